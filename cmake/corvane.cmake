@@ -1,0 +1,28 @@
+# One static library per subsystem folder, built from every .cpp in it (and in
+# its machine/ subfolder for the host layer). Dependencies name the layers it
+# stands on, so a test links only what it needs.
+function(corvane_library name)
+  file(GLOB _srcs CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp
+       ${CMAKE_CURRENT_SOURCE_DIR}/machine/*.cpp)
+  list(FILTER _srcs EXCLUDE REGEX "/main\\.cpp$")
+  add_library(corvane_${name} STATIC ${_srcs})
+  target_include_directories(corvane_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  if(ARGN)
+    target_link_libraries(corvane_${name} PUBLIC ${ARGN})
+  endif()
+endfunction()
+
+# One GoogleTest program per test folder: every .cpp in it, linked with the
+# given libraries.
+function(corvane_test name)
+  file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(NOT _srcs)
+    return()
+  endif()
+  add_executable(test_${name} ${_srcs})
+  target_link_libraries(test_${name} PRIVATE ${ARGN} GTest::gtest_main)
+  target_include_directories(test_${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+  gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60
+                       PROPERTIES ENVIRONMENT "CORVANE_SOURCE_DIR=${PROJECT_SOURCE_DIR};CORVANE_BINARY_DIR=${PROJECT_BINARY_DIR}")
+endfunction()

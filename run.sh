@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Builds the game in release mode, builds the sample disc and runs the game
+# headless on it. Extra arguments go to corvane (see README.md).
+set -euo pipefail
+cd "$(dirname "$0")"
+source scripts/setup.sh
+corvane_install
+
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DCORVANE_TESTS=OFF >/dev/null
+cmake --build build
+./build/tools/datatool disc sample build/disc
+
+args=(--disc build/disc --out out --fixed-step --frames 600)
+[ $# -gt 0 ] && args+=("$@")
+echo "running: build/src/corvane ${args[*]}"
+./build/src/corvane "${args[@]}"
+echo "output written to out/:"
+ls -l out

@@ -1,0 +1,19 @@
+# Installs what the build needs on a fresh Debian machine. Sourced by the
+# top-level scripts; pass extra package names as arguments.
+corvane_install() {
+    local want=(g++-multilib lib32z1-dev zlib1g-dev cmake ninja-build ccache libstb-dev googletest "$@")
+    local missing=()
+    for p in "${want[@]}"; do
+        dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
+    done
+    if [ ${#missing[@]} -gt 0 ]; then
+        echo "installing: ${missing[*]}"
+        local sudo=""
+        [ "$(id -u)" -ne 0 ] && sudo="sudo"
+        if printf '%s\n' "${missing[@]}" | grep -q ':i386$'; then
+            dpkg --print-foreign-architectures | grep -qx i386 || $sudo dpkg --add-architecture i386
+        fi
+        $sudo apt-get update -qq
+        DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+    fi
+}

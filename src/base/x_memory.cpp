@@ -1,0 +1,4 @@
+#include "base/x_memory.h"
+
+void x_MemoryInit() {}
+void x_MemoryKill() {}

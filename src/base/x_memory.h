@@ -1,0 +1,7 @@
+// Heap and small-block pools.
+#pragma once
+
+#include "base/x_types.h"
+
+void x_MemoryInit();
+void x_MemoryKill();

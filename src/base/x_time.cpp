@@ -1,0 +1,4 @@
+#include "base/x_time.h"
+
+void x_InitTime() {}
+void x_KillTime() {}

@@ -1,0 +1,20 @@
+// Fixed-width names used across the engine.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+typedef int8_t   s8;
+typedef uint8_t  u8;
+typedef int16_t  s16;
+typedef uint16_t u16;
+typedef int32_t  s32;
+typedef uint32_t u32;
+typedef int64_t  s64;
+typedef uint64_t u64;
+typedef float    f32;
+typedef double   f64;
+typedef s32      xbool;
+
+// Records and DMA packets store addresses in 32-bit words.
+static_assert(sizeof(void*) == 4, "build for the 32-bit target");

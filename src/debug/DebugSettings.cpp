@@ -1,0 +1,7 @@
+#include "debug/DebugSettings.h"
+
+namespace DebugSettings
+{
+CRenderSettings Rendering;
+CShowSettings   Show;
+} // namespace DebugSettings

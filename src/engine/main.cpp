@@ -1,0 +1,45 @@
+// The program's entry: boots the platform, runs the game, shuts down.
+
+#include "base/x_stdio.h"
+#include "engine/E_Text.h"
+#include "engine/PS2_Engine.h"
+#include "engine/PS2_FrameBuff.h"
+#include "engine/PS2_Main.h"
+#include "engine/PS2_NewDVD.h"
+#include "engine/PS2_VRAM.h"
+#include "engine/x_MultiStream.h"
+#include "game/app.h"
+#include "host/host.h"
+
+int main(int argc, char** argv)
+{
+    if (!HOST_ParseCommandLine(argc, argv))
+        return 2;
+
+    static bool s_StaticsDone = false;
+    do
+    {
+        ENG_OverrideSettings(ENG_GetOverrideSettings());
+        PS2FRAMEBUFF_Initialize(ENG_GetOverrideSettings()->tvMode == 1 ? 1 : 0);
+        s_Frame = 0;
+        PrintBootUpImage();
+        // The console's runtime start runs the static initialisers here, once.
+        if (!s_StaticsDone)
+        {
+            PS2_ApplyStaticEngineSettings();
+            s_StaticsDone = true;
+        }
+        x_Init();
+        BrenInitialize();
+        x_SetPrintHandlers(PS2_Print, TEXT_PrintStringAt);
+        PS2_DVD_InitModule();
+        PS2_VRAM_ReserveRawTextureList(10);
+        PS2_Prep3rdPartyDirectory("SCE");
+        LoadSystemIRXFiles();
+        InitMultistreamInterface();
+        BrenMain(argc, argv);
+        PS2_DVD_KillModule();
+        x_Kill();
+    } while (g_PS2_RestartCodeOnApplicationQuit);
+    return 0;
+}

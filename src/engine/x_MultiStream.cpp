@@ -1,0 +1,3 @@
+#include "engine/x_MultiStream.h"
+
+void InitMultistreamInterface() {}

@@ -1,0 +1,4 @@
+// Streaming file handlers shared with streamed sound.
+#pragma once
+
+void InitMultistreamInterface();

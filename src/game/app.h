@@ -1,0 +1,5 @@
+// Game entry.
+#pragma once
+
+void BrenInitialize();
+int  BrenMain(int argc, char** argv);

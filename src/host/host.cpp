@@ -1,0 +1,116 @@
+#include "host/host.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+
+namespace
+{
+HostConfig s_Config;
+
+bool IsFolder(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+void Usage()
+{
+    std::fprintf(stderr, "usage: corvane [--disc DIR] [--host DIR] [--out DIR] [--frames N] [--fixed-step]\n"
+                         "               [--shots N] [--input FILE]\n");
+}
+
+bool Fail(const char* reason, const char* what)
+{
+    std::fprintf(stderr, "corvane: %s: %s\n", reason, what);
+    Usage();
+    return false;
+}
+
+bool ParseCount(const char* text, int& out)
+{
+    char* end = nullptr;
+    long  v   = std::strtol(text, &end, 10);
+    if (end == text || *end != 0 || v < 0 || v > 1000000000L)
+        return false;
+    out = (int)v;
+    return true;
+}
+} // namespace
+
+HostConfig& HOST_Config() { return s_Config; }
+
+void HOST_ResetConfig() { s_Config = HostConfig(); }
+
+bool HOST_ParseCommandLine(int argc, char** argv)
+{
+    HostConfig cfg;
+    cfg.discRoot  = "build/disc";
+    cfg.hostRoot  = ".";
+    cfg.outDir    = "out";
+    bool outGiven = false;
+
+    for (int i = 1; i < argc; ++i)
+    {
+        const char* a        = argv[i];
+        auto        NeedsArg = [&](const char*& value)
+        {
+            if (i + 1 >= argc)
+                return false;
+            value = argv[++i];
+            return true;
+        };
+        const char* v = nullptr;
+        if (!std::strcmp(a, "--fixed-step"))
+            cfg.fixedStep = true;
+        else if (!std::strcmp(a, "--disc") || !std::strcmp(a, "--host") || !std::strcmp(a, "--out") ||
+                 !std::strcmp(a, "--input"))
+        {
+            if (!NeedsArg(v))
+                return Fail("missing value for", a);
+            if (!std::strcmp(a, "--disc"))
+                cfg.discRoot = v;
+            else if (!std::strcmp(a, "--host"))
+                cfg.hostRoot = v;
+            else if (!std::strcmp(a, "--input"))
+                cfg.inputScript = v;
+            else
+            {
+                cfg.outDir = v;
+                outGiven   = true;
+            }
+        }
+        else if (!std::strcmp(a, "--frames") || !std::strcmp(a, "--shots"))
+        {
+            if (!NeedsArg(v))
+                return Fail("missing value for", a);
+            int n = 0;
+            if (!ParseCount(v, n))
+                return Fail("not a count", v);
+            (!std::strcmp(a, "--frames") ? cfg.frames : cfg.shotEvery) = n;
+        }
+        else
+            return Fail("unknown option", a);
+    }
+
+    if (!IsFolder(cfg.discRoot))
+        return Fail("no such folder", cfg.discRoot.c_str());
+    if (!IsFolder(cfg.hostRoot))
+        return Fail("no such folder", cfg.hostRoot.c_str());
+    if (!cfg.inputScript.empty())
+    {
+        struct stat st;
+        if (stat(cfg.inputScript.c_str(), &st) != 0)
+            return Fail("no such file", cfg.inputScript.c_str());
+    }
+    // The output folder is made when missing, unless it was named and cannot be.
+    if (!IsFolder(cfg.outDir))
+    {
+        mkdir(cfg.outDir.c_str(), 0755);
+        if (!IsFolder(cfg.outDir))
+            return Fail(outGiven ? "cannot make folder" : "cannot make output folder", cfg.outDir.c_str());
+    }
+    s_Config = cfg;
+    return true;
+}

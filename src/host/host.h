@@ -1,0 +1,25 @@
+// Host run configuration: where the disc, the "host:" files and the output
+// live, how many frames to run and whether time advances in fixed steps.
+#pragma once
+
+#include <string>
+
+struct HostConfig
+{
+    std::string discRoot;          // folder that stands for the game disc
+    std::string hostRoot;          // folder behind "host:" names (reads)
+    std::string outDir;            // folder for everything the run writes
+    int         frames    = -1;    // stop after this many frames; -1 runs on
+    bool        fixedStep = false; // each frame advances time by exactly 1/60 s
+    int         shotEvery = 0;     // write the shown picture every N frames
+    std::string inputScript;       // pad script for headless runs
+};
+
+HostConfig& HOST_Config();
+
+// Parses the program's options into HOST_Config(). On a bad command line
+// prints a one-line reason and the usage to stderr and returns false.
+bool HOST_ParseCommandLine(int argc, char** argv);
+
+// Restores the defaults (used by tests).
+void HOST_ResetConfig();

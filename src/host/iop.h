@@ -1,0 +1,23 @@
+// The I/O processor's module loading and remote-call set-up. Nothing runs on
+// an I/O processor here: loads and reboots are recorded and succeed, unless a
+// test has queued failure codes.
+#pragma once
+
+#include <string>
+#include <vector>
+
+int sceSifInitRpc(unsigned int mode);
+int sceSifLoadModule(const char* path, int argLength, const char* args);
+
+// Test and inspection side.
+struct HostIopLoad
+{
+    std::string path;
+    int         argLength;
+};
+const std::vector<HostIopLoad>& HOST_IopLoads();
+// Results handed out by the next sceSifLoadModule calls, in order; once the
+// queue is empty loads succeed again.
+void HOST_IopQueueLoadResults(const std::vector<int>& results);
+void HOST_IopReset();
+int  HOST_IopRpcInits();

@@ -1,0 +1,3 @@
+#include "host/kernel.h"
+
+void FlushCache(int) {}

@@ -1,0 +1,26 @@
+// A fresh folder under the system's temporary folder, removed afterwards.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+class TempDir
+{
+public:
+    TempDir()
+    {
+        char        tmpl[] = "/tmp/corvane-test-XXXXXX";
+        const char* p      = mkdtemp(tmpl);
+        m_Path             = p ? p : "/tmp";
+    }
+    ~TempDir()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(m_Path, ec);
+    }
+    const std::string& Path() const { return m_Path; }
+    std::string        operator/(const std::string& name) const { return m_Path + "/" + name; }
+
+private:
+    std::string m_Path;
+};

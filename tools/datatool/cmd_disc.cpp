@@ -1,0 +1,38 @@
+// datatool disc SRC OUT: builds a disc folder from the readable sample sources.
+
+#include "datatool/Command.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+int Disc(const std::vector<std::string>& args)
+{
+    if (args.size() != 2)
+        return DatatoolError("usage: disc SRC OUT");
+    std::error_code ec;
+    const fs::path  src = args[0], out = args[1];
+    if (!fs::is_directory(src, ec))
+        return DatatoolError("no such folder: %s", src.c_str());
+    fs::remove_all(out, ec);
+    fs::create_directories(out, ec);
+    if (ec)
+        return DatatoolError("cannot make %s: %s", out.c_str(), ec.message().c_str());
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(src, ec))
+    {
+        const fs::path rel = fs::relative(e.path(), src, ec);
+        if (e.is_directory())
+            fs::create_directories(out / rel, ec);
+        else if (e.is_regular_file())
+            fs::copy_file(e.path(), out / rel, fs::copy_options::overwrite_existing, ec);
+        if (ec)
+            return DatatoolError("cannot copy %s: %s", e.path().c_str(), ec.message().c_str());
+    }
+    return 0;
+}
+
+DatatoolCommand s_Disc("disc", "SRC OUT    build the disc folder OUT from the sample sources in SRC", Disc);
+} // namespace

@@ -1,0 +1,8 @@
+// Shared helpers of the data writers.
+#pragma once
+
+#include <string>
+#include <vector>
+
+bool TOOLS_ReadFile(const std::string& path, std::vector<unsigned char>& out);
+bool TOOLS_WriteFile(const std::string& path, const void* data, size_t bytes);
