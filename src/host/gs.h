@@ -1,0 +1,183 @@
+// The graphics synthesizer (GS): drawing registers, image transfers, the
+// privileged display registers and the picture they show. A software model of
+// the console's GS stands behind these calls; the GIF model feeds it.
+#pragma once
+
+#include <vector>
+
+// General-purpose register addresses (A+D addresses, REGLIST descriptors).
+enum : unsigned
+{
+    GS_PRIM       = 0x00,
+    GS_RGBAQ      = 0x01,
+    GS_ST         = 0x02,
+    GS_UV         = 0x03,
+    GS_XYZF2      = 0x04,
+    GS_XYZ2       = 0x05,
+    GS_TEX0_1     = 0x06,
+    GS_TEX0_2     = 0x07,
+    GS_CLAMP_1    = 0x08,
+    GS_CLAMP_2    = 0x09,
+    GS_FOG        = 0x0A,
+    GS_XYZF3      = 0x0C,
+    GS_XYZ3       = 0x0D,
+    GS_TEX1_1     = 0x14,
+    GS_TEX1_2     = 0x15,
+    GS_TEX2_1     = 0x16,
+    GS_TEX2_2     = 0x17,
+    GS_XYOFFSET_1 = 0x18,
+    GS_XYOFFSET_2 = 0x19,
+    GS_PRMODECONT = 0x1A,
+    GS_PRMODE     = 0x1B,
+    GS_TEXCLUT    = 0x1C,
+    GS_SCANMSK    = 0x22,
+    GS_MIPTBP1_1  = 0x34,
+    GS_MIPTBP1_2  = 0x35,
+    GS_MIPTBP2_1  = 0x36,
+    GS_MIPTBP2_2  = 0x37,
+    GS_TEXA       = 0x3B,
+    GS_FOGCOL     = 0x3D,
+    GS_TEXFLUSH   = 0x3F,
+    GS_SCISSOR_1  = 0x40,
+    GS_SCISSOR_2  = 0x41,
+    GS_ALPHA_1    = 0x42,
+    GS_ALPHA_2    = 0x43,
+    GS_DIMX       = 0x44,
+    GS_DTHE       = 0x45,
+    GS_COLCLAMP   = 0x46,
+    GS_TEST_1     = 0x47,
+    GS_TEST_2     = 0x48,
+    GS_PABE       = 0x49,
+    GS_FBA_1      = 0x4A,
+    GS_FBA_2      = 0x4B,
+    GS_FRAME_1    = 0x4C,
+    GS_FRAME_2    = 0x4D,
+    GS_ZBUF_1     = 0x4E,
+    GS_ZBUF_2     = 0x4F,
+    GS_BITBLTBUF  = 0x50,
+    GS_TRXPOS     = 0x51,
+    GS_TRXREG     = 0x52,
+    GS_TRXDIR     = 0x53,
+    GS_HWREG      = 0x54,
+    GS_SIGNAL     = 0x60,
+    GS_FINISH     = 0x61,
+    GS_LABEL      = 0x62,
+};
+
+// Pixel storage modes (FRAME.PSM, ZBUF.PSM + 0x30, TEX0.PSM, BITBLTBUF).
+enum : unsigned
+{
+    GS_PSMCT32  = 0x00,
+    GS_PSMCT24  = 0x01,
+    GS_PSMCT16  = 0x02,
+    GS_PSMCT16S = 0x0A,
+    GS_PSMT8    = 0x13,
+    GS_PSMT4    = 0x14,
+    GS_PSMT8H   = 0x1B,
+    GS_PSMT4HL  = 0x24,
+    GS_PSMT4HH  = 0x2C,
+    GS_PSMZ32   = 0x30,
+    GS_PSMZ24   = 0x31,
+    GS_PSMZ16   = 0x32,
+    GS_PSMZ16S  = 0x3A,
+};
+
+// Privileged registers, named by their offset from the privileged register
+// base (0x12000000 on the console).
+enum : unsigned
+{
+    GS_PRIV_PMODE    = 0x0000,
+    GS_PRIV_SMODE1   = 0x0010,
+    GS_PRIV_SMODE2   = 0x0020,
+    GS_PRIV_DISPFB1  = 0x0070,
+    GS_PRIV_DISPLAY1 = 0x0080,
+    GS_PRIV_DISPFB2  = 0x0090,
+    GS_PRIV_DISPLAY2 = 0x00A0,
+    GS_PRIV_BGCOLOR  = 0x00E0,
+    GS_PRIV_CSR      = 0x1000,
+    GS_PRIV_IMR      = 0x1010,
+};
+
+// CSR bits the model keeps: SIGNAL and FINISH events (write 1 to clear),
+// RESET (write 1 to reset the drawing state), FIELD (read).
+enum : unsigned long long
+{
+    GS_CSR_SIGNAL = 1ull << 0,
+    GS_CSR_FINISH = 1ull << 1,
+    GS_CSR_RESET  = 1ull << 9,
+    GS_CSR_FIELD  = 1ull << 13,
+};
+
+struct HostGsPrivRegs
+{
+    unsigned long long pmode, smode1, smode2, dispfb1, display1, dispfb2, display2, bgcolor, csr, imr;
+};
+
+// Clears local memory, every register and the picture; stops any trace.
+void HOST_GsReset();
+
+// One general-purpose register write (A+D, REGLIST, or a decoded PACKED
+// descriptor). Vertex kicks happen here.
+void HOST_GsWriteReg(unsigned addr, unsigned long long data);
+
+// One PACKED-mode quadword (16 bytes) for register descriptor regDesc (0 to
+// 15, A+D = 0xE, NOP = 0xF). The model decodes it as the GIF would: ST
+// latches Q for the following RGBAQ, XYZF2/XYZ2 with the ADC bit become
+// XYZF3/XYZ3. Call HOST_GsPackedTagStart() at every GIF tag, which resets
+// the Q latch to 1.0. A GIF model may instead decode PACKED itself and call
+// HOST_GsWriteReg.
+void HOST_GsPackedTagStart();
+void HOST_GsWritePacked(unsigned regDesc, const void* qword16);
+
+// IMAGE-mode data (or HWREG writes) for the host-to-local transfer set up by
+// BITBLTBUF, TRXPOS, TRXREG and TRXDIR = 0. Data past the end of the
+// transfer area is dropped.
+void HOST_GsWriteImage(const void* data, unsigned bytes);
+
+// Local-to-host transfer set up with TRXDIR = 1: copies up to `bytes` of the
+// area into out and returns how many bytes it copied.
+unsigned HOST_GsReadImage(void* out, unsigned bytes);
+
+// Privileged registers (which = GS_PRIV_*). Unknown offsets are ignored.
+void                  HOST_GsWritePriv(unsigned which, unsigned long long value);
+unsigned long long    HOST_GsReadPriv(unsigned which);
+const HostGsPrivRegs& HOST_GsPrivRegs();
+
+// Called at each vertical blank: flips CSR.FIELD.
+void HOST_GsVSync();
+
+// The shown picture: after each flip, the read circuits PMODE enables are
+// read from DISPFB through DISPLAY, blended, and put into a 640 x 448 RGB
+// image (3 bytes a pixel, rows top down).
+enum : unsigned
+{
+    GS_PICTURE_WIDTH  = 640,
+    GS_PICTURE_HEIGHT = 448,
+};
+void                 HOST_GsComposePicture();
+const unsigned char* HOST_GsPicture();
+unsigned             HOST_GsPicturePixel(unsigned x, unsigned y); // 0xRRGGBB
+
+// Direct access to local memory, for tests and tools. `bp` is the base in
+// 256-byte blocks (as BITBLTBUF and TEX0 give it; a FRAME/ZBUF page is 32
+// blocks), `bw` the buffer width in 64-pixel units, `psm` a GS_PSM* value.
+// Values are the raw stored bits of the format (32-bit colour ABGR, 16-bit
+// ABGR 1555, 4 or 8-bit indices, depth).
+unsigned       HOST_GsReadPixel(unsigned bp, unsigned bw, unsigned psm, unsigned x, unsigned y);
+void           HOST_GsWritePixel(unsigned bp, unsigned bw, unsigned psm, unsigned x, unsigned y, unsigned value);
+unsigned char* HOST_GsLocalMemory(); // 4 MiB
+
+// Register trace, for golden-trace tests. Privileged writes carry
+// GS_TRACE_PRIV | offset; IMAGE data is recorded as HWREG writes of 64 bits.
+enum : unsigned
+{
+    GS_TRACE_PRIV = 0x10000,
+};
+struct HostGsTraceEntry
+{
+    unsigned           addr;
+    unsigned long long data;
+};
+void                                 HOST_GsTraceStart(); // clears and starts recording
+void                                 HOST_GsTraceStop();
+const std::vector<HostGsTraceEntry>& HOST_GsTrace();
