@@ -1,0 +1,279 @@
+#include "base/x_strfuncs.h"
+
+namespace
+{
+inline unsigned char Byte(char c) { return static_cast<unsigned char>(c); }
+
+// Mapped bytes compare as signed chars, like x_strcmp.
+inline int Signed(unsigned char c) { return static_cast<signed char>(c); }
+
+constexpr int kSplitMax = 255;
+
+void CopySpan(char* out, const char* from, const char* to)
+{
+    if (!out)
+    {
+        return;
+    }
+    int n = static_cast<int>(to - from);
+    if (n > kSplitMax)
+    {
+        n = kSplitMax;
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        out[i] = from[i];
+    }
+    out[n] = 0;
+}
+} // namespace
+
+int x_strlen(const char* s)
+{
+    const char* p = s;
+    while (*p)
+    {
+        ++p;
+    }
+    return static_cast<int>(p - s);
+}
+
+int x_wstrlen(const unsigned short* s)
+{
+    const unsigned short* p = s;
+    while (*p)
+    {
+        ++p;
+    }
+    return static_cast<int>(p - s);
+}
+
+char* x_strcpy(char* d, const char* s)
+{
+    char* out = d;
+    while ((*out++ = *s++) != 0)
+    {
+    }
+    return d;
+}
+
+char* x_strncpy(char* d, const char* s, int n)
+{
+    int i = 0;
+    for (; i < n && s[i]; ++i)
+    {
+        d[i] = s[i];
+    }
+    for (; i < n; ++i)
+    {
+        d[i] = 0;
+    }
+    return d;
+}
+
+unsigned short* x_wstrncpy(unsigned short* d, const unsigned short* s, int n)
+{
+    int i = 0;
+    for (; i < n && s[i]; ++i)
+    {
+        d[i] = s[i];
+    }
+    for (; i < n; ++i)
+    {
+        d[i] = 0;
+    }
+    return d;
+}
+
+char* x_strcat(char* d, const char* s)
+{
+    x_strcpy(d + x_strlen(d), s);
+    return d;
+}
+
+int x_strcmp(const char* a, const char* b)
+{
+    while (*a && *a == *b)
+    {
+        ++a;
+        ++b;
+    }
+    return static_cast<signed char>(*a) - static_cast<signed char>(*b);
+}
+
+int x_strncmp(const char* a, const char* b, int n)
+{
+    for (; n > 0; --n, ++a, ++b)
+    {
+        if (*a != *b || !*a)
+        {
+            return static_cast<signed char>(*a) - static_cast<signed char>(*b);
+        }
+    }
+    return 0;
+}
+
+int x_stricmp(const char* a, const char* b)
+{
+    for (;; ++a, ++b)
+    {
+        unsigned char ca = quickUpper[Byte(*a)];
+        unsigned char cb = quickUpper[Byte(*b)];
+        if (ca != cb || !ca)
+        {
+            return Signed(ca) - Signed(cb);
+        }
+    }
+}
+
+int x_strnicmp(const char* a, const char* b, int n)
+{
+    for (; n > 0; --n, ++a, ++b)
+    {
+        unsigned char ca = quickLower[Byte(*a)];
+        unsigned char cb = quickLower[Byte(*b)];
+        if (ca != cb || !ca)
+        {
+            return Signed(ca) - Signed(cb);
+        }
+    }
+    return 0;
+}
+
+char* x_strstr(const char* h, const char* n)
+{
+    if (!*n)
+    {
+        return const_cast<char*>(h);
+    }
+    for (; *h; ++h)
+    {
+        const char* a = h;
+        const char* b = n;
+        while (*a && *a == *b)
+        {
+            ++a;
+            ++b;
+        }
+        if (!*b)
+        {
+            return const_cast<char*>(h);
+        }
+    }
+    return nullptr;
+}
+
+char* x_strchr(const char* s, int ch)
+{
+    if (!s)
+    {
+        return nullptr;
+    }
+    char c = static_cast<char>(ch);
+    for (; *s; ++s)
+    {
+        if (*s == c)
+        {
+            return const_cast<char*>(s);
+        }
+    }
+    return nullptr;
+}
+
+unsigned short* x_wstrchr(const unsigned short* s, int ch)
+{
+    if (!s)
+    {
+        return nullptr;
+    }
+    unsigned short c = static_cast<unsigned short>(ch);
+    for (; *s; ++s)
+    {
+        if (*s == c)
+        {
+            return const_cast<unsigned short*>(s);
+        }
+    }
+    return nullptr;
+}
+
+char* x_strrchr(const char* s, int ch)
+{
+    char        c     = static_cast<char>(ch);
+    const char* found = nullptr;
+    for (;; ++s)
+    {
+        if (*s == c)
+        {
+            found = s;
+        }
+        if (!*s)
+        {
+            return const_cast<char*>(found);
+        }
+    }
+}
+
+char* x_strtoupper(char* s)
+{
+    for (char* p = s; *p; ++p)
+    {
+        *p = static_cast<char>(quickUpper[Byte(*p)]);
+    }
+    return s;
+}
+
+char* x_strtolower(char* s)
+{
+    for (char* p = s; *p; ++p)
+    {
+        *p = static_cast<char>(quickLower[Byte(*p)]);
+    }
+    return s;
+}
+
+int x_toupper(int ch) { return quickUpper[ch & 0xFF]; }
+
+int x_tolower(int ch) { return quickLower[ch & 0xFF]; }
+
+void x_splitpath(const char* path, char* drive, char* dir, char* fname, char* ext)
+{
+    const char* p = path;
+    if (p[0] && p[1] == ':')
+    {
+        CopySpan(drive, p, p + 2);
+        p += 2;
+    }
+    else
+    {
+        CopySpan(drive, p, p);
+    }
+
+    const char* name = p;
+    const char* dot  = nullptr;
+    for (const char* q = p; *q; ++q)
+    {
+        if (*q == '/' || *q == '\\')
+        {
+            name = q + 1;
+            dot  = nullptr;
+        }
+        else if (*q == '.')
+        {
+            dot = q;
+        }
+    }
+    CopySpan(dir, p, name);
+
+    const char* end = name + x_strlen(name);
+    if (dot && dot > name)
+    {
+        CopySpan(fname, name, dot);
+        CopySpan(ext, dot, end);
+    }
+    else
+    {
+        CopySpan(fname, name, end);
+        CopySpan(ext, end, end);
+    }
+}
