@@ -1,12 +1,29 @@
-// Printf engine and diagnostics.
+// Printf engine and diagnostics. x_vsprintf is the system's own formatter;
+// the console printing entries are empty in this configuration.
 #pragma once
 
 #include "base/x_types.h"
 
 #include <cstdarg>
 
+// Writes the text and a zero; the caller provides enough room. Returns the
+// characters written, not counting the zero.
 int x_vsprintf(char* buffer, const char* format, va_list arguments);
 // Bounded form: writes at most size - 1 characters and a zero, cutting an
 // over-long text; returns the characters written.
 int x_vsnprintf(char* buffer, int size, const char* format, va_list arguments);
+
+// Print nothing and return 0.
 int x_printf(const char* format, ...);
+int x_printfxy(int x, int y, const char* format, ...);
+
+// Diagnostics: formatted into 1,024 characters (longer texts are cut) and
+// handed to x_printf with "%s", "WARNING: %s\n" or "FATAL: %s\n". All return.
+void Log(const char* format, ...);
+void Warn(const char* format, ...);
+void Fatal(const char* format, ...);
+
+// Lets a test see what x_printf was asked to print (formatted, cut at 4,095
+// characters). Null, the default, keeps x_printf silent.
+typedef void (*x_PrintCaptureFn)(const char* text);
+void x_SetPrintCapture(x_PrintCaptureFn capture);
