@@ -3,3 +3,20 @@
 #pragma once
 
 void FlushCache(int mode);
+
+// Interrupt controller causes.
+enum
+{
+    INTC_TIM0 = 9,
+};
+
+// Interrupt handlers (see host/machine/intc.h for when they run). A handler
+// gets its cause; AddIntcHandler returns the handle that RemoveIntcHandler
+// takes, or -1.
+int AddIntcHandler(int cause, int (*handler)(int cause), int next);
+int RemoveIntcHandler(int cause, int handle);
+int EnableIntc(int cause);
+int DisableIntc(int cause);
+// Disable and enable interrupts; each returns whether they were enabled.
+int DI();
+int EI();
