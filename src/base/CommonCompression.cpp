@@ -1,0 +1,178 @@
+#include "base/CommonCompression.h"
+
+#include "base/AHuff.h"
+#include "base/LZW.h"
+#include "base/x_crc32.h"
+#include "base/x_printf.h"
+
+#include <cstring>
+#include <new>
+#include <zlib.h>
+
+const char* const CommonCompressionErrorCodes[CC_ERROR_COUNT] = {"None",   "Unknown", "Buffer", "Stream End", "Dict",
+                                                                 "Stream", "Data",    "Memory", "Version"};
+
+int CommonCompression::s_LastError = CC_ERROR_NONE;
+
+bool CommonCompression::IsCompressed(const CC_CompressedHeader* header)
+{
+    if (!header)
+        return false;
+    const u32 magic = ReadU32(header->m_Magic);
+    return magic == CC_MAGIC_ZIP || magic == CC_MAGIC_AHUFF || magic == CC_MAGIC_LZW;
+}
+
+u32 CommonCompression::ReadU32(const void* p)
+{
+    const u8* b = (const u8*)p;
+    return (u32)b[0] | ((u32)b[1] << 8) | ((u32)b[2] << 16) | ((u32)b[3] << 24);
+}
+
+namespace
+{
+// One stream of the method into out (exactly outBytes wanted).
+bool DecodeStream(u32 magic, u8* out, u32 outBytes, const u8* in, u32 inBytes, int& error)
+{
+    if (!outBytes)
+        return true;
+    switch (magic)
+    {
+    case CC_MAGIC_ZIP:
+    {
+        u32 produced = outBytes;
+        error        = zuncompress(out, &produced, in, inBytes);
+        return error == CC_ERROR_NONE && produced == outBytes;
+    }
+    case CC_MAGIC_AHUFF:
+        return ahuff_decompress(out, outBytes, in, inBytes);
+    case CC_MAGIC_LZW:
+        return lzw_decompress(out, outBytes, in, inBytes) == 1;
+    }
+    return false;
+}
+
+bool Unpack(const u8* in, u32 inBytes, u8* out, u32 outBytes, int& error)
+{
+    if (!in || inBytes < sizeof(CC_CompressedHeader))
+        return false;
+    const CC_CompressedHeader* header = (const CC_CompressedHeader*)in;
+    if (!CommonCompression::IsCompressed(header))
+        return false;
+    const u32 magic  = CommonCompression::ReadU32(header->m_Magic);
+    const u32 size   = CommonCompression::ReadU32(header->m_UncompressedSize);
+    const u32 crc    = CommonCompression::ReadU32(header->m_Crc);
+    const u32 packed = CommonCompression::ReadU32(header->m_CompressedSize);
+    const u32 blocks = header->m_BlockCount;
+    u64       pos    = sizeof(CC_CompressedHeader) + header->m_ExtraHeaderSize;
+    if (size > outBytes || pos > inBytes)
+        return false;
+
+    if (!blocks)
+    {
+        if (packed > inBytes - pos)
+            return false;
+        if (!DecodeStream(magic, out, size, in + pos, packed, error))
+            return false;
+    }
+    else
+    {
+        u32 done = 0;
+        for (u32 b = 0; b < blocks; ++b)
+        {
+            if (pos + 8 > inBytes)
+                return false;
+            const u32 blockPacked = CommonCompression::ReadU32(in + pos);
+            const u32 blockSize   = CommonCompression::ReadU32(in + pos + 4);
+            pos += 8;
+            if (blockSize > size - done)
+                return false;
+            const u32 stored = blockPacked == CC_STORED_BLOCK ? blockSize : blockPacked;
+            if (stored > inBytes - pos)
+                return false;
+            if (blockPacked == CC_STORED_BLOCK)
+                std::memcpy(out + done, in + pos, blockSize);
+            else if (!DecodeStream(magic, out + done, blockSize, in + pos, blockPacked, error))
+                return false;
+            done += blockSize;
+            pos += stored + 4 - (stored & 3);
+        }
+        if (done != size)
+            return false;
+    }
+    return x_crc32(out, size, 0) == crc;
+}
+} // namespace
+
+bool CommonCompression::Decompress(const void* input, u32 inputBytes, void* output, u32 outputBytes)
+{
+    int        error = CC_ERROR_NONE;
+    const bool ok    = Unpack((const u8*)input, inputBytes, (u8*)output, outputBytes, error);
+    s_LastError      = error;
+    if (!ok)
+        x_printf("FATAL ERROR: Decompression failure - Error %s\n", CommonCompressionErrorCodes[error]);
+    return ok;
+}
+
+bool CommonCompression::Decompress(const CC_CompressedHeader* header, void* output)
+{
+    if (!header)
+        return false;
+    // The caller sized the output from the header and holds the whole container.
+    return Decompress(header, 0x7FFFFFFFu, output, ReadU32(header->m_UncompressedSize));
+}
+
+int ZipToCommon(int zlibResult)
+{
+    switch (zlibResult)
+    {
+    case Z_OK:
+        return CC_ERROR_NONE;
+    case Z_STREAM_END:
+        return CC_ERROR_STREAM_END;
+    case Z_NEED_DICT:
+        return CC_ERROR_DICT;
+    case Z_STREAM_ERROR:
+        return CC_ERROR_STREAM;
+    case Z_DATA_ERROR:
+        return CC_ERROR_DATA;
+    case Z_MEM_ERROR:
+        return CC_ERROR_MEMORY;
+    case Z_BUF_ERROR:
+        return CC_ERROR_BUFFER;
+    case Z_VERSION_ERROR:
+        return CC_ERROR_VERSION;
+    }
+    return CC_ERROR_UNKNOWN;
+}
+
+void* zcalloc(void*, unsigned int count, unsigned int size)
+{
+    const u64 bytes = (u64)count * size;
+    if (bytes > 0x7FFFFFFFu)
+        return nullptr;
+    return ::operator new((size_t)bytes, std::nothrow);
+}
+
+void zcfree(void*, void* p) { ::operator delete(p); }
+
+int zuncompress(u8* output, u32* outSize, const u8* input, u32 inputSize)
+{
+    z_stream stream{};
+    stream.zalloc    = zcalloc;
+    stream.zfree     = zcfree;
+    stream.next_in   = (Bytef*)input;
+    stream.avail_in  = inputSize;
+    stream.next_out  = output;
+    stream.avail_out = *outSize;
+    int result       = inflateInit_(&stream, "1.1.3", (int)sizeof(z_stream));
+    if (result != Z_OK)
+        return ZipToCommon(result);
+    result = inflate(&stream, Z_FINISH);
+    if (result != Z_STREAM_END)
+    {
+        inflateEnd(&stream);
+        return ZipToCommon(result == Z_OK ? Z_BUF_ERROR : result);
+    }
+    *outSize = (u32)stream.total_out;
+    return ZipToCommon(inflateEnd(&stream));
+}

@@ -1,0 +1,259 @@
+#include "base/AHuff.h"
+#include "base/CommonCompression.h"
+#include "base/LZW.h"
+#include "lib/CompressionWriter.h"
+
+#include <algorithm>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace
+{
+std::vector<u8> Bytes(const std::string& s) { return std::vector<u8>(s.begin(), s.end()); }
+
+// Text with repeats, then noise: shrinks under every method, and the noise
+// gives the encoders blocks they must store.
+std::vector<u8> Sample(u32 size)
+{
+    std::vector<u8> v(size);
+    u32             seed = 12345;
+    for (u32 i = 0; i < size; ++i)
+    {
+        seed = seed * 1103515245u + 12345u;
+        v[i] = (i / 4096) % 3 == 2 ? (u8)(seed >> 16) : (u8)("the quick brown fox "[(i * 7 / 5) % 20]);
+    }
+    return v;
+}
+
+std::vector<u8> Pack(TOOLS_CompressMethod method, const std::vector<u8>& data, u32 blockSize)
+{
+    std::vector<u8> out;
+    EXPECT_TRUE(TOOLS_Compress(method, data.data(), (u32)data.size(), blockSize, out));
+    return out;
+}
+
+bool Unpack(const std::vector<u8>& packed, std::vector<u8>& out, u32 room)
+{
+    out.assign(room, 0xCD);
+    return CommonCompression::Decompress(packed.data(), (u32)packed.size(), out.data(), room);
+}
+
+void PutU32(std::vector<u8>& v, size_t at, u32 x)
+{
+    for (int i = 0; i < 4; ++i)
+        v[at + i] = (u8)(x >> (8 * i));
+}
+
+const TOOLS_CompressMethod kMethods[] = {TOOLS_COMPRESS_STORED, TOOLS_COMPRESS_ZIP, TOOLS_COMPRESS_AHUFF,
+                                         TOOLS_COMPRESS_LZW};
+} // namespace
+
+TEST(Compression, RecognisesTheThreeMagics)
+{
+    const struct
+    {
+        const char* magic;
+        bool        compressed;
+    } cases[] = {{"0PIZ", true}, {"FUHA", true}, {"0WZL", true}, {"ZIP0", false}, {"0piz", false}};
+    for (const auto& c : cases)
+    {
+        CC_CompressedHeader h{};
+        std::memcpy(h.m_Magic, c.magic, 4);
+        EXPECT_EQ(CommonCompression::IsCompressed(&h), c.compressed) << c.magic;
+    }
+}
+
+TEST(Compression, EveryMethodRoundTrips)
+{
+    const u32                          block  = 4096;
+    const std::vector<std::vector<u8>> inputs = {{},
+                                                 Bytes("A"),
+                                                 Bytes("abc"),
+                                                 Bytes("banana bandana banana"),
+                                                 Sample(block),
+                                                 Sample(block + 1),
+                                                 Sample(2 * block - 1),
+                                                 Sample(200000),
+                                                 std::vector<u8>(70000, 0)};
+    for (TOOLS_CompressMethod method : kMethods)
+        for (u32 blockSize : {0u, block})
+            for (const std::vector<u8>& in : inputs)
+            {
+                SCOPED_TRACE(testing::Message()
+                             << "method " << method << " block " << blockSize << " size " << in.size());
+                const std::vector<u8> packed = Pack(method, in, blockSize);
+                ASSERT_TRUE(CommonCompression::IsCompressed((const CC_CompressedHeader*)packed.data()));
+                std::vector<u8> out;
+                ASSERT_TRUE(Unpack(packed, out, (u32)in.size()));
+                EXPECT_TRUE(out == in);
+                // The trusting form reads the same container.
+                std::vector<u8> again(in.size() + 1);
+                EXPECT_TRUE(CommonCompression::Decompress((const CC_CompressedHeader*)packed.data(), again.data()));
+                EXPECT_TRUE(std::equal(in.begin(), in.end(), again.begin()));
+                if (method != TOOLS_COMPRESS_STORED && in.size() > 10000)
+                {
+                    EXPECT_LT(packed.size(), in.size() * 3 / 4);
+                }
+            }
+}
+
+TEST(Compression, BlocksArePaddedToTheNextWord)
+{
+    // Stored blocks of 10 bytes take 2 padding bytes; of 12 bytes, 4.
+    for (u32 blockSize : {10u, 12u})
+    {
+        const std::vector<u8> in     = Sample(2 * blockSize);
+        const std::vector<u8> packed = Pack(TOOLS_COMPRESS_STORED, in, blockSize);
+        const u32             next   = 20 + 8 + blockSize + 4 - blockSize % 4;
+        ASSERT_EQ(packed[17], 2);
+        EXPECT_EQ(CommonCompression::ReadU32(&packed[20]), CC_STORED_BLOCK);
+        EXPECT_EQ(CommonCompression::ReadU32(&packed[next + 4]), blockSize);
+        EXPECT_EQ(0, std::memcmp(&packed[next + 8], &in[blockSize], blockSize));
+        EXPECT_EQ(packed.size(), next + (next - 20));
+    }
+}
+
+TEST(Compression, StoredBlocksAreCopiedWhateverTheMethod)
+{
+    const std::vector<u8> in = Sample(100);
+    for (const char* magic : {"0PIZ", "FUHA", "0WZL"})
+    {
+        std::vector<u8> packed = Pack(TOOLS_COMPRESS_STORED, in, 32);
+        std::memcpy(packed.data(), magic, 4);
+        std::vector<u8> out;
+        EXPECT_TRUE(Unpack(packed, out, (u32)in.size())) << magic;
+        EXPECT_TRUE(out == in);
+    }
+}
+
+TEST(Compression, CrcMismatchFailsWithTheLastZlibError)
+{
+    const std::vector<u8> in = Sample(5000);
+    std::vector<u8>       out;
+
+    std::vector<u8> zip = Pack(TOOLS_COMPRESS_ZIP, in, 0);
+    zip[8] ^= 1; // the stored CRC
+    EXPECT_FALSE(Unpack(zip, out, (u32)in.size()));
+    EXPECT_STREQ(CommonCompressionErrorCodes[CommonCompression::LastError()], "None");
+
+    zip = Pack(TOOLS_COMPRESS_ZIP, in, 0);
+    zip[zip.size() / 2] ^= 0xFF; // the deflate data
+    EXPECT_FALSE(Unpack(zip, out, (u32)in.size()));
+    EXPECT_NE(CommonCompression::LastError(), CC_ERROR_NONE);
+
+    std::vector<u8> lzw = Pack(TOOLS_COMPRESS_LZW, in, 0);
+    lzw[lzw.size() - 3] ^= 0x10;
+    EXPECT_FALSE(Unpack(lzw, out, (u32)in.size()));
+    EXPECT_EQ(CommonCompression::LastError(), CC_ERROR_NONE);
+}
+
+TEST(Compression, DamagedContainersFailWithinTheirBuffers)
+{
+    const std::vector<u8> in = Sample(300);
+    for (TOOLS_CompressMethod method : kMethods)
+        for (u32 blockSize : {0u, 128u})
+        {
+            const std::vector<u8> packed = Pack(method, in, blockSize);
+            std::vector<u8>       out;
+            // Every truncation into the data fails (the last block's padding
+            // is not needed); the exact buffers let the sanitizer see any
+            // read or write outside them.
+            for (size_t n = 0; n < packed.size(); ++n)
+            {
+                std::vector<u8> cut(packed.begin(), packed.begin() + n);
+                const bool      ok = Unpack(cut, out, (u32)in.size());
+                EXPECT_TRUE(!ok || (n + 4 >= packed.size() && out == in)) << "method " << method << " cut " << n;
+            }
+            // Every single-byte change either fails or still gives the data.
+            for (size_t i = 0; i < packed.size(); ++i)
+            {
+                std::vector<u8> bad = packed;
+                bad[i] ^= 0xA5;
+                if (Unpack(bad, out, (u32)in.size()))
+                {
+                    EXPECT_TRUE(out == in) << "method " << method << " byte " << i;
+                }
+            }
+            // A declared size larger than the output buffer.
+            EXPECT_FALSE(Unpack(packed, out, (u32)in.size() - 1));
+        }
+}
+
+TEST(Compression, OutOfRangeSizesAndIndicesFail)
+{
+    std::vector<u8> packed = Pack(TOOLS_COMPRESS_LZW, Sample(1000), 256);
+    std::vector<u8> out;
+    PutU32(packed, 20 + 4, 0x7FFFFFFF); // first block's unpacked size
+    EXPECT_FALSE(Unpack(packed, out, 1000));
+
+    packed = Pack(TOOLS_COMPRESS_ZIP, Sample(1000), 0);
+    PutU32(packed, 12, 0xFFFFFFF0); // stream size past the container
+    EXPECT_FALSE(Unpack(packed, out, 1000));
+
+    // A "FUHA" stream claiming a gigantic run-length buffer.
+    std::vector<u8> fuha = {0xFF, 0xFF, 0xFF, 0x7F, 0x12, 0x34};
+    u8              sink[16];
+    EXPECT_FALSE(ahuff_decompress(sink, sizeof(sink), fuha.data(), (u32)fuha.size()));
+
+    // Transform blocks whose start or end index leaves the block, or whose
+    // length leaves the stream.
+    const struct
+    {
+        u32 n, first, last;
+        u32 extra;
+    } blocks[] = {{3, 3, 0, 0}, {3, 0, 7, 0}, {3, 1, 2, 0}, {9, 0, 0, 0}, {0, 0, 0, 0}};
+    for (const auto& b : blocks)
+    {
+        std::vector<u8> s(4 + 3 + 8 + b.extra, 'a');
+        PutU32(s, 0, b.n);
+        PutU32(s, 7, b.first);
+        PutU32(s, 11, b.last);
+        u8*  result = nullptr;
+        u32  size   = 0;
+        bool ok     = BWT::Decode(s.data(), (u32)s.size(), result, size);
+        EXPECT_EQ(ok, b.n == 3 && b.first < 3 && b.last < 3) << b.n << " " << b.first << " " << b.last;
+        if (ok)
+        {
+            EXPECT_EQ(size, 2u);
+        }
+        delete[] result;
+    }
+}
+
+TEST(Compression, RunLengthStage)
+{
+    // 0x85 0x41: eight 0x41; 0x03: three literal bytes.
+    std::vector<u8> buf = {11, 0, 0, 0, 0x85, 0x41, 0x03, 'x', 'y', 'z', 0, 0};
+    ASSERT_TRUE(RLE::Decode(buf.data(), (u32)buf.size()));
+    EXPECT_EQ(std::string(buf.begin(), buf.begin() + 11), "AAAAAAAAxyz");
+
+    std::vector<u8> overlong = {20, 0, 0, 0, 0xFF, 0x41};
+    EXPECT_FALSE(RLE::Decode(overlong.data(), (u32)overlong.size()));
+    std::vector<u8> overrun = {6, 0, 0, 0, 0x85, 0x41, 0, 0};
+    EXPECT_FALSE(RLE::Decode(overrun.data(), (u32)overrun.size()));
+}
+
+TEST(Compression, MoveToFrontStage)
+{
+    u8 b[] = {1, 1, 0};
+    MoveToFront::Decode(b, 3);
+    EXPECT_EQ(b[0], 1);
+    EXPECT_EQ(b[1], 0);
+    EXPECT_EQ(b[2], 0);
+}
+
+TEST(Compression, LzwCodeWidthGrowsAtPowersOfTwo)
+{
+    CLZW lzw;
+    EXPECT_EQ(lzw.Width(), 9u);
+    EXPECT_EQ(lzw.LastCode(), 256u);
+    u32 code = 0;
+    for (u32 i = 0; code < 511; ++i)
+        code = lzw.AddChild(1 + (i / 256), (u8)i);
+    EXPECT_EQ(code, 511u);
+    EXPECT_EQ(lzw.Width(), 9u);
+    EXPECT_EQ(lzw.AddChild(1, 0xFF), 512u);
+    EXPECT_EQ(lzw.Width(), 10u);
+}
