@@ -1,0 +1,63 @@
+// VU1: data and micro memory, the registered microprograms and XGKICK.
+#include "host/machine/dma_paths.h"
+#include "host/vif.h"
+#include "host/vu.h"
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+
+namespace
+{
+HostVu1                      s_Vu1;
+std::map<u32, HostVuProgram> s_Programs;
+u32                          s_Next          = 0xFFFFFFFF; // where MSCNT goes on
+int                          s_UnknownStarts = 0;
+} // namespace
+
+HostVu1& HOST_Vu1() { return s_Vu1; }
+
+void HOST_VuRegisterProgram(u32 address, HostVuProgram program) { s_Programs[address] = program; }
+
+void HOST_VuClearPrograms() { s_Programs.clear(); }
+
+int HOST_VuUnknownStarts() { return s_UnknownStarts; }
+
+void VU1_Start(u32 address, bool resume, u32 top, u32 itop)
+{
+    if (resume)
+        address = s_Next;
+    auto it = s_Programs.find(address);
+    if (it == s_Programs.end())
+    {
+        if (s_UnknownStarts++ == 0)
+            std::fprintf(stderr, "VU1: no program registered at 0x%X\n", address);
+        return;
+    }
+    HostVuRun run{address, top, itop, 0xFFFFFFFF};
+    it->second(run);
+    s_Next = run.nextAddress;
+}
+
+void VU1_PowerOn()
+{
+    std::memset(&s_Vu1, 0, sizeof(s_Vu1));
+    s_Programs.clear();
+    s_Next          = 0xFFFFFFFF;
+    s_UnknownStarts = 0;
+}
+
+void HOST_VuXgkick(u32 address)
+{
+    const u32* mem = reinterpret_cast<const u32*>(s_Vu1.data);
+    // A packet longer than data memory wraps into itself: stop there.
+    for (u32 n = 0; n < 1024; ++n)
+    {
+        GIF_Feed(1, mem + (address & 0x3FF) * 4, 1);
+        ++address;
+        if (HOST_GifPathIdle(1))
+            return;
+    }
+    std::fprintf(stderr, "VU1: XGKICK packet does not end\n");
+    GIF_Reset();
+}

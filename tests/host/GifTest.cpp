@@ -1,0 +1,137 @@
+#include "GifRecorder.h"
+#include "host/dma.h"
+#include "host/vif.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+
+namespace
+{
+class GifTest : public ::testing::Test
+{
+protected:
+    void        SetUp() override { HOST_DmaResetAll(); }
+    void        TearDown() override { HOST_DmaResetAll(); }
+    void        Send(int path, const std::vector<Quad>& q) { HOST_GifFeed(path, q.data(), (unsigned)q.size()); }
+    GifRecorder rec;
+};
+
+u32 F(float f)
+{
+    u32 u;
+    std::memcpy(&u, &f, 4);
+    return u;
+}
+} // namespace
+
+TEST_F(GifTest, PackedDecodesEachRegisterKind)
+{
+    // Descriptors: ST, RGBAQ, UV, XYZF2, XYZ2, FOG, A+D, NOP, TEX0_1, PRIM.
+    u64 regs = 0x2ull | 0x1ull << 4 | 0x3ull << 8 | 0x4ull << 12 | 0x5ull << 16 | 0xAull << 20 | 0xEull << 24 |
+               0xFull << 28 | 0x6ull << 32 | 0x0ull << 36;
+    std::vector<Quad> p = {
+        GifTag(2, true, 0, 10, regs, true, 0x15E),
+        // loop 1
+        Quad{{F(0.5f), F(0.25f), F(2.0f), 0}},     // ST, Q = 2
+        Quad{{0x1FF, 0x02, 0x03, 0x80}},           // RGBAQ: only the low bytes count
+        Quad{{0x12345, 0x7FFF, 0, 0}},             // UV: 14 bits each
+        Quad{{0x1234, 0x5678, 0xABCDEF0, 0x0F70}}, // XYZF2: Z bits 4-27, F bits 4-11
+        Quad{{0x10, 0x20, 0xDEADBEEF, 0x8000}},    // XYZ2 with ADC: XYZ3
+        Quad{{0, 0, 0, 0xAB0}},                    // FOG
+        AD(0x4C, 0x1122334455667788ull),           // A+D
+        Quad{{1, 2, 3, 4}},                        // NOP
+        Quad{{0x89ABCDEF, 0x01234567, 9, 9}},      // TEX0_1: low 64 bits
+        Quad{{0xFFFF, 0, 0, 0}},                   // PRIM: 11 bits
+        // loop 2: only the first two matter here
+        Quad{{F(1.f), F(1.f), F(4.0f), 0}},
+        Quad{{1, 2, 3, 4}},
+        Quad{{0, 0, 0, 0}},
+        Quad{{0, 0, 0, 0x8000 | 0x10}}, // XYZF2 with ADC: XYZF3
+        Quad{{0, 0, 0, 0}},
+        Quad{{0, 0, 0, 0}},
+        AD(0x3F, 0),
+        Quad{{0, 0, 0, 0}},
+        Quad{{0, 0, 0, 0}},
+        Quad{{0, 0, 0, 0}},
+    };
+    Send(2, p);
+    ASSERT_GE(rec.writes.size(), 14u);
+    std::vector<GsWrite> want = {
+        {0x00, 0x15E},
+        {0x02, (u64)F(0.25f) << 32 | F(0.5f)},
+        {0x01, (u64)F(2.0f) << 32 | 0x800302FFull}, // R 0xFF, G 2, B 3, A 0x80, Q from the ST
+        {0x03, 0x2345 | 0x3FFFull << 16},
+        {0x04, 0x1234 | 0x5678ull << 16 | 0xABCDEFull << 32 | 0xF7ull << 56},
+        {0x0D, 0x10 | 0x20ull << 16 | 0xDEADBEEFull << 32},
+        {0x0A, 0xABull << 56},
+        {0x4C, 0x1122334455667788ull},
+        {0x06, 0x0123456789ABCDEFull},
+        {0x00, 0x7FF},
+        {0x02, (u64)F(1.f) << 32 | F(1.f)},
+        {0x01, (u64)F(4.0f) << 32 | 0x04030201},
+        {0x03, 0},
+        {0x0C, 0x01ull << 56},
+    };
+    for (size_t i = 0; i < want.size(); ++i)
+        EXPECT_EQ(rec.writes[i], want[i]) << "write " << i << " reg " << want[i].reg;
+    EXPECT_TRUE(HOST_GifPathIdle(2));
+}
+
+TEST_F(GifTest, RegListPacksTwoRegistersPerQuadwordWithPadding)
+{
+    // NLOOP 1 over three registers: three 64-bit values and one of padding.
+    // A+D and NOP descriptors write nothing in this mode.
+    std::vector<Quad> p = {
+        GifTag(1, false, 1, 4, 0x06 | 0x0E << 4 | 0x08 << 8 | 0x0F << 12),
+        Quad{{1, 0, 2, 0}},
+        Quad{{3, 0, 4, 0}},
+        // NREG 0 means 16 registers: NLOOP 1 takes 8 quadwords.
+        GifTag(1, true, 1, 0, 0x4444444444444444ull),
+    };
+    for (u32 i = 0; i < 8; ++i)
+        p.push_back(Quad{{i * 2, 0, i * 2 + 1, 0}});
+    Send(3, p);
+    ASSERT_EQ(rec.writes.size(), 2u + 16u);
+    EXPECT_EQ(rec.writes[0], (GsWrite{0x06, 1}));
+    EXPECT_EQ(rec.writes[1], (GsWrite{0x08, 3}));
+    for (u32 i = 0; i < 16; ++i)
+        EXPECT_EQ(rec.writes[2 + i], (GsWrite{0x04, i}));
+    EXPECT_TRUE(HOST_GifPathIdle(3));
+}
+
+TEST_F(GifTest, ImageDataPassesThroughAcrossFeeds)
+{
+    std::vector<Quad> head = {GifTag(3, true, 2, 0, 0), Quad{{1, 2, 3, 4}}};
+    std::vector<Quad> rest = {Quad{{5, 6, 7, 8}}, Quad{{9, 10, 11, 12}}, GifTag(0, true, 0, 1, 0xE)};
+    Send(3, head);
+    EXPECT_FALSE(HOST_GifPathIdle(3));
+    Send(3, rest);
+    ASSERT_EQ(rec.image.size(), 48u);
+    u32 w[12];
+    std::memcpy(w, rec.image.data(), 48);
+    for (u32 i = 0; i < 12; ++i)
+        EXPECT_EQ(w[i], i + 1);
+    EXPECT_TRUE(rec.writes.empty()) << "the NLOOP 0 tag writes nothing";
+    EXPECT_TRUE(HOST_GifPathIdle(3));
+}
+
+TEST_F(GifTest, PathsKeepTheirOwnPacketState)
+{
+    // Path 2 is in the middle of an A+D packet while path 3 sends one of its own.
+    std::vector<Quad> p2a = {GifTag(2, true, 0, 1, 0xE), AD(0x40, 1)};
+    std::vector<Quad> p3  = {GifTag(1, true, 0, 1, 0xE), AD(0x41, 2)};
+    std::vector<Quad> p2b = {AD(0x42, 3)};
+    Send(2, p2a);
+    Send(3, p3);
+    Send(2, p2b);
+    EXPECT_EQ(rec.writes, (std::vector<GsWrite>{{0x40, 1}, {0x41, 2}, {0x42, 3}}));
+}
+
+TEST_F(GifTest, ResetDropsAHalfDoneTag)
+{
+    Send(2, {GifTag(2, true, 0, 1, 0xE), AD(0x40, 1)});
+    HOST_WriteRegister(GIF_CTRL, 1);
+    EXPECT_TRUE(HOST_GifPathIdle(2));
+    Send(2, {GifTag(1, true, 0, 1, 0xE), AD(0x41, 2)});
+    EXPECT_EQ(rec.writes, (std::vector<GsWrite>{{0x40, 1}, {0x41, 2}}));
+}
