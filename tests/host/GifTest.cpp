@@ -1,5 +1,6 @@
 #include "GifRecorder.h"
 #include "host/dma.h"
+#include "host/gs.h"
 #include "host/vif.h"
 
 #include <cstring>
@@ -134,4 +135,24 @@ TEST_F(GifTest, ResetDropsAHalfDoneTag)
     EXPECT_TRUE(HOST_GifPathIdle(2));
     Send(2, {GifTag(1, true, 0, 1, 0xE), AD(0x41, 2)});
     EXPECT_EQ(rec.writes, (std::vector<GsWrite>{{0x40, 1}, {0x41, 2}}));
+}
+
+TEST_F(GifTest, EveryTagStartsWithQOfOne)
+{
+    Send(2, {GifTag(1, true, 0, 1, 0x2), Quad{{0, 0, F(3.0f), 0}}});
+    Send(2, {GifTag(1, true, 0, 1, 0x1), Quad{{1, 1, 1, 1}}});
+    EXPECT_EQ(rec.ValuesOf(0x01), (std::vector<u64>{(u64)F(1.0f) << 32 | 0x01010101}));
+}
+
+TEST(GifToGs, WithoutASinkWritesReachTheGsModel)
+{
+    HOST_DmaResetAll();
+    HOST_GsReset();
+    HOST_GsTraceStart();
+    std::vector<Quad> p = {GifTag(1, true, 0, 1, 0xE), AD(GS_TEXFLUSH, 7)};
+    HOST_GifFeed(3, p.data(), 2);
+    HOST_GsTraceStop();
+    ASSERT_EQ(HOST_GsTrace().size(), 1u);
+    EXPECT_EQ(HOST_GsTrace()[0].addr, (unsigned)GS_TEXFLUSH);
+    EXPECT_EQ(HOST_GsTrace()[0].data, 7u);
 }

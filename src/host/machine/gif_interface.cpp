@@ -1,5 +1,6 @@
 // The GIF: decodes GIF tags in PACKED, REGLIST and IMAGE mode from its three
 // paths into GS register writes and image data.
+#include "host/gs.h"
 #include "host/machine/dma_paths.h"
 #include "host/vif.h"
 
@@ -38,16 +39,16 @@ struct Path
     bool eop   = true;
 };
 
-// Stands in until a sink is set; the GS model is reached through it.
-class NullSink : public HostGifSink
+// The GS model, unless a test has put a sink of its own in between.
+class GsSink : public HostGifSink
 {
 public:
-    void WriteReg(u32, u64) override {}
-    void WriteImage(const void*, u32) override {}
+    void WriteReg(u32 address, u64 data) override { HOST_GsWriteReg(address, data); }
+    void WriteImage(const void* data, u32 bytes) override { HOST_GsWriteImage(data, bytes); }
 };
 
-NullSink     s_Null;
-HostGifSink* s_Sink = &s_Null;
+GsSink       s_Gs;
+HostGifSink* s_Sink = &s_Gs;
 Path         s_Path[4];
 u32          s_Q    = 0x3F800000; // Q latched by ST writes, 1.0 at reset
 u32          s_Mode = 0;
@@ -137,6 +138,7 @@ void GIF_Feed(int path, const u32* q, unsigned qwc)
                 p.nreg = 16;
             p.regs  = Lo64(q + 2);
             p.index = 0;
+            s_Q     = 0x3F800000; // every tag starts with Q = 1.0
             if (pre && p.flg == FLG_PACKED)
                 s_Sink->WriteReg(REG_PRIM, prim);
             q += 4;
@@ -192,7 +194,7 @@ void GIF_SetMode(u32 mode) { s_Mode = mode & 5; }
 
 u32 GIF_Mode() { return s_Mode; }
 
-void HOST_GifSetSink(HostGifSink* sink) { s_Sink = sink ? sink : &s_Null; }
+void HOST_GifSetSink(HostGifSink* sink) { s_Sink = sink ? sink : &s_Gs; }
 
 void HOST_GifFeed(int path, const void* quadwords, unsigned qwc)
 {

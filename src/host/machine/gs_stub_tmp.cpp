@@ -1,8 +1,8 @@
 // Temporary definitions so that callers link while the model is written.
+#include "host/gs.h"
+
 #include <cstring>
 #include <vector>
-
-#include "host/gs.h"
 
 namespace
 {
@@ -10,7 +10,7 @@ HostGsPrivRegs                g_priv;
 std::vector<HostGsTraceEntry> g_trace;
 bool                          g_tracing;
 std::vector<unsigned char>    g_mem(4u << 20);
-std::vector<unsigned char>    g_pic(GS_PICTURE_WIDTH * GS_PICTURE_HEIGHT * 3);
+std::vector<unsigned char>    g_pic(GS_PICTURE_WIDTH* GS_PICTURE_HEIGHT * 3);
 } // namespace
 
 void HOST_GsReset() { std::memset(&g_priv, 0, sizeof g_priv); }
@@ -19,11 +19,11 @@ void HOST_GsWriteReg(unsigned addr, unsigned long long data)
     if (g_tracing)
         g_trace.push_back({addr, data});
 }
-void     HOST_GsPackedTagStart() {}
-void     HOST_GsWritePacked(unsigned, const void*) {}
-void     HOST_GsWriteImage(const void*, unsigned) {}
-unsigned HOST_GsReadImage(void*, unsigned) { return 0; }
-void     HOST_GsWritePriv(unsigned, unsigned long long) {}
+void                  HOST_GsPackedTagStart() {}
+void                  HOST_GsWritePacked(unsigned, const void*) {}
+void                  HOST_GsWriteImage(const void*, unsigned) {}
+unsigned              HOST_GsReadImage(void*, unsigned) { return 0; }
+void                  HOST_GsWritePriv(unsigned, unsigned long long) {}
 unsigned long long    HOST_GsReadPriv(unsigned) { return 0; }
 const HostGsPrivRegs& HOST_GsPrivRegs() { return g_priv; }
 void                  HOST_GsVSync() {}
