@@ -41,5 +41,6 @@ int main(int argc, char** argv)
         PS2_DVD_KillModule();
         x_Kill();
     } while (g_PS2_RestartCodeOnApplicationQuit);
+    HOST_WriteRunOutputs();
     return 0;
 }

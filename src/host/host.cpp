@@ -1,5 +1,7 @@
 #include "host/host.h"
 
+#include "host/pad.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -40,6 +42,12 @@ bool ParseCount(const char* text, int& out)
 } // namespace
 
 HostConfig& HOST_Config() { return s_Config; }
+
+void HOST_WriteRunOutputs()
+{
+    if (!HOST_PadVibrationLog().empty())
+        HOST_PadWriteVibrationLog(s_Config.outDir + "/vibration.txt");
+}
 
 void HOST_ResetConfig() { s_Config = HostConfig(); }
 
@@ -100,9 +108,9 @@ bool HOST_ParseCommandLine(int argc, char** argv)
         return Fail("no such folder", cfg.hostRoot.c_str());
     if (!cfg.inputScript.empty())
     {
-        struct stat st;
-        if (stat(cfg.inputScript.c_str(), &st) != 0)
-            return Fail("no such file", cfg.inputScript.c_str());
+        std::string error;
+        if (!HOST_PadLoadScript(cfg.inputScript, error))
+            return Fail("bad input script", error.c_str());
     }
     // The output folder is made when missing, unless it was named and cannot be.
     if (!IsFolder(cfg.outDir))

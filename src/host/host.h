@@ -21,5 +21,9 @@ HostConfig& HOST_Config();
 // prints a one-line reason and the usage to stderr and returns false.
 bool HOST_ParseCommandLine(int argc, char** argv);
 
+// Writes what the host recorded during the run (vibration) into the output
+// folder.
+void HOST_WriteRunOutputs();
+
 // Restores the defaults (used by tests).
 void HOST_ResetConfig();

@@ -1,0 +1,20 @@
+// A level of the game.
+#pragma once
+
+#include "base/x_types.h"
+
+enum
+{
+    LEVEL_KIND_GAME = 0x1,
+    LEVEL_KIND_MENU = 0x2,
+};
+
+class CLevel
+{
+public:
+    virtual ~CLevel() {}
+
+    u32 m_LevelKind = 0; // level-kind bits ("d_t")
+
+    bool IsMenuLevel() const { return (m_LevelKind & LEVEL_KIND_MENU) != 0; }
+};

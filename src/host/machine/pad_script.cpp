@@ -1,0 +1,223 @@
+// Input script for headless runs. Each line is
+//   FRAME PORT plug [digital|analog|dualshock2]
+//   FRAME PORT unplug
+//   FRAME PORT BUTTONS [LX LY RX RY [P0 ... P11]]
+// BUTTONS is "-" or names joined by '+' (l2 r2 l1 r1 triangle circle cross
+// square select l3 r3 start up right down left); sticks are -1..1 with x to
+// the right and y downwards; pressures 0..1 by pressure index (right, left,
+// up, down, triangle, circle, cross, square, l1, r1, l2, r2). Without
+// pressures, a pressed button reads full pressure. A line holds from its frame
+// until the next line for that port. '#' starts a comment.
+
+#include "host/frame.h"
+#include "host/pad.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace
+{
+enum ScriptOp
+{
+    OP_PLUG,
+    OP_UNPLUG,
+    OP_INPUT
+};
+
+struct ScriptLine
+{
+    int          frame;
+    int          port;
+    ScriptOp     op;
+    HostPadKind  kind;
+    HostPadInput input;
+};
+
+std::vector<ScriptLine> s_Script;
+size_t                  s_Next = 0;
+
+struct ButtonName
+{
+    const char* name;
+    unsigned    bit;
+    int         pressureIndex; // -1 when the button has no pressure
+};
+
+const ButtonName kButtons[] = {
+    {"l2", HOST_PAD_L2, 10},       {"r2", HOST_PAD_R2, 11},         {"l1", HOST_PAD_L1, 8},
+    {"r1", HOST_PAD_R1, 9},        {"triangle", HOST_PAD_TRIANGLE, 4}, {"circle", HOST_PAD_CIRCLE, 5},
+    {"cross", HOST_PAD_CROSS, 6},  {"square", HOST_PAD_SQUARE, 7},   {"select", HOST_PAD_SELECT, -1},
+    {"l3", HOST_PAD_L3, -1},       {"r3", HOST_PAD_R3, -1},          {"start", HOST_PAD_START, -1},
+    {"up", HOST_PAD_UP, 2},        {"right", HOST_PAD_RIGHT, 0},     {"down", HOST_PAD_DOWN, 3},
+    {"left", HOST_PAD_LEFT, 1},
+};
+
+bool ParseInt(const std::string& s, int& out)
+{
+    char* end = nullptr;
+    long  v   = std::strtol(s.c_str(), &end, 10);
+    if (s.empty() || *end || v < 0 || v > 100000000L)
+        return false;
+    out = (int)v;
+    return true;
+}
+
+bool ParseFloat(const std::string& s, float lo, float hi, float& out)
+{
+    char* end = nullptr;
+    float v   = std::strtof(s.c_str(), &end);
+    if (s.empty() || *end || !(v >= lo && v <= hi))
+        return false;
+    out = v;
+    return true;
+}
+
+bool ParseButtons(const std::string& s, HostPadInput& in)
+{
+    if (s == "-")
+        return true;
+    std::stringstream ss(s);
+    std::string       name;
+    while (std::getline(ss, name, '+'))
+    {
+        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+        const ButtonName* b = nullptr;
+        for (const ButtonName& k : kButtons)
+            if (name == k.name)
+                b = &k;
+        if (!b)
+            return false;
+        in.buttons |= b->bit;
+        if (b->pressureIndex >= 0)
+            in.pressures[b->pressureIndex] = 255;
+    }
+    return true;
+}
+
+unsigned char StickByte(float v) { return (unsigned char)std::clamp((int)std::lround(128.0f + v * 128.0f), 0, 255); }
+
+bool ParseLine(const std::string& raw, ScriptLine& line, std::string& why)
+{
+    std::stringstream        ss(raw);
+    std::vector<std::string> w;
+    std::string              t;
+    while (ss >> t)
+        w.push_back(t);
+    if (w.size() < 3)
+        return why = "expected FRAME PORT COMMAND", false;
+    if (!ParseInt(w[0], line.frame))
+        return why = "bad frame number", false;
+    if (!ParseInt(w[1], line.port) || line.port > 1)
+        return why = "port must be 0 or 1", false;
+    line.kind = HOST_PAD_DUALSHOCK2;
+    if (w[2] == "plug")
+    {
+        line.op = OP_PLUG;
+        if (w.size() > 4)
+            return why = "too many words", false;
+        if (w.size() == 4)
+        {
+            if (w[3] == "digital")
+                line.kind = HOST_PAD_DIGITAL;
+            else if (w[3] == "analog")
+                line.kind = HOST_PAD_ANALOG;
+            else if (w[3] != "dualshock2")
+                return why = "unknown pad kind", false;
+        }
+        return true;
+    }
+    if (w[2] == "unplug")
+    {
+        line.op = OP_UNPLUG;
+        return w.size() == 3 ? true : (why = "too many words", false);
+    }
+    line.op    = OP_INPUT;
+    line.input = HostPadInput();
+    if (!ParseButtons(w[2], line.input))
+        return why = "unknown button in '" + w[2] + "'", false;
+    if (w.size() != 3 && w.size() != 7 && w.size() != 19)
+        return why = "expected 0 or 4 stick values, then 0 or 12 pressures", false;
+    for (size_t i = 3; i < w.size() && i < 7; ++i)
+    {
+        float v;
+        if (!ParseFloat(w[i], -1.0f, 1.0f, v))
+            return why = "stick value out of -1..1", false;
+        line.input.sticks[i - 3] = StickByte(v);
+    }
+    for (size_t i = 7; i < w.size(); ++i)
+    {
+        float v;
+        if (!ParseFloat(w[i], 0.0f, 1.0f, v))
+            return why = "pressure out of 0..1", false;
+        line.input.pressures[i - 7] = (unsigned char)std::lround(v * 255.0f);
+    }
+    return true;
+}
+} // namespace
+
+void HOST_PadClearScript()
+{
+    s_Script.clear();
+    s_Next = 0;
+}
+
+bool HOST_PadParseScript(const std::string& text, std::string& error)
+{
+    std::vector<ScriptLine> lines;
+    std::stringstream       ss(text);
+    std::string             raw;
+    int                     number = 0;
+    while (std::getline(ss, raw))
+    {
+        ++number;
+        size_t hash = raw.find('#');
+        if (hash != std::string::npos)
+            raw.erase(hash);
+        if (raw.find_first_not_of(" \t\r") == std::string::npos)
+            continue;
+        ScriptLine  line;
+        std::string why;
+        if (!ParseLine(raw, line, why))
+        {
+            error = "line " + std::to_string(number) + ": " + why;
+            return false;
+        }
+        lines.push_back(line);
+    }
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const ScriptLine& a, const ScriptLine& b) { return a.frame < b.frame; });
+    s_Script = std::move(lines);
+    s_Next   = 0;
+    return true;
+}
+
+bool HOST_PadLoadScript(const std::string& path, std::string& error)
+{
+    std::ifstream f(path);
+    if (!f)
+    {
+        error = "cannot read " + path;
+        return false;
+    }
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return HOST_PadParseScript(ss.str(), error);
+}
+
+void HOST_PadApplyScript()
+{
+    const int now = HOST_FrameNumber();
+    while (s_Next < s_Script.size() && s_Script[s_Next].frame <= now)
+    {
+        const ScriptLine& l = s_Script[s_Next++];
+        switch (l.op)
+        {
+        case OP_PLUG: HOST_PadPlug(l.port, l.kind); break;
+        case OP_UNPLUG: HOST_PadUnplug(l.port); break;
+        case OP_INPUT: HOST_PadSetInput(l.port, l.input); break;
+        }
+    }
+}
