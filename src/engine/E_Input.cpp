@@ -12,12 +12,12 @@ const s32 PressureIDMap[12] = {368, 369, 370, 371, 372, 373, 374, 375, 376, 377,
 
 namespace
 {
-s32 IDToSlotMap[2]  = {-1, -1};
-s32 Cycle           = 0;
-f32 StickDeadzone   = 0.2f;
-f32 PressDeadzone   = 0.1f;
-f32 Saturation      = 1.0f;
-s32 Initialized     = 0;
+s32 IDToSlotMap[2] = {-1, -1};
+s32 Cycle          = 0;
+f32 StickDeadzone  = 0.2f;
+f32 PressDeadzone  = 0.1f;
+f32 Saturation     = 1.0f;
+s32 Initialized    = 0;
 
 const u8 kActAlign[6] = {0, 1, 255, 255, 255, 255};
 
@@ -99,8 +99,8 @@ void Event_Disconnect(int controller)
 
 void ResetPad(ps2pad_slot& p)
 {
-    p.buttons  = 0;
-    p.debounce = 0;
+    p.buttons       = 0;
+    p.debounce      = 0;
     p.left_stick[0] = p.left_stick[1] = 0.0f;
     p.right_stick[0] = p.right_stick[1] = 0.0f;
     for (f32& v : p.pressure)
@@ -134,7 +134,7 @@ int ReadPad(ps2pad_slot& p)
     u8 data[32];
     if (!scePadRead(p.port, p.slot, data) || data[0] != 0)
         return 0;
-    p.current.buttons   = (u16)~(data[2] * 256 + data[3]);
+    p.current.buttons   = (u16) ~(data[2] * 256 + data[3]);
     p.current.sticks[0] = (data[6] - 128) / 128.0f;
     p.current.sticks[1] = (data[7] - 128) / 128.0f;
     p.current.sticks[2] = (data[4] - 128) / 128.0f;
@@ -151,8 +151,8 @@ int ReadPad(ps2pad_slot& p)
 
 void ProcessDeltas(ps2pad_slot& p)
 {
-    const int c = p.port;
-    u16 changed = p.current.buttons ^ p.previous.buttons;
+    const int c       = p.port;
+    u16       changed = p.current.buttons ^ p.previous.buttons;
     for (int b = 0; b < 16; ++b)
         if (changed & (1u << b))
             Event_Button(c, b, (p.current.buttons >> b) & 1);
@@ -214,13 +214,14 @@ void ScanPS2Pad(ps2pad_slot& p)
     int        phase = p.phase;
     switch (phase)
     {
-    case 0: break;
+    case 0:
+        break;
     case 1:
     {
         if (!ready)
             break;
-        p.kind  = 0;
-        p.found = 1;
+        p.kind    = 0;
+        p.found   = 1;
         int modes = scePadInfoMode(p.port, p.slot, 4, -1);
         if (modes > 16)
             modes = 16;
@@ -345,8 +346,11 @@ void ScanPS2Pad(ps2pad_slot& p)
             ReadPhase(p, state);
         break;
     }
-    case 12: ReadPhase(p, state); break;
-    default: break;
+    case 12:
+        ReadPhase(p, state);
+        break;
+    default:
+        break;
     }
     p.phase = phase;
 }
@@ -526,13 +530,14 @@ int INPUT_GetNextEvent(input_event& event)
         }
         else if (event.code == INPUT_CODE_CONNECT)
         {
-            p.id                     = event.device;
+            p.id                      = event.device;
             IDToSlotMap[event.device] = event.device;
             x_printf("__CONNECT         %ld [%ld]\n", (long)event.device, (long)p.id);
             p.connected = 1;
         }
         break;
-    default: break;
+    default:
+        break;
     }
     return 1;
 }

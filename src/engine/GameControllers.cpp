@@ -21,9 +21,9 @@ CGameControllers::CGameControllers()
 void CGameControllers::Update(float frameTime)
 {
     m_idleTime += frameTime;
-    m_connectedMask   = 0;
-    bool usedInput    = false;
-    bool otherInput   = false;
+    m_connectedMask = 0;
+    bool usedInput  = false;
+    bool otherInput = false;
     for (int n = 0; n < 8; ++n)
     {
         const CInputManager::CDeviceState& r = CInputManager::m_joystick[n];
@@ -38,7 +38,7 @@ void CGameControllers::Update(float frameTime)
     else if (otherInput && g_Game && g_Game->TopLevel() && g_Game->TopLevel()->IsMenuLevel())
         m_idleTime = 0.0f;
 
-    CGameSettings defaults;
+    CGameSettings        defaults;
     const CGameSettings& s = (g_Game && g_Game->m_pSettings) ? *g_Game->m_pSettings : defaults;
     const float          a = s.RumbleFadeStart();
     const float          b = s.RumbleFadeEnd();

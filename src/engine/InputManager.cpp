@@ -9,14 +9,14 @@
 using namespace CPlatformJoystick;
 
 CInputManager::CDeviceState CInputManager::m_joystick[8];
-s32                         CInputManager::m_numberOfJoysticks = 0;
-void (*CInputManager::m_pUpdateCallback)()                     = nullptr;
+s32                         CInputManager::m_numberOfJoysticks  = 0;
+void (*CInputManager::m_pUpdateCallback)()                      = nullptr;
 void (*CInputManager::m_pDeviceConnectionCallback)(Number, int) = nullptr;
-f32  CInputManager::m_axisDeadZone                    = 0.0f;
-f32  CInputManager::m_pressureSensitiveButtonDeadZone = 0.0f;
-s64  CInputManager::m_LastClockTicks                  = 0;
-f32  CInputManager::s_TimerStep                       = 0.0f;
-bool CInputManager::s_TimerStepTaken                  = false;
+f32  CInputManager::m_axisDeadZone                              = 0.0f;
+f32  CInputManager::m_pressureSensitiveButtonDeadZone           = 0.0f;
+s64  CInputManager::m_LastClockTicks                            = 0;
+f32  CInputManager::s_TimerStep                                 = 0.0f;
+bool CInputManager::s_TimerStepTaken                            = false;
 
 const CInputManager::ButtonRow CInputManager::m_buttonLookupTable1[16] = {
     {352, BUTTON_TRIANGLE}, {353, BUTTON_CIRCLE}, {354, BUTTON_CROSS}, {355, BUTTON_SQUARE},
@@ -33,10 +33,10 @@ const CInputManager::AxisRow CInputManager::m_axisLookupTable1[4] = {
 };
 
 const CInputManager::AnalogButtonRow CInputManager::m_analogButtonLookupTable1[8] = {
-    {374, INPUT_GetLocatorX, BUTTON_CROSS, 0},    {373, INPUT_GetLocatorX, BUTTON_CIRCLE, 1},
-    {375, INPUT_GetLocatorX, BUTTON_SQUARE, 2},   {372, INPUT_GetLocatorX, BUTTON_TRIANGLE, 3},
-    {376, INPUT_GetLocatorX, BUTTON_L1, 6},       {377, INPUT_GetLocatorX, BUTTON_R1, 7},
-    {378, INPUT_GetLocatorX, BUTTON_L2, 4},       {379, INPUT_GetLocatorX, BUTTON_R2, 5},
+    {374, INPUT_GetLocatorX, BUTTON_CROSS, 0},  {373, INPUT_GetLocatorX, BUTTON_CIRCLE, 1},
+    {375, INPUT_GetLocatorX, BUTTON_SQUARE, 2}, {372, INPUT_GetLocatorX, BUTTON_TRIANGLE, 3},
+    {376, INPUT_GetLocatorX, BUTTON_L1, 6},     {377, INPUT_GetLocatorX, BUTTON_R1, 7},
+    {378, INPUT_GetLocatorX, BUTTON_L2, 4},     {379, INPUT_GetLocatorX, BUTTON_R2, 5},
 };
 
 namespace
@@ -68,9 +68,8 @@ void CInputManager::Update()
             continue;
 
         static const u32 kLow[4]  = {BUTTON_LSTICK_LEFT, BUTTON_LSTICK_UP, BUTTON_RSTICK_LEFT, BUTTON_RSTICK_UP};
-        static const u32 kHigh[4] = {BUTTON_LSTICK_RIGHT, BUTTON_LSTICK_DOWN, BUTTON_RSTICK_RIGHT,
-                                     BUTTON_RSTICK_DOWN};
-        u32 mask = 0;
+        static const u32 kHigh[4] = {BUTTON_LSTICK_RIGHT, BUTTON_LSTICK_DOWN, BUTTON_RSTICK_RIGHT, BUTTON_RSTICK_DOWN};
+        u32              mask     = 0;
         for (int a = 0; a < 4; ++a)
         {
             const AxisRow& row = r.m_pAxisTable[a];

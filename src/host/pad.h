@@ -23,11 +23,11 @@ int scePadSetActDirect(int port, int slot, const unsigned char* motors);
 
 enum
 {
-    scePadStateDiscon  = 0,
-    scePadStateFindPad = 1,
+    scePadStateDiscon   = 0,
+    scePadStateFindPad  = 1,
     scePadStateFindCTP1 = 2,
-    scePadStateExecCmd = 5,
-    scePadStateStable  = 6,
+    scePadStateExecCmd  = 5,
+    scePadStateStable   = 6,
 };
 
 // Device model.
@@ -42,32 +42,32 @@ enum HostPadKind
 // while pressed (the library sends the complement).
 enum HostPadButton
 {
-    HOST_PAD_L2 = 1 << 0,
-    HOST_PAD_R2 = 1 << 1,
-    HOST_PAD_L1 = 1 << 2,
-    HOST_PAD_R1 = 1 << 3,
+    HOST_PAD_L2       = 1 << 0,
+    HOST_PAD_R2       = 1 << 1,
+    HOST_PAD_L1       = 1 << 2,
+    HOST_PAD_R1       = 1 << 3,
     HOST_PAD_TRIANGLE = 1 << 4,
-    HOST_PAD_CIRCLE = 1 << 5,
-    HOST_PAD_CROSS = 1 << 6,
-    HOST_PAD_SQUARE = 1 << 7,
-    HOST_PAD_SELECT = 1 << 8,
-    HOST_PAD_L3 = 1 << 9,
-    HOST_PAD_R3 = 1 << 10,
-    HOST_PAD_START = 1 << 11,
-    HOST_PAD_UP = 1 << 12,
-    HOST_PAD_RIGHT = 1 << 13,
-    HOST_PAD_DOWN = 1 << 14,
-    HOST_PAD_LEFT = 1 << 15,
+    HOST_PAD_CIRCLE   = 1 << 5,
+    HOST_PAD_CROSS    = 1 << 6,
+    HOST_PAD_SQUARE   = 1 << 7,
+    HOST_PAD_SELECT   = 1 << 8,
+    HOST_PAD_L3       = 1 << 9,
+    HOST_PAD_R3       = 1 << 10,
+    HOST_PAD_START    = 1 << 11,
+    HOST_PAD_UP       = 1 << 12,
+    HOST_PAD_RIGHT    = 1 << 13,
+    HOST_PAD_DOWN     = 1 << 14,
+    HOST_PAD_LEFT     = 1 << 15,
 };
 
 struct HostPadInput
 {
-    unsigned      buttons = 0;                        // HostPadButton bits
-    unsigned char sticks[4] = {128, 128, 128, 128};   // left x, left y, right x, right y (y down = larger)
-    unsigned char pressures[12] = {};                 // by pressure index
+    unsigned      buttons       = 0;                    // HostPadButton bits
+    unsigned char sticks[4]     = {128, 128, 128, 128}; // left x, left y, right x, right y (y down = larger)
+    unsigned char pressures[12] = {};                   // by pressure index
 };
 
-void HOST_PadReset();   // both ports empty, no script, no log
+void HOST_PadReset(); // both ports empty, no script, no log
 void HOST_PadPlug(int port, HostPadKind kind);
 void HOST_PadUnplug(int port);
 void HOST_PadSetInput(int port, const HostPadInput& input);

@@ -1,3 +1,5 @@
+#include "host/pad.h"
+
 #include "base/x_stdio.h"
 #include "base/x_time.h"
 #include "engine/E_Input.h"
@@ -8,12 +10,11 @@
 #include "game/GameSettings.h"
 #include "game/Level.h"
 #include "host/frame.h"
-#include "host/pad.h"
+#include "host/host.h"
 #include "host/timer.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 
 using namespace CPlatformJoystick;
 
@@ -36,7 +37,7 @@ class Pads : public ::testing::Test
 protected:
     void SetUp() override
     {
-        HOST_TimerSetFixedStep(true);
+        HOST_Config().fixedStep = true;
         x_Init();
         HOST_PadReset();
         HOST_FrameReset();
@@ -49,7 +50,7 @@ protected:
         INPUT_KillModule();
         HOST_PadReset();
         x_Kill();
-        HOST_TimerSetFixedStep(false);
+        HOST_Config().fixedStep = false;
     }
     void Frame()
     {
@@ -122,8 +123,8 @@ TEST(InputDeadZones, ClampTables)
         float in, stick, press;
     } cases[] = {
         {-1.0f, -1.0f, -1.0f},
-        {0.2f, 0.0f, 0.125f},
-        {-0.2f, 0.0f, -0.125f},
+        {0.2f, 0.0f, 0.1111111f},
+        {-0.2f, 0.0f, -0.1111111f},
         {0.1f, 0.0f, 0.0f},
         {127.0f / 128.0f, 0.990234375f, 0.9913194f},
         {1.0f, 1.0f, 1.0f},
@@ -173,6 +174,7 @@ TEST_F(Pads, SetupGivesEachPadItsKind)
                 }
         }
         ASSERT_TRUE(seen) << c.connectValue;
+        INPUT_CheckDevices(); // the first read; a disconnect is only sent after it
         EXPECT_EQ(PS2Pad[0].flags & (PADFLAG_MOTORS | PADFLAG_ANALOG | PADFLAG_PRESSURE), c.flags);
         HOST_PadUnplug(0);
         INPUT_CheckDevices();

@@ -10,16 +10,16 @@ namespace
 {
 struct PadDevice
 {
-    bool          open       = false;
-    bool          plugged    = false;
-    HostPadKind   kind       = HOST_PAD_DUALSHOCK2;
-    int           findPolls  = 0; // polls left before a new pad is found
-    int           busyPolls  = 0; // polls left before the running request completes
-    bool          requesting = false;
-    bool          stalled    = false;
-    bool          analog     = false; // running in analog mode (identifier 7)
-    bool          pressure   = false; // pressure mode on
-    HostPadInput  input;
+    bool         open       = false;
+    bool         plugged    = false;
+    HostPadKind  kind       = HOST_PAD_DUALSHOCK2;
+    int          findPolls  = 0; // polls left before a new pad is found
+    int          busyPolls  = 0; // polls left before the running request completes
+    bool         requesting = false;
+    bool         stalled    = false;
+    bool         analog     = false; // running in analog mode (identifier 7)
+    bool         pressure   = false; // pressure mode on
+    HostPadInput input;
 };
 
 PadDevice                     s_Pads[2];
@@ -73,6 +73,15 @@ int scePadGetState(int port, int slot)
         --p.findPolls;
         return scePadStateFindPad;
     }
+    // A request runs for a number of polls whether or not anyone asks for
+    // its state.
+    if (p.requesting && !p.stalled)
+    {
+        if (p.busyPolls > 0)
+            --p.busyPolls;
+        else
+            p.requesting = false;
+    }
     return p.requesting ? scePadStateExecCmd : scePadStateStable;
 }
 
@@ -83,15 +92,18 @@ int scePadInfoMode(int port, int slot, int term, int index)
     const PadDevice& p = s_Pads[port];
     switch (term)
     {
-    case 1: return p.analog ? 7 : 4; // current identifier
-    case 2: return HasMotors(p) ? 7 : 0; // extended identifier
+    case 1:
+        return p.analog ? 7 : 4; // current identifier
+    case 2:
+        return HasMotors(p) ? 7 : 0; // extended identifier
     case 4:
         if (index == -1)
             return HasMotors(p) ? 2 : 1;
         if (index == 0)
             return 4;
         return (index == 1 && HasMotors(p)) ? 7 : 0;
-    default: return 0;
+    default:
+        return 0;
     }
 }
 
@@ -218,7 +230,7 @@ void HOST_PadPlug(int port, HostPadKind kind)
 {
     if (port < 0 || port > 1)
         return;
-    PadDevice& p = s_Pads[port];
+    PadDevice& p    = s_Pads[port];
     bool       open = p.open;
     p               = PadDevice();
     p.open          = open;
@@ -231,8 +243,8 @@ void HOST_PadUnplug(int port)
 {
     if (port < 0 || port > 1)
         return;
-    bool open        = s_Pads[port].open;
-    s_Pads[port]     = PadDevice();
+    bool open         = s_Pads[port].open;
+    s_Pads[port]      = PadDevice();
     s_Pads[port].open = open;
 }
 

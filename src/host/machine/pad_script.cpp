@@ -47,11 +47,21 @@ struct ButtonName
 };
 
 const ButtonName kButtons[] = {
-    {"l2", HOST_PAD_L2, 10},       {"r2", HOST_PAD_R2, 11},         {"l1", HOST_PAD_L1, 8},
-    {"r1", HOST_PAD_R1, 9},        {"triangle", HOST_PAD_TRIANGLE, 4}, {"circle", HOST_PAD_CIRCLE, 5},
-    {"cross", HOST_PAD_CROSS, 6},  {"square", HOST_PAD_SQUARE, 7},   {"select", HOST_PAD_SELECT, -1},
-    {"l3", HOST_PAD_L3, -1},       {"r3", HOST_PAD_R3, -1},          {"start", HOST_PAD_START, -1},
-    {"up", HOST_PAD_UP, 2},        {"right", HOST_PAD_RIGHT, 0},     {"down", HOST_PAD_DOWN, 3},
+    {"l2", HOST_PAD_L2, 10},
+    {"r2", HOST_PAD_R2, 11},
+    {"l1", HOST_PAD_L1, 8},
+    {"r1", HOST_PAD_R1, 9},
+    {"triangle", HOST_PAD_TRIANGLE, 4},
+    {"circle", HOST_PAD_CIRCLE, 5},
+    {"cross", HOST_PAD_CROSS, 6},
+    {"square", HOST_PAD_SQUARE, 7},
+    {"select", HOST_PAD_SELECT, -1},
+    {"l3", HOST_PAD_L3, -1},
+    {"r3", HOST_PAD_R3, -1},
+    {"start", HOST_PAD_START, -1},
+    {"up", HOST_PAD_UP, 2},
+    {"right", HOST_PAD_RIGHT, 0},
+    {"down", HOST_PAD_DOWN, 3},
     {"left", HOST_PAD_LEFT, 1},
 };
 
@@ -215,9 +225,15 @@ void HOST_PadApplyScript()
         const ScriptLine& l = s_Script[s_Next++];
         switch (l.op)
         {
-        case OP_PLUG: HOST_PadPlug(l.port, l.kind); break;
-        case OP_UNPLUG: HOST_PadUnplug(l.port); break;
-        case OP_INPUT: HOST_PadSetInput(l.port, l.input); break;
+        case OP_PLUG:
+            HOST_PadPlug(l.port, l.kind);
+            break;
+        case OP_UNPLUG:
+            HOST_PadUnplug(l.port);
+            break;
+        case OP_INPUT:
+            HOST_PadSetInput(l.port, l.input);
+            break;
         }
     }
 }
