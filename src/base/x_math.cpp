@@ -64,18 +64,10 @@ float x_floor(float v)
     if (e >= 23)
         return v;
 
-    int clear = 23 - e;
-    u16 lo    = u16(bits);
-    u16 hi    = u16(bits >> 16);
-    if (clear >= 16)
-    {
-        lo = 0;
-        hi &= bmask[clear - 16];
-    }
-    else
-        lo &= bmask[clear];
-
-    float f = Float((u32(hi) << 16) | lo);
+    // Clear the 23 - e fraction bits: whole low half, then the rest by mask.
+    int   clear = 23 - e;
+    u32   mask  = (clear >= 16) ? u32(bmask[clear - 16]) << 16 : 0xFFFF0000u | bmask[clear];
+    float f     = Float(bits & mask);
     if (v < 0.0f && f != v)
         f -= 1.0f;
     return f;
