@@ -4,9 +4,14 @@ namespace
 {
 // Word access to byte buffers without breaking the aliasing rules.
 typedef u32 __attribute__((__may_alias__)) Word;
+// Unaligned word access: used when source and destination can never both be
+// aligned; the bytes moved are the same as a byte-by-byte copy.
+typedef u32 __attribute__((__may_alias__, __aligned__(1))) LooseWord;
 
 inline u32 Addr(const void* p) { return static_cast<u32>(reinterpret_cast<uintptr_t>(p)); }
 
+// Each word is read whole before it is written, so overlapping ranges copy
+// correctly in the direction chosen by x_memmove.
 void CopyForward(u8* d, const u8* s, int n)
 {
     if (((Addr(d) ^ Addr(s)) & 3) == 0)
@@ -19,6 +24,17 @@ void CopyForward(u8* d, const u8* s, int n)
         while (n >= 4)
         {
             *reinterpret_cast<Word*>(d) = *reinterpret_cast<const Word*>(s);
+            d += 4;
+            s += 4;
+            n -= 4;
+        }
+    }
+    else
+    {
+        while (n >= 4)
+        {
+            u32 w                            = *reinterpret_cast<const LooseWord*>(s);
+            *reinterpret_cast<LooseWord*>(d) = w;
             d += 4;
             s += 4;
             n -= 4;
@@ -46,6 +62,17 @@ void CopyBackward(u8* d, const u8* s, int n)
             d -= 4;
             s -= 4;
             *reinterpret_cast<Word*>(d) = *reinterpret_cast<const Word*>(s);
+            n -= 4;
+        }
+    }
+    else
+    {
+        while (n >= 4)
+        {
+            d -= 4;
+            s -= 4;
+            u32 w                            = *reinterpret_cast<const LooseWord*>(s);
+            *reinterpret_cast<LooseWord*>(d) = w;
             n -= 4;
         }
     }

@@ -117,6 +117,14 @@ int x_stricmp(const char* a, const char* b)
 {
     for (;; ++a, ++b)
     {
+        if (*a == *b)
+        {
+            if (!*a)
+            {
+                return 0;
+            }
+            continue;
+        }
         unsigned char ca = quickUpper[Byte(*a)];
         unsigned char cb = quickUpper[Byte(*b)];
         if (ca != cb || !ca)
@@ -130,6 +138,14 @@ int x_strnicmp(const char* a, const char* b, int n)
 {
     for (; n > 0; --n, ++a, ++b)
     {
+        if (*a == *b)
+        {
+            if (!*a)
+            {
+                return 0;
+            }
+            continue;
+        }
         unsigned char ca = quickLower[Byte(*a)];
         unsigned char cb = quickLower[Byte(*b)];
         if (ca != cb || !ca)
