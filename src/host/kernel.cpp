@@ -1,3 +1,5 @@
 #include "host/kernel.h"
 
 void FlushCache(int) {}
+
+void SyncDCache(void*, void*) {}

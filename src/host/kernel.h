@@ -3,6 +3,9 @@
 #pragma once
 
 void FlushCache(int mode);
+// Writes back and invalidates the data cache over [start, end) before a
+// transfer lands there.
+void SyncDCache(void* start, void* end);
 
 // Interrupt controller causes.
 enum
