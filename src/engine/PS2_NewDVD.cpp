@@ -28,7 +28,7 @@ struct CBufferedFile
 
 struct CAsyncRequest
 {
-    std::string     m_Name;
+    x_std::string   m_Name;
     x_AsyncCallback m_Callback;
     void*           m_User;
     s32             m_Offset;
@@ -58,8 +58,8 @@ s32 cachedSectorStart = -1;
 s32 cachedNumSectors  = -1;
 
 // The last directory search.
-std::string lastFilename;
-sceCdlFILE  fileData;
+x_std::string lastFilename;
+sceCdlFILE    fileData;
 
 bool bIOPHasBeenRebooted = false;
 
@@ -208,10 +208,10 @@ bool CAsyncRequest::InitAsyncLoad()
     return true;
 }
 
-std::string ProcessFilename(const char* name)
+x_std::string ProcessFilename(const char* name)
 {
-    std::string s   = name ? name : "";
-    bool        dot = false;
+    x_std::string s(name ? name : "");
+    bool          dot = false;
     for (char& c : s)
     {
         if (c >= 'a' && c <= 'z')
@@ -222,10 +222,10 @@ std::string ProcessFilename(const char* name)
             dot = true;
     }
     if (s.empty() || s[0] != '\\')
-        s.insert(s.begin(), '\\');
+        s.insert(0, "\\");
     if (!dot)
         s += '.';
-    if (s.back() != '1')
+    if (s[s.size() - 1] != '1')
         s += ";1";
     return s;
 }
@@ -234,10 +234,10 @@ unsigned int* PS2_Open(const char* name, const char*)
 {
     if (!gOpenFiles)
         return nullptr;
-    std::string discName = ProcessFilename(name);
+    x_std::string discName = ProcessFilename(name);
     // A directory search cannot run beside a read.
     WaitForAsyncCompletion();
-    if (lastFilename.empty() || discName != lastFilename)
+    if (lastFilename.empty() || !(discName == lastFilename))
     {
         sceCdlFILE found;
         if (!sceCdSearchFile(&found, discName.c_str()))
@@ -422,4 +422,5 @@ void PS2_DVD_KillModule()
     FreeAsyncBuffer();
     gOpenFiles.reset();
     gAsyncRequests.reset();
+    lastFilename.clear();
 }

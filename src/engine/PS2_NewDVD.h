@@ -3,15 +3,14 @@
 #pragma once
 
 #include "base/x_stdio.h"
-
-#include <string>
+#include "base/x_string.h"
 
 void PS2_DVD_InitModule();
 void PS2_DVD_KillModule();
 
 // The disc form of a name: upper case, backslashes, a leading backslash, a
 // '.' when there is no extension and the version ";1".
-std::string ProcessFilename(const char* name);
+x_std::string ProcessFilename(const char* name);
 
 // The handlers PS2_DVD_InitModule installs.
 unsigned int* PS2_Open(const char* name, const char* mode);

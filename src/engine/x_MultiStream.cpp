@@ -120,7 +120,7 @@ struct CMSStreamInfo
 
 struct CMSAsyncLoadQ
 {
-    std::string     m_Name;
+    x_std::string   m_Name;
     x_AsyncCallback m_Callback;
     u8*             m_Destination;
     void*           m_User;
@@ -203,9 +203,9 @@ void StartTransfer(s32 fileId, int channelIndex, u8* landing, s32 offset, s32 by
 // Looks NAME up with the kit: its identifier and size (0: not found).
 s32 LookUp(const char* name, char* path, size_t pathBytes, s32& size)
 {
-    std::string disc = CMultistreamInterface::ProcessFilename(name);
-    size             = 0;
-    int n            = std::snprintf(path, pathBytes, "%s%s", "cdrom0:\\", disc.c_str());
+    x_std::string disc = CMultistreamInterface::ProcessFilename(name);
+    size               = 0;
+    int n              = std::snprintf(path, pathBytes, "%s%s", "cdrom0:\\", disc.c_str());
     if (n < 0 || (size_t)n >= pathBytes)
         return -1; // too long to be a disc name
     s32 id = SOUND_CreateFileInfo(-1, path, 0);
@@ -475,7 +475,7 @@ void FreeBuffers()
 }
 } // namespace
 
-std::string CMultistreamInterface::ProcessFilename(const char* name) { return ::ProcessFilename(name); }
+x_std::string CMultistreamInterface::ProcessFilename(const char* name) { return ::ProcessFilename(name); }
 
 CMultistreamInterface::CMultistreamInterface() : m_StackSize(kStackSize)
 {
@@ -742,7 +742,7 @@ int CMultistreamInterface::AsyncRead(unsigned int* handle, x_AsyncCallback callb
     if (m_nextReadID <= 0)
         m_nextReadID = 1;
     m_AsyncLoads.push_back(
-        CMSAsyncLoadQ{std::string(), callback, (u8*)buffer, user, offset, length, Round16(length), id, handle});
+        CMSAsyncLoadQ{x_std::string(), callback, (u8*)buffer, user, offset, length, Round16(length), id, handle});
     CheckAsyncLoad();
     return id;
 }

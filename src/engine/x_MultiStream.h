@@ -5,8 +5,7 @@
 #pragma once
 
 #include "base/x_stdio.h"
-
-#include <string>
+#include "base/x_string.h"
 
 class CMultistreamInterface
 {
@@ -36,7 +35,7 @@ public:
     // Runs where the kit's fast-load thread takes a finished transfer.
     static int FastLoadCallback();
     // The disc form of a name, as the disc layer spells it.
-    static std::string ProcessFilename(const char* name);
+    static x_std::string ProcessFilename(const char* name);
 
 private:
     s32 m_StackSize;

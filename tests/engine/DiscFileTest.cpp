@@ -1,3 +1,4 @@
+#include "base/x_printf.h"
 #include "engine/PS2_NewDVD.h"
 #include "host/cdvd.h"
 #include "host/host.h"
@@ -15,6 +16,8 @@ struct Load
     int                        tag   = 0;
 };
 std::vector<Load> s_Loads;
+std::string       s_Printed;
+void              Capture(const char* text) { s_Printed += text; }
 
 void Record(const void* data, unsigned int bytes, void* user)
 {
@@ -86,7 +89,7 @@ TEST(DiscName, DiscForm)
         {"", "\\.;1"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ProcessFilename(c.in), c.out) << c.in;
+        EXPECT_STREQ(ProcessFilename(c.in).c_str(), c.out) << c.in;
 }
 
 TEST_F(DiscFiles, InstallsItselfAndKillRestoresTheDefaults)
@@ -99,7 +102,11 @@ TEST_F(DiscFiles, InstallsItselfAndKillRestoresTheDefaults)
     EXPECT_EQ(HOST_CdStats().media, SCECdMmodeDvd);
     unsigned int* h = _STDIO_Open("game.txt", "rb");
     ASSERT_NE(h, nullptr); // left open: the shut-down frees it
+    s_Printed.clear();
+    x_SetPrintCapture(Capture);
     PS2_DVD_KillModule();
+    x_SetPrintCapture(nullptr);
+    EXPECT_EQ(s_Printed, "There are 1 files that are still open when shutting down!\n");
     EXPECT_EQ(_STDIO_Open, DUMMY_Open);
     EXPECT_EQ(_STDIO_Synchronize, DUMMY_Synchronize);
     PS2_DVD_InitModule(); // for TearDown
@@ -293,7 +300,11 @@ TEST_F(DiscFiles, AFailingReadIsRetriedThenGivenUp)
     HOST_CdInjectReadErrors(1000);
     std::vector<unsigned char> buf(100);
     ASSERT_EQ(_STDIO_Seek(h, 50000, 0), 0);
+    s_Printed.clear();
+    x_SetPrintCapture(Capture);
     EXPECT_EQ(_STDIO_Read(h, buf.data(), 100), -1);
+    x_SetPrintCapture(nullptr);
+    EXPECT_NE(s_Printed.find("Disc read error"), std::string::npos);
     EXPECT_EQ(_STDIO_Tell(h), 50000);
     EXPECT_LT(HOST_CdStats().reads, 100);
 
