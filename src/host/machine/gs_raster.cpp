@@ -1,0 +1,813 @@
+// The rasteriser: primitive set-up (points, lines, triangles, sprites) and
+// the per-span pixel pipeline (shading, texture, fog, tests, blending,
+// dithering, clamping, masks and the frame and depth writes).
+#include "host/machine/gs_memory.h"
+#include "host/machine/gs_state.h"
+#include "host/machine/gs_texture.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace gs
+{
+namespace
+{
+
+constexpr int kMaxSpan = 2048;
+
+enum : uint8_t
+{
+    kWriteFb = 1,
+    kWriteZ  = 2,
+    kKeepA   = 4, // RGB only: the stored alpha stays
+};
+
+// A buffer's row: the storage offset of pixel x on row y.
+struct Buffer
+{
+    const Format* f;
+    Store         store;
+    uint32_t      baseUnits, pageCols, unitsPerPage, mask;
+
+    void Init(unsigned psm, uint32_t bp, uint32_t bw)
+    {
+        f            = &FormatOf(psm);
+        store        = f->store;
+        baseUnits    = bp * UnitsPerBlock(store);
+        pageCols     = PageColumns(*f, bw);
+        unitsPerPage = UnitsPerPage(store);
+        mask         = UnitMask(store);
+    }
+};
+
+struct Row
+{
+    const uint32_t* table;
+    uint32_t        base, unitsPerPage, mask, pwMask;
+    unsigned        pwShift;
+
+    Row(const Buffer& b, unsigned y)
+    {
+        const Format& f = *b.f;
+        pwShift         = f.pageWShift;
+        pwMask          = (1u << pwShift) - 1;
+        table           = f.pageTable + ((y & ((1u << f.pageHShift) - 1)) << pwShift);
+        base            = b.baseUnits + (y >> f.pageHShift) * b.pageCols * b.unitsPerPage;
+        unitsPerPage    = b.unitsPerPage;
+        mask            = b.mask;
+    }
+    uint32_t At(unsigned x) const { return (base + (x >> pwShift) * unitsPerPage + table[x & pwMask]) & mask; }
+};
+
+struct Setup
+{
+    Buffer   frame, zbuf;
+    bool     frameOk;
+    uint32_t fbmsk; // in the frame's stored bits
+    bool     zRead, zWrite;
+    unsigned ztst;
+    uint32_t zmax;
+
+    bool     ate;
+    unsigned atst, aref, afail;
+    bool     date, datm;
+
+    bool     abe, pabe;
+    unsigned ba, bb, bc, bd, fix;
+    uint32_t fba;
+    bool     colclamp, dthe;
+    int      dither[4][4];
+
+    bool    iip, tme, fge, fst;
+    int     fogr, fogg, fogb;
+    Texture tex;
+
+    int32_t  ofx, ofy;
+    int      scx0, scx1, scy0, scy1;
+    unsigned scanmsk;
+
+    bool needDst;
+    bool fastFill;
+};
+
+struct SpanIn
+{
+    int     x, y, n;
+    int32_t r, g, b, a, f, dr, dg, db, da, df; // 16.16
+    double  z, dz;
+    float   s, t, q, ds, dt, dq; // ST and Q
+    float   u, v, du, dv;        // texels (UV)
+};
+
+struct Scratch
+{
+    uint32_t fOff[kMaxSpan], zOff[kMaxSpan], zv[kMaxSpan], dst[kMaxSpan], tex[kMaxSpan];
+    int32_t  R[kMaxSpan], G[kMaxSpan], B[kMaxSpan], A[kMaxSpan];
+    float    U[kMaxSpan], V[kMaxSpan], Q[kMaxSpan];
+    uint8_t  flags[kMaxSpan];
+};
+Scratch g_scratch;
+
+inline int32_t Clamp255(int32_t v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
+
+inline uint32_t To16(uint32_t c)
+{
+    return ((c >> 3) & 0x1F) | (((c >> 11) & 0x1F) << 5) | (((c >> 19) & 0x1F) << 10) | ((c >> 31) << 15);
+}
+
+inline bool AlphaPass(unsigned atst, int a, int ref)
+{
+    switch (atst)
+    {
+    case 0:
+        return false;
+    case 1:
+        return true;
+    case 2:
+        return a < ref;
+    case 3:
+        return a <= ref;
+    case 4:
+        return a == ref;
+    case 5:
+        return a >= ref;
+    case 6:
+        return a > ref;
+    default:
+        return a != ref;
+    }
+}
+
+void Prepare(Setup& d, uint64_t attrs)
+{
+    State&         s = S();
+    const Context& c = s.ctx[Bits(attrs, 9, 1)];
+    d.iip            = Bits(attrs, 3, 1) != 0;
+    d.tme            = Bits(attrs, 4, 1) != 0;
+    d.fge            = Bits(attrs, 5, 1) != 0;
+    d.abe            = Bits(attrs, 6, 1) != 0;
+    d.fst            = Bits(attrs, 8, 1) != 0;
+
+    const unsigned fpsm = Bits(c.frame, 24, 6), fbw = Bits(c.frame, 16, 6);
+    d.frame.Init(fpsm, Bits(c.frame, 0, 9) * 32, fbw);
+    d.frameOk = d.frame.f->valid &&
+                (d.frame.store == Store::Bits32 || d.frame.store == Store::Bits24 || d.frame.store == Store::Bits16);
+    const uint32_t msk32 = static_cast<uint32_t>(c.frame >> 32);
+    d.fbmsk              = d.frame.store == Store::Bits16 ? To16(msk32) : msk32;
+
+    d.zbuf.Init(Bits(c.zbuf, 24, 4) | 0x30, Bits(c.zbuf, 0, 9) * 32, fbw);
+    const bool zte = Bits(c.test, 16, 1) != 0;
+    d.ztst         = zte ? Bits(c.test, 17, 2) : 1;
+    d.zRead        = d.ztst >= 2;
+    d.zWrite       = Bits(c.zbuf, 32, 1) == 0 && d.zbuf.f->valid;
+    d.zmax         = d.zbuf.store == Store::Bits16 ? 0xFFFF : (d.zbuf.store == Store::Bits24 ? 0xFFFFFF : 0xFFFFFFFF);
+
+    d.ate   = Bits(c.test, 0, 1) != 0;
+    d.atst  = Bits(c.test, 1, 3);
+    d.aref  = Bits(c.test, 4, 8);
+    d.afail = Bits(c.test, 12, 2);
+    if (d.ate && d.atst == 1)
+        d.ate = false;
+    d.date = Bits(c.test, 14, 1) != 0;
+    d.datm = Bits(c.test, 15, 1) != 0;
+
+    d.ba   = Bits(c.alpha, 0, 2);
+    d.bb   = Bits(c.alpha, 2, 2);
+    d.bc   = Bits(c.alpha, 4, 2);
+    d.bd   = Bits(c.alpha, 6, 2);
+    d.fix  = Bits(c.alpha, 32, 8);
+    d.pabe = s.pabe;
+    d.fba  = Bits(c.fba, 0, 1);
+
+    d.colclamp = s.colclamp;
+    d.dthe     = s.dthe;
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            d.dither[y][x] = static_cast<int>(static_cast<int32_t>(Bits(s.dimx, y * 16 + x * 4, 3) << 29) >> 29);
+
+    d.fogr = static_cast<int>(Bits(s.fogcol, 0, 8));
+    d.fogg = static_cast<int>(Bits(s.fogcol, 8, 8));
+    d.fogb = static_cast<int>(Bits(s.fogcol, 16, 8));
+    if (d.tme)
+        SetupTexture(d.tex, c);
+
+    d.ofx     = static_cast<int32_t>(Bits(c.xyoffset, 0, 16));
+    d.ofy     = static_cast<int32_t>(Bits(c.xyoffset, 32, 16));
+    d.scx0    = static_cast<int>(Bits(c.scissor, 0, 11));
+    d.scx1    = static_cast<int>(Bits(c.scissor, 16, 11));
+    d.scy0    = static_cast<int>(Bits(c.scissor, 32, 11));
+    d.scy1    = static_cast<int>(Bits(c.scissor, 48, 11));
+    d.scanmsk = s.scanmsk;
+
+    const bool blendNeedsDst = d.abe && (d.ba == 1 || d.bb == 1 || d.bc == 1 || d.bd == 1);
+    d.needDst                = blendNeedsDst || d.date || d.fbmsk != 0 || (d.ate && d.afail == 3);
+    // A blend that leaves the source colour needs no work.
+    if (d.abe && d.ba == d.bb && d.bd == 0)
+        d.abe = false;
+    d.fastFill = !d.tme && !d.fge && !d.abe && !d.ate && !d.date && !d.zRead && d.fbmsk == 0 && !d.dthe &&
+                 d.frame.store == Store::Bits32;
+}
+
+// Flat colour, no test, no blend: straight stores.
+void FillSpan(const Setup& d, const SpanIn& in)
+{
+    uint32_t*      mem    = reinterpret_cast<uint32_t*>(Mem());
+    const uint32_t colour = static_cast<uint32_t>(in.r >> 16) | (static_cast<uint32_t>(in.g >> 16) << 8) |
+                            (static_cast<uint32_t>(in.b >> 16) << 16) |
+                            ((static_cast<uint32_t>(in.a >> 16) | (d.fba << 7)) << 24);
+    const Row fr(d.frame, static_cast<unsigned>(in.y));
+    const int xe = in.x + in.n;
+    for (int x = in.x; x < xe; ++x)
+        mem[fr.At(static_cast<unsigned>(x))] = colour;
+    if (!d.zWrite)
+        return;
+    const Row zr(d.zbuf, static_cast<unsigned>(in.y));
+    if (in.dz == 0.0)
+    {
+        const double   zc = in.z < 0.0 ? 0.0 : (in.z > d.zmax ? d.zmax : in.z);
+        const uint32_t z  = static_cast<uint32_t>(zc);
+        for (int x = in.x; x < xe; ++x)
+            WriteUnit(d.zbuf.store, zr.At(static_cast<unsigned>(x)), z);
+        return;
+    }
+    for (int i = 0; i < in.n; ++i)
+    {
+        double zc = in.z + in.dz * i;
+        zc        = zc < 0.0 ? 0.0 : (zc > d.zmax ? d.zmax : zc);
+        WriteUnit(d.zbuf.store, zr.At(static_cast<unsigned>(in.x + i)), static_cast<uint32_t>(zc));
+    }
+}
+
+void DrawSpan(const Setup& d, const SpanIn& in)
+{
+    if (in.n <= 0)
+        return;
+    if (d.scanmsk >= 2 && ((in.y & 1) == static_cast<int>(d.scanmsk - 2)))
+        return;
+    if (d.fastFill)
+    {
+        FillSpan(d, in);
+        return;
+    }
+    Scratch&  w = g_scratch;
+    const int n = in.n;
+
+    const Row fr(d.frame, static_cast<unsigned>(in.y));
+    for (int i = 0; i < n; ++i)
+        w.fOff[i] = fr.At(static_cast<unsigned>(in.x + i));
+    std::memset(w.flags, kWriteFb | kWriteZ, static_cast<size_t>(n));
+
+    // Depth.
+    if (d.zRead || d.zWrite)
+    {
+        const Row zr(d.zbuf, static_cast<unsigned>(in.y));
+        for (int i = 0; i < n; ++i)
+        {
+            double z  = in.z + in.dz * i;
+            z         = z < 0.0 ? 0.0 : (z > d.zmax ? d.zmax : z);
+            w.zv[i]   = static_cast<uint32_t>(z);
+            w.zOff[i] = zr.At(static_cast<unsigned>(in.x + i));
+        }
+        if (d.zRead)
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                const uint32_t old  = ReadUnit(d.zbuf.store, w.zOff[i]);
+                const bool     pass = d.ztst == 2 ? w.zv[i] >= old : w.zv[i] > old;
+                if (!pass)
+                    w.flags[i] = 0;
+            }
+        }
+    }
+
+    // Colour.
+    if (d.iip)
+    {
+        int32_t r = in.r, g = in.g, b = in.b, a = in.a;
+        for (int i = 0; i < n; ++i)
+        {
+            w.R[i] = Clamp255(r >> 16);
+            w.G[i] = Clamp255(g >> 16);
+            w.B[i] = Clamp255(b >> 16);
+            w.A[i] = Clamp255(a >> 16);
+            r += in.dr;
+            g += in.dg;
+            b += in.db;
+            a += in.da;
+        }
+    }
+    else
+    {
+        const int32_t r = Clamp255(in.r >> 16), g = Clamp255(in.g >> 16), b = Clamp255(in.b >> 16),
+                      a = Clamp255(in.a >> 16);
+        for (int i = 0; i < n; ++i)
+        {
+            w.R[i] = r;
+            w.G[i] = g;
+            w.B[i] = b;
+            w.A[i] = a;
+        }
+    }
+
+    // Texture.
+    if (d.tme)
+    {
+        if (d.fst)
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                w.U[i] = in.u + in.du * static_cast<float>(i);
+                w.V[i] = in.v + in.dv * static_cast<float>(i);
+                w.Q[i] = 1.0f;
+            }
+        }
+        else
+        {
+            const float tw = static_cast<float>(d.tex.level[0].w), th = static_cast<float>(d.tex.level[0].h);
+            for (int i = 0; i < n; ++i)
+            {
+                const float fi = static_cast<float>(i);
+                const float q  = in.q + in.dq * fi;
+                const float rq = q != 0.0f ? 1.0f / q : 0.0f;
+                w.U[i]         = (in.s + in.ds * fi) * rq * tw;
+                w.V[i]         = (in.t + in.dt * fi) * rq * th;
+                w.Q[i]         = q;
+            }
+        }
+        SampleSpan(d.tex, n, w.U, w.V, w.Q, w.tex);
+        const bool tcc = d.tex.tcc;
+        for (int i = 0; i < n; ++i)
+        {
+            const uint32_t t  = w.tex[i];
+            const int32_t  tr = t & 255, tg = (t >> 8) & 255, tb = (t >> 16) & 255, ta = t >> 24;
+            const int32_t  af = w.A[i];
+            switch (d.tex.tfx)
+            {
+            case 0: // MODULATE
+                w.R[i] = std::min(255, (w.R[i] * tr) >> 7);
+                w.G[i] = std::min(255, (w.G[i] * tg) >> 7);
+                w.B[i] = std::min(255, (w.B[i] * tb) >> 7);
+                if (tcc)
+                    w.A[i] = std::min(255, (af * ta) >> 7);
+                break;
+            case 1: // DECAL
+                w.R[i] = tr;
+                w.G[i] = tg;
+                w.B[i] = tb;
+                if (tcc)
+                    w.A[i] = ta;
+                break;
+            case 2: // HIGHLIGHT
+                w.R[i] = std::min(255, ((w.R[i] * tr) >> 7) + af);
+                w.G[i] = std::min(255, ((w.G[i] * tg) >> 7) + af);
+                w.B[i] = std::min(255, ((w.B[i] * tb) >> 7) + af);
+                if (tcc)
+                    w.A[i] = std::min(255, ta + af);
+                break;
+            default: // HIGHLIGHT2
+                w.R[i] = std::min(255, ((w.R[i] * tr) >> 7) + af);
+                w.G[i] = std::min(255, ((w.G[i] * tg) >> 7) + af);
+                w.B[i] = std::min(255, ((w.B[i] * tb) >> 7) + af);
+                if (tcc)
+                    w.A[i] = ta;
+                break;
+            }
+        }
+    }
+
+    // Fog: the fog value weighs the colour against FOGCOL.
+    if (d.fge)
+    {
+        int32_t f = in.f;
+        for (int i = 0; i < n; ++i)
+        {
+            const int32_t fv = Clamp255(f >> 16);
+            w.R[i]           = (fv * w.R[i] + (255 - fv) * d.fogr) >> 8;
+            w.G[i]           = (fv * w.G[i] + (255 - fv) * d.fogg) >> 8;
+            w.B[i]           = (fv * w.B[i] + (255 - fv) * d.fogb) >> 8;
+            if (d.iip)
+                f += in.df;
+        }
+    }
+
+    // Alpha test and its fail modes.
+    if (d.ate)
+    {
+        static const uint8_t kFail[4] = {0, kWriteFb, kWriteZ, kWriteFb | kKeepA};
+        const uint8_t        fail     = kFail[d.afail];
+        for (int i = 0; i < n; ++i)
+            if (!AlphaPass(d.atst, w.A[i], static_cast<int>(d.aref)))
+                w.flags[i] = static_cast<uint8_t>((w.flags[i] & fail & (kWriteFb | kWriteZ)) | (fail & kKeepA));
+    }
+    if (!d.zWrite)
+        for (int i = 0; i < n; ++i)
+            w.flags[i] &= ~kWriteZ;
+
+    const Store fs = d.frame.store;
+    if (d.needDst)
+        for (int i = 0; i < n; ++i)
+            w.dst[i] = ReadUnit(fs, w.fOff[i]);
+
+    // Destination alpha test: the stored alpha's top bit must match DATM.
+    if (d.date)
+    {
+        const unsigned bit = fs == Store::Bits16 ? 15 : 31;
+        for (int i = 0; i < n; ++i)
+            if (fs != Store::Bits24 && ((w.dst[i] >> bit) & 1) != static_cast<unsigned>(d.datm))
+                w.flags[i] = 0;
+    }
+
+    // Blend: ((A - B) * C >> 7) + D per channel.
+    if (d.abe)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const int32_t as = w.A[i];
+            if (d.pabe && as < 0x80)
+                continue;
+            int32_t        cd[3], ad;
+            const uint32_t dv = w.dst[i];
+            if (fs == Store::Bits16)
+            {
+                cd[0] = static_cast<int32_t>((dv & 31) << 3);
+                cd[1] = static_cast<int32_t>(((dv >> 5) & 31) << 3);
+                cd[2] = static_cast<int32_t>(((dv >> 10) & 31) << 3);
+                ad    = (dv & 0x8000) ? 0x80 : 0;
+            }
+            else
+            {
+                cd[0] = static_cast<int32_t>(dv & 255);
+                cd[1] = static_cast<int32_t>((dv >> 8) & 255);
+                cd[2] = static_cast<int32_t>((dv >> 16) & 255);
+                ad    = fs == Store::Bits24 ? 0x80 : static_cast<int32_t>(dv >> 24);
+            }
+            const int32_t cs[3] = {w.R[i], w.G[i], w.B[i]};
+            const int32_t c     = d.bc == 0 ? as : (d.bc == 1 ? ad : static_cast<int32_t>(d.fix));
+            int32_t       out[3];
+            for (int k = 0; k < 3; ++k)
+            {
+                const int32_t a = d.ba == 0 ? cs[k] : (d.ba == 1 ? cd[k] : 0);
+                const int32_t b = d.bb == 0 ? cs[k] : (d.bb == 1 ? cd[k] : 0);
+                const int32_t e = d.bd == 0 ? cs[k] : (d.bd == 1 ? cd[k] : 0);
+                out[k]          = (((a - b) * c) >> 7) + e;
+            }
+            w.R[i] = out[0];
+            w.G[i] = out[1];
+            w.B[i] = out[2];
+        }
+    }
+
+    // Dither, then clamp or wrap to 8 bits.
+    if (d.dthe)
+    {
+        const int* row = d.dither[in.y & 3];
+        for (int i = 0; i < n; ++i)
+        {
+            const int dm = row[(in.x + i) & 3];
+            w.R[i] += dm;
+            w.G[i] += dm;
+            w.B[i] += dm;
+        }
+    }
+    if (d.colclamp)
+        for (int i = 0; i < n; ++i)
+        {
+            w.R[i] = Clamp255(w.R[i]);
+            w.G[i] = Clamp255(w.G[i]);
+            w.B[i] = Clamp255(w.B[i]);
+        }
+    else
+        for (int i = 0; i < n; ++i)
+        {
+            w.R[i] &= 255;
+            w.G[i] &= 255;
+            w.B[i] &= 255;
+        }
+
+    // Pack and store.
+    const uint32_t fba = d.fba << 7;
+    for (int i = 0; i < n; ++i)
+    {
+        const uint8_t fl = w.flags[i];
+        if (fl & kWriteFb)
+        {
+            uint32_t v = static_cast<uint32_t>(w.R[i]) | (static_cast<uint32_t>(w.G[i]) << 8) |
+                         (static_cast<uint32_t>(w.B[i]) << 16) | ((static_cast<uint32_t>(w.A[i]) | fba) << 24);
+            uint32_t keep = d.fbmsk;
+            if (fs == Store::Bits16)
+            {
+                v = To16(v);
+                if (fl & kKeepA)
+                    keep |= 0x8000;
+            }
+            else if (fl & kKeepA)
+                keep |= 0xFF000000u;
+            if (keep)
+                v = (v & ~keep) | (w.dst[i] & keep);
+            WriteUnit(fs, w.fOff[i], v);
+        }
+        if (fl & kWriteZ)
+            WriteUnit(d.zbuf.store, w.zOff[i], w.zv[i]);
+    }
+}
+
+inline int32_t FloorDiv(int64_t a, int64_t b) // b > 0
+{
+    int64_t q = a / b;
+    if ((a % b) != 0 && a < 0)
+        --q;
+    return static_cast<int32_t>(q);
+}
+
+inline int32_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
+
+// Attribute planes over pixel coordinates.
+struct Plane
+{
+    double a0 = 0, dx = 0, dy = 0;
+    double At(double x, double y) const { return a0 + dx * x + dy * y; }
+};
+
+struct Pos
+{
+    int32_t x, y; // 12.4, offset removed
+};
+
+Plane MakePlane(const Pos* p, double a0, double a1, double a2, double det)
+{
+    const double x0 = p[0].x / 16.0, y0 = p[0].y / 16.0;
+    const double x1 = p[1].x / 16.0 - x0, y1 = p[1].y / 16.0 - y0;
+    const double x2 = p[2].x / 16.0 - x0, y2 = p[2].y / 16.0 - y0;
+    Plane        pl;
+    pl.dx = ((a1 - a0) * y2 - (a2 - a0) * y1) / det;
+    pl.dy = ((a2 - a0) * x1 - (a1 - a0) * x2) / det;
+    pl.a0 = a0 - pl.dx * x0 - pl.dy * y0;
+    return pl;
+}
+
+inline int32_t Fix16(double v) { return static_cast<int32_t>(std::floor(v * 65536.0 + 0.5)); }
+
+void DrawTriangle(const Setup& d, const Vertex* vin)
+{
+    const Vertex* v[3] = {&vin[0], &vin[1], &vin[2]};
+    const Vertex& last = vin[2];
+    std::sort(v, v + 3, [](const Vertex* a, const Vertex* b) { return a->y < b->y; });
+    Pos p[3];
+    for (int i = 0; i < 3; ++i)
+        p[i] = {v[i]->x - d.ofx, v[i]->y - d.ofy};
+    const int64_t area = static_cast<int64_t>(p[1].x - p[0].x) * (p[2].y - p[0].y) -
+                         static_cast<int64_t>(p[1].y - p[0].y) * (p[2].x - p[0].x);
+    if (area == 0)
+        return;
+    const double det = static_cast<double>(area) / 256.0;
+
+    auto plane = [&](auto get)
+    {
+        return MakePlane(p, static_cast<double>(get(*v[0])), static_cast<double>(get(*v[1])),
+                         static_cast<double>(get(*v[2])), det);
+    };
+    Plane pr, pg, pb, pa, pf, pz, ps, pt, pq, pu, pv;
+    if (d.iip)
+    {
+        pr = plane([](const Vertex& x) { return x.r; });
+        pg = plane([](const Vertex& x) { return x.g; });
+        pb = plane([](const Vertex& x) { return x.b; });
+        pa = plane([](const Vertex& x) { return x.a; });
+        pf = plane([](const Vertex& x) { return x.f; });
+    }
+    else
+    {
+        pr.a0 = last.r;
+        pg.a0 = last.g;
+        pb.a0 = last.b;
+        pa.a0 = last.a;
+        pf.a0 = last.f;
+    }
+    pz = plane([](const Vertex& x) { return x.z; });
+    if (d.tme)
+    {
+        if (d.fst)
+        {
+            pu = plane([](const Vertex& x) { return x.u / 16.0; });
+            pv = plane([](const Vertex& x) { return x.v / 16.0; });
+        }
+        else
+        {
+            ps = plane([](const Vertex& x) { return x.s; });
+            pt = plane([](const Vertex& x) { return x.t; });
+            pq = plane([](const Vertex& x) { return x.q; });
+        }
+    }
+
+    int ys = CeilDiv(p[0].y, 16), ye = CeilDiv(p[2].y, 16);
+    ys                  = std::max(ys, d.scy0);
+    ye                  = std::min(ye, d.scy1 + 1);
+    const bool longLeft = area > 0;
+    auto       edgeX    = [](const Pos& a, const Pos& b, int64_t y)
+    {
+        const int64_t dy = b.y - a.y;
+        return CeilDiv(static_cast<int64_t>(a.x) * dy + (y - a.y) * static_cast<int64_t>(b.x - a.x), dy * 16);
+    };
+    SpanIn in{};
+    for (int py = ys; py < ye; ++py)
+    {
+        const int64_t Y  = static_cast<int64_t>(py) * 16;
+        const int32_t xl = edgeX(p[0], p[2], Y);
+        const int32_t xs = Y < p[1].y ? edgeX(p[0], p[1], Y) : edgeX(p[1], p[2], Y);
+        int           x0 = longLeft ? xl : xs, x1 = longLeft ? xs : xl;
+        x0 = std::max(x0, d.scx0);
+        x1 = std::min(x1, d.scx1 + 1);
+        if (x0 >= x1)
+            continue;
+        const double fx = x0, fy = py;
+        in.x  = x0;
+        in.y  = py;
+        in.n  = x1 - x0;
+        in.r  = Fix16(pr.At(fx, fy));
+        in.g  = Fix16(pg.At(fx, fy));
+        in.b  = Fix16(pb.At(fx, fy));
+        in.a  = Fix16(pa.At(fx, fy));
+        in.f  = Fix16(pf.At(fx, fy));
+        in.dr = Fix16(pr.dx);
+        in.dg = Fix16(pg.dx);
+        in.db = Fix16(pb.dx);
+        in.da = Fix16(pa.dx);
+        in.df = Fix16(pf.dx);
+        in.z  = pz.At(fx, fy);
+        in.dz = pz.dx;
+        if (d.tme)
+        {
+            if (d.fst)
+            {
+                in.u  = static_cast<float>(pu.At(fx, fy));
+                in.v  = static_cast<float>(pv.At(fx, fy));
+                in.du = static_cast<float>(pu.dx);
+                in.dv = static_cast<float>(pv.dx);
+            }
+            else
+            {
+                in.s  = static_cast<float>(ps.At(fx, fy));
+                in.t  = static_cast<float>(pt.At(fx, fy));
+                in.q  = static_cast<float>(pq.At(fx, fy));
+                in.ds = static_cast<float>(ps.dx);
+                in.dt = static_cast<float>(pt.dx);
+                in.dq = static_cast<float>(pq.dx);
+            }
+        }
+        DrawSpan(d, in);
+    }
+}
+
+void DrawSprite(const Setup& d, const Vertex* v)
+{
+    const Vertex& a  = v[0];
+    const Vertex& b  = v[1];
+    const int32_t ax = a.x - d.ofx, ay = a.y - d.ofy, bx = b.x - d.ofx, by = b.y - d.ofy;
+    int           x0 = CeilDiv(std::min(ax, bx), 16), x1 = CeilDiv(std::max(ax, bx), 16);
+    int           y0 = CeilDiv(std::min(ay, by), 16), y1 = CeilDiv(std::max(ay, by), 16);
+    x0 = std::max(x0, d.scx0);
+    x1 = std::min(x1, d.scx1 + 1);
+    y0 = std::max(y0, d.scy0);
+    y1 = std::min(y1, d.scy1 + 1);
+    if (x0 >= x1 || y0 >= y1)
+        return;
+
+    SpanIn in{};
+    in.x = x0;
+    in.n = x1 - x0;
+    in.r = b.r << 16;
+    in.g = b.g << 16;
+    in.b = b.b << 16;
+    in.a = b.a << 16;
+    in.f = b.f << 16;
+    in.z = b.z;
+    // Texture coordinates run linearly from the first corner to the second.
+    const double spanX = (bx - ax) / 16.0, spanY = (by - ay) / 16.0;
+    auto         lerpX = [&](double c0, double c1, double& start, double& step)
+    {
+        step  = (c1 - c0) / spanX;
+        start = c0 + step * (x0 - ax / 16.0);
+    };
+    double u0 = 0, du = 0, s0 = 0, ds = 0;
+    if (d.tme)
+    {
+        if (d.fst)
+            lerpX(a.u / 16.0, b.u / 16.0, u0, du);
+        else
+            lerpX(a.s, b.s, s0, ds);
+    }
+    const double dvy = d.fst ? (b.v - a.v) / 16.0 / spanY : (b.t - a.t) / spanY;
+    const double v0  = d.fst ? a.v / 16.0 : a.t;
+    for (int py = y0; py < y1; ++py)
+    {
+        in.y = py;
+        if (d.tme)
+        {
+            const double vy = v0 + dvy * (py - ay / 16.0);
+            if (d.fst)
+            {
+                in.u  = static_cast<float>(u0);
+                in.du = static_cast<float>(du);
+                in.v  = static_cast<float>(vy);
+            }
+            else
+            {
+                in.s  = static_cast<float>(s0);
+                in.ds = static_cast<float>(ds);
+                in.t  = static_cast<float>(vy);
+                in.q  = b.q;
+            }
+        }
+        DrawSpan(d, in);
+    }
+}
+
+void DrawPixel(const Setup& d, int px, int py, const Vertex& c, double z, double u, double v, double s, double t,
+               double q, double f)
+{
+    if (px < d.scx0 || px > d.scx1 || py < d.scy0 || py > d.scy1)
+        return;
+    SpanIn in{};
+    in.x = px;
+    in.y = py;
+    in.n = 1;
+    in.r = c.r << 16;
+    in.g = c.g << 16;
+    in.b = c.b << 16;
+    in.a = c.a << 16;
+    in.f = Fix16(f);
+    in.z = z;
+    in.u = static_cast<float>(u);
+    in.v = static_cast<float>(v);
+    in.s = static_cast<float>(s);
+    in.t = static_cast<float>(t);
+    in.q = static_cast<float>(q);
+    DrawSpan(d, in);
+}
+
+void DrawLine(const Setup& d, const Vertex* v)
+{
+    const Vertex& a  = v[0];
+    const Vertex& b  = v[1];
+    const int32_t ax = a.x - d.ofx, ay = a.y - d.ofy, bx = b.x - d.ofx, by = b.y - d.ofy;
+    const int32_t dx = bx - ax, dy = by - ay;
+    if (dx == 0 && dy == 0)
+        return;
+    const bool    xMajor = std::abs(dx) >= std::abs(dy);
+    const int32_t from   = xMajor ? std::min(ax, bx) : std::min(ay, by);
+    const int32_t to     = xMajor ? std::max(ax, bx) : std::max(ay, by);
+    const double  len    = xMajor ? dx : dy;
+    for (int m = CeilDiv(from, 16); m < CeilDiv(to, 16); ++m)
+    {
+        const double t     = (m * 16.0 - (xMajor ? ax : ay)) / len; // 0 at a, 1 at b
+        const double minor = xMajor ? ay + t * dy : ax + t * dx;
+        const int    mi    = FloorDiv(static_cast<int64_t>(std::floor(minor)) + 8, 16);
+        auto         lerp  = [t](double p, double q) { return p + (q - p) * t; };
+        Vertex       c     = b;
+        if (d.iip)
+        {
+            c.r = static_cast<uint8_t>(lerp(a.r, b.r) + 0.5);
+            c.g = static_cast<uint8_t>(lerp(a.g, b.g) + 0.5);
+            c.b = static_cast<uint8_t>(lerp(a.b, b.b) + 0.5);
+            c.a = static_cast<uint8_t>(lerp(a.a, b.a) + 0.5);
+        }
+        DrawPixel(d, xMajor ? m : mi, xMajor ? mi : m, c, lerp(a.z, b.z), lerp(a.u, b.u) / 16.0, lerp(a.v, b.v) / 16.0,
+                  lerp(a.s, b.s), lerp(a.t, b.t), lerp(a.q, b.q), d.iip ? lerp(a.f, b.f) : b.f);
+    }
+}
+
+} // namespace
+
+void DrawPrimitive(const Vertex* v, unsigned type, uint64_t attrs)
+{
+    static Setup d;
+    Prepare(d, attrs);
+    if (!d.frameOk || d.ztst == 0 || d.scx0 > d.scx1 || d.scy0 > d.scy1)
+        return;
+    switch (type)
+    {
+    case 0:
+    {
+        const int px = FloorDiv(v[0].x - d.ofx + 8, 16), py = FloorDiv(v[0].y - d.ofy + 8, 16);
+        DrawPixel(d, px, py, v[0], v[0].z, v[0].u / 16.0, v[0].v / 16.0, v[0].s, v[0].t, v[0].q, v[0].f);
+        break;
+    }
+    case 1:
+    case 2:
+        DrawLine(d, v);
+        break;
+    case 3:
+    case 4:
+    case 5:
+        DrawTriangle(d, v);
+        break;
+    case 6:
+        DrawSprite(d, v);
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace gs

@@ -1,0 +1,469 @@
+// Register front end: general-purpose and privileged register writes, the
+// vertex queue and its drawing kicks, PACKED decoding and the trace.
+#include "host/gs.h"
+
+#include "host/machine/gs_memory.h"
+#include "host/machine/gs_state.h"
+
+#include <cstring>
+
+namespace gs
+{
+
+State& S()
+{
+    static State* s = new State;
+    return *s;
+}
+
+namespace
+{
+
+// Vertices a primitive needs, by PRIM type (7 is reserved).
+const int kVerticesNeeded[8] = {1, 2, 2, 3, 3, 3, 2, 0};
+
+float AsFloat(uint32_t bits)
+{
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+}
+
+void Record(unsigned addr, uint64_t data)
+{
+    State& s = S();
+    if (s.tracing)
+        s.trace.push_back({addr, data});
+}
+
+void Kick(bool draw)
+{
+    State&         s    = S();
+    const unsigned type = Bits(s.prim, 0, 3);
+    const int      need = kVerticesNeeded[type];
+    if (need == 0)
+        return;
+    s.queue[s.queued++] = s.cur;
+    if (s.queued < need)
+        return;
+    if (draw)
+        DrawPrimitive(s.queue, type, s.prmodecont ? s.prim : s.prmode);
+    switch (type)
+    {
+    case 2: // line strip
+        s.queue[0] = s.queue[1];
+        s.queued   = 1;
+        break;
+    case 4: // triangle strip
+        s.queue[0] = s.queue[1];
+        s.queue[1] = s.queue[2];
+        s.queued   = 2;
+        break;
+    case 5: // fan keeps its first vertex
+        s.queue[1] = s.queue[2];
+        s.queued   = 2;
+        break;
+    default:
+        s.queued = 0;
+        break;
+    }
+}
+
+void SetXyz(uint64_t data, bool withFog)
+{
+    Vertex& v = S().cur;
+    v.x       = static_cast<int32_t>(Bits(data, 0, 16));
+    v.y       = static_cast<int32_t>(Bits(data, 16, 16));
+    if (withFog)
+    {
+        v.z = Bits(data, 32, 24);
+        v.f = static_cast<uint8_t>(Bits(data, 56, 8));
+    }
+    else
+        v.z = static_cast<uint32_t>(data >> 32);
+}
+
+void WriteTex0(int c, uint64_t data)
+{
+    State& s      = S();
+    s.ctx[c].tex0 = data;
+    LoadClut(data);
+}
+
+void WriteReg(unsigned addr, uint64_t data)
+{
+    State& s = S();
+    addr &= 0x7F;
+    s.regs[addr] = data;
+    switch (addr)
+    {
+    case GS_PRIM:
+        s.prim   = data & 0x7FF;
+        s.queued = 0;
+        break;
+    case GS_RGBAQ:
+        s.cur.r = static_cast<uint8_t>(data);
+        s.cur.g = static_cast<uint8_t>(data >> 8);
+        s.cur.b = static_cast<uint8_t>(data >> 16);
+        s.cur.a = static_cast<uint8_t>(data >> 24);
+        s.cur.q = AsFloat(static_cast<uint32_t>(data >> 32));
+        break;
+    case GS_ST:
+        s.cur.s = AsFloat(static_cast<uint32_t>(data));
+        s.cur.t = AsFloat(static_cast<uint32_t>(data >> 32));
+        break;
+    case GS_UV:
+        s.cur.u = static_cast<int32_t>(Bits(data, 0, 14));
+        s.cur.v = static_cast<int32_t>(Bits(data, 16, 14));
+        break;
+    case GS_FOG:
+        s.cur.f = static_cast<uint8_t>(data >> 56);
+        break;
+    case GS_XYZF2:
+        SetXyz(data, true);
+        Kick(true);
+        break;
+    case GS_XYZ2:
+        SetXyz(data, false);
+        Kick(true);
+        break;
+    case GS_XYZF3:
+        SetXyz(data, true);
+        Kick(false);
+        break;
+    case GS_XYZ3:
+        SetXyz(data, false);
+        Kick(false);
+        break;
+    case GS_TEX0_1:
+    case GS_TEX0_2:
+        WriteTex0(addr - GS_TEX0_1, data);
+        break;
+    case GS_TEX2_1:
+    case GS_TEX2_2:
+    {
+        // TEX2 replaces the format and CLUT fields of TEX0 (PSM, CBP..CLD).
+        const int      c       = addr - GS_TEX2_1;
+        const uint64_t fromNew = (63ull << 20) | (~0ull << 37);
+        WriteTex0(c, (s.ctx[c].tex0 & ~fromNew) | (data & fromNew));
+        break;
+    }
+    case GS_CLAMP_1:
+    case GS_CLAMP_2:
+        s.ctx[addr - GS_CLAMP_1].clamp = data;
+        break;
+    case GS_TEX1_1:
+    case GS_TEX1_2:
+        s.ctx[addr - GS_TEX1_1].tex1 = data;
+        break;
+    case GS_XYOFFSET_1:
+    case GS_XYOFFSET_2:
+        s.ctx[addr - GS_XYOFFSET_1].xyoffset = data;
+        break;
+    case GS_PRMODECONT:
+        s.prmodecont = (data & 1) != 0;
+        break;
+    case GS_PRMODE:
+        s.prmode = data & 0x7F8;
+        break;
+    case GS_TEXCLUT:
+        s.texclut = data;
+        break;
+    case GS_SCANMSK:
+        s.scanmsk = Bits(data, 0, 2);
+        break;
+    case GS_MIPTBP1_1:
+    case GS_MIPTBP1_2:
+        s.ctx[addr - GS_MIPTBP1_1].miptbp1 = data;
+        break;
+    case GS_MIPTBP2_1:
+    case GS_MIPTBP2_2:
+        s.ctx[addr - GS_MIPTBP2_1].miptbp2 = data;
+        break;
+    case GS_TEXA:
+        s.texa = data;
+        ++s.clutGeneration;
+        break;
+    case GS_FOGCOL:
+        s.fogcol = data;
+        break;
+    case GS_SCISSOR_1:
+    case GS_SCISSOR_2:
+        s.ctx[addr - GS_SCISSOR_1].scissor = data;
+        break;
+    case GS_ALPHA_1:
+    case GS_ALPHA_2:
+        s.ctx[addr - GS_ALPHA_1].alpha = data;
+        break;
+    case GS_DIMX:
+        s.dimx = data;
+        break;
+    case GS_DTHE:
+        s.dthe = (data & 1) != 0;
+        break;
+    case GS_COLCLAMP:
+        s.colclamp = (data & 1) != 0;
+        break;
+    case GS_TEST_1:
+    case GS_TEST_2:
+        s.ctx[addr - GS_TEST_1].test = data;
+        break;
+    case GS_PABE:
+        s.pabe = (data & 1) != 0;
+        break;
+    case GS_FBA_1:
+    case GS_FBA_2:
+        s.ctx[addr - GS_FBA_1].fba = data;
+        break;
+    case GS_FRAME_1:
+    case GS_FRAME_2:
+        s.ctx[addr - GS_FRAME_1].frame = data;
+        break;
+    case GS_ZBUF_1:
+    case GS_ZBUF_2:
+        s.ctx[addr - GS_ZBUF_1].zbuf = data;
+        break;
+    case GS_TRXDIR:
+        StartTransfer(Bits(data, 0, 2));
+        break;
+    case GS_HWREG:
+        WriteImage(reinterpret_cast<const uint8_t*>(&data), 8);
+        break;
+    case GS_SIGNAL:
+    {
+        const uint32_t mask = static_cast<uint32_t>(data >> 32);
+        const uint32_t lo   = static_cast<uint32_t>(s.siglblid);
+        s.siglblid          = (s.siglblid & ~0xFFFFFFFFull) | ((lo & ~mask) | (static_cast<uint32_t>(data) & mask));
+        s.priv.csr |= GS_CSR_SIGNAL;
+        break;
+    }
+    case GS_FINISH:
+        s.priv.csr |= GS_CSR_FINISH;
+        break;
+    case GS_LABEL:
+    {
+        const uint64_t mask = (data >> 32) << 32;
+        s.siglblid          = (s.siglblid & ~mask) | ((data << 32) & mask);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void ResetDrawing()
+{
+    State& s  = S();
+    s.tracing = false;
+    s.trace.clear();
+    HostGsPrivRegs       priv = {};
+    std::vector<uint8_t> picture;
+    picture.swap(s.picture);
+    s      = State();
+    s.priv = priv;
+    std::memset(picture.data(), 0, picture.size());
+    s.picture.swap(picture);
+}
+
+} // namespace
+} // namespace gs
+
+using namespace gs;
+
+void HOST_GsReset()
+{
+    ResetDrawing();
+    std::memset(Mem(), 0, kMemBytes);
+}
+
+void HOST_GsWriteReg(unsigned addr, unsigned long long data)
+{
+    Record(addr & 0x7F, data);
+    WriteReg(addr, data);
+}
+
+void HOST_GsPackedTagStart() { S().packedQ = 1.0f; }
+
+void HOST_GsWritePacked(unsigned regDesc, const void* qword16)
+{
+    uint32_t w[4];
+    std::memcpy(w, qword16, 16);
+    const uint64_t lo = w[0] | (static_cast<uint64_t>(w[1]) << 32);
+    State&         s  = S();
+    uint32_t       qbits;
+    std::memcpy(&qbits, &s.packedQ, 4);
+    switch (regDesc & 15)
+    {
+    case 0x0: // PRIM
+        HOST_GsWriteReg(GS_PRIM, w[0] & 0x7FF);
+        break;
+    case 0x1: // RGBAQ, Q from the last ST
+        HOST_GsWriteReg(GS_RGBAQ, (w[0] & 0xFF) | ((w[1] & 0xFF) << 8) | ((w[2] & 0xFF) << 16) |
+                                      (static_cast<uint64_t>(w[3] & 0xFF) << 24) |
+                                      (static_cast<uint64_t>(qbits) << 32));
+        break;
+    case 0x2: // ST, latching Q
+        std::memcpy(&s.packedQ, &w[2], 4);
+        HOST_GsWriteReg(GS_ST, lo);
+        break;
+    case 0x3: // UV
+        HOST_GsWriteReg(GS_UV, (w[0] & 0x3FFF) | ((w[1] & 0x3FFF) << 16));
+        break;
+    case 0x4: // XYZF2, ADC selects XYZF3
+    {
+        const uint64_t v = (w[0] & 0xFFFF) | ((w[1] & 0xFFFF) << 16) |
+                           (static_cast<uint64_t>((w[2] >> 4) & 0xFFFFFF) << 32) |
+                           (static_cast<uint64_t>((w[3] >> 4) & 0xFF) << 56);
+        HOST_GsWriteReg((w[3] & 0x8000) ? GS_XYZF3 : GS_XYZF2, v);
+        break;
+    }
+    case 0x5: // XYZ2, ADC selects XYZ3
+    {
+        const uint64_t v = (w[0] & 0xFFFF) | ((w[1] & 0xFFFF) << 16) | (static_cast<uint64_t>(w[2]) << 32);
+        HOST_GsWriteReg((w[3] & 0x8000) ? GS_XYZ3 : GS_XYZ2, v);
+        break;
+    }
+    case 0xA: // FOG
+        HOST_GsWriteReg(GS_FOG, static_cast<uint64_t>((w[3] >> 4) & 0xFF) << 56);
+        break;
+    case 0xE: // A+D
+        HOST_GsWriteReg(w[2] & 0xFF, lo);
+        break;
+    case 0xF: // NOP
+    case 0xB:
+        break;
+    default: // TEX0_1/2, CLAMP_1/2, XYZF3, XYZ3 take the low 64 bits
+        HOST_GsWriteReg(regDesc & 15, lo);
+        break;
+    }
+}
+
+void HOST_GsWriteImage(const void* data, unsigned bytes)
+{
+    State& s = S();
+    if (s.tracing)
+    {
+        const uint8_t* p = static_cast<const uint8_t*>(data);
+        for (unsigned i = 0; i < bytes; i += 8)
+        {
+            uint64_t v = 0;
+            std::memcpy(&v, p + i, bytes - i < 8 ? bytes - i : 8);
+            s.trace.push_back({GS_HWREG, v});
+        }
+    }
+    WriteImage(static_cast<const uint8_t*>(data), bytes);
+}
+
+unsigned HOST_GsReadImage(void* out, unsigned bytes) { return ReadImage(static_cast<uint8_t*>(out), bytes); }
+
+void HOST_GsWritePriv(unsigned which, unsigned long long value)
+{
+    State&          s = S();
+    HostGsPrivRegs& p = s.priv;
+    Record(GS_TRACE_PRIV | which, value);
+    switch (which)
+    {
+    case GS_PRIV_PMODE:
+        p.pmode = value;
+        break;
+    case GS_PRIV_SMODE1:
+        p.smode1 = value;
+        break;
+    case GS_PRIV_SMODE2:
+        p.smode2 = value;
+        break;
+    case GS_PRIV_DISPFB1:
+        p.dispfb1 = value;
+        break;
+    case GS_PRIV_DISPLAY1:
+        p.display1 = value;
+        break;
+    case GS_PRIV_DISPFB2:
+        p.dispfb2 = value;
+        break;
+    case GS_PRIV_DISPLAY2:
+        p.display2 = value;
+        break;
+    case GS_PRIV_BGCOLOR:
+        p.bgcolor = value;
+        break;
+    case GS_PRIV_CSR:
+        if (value & GS_CSR_RESET)
+        {
+            // Reset drawing state and events; memory, trace and display stay.
+            const HostGsPrivRegs          keep    = p;
+            const bool                    tracing = s.tracing;
+            std::vector<HostGsTraceEntry> trace;
+            trace.swap(s.trace);
+            ResetDrawing();
+            s.priv     = keep;
+            s.priv.csr = keep.csr & GS_CSR_FIELD;
+            s.tracing  = tracing;
+            s.trace.swap(trace);
+            break;
+        }
+        p.csr &= ~(value & 0x1F); // events clear by writing 1
+        break;
+    case GS_PRIV_IMR:
+        p.imr = value;
+        break;
+    default:
+        break;
+    }
+}
+
+unsigned long long HOST_GsReadPriv(unsigned which)
+{
+    const HostGsPrivRegs& p = S().priv;
+    switch (which)
+    {
+    case GS_PRIV_PMODE:
+        return p.pmode;
+    case GS_PRIV_SMODE1:
+        return p.smode1;
+    case GS_PRIV_SMODE2:
+        return p.smode2;
+    case GS_PRIV_DISPFB1:
+        return p.dispfb1;
+    case GS_PRIV_DISPLAY1:
+        return p.display1;
+    case GS_PRIV_DISPFB2:
+        return p.dispfb2;
+    case GS_PRIV_DISPLAY2:
+        return p.display2;
+    case GS_PRIV_BGCOLOR:
+        return p.bgcolor;
+    case GS_PRIV_CSR:
+        return p.csr;
+    case GS_PRIV_IMR:
+        return p.imr;
+    default:
+        return 0;
+    }
+}
+
+const HostGsPrivRegs& HOST_GsPrivRegs() { return S().priv; }
+
+void HOST_GsVSync() { S().priv.csr ^= GS_CSR_FIELD; }
+
+unsigned HOST_GsReadPixel(unsigned bp, unsigned bw, unsigned psm, unsigned x, unsigned y)
+{
+    return ReadPixel(psm, bp, bw, x, y);
+}
+
+void HOST_GsWritePixel(unsigned bp, unsigned bw, unsigned psm, unsigned x, unsigned y, unsigned value)
+{
+    WritePixel(psm, bp, bw, x, y, value);
+}
+
+unsigned char* HOST_GsLocalMemory() { return Mem(); }
+
+void HOST_GsTraceStart()
+{
+    S().trace.clear();
+    S().tracing = true;
+}
+
+void HOST_GsTraceStop() { S().tracing = false; }
+
+const std::vector<HostGsTraceEntry>& HOST_GsTrace() { return S().trace; }

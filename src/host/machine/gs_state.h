@@ -1,0 +1,89 @@
+// The GS model's register state, shared by the register front end, the
+// transfers, the rasteriser and the display composer.
+#pragma once
+
+#include "host/gs.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace gs
+{
+
+inline uint32_t Bits(uint64_t v, unsigned lo, unsigned n)
+{
+    return static_cast<uint32_t>((v >> lo) & ((1ull << n) - 1));
+}
+
+struct Vertex
+{
+    int32_t  x = 0, y = 0; // 12.4 primitive coordinates
+    uint32_t z = 0;
+    uint8_t  r = 0, g = 0, b = 0, a = 0x80;
+    uint8_t  f = 0;
+    float    q = 1.0f, s = 0.0f, t = 0.0f;
+    int32_t  u = 0, v = 0; // 10.4 texel coordinates
+};
+
+// Registers that exist once per drawing context.
+struct Context
+{
+    uint64_t tex0 = 0, clamp = 0, tex1 = 0, xyoffset = 0, miptbp1 = 0, miptbp2 = 0;
+    uint64_t scissor = 0, alpha = 0, test = 0, fba = 0, frame = 0, zbuf = 0;
+};
+
+struct Transfer
+{
+    int      dir = 3; // 0 host->local, 1 local->host, 3 off
+    unsigned bp = 0, bw = 0, psm = 0;
+    unsigned sx = 0, sy = 0, w = 0, h = 0;
+    unsigned x = 0, y = 0; // progress inside the area
+    uint8_t  carry[4] = {};
+    unsigned carried  = 0;
+};
+
+struct State
+{
+    uint64_t regs[128] = {};
+    Context  ctx[2];
+    Vertex   cur;
+    Vertex   queue[3];
+    int      queued = 0;
+    uint64_t prim = 0, prmode = 0;
+    bool     prmodecont = true; // attributes from PRIM
+    uint64_t texa = 0, fogcol = 0, dimx = 0, texclut = 0;
+    bool     dthe = false, colclamp = true, pabe = false;
+    uint32_t scanmsk = 0;
+    float    packedQ = 1.0f;
+
+    // The CLUT buffer: 512 halfwords. A 32-bit entry i keeps its low half at
+    // [i] and its high half at [i + 256].
+    uint16_t clut[512] = {};
+    uint32_t cbp0 = 0, cbp1 = 0;
+    uint32_t clutGeneration = 1;
+
+    Transfer xfer;
+
+    HostGsPrivRegs priv     = {};
+    uint64_t       siglblid = 0;
+
+    std::vector<uint8_t> picture = std::vector<uint8_t>(GS_PICTURE_WIDTH * GS_PICTURE_HEIGHT * 3);
+
+    bool                          tracing = false;
+    std::vector<HostGsTraceEntry> trace;
+};
+
+State& S();
+
+// Drawing (gs_raster.cpp).
+void DrawPrimitive(const Vertex* v, unsigned type, uint64_t attrs);
+
+// CLUT loads triggered by TEX0 / TEX2 (gs_texture.cpp).
+void LoadClut(uint64_t tex0);
+
+// Transfers (gs_transfer.cpp).
+void     StartTransfer(unsigned dir);
+void     WriteImage(const uint8_t* data, unsigned bytes);
+unsigned ReadImage(uint8_t* out, unsigned bytes);
+
+} // namespace gs

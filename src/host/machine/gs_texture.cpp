@@ -1,0 +1,366 @@
+#include "host/machine/gs_texture.h"
+
+#include <cmath>
+
+namespace gs
+{
+namespace
+{
+
+bool IsIndexed(unsigned psm)
+{
+    switch (psm)
+    {
+    case GS_PSMT8:
+    case GS_PSMT4:
+    case GS_PSMT8H:
+    case GS_PSMT4HL:
+    case GS_PSMT4HH:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsIndexed8(unsigned psm) { return psm == GS_PSMT8 || psm == GS_PSMT8H; }
+
+uint32_t Swap34(uint32_t i) { return (i & 0xE7) | ((i & 0x08) << 1) | ((i & 0x10) >> 1); }
+
+inline uint32_t Expand16(uint32_t c, uint32_t ta0, uint32_t ta1, bool aem)
+{
+    const uint32_t r = (c & 31) << 3, g = ((c >> 5) & 31) << 3, b = ((c >> 10) & 31) << 3;
+    uint32_t       a;
+    if (c & 0x8000)
+        a = ta1;
+    else
+        a = (aem && (c & 0x7FFF) == 0) ? 0 : ta0;
+    return r | (g << 8) | (b << 16) | (a << 24);
+}
+
+inline uint32_t Expand24(uint32_t c, uint32_t ta0, bool aem)
+{
+    c &= 0xFFFFFF;
+    const uint32_t a = (aem && c == 0) ? 0 : ta0;
+    return c | (a << 24);
+}
+
+// The resolved CLUT, rebuilt when the CLUT buffer, its format, offset or TEXA
+// change.
+struct ResolvedClut
+{
+    uint32_t entries[256];
+    uint32_t generation = 0;
+    uint64_t key        = ~0ull;
+} g_clut;
+
+const uint32_t* ResolveClut(uint64_t tex0)
+{
+    State&         s    = S();
+    const unsigned cpsm = Bits(tex0, 51, 4), csa = Bits(tex0, 56, 5);
+    const bool     t8  = IsIndexed8(Bits(tex0, 20, 6));
+    const uint64_t key = cpsm | (csa << 4) | (static_cast<uint64_t>(t8) << 9) | ((s.texa & 0xFF00FFFFFFull) << 10);
+    if (g_clut.generation == s.clutGeneration && g_clut.key == key)
+        return g_clut.entries;
+    const uint32_t ta0 = Bits(s.texa, 0, 8), ta1 = Bits(s.texa, 32, 8);
+    const bool     aem = Bits(s.texa, 15, 1) != 0;
+    const unsigned n   = t8 ? 256 : 16;
+    for (unsigned i = 0; i < n; ++i)
+    {
+        if (cpsm == GS_PSMCT32 || cpsm == GS_PSMCT24)
+        {
+            const unsigned e   = ((csa & 15) * 16 + i) & 255;
+            const uint32_t c32 = s.clut[e] | (static_cast<uint32_t>(s.clut[e + 256]) << 16);
+            g_clut.entries[i]  = cpsm == GS_PSMCT24 ? Expand24(c32, ta0, aem) : c32;
+        }
+        else
+            g_clut.entries[i] = Expand16(s.clut[(csa * 16 + i) & 511], ta0, ta1, aem);
+    }
+    g_clut.generation = s.clutGeneration;
+    g_clut.key        = key;
+    return g_clut.entries;
+}
+
+inline int Wrap(int c, unsigned mode, int size, int minc, int maxc)
+{
+    switch (mode)
+    {
+    case 0: // REPEAT
+        return c & (size - 1);
+    case 1: // CLAMP
+        return c < 0 ? 0 : (c >= size ? size - 1 : c);
+    case 2: // REGION_CLAMP
+        return c < minc ? minc : (c > maxc ? maxc : c);
+    default: // REGION_REPEAT
+        return (c & minc) | maxc;
+    }
+}
+
+template <Store kStore> inline uint32_t Texel(const Texture& t, const TexLevel& l, int u, int v)
+{
+    u = Wrap(u, t.wms, l.w, l.minu, l.maxu);
+    v = Wrap(v, t.wmt, l.h, l.minv, l.maxv);
+    const uint32_t o =
+        PixelOffset(*t.fmt, l.bp, l.bw, static_cast<unsigned>(u) & 2047, static_cast<unsigned>(v) & 2047);
+    const uint32_t raw = ReadUnit(kStore, o);
+    switch (kStore)
+    {
+    case Store::Bits32:
+        return raw;
+    case Store::Bits24:
+        return Expand24(raw, t.ta0, t.aem);
+    case Store::Bits16:
+        return Expand16(raw, t.ta0, t.ta1, t.aem);
+    default:
+        return t.clut[raw];
+    }
+}
+
+inline uint32_t Lerp(uint32_t a, uint32_t b, uint32_t w) // w in 0..256
+{
+    uint32_t out = 0;
+    for (int sh = 0; sh < 32; sh += 8)
+    {
+        const int ca = (a >> sh) & 255, cb = (b >> sh) & 255;
+        out |= static_cast<uint32_t>((ca * 256 + (cb - ca) * static_cast<int>(w)) >> 8) << sh;
+    }
+    return out;
+}
+
+template <Store kStore> inline uint32_t Sample(const Texture& t, int level, bool linear, float u, float v)
+{
+    const TexLevel& l = t.level[level];
+    if (level)
+    {
+        const float scale = 1.0f / static_cast<float>(1 << level);
+        u *= scale;
+        v *= scale;
+    }
+    if (!linear)
+        return Texel<kStore>(t, l, static_cast<int>(std::floor(u)), static_cast<int>(std::floor(v)));
+    // Texel centres lie half a texel in.
+    const int      fu = static_cast<int>(std::floor(u * 256.0f - 128.0f));
+    const int      fv = static_cast<int>(std::floor(v * 256.0f - 128.0f));
+    const int      u0 = fu >> 8, v0 = fv >> 8;
+    const uint32_t wu = fu & 255, wv = fv & 255;
+    const uint32_t c00 = Texel<kStore>(t, l, u0, v0), c10 = Texel<kStore>(t, l, u0 + 1, v0);
+    const uint32_t c01 = Texel<kStore>(t, l, u0, v0 + 1), c11 = Texel<kStore>(t, l, u0 + 1, v0 + 1);
+    return Lerp(Lerp(c00, c10, wu), Lerp(c01, c11, wu), wv);
+}
+
+template <Store kStore>
+void SampleSpanT(const Texture& t, int n, const float* u, const float* v, const float* q, uint32_t* out)
+{
+    if (!t.needLod)
+    {
+        const bool linear = t.magLinear;
+        for (int i = 0; i < n; ++i)
+            out[i] = Sample<kStore>(t, 0, linear, u[i], v[i]);
+        return;
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        float lod = t.lodK;
+        if (!t.fixedLod)
+        {
+            const float aq = std::fabs(q[i]);
+            lod += std::log2(aq > 0.0f ? 1.0f / aq : 1e30f) * static_cast<float>(1 << t.lodL);
+        }
+        if (lod <= 0.0f)
+        {
+            out[i] = Sample<kStore>(t, 0, t.magLinear, u[i], v[i]);
+            continue;
+        }
+        const bool linear = (t.minFilter == 1 || t.minFilter >= 4);
+        switch (t.minFilter)
+        {
+        case 2:
+        case 4:
+        {
+            int lv = static_cast<int>(lod + 0.5f);
+            lv     = lv > t.maxLevel ? t.maxLevel : lv;
+            out[i] = Sample<kStore>(t, lv, linear, u[i], v[i]);
+            break;
+        }
+        case 3:
+        case 5:
+        {
+            int       l0 = static_cast<int>(lod);
+            const int w  = static_cast<int>((lod - static_cast<float>(l0)) * 256.0f);
+            if (l0 >= t.maxLevel)
+            {
+                out[i] = Sample<kStore>(t, t.maxLevel, linear, u[i], v[i]);
+                break;
+            }
+            const uint32_t a = Sample<kStore>(t, l0, linear, u[i], v[i]);
+            const uint32_t b = Sample<kStore>(t, l0 + 1, linear, u[i], v[i]);
+            out[i]           = Lerp(a, b, static_cast<uint32_t>(w));
+            break;
+        }
+        default:
+            out[i] = Sample<kStore>(t, 0, linear, u[i], v[i]);
+            break;
+        }
+    }
+}
+
+} // namespace
+
+void LoadClut(uint64_t tex0)
+{
+    State&         s   = S();
+    const unsigned psm = Bits(tex0, 20, 6);
+    if (!IsIndexed(psm))
+        return;
+    const uint32_t cbp = Bits(tex0, 37, 14);
+    switch (Bits(tex0, 61, 3))
+    {
+    case 1:
+        break;
+    case 2:
+        s.cbp0 = cbp;
+        break;
+    case 3:
+        s.cbp1 = cbp;
+        break;
+    case 4:
+        if (s.cbp0 == cbp)
+            return;
+        s.cbp0 = cbp;
+        break;
+    case 5:
+        if (s.cbp1 == cbp)
+            return;
+        s.cbp1 = cbp;
+        break;
+    default:
+        return;
+    }
+    const unsigned cpsm = Bits(tex0, 51, 4), csa = Bits(tex0, 56, 5);
+    const bool     csm2    = Bits(tex0, 55, 1) != 0;
+    const bool     t8      = IsIndexed8(psm);
+    const unsigned n       = t8 ? 256 : 16;
+    const unsigned psmClut = cpsm == 0 ? GS_PSMCT32 : cpsm;
+    for (unsigned i = 0; i < n; ++i)
+    {
+        uint32_t c;
+        if (csm2)
+            c = ReadPixel(psmClut, cbp, Bits(s.texclut, 0, 6), Bits(s.texclut, 6, 6) * 16 + i, Bits(s.texclut, 12, 10));
+        else
+        {
+            // CSM1 reads 16 x 16 (or 8 x 2) entries; in 256-entry tables
+            // entries 8-15 and 16-23 of each 32 trade places.
+            const uint32_t p = t8 ? Swap34(i) : i;
+            const uint32_t w = t8 ? 16 : 8;
+            c                = ReadPixel(psmClut, cbp, 1, p % w, p / w);
+        }
+        if (psmClut == GS_PSMCT32 || psmClut == GS_PSMCT24)
+        {
+            const unsigned e = ((csa & 15) * 16 + i) & 255;
+            s.clut[e]        = static_cast<uint16_t>(c);
+            s.clut[e + 256]  = static_cast<uint16_t>(c >> 16);
+        }
+        else
+            s.clut[(csa * 16 + i) & 511] = static_cast<uint16_t>(c);
+    }
+    ++s.clutGeneration;
+}
+
+void SetupTexture(Texture& t, const Context& c)
+{
+    State&         s    = S();
+    const uint64_t tex0 = c.tex0, tex1 = c.tex1;
+    const unsigned psm = Bits(tex0, 20, 6);
+    t.fmt              = &FormatOf(psm);
+    t.store            = t.fmt->store;
+    t.indexed          = IsIndexed(psm);
+    t.tcc              = Bits(tex0, 34, 1) != 0;
+    t.tfx              = Bits(tex0, 35, 2);
+    t.ta0              = Bits(s.texa, 0, 8);
+    t.ta1              = Bits(s.texa, 32, 8);
+    t.aem              = Bits(s.texa, 15, 1) != 0;
+    t.wms              = Bits(c.clamp, 0, 2);
+    t.wmt              = Bits(c.clamp, 2, 2);
+    t.clut             = t.indexed ? ResolveClut(tex0) : nullptr;
+
+    unsigned tw = Bits(tex0, 26, 4), th = Bits(tex0, 30, 4);
+    tw                  = tw > 10 ? 10 : tw;
+    th                  = th > 10 ? 10 : th;
+    const int      minu = static_cast<int>(Bits(c.clamp, 4, 10)), maxu = static_cast<int>(Bits(c.clamp, 14, 10));
+    const int      minv = static_cast<int>(Bits(c.clamp, 24, 10)), maxv = static_cast<int>(Bits(c.clamp, 34, 10));
+    const uint32_t bases[7]  = {Bits(tex0, 0, 14),       Bits(c.miptbp1, 0, 14), Bits(c.miptbp1, 20, 14),
+                                Bits(c.miptbp1, 40, 14), Bits(c.miptbp2, 0, 14), Bits(c.miptbp2, 20, 14),
+                                Bits(c.miptbp2, 40, 14)};
+    const uint32_t widths[7] = {Bits(tex0, 14, 6),      Bits(c.miptbp1, 14, 6), Bits(c.miptbp1, 34, 6),
+                                Bits(c.miptbp1, 54, 6), Bits(c.miptbp2, 14, 6), Bits(c.miptbp2, 34, 6),
+                                Bits(c.miptbp2, 54, 6)};
+    t.maxLevel               = static_cast<int>(Bits(tex1, 2, 3));
+    t.maxLevel               = t.maxLevel > 6 ? 6 : t.maxLevel;
+    for (int i = 0; i < 7; ++i)
+    {
+        TexLevel& l = t.level[i];
+        l.bp        = bases[i];
+        l.bw        = widths[i];
+        l.w         = 1 << (static_cast<int>(tw) - i > 0 ? tw - i : 0);
+        l.h         = 1 << (static_cast<int>(th) - i > 0 ? th - i : 0);
+        if (t.wms == 3)
+        {
+            l.minu = minu; // REGION_REPEAT masks are taken as given
+            l.maxu = maxu;
+        }
+        else
+        {
+            l.minu = minu >> i;
+            l.maxu = maxu >> i;
+        }
+        if (t.wmt == 3)
+        {
+            l.minv = minv;
+            l.maxv = maxv;
+        }
+        else
+        {
+            l.minv = minv >> i;
+            l.maxv = maxv >> i;
+        }
+    }
+    t.fixedLod           = Bits(tex1, 0, 1) != 0;
+    t.magLinear          = Bits(tex1, 5, 1) != 0;
+    t.minFilter          = Bits(tex1, 6, 3);
+    t.lodL               = static_cast<int>(Bits(tex1, 19, 2));
+    t.lodK               = static_cast<float>(static_cast<int32_t>(Bits(tex1, 32, 12) << 20) >> 20) / 16.0f;
+    const bool mipmapped = t.minFilter >= 2 && t.minFilter <= 5 && t.maxLevel > 0;
+    t.needLod            = mipmapped || (t.magLinear != (t.minFilter == 1 || t.minFilter >= 4));
+}
+
+void SampleSpan(const Texture& t, int n, const float* u, const float* v, const float* q, uint32_t* out)
+{
+    switch (t.store)
+    {
+    case Store::Bits32:
+        SampleSpanT<Store::Bits32>(t, n, u, v, q, out);
+        break;
+    case Store::Bits24:
+        SampleSpanT<Store::Bits24>(t, n, u, v, q, out);
+        break;
+    case Store::Bits16:
+        SampleSpanT<Store::Bits16>(t, n, u, v, q, out);
+        break;
+    case Store::Bits8:
+        SampleSpanT<Store::Bits8>(t, n, u, v, q, out);
+        break;
+    case Store::Bits4:
+        SampleSpanT<Store::Bits4>(t, n, u, v, q, out);
+        break;
+    case Store::High8:
+        SampleSpanT<Store::High8>(t, n, u, v, q, out);
+        break;
+    case Store::High4L:
+        SampleSpanT<Store::High4L>(t, n, u, v, q, out);
+        break;
+    case Store::High4H:
+        SampleSpanT<Store::High4H>(t, n, u, v, q, out);
+        break;
+    }
+}
+
+} // namespace gs

@@ -1,0 +1,46 @@
+// Texture sampling: levels, wrap modes, CLUT lookup, TEXA, filters.
+#pragma once
+
+#include "host/machine/gs_memory.h"
+#include "host/machine/gs_state.h"
+
+#include <cstdint>
+
+namespace gs
+{
+
+struct TexLevel
+{
+    uint32_t bp, bw;
+    int32_t  w, h;
+    int32_t  minu, maxu, minv, maxv; // region wrap values at this level
+};
+
+struct Texture
+{
+    const Format*   fmt;
+    Store           store;
+    bool            indexed;
+    TexLevel        level[7];
+    int             maxLevel;
+    unsigned        wms, wmt;
+    bool            tcc;
+    unsigned        tfx;
+    uint32_t        ta0, ta1;
+    bool            aem;
+    bool            magLinear;
+    unsigned        minFilter;
+    bool            needLod; // filter or level depends on the LOD
+    bool            fixedLod;
+    float           lodK;
+    int             lodL;
+    const uint32_t* clut; // 256 entries ready to use (RGBA, alpha 0-255)
+};
+
+void SetupTexture(Texture& t, const Context& c);
+
+// Samples n texels at level-0 texel coordinates (u, v); q gives the LOD when
+// the texture needs it. Writes RGBA as 0xAABBGGRR.
+void SampleSpan(const Texture& t, int n, const float* u, const float* v, const float* q, uint32_t* out);
+
+} // namespace gs

@@ -1,0 +1,170 @@
+// Image transfers between host and local memory, and inside local memory.
+#include "host/machine/gs_memory.h"
+#include "host/machine/gs_state.h"
+
+#include <cstring>
+#include <vector>
+
+namespace gs
+{
+namespace
+{
+
+// Bits each pixel takes in the transfer stream.
+unsigned StreamBits(unsigned psm)
+{
+    switch (FormatOf(psm).store)
+    {
+    case Store::Bits32:
+        return 32;
+    case Store::Bits24:
+        return 24;
+    case Store::Bits16:
+        return 16;
+    case Store::Bits8:
+    case Store::High8:
+        return 8;
+    default:
+        return 4;
+    }
+}
+
+void LocalToLocal()
+{
+    State&         s   = S();
+    const uint64_t blt = s.regs[GS_BITBLTBUF], pos = s.regs[GS_TRXPOS], reg = s.regs[GS_TRXREG];
+    const unsigned sbp = Bits(blt, 0, 14), sbw = Bits(blt, 16, 6), spsm = Bits(blt, 24, 6);
+    const unsigned dbp = Bits(blt, 32, 14), dbw = Bits(blt, 48, 6), dpsm = Bits(blt, 56, 6);
+    const unsigned sx = Bits(pos, 0, 11), sy = Bits(pos, 16, 11), dx = Bits(pos, 32, 11), dy = Bits(pos, 48, 11);
+    const unsigned w = Bits(reg, 0, 12), h = Bits(reg, 32, 12);
+    // Read the whole area first, so overlapping copies behave as a move.
+    std::vector<uint32_t> tmp(static_cast<size_t>(w) * h);
+    for (unsigned y = 0; y < h; ++y)
+        for (unsigned x = 0; x < w; ++x)
+            tmp[y * w + x] = ReadPixel(spsm, sbp, sbw, sx + x, sy + y);
+    for (unsigned y = 0; y < h; ++y)
+        for (unsigned x = 0; x < w; ++x)
+            WritePixel(dpsm, dbp, dbw, dx + x, dy + y, tmp[y * w + x]);
+}
+
+// Moves the cursor on by one pixel; false once the area is done.
+bool Advance(Transfer& t)
+{
+    if (++t.x >= t.w)
+    {
+        t.x = 0;
+        ++t.y;
+    }
+    return t.y < t.h;
+}
+
+} // namespace
+
+void StartTransfer(unsigned dir)
+{
+    State&         s   = S();
+    Transfer&      t   = s.xfer;
+    const uint64_t blt = s.regs[GS_BITBLTBUF], pos = s.regs[GS_TRXPOS], reg = s.regs[GS_TRXREG];
+    t   = Transfer();
+    t.w = Bits(reg, 0, 12);
+    t.h = Bits(reg, 32, 12);
+    switch (dir)
+    {
+    case 0:
+        t.bp  = Bits(blt, 32, 14);
+        t.bw  = Bits(blt, 48, 6);
+        t.psm = Bits(blt, 56, 6);
+        t.sx  = Bits(pos, 32, 11);
+        t.sy  = Bits(pos, 48, 11);
+        break;
+    case 1:
+        t.bp  = Bits(blt, 0, 14);
+        t.bw  = Bits(blt, 16, 6);
+        t.psm = Bits(blt, 24, 6);
+        t.sx  = Bits(pos, 0, 11);
+        t.sy  = Bits(pos, 16, 11);
+        break;
+    case 2:
+        LocalToLocal();
+        return;
+    default:
+        return;
+    }
+    if (t.w && t.h)
+        t.dir = static_cast<int>(dir);
+}
+
+void WriteImage(const uint8_t* data, unsigned bytes)
+{
+    Transfer& t = S().xfer;
+    if (t.dir != 0)
+        return;
+    const Format&  f    = FormatOf(t.psm);
+    const unsigned bits = StreamBits(t.psm);
+    auto           put  = [&](uint32_t v)
+    {
+        WriteUnit(f.store, PixelOffset(f, t.bp, t.bw, (t.sx + t.x) & 2047, (t.sy + t.y) & 2047), v);
+        if (!Advance(t))
+            t.dir = 3;
+    };
+    if (bits == 4)
+    {
+        for (unsigned i = 0; i < bytes && t.dir == 0; ++i)
+        {
+            put(data[i] & 15);
+            if (t.dir == 0)
+                put(data[i] >> 4);
+        }
+        return;
+    }
+    const unsigned size = bits / 8;
+    for (unsigned i = 0; i < bytes && t.dir == 0; ++i)
+    {
+        t.carry[t.carried++] = data[i];
+        if (t.carried == size)
+        {
+            uint32_t v = 0;
+            std::memcpy(&v, t.carry, size);
+            t.carried = 0;
+            put(v);
+        }
+    }
+}
+
+unsigned ReadImage(uint8_t* out, unsigned bytes)
+{
+    Transfer& t = S().xfer;
+    if (t.dir != 1)
+        return 0;
+    const Format&  f    = FormatOf(t.psm);
+    const unsigned bits = StreamBits(t.psm);
+    unsigned       n    = 0;
+    auto           get  = [&]()
+    {
+        const uint32_t v = ReadUnit(f.store, PixelOffset(f, t.bp, t.bw, (t.sx + t.x) & 2047, (t.sy + t.y) & 2047));
+        if (!Advance(t))
+            t.dir = 3;
+        return v;
+    };
+    if (bits == 4)
+    {
+        while (n < bytes && t.dir == 1)
+        {
+            uint32_t v = get();
+            if (t.dir == 1)
+                v |= get() << 4;
+            out[n++] = static_cast<uint8_t>(v);
+        }
+        return n;
+    }
+    const unsigned size = bits / 8;
+    while (n + size <= bytes && t.dir == 1)
+    {
+        const uint32_t v = get();
+        std::memcpy(out + n, &v, size);
+        n += size;
+    }
+    return n;
+}
+
+} // namespace gs

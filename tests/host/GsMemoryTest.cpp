@@ -1,0 +1,160 @@
+// Local memory layout: each format's pixel positions against hand-worked
+// offsets, buffers written in one format and read in another, and transfers.
+#include "GsTestUtil.h"
+
+#include <gtest/gtest.h>
+
+using namespace gst;
+
+namespace
+{
+uint32_t Word(unsigned index) { return reinterpret_cast<const uint32_t*>(HOST_GsLocalMemory())[index]; }
+uint16_t Half(unsigned index) { return reinterpret_cast<const uint16_t*>(HOST_GsLocalMemory())[index]; }
+} // namespace
+
+TEST(GsMemory, PixelsLandAtTheirSwizzledAddresses)
+{
+    struct Case
+    {
+        unsigned psm, bp, bw, x, y;
+        unsigned wordOrHalf; // index of the word (32-bit formats) or halfword (16-bit)
+    } cases[] = {
+        {GS_PSMCT32, 0, 10, 0, 0, 0},       {GS_PSMCT32, 0, 10, 1, 0, 1},         {GS_PSMCT32, 0, 10, 0, 1, 2},
+        {GS_PSMCT32, 0, 10, 2, 0, 4},       {GS_PSMCT32, 0, 10, 0, 2, 16},        {GS_PSMCT32, 0, 10, 8, 0, 64},
+        {GS_PSMCT32, 0, 10, 0, 8, 128},     {GS_PSMCT32, 0, 10, 16, 0, 256},      {GS_PSMCT32, 0, 10, 64, 0, 2048},
+        {GS_PSMCT32, 0, 10, 0, 32, 20480},  {GS_PSMCT32, 2, 1, 0, 0, 128},        {GS_PSMCT32, 0, 10, 63, 31, 2047},
+        {GS_PSMZ32, 0, 10, 0, 0, 24 * 64},  {GS_PSMZ32, 0, 10, 32, 16, 0},        {GS_PSMZ24, 0, 10, 8, 0, 25 * 64},
+        {GS_PSMCT16, 0, 10, 0, 0, 0},       {GS_PSMCT16, 0, 10, 8, 0, 1},         {GS_PSMCT16, 0, 10, 1, 0, 2},
+        {GS_PSMCT16, 0, 10, 0, 1, 4},       {GS_PSMCT16, 0, 10, 0, 2, 32},        {GS_PSMCT16, 0, 10, 16, 0, 256},
+        {GS_PSMCT16, 0, 10, 0, 8, 128},     {GS_PSMCT16S, 0, 10, 0, 16, 8 * 128}, {GS_PSMCT16S, 0, 10, 32, 0, 16 * 128},
+        {GS_PSMZ16, 0, 10, 0, 0, 24 * 128}, {GS_PSMZ16S, 0, 10, 32, 16, 0},
+    };
+    for (const Case& c : cases)
+    {
+        HOST_GsReset();
+        HOST_GsWritePixel(c.bp, c.bw, c.psm, c.x, c.y, 0xABCD);
+        const bool half = c.psm == GS_PSMCT16 || c.psm == GS_PSMCT16S || c.psm == GS_PSMZ16 || c.psm == GS_PSMZ16S;
+        EXPECT_EQ(half ? Half(c.wordOrHalf) : Word(c.wordOrHalf), 0xABCDu) << c.psm << " " << c.x << "," << c.y;
+        EXPECT_EQ(HOST_GsReadPixel(c.bp, c.bw, c.psm, c.x, c.y), 0xABCDu);
+    }
+}
+
+TEST(GsMemory, WordWrittenAs32BitReadsBackInIndexedFormats)
+{
+    HOST_GsReset();
+    HOST_GsWritePixel(0, 1, GS_PSMCT32, 0, 0, 0x87654321);
+    // Byte k of the first word is 8-bit pixel (0,0), (4,2), (8,0), (12,2).
+    const unsigned t8[4][3] = {{0, 0, 0x21}, {4, 2, 0x43}, {8, 0, 0x65}, {12, 2, 0x87}};
+    for (const auto& p : t8)
+        EXPECT_EQ(HOST_GsReadPixel(0, 2, GS_PSMT8, p[0], p[1]), p[2]) << p[0] << "," << p[1];
+    // Nibble k is 4-bit pixel (8k/2 ... ): even nibbles on row 0, odd on row 2.
+    for (unsigned k = 0; k < 8; ++k)
+        EXPECT_EQ(HOST_GsReadPixel(0, 2, GS_PSMT4, 4 * k, (k & 1) * 2), k + 1) << k;
+    EXPECT_EQ(HOST_GsReadPixel(0, 1, GS_PSMT8H, 0, 0), 0x87u);
+    EXPECT_EQ(HOST_GsReadPixel(0, 1, GS_PSMT4HL, 0, 0), 0x7u);
+    EXPECT_EQ(HOST_GsReadPixel(0, 1, GS_PSMT4HH, 0, 0), 0x8u);
+    EXPECT_EQ(HOST_GsReadPixel(0, 1, GS_PSMCT24, 0, 0), 0x654321u);
+    EXPECT_EQ(HOST_GsReadPixel(0, 1, GS_PSMCT16, 0, 0), 0x4321u);
+    EXPECT_EQ(HOST_GsReadPixel(0, 1, GS_PSMCT16, 8, 0), 0x8765u);
+
+    // 8-bit pixel (0,3) and (4,0) sit in other words: bytes 41 and 32.
+    HOST_GsWritePixel(0, 2, GS_PSMT8, 0, 3, 0x5A);
+    HOST_GsWritePixel(0, 2, GS_PSMT8, 4, 0, 0xA5);
+    EXPECT_EQ(HOST_GsLocalMemory()[41], 0x5A);
+    EXPECT_EQ(HOST_GsLocalMemory()[32], 0xA5);
+    // Odd columns swap which half-rows take the rotation: (0,4) is byte 96.
+    HOST_GsWritePixel(0, 2, GS_PSMT8, 0, 4, 0x77);
+    EXPECT_EQ(HOST_GsLocalMemory()[96], 0x77);
+}
+
+TEST(GsMemory, PartialFormatsKeepTheOtherBits)
+{
+    HOST_GsReset();
+    HOST_GsWritePixel(0, 1, GS_PSMCT32, 3, 5, 0x11223344);
+    HOST_GsWritePixel(0, 1, GS_PSMCT24, 3, 5, 0xFFAABBCC);
+    EXPECT_EQ(HOST_GsReadPixel(0, 1, GS_PSMCT32, 3, 5), 0x11AABBCCu);
+    HOST_GsWritePixel(0, 1, GS_PSMT8H, 3, 5, 0x9E);
+    EXPECT_EQ(HOST_GsReadPixel(0, 1, GS_PSMCT32, 3, 5), 0x9EAABBCCu);
+    HOST_GsWritePixel(0, 1, GS_PSMT4HH, 3, 5, 0x3);
+    HOST_GsWritePixel(0, 1, GS_PSMT4HL, 3, 5, 0xC);
+    EXPECT_EQ(HOST_GsReadPixel(0, 1, GS_PSMCT32, 3, 5), 0x3CAABBCCu);
+}
+
+TEST(GsMemory, EveryFormatFillsOnePageWithoutAliasing)
+{
+    // Each pixel of one page gets a distinct value (spread over several
+    // passes for the narrow formats); every value must read back, and the
+    // next page must stay untouched.
+    struct Case
+    {
+        unsigned psm, pw, ph, bits;
+    } cases[] = {{GS_PSMCT32, 64, 32, 32},  {GS_PSMZ32, 64, 32, 32}, {GS_PSMCT16, 64, 64, 16},
+                 {GS_PSMCT16S, 64, 64, 16}, {GS_PSMZ16, 64, 64, 16}, {GS_PSMZ16S, 64, 64, 16},
+                 {GS_PSMT8, 128, 64, 8},    {GS_PSMT4, 128, 128, 4}};
+    for (const Case& c : cases)
+    {
+        HOST_GsReset();
+        const unsigned bw = c.pw / 64;
+        for (unsigned shift = 0; shift < 14; shift += c.bits)
+        {
+            const unsigned mask = c.bits == 32 ? ~0u : (1u << c.bits) - 1;
+            for (unsigned y = 0; y < c.ph; ++y)
+                for (unsigned x = 0; x < c.pw; ++x)
+                    HOST_GsWritePixel(0, bw, c.psm, x, y, ((y * c.pw + x) >> shift) & mask);
+            int bad = 0;
+            for (unsigned y = 0; y < c.ph; ++y)
+                for (unsigned x = 0; x < c.pw; ++x)
+                    bad += HOST_GsReadPixel(0, bw, c.psm, x, y) != (((y * c.pw + x) >> shift) & mask);
+            EXPECT_EQ(bad, 0) << c.psm << " shift " << shift;
+        }
+        int outside = 0;
+        for (unsigned i = 8192; i < 16384; ++i)
+            outside += HOST_GsLocalMemory()[i] != 0;
+        EXPECT_EQ(outside, 0) << c.psm;
+    }
+}
+
+TEST(GsMemory, TransfersRoundTripThroughLocalMemory)
+{
+    HOST_GsReset();
+    // A 4-bit image: low nibble first, at an offset inside the buffer.
+    std::vector<unsigned char> img(16 * 8 / 2);
+    for (size_t i = 0; i < img.size(); ++i)
+        img[i] = static_cast<unsigned char>(i * 37 + 5);
+    Upload(0x100, 2, GS_PSMT4, 40, 10, 16, 8, img.data(), static_cast<unsigned>(img.size()));
+    for (unsigned y = 0; y < 8; ++y)
+        for (unsigned x = 0; x < 16; ++x)
+        {
+            const unsigned i = y * 16 + x;
+            EXPECT_EQ(HOST_GsReadPixel(0x100, 2, GS_PSMT4, 40 + x, 10 + y), (img[i / 2] >> ((i & 1) * 4)) & 15u);
+        }
+
+    // Read it back, local to host, and also as a 24-bit image in two pieces.
+    Reg(GS_BITBLTBUF, Bitbltbuf(0, 0, 0, 0x100, 2, GS_PSMT4));
+    Reg(GS_TRXPOS, 40 | (10ull << 16));
+    Reg(GS_TRXREG, 16 | (8ull << 32));
+    Reg(GS_TRXDIR, 1);
+    std::vector<unsigned char> back(img.size() + 8, 0xEE);
+    EXPECT_EQ(HOST_GsReadImage(back.data(), static_cast<unsigned>(back.size())), img.size());
+    EXPECT_EQ(0, std::memcmp(back.data(), img.data(), img.size()));
+
+    const unsigned char rgb[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    Reg(GS_BITBLTBUF, Bitbltbuf(0x200, 1, GS_PSMCT24));
+    Reg(GS_TRXPOS, 0);
+    Reg(GS_TRXREG, 2 | (2ull << 32));
+    Reg(GS_TRXDIR, 0);
+    HOST_GsWriteImage(rgb, 5);
+    HOST_GsWriteImage(rgb + 5, 7);
+    HOST_GsWriteImage(rgb, 12); // past the end: dropped
+    EXPECT_EQ(HOST_GsReadPixel(0x200, 1, GS_PSMCT32, 0, 0), 0x030201u);
+    EXPECT_EQ(HOST_GsReadPixel(0x200, 1, GS_PSMCT32, 1, 0), 0x060504u);
+    EXPECT_EQ(HOST_GsReadPixel(0x200, 1, GS_PSMCT32, 0, 1), 0x090807u);
+    EXPECT_EQ(HOST_GsReadPixel(0x200, 1, GS_PSMCT32, 1, 1), 0x0C0B0Au);
+
+    // Local to local copies the rectangle.
+    Reg(GS_BITBLTBUF, Bitbltbuf(0x300, 1, GS_PSMCT32, 0x200, 1, GS_PSMCT32));
+    Reg(GS_TRXPOS, (5ull << 32) | (6ull << 48));
+    Reg(GS_TRXREG, 2 | (2ull << 32));
+    Reg(GS_TRXDIR, 2);
+    EXPECT_EQ(HOST_GsReadPixel(0x300, 1, GS_PSMCT32, 6, 7), 0x0C0B0Au);
+}
