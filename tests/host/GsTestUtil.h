@@ -18,7 +18,7 @@ inline void Reg(unsigned addr, u64 data) { HOST_GsWriteReg(addr, data); }
 inline u64 Frame(u64 fbp, u64 fbw, u64 psm, u64 fbmsk = 0) { return fbp | (fbw << 16) | (psm << 24) | (fbmsk << 32); }
 inline u64 Zbuf(u64 zbp, u64 psm, bool zmsk) { return zbp | (psm << 24) | (static_cast<u64>(zmsk) << 32); }
 inline u64 Scissor(u64 x0, u64 x1, u64 y0, u64 y1) { return x0 | (x1 << 16) | (y0 << 32) | (y1 << 48); }
-inline u64 Test(u64 ate, u64 atst, u64 aref, u64 afail, u64 date, u64 datm, u64 ztst)
+inline u64 TestReg(u64 ate, u64 atst, u64 aref, u64 afail, u64 date, u64 datm, u64 ztst)
 {
     return ate | (atst << 1) | (aref << 4) | (afail << 12) | (date << 14) | (datm << 15) | (1ull << 16) | (ztst << 17);
 }
@@ -90,7 +90,7 @@ inline void SetupDraw()
     Reg(GS_ZBUF_1, Zbuf(8, 0, true));
     Reg(GS_XYOFFSET_1, 0);
     Reg(GS_SCISSOR_1, Scissor(0, 63, 0, 63));
-    Reg(GS_TEST_1, Test(0, 1, 0, 0, 0, 0, 1));
+    Reg(GS_TEST_1, TestReg(0, 1, 0, 0, 0, 0, 1));
     Reg(GS_PRMODECONT, 1);
     Reg(GS_COLCLAMP, 1);
 }

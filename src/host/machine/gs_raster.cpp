@@ -783,6 +783,8 @@ void DrawPrimitive(const Vertex* v, unsigned type, uint64_t attrs)
 {
     static Setup d;
     Prepare(d, attrs);
+    if (d.iip && type != 6)
+        d.fastFill = false; // only sprites are always flat
     if (!d.frameOk || d.ztst == 0 || d.scx0 > d.scx1 || d.scy0 > d.scy1)
         return;
     switch (type)

@@ -1,0 +1,257 @@
+// Rasterisation by pixels: primitive kinds and their coverage rules,
+// shading, offsets, scissor, contexts and the vertex queue.
+#include <gtest/gtest.h>
+
+#include "GsTestUtil.h"
+
+using namespace gst;
+
+namespace
+{
+
+// Additive blend: every covered pixel gains the source colour, so a pixel
+// drawn twice shows it.
+void AddBlend() { Reg(GS_ALPHA_1, Alpha(0, 2, 2, 1, 0x80)); }
+
+int Count(unsigned v) { return CountPx(v); }
+
+} // namespace
+
+TEST(GsDraw, SpriteCoversHalfOpenRectangleWithFractionalCorners)
+{
+    SetupDraw();
+    Sprite(2, 3, 6, 5, 0x80FF0000);
+    EXPECT_EQ(Count(0x80FF0000), 8);
+    EXPECT_EQ(Px(2, 3), 0x80FF0000u);
+    EXPECT_EQ(Px(5, 4), 0x80FF0000u);
+    EXPECT_EQ(Px(6, 4), 0u);
+    EXPECT_EQ(Px(5, 5), 0u);
+
+    // Corners given in reverse order and off the pixel grid: pixels whose
+    // top-left corner lies inside are covered.
+    SetupDraw();
+    Sprite(10.5, 20.0625, 7.25, 17.5, 0x80123456);
+    for (unsigned y = 16; y < 23; ++y)
+        for (unsigned x = 6; x < 12; ++x)
+            EXPECT_EQ(Px(x, y), (x >= 8 && x <= 10 && y >= 18 && y <= 20) ? 0x80123456u : 0u) << x << "," << y;
+}
+
+TEST(GsDraw, TrianglesSharingAnEdgeCoverEachPixelOnce)
+{
+    struct Case
+    {
+        const char* name;
+        unsigned    prim;
+        double      xy[8];
+        int         vertices;
+    } cases[] = {
+        // A quad from (3.3,2.7) to (40.6,30.2) split along its diagonal.
+        {"strip", kPrimTriStrip | kAbe, {3.3, 2.7, 40.6, 2.7, 3.3, 30.2, 40.6, 30.2}, 4},
+        {"fan", kPrimTriFan | kAbe, {3.3, 2.7, 40.6, 2.7, 40.6, 30.2, 3.3, 30.2}, 4},
+        // A slanted quad: no gaps or double cover along a diagonal edge.
+        {"slanted", kPrimTriStrip | kAbe, {10.1, 1.9, 50.7, 12.3, 2.2, 40.6, 44.9, 55.5}, 4},
+    };
+    for (const Case& c : cases)
+    {
+        SetupDraw();
+        AddBlend();
+        Reg(GS_PRIM, c.prim);
+        Reg(GS_RGBAQ, Rgbaq(1, 0, 0, 0x80));
+        for (int i = 0; i < c.vertices; ++i)
+            Reg(GS_XYZ2, Xyz(c.xy[2 * i], c.xy[2 * i + 1]));
+        EXPECT_EQ(Count(0x80000002), 0) << c.name;
+        if (c.vertices == 4 && c.xy[0] == 3.3)
+            EXPECT_EQ(Count(0x80000001), (40 - 3) * (30 - 2)) << c.name; // x 4..40, y 3..30
+    }
+}
+
+TEST(GsDraw, TriangleFollowsTopLeftRule)
+{
+    SetupDraw();
+    // Right triangle with legs on x = 2 and y = 2: the left and top edges
+    // are inside, the hypotenuse's pixels on the edge are not.
+    Reg(GS_PRIM, kPrimTri);
+    Reg(GS_RGBAQ, 0x80FFFFFF);
+    Reg(GS_XYZ2, Xyz(2, 2));
+    Reg(GS_XYZ2, Xyz(6, 2));
+    Reg(GS_XYZ2, Xyz(2, 6));
+    // Rows 2..5: x from 2 to (6 - (y - 2)) exclusive of the diagonal.
+    const int widths[] = {4, 3, 2, 1};
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+        {
+            const bool in = y >= 2 && y < 6 && x >= 2 && x < 2 + widths[y - 2];
+            EXPECT_EQ(Px(x, y), in ? 0x80FFFFFFu : 0u) << x << "," << y;
+        }
+}
+
+TEST(GsDraw, PointsLinesAndStrips)
+{
+    SetupDraw();
+    Reg(GS_PRIM, kPrimPoint);
+    Reg(GS_RGBAQ, 0x80000011);
+    Reg(GS_XYZ2, Xyz(5, 7));
+    Reg(GS_XYZ2, Xyz(9.25, 1));
+    EXPECT_EQ(Px(5, 7), 0x80000011u);
+    EXPECT_EQ(Px(9, 1), 0x80000011u);
+    EXPECT_EQ(Count(0x80000011), 2);
+
+    // Horizontal line: from its start up to, not including, its end.
+    Reg(GS_PRIM, kPrimLine);
+    Reg(GS_RGBAQ, 0x80000022);
+    Reg(GS_XYZ2, Xyz(2, 20));
+    Reg(GS_XYZ2, Xyz(10, 20));
+    EXPECT_EQ(Count(0x80000022), 8);
+    EXPECT_EQ(Px(2, 20), 0x80000022u);
+    EXPECT_EQ(Px(9, 20), 0x80000022u);
+
+    // Diagonal line: one pixel per step of the major axis.
+    Reg(GS_RGBAQ, 0x80000033);
+    Reg(GS_XYZ2, Xyz(30, 30));
+    Reg(GS_XYZ2, Xyz(40, 35));
+    EXPECT_EQ(Count(0x80000033), 10);
+    EXPECT_EQ(Px(30, 30), 0x80000033u);
+    EXPECT_EQ(Px(34, 32), 0x80000033u);
+
+    // Line strip: each new vertex continues from the last.
+    Reg(GS_PRIM, kPrimLineStrip);
+    Reg(GS_RGBAQ, 0x80000044);
+    Reg(GS_XYZ2, Xyz(50, 2));
+    Reg(GS_XYZ2, Xyz(50, 12));
+    Reg(GS_XYZ2, Xyz(60, 12));
+    EXPECT_EQ(Count(0x80000044), 20);
+    EXPECT_EQ(Px(50, 11), 0x80000044u);
+    EXPECT_EQ(Px(59, 12), 0x80000044u);
+}
+
+TEST(GsDraw, GouraudInterpolatesAndFlatTakesTheLastVertex)
+{
+    SetupDraw();
+    // Gouraud across a triangle: red falls from 255 at x = 0 to 0 at x = 64.
+    Reg(GS_PRIM, kPrimTri | kIip);
+    Reg(GS_RGBAQ, Rgbaq(255, 0, 0, 0x80));
+    Reg(GS_XYZ2, Xyz(0, 0));
+    Reg(GS_RGBAQ, Rgbaq(255, 0, 0, 0x80));
+    Reg(GS_XYZ2, Xyz(0, 64));
+    Reg(GS_RGBAQ, Rgbaq(0, 0, 255, 0x80));
+    Reg(GS_XYZ2, Xyz(64, 0));
+    for (unsigned x : {0u, 16u, 32u, 48u})
+    {
+        const unsigned p = Px(x, 4);
+        EXPECT_NEAR(static_cast<int>(p & 255), 255 - static_cast<int>(x) * 255 / 64, 1) << x;
+        EXPECT_NEAR(static_cast<int>((p >> 16) & 255), static_cast<int>(x) * 255 / 64, 1) << x;
+    }
+
+    // Flat: the whole triangle takes the third vertex's colour.
+    SetupDraw();
+    Reg(GS_PRIM, kPrimTri);
+    Reg(GS_RGBAQ, Rgbaq(255, 0, 0, 0x80));
+    Reg(GS_XYZ2, Xyz(0, 0));
+    Reg(GS_RGBAQ, Rgbaq(0, 255, 0, 0x80));
+    Reg(GS_XYZ2, Xyz(0, 64));
+    Reg(GS_RGBAQ, Rgbaq(0, 0, 255, 0x80));
+    Reg(GS_XYZ2, Xyz(64, 0));
+    EXPECT_EQ(Count(0x80FF0000), 64 * 65 / 2) << "every covered pixel blue";
+}
+
+TEST(GsDraw, OffsetScissorAndContexts)
+{
+    SetupDraw();
+    Reg(GS_XYOFFSET_1, (100ull * 16) | (200ull * 16 << 32));
+    Reg(GS_SCISSOR_1, Scissor(4, 9, 2, 5)); // inclusive
+    Sprite(100, 200, 164, 264, 0x80ABCDEF);
+    EXPECT_EQ(Count(0x80ABCDEF), 6 * 4);
+    EXPECT_EQ(Px(4, 2), 0x80ABCDEFu);
+    EXPECT_EQ(Px(9, 5), 0x80ABCDEFu);
+
+    // CTXT selects the second context's frame, offset and scissor.
+    SetupDraw();
+    Reg(GS_FRAME_2, Frame(4, 1, GS_PSMCT32));
+    Reg(GS_ZBUF_2, Zbuf(8, 0, true));
+    Reg(GS_XYOFFSET_2, 0);
+    Reg(GS_SCISSOR_2, Scissor(0, 63, 0, 63));
+    Reg(GS_TEST_2, TestReg(0, 1, 0, 0, 0, 0, 1));
+    Sprite(0, 0, 4, 4, 0x80111111, kPrimSprite | kCtxt2);
+    EXPECT_EQ(Px(0, 0), 0u);
+    EXPECT_EQ(HOST_GsReadPixel(4 * 32, 1, GS_PSMCT32, 3, 3), 0x80111111u);
+
+    // With PRMODECONT clear, the attributes (here the context) come from
+    // PRMODE and PRIM gives only the kind.
+    Reg(GS_PRMODECONT, 0);
+    Reg(GS_PRMODE, kCtxt2);
+    Sprite(10, 10, 12, 12, 0x80222222, kPrimSprite);
+    EXPECT_EQ(HOST_GsReadPixel(4 * 32, 1, GS_PSMCT32, 11, 11), 0x80222222u);
+    EXPECT_EQ(Px(11, 11), 0u);
+}
+
+TEST(GsDraw, VertexQueueKicksAndPackedDecoding)
+{
+    SetupDraw();
+    // XYZ3 adds a vertex without drawing: the sprite below is not drawn,
+    // but its vertex stays queued.
+    Reg(GS_PRIM, kPrimSprite);
+    Reg(GS_RGBAQ, 0x80555555);
+    Reg(GS_XYZ2, Xyz(0, 0));
+    Reg(GS_XYZ3, Xyz(8, 8));
+    EXPECT_EQ(Count(0x80555555), 0);
+    Reg(GS_XYZ2, Xyz(0, 0));
+    Reg(GS_XYZ2, Xyz(2, 2));
+    EXPECT_EQ(Count(0x80555555), 4);
+
+    // PACKED: PRIM, RGBAQ, XYZ2 with and without ADC, A+D.
+    SetupDraw();
+    HOST_GsPackedTagStart();
+    auto packed = [](unsigned desc, uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+        const uint32_t q[4] = {a, b, c, d};
+        HOST_GsWritePacked(desc, q);
+    };
+    packed(0xE, static_cast<uint32_t>(Scissor(0, 63, 0, 31)), static_cast<uint32_t>(Scissor(0, 63, 0, 31) >> 32),
+           GS_SCISSOR_1, 0);
+    packed(0x0, kPrimSprite, 0, 0, 0);
+    packed(0x1, 0x12, 0x34, 0x56, 0x80);
+    packed(0x5, 9 * 16, 9 * 16, 0, 0);
+    packed(0x5, 5 * 16, 5 * 16, 0, 0x8000); // ADC: completes the sprite without drawing it
+    packed(0x5, 1 * 16, 1 * 16, 0, 0);
+    packed(0x5, 3 * 16, 3 * 16, 0, 0);
+    EXPECT_EQ(Count(0x80563412), 4);
+    EXPECT_EQ(Px(2, 2), 0x80563412u);
+    packed(0x5, 0, 40 * 16, 0, 0);
+    packed(0x5, 4 * 16, 50 * 16, 0, 0);
+    EXPECT_EQ(Px(1, 40), 0u) << "scissor set through A+D";
+
+    // ST latches Q for the next RGBAQ; a new tag resets it to 1.0.
+    packed(0x2, 0, 0, 0x40000000 /* 2.0f */, 0);
+    float q;
+    HOST_GsTraceStart();
+    packed(0x1, 1, 2, 3, 4);
+    HOST_GsPackedTagStart();
+    packed(0x1, 1, 2, 3, 4);
+    ASSERT_EQ(HOST_GsTrace().size(), 2u);
+    uint32_t qb = static_cast<uint32_t>(HOST_GsTrace()[0].data >> 32);
+    std::memcpy(&q, &qb, 4);
+    EXPECT_EQ(q, 2.0f);
+    EXPECT_EQ(HOST_GsTrace()[0].data & 0xFFFFFFFF, 0x04030201u);
+    qb = static_cast<uint32_t>(HOST_GsTrace()[1].data >> 32);
+    std::memcpy(&q, &qb, 4);
+    EXPECT_EQ(q, 1.0f);
+}
+
+TEST(GsDraw, TraceRecordsRegisterPrivilegedAndImageWrites)
+{
+    HOST_GsReset();
+    HOST_GsTraceStart();
+    Reg(GS_PRIM, 6);
+    HOST_GsWritePriv(GS_PRIV_BGCOLOR, 0x123456);
+    const unsigned char data[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    HOST_GsWriteImage(data, 12);
+    HOST_GsTraceStop();
+    Reg(GS_PRIM, 3);
+    const auto& t = HOST_GsTrace();
+    ASSERT_EQ(t.size(), 4u);
+    EXPECT_EQ(t[0].addr, unsigned(GS_PRIM));
+    EXPECT_EQ(t[1].addr, GS_TRACE_PRIV | GS_PRIV_BGCOLOR);
+    EXPECT_EQ(t[1].data, 0x123456u);
+    EXPECT_EQ(t[2].addr, unsigned(GS_HWREG));
+    EXPECT_EQ(t[2].data, 0x0807060504030201ull);
+    EXPECT_EQ(t[3].data, 0x0C0B0A09ull);
+}

@@ -1,0 +1,220 @@
+// Texture mapping by pixels: every texel format with its CLUT or TEXA, CLUT
+// loading, filters, wrap modes, perspective ST, mip levels and the texture
+// functions.
+#include <gtest/gtest.h>
+
+#include "GsTestUtil.h"
+
+using namespace gst;
+
+namespace
+{
+
+constexpr unsigned kTbp = 0x1000, kCbp = 0x2000;
+
+uint32_t Pal32(uint32_t p) { return 0x80000000u | p | ((255 - p) << 8) | (((p * 7) & 255) << 16); }
+uint32_t Pal16(uint32_t p) { return (p & 31) | (((31 - p) & 31) << 5) | (((p * 3) & 31) << 10) | ((p & 1) << 15); }
+uint32_t Expand16(uint32_t c, uint32_t ta0, uint32_t ta1)
+{
+    return ((c & 31) << 3) | (((c >> 5) & 31) << 11) | (((c >> 10) & 31) << 19) | ((c & 0x8000 ? ta1 : ta0) << 24);
+}
+uint32_t Swap34(uint32_t i) { return (i & 0xE7) | ((i & 8) << 1) | ((i & 16) >> 1); }
+
+void Texa(u64 ta0, bool aem, u64 ta1) { Reg(GS_TEXA, ta0 | (static_cast<u64>(aem) << 15) | (ta1 << 32)); }
+
+// A w x h sprite at (x, y) mapping texels (u0, v0)-(u1, v1).
+void TexSprite(double x, double y, double w, double h, double u0, double v0, double u1, double v1,
+               unsigned colour = 0x80808080)
+{
+    Reg(GS_PRIM, kPrimSprite | kTme | kFst);
+    Reg(GS_RGBAQ, colour);
+    Reg(GS_UV, Uv(u0, v0));
+    Reg(GS_XYZ2, Xyz(x, y));
+    Reg(GS_UV, Uv(u1, v1));
+    Reg(GS_XYZ2, Xyz(x + w, y + h));
+}
+
+} // namespace
+
+TEST(GsTexture, CheckerboardInEachFormatDrawsOneToOne)
+{
+    struct Case
+    {
+        const char* name;
+        unsigned    psm, cpsm;
+        uint32_t    raw[2];
+        uint32_t    want[2];
+    } cases[] = {
+        {"CT32", GS_PSMCT32, 0, {0x80102030, 0x40E0D0C0}, {0x80102030, 0x40E0D0C0}},
+        {"CT24", GS_PSMCT24, 0, {0x102030, 0}, {0x55102030, 0}}, // AEM: black is transparent
+        {"CT16", GS_PSMCT16, 0, {0x801F | (16 << 10), 0x03E0}, {0x908000F8, 0x5500F800}},
+        {"CT16S", GS_PSMCT16S, 0, {0x801F, 0x7C00}, {0x900000F8, 0x55F80000}},
+        {"T8", GS_PSMT8, GS_PSMCT32, {9, 0x12}, {Pal32(Swap34(9)), Pal32(Swap34(0x12))}},
+        {"T8H", GS_PSMT8H, GS_PSMCT32, {0x21, 0xF0}, {Pal32(Swap34(0x21)), Pal32(Swap34(0xF0))}},
+        {"T4-CT16", GS_PSMT4, GS_PSMCT16, {3, 12}, {Expand16(Pal16(3), 0x55, 0x90), Expand16(Pal16(12), 0x55, 0x90)}},
+        {"T4-CT32", GS_PSMT4, GS_PSMCT32, {3, 12}, {Pal32(3), Pal32(12)}},
+        {"T4HL", GS_PSMT4HL, GS_PSMCT32, {5, 14}, {Pal32(5), Pal32(14)}},
+        {"T4HH", GS_PSMT4HH, GS_PSMCT32, {5, 14}, {Pal32(5), Pal32(14)}},
+    };
+    for (const Case& c : cases)
+    {
+        SetupDraw();
+        Texa(0x55, true, 0x90);
+        // Fill the texture's words first so the high-bit formats prove they
+        // keep the low bits out of the lookup.
+        for (unsigned y = 0; y < 8; ++y)
+            for (unsigned x = 0; x < 8; ++x)
+            {
+                HOST_GsWritePixel(kTbp, 2, GS_PSMCT32, x, y, 0xFFFFFFFF);
+                HOST_GsWritePixel(kTbp, 2, c.psm, x, y, c.raw[(x + y) & 1]);
+            }
+        const bool t8 = c.psm == GS_PSMT8 || c.psm == GS_PSMT8H;
+        for (unsigned p = 0; p < (t8 ? 256u : 16u); ++p)
+        {
+            const unsigned w = t8 ? 16 : 8;
+            HOST_GsWritePixel(kCbp, 1, c.cpsm, p % w, p / w, c.cpsm == GS_PSMCT16 ? Pal16(p) : Pal32(p));
+        }
+        Reg(GS_TEX0_1, Tex0(kTbp, 2, c.psm, 3, 3, 1, 1, kCbp, c.cpsm, 0, 1));
+        TexSprite(0, 0, 8, 8, 0, 0, 8, 8);
+        int bad = 0;
+        for (unsigned y = 0; y < 8; ++y)
+            for (unsigned x = 0; x < 8; ++x)
+                bad += Px(x, y) != c.want[(x + y) & 1];
+        EXPECT_EQ(bad, 0) << c.name << ": " << std::hex << Px(0, 0) << " " << Px(1, 0);
+        EXPECT_EQ(Px(8, 0), 0u) << c.name;
+    }
+}
+
+TEST(GsTexture, ClutOffsetsAndLoadModes)
+{
+    SetupDraw();
+    HOST_GsWritePixel(kTbp, 2, GS_PSMT4, 0, 0, 1); // one texel, index 1
+    // Two 16-entry CT32 tables at different CLUT offsets.
+    for (unsigned p = 0; p < 16; ++p)
+    {
+        HOST_GsWritePixel(kCbp, 1, GS_PSMCT32, p % 8, p / 8, 0x80000000 | (0x10 + p));
+        HOST_GsWritePixel(kCbp + 1, 1, GS_PSMCT32, p % 8, p / 8, 0x80000000 | (0x20 + p));
+    }
+    Reg(GS_TEX0_1, Tex0(kTbp, 2, GS_PSMT4, 0, 0, 1, 1, kCbp, 0, 0, 1));
+    Reg(GS_TEX0_1, Tex0(kTbp, 2, GS_PSMT4, 0, 0, 1, 1, kCbp + 1, 0, 1, 1));
+    Reg(GS_TEX0_1, Tex0(kTbp, 2, GS_PSMT4, 0, 0, 1, 1, 0, 0, 0, 0));
+    TexSprite(0, 0, 1, 1, 0, 0, 1, 1);
+    EXPECT_EQ(Px(0, 0), 0x80000011u);
+    Reg(GS_TEX0_1, Tex0(kTbp, 2, GS_PSMT4, 0, 0, 1, 1, 0, 0, 1, 0));
+    TexSprite(1, 0, 1, 1, 0, 0, 1, 1);
+    EXPECT_EQ(Px(1, 0), 0x80000021u);
+
+    // CLD 4 loads only when CBP differs from the one recorded in CBP0.
+    Reg(GS_TEX0_1, Tex0(kTbp, 2, GS_PSMT4, 0, 0, 1, 1, kCbp, 0, 0, 2)); // load, CBP0 = kCbp
+    HOST_GsWritePixel(kCbp, 1, GS_PSMCT32, 1, 0, 0x80000099);
+    Reg(GS_TEX0_1, Tex0(kTbp, 2, GS_PSMT4, 0, 0, 1, 1, kCbp, 0, 0, 4)); // same CBP: no load
+    TexSprite(2, 0, 1, 1, 0, 0, 1, 1);
+    EXPECT_EQ(Px(2, 0), 0x80000011u);
+    Reg(GS_TEX0_1, Tex0(kTbp, 2, GS_PSMT4, 0, 0, 1, 1, kCbp + 1, 0, 0, 4)); // new CBP: load
+    Reg(GS_TEX0_1, Tex0(kTbp, 2, GS_PSMT4, 0, 0, 1, 1, kCbp, 0, 0, 4));     // changed back: load
+    TexSprite(3, 0, 1, 1, 0, 0, 1, 1);
+    EXPECT_EQ(Px(3, 0), 0x80000099u);
+}
+
+TEST(GsTexture, BilinearSamplesBetweenTexelCentres)
+{
+    SetupDraw();
+    HOST_GsWritePixel(kTbp, 1, GS_PSMCT32, 0, 0, 0x80000000);
+    HOST_GsWritePixel(kTbp, 1, GS_PSMCT32, 1, 0, 0x800000FF);
+    Reg(GS_CLAMP_1, 1 | (1 << 2)); // CLAMP both ways
+    Reg(GS_TEX1_1, (1 << 5) | (1 << 6));
+    Reg(GS_TEX0_1, Tex0(kTbp, 1, GS_PSMCT32, 1, 0, 1, 1));
+    // Pixel corners sample at texel edges: half of each neighbour.
+    TexSprite(0, 0, 2, 1, 0, 0, 2, 1);
+    EXPECT_EQ(Px(0, 0) & 255, 0u);
+    EXPECT_NEAR(static_cast<int>(Px(1, 0) & 255), 128, 1);
+    // Half a texel in, each pixel meets one texel's centre.
+    TexSprite(0, 1, 2, 1, 0.5, 0.5, 2.5, 1.5);
+    EXPECT_EQ(Px(0, 1) & 255, 0u);
+    EXPECT_EQ(Px(1, 1) & 255, 255u);
+}
+
+TEST(GsTexture, WrapModes)
+{
+    struct Case
+    {
+        const char* name;
+        u64         clamp;
+        unsigned (*texel)(unsigned u);
+    } cases[] = {
+        {"repeat", 0, [](unsigned u) { return u & 3; }},
+        {"clamp", 1, [](unsigned u) { return u > 3 ? 3u : u; }},
+        {"region clamp", 2 | (1 << 4) | (2 << 14), [](unsigned u) { return u < 1 ? 1u : (u > 2 ? 2u : u); }},
+        {"region repeat", 3 | (1 << 4) | (2 << 14), [](unsigned u) { return (u & 1) | 2u; }},
+    };
+    for (const Case& c : cases)
+    {
+        SetupDraw();
+        for (unsigned u = 0; u < 4; ++u)
+            HOST_GsWritePixel(kTbp, 1, GS_PSMCT32, u, 0, 0x80000000 | (u + 1));
+        Reg(GS_CLAMP_1, c.clamp);
+        Reg(GS_TEX0_1, Tex0(kTbp, 1, GS_PSMCT32, 2, 0, 1, 1));
+        TexSprite(0, 0, 12, 1, 0, 0, 12, 1);
+        for (unsigned x = 0; x < 12; ++x)
+            EXPECT_EQ(Px(x, 0), 0x80000000 | (c.texel(x) + 1)) << c.name << " x " << x;
+    }
+}
+
+TEST(GsTexture, PerspectiveStAndMipLevels)
+{
+    SetupDraw();
+    for (unsigned y = 0; y < 8; ++y)
+        for (unsigned x = 0; x < 8; ++x)
+            HOST_GsWritePixel(kTbp, 1, GS_PSMCT32, x, y, 0x80000000 | (y << 8) | x);
+    Reg(GS_TEX0_1, Tex0(kTbp, 1, GS_PSMCT32, 3, 3, 1, 1));
+    // S, T and Q all doubled: the divide by Q gives the same texels.
+    Reg(GS_PRIM, kPrimTriStrip | kTme);
+    const float corners[4][2] = {{0, 0}, {8, 0}, {0, 8}, {8, 8}};
+    for (const auto& k : corners)
+    {
+        Reg(GS_ST, St(k[0] / 8 * 2, k[1] / 8 * 2));
+        Reg(GS_RGBAQ, Rgbaq(0x80, 0x80, 0x80, 0x80, 2.0f));
+        Reg(GS_XYZ2, Xyz(k[0], k[1]));
+    }
+    int bad = 0;
+    for (unsigned y = 0; y < 8; ++y)
+        for (unsigned x = 0; x < 8; ++x)
+            bad += Px(x, y) != (0x80000000 | (y << 8) | x);
+    EXPECT_EQ(bad, 0);
+
+    // Level 1 lives at its own base; a fixed LOD of 1 picks it, -1 keeps level 0.
+    for (unsigned y = 0; y < 4; ++y)
+        for (unsigned x = 0; x < 4; ++x)
+            HOST_GsWritePixel(kTbp + 0x40, 1, GS_PSMCT32, x, y, 0x80AA0000 | (y << 8) | x);
+    Reg(GS_MIPTBP1_1, (kTbp + 0x40) | (1ull << 14));
+    const u64 nearestMip = 1 | (1 << 2) | (2 << 6);
+    Reg(GS_TEX1_1, nearestMip | (16ull << 32));
+    TexSprite(16, 0, 8, 8, 0, 0, 8, 8);
+    EXPECT_EQ(Px(16, 0), 0x80AA0000u);
+    EXPECT_EQ(Px(23, 7), 0x80AA0303u);
+    Reg(GS_TEX1_1, nearestMip | (static_cast<u64>(-16 & 0xFFF) << 32));
+    TexSprite(16, 0, 8, 8, 0, 0, 8, 8);
+    EXPECT_EQ(Px(23, 7), 0x80000707u);
+}
+
+TEST(GsTexture, TextureFunctions)
+{
+    struct Case
+    {
+        unsigned tfx, tcc;
+        uint32_t want;
+    } cases[] = {
+        {0, 0, 0x30FF4040}, {0, 1, 0x24FF4040}, // MODULATE
+        {1, 0, 0x30C04080}, {1, 1, 0x60C04080}, // DECAL
+        {2, 0, 0x30FF7070}, {2, 1, 0x90FF7070}, // HIGHLIGHT
+        {3, 0, 0x30FF7070}, {3, 1, 0x60FF7070}, // HIGHLIGHT2
+    };
+    for (const Case& c : cases)
+    {
+        SetupDraw();
+        HOST_GsWritePixel(kTbp, 1, GS_PSMCT32, 0, 0, 0x60C04080);
+        Reg(GS_TEX0_1, Tex0(kTbp, 1, GS_PSMCT32, 0, 0, c.tcc, c.tfx));
+        TexSprite(0, 0, 1, 1, 0, 0, 1, 1, 0x30FF8040);
+        EXPECT_EQ(Px(0, 0), c.want) << "tfx " << c.tfx << " tcc " << c.tcc << std::hex << " got " << Px(0, 0);
+    }
+}
