@@ -1,8 +1,8 @@
 // Rasterisation by pixels: primitive kinds and their coverage rules,
 // shading, offsets, scissor, contexts and the vertex queue.
-#include <gtest/gtest.h>
-
 #include "GsTestUtil.h"
+
+#include <gtest/gtest.h>
 
 using namespace gst;
 
@@ -201,7 +201,8 @@ TEST(GsDraw, VertexQueueKicksAndPackedDecoding)
     // PACKED: PRIM, RGBAQ, XYZ2 with and without ADC, A+D.
     SetupDraw();
     HOST_GsPackedTagStart();
-    auto packed = [](unsigned desc, uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+    auto packed = [](unsigned desc, uint32_t a, uint32_t b, uint32_t c, uint32_t d)
+    {
         const uint32_t q[4] = {a, b, c, d};
         HOST_GsWritePacked(desc, q);
     };

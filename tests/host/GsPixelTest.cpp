@@ -1,9 +1,9 @@
 // The pixel pipeline by pixels: blending, alpha and destination-alpha
 // tests, depth test and masks, fog, dithering, colour clamp and 16-bit
 // frames.
-#include <gtest/gtest.h>
-
 #include "GsTestUtil.h"
+
+#include <gtest/gtest.h>
 
 using namespace gst;
 

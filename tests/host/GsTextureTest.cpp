@@ -1,9 +1,9 @@
 // Texture mapping by pixels: every texel format with its CLUT or TEXA, CLUT
 // loading, filters, wrap modes, perspective ST, mip levels and the texture
 // functions.
-#include <gtest/gtest.h>
-
 #include "GsTestUtil.h"
+
+#include <gtest/gtest.h>
 
 using namespace gst;
 
