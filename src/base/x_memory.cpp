@@ -1,4 +1,1101 @@
+// Heap and small-block pools.
+//
+// Free blocks sit in 21 size-class lists; the placement rule is "lowest
+// fitting address" for bottom requests and "highest fitting address" for top
+// requests, over every free block. To find that block without scanning all of
+// them, the free blocks are also kept in an address-ordered treap whose nodes
+// carry the largest region size of their subtree.
+//
+// On the host the heap's system blocks come from malloc, and code runs before
+// x_MemoryInit and after x_MemoryKill (static initialisers, the test runner).
+// Requests made while the heap is down go to the system allocator, and x_free
+// sends every pointer that lies outside the heap's donated ranges back there.
+// A system block that still holds allocations at x_MemoryKill is kept (never
+// written again) so that late readers and deleters of those objects stay safe.
+
 #include "base/x_memory.h"
 
-void x_MemoryInit() {}
-void x_MemoryKill() {}
+#include "base/x_SmallBlockAllocator.h"
+#include "base/x_printf.h"
+#include "base/x_stdio.h"
+
+#include <climits>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+x_MemoryHandlerTable MemoryHandlers = {DefaultAllocateFunction, DefaultDebugAllocateFunction, x_free, nullptr, nullptr};
+
+CSmallBlockAllocator* gkTinyBlockAllocator   = nullptr;
+CSmallBlockAllocator* gkSmallBlockAllocator  = nullptr;
+CSmallBlockAllocator* gkMediumBlockAllocator = nullptr;
+CSmallBlockAllocator* gkLargeBlockAllocator  = nullptr;
+
+s32 MemoryResourceLock = 0;
+
+namespace
+{
+const s32 kNumClasses     = 21;
+const s32 kHeaderBytes    = 32;
+const s32 kNumSysSlots    = 32;
+const s32 kGrowthBytes    = 1 << 20;
+const s32 kMinDonation    = 1024;
+const s32 kSearchReport   = 10001;
+const s32 kMaxAlignExp    = 30;
+const s32 kInitialRequest = 27070719; // (32 MiB - 1) - 64 KiB stack - program image end on the console
+
+x_MemLink   FreeHead[kNumClasses];
+x_MemLink   FreeTail[kNumClasses];
+s32         FreeCount[kNumClasses];
+x_MemLink   HeapHead;
+x_MemLink   HeapTail;
+x_MemBlock* GlobalHead           = nullptr;
+s32         MinUsefulBlockSize   = 32;
+u32         HighMemHead          = 0;
+u32         LowMemTail           = 0;
+s32         NumAllocs            = 0;
+s32         NumFrees             = 0;
+s32         TinyBlockOverflows   = 0;
+s32         SmallBlockOverflows  = 0;
+s32         MediumBlockOverflows = 0;
+s32         LargeBlockOverflows  = 0;
+s32         AllowGrowth          = 0;
+void*       SysMemPtr[kNumSysSlots];
+s32         NDonations = 0;
+bool        s_HeapUp   = false;
+
+//------------------------------------------------------------------------------
+// Address ranges: what the heap manages now (donated) and what it has left
+// behind with live objects in it (retired). Kept in system memory.
+
+struct Range
+{
+    uintptr_t Lo;
+    uintptr_t Hi;
+    s32       Live;   // allocations left in it when the heap was killed
+    bool      System; // a SysMemPtr block, returned to malloc's free once empty
+};
+
+struct RangeList
+{
+    Range*    Items = nullptr;
+    s32       Count = 0;
+    s32       Cap   = 0;
+    uintptr_t Lo    = UINTPTR_MAX;
+    uintptr_t Hi    = 0;
+
+    bool Add(const Range& range)
+    {
+        if (Count == Cap)
+        {
+            s32    cap   = Cap ? Cap * 2 : 64;
+            Range* items = (Range*)std::realloc(Items, sizeof(Range) * cap);
+            if (!items)
+                return false;
+            Items = items;
+            Cap   = cap;
+        }
+        Items[Count++] = range;
+        if (range.Lo < Lo)
+            Lo = range.Lo;
+        if (range.Hi > Hi)
+            Hi = range.Hi;
+        return true;
+    }
+    Range* Find(uintptr_t p)
+    {
+        if (p < Lo || p >= Hi)
+            return nullptr;
+        for (s32 i = 0; i < Count; i++)
+            if (p >= Items[i].Lo && p < Items[i].Hi)
+                return &Items[i];
+        return nullptr;
+    }
+    void Remove(Range* range)
+    {
+        *range = Items[--Count];
+        Lo     = UINTPTR_MAX;
+        Hi     = 0;
+        for (s32 i = 0; i < Count; i++)
+        {
+            if (Items[i].Lo < Lo)
+                Lo = Items[i].Lo;
+            if (Items[i].Hi > Hi)
+                Hi = Items[i].Hi;
+        }
+    }
+    void Clear()
+    {
+        Count = 0;
+        Lo    = UINTPTR_MAX;
+        Hi    = 0;
+    }
+};
+
+// Pool buffers that x_SmallBlockKill left in place because blocks were still
+// handed out.
+struct KeptPool
+{
+    void* Buffer;
+    s32   InUse;
+};
+KeptPool s_KeptPools[16];
+s32      s_NumKeptPools = 0;
+
+RangeList s_Donated;
+RangeList s_Retired;
+
+//------------------------------------------------------------------------------
+// Free-block index: a treap keyed by header address, each node knowing the
+// largest region size in its subtree. Nodes live in one system array.
+
+struct FreeNode
+{
+    x_MemBlock* Block;
+    u32         Size;
+    u32         MaxSize;
+    u32         Prio;
+    s32         Left;
+    s32         Right;
+};
+
+FreeNode* s_Nodes    = nullptr;
+s32       s_NodeCap  = 0;
+s32       s_NodeUsed = 0;
+s32       s_NodeFree = -1;
+s32       s_Root     = -1;
+u32       s_PrioSeed = 0x12345678u;
+
+u32 NextPrio()
+{
+    s_PrioSeed ^= s_PrioSeed << 13;
+    s_PrioSeed ^= s_PrioSeed >> 17;
+    s_PrioSeed ^= s_PrioSeed << 5;
+    return s_PrioSeed;
+}
+
+inline u32 MaxOf(s32 n) { return n < 0 ? 0 : s_Nodes[n].MaxSize; }
+
+inline void Update(s32 n)
+{
+    FreeNode& x = s_Nodes[n];
+    u32       m = x.Size;
+    u32       l = MaxOf(x.Left);
+    u32       r = MaxOf(x.Right);
+    x.MaxSize   = m > l ? (m > r ? m : r) : (l > r ? l : r);
+}
+
+s32 NewNode(x_MemBlock* block)
+{
+    s32 n;
+    if (s_NodeFree >= 0)
+    {
+        n          = s_NodeFree;
+        s_NodeFree = s_Nodes[n].Left;
+    }
+    else
+    {
+        if (s_NodeUsed == s_NodeCap)
+        {
+            s32       cap   = s_NodeCap ? s_NodeCap * 2 : 1024;
+            FreeNode* nodes = (FreeNode*)std::realloc(s_Nodes, sizeof(FreeNode) * cap);
+            if (!nodes)
+                return -1;
+            s_Nodes   = nodes;
+            s_NodeCap = cap;
+        }
+        n = s_NodeUsed++;
+    }
+    s_Nodes[n] = {block, (u32)block->RegionSize, (u32)block->RegionSize, NextPrio(), -1, -1};
+    return n;
+}
+
+void DeleteNode(s32 n)
+{
+    s_Nodes[n].Left = s_NodeFree;
+    s_NodeFree      = n;
+}
+
+// Splits t into keys below key (l) and keys at or above it (r).
+void Split(s32 t, uintptr_t key, s32& l, s32& r)
+{
+    if (t < 0)
+    {
+        l = r = -1;
+        return;
+    }
+    if ((uintptr_t)s_Nodes[t].Block < key)
+    {
+        Split(s_Nodes[t].Right, key, s_Nodes[t].Right, r);
+        l = t;
+    }
+    else
+    {
+        Split(s_Nodes[t].Left, key, l, s_Nodes[t].Left);
+        r = t;
+    }
+    Update(t);
+}
+
+// Joins two treaps whose keys are all lower in a than in b.
+s32 Merge(s32 a, s32 b)
+{
+    if (a < 0)
+        return b;
+    if (b < 0)
+        return a;
+    if (s_Nodes[a].Prio > s_Nodes[b].Prio)
+    {
+        s_Nodes[a].Right = Merge(s_Nodes[a].Right, b);
+        Update(a);
+        return a;
+    }
+    s_Nodes[b].Left = Merge(a, s_Nodes[b].Left);
+    Update(b);
+    return b;
+}
+
+void IndexInsert(x_MemBlock* block)
+{
+    s32 n = NewNode(block);
+    if (n < 0)
+        return; // out of system memory: the block stays out of reach of the search
+    s32 l, r;
+    Split(s_Root, (uintptr_t)block, l, r);
+    s_Root = Merge(Merge(l, n), r);
+}
+
+s32 EraseFrom(s32 t, uintptr_t key)
+{
+    if (t < 0)
+        return -1;
+    uintptr_t k = (uintptr_t)s_Nodes[t].Block;
+    if (k == key)
+    {
+        s32 joined = Merge(s_Nodes[t].Left, s_Nodes[t].Right);
+        DeleteNode(t);
+        return joined;
+    }
+    if (key < k)
+        s_Nodes[t].Left = EraseFrom(s_Nodes[t].Left, key);
+    else
+        s_Nodes[t].Right = EraseFrom(s_Nodes[t].Right, key);
+    Update(t);
+    return t;
+}
+
+void IndexErase(x_MemBlock* block) { s_Root = EraseFrom(s_Root, (uintptr_t)block); }
+
+void IndexReset()
+{
+    s_Root     = -1;
+    s_NodeUsed = 0;
+    s_NodeFree = -1;
+}
+
+// Lowest-addressed block of at least need bytes that passes fits().
+template <typename Fits> x_MemBlock* FindLowest(s32 t, u32 need, Fits& fits)
+{
+    if (t < 0 || s_Nodes[t].MaxSize < need)
+        return nullptr;
+    if (x_MemBlock* b = FindLowest(s_Nodes[t].Left, need, fits))
+        return b;
+    if (s_Nodes[t].Size >= need && fits(s_Nodes[t].Block))
+        return s_Nodes[t].Block;
+    return FindLowest(s_Nodes[t].Right, need, fits);
+}
+
+template <typename Fits> x_MemBlock* FindHighest(s32 t, u32 need, Fits& fits)
+{
+    if (t < 0 || s_Nodes[t].MaxSize < need)
+        return nullptr;
+    if (x_MemBlock* b = FindHighest(s_Nodes[t].Right, need, fits))
+        return b;
+    if (s_Nodes[t].Size >= need && fits(s_Nodes[t].Block))
+        return s_Nodes[t].Block;
+    return FindHighest(s_Nodes[t].Left, need, fits);
+}
+
+//------------------------------------------------------------------------------
+// Lists and the address chain
+
+inline uintptr_t   RoundUp(uintptr_t v, uintptr_t align) { return (v + align - 1) & ~(align - 1); }
+inline u8*         RegionEnd(const x_MemBlock* b) { return b->RegionStart + b->RegionSize; }
+inline x_MemBlock* UserPtrToMemBlock(const void* p) { return (x_MemBlock*)((u8*)p - kHeaderBytes); }
+
+void ListInsertAfter(x_MemLink* head, x_MemLink* link)
+{
+    link->Next       = head->Next;
+    link->Prev       = head;
+    head->Next->Prev = link;
+    head->Next       = link;
+}
+
+void ListRemove(x_MemLink* link)
+{
+    link->Prev->Next = link->Next;
+    link->Next->Prev = link->Prev;
+    link->Next = link->Prev = nullptr;
+}
+
+void ListReset(x_MemLink& head, x_MemLink& tail)
+{
+    head.Next = &tail;
+    head.Prev = nullptr;
+    tail.Next = nullptr;
+    tail.Prev = &head;
+}
+
+void InitBlock(x_MemBlock* b, s32 size, u8* start)
+{
+    b->List.Next     = nullptr;
+    b->List.Prev     = nullptr;
+    b->AddrNext      = nullptr;
+    b->AddrPrev      = nullptr;
+    b->RegionStart   = start;
+    b->RegionSize    = size;
+    b->RequestedSize = 0;
+    b->FreeFlag      = 1;
+    b->Reserved      = 0;
+    b->TopFlag       = 0;
+}
+
+void LinkFree(x_MemBlock* b)
+{
+    s32 c = CompFreeHash(b->RegionSize);
+    ListInsertAfter(&FreeHead[c], &b->List);
+    FreeCount[c]++;
+    IndexInsert(b);
+}
+
+void UnlinkFree(x_MemBlock* b)
+{
+    s32 c = CompFreeHash(b->RegionSize);
+    ListRemove(&b->List);
+    FreeCount[c]--;
+    IndexErase(b);
+}
+
+// Points the neighbours named in b's address links (and GlobalHead) at b.
+void AdoptChainPlace(x_MemBlock* b)
+{
+    if (b->AddrPrev)
+        b->AddrPrev->AddrNext = b;
+    else
+        GlobalHead = b;
+    if (b->AddrNext)
+        b->AddrNext->AddrPrev = b;
+}
+
+// Merges b with address-adjacent free neighbours; returns the surviving block,
+// which is in no free list yet.
+x_MemBlock* MergeNeighboringFrees(x_MemBlock* b)
+{
+    x_MemBlock* prev = b->AddrPrev;
+    if (prev && prev->FreeFlag && RegionEnd(prev) == b->RegionStart)
+    {
+        UnlinkFree(prev);
+        prev->RegionSize += b->RegionSize;
+        prev->AddrNext = b->AddrNext;
+        if (b->AddrNext)
+            b->AddrNext->AddrPrev = prev;
+        b = prev;
+    }
+    x_MemBlock* next = b->AddrNext;
+    if (next && next->FreeFlag && RegionEnd(b) == next->RegionStart)
+    {
+        UnlinkFree(next);
+        b->RegionSize += next->RegionSize;
+        b->AddrNext = next->AddrNext;
+        if (next->AddrNext)
+            next->AddrNext->AddrPrev = b;
+    }
+    return b;
+}
+
+//------------------------------------------------------------------------------
+// Search, carving and freeing
+
+x_MemBlock* FindAlignedMemory(u32 r, s32 alignExp, u8*& p)
+{
+    uintptr_t align = (uintptr_t)1 << alignExp;
+    u64       need  = (u64)r + kHeaderBytes;
+    if (need > INT_MAX)
+        return nullptr;
+
+    s32 examined = 0;
+    for (s32 c = CompFreeHash((s32)need); c < kNumClasses; c++)
+        examined += FreeCount[c];
+    if (examined >= kSearchReport)
+        x_printf("Searched %d blocks\n", examined);
+
+    auto fits = [&](x_MemBlock* b)
+    {
+        u64 at = RoundUp((uintptr_t)b + kHeaderBytes, align);
+        return at + r <= (u64)(uintptr_t)RegionEnd(b);
+    };
+    x_MemBlock* b = FindLowest(s_Root, (u32)need, fits);
+    if (!b)
+        return nullptr;
+    p = (u8*)RoundUp((uintptr_t)b + kHeaderBytes, align);
+    if (LowMemTail == 0 || LowMemTail < (u32)(uintptr_t)(p + r))
+        LowMemTail = (u32)(uintptr_t)(p + r - 1);
+    return b;
+}
+
+x_MemBlock* FindAlignedMemoryTop(u32 r, s32 alignExp, u8*& p)
+{
+    uintptr_t align = (uintptr_t)1 << alignExp;
+    u64       need  = (u64)r + kHeaderBytes;
+    if (need > INT_MAX)
+        return nullptr;
+
+    // Only a block whose end - r is already aligned keeps p + r inside it.
+    auto fits = [&](x_MemBlock* b)
+    {
+        uintptr_t end = (uintptr_t)RegionEnd(b);
+        return RoundUp(end - r, align) == end - r;
+    };
+    x_MemBlock* b = FindHighest(s_Root, (u32)need, fits);
+    if (!b)
+        return nullptr;
+    p      = RegionEnd(b) - r;
+    u32 at = (u32)(uintptr_t)p;
+    if (LowMemTail >= at && HighMemHead != 0 && HighMemHead >= at)
+    {
+        x_printf("*** High memory crossing into low memory! ***\n");
+        return nullptr;
+    }
+    if (HighMemHead == 0 || HighMemHead > at)
+        HighMemHead = at;
+    return b;
+}
+
+x_MemBlock* AllocateBlock(x_MemBlock* b, u8* p, s32 size)
+{
+    NumAllocs++;
+    u8*         start   = b->RegionStart;
+    s32         regSize = b->RegionSize;
+    x_MemBlock* prev    = b->AddrPrev;
+    x_MemBlock* next    = b->AddrNext;
+    s32         rounded = (s32)RoundUp((u32)size, 16);
+    s32         front   = (s32)((p - kHeaderBytes) - start);
+    s32         rear    = (s32)((start + regSize) - (p + rounded));
+
+    UnlinkFree(b);
+    // The new header may overlap the old one: everything needed was copied.
+    x_MemBlock* n    = UserPtrToMemBlock(p);
+    n->RegionStart   = start;
+    n->RegionSize    = regSize;
+    n->AddrPrev      = prev;
+    n->AddrNext      = next;
+    n->RequestedSize = size;
+    n->FreeFlag      = 0;
+    n->Reserved      = 0;
+    n->TopFlag       = 0;
+    AdoptChainPlace(n);
+    ListInsertAfter(&HeapHead, &n->List);
+
+    if (front >= MinUsefulBlockSize)
+    {
+        x_MemBlock* f = (x_MemBlock*)start;
+        InitBlock(f, front, start);
+        f->AddrPrev = prev;
+        f->AddrNext = n;
+        AdoptChainPlace(f);
+        n->RegionStart = (u8*)n;
+        n->RegionSize -= front;
+        LinkFree(f);
+    }
+    if (rear >= MinUsefulBlockSize)
+    {
+        u8*         at = p + rounded;
+        x_MemBlock* t  = (x_MemBlock*)at;
+        InitBlock(t, rear, at);
+        t->AddrPrev = n;
+        t->AddrNext = n->AddrNext;
+        AdoptChainPlace(t);
+        n->RegionSize -= rear;
+        LinkFree(t);
+    }
+    return n;
+}
+
+void FreeBlock(x_MemBlock* b)
+{
+    LockMemory();
+    u32 lo = (u32)(uintptr_t)b->RegionStart;
+    u32 hi = lo + (u32)b->RegionSize;
+    if (b->TopFlag && HighMemHead >= lo && HighMemHead <= hi)
+    {
+        HighMemHead = 0;
+        for (x_MemBlock* x = b->AddrNext; x; x = x->AddrNext)
+            if (!x->FreeFlag && x->TopFlag)
+            {
+                HighMemHead = (u32)(uintptr_t)x->RegionStart;
+                break;
+            }
+    }
+    if (!b->TopFlag && LowMemTail >= lo && LowMemTail <= hi)
+    {
+        LowMemTail = 0;
+        for (x_MemBlock* x = b->AddrPrev; x; x = x->AddrPrev)
+            if (!x->FreeFlag && !x->TopFlag)
+            {
+                LowMemTail = (u32)(uintptr_t)x->RegionStart + (u32)x->RequestedSize - 1;
+                break;
+            }
+    }
+
+    ListRemove(&b->List);
+    u8*         start = b->RegionStart;
+    s32         size  = b->RegionSize;
+    x_MemBlock* prev  = b->AddrPrev;
+    x_MemBlock* next  = b->AddrNext;
+    x_MemBlock* f     = (x_MemBlock*)start;
+    InitBlock(f, size, start);
+    f->AddrPrev = prev;
+    f->AddrNext = next;
+    AdoptChainPlace(f);
+    NumFrees++;
+    LinkFree(MergeNeighboringFrees(f));
+    UnLockMemory();
+}
+
+bool Grow(s32 size)
+{
+    u64 need  = (u64)(u32)size + 2 * (u64)MinUsefulBlockSize + 64;
+    u64 bytes = need <= (u64)kGrowthBytes ? (u64)kGrowthBytes : RoundUp(need, 16);
+    if (bytes > INT_MAX)
+        return false;
+    s32 slot = 0;
+    while (slot < kNumSysSlots && SysMemPtr[slot])
+        slot++;
+    if (slot == kNumSysSlots)
+        return false;
+    void* mem = std::malloc((size_t)bytes);
+    if (!mem)
+        return false;
+    SysMemPtr[slot] = mem;
+    x_DonateBlock((unsigned char*)mem, (s32)bytes);
+    NDonations++;
+    return true;
+}
+
+void* SystemAlloc(s32 size, s32 alignExp)
+{
+    size_t align = (size_t)1 << (alignExp < 4 ? 4 : alignExp);
+    void*  p     = nullptr;
+    if (posix_memalign(&p, align, (size_t)size) != 0)
+        return nullptr;
+    return p;
+}
+
+// Returns the system blocks. A range that still holds allocations is kept:
+// frees into it are only counted, and it goes back to the system once the
+// last of them has arrived.
+void ReleaseSystemBlocks()
+{
+    for (s32 i = 0; i < s_Donated.Count; i++)
+    {
+        s_Donated.Items[i].Live   = 0;
+        s_Donated.Items[i].System = false;
+        for (s32 j = 0; j < kNumSysSlots; j++)
+            if (SysMemPtr[j] && (uintptr_t)SysMemPtr[j] == s_Donated.Items[i].Lo)
+                s_Donated.Items[i].System = true;
+    }
+    for (x_MemLink* l = HeapHead.Next; l && l != &HeapTail; l = l->Next)
+        if (Range* r = s_Donated.Find((uintptr_t)l))
+            r->Live++;
+    // A kept pool buffer is one heap block standing for its handed-out blocks.
+    for (s32 i = 0; i < s_NumKeptPools; i++)
+        if (Range* r = s_Donated.Find((uintptr_t)s_KeptPools[i].Buffer))
+            r->Live += s_KeptPools[i].InUse - 1;
+    s_NumKeptPools = 0;
+
+    for (s32 i = 0; i < s_Donated.Count; i++)
+        if (s_Donated.Items[i].Live > 0)
+            s_Retired.Add(s_Donated.Items[i]);
+    for (s32 i = 0; i < kNumSysSlots; i++)
+    {
+        if (!SysMemPtr[i])
+            continue;
+        Range* r = s_Donated.Find((uintptr_t)SysMemPtr[i]);
+        if (!r || r->Live == 0)
+            std::free(SysMemPtr[i]);
+        SysMemPtr[i] = nullptr;
+    }
+    s_Donated.Clear();
+
+    // Nothing may walk into the released memory.
+    for (s32 c = 0; c < kNumClasses; c++)
+    {
+        ListReset(FreeHead[c], FreeTail[c]);
+        FreeCount[c] = 0;
+    }
+    ListReset(HeapHead, HeapTail);
+    GlobalHead  = nullptr;
+    HighMemHead = 0;
+    LowMemTail  = 0;
+    IndexReset();
+    s_HeapUp = false;
+}
+
+CSmallBlockAllocator** const s_Pools[4] = {&gkTinyBlockAllocator, &gkSmallBlockAllocator, &gkMediumBlockAllocator,
+                                           &gkLargeBlockAllocator};
+s32* const s_Overflows[4] = {&TinyBlockOverflows, &SmallBlockOverflows, &MediumBlockOverflows, &LargeBlockOverflows};
+
+unsigned int* s_DumpFile = nullptr;
+
+void PrintDumpInfo(const char* text)
+{
+    if (s_DumpFile)
+        x_fprintf(s_DumpFile, "%s", text);
+    else
+        x_printf("%s", text);
+}
+} // namespace
+
+//------------------------------------------------------------------------------
+// Hooks
+
+void* DefaultAllocateFunction(unsigned int size) { return x_fn_hmalloc((int)size, 4, "", 0); }
+
+void* DefaultDebugAllocateFunction(unsigned int size, const char* file, int line)
+{
+    return x_fn_hmalloc((int)size, 4, file, line);
+}
+
+void x_ProcessHeapDumpFunctions() {}
+void x_malloc_LogTag_Reset() {}
+void x_malloc_LogTag_SetName(const char*) {}
+void InitMemoryLock() { MemoryResourceLock = 1; }
+void LockMemory() {}
+void UnLockMemory() {}
+void KillMemoryLock() {}
+
+s32 CompFreeHash(s32 n)
+{
+    if (n <= 1)
+        return 0;
+    s32 k = 31 - __builtin_clz((u32)n);
+    return k > 20 ? 20 : k;
+}
+
+//------------------------------------------------------------------------------
+// Start and stop
+
+void x_MemoryInit()
+{
+    if (s_HeapUp)
+    {
+        x_SmallBlockKill();
+        ReleaseSystemBlocks();
+    }
+    for (s32 c = 0; c < kNumClasses; c++)
+    {
+        ListReset(FreeHead[c], FreeTail[c]);
+        FreeCount[c] = 0;
+    }
+    ListReset(HeapHead, HeapTail);
+    IndexReset();
+    s_Donated.Clear();
+    GlobalHead           = nullptr;
+    HighMemHead          = 0;
+    LowMemTail           = 0;
+    NumAllocs            = 0;
+    NumFrees             = 0;
+    TinyBlockOverflows   = 0;
+    SmallBlockOverflows  = 0;
+    MediumBlockOverflows = 0;
+    LargeBlockOverflows  = 0;
+    MinUsefulBlockSize   = 32;
+    AllowGrowth          = 1;
+    s_HeapUp             = true;
+
+    s32   bytes = kInitialRequest;
+    void* mem   = nullptr;
+    while (bytes > 0 && !(mem = std::malloc((size_t)bytes)))
+        bytes -= 1024;
+    if (mem)
+    {
+        SysMemPtr[0] = mem;
+        x_DonateBlock((unsigned char*)mem, bytes);
+    }
+    NDonations = 1;
+}
+
+void x_MemoryKill()
+{
+    if (MemoryHandlers.Shutdown)
+        MemoryHandlers.Shutdown();
+    x_SmallBlockKill();
+    ReleaseSystemBlocks();
+}
+
+void x_DonateBlock(unsigned char* memory, int bytes)
+{
+    if (!memory || bytes <= 0)
+        return;
+    uintptr_t start = RoundUp((uintptr_t)memory, 16);
+    uintptr_t end   = ((uintptr_t)memory + (uintptr_t)bytes) & ~(uintptr_t)15;
+    if (end <= start)
+        return;
+    s32 size = (s32)(end - start);
+    if (size < kMinDonation || size < MinUsefulBlockSize)
+        return;
+    uintptr_t lo = (uintptr_t)memory;
+    uintptr_t hi = lo + (uintptr_t)bytes;
+    // Memory handed over again is the heap's now, whatever a killed heap left in it.
+    for (s32 i = s_Retired.Count - 1; i >= 0; i--)
+        if (s_Retired.Items[i].Lo < hi && lo < s_Retired.Items[i].Hi)
+            s_Retired.Remove(&s_Retired.Items[i]);
+    if (!s_Donated.Add({lo, hi, 0, false}))
+        return;
+
+    x_MemBlock* b = (x_MemBlock*)start;
+    InitBlock(b, size, (u8*)start);
+    x_MemBlock* prev = nullptr;
+    x_MemBlock* next = GlobalHead;
+    while (next && (uintptr_t)next < start)
+    {
+        prev = next;
+        next = next->AddrNext;
+    }
+    b->AddrPrev = prev;
+    b->AddrNext = next;
+    AdoptChainPlace(b);
+    LinkFree(MergeNeighboringFrees(b));
+}
+
+//------------------------------------------------------------------------------
+// Pools
+
+void x_SmallBlockInit(unsigned int tinyCount, unsigned int smallCount, unsigned int mediumCount,
+                      unsigned int largeCount, unsigned int tinySize, unsigned int smallSize, unsigned int mediumSize,
+                      unsigned int largeSize)
+{
+    const unsigned int counts[4] = {tinyCount, smallCount, mediumCount, largeCount};
+    const unsigned int sizes[4]  = {tinySize, smallSize, mediumSize, largeSize};
+    for (s32 i = 0; i < 4; i++)
+    {
+        u64          total  = (u64)counts[i] * sizes[i];
+        unsigned int bytes  = total > INT_MAX ? 0 : (unsigned int)total;
+        u8*          buffer = new u8[bytes];
+        if (!buffer || buffer == X_MEM_ZERO_SIZE_PTR)
+            bytes = 0;
+        *s_Pools[i] = new CSmallBlockAllocator(buffer, bytes, sizes[i]);
+    }
+}
+
+void x_SmallBlockKill()
+{
+    for (s32 i = 3; i >= 0; i--)
+    {
+        CSmallBlockAllocator* pool = *s_Pools[i];
+        if (!pool)
+            continue;
+        u8*  buffer = (u8*)pool->Buffer();
+        bool inUse  = pool->InUse() != 0;
+        if (inUse && s_NumKeptPools < 16)
+            s_KeptPools[s_NumKeptPools++] = {buffer, (s32)pool->InUse()};
+        delete pool;
+        *s_Pools[i] = nullptr;
+        // Blocks still handed out keep their buffer, so late frees stay harmless.
+        if (!inUse)
+            delete[] buffer;
+    }
+}
+
+//------------------------------------------------------------------------------
+// Allocation
+
+void* x_fn_malloc(int size, const char* file, int line) { return x_fn_malloc_aligned(size, 4, file, line); }
+
+void* x_fn_malloc_top(int size, const char* file, int line) { return x_fn_malloc_top_aligned(size, 4, file, line); }
+
+void* x_fn_malloc_aligned(int size, int alignExp, const char* file, int line)
+{
+    if (size < 65536)
+        return x_fn_hmalloc(size, alignExp, file, line);
+    return x_fn_malloc_top_aligned(size, alignExp, file, line);
+}
+
+void* x_fn_malloc_top_aligned(int size, int alignExp, const char* file, int line)
+{
+    return x_fn_hmalloc_top(size, alignExp, file, line);
+}
+
+void* x_fn_hmalloc(int size, int alignExp, const char*, int)
+{
+    if (size == 0)
+        return X_MEM_ZERO_SIZE_PTR;
+    for (s32 i = 0; i < 4; i++)
+    {
+        CSmallBlockAllocator* pool = *s_Pools[i];
+        if (pool && pool->BlockSize() >= (unsigned int)size)
+        {
+            if (void* p = pool->Allocate((unsigned int)size))
+                return p;
+            (*s_Overflows[i])++;
+            break;
+        }
+    }
+    if (size < 0 || alignExp < 0 || alignExp > kMaxAlignExp)
+        return nullptr;
+    if (!s_HeapUp)
+        return SystemAlloc(size, alignExp);
+
+    LockMemory();
+    u32         r = (u32)RoundUp((u32)size, 16);
+    u8*         p = nullptr;
+    x_MemBlock* b = FindAlignedMemory(r, alignExp, p);
+    if (!b && AllowGrowth && Grow(size))
+        b = FindAlignedMemory(r, alignExp, p);
+    if (b)
+        AllocateBlock(b, p, size);
+    UnLockMemory();
+    return b ? p : nullptr;
+}
+
+void* x_fn_hmalloc_top(int size, int alignExp, const char* file, int line)
+{
+    if (size == 0)
+        return X_MEM_ZERO_SIZE_PTR;
+    if (size < 0 || alignExp < 0 || alignExp > kMaxAlignExp)
+        return nullptr;
+    if (!s_HeapUp)
+        return SystemAlloc(size, alignExp);
+
+    LockMemory();
+    u32         r = (u32)RoundUp((u32)size, 16);
+    u8*         p = nullptr;
+    x_MemBlock* b = FindAlignedMemoryTop(r, alignExp, p);
+    if (b)
+        AllocateBlock(b, p, size)->TopFlag = 1;
+    UnLockMemory();
+    if (b)
+        return p;
+    // The top end never grows the heap: the bottom search does.
+    return x_fn_hmalloc(size, alignExp, file, line);
+}
+
+void x_free(void* p)
+{
+    if (!p || p == X_MEM_ZERO_SIZE_PTR)
+        return;
+    for (s32 i = 0; i < 4; i++)
+        if (*s_Pools[i] && (*s_Pools[i])->Free(p))
+            return;
+    if (!s_Donated.Find((uintptr_t)p))
+    {
+        // Not the heap's: left behind by a killed heap, or the system allocator's.
+        if (Range* r = s_Retired.Find((uintptr_t)p))
+        {
+            if (--r->Live <= 0)
+            {
+                if (r->System)
+                    std::free((void*)r->Lo);
+                s_Retired.Remove(r);
+            }
+            return;
+        }
+        std::free(p);
+        return;
+    }
+    FreeBlock(UserPtrToMemBlock(p));
+}
+
+//------------------------------------------------------------------------------
+// Statistics and inspection
+
+s32 x_TotalMemory()
+{
+    s32 total = 0;
+    for (x_MemLink* l = HeapHead.Next; l && l != &HeapTail; l = l->Next)
+        total += ((x_MemBlock*)l)->RegionSize;
+    return total;
+}
+
+s32 x_TotalMemoryFree()
+{
+    s32 total = 0;
+    for (s32 c = 0; c < kNumClasses; c++)
+        for (x_MemLink* l = FreeHead[c].Next; l && l != &FreeTail[c]; l = l->Next)
+            total += ((x_MemBlock*)l)->RegionSize;
+    return total;
+}
+
+s32 x_LargestBlockFree() { return (s32)MaxOf(s_Root); }
+
+s32 x_TotalAllocatedBlocks() { return NumAllocs; }
+
+s32 x_TotalFreedBlocks() { return NumFrees; }
+
+x_MemBlock* x_GetMemBlockHead() { return GlobalHead; }
+
+void x_GetHeapBounds(void*& low, void*& high)
+{
+    low              = GlobalHead;
+    high             = nullptr;
+    x_MemBlock* last = GlobalHead;
+    while (last && last->AddrNext)
+        last = last->AddrNext;
+    if (last)
+        high = (u8*)last + last->RegionSize;
+}
+
+u32 x_GetHeapNextSequenceCount() { return 0; }
+
+namespace
+{
+xbool StepFrom(x_MemBlock* b, void*& address, int& size, unsigned int& sequence)
+{
+    while (b && b->FreeFlag)
+        b = b->AddrNext;
+    if (!b)
+    {
+        address  = nullptr;
+        size     = 0;
+        sequence = 0;
+        return 0;
+    }
+    address  = (u8*)b + kHeaderBytes;
+    size     = b->RegionSize;
+    sequence = 0xFFFFFFFFu;
+    return 1;
+}
+} // namespace
+
+xbool x_MemStep_FirstAlloc(void*& address, int& size, unsigned int& sequence)
+{
+    return StepFrom(GlobalHead, address, size, sequence);
+}
+
+xbool x_MemStep_NextAlloc(const void* previous, void*& address, int& size, unsigned int& sequence)
+{
+    return StepFrom(previous ? UserPtrToMemBlock(previous)->AddrNext : nullptr, address, size, sequence);
+}
+
+void x_GetHeapState(x_HeapState& s)
+{
+    s.HighMemHead          = HighMemHead;
+    s.LowMemTail           = LowMemTail;
+    s.NumAllocs            = NumAllocs;
+    s.NumFrees             = NumFrees;
+    s.TinyBlockOverflows   = TinyBlockOverflows;
+    s.SmallBlockOverflows  = SmallBlockOverflows;
+    s.MediumBlockOverflows = MediumBlockOverflows;
+    s.LargeBlockOverflows  = LargeBlockOverflows;
+    s.NDonations           = NDonations;
+    s.SysBlocksInUse       = 0;
+    for (s32 i = 0; i < kNumSysSlots; i++)
+        s.SysBlocksInUse += SysMemPtr[i] != nullptr;
+    s.AllowGrowth = AllowGrowth;
+}
+
+//------------------------------------------------------------------------------
+// Heap table
+
+void x_DumpHeapInfo(const char* fileName, int)
+{
+    s_DumpFile = fileName ? _STDIO_Open(fileName, "wt") : nullptr;
+    if (MemoryHandlers.HeapDump)
+        MemoryHandlers.HeapDump(PrintDumpInfo);
+
+    static const char kDashes93[] = "--------------------------------------------------"
+                                    "-------------------------------------------\n";
+    static const char kDashes94[] = "--------------------------------------------------"
+                                    "--------------------------------------------\n";
+    static_assert(sizeof(kDashes93) == 95 && sizeof(kDashes94) == 96, "dash lines");
+
+    PrintDumpInfo("\n");
+    PrintDumpInfo("H: HighMem B: Break   F: Front waste   R: Rear waste   HI: Heap Index\n");
+    PrintDumpInfo(kDashes93);
+    PrintDumpInfo("\n");
+    PrintDumpInfo(fs("Total Allocated Memory : %d \n", x_TotalMemory()));
+    PrintDumpInfo(fs("Total Free Memory      : %d \n", x_TotalMemoryFree()));
+    PrintDumpInfo(fs("Largest Free Memory      : %d \n", x_LargestBlockFree()));
+    PrintDumpInfo("\n");
+    PrintDumpInfo("                       /----------------------------------\\\n");
+    PrintDumpInfo("                       |       BLOCKS IN GLOBAL HEAP      |\n");
+    PrintDumpInfo(kDashes94);
+    PrintDumpInfo("HBFR |  Address   |  BSize  |  USize  |  State   | HI | SeqNum | LNum | FileName\n");
+    PrintDumpInfo(kDashes94);
+
+    long wasted  = 0;
+    u8*  prevEnd = nullptr;
+    for (x_MemBlock* b = GlobalHead; b; b = b->AddrNext)
+    {
+        char flags[8];
+        flags[0] = b->TopFlag && !b->FreeFlag ? 'H' : '.';
+        flags[1] = b == GlobalHead || b->RegionStart != prevEnd ? 'B' : '.';
+        if (b->FreeFlag)
+        {
+            flags[2] = '.';
+            flags[3] = '.';
+        }
+        else
+        {
+            u8* usedEnd = (u8*)b + kHeaderBytes + RoundUp((u32)b->RequestedSize, 16);
+            flags[2]    = b->RegionStart != (u8*)b ? 'F' : '.';
+            flags[3]    = RegionEnd(b) != usedEnd ? 'R' : '.';
+            wasted += b->RegionSize - b->RequestedSize;
+        }
+        flags[4] = 0;
+        PrintDumpInfo(
+            fs("%s | 0x%8.8X | %7d | %7d |", flags, (u32)(uintptr_t)b->RegionStart, b->RegionSize, b->RequestedSize));
+        if (b->FreeFlag)
+            PrintDumpInfo(fs(" FFFFFFFF | %2d |", CompFreeHash(b->RegionSize)));
+        else
+            PrintDumpInfo(fs(" AAAAAAAA | %2d |", b->TopFlag));
+        PrintDumpInfo("\n");
+        prevEnd = RegionEnd(b);
+    }
+
+    PrintDumpInfo(kDashes93);
+    PrintDumpInfo(fs("\nTotal wasted space = %ld bytes\n", wasted));
+    PrintDumpInfo(fs("HighMemHead = %lu\n", (unsigned long)HighMemHead));
+    PrintDumpInfo(fs("LowMemTail  = %lu\n", (unsigned long)LowMemTail));
+    PrintDumpInfo(fs("Total tiny   block alloc overflows (did not get accelerated) = %ld\n", (long)TinyBlockOverflows));
+    PrintDumpInfo(
+        fs("Total small  block alloc overflows (did not get accelerated) = %ld\n", (long)SmallBlockOverflows));
+    PrintDumpInfo(
+        fs("Total medium block alloc overflows (did not get accelerated) = %ld\n", (long)MediumBlockOverflows));
+    PrintDumpInfo(
+        fs("Total large  block alloc overflows (did not get accelerated) = %ld\n", (long)LargeBlockOverflows));
+    const char* names[4] = {"tiny  ", "small ", "medium", "large "};
+    for (s32 i = 0; i < 4; i++)
+        PrintDumpInfo(
+            fs("Current %s blocks allocated = %ld\n\n", names[i], (long)(*s_Pools[i] ? (*s_Pools[i])->InUse() : 0)));
+
+    if (s_DumpFile)
+        _STDIO_Close(s_DumpFile);
+    s_DumpFile = nullptr;
+}
+
+void x_DumpHeapInfo2()
+{
+    x_DumpHeapInfo("HeapDump.txt", 0);
+    x_ProcessHeapDumpFunctions();
+}
+
+//------------------------------------------------------------------------------
+// Global new and delete: nothing but the jump through MemoryHandlers, so that
+// replacing a slot redirects every new or delete of the program. They live in
+// this file so that every program that starts the heap links them, ahead of
+// any other definition a runtime library might offer.
+
+void* operator new(std::size_t size) { return MemoryHandlers.Allocate(size); }
+void* operator new[](std::size_t size) { return MemoryHandlers.Allocate(size); }
+void  operator delete(void* p) noexcept { MemoryHandlers.Free(p); }
+void  operator delete[](void* p) noexcept { MemoryHandlers.Free(p); }
+
+// The other forms the compiler and the standard library call.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return MemoryHandlers.Allocate(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return MemoryHandlers.Allocate(size); }
+void  operator delete(void* p, std::size_t) noexcept { MemoryHandlers.Free(p); }
+void  operator delete[](void* p, std::size_t) noexcept { MemoryHandlers.Free(p); }
+void  operator delete(void* p, const std::nothrow_t&) noexcept { MemoryHandlers.Free(p); }
+void  operator delete[](void* p, const std::nothrow_t&) noexcept { MemoryHandlers.Free(p); }

@@ -1,7 +1,35 @@
 #include "rules/CorvaneMemory.h"
 
 #include "base/x_memory.h"
+#include "base/x_stdio.h"
 
-void HandleFirstChanceGameInitialization() {}
+CGameAllocator* g_GameAllocator = nullptr;
 
-void TerminateGameAllocator() {}
+void CGameAllocator::InstallFirstChanceAllocator() {}
+
+void EndGameAllocators() {}
+
+void HandleFirstChanceGameInitialization()
+{
+    x_SmallBlockInit(2800, 18000, 15000, 13000, 4, 32, 64, 128);
+
+    // String statistics print function: installed here, between the pools
+    // and the game allocator.
+
+    CGameAllocator::InstallFirstChanceAllocator();
+    MemoryHandlers.Shutdown = TerminateGameAllocator;
+}
+
+void TerminateGameAllocator()
+{
+    if (g_GameAllocator)
+        EndGameAllocators();
+    x_DumpHeapInfo2();
+    if (x_TotalAllocatedBlocks() != x_TotalFreedBlocks())
+    {
+        // Built for a debugger to look at; nothing prints it.
+        char text[64];
+        x_sprintf(text, "Memory Leaks: %d (%d/%d)", x_TotalAllocatedBlocks() - x_TotalFreedBlocks(),
+                  x_TotalFreedBlocks(), x_TotalAllocatedBlocks());
+    }
+}

@@ -1,0 +1,56 @@
+// One fixed-size block pool in front of the heap.
+#pragma once
+
+#include "base/x_types.h"
+
+#include <cstring>
+
+class CSmallBlockAllocator
+{
+public:
+    // The buffer belongs to the caller; the pool only threads its free list
+    // through it.
+    CSmallBlockAllocator(void* buffer, unsigned int bytes, unsigned int blockSize);
+    ~CSmallBlockAllocator() {}
+
+    void* Allocate(unsigned int size)
+    {
+        if (size > m_BlockSize || !m_FreeHead)
+            return nullptr;
+        void* block = m_FreeHead;
+        std::memcpy(&m_FreeHead, block, sizeof(void*));
+        if (++m_InUse > m_PeakInUse)
+            m_PeakInUse = m_InUse;
+        m_FreeCount--;
+        return block;
+    }
+
+    // True when the block belonged to this pool.
+    bool Free(void* p)
+    {
+        uintptr_t offset = (uintptr_t)p - (uintptr_t)m_Buffer;
+        if ((uintptr_t)p < (uintptr_t)m_Buffer || m_BytesLen < m_BlockSize || offset > m_BytesLen - m_BlockSize)
+            return false;
+        std::memcpy(p, &m_FreeHead, sizeof(void*));
+        m_FreeHead = p;
+        m_InUse--;
+        m_FreeCount++;
+        return true;
+    }
+
+    void*        Buffer() const { return m_Buffer; }
+    unsigned int Bytes() const { return m_BytesLen; }
+    unsigned int BlockSize() const { return m_BlockSize; }
+    unsigned int InUse() const { return m_InUse; }
+    unsigned int PeakInUse() const { return m_PeakInUse; }
+    unsigned int FreeCount() const { return m_FreeCount; }
+
+private:
+    void*        m_Buffer;
+    unsigned int m_BytesLen;
+    unsigned int m_BlockSize;
+    void*        m_FreeHead;
+    unsigned int m_InUse;
+    unsigned int m_PeakInUse;
+    unsigned int m_FreeCount;
+};

@@ -1,0 +1,72 @@
+// Fixtures that bring the heap up and down around each test.
+#pragma once
+
+#include "base/x_memory.h"
+
+#include <gtest/gtest.h>
+
+inline x_MemoryHandlerTable DefaultHandlers()
+{
+    static const x_MemoryHandlerTable s_Defaults = MemoryHandlers;
+    return s_Defaults;
+}
+
+inline x_HeapState HeapState()
+{
+    x_HeapState s;
+    x_GetHeapState(s);
+    return s;
+}
+
+inline x_MemBlock* Header(const void* p) { return (x_MemBlock*)((const u8*)p - 32); }
+
+// The whole heap as the program starts it.
+class Heap : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        DefaultHandlers();
+        x_MemoryInit();
+    }
+    void TearDown() override
+    {
+        MemoryHandlers = DefaultHandlers();
+        x_MemoryKill();
+    }
+};
+
+// A heap whose initial block is used up, so that every request lands in a
+// small donated arena whose layout the test controls.
+class SmallHeap : public Heap
+{
+protected:
+    static constexpr int kArenaBytes = 256 * 1024;
+
+    void SetUp() override
+    {
+        Heap::SetUp();
+        m_Hog = x_fn_hmalloc_top(x_LargestBlockFree() - 32, 4, "", 0);
+        ASSERT_NE(m_Hog, nullptr);
+        ASSERT_EQ(x_TotalMemoryFree(), 0);
+        x_DonateBlock(s_Arena, kArenaBytes);
+        ASSERT_EQ(x_TotalMemoryFree(), kArenaBytes);
+    }
+
+    // The initial system block goes back to the system only when empty.
+    void TearDown() override
+    {
+        x_free(m_Hog);
+        Heap::TearDown();
+    }
+
+    u8* Arena() const { return s_Arena; }
+    int Off(const void* p) const { return (int)((const u8*)p - s_Arena); }
+
+    // Bottom or top request of the default alignment.
+    void* Bottom(int size) { return x_fn_hmalloc(size, 4, "", 0); }
+    void* Top(int size) { return x_fn_hmalloc_top(size, 4, "", 0); }
+
+    void* m_Hog = nullptr;
+    alignas(4096) static inline u8 s_Arena[kArenaBytes];
+};

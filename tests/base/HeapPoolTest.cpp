@@ -1,0 +1,153 @@
+#include "HeapFixture.h"
+#include "base/x_SmallBlockAllocator.h"
+
+#include <vector>
+
+namespace
+{
+bool Inside(const CSmallBlockAllocator* pool, const void* p)
+{
+    return pool && (const u8*)p >= (const u8*)pool->Buffer() &&
+           (const u8*)p < (const u8*)pool->Buffer() + pool->Bytes();
+}
+
+CSmallBlockAllocator* const* kPools[4] = {&gkTinyBlockAllocator, &gkSmallBlockAllocator, &gkMediumBlockAllocator,
+                                          &gkLargeBlockAllocator};
+
+class Pools : public Heap
+{
+protected:
+    void SetUp() override
+    {
+        Heap::SetUp();
+        x_SmallBlockInit(3, 8, 4, 4, 4, 32, 64, 128);
+    }
+};
+
+// The test runner allocates too (traces, messages), so pool use is measured
+// around each single request.
+TEST_F(Pools, EachRequestGoesToTheFirstPoolLargeEnough)
+{
+    struct Case
+    {
+        unsigned size;
+        int      pool; // -1: the heap
+    };
+    const Case cases[] = {{1, 0}, {4, 0}, {5, 1}, {32, 1}, {33, 2}, {64, 2}, {100, 3}, {128, 3}, {129, -1}};
+    for (const Case& c : cases)
+    {
+        unsigned inUse[4];
+        for (int i = 0; i < 4; i++)
+            inUse[i] = (*kPools[i])->InUse();
+        int   allocs = x_TotalAllocatedBlocks();
+        char* p      = new char[c.size];
+        for (int i = 0; i < 4; i++)
+        {
+            EXPECT_EQ(Inside(*kPools[i], p), i == c.pool) << c.size << " pool " << i;
+            EXPECT_EQ((*kPools[i])->InUse(), inUse[i] + (i == c.pool)) << c.size << " pool " << i;
+        }
+        EXPECT_EQ(x_TotalAllocatedBlocks(), allocs + (c.pool < 0 ? 1 : 0)) << c.size;
+        delete[] p;
+        for (int i = 0; i < 4; i++)
+            EXPECT_EQ((*kPools[i])->InUse(), inUse[i]) << c.size << " pool " << i;
+    }
+}
+
+TEST_F(Pools, MediumAndLargePoolObjectsLiveInTheSmallPool)
+{
+    EXPECT_FALSE(Inside(gkSmallBlockAllocator, gkTinyBlockAllocator));
+    EXPECT_FALSE(Inside(gkSmallBlockAllocator, gkSmallBlockAllocator));
+    EXPECT_TRUE(Inside(gkSmallBlockAllocator, gkMediumBlockAllocator));
+    EXPECT_TRUE(Inside(gkSmallBlockAllocator, gkLargeBlockAllocator));
+    EXPECT_EQ((uintptr_t)gkSmallBlockAllocator->Buffer() % 16, 0u);
+
+    // Killing them in reverse order returns everything to the heap.
+    x_SmallBlockKill();
+    for (auto pool : kPools)
+        EXPECT_EQ(*pool, nullptr);
+    EXPECT_EQ(x_TotalMemory(), 0);
+    EXPECT_EQ(x_TotalAllocatedBlocks(), x_TotalFreedBlocks());
+}
+
+TEST_F(Pools, AnEmptyPoolSendsTheRequestToTheHeapAndCountsAnOverflow)
+{
+    static char* taken[64];
+    for (int i = 0; i < 4; i++)
+    {
+        CSmallBlockAllocator* pool  = *kPools[i];
+        int                   count = 0;
+        while (pool->FreeCount() > 0)
+            taken[count++] = new char[pool->BlockSize()];
+
+        x_HeapState before    = HeapState();
+        unsigned    nextInUse = i < 3 ? (*kPools[i + 1])->InUse() : 0;
+        int         allocs    = x_TotalAllocatedBlocks();
+        char*       p         = new char[pool->BlockSize()];
+        x_HeapState after     = HeapState();
+
+        EXPECT_FALSE(Inside(pool, p)) << i;
+        EXPECT_EQ(x_TotalAllocatedBlocks(), allocs + 1) << i; // the heap, not the next pool
+        if (i < 3)
+        {
+            EXPECT_EQ((*kPools[i + 1])->InUse(), nextInUse) << i;
+        }
+        const s32 grew[4] = {after.TinyBlockOverflows - before.TinyBlockOverflows,
+                             after.SmallBlockOverflows - before.SmallBlockOverflows,
+                             after.MediumBlockOverflows - before.MediumBlockOverflows,
+                             after.LargeBlockOverflows - before.LargeBlockOverflows};
+        for (int j = 0; j < 4; j++)
+            EXPECT_EQ(grew[j], j == i ? 1 : 0) << i << " counter " << j;
+
+        delete[] p;
+        while (count > 0)
+            delete[] taken[--count];
+    }
+}
+
+TEST(SmallBlockAllocator, HandsOutBlocksInAddressOrderAndTakesBackOnlyItsOwn)
+{
+    alignas(16) u8       buffer[4 * 32 + 32];
+    CSmallBlockAllocator pool(buffer, 4 * 32, 32);
+    EXPECT_EQ(pool.FreeCount(), 4u);
+    EXPECT_EQ(pool.Allocate(33), nullptr);
+    void* a = pool.Allocate(32);
+    void* b = pool.Allocate(1);
+    void* c = pool.Allocate(16);
+    EXPECT_EQ(a, buffer);
+    EXPECT_EQ(b, buffer + 32);
+    EXPECT_EQ(c, buffer + 64);
+
+    EXPECT_FALSE(pool.Free(buffer + 128)); // one past the last block
+    EXPECT_FALSE(pool.Free(buffer - 16));
+    EXPECT_TRUE(pool.Free(b));
+    EXPECT_TRUE(pool.Free(a));
+    EXPECT_EQ(pool.Allocate(8), a); // last freed, first reused
+    EXPECT_EQ(pool.InUse(), 2u);
+    EXPECT_EQ(pool.PeakInUse(), 3u);
+    EXPECT_EQ(pool.FreeCount(), 2u);
+
+    EXPECT_NE(pool.Allocate(4), nullptr);
+    EXPECT_NE(pool.Allocate(4), nullptr);
+    EXPECT_EQ(pool.Allocate(4), nullptr);
+}
+
+TEST(SmallBlockAllocator, BufferTooSmallForOneBlockGivesAnEmptyPool)
+{
+    alignas(16) u8       buffer[16];
+    CSmallBlockAllocator pool(buffer, 16, 32);
+    EXPECT_EQ(pool.Allocate(4), nullptr);
+    EXPECT_FALSE(pool.Free(buffer));
+}
+
+TEST(HeapLifetime, PoolBlocksStillHandedOutAtKillStayHarmless)
+{
+    x_MemoryInit();
+    x_SmallBlockInit(4, 4, 4, 4, 4, 32, 64, 128);
+    int* kept = new int(11);
+    ASSERT_TRUE(Inside(gkTinyBlockAllocator, kept));
+    x_MemoryKill();
+    EXPECT_EQ(gkTinyBlockAllocator, nullptr);
+    EXPECT_EQ(*kept, 11);
+    delete kept;
+}
+} // namespace
