@@ -217,25 +217,48 @@ void DeleteNode(s32 n)
     s_NodeFree      = n;
 }
 
-// Splits t into keys below key (l) and keys at or above it (r).
-void Split(s32 t, uintptr_t key, s32& l, s32& r)
+inline uintptr_t Key(s32 n) { return (uintptr_t)s_Nodes[n].Block; }
+
+s32 RotateRight(s32 t)
+{
+    s32 l            = s_Nodes[t].Left;
+    s_Nodes[t].Left  = s_Nodes[l].Right;
+    s_Nodes[l].Right = t;
+    Update(t);
+    Update(l);
+    return l;
+}
+
+s32 RotateLeft(s32 t)
+{
+    s32 r            = s_Nodes[t].Right;
+    s_Nodes[t].Right = s_Nodes[r].Left;
+    s_Nodes[r].Left  = t;
+    Update(t);
+    Update(r);
+    return r;
+}
+
+s32 InsertAt(s32 t, s32 n)
 {
     if (t < 0)
+        return n;
+    if (Key(n) < Key(t))
     {
-        l = r = -1;
-        return;
-    }
-    if ((uintptr_t)s_Nodes[t].Block < key)
-    {
-        Split(s_Nodes[t].Right, key, s_Nodes[t].Right, r);
-        l = t;
+        s32 l           = InsertAt(s_Nodes[t].Left, n);
+        s_Nodes[t].Left = l;
+        if (s_Nodes[l].Prio > s_Nodes[t].Prio)
+            return RotateRight(t);
     }
     else
     {
-        Split(s_Nodes[t].Left, key, l, s_Nodes[t].Left);
-        r = t;
+        s32 r            = InsertAt(s_Nodes[t].Right, n);
+        s_Nodes[t].Right = r;
+        if (s_Nodes[r].Prio > s_Nodes[t].Prio)
+            return RotateLeft(t);
     }
     Update(t);
+    return t;
 }
 
 // Joins two treaps whose keys are all lower in a than in b.
@@ -256,21 +279,11 @@ s32 Merge(s32 a, s32 b)
     return b;
 }
 
-void IndexInsert(x_MemBlock* block)
-{
-    s32 n = NewNode(block);
-    if (n < 0)
-        return; // out of system memory: the block stays out of reach of the search
-    s32 l, r;
-    Split(s_Root, (uintptr_t)block, l, r);
-    s_Root = Merge(Merge(l, n), r);
-}
-
-s32 EraseFrom(s32 t, uintptr_t key)
+s32 EraseAt(s32 t, uintptr_t key)
 {
     if (t < 0)
         return -1;
-    uintptr_t k = (uintptr_t)s_Nodes[t].Block;
+    uintptr_t k = Key(t);
     if (k == key)
     {
         s32 joined = Merge(s_Nodes[t].Left, s_Nodes[t].Right);
@@ -278,14 +291,46 @@ s32 EraseFrom(s32 t, uintptr_t key)
         return joined;
     }
     if (key < k)
-        s_Nodes[t].Left = EraseFrom(s_Nodes[t].Left, key);
+        s_Nodes[t].Left = EraseAt(s_Nodes[t].Left, key);
     else
-        s_Nodes[t].Right = EraseFrom(s_Nodes[t].Right, key);
+        s_Nodes[t].Right = EraseAt(s_Nodes[t].Right, key);
     Update(t);
     return t;
 }
 
-void IndexErase(x_MemBlock* block) { s_Root = EraseFrom(s_Root, (uintptr_t)block); }
+// Points the node keyed key at block (same place in address order among the
+// free blocks) and takes its current size.
+bool ReplaceAt(s32 t, uintptr_t key, x_MemBlock* block)
+{
+    if (t < 0)
+        return false;
+    uintptr_t k = Key(t);
+    if (k == key)
+    {
+        s_Nodes[t].Block = block;
+        s_Nodes[t].Size  = (u32)block->RegionSize;
+    }
+    else if (!ReplaceAt(key < k ? s_Nodes[t].Left : s_Nodes[t].Right, key, block))
+        return false;
+    Update(t);
+    return true;
+}
+
+void IndexInsert(x_MemBlock* block)
+{
+    s32 n = NewNode(block);
+    if (n < 0)
+        return; // out of system memory: the block stays out of reach of the search
+    s_Root = InsertAt(s_Root, n);
+}
+
+void IndexErase(x_MemBlock* block) { s_Root = EraseAt(s_Root, (uintptr_t)block); }
+
+void IndexReplace(x_MemBlock* old, x_MemBlock* block)
+{
+    if (!ReplaceAt(s_Root, (uintptr_t)old, block))
+        IndexInsert(block);
+}
 
 void IndexReset()
 {
@@ -304,6 +349,42 @@ template <typename Fits> x_MemBlock* FindLowest(s32 t, u32 need, Fits& fits)
     if (s_Nodes[t].Size >= need && fits(s_Nodes[t].Block))
         return s_Nodes[t].Block;
     return FindLowest(s_Nodes[t].Right, need, fits);
+}
+
+// The same when every block of the size fits (16-byte alignment): one walk
+// down the tree.
+x_MemBlock* FindLowestAny(u32 need)
+{
+    s32 t = s_Root;
+    if (MaxOf(t) < need)
+        return nullptr;
+    for (;;)
+    {
+        const FreeNode& x = s_Nodes[t];
+        if (MaxOf(x.Left) >= need)
+            t = x.Left;
+        else if (x.Size >= need)
+            return x.Block;
+        else
+            t = x.Right;
+    }
+}
+
+x_MemBlock* FindHighestAny(u32 need)
+{
+    s32 t = s_Root;
+    if (MaxOf(t) < need)
+        return nullptr;
+    for (;;)
+    {
+        const FreeNode& x = s_Nodes[t];
+        if (MaxOf(x.Right) >= need)
+            t = x.Right;
+        else if (x.Size >= need)
+            return x.Block;
+        else
+            t = x.Left;
+    }
 }
 
 template <typename Fits> x_MemBlock* FindHighest(s32 t, u32 need, Fits& fits)
@@ -361,20 +442,18 @@ void InitBlock(x_MemBlock* b, s32 size, u8* start)
     b->TopFlag       = 0;
 }
 
-void LinkFree(x_MemBlock* b)
+void ClassLink(x_MemBlock* b)
 {
     s32 c = CompFreeHash(b->RegionSize);
     ListInsertAfter(&FreeHead[c], &b->List);
     FreeCount[c]++;
-    IndexInsert(b);
 }
 
-void UnlinkFree(x_MemBlock* b)
+void ClassUnlink(x_MemBlock* b)
 {
     s32 c = CompFreeHash(b->RegionSize);
     ListRemove(&b->List);
     FreeCount[c]--;
-    IndexErase(b);
 }
 
 // Points the neighbours named in b's address links (and GlobalHead) at b.
@@ -388,30 +467,44 @@ void AdoptChainPlace(x_MemBlock* b)
         b->AddrNext->AddrPrev = b;
 }
 
-// Merges b with address-adjacent free neighbours; returns the surviving block,
-// which is in no free list yet.
-x_MemBlock* MergeNeighboringFrees(x_MemBlock* b)
+// Merges the new free block b with address-adjacent free neighbours and files
+// the result in its class list and the index. The index keeps its nodes where
+// it can: a grown neighbour keeps its key, an absorbed successor hands its
+// node to b.
+void MergeNeighboringFrees(x_MemBlock* b)
 {
-    x_MemBlock* prev = b->AddrPrev;
+    x_MemBlock* prev       = b->AddrPrev;
+    bool        mergedPrev = false;
     if (prev && prev->FreeFlag && RegionEnd(prev) == b->RegionStart)
     {
-        UnlinkFree(prev);
+        ClassUnlink(prev);
         prev->RegionSize += b->RegionSize;
         prev->AddrNext = b->AddrNext;
         if (b->AddrNext)
             b->AddrNext->AddrPrev = prev;
-        b = prev;
+        b          = prev;
+        mergedPrev = true;
     }
-    x_MemBlock* next = b->AddrNext;
+    x_MemBlock* next       = b->AddrNext;
+    bool        mergedNext = false;
     if (next && next->FreeFlag && RegionEnd(b) == next->RegionStart)
     {
-        UnlinkFree(next);
+        ClassUnlink(next);
         b->RegionSize += next->RegionSize;
         b->AddrNext = next->AddrNext;
         if (next->AddrNext)
             next->AddrNext->AddrPrev = b;
+        mergedNext = true;
     }
-    return b;
+    ClassLink(b);
+    if (mergedPrev && mergedNext)
+        IndexErase(next);
+    if (mergedPrev)
+        IndexReplace(b, b);
+    else if (mergedNext)
+        IndexReplace(next, b);
+    else
+        IndexInsert(b);
 }
 
 //------------------------------------------------------------------------------
@@ -435,7 +528,7 @@ x_MemBlock* FindAlignedMemory(u32 r, s32 alignExp, u8*& p)
         u64 at = RoundUp((uintptr_t)b + kHeaderBytes, align);
         return at + r <= (u64)(uintptr_t)RegionEnd(b);
     };
-    x_MemBlock* b = FindLowest(s_Root, (u32)need, fits);
+    x_MemBlock* b = alignExp <= 4 ? FindLowestAny((u32)need) : FindLowest(s_Root, (u32)need, fits);
     if (!b)
         return nullptr;
     p = (u8*)RoundUp((uintptr_t)b + kHeaderBytes, align);
@@ -457,7 +550,7 @@ x_MemBlock* FindAlignedMemoryTop(u32 r, s32 alignExp, u8*& p)
         uintptr_t end = (uintptr_t)RegionEnd(b);
         return RoundUp(end - r, align) == end - r;
     };
-    x_MemBlock* b = FindHighest(s_Root, (u32)need, fits);
+    x_MemBlock* b = alignExp <= 4 ? FindHighestAny((u32)need) : FindHighest(s_Root, (u32)need, fits);
     if (!b)
         return nullptr;
     p      = RegionEnd(b) - r;
@@ -483,7 +576,7 @@ x_MemBlock* AllocateBlock(x_MemBlock* b, u8* p, s32 size)
     s32         front   = (s32)((p - kHeaderBytes) - start);
     s32         rear    = (s32)((start + regSize) - (p + rounded));
 
-    UnlinkFree(b);
+    ClassUnlink(b);
     // The new header may overlap the old one: everything needed was copied.
     x_MemBlock* n    = UserPtrToMemBlock(p);
     n->RegionStart   = start;
@@ -497,28 +590,43 @@ x_MemBlock* AllocateBlock(x_MemBlock* b, u8* p, s32 size)
     AdoptChainPlace(n);
     ListInsertAfter(&HeapHead, &n->List);
 
+    // The free block's index node passes to the piece left at its address,
+    // else to the rear piece; no other free block lies between them.
+    x_MemBlock* f = nullptr;
+    x_MemBlock* t = nullptr;
     if (front >= MinUsefulBlockSize)
     {
-        x_MemBlock* f = (x_MemBlock*)start;
+        f = (x_MemBlock*)start;
         InitBlock(f, front, start);
         f->AddrPrev = prev;
         f->AddrNext = n;
         AdoptChainPlace(f);
         n->RegionStart = (u8*)n;
         n->RegionSize -= front;
-        LinkFree(f);
+        ClassLink(f);
     }
     if (rear >= MinUsefulBlockSize)
     {
-        u8*         at = p + rounded;
-        x_MemBlock* t  = (x_MemBlock*)at;
+        u8* at = p + rounded;
+        t      = (x_MemBlock*)at;
         InitBlock(t, rear, at);
         t->AddrPrev = n;
         t->AddrNext = n->AddrNext;
         AdoptChainPlace(t);
         n->RegionSize -= rear;
-        LinkFree(t);
+        ClassLink(t);
     }
+    x_MemBlock* old = (x_MemBlock*)start;
+    if (f)
+    {
+        IndexReplace(old, f);
+        if (t)
+            IndexInsert(t);
+    }
+    else if (t)
+        IndexReplace(old, t);
+    else
+        IndexErase(old);
     return n;
 }
 
@@ -559,7 +667,7 @@ void FreeBlock(x_MemBlock* b)
     f->AddrNext = next;
     AdoptChainPlace(f);
     NumFrees++;
-    LinkFree(MergeNeighboringFrees(f));
+    MergeNeighboringFrees(f);
     UnLockMemory();
 }
 
@@ -766,7 +874,7 @@ void x_DonateBlock(unsigned char* memory, int bytes)
     b->AddrPrev = prev;
     b->AddrNext = next;
     AdoptChainPlace(b);
-    LinkFree(MergeNeighboringFrees(b));
+    MergeNeighboringFrees(b);
 }
 
 //------------------------------------------------------------------------------
