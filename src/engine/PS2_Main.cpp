@@ -2,7 +2,9 @@
 
 #include "base/x_printf.h"
 #include "debug/DebugSettings.h"
+#include "engine/DMAMAN.h"
 #include "engine/PS2_Engine.h"
+#include "host/dma.h"
 #include "host/iop.h"
 #include "host/memcard.h"
 
@@ -111,4 +113,13 @@ void PrintBootUpImage()
     // the frame-lock sequence is kept so the boot leaves the lock as it must.
     ENG_SetFrameLock(0);
     ENG_SetFrameLock(ENG_GetOverrideSettings()->frameLockMode);
+}
+
+void PS2_ResetVifAndGs()
+{
+    HOST_WriteRegister(D1_CHCR, 5);    // from memory, chain mode, stopped
+    HOST_WriteRegister(VIF1_FBRST, 9); // reset the VIF and cancel a stall
+    HOST_WriteRegister(D2_CHCR, 5);
+    HOST_WriteRegister(GIF_CTRL, 1); // reset the GIF
+    DMAMAN_ForceTasksFinished();
 }

@@ -32,6 +32,8 @@ int              PS2_LoadIRX(const char* path, int argLength, const char* args);
 int              LoadSystemIRXFiles();
 void             PS2_Print(const char* text);
 void             PrintBootUpImage();
+// Stops and resets the VIF1 and GIF paths; all queued DMA tasks count as done.
+void PS2_ResetVifAndGs();
 
 // Gives the settings record the values its static initialisation gives on the
 // console, which there arrive only after the boot-up image (see main).
