@@ -25,6 +25,25 @@
 #include <cstring>
 #include <new>
 
+// Under AddressSanitizer the heap marks what is not handed out (free space,
+// waste, the rounding after a request) as unaddressable, so that overruns and
+// use after free inside the heap's system blocks are still caught.
+#if defined(__SANITIZE_ADDRESS__)
+#define CORVANE_HEAP_POISONING 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CORVANE_HEAP_POISONING 1
+#endif
+#endif
+#ifdef CORVANE_HEAP_POISONING
+#include <sanitizer/asan_interface.h>
+#define HEAP_POISON(p, n) ASAN_POISON_MEMORY_REGION((p), (n))
+#define HEAP_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION((p), (n))
+#else
+#define HEAP_POISON(p, n) ((void)0)
+#define HEAP_UNPOISON(p, n) ((void)0)
+#endif
+
 x_MemoryHandlerTable MemoryHandlers = {DefaultAllocateFunction, DefaultDebugAllocateFunction, x_free, nullptr, nullptr};
 
 CSmallBlockAllocator* gkTinyBlockAllocator   = nullptr;
@@ -430,6 +449,8 @@ void ListReset(x_MemLink& head, x_MemLink& tail)
 
 void InitBlock(x_MemBlock* b, s32 size, u8* start)
 {
+    HEAP_UNPOISON(b, kHeaderBytes);
+    HEAP_POISON((u8*)b + kHeaderBytes, size - kHeaderBytes);
     b->List.Next     = nullptr;
     b->List.Prev     = nullptr;
     b->AddrNext      = nullptr;
@@ -473,6 +494,7 @@ void AdoptChainPlace(x_MemBlock* b)
 // node to b.
 void MergeNeighboringFrees(x_MemBlock* b)
 {
+    x_MemBlock* self       = b;
     x_MemBlock* prev       = b->AddrPrev;
     bool        mergedPrev = false;
     if (prev && prev->FreeFlag && RegionEnd(prev) == b->RegionStart)
@@ -505,6 +527,12 @@ void MergeNeighboringFrees(x_MemBlock* b)
         IndexReplace(next, b);
     else
         IndexInsert(b);
+
+    // Absorbed headers are free space now.
+    if (mergedPrev)
+        HEAP_POISON(self, kHeaderBytes);
+    if (mergedNext)
+        HEAP_POISON(next, kHeaderBytes);
 }
 
 //------------------------------------------------------------------------------
@@ -578,7 +606,8 @@ x_MemBlock* AllocateBlock(x_MemBlock* b, u8* p, s32 size)
 
     ClassUnlink(b);
     // The new header may overlap the old one: everything needed was copied.
-    x_MemBlock* n    = UserPtrToMemBlock(p);
+    x_MemBlock* n = UserPtrToMemBlock(p);
+    HEAP_UNPOISON(n, kHeaderBytes);
     n->RegionStart   = start;
     n->RegionSize    = regSize;
     n->AddrPrev      = prev;
@@ -627,6 +656,10 @@ x_MemBlock* AllocateBlock(x_MemBlock* b, u8* p, s32 size)
         IndexReplace(old, t);
     else
         IndexErase(old);
+
+    HEAP_UNPOISON(p, size);
+    if (n->RegionStart < (u8*)n)
+        HEAP_POISON(n->RegionStart, (u8*)n - n->RegionStart); // kept front waste
     return n;
 }
 
@@ -723,8 +756,12 @@ void ReleaseSystemBlocks()
     s_NumKeptPools = 0;
 
     for (s32 i = 0; i < s_Donated.Count; i++)
+    {
+        // Memory leaves the heap as ordinary memory again.
+        HEAP_UNPOISON((void*)s_Donated.Items[i].Lo, s_Donated.Items[i].Hi - s_Donated.Items[i].Lo);
         if (s_Donated.Items[i].Live > 0)
             s_Retired.Add(s_Donated.Items[i]);
+    }
     for (s32 i = 0; i < kNumSysSlots; i++)
     {
         if (!SysMemPtr[i])

@@ -530,3 +530,22 @@ TEST_F(SmallHeap, IndexedSearchPicksTheSameBlockAsAFullScan)
     EXPECT_EQ(x_TotalMemoryFree(), kArenaBytes);
 }
 } // namespace
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+
+namespace
+{
+// Under AddressSanitizer what the heap has not handed out stays unaddressable.
+TEST_F(Heap, BytesNotHandedOutAreUnaddressable)
+{
+    u8* p = (u8*)x_fn_malloc(100, "", 0);
+    EXPECT_FALSE(__asan_address_is_poisoned(p));
+    EXPECT_FALSE(__asan_address_is_poisoned(p + 99));
+    EXPECT_TRUE(__asan_address_is_poisoned(p + 100)); // rounding to 16
+    EXPECT_TRUE(__asan_address_is_poisoned(p + 200)); // free space after it
+    x_free(p);
+    EXPECT_TRUE(__asan_address_is_poisoned(p)); // freed
+}
+} // namespace
+#endif
