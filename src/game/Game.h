@@ -1,6 +1,8 @@
 // The game object: owns the level stack, the settings and the controllers.
 #pragma once
 
+#include "base/x_string.h"
+
 #include <vector>
 
 class CLevel;
@@ -17,6 +19,24 @@ public:
     CGameControllers*    m_pControllers = nullptr;
 
     CLevel* TopLevel() const { return m_LevelStack.empty() ? nullptr : m_LevelStack.back(); }
+
+    // Services of the data layer (GameServices.cpp).
+    void LogWarning(const char* format, ...);
+    // Shows a debug message in the screen's upper left for some seconds.
+    void DisplayNW(const char* text, float seconds, const void* key);
+    // "$/name" under the data path, lower case, backslashes; in one buffer
+    // that the next call overwrites.
+    const char* DataFileName(const char* name) const;
+    // The same into the caller's buffer of DATA_FILE_NAME_SIZE characters.
+    void GetDataFileName(const char* name, char* out) const;
+    void SetDataPath(const char* path);
+
+    enum
+    {
+        DATA_FILE_NAME_SIZE = 261
+    };
+    x_std::string m_DataPath; // lower case; "" for "."
+    mutable char  m_DataFileName[DATA_FILE_NAME_SIZE] = {};
 };
 
 extern CGame* g_Game;

@@ -16,5 +16,7 @@ public:
 
     u32 m_LevelKind = 0; // level-kind bits ("d_t")
 
+    static s32 m_LoadingCount; // levels being loaded
+
     bool IsMenuLevel() const { return (m_LevelKind & LEVEL_KIND_MENU) != 0; }
 };

@@ -1,0 +1,163 @@
+// datatool tree pack OUT.tre --root DIR [--data-path P] FILES...: packs files
+//   (or whole folders) under DIR into an archive; each is keyed by the name
+//   the game asks for, "$/" + its path under DIR expanded under the data path.
+// datatool tree list TRE [NAMES...]: prints the directory; names given are
+//   matched to their entries.
+// datatool tree extract TRE NAME OUT [--mount INNER]...: reads NAME through
+//   the tree-file manager with TRE (then each INNER archive) mounted.
+
+#include "base/x_stdio.h"
+#include "data/TreeFile.h"
+#include "data/TreeFileManager.h"
+#include "datatool/Command.h"
+#include "host/host.h"
+#include "lib/ToolsCommon.h"
+#include "lib/TreeWriter.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+
+namespace stdfs = std::filesystem;
+
+namespace
+{
+int Pack(const std::vector<std::string>& args)
+{
+    std::string              out, root = ".", dataPath;
+    std::vector<std::string> files;
+    for (size_t i = 0; i < args.size(); ++i)
+    {
+        if (args[i] == "--root" && i + 1 < args.size())
+            root = args[++i];
+        else if (args[i] == "--data-path" && i + 1 < args.size())
+            dataPath = args[++i];
+        else if (out.empty())
+            out = args[i];
+        else
+            files.push_back(args[i]);
+    }
+    if (out.empty() || files.empty())
+        return DatatoolError("usage: tree pack OUT.tre --root DIR [--data-path P] FILES...");
+
+    std::vector<std::string> relative;
+    std::error_code          ec;
+    for (const std::string& f : files)
+    {
+        const stdfs::path path = stdfs::path(root) / f;
+        if (stdfs::is_directory(path, ec))
+        {
+            for (const stdfs::directory_entry& e : stdfs::recursive_directory_iterator(path, ec))
+                if (e.is_regular_file())
+                    relative.push_back(stdfs::relative(e.path(), root, ec).generic_string());
+        }
+        else if (stdfs::is_regular_file(path, ec))
+            relative.push_back(stdfs::path(f).generic_string());
+        else
+            return DatatoolError("no such file: %s", path.c_str());
+    }
+    std::sort(relative.begin(), relative.end());
+
+    std::vector<TOOLS_TreeEntry> entries;
+    for (const std::string& rel : relative)
+    {
+        TOOLS_TreeEntry e;
+        e.name = TOOLS_TreeGameName(rel, dataPath);
+        if (!TOOLS_ReadFile((stdfs::path(root) / rel).string(), e.data))
+            return DatatoolError("cannot read %s", rel.c_str());
+        entries.push_back(std::move(e));
+    }
+    std::vector<u8> image;
+    std::string     error;
+    if (!TOOLS_BuildTree(entries, image, error))
+        return DatatoolError("%s", error.c_str());
+    if (!TOOLS_WriteFile(out, image.data(), image.size()))
+        return DatatoolError("cannot write %s", out.c_str());
+    std::printf("%s: %u files, %u bytes\n", out.c_str(), (unsigned)entries.size(), (unsigned)image.size());
+    return 0;
+}
+
+int List(const std::vector<std::string>& args)
+{
+    if (args.empty())
+        return DatatoolError("usage: tree list TRE [NAMES...]");
+    std::vector<u8> image;
+    if (!TOOLS_ReadFile(args[0], image) || image.size() > 0xFFFFFFFFu)
+        return DatatoolError("cannot read %s", args[0].c_str());
+    CTreeFile tree(image.data(), (u32)image.size());
+    if (!tree.GetNumFiles() && image.size() >= 4 && (image[0] | image[1] | image[2] | image[3]))
+        return DatatoolError("%s: damaged directory", args[0].c_str());
+    std::map<u32, std::string> names;
+    for (size_t i = 1; i < args.size(); ++i)
+        names[TOOLS_TreeNameHash(args[i])] = args[i];
+    std::printf("%d files\n", tree.GetNumFiles());
+    for (int i = 0; i < tree.GetNumFiles(); ++i)
+    {
+        const CFileEntry& e = tree.GetEntry(i);
+        auto              n = names.find(e.m_NameHash);
+        std::printf("%08x %10u %10u %s\n", e.m_NameHash, e.m_Offset, e.m_Length,
+                    n == names.end() ? "" : n->second.c_str());
+    }
+    return 0;
+}
+
+int Extract(const std::vector<std::string>& args)
+{
+    std::vector<std::string> plain, mounts;
+    for (size_t i = 0; i < args.size(); ++i)
+    {
+        if (args[i] == "--mount" && i + 1 < args.size())
+            mounts.push_back(args[++i]);
+        else
+            plain.push_back(args[i]);
+    }
+    if (plain.size() != 3)
+        return DatatoolError("usage: tree extract TRE NAME OUT [--mount INNER]...");
+    const stdfs::path archive(plain[0]);
+    HOST_Config().hostRoot = archive.has_parent_path() ? archive.parent_path().string() : ".";
+    std::vector<u8> data;
+    bool            found = false;
+    {
+        CTreeFileManager manager;
+        manager.MountTree(archive.filename().string().c_str(), false);
+        // Only what the archives hold: no loose files from the folder.
+        CTreeFileManager::SetFileExistsBehavior(false);
+        for (const std::string& m : mounts)
+            manager.MountTree(m.c_str(), false);
+        unsigned int* h = _STDIO_Open(plain[1].c_str(), "rb");
+        if (h)
+        {
+            found = true;
+            data.resize((size_t)std::max(0, _STDIO_FileLength(h)));
+            const int got = _STDIO_Read(h, data.data(), (int)data.size());
+            data.resize(got > 0 ? (size_t)got : 0);
+            _STDIO_Close(h);
+        }
+        CTreeFileManager::SetFileExistsBehavior(true);
+        manager.UnmountAll();
+    }
+    if (!found)
+        return DatatoolError("%s is not in %s", plain[1].c_str(), plain[0].c_str());
+    if (!TOOLS_WriteFile(plain[2], data.empty() ? (const void*)"" : data.data(), data.size()))
+        return DatatoolError("cannot write %s", plain[2].c_str());
+    return 0;
+}
+
+int Tree(const std::vector<std::string>& args)
+{
+    const std::vector<std::string> rest(args.begin() + (args.empty() ? 0 : 1), args.end());
+    if (!args.empty() && args[0] == "pack")
+        return Pack(rest);
+    if (!args.empty() && args[0] == "list")
+        return List(rest);
+    if (!args.empty() && args[0] == "extract")
+        return Extract(rest);
+    return DatatoolError("usage: tree pack|list|extract ...");
+}
+
+DatatoolCommand s_Tree("tree",
+                       "pack OUT.tre --root DIR [--data-path P] FILES... | list TRE [NAMES...] | extract TRE NAME OUT "
+                       "[--mount INNER]...    tree-file archives",
+                       Tree);
+} // namespace
