@@ -13,6 +13,7 @@ void VIF1_PowerOn();
 // GIF.
 void GIF_Feed(int path, const u32* quadwords, unsigned qwc);
 void GIF_Reset();
+void GIF_ResetPath(int path);
 bool GIF_Path3Held(); // path 3 masked by the VIF or by GIF_MODE
 void GIF_SetMode(u32 mode);
 u32  GIF_Mode();

@@ -181,6 +181,8 @@ bool HOST_GifPathIdle(int path)
     return p.nloop == 0 && p.eop;
 }
 
+void GIF_ResetPath(int path) { s_Path[path & 3] = Path(); }
+
 void GIF_Reset()
 {
     for (Path& p : s_Path)

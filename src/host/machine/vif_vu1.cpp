@@ -59,5 +59,5 @@ void HOST_VuXgkick(u32 address)
             return;
     }
     std::fprintf(stderr, "VU1: XGKICK packet does not end\n");
-    GIF_Reset();
+    GIF_ResetPath(1);
 }
