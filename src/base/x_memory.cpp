@@ -335,20 +335,119 @@ bool ReplaceAt(s32 t, uintptr_t key, x_MemBlock* block)
     return true;
 }
 
+// The common operations walk down once, remember the path and repair the
+// subtree maxima on the way back up, stopping where nothing changes. A path
+// deeper than the buffer (practically never with random priorities) takes the
+// recursive forms above.
+const s32 kMaxPath = 96;
+
+inline s32& ChildLink(s32 parent, uintptr_t key)
+{
+    if (parent < 0)
+        return s_Root;
+    return key < Key(parent) ? s_Nodes[parent].Left : s_Nodes[parent].Right;
+}
+
+void RepairUp(const s32* path, s32 depth)
+{
+    while (depth > 0)
+    {
+        s32 u      = path[--depth];
+        u32 before = s_Nodes[u].MaxSize;
+        Update(u);
+        if (s_Nodes[u].MaxSize == before)
+            return;
+    }
+}
+
+// Finds the node keyed key; path receives its ancestors. -2: path too deep.
+s32 Descend(uintptr_t key, s32* path, s32& depth)
+{
+    depth = 0;
+    s32 t = s_Root;
+    while (t >= 0)
+    {
+        uintptr_t k = Key(t);
+        if (k == key)
+            return t;
+        if (depth == kMaxPath)
+            return -2;
+        path[depth++] = t;
+        t             = key < k ? s_Nodes[t].Left : s_Nodes[t].Right;
+    }
+    return -1;
+}
+
 void IndexInsert(x_MemBlock* block)
 {
     s32 n = NewNode(block);
     if (n < 0)
         return; // out of system memory: the block stays out of reach of the search
-    s_Root = InsertAt(s_Root, n);
+    uintptr_t key = (uintptr_t)block;
+    s32       path[kMaxPath];
+    s32       depth = 0;
+    s32       t     = s_Root;
+    while (t >= 0)
+    {
+        if (depth == kMaxPath)
+        {
+            s_Root = InsertAt(s_Root, n);
+            return;
+        }
+        path[depth++] = t;
+        t             = key < Key(t) ? s_Nodes[t].Left : s_Nodes[t].Right;
+    }
+    ChildLink(depth ? path[depth - 1] : -1, key) = n;
+    // Rotate the new node up while it outranks its parent.
+    while (depth > 0 && s_Nodes[n].Prio > s_Nodes[path[depth - 1]].Prio)
+    {
+        s32 parent = path[--depth];
+        s32 up     = s_Nodes[parent].Left == n ? RotateRight(parent) : RotateLeft(parent);
+        ChildLink(depth ? path[depth - 1] : -1, key) = up;
+    }
+    RepairUp(path, depth);
 }
 
-void IndexErase(x_MemBlock* block) { s_Root = EraseAt(s_Root, (uintptr_t)block); }
+void IndexErase(x_MemBlock* block)
+{
+    uintptr_t key = (uintptr_t)block;
+    s32       path[kMaxPath];
+    s32       depth;
+    s32       t = Descend(key, path, depth);
+    if (t == -2)
+    {
+        s_Root = EraseAt(s_Root, key);
+        return;
+    }
+    if (t < 0)
+        return;
+    ChildLink(depth ? path[depth - 1] : -1, key) = Merge(s_Nodes[t].Left, s_Nodes[t].Right);
+    DeleteNode(t);
+    RepairUp(path, depth);
+}
 
+// Gives the node of old to block, which takes old's place among the free
+// blocks, with block's current size.
 void IndexReplace(x_MemBlock* old, x_MemBlock* block)
 {
-    if (!ReplaceAt(s_Root, (uintptr_t)old, block))
+    s32 path[kMaxPath];
+    s32 depth;
+    s32 t = Descend((uintptr_t)old, path, depth);
+    if (t == -2)
+    {
+        if (!ReplaceAt(s_Root, (uintptr_t)old, block))
+            IndexInsert(block);
+        return;
+    }
+    if (t < 0)
+    {
         IndexInsert(block);
+        return;
+    }
+    s_Nodes[t].Block = block;
+    s_Nodes[t].Size  = (u32)block->RegionSize;
+    path[depth++]    = t;
+    RepairUp(path, depth);
 }
 
 void IndexReset()
