@@ -1,8 +1,10 @@
 #include "../host/GifRecorder.h"
 #include "base/x_memory.h"
+#include "engine/DMAMAN.h"
 #include "engine/PS2_MicroCode.h"
 #include "engine/display_list.h"
 #include "host/dma.h"
+#include "host/gs.h"
 #include "host/vif.h"
 #include "host/vu.h"
 
@@ -192,4 +194,84 @@ TEST_F(DisplayLists, MicrocodeNamesAreCutAndTheTableIsBounded)
         EXPECT_EQ(PS2_RegisterMicroCode("x", &p[i], &p[i + 1], nullptr), i);
     EXPECT_DEATH(PS2_RegisterMicroCode("seventeenth", &p[16], &p[16] + 1, nullptr), "microcode table full");
     EXPECT_DEATH(PS2_ActivateMicroCode(16), "activated");
+}
+
+namespace
+{
+// Appends a register packet of A+D writes to the list.
+void AddRegisters(display_list& l, const std::vector<std::pair<u32, u64>>& regs)
+{
+    u32   n = (u32)regs.size();
+    Quad* q = reinterpret_cast<Quad*>(l.Reserve((n + 3) * 16));
+    q[0]    = DmaTag(DMA_TAG_CNT, n + 2);
+    l.ChainTag(reinterpret_cast<_sceDmaTag*>(q));
+    q[1] = Quad{{0, 0, VifCode(0x11), VifCode(0x50, 0, n + 1)}};
+    q[2] = GifTag(n, true, 0, 1, 0xE);
+    for (u32 i = 0; i < n; ++i)
+        q[3 + i] = AD(regs[i].first, regs[i].second);
+}
+
+u64 Xy(u32 x, u32 y) { return (x * 16) | ((u64)(y * 16) << 16); }
+} // namespace
+
+TEST_F(DisplayLists, AFrameOfTasksDrawsIntoTheGs)
+{
+    HOST_GsReset();
+    // The GIF list uploads an 8 x 8 block at block 0x100 on path 3.
+    {
+        Quad* q = reinterpret_cast<Quad*>(GifList.Reserve(16 * 24));
+        q[0]    = DmaTag(DMA_TAG_CNT, 23);
+        GifList.ChainTag(reinterpret_cast<_sceDmaTag*>(q));
+        q[1] = GifTag(4, false, 0, 1, 0xE);
+        q[2] = AD(GS_BITBLTBUF, (u64)0x100 << 32 | (u64)1 << 48);
+        q[3] = AD(GS_TRXPOS, 0);
+        q[4] = AD(GS_TRXREG, 8 | (u64)8 << 32);
+        q[5] = AD(GS_TRXDIR, 0);
+        q[6] = GifTag(16, true, 2, 0, 0);
+        for (u32 i = 0; i < 16; ++i)
+            q[7 + i] = Quad{{i * 4, i * 4 + 1, i * 4 + 2, i * 4 + 3}};
+    }
+    // The VIF1 list lets path 3 through, then draws a green sprite with A+D
+    // writes and a red one with PACKED RGBAQ and XYZ2.
+    {
+        Quad* q = reinterpret_cast<Quad*>(DList.Reserve(32));
+        q[0]    = DmaTag(DMA_TAG_CNT, 1);
+        DList.ChainTag(reinterpret_cast<_sceDmaTag*>(q));
+        q[1] = Quad{{VifCode(0x06, 0, 0), 0, 0, 0}};
+    }
+    AddRegisters(DList, {{GS_FRAME_1, 0 | 1 << 16},
+                         {GS_ZBUF_1, 0x40 | (u64)1 << 32},
+                         {GS_XYOFFSET_1, 0},
+                         {GS_SCISSOR_1, 63 << 16 | (u64)63 << 48},
+                         {GS_TEST_1, 3 << 16},
+                         {GS_PRIM, 6},
+                         {GS_RGBAQ, 0x8000FF00},
+                         {GS_XYZ2, Xy(8, 8)},
+                         {GS_XYZ2, Xy(24, 16)}});
+    {
+        Quad* q = reinterpret_cast<Quad*>(DList.Reserve(16 * 6));
+        q[0]    = DmaTag(DMA_TAG_CNT, 5);
+        DList.ChainTag(reinterpret_cast<_sceDmaTag*>(q));
+        q[1] = Quad{{0, 0, 0, VifCode(0x50, 0, 4)}};
+        q[2] = GifTag(1, true, 0, 3, 0x1 | 0x5 << 4 | 0x5 << 8, true, 6);
+        q[3] = Quad{{0xFF, 0, 0, 0x80}};
+        q[4] = Quad{{32 * 16, 32 * 16, 0, 0}};
+        q[5] = Quad{{40 * 16, 40 * 16, 0, 0}};
+    }
+    AddDMAEnd();
+
+    DMAMAN_Init();
+    DMAMAN_NewTask(DList.m_CurrentHalf, GifList.m_CurrentHalf);
+    DMAMAN_HandlersOn();
+    DMAMAN_ExecuteTasks();
+    EXPECT_TRUE(DMAMAN_AreTasksFinished());
+    DMAMAN_Kill();
+
+    EXPECT_EQ(HOST_GsReadPixel(0, 1, GS_PSMCT32, 10, 10) & 0xFFFFFF, 0x00FF00u);
+    EXPECT_EQ(HOST_GsReadPixel(0, 1, GS_PSMCT32, 23, 15) & 0xFFFFFF, 0x00FF00u);
+    EXPECT_EQ(HOST_GsReadPixel(0, 1, GS_PSMCT32, 24, 10), 0u);
+    EXPECT_EQ(HOST_GsReadPixel(0, 1, GS_PSMCT32, 35, 35) & 0xFFFFFF, 0x0000FFu);
+    EXPECT_EQ(HOST_GsReadPixel(0, 1, GS_PSMCT32, 20, 35), 0u);
+    for (u32 i = 0; i < 64; ++i)
+        ASSERT_EQ(HOST_GsReadPixel(0x100, 1, GS_PSMCT32, i % 8, i / 8), i) << i;
 }
