@@ -218,3 +218,40 @@ TEST(GsTexture, TextureFunctions)
         EXPECT_EQ(Px(0, 0), c.want) << "tfx " << c.tfx << " tcc " << c.tcc << std::hex << " got " << Px(0, 0);
     }
 }
+
+TEST(GsTexture, SeesEveryWriteToTheTexturePages)
+{
+    // Decoded textures must follow uploads, drawing and direct writes.
+    SetupDraw();
+    const uint32_t red = 0x800000FF, green = 0x8000FF00, blue = 0x80FF0000;
+    Upload(kTbp, 1, GS_PSMCT32, 0, 0, 1, 1, &red, 4);
+    Reg(GS_TEX0_1, Tex0(kTbp, 1, GS_PSMCT32, 0, 0, 1, 1));
+    TexSprite(0, 0, 1, 1, 0, 0, 1, 1);
+    EXPECT_EQ(Px(0, 0), red);
+
+    Upload(kTbp, 1, GS_PSMCT32, 0, 0, 1, 1, &green, 4);
+    TexSprite(1, 0, 1, 1, 0, 0, 1, 1);
+    EXPECT_EQ(Px(1, 0), green);
+
+    // Render to the texture through context 2, then sample it.
+    Reg(GS_FRAME_2, Frame(kTbp / 32, 1, GS_PSMCT32));
+    Reg(GS_ZBUF_2, Zbuf(8, 0, true));
+    Reg(GS_XYOFFSET_2, 0);
+    Reg(GS_SCISSOR_2, Scissor(0, 63, 0, 63));
+    Reg(GS_TEST_2, TestReg(0, 1, 0, 0, 0, 0, 1));
+    Sprite(0, 0, 1, 1, blue, kPrimSprite | kCtxt2);
+    TexSprite(2, 0, 1, 1, 0, 0, 1, 1);
+    EXPECT_EQ(Px(2, 0), blue);
+
+    HOST_GsWritePixel(kTbp, 1, GS_PSMCT32, 0, 0, red);
+    TexSprite(3, 0, 1, 1, 0, 0, 1, 1);
+    EXPECT_EQ(Px(3, 0), red);
+
+    // The same texels read as 8-bit indices through a CLUT after a
+    // 32-bit write.
+    HOST_GsWritePixel(kTbp, 2, GS_PSMT8, 0, 0, 1);
+    HOST_GsWritePixel(kCbp, 1, GS_PSMCT32, 1, 0, green);
+    Reg(GS_TEX0_1, Tex0(kTbp, 2, GS_PSMT8, 0, 0, 1, 1, kCbp, 0, 0, 1));
+    TexSprite(4, 0, 1, 1, 0, 0, 1, 1);
+    EXPECT_EQ(Px(4, 0), green);
+}

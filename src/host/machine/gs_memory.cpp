@@ -143,9 +143,47 @@ uint32_t ReadPixel(unsigned psm, unsigned bp, unsigned bw, unsigned x, unsigned 
     return ReadUnit(f.store, PixelOffset(f, bp, bw, x & 2047, y & 2047));
 }
 
+uint32_t g_pageGen[kPages];
+uint32_t g_writeGen = 1;
+
+void MarkAll()
+{
+    ++g_writeGen;
+    for (uint32_t& g : g_pageGen)
+        g = g_writeGen;
+}
+
+void MarkRect(unsigned psm, uint32_t bp, uint32_t bw, int x0, int y0, int x1, int y1)
+{
+    x0 = x0 < 0 ? 0 : x0;
+    y0 = y0 < 0 ? 0 : y0;
+    if (x1 > 2048 || y1 > 2048)
+    {
+        MarkAll(); // the area wraps round
+        return;
+    }
+    if (x0 >= x1 || y0 >= y1)
+        return;
+    const Format&  f     = FormatOf(psm);
+    const uint32_t cols  = PageColumns(f, bw);
+    const bool     split = (bp & 31) != 0; // a base inside a page spreads onto the next
+    for (uint32_t py = static_cast<uint32_t>(y0) >> f.pageHShift; py <= static_cast<uint32_t>(y1 - 1) >> f.pageHShift;
+         ++py)
+        for (uint32_t px = static_cast<uint32_t>(x0) >> f.pageWShift;
+             px <= static_cast<uint32_t>(x1 - 1) >> f.pageWShift; ++px)
+        {
+            const uint32_t page = bp / 32 + py * cols + px;
+            MarkPage(page);
+            if (split)
+                MarkPage(page + 1);
+        }
+}
+
 void WritePixel(unsigned psm, unsigned bp, unsigned bw, unsigned x, unsigned y, uint32_t value)
 {
     const Format& f = FormatOf(psm);
+    MarkRect(psm, bp, bw, static_cast<int>(x & 2047), static_cast<int>(y & 2047), static_cast<int>(x & 2047) + 1,
+             static_cast<int>(y & 2047) + 1);
     WriteUnit(f.store, PixelOffset(f, bp, bw, x & 2047, y & 2047), value);
 }
 

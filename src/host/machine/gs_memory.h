@@ -76,6 +76,21 @@ inline uint32_t PixelOffset(const Format& f, unsigned bp, unsigned bw, unsigned 
     return (bp * UnitsPerBlock(f.store) + page * UnitsPerPage(f.store) + off) & UnitMask(f.store);
 }
 
+// floor() without the C library's call; values outside +-2^30 are clamped.
+inline int32_t FastFloor(double v)
+{
+    v               = v < -1073741824.0 ? -1073741824.0 : (v > 1073741824.0 ? 1073741824.0 : v);
+    const int32_t i = static_cast<int32_t>(v);
+    return i - (v < static_cast<double>(i) ? 1 : 0);
+}
+
+inline int32_t FastFloor(float v)
+{
+    v               = v < -1073741824.0f ? -1073741824.0f : (v > 1073741824.0f ? 1073741824.0f : v);
+    const int32_t i = static_cast<int32_t>(v);
+    return i - (v < static_cast<float>(i) ? 1 : 0);
+}
+
 inline uint32_t ReadUnit(Store s, uint32_t o)
 {
     uint8_t* m = g_localMem;
@@ -139,6 +154,16 @@ inline void WriteUnit(Store s, uint32_t o, uint32_t v)
         break;
     }
 }
+
+// Write generations per page, so decoded textures know when their pages
+// changed. Every write path marks what it touches.
+constexpr unsigned kPages = 512;
+extern uint32_t    g_pageGen[kPages];
+extern uint32_t    g_writeGen;
+inline void        MarkPage(uint32_t page) { g_pageGen[page & (kPages - 1)] = ++g_writeGen; }
+void               MarkAll();
+// Marks the pages under pixels [x0, x1) x [y0, y1) of a buffer.
+void MarkRect(unsigned psm, uint32_t bp, uint32_t bw, int x0, int y0, int x1, int y1);
 
 uint32_t ReadPixel(unsigned psm, unsigned bp, unsigned bw, unsigned x, unsigned y);
 void     WritePixel(unsigned psm, unsigned bp, unsigned bw, unsigned x, unsigned y, uint32_t value);

@@ -63,6 +63,7 @@ struct Row
 struct Setup
 {
     Buffer   frame, zbuf;
+    unsigned framePsm, frameBp, frameBw, zPsm, zBp;
     bool     frameOk;
     uint32_t fbmsk; // in the frame's stored bits
     bool     zRead, zWrite;
@@ -151,7 +152,12 @@ void Prepare(Setup& d, uint64_t attrs)
 
     const unsigned fpsm = Bits(c.frame, 24, 6), fbw = Bits(c.frame, 16, 6);
     d.frame.Init(fpsm, Bits(c.frame, 0, 9) * 32, fbw);
-    d.frameOk = d.frame.f->valid &&
+    d.framePsm = fpsm;
+    d.frameBp  = Bits(c.frame, 0, 9) * 32;
+    d.frameBw  = fbw;
+    d.zPsm     = Bits(c.zbuf, 24, 4) | 0x30;
+    d.zBp      = Bits(c.zbuf, 0, 9) * 32;
+    d.frameOk  = d.frame.f->valid &&
                 (d.frame.store == Store::Bits32 || d.frame.store == Store::Bits24 || d.frame.store == Store::Bits16);
     const uint32_t msk32 = static_cast<uint32_t>(c.frame >> 32);
     d.fbmsk              = d.frame.store == Store::Bits16 ? To16(msk32) : msk32;
@@ -487,6 +493,15 @@ void DrawSpan(const Setup& d, const SpanIn& in)
 
     // Pack and store.
     const uint32_t fba = d.fba << 7;
+    if (fs == Store::Bits32 && d.fbmsk == 0 && !d.ate && !d.zWrite)
+    {
+        uint32_t* mem = reinterpret_cast<uint32_t*>(Mem());
+        for (int i = 0; i < n; ++i)
+            if (w.flags[i] & kWriteFb)
+                mem[w.fOff[i]] = static_cast<uint32_t>(w.R[i]) | (static_cast<uint32_t>(w.G[i]) << 8) |
+                                 (static_cast<uint32_t>(w.B[i]) << 16) | ((static_cast<uint32_t>(w.A[i]) | fba) << 24);
+        return;
+    }
     for (int i = 0; i < n; ++i)
     {
         const uint8_t fl = w.flags[i];
@@ -546,7 +561,7 @@ Plane MakePlane(const Pos* p, double a0, double a1, double a2, double det)
     return pl;
 }
 
-inline int32_t Fix16(double v) { return static_cast<int32_t>(std::floor(v * 65536.0 + 0.5)); }
+inline int32_t Fix16(double v) { return FastFloor(v * 65536.0 + 0.5); }
 
 void DrawTriangle(const Setup& d, const Vertex* vin)
 {
@@ -762,7 +777,7 @@ void DrawLine(const Setup& d, const Vertex* v)
     {
         const double t     = (m * 16.0 - (xMajor ? ax : ay)) / len; // 0 at a, 1 at b
         const double minor = xMajor ? ay + t * dy : ax + t * dx;
-        const int    mi    = FloorDiv(static_cast<int64_t>(std::floor(minor)) + 8, 16);
+        const int    mi    = FloorDiv(static_cast<int64_t>(FastFloor(minor)) + 8, 16);
         auto         lerp  = [t](double p, double q) { return p + (q - p) * t; };
         Vertex       c     = b;
         if (d.iip)
@@ -787,6 +802,25 @@ void DrawPrimitive(const Vertex* v, unsigned type, uint64_t attrs)
         d.fastFill = false; // only sprites are always flat
     if (!d.frameOk || d.ztst == 0 || d.scx0 > d.scx1 || d.scy0 > d.scy1)
         return;
+    // Mark the pages the primitive can reach for the texture cache.
+    const int nv   = type == 0 ? 1 : (type <= 2 || type == 6 ? 2 : 3);
+    int32_t   minx = v[0].x, maxx = v[0].x, miny = v[0].y, maxy = v[0].y;
+    for (int i = 1; i < nv; ++i)
+    {
+        minx = std::min(minx, v[i].x);
+        maxx = std::max(maxx, v[i].x);
+        miny = std::min(miny, v[i].y);
+        maxy = std::max(maxy, v[i].y);
+    }
+    const int bx0 = std::max(d.scx0, FloorDiv(minx - d.ofx, 16)),
+              bx1 = std::min(d.scx1, FloorDiv(maxx - d.ofx, 16) + 1);
+    const int by0 = std::max(d.scy0, FloorDiv(miny - d.ofy, 16)),
+              by1 = std::min(d.scy1, FloorDiv(maxy - d.ofy, 16) + 1);
+    if (bx0 > bx1 || by0 > by1)
+        return;
+    MarkRect(d.framePsm, d.frameBp, d.frameBw, bx0, by0, bx1 + 1, by1 + 1);
+    if (d.zWrite)
+        MarkRect(d.zPsm, d.zBp, d.frameBw, bx0, by0, bx1 + 1, by1 + 1);
     switch (type)
     {
     case 0:

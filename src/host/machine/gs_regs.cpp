@@ -274,6 +274,7 @@ void HOST_GsReset()
 {
     ResetDrawing();
     std::memset(Mem(), 0, kMemBytes);
+    MarkAll();
 }
 
 void HOST_GsWriteReg(unsigned addr, unsigned long long data)
@@ -456,7 +457,11 @@ void HOST_GsWritePixel(unsigned bp, unsigned bw, unsigned psm, unsigned x, unsig
     WritePixel(psm, bp, bw, x, y, value);
 }
 
-unsigned char* HOST_GsLocalMemory() { return Mem(); }
+unsigned char* HOST_GsLocalMemory()
+{
+    MarkAll(); // the caller may write anywhere
+    return Mem();
+}
 
 void HOST_GsTraceStart()
 {

@@ -1,6 +1,7 @@
 #include "host/machine/gs_texture.h"
 
 #include <cmath>
+#include <vector>
 
 namespace gs
 {
@@ -95,13 +96,8 @@ inline int Wrap(int c, unsigned mode, int size, int minc, int maxc)
     }
 }
 
-template <Store kStore> inline uint32_t Texel(const Texture& t, const TexLevel& l, int u, int v)
+template <Store kStore> inline uint32_t Convert(const Texture& t, uint32_t raw)
 {
-    u = Wrap(u, t.wms, l.w, l.minu, l.maxu);
-    v = Wrap(v, t.wmt, l.h, l.minv, l.maxv);
-    const uint32_t o =
-        PixelOffset(*t.fmt, l.bp, l.bw, static_cast<unsigned>(u) & 2047, static_cast<unsigned>(v) & 2047);
-    const uint32_t raw = ReadUnit(kStore, o);
     switch (kStore)
     {
     case Store::Bits32:
@@ -115,15 +111,157 @@ template <Store kStore> inline uint32_t Texel(const Texture& t, const TexLevel& 
     }
 }
 
+template <Store kStore> inline uint32_t Fetch(const Texture& t, const TexLevel& l, int u, int v)
+{
+    const uint32_t x = static_cast<uint32_t>(u) & 2047, y = static_cast<uint32_t>(v) & 2047;
+    const uint32_t o = (l.base + (y >> l.phShift) * l.rowUnits + (x >> l.pwShift) * l.unitsPerPage +
+                        l.table[((y & l.phMask) << l.pwShift) + (x & l.pwMask)]) &
+                       l.mask;
+    return Convert<kStore>(t, ReadUnit(kStore, o));
+}
+
 inline uint32_t Lerp(uint32_t a, uint32_t b, uint32_t w) // w in 0..256
 {
-    uint32_t out = 0;
-    for (int sh = 0; sh < 32; sh += 8)
+    const uint32_t rb = (((a & 0x00FF00FF) * (256 - w) + (b & 0x00FF00FF) * w) >> 8) & 0x00FF00FF;
+    const uint32_t ga = (((a >> 8) & 0x00FF00FF) * (256 - w) + ((b >> 8) & 0x00FF00FF) * w) & 0xFF00FF00;
+    return rb | ga;
+}
+
+// Decoded levels, checked against the page write generations.
+struct CachedLevel
+{
+    bool                  used = false;
+    uint32_t              bp = 0, bw = 0, psm = 0, w = 0, h = 0;
+    uint64_t              texa = 0;
+    uint32_t              gen = 0, lastUse = 0;
+    std::vector<uint32_t> pages;
+    std::vector<uint32_t> rgba;
+    std::vector<uint8_t>  idx;
+
+    bool Fresh() const
     {
-        const int ca = (a >> sh) & 255, cb = (b >> sh) & 255;
-        out |= static_cast<uint32_t>((ca * 256 + (cb - ca) * static_cast<int>(w)) >> 8) << sh;
+        for (uint32_t p : pages)
+            if (g_pageGen[p & (kPages - 1)] > gen)
+                return false;
+        return true;
     }
-    return out;
+};
+
+constexpr int kCacheEntries = 16;
+CachedLevel   g_cache[kCacheEntries];
+uint32_t      g_useClock;
+
+void Decode(CachedLevel& e, const Texture& t, const TexLevel& l)
+{
+    e.pages.clear();
+    const Format&  f    = *t.fmt;
+    const uint32_t cols = PageColumns(f, l.bw);
+    const uint32_t rows = ((static_cast<uint32_t>(l.h) - 1) >> f.pageHShift) + 1;
+    const uint32_t pcs  = ((static_cast<uint32_t>(l.w) - 1) >> f.pageWShift) + 1;
+    for (uint32_t r = 0; r < rows; ++r)
+        for (uint32_t c = 0; c < pcs; ++c)
+        {
+            e.pages.push_back(l.bp / 32 + r * cols + c);
+            if (l.bp & 31)
+                e.pages.push_back(l.bp / 32 + r * cols + c + 1);
+        }
+    e.gen          = g_writeGen;
+    const size_t n = static_cast<size_t>(l.w) * static_cast<size_t>(l.h);
+    if (t.indexed)
+    {
+        e.rgba.clear();
+        e.idx.resize(n);
+    }
+    else
+    {
+        e.idx.clear();
+        e.rgba.resize(n);
+    }
+    for (int v = 0; v < l.h; ++v)
+        for (int u = 0; u < l.w; ++u)
+        {
+            const uint32_t x = static_cast<uint32_t>(u), y = static_cast<uint32_t>(v);
+            const uint32_t o = (l.base + (y >> l.phShift) * l.rowUnits + (x >> l.pwShift) * l.unitsPerPage +
+                                l.table[((y & l.phMask) << l.pwShift) + (x & l.pwMask)]) &
+                               l.mask;
+            const uint32_t raw = ReadUnit(t.store, o);
+            const size_t   i   = static_cast<size_t>(v) * static_cast<size_t>(l.w) + static_cast<size_t>(u);
+            switch (t.store)
+            {
+            case Store::Bits32:
+                e.rgba[i] = raw;
+                break;
+            case Store::Bits24:
+                e.rgba[i] = Expand24(raw, t.ta0, t.aem);
+                break;
+            case Store::Bits16:
+                e.rgba[i] = Expand16(raw, t.ta0, t.ta1, t.aem);
+                break;
+            default:
+                e.idx[i] = static_cast<uint8_t>(raw);
+                break;
+            }
+        }
+}
+
+void AttachCache(const Texture& t, TexLevel& l, unsigned psm)
+{
+    l.rgba = nullptr;
+    l.idx  = nullptr;
+    if (!t.fmt->valid)
+        return;
+    const uint64_t texa = (t.store == Store::Bits24 || t.store == Store::Bits16) ? S().texa : 0;
+    CachedLevel*   slot = nullptr;
+    for (CachedLevel& e : g_cache)
+    {
+        if (e.used && e.bp == l.bp && e.bw == l.bw && e.psm == psm && e.w == static_cast<uint32_t>(l.w) &&
+            e.h == static_cast<uint32_t>(l.h) && e.texa == texa)
+        {
+            slot = &e;
+            break;
+        }
+    }
+    if (!slot || !slot->Fresh())
+    {
+        if (!slot)
+        {
+            slot = &g_cache[0];
+            for (CachedLevel& e : g_cache)
+                if (!e.used || e.lastUse < slot->lastUse)
+                {
+                    slot = &e;
+                    if (!e.used)
+                        break;
+                }
+        }
+        slot->used = true;
+        slot->bp   = l.bp;
+        slot->bw   = l.bw;
+        slot->psm  = psm;
+        slot->w    = static_cast<uint32_t>(l.w);
+        slot->h    = static_cast<uint32_t>(l.h);
+        slot->texa = texa;
+        Decode(*slot, t, l);
+    }
+    slot->lastUse = ++g_useClock;
+    if (t.indexed)
+        l.idx = slot->idx.data();
+    else
+        l.rgba = slot->rgba.data();
+}
+
+// A texel from the decoded level, or from memory outside it (region modes
+// may reach past the level's size).
+template <Store kStore> inline uint32_t FetchC(const Texture& t, const TexLevel& l, int u, int v)
+{
+    if (static_cast<unsigned>(u) < static_cast<unsigned>(l.w) && static_cast<unsigned>(v) < static_cast<unsigned>(l.h))
+    {
+        if (l.rgba)
+            return l.rgba[v * l.w + u];
+        if (l.idx)
+            return t.clut[l.idx[v * l.w + u]];
+    }
+    return Fetch<kStore>(t, l, u, v);
 }
 
 template <Store kStore> inline uint32_t Sample(const Texture& t, int level, bool linear, float u, float v)
@@ -136,15 +274,51 @@ template <Store kStore> inline uint32_t Sample(const Texture& t, int level, bool
         v *= scale;
     }
     if (!linear)
-        return Texel<kStore>(t, l, static_cast<int>(std::floor(u)), static_cast<int>(std::floor(v)));
+        return FetchC<kStore>(t, l, Wrap(FastFloor(u), t.wms, l.w, l.minu, l.maxu),
+                              Wrap(FastFloor(v), t.wmt, l.h, l.minv, l.maxv));
     // Texel centres lie half a texel in.
-    const int      fu = static_cast<int>(std::floor(u * 256.0f - 128.0f));
-    const int      fv = static_cast<int>(std::floor(v * 256.0f - 128.0f));
+    const int      fu = FastFloor(u * 256.0f - 128.0f);
+    const int      fv = FastFloor(v * 256.0f - 128.0f);
     const int      u0 = fu >> 8, v0 = fv >> 8;
     const uint32_t wu = fu & 255, wv = fv & 255;
-    const uint32_t c00 = Texel<kStore>(t, l, u0, v0), c10 = Texel<kStore>(t, l, u0 + 1, v0);
-    const uint32_t c01 = Texel<kStore>(t, l, u0, v0 + 1), c11 = Texel<kStore>(t, l, u0 + 1, v0 + 1);
+    const int      ua = Wrap(u0, t.wms, l.w, l.minu, l.maxu), ub = Wrap(u0 + 1, t.wms, l.w, l.minu, l.maxu);
+    const int      va = Wrap(v0, t.wmt, l.h, l.minv, l.maxv), vb = Wrap(v0 + 1, t.wmt, l.h, l.minv, l.maxv);
+    const uint32_t c00 = FetchC<kStore>(t, l, ua, va), c10 = FetchC<kStore>(t, l, ub, va);
+    const uint32_t c01 = FetchC<kStore>(t, l, ua, vb), c11 = FetchC<kStore>(t, l, ub, vb);
     return Lerp(Lerp(c00, c10, wu), Lerp(c01, c11, wu), wv);
+}
+
+// The common case: level 0 decoded, REPEAT or CLAMP, one filter.
+inline int WrapFast(int c, bool repeat, int size)
+{
+    return repeat ? (c & (size - 1)) : (c < 0 ? 0 : (c >= size ? size - 1 : c));
+}
+
+template <bool kIdx, bool kLinear>
+void SampleDecoded(const Texture& t, int n, const float* u, const float* v, uint32_t* out)
+{
+    const TexLevel& l = t.level[0];
+    const int       w = l.w, h = l.h;
+    const bool      repU = t.wms == 0, repV = t.wmt == 0;
+    const uint32_t* rgba  = l.rgba;
+    const uint8_t*  idx   = l.idx;
+    const uint32_t* clut  = t.clut;
+    auto            texel = [&](int i) { return kIdx ? clut[idx[i]] : rgba[i]; };
+    for (int i = 0; i < n; ++i)
+    {
+        if (!kLinear)
+        {
+            const int tu = WrapFast(FastFloor(u[i]), repU, w), tv = WrapFast(FastFloor(v[i]), repV, h);
+            out[i] = texel(tv * w + tu);
+            continue;
+        }
+        const int      fu = FastFloor(u[i] * 256.0f - 128.0f), fv = FastFloor(v[i] * 256.0f - 128.0f);
+        const int      u0 = fu >> 8, v0 = fv >> 8;
+        const int      ua = WrapFast(u0, repU, w), ub = WrapFast(u0 + 1, repU, w);
+        const int      ra = WrapFast(v0, repV, h) * w, rb = WrapFast(v0 + 1, repV, h) * w;
+        const uint32_t wu = static_cast<uint32_t>(fu) & 255, wv = static_cast<uint32_t>(fv) & 255;
+        out[i] = Lerp(Lerp(texel(ra + ua), texel(ra + ub), wu), Lerp(texel(rb + ua), texel(rb + ub), wu), wv);
+    }
 }
 
 template <Store kStore>
@@ -297,11 +471,20 @@ void SetupTexture(Texture& t, const Context& c)
     t.maxLevel               = t.maxLevel > 6 ? 6 : t.maxLevel;
     for (int i = 0; i < 7; ++i)
     {
-        TexLevel& l = t.level[i];
-        l.bp        = bases[i];
-        l.bw        = widths[i];
-        l.w         = 1 << (static_cast<int>(tw) - i > 0 ? tw - i : 0);
-        l.h         = 1 << (static_cast<int>(th) - i > 0 ? th - i : 0);
+        TexLevel& l    = t.level[i];
+        l.bp           = bases[i];
+        l.bw           = widths[i];
+        l.w            = 1 << (static_cast<int>(tw) - i > 0 ? tw - i : 0);
+        l.table        = t.fmt->pageTable;
+        l.base         = l.bp * UnitsPerBlock(t.store);
+        l.unitsPerPage = UnitsPerPage(t.store);
+        l.rowUnits     = PageColumns(*t.fmt, l.bw) * l.unitsPerPage;
+        l.mask         = UnitMask(t.store);
+        l.pwShift      = t.fmt->pageWShift;
+        l.phShift      = t.fmt->pageHShift;
+        l.pwMask       = (1u << l.pwShift) - 1;
+        l.phMask       = (1u << l.phShift) - 1;
+        l.h            = 1 << (static_cast<int>(th) - i > 0 ? th - i : 0);
         if (t.wms == 3)
         {
             l.minu = minu; // REGION_REPEAT masks are taken as given
@@ -330,10 +513,26 @@ void SetupTexture(Texture& t, const Context& c)
     t.lodK               = static_cast<float>(static_cast<int32_t>(Bits(tex1, 32, 12) << 20) >> 20) / 16.0f;
     const bool mipmapped = t.minFilter >= 2 && t.minFilter <= 5 && t.maxLevel > 0;
     t.needLod            = mipmapped || (t.magLinear != (t.minFilter == 1 || t.minFilter >= 4));
+    for (int i = 0; i < 7; ++i)
+    {
+        t.level[i].rgba = nullptr;
+        t.level[i].idx  = nullptr;
+        if (i == 0 || (mipmapped && i <= t.maxLevel))
+            AttachCache(t, t.level[i], psm);
+    }
 }
 
 void SampleSpan(const Texture& t, int n, const float* u, const float* v, const float* q, uint32_t* out)
 {
+    const TexLevel& l0 = t.level[0];
+    if (!t.needLod && t.wms <= 1 && t.wmt <= 1 && (l0.rgba || l0.idx))
+    {
+        if (l0.idx)
+            t.magLinear ? SampleDecoded<true, true>(t, n, u, v, out) : SampleDecoded<true, false>(t, n, u, v, out);
+        else
+            t.magLinear ? SampleDecoded<false, true>(t, n, u, v, out) : SampleDecoded<false, false>(t, n, u, v, out);
+        return;
+    }
     switch (t.store)
     {
     case Store::Bits32:

@@ -14,6 +14,16 @@ struct TexLevel
     uint32_t bp, bw;
     int32_t  w, h;
     int32_t  minu, maxu, minv, maxv; // region wrap values at this level
+
+    // Addressing, resolved once per primitive.
+    const uint32_t* table;
+    uint32_t        base, rowUnits, unitsPerPage, mask, pwMask, phMask;
+    unsigned        pwShift, phShift;
+
+    // The level decoded into a plain array (colours, or CLUT indices), when
+    // the cache holds it; null otherwise.
+    const uint32_t* rgba;
+    const uint8_t*  idx;
 };
 
 struct Texture

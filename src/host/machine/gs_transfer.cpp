@@ -91,7 +91,12 @@ void StartTransfer(unsigned dir)
         return;
     }
     if (t.w && t.h)
+    {
         t.dir = static_cast<int>(dir);
+        if (dir == 0)
+            MarkRect(t.psm, t.bp, t.bw, static_cast<int>(t.sx), static_cast<int>(t.sy), static_cast<int>(t.sx + t.w),
+                     static_cast<int>(t.sy + t.h));
+    }
 }
 
 void WriteImage(const uint8_t* data, unsigned bytes)

@@ -1,0 +1,124 @@
+// GS fill rate: flat sprites, Gouraud triangles and bilinear textured
+// triangles over a 640 x 448 PSMCT32 frame, beside memset of the same bytes.
+// Counters: "pix/s" (pixels a second) and "of_console" (that rate over the
+// console's peak: 2.4 Gpixel/s flat, 1.2 Gpixel/s textured).
+#include "host/gs.h"
+
+#include <benchmark/benchmark.h>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+
+using u64 = unsigned long long;
+
+constexpr int    kW = 640, kH = 448, kTile = 64;
+constexpr double kPixels = double(kW) * kH;
+
+u64 Xyz(int x, int y) { return static_cast<u64>(x * 16) | (static_cast<u64>(y * 16) << 16); }
+
+void SetupFrame()
+{
+    HOST_GsReset();
+    HOST_GsWriteReg(GS_FRAME_1, 10ull << 16);
+    HOST_GsWriteReg(GS_ZBUF_1, 280 | (1ull << 32)); // no Z writes
+    HOST_GsWriteReg(GS_XYOFFSET_1, 0);
+    HOST_GsWriteReg(GS_SCISSOR_1, (639ull << 16) | (447ull << 48));
+    HOST_GsWriteReg(GS_TEST_1, 0x30002); // Z test ALWAYS
+    HOST_GsWriteReg(GS_PRMODECONT, 1);
+    HOST_GsWriteReg(GS_COLCLAMP, 1);
+}
+
+void Report(benchmark::State& state, double pixelsPerIteration, double consolePeak)
+{
+    const double n               = pixelsPerIteration * static_cast<double>(state.iterations());
+    state.counters["pix/s"]      = benchmark::Counter(n, benchmark::Counter::kIsRate);
+    state.counters["of_console"] = benchmark::Counter(n / consolePeak, benchmark::Counter::kIsRate);
+}
+
+void FlatSprites(benchmark::State& state)
+{
+    SetupFrame();
+    for (auto _ : state)
+    {
+        HOST_GsWriteReg(GS_PRIM, 6);
+        for (int y = 0; y < kH; y += kTile)
+            for (int x = 0; x < kW; x += kTile)
+            {
+                HOST_GsWriteReg(GS_RGBAQ, 0x80000000u | static_cast<unsigned>(x + y));
+                HOST_GsWriteReg(GS_XYZ2, Xyz(x, y));
+                HOST_GsWriteReg(GS_XYZ2, Xyz(x + kTile, y + kTile));
+            }
+        benchmark::ClobberMemory();
+    }
+    Report(state, kPixels, 2.4e9);
+}
+
+// Each tile is a two-triangle strip.
+void Quads(unsigned prim, bool textured)
+{
+    for (int y = 0; y < kH; y += kTile)
+        for (int x = 0; x < kW; x += kTile)
+        {
+            HOST_GsWriteReg(GS_PRIM, prim);
+            const int corners[4][2] = {{x, y}, {x + kTile, y}, {x, y + kTile}, {x + kTile, y + kTile}};
+            for (int i = 0; i < 4; ++i)
+            {
+                HOST_GsWriteReg(GS_RGBAQ, 0x80000000u | (static_cast<unsigned>(i * 60) << (i * 4)) | 0x404040);
+                if (textured)
+                {
+                    const int u = (corners[i][0] & 255) * 16 + 8, v = (corners[i][1] & 255) * 16 + 8;
+                    HOST_GsWriteReg(GS_UV, static_cast<u64>(u) | (static_cast<u64>(v) << 16));
+                }
+                HOST_GsWriteReg(GS_XYZ2, Xyz(corners[i][0], corners[i][1]));
+            }
+        }
+}
+
+void GouraudTriangles(benchmark::State& state)
+{
+    SetupFrame();
+    for (auto _ : state)
+    {
+        Quads(4 | (1 << 3), false);
+        benchmark::ClobberMemory();
+    }
+    Report(state, kPixels, 2.4e9);
+}
+
+void TexturedBilinearTriangles(benchmark::State& state)
+{
+    SetupFrame();
+    // A 256 x 256 PSMCT32 texture at page 420.
+    for (unsigned y = 0; y < 256; ++y)
+        for (unsigned x = 0; x < 256; ++x)
+            HOST_GsWritePixel(420 * 32, 4, GS_PSMCT32, x, y, 0x80000000u | (x * 0x010203u + y * 0x030201u));
+    HOST_GsWriteReg(GS_TEX1_1, (1 << 5) | (1 << 6));
+    HOST_GsWriteReg(GS_TEX0_1, (420ull * 32) | (4ull << 14) | (8ull << 26) | (8ull << 30));
+    for (auto _ : state)
+    {
+        Quads(4 | (1 << 3) | (1 << 4) | (1 << 8), true);
+        benchmark::ClobberMemory();
+    }
+    Report(state, kPixels, 1.2e9);
+}
+
+void MemsetFrame(benchmark::State& state)
+{
+    std::vector<unsigned char> frame(static_cast<size_t>(kPixels) * 4);
+    for (auto _ : state)
+    {
+        std::memset(frame.data(), static_cast<int>(state.iterations() & 255), frame.size());
+        benchmark::ClobberMemory();
+    }
+    Report(state, kPixels, 2.4e9);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * frame.size()));
+}
+
+} // namespace
+
+BENCHMARK(MemsetFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(FlatSprites)->Unit(benchmark::kMicrosecond);
+BENCHMARK(GouraudTriangles)->Unit(benchmark::kMicrosecond);
+BENCHMARK(TexturedBilinearTriangles)->Unit(benchmark::kMicrosecond);
