@@ -1,9 +1,16 @@
 #include "rules/CorvaneMemory.h"
 
 #include "base/x_memory.h"
+#include "base/x_printf.h"
+#include "base/x_std_statistics.h"
 #include "base/x_stdio.h"
 
 CGameAllocator* g_GameAllocator = nullptr;
+
+namespace
+{
+void debug_print(const char* text) { x_printf("%s\n", text); }
+} // namespace
 
 void CGameAllocator::InstallFirstChanceAllocator() {}
 
@@ -13,8 +20,8 @@ void HandleFirstChanceGameInitialization()
 {
     x_SmallBlockInit(2800, 18000, 15000, 13000, 4, 32, 64, 128);
 
-    // String statistics print function: installed here, between the pools
-    // and the game allocator.
+    if (!x_std_statistics::print_function())
+        x_std_statistics::set_print_function(debug_print);
 
     CGameAllocator::InstallFirstChanceAllocator();
     MemoryHandlers.Shutdown = TerminateGameAllocator;
