@@ -1,0 +1,63 @@
+// datatool prop compile IN OUT [--kind atr|ati|par|none]
+// datatool prop dump IN
+
+#include "datatool/Command.h"
+#include "lib/PropCompiler.h"
+#include "lib/ToolsCommon.h"
+
+#include <cstdio>
+#include <string>
+
+namespace
+{
+// The kind prefix from the option, else from the output's extension.
+std::string KindFor(const std::string& out, const std::string& option)
+{
+    if (!option.empty())
+        return option == "none" ? "" : option;
+    size_t dot = out.rfind('.');
+    if (dot == std::string::npos)
+        return "";
+    std::string ext = out.substr(dot + 1);
+    for (char& c : ext)
+        c = (char)std::tolower((unsigned char)c);
+    return (ext == "atr" || ext == "ati" || ext == "par") ? ext : "";
+}
+
+int Prop(const std::vector<std::string>& args)
+{
+    if (args.size() >= 3 && args[0] == "compile")
+    {
+        std::string kind;
+        if (args.size() == 5 && args[3] == "--kind")
+            kind = args[4];
+        else if (args.size() != 3)
+            return DatatoolError("usage: prop compile IN OUT [--kind atr|ati|par|none]");
+        if (!kind.empty() && kind != "atr" && kind != "ati" && kind != "par" && kind != "none")
+            return DatatoolError("unknown kind: %s", kind.c_str());
+        std::vector<unsigned char> in, out;
+        if (!TOOLS_ReadFile(args[1], in))
+            return DatatoolError("cannot read %s", args[1].c_str());
+        std::string error;
+        if (!PROP_Compile(std::string(in.begin(), in.end()), KindFor(args[2], kind), out, error))
+            return DatatoolError("%s: %s", args[1].c_str(), error.c_str());
+        if (!TOOLS_WriteFile(args[2], out.data(), out.size()))
+            return DatatoolError("cannot write %s", args[2].c_str());
+        return 0;
+    }
+    if (args.size() == 2 && args[0] == "dump")
+    {
+        std::vector<unsigned char> in;
+        if (!TOOLS_ReadFile(args[1], in))
+            return DatatoolError("cannot read %s", args[1].c_str());
+        std::string text, error;
+        if (!PROP_Dump(in, text, error))
+            return DatatoolError("%s: %s", args[1].c_str(), error.c_str());
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        return 0;
+    }
+    return DatatoolError("usage: prop compile IN OUT [--kind atr|ati|par|none] | prop dump IN");
+}
+
+DatatoolCommand s_Prop("prop", "compile IN OUT [--kind K] | dump IN    compile or print property files", Prop);
+} // namespace
