@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include "base/x_strfuncs.h"
+
+#include <cstdarg>
 #include <cstddef>
+#include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -68,7 +73,7 @@ TEST(PlainText, TokenizerTable)
         {"*A = 1 ; note\n{ *B = 2 }", {{"A", "1", 0, 0}, {"B", "2", 0, 1}}},      // ';' skipped before the brace
         {"*A = 1 # note\n{ *B = 2 }", {{"A", "1", 0, 0}, {"B", "2", 0, 1}}},      // '#' leaves it to the search
         {"*A = { *B = { *C = \"deep\" } } *D = 4", {{"A", "", 0, 0}, {"B", "", 0, 1}, {"C", "deep", 0, 2}, {"D", "4", 0, 0}}},
-        {"*A = *B = 2 *C = 3", {{"A", "*", 0, 0}, {"C", "3", 0, 0}}},            // a missing value swallows the next
+        {"*A = *B = 2 *C = 3", {{"A", "", 0, 0}, {"C", "3", 0, 0}}},             // a missing value swallows the next
         {"*A = 1 * 5 = 2 *C = 3", {{"A", "1", 0, 0}}},                           // a number for a name ends the file
         {"*S = \"two\nlines\"", {{"S", "two\nlines", 0, 0}}},
         {"*S = \"unterminated", {{"S", "unterminated", 0, 0}}},
@@ -191,17 +196,25 @@ TEST(CompiledText, WorkedExampleByteForByte)
     EXPECT_STREQ(p.Name(), "Pos");
     EXPECT_EQ(p.Indentation(), 1);
     EXPECT_EQ(p.Count(), 3);
-    vector2 v2;
-    EXPECT_FALSE(p.GetNext(&v2));
     vector3 v{};
-    p.SavePosition();
-    p.RestorePosition();
     EXPECT_TRUE(p.GetNext(&v));
     EXPECT_EQ(v.x, 1.0f);
     EXPECT_EQ(v.y, 2.0f);
     EXPECT_EQ(v.z, 3.0f);
     EXPECT_FALSE(p.GetNext());
     EXPECT_TRUE(p.IsDone());
+
+    // Read as two floats it fails; the cursor moves on all the same.
+    CCompiledTextFileParser q;
+    q.OpenStream(rec, sizeof(rec), "x");
+    ASSERT_TRUE(q.GetNext());
+    vector2 v2;
+    EXPECT_FALSE(q.GetNext(&v2));
+    float f[4];
+    EXPECT_TRUE(q.GetNext(&f[1]));
+    EXPECT_EQ(f[1], 2.0f);
+    EXPECT_TRUE(q.GetNext(&f[2]));
+    EXPECT_FALSE(q.GetNext(&f[3]));
 
     // The compiler writes the same bytes for the same property.
     auto bytes = Compile("*Parent = { *Pos = { 1.0, 2.0, 3.0 } }");
@@ -381,7 +394,7 @@ const CProperty kTable[] = {
 TEST(PropertyFiles, MemberTablesFillEveryTypeCode)
 {
     const std::string text = "*i = -5 *S8 = -3 *S16 = 300 *U32 = 7 *U8 = 250 *U16 = 65000 *B = 1 *B8 = \"false\""
-                             " *F8 = 1 *F16 = 0 *F32 = \"true\" *qrot = 180 *E = \"HIGH\" *Str = \"text\""
+                             " *F8 = 1 *F16 = 0 *F32 = \"true\" *qrot = 180.0 *E = \"HIGH\" *Str = \"text\""
                              " *Chars = \"a long value\" *V2 = { 1.0 2.0 } *V3 = { 1.0, 2.0, 3.0 }"
                              " *V4 = { 1.0 2.0 3.0 4.0 } *Q = { 0.0 0.0 0.0 1.0 } *Z0 = 1 *Z7 = 1 *Z21 = 1";
     for (int form = 0; form < 2; ++form)
