@@ -114,6 +114,15 @@ TEST(GsTexture, ClutOffsetsAndLoadModes)
     Reg(GS_TEX0_1, Tex0(kTbp, 2, GS_PSMT4, 0, 0, 1, 1, kCbp, 0, 0, 4));     // changed back: load
     TexSprite(3, 0, 1, 1, 0, 0, 1, 1);
     EXPECT_EQ(Px(3, 0), 0x80000099u);
+
+    // CSM2 reads the entries as one row of a PSMCT16 buffer at TEXCLUT's
+    // (COU * 16, COV), without reordering.
+    HOST_GsWritePixel(kCbp, 2, GS_PSMCT16, 32 + 1, 5, 0x801F);
+    Reg(GS_TEXCLUT, 2 | (2 << 6) | (5 << 12));
+    Reg(GS_TEXA, 0x80ull << 32); // the entry's alpha bit reads as TA1
+    Reg(GS_TEX0_1, Tex0(kTbp, 2, GS_PSMT4, 0, 0, 1, 1, kCbp, GS_PSMCT16, 0, 1) | (1ull << 55));
+    TexSprite(4, 0, 1, 1, 0, 0, 1, 1);
+    EXPECT_EQ(Px(4, 0), 0x800000F8u);
 }
 
 TEST(GsTexture, BilinearSamplesBetweenTexelCentres)
@@ -195,6 +204,17 @@ TEST(GsTexture, PerspectiveStAndMipLevels)
     Reg(GS_TEX1_1, nearestMip | (static_cast<u64>(-16 & 0xFFF) << 32));
     TexSprite(16, 0, 8, 8, 0, 0, 8, 8);
     EXPECT_EQ(Px(23, 7), 0x80000707u);
+
+    // Without LCM the LOD comes from Q: Q = 0.5 gives LOD 1.
+    Reg(GS_TEX1_1, (1 << 2) | (2 << 6));
+    Reg(GS_PRIM, kPrimSprite | kTme);
+    Reg(GS_ST, St(0, 0));
+    Reg(GS_RGBAQ, Rgbaq(0x80, 0x80, 0x80, 0x80, 0.5f));
+    Reg(GS_XYZ2, Xyz(32, 0));
+    Reg(GS_ST, St(0.5f, 0.5f));
+    Reg(GS_RGBAQ, Rgbaq(0x80, 0x80, 0x80, 0x80, 0.5f));
+    Reg(GS_XYZ2, Xyz(40, 8));
+    EXPECT_EQ(Px(32, 0), 0x80AA0000u);
 }
 
 TEST(GsTexture, TextureFunctions)

@@ -79,14 +79,16 @@ inline uint32_t PixelOffset(const Format& f, unsigned bp, unsigned bw, unsigned 
 // floor() without the C library's call; values outside +-2^30 are clamped.
 inline int32_t FastFloor(double v)
 {
-    v               = v < -1073741824.0 ? -1073741824.0 : (v > 1073741824.0 ? 1073741824.0 : v);
+    if (!(v >= -1073741824.0 && v <= 1073741824.0)) // NaN too
+        v = v > 0 ? 1073741824.0 : -1073741824.0;
     const int32_t i = static_cast<int32_t>(v);
     return i - (v < static_cast<double>(i) ? 1 : 0);
 }
 
 inline int32_t FastFloor(float v)
 {
-    v               = v < -1073741824.0f ? -1073741824.0f : (v > 1073741824.0f ? 1073741824.0f : v);
+    if (!(v >= -1073741824.0f && v <= 1073741824.0f))
+        v = v > 0 ? 1073741824.0f : -1073741824.0f;
     const int32_t i = static_cast<int32_t>(v);
     return i - (v < static_cast<float>(i) ? 1 : 0);
 }

@@ -231,7 +231,7 @@ void FillSpan(const Setup& d, const SpanIn& in)
     const Row zr(d.zbuf, static_cast<unsigned>(in.y));
     if (in.dz == 0.0)
     {
-        const double   zc = in.z < 0.0 ? 0.0 : (in.z > d.zmax ? d.zmax : in.z);
+        const double   zc = !(in.z > 0.0) ? 0.0 : (in.z > d.zmax ? d.zmax : in.z);
         const uint32_t z  = static_cast<uint32_t>(zc);
         for (int x = in.x; x < xe; ++x)
             WriteUnit(d.zbuf.store, zr.At(static_cast<unsigned>(x)), z);
@@ -240,7 +240,7 @@ void FillSpan(const Setup& d, const SpanIn& in)
     for (int i = 0; i < in.n; ++i)
     {
         double zc = in.z + in.dz * i;
-        zc        = zc < 0.0 ? 0.0 : (zc > d.zmax ? d.zmax : zc);
+        zc        = !(zc > 0.0) ? 0.0 : (zc > d.zmax ? d.zmax : zc);
         WriteUnit(d.zbuf.store, zr.At(static_cast<unsigned>(in.x + i)), static_cast<uint32_t>(zc));
     }
 }
@@ -271,7 +271,7 @@ void DrawSpan(const Setup& d, const SpanIn& in)
         for (int i = 0; i < n; ++i)
         {
             double z  = in.z + in.dz * i;
-            z         = z < 0.0 ? 0.0 : (z > d.zmax ? d.zmax : z);
+            z         = !(z > 0.0) ? 0.0 : (z > d.zmax ? d.zmax : z);
             w.zv[i]   = static_cast<uint32_t>(z);
             w.zOff[i] = zr.At(static_cast<unsigned>(in.x + i));
         }
@@ -297,10 +297,11 @@ void DrawSpan(const Setup& d, const SpanIn& in)
             w.G[i] = Clamp255(g >> 16);
             w.B[i] = Clamp255(b >> 16);
             w.A[i] = Clamp255(a >> 16);
-            r += in.dr;
-            g += in.dg;
-            b += in.db;
-            a += in.da;
+            // Steep gradients may wrap; the clamp above keeps the result sane.
+            r = static_cast<int32_t>(static_cast<uint32_t>(r) + static_cast<uint32_t>(in.dr));
+            g = static_cast<int32_t>(static_cast<uint32_t>(g) + static_cast<uint32_t>(in.dg));
+            b = static_cast<int32_t>(static_cast<uint32_t>(b) + static_cast<uint32_t>(in.db));
+            a = static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(in.da));
         }
     }
     else
@@ -393,7 +394,7 @@ void DrawSpan(const Setup& d, const SpanIn& in)
             w.G[i]           = (fv * w.G[i] + (255 - fv) * d.fogg) >> 8;
             w.B[i]           = (fv * w.B[i] + (255 - fv) * d.fogb) >> 8;
             if (d.iip)
-                f += in.df;
+                f = static_cast<int32_t>(static_cast<uint32_t>(f) + static_cast<uint32_t>(in.df));
         }
     }
 
