@@ -2,6 +2,7 @@
 // shading, offsets, scissor, contexts and the vertex queue.
 #include "GsTestUtil.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace gst;
@@ -255,4 +256,54 @@ TEST(GsDraw, TraceRecordsRegisterPrivilegedAndImageWrites)
     EXPECT_EQ(t[2].addr, unsigned(GS_HWREG));
     EXPECT_EQ(t[2].data, 0x0807060504030201ull);
     EXPECT_EQ(t[3].data, 0x0C0B0A09ull);
+}
+
+TEST(GsDraw, SurvivesArbitraryRegisterStreams)
+{
+    // Random register values, vertices and image data must never read or
+    // write outside local memory (the sanitizers watch). Scissors stay
+    // small so the run stays quick.
+    HOST_GsReset();
+    uint32_t seed = 12345;
+    auto     next = [&seed]
+    {
+        seed = seed * 1664525u + 1013904223u;
+        return seed;
+    };
+    const unsigned addrs[] = {GS_PRIM,       GS_RGBAQ,  GS_ST,      GS_UV,      GS_XYZF2,     GS_XYZ2,
+                              GS_TEX0_1,     GS_TEX0_2, GS_CLAMP_1, GS_CLAMP_2, GS_FOG,       GS_XYZF3,
+                              GS_XYZ3,       GS_TEX1_1, GS_TEX1_2,  GS_TEX2_1,  GS_TEX2_2,    GS_XYOFFSET_1,
+                              GS_PRMODECONT, GS_PRMODE, GS_TEXCLUT, GS_SCANMSK, GS_MIPTBP1_1, GS_MIPTBP2_1,
+                              GS_TEXA,       GS_FOGCOL, GS_ALPHA_1, GS_DIMX,    GS_DTHE,      GS_COLCLAMP,
+                              GS_TEST_1,     GS_PABE,   GS_FBA_1,   GS_FRAME_1, GS_ZBUF_1,    GS_BITBLTBUF,
+                              GS_TRXPOS,     GS_TRXREG, GS_TRXDIR,  GS_HWREG,   GS_SIGNAL,    GS_FINISH};
+    for (int i = 0; i < 4000; ++i)
+    {
+        const unsigned addr = addrs[next() % (sizeof addrs / sizeof addrs[0])];
+        u64            data = (static_cast<u64>(next()) << 32) | next();
+        if (addr == GS_TRXREG)
+            data &= 0x0000001F0000001Full; // small areas
+        if (addr == GS_TRXDIR)
+            data &= 1; // host transfers (local-to-local is exercised with small areas too)
+        Reg(addr, data);
+        const unsigned x0 = next() & 2047, y0 = next() & 2047;
+        Reg(GS_SCISSOR_1 + (next() & 1),
+            Scissor(x0, std::min(2047u, x0 + (next() & 31)), y0, std::min(2047u, y0 + (next() & 31))));
+        if ((next() & 15) == 0)
+        {
+            unsigned char junk[37];
+            for (unsigned char& b : junk)
+                b = static_cast<unsigned char>(next());
+            HOST_GsWriteImage(junk, sizeof junk);
+            HOST_GsReadImage(junk, sizeof junk);
+        }
+        if ((next() & 63) == 0)
+        {
+            HOST_GsWritePriv(GS_PRIV_PMODE, next());
+            HOST_GsWritePriv(GS_PRIV_DISPFB2, (static_cast<u64>(next()) << 32) | next());
+            HOST_GsWritePriv(GS_PRIV_DISPLAY2, (static_cast<u64>(next()) << 32) | next());
+            HOST_GsComposePicture();
+        }
+    }
+    SUCCEED();
 }
