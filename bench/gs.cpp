@@ -116,8 +116,28 @@ void MemsetFrame(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * frame.size()));
 }
 
+// The shown picture after a flip: both circuits blended, as the engine sets
+// them up.
+void ComposePicture(benchmark::State& state)
+{
+    HOST_GsReset();
+    HOST_GsWritePriv(GS_PRIV_PMODE, 3 | (1 << 2) | (1 << 5) | (0x80 << 8));
+    HOST_GsWritePriv(GS_PRIV_DISPFB2, 10 << 9);
+    HOST_GsWritePriv(GS_PRIV_DISPLAY2, 636 | (50 << 12) | (3 << 23) | (2559ull << 32) | (447ull << 44));
+    HOST_GsWritePriv(GS_PRIV_DISPFB1, (10 << 9) | (1ull << 43));
+    HOST_GsWritePriv(GS_PRIV_DISPLAY1, 640 | (50 << 12) | (3 << 23) | (2559ull << 32) | (446ull << 44));
+    for (auto _ : state)
+    {
+        HOST_GsComposePicture();
+        benchmark::ClobberMemory();
+    }
+    state.counters["pix/s"] =
+        benchmark::Counter(kPixels * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
 } // namespace
 
+BENCHMARK(ComposePicture)->Unit(benchmark::kMicrosecond);
 BENCHMARK(MemsetFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(FlatSprites)->Unit(benchmark::kMicrosecond);
 BENCHMARK(GouraudTriangles)->Unit(benchmark::kMicrosecond);

@@ -33,27 +33,46 @@ struct Circuit
         dh   = static_cast<int>(Bits(display, 44, 11)) + 1;
     }
 
-    // RGBA of the buffer pixel shown at video position (vx, line), or false
-    // outside the circuit's display area.
-    bool Read(int vx, int line, uint32_t& rgba) const
+    // Buffer column for each picture column (-1 outside the display area),
+    // given the video position of each picture column.
+    void Columns(const int* vx, int* bufX) const
     {
-        if (!on || vx < dx || vx >= dx + dw || line < dy || line >= dy + dh)
+        for (unsigned px = 0; px < GS_PICTURE_WIDTH; ++px)
+            bufX[px] = (vx[px] < dx || vx[px] >= dx + dw) ? -1 : static_cast<int>((dbx + (vx[px] - dx) / magh) & 2047);
+    }
+
+    // RGBA of the picture row at video line `line`; false outside the area.
+    bool ReadLine(int line, const int* bufX, uint32_t* out, bool* has) const
+    {
+        if (!on || line < dy || line >= dy + dh)
             return false;
-        const unsigned x = dbx + static_cast<unsigned>((vx - dx) / magh);
-        const unsigned y = dby + static_cast<unsigned>((line - dy) / magv);
-        const uint32_t v = ReadPixel(psm, bp, bw, x, y);
-        switch (FormatOf(psm).store)
+        const Format&   f    = FormatOf(psm);
+        const uint32_t  y    = (dby + static_cast<unsigned>((line - dy) / magv)) & 2047;
+        const uint32_t  upp  = UnitsPerPage(f.store);
+        const uint32_t  base = bp * UnitsPerBlock(f.store) + (y >> f.pageHShift) * PageColumns(f, bw) * upp;
+        const uint32_t* row  = f.pageTable + ((y & ((1u << f.pageHShift) - 1)) << f.pageWShift);
+        const uint32_t  pwm  = (1u << f.pageWShift) - 1;
+        const uint32_t  mask = UnitMask(f.store);
+        for (unsigned px = 0; px < GS_PICTURE_WIDTH; ++px)
         {
-        case Store::Bits16:
-            rgba =
-                ((v & 31) << 3) | (((v >> 5) & 31) << 11) | (((v >> 10) & 31) << 19) | ((v & 0x8000) ? 0x80000000u : 0);
-            break;
-        case Store::Bits24:
-            rgba = v | 0x80000000u;
-            break;
-        default:
-            rgba = v;
-            break;
+            has[px] = bufX[px] >= 0;
+            if (!has[px])
+                continue;
+            const uint32_t x = static_cast<uint32_t>(bufX[px]);
+            const uint32_t v = ReadUnit(f.store, (base + (x >> f.pageWShift) * upp + row[x & pwm]) & mask);
+            switch (f.store)
+            {
+            case Store::Bits16:
+                out[px] = ((v & 31) << 3) | (((v >> 5) & 31) << 11) | (((v >> 10) & 31) << 19) |
+                          ((v & 0x8000) ? 0x80000000u : 0);
+                break;
+            case Store::Bits24:
+                out[px] = v | 0x80000000u;
+                break;
+            default:
+                out[px] = v;
+                break;
+            }
         }
         return true;
     }
@@ -85,33 +104,35 @@ void HOST_GsComposePicture()
         std::fill(s.picture.begin(), s.picture.end(), 0);
         return;
     }
+    int vx[GS_PICTURE_WIDTH], x1[GS_PICTURE_WIDTH], x2[GS_PICTURE_WIDTH];
+    for (unsigned px = 0; px < GS_PICTURE_WIDTH; ++px)
+        vx[px] = ref.dx + static_cast<int>(px) * ref.dw / static_cast<int>(GS_PICTURE_WIDTH);
+    c1.Columns(vx, x1);
+    c2.Columns(vx, x2);
+    uint32_t l1[GS_PICTURE_WIDTH], l2[GS_PICTURE_WIDTH];
+    bool     h1[GS_PICTURE_WIDTH], h2[GS_PICTURE_WIDTH];
     for (unsigned py = 0; py < GS_PICTURE_HEIGHT; ++py)
     {
-        const int line = ref.dy + static_cast<int>(py) * ref.dh / static_cast<int>(GS_PICTURE_HEIGHT);
+        const int  line = ref.dy + static_cast<int>(py) * ref.dh / static_cast<int>(GS_PICTURE_HEIGHT);
+        const bool any1 = c1.ReadLine(line, x1, l1, h1);
+        const bool any2 = !slbg && c2.ReadLine(line, x2, l2, h2);
         for (unsigned px = 0; px < GS_PICTURE_WIDTH; ++px)
         {
-            const int      vx = ref.dx + static_cast<int>(px) * ref.dw / static_cast<int>(GS_PICTURE_WIDTH);
-            uint32_t       p1 = 0, p2 = 0;
-            const bool     has1  = c1.Read(vx, line, p1);
-            const bool     has2  = !slbg && c2.Read(vx, line, p2);
-            const uint32_t lower = has2 ? p2 : bg;
-            uint32_t       rgb;
+            const bool     has1  = any1 && h1[px];
+            const uint32_t lower = (any2 && h2[px]) ? l2[px] : bg;
+            uint32_t       rgb   = lower;
             if (has1)
             {
                 // Circuit 1 over the lower layer, weighed by ALP or its own alpha.
-                const uint32_t a = mmod ? alp : (p1 >> 24);
-                rgb              = 0;
-                for (int sh = 0; sh < 24; sh += 8)
-                {
-                    const uint32_t top = (p1 >> sh) & 255, low = (lower >> sh) & 255;
-                    uint32_t       v = (top * a + low * (255 - (a > 255 ? 255 : a)) + 127) / 255;
-                    rgb |= (v > 255 ? 255 : v) << sh;
-                }
+                const uint32_t top = l1[px];
+                const uint32_t a   = mmod ? alp : (top >> 24);
+                // Two channels at a time; (x + 128 + ((x + 128) >> 8)) >> 8 rounds x / 255.
+                uint32_t rb = (top & 0xFF00FF) * a + (lower & 0xFF00FF) * (255 - a) + 0x00800080;
+                rb          = ((rb + ((rb >> 8) & 0x00FF00FF)) >> 8) & 0x00FF00FF;
+                uint32_t g  = ((top >> 8) & 255) * a + ((lower >> 8) & 255) * (255 - a) + 128;
+                g           = ((g + (g >> 8)) >> 8) & 255;
+                rgb         = rb | (g << 8);
             }
-            else if (has2 || c2.on)
-                rgb = has2 ? p2 : bg;
-            else
-                rgb = bg;
             out[0] = static_cast<uint8_t>(rgb);
             out[1] = static_cast<uint8_t>(rgb >> 8);
             out[2] = static_cast<uint8_t>(rgb >> 16);
