@@ -48,12 +48,16 @@ int CCompiledTextPart::ElementSize(int kind)
     {
     case KIND_BOOL:
     case KIND_S8:
-    case KIND_U8: return 1;
+    case KIND_U8:
+        return 1;
     case KIND_S16:
-    case KIND_U16: return 2;
+    case KIND_U16:
+        return 2;
     case KIND_S32:
-    case KIND_FLOAT: return 4;
-    default: return 0;
+    case KIND_FLOAT:
+        return 4;
+    default:
+        return 0;
     }
 }
 
@@ -68,8 +72,8 @@ bool CCompiledTextPart::Open(const void* record, const void* streamEnd)
 
     if (!Has(p, 2))
         return false;
-    const u8  header = p[0];
-    const int width  = header >> 6;
+    const u8  header   = p[0];
+    const int width    = header >> 6;
     const int lenBytes = width == 0 ? 0 : width == 1 ? 1 : width == 2 ? 2 : 4;
     const u8* q        = p + 2;
     if (!Has(q, lenBytes))
@@ -94,7 +98,7 @@ bool CCompiledTextPart::Open(const void* record, const void* streamEnd)
     if (length > 0x7FFFFFFFu || !Has(data, length))
         return false;
 
-    const int kind = header & 0x1F;
+    const int kind        = header & 0x1F;
     const u8* valueString = nullptr;
     if (kind == KIND_SECTION_VAL || kind == KIND_VALUE_LIST)
     {
@@ -139,12 +143,23 @@ bool CCompiledTextPart::Integer(int& v, int i) const
     const u8* e = m_Data + i * size;
     switch (m_Kind)
     {
-    case KIND_S8: v = (s8)e[0]; break;
-    case KIND_S16: v = (s16)ReadLE(e, 2); break;
-    case KIND_S32: v = (s32)ReadLE(e, 4); break;
-    case KIND_U8: v = e[0]; break;
-    case KIND_U16: v = (u16)ReadLE(e, 2); break;
-    default: return false;
+    case KIND_S8:
+        v = (s8)e[0];
+        break;
+    case KIND_S16:
+        v = (s16)ReadLE(e, 2);
+        break;
+    case KIND_S32:
+        v = (s32)ReadLE(e, 4);
+        break;
+    case KIND_U8:
+        v = e[0];
+        break;
+    case KIND_U16:
+        v = (u16)ReadLE(e, 2);
+        break;
+    default:
+        return false;
     }
     return true;
 }
@@ -403,8 +418,8 @@ bool CCompiledTextFileParser::GetNext()
         next = m_Part.m_Data;
     else
         next = static_cast<const u8*>(m_Part.Next());
-    m_Started      = true;
-    const u8* end  = m_Stream + m_StreamLength;
+    m_Started     = true;
+    const u8* end = m_Stream + m_StreamLength;
     if (!next || next >= end || !m_Part.Open(next, end))
     {
         m_Part.Initialize();
@@ -413,10 +428,7 @@ bool CCompiledTextFileParser::GetNext()
     return true;
 }
 
-const char* CCompiledTextFileParser::Name() const
-{
-    return (IsDone() || !m_Part.m_Name) ? "" : m_Part.m_Name;
-}
+const char* CCompiledTextFileParser::Name() const { return (IsDone() || !m_Part.m_Name) ? "" : m_Part.m_Name; }
 
 bool CCompiledTextFileParser::operator==(const char* name) const { return name && x_stricmp(Name(), name) == 0; }
 

@@ -28,8 +28,8 @@ enum ItemClass
 
 bool IsNumberChar(char c)
 {
-    return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == 'e' || c == 'E' || c == 'F' ||
-           c == 'Q' || c == 'N' || c == 'I' || c == 'A' || c == 'B' || c == '#';
+    return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == 'e' || c == 'E' || c == 'F' || c == 'Q' ||
+           c == 'N' || c == 'I' || c == 'A' || c == 'B' || c == '#';
 }
 
 bool IsSkipped(unsigned char c) { return c < 33 || c >= 128; }
@@ -272,10 +272,10 @@ void CTextFile::ReadTokenElement(int rawMode)
         if (rawMode == 0 && IsDelimiter(c))
         {
             ++m_Position;
-            m_ElementKind    = ELEMENT_DELIMITER;
-            m_Delimiter      = c;
-            m_ElementText[0] = c;
-            m_ElementText[1] = 0;
+            m_ElementKind     = ELEMENT_DELIMITER;
+            m_Delimiter       = c;
+            m_ElementText[0]  = c;
+            m_ElementText[1]  = 0;
             m_ElementUpper[0] = c;
             m_ElementUpper[1] = 0;
             if (c == '{')
@@ -445,9 +445,12 @@ int CTextFile::ZS_GetType()
         ++m_FormatCursor;
         switch (c)
         {
-        case 's': return SCAN_STRING;
-        case 'd': return SCAN_INT;
-        case 'f': return SCAN_FLOAT;
+        case 's':
+            return SCAN_STRING;
+        case 'd':
+            return SCAN_INT;
+        case 'f':
+            return SCAN_FLOAT;
         case 'l':
             if (*m_FormatCursor == 'f')
             {
@@ -457,7 +460,8 @@ int CTextFile::ZS_GetType()
             if (*m_FormatCursor)
                 ++m_FormatCursor;
             return SCAN_INT;
-        default: break;
+        default:
+            break;
         }
     }
     return SCAN_END;
@@ -484,7 +488,8 @@ bool CTextFile::ZS_GetString(int stringMode)
     int  n      = 0;
     char first  = m_Data[m_Position];
     int  cls    = stringMode ? ITEM_STRING : ITEM_INT;
-    auto Append = [&](char c) {
+    auto Append = [&](char c)
+    {
         if (n < SCAN_BUFFER_SIZE - 1)
             m_ScanBuffer[n++] = c;
         if (!stringMode && cls != ITEM_STRING)

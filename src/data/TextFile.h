@@ -26,8 +26,8 @@ public:
     };
     enum
     {
-        MAX_ELEMENT      = 1023, // longest element text
-        SCAN_BUFFER_SIZE = 2048,
+        MAX_ELEMENT       = 1023, // longest element text
+        SCAN_BUFFER_SIZE  = 2048,
         WRITE_BUFFER_SIZE = 4096,
     };
 
@@ -119,26 +119,26 @@ private:
     bool StoreText(const char* format, ...);
     void WriteTabs();
 
-    s32            m_Depth;
-    s32            m_ElementKind;
-    char           m_Delimiter;
-    char           m_ElementText[MAX_ELEMENT + 2];
-    char           m_ElementUpper[MAX_ELEMENT + 3];
-    f32            m_Float;
-    s32            m_Int;
-    s32            m_NumberKind;
-    const char*    m_FormatCursor;
-    char*          m_ScanBuffer;
-    unsigned int*  m_Output;
-    s32            m_DataLength;
-    s32            m_Position;
-    char*          m_Data;
-    char*          m_FileName;
-    bool           m_DataNotOwned;
-    bool           m_AtLineStart;
-    s32            m_WriteBufferSize;
-    char*          m_WriteBuffer;
-    bool           m_ShortFloats;
+    s32           m_Depth;
+    s32           m_ElementKind;
+    char          m_Delimiter;
+    char          m_ElementText[MAX_ELEMENT + 2];
+    char          m_ElementUpper[MAX_ELEMENT + 3];
+    f32           m_Float;
+    s32           m_Int;
+    s32           m_NumberKind;
+    const char*   m_FormatCursor;
+    char*         m_ScanBuffer;
+    unsigned int* m_Output;
+    s32           m_DataLength;
+    s32           m_Position;
+    char*         m_Data;
+    char*         m_FileName;
+    bool          m_DataNotOwned;
+    bool          m_AtLineStart;
+    s32           m_WriteBufferSize;
+    char*         m_WriteBuffer;
+    bool          m_ShortFloats;
     // Scanner item class of the last ZS_GetString.
     s32 m_ItemType;
 };

@@ -78,10 +78,7 @@ void CTextFileParser::Note(const char* context, const char* verdict) const
     m_DebugPrinter(verdict, context ? context : "", Name(), count, Value());
 }
 
-void CTextFileParser::NoteSuccess(const char* context) const
-{
-    Note(context, "   %s Accepted: '%s'%s = '%s'\n");
-}
+void CTextFileParser::NoteSuccess(const char* context) const { Note(context, "   %s Accepted: '%s'%s = '%s'\n"); }
 
 void CTextFileParser::NoteFailure(const char* context) const
 {
@@ -124,13 +121,20 @@ bool CTextFileParser::GetProperty(void* object, const CProperty& row)
     switch (row.type)
     {
     case CProperty::TYPE_INT:
-    case CProperty::TYPE_U32: return Get(reinterpret_cast<int*>(member));
-    case CProperty::TYPE_S8: return Get(reinterpret_cast<signed char*>(member));
-    case CProperty::TYPE_S16: return Get(reinterpret_cast<short*>(member));
-    case CProperty::TYPE_U8: return Get(reinterpret_cast<unsigned char*>(member));
-    case CProperty::TYPE_U16: return Get(reinterpret_cast<unsigned short*>(member));
-    case CProperty::TYPE_BOOL: return GetBoolean(reinterpret_cast<int*>(member));
-    case CProperty::TYPE_BOOL8: return GetBoolean(reinterpret_cast<unsigned char*>(member));
+    case CProperty::TYPE_U32:
+        return Get(reinterpret_cast<int*>(member));
+    case CProperty::TYPE_S8:
+        return Get(reinterpret_cast<signed char*>(member));
+    case CProperty::TYPE_S16:
+        return Get(reinterpret_cast<short*>(member));
+    case CProperty::TYPE_U8:
+        return Get(reinterpret_cast<unsigned char*>(member));
+    case CProperty::TYPE_U16:
+        return Get(reinterpret_cast<unsigned short*>(member));
+    case CProperty::TYPE_BOOL:
+        return GetBoolean(reinterpret_cast<int*>(member));
+    case CProperty::TYPE_BOOL8:
+        return GetBoolean(reinterpret_cast<unsigned char*>(member));
     case CProperty::TYPE_FLAG8:
     case CProperty::TYPE_FLAG16:
     case CProperty::TYPE_FLAG32:
@@ -140,7 +144,7 @@ bool CTextFileParser::GetProperty(void* object, const CProperty& row)
             return false;
         if (row.type == CProperty::TYPE_FLAG8)
         {
-            u8 mask = *static_cast<const u8*>(row.extra);
+            u8 mask                        = *static_cast<const u8*>(row.extra);
             *reinterpret_cast<u8*>(member) = on ? (u8)(*member | mask) : (u8)(*member & ~mask);
         }
         else if (row.type == CProperty::TYPE_FLAG16)
@@ -177,7 +181,8 @@ bool CTextFileParser::GetProperty(void* object, const CProperty& row)
         *reinterpret_cast<s32*>(member) = e->value;
         return true;
     }
-    case CProperty::TYPE_STRING: return Get(reinterpret_cast<x_std::string*>(member));
+    case CProperty::TYPE_STRING:
+        return Get(reinterpret_cast<x_std::string*>(member));
     case CProperty::TYPE_CHARS:
     {
         // The table gives the array's room in extra when it can (as an int);
@@ -217,7 +222,9 @@ bool CTextFileParser::GetProperty(void* object, const CProperty& row)
         ScaleVector(v, row.extra, 4);
         return true;
     }
-    case CProperty::TYPE_QUATERNION: return GetNext(reinterpret_cast<quaternion*>(member));
-    default: return false;
+    case CProperty::TYPE_QUATERNION:
+        return GetNext(reinterpret_cast<quaternion*>(member));
+    default:
+        return false;
     }
 }

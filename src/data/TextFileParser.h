@@ -13,27 +13,27 @@ struct CProperty
 {
     enum Type
     {
-        TYPE_NONE        = 0,
-        TYPE_INT         = 1,
-        TYPE_S8          = 2,
-        TYPE_S16         = 3,
-        TYPE_U32         = 4,
-        TYPE_U8          = 5,
-        TYPE_U16         = 6,
-        TYPE_UNUSED7     = 7,
-        TYPE_BOOL        = 8,
-        TYPE_BOOL8       = 9,
-        TYPE_FLAG8       = 10,
-        TYPE_FLAG16      = 11,
-        TYPE_FLAG32      = 12,
-        TYPE_FLOAT       = 13,
-        TYPE_ENUM        = 14,
-        TYPE_STRING      = 15,
-        TYPE_CHARS       = 16,
-        TYPE_VECTOR2     = 17,
-        TYPE_VECTOR3     = 18,
-        TYPE_VECTOR4     = 19,
-        TYPE_QUATERNION  = 20,
+        TYPE_NONE       = 0,
+        TYPE_INT        = 1,
+        TYPE_S8         = 2,
+        TYPE_S16        = 3,
+        TYPE_U32        = 4,
+        TYPE_U8         = 5,
+        TYPE_U16        = 6,
+        TYPE_UNUSED7    = 7,
+        TYPE_BOOL       = 8,
+        TYPE_BOOL8      = 9,
+        TYPE_FLAG8      = 10,
+        TYPE_FLAG16     = 11,
+        TYPE_FLAG32     = 12,
+        TYPE_FLOAT      = 13,
+        TYPE_ENUM       = 14,
+        TYPE_STRING     = 15,
+        TYPE_CHARS      = 16,
+        TYPE_VECTOR2    = 17,
+        TYPE_VECTOR3    = 18,
+        TYPE_VECTOR4    = 19,
+        TYPE_QUATERNION = 20,
     };
 
     struct CEnumeration
@@ -47,7 +47,7 @@ struct CProperty
     int         offset;
     const void* extra;
 
-    static const CProperty*     Find(const CProperty* table, const char* name);
+    static const CProperty*    Find(const CProperty* table, const char* name);
     static const CEnumeration* FindEnumeration(const char* name, const CEnumeration* table);
     static const CEnumeration* FindEnumeration(int value, const CEnumeration* table);
 };
@@ -61,15 +61,15 @@ public:
     CTextFileParser() {}
     virtual ~CTextFileParser() {}
 
-    virtual const char* FileName() const        = 0;
-    virtual bool        IsCompiled() const      = 0;
-    virtual bool        IsDone() const          = 0;
-    virtual bool        GetNext()               = 0;
-    virtual int         Indentation() const     = 0;
-    virtual int         FileIndentation() const = 0;
-    virtual const char* Name() const            = 0;
-    virtual int         Count() const           = 0;
-    virtual const char* Value() const           = 0;
+    virtual const char* FileName() const                   = 0;
+    virtual bool        IsCompiled() const                 = 0;
+    virtual bool        IsDone() const                     = 0;
+    virtual bool        GetNext()                          = 0;
+    virtual int         Indentation() const                = 0;
+    virtual int         FileIndentation() const            = 0;
+    virtual const char* Name() const                       = 0;
+    virtual int         Count() const                      = 0;
+    virtual const char* Value() const                      = 0;
     virtual bool        operator==(const char* name) const = 0;
     virtual bool        operator!=(const char* name) const = 0;
     virtual bool        HasValue(const char* value) const  = 0;
@@ -78,15 +78,15 @@ public:
     virtual const void* SectionData() const                = 0;
     virtual int         SectionDataLength() const          = 0;
 
-    virtual bool Get(double* v) const         = 0;
-    virtual bool Get(float* v) const          = 0;
-    virtual bool Get(int* v) const            = 0;
-    virtual bool Get(short* v) const          = 0;
-    virtual bool Get(signed char* v) const    = 0;
-    virtual bool Get(unsigned short* v) const = 0;
-    virtual bool Get(unsigned char* v) const  = 0;
-    virtual bool Get(x_std::string* v) const  = 0;
-    virtual bool GetBoolean(int* v) const     = 0;
+    virtual bool Get(double* v) const               = 0;
+    virtual bool Get(float* v) const                = 0;
+    virtual bool Get(int* v) const                  = 0;
+    virtual bool Get(short* v) const                = 0;
+    virtual bool Get(signed char* v) const          = 0;
+    virtual bool Get(unsigned short* v) const       = 0;
+    virtual bool Get(unsigned char* v) const        = 0;
+    virtual bool Get(x_std::string* v) const        = 0;
+    virtual bool GetBoolean(int* v) const           = 0;
     virtual bool GetBoolean(unsigned char* v) const = 0;
     virtual bool GetInteger(int* v) const           = 0;
 

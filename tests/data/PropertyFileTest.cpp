@@ -1,16 +1,14 @@
+#include "base/x_strfuncs.h"
 #include "data/CompiledTextFileParser.h"
 #include "data/PlainTextFileParser.h"
 #include "lib/PropCompiler.h"
 
-#include <gtest/gtest.h>
-
-#include "base/x_strfuncs.h"
-
+#include <algorithm>
 #include <cstdarg>
 #include <cstddef>
 #include <cstdio>
-#include <algorithm>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -68,13 +66,14 @@ TEST(PlainText, TokenizerTable)
         {"", {}},
         {"*A = 1\n*B = \"x\"", {{"A", "1", 0, 0}, {"B", "x", 0, 0}}},
         {"junk 1 2 *l_on = 1 more junk", {{"L_ON", "1", 0, 0}}},
-        {"*Flag = true", {{"FLAG", "", 0, 0}}},                                 // bare words give no value
-        {"*Pos[3] = { 1.0, 2.0, 3.0 }", {{"POS", "", 3, 0}}},                   // indexed names
-        {"*A = 1 ; note\n{ *B = 2 }", {{"A", "1", 0, 0}, {"B", "2", 0, 1}}},      // ';' skipped before the brace
-        {"*A = 1 # note\n{ *B = 2 }", {{"A", "1", 0, 0}, {"B", "2", 0, 1}}},      // '#' leaves it to the search
-        {"*A = { *B = { *C = \"deep\" } } *D = 4", {{"A", "", 0, 0}, {"B", "", 0, 1}, {"C", "deep", 0, 2}, {"D", "4", 0, 0}}},
-        {"*A = *B = 2 *C = 3", {{"A", "", 0, 0}, {"C", "3", 0, 0}}},             // a missing value swallows the next
-        {"*A = 1 * 5 = 2 *C = 3", {{"A", "1", 0, 0}}},                           // a number for a name ends the file
+        {"*Flag = true", {{"FLAG", "", 0, 0}}},                              // bare words give no value
+        {"*Pos[3] = { 1.0, 2.0, 3.0 }", {{"POS", "", 3, 0}}},                // indexed names
+        {"*A = 1 ; note\n{ *B = 2 }", {{"A", "1", 0, 0}, {"B", "2", 0, 1}}}, // ';' skipped before the brace
+        {"*A = 1 # note\n{ *B = 2 }", {{"A", "1", 0, 0}, {"B", "2", 0, 1}}}, // '#' leaves it to the search
+        {"*A = { *B = { *C = \"deep\" } } *D = 4",
+         {{"A", "", 0, 0}, {"B", "", 0, 1}, {"C", "deep", 0, 2}, {"D", "4", 0, 0}}},
+        {"*A = *B = 2 *C = 3", {{"A", "", 0, 0}, {"C", "3", 0, 0}}}, // a missing value swallows the next
+        {"*A = 1 * 5 = 2 *C = 3", {{"A", "1", 0, 0}}},               // a number for a name ends the file
         {"*S = \"two\nlines\"", {{"S", "two\nlines", 0, 0}}},
         {"*S = \"unterminated", {{"S", "unterminated", 0, 0}}},
         {"*N = 1e5", {{"N", "1e5", 0, 0}}},
@@ -98,8 +97,8 @@ TEST(PlainText, TokenizerTable)
 TEST(PlainText, TypedReads)
 {
     Plain p("*I = 2 *F = 2.5 *N = 1e5 *T = \"true\" *O = 1 *W = true *Q = \" 7 \"");
-    int   i  = 0;
-    float f  = 0;
+    int   i = 0;
+    float f = 0;
     ASSERT_TRUE(p.parser.GetNext());
     EXPECT_TRUE(p.parser.Get(&f));
     EXPECT_EQ(f, 2.0f);
@@ -188,8 +187,8 @@ TEST(PlainText, FloatToShortStr)
 
 TEST(CompiledText, WorkedExampleByteForByte)
 {
-    const unsigned char rec[] = {0x4A, 0x01, 0x0C, 0x03, 'P',  'o',  's',  0x00, 0x00, 0x00,
-                                 0x80, 0x3F, 0x00, 0x00, 0x00, 0x40, 0x00, 0x00, 0x40, 0x40};
+    const unsigned char     rec[] = {0x4A, 0x01, 0x0C, 0x03, 'P',  'o',  's',  0x00, 0x00, 0x00,
+                                     0x80, 0x3F, 0x00, 0x00, 0x00, 0x40, 0x00, 0x00, 0x40, 0x40};
     CCompiledTextFileParser p;
     ASSERT_TRUE(p.OpenStream(rec, sizeof(rec), "x"));
     ASSERT_TRUE(p.GetNext());
@@ -232,8 +231,8 @@ TEST(CompiledText, RecordKinds)
     float f;
     EXPECT_FALSE(r.Get(f, 0)); // integers are not floats
 
-    const unsigned char s8[] = {0x45, 0, 1, 1, 'b', 0, 0xFF};
-    const unsigned char u8[] = {0x48, 0, 1, 1, 'c', 0, 0xFF};
+    const unsigned char s8[]  = {0x45, 0, 1, 1, 'b', 0, 0xFF};
+    const unsigned char u8[]  = {0x48, 0, 1, 1, 'c', 0, 0xFF};
     const unsigned char s32[] = {0x47, 0, 4, 1, 'd', 0, 42, 0, 0, 0};
     int                 i;
     x_std::string       s;
@@ -287,7 +286,7 @@ TEST(CompiledText, SectionsAndWalkEnds)
     EXPECT_EQ(got[4].name, "Last");
 
     // A stream starting with an end record: decoded, then done.
-    const unsigned char end[] = {0x00, 0, 0, 0};
+    const unsigned char     end[] = {0x00, 0, 0, 0};
     CCompiledTextFileParser p;
     ASSERT_TRUE(p.OpenStream(end, sizeof(end), "e"));
     EXPECT_TRUE(p.GetNext());
@@ -317,10 +316,10 @@ TEST(PropertyFiles, PlainAndCompiledGiveTheSameEntries)
                              "*Pos[3] = { 1.0, 2.0, 3.0 }\n"
                              "*Names = { \"a\" \"bc\" }\n"
                              "*Links = \"on\" { *Cause = 4 *Inner = { *Deep = \"z\" } }\n";
-    Plain    p(text);
-    Compiled c(text);
-    auto     a = Entries(p.parser);
-    auto     b = Entries(c.parser);
+    Plain             p(text);
+    Compiled          c(text);
+    auto              a = Entries(p.parser);
+    auto              b = Entries(c.parser);
     ASSERT_EQ(a.size(), b.size());
     for (size_t i = 0; i < a.size(); ++i)
     {
@@ -365,28 +364,43 @@ struct Target
     quaternion     q;
 };
 
-const unsigned char  kMask8  = 0x04;
-const unsigned short kMask16 = 0x0100;
-const unsigned       kMask32 = 0x80000000u;
-const int            kChars  = 8;
-const float          kScale2 = 2.0f;
+const unsigned char           kMask8  = 0x04;
+const unsigned short          kMask16 = 0x0100;
+const unsigned                kMask32 = 0x80000000u;
+const int                     kChars  = 8;
+const float                   kScale2 = 2.0f;
 const CProperty::CEnumeration kEnum[] = {{"low", 1}, {"high", 9}, {nullptr, 0}};
 
-#define ROW(tag, type, member, extra) {tag, type, (int)offsetof(Target, member), extra}
+#define ROW(tag, type, member, extra)                                                                                  \
+    {                                                                                                                  \
+        tag, type, (int)offsetof(Target, member), extra                                                                \
+    }
 const CProperty kTable[] = {
-    ROW("I", CProperty::TYPE_INT, i, nullptr),         ROW("S8", CProperty::TYPE_S8, s8, nullptr),
-    ROW("S16", CProperty::TYPE_S16, s16, nullptr),     ROW("U32", CProperty::TYPE_U32, u32, nullptr),
-    ROW("U8", CProperty::TYPE_U8, u8, nullptr),        ROW("U16", CProperty::TYPE_U16, u16, nullptr),
-    ROW("B", CProperty::TYPE_BOOL, b, nullptr),        ROW("B8", CProperty::TYPE_BOOL8, b8, nullptr),
-    ROW("F8", CProperty::TYPE_FLAG8, f8, &kMask8),     ROW("F16", CProperty::TYPE_FLAG16, f16, &kMask16),
-    ROW("F32", CProperty::TYPE_FLAG32, f32, &kMask32), ROW("QRot", CProperty::TYPE_FLOAT, angle, &g_PropertyDegreesToRadians),
-    ROW("E", CProperty::TYPE_ENUM, e, kEnum),          ROW("EI", CProperty::TYPE_ENUM, e, nullptr),
-    ROW("Str", CProperty::TYPE_STRING, str, nullptr),  ROW("Chars", CProperty::TYPE_CHARS, chars, &kChars),
-    ROW("V2", CProperty::TYPE_VECTOR2, v2, &kScale2),  ROW("V3", CProperty::TYPE_VECTOR3, v3, nullptr),
-    ROW("V4", CProperty::TYPE_VECTOR4, v4, nullptr),   ROW("Q", CProperty::TYPE_QUATERNION, q, nullptr),
+    ROW("I", CProperty::TYPE_INT, i, nullptr),
+    ROW("S8", CProperty::TYPE_S8, s8, nullptr),
+    ROW("S16", CProperty::TYPE_S16, s16, nullptr),
+    ROW("U32", CProperty::TYPE_U32, u32, nullptr),
+    ROW("U8", CProperty::TYPE_U8, u8, nullptr),
+    ROW("U16", CProperty::TYPE_U16, u16, nullptr),
+    ROW("B", CProperty::TYPE_BOOL, b, nullptr),
+    ROW("B8", CProperty::TYPE_BOOL8, b8, nullptr),
+    ROW("F8", CProperty::TYPE_FLAG8, f8, &kMask8),
+    ROW("F16", CProperty::TYPE_FLAG16, f16, &kMask16),
+    ROW("F32", CProperty::TYPE_FLAG32, f32, &kMask32),
+    ROW("QRot", CProperty::TYPE_FLOAT, angle, &g_PropertyDegreesToRadians),
+    ROW("E", CProperty::TYPE_ENUM, e, kEnum),
+    ROW("EI", CProperty::TYPE_ENUM, e, nullptr),
+    ROW("Str", CProperty::TYPE_STRING, str, nullptr),
+    ROW("Chars", CProperty::TYPE_CHARS, chars, &kChars),
+    ROW("V2", CProperty::TYPE_VECTOR2, v2, &kScale2),
+    ROW("V3", CProperty::TYPE_VECTOR3, v3, nullptr),
+    ROW("V4", CProperty::TYPE_VECTOR4, v4, nullptr),
+    ROW("Q", CProperty::TYPE_QUATERNION, q, nullptr),
     ROW("I", CProperty::TYPE_S8, s8, nullptr), // a second row with the same tag never wins
-    ROW("Z0", CProperty::TYPE_NONE, i, nullptr),       ROW("Z7", CProperty::TYPE_UNUSED7, i, nullptr),
-    ROW("Z21", 21, i, nullptr),                        {nullptr, 0, 0, nullptr},
+    ROW("Z0", CProperty::TYPE_NONE, i, nullptr),
+    ROW("Z7", CProperty::TYPE_UNUSED7, i, nullptr),
+    ROW("Z21", 21, i, nullptr),
+    {nullptr, 0, 0, nullptr},
 };
 #undef ROW
 } // namespace
@@ -404,7 +418,7 @@ TEST(PropertyFiles, MemberTablesFillEveryTypeCode)
         t.f16 = 0xFFFF;
         Plain            plain(text);
         Compiled         compiled(text);
-        CTextFileParser& p = form ? (CTextFileParser&)compiled.parser : (CTextFileParser&)plain.parser;
+        CTextFileParser& p       = form ? (CTextFileParser&)compiled.parser : (CTextFileParser&)plain.parser;
         int              refused = 0;
         while (p.GetNext())
             refused += !p.GetProperty(&t, kTable);
@@ -433,7 +447,7 @@ TEST(PropertyFiles, MemberTablesFillEveryTypeCode)
     // A value outside the enumeration leaves the member and fails; a flag
     // that is no boolean fails; an empty table finds nothing; a finished
     // reader fills nothing.
-    Target          t{};
+    Target t{};
     t.e  = 5;
     t.f8 = 0x07;
     Plain           p("*E = \"middle\" *F8 = \"maybe\" *I = 3");

@@ -141,7 +141,9 @@ void ReadCompiled(const std::vector<unsigned char>& bytes, Nodes& roots)
         const bool list            = r.m_HasCount;
         switch (r.m_Kind)
         {
-        case CCompiledTextPart::KIND_SECTION: n->block = true; break;
+        case CCompiledTextPart::KIND_SECTION:
+            n->block = true;
+            break;
         case CCompiledTextPart::KIND_SECTION_VAL:
             n->block     = true;
             n->valueKind = VALUE_STRING;
@@ -200,7 +202,8 @@ void ReadCompiled(const std::vector<unsigned char>& bytes, Nodes& roots)
         case CCompiledTextPart::KIND_TABLE:
             n->note = "table " + std::to_string(r.TableColumnCount()) + " x " + std::to_string(r.TableRowCount());
             break;
-        default: break;
+        default:
+            break;
         }
         flat.push_back(std::move(n));
     }
@@ -223,8 +226,10 @@ std::string ValueText(const Node& n)
 {
     switch (n.valueKind)
     {
-    case VALUE_INT: return std::to_string(n.i);
-    case VALUE_FLOAT: return FloatText(n.f);
+    case VALUE_INT:
+        return std::to_string(n.i);
+    case VALUE_FLOAT:
+        return FloatText(n.f);
     case VALUE_STRING:
     {
         int    consumed = 0;
@@ -235,7 +240,8 @@ std::string ValueText(const Node& n)
             return n.s.find('.') != std::string::npos ? FloatText((float)d) : std::to_string(x_atoi(n.s.c_str()));
         return "\"" + n.s + "\"";
     }
-    default: return "";
+    default:
+        return "";
     }
 }
 
@@ -300,7 +306,8 @@ bool Emit(const Node& n, std::vector<unsigned char>& out, std::string& error)
     bool                       hasCount = n.count != 0;
     unsigned                   count    = (unsigned)n.count;
     std::vector<unsigned char> data;
-    auto                       PutValueString = [&](const std::string& s) -> bool {
+    auto                       PutValueString = [&](const std::string& s) -> bool
+    {
         if (s.size() > 255)
             return error = "value text longer than 255 characters at " + n.name, false;
         data.push_back((unsigned char)s.size());
@@ -308,9 +315,7 @@ bool Emit(const Node& n, std::vector<unsigned char>& out, std::string& error)
         data.push_back(0);
         return true;
     };
-    std::string valueText = n.valueKind == VALUE_STRING ? n.s
-                            : n.valueKind == VALUE_NONE ? ""
-                                                        : ValueText(n);
+    std::string valueText = n.valueKind == VALUE_STRING ? n.s : n.valueKind == VALUE_NONE ? "" : ValueText(n);
 
     if (!n.children.empty())
     {
@@ -412,7 +417,8 @@ bool Emit(const Node& n, std::vector<unsigned char>& out, std::string& error)
 bool IsCompiled(const std::vector<unsigned char>& bytes)
 {
     return bytes.size() >= 4 && bytes[0] == 0x01 &&
-           (!std::memcmp(&bytes[1], "atr", 3) || !std::memcmp(&bytes[1], "ati", 3) || !std::memcmp(&bytes[1], "par", 3));
+           (!std::memcmp(&bytes[1], "atr", 3) || !std::memcmp(&bytes[1], "ati", 3) ||
+            !std::memcmp(&bytes[1], "par", 3));
 }
 } // namespace
 
