@@ -104,6 +104,27 @@ void TexturedBilinearTriangles(benchmark::State& state)
     Report(state, kPixels, 1.2e9);
 }
 
+// The engine's usual 3D state: bilinear texture, Z test GEQUAL with Z
+// writes, alpha test GEQUAL 15 and (Cs - Cd) * As + Cd blending.
+void TexturedBlendedDepthTested(benchmark::State& state)
+{
+    SetupFrame();
+    for (unsigned y = 0; y < 256; ++y)
+        for (unsigned x = 0; x < 256; ++x)
+            HOST_GsWritePixel(420 * 32, 4, GS_PSMCT32, x, y, 0x40000000u | (x * 0x010203u + y * 0x030201u));
+    HOST_GsWriteReg(GS_TEX1_1, (1 << 5) | (1 << 6));
+    HOST_GsWriteReg(GS_TEX0_1, (420ull * 32) | (4ull << 14) | (8ull << 26) | (8ull << 30) | (1ull << 34));
+    HOST_GsWriteReg(GS_ZBUF_1, 280);
+    HOST_GsWriteReg(GS_TEST_1, 1 | (5 << 1) | (15 << 4) | (1 << 16) | (2 << 17));
+    HOST_GsWriteReg(GS_ALPHA_1, 0x44);
+    for (auto _ : state)
+    {
+        Quads(4 | (1 << 3) | (1 << 4) | (1 << 6) | (1 << 8), true);
+        benchmark::ClobberMemory();
+    }
+    Report(state, kPixels, 1.2e9);
+}
+
 void MemsetFrame(benchmark::State& state)
 {
     std::vector<unsigned char> frame(static_cast<size_t>(kPixels) * 4);
@@ -142,3 +163,4 @@ BENCHMARK(MemsetFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(FlatSprites)->Unit(benchmark::kMicrosecond);
 BENCHMARK(GouraudTriangles)->Unit(benchmark::kMicrosecond);
 BENCHMARK(TexturedBilinearTriangles)->Unit(benchmark::kMicrosecond);
+BENCHMARK(TexturedBlendedDepthTested)->Unit(benchmark::kMicrosecond);

@@ -428,6 +428,8 @@ void DrawSpan(const Setup& d, const SpanIn& in)
     // Blend: ((A - B) * C >> 7) + D per channel.
     if (d.abe)
     {
+        const int32_t ks = (d.ba == 0) - (d.bb == 0), kd = (d.ba == 1) - (d.bb == 1);
+        const int32_t ms = d.bd == 0, md = d.bd == 1;
         for (int i = 0; i < n; ++i)
         {
             const int32_t as = w.A[i];
@@ -449,16 +451,12 @@ void DrawSpan(const Setup& d, const SpanIn& in)
                 cd[2] = static_cast<int32_t>((dv >> 16) & 255);
                 ad    = fs == Store::Bits24 ? 0x80 : static_cast<int32_t>(dv >> 24);
             }
-            const int32_t cs[3] = {w.R[i], w.G[i], w.B[i]};
-            const int32_t c     = d.bc == 0 ? as : (d.bc == 1 ? ad : static_cast<int32_t>(d.fix));
+            const int32_t c = d.bc == 0 ? as : (d.bc == 1 ? ad : static_cast<int32_t>(d.fix));
+            // Each selector is Cs, Cd or 0: A - B and D as weights on Cs and Cd.
             int32_t       out[3];
+            const int32_t cs[3] = {w.R[i], w.G[i], w.B[i]};
             for (int k = 0; k < 3; ++k)
-            {
-                const int32_t a = d.ba == 0 ? cs[k] : (d.ba == 1 ? cd[k] : 0);
-                const int32_t b = d.bb == 0 ? cs[k] : (d.bb == 1 ? cd[k] : 0);
-                const int32_t e = d.bd == 0 ? cs[k] : (d.bd == 1 ? cd[k] : 0);
-                out[k]          = (((a - b) * c) >> 7) + e;
-            }
+                out[k] = (((ks * cs[k] + kd * cd[k]) * c) >> 7) + ms * cs[k] + md * cd[k];
             w.R[i] = out[0];
             w.G[i] = out[1];
             w.B[i] = out[2];
@@ -494,13 +492,23 @@ void DrawSpan(const Setup& d, const SpanIn& in)
 
     // Pack and store.
     const uint32_t fba = d.fba << 7;
-    if (fs == Store::Bits32 && d.fbmsk == 0 && !d.ate && !d.zWrite)
+    if (fs == Store::Bits32 && d.fbmsk == 0)
     {
         uint32_t* mem = reinterpret_cast<uint32_t*>(Mem());
         for (int i = 0; i < n; ++i)
-            if (w.flags[i] & kWriteFb)
-                mem[w.fOff[i]] = static_cast<uint32_t>(w.R[i]) | (static_cast<uint32_t>(w.G[i]) << 8) |
-                                 (static_cast<uint32_t>(w.B[i]) << 16) | ((static_cast<uint32_t>(w.A[i]) | fba) << 24);
+        {
+            const uint8_t fl = w.flags[i];
+            if (!(fl & kWriteFb))
+                continue;
+            const uint32_t v = static_cast<uint32_t>(w.R[i]) | (static_cast<uint32_t>(w.G[i]) << 8) |
+                               (static_cast<uint32_t>(w.B[i]) << 16) | ((static_cast<uint32_t>(w.A[i]) | fba) << 24);
+            uint32_t& dst = mem[w.fOff[i]];
+            dst           = (fl & kKeepA) ? (v & 0xFFFFFF) | (dst & 0xFF000000u) : v;
+        }
+        if (d.zWrite)
+            for (int i = 0; i < n; ++i)
+                if (w.flags[i] & kWriteZ)
+                    WriteUnit(d.zbuf.store, w.zOff[i], w.zv[i]);
         return;
     }
     for (int i = 0; i < n; ++i)
