@@ -25,14 +25,15 @@ void Iff::destroy()
         _STDIO_Close(m_pFile);
     m_pFile = nullptr;
     delete[] m_pName;
-    m_pName       = nullptr;
-    m_NumNodes    = 0;
-    m_DataOffset  = 0;
-    m_CurrentNode = -1;
-    m_Depth       = 0;
-    m_pImage      = nullptr;
-    m_pAddress    = nullptr;
-    m_ImageBytes  = -1;
+    m_pName         = nullptr;
+    m_NumNodes      = 0;
+    m_DataOffset    = 0;
+    m_CurrentNode   = -1;
+    m_Depth         = 0;
+    m_pImage        = nullptr;
+    m_pAddress      = nullptr;
+    m_ImageBytes    = -1;
+    m_SelectedChunk = -1;
 }
 
 bool Iff::SetName(const char* name)
@@ -193,6 +194,7 @@ int Iff::EnterForm(int index, const char* tag, int report, const char* failure)
         return 0;
     }
     m_Stack[m_Depth++] = index;
+    m_SelectedChunk    = -1;
     if (m_Depth == STACK_DEPTH)
         Fatal("Iff stack overflow (%d/%d) (%s)", m_Depth, STACK_DEPTH, GetName());
     m_CurrentNode = Child(index);
@@ -231,8 +233,9 @@ void Iff::exitForm()
         Fatal("Iff stack underflow (0/%d/%d)  (%s)", m_Depth, STACK_DEPTH, GetName());
         return;
     }
-    const int form = m_Stack[--m_Depth];
-    m_CurrentNode  = Next(form);
+    const int form  = m_Stack[--m_Depth];
+    m_CurrentNode   = Next(form);
+    m_SelectedChunk = -1;
 }
 
 int Iff::SelectChunk(int index, const char* tag, int report, const char* failure)
@@ -256,8 +259,9 @@ int Iff::SelectChunk(int index, const char* tag, int report, const char* failure
     }
     else if (m_pFile && _STDIO_Seek(m_pFile, n.offset, 0) != 0)
         Fatal("Iff::seekChunk !seek to %d file position (%s)", n.offset, GetName());
-    m_CurrentNode = index;
-    m_DataOffset  = n.offset;
+    m_CurrentNode   = index;
+    m_SelectedChunk = index;
+    m_DataOffset    = n.offset;
     return 1;
 }
 
@@ -299,8 +303,9 @@ void Iff::exitChunk()
         Fatal("exitChunk !in chunk");
         return;
     }
-    m_CurrentNode = Next(m_CurrentNode);
-    m_DataOffset  = 0;
+    m_CurrentNode   = Next(m_CurrentNode);
+    m_DataOffset    = 0;
+    m_SelectedChunk = -1;
 }
 
 int Iff::chunkLength()
@@ -318,7 +323,8 @@ int Iff::readMisc(void* destination, int bytes)
     if (bytes <= 0)
         return 0;
     u8* out = (u8*)destination;
-    if (!IsChunk(m_CurrentNode))
+    // Only a chunk found by a chunk search has its data positioned.
+    if (!IsChunk(m_CurrentNode) || m_SelectedChunk != m_CurrentNode)
     {
         Fatal("readMisc not in a chunk (%s)", GetName());
         std::memset(out, 0, (size_t)bytes);

@@ -95,6 +95,7 @@ private:
     const u8*     m_pImage             = nullptr;
     const u8*     m_pAddress           = nullptr;
     int           m_ImageBytes         = -1; // -1: not known
+    int           m_SelectedChunk      = -1; // the chunk whose data the reads address
 
     static char str[5];
 };

@@ -337,9 +337,10 @@ void CTreeFileManager::CleanFileName(const char* source, char* destination)
 
 bool CTreeFileManager::ResolveClean(const char* cleaned, Resolved& out) const
 {
+    const u32 hash = NameKey(cleaned); // once for every archive searched
     for (const Mounted& m : m_Trees)
     {
-        const int index = m.tree->FindFileByName(cleaned);
+        const int index = m.tree->FindFileByHash(hash);
         if (index < 0)
             continue;
         const CFileEntry& e    = m.tree->GetEntry(index);

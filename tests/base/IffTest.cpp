@@ -188,12 +188,17 @@ TEST_F(IffReader, WalksFormsAndChunksByTag)
     }
 }
 
-TEST_F(IffReader, ExitChunkOnAFormReportsAndStays)
+TEST_F(IffReader, ReadsAndExitsNeedTheRightNode)
 {
     const std::vector<u8> image = Build(kFont);
     Iff                   iff;
     ASSERT_EQ(iff.open("font", image.data()), 1);
     ASSERT_EQ(iff.seekForm("Font"), 1);
+    // The current node is a chunk now, but no chunk search positioned its data.
+    u32 word = 5;
+    EXPECT_EQ(iff.readMisc(word), 0);
+    EXPECT_EQ(word, 0u);
+    EXPECT_TRUE(Reported("readMisc not in a chunk"));
     ASSERT_EQ(iff.seekChunk("Name"), 1);
     iff.exitChunk();
     const int form = iff.GetCurrentNode(); // the first Glyp

@@ -297,10 +297,12 @@ void TOOLS_WriteIff(const TOOLS_IffFile& file, std::vector<u8>& out)
 
 namespace
 {
-void DumpLevel(Iff& iff, int depth, std::string& out)
+// A well-formed table visits each node once; a damaged one that links back
+// into itself stops when the budget is spent.
+void DumpLevel(Iff& iff, int depth, std::string& out, int& budget)
 {
     char line[256];
-    for (int steps = 0; iff.GetCurrentNode() >= 0 && steps < iff.GetNodeCount(); ++steps)
+    while (iff.GetCurrentNode() >= 0 && budget-- > 0)
     {
         const Iff::Node*  n      = iff.GetNode(iff.GetCurrentNode());
         const std::string tag    = Iff::u32ToString(n->tag);
@@ -311,7 +313,7 @@ void DumpLevel(Iff& iff, int depth, std::string& out)
             out += line;
             if (!iff.seekNextForm(tag.c_str(), 0))
                 return;
-            DumpLevel(iff, depth + 1, out);
+            DumpLevel(iff, depth + 1, out, budget);
             iff.exitForm();
             continue;
         }
@@ -338,5 +340,6 @@ void DumpLevel(Iff& iff, int depth, std::string& out)
 void TOOLS_DumpIff(Iff& iff, std::string& out)
 {
     out.clear();
-    DumpLevel(iff, 0, out);
+    int budget = iff.GetNodeCount();
+    DumpLevel(iff, 0, out, budget);
 }
