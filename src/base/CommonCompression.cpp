@@ -3,6 +3,7 @@
 #include "base/AHuff.h"
 #include "base/LZW.h"
 #include "base/x_crc32.h"
+#include "base/x_memory.h"
 #include "base/x_printf.h"
 
 #include <cstring>
@@ -150,10 +151,10 @@ void* zcalloc(void*, unsigned int count, unsigned int size)
     const u64 bytes = (u64)count * size;
     if (bytes > 0x7FFFFFFFu)
         return nullptr;
-    return ::operator new((size_t)bytes, std::nothrow);
+    return x_fn_malloc((int)bytes, __FILE__, __LINE__);
 }
 
-void zcfree(void*, void* p) { ::operator delete(p); }
+void zcfree(void*, void* p) { x_free(p); }
 
 int zuncompress(u8* output, u32* outSize, const u8* input, u32 inputSize)
 {
