@@ -125,6 +125,41 @@ void TexturedBlendedDepthTested(benchmark::State& state)
     Report(state, kPixels, 1.2e9);
 }
 
+// Text-like load: 8 x 8 sprites from a 4-bit CLUT texture; shows the cost
+// per primitive.
+void SmallTexturedSprites(benchmark::State& state)
+{
+    SetupFrame();
+    for (unsigned y = 0; y < 128; ++y)
+        for (unsigned x = 0; x < 128; ++x)
+            HOST_GsWritePixel(420 * 32, 2, GS_PSMT4, x, y, (x ^ y) & 15);
+    for (unsigned i = 0; i < 16; ++i)
+        HOST_GsWritePixel(422 * 32, 1, GS_PSMCT32, i % 8, i / 8, 0x80000000u | (i * 0x111111u));
+    HOST_GsWriteReg(GS_TEX0_1, (420ull * 32) | (2ull << 14) | (20ull << 20) | (7ull << 26) | (7ull << 30) |
+                                   (1ull << 34) | (422ull * 32 << 37) | (1ull << 61));
+    HOST_GsWriteReg(GS_ALPHA_1, 0x44);
+    int sprites = 0;
+    for (auto _ : state)
+    {
+        sprites = 0;
+        HOST_GsWriteReg(GS_PRIM, 6 | (1 << 4) | (1 << 6) | (1 << 8));
+        for (int y = 0; y < 64; y += 8)
+            for (int x = 0; x < kW; x += 8, ++sprites)
+            {
+                const u64 u = static_cast<u64>((x & 127) * 16), v = static_cast<u64>((y & 127) * 16);
+                HOST_GsWriteReg(GS_RGBAQ, 0x80808080);
+                HOST_GsWriteReg(GS_UV, u | (v << 16));
+                HOST_GsWriteReg(GS_XYZ2, Xyz(x, y));
+                HOST_GsWriteReg(GS_UV, (u + 128) | ((v + 128) << 16));
+                HOST_GsWriteReg(GS_XYZ2, Xyz(x + 8, y + 8));
+            }
+        benchmark::ClobberMemory();
+    }
+    state.counters["prims/s"] = benchmark::Counter(
+        static_cast<double>(sprites) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    Report(state, sprites * 64.0, 1.2e9);
+}
+
 void MemsetFrame(benchmark::State& state)
 {
     std::vector<unsigned char> frame(static_cast<size_t>(kPixels) * 4);
@@ -164,3 +199,4 @@ BENCHMARK(FlatSprites)->Unit(benchmark::kMicrosecond);
 BENCHMARK(GouraudTriangles)->Unit(benchmark::kMicrosecond);
 BENCHMARK(TexturedBilinearTriangles)->Unit(benchmark::kMicrosecond);
 BENCHMARK(TexturedBlendedDepthTested)->Unit(benchmark::kMicrosecond);
+BENCHMARK(SmallTexturedSprites)->Unit(benchmark::kMicrosecond);

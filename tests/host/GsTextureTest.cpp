@@ -275,3 +275,17 @@ TEST(GsTexture, SeesEveryWriteToTheTexturePages)
     TexSprite(4, 0, 1, 1, 0, 0, 1, 1);
     EXPECT_EQ(Px(4, 0), green);
 }
+
+TEST(GsTexture, ResetForgetsTheResolvedClut)
+{
+    // Same CLUT key before and after a reset, different contents.
+    for (uint32_t colour : {0x80000011u, 0x80000022u})
+    {
+        SetupDraw();
+        HOST_GsWritePixel(kTbp, 2, GS_PSMT4, 0, 0, 0);
+        HOST_GsWritePixel(kCbp, 1, GS_PSMCT32, 0, 0, colour);
+        Reg(GS_TEX0_1, Tex0(kTbp, 2, GS_PSMT4, 0, 0, 1, 1, kCbp, 0, 0, 1));
+        TexSprite(0, 0, 1, 1, 0, 0, 1, 1);
+        EXPECT_EQ(Px(0, 0), colour);
+    }
+}

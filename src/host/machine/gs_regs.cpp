@@ -259,8 +259,12 @@ void ResetDrawing()
     HostGsPrivRegs       priv = {};
     std::vector<uint8_t> picture;
     picture.swap(s.picture);
-    s      = State();
-    s.priv = priv;
+    const uint32_t clutGeneration = s.clutGeneration;
+    s                             = State();
+    s.priv                        = priv;
+    // Keep counting, so a CLUT resolved before the reset is never taken
+    // for one loaded after it.
+    s.clutGeneration = clutGeneration + 1;
     std::memset(picture.data(), 0, picture.size());
     s.picture.swap(picture);
 }
