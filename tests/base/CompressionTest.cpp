@@ -1,6 +1,7 @@
 #include "base/AHuff.h"
 #include "base/CommonCompression.h"
 #include "base/LZW.h"
+#include "base/x_printf.h"
 #include "lib/CompressionWriter.h"
 
 #include <algorithm>
@@ -133,10 +134,13 @@ TEST(Compression, CrcMismatchFailsWithTheLastZlibError)
     const std::vector<u8> in = Sample(5000);
     std::vector<u8>       out;
 
+    static std::string s_Printed;
+    x_SetPrintCapture([](const char* text) { s_Printed += text; });
     std::vector<u8> zip = Pack(TOOLS_COMPRESS_ZIP, in, 0);
     zip[8] ^= 1; // the stored CRC
     EXPECT_FALSE(Unpack(zip, out, (u32)in.size()));
-    EXPECT_STREQ(CommonCompressionErrorCodes[CommonCompression::LastError()], "None");
+    x_SetPrintCapture(nullptr);
+    EXPECT_EQ(s_Printed, "FATAL ERROR: Decompression failure - Error None\n");
 
     zip = Pack(TOOLS_COMPRESS_ZIP, in, 0);
     zip[zip.size() / 2] ^= 0xFF; // the deflate data
