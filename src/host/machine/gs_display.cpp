@@ -53,6 +53,18 @@ struct Circuit
         const uint32_t* row  = f.pageTable + ((y & ((1u << f.pageHShift) - 1)) << f.pageWShift);
         const uint32_t  pwm  = (1u << f.pageWShift) - 1;
         const uint32_t  mask = UnitMask(f.store);
+        if (f.store == Store::Bits32)
+        {
+            const uint32_t* mem = reinterpret_cast<const uint32_t*>(Mem());
+            for (unsigned px = 0; px < GS_PICTURE_WIDTH; ++px)
+            {
+                const int x       = bufX[px];
+                has[px]           = x >= 0;
+                const uint32_t ux = static_cast<uint32_t>(x) & 2047;
+                out[px]           = mem[(base + (ux >> f.pageWShift) * upp + row[ux & pwm]) & mask];
+            }
+            return true;
+        }
         for (unsigned px = 0; px < GS_PICTURE_WIDTH; ++px)
         {
             has[px] = bufX[px] >= 0;
