@@ -50,6 +50,7 @@ TEST(GsPixel, BlendFormula)
         {"Cs*FIX+Cd wraps", Alpha(0, 2, 2, 1, 0x80), false, false, false, 0x40A06020},
         {"(Cd-Cs)*Ad", Alpha(1, 0, 1, 2, 0), true, false, false, 0x40002000},
         {"Cd-Cd*FIX", Alpha(2, 1, 2, 1, 0x40), true, false, false, 0x40102030},
+        {"(Cd-Cs)*FIX+Cs", Alpha(1, 0, 2, 0, 0x40), true, false, false, 0x40503090},
         {"PABE skips low alpha", Alpha(0, 1, 0, 1, 0), true, true, false, 0x408020C0},
         {"FBA sets alpha bit", Alpha(0, 1, 0, 1, 0), true, false, true, 0xC0503090},
     };
