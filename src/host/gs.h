@@ -146,9 +146,11 @@ const HostGsPrivRegs& HOST_GsPrivRegs();
 // Called at each vertical blank: flips CSR.FIELD.
 void HOST_GsVSync();
 
-// The shown picture: after each flip, the read circuits PMODE enables are
-// read from DISPFB through DISPLAY, blended, and put into a 640 x 448 RGB
-// image (3 bytes a pixel, rows top down).
+// The shown picture: call HOST_GsComposePicture after each flip. The read
+// circuits PMODE enables are read from DISPFB through DISPLAY, circuit 1
+// blended over circuit 2 (or BGCOLOR), into a 640 x 448 RGB image (3 bytes
+// a pixel, rows top down) covering circuit 2's display area (circuit 1's
+// when only it is on).
 enum : unsigned
 {
     GS_PICTURE_WIDTH  = 640,
@@ -165,7 +167,7 @@ unsigned             HOST_GsPicturePixel(unsigned x, unsigned y); // 0xRRGGBB
 // ABGR 1555, 4 or 8-bit indices, depth).
 unsigned       HOST_GsReadPixel(unsigned bp, unsigned bw, unsigned psm, unsigned x, unsigned y);
 void           HOST_GsWritePixel(unsigned bp, unsigned bw, unsigned psm, unsigned x, unsigned y, unsigned value);
-unsigned char* HOST_GsLocalMemory(); // 4 MiB
+unsigned char* HOST_GsLocalMemory(); // 4 MiB; the model treats every call as a write to all of it
 
 // Register trace, for golden-trace tests. Privileged writes carry
 // GS_TRACE_PRIV | offset; IMAGE data is recorded as HWREG writes of 64 bits.
