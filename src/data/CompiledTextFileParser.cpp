@@ -207,48 +207,19 @@ bool CCompiledTextPart::Get(double& v, int i) const
     return Floats(&f, 1, i) ? (v = f, true) : false;
 }
 
-bool CCompiledTextPart::Get(vector2& v, int i) const
-{
-    float f[2];
-    if (m_Length != 8 || !Floats(f, 2, i))
-        return false;
-    v.x = f[0];
-    v.y = f[1];
-    return true;
-}
+// A vector read needs a float record of exactly the vector's size.
+bool CCompiledTextPart::Get(vector2& v, int i) const { return Vector(&v.x, 2, i); }
+bool CCompiledTextPart::Get(vector3& v, int i) const { return Vector(&v.x, 3, i); }
+bool CCompiledTextPart::Get(vector4& v, int i) const { return Vector(&v.x, 4, i); }
+bool CCompiledTextPart::Get(quaternion& v, int i) const { return Vector(&v.x, 4, i); }
 
-bool CCompiledTextPart::Get(vector3& v, int i) const
-{
-    float f[3];
-    if (m_Length != 12 || !Floats(f, 3, i))
-        return false;
-    v.x = f[0];
-    v.y = f[1];
-    v.z = f[2];
-    return true;
-}
-
-bool CCompiledTextPart::Get(vector4& v, int i) const
+bool CCompiledTextPart::Vector(float* out, int n, int i) const
 {
     float f[4];
-    if (m_Length != 16 || !Floats(f, 4, i))
+    if (m_Length != n * 4 || !Floats(f, n, i))
         return false;
-    v.x = f[0];
-    v.y = f[1];
-    v.z = f[2];
-    v.w = f[3];
-    return true;
-}
-
-bool CCompiledTextPart::Get(quaternion& v, int i) const
-{
-    float f[4];
-    if (m_Length != 16 || !Floats(f, 4, i))
-        return false;
-    v.x = f[0];
-    v.y = f[1];
-    v.z = f[2];
-    v.w = f[3];
+    for (int k = 0; k < n; ++k)
+        out[k] = f[k];
     return true;
 }
 

@@ -75,6 +75,7 @@ public:
 private:
     bool Integer(int& v, int i) const;
     bool Floats(float* out, int n, int i) const;
+    bool Vector(float* out, int n, int i) const;
     int  ListBytes() const;
 };
 

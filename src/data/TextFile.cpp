@@ -614,50 +614,27 @@ bool CTextFile::Get(unsigned int* v)
     return true;
 }
 
-bool CTextFile::Get(vector2* v)
+namespace
 {
-    float a, b;
-    if (fastsscanf("%f %f", &a, &b) != 2)
+// Reads n floats with one scan; the destination changes only when all came.
+template <typename T> bool ScanFloats(CTextFile& f, T* v, int n)
+{
+    float c[4];
+    int   got = n == 2   ? f.fastsscanf("%f %f", &c[0], &c[1])
+                : n == 3 ? f.fastsscanf("%f %f %f", &c[0], &c[1], &c[2])
+                         : f.fastsscanf("%f %f %f %f", &c[0], &c[1], &c[2], &c[3]);
+    if (got != n)
         return false;
-    v->x = a;
-    v->y = b;
+    for (int i = 0; i < n; ++i)
+        (&v->x)[i] = c[i];
     return true;
 }
+} // namespace
 
-bool CTextFile::Get(vector3* v)
-{
-    float a, b, c;
-    if (fastsscanf("%f %f %f", &a, &b, &c) != 3)
-        return false;
-    v->x = a;
-    v->y = b;
-    v->z = c;
-    return true;
-}
-
-bool CTextFile::Get(vector4* v)
-{
-    float a, b, c, d;
-    if (fastsscanf("%f %f %f %f", &a, &b, &c, &d) != 4)
-        return false;
-    v->x = a;
-    v->y = b;
-    v->z = c;
-    v->w = d;
-    return true;
-}
-
-bool CTextFile::Get(quaternion* v)
-{
-    float a, b, c, d;
-    if (fastsscanf("%f %f %f %f", &a, &b, &c, &d) != 4)
-        return false;
-    v->x = a;
-    v->y = b;
-    v->z = c;
-    v->w = d;
-    return true;
-}
+bool CTextFile::Get(vector2* v) { return ScanFloats(*this, v, 2); }
+bool CTextFile::Get(vector3* v) { return ScanFloats(*this, v, 3); }
+bool CTextFile::Get(vector4* v) { return ScanFloats(*this, v, 4); }
+bool CTextFile::Get(quaternion* v) { return ScanFloats(*this, v, 4); }
 
 bool CTextFile::Get(char* buffer, int bufferBytes)
 {
