@@ -10,6 +10,7 @@
 #include "engine/x_MultiStream.h"
 #include "game/app.h"
 #include "host/host.h"
+#include "host/picture.h"
 
 int main(int argc, char** argv)
 {
@@ -42,5 +43,6 @@ int main(int argc, char** argv)
         x_Kill();
     } while (g_PS2_RestartCodeOnApplicationQuit);
     HOST_WriteRunOutputs();
+    HOST_PrintRunSummary();
     return 0;
 }

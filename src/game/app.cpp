@@ -1,9 +1,84 @@
 #include "game/app.h"
 
+#include "base/AUX_Bitmap.h"
+#include "base/x_bitmap.h"
+#include "base/x_stdio.h"
+#include "engine/InputManager.h"
+#include "engine/PS2_Engine.h"
+#include "engine/view.h"
+#include "host/host.h"
+#include "host/picture.h"
 #include "rules/CorvaneMemory.h"
 
 void BrenInitialize() { HandleFirstChanceGameInitialization(); }
 
-// The engine and the game object are not up yet: nothing runs between boot
-// and shut-down.
-int BrenMain(int, char**) { return 0; }
+namespace
+{
+// The game's screenshot command: the shown frame as BMP and TGA files.
+void SaveScreenshot()
+{
+    x_bitmap shot;
+    if (!ENG_Screenshot(shot))
+        return;
+    // The disc layers serve every name; screenshots go to the development
+    // host, so the host defaults are put in front while they are written.
+    x_fn_Open          open;
+    x_fn_Close         close;
+    x_fn_Read          read;
+    x_fn_Write         write;
+    x_fn_Flush         flush;
+    x_fn_Seek          seek;
+    x_fn_Tell          tell;
+    x_fn_FnEOF         eof;
+    x_fn_FileLength    length;
+    x_fn_AsyncLoad     asyncLoad;
+    x_fn_AsyncRead     asyncRead;
+    x_fn_AsyncReadDone asyncDone;
+    x_fn_ReadsQueued   queued;
+    x_fn_Synchronize   sync;
+    x_fn_ResolveFile   resolve;
+    x_fn_FileExists    exists;
+    x_GetIOHandlers(open, close, read, write, flush, seek, tell, eof, length, asyncLoad, asyncRead, asyncDone, queued,
+                    sync, resolve, exists);
+    x_SetIOHandlers(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                    nullptr, nullptr, nullptr, nullptr, nullptr);
+    if (AUXBMP_SaveBitmap(shot, "screenshot.bmp") == 1)
+        HOST_NoteFileWritten(HOST_Config().outDir + "/screenshot.bmp");
+    if (AUXBMP_SaveBitmap(shot, "screenshot.tga") == 1)
+        HOST_NoteFileWritten(HOST_Config().outDir + "/screenshot.tga");
+    x_SetIOHandlers(open, close, read, write, flush, seek, tell, eof, length, asyncLoad, asyncRead, asyncDone, queued,
+                    sync, resolve, exists);
+}
+} // namespace
+
+// Until the game object exists the frame loop draws nothing of its own and
+// quits after the requested number of frames.
+int BrenMain(int, char**)
+{
+    PS2_PrepDListSize(0xE0000);
+    PS2_PrepGifListSize(0x40000);
+    ENG_Activate(640, 448, 1, 0x20000);
+
+    view baseView;
+    baseView.SetZLimits(0.25f, 10000.0f);
+    baseView.SetViewport(0, 0, 640, 448);
+    CInputManager::Install();
+
+    HOST_RunStart();
+    const HostConfig& cfg = HOST_Config();
+    for (int frame = 0; cfg.frames < 0 || frame < cfg.frames; ++frame)
+    {
+        CInputManager::Update();
+        ENG_BeginRenderMode();
+        ENG_EndRenderMode();
+        ENG_SetActiveView(baseView);
+        // With pictures asked for, the last frame is also saved the game's way.
+        if (cfg.shotEvery > 0 && frame == cfg.frames - 1)
+            SaveScreenshot();
+        ENG_PageFlip();
+    }
+
+    CInputManager::Remove();
+    ENG_Deactivate();
+    return 0;
+}

@@ -3,3 +3,5 @@
 void FlushCache(int) {}
 
 void SyncDCache(void*, void*) {}
+
+void ExpandScratchPad(unsigned int) {}

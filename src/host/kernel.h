@@ -23,3 +23,8 @@ int DisableIntc(int cause);
 // Disable and enable interrupts; each returns whether they were enabled.
 int DI();
 int EI();
+
+// Makes the scratch-pad's expanded mapping available at ADDRESS; the host's
+// scratch-pad is a plain buffer, so only the call's place in the sequence
+// remains.
+void ExpandScratchPad(unsigned int address);

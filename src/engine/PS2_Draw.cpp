@@ -1,0 +1,4 @@
+#include "engine/PS2_Draw.h"
+
+void DRAW_Init() {}
+void DRAW_SetMode(u32) {}

@@ -1,0 +1,87 @@
+#include "host/picture.h"
+
+#include "host/frame.h"
+#include "host/gs.h"
+#include "host/host.h"
+#include "host/timer.h"
+
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#endif
+#include <stb/stb_image_write.h>
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+std::vector<std::string> s_Files;
+Clock::time_point        s_Start      = Clock::now();
+int                      s_StartFrame = 0;
+} // namespace
+
+bool HOST_WritePng(const std::string& path, const unsigned char* rgb, int width, int height)
+{
+    return stbi_write_png(path.c_str(), width, height, 3, rgb, width * 3) != 0;
+}
+
+bool HOST_WriteShownPicture(const std::string& path)
+{
+    HOST_GsComposePicture();
+    if (!HOST_WritePng(path, HOST_GsPicture(), GS_PICTURE_WIDTH, GS_PICTURE_HEIGHT))
+    {
+        std::fprintf(stderr, "corvane: cannot write %s\n", path.c_str());
+        return false;
+    }
+    HOST_NoteFileWritten(path);
+    return true;
+}
+
+void HOST_FrameShown()
+{
+    HOST_FrameAdvance();
+    HOST_TimerAdvanceFrame();
+    const HostConfig& cfg = HOST_Config();
+    const int         n   = HOST_FrameNumber();
+    if (cfg.shotEvery > 0 && n % cfg.shotEvery == 0)
+    {
+        char name[32];
+        std::snprintf(name, sizeof name, "frame_%05d.png", n);
+        HOST_WriteShownPicture(cfg.outDir + "/" + name);
+    }
+}
+
+void HOST_NoteFileWritten(const std::string& path) { s_Files.push_back(path); }
+
+int HOST_FilesWritten() { return (int)s_Files.size(); }
+
+void HOST_RunStart()
+{
+    s_Start      = Clock::now();
+    s_StartFrame = HOST_FrameNumber();
+}
+
+void HOST_PrintRunSummary()
+{
+    const double secs   = std::chrono::duration<double>(Clock::now() - s_Start).count();
+    const int    frames = HOST_FrameNumber() - s_StartFrame;
+    std::printf("run: %d frames in %.2f s (%.1f frames per second), %d files written\n", frames, secs,
+                secs > 0 ? frames / secs : 0.0, HOST_FilesWritten());
+}
+
+void HOST_PictureReset()
+{
+    s_Files.clear();
+    HOST_RunStart();
+}

@@ -1,0 +1,29 @@
+// The shown picture on the host side: PNG frame dumps every N frames
+// (`--shots N`) and the run summary printed at the end of a run.
+#pragma once
+
+#include <string>
+
+// Writes a W x H RGB image (3 bytes a pixel, rows top down) as a PNG file.
+bool HOST_WritePng(const std::string& path, const unsigned char* rgb, int width, int height);
+
+// Composes the picture the GS shows now and writes it to PATH.
+bool HOST_WriteShownPicture(const std::string& path);
+
+// Called by the engine once per frame flip, after the new frame is shown: the
+// host frame counter and the fixed-step clock move on, and every
+// HOST_Config().shotEvery frames the shown picture goes to
+// OUT/frame_NNNNN.png.
+void HOST_FrameShown();
+
+// Files the run wrote that the summary lists.
+void HOST_NoteFileWritten(const std::string& path);
+int  HOST_FilesWritten();
+
+// Starts the wall clock of the run summary.
+void HOST_RunStart();
+// "run: N frames in S s (F frames per second), K files written".
+void HOST_PrintRunSummary();
+
+// Forgets the noted files and restarts the clock (tests).
+void HOST_PictureReset();

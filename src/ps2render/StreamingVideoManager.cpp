@@ -1,0 +1,3 @@
+#include "ps2render/StreamingVideoManager.h"
+
+CStreamingVideoManager* g_pStreamingVideoManager = nullptr;
