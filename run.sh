@@ -10,9 +10,11 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DCORVANE_TESTS=OFF >/de
 cmake --build build
 ./build/tools/datatool disc sample build/disc
 
-args=(--disc build/disc --out out --fixed-step --frames 600)
+rm -rf out
+args=(--disc build/disc --out out --fixed-step --frames 600 --shots 60)
 [ $# -gt 0 ] && args+=("$@")
 echo "running: build/src/corvane ${args[*]}"
-./build/src/corvane "${args[@]}"
-echo "output written to out/:"
+./build/src/corvane "${args[@]}" | tee build/run.log
+echo "files written to out/:"
 ls -l out
+grep "frames per second" build/run.log || true

@@ -238,7 +238,10 @@ void ENG_PageFlip()
     u32       polls = 0;
     while (!DMAMAN_AreTasksFinished())
     {
-        if ((++polls & 4095) == 0 && x_GetTimerTicks() - start >= kDmaTimeoutTicks)
+        if ((++polls & 4095) != 0)
+            continue;
+        HOST_PollDelay(4096);
+        if (x_GetTimerTicks() - start >= kDmaTimeoutTicks)
         {
             x_printf("DMA Timeout, resetting VIF1/GIF (last execute address was 0x%08X.\n", g_lastExecuteAddress);
             PS2_ResetVifAndGs();

@@ -11,6 +11,7 @@ namespace
 {
 int s_VideoMode  = SCE_GS_NTSC;
 int s_VSyncCount = 0;
+u64 s_LastBlank  = ~0ull; // the blank the last fixed-step wait ended at
 
 // Vertical-blank period in timer ticks (bus clock / 16).
 u64 BlankTicks() { return s_VideoMode == SCE_GS_PAL ? HOST_TIMER_BUS16_HZ / 50 : HOST_TIMER_BUS16_HZ / 60; }
@@ -56,7 +57,14 @@ int sceGsSyncV(int)
     const u64 now    = HOST_TimerBusCycles() / 16;
     const u64 wait   = (now / period + 1) * period - now;
     if (HOST_Config().fixedStep)
-        HOST_TimerAdvanceTicks(wait);
+    {
+        // A fixed-step frame takes exactly one blank period, so its flip lands
+        // on a blank: a blank that began since the last wait counts as this
+        // one, otherwise the clock moves to the next.
+        if (now / period == s_LastBlank || s_LastBlank == ~0ull)
+            HOST_TimerAdvanceTicks(wait);
+        s_LastBlank = HOST_TimerBusCycles() / 16 / period;
+    }
     else
     {
         const u64 ns = wait * 1000000000ull / HOST_TIMER_BUS16_HZ;
@@ -128,3 +136,9 @@ int sceGsExecStoreImage(sceGsStoreImage* si, void* dst)
 
 int HOST_GsVideoMode() { return s_VideoMode; }
 int HOST_GsVSyncCount() { return s_VSyncCount; }
+
+void HOST_PollDelay(u32 polls)
+{
+    if (HOST_Config().fixedStep)
+        HOST_TimerAdvanceTicks(polls);
+}

@@ -61,3 +61,8 @@ int sceGsExecStoreImage(sceGsStoreImage* si, void* dst);
 // SCE_GS_PAL, SCE_GS_DTV480P), and the number of vertical blanks waited for.
 int HOST_GsVideoMode();
 int HOST_GsVSyncCount();
+
+// A busy wait of POLLS status reads. In fixed-step runs nothing else moves
+// the clock while the engine polls, so the host clock moves on by the time
+// the reads take (one timer tick each); in real time it already has.
+void HOST_PollDelay(u32 polls);

@@ -1,0 +1,52 @@
+#include "host/picture.h"
+
+#include "host/frame.h"
+#include "host/gs.h"
+#include "host/host.h"
+#include "support/TempDir.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STB_IMAGE_STATIC
+#include <stb/stb_image.h>
+
+// The shown picture goes to frame_NNNNN.png every N frames, pixel for pixel.
+TEST(Picture, ShotsWriteTheShownPictureEveryNFrames)
+{
+    TempDir dir;
+    HOST_ResetConfig();
+    HOST_Config().outDir    = dir.Path();
+    HOST_Config().shotEvery = 2;
+    HOST_Config().fixedStep = true;
+    HOST_FrameReset();
+    HOST_PictureReset();
+
+    // Buffer at page 0 shown through circuit 2 only: a red pixel at (3, 1).
+    HOST_GsReset();
+    HOST_GsWritePixel(0, 10, GS_PSMCT32, 3, 1, 0x800000FF);
+    HOST_GsWritePriv(GS_PRIV_PMODE, 2 | 1 << 5 | 0xFF << 8);
+    HOST_GsWritePriv(GS_PRIV_DISPFB2, 10 << 9);
+    HOST_GsWritePriv(GS_PRIV_DISPLAY2, 636 | 50 << 12 | 3 << 23 | 2559ull << 32 | 447ull << 44);
+
+    for (int i = 0; i < 5; ++i)
+        HOST_FrameShown();
+    EXPECT_EQ(HOST_FilesWritten(), 2);
+    EXPECT_FALSE(std::filesystem::exists(dir / "frame_00001.png"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "frame_00004.png"));
+
+    int            w = 0, h = 0, n = 0;
+    unsigned char* rgb = stbi_load((dir / "frame_00002.png").c_str(), &w, &h, &n, 3);
+    ASSERT_NE(rgb, nullptr);
+    EXPECT_EQ(w, 640);
+    EXPECT_EQ(h, 448);
+    const unsigned char* p = rgb + (1 * 640 + 3) * 3;
+    EXPECT_EQ(p[0], 255);
+    EXPECT_EQ(p[1], 0);
+    EXPECT_EQ(p[2], 0);
+    EXPECT_EQ(rgb[0], 0);
+    stbi_image_free(rgb);
+    HOST_ResetConfig();
+    HOST_FrameReset();
+}
