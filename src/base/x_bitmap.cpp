@@ -694,6 +694,8 @@ s32 x_bitmap::CheckStoredImage(const void* image, s32 bytes)
         return 0;
     x_bitmap h;
     x_memcpy(&h, image, sizeof(x_bitmap));
+    // Only a look at the header: the copy owns nothing.
+    h.m_Flags &= (u16) ~(XBMP_OWNS_DATA | XBMP_OWNS_CLUT);
     const s32 fmt = h.m_Format;
     s32       ok  = fmt > FMT_NULL && fmt < FMT_END && h.m_DataSize >= 0 && h.m_ClutSize >= 0 && h.m_NMips >= 0 &&
              h.m_NMips <= 15 && h.m_Width > 0 && h.m_Height > 0 &&

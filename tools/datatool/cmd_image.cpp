@@ -1,0 +1,96 @@
+// datatool image IN OUT --format NAME [--mips N] [--swizzle-clut]: writes the
+// stored texture form of a PNG or TGA picture.
+// datatool image dump IN [OUT.png] [--level N]: shows a stored image's header
+// and writes a level back as PNG through the engine's reader.
+
+#include "datatool/Command.h"
+#include "lib/ImageWriter.h"
+#include "lib/ToolsCommon.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace
+{
+int Dump(const std::vector<std::string>& args)
+{
+    std::string in, png;
+    int         level = 0;
+    for (size_t i = 1; i < args.size(); i++)
+    {
+        if (args[i] == "--level" && i + 1 < args.size())
+            level = std::atoi(args[++i].c_str());
+        else if (in.empty())
+            in = args[i];
+        else if (png.empty())
+            png = args[i];
+        else
+            return DatatoolError("usage: image dump IN [OUT.png] [--level N]");
+    }
+    if (in.empty())
+        return DatatoolError("usage: image dump IN [OUT.png] [--level N]");
+    std::vector<unsigned char> file;
+    if (!TOOLS_ReadFile(in, file))
+        return DatatoolError("cannot read %s", in.c_str());
+    if (!x_bitmap::CheckStoredImage(file.data(), (s32)file.size()))
+        return DatatoolError("%s: not a whole stored image", in.c_str());
+    x_bitmap header;
+    std::memcpy((void*)&header, file.data(), sizeof(x_bitmap));
+    header.m_pData = file.data() + sizeof(x_bitmap);
+    std::printf("%s", IMG_Describe(header).c_str());
+    header.Reset();
+    if (png.empty())
+        return 0;
+    ImagePixels pixels;
+    std::string error;
+    if (!IMG_DecodeStored(file, level, pixels, error))
+        return DatatoolError("%s: %s", in.c_str(), error.c_str());
+    if (!IMG_WritePng(png, pixels))
+        return DatatoolError("cannot write %s", png.c_str());
+    return 0;
+}
+
+int Image(const std::vector<std::string>& args)
+{
+    if (!args.empty() && args[0] == "dump")
+        return Dump(args);
+    std::string  in, out;
+    ImageOptions opt;
+    opt.format = -1;
+    for (size_t i = 0; i < args.size(); i++)
+    {
+        if (args[i] == "--format" && i + 1 < args.size())
+        {
+            opt.format = IMG_FormatByName(args[++i]);
+            if (opt.format < 0)
+                return DatatoolError("unknown format %s", args[i].c_str());
+        }
+        else if (args[i] == "--mips" && i + 1 < args.size())
+            opt.mips = std::atoi(args[++i].c_str());
+        else if (args[i] == "--swizzle-clut")
+            opt.swizzleClut = true;
+        else if (in.empty())
+            in = args[i];
+        else if (out.empty())
+            out = args[i];
+        else
+            return DatatoolError("unexpected argument %s", args[i].c_str());
+    }
+    if (in.empty() || out.empty() || opt.format < 0)
+        return DatatoolError("usage: image IN OUT --format NAME [--mips N] [--swizzle-clut]");
+    ImagePixels                src;
+    std::string                error;
+    std::vector<unsigned char> stored;
+    if (!IMG_ReadPicture(in, src, error) || !IMG_BuildStored(src, opt, stored, error))
+        return DatatoolError("%s", error.c_str());
+    if (!TOOLS_WriteFile(out, stored.data(), stored.size()))
+        return DatatoolError("cannot write %s", out.c_str());
+    return 0;
+}
+
+DatatoolCommand s_Image("image",
+                        "IN OUT --format NAME [--mips N] [--swizzle-clut]    stored texture from a PNG or TGA picture\n"
+                        "  image dump IN [OUT.png] [--level N]    show a stored texture; write a level as PNG",
+                        Image);
+} // namespace

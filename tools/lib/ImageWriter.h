@@ -1,0 +1,44 @@
+// Texture images: reads PNG or TGA pictures, writes the stored x_bitmap form
+// in any pixel format (quantising to a palette for indexed formats, block
+// compressing for DXT), and reads stored images back through the engine.
+#pragma once
+
+#include "base/x_bitmap.h"
+#include "base/x_math.h"
+
+#include <string>
+#include <vector>
+
+struct ImagePixels
+{
+    int                width  = 0;
+    int                height = 0;
+    std::vector<color> pixels; // rows from the top
+};
+
+struct ImageOptions
+{
+    int  format      = x_bitmap::FMT_32_ABGR_8888;
+    int  mips        = 0;     // most levels below the top; 0 for none
+    bool swizzleClut = false; // palette in the GS's block order (8-bit only)
+};
+
+// "FMT_P8_ABGR_8888" or "P8_ABGR_8888", case-insensitive; -1 when unknown.
+int         IMG_FormatByName(const std::string& name);
+const char* IMG_FormatName(int format);
+
+bool IMG_ReadPicture(const std::string& path, ImagePixels& out, std::string& error);
+bool IMG_WritePng(const std::string& path, const ImagePixels& image);
+
+// The stored image (header, pixels with the mip table, palette).
+bool IMG_BuildStored(const ImagePixels& src, const ImageOptions& options, std::vector<unsigned char>& out,
+                     std::string& error);
+// Reads one level of a stored image through the engine's loader and pixel
+// readers; false when the loader refuses it.
+bool IMG_DecodeStored(std::vector<unsigned char>& file, int level, ImagePixels& out, std::string& error);
+// The header as readable lines.
+std::string IMG_Describe(const x_bitmap& header);
+
+// Up to COUNT colours that stand for the pixels (exactly their colours when
+// there are no more than COUNT).
+std::vector<color> IMG_Quantise(const std::vector<color>& pixels, int count);
