@@ -33,6 +33,8 @@ int                      s_StartFrame = 0;
 
 bool HOST_WritePng(const std::string& path, const unsigned char* rgb, int width, int height)
 {
+    // Frame dumps favour speed over size: most of a frame compresses well anyway.
+    stbi_write_png_compression_level = 2;
     return stbi_write_png(path.c_str(), width, height, 3, rgb, width * 3) != 0;
 }
 

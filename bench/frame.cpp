@@ -1,0 +1,73 @@
+// The engine's frame with nothing drawn but the screen clear: render pass,
+// flip, DMA tasks and the software GS; beside it the shown picture's
+// composition and its PNG encoding, which --shots adds to a frame.
+#include "base/x_stdio.h"
+#include "engine/PS2_Engine.h"
+#include "engine/view.h"
+#include "host/dma.h"
+#include "host/gs.h"
+#include "host/host.h"
+#include "host/pad.h"
+#include "host/picture.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <string>
+
+namespace
+{
+struct Engine
+{
+    Engine()
+    {
+        HOST_Config().fixedStep = true;
+        x_Init();
+        HOST_PadReset();
+        HOST_DmaResetAll();
+        HOST_GsReset();
+        PS2FRAMEBUFF_Initialize(PS2_TV_NTSC);
+        PS2_PrepDListSize(0xE0000);
+        PS2_PrepGifListSize(0x40000);
+        ENG_Activate(640, 448, 1, 0x20000);
+        v.SetViewport(0, 0, 640, 448);
+    }
+    ~Engine()
+    {
+        ENG_Deactivate();
+        x_Kill();
+    }
+    view v;
+};
+
+void BM_ClearedFrame(benchmark::State& state)
+{
+    Engine e;
+    for (auto _ : state)
+    {
+        ENG_BeginRenderMode();
+        ENG_EndRenderMode();
+        ENG_SetActiveView(e.v);
+        ENG_PageFlip();
+    }
+}
+BENCHMARK(BM_ClearedFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_ComposePicture(benchmark::State& state)
+{
+    Engine e;
+    for (auto _ : state)
+        HOST_GsComposePicture();
+}
+BENCHMARK(BM_ComposePicture)->Unit(benchmark::kMicrosecond);
+
+void BM_WritePng(benchmark::State& state)
+{
+    Engine            e;
+    const std::string path = "/tmp/corvane-bench-frame.png";
+    HOST_GsComposePicture();
+    for (auto _ : state)
+        HOST_WritePng(path, HOST_GsPicture(), GS_PICTURE_WIDTH, GS_PICTURE_HEIGHT);
+    std::remove(path.c_str());
+}
+BENCHMARK(BM_WritePng)->Unit(benchmark::kMicrosecond);
+} // namespace
