@@ -3,6 +3,7 @@
 #include "base/AUX_Bitmap.h"
 #include "base/x_bitmap.h"
 #include "base/x_stdio.h"
+#include "debug/DebugSettings.h"
 #include "engine/InputManager.h"
 #include "engine/PS2_Engine.h"
 #include "engine/view.h"
@@ -11,6 +12,23 @@
 #include "rules/CorvaneMemory.h"
 
 void BrenInitialize() { HandleFirstChanceGameInitialization(); }
+
+void DoPs2TvSettingAdjustments()
+{
+    const DebugSettings::CRenderSettings& r = DebugSettings::Rendering;
+    PS2FRAMEBUFF_ChangeTvMode(r.m_ProgressiveScan ? PS2_TV_480P : PS2_TV_NTSC);
+    if (r.m_AdjustTvSettings)
+    {
+        PS2FRAMEBUFF_SetFullscreenAA(r.m_FullScreenAntiAlias);
+        PS2FRAMEBUFF_AdjustTvScreen(r.m_HorizontalScale, r.m_VerticalScale, r.m_HorizontalPosition,
+                                    r.m_VerticalPosition, r.m_Width, r.m_Height);
+    }
+    else
+    {
+        PS2FRAMEBUFF_SetFullscreenAA(1);
+        PS2FRAMEBUFF_ResetTvScreen();
+    }
+}
 
 namespace
 {
@@ -70,6 +88,7 @@ int BrenMain(int, char**)
     {
         CInputManager::Update();
         ENG_BeginRenderMode();
+        DoPs2TvSettingAdjustments();
         ENG_EndRenderMode();
         ENG_SetActiveView(baseView);
         // With pictures asked for, the last frame is also saved the game's way.

@@ -1,6 +1,8 @@
 #include "EngineFixture.h"
 #include "base/x_time.h"
+#include "debug/DebugSettings.h"
 #include "engine/PS2_Main.h"
+#include "game/app.h"
 #include "host/gslib.h"
 #include "host/timer.h"
 
@@ -199,4 +201,29 @@ TEST_F(FrameBuffers, BootLeavesTheFrameUnlockedAndTheImageInBothBuffers)
     // pixel corners blends one row beyond it.
     EXPECT_EQ(HOST_GsReadPixel(0, 10, GS_PSMCT32, 320, 192 + 47) & 0xFF, 0xE0u);
     EXPECT_EQ(HOST_GsReadPixel(0, 10, GS_PSMCT32, 320, 192 + 53) & 0xFFFFFF, 0u);
+}
+
+TEST_F(FrameBuffers, TvAdjustmentsFollowTheDebugSettings)
+{
+    PS2FRAMEBUFF_Initialize(PS2_TV_NTSC);
+    DebugSettings::CRenderSettings&      r     = DebugSettings::Rendering;
+    const DebugSettings::CRenderSettings saved = r;
+
+    r.m_AdjustTvSettings    = true;
+    r.m_FullScreenAntiAlias = 0;
+    r.m_HorizontalPosition  = 600;
+    r.m_Height              = 400;
+    DoPs2TvSettingAdjustments();
+    ExpectDisplay(PS2FRAMEBUFF_GetDisplayRecord(1).display2, {600, 50, 3, 0, 2559, 400}, "adjusted");
+    PS2FRAMEBUFF_PageFlip(1);
+    EXPECT_EQ(HOST_GsPrivRegs().pmode & 3, 2u);
+
+    r.m_AdjustTvSettings = false;
+    r.m_ProgressiveScan  = true;
+    DoPs2TvSettingAdjustments();
+    EXPECT_EQ(PS2FRAMEBUFF_GetTvMode(), PS2_TV_480P);
+    ExpectDisplay(PS2FRAMEBUFF_GetDisplayRecord(0).display2, {306, 50, 1, 0, 1279, 447}, "480p");
+    PS2FRAMEBUFF_PageFlip(1);
+    EXPECT_EQ(HOST_GsPrivRegs().pmode & 3, 3u);
+    r = saved;
 }
