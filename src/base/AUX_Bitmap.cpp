@@ -28,6 +28,8 @@ s32 ConvertedSize(const x_bitmap& src, s32 srcFormat, s32 dstFormat)
     if (src.m_NMips)
         for (s32 l = 0; l < Levels(src); ++l)
             srcBytes += src.GetLevelWidth(l) * src.GetLevelHeight(l) * Bpp(srcFormat) / 8;
+    else if (srcFormat == x_bitmap::FMT_DXT1)
+        srcBytes = src.m_Width * src.m_Height; // 4 bits a pixel, though its row says 8
     else
         srcBytes = src.m_DataSize;
     s32 size = (s32)((s64)Bpp(dstFormat) * srcBytes / Bpp(srcFormat));

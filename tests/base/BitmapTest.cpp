@@ -1,3 +1,4 @@
+#include "base/AUX_Bitmap.h"
 #include "base/x_bitmap.h"
 #include "base/x_memory.h"
 
@@ -493,4 +494,20 @@ TEST(BitmapColour, RGBToHSV)
         EXPECT_FLOAT_EQ(s, c.s);
         EXPECT_FLOAT_EQ(v, c.v);
     }
+}
+
+TEST(BitmapDxt, ConvertingDxt1WithoutMipsGetsRoomForEveryPixel)
+{
+    // 8 x 8 DXT1: four blocks of 8 bytes, half a byte a pixel.
+    u8 blocks[32];
+    for (int i = 0; i < 4; i++)
+    {
+        const u8 b[8] = {0x00, 0xF8, 0x1F, 0x00, 0, 0, 0, 0};
+        memcpy(blocks + 8 * i, b, 8);
+    }
+    x_bitmap src, dst;
+    src.SetupBitmap(B::FMT_DXT1, 8, 8, 8, 8, 0, sizeof(blocks), blocks, 0, 0, nullptr, 0, 0);
+    ASSERT_EQ(AUXBMP_Convert(dst, B::FMT_32_ABGR_8888, src), 1);
+    EXPECT_GE(dst.m_DataSize, 8 * 8 * 4);
+    EXPECT_EQ(Read(dst, 7, 7), color(0xF8, 0, 0, 255));
 }
