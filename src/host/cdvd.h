@@ -6,9 +6,7 @@
 #pragma once
 
 #include "base/x_types.h"
-
-#include <string>
-#include <vector>
+#include "host/allocator.h"
 
 enum
 {
@@ -82,18 +80,18 @@ int sceSifSyncIop(void);
 // Test and inspection side.
 struct HostCdStats
 {
-    std::vector<std::string> searches;         // names given to sceCdSearchFile
-    int                      reads        = 0; // read commands accepted
-    int                      rejected     = 0; // read commands refused as busy
-    int                      inits        = 0; // sceCdInit calls of any mode
-    int                      lastInitMode = -1;
-    int                      media        = 0; // last sceCdMmode
-    int                      fsResets     = 0;
-    std::vector<u32>         readSectors; // sector count of each accepted read
-    std::vector<u32>         readLsns;    // first sector of each accepted read
-    sceCdRMode               lastMode = {};
-    std::vector<std::string> iopReboots;
-    int                      iopSyncs = 0;
+    host::vector<host::string> searches;         // names given to sceCdSearchFile
+    int                        reads        = 0; // read commands accepted
+    int                        rejected     = 0; // read commands refused as busy
+    int                        inits        = 0; // sceCdInit calls of any mode
+    int                        lastInitMode = -1;
+    int                        media        = 0; // last sceCdMmode
+    int                        fsResets     = 0;
+    host::vector<u32>          readSectors; // sector count of each accepted read
+    host::vector<u32>          readLsns;    // first sector of each accepted read
+    sceCdRMode                 lastMode = {};
+    host::vector<host::string> iopReboots;
+    int                        iopSyncs = 0;
 };
 const HostCdStats& HOST_CdStats();
 // Forgets all statistics, injected faults and the pending command, and

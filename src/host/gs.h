@@ -3,7 +3,7 @@
 // the console's GS stands behind these calls; the GIF model feeds it.
 #pragma once
 
-#include <vector>
+#include "host/allocator.h"
 
 // General-purpose register addresses (A+D addresses, REGLIST descriptors).
 enum : unsigned
@@ -180,6 +180,6 @@ struct HostGsTraceEntry
     unsigned           addr;
     unsigned long long data;
 };
-void                                 HOST_GsTraceStart(); // clears and starts recording
-void                                 HOST_GsTraceStop();
-const std::vector<HostGsTraceEntry>& HOST_GsTrace();
+void                                  HOST_GsTraceStart(); // clears and starts recording
+void                                  HOST_GsTraceStop();
+const host::vector<HostGsTraceEntry>& HOST_GsTrace();

@@ -11,7 +11,7 @@ namespace
 {
 HostConfig s_Config;
 
-bool IsFolder(const std::string& path)
+bool IsFolder(const host::string& path)
 {
     struct stat st;
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -108,7 +108,7 @@ bool HOST_ParseCommandLine(int argc, char** argv)
         return Fail("no such folder", cfg.hostRoot.c_str());
     if (!cfg.inputScript.empty())
     {
-        std::string error;
+        host::string error;
         if (!HOST_PadLoadScript(cfg.inputScript, error))
             return Fail("bad input script", error.c_str());
     }

@@ -2,17 +2,17 @@
 // live, how many frames to run and whether time advances in fixed steps.
 #pragma once
 
-#include <string>
+#include "host/allocator.h"
 
 struct HostConfig
 {
-    std::string discRoot;          // folder that stands for the game disc
-    std::string hostRoot;          // folder behind "host:" names (reads)
-    std::string outDir;            // folder for everything the run writes
-    int         frames    = -1;    // stop after this many frames; -1 runs on
-    bool        fixedStep = false; // each frame advances time by exactly 1/60 s
-    int         shotEvery = 0;     // write the shown picture every N frames
-    std::string inputScript;       // pad script for headless runs
+    host::string discRoot;          // folder that stands for the game disc
+    host::string hostRoot;          // folder behind "host:" names (reads)
+    host::string outDir;            // folder for everything the run writes
+    int          frames    = -1;    // stop after this many frames; -1 runs on
+    bool         fixedStep = false; // each frame advances time by exactly 1/60 s
+    int          shotEvery = 0;     // write the shown picture every N frames
+    host::string inputScript;       // pad script for headless runs
 };
 
 HostConfig& HOST_Config();

@@ -7,11 +7,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace
+{
+// An unset folder means the working folder.
+std::string_view RootOr(const host::string& root)
+{
+    return root.empty() ? std::string_view(".") : std::string_view(root);
+}
+} // namespace
+
 int sceOpen(const char* name, int flags, ...)
 {
     const HostConfig& cfg   = HOST_Config();
     const bool        write = (flags & 3) != SCE_RDONLY;
-    std::string       path;
+    host::string      path;
 
     int oflags = 0;
     switch (flags & 3)
@@ -36,14 +45,14 @@ int sceOpen(const char* name, int flags, ...)
 
     if (!write)
     {
-        if (HOST_MapName(cfg.hostRoot.empty() ? "." : cfg.hostRoot, name, path))
+        if (HOST_MapName(RootOr(cfg.hostRoot), name, path))
         {
             int fd = open(path.c_str(), oflags);
             if (fd >= 0)
                 return fd;
         }
     }
-    if (!HOST_MapName(cfg.outDir.empty() ? "." : cfg.outDir, name, path))
+    if (!HOST_MapName(RootOr(cfg.outDir), name, path))
         return -1;
     int fd = open(path.c_str(), oflags, 0644);
     return fd >= 0 ? fd : -1;

@@ -14,45 +14,42 @@ const char* HOST_SkipDevice(const char* name)
     return colon + 1;
 }
 
-bool HOST_MapName(const std::string& root, const char* name, std::string& out)
+bool HOST_MapName(std::string_view root, const char* name, host::string& out)
 {
     if (!name)
         return false;
-    std::string rel = HOST_SkipDevice(name);
-    for (char& c : rel)
-        if (c == '\\')
-            c = '/';
-    size_t semi = rel.rfind(';');
-    if (semi != std::string::npos)
-        rel.erase(semi);
+    std::string_view rel  = HOST_SkipDevice(name);
+    size_t           semi = rel.rfind(';');
+    if (semi != std::string_view::npos)
+        rel = rel.substr(0, semi);
 
     // A leading separator means "from the root" on the console; it never
     // means the host's own root.
     size_t start = 0;
-    while (start < rel.size() && rel[start] == '/')
+    while (start < rel.size() && (rel[start] == '/' || rel[start] == '\\'))
         ++start;
     if (start == rel.size())
         return false;
 
-    std::string joined = root;
-    size_t      i      = start;
+    host::string joined(root);
+    size_t       i = start;
     while (i <= rel.size())
     {
-        size_t      j    = rel.find('/', i);
-        std::string comp = rel.substr(i, j == std::string::npos ? std::string::npos : j - i);
+        size_t                 j    = rel.find_first_of("/\\", i);
+        const std::string_view comp = rel.substr(i, j == std::string_view::npos ? std::string_view::npos : j - i);
         if (comp == "..")
             return false;
-        if (comp.find(':') != std::string::npos)
+        if (comp.find(':') != std::string_view::npos)
             return false;
         if (!comp.empty() && comp != ".")
         {
             joined += '/';
             joined += comp;
         }
-        if (j == std::string::npos)
+        if (j == std::string_view::npos)
             break;
         i = j + 1;
     }
-    out = joined;
+    out = std::move(joined);
     return true;
 }

@@ -1,13 +1,11 @@
 #include "host/iop.h"
 
-#include <deque>
-
 namespace
 {
-std::vector<HostIopLoad> s_Loads;
-std::deque<int>          s_Queued;
-int                      s_RpcInits = 0;
-int                      s_NextId   = 1;
+host::vector<HostIopLoad> s_Loads;
+host::deque<int>          s_Queued;
+int                       s_RpcInits = 0;
+int                       s_NextId   = 1;
 } // namespace
 
 int sceSifInitRpc(unsigned int)
@@ -28,9 +26,9 @@ int sceSifLoadModule(const char* path, int argLength, const char*)
     return s_NextId++;
 }
 
-const std::vector<HostIopLoad>& HOST_IopLoads() { return s_Loads; }
+const host::vector<HostIopLoad>& HOST_IopLoads() { return s_Loads; }
 
-void HOST_IopQueueLoadResults(const std::vector<int>& results)
+void HOST_IopQueueLoadResults(const host::vector<int>& results)
 {
     s_Queued.insert(s_Queued.end(), results.begin(), results.end());
 }

@@ -3,8 +3,7 @@
 // test has queued failure codes.
 #pragma once
 
-#include <string>
-#include <vector>
+#include "host/allocator.h"
 
 int sceSifInitRpc(unsigned int mode);
 int sceSifLoadModule(const char* path, int argLength, const char* args);
@@ -12,12 +11,12 @@ int sceSifLoadModule(const char* path, int argLength, const char* args);
 // Test and inspection side.
 struct HostIopLoad
 {
-    std::string path;
-    int         argLength;
+    host::string path;
+    int          argLength;
 };
-const std::vector<HostIopLoad>& HOST_IopLoads();
+const host::vector<HostIopLoad>& HOST_IopLoads();
 // Results handed out by the next sceSifLoadModule calls, in order; once the
 // queue is empty loads succeed again.
-void HOST_IopQueueLoadResults(const std::vector<int>& results);
+void HOST_IopQueueLoadResults(const host::vector<int>& results);
 void HOST_IopReset();
 int  HOST_IopRpcInits();

@@ -3,8 +3,9 @@
 // drive them directly. Vibration commands are recorded per frame.
 #pragma once
 
-#include <string>
-#include <vector>
+#include "host/allocator.h"
+
+#include <string_view>
 
 // Pad library.
 int scePadInit(int mode);
@@ -79,8 +80,8 @@ void HOST_PadSetStalled(int port, bool stalled);
 
 // Input script: lines "frame port command" applied when the host frame
 // counter reaches the frame. Returns false and sets error on a bad file.
-bool HOST_PadLoadScript(const std::string& path, std::string& error);
-bool HOST_PadParseScript(const std::string& text, std::string& error);
+bool HOST_PadLoadScript(std::string_view path, host::string& error);
+bool HOST_PadParseScript(std::string_view text, host::string& error);
 void HOST_PadClearScript();
 // Applies the script lines due at the current host frame (called by the pad
 // library's scan).
@@ -93,6 +94,6 @@ struct HostPadVibration
     unsigned char small; // small motor on (1) or off (0)
     unsigned char large; // large motor speed
 };
-const std::vector<HostPadVibration>& HOST_PadVibrationLog();
+const host::vector<HostPadVibration>& HOST_PadVibrationLog();
 // Writes the log as text lines "frame port small large"; false on failure.
-bool HOST_PadWriteVibrationLog(const std::string& path);
+bool HOST_PadWriteVibrationLog(std::string_view path);

@@ -1,5 +1,6 @@
 #include "host/picture.h"
 
+#include "host/allocator.h"
 #include "host/frame.h"
 #include "host/gs.h"
 #include "host/host.h"
@@ -7,7 +8,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <vector>
 
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -26,24 +26,24 @@ namespace
 {
 using Clock = std::chrono::steady_clock;
 
-std::vector<std::string> s_Files;
-Clock::time_point        s_Start      = Clock::now();
-int                      s_StartFrame = 0;
+host::vector<host::string> s_Files;
+Clock::time_point          s_Start      = Clock::now();
+int                        s_StartFrame = 0;
 } // namespace
 
-bool HOST_WritePng(const std::string& path, const unsigned char* rgb, int width, int height)
+bool HOST_WritePng(std::string_view path, const unsigned char* rgb, int width, int height)
 {
     // Frame dumps favour speed over size: most of a frame compresses well anyway.
     stbi_write_png_compression_level = 2;
-    return stbi_write_png(path.c_str(), width, height, 3, rgb, width * 3) != 0;
+    return stbi_write_png(host::string(path).c_str(), width, height, 3, rgb, width * 3) != 0;
 }
 
-bool HOST_WriteShownPicture(const std::string& path)
+bool HOST_WriteShownPicture(std::string_view path)
 {
     HOST_GsComposePicture();
     if (!HOST_WritePng(path, HOST_GsPicture(), GS_PICTURE_WIDTH, GS_PICTURE_HEIGHT))
     {
-        std::fprintf(stderr, "corvane: cannot write %s\n", path.c_str());
+        std::fprintf(stderr, "corvane: cannot write %.*s\n", (int)path.size(), path.data());
         return false;
     }
     HOST_NoteFileWritten(path);
@@ -64,7 +64,7 @@ void HOST_FrameShown()
     }
 }
 
-void HOST_NoteFileWritten(const std::string& path) { s_Files.push_back(path); }
+void HOST_NoteFileWritten(std::string_view path) { s_Files.emplace_back(path); }
 
 int HOST_FilesWritten() { return (int)s_Files.size(); }
 

@@ -2,13 +2,13 @@
 // (`--shots N`) and the run summary printed at the end of a run.
 #pragma once
 
-#include <string>
+#include <string_view>
 
 // Writes a W x H RGB image (3 bytes a pixel, rows top down) as a PNG file.
-bool HOST_WritePng(const std::string& path, const unsigned char* rgb, int width, int height);
+bool HOST_WritePng(std::string_view path, const unsigned char* rgb, int width, int height);
 
 // Composes the picture the GS shows now and writes it to PATH.
-bool HOST_WriteShownPicture(const std::string& path);
+bool HOST_WriteShownPicture(std::string_view path);
 
 // Called by the engine once per frame flip, after the new frame is shown: the
 // host frame counter and the fixed-step clock move on, and every
@@ -17,7 +17,7 @@ bool HOST_WriteShownPicture(const std::string& path);
 void HOST_FrameShown();
 
 // Files the run wrote that the summary lists.
-void HOST_NoteFileWritten(const std::string& path);
+void HOST_NoteFileWritten(std::string_view path);
 int  HOST_FilesWritten();
 
 // Starts the wall clock of the run summary.

@@ -11,8 +11,7 @@
 #pragma once
 
 #include "base/x_types.h"
-
-#include <vector>
+#include "host/allocator.h"
 
 // Start-up, in the order the engine calls them.
 int  SOUND_InitIOP(void);
@@ -86,14 +85,14 @@ struct HostSoundTransfer
 };
 struct HostSoundStats
 {
-    std::vector<HostSoundTransfer> transfers; // streams started
-    std::vector<int>               answers;   // fast-load callback results
-    int                            flushes      = 0;
-    int                            cdErrorCalls = 0;
-    int                            stops        = 0;
-    int                            media        = 0;
-    int                            maxStreams   = 0;
-    std::vector<int>               streamBuffers; // channels given a buffer
+    host::vector<HostSoundTransfer> transfers; // streams started
+    host::vector<int>               answers;   // fast-load callback results
+    int                             flushes      = 0;
+    int                             cdErrorCalls = 0;
+    int                             stops        = 0;
+    int                             media        = 0;
+    int                             maxStreams   = 0;
+    host::vector<int>               streamBuffers; // channels given a buffer
 };
 const HostSoundStats& HOST_SoundStats();
 // Forgets everything: statistics, faults, file identifiers, transfers.

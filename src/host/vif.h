@@ -3,8 +3,7 @@
 #pragma once
 
 #include "base/x_types.h"
-
-#include <vector>
+#include "host/allocator.h"
 
 // VIF1 registers after the codes seen so far.
 struct HostVif1State
@@ -39,7 +38,7 @@ struct HostMpgLoad
     u32 address;
     u32 count;
 };
-const std::vector<HostMpgLoad>& HOST_Vif1MpgLoads();
+const host::vector<HostMpgLoad>& HOST_Vif1MpgLoads();
 
 // Where the GIF sends what it decodes. Without a sink set, writes go to the
 // GS model.

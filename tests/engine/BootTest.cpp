@@ -45,7 +45,7 @@ TEST(Boot, SystemModulesLoadInTableOrder)
     const char* expected[] = {"SIO2MAN.IRX", "MCMAN.IRX", "MCSERV.IRX", "PADMAN.IRX", "CDVDSTM.IRX"};
     ASSERT_EQ(HOST_IopLoads().size(), 5u);
     for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(HOST_IopLoads()[i].path, std::string("cdrom0:\\SYSTEM\\") + expected[i]);
+        EXPECT_EQ(std::string_view(HOST_IopLoads()[i].path), std::string("cdrom0:\\SYSTEM\\") + expected[i]);
 
     HOST_McSetInitResult(-1);
     EXPECT_EQ(LoadSystemIRXFiles(), 0);

@@ -141,9 +141,9 @@ TEST_F(DiscFiles, RebootsTheIopOnceWithItsImage)
     PS2_DVD_InitModule();
     PS2_DVD_KillModule();
     PS2_DVD_InitModule();
-    const std::vector<std::string>& reboots = HOST_CdStats().iopReboots;
+    const host::vector<host::string>& reboots = HOST_CdStats().iopReboots;
     ASSERT_TRUE(reboots.empty() || reboots.size() == 3u);
-    for (const std::string& r : reboots)
+    for (const host::string& r : reboots)
         EXPECT_EQ(r, "cdrom0:\\SYSTEM\\IOPRP300.IMG;1");
 }
 
@@ -258,8 +258,8 @@ TEST_F(DiscFiles, SmallReadsShareOneBatchAndLargeOnesGoIn32SectorBatches)
 
     HOST_CdReset();
     ExpectRead(h, 5, 3000, 100000, 100000);
-    const std::vector<u32>& sectors = HOST_CdStats().readSectors;
-    u32                     total   = 0;
+    const host::vector<u32>& sectors = HOST_CdStats().readSectors;
+    u32                      total   = 0;
     for (u32 s : sectors)
     {
         EXPECT_LE(s, 32u);

@@ -219,7 +219,7 @@ TEST_F(Pads, LateStalledAndVanishingPads)
 
 TEST_F(Pads, ScriptDrivesButtonsSticksAndPressures)
 {
-    std::string error;
+    host::string error;
     ASSERT_TRUE(HOST_PadParseScript("# a test\n"
                                     "0 0 plug\n"
                                     "30 0 cross+up 0 -1 0.599 0.6\n"
@@ -258,7 +258,7 @@ TEST_F(Pads, ScriptDrivesButtonsSticksAndPressures)
 
 TEST_F(Pads, ScriptErrorsNameTheLine)
 {
-    std::string error;
+    host::string error;
     EXPECT_FALSE(HOST_PadParseScript("0 0 plug\n5 2 cross\n", error));
     EXPECT_NE(error.find("line 2"), std::string::npos);
     EXPECT_FALSE(HOST_PadParseScript("1 0 jump\n", error));

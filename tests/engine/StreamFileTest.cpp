@@ -77,8 +77,8 @@ protected:
         HOST_TimerAdvanceFrame();
         _STDIO_Synchronize();
     }
-    static std::vector<HostSoundTransfer> Transfers() { return HOST_SoundStats().transfers; }
-    DiscFolder                            m_Disc;
+    static host::vector<HostSoundTransfer> Transfers() { return HOST_SoundStats().transfers; }
+    DiscFolder                             m_Disc;
 };
 } // namespace
 
@@ -92,7 +92,7 @@ TEST_F(StreamFiles, InstallsInFrontOfTheDiscLayer)
     ASSERT_EQ(HOST_IopLoads().size(), 2u);
     EXPECT_EQ(HOST_IopLoads()[0].path, "cdrom0:\\DATA\\SOUND\\LIBSD.IRX");
     EXPECT_EQ(HOST_IopLoads()[1].path, "cdrom0:\\DATA\\SOUND\\STREAM.IRX");
-    EXPECT_EQ(HOST_SoundStats().streamBuffers, (std::vector<int>{8, 9}));
+    EXPECT_EQ(HOST_SoundStats().streamBuffers, (host::vector<int>{8, 9}));
     EXPECT_EQ(HOST_SoundStats().maxStreams, 10);
     EXPECT_EQ(HOST_SoundStats().media, 2);
 
@@ -286,7 +286,7 @@ TEST_F(StreamFiles, IgnoredCompletionsAndDiscErrorsOnlyDelay)
     const int cdErrors = HOST_SoundStats().cdErrorCalls;
     ASSERT_EQ(_STDIO_Read(h, buf, 4096), 4096);
     EXPECT_TRUE(std::equal(buf, buf + 4096, DiscBytes(3, 4096).begin()));
-    const std::vector<int>& answers = HOST_SoundStats().answers;
+    const host::vector<int>& answers = HOST_SoundStats().answers;
     ASSERT_GE(answers.size(), 2u);
     EXPECT_EQ(answers[0], SOUND_FASTLOAD_IGNORED);
     EXPECT_EQ(answers.back(), SOUND_FASTLOAD_TAKEN);

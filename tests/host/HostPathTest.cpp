@@ -24,7 +24,7 @@ TEST(HostPath, MapsConsoleNamesInsideTheRoot)
     };
     for (const Case& c : cases)
     {
-        std::string out;
+        host::string out;
         EXPECT_EQ(HOST_MapName("R", c.name, out), c.ok) << c.name;
         if (c.ok)
             EXPECT_EQ(out, c.path) << c.name;

@@ -2,6 +2,7 @@
 
 #include "host/machine/cdvd_disc.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace
@@ -82,11 +83,11 @@ int sceCdSearchFile(sceCdlFILE* file, const char* name)
     if (!e || !file)
         return 0;
     std::memset(file, 0, sizeof(*file));
-    file->lsn             = e->lsn;
-    file->size            = e->size;
-    size_t      slash     = e->key.rfind('/');
-    std::string shortName = (slash == std::string::npos ? e->key : e->key.substr(slash + 1)) + ";1";
-    std::strncpy(file->name, shortName.c_str(), sizeof(file->name) - 1);
+    file->lsn         = e->lsn;
+    file->size        = e->size;
+    size_t      slash = e->key.rfind('/');
+    const char* base  = e->key.c_str() + (slash == host::string::npos ? 0 : slash + 1);
+    std::snprintf(file->name, sizeof(file->name), "%s;1", base);
     return 1;
 }
 

@@ -5,22 +5,19 @@
 
 #include <algorithm>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
-#include <filesystem>
+#include <string_view>
+#include <sys/stat.h>
 #include <unistd.h>
-#include <unordered_map>
-#include <vector>
-
-namespace fs = std::filesystem;
 
 namespace
 {
 struct Disc
 {
-    std::string                          root;
-    bool                                 scanned = false;
-    std::vector<HostDiscEntry>           files; // by sector
-    std::unordered_map<std::string, int> byKey;
+    host::string                root;
+    bool                        scanned = false;
+    host::vector<HostDiscEntry> files; // by key, then by the exact spelling
     // The file last read stays open: sequential reads touch one file.
     int lastFile = -1;
     int lastFd   = -1;
@@ -28,12 +25,11 @@ struct Disc
 
 Disc s_Disc;
 
-std::string Upper(std::string s)
+void Upper(host::string& s)
 {
     for (char& c : s)
         if (c >= 'a' && c <= 'z')
             c = (char)(c - 'a' + 'A');
-    return s;
 }
 
 void CloseCached()
@@ -44,46 +40,66 @@ void CloseCached()
     s_Disc.lastFile = -1;
 }
 
+// Adds the regular files under DIR (REL from the root) to the index. Links
+// are skipped so that nothing outside the folder is reached; folders that
+// cannot be read are left out.
+void ScanFolder(const host::string& dir, const host::string& rel)
+{
+    DIR* d = opendir(dir.c_str());
+    if (!d)
+        return;
+    host::string path, relPath;
+    while (const dirent* ent = readdir(d))
+    {
+        const std::string_view name = ent->d_name;
+        if (name == "." || name == "..")
+            continue;
+        path = dir;
+        if (path.back() != '/')
+            path += '/';
+        path += name;
+        relPath = rel;
+        if (!relPath.empty())
+            relPath += '/';
+        relPath += name;
+        struct stat st;
+        if (lstat(path.c_str(), &st) != 0)
+            continue;
+        if (S_ISDIR(st.st_mode))
+            ScanFolder(path, relPath);
+        else if (S_ISREG(st.st_mode) && (unsigned long long)st.st_size <= 0x7FFFFFFFu)
+        {
+            HostDiscEntry e;
+            e.hostPath = path;
+            e.key      = relPath;
+            Upper(e.key);
+            e.size = (u32)st.st_size;
+            e.lsn  = 0;
+            s_Disc.files.push_back(std::move(e));
+        }
+    }
+    closedir(d);
+}
+
 void Scan()
 {
     CloseCached();
     s_Disc.files.clear();
-    s_Disc.byKey.clear();
     s_Disc.root    = HOST_Config().discRoot;
     s_Disc.scanned = true;
     if (s_Disc.root.empty())
         return;
 
-    std::error_code                  ec;
-    fs::recursive_directory_iterator it(s_Disc.root, fs::directory_options::skip_permission_denied, ec), end;
-    for (; !ec && it != end; it.increment(ec))
-    {
-        // Links are skipped so that nothing outside the folder is reached.
-        const fs::file_status st = it->symlink_status(ec);
-        if (ec || !fs::is_regular_file(st))
-            continue;
-        const uintmax_t size = it->file_size(ec);
-        if (ec || size > 0x7FFFFFFFu)
-            continue;
-        HostDiscEntry e;
-        e.hostPath = it->path().string();
-        e.key      = Upper(fs::relative(it->path(), s_Disc.root, ec).generic_string());
-        e.size     = (u32)size;
-        e.lsn      = 0;
-        if (!ec)
-            s_Disc.files.push_back(std::move(e));
-    }
+    ScanFolder(s_Disc.root, host::string());
     // A stable layout: by upper-case path, then by the exact spelling.
     std::sort(s_Disc.files.begin(), s_Disc.files.end(),
               [](const HostDiscEntry& a, const HostDiscEntry& b)
               { return a.key != b.key ? a.key < b.key : a.hostPath < b.hostPath; });
     u32 lsn = kHostDiscFirstSector;
-    for (size_t i = 0; i < s_Disc.files.size(); ++i)
+    for (HostDiscEntry& e : s_Disc.files)
     {
-        HostDiscEntry& e = s_Disc.files[i];
-        e.lsn            = lsn;
+        e.lsn = lsn;
         lsn += (e.size + kHostDiscSectorBytes - 1) / kHostDiscSectorBytes;
-        s_Disc.byKey.emplace(e.key, (int)i); // the first spelling wins
     }
 }
 
@@ -94,38 +110,35 @@ void EnsureScanned()
 }
 
 // "\DATA\FILE.EXT;1" -> "DATA/FILE.EXT"; "\README.;1" -> "README".
-bool KeyOf(const char* name, std::string& key)
+bool KeyOf(const char* name, host::string& key)
 {
-    std::string mapped;
+    host::string mapped;
     if (!name || !HOST_MapName(".", name, mapped))
         return false;
-    std::string rel = HOST_SkipDevice(name);
-    for (char& c : rel)
-        if (c == '\\')
-            c = '/';
-    size_t semi = rel.rfind(';');
-    if (semi != std::string::npos)
-        rel.erase(semi);
+    std::string_view rel  = HOST_SkipDevice(name);
+    size_t           semi = rel.rfind(';');
+    if (semi != std::string_view::npos)
+        rel = rel.substr(0, semi);
     key.clear();
     size_t i = 0;
     while (i <= rel.size())
     {
-        size_t      j    = rel.find('/', i);
-        std::string comp = rel.substr(i, j == std::string::npos ? std::string::npos : j - i);
+        size_t                 j    = rel.find_first_of("/\\", i);
+        const std::string_view comp = rel.substr(i, j == std::string_view::npos ? std::string_view::npos : j - i);
         if (!comp.empty() && comp != ".")
         {
             if (!key.empty())
                 key += '/';
             key += comp;
         }
-        if (j == std::string::npos)
+        if (j == std::string_view::npos)
             break;
         i = j + 1;
     }
     // A name without an extension is spelt with a bare '.' on the disc.
     if (!key.empty() && key.back() == '.')
         key.pop_back();
-    key = Upper(key);
+    Upper(key);
     return !key.empty();
 }
 
@@ -166,11 +179,13 @@ void HostDisc_Rescan() { Scan(); }
 const HostDiscEntry* HostDisc_Find(const char* name)
 {
     EnsureScanned();
-    std::string key;
+    host::string key;
     if (!KeyOf(name, key))
         return nullptr;
-    auto it = s_Disc.byKey.find(key);
-    return it == s_Disc.byKey.end() ? nullptr : &s_Disc.files[it->second];
+    // Where two spellings differ only in case, the first in order wins.
+    auto it = std::lower_bound(s_Disc.files.begin(), s_Disc.files.end(), key,
+                               [](const HostDiscEntry& e, const host::string& k) { return e.key < k; });
+    return it == s_Disc.files.end() || it->key != key ? nullptr : &*it;
 }
 
 void HostDisc_ReadFile(const HostDiscEntry& entry, u32 offset, void* dest, u32 bytes)

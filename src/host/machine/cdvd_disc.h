@@ -3,15 +3,14 @@
 #pragma once
 
 #include "base/x_types.h"
-
-#include <string>
+#include "host/allocator.h"
 
 struct HostDiscEntry
 {
-    std::string hostPath; // file inside the disc folder
-    std::string key;      // upper-case path relative to the root, '/' separated
-    u32         lsn;
-    u32         size;
+    host::string hostPath; // file inside the disc folder
+    host::string key;      // upper-case path relative to the root, '/' separated
+    u32          lsn;
+    u32          size;
 };
 
 enum

@@ -1,12 +1,12 @@
 // The DMA controller: channel registers, source-chain walking for the VIF1
 // and GIF channels, and the channel-end interrupts.
+#include "host/allocator.h"
 #include "host/dma.h"
 #include "host/machine/dma_paths.h"
 #include "host/vif.h"
 
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 namespace
 {
@@ -45,15 +45,15 @@ struct Handler
     DmacHandler fn;
 };
 
-sceDmaChan           s_Chan[kChannels];
-Walk                 s_Walk[kChannels];
-u32                  s_Ctrl = 1, s_Stat = 0, s_Pcr = 0;
-sceDmaEnv            s_Env;
-std::vector<Handler> s_Handlers;
-int                  s_NextHandlerId = 1;
-u32                  s_PendingIrq    = 0;
-bool                 s_InHandler     = false;
-int                  s_Errors        = 0;
+sceDmaChan            s_Chan[kChannels];
+Walk                  s_Walk[kChannels];
+u32                   s_Ctrl = 1, s_Stat = 0, s_Pcr = 0;
+sceDmaEnv             s_Env;
+host::vector<Handler> s_Handlers;
+int                   s_NextHandlerId = 1;
+u32                   s_PendingIrq    = 0;
+bool                  s_InHandler     = false;
+int                   s_Errors        = 0;
 
 int ChannelIndex(const sceDmaChan* chan)
 {
@@ -265,7 +265,7 @@ void DMA_DeliverInterrupts()
         s_PendingIrq &= ~(1u << ch);
         s_Stat &= ~(1u << ch);
         // Copy: a handler may add or remove handlers.
-        std::vector<Handler> hs = s_Handlers;
+        host::vector<Handler> hs = s_Handlers;
         for (const Handler& h : hs)
             if (h.channel == ch)
                 h.fn(ch);

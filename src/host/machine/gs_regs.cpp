@@ -12,7 +12,7 @@ namespace gs
 
 State& S()
 {
-    static State* s = new State;
+    static State* s = HOST_New<State>();
     return *s;
 }
 
@@ -256,8 +256,8 @@ void ResetDrawing()
     State& s  = S();
     s.tracing = false;
     s.trace.clear();
-    HostGsPrivRegs       priv = {};
-    std::vector<uint8_t> picture;
+    HostGsPrivRegs        priv = {};
+    host::vector<uint8_t> picture;
     picture.swap(s.picture);
     const uint32_t clutGeneration = s.clutGeneration;
     s                             = State();
@@ -396,9 +396,9 @@ void HOST_GsWritePriv(unsigned which, unsigned long long value)
         if (value & GS_CSR_RESET)
         {
             // Reset drawing state and events; memory, trace and display stay.
-            const HostGsPrivRegs          keep    = p;
-            const bool                    tracing = s.tracing;
-            std::vector<HostGsTraceEntry> trace;
+            const HostGsPrivRegs           keep    = p;
+            const bool                     tracing = s.tracing;
+            host::vector<HostGsTraceEntry> trace;
             trace.swap(s.trace);
             ResetDrawing();
             s.priv     = keep;
@@ -475,4 +475,4 @@ void HOST_GsTraceStart()
 
 void HOST_GsTraceStop() { S().tracing = false; }
 
-const std::vector<HostGsTraceEntry>& HOST_GsTrace() { return S().trace; }
+const host::vector<HostGsTraceEntry>& HOST_GsTrace() { return S().trace; }

@@ -2,10 +2,10 @@
 // transfers, the rasteriser and the display composer.
 #pragma once
 
+#include "host/allocator.h"
 #include "host/gs.h"
 
 #include <cstdint>
-#include <vector>
 
 namespace gs
 {
@@ -67,10 +67,10 @@ struct State
     HostGsPrivRegs priv     = {};
     uint64_t       siglblid = 0;
 
-    std::vector<uint8_t> picture = std::vector<uint8_t>(GS_PICTURE_WIDTH * GS_PICTURE_HEIGHT * 3);
+    host::vector<uint8_t> picture = host::vector<uint8_t>(GS_PICTURE_WIDTH * GS_PICTURE_HEIGHT * 3);
 
-    bool                          tracing = false;
-    std::vector<HostGsTraceEntry> trace;
+    bool                           tracing = false;
+    host::vector<HostGsTraceEntry> trace;
 };
 
 State& S();

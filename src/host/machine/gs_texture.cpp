@@ -1,7 +1,6 @@
 #include "host/machine/gs_texture.h"
 
 #include <cmath>
-#include <vector>
 
 namespace gs
 {
@@ -130,13 +129,13 @@ inline uint32_t Lerp(uint32_t a, uint32_t b, uint32_t w) // w in 0..256
 // Decoded levels, checked against the page write generations.
 struct CachedLevel
 {
-    bool                  used = false;
-    uint32_t              bp = 0, bw = 0, psm = 0, w = 0, h = 0;
-    uint64_t              texa = 0;
-    uint32_t              gen = 0, lastUse = 0;
-    std::vector<uint32_t> pages;
-    std::vector<uint32_t> rgba;
-    std::vector<uint8_t>  idx;
+    bool                   used = false;
+    uint32_t               bp = 0, bw = 0, psm = 0, w = 0, h = 0;
+    uint64_t               texa = 0;
+    uint32_t               gen = 0, lastUse = 0;
+    host::vector<uint32_t> pages;
+    host::vector<uint32_t> rgba;
+    host::vector<uint8_t>  idx;
 
     bool Fresh() const
     {

@@ -3,7 +3,6 @@
 #include "host/machine/gs_state.h"
 
 #include <cstring>
-#include <vector>
 
 namespace gs
 {
@@ -38,7 +37,7 @@ void LocalToLocal()
     const unsigned sx = Bits(pos, 0, 11), sy = Bits(pos, 16, 11), dx = Bits(pos, 32, 11), dy = Bits(pos, 48, 11);
     const unsigned w = Bits(reg, 0, 12), h = Bits(reg, 32, 12);
     // Read the whole area first, so overlapping copies behave as a move.
-    std::vector<uint32_t> tmp(static_cast<size_t>(w) * h);
+    host::vector<uint32_t> tmp(static_cast<size_t>(w) * h);
     for (unsigned y = 0; y < h; ++y)
         for (unsigned x = 0; x < w; ++x)
             tmp[y * w + x] = ReadPixel(spsm, sbp, sbw, sx + x, sy + y);

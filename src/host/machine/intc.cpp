@@ -1,8 +1,7 @@
 #include "host/machine/intc.h"
 
+#include "host/allocator.h"
 #include "host/kernel.h"
-
-#include <vector>
 
 namespace
 {
@@ -20,9 +19,9 @@ struct Handler
 
 struct Cause
 {
-    std::vector<Handler> handlers;
-    HOST_IntcSource      source  = nullptr;
-    bool                 enabled = false;
+    host::vector<Handler> handlers;
+    HOST_IntcSource       source  = nullptr;
+    bool                  enabled = false;
 };
 
 Cause s_Causes[kCauses];
@@ -62,8 +61,8 @@ void Dispatch()
             }
             // Handlers run with interrupts disabled; a handler's EI only marks
             // them enabled again.
-            s_Enabled                     = false;
-            std::vector<Handler> handlers = c.handlers;
+            s_Enabled                      = false;
+            host::vector<Handler> handlers = c.handlers;
             for (const Handler& h : handlers)
             {
                 h.function(cause);

@@ -22,9 +22,9 @@ struct PadDevice
     HostPadInput input;
 };
 
-PadDevice                     s_Pads[2];
-int                           s_Latency = 2;
-std::vector<HostPadVibration> s_Vibration;
+PadDevice                      s_Pads[2];
+int                            s_Latency = 2;
+host::vector<HostPadVibration> s_Vibration;
 
 bool ValidPort(int port, int slot) { return port >= 0 && port < 2 && slot == 0; }
 
@@ -262,11 +262,12 @@ void HOST_PadSetStalled(int port, bool stalled)
         s_Pads[port].stalled = stalled;
 }
 
-const std::vector<HostPadVibration>& HOST_PadVibrationLog() { return s_Vibration; }
+const host::vector<HostPadVibration>& HOST_PadVibrationLog() { return s_Vibration; }
 
-bool HOST_PadWriteVibrationLog(const std::string& path)
+bool HOST_PadWriteVibrationLog(std::string_view path)
 {
-    FILE* f = std::fopen(path.c_str(), "w");
+    const host::string name(path);
+    FILE*              f = std::fopen(name.c_str(), "w");
     if (!f)
         return false;
     std::fprintf(f, "# frame port small large\n");

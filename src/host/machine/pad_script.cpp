@@ -13,10 +13,10 @@
 #include "host/pad.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 namespace
 {
@@ -29,6 +29,7 @@ enum ScriptOp
 
 struct ScriptLine
 {
+    int          number; // line in the text: keeps lines of one frame in order
     int          frame;
     int          port;
     ScriptOp     op;
@@ -36,8 +37,8 @@ struct ScriptLine
     HostPadInput input;
 };
 
-std::vector<ScriptLine> s_Script;
-size_t                  s_Next = 0;
+host::vector<ScriptLine> s_Script;
+size_t                   s_Next = 0;
 
 struct ButtonName
 {
@@ -65,38 +66,51 @@ const ButtonName kButtons[] = {
     {"left", HOST_PAD_LEFT, 1},
 };
 
-bool ParseInt(const std::string& s, int& out)
+bool ParseInt(std::string_view word, int& out)
 {
-    char* end = nullptr;
-    long  v   = std::strtol(s.c_str(), &end, 10);
+    const host::string s(word);
+    char*              end = nullptr;
+    long               v   = std::strtol(s.c_str(), &end, 10);
     if (s.empty() || *end || v < 0 || v > 100000000L)
         return false;
     out = (int)v;
     return true;
 }
 
-bool ParseFloat(const std::string& s, float lo, float hi, float& out)
+bool ParseFloat(std::string_view word, float lo, float hi, float& out)
 {
-    char* end = nullptr;
-    float v   = std::strtof(s.c_str(), &end);
+    const host::string s(word);
+    char*              end = nullptr;
+    float              v   = std::strtof(s.c_str(), &end);
     if (s.empty() || *end || !(v >= lo && v <= hi))
         return false;
     out = v;
     return true;
 }
 
-bool ParseButtons(const std::string& s, HostPadInput& in)
+bool SameName(std::string_view word, const char* name)
+{
+    size_t i = 0;
+    for (; i < word.size() && name[i]; ++i)
+        if (std::tolower((unsigned char)word[i]) != name[i])
+            return false;
+    return i == word.size() && !name[i];
+}
+
+bool ParseButtons(std::string_view s, HostPadInput& in)
 {
     if (s == "-")
         return true;
-    std::stringstream ss(s);
-    std::string       name;
-    while (std::getline(ss, name, '+'))
+    // Names joined by '+'; a '+' at the very end adds nothing.
+    size_t i = 0;
+    while (i < s.size())
     {
-        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
-        const ButtonName* b = nullptr;
+        size_t                 j    = s.find('+', i);
+        const std::string_view name = s.substr(i, j == std::string_view::npos ? std::string_view::npos : j - i);
+        i                           = j == std::string_view::npos ? s.size() : j + 1;
+        const ButtonName* b         = nullptr;
         for (const ButtonName& k : kButtons)
-            if (name == k.name)
+            if (SameName(name, k.name))
                 b = &k;
         if (!b)
             return false;
@@ -109,13 +123,36 @@ bool ParseButtons(const std::string& s, HostPadInput& in)
 
 unsigned char StickByte(float v) { return (unsigned char)std::clamp((int)std::lround(128.0f + v * 128.0f), 0, 255); }
 
-bool ParseLine(const std::string& raw, ScriptLine& line, std::string& why)
+constexpr size_t kMaxWords = 19; // FRAME PORT BUTTONS, 4 sticks, 12 pressures
+
+// The first kMaxWords words of LINE, and how many there are in all.
+struct Words
 {
-    std::stringstream        ss(raw);
-    std::vector<std::string> w;
-    std::string              t;
-    while (ss >> t)
-        w.push_back(t);
+    std::string_view w[kMaxWords];
+    size_t           count = 0;
+
+    size_t                  size() const { return count; }
+    const std::string_view& operator[](size_t i) const { return w[i]; }
+};
+
+void SplitWords(std::string_view line, Words& words)
+{
+    const char* kSpace = " \t\n\v\f\r";
+    size_t      i      = line.find_first_not_of(kSpace);
+    while (i != std::string_view::npos)
+    {
+        size_t j = line.find_first_of(kSpace, i);
+        if (words.count < kMaxWords)
+            words.w[words.count] = line.substr(i, j == std::string_view::npos ? std::string_view::npos : j - i);
+        ++words.count;
+        i = j == std::string_view::npos ? j : line.find_first_not_of(kSpace, j);
+    }
+}
+
+bool ParseLine(std::string_view raw, ScriptLine& line, host::string& why)
+{
+    Words w;
+    SplitWords(raw, w);
     if (w.size() < 3)
         return why = "expected FRAME PORT COMMAND", false;
     if (!ParseInt(w[0], line.frame))
@@ -147,7 +184,12 @@ bool ParseLine(const std::string& raw, ScriptLine& line, std::string& why)
     line.op    = OP_INPUT;
     line.input = HostPadInput();
     if (!ParseButtons(w[2], line.input))
-        return why = "unknown button in '" + w[2] + "'", false;
+    {
+        why = "unknown button in '";
+        why += w[2];
+        why += "'";
+        return false;
+    }
     if (w.size() != 3 && w.size() != 7 && w.size() != 19)
         return why = "expected 0 or 4 stick values, then 0 or 12 pressures", false;
     for (size_t i = 3; i < w.size() && i < 7; ++i)
@@ -174,47 +216,60 @@ void HOST_PadClearScript()
     s_Next = 0;
 }
 
-bool HOST_PadParseScript(const std::string& text, std::string& error)
+bool HOST_PadParseScript(std::string_view text, host::string& error)
 {
-    std::vector<ScriptLine> lines;
-    std::stringstream       ss(text);
-    std::string             raw;
-    int                     number = 0;
-    while (std::getline(ss, raw))
+    host::vector<ScriptLine> lines;
+    int                      number = 0;
+    size_t                   at     = 0;
+    while (at < text.size())
     {
+        size_t           eol = text.find('\n', at);
+        std::string_view raw = text.substr(at, eol == std::string_view::npos ? std::string_view::npos : eol - at);
+        at                   = eol == std::string_view::npos ? text.size() : eol + 1;
         ++number;
         size_t hash = raw.find('#');
-        if (hash != std::string::npos)
-            raw.erase(hash);
-        if (raw.find_first_not_of(" \t\r") == std::string::npos)
+        if (hash != std::string_view::npos)
+            raw = raw.substr(0, hash);
+        if (raw.find_first_not_of(" \t\r") == std::string_view::npos)
             continue;
-        ScriptLine  line;
-        std::string why;
+        ScriptLine   line;
+        host::string why;
         if (!ParseLine(raw, line, why))
         {
-            error = "line " + std::to_string(number) + ": " + why;
+            char head[32];
+            std::snprintf(head, sizeof head, "line %d: ", number);
+            error = head;
+            error += why;
             return false;
         }
+        line.number = number;
         lines.push_back(line);
     }
-    std::stable_sort(lines.begin(), lines.end(),
-                     [](const ScriptLine& a, const ScriptLine& b) { return a.frame < b.frame; });
+    std::sort(lines.begin(), lines.end(),
+              [](const ScriptLine& a, const ScriptLine& b)
+              { return a.frame != b.frame ? a.frame < b.frame : a.number < b.number; });
     s_Script = std::move(lines);
     s_Next   = 0;
     return true;
 }
 
-bool HOST_PadLoadScript(const std::string& path, std::string& error)
+bool HOST_PadLoadScript(std::string_view path, host::string& error)
 {
-    std::ifstream f(path);
+    const host::string name(path);
+    FILE*              f = std::fopen(name.c_str(), "rb");
     if (!f)
     {
-        error = "cannot read " + path;
+        error = "cannot read ";
+        error += name;
         return false;
     }
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return HOST_PadParseScript(ss.str(), error);
+    host::string text;
+    char         chunk[4096];
+    size_t       n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0)
+        text.append(chunk, n);
+    std::fclose(f);
+    return HOST_PadParseScript(text, error);
 }
 
 void HOST_PadApplyScript()

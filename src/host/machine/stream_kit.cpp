@@ -3,9 +3,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <deque>
-#include <map>
-#include <string>
 
 namespace
 {
@@ -22,27 +19,27 @@ struct Transfer
 
 struct Kit
 {
-    HostSoundStats             stats;
-    std::map<int, std::string> files; // identifier -> path
-    SOUND_FileInfo             pendingInfo  = {-1, 0, 0, 0};
-    SOUND_FileInfo             info         = {-1, 0, 0, 0};
-    void*                      writeAddress = nullptr;
-    s32                        nextOffset   = 0;
-    s32                        nextBytes    = 0;
-    std::deque<Transfer>       queued; // waiting for a flush
-    std::deque<Transfer>       sent;   // with the I/O processor
-    SOUND_FastLoadCallbackFn   callback       = nullptr;
-    SOUND_FastLoadInfo         current        = {0, 0};
-    int                        flushErrors    = 0;
-    int                        shortTransfers = 0;
-    int                        delay          = 0;
-    int                        initResult     = 0;
-    int                        modeResult     = 0;
+    HostSoundStats               stats;
+    host::map<int, host::string> files; // identifier -> path
+    SOUND_FileInfo               pendingInfo  = {-1, 0, 0, 0};
+    SOUND_FileInfo               info         = {-1, 0, 0, 0};
+    void*                        writeAddress = nullptr;
+    s32                          nextOffset   = 0;
+    s32                          nextBytes    = 0;
+    host::deque<Transfer>        queued; // waiting for a flush
+    host::deque<Transfer>        sent;   // with the I/O processor
+    SOUND_FastLoadCallbackFn     callback       = nullptr;
+    SOUND_FastLoadInfo           current        = {0, 0};
+    int                          flushErrors    = 0;
+    int                          shortTransfers = 0;
+    int                          delay          = 0;
+    int                          initResult     = 0;
+    int                          modeResult     = 0;
 };
 
 Kit s_Kit;
 
-void DropChannel(std::deque<Transfer>& list, int channel)
+void DropChannel(host::deque<Transfer>& list, int channel)
 {
     list.erase(std::remove_if(list.begin(), list.end(), [&](const Transfer& t) { return t.channel == channel; }),
                list.end());
@@ -153,7 +150,7 @@ void HOST_SoundYield()
     // Only what was with the I/O processor on entry ends now. A callback may
     // yield again (a read made from inside it waits here): that inner yield
     // serves only the transfers started since.
-    std::deque<Transfer> now;
+    host::deque<Transfer> now;
     now.swap(s_Kit.sent);
     while (!now.empty())
     {

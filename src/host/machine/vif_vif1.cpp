@@ -6,7 +6,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 namespace
 {
@@ -41,16 +40,16 @@ enum Phase
     DIRECT,  // passing quadwords to the GIF
 };
 
-HostVif1State            s_V;
-std::vector<HostMpgLoad> s_Mpgs;
-Phase                    s_Phase = IDLE;
-u32                      s_Code  = 0;
-u32                      s_Need  = 0; // words still to collect
-u32                      s_Align = 1; // data starts at a multiple of this many words
-std::vector<u32>         s_Payload;
-u32                      s_DirectLeft = 0; // quadwords
-u32                      s_QBuf[4];
-u32                      s_QFill = 0;
+HostVif1State             s_V;
+host::vector<HostMpgLoad> s_Mpgs;
+Phase                     s_Phase = IDLE;
+u32                       s_Code  = 0;
+u32                       s_Need  = 0; // words still to collect
+u32                       s_Align = 1; // data starts at a multiple of this many words
+host::vector<u32>         s_Payload;
+u32                       s_DirectLeft = 0; // quadwords
+u32                       s_QBuf[4];
+u32                       s_QFill = 0;
 
 inline u32 Cmd(u32 code) { return (code >> 24) & 0x7F; }
 inline u32 Num(u32 code) { return (code >> 16) & 0xFF; }
@@ -443,7 +442,7 @@ bool VIF1_Path3Masked() { return s_V.path3Masked; }
 
 const HostVif1State& HOST_Vif1() { return s_V; }
 
-const std::vector<HostMpgLoad>& HOST_Vif1MpgLoads() { return s_Mpgs; }
+const host::vector<HostMpgLoad>& HOST_Vif1MpgLoads() { return s_Mpgs; }
 
 void HOST_Vif1Feed(const void* quadwords, unsigned qwc)
 {

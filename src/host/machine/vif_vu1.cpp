@@ -1,18 +1,18 @@
 // VU1: data and micro memory, the registered microprograms and XGKICK.
+#include "host/allocator.h"
 #include "host/machine/dma_paths.h"
 #include "host/vif.h"
 #include "host/vu.h"
 
 #include <cstdio>
 #include <cstring>
-#include <map>
 
 namespace
 {
-HostVu1                      s_Vu1;
-std::map<u32, HostVuProgram> s_Programs;
-u32                          s_Next          = 0xFFFFFFFF; // where MSCNT goes on
-int                          s_UnknownStarts = 0;
+HostVu1                       s_Vu1;
+host::map<u32, HostVuProgram> s_Programs;
+u32                           s_Next          = 0xFFFFFFFF; // where MSCNT goes on
+int                           s_UnknownStarts = 0;
 } // namespace
 
 HostVu1& HOST_Vu1() { return s_Vu1; }
