@@ -83,6 +83,30 @@ TEST_F(Cdvd, FilesLieOneAfterAnotherInSectorsAndReadsEndWithSync)
     EXPECT_EQ(HOST_CdStats().lastMode.trycount, 5);
 }
 
+TEST_F(Cdvd, LinksAreLeftOutAndTheFirstOfTwoSpellingsWins)
+{
+    TempDir outside;
+    if (FILE* f = std::fopen((outside / "ANY").c_str(), "w"))
+        std::fclose(f);
+    m_Disc.Add("DATA/TWIN.BIN", 100, 5); // sorts before data/twin.bin by its exact spelling
+    m_Disc.Add("data/twin.bin", 3000, 6);
+    std::filesystem::create_directory_symlink(outside.Path(), m_Disc.Path() + "/OUT");
+    std::filesystem::create_symlink(m_Disc.Path() + "/Readme", m_Disc.Path() + "/LINK.BIN");
+    HOST_CdReset();
+
+    sceCdlFILE f;
+    EXPECT_EQ(sceCdSearchFile(&f, "\\LINK.BIN;1"), 0);
+    EXPECT_EQ(sceCdSearchFile(&f, "\\OUT\\ANY;1"), 0);
+    ASSERT_EQ(sceCdSearchFile(&f, "\\DATA\\TWIN.BIN;1"), 1);
+    EXPECT_EQ(f.size, 100u);
+    // Both spellings take sectors: B.BIN, EMPTY.BIN, TWIN.BIN (1), twin.bin (2), README.
+    sceCdlFILE b, r;
+    ASSERT_TRUE(sceCdSearchFile(&b, "\\DATA\\B.BIN;1"));
+    ASSERT_TRUE(sceCdSearchFile(&r, "\\README.;1"));
+    EXPECT_EQ(f.lsn, b.lsn + 1);
+    EXPECT_EQ(r.lsn, f.lsn + 3);
+}
+
 TEST_F(Cdvd, InjectedFaults)
 {
     sceCdlFILE b;
