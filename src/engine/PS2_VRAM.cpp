@@ -3,7 +3,10 @@
 #include "base/x_bitmap.h"
 #include "base/x_memfuncs.h"
 #include "base/x_memory.h"
+#include "engine/E_States.h"
+#include "engine/PS2_FrameBuff.h"
 #include "engine/PS2_GsRegs.h"
+#include "engine/RenderState.h"
 #include "engine/display_list.h"
 #include "host/dma.h"
 #include "host/gs.h"
@@ -556,6 +559,186 @@ void PS2_VRAM_SetRawTexture(x_bitmap* b, s32 alpha)
     ad[7]          = GS_TEX1_2;
     ad[8]          = tex0;
     ad[9]          = GS_TEX0_2;
+}
+
+namespace
+{
+// A display-context setting of GS context 1, unless the renderer holds it.
+void SetContext(s32 entry, s32 value)
+{
+    PS2ContextValue& c = g_PS2_ContextSettings[entry].context[0];
+    if (c.override)
+        return;
+    if (c.value != value)
+        g_PS2_RenderStatesDirty[0] = 1;
+    c.value = value;
+}
+
+// Drawing goes into W x H pixels at ADDRESS, centred on the GS's coordinate
+// space.
+void RedirectDrawing(s32 address, s32 w, s32 h, bool setFormat)
+{
+    SetContext(PS2_CS_CUSTOM_FRAME, 1);
+    SetContext(PS2_CS_FRAME_BASE, address / 32);
+    SetContext(PS2_CS_FRAME_WIDTH, w);
+    if (setFormat)
+        SetContext(PS2_CS_FRAME_FORMAT, GS_PSMCT32);
+    SetContext(PS2_CS_CUSTOM_OFFSET_SCISSOR, 1);
+    SetContext(PS2_CS_OFFSET_X, (2048 - w / 2) * 16);
+    SetContext(PS2_CS_OFFSET_Y, (2048 - h / 2) * 16);
+    SetContext(PS2_CS_SCISSOR_X, 0);
+    SetContext(PS2_CS_SCISSOR_Y, 0);
+    SetContext(PS2_CS_SCISSOR_W, w);
+    SetContext(PS2_CS_SCISSOR_H, h);
+    PS2_ApplyDisplayChanges(0);
+}
+
+// The frame buffer as 140 pages of 64 x 32, each drawn as one sprite onto
+// its share of the target.
+void BufferToTexture(s32 source, s32 address, s32 w, s32 h, f32 r, f32 g, f32 b, f32 a, s32 frontFix)
+{
+    RenderState::Set(RenderState::BlendA, RenderState::SourceColour);
+    RenderState::Set(RenderState::BlendB, RenderState::SourceColour);
+    RenderState::Set(RenderState::BlendC, RenderState::SourceAlpha);
+    RenderState::Set(RenderState::BlendD, RenderState::SourceColour);
+    RenderState::Set(RenderState::BlendFix, RenderState::Enable, 128);
+    RenderState::Set(RenderState::AlphaTestEnable, RenderState::Disable);
+    RenderState::Set(RenderState::DestAlphaTestEnable, RenderState::Disable);
+    RenderState::Set(RenderState::ZTestEnable, RenderState::Disable);
+    RenderState::Set(RenderState::ZWriteEnable, RenderState::Disable);
+    RenderState::Apply();
+    if (a != 1.0f)
+    {
+        RenderState::Set(RenderState::BlendA, RenderState::SourceColour);
+        RenderState::Set(RenderState::BlendB, RenderState::Zero);
+        RenderState::Set(RenderState::BlendC, RenderState::SourceAlpha);
+        RenderState::Set(RenderState::BlendD, RenderState::Zero);
+        RenderState::Set(RenderState::BlendFix, RenderState::Enable, frontFix);
+        RenderState::Apply();
+    }
+    RedirectDrawing(address, w, h, true);
+
+    const s32 ox = (2048 - w / 2) * 16, oy = (2048 - h / 2) * 16;
+    const f32 cw = (f32)w / 10.0f, ch = (f32)h / 14.0f;
+    const u32 cr = (u32)(s32)(128.0f * r), cg = (u32)(s32)(128.0f * g), cb = (u32)(s32)(128.0f * b);
+    const u32 ca = (u32)(s32)(128.0f * a) / 2;
+    u8*       p  = DList.Reserve(140 * 208);
+    for (s32 row = 0; row < 14; row++)
+        for (s32 col = 0; col < 10; col++, p += 208)
+        {
+            VRAM_SetTag(p, DMA_TAG_CNT, 12, nullptr);
+            DList.ChainTag((_sceDmaTag*)p);
+            u32* vif = (u32*)(p + 16);
+            vif[0]   = VIF_CODE_NOP;
+            vif[1]   = VIF_CODE_NOP;
+            vif[2]   = VIF_CODE_FLUSH;
+            vif[3]   = VIF_CODE_DIRECT | 11;
+            u64* q   = (u64*)(p + 32);
+            q[0]     = VRAM_GifTag(3, true, GIFTAG_FLG_PACKED, 1, false, 0);
+            q[1]     = GIFTAG_REG_AD;
+            q[2]     = 0;
+            q[3]     = GS_TEXFLUSH;
+            q[4]     = 0x121;
+            q[5]     = GS_TEX1_1;
+            q[6]     = GS_Tex0(source + (col + 10 * row) * 32, 1, GS_PSMCT32, 6, 5, 1, 0);
+            q[7]     = GS_TEX0_1;
+            q[8]     = VRAM_GifTag(2, true, GIFTAG_FLG_PACKED, 3, true, 0x15E);
+            q[9]     = GIFTAG_REG_UV | GIFTAG_REG_RGBAQ << 4 | GIFTAG_REG_XYZ2 << 8;
+            u32* v   = (u32*)(q + 10);
+            for (s32 k = 0; k < 2; k++, v += 12)
+            {
+                v[0]  = k ? 64 << 4 : 0;
+                v[1]  = k ? 32 << 4 : 0;
+                v[2]  = 0;
+                v[3]  = 0;
+                v[4]  = cr;
+                v[5]  = cg;
+                v[6]  = cb;
+                v[7]  = ca;
+                v[8]  = (u32)(ox + (s32)(16.0f * ((f32)(col + k) * cw)));
+                v[9]  = (u32)(oy + (s32)(16.0f * ((f32)(row + k) * ch)));
+                v[10] = 1;
+                v[11] = 0;
+            }
+        }
+    SetContext(PS2_CS_CUSTOM_FRAME, 0);
+    SetContext(PS2_CS_CUSTOM_OFFSET_SCISSOR, 0);
+    PS2_ApplyDisplayChanges(0);
+}
+
+s32 BackBuffer() { return PS2FRAMEBUFF_GetOddEven() ? VRAM_FRAME_BUFFER_1 : VRAM_FRAME_BUFFER_0; }
+s32 FrontBuffer() { return PS2FRAMEBUFF_GetOddEven() ? VRAM_FRAME_BUFFER_0 : VRAM_FRAME_BUFFER_1; }
+
+// The placement and size of a raw bitmap; false when it has no room.
+bool RawTarget(x_bitmap& b, s32& address, s32& w, s32& h)
+{
+    if (!s_PS2_VRAM_Raw_Enabled)
+        return false;
+    address = s_PS2_VRAM_FindOrRegisterRawTexture(&b);
+    if (address == VRAM_RAW_NO_ROOM)
+        return false;
+    w = b.GetLevelWidth(0);
+    h = b.GetLevelHeight(0);
+    if (s_PS2_VRAM_SetRawModeOn_HiRes)
+    {
+        w *= 2;
+        h *= 2;
+    }
+    return true;
+}
+} // namespace
+
+void PS2_VRAM_SetRawRenderTarget(x_bitmap* b)
+{
+    if (!s_PS2_VRAM_Raw_Enabled || !b)
+        return;
+    const s32 address = s_PS2_VRAM_FindOrRegisterRawTexture(b);
+    if (address == VRAM_RAW_NO_ROOM)
+        return;
+    RedirectDrawing(address, b->GetLevelWidth(0), b->GetLevelHeight(0), false);
+}
+
+void PS2_VRAM_SetRawRenderTarget(PS2_VRAM_Raw_Buffer_Type type, u32 mask, s32 force)
+{
+    if ((!s_PS2_VRAM_Raw_Enabled && force != 1) || type != PS2_VRAM_RAW_FRAMEBUFFER)
+        return;
+    SetContext(PS2_CS_CUSTOM_ZBUF, 0);
+    SetContext(PS2_CS_ZBUF_BASE, 280);
+    SetContext(PS2_CS_ZBUF_FORMAT, 0);
+    SetContext(PS2_CS_CUSTOM_FRAME, 0);
+    SetContext(PS2_CS_FRAME_BASE, 0);
+    SetContext(PS2_CS_FRAME_WIDTH, 640);
+    SetContext(PS2_CS_FRAME_FORMAT, GS_PSMCT32);
+    RenderState::Set(RenderState::FrameBufferMask, RenderState::Enable, (s32)mask);
+    RenderState::Apply();
+    SetContext(PS2_CS_CUSTOM_OFFSET_SCISSOR, 0);
+    PS2_ApplyDisplayChanges(0);
+}
+
+void VRAM_BackbufferToTexture(s32 address, s32 w, s32 h, f32 r, f32 g, f32 b, f32 a, s32 force)
+{
+    if (s_PS2_VRAM_Raw_Enabled || force == 1)
+        BufferToTexture(BackBuffer(), address, w, h, r, g, b, a, 63);
+}
+
+void VRAM_FrontbufferToTexture(s32 address, s32 w, s32 h, f32 r, f32 g, f32 b, f32 a, s32 force)
+{
+    if (s_PS2_VRAM_Raw_Enabled || force == 1)
+        BufferToTexture(FrontBuffer(), address, w, h, r, g, b, a, 100);
+}
+
+void VRAM_BackbufferToTexture(x_bitmap& bitmap, f32 r, f32 g, f32 b, f32 a)
+{
+    s32 address, w, h;
+    if (RawTarget(bitmap, address, w, h))
+        VRAM_BackbufferToTexture(address, w, h, r, g, b, a, 1);
+}
+
+void VRAM_FrontbufferToTexture(x_bitmap& bitmap, f32 r, f32 g, f32 b, f32 a)
+{
+    s32 address, w, h;
+    if (RawTarget(bitmap, address, w, h))
+        VRAM_FrontbufferToTexture(address, w, h, r, g, b, a, 1);
 }
 
 // ---------------------------------------------------------------------------

@@ -92,6 +92,16 @@ void PS2_VRAM_RegisterRawTexture(x_bitmap* bitmap);
 // VRAM_RAW_NO_ROOM when it would run past the end of GS memory.
 s32  s_PS2_VRAM_FindOrRegisterRawTexture(x_bitmap* bitmap);
 void PS2_VRAM_SetRawTexture(x_bitmap* bitmap, s32 alpha);
+// Draws into the bitmap's raw placement (raw mode only).
+void PS2_VRAM_SetRawRenderTarget(x_bitmap* bitmap);
+// Type 0 returns drawing to the frame buffer (raw mode on, or force 1).
+void PS2_VRAM_SetRawRenderTarget(PS2_VRAM_Raw_Buffer_Type type, u32 frameMask, s32 force);
+// Copies of the back or front buffer, scaled into a raw texture: the bitmap
+// forms in raw mode only, the address forms in raw mode or with force 1.
+void VRAM_BackbufferToTexture(x_bitmap& bitmap, f32 r, f32 g, f32 b, f32 a);
+void VRAM_FrontbufferToTexture(x_bitmap& bitmap, f32 r, f32 g, f32 b, f32 a);
+void VRAM_BackbufferToTexture(s32 address, s32 width, s32 height, f32 r, f32 g, f32 b, f32 a, s32 force);
+void VRAM_FrontbufferToTexture(s32 address, s32 width, s32 height, f32 r, f32 g, f32 b, f32 a, s32 force);
 s32  PS2_VRAM_GetRawTop();
 
 // Reserved area at the top of GS memory (video playback).
