@@ -480,3 +480,58 @@ TEST_F(Draw, FullScratchMemoryStillDraws)
     EXPECT_EQ(At(2, 2), Abgr(0, 170, 0, 127));
     EXPECT_EQ(At(182, 182), Abgr(0, 170, 0, 127));
 }
+
+TEST_F(Draw, BlendingAndTheZTestInPixels)
+{
+    const color blue(0, 0, 255, 255), red(255, 0, 0, 128);
+    DRAW_SetMode(MODE_2D_FLAT);
+    DRAW_Rectangle(0, 0, 0, 40, 40, blue, blue, blue, blue);
+    DRAW_SetMode(MODE_2D_FLAT - DRAW_ALPHA_OFF + DRAW_ALPHA_ON);
+    DRAW_Rectangle(10, 10, 0, 10, 10, red, red, red, red);
+
+    // Z buffer on: the farther triangle drawn second stays hidden.
+    auto tri = [](f32 x, f32 z, color c)
+    {
+        const vector3 p[3]  = {vector3(x, 100, z), vector3(x + 40, 100, z), vector3(x, 140, z)};
+        const color   cc[3] = {c, c, c};
+        DRAW_2DTriangles(3, p, cc, nullptr, nullptr, 0);
+    };
+    DRAW_SetMode(MODE_2D_FLAT - DRAW_ZBUFFER_OFF + DRAW_ZBUFFER_ON);
+    tri(100, 0.5f, color(0, 255, 0, 255));
+    tri(100, 0.25f, color(255, 0, 0, 255));
+    DRAW_SetMode(MODE_2D_FLAT);
+    tri(200, 0.5f, color(0, 255, 0, 255));
+    tri(200, 0.25f, color(255, 0, 0, 255));
+    Show();
+    const unsigned mixed = At(15, 15);
+    EXPECT_NEAR((int)(mixed & 0xFF), 63, 1);
+    EXPECT_NEAR((int)(mixed >> 16 & 0xFF), 63, 1);
+    EXPECT_EQ(At(5, 5), Abgr(0, 0, 127, 127));
+    EXPECT_EQ(At(105, 105) & 0xFFFFFF, Abgr(0, 170, 0, 0));
+    EXPECT_EQ(At(205, 105) & 0xFFFFFF, Abgr(170, 0, 0, 0));
+}
+
+TEST_F(Draw, TexturedTrianglesIn3D)
+{
+    x_bitmap tex;
+    void*    data = x_fn_malloc(32 * 32 * 4, __FILE__, __LINE__);
+    tex.SetupBitmap(B::FMT_32_ABGR_8888, 32, 32, 32, 32, 1, 32 * 32 * 4, data, 0, 0, nullptr, 0, 0);
+    B::SetPixelFormat(tex, tex, 0, 0, 0);
+    for (int y = 0; y < 32; y++)
+        for (int x = 0; x < 32; x++)
+            B::SetPixelColor(x, y, color(200, 100, 50, 128), 0);
+    VRAM_Register(tex);
+    const vector3 pos[3] = {vector3(-5, -5, 20), vector3(5, -5, 20), vector3(0, 5, 20)};
+    const vector2 uv[3]  = {vector2(0, 0), vector2(1, 0), vector2(0.5f, 1)};
+    for (u32 clip : {DRAW_CLIP_OFF, DRAW_CLIP_ON})
+    {
+        DRAW_SetMode(0x5535535 - DRAW_TEXTURE_OFF + DRAW_TEXTURE_ON - DRAW_CLIP_OFF + clip);
+        DRAW_SetTexture(&tex);
+        DRAW_Triangles(3, pos, nullptr, uv, nullptr);
+        Show();
+        // Grey 127 modulates the texture.
+        EXPECT_EQ(At(320, 224), Abgr(200 * 127 >> 7, 100 * 127 >> 7, 50 * 127 >> 7, 128 * 127 >> 7)) << clip;
+        drawn = PS2FRAMEBUFF_GetOddEven();
+    }
+    VRAM_UnRegister(tex);
+}
