@@ -1,7 +1,9 @@
 // Stored images from untrusted bytes: the checked loader must refuse any
 // image whose sizes, mip table or palette do not fit, and every pixel of an
-// accepted one must read, copy and build mips inside its buffers.
+// accepted one must read, copy, build mips and upload inside its buffers.
 #include "base/x_bitmap.h"
+#include "engine/PS2_VRAM.h"
+#include "host/dma.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -36,6 +38,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         x_bitmap copy(b);
         copy.BuildMips(4);
     }
+    // Registered and activated, its upload chain reads only inside the file.
+    static bool reset = (HOST_DmaResetAll(), VRAM_Init(), true);
+    (void)reset;
+    VRAM_Register(b);
+    if (VRAM_IsActivatable(b))
+    {
+        alignas(16) _sceDmaTag chain[2] = {};
+        chain[0].id                     = DMA_TAG_CALL;
+        chain[0].addr                   = VRAM_GetSlotRecord(b.m_VRAMID, 0);
+        chain[1].id                     = DMA_TAG_END;
+        sceDmaSend(sceDmaGetChan(SCE_DMA_VIF1), chain);
+    }
+    VRAM_UnRegister(b);
     b.Reset(); // the buffer owns the pixels
     return 0;
 }

@@ -104,14 +104,16 @@ void BuildPassThrough(u8* pkt)
 void BuildPalettePacket(u8* pkt, const x_bitmap& b, s32 slot)
 {
     const s32 bpp = Bpp(b);
-    if ((bpp != 4 && bpp != 8) || !b.m_pClut)
+    // A palette pointer without a size (as a stored image without palette
+    // keeps it) is not sent.
+    if ((bpp != 4 && bpp != 8) || !b.m_pClut || b.m_ClutSize <= 0)
     {
         BuildPassThrough(pkt);
         return;
     }
     // 256 or 16 32-bit entries; never more than the palette holds.
     s32 qwc = bpp == 8 ? 64 : 4;
-    if (b.m_ClutSize > 0 && b.m_ClutSize / 16 < qwc)
+    if (b.m_ClutSize / 16 < qwc)
         qwc = b.m_ClutSize / 16;
     BuildUploadPacket(pkt, true, VRAM_CLUT_POINTERS[slot], 1, GS_PSMCT32, bpp == 8 ? 16 : 8, bpp == 8 ? 16 : 2, qwc,
                       b.m_pClut);

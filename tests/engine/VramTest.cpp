@@ -152,6 +152,17 @@ TEST_F(Vram, PacketsOfAn8BitTexture)
         EXPECT_EQ(Bits(tex0, 61, 3), 1u);
         EXPECT_EQ(At(r, MIPTBP1), 0u);
     }
+    // An intensity image keeps whatever palette word its file held: no
+    // palette is sent from it.
+    u8       pixels[16 * 16];
+    x_bitmap i8;
+    i8.SetupBitmap(B::FMT_I8, 16, 16, 16, 16, 0, sizeof(pixels), pixels, 0, 0, nullptr, 0, 0);
+    i8.m_pClut = (void*)0x1234;
+    VRAM_Register(i8);
+    const u8* r = VRAM_GetSlotRecord(i8.m_VRAMID, 0);
+    EXPECT_EQ(r[REFTAG + 3], DMA_TAG_CNT);
+    EXPECT_EQ(*(const u16*)(r + REFTAG), 0);
+    i8.m_pClut = nullptr;
 }
 
 TEST_F(Vram, FormatsPaletteAndTextureRegisters)
