@@ -8,6 +8,7 @@
 #include "engine/RenderState.h"
 #include "engine/SMEM.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -196,9 +197,40 @@ TEST_F(Draw, ThreeDimensionalTrianglesLitAndUnlit)
     mode = 0x5535535;
     DRAW_SetMode(mode);
     DRAW_Triangles(3, pos, c, nullptr, up);
+    // A 3D line across the view, well above the triangle.
+    const vector3 line[2] = {vector3(-20, 8, 20), vector3(20, 8, 20)};
+    const color   lc[2]   = {color(0, 255, 0, 255), color(0, 255, 0, 255)};
+    DRAW_Lines(2, line, lc);
+    // Lit with the default lights: facing light 0 is brighter than facing away.
+    const vector3 left[3]  = {vector3(-14, -5, 20), vector3(-10, -5, 20), vector3(-12, -1, 20)};
+    const vector3 right[3] = {vector3(10, -5, 20), vector3(14, -5, 20), vector3(12, -1, 20)};
+    const vector3 down[3]  = {vector3(0, -1, 0), vector3(0, -1, 0), vector3(0, -1, 0)};
+    DRAW_SetMode(mode - DRAW_LIGHTING_OFF + DRAW_LIGHTING_ON);
+    DRAW_Triangles(3, left, c, nullptr, up);
+    DRAW_Triangles(3, right, c, nullptr, down);
     Show();
     EXPECT_EQ(At(320, 224) & 0xFFFFFF, Abgr(170, 170, 170, 0));
     EXPECT_EQ(At(5, 5) & 0xFFFFFF, 0u);
+    int lineRow = -1;
+    for (int y = 0; y < 224 && lineRow < 0; y++)
+        if ((At(320, y) & 0xFFFFFF) == Abgr(0, 170, 0, 0))
+            lineRow = y;
+    EXPECT_GT(lineRow, 0);
+    EXPECT_EQ(At(100, lineRow) & 0xFFFFFF, Abgr(0, 170, 0, 0));
+    // x points to the left of the picture: the left triangle is on the right.
+    int litUp = 0, litDown = 0;
+    for (int x = 0; x < 640; x++)
+    {
+        unsigned v = At(x, 250) & 0xFF;
+        if (v == 170)
+            v = 0; // the unlit triangle; lit values stay below 170
+        if (x < 320)
+            litDown = std::max(litDown, (int)v);
+        else
+            litUp = std::max(litUp, (int)v);
+    }
+    EXPECT_GT(litUp, litDown);
+    EXPECT_GT(litDown, 0);
 }
 
 TEST_F(Draw, LocalMatricesComeFromTheActiveView)
