@@ -134,6 +134,20 @@ void x_GetIOHandlers(x_fn_Open& open, x_fn_Close& close, x_fn_Read& read, x_fn_W
     fileExists    = _STDIO_FileExists;
 }
 
+x_IOHandlers x_IOHandlers::Current()
+{
+    x_IOHandlers h;
+    x_GetIOHandlers(h.open, h.close, h.read, h.write, h.flush, h.seek, h.tell, h.fnEOF, h.fileLength, h.asyncLoad,
+                    h.asyncRead, h.asyncReadDone, h.readsQueued, h.synchronize, h.resolveFile, h.fileExists);
+    return h;
+}
+
+void x_IOHandlers::Install() const
+{
+    x_SetIOHandlers(open, close, read, write, flush, seek, tell, fnEOF, fileLength, asyncLoad, asyncRead, asyncReadDone,
+                    readsQueued, synchronize, resolveFile, fileExists);
+}
+
 void x_SetPrintHandlers(x_fn_Print print, x_fn_PrintAt printAt)
 {
     _STDIO_Print   = print ? print : DUMMY_Print;

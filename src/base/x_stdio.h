@@ -66,6 +66,31 @@ void x_GetIOHandlers(x_fn_Open& open, x_fn_Close& close, x_fn_Read& read, x_fn_W
                      x_fn_FileExists& fileExists);
 void x_SetPrintHandlers(x_fn_Print print, x_fn_PrintAt printAt);
 
+// The sixteen handlers as one value, for code that saves the table and puts
+// it back.
+struct x_IOHandlers
+{
+    x_fn_Open          open;
+    x_fn_Close         close;
+    x_fn_Read          read;
+    x_fn_Write         write;
+    x_fn_Flush         flush;
+    x_fn_Seek          seek;
+    x_fn_Tell          tell;
+    x_fn_FnEOF         fnEOF;
+    x_fn_FileLength    fileLength;
+    x_fn_AsyncLoad     asyncLoad;
+    x_fn_AsyncRead     asyncRead;
+    x_fn_AsyncReadDone asyncReadDone;
+    x_fn_ReadsQueued   readsQueued;
+    x_fn_Synchronize   synchronize;
+    x_fn_ResolveFile   resolveFile;
+    x_fn_FileExists    fileExists;
+
+    static x_IOHandlers Current();
+    void                Install() const;
+};
+
 // Output helpers (conversions of x_vsprintf).
 int         x_sprintf(char* buffer, const char* format, ...);
 const char* fs(const char* format, ...);

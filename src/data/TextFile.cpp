@@ -578,41 +578,23 @@ int CTextFile::fastsscanf(const char* format, ...)
     return done;
 }
 
-bool CTextFile::Get(double* v)
+namespace
 {
-    double t;
-    if (fastsscanf("%lf", &t) != 1)
+// One conversion; the destination changes only when it worked.
+template <typename Scan, typename T> bool ScanOne(CTextFile& f, const char* format, T* v)
+{
+    Scan t;
+    if (f.fastsscanf(format, &t) != 1)
         return false;
-    *v = t;
+    *v = (T)t;
     return true;
 }
+} // namespace
 
-bool CTextFile::Get(float* v)
-{
-    float t;
-    if (fastsscanf("%f", &t) != 1)
-        return false;
-    *v = t;
-    return true;
-}
-
-bool CTextFile::Get(int* v)
-{
-    int t;
-    if (fastsscanf("%d", &t) != 1)
-        return false;
-    *v = t;
-    return true;
-}
-
-bool CTextFile::Get(unsigned int* v)
-{
-    int t;
-    if (fastsscanf("%d", &t) != 1)
-        return false;
-    *v = (unsigned int)t;
-    return true;
-}
+bool CTextFile::Get(double* v) { return ScanOne<double>(*this, "%lf", v); }
+bool CTextFile::Get(float* v) { return ScanOne<float>(*this, "%f", v); }
+bool CTextFile::Get(int* v) { return ScanOne<int>(*this, "%d", v); }
+bool CTextFile::Get(unsigned int* v) { return ScanOne<int>(*this, "%d", v); }
 
 namespace
 {

@@ -40,32 +40,13 @@ void SaveScreenshot()
         return;
     // The disc layers serve every name; screenshots go to the development
     // host, so the host defaults are put in front while they are written.
-    x_fn_Open          open;
-    x_fn_Close         close;
-    x_fn_Read          read;
-    x_fn_Write         write;
-    x_fn_Flush         flush;
-    x_fn_Seek          seek;
-    x_fn_Tell          tell;
-    x_fn_FnEOF         eof;
-    x_fn_FileLength    length;
-    x_fn_AsyncLoad     asyncLoad;
-    x_fn_AsyncRead     asyncRead;
-    x_fn_AsyncReadDone asyncDone;
-    x_fn_ReadsQueued   queued;
-    x_fn_Synchronize   sync;
-    x_fn_ResolveFile   resolve;
-    x_fn_FileExists    exists;
-    x_GetIOHandlers(open, close, read, write, flush, seek, tell, eof, length, asyncLoad, asyncRead, asyncDone, queued,
-                    sync, resolve, exists);
-    x_SetIOHandlers(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                    nullptr, nullptr, nullptr, nullptr, nullptr);
+    const x_IOHandlers saved = x_IOHandlers::Current();
+    x_IOHandlers{}.Install();
     if (AUXBMP_SaveBitmap(shot, "screenshot.bmp") == 1)
         HOST_NoteFileWritten(HOST_Config().outDir + "/screenshot.bmp");
     if (AUXBMP_SaveBitmap(shot, "screenshot.tga") == 1)
         HOST_NoteFileWritten(HOST_Config().outDir + "/screenshot.tga");
-    x_SetIOHandlers(open, close, read, write, flush, seek, tell, eof, length, asyncLoad, asyncRead, asyncDone, queued,
-                    sync, resolve, exists);
+    saved.Install();
 }
 } // namespace
 

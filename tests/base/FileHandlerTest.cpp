@@ -41,33 +41,7 @@ protected:
     TempDir m_Dir;
 };
 
-struct Handlers
-{
-    x_fn_Open          open;
-    x_fn_Close         close;
-    x_fn_Read          read;
-    x_fn_Write         write;
-    x_fn_Flush         flush;
-    x_fn_Seek          seek;
-    x_fn_Tell          tell;
-    x_fn_FnEOF         eof;
-    x_fn_FileLength    length;
-    x_fn_AsyncLoad     asyncLoad;
-    x_fn_AsyncRead     asyncRead;
-    x_fn_AsyncReadDone asyncReadDone;
-    x_fn_ReadsQueued   readsQueued;
-    x_fn_Synchronize   sync;
-    x_fn_ResolveFile   resolve;
-    x_fn_FileExists    exists;
-};
-
-Handlers Get()
-{
-    Handlers h;
-    x_GetIOHandlers(h.open, h.close, h.read, h.write, h.flush, h.seek, h.tell, h.eof, h.length, h.asyncLoad,
-                    h.asyncRead, h.asyncReadDone, h.readsQueued, h.sync, h.resolve, h.exists);
-    return h;
-}
+x_IOHandlers Get() { return x_IOHandlers::Current(); }
 
 int FakeResolve(const char** name, int* start, int* length)
 {
@@ -88,17 +62,17 @@ int FakeRead(unsigned int*, unsigned char*, int bytes)
 
 TEST_F(FileHandlers, DefaultsAndPartialInstallation)
 {
-    Handlers h = Get();
+    x_IOHandlers h = Get();
     EXPECT_EQ(h.open, DUMMY_Open);
-    EXPECT_EQ(h.exists, DUMMY_FileExists);
-    EXPECT_EQ(h.sync, DUMMY_Synchronize);
+    EXPECT_EQ(h.fileExists, DUMMY_FileExists);
+    EXPECT_EQ(h.synchronize, DUMMY_Synchronize);
 
     // A layer installs two slots; installing again with only one of them
     // puts the default back in the other, not the earlier layer's handler.
     x_SetIOHandlers(nullptr, nullptr, FakeRead, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                     nullptr, nullptr, nullptr, FakeResolve, nullptr);
     EXPECT_EQ(Get().read, FakeRead);
-    EXPECT_EQ(Get().resolve, FakeResolve);
+    EXPECT_EQ(Get().resolveFile, FakeResolve);
     x_SetIOHandlers(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                     nullptr, nullptr, nullptr, FakeResolve, nullptr);
     EXPECT_EQ(Get().read, DUMMY_Read);
@@ -110,7 +84,7 @@ TEST_F(FileHandlers, DefaultsAndPartialInstallation)
     EXPECT_TRUE(_STDIO_FileExists("real.bin"));
 
     x_KillSTDIO();
-    EXPECT_EQ(Get().resolve, DUMMY_ResolveFile);
+    EXPECT_EQ(Get().resolveFile, DUMMY_ResolveFile);
     EXPECT_EQ(_STDIO_Print, DUMMY_Print);
     EXPECT_EQ(_STDIO_PrintAt, DUMMY_PrintAt);
 }
