@@ -11,12 +11,15 @@ public:
     {
         char        tmpl[] = "/tmp/corvane-test-XXXXXX";
         const char* p      = mkdtemp(tmpl);
-        m_Path             = p ? p : "/tmp";
+        // Without a folder of its own a test works in none: an empty path
+        // makes its file operations fail rather than touch /tmp itself.
+        m_Path = p ? p : "";
     }
     ~TempDir()
     {
         std::error_code ec;
-        std::filesystem::remove_all(m_Path, ec);
+        if (!m_Path.empty())
+            std::filesystem::remove_all(m_Path, ec);
     }
     const std::string& Path() const { return m_Path; }
     std::string        operator/(const std::string& name) const { return m_Path + "/" + name; }
