@@ -8,6 +8,7 @@ corvane_install
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DCORVANE_TESTS=OFF >/dev/null
 cmake --build build
+rm -rf build/disc
 ./build/tools/datatool disc sample build/disc
 
 rm -rf out

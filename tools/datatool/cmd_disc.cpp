@@ -2,6 +2,7 @@
 
 #include "datatool/Command.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -17,8 +18,18 @@ int Disc(const std::vector<std::string>& args)
     const fs::path  src = args[0], out = args[1];
     if (!fs::is_directory(src, ec))
         return DatatoolError("no such folder: %s", src.c_str());
+    // Only a folder this command made before is emptied: a marker file says so.
+    const fs::path marker = out / ".datatool-disc";
+    if (fs::exists(out, ec) && !fs::is_empty(out, ec) && !fs::exists(marker, ec))
+        return DatatoolError("%s exists and was not made by 'datatool disc'; not replacing it", out.c_str());
     fs::remove_all(out, ec);
     fs::create_directories(out, ec);
+    if (!ec)
+    {
+        FILE* f = std::fopen(marker.c_str(), "w");
+        if (f)
+            std::fclose(f);
+    }
     if (ec)
         return DatatoolError("cannot make %s: %s", out.c_str(), ec.message().c_str());
     for (const fs::directory_entry& e : fs::recursive_directory_iterator(src, ec))
