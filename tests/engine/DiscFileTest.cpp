@@ -8,33 +8,8 @@
 
 namespace
 {
-struct Load
-{
-    std::vector<unsigned char> data;
-    bool                       null  = false;
-    unsigned                   bytes = 0;
-    int                        tag   = 0;
-};
-std::vector<Load> s_Loads;
-std::string       s_Printed;
-void              Capture(const char* text) { s_Printed += text; }
-
-void Record(const void* data, unsigned int bytes, void* user)
-{
-    Load l;
-    l.null  = data == nullptr;
-    l.bytes = bytes;
-    l.tag   = (int)(intptr_t)user;
-    if (data)
-        l.data.assign((const unsigned char*)data, (const unsigned char*)data + bytes);
-    s_Loads.push_back(l);
-}
-
-std::vector<unsigned char> Slice(int seed, unsigned from, unsigned to)
-{
-    std::vector<unsigned char> all = DiscBytes(seed, to);
-    return std::vector<unsigned char>(all.begin() + from, all.end());
-}
+std::string s_Printed;
+void        Capture(const char* text) { s_Printed += text; }
 
 class DiscFiles : public ::testing::Test
 {
@@ -49,7 +24,7 @@ protected:
         m_Disc.Add("empty.bin", 0, 6);
         HOST_Config().discRoot = m_Disc.Path();
         HOST_CdReset();
-        s_Loads.clear();
+        AsyncResults().clear();
         x_KillSTDIO();
         PS2_DVD_InitModule();
     }
@@ -320,56 +295,56 @@ TEST_F(DiscFiles, AFailingReadIsRetriedThenGivenUp)
 
 TEST_F(DiscFiles, AsyncLoadToTheEndPointsAtItsOffset)
 {
-    _STDIO_AsyncLoad("data/levels/a.atr", Record, (void*)1, 5000, -1);
-    EXPECT_TRUE(s_Loads.empty());
+    _STDIO_AsyncLoad("data/levels/a.atr", RecordAsyncResult, (void*)1, 5000, -1);
+    EXPECT_TRUE(AsyncResults().empty());
     _STDIO_Synchronize();
-    ASSERT_EQ(s_Loads.size(), 1u);
-    EXPECT_EQ(s_Loads[0].bytes, 95000u);
-    EXPECT_EQ(s_Loads[0].data, Slice(2, 5000, 100000));
-    EXPECT_EQ(s_Loads[0].tag, 1);
+    ASSERT_EQ(AsyncResults().size(), 1u);
+    EXPECT_EQ(AsyncResults()[0].bytes, 95000u);
+    EXPECT_EQ(AsyncResults()[0].data, Slice(2, 5000, 100000));
+    EXPECT_EQ(AsyncResults()[0].tag, 1);
 }
 
 TEST_F(DiscFiles, AsyncLoadsCompleteInOrderOnePerPoll)
 {
     HOST_CdSetBusyPolls(1);
-    _STDIO_AsyncLoad("game.txt", Record, (void*)1, 0, -1);
-    _STDIO_AsyncLoad("missing", Record, (void*)2, 0, -1);
-    _STDIO_AsyncLoad("big.bin", Record, (void*)3, 100, 50);
-    _STDIO_AsyncLoad("x.tr1", Record, (void*)4, 30, 1000); // stops at the end
-    _STDIO_AsyncLoad("empty.bin", Record, (void*)5, 0, -1);
+    _STDIO_AsyncLoad("game.txt", RecordAsyncResult, (void*)1, 0, -1);
+    _STDIO_AsyncLoad("missing", RecordAsyncResult, (void*)2, 0, -1);
+    _STDIO_AsyncLoad("big.bin", RecordAsyncResult, (void*)3, 100, 50);
+    _STDIO_AsyncLoad("x.tr1", RecordAsyncResult, (void*)4, 30, 1000); // stops at the end
+    _STDIO_AsyncLoad("empty.bin", RecordAsyncResult, (void*)5, 0, -1);
     std::vector<size_t> seen;
     for (int poll = 0; poll < 10; ++poll)
     {
         _STDIO_Synchronize();
-        seen.push_back(s_Loads.size());
+        seen.push_back(AsyncResults().size());
     }
     // One poll finds each read still under way, the next delivers it; the
     // missing file calls back as soon as the queue reaches it.
     EXPECT_EQ(seen, (std::vector<size_t>{0, 2, 2, 3, 3, 5, 5, 5, 5, 5}));
-    ASSERT_EQ(s_Loads.size(), 5u);
+    ASSERT_EQ(AsyncResults().size(), 5u);
     for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(s_Loads[i].tag, i + 1);
-    EXPECT_EQ(s_Loads[0].data, DiscBytes(1, 300));
-    EXPECT_TRUE(s_Loads[1].null);
-    EXPECT_EQ(s_Loads[2].data, Slice(5, 100, 150));
-    EXPECT_EQ(s_Loads[3].bytes, 10u);
-    EXPECT_EQ(s_Loads[3].data, Slice(4, 30, 40));
-    EXPECT_TRUE(s_Loads[4].null);
-    EXPECT_EQ(s_Loads[4].bytes, 0u);
+        EXPECT_EQ(AsyncResults()[i].tag, i + 1);
+    EXPECT_EQ(AsyncResults()[0].data, DiscBytes(1, 300));
+    EXPECT_TRUE(AsyncResults()[1].null);
+    EXPECT_EQ(AsyncResults()[2].data, Slice(5, 100, 150));
+    EXPECT_EQ(AsyncResults()[3].bytes, 10u);
+    EXPECT_EQ(AsyncResults()[3].data, Slice(4, 30, 40));
+    EXPECT_TRUE(AsyncResults()[4].null);
+    EXPECT_EQ(AsyncResults()[4].bytes, 0u);
 }
 
 TEST_F(DiscFiles, MissingFileWhileIdleCallsBackAtOnce)
 {
-    _STDIO_AsyncLoad("missing", Record, nullptr, 0, -1);
-    ASSERT_EQ(s_Loads.size(), 1u);
-    EXPECT_TRUE(s_Loads[0].null);
+    _STDIO_AsyncLoad("missing", RecordAsyncResult, nullptr, 0, -1);
+    ASSERT_EQ(AsyncResults().size(), 1u);
+    EXPECT_TRUE(AsyncResults()[0].null);
 }
 
 namespace
 {
 void Chain(const void* data, unsigned int bytes, void* user)
 {
-    Record(data, bytes, user);
+    RecordAsyncResult(data, bytes, user);
     int tag = (int)(intptr_t)user;
     if (tag < 3)
         _STDIO_AsyncLoad(tag == 1 ? "missing" : "readme", Chain, (void*)(intptr_t)(tag + 1), 0, -1);
@@ -381,40 +356,40 @@ TEST_F(DiscFiles, LoadsQueuedFromACallbackStartAfterItReturns)
     _STDIO_AsyncLoad("game.txt", Chain, (void*)1, 0, -1);
     _STDIO_Synchronize();
     // Game.txt delivered; its follower (missing) fails, whose follower starts.
-    ASSERT_EQ(s_Loads.size(), 2u);
-    EXPECT_TRUE(s_Loads[1].null);
+    ASSERT_EQ(AsyncResults().size(), 2u);
+    EXPECT_TRUE(AsyncResults()[1].null);
     EXPECT_TRUE(HOST_CdBusy());
     _STDIO_Synchronize();
-    ASSERT_EQ(s_Loads.size(), 3u);
-    EXPECT_EQ(s_Loads[2].data, DiscBytes(3, 10));
+    ASSERT_EQ(AsyncResults().size(), 3u);
+    EXPECT_EQ(AsyncResults()[2].data, DiscBytes(3, 10));
 }
 
 TEST_F(DiscFiles, SynchronousAccessWaitsForTheAsyncReadAndKeepsItsData)
 {
     HOST_CdSetBusyPolls(100);
-    _STDIO_AsyncLoad("game.txt", Record, nullptr, 0, -1);
+    _STDIO_AsyncLoad("game.txt", RecordAsyncResult, nullptr, 0, -1);
     unsigned int* h = _STDIO_Open("big.bin", "rb");
     ExpectRead(h, 5, 0, 5000, 5000);
     _STDIO_Close(h);
-    EXPECT_TRUE(s_Loads.empty());
+    EXPECT_TRUE(AsyncResults().empty());
     _STDIO_Synchronize();
-    ASSERT_EQ(s_Loads.size(), 1u);
-    EXPECT_EQ(s_Loads[0].data, DiscBytes(1, 300));
+    ASSERT_EQ(AsyncResults().size(), 1u);
+    EXPECT_EQ(AsyncResults()[0].data, DiscBytes(1, 300));
 }
 
 TEST_F(DiscFiles, AsyncErrorsAreRetriedThenReportedAsFailure)
 {
     HOST_CdInjectReadErrors(2);
-    _STDIO_AsyncLoad("game.txt", Record, nullptr, 0, -1);
+    _STDIO_AsyncLoad("game.txt", RecordAsyncResult, nullptr, 0, -1);
     for (int i = 0; i < 3; ++i)
         _STDIO_Synchronize();
-    ASSERT_EQ(s_Loads.size(), 1u);
-    EXPECT_EQ(s_Loads[0].data, DiscBytes(1, 300));
+    ASSERT_EQ(AsyncResults().size(), 1u);
+    EXPECT_EQ(AsyncResults()[0].data, DiscBytes(1, 300));
 
     HOST_CdInjectReadErrors(1000);
-    _STDIO_AsyncLoad("game.txt", Record, nullptr, 0, -1);
+    _STDIO_AsyncLoad("game.txt", RecordAsyncResult, nullptr, 0, -1);
     for (int i = 0; i < 20; ++i)
         _STDIO_Synchronize();
-    ASSERT_EQ(s_Loads.size(), 2u);
-    EXPECT_TRUE(s_Loads[1].null);
+    ASSERT_EQ(AsyncResults().size(), 2u);
+    EXPECT_TRUE(AsyncResults()[1].null);
 }

@@ -14,31 +14,6 @@
 
 namespace
 {
-struct Done
-{
-    std::vector<unsigned char> data;
-    bool                       null  = false;
-    unsigned                   bytes = 0;
-    int                        tag   = 0;
-};
-std::vector<Done> s_Done;
-
-void Record(const void* data, unsigned int bytes, void* user)
-{
-    Done d;
-    d.null  = data == nullptr;
-    d.bytes = bytes;
-    d.tag   = (int)(intptr_t)user;
-    if (data)
-        d.data.assign((const unsigned char*)data, (const unsigned char*)data + bytes);
-    s_Done.push_back(d);
-}
-
-std::vector<unsigned char> Slice(int seed, unsigned from, unsigned to)
-{
-    std::vector<unsigned char> all = DiscBytes(seed, to);
-    return std::vector<unsigned char>(all.begin() + from, all.end());
-}
 
 class StreamFiles : public ::testing::Test
 {
@@ -57,7 +32,7 @@ protected:
         HOST_CdReset();
         HOST_SoundReset();
         HOST_IopReset();
-        s_Done.clear();
+        AsyncResults().clear();
         x_KillSTDIO();
         PS2_DVD_InitModule();
         InitMultistreamInterface();
@@ -296,10 +271,10 @@ TEST_F(StreamFiles, IgnoredCompletionsAndDiscErrorsOnlyDelay)
 
 TEST_F(StreamFiles, WholeFileLoadsRunOneAtATimeInOrder)
 {
-    _STDIO_AsyncLoad("game.txt", Record, (void*)1, 0, -1);
-    _STDIO_AsyncLoad("data/small.bin", Record, (void*)2, 1000, 5000); // stops at the end
-    _STDIO_AsyncLoad("missing", Record, (void*)3, 0, -1);
-    _STDIO_AsyncLoad("odd.bin", Record, (void*)4, 5, -1);
+    _STDIO_AsyncLoad("game.txt", RecordAsyncResult, (void*)1, 0, -1);
+    _STDIO_AsyncLoad("data/small.bin", RecordAsyncResult, (void*)2, 1000, 5000); // stops at the end
+    _STDIO_AsyncLoad("missing", RecordAsyncResult, (void*)3, 0, -1);
+    _STDIO_AsyncLoad("odd.bin", RecordAsyncResult, (void*)4, 5, -1);
     ASSERT_EQ(Transfers().size(), 1u);
     EXPECT_EQ(Transfers()[0].channel, 9);
     EXPECT_EQ(Transfers()[0].bytes, 300);
@@ -307,31 +282,31 @@ TEST_F(StreamFiles, WholeFileLoadsRunOneAtATimeInOrder)
     for (int i = 0; i < 5; ++i)
     {
         Pass();
-        seen.push_back(s_Done.size());
+        seen.push_back(AsyncResults().size());
     }
     // Each pass ends one transfer; the next load starts in the same pass, and
     // a missing file is answered as soon as its turn comes.
     EXPECT_EQ(seen, (std::vector<size_t>{1, 3, 4, 4, 4}));
-    ASSERT_EQ(s_Done.size(), 4u);
-    EXPECT_EQ(s_Done[0].data, DiscBytes(1, 300));
-    EXPECT_EQ(s_Done[1].bytes, 2000u);
-    EXPECT_EQ(s_Done[1].data, Slice(2, 1000, 3000));
-    EXPECT_TRUE(s_Done[2].null);
-    EXPECT_EQ(s_Done[3].data, Slice(5, 5, 77));
+    ASSERT_EQ(AsyncResults().size(), 4u);
+    EXPECT_EQ(AsyncResults()[0].data, DiscBytes(1, 300));
+    EXPECT_EQ(AsyncResults()[1].bytes, 2000u);
+    EXPECT_EQ(AsyncResults()[1].data, Slice(2, 1000, 3000));
+    EXPECT_TRUE(AsyncResults()[2].null);
+    EXPECT_EQ(AsyncResults()[3].data, Slice(5, 5, 77));
     EXPECT_EQ(_STDIO_ReadsQueued(nullptr), 0);
     EXPECT_EQ(HOST_SoundOpenFileIds(), 0);
 }
 
 TEST_F(StreamFiles, TheServicePassRunsAtMostOncePer50000Ticks)
 {
-    _STDIO_AsyncLoad("game.txt", Record, (void*)1, 0, -1);
-    _STDIO_AsyncLoad("other.bin", Record, (void*)2, 0, -1);
+    _STDIO_AsyncLoad("game.txt", RecordAsyncResult, (void*)1, 0, -1);
+    _STDIO_AsyncLoad("other.bin", RecordAsyncResult, (void*)2, 0, -1);
     Pass();
-    ASSERT_EQ(s_Done.size(), 1u);
+    ASSERT_EQ(AsyncResults().size(), 1u);
     EXPECT_EQ(Transfers().size(), 2u);
     _STDIO_Synchronize(); // the transfer ends, but the pass is not due
-    ASSERT_EQ(s_Done.size(), 2u);
-    _STDIO_AsyncLoad("odd.bin", Record, (void*)3, 0, -1); // a new request starts at once
+    ASSERT_EQ(AsyncResults().size(), 2u);
+    _STDIO_AsyncLoad("odd.bin", RecordAsyncResult, (void*)3, 0, -1); // a new request starts at once
     EXPECT_EQ(Transfers().size(), 3u);
 }
 
@@ -340,11 +315,11 @@ namespace
 unsigned int* s_Handle = nullptr;
 void          ReadInside(const void* data, unsigned int bytes, void* user)
 {
-    Record(data, bytes, user);
+    RecordAsyncResult(data, bytes, user);
     // A synchronous read from inside a completion.
     unsigned char buf[40];
     _STDIO_Seek(s_Handle, 0, 0);
-    Record(buf, (unsigned)_STDIO_Read(s_Handle, buf, 40), user);
+    RecordAsyncResult(buf, (unsigned)_STDIO_Read(s_Handle, buf, 40), user);
 }
 } // namespace
 
@@ -353,8 +328,8 @@ TEST_F(StreamFiles, ACompletionMayReadSynchronously)
     s_Handle = _STDIO_Open("data/big.bin", "rb");
     _STDIO_AsyncLoad("game.txt", ReadInside, nullptr, 0, -1);
     Pass();
-    ASSERT_EQ(s_Done.size(), 2u);
-    EXPECT_EQ(s_Done[1].data, DiscBytes(3, 40));
+    ASSERT_EQ(AsyncResults().size(), 2u);
+    EXPECT_EQ(AsyncResults()[1].data, DiscBytes(3, 40));
     _STDIO_Close(s_Handle);
 }
 
@@ -362,23 +337,23 @@ TEST_F(StreamFiles, PartialReadsFillTheCallersBuffer)
 {
     unsigned int*                    h = _STDIO_Open("data/big.bin", "rb");
     alignas(16) static unsigned char buf[70016];
-    int a = _STDIO_AsyncRead(h, Record, (void*)1, buf + 3, 1000, 70000); // head, middle, tail
-    int b = _STDIO_AsyncRead(h, Record, (void*)2, buf, 199990, 100);     // stops at the end
-    int c = _STDIO_AsyncRead(h, nullptr, nullptr, buf + 70000, 8, 16);   // no callback
+    int a = _STDIO_AsyncRead(h, RecordAsyncResult, (void*)1, buf + 3, 1000, 70000); // head, middle, tail
+    int b = _STDIO_AsyncRead(h, RecordAsyncResult, (void*)2, buf, 199990, 100);     // stops at the end
+    int c = _STDIO_AsyncRead(h, nullptr, nullptr, buf + 70000, 8, 16);              // no callback
     EXPECT_TRUE(a > 0 && b > a && c > b);
     EXPECT_EQ(_STDIO_AsyncReadDone(a), 0);
     EXPECT_EQ(_STDIO_ReadsQueued(h), 3);
     EXPECT_EQ(_STDIO_AsyncReadDone(12345), 1);
     for (int i = 0; i < 10 && !_STDIO_AsyncReadDone(a); ++i)
         HOST_TimerAdvanceFrame();
-    ASSERT_EQ(s_Done.size(), 1u);
-    EXPECT_EQ(s_Done[0].bytes, 70000u);
+    ASSERT_EQ(AsyncResults().size(), 1u);
+    EXPECT_EQ(AsyncResults()[0].bytes, 70000u);
     EXPECT_TRUE(std::equal(buf + 3, buf + 70003, Slice(3, 1000, 71000).begin()));
     for (int i = 0; i < 10 && _STDIO_ReadsQueued(h); ++i)
         HOST_TimerAdvanceFrame();
-    ASSERT_EQ(s_Done.size(), 2u);
-    EXPECT_EQ(s_Done[1].bytes, 10u);
-    EXPECT_EQ(s_Done[1].data, Slice(3, 199990, 200000));
+    ASSERT_EQ(AsyncResults().size(), 2u);
+    EXPECT_EQ(AsyncResults()[1].bytes, 10u);
+    EXPECT_EQ(AsyncResults()[1].data, Slice(3, 199990, 200000));
     EXPECT_TRUE(std::equal(buf + 70000, buf + 70016, Slice(3, 8, 24).begin()));
     // The file's own position is not the reads' business.
     EXPECT_EQ(_STDIO_Tell(h), 0);
@@ -389,15 +364,15 @@ TEST_F(StreamFiles, APartialReadOfAClosedFileFails)
 {
     unsigned int*                    h = _STDIO_Open("data/big.bin", "rb");
     alignas(16) static unsigned char buf[200000];
-    _STDIO_AsyncRead(h, Record, (void*)1, buf, 0, 100000);
-    _STDIO_AsyncRead(h, Record, (void*)2, buf, 0, 10);
+    _STDIO_AsyncRead(h, RecordAsyncResult, (void*)1, buf, 0, 100000);
+    _STDIO_AsyncRead(h, RecordAsyncResult, (void*)2, buf, 0, 10);
     _STDIO_Close(h);
     for (int i = 0; i < 4; ++i)
         Pass();
-    ASSERT_EQ(s_Done.size(), 2u);
-    EXPECT_TRUE(s_Done[0].null);
-    EXPECT_TRUE(s_Done[1].null);
-    EXPECT_EQ(_STDIO_AsyncRead(h, Record, nullptr, buf, 0, 10), 0);
+    ASSERT_EQ(AsyncResults().size(), 2u);
+    EXPECT_TRUE(AsyncResults()[0].null);
+    EXPECT_TRUE(AsyncResults()[1].null);
+    EXPECT_EQ(_STDIO_AsyncRead(h, RecordAsyncResult, nullptr, buf, 0, 10), 0);
 }
 
 TEST(StreamBoot, TheCommandLineDiscIsReadThroughTheLayers)

@@ -4,6 +4,7 @@
 
 #include "support/TempDir.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -20,6 +21,40 @@ inline std::vector<unsigned char> DiscBytes(int seed, unsigned size)
     for (unsigned i = 0; i < size; ++i)
         v[i] = DiscPattern(seed, i);
     return v;
+}
+
+// What an asynchronous read or load handed its callback.
+struct AsyncResult
+{
+    std::vector<unsigned char> data;
+    bool                       null  = false;
+    unsigned                   bytes = 0;
+    int                        tag   = 0; // the context pointer, as a number
+};
+
+inline std::vector<AsyncResult>& AsyncResults()
+{
+    static std::vector<AsyncResult> s_Results;
+    return s_Results;
+}
+
+// A file callback that records what it was given.
+inline void RecordAsyncResult(const void* data, unsigned int bytes, void* user)
+{
+    AsyncResult r;
+    r.null  = data == nullptr;
+    r.bytes = bytes;
+    r.tag   = (int)(intptr_t)user;
+    if (data)
+        r.data.assign((const unsigned char*)data, (const unsigned char*)data + bytes);
+    AsyncResults().push_back(r);
+}
+
+// Bytes FROM to TO of the pattern DiscFolder writes for a seed.
+inline std::vector<unsigned char> Slice(int seed, unsigned from, unsigned to)
+{
+    std::vector<unsigned char> all = DiscBytes(seed, to);
+    return std::vector<unsigned char>(all.begin() + from, all.end());
 }
 
 class DiscFolder
