@@ -1,8 +1,8 @@
 #include "../host/GifRecorder.h"
 #include "base/x_memory.h"
-#include "engine/DMAMAN.h"
-#include "engine/PS2_MicroCode.h"
-#include "engine/display_list.h"
+#include "engine/gfx/DMAMAN.h"
+#include "engine/gfx/PS2_MicroCode.h"
+#include "engine/gfx/display_list.h"
 #include "host/dma.h"
 #include "host/gs.h"
 #include "host/vif.h"
@@ -134,7 +134,6 @@ TEST_F(DisplayLists, CalledSublistIsSentAndTheListGoesOn)
 
 TEST_F(DisplayLists, OverflowStopsWithAMessage)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     DList.Reserve(0x1000 - 16);
     DList.Reserve(16); // exactly full
     EXPECT_EQ(DList.BytesFree(), 0u);
@@ -183,7 +182,6 @@ TEST_F(DisplayLists, MicrocodeIsUploadedOnlyWhenAnotherWasActive)
 
 TEST_F(DisplayLists, MicrocodeNamesAreCutAndTheTableIsBounded)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     static MicroPacket p[17] = {MicroPacket(0),  MicroPacket(1),  MicroPacket(2),  MicroPacket(3),  MicroPacket(4),
                                 MicroPacket(5),  MicroPacket(6),  MicroPacket(7),  MicroPacket(8),  MicroPacket(9),
                                 MicroPacket(10), MicroPacket(11), MicroPacket(12), MicroPacket(13), MicroPacket(14),

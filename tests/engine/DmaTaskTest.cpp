@@ -1,5 +1,5 @@
 #include "../host/GifRecorder.h"
-#include "engine/DMAMAN.h"
+#include "engine/gfx/DMAMAN.h"
 #include "engine/PS2_Main.h"
 #include "host/dma.h"
 
@@ -141,7 +141,6 @@ TEST_F(DmaTasks, LaunchSetsTheChannelsUp)
 
 TEST_F(DmaTasks, SixteenthTaskStopsTheProgram)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     static TaskLists t;
     t.Build(1);
     EXPECT_DEATH(

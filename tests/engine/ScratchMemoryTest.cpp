@@ -1,5 +1,5 @@
 #include "base/x_memory.h"
-#include "engine/SMEM.h"
+#include "engine/gfx/SMEM.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -97,7 +97,6 @@ TEST_F(ScratchMemory, DataLastsThisFrameAndTheNext)
 
 TEST_F(ScratchMemory, SavePointMisuseStops)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     for (int i = 0; i < 15; ++i)
         SMEM_StackPushMarker();
     EXPECT_DEATH(SMEM_StackPushMarker(), "more than 15 save points");
