@@ -1,10 +1,8 @@
-# One static library per subsystem folder, built from every .cpp in it (and in
-# its machine/ subfolder for the host layer). Dependencies name the layers it
+# One static library per subsystem folder, built from every .cpp in it and its
+# sub-folders (engine/gfx, host/machine, ...). Dependencies name the layers it
 # stands on, so a test links only what it needs.
 function(corvane_library name)
-  file(GLOB _srcs CONFIGURE_DEPENDS
-       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp
-       ${CMAKE_CURRENT_SOURCE_DIR}/machine/*.cpp)
+  file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   list(FILTER _srcs EXCLUDE REGEX "/main\\.cpp$")
   add_library(corvane_${name} STATIC ${_srcs})
   target_include_directories(corvane_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)

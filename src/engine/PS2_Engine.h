@@ -7,7 +7,7 @@
 #include "base/x_bitmap.h"
 #include "base/x_math.h"
 #include "base/x_types.h"
-#include "engine/PS2_FrameBuff.h"
+#include "engine/gfx/PS2_FrameBuff.h"
 
 class view;
 

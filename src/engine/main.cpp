@@ -1,13 +1,13 @@
 // The program's entry: boots the platform, runs the game, shuts down.
 
 #include "base/x_stdio.h"
-#include "engine/E_Text.h"
+#include "engine/debug/E_Text.h"
 #include "engine/PS2_Engine.h"
-#include "engine/PS2_FrameBuff.h"
+#include "engine/gfx/PS2_FrameBuff.h"
 #include "engine/PS2_Main.h"
-#include "engine/PS2_NewDVD.h"
-#include "engine/PS2_VRAM.h"
-#include "engine/x_MultiStream.h"
+#include "engine/io/PS2_NewDVD.h"
+#include "engine/gfx/PS2_VRAM.h"
+#include "engine/io/x_MultiStream.h"
 #include "game/app.h"
 #include "host/host.h"
 #include "host/picture.h"

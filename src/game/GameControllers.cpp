@@ -1,6 +1,6 @@
-#include "engine/GameControllers.h"
+#include "game/GameControllers.h"
 
-#include "engine/InputManager.h"
+#include "engine/input/InputManager.h"
 #include "game/Game.h"
 #include "game/GameSettings.h"
 #include "game/Level.h"

@@ -1,5 +1,5 @@
 #include "base/x_printf.h"
-#include "engine/PS2_NewDVD.h"
+#include "engine/io/PS2_NewDVD.h"
 #include "host/cdvd.h"
 #include "host/host.h"
 #include "support/DiscFolder.h"

@@ -1,12 +1,12 @@
 #include "EngineFixture.h"
 #include "base/x_bitmap.h"
 #include "base/x_memory.h"
-#include "engine/E_States.h"
-#include "engine/PS2_Draw.h"
-#include "engine/PS2_DrawState.h"
-#include "engine/PS2_VRAM.h"
-#include "engine/RenderState.h"
-#include "engine/SMEM.h"
+#include "engine/gfx/E_States.h"
+#include "engine/gfx/PS2_Draw.h"
+#include "engine/gfx/PS2_DrawState.h"
+#include "engine/gfx/PS2_VRAM.h"
+#include "engine/gfx/RenderState.h"
+#include "engine/gfx/SMEM.h"
 
 #include <algorithm>
 #include <cstring>

@@ -5,9 +5,9 @@
 
 #include "base/x_stdio.h"
 #include "engine/PS2_Engine.h"
-#include "engine/PS2_FrameBuff.h"
-#include "engine/display_list.h"
-#include "engine/view.h"
+#include "engine/gfx/PS2_FrameBuff.h"
+#include "engine/gfx/display_list.h"
+#include "engine/gfx/view.h"
 #include "host/dma.h"
 #include "host/frame.h"
 #include "host/gs.h"

@@ -2,11 +2,11 @@
 #include "EngineFixture.h"
 #include "base/x_memory.h"
 #include "base/x_time.h"
-#include "engine/DMAMAN.h"
-#include "engine/E_States.h"
-#include "engine/PS2_GsPacket.h"
-#include "engine/RenderState.h"
-#include "engine/SMEM.h"
+#include "engine/gfx/DMAMAN.h"
+#include "engine/gfx/E_States.h"
+#include "engine/gfx/PS2_GsPacket.h"
+#include "engine/gfx/RenderState.h"
+#include "engine/gfx/SMEM.h"
 #include "host/picture.h"
 
 namespace

@@ -1,7 +1,7 @@
-#include "engine/RenderState.h"
+#include "engine/gfx/RenderState.h"
 
 #include "EngineFixture.h"
-#include "engine/E_States.h"
+#include "engine/gfx/E_States.h"
 
 #include <cstring>
 

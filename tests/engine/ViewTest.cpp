@@ -1,4 +1,4 @@
-#include "engine/view.h"
+#include "engine/gfx/view.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

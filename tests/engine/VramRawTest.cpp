@@ -1,8 +1,8 @@
 #include "EngineFixture.h"
 #include "base/x_bitmap.h"
-#include "engine/E_States.h"
-#include "engine/PS2_Draw.h"
-#include "engine/PS2_VRAM.h"
+#include "engine/gfx/E_States.h"
+#include "engine/gfx/PS2_Draw.h"
+#include "engine/gfx/PS2_VRAM.h"
 
 namespace
 {

@@ -1,8 +1,8 @@
 #include "base/x_bitmap.h"
 #include "base/x_memory.h"
-#include "engine/PS2_GsRegs.h"
-#include "engine/PS2_VRAM.h"
-#include "engine/display_list.h"
+#include "engine/gfx/PS2_GsRegs.h"
+#include "engine/gfx/PS2_VRAM.h"
+#include "engine/gfx/display_list.h"
 #include "host/dma.h"
 #include "host/gs.h"
 

@@ -1,4 +1,4 @@
-#include "engine/E_Text.h"
+#include "engine/debug/E_Text.h"
 
 void TEXT_PrintStringAt(const char*, int, int) {}
 void TEXT_InitModule(int, int, int, int, int, int, text_render_fn) {}

@@ -1,4 +1,4 @@
-#include "engine/PS2Perf.h"
+#include "engine/debug/PS2Perf.h"
 
 #include "base/x_time.h"
 

@@ -1,4 +1,4 @@
-#include "engine/PS2_Font.h"
+#include "engine/debug/PS2_Font.h"
 
 int  FONT_InitModule() { return 1; }
 void FONT_KillModule() {}

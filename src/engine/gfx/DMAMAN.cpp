@@ -1,4 +1,4 @@
-#include "engine/DMAMAN.h"
+#include "engine/gfx/DMAMAN.h"
 
 #include "base/x_printf.h"
 #include "host/dma.h"

@@ -1,11 +1,11 @@
-#include "engine/E_States.h"
+#include "engine/gfx/E_States.h"
 
 #include "engine/PS2_Engine.h"
-#include "engine/PS2_FrameBuff.h"
-#include "engine/PS2_GsPacket.h"
-#include "engine/RenderState.h"
-#include "engine/display_list.h"
-#include "engine/view.h"
+#include "engine/gfx/PS2_FrameBuff.h"
+#include "engine/gfx/PS2_GsPacket.h"
+#include "engine/gfx/RenderState.h"
+#include "engine/gfx/display_list.h"
+#include "engine/gfx/view.h"
 
 PS2ContextSetting g_PS2_ContextSettings[PS2_CS_COUNT];
 u32               g_PS2_RenderStatesDirty[2];

@@ -1,12 +1,12 @@
-#include "engine/PS2_Draw.h"
+#include "engine/gfx/PS2_Draw.h"
 
 #include "base/x_memfuncs.h"
-#include "engine/E_States.h"
-#include "engine/PS2_DrawState.h"
+#include "engine/gfx/E_States.h"
+#include "engine/gfx/PS2_DrawState.h"
 #include "engine/PS2_Engine.h"
-#include "engine/PS2_VRAM.h"
-#include "engine/RenderState.h"
-#include "engine/display_list.h"
+#include "engine/gfx/PS2_VRAM.h"
+#include "engine/gfx/RenderState.h"
+#include "engine/gfx/display_list.h"
 
 u32 s_DrawMode;
 

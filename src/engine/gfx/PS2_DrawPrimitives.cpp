@@ -1,10 +1,10 @@
 // The drawing operations of the DRAW_ module and the clippers behind them.
 #include "base/x_memfuncs.h"
-#include "engine/PS2_Draw.h"
-#include "engine/PS2_DrawState.h"
+#include "engine/gfx/PS2_Draw.h"
+#include "engine/gfx/PS2_DrawState.h"
 #include "engine/PS2_Engine.h"
-#include "engine/SMEM.h"
-#include "engine/display_list.h"
+#include "engine/gfx/SMEM.h"
+#include "engine/gfx/display_list.h"
 
 namespace
 {

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "base/x_types.h"
-#include "engine/display_list.h"
+#include "engine/gfx/display_list.h"
 #include "host/dma.h"
 #include "host/gs.h"
 

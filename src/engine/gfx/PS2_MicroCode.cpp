@@ -1,6 +1,6 @@
-#include "engine/PS2_MicroCode.h"
+#include "engine/gfx/PS2_MicroCode.h"
 
-#include "engine/display_list.h"
+#include "engine/gfx/display_list.h"
 #include "host/fatal.h"
 
 SMicroCode s_MCode[MICROCODE_MAX];

@@ -1,6 +1,6 @@
-#include "engine/RenderState.h"
+#include "engine/gfx/RenderState.h"
 
-#include "engine/E_States.h"
+#include "engine/gfx/E_States.h"
 
 static_assert(RenderState::StateCount == 34);
 static_assert(RenderState::StateSettingCount == 55);

@@ -1,4 +1,4 @@
-#include "engine/SMEM.h"
+#include "engine/gfx/SMEM.h"
 
 #include "base/x_memory.h"
 #include "host/fatal.h"

@@ -1,4 +1,4 @@
-#include "engine/display_list.h"
+#include "engine/gfx/display_list.h"
 
 #include "base/x_memory.h"
 #include "host/fatal.h"

@@ -1,4 +1,4 @@
-#include "engine/E_Input.h"
+#include "engine/input/E_Input.h"
 
 #include "base/x_printf.h"
 #include "base/x_time.h"

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "base/x_types.h"
-#include "engine/E_InputQueue.h"
+#include "engine/input/E_InputQueue.h"
 
 // Input codes.
 enum

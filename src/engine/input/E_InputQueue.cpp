@@ -1,4 +1,4 @@
-#include "engine/E_InputQueue.h"
+#include "engine/input/E_InputQueue.h"
 
 namespace
 {

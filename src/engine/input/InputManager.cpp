@@ -1,7 +1,7 @@
-#include "engine/InputManager.h"
+#include "engine/input/InputManager.h"
 
 #include "base/x_time.h"
-#include "engine/E_Input.h"
+#include "engine/input/E_Input.h"
 
 #include <cmath>
 #include <cstring>

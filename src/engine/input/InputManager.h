@@ -4,7 +4,7 @@
 #pragma once
 
 #include "base/x_types.h"
-#include "engine/Joystick.h"
+#include "engine/input/Joystick.h"
 
 class CInputManager
 {

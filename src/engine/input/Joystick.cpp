@@ -1,4 +1,4 @@
-#include "engine/Joystick.h"
+#include "engine/input/Joystick.h"
 
 void CJoystick::DeadZoneAdjust(float& x, float& y)
 {

@@ -1,4 +1,4 @@
-#include "engine/PS2_NewDVD.h"
+#include "engine/io/PS2_NewDVD.h"
 
 #include "base/x_printf.h"
 #include "host/cdvd.h"

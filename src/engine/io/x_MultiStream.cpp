@@ -1,8 +1,8 @@
-#include "engine/x_MultiStream.h"
+#include "engine/io/x_MultiStream.h"
 
 #include "base/x_printf.h"
 #include "base/x_time.h"
-#include "engine/PS2_NewDVD.h"
+#include "engine/io/PS2_NewDVD.h"
 #include "host/cdvd.h"
 #include "host/iop.h"
 #include "host/kernel.h"
