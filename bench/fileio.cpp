@@ -3,8 +3,8 @@
 // and large ones (one transfer each).
 #include "base/x_stdio.h"
 #include "base/x_time.h"
-#include "engine/PS2_NewDVD.h"
-#include "engine/x_MultiStream.h"
+#include "engine/io/PS2_NewDVD.h"
+#include "engine/io/x_MultiStream.h"
 #include "host/cdvd.h"
 #include "host/host.h"
 #include "host/sound.h"

@@ -3,7 +3,7 @@
 // composition and its PNG encoding, which --shots adds to a frame.
 #include "base/x_stdio.h"
 #include "engine/PS2_Engine.h"
-#include "engine/view.h"
+#include "engine/gfx/view.h"
 #include "host/dma.h"
 #include "host/gs.h"
 #include "host/host.h"

@@ -2,7 +2,7 @@
 // image whose sizes, mip table or palette do not fit, and every pixel of an
 // accepted one must read, copy, build mips and upload inside its buffers.
 #include "base/x_bitmap.h"
-#include "engine/PS2_VRAM.h"
+#include "engine/gfx/PS2_VRAM.h"
 #include "host/dma.h"
 
 #include <cstddef>
