@@ -6,8 +6,7 @@
 #include "base/x_time.h"
 #include "data/TreeFile.h"
 #include "debug/DebugSettings.h"
-#include "game/Game.h"
-#include "game/Level.h"
+#include "game/GameServices.h"
 
 #include <algorithm>
 #include <cstring>
@@ -387,11 +386,11 @@ unsigned int* CTreeFileManager::Open(const char* name, const char* mode)
     CTreeFileManager* m = s_Instance;
     if (!m || !name || !mode)
         return nullptr;
-    if (DebugSettings::Show.m_FileLoads && CLevel::m_LoadingCount == 0 && g_Game)
+    if (DebugSettings::Show.m_FileLoads && !GameServices::LevelsLoading() && GameServices::HasGame())
     {
-        g_Game->LogWarning("Loading File: %s", name);
+        GameServices::LogWarning("Loading File: %s", name);
         const x_std::string text = x_std::string("Loading File ") + name;
-        g_Game->DisplayNW(text.c_str(), 5.0f, nullptr);
+        GameServices::DisplayNW(text.c_str(), 5.0f, nullptr);
     }
     const bool write = std::strpbrk(mode, "wW") != nullptr;
     Resolved   where;

@@ -1,5 +1,7 @@
 // The game object's services that the data layer calls upward: warnings,
 // on-screen messages and data file names.
+#include "game/GameServices.h"
+
 #include "base/x_printf.h"
 #include "base/x_strfuncs.h"
 #include "game/Game.h"
@@ -70,3 +72,32 @@ const char* CGame::DataFileName(const char* name) const
     GetDataFileName(name, m_DataFileName);
     return m_DataFileName;
 }
+
+void GameServices::LogWarning(const char* format, ...)
+{
+    char    text[4096];
+    va_list args;
+    va_start(args, format);
+    x_vsnprintf(text, sizeof(text), format, args);
+    va_end(args);
+    if (g_Game)
+        g_Game->LogWarning("%s", text);
+    else
+        x_printf("%s\n", text);
+}
+
+void GameServices::DisplayNW(const char* text, float seconds, const void* key)
+{
+    if (g_Game)
+        g_Game->DisplayNW(text, seconds, key);
+}
+
+const char* GameServices::DataFileName(const char* name)
+{
+    static const CGame s_NoGame;
+    return (g_Game ? g_Game : &s_NoGame)->DataFileName(name);
+}
+
+bool GameServices::HasGame() { return g_Game != nullptr; }
+
+bool GameServices::LevelsLoading() { return CLevel::m_LoadingCount != 0; }

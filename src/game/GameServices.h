@@ -1,0 +1,21 @@
+// The game's services that lower layers (data, engine, resources, text) call
+// upward. Lower layers include this header only, never the game's or the
+// level's class headers; each call reaches the game object g_Game when there
+// is one.
+#pragma once
+
+namespace GameServices
+{
+// A run-time warning (CGame::LogWarning); printed when there is no game.
+void LogWarning(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// A debug message in the screen's upper left for some seconds (CGame::DisplayNW).
+void DisplayNW(const char* text, float seconds, const void* key);
+// "$/name" as the game's data file name (CGame::DataFileName), in a buffer
+// that the next call overwrites; the name cleaned without a data path when
+// there is no game.
+const char* DataFileName(const char* name);
+// True while a game object exists.
+bool HasGame();
+// True while any level is loading (CLevel::m_LoadingCount).
+bool LevelsLoading();
+} // namespace GameServices
