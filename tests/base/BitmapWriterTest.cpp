@@ -4,6 +4,7 @@
 #include "base/x_stdio.h"
 #include "host/host.h"
 #include "support/TempDir.h"
+#include "support/Files.h"
 
 #include <cstring>
 #include <fstream>
@@ -14,12 +15,6 @@
 
 namespace
 {
-std::vector<u8> ReadFile(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    return std::vector<u8>(std::istreambuf_iterator<char>(f), {});
-}
-
 u32 Le32(const std::vector<u8>& d, size_t at)
 {
     return d[at] | d[at + 1] << 8 | d[at + 2] << 16 | (u32)d[at + 3] << 24;
@@ -60,7 +55,7 @@ protected:
     std::vector<u8> Saved(const x_bitmap& b, const char* name, int expect = 1)
     {
         EXPECT_EQ(AUXBMP_SaveBitmap(b, name), expect) << name;
-        return ReadFile(m_Dir / name);
+        return ReadBytes(m_Dir / name);
     }
     TempDir m_Dir;
 };

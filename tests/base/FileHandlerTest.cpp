@@ -1,6 +1,7 @@
 #include "base/x_stdio.h"
 #include "host/host.h"
 #include "support/TempDir.h"
+#include "support/Files.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -10,14 +11,6 @@
 
 namespace
 {
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream     f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
 void WriteAll(const std::string& path, const std::string& text)
 {
     std::ofstream f(path, std::ios::binary);

@@ -2,6 +2,7 @@
 #include "base/x_stdio.h"
 #include "host/host.h"
 #include "support/TempDir.h"
+#include "support/Files.h"
 
 #include <cstdio>
 #include <fstream>
@@ -10,14 +11,6 @@
 
 namespace
 {
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream     f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
 std::string Row(const char* flags, const void* start, int size, int used, bool isFree, int index)
 {
     char line[128];

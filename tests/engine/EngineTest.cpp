@@ -13,8 +13,6 @@ namespace
 {
 unsigned Rgb(unsigned pixel) { return pixel & 0xFFFFFF; }
 unsigned Shown(int x, int y) { return HOST_GsPicturePixel((unsigned)x, (unsigned)y); }
-// 0xRRGGBB of a frame-buffer value (R in the low byte).
-unsigned AsRgb(unsigned v) { return (v & 0xFF) << 16 | (v & 0xFF00) | ((v >> 16) & 0xFF); }
 
 class Engine : public ActiveEngine
 {

@@ -37,20 +37,47 @@ TEST(GsDraw, SpriteCoversHalfOpenRectangleWithFractionalCorners)
             EXPECT_EQ(Px(x, y), (x >= 8 && x <= 10 && y >= 18 && y <= 20) ? 0x80123456u : 0u) << x << "," << y;
 }
 
+// Pixels of a 64 x 64 frame whose sample point (the pixel's top-left corner)
+// lies inside the convex quad a, b, c, d, with vertices on the GS's 1/16 grid.
+int SamplesInsideQuad(const double* xy)
+{
+    double q[8];
+    for (int i = 0; i < 8; ++i)
+        q[i] = (int)(xy[i] * 16) / 16.0;
+    int n = 0;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+        {
+            int sign = 0;
+            bool inside = true;
+            for (int e = 0; e < 4 && inside; ++e)
+            {
+                const double* a = q + 2 * e;
+                const double* b = q + 2 * ((e + 1) % 4);
+                const double  c = (b[0] - a[0]) * (y - a[1]) - (b[1] - a[1]) * (x - a[0]);
+                const int     s = c > 0 ? 1 : -1;
+                inside          = sign == 0 || s == sign;
+                sign            = s;
+            }
+            n += inside;
+        }
+    return n;
+}
+
 TEST(GsDraw, TrianglesSharingAnEdgeCoverEachPixelOnce)
 {
     struct Case
     {
         const char* name;
         unsigned    prim;
-        double      xy[8];
-        int         vertices;
+        double      xy[8]; // in drawing order
+        int         around[4]; // the vertices in order around the quad
     } cases[] = {
         // A quad from (3.3,2.7) to (40.6,30.2) split along its diagonal.
-        {"strip", kPrimTriStrip | kAbe, {3.3, 2.7, 40.6, 2.7, 3.3, 30.2, 40.6, 30.2}, 4},
-        {"fan", kPrimTriFan | kAbe, {3.3, 2.7, 40.6, 2.7, 40.6, 30.2, 3.3, 30.2}, 4},
+        {"strip", kPrimTriStrip | kAbe, {3.3, 2.7, 40.6, 2.7, 3.3, 30.2, 40.6, 30.2}, {0, 1, 3, 2}},
+        {"fan", kPrimTriFan | kAbe, {3.3, 2.7, 40.6, 2.7, 40.6, 30.2, 3.3, 30.2}, {0, 1, 2, 3}},
         // A slanted quad: no gaps or double cover along a diagonal edge.
-        {"slanted", kPrimTriStrip | kAbe, {10.1, 1.9, 50.7, 12.3, 2.2, 40.6, 44.9, 55.5}, 4},
+        {"slanted", kPrimTriStrip | kAbe, {10.1, 1.9, 50.7, 12.3, 2.2, 40.6, 44.9, 55.5}, {0, 1, 3, 2}},
     };
     for (const Case& c : cases)
     {
@@ -58,11 +85,16 @@ TEST(GsDraw, TrianglesSharingAnEdgeCoverEachPixelOnce)
         AddBlend();
         Reg(GS_PRIM, c.prim);
         Reg(GS_RGBAQ, Rgbaq(1, 0, 0, 0x80));
-        for (int i = 0; i < c.vertices; ++i)
+        for (int i = 0; i < 4; ++i)
             Reg(GS_XYZ2, Xyz(c.xy[2 * i], c.xy[2 * i + 1]));
-        EXPECT_EQ(Count(0x80000002), 0) << c.name;
-        if (c.vertices == 4 && c.xy[0] == 3.3)
-            EXPECT_EQ(Count(0x80000001), (40 - 3) * (30 - 2)) << c.name; // x 4..40, y 3..30
+        double quad[8];
+        for (int i = 0; i < 4; ++i)
+        {
+            quad[2 * i]     = c.xy[2 * c.around[i]];
+            quad[2 * i + 1] = c.xy[2 * c.around[i] + 1];
+        }
+        EXPECT_EQ(CountPx(0x80000002), 0) << c.name << ": a pixel drawn twice";
+        EXPECT_EQ(CountPx(0x80000001), SamplesInsideQuad(quad)) << c.name;
     }
 }
 
@@ -251,7 +283,7 @@ TEST(GsDraw, TraceRecordsRegisterPrivilegedAndImageWrites)
     const auto& t = HOST_GsTrace();
     ASSERT_EQ(t.size(), 4u);
     EXPECT_EQ(t[0].addr, unsigned(GS_PRIM));
-    EXPECT_EQ(t[1].addr, GS_TRACE_PRIV | GS_PRIV_BGCOLOR);
+    EXPECT_EQ(t[1].addr, unsigned(GS_TRACE_PRIV) | unsigned(GS_PRIV_BGCOLOR));
     EXPECT_EQ(t[1].data, 0x123456u);
     EXPECT_EQ(t[2].addr, unsigned(GS_HWREG));
     EXPECT_EQ(t[2].data, 0x0807060504030201ull);

@@ -27,7 +27,9 @@ TEST(HostPath, MapsConsoleNamesInsideTheRoot)
         host::string out;
         EXPECT_EQ(HOST_MapName("R", c.name, out), c.ok) << c.name;
         if (c.ok)
+        {
             EXPECT_EQ(out, c.path) << c.name;
+        }
     }
 }
 

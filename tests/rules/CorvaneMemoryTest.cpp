@@ -4,6 +4,7 @@
 #include "base/x_memory.h"
 #include "host/host.h"
 #include "support/TempDir.h"
+#include "support/Files.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -11,14 +12,6 @@
 
 namespace
 {
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream     f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
 TEST(CorvaneMemory, FirstChanceSetUpMakesThePoolsAndShutDownDumpsTheHeap)
 {
     TempDir dir;

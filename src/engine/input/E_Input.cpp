@@ -29,7 +29,6 @@ ps2pad_slot* Lookup(int controller)
     return &PS2Pad[IDToSlotMap[controller]];
 }
 
-int RecordIndex(const ps2pad_slot* p) { return (int)(p - PS2Pad); }
 
 void Queue(input_event& e)
 {
