@@ -245,49 +245,34 @@ void FillSpan(const Setup& d, const SpanIn& in)
     }
 }
 
-void DrawSpan(const Setup& d, const SpanIn& in)
+// The steps of one span, in pipeline order, over the scratch arrays.
+
+// Depth.
+void DepthSpan(const Setup& d, const SpanIn& in, Scratch& w, int n)
 {
-    if (in.n <= 0)
-        return;
-    if (d.scanmsk >= 2 && ((in.y & 1) == static_cast<int>(d.scanmsk - 2)))
-        return;
-    if (d.fastFill)
-    {
-        FillSpan(d, in);
-        return;
-    }
-    Scratch&  w = g_scratch;
-    const int n = in.n;
-
-    const Row fr(d.frame, static_cast<unsigned>(in.y));
+    const Row zr(d.zbuf, static_cast<unsigned>(in.y));
     for (int i = 0; i < n; ++i)
-        w.fOff[i] = fr.At(static_cast<unsigned>(in.x + i));
-    std::memset(w.flags, kWriteFb | kWriteZ, static_cast<size_t>(n));
-
-    // Depth.
-    if (d.zRead || d.zWrite)
     {
-        const Row zr(d.zbuf, static_cast<unsigned>(in.y));
+        double z  = in.z + in.dz * i;
+        z         = !(z > 0.0) ? 0.0 : (z > d.zmax ? d.zmax : z);
+        w.zv[i]   = static_cast<uint32_t>(z);
+        w.zOff[i] = zr.At(static_cast<unsigned>(in.x + i));
+    }
+    if (d.zRead)
+    {
         for (int i = 0; i < n; ++i)
         {
-            double z  = in.z + in.dz * i;
-            z         = !(z > 0.0) ? 0.0 : (z > d.zmax ? d.zmax : z);
-            w.zv[i]   = static_cast<uint32_t>(z);
-            w.zOff[i] = zr.At(static_cast<unsigned>(in.x + i));
-        }
-        if (d.zRead)
-        {
-            for (int i = 0; i < n; ++i)
-            {
-                const uint32_t old  = ReadUnit(d.zbuf.store, w.zOff[i]);
-                const bool     pass = d.ztst == 2 ? w.zv[i] >= old : w.zv[i] > old;
-                if (!pass)
-                    w.flags[i] = 0;
-            }
+            const uint32_t old  = ReadUnit(d.zbuf.store, w.zOff[i]);
+            const bool     pass = d.ztst == 2 ? w.zv[i] >= old : w.zv[i] > old;
+            if (!pass)
+                w.flags[i] = 0;
         }
     }
+}
 
-    // Colour.
+// Colour.
+void ShadeSpan(const Setup& d, const SpanIn& in, Scratch& w, int n)
+{
     if (d.iip)
     {
         int32_t r = in.r, g = in.g, b = in.b, a = in.a;
@@ -316,89 +301,94 @@ void DrawSpan(const Setup& d, const SpanIn& in)
             w.A[i] = a;
         }
     }
+}
 
-    // Texture.
-    if (d.tme)
+// Texture.
+void TextureSpan(const Setup& d, const SpanIn& in, Scratch& w, int n)
+{
+    if (d.fst)
     {
-        if (d.fst)
-        {
-            for (int i = 0; i < n; ++i)
-            {
-                w.U[i] = in.u + in.du * static_cast<float>(i);
-                w.V[i] = in.v + in.dv * static_cast<float>(i);
-                w.Q[i] = 1.0f;
-            }
-        }
-        else
-        {
-            const float tw = static_cast<float>(d.tex.level[0].w), th = static_cast<float>(d.tex.level[0].h);
-            for (int i = 0; i < n; ++i)
-            {
-                const float fi = static_cast<float>(i);
-                const float q  = in.q + in.dq * fi;
-                const float rq = q != 0.0f ? 1.0f / q : 0.0f;
-                w.U[i]         = (in.s + in.ds * fi) * rq * tw;
-                w.V[i]         = (in.t + in.dt * fi) * rq * th;
-                w.Q[i]         = q;
-            }
-        }
-        SampleSpan(d.tex, n, w.U, w.V, w.Q, w.tex);
-        const bool tcc = d.tex.tcc;
         for (int i = 0; i < n; ++i)
         {
-            const uint32_t t  = w.tex[i];
-            const int32_t  tr = t & 255, tg = (t >> 8) & 255, tb = (t >> 16) & 255, ta = t >> 24;
-            const int32_t  af = w.A[i];
-            switch (d.tex.tfx)
-            {
-            case 0: // MODULATE
-                w.R[i] = std::min(255, (w.R[i] * tr) >> 7);
-                w.G[i] = std::min(255, (w.G[i] * tg) >> 7);
-                w.B[i] = std::min(255, (w.B[i] * tb) >> 7);
-                if (tcc)
-                    w.A[i] = std::min(255, (af * ta) >> 7);
-                break;
-            case 1: // DECAL
-                w.R[i] = tr;
-                w.G[i] = tg;
-                w.B[i] = tb;
-                if (tcc)
-                    w.A[i] = ta;
-                break;
-            case 2: // HIGHLIGHT
-                w.R[i] = std::min(255, ((w.R[i] * tr) >> 7) + af);
-                w.G[i] = std::min(255, ((w.G[i] * tg) >> 7) + af);
-                w.B[i] = std::min(255, ((w.B[i] * tb) >> 7) + af);
-                if (tcc)
-                    w.A[i] = std::min(255, ta + af);
-                break;
-            default: // HIGHLIGHT2
-                w.R[i] = std::min(255, ((w.R[i] * tr) >> 7) + af);
-                w.G[i] = std::min(255, ((w.G[i] * tg) >> 7) + af);
-                w.B[i] = std::min(255, ((w.B[i] * tb) >> 7) + af);
-                if (tcc)
-                    w.A[i] = ta;
-                break;
-            }
+            w.U[i] = in.u + in.du * static_cast<float>(i);
+            w.V[i] = in.v + in.dv * static_cast<float>(i);
+            w.Q[i] = 1.0f;
         }
     }
-
-    // Fog: the fog value weighs the colour against FOGCOL.
-    if (d.fge)
+    else
     {
-        int32_t f = in.f;
+        const float tw = static_cast<float>(d.tex.level[0].w), th = static_cast<float>(d.tex.level[0].h);
         for (int i = 0; i < n; ++i)
         {
-            const int32_t fv = Clamp255(f >> 16);
-            w.R[i]           = (fv * w.R[i] + (255 - fv) * d.fogr) >> 8;
-            w.G[i]           = (fv * w.G[i] + (255 - fv) * d.fogg) >> 8;
-            w.B[i]           = (fv * w.B[i] + (255 - fv) * d.fogb) >> 8;
-            if (d.iip)
-                f = static_cast<int32_t>(static_cast<uint32_t>(f) + static_cast<uint32_t>(in.df));
+            const float fi = static_cast<float>(i);
+            const float q  = in.q + in.dq * fi;
+            const float rq = q != 0.0f ? 1.0f / q : 0.0f;
+            w.U[i]         = (in.s + in.ds * fi) * rq * tw;
+            w.V[i]         = (in.t + in.dt * fi) * rq * th;
+            w.Q[i]         = q;
         }
     }
+    SampleSpan(d.tex, n, w.U, w.V, w.Q, w.tex);
+    const bool tcc = d.tex.tcc;
+    for (int i = 0; i < n; ++i)
+    {
+        const uint32_t t  = w.tex[i];
+        const int32_t  tr = t & 255, tg = (t >> 8) & 255, tb = (t >> 16) & 255, ta = t >> 24;
+        const int32_t  af = w.A[i];
+        switch (d.tex.tfx)
+        {
+        case 0: // MODULATE
+            w.R[i] = std::min(255, (w.R[i] * tr) >> 7);
+            w.G[i] = std::min(255, (w.G[i] * tg) >> 7);
+            w.B[i] = std::min(255, (w.B[i] * tb) >> 7);
+            if (tcc)
+                w.A[i] = std::min(255, (af * ta) >> 7);
+            break;
+        case 1: // DECAL
+            w.R[i] = tr;
+            w.G[i] = tg;
+            w.B[i] = tb;
+            if (tcc)
+                w.A[i] = ta;
+            break;
+        case 2: // HIGHLIGHT
+            w.R[i] = std::min(255, ((w.R[i] * tr) >> 7) + af);
+            w.G[i] = std::min(255, ((w.G[i] * tg) >> 7) + af);
+            w.B[i] = std::min(255, ((w.B[i] * tb) >> 7) + af);
+            if (tcc)
+                w.A[i] = std::min(255, ta + af);
+            break;
+        default: // HIGHLIGHT2
+            w.R[i] = std::min(255, ((w.R[i] * tr) >> 7) + af);
+            w.G[i] = std::min(255, ((w.G[i] * tg) >> 7) + af);
+            w.B[i] = std::min(255, ((w.B[i] * tb) >> 7) + af);
+            if (tcc)
+                w.A[i] = ta;
+            break;
+        }
+    }
+}
 
-    // Alpha test and its fail modes.
+// Fog: the fog value weighs the colour against FOGCOL.
+void FogSpan(const Setup& d, const SpanIn& in, Scratch& w, int n)
+{
+    int32_t f = in.f;
+    for (int i = 0; i < n; ++i)
+    {
+        const int32_t fv = Clamp255(f >> 16);
+        w.R[i]           = (fv * w.R[i] + (255 - fv) * d.fogr) >> 8;
+        w.G[i]           = (fv * w.G[i] + (255 - fv) * d.fogg) >> 8;
+        w.B[i]           = (fv * w.B[i] + (255 - fv) * d.fogb) >> 8;
+        if (d.iip)
+            f = static_cast<int32_t>(static_cast<uint32_t>(f) + static_cast<uint32_t>(in.df));
+    }
+}
+
+// Alpha test and its fail modes; the stored pixels (read here for the blend
+// too) then pass the destination alpha test: their alpha's top bit must
+// match DATM.
+void AlphaTestSpan(const Setup& d, Scratch& w, int n)
+{
     if (d.ate)
     {
         static const uint8_t kFail[4] = {0, kWriteFb, kWriteZ, kWriteFb | kKeepA};
@@ -416,7 +406,6 @@ void DrawSpan(const Setup& d, const SpanIn& in)
         for (int i = 0; i < n; ++i)
             w.dst[i] = ReadUnit(fs, w.fOff[i]);
 
-    // Destination alpha test: the stored alpha's top bit must match DATM.
     if (d.date)
     {
         const unsigned bit = fs == Store::Bits16 ? 15 : 31;
@@ -424,46 +413,50 @@ void DrawSpan(const Setup& d, const SpanIn& in)
             if (fs != Store::Bits24 && ((w.dst[i] >> bit) & 1) != static_cast<unsigned>(d.datm))
                 w.flags[i] = 0;
     }
+}
 
-    // Blend: ((A - B) * C >> 7) + D per channel.
-    if (d.abe)
+// Blend: ((A - B) * C >> 7) + D per channel.
+void BlendSpan(const Setup& d, Scratch& w, int n)
+{
+    const Store fs = d.frame.store;
+    const int32_t ks = (d.ba == 0) - (d.bb == 0), kd = (d.ba == 1) - (d.bb == 1);
+    const int32_t ms = d.bd == 0, md = d.bd == 1;
+    for (int i = 0; i < n; ++i)
     {
-        const int32_t ks = (d.ba == 0) - (d.bb == 0), kd = (d.ba == 1) - (d.bb == 1);
-        const int32_t ms = d.bd == 0, md = d.bd == 1;
-        for (int i = 0; i < n; ++i)
+        const int32_t as = w.A[i];
+        if (d.pabe && as < 0x80)
+            continue;
+        int32_t        cd[3], ad;
+        const uint32_t dv = w.dst[i];
+        if (fs == Store::Bits16)
         {
-            const int32_t as = w.A[i];
-            if (d.pabe && as < 0x80)
-                continue;
-            int32_t        cd[3], ad;
-            const uint32_t dv = w.dst[i];
-            if (fs == Store::Bits16)
-            {
-                cd[0] = static_cast<int32_t>((dv & 31) << 3);
-                cd[1] = static_cast<int32_t>(((dv >> 5) & 31) << 3);
-                cd[2] = static_cast<int32_t>(((dv >> 10) & 31) << 3);
-                ad    = (dv & 0x8000) ? 0x80 : 0;
-            }
-            else
-            {
-                cd[0] = static_cast<int32_t>(dv & 255);
-                cd[1] = static_cast<int32_t>((dv >> 8) & 255);
-                cd[2] = static_cast<int32_t>((dv >> 16) & 255);
-                ad    = fs == Store::Bits24 ? 0x80 : static_cast<int32_t>(dv >> 24);
-            }
-            const int32_t c = d.bc == 0 ? as : (d.bc == 1 ? ad : static_cast<int32_t>(d.fix));
-            // Each selector is Cs, Cd or 0: A - B and D as weights on Cs and Cd.
-            int32_t       out[3];
-            const int32_t cs[3] = {w.R[i], w.G[i], w.B[i]};
-            for (int k = 0; k < 3; ++k)
-                out[k] = (((ks * cs[k] + kd * cd[k]) * c) >> 7) + ms * cs[k] + md * cd[k];
-            w.R[i] = out[0];
-            w.G[i] = out[1];
-            w.B[i] = out[2];
+            cd[0] = static_cast<int32_t>((dv & 31) << 3);
+            cd[1] = static_cast<int32_t>(((dv >> 5) & 31) << 3);
+            cd[2] = static_cast<int32_t>(((dv >> 10) & 31) << 3);
+            ad    = (dv & 0x8000) ? 0x80 : 0;
         }
+        else
+        {
+            cd[0] = static_cast<int32_t>(dv & 255);
+            cd[1] = static_cast<int32_t>((dv >> 8) & 255);
+            cd[2] = static_cast<int32_t>((dv >> 16) & 255);
+            ad    = fs == Store::Bits24 ? 0x80 : static_cast<int32_t>(dv >> 24);
+        }
+        const int32_t c = d.bc == 0 ? as : (d.bc == 1 ? ad : static_cast<int32_t>(d.fix));
+        // Each selector is Cs, Cd or 0: A - B and D as weights on Cs and Cd.
+        int32_t       out[3];
+        const int32_t cs[3] = {w.R[i], w.G[i], w.B[i]};
+        for (int k = 0; k < 3; ++k)
+            out[k] = (((ks * cs[k] + kd * cd[k]) * c) >> 7) + ms * cs[k] + md * cd[k];
+        w.R[i] = out[0];
+        w.G[i] = out[1];
+        w.B[i] = out[2];
     }
+}
 
-    // Dither, then clamp or wrap to 8 bits.
+// Dither, then clamp or wrap to 8 bits.
+void DitherClampSpan(const Setup& d, const SpanIn& in, Scratch& w, int n)
+{
     if (d.dthe)
     {
         const int* row = d.dither[in.y & 3];
@@ -489,8 +482,12 @@ void DrawSpan(const Setup& d, const SpanIn& in)
             w.G[i] &= 255;
             w.B[i] &= 255;
         }
+}
 
-    // Pack and store.
+// Pack and store.
+void StoreSpan(const Setup& d, Scratch& w, int n)
+{
+    const Store fs = d.frame.store;
     const uint32_t fba = d.fba << 7;
     if (fs == Store::Bits32 && d.fbmsk == 0)
     {
@@ -534,6 +531,39 @@ void DrawSpan(const Setup& d, const SpanIn& in)
         if (fl & kWriteZ)
             WriteUnit(d.zbuf.store, w.zOff[i], w.zv[i]);
     }
+}
+
+void DrawSpan(const Setup& d, const SpanIn& in)
+{
+    if (in.n <= 0)
+        return;
+    if (d.scanmsk >= 2 && ((in.y & 1) == static_cast<int>(d.scanmsk - 2)))
+        return;
+    if (d.fastFill)
+    {
+        FillSpan(d, in);
+        return;
+    }
+    Scratch&  w = g_scratch;
+    const int n = in.n;
+
+    const Row fr(d.frame, static_cast<unsigned>(in.y));
+    for (int i = 0; i < n; ++i)
+        w.fOff[i] = fr.At(static_cast<unsigned>(in.x + i));
+    std::memset(w.flags, kWriteFb | kWriteZ, static_cast<size_t>(n));
+
+    if (d.zRead || d.zWrite)
+        DepthSpan(d, in, w, n);
+    ShadeSpan(d, in, w, n);
+    if (d.tme)
+        TextureSpan(d, in, w, n);
+    if (d.fge)
+        FogSpan(d, in, w, n);
+    AlphaTestSpan(d, w, n);
+    if (d.abe)
+        BlendSpan(d, w, n);
+    DitherClampSpan(d, in, w, n);
+    StoreSpan(d, w, n);
 }
 
 inline int32_t FloorDiv(int64_t a, int64_t b) // b > 0
