@@ -21,6 +21,38 @@ s32 Initialized    = 0;
 
 const u8 kActAlign[6] = {0, 1, 255, 255, 255, 255};
 
+// The steps of a port's set-up, one taken per scan (ps2pad_slot::phase).
+enum ScanPhase
+{
+    kPhaseIdle = 0,
+    kPhaseIdentify,          // pad found: read its modes and kind
+    kPhaseDigitalMotors,     // digital pad: does it have motors?
+    kPhaseSetAnalog,         // ask for analog mode
+    kPhaseWaitAnalog,        // ... and wait for the answer
+    kPhaseAlignDigital,      // align the motors of a digital pad
+    kPhaseWaitAlignDigital,  // ... and wait
+    kPhaseAlignAnalog,       // align the motors of an analog pad
+    kPhaseWaitAlignAnalog,   // ... and wait
+    kPhaseCheckPressure,     // ask for pressure mode where the pad has it
+    kPhaseWaitPressure,      // ... and wait
+    kPhaseAnnounce,          // send the connect event once the pad is stable
+    kPhaseRead,              // set up: read every scan
+};
+
+// Answers of scePadGetReqState and scePadInfoMode used by the set-up.
+enum
+{
+    kReqDone       = 0,
+    kReqFailed     = 1,
+    kInfoModeId    = 1, // the current mode's id
+    kInfoModeExtId = 2, // the extended id, 0 when none
+    kInfoModeTable = 4, // the mode table (index -1: its length)
+    kIdDigital     = 4,
+    kIdAnalog      = 7,
+};
+
+inline bool Ready(int state) { return state == scePadStateStable || state == scePadStateFindCTP1; }
+
 // The record of a controller number, or null when the number is not mapped.
 ps2pad_slot* Lookup(int controller)
 {
@@ -113,7 +145,7 @@ void ResetPad(ps2pad_slot& p)
     p.connect_sent    = 0;
     p.found           = 0;
     p.id              = -1;
-    p.phase           = 1;
+    p.phase           = kPhaseIdentify;
 }
 
 int BindPad(int port, int slot, ps2pad_slot& p)
@@ -123,7 +155,7 @@ int BindPad(int port, int slot, ps2pad_slot& p)
         return 0;
     p.port  = port;
     p.slot  = slot;
-    p.phase = 1;
+    p.phase = kPhaseIdentify;
     std::memcpy(p.act_align, kActAlign, sizeof(kActAlign));
     return 1;
 }
@@ -179,7 +211,7 @@ void ProcessDeltas(ps2pad_slot& p)
 void ReadPhase(ps2pad_slot& p, int state)
 {
     p.flags |= PADFLAG_READING;
-    if (state == 6 || state == 2)
+    if (Ready(state))
     {
         int r = ReadPad(p);
         if (r > 0)
@@ -194,7 +226,7 @@ void ReadPhase(ps2pad_slot& p, int state)
 void ScanPS2Pad(ps2pad_slot& p)
 {
     const int state = scePadGetState(p.port, p.slot);
-    if (state == 0)
+    if (state == scePadStateDiscon)
     {
         if (p.kind != 0)
         {
@@ -206,146 +238,146 @@ void ScanPS2Pad(ps2pad_slot& p)
             ResetPad(p);
         p.kind  = 0;
         p.flags = 0;
-        p.phase = 1;
+        p.phase = kPhaseIdentify;
     }
 
-    const bool ready = state == 6 || state == 2;
+    const bool ready = Ready(state);
     int        phase = p.phase;
     switch (phase)
     {
-    case 0:
+    case kPhaseIdle:
         break;
-    case 1:
+    case kPhaseIdentify:
     {
         if (!ready)
             break;
         p.kind    = 0;
         p.found   = 1;
-        int modes = scePadInfoMode(p.port, p.slot, 4, -1);
+        int modes = scePadInfoMode(p.port, p.slot, kInfoModeTable, -1);
         if (modes > 16)
             modes = 16;
         for (int i = 0; i < modes; ++i)
-            if (scePadInfoMode(p.port, p.slot, 4, i) == 7)
+            if (scePadInfoMode(p.port, p.slot, kInfoModeTable, i) == kIdAnalog)
                 p.flags |= PADFLAG_ANALOG;
-        int id = scePadInfoMode(p.port, p.slot, 1, 0);
+        int id = scePadInfoMode(p.port, p.slot, kInfoModeId, 0);
         if (id == 0)
             break;
-        int ext = scePadInfoMode(p.port, p.slot, 2, 0);
+        int ext = scePadInfoMode(p.port, p.slot, kInfoModeExtId, 0);
         if (ext > 0)
             id = ext;
-        phase = id == 7 ? 3 : id == 4 ? 2 : 12;
+        phase = id == kIdAnalog ? kPhaseSetAnalog : id == kIdDigital ? kPhaseDigitalMotors : kPhaseRead;
         break;
     }
-    case 2:
+    case kPhaseDigitalMotors:
     {
-        int ext = scePadInfoMode(p.port, p.slot, 2, 0);
+        int ext = scePadInfoMode(p.port, p.slot, kInfoModeExtId, 0);
         if (ext == 0)
         {
             p.kind = 1;
-            phase  = 11;
+            phase  = kPhaseAnnounce;
         }
         else
         {
             p.flags |= PADFLAG_MOTORS;
             p.kind = 5;
-            phase  = 3;
+            phase  = kPhaseSetAnalog;
         }
         break;
     }
-    case 3:
+    case kPhaseSetAnalog:
         if (scePadSetMainMode(p.port, p.slot, 1, 0) == 1)
-            phase = 4;
+            phase = kPhaseWaitAnalog;
         else
         {
             if (p.kind == 0)
                 p.kind = 1;
-            phase = 5;
+            phase = kPhaseAlignDigital;
         }
         break;
-    case 4:
+    case kPhaseWaitAnalog:
     {
         int r = scePadGetReqState(p.port, p.slot);
-        if (r == 0)
+        if (r == kReqDone)
         {
             p.flags |= PADFLAG_ANALOG;
-            phase = 7;
+            phase = kPhaseAlignAnalog;
         }
-        else if (r == 1)
+        else if (r == kReqFailed)
         {
             if (p.kind == 0)
                 p.kind = 1;
-            phase = 11;
+            phase = kPhaseAnnounce;
         }
         break;
     }
-    case 5:
-    case 7:
-        if (state != 6)
+    case kPhaseAlignDigital:
+    case kPhaseAlignAnalog:
+        if (state != scePadStateStable)
             break;
         if (scePadInfoAct(p.port, p.slot, -1, 0) == 0 || !scePadSetActAlign(p.port, p.slot, p.act_align))
         {
-            p.kind = phase == 5 ? 1 : 2;
-            phase  = 11;
+            p.kind = phase == kPhaseAlignDigital ? kPhaseIdentify : kPhaseDigitalMotors;
+            phase  = kPhaseAnnounce;
         }
         else
-            phase = phase == 5 ? 6 : 8;
+            phase = phase == kPhaseAlignDigital ? kPhaseWaitAlignDigital : kPhaseWaitAlignAnalog;
         break;
-    case 6:
-    case 8:
+    case kPhaseWaitAlignDigital:
+    case kPhaseWaitAlignAnalog:
     {
         int r = scePadGetReqState(p.port, p.slot);
-        if (r == 0)
+        if (r == kReqDone)
         {
             p.flags |= PADFLAG_MOTORS;
-            phase = phase == 6 ? 11 : 9;
+            phase = phase == kPhaseWaitAlignDigital ? kPhaseAnnounce : kPhaseCheckPressure;
         }
-        else if (r == 1)
+        else if (r == kReqFailed)
         {
-            p.kind = phase == 6 ? 1 : 2;
-            phase  = 11;
+            p.kind = phase == kPhaseWaitAlignDigital ? kPhaseIdentify : kPhaseDigitalMotors;
+            phase  = kPhaseAnnounce;
         }
         break;
     }
-    case 9:
-        if (state != 6)
+    case kPhaseCheckPressure:
+        if (state != scePadStateStable)
             break;
         if (scePadInfoPressMode(p.port, p.slot) == 1)
-            phase = 10;
+            phase = kPhaseWaitPressure;
         else
         {
             p.kind = 3;
-            phase  = 11;
+            phase  = kPhaseAnnounce;
         }
         break;
-    case 10:
+    case kPhaseWaitPressure:
     {
         int r = scePadGetReqState(p.port, p.slot);
-        if (r == 0)
+        if (r == kReqDone)
         {
             p.kind = 4;
             p.flags |= PADFLAG_PRESSURE;
-            phase = 11;
+            phase = kPhaseAnnounce;
         }
-        else if (r == 1)
+        else if (r == kReqFailed)
         {
             p.kind = 3;
-            phase  = 11;
+            phase  = kPhaseAnnounce;
         }
         break;
     }
-    case 11:
+    case kPhaseAnnounce:
     {
         int now = scePadGetState(p.port, p.slot);
-        if (now == 6 || now == 2)
+        if (Ready(now))
         {
             Event_Connect(p.port + p.slot, p.kind);
-            phase = 12;
+            phase = kPhaseRead;
         }
         else
             ReadPhase(p, state);
         break;
     }
-    case 12:
+    case kPhaseRead:
         ReadPhase(p, state);
         break;
     default:
