@@ -9,7 +9,8 @@ corvane_install
 corvane_emulator
 
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
-      -DCORVANE_SANITIZE=ON -DCORVANE_TESTS=ON -DCMAKE_CROSSCOMPILING_EMULATOR="$CORVANE_EMULATOR" >/dev/null
+      -DCORVANE_SANITIZE=ON -DCORVANE_TESTS=ON -DCMAKE_CROSSCOMPILING_EMULATOR="$CORVANE_EMULATOR" \
+      -DCORVANE_WERROR="${CORVANE_WERROR:-ON}" >/dev/null
 cmake --build build-test
 cd build-test
 ctest --output-on-failure -j"$(nproc)"

@@ -1,6 +1,7 @@
 // Sequential reads through the disc layer and the streaming layer over a disc
 // folder: small reads (served from the cached batch or the read-ahead buffer)
 // and large ones (one transfer each).
+#include "lib/TempDir.h"
 #include "base/x_stdio.h"
 #include "base/x_time.h"
 #include "engine/io/PS2_NewDVD.h"
@@ -22,12 +23,13 @@ const int kFileBytes = 1 << 20;
 
 struct Disc
 {
-    std::string dir;
+    TempDir     folder;
+    std::string dir = folder.Path();
     Disc()
     {
-        char tmpl[] = "/tmp/corvane-bench-XXXXXX";
-        dir         = mkdtemp(tmpl) ? tmpl : "/tmp";
         std::vector<unsigned char> bytes(kFileBytes);
+        if (dir.empty())
+            return;
         for (int i = 0; i < kFileBytes; ++i)
             bytes[i] = (unsigned char)(i * 7);
         FILE* f = std::fopen((dir + "/LEVEL.BIN").c_str(), "wb");
@@ -37,7 +39,6 @@ struct Disc
             std::fclose(f);
         }
     }
-    ~Disc() { std::filesystem::remove_all(dir); }
 };
 
 void Boot(const Disc& disc, bool streaming)
@@ -62,6 +63,11 @@ void Shut()
 void SequentialReads(benchmark::State& state, bool streaming)
 {
     Disc disc;
+    if (disc.dir.empty())
+    {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
     Boot(disc, streaming);
     const int                  chunk = (int)state.range(0);
     std::vector<unsigned char> buf(chunk + 16);

@@ -1,6 +1,7 @@
 // The engine's frame with nothing drawn but the screen clear: render pass,
 // flip, DMA tasks and the software GS; beside it the shown picture's
 // composition and its PNG encoding, which --shots adds to a frame.
+#include "lib/TempDir.h"
 #include "base/x_stdio.h"
 #include "engine/PS2_Engine.h"
 #include "engine/gfx/view.h"
@@ -63,11 +64,11 @@ BENCHMARK(BM_ComposePicture)->Unit(benchmark::kMicrosecond);
 void BM_WritePng(benchmark::State& state)
 {
     Engine            e;
-    const std::string path = "/tmp/corvane-bench-frame.png";
+    TempDir           folder;
+    const std::string path = folder / "frame.png";
     HOST_GsComposePicture();
     for (auto _ : state)
         HOST_WritePng(path, HOST_GsPicture(), GS_PICTURE_WIDTH, GS_PICTURE_HEIGHT);
-    std::remove(path.c_str());
 }
 BENCHMARK(BM_WritePng)->Unit(benchmark::kMicrosecond);
 } // namespace

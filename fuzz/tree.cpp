@@ -1,5 +1,6 @@
 // Tree-file archives from untrusted bytes, read as an image and through the
 // tree-file manager as a file: lookups and reads must stay inside.
+#include "lib/TempDir.h"
 #include "base/x_stdio.h"
 #include "data/TreeFile.h"
 #include "data/TreeFileManager.h"
@@ -16,11 +17,13 @@ namespace
 {
 const std::string& Folder()
 {
+    static TempDir     s_Dir;
     static std::string s_Folder;
     if (s_Folder.empty())
     {
-        char dir[]             = "/tmp/corvane-fuzz-tree-XXXXXX";
-        s_Folder               = mkdtemp(dir) ? dir : "/tmp";
+        if (s_Dir.Path().empty())
+            std::abort(); // never work in a shared folder
+        s_Folder               = s_Dir.Path();
         HOST_Config().hostRoot = s_Folder;
         HOST_Config().outDir   = s_Folder;
     }

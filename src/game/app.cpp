@@ -42,10 +42,8 @@ void SaveScreenshot()
     // host, so the host defaults are put in front while they are written.
     const x_IOHandlers saved = x_IOHandlers::Current();
     x_IOHandlers{}.Install();
-    if (AUXBMP_SaveBitmap(shot, "screenshot.bmp") == 1)
-        HOST_NoteFileWritten(HOST_Config().outDir + "/screenshot.bmp");
-    if (AUXBMP_SaveBitmap(shot, "screenshot.tga") == 1)
-        HOST_NoteFileWritten(HOST_Config().outDir + "/screenshot.tga");
+    AUXBMP_SaveBitmap(shot, "screenshot.bmp");
+    AUXBMP_SaveBitmap(shot, "screenshot.tga");
     saved.Install();
 }
 } // namespace

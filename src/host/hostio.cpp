@@ -1,5 +1,7 @@
 #include "host/hostio.h"
 
+#include "host/outfiles.h"
+
 #include "host/host.h"
 #include "host/hostpath.h"
 
@@ -55,7 +57,10 @@ int sceOpen(const char* name, int flags, ...)
     if (!HOST_MapName(RootOr(cfg.outDir), name, path))
         return -1;
     int fd = open(path.c_str(), oflags, 0644);
-    return fd >= 0 ? fd : -1;
+    if (fd < 0)
+        return -1;
+    HOST_NoteFileWritten(path);
+    return fd;
 }
 
 int sceClose(int fd) { return close(fd); }

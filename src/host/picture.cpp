@@ -4,6 +4,7 @@
 #include "host/frame.h"
 #include "host/gs.h"
 #include "host/host.h"
+#include "host/outfiles.h"
 #include "host/timer.h"
 
 #include <chrono>
@@ -26,7 +27,6 @@ namespace
 {
 using Clock = std::chrono::steady_clock;
 
-host::vector<host::string> s_Files;
 Clock::time_point          s_Start      = Clock::now();
 int                        s_StartFrame = 0;
 } // namespace
@@ -35,7 +35,10 @@ bool HOST_WritePng(std::string_view path, const unsigned char* rgb, int width, i
 {
     // Frame dumps favour speed over size: most of a frame compresses well anyway.
     stbi_write_png_compression_level = 2;
-    return stbi_write_png(host::string(path).c_str(), width, height, 3, rgb, width * 3) != 0;
+    if (!stbi_write_png(host::string(path).c_str(), width, height, 3, rgb, width * 3))
+        return false;
+    HOST_NoteFileWritten(path);
+    return true;
 }
 
 bool HOST_WriteShownPicture(std::string_view path)
@@ -46,7 +49,6 @@ bool HOST_WriteShownPicture(std::string_view path)
         std::fprintf(stderr, "corvane: cannot write %.*s\n", (int)path.size(), path.data());
         return false;
     }
-    HOST_NoteFileWritten(path);
     return true;
 }
 
@@ -64,10 +66,6 @@ void HOST_FrameShown()
     }
 }
 
-void HOST_NoteFileWritten(std::string_view path) { s_Files.emplace_back(path); }
-
-int HOST_FilesWritten() { return (int)s_Files.size(); }
-
 void HOST_RunStart()
 {
     s_Start      = Clock::now();
@@ -84,6 +82,6 @@ void HOST_PrintRunSummary()
 
 void HOST_PictureReset()
 {
-    s_Files.clear();
+    HOST_ForgetFilesWritten();
     HOST_RunStart();
 }

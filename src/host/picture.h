@@ -2,6 +2,8 @@
 // (`--shots N`) and the run summary printed at the end of a run.
 #pragma once
 
+#include "host/outfiles.h"
+
 #include <string_view>
 
 // Writes a W x H RGB image (3 bytes a pixel, rows top down) as a PNG file.
@@ -15,10 +17,6 @@ bool HOST_WriteShownPicture(std::string_view path);
 // HOST_Config().shotEvery frames the shown picture goes to
 // OUT/frame_NNNNN.png.
 void HOST_FrameShown();
-
-// Files the run wrote that the summary lists.
-void HOST_NoteFileWritten(std::string_view path);
-int  HOST_FilesWritten();
 
 // Starts the wall clock of the run summary.
 void HOST_RunStart();

@@ -1,6 +1,6 @@
 #include "base/x_stdio.h"
 #include "host/host.h"
-#include "support/TempDir.h"
+#include "lib/TempDir.h"
 #include "support/Files.h"
 
 #include <fstream>

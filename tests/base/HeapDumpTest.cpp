@@ -1,7 +1,7 @@
 #include "HeapFixture.h"
 #include "base/x_stdio.h"
 #include "host/host.h"
-#include "support/TempDir.h"
+#include "lib/TempDir.h"
 #include "support/Files.h"
 
 #include <cstdio>

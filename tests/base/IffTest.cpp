@@ -4,7 +4,7 @@
 #include "base/x_stdio.h"
 #include "host/host.h"
 #include "lib/IffWriter.h"
-#include "support/TempDir.h"
+#include "lib/TempDir.h"
 
 #include <cstring>
 #include <fstream>

@@ -1,5 +1,5 @@
 #include "lib/ImageWriter.h"
-#include "support/TempDir.h"
+#include "lib/TempDir.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>

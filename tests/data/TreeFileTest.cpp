@@ -8,7 +8,7 @@
 #include "game/Level.h"
 #include "host/host.h"
 #include "lib/TreeWriter.h"
-#include "support/TempDir.h"
+#include "lib/TempDir.h"
 
 #include <cstring>
 #include <fstream>

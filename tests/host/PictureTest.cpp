@@ -3,7 +3,9 @@
 #include "host/frame.h"
 #include "host/gs.h"
 #include "host/host.h"
-#include "support/TempDir.h"
+#include "host/hostio.h"
+#include "host/pad.h"
+#include "lib/TempDir.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -49,4 +51,30 @@ TEST(Picture, ShotsWriteTheShownPictureEveryNFrames)
     stbi_image_free(rgb);
     HOST_ResetConfig();
     HOST_FrameReset();
+}
+
+// Every host write primitive notes its file once, so the run summary counts
+// what is really in the out folder.
+TEST(Picture, EveryFileTheRunWritesIsCountedOnce)
+{
+    TempDir dir;
+    HOST_ResetConfig();
+    HOST_Config().outDir = dir.Path();
+    HOST_PictureReset();
+
+    for (int i = 0; i < 2; ++i) // the same file twice counts once
+    {
+        const int fd = sceOpen("host:log.txt", SCE_WRONLY | SCE_CREAT | SCE_TRUNC);
+        ASSERT_GE(fd, 0);
+        sceClose(fd);
+    }
+    EXPECT_LT(sceOpen("host:missing.txt", SCE_RDONLY), 0) << "a read counts nothing";
+    const unsigned char rgb[3] = {1, 2, 3};
+    ASSERT_TRUE(HOST_WritePng(dir / "one.png", rgb, 1, 1));
+    ASSERT_TRUE(HOST_PadWriteVibrationLog(dir / "vibration.txt"));
+    EXPECT_EQ(HOST_FilesWritten(), 3);
+    int inFolder = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.Path()))
+        ++inFolder;
+    EXPECT_EQ(inFolder, HOST_FilesWritten());
 }

@@ -3,7 +3,7 @@
 #include "base/x_SmallBlockAllocator.h"
 #include "base/x_memory.h"
 #include "host/host.h"
-#include "support/TempDir.h"
+#include "lib/TempDir.h"
 #include "support/Files.h"
 
 #include <fstream>

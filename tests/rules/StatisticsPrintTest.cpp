@@ -3,7 +3,7 @@
 #include "base/x_std_statistics.h"
 #include "host/host.h"
 #include "rules/CorvaneMemory.h"
-#include "support/TempDir.h"
+#include "lib/TempDir.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -2,7 +2,7 @@
 // tells every byte's offset and file apart.
 #pragma once
 
-#include "support/TempDir.h"
+#include "lib/TempDir.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,6 +1,7 @@
 // Per-port pad device model behind the pad library calls.
 
 #include "host/frame.h"
+#include "host/outfiles.h"
 #include "host/pad.h"
 
 #include <cstdio>
@@ -273,5 +274,6 @@ bool HOST_PadWriteVibrationLog(std::string_view path)
     std::fprintf(f, "# frame port small large\n");
     for (const HostPadVibration& v : s_Vibration)
         std::fprintf(f, "%d %d %d %d\n", v.frame, v.port, v.small, v.large);
+    HOST_NoteFileWritten(path);
     return std::fclose(f) == 0;
 }

@@ -1,4 +1,6 @@
-// A fresh folder under the system's temporary folder, removed afterwards.
+// A fresh folder under the system's temporary folder, removed afterwards;
+// for tests, benchmarks and fuzz targets. It never falls back to a shared
+// folder, so removing it can't touch anything it did not make.
 #pragma once
 
 #include <filesystem>
@@ -9,7 +11,7 @@ class TempDir
 public:
     TempDir()
     {
-        char        tmpl[] = "/tmp/corvane-test-XXXXXX";
+        char        tmpl[] = "/tmp/corvane-XXXXXX";
         const char* p      = mkdtemp(tmpl);
         // Without a folder of its own a test works in none: an empty path
         // makes its file operations fail rather than touch /tmp itself.
