@@ -208,18 +208,17 @@ bool CCompiledTextPart::Get(double& v, int i) const
 }
 
 // A vector read needs a float record of exactly the vector's size.
-bool CCompiledTextPart::Get(vector2& v, int i) const { return Vector(&v.x, 2, i); }
-bool CCompiledTextPart::Get(vector3& v, int i) const { return Vector(&v.x, 3, i); }
-bool CCompiledTextPart::Get(vector4& v, int i) const { return Vector(&v.x, 4, i); }
-bool CCompiledTextPart::Get(quaternion& v, int i) const { return Vector(&v.x, 4, i); }
+bool CCompiledTextPart::Get(vector2& v, int i) const { return Vector(reinterpret_cast<float*>(&v), 2, i); }
+bool CCompiledTextPart::Get(vector3& v, int i) const { return Vector(reinterpret_cast<float*>(&v), 3, i); }
+bool CCompiledTextPart::Get(vector4& v, int i) const { return Vector(reinterpret_cast<float*>(&v), 4, i); }
+bool CCompiledTextPart::Get(quaternion& v, int i) const { return Vector(reinterpret_cast<float*>(&v), 4, i); }
 
 bool CCompiledTextPart::Vector(float* out, int n, int i) const
 {
     float f[4];
     if (m_Length != n * 4 || !Floats(f, n, i))
         return false;
-    for (int k = 0; k < n; ++k)
-        out[k] = f[k];
+    std::memcpy(out, f, sizeof(float) * n);
     return true;
 }
 

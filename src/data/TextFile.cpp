@@ -607,8 +607,7 @@ template <typename T> bool ScanFloats(CTextFile& f, T* v, int n)
                          : f.fastsscanf("%f %f %f %f", &c[0], &c[1], &c[2], &c[3]);
     if (got != n)
         return false;
-    for (int i = 0; i < n; ++i)
-        (&v->x)[i] = c[i];
+    std::memcpy(static_cast<void*>(v), c, sizeof(float) * n);
     return true;
 }
 } // namespace

@@ -253,7 +253,7 @@ void Print(const Nodes& nodes, int depth, std::string& out)
         const std::string tabs((size_t)depth, '\t');
         out += tabs + "*" + n.name;
         if (n.count)
-            out += "[" + std::to_string(n.count) + "]";
+            out.append("[").append(std::to_string(n.count)).append("]");
         out += " =";
         std::string v = ValueText(n);
         if (!v.empty())
