@@ -1,6 +1,7 @@
 // The program's entry: boots the platform, runs the game, shuts down.
 
 #include "base/x_stdio.h"
+#include "debug/RunTimeWarningsDebugMenu.h"
 #include "engine/debug/E_Text.h"
 #include "engine/PS2_Engine.h"
 #include "engine/gfx/PS2_FrameBuff.h"
@@ -40,9 +41,12 @@ int main(int argc, char** argv)
         InitMultistreamInterface();
         BrenMain(argc, argv);
         PS2_DVD_KillModule();
+        // Written every run, so a log left by an earlier run is never taken for this one's.
+        CRunTimeWarningsDebugMenu::WriteLog("warnings.txt");
         x_Kill();
     } while (g_PS2_RestartCodeOnApplicationQuit);
     HOST_WriteRunOutputs();
+    HOST_SetRunWarnings(CRunTimeWarningsDebugMenu::StoredThisRun());
     HOST_PrintRunSummary();
     return 0;
 }

@@ -4,6 +4,7 @@
 
 #include "base/x_printf.h"
 #include "base/x_strfuncs.h"
+#include "debug/RunTimeWarningsDebugMenu.h"
 #include "game/Game.h"
 #include "game/Level.h"
 
@@ -19,7 +20,9 @@ void CGame::LogWarning(const char* format, ...)
     va_start(args, format);
     x_vsnprintf(text, sizeof(text), format, args);
     va_end(args);
-    x_printf("%s\n", text);
+    // Repeats of a stored warning are not reported again.
+    if (CRunTimeWarningsDebugMenu::Printf("%s", text))
+        Warn("%s", text);
 }
 
 void CGame::DisplayNW(const char* text, float, const void*) { x_printf("%s\n", text); }
@@ -101,3 +104,10 @@ const char* GameServices::DataFileName(const char* name)
 bool GameServices::HasGame() { return g_Game != nullptr; }
 
 bool GameServices::LevelsLoading() { return CLevel::m_LoadingCount != 0; }
+
+const char* GameServices::LanguageName(int language)
+{
+    static const char* const s_Names[] = {"None",     "American", "British", "French", "German",
+                                          "Japanese", "Spanish",  "Italian", "Korean"};
+    return s_Names[(unsigned)language < 9 ? language : 0];
+}

@@ -18,4 +18,6 @@ const char* DataFileName(const char* name);
 bool HasGame();
 // True while any level is loading (CLevel::m_LoadingCount).
 bool LevelsLoading();
+// The name of a language (0 "None" to 8); "None" outside that range.
+const char* LanguageName(int language);
 } // namespace GameServices

@@ -27,8 +27,9 @@ namespace
 {
 using Clock = std::chrono::steady_clock;
 
-Clock::time_point          s_Start      = Clock::now();
-int                        s_StartFrame = 0;
+Clock::time_point s_Start      = Clock::now();
+int               s_StartFrame = 0;
+int               s_Warnings   = 0;
 } // namespace
 
 bool HOST_WritePng(std::string_view path, const unsigned char* rgb, int width, int height)
@@ -72,16 +73,19 @@ void HOST_RunStart()
     s_StartFrame = HOST_FrameNumber();
 }
 
+void HOST_SetRunWarnings(int count) { s_Warnings = count; }
+
 void HOST_PrintRunSummary()
 {
     const double secs   = std::chrono::duration<double>(Clock::now() - s_Start).count();
     const int    frames = HOST_FrameNumber() - s_StartFrame;
-    std::printf("run: %d frames in %.2f s (%.1f frames per second), %d files written\n", frames, secs,
-                secs > 0 ? frames / secs : 0.0, HOST_FilesWritten());
+    std::printf("run: %d frames in %.2f s (%.1f frames per second), %d files written, %d warning%s\n", frames,
+                secs, secs > 0 ? frames / secs : 0.0, HOST_FilesWritten(), s_Warnings, s_Warnings == 1 ? "" : "s");
 }
 
 void HOST_PictureReset()
 {
     HOST_ForgetFilesWritten();
+    s_Warnings = 0;
     HOST_RunStart();
 }

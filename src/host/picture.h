@@ -20,7 +20,9 @@ void HOST_FrameShown();
 
 // Starts the wall clock of the run summary.
 void HOST_RunStart();
-// "run: N frames in S s (F frames per second), K files written".
+// The run-time warnings the game stored, for the summary.
+void HOST_SetRunWarnings(int count);
+// "run: N frames in S s (F frames per second), K files written, W warnings".
 void HOST_PrintRunSummary();
 
 // Forgets the noted files and restarts the clock (tests).
