@@ -1,60 +1,6 @@
 #include "base/EventTimer.h"
 
-CEventCounter* CEventCounter::m_GlobalList = nullptr;
-CEventTimer*   CEventTimer::m_GlobalList   = nullptr;
-
-namespace
-{
-// The tree and global-list links are alike for both classes.
-template <class T> void Unlink(T*& head, T* item, T* T::*next)
-{
-    for (T** p = &head; *p; p = &((*p)->*next))
-        if (*p == item)
-        {
-            *p = item->*next;
-            item->*next = nullptr;
-            return;
-        }
-}
-
-template <class T> void LinkUnderParent(T* item)
-{
-    if (!item->m_Parent)
-        return;
-    Unlink(item->m_Parent->m_FirstChild, item, &T::m_NextSibling);
-    item->m_NextSibling             = item->m_Parent->m_FirstChild;
-    item->m_Parent->m_FirstChild    = item;
-}
-} // namespace
-
-CEventCounter::CEventCounter(const char* name, CEventCounter* parent) : m_Name(name), m_Parent(parent)
-{
-    m_NextGlobal = m_GlobalList;
-    m_GlobalList = this;
-    Reset();
-}
-
-CEventCounter::~CEventCounter() { RemoveFromGlobalList(); }
-
-void CEventCounter::RemoveFromGlobalList() { Unlink(m_GlobalList, this, &CEventCounter::m_NextGlobal); }
-
-void CEventCounter::RemoveFromSiblingList()
-{
-    if (m_Parent)
-        Unlink(m_Parent->m_FirstChild, this, &CEventCounter::m_NextSibling);
-}
-
-void CEventCounter::SetupAll()
-{
-    for (CEventCounter* c = m_GlobalList; c; c = c->m_NextGlobal)
-        c->Setup();
-}
-
-void CEventCounter::Setup()
-{
-    LinkUnderParent(this);
-    Reset();
-}
+CEventCounter::CEventCounter(const char* name, CEventCounter* parent) : CEventTreeNode(name, parent) { Reset(); }
 
 void CEventCounter::Reset()
 {
@@ -84,34 +30,7 @@ void CEventCounter::RestartHierarchy()
         c->RestartHierarchy();
 }
 
-CEventTimer::CEventTimer(const char* name, CEventTimer* parent) : m_Name(name), m_Parent(parent)
-{
-    m_NextGlobal = m_GlobalList;
-    m_GlobalList = this;
-    Reset();
-}
-
-CEventTimer::~CEventTimer() { RemoveFromGlobalList(); }
-
-void CEventTimer::RemoveFromGlobalList() { Unlink(m_GlobalList, this, &CEventTimer::m_NextGlobal); }
-
-void CEventTimer::RemoveFromSiblingList()
-{
-    if (m_Parent)
-        Unlink(m_Parent->m_FirstChild, this, &CEventTimer::m_NextSibling);
-}
-
-void CEventTimer::SetupAll()
-{
-    for (CEventTimer* t = m_GlobalList; t; t = t->m_NextGlobal)
-        t->Setup();
-}
-
-void CEventTimer::Setup()
-{
-    LinkUnderParent(this);
-    Reset();
-}
+CEventTimer::CEventTimer(const char* name, CEventTimer* parent) : CEventTreeNode(name, parent) { Reset(); }
 
 void CEventTimer::Reset()
 {

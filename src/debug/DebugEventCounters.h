@@ -6,32 +6,32 @@
 
 // Name, display text, parent; in construction order. "Actor in region tests"
 // hangs under "Collision" although it is built after "Actor".
-#define DEBUG_EVENT_COUNTERS(X) \
-    X(PerFrameCounts, "Per frame", nullptr) \
-    X(CollisionCounts, "Collision", &PerFrameCounts) \
-    X(RegionPointTests, "Region point tests", &CollisionCounts) \
-    X(ActorCollisionTestsToActor, "Actor->Actor", &CollisionCounts) \
-    X(ActorQuickCollisionTestsToActor, "Actor->Actor (quick)", &CollisionCounts) \
-    X(OctreeActorListings, "Octree listings", &CollisionCounts) \
-    X(RayCollisionTestsToFace, "Ray->Face", &CollisionCounts) \
-    X(RayQuickCollisionTestsToFace, "Ray->Face (quick)", &CollisionCounts) \
-    X(ActorCounts, "Actor", &PerFrameCounts) \
-    X(ActorRegionTests, "Actor in region tests", &CollisionCounts) \
-    X(ActorUpdateChecks, "Actor update checks", &ActorCounts) \
-    X(ActorUpdates, "Actor updates", &ActorCounts) \
-    X(ActorEnemyUpdates, "Enemy updates", &ActorCounts) \
-    X(ActorRegionUpdates, "Region updates", &ActorCounts) \
-    X(ActorRenderChecks, "Actor render checks", &ActorCounts) \
-    X(ActorRenders, "Actor renders", &ActorCounts) \
-    X(ActorWastedRenders, "Actor wasted renders", &ActorCounts) \
-    X(PropRenderChecks, "Prop render checks", &ActorCounts) \
-    X(PropRenders, "Prop renders", &ActorCounts) \
-    X(ParticleCounts, "Particle", &PerFrameCounts) \
-    X(ParticleSystems, "Particle Systems", &ParticleCounts) \
-    X(ParticlePriority0, "Particle Always", &ParticleCounts) \
-    X(ParticlePriority1, "Particle High", &ParticleCounts) \
-    X(ParticlePriority2, "Particle Avg", &ParticleCounts) \
-    X(ParticlePriority3, "Particle Low", &ParticleCounts) \
+#define DEBUG_EVENT_COUNTERS(X)                                                                                        \
+    X(PerFrameCounts, "Per frame", nullptr)                                                                            \
+    X(CollisionCounts, "Collision", &PerFrameCounts)                                                                   \
+    X(RegionPointTests, "Region point tests", &CollisionCounts)                                                        \
+    X(ActorCollisionTestsToActor, "Actor->Actor", &CollisionCounts)                                                    \
+    X(ActorQuickCollisionTestsToActor, "Actor->Actor (quick)", &CollisionCounts)                                       \
+    X(OctreeActorListings, "Octree listings", &CollisionCounts)                                                        \
+    X(RayCollisionTestsToFace, "Ray->Face", &CollisionCounts)                                                          \
+    X(RayQuickCollisionTestsToFace, "Ray->Face (quick)", &CollisionCounts)                                             \
+    X(ActorCounts, "Actor", &PerFrameCounts)                                                                           \
+    X(ActorRegionTests, "Actor in region tests", &CollisionCounts)                                                     \
+    X(ActorUpdateChecks, "Actor update checks", &ActorCounts)                                                          \
+    X(ActorUpdates, "Actor updates", &ActorCounts)                                                                     \
+    X(ActorEnemyUpdates, "Enemy updates", &ActorCounts)                                                                \
+    X(ActorRegionUpdates, "Region updates", &ActorCounts)                                                              \
+    X(ActorRenderChecks, "Actor render checks", &ActorCounts)                                                          \
+    X(ActorRenders, "Actor renders", &ActorCounts)                                                                     \
+    X(ActorWastedRenders, "Actor wasted renders", &ActorCounts)                                                        \
+    X(PropRenderChecks, "Prop render checks", &ActorCounts)                                                            \
+    X(PropRenders, "Prop renders", &ActorCounts)                                                                       \
+    X(ParticleCounts, "Particle", &PerFrameCounts)                                                                     \
+    X(ParticleSystems, "Particle Systems", &ParticleCounts)                                                            \
+    X(ParticlePriority0, "Particle Always", &ParticleCounts)                                                           \
+    X(ParticlePriority1, "Particle High", &ParticleCounts)                                                             \
+    X(ParticlePriority2, "Particle Avg", &ParticleCounts)                                                              \
+    X(ParticlePriority3, "Particle Low", &ParticleCounts)                                                              \
     X(ParticlePriority4, "Particle None", &ParticleCounts)
 
 namespace DebugEventCounters

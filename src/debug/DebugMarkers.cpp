@@ -26,8 +26,8 @@ void AddCircle(std::vector<vector3>& out, const vector3& centre, f32 radius, int
 } // namespace
 
 CDebugMarker::CDebugMarker(KindType kind, const vector3& extent, const vector3& position, f32 start, f32 duration)
-    : m_Kind(kind), m_Extent(extent), m_Position(position), m_Clock(0.0f), m_Color(255, 255, 255, 255),
-      m_Start(start), m_End(start + duration)
+    : m_Kind(kind), m_Extent(extent), m_Position(position), m_Clock(0.0f), m_Color(255, 255, 255, 255), m_Start(start),
+      m_End(start + duration)
 {
 }
 

@@ -44,9 +44,9 @@ void* CDebugMessageAllocator::Allocate()
             pool.memory = new unsigned char[POOL_RECORDS * sizeof(CDebugMessage)];
             for (s32 r = POOL_RECORDS - 1; r >= 0; --r)
             {
-                void* record          = pool.memory + r * sizeof(CDebugMessage);
-                *(void**)record       = pool.freeList;
-                pool.freeList         = record;
+                void* record    = pool.memory + r * sizeof(CDebugMessage);
+                *(void**)record = pool.freeList;
+                pool.freeList   = record;
             }
         }
         Pool& pool = m_Pools[i];
@@ -223,9 +223,9 @@ void CDebugMessages::Place(f32 screenWidth, f32 screenHeight, PlaceFn place, voi
             for (s32 i = first; i <= last; ++i)
             {
                 const CDebugMessage& m = *list[i];
-                const color c = (m.m_Settings.m_Flags & CMessageSettings::FLAG_OWN_COLOUR)
-                                    ? m.m_Settings.m_Color
-                                    : DebugSettings::Miscellaneous.m_TextColor;
+                const color          c = (m.m_Settings.m_Flags & CMessageSettings::FLAG_OWN_COLOUR)
+                                             ? m.m_Settings.m_Color
+                                             : DebugSettings::Miscellaneous.m_TextColor;
                 place(at, top, m.Text(), c, context);
                 f32 w, h;
                 MeasureText(m.Text(), w, h);
@@ -242,6 +242,7 @@ void CDebugMessages::Render() const
     int width = 0, height = 0;
     ENG_GetResolution(width, height);
     Place((f32)width, (f32)height,
-          [](f32 x, f32 y, const char* text, color, void*) { TEXT_PrintStringAt(text, (int)(x / kCell), (int)(y / kCell)); },
+          [](f32 x, f32 y, const char* text, color, void*)
+          { TEXT_PrintStringAt(text, (int)(x / kCell), (int)(y / kCell)); },
           nullptr);
 }

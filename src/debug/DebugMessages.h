@@ -85,11 +85,11 @@ struct CDebugMessage
     {
         INLINE_SIZE = 100, // texts shorter than this live in the record
     };
-    const void*      m_Owner = nullptr;
-    x_std::string    m_LongText;
-    const char*      m_Text = nullptr; // m_Inline, or null for m_LongText
-    char             m_Inline[INLINE_SIZE];
-    f32              m_Lifetime = 0.0f;
+    const void*                      m_Owner = nullptr;
+    x_std::string                    m_LongText;
+    const char*                      m_Text = nullptr; // m_Inline, or null for m_LongText
+    char                             m_Inline[INLINE_SIZE];
+    f32                              m_Lifetime = 0.0f;
     CDebugMessages::CMessageSettings m_Settings;
 
     const char* Text() const { return m_Text ? m_Text : m_LongText.c_str(); }

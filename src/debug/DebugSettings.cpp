@@ -2,7 +2,6 @@
 
 #include "game/GameServices.h"
 
-
 namespace DebugSettings
 {
 // Built in this order before main.
@@ -40,11 +39,7 @@ const CEnumerationRow CRenderSettings::DesiredFrameRateEnumerations[] = {
 };
 
 const CEnumerationRow CPerformanceSettings::PrintActorCostEnumerations[] = {
-    {"None", 0},
-    {"In a few frames", 1},
-    {"In a second", 2},
-    {"Repeat with/without deferred updates", 3},
-    {nullptr, 0},
+    {"None", 0}, {"In a few frames", 1}, {"In a second", 2}, {"Repeat with/without deferred updates", 3}, {nullptr, 0},
 };
 
 const CEnumerationRow CPerformanceSettings::PrintActorTriangleCountsEnumerations[] = {

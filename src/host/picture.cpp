@@ -79,8 +79,8 @@ void HOST_PrintRunSummary()
 {
     const double secs   = std::chrono::duration<double>(Clock::now() - s_Start).count();
     const int    frames = HOST_FrameNumber() - s_StartFrame;
-    std::printf("run: %d frames in %.2f s (%.1f frames per second), %d files written, %d warning%s\n", frames,
-                secs, secs > 0 ? frames / secs : 0.0, HOST_FilesWritten(), s_Warnings, s_Warnings == 1 ? "" : "s");
+    std::printf("run: %d frames in %.2f s (%.1f frames per second), %d files written, %d warning%s\n", frames, secs,
+                secs > 0 ? frames / secs : 0.0, HOST_FilesWritten(), s_Warnings, s_Warnings == 1 ? "" : "s");
 }
 
 void HOST_PictureReset()

@@ -4,6 +4,7 @@
 #include "base/x_stdio.h"
 #include "data/TreeFileManager.h"
 #include "debug/DebugSettings.h"
+#include "debug/RunTimeWarningsDebugMenu.h"
 #include "game/Game.h"
 #include "game/Level.h"
 #include "host/host.h"
@@ -362,6 +363,7 @@ TEST_F(TreeFiles, ShowFileLoadsReportsWhileNoLevelLoads)
     WriteBytes(m_Dir / "t.tre", Tree({{"a", Bytes("a")}}));
     CGame game;
     g_Game = &game;
+    CRunTimeWarningsDebugMenu::Clear();
     x_SetPrintCapture(Capture);
     DebugSettings::Show.m_FileLoads = true;
     {
@@ -380,7 +382,7 @@ TEST_F(TreeFiles, ShowFileLoadsReportsWhileNoLevelLoads)
         if (p.find("Loading") != std::string::npos)
             loads.push_back(p);
     ASSERT_EQ(loads.size(), 2u);
-    EXPECT_EQ(loads[0], "Loading File: a\n");
+    EXPECT_EQ(loads[0], "WARNING: Loading File: a\n");
     EXPECT_EQ(loads[1], "Loading File a\n");
 }
 

@@ -37,7 +37,8 @@ TEST(DebugMarkers, ShapesAreWireframesOfTheirExtent)
     const std::vector<vector3> sphere = lines(CDebugMarker::KIND_SPHERE, vector3(2, 2, 2));
     ASSERT_EQ(sphere.size(), 3u * 12u * 2u);
     for (const vector3& p : sphere)
-        EXPECT_NEAR(std::sqrt((p.x - 10) * (p.x - 10) + (p.y - 20) * (p.y - 20) + (p.z - 30) * (p.z - 30)), 2.0f, 1e-3f);
+        EXPECT_NEAR(std::sqrt((p.x - 10) * (p.x - 10) + (p.y - 20) * (p.y - 20) + (p.z - 30) * (p.z - 30)), 2.0f,
+                    1e-3f);
 
     // Extent (2r, h, 2r): two rings of radius r, from the base up to h.
     const std::vector<vector3> cylinder = lines(CDebugMarker::KIND_CYLINDER, vector3(4, 5, 4));

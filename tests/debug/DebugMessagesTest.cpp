@@ -25,8 +25,9 @@ std::vector<Placed> PlaceAll(const M& messages, f32 width = 640.0f, f32 height =
     std::vector<Placed> out;
     messages.Place(
         width, height,
-        [](f32 x, f32 y, const char* text, color c, void* context)
-        { ((std::vector<Placed>*)context)->push_back({x, y, text, c}); },
+        [](f32 x, f32 y, const char* text, color c, void* context) {
+            ((std::vector<Placed>*)context)->push_back({x, y, text, c});
+        },
         &out);
     return out;
 }
@@ -123,7 +124,7 @@ TEST(DebugMessages, PlacesStackFromTheirCorner)
 
 TEST(DebugMessages, SameLineMessagesJoinTheLineBeforeThemInTheirOwnColour)
 {
-    const color red(255, 0, 0, 255);
+    const color         red(255, 0, 0, 255);
     M::CMessageSettings joined(M::PLACE_BOTTOM_LEFT, red);
     joined.m_Flags |= M::CMessageSettings::FLAG_SAME_LINE;
     M m;
@@ -176,7 +177,7 @@ TEST(DebugMessages, RecordsComeFromThreePoolsThenTheHeap)
 
 TEST(DebugMessages, ManyMessagesOutgrowThePools)
 {
-    M                  m;
+    M                 m;
     std::vector<char> owners(200);
     for (char& o : owners)
         m.Addf(&o, M::PLACE_TOP_LEFT, 1.0f, "line %d", int(&o - owners.data()));

@@ -1,7 +1,6 @@
-#include "debug/RunTimeWarningsDebugMenu.h"
-
 #include "base/x_printf.h"
 #include "base/x_stdio.h"
+#include "debug/RunTimeWarningsDebugMenu.h"
 #include "game/Game.h"
 #include "host/host.h"
 #include "support/TempDir.h"

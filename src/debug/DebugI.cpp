@@ -1,0 +1,3 @@
+#include "debug/DebugI.h"
+
+void CDebugI::PrintToScreen(float, float, const char*, ...) {}
