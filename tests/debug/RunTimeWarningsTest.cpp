@@ -3,11 +3,10 @@
 #include "debug/RunTimeWarningsDebugMenu.h"
 #include "game/Game.h"
 #include "host/host.h"
-#include "support/TempDir.h"
+#include "lib/TempDir.h"
+#include "support/Files.h"
 
-#include <fstream>
 #include <gtest/gtest.h>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -88,13 +87,7 @@ TEST_F(RunTimeWarnings, TheLogListsTheWarningsOldestFirstInTheOutFolder)
     TempDir dir;
     HOST_Config().outDir   = dir.Path();
     HOST_Config().hostRoot = dir.Path();
-    const auto read        = [&]
-    {
-        std::ifstream     in(dir / "warnings.txt");
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    };
+    const auto read        = [&] { return ReadAll(dir / "warnings.txt"); };
 
     ASSERT_TRUE(W::WriteLog("warnings.txt"));
     EXPECT_EQ(read(), "");
