@@ -137,24 +137,28 @@ void CDebugMessages::Add(const void* owner, PlaceType place, f32 lifetime, const
     Take(owner, place, lifetime, text)->m_Settings = CMessageSettings();
 }
 
+void CDebugMessages::AddV(const void* owner, s32 place, const CMessageSettings& settings, f32 lifetime,
+                          const char* format, va_list args)
+{
+    char text[2048];
+    x_vsnprintf(text, sizeof(text), format, args);
+    Take(owner, place, lifetime, text)->m_Settings = settings;
+}
+
 void CDebugMessages::Addf(const void* owner, PlaceType place, f32 lifetime, const char* format, ...)
 {
-    char    text[2048];
     va_list args;
     va_start(args, format);
-    x_vsnprintf(text, sizeof(text), format, args);
+    AddV(owner, place, CMessageSettings(), lifetime, format, args);
     va_end(args);
-    Add(owner, place, lifetime, text);
 }
 
 void CDebugMessages::Addf(const void* owner, const CMessageSettings& settings, f32 lifetime, const char* format, ...)
 {
-    char    text[2048];
     va_list args;
     va_start(args, format);
-    x_vsnprintf(text, sizeof(text), format, args);
+    AddV(owner, settings.m_Place, settings, lifetime, format, args);
     va_end(args);
-    Add(owner, settings, lifetime, text);
 }
 
 void CDebugMessages::Update(f32 dt)

@@ -7,6 +7,7 @@
 #include "base/x_string.h"
 #include "base/x_types.h"
 
+#include <cstdarg>
 #include <vector>
 
 class CDebugMessage;
@@ -73,6 +74,8 @@ private:
     // the text and lifetime set.
     CDebugMessage* Take(const void* owner, s32 place, f32 lifetime, const char* text);
     void           Store(CDebugMessage* m, const char* text);
+    void AddV(const void* owner, s32 place, const CMessageSettings& settings, f32 lifetime, const char* format,
+              va_list args);
 
     std::vector<CDebugMessage*> m_Lists[PLACE_COUNT];
     CDebugMessageAllocator*     m_pAllocator;
