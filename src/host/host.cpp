@@ -20,7 +20,7 @@ bool IsFolder(const host::string& path)
 void Usage()
 {
     std::fprintf(stderr, "usage: corvane [--disc DIR] [--host DIR] [--out DIR] [--frames N] [--fixed-step]\n"
-                         "               [--shots N] [--input FILE]\n");
+                         "               [--shots N] [--input FILE] [--cards DIR]\n");
 }
 
 bool Fail(const char* reason, const char* what)
@@ -73,7 +73,7 @@ bool HOST_ParseCommandLine(int argc, char** argv)
         if (!std::strcmp(a, "--fixed-step"))
             cfg.fixedStep = true;
         else if (!std::strcmp(a, "--disc") || !std::strcmp(a, "--host") || !std::strcmp(a, "--out") ||
-                 !std::strcmp(a, "--input"))
+                 !std::strcmp(a, "--input") || !std::strcmp(a, "--cards"))
         {
             if (!NeedsArg(v))
                 return Fail("missing value for", a);
@@ -83,6 +83,8 @@ bool HOST_ParseCommandLine(int argc, char** argv)
                 cfg.hostRoot = v;
             else if (!std::strcmp(a, "--input"))
                 cfg.inputScript = v;
+            else if (!std::strcmp(a, "--cards"))
+                cfg.cardsRoot = v;
             else
             {
                 cfg.outDir = v;
@@ -119,6 +121,11 @@ bool HOST_ParseCommandLine(int argc, char** argv)
         if (!IsFolder(cfg.outDir))
             return Fail(outGiven ? "cannot make folder" : "cannot make output folder", cfg.outDir.c_str());
     }
+    if (!cfg.cardsRoot.empty() && !IsFolder(cfg.cardsRoot))
+        return Fail("no such folder", cfg.cardsRoot.c_str());
+    // Without --cards the run has an empty card in port 0 under the output folder.
+    if (cfg.cardsRoot.empty())
+        mkdir((cfg.outDir + "/card0").c_str(), 0755);
     s_Config = cfg;
     return true;
 }

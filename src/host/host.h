@@ -9,6 +9,7 @@ struct HostConfig
     host::string discRoot;          // folder that stands for the game disc
     host::string hostRoot;          // folder behind "host:" names (reads)
     host::string outDir;            // folder for everything the run writes
+    host::string cardsRoot;         // memory cards: card0/ and card1/ inside; empty: outDir
     int          frames    = -1;    // stop after this many frames; -1 runs on
     bool         fixedStep = false; // each frame advances time by exactly 1/60 s
     int          shotEvery = 0;     // write the shown picture every N frames

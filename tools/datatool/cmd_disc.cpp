@@ -1,6 +1,8 @@
 // datatool disc SRC OUT: builds a disc folder from the readable sample sources.
 
 #include "datatool/Command.h"
+#include "lib/MemCardWriter.h"
+#include "lib/ToolsCommon.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -34,9 +36,20 @@ int Disc(const std::vector<std::string>& args)
         return DatatoolError("cannot make %s: %s", out.c_str(), ec.message().c_str());
     for (const fs::directory_entry& e : fs::recursive_directory_iterator(src, ec))
     {
-        const fs::path rel = fs::relative(e.path(), src, ec);
+        const fs::path    rel  = fs::relative(e.path(), src, ec);
+        const std::string name = e.path().filename().string();
         if (e.is_directory())
             fs::create_directories(out / rel, ec);
+        else if (name.size() > 8 && name.ends_with(".mcf.txt")) // built, not copied
+        {
+            std::vector<unsigned char> bytes;
+            std::string                error;
+            if (!MCF_BuildFile(e.path().string(), bytes, error))
+                return DatatoolError("%s", error.c_str());
+            const fs::path dest = out / rel.parent_path() / name.substr(0, name.size() - 4);
+            if (!TOOLS_WriteFile(dest.string(), bytes.data(), bytes.size()))
+                return DatatoolError("cannot write %s", dest.c_str());
+        }
         else if (e.is_regular_file())
             fs::copy_file(e.path(), out / rel, fs::copy_options::overwrite_existing, ec);
         if (ec)

@@ -2,6 +2,7 @@
 //   FRAME PORT plug [digital|analog|dualshock2]
 //   FRAME PORT unplug
 //   FRAME PORT BUTTONS [LX LY RX RY [P0 ... P11]]
+//   FRAME PORT card in|out        (the memory card of that port)
 // BUTTONS is "-" or names joined by '+' (l2 r2 l1 r1 triangle circle cross
 // square select l3 r3 start up right down left); sticks are -1..1 with x to
 // the right and y downwards; pressures 0..1 by pressure index (right, left,
@@ -10,6 +11,7 @@
 // until the next line for that port. '#' starts a comment.
 
 #include "host/frame.h"
+#include "host/memcard.h"
 #include "host/pad.h"
 
 #include <algorithm>
@@ -24,7 +26,9 @@ enum ScriptOp
 {
     OP_PLUG,
     OP_UNPLUG,
-    OP_INPUT
+    OP_INPUT,
+    OP_CARD_IN,
+    OP_CARD_OUT
 };
 
 struct ScriptLine
@@ -176,6 +180,13 @@ bool ParseLine(std::string_view raw, ScriptLine& line, host::string& why)
         }
         return true;
     }
+    if (w[2] == "card")
+    {
+        if (w.size() != 4 || (w[3] != "in" && w[3] != "out"))
+            return why = "expected card in|out", false;
+        line.op = w[3] == "in" ? OP_CARD_IN : OP_CARD_OUT;
+        return true;
+    }
     if (w[2] == "unplug")
     {
         line.op = OP_UNPLUG;
@@ -248,7 +259,14 @@ bool HOST_PadParseScript(std::string_view text, host::string& error)
     std::sort(lines.begin(), lines.end(),
               [](const ScriptLine& a, const ScriptLine& b)
               { return a.frame != b.frame ? a.frame < b.frame : a.number < b.number; });
-    s_Script = std::move(lines);
+    // Card lines belong to the memory-card model, which applies them itself.
+    host::vector<ScriptLine> pads;
+    for (const ScriptLine& l : lines)
+        if (l.op == OP_CARD_IN || l.op == OP_CARD_OUT)
+            HOST_McScript(l.frame, l.port, l.op == OP_CARD_IN);
+        else
+            pads.push_back(l);
+    s_Script = std::move(pads);
     s_Next   = 0;
     return true;
 }
@@ -288,6 +306,8 @@ void HOST_PadApplyScript()
             break;
         case OP_INPUT:
             HOST_PadSetInput(l.port, l.input);
+            break;
+        default:
             break;
         }
     }

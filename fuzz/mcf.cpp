@@ -1,0 +1,51 @@
+// Memory-card resource files from untrusted bytes: the card manager must
+// reject what does not fit and copy only from inside the file.
+#include "base/x_stdio.h"
+#include "engine/io/PS2MemoryUnitManager.h"
+#include "host/host.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+
+namespace
+{
+const std::string& Folder()
+{
+    static std::string s_Folder;
+    if (s_Folder.empty())
+    {
+        char dir[]             = "/tmp/corvane-fuzz-mcf-XXXXXX";
+        s_Folder               = mkdtemp(dir) ? dir : "/tmp";
+        HOST_Config().hostRoot = s_Folder;
+        HOST_Config().outDir   = s_Folder;
+    }
+    return s_Folder;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size > 1 << 20)
+        return 0;
+    const std::string path = Folder() + "/f.mcf";
+    FILE*             f    = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return 0;
+    std::fwrite(data, 1, size, f);
+    std::fclose(f);
+    PS2MemoryUnitManager manager;
+    if (manager.Initialize("f.mcf"))
+    {
+        volatile int sum = 0;
+        for (int t = 0; t < manager.NumSaveTypes(); ++t)
+            for (int d = 0; d < manager.SaveType(t)->numDirs; ++d)
+                sum = sum + manager.SaveType(t)->dirs[d][0] + manager.SavedGames(t)[d].exists;
+        const PS2ConsoleIconData& icon = manager.IconData();
+        for (int i = 0; i < icon.m_Size; i += 64)
+            sum = sum + icon.m_pData[i];
+    }
+    return 0;
+}
