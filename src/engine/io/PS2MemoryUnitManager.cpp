@@ -478,6 +478,19 @@ void PS2MemoryUnitManager::UpdateCardChecks()
 // ---------------------------------------------------------------------------
 // Step machine helpers
 
+bool PS2MemoryUnitManager::Waited(int& result)
+{
+    const int state = Poll(result);
+    if (state == sceMcExecRun)
+        return false;
+    if (state != sceMcExecFinish)
+    {
+        Finish(PS2MU_ERR_NO_CARD);
+        return false;
+    }
+    return true;
+}
+
 int PS2MemoryUnitManager::Poll(int& result)
 {
     int cmd = 0;
@@ -521,13 +534,10 @@ int PS2MemoryUnitManager::ReEvaluateCardStatus()
         return 0;
     case 1:
     {
-        const int state = Poll(result);
-        if (state == sceMcExecRun)
-            return 0;
         // A failed poll, or a card that changed under the command, ends the
         // command instead of polling a finished request for good.
-        if (state != sceMcExecFinish)
-            return Finish(PS2MU_ERR_NO_CARD), 0;
+        if (!Waited(result))
+            return 0;
         if (result <= -10)
         {
             if (unit)
@@ -546,11 +556,8 @@ int PS2MemoryUnitManager::ReEvaluateCardStatus()
         return 0;
     case 3:
     {
-        const int state = Poll(result);
-        if (state == sceMcExecRun)
+        if (!Waited(result))
             return 0;
-        if (state != sceMcExecFinish)
-            return Finish(PS2MU_ERR_NO_CARD), 0;
         if (result <= -10)
         {
             if (unit)
@@ -623,7 +630,6 @@ void PS2MemoryUnitManager::MountHandlerGetSavedGames()
     const char*          path  = m_SaveTypes[m_EnumType].dirs[m_EnumDir];
     SingleSavedGameInfo& entry = m_SavedGames[m_EnumType * kPS2MaxDirsPerType + m_EnumDir];
     int                  result;
-    int                  state;
     switch (m_SubStep)
     {
     case 0:
@@ -632,10 +638,8 @@ void PS2MemoryUnitManager::MountHandlerGetSavedGames()
         m_SubStep = 1;
         return;
     case 1:
-        if ((state = Poll(result)) == sceMcExecRun)
+        if (!Waited(result))
             return;
-        if (state != sceMcExecFinish)
-            return Finish(PS2MU_ERR_NO_CARD);
         if (result == 0)
         {
             entry.exists   = 1;
@@ -654,10 +658,8 @@ void PS2MemoryUnitManager::MountHandlerGetSavedGames()
         m_SubStep = 3;
         return;
     case 3:
-        if ((state = Poll(result)) == sceMcExecRun)
+        if (!Waited(result))
             return;
-        if (state != sceMcExecFinish)
-            return Finish(PS2MU_ERR_NO_CARD);
         if (result >= 0)
         {
             m_FileHandle = result;
@@ -674,10 +676,8 @@ void PS2MemoryUnitManager::MountHandlerGetSavedGames()
             return NextEnumeratedDirectory();
         return Finish(Minor(result) ? PS2MU_ERR_CARD : PS2MU_ERR_NO_CARD);
     case 4:
-        if ((state = Poll(result)) == sceMcExecRun)
+        if (!Waited(result))
             return;
-        if (state != sceMcExecFinish)
-            return Finish(PS2MU_ERR_NO_CARD);
         // A name read from the card is as long as the card says: keep it terminated.
         entry.name[sizeof entry.name - 1] = 0;
         if (result < 0)
@@ -690,10 +690,8 @@ void PS2MemoryUnitManager::MountHandlerGetSavedGames()
         m_SubStep = 5;
         return;
     case 5:
-        if ((state = Poll(result)) == sceMcExecRun)
+        if (!Waited(result))
             return;
-        if (state != sceMcExecFinish)
-            return Finish(PS2MU_ERR_NO_CARD);
         if (result < -9)
             return Finish(PS2MU_ERR_NO_CARD);
         m_FileHandle = -1; // closed
@@ -705,9 +703,9 @@ void PS2MemoryUnitManager::MountHandlerGetSavedGames()
         m_SubStep = 7;
         return;
     case 7:
-        if ((state = Poll(result)) == sceMcExecRun)
+        if (!Waited(result))
             return;
-        if (state != sceMcExecFinish || result <= -10)
+        if (result <= -10)
             return Finish(PS2MU_ERR_NO_CARD);
         if (entry.exists)
         {
@@ -743,11 +741,8 @@ void PS2MemoryUnitManager::FormatHandler()
         return;
     case 1:
     {
-        const int state = Poll(result);
-        if (state == sceMcExecRun)
+        if (!Waited(result))
             return;
-        if (state != sceMcExecFinish)
-            return Finish(PS2MU_ERR_NO_CARD);
         if (result != 0)
             return Finish(result <= -10 ? PS2MU_ERR_NO_CARD : PS2MU_ERR_CARD);
         m_Step        = 2;
@@ -770,7 +765,6 @@ bool PS2MemoryUnitManager::SaveGameHandlerSaveSingleFile()
 {
     const PS2MemCardSaveTypeDesc& desc = m_SaveTypes[m_ArgSaveType];
     int                           result;
-    int                           state;
     switch (m_SubStep)
     {
     case 0:
@@ -809,10 +803,8 @@ bool PS2MemoryUnitManager::SaveGameHandlerSaveSingleFile()
         return false;
     case 1:
     case 2:
-        if ((state = Poll(result)) == sceMcExecRun)
+        if (!Waited(result))
             return false;
-        if (state != sceMcExecFinish)
-            return Finish(PS2MU_ERR_NO_CARD), false;
         if (result == sceMcResFullDevice)
             return Finish(PS2MU_ERR_SAVE_FULL), false;
         if (result == sceMcResDeniedPermit)
@@ -834,11 +826,9 @@ bool PS2MemoryUnitManager::SaveGameHandlerSaveSingleFile()
         m_SubStep = 3;
         return false;
     case 3:
-        if ((state = Poll(result)) == sceMcExecRun)
+        if (!Waited(result))
             return false;
         m_FileHandle = -1; // closed, or gone with the card
-        if (state != sceMcExecFinish)
-            return Finish(PS2MU_ERR_NO_CARD), false;
         if (result != 0)
             return Finish(result <= -10 ? PS2MU_ERR_NO_CARD : PS2MU_ERR_SAVE_FAILED), false;
         if (m_FileDone < m_FileBytes)
@@ -855,7 +845,6 @@ void PS2MemoryUnitManager::SaveGameHandler()
     const char*                   path  = desc.dirs[m_ArgDirIndex];
     SingleSavedGameInfo&          entry = m_SavedGames[m_ArgSaveType * kPS2MaxDirsPerType + m_ArgDirIndex];
     int                           result;
-    int                           state;
     switch (m_Step)
     {
     case 0:
@@ -866,10 +855,8 @@ void PS2MemoryUnitManager::SaveGameHandler()
         m_Step = 1;
         return;
     case 1:
-        if ((state = Poll(result)) == sceMcExecRun)
+        if (!Waited(result))
             return;
-        if (state != sceMcExecFinish)
-            return Finish(PS2MU_ERR_NO_CARD);
         if (result == sceMcResFullDevice)
             return Finish(PS2MU_ERR_SAVE_FULL);
         if (result != 0)
@@ -879,10 +866,8 @@ void PS2MemoryUnitManager::SaveGameHandler()
         m_Step = 2;
         return;
     case 2:
-        if ((state = Poll(result)) == sceMcExecRun)
+        if (!Waited(result))
             return;
-        if (state != sceMcExecFinish)
-            return Finish(PS2MU_ERR_NO_CARD);
         if (result != 0)
             return Finish(Minor(result) ? PS2MU_ERR_SAVE_FAILED : PS2MU_ERR_NO_CARD);
         entry.exists   = 1;
@@ -921,7 +906,6 @@ void PS2MemoryUnitManager::LoadGameHandler()
 {
     const PS2MemCardSaveTypeDesc& desc = m_SaveTypes[m_ArgSaveType];
     int                           result;
-    int                           state;
     switch (m_Step)
     {
     case 0:
@@ -930,10 +914,8 @@ void PS2MemoryUnitManager::LoadGameHandler()
         m_Step = 1;
         return;
     case 1:
-        if ((state = Poll(result)) == sceMcExecRun)
+        if (!Waited(result))
             return;
-        if (state != sceMcExecFinish)
-            return Finish(PS2MU_ERR_NO_CARD);
         if (result != 0)
             return Finish(Minor(result) ? PS2MU_ERR_LOAD_FAILED : PS2MU_ERR_NO_CARD);
         if (sceMcOpen(m_Port, m_Slot, desc.dataFile, SCE_RDONLY) < 0)
@@ -941,10 +923,8 @@ void PS2MemoryUnitManager::LoadGameHandler()
         m_Step = 2;
         return;
     case 2:
-        if ((state = Poll(result)) == sceMcExecRun)
+        if (!Waited(result))
             return;
-        if (state != sceMcExecFinish)
-            return Finish(PS2MU_ERR_NO_CARD);
         if (result == sceMcResNoEntry)
             return Finish(PS2MU_ERR_NO_SAVE);
         if (result < 0)
@@ -956,10 +936,8 @@ void PS2MemoryUnitManager::LoadGameHandler()
         m_Step = 3;
         return;
     case 3:
-        if ((state = Poll(result)) == sceMcExecRun)
+        if (!Waited(result))
             return;
-        if (state != sceMcExecFinish)
-            return Finish(PS2MU_ERR_NO_CARD);
         if (result < 0)
             return Finish(Minor(result) ? PS2MU_ERR_LOAD_FAILED : PS2MU_ERR_NO_CARD);
         m_FileDone = result;
@@ -974,10 +952,10 @@ void PS2MemoryUnitManager::LoadGameHandler()
         m_Step = 4;
         return;
     case 4:
-        if ((state = Poll(result)) == sceMcExecRun)
+        if (!Waited(result))
             return;
         m_FileHandle = -1; // closed, or gone with the card
-        if (state != sceMcExecFinish || result <= -10)
+        if (result <= -10)
             return Finish(PS2MU_ERR_NO_CARD);
         if (m_FileDone < desc.dataSize)
             return Finish(PS2MU_ERR_LOAD_FAILED);
@@ -1015,11 +993,8 @@ bool PS2MemoryUnitManager::DeleteGameHandlerDeleteSingleFile()
         m_SubStep = 1;
         return false;
     }
-    const int state = Poll(result);
-    if (state == sceMcExecRun)
+    if (!Waited(result))
         return false;
-    if (state != sceMcExecFinish)
-        return Finish(PS2MU_ERR_NO_CARD), false;
     if (result == 0 || result == sceMcResNoEntry)
     {
         m_SubStep = 0;
@@ -1034,7 +1009,6 @@ void PS2MemoryUnitManager::DeleteGameHandler()
     const char*                   path  = desc.dirs[m_ArgDirIndex];
     SingleSavedGameInfo&          entry = m_SavedGames[m_ArgSaveType * kPS2MaxDirsPerType + m_ArgDirIndex];
     int                           result;
-    int                           state;
     switch (m_Step)
     {
     case 0:
@@ -1045,10 +1019,8 @@ void PS2MemoryUnitManager::DeleteGameHandler()
         m_Step = 1;
         return;
     case 1:
-        if ((state = Poll(result)) == sceMcExecRun)
+        if (!Waited(result))
             return;
-        if (state != sceMcExecFinish)
-            return Finish(PS2MU_ERR_NO_CARD);
         if (result != 0)
             return Finish(Minor(result) ? PS2MU_ERR_DELETE_FAILED : PS2MU_ERR_NO_CARD);
         m_FileIndex = 0;
@@ -1065,9 +1037,9 @@ void PS2MemoryUnitManager::DeleteGameHandler()
         m_Step = 4;
         return;
     case 4:
-        if ((state = Poll(result)) == sceMcExecRun)
+        if (!Waited(result))
             return;
-        if (state != sceMcExecFinish || result <= -10)
+        if (result <= -10)
             return Finish(PS2MU_ERR_NO_CARD);
         if (result != 0)
             return Finish(PS2MU_ERR_CARD);

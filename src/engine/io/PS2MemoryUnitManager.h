@@ -111,7 +111,10 @@ private:
     bool DrainClosingHandle();
 
     // Step machine helpers.
-    int  Poll(int& result);
+    int Poll(int& result);
+    // Polls the running request: false while it runs, and false after ending
+    // the command with "no card" when the poll itself fails.
+    bool Waited(int& result);
     void CompleteCommandAndWaitForUser(int returnValue, int errorCode);
     void Finish(int errorCode) { CompleteCommandAndWaitForUser(errorCode == 0 ? 1 : 0, errorCode); }
     void DropFileHandle();
