@@ -1,5 +1,6 @@
 // Memory-card resource files from untrusted bytes: the card manager must
 // reject what does not fit and copy only from inside the file.
+#include "lib/TempDir.h"
 #include "base/x_stdio.h"
 #include "engine/io/PS2MemoryUnitManager.h"
 #include "host/host.h"
@@ -7,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <unistd.h>
 
@@ -14,11 +16,13 @@ namespace
 {
 const std::string& Folder()
 {
+    static TempDir     s_Dir;
     static std::string s_Folder;
     if (s_Folder.empty())
     {
-        char dir[]             = "/tmp/corvane-fuzz-mcf-XXXXXX";
-        s_Folder               = mkdtemp(dir) ? dir : "/tmp";
+        if (s_Dir.Path().empty())
+            std::abort(); // never work in a shared folder
+        s_Folder               = s_Dir.Path();
         HOST_Config().hostRoot = s_Folder;
         HOST_Config().outDir   = s_Folder;
     }

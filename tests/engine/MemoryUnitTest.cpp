@@ -10,7 +10,7 @@
 #include "host/timer.h"
 #include "lib/MemCardWriter.h"
 #include "lib/ToolsCommon.h"
-#include "support/TempDir.h"
+#include "lib/TempDir.h"
 
 #include <cstring>
 #include <filesystem>

@@ -1,5 +1,7 @@
 #include "host/machine/memcard_card.h"
 
+#include "host/outfiles.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -80,6 +82,7 @@ bool WriteAtomic(const host::string& path, const void* data, size_t bytes)
         std::remove(tmp.c_str());
         return false;
     }
+    HOST_NoteFileWritten(path);
     return true;
 }
 
