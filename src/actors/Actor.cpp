@@ -1,0 +1,577 @@
+#include "actors/Actor.h"
+
+#include "actors/ActorLinks.h"
+#include "actors/ActorTimers.h"
+#include "collision/ActorMover.h"
+#include "collision/AngularPhysics.h"
+#include "collision/BasicPhysics.h"
+#include "collision/CollisionGeometry.h"
+#include "collision/CollisionSubspace.h"
+#include "collision/FloatingPhysics.h"
+#include "game/GameServices.h"
+#include "links/LinkCauseIterator.h"
+#include "links/Links.h"
+#include "world/ActorRegions.h"
+
+#include <new>
+
+CActor::CCount                       CActor::m_TotalCount = {0, 0};
+CActor::CUpdateInfo                  CActor::m_CurrentUpdateInfo;
+const CActor::dynamic_cast_info_type CActor::m_dynamic_cast_info = {nullptr};
+
+const vector3 CActor::m_XAxis(1.0f, 0.0f, 0.0f);
+const vector3 CActor::m_YAxis(0.0f, 1.0f, 0.0f);
+const vector3 CActor::m_ZAxis(0.0f, 0.0f, 1.0f);
+const vector3 CActor::m_Forward(0.0f, 0.0f, -1.0f);
+const vector3 CActor::m_Backward(0.0f, 0.0f, 1.0f);
+const vector3 CActor::m_Rightward(1.0f, 0.0f, 0.0f);
+const vector3 CActor::m_Leftward(-1.0f, 0.0f, 0.0f);
+const vector3 CActor::m_Upward(0.0f, 1.0f, 0.0f);
+const vector3 CActor::m_Downward(0.0f, -1.0f, 0.0f);
+const vector3 CActor::m_ZeroVector(0.0f, 0.0f, 0.0f);
+
+int           IsDoingBaseUpdate = 0;
+const radian3 ZeroRotations(0.0f, 0.0f, 0.0f);
+const float   Cosine_SlopeToConsiderWall    = x_cos(X_PI / 3.0f);
+const float   Cosine_SlopeToConsiderCeiling = x_cos(X_PI * 5.0f / 6.0f);
+
+namespace
+{
+// The game settings' actor defaults: every distance unlimited, updated every
+// frame.
+constexpr float kDefaultDistance       = 1e28f;
+constexpr u8    kDefaultDeferredUpdate = 0;
+
+// The data of cause 8: updated again, no longer updated.
+const int kUpdatedAgain    = 1;
+const int kNoLongerUpdated = 2;
+
+// The collision subspace's buffer on the stack of each update.
+constexpr int kSubspaceBytes = 4000;
+} // namespace
+
+// ---- Construction and destruction -------------------------------------------
+
+CActor::CActor()
+    : m_pParent(nullptr), m_pGeometry(nullptr), m_pCollisionGeometry(nullptr), m_pPhysics(nullptr),
+      m_pFloatingPhysics(nullptr), m_pAngularPhysics(nullptr), m_pMode(nullptr), m_pLinks(nullptr),
+      m_pDrawInfo(nullptr), m_pTypeInfo(nullptr), m_pChannelConnections(nullptr), m_pTimeEvents(nullptr)
+{
+    m_Rotation.m_UsesQuaternion = 0;
+    m_Rotation.m_Quaternion.Identity();
+    m_Rotation.m_Angles.Zero();
+    Initialize();
+    m_TotalCount.m_Current++;
+    if (m_TotalCount.m_Current > m_TotalCount.m_Peak)
+        m_TotalCount.m_Peak = m_TotalCount.m_Current;
+}
+
+CActor* CActor::Make() { return new (std::nothrow) CActor; }
+
+void CActor::Initialize()
+{
+    m_RenderOrder             = 0;
+    m_UpdateOrder             = 0;
+    m_UpdateListIndex         = 0;
+    m_RenderListIndex         = 0;
+    m_DirtyFlags              = DIRTY_ALL;
+    m_StateFlags              = 0;
+    m_TypeFlags               = 0;
+    m_Flags                   = 0;
+    m_PublicSettings          = 0;
+    m_PrivateFlags            = 0;
+    m_Position.Zero();
+    m_BoundingRadius          = 0.0f;
+    m_pLevel                  = nullptr;
+    m_UpdateDistance          = kDefaultDistance;
+    m_NormalDrawDistance      = kDefaultDistance;
+    m_MaxDrawDistance         = kDefaultDistance;
+    m_UpdateCost              = 0.0f;
+    m_PreviousCollisionStatus = 0;
+    m_CollisionStatus         = 0;
+    m_TransformKind           = TRANSFORM_TRANSLATED;
+    m_GroupNumber             = 0;
+    m_AnimationFinished       = 0;
+    m_AnimationLock           = 0;
+    m_NudgedThisFrame         = 0;
+    m_NudgedLastFrame         = 0;
+    m_JustReset               = 0;
+    m_ParticlesSuppressed     = 1;
+    m_TimeSource              = 0;
+    m_DeferredUpdate          = kDefaultDeferredUpdate;
+    m_RenderOffset            = 0.0f;
+    m_Orientation.Zero();
+    m_Movement.Zero();
+    m_Shove.Zero();
+    m_ObjectToWorld.Identity();
+    m_WorldToObject.Identity();
+    m_UpdateInterval      = 0.01666f;
+    m_LastUpdateTime      = 0.0f;
+    m_InstanceId          = 0;
+    m_SolidMask           = 0;
+    m_GhostMask           = 0;
+    m_IgnoreMask          = 0;
+    m_CollisionGridHandle = nullptr;
+    m_RenderGridHandle    = nullptr;
+    m_UpdateGridHandle    = nullptr;
+    for (CActorBehaviour*& head : m_Behaviours)
+        head = nullptr;
+    ForceRefresh();
+    ResetScale();
+}
+
+CActor::~CActor()
+{
+    RemoveGridPlacements();
+    // A parent destroys its children.
+    while (CActor* child = m_Children.first())
+    {
+        PrivatelyDetachChild(child);
+        delete child;
+    }
+    delete m_pPhysics;
+    m_pPhysics = nullptr;
+    for (CActorBehaviour*& head : m_Behaviours)
+        CActorBehaviour::ClearList(head);
+    m_pLinks = nullptr;
+    m_TotalCount.m_Current--;
+    delete m_pAngularPhysics;
+    m_Pusher = nullptr;
+    delete m_pFloatingPhysics;
+    delete m_pCollisionGeometry;
+    // The safe-pointer ring is cleared by the base's destructor, last.
+}
+
+bool CActor::dynamic_cast_type_is_in_hierarchy(const dynamic_cast_info_type* wanted, const dynamic_cast_info_type* info)
+{
+    for (; info; info = info->m_pParent)
+        if (info == wanted)
+            return true;
+    return false;
+}
+
+const char* CActor::IdText() const { return m_DebugName.c_str(); }
+
+const char* CActor::ChooseActorTypeName(const char* name)
+{
+    if (name && name[0] == '<')
+    {
+        GameServices::LogWarning("Actor placeholder not recognized: %s", name);
+        return nullptr;
+    }
+    return name;
+}
+
+const char* CActor::ChooseParticleName(const char* name)
+{
+    if (name && name[0] == '<')
+    {
+        GameServices::LogWarning("Particle placeholder not recognized: %s", name);
+        return nullptr;
+    }
+    return name;
+}
+
+// ---- Behaviours ---------------------------------------------------------------
+
+CActorBehaviour* CActor::AddBehaviour(CActorBehaviour* behaviour)
+{
+    behaviour->InsertIntoList(m_Behaviours[behaviour->Kind()]);
+    return behaviour;
+}
+
+CActorBehaviour* CActor::RemoveBehaviour(CActorBehaviour* behaviour)
+{
+    return behaviour->RemoveFromList(m_Behaviours[behaviour->Kind()]) ? behaviour : nullptr;
+}
+
+CActorBehaviour* CActor::RemoveFirstBehaviour(CActorBehaviour::BehaviourKindType kind, const void* id)
+{
+    return CActorBehaviour::RemoveFromList(m_Behaviours[kind], id);
+}
+
+void CActor::TurnOnBehaviours()
+{
+    for (CActorBehaviour* head : m_Behaviours)
+        CActorBehaviour::TurnOnBehaviours(*this, head);
+}
+
+void CActor::TurnOffBehaviours()
+{
+    for (CActorBehaviour* head : m_Behaviours)
+        CActorBehaviour::TurnOffBehaviours(*this, head);
+}
+
+void CActor::ResetBehaviours()
+{
+    for (CActorBehaviour* head : m_Behaviours)
+        CActorBehaviour::ResetBehaviours(*this, head);
+}
+
+// ---- Causes ---------------------------------------------------------------------
+
+// The type's links come with type information; the instance's are offered
+// here. Causes below 32 are filtered by the links' mask first.
+void CActor::HandleCause(short cause, CActor* other, const void* data)
+{
+    CRechargingCause* recharging = m_pLinks ? m_pLinks->m_pRecharging : nullptr;
+    if (m_pLinks)
+    {
+        const CLinks& links = m_pLinks->m_Links;
+        if (cause < 0 || cause >= 32 || (links.m_CauseMask & (1u << cause)))
+            links.Trigger(cause, m_pLevel, other, this, data, recharging);
+    }
+    if (recharging && (!m_pLinks || !m_pLinks->m_pRecharging))
+        CActorLinks::AddActorLinks(*this)->m_pRecharging = recharging;
+}
+
+bool CActor::FindFirstCause(short cause, CLinkCauseIterator& it) const
+{
+    return it.Begin(m_pLinks ? &m_pLinks->m_Links : nullptr, cause);
+}
+
+void CActor::HandleChangeInUpdateStatus(int updating)
+{
+    HandleCause(8, nullptr, updating ? &kUpdatedAgain : &kNoLongerUpdated);
+}
+
+void CActor::HandleChangeInRenderStatus(int rendering)
+{
+    SuppressParticles(!(rendering > 0 || (m_PrivateFlags & PRIVATE_KEEP_PARTICLES_VISIBLE)));
+}
+
+void CActor::TurnOn()
+{
+    TurnOnBehaviours();
+    if (m_PublicSettings & PUBLIC_OFF)
+    {
+        m_PublicSettings &= ~u32(PUBLIC_OFF);
+        HandleCause(43, nullptr, nullptr);
+    }
+}
+
+void CActor::TurnOff()
+{
+    if (m_PublicSettings & PUBLIC_OFF)
+        return;
+    m_PublicSettings |= PUBLIC_OFF;
+    TurnOffBehaviours();
+    HandleCause(44, nullptr, nullptr);
+}
+
+void CActor::HandlePortalCrossed(CPortal*, CActor*)
+{
+    if (CActorBehaviour* b = FindBehaviour(CActorBehaviour::KIND_UPDATED, CActorRegions::m_Id))
+        static_cast<CActorRegions*>(b)->m_Regions.clear();
+}
+
+// ---- Life cycle -------------------------------------------------------------------
+
+void CActor::Setup()
+{
+    if (!(m_PrivateFlags & PRIVATE_SET_UP))
+    {
+        if (m_TypeFlags & TYPE_IMMOVABLE)
+            m_PublicSettings |= PUBLIC_IMMOVABLE;
+
+        // Regions: a buoyant actor takes part unless it never does.
+        if (m_pFloatingPhysics && !(m_PrivateFlags & PRIVATE_NEVER_IN_REGIONS))
+        {
+            const float* v = m_pFloatingPhysics->m_Values;
+            if (v[0] > 0.0f || (!(m_TypeFlags & TYPE_NO_PLACEMENT_NOTES) && v[5] > 0.0f))
+                m_PublicSettings |= PUBLIC_IN_REGIONS;
+        }
+        if (m_PublicSettings & PUBLIC_IN_REGIONS)
+            CActorRegions::AddRegions(*this);
+
+        // Later rotations turn about the placed axes.
+        if (m_PublicSettings & PUBLIC_ROTATION_IS_ORIENTATION)
+        {
+            radian3 placed;
+            GetRotations(&placed);
+            SetOrientation(placed);
+            SetRotations(ZeroRotations);
+        }
+
+        // The initial on/off state: clearing or setting the bit first makes
+        // the call switch and raise its cause.
+        if (m_PublicSettings & PUBLIC_OFF)
+        {
+            m_PublicSettings &= ~u32(PUBLIC_OFF);
+            TurnOff();
+        }
+        else
+        {
+            m_PublicSettings |= PUBLIC_OFF;
+            TurnOn();
+        }
+
+        SetGridPlacements();
+        CLinkCauseIterator it;
+        if (FindFirstCause(8, it))
+            m_PrivateFlags |= PRIVATE_WANTS_UPDATE_STATUS;
+        CActorMover::AddMover(*this);
+        if ((m_TypeFlags & TYPE_IMMOVABLE) && (!m_pPhysics || m_pPhysics->m_Friction == 0.0f))
+        {
+            AddPhysics();
+            m_pPhysics->m_Friction = 1.0f;
+        }
+    }
+    m_PrivateFlags |= PRIVATE_SET_UP;
+    for (CActor* c = m_Children.first(); c; c = m_Children.next(c))
+        if (!(c->m_PrivateFlags & PRIVATE_SET_UP))
+            c->Setup();
+}
+
+void CActor::Begin()
+{
+    if (m_PrivateFlags & PRIVATE_BEGUN)
+        return;
+    m_PrivateFlags |= PRIVATE_BEGUN;
+    SetGridPlacements();
+    if (m_pCollisionGeometry)
+        m_pCollisionGeometry->SetSphere(this);
+    RefreshWorldSphere();
+
+    HandleCause(38, nullptr, nullptr);
+
+    for (CActor* c = m_Children.first(); c; c = m_Children.next(c))
+        if (!(c->m_PrivateFlags & PRIVATE_BEGUN))
+            c->Begin();
+    if (!m_pCollisionGeometry)
+        SetCollides(false);
+    WarnAboutScale();
+}
+
+// Only actors that collide are expected to be scaled the same on every axis.
+void CActor::WarnAboutScale() const
+{
+    if (!(m_SolidMask || m_GhostMask) || !m_pCollisionGeometry || (m_TypeFlags & TYPE_NO_PLACEMENT_NOTES))
+        return;
+    const vector3& s = m_Scale;
+    if (s.x == s.y && s.y == s.z)
+        return;
+    auto relative = [](float a, float b)
+    {
+        if (a == 0.0f)
+            return 1000.0f;
+        float r = (a - b) / a;
+        return r < 0.0f ? -r : r;
+    };
+    float m = relative(s.x, s.y);
+    if (float d = relative(s.y, s.z); d > m)
+        m = d;
+    if (float d = relative(s.z, s.x); d > m)
+        m = d;
+    const char* format = nullptr;
+    if (m >= 0.2f)
+        format = "%s is BADLY non-uniformly scaled[%7.2f,%7.2f,%7.2f] at [%4.0f,%4.0f,%4.0f]";
+    else if (m >= 0.08f)
+        format = "%s is worryingly non-uniformly scaled[%7.2f,%7.2f,%7.2f] at [%4.0f,%4.0f,%4.0f]";
+    else if (m >= 0.01f)
+        format = "%s is mildy non-uniformly scaled[%7.2f,%7.2f,%7.2f] at [%4.0f,%4.0f,%4.0f]";
+    if (format)
+        GameServices::LogWarning(format, IdText(), double(s.x), double(s.y), double(s.z), double(m_Position.x),
+                                 double(m_Position.y), double(m_Position.z));
+}
+
+void CActor::Update(float dt)
+{
+    IsDoingBaseUpdate = 1;
+    if (!(m_PrivateFlags & PRIVATE_SET_UP))
+    {
+        GameServices::LogWarning("Never setup: %s", IdText());
+        m_PrivateFlags |= PRIVATE_SET_UP;
+    }
+    if (!(m_PrivateFlags & PRIVATE_BEGUN))
+    {
+        GameServices::LogWarning("Begin() never called for: %s", IdText());
+        m_PrivateFlags |= PRIVATE_BEGUN;
+    }
+
+    alignas(16) char   buffer[kSubspaceBytes];
+    CCollisionSubspace subspace(buffer, kSubspaceBytes);
+
+    m_NudgedLastFrame         = m_NudgedThisFrame;
+    m_NudgedThisFrame         = 0;
+    m_JustReset               = 0;
+    m_PreviousCollisionStatus = m_CollisionStatus;
+    m_CollisionStatus &= 16 | 32;
+
+    CUpdateInfo& info = m_CurrentUpdateInfo;
+    info.m_PhysicsStep.Zero();
+    info.m_StartPosition = m_Position;
+    info.m_PushOutArmed  = (m_PrivateFlags & PRIVATE_SHOVE_PENDING) ? 1 : 0;
+
+    // The updated behaviours in list order; an ended one is unlinked and
+    // deleted instead. The successor is read first, so a behaviour may end
+    // itself or add others.
+    if (CActorBehaviour* b = m_Behaviours[CActorBehaviour::KIND_UPDATED])
+    {
+        info.m_pSubspace = &subspace;
+        while (b)
+        {
+            CActorBehaviour* next = b->Next();
+            if (b->HasEnded())
+            {
+                if (RemoveBehaviour(b))
+                    delete b;
+            }
+            else
+                b->Update(*this, dt);
+            b = next;
+        }
+        m_CurrentUpdateInfo.m_pSubspace = nullptr;
+    }
+
+    if (!m_Children.empty())
+    {
+        IsDoingBaseUpdate = 0;
+        UpdateChildren(dt);
+        IsDoingBaseUpdate = 1;
+    }
+
+    if (m_CurrentUpdateInfo.m_PushOutArmed)
+        PushOutCheck();
+    IsDoingBaseUpdate = 0;
+}
+
+// After a shove, an actor that did not get out of the way by most of the
+// push is pushed on, and crushed when it moved less still.
+void CActor::PushOutCheck()
+{
+    const CUpdateInfo& info   = m_CurrentUpdateInfo;
+    CActor*            pusher = m_Pusher;
+    if (!(m_PublicSettings & PUBLIC_PUSH_OUT_CHECK) || (pusher && !(pusher->m_PublicSettings & PUBLIC_MAY_PUSH)))
+    {
+        m_Pusher = nullptr;
+        return;
+    }
+    float p = Dot(m_Position - info.m_StartPosition, info.m_PushOutDirection);
+    float d = info.m_PushOutDepth;
+    if (p >= 0.95f * d)
+    {
+        m_Pusher = nullptr;
+        return;
+    }
+    vector3 direction = info.m_PushOutDirection;
+    GetShoved(direction * (0.95f * (d - p)), pusher, nullptr);
+    if (p < 0.8f * d)
+    {
+        if (pusher)
+            pusher->HandleCrushingOther(*this);
+        HandleBeingCrushed(pusher);
+    }
+}
+
+void CActor::GetShoved(const vector3& shove, CActor* shover, const vector3*)
+{
+    if (m_PublicSettings & PUBLIC_IMMOVABLE)
+        return;
+    m_Shove += shove;
+    m_Pusher = shover;
+    m_PrivateFlags |= PRIVATE_SHOVE_PENDING;
+}
+
+void CActor::AddPhysics()
+{
+    if (!m_pPhysics)
+        m_pPhysics = new CBasicPhysics;
+}
+
+void CActor::Render() { RenderChildren(); }
+
+void CActor::End()
+{
+    if (m_PrivateFlags & PRIVATE_ENDED)
+        return;
+    m_PublicSettings |= PUBLIC_HIDDEN;
+    m_PrivateFlags |= PRIVATE_ENDED;
+    RemoveGridPlacements();
+}
+
+void CActor::SetActive(int active)
+{
+    bool hidden = IsHidden();
+    if (active ? !hidden : hidden)
+    {
+        SetGridPlacements();
+        return;
+    }
+    CActorTimers* timers = static_cast<CActorTimers*>(FindBehaviour(CActorBehaviour::KIND_UPDATED, CActorTimers::m_Id));
+    if (active)
+    {
+        m_PublicSettings &= ~u32(PUBLIC_HIDDEN);
+        SuppressParticles(false);
+        if (timers)
+            timers->m_HideTime = 0.0f;
+    }
+    else
+    {
+        m_PublicSettings |= PUBLIC_HIDDEN;
+        SuppressParticles(true);
+        if (timers)
+            timers->m_HideTime = -1.0f;
+    }
+    m_PrivateFlags &= ~u32(PRIVATE_HIDE_TIMER);
+    SetGridPlacements();
+}
+
+void CActor::Hide(float seconds)
+{
+    if (seconds == 0.0f)
+        SetActive(1);
+    else
+    {
+        SetActive(0);
+        if (seconds > 0.0f)
+            CActorTimers::AddTimers(*this)->SetHideTimer(*this, seconds);
+    }
+    SetGridPlacements();
+}
+
+void CActor::UpdateHideTimer(float dt)
+{
+    CActorTimers* timers = static_cast<CActorTimers*>(FindBehaviour(CActorBehaviour::KIND_UPDATED, CActorTimers::m_Id));
+    if (!timers)
+        return;
+    float left = timers->m_HideTime - dt;
+    if (left <= 0.0f)
+        SetActive(1);
+    else
+        timers->m_HideTime = left;
+}
+
+void CActor::SetCollision(float radius, int addSphere)
+{
+    if (!m_pCollisionGeometry)
+        m_pCollisionGeometry = new CCollisionGeometry;
+    m_pCollisionGeometry->Clear();
+    if (addSphere)
+        m_pCollisionGeometry->AddSpherePart(radius, *this);
+    m_pCollisionGeometry->m_Sphere      = sphere(vector3(0.0f, 0.0f, 0.0f), radius);
+    m_pCollisionGeometry->m_SphereValid = 1;
+    if ((m_SolidMask || m_GhostMask) && !(m_PrivateFlags & PRIVATE_NEVER_COLLIDES))
+        SetCollides(true);
+    RefreshWorldSphere();
+}
+
+// Collisions can only be on while the actor has a shape.
+void CActor::SetCollides(bool on)
+{
+    if (on && m_pCollisionGeometry)
+        m_PublicSettings |= PUBLIC_COLLIDES;
+    else
+        m_PublicSettings &= ~u32(PUBLIC_COLLIDES);
+}
+
+// The level's grids come with the level's actor management; an actor keeps
+// no placement until then.
+void CActor::SetGridPlacements() {}
+
+void CActor::RemoveGridPlacements()
+{
+    m_CollisionGridHandle = nullptr;
+    m_RenderGridHandle    = nullptr;
+    m_UpdateGridHandle    = nullptr;
+}

@@ -1,0 +1,463 @@
+// The base class of every placed object of a level: its members and flag
+// words, its place in the parent-child hierarchy, its local placement and the
+// cached matrices derived from it, its behaviour lists and its life cycle.
+//
+// Matrices transform row vectors (p' = p * M, translation in row 3); an
+// actor's world matrix is ((((p * scale) * rotation) * orientation) +
+// position) * parent world. Euler angles apply roll about Z, then pitch about
+// X, then yaw about Y; forward is (0, 0, -1).
+#pragma once
+
+#include "actors/ActorBehaviour.h"
+#include "actors/InlineList.h"
+#include "actors/safe_ptr.h"
+#include "base/x_math.h"
+#include "base/x_string.h"
+#include "base/x_types.h"
+
+class CActor;
+class CActorLinks;
+class CActorMode;
+class CActorTypeInfo;
+class CActorDrawInfo;
+class CActorChannelConnections;
+class CAngularPhysics;
+class CBasicPhysics;
+class CCollisionGeometry;
+class CCollisionSubspace;
+class CFloatingPhysics;
+class CGeometry;
+class CLevel;
+class CLinkCauseIterator;
+class CNavLink;
+class CNavNode;
+class CPortal;
+class CRegion;
+class CTimeEvents;
+
+// Intrusive {next, previous} pairs: membership in a cell of each of the
+// level's grids, and in the parent's child list.
+struct CActorsInSameOctreeNodeLinks
+{
+    CActor* m_pNext     = nullptr;
+    CActor* m_pPrevious = nullptr;
+};
+struct CActorsInSameUpdateGridLinks
+{
+    CActor* m_pNext     = nullptr;
+    CActor* m_pPrevious = nullptr;
+};
+struct CActorsInSameRenderGridLinks
+{
+    CActor* m_pNext     = nullptr;
+    CActor* m_pPrevious = nullptr;
+};
+struct CActorSiblingLinks
+{
+    CActor* m_pNext     = nullptr;
+    CActor* m_pPrevious = nullptr;
+};
+
+class CActor : public safe_ptr_base<CActor>,
+               public CActorsInSameOctreeNodeLinks,
+               public CActorsInSameUpdateGridLinks,
+               public CActorsInSameRenderGridLinks,
+               public CActorSiblingLinks
+{
+public:
+    // m_PublicSettings.
+    enum PublicSettingType : u32
+    {
+        PUBLIC_HIDDEN                  = 0x1,
+        PUBLIC_HELD                    = 0x2,
+        PUBLIC_OFF                     = 0x4,
+        PUBLIC_NOT_RENDERED            = 0x8,
+        PUBLIC_COLLIDES                = 0x10,
+        PUBLIC_IN_REGIONS              = 0x20,
+        PUBLIC_NEVER_UPDATES           = 0x80,
+        PUBLIC_ALWAYS_UPDATES          = 0x100,
+        PUBLIC_IMMOVABLE               = 0x200,
+        PUBLIC_IGNORES_PASSENGERS      = 0x2000,
+        PUBLIC_REFUSES_TURNING         = 0x4000,
+        PUBLIC_NOT_DAMAGEABLE          = 0x8000,
+        PUBLIC_MAY_PUSH                = 0x40000,
+        PUBLIC_PUSH_OUT_CHECK          = 0x80000,
+        PUBLIC_WORLD_ACTOR             = 0x200000,
+        PUBLIC_REMEMBER_INITIAL_VALUES = 0x800000,
+        PUBLIC_NO_DISTANCE_FADE        = 0x1000000,
+        PUBLIC_ROTATION_IS_ORIENTATION = 0x4000000,
+    };
+    // m_PrivateFlags.
+    enum : u32
+    {
+        PRIVATE_SIMPLE_RENDER          = 0x1,
+        PRIVATE_NOTHING_TO_RENDER      = 0x2,
+        PRIVATE_WANTS_UPDATE_STATUS    = 0x4,
+        PRIVATE_CONSTANT_SPIN          = 0x10,
+        PRIVATE_HIDE_TIMER             = 0x20,
+        PRIVATE_ENDED                  = 0x100,
+        PRIVATE_HELD_PHYSICS           = 0x200,
+        PRIVATE_HOLD_TIMER             = 0x400,
+        PRIVATE_KEEP_PARTICLES_VISIBLE = 0x800,
+        PRIVATE_SHOVE_PENDING          = 0x1000,
+        PRIVATE_HAS_SOUNDS             = 0x4000,
+        PRIVATE_SET_UP                 = 0x10000,
+        PRIVATE_BEGUN                  = 0x20000,
+        PRIVATE_NEVER_COLLIDES         = 0x40000,
+        PRIVATE_NEVER_IN_REGIONS       = 0x100000,
+        PRIVATE_DRAWN                  = 0x1000000,
+    };
+    // m_StateFlags: behaviour presence and motion.
+    enum : u16
+    {
+        STATE_HAS_CARRIER     = 0x4,
+        STATE_HAS_STEPPER     = 0x8,
+        STATE_MOVED           = 0x40,
+        STATE_HAS_PLATFORM    = 0x100,
+        STATE_HAS_AUTO_SPIN   = 0x200,
+        STATE_HAS_GROUND_INFO = 0x400,
+        STATE_HAS_BOUNCER     = 0x800,
+        STATE_HAS_DAMAGER     = 0x1000,
+        STATE_WORLD_ACTOR     = 0x2000,
+    };
+    // m_TypeFlags.
+    enum : s32
+    {
+        TYPE_CAN_PICK_UP        = 0x8,
+        TYPE_NO_PLACEMENT_NOTES = 0x80,
+        TYPE_IMMOVABLE          = 0x100,
+        TYPE_CAN_BE_PICKED_UP   = 0x200,
+    };
+    // m_DirtyFlags: which cached matrices are stale. 2 or more means
+    // m_ObjectToWorld must be rebuilt; exactly 1 only m_WorldToObject.
+    enum : u8
+    {
+        DIRTY_INVERSE     = 0x1,
+        DIRTY_SCALE       = 0x2,
+        DIRTY_ROTATION    = 0x4,
+        DIRTY_ORIENTATION = 0x8,
+        DIRTY_POSITION    = 0x10,
+        DIRTY_ALL         = 0x1E,
+    };
+    // m_TransformKind: the non-trivial parts of the local transform. Exactly
+    // TRANSFORM_TRANSLATED selects the translation-only fast paths.
+    enum : u8
+    {
+        TRANSFORM_SCALED     = 0x2,
+        TRANSFORM_ROTATED    = 0x4,
+        TRANSFORM_ORIENTED   = 0x8,
+        TRANSFORM_TRANSLATED = 0x10,
+    };
+
+    // The rotation: m_Quaternion when m_UsesQuaternion is 1, else m_Angles.
+    struct CRotation
+    {
+        u32        m_UsesQuaternion;
+        quaternion m_Quaternion;
+        radian3    m_Angles;
+    };
+
+    // The update in progress, read by motion code.
+    struct CUpdateInfo
+    {
+        CCollisionSubspace* m_pSubspace = nullptr; // lent while the updated behaviours run
+        vector3             m_StartPosition{0.0f, 0.0f, 0.0f};
+        vector3             m_PhysicsStep{0.0f, 0.0f, 0.0f};
+        int                 m_PushOutArmed = 0;
+        vector3             m_PushOutDirection{0.0f, 0.0f, 0.0f};
+        float               m_PushOutDepth = 0.0f;
+    };
+
+    // Run-time type record: the base class's record, null for CActor.
+    struct dynamic_cast_info_type
+    {
+        const dynamic_cast_info_type* m_pParent;
+    };
+
+    struct CCount
+    {
+        int m_Current;
+        int m_Peak;
+    };
+
+    CActor();
+    CActor(const CActor&)            = delete;
+    CActor& operator=(const CActor&) = delete;
+
+    // Null when memory is exhausted.
+    static CActor* Make();
+
+    // ---- Virtual operations, in slot order -------------------------------
+    virtual const dynamic_cast_info_type* dynamic_cast_info() const { return &m_dynamic_cast_info; }
+    virtual void                          Update(float dt);
+    virtual void                          UpdateMode(float) {}
+    // Draws the actor's children; the actor's own drawing comes with rendering.
+    virtual void        Render();
+    virtual void        HandleEndOfAnimation() { HandleCause(14, nullptr, nullptr); }
+    virtual void        HandleCause(short cause, CActor* other, const void* data);
+    virtual void        HandleChangeInUpdateStatus(int updating);
+    virtual void        HandleChangeInRenderStatus(int rendering);
+    virtual const char* ChooseActorTypeName(const char* name);
+    virtual const char* ChooseParticleName(const char* name);
+    virtual bool        CanFacilitateNavigationLink(const CActor& traveller, const CNavLink& link, const CNavNode& node) const
+    {
+        return traveller.CanCrossNavigationLink(link, node);
+    }
+    virtual bool CanCrossNavigationLink(const CNavLink&, const CNavNode&) const { return true; }
+    virtual void HandleBeingCrushed(CActor*) {}
+    virtual void HandleCrushingOther(CActor&) {}
+    virtual void HandleEntryIntoRegion(CRegion&) {}
+    virtual void HandleExitFromRegion(CRegion&) {}
+    virtual void HandleNudge(unsigned int mask, float)
+    {
+        if (mask)
+            m_NudgedThisFrame = 1;
+    }
+    virtual void  HandleHey(CActor&, CActor*, const char*, float) {}
+    virtual void  HandleBeingAddedToLevel() {}
+    virtual void  HandleBeingRemovedFromLevel() { RemoveGridPlacements(); }
+    virtual void  Setup();
+    virtual void  Begin();
+    virtual int   HandleMessage(CActor*, int, const void*, const void*) { return 0; }
+    virtual void  End();
+    virtual void  HandleTimer() { HandleCause(13, nullptr, nullptr); }
+    virtual void  HandleTimerN(int) {}
+    virtual void  HandleHold() { HandleCause(25, nullptr, nullptr); }
+    virtual void  HandleRelease() { HandleCause(36, nullptr, nullptr); }
+    virtual float Strength() const { return 0.0f; }
+    virtual void  SetStrength(float) {}
+    virtual fcolor3 Color() const { return fcolor3(0.0f, 0.0f, 0.0f); }
+    virtual void    SetColor(const fcolor3&) {}
+    virtual void    TurnOn();
+    virtual void    TurnOff();
+    virtual bool    CanBePickedUp(const CActor& by) const
+    {
+        return (m_TypeFlags & TYPE_CAN_BE_PICKED_UP) && (by.m_TypeFlags & TYPE_CAN_PICK_UP);
+    }
+    virtual bool CanPickUp(const CActor& what) const
+    {
+        return (m_TypeFlags & TYPE_CAN_PICK_UP) && (what.m_TypeFlags & TYPE_CAN_BE_PICKED_UP);
+    }
+    virtual void    HandlePickUp(CActor& what) { HandleCause(33, &what, nullptr); }
+    virtual void    HandleBeingPickedUp(CActor& by) { HandleCause(32, &by, nullptr); }
+    virtual void    HandleNotBeingPickedUp(CActor& by) { HandleCause(29, &by, nullptr); }
+    virtual bool    ShouldPlaySound(int) const { return true; }
+    virtual void    HandleBeingSpawned(CActor&) {}
+    virtual CActor* RootOwner() const { return Root(); }
+    virtual ~CActor();
+    virtual vector3 CameraTrackingPosition() { return m_Position; }
+    virtual void    HandlePortalCrossed(CPortal*, CActor*);
+    virtual void    HandleImpendingPortalCrossing(CPortal*) {}
+    virtual void    RenderDebugActorMarker() const {}
+    virtual void    UpdateDuringPerformance(float dt) { Update(dt); }
+    virtual void    RecomputeMatrices(const matrix4* parentObjectToWorld) const;
+
+    // ---- Run-time type test ----------------------------------------------
+    static bool dynamic_cast_type_is_in_hierarchy(const dynamic_cast_info_type* wanted,
+                                                  const dynamic_cast_info_type* info);
+
+    // ---- Identity and state ----------------------------------------------
+    void                  SetDebugName(const char* name) { m_DebugName = name; }
+    const CActorTypeInfo* ActorTypeInfo() const { return m_pTypeInfo; }
+    bool                  IsHidden() const { return (m_PublicSettings & PUBLIC_HIDDEN) != 0; }
+    bool                  HasEnded() const { return (m_PrivateFlags & PRIVATE_ENDED) != 0; }
+    // The debug name, or "<unnamed>", for warnings.
+    const char* IdText() const;
+
+    // ---- Behaviours -------------------------------------------------------
+    // Inserts by priority into the list of its kind; returns it.
+    CActorBehaviour* AddBehaviour(CActorBehaviour* behaviour);
+    // Unlinks without deleting; null when it was not there.
+    CActorBehaviour* RemoveBehaviour(CActorBehaviour* behaviour);
+    CActorBehaviour* RemoveFirstBehaviour(CActorBehaviour::BehaviourKindType kind, const void* id);
+    CActorBehaviour* FindBehaviour(CActorBehaviour::BehaviourKindType kind, const void* id) const
+    {
+        return CActorBehaviour::FindInList(m_Behaviours[kind], id);
+    }
+    void TurnOnBehaviours();
+    void TurnOffBehaviours();
+    void ResetBehaviours();
+
+    // ---- Causes -------------------------------------------------------------
+    // Whether the instance links, or else the type's, hold a link on cause.
+    bool FindFirstCause(short cause, CLinkCauseIterator& it) const;
+
+    // ---- Life cycle ---------------------------------------------------------
+    void SetActive(int active);
+    void Hide(float seconds);
+    void UpdateHideTimer(float dt);
+    void SetCollision(float radius, int addSphere);
+    void SetCollides(bool on);
+    void SuppressParticles(bool suppress) { m_ParticlesSuppressed = suppress ? 1 : 0; }
+    // Level grid placements; nothing while the actor is in no level.
+    void SetGridPlacements();
+    void RemoveGridPlacements();
+    void AddPhysics();
+    // Pushes the actor by shove at its next update (through its mover);
+    // immovable actors stay put.
+    void GetShoved(const vector3& shove, CActor* shover, const vector3* normal);
+    void ClearShove() { m_Shove.Zero(); }
+
+    // ---- Placement ----------------------------------------------------------
+    void SetPosition(float x, float y, float z) { SetPosition(vector3(x, y, z)); }
+    void SetPosition(const vector3& p);
+    void SetRotations(float pitch, float yaw, float roll) { SetRotations(radian3(pitch, yaw, roll)); }
+    void SetRotations(const radian3& r);
+    void SetRotation(const quaternion& q);
+    void GetRotations(radian3* out) const;
+    void SetOrientation(const radian3& r);
+    void ResetScale();
+    void SetScale(float x, float y, float z) { SetScale(vector3(x, y, z)); }
+    void SetScale(const vector3& s);
+    void ForceRefresh() { m_DirtyFlags |= DIRTY_ALL; }
+    void RefreshWorldSphere();
+
+    // ---- Matrices -----------------------------------------------------------
+    const matrix4* ParentObjectToWorldMatrix() const;
+    void           RecomputeWorldToObject() const;
+    // m_ObjectToWorld brought up to date.
+    const matrix4& ObjectToWorld() const
+    {
+        UpdateObjectToWorld();
+        return m_ObjectToWorld;
+    }
+    const matrix4& WorldToObject() const
+    {
+        UpdateWorldToObject();
+        return m_WorldToObject;
+    }
+
+    // ---- Queries between local and world space ----------------------------
+    vector3 WorldPosition(const vector3& p) const;
+    void    GetWorldPosition(vector3& p) const { p = WorldPosition(p); }
+    vector3 UnscaledWorldPosition(const vector3& p) const;
+    vector3 WorldDirection(const vector3& d) const;
+    void    GetWorldDirection(vector3& d) const { d = WorldDirection(d); }
+    vector3 UnscaledWorldDirection(const vector3& d) const;
+    void    GetUnscaledWorldDirection(vector3& d) const { d = UnscaledWorldDirection(d); }
+    vector3 LocalPosition(const vector3& p) const;
+    void    GetLocalPosition(vector3& out, const vector3& p) const { out = LocalPosition(p); }
+    vector3 UnscaledLocalPosition(const vector3& p) const;
+    vector3 LocalDirection(const vector3& d) const;
+    vector3 UnscaledLocalDirection(const vector3& d) const;
+    vector3 XAxisInWorld() const { return AxisInWorld(m_XAxis); }
+    vector3 YAxisInWorld() const { return AxisInWorld(m_YAxis); }
+    vector3 ZAxisInWorld() const { return AxisInWorld(m_ZAxis); }
+    vector3 ForwardInWorld() const { return UnscaledWorldDirection(m_Forward); }
+    vector3 BackwardInWorld() const { return UnscaledWorldDirection(m_Backward); }
+    vector3 RightwardInWorld() const { return UnscaledWorldDirection(m_Rightward); }
+    vector3 LeftwardInWorld() const { return UnscaledWorldDirection(m_Leftward); }
+    vector3 UpwardInWorld() const { return UnscaledWorldDirection(m_Upward); }
+
+    // ---- Hierarchy ----------------------------------------------------------
+    void         AddChild(CActor* child);
+    void         PrivatelyAttachChild(CActor* child);
+    void         PrivatelyDetachChild(CActor* child);
+    CActor*      GetChild(unsigned int n) const;
+    int          ChildIndex(const CActor* child) const;
+    CActor*      Root() const;
+    CActor*      Parent() const { return m_pParent; }
+    unsigned int ChildCount() const { return m_Children.size(); }
+    void         UpdateChildren(float dt);
+    void         RenderChildren();
+
+    // ---- Members, in declaration order --------------------------------------
+    s8                 m_RenderOrder;
+    s8                 m_UpdateOrder;
+    u16                m_UpdateListIndex;
+    u16                m_RenderListIndex;
+    mutable u8         m_DirtyFlags;
+    u16                m_StateFlags;
+    s32                m_TypeFlags;
+    s32                m_Flags;
+    u32                m_PublicSettings;
+    u32                m_PrivateFlags;
+    vector3            m_Position;       // the world sphere's centre: the local position ("Pos")
+    float              m_BoundingRadius; // the world sphere's radius
+    CLevel*            m_pLevel;
+    float              m_UpdateDistance;
+    float              m_NormalDrawDistance;
+    float              m_MaxDrawDistance;
+    float              m_UpdateCost;
+    x_std::string      m_DebugName;
+    u8                 m_PreviousCollisionStatus;
+    u8                 m_CollisionStatus;
+    mutable u8         m_TransformKind;
+    u8                 m_GroupNumber;
+    u8                 m_AnimationFinished;
+    u8                 m_AnimationLock;
+    u8                 m_NudgedThisFrame;
+    u8                 m_NudgedLastFrame;
+    u8                 m_JustReset;
+    u8                 m_ParticlesSuppressed;
+    u8                 m_TimeSource;
+    u8                 m_DeferredUpdate;
+    x_std::string      m_RunTimeName;
+    CActor*            m_pParent;
+    CInlineList<CActor, CActorSiblingLinks> m_Children;
+    CGeometry*         m_pGeometry;
+    vector3            m_Scale;
+    CCollisionGeometry* m_pCollisionGeometry;
+    float              m_RenderOffset;
+    radian3            m_Orientation;
+    mutable CRotation  m_Rotation; // the angles are wrapped when matrices are rebuilt
+    CBasicPhysics*     m_pPhysics;
+    CFloatingPhysics*  m_pFloatingPhysics;
+    vector3            m_Movement;
+    vector3            m_Shove;
+    safe_ptr<CActor>   m_Pusher;
+    CAngularPhysics*   m_pAngularPhysics;
+    CActorMode*        m_pMode;
+    mutable matrix4    m_ObjectToWorld;
+    mutable matrix4    m_WorldToObject;
+    float              m_UpdateInterval;
+    float              m_LastUpdateTime;
+    s32                m_InstanceId;
+    CActorLinks*       m_pLinks;
+    CActorDrawInfo*    m_pDrawInfo;
+    const CActorTypeInfo*     m_pTypeInfo;
+    CActorChannelConnections* m_pChannelConnections;
+    CTimeEvents*       m_pTimeEvents;
+    u32                m_SolidMask;
+    u32                m_GhostMask;
+    u32                m_IgnoreMask;
+    const void*        m_CollisionGridHandle;
+    const void*        m_RenderGridHandle;
+    const void*        m_UpdateGridHandle;
+    CActorBehaviour*   m_Behaviours[CActorBehaviour::KIND_COUNT];
+
+    // ---- Statics ------------------------------------------------------------
+    static CCount                       m_TotalCount;
+    static CUpdateInfo                  m_CurrentUpdateInfo;
+    static const dynamic_cast_info_type m_dynamic_cast_info;
+    static const vector3 m_XAxis, m_YAxis, m_ZAxis;
+    static const vector3 m_Forward, m_Backward, m_Rightward, m_Leftward, m_Upward, m_Downward;
+    static const vector3 m_ZeroVector;
+
+private:
+    void    Initialize();
+    void    UpdateObjectToWorld() const
+    {
+        if (m_DirtyFlags >= DIRTY_SCALE)
+            RecomputeMatrices(m_pParent ? ParentObjectToWorldMatrix() : nullptr);
+    }
+    void    UpdateWorldToObject() const
+    {
+        UpdateObjectToWorld();
+        if (m_DirtyFlags & DIRTY_INVERSE)
+        {
+            RecomputeWorldToObject();
+            m_DirtyFlags = 0;
+        }
+    }
+    vector3 AxisInWorld(const vector3& axis) const;
+    void    PushOutCheck();
+    void    WarnAboutScale() const;
+};
+
+// 1 while the base update runs its own steps, 0 while it updates children
+// and after it.
+extern int IsDoingBaseUpdate;
+extern const radian3 ZeroRotations;
+extern const float   Cosine_SlopeToConsiderWall;
+extern const float   Cosine_SlopeToConsiderCeiling;

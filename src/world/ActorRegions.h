@@ -1,0 +1,22 @@
+// The behaviour of an actor that takes part in regions: the regions it is in.
+// Working out membership comes with the region code.
+#pragma once
+
+#include "actors/ActorBehaviour.h"
+#include "actors/Actor.h"
+
+#include <vector>
+
+class CActorRegions : public CActorBehaviour
+{
+public:
+    static const char  m_IdPlaceholder;
+    static const void* m_Id;
+
+    CActorRegions() : CActorBehaviour(KIND_UPDATED, m_Id, 64) {}
+
+    // The actor's regions behaviour, made when it has none.
+    static CActorRegions* AddRegions(CActor& actor);
+
+    std::vector<safe_ptr<CActor>> m_Regions;
+};
