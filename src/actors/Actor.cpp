@@ -70,16 +70,16 @@ CActor* CActor::Make() { return new (std::nothrow) CActor; }
 
 void CActor::Initialize()
 {
-    m_RenderOrder             = 0;
-    m_UpdateOrder             = 0;
-    m_UpdateListIndex         = 0;
-    m_RenderListIndex         = 0;
-    m_DirtyFlags              = DIRTY_ALL;
-    m_StateFlags              = 0;
-    m_TypeFlags               = 0;
-    m_Flags                   = 0;
-    m_PublicSettings          = 0;
-    m_PrivateFlags            = 0;
+    m_RenderOrder     = 0;
+    m_UpdateOrder     = 0;
+    m_UpdateListIndex = 0;
+    m_RenderListIndex = 0;
+    m_DirtyFlags      = DIRTY_ALL;
+    m_StateFlags      = 0;
+    m_TypeFlags       = 0;
+    m_Flags           = 0;
+    m_PublicSettings  = 0;
+    m_PrivateFlags    = 0;
     m_Position.Zero();
     m_BoundingRadius          = 0.0f;
     m_pLevel                  = nullptr;

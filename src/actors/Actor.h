@@ -199,7 +199,7 @@ public:
     virtual void        HandleChangeInRenderStatus(int rendering);
     virtual const char* ChooseActorTypeName(const char* name);
     virtual const char* ChooseParticleName(const char* name);
-    virtual bool        CanFacilitateNavigationLink(const CActor& traveller, const CNavLink& link, const CNavNode& node) const
+    virtual bool CanFacilitateNavigationLink(const CActor& traveller, const CNavLink& link, const CNavNode& node) const
     {
         return traveller.CanCrossNavigationLink(link, node);
     }
@@ -213,19 +213,19 @@ public:
         if (mask)
             m_NudgedThisFrame = 1;
     }
-    virtual void  HandleHey(CActor&, CActor*, const char*, float) {}
-    virtual void  HandleBeingAddedToLevel() {}
-    virtual void  HandleBeingRemovedFromLevel() { RemoveGridPlacements(); }
-    virtual void  Setup();
-    virtual void  Begin();
-    virtual int   HandleMessage(CActor*, int, const void*, const void*) { return 0; }
-    virtual void  End();
-    virtual void  HandleTimer() { HandleCause(13, nullptr, nullptr); }
-    virtual void  HandleTimerN(int) {}
-    virtual void  HandleHold() { HandleCause(25, nullptr, nullptr); }
-    virtual void  HandleRelease() { HandleCause(36, nullptr, nullptr); }
-    virtual float Strength() const { return 0.0f; }
-    virtual void  SetStrength(float) {}
+    virtual void    HandleHey(CActor&, CActor*, const char*, float) {}
+    virtual void    HandleBeingAddedToLevel() {}
+    virtual void    HandleBeingRemovedFromLevel() { RemoveGridPlacements(); }
+    virtual void    Setup();
+    virtual void    Begin();
+    virtual int     HandleMessage(CActor*, int, const void*, const void*) { return 0; }
+    virtual void    End();
+    virtual void    HandleTimer() { HandleCause(13, nullptr, nullptr); }
+    virtual void    HandleTimerN(int) {}
+    virtual void    HandleHold() { HandleCause(25, nullptr, nullptr); }
+    virtual void    HandleRelease() { HandleCause(36, nullptr, nullptr); }
+    virtual float   Strength() const { return 0.0f; }
+    virtual void    SetStrength(float) {}
     virtual fcolor3 Color() const { return fcolor3(0.0f, 0.0f, 0.0f); }
     virtual void    SetColor(const fcolor3&) {}
     virtual void    TurnOn();
@@ -273,6 +273,15 @@ public:
     CActorBehaviour* FindBehaviour(CActorBehaviour::BehaviourKindType kind, const void* id) const
     {
         return CActorBehaviour::FindInList(m_Behaviours[kind], id);
+    }
+    // The find-or-create step shared by the behaviour classes: the first
+    // behaviour of class B (by its m_Id) in the list of that kind, or a new
+    // default-constructed one added to the actor.
+    template <class B> B* FindOrAddBehaviour(CActorBehaviour::BehaviourKindType kind)
+    {
+        if (CActorBehaviour* b = FindBehaviour(kind, B::m_Id))
+            return static_cast<B*>(b);
+        return static_cast<B*>(AddBehaviour(new B));
     }
     void TurnOnBehaviours();
     void TurnOffBehaviours();
@@ -362,86 +371,86 @@ public:
     void         RenderChildren();
 
     // ---- Members, in declaration order --------------------------------------
-    s8                 m_RenderOrder;
-    s8                 m_UpdateOrder;
-    u16                m_UpdateListIndex;
-    u16                m_RenderListIndex;
-    mutable u8         m_DirtyFlags;
-    u16                m_StateFlags;
-    s32                m_TypeFlags;
-    s32                m_Flags;
-    u32                m_PublicSettings;
-    u32                m_PrivateFlags;
-    vector3            m_Position;       // the world sphere's centre: the local position ("Pos")
-    float              m_BoundingRadius; // the world sphere's radius
-    CLevel*            m_pLevel;
-    float              m_UpdateDistance;
-    float              m_NormalDrawDistance;
-    float              m_MaxDrawDistance;
-    float              m_UpdateCost;
-    x_std::string      m_DebugName;
-    u8                 m_PreviousCollisionStatus;
-    u8                 m_CollisionStatus;
-    mutable u8         m_TransformKind;
-    u8                 m_GroupNumber;
-    u8                 m_AnimationFinished;
-    u8                 m_AnimationLock;
-    u8                 m_NudgedThisFrame;
-    u8                 m_NudgedLastFrame;
-    u8                 m_JustReset;
-    u8                 m_ParticlesSuppressed;
-    u8                 m_TimeSource;
-    u8                 m_DeferredUpdate;
-    x_std::string      m_RunTimeName;
-    CActor*            m_pParent;
+    s8                                      m_RenderOrder;
+    s8                                      m_UpdateOrder;
+    u16                                     m_UpdateListIndex;
+    u16                                     m_RenderListIndex;
+    mutable u8                              m_DirtyFlags;
+    u16                                     m_StateFlags;
+    s32                                     m_TypeFlags;
+    s32                                     m_Flags;
+    u32                                     m_PublicSettings;
+    u32                                     m_PrivateFlags;
+    vector3                                 m_Position;       // the world sphere's centre: the local position ("Pos")
+    float                                   m_BoundingRadius; // the world sphere's radius
+    CLevel*                                 m_pLevel;
+    float                                   m_UpdateDistance;
+    float                                   m_NormalDrawDistance;
+    float                                   m_MaxDrawDistance;
+    float                                   m_UpdateCost;
+    x_std::string                           m_DebugName;
+    u8                                      m_PreviousCollisionStatus;
+    u8                                      m_CollisionStatus;
+    mutable u8                              m_TransformKind;
+    u8                                      m_GroupNumber;
+    u8                                      m_AnimationFinished;
+    u8                                      m_AnimationLock;
+    u8                                      m_NudgedThisFrame;
+    u8                                      m_NudgedLastFrame;
+    u8                                      m_JustReset;
+    u8                                      m_ParticlesSuppressed;
+    u8                                      m_TimeSource;
+    u8                                      m_DeferredUpdate;
+    x_std::string                           m_RunTimeName;
+    CActor*                                 m_pParent;
     CInlineList<CActor, CActorSiblingLinks> m_Children;
-    CGeometry*         m_pGeometry;
-    vector3            m_Scale;
-    CCollisionGeometry* m_pCollisionGeometry;
-    float              m_RenderOffset;
-    radian3            m_Orientation;
-    mutable CRotation  m_Rotation; // the angles are wrapped when matrices are rebuilt
-    CBasicPhysics*     m_pPhysics;
-    CFloatingPhysics*  m_pFloatingPhysics;
-    vector3            m_Movement;
-    vector3            m_Shove;
-    safe_ptr<CActor>   m_Pusher;
-    CAngularPhysics*   m_pAngularPhysics;
-    CActorMode*        m_pMode;
-    mutable matrix4    m_ObjectToWorld;
-    mutable matrix4    m_WorldToObject;
-    float              m_UpdateInterval;
-    float              m_LastUpdateTime;
-    s32                m_InstanceId;
-    CActorLinks*       m_pLinks;
-    CActorDrawInfo*    m_pDrawInfo;
-    const CActorTypeInfo*     m_pTypeInfo;
-    CActorChannelConnections* m_pChannelConnections;
-    CTimeEvents*       m_pTimeEvents;
-    u32                m_SolidMask;
-    u32                m_GhostMask;
-    u32                m_IgnoreMask;
-    const void*        m_CollisionGridHandle;
-    const void*        m_RenderGridHandle;
-    const void*        m_UpdateGridHandle;
-    CActorBehaviour*   m_Behaviours[CActorBehaviour::KIND_COUNT];
+    CGeometry*                              m_pGeometry;
+    vector3                                 m_Scale;
+    CCollisionGeometry*                     m_pCollisionGeometry;
+    float                                   m_RenderOffset;
+    radian3                                 m_Orientation;
+    mutable CRotation                       m_Rotation; // the angles are wrapped when matrices are rebuilt
+    CBasicPhysics*                          m_pPhysics;
+    CFloatingPhysics*                       m_pFloatingPhysics;
+    vector3                                 m_Movement;
+    vector3                                 m_Shove;
+    safe_ptr<CActor>                        m_Pusher;
+    CAngularPhysics*                        m_pAngularPhysics;
+    CActorMode*                             m_pMode;
+    mutable matrix4                         m_ObjectToWorld;
+    mutable matrix4                         m_WorldToObject;
+    float                                   m_UpdateInterval;
+    float                                   m_LastUpdateTime;
+    s32                                     m_InstanceId;
+    CActorLinks*                            m_pLinks;
+    CActorDrawInfo*                         m_pDrawInfo;
+    const CActorTypeInfo*                   m_pTypeInfo;
+    CActorChannelConnections*               m_pChannelConnections;
+    CTimeEvents*                            m_pTimeEvents;
+    u32                                     m_SolidMask;
+    u32                                     m_GhostMask;
+    u32                                     m_IgnoreMask;
+    const void*                             m_CollisionGridHandle;
+    const void*                             m_RenderGridHandle;
+    const void*                             m_UpdateGridHandle;
+    CActorBehaviour*                        m_Behaviours[CActorBehaviour::KIND_COUNT];
 
     // ---- Statics ------------------------------------------------------------
     static CCount                       m_TotalCount;
     static CUpdateInfo                  m_CurrentUpdateInfo;
     static const dynamic_cast_info_type m_dynamic_cast_info;
-    static const vector3 m_XAxis, m_YAxis, m_ZAxis;
-    static const vector3 m_Forward, m_Backward, m_Rightward, m_Leftward, m_Upward, m_Downward;
-    static const vector3 m_ZeroVector;
+    static const vector3                m_XAxis, m_YAxis, m_ZAxis;
+    static const vector3                m_Forward, m_Backward, m_Rightward, m_Leftward, m_Upward, m_Downward;
+    static const vector3                m_ZeroVector;
 
 private:
-    void    Initialize();
-    void    UpdateObjectToWorld() const
+    void Initialize();
+    void UpdateObjectToWorld() const
     {
         if (m_DirtyFlags >= DIRTY_SCALE)
             RecomputeMatrices(m_pParent ? ParentObjectToWorldMatrix() : nullptr);
     }
-    void    UpdateWorldToObject() const
+    void UpdateWorldToObject() const
     {
         UpdateObjectToWorld();
         if (m_DirtyFlags & DIRTY_INVERSE)
@@ -457,7 +466,7 @@ private:
 
 // 1 while the base update runs its own steps, 0 while it updates children
 // and after it.
-extern int IsDoingBaseUpdate;
+extern int           IsDoingBaseUpdate;
 extern const radian3 ZeroRotations;
 extern const float   Cosine_SlopeToConsiderWall;
 extern const float   Cosine_SlopeToConsiderCeiling;

@@ -5,12 +5,7 @@
 const char  CActorTimers::m_IdPlaceholder = 0;
 const void* CActorTimers::m_Id            = &CActorTimers::m_IdPlaceholder;
 
-CActorTimers* CActorTimers::AddTimers(CActor& actor)
-{
-    if (CActorBehaviour* b = actor.FindBehaviour(KIND_UPDATED, m_Id))
-        return static_cast<CActorTimers*>(b);
-    return static_cast<CActorTimers*>(actor.AddBehaviour(new CActorTimers));
-}
+CActorTimers* CActorTimers::AddTimers(CActor& actor) { return actor.FindOrAddBehaviour<CActorTimers>(KIND_UPDATED); }
 
 void CActorTimers::SetHideTimer(CActor& actor, float seconds)
 {

@@ -1,7 +1,6 @@
 // CActor's placement, cached matrices, local and world queries, and the
 // child hierarchy.
 #include "actors/Actor.h"
-
 #include "base/CSchizoRotation.h"
 #include "collision/CollisionGeometry.h"
 

@@ -16,7 +16,7 @@ public:
 
     void push_back(T* t)
     {
-        Links& l     = *static_cast<Links*>(t);
+        Links& l      = *static_cast<Links*>(t);
         l.m_pPrevious = m_pLast;
         l.m_pNext     = nullptr;
         if (m_pLast)

@@ -60,10 +60,10 @@ public:
     }
     safe_ptr& operator=(const safe_ptr& other) { return *this = other.m_pTarget; }
 
-    T*   get() const { return m_pTarget; }
-    T*   operator->() const { return m_pTarget; }
-    T&   operator*() const { return *m_pTarget; }
-    operator T*() const { return m_pTarget; }
+    T* get() const { return m_pTarget; }
+    T* operator->() const { return m_pTarget; }
+    T& operator*() const { return *m_pTarget; }
+       operator T*() const { return m_pTarget; }
 
 private:
     friend class safe_ptr_base<T>;
@@ -77,9 +77,9 @@ private:
             m_pNext = m_pPrevious = nullptr;
             return;
         }
-        safe_ptr_links* anchor = static_cast<safe_ptr_base<T>*>(target);
-        m_pPrevious            = anchor;
-        m_pNext                = anchor->m_pNext;
+        safe_ptr_links* anchor       = static_cast<safe_ptr_base<T>*>(target);
+        m_pPrevious                  = anchor;
+        m_pNext                      = anchor->m_pNext;
         anchor->m_pNext->m_pPrevious = this;
         anchor->m_pNext              = this;
     }

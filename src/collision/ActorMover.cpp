@@ -30,9 +30,4 @@ void CActorMover::Update(CActor& actor, float)
     actor.m_Movement.Zero();
 }
 
-CActorMover* CActorMover::AddMover(CActor& actor)
-{
-    if (CActorBehaviour* b = actor.FindBehaviour(KIND_UPDATED, m_Id))
-        return static_cast<CActorMover*>(b);
-    return static_cast<CActorMover*>(actor.AddBehaviour(new CActorMover));
-}
+CActorMover* CActorMover::AddMover(CActor& actor) { return actor.FindOrAddBehaviour<CActorMover>(KIND_UPDATED); }

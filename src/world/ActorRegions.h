@@ -2,8 +2,8 @@
 // Working out membership comes with the region code.
 #pragma once
 
-#include "actors/ActorBehaviour.h"
 #include "actors/Actor.h"
+#include "actors/ActorBehaviour.h"
 
 #include <vector>
 

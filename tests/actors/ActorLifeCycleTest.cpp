@@ -278,7 +278,8 @@ TEST(ActorLifeCycle, PushOutCheck)
         float kept;
         bool  pushedOn;
         bool  crushed;
-    } cases[] = {{1.0f, false, false}, {0.95f, false, false}, {0.9f, true, false}, {0.5f, true, true}, {0.0f, true, true}};
+    } cases[] = {
+        {1.0f, false, false}, {0.95f, false, false}, {0.9f, true, false}, {0.5f, true, true}, {0.0f, true, true}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.kept);

@@ -57,10 +57,12 @@ TEST(ActorObject, RunTimeTypeTestWalksTheBaseChain)
     CDerivedActor d;
     CActor&       asBase = d;
     EXPECT_TRUE(CActor::dynamic_cast_type_is_in_hierarchy(&CActor::m_dynamic_cast_info, asBase.dynamic_cast_info()));
-    EXPECT_TRUE(CActor::dynamic_cast_type_is_in_hierarchy(&CDerivedActor::m_dynamic_cast_info, asBase.dynamic_cast_info()));
-    EXPECT_FALSE(CActor::dynamic_cast_type_is_in_hierarchy(&COtherActor::m_dynamic_cast_info, asBase.dynamic_cast_info()));
-    EXPECT_FALSE(CActor::dynamic_cast_type_is_in_hierarchy(&CDerivedActor::m_dynamic_cast_info,
-                                                           CActor().dynamic_cast_info()));
+    EXPECT_TRUE(
+        CActor::dynamic_cast_type_is_in_hierarchy(&CDerivedActor::m_dynamic_cast_info, asBase.dynamic_cast_info()));
+    EXPECT_FALSE(
+        CActor::dynamic_cast_type_is_in_hierarchy(&COtherActor::m_dynamic_cast_info, asBase.dynamic_cast_info()));
+    EXPECT_FALSE(
+        CActor::dynamic_cast_type_is_in_hierarchy(&CDerivedActor::m_dynamic_cast_info, CActor().dynamic_cast_info()));
     EXPECT_FALSE(CActor::dynamic_cast_type_is_in_hierarchy(&CActor::m_dynamic_cast_info, nullptr));
 }
 
@@ -94,7 +96,7 @@ TEST(SafePtr, RingSurvivesDestructionInAnyOrder)
     int order[3] = {0, 1, 2};
     do
     {
-        CActor* actors[3] = {new CActor, new CActor, new CActor};
+        CActor*                        actors[3] = {new CActor, new CActor, new CActor};
         std::vector<safe_ptr<CActor>*> ptrs;
         std::vector<int>               target;
         for (int i = 0; i < 3; i++)
@@ -106,7 +108,7 @@ TEST(SafePtr, RingSurvivesDestructionInAnyOrder)
         // Move one pointer of each actor to the next actor, drop one early.
         for (int i = 0; i < 3; i++)
         {
-            *ptrs[i * 3] = actors[(i + 1) % 3];
+            *ptrs[i * 3]  = actors[(i + 1) % 3];
             target[i * 3] = (i + 1) % 3;
         }
         delete ptrs[4];
