@@ -122,6 +122,9 @@ void CActor::Initialize()
 
 CActor::~CActor()
 {
+    // A child deleted on its own leaves no dangling link in its parent.
+    if (m_pParent)
+        m_pParent->PrivatelyDetachChild(this);
     RemoveGridPlacements();
     // A parent destroys its children.
     while (CActor* child = m_Children.first())

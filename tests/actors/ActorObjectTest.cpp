@@ -187,7 +187,7 @@ TEST(ActorObject, DestroyingAChildLeavesTheParentConsistent)
         parent.AddChild(x);
     EXPECT_EQ(parent.ChildIndex(c), 2);
 
-    parent.PrivatelyDetachChild(b);
+    // Deleted on its own, a child unlinks itself from its parent.
     delete b;
     EXPECT_EQ(parent.ChildCount(), 2u);
     EXPECT_EQ(parent.GetChild(0), a);
