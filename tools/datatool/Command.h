@@ -17,3 +17,7 @@ struct DatatoolCommand
 
 // Prints "datatool: ..." to stderr; returns 1 for use as an exit code.
 int DatatoolError(const char* format, ...);
+
+// Runs "COMMAND ARGS..." and returns its exit code: 0 done, 1 failed, 2 bad
+// usage.
+int DatatoolRun(const std::vector<std::string>& args);

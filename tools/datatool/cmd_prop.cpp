@@ -51,9 +51,12 @@ int Prop(const std::vector<std::string>& args)
         if (!TOOLS_ReadFile(args[1], in))
             return DatatoolError("cannot read %s", args[1].c_str());
         std::string text, error;
-        if (!PROP_Dump(in, text, error))
-            return DatatoolError("%s: %s", args[1].c_str(), error.c_str());
+        const bool  whole = PROP_Dump(in, text, error);
+        // What could be read is still shown, followed by why the rest is not.
         std::fwrite(text.data(), 1, text.size(), stdout);
+        std::fflush(stdout);
+        if (!whole)
+            return DatatoolError("%s: %s", args[1].c_str(), error.c_str());
         return 0;
     }
     return DatatoolError("usage: prop compile IN OUT [--kind atr|ati|par|none] | prop dump IN");

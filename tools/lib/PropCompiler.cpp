@@ -73,7 +73,8 @@ void ReadElements(CPlainTextFileParser& p, Node& n)
         const int k = f.ElementKind();
         if (k == CTextFile::ELEMENT_END)
             break;
-        if (k == CTextFile::ELEMENT_WORD)
+        // After a comment the tokenizer reads delimiters as such again.
+        if (k == CTextFile::ELEMENT_WORD || k == CTextFile::ELEMENT_DELIMITER)
         {
             const char* w = f.ElementText();
             if (!std::strcmp(w, "*") || !std::strcmp(w, "}") || !std::strcmp(w, "{"))
@@ -97,18 +98,69 @@ void ReadElements(CPlainTextFileParser& p, Node& n)
     p.RestorePosition(start);
 }
 
-void ReadPlain(const std::vector<unsigned char>& bytes, Nodes& roots)
+// The compiled form keeps a record's depth in one byte; deeper nesting is
+// refused before it is built, which also keeps the printer's and the
+// writer's recursion short.
+const int kMaxDepth = 255;
+
+int LineAt(const std::vector<unsigned char>& bytes, int position)
+{
+    int line = 1;
+    for (int i = 0; i < position && i < (int)bytes.size(); ++i)
+        line += bytes[(size_t)i] == '\n';
+    return line;
+}
+
+// After the reader gave up at START: where a property was left unread (a '*'
+// still ahead), or -1 when only comments and loose elements remained.
+int LostProperty(CPlainTextFileParser& p, int start)
+{
+    CPlainTextFileParser::CPosition from;
+    p.SavePosition(from);
+    from.position = start;
+    p.RestorePosition(from);
+    CTextFile& f = p.File();
+    for (;;)
+    {
+        f.ReadTokenElement(0);
+        if (f.ElementKind() == CTextFile::ELEMENT_END)
+            return -1;
+        if (f.ElementKind() == CTextFile::ELEMENT_DELIMITER && !std::strcmp(f.ElementText(), "*"))
+            return f.GetPosition() - 1;
+    }
+}
+
+bool ReadPlain(const std::vector<unsigned char>& bytes, Nodes& roots, std::string& error)
 {
     CPlainTextFileParser p;
     p.Load(reinterpret_cast<const char*>(bytes.data()), (int)bytes.size());
     std::vector<std::unique_ptr<Node>> flat;
-    while (p.GetNext())
+    bool                               ok = true;
+    for (;;)
     {
-        auto                        n = std::make_unique<Node>();
+        const int start = p.File().GetPosition();
+        if (!p.GetNext())
+        {
+            const int lost = LostProperty(p, start);
+            if (lost >= 0)
+            {
+                error = "line " + std::to_string(LineAt(bytes, lost)) +
+                        ": a property without a name or cut short; the rest of the file is not read";
+                ok = false;
+            }
+            break;
+        }
         const CTextFile::tokentype& t = p.Token();
-        n->name                       = t.name;
-        n->indentation                = t.depth;
-        n->count                      = t.count;
+        if (t.depth > kMaxDepth)
+        {
+            error = "nesting deeper than " + std::to_string(kMaxDepth) + " levels at " + t.name;
+            ok    = false;
+            break;
+        }
+        auto n         = std::make_unique<Node>();
+        n->name        = t.name;
+        n->indentation = t.depth;
+        n->count       = t.count;
         if (t.numberKind == CTextFile::NUMBER_INT)
             n->valueKind = VALUE_INT, n->i = t.intValue, n->f = t.floatValue;
         else if (t.numberKind == CTextFile::NUMBER_FLOAT)
@@ -121,19 +173,32 @@ void ReadPlain(const std::vector<unsigned char>& bytes, Nodes& roots)
         flat.push_back(std::move(n));
     }
     Nest(flat, roots);
+    return ok;
 }
 
 //------------------------------------------------------------------------------
 // Reading the compiled form
 
-void ReadCompiled(const std::vector<unsigned char>& bytes, Nodes& roots)
+// Records from OFFSET on; false when one of them does not fit in the file,
+// which is how a cut or damaged file shows.
+bool ReadCompiled(const std::vector<unsigned char>& bytes, size_t offset, Nodes& roots, std::string& error)
 {
     CCompiledTextFileParser p;
-    p.OpenStream(bytes.data() + 4, (int)bytes.size() - 4, "");
+    const u8*               begin = bytes.data() + offset;
+    p.OpenStream(begin, (int)(bytes.size() - offset), "");
+    const u8* next = begin; // where the walk goes next, as the reader steps
     std::vector<std::unique_ptr<Node>> flat;
-    while (p.GetNext() && !p.IsDone())
+    bool                               ended = false;
+    while (p.GetNext())
     {
+        if (p.IsDone())
+        {
+            ended = true; // an end record
+            break;
+        }
         const CCompiledTextPart& r = p.Part();
+        const bool section = r.m_Kind == CCompiledTextPart::KIND_SECTION || r.m_Kind == CCompiledTextPart::KIND_SECTION_VAL;
+        next               = section ? r.m_Data : static_cast<const u8*>(r.Next());
         auto                     n = std::make_unique<Node>();
         n->name                    = r.m_Name;
         n->indentation             = r.m_Indentation;
@@ -208,6 +273,13 @@ void ReadCompiled(const std::vector<unsigned char>& bytes, Nodes& roots)
         flat.push_back(std::move(n));
     }
     Nest(flat, roots);
+    if (!ended && next < bytes.data() + bytes.size())
+    {
+        error = "the record at byte " + std::to_string(next - bytes.data()) +
+                " does not fit in the file (cut short or damaged); it and the rest are not shown";
+        return false;
+    }
+    return true;
 }
 
 //------------------------------------------------------------------------------
@@ -299,8 +371,10 @@ bool Emit(const Node& n, std::vector<unsigned char>& out, std::string& error)
 {
     if (n.name.size() > 255)
         return error = "name longer than 255 characters: " + n.name.substr(0, 40), false;
-    if (n.indentation > 255)
+    if (n.indentation > kMaxDepth)
         return error = "nesting deeper than 255 levels at " + n.name, false;
+    if (n.indentation < 0)
+        return error = "more closing braces than opening ones before " + n.name, false;
 
     int                        kind     = CCompiledTextPart::KIND_NOVALUE;
     bool                       hasCount = n.count != 0;
@@ -414,7 +488,7 @@ bool Emit(const Node& n, std::vector<unsigned char>& out, std::string& error)
     return true;
 }
 
-bool IsCompiled(const std::vector<unsigned char>& bytes)
+bool HasKindPrefix(const std::vector<unsigned char>& bytes)
 {
     return bytes.size() >= 4 && bytes[0] == 0x01 &&
            (!std::memcmp(&bytes[1], "atr", 3) || !std::memcmp(&bytes[1], "ati", 3) ||
@@ -435,7 +509,8 @@ bool PROP_Compile(const std::string& text, const std::string& prefix, std::vecto
     }
     std::vector<unsigned char> bytes(text.begin(), text.end());
     Nodes                      roots;
-    ReadPlain(bytes, roots);
+    if (!ReadPlain(bytes, roots, error))
+        return false;
     for (const std::unique_ptr<Node>& n : roots)
         if (!Emit(*n, out, error))
             return false;
@@ -446,11 +521,19 @@ bool PROP_Dump(const std::vector<unsigned char>& bytes, std::string& out, std::s
 {
     out.clear();
     Nodes roots;
-    if (IsCompiled(bytes))
-        ReadCompiled(bytes, roots);
+    bool  ok;
+    // Every compiled record holds a NUL (after its name) and text holds none,
+    // so a file without a kind prefix is compiled when it has one.
+    if (HasKindPrefix(bytes))
+        ok = ReadCompiled(bytes, 4, roots, error);
+    else if (std::memchr(bytes.data(), 0, bytes.size()))
+    {
+        ok = ReadCompiled(bytes, 0, roots, error);
+        if (!ok)
+            error = "neither text (it holds NUL bytes) nor compiled records: " + error;
+    }
     else
-        ReadPlain(bytes, roots);
-    (void)error;
+        ok = ReadPlain(bytes, roots, error);
     Print(roots, 0, out);
-    return true;
+    return ok;
 }
