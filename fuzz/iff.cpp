@@ -15,8 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Iff iff;
     if (!iff.open("fuzz", data, (int)size))
         return 0;
-    std::string dump;
-    TOOLS_DumpIff(iff, dump);
+    std::string dump, error;
+    TOOLS_DumpIff(iff, dump, error);
     iff.fileLength();
     // Searches by the tags the image itself uses.
     for (int i = 0; i < iff.GetNodeCount() && i < 64; ++i)

@@ -101,8 +101,8 @@ TEST_F(IffReader, FileAndImageWithAndWithoutPrefixReadAlike)
             ASSERT_EQ(iff.open(paws ? "paws.iff" : "font.iff", 1), 1);
         else
             ASSERT_EQ(iff.open("image", image.data(), (int)image.size()), 1);
-        std::string dump;
-        TOOLS_DumpIff(iff, dump);
+        std::string dump, error;
+        EXPECT_TRUE(TOOLS_DumpIff(iff, dump, error)) << error;
         dumps.push_back(dump);
         // Offsets count from the first byte of the file, prefix included.
         EXPECT_EQ(iff.fileLength(), (int)image.size());
@@ -263,15 +263,17 @@ TEST_F(IffReader, DamagedTablesFailCleanly)
         Iff             iff;
         if (iff.open("cut", cut.data(), (int)cut.size()))
         {
-            std::string dump;
-            TOOLS_DumpIff(iff, dump);
+            // The last chunk ends at the end of the file, so a cut one is
+            // always missing something, and the dump says so.
+            std::string dump, error;
+            EXPECT_FALSE(TOOLS_DumpIff(iff, dump, error)) << n;
         }
         ASSERT_TRUE(WriteBytes(m_Dir / "cut.iff", cut));
         Iff file;
         if (file.open("cut.iff", 0))
         {
-            std::string dump;
-            TOOLS_DumpIff(file, dump);
+            std::string dump, error;
+            TOOLS_DumpIff(file, dump, error);
         }
     }
     // A count that does not fit the file, a negative one.

@@ -20,9 +20,12 @@ int Dump(const std::string& path)
     Iff iff;
     if (!iff.open(path.c_str(), bytes.data(), (int)bytes.size()))
         return DatatoolError("%s: not a chunked file (bad node table)", path.c_str());
-    std::string text;
-    TOOLS_DumpIff(iff, text);
+    std::string text, error;
+    const bool  whole = TOOLS_DumpIff(iff, text, error);
     std::printf("%d nodes, length %d\n%s", iff.GetNodeCount(), iff.fileLength(), text.c_str());
+    std::fflush(stdout);
+    if (!whole)
+        return DatatoolError("%s: %s", path.c_str(), error.c_str());
     return 0;
 }
 

@@ -299,12 +299,15 @@ namespace
 {
 // A well-formed table visits each node once; a damaged one that links back
 // into itself stops when the budget is spent.
-void DumpLevel(Iff& iff, int depth, std::string& out, int& budget)
+bool DumpLevel(Iff& iff, int depth, std::string& out, int& budget, std::string& error)
 {
     char line[256];
-    while (iff.GetCurrentNode() >= 0 && budget-- > 0)
+    while (iff.GetCurrentNode() >= 0)
     {
-        const Iff::Node*  n      = iff.GetNode(iff.GetCurrentNode());
+        if (budget-- <= 0)
+            return error = "the node table links back into itself", false;
+        const int         index  = iff.GetCurrentNode();
+        const Iff::Node*  n      = iff.GetNode(index);
         const std::string tag    = Iff::u32ToString(n->tag);
         const std::string indent = std::string(2 * (size_t)depth, ' ');
         if (n->size == -1)
@@ -312,13 +315,18 @@ void DumpLevel(Iff& iff, int depth, std::string& out, int& budget)
             std::snprintf(line, sizeof(line), "%sform %s\n", indent.c_str(), tag.c_str());
             out += line;
             if (!iff.seekNextForm(tag.c_str(), 0))
-                return;
-            DumpLevel(iff, depth + 1, out, budget);
+                return error = "form '" + tag + "' (node " + std::to_string(index) + ") nests too deep", false;
+            if (!DumpLevel(iff, depth + 1, out, budget, error))
+                return false;
             iff.exitForm();
             continue;
         }
         if (!iff.seekNextChunk(tag.c_str(), 0))
-            return;
+        {
+            std::snprintf(line, sizeof(line), "chunk '%s' (node %d) at offset %d declares %d bytes: it leaves the file",
+                          tag.c_str(), index, n->offset, n->size);
+            return error = line, false;
+        }
         std::snprintf(line, sizeof(line), "%schunk %s size %d offset %d", indent.c_str(), tag.c_str(), n->size,
                       n->offset);
         out += line;
@@ -334,12 +342,13 @@ void DumpLevel(Iff& iff, int depth, std::string& out, int& budget)
         out += got < n->size ? " ...\n" : "\n";
         iff.exitChunk();
     }
+    return true;
 }
 } // namespace
 
-void TOOLS_DumpIff(Iff& iff, std::string& out)
+bool TOOLS_DumpIff(Iff& iff, std::string& out, std::string& error)
 {
     out.clear();
     int budget = iff.GetNodeCount();
-    DumpLevel(iff, 0, out, budget);
+    return DumpLevel(iff, 0, out, budget, error);
 }

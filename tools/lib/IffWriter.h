@@ -41,5 +41,6 @@ struct TOOLS_IffFile
 bool TOOLS_ParseIffText(const std::string& text, const std::string& baseDir, TOOLS_IffFile& file, std::string& error);
 void TOOLS_WriteIff(const TOOLS_IffFile& file, std::vector<u8>& out);
 // Walks every node with the reader's own seeks and prints tags, sizes and
-// the first bytes of each chunk.
-void TOOLS_DumpIff(Iff& iff, std::string& out);
+// the first bytes of each chunk. False, with what was printed so far, when a
+// node cannot be reached: a chunk that leaves the file, a loop in the table.
+bool TOOLS_DumpIff(Iff& iff, std::string& out, std::string& error);
