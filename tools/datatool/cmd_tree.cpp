@@ -10,6 +10,7 @@
 #include "data/TreeFile.h"
 #include "data/TreeFileManager.h"
 #include "datatool/Command.h"
+#include "game/Game.h"
 #include "host/host.h"
 #include "lib/ToolsCommon.h"
 #include "lib/TreeWriter.h"
@@ -23,6 +24,21 @@ namespace stdfs = std::filesystem;
 
 namespace
 {
+// FILE's path under ROOT ("." for the root itself); false when it lies
+// outside: an archive keeps only names under the root, as the game asks for
+// them.
+bool UnderRoot(const stdfs::path& root, const stdfs::path& file, std::string& relative)
+{
+    std::error_code   ec;
+    const stdfs::path r = stdfs::absolute(root, ec).lexically_normal();
+    const stdfs::path f = stdfs::absolute(file, ec).lexically_normal();
+    const stdfs::path rel = f.lexically_relative(r);
+    if (ec || rel.empty() || *rel.begin() == "..")
+        return false;
+    relative = rel.generic_string();
+    return true;
+}
+
 int Pack(const std::vector<std::string>& args)
 {
     std::string              out, root = ".", dataPath;
@@ -40,20 +56,29 @@ int Pack(const std::vector<std::string>& args)
     }
     if (out.empty() || files.empty())
         return DatatoolError("usage: tree pack OUT.tre --root DIR [--data-path P] FILES...");
+    // The game keeps a data path only when it fits its name buffer.
+    if (dataPath.size() >= CGame::DATA_FILE_NAME_SIZE - 1)
+        return DatatoolError("--data-path is %u characters; the game takes at most %d", (unsigned)dataPath.size(),
+                             CGame::DATA_FILE_NAME_SIZE - 2);
 
     std::vector<std::string> relative;
     std::error_code          ec;
     for (const std::string& f : files)
     {
+        // A relative name is taken under the root; an absolute one as it is.
         const stdfs::path path = stdfs::path(root) / f;
+        std::string       rel;
+        const bool        exists = stdfs::exists(path, ec);
+        if (exists && !UnderRoot(root, path, rel))
+            return DatatoolError("%s lies outside --root %s", f.c_str(), root.c_str());
         if (stdfs::is_directory(path, ec))
         {
             for (const stdfs::directory_entry& e : stdfs::recursive_directory_iterator(path, ec))
-                if (e.is_regular_file())
-                    relative.push_back(stdfs::relative(e.path(), root, ec).generic_string());
+                if (e.is_regular_file() && UnderRoot(root, e.path(), rel))
+                    relative.push_back(rel);
         }
         else if (stdfs::is_regular_file(path, ec))
-            relative.push_back(stdfs::path(f).generic_string());
+            relative.push_back(rel);
         else
             return DatatoolError("no such file: %s", path.c_str());
     }
@@ -64,6 +89,11 @@ int Pack(const std::vector<std::string>& args)
     {
         TOOLS_TreeEntry e;
         e.name = TOOLS_TreeGameName(rel, dataPath);
+        // A name that fills the game's buffer may have been cut: it could not
+        // be asked for again.
+        if (e.name.size() >= CGame::DATA_FILE_NAME_SIZE - 1)
+            return DatatoolError("%s: its game name is longer than %d characters", rel.c_str(),
+                                 CGame::DATA_FILE_NAME_SIZE - 2);
         if (!TOOLS_ReadFile((stdfs::path(root) / rel).string(), e.data))
             return DatatoolError("cannot read %s", rel.c_str());
         entries.push_back(std::move(e));
@@ -102,6 +132,27 @@ int List(const std::vector<std::string>& args)
     return 0;
 }
 
+// Why NAME cannot be mounted through the installed file handlers; empty
+// when it can. An inner archive is looked for in those mounted before it.
+std::string Unmountable(const std::string& name, bool inner)
+{
+    CTreeFile tree(name.c_str());
+    if (!tree.GetHandle())
+        return inner ? "not in the archives mounted before it" : "cannot be opened";
+    if (tree.GetNumFiles())
+        return "";
+    // No entries: an empty archive, or a directory the reader refused.
+    u32 count = 0;
+    int bytes = 0;
+    if (unsigned int* h = _STDIO_Open(name.c_str(), "rb"))
+    {
+        bytes = _STDIO_FileLength(h);
+        _STDIO_Read(h, (unsigned char*)&count, 4);
+        _STDIO_Close(h);
+    }
+    return bytes < 4 || count ? "its directory is damaged" : "";
+}
+
 int Extract(const std::vector<std::string>& args)
 {
     std::vector<std::string> plain, mounts;
@@ -118,14 +169,25 @@ int Extract(const std::vector<std::string>& args)
     HOST_Config().hostRoot = archive.has_parent_path() ? archive.parent_path().string() : ".";
     std::vector<u8> data;
     bool            found = false;
+    std::string     why, unusable;
     {
         CTreeFileManager manager;
-        manager.MountTree(archive.filename().string().c_str(), false);
+        why = Unmountable(archive.filename().string(), false);
+        if (!why.empty())
+            unusable = plain[0];
+        else
+            manager.MountTree(archive.filename().string().c_str(), false);
         // Only what the archives hold: no loose files from the folder.
         CTreeFileManager::SetFileExistsBehavior(false);
-        for (const std::string& m : mounts)
-            manager.MountTree(m.c_str(), false);
-        unsigned int* h = _STDIO_Open(plain[1].c_str(), "rb");
+        for (size_t i = 0; i < mounts.size() && why.empty(); ++i)
+        {
+            why = Unmountable(mounts[i], true);
+            if (!why.empty())
+                unusable = mounts[i];
+            else
+                manager.MountTree(mounts[i].c_str(), false);
+        }
+        unsigned int* h = why.empty() ? _STDIO_Open(plain[1].c_str(), "rb") : nullptr;
         if (h)
         {
             found = true;
@@ -137,6 +199,8 @@ int Extract(const std::vector<std::string>& args)
         CTreeFileManager::SetFileExistsBehavior(true);
         manager.UnmountAll();
     }
+    if (!why.empty())
+        return DatatoolError("cannot mount %s: %s", unusable.c_str(), why.c_str());
     if (!found)
         return DatatoolError("%s is not in %s", plain[1].c_str(), plain[0].c_str());
     if (!TOOLS_WriteFile(plain[2], data.empty() ? (const void*)"" : data.data(), data.size()))
