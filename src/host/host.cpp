@@ -110,6 +110,8 @@ bool HOST_ParseCommandLine(int argc, char** argv)
         return Fail("no such folder", cfg.hostRoot.c_str());
     if (!cfg.inputScript.empty())
     {
+        if (IsFolder(cfg.inputScript))
+            return Fail("not a file", cfg.inputScript.c_str());
         host::string error;
         if (!HOST_PadLoadScript(cfg.inputScript, error))
             return Fail("bad input script", error.c_str());

@@ -70,23 +70,65 @@ const ButtonName kButtons[] = {
     {"left", HOST_PAD_LEFT, 1},
 };
 
+// Whole fields only: a byte outside the field's syntax (a sign, a blank, a
+// NUL that would end the C conversion early) makes the line an error.
 bool ParseInt(std::string_view word, int& out)
 {
-    const host::string s(word);
-    char*              end = nullptr;
-    long               v   = std::strtol(s.c_str(), &end, 10);
-    if (s.empty() || *end || v < 0 || v > 100000000L)
+    if (word.empty() || word.size() > 9)
         return false;
-    out = (int)v;
+    int v = 0;
+    for (char c : word)
+    {
+        if (c < '0' || c > '9')
+            return false;
+        v = v * 10 + (c - '0');
+    }
+    if (v > 100000000)
+        return false;
+    out = v;
     return true;
+}
+
+// [+-] digits [. digits] [e [+-] digits], with digits on at least one side
+// of the point.
+bool IsDecimal(std::string_view s)
+{
+    size_t i      = 0;
+    auto   Digits = [&]()
+    {
+        const size_t from = i;
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9')
+            ++i;
+        return i - from;
+    };
+    if (i < s.size() && (s[i] == '+' || s[i] == '-'))
+        ++i;
+    size_t mantissa = Digits();
+    if (i < s.size() && s[i] == '.')
+    {
+        ++i;
+        mantissa += Digits();
+    }
+    if (!mantissa)
+        return false;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E'))
+    {
+        ++i;
+        if (i < s.size() && (s[i] == '+' || s[i] == '-'))
+            ++i;
+        if (!Digits())
+            return false;
+    }
+    return i == s.size();
 }
 
 bool ParseFloat(std::string_view word, float lo, float hi, float& out)
 {
+    if (!IsDecimal(word))
+        return false;
     const host::string s(word);
-    char*              end = nullptr;
-    float              v   = std::strtof(s.c_str(), &end);
-    if (s.empty() || *end || !(v >= lo && v <= hi))
+    const float        v = std::strtof(s.c_str(), nullptr);
+    if (!(v >= lo && v <= hi))
         return false;
     out = v;
     return true;
@@ -286,7 +328,15 @@ bool HOST_PadLoadScript(std::string_view path, host::string& error)
     size_t       n;
     while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0)
         text.append(chunk, n);
+    // A folder opens but does not read.
+    const bool readError = std::ferror(f) != 0;
     std::fclose(f);
+    if (readError)
+    {
+        error = "cannot read ";
+        error += name;
+        return false;
+    }
     return HOST_PadParseScript(text, error);
 }
 
