@@ -13,7 +13,8 @@
 const char* const CommonCompressionErrorCodes[CC_ERROR_COUNT] = {"None",   "Unknown", "Buffer", "Stream End", "Dict",
                                                                  "Stream", "Data",    "Memory", "Version"};
 
-int CommonCompression::s_LastError = CC_ERROR_NONE;
+int         CommonCompression::s_LastError   = CC_ERROR_NONE;
+const char* CommonCompression::s_LastFailure = "";
 
 bool CommonCompression::IsCompressed(const CC_CompressedHeader* header)
 {
@@ -52,8 +53,30 @@ bool DecodeStream(u32 magic, u8* out, u32 outBytes, const u8* in, u32 inBytes, i
     return false;
 }
 
-bool Unpack(const u8* in, u32 inBytes, u8* out, u32 outBytes, int& error)
+// The most one stream of N bytes can unpack to. Deflate gives at most 258
+// bytes for two bits; an adaptive Huffman symbol takes at least one bit and
+// a run-length pair makes at most 130 bytes; the k-th LZW code (9 bits or
+// more) stands for at most k bytes.
+u64 MostFromStream(u32 magic, u32 n)
 {
+    switch (magic)
+    {
+    case CC_MAGIC_ZIP:
+        return (u64)n * 1032;
+    case CC_MAGIC_AHUFF:
+        return (u64)n * 8 * 65;
+    case CC_MAGIC_LZW:
+    {
+        const u64 codes = (u64)n * 8 / 9;
+        return codes * (codes + 1) / 2;
+    }
+    }
+    return 0;
+}
+
+bool Unpack(const u8* in, u32 inBytes, u8* out, u32 outBytes, int& error, const char*& why)
+{
+    why = "not a compressed container";
     if (!in || inBytes < sizeof(CC_CompressedHeader))
         return false;
     const CC_CompressedHeader* header = (const CC_CompressedHeader*)in;
@@ -65,15 +88,17 @@ bool Unpack(const u8* in, u32 inBytes, u8* out, u32 outBytes, int& error)
     const u32 packed = CommonCompression::ReadU32(header->m_CompressedSize);
     const u32 blocks = header->m_BlockCount;
     u64       pos    = sizeof(CC_CompressedHeader) + header->m_ExtraHeaderSize;
-    if (size > outBytes || pos > inBytes)
-        return false;
+    if (size > outBytes)
+        return why = "the declared size is larger than the output buffer", false;
+    if (pos > inBytes)
+        return why = "the extra header leaves the container", false;
 
     if (!blocks)
     {
         if (packed > inBytes - pos)
-            return false;
+            return why = "the stream leaves the container", false;
         if (!DecodeStream(magic, out, size, in + pos, packed, error))
-            return false;
+            return why = "the stream is damaged", false;
     }
     else
     {
@@ -81,37 +106,74 @@ bool Unpack(const u8* in, u32 inBytes, u8* out, u32 outBytes, int& error)
         for (u32 b = 0; b < blocks; ++b)
         {
             if (pos + 8 > inBytes)
-                return false;
+                return why = "a block header leaves the container", false;
             const u32 blockPacked = CommonCompression::ReadU32(in + pos);
             const u32 blockSize   = CommonCompression::ReadU32(in + pos + 4);
             pos += 8;
             if (blockSize > size - done)
-                return false;
+                return why = "the blocks unpack to more than the declared size", false;
             const u32 stored = blockPacked == CC_STORED_BLOCK ? blockSize : blockPacked;
             if (stored > inBytes - pos)
-                return false;
+                return why = "a block's data leave the container", false;
             if (blockPacked == CC_STORED_BLOCK)
                 std::memcpy(out + done, in + pos, blockSize);
             else if (!DecodeStream(magic, out + done, blockSize, in + pos, blockPacked, error))
-                return false;
+                return why = "a block's stream is damaged", false;
             done += blockSize;
             pos += stored + 4 - (stored & 3);
         }
         if (done != size)
-            return false;
+            return why = "the blocks unpack to less than the declared size", false;
     }
-    return x_crc32(out, size, 0) == crc;
+    if (x_crc32(out, size, 0) != crc)
+        return why = "the unpacked data fail the CRC check", false;
+    why = "";
+    return true;
 }
 } // namespace
 
 bool CommonCompression::Decompress(const void* input, u32 inputBytes, void* output, u32 outputBytes)
 {
     int        error = CC_ERROR_NONE;
-    const bool ok    = Unpack((const u8*)input, inputBytes, (u8*)output, outputBytes, error);
+    const bool ok    = Unpack((const u8*)input, inputBytes, (u8*)output, outputBytes, error, s_LastFailure);
     s_LastError      = error;
     if (!ok)
         x_printf("FATAL ERROR: Decompression failure - Error %s\n", CommonCompressionErrorCodes[error]);
     return ok;
+}
+
+bool CommonCompression::MostUnpackedBytes(const void* input, u32 inputBytes, u64& most)
+{
+    const u8* in = (const u8*)input;
+    most         = 0;
+    if (!in || inputBytes < sizeof(CC_CompressedHeader) || !IsCompressed((const CC_CompressedHeader*)in))
+        return false;
+    const CC_CompressedHeader* header = (const CC_CompressedHeader*)in;
+    const u32                  magic  = ReadU32(header->m_Magic);
+    u64                        pos    = sizeof(CC_CompressedHeader) + header->m_ExtraHeaderSize;
+    if (pos > inputBytes)
+        return false;
+    if (!header->m_BlockCount)
+    {
+        const u32 packed = ReadU32(header->m_CompressedSize);
+        most             = MostFromStream(magic, packed < inputBytes - pos ? packed : (u32)(inputBytes - pos));
+        return true;
+    }
+    for (u32 b = 0; b < header->m_BlockCount; ++b)
+    {
+        if (pos + 8 > inputBytes)
+            return false;
+        const u32 blockPacked = ReadU32(in + pos);
+        const u32 blockSize   = ReadU32(in + pos + 4);
+        pos += 8;
+        const u32 stored = blockPacked == CC_STORED_BLOCK ? blockSize : blockPacked;
+        const u64 room   = inputBytes - pos;
+        const u64 held   = stored < room ? stored : room;
+        const u64 can    = blockPacked == CC_STORED_BLOCK ? held : MostFromStream(magic, (u32)held);
+        most += blockSize < can ? blockSize : can;
+        pos += (u64)stored + 4 - (stored & 3);
+    }
+    return true;
 }
 
 bool CommonCompression::Decompress(const CC_CompressedHeader* header, void* output)

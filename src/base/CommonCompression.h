@@ -56,12 +56,21 @@ public:
     // outputBytes: sizes that leave either buffer fail.
     static bool Decompress(const void* input, u32 inputBytes, void* output, u32 outputBytes);
 
+    // The most bytes the container's payload can unpack to, from its stream
+    // or block sizes and each method's greatest expansion, so that a caller
+    // can refuse a declared size before allocating for it. False when the
+    // header or the block table leaves the container's inputBytes.
+    static bool MostUnpackedBytes(const void* input, u32 inputBytes, u64& most);
+
     // Error code of the last "0PIZ" stream of the last container (0 for the
     // other methods).
     static int LastError() { return s_LastError; }
+    // Why the last Decompress failed, in words; "" after a success.
+    static const char* LastFailure() { return s_LastFailure; }
 
 private:
-    static int s_LastError;
+    static int         s_LastError;
+    static const char* s_LastFailure;
 };
 
 // One zlib stream; outSize holds the room on entry and the bytes produced on

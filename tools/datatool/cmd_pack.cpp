@@ -55,13 +55,25 @@ int Unpack(const std::vector<std::string>& args)
         return DatatoolError("cannot read %s", args[0].c_str());
     if (in.size() < sizeof(CC_CompressedHeader) || !CommonCompression::IsCompressed((CC_CompressedHeader*)in.data()))
         return DatatoolError("%s is not a compressed container", args[0].c_str());
+    if (in.size() > 0xFFFFFFFFu)
+        return DatatoolError("%s is too large", args[0].c_str());
     const u32 size = CommonCompression::ReadU32(&in[4]);
+    u64       most = 0;
+    if (!CommonCompression::MostUnpackedBytes(in.data(), (u32)in.size(), most))
+        return DatatoolError("%s: its header or block table is cut short", args[0].c_str());
+    // Refused before the output is allocated.
+    if (size > most)
+        return DatatoolError("%s declares %u unpacked bytes, but its data can make at most %llu", args[0].c_str(), size,
+                             (unsigned long long)most);
     if (size > 0x40000000)
         return DatatoolError("%s claims %u bytes", args[0].c_str(), size);
     std::vector<u8> out(size ? size : 1);
     if (!CommonCompression::Decompress(in.data(), (u32)in.size(), out.data(), size))
-        return DatatoolError("%s: decompression failure - error %s", args[0].c_str(),
-                             CommonCompressionErrorCodes[CommonCompression::LastError()]);
+    {
+        const int zlib = CommonCompression::LastError();
+        return DatatoolError("%s: cannot unpack: %s%s%s%s", args[0].c_str(), CommonCompression::LastFailure(),
+                             zlib ? " (zlib: " : "", zlib ? CommonCompressionErrorCodes[zlib] : "", zlib ? ")" : "");
+    }
     if (!TOOLS_WriteFile(args[1], out.data(), size))
         return DatatoolError("cannot write %s", args[1].c_str());
     return 0;
