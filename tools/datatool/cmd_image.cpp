@@ -20,7 +20,10 @@ int Dump(const std::vector<std::string>& args)
     for (size_t i = 1; i < args.size(); i++)
     {
         if (args[i] == "--level" && i + 1 < args.size())
-            level = std::atoi(args[++i].c_str());
+        {
+            if (!TOOLS_ParseInt(args[++i], 0, IMG_MAX_MIPS, level))
+                return DatatoolError("--level takes a mip level from 0 to %d, not %s", IMG_MAX_MIPS, args[i].c_str());
+        }
         else if (in.empty())
             in = args[i];
         else if (png.empty())
@@ -67,7 +70,10 @@ int Image(const std::vector<std::string>& args)
                 return DatatoolError("unknown format %s", args[i].c_str());
         }
         else if (args[i] == "--mips" && i + 1 < args.size())
-            opt.mips = std::atoi(args[++i].c_str());
+        {
+            if (!TOOLS_ParseInt(args[++i], 0, IMG_MAX_MIPS, opt.mips))
+                return DatatoolError("--mips takes a count from 0 to %d, not %s", IMG_MAX_MIPS, args[i].c_str());
+        }
         else if (args[i] == "--swizzle-clut")
             opt.swizzleClut = true;
         else if (in.empty())

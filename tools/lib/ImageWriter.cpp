@@ -394,6 +394,18 @@ bool IMG_BuildStored(const ImagePixels& src, const ImageOptions& opt, std::vecto
         error = "--swizzle-clut needs an 8-bit indexed format";
         return false;
     }
+    if (opt.mips < 0 || opt.mips > IMG_MAX_MIPS)
+    {
+        error = "mip levels must be 0 to " + std::to_string(IMG_MAX_MIPS);
+        return false;
+    }
+    // Levels halve while both sides are above 8 pixels.
+    if (opt.mips > 0 && (src.width < 9 || src.height < 9))
+    {
+        error = "a " + std::to_string(src.width) + "x" + std::to_string(src.height) +
+                " picture has no mip levels: each side must be at least 9 pixels";
+        return false;
+    }
     const int w = src.width, h = src.height;
 
     if (IsDxt(f))
@@ -484,7 +496,14 @@ bool IMG_BuildStored(const ImagePixels& src, const ImageOptions& opt, std::vecto
             for (int x = 0; x < w; x++)
                 x_bitmap::SetPixelColor(x, y, src.pixels[y * w + x], 0);
     if (opt.mips > 0)
+    {
         t.b.BuildMips(opt.mips);
+        if (!t.b.m_NMips)
+        {
+            error = "mip levels could not be built";
+            return false;
+        }
+    }
     Store(t.b, out);
     return true;
 }

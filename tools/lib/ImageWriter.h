@@ -16,6 +16,9 @@ struct ImagePixels
     std::vector<color> pixels; // rows from the top
 };
 
+// The engine's mip builder makes at most this many levels below the top.
+const int IMG_MAX_MIPS = 15;
+
 struct ImageOptions
 {
     int  format      = x_bitmap::FMT_32_ABGR_8888;

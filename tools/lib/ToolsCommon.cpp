@@ -1,7 +1,11 @@
 // Shared helpers of the data writers.
 #include "lib/ToolsCommon.h"
 
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 bool TOOLS_ReadFile(const std::string& path, std::vector<unsigned char>& out)
 {
@@ -26,4 +30,17 @@ bool TOOLS_WriteFile(const std::string& path, const void* data, size_t bytes)
     bool ok = std::fwrite(data, 1, bytes, f) == bytes;
     ok      = (std::fclose(f) == 0) && ok;
     return ok;
+}
+
+bool TOOLS_ParseInt(const std::string& text, int lo, int hi, int& out)
+{
+    if (text.empty() || text.size() != std::strlen(text.c_str()) || std::isspace((unsigned char)text[0]))
+        return false;
+    char* end = nullptr;
+    errno     = 0;
+    const long v = std::strtol(text.c_str(), &end, 10);
+    if (*end || errno || v < lo || v > hi)
+        return false;
+    out = (int)v;
+    return true;
 }
