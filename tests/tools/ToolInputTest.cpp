@@ -1,0 +1,379 @@
+// Bad input to datatool and corvane, as a new user would give it: each case
+// must end with a one-line error naming the problem and a non-zero exit, and
+// leave nothing where it should not. The commands run in-process; fixtures
+// are made by the tools themselves from readable text.
+#include "datatool/Command.h"
+#include "host/host.h"
+#include "lib/ImageWriter.h"
+#include "support/TempDir.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace
+{
+namespace fs = std::filesystem;
+
+enum Program
+{
+    DATATOOL,
+    CORVANE,
+};
+
+struct Result
+{
+    int         code;
+    std::string out, err;
+};
+
+// "@NAME" in an argument stands for NAME in the case's folder.
+std::vector<std::string> Expand(const TempDir& dir, const std::vector<std::string>& args)
+{
+    std::vector<std::string> out;
+    for (const std::string& a : args)
+    {
+        std::string s;
+        for (char c : a)
+            s += c == '@' ? dir.Path() + "/" : std::string(1, c);
+        out.push_back(s);
+    }
+    return out;
+}
+
+Result RunProgram(Program program, const std::vector<std::string>& args)
+{
+    Result r;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    if (program == DATATOOL)
+        r.code = DatatoolRun(args);
+    else
+    {
+        std::vector<std::string> all = {"corvane"};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& a : all)
+            argv.push_back(a.data());
+        r.code = HOST_ParseCommandLine((int)argv.size(), argv.data()) ? 0 : 2; // as the program's main
+        HOST_ResetConfig();
+    }
+    std::fflush(stdout);
+    std::fflush(stderr);
+    r.out = testing::internal::GetCapturedStdout();
+    r.err = testing::internal::GetCapturedStderr();
+    return r;
+}
+
+// A fixture step that must work.
+void Tool(const TempDir& dir, const std::vector<std::string>& args)
+{
+    const Result r = RunProgram(DATATOOL, Expand(dir, args));
+    ASSERT_EQ(r.code, 0) << args[0] << ": " << r.err;
+}
+
+void Write(const TempDir& dir, const std::string& name, const std::string& bytes)
+{
+    fs::create_directories(fs::path(dir / name).parent_path());
+    std::ofstream(dir / name, std::ios::binary) << bytes;
+}
+
+std::string Read(const TempDir& dir, const std::string& name)
+{
+    std::ifstream in(dir / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void Patch(const TempDir& dir, const std::string& name, size_t at, unsigned value)
+{
+    std::string b = Read(dir, name);
+    ASSERT_LE(at + 4, b.size());
+    for (int i = 0; i < 4; ++i)
+        b[at + (size_t)i] = (char)(value >> (8 * i));
+    Write(dir, name, b);
+}
+
+void Cut(const TempDir& dir, const std::string& name, size_t bytes)
+{
+    const std::string b = Read(dir, name);
+    Write(dir, name, b.substr(0, b.size() - bytes));
+}
+
+std::string Nested(int depth)
+{
+    std::string s;
+    for (int i = 0; i < depth; ++i)
+        s += "*A = { ";
+    s += "1";
+    for (int i = 0; i < depth; ++i)
+        s += " }";
+    return s;
+}
+
+const char* kProps = "*Speed = 2.5\n*Name = \"crow\"\n*Wing = {\n\t*Span = 3\n\t*Tips = {\n\t\t1, 2, 3\n\t}\n}\n";
+
+void Picture(const TempDir& dir, const std::string& name, int side)
+{
+    ImagePixels p;
+    p.width = p.height = side;
+    for (int i = 0; i < side * side; ++i)
+        p.pixels.push_back(color((u8)(i * 7), (u8)(i * 3), 0x80, 0xFF));
+    ASSERT_TRUE(IMG_WritePng(dir / name, p));
+}
+
+// A chunked file whose last chunk ends the file: its table entry for TAIL
+// is the third node, 24 bytes each after the 4-byte count.
+const char*  kIffDesc      = "form TEST\nchunk HEAD u32 1 2\nend\nchunk TAIL fill:64:7\n";
+const size_t kTailSizeWord = 4 + 2 * 24 + 20;
+
+struct Case
+{
+    const char*              name;
+    void                     (*setup)(const TempDir&);
+    Program                  program;
+    std::vector<std::string> args;
+    int                      code;
+    const char*              message;    // in the error line (code != 0) or the output
+    std::vector<std::string> absent;     // files the run must not make
+    const char*              output = ""; // also printed, when not empty
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+const Case kCases[] = {
+    // Deep nesting is refused with the format's limit, not a blown stack.
+    {"PropDumpDeepNesting", [](const TempDir& d) { Write(d, "deep.txt", Nested(5000)); }, DATATOOL,
+     {"prop", "dump", "@deep.txt"}, 1, "nesting deeper than 255 levels", {}},
+    {"PropCompileDeepNesting", [](const TempDir& d) { Write(d, "deep.txt", Nested(5000)); }, DATATOOL,
+     {"prop", "compile", "@deep.txt", "@deep.ati"}, 1, "nesting deeper than 255 levels", {"deep.ati"}},
+    {"PropCompileAtTheLimit", [](const TempDir& d) { Write(d, "deep.txt", Nested(256)); }, DATATOOL,
+     {"prop", "compile", "@deep.txt", "@deep.ati"}, 0, "", {}},
+    // A compiled file without a kind prefix is still compiled.
+    {"PropDumpCompiledWithoutKind",
+     [](const TempDir& d)
+     {
+         Write(d, "a.txt", kProps);
+         Tool(d, {"prop", "compile", "@a.txt", "@a.bin", "--kind", "none"});
+     },
+     DATATOOL, {"prop", "dump", "@a.bin"}, 0, "", {}, "\t*Tips =\n\t{\n\t\t1, 2, 3\n"},
+    // A cut compiled file shows what it can and says the rest is missing.
+    {"PropDumpCutCompiled",
+     [](const TempDir& d)
+     {
+         Write(d, "a.txt", kProps);
+         Tool(d, {"prop", "compile", "@a.txt", "@a.atr"});
+         Cut(d, "a.atr", 2);
+     },
+     DATATOOL, {"prop", "dump", "@a.atr"}, 1, "does not fit in the file", {}, "*Name = \"crow\"\n"},
+    {"PropDumpCutCompiledWithoutKind",
+     [](const TempDir& d)
+     {
+         Write(d, "a.txt", kProps);
+         Tool(d, {"prop", "compile", "@a.txt", "@a.bin", "--kind", "none"});
+         Cut(d, "a.bin", 5);
+     },
+     DATATOOL, {"prop", "dump", "@a.bin"}, 1, "does not fit in the file", {}},
+    {"PropDumpRandomBytes",
+     [](const TempDir& d)
+     {
+         std::string b;
+         unsigned    x = 12345;
+         for (int i = 0; i < 300; ++i)
+             b += (char)((x = x * 1103515245u + 12345u) >> 24);
+         Write(d, "random.bin", b);
+     },
+     DATATOOL, {"prop", "dump", "@random.bin"}, 1, "neither text", {}},
+    // Plain text whose reading stops early.
+    {"PropDumpUnreadableProperty", [](const TempDir& d) { Write(d, "a.txt", "*A = 1\n* 3\n*C = 4\n"); }, DATATOOL,
+     {"prop", "dump", "@a.txt"}, 1, "line 2:", {}, "*A = 1\n"},
+    {"PropCompileUnbalancedBrace", [](const TempDir& d) { Write(d, "a.txt", "*A = 1 }\n*C = 4\n"); }, DATATOOL,
+     {"prop", "compile", "@a.txt", "@a.ati"}, 1, "closing braces", {"a.ati"}},
+
+    // Chunks that leave the file are named.
+    {"IffDumpCutChunk",
+     [](const TempDir& d)
+     {
+         Write(d, "a.desc", kIffDesc);
+         Tool(d, {"iff", "@a.desc", "@a.iff"});
+         Cut(d, "a.iff", 10);
+     },
+     DATATOOL, {"iff", "dump", "@a.iff"}, 1, "chunk 'TAIL' (node 2)", {}, "chunk HEAD size 8"},
+    {"IffDumpHugeChunk",
+     [](const TempDir& d)
+     {
+         Write(d, "a.desc", kIffDesc);
+         Tool(d, {"iff", "@a.desc", "@a.iff"});
+         Patch(d, "a.iff", kTailSizeWord, 0x7ffffff0);
+     },
+     DATATOOL, {"iff", "dump", "@a.iff"}, 1, "declares 2147483632 bytes: it leaves the file", {}},
+
+    // Archives hold only names the game can ask for again.
+    {"TreePackParentFolder",
+     [](const TempDir& d)
+     {
+         Write(d, "root/in.txt", "in");
+         Write(d, "outside.txt", "out");
+     },
+     DATATOOL, {"tree", "pack", "@out.tre", "--root", "@root", "../outside.txt"}, 1, "outside --root", {"out.tre"}},
+    {"TreePackAbsoluteOutside",
+     [](const TempDir& d)
+     {
+         Write(d, "root/in.txt", "in");
+         Write(d, "outside.txt", "out");
+     },
+     DATATOOL, {"tree", "pack", "@out.tre", "--root", "@root", "@outside.txt"}, 1, "outside --root", {"out.tre"}},
+    {"TreePackAbsoluteInside", [](const TempDir& d) { Write(d, "root/sub/in.txt", "in"); }, DATATOOL,
+     {"tree", "pack", "@out.tre", "--root", "@root", "@root/sub/in.txt"}, 0, "", {}, "1 files"},
+    {"TreePackNameTooLong", [](const TempDir& d) { Write(d, "root/" + std::string(255, 'n'), "x"); }, DATATOOL,
+     {"tree", "pack", "@out.tre", "--root", "@root", std::string(255, 'n'), "--data-path", "data"}, 1,
+     "longer than 259 characters", {"out.tre"}},
+    {"TreePackDataPathTooLong", [](const TempDir& d) { Write(d, "root/in.txt", "in"); }, DATATOOL,
+     {"tree", "pack", "@out.tre", "--root", "@root", "in.txt", "--data-path", std::string(300, 'p')}, 1,
+     "--data-path is 300 characters", {"out.tre"}},
+    {"TreeExtractUnusableMount",
+     [](const TempDir& d)
+     {
+         Write(d, "root/in.txt", "in");
+         Tool(d, {"tree", "pack", "@out.tre", "--root", "@root", "in.txt"});
+     },
+     DATATOOL, {"tree", "extract", "@out.tre", "in.txt", "@got.txt", "--mount", "inner.tre"}, 1,
+     "cannot mount inner.tre: not in the archives mounted before it", {"got.txt"}},
+    {"TreeExtractDamagedArchive", [](const TempDir& d) { Write(d, "bad.tre", "\xff\xff\xff\x0fjunk"); }, DATATOOL,
+     {"tree", "extract", "@bad.tre", "in.txt", "@got.txt"}, 1, "directory is damaged", {"got.txt"}},
+    {"TreeExtractThroughInnerArchive",
+     [](const TempDir& d)
+     {
+         Write(d, "inner/in.txt", "in");
+         fs::create_directories(d / "outer");
+         Tool(d, {"tree", "pack", "@outer/inner.tre", "--root", "@inner", "in.txt"});
+         Tool(d, {"tree", "pack", "@out.tre", "--root", "@outer", "inner.tre"});
+     },
+     DATATOOL, {"tree", "extract", "@out.tre", "in.txt", "@got.txt", "--mount", "inner.tre"}, 0, "", {}},
+
+    // corvane's options.
+    {"CorvaneInputFolder", [](const TempDir& d) { fs::create_directories(d / "script"); }, CORVANE,
+     {"--disc", "@", "--host", "@", "--out", "@out", "--input", "@script"}, 2, "not a file", {"out"}},
+    {"CorvaneInputNulInNumber", [](const TempDir& d) { Write(d, "s.txt", std::string("0 0 plug\n3") + '\0' + "9 0 cross\n"); },
+     CORVANE, {"--disc", "@", "--host", "@", "--out", "@out", "--input", "@s.txt"}, 2, "line 2: bad frame number",
+     {"out"}},
+
+    // Containers: sizes checked before allocating, failures in words.
+    {"UnpackDeclaresTooMuch",
+     [](const TempDir& d)
+     {
+         Write(d, "a.txt", "twenty bytes of text");
+         Tool(d, {"pack", "zip", "@a.txt", "@a.pak"});
+         Patch(d, "a.pak", 4, 0x3FFFFFFF);
+     },
+     DATATOOL, {"unpack", "@a.pak", "@a.out"}, 1, "declares 1073741823 unpacked bytes, but its data can make at most",
+     {"a.out"}},
+    {"UnpackDamagedStream",
+     [](const TempDir& d)
+     {
+         Write(d, "a.txt", std::string(1000, 'a'));
+         Tool(d, {"pack", "zip", "@a.txt", "@a.pak"});
+         Patch(d, "a.pak", 20, 0xDEADBEEF); // the zlib header
+     },
+     DATATOOL, {"unpack", "@a.pak", "@a.out"}, 1, "the stream is damaged (zlib: Data)", {"a.out"}},
+    {"UnpackWrongCrc",
+     [](const TempDir& d)
+     {
+         Write(d, "a.txt", std::string(1000, 'a'));
+         Tool(d, {"pack", "lzw", "@a.txt", "@a.pak"});
+         Patch(d, "a.pak", 8, 0);
+     },
+     DATATOOL, {"unpack", "@a.pak", "@a.out"}, 1, "fail the CRC check", {"a.out"}},
+
+    // Image options.
+    {"ImageDumpLevelNotANumber",
+     [](const TempDir& d)
+     {
+         Picture(d, "a.png", 32);
+         Tool(d, {"image", "@a.png", "@a.img", "--format", "32_ABGR_8888", "--mips", "2"});
+     },
+     DATATOOL, {"image", "dump", "@a.img", "@level.png", "--level", "abc"}, 1, "--level takes a mip level",
+     {"level.png"}},
+    {"ImageMipsNegative", [](const TempDir& d) { Picture(d, "a.png", 32); }, DATATOOL,
+     {"image", "@a.png", "@a.img", "--format", "32_ABGR_8888", "--mips", "-3"}, 1, "--mips takes a count from 0 to 15",
+     {"a.img"}},
+    {"ImageMipsHuge", [](const TempDir& d) { Picture(d, "a.png", 32); }, DATATOOL,
+     {"image", "@a.png", "@a.img", "--format", "32_ABGR_8888", "--mips", "1000000"}, 1,
+     "--mips takes a count from 0 to 15", {"a.img"}},
+    {"ImageMipsOnTinyPicture", [](const TempDir& d) { Picture(d, "a.png", 8); }, DATATOOL,
+     {"image", "@a.png", "@a.img", "--format", "P8_ABGR_8888", "--mips", "2"}, 1, "8x8 picture has no mip levels",
+     {"a.img"}},
+};
+
+class ToolInput : public testing::TestWithParam<Case>
+{
+};
+
+TEST_P(ToolInput, FailsClearlyOrWorks)
+{
+    const Case& c = GetParam();
+    TempDir     dir;
+    ASSERT_FALSE(dir.Path().empty());
+    c.setup(dir);
+    if (HasFatalFailure())
+        return;
+    const Result r = RunProgram(c.program, Expand(dir, c.args));
+    EXPECT_EQ(r.code, c.code) << r.err;
+    if (c.code)
+    {
+        // One line that names the problem.
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        const std::string first = r.err.substr(0, r.err.find('\n'));
+        EXPECT_NE(first.find(c.message), std::string::npos) << "not on the first line: " << r.err;
+        EXPECT_EQ(r.err.find("None"), std::string::npos) << r.err;
+    }
+    EXPECT_NE(r.out.find(c.output), std::string::npos) << r.out;
+    for (const std::string& f : c.absent)
+        EXPECT_FALSE(fs::exists(dir / f)) << f;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ToolInput, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+// Unpacked data come back whole by every method, however well they pack:
+// the declared-size check must not refuse a real container.
+TEST(ToolInputLimits, EveryMethodUnpacksItsOwnContainers)
+{
+    TempDir dir;
+    Write(dir, "zeros.bin", std::string(100000, '\0'));
+    for (const char* method : {"stored", "zip", "fuha", "lzw"})
+        for (const char* block : {"0", "65536"})
+        {
+            Tool(dir, {"pack", method, "@zeros.bin", "@z.pak", "--block", block});
+            Tool(dir, {"unpack", "@z.pak", "@z.out"});
+            EXPECT_EQ(Read(dir, "z.out"), Read(dir, "zeros.bin")) << method << " " << block;
+        }
+}
+
+// A compiled file of any kind, or none, dumps as its plain source does.
+TEST(ToolInputLimits, CompiledDumpsAsItsSource)
+{
+    TempDir           dir;
+    const char*       source = std::getenv("CORVANE_SOURCE_DIR");
+    std::ifstream     in(std::string(source ? source : ".") + "/sample/Game.txt", std::ios::binary);
+    Write(dir, "Game.txt", std::string(std::istreambuf_iterator<char>(in), {}));
+    ASSERT_FALSE(Read(dir, "Game.txt").empty());
+    // A comment between a block's brace and its first property.
+    Write(dir, "comment.txt", "*A = {\n\t; note\n\t*B = 1\n}\n*C = 2\n");
+    for (const char* name : {"Game", "comment"})
+        for (const char* kind : {"none", "atr"})
+        {
+            const std::string txt = std::string("@") + name + ".txt";
+            Tool(dir, {"prop", "compile", txt, "@out.bin", "--kind", kind});
+            const Result plain    = RunProgram(DATATOOL, Expand(dir, {"prop", "dump", txt}));
+            const Result compiled = RunProgram(DATATOOL, Expand(dir, {"prop", "dump", "@out.bin"}));
+            EXPECT_EQ(plain.code, 0) << plain.err;
+            EXPECT_EQ(compiled.code, 0) << compiled.err;
+            EXPECT_FALSE(plain.out.empty()) << name;
+            EXPECT_EQ(compiled.out, plain.out) << name << " " << kind;
+        }
+}
+} // namespace
