@@ -4,9 +4,9 @@
 #include "base/x_time.h"
 #include "engine/input/E_Input.h"
 #include "engine/input/E_InputQueue.h"
-#include "game/GameControllers.h"
 #include "engine/input/InputManager.h"
 #include "game/Game.h"
+#include "game/GameControllers.h"
 #include "game/GameSettings.h"
 #include "game/Level.h"
 #include "host/frame.h"
@@ -266,9 +266,9 @@ TEST_F(Pads, ScriptErrorsNameTheLine)
     EXPECT_FALSE(HOST_PadParseScript("1 0 plug gamepad\n", error));
     // Bytes outside a field's syntax, a NUL among them, spoil the whole field.
     using namespace std::string_view_literals;
-    for (std::string_view bad : {"3\0009 0 cross\n"sv, "3 0\000 cross\n"sv, "3 +0 cross\n"sv, "0x3 0 cross\n"sv,
-                                 "3 0 cross 0.5\000 0 0 0\n"sv, "3 0 cross nan 0 0 0\n"sv, "3 0 cross 0x0 0 0 0\n"sv,
-                                 "3 0 cross . 0 0 0\n"sv, "3 0 cross 1e 0 0 0\n"sv})
+    for (std::string_view bad :
+         {"3\0009 0 cross\n"sv, "3 0\000 cross\n"sv, "3 +0 cross\n"sv, "0x3 0 cross\n"sv, "3 0 cross 0.5\000 0 0 0\n"sv,
+          "3 0 cross nan 0 0 0\n"sv, "3 0 cross 0x0 0 0 0\n"sv, "3 0 cross . 0 0 0\n"sv, "3 0 cross 1e 0 0 0\n"sv})
         EXPECT_FALSE(HOST_PadParseScript(bad, error)) << bad.size() << ": " << bad.substr(0, 6);
     EXPECT_TRUE(HOST_PadParseScript("3 0 cross -.5 +1 1e-1 0.\n", error)) << error;
 }

@@ -132,13 +132,13 @@ const size_t kTailSizeWord = 4 + 2 * 24 + 20;
 
 struct Case
 {
-    const char*              name;
-    void                     (*setup)(const TempDir&);
+    const char* name;
+    void (*setup)(const TempDir&);
     Program                  program;
     std::vector<std::string> args;
     int                      code;
-    const char*              message;    // in the error line (code != 0) or the output
-    std::vector<std::string> absent;     // files the run must not make
+    const char*              message;     // in the error line (code != 0) or the output
+    std::vector<std::string> absent;      // files the run must not make
     const char*              output = ""; // also printed, when not empty
 };
 
@@ -146,12 +146,27 @@ void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 const Case kCases[] = {
     // Deep nesting is refused with the format's limit, not a blown stack.
-    {"PropDumpDeepNesting", [](const TempDir& d) { Write(d, "deep.txt", Nested(5000)); }, DATATOOL,
-     {"prop", "dump", "@deep.txt"}, 1, "nesting deeper than 255 levels", {}},
-    {"PropCompileDeepNesting", [](const TempDir& d) { Write(d, "deep.txt", Nested(5000)); }, DATATOOL,
-     {"prop", "compile", "@deep.txt", "@deep.ati"}, 1, "nesting deeper than 255 levels", {"deep.ati"}},
-    {"PropCompileAtTheLimit", [](const TempDir& d) { Write(d, "deep.txt", Nested(256)); }, DATATOOL,
-     {"prop", "compile", "@deep.txt", "@deep.ati"}, 0, "", {}},
+    {"PropDumpDeepNesting",
+     [](const TempDir& d) { Write(d, "deep.txt", Nested(5000)); },
+     DATATOOL,
+     {"prop", "dump", "@deep.txt"},
+     1,
+     "nesting deeper than 255 levels",
+     {}},
+    {"PropCompileDeepNesting",
+     [](const TempDir& d) { Write(d, "deep.txt", Nested(5000)); },
+     DATATOOL,
+     {"prop", "compile", "@deep.txt", "@deep.ati"},
+     1,
+     "nesting deeper than 255 levels",
+     {"deep.ati"}},
+    {"PropCompileAtTheLimit",
+     [](const TempDir& d) { Write(d, "deep.txt", Nested(256)); },
+     DATATOOL,
+     {"prop", "compile", "@deep.txt", "@deep.ati"},
+     0,
+     "",
+     {}},
     // A compiled file without a kind prefix is still compiled.
     {"PropDumpCompiledWithoutKind",
      [](const TempDir& d)
@@ -159,7 +174,12 @@ const Case kCases[] = {
          Write(d, "a.txt", kProps);
          Tool(d, {"prop", "compile", "@a.txt", "@a.bin", "--kind", "none"});
      },
-     DATATOOL, {"prop", "dump", "@a.bin"}, 0, "", {}, "\t*Tips =\n\t{\n\t\t1, 2, 3\n"},
+     DATATOOL,
+     {"prop", "dump", "@a.bin"},
+     0,
+     "",
+     {},
+     "\t*Tips =\n\t{\n\t\t1, 2, 3\n"},
     // A cut compiled file shows what it can and says the rest is missing.
     {"PropDumpCutCompiled",
      [](const TempDir& d)
@@ -168,7 +188,12 @@ const Case kCases[] = {
          Tool(d, {"prop", "compile", "@a.txt", "@a.atr"});
          Cut(d, "a.atr", 2);
      },
-     DATATOOL, {"prop", "dump", "@a.atr"}, 1, "does not fit in the file", {}, "*Name = \"crow\"\n"},
+     DATATOOL,
+     {"prop", "dump", "@a.atr"},
+     1,
+     "does not fit in the file",
+     {},
+     "*Name = \"crow\"\n"},
     {"PropDumpCutCompiledWithoutKind",
      [](const TempDir& d)
      {
@@ -176,7 +201,11 @@ const Case kCases[] = {
          Tool(d, {"prop", "compile", "@a.txt", "@a.bin", "--kind", "none"});
          Cut(d, "a.bin", 5);
      },
-     DATATOOL, {"prop", "dump", "@a.bin"}, 1, "does not fit in the file", {}},
+     DATATOOL,
+     {"prop", "dump", "@a.bin"},
+     1,
+     "does not fit in the file",
+     {}},
     {"PropDumpRandomBytes",
      [](const TempDir& d)
      {
@@ -186,12 +215,27 @@ const Case kCases[] = {
              b += (char)((x = x * 1103515245u + 12345u) >> 24);
          Write(d, "random.bin", b);
      },
-     DATATOOL, {"prop", "dump", "@random.bin"}, 1, "neither text", {}},
+     DATATOOL,
+     {"prop", "dump", "@random.bin"},
+     1,
+     "neither text",
+     {}},
     // Plain text whose reading stops early.
-    {"PropDumpUnreadableProperty", [](const TempDir& d) { Write(d, "a.txt", "*A = 1\n* 3\n*C = 4\n"); }, DATATOOL,
-     {"prop", "dump", "@a.txt"}, 1, "line 2:", {}, "*A = 1\n"},
-    {"PropCompileUnbalancedBrace", [](const TempDir& d) { Write(d, "a.txt", "*A = 1 }\n*C = 4\n"); }, DATATOOL,
-     {"prop", "compile", "@a.txt", "@a.ati"}, 1, "closing braces", {"a.ati"}},
+    {"PropDumpUnreadableProperty",
+     [](const TempDir& d) { Write(d, "a.txt", "*A = 1\n* 3\n*C = 4\n"); },
+     DATATOOL,
+     {"prop", "dump", "@a.txt"},
+     1,
+     "line 2:",
+     {},
+     "*A = 1\n"},
+    {"PropCompileUnbalancedBrace",
+     [](const TempDir& d) { Write(d, "a.txt", "*A = 1 }\n*C = 4\n"); },
+     DATATOOL,
+     {"prop", "compile", "@a.txt", "@a.ati"},
+     1,
+     "closing braces",
+     {"a.ati"}},
 
     // Chunks that leave the file are named.
     {"IffDumpCutChunk",
@@ -201,7 +245,12 @@ const Case kCases[] = {
          Tool(d, {"iff", "@a.desc", "@a.iff"});
          Cut(d, "a.iff", 10);
      },
-     DATATOOL, {"iff", "dump", "@a.iff"}, 1, "chunk 'TAIL' (node 2)", {}, "chunk HEAD size 8"},
+     DATATOOL,
+     {"iff", "dump", "@a.iff"},
+     1,
+     "chunk 'TAIL' (node 2)",
+     {},
+     "chunk HEAD size 8"},
     {"IffDumpHugeChunk",
      [](const TempDir& d)
      {
@@ -209,7 +258,11 @@ const Case kCases[] = {
          Tool(d, {"iff", "@a.desc", "@a.iff"});
          Patch(d, "a.iff", kTailSizeWord, 0x7ffffff0);
      },
-     DATATOOL, {"iff", "dump", "@a.iff"}, 1, "declares 2147483632 bytes: it leaves the file", {}},
+     DATATOOL,
+     {"iff", "dump", "@a.iff"},
+     1,
+     "declares 2147483632 bytes: it leaves the file",
+     {}},
 
     // Archives hold only names the game can ask for again.
     {"TreePackParentFolder",
@@ -218,32 +271,62 @@ const Case kCases[] = {
          Write(d, "root/in.txt", "in");
          Write(d, "outside.txt", "out");
      },
-     DATATOOL, {"tree", "pack", "@out.tre", "--root", "@root", "../outside.txt"}, 1, "outside --root", {"out.tre"}},
+     DATATOOL,
+     {"tree", "pack", "@out.tre", "--root", "@root", "../outside.txt"},
+     1,
+     "outside --root",
+     {"out.tre"}},
     {"TreePackAbsoluteOutside",
      [](const TempDir& d)
      {
          Write(d, "root/in.txt", "in");
          Write(d, "outside.txt", "out");
      },
-     DATATOOL, {"tree", "pack", "@out.tre", "--root", "@root", "@outside.txt"}, 1, "outside --root", {"out.tre"}},
-    {"TreePackAbsoluteInside", [](const TempDir& d) { Write(d, "root/sub/in.txt", "in"); }, DATATOOL,
-     {"tree", "pack", "@out.tre", "--root", "@root", "@root/sub/in.txt"}, 0, "", {}, "1 files"},
-    {"TreePackNameTooLong", [](const TempDir& d) { Write(d, "root/" + std::string(255, 'n'), "x"); }, DATATOOL,
-     {"tree", "pack", "@out.tre", "--root", "@root", std::string(255, 'n'), "--data-path", "data"}, 1,
-     "longer than 259 characters", {"out.tre"}},
-    {"TreePackDataPathTooLong", [](const TempDir& d) { Write(d, "root/in.txt", "in"); }, DATATOOL,
-     {"tree", "pack", "@out.tre", "--root", "@root", "in.txt", "--data-path", std::string(300, 'p')}, 1,
-     "--data-path is 300 characters", {"out.tre"}},
+     DATATOOL,
+     {"tree", "pack", "@out.tre", "--root", "@root", "@outside.txt"},
+     1,
+     "outside --root",
+     {"out.tre"}},
+    {"TreePackAbsoluteInside",
+     [](const TempDir& d) { Write(d, "root/sub/in.txt", "in"); },
+     DATATOOL,
+     {"tree", "pack", "@out.tre", "--root", "@root", "@root/sub/in.txt"},
+     0,
+     "",
+     {},
+     "1 files"},
+    {"TreePackNameTooLong",
+     [](const TempDir& d) { Write(d, "root/" + std::string(255, 'n'), "x"); },
+     DATATOOL,
+     {"tree", "pack", "@out.tre", "--root", "@root", std::string(255, 'n'), "--data-path", "data"},
+     1,
+     "longer than 259 characters",
+     {"out.tre"}},
+    {"TreePackDataPathTooLong",
+     [](const TempDir& d) { Write(d, "root/in.txt", "in"); },
+     DATATOOL,
+     {"tree", "pack", "@out.tre", "--root", "@root", "in.txt", "--data-path", std::string(300, 'p')},
+     1,
+     "--data-path is 300 characters",
+     {"out.tre"}},
     {"TreeExtractUnusableMount",
      [](const TempDir& d)
      {
          Write(d, "root/in.txt", "in");
          Tool(d, {"tree", "pack", "@out.tre", "--root", "@root", "in.txt"});
      },
-     DATATOOL, {"tree", "extract", "@out.tre", "in.txt", "@got.txt", "--mount", "inner.tre"}, 1,
-     "cannot mount inner.tre: not in the archives mounted before it", {"got.txt"}},
-    {"TreeExtractDamagedArchive", [](const TempDir& d) { Write(d, "bad.tre", "\xff\xff\xff\x0fjunk"); }, DATATOOL,
-     {"tree", "extract", "@bad.tre", "in.txt", "@got.txt"}, 1, "directory is damaged", {"got.txt"}},
+     DATATOOL,
+     {"tree", "extract", "@out.tre", "in.txt", "@got.txt", "--mount", "inner.tre"},
+     1,
+     "cannot mount inner.tre: not in the archives mounted before it",
+     {"got.txt"}},
+    {"TreeExtractDamagedArchive",
+     [](const TempDir& d) { Write(d, "bad.tre", "\xff\xff\xff\x0fjunk"); },
+     DATATOOL,
+     {"tree", "extract", "@bad.tre", "in.txt", "@got.txt"},
+     1,
+     "directory is damaged",
+     {"got.txt"}},
     {"TreeExtractThroughInnerArchive",
      [](const TempDir& d)
      {
@@ -252,13 +335,26 @@ const Case kCases[] = {
          Tool(d, {"tree", "pack", "@outer/inner.tre", "--root", "@inner", "in.txt"});
          Tool(d, {"tree", "pack", "@out.tre", "--root", "@outer", "inner.tre"});
      },
-     DATATOOL, {"tree", "extract", "@out.tre", "in.txt", "@got.txt", "--mount", "inner.tre"}, 0, "", {}},
+     DATATOOL,
+     {"tree", "extract", "@out.tre", "in.txt", "@got.txt", "--mount", "inner.tre"},
+     0,
+     "",
+     {}},
 
     // corvane's options.
-    {"CorvaneInputFolder", [](const TempDir& d) { fs::create_directories(d / "script"); }, CORVANE,
-     {"--disc", "@", "--host", "@", "--out", "@out", "--input", "@script"}, 2, "not a file", {"out"}},
-    {"CorvaneInputNulInNumber", [](const TempDir& d) { Write(d, "s.txt", std::string("0 0 plug\n3") + '\0' + "9 0 cross\n"); },
-     CORVANE, {"--disc", "@", "--host", "@", "--out", "@out", "--input", "@s.txt"}, 2, "line 2: bad frame number",
+    {"CorvaneInputFolder",
+     [](const TempDir& d) { fs::create_directories(d / "script"); },
+     CORVANE,
+     {"--disc", "@", "--host", "@", "--out", "@out", "--input", "@script"},
+     2,
+     "not a file",
+     {"out"}},
+    {"CorvaneInputNulInNumber",
+     [](const TempDir& d) { Write(d, "s.txt", std::string("0 0 plug\n3") + '\0' + "9 0 cross\n"); },
+     CORVANE,
+     {"--disc", "@", "--host", "@", "--out", "@out", "--input", "@s.txt"},
+     2,
+     "line 2: bad frame number",
      {"out"}},
 
     // Containers: sizes checked before allocating, failures in words.
@@ -269,7 +365,10 @@ const Case kCases[] = {
          Tool(d, {"pack", "zip", "@a.txt", "@a.pak"});
          Patch(d, "a.pak", 4, 0x3FFFFFFF);
      },
-     DATATOOL, {"unpack", "@a.pak", "@a.out"}, 1, "declares 1073741823 unpacked bytes, but its data can make at most",
+     DATATOOL,
+     {"unpack", "@a.pak", "@a.out"},
+     1,
+     "declares 1073741823 unpacked bytes, but its data can make at most",
      {"a.out"}},
     {"UnpackDamagedStream",
      [](const TempDir& d)
@@ -278,7 +377,11 @@ const Case kCases[] = {
          Tool(d, {"pack", "zip", "@a.txt", "@a.pak"});
          Patch(d, "a.pak", 20, 0xDEADBEEF); // the zlib header
      },
-     DATATOOL, {"unpack", "@a.pak", "@a.out"}, 1, "the stream is damaged (zlib: Data)", {"a.out"}},
+     DATATOOL,
+     {"unpack", "@a.pak", "@a.out"},
+     1,
+     "the stream is damaged (zlib: Data)",
+     {"a.out"}},
     {"UnpackWrongCrc",
      [](const TempDir& d)
      {
@@ -286,7 +389,11 @@ const Case kCases[] = {
          Tool(d, {"pack", "lzw", "@a.txt", "@a.pak"});
          Patch(d, "a.pak", 8, 0);
      },
-     DATATOOL, {"unpack", "@a.pak", "@a.out"}, 1, "fail the CRC check", {"a.out"}},
+     DATATOOL,
+     {"unpack", "@a.pak", "@a.out"},
+     1,
+     "fail the CRC check",
+     {"a.out"}},
 
     // Image options.
     {"ImageDumpLevelNotANumber",
@@ -295,16 +402,31 @@ const Case kCases[] = {
          Picture(d, "a.png", 32);
          Tool(d, {"image", "@a.png", "@a.img", "--format", "32_ABGR_8888", "--mips", "2"});
      },
-     DATATOOL, {"image", "dump", "@a.img", "@level.png", "--level", "abc"}, 1, "--level takes a mip level",
+     DATATOOL,
+     {"image", "dump", "@a.img", "@level.png", "--level", "abc"},
+     1,
+     "--level takes a mip level",
      {"level.png"}},
-    {"ImageMipsNegative", [](const TempDir& d) { Picture(d, "a.png", 32); }, DATATOOL,
-     {"image", "@a.png", "@a.img", "--format", "32_ABGR_8888", "--mips", "-3"}, 1, "--mips takes a count from 0 to 15",
+    {"ImageMipsNegative",
+     [](const TempDir& d) { Picture(d, "a.png", 32); },
+     DATATOOL,
+     {"image", "@a.png", "@a.img", "--format", "32_ABGR_8888", "--mips", "-3"},
+     1,
+     "--mips takes a count from 0 to 15",
      {"a.img"}},
-    {"ImageMipsHuge", [](const TempDir& d) { Picture(d, "a.png", 32); }, DATATOOL,
-     {"image", "@a.png", "@a.img", "--format", "32_ABGR_8888", "--mips", "1000000"}, 1,
-     "--mips takes a count from 0 to 15", {"a.img"}},
-    {"ImageMipsOnTinyPicture", [](const TempDir& d) { Picture(d, "a.png", 8); }, DATATOOL,
-     {"image", "@a.png", "@a.img", "--format", "P8_ABGR_8888", "--mips", "2"}, 1, "8x8 picture has no mip levels",
+    {"ImageMipsHuge",
+     [](const TempDir& d) { Picture(d, "a.png", 32); },
+     DATATOOL,
+     {"image", "@a.png", "@a.img", "--format", "32_ABGR_8888", "--mips", "1000000"},
+     1,
+     "--mips takes a count from 0 to 15",
+     {"a.img"}},
+    {"ImageMipsOnTinyPicture",
+     [](const TempDir& d) { Picture(d, "a.png", 8); },
+     DATATOOL,
+     {"image", "@a.png", "@a.img", "--format", "P8_ABGR_8888", "--mips", "2"},
+     1,
+     "8x8 picture has no mip levels",
      {"a.img"}},
 };
 
@@ -356,9 +478,9 @@ TEST(ToolInputLimits, EveryMethodUnpacksItsOwnContainers)
 // A compiled file of any kind, or none, dumps as its plain source does.
 TEST(ToolInputLimits, CompiledDumpsAsItsSource)
 {
-    TempDir           dir;
-    const char*       source = std::getenv("CORVANE_SOURCE_DIR");
-    std::ifstream     in(std::string(source ? source : ".") + "/sample/Game.txt", std::ios::binary);
+    TempDir       dir;
+    const char*   source = std::getenv("CORVANE_SOURCE_DIR");
+    std::ifstream in(std::string(source ? source : ".") + "/sample/Game.txt", std::ios::binary);
     Write(dir, "Game.txt", std::string(std::istreambuf_iterator<char>(in), {}));
     ASSERT_FALSE(Read(dir, "Game.txt").empty());
     // A comment between a block's brace and its first property.

@@ -38,8 +38,8 @@ int IffCommand(const std::vector<std::string>& args)
     std::vector<u8> text;
     if (!TOOLS_ReadFile(args[0], text))
         return DatatoolError("cannot read %s", args[0].c_str());
-    TOOLS_IffFile file;
-    std::string   error;
+    TOOLS_IffFile     file;
+    std::string       error;
     const std::string dir = std::filesystem::path(args[0]).parent_path().string();
     if (!TOOLS_ParseIffText(std::string(text.begin(), text.end()), dir, file, error))
         return DatatoolError("%s: %s", args[0].c_str(), error.c_str());

@@ -30,8 +30,8 @@ namespace
 bool UnderRoot(const stdfs::path& root, const stdfs::path& file, std::string& relative)
 {
     std::error_code   ec;
-    const stdfs::path r = stdfs::absolute(root, ec).lexically_normal();
-    const stdfs::path f = stdfs::absolute(file, ec).lexically_normal();
+    const stdfs::path r   = stdfs::absolute(root, ec).lexically_normal();
+    const stdfs::path f   = stdfs::absolute(file, ec).lexically_normal();
     const stdfs::path rel = f.lexically_relative(r);
     if (ec || rel.empty() || *rel.begin() == "..")
         return false;

@@ -186,7 +186,7 @@ bool ReadCompiled(const std::vector<unsigned char>& bytes, size_t offset, Nodes&
     CCompiledTextFileParser p;
     const u8*               begin = bytes.data() + offset;
     p.OpenStream(begin, (int)(bytes.size() - offset), "");
-    const u8* next = begin; // where the walk goes next, as the reader steps
+    const u8*                          next = begin; // where the walk goes next, as the reader steps
     std::vector<std::unique_ptr<Node>> flat;
     bool                               ended = false;
     while (p.GetNext())
@@ -197,13 +197,14 @@ bool ReadCompiled(const std::vector<unsigned char>& bytes, size_t offset, Nodes&
             break;
         }
         const CCompiledTextPart& r = p.Part();
-        const bool section = r.m_Kind == CCompiledTextPart::KIND_SECTION || r.m_Kind == CCompiledTextPart::KIND_SECTION_VAL;
-        next               = section ? r.m_Data : static_cast<const u8*>(r.Next());
-        auto                     n = std::make_unique<Node>();
-        n->name                    = r.m_Name;
-        n->indentation             = r.m_Indentation;
-        n->count                   = r.m_HeaderCount;
-        const bool list            = r.m_HasCount;
+        const bool               section =
+            r.m_Kind == CCompiledTextPart::KIND_SECTION || r.m_Kind == CCompiledTextPart::KIND_SECTION_VAL;
+        next            = section ? r.m_Data : static_cast<const u8*>(r.Next());
+        auto n          = std::make_unique<Node>();
+        n->name         = r.m_Name;
+        n->indentation  = r.m_Indentation;
+        n->count        = r.m_HeaderCount;
+        const bool list = r.m_HasCount;
         switch (r.m_Kind)
         {
         case CCompiledTextPart::KIND_SECTION:

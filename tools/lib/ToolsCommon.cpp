@@ -36,8 +36,8 @@ bool TOOLS_ParseInt(const std::string& text, int lo, int hi, int& out)
 {
     if (text.empty() || text.size() != std::strlen(text.c_str()) || std::isspace((unsigned char)text[0]))
         return false;
-    char* end = nullptr;
-    errno     = 0;
+    char* end    = nullptr;
+    errno        = 0;
     const long v = std::strtol(text.c_str(), &end, 10);
     if (*end || errno || v < lo || v > hi)
         return false;
