@@ -5,7 +5,8 @@
 #include "datatool/Command.h"
 #include "host/host.h"
 #include "lib/ImageWriter.h"
-#include "support/TempDir.h"
+#include "lib/TempDir.h"
+#include "support/Files.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -82,11 +83,7 @@ void Write(const TempDir& dir, const std::string& name, const std::string& bytes
     std::ofstream(dir / name, std::ios::binary) << bytes;
 }
 
-std::string Read(const TempDir& dir, const std::string& name)
-{
-    std::ifstream in(dir / name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+std::string Read(const TempDir& dir, const std::string& name) { return ReadAll(dir / name); }
 
 void Patch(const TempDir& dir, const std::string& name, size_t at, unsigned value)
 {
