@@ -144,14 +144,14 @@ void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 const Case kCases[] = {
     // Deep nesting is refused with the format's limit, not a blown stack.
     {"PropDumpDeepNesting",
-     [](const TempDir& d) { Write(d, "deep.txt", Nested(5000)); },
+     [](const TempDir& d) { Write(d, "deep.txt", Nested(20000)); },
      DATATOOL,
      {"prop", "dump", "@deep.txt"},
      1,
      "nesting deeper than 255 levels",
      {}},
     {"PropCompileDeepNesting",
-     [](const TempDir& d) { Write(d, "deep.txt", Nested(5000)); },
+     [](const TempDir& d) { Write(d, "deep.txt", Nested(20000)); },
      DATATOOL,
      {"prop", "compile", "@deep.txt", "@deep.ati"},
      1,
