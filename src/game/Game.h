@@ -2,12 +2,15 @@
 #pragma once
 
 #include "base/x_string.h"
+#include "game/Languages.h"
 
 #include <vector>
 
 class CLevel;
 class CGameSettings;
 class CGameControllers;
+class CTextGroups;
+class CHistories;
 
 class CGame
 {
@@ -17,11 +20,15 @@ public:
     std::vector<CLevel*> m_LevelStack; // bottom first; the top level is the last
     CGameSettings*       m_pSettings    = nullptr;
     CGameControllers*    m_pControllers = nullptr;
+    CTextGroups*         m_pTextGroups  = nullptr;
+    CHistories*          m_pHistories   = nullptr;
+    Languages::LanguageType m_Language  = Languages::NONE;
 
     CLevel* TopLevel() const { return m_LevelStack.empty() ? nullptr : m_LevelStack.back(); }
 
     // Services of the data layer (GameServices.cpp).
     void LogWarning(const char* format, ...);
+    void ReportSeriousError(const char* format, ...);
     // Shows a debug message in the screen's upper left for some seconds.
     void DisplayNW(const char* text, float seconds, const void* key);
     // "$/name" under the data path, lower case, backslashes; in one buffer

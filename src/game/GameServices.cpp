@@ -6,6 +6,7 @@
 #include "base/x_strfuncs.h"
 #include "debug/RunTimeWarningsDebugMenu.h"
 #include "game/Game.h"
+#include "game/Histories.h"
 #include "game/Level.h"
 
 #include <cstdarg>
@@ -23,6 +24,16 @@ void CGame::LogWarning(const char* format, ...)
     // Repeats of a stored warning are not reported again.
     if (CRunTimeWarningsDebugMenu::Printf("%s", text))
         Warn("%s", text);
+}
+
+void CGame::ReportSeriousError(const char* format, ...)
+{
+    char    text[4096];
+    va_list args;
+    va_start(args, format);
+    x_vsnprintf(text, sizeof(text), format, args);
+    va_end(args);
+    x_printf("%s\n", text);
 }
 
 void CGame::DisplayNW(const char* text, float, const void*) { x_printf("%s\n", text); }
@@ -107,7 +118,51 @@ bool GameServices::LevelsLoading() { return CLevel::m_LoadingCount != 0; }
 
 const char* GameServices::LanguageName(int language)
 {
-    static const char* const s_Names[] = {"None",     "American", "British", "French", "German",
-                                          "Japanese", "Spanish",  "Italian", "Korean"};
-    return s_Names[(unsigned)language < 9 ? language : 0];
+    return Languages::Info((unsigned)language < Languages::COUNT ? (Languages::LanguageType)language : Languages::NONE)
+        .name;
 }
+void GameServices::ReportSeriousError(const char* format, ...)
+{
+    char    text[4096];
+    va_list args;
+    va_start(args, format);
+    x_vsnprintf(text, sizeof(text), format, args);
+    va_end(args);
+    if (g_Game)
+        g_Game->ReportSeriousError("%s", text);
+    else
+        x_printf("%s\n", text);
+}
+
+CTextGroups* GameServices::TextGroups() { return g_Game ? g_Game->m_pTextGroups : nullptr; }
+
+const char* GameServices::LanguageFolder()
+{
+    return g_Game && g_Game->m_Language != Languages::NONE ? Languages::Info(g_Game->m_Language).folder : nullptr;
+}
+
+bool GameServices::FindHistory(const char* fileName, s16& number, s32& itemCount)
+{
+    const CHistory* h = g_Game && g_Game->m_pHistories ? g_Game->m_pHistories->Find(fileName) : nullptr;
+    if (!h)
+        return false;
+    number    = h->m_Number;
+    itemCount = (s32)h->m_Items.size();
+    return true;
+}
+
+bool GameServices::HistoryItemValue(u32 itemId, s32 cloneOffset, s32& value)
+{
+    if (!g_Game || !g_Game->m_pHistories)
+        return false;
+    const u32       id   = CHistories::AdjustItemWithClone(itemId, cloneOffset);
+    const CHistory* h    = g_Game->m_pHistories->Get((s16)(id >> 16));
+    const u32       item = id & 0xFFFF;
+    // A clone whose history is missing or shorter is refused.
+    if (!h || item < 1 || item > h->m_Items.size())
+        return false;
+    value = h->m_Items[item - 1].m_Value;
+    return true;
+}
+
+f32 GameServices::LevelAlphaFactor(const CLevel* level) { return level ? level->m_AlphaFactor : 1.0f; }

@@ -4,6 +4,11 @@
 // is one.
 #pragma once
 
+#include "base/x_types.h"
+
+class CLevel;
+class CTextGroups;
+
 namespace GameServices
 {
 // A run-time warning (CGame::LogWarning); printed when there is no game.
@@ -20,4 +25,18 @@ bool HasGame();
 bool LevelsLoading();
 // The name of a language (0 "None" to 8); "None" outside that range.
 const char* LanguageName(int language);
+// A serious error (CGame::ReportSeriousError); printed when there is no game.
+void ReportSeriousError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The game's text groups, or null.
+CTextGroups* TextGroups();
+// The folder of the current language's text ("French"), null for none.
+const char* LanguageFolder();
+// The history whose file name matches: its number and item count.
+bool FindHistory(const char* fileName, s16& number, s32& itemCount);
+// The current value of a history item (history number << 16 | item number)
+// after the clone offset is added to its history number; false when that
+// history or item does not exist.
+bool HistoryItemValue(u32 itemId, s32 cloneOffset, s32& value);
+// The alpha factor of a level's text (1.0 for none).
+f32 LevelAlphaFactor(const CLevel* level);
 } // namespace GameServices

@@ -15,6 +15,7 @@ public:
     virtual ~CLevel() {}
 
     u32 m_LevelKind = 0; // level-kind bits ("d_t")
+    f32 m_AlphaFactor = 1.0f; // multiplies the alpha of the level's text
 
     static s32 m_LoadingCount; // levels being loaded
 

@@ -1,0 +1,29 @@
+// The languages the game's text and fonts come in.
+#pragma once
+
+namespace Languages
+{
+enum LanguageType
+{
+    NONE = 0,
+    AMERICAN,
+    BRITISH,
+    FRENCH,
+    GERMAN,
+    JAPANESE,
+    SPANISH,
+    ITALIAN,
+    KOREAN,
+    COUNT,
+};
+
+struct LanguageInfo
+{
+    LanguageType type;
+    const char*  name;
+    const char*  folder;    // of the language's text; null for none
+    const char*  fontIndex; // the language's font index file; null for none
+};
+
+const LanguageInfo& Info(LanguageType language);
+} // namespace Languages
