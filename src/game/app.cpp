@@ -3,9 +3,12 @@
 #include "base/AUX_Bitmap.h"
 #include "base/x_bitmap.h"
 #include "base/x_stdio.h"
+#include "data/text/Fonts.h"
+#include "data/text/TextGroups.h"
 #include "debug/DebugSettings.h"
 #include "engine/input/InputManager.h"
 #include "engine/PS2_Engine.h"
+#include "engine/debug/E_Text.h"
 #include "engine/gfx/view.h"
 #include "host/host.h"
 #include "host/picture.h"
@@ -46,9 +49,42 @@ void SaveScreenshot()
     AUXBMP_SaveBitmap(shot, "screenshot.tga");
     saved.Install();
 }
+
+// Until the game object lists its own text groups and fonts and its screens
+// print, each frame shows the first message of the sample text group in the
+// first listed font, and a line of debug text. A negative frame frees them.
+void ShowSampleText(int frame)
+{
+    static CTextGroups* s_Groups = nullptr;
+    static CFonts*      s_Fonts  = nullptr;
+    if (frame < 0)
+    {
+        delete s_Groups;
+        delete s_Fonts;
+        s_Groups = nullptr;
+        s_Fonts  = nullptr;
+        return;
+    }
+    if (!s_Groups)
+    {
+        s_Groups = new CTextGroups;
+        s_Groups->AddListedGroups("$/Data/Text/TextIndex.txt");
+        s_Groups->LoadAllGroups();
+        s_Fonts = new CFonts;
+        s_Fonts->AddListedFonts("$/Data/Fonts/FontIndex.txt");
+    }
+    if (const CFont* font = s_Fonts->Font(1))
+    {
+        const color gold(255, 214, 96, 255), rust(200, 90, 40, 255);
+        font->PrintString(40.0f, 360.0f, s_Groups->Text(0x10001), gold, 1.0f, 1.0f, 0, 0, 0, 0, &rust);
+    }
+    char line[64];
+    x_sprintf(line, "debug text: frame %d", frame);
+    TEXT_PrintStringAt(line, 1, 25);
+}
 } // namespace
 
-// Until the game object exists the frame loop draws nothing of its own and
+// Until the game object exists the frame loop draws only the sample text and
 // quits after the requested number of frames.
 int BrenMain(int, char**)
 {
@@ -60,6 +96,7 @@ int BrenMain(int, char**)
     baseView.SetZLimits(0.25f, 10000.0f);
     baseView.SetViewport(0, 0, 640, 448);
     CInputManager::Install();
+    CFont::Install();
 
     HOST_RunStart();
     const HostConfig& cfg = HOST_Config();
@@ -68,6 +105,8 @@ int BrenMain(int, char**)
         CInputManager::Update();
         ENG_BeginRenderMode();
         DoPs2TvSettingAdjustments();
+        ShowSampleText(frame);
+        CFont::Render(nullptr, 1);
         ENG_EndRenderMode();
         ENG_SetActiveView(baseView);
         // With pictures asked for, the last frame is also saved the game's way.
@@ -77,6 +116,8 @@ int BrenMain(int, char**)
     }
 
     CInputManager::Remove();
+    ShowSampleText(-1);
+    CFont::Remove();
     ENG_Deactivate();
     return 0;
 }

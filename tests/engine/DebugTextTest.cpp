@@ -5,6 +5,7 @@
 #include "engine/debug/E_Text.h"
 #include "engine/debug/PS2_Font.h"
 
+#include <algorithm>
 #include <string>
 
 namespace
@@ -61,26 +62,41 @@ protected:
 };
 } // namespace
 
-TEST_F(DebugText, GlyphsAreTheArtDoubled)
+TEST_F(DebugText, EveryGlyphIsItsArtDoubled)
 {
-    const int b = Show([] { FONT_RenderColorText(100, 100, "AM", 0, color(255, 255, 255, 255)); });
-    // Each art pixel is 2 x 2 screen pixels, from one pixel below y; 'M'
-    // follows after the width of 'A' and two pixels.
-    std::string want;
-    for (int y = 0; y < 16; y++)
-    {
-        for (int x = 0; x < 22; x++)
+    // Each art pixel is 2 x 2 screen pixels, from one pixel below y, the
+    // glyph's first inked column at x.
+    const auto at = [](int code) { return std::make_pair(20 + (code - 32) % 16 * 16, 20 + (code - 32) / 16 * 24); };
+    const int  b  = Show(
+        [&]
         {
-            const char* art = FONT_GlyphArt(x < 12 ? 'A' : 'M');
-            const int   c   = (x < 12 ? x : x - 12) / 2;
-            want += c < 5 && art[(y / 2) * 6 + c] == '#' ? '#' : '.';
+            for (int code = 33; code <= 126; code++)
+            {
+                const char text[2] = {(char)code, 0};
+                FONT_RenderColorText(at(code).first, at(code).second, text, 0, color(255, 255, 255, 255));
+            }
+        });
+    for (int code = 33; code <= 126; code++)
+    {
+        const char* art = FONT_GlyphArt(code);
+        int         lo  = 5;
+        for (int i = 0; i < 48; i++)
+            if (art[i] == '#')
+                lo = std::min(lo, i % 6);
+        std::string want;
+        for (int y = 0; y < 16; y++)
+        {
+            for (int x = 0; x < 12; x++)
+            {
+                const int c = x / 2 + lo;
+                want += c < 5 && art[(y / 2) * 6 + c] == '#' ? '#' : '.';
+            }
+            want += '\n';
         }
-        want += '\n';
+        EXPECT_EQ(Ink(b, at(code).first, at(code).second + 1, 12, 16), want) << (char)code;
     }
-    EXPECT_EQ(Ink(b, 100, 101, 22, 16), want);
-    const Box all = Lit(b, 80, 80, 80, 50);
-    EXPECT_EQ(all.t, 101);
-    EXPECT_EQ(all.b, 114); // neither has a descender
+    const Box all = Lit(b, 0, 0, 640, 448);
+    EXPECT_EQ(all.t, 21);
 }
 
 TEST_F(DebugText, AlignmentExtentsAndSkippedCharacters)

@@ -1,7 +1,10 @@
-// datatool disc SRC OUT: builds a disc folder from the readable sample sources.
+// datatool disc SRC OUT: builds a disc folder from the readable sample sources:
+// files are copied, and message files and font descriptions are built.
 
 #include "datatool/Command.h"
+#include "lib/FontWriter.h"
 #include "lib/MemCardWriter.h"
+#include "lib/TextWriter.h"
 #include "lib/ToolsCommon.h"
 
 #include <cstdio>
@@ -12,6 +15,58 @@ namespace fs = std::filesystem;
 
 namespace
 {
+bool EndsWith(const std::string& s, const std::string& end)
+{
+    return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+// Sources that become game files: message files (".msg") become message
+// groups (".txm"); font descriptions (".font.txt") become a font (".fnt")
+// and the texture it names. Returns 0 when SRC is not such a source, 1 when
+// it was built, -1 on failure (ERROR says why).
+int Convert(const fs::path& src, const fs::path& outDir, const fs::path& dest, std::string& error)
+{
+    const std::string name = src.filename().string();
+    const bool        msg = EndsWith(name, ".msg"), font = EndsWith(name, ".font.txt");
+    if (!msg && !font)
+        return 0;
+    std::vector<unsigned char> in, out, texture;
+    if (!TOOLS_ReadFile(src.string(), in))
+    {
+        error = "cannot read";
+        return -1;
+    }
+    const std::string text(in.begin(), in.end());
+    fs::path          target = dest;
+    std::string       textureName;
+    if (msg ? !TOOLS_CompileMessages(text, out, error)
+            : !TOOLS_BuildFontFromDescription(text, out, texture, textureName, error))
+        return -1;
+    target.replace_filename(name.substr(0, name.size() - (msg ? 4 : 9)) + (msg ? ".txm" : ".fnt"));
+    if (!TOOLS_WriteFile(target.string(), out.data(), out.size()))
+    {
+        error = "cannot write " + target.string();
+        return -1;
+    }
+    if (font)
+    {
+        // "$/Data/Fonts/x.tex" lies at Data/Fonts/x.tex in the disc folder.
+        const size_t start = textureName.find_first_not_of("$/\\");
+        std::string  rel   = start == std::string::npos ? "" : textureName.substr(start);
+        for (char& c : rel)
+            c = c == '\\' ? '/' : c;
+        const fs::path tex = outDir / rel;
+        std::error_code ec;
+        fs::create_directories(tex.parent_path(), ec);
+        if (rel.empty() || rel.find("..") != std::string::npos || !TOOLS_WriteFile(tex.string(), texture.data(), texture.size()))
+        {
+            error = "cannot write the texture " + textureName;
+            return -1;
+        }
+    }
+    return 1;
+}
+
 int Disc(const std::vector<std::string>& args)
 {
     if (args.size() != 2)
@@ -51,7 +106,14 @@ int Disc(const std::vector<std::string>& args)
                 return DatatoolError("cannot write %s", dest.c_str());
         }
         else if (e.is_regular_file())
-            fs::copy_file(e.path(), out / rel, fs::copy_options::overwrite_existing, ec);
+        {
+            std::string error;
+            const int   built = Convert(e.path(), out, out / rel, error);
+            if (built < 0)
+                return DatatoolError("%s: %s", e.path().c_str(), error.c_str());
+            if (!built)
+                fs::copy_file(e.path(), out / rel, fs::copy_options::overwrite_existing, ec);
+        }
         if (ec)
             return DatatoolError("cannot copy %s: %s", e.path().c_str(), ec.message().c_str());
     }

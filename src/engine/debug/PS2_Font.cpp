@@ -114,7 +114,7 @@ const char* const s_GlyphArt[95] = {
 };
 
 // Built-in layout: glyph art doubled to 10 x 16 pixels in cells of 12 x 20
-// (21 to a row), one 19-pixel line. A sprite covers one pixel more than the
+// (21 to a row, from (1, 1)), one 19-pixel line. A sprite covers one pixel more than the
 // glyph's width and the line's height, so the rectangles take in one blank
 // texel more each way and map texels to pixels one to one; they start half a
 // texel early so that bilinear filtering samples texel centres.
@@ -157,7 +157,7 @@ void BuildBuiltInFont()
     d[6]   = kCount;
     for (s32 i = 0; i < kCount; i++)
     {
-        const s32   cx = (i % kPerRow) * kCellWidth, cy = (i / kPerRow) * kCellHeight + 1;
+        const s32   cx = (i % kPerRow) * kCellWidth + 1, cy = (i / kPerRow) * kCellHeight + 2;
         const char* a  = FONT_GlyphArt(kFirst + i);
         s32         lo = kArtWidth, hi = -1;
         for (s32 r = 0; a && r < kArtHeight; r++)
