@@ -46,10 +46,19 @@ void FullScreenView()
     ENG_SetActiveView(CFont::m_view);
 }
 
-s32 WideLength(const u16* text)
+// Wide text after a 0xFF byte lies at an odd address: codes are read by
+// bytes.
+u16 Code(const void* text, s32 i)
+{
+    u16 c;
+    std::memcpy(&c, (const u8*)text + 2 * i, 2);
+    return c;
+}
+
+s32 WideLength(const void* text)
 {
     s32 n = 0;
-    while (text[n])
+    while (Code(text, n))
         ++n;
     return n;
 }
@@ -277,7 +286,7 @@ void CFont::PrintString(f32 x, f32 y, const char* text, color c, s32 count, f32 
     p.scaleY = sy;
     p.clipLeft = left, p.clipTop = top, p.clipRight = right, p.clipBottom = bottom;
     const bool wide  = (u8)text[0] == 0xFF;
-    const s32  whole = wide ? WideLength((const u16*)(text + 1)) : (s32)std::strlen(text);
+    const s32  whole = wide ? WideLength(text + 1) : (s32)std::strlen(text);
     p.length         = count < whole ? count : whole;
     Queue(text, p);
 }
@@ -330,16 +339,15 @@ void CFont::PrintString(const char* text, const CPrintParameters& in) const
 // Chooses the text form and length, then queues.
 void CFont::Queue(const char* text, CPrintParameters p) const
 {
-    const bool wide = (p.flags & PRINT_WIDE) || (text && (u8)text[0] == 0xFF);
-    const u16* codes =
-        !text ? nullptr : (p.flags & PRINT_WIDE) ? (const u16*)text : (u8)text[0] == 0xFF ? (const u16*)(text + 1) : nullptr;
+    const bool  wide  = (p.flags & PRINT_WIDE) || (text && (u8)text[0] == 0xFF);
+    const char* codes = !text ? nullptr : (p.flags & PRINT_WIDE) ? text : (u8)text[0] == 0xFF ? text + 1 : nullptr;
     if (!(p.flags & PRINT_LENGTH))
     {
         p.flags |= PRINT_LENGTH;
         p.length = !text ? 0 : wide ? WideLength(codes) : (s32)std::strlen(text);
     }
     if (wide)
-        BufferPrint(this, codes, p);
+        BufferPrint(this, (const u16*)codes, p);
     else
         BufferPrint(this, text, p);
 }
@@ -448,7 +456,7 @@ void CFont::BufferPrint(const CFont* font, const char* text, const CPrintParamet
 
 void CFont::BufferPrint(const CFont* font, const u16* text, const CPrintParameters& p)
 {
-    if (!font || !text || !text[0] || p.length <= 0 || !m_stringBuffer)
+    if (!font || !text || !Code(text, 0) || p.length <= 0 || !m_stringBuffer)
         return;
     if (!font->IsWide())
     {
@@ -636,11 +644,10 @@ f32 CFont::Width(const char* text, s32 count) const
     {
         // The wide form adds half a unit per code; a wide text in a narrow
         // string is summed by glyph widths alone.
-        f32        w     = 0;
-        const u16* codes = (const u16*)(text + 1);
-        for (s32 i = 0; i < count && codes[i]; i++)
+        f32 w = 0;
+        for (s32 i = 0; i < count && Code(text + 1, i); i++)
         {
-            const s32 g = MeasureGlyph(WideGlyph(codes[i]));
+            const s32 g = MeasureGlyph(WideGlyph(Code(text + 1, i)));
             w += g >= 0 ? m_pSizes[g].width : 0;
         }
         return w;
@@ -674,7 +681,7 @@ void CFont::GetSize(const char* text, f32& width, f32& height) const
         return;
     if ((u8)text[0] == 0xFF)
     {
-        GetSize((const u16*)(text + 1), width, height);
+        GetWideSize(text + 1, width, height);
         return;
     }
     f32 line = 0;
@@ -694,15 +701,17 @@ void CFont::GetSize(const char* text, f32& width, f32& height) const
     height += LineHeight();
 }
 
-void CFont::GetSize(const u16* text, f32& width, f32& height) const
+void CFont::GetSize(const u16* text, f32& width, f32& height) const { GetWideSize(text, width, height); }
+
+void CFont::GetWideSize(const void* text, f32& width, f32& height) const
 {
     width = height = 0;
     if (!text)
         return;
     f32 line = 0;
-    for (const u16* p = text; *p; ++p)
+    for (s32 i = 0; Code(text, i); ++i)
     {
-        const s32 glyph = WideGlyph(*p);
+        const s32 glyph = WideGlyph(Code(text, i));
         if (glyph == 10)
         {
             height += LineHeight();
