@@ -1,5 +1,6 @@
 // The game object's services that the data layer calls upward: warnings,
-// on-screen messages and data file names.
+// on-screen messages, data file names, text groups, the language and
+// histories.
 #include "game/GameServices.h"
 
 #include "base/x_printf.h"
@@ -13,6 +14,21 @@
 #include <cstring>
 
 s32 CLevel::m_LoadingCount = 0;
+
+namespace
+{
+// Formats a report into 4,096 characters and hands it to the game's REPORT,
+// or prints it when there is no game (or no REPORT).
+void Report(void (CGame::*report)(const char*, ...), const char* format, va_list args)
+{
+    char text[4096];
+    x_vsnprintf(text, sizeof(text), format, args);
+    if (g_Game && report)
+        (g_Game->*report)("%s", text);
+    else
+        x_printf("%s\n", text);
+}
+} // namespace
 
 void CGame::LogWarning(const char* format, ...)
 {
@@ -28,12 +44,10 @@ void CGame::LogWarning(const char* format, ...)
 
 void CGame::ReportSeriousError(const char* format, ...)
 {
-    char    text[4096];
     va_list args;
     va_start(args, format);
-    x_vsnprintf(text, sizeof(text), format, args);
+    Report(nullptr, format, args);
     va_end(args);
-    x_printf("%s\n", text);
 }
 
 void CGame::DisplayNW(const char* text, float, const void*) { x_printf("%s\n", text); }
@@ -89,15 +103,10 @@ const char* CGame::DataFileName(const char* name) const
 
 void GameServices::LogWarning(const char* format, ...)
 {
-    char    text[4096];
     va_list args;
     va_start(args, format);
-    x_vsnprintf(text, sizeof(text), format, args);
+    Report(&CGame::LogWarning, format, args);
     va_end(args);
-    if (g_Game)
-        g_Game->LogWarning("%s", text);
-    else
-        x_printf("%s\n", text);
 }
 
 void GameServices::DisplayNW(const char* text, float seconds, const void* key)
@@ -121,17 +130,13 @@ const char* GameServices::LanguageName(int language)
     return Languages::Info((unsigned)language < Languages::COUNT ? (Languages::LanguageType)language : Languages::NONE)
         .name;
 }
+
 void GameServices::ReportSeriousError(const char* format, ...)
 {
-    char    text[4096];
     va_list args;
     va_start(args, format);
-    x_vsnprintf(text, sizeof(text), format, args);
+    Report(&CGame::ReportSeriousError, format, args);
     va_end(args);
-    if (g_Game)
-        g_Game->ReportSeriousError("%s", text);
-    else
-        x_printf("%s\n", text);
 }
 
 CTextGroups* GameServices::TextGroups() { return g_Game ? g_Game->m_pTextGroups : nullptr; }

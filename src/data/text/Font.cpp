@@ -256,19 +256,29 @@ void CFont::PrintString(f32 x, f32 y, const char* text, f32 sx, f32 sy, s32 left
     PrintString(x, y, text, m_Color, sx, sy, left, top, right, bottom, &m_SecondColor);
 }
 
-void CFont::PrintString(f32 x, f32 y, const char* text, color c, f32 sx, f32 sy, s32 left, s32 top, s32 right,
-                        s32 bottom, const color* second) const
+namespace
 {
-    CPrintParameters p;
-    p.flags  = PRINT_COLOR | PRINT_SCALE | PRINT_CLIP | PRINT_LEVEL;
+// The internal record of the argument forms: no view, no level, no mirror.
+CFont::CPrintParameters Parameters(f32 x, f32 y, color c1, color c2, f32 sx, f32 sy, s32 left, s32 top, s32 right,
+                                   s32 bottom)
+{
+    CFont::CPrintParameters p;
+    p.flags  = CFont::PRINT_COLOR | CFont::PRINT_SCALE | CFont::PRINT_CLIP | CFont::PRINT_LEVEL;
     p.x      = x;
     p.y      = y;
-    p.color1 = c;
-    p.color2 = second ? *second : c;
+    p.color1 = c1;
+    p.color2 = c2;
     p.scaleX = sx;
     p.scaleY = sy;
     p.clipLeft = left, p.clipTop = top, p.clipRight = right, p.clipBottom = bottom;
-    Queue(text, p);
+    return p;
+}
+} // namespace
+
+void CFont::PrintString(f32 x, f32 y, const char* text, color c, f32 sx, f32 sy, s32 left, s32 top, s32 right,
+                        s32 bottom, const color* second) const
+{
+    Queue(text, Parameters(x, y, c, second ? *second : c, sx, sy, left, top, right, bottom));
 }
 
 void CFont::PrintString(f32 x, f32 y, const char* text, color c, s32 count, f32 sx, f32 sy, s32 left, s32 top,
@@ -276,15 +286,8 @@ void CFont::PrintString(f32 x, f32 y, const char* text, color c, s32 count, f32 
 {
     if (!text)
         return;
-    CPrintParameters p;
-    p.flags  = PRINT_COLOR | PRINT_LENGTH | PRINT_SCALE | PRINT_CLIP | PRINT_LEVEL;
-    p.x      = x;
-    p.y      = y;
-    p.color1 = c;
-    p.color2 = second ? *second : c;
-    p.scaleX = sx;
-    p.scaleY = sy;
-    p.clipLeft = left, p.clipTop = top, p.clipRight = right, p.clipBottom = bottom;
+    CPrintParameters p = Parameters(x, y, c, second ? *second : c, sx, sy, left, top, right, bottom);
+    p.flags |= PRINT_LENGTH;
     const bool wide  = (u8)text[0] == 0xFF;
     const s32  whole = wide ? WideLength(text + 1) : (s32)std::strlen(text);
     p.length         = count < whole ? count : whole;
@@ -296,16 +299,8 @@ void CFont::PrintString(const view& v, f32 x, f32 y, const char* text, f32 sx, f
 {
     int l, t, r, b;
     const_cast<view&>(v).GetViewport(l, t, r, b);
-    CPrintParameters p;
-    p.flags  = PRINT_COLOR | PRINT_SCALE | PRINT_CLIP | PRINT_LEVEL;
-    p.x      = x + (f32)l;
-    p.y      = y + (f32)t;
-    p.color1 = c1 ? *c1 : m_Color;
-    p.color2 = c2 ? *c2 : m_SecondColor;
-    p.scaleX = sx;
-    p.scaleY = sy;
-    p.clipLeft = left, p.clipTop = top, p.clipRight = right, p.clipBottom = bottom;
-    Queue(text, p);
+    Queue(text, Parameters(x + (f32)l, y + (f32)t, c1 ? *c1 : m_Color, c2 ? *c2 : m_SecondColor, sx, sy, left, top,
+                           right, bottom));
 }
 
 void CFont::PrintString(const char* text, const CPrintParameters& in) const
