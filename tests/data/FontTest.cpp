@@ -64,7 +64,7 @@ ImagePixels Sheet()
 
 // A wide-character font of 200 glyphs: record i has code CODES(i) on page
 // i % 2; the pages name missing textures (one with an overlong name).
-std::vector<u8> WideFont(bool withQuestionMark)
+std::vector<u8> WideFont(bool withQuestionMark, const std::string& page0 = "$/a.tex")
 {
     TOOLS_IffFile f;
     TOOLS_IffNode form;
@@ -93,7 +93,7 @@ std::vector<u8> WideFont(bool withQuestionMark)
         Put(uni, (u8)0);
     }
     Put(uni, (u16)2);
-    const std::string names[2] = {"$/a.tex", std::string(600, 'x')};
+    const std::string names[2] = {page0, std::string(600, 'x')};
     for (const std::string& n : names)
     {
         Put(uni, (u16)(n.size() + 1));
@@ -131,6 +131,7 @@ protected:
         WriteFile(m_Dir / "data/fonts/t.tex", texture);
         WriteFile(m_Dir / "data/fonts/wide.fnt", WideFont(true));
         WriteFile(m_Dir / "data/fonts/noq.fnt", WideFont(false));
+        WriteFile(m_Dir / "data/fonts/drawn.fnt", WideFont(true, "$/Data/Fonts/t.tex"));
         CFont::Install();
     }
     void TearDown() override
@@ -245,6 +246,20 @@ TEST_F(Fonts, WideFonts)
     EXPECT_EQ(CFont::AsciiToUnicode("\xE9" "A", out), 2);
     EXPECT_EQ(out[0], 0xFFE9);
     EXPECT_EQ(out[1], 'A');
+
+    // Drawn: codes from 256 sit lower by the wide offset; page 1's glyphs
+    // (no texture) switch the material and back.
+    CFont drawn("$/Data/Fonts/drawn.fnt");
+    ASSERT_GE(drawn.m_Material, 0);
+    const char text[] = "\xFF\x02\x4E\x41\x00\x04\x4E\x00"; // 0x4E02, 'A', 0x4E04
+    drawn.PrintString(200, 200, text, 1, 1, 0, 0, 0, 0);
+    drawn.PrintString(200, 300, "\x41", 1, 1, 0, 0, 0, 0); // narrow, widened
+    const int b = Show();
+    EXPECT_EQ(Row(b, 202, 198, 206), ".....###"); // glyph 2 (3 wide) starts lower than 'A'
+    EXPECT_EQ(Row(b, 203, 198, 206), "..######");
+    EXPECT_EQ(Row(b, 200, 203, 207), "####");     // 'A' at the line's top
+    EXPECT_EQ(Row(b, 203, 268, 276), "######.."); // 'A' (66 wide) ends, glyph 4 (5 wide) follows
+    EXPECT_EQ(Row(b, 300, 198, 204), "..####");
 
     // No '?' record: every code still finds an entry, without recursing.
     CFont noq("$/Data/Fonts/noq.fnt");
