@@ -10,7 +10,8 @@
 #include "game/Level.h"
 #include "lib/FontWriter.h"
 #include "lib/IffWriter.h"
-#include "support/TempDir.h"
+#include "lib/TempDir.h"
+#include "support/Files.h"
 
 #include <cstring>
 #include <filesystem>
@@ -188,10 +189,8 @@ TEST_F(Fonts, LoadsAndMeasures)
     EXPECT_EQ(h, 5.0f);
 
     // The same file read by the dump keeps the texture unloaded.
-    std::string text, error;
-    std::vector<unsigned char> bytes;
-    std::ifstream in(m_Dir / "data/fonts/t.fnt", std::ios::binary);
-    bytes.assign(std::istreambuf_iterator<char>(in), {});
+    std::string                text, error;
+    std::vector<unsigned char> bytes = ReadBytes(m_Dir / "data/fonts/t.fnt");
     ASSERT_TRUE(TOOLS_DumpFont(bytes, text, error)) << error;
     EXPECT_NE(text.find("glyphs 67, texture \"$/Data/Fonts/t.tex\""), std::string::npos) << text;
 }

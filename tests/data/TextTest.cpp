@@ -13,7 +13,7 @@
 #include "game/Histories.h"
 #include "host/host.h"
 #include "lib/TextWriter.h"
-#include "support/TempDir.h"
+#include "lib/TempDir.h"
 
 #include <filesystem>
 #include <fstream>
