@@ -1,9 +1,12 @@
 // datatool disc SRC OUT: builds a disc folder from the readable sample sources:
-// files are copied, and message files and font descriptions are built.
+// files are copied, and message files and font descriptions are built; a
+// folder named NAME.tpk becomes the texture PAK NAME.tpk of its pictures,
+// each named as if it lay beside the PAK.
 
 #include "datatool/Command.h"
 #include "lib/FontWriter.h"
 #include "lib/MemCardWriter.h"
+#include "lib/PakWriter.h"
 #include "lib/TextWriter.h"
 #include "lib/ToolsCommon.h"
 
@@ -89,11 +92,24 @@ int Disc(const std::vector<std::string>& args)
     }
     if (ec)
         return DatatoolError("cannot make %s: %s", out.c_str(), ec.message().c_str());
-    for (const fs::directory_entry& e : fs::recursive_directory_iterator(src, ec))
+    for (auto it = fs::recursive_directory_iterator(src, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec))
     {
-        const fs::path    rel  = fs::relative(e.path(), src, ec);
-        const std::string name = e.path().filename().string();
-        if (e.is_directory())
+        const fs::directory_entry& e    = *it;
+        const fs::path             rel  = fs::relative(e.path(), src, ec);
+        const std::string          name = e.path().filename().string();
+        if (e.is_directory() && rel.extension() == ".tpk")
+        {
+            it.disable_recursion_pending();
+            std::vector<u8> pak;
+            std::string     error;
+            if (!TOOLS_TexturePakFromFolder(e.path().string(), rel.parent_path().generic_string(), ImageOptions(), pak,
+                                            error))
+                return DatatoolError("%s: %s", e.path().c_str(), error.c_str());
+            if (!TOOLS_WriteFile((out / rel).string(), pak.data(), pak.size()))
+                return DatatoolError("cannot write %s", (out / rel).c_str());
+        }
+        else if (e.is_directory())
             fs::create_directories(out / rel, ec);
         else if (name.size() > 8 && name.ends_with(".mcf.txt")) // built, not copied
         {

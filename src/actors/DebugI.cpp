@@ -1,0 +1,3 @@
+#include "actors/DebugI.h"
+
+void CDebugI::Print(int, const char*, ...) {}

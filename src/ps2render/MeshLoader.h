@@ -1,0 +1,22 @@
+// The mesh loader: reads MESH forms into mesh resources built in the
+// geometry memory. The least the resource layer needs until the renderer
+// proper arrives: a MESH form's chunk "TYPE" (first word 0 for a static
+// mesh, anything else for a dynamic one), and meshes that are complete when
+// read, so their ready callback runs as soon as it is set.
+#pragma once
+
+class CMemoryManager;
+class CMeshResource;
+class Iff;
+
+class CMeshLoader
+{
+public:
+    static void Install();
+    // Reads the MESH form the reader is in; the mesh's size through SIZE.
+    // Null when no memory could be found for it.
+    static CMeshResource* LoadResource(Iff* iff, int meshOption, signed char byteOption, unsigned int* size);
+
+    static CMemoryManager* m_MemoryManager;
+    static bool            m_Installed;
+};

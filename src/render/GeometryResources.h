@@ -1,0 +1,28 @@
+// What one geometry file yields: its meshes, skeleton, collision octree and
+// splitting planes. Built in place by the geometry manager, all zero at first.
+#pragma once
+
+class CMeshResource;
+class CCollisionOctree;
+class CSplittingPlanes;
+namespace Anim
+{
+class CSkeleton;
+}
+
+class CGeometryResources
+{
+public:
+    CGeometryResources() = default;
+    // Destroys every mesh (and frees it), the mesh array, the octree, the
+    // planes and the skeleton; the bundle itself is not freed.
+    ~CGeometryResources();
+    CGeometryResources(const CGeometryResources&)            = delete;
+    CGeometryResources& operator=(const CGeometryResources&) = delete;
+
+    int                m_MeshCount       = 0;
+    CMeshResource**    m_pMeshes         = nullptr;
+    CCollisionOctree*  m_pCollision      = nullptr;
+    CSplittingPlanes*  m_pSplittingPlanes = nullptr;
+    Anim::CSkeleton*   m_pSkeleton       = nullptr;
+};

@@ -1,0 +1,139 @@
+// datatool tpk pack OUT.tpk --root DIR [--data-path P] [--format NAME]
+//   [--mips N] [--swizzle-clut] FILES...: a texture PAK of the pictures (PNG
+//   or TGA, converted to stored images) and stored files under DIR, each keyed
+//   by the name the game asks for, "$/" + its path under DIR.
+// datatool tpk dump TPK [NAMES...]: loads the PAK through the texture
+//   manager and lists what it registered.
+
+#include "data/resources/GameEngineResources.h"
+#include "data/resources/ResourceCacheManager.h"
+#include "data/resources/TextureResourceManager.h"
+#include "datatool/Command.h"
+#include "engine/gfx/PS2_VRAM.h"
+#include "lib/ImageWriter.h"
+#include "lib/PakWriter.h"
+#include "lib/ToolsCommon.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+
+namespace
+{
+int Pack(const std::vector<std::string>& args)
+{
+    std::string              out, root = ".", dataPath;
+    std::vector<std::string> files;
+    ImageOptions             options;
+    for (size_t i = 0; i < args.size(); ++i)
+    {
+        if (args[i] == "--root" && i + 1 < args.size())
+            root = args[++i];
+        else if (args[i] == "--data-path" && i + 1 < args.size())
+            dataPath = args[++i];
+        else if (args[i] == "--format" && i + 1 < args.size())
+        {
+            options.format = IMG_FormatByName(args[++i]);
+            if (options.format < 0)
+                return DatatoolError("unknown format %s", args[i].c_str());
+        }
+        else if (args[i] == "--mips" && i + 1 < args.size())
+            options.mips = std::atoi(args[++i].c_str());
+        else if (args[i] == "--swizzle-clut")
+            options.swizzleClut = true;
+        else if (out.empty())
+            out = args[i];
+        else
+            files.push_back(args[i]);
+    }
+    if (out.empty() || files.empty())
+        return DatatoolError("usage: tpk pack OUT.tpk --root DIR [--data-path P] [--format NAME] [--mips N] "
+                             "[--swizzle-clut] FILES...");
+    std::vector<std::pair<std::string, std::string>> found;
+    std::string                                      error;
+    if (!TOOLS_CollectFiles(root, files, dataPath, found, error))
+        return DatatoolError("%s", error.c_str());
+    std::vector<TOOLS_TreeEntry> entries;
+    for (const auto& f : found)
+    {
+        TOOLS_TreeEntry e;
+        e.name = f.first;
+        if (!TOOLS_TexturePakEntry(f.second, options, e.data, error))
+            return DatatoolError("%s", error.c_str());
+        entries.push_back(std::move(e));
+    }
+    std::vector<u8> image;
+    if (!TOOLS_BuildTexturePak(entries, image, error))
+        return DatatoolError("%s", error.c_str());
+    if (!TOOLS_WriteFile(out, image.data(), image.size()))
+        return DatatoolError("cannot write %s", out.c_str());
+    std::printf("%s: %u textures, %u bytes\n", out.c_str(), (unsigned)entries.size(), (unsigned)image.size());
+    return 0;
+}
+
+int Dump(const std::vector<std::string>& args)
+{
+    if (args.empty())
+        return DatatoolError("usage: tpk dump TPK [NAMES...]");
+    std::vector<u8> file;
+    if (!TOOLS_ReadFile(args[0], file) || file.size() > 0x7FFFFFFFu)
+        return DatatoolError("cannot read %s", args[0].c_str());
+    std::map<u32, std::string> names;
+    for (size_t i = 1; i < args.size(); ++i)
+        names[ResourceSystem_NameKey(args[i].c_str())] = args[i];
+    VRAM_Init();
+    CGameEngineResources::Install();
+    InstallResourceManagers();
+    int           result = 0;
+    CPAKFileData* pak    = gTextureResourceManager->LoadResourcePakFile((char*)args[0].c_str(), 0, file.data(),
+                                                                        (int)file.size());
+    if (!pak)
+        result = DatatoolError("%s: nothing to register (not a texture PAK, or empty)", args[0].c_str());
+    else
+    {
+        int count = 0;
+        for (unsigned int k = 0; k < gTextureResourceManager->GetNumKeys(); ++k)
+            count += gTextureResourceManager->GetResourceEntry(k)->m_pPAK == pak;
+        std::printf("%d entries\n", count);
+        for (unsigned int k = 0; k < gTextureResourceManager->GetNumKeys(); ++k)
+        {
+            const CReferenceCountedResource* e = gTextureResourceManager->GetResourceEntry(k);
+            if (e->m_pPAK != pak)
+                continue;
+            const u8* p = (const u8*)gTextureResourceManager->LookUp(k);
+            auto      n = names.find(e->m_Key);
+            u32       first;
+            std::memcpy(&first, p, 4);
+            if (first == TextureAnimID)
+                std::printf("%08x texture-animation record at %u", e->m_Key, (unsigned)(p - pak->m_pData));
+            else
+            {
+                const x_bitmap* b = (const x_bitmap*)p;
+                std::printf("%08x %-16s %4d x %-4d mips %d%s", e->m_Key, IMG_FormatName(b->m_Format), b->m_Width,
+                            b->m_Height, b->m_NMips, b->m_VRAMID != 0xFFFF ? "" : " (not in texture memory)");
+            }
+            std::printf("%s%s\n", n == names.end() ? "" : " ", n == names.end() ? "" : n->second.c_str());
+        }
+        gTextureResourceManager->UnLoadResourcePakFile((unsigned int)(uintptr_t)pak);
+    }
+    RemoveResourceManagers();
+    CGameEngineResources::Remove();
+    return result;
+}
+
+int Tpk(const std::vector<std::string>& args)
+{
+    const std::vector<std::string> rest(args.begin() + (args.empty() ? 0 : 1), args.end());
+    if (!args.empty() && args[0] == "pack")
+        return Pack(rest);
+    if (!args.empty() && args[0] == "dump")
+        return Dump(rest);
+    return DatatoolError("usage: tpk pack|dump ...");
+}
+
+DatatoolCommand s_Tpk("tpk",
+                      "pack OUT.tpk --root DIR [--data-path P] [--format NAME] [--mips N] [--swizzle-clut] FILES... | "
+                      "dump TPK [NAMES...]    texture PAKs",
+                      Tpk);
+} // namespace
