@@ -1,0 +1,195 @@
+#include "ResourceFixture.h"
+#include "animation/Skeleton.h"
+#include "animation/UncompressedAnimation.h"
+#include "base/x_crc32.h"
+#include "collision/CollisionOctree.h"
+#include "data/resources/DefraggingMemoryManager.h"
+#include "ps2render/DynamicMeshResource.h"
+#include "ps2render/MeshLoader.h"
+#include "ps2render/StaticMeshResource.h"
+#include "render/MeshResource.h"
+#include "render/SplittingPlanes.h"
+
+#include <cstring>
+
+namespace
+{
+typedef TResourceHandle<Anim::CSkeletonStream> AnimHandle;
+typedef TResourceHandle<CGeometryResources>    GeoHandle;
+
+// A geometry file: INFO count, MESH forms (TYPE words), optional COLL/SPLN.
+std::vector<u8> Geometry(int info, const std::vector<int>& meshes, bool coll = true, bool file = true)
+{
+    std::string t = file ? "form FILE\n" : "form OTHR\n";
+    if (info >= 0)
+        t += "form MMSH\nchunk INFO u32 " + std::to_string(info) + "\nform SKEL\nchunk INFO u32 12\nend\nend\n";
+    for (int type : meshes)
+        t += "form MESH\nchunk TYPE u32 " + std::to_string(type) + "\nend\n";
+    if (coll)
+        t += "form COLL\nchunk INFO u32 5\nend\nform SPLN\nchunk INFO u32 2\nend\n";
+    return IffFile(t + "end\n");
+}
+
+int g_Ready = 0;
+void CountReady(void*) { g_Ready++; }
+} // namespace
+
+TEST_F(Resources, AnimationsUpToTheBufferAreReadWholeLargerOnesFromTheFile)
+{
+    CAnimationResourceManager& m = *gAnimResourceManager;
+    // Pad the files with a trailing chunk to land on either side of the buffer.
+    auto sized = [](size_t total)
+    {
+        std::vector<u8> base = AnimationFile(2, 2, 40);
+        const size_t    fill = total - base.size() - 24 - 4; // one more node and 4-byte alignment
+        std::vector<u8> f    = IffFile("form ANIM\nchunk HDR u32 0 2 0 2 30 0\nchunk STRM s16 40 0 0 32767 41 0 0 "
+                                        "32767 42 0 0 32767 43 0 0 32767\nend\nchunk PAD fill:" +
+                                    std::to_string(fill) + ":0\n");
+        return f;
+    };
+    for (size_t total : {(size_t)CAnimationResourceManager::READ_BUFFER_BYTES,
+                         (size_t)CAnimationResourceManager::READ_BUFFER_BYTES + 1})
+    {
+        std::vector<u8> f = sized(total);
+        f.resize(total, 0);
+        Write("big.anm", f);
+        AnimHandle h = m.LoadResource("big.anm");
+        const Anim::CSkeletonStream* s = h.LookUp();
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->m_numFrames, 2) << total;
+        ASSERT_NE(s->GetRotationKeys(), nullptr);
+        EXPECT_EQ(s->GetRotationKeys()[3].x, 43) << total;
+        // The recorded size is the stream object's alone: its keys do not count.
+        EXPECT_EQ(m.GetResourceEntry(h.GetResourceKey())->m_Size, (unsigned)sizeof(Anim::CSkeletonStream));
+    }
+    AnimHandle missing = m.LoadResource("missing.anm");
+    ASSERT_TRUE(missing.IsLoaded());
+    EXPECT_EQ(missing.LookUp()->m_numBones, 0);
+}
+
+TEST_F(Resources, MorphsCountTheirTargetArraysInTheirSize)
+{
+    Write("face.mrf", IffFile("form MRPH\nchunk HDR u32 3 10\nend\n"));
+    TResourceHandle<Morph::CMorphStream> h = gMorphResourceManager->LoadResource("face.mrf");
+    const Morph::CMorphStream*           s = h.LookUp();
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(s->GetNumTargets(), 3);
+    EXPECT_EQ(std::memcmp(s->GetTargets(), "\xFF\xFF\xFF\xFF\xFF\xFF", 6), 0);
+    EXPECT_EQ(gMorphResourceManager->GetResourceEntry(h.GetResourceKey())->m_Size,
+              (unsigned)sizeof(Morph::CMorphStream) + 6);
+    EXPECT_EQ(gMorphResourceManager->LoadAndParsePAKFile((char*)"x", 0, 0), nullptr);
+}
+
+TEST_F(Resources, GeometryBundlesFromTheirFiles)
+{
+    CGeometryResourceManager& m = *gGeometryResourceManager;
+    EXPECT_EQ(CMeshLoader::m_MemoryManager, &m.GetMemoryManager());
+    Write("two.geo", Geometry(2, {0, 1, 0}));
+    {
+        GeoHandle                 h = m.LoadResources("two.geo", 0, 0, 1, false);
+        const CGeometryResources* g = h.LookUp();
+        ASSERT_NE(g, nullptr);
+        ASSERT_EQ(g->m_MeshCount, 2);
+        ASSERT_NE(g->m_pMeshes[0], nullptr);
+        // Surplus meshes are freed, never written over the last slot.
+        EXPECT_NE(dynamic_cast<CDynamicMeshResource*>(g->m_pMeshes[1]), nullptr);
+        ASSERT_NE(g->m_pSkeleton, nullptr);
+        EXPECT_EQ(g->m_pSkeleton->m_numBones, 12);
+        ASSERT_NE(g->m_pCollision, nullptr);
+        EXPECT_EQ(g->m_pCollision->m_NodeCount, 5);
+        ASSERT_NE(g->m_pSplittingPlanes, nullptr);
+        EXPECT_EQ(g->m_pSplittingPlanes->m_Count, 2);
+        EXPECT_EQ(m.GetNumPendingArgs(), 0u);
+        // The bundle, and every mesh the loader built into the same memory.
+        EXPECT_EQ(m.GetResourceEntry(h.GetResourceKey())->m_Size,
+                  (unsigned)(sizeof(CGeometryResources) + 2 * sizeof(CStaticMeshResource) +
+                             sizeof(CDynamicMeshResource)));
+
+        // A second request with other options gets the same bundle.
+        GeoHandle again = m.LoadResources("two.geo", 0, 0, 0, false);
+        EXPECT_EQ(again.GetResourceKey(), h.GetResourceKey());
+        EXPECT_NE(again.LookUp()->m_pCollision, nullptr);
+    }
+    // INFO 0 is one mesh; without a collision option there is no octree.
+    Write("zero.geo", Geometry(0, {1, 1}));
+    GeoHandle zero = m.LoadResources("zero.geo", 0, 0, 0, false);
+    EXPECT_EQ(zero.LookUp()->m_MeshCount, 1);
+    EXPECT_EQ(zero.LookUp()->m_pCollision, nullptr);
+
+    // Without FORM "FILE": an empty bundle, and the options stay pending.
+    Write("odd.geo", Geometry(1, {0}, false, false));
+    GeoHandle odd = m.LoadResources("odd.geo", 0, 0, 0, false);
+    ASSERT_TRUE(odd.IsLoaded());
+    EXPECT_EQ(odd.LookUp()->m_MeshCount, 0);
+    EXPECT_EQ(m.GetNumPendingArgs(), 1u);
+
+    // A mesh option parses the file by name during the request.
+    Write("byname.geo", Geometry(-1, {0}));
+    GeoHandle byName = m.LoadResources("byname.geo", 1, 0, 0, false);
+    EXPECT_TRUE(byName.IsLoaded());
+    EXPECT_EQ(byName.LookUp()->m_MeshCount, 1);
+
+    GeoHandle missing = m.LoadResources("missing.geo", 0, 0, 0, false);
+    ASSERT_TRUE(missing.IsLoaded());
+    EXPECT_EQ(missing.LookUp()->m_pMeshes, nullptr);
+}
+
+TEST_F(Resources, EngineInterfaceHandlesCountTheirReferences)
+{
+    CEngineResources& e = *g_pEngineResourceManager;
+    Write("t.tga", StoredImage(4, 4, color(1, 2, 3, 4)));
+    g_Ready = 0;
+    unsigned int key;
+    {
+        t_TextureResHandle t = e.LoadTexture("t.tga");
+        key                  = t.GetKey();
+        EXPECT_EQ(gTextureResourceManager->GetResourceEntry(key)->m_RefCount, 1u);
+        t_TextureResHandle copy = t;
+        EXPECT_EQ(gTextureResourceManager->GetResourceEntry(key)->m_RefCount, 2u);
+        copy = copy;
+        copy = t;
+        EXPECT_EQ(gTextureResourceManager->GetResourceEntry(key)->m_RefCount, 2u);
+        EXPECT_EQ(e.IsTextureLoaded(t), 1);
+        EXPECT_EQ(e.GetAllocSize(t), 32u + 64);
+        EXPECT_EQ(e.TextureExists("T.TGA"), 1);
+        e.SetTextureLoadedCallback(t, CountReady, nullptr);
+        EXPECT_EQ(g_Ready, 1);
+        EXPECT_EQ(((x_bitmap*)e.GetPtr(t))->m_Height, 4);
+        // An extra reference released through Free has the effect of DelRef.
+        e.AddRef(t);
+        static_cast<CGameEngineResources&>(e).Free(t);
+        EXPECT_EQ(gTextureResourceManager->GetResourceEntry(key)->m_RefCount, 2u);
+    }
+    EXPECT_TRUE(gTextureResourceManager->GetResourceEntry(key)->IsEmpty());
+
+    t_AnimResHandle a = e.LoadAnim("ANIMS/Run.ANM");
+    EXPECT_EQ(e.GetNameCRC(a), x_crc32((const unsigned char*)"anims\\run.anm", 13, 0));
+    EXPECT_STREQ(e.GetName(a), "Filename not saved in release builds.");
+    EXPECT_EQ(e.IsAnimLoaded(a), 1);
+
+    t_MorphTargetResHandle targets = e.AllocMorphTargetsArray(3);
+    EXPECT_EQ(std::memcmp(e.GetConstArrayPtr(targets), "\xFF\xFF\xFF\xFF\xFF\xFF", 6), 0);
+    e.FreeArray(targets, 3);
+    e.FreeArray(t_MorphTargetResHandle(), 3); // key 0: nothing
+}
+
+TEST_F(Resources, TheAnimationCacheEvictsItsOldestItemWhenItsMemoryIsFull)
+{
+    CGameEngineResources& e = static_cast<CGameEngineResources&>(*g_pEngineResourceManager);
+    UncompressedAnimation::Install(32, 1000);
+    ASSERT_NE(e.GetCacheMemory(), nullptr);
+    UncompressedAnimation::CCache& cache = *UncompressedAnimation::g_pCache;
+    const unsigned int first = cache.AddItem(400);
+    cache.AddItem(400);
+    EXPECT_EQ(cache.GetNumItems(), 2u);
+    // No room for a third: the cache throws away its oldest item.
+    EXPECT_NE(cache.AddItem(400), 0u);
+    EXPECT_EQ(cache.GetNumItems(), 2u);
+    EXPECT_NE(cache.GetItems().front().m_Key, first);
+    // A request larger than the whole memory fails rather than emptying it.
+    EXPECT_EQ(cache.AddItem(2000), 0u);
+    EXPECT_EQ(cache.GetNumItems(), 2u);
+    UncompressedAnimation::Remove();
+    EXPECT_EQ(e.GetCacheMemory(), nullptr);
+    e.RemoveUncompressedAnimationCache(); // twice is harmless
+}
