@@ -3,6 +3,7 @@
 // read (stored images, stand-in animation, morph and geometry files).
 #pragma once
 
+#include "base/x_memory.h"
 #include "base/x_stdio.h"
 #include "data/resources/AnimationResourceManager.h"
 #include "data/resources/GameEngineResources.h"
@@ -65,6 +66,7 @@ protected:
     {
         HOST_Config().hostRoot = m_Dir.Path();
         HOST_Config().outDir   = m_Dir.Path();
+        x_MemoryInit();
         x_KillSTDIO();
         VRAM_Init();
         CGameEngineResources::Install();
@@ -76,6 +78,7 @@ protected:
         CGameEngineResources::Remove();
         CPakManager::m_LoadedPaks.clear();
         x_KillSTDIO();
+        x_MemoryKill();
         HOST_ResetConfig();
     }
     void Write(const std::string& name, const std::vector<u8>& bytes)
