@@ -18,7 +18,7 @@
 #include "lib/IffWriter.h"
 #include "lib/ImageWriter.h"
 #include "lib/ToolsCommon.h"
-#include "support/TempDir.h"
+#include "lib/TempDir.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -9,7 +9,7 @@
 #include "lib/ImageWriter.h"
 #include "lib/PakWriter.h"
 #include "lib/ToolsCommon.h"
-#include "support/TempDir.h"
+#include "lib/TempDir.h"
 
 #include <cstdlib>
 #include <filesystem>
