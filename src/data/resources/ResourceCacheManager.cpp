@@ -1,6 +1,5 @@
 #include "data/resources/ResourceCacheManager.h"
 
-#include "actors/DebugI.h"
 #include "base/x_memory.h"
 #include "data/resources/AnimationResourceManager.h"
 #include "data/resources/GeometryResourceManager.h"
@@ -8,6 +7,7 @@
 #include "data/resources/MorphResourceManager.h"
 #include "data/resources/TextureAnimationResourceManager.h"
 #include "data/resources/TextureResourceManager.h"
+#include "debug/DebugI.h"
 #include "ps2render/MeshLoader.h"
 
 CResourceCacheManager*                   gResourceCacheManager                                = nullptr;

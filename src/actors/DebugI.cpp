@@ -1,3 +1,0 @@
-#include "actors/DebugI.h"
-
-void CDebugI::Print(int, const char*, ...) {}
