@@ -37,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         InstallResourceManagers();
         s_Installed = true;
     }
-    if (CPAKFileData* pak = gTextureResourceManager->LoadResourcePakFile((char*)"f.tpk", 0, (unsigned char*)data, (int)size))
+    if (CPAKFileData* pak =
+            gTextureResourceManager->LoadResourcePakFile((char*)"f.tpk", 0, (unsigned char*)data, (int)size))
     {
         // Each registered bitmap: its pixels and palette lie inside the PAK.
         for (unsigned int k = 0; k < gTextureResourceManager->GetNumKeys(); ++k)
@@ -53,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         Walk(*gTextureResourceManager, pak);
     }
-    if (CPAKFileData* pak = gAnimResourceManager->LoadResourcePakFile((char*)"f.apk", 0, (unsigned char*)data, (int)size))
+    if (CPAKFileData* pak =
+            gAnimResourceManager->LoadResourcePakFile((char*)"f.apk", 0, (unsigned char*)data, (int)size))
     {
         for (unsigned int k = 0; k < gAnimResourceManager->GetNumKeys(); ++k)
         {

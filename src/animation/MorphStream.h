@@ -23,8 +23,8 @@ public:
     CMorphStream(const CMorphStream&)            = delete;
     CMorphStream& operator=(const CMorphStream&) = delete;
 
-    void Load(Iff& iff);
-    int  GetNumTargets() const { return m_Targets.m_Count; }
+    void       Load(Iff& iff);
+    int        GetNumTargets() const { return m_Targets.m_Count; }
     const u16* GetTargets() const;
 
     int      m_numFrames = 0;

@@ -64,7 +64,7 @@ void CSkeletonStream::Load(Iff& iff)
     const unsigned int bytes = GetKeyBytes();
     if (bytes && g_pEngineResourceManager && iff.seekChunk("STRM", 0))
     {
-        const int count = (int)(bytes / sizeof(CQuaternion));
+        const int count         = (int)(bytes / sizeof(CQuaternion));
         m_rotationKeys.m_Handle = g_pEngineResourceManager->AllocAnimData(count, sizeof(CQuaternion));
         if (void* keys = g_pEngineResourceManager->GetAnimDataPtr(m_rotationKeys.m_Handle))
         {

@@ -46,7 +46,7 @@ public:
     // stores the address: the caller checks the size against its data.
     unsigned int SetData(void* data);
     // Bytes of key data the header asks for (0 when it makes no sense).
-    unsigned int GetKeyBytes() const;
+    unsigned int       GetKeyBytes() const;
     const CQuaternion* GetRotationKeys() const { return m_rotationKeys.Get(); }
 
     u32                  m_flags     = 0;

@@ -22,8 +22,8 @@ public:
     // the items are all taken. 0 when no memory could be found.
     unsigned int AddItem(unsigned int bytes);
     // Throws away the least recently used item; false when there is none.
-    bool FreeLeastRecentlyUsed();
-    unsigned int GetNumItems() const { return (unsigned int)m_Items.size(); }
+    bool                                   FreeLeastRecentlyUsed();
+    unsigned int                           GetNumItems() const { return (unsigned int)m_Items.size(); }
     const std::list<t_CacheDataResHandle>& GetItems() const { return m_Items; }
 
 private:

@@ -22,9 +22,9 @@ CMeshResource* CMeshLoader::LoadResource(Iff* iff, int, signed char, unsigned in
         *size = 0;
     if (!g_pEngineResourceManager)
         return nullptr;
-    const t_MeshResHandle h = type ? g_pEngineResourceManager->AllocDynamicMeshResource()
-                                   : g_pEngineResourceManager->AllocStaticMeshResource();
-    CMeshResource* mesh = (CMeshResource*)g_pEngineResourceManager->GetMeshResourcePtr(h);
+    const t_MeshResHandle h    = type ? g_pEngineResourceManager->AllocDynamicMeshResource()
+                                      : g_pEngineResourceManager->AllocStaticMeshResource();
+    CMeshResource*        mesh = (CMeshResource*)g_pEngineResourceManager->GetMeshResourcePtr(h);
     if (!mesh)
         return nullptr;
     if (size)

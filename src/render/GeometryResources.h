@@ -20,9 +20,9 @@ public:
     CGeometryResources(const CGeometryResources&)            = delete;
     CGeometryResources& operator=(const CGeometryResources&) = delete;
 
-    int                m_MeshCount       = 0;
-    CMeshResource**    m_pMeshes         = nullptr;
-    CCollisionOctree*  m_pCollision      = nullptr;
-    CSplittingPlanes*  m_pSplittingPlanes = nullptr;
-    Anim::CSkeleton*   m_pSkeleton       = nullptr;
+    int               m_MeshCount        = 0;
+    CMeshResource**   m_pMeshes          = nullptr;
+    CCollisionOctree* m_pCollision       = nullptr;
+    CSplittingPlanes* m_pSplittingPlanes = nullptr;
+    Anim::CSkeleton*  m_pSkeleton        = nullptr;
 };

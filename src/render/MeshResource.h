@@ -8,8 +8,8 @@ typedef void (*MeshReadyCallback)(unsigned int, unsigned int, unsigned int);
 class CMeshResource
 {
 public:
-    CMeshResource() = default;
-    virtual ~CMeshResource() = default;
+    CMeshResource()                                = default;
+    virtual ~CMeshResource()                       = default;
     CMeshResource(const CMeshResource&)            = delete;
     CMeshResource& operator=(const CMeshResource&) = delete;
 
@@ -22,7 +22,7 @@ public:
     bool IsLoaded() const { return m_Loaded; }
 
 private:
-    MeshReadyCallback m_Callback = nullptr;
+    MeshReadyCallback m_Callback  = nullptr;
     unsigned int      m_Values[3] = {0, 0, 0};
     bool              m_Loaded    = false;
 };

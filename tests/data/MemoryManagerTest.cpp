@@ -131,7 +131,7 @@ TEST(DefraggingMemory, OutOfMemoryCallbacksThatFreeNothingEndTheRequest)
 TEST(MainHeapMemory, KeysAreAddressesAndACallbackThatFreesNothingStopsTheRetry)
 {
     x_MemoryInit();
-    CMainHeapMemMgr m(FreesNothing, nullptr);
+    CMainHeapMemMgr    m(FreesNothing, nullptr);
     const unsigned int k = m.AllocateMemory(100, "t", 1);
     ASSERT_NE(k, 0u);
     EXPECT_EQ(m.LookUp(k), (void*)(uintptr_t)k);

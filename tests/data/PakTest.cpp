@@ -38,13 +38,13 @@ void PutU32(std::vector<u8>& v, size_t at, u32 value) { std::memcpy(v.data() + a
 TEST_F(Resources, TexturePakEntriesAreUsedWhereTheyLie)
 {
     const std::vector<u8> record = {3, 0, 0, 0, 'a', 'n', 'i', 'm'};
-    std::vector<u8>       pak    = TexturePak({{"tex/red.tga", StoredImage(16, 8, color(255, 0, 0, 128))},
-                                               {"tex/blue.tga", StoredImage(8, 8, color(0, 0, 255, 128),
-                                                                             x_bitmap::FMT_P8_ABGR_8888)},
-                                               {"tex/flow.anm", record},
-                                               {"tex/nothing.tga", {}}});
+    std::vector<u8>       pak =
+        TexturePak({{"tex/red.tga", StoredImage(16, 8, color(255, 0, 0, 128))},
+                    {"tex/blue.tga", StoredImage(8, 8, color(0, 0, 255, 128), x_bitmap::FMT_P8_ABGR_8888)},
+                    {"tex/flow.anm", record},
+                    {"tex/nothing.tga", {}}});
     CTextureResourceManager& m = *gTextureResourceManager;
-    CPAKFileData* p = m.LoadResourcePakFile((char*)"Paks/Level.TPK", 77, pak.data(), (int)pak.size());
+    CPAKFileData*            p = m.LoadResourcePakFile((char*)"Paks/Level.TPK", 77, pak.data(), (int)pak.size());
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->m_OwnerTag, 77u);
     EXPECT_EQ(p->m_Key, ResourceSystem_NameKey("paks\\level.tpk"));
@@ -85,9 +85,9 @@ TEST_F(Resources, APakTextureStillReferencedOutlivesItsPak)
     Write("lone.tga", StoredImage(4, 4, color(1, 1, 1, 1)));
     CTextureResourceManager& m    = *gTextureResourceManager;
     TexHandle                lone = m.LoadResource("lone.tga");
-    std::vector<u8> pak  = TexturePak({{"lone.tga", StoredImage(4, 4, color(2, 2, 2, 2))},
-                                       {"a.tga", StoredImage(4, 4, color(3, 3, 3, 3))},
-                                       {"b.tga", StoredImage(4, 4, color(4, 4, 4, 4))}});
+    std::vector<u8>          pak  = TexturePak({{"lone.tga", StoredImage(4, 4, color(2, 2, 2, 2))},
+                                                {"a.tga", StoredImage(4, 4, color(3, 3, 3, 3))},
+                                                {"b.tga", StoredImage(4, 4, color(4, 4, 4, 4))}});
     Write("level.tpk", pak);
     CPAKFileData* p = m.LoadResourcePakFile((char*)"level.tpk", 0, nullptr, 0);
     ASSERT_NE(p, nullptr);
@@ -122,8 +122,7 @@ TEST_F(Resources, TexturePaksThatRegisterNothingOrCannotBeReadGiveNull)
     std::vector<u8> cut = TexturePak({{"c.tga", StoredImage(8, 8, color(5, 5, 5, 5))}});
     PutU32(cut, 8, 40); // entry too short for its image
     for (const std::vector<u8>* bytes : std::vector<const std::vector<u8>*>{&only, &zero, &wild, &cut})
-        EXPECT_EQ(m.LoadResourcePakFile((char*)"x.tpk", 0, (unsigned char*)bytes->data(), (int)bytes->size()),
-                  nullptr);
+        EXPECT_EQ(m.LoadResourcePakFile((char*)"x.tpk", 0, (unsigned char*)bytes->data(), (int)bytes->size()), nullptr);
     EXPECT_EQ(m.LoadResourcePakFile((char*)"missing.tpk", 0, nullptr, 0), nullptr);
     EXPECT_TRUE(m.GetPakList().empty());
     EXPECT_EQ(m.GetNumKeys(), 1u);
@@ -157,14 +156,14 @@ TEST_F(Resources, AnimationPaksRegisterEachNameOnceAndShareTheirData)
     std::vector<u8> pak  = AnimationPak({{"run.anm", AnimationFile(3, 2, 7)},
                                          {"walk.anm", AnimationFile(1, 1, 50)},
                                          {"jump.anm", AnimationFile(1, 5, 1)}});
-    CPAKFileData* p = m.LoadResourcePakFile((char*)"moves.apk", 0, pak.data(), (int)pak.size());
+    CPAKFileData*   p    = m.LoadResourcePakFile((char*)"moves.apk", 0, pak.data(), (int)pak.size());
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->m_Size, 0u);
     EXPECT_EQ(m.GetNumKeys(), 3u); // walk keeps its own entry
     {
-        AnimHandle run  = m.LoadResource("run.anm");
-        AnimHandle jump = m.LoadResource("jump.anm");
-        const Anim::CSkeletonStream* r = run.LookUp();
+        AnimHandle                   run  = m.LoadResource("run.anm");
+        AnimHandle                   jump = m.LoadResource("jump.anm");
+        const Anim::CSkeletonStream* r    = run.LookUp();
         ASSERT_NE(r, nullptr);
         EXPECT_EQ(r->m_numBones, 3);
         EXPECT_EQ(r->m_numFrames, 2);
@@ -185,7 +184,7 @@ TEST_F(Resources, AnimationPakCountsAreCheckedAgainstTheFile)
 {
     CAnimationResourceManager& m     = *gAnimResourceManager;
     const std::vector<u8>      empty = AnimationPak({});
-    CPAKFileData*              p     = m.LoadResourcePakFile((char*)"empty.apk", 0, (u8*)empty.data(), (int)empty.size());
+    CPAKFileData*              p = m.LoadResourcePakFile((char*)"empty.apk", 0, (u8*)empty.data(), (int)empty.size());
     ASSERT_NE(p, nullptr); // returned even though nothing was registered
     EXPECT_EQ(m.GetNumKeys(), 0u);
     m.UnLoadResourcePakFile(Record(p));

@@ -63,12 +63,12 @@ TEST_F(Cache, KeepsLoadedResourcesUntilMemoryRunsOut)
 
 TEST_F(Cache, FlushKeepsWhatThePrecacheListsName)
 {
-    TexHandle    a    = gTextureResourceManager->LoadResource("a.tga");
+    TexHandle          a    = gTextureResourceManager->LoadResource("a.tga");
     const unsigned int aKey = a.GetResourceKey();
     (void)gTextureResourceManager->LoadResource("b.tga");
     (void)gTextureResourceManager->LoadResource("c.tga");
-    a = TexHandle();
-    g_Listed = {ResourceSystem_NameKey("c.tga")};
+    a                                                     = TexHandle();
+    g_Listed                                              = {ResourceSystem_NameKey("c.tga")};
     CResourceCacheManager::s_DoesFileExistInAPreCacheList = Listed;
     gResourceCacheManager->FlushAnyResourcesNotInThePreCacheLists(nullptr);
     CResourceCacheManager::s_DoesFileExistInAPreCacheList = nullptr;

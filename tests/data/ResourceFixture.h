@@ -17,8 +17,8 @@
 #include "host/host.h"
 #include "lib/IffWriter.h"
 #include "lib/ImageWriter.h"
-#include "lib/ToolsCommon.h"
 #include "lib/TempDir.h"
+#include "lib/ToolsCommon.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -75,7 +75,8 @@ TEST_F(Resources, FilterModeFollowsTheNameCaseSensitively)
     {
         const char* name;
         s32         mode;
-    } cases[] = {{"wall_tri_mip_a.tga", 1}, {"wall_tri.tga", 2}, {"wall_TRI_.tga", 0}, {"x_mip.tga", 1}, {"plain.tga", 0}};
+    } cases[] = {
+        {"wall_tri_mip_a.tga", 1}, {"wall_tri.tga", 2}, {"wall_TRI_.tga", 0}, {"x_mip.tga", 1}, {"plain.tga", 0}};
     for (const auto& c : cases)
         EXPECT_EQ(CTextureResourceManager::FilterModeOf(c.name), c.mode) << c.name;
 }

@@ -8,8 +8,8 @@
 #include "engine/gfx/PS2_VRAM.h"
 #include "lib/ImageWriter.h"
 #include "lib/PakWriter.h"
-#include "lib/ToolsCommon.h"
 #include "lib/TempDir.h"
+#include "lib/ToolsCommon.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -54,8 +54,8 @@ TEST_F(SampleTextures, TexturesOfTheSamplePakAreRegisteredAndDrawn)
 {
     std::vector<u8> pak;
     std::string     error;
-    ASSERT_TRUE(TOOLS_TexturePakFromFolder(Source("Data/Textures/Sample.tpk"), "Data/Textures", ImageOptions(), pak,
-                                           error))
+    ASSERT_TRUE(
+        TOOLS_TexturePakFromFolder(Source("Data/Textures/Sample.tpk"), "Data/Textures", ImageOptions(), pak, error))
         << error;
     // PAKs are opened by their cleaned (lower-case) name; the host folder
     // tells case apart.

@@ -30,7 +30,7 @@ std::vector<u8> Geometry(int info, const std::vector<int>& meshes, bool coll = t
     return IffFile(t + "end\n");
 }
 
-int g_Ready = 0;
+int  g_Ready = 0;
 void CountReady(void*) { g_Ready++; }
 } // namespace
 
@@ -43,8 +43,8 @@ TEST_F(Resources, AnimationsUpToTheBufferAreReadWholeLargerOnesFromTheFile)
         std::vector<u8> base = AnimationFile(2, 2, 40);
         const size_t    fill = total - base.size() - 24 - 4; // one more node and 4-byte alignment
         std::vector<u8> f    = IffFile("form ANIM\nchunk HDR u32 0 2 0 2 30 0\nchunk STRM s16 40 0 0 32767 41 0 0 "
-                                        "32767 42 0 0 32767 43 0 0 32767\nend\nchunk PAD fill:" +
-                                    std::to_string(fill) + ":0\n");
+                                          "32767 42 0 0 32767 43 0 0 32767\nend\nchunk PAD fill:" +
+                                       std::to_string(fill) + ":0\n");
         return f;
     };
     for (size_t total : {(size_t)CAnimationResourceManager::READ_BUFFER_BYTES,
@@ -53,7 +53,7 @@ TEST_F(Resources, AnimationsUpToTheBufferAreReadWholeLargerOnesFromTheFile)
         std::vector<u8> f = sized(total);
         f.resize(total, 0);
         Write("big.anm", f);
-        AnimHandle h = m.LoadResource("big.anm");
+        AnimHandle                   h = m.LoadResource("big.anm");
         const Anim::CSkeletonStream* s = h.LookUp();
         ASSERT_NE(s, nullptr);
         EXPECT_EQ(s->m_numFrames, 2) << total;
@@ -101,9 +101,9 @@ TEST_F(Resources, GeometryBundlesFromTheirFiles)
         EXPECT_EQ(g->m_pSplittingPlanes->m_Count, 2);
         EXPECT_EQ(m.GetNumPendingArgs(), 0u);
         // The bundle, and every mesh the loader built into the same memory.
-        EXPECT_EQ(m.GetResourceEntry(h.GetResourceKey())->m_Size,
-                  (unsigned)(sizeof(CGeometryResources) + 2 * sizeof(CStaticMeshResource) +
-                             sizeof(CDynamicMeshResource)));
+        EXPECT_EQ(
+            m.GetResourceEntry(h.GetResourceKey())->m_Size,
+            (unsigned)(sizeof(CGeometryResources) + 2 * sizeof(CStaticMeshResource) + sizeof(CDynamicMeshResource)));
 
         // A second request with other options gets the same bundle.
         GeoHandle again = m.LoadResources("two.geo", 0, 0, 0, false);
@@ -179,7 +179,7 @@ TEST_F(Resources, TheAnimationCacheEvictsItsOldestItemWhenItsMemoryIsFull)
     UncompressedAnimation::Install(32, 1000);
     ASSERT_NE(e.GetCacheMemory(), nullptr);
     UncompressedAnimation::CCache& cache = *UncompressedAnimation::g_pCache;
-    const unsigned int first = cache.AddItem(400);
+    const unsigned int             first = cache.AddItem(400);
     cache.AddItem(400);
     EXPECT_EQ(cache.GetNumItems(), 2u);
     // No room for a third: the cache throws away its oldest item.

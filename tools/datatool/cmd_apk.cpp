@@ -68,8 +68,8 @@ int Dump(const std::vector<std::string>& args)
     CGameEngineResources::Install();
     InstallResourceManagers();
     int           result = 0;
-    CPAKFileData* pak    = gAnimResourceManager->LoadResourcePakFile((char*)args[0].c_str(), 0, file.data(),
-                                                                     (int)file.size());
+    CPAKFileData* pak =
+        gAnimResourceManager->LoadResourcePakFile((char*)args[0].c_str(), 0, file.data(), (int)file.size());
     if (!pak)
         result = DatatoolError("%s: cannot be loaded", args[0].c_str());
     else

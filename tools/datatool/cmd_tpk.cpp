@@ -86,8 +86,8 @@ int Dump(const std::vector<std::string>& args)
     CGameEngineResources::Install();
     InstallResourceManagers();
     int           result = 0;
-    CPAKFileData* pak    = gTextureResourceManager->LoadResourcePakFile((char*)args[0].c_str(), 0, file.data(),
-                                                                        (int)file.size());
+    CPAKFileData* pak =
+        gTextureResourceManager->LoadResourcePakFile((char*)args[0].c_str(), 0, file.data(), (int)file.size());
     if (!pak)
         result = DatatoolError("%s: nothing to register (not a texture PAK, or empty)", args[0].c_str());
     else

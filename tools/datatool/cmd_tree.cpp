@@ -24,21 +24,6 @@ namespace stdfs = std::filesystem;
 
 namespace
 {
-// FILE's path under ROOT ("." for the root itself); false when it lies
-// outside: an archive keeps only names under the root, as the game asks for
-// them.
-bool UnderRoot(const stdfs::path& root, const stdfs::path& file, std::string& relative)
-{
-    std::error_code   ec;
-    const stdfs::path r   = stdfs::absolute(root, ec).lexically_normal();
-    const stdfs::path f   = stdfs::absolute(file, ec).lexically_normal();
-    const stdfs::path rel = f.lexically_relative(r);
-    if (ec || rel.empty() || *rel.begin() == "..")
-        return false;
-    relative = rel.generic_string();
-    return true;
-}
-
 int Pack(const std::vector<std::string>& args)
 {
     std::string              out, root = ".", dataPath;
@@ -69,12 +54,12 @@ int Pack(const std::vector<std::string>& args)
         const stdfs::path path = stdfs::path(root) / f;
         std::string       rel;
         const bool        exists = stdfs::exists(path, ec);
-        if (exists && !UnderRoot(root, path, rel))
+        if (exists && !TOOLS_UnderRoot(root, path, rel))
             return DatatoolError("%s lies outside --root %s", f.c_str(), root.c_str());
         if (stdfs::is_directory(path, ec))
         {
             for (const stdfs::directory_entry& e : stdfs::recursive_directory_iterator(path, ec))
-                if (e.is_regular_file() && UnderRoot(root, e.path(), rel))
+                if (e.is_regular_file() && TOOLS_UnderRoot(root, e.path(), rel))
                     relative.push_back(rel);
         }
         else if (stdfs::is_regular_file(path, ec))

@@ -69,8 +69,7 @@ bool TOOLS_BuildTexturePak(const std::vector<TOOLS_TreeEntry>& entries, std::vec
     return TOOLS_BuildTree(entries, out, error);
 }
 
-bool TOOLS_BuildAnimationPak(const std::vector<TOOLS_TreeEntry>& animations, std::vector<u8>& out,
-                             std::string& error)
+bool TOOLS_BuildAnimationPak(const std::vector<TOOLS_TreeEntry>& animations, std::vector<u8>& out, std::string& error)
 {
     std::vector<u8>              keys, headers, data;
     std::vector<std::vector<u8>> blocks;
@@ -139,14 +138,20 @@ bool TOOLS_CollectFiles(const std::string& root, const std::vector<std::string>&
     for (const std::string& f : files)
     {
         const stdfs::path path = stdfs::path(root) / f;
+        std::string       rel;
+        if (stdfs::exists(path, ec) && !TOOLS_UnderRoot(root, path, rel))
+        {
+            error = f + " lies outside the root " + root;
+            return false;
+        }
         if (stdfs::is_directory(path, ec))
         {
             for (const stdfs::directory_entry& e : stdfs::recursive_directory_iterator(path, ec))
-                if (e.is_regular_file())
-                    relative.push_back(stdfs::relative(e.path(), root, ec).generic_string());
+                if (e.is_regular_file() && TOOLS_UnderRoot(root, e.path(), rel))
+                    relative.push_back(rel);
         }
         else if (stdfs::is_regular_file(path, ec))
-            relative.push_back(stdfs::path(f).generic_string());
+            relative.push_back(rel);
         else
         {
             error = "no such file: " + path.string();

@@ -19,8 +19,7 @@ bool TOOLS_TexturePakEntry(const std::string& path, const ImageOptions& options,
 bool TOOLS_BuildTexturePak(const std::vector<TOOLS_TreeEntry>& entries, std::vector<u8>& out, std::string& error);
 
 // Entries hold whole animation files (an "ANIM" form with "HDR" and "STRM").
-bool TOOLS_BuildAnimationPak(const std::vector<TOOLS_TreeEntry>& animations, std::vector<u8>& out,
-                             std::string& error);
+bool TOOLS_BuildAnimationPak(const std::vector<TOOLS_TreeEntry>& animations, std::vector<u8>& out, std::string& error);
 
 // Files under ROOT named by FILES (folders taken whole, sorted), each with the
 // name the game asks for under DATAPATH.

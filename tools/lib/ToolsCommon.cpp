@@ -44,3 +44,15 @@ bool TOOLS_ParseInt(const std::string& text, int lo, int hi, int& out)
     out = (int)v;
     return true;
 }
+
+bool TOOLS_UnderRoot(const std::filesystem::path& root, const std::filesystem::path& file, std::string& relative)
+{
+    std::error_code             ec;
+    const std::filesystem::path r   = std::filesystem::absolute(root, ec).lexically_normal();
+    const std::filesystem::path f   = std::filesystem::absolute(file, ec).lexically_normal();
+    const std::filesystem::path rel = f.lexically_relative(r);
+    if (ec || rel.empty() || *rel.begin() == "..")
+        return false;
+    relative = rel.generic_string();
+    return true;
+}

@@ -72,8 +72,8 @@ void CAnimationResourceManager::AsyncCallback(const void* data, unsigned int byt
     CMemoryManager&    memory = self->GetMemoryManager();
     const unsigned int key    = (unsigned int)(uintptr_t)context;
     memory.PushSize(0);
-    const unsigned int block  = memory.AllocateMemory(sizeof(Anim::CSkeletonStream), nullptr, 0);
-    void*              p      = block ? memory.LookUp(block) : nullptr;
+    const unsigned int block = memory.AllocateMemory(sizeof(Anim::CSkeletonStream), nullptr, 0);
+    void*              p     = block ? memory.LookUp(block) : nullptr;
     if (p)
     {
         memory.AddToTop(sizeof(Anim::CSkeletonStream));

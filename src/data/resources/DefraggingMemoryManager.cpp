@@ -47,8 +47,8 @@ CDefraggingMemoryManager::Position CDefraggingMemoryManager::FindBestFit(unsigne
     return best;
 }
 
-CDefraggingMemoryManager::Position CDefraggingMemoryManager::SplitNode(Position at, unsigned int size,
-                                                                       const char* tag, int line)
+CDefraggingMemoryManager::Position CDefraggingMemoryManager::SplitNode(Position at, unsigned int size, const char* tag,
+                                                                       int line)
 {
     CAllocNode* chosen = *at;
     if (chosen->m_Size == size)

@@ -33,23 +33,23 @@ public:
     void*        LookUp(unsigned int key) const override { return key ? ConvertToNode(key)->m_Address : nullptr; }
     void         Report() const override;
 
-    unsigned int GetTotalSize() const { return m_TotalSize; }
-    unsigned int GetUsedSize() const { return m_UsedSize; }
-    const u8*    GetHeap() const { return m_pHeap; }
+    unsigned int                  GetTotalSize() const { return m_TotalSize; }
+    unsigned int                  GetUsedSize() const { return m_UsedSize; }
+    const u8*                     GetHeap() const { return m_pHeap; }
     const std::list<CAllocNode*>& GetNodes() const { return m_Nodes; }
 
 private:
     typedef std::list<CAllocNode*>::iterator Position;
 
-    Position             FindBestFit(unsigned int size);
-    Position             SplitNode(Position at, unsigned int size, const char* tag, int line);
-    Position             MakeBlockFree(Position at);
-    Position             CombineNodes(Position lower, Position upper);
-    static unsigned int  ConvertToKey(Position at) { return (unsigned int)(uintptr_t)*at; }
-    static CAllocNode*   ConvertToNode(unsigned int key) { return (CAllocNode*)(uintptr_t)key; }
-    Position             ConvertToIterator(unsigned int key);
-    void                 CheckHeap() const;
-    unsigned int         Allocate(Position at, unsigned int size, const char* tag, int line);
+    Position            FindBestFit(unsigned int size);
+    Position            SplitNode(Position at, unsigned int size, const char* tag, int line);
+    Position            MakeBlockFree(Position at);
+    Position            CombineNodes(Position lower, Position upper);
+    static unsigned int ConvertToKey(Position at) { return (unsigned int)(uintptr_t)*at; }
+    static CAllocNode*  ConvertToNode(unsigned int key) { return (CAllocNode*)(uintptr_t)key; }
+    Position            ConvertToIterator(unsigned int key);
+    void                CheckHeap() const;
+    unsigned int        Allocate(Position at, unsigned int size, const char* tag, int line);
 
     std::list<CAllocNode*> m_Nodes;
     u8*                    m_pHeap;

@@ -89,58 +89,60 @@ class CEngineResources
 {
 public:
     // Animations.
-    virtual t_AnimResHandle LoadAnim(const char* name)                                                     = 0;
-    virtual const void*     GetConstPtr(const t_AnimResHandle& handle) const                               = 0;
-    virtual void*           GetPtr(const t_AnimResHandle& handle) const                                    = 0;
+    virtual t_AnimResHandle LoadAnim(const char* name)                                                          = 0;
+    virtual const void*     GetConstPtr(const t_AnimResHandle& handle) const                                    = 0;
+    virtual void*           GetPtr(const t_AnimResHandle& handle) const                                         = 0;
     virtual void SetAnimReadyCallback(const t_AnimResHandle& handle, EngineReadyFunction ready, void* argument) = 0;
-    virtual int  IsAnimLoaded(const t_AnimResHandle& handle) const                                         = 0;
+    virtual int  IsAnimLoaded(const t_AnimResHandle& handle) const                                              = 0;
     // Morphs.
-    virtual t_MorphResHandle LoadMorph(const char* name)                       = 0;
-    virtual const void*      GetConstPtr(const t_MorphResHandle& handle) const = 0;
-    virtual void*            GetPtr(const t_MorphResHandle& handle) const      = 0;
+    virtual t_MorphResHandle LoadMorph(const char* name)                                                          = 0;
+    virtual const void*      GetConstPtr(const t_MorphResHandle& handle) const                                    = 0;
+    virtual void*            GetPtr(const t_MorphResHandle& handle) const                                         = 0;
     virtual void SetMorphReadyCallback(const t_MorphResHandle& handle, EngineReadyFunction ready, void* argument) = 0;
-    virtual int  IsMorphLoaded(const t_MorphResHandle& handle) const                                          = 0;
-    virtual int  MorphExists(const char* name) const                                                          = 0;
-    virtual t_MorphTargetResHandle AllocMorphTargetsArray(int count)                                     = 0;
-    virtual const void*            GetConstArrayPtr(const t_MorphTargetResHandle& handle) const          = 0;
-    virtual void*                  GetArrayPtr(const t_MorphTargetResHandle& handle) const               = 0;
-    virtual unsigned int           GetAllocSize(const t_AnimResHandle& handle) const                     = 0;
-    virtual const char*            GetName(const t_AnimResHandle& handle)                                = 0;
-    virtual const char*            GetName(const t_MorphResHandle& handle)                               = 0;
-    virtual unsigned int           GetNameCRC(const t_AnimResHandle& handle)                             = 0;
-    virtual unsigned int           GetNameCRC(const t_MorphResHandle& handle)                            = 0;
-    virtual void                   Free(const t_AnimResHandle& handle)                                   = 0;
-    virtual void                   Free(const t_MorphResHandle& handle)                                  = 0;
-    virtual void                   Free(const t_MorphTargetResHandle& handle)                            = 0;
-    virtual void                   FreeArray(const t_MorphTargetResHandle& handle, int count)            = 0;
-    virtual void                   Free(const t_CacheDataResHandle& handle)                              = 0;
-    virtual void                   Free(const t_AnimDataResHandle& handle)                               = 0;
-    virtual void                   Free(const t_MorphDataResHandle& handle)                              = 0;
-    virtual void                   Free(const t_MeshDataResHandle& handle)                               = 0;
-    virtual void                   Free(const t_MeshResHandle& handle)                                   = 0;
+    virtual int  IsMorphLoaded(const t_MorphResHandle& handle) const                                              = 0;
+    virtual int  MorphExists(const char* name) const                                                              = 0;
+    virtual t_MorphTargetResHandle AllocMorphTargetsArray(int count)                                              = 0;
+    virtual const void*            GetConstArrayPtr(const t_MorphTargetResHandle& handle) const                   = 0;
+    virtual void*                  GetArrayPtr(const t_MorphTargetResHandle& handle) const                        = 0;
+    virtual unsigned int           GetAllocSize(const t_AnimResHandle& handle) const                              = 0;
+    virtual const char*            GetName(const t_AnimResHandle& handle)                                         = 0;
+    virtual const char*            GetName(const t_MorphResHandle& handle)                                        = 0;
+    virtual unsigned int           GetNameCRC(const t_AnimResHandle& handle)                                      = 0;
+    virtual unsigned int           GetNameCRC(const t_MorphResHandle& handle)                                     = 0;
+    virtual void                   Free(const t_AnimResHandle& handle)                                            = 0;
+    virtual void                   Free(const t_MorphResHandle& handle)                                           = 0;
+    virtual void                   Free(const t_MorphTargetResHandle& handle)                                     = 0;
+    virtual void                   FreeArray(const t_MorphTargetResHandle& handle, int count)                     = 0;
+    virtual void                   Free(const t_CacheDataResHandle& handle)                                       = 0;
+    virtual void                   Free(const t_AnimDataResHandle& handle)                                        = 0;
+    virtual void                   Free(const t_MorphDataResHandle& handle)                                       = 0;
+    virtual void                   Free(const t_MeshDataResHandle& handle)                                        = 0;
+    virtual void                   Free(const t_MeshResHandle& handle)                                            = 0;
     // Textures.
-    virtual t_TextureResHandle LoadTexture(const char* name) = 0;
-    virtual void SetTextureLoadedCallback(const t_TextureResHandle& handle, EngineReadyFunction ready, void* argument) = 0;
-    virtual unsigned int GetAllocSize(const t_TextureResHandle& handle) const = 0;
-    virtual void*        GetPtr(const t_TextureResHandle& handle) const       = 0;
-    virtual int          IsTextureLoaded(const t_TextureResHandle& handle) const = 0;
-    virtual int          TextureExists(const char* name) const                   = 0;
-    virtual void         AddRef(const t_TextureResHandle& handle)                = 0;
-    virtual void         DelRef(const t_TextureResHandle& handle)                = 0;
+    virtual t_TextureResHandle LoadTexture(const char* name)                           = 0;
+    virtual void               SetTextureLoadedCallback(const t_TextureResHandle& handle, EngineReadyFunction ready,
+                                                        void* argument)                = 0;
+    virtual unsigned int       GetAllocSize(const t_TextureResHandle& handle) const    = 0;
+    virtual void*              GetPtr(const t_TextureResHandle& handle) const          = 0;
+    virtual int                IsTextureLoaded(const t_TextureResHandle& handle) const = 0;
+    virtual int                TextureExists(const char* name) const                   = 0;
+    virtual void               AddRef(const t_TextureResHandle& handle)                = 0;
+    virtual void               DelRef(const t_TextureResHandle& handle)                = 0;
     // Animation key data.
-    virtual t_AnimDataResHandle AllocAnimData(int count, unsigned int elementSize)             = 0;
-    virtual void*               GetAnimDataPtr(const t_AnimDataResHandle& handle)              = 0;
-    virtual const void*         GetConstAnimDataPtr(const t_AnimDataResHandle& handle)         = 0;
-    virtual void                FreeAnimData(const t_AnimDataResHandle& handle, int count)     = 0;
+    virtual t_AnimDataResHandle AllocAnimData(int count, unsigned int elementSize)         = 0;
+    virtual void*               GetAnimDataPtr(const t_AnimDataResHandle& handle)          = 0;
+    virtual const void*         GetConstAnimDataPtr(const t_AnimDataResHandle& handle)     = 0;
+    virtual void                FreeAnimData(const t_AnimDataResHandle& handle, int count) = 0;
     // The uncompressed-animation cache's memory.
     virtual t_CacheDataResHandle AllocCacheData(unsigned int size, const char* file, int line) = 0;
     virtual void*                GetDataPtr(const t_CacheDataResHandle& handle)                = 0;
     // Mesh resources.
-    virtual t_MeshResHandle AllocStaticMeshResource()                          = 0;
-    virtual t_MeshResHandle AllocDynamicMeshResource()                         = 0;
-    virtual void*           GetMeshResourcePtr(const t_MeshResHandle& handle) = 0;
-    virtual void InstallUncompressedAnimationCache(unsigned int heapSize, const UncompressedAnimation::CCache* cache) = 0;
-    virtual void RemoveUncompressedAnimationCache() = 0;
+    virtual t_MeshResHandle AllocStaticMeshResource()                                                     = 0;
+    virtual t_MeshResHandle AllocDynamicMeshResource()                                                    = 0;
+    virtual void*           GetMeshResourcePtr(const t_MeshResHandle& handle)                             = 0;
+    virtual void            InstallUncompressedAnimationCache(unsigned int                         heapSize,
+                                                              const UncompressedAnimation::CCache* cache) = 0;
+    virtual void            RemoveUncompressedAnimationCache()                                            = 0;
     // Reference counts of the handle classes.
     virtual void AddRef(const t_AnimResHandle& handle)      = 0;
     virtual void DelRef(const t_AnimResHandle& handle)      = 0;

@@ -33,7 +33,8 @@ template <class T> int IsLoadedHeld(TResourceManager<T>* manager, unsigned int k
     return hold.IsLoaded() ? 1 : 0;
 }
 
-template <class T> void SetReadyHeld(TResourceManager<T>* manager, unsigned int key, EngineReadyFunction ready, void* argument)
+template <class T>
+void SetReadyHeld(TResourceManager<T>* manager, unsigned int key, EngineReadyFunction ready, void* argument)
 {
     if (!manager)
         return;
@@ -324,7 +325,7 @@ void* CGameEngineResources::GetDataPtr(const t_CacheDataResHandle& h)
     return m_pCacheMemory ? m_pCacheMemory->LookUp(h.m_Key) : nullptr;
 }
 
-void CGameEngineResources::InstallUncompressedAnimationCache(unsigned int heapSize,
+void CGameEngineResources::InstallUncompressedAnimationCache(unsigned int                         heapSize,
                                                              const UncompressedAnimation::CCache* cache)
 {
     delete m_pCacheMemory;

@@ -29,8 +29,8 @@ CGeometryResourceManager::~CGeometryResourceManager() { ReleaseAll(); }
 
 void CGeometryResourceManager::Install()
 {
-    gGeometryResourceManager      = new CGeometryResourceManager(*gResourceMemoryHeap);
-    CMeshLoader::m_MemoryManager  = &gGeometryResourceManager->GetMemoryManager();
+    gGeometryResourceManager     = new CGeometryResourceManager(*gResourceMemoryHeap);
+    CMeshLoader::m_MemoryManager = &gGeometryResourceManager->GetMemoryManager();
     gGeometryResourceManager->SetStatusNotifier(CResourceCacheManager::RegisterGeometryResource);
 }
 
@@ -67,10 +67,10 @@ CGeometryResourceManager::Handle CGeometryResourceManager::LoadResources(const c
                                                                          int collisionOption, bool asynchronous)
 {
     // The expanded name lives in a buffer the next expansion overwrites.
-    const char*       expanded = GameServices::DataFileName(name ? name : "");
-    const std::string file(expanded ? expanded : "");
-    Handle            handle = ReserveResource(file.c_str());
-    const unsigned int key   = handle.GetResourceKey();
+    const char*        expanded = GameServices::DataFileName(name ? name : "");
+    const std::string  file(expanded ? expanded : "");
+    Handle             handle = ReserveResource(file.c_str());
+    const unsigned int key    = handle.GetResourceKey();
     if (Entry(key).m_State == RESOURCE_RESERVED)
     {
         _PreserveArgs(key, meshOption, meshByteOption, collisionOption);

@@ -17,8 +17,8 @@ class CGeometryResourceManager : public TResourceManager<CGeometryResources>
 public:
     struct CArgsLink
     {
-        unsigned int m_Key        = 0;
-        int          m_MeshOption = 0;
+        unsigned int m_Key             = 0;
+        int          m_MeshOption      = 0;
         int          m_CollisionOption = 0;
         signed char  m_MeshByteOption  = 0;
     };
@@ -27,14 +27,14 @@ public:
     ~CGeometryResourceManager() override;
     static void Install();
 
-    Handle LoadResources(const char* name, int meshOption, signed char meshByteOption, int collisionOption,
-                         bool asynchronous);
-    static void           AsyncCallback(const void* data, unsigned int bytes, void* context);
-    static void           MeshIsDoneCallback(unsigned int key, unsigned int memoryKey, unsigned int size);
+    Handle      LoadResources(const char* name, int meshOption, signed char meshByteOption, int collisionOption,
+                              bool asynchronous);
+    static void AsyncCallback(const void* data, unsigned int bytes, void* context);
+    static void MeshIsDoneCallback(unsigned int key, unsigned int memoryKey, unsigned int size);
     static CMeshResource* LoadMesh(Iff* iff, int meshOption, signed char meshByteOption);
 
-    void _PreserveArgs(unsigned int key, int meshOption, signed char meshByteOption, int collisionOption);
-    bool _FindArgs(unsigned int key, CArgsLink& out);
+    void         _PreserveArgs(unsigned int key, int meshOption, signed char meshByteOption, int collisionOption);
+    bool         _FindArgs(unsigned int key, CArgsLink& out);
     unsigned int GetNumPendingArgs() const { return (unsigned int)m_PendingArgs.size(); }
 
 private:

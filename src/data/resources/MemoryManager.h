@@ -26,9 +26,9 @@ public:
     virtual unsigned int AllocateMemory(unsigned int size, const char* tag, int line) = 0;
     virtual void         FreeMemory(unsigned int key)                                 = 0;
     // Nonzero when the layout changed.
-    virtual int   Defragment()                      = 0;
-    virtual void* LookUp(unsigned int key) const    = 0;
-    virtual void  Report() const                    = 0;
+    virtual int   Defragment()                   = 0;
+    virtual void* LookUp(unsigned int key) const = 0;
+    virtual void  Report() const                 = 0;
 
     // The size stack; AddToTop does nothing while it is empty.
     void         PushSize(unsigned int value) { m_SizeStack.push(value); }

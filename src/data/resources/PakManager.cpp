@@ -14,7 +14,10 @@ unsigned int RawKey(const char* name)
 }
 } // namespace
 
-void CPakManager::Add(const char* name, unsigned int id) { m_LoadedPaks.push_back(PAKDATA{RawKey(name ? name : ""), id}); }
+void CPakManager::Add(const char* name, unsigned int id)
+{
+    m_LoadedPaks.push_back(PAKDATA{RawKey(name ? name : ""), id});
+}
 
 void CPakManager::Remove(unsigned int id)
 {

@@ -10,13 +10,14 @@
 #include "debug/DebugI.h"
 #include "ps2render/MeshLoader.h"
 
-CResourceCacheManager*                   gResourceCacheManager                                = nullptr;
-CMainHeapMemMgr*                         gResourceMemoryHeap                                  = nullptr;
+CResourceCacheManager*                   gResourceCacheManager                                 = nullptr;
+CMainHeapMemMgr*                         gResourceMemoryHeap                                   = nullptr;
 CResourceCacheManager::PreCacheListQuery CResourceCacheManager::s_DoesFileExistInAPreCacheList = nullptr;
 
 namespace
 {
-template <class T> void Register(std::vector<TResourceHandle<T>>& cached, TResourceManager<T>* manager, unsigned int key)
+template <class T>
+void Register(std::vector<TResourceHandle<T>>& cached, TResourceManager<T>* manager, unsigned int key)
 {
     if (!gResourceCacheManager || !gResourceCacheManager->m_Enabled || !manager)
         return;
@@ -39,7 +40,8 @@ template <class T> unsigned int SizeOf(const TResourceHandle<T>& h)
 }
 
 // The first handle only the cache holds whose size would make room.
-template <class T> bool FreeFirstBigEnough(std::vector<TResourceHandle<T>>& cached, unsigned int wanted, unsigned int free)
+template <class T>
+bool FreeFirstBigEnough(std::vector<TResourceHandle<T>>& cached, unsigned int wanted, unsigned int free)
 {
     for (auto it = cached.begin(); it != cached.end(); ++it)
     {
@@ -77,8 +79,8 @@ template <class T> int FlushUnlisted(std::vector<TResourceHandle<T>>& cached, CL
     int removed = 0;
     for (size_t i = 0; i < cached.size();)
     {
-        const CReferenceCountedResource* e = cached[i].GetManager()->GetResourceEntry(cached[i].GetResourceKey());
-        const bool listed = e && CResourceCacheManager::s_DoesFileExistInAPreCacheList &&
+        const CReferenceCountedResource* e      = cached[i].GetManager()->GetResourceEntry(cached[i].GetResourceKey());
+        const bool                       listed = e && CResourceCacheManager::s_DoesFileExistInAPreCacheList &&
                             CResourceCacheManager::s_DoesFileExistInAPreCacheList(level, e->m_Key);
         if (listed)
         {
@@ -142,7 +144,7 @@ void CResourceCacheManager::FreeSomeResourcesCallback(CMemoryManager&, void*, un
 
 void CResourceCacheManager::FlushAnyResourcesNotInThePreCacheLists(CLevel* level)
 {
-    const int before = (int)(m_Textures.size() + m_Geometry.size() + m_Animations.size());
+    const int before  = (int)(m_Textures.size() + m_Geometry.size() + m_Animations.size());
     int       flushed = FlushUnlisted(m_Animations, level);
     flushed += FlushUnlisted(m_Geometry, level);
     flushed += FlushUnlisted(m_Textures, level);

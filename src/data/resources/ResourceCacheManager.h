@@ -15,7 +15,6 @@
 
 class CLevel;
 
-
 class CResourceCacheManager
 {
 public:
@@ -42,8 +41,8 @@ public:
     // Lets go of everything the cache holds.
     void Clear();
 
-    int                                               m_Enabled;
-    int                                               m_Second;
+    int                                                 m_Enabled;
+    int                                                 m_Second;
     std::vector<TResourceHandle<x_bitmap>>              m_Textures;
     std::vector<TResourceHandle<CGeometryResources>>    m_Geometry;
     std::vector<TResourceHandle<Anim::CSkeletonStream>> m_Animations;

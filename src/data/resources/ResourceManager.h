@@ -121,10 +121,10 @@ public:
                 total += e.m_Size;
         return total;
     }
-    bool FindResource(const char* name) const { return ResourceSystem_FindFilename(name, m_Entries) >= 0; }
+    bool            FindResource(const char* name) const { return ResourceSystem_FindFilename(name, m_Entries) >= 0; }
     CMemoryManager& GetMemoryManager() const { return m_MemoryManager; }
     const std::list<CPAKFileData*>& GetPakList() const { return m_PakList; }
-    void SetStatusNotifier(ResourceStatusNotifier notifier) { m_StatusNotifier = notifier; }
+    void                            SetStatusNotifier(ResourceStatusNotifier notifier) { m_StatusNotifier = notifier; }
 
     // Requests.
     Handle ReserveResource(const char* name);
@@ -168,7 +168,7 @@ protected:
     void ReleaseAll();
     // The entry goes into the first empty slot, or is appended; the table
     // grows by one entry at a time once its reserve is used.
-    unsigned int Store(const CReferenceCountedResource& entry);
+    unsigned int               Store(const CReferenceCountedResource& entry);
     CReferenceCountedResource& Entry(unsigned int key) { return m_Entries[key]; }
     bool                       ValidKey(unsigned int key) const { return key < m_Entries.size(); }
     bool                       InPakList(const CPAKFileData* pak) const;

@@ -4,7 +4,6 @@
 #include "base/x_printf.h"
 
 #include <cstring>
-
 #include <vector>
 
 template <class T> unsigned int TResourceManager<T>::Store(const CReferenceCountedResource& entry)
@@ -99,7 +98,7 @@ template <class T> void TResourceManager<T>::Unload(unsigned int key)
         HandleObjectDeletion(key);
         m_Entries[key].m_pPAK  = nullptr;
         m_Entries[key].m_State = RESOURCE_EMPTY;
-        bool used = false;
+        bool used              = false;
         for (const CReferenceCountedResource& e : m_Entries)
             if (e.m_pPAK == pak && e.m_RefCount != 0)
                 used = true;
@@ -175,8 +174,7 @@ template <class T> void TResourceManager<T>::DestroyPak(CPAKFileData* pak)
 }
 
 template <class T>
-CPAKFileData* TResourceManager<T>::LoadResourcePakFile(char* name, unsigned int ownerTag, unsigned char* data,
-                                                       int size)
+CPAKFileData* TResourceManager<T>::LoadResourcePakFile(char* name, unsigned int ownerTag, unsigned char* data, int size)
 {
     const char*       source = name ? name : "";
     std::vector<char> cleaned(std::strlen(source) + 1);

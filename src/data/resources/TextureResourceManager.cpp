@@ -116,8 +116,8 @@ void CTextureResourceManager::AsyncCallback(const void* data, unsigned int bytes
     memory.PushSize(0);
     // A file that is not a whole stored image loads as the empty bitmap, as
     // one that could not be read does.
-    const bool   whole = data && x_bitmap::CheckStoredImage(data, (s32)bytes);
-    unsigned int block = memory.AllocateMemory(whole ? bytes : kEmptyBitmap, nullptr, 0);
+    const bool   whole  = data && x_bitmap::CheckStoredImage(data, (s32)bytes);
+    unsigned int block  = memory.AllocateMemory(whole ? bytes : kEmptyBitmap, nullptr, 0);
     x_bitmap*    bitmap = block ? (x_bitmap*)memory.LookUp(block) : nullptr;
     if (bitmap)
     {
@@ -236,7 +236,7 @@ void CTextureResourceManager::HandleObjectDeletion(unsigned int key)
     if (!ValidKey(key) || !Entry(key).IsLoaded())
         return;
     const CReferenceCountedResource& e = Entry(key);
-    void* object = e.m_pPAK ? (void*)(uintptr_t)e.m_State : GetMemoryManager().LookUp(e.m_State);
+    void* object                       = e.m_pPAK ? (void*)(uintptr_t)e.m_State : GetMemoryManager().LookUp(e.m_State);
     // Texture-animation records share the table but are no bitmaps.
     if (!object || (e.m_pPAK && ReadU32((const u8*)object) == TextureAnimID))
         return;
@@ -255,8 +255,8 @@ bool CTextureResourceManager::FlushPakFiles()
         {
             if ((unsigned int)(uintptr_t)e.m_pPAK == record && e.m_RefCount != 0)
             {
-                DebugErrorMsg("Texture Pak %8.8x has texture %8.8x still in use %d\n",
-                              e.m_pPAK->m_Key, e.m_Key, e.m_RefCount);
+                DebugErrorMsg("Texture Pak %8.8x has texture %8.8x still in use %d\n", e.m_pPAK->m_Key, e.m_Key,
+                              e.m_RefCount);
                 inUse = true;
             }
         }
