@@ -527,7 +527,7 @@ bool PROP_Dump(const std::vector<unsigned char>& bytes, std::string& out, std::s
     // so a file without a kind prefix is compiled when it has one.
     if (HasKindPrefix(bytes))
         ok = ReadCompiled(bytes, 4, roots, error);
-    else if (std::memchr(bytes.data(), 0, bytes.size()))
+    else if (!bytes.empty() && std::memchr(bytes.data(), 0, bytes.size()))
     {
         ok = ReadCompiled(bytes, 0, roots, error);
         if (!ok)
