@@ -11,6 +11,7 @@ void SyncDCache(void* start, void* end);
 enum
 {
     INTC_TIM0 = 9,
+    INTC_TIM1 = 10,
 };
 
 // Interrupt handlers (see host/machine/intc.h for when they run). A handler

@@ -17,13 +17,6 @@ u64  s_Anchor    = 0; // bus cycles
 u64  s_MonoStart = 0; // nanoseconds
 bool s_SourceSet = false;
 
-// Timer 0.
-u32 s_Mode        = 0;
-u64 s_Base        = 0; // bus cycles at which the count was 0 (while counting)
-u32 s_Frozen      = 0; // the count while stopped
-u64 s_SeenWraps   = 0; // wraps since s_Base already accounted for
-u64 s_Outstanding = 0; // overflows not yet acknowledged
-
 u64 MonotonicNs()
 {
     timespec ts;
@@ -65,102 +58,173 @@ u32 Divider(u32 mode)
     }
 }
 
-bool Counting() { return (s_Mode & T_MODE_CUE) != 0; }
-
-u64 Elapsed(u64 now) { return (now - s_Base) / Divider(s_Mode); }
-
-// Counts the overflows since the last look. The console takes each overflow
-// at once; here they are taken later, so each one is queued for its own
-// interrupt while an interrupt can be delivered. Otherwise the flag is one bit,
-// as on the console.
-void Sample()
+// One counter and its interrupt events: overflows for timer 0, compare matches
+// for timer 1. The console takes each event at once; here they are taken
+// later, so each one is queued for its own interrupt while an interrupt can be
+// delivered. Otherwise the flag is one bit, as on the console.
+struct Counter
 {
-    if (!Counting())
-    {
-        return;
-    }
-    u64 wraps = Elapsed(Now()) >> 16;
-    s_Outstanding += wraps - s_SeenWraps;
-    s_SeenWraps      = wraps;
-    bool deliverable = (s_Mode & T_MODE_OVFE) && HOST_IntcDeliverable(INTC_TIM0);
-    if (!deliverable && s_Outstanding > 1)
-    {
-        s_Outstanding = 1;
-    }
-}
+    int cause;
+    u32 enableBit; // interrupt enable in the mode
+    u32 flagBit;   // event flag in the mode; writing 1 clears one event
+    u32 mode        = 0;
+    u32 comp        = 0;
+    u64 base        = 0; // bus cycles at which the count was 0 (while counting)
+    u32 frozen      = 0; // the count while stopped
+    u64 seen        = 0; // events since base already accounted for
+    u64 outstanding = 0; // events not yet acknowledged
 
-bool Raised()
-{
-    Sample();
-    return (s_Mode & T_MODE_OVFE) && s_Outstanding > 0;
-}
+    bool Counting() const { return (mode & T_MODE_CUE) != 0; }
+    bool Compares() const { return cause == INTC_TIM1; }
+    bool ClearsOnMatch() const { return Compares() && (mode & T_MODE_ZRET) && comp != 0; }
+    u64  Elapsed() const { return (Now() - base) / Divider(mode); }
+
+    u64 Events(u64 elapsed) const
+    {
+        if (!Compares())
+            return elapsed >> 16;
+        if (ClearsOnMatch())
+            return elapsed / comp;
+        return elapsed >= comp ? (elapsed - comp) / 0x10000 + 1 : 0;
+    }
+    u32 CountAt(u64 elapsed) const { return static_cast<u32>(ClearsOnMatch() ? elapsed % comp : elapsed & 0xFFFF); }
+
+    void Sample()
+    {
+        if (!Counting())
+            return;
+        u64 events = Events(Elapsed());
+        outstanding += events - seen;
+        seen             = events;
+        bool deliverable = (mode & enableBit) && HOST_IntcDeliverable(cause);
+        if (!deliverable && outstanding > 1)
+            outstanding = 1;
+    }
+    bool Raised()
+    {
+        Sample();
+        return (mode & enableBit) && outstanding > 0;
+    }
+    void Rebase(u32 count)
+    {
+        count &= 0xFFFF;
+        base = Now() - static_cast<u64>(count) * Divider(mode);
+        seen = Events(count);
+    }
+
+    u32 GetCount() const { return Counting() ? CountAt(Elapsed()) : frozen; }
+    void SetCount(u32 count)
+    {
+        Sample();
+        if (Counting())
+            Rebase(count);
+        else
+            frozen = count & 0xFFFF;
+    }
+    void SetComp(u32 value)
+    {
+        Sample();
+        u32 count = GetCount();
+        comp      = value & 0xFFFF;
+        if (Counting())
+            Rebase(count);
+    }
+    u32 GetMode()
+    {
+        Sample();
+        return (mode & ~flagBit) | (outstanding ? flagBit : 0);
+    }
+    void SetMode(u32 value)
+    {
+        Sample();
+        u32 count = GetCount();
+        if ((value & flagBit) && outstanding)
+            --outstanding;
+        u32 old = mode;
+        mode    = value & ~flagBit;
+        if (!Counting())
+            frozen = count;
+        else if (!(old & T_MODE_CUE) || Divider(old) != Divider(mode))
+            Rebase(count);
+    }
+    void Reset()
+    {
+        mode = comp = frozen = 0;
+        base = seen = outstanding = 0;
+    }
+};
+
+Counter s_T0{INTC_TIM0, T_MODE_OVFE, T_MODE_OVFF};
+Counter s_T1{INTC_TIM1, T_MODE_CMPE, T_MODE_EQUF};
+
+bool T0Raised() { return s_T0.Raised(); }
+bool T1Raised() { return s_T1.Raised(); }
 
 void Ensure()
 {
     if (!s_SourceSet)
     {
-        HOST_SetIntcSource(INTC_TIM0, Raised);
+        HOST_SetIntcSource(INTC_TIM0, T0Raised);
+        HOST_SetIntcSource(INTC_TIM1, T1Raised);
         s_SourceSet = true;
     }
-}
-
-void Rebase(u32 count)
-{
-    s_Base      = Now() - static_cast<u64>(count & 0xFFFF) * Divider(s_Mode);
-    s_SeenWraps = 0;
 }
 } // namespace
 
 u32 T0_GetCount()
 {
     Ensure();
-    if (!Counting())
-    {
-        return s_Frozen;
-    }
-    return static_cast<u32>(Elapsed(Now()) & 0xFFFF);
+    return s_T0.GetCount();
 }
 
 void T0_SetCount(u32 count)
 {
     Ensure();
-    Sample();
-    if (Counting())
-    {
-        Rebase(count);
-    }
-    else
-    {
-        s_Frozen = count & 0xFFFF;
-    }
+    s_T0.SetCount(count);
 }
 
 u32 T0_GetMode()
 {
     Ensure();
-    Sample();
-    return (s_Mode & ~static_cast<u32>(T_MODE_OVFF)) | (s_Outstanding ? T_MODE_OVFF : 0);
+    return s_T0.GetMode();
 }
 
 void T0_SetMode(u32 mode)
 {
     Ensure();
-    Sample();
-    u32 count = T0_GetCount();
-    if ((mode & T_MODE_OVFF) && s_Outstanding)
-    {
-        --s_Outstanding;
-    }
-    u32 old = s_Mode;
-    s_Mode  = mode & ~static_cast<u32>(T_MODE_OVFF);
-    if (!Counting())
-    {
-        s_Frozen = count;
-    }
-    else if (!(old & T_MODE_CUE) || Divider(old) != Divider(s_Mode))
-    {
-        Rebase(count);
-    }
+    s_T0.SetMode(mode);
+}
+
+u32 T1_GetCount()
+{
+    Ensure();
+    return s_T1.GetCount();
+}
+
+void T1_SetCount(u32 count)
+{
+    Ensure();
+    s_T1.SetCount(count);
+}
+
+u32 T1_GetComp() { return s_T1.comp; }
+
+void T1_SetComp(u32 comp)
+{
+    Ensure();
+    s_T1.SetComp(comp);
+}
+
+u32 T1_GetMode()
+{
+    Ensure();
+    return s_T1.GetMode();
+}
+
+void T1_SetMode(u32 mode)
+{
+    Ensure();
+    s_T1.SetMode(mode);
 }
 
 void HOST_TimerAdvanceFrame()
@@ -189,9 +253,6 @@ void HOST_TimerReset()
     s_Fixed       = HOST_Config().fixedStep;
     s_Anchor      = 0;
     s_MonoStart   = MonotonicNs();
-    s_Mode        = 0;
-    s_Base        = 0;
-    s_Frozen      = 0;
-    s_SeenWraps   = 0;
-    s_Outstanding = 0;
+    s_T0.Reset();
+    s_T1.Reset();
 }

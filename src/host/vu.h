@@ -31,3 +31,7 @@ void HOST_VuXgkick(u32 address);
 
 // Starts that found no registered program (each is also reported once).
 int HOST_VuUnknownStarts();
+
+// The VU status register (VPU-STAT) as VU0 reads it through vi29. Programs run
+// to their end inside the VIF1 feed, so VU1 is never seen running (bit 8).
+unsigned HOST_VpuStat();

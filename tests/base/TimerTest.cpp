@@ -4,6 +4,7 @@
 #include "host/host.h"
 #include "host/kernel.h"
 #include "host/machine/intc.h"
+#include "support/FixedTime.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -14,24 +15,7 @@ constexpr u64 kSecond = 9216000;
 constexpr u64 kFrame  = kSecond / 60;
 constexpr u64 kWrap   = 0x10000;
 
-class Timer : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        HOST_Config().fixedStep = true;
-        HOST_ResetInterrupts();
-        HOST_TimerReset();
-        x_InitTime();
-    }
-    void TearDown() override
-    {
-        x_KillTime();
-        HOST_ResetInterrupts();
-        HOST_ResetConfig();
-        HOST_TimerReset();
-    }
-};
+using Timer = FixedTime;
 } // namespace
 
 TEST_F(Timer, CountsTicksPerSecondAndSeconds)

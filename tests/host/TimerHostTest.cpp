@@ -137,3 +137,39 @@ TEST_F(HostTimer, FreeRunningFollowsTheMonotonicClock)
     HOST_Config().fixedStep = false;
     EXPECT_GE(HOST_TimerBusCycles(), fixed + HOST_BUS_CLOCK_HZ / 60);
 }
+
+namespace
+{
+int s_CompareCalls = 0;
+int CompareHandler(int cause)
+{
+    EXPECT_EQ(cause, INTC_TIM1);
+    ++s_CompareCalls;
+    T1_SetMode(T1_GetMode() | T_MODE_EQUF);
+    return 1;
+}
+} // namespace
+
+TEST_F(HostTimer, Timer1ClearsOnCompareAndQueuesItsInterrupts)
+{
+    s_CompareCalls = 0;
+    T1_SetCount(0);
+    T1_SetComp(9600);
+    T1_SetMode(T_MODE_EQUF | T_MODE_CMPE | T_MODE_CUE | T_MODE_ZRET); // bus clock
+    HOST_TimerAdvanceTicks(10); // 160 bus cycles
+    EXPECT_EQ(T1_GetCount(), 160u);
+    HOST_TimerAdvanceTicks(600); // past the compare value: cleared and counting again
+    EXPECT_EQ(T1_GetCount(), 160u);
+    EXPECT_NE(T1_GetMode() & T_MODE_EQUF, 0u);
+    T1_SetMode(T1_GetMode()); // acknowledged: no interrupt was deliverable, so one flag
+    EXPECT_EQ(T1_GetMode() & T_MODE_EQUF, 0u);
+
+    ASSERT_GE(AddIntcHandler(INTC_TIM1, CompareHandler, 0), 0);
+    EnableIntc(INTC_TIM1);
+    HOST_TimerAdvanceFrame(); // 2,457,600 bus cycles: one interrupt per 9,600
+    EXPECT_EQ(s_CompareCalls, 256);
+    DisableIntc(INTC_TIM1);
+    HOST_TimerAdvanceFrame();
+    EXPECT_EQ(s_CompareCalls, 256);
+    EXPECT_NE(T1_GetMode() & T_MODE_EQUF, 0u); // raised, not taken
+}

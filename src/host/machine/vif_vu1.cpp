@@ -23,6 +23,8 @@ void HOST_VuClearPrograms() { s_Programs.clear(); }
 
 int HOST_VuUnknownStarts() { return s_UnknownStarts; }
 
+unsigned HOST_VpuStat() { return 0; }
+
 void VU1_Start(u32 address, bool resume, u32 top, u32 itop)
 {
     if (resume)
