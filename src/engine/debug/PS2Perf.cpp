@@ -101,14 +101,17 @@ bool IsAutoColour(const color& c) { return c.r == 0 && c.g == 1 && c.b == 2 && c
 
 void Rect(float x, float y, float w, float h, const color& c) { DRAW_Rectangle(x, y, 0.0f, w, h, c, c, c, c); }
 
-// The debug font's entry points as this build has them: text is drawn at its
-// own size from its left edge, and measured at 8 pixels a character.
-void Text(int x, int y, const char* text, const color& c, float = 1.0f, u32 = 0) { FONT_RenderColorText(x, y, text, 0, c); }
-float TextWidth(const char* text) { return 8.0f * (float)std::strlen(text); }
-enum : u32
+void Text(int x, int y, const char* text, const color& c, float scale = 1.0f, u32 flags = 0)
 {
-    kCentred = 2,
-};
+    FONT_RenderColorScaleText(x, y, text, 0, c, scale, scale, flags);
+}
+
+float TextWidth(const char* text)
+{
+    f32 w = 0.0f, h = 0.0f;
+    FONT_GetTextExtent(text, &w, &h);
+    return w;
+}
 
 // x of a time in frames on the three-frame axis, or -1 when off the screen.
 int AxisX(float frames)
@@ -203,7 +206,7 @@ void DrawZoneRowAndPointer(const PERFData& d)
         const float share = d.frameEndCounterCount ? 100.0f * (float)same / (2.0f * (float)d.frameEndCounterCount) : 0.0f;
         char        text[64];
         Format(text, sizeof text, "%s (%3.1f%%)", d.entries[z].name, share);
-        Text((int)x, 285, text, color(255, 255, 255, 255), 1.0f, kCentred);
+        Text((int)x, 285, text, color(255, 255, 255, 255), 1.0f, FONT_CENTER);
     }
     FONT_EndRender();
 }
@@ -296,12 +299,12 @@ void DrawFrameTime(const PERFData& d, u32 own)
     if (const int x = AxisX(s.minTime); x >= 0)
     {
         Format(text, sizeof text, "%2.1fms", 16.7f * s.minTime);
-        Text(x, 340, text, color(255, 255, 255, 255));
+        FONT_RenderText(x, 340, text, 0);
     }
     if (const int x = AxisX(s.maxTime); x >= 0)
     {
         Format(text, sizeof text, "%2.1fms", 16.7f * s.maxTime);
-        Text(x, 360, text, color(255, 255, 255, 255));
+        FONT_RenderText(x, 360, text, 0);
     }
     if (cur > 0.2f && cur < s.minTime)
         s.minTime = cur;
@@ -310,7 +313,7 @@ void DrawFrameTime(const PERFData& d, u32 own)
     if (const int x = AxisX(cur); x >= 0)
     {
         Format(text, sizeof text, "%2.1fms", 16.7f * cur);
-        Text(x, 320, text, color(255, 255, 255, 180), 1.0f, kCentred);
+        Text(x, 320, text, color(255, 255, 255, 180), 1.0f, FONT_CENTER);
     }
     FONT_EndRender();
     for (float t : {cur, s.minTime, s.maxTime})
