@@ -425,6 +425,65 @@ const Case kCases[] = {
      1,
      "8x8 picture has no mip levels",
      {"a.img"}},
+    {"TexturePakPackAndDump",
+     [](const TempDir& d)
+     {
+         fs::create_directories(d / "root/Tex");
+         Picture(d, "root/Tex/a.png", 16);
+         Tool(d, {"tpk", "pack", "@out.tpk", "--root", "@root", "Tex", "--format", "P8_ABGR_8888", "--swizzle-clut"});
+     },
+     DATATOOL,
+     {"tpk", "dump", "@out.tpk", "tex/A.PNG"},
+     0,
+     "",
+     {},
+     "P8_ABGR_8888       16 x 16   mips 0 tex/A.PNG"},
+    {"TexturePakOfNoPicture",
+     [](const TempDir& d) { Write(d, "root/notes.txt", "just words"); },
+     DATATOOL,
+     {"tpk", "pack", "@out.tpk", "--root", "@root", "notes.txt"},
+     1,
+     "neither a picture, a stored image nor a texture-animation record",
+     {"out.tpk"}},
+    {"TexturePakOutsideTheRoot",
+     [](const TempDir& d)
+     {
+         Picture(d, "a.png", 8);
+         fs::create_directories(d / "root");
+     },
+     DATATOOL,
+     {"tpk", "pack", "@out.tpk", "--root", "@root", "../a.png"},
+     1,
+     "lies outside --root",
+     {"out.tpk"}},
+    {"TexturePakDumpOfJunk",
+     [](const TempDir& d) { Write(d, "junk.tpk", "\x05\0\0\0junk"); },
+     DATATOOL,
+     {"tpk", "dump", "@junk.tpk"},
+     1,
+     "nothing to register",
+     {}},
+    {"AnimationPakPackAndDump",
+     [](const TempDir& d)
+     {
+         Write(d, "run.txt", "form ANIM\nchunk HDR u32 0 2 0 3 30 0\nchunk STRM fill:48:1\nend\n");
+         fs::create_directories(d / "root");
+         Tool(d, {"iff", "@run.txt", "@root/run.anm"});
+         Tool(d, {"apk", "pack", "@out.apk", "--root", "@root", "run.anm"});
+     },
+     DATATOOL,
+     {"apk", "dump", "@out.apk", "run.anm"},
+     0,
+     "",
+     {},
+     "bones 2 frames 3 rate 30 key bytes 48 run.anm"},
+    {"AnimationPakOfNoAnimation",
+     [](const TempDir& d) { Write(d, "root/run.anm", "not chunked"); },
+     DATATOOL,
+     {"apk", "pack", "@out.apk", "--root", "@root", "run.anm"},
+     1,
+     "not an animation",
+     {"out.apk"}},
 };
 
 class ToolInput : public testing::TestWithParam<Case>

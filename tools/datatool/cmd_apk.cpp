@@ -18,40 +18,19 @@ namespace
 {
 int Pack(const std::vector<std::string>& args)
 {
-    std::string              out, root = ".", dataPath;
-    std::vector<std::string> files;
-    for (size_t i = 0; i < args.size(); ++i)
-    {
-        if (args[i] == "--root" && i + 1 < args.size())
-            root = args[++i];
-        else if (args[i] == "--data-path" && i + 1 < args.size())
-            dataPath = args[++i];
-        else if (out.empty())
-            out = args[i];
-        else
-            files.push_back(args[i]);
-    }
-    if (out.empty() || files.empty())
+    TOOLS_PackSources sources;
+    if (TOOLS_ParsePackArgs(args, sources) <= 0)
         return DatatoolError("usage: apk pack OUT.apk --root DIR [--data-path P] FILES...");
     std::vector<std::pair<std::string, std::string>> found;
+    std::vector<TOOLS_TreeEntry>                     entries;
+    std::vector<u8>                                  image;
     std::string                                      error;
-    if (!TOOLS_CollectFiles(root, files, dataPath, found, error))
+    if (!TOOLS_CollectPackFiles(sources, found, error) || !TOOLS_ReadPackEntries(found, entries, error) ||
+        !TOOLS_BuildAnimationPak(entries, image, error))
         return DatatoolError("%s", error.c_str());
-    std::vector<TOOLS_TreeEntry> entries;
-    for (const auto& f : found)
-    {
-        TOOLS_TreeEntry e;
-        e.name = f.first;
-        if (!TOOLS_ReadFile(f.second, e.data))
-            return DatatoolError("cannot read %s", f.second.c_str());
-        entries.push_back(std::move(e));
-    }
-    std::vector<u8> image;
-    if (!TOOLS_BuildAnimationPak(entries, image, error))
-        return DatatoolError("%s", error.c_str());
-    if (!TOOLS_WriteFile(out, image.data(), image.size()))
-        return DatatoolError("cannot write %s", out.c_str());
-    std::printf("%s: %u animations, %u bytes\n", out.c_str(), (unsigned)entries.size(), (unsigned)image.size());
+    if (!TOOLS_WriteFile(sources.out, image.data(), image.size()))
+        return DatatoolError("cannot write %s", sources.out.c_str());
+    std::printf("%s: %u animations, %u bytes\n", sources.out.c_str(), (unsigned)entries.size(), (unsigned)image.size());
     return 0;
 }
 

@@ -21,54 +21,53 @@
 
 namespace
 {
+// The texture PAK's own options (see TOOLS_PackOption).
+int TextureOption(ImageOptions& options, const std::vector<std::string>& args, size_t& i)
+{
+    if (args[i] == "--format" && i + 1 < args.size())
+    {
+        options.format = IMG_FormatByName(args[++i]);
+        if (options.format >= 0)
+            return 1;
+        DatatoolError("unknown format %s", args[i].c_str());
+        return -1;
+    }
+    if (args[i] == "--mips" && i + 1 < args.size())
+    {
+        if (TOOLS_ParseInt(args[++i], 0, 15, options.mips))
+            return 1;
+        DatatoolError("bad --mips %s", args[i].c_str());
+        return -1;
+    }
+    if (args[i] != "--swizzle-clut")
+        return 0;
+    options.swizzleClut = true;
+    return 1;
+}
+
 int Pack(const std::vector<std::string>& args)
 {
-    std::string              out, root = ".", dataPath;
-    std::vector<std::string> files;
-    ImageOptions             options;
-    for (size_t i = 0; i < args.size(); ++i)
-    {
-        if (args[i] == "--root" && i + 1 < args.size())
-            root = args[++i];
-        else if (args[i] == "--data-path" && i + 1 < args.size())
-            dataPath = args[++i];
-        else if (args[i] == "--format" && i + 1 < args.size())
-        {
-            options.format = IMG_FormatByName(args[++i]);
-            if (options.format < 0)
-                return DatatoolError("unknown format %s", args[i].c_str());
-        }
-        else if (args[i] == "--mips" && i + 1 < args.size())
-            options.mips = std::atoi(args[++i].c_str());
-        else if (args[i] == "--swizzle-clut")
-            options.swizzleClut = true;
-        else if (out.empty())
-            out = args[i];
-        else
-            files.push_back(args[i]);
-    }
-    if (out.empty() || files.empty())
+    TOOLS_PackSources sources;
+    ImageOptions      options;
+    auto option = [&options](const std::vector<std::string>& a, size_t& i) { return TextureOption(options, a, i); };
+    const int parsed = TOOLS_ParsePackArgs(args, sources, option);
+    if (parsed < 0)
+        return 1;
+    if (!parsed)
         return DatatoolError("usage: tpk pack OUT.tpk --root DIR [--data-path P] [--format NAME] [--mips N] "
                              "[--swizzle-clut] FILES...");
     std::vector<std::pair<std::string, std::string>> found;
+    std::vector<TOOLS_TreeEntry>                     entries;
+    std::vector<u8>                                  image;
     std::string                                      error;
-    if (!TOOLS_CollectFiles(root, files, dataPath, found, error))
+    auto convert = [&options](const std::string& path, std::vector<u8>& data, std::string& why)
+    { return TOOLS_TexturePakEntry(path, options, data, why); };
+    if (!TOOLS_CollectPackFiles(sources, found, error) || !TOOLS_ReadPackEntries(found, entries, error, convert) ||
+        !TOOLS_BuildTexturePak(entries, image, error))
         return DatatoolError("%s", error.c_str());
-    std::vector<TOOLS_TreeEntry> entries;
-    for (const auto& f : found)
-    {
-        TOOLS_TreeEntry e;
-        e.name = f.first;
-        if (!TOOLS_TexturePakEntry(f.second, options, e.data, error))
-            return DatatoolError("%s", error.c_str());
-        entries.push_back(std::move(e));
-    }
-    std::vector<u8> image;
-    if (!TOOLS_BuildTexturePak(entries, image, error))
-        return DatatoolError("%s", error.c_str());
-    if (!TOOLS_WriteFile(out, image.data(), image.size()))
-        return DatatoolError("cannot write %s", out.c_str());
-    std::printf("%s: %u textures, %u bytes\n", out.c_str(), (unsigned)entries.size(), (unsigned)image.size());
+    if (!TOOLS_WriteFile(sources.out, image.data(), image.size()))
+        return DatatoolError("cannot write %s", sources.out.c_str());
+    std::printf("%s: %u textures, %u bytes\n", sources.out.c_str(), (unsigned)entries.size(), (unsigned)image.size());
     return 0;
 }
 

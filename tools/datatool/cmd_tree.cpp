@@ -10,7 +10,6 @@
 #include "data/TreeFile.h"
 #include "data/TreeFileManager.h"
 #include "datatool/Command.h"
-#include "game/Game.h"
 #include "host/host.h"
 #include "lib/ToolsCommon.h"
 #include "lib/TreeWriter.h"
@@ -26,70 +25,19 @@ namespace
 {
 int Pack(const std::vector<std::string>& args)
 {
-    std::string              out, root = ".", dataPath;
-    std::vector<std::string> files;
-    for (size_t i = 0; i < args.size(); ++i)
-    {
-        if (args[i] == "--root" && i + 1 < args.size())
-            root = args[++i];
-        else if (args[i] == "--data-path" && i + 1 < args.size())
-            dataPath = args[++i];
-        else if (out.empty())
-            out = args[i];
-        else
-            files.push_back(args[i]);
-    }
-    if (out.empty() || files.empty())
+    TOOLS_PackSources sources;
+    if (TOOLS_ParsePackArgs(args, sources) <= 0)
         return DatatoolError("usage: tree pack OUT.tre --root DIR [--data-path P] FILES...");
-    // The game keeps a data path only when it fits its name buffer.
-    if (dataPath.size() >= CGame::DATA_FILE_NAME_SIZE - 1)
-        return DatatoolError("--data-path is %u characters; the game takes at most %d", (unsigned)dataPath.size(),
-                             CGame::DATA_FILE_NAME_SIZE - 2);
-
-    std::vector<std::string> relative;
-    std::error_code          ec;
-    for (const std::string& f : files)
-    {
-        // A relative name is taken under the root; an absolute one as it is.
-        const stdfs::path path = stdfs::path(root) / f;
-        std::string       rel;
-        const bool        exists = stdfs::exists(path, ec);
-        if (exists && !TOOLS_UnderRoot(root, path, rel))
-            return DatatoolError("%s lies outside --root %s", f.c_str(), root.c_str());
-        if (stdfs::is_directory(path, ec))
-        {
-            for (const stdfs::directory_entry& e : stdfs::recursive_directory_iterator(path, ec))
-                if (e.is_regular_file() && TOOLS_UnderRoot(root, e.path(), rel))
-                    relative.push_back(rel);
-        }
-        else if (stdfs::is_regular_file(path, ec))
-            relative.push_back(rel);
-        else
-            return DatatoolError("no such file: %s", path.c_str());
-    }
-    std::sort(relative.begin(), relative.end());
-
-    std::vector<TOOLS_TreeEntry> entries;
-    for (const std::string& rel : relative)
-    {
-        TOOLS_TreeEntry e;
-        e.name = TOOLS_TreeGameName(rel, dataPath);
-        // A name that fills the game's buffer may have been cut: it could not
-        // be asked for again.
-        if (e.name.size() >= CGame::DATA_FILE_NAME_SIZE - 1)
-            return DatatoolError("%s: its game name is longer than %d characters", rel.c_str(),
-                                 CGame::DATA_FILE_NAME_SIZE - 2);
-        if (!TOOLS_ReadFile((stdfs::path(root) / rel).string(), e.data))
-            return DatatoolError("cannot read %s", rel.c_str());
-        entries.push_back(std::move(e));
-    }
-    std::vector<u8> image;
-    std::string     error;
-    if (!TOOLS_BuildTree(entries, image, error))
+    std::vector<std::pair<std::string, std::string>> found;
+    std::vector<TOOLS_TreeEntry>                     entries;
+    std::vector<u8>                                  image;
+    std::string                                      error;
+    if (!TOOLS_CollectPackFiles(sources, found, error) || !TOOLS_ReadPackEntries(found, entries, error) ||
+        !TOOLS_BuildTree(entries, image, error))
         return DatatoolError("%s", error.c_str());
-    if (!TOOLS_WriteFile(out, image.data(), image.size()))
-        return DatatoolError("cannot write %s", out.c_str());
-    std::printf("%s: %u files, %u bytes\n", out.c_str(), (unsigned)entries.size(), (unsigned)image.size());
+    if (!TOOLS_WriteFile(sources.out, image.data(), image.size()))
+        return DatatoolError("cannot write %s", sources.out.c_str());
+    std::printf("%s: %u files, %u bytes\n", sources.out.c_str(), (unsigned)entries.size(), (unsigned)image.size());
     return 0;
 }
 

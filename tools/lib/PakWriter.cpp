@@ -130,45 +130,14 @@ bool TOOLS_BuildAnimationPak(const std::vector<TOOLS_TreeEntry>& animations, std
     return true;
 }
 
-bool TOOLS_CollectFiles(const std::string& root, const std::vector<std::string>& files, const std::string& dataPath,
-                        std::vector<std::pair<std::string, std::string>>& namesAndPaths, std::string& error)
-{
-    std::vector<std::string> relative;
-    std::error_code          ec;
-    for (const std::string& f : files)
-    {
-        const stdfs::path path = stdfs::path(root) / f;
-        std::string       rel;
-        if (stdfs::exists(path, ec) && !TOOLS_UnderRoot(root, path, rel))
-        {
-            error = f + " lies outside the root " + root;
-            return false;
-        }
-        if (stdfs::is_directory(path, ec))
-        {
-            for (const stdfs::directory_entry& e : stdfs::recursive_directory_iterator(path, ec))
-                if (e.is_regular_file() && TOOLS_UnderRoot(root, e.path(), rel))
-                    relative.push_back(rel);
-        }
-        else if (stdfs::is_regular_file(path, ec))
-            relative.push_back(rel);
-        else
-        {
-            error = "no such file: " + path.string();
-            return false;
-        }
-    }
-    std::sort(relative.begin(), relative.end());
-    for (const std::string& rel : relative)
-        namesAndPaths.emplace_back(TOOLS_TreeGameName(rel, dataPath), (stdfs::path(root) / rel).string());
-    return true;
-}
-
 bool TOOLS_TexturePakFromFolder(const std::string& folder, const std::string& under, const ImageOptions& options,
                                 std::vector<u8>& out, std::string& error)
 {
     std::vector<std::pair<std::string, std::string>> found;
-    if (!TOOLS_CollectFiles(folder, {"."}, "", found, error))
+    TOOLS_PackSources                                sources;
+    sources.root  = folder;
+    sources.files = {"."};
+    if (!TOOLS_CollectPackFiles(sources, found, error))
         return false;
     std::vector<TOOLS_TreeEntry> entries;
     std::error_code              ec;

@@ -21,11 +21,6 @@ bool TOOLS_BuildTexturePak(const std::vector<TOOLS_TreeEntry>& entries, std::vec
 // Entries hold whole animation files (an "ANIM" form with "HDR" and "STRM").
 bool TOOLS_BuildAnimationPak(const std::vector<TOOLS_TreeEntry>& animations, std::vector<u8>& out, std::string& error);
 
-// Files under ROOT named by FILES (folders taken whole, sorted), each with the
-// name the game asks for under DATAPATH.
-bool TOOLS_CollectFiles(const std::string& root, const std::vector<std::string>& files, const std::string& dataPath,
-                        std::vector<std::pair<std::string, std::string>>& namesAndPaths, std::string& error);
-
 // A texture PAK of every file in FOLDER, named as if they lay in UNDER (a
 // path relative to the data folder; "" for the top), as the sample disc's
 // ".tpk" folders are built.
