@@ -1,6 +1,7 @@
 #include "data/resources/AnimationResourceManager.h"
 
 #include "base/Iff.h"
+#include "data/resources/ChunkedLoad.h"
 #include "data/resources/ResourceCacheManager.h"
 #include "data/resources/TextureResourceManager.h"
 
@@ -66,30 +67,9 @@ void CAnimationResourceManager::Install()
 
 void CAnimationResourceManager::AsyncCallback(const void* data, unsigned int bytes, void* context)
 {
-    CAnimationResourceManager* self = gAnimResourceManager;
-    if (!self)
-        return;
-    CMemoryManager&    memory = self->GetMemoryManager();
-    const unsigned int key    = (unsigned int)(uintptr_t)context;
-    memory.PushSize(0);
-    const unsigned int block = memory.AllocateMemory(sizeof(Anim::CSkeletonStream), nullptr, 0);
-    void*              p     = block ? memory.LookUp(block) : nullptr;
-    if (p)
-    {
-        memory.AddToTop(sizeof(Anim::CSkeletonStream));
-        Anim::CSkeletonStream* stream = new (p) Anim::CSkeletonStream;
-        if (data)
-        {
-            Iff iff;
-            // Without a byte count the data are the name of a file too large
-            // for the read buffer.
-            const int opened = bytes ? iff.open("Animation File", data, (int)bytes) : iff.open((const char*)data, 0);
-            if (opened)
-                stream->Load(iff);
-            iff.close();
-        }
-    }
-    self->SetLoadedStatus(key, block, memory.PopSize());
+    // Without a byte count the data are the name of a file too large for the
+    // read buffer.
+    ResourceSystem_LoadChunked(gAnimResourceManager, data, bytes, context, "Animation File");
 }
 
 void CAnimationResourceManager::LoadSynchronously(unsigned int key, const char* name)

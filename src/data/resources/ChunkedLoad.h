@@ -1,0 +1,31 @@
+// The load callback shared by resources read from one chunked file: the
+// object is built empty in the manager's memory, then loaded from the file's
+// bytes, or, when the byte count is 0, from the file that DATA names. A file
+// that could not be read (no data) leaves the empty object, loaded.
+#pragma once
+
+#include "base/Iff.h"
+#include "data/resources/ResourceManager.h"
+
+#include <new>
+
+template <class T>
+void ResourceSystem_LoadChunked(TResourceManager<T>* manager, const void* data, unsigned int bytes, void* context,
+                                const char* readerName)
+{
+    if (!manager)
+        return;
+    CMemoryManager& memory = manager->GetMemoryManager();
+    memory.PushSize(0);
+    const unsigned int block = memory.AllocateMemory(sizeof(T), nullptr, 0);
+    if (void* p = block ? memory.LookUp(block) : nullptr)
+    {
+        memory.AddToTop(sizeof(T));
+        T*  object = new (p) T;
+        Iff iff;
+        if (data && (bytes ? iff.open(readerName, data, (int)bytes) : iff.open((const char*)data, 0)))
+            object->Load(iff);
+        iff.close();
+    }
+    manager->SetLoadedStatus((unsigned int)(uintptr_t)context, block, memory.PopSize());
+}
