@@ -1,7 +1,13 @@
 #include "actors/Actor.h"
 
 #include "actors/ActorLinks.h"
+#include "actors/ActorDrawInfo.h"
 #include "actors/ActorTimers.h"
+#include "actors/behaviours/ActorCarrier.h"
+#include "actors/behaviours/ActorRecords.h"
+#include "actors/behaviours/PlatformBehaviour.h"
+#include "actors/channels/ActorChannelConnections.h"
+#include "actors/channels/ChannelConnection.h"
 #include "collision/ActorMover.h"
 #include "collision/AngularPhysics.h"
 #include "collision/BasicPhysics.h"
@@ -132,6 +138,21 @@ CActor::~CActor()
         PrivatelyDetachChild(child);
         delete child;
     }
+    // Leave the carrier, then let the passengers go.
+    if (CActorCarrier* carrier = CActorCarrier::Find(*this))
+    {
+        carrier->RemoveCarrier(*this);
+        carrier->RemoveAllPassengers(*this);
+    }
+    if (m_pChannelConnections)
+    {
+        for (CChannelConnection* c : m_pChannelConnections->m_ChannelConnections)
+            delete c;
+        delete m_pChannelConnections;
+        m_pChannelConnections = nullptr;
+    }
+    delete m_pDrawInfo;
+    m_pDrawInfo = nullptr;
     delete m_pPhysics;
     m_pPhysics = nullptr;
     for (CActorBehaviour*& head : m_Behaviours)
@@ -296,6 +317,12 @@ void CActor::Setup()
             SetRotations(ZeroRotations);
         }
 
+        if (m_PublicSettings & PUBLIC_REMEMBER_INITIAL_VALUES)
+            CActorInitialValues::AddInitialValues(*this);
+        // Paths are bound by id once the level's paths exist.
+        if (CActorPath* path = CActorPath::Find(*this); path && path->m_PathId != 0)
+            GameServices::LogWarning("Could not find path id %i", path->m_PathId);
+
         // The initial on/off state: clearing or setting the bit first makes
         // the call switch and raise its cause.
         if (m_PublicSettings & PUBLIC_OFF)
@@ -337,6 +364,8 @@ void CActor::Begin()
     RefreshWorldSphere();
 
     HandleCause(38, nullptr, nullptr);
+    if (CPlatformBehaviour* platform = CPlatformBehaviour::Find(*this))
+        platform->Begin(*this);
 
     for (CActor* c = m_Children.first(); c; c = m_Children.next(c))
         if (!(c->m_PrivateFlags & PRIVATE_BEGUN))
@@ -406,6 +435,10 @@ void CActor::Update(float dt)
     info.m_StartPosition = m_Position;
     info.m_PushOutArmed  = (m_PrivateFlags & PRIVATE_SHOVE_PENDING) ? 1 : 0;
 
+    // Collisions during the move name the carrier anew.
+    if (m_StateFlags & STATE_HAS_CARRIER)
+        CActorCarrier::RemoveCarrierFrom(*this);
+
     // The updated behaviours in list order; an ended one is unlinked and
     // deleted instead. The successor is read first, so a behaviour may end
     // itself or add others.
@@ -427,12 +460,27 @@ void CActor::Update(float dt)
         m_CurrentUpdateInfo.m_pSubspace = nullptr;
     }
 
+    if (CActorCarrier* carrier = CActorCarrier::Find(*this))
+    {
+        CActor* previous = carrier->m_PreviousCarrier;
+        if (previous != carrier->m_pCarrier)
+        {
+            CActor* current = carrier->m_pCarrier;
+            HandleCarrierChange(previous, current);
+            carrier->m_PreviousCarrier = current;
+        }
+    }
+
     if (!m_Children.empty())
     {
         IsDoingBaseUpdate = 0;
         UpdateChildren(dt);
         IsDoingBaseUpdate = 1;
     }
+
+    if (m_pChannelConnections && (!m_pChannelConnections->m_ChannelConnections.empty() ||
+                                  !m_pChannelConnections->m_DrivenMachineParts.empty()))
+        DriveMachineParts(dt);
 
     if (m_CurrentUpdateInfo.m_PushOutArmed)
         PushOutCheck();

@@ -21,6 +21,13 @@ class CActorMode;
 class CActorTypeInfo;
 class CActorDrawInfo;
 class CActorChannelConnections;
+class CChannelConnection;
+class CDamageInfo;
+class CMachineConnection;
+class CPath;
+class CSoundInfo;
+class CTextFileParser;
+struct CProperty;
 class CAngularPhysics;
 class CBasicPhysics;
 class CCollisionGeometry;
@@ -111,6 +118,8 @@ public:
     enum : u16
     {
         STATE_HAS_CARRIER     = 0x4,
+        STATE_HAS_TRACKING_ID = 0x10,
+        STATE_HAS_MATERIAL_TYPES = 0x20,
         STATE_HAS_STEPPER     = 0x8,
         STATE_MOVED           = 0x40,
         STATE_HAS_PLATFORM    = 0x100,
@@ -195,10 +204,16 @@ public:
     virtual void        Render();
     virtual void        HandleEndOfAnimation() { HandleCause(14, nullptr, nullptr); }
     virtual void        HandleCause(short cause, CActor* other, const void* data);
+    virtual void        HandleFingeredActor(CActor* fingered);
     virtual void        HandleChangeInUpdateStatus(int updating);
     virtual void        HandleChangeInRenderStatus(int rendering);
     virtual const char* ChooseActorTypeName(const char* name);
     virtual const char* ChooseParticleName(const char* name);
+    virtual void        HandleCarrierChange(CActor* previous, CActor* current);
+    virtual void        HandlePassengerEmbarks(CActor* passenger);
+    virtual void        HandlePassengerDisembarks(CActor* passenger);
+    virtual void        SetPath(const CPath* path);
+    virtual void        SetupPath(const CPath* path);
     virtual bool CanFacilitateNavigationLink(const CActor& traveller, const CNavLink& link, const CNavNode& node) const
     {
         return traveller.CanCrossNavigationLink(link, node);
@@ -214,6 +229,7 @@ public:
             m_NudgedThisFrame = 1;
     }
     virtual void    HandleHey(CActor&, CActor*, const char*, float) {}
+    virtual bool    ParseProperty(CTextFileParser& parser);
     virtual void    HandleBeingAddedToLevel() {}
     virtual void    HandleBeingRemovedFromLevel() { RemoveGridPlacements(); }
     virtual void    Setup();
@@ -222,6 +238,8 @@ public:
     virtual void    End();
     virtual void    HandleTimer() { HandleCause(13, nullptr, nullptr); }
     virtual void    HandleTimerN(int) {}
+    virtual void    HandleDamage(CDamageInfo& info, int raiseCauses);
+    virtual void    HandleDeath();
     virtual void    HandleHold() { HandleCause(25, nullptr, nullptr); }
     virtual void    HandleRelease() { HandleCause(36, nullptr, nullptr); }
     virtual float   Strength() const { return 0.0f; }
@@ -229,6 +247,7 @@ public:
     virtual fcolor3 Color() const { return fcolor3(0.0f, 0.0f, 0.0f); }
     virtual void    SetColor(const fcolor3&) {}
     virtual void    TurnOn();
+    virtual void    Reset();
     virtual void    TurnOff();
     virtual bool    CanBePickedUp(const CActor& by) const
     {
@@ -238,10 +257,12 @@ public:
     {
         return (m_TypeFlags & TYPE_CAN_PICK_UP) && (what.m_TypeFlags & TYPE_CAN_BE_PICKED_UP);
     }
+    virtual void    PickUp(CActor& what);
     virtual void    HandlePickUp(CActor& what) { HandleCause(33, &what, nullptr); }
     virtual void    HandleBeingPickedUp(CActor& by) { HandleCause(32, &by, nullptr); }
     virtual void    HandleNotBeingPickedUp(CActor& by) { HandleCause(29, &by, nullptr); }
     virtual bool    ShouldPlaySound(int) const { return true; }
+    virtual void    HandlePlayedSound(const CSoundInfo& sound, int, int count, int started);
     virtual void    HandleBeingSpawned(CActor&) {}
     virtual CActor* RootOwner() const { return Root(); }
     virtual ~CActor();
@@ -297,6 +318,10 @@ public:
     void UpdateHideTimer(float dt);
     void SetCollision(float radius, int addSphere);
     void SetCollides(bool on);
+    // Held in place: a positive time releases through the hold timer, a
+    // negative one holds until Release, 0 releases now.
+    void Hold(float seconds);
+    void Release();
     void SuppressParticles(bool suppress) { m_ParticlesSuppressed = suppress ? 1 : 0; }
     // Level grid placements; nothing while the actor is in no level.
     void SetGridPlacements();
@@ -357,6 +382,26 @@ public:
     vector3 RightwardInWorld() const { return UnscaledWorldDirection(m_Rightward); }
     vector3 LeftwardInWorld() const { return UnscaledWorldDirection(m_Leftward); }
     vector3 UpwardInWorld() const { return UnscaledWorldDirection(m_Upward); }
+
+    // ---- Machine parts and channel connections (ActorConnections.cpp) ------
+    CActor*             DrivingMachinePart() const;
+    void                SetDrivingMachinePart(CActor* driver);
+    int                 DrivenMachinePartCount() const;
+    CActor*             DrivenMachinePart(int i) const;
+    void                AddDrivenMachinePart(CMachineConnection* connection);
+    CMachineConnection* FindMachineConnection(CActor* part) const;
+    bool                RemoveDrivenMachinePart(CActor* part);
+    void                DriveMachineParts(float dt);
+    void                DriveMachinePart(CMachineConnection& connection, float dt);
+    void                ResetMachineParts() {}
+    int                 ChannelConnectionCount() const;
+    CChannelConnection* ChannelConnection(int i);
+    void                AddChannelConnection(CChannelConnection* connection);
+    void                RemoveChannelConnection(int i);
+    bool                HasChannelConnectionThatDrives(const CActor* target) const;
+    int                 ChannelDriverCount() const;
+    CActor*             ChannelDriver(int i) const;
+    void                RemoveChannelDriver(const CActor* driver);
 
     // ---- Hierarchy ----------------------------------------------------------
     void         AddChild(CActor* child);
@@ -442,6 +487,7 @@ public:
     static const vector3                m_XAxis, m_YAxis, m_ZAxis;
     static const vector3                m_Forward, m_Backward, m_Rightward, m_Leftward, m_Upward, m_Downward;
     static const vector3                m_ZeroVector;
+    static const CProperty              m_MemberProperties[];
 
 private:
     void Initialize();

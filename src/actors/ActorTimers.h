@@ -1,6 +1,6 @@
-// The actor's timers. Only the hide timer exists so far: the time left
-// before a hidden actor shows itself again (-1 while hidden for good, 0 when
-// not running).
+// The actor's timers: the hide timer, the time left before a hidden actor
+// shows itself again (-1 while hidden for good, 0 when not running), and the
+// hold timer, the time left before a held actor is released.
 #pragma once
 
 #include "actors/ActorBehaviour.h"
@@ -18,5 +18,11 @@ public:
     // running.
     void SetHideTimer(CActor& actor, float seconds);
 
+    // A positive time starts the hold timer (which releases the actor when it
+    // runs out); anything else stops it.
+    void SetHoldTimer(CActor& actor, float seconds);
+    void Update(CActor& actor, float dt) override;
+
     float m_HideTime = 0.0f;
+    float m_HoldTime = 0.0f;
 };

@@ -31,3 +31,15 @@ void CActorMover::Update(CActor& actor, float)
 }
 
 CActorMover* CActorMover::AddMover(CActor& actor) { return actor.FindOrAddBehaviour<CActorMover>(KIND_UPDATED); }
+
+void CActorMover::MoveBy(CActor& actor, const vector3& displacement)
+{
+    actor.SetPosition(actor.m_Position + displacement);
+}
+
+void CActorMover::MoveByMovement(CActor& actor)
+{
+    vector3 d = actor.m_Movement;
+    actor.m_Movement.Zero();
+    MoveBy(actor, d);
+}

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "actors/ActorBehaviour.h"
+#include "base/x_math.h"
 
 class CActorMover : public CActorBehaviour
 {
@@ -14,6 +15,11 @@ public:
     CActorMover() : CActorBehaviour(KIND_UPDATED, m_Id, 63) {}
     void Update(CActor& actor, float dt) override;
 
+    // The collision-aware displacement of an actor, and the same with its
+    // pending movement (which it uses up); applied as they are until
+    // collisions come.
+    static void MoveBy(CActor& actor, const vector3& displacement);
+    static void MoveByMovement(CActor& actor);
     // The actor's mover, made when it has none.
     static CActorMover* AddMover(CActor& actor);
 };

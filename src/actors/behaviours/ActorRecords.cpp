@@ -1,0 +1,138 @@
+#include "actors/behaviours/ActorRecords.h"
+
+#include "actors/Actor.h"
+#include "base/CSchizoRotation.h"
+#include "base/x_printf.h"
+
+#include <cstdarg>
+
+#define DEFINE_BEHAVIOUR_ID(C)                                                                                         \
+    const char  C::m_IdPlaceholder = 0;                                                                                \
+    const void* C::m_Id            = &C::m_IdPlaceholder;
+
+DEFINE_BEHAVIOUR_ID(CActorInitialValues)
+DEFINE_BEHAVIOUR_ID(CActorTrackingId)
+DEFINE_BEHAVIOUR_ID(CLastSpawnedActor)
+DEFINE_BEHAVIOUR_ID(CLastFingeredActor)
+DEFINE_BEHAVIOUR_ID(CDefaultHistory)
+DEFINE_BEHAVIOUR_ID(CInterest)
+DEFINE_BEHAVIOUR_ID(CActorMaterialTypes)
+DEFINE_BEHAVIOUR_ID(CActorPath)
+
+namespace
+{
+char* Print(char* buffer, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    int n = x_vsprintf(buffer, format, args);
+    va_end(args);
+    return buffer + n;
+}
+
+template <class B> B* FindRecord(const CActor& actor)
+{
+    return static_cast<B*>(actor.FindBehaviour(CActorBehaviour::KIND_RECORD, B::m_Id));
+}
+} // namespace
+
+void CActorRememberedPlacement::SavePlacement(const CActor& actor)
+{
+    m_SavedPosition = actor.m_Position;
+    actor.GetRotations(&m_SavedAngles);
+}
+
+CActorInitialValues* CActorInitialValues::Find(const CActor& actor) { return FindRecord<CActorInitialValues>(actor); }
+
+CActorInitialValues* CActorInitialValues::AddInitialValues(CActor& actor)
+{
+    if (CActorInitialValues* r = Find(actor))
+        return r;
+    CActorInitialValues* r = static_cast<CActorInitialValues*>(actor.AddBehaviour(new CActorInitialValues));
+    r->SavePlacement(actor);
+    return r;
+}
+
+CActorTrackingId* CActorTrackingId::AddTrackingIdBehaviour(CActor& actor)
+{
+    return actor.FindOrAddBehaviour<CActorTrackingId>(KIND_RECORD);
+}
+
+CActorTrackingId* CActorTrackingId::AddTrackingId(CActor& actor, const void* id)
+{
+    CActorTrackingId* r = AddTrackingIdBehaviour(actor);
+    r->m_TrackingId     = id;
+    actor.m_StateFlags |= CActor::STATE_HAS_TRACKING_ID;
+    return r;
+}
+
+char* CActorTrackingId::Summarize(char* buffer) const { return Print(buffer, "Tracking id[ %p ]", m_TrackingId); }
+
+char* CAssociatedActor::SummarizeAs(char* buffer, const char* label) const
+{
+    const CActor* a = m_Actor;
+    return Print(buffer, "%s[ %s ]", label, a ? a->IdText() : "none");
+}
+
+CLastSpawnedActor* CLastSpawnedActor::AddLastSpawnedActor(CActor& actor)
+{
+    return actor.FindOrAddBehaviour<CLastSpawnedActor>(KIND_RECORD);
+}
+
+CLastFingeredActor* CLastFingeredActor::Find(const CActor& actor) { return FindRecord<CLastFingeredActor>(actor); }
+
+CLastFingeredActor* CLastFingeredActor::AddLastFingeredActor(CActor& actor)
+{
+    return actor.FindOrAddBehaviour<CLastFingeredActor>(KIND_RECORD);
+}
+
+CDefaultHistory* CDefaultHistory::AddDefaultHistoryInfo(CActor& actor)
+{
+    return actor.FindOrAddBehaviour<CDefaultHistory>(KIND_RECORD);
+}
+
+u32 CDefaultHistory::FindDefaultHistory(const CActor& actor)
+{
+    const CDefaultHistory* r = FindRecord<CDefaultHistory>(actor);
+    return r ? r->m_History : 0;
+}
+
+char* CDefaultHistory::Summarize(char* buffer) const { return Print(buffer, "History[ 0x%08x ]", m_History); }
+
+void CInterest::MakeInterest(CActor& actor, float interest)
+{
+    actor.FindOrAddBehaviour<CInterest>(KIND_RECORD)->m_Interest = interest;
+}
+
+float CInterest::FindInterest(const CActor& actor)
+{
+    const CInterest* r = FindRecord<CInterest>(actor);
+    return r ? r->m_Interest : 0.0f;
+}
+
+char* CInterest::Summarize(char* buffer) const { return Print(buffer, "Interest[ %f ]", double(m_Interest)); }
+
+CActorMaterialTypes* CActorMaterialTypes::AddMaterialTypesBehaviour(CActor& actor)
+{
+    return actor.FindOrAddBehaviour<CActorMaterialTypes>(KIND_RECORD);
+}
+
+CActorMaterialTypes* CActorMaterialTypes::AddMaterialTypes(CActor& actor, unsigned int types)
+{
+    CActorMaterialTypes* r = AddMaterialTypesBehaviour(actor);
+    r->m_MaterialTypes     = types;
+    actor.m_StateFlags |= CActor::STATE_HAS_MATERIAL_TYPES;
+    return r;
+}
+
+char* CActorMaterialTypes::Summarize(char* buffer) const
+{
+    return Print(buffer, "Material types[ 0x%08x ]", m_MaterialTypes);
+}
+
+CActorPath* CActorPath::Find(const CActor& actor) { return FindRecord<CActorPath>(actor); }
+
+CActorPath* CActorPath::AddPath(CActor& actor) { return actor.FindOrAddBehaviour<CActorPath>(KIND_RECORD); }
+
+// The path's name comes with the world's paths; until then it prints empty.
+char* CActorPath::Summarize(char* buffer) const { return Print(buffer, "Path[ id=%i '%s' ]", m_PathId, ""); }
