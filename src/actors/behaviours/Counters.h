@@ -23,6 +23,7 @@ public:
         int n;
         int oldValue;
         int newValue;
+        bool operator==(const CChange&) const = default;
     };
 
     CCounters() : CActorBehaviour(KIND_RECORD, m_Id, 0) {}
