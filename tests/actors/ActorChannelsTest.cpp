@@ -1,0 +1,305 @@
+// Every framework channel read, set and added to on a fresh actor, with the
+// unit conversions and clamps of each; then the channels whose behaviour
+// depends on the actor's state.
+#include "ActorTestSupport.h"
+#include "actors/ActorDrawInfo.h"
+#include "actors/behaviours/ActorHealth.h"
+#include "actors/behaviours/ActorRecords.h"
+#include "actors/behaviours/Counters.h"
+#include "actors/channels/ActorChannels.h"
+#include "collision/AngularPhysics.h"
+#include "collision/BasicPhysics.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+
+using namespace ActorChannels;
+
+namespace
+{
+constexpr float kPi = 3.14159265f;
+
+// An actor with a strength and a colour of its own.
+class TestActor : public CActor
+{
+public:
+    float   Strength() const override { return m_Strength; }
+    void    SetStrength(float s) override { m_Strength = s; }
+    fcolor3 Color() const override { return m_Color; }
+    void    SetColor(const fcolor3& c) override { m_Color = c; }
+    float   m_Strength = 0.0f;
+    fcolor3 m_Color{0.0f, 0.0f, 0.0f};
+};
+
+// One level and the game's channels for each case.
+struct Scene
+{
+    Scene()
+    {
+        s_State = &state;
+        SetLevelStateSource([](const CLevel*) { return s_State; });
+        SetGameChannels(&game);
+        state.m_Clock = CGeneralClock(60, 60, 24, 1.0f);
+        actor.m_pLevel = reinterpret_cast<CLevel*>(&state);
+    }
+    ~Scene()
+    {
+        SetLevelStateSource(nullptr);
+        SetGameChannels(nullptr);
+    }
+    static inline CLevelChannelState* s_State = nullptr;
+    CLevelChannelState                state;
+    CGameChannels                     game;
+    TestActor                         actor;
+};
+
+struct Row
+{
+    int   first, last;
+    float set, afterSet, add, afterAdd;
+    // Optional: prepares the actor, and reads what the channel stores.
+    std::function<void(TestActor&)>      prepare = nullptr;
+    std::function<float(TestActor&, int)> stored  = nullptr;
+    float                                storedAfterAdd = 0.0f;
+};
+
+// Rows that read 0 and ignore writes: read-only ids, and ids whose holders
+// (spin, animation, controllers, sounds, stepper, shadow, bouncer, auto
+// spin, mode, histories, cameras, lights) are not part of the actor.
+Row Inert(int first, int last) { return {first, last, 7.0f, 0.0f, 3.0f, 0.0f}; }
+Row Plain(int first, int last) { return {first, last, 7.0f, 7.0f, 3.0f, 10.0f}; }
+
+const float kDeg = kPi / 180.0f;
+
+std::vector<Row> Table()
+{
+    auto movement  = [](TestActor& a, int id) { return a.m_Movement[(id - 2) % 3]; };
+    auto angle     = [](TestActor& a, int id) { return (&a.m_Rotation.m_Angles.pitch)[(id - 8) % 47 % 3]; };
+    auto angular   = [](TestActor& a, int id) { return a.m_pAngularPhysics->m_Velocity[id - 27]; };
+    auto withHealth = [](TestActor& a) { CActorHealth::AddHealthInfo(a)->SetMaxHealth(100.0f); };
+    auto moving     = [](TestActor& a)
+    {
+        a.AddPhysics();
+        a.m_pPhysics->m_Velocity.Set(3, 4, 0);
+    };
+    auto light = [](TestActor& a) { a.m_TypeFlags |= 0x2000; };
+    return {
+        Inert(0, 0),
+        {1, 1, 7, 1, 3, 1},
+        // Setting places a non-colliding actor; adding goes to the movement.
+        {2, 4, 5, 5, 2, 5, nullptr, movement, 2},
+        // Measured from the initial placement; both write the movement.
+        {5, 7, 3, 0, 2, 0, nullptr, [](TestActor& a, int id) { return a.m_Movement[id - 5]; }, 5},
+        {8, 10, 30, 30, 15, 45, nullptr, angle, 45 * kDeg},
+        Inert(11, 13),
+        {14, 16, 2, 2, 1, 3},
+        {17, 17, 2, 2, 1, 3, nullptr, [](TestActor& a, int) { return a.m_Scale.z; }, 3},
+        Inert(18, 18),
+        {19, 19, 0.5f, 0.5f, 0.25f, 0.75f},
+        Inert(20, 20),
+        {21, 23, 4, 4, 1, 5},
+        {24, 26, 4, 4, 1, 5},
+        {27, 29, 90, 90, 90, 180, nullptr, angular, kPi},
+        Inert(30, 33),
+        Plain(34, 34),
+        {35, 35, 0.5f, 0.5f, 0.25f, 0.75f, nullptr, [](TestActor& a, int) { return float(LevelState(a)->m_Clock.m_Time.m_Hours); }, 18},
+        Inert(36, 37),
+        Plain(38, 43),
+        {44, 44, 0.5f, 0.5f, 0.25f, 0.75f, nullptr, [](TestActor& a, int) { return LevelState(a)->m_Fog.m_Blue; }, 0.75f},
+        Plain(45, 45),
+        {46, 48, 0.2f, 0.2f, 0.3f, 0.5f},
+        {49, 49, 0.5f, 0.5f, 0.75f, 1.0f, nullptr, [](TestActor& a, int) { return a.m_Color.g; }, 1.0f},
+        Inert(50, 53),
+        {54, 54, 10, 10, 5, 15, moving, [](TestActor& a, int) { return a.m_pPhysics->m_Velocity.y; }, 12},
+        {55, 57, 30, 30, 15, 45, nullptr, angle, 45 * kDeg},
+        Plain(58, 60),
+        {61, 61, 50, 50, 70, 100, withHealth},
+        Inert(62, 62), // the rumble belongs to the game's controllers
+        Inert(63, 65),
+        {66, 71, 0.5f, 0.5f, 0.75f, 1.0f},
+        Plain(72, 78),
+        {79, 79, 40, 40, 10, 50},
+        Plain(80, 80),
+        {81, 81, 2, 2, 1, 3, nullptr, [](TestActor& a, int) { return float(a.IsHidden()); }, 1},
+        {82, 82, 2, 2, 1, 3, nullptr, [](TestActor& a, int) { return float(a.m_PublicSettings & CActor::PUBLIC_HELD); }, 2},
+        Inert(83, 84),
+        Plain(85, 87),
+        {88, 88, 7, 1e28f, 3, 1e28f},
+        Plain(89, 97),
+        Inert(98, 101),
+        Plain(102, 104),
+        Inert(105, 123),
+        Plain(124, 130),
+        // Angular physics per axis: inertia, maximum speed and limits in
+        // degrees, friction, spring, limit bounce.
+        Plain(131, 131), {132, 132, 90, 90, 90, 180, nullptr, [](TestActor& a, int) { return a.m_pAngularPhysics->m_MaxSpeed[0]; }, kPi},
+        Plain(133, 133), {134, 134, 2, 2, 1, 3, nullptr, [](TestActor& a, int) { return a.m_pAngularPhysics->m_Spring[0]; }, 3 / (kPi / 2)},
+        {135, 136, 45, 45, 45, 90, nullptr, [](TestActor& a, int id) { return id == 135 ? a.m_pAngularPhysics->m_NegativeLimit[0] : a.m_pAngularPhysics->m_PositiveLimit[0]; }, kPi / 2},
+        Plain(137, 138), {139, 139, 90, 90, 90, 180}, Plain(140, 141), {142, 143, 45, 45, 45, 90}, Plain(144, 145),
+        {146, 146, 90, 90, 90, 180}, Plain(147, 148), {149, 150, 45, 45, 45, 90}, Plain(151, 151),
+        Inert(152, 206),
+        Plain(207, 216),
+        {217, 222, 0.5f, 0.5f, 0.75f, 1.0f},
+        {223, 232, 2.9f, 2, 1.7f, 3},
+        Inert(233, 233),
+        Plain(234, 234),
+        Inert(235, 247),
+        {248, 250, 3, 0, 2, 0, nullptr, [](TestActor& a, int id) { return a.m_Movement[id - 248]; }, 5},
+        {251, 251, 2, 2, -5, 0},
+        Plain(252, 252),
+        {253, 253, 0.5f, 127 / 255.0f, 0.5f, 254 / 255.0f, nullptr, [](TestActor& a, int) { return float(a.m_DeferredUpdate); }, 254},
+        {254, 254, 1.7f, 1, 5, 2},
+        Inert(255, 262),
+        {263, 263, 1, 1, 0, 0},
+        Plain(264, 266),
+        Inert(267, 267),
+        Plain(268, 269),
+        {270, 270, 200, 128, -300, 0},
+        {271, 273, 0.2f, 0.2f, 0.3f, 0.5f, light},
+        Inert(274, 276),
+        Inert(277, 277), Inert(65535, 65535),
+    };
+}
+} // namespace
+
+TEST(ActorChannels, EveryChannelReadsSetsAndAddsWithItsConversion)
+{
+    std::vector<Row> table = Table();
+    int              next  = 0;
+    for (const Row& row : table)
+    {
+        if (row.first <= 277)
+        {
+            EXPECT_EQ(row.first, next) << "table gap before " << row.first;
+            next = row.last + 1;
+        }
+        for (int id = row.first; id <= row.last; id++)
+        {
+            Scene scene;
+            CActor& a = scene.actor;
+            if (row.prepare)
+                row.prepare(scene.actor);
+            u16 channel = u16(id);
+            SetChannel(a, channel, row.set);
+            EXPECT_NEAR(ChannelValue(a, channel), row.afterSet, 1e-4f) << "set " << id;
+            AddToChannel(a, channel, row.add);
+            EXPECT_NEAR(ChannelValue(a, channel), row.afterAdd, 1e-4f) << "add " << id;
+            if (row.stored)
+            {
+                EXPECT_NEAR(row.stored(scene.actor, id), row.storedAfterAdd, 1e-4f) << "stored " << id;
+            }
+        }
+    }
+    EXPECT_EQ(next, 278);
+}
+
+TEST(ActorChannels, AnglesReadInTheirRangesAndAreFlagged)
+{
+    Scene   scene;
+    CActor& a = scene.actor;
+    a.SetRotations(0.0f, 3.0f * kPi / 2.0f, 0.0f);
+    EXPECT_NEAR(ChannelValue(a, 9), -90.0f, 1e-3f);
+    EXPECT_NEAR(ChannelValue(a, 56), -90.0f, 1e-3f);
+    a.SetRotations(0.0f, kPi, 0.0f);
+    EXPECT_NEAR(ChannelValue(a, 56), 180.0f, 1e-3f);
+
+    const int angles[] = {8, 9, 10, 55, 56, 57, 119, 123, 135, 136, 142, 143, 149, 150, 204, 205, 261, 262};
+    int       flagged  = 0;
+    for (int id = 0; id < FIRST_EXTENDED_CHANNEL; id++)
+        flagged += IsAngle[id];
+    EXPECT_EQ(flagged, int(sizeof angles / sizeof angles[0]));
+    for (int id : angles)
+        EXPECT_EQ(IsAngle[id], 1) << id;
+}
+
+TEST(ActorChannels, PositionFollowsHiddenHeldAndCollidingRules)
+{
+    Scene   scene;
+    CActor& a = scene.actor;
+    a.m_PublicSettings |= CActor::PUBLIC_HIDDEN;
+    SetChannel(a, 2, 5.0f);
+    EXPECT_EQ(a.m_Position.x, 0.0f);
+    EXPECT_EQ(a.m_Movement.x, 0.0f);
+    a.m_PublicSettings = CActor::PUBLIC_COLLIDES;
+    a.SetPosition(1, 0, 0);
+    SetChannel(a, 2, 5.0f);
+    EXPECT_EQ(a.m_Position.x, 1.0f);
+    EXPECT_EQ(a.m_Movement.x, 4.0f);
+}
+
+TEST(ActorChannels, HoldersAreCreatedOnlyWhereWritesCreateThem)
+{
+    Scene   scene;
+    CActor& a = scene.actor;
+    EXPECT_EQ(ChannelValue(a, 27), 0.0f);
+    EXPECT_EQ(a.m_pAngularPhysics, nullptr);
+    EXPECT_EQ(ChannelValue(a, 61), 0.0f);
+    EXPECT_EQ(ChannelValue(a, 79), 0.0f);
+    EXPECT_EQ(CActorHealth::Find(a), nullptr);
+    SetChannel(a, 61, 5.0f);
+    EXPECT_NE(CActorHealth::Find(a), nullptr);
+    SetChannel(a, 27, 10.0f);
+    EXPECT_NE(a.m_pAngularPhysics, nullptr);
+    // Alpha 1 is the default: no draw information for it.
+    SetChannel(a, 19, 1.0f);
+    EXPECT_EQ(a.m_pDrawInfo, nullptr);
+
+    // Counter 2 of an actor with one counter reads 0.
+    CActor one;
+    CCounters::AddCounters(one)->Resize(1);
+    CCounters::SetActorCounter(one, 1, 4);
+    EXPECT_EQ(ChannelValue(one, 223), 4.0f);
+    EXPECT_EQ(ChannelValue(one, 224), 0.0f);
+
+    // Without a level, level channels read 0 and ignore writes.
+    CActor loose;
+    SetChannel(loose, 251, 3.0f);
+    EXPECT_EQ(ChannelValue(loose, 251), 0.0f);
+}
+
+TEST(ActorChannels, HideTimeReadsMinusOneWhenHiddenForGood)
+{
+    Scene   scene;
+    CActor& a = scene.actor;
+    a.Hide(-1.0f);
+    EXPECT_EQ(ChannelValue(a, 81), -1.0f);
+    a.Hide(0.0f);
+    EXPECT_EQ(ChannelValue(a, 81), 0.0f);
+    a.Hide(2.5f);
+    EXPECT_EQ(ChannelValue(a, 81), 2.5f);
+}
+
+TEST(ActorChannels, InitialPositionIsMadeOnceWithAWarning)
+{
+    Scene        scene;
+    CActor&      a = scene.actor;
+    PrintCapture capture;
+    a.SetDebugName("mover");
+    a.SetPosition(4, 0, 0);
+    EXPECT_EQ(ChannelValue(a, 5), 0.0f);
+    EXPECT_EQ(ChannelValue(a, 5), 0.0f);
+    EXPECT_EQ(capture.Count("add public setting 'Remember initial values' to actor: mover"), 1);
+    a.SetPosition(6, 0, 0);
+    EXPECT_EQ(ChannelValue(a, 5), 2.0f);
+}
+
+TEST(ActorChannels, ExtendedChannelsGoToTheGame)
+{
+    struct Extended : CGameChannels
+    {
+        float ExtendedChannelValue(const CActor&, unsigned short id) const override { return id == 300 ? m_Value : 0; }
+        void  SetExtendedChannel(CActor&, unsigned short id, float v) const override
+        {
+            if (id == 300)
+                m_Value = v;
+        }
+        mutable float m_Value = 0.0f;
+    } game;
+    SetGameChannels(&game);
+    CActor a;
+    SetChannel(a, 300, 2.0f);
+    AddToChannel(a, 300, 3.0f);
+    EXPECT_EQ(ChannelValue(a, 300), 5.0f);
+    SetGameChannels(nullptr);
+    EXPECT_EQ(ChannelValue(a, 300), 0.0f);
+}
