@@ -92,21 +92,26 @@ void ParsePlainTextChannelInitializations(CActor& actor, const char* text)
     if (!p)
         return;
     p++;
+    // Blanks may stand between the bracket, the numbers and the commas.
+    auto next = [&p]()
+    {
+        while (*p == ' ' || *p == '\t')
+            p++;
+        if (*p == ',')
+            p++;
+        while (*p == ' ' || *p == '\t')
+            p++;
+        return ParseNumber(p);
+    };
     while (*p)
     {
-        if (*p == ',')
-            p++;
-        CNumber flags = ParseNumber(p);
+        CNumber flags = next();
         if (flags.kind != CNumber::INTEGER)
             return;
-        if (*p == ',')
-            p++;
-        CNumber channel = ParseNumber(p);
+        CNumber channel = next();
         if (channel.kind != CNumber::INTEGER)
             return;
-        if (*p == ',')
-            p++;
-        CNumber value = ParseNumber(p);
+        CNumber value = next();
         if (value.kind != CNumber::DECIMAL)
             return;
         u32 hosts = u32(flags.i) & 0xFF;
