@@ -257,6 +257,24 @@ TEST(ActorChannels, HoldersAreCreatedOnlyWhereWritesCreateThem)
     EXPECT_EQ(ChannelValue(loose, 251), 0.0f);
 }
 
+TEST(ActorChannels, DeferralFractionsAreHeldToAByte)
+{
+    CActor a;
+    const struct
+    {
+        float value;
+        u8    byte;
+    } cases[] = {{0.5f, 127}, {1.0f, 255}, {1.5f, 255}, {-0.5f, 0}};
+    for (const auto& c : cases)
+    {
+        SetChannel(a, 253, c.value);
+        EXPECT_EQ(a.m_DeferredUpdate, c.byte) << c.value;
+    }
+    AddToChannel(a, 253, 0.75f); // from 0: 191
+    AddToChannel(a, 253, 0.75f);
+    EXPECT_EQ(a.m_DeferredUpdate, 255);
+}
+
 TEST(ActorChannels, HideTimeReadsMinusOneWhenHiddenForGood)
 {
     Scene   scene;

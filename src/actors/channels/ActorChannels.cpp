@@ -277,8 +277,13 @@ void SetClockFractionOfDay(CGeneralClock& c, float f)
 
 CGameControllers* Controllers() { return g_Game ? g_Game->m_pControllers : nullptr; }
 
-// The deferral byte from a fraction; low eight bits of the scaled value.
-u8 DeferralByte(float fraction) { return u8(s32(fraction * 255.0f) & 0xFF); }
+// The deferral byte from a fraction, held to 0..255 rather than wrapped (a
+// fraction above 1 would otherwise come back as a small byte).
+u8 DeferralByte(float fraction)
+{
+    float scaled = fraction * 255.0f;
+    return u8(scaled <= 0.0f ? 0 : scaled >= 255.0f ? 255 : s32(scaled));
+}
 
 u8 TimeSource(float v)
 {
