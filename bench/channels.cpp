@@ -14,9 +14,9 @@
 
 namespace
 {
-constexpr int   kDrivers       = 100;
-constexpr int   kPerDriver     = 10;
-constexpr float kDt            = 1.0f / 60.0f;
+constexpr int   kDrivers   = 100;
+constexpr int   kPerDriver = 10;
+constexpr float kDt        = 1.0f / 60.0f;
 
 std::unique_ptr<CChannelConnection::CConnectionInfo> Settings(const std::string& text)
 {

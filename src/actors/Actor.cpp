@@ -1,7 +1,7 @@
 #include "actors/Actor.h"
 
-#include "actors/ActorLinks.h"
 #include "actors/ActorDrawInfo.h"
+#include "actors/ActorLinks.h"
 #include "actors/ActorTimers.h"
 #include "actors/behaviours/ActorCarrier.h"
 #include "actors/behaviours/ActorRecords.h"
@@ -478,8 +478,8 @@ void CActor::Update(float dt)
         IsDoingBaseUpdate = 1;
     }
 
-    if (m_pChannelConnections && (!m_pChannelConnections->m_ChannelConnections.empty() ||
-                                  !m_pChannelConnections->m_DrivenMachineParts.empty()))
+    if (m_pChannelConnections &&
+        (!m_pChannelConnections->m_ChannelConnections.empty() || !m_pChannelConnections->m_DrivenMachineParts.empty()))
         DriveMachineParts(dt);
 
     if (m_CurrentUpdateInfo.m_PushOutArmed)

@@ -117,17 +117,17 @@ public:
     // m_StateFlags: behaviour presence and motion.
     enum : u16
     {
-        STATE_HAS_CARRIER     = 0x4,
-        STATE_HAS_TRACKING_ID = 0x10,
+        STATE_HAS_CARRIER        = 0x4,
+        STATE_HAS_TRACKING_ID    = 0x10,
         STATE_HAS_MATERIAL_TYPES = 0x20,
-        STATE_HAS_STEPPER     = 0x8,
-        STATE_MOVED           = 0x40,
-        STATE_HAS_PLATFORM    = 0x100,
-        STATE_HAS_AUTO_SPIN   = 0x200,
-        STATE_HAS_GROUND_INFO = 0x400,
-        STATE_HAS_BOUNCER     = 0x800,
-        STATE_HAS_DAMAGER     = 0x1000,
-        STATE_WORLD_ACTOR     = 0x2000,
+        STATE_HAS_STEPPER        = 0x8,
+        STATE_MOVED              = 0x40,
+        STATE_HAS_PLATFORM       = 0x100,
+        STATE_HAS_AUTO_SPIN      = 0x200,
+        STATE_HAS_GROUND_INFO    = 0x400,
+        STATE_HAS_BOUNCER        = 0x800,
+        STATE_HAS_DAMAGER        = 0x1000,
+        STATE_WORLD_ACTOR        = 0x2000,
     };
     // m_TypeFlags.
     enum : s32
@@ -303,6 +303,18 @@ public:
         if (CActorBehaviour* b = FindBehaviour(kind, B::m_Id))
             return static_cast<B*>(b);
         return static_cast<B*>(AddBehaviour(new B));
+    }
+    // The same for a class with a presence bit in m_StateFlags: set when it
+    // is made, and a clear bit means missing without a walk.
+    template <class B> B* FindOrAddBehaviour(CActorBehaviour::BehaviourKindType kind, u16 presenceBit)
+    {
+        B* b = FindOrAddBehaviour<B>(kind);
+        m_StateFlags |= presenceBit;
+        return b;
+    }
+    template <class B> B* FindPresentBehaviour(CActorBehaviour::BehaviourKindType kind, u16 presenceBit) const
+    {
+        return (m_StateFlags & presenceBit) ? static_cast<B*>(FindBehaviour(kind, B::m_Id)) : nullptr;
     }
     void TurnOnBehaviours();
     void TurnOffBehaviours();

@@ -28,14 +28,15 @@ u32 g_HostBit = 1;
 // is fixed, and the table reader adds them to the actor's address.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
-const CProperty CActor::m_MemberProperties[] = {
-    {"QRot", CProperty::TYPE_QUATERNION, int(offsetof(CActor, m_Rotation) + offsetof(CRotation, m_Quaternion)), nullptr},
-    {"Scale", CProperty::TYPE_VECTOR3, int(offsetof(CActor, m_Scale)), nullptr},
-    {"Id", CProperty::TYPE_INT, int(offsetof(CActor, m_InstanceId)), nullptr},
-    {"a_fl", CProperty::TYPE_INT, int(offsetof(CActor, m_Flags)), nullptr},
-    {"a_gn", CProperty::TYPE_U8, int(offsetof(CActor, m_GroupNumber)), nullptr},
-    {"a_rn", CProperty::TYPE_STRING, int(offsetof(CActor, m_RunTimeName)), nullptr},
-    {nullptr, 0, 0, nullptr},
+const CProperty        CActor::m_MemberProperties[] = {
+           {"QRot", CProperty::TYPE_QUATERNION, int(offsetof(CActor, m_Rotation) + offsetof(CRotation, m_Quaternion)),
+            nullptr},
+           {"Scale", CProperty::TYPE_VECTOR3, int(offsetof(CActor, m_Scale)), nullptr},
+           {"Id", CProperty::TYPE_INT, int(offsetof(CActor, m_InstanceId)), nullptr},
+           {"a_fl", CProperty::TYPE_INT, int(offsetof(CActor, m_Flags)), nullptr},
+           {"a_gn", CProperty::TYPE_U8, int(offsetof(CActor, m_GroupNumber)), nullptr},
+           {"a_rn", CProperty::TYPE_STRING, int(offsetof(CActor, m_RunTimeName)), nullptr},
+           {nullptr, 0, 0, nullptr},
 };
 #pragma GCC diagnostic pop
 
@@ -128,9 +129,9 @@ void SetCompiledChannels(CActor& actor, const CTextFileParser& parser)
 {
     if (parser.TableColumnCount() < 2)
         return;
-    int         rows     = parser.TableRowCount();
-    const u8*   channels = static_cast<const u8*>(parser.TableColumnData(0));
-    const u8*   values   = static_cast<const u8*>(parser.TableColumnData(1));
+    int       rows     = parser.TableRowCount();
+    const u8* channels = static_cast<const u8*>(parser.TableColumnData(0));
+    const u8* values   = static_cast<const u8*>(parser.TableColumnData(1));
     // Each column must hold its rows in its own element size, inside the record.
     int idKind = parser.TableColumnKind(0);
     if (!channels || !values || rows <= 0 ||

@@ -1,12 +1,13 @@
 // Every framework channel read, set and added to on a fresh actor, with the
 // unit conversions and clamps of each; then the channels whose behaviour
 // depends on the actor's state.
+#include "actors/channels/ActorChannels.h"
+
 #include "ActorTestSupport.h"
 #include "actors/ActorDrawInfo.h"
 #include "actors/behaviours/ActorHealth.h"
 #include "actors/behaviours/ActorRecords.h"
 #include "actors/behaviours/Counters.h"
-#include "actors/channels/ActorChannels.h"
 #include "collision/AngularPhysics.h"
 #include "collision/BasicPhysics.h"
 
@@ -39,7 +40,7 @@ struct Scene
         s_State = &state;
         SetLevelStateSource([](const CLevel*) { return s_State; });
         SetGameChannels(&game);
-        state.m_Clock = CGeneralClock(60, 60, 24, 1.0f);
+        state.m_Clock  = CGeneralClock(60, 60, 24, 1.0f);
         actor.m_pLevel = reinterpret_cast<CLevel*>(&state);
     }
     ~Scene()
@@ -58,9 +59,9 @@ struct Row
     int   first, last;
     float set, afterSet, add, afterAdd;
     // Optional: prepares the actor, and reads what the channel stores.
-    std::function<void(TestActor&)>      prepare = nullptr;
-    std::function<float(TestActor&, int)> stored  = nullptr;
-    float                                storedAfterAdd = 0.0f;
+    std::function<void(TestActor&)>       prepare        = nullptr;
+    std::function<float(TestActor&, int)> stored         = nullptr;
+    float                                 storedAfterAdd = 0.0f;
 };
 
 // Rows that read 0 and ignore writes: read-only ids, and ids whose holders
@@ -73,9 +74,9 @@ const float kDeg = kPi / 180.0f;
 
 std::vector<Row> Table()
 {
-    auto movement  = [](TestActor& a, int id) { return a.m_Movement[(id - 2) % 3]; };
-    auto angle     = [](TestActor& a, int id) { return (&a.m_Rotation.m_Angles.pitch)[(id - 8) % 47 % 3]; };
-    auto angular   = [](TestActor& a, int id) { return a.m_pAngularPhysics->m_Velocity[id - 27]; };
+    auto movement   = [](TestActor& a, int id) { return a.m_Movement[(id - 2) % 3]; };
+    auto angle      = [](TestActor& a, int id) { return (&a.m_Rotation.m_Angles.pitch)[(id - 8) % 47 % 3]; };
+    auto angular    = [](TestActor& a, int id) { return a.m_pAngularPhysics->m_Velocity[id - 27]; };
     auto withHealth = [](TestActor& a) { CActorHealth::AddHealthInfo(a)->SetMaxHealth(100.0f); };
     auto moving     = [](TestActor& a)
     {
@@ -102,10 +103,12 @@ std::vector<Row> Table()
         {27, 29, 90, 90, 90, 180, nullptr, angular, kPi},
         Inert(30, 33),
         Plain(34, 34),
-        {35, 35, 0.5f, 0.5f, 0.25f, 0.75f, nullptr, [](TestActor& a, int) { return float(LevelState(a)->m_Clock.m_Time.m_Hours); }, 18},
+        {35, 35, 0.5f, 0.5f, 0.25f, 0.75f, nullptr,
+         [](TestActor& a, int) { return float(LevelState(a)->m_Clock.m_Time.m_Hours); }, 18},
         Inert(36, 37),
         Plain(38, 43),
-        {44, 44, 0.5f, 0.5f, 0.25f, 0.75f, nullptr, [](TestActor& a, int) { return LevelState(a)->m_Fog.m_Blue; }, 0.75f},
+        {44, 44, 0.5f, 0.5f, 0.25f, 0.75f, nullptr, [](TestActor& a, int) { return LevelState(a)->m_Fog.m_Blue; },
+         0.75f},
         Plain(45, 45),
         {46, 48, 0.2f, 0.2f, 0.3f, 0.5f},
         {49, 49, 0.5f, 0.5f, 0.75f, 1.0f, nullptr, [](TestActor& a, int) { return a.m_Color.g; }, 1.0f},
@@ -121,7 +124,8 @@ std::vector<Row> Table()
         {79, 79, 40, 40, 10, 50},
         Plain(80, 80),
         {81, 81, 2, 2, 1, 3, nullptr, [](TestActor& a, int) { return float(a.IsHidden()); }, 1},
-        {82, 82, 2, 2, 1, 3, nullptr, [](TestActor& a, int) { return float(a.m_PublicSettings & CActor::PUBLIC_HELD); }, 2},
+        {82, 82, 2, 2, 1, 3, nullptr, [](TestActor& a, int) { return float(a.m_PublicSettings & CActor::PUBLIC_HELD); },
+         2},
         Inert(83, 84),
         Plain(85, 87),
         {88, 88, 7, 1e28f, 3, 1e28f},
@@ -132,11 +136,24 @@ std::vector<Row> Table()
         Plain(124, 130),
         // Angular physics per axis: inertia, maximum speed and limits in
         // degrees, friction, spring, limit bounce.
-        Plain(131, 131), {132, 132, 90, 90, 90, 180, nullptr, [](TestActor& a, int) { return a.m_pAngularPhysics->m_MaxSpeed[0]; }, kPi},
-        Plain(133, 133), {134, 134, 2, 2, 1, 3, nullptr, [](TestActor& a, int) { return a.m_pAngularPhysics->m_Spring[0]; }, 3 / (kPi / 2)},
-        {135, 136, 45, 45, 45, 90, nullptr, [](TestActor& a, int id) { return id == 135 ? a.m_pAngularPhysics->m_NegativeLimit[0] : a.m_pAngularPhysics->m_PositiveLimit[0]; }, kPi / 2},
-        Plain(137, 138), {139, 139, 90, 90, 90, 180}, Plain(140, 141), {142, 143, 45, 45, 45, 90}, Plain(144, 145),
-        {146, 146, 90, 90, 90, 180}, Plain(147, 148), {149, 150, 45, 45, 45, 90}, Plain(151, 151),
+        Plain(131, 131),
+        {132, 132, 90, 90, 90, 180, nullptr, [](TestActor& a, int) { return a.m_pAngularPhysics->m_MaxSpeed[0]; }, kPi},
+        Plain(133, 133),
+        {134, 134, 2, 2, 1, 3, nullptr, [](TestActor& a, int) { return a.m_pAngularPhysics->m_Spring[0]; },
+         3 / (kPi / 2)},
+        {135, 136, 45, 45, 45, 90, nullptr,
+         [](TestActor& a, int id)
+         { return id == 135 ? a.m_pAngularPhysics->m_NegativeLimit[0] : a.m_pAngularPhysics->m_PositiveLimit[0]; },
+         kPi / 2},
+        Plain(137, 138),
+        {139, 139, 90, 90, 90, 180},
+        Plain(140, 141),
+        {142, 143, 45, 45, 45, 90},
+        Plain(144, 145),
+        {146, 146, 90, 90, 90, 180},
+        Plain(147, 148),
+        {149, 150, 45, 45, 45, 90},
+        Plain(151, 151),
         Inert(152, 206),
         Plain(207, 216),
         {217, 222, 0.5f, 0.5f, 0.75f, 1.0f},
@@ -147,7 +164,8 @@ std::vector<Row> Table()
         {248, 250, 3, 0, 2, 0, nullptr, [](TestActor& a, int id) { return a.m_Movement[id - 248]; }, 5},
         {251, 251, 2, 2, -5, 0},
         Plain(252, 252),
-        {253, 253, 0.5f, 127 / 255.0f, 0.5f, 254 / 255.0f, nullptr, [](TestActor& a, int) { return float(a.m_DeferredUpdate); }, 254},
+        {253, 253, 0.5f, 127 / 255.0f, 0.5f, 254 / 255.0f, nullptr,
+         [](TestActor& a, int) { return float(a.m_DeferredUpdate); }, 254},
         {254, 254, 1.7f, 1, 5, 2},
         Inert(255, 262),
         {263, 263, 1, 1, 0, 0},
@@ -157,7 +175,8 @@ std::vector<Row> Table()
         {270, 270, 200, 128, -300, 0},
         {271, 273, 0.2f, 0.2f, 0.3f, 0.5f, light},
         Inert(274, 276),
-        Inert(277, 277), Inert(65535, 65535),
+        Inert(277, 277),
+        Inert(65535, 65535),
     };
 }
 } // namespace
@@ -175,7 +194,7 @@ TEST(ActorChannels, EveryChannelReadsSetsAndAddsWithItsConversion)
         }
         for (int id = row.first; id <= row.last; id++)
         {
-            Scene scene;
+            Scene   scene;
             CActor& a = scene.actor;
             if (row.prepare)
                 row.prepare(scene.actor);

@@ -1,7 +1,8 @@
 // The actor's own properties: the member table, the properties read by
 // code, and the channel initialisations in both forms.
-#include "ActorTestSupport.h"
 #include "actors/ActorProperties.h"
+
+#include "ActorTestSupport.h"
 #include "actors/behaviours/ActorRecords.h"
 #include "actors/channels/ActorChannels.h"
 #include "data/PlainTextFileParser.h"
@@ -80,13 +81,13 @@ TEST(ActorProperties, PlainChannelInitialisationsByHost)
         float       channel80;
     } cases[] = {
         {"[x] 0,78,1.5", 1, 1.5f, 0.0f},
-        {"[x] 0,78,1", 1, 0.0f, 0.0f},           // no point: not a value
-        {"[x] 2,78,1.0", 1, 1.0f, 0.0f},         // host mask 1
+        {"[x] 0,78,1", 1, 0.0f, 0.0f},   // no point: not a value
+        {"[x] 2,78,1.0", 1, 1.0f, 0.0f}, // host mask 1
         {"[x] 2,78,1.0", 8, 0.0f, 0.0f},
-        {"[x] 16,78,1.0", 8, 1.0f, 0.0f},        // host mask 8
+        {"[x] 16,78,1.0", 8, 1.0f, 0.0f}, // host mask 8
         {"[c] 0,78,1.0,0,80,0.5", 1, 1.0f, 0.5f},
         {"[c] 0,78,-.5,x,80,0.5", 1, -0.5f, 0.0f}, // stops at the bad triple
-        {"0,78,1.0", 1, 0.0f, 0.0f},             // no bracket
+        {"0,78,1.0", 1, 0.0f, 0.0f},               // no bracket
         {"[unclosed 0,78,1.0", 1, 0.0f, 0.0f},
         {"[x]0, 78, 2.0", 1, 2.0f, 0.0f},
     };
@@ -110,16 +111,15 @@ TEST(ActorProperties, NumberScanner)
         float       value;
         int         consumed;
     } cases[] = {
-        {"-.5", CNumber::DECIMAL, -0.5f, 3}, {"12x", CNumber::INTEGER, 12, 2}, {"-x", CNumber::NOT_A_NUMBER, 0, 0},
-        {"+3.25,", CNumber::DECIMAL, 3.25f, 5}, {"-7", CNumber::INTEGER, -7, 2}, {"", CNumber::NOT_A_NUMBER, 0, 0},
+        {"-.5", CNumber::DECIMAL, -0.5f, 3},    {"12x", CNumber::INTEGER, 12, 2}, {"-x", CNumber::NOT_A_NUMBER, 0, 0},
+        {"+3.25,", CNumber::DECIMAL, 3.25f, 5}, {"-7", CNumber::INTEGER, -7, 2},  {"", CNumber::NOT_A_NUMBER, 0, 0},
     };
     for (const Case& c : cases)
     {
         const char* p = c.text;
         CNumber     n = ActorProperties::ParseNumber(p);
         EXPECT_EQ(n.kind, c.kind) << c.text;
-        EXPECT_EQ(n.kind == CNumber::INTEGER ? float(n.i) : n.kind == CNumber::DECIMAL ? n.f : 0.0f, c.value)
-            << c.text;
+        EXPECT_EQ(n.kind == CNumber::INTEGER ? float(n.i) : n.kind == CNumber::DECIMAL ? n.f : 0.0f, c.value) << c.text;
         EXPECT_EQ(p - c.text, c.consumed) << c.text;
     }
 }
@@ -153,8 +153,8 @@ TEST(ActorProperties, CompiledChannelTablesAreReadBytewise)
 {
     // Columns at odd addresses: read without alignment.
     alignas(4) unsigned char bytes[1 + 4 + 1 + 8] = {};
-    const u16   ids[2]    = {78, 80};
-    const float values[2] = {2.5f, 0.25f};
+    const u16                ids[2]               = {78, 80};
+    const float              values[2]            = {2.5f, 0.25f};
     std::memcpy(bytes + 1, ids, sizeof ids);
     std::memcpy(bytes + 6, values, sizeof values);
     CActor      a;

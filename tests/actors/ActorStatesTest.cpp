@@ -105,7 +105,7 @@ TEST(ActorDamage, ImmunityHiddenAndUndamageableActorsDropHits)
     a.HandleDamage(hit, 0);
     EXPECT_EQ(h->m_Health, 80.0f);
 
-    h->m_DamageDelay = 0.0f;
+    h->m_DamageDelay   = 0.0f;
     h->m_ImmunityTimer = 0.0f;
     a.m_PublicSettings |= CActor::PUBLIC_NOT_DAMAGEABLE;
     a.HandleDamage(hit, 1);
@@ -143,7 +143,7 @@ TEST(ActorHealth, SetHealthClampsAndCallsDeathOnce)
     {
         int  kind;
         bool damaged;
-    } cases[] = {{0, true}, {2, true}, {32, true}, {34, true}, {1, false}, {33, false}};
+    } cases[]        = {{0, true}, {2, true}, {32, true}, {34, true}, {1, false}, {33, false}};
     h->m_DamageKinds = 0x5;
     for (const Case& c : cases)
         EXPECT_EQ(h->IsDamagedByKind(c.kind), c.damaged) << c.kind;
@@ -185,8 +185,8 @@ TEST(ActorDamage, DamagerHurtsOncePerDelayAndHealsUpToTheMaximum)
     EXPECT_EQ(CActorHealth::Health(target), 100.0f);
 
     // The type mask picks the actors it damages.
-    d->m_WaitTimer = 0.0f;
-    d->m_TypeMask  = 0x40;
+    d->m_WaitTimer    = 0.0f;
+    d->m_TypeMask     = 0x40;
     other.m_TypeFlags = 0x41;
     EXPECT_TRUE(d->DoesDamageTo(other));
     EXPECT_FALSE(d->DoesDamageTo(target));
@@ -255,7 +255,7 @@ TEST(ActorHold, HoldTimersReleaseAndHeldPhysicsComesAndGoes)
     RecordCauses(a, log, {25, 36});
     a.AddPhysics();
     a.m_pPhysics->m_Velocity.Set(1, 2, 3);
-    a.m_pAngularPhysics = new CAngularPhysics;
+    a.m_pAngularPhysics                = new CAngularPhysics;
     a.m_pAngularPhysics->m_Velocity[1] = 2.0f;
 
     a.Hold(-1.0f);

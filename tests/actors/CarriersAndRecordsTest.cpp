@@ -156,8 +156,8 @@ TEST(Platform, PlayerResponsesRunAtOnceOrAfterTheirDelays)
     std::vector<CauseRecord> log;
     CActor                   p, player, crate;
     RecordCauses(p, log, {43, 44});
-    player.m_TypeFlags = CActor::TYPE_CAN_PICK_UP;
-    CPlatformBehaviour* pb = CPlatformBehaviour::AddPlatformBehaviour(p);
+    player.m_TypeFlags                       = CActor::TYPE_CAN_PICK_UP;
+    CPlatformBehaviour*                   pb = CPlatformBehaviour::AddPlatformBehaviour(p);
     CPlatformBehaviour::CResponseSettings r;
     r.m_EmbarkResponse    = 2; // off
     r.m_DisembarkResponse = 2; // on

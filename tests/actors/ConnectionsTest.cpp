@@ -339,8 +339,8 @@ TEST(MachineConnection, WheelRodWheelTurnsTheSecondWheelToKeepTheRodLength)
     w2.SetPosition(4, 0, 0);
     // Crank pin 1 from the first wheel's centre, pin 1 from the second's,
     // both along +X; the rod runs from one to the other, length 4.
-    HotPoints::s_Points = {{&w1, vector3(1, 0, 0)}, {&w2, vector3(1, 0, 0)},
-                           {&rod, vector3(0, 0, 0)}, {&rod, vector3(0, 0, -4)}};
+    HotPoints::s_Points = {
+        {&w1, vector3(1, 0, 0)}, {&w2, vector3(1, 0, 0)}, {&rod, vector3(0, 0, 0)}, {&rod, vector3(0, 0, -4)}};
     rod.SetPosition(1, 0, 0);
     rod.SetRotations(0, kPi / 2, 0); // the rod's forward (-Z) along +X
     CMachineConnection::ConnectMachineParts(w1, rod, 0, 0, CMachineConnection::ROD_END_ON_WHEEL);
@@ -370,8 +370,8 @@ TEST(MachineConnection, WheelRodPistonMovesThePistonAlongItsAxis)
     piston.SetPosition(0, 5, 0);
     // Crank pin 1 out along +X; the rod from it up to the piston pin at the
     // piston's origin: length sqrt(1 + 25).
-    HotPoints::s_Points = {{&w1, vector3(1, 0, 0)}, {&piston, vector3(0, 0, 0)},
-                           {&rod, vector3(0, 0, 0)}, {&rod, vector3(-1, 5, 0)}};
+    HotPoints::s_Points = {
+        {&w1, vector3(1, 0, 0)}, {&piston, vector3(0, 0, 0)}, {&rod, vector3(0, 0, 0)}, {&rod, vector3(-1, 5, 0)}};
     rod.SetPosition(1, 0, 0);
     CMachineConnection::ConnectMachineParts(w1, rod, 0, 0, CMachineConnection::ROD_END_ON_WHEEL);
     CMachineConnection::ConnectMachineParts(rod, piston, 1, 0, CMachineConnection::WHEEL_TO_ROD_TO_PISTON);
@@ -397,8 +397,8 @@ TEST(MachineConnection, BrokenLinkagesWarnOnceAndZeroLengthsAreSkipped)
     // Every hot point at the wheels' centres: no lengths to divide by.
     HotPoints points;
     CActor    w1, r, w;
-    HotPoints::s_Points = {{&w1, vector3(0, 0, 0)}, {&w, vector3(0, 0, 0)}, {&r, vector3(0, 0, 0)},
-                           {&r, vector3(0, 0, 0)}};
+    HotPoints::s_Points = {
+        {&w1, vector3(0, 0, 0)}, {&w, vector3(0, 0, 0)}, {&r, vector3(0, 0, 0)}, {&r, vector3(0, 0, 0)}};
     CMachineConnection::ConnectMachineParts(w1, r, 0, 0, CMachineConnection::ROD_END_ON_WHEEL);
     CMachineConnection::ConnectMachineParts(r, w, 1, 0, CMachineConnection::WHEEL_TO_ROD_TO_WHEEL);
     r.DriveMachineParts(0.1f);

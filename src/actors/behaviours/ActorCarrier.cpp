@@ -8,16 +8,12 @@ const void* CActorCarrier::m_Id            = &CActorCarrier::m_IdPlaceholder;
 
 CActorCarrier* CActorCarrier::AddCarrierInfo(CActor& actor)
 {
-    CActorCarrier* c = actor.FindOrAddBehaviour<CActorCarrier>(KIND_RECORD);
-    actor.m_StateFlags |= CActor::STATE_HAS_CARRIER;
-    return c;
+    return actor.FindOrAddBehaviour<CActorCarrier>(KIND_RECORD, CActor::STATE_HAS_CARRIER);
 }
 
 CActorCarrier* CActorCarrier::Find(const CActor& actor)
 {
-    if (!(actor.m_StateFlags & CActor::STATE_HAS_CARRIER))
-        return nullptr;
-    return static_cast<CActorCarrier*>(actor.FindBehaviour(KIND_RECORD, m_Id));
+    return actor.FindPresentBehaviour<CActorCarrier>(KIND_RECORD, CActor::STATE_HAS_CARRIER);
 }
 
 void CActorCarrier::SetCarrier(CActor& passenger, CActor* carrier)
@@ -70,8 +66,8 @@ void CActorCarrier::RemoveFromPassengerList(CActor& passenger)
         link = &Find(**link)->m_pNextPassenger;
     if (!*link)
         return;
-    CActorCarrier* record  = Find(passenger);
-    *link                  = record->m_pNextPassenger;
+    CActorCarrier* record    = Find(passenger);
+    *link                    = record->m_pNextPassenger;
     record->m_pNextPassenger = nullptr;
 }
 

@@ -58,6 +58,6 @@ void CActorHealth::Update(CActor&, float dt)
 
 char* CActorHealth::Summarize(char* buffer) const
 {
-    return buffer + x_sprintf(buffer, "Health[ %f/%f timer:%f ]", double(m_Health), double(m_MaxHealth),
-                              double(m_DamageDelay));
+    return buffer +
+           x_sprintf(buffer, "Health[ %f/%f timer:%f ]", double(m_Health), double(m_MaxHealth), double(m_DamageDelay));
 }

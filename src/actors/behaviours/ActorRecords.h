@@ -63,9 +63,9 @@ protected:
 class CLastSpawnedActor : public CAssociatedActor
 {
 public:
-    static const char         m_IdPlaceholder;
-    static const void*        m_Id;
-    CLastSpawnedActor()       : CAssociatedActor(m_Id) {}
+    static const char  m_IdPlaceholder;
+    static const void* m_Id;
+    CLastSpawnedActor() : CAssociatedActor(m_Id) {}
     static CLastSpawnedActor* AddLastSpawnedActor(CActor& actor);
     char*                     Summarize(char* buffer) const override { return SummarizeAs(buffer, "Spawned"); }
 };
@@ -73,9 +73,9 @@ public:
 class CLastFingeredActor : public CAssociatedActor
 {
 public:
-    static const char          m_IdPlaceholder;
-    static const void*         m_Id;
-    CLastFingeredActor()       : CAssociatedActor(m_Id) {}
+    static const char  m_IdPlaceholder;
+    static const void* m_Id;
+    CLastFingeredActor() : CAssociatedActor(m_Id) {}
     static CLastFingeredActor* Find(const CActor& actor);
     static CLastFingeredActor* AddLastFingeredActor(CActor& actor);
     char*                      Summarize(char* buffer) const override { return SummarizeAs(buffer, "Fingered"); }
@@ -85,9 +85,9 @@ public:
 class CDefaultHistory : public CActorBehaviour
 {
 public:
-    static const char       m_IdPlaceholder;
-    static const void*      m_Id;
-    CDefaultHistory()       : CActorBehaviour(KIND_RECORD, m_Id, 0) {}
+    static const char  m_IdPlaceholder;
+    static const void* m_Id;
+    CDefaultHistory() : CActorBehaviour(KIND_RECORD, m_Id, 0) {}
     static CDefaultHistory* AddDefaultHistoryInfo(CActor& actor);
     // 0 without a record.
     static u32 FindDefaultHistory(const CActor& actor);
@@ -112,9 +112,9 @@ public:
 class CActorMaterialTypes : public CActorBehaviour
 {
 public:
-    static const char           m_IdPlaceholder;
-    static const void*          m_Id;
-    CActorMaterialTypes()       : CActorBehaviour(KIND_RECORD, m_Id, 0) {}
+    static const char  m_IdPlaceholder;
+    static const void* m_Id;
+    CActorMaterialTypes() : CActorBehaviour(KIND_RECORD, m_Id, 0) {}
     static CActorMaterialTypes* AddMaterialTypesBehaviour(CActor& actor);
     static CActorMaterialTypes* AddMaterialTypes(CActor& actor, unsigned int types);
     char*                       Summarize(char* buffer) const override;

@@ -20,9 +20,9 @@ public:
     // The data of cause 17.
     struct CChange
     {
-        int n;
-        int oldValue;
-        int newValue;
+        int  n;
+        int  oldValue;
+        int  newValue;
         bool operator==(const CChange&) const = default;
     };
 
@@ -60,7 +60,7 @@ private:
         CHANGE_SET,
         CHANGE_TOGGLE
     };
-    static void Change(CActor& actor, int n, ChangeKind kind, int amount);
-    void        GrowFor(int n);
+    static void             Change(CActor& actor, int n, ChangeKind kind, int amount);
+    void                    GrowFor(int n);
     template <class F> void ForCounters(int n, F f);
 };

@@ -9,16 +9,12 @@ const void* CDamageBehaviour::m_Id            = &CDamageBehaviour::m_IdPlacehold
 
 CDamageBehaviour* CDamageBehaviour::AddDamager(CActor& actor)
 {
-    CDamageBehaviour* d = actor.FindOrAddBehaviour<CDamageBehaviour>(KIND_UPDATED);
-    actor.m_StateFlags |= CActor::STATE_HAS_DAMAGER;
-    return d;
+    return actor.FindOrAddBehaviour<CDamageBehaviour>(KIND_UPDATED, CActor::STATE_HAS_DAMAGER);
 }
 
 CDamageBehaviour* CDamageBehaviour::Find(const CActor& actor)
 {
-    if (!(actor.m_StateFlags & CActor::STATE_HAS_DAMAGER))
-        return nullptr;
-    return static_cast<CDamageBehaviour*>(actor.FindBehaviour(KIND_UPDATED, m_Id));
+    return actor.FindPresentBehaviour<CDamageBehaviour>(KIND_UPDATED, CActor::STATE_HAS_DAMAGER);
 }
 
 bool CDamageBehaviour::DoesDamageTo(const CActor& target) const

@@ -41,16 +41,12 @@ bool CPlatformBehaviour::CResponseSettings::ParseProperty(CTextFileParser& parse
 
 CPlatformBehaviour* CPlatformBehaviour::AddPlatformBehaviour(CActor& actor)
 {
-    CPlatformBehaviour* p = actor.FindOrAddBehaviour<CPlatformBehaviour>(KIND_UPDATED);
-    actor.m_StateFlags |= CActor::STATE_HAS_PLATFORM;
-    return p;
+    return actor.FindOrAddBehaviour<CPlatformBehaviour>(KIND_UPDATED, CActor::STATE_HAS_PLATFORM);
 }
 
 CPlatformBehaviour* CPlatformBehaviour::Find(const CActor& actor)
 {
-    if (!(actor.m_StateFlags & CActor::STATE_HAS_PLATFORM))
-        return nullptr;
-    return static_cast<CPlatformBehaviour*>(actor.FindBehaviour(KIND_UPDATED, m_Id));
+    return actor.FindPresentBehaviour<CPlatformBehaviour>(KIND_UPDATED, CActor::STATE_HAS_PLATFORM);
 }
 
 void CPlatformBehaviour::SetSagKind(SagType kind)
@@ -265,36 +261,41 @@ void CPlatformBehaviour::DisembarkResponse(CActor& platform)
     }
 }
 
+// A player stepping on or off: respond now, or start (or keep) the delay;
+// flag 2 cancels the other side's pending response, flag 1 restarts a
+// pending delay.
+void CPlatformBehaviour::Respond(CActor& platform, CActor* passenger, bool embark)
+{
+    s32    response = embark ? m_Responses.m_EmbarkResponse : m_Responses.m_DisembarkResponse;
+    s32    flags    = embark ? m_Responses.m_EmbarkFlags : m_Responses.m_DisembarkFlags;
+    float  delay    = embark ? m_Responses.m_EmbarkDelay : m_Responses.m_DisembarkDelay;
+    float& timer    = embark ? m_EmbarkTimer : m_DisembarkTimer;
+    float& other    = embark ? m_DisembarkTimer : m_EmbarkTimer;
+    if (!passenger || !(passenger->m_TypeFlags & kPlayerType) || response == 0)
+        return;
+    if (other > 0.0f && (flags & 2))
+        other = 0.0f;
+    if (delay > 0.0f)
+    {
+        if (!(timer > 0.0f && !(flags & 1)))
+            timer = delay;
+    }
+    else if (embark)
+        EmbarkResponse(platform);
+    else
+        DisembarkResponse(platform);
+}
+
 void CPlatformBehaviour::HandlePassengerEmbarks(CActor& platform, CActor* passenger)
 {
     if (m_Sag.m_State == CSagInfo::STATE_LOCKED)
         GameServices::LogWarning("locked sagging platform '%s' needs code support - remind Quill!", platform.IdText());
-    if (!passenger || !(passenger->m_TypeFlags & kPlayerType) || m_Responses.m_EmbarkResponse == 0)
-        return;
-    if (m_DisembarkTimer > 0.0f && (m_Responses.m_EmbarkFlags & 2))
-        m_DisembarkTimer = 0.0f;
-    if (m_Responses.m_EmbarkDelay > 0.0f)
-    {
-        if (!(m_EmbarkTimer > 0.0f && !(m_Responses.m_EmbarkFlags & 1)))
-            m_EmbarkTimer = m_Responses.m_EmbarkDelay;
-    }
-    else
-        EmbarkResponse(platform);
+    Respond(platform, passenger, true);
 }
 
 void CPlatformBehaviour::HandlePassengerDisembarks(CActor& platform, CActor* passenger)
 {
-    if (!passenger || !(passenger->m_TypeFlags & kPlayerType) || m_Responses.m_DisembarkResponse == 0)
-        return;
-    if (m_EmbarkTimer > 0.0f && (m_Responses.m_DisembarkFlags & 2))
-        m_EmbarkTimer = 0.0f;
-    if (m_Responses.m_DisembarkDelay > 0.0f)
-    {
-        if (!(m_DisembarkTimer > 0.0f && !(m_Responses.m_DisembarkFlags & 1)))
-            m_DisembarkTimer = m_Responses.m_DisembarkDelay;
-    }
-    else
-        DisembarkResponse(platform);
+    Respond(platform, passenger, false);
 }
 
 void CPlatformBehaviour::HandleReset(CActor& platform)

@@ -39,12 +39,12 @@ public:
     {
         enum State
         {
-            STATE_REST        = 0,
-            STATE_LOCKED      = 1,
-            STATE_OVERSHOOT   = 2,
-            STATE_SETTLED     = 3,
-            STATE_RETURNING   = 4,
-            STATE_HOLDING     = 5,
+            STATE_REST      = 0,
+            STATE_LOCKED    = 1,
+            STATE_OVERSHOOT = 2,
+            STATE_SETTLED   = 3,
+            STATE_RETURNING = 4,
+            STATE_HOLDING   = 5,
         };
         s32   m_Kind         = 0;
         float m_Amount       = 0.0f;
@@ -94,6 +94,7 @@ public:
     CSagInfo          m_Sag;
 
 private:
+    void Respond(CActor& platform, CActor* passenger, bool embark);
     void EmbarkResponse(CActor& platform);
     void DisembarkResponse(CActor& platform);
     // True when the reset ran; false asks for a retry.

@@ -83,8 +83,8 @@ float AngleDegrees(const CActor& a, int i)
 
 void TurnTo(CActor& a, int i, float radians)
 {
-    radian3 r          = Angles(a);
-    Component(r, i)    = radians;
+    radian3 r       = Angles(a);
+    Component(r, i) = radians;
     a.SetRotations(r);
 }
 
@@ -224,8 +224,8 @@ void SetAngularValue(CAngularPhysics& p, int id, float v)
         break;
     case 1:
     {
-        float r              = v * kToRadians;
-        p.m_MaxSpeed[axis]   = r > 0.0f ? r : X_PI * 2.0f;
+        float r            = v * kToRadians;
+        p.m_MaxSpeed[axis] = r > 0.0f ? r : X_PI * 2.0f;
         break;
     }
     case 2:
@@ -251,7 +251,7 @@ float Clamp(float v, float lo, float hi) { return v < lo ? lo : v > hi ? hi : v;
 // Time of day as a fraction of a day, and the fractions of the hour and minute.
 float ClockFraction(const CGeneralClock& c, int id)
 {
-    float s = float(c.m_SecondsPerMinute), m = float(c.m_MinutesPerHour), h = float(c.m_HoursPerDay);
+    float                    s = float(c.m_SecondsPerMinute), m = float(c.m_MinutesPerHour), h = float(c.m_HoursPerDay);
     const CGeneralClockTime& t = c.m_Time;
     if (s <= 0.0f || m <= 0.0f || h <= 0.0f)
         return 0.0f;
@@ -268,8 +268,8 @@ void SetClockFractionOfDay(CGeneralClock& c, float f)
     if (s <= 0 || m <= 0 || h <= 0)
         return;
     f -= x_floor(f);
-    float seconds = f * float(h * m * s);
-    int   whole   = int(seconds);
+    float seconds      = f * float(h * m * s);
+    int   whole        = int(seconds);
     c.m_Time.m_Hours   = whole / (m * s);
     c.m_Time.m_Minutes = (whole / s) % m;
     c.m_Time.m_Seconds = float(whole % s) + (seconds - float(whole));
@@ -654,8 +654,8 @@ void SetChannel(CActor& actor, unsigned short id, float v)
     case 3:
     case 4:
     {
-        vector3 p                = a.m_Position;
-        Component(p, id - 2)     = v;
+        vector3 p            = a.m_Position;
+        Component(p, id - 2) = v;
         SetMovementTowards(a, p);
         return;
     }
@@ -680,7 +680,7 @@ void SetChannel(CActor& actor, unsigned short id, float v)
     case 15:
     case 16:
     {
-        vector3 s            = a.m_Scale;
+        vector3 s             = a.m_Scale;
         Component(s, id - 14) = v;
         a.SetScale(s);
         return;
@@ -700,8 +700,8 @@ void SetChannel(CActor& actor, unsigned short id, float v)
     case 25:
     case 26:
     {
-        vector3 axis = Axis(a, id - 24);
-        CBasicPhysics& p = Physics(a);
+        vector3        axis = Axis(a, id - 24);
+        CBasicPhysics& p    = Physics(a);
         p.m_Velocity += axis * (v - Dot(p.m_Velocity, axis));
         return;
     }
@@ -717,7 +717,7 @@ void SetChannel(CActor& actor, unsigned short id, float v)
     case 47:
     case 48:
     {
-        fcolor3 c = a.Color();
+        fcolor3 c                               = a.Color();
         (id == 46 ? c.r : id == 47 ? c.g : c.b) = v;
         a.SetColor(c);
         return;
@@ -846,7 +846,7 @@ void SetChannel(CActor& actor, unsigned short id, float v)
     case 273:
         if (a.m_TypeFlags & kTypeLight)
         {
-            fcolor3 c = a.Color();
+            fcolor3 c                                 = a.Color();
             (id == 271 ? c.r : id == 272 ? c.g : c.b) = v;
             a.SetColor(c);
         }

@@ -39,7 +39,7 @@ struct CLevelChannelState
         float m_Begin     = 0.0f;
         float m_End       = 0.0f;
         float m_Red = 0.0f, m_Green = 0.0f, m_Blue = 0.0f;
-        float m_PB        = 0.0f; // "f_pb"
+        float m_PB = 0.0f; // "f_pb"
     };
 
     float         m_ClockFactor = 1.0f;
@@ -52,7 +52,7 @@ struct CLevelChannelState
     vector3       m_MaterialVector{0.0f, 0.0f, 0.0f};
 };
 typedef CLevelChannelState* (*LevelStateSource)(const CLevel* level);
-void SetLevelStateSource(LevelStateSource source);
+void                SetLevelStateSource(LevelStateSource source);
 CLevelChannelState* LevelState(const CActor& actor);
 // The calculator whose memories a level's formulas share: the level's, or
 // one shared by actors in no level.

@@ -62,7 +62,7 @@ float OscillatingReducingSine(float t, float duration, float amplitude)
     {
         float omega = 2.0f * X_PI / (2.0f * (duration - t0) / 5.0f);
         float a     = amplitude > 0.0f ? amplitude : 1.0f;
-        s = (-1.0f / omega) * x_sin(omega * (t - t0)) * 5.0f * a * (duration - t) / (duration - t0);
+        s           = (-1.0f / omega) * x_sin(omega * (t - t0)) * 5.0f * a * (duration - t) / (duration - t0);
     }
     else
         s = 0.0f;

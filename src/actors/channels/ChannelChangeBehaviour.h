@@ -18,11 +18,11 @@ public:
     };
     enum CurveType
     {
-        CURVE_LINEAR                     = 0,
-        CURVE_SMOOTH                     = 1,
-        CURVE_EASE_IN                    = 2,
-        CURVE_EASE_OUT                   = 3,
-        CURVE_OSCILLATING_REDUCING_SINE  = 4,
+        CURVE_LINEAR                    = 0,
+        CURVE_SMOOTH                    = 1,
+        CURVE_EASE_IN                   = 2,
+        CURVE_EASE_OUT                  = 3,
+        CURVE_OSCILLATING_REDUCING_SINE = 4,
     };
 
     CChannelChangeBehaviour(unsigned short channel, float target, float duration, ApplicationType application,

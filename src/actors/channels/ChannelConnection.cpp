@@ -185,32 +185,28 @@ float Wave(u32 index, float period, bool sine)
     return sine ? x_sin(a) : x_cos(a);
 }
 
+// Input 0 to 3: S1, S2 (of the source), T1, T2 (of the driven actor).
+float InputOf(int which)
+{
+    const Info* s = Connection ? Connection->m_pSettings : nullptr;
+    if (!s)
+        return 0.0f;
+    const u16 channels[4] = {s->m_S1Channel, s->m_S2Channel, s->m_T1Channel, s->m_T2Channel};
+    const u8  kinds[4]    = {s->m_S1Kind, s->m_S2Kind, s->m_T1Kind, s->m_T2Kind};
+    float*    next[4]     = {&Next_S1_Reference, &Next_S2_Reference, &Next_T1_Reference, &Next_T2_Reference};
+    return Input(which, which < 2, channels[which], kinds[which], *next[which]);
+}
+
 CCalculator::CUserFunctionInfo Function(CCalculator::UserFunction f)
 {
     return {CCalculator::USER_FUNCTION, u32(uintptr_t(f)), 0};
 }
 } // namespace
 
-float Evaluate_S1()
-{
-    const Info* s = Connection ? Connection->m_pSettings : nullptr;
-    return s ? Input(0, true, s->m_S1Channel, s->m_S1Kind, Next_S1_Reference) : 0.0f;
-}
-float Evaluate_S2()
-{
-    const Info* s = Connection ? Connection->m_pSettings : nullptr;
-    return s ? Input(1, true, s->m_S2Channel, s->m_S2Kind, Next_S2_Reference) : 0.0f;
-}
-float Evaluate_T1()
-{
-    const Info* s = Connection ? Connection->m_pSettings : nullptr;
-    return s ? Input(2, false, s->m_T1Channel, s->m_T1Kind, Next_T1_Reference) : 0.0f;
-}
-float Evaluate_T2()
-{
-    const Info* s = Connection ? Connection->m_pSettings : nullptr;
-    return s ? Input(3, false, s->m_T2Channel, s->m_T2Kind, Next_T2_Reference) : 0.0f;
-}
+float Evaluate_S1() { return InputOf(0); }
+float Evaluate_S2() { return InputOf(1); }
+float Evaluate_T1() { return InputOf(2); }
+float Evaluate_T2() { return InputOf(3); }
 float Evaluate_sinwave(u32 index, float period) { return Wave(index, period, true); }
 float Evaluate_coswave(u32 index, float period) { return Wave(index, period, false); }
 

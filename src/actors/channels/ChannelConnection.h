@@ -57,7 +57,7 @@ public:
     void        UpdateAndApply(float dt);
 
     float                  m_References[4] = {0.0f, 0.0f, 0.0f, 0.0f}; // S1, S2, T1, T2
-    float                  m_TimeLeft;         // -1 once expired
+    float                  m_TimeLeft;                                 // -1 once expired
     float                  m_TargetStartValue = 0.0f;
     bool                   m_Paused           = false;
     const CConnectionInfo* m_pSettings;
@@ -71,7 +71,7 @@ namespace FormulaHelpers
 {
 extern CChannelConnection*                  Connection;
 extern CChannelConnection::CConnectionInfo* ConnectionInfo;
-extern float Next_S1_Reference, Next_S2_Reference, Next_T1_Reference, Next_T2_Reference;
+extern float                                Next_S1_Reference, Next_S2_Reference, Next_T1_Reference, Next_T2_Reference;
 
 CCalculator::CUserFunctionInfo FunctionResolver(const char* name, int length);
 float                          Evaluate_S1();

@@ -139,10 +139,10 @@ void CMachineConnection::Apply()
 
 void CMachineConnection::ApplyWeldConnection()
 {
-    CActor&    driver = *m_Driver;
-    CActor&    driven = *m_Driven;
+    CActor&    driver      = *m_Driver;
+    CActor&    driven      = *m_Driven;
     bool       hasDriverHP = m_DriverHotPoint >= 0, hasDrivenHP = m_DrivenHotPoint >= 0;
-    quaternion reference   = Reference(driver, m_DriverHotPoint, 1);
+    quaternion reference = Reference(driver, m_DriverHotPoint, 1);
     vector3    p;
     HotPoint   driverHP, drivenHP;
 
@@ -156,14 +156,14 @@ void CMachineConnection::ApplyWeldConnection()
         if (!GetHotPoint(driver, m_DriverHotPoint, driverHP))
             return;
         driven.SetRotation(m_RelativeRotation * reference);
-        vector3 drivenPoint = GetHotPoint(driven, m_DrivenHotPoint, drivenHP) ? drivenHP.world.GetTranslation()
-                                                                                : driven.m_Position;
+        vector3 drivenPoint =
+            GetHotPoint(driven, m_DrivenHotPoint, drivenHP) ? drivenHP.world.GetTranslation() : driven.m_Position;
         p = driverHP.world.GetTranslation() - driven.WorldDirection(driven.LocalPosition(drivenPoint));
     }
     else if (hasDrivenHP)
     {
-        vector3 drivenPoint = GetHotPoint(driven, m_DrivenHotPoint, drivenHP) ? drivenHP.world.GetTranslation()
-                                                                                : driven.m_Position;
+        vector3 drivenPoint =
+            GetHotPoint(driven, m_DrivenHotPoint, drivenHP) ? drivenHP.world.GetTranslation() : driven.m_Position;
         p = driver.m_Position - driven.WorldDirection(driven.LocalPosition(drivenPoint));
         radian3 angles;
         driver.GetRotations(&angles);
@@ -179,13 +179,19 @@ void CMachineConnection::ApplyWeldConnection()
     CActorMover::MoveBy(driven, p - driven.m_Position);
 }
 
-bool CMachineConnection::FindLinkage(CActor*& wheel, CMachineConnection*& c1, CMachineConnection*& c2) const
+bool CMachineConnection::FindLinkage(CActor*& wheel, CMachineConnection*& c1, CMachineConnection*& c2,
+                                     const char* warning, bool& warned) const
 {
     CActor* rod = m_Driver;
     wheel       = rod->DrivingMachinePart();
     c1          = wheel ? wheel->FindMachineConnection(rod) : nullptr;
     c2          = rod->FindMachineConnection(m_Driven);
-    return wheel && c1 && c1->m_Type == ROD_END_ON_WHEEL && c2;
+    if (wheel && c1 && c1->m_Type == ROD_END_ON_WHEEL && c2)
+        return true;
+    if (!warned)
+        GameServices::LogWarning("%s", warning);
+    warned = true;
+    return false;
 }
 
 // Points the rod from the crank pin at the pin of c2's driven actor, then
@@ -202,13 +208,8 @@ void CMachineConnection::ApplyWheelToRodToWheelConnection()
 {
     CActor*             w1;
     CMachineConnection *c1, *c2;
-    if (!FindLinkage(w1, c1, c2))
-    {
-        if (!m_WheelWarningGiven)
-            GameServices::LogWarning("Wheel->rod->wheel connection is not set up correctly");
-        m_WheelWarningGiven = true;
+    if (!FindLinkage(w1, c1, c2, "Wheel->rod->wheel connection is not set up correctly", m_WheelWarningGiven))
         return;
-    }
     CActor& rod = *m_Driver;
     CActor& w2  = *m_Driven;
     vector3 p1  = c1->SourceConnectPoint();
@@ -217,14 +218,14 @@ void CMachineConnection::ApplyWheelToRodToWheelConnection()
     {
         m_RodLength = FlatXZ(w2.UnscaledLocalDirection(c2->SourceConnectPoint() - c1->TargetConnectPoint())).Length();
     }
-    float   length   = m_RodLength;
-    float   length2  = length * length;
-    float   centres2 = FlatXZ(w2.UnscaledLocalDirection(w2.m_Position - w1->m_Position)).LengthSquared();
-    bool    aligned  = length2 <= kTinyLength2 || (centres2 / length2 >= kAlignedLow && centres2 / length2 <= kAlignedHigh);
-    vector3 a        = FlatXZ(w2.UnscaledLocalPosition(p2));
-    vector3 b        = FlatXZ(w2.UnscaledLocalPosition(p1));
-    float   d        = b.Length();
-    float   r        = a.Length();
+    float length   = m_RodLength;
+    float length2  = length * length;
+    float centres2 = FlatXZ(w2.UnscaledLocalDirection(w2.m_Position - w1->m_Position)).LengthSquared();
+    bool aligned = length2 <= kTinyLength2 || (centres2 / length2 >= kAlignedLow && centres2 / length2 <= kAlignedHigh);
+    vector3 a    = FlatXZ(w2.UnscaledLocalPosition(p2));
+    vector3 b    = FlatXZ(w2.UnscaledLocalPosition(p1));
+    float   d    = b.Length();
+    float   r    = a.Length();
     // No triangle to solve: nothing is divided by a zero length.
     if (length == 0.0f || d == 0.0f || r == 0.0f)
         return;
@@ -239,9 +240,9 @@ void CMachineConnection::ApplyWheelToRodToWheelConnection()
     }
     else
     {
-        float cosA = (r * r + d * d - length2) / (2.0f * r * d);
-        cosA       = cosA < -1.0f ? -1.0f : cosA > 1.0f ? 1.0f : cosA;
-        float   angle = x_acos(cosA);
+        float cosA     = (r * r + d * d - length2) / (2.0f * r * d);
+        cosA           = cosA < -1.0f ? -1.0f : cosA > 1.0f ? 1.0f : cosA;
+        float   angle  = x_acos(cosA);
         vector3 toward = b * (r / d);
         vector3 candidates[2];
         for (int i = 0; i < 2; i++)
@@ -250,8 +251,8 @@ void CMachineConnection::ApplyWheelToRodToWheelConnection()
             x_sincos(i ? -angle : angle, s, c);
             candidates[i] = vector3(toward.x * c + toward.z * s, 0.0f, -toward.x * s + toward.z * c);
         }
-        pin = (candidates[0] - a).LengthSquared() <= (candidates[1] - a).LengthSquared() ? candidates[0]
-                                                                                          : candidates[1];
+        pin =
+            (candidates[0] - a).LengthSquared() <= (candidates[1] - a).LengthSquared() ? candidates[0] : candidates[1];
     }
     TurnAbout(w2, CActor::m_YAxis, x_MinAngleDiff(x_atan2(pin.x, pin.z), x_atan2(a.x, a.z)));
     PlaceRod(rod, *c1, *c2, p1);
@@ -261,13 +262,8 @@ void CMachineConnection::ApplyWheelToRodToPistonConnection()
 {
     CActor*             w1;
     CMachineConnection *c1, *c2;
-    if (!FindLinkage(w1, c1, c2))
-    {
-        if (!m_PistonWarningGiven)
-            GameServices::LogWarning("Wheel->rod->piston connection is not set up correctly");
-        m_PistonWarningGiven = true;
+    if (!FindLinkage(w1, c1, c2, "Wheel->rod->piston connection is not set up correctly", m_PistonWarningGiven))
         return;
-    }
     CActor& rod    = *m_Driver;
     CActor& piston = *m_Driven;
     vector3 p1     = c1->SourceConnectPoint();
@@ -282,9 +278,9 @@ void CMachineConnection::ApplyWheelToRodToPistonConnection()
     float   left = m_RodLength * m_RodLength - h2;
     if (left < 0.0f)
         return;
-    float s    = x_sqrt(left);
-    float up   = p.y + s, down = p.y - s;
-    float dUp  = up - q.y, dDown = down - q.y;
+    float s  = x_sqrt(left);
+    float up = p.y + s, down = p.y - s;
+    float dUp = up - q.y, dDown = down - q.y;
     float pick = (dUp < 0.0f ? -dUp : dUp) < (dDown < 0.0f ? -dDown : dDown) ? up : down;
     CActorMover::MoveBy(piston, piston.YAxisInWorld() * (pick - q.y));
     PlaceRod(rod, *c1, *c2, p1);

@@ -57,7 +57,9 @@ public:
 
 private:
     // The rod's parts: the first wheel, its connection to the rod, and the
-    // rod's connection to this connection's driven actor; false when missing.
-    bool FindLinkage(CActor*& wheel, CMachineConnection*& c1, CMachineConnection*& c2) const;
+    // rod's connection to this connection's driven actor; false, with the
+    // warning the first time, when one is missing.
+    bool FindLinkage(CActor*& wheel, CMachineConnection*& c1, CMachineConnection*& c2, const char* warning,
+                     bool& warned) const;
     void PlaceRod(CActor& rod, const CMachineConnection& c1, const CMachineConnection& c2, const vector3& crankPin);
 };
