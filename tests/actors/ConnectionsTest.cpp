@@ -331,6 +331,45 @@ struct HotPoints
 };
 } // namespace
 
+TEST(MachineConnection, WeldsByHotPointPutTheHotPointsTogether)
+{
+    HotPoints points;
+    CActor    driver, byDriverPoint, byOwnPoint;
+    driver.SetPosition(5, 0, 0);
+    // The driver's hot point 0 sits 2 up; the second actor's hot point 0
+    // sits 1 along its own X.
+    HotPoints::s_Points = {{&driver, vector3(0, 2, 0)}, {&byOwnPoint, vector3(1, 0, 0)}};
+    CMachineConnection::ConnectMachineParts(driver, byDriverPoint, 0, -1, CMachineConnection::WELD);
+    CMachineConnection::ConnectMachineParts(driver, byOwnPoint, -1, 0, CMachineConnection::WELD);
+    driver.SetRotations(0, 0, kPi / 2);
+    driver.SetPosition(6, 1, 0);
+    driver.DriveMachineParts(0.1f);
+
+    // Only the driver names a point: the part sits on it, turned as the driver.
+    vector3 point = driver.WorldPosition(vector3(0, 2, 0));
+    EXPECT_NEAR((byDriverPoint.m_Position - point).Length(), 0.0f, 1e-3f);
+    EXPECT_NEAR((byDriverPoint.UpwardInWorld() - driver.UpwardInWorld()).Length(), 0.0f, 1e-2f);
+    // Only the part names one: its point lands on the driver's origin, and
+    // it takes the driver's angles.
+    EXPECT_EQ(byOwnPoint.m_Rotation.m_Angles, radian3(0, 0, kPi / 2));
+    EXPECT_NEAR((byOwnPoint.WorldPosition(vector3(1, 0, 0)) - vector3(6, 1, 0)).Length(), 0.0f, 1e-3f);
+}
+
+TEST(ChannelConnection, FormulasShareTheLevelsMemories)
+{
+    static CLevelChannelState state;
+    SetLevelStateSource([](const CLevel*) { return &state; });
+    Settings s("*T = 78 *F = \"m1 * 2 + m10\"");
+    CActor   source, driven;
+    driven.m_pLevel = reinterpret_cast<CLevel*>(&state);
+    SetChannel(driven, 207, 3.0f);
+    SetChannel(driven, 216, 0.5f);
+    CChannelConnection::ConnectChannels(source, driven, &s.info);
+    Frames(source, 1, 0.1f);
+    EXPECT_EQ(ChannelValue(driven, 78), 6.5f);
+    SetLevelStateSource(nullptr);
+}
+
 TEST(MachineConnection, WheelRodWheelTurnsTheSecondWheelToKeepTheRodLength)
 {
     HotPoints points;

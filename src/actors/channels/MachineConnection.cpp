@@ -162,12 +162,13 @@ void CMachineConnection::ApplyWeldConnection()
     }
     else if (hasDrivenHP)
     {
-        vector3 drivenPoint =
-            GetHotPoint(driven, m_DrivenHotPoint, drivenHP) ? drivenHP.world.GetTranslation() : driven.m_Position;
-        p = driver.m_Position - driven.WorldDirection(driven.LocalPosition(drivenPoint));
+        // Turned first, so that the hot point is placed as it will stand.
         radian3 angles;
         driver.GetRotations(&angles);
         driven.SetRotations(angles);
+        vector3 drivenPoint =
+            GetHotPoint(driven, m_DrivenHotPoint, drivenHP) ? drivenHP.world.GetTranslation() : driven.m_Position;
+        p = driver.m_Position - driven.WorldDirection(driven.LocalPosition(drivenPoint));
     }
     else
     {
