@@ -12,3 +12,7 @@ int RIVUDU_ShutDown()
     s_Driver = nullptr;
     return 0;
 }
+
+void* RIVUDU_GetDefaultAudioInstance(int) { return nullptr; }
+
+void RIVUDU_FreeAudioObject(void*) {}

@@ -17,12 +17,12 @@ class CGame
 public:
     virtual ~CGame() {}
 
-    std::vector<CLevel*> m_LevelStack; // bottom first; the top level is the last
-    CGameSettings*       m_pSettings    = nullptr;
-    CGameControllers*    m_pControllers = nullptr;
-    CTextGroups*         m_pTextGroups  = nullptr;
-    CHistories*          m_pHistories   = nullptr;
-    Languages::LanguageType m_Language  = Languages::NONE;
+    std::vector<CLevel*>    m_LevelStack; // bottom first; the top level is the last
+    CGameSettings*          m_pSettings    = nullptr;
+    CGameControllers*       m_pControllers = nullptr;
+    CTextGroups*            m_pTextGroups  = nullptr;
+    CHistories*             m_pHistories   = nullptr;
+    Languages::LanguageType m_Language     = Languages::NONE;
 
     CLevel* TopLevel() const { return m_LevelStack.empty() ? nullptr : m_LevelStack.back(); }
 
@@ -37,6 +37,8 @@ public:
     // The same into the caller's buffer of DATA_FILE_NAME_SIZE characters.
     void GetDataFileName(const char* name, char* out) const;
     void SetDataPath(const char* path);
+    // Redraws the loading screen; the game's own class draws one.
+    virtual void UpdateLoadingScreen(int phase) { (void)phase; }
 
     enum
     {

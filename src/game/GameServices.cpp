@@ -171,3 +171,19 @@ bool GameServices::HistoryItemValue(u32 itemId, s32 cloneOffset, s32& value)
 }
 
 f32 GameServices::LevelAlphaFactor(const CLevel* level) { return level ? level->m_AlphaFactor : 1.0f; }
+
+void GameServices::UpdateLoadingScreen(int phase)
+{
+    if (g_Game)
+        g_Game->UpdateLoadingScreen(phase);
+}
+
+CActor* GameServices::LevelWorld(CLevel* level) { return level ? level->m_pWorld : nullptr; }
+
+CParticleContainer* GameServices::LevelParticles(CLevel* level) { return level ? level->m_pParticles : nullptr; }
+
+int GameServices::CurrentLanguage() { return g_Game ? (int)g_Game->m_Language : 0; }
+
+void* GameServices::LoadAudioObject(int, int, int, int) { return nullptr; }
+
+void GameServices::StopAndFreeAllSounds() {}

@@ -8,6 +8,8 @@
 
 class CLevel;
 class CTextGroups;
+class CActor;
+class CParticleContainer;
 
 namespace GameServices
 {
@@ -39,4 +41,15 @@ bool FindHistory(const char* fileName, s16& number, s32& itemCount);
 bool HistoryItemValue(u32 itemId, s32 cloneOffset, s32& value);
 // The alpha factor of a level's text (1.0 for none).
 f32 LevelAlphaFactor(const CLevel* level);
+// Redraws the loading screen for a phase (CGame::UpdateLoadingScreen).
+void UpdateLoadingScreen(int phase);
+// A level's world actor and its particles; null when it has none.
+CActor*             LevelWorld(CLevel* level);
+CParticleContainer* LevelParticles(CLevel* level);
+// The game's current language (0 without a game).
+int CurrentLanguage();
+// The game's sound manager: loads an audio object (null while there is no
+// sound manager), and stops and frees every sound of the game's sound set.
+void* LoadAudioObject(int id, int mode, int language, int flag);
+void  StopAndFreeAllSounds();
 } // namespace GameServices

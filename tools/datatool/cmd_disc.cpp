@@ -2,11 +2,13 @@
 // files are copied, and message files and font descriptions are built; a
 // folder named NAME.tpk becomes the texture PAK NAME.tpk of its pictures,
 // each named as if it lay beside the PAK.
+// X.mcf.txt and X.pcl.txt sources are built into X.mcf and X.pcl.
 
 #include "datatool/Command.h"
 #include "lib/FontWriter.h"
 #include "lib/MemCardWriter.h"
 #include "lib/PakWriter.h"
+#include "lib/PreCacheWriter.h"
 #include "lib/TextWriter.h"
 #include "lib/ToolsCommon.h"
 
@@ -58,10 +60,11 @@ int Convert(const fs::path& src, const fs::path& outDir, const fs::path& dest, s
         std::string  rel   = start == std::string::npos ? "" : textureName.substr(start);
         for (char& c : rel)
             c = c == '\\' ? '/' : c;
-        const fs::path tex = outDir / rel;
+        const fs::path  tex = outDir / rel;
         std::error_code ec;
         fs::create_directories(tex.parent_path(), ec);
-        if (rel.empty() || rel.find("..") != std::string::npos || !TOOLS_WriteFile(tex.string(), texture.data(), texture.size()))
+        if (rel.empty() || rel.find("..") != std::string::npos ||
+            !TOOLS_WriteFile(tex.string(), texture.data(), texture.size()))
         {
             error = "cannot write the texture " + textureName;
             return -1;
@@ -111,12 +114,16 @@ int Disc(const std::vector<std::string>& args)
         }
         else if (e.is_directory())
             fs::create_directories(out / rel, ec);
-        else if (name.size() > 8 && name.ends_with(".mcf.txt")) // built, not copied
+        else if (name.size() > 8 && (name.ends_with(".mcf.txt") || name.ends_with(".pcl.txt"))) // built, not copied
         {
             std::vector<unsigned char> bytes;
-            std::string                error;
-            if (!MCF_BuildFile(e.path().string(), bytes, error))
-                return DatatoolError("%s", error.c_str());
+            std::string                error, text;
+            if (name.ends_with(".mcf.txt") ? !MCF_BuildFile(e.path().string(), bytes, error)
+                                           : !TOOLS_ReadFile(e.path().string(), bytes) ||
+                                                 !PCL_Write(std::string(bytes.begin(), bytes.end()), text, error))
+                return DatatoolError("%s: %s", e.path().c_str(), error.empty() ? "cannot read" : error.c_str());
+            if (!text.empty())
+                bytes.assign(text.begin(), text.end());
             const fs::path dest = out / rel.parent_path() / name.substr(0, name.size() - 4);
             if (!TOOLS_WriteFile(dest.string(), bytes.data(), bytes.size()))
                 return DatatoolError("cannot write %s", dest.c_str());
