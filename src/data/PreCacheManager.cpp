@@ -430,9 +430,12 @@ void CPreCacheManager::LoadPreCacheFiles(const x_std::strings& names)
         const x_std::string& listName = m_ListNames[l];
         const bool           mounted  = MountTreeFileAsync(listName);
         if (mounted)
+        {
             while (!IsTreeFileMountedAndReady(listName))
                 _STDIO_Synchronize();
-        CTreeFileManager::SetFileExistsBehavior(false);
+            // Only the archive answers whether a file exists while it is in use.
+            CTreeFileManager::SetFileExistsBehavior(false);
+        }
         for (const t_PreCacheItem& item : m_pLists[l])
         {
             INPUT_CheckDevices();
@@ -497,7 +500,7 @@ void CPreCacheManager::UpdateAsyncLoad()
         }
         else if (IsTreeFileMountedAndReady(name))
             m_ListReady = true;
-        if (m_ListReady)
+        if (m_ListReady && m_TreeMounted)
             CTreeFileManager::SetFileExistsBehavior(false);
     }
     if (m_CurrentLoadHandle != -1 && m_ListReady && !IsResourceStillLoading(m_CurrentLoadHandle))
@@ -610,10 +613,11 @@ void CPreCacheManager::BeginAsyncLoad(const x_std::string& entry)
     const x_std::string name     = DataName(entry.c_str());
     const char*         resolved = name.c_str();
     int                 offset = 0, length = 0;
-    const bool          inArchive = _STDIO_ResolveFile(&resolved, &offset, &length) != 0;
+    const bool          inArchive   = _STDIO_ResolveFile(&resolved, &offset, &length) != 0;
+    const bool          lookOutside = CTreeFileManager::m_LookOutsideTreeFiles;
     CTreeFileManager::SetFileExistsBehavior(true);
     unsigned int* h = _STDIO_Open(name.c_str(), "rb");
-    CTreeFileManager::SetFileExistsBehavior(false);
+    CTreeFileManager::SetFileExistsBehavior(lookOutside);
     if (m_ReadBuffer)
         x_free(m_ReadBuffer);
     m_ReadBuffer = nullptr;
