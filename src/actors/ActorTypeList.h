@@ -45,6 +45,8 @@ public:
     // be read.
     CActorTypeInfo* AddTypeInfoFromFile(const char* name);
     void            DeleteUnusedTypes();
+    // Once per frame; nothing to do yet.
+    void Update() {}
     // The level lets go of every type it used.
     void ReleaseLevel(const CLevel* level);
     int  Count() const { return (int)m_Types.size(); }

@@ -54,6 +54,13 @@ void Remove()
     g_pCache = nullptr;
 }
 
+void Flush()
+{
+    while (g_pCache && g_pCache->FreeLeastRecentlyUsed())
+    {
+    }
+}
+
 void FreeResourcesCallback(CCache* cache)
 {
     if (cache)

@@ -36,5 +36,7 @@ extern CCache* g_pCache;
 // Creates the cache, which installs its memory through the engine interface.
 void Install(unsigned int items, unsigned int bytes);
 void Remove();
+// Throws every cached item away.
+void Flush();
 void FreeResourcesCallback(CCache* cache);
 } // namespace UncompressedAnimation

@@ -583,3 +583,5 @@ void Fatal(const char* format, ...)
 }
 
 void x_SetPrintCapture(x_PrintCaptureFn capture) { s_Capture = capture; }
+
+x_PrintCaptureFn x_GetPrintCapture() { return s_Capture; }

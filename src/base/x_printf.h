@@ -26,4 +26,5 @@ void Fatal(const char* format, ...);
 // Lets a test see what x_printf was asked to print (formatted, cut at 4,095
 // characters). Null, the default, keeps x_printf silent.
 typedef void (*x_PrintCaptureFn)(const char* text);
-void x_SetPrintCapture(x_PrintCaptureFn capture);
+void             x_SetPrintCapture(x_PrintCaptureFn capture);
+x_PrintCaptureFn x_GetPrintCapture();

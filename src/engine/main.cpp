@@ -19,6 +19,7 @@ int main(int argc, char** argv)
         return 2;
 
     static bool s_StaticsDone = false;
+    int         code          = 0;
     do
     {
         ENG_OverrideSettings(ENG_GetOverrideSettings());
@@ -39,14 +40,14 @@ int main(int argc, char** argv)
         PS2_Prep3rdPartyDirectory("SCE");
         LoadSystemIRXFiles();
         InitMultistreamInterface();
-        BrenMain(argc, argv);
+        code = BrenMain(argc, argv);
         PS2_DVD_KillModule();
         // Written every run, so a log left by an earlier run is never taken for this one's.
         CRunTimeWarningsDebugMenu::WriteLog("warnings.txt");
         x_Kill();
-    } while (g_PS2_RestartCodeOnApplicationQuit);
+    } while (g_PS2_RestartCodeOnApplicationQuit && code == 0);
     HOST_WriteRunOutputs();
     HOST_SetRunWarnings(CRunTimeWarningsDebugMenu::StoredThisRun());
     HOST_PrintRunSummary();
-    return 0;
+    return code;
 }

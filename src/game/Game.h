@@ -1,51 +1,189 @@
-// The game object: owns the level stack, the settings and the controllers.
+// The game object: owns the level stack and the standby levels, the settings,
+// the controllers and the services that outlive levels; turns timer ticks
+// into frame times, serves level requests, updates the levels from the top of
+// the stack down and renders them from the bottom up.
 #pragma once
 
 #include "base/x_string.h"
+#include "base/x_types.h"
 #include "game/Languages.h"
 
+#include <cstdarg>
 #include <vector>
 
 class CLevel;
 class CGameSettings;
 class CGameControllers;
+class CHostInfo;
+class CTreeFileManager;
+class CSoundManager;
+class CActorTypeList;
+class CActorInstanceValues;
+class CDebugMessages;
 class CTextGroups;
+class CFonts;
 class CHistories;
 
 class CGame
 {
 public:
-    virtual ~CGame() {}
+    // One level push request.
+    struct CLevelCreationInfo
+    {
+        x_std::string m_FileName;
+        bool          m_Rendered             = true;
+        bool          m_Updated              = true;
+        bool          m_AllowsOthersToUpdate = false;
+        bool          m_AllowsOthersToRender = false;
+        bool          m_PortalTarget         = false;
+        bool          m_SwapWithLevelBelow   = false;
+        bool          m_MoveToBottom         = false;
+        bool          m_LoadingScreen        = true;
+        bool          m_Reload               = false;
+        x_std::string m_SecondName;
+        u32           m_OriginatingLevelHashedId = 0;
+    };
 
-    std::vector<CLevel*>    m_LevelStack; // bottom first; the top level is the last
-    CGameSettings*          m_pSettings    = nullptr;
-    CGameControllers*       m_pControllers = nullptr;
-    CTextGroups*            m_pTextGroups  = nullptr;
-    CHistories*             m_pHistories   = nullptr;
-    Languages::LanguageType m_Language     = Languages::NONE;
+    // An entry of the level-select list.
+    struct CPrelistedLevel
+    {
+        x_std::string m_FileName;
+        x_std::string m_DisplayName;
+    };
 
-    CLevel* TopLevel() const { return m_LevelStack.empty() ? nullptr : m_LevelStack.back(); }
-
-    // Services of the data layer (GameServices.cpp).
-    void LogWarning(const char* format, ...);
-    void ReportSeriousError(const char* format, ...);
-    // Shows a debug message in the screen's upper left for some seconds.
-    void DisplayNW(const char* text, float seconds, const void* key);
-    // "$/name" under the data path, lower case, backslashes; in one buffer
-    // that the next call overwrites.
-    const char* DataFileName(const char* name) const;
-    // The same into the caller's buffer of DATA_FILE_NAME_SIZE characters.
-    void GetDataFileName(const char* name, char* out) const;
-    void SetDataPath(const char* path);
-    // Redraws the loading screen; the game's own class draws one.
-    virtual void UpdateLoadingScreen(int phase) { (void)phase; }
+    enum eLoadingScreenPhase
+    {
+        LOADING_SCREEN_PHASE_0 = 0,
+        LOADING_SCREEN_PHASE_1 = 1,
+    };
 
     enum
     {
-        DATA_FILE_NAME_SIZE = 261
+        DATA_FILE_NAME_SIZE = 261,
+        // How often the game file is read before the game gives up.
+        GAME_FILE_ATTEMPTS = 3,
     };
-    x_std::string m_DataPath; // lower case; "" for "."
-    mutable char  m_DataFileName[DATA_FILE_NAME_SIZE] = {};
+
+    explicit CGame(const char* name);
+    virtual ~CGame();
+
+    virtual void        Begin(CGameSettings* settings);
+    virtual void        Update(float frameTime);
+    virtual void        Render();
+    virtual const char* Name() const = 0;
+    virtual const char* Version() const;
+    virtual void        InitializeLoadingScreen() { m_LoadingScreenUp = true; }
+    virtual void        UpdateLoadingScreen(eLoadingScreenPhase) {}
+    virtual void        RenderLoadingScreen() {}
+    virtual void        DestroyLoadingScreen() { m_LoadingScreenUp = false; }
+    virtual bool        InitializeFileSystem();
+    virtual const char* StartupLevelFileName() const { return nullptr; }
+    virtual void        PrepareLevelSelectionList(std::vector<CPrelistedLevel>& list);
+    virtual CLevel*     CreateLevel(const char* fileName);
+    virtual void        HandleNewLevel(CLevel&, int) {}
+    virtual void        HandleChangeInConnectedControllers(unsigned int, unsigned int) {}
+    virtual void        LoadDebugFrontEndLevel() {}
+    virtual float       AdjustedUpdateTime(float frameTime) const;
+    // Resets the depth buffer before a level drawn over another.
+    virtual void ClearDepthBuffer();
+
+    // Per frame, from the main loop.
+    void DoUpdate();
+    void SaveScreenShotIfRequested() {}
+
+    // Level requests and the stack.
+    void    PushLevelSoon(const CLevelCreationInfo& request);
+    void    PushLevelSoon(const char* fileName, bool allowsOthersToRender, bool allowsOthersToUpdate);
+    bool    HasPendingLevelChange() const { return !m_PushRequest.m_FileName.empty(); }
+    CLevel* PushLevel(const CLevelCreationInfo& request);
+    CLevel* PushLevel(CLevel* level, bool allowsOthersToRender, bool allowsOthersToUpdate);
+    void    PopLevel();
+    void    PopLevels();
+    void    RemoveLevel(CLevel* level);
+    void    RemoveLevelsExcept(CLevel* level);
+    int     LevelIndex(const CLevel* level) const;
+    CLevel* TopmostLevel(unsigned int typeMask, bool mustBeUpdated, bool mustBeRendered) const;
+    CLevel* FindLevel(unsigned int hashedId) const;
+    CLevel* FindLevelByFileName(const char* fileName) const;
+    CLevel* TopLevel() const { return m_LevelStack.empty() ? nullptr : m_LevelStack.back(); }
+
+    const char* PreviousLevelName() const { return m_PreviousLevelName.c_str(); }
+    void        SetPreviousLevelName(const char* name) { m_PreviousLevelName = name ? name : ""; }
+    const char* FingeredLevelFileName() const { return m_FingeredLevelFileName.c_str(); }
+    void        SetFingeredLevelFileName(const char* name) { m_FingeredLevelFileName = name ? name : ""; }
+    int         ScreenWidth() const;
+    int         ScreenHeight() const;
+
+    // Housekeeping.
+    void RemoveEmptyLevels();
+    void RemoveDeadLevels();
+    void DeleteLevel(CLevel* level, bool flush, bool unused, bool soundCleanUp);
+    void FlushMemory();
+    void Empty();
+
+    // The game file and data-file names.
+    bool          Load(const char* gameFileName);
+    void          SetDataPath(const char* path);
+    const char*   DataPath() const { return m_DataPath.c_str(); }
+    const char*   DataFileName(const char* name) const;
+    x_std::string MakeDataFileName(const char* name) const;
+    void          ChangeToDataFileName(x_std::string& name) const;
+    void          GetDataFileName(const char* name, char* out) const;
+    // The conversion for a given data path into DATA_FILE_NAME_SIZE
+    // characters; false when the name had to be cut to fit.
+    static bool GetDataFileName(const char* name, const char* dataPath, char* out);
+    static int  RemovePathLead(char* name);
+    static void RemovePathLead(x_std::string& name);
+    static void NormalizePath(char* name);
+    static void NormalizePath(x_std::string& name);
+    static void SimplifyPath(x_std::string& name);
+    int         PrelistedLevelCount() const { return (int)m_PrelistedLevels.size(); }
+    const char* PrelistedLevelName(int index) const;
+    bool        GameFileLoaded() const { return m_GameFileLoaded; }
+
+    // Game services used here.
+    void LogWarning(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // The same with the arguments taken; formats into 4 KB, cutting the rest.
+    void LogWarningV(const char* format, va_list args);
+    void ReportSeriousError(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // Shows a debug message in the screen's upper left for some seconds.
+    void DisplayNW(const char* text, float seconds, const void* key);
+    void InitializeHistory() {}
+
+    CLevel*                    m_pRenderingLevel = nullptr;
+    std::vector<x_std::string> m_PrelistedLevels;
+    std::vector<CLevel*>       m_LevelStack;    // bottom first; the top level is the last
+    std::vector<CLevel*>       m_StandbyLevels; // in the order they were added
+    x_std::string              m_DataPath;      // lower case; "" for "."
+    CLevelCreationInfo         m_PushRequest;   // pending while its file name is not empty
+    x_std::string              m_PreviousLevelName;
+    x_std::string              m_GameName;
+    f32                        m_FrameTime            = 0.0f;
+    f32                        m_GameTime             = 0.0f;
+    f32                        m_LevelTime            = 0.0f;
+    u32                        m_FrameCount           = 0;
+    f32                        m_FrameStepTimer       = 0.0f;
+    CHostInfo*                 m_pHostInfo            = nullptr;
+    CGameSettings*             m_pSettings            = nullptr;
+    CActorInstanceValues*      m_pActorInstanceValues = nullptr;
+    u64                        m_LastTimerTicks       = 0; // 0 makes the next frame time 0
+    f32                        m_DefaultFieldOfView   = 75.0f;
+    CTreeFileManager*          m_pTreeFileManager     = nullptr;
+    CSoundManager*             m_pSoundManager        = nullptr;
+    CGameControllers*          m_pControllers         = nullptr;
+    Languages::LanguageType    m_Language             = Languages::NONE;
+    CActorTypeList*            m_pActorTypeList       = nullptr;
+    bool                       m_LoadingScreenUp      = false;
+    bool                       m_ALevelWasPushed      = false;
+    x_std::string              m_FingeredLevelFileName;
+    s32                        m_LanguageChanged = 0;
+    bool                       m_GameFileLoaded  = false;
+    CDebugMessages*            m_pDebugMessages  = nullptr;
+    CTextGroups*               m_pTextGroups     = nullptr;
+    CFonts*                    m_pFonts          = nullptr;
+    CHistories*                m_pHistories      = nullptr;
+
+    mutable char m_DataFileName[DATA_FILE_NAME_SIZE] = {};
 };
 
 extern CGame* g_Game;

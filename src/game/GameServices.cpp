@@ -13,8 +13,6 @@
 #include <cstdarg>
 #include <cstring>
 
-s32 CLevel::m_LoadingCount = 0;
-
 namespace
 {
 // Formats a report into 4,096 characters and hands it to the game's REPORT,
@@ -32,74 +30,34 @@ void Report(void (CGame::*report)(const char*, ...), const char* format, va_list
 
 void CGame::LogWarning(const char* format, ...)
 {
-    char    text[4096];
     va_list args;
     va_start(args, format);
-    x_vsnprintf(text, sizeof(text), format, args);
+    LogWarningV(format, args);
     va_end(args);
+}
+
+void CGame::LogWarningV(const char* format, va_list args)
+{
+    char text[4096];
+    x_vsnprintf(text, sizeof(text), format, args);
     // Repeats of a stored warning are not reported again.
     if (CRunTimeWarningsDebugMenu::Printf("%s", text))
         Warn("%s", text);
 }
 
+// Logged as a warning and printed.
 void CGame::ReportSeriousError(const char* format, ...)
 {
+    char    text[4096];
     va_list args;
     va_start(args, format);
-    Report(nullptr, format, args);
+    x_vsnprintf(text, sizeof(text), format, args);
     va_end(args);
+    LogWarning("%s", text);
+    x_printf("%s\n", text);
 }
 
 void CGame::DisplayNW(const char* text, float, const void*) { x_printf("%s\n", text); }
-
-void CGame::SetDataPath(const char* path)
-{
-    if (!path || std::strlen(path) >= 260)
-        return;
-    m_DataPath = std::strcmp(path, ".") ? path : "";
-    m_DataPath.x_to_lower();
-}
-
-void CGame::GetDataFileName(const char* name, char* out) const
-{
-    char*      end = out + DATA_FILE_NAME_SIZE - 1;
-    char*      w   = out;
-    const auto put = [&](char c)
-    {
-        if (w < end)
-            *w++ = c;
-    };
-    if (!name)
-        name = "";
-    if (*name == '\\' || *name == '/')
-        ++name;
-    if (*name == '$')
-        while (*++name == '\\' || *name == '/')
-            ;
-    const char* dp = m_DataPath.c_str();
-    size_t      n  = std::strlen(dp);
-    if (n)
-    {
-        // A trailing "." (not "..") stands for the folder itself.
-        if (dp[n - 1] == '.' && (n < 2 || dp[n - 2] != '.'))
-            --n;
-        for (size_t i = 0; i < n; ++i)
-            put(dp[i]);
-        if (w == out || (w[-1] != '\\' && w[-1] != '/'))
-            put('\\');
-    }
-    for (; *name; ++name)
-        put(*name);
-    *w = 0;
-    for (char* c = out; *c; ++c)
-        *c = *c == '/' ? '\\' : (char)x_tolower((unsigned char)*c);
-}
-
-const char* CGame::DataFileName(const char* name) const
-{
-    GetDataFileName(name, m_DataFileName);
-    return m_DataFileName;
-}
 
 void GameServices::LogWarning(const char* format, ...)
 {
@@ -117,8 +75,11 @@ void GameServices::DisplayNW(const char* text, float seconds, const void* key)
 
 const char* GameServices::DataFileName(const char* name)
 {
-    static const CGame s_NoGame;
-    return (g_Game ? g_Game : &s_NoGame)->DataFileName(name);
+    static char s_Name[CGame::DATA_FILE_NAME_SIZE];
+    if (g_Game)
+        return g_Game->DataFileName(name);
+    CGame::GetDataFileName(name, "", s_Name);
+    return s_Name;
 }
 
 bool GameServices::HasGame() { return g_Game != nullptr; }
@@ -175,7 +136,7 @@ f32 GameServices::LevelAlphaFactor(const CLevel* level) { return level ? level->
 void GameServices::UpdateLoadingScreen(int phase)
 {
     if (g_Game)
-        g_Game->UpdateLoadingScreen(phase);
+        g_Game->UpdateLoadingScreen((CGame::eLoadingScreenPhase)phase);
 }
 
 CActor* GameServices::LevelWorld(CLevel* level) { return level ? level->m_pWorld : nullptr; }

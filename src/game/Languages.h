@@ -22,7 +22,7 @@ struct LanguageInfo
     LanguageType type;
     const char*  name;
     const char*  folder;    // of the language's text; null for none
-    const char*  fontIndex; // the language's font index file; null for none
+    const char*  fontIndex; // the font index file of the language
 };
 
 const LanguageInfo& Info(LanguageType language);

@@ -1,20 +1,155 @@
 #include "game/app.h"
 
+#include "animation/UncompressedAnimation.h"
 #include "base/AUX_Bitmap.h"
+#include "base/CToolsConnection.h"
+#include "base/NetConnection.h"
 #include "base/x_bitmap.h"
+#include "base/x_memory.h"
+#include "base/x_printf.h"
 #include "base/x_stdio.h"
+#include "base/x_time.h"
+#include "data/TreeFileManager.h"
+#include "data/resources/GameEngineResources.h"
+#include "data/resources/ResourceCacheManager.h"
+#include "data/resources/ResourceSystem.h"
+#include "data/text/Font.h"
 #include "data/text/Fonts.h"
 #include "data/text/TextGroups.h"
 #include "debug/DebugSettings.h"
-#include "engine/input/InputManager.h"
 #include "engine/PS2_Engine.h"
+#include "engine/PS2_Main.h"
 #include "engine/debug/E_Text.h"
+#include "engine/debug/PS2Perf.h"
+#include "engine/gfx/display_list.h"
 #include "engine/gfx/view.h"
+#include "engine/input/InputManager.h"
+#include "game/Game.h"
+#include "game/GameFactory.h"
+#include "game/GameSeams.h"
+#include "game/Level.h"
 #include "host/host.h"
 #include "host/picture.h"
+#include "particles/ParticleSystemMemory.h"
+#include "ps2render/MeshLoader.h"
+#include "ps2render/System.h"
+#include "render/RenderManager.h"
 #include "rules/CorvaneMemory.h"
 
+#include <cstdarg>
+
+CMemoryViewer g_MemView(600, 3, -1, -1);
+int           g_MaxDList = 0;
+
+namespace
+{
+s32               s_bQuitting                   = 0;
+f64               s_TimeLastSpentInMainLoop     = 0.0;
+f64               s_TimeLastSpentInGameUpdate   = 0.0;
+f64               s_TimeLastSpentInGameRender   = 0.0;
+CToolsConnection* g_ToolsConnection             = nullptr;
+u8                TracePoint_CallBogusFunction2 = 0;
+
+// The overlay chooses a section's colour itself for these bytes.
+const color s_AutoColour(0, 1, 2, 3);
+
+// The game's screenshot command: the shown frame as BMP and TGA files.
+void SaveScreenshot()
+{
+    x_bitmap shot;
+    if (!ENG_Screenshot(shot))
+        return;
+    // The disc layers serve every name; screenshots go to the development
+    // host, so the host defaults are put in front while they are written.
+    const x_IOHandlers saved = x_IOHandlers::Current();
+    x_IOHandlers{}.Install();
+    AUXBMP_SaveBitmap(shot, "screenshot.bmp");
+    AUXBMP_SaveBitmap(shot, "screenshot.tga");
+    saved.Install();
+}
+
+// What the game prints while it starts is shown on the host's console, so
+// that a missing or wrong game file explains itself; a line repeated at once
+// is shown once.
+x_PrintCaptureFn s_PreviousCapture = nullptr;
+
+void EchoStartupPrint(const char* text)
+{
+    static x_std::string s_Last;
+    if (s_PreviousCapture)
+        s_PreviousCapture(text);
+    if (s_Last == text)
+        return;
+    s_Last = text;
+    PS2_Print(text);
+}
+
+// The levels on the stack, bottom first, for the run summary.
+void NoteLevelsOnStack()
+{
+    x_std::string line = "levels:";
+    if (!g_Game || g_Game->m_LevelStack.empty())
+        line += " none";
+    for (CLevel* level : g_Game ? g_Game->m_LevelStack : std::vector<CLevel*>())
+    {
+        line += " ";
+        line += level->FileName();
+        if (level->m_LoadState != LEVEL_LOADED)
+            line += " (not loaded)";
+    }
+    HOST_NoteRunSummary(line.c_str());
+}
+
+// Until the levels' screens print, each frame shows the first message of the
+// sample text group in the game's first font, and a line of debug text.
+void ShowSampleText(int frame)
+{
+    const CFont* font = g_Game->m_pFonts->Font(1);
+    if (font && g_Game->m_pTextGroups->Text(0x10001))
+    {
+        const color gold(255, 214, 96, 255), rust(200, 90, 40, 255);
+        font->PrintString(40.0f, 360.0f, g_Game->m_pTextGroups->Text(0x10001), gold, 1.0f, 1.0f, 0, 0, 0, 0, &rust);
+    }
+    char line[64];
+    x_sprintf(line, "debug text: frame %d", frame);
+    TEXT_PrintStringAt(line, 1, 25);
+}
+
+// A run ends after the frames it was asked for or on a request from outside.
+void CheckHostQuit(int framesRun)
+{
+    const int frames = HOST_Config().frames;
+    if ((frames >= 0 && framesRun >= frames) || HOST_QuitRequested())
+        APP_SetQuitFlag();
+}
+} // namespace
+
 void BrenInitialize() { HandleFirstChanceGameInitialization(); }
+
+void APP_ClearQuitFlag() { s_bQuitting = 0; }
+
+void APP_SetQuitFlag() { s_bQuitting = 1; }
+
+int APP_Quitting() { return s_bQuitting; }
+
+float APP_TimeLastSpentInMainLoop() { return (float)s_TimeLastSpentInMainLoop; }
+
+float APP_TimeLastSpentInGameUpdate() { return (float)s_TimeLastSpentInGameUpdate; }
+
+float APP_TimeLastSpentInGameRender() { return (float)s_TimeLastSpentInGameRender; }
+
+void TracePoint_BogusFunction1() {}
+
+void TracePoint_BogusFunction2() {}
+
+void APP_GameWarningCallback(char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    if (g_Game)
+        g_Game->LogWarningV(format, args);
+    va_end(args);
+}
 
 void DoPs2TvSettingAdjustments()
 {
@@ -33,91 +168,135 @@ void DoPs2TvSettingAdjustments()
     }
 }
 
-namespace
-{
-// The game's screenshot command: the shown frame as BMP and TGA files.
-void SaveScreenshot()
-{
-    x_bitmap shot;
-    if (!ENG_Screenshot(shot))
-        return;
-    // The disc layers serve every name; screenshots go to the development
-    // host, so the host defaults are put in front while they are written.
-    const x_IOHandlers saved = x_IOHandlers::Current();
-    x_IOHandlers{}.Install();
-    AUXBMP_SaveBitmap(shot, "screenshot.bmp");
-    AUXBMP_SaveBitmap(shot, "screenshot.tga");
-    saved.Install();
-}
-
-// Until the game object lists its own text groups and fonts and its screens
-// print, each frame shows the first message of the sample text group in the
-// first listed font, and a line of debug text. A negative frame frees them.
-void ShowSampleText(int frame)
-{
-    static CTextGroups* s_Groups = nullptr;
-    static CFonts*      s_Fonts  = nullptr;
-    if (frame < 0)
-    {
-        delete s_Groups;
-        delete s_Fonts;
-        s_Groups = nullptr;
-        s_Fonts  = nullptr;
-        return;
-    }
-    if (!s_Groups)
-    {
-        s_Groups = new CTextGroups;
-        s_Groups->AddListedGroups("$/Data/Text/TextIndex.txt");
-        s_Groups->LoadAllGroups();
-        s_Fonts = new CFonts;
-        s_Fonts->AddListedFonts("$/Data/Fonts/FontIndex.txt");
-    }
-    if (const CFont* font = s_Fonts->Font(1))
-    {
-        const color gold(255, 214, 96, 255), rust(200, 90, 40, 255);
-        font->PrintString(40.0f, 360.0f, s_Groups->Text(0x10001), gold, 1.0f, 1.0f, 0, 0, 0, 0, &rust);
-    }
-    char line[64];
-    x_sprintf(line, "debug text: frame %d", frame);
-    TEXT_PrintStringAt(line, 1, 25);
-}
-} // namespace
-
-// Until the game object exists the frame loop draws only the sample text and
-// quits after the requested number of frames.
 int BrenMain(int, char**)
 {
+    APP_ClearQuitFlag();
+    NetConnection::InitializeNetwork();
+    g_ToolsConnection = new CToolsConnection;
+    g_ToolsConnection->Initialize();
     PS2_PrepDListSize(0xE0000);
     PS2_PrepGifListSize(0x40000);
     ENG_Activate(640, 448, 1, 0x20000);
 
     view baseView;
+    int  width, height;
+    ENG_GetResolution(width, height);
     baseView.SetZLimits(0.25f, 10000.0f);
-    baseView.SetViewport(0, 0, 640, 448);
-    CInputManager::Install();
-    CFont::Install();
+    baseView.SetViewport(0, 0, width, height);
 
-    HOST_RunStart();
-    const HostConfig& cfg = HOST_Config();
-    for (int frame = 0; cfg.frames < 0 || frame < cfg.frames; ++frame)
+    BeginGameAllocators();
+    CSystem::Install();
+    CInputManager::Install();
+    GameSeams::InstallProfiler();
+    CGameEngineResources::Install();
+    InstallResourceManagers();
+    g_Game = MakeGame();
+    ResourceSystem_SetWarningCallback(APP_GameWarningCallback);
+
+    s_PreviousCapture = x_GetPrintCapture();
+    x_SetPrintCapture(EchoStartupPrint);
+    g_Game->Begin(nullptr);
+    x_SetPrintCapture(s_PreviousCapture);
+    int result = 0;
+    if (!g_Game->GameFileLoaded())
     {
-        CInputManager::Update();
-        ENG_BeginRenderMode();
-        DoPs2TvSettingAdjustments();
-        ShowSampleText(frame);
-        CFont::Render(nullptr, 1);
-        ENG_EndRenderMode();
-        ENG_SetActiveView(baseView);
-        // With pictures asked for, the last frame is also saved the game's way.
-        if (cfg.shotEvery > 0 && frame == cfg.frames - 1)
-            SaveScreenshot();
-        ENG_PageFlip();
+        HOST_PrintError("cannot start: the game file could not be read");
+        APP_SetQuitFlag();
+        result = 1;
     }
 
-    CInputManager::Remove();
-    ShowSampleText(-1);
+    CFont::Install();
+    UncompressedAnimation::Install(32, 0x20000);
+    g_MemView.SetMapMethod_OrderedAllocBlocks(x_MemStep_FirstAlloc, x_MemStep_NextAlloc);
+    g_MemView.Update(1, 0);
+
+    HOST_RunStart();
+    HOST_WatchQuitRequests();
+    const HostConfig& cfg       = HOST_Config();
+    int               framesRun = 0;
+    CheckHostQuit(framesRun);
+    while (!APP_Quitting())
+    {
+        CMeshLoader::Service();
+        const f64 t0 = x_GetTime();
+        PERF_Begin("CInputManager::Update", s_AutoColour);
+        CInputManager::Update();
+        PERF_End();
+        g_ToolsConnection->Update();
+        PERF_Begin("CSystem::Update", s_AutoColour);
+        CSystem::Update();
+        PERF_End();
+        const f64 t1 = x_GetTime();
+
+        if (CInputManager::m_joystick[0].m_buttonsJustDown & 0x400)
+        {
+            TracePoint_BogusFunction1();
+            TracePoint_CallBogusFunction2 = 1;
+        }
+        g_Game->DoUpdate();
+        s_TimeLastSpentInGameUpdate = x_GetTime() - t1;
+
+        PERF_Begin("g_MemView.Update", s_AutoColour);
+        g_MemView.Update(1, 0);
+        PERF_End();
+        PERF_Begin("ENG_BeginRenderMode", s_AutoColour);
+        ENG_BeginRenderMode();
+        PERF_End();
+        DoPs2TvSettingAdjustments();
+
+        const f64 t2 = x_GetTime();
+        PERF_Begin("BaseGame().Render", s_AutoColour);
+        g_Game->Render();
+        PERF_End();
+        g_ToolsConnection->Update();
+        s_TimeLastSpentInGameRender = x_GetTime() - t2;
+
+        PERF_Begin("g_pRenderManager->HandleEndOfFrame", s_AutoColour);
+        g_pRenderManager->HandleEndOfFrame();
+        PERF_End();
+        if (TracePoint_CallBogusFunction2)
+        {
+            TracePoint_BogusFunction2();
+            TracePoint_CallBogusFunction2 = 0;
+        }
+        PERF_Begin("DebugInfo.ScreenOutput", s_AutoColour);
+        PERF_End();
+        PERF_Begin("g_MemView.Render", s_AutoColour);
+        g_MemView.Render(1, 99999, 99999, 99999, 99999);
+        PERF_End();
+        ShowSampleText(framesRun);
+        PERF_Begin("CFont::Render", s_AutoColour);
+        CFont::Render(nullptr, 1);
+        PERF_End();
+        ENG_EndRenderMode();
+        ENG_SetActiveView(baseView);
+        g_Game->SaveScreenShotIfRequested();
+        // With pictures asked for, the last frame is also saved the game's way.
+        if (cfg.shotEvery > 0 && framesRun == cfg.frames - 1)
+            SaveScreenshot();
+
+        const int used = (int)(DList.m_Cursor - DList.m_CurrentHalf);
+        if (used > g_MaxDList)
+            g_MaxDList = used;
+        s_TimeLastSpentInMainLoop = x_GetTime() - t0;
+        ENG_PageFlip();
+        GameSeams::PrintAndClearProfiler();
+        CheckHostQuit(++framesRun);
+    }
+
+    NoteLevelsOnStack();
+    CParticleSystemMemory::UseStaticBuffer(0);
+    delete g_ToolsConnection;
+    g_ToolsConnection = nullptr;
+    NetConnection::ClosedownNetwork();
+    g_Game->m_pTreeFileManager->UnmountAll();
     CFont::Remove();
+    GameSeams::RemoveProfiler();
+    CInputManager::Remove();
+    g_Game = UnmakeGame();
+    CMeshLoader::Service();
+    CSystem::Remove();
     ENG_Deactivate();
-    return 0;
+    APP_ClearQuitFlag();
+    return result;
 }

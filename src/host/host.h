@@ -26,5 +26,16 @@ bool HOST_ParseCommandLine(int argc, char** argv);
 // folder.
 void HOST_WriteRunOutputs();
 
+// A request from outside to end the run (SIGINT or SIGTERM), watched from
+// HOST_WatchQuitRequests on; the game ends its frame loop on it and shuts down
+// in order.
+void HOST_WatchQuitRequests();
+bool HOST_QuitRequested();
+void HOST_RequestQuit();
+void HOST_ClearQuitRequest();
+
+// Prints a reason the program cannot go on to stderr.
+void HOST_PrintError(const char* text);
+
 // Restores the defaults (used by tests).
 void HOST_ResetConfig();

@@ -27,9 +27,10 @@ namespace
 {
 using Clock = std::chrono::steady_clock;
 
-Clock::time_point s_Start      = Clock::now();
-int               s_StartFrame = 0;
-int               s_Warnings   = 0;
+host::vector<host::string> s_SummaryLines;
+Clock::time_point          s_Start      = Clock::now();
+int                        s_StartFrame = 0;
+int                        s_Warnings   = 0;
 } // namespace
 
 bool HOST_WritePng(std::string_view path, const unsigned char* rgb, int width, int height)
@@ -81,11 +82,16 @@ void HOST_PrintRunSummary()
     const int    frames = HOST_FrameNumber() - s_StartFrame;
     std::printf("run: %d frames in %.2f s (%.1f frames per second), %d files written, %d warning%s\n", frames, secs,
                 secs > 0 ? frames / secs : 0.0, HOST_FilesWritten(), s_Warnings, s_Warnings == 1 ? "" : "s");
+    for (const host::string& line : s_SummaryLines)
+        std::printf("%s\n", line.c_str());
 }
+
+void HOST_NoteRunSummary(std::string_view line) { s_SummaryLines.emplace_back(line); }
 
 void HOST_PictureReset()
 {
     HOST_ForgetFilesWritten();
     s_Warnings = 0;
+    s_SummaryLines.clear();
     HOST_RunStart();
 }

@@ -22,8 +22,10 @@ void HOST_FrameShown();
 void HOST_RunStart();
 // The run-time warnings the game stored, for the summary.
 void HOST_SetRunWarnings(int count);
-// "run: N frames in S s (F frames per second), K files written, W warnings".
+// "run: N frames in S s (F frames per second), K files written, W warnings",
+// then the lines the game noted for the summary.
 void HOST_PrintRunSummary();
+void HOST_NoteRunSummary(std::string_view line);
 
 // Forgets the noted files and restarts the clock (tests).
 void HOST_PictureReset();

@@ -13,6 +13,9 @@ class CMeshLoader
 {
 public:
     static void Install();
+    // Advances queued mesh work; meshes are complete when read, so there is
+    // none yet.
+    static void Service() {}
     // Reads the MESH form the reader is in; the mesh's size through SIZE.
     // Null when no memory could be found for it.
     static CMeshResource* LoadResource(Iff* iff, int meshOption, signed char byteOption, unsigned int* size);

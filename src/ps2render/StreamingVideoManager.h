@@ -1,10 +1,14 @@
 // Movie playback manager, as far as the page flip uses it.
 #pragma once
 
+class CLevel;
+
 class CStreamingVideoManager
 {
 public:
     virtual ~CStreamingVideoManager() {}
+    // The level the movie plays in; null for none.
+    virtual const CLevel* GetLevel() const { return nullptr; }
     // Non-zero while a movie plays behind the game's picture.
     virtual int IsBackgroundRender() const { return 0; }
     // The movie's per-frame step.

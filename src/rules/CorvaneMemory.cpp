@@ -14,6 +14,8 @@ void debug_print(const char* text) { x_printf("%s\n", text); }
 
 void CGameAllocator::InstallFirstChanceAllocator() {}
 
+void BeginGameAllocators() {}
+
 void EndGameAllocators() {}
 
 void HandleFirstChanceGameInitialization()

@@ -6,9 +6,14 @@
 class CGameAllocator
 {
 public:
+    virtual ~CGameAllocator() {}
+    virtual void Terminate() {}
+    virtual void Flush() {}
+
     static void InstallFirstChanceAllocator();
 };
 extern CGameAllocator* g_GameAllocator;
+void                   BeginGameAllocators();
 void                   EndGameAllocators();
 
 void HandleFirstChanceGameInitialization();

@@ -10,6 +10,7 @@
 #include "data/text/TextKeyValues.h"
 #include "data/text/TextSubstitution.h"
 #include "game/Game.h"
+#include "support/TestGame.h"
 #include "game/Histories.h"
 #include "host/host.h"
 #include "lib/TextWriter.h"
@@ -60,13 +61,17 @@ protected:
         x_KillSTDIO();
         g_Printed.clear();
         x_SetPrintCapture(Capture);
+        // The game's own text groups give way to the test's.
+        delete m_Game.m_pTextGroups;
         m_Game.m_pTextGroups = &m_Groups;
         m_Game.m_pHistories  = &m_Histories;
         g_Game               = &m_Game;
     }
     void TearDown() override
     {
-        g_Game = nullptr;
+        m_Game.m_pTextGroups = nullptr;
+        m_Game.m_pHistories  = nullptr;
+        g_Game               = nullptr;
         x_SetPrintCapture(nullptr);
         x_KillSTDIO();
         HOST_ResetConfig();
@@ -75,7 +80,7 @@ protected:
     void Data(const std::string& rel, const std::string& bytes) { WriteFile(m_Dir / rel, bytes); }
 
     TempDir     m_Dir;
-    CGame       m_Game;
+    CTestGame   m_Game;
     CTextGroups m_Groups;
     CHistories  m_Histories;
 };

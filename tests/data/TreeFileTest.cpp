@@ -10,6 +10,7 @@
 #include "host/host.h"
 #include "lib/TreeWriter.h"
 #include "lib/TempDir.h"
+#include "support/TestGame.h"
 
 #include <cstring>
 #include <fstream>
@@ -133,7 +134,7 @@ TEST(TreeFileNames, CleaningAndDataFileNames)
         EXPECT_STREQ(buf, c.out) << c.in;
     }
 
-    CGame game;
+    CTestGame game;
     game.SetDataPath("D:\\Game");
     EXPECT_STREQ(game.DataFileName("$/Data/Levels/x.atr"), "d:\\game\\data\\levels\\x.atr");
     game.SetDataPath("d:\\game\\.");
@@ -361,14 +362,14 @@ TEST_F(TreeFiles, AsynchronousReadAheadRecordsStayPutUntilTheirReadsEnd)
 TEST_F(TreeFiles, ShowFileLoadsReportsWhileNoLevelLoads)
 {
     WriteBytes(m_Dir / "t.tre", Tree({{"a", Bytes("a")}}));
-    CGame game;
-    g_Game = &game;
     CRunTimeWarningsDebugMenu::Clear();
     x_SetPrintCapture(Capture);
     DebugSettings::Show.m_FileLoads = true;
     {
-        CTreeFileManager manager;
-        manager.MountTree("t.tre", false);
+        // The game's own tree-file manager.
+        CTestGame game;
+        g_Game = &game;
+        game.m_pTreeFileManager->MountTree("t.tre", false);
         g_Printed.clear();
         ReadAll("a");
         CLevel::m_LoadingCount = 1;

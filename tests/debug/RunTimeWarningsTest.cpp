@@ -5,6 +5,7 @@
 #include "host/host.h"
 #include "lib/TempDir.h"
 #include "support/Files.h"
+#include "support/TestGame.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -73,7 +74,7 @@ TEST_F(RunTimeWarnings, AnOverlongWarningIsCutToItsSlot)
 
 TEST_F(RunTimeWarnings, TheGameReportsOnlyWarningsItStores)
 {
-    CGame game;
+    CTestGame game;
     x_SetPrintCapture(Capture);
     game.LogWarning("Can't find '%s'", "a.atr");
     game.LogWarning("can't find 'A.ATR'");

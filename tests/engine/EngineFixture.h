@@ -13,6 +13,7 @@
 #include "host/gs.h"
 #include "host/host.h"
 #include "host/pad.h"
+#include "support/FreshConsole.h"
 
 #include <gtest/gtest.h>
 #include <vector>
@@ -23,12 +24,7 @@ protected:
     void SetUp() override
     {
         HOST_Config().fixedStep = true;
-        x_Init();
-        HOST_PadReset();
-        HOST_FrameReset();
-        HOST_DmaResetAll();
-        HOST_GsReset();
-        PS2FRAMEBUFF_Initialize(PS2_TV_NTSC);
+        StartFreshConsole();
         PS2FRAMEBUFF_SetFullscreenAA(1);
         PS2_PrepDListSize(0xE0000);
         PS2_PrepGifListSize(0x40000);

@@ -12,6 +12,7 @@
 #include "host/frame.h"
 #include "host/host.h"
 #include "host/timer.h"
+#include "support/TestGame.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -318,11 +319,9 @@ TEST_F(Pads, RumbleBytesDurationAndPause)
 TEST_F(Pads, GameControllersFadeRumbleWithIdleTime)
 {
     Connect(0, HOST_PAD_DUALSHOCK2);
-    CGameSettings settings;
-    CLevel        menu;
-    CGame         game;
-    game.m_pSettings = &settings;
-    g_Game           = &game;
+    CLevel    menu;
+    CTestGame game;
+    g_Game = &game;
 
     CGameControllers gc;
     gc.SetUsed(JOYSTICK_0, 1);
@@ -356,5 +355,6 @@ TEST_F(Pads, GameControllersFadeRumbleWithIdleTime)
     EXPECT_EQ(gc.m_rumbleIntensity, 1.0f);
     gc.SetRumbleIntensity(-2.0f);
     EXPECT_EQ(gc.m_rumbleIntensity, 0.0f);
+    game.m_LevelStack.clear();
     g_Game = nullptr;
 }

@@ -6,6 +6,7 @@
 #include "lib/ToolsCommon.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 
@@ -19,9 +20,14 @@ u32 TOOLS_TreeNameHash(const std::string& name)
 
 std::string TOOLS_TreeGameName(const std::string& relative, const std::string& dataPath)
 {
-    CGame game;
-    game.SetDataPath(dataPath.c_str());
-    return game.DataFileName(("$/" + relative).c_str());
+    // The data path as the game stores it: lower case, "." for none, and
+    // none for one too long to keep.
+    std::string path = dataPath == "." || dataPath.size() >= 260 ? "" : dataPath;
+    for (char& c : path)
+        c = (char)std::tolower((unsigned char)c);
+    char name[CGame::DATA_FILE_NAME_SIZE];
+    CGame::GetDataFileName(("$/" + relative).c_str(), path.c_str(), name);
+    return name;
 }
 
 bool TOOLS_BuildTree(const std::vector<TOOLS_TreeEntry>& entries, std::vector<u8>& out, std::string& error)

@@ -1,0 +1,35 @@
+#include "game/GameFactory.h"
+
+#include "game/Game.h"
+#include "render/MaterialManager.h"
+
+namespace
+{
+class CFrontEndGame : public CGame
+{
+public:
+    CFrontEndGame() : CGame("Corvane") {}
+
+    const char* Name() const override { return "Corvane"; }
+
+    void Begin(CGameSettings* settings) override
+    {
+        CGame::Begin(settings);
+        PushLevelSoon("$/Data/Levels/Menus/Begin/Begin.atr", false, false);
+    }
+};
+} // namespace
+
+CGame* MakeGame()
+{
+    g_Game = new CFrontEndGame;
+    return g_Game;
+}
+
+CGame* UnmakeGame()
+{
+    delete g_Game;
+    g_Game = nullptr;
+    g_pMaterialManager->PreDelete();
+    return nullptr;
+}

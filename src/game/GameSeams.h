@@ -1,0 +1,16 @@
+// Call points for services of subsystems that are not built yet. Each
+// function stands for one call the game shell makes; it becomes the real call
+// once its subsystem exists, and does the least meanwhile.
+#pragma once
+
+namespace GameSeams
+{
+// The memory-card manager.
+void InitializeMemoryCards(const char* memoryCardFile);
+void UpdateMemoryCards();
+
+// The real-time profiler.
+void InstallProfiler();
+void RemoveProfiler();
+void PrintAndClearProfiler();
+} // namespace GameSeams

@@ -1,0 +1,22 @@
+#include "game/HostInfo.h"
+
+CHostInfo::CHostInfo() : m_HostId(0), m_HostBit(0), m_HostName(nullptr), m_DefaultLanguage(Languages::NONE)
+{
+    DetermineHostName();
+    DetermineDefaultLanguage();
+}
+
+void CHostInfo::DetermineHostName()
+{
+    m_HostId   = 4;
+    m_HostBit  = m_HostId ? (u8)(1u << (m_HostId - 1)) : 0;
+    m_HostName = "PS2";
+}
+
+void CHostInfo::DetermineDefaultLanguage() { m_DefaultLanguage = Languages::AMERICAN; }
+
+const char* CHostInfo::FileNameForInitialGameLoad(const char*) const
+{
+    m_InitialGameFileName = "Game.txt";
+    return m_InitialGameFileName.c_str();
+}

@@ -1,0 +1,4 @@
+#include "particles/ParticleSystemMemory.h"
+
+// No particle memory exists yet.
+void CParticleSystemMemory::UseStaticBuffer(int) {}

@@ -1,0 +1,8 @@
+// The particle system's memory: a static buffer the game releases at shut-down.
+#pragma once
+
+class CParticleSystemMemory
+{
+public:
+    static void UseStaticBuffer(int use);
+};

@@ -1,0 +1,3 @@
+#include "ps2render/FogManager.h"
+
+CFogManager* g_pFogManager = nullptr;

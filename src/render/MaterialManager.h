@@ -1,0 +1,32 @@
+// The material manager as far as the game shell drives it: set up once after
+// the game file is read, updated every frame, flushed after a level goes, and
+// kept informed of the data path, the time, the frame and the level drawn.
+#pragma once
+
+#include "base/x_types.h"
+
+class CMaterialManager
+{
+public:
+    enum
+    {
+        DATA_PATH_SIZE = 260,
+    };
+
+    void FinishInitialization() { m_Initialized = true; }
+    void Update() {}
+    // Frees the materials killed with a level (the game passes 2).
+    void FlushKilledMaterials(int) {}
+    void PreDelete() {}
+    // Keeps a copy of the data path, cut to the buffer.
+    void SetDataPath(const char* path);
+
+    char m_DataPath[DATA_PATH_SIZE] = {};
+    bool m_Initialized              = false;
+    s32  m_LightingViewer           = 0;
+    f32  m_CurrentTime              = 0.0f;
+    u32  m_FrameNumber              = 0;
+    s32  m_CurrentLevelNumber       = 0;
+};
+
+extern CMaterialManager* g_pMaterialManager;

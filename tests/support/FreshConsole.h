@@ -1,0 +1,21 @@
+// The base library started over fresh host models (pads, frame counter, DMA,
+// GS) and the frame buffers set up for NTSC: the state the boot code leaves
+// before the engine is activated.
+#pragma once
+
+#include "base/x_stdio.h"
+#include "engine/gfx/PS2_FrameBuff.h"
+#include "host/dma.h"
+#include "host/frame.h"
+#include "host/gs.h"
+#include "host/pad.h"
+
+inline void StartFreshConsole()
+{
+    x_Init();
+    HOST_PadReset();
+    HOST_FrameReset();
+    HOST_DmaResetAll();
+    HOST_GsReset();
+    PS2FRAMEBUFF_Initialize(PS2_TV_NTSC);
+}
