@@ -8,9 +8,4 @@ namespace GameSeams
 // The memory-card manager.
 void InitializeMemoryCards(const char* memoryCardFile);
 void UpdateMemoryCards();
-
-// The real-time profiler.
-void InstallProfiler();
-void RemoveProfiler();
-void PrintAndClearProfiler();
 } // namespace GameSeams

@@ -3,6 +3,7 @@
 #include "animation/UncompressedAnimation.h"
 #include "base/AUX_Bitmap.h"
 #include "base/CToolsConnection.h"
+#include "base/debug/RealTimeProfiler.h"
 #include "base/NetConnection.h"
 #include "base/x_bitmap.h"
 #include "base/x_memory.h"
@@ -26,7 +27,6 @@
 #include "engine/input/InputManager.h"
 #include "game/Game.h"
 #include "game/GameFactory.h"
-#include "game/GameSeams.h"
 #include "game/Level.h"
 #include "host/host.h"
 #include "host/picture.h"
@@ -187,7 +187,7 @@ int BrenMain(int, char**)
     BeginGameAllocators();
     CSystem::Install();
     CInputManager::Install();
-    GameSeams::InstallProfiler();
+    CRealTimeProfiler::Install();
     CGameEngineResources::Install();
     InstallResourceManagers();
     g_Game = MakeGame();
@@ -280,7 +280,11 @@ int BrenMain(int, char**)
             g_MaxDList = used;
         s_TimeLastSpentInMainLoop = x_GetTime() - t0;
         ENG_PageFlip();
-        GameSeams::PrintAndClearProfiler();
+        if (g_RealTimeProfiler)
+        {
+            g_RealTimeProfiler->PrintResults();
+            g_RealTimeProfiler->Clear();
+        }
         CheckHostQuit(++framesRun);
     }
 
@@ -291,7 +295,7 @@ int BrenMain(int, char**)
     NetConnection::ClosedownNetwork();
     g_Game->m_pTreeFileManager->UnmountAll();
     CFont::Remove();
-    GameSeams::RemoveProfiler();
+    CRealTimeProfiler::Remove();
     CInputManager::Remove();
     g_Game = UnmakeGame();
     CMeshLoader::Service();
