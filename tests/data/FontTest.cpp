@@ -170,6 +170,7 @@ TEST_F(Fonts, LoadsAndMeasures)
     EXPECT_FALSE(f.IsWide());
     EXPECT_GE(f.m_Material, 0);
     EXPECT_STREQ(f.m_TextureName.c_str(), "$/Data/Fonts/t.tex");
+    EXPECT_EQ(Printed().find("past bounds"), std::string::npos) << "every chunk read within its length";
     f32 w, h;
     f.GetSize("A\nBB", w, h);
     EXPECT_EQ(w, 12.0f);
@@ -212,6 +213,7 @@ TEST_F(Fonts, DamagedChunksAreReadWithinBounds)
     EXPECT_EQ(f.m_pRects[0].right, 1.0f);
     EXPECT_EQ(f.m_pRects[0].bottom, 0.0f);
     EXPECT_EQ(f.m_Material, -1);
+    EXPECT_EQ(Printed().find("past bounds"), std::string::npos) << Printed();
     // Nothing to stand in for missing characters: they are skipped.
     f.PrintString(0, 0, "ABC", 1, 1, 0, 0, 0, 0);
     Show();

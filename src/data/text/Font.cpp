@@ -114,6 +114,13 @@ bool CFont::Load(const char* name)
     return ok;
 }
 
+// The bytes of the current chunk to read into room for at most "room".
+static int ChunkBytes(Iff& iff, int room)
+{
+    const int length = iff.chunkLength();
+    return length < 0 ? 0 : (length < room ? length : room);
+}
+
 bool CFont::Load(Iff& iff, bool loadTextures)
 {
     const x_std::string name(m_Name);
@@ -133,14 +140,15 @@ bool CFont::Load(Iff& iff, bool loadTextures)
     if (iff.seekChunk("UV"))
     {
         // A chunk of another length is read as far as it goes (the rest 0).
-        iff.readMisc(m_pRects, m_GlyphCount * 16);
+        iff.readMisc(m_pRects, ChunkBytes(iff, (int)m_GlyphCount * 16));
         iff.exitChunk();
     }
     LoadUni(&iff, loadTextures);
     if (!IsWide() && iff.seekChunk("Txtr"))
     {
+        // The name is as long as its chunk (terminated within it or not).
         char texture[TEXTURE_NAME_SIZE] = {};
-        iff.readMisc(texture, TEXTURE_NAME_SIZE - 1);
+        iff.readMisc(texture, ChunkBytes(iff, TEXTURE_NAME_SIZE - 1));
         iff.exitChunk();
         m_TextureName = texture;
         if (loadTextures)
