@@ -16,7 +16,7 @@
 #include "collision/FloatingPhysics.h"
 #include "game/GameServices.h"
 #include "links/LinkCauseIterator.h"
-#include "links/Links.h"
+#include "links/Link.h"
 #include "world/ActorRegions.h"
 
 #include <new>
@@ -235,18 +235,23 @@ void CActor::ResetBehaviours()
 // ---- Causes ---------------------------------------------------------------------
 
 // The type's links come with type information; the instance's are offered
-// here. Causes below 32 are filtered by the links' mask first.
+// here. Causes below 32 are filtered by the links' mask first. Records of
+// causes that start recharging join the actor's list (or become it).
 void CActor::HandleCause(short cause, CActor* other, const void* data)
 {
-    CRechargingCause* recharging = m_pLinks ? m_pLinks->m_pRecharging : nullptr;
-    if (m_pLinks)
+    if (!m_pLinks)
+        return;
+    CRechargingCause* recharging = m_pLinks->m_Recharging.m_pHead;
+    const CLinks&     links      = m_pLinks->m_Links;
+    if (links.MayHave(cause))
     {
-        const CLinks& links = m_pLinks->m_Links;
-        if (cause < 0 || cause >= 32 || (links.m_CauseMask & (1u << cause)))
-            links.Trigger(cause, m_pLevel, other, this, data, recharging);
+        CPendingEvent* pending = links.Trigger(cause, CActorLinks::LevelOf(*this), other, this, data, recharging);
+        // The links' events may have removed the actor's link record.
+        if (pending)
+            CActorLinks::AddActorLinks(*this)->m_PendingEvents.Add(pending);
     }
-    if (recharging && (!m_pLinks || !m_pLinks->m_pRecharging))
-        CActorLinks::AddActorLinks(*this)->m_pRecharging = recharging;
+    if (recharging && (!m_pLinks || !m_pLinks->m_Recharging.m_pHead))
+        CActorLinks::AddActorLinks(*this)->m_Recharging.m_pHead = recharging;
 }
 
 bool CActor::FindFirstCause(short cause, CLinkCauseIterator& it) const

@@ -1,12 +1,13 @@
-// The link record of an actor instance: its own links and the causes that
-// are recharging. Made on the first need and held through CActor::m_pLinks
-// as well as in the actor's updated behaviours.
+// The link record of an actor instance: its own links, its pending events
+// and the causes that are recharging. Made on the first need and held
+// through CActor::m_pLinks as well as in the actor's updated behaviours.
 #pragma once
 
 #include "actors/ActorBehaviour.h"
-#include "links/Links.h"
+#include "links/Link.h"
+#include "links/PendingEvent.h"
 
-class CRechargingCause;
+class CLevel;
 
 class CActorLinks : public CActorBehaviour
 {
@@ -18,7 +19,13 @@ public:
 
     // The actor's link record, made (and remembered in m_pLinks) when missing.
     static CActorLinks* AddActorLinks(CActor& actor);
+    // The actor's level; an empty stand-in for an actor outside any level.
+    static CLevel& LevelOf(const CActor& actor);
 
-    CLinks            m_Links;
-    CRechargingCause* m_pRecharging = nullptr; // head of the recharging list
+    // The pending events, then the recharging causes.
+    void Update(CActor& actor, float dt) override;
+
+    CLinks                m_Links;
+    CPendingLinkEvents    m_PendingEvents;
+    CRechargingLinkCauses m_Recharging;
 };

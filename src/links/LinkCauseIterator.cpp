@@ -1,30 +1,26 @@
 #include "links/LinkCauseIterator.h"
 
-#include "links/Links.h"
+#include "links/Link.h"
 
-bool CLinkCauseIterator::Begin(const CLinks* links, s16 cause)
+bool CLinkCauseIterator::Matches(const CLink* link) const
 {
-    m_pLinks = links;
-    m_Cause  = cause;
-    m_Index  = 0;
-    if (!links)
-        return false;
-    while (m_Index < links->Count() && links->Link(m_Index).m_Cause < cause)
-        m_Index++;
-    return Link() != nullptr;
+    return m_CauseType == 0 || link->m_pCause->m_CauseType == m_CauseType;
 }
 
-bool CLinkCauseIterator::Next()
+bool CLinkCauseIterator::Begin(const CLinks* links, s16 type)
 {
-    if (!Link())
-        return false;
-    m_Index++;
-    return Link() != nullptr;
+    m_CauseType = type;
+    m_pCurrent  = links ? links->m_pHead : nullptr;
+    while (m_pCurrent && !Matches(m_pCurrent))
+        m_pCurrent = m_pCurrent->m_pNext;
+    return m_pCurrent != nullptr;
 }
 
-const CLink* CLinkCauseIterator::Link() const
+CLinkCauseIterator& CLinkCauseIterator::operator++()
 {
-    if (!m_pLinks || m_Index >= m_pLinks->Count() || m_pLinks->Link(m_Index).m_Cause != m_Cause)
-        return nullptr;
-    return &m_pLinks->Link(m_Index);
+    if (m_pCurrent)
+        for (m_pCurrent = m_pCurrent->m_pNext; m_pCurrent && !Matches(m_pCurrent); m_pCurrent = m_pCurrent->m_pNext)
+        {
+        }
+    return *this;
 }

@@ -1,24 +1,23 @@
-// Walks the links of one cause number.
+// Walks the links of one cause type in a list.
 #pragma once
 
 #include "base/x_types.h"
 
 class CLinks;
-struct CLink;
+class CLink;
 
 class CLinkCauseIterator
 {
 public:
-    // Places the iterator on the first link of that cause; false when there
-    // is none (or no links).
-    bool Begin(const CLinks* links, s16 cause);
-    // Moves to the next link of the same cause; false past the last.
-    bool Next();
-    // The link at hand, null when none.
-    const CLink* Link() const;
+    // Places the iterator on the first link of that type (any link for 0);
+    // false when there is none or no list.
+    bool                Begin(const CLinks* links, s16 type);
+    CLinkCauseIterator& operator++();
+    const CLink*        Link() const { return m_pCurrent; }
 
 private:
-    const CLinks* m_pLinks = nullptr;
-    int           m_Index  = 0;
-    s16           m_Cause  = 0;
+    bool Matches(const CLink* link) const;
+
+    s16          m_CauseType = 0;
+    const CLink* m_pCurrent  = nullptr;
 };

@@ -5,7 +5,7 @@
 #include "actors/Actor.h"
 #include "actors/ActorLinks.h"
 #include "base/x_printf.h"
-#include "links/LinkEvent.h"
+#include "links/Link.h"
 
 #include <string>
 #include <vector>
@@ -22,7 +22,7 @@ class RecordingEvent : public CLinkEvent
 {
 public:
     RecordingEvent(std::vector<CauseRecord>& log, short cause) : m_Log(log), m_Cause(cause) {}
-    void Apply(CActor* source, CActor*, CActor* other) const override { m_Log.push_back({source, m_Cause, other}); }
+    void Apply(CActor* other, CActor* source, CActor*) const override { m_Log.push_back({source, m_Cause, other}); }
 
 private:
     std::vector<CauseRecord>& m_Log;
@@ -34,7 +34,14 @@ inline void RecordCauses(CActor& actor, std::vector<CauseRecord>& log, std::init
 {
     CActorLinks* links = CActorLinks::AddActorLinks(actor);
     for (short c : causes)
-        links->m_Links.AddLink(c, new RecordingEvent(log, c));
+    {
+        CLink*      link  = new CLink;
+        CLinkCause* cause = CSimpleLinkCause::Make();
+        cause->m_CauseType = c;
+        link->SetCause(cause);
+        link->m_Events.Add(new RecordingEvent(log, c));
+        links->m_Links.Add(link);
+    }
 }
 
 // Collects what is printed while it lives.

@@ -1,0 +1,149 @@
+#include "links/LinkConditional.h"
+
+#include "base/x_strfuncs.h"
+#include "data/TextFileParser.h"
+#include "game/GameServices.h"
+#include "links/LinkEvent.h"
+#include "links/LinkKeywords.h"
+#include "links/LinkServices.h"
+
+#include <new>
+
+CLinkCount CLinkConditional::m_TotalCount = {0, 0};
+
+const CLinkConditional::CRow CLinkConditional::PredefinedConditionals[] = {
+    {"d_ch", 1, CUnbuiltLinkConditional::Make}, {"d_co", 2, CUnbuiltLinkConditional::Make},
+    {"d_ct", 3, CUnbuiltLinkConditional::Make}, {"d_gd", 4, CUnbuiltLinkConditional::Make},
+    {"d_hi", 5, CUnbuiltLinkConditional::Make}, {"d_iv", 6, CUnbuiltLinkConditional::Make},
+    {"d_la", 7, CUnbuiltLinkConditional::Make}, {"d_lv", 8, CUnbuiltLinkConditional::Make},
+    {"d_md", 9, CUnbuiltLinkConditional::Make}, {"d_sv", 10, CUnbuiltLinkConditional::Make},
+    {"d_td", 11, CUnbuiltLinkConditional::Make},
+};
+const int CLinkConditional::PredefinedConditionalCount =
+    sizeof(PredefinedConditionals) / sizeof(PredefinedConditionals[0]);
+
+CLinkConditional::CLinkConditional() { m_TotalCount.Raise(); }
+
+CLinkConditional::~CLinkConditional() { m_TotalCount.Lower(); }
+
+bool CLinkConditional::ParseProperty(CTextFileParser& p)
+{
+    int i = 0;
+    if (p.Get("c_d", &i))
+    {
+        m_Data = u8(i);
+        return true;
+    }
+    if (p.Get("c_t", &m_TargetKind))
+        return true;
+    if (p.Get("e_id", &i))
+    {
+        m_TargetId = u32(i);
+        return true;
+    }
+    return false;
+}
+
+bool CUnbuiltLinkConditional::ParseProperty(CTextFileParser& p)
+{
+    CLinkConditional::ParseProperty(p);
+    return true;
+}
+
+CLinkConditional* CUnbuiltLinkConditional::Make() { return new (std::nothrow) CUnbuiltLinkConditional; }
+
+CLinkConditional* CLinkConditional::CreatePredefinedConditional(const char* tag)
+{
+    const CRow* row = LinkKeywords::Find(PredefinedConditionals, PredefinedConditionalCount, tag);
+    CLinkConditional* c = row ? row->make() : nullptr;
+    if (c)
+        c->m_ConditionalType = row->type;
+    return c;
+}
+
+CLinkConditional* CLinkConditional::CreateByParsing(CTextFileParser& p)
+{
+    const char* tag = p.Value();
+    if (!tag || x_strnicmp(tag, "d_", 2) != 0)
+        return nullptr;
+    CLinkConditional* c = LinkServices().CreateLinkConditional(tag);
+    if (!c)
+    {
+        GameServices::LogWarning("Unrecognized link conditional: %s", tag);
+        return nullptr;
+    }
+    int indentation = p.Indentation();
+    p.GetNext();
+    while (!p.IsDone() && p.Indentation() >= indentation + 1)
+    {
+        if (c->ParseProperty(p))
+            p.NoteSuccess("");
+        else
+            p.NoteFailure("");
+        p.GetNext();
+    }
+    return c;
+}
+
+CActor* CLinkConditional::FindTarget(CLevel& level, CActor* other, CActor* owner) const
+{
+    return CLinkEvent::FindTarget(CLinkEvent::SpecialTargetType(m_TargetKind), m_TargetId, level, other, owner);
+}
+
+void CLinkConditional::AddToBack(CLinkConditional* c)
+{
+    CLinkConditional* last = this;
+    while (last->m_pNext)
+        last = last->m_pNext;
+    last->m_pNext = c;
+}
+
+void CLinkConditional::AddToBackOfLinkedList(CLinkConditional*& head, CLinkConditional* c)
+{
+    if (!head)
+    {
+        head       = c;
+        c->m_pNext = nullptr;
+    }
+    else
+        head->AddToBack(c);
+}
+
+CLinkConditionals::~CLinkConditionals()
+{
+    while (m_pHead)
+    {
+        CLinkConditional* next = m_pHead->m_pNext;
+        delete m_pHead;
+        m_pHead = next;
+    }
+}
+
+bool CLinkConditionals::IsTrue(CLevel& level, u8 formula, CActor* other, CActor* owner) const
+{
+    return formula > CLinkCause::FORMULA_NONE || IsTrue(level, formula, 0, other, owner);
+}
+
+bool CLinkConditionals::IsTrue(CLevel& level, u8 formula, u8 data, CActor* other, CActor* owner) const
+{
+    if (formula > CLinkCause::FORMULA_NONE)
+        return true;
+    // All and none start true and stop at the first false; any starts false
+    // and stops at the first true.
+    bool result = formula != CLinkCause::FORMULA_ANY;
+    for (const CLinkConditional* c = m_pHead; c && result == (formula != CLinkCause::FORMULA_ANY); c = c->m_pNext)
+    {
+        if (data && c->m_Data != data)
+            continue;
+        CActor* target = c->FindTarget(level, other, owner);
+        if (!target)
+        {
+            if (formula == CLinkCause::FORMULA_ALL)
+                result = false;
+            continue;
+        }
+        bool is = c->IsTrue(*target);
+        result  = formula == CLinkCause::FORMULA_NONE ? !is : is;
+    }
+    return result;
+}

@@ -1,0 +1,53 @@
+// What link scripting asks of the game object, its levels and the actor
+// behaviours that it reads but does not own: the factories by tag, the
+// level's players, cameras, focus and named actors, and the actors' modes,
+// animation loops and remembered actors. The default answers make objects
+// from the predefined tables and find no actors; the game installs its own.
+#pragma once
+
+#include "base/x_types.h"
+
+class CActor;
+class CLevel;
+class CLinkCause;
+class CLinkConditional;
+class CLinkEvent;
+
+class CLinkServices
+{
+public:
+    virtual ~CLinkServices() {}
+
+    virtual CLinkCause*       CreateLinkCause(const char* tag);
+    virtual CLinkEvent*       CreateLinkEvent(const char* tag);
+    virtual CLinkConditional* CreateLinkConditional(const char* tag);
+
+    // The running host's bit (host id 4 on this console).
+    virtual u8 HostBit() const { return 8; }
+
+    // The level's actor of that instance id; null beyond its table.
+    virtual CActor* ActorByInstanceId(CLevel&, u32) { return nullptr; }
+    virtual int     PlayerCount(CLevel&) { return 0; }
+    virtual CActor* Player(CLevel&, int) { return nullptr; } // 0-based
+    virtual CActor* Camera(CLevel&, int) { return nullptr; }
+    virtual CActor* Deity(CLevel&) { return nullptr; }
+    virtual CActor* FocusActor(CLevel&) { return nullptr; }
+    virtual CActor* PreviousFocusActor(CLevel&) { return nullptr; }
+    virtual CActor* FingeredActorSlot(CLevel&, int) { return nullptr; } // slots 1 to 5
+    // The next actor after 'after' (the first for null) whose run-time name
+    // is name; null past the last.
+    virtual CActor* NextByRunTimeName(CLevel&, const char*, CActor*) { return nullptr; }
+
+    virtual const char* ModeName(const CActor&) { return ""; }
+    virtual int         AnimationLoopNumber(const CActor&) { return 0; }
+    virtual CActor*     LastFingered(const CActor&) { return nullptr; }
+    virtual CActor*     LastSpawned(const CActor&) { return nullptr; }
+    // The driving machine part, or the parent when there is none.
+    virtual CActor* DrivingPart(const CActor&);
+    virtual CActor* FirstDrivenPart(const CActor&) { return nullptr; }
+};
+
+// The services in use; never null.
+CLinkServices& LinkServices();
+// Installs services (null restores the defaults); returns the previous ones.
+CLinkServices* SetLinkServices(CLinkServices* services);
