@@ -30,7 +30,7 @@ CLinkCause::~CLinkCause() { m_TotalCount.Lower(); }
 bool CLinkCause::ParseProperty(CTextFileParser& p)
 {
     int i = 0;
-    if (p.Get("c_r", &m_RechargeTime))
+    if (LinkKeywords::GetFloat(p, "c_r", m_RechargeTime))
         return true;
     if (p.Get("c_p", &i))
     {
@@ -44,7 +44,7 @@ bool CLinkCause::ParseProperty(CTextFileParser& p)
     }
     if (p == "id")
     {
-        p.GetNext(&m_Id);
+        p.Get(&m_Id);
         return true;
     }
     return p == "comment";

@@ -32,7 +32,7 @@ template <class T> bool GetNumber(CTextFileParser& p, const char* key, T& to)
 
 bool CLinkEvent::ParseProperty(CTextFileParser& p)
 {
-    if (p.Get("e_d", &m_Delay))
+    if (LinkKeywords::GetFloat(p, "e_d", m_Delay))
     {
         // A negative delay counts frames at 60 a second.
         if (m_Delay < 0.0f)
@@ -53,7 +53,7 @@ bool CLinkEvent::ParseProperty(CTextFileParser& p)
         return true;
     if (p == "id")
     {
-        p.GetNext(&m_Id);
+        p.Get(&m_Id);
         return true;
     }
     return p == "TargetName" || p == "comment";

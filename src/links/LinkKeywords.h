@@ -1,8 +1,10 @@
 // The keyword tables of link scripting: rows {tag, type, make} sorted by tag
-// in the order of x_stricmp, searched by binary search.
+// in the order of x_stricmp, searched by binary search; and the reading of
+// their number keys.
 #pragma once
 
 #include "base/x_strfuncs.h"
+#include "data/TextFileParser.h"
 
 namespace LinkKeywords
 {
@@ -23,5 +25,20 @@ template <class Row> const Row* Find(const Row* rows, int count, const char* tag
             lo = mid + 1;
     }
     return nullptr;
+}
+
+// A number key read as a float; a compiled file keeps whole numbers as
+// integers.
+inline bool GetFloat(CTextFileParser& p, const char* key, float& to)
+{
+    if (p != key)
+        return false;
+    int i = 0;
+    if (p.Get(&to))
+        return true;
+    if (!p.Get(&i))
+        return false;
+    to = float(i);
+    return true;
 }
 } // namespace LinkKeywords
