@@ -3,13 +3,14 @@
 #include "base/x_strfuncs.h"
 #include "data/TextFileParser.h"
 #include "game/GameServices.h"
+#include "links/LinkChain.h"
 #include "links/LinkInstructionCompiler.h"
 #include "links/LinkServices.h"
 #include "links/PendingEvent.h"
 
 #include <new>
 
-CLinkCount CLink::m_TotalCount               = {0, 0};
+CLinkCount CLink::m_TotalCount                   = {0, 0};
 s32        CLink::m_TotalActorInstanceLinkCount  = 0;
 s32        CLink::m_TotalActorTypeLinkCount      = 0;
 s32        CLink::m_TotalParticleLinkCount       = 0;
@@ -85,15 +86,7 @@ void CLink::AddConditionals()
         m_pConditionals = new CLinkConditionals;
 }
 
-CLinks::~CLinks()
-{
-    while (m_pHead)
-    {
-        CLink* next = m_pHead->m_pNext;
-        delete m_pHead;
-        m_pHead = next;
-    }
-}
+CLinks::~CLinks() { LinkChain::DeleteAll(m_pHead); }
 
 void CLinks::Add(CLink* link)
 {
@@ -153,11 +146,11 @@ CLink* CLink::ParseAndCreateLink(CTextFileParser& p, ParsingContextType context,
 
     CLink*        link = new CLink;
     x_std::string label;
-    label              = p.Value() ? p.Value() : "";
-    const int   block  = p.Indentation();
-    CLinkCause* cause  = nullptr;
-    CLink*      outer  = s_pParsingLink;
-    s_pParsingLink     = link;
+    label             = p.Value() ? p.Value() : "";
+    const int   block = p.Indentation();
+    CLinkCause* cause = nullptr;
+    CLink*      outer = s_pParsingLink;
+    s_pParsingLink    = link;
     p.GetNext();
     while (!p.IsDone() && p.Indentation() >= block + 1)
     {
@@ -190,7 +183,8 @@ CLink* CLink::ParseAndCreateLink(CTextFileParser& p, ParsingContextType context,
             if (cause && cause->m_Formula != 0)
             {
                 ok = false;
-                GameServices::LogWarning("Unsupported conditional formula in link cause - consult your local programmer");
+                GameServices::LogWarning(
+                    "Unsupported conditional formula in link cause - consult your local programmer");
             }
         }
         else if (p == "Events")
@@ -283,8 +277,8 @@ void ParseIfStatement(CTextFileParser& p, CLinkInstructionCompiler& c, int floor
     {
         MAX_JUMPS_TO_END = 20
     };
-    s16  jumpsToEnd[MAX_JUMPS_TO_END];
-    int  jumpCount = 0;
+    s16 jumpsToEnd[MAX_JUMPS_TO_END];
+    int jumpCount = 0;
     Skip(p);
     s16  j      = c.Emit(CLinkCommand::JumpIfFalse);
     bool jValid = true;
@@ -480,8 +474,7 @@ CPendingEvent* CLinks::Trigger(s16 type, CLevel& level, CActor* other, CActor* o
         if (!cause.ConditionIsTrue(other, owner, details))
             continue;
         // A program tests its conditionals itself.
-        if (l->m_pConditionals && !l->m_pProgram &&
-            !l->m_pConditionals->IsTrue(level, cause.m_Formula, other, owner))
+        if (l->m_pConditionals && !l->m_pProgram && !l->m_pConditionals->IsTrue(level, cause.m_Formula, other, owner))
             continue;
         if (cause.m_RechargeTime != 0.0f)
         {
@@ -562,7 +555,8 @@ struct CProgramRun
             at          = SkipEnd(at, in);
             return result;
         }
-        default: return false;
+        default:
+            return false;
         }
     }
 
@@ -600,8 +594,11 @@ CPendingEvent* CLink::RunInstructions(CLevel& level, CActor* other, CActor* owne
             at        = jump ? at + in.skip : next;
             break;
         }
-        case CLinkCommand::Jump: at += in.skip; break;
-        default: return result;
+        case CLinkCommand::Jump:
+            at += in.skip;
+            break;
+        default:
+            return result;
         }
         // Only a loop goes back: one whose condition stays true is stopped.
         if (at <= from && ++iterations > MAX_LOOP_ITERATIONS)
@@ -617,19 +614,10 @@ CPendingEvent* CLink::RunInstructions(CLevel& level, CActor* other, CActor* owne
 
 void CRechargingCause::AddToBack(CRechargingCause*& head, CRechargingCause* record)
 {
-    if (!head)
-        head = record;
-    else
-        head->AddToBack(record);
+    LinkChain::AddToBackOfList(head, record);
 }
 
-void CRechargingCause::AddToBack(CRechargingCause* record)
-{
-    CRechargingCause* last = this;
-    while (last->m_pNext)
-        last = last->m_pNext;
-    last->m_pNext = record;
-}
+void CRechargingCause::AddToBack(CRechargingCause* record) { LinkChain::AddToBack(this, record); }
 
 bool CRechargingCause::FindCause(const CLinkCause* cause) const
 {
@@ -659,12 +647,4 @@ void CRechargingLinkCauses::Update(float seconds)
     }
 }
 
-void CRechargingLinkCauses::clear()
-{
-    while (m_pHead)
-    {
-        CRechargingCause* next = m_pHead->m_pNext;
-        delete m_pHead;
-        m_pHead = next;
-    }
-}
+void CRechargingLinkCauses::clear() { LinkChain::DeleteAll(m_pHead); }

@@ -71,8 +71,8 @@ public:
     CPendingEvent* RunInstructions(CLevel& level, CActor* other, CActor* owner) const;
     void           Trigger(CLevel& level, CParticle* particle) const;
 
-    CLinkCause*        m_pCause      = nullptr;
-    u8                 m_OwnsCause   = 0;
+    CLinkCause*        m_pCause    = nullptr;
+    u8                 m_OwnsCause = 0;
     CLinkEvents        m_Events;
     CLinkConditionals* m_pConditionals = nullptr;
     CLink*             m_pNext         = nullptr;

@@ -12,8 +12,8 @@ class CTextFileParser;
 
 struct CLinkCount
 {
-    s32 m_Current;
-    s32 m_Peak;
+    s32  m_Current;
+    s32  m_Peak;
     void Raise()
     {
         if (++m_Current > m_Peak)
@@ -67,6 +67,6 @@ public:
 class CSimpleLinkCause : public CLinkCause
 {
 public:
-    bool ConditionIsTrue(const CActor*, const CActor*, const void*) const override { return true; }
+    bool               ConditionIsTrue(const CActor*, const CActor*, const void*) const override { return true; }
     static CLinkCause* Make();
 };

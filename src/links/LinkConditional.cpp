@@ -3,6 +3,7 @@
 #include "base/x_strfuncs.h"
 #include "data/TextFileParser.h"
 #include "game/GameServices.h"
+#include "links/LinkChain.h"
 #include "links/LinkEvent.h"
 #include "links/LinkKeywords.h"
 #include "links/LinkServices.h"
@@ -12,11 +13,11 @@
 CLinkCount CLinkConditional::m_TotalCount = {0, 0};
 
 const CLinkConditional::CRow CLinkConditional::PredefinedConditionals[] = {
-    {"d_ch", 1, CUnbuiltLinkConditional::Make}, {"d_co", 2, CUnbuiltLinkConditional::Make},
-    {"d_ct", 3, CUnbuiltLinkConditional::Make}, {"d_gd", 4, CUnbuiltLinkConditional::Make},
-    {"d_hi", 5, CUnbuiltLinkConditional::Make}, {"d_iv", 6, CUnbuiltLinkConditional::Make},
-    {"d_la", 7, CUnbuiltLinkConditional::Make}, {"d_lv", 8, CUnbuiltLinkConditional::Make},
-    {"d_md", 9, CUnbuiltLinkConditional::Make}, {"d_sv", 10, CUnbuiltLinkConditional::Make},
+    {"d_ch", 1, CUnbuiltLinkConditional::Make},  {"d_co", 2, CUnbuiltLinkConditional::Make},
+    {"d_ct", 3, CUnbuiltLinkConditional::Make},  {"d_gd", 4, CUnbuiltLinkConditional::Make},
+    {"d_hi", 5, CUnbuiltLinkConditional::Make},  {"d_iv", 6, CUnbuiltLinkConditional::Make},
+    {"d_la", 7, CUnbuiltLinkConditional::Make},  {"d_lv", 8, CUnbuiltLinkConditional::Make},
+    {"d_md", 9, CUnbuiltLinkConditional::Make},  {"d_sv", 10, CUnbuiltLinkConditional::Make},
     {"d_td", 11, CUnbuiltLinkConditional::Make},
 };
 const int CLinkConditional::PredefinedConditionalCount =
@@ -54,8 +55,8 @@ CLinkConditional* CUnbuiltLinkConditional::Make() { return new (std::nothrow) CU
 
 CLinkConditional* CLinkConditional::CreatePredefinedConditional(const char* tag)
 {
-    const CRow* row = LinkKeywords::Find(PredefinedConditionals, PredefinedConditionalCount, tag);
-    CLinkConditional* c = row ? row->make() : nullptr;
+    const CRow*       row = LinkKeywords::Find(PredefinedConditionals, PredefinedConditionalCount, tag);
+    CLinkConditional* c   = row ? row->make() : nullptr;
     if (c)
         c->m_ConditionalType = row->type;
     return c;
@@ -90,34 +91,16 @@ CActor* CLinkConditional::FindTarget(CLevel& level, CActor* other, CActor* owner
     return CLinkEvent::FindTarget(CLinkEvent::SpecialTargetType(m_TargetKind), m_TargetId, level, other, owner);
 }
 
-void CLinkConditional::AddToBack(CLinkConditional* c)
-{
-    CLinkConditional* last = this;
-    while (last->m_pNext)
-        last = last->m_pNext;
-    last->m_pNext = c;
-}
+void CLinkConditional::AddToBack(CLinkConditional* c) { LinkChain::AddToBack(this, c); }
 
 void CLinkConditional::AddToBackOfLinkedList(CLinkConditional*& head, CLinkConditional* c)
 {
     if (!head)
-    {
-        head       = c;
         c->m_pNext = nullptr;
-    }
-    else
-        head->AddToBack(c);
+    LinkChain::AddToBackOfList(head, c);
 }
 
-CLinkConditionals::~CLinkConditionals()
-{
-    while (m_pHead)
-    {
-        CLinkConditional* next = m_pHead->m_pNext;
-        delete m_pHead;
-        m_pHead = next;
-    }
-}
+CLinkConditionals::~CLinkConditionals() { LinkChain::DeleteAll(m_pHead); }
 
 bool CLinkConditionals::IsTrue(CLevel& level, u8 formula, CActor* other, CActor* owner) const
 {

@@ -54,8 +54,8 @@ public:
 class CUnbuiltLinkConditional : public CLinkConditional
 {
 public:
-    bool ParseProperty(CTextFileParser& parser) override;
-    bool IsTrue(CActor&) const override { return false; }
+    bool                     ParseProperty(CTextFileParser& parser) override;
+    bool                     IsTrue(CActor&) const override { return false; }
     static CLinkConditional* Make();
 };
 

@@ -4,6 +4,7 @@
 #include "base/x_strfuncs.h"
 #include "data/TextFileParser.h"
 #include "game/GameServices.h"
+#include "links/LinkChain.h"
 #include "links/LinkKeywords.h"
 #include "links/LinkServices.h"
 
@@ -48,8 +49,8 @@ bool CLinkEvent::ParseProperty(CTextFileParser& p)
     }
     if (GetNumber(p, "e_id", m_TargetId) || p.Get("HotP", &m_HotPointName) || p.Get("Mode", &m_Mode) ||
         p.Get("e_n", &m_TargetName) || GetNumber(p, "HPX", m_HotPointIndex) || GetNumber(p, "e_l", m_AnimationLoop) ||
-        GetNumber(p, "e_t", m_TargetKind) || GetNumber(p, "e_f", m_HostFlags) ||
-        GetNumber(p, "e_s", m_SourceKind) || GetNumber(p, "e_x", m_Variance) || GetNumber(p, "e_p", m_Probability))
+        GetNumber(p, "e_t", m_TargetKind) || GetNumber(p, "e_f", m_HostFlags) || GetNumber(p, "e_s", m_SourceKind) ||
+        GetNumber(p, "e_x", m_Variance) || GetNumber(p, "e_p", m_Probability))
         return true;
     if (p == "id")
     {
@@ -66,24 +67,38 @@ CActor* CLinkEvent::FindRelated(int kind, CLevel& level, CActor* other, CActor* 
     CLinkServices& s = LinkServices();
     switch (kind)
     {
-    case 1: return other;
-    case 2: return s.Player(level, 0);
-    case 3: return s.Camera(level, 0);
-    case 4: return s.Deity(level);
-    case 5: return owner ? s.LastFingered(*owner) : nullptr;
-    case 6: return related ? s.LastFingered(*related) : nullptr;
-    case 7: return owner ? s.LastSpawned(*owner) : nullptr;
-    case 8: return related ? s.LastSpawned(*related) : nullptr;
-    case 9: return owner ? s.DrivingPart(*owner) : nullptr;
-    case 10: return owner ? s.FirstDrivenPart(*owner) : nullptr;
-    case 11: return related ? s.DrivingPart(*related) : nullptr;
-    case 12: return related ? s.FirstDrivenPart(*related) : nullptr;
+    case 1:
+        return other;
+    case 2:
+        return s.Player(level, 0);
+    case 3:
+        return s.Camera(level, 0);
+    case 4:
+        return s.Deity(level);
+    case 5:
+        return owner ? s.LastFingered(*owner) : nullptr;
+    case 6:
+        return related ? s.LastFingered(*related) : nullptr;
+    case 7:
+        return owner ? s.LastSpawned(*owner) : nullptr;
+    case 8:
+        return related ? s.LastSpawned(*related) : nullptr;
+    case 9:
+        return owner ? s.DrivingPart(*owner) : nullptr;
+    case 10:
+        return owner ? s.FirstDrivenPart(*owner) : nullptr;
+    case 11:
+        return related ? s.DrivingPart(*related) : nullptr;
+    case 12:
+        return related ? s.FirstDrivenPart(*related) : nullptr;
     case 13:
     case 14:
     case 15:
     case 16:
-    case 17: return s.FingeredActorSlot(level, kind - 12);
-    default: return nullptr;
+    case 17:
+        return s.FingeredActorSlot(level, kind - 12);
+    default:
+        return nullptr;
     }
 }
 
@@ -109,16 +124,22 @@ CActor* CLinkEvent::FindTarget(SpecialTargetType kind, u32 targetId, CLevel& lev
     case TARGET_ID_FINGERED:
     case TARGET_ID_SPAWNED:
     case TARGET_ID_DRIVER:
-    case TARGET_ID_DRIVEN: return FindRelated(kind, level, other, owner, IdActor(targetId, level, owner));
-    case TARGET_FOCUS: return s.FocusActor(level);
-    case TARGET_PREVIOUS_FOCUS: return s.PreviousFocusActor(level);
+    case TARGET_ID_DRIVEN:
+        return FindRelated(kind, level, other, owner, IdActor(targetId, level, owner));
+    case TARGET_FOCUS:
+        return s.FocusActor(level);
+    case TARGET_PREVIOUS_FOCUS:
+        return s.PreviousFocusActor(level);
     case TARGET_PLAYER_2:
     case TARGET_PLAYER_3:
-    case TARGET_PLAYER_4: return s.Player(level, kind - TARGET_PLAYER_2 + 1);
+    case TARGET_PLAYER_4:
+        return s.Player(level, kind - TARGET_PLAYER_2 + 1);
     case TARGET_FINGERED_CHAIN:
     case TARGET_BY_RUN_TIME_NAME:
-    case TARGET_EVERY_PLAYER: return nullptr;
-    default: return kind < TARGET_FOCUS ? FindRelated(kind, level, other, owner, nullptr) : nullptr;
+    case TARGET_EVERY_PLAYER:
+        return nullptr;
+    default:
+        return kind < TARGET_FOCUS ? FindRelated(kind, level, other, owner, nullptr) : nullptr;
     }
 }
 
@@ -175,21 +196,11 @@ CLinkEvent* CLinkEvent::ParseAndCreateEvent(CTextFileParser& p)
     return e;
 }
 
-void CLinkEvent::AddToBack(CLinkEvent* e)
-{
-    CLinkEvent* last = this;
-    while (last->m_pNext)
-        last = last->m_pNext;
-    last->m_pNext = e;
-}
+void CLinkEvent::AddToBack(CLinkEvent* e) { LinkChain::AddToBack(this, e); }
 
 void CLinkEvent::AddToBackOfLinkedList(CLinkEvent*& head, CLinkEvent* e)
 {
     if (!head)
-    {
-        head       = e;
         e->m_pNext = nullptr;
-    }
-    else
-        head->AddToBack(e);
+    LinkChain::AddToBackOfList(head, e);
 }

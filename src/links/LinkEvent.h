@@ -19,28 +19,28 @@ class CLinkEvent
 public:
     enum SpecialTargetType : u8
     {
-        TARGET_ID_ACTOR          = 0,
-        TARGET_OTHER             = 1,
-        TARGET_PLAYER_1          = 2,
-        TARGET_CAMERA            = 3,
-        TARGET_DEITY             = 4,
-        TARGET_OWNER_FINGERED    = 5,
-        TARGET_ID_FINGERED       = 6,
-        TARGET_OWNER_SPAWNED     = 7,
-        TARGET_ID_SPAWNED        = 8,
-        TARGET_OWNER_DRIVER      = 9,
-        TARGET_OWNER_DRIVEN      = 10,
-        TARGET_ID_DRIVER         = 11,
-        TARGET_ID_DRIVEN         = 12,
-        TARGET_FINGERED_SLOT_1   = 13, // to 17
-        TARGET_FOCUS             = 18,
-        TARGET_PREVIOUS_FOCUS    = 19,
-        TARGET_FINGERED_CHAIN    = 20,
-        TARGET_BY_RUN_TIME_NAME  = 21,
-        TARGET_PLAYER_2          = 22,
-        TARGET_PLAYER_3          = 23,
-        TARGET_PLAYER_4          = 24,
-        TARGET_EVERY_PLAYER      = 25,
+        TARGET_ID_ACTOR         = 0,
+        TARGET_OTHER            = 1,
+        TARGET_PLAYER_1         = 2,
+        TARGET_CAMERA           = 3,
+        TARGET_DEITY            = 4,
+        TARGET_OWNER_FINGERED   = 5,
+        TARGET_ID_FINGERED      = 6,
+        TARGET_OWNER_SPAWNED    = 7,
+        TARGET_ID_SPAWNED       = 8,
+        TARGET_OWNER_DRIVER     = 9,
+        TARGET_OWNER_DRIVEN     = 10,
+        TARGET_ID_DRIVER        = 11,
+        TARGET_ID_DRIVEN        = 12,
+        TARGET_FINGERED_SLOT_1  = 13, // to 17
+        TARGET_FOCUS            = 18,
+        TARGET_PREVIOUS_FOCUS   = 19,
+        TARGET_FINGERED_CHAIN   = 20,
+        TARGET_BY_RUN_TIME_NAME = 21,
+        TARGET_PLAYER_2         = 22,
+        TARGET_PLAYER_3         = 23,
+        TARGET_PLAYER_4         = 24,
+        TARGET_EVERY_PLAYER     = 25,
     };
     enum SpecialSourceType : u8
     {
@@ -82,11 +82,11 @@ public:
     static const CRow PredefinedEvents[];
     static const int  PredefinedEventCount;
 
-    f32           m_Delay     = 0.0f; // "e_d", seconds
-    u32           m_TargetId  = 0;    // "e_id"
-    x_std::string m_HotPointName;     // "HotP"
-    x_std::string m_Mode;             // "Mode"
-    x_std::string m_TargetName;       // "e_n"
+    f32           m_Delay    = 0.0f; // "e_d", seconds
+    u32           m_TargetId = 0;    // "e_id"
+    x_std::string m_HotPointName;    // "HotP"
+    x_std::string m_Mode;            // "Mode"
+    x_std::string m_TargetName;      // "e_n"
     CLinkEvent*   m_pNext         = nullptr;
     s8            m_HotPointIndex = -1; // "HPX"
     u8            m_EventType     = 0;

@@ -1,9 +1,9 @@
-#include "links/LinkEvent.h"
-
 #include "actors/Actor.h"
 #include "base/x_random.h"
 #include "base/x_strfuncs.h"
 #include "game/GameServices.h"
+#include "links/LinkChain.h"
+#include "links/LinkEvent.h"
 #include "links/LinkServices.h"
 #include "links/PendingEvent.h"
 
@@ -12,15 +12,7 @@
 
 bool CLinkEvents::m_WarnedEndlessEvent[2] = {false, false};
 
-CLinkEvents::~CLinkEvents()
-{
-    while (m_pHead)
-    {
-        CLinkEvent* next = m_pHead->m_pNext;
-        delete m_pHead;
-        m_pHead = next;
-    }
-}
+CLinkEvents::~CLinkEvents() { LinkChain::DeleteAll(m_pHead); }
 
 void CLinkEvents::RemoveUnsedEvents()
 {
@@ -56,9 +48,9 @@ void ApplyWithOwnSource(const CLinkEvent& e, CLevel& level, CActor* other, CActo
 // weight so far and whether an event has been chosen.
 struct CStartState
 {
-    int  roll     = 0;
-    int  weight   = 0;
-    bool chosen   = false;
+    int  roll   = 0;
+    int  weight = 0;
+    bool chosen = false;
     int  operation; // which warning flag
 };
 
@@ -114,8 +106,8 @@ void StartOne(const CLinkEvent& e, CStartState& state, CLevel& level, CActor* ot
 
 void CLinkEvents::ApplyToTargets(const CLinkEvent& e, int times, CLevel& level, CActor* other, CActor* owner)
 {
-    if (CActor* target = CLinkEvent::FindTarget(CLinkEvent::SpecialTargetType(e.m_TargetKind), e.m_TargetId, level,
-                                                other, owner))
+    if (CActor* target =
+            CLinkEvent::FindTarget(CLinkEvent::SpecialTargetType(e.m_TargetKind), e.m_TargetId, level, other, owner))
     {
         if (CActor* source = SourceFor(e, level, other, owner, target))
             for (int i = 0; i < times; i++)
@@ -161,7 +153,8 @@ void CLinkEvents::ApplyToTargets(const CLinkEvent& e, int times, CLevel& level, 
         }
         break;
     }
-    default: break;
+    default:
+        break;
     }
 }
 

@@ -11,8 +11,8 @@ CLinkServices  s_Default;
 CLinkServices* s_pServices = &s_Default;
 } // namespace
 
-CLinkCause* CLinkServices::CreateLinkCause(const char* tag) { return CLinkCause::CreatePredefinedCause(tag); }
-CLinkEvent* CLinkServices::CreateLinkEvent(const char* tag) { return CLinkEvent::CreatePredefinedEvent(tag); }
+CLinkCause*       CLinkServices::CreateLinkCause(const char* tag) { return CLinkCause::CreatePredefinedCause(tag); }
+CLinkEvent*       CLinkServices::CreateLinkEvent(const char* tag) { return CLinkEvent::CreatePredefinedEvent(tag); }
 CLinkConditional* CLinkServices::CreateLinkConditional(const char* tag)
 {
     return CLinkConditional::CreatePredefinedConditional(tag);

@@ -2,6 +2,7 @@
 
 #include "actors/Actor.h"
 #include "base/x_random.h"
+#include "links/LinkChain.h"
 #include "links/LinkEvent.h"
 
 CPendingLinkEvents* CPendingLinkEvents::m_PendingEventsBeingUpdated = nullptr;
@@ -47,19 +48,10 @@ void CPendingEvent::AddToBack(CPendingEvent*& head, CPendingEvent* chain, bool a
     if (addedDuringUpdate)
         for (CPendingEvent* p = chain; p; p = p->m_pNext)
             p->m_AddedDuringUpdate = 1;
-    if (!head)
-        head = chain;
-    else
-        head->AddToBack(chain);
+    LinkChain::AddToBackOfList(head, chain);
 }
 
-void CPendingEvent::AddToBack(CPendingEvent* chain)
-{
-    CPendingEvent* last = this;
-    while (last->m_pNext)
-        last = last->m_pNext;
-    last->m_pNext = chain;
-}
+void CPendingEvent::AddToBack(CPendingEvent* chain) { LinkChain::AddToBack(this, chain); }
 
 void CPendingLinkEvents::Add(CPendingEvent* chain)
 {
@@ -90,15 +82,7 @@ void CPendingLinkEvents::Update(float seconds, CLevel& level, CActor* owner)
     m_PendingEventsBeingUpdated = was;
 }
 
-void CPendingLinkEvents::clear()
-{
-    while (m_pHead)
-    {
-        CPendingEvent* next = m_pHead->m_pNext;
-        delete m_pHead;
-        m_pHead = next;
-    }
-}
+void CPendingLinkEvents::clear() { LinkChain::DeleteAll(m_pHead); }
 
 void CPendingLinkEvents::EndCurrentEvents()
 {

@@ -27,10 +27,9 @@ public:
     const CLinkEvent* m_pEvent;
     f32               m_TimeLeft;
     safe_ptr<CActor>  m_Other;
-    CPendingEvent*    m_pNext       = nullptr;
+    CPendingEvent*    m_pNext = nullptr;
     s8                m_Repetitions; // negative: endless
     u8                m_AddedDuringUpdate = 0;
-
 
 private:
     void Vary();

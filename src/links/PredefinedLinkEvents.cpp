@@ -1,6 +1,5 @@
 #include "links/PredefinedLinkEvents.h"
 
-
 #include <new>
 
 namespace
@@ -9,31 +8,23 @@ CLinkEvent* (*const U)() = CUnbuiltLinkEvent::Make;
 } // namespace
 
 const CLinkEvent::CRow CLinkEvent::PredefinedEvents[] = {
-    {"_asp", 3, U}, {"_att", 2, U}, {"_bpa", 55, U}, {"_cal", 5, U},
-    {"_cam", 6, U}, {"_cbs", 7, U}, {"_ccc", 13, U}, {"_chc", 12, U},
-    {"_chi", 39, U}, {"_cin", 20, U}, {"_coc", 14, U}, {"_con", 23, U},
-    {"_cop", 22, U}, {"_csp", 86, U}, {"_ctr", 24, U}, {"_dam", 26, U},
-    {"_dic", 16, U}, {"_dpl", 8, U}, {"_dpp", 9, U}, {"_dpu", 10, U},
-    {"_flg", 34, U}, {"_fng", 30, U}, {"_foc", 31, U}, {"_fog", 32, U},
-    {"_for", 33, U}, {"_fsc", 19, U}, {"_grp", 36, U}, {"_gtf", 35, U},
-    {"_hey", 37, U}, {"_his", 38, U}, {"_hot", 29, U}, {"_int", 41, U},
-    {"_iv", 40, U}, {"_key", 42, U}, {"_lan", 43, U}, {"_lst", 45, U},
-    {"_lts", 46, U}, {"_lvl", 44, U}, {"_mat", 47, U}, {"_mes", 28, U},
-    {"_mmu", 49, U}, {"_mod", 11, U}, {"_mov", 53, U}, {"_mrg", 50, U},
-    {"_mrp", 52, U}, {"_msh", 51, U}, {"_mtt", 48, U}, {"_nam", 54, U},
-    {"_pat", 57, U}, {"_pcl", 72, U}, {"_peb", 67, U}, {"_pgf", 69, U},
-    {"_plr", 58, U}, {"_pmb", 68, U}, {"_ppg", 60, U}, {"_prb", 63, U},
-    {"_prt", 62, U}, {"_psh", 70, U}, {"_pww", 66, U}, {"_rax", 75, U},
-    {"_rci", 77, U}, {"_rem", 25, U}, {"_rli", 74, U}, {"_rma", 81, U},
-    {"_rpa", 56, U}, {"_rpe", 78, U}, {"_rpl", 76, U}, {"_rpo", 73, U},
-    {"_rsm", 89, U}, {"_rst", 79, U}, {"_rum", 80, U}, {"_sag", 59, U},
-    {"_scc", 15, U}, {"_sch", 17, U}, {"_scm", 18, U}, {"_set", 1, U},
-    {"_sfl", 82, U}, {"_shd", 85, U}, {"_smo", 84, U}, {"_sms", 104, U},
-    {"_sou", 61, U}, {"_spa", 87, U}, {"_spp", 88, U}, {"_ssh", 83, U},
-    {"_sub", 4, U}, {"_suc", 21, U}, {"_sud", 27, U}, {"_tim", 94, U},
-    {"_tod", 95, U}, {"_trn", 97, U}, {"_txa", 102, U}, {"_txr", 93, U},
-    {"_txt", 92, U}, {"_uva", 103, U}, {"_vel", 99, U}, {"_vid", 98, U},
-    {"_war", 96, U}, {"_wid", 100, U}, {"_wit", 101, U},
+    {"_asp", 3, U},   {"_att", 2, U},   {"_bpa", 55, U},  {"_cal", 5, U},   {"_cam", 6, U},  {"_cbs", 7, U},
+    {"_ccc", 13, U},  {"_chc", 12, U},  {"_chi", 39, U},  {"_cin", 20, U},  {"_coc", 14, U}, {"_con", 23, U},
+    {"_cop", 22, U},  {"_csp", 86, U},  {"_ctr", 24, U},  {"_dam", 26, U},  {"_dic", 16, U}, {"_dpl", 8, U},
+    {"_dpp", 9, U},   {"_dpu", 10, U},  {"_flg", 34, U},  {"_fng", 30, U},  {"_foc", 31, U}, {"_fog", 32, U},
+    {"_for", 33, U},  {"_fsc", 19, U},  {"_grp", 36, U},  {"_gtf", 35, U},  {"_hey", 37, U}, {"_his", 38, U},
+    {"_hot", 29, U},  {"_int", 41, U},  {"_iv", 40, U},   {"_key", 42, U},  {"_lan", 43, U}, {"_lst", 45, U},
+    {"_lts", 46, U},  {"_lvl", 44, U},  {"_mat", 47, U},  {"_mes", 28, U},  {"_mmu", 49, U}, {"_mod", 11, U},
+    {"_mov", 53, U},  {"_mrg", 50, U},  {"_mrp", 52, U},  {"_msh", 51, U},  {"_mtt", 48, U}, {"_nam", 54, U},
+    {"_pat", 57, U},  {"_pcl", 72, U},  {"_peb", 67, U},  {"_pgf", 69, U},  {"_plr", 58, U}, {"_pmb", 68, U},
+    {"_ppg", 60, U},  {"_prb", 63, U},  {"_prt", 62, U},  {"_psh", 70, U},  {"_pww", 66, U}, {"_rax", 75, U},
+    {"_rci", 77, U},  {"_rem", 25, U},  {"_rli", 74, U},  {"_rma", 81, U},  {"_rpa", 56, U}, {"_rpe", 78, U},
+    {"_rpl", 76, U},  {"_rpo", 73, U},  {"_rsm", 89, U},  {"_rst", 79, U},  {"_rum", 80, U}, {"_sag", 59, U},
+    {"_scc", 15, U},  {"_sch", 17, U},  {"_scm", 18, U},  {"_set", 1, U},   {"_sfl", 82, U}, {"_shd", 85, U},
+    {"_smo", 84, U},  {"_sms", 104, U}, {"_sou", 61, U},  {"_spa", 87, U},  {"_spp", 88, U}, {"_ssh", 83, U},
+    {"_sub", 4, U},   {"_suc", 21, U},  {"_sud", 27, U},  {"_tim", 94, U},  {"_tod", 95, U}, {"_trn", 97, U},
+    {"_txa", 102, U}, {"_txr", 93, U},  {"_txt", 92, U},  {"_uva", 103, U}, {"_vel", 99, U}, {"_vid", 98, U},
+    {"_war", 96, U},  {"_wid", 100, U}, {"_wit", 101, U},
 };
 const int CLinkEvent::PredefinedEventCount = sizeof(PredefinedEvents) / sizeof(PredefinedEvents[0]);
 

@@ -21,11 +21,11 @@ TEST_F(LinkTest, DelaysAndRepetitionsOverFixedSteps)
         {"*e_d = 1 *e_r = 1", {4}, true},
         {"*e_d = 1 *e_r = 3", {0, 4, 8}, true},
         {"*e_d = 1 *e_r = -1", {0, 4, 8, 12}, true},
-        {"*e_d = -30 *e_r = 2", {0, 2}, true},                // 30 frames: half a second
-        {"*e_d = 0.1 *e_r = 4", {0, 1, 1, 2}, true},          // a long step applies it twice
-        {"*e_d = 0 *e_r = -1", {}, false},                    // refused
-        {"*e_d = 1 *e_r = 2 *e_p = -100", {0, 4}, true},      // a sure chance each time
-        {"*e_d = 0.5 *e_r = 3 *Mode = \"Run\"", {}, false},   // the owner's mode differs
+        {"*e_d = -30 *e_r = 2", {0, 2}, true},              // 30 frames: half a second
+        {"*e_d = 0.1 *e_r = 4", {0, 1, 1, 2}, true},        // a long step applies it twice
+        {"*e_d = 0 *e_r = -1", {}, false},                  // refused
+        {"*e_d = 1 *e_r = 2 *e_p = -100", {0, 4}, true},    // a sure chance each time
+        {"*e_d = 0.5 *e_r = 3 *Mode = \"Run\"", {}, false}, // the owner's mode differs
     };
     for (const Case& k : cases)
     {
@@ -107,7 +107,7 @@ TEST_F(LinkTest, VarianceMovesEachDelayBySeededPerCent)
     CActor       owner;
     CActorLinks& links = Give(owner, "*Cause = \"c_c\" *Event = \"_rec\" { *e_d = 2 *e_r = 3 *e_x = 50 }");
     x_srand(7);
-    const int first  = x_irand(-50, 50);
+    const int first = x_irand(-50, 50);
     x_srand(7);
     owner.HandleCause(1, nullptr, nullptr);
     ASSERT_FALSE(links.m_PendingEvents.IsEmpty());
@@ -169,8 +169,8 @@ TEST_F(LinkTest, ConditionalFormulasCombineTheLinksConditionals)
     for (const Case& k : cases)
     {
         CActor owner;
-        Give(owner, "*Cause = \"c_c\" { *c_c = " + std::to_string(k.formula) + " } " + k.conditionals +
-                        " *Event = \"_rec\"");
+        Give(owner,
+             "*Cause = \"c_c\" { *c_c = " + std::to_string(k.formula) + " } " + k.conditionals + " *Event = \"_rec\"");
         owner.HandleCause(1, nullptr, nullptr);
         EXPECT_EQ(Applied().size(), k.fires ? 1u : 0u) << k.formula << " " << k.conditionals;
     }
@@ -188,10 +188,10 @@ TEST_F(LinkTest, TargetAndSourceKinds)
 
     struct Case
     {
-        const char*                 keys;
-        std::vector<const CActor*>  targets;
-        const CActor*               source; // of every application
-        const char*                 warning;
+        const char*                keys;
+        std::vector<const CActor*> targets;
+        const CActor*              source; // of every application
+        const char*                warning;
     };
     const Case cases[] = {
         {"*e_t = 0 *e_id = 5", {&owner}, &owner, ""}, // the owner's own id, without a look-up
@@ -234,16 +234,15 @@ TEST_F(LinkTest, TargetAndSourceKinds)
         g_World.applied.clear();
         services.fingered[&c] = last;
         CActor chained;
-        chained.m_InstanceId = 9;
+        chained.m_InstanceId        = 9;
         services.fingered[&chained] = &b;
         Give(chained, "*Cause = \"c_c\" *Event = \"_rec\" { *e_t = 20 }");
         chained.HandleCause(1, nullptr, nullptr);
         std::vector<const CActor*> targets;
         for (const Application& a : g_World.applied)
             targets.push_back(a.target);
-        const std::vector<const CActor*> want =
-            last == &owner ? std::vector<const CActor*>{&chained, &b, &c, &owner}
-                           : std::vector<const CActor*>{&chained, &b, &c};
+        const std::vector<const CActor*> want = last == &owner ? std::vector<const CActor*>{&chained, &b, &c, &owner}
+                                                               : std::vector<const CActor*>{&chained, &b, &c};
         EXPECT_EQ(targets, want);
     }
 }
@@ -287,8 +286,9 @@ TEST_F(LinkTest, PendingEventsLoseADestroyedOtherAndWaitWhenAddedDuringAnUpdate)
     ClearLinks(owner);
     Give(owner, "*Cause = \"c_c\" *Event = \"_rec\" { *id = 1 *e_d = 0.5 }");
     owner.HandleCause(1, nullptr, nullptr);
-    bool raised      = false;
-    g_World.onApply = [&] {
+    bool raised     = false;
+    g_World.onApply = [&]
+    {
         if (!raised)
         {
             raised = true;

@@ -27,19 +27,20 @@ class LinkReading : public LinkTest, public ::testing::WithParamInterface<bool>
 // One file read as plain text and as a compiled file gives the same links.
 TEST_P(LinkReading, BlocksBecomeSortedLinksWithTheirObjects)
 {
-    const std::string text = "*Link = \"death\" {\n"
-                             "  *Cause = \"C_DD\" { *c_r = 2.5 *c_p = 264 *id = 7 }\n"
-                             "  *Event = \"d_test\" { *v = 1 *Inner = { *c_t = 1 } }\n"
-                             "  *Event = \"_rec\" { *id = 1 *e_d = -30 *e_r = 3 *e_p = -50 *Mode = \"Run\" }\n"
-                             "  *Events = { *Event = \"_rec\" { *id = 2 *e_r = 1 *Deep = { *e_d = 4 } } }\n"
-                             "}\n"
-                             "*Link = \"first\" { *Cause = \"c_c\" *Event = \"_SOU\" }\n"
-                             "*Link = \"second\" { *Cause = \"c_c\" *Event = \"_rec\" { *id = 3 *e_r = -1 *e_d = 2 } }\n"
-                             "*Link = \"late\" { *Cause = \"time\" *Event = \"_rec\" }\n"
-                             "*Link = \"no cause\" { *Event = \"_rec\" }\n"
-                             "*Other = 1\n";
-    CLinks            links;
-    PrintCapture      out;
+    const std::string text =
+        "*Link = \"death\" {\n"
+        "  *Cause = \"C_DD\" { *c_r = 2.5 *c_p = 264 *id = 7 }\n"
+        "  *Event = \"d_test\" { *v = 1 *Inner = { *c_t = 1 } }\n"
+        "  *Event = \"_rec\" { *id = 1 *e_d = -30 *e_r = 3 *e_p = -50 *Mode = \"Run\" }\n"
+        "  *Events = { *Event = \"_rec\" { *id = 2 *e_r = 1 *Deep = { *e_d = 4 } } }\n"
+        "}\n"
+        "*Link = \"first\" { *Cause = \"c_c\" *Event = \"_SOU\" }\n"
+        "*Link = \"second\" { *Cause = \"c_c\" *Event = \"_rec\" { *id = 3 *e_r = -1 *e_d = 2 } }\n"
+        "*Link = \"late\" { *Cause = \"time\" *Event = \"_rec\" }\n"
+        "*Link = \"no cause\" { *Event = \"_rec\" }\n"
+        "*Other = 1\n";
+    CLinks       links;
+    PrintCapture out;
     EXPECT_TRUE(Read(links, text, GetParam()));
     EXPECT_EQ(out.Text(), "");
     EXPECT_TRUE(parser->IsDone() || (*parser == "Other"));

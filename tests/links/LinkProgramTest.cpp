@@ -59,16 +59,18 @@ TEST_F(LinkTest, ConnectivesShortCircuit)
     const std::string an = Keyword("f_an"), orr = Keyword("f_or"), nt = Keyword("f_nt");
     const std::string missing = "*Event = \"d_test\" { *v = 1 *c_t = 1 } "; // no other actor: no target
     const Case        cases[] = {
-        {Cond(1) + an + Cond(2) + an + Cond(3), {{1, true}, {3, true}}, false, {1, 2}},
-        {Cond(1) + an + Cond(2) + an + Cond(3), {{1, true}, {2, true}, {3, true}}, true, {1, 2, 3}},
-        {Cond(1) + orr + Cond(2), {{1, true}}, true, {1}},
-        {Cond(1) + orr + Cond(2), {{2, true}}, true, {1, 2}},
-        {nt + Cond(1), {{1, true}}, false, {1}},
-        {missing, {{1, true}}, false, {}},
-        {nt + missing, {{1, true}}, true, {}},
-        {Cond(1) + an + Keyword("f_lp") + Cond(2) + orr + Cond(3) + Keyword("f_rp"), {{1, true}, {3, true}}, true,
-         {1, 2, 3}},
-        {nt + Keyword("f_lp") + Cond(1) + orr + Cond(2) + Keyword("f_rp") + an + Cond(3), {{3, true}}, true, {1, 2, 3}},
+               {Cond(1) + an + Cond(2) + an + Cond(3), {{1, true}, {3, true}}, false, {1, 2}},
+               {Cond(1) + an + Cond(2) + an + Cond(3), {{1, true}, {2, true}, {3, true}}, true, {1, 2, 3}},
+               {Cond(1) + orr + Cond(2), {{1, true}}, true, {1}},
+               {Cond(1) + orr + Cond(2), {{2, true}}, true, {1, 2}},
+               {nt + Cond(1), {{1, true}}, false, {1}},
+               {missing, {{1, true}}, false, {}},
+               {nt + missing, {{1, true}}, true, {}},
+               {Cond(1) + an + Keyword("f_lp") + Cond(2) + orr + Cond(3) + Keyword("f_rp"),
+                {{1, true}, {3, true}},
+                true,
+                {1, 2, 3}},
+               {nt + Keyword("f_lp") + Cond(1) + orr + Cond(2) + Keyword("f_rp") + an + Cond(3), {{3, true}}, true, {1, 2, 3}},
     };
     for (const Case& k : cases)
     {
@@ -130,7 +132,8 @@ TEST_F(LinkTest, CompileErrorsAreReportedAndLeaveNoProgram)
          "Cannot follow Or with And unless you use parentheses"},
         {Keyword("f_if") + Keyword("f_lp") + Cond(1) + th + ni, "Missing closing ')'"},
         {Keyword("f_if") + Rec(1) + th + ni, "Malformed conditional expression"},
-        {Keyword("f_if") + Cond(1) + th + Cond(2) + ni, "Found link conditional after if/end if expression (move it to top)"},
+        {Keyword("f_if") + Cond(1) + th + Cond(2) + ni,
+         "Found link conditional after if/end if expression (move it to top)"},
         {Keyword("f_if") + Cond(1) + th + Keyword("_nope") + ni, "Error parsing link statements"},
         {Keyword("f_if") + Cond(1) + th + Events("_rec", 1000) + ni, "Link is too complex"},
     };
@@ -145,9 +148,8 @@ TEST_F(LinkTest, CompileErrorsAreReportedAndLeaveNoProgram)
         if (k.error)
         {
             EXPECT_EQ(out.Count("Error compiling complex link statements: L"), 1) << out.Text();
-            EXPECT_EQ(out.Count(std::string("Error building complex link connectives if/then/else/while/do: ") +
-                                k.error),
-                      1)
+            EXPECT_EQ(
+                out.Count(std::string("Error building complex link connectives if/then/else/while/do: ") + k.error), 1)
                 << out.Text();
         }
     }
@@ -172,8 +174,8 @@ TEST_F(LinkTest, OneByteCountsNeverOverflow)
         chain += Keyword("f_an") + Cond(1);
     CLinks       links;
     PrintCapture out;
-    EXPECT_FALSE(Read(links, "*Link = \"L\" { *Cause = \"c_c\" " + Keyword("f_if") + chain + Keyword("f_th") +
-                                 Rec(1) + Keyword("f_ni") + " }"));
+    EXPECT_FALSE(Read(links, "*Link = \"L\" { *Cause = \"c_c\" " + Keyword("f_if") + chain + Keyword("f_th") + Rec(1) +
+                                 Keyword("f_ni") + " }"));
     EXPECT_EQ(links.m_pHead->m_pProgram, nullptr);
     EXPECT_NE(out.Text().find("Too many operands"), std::string::npos);
 }

@@ -36,8 +36,8 @@ struct Application
 struct World
 {
     std::vector<Application> applied;
-    std::vector<int>         asked;      // test conditionals evaluated, by "v"
-    std::map<int, bool>      flags;      // the answer of conditional "v"
+    std::vector<int>         asked;       // test conditionals evaluated, by "v"
+    std::map<int, bool>      flags;       // the answer of conditional "v"
     int                      counter = 0; // raised by "_inc"
     std::function<void()>    onApply;     // run by every application
 };
@@ -109,12 +109,12 @@ public:
     int         AnimationLoopNumber(const CActor&) override { return loop; }
     CActor*     LastFingered(const CActor& a) override { return fingered.count(&a) ? fingered[&a] : nullptr; }
 
-    std::vector<CActor*>                    ids; // by instance id
-    std::vector<CActor*>                    players;
-    std::vector<CActor*>                    named;
-    std::map<const CActor*, std::string>    modes;
-    std::map<const CActor*, CActor*>        fingered;
-    int                                     loop = 0;
+    std::vector<CActor*>                 ids; // by instance id
+    std::vector<CActor*>                 players;
+    std::vector<CActor*>                 named;
+    std::map<const CActor*, std::string> modes;
+    std::map<const CActor*, CActor*>     fingered;
+    int                                  loop = 0;
 };
 
 // Installs the services and clears the world around each test.

@@ -1,0 +1,74 @@
+// Firing 10,000 links (one on each of 10,000 actors, events applied at once
+// or left pending and updated) and running 10,000 compiled link programs,
+// all read from link blocks as a level load would.
+
+#include "actors/Actor.h"
+#include "actors/ActorLinks.h"
+#include "data/PlainTextFileParser.h"
+#include "game/Level.h"
+#include "links/Link.h"
+
+#include <benchmark/benchmark.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr int kCount = 10000;
+
+// Actors that each read the same link block into their instance links.
+struct Actors
+{
+    explicit Actors(const std::string& block)
+    {
+        for (int i = 0; i < kCount; i++)
+        {
+            actors.push_back(std::make_unique<CActor>());
+            CPlainTextFileParser p;
+            p.Load(block.data(), int(block.size()));
+            p.GetNext();
+            CActorLinks::AddActorLinks(*actors.back())->m_Links.ParseAndAddLinks(p, CLink::CONTEXT_ACTOR_INSTANCE);
+        }
+    }
+    std::vector<std::unique_ptr<CActor>> actors;
+};
+
+void BM_FireLinks(benchmark::State& state)
+{
+    Actors a("*Link = \"hit\" { *Cause = \"c_c\" *Event = \"_sou\" { *e_r = 2 } *Event = \"_dam\" }");
+    for (auto _ : state)
+        for (auto& actor : a.actors)
+            actor->HandleCause(1, nullptr, nullptr);
+    state.SetItemsProcessed(state.iterations() * kCount);
+}
+BENCHMARK(BM_FireLinks)->Unit(benchmark::kMillisecond);
+
+// Each firing leaves a pending event that the next frame's update applies.
+void BM_FireDelayedLinksAndUpdate(benchmark::State& state)
+{
+    Actors a("*Link = \"hit\" { *Cause = \"c_c\" *Event = \"_sou\" { *e_d = 0.01 } }");
+    for (auto _ : state)
+        for (auto& actor : a.actors)
+        {
+            actor->HandleCause(1, nullptr, nullptr);
+            actor->m_pLinks->Update(*actor, 1.0f / 60.0f);
+        }
+    state.SetItemsProcessed(state.iterations() * kCount);
+}
+BENCHMARK(BM_FireDelayedLinksAndUpdate)->Unit(benchmark::kMillisecond);
+
+void BM_RunPrograms(benchmark::State& state)
+{
+    Actors a("*Link = \"program\" { *Cause = \"c_c\" *Event = \"_sou\" *Event = \"f_if\" *Event = \"d_md\" "
+             "*Event = \"f_an\" *Event = \"d_ct\" *Event = \"f_th\" *Event = \"_dam\" *Event = \"f_ei\" "
+             "*Event = \"f_nt\" *Event = \"d_md\" *Event = \"f_or\" *Event = \"d_gd\" *Event = \"f_th\" "
+             "*Event = \"_sou\" *Event = \"_mod\" *Event = \"f_el\" *Event = \"_dam\" *Event = \"f_ni\" }");
+    CLevel level;
+    for (auto _ : state)
+        for (auto& actor : a.actors)
+            benchmark::DoNotOptimize(actor->m_pLinks->m_Links.m_pHead->RunInstructions(level, nullptr, actor.get()));
+    state.SetItemsProcessed(state.iterations() * kCount);
+}
+BENCHMARK(BM_RunPrograms)->Unit(benchmark::kMillisecond);
+} // namespace
