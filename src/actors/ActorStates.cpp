@@ -123,7 +123,7 @@ void CActor::Reset()
     m_StateFlags &= u16(~STATE_MOVED);
     // Recharging links may all fire again at once.
     if (m_pLinks)
-        m_pLinks->m_pRecharging = nullptr;
+        m_pLinks->m_Recharging.clear();
     if (CActorInitialValues* initial = CActorInitialValues::Find(*this))
     {
         SetPosition(initial->m_SavedPosition);

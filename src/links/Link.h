@@ -44,7 +44,7 @@ public:
     CRechargingCause* m_pHead = nullptr;
 };
 
-class CLink
+class CLink : public CGameClassAllocator
 {
 public:
     enum ParsingContextType

@@ -4,8 +4,6 @@
 #include "links/LinkKeywords.h"
 #include "links/LinkServices.h"
 
-#include <new>
-
 CLinkCount CLinkCause::m_TotalCount = {0, 0};
 
 // Rows whose own classes are not built yet make the plain cause (null make):
@@ -55,7 +53,7 @@ bool CLinkCause::IsTriggeredOnThisHost() const
     return m_HostMask == 0 || (m_HostMask & LinkServices().HostBit()) != 0;
 }
 
-CLinkCause* CSimpleLinkCause::Make() { return new (std::nothrow) CSimpleLinkCause; }
+CLinkCause* CSimpleLinkCause::Make() { return new CSimpleLinkCause; }
 
 CLinkCause* CLinkCause::CreatePredefinedCause(const char* tag)
 {

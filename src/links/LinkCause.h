@@ -5,6 +5,7 @@
 #pragma once
 
 #include "base/x_types.h"
+#include "game/GameAllocator.h"
 
 class CActor;
 class CParticle;
@@ -22,7 +23,7 @@ struct CLinkCount
     void Lower() { m_Current--; }
 };
 
-class CLinkCause
+class CLinkCause : public CGameClassAllocator
 {
 public:
     enum ConditionalFormulaType : u8

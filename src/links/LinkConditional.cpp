@@ -8,8 +8,6 @@
 #include "links/LinkKeywords.h"
 #include "links/LinkServices.h"
 
-#include <new>
-
 CLinkCount CLinkConditional::m_TotalCount = {0, 0};
 
 const CLinkConditional::CRow CLinkConditional::PredefinedConditionals[] = {
@@ -51,7 +49,7 @@ bool CUnbuiltLinkConditional::ParseProperty(CTextFileParser& p)
     return true;
 }
 
-CLinkConditional* CUnbuiltLinkConditional::Make() { return new (std::nothrow) CUnbuiltLinkConditional; }
+CLinkConditional* CUnbuiltLinkConditional::Make() { return new CUnbuiltLinkConditional; }
 
 CLinkConditional* CLinkConditional::CreatePredefinedConditional(const char* tag)
 {

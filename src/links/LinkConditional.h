@@ -10,7 +10,7 @@ class CActor;
 class CLevel;
 class CTextFileParser;
 
-class CLinkConditional
+class CLinkConditional : public CGameClassAllocator
 {
 public:
     CLinkConditional();

@@ -14,7 +14,7 @@ class CParticle;
 class CPendingEvent;
 class CTextFileParser;
 
-class CLinkEvent
+class CLinkEvent : public CGameClassAllocator
 {
 public:
     enum SpecialTargetType : u8

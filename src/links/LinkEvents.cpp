@@ -7,7 +7,6 @@
 #include "links/LinkServices.h"
 #include "links/PendingEvent.h"
 
-#include <new>
 #include <vector>
 
 bool CLinkEvents::m_WarnedEndlessEvent[2] = {false, false};
@@ -94,8 +93,7 @@ void StartOne(const CLinkEvent& e, CStartState& state, CLevel& level, CActor* ot
 
     if (later != 0)
     {
-        if (CPendingEvent* p = new (std::nothrow) CPendingEvent(&e, other, s8(later)))
-            CPendingEvent::AddToBack(result, p, false);
+        CPendingEvent::AddToBack(result, new CPendingEvent(&e, other, s8(later)), false);
     }
     if (e.m_Probability < 0)
         now = x_irand(0, 100) <= -int(e.m_Probability) ? 1 : 0;

@@ -1,6 +1,8 @@
 #include "links/LinkServices.h"
 
 #include "actors/Actor.h"
+#include "game/Game.h"
+#include "game/HostInfo.h"
 #include "links/LinkCause.h"
 #include "links/LinkConditional.h"
 #include "links/LinkEvent.h"
@@ -17,6 +19,9 @@ CLinkConditional* CLinkServices::CreateLinkConditional(const char* tag)
 {
     return CLinkConditional::CreatePredefinedConditional(tag);
 }
+
+// The game's host record; this console's host (id 4) without a game.
+u8 CLinkServices::HostBit() const { return g_Game && g_Game->m_pHostInfo ? g_Game->m_pHostInfo->m_HostBit : 8; }
 
 CActor* CLinkServices::DrivingPart(const CActor& actor) { return actor.Parent(); }
 

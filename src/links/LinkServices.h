@@ -23,7 +23,7 @@ public:
     virtual CLinkConditional* CreateLinkConditional(const char* tag);
 
     // The running host's bit (host id 4 on this console).
-    virtual u8 HostBit() const { return 8; }
+    virtual u8 HostBit() const;
 
     // The level's actor of that instance id; null beyond its table.
     virtual CActor* ActorByInstanceId(CLevel&, u32) { return nullptr; }

@@ -6,12 +6,13 @@
 
 #include "actors/safe_ptr.h"
 #include "base/x_types.h"
+#include "game/GameAllocator.h"
 
 class CActor;
 class CLevel;
 class CLinkEvent;
 
-class CPendingEvent
+class CPendingEvent : public CGameClassAllocator
 {
 public:
     CPendingEvent(const CLinkEvent* event, CActor* other, s8 repetitions);

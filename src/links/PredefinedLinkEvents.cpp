@@ -1,7 +1,5 @@
 #include "links/PredefinedLinkEvents.h"
 
-#include <new>
-
 namespace
 {
 CLinkEvent* (*const U)() = CUnbuiltLinkEvent::Make;
@@ -34,7 +32,7 @@ bool CUnbuiltLinkEvent::ParseProperty(CTextFileParser& parser)
     return true;
 }
 
-CLinkEvent* CUnbuiltLinkEvent::Make() { return new (std::nothrow) CUnbuiltLinkEvent; }
+CLinkEvent* CUnbuiltLinkEvent::Make() { return new CUnbuiltLinkEvent; }
 
 const char* CUnbuiltLinkEvent::Tag() const
 {
