@@ -8,6 +8,7 @@
 #include "actors/behaviours/PlatformBehaviour.h"
 #include "actors/channels/ActorChannelConnections.h"
 #include "actors/channels/ChannelConnection.h"
+#include "actors/ActorTypeInfo.h"
 #include "collision/ActorMover.h"
 #include "collision/AngularPhysics.h"
 #include "collision/BasicPhysics.h"
@@ -163,6 +164,7 @@ CActor::~CActor()
     m_Pusher = nullptr;
     delete m_pFloatingPhysics;
     delete m_pCollisionGeometry;
+    SetActorTypeInfo(nullptr);
     // The safe-pointer ring is cleared by the base's destructor, last.
 }
 
@@ -172,6 +174,17 @@ bool CActor::dynamic_cast_type_is_in_hierarchy(const dynamic_cast_info_type* wan
         if (info == wanted)
             return true;
     return false;
+}
+
+void CActor::SetActorTypeInfo(const CActorTypeInfo* t)
+{
+    if (t == m_pTypeInfo)
+        return;
+    if (m_pTypeInfo)
+        m_pTypeInfo->RemoveReference();
+    m_pTypeInfo = t;
+    if (t)
+        t->AddReference();
 }
 
 const char* CActor::IdText() const { return m_DebugName.c_str(); }

@@ -41,6 +41,7 @@ class CNavNode;
 class CPortal;
 class CRegion;
 class CTimeEvents;
+class CTextFileParser;
 
 // Intrusive {next, previous} pairs: membership in a cell of each of the
 // level's grids, and in the parent's child list.
@@ -280,6 +281,8 @@ public:
     // ---- Identity and state ----------------------------------------------
     void                  SetDebugName(const char* name) { m_DebugName = name; }
     const CActorTypeInfo* ActorTypeInfo() const { return m_pTypeInfo; }
+    // Moves the actor's type reference to t.
+    void SetActorTypeInfo(const CActorTypeInfo* t);
     bool                  IsHidden() const { return (m_PublicSettings & PUBLIC_HIDDEN) != 0; }
     bool                  HasEnded() const { return (m_PrivateFlags & PRIVATE_ENDED) != 0; }
     // The debug name, or "<unnamed>", for warnings.

@@ -954,7 +954,7 @@ void CPreCacheManager::ReleasePreCacheHandles()
         type->RemoveReference();
     std::vector<CActorTypeInfo*>().swap(m_ActorTypes);
     if (m_pLevel)
-        g_ActorTypeList.ReleaseLevel(m_pLevel);
+        g_ActorTypeList.RemoveReferences(m_pLevel);
     g_ActorTypeList.DeleteUnusedTypes();
     FreeSoundResources();
 }

@@ -514,7 +514,7 @@ void CGame::DeleteLevel(CLevel* level, bool flush, bool, bool soundCleanUp)
 {
     // No display list may still refer to the level.
     ENG_WaitForGraphicsSynch();
-    m_pActorTypeList->ReleaseLevel(level);
+    m_pActorTypeList->RemoveReferences(level);
     x_printf("Before deleting level: free memory=%8i  largest free block=%8i\n", x_TotalMemoryFree(),
              x_LargestBlockFree());
     delete level;
