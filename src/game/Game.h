@@ -23,6 +23,7 @@ class CDebugMessages;
 class CTextGroups;
 class CFonts;
 class CHistories;
+class CActor;
 
 class CGame
 {
@@ -80,6 +81,10 @@ public:
     virtual const char* StartupLevelFileName() const { return nullptr; }
     virtual void        PrepareLevelSelectionList(std::vector<CPrelistedLevel>& list);
     virtual CLevel*     CreateLevel(const char* fileName);
+    // The framework's actor classes by code name (null for an empty or
+    // unknown name): the fallback of the game's own table.
+    virtual CActor* CreateActor(const char* name) = 0;
+    virtual CActor* CreateDeity();
     virtual void        HandleNewLevel(CLevel&, int) {}
     virtual void        HandleChangeInConnectedControllers(unsigned int, unsigned int) {}
     virtual void        LoadDebugFrontEndLevel() {}

@@ -65,6 +65,7 @@ class CRecordingGame : public CGame
 public:
     CRecordingGame() : CGame("Test") {}
     const char* Name() const override { return "Test"; }
+    CActor*     CreateActor(const char* name) override { return CGame::CreateActor(name); }
     CLevel*     CreateLevel(const char* fileName) override
     {
         // The level is named by its file name's last part.

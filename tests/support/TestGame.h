@@ -8,4 +8,5 @@ class CTestGame : public CGame
 public:
     CTestGame() : CGame("Test") {}
     const char* Name() const override { return "Test"; }
+    CActor*     CreateActor(const char* name) override { return CGame::CreateActor(name); }
 };

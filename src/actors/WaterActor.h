@@ -1,0 +1,15 @@
+// A water surface. Only the class exists so far.
+#pragma once
+
+#include "actors/Actor.h"
+
+#include <new>
+
+class CWaterActor : public CActor
+{
+public:
+    static CActor* Make() { return new (std::nothrow) CWaterActor; }
+
+    static inline const dynamic_cast_info_type m_dynamic_cast_info{&CActor::m_dynamic_cast_info};
+    const dynamic_cast_info_type*              dynamic_cast_info() const override { return &m_dynamic_cast_info; }
+};

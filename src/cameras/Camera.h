@@ -1,0 +1,16 @@
+// A camera actor. Only the class exists so far; views, behaviours and
+// blending come with the camera code.
+#pragma once
+
+#include "actors/Actor.h"
+
+#include <new>
+
+class CCamera : public CActor
+{
+public:
+    static CActor* Make() { return new (std::nothrow) CCamera; }
+
+    static inline const dynamic_cast_info_type m_dynamic_cast_info{&CActor::m_dynamic_cast_info};
+    const dynamic_cast_info_type*              dynamic_cast_info() const override { return &m_dynamic_cast_info; }
+};

@@ -1,0 +1,15 @@
+// The actor that runs a level's springs. Only the class exists so far.
+#pragma once
+
+#include "actors/Actor.h"
+
+#include <new>
+
+class CSpringManager : public CActor
+{
+public:
+    static CActor* Make() { return new (std::nothrow) CSpringManager; }
+
+    static inline const dynamic_cast_info_type m_dynamic_cast_info{&CActor::m_dynamic_cast_info};
+    const dynamic_cast_info_type*              dynamic_cast_info() const override { return &m_dynamic_cast_info; }
+};

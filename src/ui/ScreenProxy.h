@@ -1,0 +1,16 @@
+// Stands for the screen in a menu level: its placement places the menu
+// camera and microphone. Only the class exists so far.
+#pragma once
+
+#include "actors/Actor.h"
+
+#include <new>
+
+class CScreenProxy : public CActor
+{
+public:
+    static CActor* Make() { return new (std::nothrow) CScreenProxy; }
+
+    static inline const dynamic_cast_info_type m_dynamic_cast_info{&CActor::m_dynamic_cast_info};
+    const dynamic_cast_info_type*              dynamic_cast_info() const override { return &m_dynamic_cast_info; }
+};

@@ -1,0 +1,15 @@
+// A region made of several shapes.
+#pragma once
+
+#include "world/Region.h"
+
+#include <new>
+
+class CComplexRegion : public CRegion
+{
+public:
+    static CActor* Make() { return new (std::nothrow) CComplexRegion; }
+
+    static inline const dynamic_cast_info_type m_dynamic_cast_info{&CRegion::m_dynamic_cast_info};
+    const dynamic_cast_info_type*              dynamic_cast_info() const override { return &m_dynamic_cast_info; }
+};
