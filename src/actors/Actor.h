@@ -281,8 +281,7 @@ public:
     // ---- Identity and state ----------------------------------------------
     void                  SetDebugName(const char* name) { m_DebugName = name; }
     const CActorTypeInfo* ActorTypeInfo() const { return m_pTypeInfo; }
-    // Moves the actor's type reference to t.
-    void SetActorTypeInfo(const CActorTypeInfo* t);
+    void                  SetActorTypeInfo(const CActorTypeInfo* t); // moves the type reference
     bool                  IsHidden() const { return (m_PublicSettings & PUBLIC_HIDDEN) != 0; }
     bool                  HasEnded() const { return (m_PrivateFlags & PRIVATE_ENDED) != 0; }
     // The debug name, or "<unnamed>", for warnings.

@@ -29,7 +29,8 @@ const char kCompiledDefaults = 0x01;
 
 // The sections that their own readers take; until they exist a type passes
 // over them whole.
-const char* const kSectionsReadElsewhere[] = {"Modes", "UserModes", "Deft", "Trns", "MMDS", "Link_Lists", "Links", "HotPs"};
+const char* const kSectionsReadElsewhere[] = {"Modes", "UserModes",  "Deft",  "Trns",
+                                              "MMDS",  "Link_Lists", "Links", "HotPs"};
 
 bool IsSectionReadElsewhere(const CTextFileParser& parser)
 {
@@ -80,7 +81,7 @@ CActorTypeInfo* CActorTypeInfo::Load(CTextFileParser& parser, std::vector<CActor
         CActorTypeInfo* type = new CActorTypeInfo;
         type->m_Name         = GameServices::DataFileName(parser.Value());
         m_BytesReadFromAtrFiles += (u32)parser.RawDataLength();
-        if (type->m_Name.empty())
+        if (type->m_Name.m_String.empty())
             Fatal("Actor type is missing name, expecting *Type = \"name\"");
 
         int base = parser.Indentation();
@@ -148,7 +149,10 @@ CActorTypeInfo* CActorTypeInfo::Load(CTextFileParser& parser, std::vector<CActor
     return result;
 }
 
-int CActorTypeInfo::ParseProperty(CTextFileParser& parser) { return parser.GetProperty(this, m_MemberProperties) ? 1 : 0; }
+int CActorTypeInfo::ParseProperty(CTextFileParser& parser)
+{
+    return parser.GetProperty(this, m_MemberProperties) ? 1 : 0;
+}
 
 void CActorTypeInfo::ParseVariables(CTextFileParser& parser)
 {
@@ -160,7 +164,8 @@ void CActorTypeInfo::ParseVariables(CTextFileParser& parser)
         if (length >= 1 && parser.SectionData())
         {
             m_DefaultProperties += kCompiledDefaults;
-            m_DefaultProperties.append(static_cast<const char*>(parser.SectionData()), (x_std::string::size_type)length);
+            m_DefaultProperties.append(static_cast<const char*>(parser.SectionData()),
+                                       (x_std::string::size_type)length);
         }
         parser.GetNext();
         while (!parser.IsDone() && parser.Indentation() > base)
@@ -191,8 +196,8 @@ void CActorTypeInfo::ParseBounds(CTextFileParser& parser)
         parser.GetNext(&v);
     for (int i = 0; i < 3; ++i)
         m_Bounds[i] = vector3(values[i * 3], values[i * 3 + 1], values[i * 3 + 2]);
-    const vector3& c = m_Bounds[0];
-    vector3        h = m_Bounds[1] * 0.5f;
+    const vector3& c       = m_Bounds[0];
+    vector3        h       = m_Bounds[1] * 0.5f;
     float          largest = 0.0f;
     for (int corner = 0; corner < 8; ++corner)
     {

@@ -9,6 +9,7 @@
 #include "base/x_types.h"
 #include "collision/CollisionPart.h"
 #include "data/TextFileParser.h"
+#include "data/text/StringHash.h"
 #include "render/Mesh.h"
 
 #include <vector>
@@ -58,25 +59,25 @@ public:
     int  RemoveReference(const CLevel* level) const;
     bool IsUsed() const { return m_ReferenceCount != 0 || m_pFirstLevel != nullptr; }
 
-    int                                  GetMorphIndex(const char* name) const;
-    const char*                          NextModeName(const char* name) const;
-    const char*                          PreviousModeName(const char* name) const;
-    const CCollisionPart::CPartInfo*     CollisionPartMeshProxyInfo() const;
-    int                                  FindHotPointIndex(const char*) const { return -1; }
-    const char*                          Name() const { return m_Name.c_str(); }
-    const vector3*                       Bounds() const { return m_Bounds; }
+    int                              GetMorphIndex(const char* name) const;
+    const char*                      NextModeName(const char* name) const;
+    const char*                      PreviousModeName(const char* name) const;
+    const CCollisionPart::CPartInfo* CollisionPartMeshProxyInfo() const;
+    int                              FindHotPointIndex(const char*) const { return -1; }
+    const char*                      Name() const { return m_Name.m_String.c_str(); }
+    const vector3*                   Bounds() const { return m_Bounds; }
 
     static int BytesReadFromAtrFiles() { return (int)m_BytesReadFromAtrFiles; }
     static int BytesSavedFromAtrFiles() { return (int)m_BytesSavedFromAtrFiles; }
 
-    x_std::string                          m_Name; // a data-file name; compared case-insensitively
+    CHashedString                          m_Name; // a data-file name; compared case-insensitively
     x_std::string                          m_MeshFileName;
     x_std::string                          m_ClassName;
     x_std::strings                         m_InstanceFiles;
     x_std::strings                         m_PrecacheFiles;
     x_std::string                          m_DefaultProperties;
     std::vector<CModeInformation*>         m_Modes;
-    int                                    m_ModesBound = 0;
+    int                                    m_ModesBound       = 0;
     int                                    m_TransitionsBound = 0;
     std::vector<CMorph*>                   m_Morphs;
     f32                                    m_GroundOffset = 0.0f;

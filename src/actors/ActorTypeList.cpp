@@ -11,7 +11,8 @@
 namespace
 {
 // The four bytes that begin a compiled type file.
-const char kCompiledPrefix[]     = "\x01" "atr";
+const char kCompiledPrefix[]     = "\x01"
+                                   "atr";
 const int  kCompiledPrefixLength = (int)std::strlen(kCompiledPrefix);
 } // namespace
 
@@ -45,7 +46,8 @@ CActorTypeInfo* CActorTypeList::AddTypeInfoFromFile(const char* fileName)
     // Every type of the file joins the list; the last one is the answer.
     std::vector<CActorTypeInfo*> earlier;
     CActorTypeInfo*              type = nullptr;
-    if (data && length >= kCompiledPrefixLength && std::memcmp(data, kCompiledPrefix, (size_t)kCompiledPrefixLength) == 0)
+    if (data && length >= kCompiledPrefixLength &&
+        std::memcmp(data, kCompiledPrefix, (size_t)kCompiledPrefixLength) == 0)
     {
         CCompiledTextFileParser compiled;
         if (!compiled.OpenStream(data + kCompiledPrefixLength, length - kCompiledPrefixLength, fileName))

@@ -27,14 +27,14 @@ public:
     public:
         enum
         {
-            FLAG_SHORTCUT_MOVING  = 0x01,
-            FLAG_NON_BLOCKING     = 0x02,
-            FLAG_MESH_PROXY       = 0x04, // not made when an actor of the type is set up
-            FLAG_HITS_WORLD       = 0x08,
-            FLAG_HITS_ACTORS      = 0x10,
-            FLAG_HITS_PARTICLES   = 0x20,
-            FLAG_HIT_BY_ATTACKS   = 0x40,
-            FLAG_CLASSES          = 0x78,
+            FLAG_SHORTCUT_MOVING = 0x01,
+            FLAG_NON_BLOCKING    = 0x02,
+            FLAG_MESH_PROXY      = 0x04, // not made when an actor of the type is set up
+            FLAG_HITS_WORLD      = 0x08,
+            FLAG_HITS_ACTORS     = 0x10,
+            FLAG_HITS_PARTICLES  = 0x20,
+            FLAG_HIT_BY_ATTACKS  = 0x40,
+            FLAG_CLASSES         = 0x78,
         };
 
         CPartInfo();

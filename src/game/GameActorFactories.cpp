@@ -15,7 +15,7 @@ CActor* CGame::CreateActor(const char* name)
     DebugEventTimers::ActorConstructionTimer.Start();
     CActor*                                  actor = nullptr;
     const ActorCreation::CActorCreationInfo* info  = ActorCreation::FindCreationInfo(
-        name, ActorCreation::ActorCreationTable, ActorCreation::ActorCreationTableCount);
+         name, ActorCreation::ActorCreationTable, ActorCreation::ActorCreationTableCount);
     if (info)
         actor = info->m_Make ? info->m_Make() : new (std::nothrow) CActor;
     DebugEventTimers::ActorConstructionTimer.TrueEnd();

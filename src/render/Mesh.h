@@ -25,8 +25,8 @@ public:
     {
         std::vector<CTextureSetSubInfo>   m_Sets;
         std::vector<CTextureSetStageInfo> m_Stages;
-        u8                                m_SetCount        = 0;
-        u8                                m_TexturesPerSet  = 0;
-        u8                                m_MaterialCount   = 0;
+        u8                                m_SetCount       = 0;
+        u8                                m_TexturesPerSet = 0;
+        u8                                m_MaterialCount  = 0;
     };
 };

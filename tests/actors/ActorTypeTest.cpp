@@ -87,10 +87,12 @@ TEST(ActorTypeInfo, GeneralKeysGiveTheSameTypeFromBothForms)
 {
     struct Case
     {
-        const char*                                 body;
+        const char*                                body;
         std::function<void(const CActorTypeInfo&)> check;
     } cases[] = {
-        {"", [](const CActorTypeInfo& t) {
+        {"",
+         [](const CActorTypeInfo& t)
+         {
              EXPECT_EQ(t.m_Scale, vector3(1, 1, 1));
              EXPECT_EQ(t.m_BoundingRadius, 0.0f);
              EXPECT_EQ(t.m_Bounds[1], vector3(0, 0, 0));
@@ -98,8 +100,11 @@ TEST(ActorTypeInfo, GeneralKeysGiveTheSameTypeFromBothForms)
              EXPECT_TRUE(t.m_DefaultProperties.empty());
              EXPECT_EQ(t.FindHotPointIndex("any"), -1);
          }},
-        {"*Actor_Mesh = \"box.geo\"", [](const CActorTypeInfo& t) { EXPECT_STREQ(t.m_MeshFileName.c_str(), "box.geo"); }},
-        {"*Actor_Code = \"Pickup\"", [](const CActorTypeInfo& t) {
+        {"*Actor_Mesh = \"box.geo\"",
+         [](const CActorTypeInfo& t) { EXPECT_STREQ(t.m_MeshFileName.c_str(), "box.geo"); }},
+        {"*Actor_Code = \"Pickup\"",
+         [](const CActorTypeInfo& t)
+         {
              EXPECT_STREQ(t.m_ClassName.c_str(), "Pickup");
              EXPECT_EQ(t.m_IsProp, 0);
          }},
@@ -108,7 +113,8 @@ TEST(ActorTypeInfo, GeneralKeysGiveTheSameTypeFromBothForms)
         {"*Grnd_Y = 0.25", [](const CActorTypeInfo& t) { EXPECT_EQ(t.m_GroundOffset, 0.25f); }},
         {"*SplitRegion = \"north\"", [](const CActorTypeInfo& t) { EXPECT_STREQ(t.m_SplitRegion.c_str(), "north"); }},
         {"*ActorInstances = \"a.ati\" *ActorInstances = \"b.ati\" *PreCacheFile = \"c.pcl\"",
-         [](const CActorTypeInfo& t) {
+         [](const CActorTypeInfo& t)
+         {
              ASSERT_EQ(t.m_InstanceFiles.size(), 2);
              EXPECT_STREQ(t.m_InstanceFiles[0].c_str(), "a.ati");
              EXPECT_STREQ(t.m_InstanceFiles[1].c_str(), "b.ati");
@@ -116,7 +122,8 @@ TEST(ActorTypeInfo, GeneralKeysGiveTheSameTypeFromBothForms)
              EXPECT_STREQ(t.m_PrecacheFiles[0].c_str(), "c.pcl");
          }},
         {"*Actor_Mesh_Bounds[9] = { 0.0, 1.0, 0.0, 2.0, 2.0, 2.0, 7.0, 8.0, 9.0 }",
-         [](const CActorTypeInfo& t) {
+         [](const CActorTypeInfo& t)
+         {
              EXPECT_EQ(t.Bounds()[0], vector3(0, 1, 0));
              EXPECT_EQ(t.Bounds()[1], vector3(2, 2, 2));
              EXPECT_EQ(t.Bounds()[2], vector3(7, 8, 9));
@@ -128,14 +135,16 @@ TEST(ActorTypeInfo, GeneralKeysGiveTheSameTypeFromBothForms)
         // Sections that other readers take are passed over whole.
         {"*Modes[1] = { *Mode = \"Idle\" { *Actor_Mesh = \"wrong.geo\" } } *HotPs = { *Actor_Code = \"Wrong\" }"
          " *Links = { *Actor_Code = \"Wrong\" } *Grnd_Y = 2.0",
-         [](const CActorTypeInfo& t) {
+         [](const CActorTypeInfo& t)
+         {
              EXPECT_TRUE(t.m_MeshFileName.empty());
              EXPECT_TRUE(t.m_ClassName.empty());
              EXPECT_EQ(t.m_GroundOffset, 2.0f);
              EXPECT_EQ(t.NextModeName(nullptr), nullptr);
          }},
         {"*ACTOR_TEXTURE_SET[1] = { *MATERIALS[1] = { *STAGES[1] = { 1 } } *TEXTURES[1] = \"a\" { \"x.tga\" } }",
-         [](const CActorTypeInfo& t) {
+         [](const CActorTypeInfo& t)
+         {
              EXPECT_TRUE(t.m_TextureSets.m_Sets.empty());
              EXPECT_EQ(t.m_TextureSets.m_SetCount, 0);
              EXPECT_EQ(t.m_TextureSets.m_MaterialCount, 0);
@@ -143,7 +152,8 @@ TEST(ActorTypeInfo, GeneralKeysGiveTheSameTypeFromBothForms)
         {"*ACTOR_TEXTURE_SET[2] = { *TEXTURES[1] = \"early\" { \"skip.tga\" }"
          " *MATERIALS[2] = { *STAGES[2] = { 1, 2 } *STAGES[1] = { 300 } }"
          " *TEXTURES[2] = \"red\" { \"R1.tga\", \"r2.tga\" } *TEXTURES[2] = \"blue\" { \"b1.tga\", \"b2.tga\" } }",
-         [](const CActorTypeInfo& t) {
+         [](const CActorTypeInfo& t)
+         {
              const CMesh::CTextureSetInfo& s = t.m_TextureSets;
              EXPECT_EQ(s.m_SetCount, 2);
              EXPECT_EQ(s.m_TexturesPerSet, 2);
@@ -157,9 +167,11 @@ TEST(ActorTypeInfo, GeneralKeysGiveTheSameTypeFromBothForms)
              EXPECT_STREQ(s.m_Sets[0].m_TextureFiles[0].c_str(), DataName("R1.tga").c_str());
              EXPECT_STREQ(s.m_Sets[1].m_Name.c_str(), "blue");
          }},
-        {"*Cols[3] = { *Coll = { *Type = \"S\" *Size[3] = { 2.0, 0.0, 0.0 } *Pos[3] = { 0.0, 1.0, 0.0 } *Bone = 3 *c_n = \"head\" }"
+        {"*Cols[3] = { *Coll = { *Type = \"S\" *Size[3] = { 2.0, 0.0, 0.0 } *Pos[3] = { 0.0, 1.0, 0.0 } *Bone = 3 *c_n "
+         "= \"head\" }"
          " *Coll = { *Type = \"B\" *c_f = 4 *PRPS = 1 } *Coll = { *Type = \"C\" *c_f = 2 *c_t = 0 } }",
-         [](const CActorTypeInfo& t) {
+         [](const CActorTypeInfo& t)
+         {
              ASSERT_EQ(t.m_CollisionParts.size(), 3u);
              const auto& a = t.m_CollisionParts[0];
              EXPECT_EQ(a.m_Kind, CCollisionPart::KIND_SPHERE);
@@ -201,7 +213,8 @@ TEST(ActorTypeInfo, FilesWithNoneOrSeveralTypes)
 {
     MemoryFiles files;
     files.Add(DataName("$/none.atr"), "*Other = 1 *Thing = { *Actor_Mesh = \"x\" }");
-    files.Add(DataName("$/two.atr"), "*Junk = 3 *Actor = \"First\" { *Grnd_Y = 1 } *Actor = \"Second\" { *Grnd_Y = 2 }");
+    files.Add(DataName("$/two.atr"),
+              "*Junk = 3 *Actor = \"First\" { *Grnd_Y = 1 } *Actor = \"Second\" { *Grnd_Y = 2 }");
     CActorTypeList list(nullptr);
     EXPECT_EQ(list.AddTypeInfoFromFile("$/none.atr"), nullptr);
     EXPECT_EQ(list.Count(), 0);
@@ -218,9 +231,10 @@ TEST(ActorTypeInfo, FilesWithNoneOrSeveralTypes)
 
 TEST(ActorTypeInfo, SetupActorReplaysDefaultsAndAddsCollisionParts)
 {
-    const std::string text = TypeFile("*Grnd_Y = 0.5 *Actor_Variables = { *a_n = \"hello\" *NO = 1 *l_on = { *deep = 2 } }"
-                                      " *Cols[2] = { *Coll = { *Type = \"S\" *Size[3] = { 2.0, 2.0, 2.0 } }"
-                                      " *Coll = { *Type = \"S\" *c_f = 4 } }");
+    const std::string text =
+        TypeFile("*Grnd_Y = 0.5 *Actor_Variables = { *a_n = \"hello\" *NO = 1 *l_on = { *deep = 2 } }"
+                 " *Cols[2] = { *Coll = { *Type = \"S\" *Size[3] = { 2.0, 2.0, 2.0 } }"
+                 " *Coll = { *Type = \"S\" *c_f = 4 } }");
     BothForms both(text);
     for (CActorTypeInfo* type : {both.plain, both.compiled})
     {
@@ -294,15 +308,21 @@ TEST(ActorTypeInfo, ModeNamesStepBothWays)
 
 TEST(ActorTypeList, ReadsByContentNotByName)
 {
-    MemoryFiles files;
+    MemoryFiles                files;
     std::vector<unsigned char> compiled = Compile(TypeFile("*Grnd_Y = 3.0"));
     files.Add(DataName("$/compiled.txt"), compiled);
-    files.Add(DataName("$/short.atr"), std::string("\x01" "at", 3));
+    files.Add(DataName("$/short.atr"), std::string("\x01"
+                                                   "at",
+                                                   3));
     // The prefix with no stream after it, and with a corrupt one.
-    files.Add(DataName("$/broken.atr"), std::string("\x01" "atr", 4));
-    files.Add(DataName("$/corrupt.atr"), std::string("\x01" "atr\xFF\xFF\xFF", 7));
-    CActorTypeList list(nullptr);
-    PrintCapture   print;
+    files.Add(DataName("$/broken.atr"), std::string("\x01"
+                                                    "atr",
+                                                    4));
+    files.Add(DataName("$/corrupt.atr"), std::string("\x01"
+                                                     "atr\xFF\xFF\xFF",
+                                                     7));
+    CActorTypeList  list(nullptr);
+    PrintCapture    print;
     CActorTypeInfo* t = list.AddTypeInfoFromFile("$/compiled.txt");
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->m_GroundOffset, 3.0f);
@@ -333,7 +353,7 @@ TEST(ActorTypeList, FindsTheFirstOfTheSameName)
 
 TEST(ActorTypeList, DeletesOnlyUnusedTypes)
 {
-    CActorTypeList list(nullptr);
+    CActorTypeList  list(nullptr);
     CActorTypeInfo* types[4];
     for (CActorTypeInfo*& t : types)
     {
@@ -378,8 +398,8 @@ TEST(ActorTypeInfo, SurplusTextureSetsAreLeftOut)
 {
     PrintCapture print;
     BothForms    both(TypeFile("*ACTOR_TEXTURE_SET[2] = { *MATERIALS[1] = { *STAGES[1] = { 1 } }"
-                               " *TEXTURES[1] = \"a\" { \"a.tga\" } *TEXTURES[1] = \"b\" { \"b.tga\" }"
-                               " *TEXTURES[1] = \"c\" { \"c.tga\" } }"));
+                                  " *TEXTURES[1] = \"a\" { \"a.tga\" } *TEXTURES[1] = \"b\" { \"b.tga\" }"
+                                  " *TEXTURES[1] = \"c\" { \"c.tga\" } }"));
     for (CActorTypeInfo* t : {both.plain, both.compiled})
     {
         ASSERT_EQ(t->m_TextureSets.m_Sets.size(), 2u);

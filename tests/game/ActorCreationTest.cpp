@@ -1,3 +1,5 @@
+#include "game/ActorCreation.h"
+
 #include "actors/Actor.h"
 #include "actors/Deity.h"
 #include "actors/Pickup.h"
@@ -14,7 +16,6 @@
 #include "cameras/DualPathCameraBehavior.h"
 #include "cameras/PIPCamera.h"
 #include "collision/SpringManager.h"
-#include "game/ActorCreation.h"
 #include "game/Game.h"
 #include "ui/ScreenProxy.h"
 #include "ui/Widget.h"
@@ -132,7 +133,8 @@ TEST(ActorCreation, EveryCodeNameMakesItsClassInAnyCase)
         ASSERT_NE(expected, Expected().end());
         for (const std::string& asked : {std::string(name), Cased(name, std::tolower), Cased(name, std::toupper)})
         {
-            EXPECT_EQ(FindCreationInfo(asked.c_str(), ActorCreationTable, ActorCreationTableCount), &ActorCreationTable[i]);
+            EXPECT_EQ(FindCreationInfo(asked.c_str(), ActorCreationTable, ActorCreationTableCount),
+                      &ActorCreationTable[i]);
             std::unique_ptr<CActor> actor(installed.game.CreateActor(asked.c_str()));
             ASSERT_NE(actor, nullptr);
             EXPECT_EQ(actor->dynamic_cast_info(), expected->second.cls);
@@ -167,7 +169,7 @@ TEST(ActorCreation, SmallTables)
 
 TEST(ActorCreation, DeityComesFromTheGame)
 {
-    GameInstalled installed;
+    GameInstalled           installed;
     std::unique_ptr<CActor> deity(installed.game.CreateActor("deity"));
     ASSERT_NE(deity, nullptr);
     EXPECT_STREQ(deity->IdText(), "Deity");

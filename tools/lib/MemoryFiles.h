@@ -39,7 +39,10 @@ public:
     MemoryFiles& operator=(const MemoryFiles&) = delete;
 
     void Add(const std::string& name, const std::vector<unsigned char>& bytes) { s_Files()[name] = bytes; }
-    void Add(const std::string& name, const std::string& text) { Add(name, std::vector<unsigned char>(text.begin(), text.end())); }
+    void Add(const std::string& name, const std::string& text)
+    {
+        Add(name, std::vector<unsigned char>(text.begin(), text.end()));
+    }
 
 private:
     struct Handle
