@@ -179,14 +179,52 @@ void CActorTypeInfo::ParseVariables(CTextFileParser& parser)
     {
         lines += '*';
         lines += parser.Name();
-        lines += " = ";
-        lines += '"';
-        lines += parser.Value();
-        lines += '"';
+        if (parser.Count() > 0)
+            AppendValueList(lines, parser);
+        else
+        {
+            lines += " = ";
+            lines += '"';
+            lines += parser.Value();
+            lines += '"';
+        }
         lines += '\0';
         parser.GetNext();
     }
     m_DefaultProperties = lines;
+}
+
+// A record with a count keeps its values in the line: numbers as they were
+// written, text quoted, so that vectors and lists reach the actor as they do
+// from a compiled file.
+void CActorTypeInfo::AppendValueList(x_std::string& line, CTextFileParser& parser)
+{
+    x_std::string count;
+    count.x_format("[%i] = ", parser.Count());
+    line += count;
+    if (*parser.Value())
+    {
+        line += '"';
+        line += parser.Value();
+        line += "\" ";
+    }
+    line += "{ ";
+    for (int i = 0; i < parser.Count(); ++i)
+    {
+        x_std::string item;
+        if (!parser.GetNext(&item))
+            break;
+        const char* text    = item.c_str();
+        bool        numeric = *text && std::strspn(text, "0123456789+-.eE") == item.size();
+        if (i)
+            line += ", ";
+        if (!numeric)
+            line += '"';
+        line += item;
+        if (!numeric)
+            line += '"';
+    }
+    line += " }";
 }
 
 void CActorTypeInfo::ParseBounds(CTextFileParser& parser)

@@ -99,4 +99,5 @@ public:
 private:
     // Passes over the current record and every record nested under it.
     static void SkipBlock(CTextFileParser& parser);
+    static void AppendValueList(x_std::string& line, CTextFileParser& parser);
 };

@@ -8,6 +8,7 @@
 #include "lib/PropCompiler.h"
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
@@ -43,18 +44,49 @@ struct BothForms
 
 std::string TypeFile(const std::string& body) { return "*Actor = \"$/Types/Box\" {\n" + body + "\n}\n"; }
 
+// The elements of a list record (its tag begins with "v"), read as the kind its tag's last letter
+// names (i integers, s strings, else floats), the way an actor reads a key
+// of a known type.
+std::string Elements(CTextFileParser& parser)
+{
+    char        kind = (char)tolower(parser.Name()[std::strlen(parser.Name()) - 1]);
+    std::string out;
+    for (int i = 0; i < parser.Count(); ++i)
+    {
+        int           n;
+        float         f;
+        x_std::string s;
+        char          text[64] = "?";
+        if (kind == 'i' && parser.GetNext(&n))
+            snprintf(text, sizeof(text), "%d", n);
+        else if (kind == 's' && parser.GetNext(&s))
+            snprintf(text, sizeof(text), "'%s'", s.c_str());
+        else if (kind != 'i' && kind != 's' && parser.GetNext(&f))
+            snprintf(text, sizeof(text), "%.9g", f);
+        out += (i ? "," : "") + std::string(text);
+    }
+    return out;
+}
+
 // Records the property records an actor is offered; refuses the tag "NO".
 class RecordingActor : public CActor
 {
 public:
     bool ParseProperty(CTextFileParser& parser) override
     {
-        x_std::string value;
-        parser.Get(&value);
+        std::string value;
+        if (tolower(parser.Name()[0]) == 'v')
+            value = Elements(parser);
+        else
+        {
+            x_std::string v;
+            parser.Get(&v);
+            value = v.c_str();
+        }
         std::string name = parser.Name();
         for (char& c : name)
             c = (char)toupper(c);
-        m_Seen.push_back(name + "=" + value.c_str());
+        m_Seen.push_back(name + "=" + value);
         return !(parser == "NO");
     }
     std::vector<std::string> m_Seen;
@@ -257,6 +289,21 @@ TEST(ActorTypeInfo, SetupActorReplaysDefaultsAndAddsCollisionParts)
         EXPECT_EQ(actor.m_pCollisionGeometry->m_Parts[0]->m_Radius, 1.0f);
     }
     EXPECT_EQ(both.plain->m_ReferenceCount, 0);
+}
+
+TEST(ActorTypeInfo, DefaultValueListsReachTheActorAlikeFromBothForms)
+{
+    BothForms                      both(TypeFile("*Actor_Variables = { *v_p[3] = { 1.5, -2.0, 0.1 } *v_i[2] = { 3, -4 }"
+                                                                      " *v_s[2] = { \"one\", \"two\" } *v_f[1] = { 3.0e-12 } }"));
+    const std::vector<std::string> expected = {"V_P=1.5,-2,0.100000001", "V_I=3,-4", "V_S='one','two'",
+                                               "V_F=3.0000002e-12"};
+    for (CActorTypeInfo* type : {both.plain, both.compiled})
+    {
+        SCOPED_TRACE(type == both.plain ? "plain" : "compiled");
+        RecordingActor actor;
+        type->SetupActor(&actor);
+        EXPECT_EQ(actor.m_Seen, expected);
+    }
 }
 
 TEST(ActorTypeInfo, EmptyCompiledDefaultsReplayNothing)
