@@ -1,6 +1,7 @@
 #include "data/PreCacheManager.h"
 
 #include "actors/Actor.h"
+#include "actors/ActorTypeInfo.h"
 #include "actors/ActorTypeList.h"
 #include "audio/RIVUDU.h"
 #include "base/x_crc32.h"

@@ -1,5 +1,6 @@
 #include "ResourceFixture.h"
 #include "actors/Actor.h"
+#include "actors/ActorTypeInfo.h"
 #include "actors/ActorTypeList.h"
 #include "base/x_printf.h"
 #include "data/PlainTextFileParser.h"
@@ -234,7 +235,8 @@ TEST_F(PreCache, AsynchronousLoadAcrossFrames)
     ASSERT_TRUE(TOOLS_BuildTexturePak(pakFiles, pak, error)) << error;
     Write("paks/level.tpk", pak);
     Texture("tex/c.tgax");
-    Write("types/hero.atr", std::vector<u8>{'*', 'A', '=', '1'});
+    const std::string hero = "*Actor = \"types/hero.atr\" { *Actor_Code = \"Actor\" }";
+    Write("types/hero.atr", std::vector<u8>(hero.begin(), hero.end()));
     List("one.pcl", "pak paks/level.tpk\n tex/a.tgax\n tex/b.tgax\nend\ntex/c.tgax\ntypes/hero.atr\ntypes/none.atr\n");
     CPreCacheManager m(nullptr);
     m.AsyncLoadPreCacheFiles(Names({"y:\\one.pcl"}));
