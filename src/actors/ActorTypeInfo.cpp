@@ -8,6 +8,7 @@
 #include "data/PlainTextFileParser.h"
 #include "debug/DebugEventTimers.h"
 #include "game/GameServices.h"
+#include "links/Link.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -30,7 +31,7 @@ const char kCompiledDefaults = 0x01;
 // The sections that their own readers take; until they exist a type passes
 // over them whole.
 const char* const kSectionsReadElsewhere[] = {"Modes", "UserModes",  "Deft",  "Trns",
-                                              "MMDS",  "Link_Lists", "Links", "HotPs"};
+                                              "MMDS",  "Link_Lists", "HotPs"};
 
 bool IsSectionReadElsewhere(const CTextFileParser& parser)
 {
@@ -55,6 +56,7 @@ CActorTypeInfo::~CActorTypeInfo()
         delete *it;
     for (auto it = m_Modes.rbegin(); it != m_Modes.rend(); ++it)
         delete *it;
+    delete m_pGeneralLinks;
     delete m_pOtherLevels;
 }
 
@@ -124,6 +126,12 @@ CActorTypeInfo* CActorTypeInfo::Load(CTextFileParser& parser, std::vector<CActor
             }
             else if (parser == "Cols")
                 type->ParseCollisionParts(parser);
+            else if (parser == "Links")
+            {
+                parser.GetNext();
+                if (!type->ParseGeneralLinks(parser))
+                    GameServices::LogWarning("Error parsing link events in .atr: %s", parser.FileName());
+            }
             else if (IsSectionReadElsewhere(parser))
                 SkipBlock(parser);
             else if (parser == "Actor_Mesh_Bounds")
@@ -272,6 +280,13 @@ void CActorTypeInfo::ParseCollisionParts(CTextFileParser& parser)
         }
         m_CollisionParts.push_back(part);
     }
+}
+
+int CActorTypeInfo::ParseGeneralLinks(CTextFileParser& parser)
+{
+    if (!m_pGeneralLinks)
+        m_pGeneralLinks = new CLinks;
+    return m_pGeneralLinks->ParseAndAddLinks(parser, CLink::CONTEXT_ACTOR_TYPE) ? 1 : 0;
 }
 
 void CActorTypeInfo::ParseTextures(CTextFileParser& parser)

@@ -15,6 +15,7 @@
 #include <vector>
 
 class CActor;
+class CLinks;
 class CLevel;
 class CTextFileParser;
 
@@ -48,6 +49,8 @@ public:
     void ParseBounds(CTextFileParser& parser);
     void ParseTextures(CTextFileParser& parser);
     void ParseCollisionParts(CTextFileParser& parser);
+    // The links of every actor of the type; 0 when a link was faulty.
+    int ParseGeneralLinks(CTextFileParser& parser);
 
     // Gives a new actor the type, its ground offset, default properties and
     // collision parts.
@@ -86,6 +89,7 @@ public:
     f32                                    m_BoundingRadius = 0.0f;
     x_std::string                          m_SplitRegion;
     std::vector<CCollisionPart::CPartInfo> m_CollisionParts;
+    CLinks*                                m_pGeneralLinks = nullptr;
     int                                    m_IsProp = 0;
     CMesh::CTextureSetInfo                 m_TextureSets;
     mutable int                            m_ReferenceCount = 0;

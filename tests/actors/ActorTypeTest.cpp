@@ -6,6 +6,7 @@
 #include "game/GameServices.h"
 #include "lib/MemoryFiles.h"
 #include "lib/PropCompiler.h"
+#include "links/Link.h"
 
 #include <cmath>
 #include <cstring>
@@ -166,7 +167,7 @@ TEST(ActorTypeInfo, GeneralKeysGiveTheSameTypeFromBothForms)
          [](const CActorTypeInfo& t) { EXPECT_STREQ(t.m_MeshFileName.c_str(), "deep.geo"); }},
         // Sections that other readers take are passed over whole.
         {"*Modes[1] = { *Mode = \"Idle\" { *Actor_Mesh = \"wrong.geo\" } } *HotPs = { *Actor_Code = \"Wrong\" }"
-         " *Links = { *Actor_Code = \"Wrong\" } *Grnd_Y = 2.0",
+         " *Grnd_Y = 2.0",
          [](const CActorTypeInfo& t)
          {
              EXPECT_TRUE(t.m_MeshFileName.empty());
@@ -227,6 +228,29 @@ TEST(ActorTypeInfo, GeneralKeysGiveTheSameTypeFromBothForms)
         c.check(*both.plain);
         c.check(*both.compiled);
     }
+}
+
+TEST(ActorTypeInfo, GeneralLinksAreReadAndFaultsWarned)
+{
+    PrintCapture print;
+    BothForms    both(TypeFile("*Links = { *Link = \"hit\" { *Cause = \"c_c\" *Event = \"_SOU\" } }"
+                               " *Actor_Mesh = \"after.geo\""));
+    for (CActorTypeInfo* t : {both.plain, both.compiled})
+    {
+        ASSERT_NE(t->m_pGeneralLinks, nullptr);
+        ASSERT_NE(t->m_pGeneralLinks->m_pHead, nullptr);
+        EXPECT_EQ(t->m_pGeneralLinks->m_pHead->m_pNext, nullptr);
+        EXPECT_STREQ(t->m_MeshFileName.c_str(), "after.geo");
+    }
+    EXPECT_EQ(print.Count("Error parsing link events"), 0);
+
+    BothForms faulty(TypeFile("*Links = { *Link = \"bad\" { *Cause = \"no such cause\" *Event = \"_SOU\" } }"
+                              " *Grnd_Y = 1.5"));
+    EXPECT_EQ(print.Count("Error parsing link events in .atr: " + DataName("$/plain.atr")), 1);
+    EXPECT_EQ(print.Count("Error parsing link events in .atr: "), 2);
+    // The type keeps what was read.
+    EXPECT_EQ(faulty.plain->m_GroundOffset, 1.5f);
+    EXPECT_EQ(faulty.compiled->m_GroundOffset, 1.5f);
 }
 
 TEST(ActorTypeInfo, RefusedCollisionRecordsAreNoted)
