@@ -30,8 +30,7 @@ const char kCompiledDefaults = 0x01;
 
 // The sections that their own readers take; until they exist a type passes
 // over them whole.
-const char* const kSectionsReadElsewhere[] = {"Modes", "UserModes",  "Deft",  "Trns",
-                                              "MMDS",  "Link_Lists", "HotPs"};
+const char* const kSectionsReadElsewhere[] = {"Modes", "UserModes", "Deft", "Trns", "MMDS", "Link_Lists", "HotPs"};
 
 bool IsSectionReadElsewhere(const CTextFileParser& parser)
 {

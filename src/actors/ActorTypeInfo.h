@@ -90,7 +90,7 @@ public:
     x_std::string                          m_SplitRegion;
     std::vector<CCollisionPart::CPartInfo> m_CollisionParts;
     CLinks*                                m_pGeneralLinks = nullptr;
-    int                                    m_IsProp = 0;
+    int                                    m_IsProp        = 0;
     CMesh::CTextureSetInfo                 m_TextureSets;
     mutable int                            m_ReferenceCount = 0;
     mutable const CLevel*                  m_pFirstLevel    = nullptr;

@@ -234,7 +234,7 @@ TEST(ActorTypeInfo, GeneralLinksAreReadAndFaultsWarned)
 {
     PrintCapture print;
     BothForms    both(TypeFile("*Links = { *Link = \"hit\" { *Cause = \"c_c\" *Event = \"_SOU\" } }"
-                               " *Actor_Mesh = \"after.geo\""));
+                                  " *Actor_Mesh = \"after.geo\""));
     for (CActorTypeInfo* t : {both.plain, both.compiled})
     {
         ASSERT_NE(t->m_pGeneralLinks, nullptr);
