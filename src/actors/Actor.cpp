@@ -164,6 +164,8 @@ CActor::~CActor()
     m_Pusher = nullptr;
     delete m_pFloatingPhysics;
     delete m_pCollisionGeometry;
+    SetGeometry(nullptr);
+    SetTimeEvents(nullptr);
     SetActorTypeInfo(nullptr);
     // The safe-pointer ring is cleared by the base's destructor, last.
 }
@@ -214,6 +216,8 @@ const char* CActor::ChooseParticleName(const char* name)
 CActorBehaviour* CActor::AddBehaviour(CActorBehaviour* behaviour)
 {
     behaviour->InsertIntoList(m_Behaviours[behaviour->Kind()]);
+    if (behaviour->Kind() == CActorBehaviour::KIND_RENDERED)
+        EvaluateRenderSimplicity();
     return behaviour;
 }
 
@@ -247,17 +251,19 @@ void CActor::ResetBehaviours()
 
 // ---- Causes ---------------------------------------------------------------------
 
-// The type's links come with type information; the instance's are offered
-// here. Causes below 32 are filtered by the links' mask first. Records of
-// causes that start recharging join the actor's list (or become it).
+// The type's links first, then the instance's; causes below 32 are filtered
+// by each list's mask first. Pending events join the actor's link record;
+// records of causes that start recharging join its list (or become it).
 void CActor::HandleCause(short cause, CActor* other, const void* data)
 {
-    if (!m_pLinks)
-        return;
-    CRechargingCause* recharging = m_pLinks->m_Recharging.m_pHead;
-    const CLinks&     links      = m_pLinks->m_Links;
-    if (links.MayHave(cause))
+    CRechargingCause* recharging = m_pLinks ? m_pLinks->m_Recharging.m_pHead : nullptr;
+    const CLinks*     typeLinks  = m_pTypeInfo ? m_pTypeInfo->m_pGeneralLinks : nullptr;
+    if (typeLinks && typeLinks->MayHave(cause))
+        if (CPendingEvent* pending = typeLinks->Trigger(cause, CActorLinks::LevelOf(*this), other, this, data, recharging))
+            CActorLinks::AddActorLinks(*this)->m_PendingEvents.Add(pending);
+    if (m_pLinks && m_pLinks->m_Links.MayHave(cause))
     {
+        const CLinks&  links   = m_pLinks->m_Links;
         CPendingEvent* pending = links.Trigger(cause, CActorLinks::LevelOf(*this), other, this, data, recharging);
         // The links' events may have removed the actor's link record.
         if (pending)
@@ -269,7 +275,9 @@ void CActor::HandleCause(short cause, CActor* other, const void* data)
 
 bool CActor::FindFirstCause(short cause, CLinkCauseIterator& it) const
 {
-    return it.Begin(m_pLinks ? &m_pLinks->m_Links : nullptr, cause);
+    if (it.Begin(m_pLinks ? &m_pLinks->m_Links : nullptr, cause))
+        return true;
+    return it.Begin(m_pTypeInfo ? m_pTypeInfo->m_pGeneralLinks : nullptr, cause);
 }
 
 void CActor::HandleChangeInUpdateStatus(int updating)
@@ -354,6 +362,7 @@ void CActor::Setup()
             TurnOn();
         }
 
+        CreateModeTableLookup();
         SetGridPlacements();
         CLinkCauseIterator it;
         if (FindFirstCause(8, it))
@@ -388,9 +397,15 @@ void CActor::Begin()
     for (CActor* c = m_Children.first(); c; c = m_Children.next(c))
         if (!(c->m_PrivateFlags & PRIVATE_BEGUN))
             c->Begin();
+    // A class with a single mode shows that mode's animation without
+    // entering it.
+    if (!(m_pMode && m_pMode->m_pCurrentRow))
+        if (const CActorModeInfo* table = ModeTable(); table && table[0].m_Id != 0 && table[1].m_Id == 0)
+            PlayAnyModeAnimationFrom(table[0].m_Id);
     if (!m_pCollisionGeometry)
         SetCollides(false);
     WarnAboutScale();
+    EvaluateRenderSimplicity();
 }
 
 // Only actors that collide are expected to be scaled the same on every axis.
@@ -547,8 +562,6 @@ void CActor::AddPhysics()
     if (!m_pPhysics)
         m_pPhysics = new CBasicPhysics;
 }
-
-void CActor::Render() { RenderChildren(); }
 
 void CActor::End()
 {

@@ -14,8 +14,13 @@
 #include "base/x_math.h"
 #include "base/x_string.h"
 #include "base/x_types.h"
+#include "actors/ActorMode.h"
+#include "render/Mesh.h"
 
 class CActor;
+class CActorModeBehaviour;
+class CAnimationLinksList;
+struct CAnimationVariation;
 class CActorLinks;
 class CActorMode;
 class CActorTypeInfo;
@@ -101,6 +106,7 @@ public:
         PRIVATE_SIMPLE_RENDER          = 0x1,
         PRIVATE_NOTHING_TO_RENDER      = 0x2,
         PRIVATE_WANTS_UPDATE_STATUS    = 0x4,
+        PRIVATE_FORCE_COMPLEX          = 0x8,
         PRIVATE_CONSTANT_SPIN          = 0x10,
         PRIVATE_HIDE_TIMER             = 0x20,
         PRIVATE_ENDED                  = 0x100,
@@ -113,6 +119,8 @@ public:
         PRIVATE_BEGUN                  = 0x20000,
         PRIVATE_NEVER_COLLIDES         = 0x40000,
         PRIVATE_NEVER_IN_REGIONS       = 0x100000,
+        PRIVATE_CUSTOM_RENDER_MATRIX   = 0x80,
+        PRIVATE_FORCE_COMPLEX_RENDER   = 0x800000,
         PRIVATE_DRAWN                  = 0x1000000,
     };
     // m_StateFlags: behaviour presence and motion.
@@ -200,7 +208,7 @@ public:
     // ---- Virtual operations, in slot order -------------------------------
     virtual const dynamic_cast_info_type* dynamic_cast_info() const { return &m_dynamic_cast_info; }
     virtual void                          Update(float dt);
-    virtual void                          UpdateMode(float) {}
+    virtual void                          UpdateMode(float dt);
     // Draws the actor's children; the actor's own drawing comes with rendering.
     virtual void        Render();
     virtual void        HandleEndOfAnimation() { HandleCause(14, nullptr, nullptr); }
@@ -274,6 +282,103 @@ public:
     virtual void    UpdateDuringPerformance(float dt) { Update(dt); }
     virtual void    RecomputeMatrices(const matrix4* parentObjectToWorld) const;
 
+    // ---- Modes (ActorModes.cpp) -----------------------------------------------
+    // The class's own table (the base returns the type's user modes) and its
+    // place in the chain of tables.
+    virtual const CActorModeInfo*      ModeTable() const;
+    virtual const CActorModeHierarchy* ModeHierarchy() const { return nullptr; }
+    // 1 when changed or already there, 0 when refused.
+    virtual int  SetMode(int id, int checkPriority);
+    virtual int  SetMode(const char* name, int checkPriority);
+    virtual void HandleModeChange(const char* previousModeName);
+    virtual void GetAnimationTransitionInfo(int fromMode, int toMode, CMesh::eBlendType& blend, float& blendTime,
+                                            unsigned int& flags) const;
+    virtual int  PlayAnyModeAnimation();
+    int          SetMode(int id) { return SetMode(id, 0); }
+    int          SetMode(const char* name) { return SetMode(name, 0); }
+    int          ChangeMode(const CActorModeInfo* row, int checkPriority);
+    const CActorModeInfo*      ModeInfo(int id) const;
+    const CActorModeInfo*      ModeInfo(const char* name) const;
+    const char*                ModeName() const;
+    const char*                ModeName(int id) const;
+    u32                        ModeFlags() const;
+    bool                       HasAnyModeFlags(int mask) const;
+    void                       SetModeUpdated(int updated);
+    void                       SetModeIsManaged(int managed);
+    void                       SetModeTaskList(ModeTaskList list);
+    void                       ResetModeInfo();
+    void                       RemoveParticlesOnModeChange() {} // owned particles come with particles
+    CActorModeBehaviour*       AddActorMode();
+    const CAnimationVariation* GetModeAnimation(const CActorModeInfo* row) const;
+    const CAnimationVariation* AnyModeAnimation() const;
+    const CAnimationVariation* AnyModeAnimationFor(int id) const;
+    int                        PlayAnyModeAnimationFrom(int mode);
+    void GetTransitionDataBasedOnModeChange(CMesh::eBlendType& blend, float& blendTime, unsigned int& flags) const;
+    void CreateModeTableLookup();
+    void CreateModeTableLookupEntry(const CActorModeInfo& row);
+    void CreateAnimationTransitions();
+    void CreateAnimationTransitionEntry(const CActorModeInfo& row);
+    void BindModeRows(int CActorTypeInfo::*bound, void (CActor::*entry)(const CActorModeInfo&));
+
+    // ---- Animation, morphs and materials (ActorAnimation.cpp) -----------------
+    // 1 when a request was handed to the geometry.
+    int  SetAnimation(int index, float startTime, Anim::ePlayMode mode, CMesh::eBlendType blend, float blendTime,
+                      unsigned int flags);
+    int  SetAnimation(const CAnimationVariation& v, CMesh::eBlendType blend, float blendTime, unsigned int flags);
+    bool PlayMorph(const CMorphExpressionData& d);
+    int  GetMorphIndex(const char* name) const;
+    void LoadMorphExpressions();
+    virtual void HandleRootTranslate(const vector3& t);
+    int          AnimationLoopNumber() const;
+    void         SetAnimationMultiplier(float m, int which);
+    float        AnimationMultiplier() const;
+    int          MaterialIndex(const char* name) const;
+    void         SetMaterialVisibility(int material, float visibility);
+    void         SetMaterialPlayAndHoldAtFrame(int material, int frame);
+
+    // ---- Geometry and hot points (ActorGeometry.cpp, HotPoints.cpp) ----------
+    virtual void LoadGeometry(const char* fileName, int waitForLoad);
+    virtual void HandleMeshLoaded(CGeometry* geometry);
+    virtual void HandleAnimationsLoaded(CGeometry* geometry);
+    virtual void HandleAllResourcesLoaded(CGeometry* geometry);
+    void         UnloadGeometry();
+    void         AddComplexCollisionGeometry();
+    void         RemoveComplexCollisionGeometry();
+    // Takes the geometry; a different one deletes the current one.
+    void         SetGeometry(CGeometry* geometry);
+    const char*  GeometryFileName() const;
+    bool         ResourcesAreLoaded() const;
+    void         CreateMeshHotPoints();
+    // The index must be one of the type's hot points.
+    void         GetHotPoint(signed char index, matrix4& out) const;
+    void         GetCollisionHotPoint(signed char index, matrix4& out) const;
+
+    // ---- Rendering (ActorRender.cpp) -------------------------------------------
+    virtual const matrix4& RenderMatrix(matrix4& m) const;
+    const matrix4&         ReallyGetMeTheRenderMatrixPlease(matrix4& m);
+    // Decides whether the actor is only a mesh to draw (private bit 1) or has
+    // nothing to draw (bit 2); nothing before Begin.
+    void                   EvaluateRenderSimplicity();
+    void                   SetRendered(int rendered);
+    // Shared by every actor: valid until the next call that fills it.
+    static matrix4 TemporaryRenderMatrix;
+
+    // ---- Messages and time events (ActorMessages.cpp) ------------------------
+    int         SendMessageTo(CActor* to, int message, const void* a, const void* b)
+    {
+        return SendMessageFrom(this, to, message, a, b);
+    }
+    static int  SendMessageFrom(CActor* from, CActor* to, int message, const void* a, const void* b);
+    void        SetAnimationLinksList(CAnimationLinksList* list);
+    void        SetTimeEvents(CTimeEvents* events);
+    float       PreviousAnimationTime() const;
+    float       CurrentAnimationTime() const;
+    float       PreviousActorTime() const;
+    float       CurrentActorTime() const;
+    bool        ProcessingAnimationTimeLinks() const;
+    void        UpdateTimeEvents(float dt);
+    static void UpdateAnimationTimeEvents(CActor& actor, float previousTime, float currentTime, int animation);
+
     // ---- Run-time type test ----------------------------------------------
     static bool dynamic_cast_type_is_in_hierarchy(const dynamic_cast_info_type* wanted,
                                                   const dynamic_cast_info_type* info);
@@ -336,7 +441,12 @@ public:
     // negative one holds until Release, 0 releases now.
     void Hold(float seconds);
     void Release();
-    void SuppressParticles(bool suppress) { m_ParticlesSuppressed = suppress ? 1 : 0; }
+    // Particles resume only while the actor is shown and rendered.
+    void SuppressParticles(bool suppress)
+    {
+        if (suppress || !(m_PublicSettings & (PUBLIC_HIDDEN | PUBLIC_NOT_RENDERED)))
+            m_ParticlesSuppressed = suppress ? 1 : 0;
+    }
     // Level grid placements; nothing while the actor is in no level.
     void SetGridPlacements();
     void RemoveGridPlacements();

@@ -1,9 +1,12 @@
-// The actor's timers: the hide timer, the time left before a hidden actor
-// shows itself again (-1 while hidden for good, 0 when not running), and the
-// hold timer, the time left before a held actor is released.
+// The actor's timers: the general timer and the numbered timers, which tell
+// the actor when they run out; the hide timer, the time left before a hidden
+// actor shows itself again (-1 while hidden for good, 0 when not running);
+// and the hold timer, the time left before a held actor is released.
 #pragma once
 
 #include "actors/ActorBehaviour.h"
+
+#include <vector>
 
 class CActorTimers : public CActorBehaviour
 {
@@ -17,12 +20,17 @@ public:
     // Stores the time left; a positive time marks the actor's hide timer as
     // running.
     void SetHideTimer(CActor& actor, float seconds);
+    // Seconds until HandleTimer; 0 or less never fires.
+    void SetTimer(float seconds) { m_Timer = seconds; }
+    void Update(CActor& actor, float dt) override;
+    char* Summarize(char* buffer) const override;
 
     // A positive time starts the hold timer (which releases the actor when it
     // runs out); anything else stops it.
     void SetHoldTimer(CActor& actor, float seconds);
-    void Update(CActor& actor, float dt) override;
 
-    float m_HideTime = 0.0f;
-    float m_HoldTime = 0.0f;
+    float              m_HideTime = 0.0f;
+    float              m_HoldTime = 0.0f;
+    float              m_Timer    = 0.0f;
+    std::vector<float> m_NumberedTimers; // timer n is element n - 1
 };

@@ -274,6 +274,7 @@ void CActor::AddChild(CActor* child)
     if (m_pLevel)
         child->m_pLevel = m_pLevel;
     PrivatelyAttachChild(child);
+    EvaluateRenderSimplicity();
 }
 
 // The child's world matrix now has another parent: mark it stale.

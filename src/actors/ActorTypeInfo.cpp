@@ -9,6 +9,8 @@
 #include "debug/DebugEventTimers.h"
 #include "game/GameServices.h"
 #include "links/Link.h"
+#include "data/text/StringGroup.h"
+#include "links/TimeEvents.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -28,18 +30,6 @@ namespace
 // The first byte of a default-properties string kept in compiled form.
 const char kCompiledDefaults = 0x01;
 
-// The sections that their own readers take; until they exist a type passes
-// over them whole.
-const char* const kSectionsReadElsewhere[] = {"Modes", "UserModes", "Deft", "Trns", "MMDS", "Link_Lists", "HotPs"};
-
-bool IsSectionReadElsewhere(const CTextFileParser& parser)
-{
-    for (const char* name : kSectionsReadElsewhere)
-        if (parser == name)
-            return true;
-    return false;
-}
-
 bool IsProp(const char* className) { return x_stricmp(className, "Prop") == 0; }
 } // namespace
 
@@ -53,6 +43,12 @@ CActorTypeInfo::~CActorTypeInfo()
 {
     for (auto it = m_Morphs.rbegin(); it != m_Morphs.rend(); ++it)
         delete *it;
+    for (auto it = m_Transitions.rbegin(); it != m_Transitions.rend(); ++it)
+        delete *it;
+    delete[] m_pUserModes;
+    delete m_pUserModeNames;
+    delete m_pAnimationLinks;
+    delete m_pHotPoints;
     for (auto it = m_Modes.rbegin(); it != m_Modes.rend(); ++it)
         delete *it;
     delete m_pGeneralLinks;
@@ -131,8 +127,23 @@ CActorTypeInfo* CActorTypeInfo::Load(CTextFileParser& parser, std::vector<CActor
                 if (!type->ParseGeneralLinks(parser))
                     GameServices::LogWarning("Error parsing link events in .atr: %s", parser.FileName());
             }
-            else if (IsSectionReadElsewhere(parser))
-                SkipBlock(parser);
+            else if (parser == "Modes")
+                type->ParseAnimations(parser);
+            else if (parser == "UserModes")
+                type->ParseUserModes(parser);
+            else if (parser == "Deft")
+                type->ParseDefaultAnimationBlendValues(parser);
+            else if (parser == "Trns")
+                type->ParseTransitions(parser);
+            else if (parser == "MMDS")
+                type->ParseMorphs(parser);
+            else if (parser == "Link_Lists")
+            {
+                if (!type->ParseEventList(parser))
+                    GameServices::LogWarning("Error parsing animation link events in .atr: %s", parser.FileName());
+            }
+            else if (parser == "HotPs")
+                type->AddHotPoints(parser);
             else if (parser == "Actor_Mesh_Bounds")
                 type->ParseBounds(parser);
             else if (parser == "ACTOR_TEXTURE_SET")
@@ -358,7 +369,7 @@ void CActorTypeInfo::ParseTextures(CTextFileParser& parser)
 void CActorTypeInfo::Setup()
 {
     m_IsProp = IsProp(m_ClassName.c_str()) ? 1 : 0;
-    // Hot points for bone-attached collision parts come with the hot points.
+    SetupHotPoints();
 }
 
 void CActorTypeInfo::SetupActor(CActor* actor) const
@@ -408,6 +419,8 @@ void CActorTypeInfo::SetupActor(CActor* actor) const
                 if (CCollisionPart* made = part.New())
                     actor->m_pCollisionGeometry->AddPart(made, *actor);
     }
+    if (m_pAnimationLinks && !m_pAnimationLinks->empty())
+        actor->SetAnimationLinksList(m_pAnimationLinks);
     DebugEventTimers::ActorSetupFromAtrTimer.TrueEnd();
 }
 

@@ -10,27 +10,72 @@
 #include "collision/CollisionPart.h"
 #include "data/TextFileParser.h"
 #include "data/text/StringHash.h"
+#include "actors/HotPoints.h"
+#include "render/Geometry.h"
 #include "render/Mesh.h"
 
 #include <vector>
 
 class CActor;
 class CLinks;
+class CActorModeDetails;
+class CAnimationLinksList;
 class CLevel;
+class CIndexedStringGroup;
+class CLinks;
+struct CActorModeInfo;
+
+// One animation choice of a mode.
+struct CAnimationVariation
+{
+    f32 m_Frequency      = 0.0f; // weight among the mode's variations
+    s32 m_AnimationIndex = -1;   // into the type's animation-file list
+    s32 m_PlayMode       = 0;
+    f32 m_Scale          = 1.0f; // used as the request's start time
+};
 class CTextFileParser;
 
 class CActorTypeInfo
 {
 public:
-    // The parts of a type that its animation sections fill; only the names
-    // are kept until those sections are read.
+    // The animation sections' records (ActorTypeAnimations.cpp). Mode ids
+    // are 0 until the first actor of the type binds them by name.
     struct CModeInformation
     {
-        x_std::string m_Name;
+        ~CModeInformation();
+        x_std::string                    m_Name;
+        s32                              m_ModeId = 0;
+        std::vector<CAnimationVariation> m_Variations{};
+        CActorModeDetails*               m_pDetails = nullptr;
     };
     struct CMorph
     {
         x_std::string m_Name;
+        x_std::string m_FileName;
+    };
+    struct CAnimationBlendValues
+    {
+        s32 m_BlendType = 0;
+        f32 m_BlendTime = 0.0f;
+        s32 m_FlagA     = 0;
+        s32 m_FlagB     = 0;
+        s32 m_Present   = 0;
+    };
+    struct CTransition
+    {
+        struct CBlendTo
+        {
+            s32           m_ToModeId  = 0;
+            s32           m_BlendType = 0;
+            f32           m_BlendTime = 0.0f;
+            s32           m_FlagA     = 0;
+            s32           m_FlagB     = 0;
+            x_std::string m_AnimationName;
+            x_std::string m_ToModeName; // empty (matching no mode) for a target no "To" named
+        };
+        s32                   m_FromModeId = 0;
+        std::vector<CBlendTo> m_Targets;
+        x_std::string         m_FromModeName;
     };
 
     CActorTypeInfo();
@@ -51,6 +96,20 @@ public:
     void ParseCollisionParts(CTextFileParser& parser);
     // The links of every actor of the type; 0 when a link was faulty.
     int ParseGeneralLinks(CTextFileParser& parser);
+    void ParseAnimations(CTextFileParser& parser);
+    void ParseUserModes(CTextFileParser& parser);
+    void ParseDefaultAnimationBlendValues(CTextFileParser& parser);
+    void ParseTransitions(CTextFileParser& parser);
+    void ParseMorphs(CTextFileParser& parser);
+    int  ParseEventList(CTextFileParser& parser);
+    void AddHotPoints(CTextFileParser& parser);
+    // Hot-point records for the mesh: the parsed ones, then one per
+    // bone-attached collision part.
+    void SetupHotPoints();
+    // The key of an animation file among the timed links: the CRC of its
+    // cleaned data-file name, 0 for an empty one. cleaned, when given,
+    // receives the name (1024 characters).
+    static u32 AnimationKey(const char* fileName, char* cleaned = nullptr);
 
     // Gives a new actor the type, its ground offset, default properties and
     // collision parts.
@@ -66,7 +125,10 @@ public:
     const char*                      NextModeName(const char* name) const;
     const char*                      PreviousModeName(const char* name) const;
     const CCollisionPart::CPartInfo* CollisionPartMeshProxyInfo() const;
-    int                              FindHotPointIndex(const char*) const { return -1; }
+    int                              FindHotPointIndex(const char* name) const
+    {
+        return m_pHotPoints ? m_pHotPoints->FindIndex(name) : -1;
+    }
     const char*                      Name() const { return m_Name.m_String.c_str(); }
     const vector3*                   Bounds() const { return m_Bounds; }
 
@@ -83,6 +145,14 @@ public:
     int                                    m_ModesBound       = 0;
     int                                    m_TransitionsBound = 0;
     std::vector<CMorph*>                   m_Morphs;
+    std::vector<CTransition*>              m_Transitions;
+    CAnimationBlendValues                  m_DefaultBlend;
+    CStreamFileNamesList                   m_AnimationFiles;
+    CActorModeInfo*                        m_pUserModes = nullptr; // ends with an id-0 row
+    CIndexedStringGroup*                   m_pUserModeNames = nullptr; // the user-mode rows' names
+    CAnimationLinksList*                   m_pAnimationLinks = nullptr;
+    CHotPoints*                            m_pHotPoints      = nullptr;
+    std::vector<CHotPointResource>         m_HotPointResources;
     f32                                    m_GroundOffset = 0.0f;
     vector3                                m_Scale;
     vector3                                m_Bounds[3]; // box centre, box size, and a third vector kept with them

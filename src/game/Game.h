@@ -24,6 +24,7 @@ class CTextGroups;
 class CFonts;
 class CHistories;
 class CActor;
+class CActorModeDetails;
 
 class CGame
 {
@@ -85,6 +86,8 @@ public:
     // unknown name): the fallback of the game's own table.
     virtual CActor* CreateActor(const char* name) = 0;
     virtual CActor* CreateDeity();
+    // The details object of an actor type's mode.
+    virtual CActorModeDetails* CreateActorModeDetails() const;
     virtual void        HandleNewLevel(CLevel&, int) {}
     virtual void        HandleChangeInConnectedControllers(unsigned int, unsigned int) {}
     virtual void        LoadDebugFrontEndLevel() {}

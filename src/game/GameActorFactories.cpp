@@ -1,6 +1,7 @@
 // The game's actor factories: the framework defaults that a game's own
 // factories fall back to.
 #include "actors/Actor.h"
+#include "actors/ActorModeDetails.h"
 #include "actors/Deity.h"
 #include "debug/DebugEventTimers.h"
 #include "game/ActorCreation.h"
@@ -23,3 +24,5 @@ CActor* CGame::CreateActor(const char* name)
 }
 
 CActor* CGame::CreateDeity() { return new (std::nothrow) CDeity; }
+
+CActorModeDetails* CGame::CreateActorModeDetails() const { return new CActorModeDetails; }

@@ -34,6 +34,7 @@ enum
 
 class CActor;
 class CParticleContainer;
+class CCamera;
 
 class CLevel
 {
@@ -88,6 +89,7 @@ public:
     f32                 m_AlphaFactor              = 1.0f;    // multiplies the alpha of the level's text
     CActor*             m_pWorld                   = nullptr; // the world actor
     CParticleContainer* m_pParticles               = nullptr;
+    CCamera*            m_pRenderCamera            = nullptr; // the camera being drawn for; null while drawing directly
 
     static s32 m_LoadingCount; // levels being loaded
 };

@@ -1,15 +1,45 @@
-// The mesh as the actor framework sees it so far: only the texture-set
-// description that actor types fill and meshes consume.
+// The mesh as the actor framework sees it so far: the texture-set
+// description that actor types fill, and the operations an actor calls on
+// the mesh it draws and animates. The base mesh draws nothing, plays nothing
+// and ignores hot points; the mesh kinds come with the renderer.
 #pragma once
 
+#include "animation/Anim.h"
+#include "base/x_math.h"
 #include "base/x_string.h"
 #include "base/x_types.h"
 
 #include <vector>
 
+struct CAnimData;
+struct CHotPointResource;
+
+// A request to play one morph of the mesh's morph expressions.
+struct CMorphExpressionData
+{
+    int   m_MorphIndex = -1;
+    float m_Weight     = 1.0f;
+    float m_BlendTime  = 0.0f;
+};
+
 class CMesh
 {
 public:
+    enum eBlendType
+    {
+        BLEND_NONE   = 0,
+        BLEND_LINEAR = 1,
+        BLEND_SMOOTH = 2,
+    };
+    // m_Type: the kind of mesh resource it was made from.
+    enum
+    {
+        TYPE_STATIC  = 0,
+        TYPE_ROOTED  = 1, // animated with root motion taken whole
+        TYPE_SKINNED = 2, // dynamic: hot points follow its bones
+        TYPE_WATER   = 3,
+    };
+
     struct CTextureSetSubInfo
     {
         x_std::string  m_Name;
@@ -29,4 +59,37 @@ public:
         u8                                m_TexturesPerSet = 0;
         u8                                m_MaterialCount  = 0;
     };
+
+    CMesh() {}
+    virtual ~CMesh() {}
+    CMesh(const CMesh&)            = delete;
+    CMesh& operator=(const CMesh&) = delete;
+
+    virtual void Render(const matrix4*) {}
+    virtual void SetAnimation(const CAnimData&) {}
+    virtual int  GetCurrentAnimation() const { return -1; }
+    virtual int  GetCurrentAnimationPlayMode() const { return Anim::PLAY_ONCE; }
+    virtual bool GetAnimReachedEnd() const { return false; }
+    virtual int  GetAnimLoopCount() const { return 0; }
+    virtual int  GetNumberofLODs() const { return 0; }
+    virtual void SetBounds(const vector3*) {}
+    virtual void SetMaterialVisibility(int, float) {}
+    virtual int  GetLocalMaterialIndexByName(const char*) const { return -1; }
+    virtual void SetMaterialPlayAndHoldAtFrame(int, int) {}
+    // -1 when the morph cannot be played.
+    virtual int  SetMorphLayerAnimation(const CMorphExpressionData&) { return -1; }
+    virtual void LoadMorphExpressionStreams(const std::vector<const char*>&) {}
+    virtual void SetHotPoints(const CHotPointResource*, int, int) {}
+    // The hot point's matrix in mesh space at the current pose; the base
+    // mesh leaves m as it is.
+    virtual void GetHotPoint(int, matrix4&) const {}
+    virtual void GetCollisionHotPoint(int, matrix4&) const {}
+
+    // The animations of its two animation sets.
+    int AnimationCount() const { return m_AnimationCounts[0] + m_AnimationCounts[1]; }
+
+    u32   m_Type               = TYPE_STATIC;
+    int   m_AnimationCounts[2] = {0, 0};
+    u32   m_DrawFlag           = 0;
+    float m_CameraDistance     = 0.0f;
 };

@@ -6,6 +6,8 @@ class CRenderManager
 public:
     virtual ~CRenderManager() {}
     virtual void HandleEndOfFrame() {}
+
+    float m_GlobalAlpha = 1.0f; // multiplies the alpha of what is drawn
 };
 
 extern CRenderManager* g_pRenderManager;

@@ -173,7 +173,7 @@ TEST(ActorTypeInfo, GeneralKeysGiveTheSameTypeFromBothForms)
              EXPECT_TRUE(t.m_MeshFileName.empty());
              EXPECT_TRUE(t.m_ClassName.empty());
              EXPECT_EQ(t.m_GroundOffset, 2.0f);
-             EXPECT_EQ(t.NextModeName(nullptr), nullptr);
+             EXPECT_STREQ(t.NextModeName(nullptr), "Idle"); // the mode section is read; what it holds stays there
          }},
         {"*ACTOR_TEXTURE_SET[1] = { *MATERIALS[1] = { *STAGES[1] = { 1 } } *TEXTURES[1] = \"a\" { \"x.tga\" } }",
          [](const CActorTypeInfo& t)

@@ -1,0 +1,104 @@
+// Loading and dropping the actor's geometry, and the callbacks through which
+// the geometry reports its loads.
+#include "actors/Actor.h"
+#include "actors/ActorTypeInfo.h"
+#include "collision/CollisionGeometry.h"
+#include "collision/OctreeCollisionPart.h"
+#include "render/Geometry.h"
+
+void CActor::SetGeometry(CGeometry* geometry)
+{
+    if (geometry == m_pGeometry)
+        return;
+    delete m_pGeometry;
+    m_pGeometry = geometry;
+    if (geometry)
+        EvaluateRenderSimplicity();
+}
+
+const char* CActor::GeometryFileName() const { return m_pTypeInfo ? m_pTypeInfo->m_MeshFileName.c_str() : ""; }
+
+bool CActor::ResourcesAreLoaded() const
+{
+    if (m_pGeometry)
+        return m_pGeometry->m_Loaded != 0;
+    return GeometryFileName()[0] == '\0';
+}
+
+void CActor::LoadGeometry(const char* fileName, int waitForLoad)
+{
+    if (!fileName || !*fileName)
+        return;
+    UnloadGeometry();
+    SetGeometry(new CGeometry(this, fileName, m_pTypeInfo ? &m_pTypeInfo->m_AnimationFiles : nullptr, 1));
+    // Geometry files are read whole when the geometry is made, so nothing is
+    // left to wait for: a geometry that could not be read counts as loaded.
+    (void)waitForLoad;
+}
+
+void CActor::UnloadGeometry()
+{
+    if (!m_pGeometry)
+        return;
+    RemoveComplexCollisionGeometry();
+    SetGeometry(nullptr);
+}
+
+// The mesh file's octree joins the collision parts of an actor that collides
+// at all; one whose type gave it parts takes it only as the mesh proxy's
+// stand-in, with the proxy's flags.
+void CActor::AddComplexCollisionGeometry()
+{
+    if (!m_pGeometry || !m_pGeometry->m_pCollisionOctree)
+        return;
+    const CCollisionPart::CPartInfo* proxy = m_pTypeInfo ? m_pTypeInfo->CollisionPartMeshProxyInfo() : nullptr;
+    if (!(m_TypeFlags != 0 || m_SolidMask || m_GhostMask))
+        return;
+    if (m_pCollisionGeometry && !m_pCollisionGeometry->m_Parts.empty() && !proxy)
+        return;
+    if (!m_pCollisionGeometry)
+        SetCollision(0.0f, 0);
+    COctreeCollisionPart* part = new COctreeCollisionPart(m_pGeometry->m_pCollisionOctree);
+    m_pCollisionGeometry->AddPart(part, *this);
+    part->SetRadius();
+    if (proxy)
+        part->m_Info.m_Flags = proxy->m_Flags;
+    m_pCollisionGeometry->SetSphere(this);
+}
+
+void CActor::RemoveComplexCollisionGeometry()
+{
+    if (!m_pCollisionGeometry)
+        return;
+    for (int i = (int)m_pCollisionGeometry->m_Parts.size() - 1; i >= 0; --i)
+        if (dynamic_cast<COctreeCollisionPart*>(m_pCollisionGeometry->m_Parts[(size_t)i]))
+            m_pCollisionGeometry->RemovePart(i);
+    m_pCollisionGeometry->SetSphere(this);
+    RefreshWorldSphere();
+}
+
+void CActor::HandleMeshLoaded(CGeometry* geometry)
+{
+    SetGeometry(geometry);
+    if (m_pGeometry->m_pMesh && m_pTypeInfo)
+        m_pGeometry->m_pMesh->SetBounds(m_pTypeInfo->Bounds());
+    AddComplexCollisionGeometry();
+    CreateMeshHotPoints();
+}
+
+void CActor::HandleAnimationsLoaded(CGeometry* geometry)
+{
+    SetGeometry(geometry);
+    CreateAnimationTransitions();
+    LoadMorphExpressions();
+}
+
+void CActor::HandleAllResourcesLoaded(CGeometry* geometry)
+{
+    SetGeometry(geometry);
+    RemoveGridPlacements();
+    if (m_pCollisionGeometry)
+        m_pCollisionGeometry->SetSphere(this);
+    RefreshWorldSphere();
+    SetGridPlacements();
+}

@@ -1,0 +1,72 @@
+#include "links/TimeEvents.h"
+
+#include "actors/Actor.h"
+#include "actors/ActorLinks.h"
+#include "links/Link.h"
+
+CAnimationLinks::~CAnimationLinks() { delete m_pLinks; }
+
+CAnimationLinksList::~CAnimationLinksList()
+{
+    for (CAnimationLinks* l : *this)
+        delete l;
+}
+
+CTimeEvents::CTimeEvents(CAnimationLinksList* list) : m_pList(list)
+{
+    if (m_pList)
+        for (const CAnimationLinks* l : *m_pList)
+            if (l && l->m_AnimationKey == 0)
+            {
+                m_pActorLinks = l->m_pLinks;
+                m_Cycle       = l->m_Time;
+                break;
+            }
+}
+
+// Each trigger starts a recharge chain of its own and drops it afterwards.
+void CTimeEvents::Trigger(CActor& actor, const CLinks* links, int state)
+{
+    m_ProcessingState            = state;
+    CRechargingCause* recharging = nullptr;
+    CPendingEvent*    pending =
+        links->Trigger(TIME_CAUSE, CActorLinks::LevelOf(actor), &actor, &actor, nullptr, recharging);
+    CRechargingLinkCauses dropped;
+    dropped.Add(recharging);
+    if (pending)
+        m_PendingEvents.Add(pending);
+}
+
+void CTimeEvents::UpdateTimeEvents(CActor& actor, float dt)
+{
+    if (!m_PendingEvents.IsEmpty())
+        m_PendingEvents.Update(dt, CActorLinks::LevelOf(actor), &actor);
+    if (!m_pActorLinks || dt <= 0.0f)
+        return;
+    m_CurrentActorTime += dt;
+    if (m_CurrentActorTime > m_Cycle)
+        m_CurrentActorTime -= m_Cycle;
+    Trigger(actor, m_pActorLinks, PROCESSING_ACTOR_TIME);
+    m_PreviousActorTime = m_CurrentActorTime;
+}
+
+void CTimeEvents::UpdateAnimationEvents(CActor& actor, float previousTime, float currentTime, int animation,
+                                        u32 animationKey)
+{
+    if (animation != m_CurrentIndex)
+    {
+        m_CurrentIndex    = animation;
+        m_pAnimationLinks = nullptr;
+        if (m_pList)
+            for (const CAnimationLinks* l : *m_pList)
+                if (l && animationKey != 0 && l->m_AnimationKey == animationKey)
+                {
+                    m_pAnimationLinks = l->m_pLinks;
+                    break;
+                }
+    }
+    m_PreviousAnimationTime = previousTime;
+    m_CurrentAnimationTime  = currentTime;
+    if (previousTime != currentTime && m_pAnimationLinks)
+        Trigger(actor, m_pAnimationLinks, PROCESSING_ANIMATION_TIME);
+}
