@@ -116,6 +116,15 @@ struct HostGsPrivRegs
 // Clears local memory, every register and the picture; stops any trace.
 void HOST_GsReset();
 
+// Drawing speed settings. The vectorised span pipeline is the default; the
+// scalar reference draws the same bytes one pixel at a time. Large
+// primitives are split into bands of rows drawn on n threads (1: the calling
+// thread only); the result does not depend on n.
+void     HOST_GsSetScalarReference(bool on);
+void     HOST_GsSetThreads(unsigned n);
+unsigned HOST_GsThreads();
+unsigned HOST_GsDefaultThreads();
+
 // One general-purpose register write (A+D, REGLIST, or a decoded PACKED
 // descriptor). Vertex kicks happen here.
 void HOST_GsWriteReg(unsigned addr, unsigned long long data);

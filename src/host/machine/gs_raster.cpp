@@ -7,7 +7,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <cstdlib>
 #include <cstring>
+#include <emmintrin.h>
+#include <mutex>
+#include <new>
+#include <pthread.h>
+#include <unistd.h>
 
 namespace gs
 {
@@ -15,6 +22,7 @@ namespace
 {
 
 constexpr int kMaxSpan = 2048;
+constexpr int kPad     = 4; // vector loops may run up to 3 lanes past n
 
 enum : uint8_t
 {
@@ -101,12 +109,14 @@ struct SpanIn
     float   u, v, du, dv;        // texels (UV)
 };
 
-struct Scratch
+// One drawing thread's working arrays.
+struct alignas(16) Scratch
 {
-    uint32_t fOff[kMaxSpan], zOff[kMaxSpan], zv[kMaxSpan], dst[kMaxSpan], tex[kMaxSpan];
-    int32_t  R[kMaxSpan], G[kMaxSpan], B[kMaxSpan], A[kMaxSpan];
-    float    U[kMaxSpan], V[kMaxSpan], Q[kMaxSpan];
-    uint8_t  flags[kMaxSpan];
+    uint32_t fOff[kMaxSpan + kPad], zOff[kMaxSpan + kPad], zv[kMaxSpan + kPad], dst[kMaxSpan + kPad],
+        tex[kMaxSpan + kPad];
+    int32_t R[kMaxSpan + kPad], G[kMaxSpan + kPad], B[kMaxSpan + kPad], A[kMaxSpan + kPad];
+    float   U[kMaxSpan + kPad], V[kMaxSpan + kPad], Q[kMaxSpan + kPad];
+    uint8_t flags[kMaxSpan + kPad];
 };
 Scratch g_scratch;
 
@@ -533,7 +543,284 @@ void StoreSpan(const Setup& d, Scratch& w, int n)
     }
 }
 
-void DrawSpan(const Setup& d, const SpanIn& in)
+// The same steps four pixels at a time (SSE2). Each gives exactly its
+// scalar step's result; the arrays are padded, so the last group may run past
+// n.
+namespace vec
+{
+
+inline __m128i Ld(const int32_t* p) { return _mm_load_si128(reinterpret_cast<const __m128i*>(p)); }
+inline __m128i Ld(const uint32_t* p) { return _mm_load_si128(reinterpret_cast<const __m128i*>(p)); }
+inline void    St(int32_t* p, __m128i v) { _mm_store_si128(reinterpret_cast<__m128i*>(p), v); }
+inline void    St(uint32_t* p, __m128i v) { _mm_store_si128(reinterpret_cast<__m128i*>(p), v); }
+
+// Any int32 lanes clamped to 0..255.
+inline __m128i Sat255(__m128i x)
+{
+    const __m128i z = _mm_setzero_si128();
+    __m128i       s = _mm_packs_epi32(x, x);
+    s               = _mm_min_epi16(_mm_max_epi16(s, z), _mm_set1_epi16(255));
+    return _mm_unpacklo_epi16(s, z);
+}
+
+// a * b for lanes with a in 16 signed bits and b in 0..32767.
+inline __m128i Mul(__m128i a, __m128i b) { return _mm_madd_epi16(a, b); }
+
+inline __m128i Select(__m128i mask, __m128i a, __m128i b) // mask ? a : b
+{
+    return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
+}
+
+// Lanes v, v + dv, v + 2dv, v + 3dv, wrapping like the scalar steps.
+inline __m128i Ramp(int32_t v, int32_t dv)
+{
+    const uint32_t u = static_cast<uint32_t>(v), d = static_cast<uint32_t>(dv);
+    return _mm_setr_epi32(static_cast<int32_t>(u), static_cast<int32_t>(u + d), static_cast<int32_t>(u + 2 * d),
+                          static_cast<int32_t>(u + 3 * d));
+}
+
+void Shade(const Setup& d, const SpanIn& in, Scratch& w, int n)
+{
+    if (!d.iip)
+    {
+        const __m128i r = _mm_set1_epi32(Clamp255(in.r >> 16)), g = _mm_set1_epi32(Clamp255(in.g >> 16)),
+                      b = _mm_set1_epi32(Clamp255(in.b >> 16)), a = _mm_set1_epi32(Clamp255(in.a >> 16));
+        for (int i = 0; i < n; i += 4)
+        {
+            St(w.R + i, r);
+            St(w.G + i, g);
+            St(w.B + i, b);
+            St(w.A + i, a);
+        }
+        return;
+    }
+    __m128i       r = Ramp(in.r, in.dr), g = Ramp(in.g, in.dg), b = Ramp(in.b, in.db), a = Ramp(in.a, in.da);
+    const __m128i sr = _mm_set1_epi32(static_cast<int32_t>(4u * static_cast<uint32_t>(in.dr)));
+    const __m128i sg = _mm_set1_epi32(static_cast<int32_t>(4u * static_cast<uint32_t>(in.dg)));
+    const __m128i sb = _mm_set1_epi32(static_cast<int32_t>(4u * static_cast<uint32_t>(in.db)));
+    const __m128i sa = _mm_set1_epi32(static_cast<int32_t>(4u * static_cast<uint32_t>(in.da)));
+    for (int i = 0; i < n; i += 4)
+    {
+        St(w.R + i, Sat255(_mm_srai_epi32(r, 16)));
+        St(w.G + i, Sat255(_mm_srai_epi32(g, 16)));
+        St(w.B + i, Sat255(_mm_srai_epi32(b, 16)));
+        St(w.A + i, Sat255(_mm_srai_epi32(a, 16)));
+        r = _mm_add_epi32(r, sr);
+        g = _mm_add_epi32(g, sg);
+        b = _mm_add_epi32(b, sb);
+        a = _mm_add_epi32(a, sa);
+    }
+}
+
+void Coordinates(const Setup& d, const SpanIn& in, Scratch& w, int n)
+{
+    const __m128 four = _mm_set1_ps(4.0f);
+    __m128       fi   = _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f);
+    if (d.fst)
+    {
+        const __m128 u = _mm_set1_ps(in.u), du = _mm_set1_ps(in.du), v = _mm_set1_ps(in.v), dv = _mm_set1_ps(in.dv);
+        const __m128 one = _mm_set1_ps(1.0f);
+        for (int i = 0; i < n; i += 4, fi = _mm_add_ps(fi, four))
+        {
+            _mm_store_ps(w.U + i, _mm_add_ps(u, _mm_mul_ps(du, fi)));
+            _mm_store_ps(w.V + i, _mm_add_ps(v, _mm_mul_ps(dv, fi)));
+            _mm_store_ps(w.Q + i, one);
+        }
+        return;
+    }
+    const __m128 tw = _mm_set1_ps(static_cast<float>(d.tex.level[0].w)),
+                 th = _mm_set1_ps(static_cast<float>(d.tex.level[0].h));
+    const __m128 s = _mm_set1_ps(in.s), ds = _mm_set1_ps(in.ds), t = _mm_set1_ps(in.t), dt = _mm_set1_ps(in.dt);
+    const __m128 q = _mm_set1_ps(in.q), dq = _mm_set1_ps(in.dq), one = _mm_set1_ps(1.0f);
+    for (int i = 0; i < n; i += 4, fi = _mm_add_ps(fi, four))
+    {
+        const __m128 qi = _mm_add_ps(q, _mm_mul_ps(dq, fi));
+        const __m128 rq = _mm_andnot_ps(_mm_cmpeq_ps(qi, _mm_setzero_ps()), _mm_div_ps(one, qi));
+        _mm_store_ps(w.U + i, _mm_mul_ps(_mm_mul_ps(_mm_add_ps(s, _mm_mul_ps(ds, fi)), rq), tw));
+        _mm_store_ps(w.V + i, _mm_mul_ps(_mm_mul_ps(_mm_add_ps(t, _mm_mul_ps(dt, fi)), rq), th));
+        _mm_store_ps(w.Q + i, qi);
+    }
+}
+
+void Combine(const Setup& d, Scratch& w, int n)
+{
+    const __m128i m255 = _mm_set1_epi32(255);
+    const bool    tcc  = d.tex.tcc;
+    const unsigned tfx = d.tex.tfx;
+    for (int i = 0; i < n; i += 4)
+    {
+        const __m128i t  = Ld(w.tex + i);
+        const __m128i tr = _mm_and_si128(t, m255), tg = _mm_and_si128(_mm_srli_epi32(t, 8), m255),
+                      tb = _mm_and_si128(_mm_srli_epi32(t, 16), m255), ta = _mm_srli_epi32(t, 24);
+        const __m128i af = Ld(w.A + i);
+        __m128i       r = Ld(w.R + i), g = Ld(w.G + i), b = Ld(w.B + i), a = af;
+        if (tfx == 1)
+        {
+            r = tr;
+            g = tg;
+            b = tb;
+            if (tcc)
+                a = ta;
+        }
+        else
+        {
+            r = _mm_srai_epi32(Mul(r, tr), 7);
+            g = _mm_srai_epi32(Mul(g, tg), 7);
+            b = _mm_srai_epi32(Mul(b, tb), 7);
+            if (tfx != 0)
+            {
+                r = _mm_add_epi32(r, af);
+                g = _mm_add_epi32(g, af);
+                b = _mm_add_epi32(b, af);
+            }
+            r = Sat255(r);
+            g = Sat255(g);
+            b = Sat255(b);
+            if (tcc)
+                a = tfx == 0 ? Sat255(_mm_srai_epi32(Mul(af, ta), 7))
+                             : (tfx == 2 ? Sat255(_mm_add_epi32(ta, af)) : ta);
+        }
+        St(w.R + i, r);
+        St(w.G + i, g);
+        St(w.B + i, b);
+        St(w.A + i, a);
+    }
+}
+
+void Fog(const Setup& d, const SpanIn& in, Scratch& w, int n)
+{
+    __m128i       f  = d.iip ? Ramp(in.f, in.df) : _mm_set1_epi32(in.f);
+    const __m128i sf = _mm_set1_epi32(d.iip ? static_cast<int32_t>(4u * static_cast<uint32_t>(in.df)) : 0);
+    const __m128i fr = _mm_set1_epi32(d.fogr), fg = _mm_set1_epi32(d.fogg), fb = _mm_set1_epi32(d.fogb);
+    const __m128i m255 = _mm_set1_epi32(255);
+    for (int i = 0; i < n; i += 4, f = _mm_add_epi32(f, sf))
+    {
+        const __m128i fv = Sat255(_mm_srai_epi32(f, 16)), nf = _mm_sub_epi32(m255, fv);
+        St(w.R + i, _mm_srai_epi32(_mm_add_epi32(Mul(Ld(w.R + i), fv), Mul(fr, nf)), 8));
+        St(w.G + i, _mm_srai_epi32(_mm_add_epi32(Mul(Ld(w.G + i), fv), Mul(fg, nf)), 8));
+        St(w.B + i, _mm_srai_epi32(_mm_add_epi32(Mul(Ld(w.B + i), fv), Mul(fb, nf)), 8));
+    }
+}
+
+void Blend(const Setup& d, Scratch& w, int n)
+{
+    const Store   fs = d.frame.store;
+    const __m128i ks = _mm_set1_epi32((d.ba == 0) - (d.bb == 0)), kd = _mm_set1_epi32((d.ba == 1) - (d.bb == 1));
+    const __m128i ms = _mm_set1_epi32(d.bd == 0 ? -1 : 0), md = _mm_set1_epi32(d.bd == 1 ? -1 : 0);
+    const __m128i fix = _mm_set1_epi32(static_cast<int32_t>(d.fix)), m255 = _mm_set1_epi32(255),
+                  m31 = _mm_set1_epi32(31), half = _mm_set1_epi32(0x80);
+    for (int i = 0; i < n; i += 4)
+    {
+        const __m128i as = Ld(w.A + i), dv = Ld(w.dst + i);
+        __m128i       cd[3], ad;
+        if (fs == Store::Bits16)
+        {
+            cd[0] = _mm_slli_epi32(_mm_and_si128(dv, m31), 3);
+            cd[1] = _mm_slli_epi32(_mm_and_si128(_mm_srli_epi32(dv, 5), m31), 3);
+            cd[2] = _mm_slli_epi32(_mm_and_si128(_mm_srli_epi32(dv, 10), m31), 3);
+            ad    = _mm_and_si128(_mm_srli_epi32(dv, 8), half);
+        }
+        else
+        {
+            cd[0] = _mm_and_si128(dv, m255);
+            cd[1] = _mm_and_si128(_mm_srli_epi32(dv, 8), m255);
+            cd[2] = _mm_and_si128(_mm_srli_epi32(dv, 16), m255);
+            ad    = fs == Store::Bits24 ? half : _mm_srli_epi32(dv, 24);
+        }
+        const __m128i c    = d.bc == 0 ? as : (d.bc == 1 ? ad : fix);
+        const __m128i keep = d.pabe ? _mm_cmplt_epi32(as, half) : _mm_setzero_si128();
+        int32_t*      out[3] = {w.R + i, w.G + i, w.B + i};
+        for (int k = 0; k < 3; ++k)
+        {
+            const __m128i cs = Ld(out[k]);
+            const __m128i x  = _mm_add_epi32(Mul(cs, ks), Mul(cd[k], kd));
+            __m128i       v  = _mm_srai_epi32(Mul(x, c), 7);
+            v = _mm_add_epi32(v, _mm_add_epi32(_mm_and_si128(ms, cs), _mm_and_si128(md, cd[k])));
+            St(out[k], Select(keep, cs, v));
+        }
+    }
+}
+
+void DitherClamp(const Setup& d, const SpanIn& in, Scratch& w, int n)
+{
+    __m128i dm = _mm_setzero_si128();
+    if (d.dthe)
+    {
+        const int* row = d.dither[in.y & 3];
+        dm = _mm_setr_epi32(row[in.x & 3], row[(in.x + 1) & 3], row[(in.x + 2) & 3], row[(in.x + 3) & 3]);
+    }
+    const __m128i m255 = _mm_set1_epi32(255);
+    int32_t*      ch[3] = {w.R, w.G, w.B};
+    for (int k = 0; k < 3; ++k)
+        for (int i = 0; i < n; i += 4)
+        {
+            const __m128i v = _mm_add_epi32(Ld(ch[k] + i), dm);
+            St(ch[k] + i, d.colclamp ? Sat255(v) : _mm_and_si128(v, m255));
+        }
+}
+
+// Packs the colours into w.tex as 32-bit pixels.
+void Pack(const Setup& d, Scratch& w, int n)
+{
+    const __m128i fba = _mm_set1_epi32(static_cast<int32_t>(d.fba << 7));
+    for (int i = 0; i < n; i += 4)
+    {
+        __m128i v = _mm_or_si128(Ld(w.R + i), _mm_slli_epi32(Ld(w.G + i), 8));
+        v         = _mm_or_si128(v, _mm_slli_epi32(Ld(w.B + i), 16));
+        v         = _mm_or_si128(v, _mm_slli_epi32(_mm_or_si128(Ld(w.A + i), fba), 24));
+        St(w.tex + i, v);
+    }
+}
+
+void Write(const Setup& d, Scratch& w, int n)
+{
+    Pack(d, w, n);
+    const Store fs = d.frame.store;
+    if (fs == Store::Bits32 && d.fbmsk == 0)
+    {
+        uint32_t* mem = reinterpret_cast<uint32_t*>(Mem());
+        for (int i = 0; i < n; ++i)
+        {
+            const uint8_t fl = w.flags[i];
+            if (!(fl & kWriteFb))
+                continue;
+            uint32_t& dst = mem[w.fOff[i]];
+            dst           = (fl & kKeepA) ? (w.tex[i] & 0xFFFFFF) | (dst & 0xFF000000u) : w.tex[i];
+        }
+        if (d.zWrite)
+            for (int i = 0; i < n; ++i)
+                if (w.flags[i] & kWriteZ)
+                    WriteUnit(d.zbuf.store, w.zOff[i], w.zv[i]);
+        return;
+    }
+    // Frame and depth writes interleave: the buffers may overlap.
+    for (int i = 0; i < n; ++i)
+    {
+        const uint8_t fl = w.flags[i];
+        if (fl & kWriteFb)
+        {
+            uint32_t v    = w.tex[i];
+            uint32_t keep = d.fbmsk;
+            if (fs == Store::Bits16)
+            {
+                v = To16(v);
+                if (fl & kKeepA)
+                    keep |= 0x8000;
+            }
+            else if (fl & kKeepA)
+                keep |= 0xFF000000u;
+            if (keep)
+                v = (v & ~keep) | (w.dst[i] & keep);
+            WriteUnit(fs, w.fOff[i], v);
+        }
+        if (fl & kWriteZ)
+            WriteUnit(d.zbuf.store, w.zOff[i], w.zv[i]);
+    }
+}
+
+} // namespace vec
+
+void DrawSpan(const Setup& d, const SpanIn& in, Scratch& w)
 {
     if (in.n <= 0)
         return;
@@ -544,7 +831,6 @@ void DrawSpan(const Setup& d, const SpanIn& in)
         FillSpan(d, in);
         return;
     }
-    Scratch&  w = g_scratch;
     const int n = in.n;
 
     const Row fr(d.frame, static_cast<unsigned>(in.y));
@@ -554,17 +840,43 @@ void DrawSpan(const Setup& d, const SpanIn& in)
 
     if (d.zRead || d.zWrite)
         DepthSpan(d, in, w, n);
-    ShadeSpan(d, in, w, n);
+    if (g_scalarReference)
+    {
+        ShadeSpan(d, in, w, n);
+        if (d.tme)
+            TextureSpan(d, in, w, n);
+        if (d.fge)
+            FogSpan(d, in, w, n);
+        AlphaTestSpan(d, w, n);
+        if (d.abe)
+            BlendSpan(d, w, n);
+        DitherClampSpan(d, in, w, n);
+        StoreSpan(d, w, n);
+        return;
+    }
+    vec::Shade(d, in, w, n);
     if (d.tme)
-        TextureSpan(d, in, w, n);
+    {
+        vec::Coordinates(d, in, w, n);
+        SampleSpan(d.tex, n, w.U, w.V, w.Q, w.tex);
+        vec::Combine(d, w, n);
+    }
     if (d.fge)
-        FogSpan(d, in, w, n);
+        vec::Fog(d, in, w, n);
     AlphaTestSpan(d, w, n);
     if (d.abe)
-        BlendSpan(d, w, n);
-    DitherClampSpan(d, in, w, n);
-    StoreSpan(d, w, n);
+        vec::Blend(d, w, n);
+    vec::DitherClamp(d, in, w, n);
+    vec::Write(d, w, n);
 }
+
+// Rows [y, y + 1) belong to band `index` of `count`: 8-row strips dealt out in
+// turn, so every thread gets a share of any shape.
+struct Band
+{
+    int  index = 0, count = 1;
+    bool Mine(int y) const { return count <= 1 || ((y >> 3) % count) == index; }
+};
 
 inline int32_t FloorDiv(int64_t a, int64_t b) // b > 0
 {
@@ -602,7 +914,7 @@ Plane MakePlane(const Pos* p, double a0, double a1, double a2, double det)
 
 inline int32_t Fix16(double v) { return FastFloor(v * 65536.0 + 0.5); }
 
-void DrawTriangle(const Setup& d, const Vertex* vin)
+void DrawTriangle(const Setup& d, const Vertex* vin, Scratch& w, Band band)
 {
     const Vertex* v[3] = {&vin[0], &vin[1], &vin[2]};
     const Vertex& last = vin[2];
@@ -666,6 +978,8 @@ void DrawTriangle(const Setup& d, const Vertex* vin)
     SpanIn in{};
     for (int py = ys; py < ye; ++py)
     {
+        if (!band.Mine(py))
+            continue;
         const int64_t Y  = static_cast<int64_t>(py) * 16;
         const int32_t xl = edgeX(p[0], p[2], Y);
         const int32_t xs = Y < p[1].y ? edgeX(p[0], p[1], Y) : edgeX(p[1], p[2], Y);
@@ -709,11 +1023,11 @@ void DrawTriangle(const Setup& d, const Vertex* vin)
                 in.dq = static_cast<float>(pq.dx);
             }
         }
-        DrawSpan(d, in);
+        DrawSpan(d, in, w);
     }
 }
 
-void DrawSprite(const Setup& d, const Vertex* v)
+void DrawSprite(const Setup& d, const Vertex* v, Scratch& w, Band band)
 {
     const Vertex& a  = v[0];
     const Vertex& b  = v[1];
@@ -755,6 +1069,8 @@ void DrawSprite(const Setup& d, const Vertex* v)
     const double v0  = d.fst ? a.v / 16.0 : a.t;
     for (int py = y0; py < y1; ++py)
     {
+        if (!band.Mine(py))
+            continue;
         in.y = py;
         if (d.tme)
         {
@@ -773,7 +1089,7 @@ void DrawSprite(const Setup& d, const Vertex* v)
                 in.q  = b.q;
             }
         }
-        DrawSpan(d, in);
+        DrawSpan(d, in, w);
     }
 }
 
@@ -797,7 +1113,7 @@ void DrawPixel(const Setup& d, int px, int py, const Vertex& c, double z, double
     in.s = static_cast<float>(s);
     in.t = static_cast<float>(t);
     in.q = static_cast<float>(q);
-    DrawSpan(d, in);
+    DrawSpan(d, in, g_scratch);
 }
 
 void DrawLine(const Setup& d, const Vertex* v)
@@ -831,6 +1147,187 @@ void DrawLine(const Setup& d, const Vertex* v)
     }
 }
 
+
+// Large triangles and sprites are drawn in bands of rows on worker threads.
+// Rows of one buffer never share bytes, so the bands' order does not matter,
+// provided the primitive's buffers cannot reach each other's bytes (checked
+// below); otherwise the calling thread draws it alone.
+constexpr unsigned kMaxThreads   = 16;
+constexpr int      kBandMinArea  = 4096; // pixels of bounding box worth a hand-off
+unsigned           g_threads     = 0;    // 0: not chosen yet
+
+struct Job
+{
+    const Setup*  d;
+    const Vertex* v;
+    unsigned      type, bands;
+};
+
+void DrawBand(const Job& j, Scratch& w, int index)
+{
+    const Band band{index, static_cast<int>(j.bands)};
+    if (j.type == 6)
+        DrawSprite(*j.d, j.v, w, band);
+    else
+        DrawTriangle(*j.d, j.v, w, band);
+}
+
+Scratch* NewScratch()
+{
+    void* p = std::aligned_alloc(alignof(Scratch), sizeof(Scratch));
+    if (!p)
+        std::abort();
+    return static_cast<Scratch*>(p);
+}
+
+// Never destroyed: workers may still wait on it at exit. The host's own
+// allocator keeps it out of the game's heap.
+struct Pool
+{
+    std::mutex              m;
+    std::condition_variable go, done;
+    uint64_t                generation = 0;
+    unsigned                started    = 0, remaining = 0;
+    Job                     job{};
+    Scratch*                scratch[kMaxThreads] = {};
+    pid_t                   owner                = 0;
+
+    static void* Worker(void* arg);
+    void         Ensure(unsigned n);
+    void         Run(const Job& j);
+};
+
+struct WorkerArg
+{
+    Pool*    pool;
+    unsigned index;
+};
+
+void* Pool::Worker(void* arg)
+{
+    Pool&          p     = *static_cast<WorkerArg*>(arg)->pool;
+    const unsigned index = static_cast<WorkerArg*>(arg)->index;
+    std::free(arg);
+    uint64_t seen = 0;
+    for (;;)
+    {
+        Job j;
+        {
+            std::unique_lock<std::mutex> lock(p.m);
+            p.go.wait(lock, [&] { return p.generation != seen; });
+            seen = p.generation;
+            j    = p.job;
+        }
+        if (index >= j.bands)
+            continue;
+        DrawBand(j, *p.scratch[index], static_cast<int>(index));
+        std::lock_guard<std::mutex> lock(p.m);
+        if (--p.remaining == 0)
+            p.done.notify_one();
+    }
+    return nullptr;
+}
+
+void Pool::Ensure(unsigned n)
+{
+    for (unsigned i = started + 1; i < n; ++i)
+    {
+        if (!scratch[i])
+            scratch[i] = NewScratch();
+        WorkerArg* arg = static_cast<WorkerArg*>(std::malloc(sizeof(WorkerArg)));
+        if (!arg)
+            break;
+        *arg = {this, i};
+        pthread_t t;
+        if (pthread_create(&t, nullptr, &Pool::Worker, arg) != 0)
+        {
+            std::free(arg);
+            break;
+        }
+        pthread_detach(t);
+        started = i;
+    }
+}
+
+void Pool::Run(const Job& j)
+{
+    {
+        std::lock_guard<std::mutex> lock(m);
+        job       = j;
+        remaining = j.bands - 1;
+        ++generation;
+    }
+    go.notify_all();
+    DrawBand(j, g_scratch, 0);
+    std::unique_lock<std::mutex> lock(m);
+    done.wait(lock, [&] { return remaining == 0; });
+}
+
+Pool* g_pool = nullptr;
+
+// The pool for this process (a forked child starts a fresh one: the parent's
+// workers are not there).
+Pool* ThePool(unsigned threads)
+{
+    const pid_t me = getpid();
+    if (!g_pool || g_pool->owner != me)
+    {
+        void* mem = std::malloc(sizeof(Pool));
+        if (!mem)
+            return nullptr;
+        g_pool        = new (mem) Pool;
+        g_pool->owner = me;
+    }
+    g_pool->Ensure(threads);
+    return g_pool->started + 1 >= 2 ? g_pool : nullptr;
+}
+
+// Bytes [start, end) of a buffer's page rows holding pixel rows y0..y1, or
+// false when its pixels could reach past its width or the end of memory.
+bool RowBytes(const Buffer& b, uint32_t bp, unsigned bw, int x1, int y0, int y1, uint32_t& start, uint32_t& end)
+{
+    const Format&  f    = *b.f;
+    const uint32_t cols = PageColumns(f, bw);
+    if (static_cast<uint32_t>(x1) >= (cols << f.pageWShift))
+        return false;
+    start = bp * kBlockBytes + (static_cast<uint32_t>(y0) >> f.pageHShift) * cols * kPageBytes;
+    end   = bp * kBlockBytes + ((static_cast<uint32_t>(y1) >> f.pageHShift) + 1) * cols * kPageBytes;
+    return end <= kMemBytes;
+}
+
+bool Overlap(uint32_t s0, uint32_t e0, uint32_t s1, uint32_t e1) { return s0 < e1 && s1 < e0; }
+
+// Whether rows drawn on different threads can touch the same bytes.
+bool Bandable(const Setup& d, int x1, int y0, int y1)
+{
+    uint32_t fs, fe, zs = 0, ze = 0;
+    if (!RowBytes(d.frame, d.frameBp, d.frameBw, x1, y0, y1, fs, fe))
+        return false;
+    if (d.zRead || d.zWrite)
+    {
+        if (!RowBytes(d.zbuf, d.zBp, d.frameBw, x1, y0, y1, zs, ze) || Overlap(fs, fe, zs, ze))
+            return false;
+    }
+    if (!d.tme)
+        return true;
+    // Texels are read from memory outside the decoded levels too: the
+    // texture's pages must stay clear of the rows being written.
+    const Texture& t = d.tex;
+    if (t.wms > 1 || t.wmt > 1 || !t.fmt->valid)
+        return false;
+    const int levels = t.needLod ? t.maxLevel : 0;
+    for (int i = 0; i <= levels; ++i)
+    {
+        const TexLevel& l     = t.level[i];
+        const uint32_t  cols  = PageColumns(*t.fmt, l.bw);
+        const uint32_t  pages = ((static_cast<uint32_t>(l.h) - 1) >> t.fmt->pageHShift) * cols +
+                               ((static_cast<uint32_t>(l.w) - 1) >> t.fmt->pageWShift) + 1;
+        const uint32_t  ts = l.bp * kBlockBytes, te = ts + pages * kPageBytes;
+        if (te > kMemBytes || Overlap(ts, te, fs, fe) || ((d.zRead || d.zWrite) && Overlap(ts, te, zs, ze)))
+            return false;
+    }
+    return true;
+}
 } // namespace
 
 void DrawPrimitive(const Vertex* v, unsigned type, uint64_t attrs)
@@ -875,14 +1372,48 @@ void DrawPrimitive(const Vertex* v, unsigned type, uint64_t attrs)
     case 3:
     case 4:
     case 5:
-        DrawTriangle(d, v);
-        break;
     case 6:
-        DrawSprite(d, v);
+    {
+        const unsigned threads = HOST_GsThreads();
+        const int64_t  area    = static_cast<int64_t>(bx1 - bx0 + 1) * (by1 - by0 + 1);
+        Pool*          pool    = nullptr;
+        if (threads > 1 && area >= kBandMinArea && by1 - by0 >= 16 && Bandable(d, bx1, by0, by1))
+            pool = ThePool(threads);
+        if (pool)
+        {
+            const unsigned bands =
+                std::min({threads, pool->started + 1, static_cast<unsigned>(by1 - by0 + 8) / 8});
+            pool->Run({&d, v, type, bands});
+        }
+        else if (type == 6)
+            DrawSprite(d, v, g_scratch, Band{});
+        else
+            DrawTriangle(d, v, g_scratch, Band{});
         break;
+    }
     default:
         break;
     }
 }
 
+bool g_scalarReference = false;
+
 } // namespace gs
+
+void HOST_GsSetScalarReference(bool on) { gs::g_scalarReference = on; }
+
+void HOST_GsSetThreads(unsigned n) { gs::g_threads = std::clamp(n, 1u, gs::kMaxThreads); }
+
+unsigned HOST_GsDefaultThreads()
+{
+    // Half the cores: the game's own threads and the rest of the machine keep theirs.
+    const long cores = sysconf(_SC_NPROCESSORS_ONLN);
+    return std::clamp(static_cast<unsigned>(cores > 0 ? cores / 2 : 1), 1u, 8u);
+}
+
+unsigned HOST_GsThreads()
+{
+    if (!gs::g_threads)
+        gs::g_threads = HOST_GsDefaultThreads();
+    return gs::g_threads;
+}

@@ -75,6 +75,9 @@ struct State
 
 State& S();
 
+// The scalar reference path, when set, draws every span one pixel at a
+// time: the vectorised path must match it byte for byte.
+extern bool g_scalarReference;
 // Drawing (gs_raster.cpp).
 void DrawPrimitive(const Vertex* v, unsigned type, uint64_t attrs);
 

@@ -1,0 +1,169 @@
+// The vectorised span pipeline and the banded threads against the scalar
+// reference: randomised primitive streams over every primitive kind, buffer
+// and texture format, blend, test and mask setting must leave all of local
+// memory byte for byte the same.
+#include "GsTestUtil.h"
+
+#include <gtest/gtest.h>
+#include <random>
+#include <utility>
+#include <vector>
+
+namespace
+{
+
+using namespace gst;
+
+using Stream = std::vector<std::pair<unsigned, u64>>;
+
+struct Gen
+{
+    std::mt19937 rng;
+    Stream       out;
+
+    explicit Gen(unsigned seed) : rng(seed) {}
+
+    u64  Any(u64 n) { return n ? rng() % n : 0; }
+    bool Chance(int percent) { return static_cast<int>(Any(100)) < percent; }
+    template <class T, size_t N> T Pick(const T (&a)[N]) { return a[Any(N)]; }
+    void Put(unsigned addr, u64 v) { out.emplace_back(addr, v); }
+
+    // Mostly a 256-pixel-wide layout: frame at page 0 or 40, depth at page
+    // 80, textures from page 160; sometimes the buffers share pages or the
+    // scissor runs past the buffer's width.
+    void Context(unsigned ctx)
+    {
+        static const u64 kFramePsm[] = {GS_PSMCT32, GS_PSMCT32, GS_PSMCT24, GS_PSMCT16, GS_PSMCT16S};
+        static const u64 kZPsm[]     = {0, 1, 2, 10}; // Z32, Z24, Z16, Z16S
+        static const u64 kTexPsm[]   = {GS_PSMCT32, GS_PSMCT24, GS_PSMCT16, GS_PSMCT16S, GS_PSMT8,
+                                        GS_PSMT4,   GS_PSMT8H,  GS_PSMT4HL, GS_PSMT4HH};
+        const u64        fbp         = Chance(10) ? Any(200) : Pick({0ull, 40ull});
+        const u64        fbmsk       = Chance(15) ? static_cast<u64>(rng()) & (Chance(50) ? 0xFF000000u : ~0u) : 0;
+        Put(GS_FRAME_1 + ctx, Frame(fbp, Chance(90) ? 4 : 1 + Any(8), Pick(kFramePsm), fbmsk));
+        Put(GS_ZBUF_1 + ctx, Zbuf(Chance(10) ? fbp : 80, Pick(kZPsm), Chance(30)));
+        Put(GS_TEST_1 + ctx, Any(2) | (Any(8) << 1) | (Any(256) << 4) | (Any(4) << 12) | (Any(2) << 14) |
+                                 (Any(2) << 15) | (Any(2) << 16) | (Any(4) << 17));
+        Put(GS_ALPHA_1 + ctx, Alpha(Any(3), Any(3), Any(3), Any(3), Any(256)));
+        Put(GS_FBA_1 + ctx, Chance(20));
+        Put(GS_XYOFFSET_1 + ctx, Chance(80) ? 0 : Any(64 * 16) | (Any(64 * 16) << 32));
+        const u64 x0 = Any(64), y0 = Any(64);
+        Put(GS_SCISSOR_1 + ctx, Scissor(x0, Chance(90) ? x0 + Any(256 - x0) : 400, y0, y0 + Any(256 - y0)));
+        const u64 tw = 2 + Any(7), th = 2 + Any(7);
+        Put(GS_TEX0_1 + ctx, Tex0(Chance(10) ? fbp * 32 : 160 * 32 + Any(64) * 32, 4, Pick(kTexPsm), tw, th, Any(2),
+                                  Any(4), 150 * 32 + Any(32), Pick({0ull, 2ull, 10ull}), Any(32), 1));
+        Put(GS_TEX1_1 + ctx, (Chance(70) ? 0 : Any(4) << 2) | (Any(2) << 5) | (Any(6) << 6) | (Any(4) << 19) |
+                                 (Any(4096) << 32) | Any(2));
+        const u64 wms = Chance(70) ? Any(2) : Any(4), wmt = Chance(70) ? Any(2) : Any(4);
+        Put(GS_CLAMP_1 + ctx, wms | (wmt << 2) | (Any(1024) << 4) | (Any(1024) << 14) | (Any(1024) << 24) |
+                                  (Any(1024) << 34));
+    }
+
+    void Globals()
+    {
+        Put(GS_DTHE, Any(2));
+        Put(GS_DIMX, static_cast<u64>(rng()) | (static_cast<u64>(rng()) << 32));
+        Put(GS_COLCLAMP, Chance(80));
+        Put(GS_PABE, Chance(20));
+        Put(GS_FOGCOL, Any(1u << 24));
+        Put(GS_SCANMSK, Chance(85) ? 0 : Any(4));
+        Put(GS_TEXA, Any(256) | (Any(2) << 15) | (Any(256) << 32));
+    }
+
+    void Vertex(unsigned type)
+    {
+        float q = 0.25f + static_cast<float>(Any(1000)) / 250.0f;
+        if (Chance(3))
+            q = 0.0f;
+        Put(GS_RGBAQ, Rgbaq(Any(256), Any(256), Any(256), Any(256), q));
+        Put(GS_ST, St(static_cast<float>(Any(3000)) / 1000.0f - 0.5f, static_cast<float>(Any(3000)) / 1000.0f - 0.5f));
+        Put(GS_UV, Any(1 << 14) | (Any(1 << 14) << 16));
+        Put(GS_FOG, Any(256) << 56);
+        // Sprites and big triangles cover many rows, so the bands get work.
+        const int reach = type == 6 || Chance(50) ? 300 : 80;
+        const u64 x = Any(static_cast<u64>(reach) * 16), y = Any(static_cast<u64>(reach) * 16);
+        const u64 z = Chance(50) ? Any(1u << 16) : static_cast<u64>(rng());
+        Put(GS_XYZ2, x | (y << 16) | (z << 32));
+    }
+
+    void Primitive()
+    {
+        const unsigned type = static_cast<unsigned>(Any(7));
+        Put(GS_PRIM, type | (Any(2) << 3) | (Any(2) << 4) | (Any(2) << 5) | (Any(2) << 6) | (Any(2) << 8) |
+                         (Any(2) << 9));
+        const int n = type == 0 ? 1 : (type <= 2 || type == 6 ? 2 : 3) + static_cast<int>(Any(3));
+        for (int i = 0; i < n; ++i)
+            Vertex(type);
+    }
+
+    Stream Make(int primitives)
+    {
+        Put(GS_PRMODECONT, 1);
+        for (int i = 0; i < primitives; ++i)
+        {
+            if (i % 8 == 0)
+            {
+                Context(0);
+                Context(1);
+                Globals();
+            }
+            Primitive();
+        }
+        return out;
+    }
+};
+
+// Local memory after the stream, drawn from the same random start.
+std::vector<unsigned char> Draw(const Stream& s, unsigned seed, bool reference, unsigned threads)
+{
+    HOST_GsReset();
+    HOST_GsSetScalarReference(reference);
+    HOST_GsSetThreads(threads);
+    std::mt19937   rng(seed);
+    unsigned char* mem = HOST_GsLocalMemory();
+    for (unsigned i = 0; i < (4u << 20); i += 4)
+    {
+        const uint32_t v = rng();
+        std::memcpy(mem + i, &v, 4);
+    }
+    for (const auto& [addr, data] : s)
+        HOST_GsWriteReg(addr, data);
+    std::vector<unsigned char> out(HOST_GsLocalMemory(), HOST_GsLocalMemory() + (4u << 20));
+    HOST_GsSetScalarReference(false);
+    HOST_GsSetThreads(HOST_GsDefaultThreads());
+    return out;
+}
+
+size_t FirstDifference(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b)
+{
+    size_t i = 0;
+    while (i < a.size() && a[i] == b[i])
+        ++i;
+    return i;
+}
+
+TEST(GsRenderPath, VectorisedAndBandedMatchTheScalarReference)
+{
+    for (unsigned seed : {1u, 2u, 3u})
+    {
+        SCOPED_TRACE(seed);
+        const Stream s    = Gen(seed).Make(240);
+        const auto   want = Draw(s, seed, true, 1);
+        for (unsigned threads : {1u, 3u, 4u})
+        {
+            SCOPED_TRACE(threads);
+            const auto got = Draw(s, seed, false, threads);
+            EXPECT_EQ(FirstDifference(want, got), want.size()) << "first differing byte";
+        }
+    }
+}
+
+// A stream that drew nothing would make the comparison above empty.
+TEST(GsRenderPath, StreamsDrawIntoTheFrame)
+{
+    const Stream s      = Gen(7).Make(60);
+    const auto   before = Draw({}, 7, true, 1);
+    const auto   after  = Draw(s, 7, false, 4);
+    EXPECT_NE(FirstDifference(before, after), before.size());
+}
+
+} // namespace
