@@ -1,7 +1,10 @@
 // GS fill rate: flat sprites, Gouraud triangles and bilinear textured
 // triangles over a 640 x 448 PSMCT32 frame, beside memset of the same bytes.
 // Counters: "pix/s" (pixels a second) and "of_console" (that rate over the
-// console's peak: 2.4 Gpixel/s flat, 1.2 Gpixel/s textured).
+// console's peak: 2.4 Gpixel/s flat, 1.2 Gpixel/s textured). The argument is
+// the drawing threads (0: the default for the machine); rates are wall-clock.
+// SceneFrame draws 20,160 small textured, depth-tested triangles at three
+// times overdraw and composes the picture.
 #include "host/gs.h"
 
 #include <benchmark/benchmark.h>
@@ -18,8 +21,10 @@ constexpr double kPixels = double(kW) * kH;
 
 u64 Xyz(int x, int y) { return static_cast<u64>(x * 16) | (static_cast<u64>(y * 16) << 16); }
 
-void SetupFrame()
+void SetupFrame(benchmark::State& state)
 {
+    HOST_GsSetThreads(state.range(0) ? static_cast<unsigned>(state.range(0)) : HOST_GsDefaultThreads());
+    state.counters["threads"] = HOST_GsThreads();
     HOST_GsReset();
     HOST_GsWriteReg(GS_FRAME_1, 10ull << 16);
     HOST_GsWriteReg(GS_ZBUF_1, 280 | (1ull << 32)); // no Z writes
@@ -39,7 +44,7 @@ void Report(benchmark::State& state, double pixelsPerIteration, double consolePe
 
 void FlatSprites(benchmark::State& state)
 {
-    SetupFrame();
+    SetupFrame(state);
     for (auto _ : state)
     {
         HOST_GsWriteReg(GS_PRIM, 6);
@@ -78,7 +83,7 @@ void Quads(unsigned prim, bool textured)
 
 void GouraudTriangles(benchmark::State& state)
 {
-    SetupFrame();
+    SetupFrame(state);
     for (auto _ : state)
     {
         Quads(4 | (1 << 3), false);
@@ -89,7 +94,7 @@ void GouraudTriangles(benchmark::State& state)
 
 void TexturedBilinearTriangles(benchmark::State& state)
 {
-    SetupFrame();
+    SetupFrame(state);
     // A 256 x 256 PSMCT32 texture at page 420.
     for (unsigned y = 0; y < 256; ++y)
         for (unsigned x = 0; x < 256; ++x)
@@ -106,9 +111,8 @@ void TexturedBilinearTriangles(benchmark::State& state)
 
 // The engine's usual 3D state: bilinear texture, Z test GEQUAL with Z
 // writes, alpha test GEQUAL 15 and (Cs - Cd) * As + Cd blending.
-void TexturedBlendedDepthTested(benchmark::State& state)
+void UsualState()
 {
-    SetupFrame();
     for (unsigned y = 0; y < 256; ++y)
         for (unsigned x = 0; x < 256; ++x)
             HOST_GsWritePixel(420 * 32, 4, GS_PSMCT32, x, y, 0x40000000u | (x * 0x010203u + y * 0x030201u));
@@ -117,6 +121,12 @@ void TexturedBlendedDepthTested(benchmark::State& state)
     HOST_GsWriteReg(GS_ZBUF_1, 280);
     HOST_GsWriteReg(GS_TEST_1, 1 | (5 << 1) | (15 << 4) | (1 << 16) | (2 << 17));
     HOST_GsWriteReg(GS_ALPHA_1, 0x44);
+}
+
+void TexturedBlendedDepthTested(benchmark::State& state)
+{
+    SetupFrame(state);
+    UsualState();
     for (auto _ : state)
     {
         Quads(4 | (1 << 3) | (1 << 4) | (1 << 6) | (1 << 8), true);
@@ -127,9 +137,30 @@ void TexturedBlendedDepthTested(benchmark::State& state)
 
 // Text-like load: 8 x 8 sprites from a 4-bit CLUT texture; shows the cost
 // per primitive.
+// The same state over two screen-sized triangles: the case banded threads
+// are for.
+void LargeTexturedBlendedDepthTested(benchmark::State& state)
+{
+    SetupFrame(state);
+    UsualState();
+    for (auto _ : state)
+    {
+        HOST_GsWriteReg(GS_PRIM, 4 | (1 << 3) | (1 << 4) | (1 << 6) | (1 << 8));
+        const int corners[4][2] = {{0, 0}, {kW, 0}, {0, kH}, {kW, kH}};
+        for (int i = 0; i < 4; ++i)
+        {
+            HOST_GsWriteReg(GS_RGBAQ, 0x80000000u | (static_cast<unsigned>(i * 60) << (i * 4)) | 0x404040);
+            HOST_GsWriteReg(GS_UV, static_cast<u64>(corners[i][0] * 16) | (static_cast<u64>(corners[i][1] * 16) << 16));
+            HOST_GsWriteReg(GS_XYZ2, Xyz(corners[i][0], corners[i][1]));
+        }
+        benchmark::ClobberMemory();
+    }
+    Report(state, kPixels, 1.2e9);
+}
+
 void SmallTexturedSprites(benchmark::State& state)
 {
-    SetupFrame();
+    SetupFrame(state);
     for (unsigned y = 0; y < 128; ++y)
         for (unsigned x = 0; x < 128; ++x)
             HOST_GsWritePixel(420 * 32, 2, GS_PSMT4, x, y, (x ^ y) & 15);
@@ -158,6 +189,45 @@ void SmallTexturedSprites(benchmark::State& state)
     state.counters["prims/s"] = benchmark::Counter(
         static_cast<double>(sprites) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     Report(state, sprites * 64.0, 1.2e9);
+}
+
+// Three layers of 70 x 48 cells, each row of cells one triangle strip: about
+// 20,000 triangles of some 43 pixels, every pixel drawn three times, then
+// the shown picture composed as after a flip.
+void SceneFrame(benchmark::State& state)
+{
+    SetupFrame(state);
+    UsualState();
+    HOST_GsWritePriv(GS_PRIV_PMODE, 2 | (1 << 5) | (0x80 << 8));
+    HOST_GsWritePriv(GS_PRIV_DISPFB2, 10 << 9);
+    HOST_GsWritePriv(GS_PRIV_DISPLAY2, 636 | (50 << 12) | (3 << 23) | (2559ull << 32) | (447ull << 44));
+    constexpr int kCols = 70, kRows = 48;
+    int           triangles = 0;
+    for (auto _ : state)
+    {
+        HOST_GsWriteReg(GS_ZBUF_1, 280);
+        triangles = 0;
+        for (int layer = 0; layer < 3; ++layer)
+            for (int r = 0; r < kRows; ++r)
+            {
+                HOST_GsWriteReg(GS_PRIM, 4 | (1 << 3) | (1 << 4) | (1 << 6) | (1 << 8));
+                for (int c = 0; c <= kCols; ++c)
+                    for (int k = 0; k < 2; ++k)
+                    {
+                        const int x = c * kW * 16 / kCols, y = (r + k) * kH * 16 / kRows;
+                        HOST_GsWriteReg(GS_RGBAQ, 0x80000000u | static_cast<unsigned>(0x404040 + layer * 0x102030));
+                        HOST_GsWriteReg(GS_UV, static_cast<u64>((x + layer * 512) & 0x3FFF) |
+                                                   (static_cast<u64>(y & 0x3FFF) << 16));
+                        HOST_GsWriteReg(GS_XYZ2, static_cast<u64>(x) | (static_cast<u64>(y) << 16) |
+                                                     (static_cast<u64>(1000 + layer * 1000 + c) << 32));
+                    }
+                triangles += 2 * kCols;
+            }
+        HOST_GsComposePicture();
+        benchmark::ClobberMemory();
+    }
+    state.counters["triangles"] = triangles;
+    Report(state, 3 * kPixels, 1.2e9);
 }
 
 void MemsetFrame(benchmark::State& state)
@@ -195,8 +265,10 @@ void ComposePicture(benchmark::State& state)
 
 BENCHMARK(ComposePicture)->Unit(benchmark::kMicrosecond);
 BENCHMARK(MemsetFrame)->Unit(benchmark::kMicrosecond);
-BENCHMARK(FlatSprites)->Unit(benchmark::kMicrosecond);
-BENCHMARK(GouraudTriangles)->Unit(benchmark::kMicrosecond);
-BENCHMARK(TexturedBilinearTriangles)->Unit(benchmark::kMicrosecond);
-BENCHMARK(TexturedBlendedDepthTested)->Unit(benchmark::kMicrosecond);
-BENCHMARK(SmallTexturedSprites)->Unit(benchmark::kMicrosecond);
+BENCHMARK(FlatSprites)->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(GouraudTriangles)->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(TexturedBilinearTriangles)->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(TexturedBlendedDepthTested)->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(LargeTexturedBlendedDepthTested)->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(SmallTexturedSprites)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(SceneFrame)->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMicrosecond);

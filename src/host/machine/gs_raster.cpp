@@ -1153,7 +1153,9 @@ void DrawLine(const Setup& d, const Vertex* v)
 // provided the primitive's buffers cannot reach each other's bytes (checked
 // below); otherwise the calling thread draws it alone.
 constexpr unsigned kMaxThreads   = 16;
-constexpr int      kBandMinArea  = 4096; // pixels of bounding box worth a hand-off
+// Waking the workers costs about as much as drawing some tens of thousands of
+// pixels, more on a busy machine; plain fills are cheaper still.
+constexpr int64_t kBandMinArea = 65536, kBandMinFillArea = 262144;
 unsigned           g_threads     = 0;    // 0: not chosen yet
 
 struct Job
@@ -1377,7 +1379,8 @@ void DrawPrimitive(const Vertex* v, unsigned type, uint64_t attrs)
         const unsigned threads = HOST_GsThreads();
         const int64_t  area    = static_cast<int64_t>(bx1 - bx0 + 1) * (by1 - by0 + 1);
         Pool*          pool    = nullptr;
-        if (threads > 1 && area >= kBandMinArea && by1 - by0 >= 16 && Bandable(d, bx1, by0, by1))
+        if (threads > 1 && area >= (d.fastFill ? kBandMinFillArea : kBandMinArea) && by1 - by0 >= 16 &&
+            Bandable(d, bx1, by0, by1))
             pool = ThePool(threads);
         if (pool)
         {

@@ -1,6 +1,7 @@
 #include "host/machine/gs_texture.h"
 
 #include <cmath>
+#include <emmintrin.h>
 
 namespace gs
 {
@@ -293,6 +294,42 @@ inline int WrapFast(int c, bool repeat, int size)
     return repeat ? (c & (size - 1)) : (c < 0 ? 0 : (c >= size ? size - 1 : c));
 }
 
+// Lerp(Lerp(c00, c10, wu), Lerp(c01, c11, wu), wv), the four channels of
+// both rows at once (SSE2); the same bytes as the scalar form.
+inline uint32_t Bilinear(uint32_t c00, uint32_t c10, uint32_t c01, uint32_t c11, uint32_t wu, uint32_t wv)
+{
+    const __m128i z   = _mm_setzero_si128();
+    const __m128i a   = _mm_unpacklo_epi8(_mm_setr_epi32(static_cast<int>(c00), static_cast<int>(c01), 0, 0), z);
+    const __m128i b   = _mm_unpacklo_epi8(_mm_setr_epi32(static_cast<int>(c10), static_cast<int>(c11), 0, 0), z);
+    const __m128i row = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(a, _mm_set1_epi16(static_cast<short>(256 - wu))),
+                                                     _mm_mullo_epi16(b, _mm_set1_epi16(static_cast<short>(wu)))),
+                                       8);
+    const __m128i bot = _mm_srli_si128(row, 8);
+    const __m128i out = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(row, _mm_set1_epi16(static_cast<short>(256 - wv))),
+                                                     _mm_mullo_epi16(bot, _mm_set1_epi16(static_cast<short>(wv)))),
+                                       8);
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(out, z)));
+}
+
+// FastFloor and WrapFast on four lanes.
+inline __m128i FloorV(__m128 x)
+{
+    // max returns its second operand for NaN, as FastFloor clamps NaN low.
+    x               = _mm_min_ps(_mm_max_ps(x, _mm_set1_ps(-1073741824.0f)), _mm_set1_ps(1073741824.0f));
+    const __m128i i = _mm_cvttps_epi32(x);
+    return _mm_add_epi32(i, _mm_castps_si128(_mm_cmplt_ps(x, _mm_cvtepi32_ps(i))));
+}
+
+inline __m128i WrapV(__m128i c, bool repeat, int size)
+{
+    const __m128i top = _mm_set1_epi32(size - 1);
+    if (repeat)
+        return _mm_and_si128(c, top);
+    c                  = _mm_and_si128(c, _mm_cmpgt_epi32(c, _mm_setzero_si128()));
+    const __m128i over = _mm_cmpgt_epi32(c, top);
+    return _mm_or_si128(_mm_and_si128(over, top), _mm_andnot_si128(over, c));
+}
+
 template <bool kIdx, bool kLinear>
 void SampleDecoded(const Texture& t, int n, const float* u, const float* v, uint32_t* out)
 {
@@ -303,7 +340,40 @@ void SampleDecoded(const Texture& t, int n, const float* u, const float* v, uint
     const uint8_t*  idx   = l.idx;
     const uint32_t* clut  = t.clut;
     auto            texel = [&](int i) { return kIdx ? clut[idx[i]] : rgba[i]; };
-    for (int i = 0; i < n; ++i)
+    int             i     = 0;
+    if (!g_scalarReference)
+    {
+        // Four pixels' addresses and weights at a time; the texel reads stay scalar.
+        const int      wShift = __builtin_ctz(static_cast<unsigned>(w));
+        alignas(16) int32_t ua[4], ub[4], ra[4], rb[4], wu[4], wv[4];
+        for (; i + 4 <= n; i += 4)
+        {
+            const __m128 uu = _mm_loadu_ps(u + i), vv = _mm_loadu_ps(v + i);
+            if (!kLinear)
+            {
+                _mm_store_si128(reinterpret_cast<__m128i*>(ua), WrapV(FloorV(uu), repU, w));
+                _mm_store_si128(reinterpret_cast<__m128i*>(ra), _mm_slli_epi32(WrapV(FloorV(vv), repV, h), wShift));
+                for (int k = 0; k < 4; ++k)
+                    out[i + k] = texel(ra[k] + ua[k]);
+                continue;
+            }
+            const __m128  k256 = _mm_set1_ps(256.0f), k128 = _mm_set1_ps(128.0f);
+            const __m128i fu = FloorV(_mm_sub_ps(_mm_mul_ps(uu, k256), k128));
+            const __m128i fv = FloorV(_mm_sub_ps(_mm_mul_ps(vv, k256), k128));
+            const __m128i u0 = _mm_srai_epi32(fu, 8), v0 = _mm_srai_epi32(fv, 8), one = _mm_set1_epi32(1);
+            const __m128i m255 = _mm_set1_epi32(255);
+            _mm_store_si128(reinterpret_cast<__m128i*>(ua), WrapV(u0, repU, w));
+            _mm_store_si128(reinterpret_cast<__m128i*>(ub), WrapV(_mm_add_epi32(u0, one), repU, w));
+            _mm_store_si128(reinterpret_cast<__m128i*>(ra), _mm_slli_epi32(WrapV(v0, repV, h), wShift));
+            _mm_store_si128(reinterpret_cast<__m128i*>(rb), _mm_slli_epi32(WrapV(_mm_add_epi32(v0, one), repV, h), wShift));
+            _mm_store_si128(reinterpret_cast<__m128i*>(wu), _mm_and_si128(fu, m255));
+            _mm_store_si128(reinterpret_cast<__m128i*>(wv), _mm_and_si128(fv, m255));
+            for (int k = 0; k < 4; ++k)
+                out[i + k] = Bilinear(texel(ra[k] + ua[k]), texel(ra[k] + ub[k]), texel(rb[k] + ua[k]),
+                                      texel(rb[k] + ub[k]), static_cast<uint32_t>(wu[k]), static_cast<uint32_t>(wv[k]));
+        }
+    }
+    for (; i < n; ++i)
     {
         if (!kLinear)
         {
