@@ -5,17 +5,28 @@
 #include "host/machine/gs_state.h"
 
 #include <algorithm>
+#include <cstring>
+#include <emmintrin.h>
 
 namespace gs
 {
 namespace
 {
 
+// Per circuit, the unit offset of each picture column's pixel from the start
+// of its page row, for each pixel row of a page (filled as rows are met).
+uint32_t g_columnUnits[2][64][GS_PICTURE_WIDTH];
+
 struct Circuit
 {
     bool     on;
     unsigned psm, bp, bw, dbx, dby;
     int      dx, dy, magh, magv, dw, dh;
+    int      bufX[GS_PICTURE_WIDTH]; // buffer column of each picture column, -1 outside the display area
+    bool     has[GS_PICTURE_WIDTH];
+    bool     full; // every picture column inside the display area
+    uint32_t (*units)[GS_PICTURE_WIDTH];
+    uint64_t rowsReady;
 
     void Init(bool enabled, uint64_t dispfb, uint64_t display)
     {
@@ -33,16 +44,21 @@ struct Circuit
         dh   = static_cast<int>(Bits(display, 44, 11)) + 1;
     }
 
-    // Buffer column for each picture column (-1 outside the display area),
-    // given the video position of each picture column.
-    void Columns(const int* vx, int* bufX) const
+    // Buffer columns, given the video position of each picture column.
+    void Columns(const int* vx, unsigned index)
     {
         for (unsigned px = 0; px < GS_PICTURE_WIDTH; ++px)
+        {
             bufX[px] = (vx[px] < dx || vx[px] >= dx + dw) ? -1 : static_cast<int>((dbx + (vx[px] - dx) / magh) & 2047);
+            has[px]  = bufX[px] >= 0;
+        }
+        full      = std::find(has, has + GS_PICTURE_WIDTH, false) == has + GS_PICTURE_WIDTH;
+        units     = g_columnUnits[index];
+        rowsReady = 0;
     }
 
     // RGBA of the picture row at video line `line`; false outside the area.
-    bool ReadLine(int line, const int* bufX, uint32_t* out, bool* has) const
+    bool ReadLine(int line, uint32_t* out)
     {
         if (!on || line < dy || line >= dy + dh)
             return false;
@@ -53,25 +69,29 @@ struct Circuit
         const uint32_t* row  = f.pageTable + ((y & ((1u << f.pageHShift) - 1)) << f.pageWShift);
         const uint32_t  pwm  = (1u << f.pageWShift) - 1;
         const uint32_t  mask = UnitMask(f.store);
+        const uint32_t  yr   = y & ((1u << f.pageHShift) - 1);
+        uint32_t*       col  = units[yr];
+        if (!((rowsReady >> yr) & 1))
+        {
+            for (unsigned px = 0; px < GS_PICTURE_WIDTH; ++px)
+            {
+                const uint32_t ux = static_cast<uint32_t>(bufX[px]) & 2047;
+                col[px]           = (ux >> f.pageWShift) * upp + row[ux & pwm];
+            }
+            rowsReady |= 1ull << yr;
+        }
         if (f.store == Store::Bits32)
         {
             const uint32_t* mem = reinterpret_cast<const uint32_t*>(Mem());
             for (unsigned px = 0; px < GS_PICTURE_WIDTH; ++px)
-            {
-                const int x       = bufX[px];
-                has[px]           = x >= 0;
-                const uint32_t ux = static_cast<uint32_t>(x) & 2047;
-                out[px]           = mem[(base + (ux >> f.pageWShift) * upp + row[ux & pwm]) & mask];
-            }
+                out[px] = mem[(base + col[px]) & mask];
             return true;
         }
         for (unsigned px = 0; px < GS_PICTURE_WIDTH; ++px)
         {
-            has[px] = bufX[px] >= 0;
             if (!has[px])
                 continue;
-            const uint32_t x = static_cast<uint32_t>(bufX[px]);
-            const uint32_t v = ReadUnit(f.store, (base + (x >> f.pageWShift) * upp + row[x & pwm]) & mask);
+            const uint32_t v = ReadUnit(f.store, (base + col[px]) & mask);
             switch (f.store)
             {
             case Store::Bits16:
@@ -90,6 +110,40 @@ struct Circuit
     }
 };
 
+// Circuit 1 over the lower layer, weighed by ALP or its own alpha:
+// (top * a + lower * (255 - a)) / 255 rounded, per channel, as
+// (x + 128 + ((x + 128) >> 8)) >> 8; four pixels at a time in 16-bit lanes.
+void Mix(const uint32_t* top, const uint32_t* lower, bool mmod, uint32_t alp, uint32_t* out)
+{
+    static_assert(GS_PICTURE_WIDTH % 4 == 0);
+    const __m128i z = _mm_setzero_si128(), k255 = _mm_set1_epi16(255), k128 = _mm_set1_epi16(128);
+    for (unsigned px = 0; px < GS_PICTURE_WIDTH; px += 4)
+    {
+        const __m128i t = _mm_load_si128(reinterpret_cast<const __m128i*>(top + px));
+        const __m128i l = _mm_load_si128(reinterpret_cast<const __m128i*>(lower + px));
+        __m128i       alo, ahi;
+        if (mmod)
+            alo = ahi = _mm_set1_epi16(static_cast<short>(alp));
+        else
+        {
+            __m128i a = _mm_srli_epi32(t, 24);
+            a         = _mm_packs_epi32(a, a);     // a0 a1 a2 a3 a0 a1 a2 a3
+            a         = _mm_unpacklo_epi16(a, a);  // a0 a0 a1 a1 a2 a2 a3 a3
+            alo       = _mm_unpacklo_epi32(a, a);  // a0 x4, a1 x4
+            ahi       = _mm_unpackhi_epi32(a, a);  // a2 x4, a3 x4
+        }
+        auto mix = [&](__m128i tc, __m128i lc, __m128i a)
+        {
+            __m128i x = _mm_add_epi16(_mm_mullo_epi16(tc, a), _mm_mullo_epi16(lc, _mm_sub_epi16(k255, a)));
+            x         = _mm_add_epi16(x, k128);
+            return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+        };
+        const __m128i lo = mix(_mm_unpacklo_epi8(t, z), _mm_unpacklo_epi8(l, z), alo);
+        const __m128i hi = mix(_mm_unpackhi_epi8(t, z), _mm_unpackhi_epi8(l, z), ahi);
+        _mm_store_si128(reinterpret_cast<__m128i*>(out + px), _mm_packus_epi16(lo, hi));
+    }
+}
+
 } // namespace
 } // namespace gs
 
@@ -100,7 +154,7 @@ void HOST_GsComposePicture()
     State&                s  = S();
     const HostGsPrivRegs& p  = s.priv;
     const uint64_t        pm = p.pmode;
-    Circuit               c1, c2;
+    static Circuit        c1, c2;
     c1.Init(Bits(pm, 0, 1) != 0, p.dispfb1, p.display1);
     c2.Init(Bits(pm, 1, 1) != 0, p.dispfb2, p.display2);
     const bool     mmod = Bits(pm, 5, 1) != 0, slbg = Bits(pm, 7, 1) != 0;
@@ -116,40 +170,40 @@ void HOST_GsComposePicture()
         std::fill(s.picture.begin(), s.picture.end(), 0);
         return;
     }
-    int vx[GS_PICTURE_WIDTH], x1[GS_PICTURE_WIDTH], x2[GS_PICTURE_WIDTH];
+    int vx[GS_PICTURE_WIDTH];
     for (unsigned px = 0; px < GS_PICTURE_WIDTH; ++px)
         vx[px] = ref.dx + static_cast<int>(px) * ref.dw / static_cast<int>(GS_PICTURE_WIDTH);
-    c1.Columns(vx, x1);
-    c2.Columns(vx, x2);
-    uint32_t l1[GS_PICTURE_WIDTH], l2[GS_PICTURE_WIDTH];
-    bool     h1[GS_PICTURE_WIDTH], h2[GS_PICTURE_WIDTH];
+    c1.Columns(vx, 0);
+    c2.Columns(vx, 1);
+    const bool*          h1 = c1.has;
+    const bool*          h2 = c2.has;
+    alignas(16) uint32_t l1[GS_PICTURE_WIDTH], l2[GS_PICTURE_WIDTH], mixed[GS_PICTURE_WIDTH];
     for (unsigned py = 0; py < GS_PICTURE_HEIGHT; ++py)
     {
         const int  line = ref.dy + static_cast<int>(py) * ref.dh / static_cast<int>(GS_PICTURE_HEIGHT);
-        const bool any1 = c1.ReadLine(line, x1, l1, h1);
-        const bool any2 = !slbg && c2.ReadLine(line, x2, l2, h2);
-        for (unsigned px = 0; px < GS_PICTURE_WIDTH; ++px)
+        const bool any1 = c1.ReadLine(line, l1);
+        const bool any2 = !slbg && c2.ReadLine(line, l2);
+        uint32_t*  lower = l2;
+        if (!any2)
+            std::fill(l2, l2 + GS_PICTURE_WIDTH, bg);
+        else if (!c2.full)
+            for (unsigned px = 0; px < GS_PICTURE_WIDTH; ++px)
+                l2[px] = h2[px] ? l2[px] : bg;
+        if (any1)
         {
-            const bool     has1  = any1 && h1[px];
-            const uint32_t lower = (any2 && h2[px]) ? l2[px] : bg;
-            uint32_t       rgb   = lower;
-            if (has1)
-            {
-                // Circuit 1 over the lower layer, weighed by ALP or its own alpha.
-                const uint32_t top = l1[px];
-                const uint32_t a   = mmod ? alp : (top >> 24);
-                // Two channels at a time; (x + 128 + ((x + 128) >> 8)) >> 8 rounds x / 255.
-                uint32_t rb = (top & 0xFF00FF) * a + (lower & 0xFF00FF) * (255 - a) + 0x00800080;
-                rb          = ((rb + ((rb >> 8) & 0x00FF00FF)) >> 8) & 0x00FF00FF;
-                uint32_t g  = ((top >> 8) & 255) * a + ((lower >> 8) & 255) * (255 - a) + 128;
-                g           = ((g + (g >> 8)) >> 8) & 255;
-                rgb         = rb | (g << 8);
-            }
-            out[0] = static_cast<uint8_t>(rgb);
-            out[1] = static_cast<uint8_t>(rgb >> 8);
-            out[2] = static_cast<uint8_t>(rgb >> 16);
-            out += 3;
+            Mix(l1, lower, mmod, alp, mixed);
+            if (!c1.full)
+                for (unsigned px = 0; px < GS_PICTURE_WIDTH; ++px)
+                    mixed[px] = h1[px] ? mixed[px] : lower[px];
+            lower = mixed;
         }
+        // Three bytes a pixel, written four at a time; the last pixel alone.
+        for (unsigned px = 0; px + 1 < GS_PICTURE_WIDTH; ++px, out += 3)
+            std::memcpy(out, &lower[px], 4);
+        out[0] = static_cast<uint8_t>(lower[GS_PICTURE_WIDTH - 1]);
+        out[1] = static_cast<uint8_t>(lower[GS_PICTURE_WIDTH - 1] >> 8);
+        out[2] = static_cast<uint8_t>(lower[GS_PICTURE_WIDTH - 1] >> 16);
+        out += 3;
     }
 }
 
