@@ -15,7 +15,8 @@ namespace
 
 // Per circuit, the unit offset of each picture column's pixel from the start
 // of its page row, for each pixel row of a page (filled as rows are met).
-uint32_t g_columnUnits[2][64][GS_PICTURE_WIDTH];
+constexpr unsigned kMaxPageRows = 128;
+uint32_t           g_columnUnits[2][kMaxPageRows][GS_PICTURE_WIDTH];
 
 struct Circuit
 {
@@ -26,7 +27,7 @@ struct Circuit
     bool     has[GS_PICTURE_WIDTH];
     bool     full; // every picture column inside the display area
     uint32_t (*units)[GS_PICTURE_WIDTH];
-    uint64_t rowsReady;
+    bool     rowReady[kMaxPageRows];
 
     void Init(bool enabled, uint64_t dispfb, uint64_t display)
     {
@@ -54,7 +55,7 @@ struct Circuit
         }
         full      = std::find(has, has + GS_PICTURE_WIDTH, false) == has + GS_PICTURE_WIDTH;
         units     = g_columnUnits[index];
-        rowsReady = 0;
+        std::fill(rowReady, rowReady + kMaxPageRows, false);
     }
 
     // RGBA of the picture row at video line `line`; false outside the area.
@@ -71,14 +72,14 @@ struct Circuit
         const uint32_t  mask = UnitMask(f.store);
         const uint32_t  yr   = y & ((1u << f.pageHShift) - 1);
         uint32_t*       col  = units[yr];
-        if (!((rowsReady >> yr) & 1))
+        if (!rowReady[yr])
         {
             for (unsigned px = 0; px < GS_PICTURE_WIDTH; ++px)
             {
                 const uint32_t ux = static_cast<uint32_t>(bufX[px]) & 2047;
                 col[px]           = (ux >> f.pageWShift) * upp + row[ux & pwm];
             }
-            rowsReady |= 1ull << yr;
+            rowReady[yr] = true;
         }
         if (f.store == Store::Bits32)
         {
