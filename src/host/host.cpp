@@ -1,5 +1,6 @@
 #include "host/host.h"
 
+#include "host/gs.h"
 #include "host/pad.h"
 
 #include <cstdio>
@@ -20,7 +21,7 @@ bool IsFolder(const host::string& path)
 void Usage()
 {
     std::fprintf(stderr, "usage: corvane [--disc DIR] [--host DIR] [--out DIR] [--frames N] [--fixed-step]\n"
-                         "               [--shots N] [--input FILE] [--cards DIR]\n");
+                         "               [--shots N] [--input FILE] [--cards DIR] [--gs-threads N]\n");
 }
 
 bool Fail(const char* reason, const char* what)
@@ -91,6 +92,13 @@ bool HOST_ParseCommandLine(int argc, char** argv)
                 outGiven   = true;
             }
         }
+        else if (!std::strcmp(a, "--gs-threads"))
+        {
+            if (!NeedsArg(v))
+                return Fail("missing value for", a);
+            if (!ParseCount(v, cfg.gsThreads) || cfg.gsThreads < 1 || cfg.gsThreads > 16)
+                return Fail("not a thread count (1 to 16)", v);
+        }
         else if (!std::strcmp(a, "--frames") || !std::strcmp(a, "--shots"))
         {
             if (!NeedsArg(v))
@@ -129,5 +137,6 @@ bool HOST_ParseCommandLine(int argc, char** argv)
     if (cfg.cardsRoot.empty())
         mkdir((cfg.outDir + "/card0").c_str(), 0755);
     s_Config = cfg;
+    HOST_GsSetThreads(cfg.gsThreads ? static_cast<unsigned>(cfg.gsThreads) : HOST_GsDefaultThreads());
     return true;
 }

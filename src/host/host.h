@@ -14,6 +14,7 @@ struct HostConfig
     bool         fixedStep = false; // each frame advances time by exactly 1/60 s
     int          shotEvery = 0;     // write the shown picture every N frames
     host::string inputScript;       // pad script for headless runs
+    int          gsThreads = 0;     // software GS drawing threads; 0: the machine's default
 };
 
 HostConfig& HOST_Config();

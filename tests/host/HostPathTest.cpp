@@ -1,5 +1,6 @@
 #include "host/hostpath.h"
 
+#include "host/gs.h"
 #include "host/host.h"
 
 #include <gtest/gtest.h>
@@ -40,15 +41,19 @@ TEST(HostConfig, RejectsBadCommandLines)
         {"corvane", "--frames", nullptr},
         {"corvane", "--frames", "x"},
         {"corvane", "--disc", "/no/such/folder"},
+        {"corvane", "--gs-threads", "0"},
+        {"corvane", "--gs-threads", "17"},
     };
     for (auto& argv : bad)
     {
         int argc = argv[2] ? 3 : 2;
         EXPECT_FALSE(HOST_ParseCommandLine(argc, (char**)argv)) << argv[1];
     }
-    const char* good[] = {"corvane", "--disc", ".", "--out", ".", "--frames", "3", "--fixed-step"};
-    ASSERT_TRUE(HOST_ParseCommandLine(8, (char**)good));
+    const char* good[] = {"corvane", "--disc", ".", "--out", ".", "--frames", "3", "--fixed-step", "--gs-threads", "3"};
+    ASSERT_TRUE(HOST_ParseCommandLine(10, (char**)good));
     EXPECT_EQ(HOST_Config().frames, 3);
     EXPECT_TRUE(HOST_Config().fixedStep);
+    EXPECT_EQ(HOST_GsThreads(), 3u);
     HOST_ResetConfig();
+    HOST_GsSetThreads(HOST_GsDefaultThreads());
 }
