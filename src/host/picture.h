@@ -2,11 +2,14 @@
 // (`--shots N`) and the run summary printed at the end of a run.
 #pragma once
 
+#include "host/allocator.h"
 #include "host/outfiles.h"
 
 #include <string_view>
 
-// Writes a W x H RGB image (3 bytes a pixel, rows top down) as a PNG file.
+// Writes a W x H RGB image (3 bytes a pixel, rows top down) as a PNG file,
+// or into memory (false for a size outside 1 to 16384).
+bool HOST_EncodePng(const unsigned char* rgb, int width, int height, host::vector<unsigned char>& png);
 bool HOST_WritePng(std::string_view path, const unsigned char* rgb, int width, int height);
 
 // Composes the picture the GS shows now and writes it to PATH.

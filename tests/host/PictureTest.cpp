@@ -7,8 +7,10 @@
 #include "host/pad.h"
 #include "lib/TempDir.h"
 
+#include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <vector>
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_STATIC
@@ -77,4 +79,44 @@ TEST(Picture, EveryFileTheRunWritesIsCountedOnce)
     for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.Path()))
         ++inFolder;
     EXPECT_EQ(inFolder, HOST_FilesWritten());
+}
+
+// The encoder's own deflate: noise (literals), flat runs (long matches at
+// distance 3), repeats farther back and a one-pixel image all decode to the
+// same bytes; sizes out of range are refused.
+TEST(Picture, PngEncodingRoundTrips)
+{
+    struct Case
+    {
+        int w, h;
+    };
+    for (const Case c : {Case{1, 1}, Case{37, 23}, Case{640, 448}})
+    {
+        std::vector<unsigned char> rgb(static_cast<size_t>(c.w) * c.h * 3);
+        uint32_t                   seed = 12345;
+        for (size_t i = 0; i < rgb.size(); ++i)
+        {
+            const size_t px = i / 3, x = px % c.w, y = px / c.w;
+            seed            = seed * 1103515245u + 12345u;
+            if (y % 4 == 0)
+                rgb[i] = static_cast<unsigned char>(seed >> 24); // noise
+            else if (y % 4 == 1)
+                rgb[i] = static_cast<unsigned char>(i % 3 * 80); // flat
+            else
+                rgb[i] = static_cast<unsigned char>((x / 5 + i % 3) * 7); // steps, repeated two rows on
+        }
+        host::vector<unsigned char> png;
+        ASSERT_TRUE(HOST_EncodePng(rgb.data(), c.w, c.h, png));
+        int            w = 0, h = 0, n = 0;
+        unsigned char* back = stbi_load_from_memory(png.data(), static_cast<int>(png.size()), &w, &h, &n, 3);
+        ASSERT_NE(back, nullptr) << c.w << " x " << c.h << ": " << stbi_failure_reason();
+        EXPECT_EQ(w, c.w);
+        EXPECT_EQ(h, c.h);
+        EXPECT_EQ(std::memcmp(back, rgb.data(), rgb.size()), 0) << c.w << " x " << c.h;
+        stbi_image_free(back);
+    }
+    host::vector<unsigned char> png;
+    const unsigned char         one[3] = {};
+    EXPECT_FALSE(HOST_EncodePng(one, 0, 1, png));
+    EXPECT_FALSE(HOST_EncodePng(one, 1, 20000, png));
 }
