@@ -494,11 +494,10 @@ void DitherClampSpan(const Setup& d, const SpanIn& in, Scratch& w, int n)
         }
 }
 
-// Pack and store.
-void StoreSpan(const Setup& d, Scratch& w, int n)
+// Stores the packed pixels (w.tex) and depths that pass.
+void WritePixels(const Setup& d, Scratch& w, int n)
 {
     const Store fs = d.frame.store;
-    const uint32_t fba = d.fba << 7;
     if (fs == Store::Bits32 && d.fbmsk == 0)
     {
         uint32_t* mem = reinterpret_cast<uint32_t*>(Mem());
@@ -507,10 +506,8 @@ void StoreSpan(const Setup& d, Scratch& w, int n)
             const uint8_t fl = w.flags[i];
             if (!(fl & kWriteFb))
                 continue;
-            const uint32_t v = static_cast<uint32_t>(w.R[i]) | (static_cast<uint32_t>(w.G[i]) << 8) |
-                               (static_cast<uint32_t>(w.B[i]) << 16) | ((static_cast<uint32_t>(w.A[i]) | fba) << 24);
             uint32_t& dst = mem[w.fOff[i]];
-            dst           = (fl & kKeepA) ? (v & 0xFFFFFF) | (dst & 0xFF000000u) : v;
+            dst           = (fl & kKeepA) ? (w.tex[i] & 0xFFFFFF) | (dst & 0xFF000000u) : w.tex[i];
         }
         if (d.zWrite)
             for (int i = 0; i < n; ++i)
@@ -518,13 +515,13 @@ void StoreSpan(const Setup& d, Scratch& w, int n)
                     WriteUnit(d.zbuf.store, w.zOff[i], w.zv[i]);
         return;
     }
+    // Frame and depth writes interleave: the buffers may overlap.
     for (int i = 0; i < n; ++i)
     {
         const uint8_t fl = w.flags[i];
         if (fl & kWriteFb)
         {
-            uint32_t v = static_cast<uint32_t>(w.R[i]) | (static_cast<uint32_t>(w.G[i]) << 8) |
-                         (static_cast<uint32_t>(w.B[i]) << 16) | ((static_cast<uint32_t>(w.A[i]) | fba) << 24);
+            uint32_t v    = w.tex[i];
             uint32_t keep = d.fbmsk;
             if (fs == Store::Bits16)
             {
@@ -541,6 +538,16 @@ void StoreSpan(const Setup& d, Scratch& w, int n)
         if (fl & kWriteZ)
             WriteUnit(d.zbuf.store, w.zOff[i], w.zv[i]);
     }
+}
+
+// Pack and store.
+void StoreSpan(const Setup& d, Scratch& w, int n)
+{
+    const uint32_t fba = d.fba << 7;
+    for (int i = 0; i < n; ++i)
+        w.tex[i] = static_cast<uint32_t>(w.R[i]) | (static_cast<uint32_t>(w.G[i]) << 8) |
+                   (static_cast<uint32_t>(w.B[i]) << 16) | ((static_cast<uint32_t>(w.A[i]) | fba) << 24);
+    WritePixels(d, w, n);
 }
 
 // The same steps four pixels at a time (SSE2). Each gives exactly its
@@ -775,47 +782,7 @@ void Pack(const Setup& d, Scratch& w, int n)
 void Write(const Setup& d, Scratch& w, int n)
 {
     Pack(d, w, n);
-    const Store fs = d.frame.store;
-    if (fs == Store::Bits32 && d.fbmsk == 0)
-    {
-        uint32_t* mem = reinterpret_cast<uint32_t*>(Mem());
-        for (int i = 0; i < n; ++i)
-        {
-            const uint8_t fl = w.flags[i];
-            if (!(fl & kWriteFb))
-                continue;
-            uint32_t& dst = mem[w.fOff[i]];
-            dst           = (fl & kKeepA) ? (w.tex[i] & 0xFFFFFF) | (dst & 0xFF000000u) : w.tex[i];
-        }
-        if (d.zWrite)
-            for (int i = 0; i < n; ++i)
-                if (w.flags[i] & kWriteZ)
-                    WriteUnit(d.zbuf.store, w.zOff[i], w.zv[i]);
-        return;
-    }
-    // Frame and depth writes interleave: the buffers may overlap.
-    for (int i = 0; i < n; ++i)
-    {
-        const uint8_t fl = w.flags[i];
-        if (fl & kWriteFb)
-        {
-            uint32_t v    = w.tex[i];
-            uint32_t keep = d.fbmsk;
-            if (fs == Store::Bits16)
-            {
-                v = To16(v);
-                if (fl & kKeepA)
-                    keep |= 0x8000;
-            }
-            else if (fl & kKeepA)
-                keep |= 0xFF000000u;
-            if (keep)
-                v = (v & ~keep) | (w.dst[i] & keep);
-            WriteUnit(fs, w.fOff[i], v);
-        }
-        if (fl & kWriteZ)
-            WriteUnit(d.zbuf.store, w.zOff[i], w.zv[i]);
-    }
+    WritePixels(d, w, n);
 }
 
 } // namespace vec
