@@ -631,8 +631,8 @@ void CActor::SetCollision(float radius, int addSphere)
     m_pCollisionGeometry->Clear();
     if (addSphere)
         m_pCollisionGeometry->AddSpherePart(radius, *this);
-    m_pCollisionGeometry->m_Sphere      = sphere(vector3(0.0f, 0.0f, 0.0f), radius);
-    m_pCollisionGeometry->m_SphereValid = 1;
+    m_pCollisionGeometry->m_LocalSphere     = sphere(vector3(0.0f, 0.0f, 0.0f), radius);
+    m_pCollisionGeometry->m_SphereIsCurrent = 1;
     if ((m_SolidMask || m_GhostMask) && !(m_PrivateFlags & PRIVATE_NEVER_COLLIDES))
         SetCollides(true);
     RefreshWorldSphere();

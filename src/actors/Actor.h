@@ -35,6 +35,7 @@ class CTextFileParser;
 struct CProperty;
 class CAngularPhysics;
 class CBasicPhysics;
+class CCollision;
 class CCollisionGeometry;
 class CCollisionSubspace;
 class CFloatingPhysics;
@@ -526,6 +527,24 @@ public:
     int                 ChannelDriverCount() const;
     CActor*             ChannelDriver(int i) const;
     void                RemoveChannelDriver(const CActor* driver);
+
+    // ---- Collision queries (collision/ActorCollision.cpp) -------------------
+    // Whether the actor answers collision queries.
+    bool Collides() const { return (m_PublicSettings & 17) == PUBLIC_COLLIDES; }
+    // The world frame of the type's hot point that carries a collision part.
+    void GetCollisionHotPoint(signed char index, matrix4& frame) const;
+    bool FindClosestBlockingCollisionFromSphere(CCollision& c, const vector3& start, const vector3& movement, float radius) const;
+    bool FindBetterBlockingCollisionFromSphere(CCollision& c, const vector3& start, const vector3& movement, float radius) const;
+    bool FindBetterBlockingCollisionFromSphere(CCollision& c, const vector3& start, const vector3& movement, float radius,
+                                               unsigned int mask) const;
+    bool FindBetterBlockingCollisionFromSphere(CCollision& c, const vector3& start, const vector3& movement, float radius,
+                                               unsigned int mask, int types) const;
+    bool FindBetterPartCollisionToActor(CCollision& c, int part, const CActor& other, const vector3& movement) const;
+    bool FindBetterBlockingPartCollisionToActor(CCollision& c, const CActor& other, const vector3& movement) const;
+    int  ClosestPartWhichIntersectsSphere(vector3& point, const vector3& centre, float radius, unsigned int mask) const;
+    int  ClosestPartWhichIntersectsCylinder(vector3& point, const vector3& centre, float radius, float height,
+                                            const vector3& axis, unsigned int mask) const;
+    void RenderCollisionGeometry(color col) const;
 
     // ---- Hierarchy ----------------------------------------------------------
     void         AddChild(CActor* child);

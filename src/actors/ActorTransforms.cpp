@@ -81,7 +81,7 @@ void CActor::RefreshWorldSphere()
 {
     if (m_pCollisionGeometry)
     {
-        const sphere& s  = m_pCollisionGeometry->m_Sphere;
+        const sphere& s  = m_pCollisionGeometry->m_LocalSphere;
         m_BoundingRadius = (s.Center.Length() + s.Radius) * m_Scale.x;
         SetGridPlacements();
     }

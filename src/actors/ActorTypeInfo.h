@@ -7,7 +7,7 @@
 #include "base/x_math.h"
 #include "base/x_string.h"
 #include "base/x_types.h"
-#include "collision/CollisionPart.h"
+#include "collision/parts/CollisionPart.h"
 #include "data/TextFileParser.h"
 #include "data/text/StringHash.h"
 #include "actors/HotPoints.h"

@@ -1,7 +1,7 @@
 #include "render/GeometryResources.h"
 
 #include "animation/Skeleton.h"
-#include "collision/CollisionOctree.h"
+#include "collision/octree/CollisionOctree.h"
 #include "render/MeshResource.h"
 #include "render/SplittingPlanes.h"
 

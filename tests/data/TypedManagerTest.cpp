@@ -2,7 +2,7 @@
 #include "animation/Skeleton.h"
 #include "animation/UncompressedAnimation.h"
 #include "base/x_crc32.h"
-#include "collision/CollisionOctree.h"
+#include "collision/octree/CollisionOctree.h"
 #include "data/resources/DefraggingMemoryManager.h"
 #include "ps2render/DynamicMeshResource.h"
 #include "ps2render/MeshLoader.h"
@@ -17,7 +17,7 @@ namespace
 typedef TResourceHandle<Anim::CSkeletonStream> AnimHandle;
 typedef TResourceHandle<CGeometryResources>    GeoHandle;
 
-// A geometry file: INFO count, MESH forms (TYPE words), optional COLL/SPLN.
+// A geometry file: INFO count, MESH forms (TYPE words), optional COLL (one face) and SPLN.
 std::vector<u8> Geometry(int info, const std::vector<int>& meshes, bool coll = true, bool file = true)
 {
     std::string t = file ? "form FILE\n" : "form OTHR\n";
@@ -26,7 +26,9 @@ std::vector<u8> Geometry(int info, const std::vector<int>& meshes, bool coll = t
     for (int type : meshes)
         t += "form MESH\nchunk TYPE u32 " + std::to_string(type) + "\nend\n";
     if (coll)
-        t += "form COLL\nchunk INFO u32 5\nend\nform SPLN\nchunk INFO u32 2\nend\n";
+        t += "form COLL\nform STAT\nchunk Vect f32 0 0 0 1 0 0 0 0 1\nchunk Boun f32 0 1 0 0 0 1\n"
+             "chunk SBou f32 0 1 0 1 0 1\nchunk Face u32 1 0 u16 0 1 2 u8 0 0 0\nchunk FaLi u32 1 u16 0\n"
+             "chunk OcNo u32 1 u16 1 u8 0 0 0 0 0 0\nend\nend\nform SPLN\nchunk INFO u32 2\nend\n";
     return IffFile(t + "end\n");
 }
 
@@ -96,7 +98,7 @@ TEST_F(Resources, GeometryBundlesFromTheirFiles)
         ASSERT_NE(g->m_pSkeleton, nullptr);
         EXPECT_EQ(g->m_pSkeleton->m_numBones, 12);
         ASSERT_NE(g->m_pCollision, nullptr);
-        EXPECT_EQ(g->m_pCollision->m_NodeCount, 5);
+        EXPECT_EQ(g->m_pCollision->m_FaceCount, 1u);
         ASSERT_NE(g->m_pSplittingPlanes, nullptr);
         EXPECT_EQ(g->m_pSplittingPlanes->m_Count, 2);
         EXPECT_EQ(m.GetNumPendingArgs(), 0u);

@@ -2,7 +2,7 @@
 
 #include "animation/Skeleton.h"
 #include "base/Iff.h"
-#include "collision/CollisionOctree.h"
+#include "collision/octree/CollisionOctree.h"
 #include "data/resources/ResourceCacheManager.h"
 #include "game/GameServices.h"
 #include "ps2render/MeshLoader.h"
@@ -163,7 +163,11 @@ void CGeometryResourceManager::AsyncCallback(const void* data, unsigned int byte
             if (args.m_CollisionOption)
             {
                 g->m_pCollision = new CCollisionOctree;
-                g->m_pCollision->Load(&iff);
+                if (!g->m_pCollision->Load(iff))
+                {
+                    delete g->m_pCollision;
+                    g->m_pCollision = nullptr;
+                }
             }
             iff.exitForm();
         }

@@ -1,0 +1,202 @@
+// The collision queries of CActor: its collision geometry put to use from
+// the world. Queries run in the actor's unscaled object frame, so a world
+// radius is divided by the actor's x scale.
+#include "actors/Actor.h"
+#include "collision/Collision.h"
+#include "collision/CollisionGeometry.h"
+#include "collision/parts/CollisionPart.h"
+#include "debug/DebugEventTimers.h"
+
+namespace
+{
+class CCollisionTiming
+{
+public:
+    CCollisionTiming() { DebugEventTimers::CollisionTimer.Start(); }
+    ~CCollisionTiming() { DebugEventTimers::CollisionTimer.TrueEnd(); }
+};
+
+// Radii in the object frame: the scaled flag is set by the matrices.
+float ObjectRadius(const CActor& a, float radius)
+{
+    a.ObjectToWorld();
+    return (a.m_TransformKind & CActor::TRANSFORM_SCALED) ? radius / a.m_Scale.x : radius;
+}
+
+// A moving part of a meets other: class 8 against the world actor, else
+// class 0x10, and its type masks must admit other's lists.
+bool Eligible(const CCollisionPart& p, const CActor& other)
+{
+    const u32 listMask = u32(other.m_TypeFlags);
+    const u8  wanted   = (listMask & 2) ? CCollisionPart::CLASS_WORLD : CCollisionPart::CLASS_ACTORS;
+    return p.IsEnabled() && (p.m_Info.m_Flags & wanted) && (u32(p.m_Info.m_Types) & listMask) &&
+           !(u32(p.m_Info.m_ExcludedTypes) & listMask);
+}
+} // namespace
+
+// Hot points come with the actor types; until then a part's hot point is the
+// actor's own frame.
+void CActor::GetCollisionHotPoint(signed char, matrix4& frame) const { frame = ObjectToWorld(); }
+
+bool CActor::FindClosestBlockingCollisionFromSphere(CCollision& c, const vector3& start, const vector3& movement,
+                                                    float radius) const
+{
+    CCollisionTiming timing;
+    if (!Collides() || !m_pCollisionGeometry)
+        return false;
+    if (!m_pCollisionGeometry->FindClosestBlockingCollisionFromSphere(c, *this, start, movement, ObjectRadius(*this, radius)))
+        return false;
+    c.SetSourceAndTargetInfo(nullptr, this, start, movement);
+    return true;
+}
+
+bool CActor::FindBetterBlockingCollisionFromSphere(CCollision& c, const vector3& start, const vector3& movement,
+                                                   float radius) const
+{
+    CCollisionTiming timing;
+    if (!Collides() || !m_pCollisionGeometry)
+        return false;
+    if (!m_pCollisionGeometry->FindBetterBlockingCollisionFromSphere(c, *this, start, movement, ObjectRadius(*this, radius)))
+        return false;
+    c.SetSourceAndTargetInfo(nullptr, this, start, movement);
+    return true;
+}
+
+bool CActor::FindBetterBlockingCollisionFromSphere(CCollision& c, const vector3& start, const vector3& movement,
+                                                   float radius, unsigned int mask) const
+{
+    CCollisionTiming timing;
+    if (!Collides() || !m_pCollisionGeometry)
+        return false;
+    if (!m_pCollisionGeometry->FindBetterBlockingCollisionFromSphere(c, *this, start, movement, ObjectRadius(*this, radius),
+                                                                     mask))
+        return false;
+    c.SetSourceAndTargetInfo(nullptr, this, start, movement);
+    return true;
+}
+
+bool CActor::FindBetterBlockingCollisionFromSphere(CCollision& c, const vector3& start, const vector3& movement,
+                                                   float radius, unsigned int mask, int types) const
+{
+    CCollisionTiming timing;
+    if (!Collides() || !m_pCollisionGeometry)
+        return false;
+    if (!m_pCollisionGeometry->FindBetterBlockingCollisionFromSphere(c, *this, start, movement, ObjectRadius(*this, radius),
+                                                                     mask, types))
+        return false;
+    c.SetSourceAndTargetInfo(nullptr, this, start, movement);
+    return true;
+}
+
+bool CActor::FindBetterBlockingPartCollisionToActor(CCollision& c, const CActor& other, const vector3& movement) const
+{
+    CCollisionTiming timing;
+    if (!Collides() || !other.Collides() || !m_pCollisionGeometry || !other.m_pCollisionGeometry)
+        return false;
+    bool      any   = false;
+    const int count = int(m_pCollisionGeometry->m_Parts.size());
+    for (int i = 0; i < count && i < 128; i++)
+        if (Eligible(*m_pCollisionGeometry->m_Parts[i], other) && FindBetterPartCollisionToActor(c, i, other, movement))
+        {
+            c.m_SourcePartIndex = s8(i);
+            any                 = true;
+        }
+    return any;
+}
+
+bool CActor::FindBetterPartCollisionToActor(CCollision& c, int index, const CActor& other, const vector3& movement) const
+{
+    if (!m_pCollisionGeometry || index < 0 || index >= int(m_pCollisionGeometry->m_Parts.size()) ||
+        !other.m_pCollisionGeometry)
+        return false;
+    const CCollisionPart& p = *m_pCollisionGeometry->m_Parts[index];
+    if (!Eligible(p, other) || p.m_Info.m_Bone >= 0)
+        return false;
+    const vector3 offset = WorldDirection(p.m_Info.m_Position);
+    const vector3 s      = m_Position + offset;
+    bool          hit    = false;
+    switch (p.Kind())
+    {
+    case CCollisionPart::KIND_SPHERE:
+        hit = other.FindBetterBlockingCollisionFromSphere(c, s, movement, p.m_Radius * m_Scale.x, CCollisionPart::CLASS_ACTORS,
+                                                          m_TypeFlags);
+        break;
+    case CCollisionPart::KIND_BOX:
+    case CCollisionPart::KIND_OCTREE:
+    {
+        if (p.Kind() == CCollisionPart::KIND_BOX && p.m_Info.m_HotPoint >= 0)
+            break;
+        // Reversed: each of the other's parts sweeps back against this actor.
+        const vector3 back = -movement;
+        const u32     mine = u32(m_TypeFlags);
+        const auto&   qs   = other.m_pCollisionGeometry->m_Parts;
+        for (int j = 0; j < int(qs.size()) && j < 128; j++)
+        {
+            const CCollisionPart& q = *qs[j];
+            if (!q.IsEnabled() || !(q.m_Info.m_Flags & CCollisionPart::CLASS_ACTORS) || !(u32(q.m_Info.m_Types) & mine) ||
+                (u32(q.m_Info.m_ExcludedTypes) & mine))
+                continue;
+            if (p.Kind() == CCollisionPart::KIND_OCTREE && q.Kind() == CCollisionPart::KIND_OCTREE)
+            {
+                hit = false;
+                continue;
+            }
+            const vector3 qs0 = other.WorldPosition(q.m_Info.m_Position) - offset;
+            CCollision    scratch;
+            if (!FindClosestBlockingCollisionFromSphere(scratch, qs0, back, q.m_Radius * other.m_Scale.x) ||
+                !(scratch.m_Contact.m_Time < c.m_Contact.m_Time))
+                continue;
+            scratch.SetSourceAndTargetInfo(&other, this, qs0, back);
+            scratch.Reverse(qs0);
+            c                   = scratch;
+            c.m_TargetPartIndex = s8(j);
+            hit                 = true;
+        }
+        break;
+    }
+    default: break;
+    }
+    if (!hit)
+        return false;
+    c.m_SourcePartIndex = s8(index);
+    c.SetSourceAndTargetInfo(this, &other, m_Position, movement);
+    return true;
+}
+
+int CActor::ClosestPartWhichIntersectsSphere(vector3& point, const vector3& centre, float radius, unsigned int mask) const
+{
+    CCollisionTiming timing;
+    if (!Collides() || !m_pCollisionGeometry)
+        return -1;
+    vector3   found;
+    const int part = m_pCollisionGeometry->ClosestPartWhichIntersectsSphere(found, LocalPosition(centre),
+                                                                           ObjectRadius(*this, radius), *this, mask);
+    if (part >= 0)
+        point = WorldPosition(found);
+    return part;
+}
+
+int CActor::ClosestPartWhichIntersectsCylinder(vector3& point, const vector3& centre, float radius, float height,
+                                               const vector3& axis, unsigned int mask) const
+{
+    CCollisionTiming timing;
+    if (!Collides() || !m_pCollisionGeometry)
+        return -1;
+    ObjectToWorld();
+    const bool scaled = (m_TransformKind & TRANSFORM_SCALED) != 0;
+    vector3    found;
+    const int  part = m_pCollisionGeometry->ClosestPartWhichIntersectsCylinder(
+        found, LocalPosition(centre), scaled ? radius / m_Scale.x : radius, scaled ? height / m_Scale.y : height,
+        UnscaledLocalDirection(axis), *this, mask);
+    if (part >= 0)
+        point = WorldPosition(found);
+    return part;
+}
+
+// Debug drawing: there is no line drawing yet, so only the parts are asked.
+void CActor::RenderCollisionGeometry(color col) const
+{
+    ObjectToWorld();
+    if ((Collides() || (u32(m_TypeFlags) & 0x80)) && m_pCollisionGeometry)
+        m_pCollisionGeometry->Render(*this, col);
+}
