@@ -1,10 +1,12 @@
 // datatool disc SRC OUT: builds a disc folder from the readable sample sources:
 // files are copied, and message files and font descriptions are built; a
 // folder named NAME.tpk becomes the texture PAK NAME.tpk of its pictures,
-// each named as if it lay beside the PAK.
+// each named as if it lay beside the PAK; a collision mesh NAME.coll.obj
+// becomes the geometry file NAME.geo.
 // X.mcf.txt and X.pcl.txt sources are built into X.mcf and X.pcl.
 
 #include "datatool/Command.h"
+#include "lib/CollWriter.h"
 #include "lib/FontWriter.h"
 #include "lib/MemCardWriter.h"
 #include "lib/PakWriter.h"
@@ -125,6 +127,19 @@ int Disc(const std::vector<std::string>& args)
             if (!text.empty())
                 bytes.assign(text.begin(), text.end());
             const fs::path dest = out / rel.parent_path() / name.substr(0, name.size() - 4);
+            if (!TOOLS_WriteFile(dest.string(), bytes.data(), bytes.size()))
+                return DatatoolError("cannot write %s", dest.c_str());
+        }
+        else if (name.size() > 9 && name.ends_with(".coll.obj")) // a collision mesh: NAME.geo
+        {
+            std::vector<unsigned char> text, bytes;
+            std::string                error;
+            TOOLS_CollMesh             mesh;
+            if (!TOOLS_ReadFile(e.path().string(), text) ||
+                !TOOLS_ParseObj(std::string(text.begin(), text.end()), e.path().parent_path().string(), mesh, error) ||
+                !TOOLS_WriteCollGeometry(mesh, TOOLS_CollOptions(), bytes, error))
+                return DatatoolError("%s: %s", e.path().c_str(), error.empty() ? "cannot read" : error.c_str());
+            const fs::path dest = out / rel.parent_path() / (name.substr(0, name.size() - 9) + ".geo");
             if (!TOOLS_WriteFile(dest.string(), bytes.data(), bytes.size()))
                 return DatatoolError("cannot write %s", dest.c_str());
         }
