@@ -61,7 +61,7 @@ struct BuildNode
     vector3          min;
     float            side;
     std::vector<u32> faces;
-    int              child[8];
+    int              child[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
     bool             leaf = true;
 };
 } // namespace
@@ -253,7 +253,6 @@ bool TOOLS_BuildColl(const TOOLS_CollMesh& mesh, const TOOLS_CollOptions& option
             const float half = nodes[n].side * 0.5f;
             for (int k = 0; k < 8; k++)
             {
-                nodes[n].child[k] = -1;
                 BuildNode c;
                 c.side = half;
                 c.min  = nodes[n].min;
