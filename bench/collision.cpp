@@ -2,9 +2,10 @@
 // terrain of 50,000 quads split in two, plus scattered boulders), against the
 // brute-force reference that tests every face: ray casts and sphere sweeps
 // per second, over 256 casts from random points above the terrain.
+#include "collision/Collision.h"
+
 #include "base/Iff.h"
 #include "collision/CSphereCast.h"
-#include "collision/Collision.h"
 #include "collision/octree/CollisionOctree.h"
 #include "lib/CollWriter.h"
 #include "lib/IffWriter.h"
@@ -26,9 +27,9 @@ struct Scene
     Scene()
     {
         TOOLS_CollMesh mesh;
-        const int      n    = 250; // 250 x 200 quads of 2 x 2 units
-        const int      m    = 200;
-        auto           h    = [](float x, float z) { return 3.0f * std::sin(x * 0.05f) * std::cos(z * 0.07f); };
+        const int      n = 250; // 250 x 200 quads of 2 x 2 units
+        const int      m = 200;
+        auto           h = [](float x, float z) { return 3.0f * std::sin(x * 0.05f) * std::cos(z * 0.07f); };
         for (int j = 0; j <= m; j++)
             for (int i = 0; i <= n; i++)
                 mesh.vertices.push_back(vector3(i * 2.0f, h(i * 2.0f, j * 2.0f), j * 2.0f));
@@ -112,7 +113,8 @@ void BM_OctreeRayBetter(benchmark::State& state)
 }
 void BM_BruteForceRay(benchmark::State& state)
 {
-    Run(state, [](const CCollisionOctree& o, CCollision& c, const vector3& s, const vector3& m) { return BruteRay(o, c, s, m); });
+    Run(state, [](const CCollisionOctree& o, CCollision& c, const vector3& s, const vector3& m)
+        { return BruteRay(o, c, s, m); });
 }
 void BM_OctreeSphere(benchmark::State& state)
 {

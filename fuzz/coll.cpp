@@ -31,10 +31,10 @@ TOOLS_IffNode Floats(const char* tag, std::vector<float> v)
 
 void Casts(const CCollisionOctree& o)
 {
-    const CollisionOctree::CBounds& b = o.m_Bounds;
-    const vector3                   mid = (b.m_Min + b.m_Max) * 0.5f;
+    const CollisionOctree::CBounds& b         = o.m_Bounds;
+    const vector3                   mid       = (b.m_Min + b.m_Max) * 0.5f;
     const vector3                   starts[3] = {mid + vector3(0, 50, 0), b.m_Min - vector3(1, 1, 1), mid};
-    const vector3                   moves[3]  = {vector3(0, -100, 0), b.m_Max - b.m_Min + vector3(2, 2, 2), vector3(3, -7, 1)};
+    const vector3 moves[3] = {vector3(0, -100, 0), b.m_Max - b.m_Min + vector3(2, 2, 2), vector3(3, -7, 1)};
     for (int i = 0; i < 3; i++)
     {
         CCollision c;
@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         if (size < 4)
             return 0;
-        const uint8_t* p = data + 4;
+        const uint8_t* p    = data + 4;
         size_t         left = size - 4, take[3];
         for (int i = 0; i < 3; i++)
         {

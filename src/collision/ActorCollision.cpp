@@ -38,54 +38,49 @@ bool Eligible(const CCollisionPart& p, const CActor& other)
 // actor's own frame.
 void CActor::GetCollisionHotPoint(signed char, matrix4& frame) const { frame = ObjectToWorld(); }
 
+// The sphere sweeps: the geometry's query in the object frame, brought into
+// the world with this actor as the target.
+template <class Query>
+static bool SweepActor(const CActor& a, CCollision& c, const vector3& start, const vector3& movement, float radius,
+                       Query query)
+{
+    CCollisionTiming timing;
+    if (!a.Collides() || !a.m_pCollisionGeometry || !query(*a.m_pCollisionGeometry, ObjectRadius(a, radius)))
+        return false;
+    c.SetSourceAndTargetInfo(nullptr, &a, start, movement);
+    return true;
+}
+
 bool CActor::FindClosestBlockingCollisionFromSphere(CCollision& c, const vector3& start, const vector3& movement,
                                                     float radius) const
 {
-    CCollisionTiming timing;
-    if (!Collides() || !m_pCollisionGeometry)
-        return false;
-    if (!m_pCollisionGeometry->FindClosestBlockingCollisionFromSphere(c, *this, start, movement, ObjectRadius(*this, radius)))
-        return false;
-    c.SetSourceAndTargetInfo(nullptr, this, start, movement);
-    return true;
+    return SweepActor(*this, c, start, movement, radius,
+                      [&](const CCollisionGeometry& g, float r)
+                      { return g.FindClosestBlockingCollisionFromSphere(c, *this, start, movement, r); });
 }
 
 bool CActor::FindBetterBlockingCollisionFromSphere(CCollision& c, const vector3& start, const vector3& movement,
                                                    float radius) const
 {
-    CCollisionTiming timing;
-    if (!Collides() || !m_pCollisionGeometry)
-        return false;
-    if (!m_pCollisionGeometry->FindBetterBlockingCollisionFromSphere(c, *this, start, movement, ObjectRadius(*this, radius)))
-        return false;
-    c.SetSourceAndTargetInfo(nullptr, this, start, movement);
-    return true;
+    return SweepActor(*this, c, start, movement, radius,
+                      [&](const CCollisionGeometry& g, float r)
+                      { return g.FindBetterBlockingCollisionFromSphere(c, *this, start, movement, r); });
 }
 
 bool CActor::FindBetterBlockingCollisionFromSphere(CCollision& c, const vector3& start, const vector3& movement,
                                                    float radius, unsigned int mask) const
 {
-    CCollisionTiming timing;
-    if (!Collides() || !m_pCollisionGeometry)
-        return false;
-    if (!m_pCollisionGeometry->FindBetterBlockingCollisionFromSphere(c, *this, start, movement, ObjectRadius(*this, radius),
-                                                                     mask))
-        return false;
-    c.SetSourceAndTargetInfo(nullptr, this, start, movement);
-    return true;
+    return SweepActor(*this, c, start, movement, radius,
+                      [&](const CCollisionGeometry& g, float r)
+                      { return g.FindBetterBlockingCollisionFromSphere(c, *this, start, movement, r, mask); });
 }
 
 bool CActor::FindBetterBlockingCollisionFromSphere(CCollision& c, const vector3& start, const vector3& movement,
                                                    float radius, unsigned int mask, int types) const
 {
-    CCollisionTiming timing;
-    if (!Collides() || !m_pCollisionGeometry)
-        return false;
-    if (!m_pCollisionGeometry->FindBetterBlockingCollisionFromSphere(c, *this, start, movement, ObjectRadius(*this, radius),
-                                                                     mask, types))
-        return false;
-    c.SetSourceAndTargetInfo(nullptr, this, start, movement);
-    return true;
+    return SweepActor(*this, c, start, movement, radius,
+                      [&](const CCollisionGeometry& g, float r)
+                      { return g.FindBetterBlockingCollisionFromSphere(c, *this, start, movement, r, mask, types); });
 }
 
 bool CActor::FindBetterBlockingPartCollisionToActor(CCollision& c, const CActor& other, const vector3& movement) const
@@ -104,7 +99,8 @@ bool CActor::FindBetterBlockingPartCollisionToActor(CCollision& c, const CActor&
     return any;
 }
 
-bool CActor::FindBetterPartCollisionToActor(CCollision& c, int index, const CActor& other, const vector3& movement) const
+bool CActor::FindBetterPartCollisionToActor(CCollision& c, int index, const CActor& other,
+                                            const vector3& movement) const
 {
     if (!m_pCollisionGeometry || index < 0 || index >= int(m_pCollisionGeometry->m_Parts.size()) ||
         !other.m_pCollisionGeometry)
@@ -118,8 +114,8 @@ bool CActor::FindBetterPartCollisionToActor(CCollision& c, int index, const CAct
     switch (p.Kind())
     {
     case CCollisionPart::KIND_SPHERE:
-        hit = other.FindBetterBlockingCollisionFromSphere(c, s, movement, p.m_Radius * m_Scale.x, CCollisionPart::CLASS_ACTORS,
-                                                          m_TypeFlags);
+        hit = other.FindBetterBlockingCollisionFromSphere(c, s, movement, p.m_Radius * m_Scale.x,
+                                                          CCollisionPart::CLASS_ACTORS, m_TypeFlags);
         break;
     case CCollisionPart::KIND_BOX:
     case CCollisionPart::KIND_OCTREE:
@@ -133,8 +129,8 @@ bool CActor::FindBetterPartCollisionToActor(CCollision& c, int index, const CAct
         for (int j = 0; j < int(qs.size()) && j < 128; j++)
         {
             const CCollisionPart& q = *qs[j];
-            if (!q.IsEnabled() || !(q.m_Info.m_Flags & CCollisionPart::CLASS_ACTORS) || !(u32(q.m_Info.m_Types) & mine) ||
-                (u32(q.m_Info.m_ExcludedTypes) & mine))
+            if (!q.IsEnabled() || !(q.m_Info.m_Flags & CCollisionPart::CLASS_ACTORS) ||
+                !(u32(q.m_Info.m_Types) & mine) || (u32(q.m_Info.m_ExcludedTypes) & mine))
                 continue;
             if (p.Kind() == CCollisionPart::KIND_OCTREE && q.Kind() == CCollisionPart::KIND_OCTREE)
             {
@@ -154,7 +150,8 @@ bool CActor::FindBetterPartCollisionToActor(CCollision& c, int index, const CAct
         }
         break;
     }
-    default: break;
+    default:
+        break;
     }
     if (!hit)
         return false;
@@ -163,14 +160,15 @@ bool CActor::FindBetterPartCollisionToActor(CCollision& c, int index, const CAct
     return true;
 }
 
-int CActor::ClosestPartWhichIntersectsSphere(vector3& point, const vector3& centre, float radius, unsigned int mask) const
+int CActor::ClosestPartWhichIntersectsSphere(vector3& point, const vector3& centre, float radius,
+                                             unsigned int mask) const
 {
     CCollisionTiming timing;
     if (!Collides() || !m_pCollisionGeometry)
         return -1;
     vector3   found;
     const int part = m_pCollisionGeometry->ClosestPartWhichIntersectsSphere(found, LocalPosition(centre),
-                                                                           ObjectRadius(*this, radius), *this, mask);
+                                                                            ObjectRadius(*this, radius), *this, mask);
     if (part >= 0)
         point = WorldPosition(found);
     return part;
@@ -186,8 +184,8 @@ int CActor::ClosestPartWhichIntersectsCylinder(vector3& point, const vector3& ce
     const bool scaled = (m_TransformKind & TRANSFORM_SCALED) != 0;
     vector3    found;
     const int  part = m_pCollisionGeometry->ClosestPartWhichIntersectsCylinder(
-        found, LocalPosition(centre), scaled ? radius / m_Scale.x : radius, scaled ? height / m_Scale.y : height,
-        UnscaledLocalDirection(axis), *this, mask);
+         found, LocalPosition(centre), scaled ? radius / m_Scale.x : radius, scaled ? height / m_Scale.y : height,
+         UnscaledLocalDirection(axis), *this, mask);
     if (part >= 0)
         point = WorldPosition(found);
     return part;

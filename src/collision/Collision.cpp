@@ -38,8 +38,8 @@ void CCollision::SetSourceAndTargetInfo(const CActor* source, const CActor* targ
     m_MaterialType       = m_Material ? u32(m_Material->m_Type) : 0u;
     if (!hadTarget && target)
     {
-        vector3 n = target->UnscaledWorldDirection(m_Contact.m_Normal);
-        float   l = n.LengthSquared();
+        vector3 n          = target->UnscaledWorldDirection(m_Contact.m_Normal);
+        float   l          = n.LengthSquared();
         m_Contact.m_Normal = l < 1e-25f ? vector3(0.0f, 1.0f, 0.0f) : n * (1.0f / x_sqrt(l));
         m_Contact.m_Point  = target->WorldPosition(m_Contact.m_Point);
     }
@@ -50,18 +50,18 @@ void CCollision::SetSourceAndTargetInfo(const CActor* source, const CActor* targ
 
 void CCollision::Reverse(const vector3& newStart)
 {
-    const CActor* a = m_Source;
-    m_Source        = m_Target;
-    m_Target        = a;
-    const s8 i      = m_SourcePartIndex;
+    const CActor* a   = m_Source;
+    m_Source          = m_Target;
+    m_Target          = a;
+    const s8 i        = m_SourcePartIndex;
     m_SourcePartIndex = m_TargetPartIndex;
     m_TargetPartIndex = i;
     m_Contact.Reverse();
-    m_Movement       = -m_Movement;
-    m_Face           = nullptr;
-    m_HitVertexIndex = -1;
-    m_HitEdgeIndex   = -1;
-    m_SourceStart    = newStart;
+    m_Movement              = -m_Movement;
+    m_Face                  = nullptr;
+    m_HitVertexIndex        = -1;
+    m_HitEdgeIndex          = -1;
+    m_SourceStart           = newStart;
     const CCollisionPart* p = m_Target ? TargetPart() : nullptr;
     m_MaterialType          = p ? u32(p->m_Info.m_MaterialType) : 0u;
 }

@@ -232,18 +232,20 @@ bool CCollisionGeometry::FindClosestBlockingCollisionFromSphere(CCollision& resu
     return true;
 }
 
-bool CCollisionGeometry::FindBetter(CCollision& result, const CActor& actor, const vector3& start, const vector3& movement,
-                                    float radius, Filter filter, unsigned int mask, int types) const
+bool CCollisionGeometry::FindBetter(CCollision& result, const CActor& actor, const vector3& start,
+                                    const vector3& movement, float radius, Filter filter, unsigned int mask,
+                                    int types) const
 {
     CSweepFrames frames(actor, start, movement);
     int          last = -1;
     for (int i = 0; i < int(m_Parts.size()); i++)
     {
-        const CCollisionPart&           p = *m_Parts[i];
+        const CCollisionPart&            p = *m_Parts[i];
         const CCollisionPart::CPartInfo& f = p.m_Info;
         if (!p.IsEnabled())
             continue;
-        if (filter == FILTER_BLOCKING ? (f.m_Flags & CCollisionPart::FLAG_NON_BLOCKING) != 0 : (mask && !(mask & f.m_Flags)))
+        if (filter == FILTER_BLOCKING ? (f.m_Flags & CCollisionPart::FLAG_NON_BLOCKING) != 0
+                                      : (mask && !(mask & f.m_Flags)))
             continue;
         if (filter == FILTER_MASK_AND_TYPES && (!(types & f.m_Types) || (types & f.m_ExcludedTypes)))
             continue;
@@ -268,15 +270,15 @@ bool CCollisionGeometry::FindBetterBlockingCollisionFromSphere(CCollision& resul
 }
 
 bool CCollisionGeometry::FindBetterBlockingCollisionFromSphere(CCollision& result, const CActor& actor,
-                                                               const vector3& start, const vector3& movement, float radius,
-                                                               unsigned int mask) const
+                                                               const vector3& start, const vector3& movement,
+                                                               float radius, unsigned int mask) const
 {
     return FindBetter(result, actor, start, movement, radius, FILTER_MASK, mask, 0);
 }
 
 bool CCollisionGeometry::FindBetterBlockingCollisionFromSphere(CCollision& result, const CActor& actor,
-                                                               const vector3& start, const vector3& movement, float radius,
-                                                               unsigned int mask, int types) const
+                                                               const vector3& start, const vector3& movement,
+                                                               float radius, unsigned int mask, int types) const
 {
     return FindBetter(result, actor, start, movement, radius, FILTER_MASK_AND_TYPES, mask, types);
 }
@@ -289,48 +291,13 @@ bool CCollisionGeometry::ContainsPoint(const vector3& point) const
     return false;
 }
 
-int CCollisionGeometry::ClosestPartWhichIntersectsSphere(vector3& point, const vector3& centre, float radius,
-                                                         const CActor& actor, unsigned int mask) const
-{
-    int   best  = -1;
-    float bestD = 0.0f;
-    for (int i = 0; i < int(m_Parts.size()); i++)
-    {
-        const CCollisionPart& p = *m_Parts[i];
-        if (!p.IsEnabled() || (mask && !(mask & p.m_Info.m_Flags)))
-            continue;
-        vector3 found;
-        if (p.m_Info.m_HotPoint >= 0)
-        {
-            matrix4 H;
-            actor.GetCollisionHotPoint(p.m_Info.m_HotPoint, H);
-            matrix4 inverse = H;
-            inverse.InvertAffine();
-            if (!p.FindIntersectionWithSphere(found, inverse.TransformPoint(actor.WorldPosition(centre)), radius))
-                continue;
-            found = actor.LocalPosition(H.TransformPoint(found));
-        }
-        else
-        {
-            if (!p.FindIntersectionWithSphere(found, centre - p.m_Info.m_Position, radius))
-                continue;
-            found += p.m_Info.m_Position;
-        }
-        const float d = (found - centre).LengthSquared();
-        if (best < 0 || d < bestD)
-        {
-            best  = i;
-            bestD = d;
-            point = found;
-        }
-    }
-    return best;
-}
-
-// A part on a hot point gets the axis carried into its frame as well.
-int CCollisionGeometry::ClosestPartWhichIntersectsCylinder(vector3& point, const vector3& centre, float radius,
-                                                           float height, const vector3& axis, const CActor& actor,
-                                                           unsigned int mask) const
+// The nearest found point over the enabled parts that pass the mask. ask
+// (part, centre, axis, found) asks one part in its own frame; a part on a
+// hot point gets the centre, and the axis as a direction, carried into the
+// hot point's frame.
+template <class Ask>
+int CCollisionGeometry::ClosestPart(vector3& point, const vector3& centre, const vector3& axis, const CActor& actor,
+                                    unsigned int mask, Ask ask) const
 {
     int   best  = -1;
     float bestD = 0.0f;
@@ -348,13 +315,13 @@ int CCollisionGeometry::ClosestPartWhichIntersectsCylinder(vector3& point, const
             inverse.InvertAffine();
             const vector3 c = inverse.TransformPoint(actor.WorldPosition(centre));
             const vector3 a = inverse.TransformDirection(actor.UnscaledWorldDirection(axis));
-            if (!p.FindIntersectionWithCylinder(found, c, radius, height, a))
+            if (!ask(p, c, a, found))
                 continue;
             found = actor.LocalPosition(H.TransformPoint(found));
         }
         else
         {
-            if (!p.FindIntersectionWithCylinder(found, centre - p.m_Info.m_Position, radius, height, axis))
+            if (!ask(p, centre - p.m_Info.m_Position, axis, found))
                 continue;
             found += p.m_Info.m_Position;
         }
@@ -367,4 +334,21 @@ int CCollisionGeometry::ClosestPartWhichIntersectsCylinder(vector3& point, const
         }
     }
     return best;
+}
+
+int CCollisionGeometry::ClosestPartWhichIntersectsSphere(vector3& point, const vector3& centre, float radius,
+                                                         const CActor& actor, unsigned int mask) const
+{
+    return ClosestPart(point, centre, vector3(0.0f, 1.0f, 0.0f), actor, mask,
+                       [radius](const CCollisionPart& p, const vector3& c, const vector3&, vector3& found)
+                       { return p.FindIntersectionWithSphere(found, c, radius); });
+}
+
+int CCollisionGeometry::ClosestPartWhichIntersectsCylinder(vector3& point, const vector3& centre, float radius,
+                                                           float height, const vector3& axis, const CActor& actor,
+                                                           unsigned int mask) const
+{
+    return ClosestPart(point, centre, axis, actor, mask,
+                       [radius, height](const CCollisionPart& p, const vector3& c, const vector3& a, vector3& found)
+                       { return p.FindIntersectionWithCylinder(found, c, radius, height, a); });
 }

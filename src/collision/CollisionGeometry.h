@@ -46,7 +46,8 @@ public:
                                                const vector3& movement, float radius, unsigned int mask) const;
     // Also only parts that collide with an actor of list mask types.
     bool FindBetterBlockingCollisionFromSphere(CCollision& result, const CActor& actor, const vector3& start,
-                                               const vector3& movement, float radius, unsigned int mask, int types) const;
+                                               const vector3& movement, float radius, unsigned int mask,
+                                               int types) const;
     // In the object frame.
     bool ContainsPoint(const vector3& point) const;
     int  ClosestPartWhichIntersectsSphere(vector3& point, const vector3& centre, float radius, const CActor& actor,
@@ -66,6 +67,9 @@ private:
         FILTER_MASK,
         FILTER_MASK_AND_TYPES,
     };
-    bool FindBetter(CCollision& result, const CActor& actor, const vector3& start, const vector3& movement, float radius,
-                    Filter filter, unsigned int mask, int types) const;
+    template <class Ask>
+    int  ClosestPart(vector3& point, const vector3& centre, const vector3& axis, const CActor& actor, unsigned int mask,
+                     Ask ask) const;
+    bool FindBetter(CCollision& result, const CActor& actor, const vector3& start, const vector3& movement,
+                    float radius, Filter filter, unsigned int mask, int types) const;
 };

@@ -22,9 +22,9 @@ CMaterial* CMaterial::CreateByParsing(CTextFileParser& parser)
 {
     if (parser.IsDone() || parser != "Material")
         return nullptr;
-    CMaterial* m     = new CMaterial;
-    m->m_Name        = parser.Value();
-    const int  depth = parser.Indentation();
+    CMaterial* m    = new CMaterial;
+    m->m_Name       = parser.Value();
+    const int depth = parser.Indentation();
     while (parser.GetNext() && parser.Indentation() > depth)
         parser.GetProperty(m, MemberProperties);
     return m;

@@ -17,13 +17,13 @@ public:
     static CMaterial* CreateByParsing(CTextFileParser& parser);
 
     x_std::string m_Name;
-    s32           m_Type         = 0;     // "m_t": the material type collisions report
-    s32           m_Flags        = 0;     // "m_f"
-    float         m_Friction     = -1.0f; // "m_fr"; -1: not set
-    s32           m_DamageTypes  = 0;     // "m_da"
-    float         m_Damage       = 0.0f;  // "m_d"
-    s32           m_DamageKind   = 0;     // "m_dk"
-    float         m_Speed        = 0.0f;  // "m_sp"
+    s32           m_Type        = 0;     // "m_t": the material type collisions report
+    s32           m_Flags       = 0;     // "m_f"
+    float         m_Friction    = -1.0f; // "m_fr"; -1: not set
+    s32           m_DamageTypes = 0;     // "m_da"
+    float         m_Damage      = 0.0f;  // "m_d"
+    s32           m_DamageKind  = 0;     // "m_dk"
+    float         m_Speed       = 0.0f;  // "m_sp"
 };
 
 // An owning list of materials.

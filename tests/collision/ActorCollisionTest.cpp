@@ -100,7 +100,7 @@ TEST(ActorCollision, PartsOfAMoverAgainstAnotherActor)
 
     // A box on a hot point, a cylinder, or a part whose masks refuse the other: no test.
     crate.m_pCollisionGeometry->m_Parts[0]->m_Info.m_HotPoint = 0;
-    c = Fresh();
+    c                                                         = Fresh();
     EXPECT_FALSE(crate.FindBetterBlockingPartCollisionToActor(c, ball, vector3(0, -10, 0)));
     CActor pole;
     Give(pole, new CCylinderCollisionPart(vector3(1, 4, 1)), 4);
@@ -113,9 +113,9 @@ TEST(ActorCollision, PartsOfAMoverAgainstAnotherActor)
 // The sample yard's mesh as the world actor's octree part.
 TEST(ActorCollision, TheSampleYard)
 {
-    const char*     root = std::getenv("CORVANE_SOURCE_DIR");
-    const std::string dir = std::string(root ? root : ".") + "/sample/Data/Collision";
-    std::vector<u8> text;
+    const char*       root = std::getenv("CORVANE_SOURCE_DIR");
+    const std::string dir  = std::string(root ? root : ".") + "/sample/Data/Collision";
+    std::vector<u8>   text;
     ASSERT_TRUE(TOOLS_ReadFile(dir + "/Yard.coll.obj", text));
     TOOLS_CollMesh mesh;
     std::string    error;
@@ -150,8 +150,8 @@ TEST(ActorCollision, TheSampleYard)
     }
     const CCollisionPart& part = *world.m_pCollisionGeometry->m_Parts[0];
     EXPECT_FALSE(part.ContainsPoint(vector3(-4, 0.25f, 2))); // the step has no bottom face
-    EXPECT_FALSE(part.ContainsPoint(vector3(0, 2, 0)));     // above the floor, under nothing
-    EXPECT_FALSE(part.ContainsPoint(vector3(0, 50, 0)));    // outside the bounds
+    EXPECT_FALSE(part.ContainsPoint(vector3(0, 2, 0)));      // above the floor, under nothing
+    EXPECT_FALSE(part.ContainsPoint(vector3(0, 50, 0)));     // outside the bounds
 }
 
 TEST(OctreeCollisionPart, CastsDistancesAndSpheres)
@@ -170,7 +170,7 @@ TEST(OctreeCollisionPart, CastsDistancesAndSpheres)
     EXPECT_TRUE(part.FindCollision(c, vector3(0, 1, 0), vector3(0, -2, 0), 0.001f));
     EXPECT_EQ(CollisionOctree::m_DebugCountForSphereOctreeCast, 1u);
 
-    vector3 point;
+    vector3       point;
     const vector3 behind(0, -3, 0);
     EXPECT_FALSE(part.FindIntersectionWithSphere(point, behind, 0.5f));
     EXPECT_TRUE(part.FindIntersectionWithSphere(point, behind, 2.0f));

@@ -1,6 +1,7 @@
+#include "collision/CollisionGeometry.h"
+
 #include "actors/Actor.h"
 #include "collision/Collision.h"
-#include "collision/CollisionGeometry.h"
 #include "collision/parts/SphereCollisionPart.h"
 
 #include <gtest/gtest.h>
@@ -148,5 +149,6 @@ TEST(CollisionGeometry, StaticQueries)
     g.m_Parts[0]->m_Info.m_Flags = 0x10;
     EXPECT_EQ(g.ClosestPartWhichIntersectsSphere(point, vector3(2.5f, 0, 0), 2.0f, actor, 0x40), 1);
     EXPECT_EQ(g.ClosestPartWhichIntersectsSphere(point, vector3(2.5f, 9, 0), 2.0f, actor, 0), -1);
-    EXPECT_EQ(g.ClosestPartWhichIntersectsCylinder(point, vector3(2.5f, 0, 0), 2.0f, 1.0f, vector3(0, 1, 0), actor, 0x40), 1);
+    EXPECT_EQ(
+        g.ClosestPartWhichIntersectsCylinder(point, vector3(2.5f, 0, 0), 2.0f, 1.0f, vector3(0, 1, 0), actor, 0x40), 1);
 }

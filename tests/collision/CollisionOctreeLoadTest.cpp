@@ -45,8 +45,8 @@ TEST(CollisionOctreeLoad, FaceBlocksAndIndexWidths)
         for (u32 i = 0; i < count; i++)
             mesh.faces.push_back({{0, 1, 2}, i & 0xFFFF});
         TOOLS_CollOptions one;
-        one.leafFaces   = 1 << 24; // every face in the root: the list in face order
-        LoadedOctree o  = LoadMesh(mesh, one);
+        one.leafFaces  = 1 << 24; // every face in the root: the list in face order
+        LoadedOctree o = LoadMesh(mesh, one);
         ASSERT_TRUE(o.loaded) << count;
         EXPECT_EQ(o->m_BlockCount, (count + 5356) / 5357);
         EXPECT_EQ(&o->Face(5357 < count ? 5357 : 0), 5357 < count ? &o->m_FaceBlocks[1][0] : &o->m_FaceBlocks[0][0]);
@@ -103,10 +103,11 @@ TEST(CollisionOctreeLoad, QuantisationFrameCodesAndLookup)
 
 TEST(CollisionOctreeLoad, MaterialsByFaceNumber)
 {
-    LoadedOctree o = LoadStat(Vertices + Bounds +
-                                  "chunk Face u32 3 1 u16 0 1 2 u8 0 0 0 u32 2 u16 0 1 2 u8 0 0 0 u32 0 u16 0 1 2 u8 0 0 0\n"
-                                  "chunk FaLi u32 3 u16 0 1 2\nchunk OcNo u32 1 u16 3 u8 0 0 0 0 0 0\n",
-                              "*Material = \"Mud\" { *m_t = 4 } *Material = \"Ice\" { *m_t = 6 }");
+    LoadedOctree o =
+        LoadStat(Vertices + Bounds +
+                     "chunk Face u32 3 1 u16 0 1 2 u8 0 0 0 u32 2 u16 0 1 2 u8 0 0 0 u32 0 u16 0 1 2 u8 0 0 0\n"
+                     "chunk FaLi u32 3 u16 0 1 2\nchunk OcNo u32 1 u16 3 u8 0 0 0 0 0 0\n",
+                 "*Material = \"Mud\" { *m_t = 4 } *Material = \"Ice\" { *m_t = 6 }");
     ASSERT_TRUE(o.loaded);
     ASSERT_NE(o->m_Materials, nullptr);
     ASSERT_EQ(o->m_Materials->size(), 2u);
@@ -183,26 +184,31 @@ TEST(CollisionOctreeLoad, DamagedFormsAreRefused)
         {"no FaLi", Vertices + Bounds + OneFace + OneLeaf},
         {"no OcNo", Vertices + Bounds + OneFace + OneEntry},
         {"vertex index", Vertices + Bounds + "chunk Face u32 1 0 u16 0 1 2 u8 0 0 1\n" + OneEntry + OneLeaf},
-        {"face count beyond the chunk", Vertices + Bounds + "chunk Face u32 2 0 u16 0 1 2 u8 0 0 0\n" + OneEntry + OneLeaf},
-        {"face chunk longer than its count", Vertices + Bounds + "chunk Face u32 1 0 u16 0 1 2 u8 0 0 0 0\n" + OneEntry + OneLeaf},
+        {"face count beyond the chunk",
+         Vertices + Bounds + "chunk Face u32 2 0 u16 0 1 2 u8 0 0 0\n" + OneEntry + OneLeaf},
+        {"face chunk longer than its count",
+         Vertices + Bounds + "chunk Face u32 1 0 u16 0 1 2 u8 0 0 0 0\n" + OneEntry + OneLeaf},
         {"face list index", Vertices + Bounds + OneFace + "chunk FaLi u32 1 u16 1\n" + OneLeaf},
         {"face list length", Vertices + Bounds + OneFace + "chunk FaLi u32 2 u16 0\n" + OneLeaf},
         {"huge face list count", Vertices + Bounds + OneFace + "chunk FaLi u32 2147483647 u16 0\n" + OneLeaf},
-        {"leaf beyond the face list", Vertices + Bounds + OneFace + OneEntry + "chunk OcNo u32 1 u16 2 u8 0 0 0 0 0 0\n"},
+        {"leaf beyond the face list",
+         Vertices + Bounds + OneFace + OneEntry + "chunk OcNo u32 1 u16 2 u8 0 0 0 0 0 0\n"},
         {"no nodes", Vertices + Bounds + OneFace + OneEntry + "chunk OcNo u32 0\n"},
-        {"child index", Vertices + Bounds + OneFace + OneEntry + "chunk OcNo u32 2 u16 0 u8 1 16 u16 5 u16 1 u8 0 0 0 0 0 0\n"},
-        {"cycle", Vertices + Bounds + OneFace + OneEntry +
-                      "chunk OcNo u32 2 u16 0 u8 1 16 u16 1 u16 0 u8 1 16 u16 0\n"},
-        {"two parents", Vertices + Bounds + OneFace + OneEntry +
-                            "chunk OcNo u32 2 u16 0 u8 3 32 u16 1 u16 1 u16 1 u8 0 0 0 0 0 0\n"},
-        {"mask and count disagree", Vertices + Bounds + OneFace + OneEntry +
-                                        "chunk OcNo u32 2 u16 0 u8 3 16 u16 1 u16 1 u8 0 0 0 0 0 0\n"},
+        {"child index",
+         Vertices + Bounds + OneFace + OneEntry + "chunk OcNo u32 2 u16 0 u8 1 16 u16 5 u16 1 u8 0 0 0 0 0 0\n"},
+        {"cycle",
+         Vertices + Bounds + OneFace + OneEntry + "chunk OcNo u32 2 u16 0 u8 1 16 u16 1 u16 0 u8 1 16 u16 0\n"},
+        {"two parents",
+         Vertices + Bounds + OneFace + OneEntry + "chunk OcNo u32 2 u16 0 u8 3 32 u16 1 u16 1 u16 1 u8 0 0 0 0 0 0\n"},
+        {"mask and count disagree",
+         Vertices + Bounds + OneFace + OneEntry + "chunk OcNo u32 2 u16 0 u8 3 16 u16 1 u16 1 u8 0 0 0 0 0 0\n"},
         {"truncated record", Vertices + Bounds + OneFace + OneEntry + "chunk OcNo u32 1 u16 1 u8 0 0 0 0\n"},
-        {"bytes after the records", Vertices + Bounds + OneFace + OneEntry + "chunk OcNo u32 1 u16 1 u8 0 0 0 0 0 0 0 0\n"},
+        {"bytes after the records",
+         Vertices + Bounds + OneFace + OneEntry + "chunk OcNo u32 1 u16 1 u8 0 0 0 0 0 0 0 0\n"},
         {"not a cube", Vertices + "chunk Boun f32 0 1 0 0 0 1\nchunk SBou f32 0 100 0 100.002 0 100\n" + OneFace +
                            OneEntry + OneLeaf},
-        {"empty root box", Vertices + "chunk Boun f32 0 1 0 0 0 1\nchunk SBou f32 0 0 0 0 0 0\n" + OneFace + OneEntry +
-                               OneLeaf},
+        {"empty root box",
+         Vertices + "chunk Boun f32 0 1 0 0 0 1\nchunk SBou f32 0 0 0 0 0 0\n" + OneFace + OneEntry + OneLeaf},
         {"deeper than the codes", Vertices + Bounds + OneFace + OneEntry + chain(11)}, // root level 5, 16 below
     };
     for (const auto& c : cases)

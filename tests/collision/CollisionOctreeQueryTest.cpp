@@ -110,7 +110,7 @@ TEST(CollisionOctreeFaces, SphereCases)
         u32         word;
         vector3     start, movement;
         bool        hit;
-        float       y;        // the centre's height at the contact
+        float       y; // the centre's height at the contact
         int         edge, vertex;
     } cases[] = {
         {"touching the inside", 0, {2, 0.3f, 2}, {0, -1, 0}, true, 0.3f, -1, -1},
@@ -126,8 +126,8 @@ TEST(CollisionOctreeFaces, SphereCases)
         LoadedOctree o = LoadMesh(Corner(c.word));
         ASSERT_TRUE(o.loaded);
         const CollisionOctree::CFace& f = o->Face(0);
-        const CSphereCast              cast(c.start, 0.5f, c.movement);
-        CCollision                     r = Fresh();
+        const CSphereCast             cast(c.start, 0.5f, c.movement);
+        CCollision                    r = Fresh();
         ASSERT_EQ(f.FindCollisionFromSphere(r, cast), c.hit) << c.what;
         if (!c.hit)
             continue;

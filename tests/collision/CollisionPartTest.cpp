@@ -63,9 +63,9 @@ TEST(CollisionPartInfo, TypesNamesAndKinds)
         const char*              value;
         bool                     taken;
         CCollisionPart::KindType kind;
-    } kinds[] = {{"b", true, CCollisionPart::KIND_BOX},  {"Box", false, CCollisionPart::KIND_NONE},
+    } kinds[] = {{"b", true, CCollisionPart::KIND_BOX},    {"Box", false, CCollisionPart::KIND_NONE},
                  {"S", true, CCollisionPart::KIND_SPHERE}, {"c", true, CCollisionPart::KIND_CYLINDER},
-                 {"", false, CCollisionPart::KIND_NONE},  {"x", false, CCollisionPart::KIND_NONE}};
+                 {"", false, CCollisionPart::KIND_NONE},   {"x", false, CCollisionPart::KIND_NONE}};
     for (const auto& k : kinds)
     {
         CCollisionPart::CPartInfo d;
@@ -167,9 +167,10 @@ TEST(CollisionPartStatics, DistancesAndContainment)
         vector3               p;
         float                 distance;
     } cases[] = {
-        {&box, {0, 0, 0}, -1.0f},      {&box, {2, 0, 0}, 1.0f},      {&box, {2, 3, 0}, x_sqrt(2.0f)},
-        {&cylinder, {0, 0, 0}, -1.0f}, {&cylinder, {0, 3, 0}, 1.0f}, {&cylinder, {0, -2.5f, 0}, 0.5f},
-        {&cylinder, {2, 0, 0}, 1.0f},  {&cylinder, {2, 3, 0}, x_sqrt(2.0f)},
+        {&box, {0, 0, 0}, -1.0f},        {&box, {2, 0, 0}, 1.0f},
+        {&box, {2, 3, 0}, x_sqrt(2.0f)}, {&cylinder, {0, 0, 0}, -1.0f},
+        {&cylinder, {0, 3, 0}, 1.0f},    {&cylinder, {0, -2.5f, 0}, 0.5f},
+        {&cylinder, {2, 0, 0}, 1.0f},    {&cylinder, {2, 3, 0}, x_sqrt(2.0f)},
     };
     for (const auto& c : cases)
     {
@@ -203,7 +204,7 @@ TEST(CollisionPartStatics, IntersectionsWithSpheresAndCylinders)
         {{1.2f, 0, 0}, 0.5f, 2.0f, true, {1, 0, 0}},
         {{2.0f, 0, 0}, 0.5f, 2.0f, false, {}},
         {{0.2f, -2.5f, 0}, 0.5f, 4.0f, true, {0, -1, 0}}, // beyond a cap, within the radius
-        {{0.2f, -2.5f, 0}, 0.5f, 2.0f, false, {}},       // the cap too far
+        {{0.2f, -2.5f, 0}, 0.5f, 2.0f, false, {}},        // the cap too far
     };
     for (const auto& c : cylinders)
     {

@@ -35,7 +35,7 @@ TEST(CollisionRecord, ResetTakesTheContactOrTheFaceNormal)
     CollisionOctree::CFace face;
     face.m_Normal = vector3(0.0f, 0.0f, 1.0f);
     CCollision r;
-    r.m_SourceStart = vector3(1.0f, 2.0f, 3.0f);
+    r.m_SourceStart     = vector3(1.0f, 2.0f, 3.0f);
     r.m_TargetPartIndex = 4;
     r.Reset(nullptr, &face);
     EXPECT_EQ(r.m_Face, &face);
@@ -91,7 +91,7 @@ TEST(CollisionRecord, SourceAndTargetBringTheContactIntoTheWorldOnce)
     target.SetPosition(10.0f, 0.0f, 0.0f);
     target.SetRotations(0.0f, X_PI * 0.5f, 0.0f);
     target.SetScale(2.0f, 2.0f, 2.0f);
-    CCollision r = Record(0.25f, vector3(0, 0, 0), vector3(1, 0, 0), vector3(0.0f, 0.0f, 3.0f));
+    CCollision r        = Record(0.25f, vector3(0, 0, 0), vector3(1, 0, 0), vector3(0.0f, 0.0f, 3.0f));
     r.m_Contact.m_Point = vector3(0.0f, 0.0f, 1.0f);
     r.SetSourceAndTargetInfo(nullptr, &target, vector3(0, 0, 0), vector3(1, 0, 0));
     const vector3 point  = target.WorldPosition(vector3(0.0f, 0.0f, 1.0f));
@@ -111,15 +111,15 @@ TEST(CollisionRecord, SourceAndTargetBringTheContactIntoTheWorldOnce)
 TEST(CollisionRecord, MaterialTypeFallsBackToTheTargetPartAndReverseSwapsSides)
 {
     CActor a, b;
-    a.m_pCollisionGeometry = new CCollisionGeometry;
-    b.m_pCollisionGeometry = new CCollisionGeometry;
+    a.m_pCollisionGeometry                                                = new CCollisionGeometry;
+    b.m_pCollisionGeometry                                                = new CCollisionGeometry;
     a.m_pCollisionGeometry->AddSpherePart(1.0f, a)->m_Info.m_MaterialType = 7;
     b.m_pCollisionGeometry->AddSpherePart(1.0f, b)->m_Info.m_MaterialType = 9;
     CMaterial              typeless;
     CollisionOctree::CFace face;
     face.m_Normal = vector3(0.0f, 1.0f, 0.0f);
 
-    CCollision r = Record(0.5f, vector3(0, 0, 0), vector3(0, -2, 0), vector3(0, 1, 0));
+    CCollision r        = Record(0.5f, vector3(0, 0, 0), vector3(0, -2, 0), vector3(0, 1, 0));
     r.m_Face            = &face;
     r.m_Material        = &typeless; // material type 0
     r.m_TargetPartIndex = 0;
@@ -134,7 +134,7 @@ TEST(CollisionRecord, MaterialTypeFallsBackToTheTargetPartAndReverseSwapsSides)
     EXPECT_EQ(r.m_Target, &a);
     EXPECT_EQ(r.m_Face, nullptr);
     EXPECT_EQ(r.m_Material, &typeless); // kept
-    EXPECT_EQ(r.m_MaterialType, 7u);     // the new target's part
+    EXPECT_EQ(r.m_MaterialType, 7u);    // the new target's part
     EXPECT_EQ(r.m_HitEdgeIndex, -1);
     EXPECT_EQ(r.m_Movement, vector3(0.0f, 2.0f, 0.0f));
     EXPECT_EQ(r.m_Contact.m_Normal, vector3(0.0f, -1.0f, 0.0f));

@@ -48,7 +48,7 @@ inline LoadedOctree LoadStat(const std::string& stat, const std::string& materia
     if (!materials.empty())
     {
         TOOLS_IffNode m;
-        m.tag  = "MTRL";
+        m.tag = "MTRL";
         m.data.assign(materials.begin(), materials.end());
         file.roots[0].children.insert(file.roots[0].children.begin(), m);
     }

@@ -75,7 +75,8 @@ int Dump(const std::vector<std::string>& args)
     if (!TOOLS_ReadFile(args[0], file) || file.size() > 0x7FFFFFFFu)
         return DatatoolError("cannot read %s", args[0].c_str());
     Iff iff;
-    if (!iff.open(args[0].c_str(), file.data(), (int)file.size()) || !iff.seekForm("FILE", 0) || !iff.seekForm("COLL", 0))
+    if (!iff.open(args[0].c_str(), file.data(), (int)file.size()) || !iff.seekForm("FILE", 0) ||
+        !iff.seekForm("COLL", 0))
         return DatatoolError("%s: no COLL form in a FILE form", args[0].c_str());
     CCollisionOctree octree;
     if (!octree.Load(iff))
@@ -83,8 +84,8 @@ int Dump(const std::vector<std::string>& args)
     const CollisionOctree::CBounds &b = octree.m_Bounds, &r = octree.m_RootBounds;
     std::printf("%u vertices, %u faces in %u blocks, %u face-list entries, %u nodes\n", octree.m_VertexCount,
                 octree.m_FaceCount, octree.m_BlockCount, octree.m_FaceListCount, octree.m_NodeCount);
-    std::printf("bounds (%g, %g, %g) to (%g, %g, %g), radius %g\n", b.m_Min.x, b.m_Min.y, b.m_Min.z, b.m_Max.x, b.m_Max.y,
-                b.m_Max.z, octree.Radius());
+    std::printf("bounds (%g, %g, %g) to (%g, %g, %g), radius %g\n", b.m_Min.x, b.m_Min.y, b.m_Min.z, b.m_Max.x,
+                b.m_Max.y, b.m_Max.z, octree.Radius());
     std::printf("root cube (%g, %g, %g) to (%g, %g, %g)\n", r.m_Min.x, r.m_Min.y, r.m_Min.z, r.m_Max.x, r.m_Max.y,
                 r.m_Max.z);
     if (octree.Root())

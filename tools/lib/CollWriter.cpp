@@ -62,7 +62,7 @@ struct BuildNode
     float            side;
     std::vector<u32> faces;
     int              child[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
-    bool             leaf = true;
+    bool             leaf     = true;
 };
 } // namespace
 
@@ -72,7 +72,7 @@ bool TOOLS_ParseObj(const std::string& text, const std::string& baseDir, TOOLS_C
     std::string              line;
     std::vector<std::string> names;
     u32                      material = 0, flags = 0;
-    int                      lineNo   = 0;
+    int                      lineNo = 0;
     while (std::getline(in, line))
     {
         lineNo++;
@@ -118,7 +118,7 @@ bool TOOLS_ParseObj(const std::string& text, const std::string& baseDir, TOOLS_C
         {
             std::string file;
             ls >> file;
-            std::vector<u8> bytes;
+            std::vector<u8>   bytes;
             const std::string path = baseDir.empty() ? file : baseDir + "/" + file;
             if (file.empty() || !TOOLS_ReadFile(path, bytes))
             {
@@ -157,7 +157,8 @@ bool TOOLS_ParseObj(const std::string& text, const std::string& baseDir, TOOLS_C
     return true;
 }
 
-bool TOOLS_BuildColl(const TOOLS_CollMesh& mesh, const TOOLS_CollOptions& options, TOOLS_IffNode& coll, std::string& error)
+bool TOOLS_BuildColl(const TOOLS_CollMesh& mesh, const TOOLS_CollOptions& options, TOOLS_IffNode& coll,
+                     std::string& error)
 {
     if (mesh.vertices.size() > 0xFFFFFF)
     {
@@ -193,7 +194,7 @@ bool TOOLS_BuildColl(const TOOLS_CollMesh& mesh, const TOOLS_CollOptions& option
     float side = 0.0f;
     for (int a = 0; a < 3; a++)
         side = hi[a] - lo[a] > side ? hi[a] - lo[a] : side;
-    side = side * 1.01f + 0.02f;
+    side                  = side * 1.01f + 0.02f;
     const vector3 rootMin = lo - vector3(0.01f, 0.01f, 0.01f);
     stat.children.push_back(Chunk("SBou", Bounds(rootMin, rootMin + vector3(side, side, side))));
 
@@ -219,8 +220,8 @@ bool TOOLS_BuildColl(const TOOLS_CollMesh& mesh, const TOOLS_CollOptions& option
 
         // A face goes to every cell that its box, grown by a margin for the
         // casts' skin, meets.
-        const float            margin = 0.05f;
-        std::vector<vector3>   fmin(mesh.faces.size()), fmax(mesh.faces.size());
+        const float          margin = 0.05f;
+        std::vector<vector3> fmin(mesh.faces.size()), fmax(mesh.faces.size());
         for (size_t i = 0; i < mesh.faces.size(); i++)
             for (int a = 0; a < 3; a++)
             {

@@ -38,7 +38,8 @@ struct TOOLS_CollOptions
 
 bool TOOLS_ParseObj(const std::string& text, const std::string& baseDir, TOOLS_CollMesh& mesh, std::string& error);
 // The COLL form; false when the mesh exceeds what the form can index.
-bool TOOLS_BuildColl(const TOOLS_CollMesh& mesh, const TOOLS_CollOptions& options, TOOLS_IffNode& coll, std::string& error);
+bool TOOLS_BuildColl(const TOOLS_CollMesh& mesh, const TOOLS_CollOptions& options, TOOLS_IffNode& coll,
+                     std::string& error);
 // A geometry file holding only the COLL form.
 bool TOOLS_WriteCollGeometry(const TOOLS_CollMesh& mesh, const TOOLS_CollOptions& options, std::vector<u8>& out,
                              std::string& error);

@@ -101,7 +101,7 @@ bool CFace::Load(const CCollisionFileFormat::CFaceFormat& r, const vector3* vert
     const u8* b = r.m_Bytes;
     for (int k = 0; k < 3; k++)
         m_Vertex[k] = vertices + (Read16(b + 4 + 2 * k) | u32(b[10 + k]) << 16);
-    m_Word = u32(b[0]) | u32(b[1]) << 8 | u32(b[2]) << 16 | u32(b[3]) << 24;
+    m_Word           = u32(b[0]) | u32(b[1]) << 8 | u32(b[2]) << 16 | u32(b[3]) << 24;
     const vector3& P = *m_Vertex[0];
     m_Normal         = (*m_Vertex[1] - P).Cross(*m_Vertex[2] - P);
     const float l2   = m_Normal.LengthSquared();
@@ -164,7 +164,7 @@ bool CCollisionOctree::Load(Iff& iff)
         return Refuse(iff, "materials");
     if (!iff.seekForm("STAT", 0))
         return Refuse(iff, "no STAT form");
-    bool ok = LoadVertices(iff);
+    bool        ok  = LoadVertices(iff);
     const char* why = "vertices";
     if (ok)
     {
@@ -299,11 +299,11 @@ bool CCollisionOctree::LoadFaces(Iff& iff)
     m_MemoryUsage.m_FaceBytes += count * sizeof(CFace);
     m_MemoryUsage.m_FaceCount += count;
     NumberOfFacesWithoutProperNormal = 0;
-    u32 left = count;
+    u32 left                         = count;
     for (u32 b = 0; b < m_BlockCount; b++)
     {
-        const u32 n      = left < u32(FACES_PER_BLOCK) ? left : u32(FACES_PER_BLOCK);
-        CFace*    faces  = new (std::nothrow) CFace[n];
+        const u32 n     = left < u32(FACES_PER_BLOCK) ? left : u32(FACES_PER_BLOCK);
+        CFace*    faces = new (std::nothrow) CFace[n];
         m_FaceBlocks[b] = faces;
         if (!faces)
         {
@@ -327,8 +327,8 @@ bool CCollisionOctree::LoadFaces(Iff& iff)
     }
     if (NumberOfFacesWithoutProperNormal)
     {
-        GameServices::LogWarning("Could not find normals for %i faces (slivers?) in %s", NumberOfFacesWithoutProperNormal,
-                                 iff.GetName());
+        GameServices::LogWarning("Could not find normals for %i faces (slivers?) in %s",
+                                 NumberOfFacesWithoutProperNormal, iff.GetName());
         NumberOfFacesWithoutProperNormal = 0;
     }
     return true;
@@ -436,7 +436,8 @@ bool CCollisionOctree::SetUpTree()
     m_Frame.m_Lookup = nullptr;
     const vector3 half(m_Frame.m_Unit * 0.5f, m_Frame.m_Unit * 0.5f, m_Frame.m_Unit * 0.5f);
     const int     rootLevel =
-        CNodeCode::CommonAncestor(Code(m_RootBounds.m_Min, m_Frame, 15), Code(m_RootBounds.m_Max - half, m_Frame, 15)).level;
+        CNodeCode::CommonAncestor(Code(m_RootBounds.m_Min, m_Frame, 15), Code(m_RootBounds.m_Max - half, m_Frame, 15))
+            .level;
     if (rootLevel + m_MaxDepth > u32(MAX_LEVEL))
         return false; // deeper than the codes and the cast's stack reach
     if (ext.Length() >= 50.0f)
@@ -450,8 +451,8 @@ void CCollisionOctree::SetBounds(COctreeNode* node, CNodeLookup* lookup, const C
     if (!node || depth > MAX_LEVEL)
         return;
     const vector3   half(m_Frame.m_Unit * 0.5f, m_Frame.m_Unit * 0.5f, m_Frame.m_Unit * 0.5f);
-    const CNodeCode a = Code(bounds.m_Min, m_Frame, 15);
-    const CNodeCode L = CNodeCode::CommonAncestor(a, Code(bounds.m_Max - half, m_Frame, 15));
+    const CNodeCode a   = Code(bounds.m_Min, m_Frame, 15);
+    const CNodeCode L   = CNodeCode::CommonAncestor(a, Code(bounds.m_Max - half, m_Frame, 15));
     node->m_Data.m_Code = CNodeCode{a.x, a.y, a.z, L.level};
     if (lookup && L.level <= 4)
         lookup->m_Entries[CNodeLookup::Index(node->m_Data.m_Code)] = node;

@@ -82,6 +82,7 @@ public:
 
 private:
     bool RayHit(const vector3& s, const vector3& m, float& t, vector3& point) const;
+    bool FindRay(CCollision& result, const vector3& start, const vector3& movement, bool better) const;
     // 0: no hit; 1: plane; 2: edge; 3: vertex. bound: a contact must come
     // strictly before it (the find-better rule), else every contact counts.
     int SphereHit(const CSphereCast& cast, float bound, bool better, Intersection::CContact& contact, int& index) const;
@@ -108,7 +109,7 @@ struct COtNodeID
 };
 } // namespace CNodeID
 
-extern u8 m_NonCollidingFaceFlags;
+extern u8   m_NonCollidingFaceFlags;
 inline void SetNonCollidingFaceFlags(u8 flags) { m_NonCollidingFaceFlags = flags; }
 inline u8   NonCollidingFaceFlags() { return m_NonCollidingFaceFlags; }
 
@@ -160,14 +161,15 @@ public:
     bool FindBetterCollisionWithRay(CCollision& result, const vector3& start, const vector3& movement) const;
     bool FindCollisionFromSphere(CCollision& result, const CSphereCast& cast) const;
     bool FindBetterCollisionFromSphere(CCollision& result, const CSphereCast& cast) const;
-    bool TouchesRay(const vector3& start, const vector3& movement, const CollisionOctree::CNodeID::COtNodeID& frame) const;
+    bool TouchesRay(const vector3& start, const vector3& movement,
+                    const CollisionOctree::CNodeID::COtNodeID& frame) const;
     void RenderBounds(const CollisionOctree::CNodeID::COtNodeID&, color, bool, float) const {}
 
     // The node's cube in the world.
     void Cube(const CollisionOctree::CNodeID::COtNodeID& frame, vector3& min, float& side) const;
 
-    CNodeCode                     m_Code;
-    u32                           m_FaceCount;
+    CNodeCode                      m_Code;
+    u32                            m_FaceCount;
     const CollisionOctree::CFace** m_Faces;
 };
 
@@ -187,7 +189,7 @@ public:
 
     COneWayOctree* DetachChild(int octant)
     {
-        COneWayOctree* c    = m_Children[octant];
+        COneWayOctree* c   = m_Children[octant];
         m_Children[octant] = nullptr;
         return c;
     }
@@ -260,7 +262,7 @@ public:
 
         CMemoryUsage& operator+=(const CMemoryUsage& o);
         CMemoryUsage& operator-=(const CMemoryUsage& o);
-        u32           Total() const { return m_FaceBytes + m_FaceListBytes + m_NodeBytes + m_MaterialBytes + m_VertexBytes; }
+        u32 Total() const { return m_FaceBytes + m_FaceListBytes + m_NodeBytes + m_MaterialBytes + m_VertexBytes; }
     };
     enum
     {
@@ -283,10 +285,10 @@ public:
     // a tree deeper than the codes reach, a root box that is no cube).
     bool Load(Iff& iff);
 
-    bool  FindCollisionFromRay(CCollision& result, const vector3& start, const vector3& movement) const;
-    bool  FindBetterCollisionFromRay(CCollision& result, const vector3& start, const vector3& movement) const;
-    bool  FindCollisionFromSphere(CCollision& result, const CSphereCast& cast) const;
-    bool  FindBetterCollisionFromSphere(CCollision& result, const CSphereCast& cast) const;
+    bool FindCollisionFromRay(CCollision& result, const vector3& start, const vector3& movement) const;
+    bool FindBetterCollisionFromRay(CCollision& result, const vector3& start, const vector3& movement) const;
+    bool FindCollisionFromSphere(CCollision& result, const CSphereCast& cast) const;
+    bool FindBetterCollisionFromSphere(CCollision& result, const CSphereCast& cast) const;
     // Positive in front of the nearest face within reach, negative behind;
     // 1e30 when there is none.
     float SignedDistanceToBoundary(const vector3& p) const;
@@ -299,21 +301,21 @@ public:
     const COctreeNode*            Root() const { return m_Root; }
     const CMemoryUsage&           MemoryUsage() const { return m_MemoryUsage; }
 
-    u32                     m_VertexCount;
-    u32                     m_FaceCount;
-    u32                     m_NodeCount;
-    u32                     m_FaceListCount;
-    vector3*                m_Vertices;
-    CollisionOctree::CFace** m_FaceBlocks;
-    u32                     m_BlockCount;
-    COctreeNode*            m_Nodes;
-    const CollisionOctree::CFace** m_FaceList;
-    CMaterials*             m_Materials;
-    CollisionOctree::CBounds m_Bounds;
-    CollisionOctree::CBounds m_RootBounds;
+    u32                                 m_VertexCount;
+    u32                                 m_FaceCount;
+    u32                                 m_NodeCount;
+    u32                                 m_FaceListCount;
+    vector3*                            m_Vertices;
+    CollisionOctree::CFace**            m_FaceBlocks;
+    u32                                 m_BlockCount;
+    COctreeNode*                        m_Nodes;
+    const CollisionOctree::CFace**      m_FaceList;
+    CMaterials*                         m_Materials;
+    CollisionOctree::CBounds            m_Bounds;
+    CollisionOctree::CBounds            m_RootBounds;
     CollisionOctree::CNodeID::COtNodeID m_Frame;
-    COctreeNode*            m_Root;
-    CMemoryUsage            m_MemoryUsage;
+    COctreeNode*                        m_Root;
+    CMemoryUsage                        m_MemoryUsage;
 
     static CMemoryUsage m_MemoryUsedByAll;
 

@@ -1,5 +1,5 @@
-#include "collision/Collision.h"
 #include "collision/CSphereCast.h"
+#include "collision/Collision.h"
 #include "collision/octree/CollisionOctree.h"
 
 using namespace CollisionOctree;
@@ -78,22 +78,19 @@ bool CFace::RayHit(const vector3& s, const vector3& m, float& t, vector3& point)
 
 bool CFace::FindCollisionWithRay(CCollision& result, const vector3& start, const vector3& movement) const
 {
-    float   t;
-    vector3 x;
-    if (!RayHit(start, movement, t, x))
-        return false;
-    result.Reset(nullptr, this);
-    result.m_Contact.m_Normal = m_Normal;
-    result.m_Contact.m_Time   = t;
-    result.m_Contact.m_Point  = x;
-    return true;
+    return FindRay(result, start, movement, false);
 }
 
 bool CFace::FindBetterCollisionWithRay(CCollision& result, const vector3& start, const vector3& movement) const
 {
+    return FindRay(result, start, movement, true);
+}
+
+bool CFace::FindRay(CCollision& result, const vector3& start, const vector3& movement, bool better) const
+{
     float   t;
     vector3 x;
-    if (!RayHit(start, movement, t, x) || !(t < result.m_Contact.m_Time))
+    if (!RayHit(start, movement, t, x) || (better && !(t < result.m_Contact.m_Time)))
         return false;
     result.Reset(nullptr, this);
     result.m_Contact.m_Normal = m_Normal;
@@ -106,7 +103,8 @@ bool CFace::FindBetterCollisionWithRay(CCollision& result, const vector3& start,
 // contact beyond its ends (or a switched-off edge) leaves to them. With
 // better set, a stage whose best contact does not come before bound ends
 // the test.
-int CFace::SphereHit(const CSphereCast& cast, float bound, bool better, Intersection::CContact& contact, int& index) const
+int CFace::SphereHit(const CSphereCast& cast, float bound, bool better, Intersection::CContact& contact,
+                     int& index) const
 {
     ++m_DebugCountForSphereFaceCast;
     const vector3& s  = cast.m_Start;
@@ -205,19 +203,27 @@ int CFace::SphereHit(const CSphereCast& cast, float bound, bool better, Intersec
     return 3;
 }
 
-bool CFace::FindCollisionFromSphere(CCollision& result, const CSphereCast& cast) const
+namespace
 {
-    Intersection::CContact c;
-    int                    index = -1;
-    const int              kind  = SphereHit(cast, 0.0f, false, c, index);
+bool WriteSphereHit(CCollision& result, const CFace* face, int kind, const Intersection::CContact& c, int index)
+{
     if (!kind)
         return false;
-    result.Reset(&c, this);
+    result.Reset(&c, face);
     if (kind == 2)
         result.m_HitEdgeIndex = s8(index);
     else if (kind == 3)
         result.m_HitVertexIndex = s8(index);
     return true;
+}
+} // namespace
+
+bool CFace::FindCollisionFromSphere(CCollision& result, const CSphereCast& cast) const
+{
+    Intersection::CContact c;
+    int                    index = -1;
+    const int              kind  = SphereHit(cast, 0.0f, false, c, index);
+    return WriteSphereHit(result, this, kind, c, index);
 }
 
 bool CFace::FindBetterCollisionFromSphere(CCollision& result, const CSphereCast& cast) const
@@ -225,12 +231,5 @@ bool CFace::FindBetterCollisionFromSphere(CCollision& result, const CSphereCast&
     Intersection::CContact c;
     int                    index = -1;
     const int              kind  = SphereHit(cast, result.m_Contact.m_Time, true, c, index);
-    if (!kind)
-        return false;
-    result.Reset(&c, this);
-    if (kind == 2)
-        result.m_HitEdgeIndex = s8(index);
-    else if (kind == 3)
-        result.m_HitVertexIndex = s8(index);
-    return true;
+    return WriteSphereHit(result, this, kind, c, index);
 }

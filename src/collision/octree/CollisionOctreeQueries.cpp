@@ -6,22 +6,22 @@
 
 using namespace CollisionOctree;
 
-u8  CollisionOctree::m_NonCollidingFaceFlags                         = 0;
-u32 CollisionOctree::m_DebugCountForRayOctreeCast                    = 0;
-u32 CollisionOctree::m_DebugCountForSphereOctreeCast                 = 0;
-u32 CollisionOctree::m_DebugCountForRayFaceCast                      = 0;
-u32 CollisionOctree::m_DebugCountForEarlyOutRayCast                  = 0;
-u32 CollisionOctree::m_DebugCountForSphereFaceCast                   = 0;
-u32 CollisionOctree::m_DebugCountForEarlyOutSphereCast               = 0;
-u32 CollisionOctree::m_DebugCountForSphereEdgeCheck                  = 0;
-u32 CollisionOctree::m_DebugCountForSphereVertexCheck                = 0;
-u32 CollisionOctree::m_DebugCountForSphereLeafCheck                  = 0;
-u32 CollisionOctree::m_DebugCountForEarlyOutSphereLeafCheck          = 0;
-u32 CollisionOctree::m_DebugCountForRayLeafCheck                     = 0;
-u32 CollisionOctree::m_DebugCountForEarlyOutRayLeafCheck             = 0;
-u32 CollisionOctree::m_DebugCountForRayCastInLeaf                    = 0;
-u32 CollisionOctree::m_DebugCountForSphereCastInLeaf                 = 0;
-u32 CollisionOctree::m_DebugCountForFindCollisionFromSphereHitCount  = 0;
+u8  CollisionOctree::m_NonCollidingFaceFlags                        = 0;
+u32 CollisionOctree::m_DebugCountForRayOctreeCast                   = 0;
+u32 CollisionOctree::m_DebugCountForSphereOctreeCast                = 0;
+u32 CollisionOctree::m_DebugCountForRayFaceCast                     = 0;
+u32 CollisionOctree::m_DebugCountForEarlyOutRayCast                 = 0;
+u32 CollisionOctree::m_DebugCountForSphereFaceCast                  = 0;
+u32 CollisionOctree::m_DebugCountForEarlyOutSphereCast              = 0;
+u32 CollisionOctree::m_DebugCountForSphereEdgeCheck                 = 0;
+u32 CollisionOctree::m_DebugCountForSphereVertexCheck               = 0;
+u32 CollisionOctree::m_DebugCountForSphereLeafCheck                 = 0;
+u32 CollisionOctree::m_DebugCountForEarlyOutSphereLeafCheck         = 0;
+u32 CollisionOctree::m_DebugCountForRayLeafCheck                    = 0;
+u32 CollisionOctree::m_DebugCountForEarlyOutRayLeafCheck            = 0;
+u32 CollisionOctree::m_DebugCountForRayCastInLeaf                   = 0;
+u32 CollisionOctree::m_DebugCountForSphereCastInLeaf                = 0;
+u32 CollisionOctree::m_DebugCountForFindCollisionFromSphereHitCount = 0;
 
 void CollisionOctree::ResetDebugCounts()
 {
@@ -30,7 +30,7 @@ void CollisionOctree::ResetDebugCounts()
     m_DebugCountForSphereEdgeCheck = m_DebugCountForSphereVertexCheck = m_DebugCountForSphereLeafCheck = 0;
     m_DebugCountForEarlyOutSphereLeafCheck = m_DebugCountForRayLeafCheck = m_DebugCountForEarlyOutRayLeafCheck = 0;
     m_DebugCountForRayCastInLeaf = m_DebugCountForSphereCastInLeaf = 0;
-    m_DebugCountForFindCollisionFromSphereHitCount = 0;
+    m_DebugCountForFindCollisionFromSphereHitCount                 = 0;
 }
 
 namespace
@@ -86,7 +86,8 @@ bool BoxMeetsCube(const Intersection::CBox& box, const vector3& min, float side)
     return true;
 }
 
-bool FindCollisionWithRay(CCollision& result, const COctreeNode* node, const vector3& s, const vector3& m, const Frame& f)
+bool FindCollisionWithRay(CCollision& result, const COctreeNode* node, const vector3& s, const vector3& m,
+                          const Frame& f)
 {
     if (!node->m_Data.TouchesRay(s, m, f))
         return false;
@@ -331,7 +332,8 @@ bool CCollisionOctree::FindCollisionFromRay(CCollision& result, const vector3& s
     return hit;
 }
 
-bool CCollisionOctree::FindBetterCollisionFromRay(CCollision& result, const vector3& start, const vector3& movement) const
+bool CCollisionOctree::FindBetterCollisionFromRay(CCollision& result, const vector3& start,
+                                                  const vector3& movement) const
 {
     ++m_DebugCountForRayOctreeCast;
     if (!m_Root)
@@ -370,12 +372,13 @@ bool CCollisionOctree::FindBetterCollisionFromSphere(CCollision& result, const C
     for (int a = 0; a < 3; a++)
     {
         const float lo = f.m_Origin[a], hi = f.m_Origin[a] + top;
-        box.m_Min[a]   = box.m_Min[a] < lo ? lo : (box.m_Min[a] > hi ? hi : box.m_Min[a]);
-        box.m_Max[a]   = box.m_Max[a] < lo ? lo : (box.m_Max[a] > hi ? hi : box.m_Max[a]);
+        box.m_Min[a] = box.m_Min[a] < lo ? lo : (box.m_Min[a] > hi ? hi : box.m_Min[a]);
+        box.m_Max[a] = box.m_Max[a] < lo ? lo : (box.m_Max[a] > hi ? hi : box.m_Max[a]);
     }
     auto quantise = [&f](const vector3& p)
     {
-        return CNodeCode{u16(u32((p.x - f.m_Origin.x) * f.m_Scale + 0.1f)), u16(u32((p.y - f.m_Origin.y) * f.m_Scale + 0.1f)),
+        return CNodeCode{u16(u32((p.x - f.m_Origin.x) * f.m_Scale + 0.1f)),
+                         u16(u32((p.y - f.m_Origin.y) * f.m_Scale + 0.1f)),
                          u16(u32((p.z - f.m_Origin.z) * f.m_Scale + 0.1f)), 15};
     };
     const CNodeCode K  = CNodeCode::CommonAncestor(quantise(box.m_Min), quantise(box.m_Max));
@@ -424,7 +427,7 @@ bool CCollisionOctree::FindBetterCollisionFromSphere(CCollision& result, const C
         }
         if (start)
         {
-            int depth       = 0;
+            int depth      = 0;
             stack[depth++] = start;
             while (depth)
             {

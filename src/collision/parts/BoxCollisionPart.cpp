@@ -21,12 +21,13 @@ float Excess(float v, float h)
 
 // Only the faces turned toward the movement are tried, and each only when
 // the movement's end comes near enough; the first face that answers wins.
-bool CBoxCollisionPart::Sweep(Intersection::CContact& c, const vector3& start, const vector3& movement, float radius) const
+bool CBoxCollisionPart::Sweep(Intersection::CContact& c, const vector3& start, const vector3& movement,
+                              float radius) const
 {
     if (radius == 0.0f)
         radius = 0.01f;
-    const float     e = radius + 0.01f;
-    const vector3&  h = m_HalfExtents;
+    const float    e = radius + 0.01f;
+    const vector3& h = m_HalfExtents;
     for (int a = 0; a < 3; a++)
     {
         const float m = movement[a];
@@ -44,8 +45,8 @@ bool CBoxCollisionPart::Sweep(Intersection::CContact& c, const vector3& start, c
             if (start[a] + m + e >= -h[a])
             {
                 vector3 s = start, d = movement;
-                s[a]      = -s[a];
-                d[a]      = -d[a];
+                s[a] = -s[a];
+                d[a] = -d[a];
                 if (FaceTests[a](c, s, d, h, radius))
                 {
                     c.m_Point[a] = -c.m_Point[a];
@@ -59,7 +60,8 @@ bool CBoxCollisionPart::Sweep(Intersection::CContact& c, const vector3& start, c
     return false;
 }
 
-bool CBoxCollisionPart::FindCollision(CCollision& result, const vector3& start, const vector3& movement, float radius) const
+bool CBoxCollisionPart::FindCollision(CCollision& result, const vector3& start, const vector3& movement,
+                                      float radius) const
 {
     Intersection::CContact c;
     if (!Sweep(c, start, movement, radius))

@@ -12,10 +12,11 @@ public:
     {
     }
 
-    void  SetRadius() override { m_Radius = m_HalfExtents.Length(); }
+    void SetRadius() override { m_Radius = m_HalfExtents.Length(); }
     using CCollisionPart::SetRadius;
     bool  FindCollision(CCollision& result, const vector3& start, const vector3& movement, float radius) const override;
-    bool  FindBetterCollision(CCollision& result, const vector3& start, const vector3& movement, float radius) const override;
+    bool  FindBetterCollision(CCollision& result, const vector3& start, const vector3& movement,
+                              float radius) const override;
     float SignedDistanceToBoundary(const vector3& p) const override;
     bool  ContainsPoint(const vector3& p) const override;
     bool  TestIntersectionWithSphere(const vector3& centre, float radius) const override;

@@ -11,14 +11,14 @@
 namespace
 {
 typedef CCollisionPart::CPartInfo Info;
-const CProperty MemberProperties[] = {
-    {"Pos", CProperty::TYPE_VECTOR3, offsetof(Info, m_Position), nullptr},
-    {"Size", CProperty::TYPE_VECTOR3, offsetof(Info, m_Size), nullptr},
-    {"c_mt", CProperty::TYPE_INT, offsetof(Info, m_MaterialType), nullptr},
-    {"c_n", CProperty::TYPE_STRING, offsetof(Info, m_Name), nullptr},
-    {"c_t", CProperty::TYPE_INT, offsetof(Info, m_Types), nullptr},
-    {"c_u", CProperty::TYPE_INT, offsetof(Info, m_ExcludedTypes), nullptr},
-    {nullptr, 0, 0, nullptr},
+const CProperty                   MemberProperties[] = {
+                      {"Pos", CProperty::TYPE_VECTOR3, offsetof(Info, m_Position), nullptr},
+                      {"Size", CProperty::TYPE_VECTOR3, offsetof(Info, m_Size), nullptr},
+                      {"c_mt", CProperty::TYPE_INT, offsetof(Info, m_MaterialType), nullptr},
+                      {"c_n", CProperty::TYPE_STRING, offsetof(Info, m_Name), nullptr},
+                      {"c_t", CProperty::TYPE_INT, offsetof(Info, m_Types), nullptr},
+                      {"c_u", CProperty::TYPE_INT, offsetof(Info, m_ExcludedTypes), nullptr},
+                      {nullptr, 0, 0, nullptr},
 };
 } // namespace
 
@@ -73,12 +73,19 @@ bool CCollisionPart::CPartInfo::ParseProperty(CTextFileParser& parser)
         switch (v[0])
         {
         case 'S':
-        case 's': m_Kind = KIND_SPHERE; return true;
+        case 's':
+            m_Kind = KIND_SPHERE;
+            return true;
         case 'B':
-        case 'b': m_Kind = KIND_BOX; return true;
+        case 'b':
+            m_Kind = KIND_BOX;
+            return true;
         case 'C':
-        case 'c': m_Kind = KIND_CYLINDER; return true;
-        default: return false;
+        case 'c':
+            m_Kind = KIND_CYLINDER;
+            return true;
+        default:
+            return false;
         }
     }
     return false;
@@ -89,8 +96,12 @@ CCollisionPart* CCollisionPart::CPartInfo::New() const
     CCollisionPart* part;
     switch (m_Kind)
     {
-    case KIND_CYLINDER: part = new CCylinderCollisionPart(m_Size); break;
-    case KIND_BOX: part = new CBoxCollisionPart(m_Size * 0.5f); break;
+    case KIND_CYLINDER:
+        part = new CCylinderCollisionPart(m_Size);
+        break;
+    case KIND_BOX:
+        part = new CBoxCollisionPart(m_Size * 0.5f);
+        break;
     case KIND_SPHERE:
     {
         CSphereCollisionPart* s = new CSphereCollisionPart;
@@ -98,7 +109,8 @@ CCollisionPart* CCollisionPart::CPartInfo::New() const
         part = s;
         break;
     }
-    default: return nullptr;
+    default:
+        return nullptr;
     }
     part->m_Info = *this;
     part->SetRadius();

@@ -38,20 +38,20 @@ public:
     {
     public:
         // True when the property was one of the block's.
-        bool            ParseProperty(CTextFileParser& parser);
+        bool ParseProperty(CTextFileParser& parser);
         // The part described, or null when the kind is unset.
         CCollisionPart* New() const;
 
-        vector3       m_Position = vector3(0.0f, 0.0f, 0.0f); // "Pos"
-        vector3       m_Size     = vector3(0.0f, 0.0f, 0.0f); // "Size": full size
-        s16           m_Bone     = -1;                        // "Bone"
-        s8            m_HotPoint = -1;
-        KindType      m_Kind     = KIND_NONE; // "Type"
-        u8            m_Flags    = 0x78;      // "c_f"
-        s32           m_MaterialType  = 0;    // "c_mt"
-        s32           m_Types         = -1;   // "c_t": other actors' lists met; 0 stands for all
-        s32           m_ExcludedTypes = 0;    // "c_u"
-        x_std::string m_Name;                 // "c_n"
+        vector3       m_Position      = vector3(0.0f, 0.0f, 0.0f); // "Pos"
+        vector3       m_Size          = vector3(0.0f, 0.0f, 0.0f); // "Size": full size
+        s16           m_Bone          = -1;                        // "Bone"
+        s8            m_HotPoint      = -1;
+        KindType      m_Kind          = KIND_NONE; // "Type"
+        u8            m_Flags         = 0x78;      // "c_f"
+        s32           m_MaterialType  = 0;         // "c_mt"
+        s32           m_Types         = -1;        // "c_t": other actors' lists met; 0 stands for all
+        s32           m_ExcludedTypes = 0;         // "c_u"
+        x_std::string m_Name;                      // "c_n"
     };
 
     explicit CCollisionPart(KindType kind);
@@ -63,19 +63,20 @@ public:
     // The bounding radius from the part's own dimensions.
     virtual void SetRadius() = 0;
     // Sweeps a sphere from start by movement; resets result with the contact.
-    virtual bool  FindCollision(CCollision& result, const vector3& start, const vector3& movement, float radius) const = 0;
+    virtual bool FindCollision(CCollision& result, const vector3& start, const vector3& movement,
+                               float radius) const = 0;
     // The same, writing only a contact strictly earlier than result's.
     virtual bool  FindBetterCollision(CCollision& result, const vector3& start, const vector3& movement,
-                                      float radius) const                                        = 0;
-    virtual float SignedDistanceToBoundary(const vector3& p) const                               = 0;
+                                      float radius) const          = 0;
+    virtual float SignedDistanceToBoundary(const vector3& p) const = 0;
     virtual bool  ContainsPoint(const vector3& p) const { return SignedDistanceToBoundary(p) <= 0.0f; }
     virtual bool  TestIntersectionWithSphere(const vector3& centre, float radius) const;
     virtual bool  FindIntersectionWithCylinder(vector3& point, const vector3& centre, float radius, float height,
-                                               const vector3& axis) const                       = 0;
+                                               const vector3& axis) const                               = 0;
     virtual bool  FindIntersectionWithSphere(vector3& point, const vector3& centre, float radius) const = 0;
     // Debug drawing at the part's origin. There is no line drawing yet, so
     // the parts draw nothing.
-    virtual void  Render(color) const {}
+    virtual void Render(color) const {}
 
     KindType Kind() const { return m_Info.m_Kind; }
     bool     IsEnabled() const { return m_Enabled != 0; }

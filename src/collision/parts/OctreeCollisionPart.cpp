@@ -32,15 +32,18 @@ bool COctreeCollisionPart::FindBetterCollision(CCollision& result, const vector3
     return hit;
 }
 
-float COctreeCollisionPart::SignedDistanceToBoundary(const vector3& p) const { return m_Octree->SignedDistanceToBoundary(p); }
+float COctreeCollisionPart::SignedDistanceToBoundary(const vector3& p) const
+{
+    return m_Octree->SignedDistanceToBoundary(p);
+}
 
 bool COctreeCollisionPart::ContainsPoint(const vector3& p) const
 {
     const CollisionOctree::CBounds& b = m_Octree->m_Bounds;
     if (p.x < b.m_Min.x || p.y < b.m_Min.y || p.z < b.m_Min.z || p.x > b.m_Max.x || p.y > b.m_Max.y || p.z > b.m_Max.z)
         return false;
-    CCollision    c;
-    const float   above = b.m_Max.y + 1.0f, below = b.m_Min.y - 1.0f;
+    CCollision  c;
+    const float above = b.m_Max.y + 1.0f, below = b.m_Min.y - 1.0f;
     if (!m_Octree->FindCollisionFromRay(c, vector3(p.x, above, p.z), vector3(0.0f, p.y - above, 0.0f)))
         return false;
     return m_Octree->FindCollisionFromRay(c, vector3(p.x, below, p.z), vector3(0.0f, p.y - below, 0.0f));

@@ -99,7 +99,7 @@ bool CSphereCollisionPart::FindIntersectionWithCylinder(vector3& point, const ve
     const float e    = sAbs - h * 0.5f;
     if (e >= R)
         return false;
-    vector3 u = a.Cross(k.Cross(a));
+    vector3 u  = a.Cross(k.Cross(a));
     float   u2 = u.LengthSquared();
     if (u2 < 1e-25f)
     {

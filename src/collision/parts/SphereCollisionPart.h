@@ -9,11 +9,12 @@ class CSphereCollisionPart : public CCollisionPart
 public:
     CSphereCollisionPart() : CCollisionPart(KIND_SPHERE) {}
 
-    void SetRadius(float r) override;
-    void SetRadius() override;
-    void SetRadius(const vector3& radii);
-    bool FindCollision(CCollision& result, const vector3& start, const vector3& movement, float radius) const override;
-    bool FindBetterCollision(CCollision& result, const vector3& start, const vector3& movement, float radius) const override;
+    void  SetRadius(float r) override;
+    void  SetRadius() override;
+    void  SetRadius(const vector3& radii);
+    bool  FindCollision(CCollision& result, const vector3& start, const vector3& movement, float radius) const override;
+    bool  FindBetterCollision(CCollision& result, const vector3& start, const vector3& movement,
+                              float radius) const override;
     float SignedDistanceToBoundary(const vector3& p) const override;
     bool  ContainsPoint(const vector3& p) const override;
     bool  TestIntersectionWithSphere(const vector3& centre, float radius) const override;
