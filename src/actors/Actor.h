@@ -531,8 +531,6 @@ public:
     // ---- Collision queries (collision/ActorCollision.cpp) -------------------
     // Whether the actor answers collision queries.
     bool Collides() const { return (m_PublicSettings & 17) == PUBLIC_COLLIDES; }
-    // The world frame of the type's hot point that carries a collision part.
-    void GetCollisionHotPoint(signed char index, matrix4& frame) const;
     bool FindClosestBlockingCollisionFromSphere(CCollision& c, const vector3& start, const vector3& movement, float radius) const;
     bool FindBetterBlockingCollisionFromSphere(CCollision& c, const vector3& start, const vector3& movement, float radius) const;
     bool FindBetterBlockingCollisionFromSphere(CCollision& c, const vector3& start, const vector3& movement, float radius,

@@ -3,7 +3,7 @@
 #include "actors/Actor.h"
 #include "actors/ActorTypeInfo.h"
 #include "collision/CollisionGeometry.h"
-#include "collision/OctreeCollisionPart.h"
+#include "collision/parts/OctreeCollisionPart.h"
 #include "render/Geometry.h"
 
 void CActor::SetGeometry(CGeometry* geometry)
@@ -71,8 +71,11 @@ void CActor::RemoveComplexCollisionGeometry()
     if (!m_pCollisionGeometry)
         return;
     for (int i = (int)m_pCollisionGeometry->m_Parts.size() - 1; i >= 0; --i)
-        if (dynamic_cast<COctreeCollisionPart*>(m_pCollisionGeometry->m_Parts[(size_t)i]))
-            m_pCollisionGeometry->RemovePart(i);
+        if (CCollisionPart* part = dynamic_cast<COctreeCollisionPart*>(m_pCollisionGeometry->m_Parts[(size_t)i]))
+        {
+            m_pCollisionGeometry->RemovePart(i); // hands the part back
+            delete part;
+        }
     m_pCollisionGeometry->SetSphere(this);
     RefreshWorldSphere();
 }

@@ -415,7 +415,7 @@ void CActorTypeInfo::SetupActor(CActor* actor) const
         actor->SetCollision(0.0f, 0);
         actor->m_pCollisionGeometry->Clear();
         for (const CCollisionPart::CPartInfo& part : m_CollisionParts)
-            if (!(part.m_Flags & CCollisionPart::FLAG_NOT_CREATED))
+            if (!(part.m_Flags & CCollisionPart::CPartInfo::FLAG_MESH_PROXY))
                 if (CCollisionPart* made = part.New())
                     actor->m_pCollisionGeometry->AddPart(made, *actor);
     }
@@ -504,7 +504,7 @@ const char* CActorTypeInfo::PreviousModeName(const char* name) const
 const CCollisionPart::CPartInfo* CActorTypeInfo::CollisionPartMeshProxyInfo() const
 {
     for (const CCollisionPart::CPartInfo& part : m_CollisionParts)
-        if (part.m_Flags & CCollisionPart::FLAG_NOT_CREATED)
+        if (part.m_Flags & CCollisionPart::CPartInfo::FLAG_MESH_PROXY)
             return &part;
     return nullptr;
 }

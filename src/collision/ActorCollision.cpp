@@ -28,15 +28,12 @@ float ObjectRadius(const CActor& a, float radius)
 bool Eligible(const CCollisionPart& p, const CActor& other)
 {
     const u32 listMask = u32(other.m_TypeFlags);
-    const u8  wanted   = (listMask & 2) ? CCollisionPart::CLASS_WORLD : CCollisionPart::CLASS_ACTORS;
+    const u8  wanted =
+        (listMask & 2) ? CCollisionPart::CPartInfo::FLAG_HITS_WORLD : CCollisionPart::CPartInfo::FLAG_HITS_ACTORS;
     return p.IsEnabled() && (p.m_Info.m_Flags & wanted) && (u32(p.m_Info.m_Types) & listMask) &&
            !(u32(p.m_Info.m_ExcludedTypes) & listMask);
 }
 } // namespace
-
-// Hot points come with the actor types; until then a part's hot point is the
-// actor's own frame.
-void CActor::GetCollisionHotPoint(signed char, matrix4& frame) const { frame = ObjectToWorld(); }
 
 // The sphere sweeps: the geometry's query in the object frame, brought into
 // the world with this actor as the target.
@@ -115,7 +112,7 @@ bool CActor::FindBetterPartCollisionToActor(CCollision& c, int index, const CAct
     {
     case CCollisionPart::KIND_SPHERE:
         hit = other.FindBetterBlockingCollisionFromSphere(c, s, movement, p.m_Radius * m_Scale.x,
-                                                          CCollisionPart::CLASS_ACTORS, m_TypeFlags);
+                                                          CCollisionPart::CPartInfo::FLAG_HITS_ACTORS, m_TypeFlags);
         break;
     case CCollisionPart::KIND_BOX:
     case CCollisionPart::KIND_OCTREE:
@@ -129,7 +126,7 @@ bool CActor::FindBetterPartCollisionToActor(CCollision& c, int index, const CAct
         for (int j = 0; j < int(qs.size()) && j < 128; j++)
         {
             const CCollisionPart& q = *qs[j];
-            if (!q.IsEnabled() || !(q.m_Info.m_Flags & CCollisionPart::CLASS_ACTORS) ||
+            if (!q.IsEnabled() || !(q.m_Info.m_Flags & CCollisionPart::CPartInfo::FLAG_HITS_ACTORS) ||
                 !(u32(q.m_Info.m_Types) & mine) || (u32(q.m_Info.m_ExcludedTypes) & mine))
                 continue;
             if (p.Kind() == CCollisionPart::KIND_OCTREE && q.Kind() == CCollisionPart::KIND_OCTREE)

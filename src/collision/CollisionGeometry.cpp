@@ -213,7 +213,7 @@ bool CCollisionGeometry::FindClosestBlockingCollisionFromSphere(CCollision& resu
     for (int i = 0; i < int(m_Parts.size()); i++)
     {
         const CCollisionPart& p = *m_Parts[i];
-        if (!p.IsEnabled() || (p.m_Info.m_Flags & CCollisionPart::FLAG_NON_BLOCKING))
+        if (!p.IsEnabled() || (p.m_Info.m_Flags & CCollisionPart::CPartInfo::FLAG_NON_BLOCKING))
             continue;
         vector3 s, m;
         frames.Enter(p, s, m);
@@ -244,7 +244,7 @@ bool CCollisionGeometry::FindBetter(CCollision& result, const CActor& actor, con
         const CCollisionPart::CPartInfo& f = p.m_Info;
         if (!p.IsEnabled())
             continue;
-        if (filter == FILTER_BLOCKING ? (f.m_Flags & CCollisionPart::FLAG_NON_BLOCKING) != 0
+        if (filter == FILTER_BLOCKING ? (f.m_Flags & CCollisionPart::CPartInfo::FLAG_NON_BLOCKING) != 0
                                       : (mask && !(mask & f.m_Flags)))
             continue;
         if (filter == FILTER_MASK_AND_TYPES && (!(types & f.m_Types) || (types & f.m_ExcludedTypes)))

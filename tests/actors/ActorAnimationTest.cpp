@@ -3,8 +3,8 @@
 #include "actors/ActorDrawInfo.h"
 #include "actors/ActorModeDetails.h"
 #include "collision/CollisionGeometry.h"
-#include "collision/CollisionOctree.h"
-#include "collision/OctreeCollisionPart.h"
+#include "collision/octree/CollisionOctree.h"
+#include "collision/parts/OctreeCollisionPart.h"
 
 #include <gtest/gtest.h>
 

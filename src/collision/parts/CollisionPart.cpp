@@ -49,11 +49,11 @@ bool CCollisionPart::CPartInfo::ParseProperty(CTextFileParser& parser)
             return false;
         u8 f = u8(v);
         if ((f & 0x7B) == 0)
-            f |= 0x78;
+            f |= FLAG_CLASSES;
         if (f & FLAG_SHORTCUT_MOVING)
-            f = u8((f | 0x78) & ~CLASS_WORLD);
+            f = u8((f | FLAG_CLASSES) & ~FLAG_HITS_WORLD);
         if (f & FLAG_NON_BLOCKING)
-            f = u8((f & 0x87) | CLASS_WORLD);
+            f = u8((f & 0x87) | FLAG_HITS_WORLD);
         m_Flags = f;
         return true;
     }

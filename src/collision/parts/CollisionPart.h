@@ -21,22 +21,23 @@ public:
         KIND_CYLINDER = 3,
         KIND_OCTREE   = 4,
     };
-    // Flag bits ("c_f").
-    enum : u8
-    {
-        FLAG_SHORTCUT_MOVING = 0x01, // when read: classes 0x10, 0x20, 0x40
-        FLAG_NON_BLOCKING    = 0x02, // skipped by the unmasked sweeps
-        FLAG_NOT_CREATED     = 0x04,
-        CLASS_WORLD          = 0x08,
-        CLASS_ACTORS         = 0x10,
-        CLASS_PARTICLES      = 0x20,
-        CLASS_ATTACKS        = 0x40,
-    };
-
     // The description of a part, as an actor type's "Coll" block gives it.
     class CPartInfo
     {
     public:
+        // Flag bits ("c_f"); the classes say which queries meet the part.
+        enum : u8
+        {
+            FLAG_SHORTCUT_MOVING = 0x01, // when read: classes 0x10, 0x20, 0x40
+            FLAG_NON_BLOCKING    = 0x02, // skipped by the unmasked sweeps
+            FLAG_MESH_PROXY      = 0x04, // not made when an actor of the type is set up
+            FLAG_HITS_WORLD      = 0x08,
+            FLAG_HITS_ACTORS     = 0x10,
+            FLAG_HITS_PARTICLES  = 0x20,
+            FLAG_HIT_BY_ATTACKS  = 0x40,
+            FLAG_CLASSES         = 0x78,
+        };
+
         // True when the property was one of the block's.
         bool ParseProperty(CTextFileParser& parser);
         // The part described, or null when the kind is unset.
@@ -46,12 +47,12 @@ public:
         vector3       m_Size          = vector3(0.0f, 0.0f, 0.0f); // "Size": full size
         s16           m_Bone          = -1;                        // "Bone"
         s8            m_HotPoint      = -1;
-        KindType      m_Kind          = KIND_NONE; // "Type"
-        u8            m_Flags         = 0x78;      // "c_f"
-        s32           m_MaterialType  = 0;         // "c_mt"
-        s32           m_Types         = -1;        // "c_t": other actors' lists met; 0 stands for all
-        s32           m_ExcludedTypes = 0;         // "c_u"
-        x_std::string m_Name;                      // "c_n"
+        KindType      m_Kind          = KIND_NONE;    // "Type"
+        u8            m_Flags         = FLAG_CLASSES; // "c_f"
+        s32           m_MaterialType  = 0;            // "c_mt"
+        s32           m_Types         = -1;           // "c_t": other actors' lists met; 0 stands for all
+        s32           m_ExcludedTypes = 0;            // "c_u"
+        x_std::string m_Name;                         // "c_n"
     };
 
     explicit CCollisionPart(KindType kind);
