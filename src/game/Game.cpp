@@ -22,6 +22,7 @@
 #include "game/GameSeams.h"
 #include "game/GameSettings.h"
 #include "game/Histories.h"
+#include "game/MemoryUnitManager.h"
 #include "game/HostInfo.h"
 #include "game/Level.h"
 #include "game/app.h"
@@ -52,7 +53,8 @@ CGame::CGame(const char* name)
     m_FingeredLevelFileName.reserve(100);
     CEventCounter::SetupAll();
     CEventTimer::SetupAll();
-    m_pDebugMessages = new CDebugMessages;
+    m_pDebugMessages     = new CDebugMessages;
+    m_pMemoryUnitManager = new CMemoryUnitManager;
 }
 
 CGame::~CGame()
@@ -73,6 +75,7 @@ CGame::~CGame()
     delete m_pSoundManager;
     delete m_pTextGroups;
     delete m_pHistories;
+    delete m_pMemoryUnitManager;
     delete m_pFonts;
     delete m_pActorInstanceValues;
     delete m_pSettings;
@@ -125,7 +128,7 @@ void CGame::Begin(CGameSettings* settings)
         x_sprintf(name, "$/stree%d.tre", n);
         m_pSoundManager->InitializePS2TreeFile(DataFileName(name));
     }
-    GameSeams::InitializeMemoryCards(DataFileName("$/Data\\memcard\\memcard.mcf"));
+    m_pMemoryUnitManager->Initialize(DataFileName("$/Data\\memcard\\memcard.mcf"));
 }
 
 float CGame::AdjustedUpdateTime(float frameTime) const
@@ -210,7 +213,7 @@ void CGame::Update(float frameTime)
         m_PushRequest.m_FileName.clear();
         PushLevel(request);
     }
-    GameSeams::UpdateMemoryCards();
+    m_pMemoryUnitManager->Update();
 
     bool othersMayUpdate = true;
     for (int i = (int)m_LevelStack.size() - 1; i >= 0; --i)

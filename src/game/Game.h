@@ -25,6 +25,8 @@ class CFonts;
 class CHistories;
 class CActor;
 class CActorModeDetails;
+class CMemoryUnitManager;
+struct CMemoryUnitData;
 
 class CGame
 {
@@ -156,7 +158,36 @@ public:
     void ReportSeriousError(const char* format, ...) __attribute__((format(printf, 2, 3)));
     // Shows a debug message in the screen's upper left for some seconds.
     void DisplayNW(const char* text, float seconds, const void* key);
-    void InitializeHistory() {}
+    void DisplayNE(const char* text, float seconds, const void* key);
+    void DisplaySW(const char* text, float seconds, const void* key);
+    void DisplaySE(const char* text, float seconds, const void* key);
+    int  WarningCount() const;
+    void Print(const char*, int, bool) const {}
+    // Link narration, shown and printed while the narrative setting is on.
+    void Narrate(const char* text, const CActor* actor);
+    void NarrateLink(CActor* actor, const char* format, ...) __attribute__((format(printf, 3, 4)));
+
+    // The histories.
+    void         InitializeHistory();
+    virtual void ResetHistories(int keepFlagged);
+    void         SetHistoryItem(unsigned int id, int value, bool useDefault, bool keepFlagged, bool trigger,
+                                CLevel* level);
+    void         AddToHistoryItem(unsigned int id, int amount, bool trigger, CLevel* level);
+    int          HistoryItemValue(unsigned int id) const;
+    void         TriggerHistoryLinksInLevels(unsigned int id, int value, CLevel* level);
+    // Raises a cause on every live stack level, bottom up, and when asked on
+    // the live standby levels that are not menus.
+    virtual void TriggerLinks(short cause, CActor* other, const void* details, bool includeStandby);
+
+    // Memory-card completions; the game's own subclass acts on them.
+    virtual void AssignMemoryUnitData(CMemoryUnitData&) {}
+    virtual void HandleSaveDataComplete(CMemoryUnitData&) {}
+    virtual void HandleLoadDataComplete(CMemoryUnitData&) {}
+    virtual void HandleLoadDataError(CMemoryUnitData&) {}
+    virtual void HandleDeleteDataComplete(CMemoryUnitData&) {}
+    virtual void HandleCheckAvailableSpaceComplete(CMemoryUnitData&) {}
+    virtual void HandleFormatComplete(CMemoryUnitData&) {}
+    virtual void HandleCheckFileExistComplete(CMemoryUnitData&) {}
 
     CLevel*                    m_pRenderingLevel = nullptr;
     std::vector<x_std::string> m_PrelistedLevels;
@@ -190,6 +221,8 @@ public:
     CTextGroups*               m_pTextGroups     = nullptr;
     CFonts*                    m_pFonts          = nullptr;
     CHistories*                m_pHistories      = nullptr;
+    CMemoryUnitManager*        m_pMemoryUnitManager = nullptr;
+    f32                        m_LastNarrationTime  = 0.0f;
 
     mutable char m_DataFileName[DATA_FILE_NAME_SIZE] = {};
 };

@@ -1,5 +1,5 @@
 #include "game/GameSeams.h"
 
-void GameSeams::InitializeMemoryCards(const char*) {}
+void GameSeams::TriggerLevelLinks(CLevel&, short, CActor*, const void*) {}
 
-void GameSeams::UpdateMemoryCards() {}
+void GameSeams::TriggerHistoryEvents(CLevel&, const void*) {}

@@ -3,9 +3,12 @@
 // once its subsystem exists, and does the least meanwhile.
 #pragma once
 
+class CLevel;
+class CActor;
+
 namespace GameSeams
 {
-// The memory-card manager.
-void InitializeMemoryCards(const char* memoryCardFile);
-void UpdateMemoryCards();
+// A level's cause broadcast and its history events.
+void TriggerLevelLinks(CLevel& level, short cause, CActor* other, const void* details);
+void TriggerHistoryEvents(CLevel& level, const void* details);
 } // namespace GameSeams

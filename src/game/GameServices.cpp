@@ -4,11 +4,16 @@
 #include "game/GameServices.h"
 
 #include "base/x_printf.h"
+#include "base/x_stdio.h"
 #include "base/x_strfuncs.h"
 #include "debug/RunTimeWarningsDebugMenu.h"
 #include "game/Game.h"
 #include "game/Histories.h"
+#include "game/GameSeams.h"
 #include "game/Level.h"
+#include "actors/Actor.h"
+#include "debug/DebugMessages.h"
+#include "debug/DebugSettings.h"
 
 #include <cstdarg>
 #include <cstring>
@@ -57,7 +62,123 @@ void CGame::ReportSeriousError(const char* format, ...)
     x_printf("%s\n", text);
 }
 
-void CGame::DisplayNW(const char* text, float, const void*) { x_printf("%s\n", text); }
+namespace
+{
+void Display(CDebugMessages* messages, CDebugMessages::PlaceType place, const char* text, float seconds,
+             const void* key)
+{
+    if (messages)
+        messages->Add(key, place, seconds, text);
+    else
+        x_printf("%s\n", text);
+}
+} // namespace
+
+void CGame::DisplayNW(const char* text, float seconds, const void* key)
+{
+    Display(m_pDebugMessages, CDebugMessages::PLACE_TOP_LEFT, text, seconds, key);
+}
+
+void CGame::DisplayNE(const char* text, float seconds, const void* key)
+{
+    Display(m_pDebugMessages, CDebugMessages::PLACE_TOP_RIGHT, text, seconds, key);
+}
+
+void CGame::DisplaySW(const char* text, float seconds, const void* key)
+{
+    Display(m_pDebugMessages, CDebugMessages::PLACE_BOTTOM_LEFT, text, seconds, key);
+}
+
+void CGame::DisplaySE(const char* text, float seconds, const void* key)
+{
+    Display(m_pDebugMessages, CDebugMessages::PLACE_BOTTOM_RIGHT, text, seconds, key);
+}
+
+int CGame::WarningCount() const { return CRunTimeWarningsDebugMenu::m_numberOfWarnings; }
+
+void CGame::Narrate(const char* text, const CActor* actor)
+{
+    if (!DebugSettings::Narrative.m_Narrate)
+        return;
+    char who[300] = "";
+    if (actor)
+        x_sprintf(who, "[Actor: %.280s]", actor->IdText());
+    DisplaySW(text, DebugSettings::Narrative.m_StayFor, nullptr);
+    x_printf("%5.2f %s %s\n", m_GameTime - m_LastNarrationTime, text, who);
+    m_LastNarrationTime = m_GameTime;
+}
+
+void CGame::NarrateLink(CActor* actor, const char* format, ...)
+{
+    if (!DebugSettings::Narrative.m_MostLinks)
+        return;
+    char    text[2048];
+    va_list args;
+    va_start(args, format);
+    x_vsnprintf(text, sizeof(text), format, args);
+    va_end(args);
+    Narrate(text, actor);
+}
+
+void CGame::InitializeHistory()
+{
+    delete m_pHistories;
+    m_pHistories = new CHistories("$\\Data\\History\\history.txt");
+}
+
+void CGame::ResetHistories(int keepFlagged)
+{
+    if (m_pHistories)
+        m_pHistories->Reset(keepFlagged);
+}
+
+void CGame::SetHistoryItem(unsigned int id, int value, bool useDefault, bool keepFlagged, bool trigger,
+                           CLevel* level)
+{
+    if (!m_pHistories || id == 0)
+        return;
+    if (m_pHistories->Set(id, value, useDefault, keepFlagged) && trigger)
+        TriggerHistoryLinksInLevels(id, value, level);
+}
+
+void CGame::AddToHistoryItem(unsigned int id, int amount, bool trigger, CLevel* level)
+{
+    if (!m_pHistories || id == 0)
+        return;
+    const int old = m_pHistories->Value(id);
+    // The levels hear old + amount even when the stored value was clamped.
+    if (m_pHistories->Add(id, amount) && trigger)
+        TriggerHistoryLinksInLevels(id, (int)((u32)old + (u32)amount), level);
+}
+
+int CGame::HistoryItemValue(unsigned int id) const { return m_pHistories ? m_pHistories->Value(id) : 0; }
+
+void CGame::TriggerHistoryLinksInLevels(unsigned int id, int value, CLevel* level)
+{
+    const u32 details[3] = {id, (u32)value, 0};
+    if (level)
+    {
+        GameSeams::TriggerHistoryEvents(*level, details);
+        return;
+    }
+    for (CLevel* l : m_LevelStack)
+        if (!l->IsDead())
+            GameSeams::TriggerHistoryEvents(*l, details);
+    for (CLevel* l : m_StandbyLevels)
+        if (!l->IsDead() && !l->IsMenuLevel())
+            GameSeams::TriggerHistoryEvents(*l, details);
+}
+
+void CGame::TriggerLinks(short cause, CActor* other, const void* details, bool includeStandby)
+{
+    for (CLevel* l : m_LevelStack)
+        if (!l->IsDead())
+            GameSeams::TriggerLevelLinks(*l, cause, other, details);
+    if (includeStandby)
+        for (CLevel* l : m_StandbyLevels)
+            if (!l->IsDead() && !l->IsMenuLevel())
+                GameSeams::TriggerLevelLinks(*l, cause, other, details);
+}
 
 void GameServices::LogWarning(const char* format, ...)
 {
@@ -113,7 +234,7 @@ bool GameServices::FindHistory(const char* fileName, s16& number, s32& itemCount
     if (!h)
         return false;
     number    = h->m_Number;
-    itemCount = (s32)h->m_Items.size();
+    itemCount = h->Count();
     return true;
 }
 
@@ -123,11 +244,11 @@ bool GameServices::HistoryItemValue(u32 itemId, s32 cloneOffset, s32& value)
         return false;
     const u32       id   = CHistories::AdjustItemWithClone(itemId, cloneOffset);
     const CHistory* h    = g_Game->m_pHistories->Get((s16)(id >> 16));
-    const u32       item = id & 0xFFFF;
+    const int       item = (int)(id & 0xFFFF);
     // A clone whose history is missing or shorter is refused.
-    if (!h || item < 1 || item > h->m_Items.size())
+    if (!h || !h->IsItem(item))
         return false;
-    value = h->m_Items[item - 1].m_Value;
+    value = h->Item(item).m_Value;
     return true;
 }
 

@@ -310,8 +310,12 @@ TEST_F(Text, KeyValueFiles)
 
 TEST_F(Text, HistorySubstitutions)
 {
-    m_Histories.Add("$/Data/History/score.txt", 2)->m_Items[0].m_Value = 12;
-    m_Histories.Add("$/Data/History/clone.txt", 2)->m_Items[0].m_Value = 99;
+    for (const auto& [file, value] : {std::pair{"$/Data/History/score.txt", 12}, {"$/Data/History/clone.txt", 99}})
+    {
+        CHistory* h = new CHistory(2, file, (short)(m_Histories.m_List.size() + 1));
+        h->Item(1).SetValue(value);
+        m_Histories.Insert(h);
+    }
     auto Sub = [](s32 kind, const char* marker, const char* file, s32 item, u8 clone)
     {
         CTextSubstitution s;

@@ -1,0 +1,16 @@
+#include "actors/Inventory.h"
+
+#include "base/x_strfuncs.h"
+
+int CInventory::ItemId(const char* name) const
+{
+    if (!name)
+        return 0;
+    for (int i = 1; i <= Count(); ++i)
+    {
+        const char* n = ItemName(i);
+        if (n && !x_stricmp(n, name))
+            return i;
+    }
+    return 0;
+}
