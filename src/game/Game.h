@@ -167,6 +167,9 @@ public:
     void Narrate(const char* text, const CActor* actor);
     void NarrateLink(CActor* actor, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
+    // Takes effect at the next update, which reloads text and fonts.
+    void SetLanguage(Languages::LanguageType language);
+
     // The histories.
     void         InitializeHistory();
     virtual void ResetHistories(int keepFlagged);

@@ -120,6 +120,14 @@ void CGame::NarrateLink(CActor* actor, const char* format, ...)
     Narrate(text, actor);
 }
 
+void CGame::SetLanguage(Languages::LanguageType language)
+{
+    if (language == Languages::NONE || language == m_Language)
+        return;
+    m_Language        = language;
+    m_LanguageChanged = 1;
+}
+
 void CGame::InitializeHistory()
 {
     delete m_pHistories;

@@ -3,6 +3,7 @@
 #include "base/x_printf.h"
 #include "base/x_stdio.h"
 #include "data/TreeFileManager.h"
+#include "debug/DebugMessages.h"
 #include "debug/DebugSettings.h"
 #include "debug/RunTimeWarningsDebugMenu.h"
 #include "game/Game.h"
@@ -375,6 +376,10 @@ TEST_F(TreeFiles, ShowFileLoadsReportsWhileNoLevelLoads)
         CLevel::m_LoadingCount = 1;
         ReadAll("a");
         CLevel::m_LoadingCount = 0;
+        // While a level loads the report is a corner message.
+        const auto& shown = game.m_pDebugMessages->Messages(CDebugMessages::PLACE_TOP_LEFT);
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_STREQ(shown[0]->Text(), "Loading File a");
     }
     DebugSettings::Show.m_FileLoads = false;
     g_Game                          = nullptr;
@@ -382,9 +387,8 @@ TEST_F(TreeFiles, ShowFileLoadsReportsWhileNoLevelLoads)
     for (const std::string& p : g_Printed)
         if (p.find("Loading") != std::string::npos)
             loads.push_back(p);
-    ASSERT_EQ(loads.size(), 2u);
+    ASSERT_EQ(loads.size(), 1u);
     EXPECT_EQ(loads[0], "WARNING: Loading File: a\n");
-    EXPECT_EQ(loads[1], "Loading File a\n");
 }
 
 TEST_F(TreeFiles, DamagedDirectoriesGiveEmptyArchives)
