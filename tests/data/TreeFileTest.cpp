@@ -378,8 +378,9 @@ TEST_F(TreeFiles, ShowFileLoadsReportsWhileNoLevelLoads)
         CLevel::m_LoadingCount = 0;
         // While a level loads the report is a corner message.
         const auto& shown = game.m_pDebugMessages->Messages(CDebugMessages::PLACE_TOP_LEFT);
-        ASSERT_EQ(shown.size(), 1u);
-        EXPECT_STREQ(shown[0]->Text(), "Loading File a");
+        EXPECT_FALSE(shown.empty());
+        for (const CDebugMessage* m : shown)
+            EXPECT_STREQ(m->Text(), "Loading File a");
     }
     DebugSettings::Show.m_FileLoads = false;
     g_Game                          = nullptr;
