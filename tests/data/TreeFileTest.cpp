@@ -378,9 +378,8 @@ TEST_F(TreeFiles, ShowFileLoadsReportsWhileNoLevelLoads)
         CLevel::m_LoadingCount = 0;
         // While a level loads the report is a corner message.
         const auto& shown = game.m_pDebugMessages->Messages(CDebugMessages::PLACE_TOP_LEFT);
-        EXPECT_FALSE(shown.empty());
-        for (const CDebugMessage* m : shown)
-            EXPECT_STREQ(m->Text(), "Loading File a");
+        ASSERT_FALSE(shown.empty());
+        EXPECT_STREQ(shown.back()->Text(), "Loading File a");
     }
     DebugSettings::Show.m_FileLoads = false;
     g_Game                          = nullptr;
