@@ -173,11 +173,10 @@ public:
     // The histories.
     void         InitializeHistory();
     virtual void ResetHistories(int keepFlagged);
-    void         SetHistoryItem(unsigned int id, int value, bool useDefault, bool keepFlagged, bool trigger,
-                                CLevel* level);
-    void         AddToHistoryItem(unsigned int id, int amount, bool trigger, CLevel* level);
-    int          HistoryItemValue(unsigned int id) const;
-    void         TriggerHistoryLinksInLevels(unsigned int id, int value, CLevel* level);
+    void SetHistoryItem(unsigned int id, int value, bool useDefault, bool keepFlagged, bool trigger, CLevel* level);
+    void AddToHistoryItem(unsigned int id, int amount, bool trigger, CLevel* level);
+    int  HistoryItemValue(unsigned int id) const;
+    void TriggerHistoryLinksInLevels(unsigned int id, int value, CLevel* level);
     // Raises a cause on every live stack level, bottom up, and when asked on
     // the live standby levels that are not menus.
     virtual void TriggerLinks(short cause, CActor* other, const void* details, bool includeStandby);
@@ -218,12 +217,12 @@ public:
     bool                       m_LoadingScreenUp      = false;
     bool                       m_ALevelWasPushed      = false;
     x_std::string              m_FingeredLevelFileName;
-    s32                        m_LanguageChanged = 0;
-    bool                       m_GameFileLoaded  = false;
-    CDebugMessages*            m_pDebugMessages  = nullptr;
-    CTextGroups*               m_pTextGroups     = nullptr;
-    CFonts*                    m_pFonts          = nullptr;
-    CHistories*                m_pHistories      = nullptr;
+    s32                        m_LanguageChanged    = 0;
+    bool                       m_GameFileLoaded     = false;
+    CDebugMessages*            m_pDebugMessages     = nullptr;
+    CTextGroups*               m_pTextGroups        = nullptr;
+    CFonts*                    m_pFonts             = nullptr;
+    CHistories*                m_pHistories         = nullptr;
     CMemoryUnitManager*        m_pMemoryUnitManager = nullptr;
     f32                        m_LastNarrationTime  = 0.0f;
 

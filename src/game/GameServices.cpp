@@ -3,17 +3,17 @@
 // histories.
 #include "game/GameServices.h"
 
+#include "actors/Actor.h"
 #include "base/x_printf.h"
 #include "base/x_stdio.h"
 #include "base/x_strfuncs.h"
-#include "debug/RunTimeWarningsDebugMenu.h"
-#include "game/Game.h"
-#include "game/Histories.h"
-#include "game/GameSeams.h"
-#include "game/Level.h"
-#include "actors/Actor.h"
 #include "debug/DebugMessages.h"
 #include "debug/DebugSettings.h"
+#include "debug/RunTimeWarningsDebugMenu.h"
+#include "game/Game.h"
+#include "game/GameSeams.h"
+#include "game/Histories.h"
+#include "game/Level.h"
 
 #include <cstdarg>
 #include <cstring>
@@ -140,8 +140,7 @@ void CGame::ResetHistories(int keepFlagged)
         m_pHistories->Reset(keepFlagged);
 }
 
-void CGame::SetHistoryItem(unsigned int id, int value, bool useDefault, bool keepFlagged, bool trigger,
-                           CLevel* level)
+void CGame::SetHistoryItem(unsigned int id, int value, bool useDefault, bool keepFlagged, bool trigger, CLevel* level)
 {
     if (!m_pHistories || id == 0)
         return;

@@ -104,10 +104,7 @@ void CHistory::SetFlag(int item, int flag)
         m_pFlags->Item(item).SetValue(m_pFlags->Item(item).m_Value | flag);
 }
 
-bool CHistory::HasFlag(int item, int flag) const
-{
-    return IsItem(item) && (m_pFlags->Item(item).m_Value & flag) != 0;
-}
+bool CHistory::HasFlag(int item, int flag) const { return IsItem(item) && (m_pFlags->Item(item).m_Value & flag) != 0; }
 
 void CHistory::SetItemDefaultValue(int item, int value)
 {

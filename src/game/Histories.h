@@ -63,11 +63,11 @@ public:
     // and last ">", 0 when there is none.
     static int DefaultFromText(const char* text);
 
-    s16                 m_Number = 0;
-    x_std::string       m_FileName;
-    x_std::strings      m_ItemNames; // entry 0 is the file's first text, not an item
-    CInventory*         m_pFlags = nullptr;
-    std::vector<s32>    m_Defaults; // entry i for item i
+    s16              m_Number = 0;
+    x_std::string    m_FileName;
+    x_std::strings   m_ItemNames; // entry 0 is the file's first text, not an item
+    CInventory*      m_pFlags = nullptr;
+    std::vector<s32> m_Defaults; // entry i for item i
 
 private:
     void SetFlag(int item, int flag);

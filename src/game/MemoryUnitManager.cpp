@@ -158,47 +158,49 @@ bool CMemoryUnitManager::BeginCommand(CommandType type)
     return true;
 }
 
-int CMemoryUnitManager::GetSaveGameUserDataSizeInBytes(int saveType)
+// A step that completes within its call; REFUSED when another step runs.
+template <typename Call> int CMemoryUnitManager::Synchronous(CommandType type, int refused, Call call)
 {
-    if (!BeginCommand(COMMAND_USER_DATA_SIZE))
-        return -1;
-    m_CommandValue  = MEMORY_UNIT_GetSaveGameUserDataSizeInBytes(saveType);
+    if (!BeginCommand(type))
+        return refused;
+    m_CommandValue  = call();
     m_CommandStatus = STATUS_OK;
     return m_CommandValue;
+}
+
+// A step that completes through a layer event; its status is the layer's
+// immediate answer (0 when accepted).
+template <typename Call> int CMemoryUnitManager::EventStep(CommandType type, Call call)
+{
+    if (!BeginCommand(type))
+        return STATUS_NO_RESULT;
+    return m_CommandStatus = call();
+}
+
+int CMemoryUnitManager::GetSaveGameUserDataSizeInBytes(int saveType)
+{
+    return Synchronous(COMMAND_USER_DATA_SIZE, -1,
+                       [&] { return MEMORY_UNIT_GetSaveGameUserDataSizeInBytes(saveType); });
 }
 
 int CMemoryUnitManager::SelectActiveMemoryUnit(int unit, unsigned char* buffer, int size)
 {
-    if (!BeginCommand(COMMAND_SELECT))
-        return STATUS_NO_RESULT;
-    return m_CommandStatus = MEMORY_UNIT_SelectActiveMemoryUnit(unit, buffer, size);
+    return EventStep(COMMAND_SELECT, [&] { return MEMORY_UNIT_SelectActiveMemoryUnit(unit, buffer, size); });
 }
 
 int CMemoryUnitManager::ReleaseActiveMemoryUnit()
 {
-    if (!BeginCommand(COMMAND_RELEASE))
-        return 0;
-    m_CommandValue  = MEMORY_UNIT_ReleaseActiveMemoryUnit();
-    m_CommandStatus = STATUS_OK;
-    return m_CommandValue;
+    return Synchronous(COMMAND_RELEASE, 0, [&] { return MEMORY_UNIT_ReleaseActiveMemoryUnit(); });
 }
 
 int CMemoryUnitManager::GetFreeBlocks()
 {
-    if (!BeginCommand(COMMAND_FREE_BLOCKS))
-        return 0;
-    m_CommandValue  = MEMORY_UNIT_GetFreeBlocks();
-    m_CommandStatus = STATUS_OK;
-    return m_CommandValue;
+    return Synchronous(COMMAND_FREE_BLOCKS, 0, [&] { return MEMORY_UNIT_GetFreeBlocks(); });
 }
 
 int CMemoryUnitManager::GetFreeFiles()
 {
-    if (!BeginCommand(COMMAND_FREE_FILES))
-        return 0;
-    m_CommandValue  = MEMORY_UNIT_GetFreeFiles();
-    m_CommandStatus = STATUS_OK;
-    return m_CommandValue;
+    return Synchronous(COMMAND_FREE_FILES, 0, [&] { return MEMORY_UNIT_GetFreeFiles(); });
 }
 
 int CMemoryUnitManager::GetRequiredBlocksFreeToSaveGameType(int, int* blocks, int)
@@ -214,30 +216,22 @@ int CMemoryUnitManager::GetRequiredBlocksFreeToSaveGameType(int, int* blocks, in
 
 int CMemoryUnitManager::Format()
 {
-    if (!BeginCommand(COMMAND_FORMAT))
-        return STATUS_NO_RESULT;
-    return m_CommandStatus = MEMORY_UNIT_Format();
+    return EventStep(COMMAND_FORMAT, [&] { return MEMORY_UNIT_Format(); });
 }
 
 int CMemoryUnitManager::SaveGame(int saveType, int slot, void* data, char* browserText, int textBreak)
 {
-    if (!BeginCommand(COMMAND_SAVE))
-        return STATUS_NO_RESULT;
-    return m_CommandStatus = MEMORY_UNIT_SaveGame(saveType, slot, data, browserText, textBreak);
+    return EventStep(COMMAND_SAVE, [&] { return MEMORY_UNIT_SaveGame(saveType, slot, data, browserText, textBreak); });
 }
 
 int CMemoryUnitManager::LoadGame(int saveType, int slot, void* destination)
 {
-    if (!BeginCommand(COMMAND_LOAD))
-        return STATUS_NO_RESULT;
-    return m_CommandStatus = MEMORY_UNIT_LoadGame(saveType, slot, destination);
+    return EventStep(COMMAND_LOAD, [&] { return MEMORY_UNIT_LoadGame(saveType, slot, destination); });
 }
 
 int CMemoryUnitManager::DeleteGame(int saveType, int slot)
 {
-    if (!BeginCommand(COMMAND_DELETE))
-        return STATUS_NO_RESULT;
-    return m_CommandStatus = MEMORY_UNIT_DeleteGame(saveType, slot);
+    return EventStep(COMMAND_DELETE, [&] { return MEMORY_UNIT_DeleteGame(saveType, slot); });
 }
 
 int CMemoryUnitManager::GetSaveGameList(int saveType, int* count, SingleSavedGameInfo** list)
@@ -328,15 +322,34 @@ void CMemoryUnitManager::UpdateState()
         RetryCommand();
         return;
     }
+    // Any other failure ends the request; a format accepts a few of them.
+    if (m_State != STATE_FORMAT && m_CommandStatus != STATUS_OK)
+        return Finish(m_CommandStatus);
+    // Every request but a format lists the saves once the unit is mounted.
+    if (m_State != STATE_FORMAT && m_State != STATE_CHECK_SPACE && m_Command == COMMAND_SELECT)
+        return ListSaves();
     switch (m_State)
     {
-    case STATE_SAVE: ProcessSaveDataState(); break;
-    case STATE_LOAD: ProcessLoadDataState(); break;
-    case STATE_DELETE: ProcessDeleteDataState(); break;
-    case STATE_FORMAT: ProcessFormatState(); break;
-    case STATE_CHECK_SPACE: ProcessCheckAvailableSpaceState(); break;
-    case STATE_CHECK_EXIST: ProcessCheckFileExistState(); break;
-    default: break;
+    case STATE_SAVE:
+        ProcessSaveDataState();
+        break;
+    case STATE_LOAD:
+        ProcessLoadDataState();
+        break;
+    case STATE_DELETE:
+        ProcessDeleteDataState();
+        break;
+    case STATE_FORMAT:
+        ProcessFormatState();
+        break;
+    case STATE_CHECK_SPACE:
+        ProcessCheckAvailableSpaceState();
+        break;
+    case STATE_CHECK_EXIST:
+        ProcessCheckFileExistState();
+        break;
+    default:
+        break;
     }
 }
 
@@ -348,20 +361,33 @@ void CMemoryUnitManager::RetryCommand()
         Finish(STATUS_BUSY);
         return;
     }
-    char* text = const_cast<char*>(m_Data.m_BrowserText.c_str());
     switch (m_Command)
     {
     case COMMAND_SELECT:
         SelectActiveMemoryUnit(m_Data.m_MemoryUnit, m_pBuffer, m_UserDataSize + BUFFER_SPARE);
         break;
-    case COMMAND_FORMAT: Format(); break;
-    case COMMAND_SAVE:
-        SaveGame(m_Data.m_SaveType, m_Data.m_Slot, m_pBuffer, text, m_Data.m_BrowserTextBreak);
+    case COMMAND_FORMAT:
+        Format();
         break;
-    case COMMAND_LOAD: LoadGame(m_Data.m_SaveType, m_Data.m_Slot, m_pBuffer); break;
-    case COMMAND_DELETE: DeleteGame(m_Data.m_SaveType, m_Data.m_Slot); break;
-    default: Finish(STATUS_BUSY); break;
+    case COMMAND_SAVE:
+        SaveBlock();
+        break;
+    case COMMAND_LOAD:
+        LoadGame(m_Data.m_SaveType, m_Data.m_Slot, m_pBuffer);
+        break;
+    case COMMAND_DELETE:
+        DeleteGame(m_Data.m_SaveType, m_Data.m_Slot);
+        break;
+    default:
+        Finish(STATUS_BUSY);
+        break;
     }
+}
+
+int CMemoryUnitManager::SaveBlock()
+{
+    return SaveGame(m_Data.m_SaveType, m_Data.m_Slot, m_pBuffer, const_cast<char*>(m_Data.m_BrowserText.c_str()),
+                    m_Data.m_BrowserTextBreak);
 }
 
 bool CMemoryUnitManager::SlotHoldsSave() const
@@ -378,12 +404,8 @@ void CMemoryUnitManager::ListSaves()
 
 void CMemoryUnitManager::ProcessSaveDataState()
 {
-    if (m_CommandStatus != STATUS_OK)
-        return Finish(m_CommandStatus);
-    char* text = const_cast<char*>(m_Data.m_BrowserText.c_str());
     switch (m_Command)
     {
-    case COMMAND_SELECT: ListSaves(); break;
     case COMMAND_LIST:
     {
         GetSaveGameUserDataSizeInBytes(m_Data.m_SaveType);
@@ -400,23 +422,23 @@ void CMemoryUnitManager::ProcessSaveDataState()
         if (SlotHoldsSave())
             DeleteGame(m_Data.m_SaveType, m_Data.m_Slot);
         else
-            SaveGame(m_Data.m_SaveType, m_Data.m_Slot, m_pBuffer, text, m_Data.m_BrowserTextBreak);
+            SaveBlock();
         break;
     case COMMAND_DELETE:
-        SaveGame(m_Data.m_SaveType, m_Data.m_Slot, m_pBuffer, text, m_Data.m_BrowserTextBreak);
+        SaveBlock();
         break;
-    case COMMAND_SAVE: Finish(STATUS_OK); break;
-    default: break;
+    case COMMAND_SAVE:
+        Finish(STATUS_OK);
+        break;
+    default:
+        break;
     }
 }
 
 void CMemoryUnitManager::ProcessLoadDataState()
 {
-    if (m_CommandStatus != STATUS_OK)
-        return Finish(m_CommandStatus);
     switch (m_Command)
     {
-    case COMMAND_SELECT: ListSaves(); break;
     case COMMAND_LIST:
         // The work buffer was sized for this save type when the request began.
         if (GetSaveGameUserDataSizeInBytes(m_Data.m_SaveType) - HEADER_BYTES != m_UserDataSize)
@@ -438,25 +460,26 @@ void CMemoryUnitManager::ProcessLoadDataState()
         Finish(status);
         break;
     }
-    default: break;
+    default:
+        break;
     }
 }
 
 void CMemoryUnitManager::ProcessDeleteDataState()
 {
-    if (m_CommandStatus != STATUS_OK)
-        return Finish(m_CommandStatus);
     switch (m_Command)
     {
-    case COMMAND_SELECT: ListSaves(); break;
     case COMMAND_LIST:
         if (SlotHoldsSave())
             DeleteGame(m_Data.m_SaveType, m_Data.m_Slot);
         else
             Finish(STATUS_OK); // nothing to delete
         break;
-    case COMMAND_DELETE: Finish(STATUS_OK); break;
-    default: break;
+    case COMMAND_DELETE:
+        Finish(STATUS_OK);
+        break;
+    default:
+        break;
     }
 }
 
@@ -474,8 +497,6 @@ void CMemoryUnitManager::ProcessFormatState()
 
 void CMemoryUnitManager::ProcessCheckAvailableSpaceState()
 {
-    if (m_CommandStatus != STATUS_OK)
-        return Finish(m_CommandStatus);
     switch (m_Command)
     {
     case COMMAND_SELECT:
@@ -489,9 +510,15 @@ void CMemoryUnitManager::ProcessCheckAvailableSpaceState()
         m_Data.m_TotalSavedGames = m_SavedGameCount + typeOneCount;
         break;
     }
-    case COMMAND_LIST: m_FreeFiles = GetFreeFiles(); break;
-    case COMMAND_FREE_FILES: m_FreeBlocks = GetFreeBlocks(); break;
-    case COMMAND_FREE_BLOCKS: GetRequiredBlocksFreeToSaveGameType(m_Data.m_SaveType, &m_RequiredBlocks, 0); break;
+    case COMMAND_LIST:
+        m_FreeFiles = GetFreeFiles();
+        break;
+    case COMMAND_FREE_FILES:
+        m_FreeBlocks = GetFreeBlocks();
+        break;
+    case COMMAND_FREE_BLOCKS:
+        GetRequiredBlocksFreeToSaveGameType(m_Data.m_SaveType, &m_RequiredBlocks, 0);
+        break;
     case COMMAND_REQUIRED_BLOCKS:
         m_Data.m_Blocks = m_RequiredBlocks;
         if (m_FreeFiles > 0 && m_FreeBlocks >= m_RequiredBlocks)
@@ -502,17 +529,14 @@ void CMemoryUnitManager::ProcessCheckAvailableSpaceState()
             Finish(STATUS_NO_SPACE);
         }
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
 void CMemoryUnitManager::ProcessCheckFileExistState()
 {
-    if (m_CommandStatus != STATUS_OK)
-        return Finish(m_CommandStatus);
-    if (m_Command == COMMAND_SELECT)
-        ListSaves();
-    else if (m_Command == COMMAND_LIST)
+    if (m_Command == COMMAND_LIST)
         Finish(SlotHoldsSave() ? STATUS_OK : STATUS_NO_SAVE);
 }
 

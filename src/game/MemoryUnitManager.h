@@ -23,8 +23,8 @@ struct CMemoryUnitData
     x_std::string       m_BrowserText;
     s32                 m_BrowserTextBreak = 0;
     x_std::string       m_RequestName;
-    s32                 m_Action = 0;
-    s32                 m_Result = 24;
+    s32                 m_Action                  = 0;
+    s32                 m_Result                  = 24;
     SingleSavedGameInfo m_SavedGames[SAVED_GAMES] = {};
     s32                 m_SavedGameCount          = 0;
     s32                 m_ListValue               = 0;
@@ -40,13 +40,13 @@ public:
 
     enum State
     {
-        STATE_IDLE         = 0,
-        STATE_SAVE         = 1,
-        STATE_LOAD         = 2,
-        STATE_DELETE       = 3,
-        STATE_FORMAT       = 4,
-        STATE_CHECK_SPACE  = 5,
-        STATE_CHECK_EXIST  = 6,
+        STATE_IDLE        = 0,
+        STATE_SAVE        = 1,
+        STATE_LOAD        = 2,
+        STATE_DELETE      = 3,
+        STATE_FORMAT      = 4,
+        STATE_CHECK_SPACE = 5,
+        STATE_CHECK_EXIST = 6,
     };
 
     enum CommandType
@@ -67,14 +67,14 @@ public:
 
     enum Status
     {
-        STATUS_OK           = 0,
-        STATUS_BUSY         = 4,
-        STATUS_NO_CARD      = 5,
-        STATUS_BAD_TYPE     = 9,
-        STATUS_NO_SPACE     = 14,
-        STATUS_NO_SAVE      = 16,
-        STATUS_BAD_DATA     = 23,
-        STATUS_NO_RESULT    = 24,
+        STATUS_OK        = 0,
+        STATUS_BUSY      = 4,
+        STATUS_NO_CARD   = 5,
+        STATUS_BAD_TYPE  = 9,
+        STATUS_NO_SPACE  = 14,
+        STATUS_NO_SAVE   = 16,
+        STATUS_BAD_DATA  = 23,
+        STATUS_NO_RESULT = 24,
     };
 
     enum
@@ -169,8 +169,11 @@ private:
     void ProcessFormatState();
     void ProcessCheckAvailableSpaceState();
     void ProcessCheckFileExistState();
-    bool SlotHoldsSave() const;
-    void ListSaves();
+    template <typename Call> int Synchronous(CommandType type, int refused, Call call);
+    template <typename Call> int EventStep(CommandType type, Call call);
+    int                          SaveBlock();
+    bool                         SlotHoldsSave() const;
+    void                         ListSaves();
     // Releases the unit and completes with RESULT.
     void Finish(int result);
     void HandleStateComplete();

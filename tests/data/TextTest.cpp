@@ -10,11 +10,11 @@
 #include "data/text/TextKeyValues.h"
 #include "data/text/TextSubstitution.h"
 #include "game/Game.h"
-#include "support/TestGame.h"
 #include "game/Histories.h"
 #include "host/host.h"
-#include "lib/TextWriter.h"
 #include "lib/TempDir.h"
+#include "lib/TextWriter.h"
+#include "support/TestGame.h"
 
 #include <filesystem>
 #include <fstream>
@@ -127,7 +127,7 @@ TEST(StringGroup, OffsetsNumbersAndCompiledFiles)
 
     // A whole file loads; every cut of it, an empty one and offsets past
     // the text are refused and leave the group empty.
-    const std::string file = Compiled("1 first\n3 third\n");
+    const std::string   file = Compiled("1 first\n3 third\n");
     CIndexedStringGroup loaded;
     ASSERT_TRUE(loaded.LoadCompiledImage(file.data(), (u32)file.size()));
     EXPECT_STREQ(loaded.String(3), "third");
@@ -154,9 +154,9 @@ TEST(TextId, EscapesEntitiesAndNormalCharacters)
         const char* in;
         const char* out;
     } cases[] = {
-        {"a\\nb\\Tc", "a\nb\tc"},    {"caf&eacute;", "caf\x82"},    {"\\&eacute;", "&eacute;"},
-        {"&eacute", "&eacute"},      {"&EACUTE;", "&EACUTE;"},      {"&Eacute;&quot;", "\x90\""},
-        {"end\\", "end\\"},          {"\\\\n", "\\n"},              {"&szlig;&uuml;x", "\xAF\x81x"},
+        {"a\\nb\\Tc", "a\nb\tc"}, {"caf&eacute;", "caf\x82"}, {"\\&eacute;", "&eacute;"},
+        {"&eacute", "&eacute"},   {"&EACUTE;", "&EACUTE;"},   {"&Eacute;&quot;", "\x90\""},
+        {"end\\", "end\\"},       {"\\\\n", "\\n"},           {"&szlig;&uuml;x", "\xAF\x81x"},
         {"&amp;", "&amp;"},
     };
     for (const auto& c : cases)
@@ -226,8 +226,8 @@ TEST_F(Text, LookupMissesAndTextIdProperties)
     m_Groups.AddListedGroups("$/Data/Text/TextIndex.txt");
     const struct
     {
-        u32         id;
-        bool        warns;
+        u32  id;
+        bool warns;
     } misses[] = {{0, false}, {0xFFFF, false}, {0x10000, true}, {0x10002, true}, {0x70001, false}};
     for (const auto& m : misses)
     {
@@ -287,7 +287,8 @@ TEST_F(Text, KeyValueFiles)
         x_std::strings values;
         EXPECT_EQ(TextKeyValues::ParseKeyValuePairs("$/kv.txt", highest, &values), c.pairs) << c.keys;
         EXPECT_EQ(highest, c.highest) << c.keys;
-        EXPECT_STREQ(values[2].c_str(), "v\x82" "2");
+        EXPECT_STREQ(values[2].c_str(), "v\x82"
+                                        "2");
         if (c.warning)
         {
             EXPECT_NE(Printed().find(c.warning), std::string::npos) << Printed();

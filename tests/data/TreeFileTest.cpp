@@ -9,8 +9,8 @@
 #include "game/Game.h"
 #include "game/Level.h"
 #include "host/host.h"
-#include "lib/TreeWriter.h"
 #include "lib/TempDir.h"
+#include "lib/TreeWriter.h"
 #include "support/TestGame.h"
 
 #include <cstring>

@@ -1,6 +1,8 @@
-#include "GameFixture.h"
 #include "game/Histories.h"
 
+#include "GameFixture.h"
+
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 
@@ -66,10 +68,10 @@ TEST(HistoryItem, TextConventions)
         bool        save, persistent;
         int         def;
     } cases[] = {
-        {"Ammo <25> (save)", true, false, 25},  {"Keys (Persistent) <2>", false, true, 2},
-        {"Empty <>", false, false, 0},          {"None", false, false, 0},
-        {"Open < only", false, false, 0},       {"Lives <3> (SAVE) <7>", true, false, 7},
-        {"Odd >1< <-4>", false, false, -4},     {"Both (save) (persistent)", true, true, 0},
+        {"Ammo <25> (save)", true, false, 25}, {"Keys (Persistent) <2>", false, true, 2},
+        {"Empty <>", false, false, 0},         {"None", false, false, 0},
+        {"Open < only", false, false, 0},      {"Lives <3> (SAVE) <7>", true, false, 7},
+        {"Odd >1< <-4>", false, false, -4},    {"Both (save) (persistent)", true, true, 0},
     };
     for (const auto& c : cases)
     {
@@ -172,4 +174,23 @@ TEST_F(Histories, GameBridge)
     EXPECT_EQ(m_Game->HistoryItemValue(0x00010001), 7);
     m_Game->ResetHistories(0);
     EXPECT_EQ(m_Game->HistoryItemValue(0x00010001), 0);
+}
+
+TEST_F(GameTest, WarningsOnceAndLanguageChanges)
+{
+    m_Game->LogWarning("Door %d is stuck", 3);
+    m_Game->LogWarning("DOOR 3 IS STUCK");
+    m_Game->LogWarning("Door %d is stuck", 4);
+    EXPECT_EQ(m_Game->WarningCount(), 2);
+    EXPECT_EQ(std::count(Printed().begin(), Printed().end(), "WARNING: Door 3 is stuck\n"), 1);
+    EXPECT_FALSE(PrintedSomething("DOOR 3"));
+
+    const Languages::LanguageType start = m_Game->m_Language;
+    m_Game->SetLanguage(Languages::NONE);
+    m_Game->SetLanguage(start);
+    EXPECT_EQ(m_Game->m_LanguageChanged, 0);
+    const Languages::LanguageType other = start == Languages::FRENCH ? Languages::GERMAN : Languages::FRENCH;
+    m_Game->SetLanguage(other);
+    EXPECT_EQ(m_Game->m_Language, other);
+    EXPECT_EQ(m_Game->m_LanguageChanged, 1);
 }

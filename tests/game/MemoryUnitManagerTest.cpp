@@ -1,10 +1,11 @@
+#include "game/MemoryUnitManager.h"
+
 #include "base/x_printf.h"
 #include "base/x_stdio.h"
 #include "base/x_time.h"
 #include "debug/RunTimeWarningsDebugMenu.h"
 #include "engine/gfx/DMAMAN.h"
 #include "game/Game.h"
-#include "game/MemoryUnitManager.h"
 #include "host/frame.h"
 #include "host/host.h"
 #include "host/memcard.h"
@@ -145,12 +146,12 @@ protected:
 
 enum
 {
-    SELECT  = CMemoryUnitManager::COMMAND_SELECT,
-    SIZE    = CMemoryUnitManager::COMMAND_USER_DATA_SIZE,
-    LIST    = CMemoryUnitManager::COMMAND_LIST,
-    SAVE    = CMemoryUnitManager::COMMAND_SAVE,
-    LOAD    = CMemoryUnitManager::COMMAND_LOAD,
-    DELETE  = CMemoryUnitManager::COMMAND_DELETE,
+    SELECT = CMemoryUnitManager::COMMAND_SELECT,
+    SIZE   = CMemoryUnitManager::COMMAND_USER_DATA_SIZE,
+    LIST   = CMemoryUnitManager::COMMAND_LIST,
+    SAVE   = CMemoryUnitManager::COMMAND_SAVE,
+    LOAD   = CMemoryUnitManager::COMMAND_LOAD,
+    DELETE = CMemoryUnitManager::COMMAND_DELETE,
 };
 } // namespace
 

@@ -8,10 +8,10 @@
 #include "datatool/Command.h"
 #include "lib/CollWriter.h"
 #include "lib/FontWriter.h"
+#include "lib/HistoryWriter.h"
 #include "lib/MemCardWriter.h"
 #include "lib/PakWriter.h"
 #include "lib/PreCacheWriter.h"
-#include "lib/HistoryWriter.h"
 #include "lib/TextWriter.h"
 #include "lib/ToolsCommon.h"
 
@@ -118,15 +118,14 @@ int Disc(const std::vector<std::string>& args)
         else if (e.is_directory())
             fs::create_directories(out / rel, ec);
         else if (name.size() > 8 && (name.ends_with(".mcf.txt") || name.ends_with(".pcl.txt") ||
-                                      name.ends_with(".hst.txt"))) // built, not copied
+                                     name.ends_with(".hst.txt"))) // built, not copied
         {
             std::vector<unsigned char> bytes;
             std::string                error, text;
-            if (name.ends_with(".mcf.txt")
-                    ? !MCF_BuildFile(e.path().string(), bytes, error)
-                    : !TOOLS_ReadFile(e.path().string(), bytes) ||
-                          !(name.ends_with(".hst.txt") ? HST_Write : PCL_Write)(std::string(bytes.begin(), bytes.end()),
-                                                                                text, error))
+            if (name.ends_with(".mcf.txt") ? !MCF_BuildFile(e.path().string(), bytes, error)
+                                           : !TOOLS_ReadFile(e.path().string(), bytes) ||
+                                                 !(name.ends_with(".hst.txt") ? HST_Write : PCL_Write)(
+                                                     std::string(bytes.begin(), bytes.end()), text, error))
                 return DatatoolError("%s: %s", e.path().c_str(), error.empty() ? "cannot read" : error.c_str());
             if (!text.empty())
                 bytes.assign(text.begin(), text.end());

@@ -47,8 +47,7 @@ bool HST_Check(const std::string& dataRoot, std::string& out, std::string& error
         s << "history " << h->m_Number << " " << h->m_FileName.c_str() << "  (" << h->Count() << " items)\n";
         for (int i = 1; i <= h->Count(); ++i)
             s << "  " << i << " \"" << h->ItemName(i) << "\"" << (h->ItemSaveFlagSet(i) ? " save" : "")
-              << (h->ItemPersistentFlagSet(i) ? " persistent" : "") << " default " << h->GetItemDefaultValue(i)
-              << "\n";
+              << (h->ItemPersistentFlagSet(i) ? " persistent" : "") << " default " << h->GetItemDefaultValue(i) << "\n";
     }
     out   = s.str();
     error = s_Warnings;
