@@ -36,6 +36,7 @@ class CCauseGame : public CGame
 public:
     CCauseGame() : CGame("Test") {}
     const char* Name() const override { return "Test"; }
+    CActor*     CreateActor(const char* name) override { return CGame::CreateActor(name); }
     void        TriggerLinks(short cause, CActor*, const void* details, bool) override
     {
         const s32* d = (const s32*)details;
