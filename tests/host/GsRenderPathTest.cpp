@@ -95,6 +95,33 @@ struct Gen
             Vertex(type);
     }
 
+    // Plain flat fills (the straight-store path) anywhere in memory,
+    // including buffers that run past its end.
+    Stream MakeFills(int primitives)
+    {
+        Put(GS_PRMODECONT, 1);
+        Put(GS_DTHE, 0);
+        Put(GS_SCANMSK, 0);
+        for (int i = 0; i < primitives; ++i)
+        {
+            if (i % 4 == 0)
+            {
+                Put(GS_FRAME_1, Frame(Any(512), 1 + Any(12), GS_PSMCT32));
+                Put(GS_ZBUF_1, Zbuf(Any(512), Pick({0ull, 1ull, 2ull}), Chance(50)));
+                Put(GS_TEST_1, (1ull << 16) | (1ull << 17)); // depth ALWAYS
+                Put(GS_SCISSOR_1, Scissor(0, 2047, 0, 2047));
+                Put(GS_XYOFFSET_1, 0);
+            }
+            Put(GS_PRIM, Chance(50) ? 6 : 3);
+            for (int k = 0; k < 3; ++k)
+            {
+                Put(GS_RGBAQ, Rgbaq(Any(256), Any(256), Any(256), Any(256)));
+                Put(GS_XYZ2, Any(900 * 16) | (Any(600 * 16) << 16) | (static_cast<u64>(rng()) << 32));
+            }
+        }
+        return out;
+    }
+
     Stream Make(int primitives)
     {
         Put(GS_PRMODECONT, 1);
@@ -155,6 +182,14 @@ TEST(GsRenderPath, VectorisedAndBandedMatchTheScalarReference)
             EXPECT_EQ(FirstDifference(want, got), want.size()) << "first differing byte";
         }
     }
+}
+
+TEST(GsRenderPath, PlainFillsMatchTheScalarReference)
+{
+    const Stream s    = Gen(11).MakeFills(120);
+    const auto   want = Draw(s, 11, true, 1);
+    for (unsigned threads : {1u, 4u})
+        EXPECT_EQ(FirstDifference(want, Draw(s, 11, false, threads)), want.size()) << threads << " threads";
 }
 
 // A stream that drew nothing would make the comparison above empty.

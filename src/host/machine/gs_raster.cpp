@@ -234,8 +234,21 @@ void FillSpan(const Setup& d, const SpanIn& in)
                             ((static_cast<uint32_t>(in.a >> 16) | (d.fba << 7)) << 24);
     const Row fr(d.frame, static_cast<unsigned>(in.y));
     const int xe = in.x + in.n;
-    for (int x = in.x; x < xe; ++x)
-        mem[fr.At(static_cast<unsigned>(x))] = colour;
+    for (int x = in.x; x < xe;)
+    {
+        // A page at a time: one base, then the page's own table.
+        const uint32_t page = fr.base + (static_cast<uint32_t>(x) >> fr.pwShift) * fr.unitsPerPage;
+        const int      end  = std::min(xe, static_cast<int>(((static_cast<uint32_t>(x) >> fr.pwShift) + 1) << fr.pwShift));
+        if (g_scalarReference || page + fr.unitsPerPage > fr.mask + 1)
+            for (; x < end; ++x)
+                mem[fr.At(static_cast<unsigned>(x))] = colour;
+        else
+        {
+            uint32_t* p = mem + page;
+            for (; x < end; ++x)
+                p[fr.table[static_cast<uint32_t>(x) & fr.pwMask]] = colour;
+        }
+    }
     if (!d.zWrite)
         return;
     const Row zr(d.zbuf, static_cast<unsigned>(in.y));
