@@ -1,6 +1,8 @@
 #include "links/LinkServices.h"
 
 #include "actors/Actor.h"
+#include "base/x_printf.h"
+#include "debug/DebugSettings.h"
 #include "game/Game.h"
 #include "game/HostInfo.h"
 #include "links/LinkCause.h"
@@ -24,6 +26,22 @@ CLinkConditional* CLinkServices::CreateLinkConditional(const char* tag)
 u8 CLinkServices::HostBit() const { return g_Game && g_Game->m_pHostInfo ? g_Game->m_pHostInfo->m_HostBit : 8; }
 
 CActor* CLinkServices::DrivingPart(const CActor& actor) { return actor.Parent(); }
+
+void CLinkServices::Narrate(const CActor* actor, const char* text)
+{
+    if (DebugSettings::Narrative.m_Narrate)
+        x_printf("%s: %s\n", actor ? actor->IdText() : "-", text);
+}
+
+void NarrateLink(const CActor* actor, const char* format, ...)
+{
+    char    text[512];
+    va_list args;
+    va_start(args, format);
+    x_vsnprintf(text, sizeof(text), format, args);
+    va_end(args);
+    LinkServices().Narrate(actor, text);
+}
 
 CLinkServices& LinkServices() { return *s_pServices; }
 

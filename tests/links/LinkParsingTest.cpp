@@ -122,7 +122,10 @@ TEST_F(LinkTest, KeywordTablesAreSortedForTheirSearchAndComplete)
         std::unique_ptr<CLinkEvent> e(CLinkEvent::CreatePredefinedEvent(CLinkEvent::PredefinedEvents[i].tag));
         ASSERT_NE(e, nullptr);
         EXPECT_EQ(e->m_EventType, CLinkEvent::PredefinedEvents[i].type);
-        EXPECT_STREQ(static_cast<CUnbuiltLinkEvent&>(*e).Tag(), CLinkEvent::PredefinedEvents[i].tag);
+        if (auto* unbuilt = dynamic_cast<CUnbuiltLinkEvent*>(e.get()))
+        {
+            EXPECT_STREQ(unbuilt->Tag(), CLinkEvent::PredefinedEvents[i].tag);
+        }
     }
     for (int i = 0; i < CLinkCause::PredefinedCauseCount; i++)
     {

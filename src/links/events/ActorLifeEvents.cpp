@@ -1,0 +1,256 @@
+#include "links/events/ActorLifeEvents.h"
+
+#include "actors/Actor.h"
+#include "actors/ActorLinks.h"
+#include "base/x_strfuncs.h"
+#include "data/TextFileParser.h"
+#include "debug/DebugSettings.h"
+#include "game/GameServices.h"
+#include "links/LinkKeywords.h"
+#include "links/LinkServices.h"
+#include "particles/Particle.h"
+#include "world/Portal.h"
+
+#include <cstddef>
+
+// Member offsets of events, which have virtual functions: the layout is fixed
+// and the table reader adds them to the event's address.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+const CProperty        CTimerLinkEvent::m_MemberProperties[] = {
+           {"A", CProperty::TYPE_INT, int(offsetof(CTimerLinkEvent, m_Action)), nullptr},
+           {nullptr, 0, 0, nullptr},
+};
+const CProperty CLinkEventToReset::m_MemberProperties[] = {
+    {"f", CProperty::TYPE_INT, int(offsetof(CLinkEventToReset, m_Flags)), nullptr},
+    {nullptr, 0, 0, nullptr},
+};
+const CProperty CLinkEventToChangeMode::m_MemberProperties[] = {
+    {"SpTa", CProperty::TYPE_INT, int(offsetof(CLinkEventToChangeMode, m_SpecialTarget)), nullptr},
+    {"Old", CProperty::TYPE_STRING, int(offsetof(CLinkEventToChangeMode, m_OldMode)), nullptr},
+    {"New", CProperty::TYPE_STRING, int(offsetof(CLinkEventToChangeMode, m_NewMode)), nullptr},
+    {"UseP", CProperty::TYPE_BOOL, int(offsetof(CLinkEventToChangeMode, m_UseParentMode)), nullptr},
+    {"DefM", CProperty::TYPE_STRING, int(offsetof(CLinkEventToChangeMode, m_DefaultMode)), nullptr},
+    {nullptr, 0, 0, nullptr},
+};
+const CProperty CLinkEventToTriggerName::m_MemberProperties[] = {
+    {"Name", CProperty::TYPE_STRING, int(offsetof(CLinkEventToTriggerName, m_Name)), nullptr},
+    {nullptr, 0, 0, nullptr},
+};
+#pragma GCC diagnostic pop
+
+namespace
+{
+bool IsPortal(const CActor& actor)
+{
+    for (const CActor::dynamic_cast_info_type* i = actor.dynamic_cast_info(); i; i = i->m_pParent)
+        if (i == &CPortal::m_dynamic_cast_info)
+            return true;
+    return false;
+}
+} // namespace
+
+void CLinkEventToDestroy::Apply(CActor*, CActor*, CActor* target) const
+{
+    if (!target)
+        return;
+    NarrateLink(target, "Remove");
+    if (IsPortal(*target))
+    {
+        GameServices::LogWarning("You must not remove a portal from a level: %s", target->IdText());
+        return;
+    }
+    target->End();
+}
+
+void CLinkEventToDestroy::Apply(CParticle* particle) const
+{
+    if (DebugSettings::Narrative.m_Particles)
+        NarrateLink(nullptr, "Remove (particle)");
+    if (particle)
+        particle->Kill();
+}
+
+void CLinkEventToIntroduce::Apply(CActor*, CActor* source, CActor* target) const
+{
+    if (!target)
+        return;
+    NarrateLink(target, "Introduce from %s", source ? source->IdText() : "");
+    target->HandleMessage(source, 2, nullptr, nullptr);
+}
+
+bool CTimerLinkEvent::ParseProperty(CTextFileParser& p)
+{
+    return LinkKeywords::GetFloat(p, "T", m_Time) || p.GetProperty(this, m_MemberProperties) ||
+           CLinkEvent::ParseProperty(p);
+}
+
+void CTimerLinkEvent::Apply(CActor*, CActor*, CActor* target) const
+{
+    if (!target)
+        return;
+    CLinkServices& s       = LinkServices();
+    const float    current = s.GeneralTimer(*target);
+    float          value   = current;
+    // A set to 0 or an over-large subtraction fires at the next update
+    // rather than stopping the timer.
+    switch (m_Action)
+    {
+    case ACTION_SET:
+        value = m_Time > 0.0001f ? m_Time : 0.0001f;
+        NarrateLink(target, "Timer set-> %6.2f", double(value));
+        break;
+    case ACTION_RESET:
+        value = 0.0f;
+        NarrateLink(target, "Timer reset-> %6.2f", double(value));
+        break;
+    case ACTION_ADD:
+        value = current + m_Time;
+        NarrateLink(target, "Timer add-> %6.2f", double(value));
+        break;
+    case ACTION_SUBTRACT:
+        value = current - m_Time > 0.0001f ? current - m_Time : 0.0001f;
+        NarrateLink(target, "Timer sub.-> %6.2f", double(value));
+        break;
+    case ACTION_AT_LEAST:
+        value = current > m_Time ? current : m_Time;
+        NarrateLink(target, "Timer at least-> %6.2f", double(value));
+        break;
+    case ACTION_AT_MOST:
+        value = current < m_Time ? current : m_Time;
+        NarrateLink(target, "Timer at most-> %6.2f", double(value));
+        break;
+    default:
+        break;
+    }
+    s.SetGeneralTimer(*target, value);
+}
+
+bool CLinkEventToReset::ParseProperty(CTextFileParser& p)
+{
+    return p.GetProperty(this, m_MemberProperties) || CLinkEvent::ParseProperty(p);
+}
+
+void CLinkEventToReset::Apply(CActor*, CActor*, CActor* target) const
+{
+    if (!target)
+        return;
+    NarrateLink(target, "Reset");
+    if (m_Flags == 0)
+    {
+        target->Reset();
+        return;
+    }
+    CActorLinks* links = target->m_pLinks;
+    if (!links)
+        return;
+    if (m_Flags & 1)
+        links->m_Recharging.clear();
+    if (m_Flags & 2)
+        links->m_PendingEvents.EndCurrentEvents();
+}
+
+int CLinkEventToChangeMode::NumberOfTimesToGiveWarning[3] = {2, 2, 2};
+
+bool CLinkEventToChangeMode::ParseProperty(CTextFileParser& p)
+{
+    return p.GetProperty(this, m_MemberProperties) || CLinkEvent::ParseProperty(p);
+}
+
+void CLinkEventToChangeMode::Apply(CActor*, CActor*, CActor* target) const
+{
+    if (!target)
+        return;
+    CLinkServices& s     = LinkServices();
+    CActor*        actor = target;
+    if (m_SpecialTarget == 2)
+        actor = target->m_pLevel ? s.Player(*target->m_pLevel, 0) : nullptr;
+    if (!actor)
+        return;
+    if (m_UseParentMode)
+    {
+        FollowDriver(*actor);
+        return;
+    }
+    const char* newMode = m_NewMode.c_str();
+    if (m_OldMode.empty() || x_stricmp(s.ModeName(*actor), m_OldMode.c_str()) == 0)
+    {
+        if (x_stricmp(s.ModeName(*actor), newMode) != 0)
+            NarrateLink(actor, "Change mode: %s", newMode);
+        if (m_NewMode.empty())
+        {
+            if (s.ModeName(*actor)[0])
+                s.PlayAnyModeAnimation(*actor);
+        }
+        else
+            s.SetMode(*actor, newMode);
+    }
+    if (!m_NewMode.empty() && !s.HasMode(*actor, newMode))
+        GameServices::LogWarning("Change mode: Actor '%s' does not have mode '%s'", actor->IdText(), newMode);
+    if (!m_OldMode.empty() && !s.HasMode(*actor, m_OldMode.c_str()))
+        GameServices::LogWarning("Change mode: Actor '%s' does not have mode '%s'", actor->IdText(), m_OldMode.c_str());
+}
+
+void CLinkEventToChangeMode::FollowDriver(CActor& actor) const
+{
+    CLinkServices& s = LinkServices();
+    NarrateLink(&actor, "Change mode");
+    CActor* driver = actor.DrivingMachinePart();
+    if (!driver)
+    {
+        if (NumberOfTimesToGiveWarning[0] > 0)
+        {
+            NumberOfTimesToGiveWarning[0]--;
+            GameServices::LogWarning("This child does NOT appear to have a parent (for actor '%s').", actor.IdText());
+        }
+        return;
+    }
+    const char* driverMode = s.ModeName(*driver);
+    const char* mode       = s.HasMode(actor, driverMode) ? driverMode : m_DefaultMode.c_str();
+    if (mode[0])
+    {
+        if (!s.SetMode(actor, mode) && NumberOfTimesToGiveWarning[1] > 0)
+        {
+            NumberOfTimesToGiveWarning[1]--;
+            GameServices::LogWarning("Could not set the child's mode to '%s' (for actor '%s').", mode, actor.IdText());
+        }
+    }
+    else if (NumberOfTimesToGiveWarning[2] > 0)
+    {
+        NumberOfTimesToGiveWarning[2]--;
+        GameServices::LogWarning("Could not find a valid parent or child mode to change to (for actor '%s').",
+                                 actor.IdText());
+    }
+}
+
+bool CLinkEventToTriggerName::ParseProperty(CTextFileParser& p)
+{
+    return p.GetProperty(this, m_MemberProperties) || CLinkEvent::ParseProperty(p);
+}
+
+void CLinkEventToTriggerName::Apply(CActor*, CActor* source, CActor* target) const
+{
+    if (!target)
+        return;
+    NarrateLink(target, "Name: '%s'", m_Name.c_str());
+    target->HandleCause(6, source, m_Name.c_str());
+}
+
+bool CLinkEventToChangeMesh::ParseProperty(CTextFileParser& p)
+{
+    return p.Get("Fi", &m_FileName) || CLinkEvent::ParseProperty(p);
+}
+
+void CLinkEventToChangeMesh::Apply(CActor*, CActor*, CActor* target) const
+{
+    if (!target)
+        return;
+    CLinkServices& s = LinkServices();
+    if (s.ModeLocked(*target))
+    {
+        NarrateLink(target, "Mesh change to %s ignored, target mode locked.", m_FileName.c_str());
+        return;
+    }
+    NarrateLink(target, "Change mesh to %s", m_FileName.c_str());
+    s.LoadGeometry(*target, m_FileName.c_str(), 1);
+}

@@ -1,0 +1,218 @@
+#include "links/events/ActorLifeEvents.h"
+
+#include "EventTestSupport.h"
+#include "debug/DebugSettings.h"
+#include "particles/Particle.h"
+#include "world/Portal.h"
+
+TEST_F(EventTest, TimerActionsFromTheCurrentValue)
+{
+    struct Case
+    {
+        const char* keys;
+        float       current;
+        float       stored;
+        const char* narration; // "" none
+    };
+    const Case cases[] = {
+        {"*A = 0 *T = 0", 0.0f, 0.0001f, "Timer set->   0.00"}, // fires at the next update
+        {"*T = 2.5", 7.0f, 2.5f, "Timer set->   2.50"},
+        {"*A = 1 *T = 5", 3.0f, 0.0f, "Timer reset->   0.00"},
+        {"*A = 2 *T = 1.5", 2.0f, 3.5f, "Timer add->   3.50"},
+        {"*A = 3 *T = 2", 0.0f, 0.0001f, "Timer sub.->   0.00"},
+        {"*A = 3 *T = 1", 3.0f, 2.0f, "Timer sub.->   2.00"},
+        {"*A = 4 *T = 5", 3.0f, 5.0f, "Timer at least->   5.00"},
+        {"*A = 4 *T = 1", 3.0f, 3.0f, "Timer at least->   3.00"},
+        {"*A = 5 *T = 5", 0.0f, 0.0f, "Timer at most->   0.00"},
+        {"*A = 5 *T = 1", 3.0f, 1.0f, "Timer at most->   1.00"},
+        {"*A = 6 *T = 1", 3.0f, 3.0f, ""},
+        {"*A = -1 *T = 1", 3.0f, 3.0f, ""},
+    };
+    for (bool compiled : {false, true})
+        for (const Case& k : cases)
+        {
+            CActor target;
+            services.timers[&target] = k.current;
+            Make("_tim", k.keys, compiled)->Apply(nullptr, &target, &target);
+            EXPECT_FLOAT_EQ(services.timers[&target], k.stored) << k.keys;
+            std::vector<std::string> said = Narrations();
+            EXPECT_EQ(said, k.narration[0] ? std::vector<std::string>{k.narration} : std::vector<std::string>{})
+                << k.keys;
+        }
+}
+
+TEST_F(EventTest, ResetEndsPendingAndRechargingOrResetsTheActor)
+{
+    for (int flags : {0, 1, 2, 3})
+    {
+        RecordingActor target;
+        CActorLinks*   links = CActorLinks::AddActorLinks(target);
+        std::string    text  = "*Link = \"L\" { *Cause = \"c_c\" { *c_r = 5 } *Event = \"_rec\" { *e_d = 1 } }";
+        plain                = text;
+        CPlainTextFileParser p;
+        p.Load(plain.data(), int(plain.size()));
+        p.GetNext();
+        ASSERT_TRUE(links->m_Links.ParseAndAddLinks(p, CLink::CONTEXT_ACTOR_INSTANCE));
+        target.HandleCause(1, nullptr, nullptr);
+        ASSERT_NE(links->m_Recharging.m_pHead, nullptr);
+        ASSERT_FALSE(links->m_PendingEvents.IsEmpty());
+
+        Make("_rst", "*f = " + std::to_string(flags))->Apply(nullptr, &target, &target);
+        EXPECT_EQ(target.resets, flags == 0 ? 1 : 0);
+        EXPECT_EQ(links->m_Recharging.m_pHead == nullptr, (flags & 1) != 0) << flags;
+        links->Update(target, 2.0f);
+        EXPECT_EQ(g_World.applied.size(), (flags & 2) ? 0u : 1u) << flags;
+        EXPECT_EQ(Narrations(), std::vector<std::string>{"Reset"});
+        g_World.applied.clear();
+    }
+}
+
+TEST_F(EventTest, RemoveEndsTheTargetButRefusesPortalsAndKillsParticles)
+{
+    RecordingActor target;
+    Make("_rem", "")->Apply(nullptr, nullptr, &target);
+    EXPECT_EQ(target.ended, 1);
+
+    CPortal portal;
+    portal.SetDebugName("door");
+    PrintCapture printed;
+    Make("_rem", "")->Apply(nullptr, nullptr, &portal);
+    EXPECT_EQ(printed.Count("You must not remove a portal from a level: door"), 1);
+    EXPECT_EQ(Narrations(), (std::vector<std::string>{"Remove", "Remove"}));
+
+    for (bool narrate : {false, true})
+    {
+        DebugSettings::Narrative.m_Particles = narrate;
+        CParticle particle;
+        Make("_rem", "")->Apply(&particle);
+        EXPECT_TRUE(particle.m_Killed);
+        EXPECT_EQ(Narrations(), narrate ? std::vector<std::string>{"Remove (particle)"} : std::vector<std::string>{});
+    }
+    DebugSettings::Narrative.m_Particles = false;
+}
+
+TEST_F(EventTest, IntroduceAndTriggerNameTellTheTarget)
+{
+    RecordingActor source, target;
+    source.SetDebugName("src");
+    Make("_int", "")->Apply(nullptr, &source, &target);
+    ASSERT_EQ(target.messages.size(), 1u);
+    EXPECT_EQ(target.messages[0], (std::pair<const CActor*, int>{&source, 2}));
+    EXPECT_TRUE(target.nullData);
+    EXPECT_EQ(Narrations(), std::vector<std::string>{"Introduce from src"});
+
+    for (const char* keys : {"*Name = \"door open\"", ""})
+    {
+        target.causes.clear();
+        Make("_nam", keys)->Apply(nullptr, &source, &target);
+        ASSERT_EQ(target.causes.size(), 1u) << keys;
+        EXPECT_EQ(target.causes[0].cause, 6);
+        EXPECT_EQ(target.causes[0].other, &source);
+        EXPECT_EQ(target.causes[0].text, keys[0] ? "door open" : "");
+    }
+}
+
+TEST_F(EventTest, ChangeModeCases)
+{
+    struct Case
+    {
+        const char*              keys;
+        const char*              current;
+        std::vector<std::string> table;
+        const char*              setTo; // "" no SetMode call
+        bool                     replays;
+        const char*              narration; // "" none
+        std::vector<std::string> missing;   // modes warned about
+    };
+    const Case cases[] = {
+        {"*New = \"Run\"", "Walk", {"Walk", "Run"}, "Run", false, "Change mode: Run", {}},
+        {"*New = \"walk\"", "Walk", {"Walk"}, "walk", false, "", {}}, // same mode: still set
+        {"*New = \"Fly\"", "Walk", {"Walk"}, "Fly", false, "Change mode: Fly", {"Fly"}},
+        {"*Old = \"Walk\" *New = \"Run\"", "walk", {"Walk", "Run"}, "Run", false, "Change mode: Run", {}},
+        {"*Old = \"Idle\" *New = \"Run\"", "Walk", {"Walk"}, "", false, "", {"Run", "Idle"}},
+        {"", "Walk", {"Walk"}, "", true, "Change mode: ", {}},
+        {"", "", {}, "", false, "", {}},
+    };
+    for (const Case& k : cases)
+    {
+        CActor actor;
+        actor.SetDebugName("hero");
+        services.modes[&actor]     = k.current;
+        services.modeTable[&actor] = k.table;
+        services.setModes.clear();
+        services.replayed.clear();
+        PrintCapture printed;
+        Make("_mod", k.keys)->Apply(nullptr, nullptr, &actor);
+        std::vector<std::pair<const CActor*, std::string>> set;
+        if (k.setTo[0])
+            set.push_back({&actor, k.setTo});
+        EXPECT_EQ(services.setModes, set) << k.keys;
+        EXPECT_EQ(services.replayed.size(), k.replays ? 1u : 0u) << k.keys;
+        EXPECT_EQ(Narrations(), k.narration[0] ? std::vector<std::string>{k.narration} : std::vector<std::string>{})
+            << k.keys;
+        std::string warnings;
+        for (const std::string& m : k.missing)
+            warnings += "Change mode: Actor 'hero' does not have mode '" + m + "'\n";
+        EXPECT_EQ(printed.Text(), warnings) << k.keys;
+    }
+}
+
+TEST_F(EventTest, ChangeModeOnPlayerZero)
+{
+    CActor target, player;
+    target.m_pLevel             = &level;
+    services.players            = {&player};
+    services.modeTable[&player] = {"Run"};
+    Make("_mod", "*SpTa = 2 *New = \"Run\"")->Apply(nullptr, nullptr, &target);
+    EXPECT_EQ(services.modes[&player], "Run");
+    EXPECT_EQ(services.modes.count(&target), 0u);
+    target.m_pLevel = nullptr;
+}
+
+TEST_F(EventTest, ChildFollowsItsDriversModeWithWarningsBudgetedPerRun)
+{
+    for (int& n : CLinkEventToChangeMode::NumberOfTimesToGiveWarning)
+        n = 2;
+    CActor driver, child, orphan;
+    child.SetDebugName("child");
+    orphan.SetDebugName("orphan");
+    child.SetDrivingMachinePart(&driver);
+    services.modes[&driver]    = "Open";
+    services.modeTable[&child] = {"open", "Shut"};
+    Make("_mod", "*UseP = 1")->Apply(nullptr, nullptr, &child);
+    EXPECT_EQ(services.modes[&child], "Open");
+    EXPECT_EQ(Narrations(), std::vector<std::string>{"Change mode"});
+
+    services.modes[&driver] = "Broken";
+    Make("_mod", "*UseP = 1 *DefM = \"Shut\"")->Apply(nullptr, nullptr, &child);
+    EXPECT_EQ(services.modes[&child], "Shut");
+
+    // Three events share each warning's budget of two.
+    PrintCapture                printed;
+    std::unique_ptr<CLinkEvent> events[] = {Make("_mod", "*UseP = 1"), Make("_mod", "*UseP = 1 *DefM = \"Gone\""),
+                                            Make("_mod", "*UseP = 1 *DefM = \"Shut\"")};
+    services.locked.insert(&child);
+    for (int round = 0; round < 3; round++)
+        for (auto& e : events)
+        {
+            e->Apply(nullptr, nullptr, &orphan);
+            e->Apply(nullptr, nullptr, &child);
+        }
+    EXPECT_EQ(printed.Count("This child does NOT appear to have a parent (for actor 'orphan')."), 2);
+    EXPECT_EQ(printed.Count("Could not set the child's mode to"), 2);
+    EXPECT_EQ(printed.Count("Could not set the child's mode to 'Gone' (for actor 'child')."), 1);
+    EXPECT_EQ(printed.Count("Could not set the child's mode to 'Shut' (for actor 'child')."), 1);
+    EXPECT_EQ(printed.Count("Could not find a valid parent or child mode to change to (for actor 'child')."), 2);
+    child.SetDrivingMachinePart(nullptr);
+}
+
+TEST_F(EventTest, ChangeMeshUnlessTheModeIsLocked)
+{
+    CActor target;
+    Make("_msh", "*Fi = \"crate.geo\"")->Apply(nullptr, nullptr, &target);
+    services.locked.insert(&target);
+    Make("_msh", "*Fi = \"barrel.geo\"")->Apply(nullptr, nullptr, &target);
+    EXPECT_EQ(services.geometries, (std::vector<std::pair<const CActor*, std::string>>{{&target, "crate.geo/1"}}));
+    EXPECT_EQ(Narrations(), (std::vector<std::string>{"Change mesh to crate.geo",
+                                                      "Mesh change to barrel.geo ignored, target mode locked."}));
+}
