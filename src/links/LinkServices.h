@@ -39,18 +39,6 @@ public:
     virtual CActor* NextByRunTimeName(CLevel&, const char*, CActor*) { return nullptr; }
 
     virtual const char* ModeName(const CActor&) { return ""; }
-    // Actor modes, the general timer and meshes until the actor framework
-    // has them: whether the actor has a mode of that name, changing to it
-    // (false on failure), replaying the current mode's animation, whether
-    // the mode is locked, the general timer (0 when not running) and loading
-    // a geometry file.
-    virtual bool  HasMode(const CActor&, const char*) { return false; }
-    virtual bool  SetMode(CActor&, const char*) { return false; }
-    virtual void  PlayAnyModeAnimation(CActor&) {}
-    virtual bool  ModeLocked(const CActor&) { return false; }
-    virtual float GeneralTimer(CActor&) { return 0.0f; }
-    virtual void  SetGeneralTimer(CActor&, float) {}
-    virtual void  LoadGeometry(CActor&, const char*, int) {}
     // Link narration (shown only while narration is on); actor may be null.
     virtual void    Narrate(const CActor* actor, const char* text);
     virtual int     AnimationLoopNumber(const CActor&) { return 0; }

@@ -1,9 +1,29 @@
 #include "links/events/ActorLifeEvents.h"
 
 #include "EventTestSupport.h"
+#include "actors/ActorTimers.h"
 #include "debug/DebugSettings.h"
 #include "particles/Particle.h"
 #include "world/Portal.h"
+
+namespace
+{
+const CActorModeInfo kWalkerModes[] = {
+    {1, "Walk", nullptr, nullptr, nullptr, 0, 0, nullptr},
+    {2, "Run", nullptr, nullptr, nullptr, 0, 0, nullptr},
+    {0, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr},
+};
+const CActorModeInfo kDoorModes[] = {
+    {1, "Open", nullptr, nullptr, nullptr, 0, 0, nullptr},
+    {2, "Broken", nullptr, nullptr, nullptr, 0, 0, nullptr},
+    {0, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr},
+};
+const CActorModeInfo kLatchModes[] = {
+    {1, "open", nullptr, nullptr, nullptr, 0, 0, nullptr},
+    {2, "Shut", nullptr, nullptr, nullptr, 0, 0, nullptr},
+    {0, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr},
+};
+} // namespace
 
 TEST_F(EventTest, TimerActionsFromTheCurrentValue)
 {
@@ -14,6 +34,7 @@ TEST_F(EventTest, TimerActionsFromTheCurrentValue)
         float       stored;
         const char* narration; // "" none
     };
+    // A stored time counts down and fires at the update that ends it.
     const Case cases[] = {
         {"*A = 0 *T = 0", 0.0f, 0.0001f, "Timer set->   0.00"}, // fires at the next update
         {"*T = 2.5", 7.0f, 2.5f, "Timer set->   2.50"},
@@ -31,10 +52,14 @@ TEST_F(EventTest, TimerActionsFromTheCurrentValue)
     for (bool compiled : {false, true})
         for (const Case& k : cases)
         {
-            CActor target;
-            services.timers[&target] = k.current;
+            RecordingActor target;
+            CActorTimers*  timers = CActorTimers::AddTimers(target);
+            timers->SetTimer(k.current);
             Make("_tim", k.keys, compiled)->Apply(nullptr, &target, &target);
-            EXPECT_FLOAT_EQ(services.timers[&target], k.stored) << k.keys;
+            EXPECT_FLOAT_EQ(timers->m_Timer, k.stored) << k.keys;
+            timers->Update(target, 1.0f / 60.0f);
+            const bool fired = !target.causes.empty() && target.causes.back().cause == 13;
+            EXPECT_EQ(fired, k.stored > 0.0f && k.stored < 1.0f / 60.0f) << k.keys;
             std::vector<std::string> said = Narrations();
             EXPECT_EQ(said, k.narration[0] ? std::vector<std::string>{k.narration} : std::vector<std::string>{})
                 << k.keys;
@@ -117,37 +142,36 @@ TEST_F(EventTest, ChangeModeCases)
     struct Case
     {
         const char*              keys;
-        const char*              current;
-        std::vector<std::string> table;
-        const char*              setTo; // "" no SetMode call
-        bool                     replays;
+        const char*              current;   // "" no mode
+        std::vector<std::string> setModes;  // SetMode calls
+        const char*              after;     // the mode afterwards
+        int                      replays;   // the mode change replays too
         const char*              narration; // "" none
         std::vector<std::string> missing;   // modes warned about
     };
     const Case cases[] = {
-        {"*New = \"Run\"", "Walk", {"Walk", "Run"}, "Run", false, "Change mode: Run", {}},
-        {"*New = \"walk\"", "Walk", {"Walk"}, "walk", false, "", {}}, // same mode: still set
-        {"*New = \"Fly\"", "Walk", {"Walk"}, "Fly", false, "Change mode: Fly", {"Fly"}},
-        {"*Old = \"Walk\" *New = \"Run\"", "walk", {"Walk", "Run"}, "Run", false, "Change mode: Run", {}},
-        {"*Old = \"Idle\" *New = \"Run\"", "Walk", {"Walk"}, "", false, "", {"Run", "Idle"}},
-        {"", "Walk", {"Walk"}, "", true, "Change mode: ", {}},
-        {"", "", {}, "", false, "", {}},
+        {"*New = \"Run\"", "Walk", {"Run"}, "Run", 1, "Change mode: Run", {}},
+        {"*New = \"walk\"", "Walk", {"walk"}, "Walk", 0, "", {}}, // the same mode is still set
+        {"*New = \"Fly\"", "Walk", {"Fly"}, "Walk", 0, "Change mode: Fly", {"Fly"}},
+        {"*Old = \"WALK\" *New = \"Run\"", "Walk", {"Run"}, "Run", 1, "Change mode: Run", {}},
+        {"*Old = \"Run\" *New = \"Walk\"", "Walk", {}, "Walk", 0, "", {}},
+        {"*Old = \"Idle\" *New = \"Fly\"", "Walk", {}, "Walk", 0, "", {"Fly", "Idle"}},
+        {"", "Walk", {}, "Walk", 1, "Change mode: ", {}},
+        {"", "", {}, "", 0, "", {}},
     };
     for (const Case& k : cases)
     {
-        CActor actor;
+        RecordingActor actor(kWalkerModes);
         actor.SetDebugName("hero");
-        services.modes[&actor]     = k.current;
-        services.modeTable[&actor] = k.table;
-        services.setModes.clear();
-        services.replayed.clear();
+        if (k.current[0])
+            actor.SetMode(k.current);
+        actor.setModes.clear();
+        actor.replays = 0;
         PrintCapture printed;
         Make("_mod", k.keys)->Apply(nullptr, nullptr, &actor);
-        std::vector<std::pair<const CActor*, std::string>> set;
-        if (k.setTo[0])
-            set.push_back({&actor, k.setTo});
-        EXPECT_EQ(services.setModes, set) << k.keys;
-        EXPECT_EQ(services.replayed.size(), k.replays ? 1u : 0u) << k.keys;
+        EXPECT_EQ(actor.setModes, k.setModes) << k.keys;
+        EXPECT_STREQ(actor.ModeName(), k.after) << k.keys;
+        EXPECT_EQ(actor.replays, k.replays) << k.keys;
         EXPECT_EQ(Narrations(), k.narration[0] ? std::vector<std::string>{k.narration} : std::vector<std::string>{})
             << k.keys;
         std::string warnings;
@@ -159,13 +183,12 @@ TEST_F(EventTest, ChangeModeCases)
 
 TEST_F(EventTest, ChangeModeOnPlayerZero)
 {
-    CActor target, player;
-    target.m_pLevel             = &level;
-    services.players            = {&player};
-    services.modeTable[&player] = {"Run"};
+    RecordingActor target(kWalkerModes), player(kWalkerModes);
+    target.m_pLevel  = &level;
+    services.players = {&player};
     Make("_mod", "*SpTa = 2 *New = \"Run\"")->Apply(nullptr, nullptr, &target);
-    EXPECT_EQ(services.modes[&player], "Run");
-    EXPECT_EQ(services.modes.count(&target), 0u);
+    EXPECT_STREQ(player.ModeName(), "Run");
+    EXPECT_STREQ(target.ModeName(), "");
     target.m_pLevel = nullptr;
 }
 
@@ -173,25 +196,24 @@ TEST_F(EventTest, ChildFollowsItsDriversModeWithWarningsBudgetedPerRun)
 {
     for (int& n : CLinkEventToChangeMode::NumberOfTimesToGiveWarning)
         n = 2;
-    CActor driver, child, orphan;
+    RecordingActor driver(kDoorModes), child(kLatchModes), orphan(kLatchModes);
     child.SetDebugName("child");
     orphan.SetDebugName("orphan");
     child.SetDrivingMachinePart(&driver);
-    services.modes[&driver]    = "Open";
-    services.modeTable[&child] = {"open", "Shut"};
+    driver.SetMode("Open");
     Make("_mod", "*UseP = 1")->Apply(nullptr, nullptr, &child);
-    EXPECT_EQ(services.modes[&child], "Open");
+    EXPECT_STREQ(child.ModeName(), "open");
     EXPECT_EQ(Narrations(), std::vector<std::string>{"Change mode"});
 
-    services.modes[&driver] = "Broken";
+    driver.SetMode("Broken");
     Make("_mod", "*UseP = 1 *DefM = \"Shut\"")->Apply(nullptr, nullptr, &child);
-    EXPECT_EQ(services.modes[&child], "Shut");
+    EXPECT_STREQ(child.ModeName(), "Shut");
 
     // Three events share each warning's budget of two.
     PrintCapture                printed;
     std::unique_ptr<CLinkEvent> events[] = {Make("_mod", "*UseP = 1"), Make("_mod", "*UseP = 1 *DefM = \"Gone\""),
-                                            Make("_mod", "*UseP = 1 *DefM = \"Shut\"")};
-    services.locked.insert(&child);
+                                            Make("_mod", "*UseP = 1 *DefM = \"Open\"")};
+    child.m_pMode->m_Lock                = 1;
     for (int round = 0; round < 3; round++)
         for (auto& e : events)
         {
@@ -199,20 +221,20 @@ TEST_F(EventTest, ChildFollowsItsDriversModeWithWarningsBudgetedPerRun)
             e->Apply(nullptr, nullptr, &child);
         }
     EXPECT_EQ(printed.Count("This child does NOT appear to have a parent (for actor 'orphan')."), 2);
-    EXPECT_EQ(printed.Count("Could not set the child's mode to"), 2);
     EXPECT_EQ(printed.Count("Could not set the child's mode to 'Gone' (for actor 'child')."), 1);
-    EXPECT_EQ(printed.Count("Could not set the child's mode to 'Shut' (for actor 'child')."), 1);
+    EXPECT_EQ(printed.Count("Could not set the child's mode to 'Open' (for actor 'child')."), 1);
     EXPECT_EQ(printed.Count("Could not find a valid parent or child mode to change to (for actor 'child')."), 2);
     child.SetDrivingMachinePart(nullptr);
 }
 
 TEST_F(EventTest, ChangeMeshUnlessTheModeIsLocked)
 {
-    CActor target;
+    RecordingActor target(kWalkerModes);
     Make("_msh", "*Fi = \"crate.geo\"")->Apply(nullptr, nullptr, &target);
-    services.locked.insert(&target);
+    target.SetMode("Walk");
+    target.m_pMode->m_Lock = 1;
     Make("_msh", "*Fi = \"barrel.geo\"")->Apply(nullptr, nullptr, &target);
-    EXPECT_EQ(services.geometries, (std::vector<std::pair<const CActor*, std::string>>{{&target, "crate.geo/1"}}));
+    EXPECT_EQ(target.geometries, std::vector<std::string>{"crate.geo/1"});
     EXPECT_EQ(Narrations(), (std::vector<std::string>{"Change mesh to crate.geo",
                                                       "Mesh change to barrel.geo ignored, target mode locked."}));
 }

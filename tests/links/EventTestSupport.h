@@ -4,51 +4,39 @@
 #pragma once
 
 #include "LinkTestSupport.h"
+#include "actors/ActorMode.h"
 
-#include <set>
-
-// The actor framework's answers as the events see them.
+// Records narration.
 class EventServices : public TestServices
 {
 public:
     void Narrate(const CActor* actor, const char* text) override { narrations.push_back({actor, text}); }
-    bool HasMode(const CActor& a, const char* name) override
-    {
-        for (const std::string& m : modeTable[&a])
-            if (x_stricmp(m.c_str(), name) == 0)
-                return true;
-        return false;
-    }
-    bool SetMode(CActor& a, const char* name) override
-    {
-        setModes.push_back({&a, name});
-        if (!HasMode(a, name) || locked.count(&a))
-            return false;
-        modes[&a] = name;
-        return true;
-    }
-    void  PlayAnyModeAnimation(CActor& a) override { replayed.push_back(&a); }
-    bool  ModeLocked(const CActor& a) override { return locked.count(&a) != 0; }
-    float GeneralTimer(CActor& a) override { return timers[&a]; }
-    void  SetGeneralTimer(CActor& a, float t) override { timers[&a] = t; }
-    void  LoadGeometry(CActor& a, const char* name, int wait) override
-    {
-        geometries.push_back({&a, std::string(name) + "/" + std::to_string(wait)});
-    }
 
     std::vector<std::pair<const CActor*, std::string>> narrations;
-    std::map<const CActor*, std::vector<std::string>>  modeTable;
-    std::vector<std::pair<const CActor*, std::string>> setModes;
-    std::vector<const CActor*>                         replayed;
-    std::set<const CActor*>                            locked;
-    std::map<const CActor*, float>                     timers;
-    std::vector<std::pair<const CActor*, std::string>> geometries;
 };
 
-// Records the virtual calls that events make on it.
+// Records the virtual calls that events make on it; its modes are the rows
+// of the table it is given.
 class RecordingActor : public CActor
 {
 public:
+    explicit RecordingActor(const CActorModeInfo* modes = nullptr) : m_pModes(modes) {}
+    using CActor::SetMode;
+    const CActorModeInfo* ModeTable() const override { return m_pModes ? m_pModes : CActor::ModeTable(); }
+    int                   SetMode(const char* name, int checkPriority) override
+    {
+        setModes.push_back(name);
+        return CActor::SetMode(name, checkPriority);
+    }
+    int PlayAnyModeAnimation() override
+    {
+        replays++;
+        return 1;
+    }
+    void LoadGeometry(const char* fileName, int wait) override
+    {
+        geometries.push_back(std::string(fileName) + "/" + std::to_string(wait));
+    }
     struct Cause
     {
         short         cause;
@@ -66,11 +54,15 @@ public:
         nullData = nullData && !a && !b;
         return 0;
     }
-    void End() override { ended++; }
-    void Reset() override { resets++; }
+    void                  End() override { ended++; }
+    void                  Reset() override { resets++; }
+    const CActorModeInfo* m_pModes;
 
     std::vector<Cause>                         causes;
     std::vector<std::pair<const CActor*, int>> messages;
+    std::vector<std::string>                   setModes;
+    std::vector<std::string>                   geometries;
+    int                                        replays  = 0;
     bool                                       nullData = true;
     int                                        ended    = 0;
     int                                        resets   = 0;

@@ -2,6 +2,8 @@
 
 #include "actors/Actor.h"
 #include "actors/ActorLinks.h"
+#include "actors/ActorMode.h"
+#include "actors/ActorTimers.h"
 #include "base/x_strfuncs.h"
 #include "data/TextFileParser.h"
 #include "debug/DebugSettings.h"
@@ -76,7 +78,7 @@ void CLinkEventToIntroduce::Apply(CActor*, CActor* source, CActor* target) const
     if (!target)
         return;
     NarrateLink(target, "Introduce from %s", source ? source->IdText() : "");
-    target->HandleMessage(source, 2, nullptr, nullptr);
+    CActor::SendMessageFrom(source, target, 2, nullptr, nullptr);
 }
 
 bool CTimerLinkEvent::ParseProperty(CTextFileParser& p)
@@ -89,9 +91,9 @@ void CTimerLinkEvent::Apply(CActor*, CActor*, CActor* target) const
 {
     if (!target)
         return;
-    CLinkServices& s       = LinkServices();
-    const float    current = s.GeneralTimer(*target);
-    float          value   = current;
+    CActorTimers* timers  = CActorTimers::AddTimers(*target);
+    const float   current = timers->m_Timer;
+    float         value   = current;
     // A set to 0 or an over-large subtraction fires at the next update
     // rather than stopping the timer.
     switch (m_Action)
@@ -123,7 +125,7 @@ void CTimerLinkEvent::Apply(CActor*, CActor*, CActor* target) const
     default:
         break;
     }
-    s.SetGeneralTimer(*target, value);
+    timers->SetTimer(value);
 }
 
 bool CLinkEventToReset::ParseProperty(CTextFileParser& p)
@@ -161,10 +163,9 @@ void CLinkEventToChangeMode::Apply(CActor*, CActor*, CActor* target) const
 {
     if (!target)
         return;
-    CLinkServices& s     = LinkServices();
-    CActor*        actor = target;
+    CActor* actor = target;
     if (m_SpecialTarget == 2)
-        actor = target->m_pLevel ? s.Player(*target->m_pLevel, 0) : nullptr;
+        actor = target->m_pLevel ? LinkServices().Player(*target->m_pLevel, 0) : nullptr;
     if (!actor)
         return;
     if (m_UseParentMode)
@@ -173,27 +174,26 @@ void CLinkEventToChangeMode::Apply(CActor*, CActor*, CActor* target) const
         return;
     }
     const char* newMode = m_NewMode.c_str();
-    if (m_OldMode.empty() || x_stricmp(s.ModeName(*actor), m_OldMode.c_str()) == 0)
+    if (m_OldMode.empty() || x_stricmp(actor->ModeName(), m_OldMode.c_str()) == 0)
     {
-        if (x_stricmp(s.ModeName(*actor), newMode) != 0)
+        if (x_stricmp(actor->ModeName(), newMode) != 0)
             NarrateLink(actor, "Change mode: %s", newMode);
         if (m_NewMode.empty())
         {
-            if (s.ModeName(*actor)[0])
-                s.PlayAnyModeAnimation(*actor);
+            if (actor->m_pMode && actor->m_pMode->m_pCurrentRow)
+                actor->PlayAnyModeAnimation();
         }
         else
-            s.SetMode(*actor, newMode);
+            actor->SetMode(newMode);
     }
-    if (!m_NewMode.empty() && !s.HasMode(*actor, newMode))
+    if (!m_NewMode.empty() && !actor->ModeInfo(newMode))
         GameServices::LogWarning("Change mode: Actor '%s' does not have mode '%s'", actor->IdText(), newMode);
-    if (!m_OldMode.empty() && !s.HasMode(*actor, m_OldMode.c_str()))
+    if (!m_OldMode.empty() && !actor->ModeInfo(m_OldMode.c_str()))
         GameServices::LogWarning("Change mode: Actor '%s' does not have mode '%s'", actor->IdText(), m_OldMode.c_str());
 }
 
 void CLinkEventToChangeMode::FollowDriver(CActor& actor) const
 {
-    CLinkServices& s = LinkServices();
     NarrateLink(&actor, "Change mode");
     CActor* driver = actor.DrivingMachinePart();
     if (!driver)
@@ -205,11 +205,11 @@ void CLinkEventToChangeMode::FollowDriver(CActor& actor) const
         }
         return;
     }
-    const char* driverMode = s.ModeName(*driver);
-    const char* mode       = s.HasMode(actor, driverMode) ? driverMode : m_DefaultMode.c_str();
+    const char* driverMode = driver->ModeName();
+    const char* mode       = actor.ModeInfo(driverMode) ? driverMode : m_DefaultMode.c_str();
     if (mode[0])
     {
-        if (!s.SetMode(actor, mode) && NumberOfTimesToGiveWarning[1] > 0)
+        if (!actor.SetMode(mode) && NumberOfTimesToGiveWarning[1] > 0)
         {
             NumberOfTimesToGiveWarning[1]--;
             GameServices::LogWarning("Could not set the child's mode to '%s' (for actor '%s').", mode, actor.IdText());
@@ -245,12 +245,11 @@ void CLinkEventToChangeMesh::Apply(CActor*, CActor*, CActor* target) const
 {
     if (!target)
         return;
-    CLinkServices& s = LinkServices();
-    if (s.ModeLocked(*target))
+    if (target->m_pMode && target->m_pMode->m_Lock)
     {
         NarrateLink(target, "Mesh change to %s ignored, target mode locked.", m_FileName.c_str());
         return;
     }
     NarrateLink(target, "Change mesh to %s", m_FileName.c_str());
-    s.LoadGeometry(*target, m_FileName.c_str(), 1);
+    target->LoadGeometry(m_FileName.c_str(), 1);
 }
