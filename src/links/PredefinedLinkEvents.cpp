@@ -1,6 +1,7 @@
 #include "links/PredefinedLinkEvents.h"
 
 #include "links/events/ActorLifeEvents.h"
+#include "links/events/AttachEvents.h"
 
 namespace
 {
@@ -9,7 +10,7 @@ template <class T> CLinkEvent* Make() { return new T; }
 } // namespace
 
 const CLinkEvent::CRow CLinkEvent::PredefinedEvents[] = {
-    {"_asp", 3, U},   {"_att", 2, U},
+    {"_asp", 3, U},   {"_att", 2, Make<CLinkEventToAttach>},
     {"_bpa", 55, U},  {"_cal", 5, U},
     {"_cam", 6, U},   {"_cbs", 7, U},
     {"_ccc", 13, U},  {"_chc", 12, U},
@@ -30,7 +31,7 @@ const CLinkEvent::CRow CLinkEvent::PredefinedEvents[] = {
     {"_lts", 46, U},  {"_lvl", 44, U},
     {"_mat", 47, U},  {"_mes", 28, U},
     {"_mmu", 49, U},  {"_mod", 11, Make<CLinkEventToChangeMode>},
-    {"_mov", 53, U},  {"_mrg", 50, U},
+    {"_mov", 53, U},  {"_mrg", 50, Make<CLinkEventToMerge>},
     {"_mrp", 52, U},  {"_msh", 51, Make<CLinkEventToChangeMesh>},
     {"_mtt", 48, U},  {"_nam", 54, Make<CLinkEventToTriggerName>},
     {"_pat", 57, U},  {"_pcl", 72, U},
@@ -47,7 +48,7 @@ const CLinkEvent::CRow CLinkEvent::PredefinedEvents[] = {
     {"_rum", 80, U},  {"_sag", 59, U},
     {"_scc", 15, U},  {"_sch", 17, U},
     {"_scm", 18, U},  {"_set", 1, U},
-    {"_sfl", 82, U},  {"_shd", 85, U},
+    {"_sfl", 82, U},  {"_shd", 85, Make<CLinkEventToSetShadowParameters>},
     {"_smo", 84, U},  {"_sms", 104, U},
     {"_sou", 61, U},  {"_spa", 87, U},
     {"_spp", 88, U},  {"_ssh", 83, U},

@@ -5,6 +5,8 @@
 
 #include "base/x_types.h"
 
+class CShadowManager;
+
 class CMaterialManager
 {
 public:
@@ -27,6 +29,8 @@ public:
     f32  m_CurrentTime              = 0.0f;
     u32  m_FrameNumber              = 0;
     s32  m_CurrentLevelNumber       = 0;
+    // Null while shadows are not set up.
+    CShadowManager* m_pShadowManager = nullptr;
 };
 
 extern CMaterialManager* g_pMaterialManager;

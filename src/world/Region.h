@@ -11,6 +11,9 @@ class CRegion : public CActor
 {
 public:
     static CActor* Make() { return new (std::nothrow) CRegion; }
+    // Merges a region into one of this region's two merge lists (1 the
+    // first, 0 the second); the world code fills it in.
+    virtual void Merge(CActor&, int) {}
 
     static inline const dynamic_cast_info_type m_dynamic_cast_info{&CActor::m_dynamic_cast_info};
     const dynamic_cast_info_type*              dynamic_cast_info() const override { return &m_dynamic_cast_info; }
