@@ -63,7 +63,7 @@ public:
             m_pMesh->GetCollisionHotPoint(index, m);
     }
 
-    CMesh*                  m_pMesh            = nullptr; // first
+    CMesh*                  m_pMesh = nullptr; // first
     const CCollisionOctree* m_pCollisionOctree = nullptr;
     int                     m_Loaded           = 0;
     CActor*                 m_pOwner;
