@@ -2,6 +2,7 @@
 
 #include "links/events/ActorLifeEvents.h"
 #include "links/events/AttachEvents.h"
+#include "links/events/ChannelEvents.h"
 
 namespace
 {
@@ -13,16 +14,16 @@ const CLinkEvent::CRow CLinkEvent::PredefinedEvents[] = {
     {"_asp", 3, U},   {"_att", 2, Make<CLinkEventToAttach>},
     {"_bpa", 55, U},  {"_cal", 5, U},
     {"_cam", 6, U},   {"_cbs", 7, U},
-    {"_ccc", 13, U},  {"_chc", 12, U},
+    {"_ccc", 13, Make<CLinkEventToManageChannelChange>},  {"_chc", 12, Make<CLinkEventToChangeChannel>},
     {"_chi", 39, U},  {"_cin", 20, U},
-    {"_coc", 14, U},  {"_con", 23, U},
+    {"_coc", 14, Make<CLinkEventToConnectChannels>},  {"_con", 23, U},
     {"_cop", 22, U},  {"_csp", 86, U},
     {"_ctr", 24, U},  {"_dam", 26, U},
-    {"_dic", 16, U},  {"_dpl", 8, U},
+    {"_dic", 16, Make<CLinkEventToManageChannelConnections>},  {"_dpl", 8, U},
     {"_dpp", 9, U},   {"_dpu", 10, U},
     {"_flg", 34, U},  {"_fng", 30, U},
     {"_foc", 31, U},  {"_fog", 32, U},
-    {"_for", 33, U},  {"_fsc", 19, U},
+    {"_for", 33, U},  {"_fsc", 19, Make<CLinkEventToSetChannelByFormula>},
     {"_grp", 36, U},  {"_gtf", 35, U},
     {"_hey", 37, U},  {"_his", 38, U},
     {"_hot", 29, U},  {"_int", 41, Make<CLinkEventToIntroduce>},
@@ -46,8 +47,8 @@ const CLinkEvent::CRow CLinkEvent::PredefinedEvents[] = {
     {"_rpl", 76, U},  {"_rpo", 73, U},
     {"_rsm", 89, U},  {"_rst", 79, Make<CLinkEventToReset>},
     {"_rum", 80, U},  {"_sag", 59, U},
-    {"_scc", 15, U},  {"_sch", 17, U},
-    {"_scm", 18, U},  {"_set", 1, U},
+    {"_scc", 15, Make<CLinkEventToCopyChannel>},  {"_sch", 17, Make<CLinkEventToSetChannel>},
+    {"_scm", 18, Make<CLinkEventToSetMultipleChannels>},  {"_set", 1, U},
     {"_sfl", 82, U},  {"_shd", 85, Make<CLinkEventToSetShadowParameters>},
     {"_smo", 84, U},  {"_sms", 104, U},
     {"_sou", 61, U},  {"_spa", 87, U},
