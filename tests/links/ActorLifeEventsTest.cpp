@@ -185,7 +185,7 @@ TEST_F(EventTest, ChangeModeOnPlayerZero)
 {
     RecordingActor target(kWalkerModes), player(kWalkerModes);
     target.m_pLevel  = &level;
-    services.players = {&player};
+    recorder.players = {&player};
     Make("_mod", "*SpTa = 2 *New = \"Run\"")->Apply(nullptr, nullptr, &target);
     EXPECT_STREQ(player.ModeName(), "Run");
     EXPECT_STREQ(target.ModeName(), "");

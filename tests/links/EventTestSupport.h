@@ -68,61 +68,40 @@ public:
     int                                        resets   = 0;
 };
 
-class EventTest : public ::testing::Test
+class EventTest : public LinkTest
 {
 protected:
     void SetUp() override
     {
-        g_World = World();
-        SetLinkServices(&services);
+        LinkTest::SetUp();
+        SetLinkServices(&recorder);
     }
-    void TearDown() override { SetLinkServices(nullptr); }
 
-    // One event from "*Event = "tag" { keys }", plain or compiled.
+    // One event from "*Event = "tag" { keys }", plain or compiled, read as
+    // the event of a link.
     std::unique_ptr<CLinkEvent> Make(const std::string& tag, const std::string& keys, bool compiled = false)
     {
-        std::string text = "*Event = \"" + tag + "\" { " + keys + " }";
-        if (compiled)
+        CLinks links;
+        EXPECT_TRUE(Read(links, "*Link = \"L\" { *Cause = \"c_c\" *Event = \"" + tag + "\" { " + keys + " } }",
+                         compiled))
+            << tag << " " << keys;
+        CLinkEvent* e = links.m_pHead ? links.m_pHead->m_Events.m_pHead : nullptr;
+        if (e)
         {
-            std::string error;
-            bytes.clear();
-            EXPECT_TRUE(PROP_Compile(text, "ati", bytes, error)) << error;
-            auto c = std::make_unique<CCompiledTextFileParser>();
-            c->OpenStream(bytes.data() + 4, int(bytes.size()) - 4, "test");
-            parser = std::move(c);
+            links.m_pHead->m_Events.m_pHead = e->m_pNext;
+            e->m_pNext                      = nullptr;
         }
-        else
-        {
-            plain  = text;
-            auto p = std::make_unique<CPlainTextFileParser>();
-            p->Load(plain.data(), int(plain.size()));
-            parser = std::move(p);
-        }
-        parser->GetNext();
-        return std::unique_ptr<CLinkEvent>(CLinkEvent::ParseAndCreateEvent(*parser));
-    }
-    template <class T> std::unique_ptr<T> MakeAs(const std::string& tag, const std::string& keys, bool compiled = false)
-    {
-        std::unique_ptr<CLinkEvent> e = Make(tag, keys, compiled);
-        T*                          t = dynamic_cast<T*>(e.get());
-        EXPECT_NE(t, nullptr) << tag;
-        if (t)
-            e.release();
-        return std::unique_ptr<T>(t);
+        return std::unique_ptr<CLinkEvent>(e);
     }
     // The narration texts so far, then forgets them.
     std::vector<std::string> Narrations()
     {
         std::vector<std::string> texts;
-        for (auto& n : services.narrations)
+        for (auto& n : recorder.narrations)
             texts.push_back(n.second);
-        services.narrations.clear();
+        recorder.narrations.clear();
         return texts;
     }
 
-    EventServices                    services;
-    CLevel                           level;
-    std::string                      plain;
-    std::vector<unsigned char>       bytes;
-    std::unique_ptr<CTextFileParser> parser;
+    EventServices recorder;
 };
