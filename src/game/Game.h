@@ -4,6 +4,7 @@
 // the stack down and renders them from the bottom up.
 #pragma once
 
+#include "base/x_math.h"
 #include "base/x_string.h"
 #include "base/x_types.h"
 #include "game/Languages.h"
@@ -90,10 +91,10 @@ public:
     virtual CActor* CreateDeity();
     // The details object of an actor type's mode.
     virtual CActorModeDetails* CreateActorModeDetails() const;
-    virtual void        HandleNewLevel(CLevel&, int) {}
-    virtual void        HandleChangeInConnectedControllers(unsigned int, unsigned int) {}
-    virtual void        LoadDebugFrontEndLevel() {}
-    virtual float       AdjustedUpdateTime(float frameTime) const;
+    virtual void               HandleNewLevel(CLevel&, int) {}
+    virtual void               HandleChangeInConnectedControllers(unsigned int, unsigned int) {}
+    virtual void               LoadDebugFrontEndLevel() {}
+    virtual float              AdjustedUpdateTime(float frameTime) const;
     // Resets the depth buffer before a level drawn over another.
     virtual void ClearDepthBuffer();
 
@@ -166,6 +167,16 @@ public:
     // Link narration, shown and printed while the narrative setting is on.
     void Narrate(const char* text, const CActor* actor);
     void NarrateLink(CActor* actor, const char* format, ...) __attribute__((format(printf, 3, 4)));
+
+    // The render manager's game-wide state. Each of four pairs of bit patterns
+    // replaces its partner; other bits are ignored.
+    unsigned int GlobalRenderFlags() const;
+    void         SetGlobalRenderFlags(unsigned int flags);
+    float        GlobalAlpha() const;
+    void         SetGlobalAlpha(float alpha);
+    color        GlobalColor() const;
+    void         SetGlobalColor(color& c);
+    void         SetGlobalShadow(float value);
 
     // Takes effect at the next update, which reloads text and fonts.
     void SetLanguage(Languages::LanguageType language);

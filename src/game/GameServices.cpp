@@ -10,10 +10,12 @@
 #include "debug/DebugMessages.h"
 #include "debug/DebugSettings.h"
 #include "debug/RunTimeWarningsDebugMenu.h"
+#include "engine/gfx/E_States.h"
 #include "game/Game.h"
 #include "game/GameSeams.h"
 #include "game/Histories.h"
 #include "game/Level.h"
+#include "render/RenderManager.h"
 
 #include <cstdarg>
 #include <cstring>
@@ -119,6 +121,37 @@ void CGame::NarrateLink(CActor* actor, const char* format, ...)
     va_end(args);
     Narrate(text, actor);
 }
+
+unsigned int CGame::GlobalRenderFlags() const { return g_pRenderManager->m_GlobalRenderFlags; }
+
+void CGame::SetGlobalRenderFlags(unsigned int flags)
+{
+    // Each pair's first pattern wins when the argument holds all its bits.
+    static const u32 kPairs[4][2] = {
+        {0x50000, 0x30000}, {0x30000000, 0x50000000}, {0x5000000, 0x3000000}, {0x5000, 0x3000}};
+    u32& global = g_pRenderManager->m_GlobalRenderFlags;
+    for (const auto& pair : kPairs)
+        for (int i = 0; i < 2; ++i)
+            if ((flags & pair[i]) == pair[i])
+            {
+                global = (global & ~pair[1 - i]) | pair[i];
+                break;
+            }
+}
+
+float CGame::GlobalAlpha() const { return g_pRenderManager->m_GlobalAlpha; }
+
+void CGame::SetGlobalAlpha(float alpha)
+{
+    g_pRenderManager->m_GlobalAlpha = alpha;
+    ENG_SetGlobalAlpha(alpha);
+}
+
+color CGame::GlobalColor() const { return g_pRenderManager->m_GlobalColor; }
+
+void CGame::SetGlobalColor(color& c) { g_pRenderManager->m_GlobalColor = c; }
+
+void CGame::SetGlobalShadow(float value) { g_pRenderManager->m_GlobalShadow = value; }
 
 void CGame::SetLanguage(Languages::LanguageType language)
 {
