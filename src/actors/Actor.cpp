@@ -16,8 +16,8 @@
 #include "collision/CollisionSubspace.h"
 #include "collision/FloatingPhysics.h"
 #include "game/GameServices.h"
-#include "links/LinkCauseIterator.h"
 #include "links/Link.h"
+#include "links/LinkCauseIterator.h"
 #include "world/ActorRegions.h"
 
 #include <new>
@@ -570,6 +570,7 @@ void CActor::End()
     m_PublicSettings |= PUBLIC_HIDDEN;
     m_PrivateFlags |= PRIVATE_ENDED;
     RemoveGridPlacements();
+    EndFollowingParticles(nullptr);
 }
 
 void CActor::SetActive(int active)

@@ -17,6 +17,8 @@
 #include "actors/ActorMode.h"
 #include "render/Mesh.h"
 
+#include <list>
+
 class CActor;
 class CActorModeBehaviour;
 class CAnimationLinksList;
@@ -39,7 +41,9 @@ class CCollision;
 class CCollisionGeometry;
 class CCollisionSubspace;
 class CFloatingPhysics;
+class CEmit;
 class CGeometry;
+class CStringHash;
 class CLevel;
 class CLinkCauseIterator;
 class CNavLink;
@@ -308,7 +312,7 @@ public:
     void                       SetModeIsManaged(int managed);
     void                       SetModeTaskList(ModeTaskList list);
     void                       ResetModeInfo();
-    void                       RemoveParticlesOnModeChange() {} // owned particles come with particles
+    void                       RemoveParticlesOnModeChange();
     CActorModeBehaviour*       AddActorMode();
     const CAnimationVariation* GetModeAnimation(const CActorModeInfo* row) const;
     const CAnimationVariation* AnyModeAnimation() const;
@@ -544,6 +548,78 @@ public:
                                             const vector3& axis, unsigned int mask) const;
     void RenderCollisionGeometry(color col) const;
 
+    // ---- Orientation and turning (ActorOrientation.cpp) ----------------------
+    bool       IsFacing(const vector3& p) const;
+    bool       IsFacing2D(const vector3& p) const;
+    float      WorldYawTo(float x, float z) const;
+    float      WorldYawTo(const vector3& p) const { return WorldYawTo(p.x, p.z); }
+    float      WorldYawTo(const CActor& a) const { return WorldYawTo(a.m_Position); }
+    float      YawTo(float x, float z) const;
+    float      YawTo(const vector3& p) const { return YawTo(p.x, p.z); }
+    float      YawTo(const CActor& a) const { return YawTo(a.m_Position); }
+    float      WorldPitchTo(const vector3& p) const;
+    float      PitchTo(const vector3& p) const;
+    float      PitchTo(const CActor& a) const { return PitchTo(a.m_Position); }
+    quaternion NetRotation() const;
+    void       TurnTo(const radian3& angles);
+    void       TurnTo(const quaternion& q);
+    void       SetMovementTowards(const vector3& target);
+    // The turns that collision code will sweep: by a difference of angles, or
+    // to a rotation. Until it comes they are applied as they are.
+    void Turn(const radian3& by);
+    void Turn(const quaternion& to);
+
+    // ---- Settings and attribute records (ActorAttributes.cpp) ---------------
+    // Records are made only for a value that differs from the default.
+    float             Alpha() const;
+    void              SetAlpha(float alpha);
+    void              SetGravityEffect(float g);
+    void              SetFriction(float f);
+    void              SetElasticity(float e);
+    CFloatingPhysics* AddFloatingPhysics();
+    void              MakeAngularPhysics();
+    CActorDrawInfo*   AddDrawInfo();
+    void              AddPublicSetting(u32 setting);
+    void              RemovePublicSetting(u32 setting);
+    void              SetPublicSettings(u32 settings);
+    void              SetNeverUpdates(int on);
+    // 0 takes the game's default, a negative distance is unlimited.
+    void SetUpdateDistance(float d);
+    void SetAlternativeUpdateDistance(float d) { SetUpdateDistance(d); }
+    void SetNormalDrawDistance(float d);
+    void SetMaxDrawDistance(float d);
+    void SetRenderOrder(signed char order);
+    // Kind 0 adds to the velocity, 1 to the pending movement, 2 adds f / mass.
+    virtual void HandleForceEvent(int kind, CActor* source, const vector3& f);
+
+    // ---- Spawning and owned particles (ActorSpawning.cpp) --------------------
+    // What becomes of an owned particle when the actor ends: removed at once,
+    // let go at spawn, told to die, or left to live on.
+    enum ParticleRelationshipType
+    {
+        PARTICLE_OWNED           = 0,
+        PARTICLE_INDEPENDENT     = 1,
+        PARTICLE_KILLED_ON_END   = 2,
+        PARTICLE_RELEASED_ON_END = 3,
+    };
+    struct CParticleOwnedByActor
+    {
+        CEmit*                   m_pEmitter;
+        int                      m_EndOnModeChange;
+        ParticleRelationshipType m_Relationship;
+    };
+    CEmit*       SpawnParticle(const char* name, ParticleRelationshipType relationship, int follow, int endOnModeChange,
+                               int useOffset, int inheritRotation, const vector3& offset, const radian3& rotation,
+                               signed char hotPoint, unsigned int flags);
+    void         AddFollowingParticle(CEmit* emit);
+    void         RemoveFollowingParticle(CEmit* emit);
+    virtual void ParticleFollowingRemove(CEmit* emit) { RemoveFollowingParticle(emit); }
+    // Every owned particle (null) or those of one particle or effect name.
+    void    EndFollowingParticles(const CStringHash* name);
+    CActor* SpawnActor(const char* typeName, const vector3* localOffset, const vector3* worldOffset);
+    // Null when the spawn made no actor.
+    virtual void HandleSpawnedActor(CActor* spawned);
+
     // ---- Hierarchy ----------------------------------------------------------
     void         AddChild(CActor* child);
     void         PrivatelyAttachChild(CActor* child);
@@ -620,6 +696,7 @@ public:
     const void*                             m_RenderGridHandle;
     const void*                             m_UpdateGridHandle;
     CActorBehaviour*                        m_Behaviours[CActorBehaviour::KIND_COUNT];
+    std::list<CParticleOwnedByActor>        m_OwnedParticles;
 
     // ---- Statics ------------------------------------------------------------
     static CCount                       m_TotalCount;

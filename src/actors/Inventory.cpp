@@ -14,3 +14,9 @@ int CInventory::ItemId(const char* name) const
     }
     return 0;
 }
+
+void CInventory::Clear(int first, int last)
+{
+    for (int i = first < 1 ? 1 : first; i <= last && i <= Count(); ++i)
+        Item(i).SetValue(0);
+}

@@ -43,6 +43,8 @@ public:
     // The 1-based number of the first item so named (any case), 0 when none.
     virtual int ItemId(const char* name) const;
 
+    // Items first to last (those in the table) set to 0, then clamped.
+    void                  Clear(int first, int last);
     int                   Count() const { return (int)m_Items.size(); }
     bool                  IsItem(int item) const { return item >= 1 && item <= Count(); }
     CInventoryItem&       Item(int item) { return m_Items[item - 1]; }

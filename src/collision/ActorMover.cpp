@@ -1,14 +1,17 @@
 #include "collision/ActorMover.h"
 
 #include "actors/Actor.h"
+#include "actors/behaviours/SpinBehaviours.h"
 
 const char  CActorMover::m_IdPlaceholder = 0;
 const void* CActorMover::m_Id            = &CActorMover::m_IdPlaceholder;
 
 // A pending shove is applied with the movement and recorded for the
 // actor's push-out check.
-void CActorMover::Update(CActor& actor, float)
+void CActorMover::Update(CActor& actor, float dt)
 {
+    if (const CConstantSpinBehaviour* spin = CConstantSpinBehaviour::FindConstantSpin(actor))
+        actor.Turn(radian3(spin->m_Rates[0] * dt, spin->m_Rates[1] * dt, spin->m_Rates[2] * dt));
     if (actor.m_PrivateFlags & CActor::PRIVATE_SHOVE_PENDING)
     {
         CActor::CUpdateInfo& info = CActor::m_CurrentUpdateInfo;

@@ -4,6 +4,7 @@
 // for its world actor once loaded.
 #pragma once
 
+#include "base/x_math.h"
 #include "base/x_string.h"
 #include "base/x_types.h"
 
@@ -33,6 +34,7 @@ enum
 };
 
 class CActor;
+class CMicrophone;
 class CParticleContainer;
 class CCamera;
 
@@ -41,6 +43,11 @@ class CLevel
 public:
     CLevel() {}
     virtual ~CLevel() {}
+    // A new actor of the named type at position, set up and begun; the
+    // level's actor management makes it.
+    virtual CActor* SpawnActor(const void*, const char*, const vector3&, CActor*) { return nullptr; }
+    // The level's n-th microphone, null for none.
+    virtual CMicrophone* Microphone(int) const { return nullptr; }
 
     virtual void Load(const char* fileName);
     virtual void Update(float) {}
@@ -90,6 +97,7 @@ public:
     CActor*             m_pWorld                   = nullptr; // the world actor
     CParticleContainer* m_pParticles               = nullptr;
     CCamera*            m_pRenderCamera            = nullptr; // the camera being drawn for; null while drawing directly
+    s32                 m_FrameCount               = 0; // level updates so far
 
     static s32 m_LoadingCount; // levels being loaded
 };

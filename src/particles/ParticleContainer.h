@@ -1,12 +1,34 @@
-// A level's particles: its effect system and its particle loader.
+// A level's particles: its effect system, its particle loader and the
+// emitters spawned into it.
 #pragma once
 
+#include "base/x_math.h"
+
+#include <vector>
+
 class CEffectSys;
+class CEmit;
 class CLoadParticle;
+struct CSpawnParticleVars;
 
 class CParticleContainer
 {
 public:
-    CEffectSys*    m_pEffectSys    = nullptr;
-    CLoadParticle* m_pLoadParticle = nullptr;
+    CParticleContainer() {}
+    ~CParticleContainer();
+    CParticleContainer(const CParticleContainer&)            = delete;
+    CParticleContainer& operator=(const CParticleContainer&) = delete;
+
+    // The named definition of the effect system spawned at placement, or
+    // null when no definition has that name. A following spawn is placed
+    // relative to the spawner and joins the spawner's owned particles.
+    CEmit* SpawnParticle(const char* name, int, const matrix4& placement, const CSpawnParticleVars* vars);
+    // Following emitters move with their actors; killed ones go.
+    void Update(float dt);
+    // Deletes an emitter at once.
+    void Remove(CEmit* emit);
+
+    CEffectSys*         m_pEffectSys    = nullptr;
+    CLoadParticle*      m_pLoadParticle = nullptr;
+    std::vector<CEmit*> m_Emitters;
 };

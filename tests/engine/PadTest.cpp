@@ -12,6 +12,7 @@
 #include "host/frame.h"
 #include "host/host.h"
 #include "host/timer.h"
+#include "support/PadFrames.h"
 #include "support/TestGame.h"
 
 #include <cmath>
@@ -31,40 +32,9 @@ input_event Event(int type, int code, int sequence)
     return e;
 }
 
-// A frame as the engine runs it: the input manager at the start, the pad
-// scan at the end, then time moves on by one fixed step.
-class Pads : public ::testing::Test
+class Pads : public PadFrames
 {
 protected:
-    void SetUp() override
-    {
-        HOST_Config().fixedStep = true;
-        x_Init();
-        HOST_PadReset();
-        HOST_FrameReset();
-        ASSERT_EQ(INPUT_InitModule(), 1);
-        CInputManager::Install();
-    }
-    void TearDown() override
-    {
-        CInputManager::Remove();
-        INPUT_KillModule();
-        HOST_PadReset();
-        x_Kill();
-        HOST_Config().fixedStep = false;
-    }
-    void Frame()
-    {
-        CInputManager::Update();
-        INPUT_CheckDevices();
-        HOST_FrameAdvance();
-        HOST_TimerAdvanceFrame();
-    }
-    void Frames(int n)
-    {
-        for (int i = 0; i < n; ++i)
-            Frame();
-    }
     // Plugs a pad and runs frames until the input manager sees it.
     void Connect(int port, HostPadKind kind)
     {

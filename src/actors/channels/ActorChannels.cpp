@@ -88,18 +88,6 @@ void TurnTo(CActor& a, int i, float radians)
     a.SetRotations(r);
 }
 
-// A hidden or held actor stays; a colliding one moves with its next move;
-// any other is placed at once.
-void SetMovementTowards(CActor& a, const vector3& p)
-{
-    if (a.m_PublicSettings & (CActor::PUBLIC_HIDDEN | CActor::PUBLIC_HELD))
-        return;
-    if (a.m_PublicSettings & CActor::PUBLIC_COLLIDES)
-        a.m_Movement += p - a.m_Position;
-    else
-        a.SetPosition(p);
-}
-
 const vector3& InitialPosition(CActor& a)
 {
     CActorInitialValues* initial = CActorInitialValues::Find(a);
@@ -111,21 +99,6 @@ const vector3& InitialPosition(CActor& a)
                                  a.IdText());
     }
     return initial->m_SavedPosition;
-}
-
-float Alpha(const CActor& a) { return a.m_pDrawInfo ? a.m_pDrawInfo->m_Alpha : 1.0f; }
-
-CActorDrawInfo& AddDrawInfo(CActor& a)
-{
-    if (!a.m_pDrawInfo)
-        a.m_pDrawInfo = new CActorDrawInfo;
-    return *a.m_pDrawInfo;
-}
-
-void SetAlpha(CActor& a, float alpha)
-{
-    if (a.m_pDrawInfo || alpha != 1.0f)
-        AddDrawInfo(a).m_Alpha = alpha;
 }
 
 float PassengerMass(const CActor& a)
@@ -465,7 +438,7 @@ float ChannelValue(const CActor& actor, unsigned short id)
     case 17:
         return a.m_Scale.x;
     case 19:
-        return Alpha(a);
+        return a.Alpha();
     case 20:
         return PassengerMass(a);
     case 21:
@@ -656,7 +629,7 @@ void SetChannel(CActor& actor, unsigned short id, float v)
     {
         vector3 p            = a.m_Position;
         Component(p, id - 2) = v;
-        SetMovementTowards(a, p);
+        a.SetMovementTowards(p);
         return;
     }
     case 5:
@@ -689,7 +662,7 @@ void SetChannel(CActor& actor, unsigned short id, float v)
         a.SetScale(v, v, v);
         return;
     case 19:
-        SetAlpha(a, v);
+        a.SetAlpha(v);
         return;
     case 21:
     case 22:
@@ -833,9 +806,9 @@ void SetChannel(CActor& actor, unsigned short id, float v)
         return;
     case 263:
         if (v != 0.0f)
-            AddDrawInfo(a).m_DrawFlags |= 1;
+            a.AddDrawInfo()->m_DrawFlags |= 1;
         else
-            AddDrawInfo(a).m_DrawFlags &= ~1u;
+            a.AddDrawInfo()->m_DrawFlags &= ~1u;
         return;
     case 268:
     case 269:

@@ -1,0 +1,35 @@
+#include "actors/behaviours/ActorSounds.h"
+
+#include "actors/Actor.h"
+#include "debug/DebugEventTimers.h"
+#include "debug/DebugSettings.h"
+#include "game/Level.h"
+
+const char  CActorSounds::m_IdPlaceholder = 0;
+const void* CActorSounds::m_Id            = &CActorSounds::m_IdPlaceholder;
+
+CActorSounds* CActorSounds::AddSounds(CActor& actor)
+{
+    actor.m_PrivateFlags |= CActor::PRIVATE_HAS_SOUNDS;
+    return actor.FindOrAddBehaviour<CActorSounds>(KIND_UPDATED);
+}
+
+void CActorSounds::DeleteSounds(CActor& actor)
+{
+    delete actor.RemoveFirstBehaviour(KIND_UPDATED, m_Id);
+    actor.m_PrivateFlags &= ~u32(CActor::PRIVATE_HAS_SOUNDS);
+}
+
+int CActorSounds::LoadSound(const CSoundInfo& info, int index)
+{
+    if (DebugSettings::SubsystemControl.m_SuppressSound)
+        return 0;
+    return m_Sounds.LoadSound(info, index, 1);
+}
+
+void CActorSounds::Update(CActor& actor, float)
+{
+    DebugEventTimers::ActorSoundsTimer.Start();
+    m_Sounds.Update(actor.m_pLevel ? actor.m_pLevel->Microphone(0) : nullptr, &actor);
+    DebugEventTimers::ActorSoundsTimer.TrueEnd();
+}

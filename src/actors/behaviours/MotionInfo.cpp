@@ -1,0 +1,125 @@
+#include "actors/behaviours/MotionInfo.h"
+
+#include "actors/Actor.h"
+#include "actors/behaviours/ActorRecords.h"
+#include "data/TextFileParser.h"
+#include "game/GameServices.h"
+
+#include <cstddef>
+
+#define MOTION_PROPERTIES(speedScale)                                                                                  \
+    {"M", CProperty::TYPE_INT, int(offsetof(CMotionInfo, m_MoverChoice)), nullptr},                                    \
+        {"D", CProperty::TYPE_INT, int(offsetof(CMotionInfo, m_TargetChoice)), nullptr},                               \
+        {"K", CProperty::TYPE_INT, int(offsetof(CMotionInfo, m_Kind)), nullptr},                                       \
+        {"T", CProperty::TYPE_FLOAT, int(offsetof(CMotionInfo, m_Time)), nullptr},                                     \
+        {"S", CProperty::TYPE_FLOAT, int(offsetof(CMotionInfo, m_Speed)), speedScale},                                 \
+        {"X", CProperty::TYPE_FLOAT, int(offsetof(CMotionInfo, m_Offset.x)), nullptr},                                 \
+        {"Y", CProperty::TYPE_FLOAT, int(offsetof(CMotionInfo, m_Offset.y)), nullptr},                                 \
+        {"Z", CProperty::TYPE_FLOAT, int(offsetof(CMotionInfo, m_Offset.z)), nullptr},                                 \
+        {"ok", CProperty::TYPE_INT, int(offsetof(CMotionInfo, m_OffsetFrame)), nullptr},                               \
+        {"F", CProperty::TYPE_INT, int(offsetof(CMotionInfo, m_Flags)), nullptr},                                      \
+    {                                                                                                                  \
+        nullptr, 0, 0, nullptr                                                                                         \
+    }
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+const CProperty        CMoveInfo::m_MemberProperties[] = {MOTION_PROPERTIES(nullptr)};
+const CProperty        CTurnInfo::m_MemberProperties[] = {MOTION_PROPERTIES(&g_PropertyDegreesToRadians)};
+#pragma GCC diagnostic pop
+
+int CMotionInfo::ParseProperty(CTextFileParser& parser)
+{
+    if (!parser.GetProperty(this, Properties()))
+        return 0;
+    if (parser == "M")
+        m_MoverChoice++;
+    return 1;
+}
+
+namespace
+{
+CActor* LastFingered(const CActor* a)
+{
+    const CLastFingeredActor* f = a ? CLastFingeredActor::Find(*a) : nullptr;
+    return f ? static_cast<CActor*>(f->m_Actor) : nullptr;
+}
+
+// Choices 1 to 5 name the event's actors and the actors they fingered. The
+// level's players come with the level's services.
+CActor* Choose(int choice, CActor* source, CActor* eventTarget, CActor* other)
+{
+    switch (choice)
+    {
+    case 1:
+        return eventTarget;
+    case 2:
+        return other;
+    case 3:
+        return source;
+    case 4:
+        return LastFingered(eventTarget);
+    case 5:
+        return LastFingered(other);
+    default:
+        return nullptr;
+    }
+}
+} // namespace
+
+void CMotionInfo::GetActors(CActor*& mover, CActor*& target, CActor* source, CActor* eventTarget, CActor* other) const
+{
+    mover  = Choose(m_MoverChoice, source, eventTarget, other);
+    target = Choose(m_TargetChoice, source, eventTarget, other);
+}
+
+vector3 CMotionInfo::BasePoint(const CActor* target, bool launchIsAKind, const char* warning) const
+{
+    vector3 offset = m_Offset;
+    if (m_OffsetFrame == 1 && target)
+        offset = target->UnscaledWorldDirection(offset);
+    if (!target)
+        return offset;
+    switch (m_Kind)
+    {
+    case KIND_START_POSITION:
+    case KIND_TRACK:
+        return target->m_Position + offset;
+    case KIND_LAUNCH:
+        return launchIsAKind ? target->m_Position + offset : offset;
+    case KIND_INITIAL_POSITION:
+        if (const CActorInitialValues* initial = CActorInitialValues::Find(*target))
+            return initial->m_SavedPosition + offset;
+        GameServices::LogWarning(warning, target->IdText());
+        return offset;
+    default:
+        return offset;
+    }
+}
+
+// Hot points come with the actor's type: an index finds none yet.
+vector3 CMoveInfo::Destination(const CActor&, const CActor* target, signed char) const
+{
+    return BasePoint(target, true,
+                     "Move to target actor's initial position, actor needs public setting 'Remember initial "
+                     "values': %s");
+}
+
+vector3 CTurnInfo::PositionToTurnTowards(const CActor&, const CActor* target) const
+{
+    return BasePoint(target, false,
+                     "Turn to target actor's initial position, actor needs public setting 'Remember initial "
+                     "values': %s");
+}
+
+void CTurnInfo::Turn(CActor& actor, const CActor* target) const
+{
+    vector3 point = PositionToTurnTowards(actor, target);
+    radian3 angles;
+    actor.GetRotations(&angles);
+    if (m_Flags & FLAG_YAW)
+        angles.yaw = actor.WorldYawTo(point);
+    if (m_Flags & FLAG_PITCH)
+        angles.pitch = actor.WorldPitchTo(point);
+    actor.SetRotations(angles);
+}

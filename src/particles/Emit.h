@@ -1,0 +1,48 @@
+// A spawned particle effect or emitter. It may follow an actor (placed by the
+// actor's world matrix every update); it dies by its own rules after Kill or
+// goes at once with Remove. Drawing comes with the particle system.
+#pragma once
+
+#include "actors/safe_ptr.h"
+#include "base/x_math.h"
+#include "base/x_types.h"
+#include "data/text/StringHash.h"
+
+class CActor;
+class CParticleContainer;
+
+class CEmit
+{
+public:
+    enum : u32
+    {
+        FLAG_STAYS_DETACHED   = 0x400,
+        FLAG_FOLLOWING        = 0x800,
+        FLAG_STAYS_WHEN_FREED = 0x1000,
+    };
+
+    CEmit(CParticleContainer& container, const char* name, const matrix4& placement);
+    virtual ~CEmit();
+    CEmit(const CEmit&)            = delete;
+    CEmit& operator=(const CEmit&) = delete;
+
+    // Fades out by its own rules: gone at the container's next update.
+    void Kill() { m_Dying = 1; }
+    // Goes at once; a following emitter tells its actor.
+    void         Remove();
+    virtual void SetRenderDisabled(int disabled) { m_RenderDisabled = disabled; }
+
+    // The actor it follows tells it the world matrix to follow.
+    void Follow(const matrix4& actorToWorld);
+
+    safe_ptr<CActor>    m_Follow;
+    u32                 m_Flags = 0;
+    vector3             m_Velocity{0.0f, 0.0f, 0.0f};
+    CStringHash         m_DefinitionName; // the particle definition's name
+    CStringHash         m_EffectName;     // the effect it belongs to, 0 for none
+    matrix4             m_Placement;      // relative to the followed actor, else world
+    vector3             m_Position{0.0f, 0.0f, 0.0f};
+    int                 m_RenderDisabled = 0;
+    int                 m_Dying          = 0;
+    CParticleContainer* m_pContainer;
+};

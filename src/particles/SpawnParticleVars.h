@@ -1,0 +1,17 @@
+// What a spawning actor hands the particle container with a spawn.
+#pragma once
+
+#include "actors/safe_ptr.h"
+#include "base/x_types.h"
+
+class CActor;
+
+struct CSpawnParticleVars
+{
+    int              m_IgnoreActorRotation = 0;
+    int              m_Follow              = 0;
+    safe_ptr<CActor> m_Spawner;
+    s8               m_HotPoint   = -1;
+    const void*      m_TrackingId = nullptr;
+    u32              m_Flags      = 0;
+};
