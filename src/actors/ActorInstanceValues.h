@@ -5,4 +5,6 @@ class CActorInstanceValues
 {
 public:
     void Reserve(int, int) {}
+    // The instance's value; none are kept yet.
+    unsigned char FindValue(const class CActor&) const { return 0; }
 };

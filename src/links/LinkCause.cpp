@@ -3,21 +3,26 @@
 #include "data/TextFileParser.h"
 #include "links/LinkKeywords.h"
 #include "links/LinkServices.h"
+#include "links/causes/ActorLinkCauses.h"
+#include "links/causes/ControllerLinkCauses.h"
+#include "links/causes/NameLinkCauses.h"
+#include "links/causes/TimeLinkCauses.h"
+#include "links/causes/ValueLinkCauses.h"
 
 CLinkCount CLinkCause::m_TotalCount = {0, 0};
 
-// Rows whose own classes are not built yet make the plain cause (null make):
-// they fire on every raised cause of their type.
+// Rows without a class of their own make the plain cause (null make): they
+// fire on every raised cause of their type.
 const CLinkCause::CRow CLinkCause::PredefinedCauses[] = {
-    {"c_ae", 14, nullptr}, {"c_bu", 2, nullptr},  {"c_c", 1, nullptr},   {"c_ci", 16, nullptr}, {"c_co", 18, nullptr},
-    {"c_ct", 17, nullptr}, {"c_dd", 21, nullptr}, {"c_di", 9, nullptr},  {"c_dm", 19, nullptr}, {"c_dp", 22, nullptr},
-    {"c_dr", 4, nullptr},  {"c_dx", 23, nullptr}, {"c_em", 10, nullptr}, {"c_en", 11, nullptr}, {"c_ex", 12, nullptr},
-    {"c_fo", 24, nullptr}, {"c_he", 25, nullptr}, {"c_hi", 7, nullptr},  {"c_ky", 26, nullptr}, {"c_lv", 27, nullptr},
-    {"c_mc", 5, nullptr},  {"c_mu", 28, nullptr}, {"c_n", 6, nullptr},   {"c_nt", 29, nullptr}, {"c_of", 44, nullptr},
-    {"c_on", 43, nullptr}, {"c_pa", 15, nullptr}, {"c_pc", 30, nullptr}, {"c_pd", 20, nullptr}, {"c_pf", 31, nullptr},
-    {"c_pl", 34, nullptr}, {"c_pu", 35, nullptr}, {"c_re", 36, nullptr}, {"c_se", 38, nullptr}, {"c_sn", 39, nullptr},
-    {"c_sp", 40, nullptr}, {"c_ta", 33, nullptr}, {"c_td", 3, nullptr},  {"c_te", 13, nullptr}, {"c_tk", 32, nullptr},
-    {"c_tp", 41, nullptr}, {"c_us", 8, nullptr},  {"c_vs", 45, nullptr}, {"c_wr", 37, nullptr}, {"Time", 42, nullptr},
+    {"c_ae", 14, nullptr}, {"c_bu", 2, CControllerButtonLinkCause::Make},  {"c_c", 1, CCollisionLinkCause::Make},   {"c_ci", 16, CCinemaLinkCause::Make}, {"c_co", 18, CControllerLinkCause::Make},
+    {"c_ct", 17, CCounterValueLinkCause::Make}, {"c_dd", 21, nullptr}, {"c_di", 9, CEmbarkationLinkCause::Make},  {"c_dm", 19, CDamagedLinkCause::Make}, {"c_dp", 22, CDropLinkCause::MakeDropped},
+    {"c_dr", 4, CTimeOfDayRangeLinkCause::Make},  {"c_dx", 23, CDropLinkCause::MakeDropping}, {"c_em", 10, CEmbarkationLinkCause::Make}, {"c_en", 11, CRegionEntryOrExitLinkCause::Make}, {"c_ex", 12, CRegionEntryOrExitLinkCause::Make},
+    {"c_fo", 24, CFocusLinkCause::Make}, {"c_he", 25, nullptr}, {"c_hi", 7, CHistoryItemValueLinkCause::Make},  {"c_ky", 26, CKeySequenceLinkCause::Make}, {"c_lv", 27, CLevelLinkCause::Make},
+    {"c_mc", 5, CModeChangeLinkCause::Make},  {"c_mu", 28, CMemoryUnitCause::Make}, {"c_n", 6, CNameLinkCause::Make},   {"c_nt", 29, nullptr}, {"c_of", 44, nullptr},
+    {"c_on", 43, nullptr}, {"c_pa", 15, CPathNodeLinkCause::MakeArrival}, {"c_pc", 30, CParentModeChangeLinkCause::Make}, {"c_pd", 20, CPathNodeLinkCause::MakeDeparture}, {"c_pf", 31, CPerformanceEndedLinkCause::Make},
+    {"c_pl", 34, CPlatformLinkCause::Make}, {"c_pu", 35, nullptr}, {"c_re", 36, nullptr}, {"c_se", 38, nullptr}, {"c_sn", 39, CSoundLinkCause::Make},
+    {"c_sp", 40, CActorSpawnedLinkCause::Make}, {"c_ta", 33, nullptr}, {"c_td", 3, CTimeOfDayLinkCause::Make},  {"c_te", 13, nullptr}, {"c_tk", 32, nullptr},
+    {"c_tp", 41, CTestPathLinkCause::Make}, {"c_us", 8, CUpdateStatusChangeLinkCause::Make},  {"c_vs", 45, CVideoStreamLinkCause::Make}, {"c_wr", 37, nullptr}, {"Time", 42, CTimeLinkCause::Make},
 };
 const int CLinkCause::PredefinedCauseCount = sizeof(PredefinedCauses) / sizeof(PredefinedCauses[0]);
 

@@ -7,16 +7,19 @@
 #include "links/LinkEvent.h"
 #include "links/LinkKeywords.h"
 #include "links/LinkServices.h"
+#include "links/conditionals/ActorLinkConditionals.h"
+#include "links/conditionals/GameLinkConditionals.h"
+#include "links/conditionals/HistoryLinkConditionals.h"
 
 CLinkCount CLinkConditional::m_TotalCount = {0, 0};
 
 const CLinkConditional::CRow CLinkConditional::PredefinedConditionals[] = {
-    {"d_ch", 1, CUnbuiltLinkConditional::Make},  {"d_co", 2, CUnbuiltLinkConditional::Make},
-    {"d_ct", 3, CUnbuiltLinkConditional::Make},  {"d_gd", 4, CUnbuiltLinkConditional::Make},
-    {"d_hi", 5, CUnbuiltLinkConditional::Make},  {"d_iv", 6, CUnbuiltLinkConditional::Make},
-    {"d_la", 7, CUnbuiltLinkConditional::Make},  {"d_lv", 8, CUnbuiltLinkConditional::Make},
-    {"d_md", 9, CUnbuiltLinkConditional::Make},  {"d_sv", 10, CUnbuiltLinkConditional::Make},
-    {"d_td", 11, CUnbuiltLinkConditional::Make},
+    {"d_ch", 1, CActorChannelLinkConditional::Make},  {"d_co", 2, CControllerLinkConditional::Make},
+    {"d_ct", 3, CActorCounterLinkConditional::Make},  {"d_gd", 4, CActorGroundLinkConditional::Make},
+    {"d_hi", 5, CHistoryLinkConditional::Make},  {"d_iv", 6, CInstanceValueLinkConditional::Make},
+    {"d_la", 7, CLanguageLinkConditional::Make},  {"d_lv", 8, CLevelLinkConditional::Make},
+    {"d_md", 9, CActorModeLinkConditional::Make},  {"d_sv", 10, CSpecialValueLinkConditional::Make},
+    {"d_td", 11, CTimeOfDayLinkConditional::Make},
 };
 const int CLinkConditional::PredefinedConditionalCount =
     sizeof(PredefinedConditionals) / sizeof(PredefinedConditionals[0]);
@@ -42,14 +45,6 @@ bool CLinkConditional::ParseProperty(CTextFileParser& p)
     }
     return false;
 }
-
-bool CUnbuiltLinkConditional::ParseProperty(CTextFileParser& p)
-{
-    CLinkConditional::ParseProperty(p);
-    return true;
-}
-
-CLinkConditional* CUnbuiltLinkConditional::Make() { return new CUnbuiltLinkConditional; }
 
 CLinkConditional* CLinkConditional::CreatePredefinedConditional(const char* tag)
 {

@@ -49,16 +49,6 @@ public:
     static CLinkCount m_TotalCount;
 };
 
-// A conditional whose own test is not built yet: it reads any property and
-// is never true.
-class CUnbuiltLinkConditional : public CLinkConditional
-{
-public:
-    bool                     ParseProperty(CTextFileParser& parser) override;
-    bool                     IsTrue(CActor&) const override { return false; }
-    static CLinkConditional* Make();
-};
-
 class CLinkConditionals
 {
 public:

@@ -8,6 +8,8 @@
 #include "base/x_types.h"
 
 class CActor;
+class CCollision;
+class CGameControllers;
 class CLevel;
 class CLinkCause;
 class CLinkConditional;
@@ -47,6 +49,39 @@ public:
     // The driving machine part, or the parent when there is none.
     virtual CActor* DrivingPart(const CActor&);
     virtual CActor* FirstDrivenPart(const CActor&) { return nullptr; }
+
+    // Game state the predefined causes and conditionals read; the defaults
+    // ask the game object (none without a game).
+    virtual const CGameControllers* Controllers();
+    virtual CLevel*                 FindLevelByFileName(const char* fileName);
+    virtual CLevel*                 FindStandbyLevelByFileName(const char* fileName); // case kept
+    virtual bool                    HasPendingLevelChange();
+    virtual const char*             FingeredLevelFileName();
+    virtual int                     InstanceValue(const CActor&);
+    // The item id of the actor's default history, 0 for none.
+    virtual u32 DefaultHistoryItem(const CActor&) { return 0; }
+
+    // Behaviours and records of subsystems not built yet. The controller
+    // binding: mode 0 one controller, 1 all, 2 all in use; index 0 to 7
+    // (8 none); false without an active binding.
+    virtual bool ControllerBinding(const CActor&, int& /*mode*/, int& /*index*/) { return false; }
+    // The path the actor's path behaviour holds and its follower's nodes.
+    struct CPathState
+    {
+        const char* m_Name        = "";
+        int         m_LastNode    = -1;
+        bool        m_HasFollower = false;
+        int         m_Arrival     = -1;
+        int         m_Departure   = -1;
+    };
+    virtual bool PathState(const CActor&, CPathState&) { return false; }
+    // A collision record's hit actor and material, and the game's material
+    // adjustment.
+    virtual CActor* CollisionTarget(const CCollision&) { return nullptr; }
+    virtual u32     CollisionMaterial(const CCollision&) { return 0; }
+    virtual u32     AdjustMaterialType(u32 material) { return material; }
+    // The key of the animation file the actor's mesh now plays (0 none).
+    virtual u32 CurrentAnimationFileKey(const CActor&) { return 0; }
 };
 
 // The services in use; never null.

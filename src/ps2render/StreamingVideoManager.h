@@ -11,6 +11,8 @@ public:
     virtual const CLevel* GetLevel() const { return nullptr; }
     // Non-zero while a movie plays behind the game's picture.
     virtual int IsBackgroundRender() const { return 0; }
+    // The file name of the movie streaming; null when none is.
+    virtual const char* FileName() const { return nullptr; }
     // The movie's per-frame step.
     virtual void Update() {}
 };
