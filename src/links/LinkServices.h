@@ -58,8 +58,6 @@ public:
     virtual bool                    HasPendingLevelChange();
     virtual const char*             FingeredLevelFileName();
     virtual int                     InstanceValue(const CActor&);
-    // The item id of the actor's default history, 0 for none.
-    virtual u32 DefaultHistoryItem(const CActor&) { return 0; }
 
     // Behaviours and records of subsystems not built yet. The controller
     // binding: mode 0 one controller, 1 all, 2 all in use; index 0 to 7

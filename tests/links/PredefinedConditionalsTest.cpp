@@ -1,4 +1,5 @@
 #include "PredefinedTestSupport.h"
+#include "actors/behaviours/ActorRecords.h"
 #include "actors/behaviours/Counters.h"
 #include "debug/RunTimeWarningsDebugMenu.h"
 #include "game/Histories.h"
@@ -325,7 +326,7 @@ TEST_F(HistoryTest, HistoryConditionalWarnings)
         EXPECT_NE(out.Text().find(k.message), std::string::npos) << k.keys << ": " << out.Text();
     }
     // The default history stands in for a conditional naming none.
-    predefined.defaultHistory = 1 << 16 | 4;
+    CDefaultHistory::AddDefaultHistoryInfo(target)->m_History = 1 << 16 | 4;
     EXPECT_TRUE(Conditional("d_hi", "*V1 = 40").IsTrue(target));
     // No counters at all: a clone counter answers false.
     CActor bare;

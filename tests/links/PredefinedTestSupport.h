@@ -18,7 +18,6 @@ public:
     bool        HasPendingLevelChange() override { return levelChange; }
     const char* FingeredLevelFileName() override { return fingered.c_str(); }
     int         InstanceValue(const CActor&) override { return instanceValue; }
-    u32         DefaultHistoryItem(const CActor&) override { return defaultHistory; }
     bool        ControllerBinding(const CActor&, int& m, int& i) override
     {
         m = bindingMode;
@@ -42,7 +41,6 @@ public:
     bool                            levelChange    = false;
     std::string                     fingered;
     int                             instanceValue  = 0;
-    u32                             defaultHistory = 0;
     bool                            bound          = false;
     int                             bindingMode = 0, bindingIndex = 8;
     bool                            hasPath = false;

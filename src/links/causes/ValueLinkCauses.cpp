@@ -1,6 +1,7 @@
 #include "links/causes/ValueLinkCauses.h"
 
 #include "actors/Actor.h"
+#include "actors/behaviours/ActorRecords.h"
 #include "actors/DamageInfo.h"
 #include "actors/behaviours/ActorHealth.h"
 #include "actors/behaviours/Counters.h"
@@ -35,7 +36,7 @@ bool CHistoryItemValueLinkCause::ConditionIsTrue(const CActor*, const CActor* ow
         return false;
     u32 item = m_Item.m_Id;
     if (!item && owner)
-        item = LinkServices().DefaultHistoryItem(*owner);
+        item = CDefaultHistory::FindDefaultHistory(*owner);
     if (m_CloneCounter)
     {
         const CCounters* counters = owner ? CCounters::Find(*owner) : nullptr;

@@ -1,6 +1,7 @@
 #include "links/conditionals/HistoryLinkConditionals.h"
 
 #include "actors/Actor.h"
+#include "actors/behaviours/ActorRecords.h"
 #include "actors/behaviours/Counters.h"
 #include "actors/channels/ActorChannels.h"
 #include "game/Game.h"
@@ -63,7 +64,7 @@ bool CHistoryLinkConditional::IsTrue(CActor& target) const
             id = u32(u16(m_Item.m_History)) << 16 | u16(int(value));
     }
     else
-        id = m_Item.m_Id ? m_Item.m_Id : LinkServices().DefaultHistoryItem(target);
+        id = m_Item.m_Id ? m_Item.m_Id : CDefaultHistory::FindDefaultHistory(target);
     if (m_CloneCounter)
     {
         const CCounters* counters = CCounters::Find(target);
