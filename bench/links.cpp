@@ -6,7 +6,9 @@
 #include "actors/ActorLinks.h"
 #include "data/PlainTextFileParser.h"
 #include "game/Level.h"
+#include "actors/behaviours/Counters.h"
 #include "links/Link.h"
+#include "links/TimeEvents.h"
 
 #include <benchmark/benchmark.h>
 #include <memory>
@@ -71,4 +73,54 @@ void BM_RunPrograms(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kCount);
 }
 BENCHMARK(BM_RunPrograms)->Unit(benchmark::kMillisecond);
+
+// 10,000 counter changes, each raising cause 17 on links whose counter cause
+// and counter, mode and ground conditionals test what changed.
+void BM_RaisePredefinedCauses(benchmark::State& state)
+{
+    Actors a("*Link = \"c\" { *Cause = \"c_ct\" { *N = 2 *C = 4 *V = 0 *OC = 3 *OV = 0 } "
+             "*Event = \"d_ct\" { *N = 1 *C = 8 *V1 = 0 *V2 = 10 } *Event = \"d_md\" { *C = 1 *M = \"Dead\" } "
+             "*Event = \"d_gd\" { *Ne = 4 } *Event = \"_sou\" }");
+    for (auto& actor : a.actors)
+        CCounters::SetActorCounter(*actor, 1, 5);
+    int value = 0;
+    for (auto _ : state)
+    {
+        value ^= 1;
+        for (auto& actor : a.actors)
+            CCounters::SetActorCounter(*actor, 2, value);
+    }
+    state.SetItemsProcessed(state.iterations() * kCount);
+}
+BENCHMARK(BM_RaisePredefinedCauses)->Unit(benchmark::kMillisecond);
+
+// One frame of the actor clocks of 1,000 actors, each with two time links.
+void BM_TimeEventsOneFrame(benchmark::State& state)
+{
+    const std::string block = "*Link = \"a\" { *Cause = \"Time\" { *Time = 0.5 } *Event = \"_sou\" }\n"
+                              "*Link = \"b\" { *Cause = \"Time\" { *Time = 1.5 } *Event = \"_sou\" }";
+    CPlainTextFileParser p;
+    p.Load(block.data(), int(block.size()));
+    p.GetNext();
+    CLinks links;
+    links.ParseAndAddLinks(p, CLink::CONTEXT_ACTOR_TYPE);
+    CAnimationLinksList                       list{{0, 2.0f, &links}};
+    CLevel                                    level;
+    std::vector<std::unique_ptr<CActor>>      actors;
+    std::vector<std::unique_ptr<CTimeEvents>> events;
+    for (int i = 0; i < 1000; i++)
+    {
+        actors.push_back(std::make_unique<CActor>());
+        actors.back()->m_pLevel = &level;
+        events.push_back(std::make_unique<CTimeEvents>(&list));
+        actors.back()->m_pTimeEvents = events.back().get();
+    }
+    for (auto _ : state)
+        for (int i = 0; i < 1000; i++)
+            events[i]->UpdateTimeEvents(*actors[i], 1.0f / 60.0f);
+    for (auto& actor : actors)
+        actor->m_pTimeEvents = nullptr;
+    state.SetItemsProcessed(state.iterations() * 1000);
+}
+BENCHMARK(BM_TimeEventsOneFrame)->Unit(benchmark::kMicrosecond);
 } // namespace
