@@ -3,6 +3,7 @@
 #include "actors/behaviours/ActorHealth.h"
 #include "actors/behaviours/ActorRecords.h"
 #include "actors/behaviours/Counters.h"
+#include "animation/Cinema.h"
 #include "animation/PerformanceGroup.h"
 #include "engine/input/InputManager.h"
 #include "links/causes/ActorLinkCauses.h"
@@ -466,4 +467,20 @@ TEST_F(CauseTest, PredefinedCausesFireThroughLinkBlocks)
         actor.HandleCause(1, nullptr, nullptr);
         EXPECT_EQ(Applied(), std::vector<int>{2});
     }
+}
+
+TEST_F(CauseTest, CinemaCauseFiresForItsCinemaWhenItFinishes)
+{
+    CCinema intro, outro;
+    // The cinema carries its name in the data-file form the key is read into.
+    intro.m_Name = static_cast<const CCinemaLinkCause&>(Cause("c_ci", "*CN = \"intro.cin\"")).m_Name;
+    outro.m_Name = "outro.cin";
+    intro.m_pActor = outro.m_pActor = &owner;
+    Give(owner, "*Cause = \"c_ci\" { *CN = \"intro.cin\" } *Event = \"_rec\"");
+    outro.HandleFinishedPlaying();
+    EXPECT_TRUE(Applied().empty());
+    intro.HandleFinishedPlaying();
+    EXPECT_EQ(Applied().size(), 1u);
+    owner.HandleCause(16, nullptr, nullptr); // a name must be handed in
+    EXPECT_TRUE(Applied().empty());
 }
