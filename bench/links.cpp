@@ -102,9 +102,11 @@ void BM_TimeEventsOneFrame(benchmark::State& state)
     CPlainTextFileParser p;
     p.Load(block.data(), int(block.size()));
     p.GetNext();
-    CLinks links;
-    links.ParseAndAddLinks(p, CLink::CONTEXT_ACTOR_TYPE);
-    CAnimationLinksList                       list{{0, 2.0f, &links}};
+    CAnimationLinksList list;
+    list.push_back(new CAnimationLinks);
+    list[0]->m_Time   = 2.0f;
+    list[0]->m_pLinks = new CLinks;
+    list[0]->m_pLinks->ParseAndAddLinks(p, CLink::CONTEXT_ACTOR_TYPE);
     CLevel                                    level;
     std::vector<std::unique_ptr<CActor>>      actors;
     std::vector<std::unique_ptr<CTimeEvents>> events;

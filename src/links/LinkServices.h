@@ -78,8 +78,6 @@ public:
     virtual CActor* CollisionTarget(const CCollision&) { return nullptr; }
     virtual u32     CollisionMaterial(const CCollision&) { return 0; }
     virtual u32     AdjustMaterialType(u32 material) { return material; }
-    // The key of the animation file the actor's mesh now plays (0 none).
-    virtual u32 CurrentAnimationFileKey(const CActor&) { return 0; }
 };
 
 // The services in use; never null.

@@ -2,6 +2,7 @@
 
 #include "actors/Actor.h"
 #include "actors/ActorLinks.h"
+#include "game/GameServices.h"
 #include "links/Link.h"
 
 CAnimationLinks::~CAnimationLinks() { delete m_pLinks; }
@@ -18,6 +19,12 @@ CTimeEvents::CTimeEvents(CAnimationLinksList* list) : m_pList(list)
         for (const CAnimationLinks* l : *m_pList)
             if (l && l->m_AnimationKey == 0)
             {
+                // A cycle that is not positive would never bring the clock back.
+                if (!(l->m_Time > 0.0f))
+                {
+                    GameServices::LogWarning("Actor time links need a positive cycle time, not %g", double(l->m_Time));
+                    break;
+                }
                 m_pActorLinks = l->m_pLinks;
                 m_Cycle       = l->m_Time;
                 break;

@@ -255,16 +255,20 @@ protected:
         CRunTimeWarningsDebugMenu::Clear(); // the game reports each warning once
         game.m_pHistories = &histories;
         g_Game            = &game;
-        CHistory* h       = histories.Add("quest.his", 4);
-        for (int i = 0; i < 4; i++)
-            h->m_Items[i].m_Value = 10 * (i + 1);
-        histories.Add("clone.his", 4)->m_Items[2].m_Value = 99;
+        CHistory* quest = new CHistory(4, "quest.his", 1);
+        CHistory* clone = new CHistory(4, "clone.his", 2);
+        histories.Insert(quest);
+        histories.Insert(clone);
+        for (int i = 1; i <= 4; i++)
+            quest->Item(i).SetValue(10 * i);
+        clone->Item(3).SetValue(99);
         target.m_DebugName = "hero";
     }
     void TearDown() override
     {
         g_Game            = nullptr;
         game.m_pHistories = nullptr;
+        histories.Clear();
         PredefinedTest::TearDown();
     }
     CTestGame  game;

@@ -33,7 +33,6 @@ public:
     u32     CollisionMaterial(const CCollision&) override { return material; }
     u32     AdjustMaterialType(u32 m) override { return m << adjustShift; }
     CActor* Camera(CLevel&, int i) override { return i < int(cameras.size()) ? cameras[i] : nullptr; }
-    u32     CurrentAnimationFileKey(const CActor&) override { return animationKey; }
 
     CGameControllers                controllers;
     std::map<std::string, CLevel*>  levels, standby;
@@ -48,7 +47,6 @@ public:
     CActor*                         hitActor    = nullptr;
     u32                             material    = 0;
     int                             adjustShift = 0;
-    u32                             animationKey = 0;
 };
 
 class PredefinedTest : public LinkTest

@@ -5,19 +5,21 @@
 class TimeEventsTest : public PredefinedTest
 {
 protected:
-    // Links whose events record their "id", read from "*Link" blocks.
-    CLinks& Links(const std::string& text, bool compiled = false)
+    // An entry of a list whose links are read from "*Link" blocks.
+    CAnimationLinks* Entry(u32 key, float time, const std::string& text, bool compiled = false)
     {
-        lists.push_back(std::make_unique<CLinks>());
-        EXPECT_TRUE(Read(*lists.back(), text, compiled));
-        return *lists.back();
+        CAnimationLinks* e = new CAnimationLinks;
+        e->m_AnimationKey  = key;
+        e->m_Time          = time;
+        e->m_pLinks        = new CLinks;
+        EXPECT_TRUE(Read(*e->m_pLinks, text, compiled));
+        return e;
     }
     static std::string TimeLink(float time, int id)
     {
         return "*Link = \"T\" { *Cause = \"Time\" { *Time = " + std::to_string(time) + " } *Event = \"_rec\" { *id = " +
                std::to_string(id) + " } }\n";
     }
-    std::vector<std::unique_ptr<CLinks>> lists;
 };
 
 TEST_F(TimeEventsTest, ActorTimeLinksFireOncePerCycle)
@@ -26,7 +28,8 @@ TEST_F(TimeEventsTest, ActorTimeLinksFireOncePerCycle)
     {
         CActor actor;
         actor.m_pLevel = &level;
-        CAnimationLinksList list{{0, 2.0f, &Links(TimeLink(1.0f, 1) + TimeLink(0.0f, 2), compiled)}};
+        CAnimationLinksList list;
+        list.push_back(Entry(0, 2.0f, TimeLink(1.0f, 1) + TimeLink(0.0f, 2), compiled));
         CTimeEvents events(&list);
         actor.m_pTimeEvents = &events;
         std::vector<std::vector<int>> frames;
@@ -64,22 +67,23 @@ TEST_F(TimeEventsTest, AnimationLinksFollowTheAnimationPlaying)
 {
     CActor actor;
     actor.m_pLevel = &level;
-    CAnimationLinksList list{{7, 0.0f, &Links(TimeLink(0.3f, 7))}, {9, 0.0f, &Links(TimeLink(0.3f, 9))}};
+    CAnimationLinksList list;
+    list.push_back(Entry(7, 0.0f, TimeLink(0.3f, 7)));
+    list.push_back(Entry(9, 0.0f, TimeLink(0.3f, 9) + TimeLink(0.5f, 10)));
     CTimeEvents events(&list);
     actor.m_pTimeEvents = &events;
-    EXPECT_EQ(events.m_pActorTimeLinks, nullptr); // no key-0 record
-    predefined.animationKey = 7;
-    events.UpdateAnimationEvents(actor, 0.2f, 0.4f, 1);
+    EXPECT_EQ(events.m_pActorLinks, nullptr); // no key-0 record
+    events.UpdateAnimationEvents(actor, 0.2f, 0.4f, 1, 7);
     EXPECT_EQ(Applied(), std::vector<int>{7});
-    events.UpdateAnimationEvents(actor, 0.3f, 0.3f, 1); // paused: nothing fires
-    predefined.animationKey = 9;                         // same number: the links stay
-    events.UpdateAnimationEvents(actor, 0.2f, 0.4f, 1);
+    events.UpdateAnimationEvents(actor, 0.3f, 0.3f, 1, 7); // paused: nothing fires
+    events.UpdateAnimationEvents(actor, 0.2f, 0.4f, 1, 9); // same number: the links stay
     EXPECT_EQ(Applied(), std::vector<int>{7});
-    events.UpdateAnimationEvents(actor, 0.2f, 0.4f, 2);
+    events.UpdateAnimationEvents(actor, 0.2f, 0.4f, 2, 9);
     EXPECT_EQ(Applied(), std::vector<int>{9});
-    EXPECT_EQ(events.m_Processing, int(CTimeEvents::PROCESSING_ANIMATION));
-    predefined.animationKey = 3; // no record
-    events.UpdateAnimationEvents(actor, 0.2f, 0.4f, 3);
+    events.UpdateAnimationEvents(actor, 0.4f, 0.5f, 2, 9);
+    EXPECT_EQ(Applied(), std::vector<int>{10});
+    EXPECT_TRUE(actor.ProcessingAnimationTimeLinks());
+    events.UpdateAnimationEvents(actor, 0.2f, 0.4f, 3, 3); // no record
     EXPECT_TRUE(Applied().empty());
     actor.m_pTimeEvents = nullptr;
 }
@@ -88,10 +92,10 @@ TEST_F(TimeEventsTest, RechargeHasNoLastingEffectAndDelaysArePending)
 {
     CActor actor;
     actor.m_pLevel = &level;
-    CAnimationLinksList list{
-        {0, 1.0f,
-         &Links("*Link = \"T\" { *Cause = \"Time\" { *Time = 0.5 *c_r = 100 } *Event = \"_rec\" { *id = 1 } "
-                "*Event = \"_rec\" { *id = 2 *e_d = 0.25 } }")}};
+    CAnimationLinksList list;
+    list.push_back(Entry(0, 1.0f,
+                         "*Link = \"T\" { *Cause = \"Time\" { *Time = 0.5 *c_r = 100 } *Event = \"_rec\" { *id = 1 } "
+                         "*Event = \"_rec\" { *id = 2 *e_d = 0.25 } }"));
     CTimeEvents events(&list);
     actor.m_pTimeEvents = &events;
     std::vector<int> all;
@@ -107,15 +111,15 @@ TEST_F(TimeEventsTest, RechargeHasNoLastingEffectAndDelaysArePending)
 
 TEST_F(TimeEventsTest, ACycleThatIsNotPositiveIsRefused)
 {
-    CLinks& links = Links(TimeLink(0.0f, 1));
     for (float cycle : {0.0f, -1.0f})
     {
         PrintCapture        out;
-        CAnimationLinksList list{{0, cycle, &links}};
-        CTimeEvents         events(&list);
-        EXPECT_EQ(events.m_pActorTimeLinks, nullptr);
+        CAnimationLinksList list;
+        list.push_back(Entry(0, cycle, TimeLink(0.0f, 1)));
+        CTimeEvents events(&list);
+        EXPECT_EQ(events.m_pActorLinks, nullptr);
         EXPECT_NE(out.Text().find("Actor time links need a positive cycle time"), std::string::npos);
     }
     CTimeEvents none(nullptr);
-    EXPECT_EQ(none.m_pActorTimeLinks, nullptr);
+    EXPECT_EQ(none.m_pActorLinks, nullptr);
 }

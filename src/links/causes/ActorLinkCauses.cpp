@@ -1,7 +1,7 @@
 #include "links/causes/ActorLinkCauses.h"
 
 #include "actors/Actor.h"
-#include "actors/ActorTypeList.h"
+#include "actors/ActorTypeInfo.h"
 #include "actors/behaviours/ActorRecords.h"
 #include "base/x_strfuncs.h"
 #include "data/TextFileParser.h"
@@ -31,7 +31,7 @@ bool CLinkCauseActorFilter::Passes(const CActor* a) const
     if (m_ListMask && (!a || !(a->m_TypeFlags & m_ListMask)))
         return false;
     if (!m_TypeFileName.empty() &&
-        (!a || !a->m_pTypeInfo || x_stricmp(a->m_pTypeInfo->Name().c_str(), m_TypeFileName.c_str()) != 0))
+        (!a || !a->m_pTypeInfo || x_stricmp(a->m_pTypeInfo->Name(), m_TypeFileName.c_str()) != 0))
         return false;
     return m_Name.empty() || (a && x_stricmp(a->m_RunTimeName.c_str(), m_Name.c_str()) == 0);
 }

@@ -5,7 +5,6 @@
 #include "base/CGeneralClock.h"
 #include "data/TextFileParser.h"
 #include "links/LinkKeywords.h"
-#include "links/TimeEvents.h"
 
 namespace
 {
@@ -117,10 +116,7 @@ bool CTimeLinkCause::ConditionIsTrue(const CActor* other, const CActor*, const v
 {
     if (!other)
         return true;
-    const CTimeEvents* e = other->m_pTimeEvents;
-    if (!e)
-        return Passes(0.0f, 0.0f, m_Time);
-    if (e->m_Processing == CTimeEvents::PROCESSING_ANIMATION)
-        return Passes(e->m_PreviousAnimationTime, e->m_CurrentAnimationTime, m_Time);
-    return Passes(e->m_PreviousActorTime, e->m_CurrentActorTime, m_Time);
+    if (other->ProcessingAnimationTimeLinks())
+        return Passes(other->PreviousAnimationTime(), other->CurrentAnimationTime(), m_Time);
+    return Passes(other->PreviousActorTime(), other->CurrentActorTime(), m_Time);
 }

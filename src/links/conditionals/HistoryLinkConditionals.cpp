@@ -53,7 +53,7 @@ bool CHistoryLinkConditional::IsTrue(CActor& target) const
     {
         const float     value   = ActorChannels::ChannelValue(target, m_ItemChannel);
         const CHistory* history = g_Game && g_Game->m_pHistories ? g_Game->m_pHistories->Get(m_Item.m_History) : nullptr;
-        const int       count   = history ? int(history->m_Items.size()) : 0;
+        const int       count   = history ? history->Count() : 0;
         // A value beyond an integer's range is out of bounds as well.
         const bool inRange = value >= 0.0f && value < 2147483648.0f && int(value) <= count;
         if (!inRange)
