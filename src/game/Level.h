@@ -35,6 +35,8 @@ enum
 
 class CActor;
 class CMicrophone;
+class CCollision;
+class CParticle;
 class CParticleContainer;
 class CCamera;
 
@@ -75,6 +77,26 @@ public:
     bool IsDead() const { return m_Dead; }
     bool IsPendingStandby() const { return m_PendingStandby; }
 
+    // Damage to the level's actors, the damaging actor excepted unless
+    // 'damager' is set and the others only when 'others' is; the radius forms
+    // centre on the damaging actor (its hot point when 0 or more) or on the
+    // particle. The level's actor management does the walk.
+    virtual void DamageActors(CActor*, float /*amount*/, u32 /*typeMask*/, bool /*others*/, bool /*damager*/,
+                              int /*kind*/, CActor* /*excluded*/)
+    {
+    }
+    virtual void DamageActorsWithinRadiusOfActor(CActor*, float /*radius*/, float /*amount*/, float /*edge*/,
+                                                 u32 /*typeMask*/, bool /*others*/, bool /*damager*/,
+                                                 s8 /*hotPoint*/, int /*kind*/, CActor* /*excluded*/)
+    {
+    }
+    virtual void DamageActorsWithinRadiusOfParticle(CParticle*, float /*radius*/, float /*amount*/, float /*edge*/,
+                                                    u32 /*typeMask*/, bool /*others*/, bool /*damager*/,
+                                                    int /*kind*/, CActor* /*excluded*/)
+    {
+    }
+    virtual void AddSphereDebugMarker(const vector3&, float /*radius*/, u32 /*colour*/, float /*seconds*/) {}
+
     x_std::string       m_FileName;
     x_std::string       m_SecondName;
     u32                 m_HashedId                 = 0;
@@ -98,6 +120,7 @@ public:
     CParticleContainer* m_pParticles               = nullptr;
     CCamera*            m_pRenderCamera            = nullptr; // the camera being drawn for; null while drawing directly
     s32                 m_FrameCount               = 0; // level updates so far
+    const CCollision*   m_pCurrentCollision        = nullptr; // the collision whose cause is being raised
 
     static s32 m_LoadingCount; // levels being loaded
 };

@@ -3,6 +3,7 @@
 #include "links/events/ActorLifeEvents.h"
 #include "links/events/AttachEvents.h"
 #include "links/events/ChannelEvents.h"
+#include "links/events/DamageEvent.h"
 
 namespace
 {
@@ -18,7 +19,7 @@ const CLinkEvent::CRow CLinkEvent::PredefinedEvents[] = {
     {"_chi", 39, U},  {"_cin", 20, U},
     {"_coc", 14, Make<CLinkEventToConnectChannels>},  {"_con", 23, U},
     {"_cop", 22, U},  {"_csp", 86, U},
-    {"_ctr", 24, U},  {"_dam", 26, U},
+    {"_ctr", 24, U},  {"_dam", 26, Make<CLinkEventToDamage>},
     {"_dic", 16, Make<CLinkEventToManageChannelConnections>},  {"_dpl", 8, U},
     {"_dpp", 9, U},   {"_dpu", 10, U},
     {"_flg", 34, U},  {"_fng", 30, U},
