@@ -5,6 +5,7 @@
 #include "base/x_time.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 
 PS2MemoryUnitManager* gpPS2MemoryUnitManager = nullptr;
@@ -873,8 +874,9 @@ void PS2MemoryUnitManager::SaveGameHandler()
         entry.exists   = 1;
         entry.saveType = m_ArgSaveType;
         entry.dirIndex = m_ArgDirIndex;
+        // The browser text may be longer: keep what fits, terminated.
         std::memset(entry.name, 0, sizeof entry.name);
-        std::strncpy(entry.name, m_BrowserText, sizeof entry.name - 1);
+        std::memcpy(entry.name, m_BrowserText, std::min(std::strlen(m_BrowserText), sizeof entry.name - 1));
         m_FileIndex = 0;
         m_SubStep   = 0;
         m_Step      = 3;
