@@ -9,6 +9,7 @@
 #include "actors/channels/ActorChannelConnections.h"
 #include "actors/channels/ChannelConnection.h"
 #include "actors/ActorTypeInfo.h"
+#include "game/Level.h"
 #include "collision/ActorMover.h"
 #include "collision/AngularPhysics.h"
 #include "collision/BasicPhysics.h"
@@ -571,6 +572,9 @@ void CActor::End()
     m_PrivateFlags |= PRIVATE_ENDED;
     RemoveGridPlacements();
     EndFollowingParticles(nullptr);
+    // The level removes and deletes it at its next clean-up.
+    if (m_pLevel)
+        m_pLevel->EndActor(this);
 }
 
 void CActor::SetActive(int active)

@@ -67,6 +67,10 @@ CGame::~CGame()
         m_StandbyLevels.pop_back();
         DeleteLevel(level, false, false, false);
     }
+    for (CAsynchronousPendingLevel& record : m_AsynchronousPendingLevels)
+        if (record.m_pLevel)
+            DeleteLevel(record.m_pLevel, false, false, false);
+    m_AsynchronousPendingLevels.clear();
     m_pSoundManager->ShutDown();
     delete m_pTreeFileManager;
     m_pTreeFileManager = nullptr;
@@ -205,6 +209,11 @@ void CGame::Update(float frameTime)
     DebugEventTimers::AudioUpdateTimer.TrueEnd();
     m_pControllers->Update(frameTime);
 
+    MovePendingLevelsToStandby();
+    TriggerCausesForLevelsFinishedLoading();
+    if (!m_AsynchronousPendingLevels.empty())
+        UpdateAsynchronousPendingLevels();
+
     if (HasPendingLevelChange())
     {
         g_MemView.AddSequenceDelimiter(x_GetHeapNextSequenceCount());
@@ -223,7 +232,7 @@ void CGame::Update(float frameTime)
         {
             // A level of kind 0 runs in real time whatever the debug time scale.
             const f32 levelTime = level->m_LevelKind ? frameTime : frameTime / DebugSettings::Time.m_TimeScale;
-            m_LevelTime         = levelTime + level->m_Clock;
+            m_LevelTime         = levelTime + level->m_LevelTime;
             g_pMaterialManager->m_CurrentTime = m_LevelTime;
             DebugEventTimers::LevelUpdateTimer.Start();
             level->PreUpdate(levelTime);
@@ -259,7 +268,7 @@ void CGame::Render()
         g_pMaterialManager->m_CurrentLevelNumber = level->m_LevelNumber;
         if (i != first && !(level->m_Status & LEVEL_KEEP_DEPTH_BUFFER))
             ClearDepthBuffer();
-        m_LevelTime = level->m_Clock;
+        m_LevelTime = level->m_LevelTime;
         if (!(level->m_Status & LEVEL_NOT_RENDERED))
         {
             level->Render();

@@ -125,6 +125,42 @@ public:
     int         ScreenWidth() const;
     int         ScreenHeight() const;
 
+    // Standby, pending and asynchronous levels (GameStandby.cpp).
+    struct CPendingLevel
+    {
+        x_std::string m_FileName;
+        bool          m_AllowsOthersToRender = false;
+        bool          m_AllowsOthersToUpdate = false;
+    };
+    struct CAsynchronousPendingLevel
+    {
+        x_std::string m_FileName;
+        bool          m_PreCacheFinished = false;
+        CLevel*       m_pLevel           = nullptr;
+    };
+    CLevel* PrepareStandbyLevel(const char* fileName, bool unused, bool loadingScreen, CActor* requester,
+                                unsigned int originatingId);
+    void    AddStandbyLevel(CLevel* level) { m_StandbyLevels.push_back(level); }
+    CLevel* FindStandbyLevelByFileName(const char* fileName) const;
+    bool    DeleteStandbyLevels(unsigned int typeMask, unsigned int subtypeMask);
+    bool    DeleteStandbyLevel(const char* fileName);
+    CLevel* RemoveStandbyLevel(const char* fileName);
+    void    MoveLevelToStandby(CLevel* level);
+    bool    MoveLevelToStandby(const char* fileName);
+    bool    MoveLevelsToStandby(unsigned int typeMask, unsigned int subtypeMask);
+    void    MovePendingLevelsToStandby();
+    void    TriggerCausesForLevelsFinishedLoading();
+    bool    CancelLevelLoad(const char*) { return false; }
+    void    PushPendingLevel(const char* fileName, bool allowsOthersToRender, bool allowsOthersToUpdate);
+    bool    UsePendingLevel(bool loadingScreen);
+    bool    HasPendingLevels() const { return !m_PendingLevels.empty(); }
+    void    ClearPendingLevels() { m_PendingLevels.clear(); }
+    void    PushAsynchronousPendingLevel(const char* fileName);
+    bool    UpdateAsynchronousPendingLevels();
+
+    std::vector<CPendingLevel>             m_PendingLevels;
+    std::vector<CAsynchronousPendingLevel> m_AsynchronousPendingLevels;
+
     // Housekeeping.
     void RemoveEmptyLevels();
     void RemoveDeadLevels();

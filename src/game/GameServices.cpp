@@ -300,7 +300,7 @@ void GameServices::UpdateLoadingScreen(int phase)
         g_Game->UpdateLoadingScreen((CGame::eLoadingScreenPhase)phase);
 }
 
-CActor* GameServices::LevelWorld(CLevel* level) { return level ? level->m_pWorld : nullptr; }
+CActor* GameServices::LevelWorld(CLevel* level) { return level ? level->m_pWorldActor : nullptr; }
 
 CParticleContainer* GameServices::LevelParticles(CLevel* level) { return level ? level->m_pParticles : nullptr; }
 

@@ -1,10 +1,46 @@
 #include "game/Level.h"
 
-#include "data/PlainTextFileParser.h"
+#include "actors/ActorTypeInfo.h"
+#include "actors/ActorTypeList.h"
+#include "base/x_printf.h"
+#include "base/x_stdio.h"
+#include "base/x_strfuncs.h"
+#include "base/x_time.h"
+#include "cameras/Camera.h"
+#include "collision/BasicPhysics.h"
+#include "data/PreCacheManager.h"
 #include "data/text/StringHash.h"
+#include "engine/PS2_Engine.h"
 #include "game/Game.h"
+#include "game/GameSettings.h"
 
-s32 CLevel::m_LoadingCount = 0;
+#include <cstring>
+
+s32                  CLevel::m_LoadingCount   = 0;
+bool                 CLevel::m_UpdatingActors = false;
+std::vector<CActor*> CLevel::SharedStaticActorList;
+std::vector<CActor*> CLevel::SharedStaticSpecialActorList;
+const char           CLevel::CompiledAtiPrefix[]     = "\x01"
+                                                       "ati";
+const int            CLevel::CompiledAtiPrefixLength = (int)std::strlen(CLevel::CompiledAtiPrefix);
+
+bool CProp::ParseProperty(CTextFileParser& parser) { return parser.Get("Pos", &m_Position); }
+
+CLevel::CLevel(const char* name)
+{
+    Initialize();
+    (void)name; // the level's first name comes with the level properties
+}
+
+void CLevel::Initialize()
+{
+    m_ActorsToEnd.reserve(15);
+    m_Reloading                 = false;
+    m_ParticleSystemEnabled     = false;
+    m_ParticleSystemInitialized = false;
+    // Nothing drawn can refer to a level being made: no wait for the graphics.
+    ClearState();
+}
 
 u32 CLevel::HashedId(const char* name)
 {
@@ -13,34 +49,377 @@ u32 CLevel::HashedId(const char* name)
     return hash.Value();
 }
 
-// Reads the level-kind bits and the level number; a file that cannot be read
-// leaves the level created but abandoned, and it is still pushed and drawn.
+void CLevel::Reset()
+{
+    ENG_WaitForGraphicsSynch();
+    ClearState();
+}
+
+void CLevel::ClearState()
+{
+    m_HashedId       = 0;
+    m_pCurrentCamera = m_pRenderCamera = nullptr;
+    m_FrameCount                       = 0;
+    m_LevelTime = m_ScaledFrameTime = m_RealFrameTime = 0.0f;
+    m_pWorldActor                                     = nullptr;
+    m_pDeity                                          = nullptr;
+    m_ClockFactor = m_TimeScale = m_ParticleTimeScale = 1.0f;
+    m_TimeOfDay                                       = 0.0f;
+    m_TimeWarp[0]                                     = 0.0f;
+    m_TimeWarp[1] = m_TimeWarp[2] = 1.0f;
+    m_CurrentFragmentNumber       = 0;
+    m_pCurrentFragment            = nullptr;
+    m_LoadState                   = LEVEL_NOT_LOADED;
+    m_Status                      = 0;
+    m_PublicSettings              = 0;
+    m_RenderPhase                 = 0;
+    m_Dead = m_PendingStandby = m_PendingReload = m_WasJustMovedOffStandby = m_WasJustLoaded = false;
+    m_HasVisibility                                                             = false;
+    delete m_pPreCacheManager;
+    m_pPreCacheManager = nullptr;
+    m_LevelKind        = 0;
+    m_LevelNumber      = 0;
+
+    DeleteActors();
+    m_ActorIds.clear();
+    m_Cameras.clear();
+    m_Microphones.clear();
+    m_ActorsToEnd.clear();
+    m_FirstUpdateActors.clear();
+    m_LastUpdateActors.clear();
+    m_EarlySetupActors.clear();
+    m_ChildLevels.clear();
+    m_UpdatedLastFrame.clear();
+    m_UpdatedThisFrame.clear();
+    m_RenderedLastFrame.clear();
+    m_RenderedThisFrame.clear();
+    std::vector<CActor*>().swap(m_TimeOfDayActors);
+    std::vector<CActor*>().swap(m_DrawnAfterOverlays);
+    std::vector<CActor*>().swap(m_RunTimeNamed);
+    DeleteProps();
+    m_WarningCount = 0;
+}
+
+// The game waits for the graphics before it deletes a level.
+CLevel::~CLevel()
+{
+    CleanUp();
+    while (!m_Cameras.empty())
+        RemoveCamera(m_Cameras.back());
+    while (!m_ChildLevels.empty())
+    {
+        delete m_ChildLevels.back();
+        m_ChildLevels.pop_back();
+    }
+    DeleteActors();
+    DeleteProps();
+    delete m_pPreCacheManager;
+}
+
+void CLevel::DeleteActors()
+{
+    while (CActor* a = m_TopActors.last())
+    {
+        m_TopActors.pop_back();
+        DeleteActor(a);
+    }
+    // Fragment actors are owned through their fragments.
+    for (auto it = m_Fragments.rbegin(); it != m_Fragments.rend(); ++it)
+    {
+        CLevelFragment* fragment = *it;
+        while (!fragment->m_Owned.empty())
+        {
+            CActor* a = fragment->m_Owned.back();
+            fragment->m_Owned.pop_back();
+            DeleteActor(a);
+        }
+        delete fragment;
+    }
+    m_Fragments.clear();
+    m_pCurrentFragment      = nullptr;
+    m_CurrentFragmentNumber = 0;
+}
+
+void CLevel::DeleteActor(CActor* actor)
+{
+    if (!actor)
+        return;
+    if (CActor* parent = actor->Parent())
+        parent->PrivatelyDetachChild(actor);
+    delete actor;
+}
+
+void CLevel::DeleteProps()
+{
+    while (!m_Props.empty())
+    {
+        delete m_Props.back();
+        m_Props.pop_back();
+    }
+}
+
+// ---- Loading ------------------------------------------------------------------
+
 void CLevel::Load(const char* fileName)
 {
-    m_FileName = fileName ? fileName : "";
-    m_HashedId = HashedId(m_FileName.c_str());
     ++m_LoadingCount;
-    CPlainTextFileParser parser;
-    if (!parser.Load(m_FileName.c_str()))
+    LoadSteps(fileName, true);
+    --m_LoadingCount;
+}
+
+// The first half of a load: the asynchronous loader reads the pre-cache list
+// itself and then finishes with FinalizeLevelLoad.
+void CLevel::CreateLevel(const char* fileName) { LoadSteps(fileName, false); }
+
+void CLevel::LoadSteps(const char* fileName, bool whole)
+{
+    const u64  start = x_GetTimerTicks();
+    x_printf("----------------------------------- Start level load: %s\n", fileName ? fileName : "<unnamed>");
+    m_FileName = fileName ? fileName : "";
+    m_HashedId = HashedId(fileName);
+
+    if (!fileName)
+        x_printf("Making an empty level\n");
+    else if (const CActorTypeInfo* levelType = LoadActorTypes(fileName))
     {
+        if (!m_pWorldActor)
+            CreateWorldActor(*levelType);
+        InitializeParticleSystem();
+        if (whole)
+            LoadPreCacheFiles();
+        AddActorInstancesFromType(*levelType);
+    }
+    else if (g_Game)
+        g_Game->ReportSeriousError("Level seems to be empty - perhaps it needs to be compiled.");
+
+    if (m_LoadState != LEVEL_LOAD_ABANDONED)
+    {
+        if (whole)
+            FinalizeLevelLoad();
+        m_LoadState     = LEVEL_LOADED;
+        m_WasJustLoaded = true;
+    }
+    x_printf("----------------------------------- End level load\n");
+    m_LoadTime = (f32)((f64)(x_GetTimerTicks() - start) * g_sOneOverTimerTicksPerSecond);
+    x_printf("Level Load Took. %f\n", (double)m_LoadTime);
+    m_LoadedTypes.clear();
+}
+
+const CActorTypeInfo* CLevel::LoadActorTypes(const char* fileName)
+{
+    if (!g_Game || !g_Game->m_pActorTypeList)
+        return nullptr;
+    if (fileName)
+        x_printf("----- Loading actor library from: '%s'\n", fileName);
+    return g_Game->m_pActorTypeList->AddTypeInfoFromFile(fileName);
+}
+
+void CLevel::CreateWorldActor(const CActorTypeInfo& levelType)
+{
+    LoadVisibilityInfo(m_FileName.c_str());
+    m_LevelKind   = LEVEL_KIND_GAME;
+    CActor* world = CreateActor(levelType);
+    if (!world)
+    {
+        // A level type of no known class still places its instances.
         if (g_Game)
-            g_Game->LogWarning("Level file not found: '%s'", m_FileName.c_str());
-        m_LoadState = LEVEL_LOAD_ABANDONED;
-        --m_LoadingCount;
+            g_Game->LogWarning("Level type '%s' makes no world actor", levelType.Name());
+        levelType.AddReference(this);
         return;
     }
-    while (parser.GetNext())
+    m_pWorldActor = world;
+    world->SetDebugName("[Level]");
+    world->m_PublicSettings |= CActor::PUBLIC_IMMOVABLE;
+    AddActor(world, nullptr);
+    world->AddPhysics();
+    world->m_pPhysics->m_Mass = 1e30f;
+    world->m_TypeFlags = 2;
+    world->m_SolidMask |= 0x1;
+    world->m_PublicSettings |= CActor::PUBLIC_NO_DISTANCE_FADE | CActor::PUBLIC_ALWAYS_UPDATES | CActor::PUBLIC_WORLD_ACTOR;
+    world->m_StateFlags |= CActor::STATE_WORLD_ACTOR;
+    levelType.AddReference(this);
+}
+
+bool CLevel::IsValidFile(const char* fileName)
+{
+    if (!fileName)
+        return false;
+    const char* name  = fileName;
+    int         start = 0, length = 0;
+    if (_STDIO_ResolveFile && _STDIO_ResolveFile(&name, &start, &length))
+        return length > 0;
+    unsigned int* f = _STDIO_Open(fileName, "rb");
+    if (!f)
+        return false;
+    length = _STDIO_FileLength(f);
+    _STDIO_Close(f);
+    return length > 0;
+}
+
+void CLevel::LoadVisibilityInfo(const char* levelFile)
+{
+    x_std::string name  = levelFile ? levelFile : "";
+    const size_t  dot   = name.rfind('.');
+    if (dot != x_std::string::npos)
+        name.resize(dot);
+    name += ".pvsx";
+    // The visibility sets come with the world code; the level only notes
+    // that its file is there.
+    m_HasVisibility = IsValidFile(g_Game ? g_Game->DataFileName(name.c_str()) : name.c_str());
+}
+
+bool CLevel::GetPreCacheFileName(x_std::string& out, const char* levelFile) const
+{
+    x_std::string base = levelFile ? levelFile : "";
+    const size_t  slash = base.rfind('\\');
+    if (slash != x_std::string::npos)
+        base.erase(0, slash + 1);
+    const size_t dot = base.rfind('.');
+    if (dot != x_std::string::npos)
+        base.resize(dot);
+    out = "y:\\data\\precachelists\\";
+    out += base;
+    out += ".pcl";
+    return IsValidFile(g_Game ? g_Game->DataFileName(out.c_str()) : out.c_str());
+}
+
+void CLevel::CreatePreCacheManager()
+{
+    if (!m_pPreCacheManager)
+        m_pPreCacheManager = new CPreCacheManager(this);
+}
+
+void CLevel::LoadPreCacheFiles()
+{
+    if (m_LoadState == LEVEL_LOAD_ABANDONED || (m_pPreCacheManager && m_pPreCacheManager->NumLists() > 0))
+        return;
+    if (!m_pWorldActor || !m_pWorldActor->ActorTypeInfo())
     {
-        int value;
-        if (parser.Indentation() != 0)
-            continue;
-        if (parser.Get("d_t", &value))
-            m_LevelKind = (u32)value;
-        else if (parser.Get("d_ln", &value))
-            m_LevelNumber = value;
+        if (g_Game)
+            g_Game->ReportSeriousError("Level seems to be empty - perhaps it needs to be compiled.");
+        return;
     }
-    m_ActorCount    = 1; // the world actor
-    m_LoadState     = LEVEL_LOADED;
-    m_WasJustLoaded = true;
-    --m_LoadingCount;
+    x_std::string name;
+    if (GetPreCacheFileName(name, m_FileName.c_str()))
+    {
+        CreatePreCacheManager();
+        x_std::strings names;
+        names.push_back(new x_std::string(name));
+        m_pPreCacheManager->LoadPreCacheFiles(names);
+    }
+    else
+        x_printf("No pre-cache file found for %s. That's bad for final (or near-final) builds, except maybe for "
+                 "really small levels\n",
+                 m_FileName.c_str());
+    _STDIO_Synchronize();
+}
+
+void CLevel::InitializeParticleSystem()
+{
+    if (!m_ParticleSystemInitialized && !m_Reloading)
+        m_ParticleSystemInitialized = true;
+}
+
+void CLevel::EnableParticleSystem()
+{
+    if (!m_ParticleSystemEnabled && !m_Reloading)
+        m_ParticleSystemEnabled = true;
+}
+
+void CLevel::FinalizeLevelLoad()
+{
+    DoSetup();
+    x_printf("Total game .atr bytes processed: %i\n", CActorTypeInfo::BytesReadFromAtrFiles());
+    x_printf("Total game .atr bytes saved    : %i\n", CActorTypeInfo::BytesSavedFromAtrFiles());
+}
+
+void CLevel::DoSetup()
+{
+    EnableParticleSystem();
+    Setup();
+}
+
+void CLevel::Setup()
+{
+    SetupActors();
+    if (IsGameLevel() && g_Game)
+        g_Game->SetPreviousLevelName(m_FileName.c_str());
+}
+
+void CLevel::SetupActors()
+{
+    if (m_pWorldActor)
+    {
+        m_pWorldActor->Setup();
+        m_pWorldActor->m_NormalDrawDistance = -1.0f;
+        SetupWorldCollisionOctree();
+    }
+    if (m_pDeity)
+        m_pDeity->Setup();
+    ForEachTopActorDeep([this](CActor* a) {
+        SetupActor(a);
+        if (a->m_TypeFlags & 0x8) // set up before all others
+            a->Setup();
+    });
+    const bool threaded = g_Game && g_Game->m_pSettings && g_Game->m_pSettings->m_ThreadedLevelLoading;
+    ForEachTopActorDeep([&](CActor* a) {
+        if (!(a->m_PrivateFlags & CActor::PRIVATE_SET_UP))
+            a->Setup();
+        a->SetGridPlacements();
+        if (!threaded && g_Game)
+            g_Game->UpdateLoadingScreen(CGame::LOADING_SCREEN_PHASE_1);
+    });
+    if (m_pDeity)
+        m_pDeity->Begin();
+    ForEachTopActorDeep([](CActor* a) {
+        if (!(a->m_PrivateFlags & CActor::PRIVATE_BEGUN))
+            a->Begin();
+    });
+    SetupProps();
+}
+
+// The world's collision octree comes with the collision code: until then the
+// level has none and its limits are the unit box.
+void CLevel::SetupWorldCollisionOctree() {}
+
+void CLevel::SetupProps()
+{
+    for (CProp* prop : m_Props)
+        prop->Setup();
+}
+
+bool CLevel::GetWorldLimits(vector3& min, vector3& max) const
+{
+    min = vector3(-1.0f, -1.0f, -1.0f);
+    max = vector3(1.0f, 1.0f, 1.0f);
+    return false;
+}
+
+void CLevel::Reload(int load)
+{
+    ENG_WaitForGraphicsSynch();
+    const x_std::string name   = m_FileName;
+    const u32           status = m_Status;
+    const u32           memory = m_MemorySequenceId;
+    m_Reloading                = true;
+    CPreCacheManager* precache = m_pPreCacheManager;
+    m_pPreCacheManager         = nullptr;
+    CActor* world              = m_pWorldActor;
+    if (world)
+        RemoveActor(world);
+    Reset();
+    m_pPreCacheManager = precache;
+    if (world)
+    {
+        m_pWorldActor = world;
+        AddActor(world, nullptr);
+    }
+    SetUpdated(!(status & LEVEL_NOT_UPDATED));
+    SetRendered(!(status & LEVEL_NOT_RENDERED));
+    SetAllowsOthersToUpdate(status & LEVEL_ALLOWS_OTHERS_TO_UPDATE);
+    SetAllowsOthersToRender(status & LEVEL_ALLOWS_OTHERS_TO_RENDER);
+    m_MemorySequenceId = memory;
+    if (load)
+        Load(name.c_str());
+    m_Reloading = false;
 }

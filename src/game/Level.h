@@ -1,12 +1,30 @@
-// A level of the game: what the game object reads and sets of it. Loading,
-// actors and the render passes come with the level's own code; until then a
-// level reads its level-kind bits and number from its file and has one stand-in
-// for its world actor once loaded.
+// A level of the game: the container of one loaded level's actors and props,
+// its cameras and microphones, its timing and its place in the game's level
+// stack. A level loads itself from a level file, an actor type whose instance
+// files place the level's actors; it updates its actors in three ordered
+// passes and draws them per camera in render phases.
+//
+// The code is split by what it does: Level.cpp (construction, reset, loading,
+// destruction), LevelInstances.cpp (instance files), LevelActors.cpp (adding,
+// removing and ending actors, cameras), LevelUpdate.cpp (the update passes)
+// and LevelRender.cpp (the render phases).
 #pragma once
 
-#include "base/x_math.h"
+#include "actors/Actor.h"
+#include "actors/InlineList.h"
 #include "base/x_string.h"
 #include "base/x_types.h"
+
+#include <vector>
+
+class CActorTypeInfo;
+class CCamera;
+class CMicrophone;
+class CCollision;
+class CParticle;
+class CParticleContainer;
+class CPreCacheManager;
+class CTextFileParser;
 
 enum
 {
@@ -33,54 +51,189 @@ enum
     LEVEL_LOADED         = 11,
 };
 
-class CActor;
-class CMicrophone;
-class CCollision;
-class CParticle;
-class CParticleContainer;
-class CCamera;
+// Detail bits of the level cause (27) raised by the game shell.
+enum
+{
+    LEVEL_CAUSE                  = 27,
+    LEVEL_CAUSE_FINISHED_LOADING = 64,
+    LEVEL_CAUSE_TO_STANDBY       = 128,
+    LEVEL_CAUSE_OFF_STANDBY      = 256,
+    LEVEL_CAUSE_KILLED           = 2048,
+};
+
+// A placed object without behaviour: a type marked as a prop.
+class CProp
+{
+public:
+    virtual ~CProp() {}
+    virtual void Setup() {}
+    virtual bool ParseProperty(CTextFileParser& parser);
+
+    const CActorTypeInfo* m_pTypeInfo = nullptr;
+    vector3               m_Position{0.0f, 0.0f, 0.0f};
+};
+
+// A level fragment: a named group of actors that can be switched on and off
+// as one. Its actors are not top actors of the level.
+class CLevelFragment
+{
+public:
+    x_std::string        m_NickName;
+    x_std::string        m_TypeName;
+    u32                  m_Flags = 0; // 1 active
+    std::vector<CActor*> m_Actors; // every actor of the fragment
+    std::vector<CActor*> m_Owned;  // those that are not top actors of the level
+
+    void Add(CActor* actor) { m_Actors.push_back(actor); }
+};
 
 class CLevel
 {
 public:
-    CLevel() {}
-    virtual ~CLevel() {}
-    // A new actor of the named type at position, set up and begun; the
-    // level's actor management makes it.
-    virtual CActor* SpawnActor(const void*, const char*, const vector3&, CActor*) { return nullptr; }
-    // The level's n-th microphone, null for none.
-    virtual CMicrophone* Microphone(int) const { return nullptr; }
+    typedef CInlineList<CActor, CActorSiblingLinks> CTopActors;
 
-    virtual void Load(const char* fileName);
-    virtual void Update(float) {}
-    virtual void Render() {}
-    void         PreUpdate(float) {}
-    void         DoNotUpdate() { m_ScaledFrameTime = m_RealFrameTime = 0.0f; }
-    void         CleanUp() {}
-    bool         IsEmpty() const { return m_ActorCount == 0; }
+    enum
+    {
+        SHARED_LIST_SIZE         = 3000,
+        SHARED_SPECIAL_LIST_SIZE = 1000,
+        RESERVED_IDS             = 1000,
+        RESERVED_PROPS           = 1000,
+        TIME_OF_DAY_WARNING      = 60,
+        WORLD_GEOMETRY_ATTEMPTS  = 11,
+    };
 
-    static u32  HashedId(const char* name);
-    u32         HashedId() const { return m_HashedId; }
-    const char* FileName() const { return m_FileName.c_str(); }
-    bool        IsMenuLevel() const { return (m_LevelKind & LEVEL_KIND_MENU) != 0; }
+    explicit CLevel(const char* name = nullptr);
+    virtual ~CLevel();
+    CLevel(const CLevel&)            = delete;
+    CLevel& operator=(const CLevel&) = delete;
 
-    void SetStatusBit(u32 bit, bool on) { m_Status = on ? (m_Status | bit) : (m_Status & ~bit); }
-    void SetAllowsOthersToRender(bool on) { SetStatusBit(LEVEL_ALLOWS_OTHERS_TO_RENDER, on); }
-    void SetAllowsOthersToUpdate(bool on) { SetStatusBit(LEVEL_ALLOWS_OTHERS_TO_UPDATE, on); }
-    void SetRendered(bool on) { SetStatusBit(LEVEL_NOT_RENDERED, !on); }
-    void SetUpdated(bool on) { SetStatusBit(LEVEL_NOT_UPDATED, !on); }
-    void SetIsPortalTarget(bool on) { SetStatusBit(LEVEL_PORTAL_TARGET, on); }
-    void SetDead(bool on) { m_Dead = on; }
-    void SetPendingStandby(bool on) { m_PendingStandby = on; }
-    void SetPendingReload(bool on) { m_PendingReload = on; }
-    void SetWasJustMovedOffStandby(bool on) { m_WasJustMovedOffStandby = on; }
-    bool IsDead() const { return m_Dead; }
-    bool IsPendingStandby() const { return m_PendingStandby; }
+    // ---- Virtual operations ------------------------------------------------
+    virtual void    Reload(int load);
+    virtual void    Setup();
+    virtual void    InitializeParticleSystem();
+    virtual void    EnableParticleSystem();
+    virtual void    Update(float dt);
+    virtual CCamera* DefaultCamera() const { return Camera(0); }
+    virtual void    PrepareForPlayerEntry(int) {}
+    virtual void    Render();
+    virtual void    Render(CCamera* camera);
+    virtual void    HandleActorBeingRemovedFromLevel(CActor*) {}
+    virtual void    HandleActorBeingAddedToLevel(CActor*) {}
+    virtual void    Load(const char* fileName);
 
+    // ---- Construction and loading (Level.cpp) -----------------------------
+    void                  Initialize();
+    void                  Reset();
+    void                  ClearState();
+    void                  CreateLevel(const char* fileName);
+    void                  LoadSteps(const char* fileName, bool whole);
+    const CActorTypeInfo* LoadActorTypes(const char* fileName);
+    void                  CreateWorldActor(const CActorTypeInfo& levelType);
+    void                  LoadPreCacheFiles();
+    bool                  GetPreCacheFileName(x_std::string& out, const char* levelFile) const;
+    void                  LoadVisibilityInfo(const char* levelFile);
+    void                  FinalizeLevelLoad();
+    void                  DoSetup();
+    void                  SetupActors();
+    void                  SetupProps();
+    void                  SetupWorldCollisionOctree();
+    virtual void          SetupActor(CActor*) {}
+    void                  CreatePreCacheManager();
+    bool                  GetWorldLimits(vector3& min, vector3& max) const;
+    static bool           IsValidFile(const char* fileName);
+    void                  DeleteActors();
+    void                  DeleteProps();
+    void                  DeleteActor(CActor* actor);
+    // Every actor of the level, depth first: top actors with their
+    // descendants, then the actors of the fragments.
+    template <class F> void ForEachActor(F f) const;
+    template <class F> void ForEachTopActorDeep(F f) const;
+
+    // ---- Instance files (LevelInstances.cpp) ------------------------------
+    void AddActorInstancesFromType(const CActorTypeInfo& type);
+    void AddActorInstancesFromType(const char* typeName, const CActor* origin);
+    void AddActorInstances(const char* fileName, const CActor* origin);
+    bool AddActorInstancesFromFile(CTextFileParser& parser, const CActor* origin);
+    void ParseNextActor(CTextFileParser& parser, const char* parentName, const CActor* origin);
+    int  AddFragment(const char* nickName, const char* typeName, u32 flags);
+    CLevelFragment* Fragment(int number) const;
+    int             FragmentCount() const { return (int)m_Fragments.size(); }
+
+    // ---- Actors (LevelActors.cpp) ------------------------------------------
+    CActor* CreateActor(const char* typeFile) const;
+    CActor* CreateActor(const CActorTypeInfo& type) const;
+    CActor* CreateActorFromClassName(const char* className) const;
+    CProp*  CreateProp(const char* typeFile) const;
+    CProp*  CreateProp(const CActorTypeInfo& type) const;
+    CActor* AddActor(CActor* actor, CActor* parent);
+    void    AddChildren(CActor* actor);
+    void    RemoveActor(CActor* actor);
+    void    RemoveChildren(CActor* actor);
+    void    AddBasicActor(CActor* actor);
+    void    RemoveBasicActor(CActor* actor);
+    CActor* SpawnActor(CActor* actor, CActor* parent);
+    // A new actor of the type file at position, set up and begun; the
+    // tracking id, when given, marks the actor as its spawner's.
+    virtual CActor* SpawnActor(const void* trackingId, const char* typeFile, const vector3& position, CActor* parent);
+    void    EndActor(CActor* actor);
+    void    RemoveEndingActors();
+    CActor* FindActor(const char* runTimeName) const;
+    CActor* ActorById(int id) const;
+    void    SetDeity(CActor* deity) { m_pDeity = deity; }
+    // Raises a cause on every actor of the level (the level cause and the
+    // others the shell raises).
+    void TriggerLinks(short cause, CActor* other, const void* data);
+
+    int      CameraCount() const { return (int)m_Cameras.size(); }
+    CCamera* Camera(int i) const;
+    void     AddCamera(CCamera* camera);
+    bool     RemoveCamera(CCamera* camera);
+    void     SetCamera(CCamera* camera);
+    int          MicrophoneCount() const { return (int)m_Microphones.size(); }
+    virtual CMicrophone* Microphone(int i) const;
+    void         AddMicrophone(CMicrophone* microphone);
+    void         SetMicrophone(CMicrophone* microphone);
+
+    // ---- Update (LevelUpdate.cpp) --------------------------------------------
+    void  PreUpdate(float) {}
+    void  DoNotUpdate() { m_ScaledFrameTime = m_RealFrameTime = 0.0f; }
+    float SetupTiming(float dt, float* times);
+    void  DoCleanUpAndInitialUpdateManagement();
+    void  CleanUp();
+    void  UpdateClock(float scaled);
+    void  UpdateActors(float* times);
+    void  UpdateFirstActors(float* times);
+    void  UpdateRegularActors(float* times, const std::vector<CActor*>& list);
+    void  UpdateLastActors(float* times);
+    const std::vector<CActor*>& ListUpdatingActors() const;
+    void  ListAllUpdatingActors(std::vector<CActor*>& list) const;
+    bool  FindUpdateReferencePoint(vector3& point) const;
+    void  DoNotUpdateActor(CActor& actor);
+    void  UpdateActor(CActor& actor, float* times);
+    static void InsertByUpdateOrder(std::vector<CActor*>& list, CActor* actor);
+
+    // ---- Render (LevelRender.cpp) --------------------------------------------
+    void BeginRender(CCamera* camera);
+    void EndRender(CCamera* camera);
+    void RenderActorsAndProps(CCamera* camera);
+    bool RenderProps(CCamera* camera);
+    bool RenderFirstActors(size_t& at, const std::vector<CActor*>& list);
+    bool RenderActors(const std::vector<CActor*>& list);
+    bool RenderLastActors(size_t& at, const std::vector<CActor*>& list);
+    void DrawActor(CActor& actor);
+    void DoNotRenderActor(CActor& actor);
+    void ListRenderedActors(CCamera* camera) const;
+    void ListAllRenderingActors(std::vector<CActor*>& normal, std::vector<CActor*>& special) const;
+    bool FindRenderReferencePoint(vector3& point, CCamera* camera) const;
+    void RenderOverlays(CCamera* camera);
+    void RenderParticlesAfterOverlays(CCamera* camera);
+    void RenderActorsDrawnAfterOverlays(CCamera* camera);
+
+    // ---- Services ------------------------------------------------------------
     // Damage to the level's actors, the damaging actor excepted unless
     // 'damager' is set and the others only when 'others' is; the radius forms
     // centre on the damaging actor (its hot point when 0 or more) or on the
-    // particle. The level's actor management does the walk.
+    // particle. The level's services do the walk.
     virtual void DamageActors(CActor*, float /*amount*/, u32 /*typeMask*/, bool /*others*/, bool /*damager*/,
                               int /*kind*/, CActor* /*excluded*/)
     {
@@ -97,30 +250,125 @@ public:
     }
     virtual void AddSphereDebugMarker(const vector3&, float /*radius*/, u32 /*colour*/, float /*seconds*/) {}
 
-    x_std::string       m_FileName;
-    x_std::string       m_SecondName;
-    u32                 m_HashedId                 = 0;
-    u32                 m_Status                   = 0;
-    bool                m_Dead                     = false;
-    bool                m_PendingStandby           = false;
-    bool                m_PendingReload            = false;
-    bool                m_WasJustMovedOffStandby   = false;
-    bool                m_WasJustLoaded            = false;
-    s32                 m_LoadState                = LEVEL_NOT_LOADED;
-    u32                 m_LevelKind                = 0; // level-kind bits ("d_t")
-    s32                 m_LevelNumber              = 0; // "d_ln"
-    f32                 m_Clock                    = 0.0f;
-    f32                 m_ScaledFrameTime          = 0.0f;
-    f32                 m_RealFrameTime            = 0.0f;
-    u32                 m_MemorySequenceId         = 0;
-    u32                 m_OriginatingLevelHashedId = 0;
-    s32                 m_ActorCount               = 0;
-    f32                 m_AlphaFactor              = 1.0f;    // multiplies the alpha of the level's text
-    CActor*             m_pWorld                   = nullptr; // the world actor
-    CParticleContainer* m_pParticles               = nullptr;
-    CCamera*            m_pRenderCamera            = nullptr; // the camera being drawn for; null while drawing directly
-    s32                 m_FrameCount               = 0; // level updates so far
-    const CCollision*   m_pCurrentCollision        = nullptr; // the collision whose cause is being raised
+    // ---- Status --------------------------------------------------------------
+    static u32  HashedId(const char* name);
+    u32         HashedId() const { return m_HashedId; }
+    const char* FileName() const { return m_FileName.c_str(); }
+    bool        IsMenuLevel() const { return (m_LevelKind & LEVEL_KIND_MENU) != 0; }
+    bool        IsGameLevel() const { return (m_LevelKind & LEVEL_KIND_GAME) != 0; }
+    bool        IsEmpty() const { return m_TopActors.empty(); }
+    bool        IsLoadedOrEmpty() const { return m_LoadState == LEVEL_NOT_LOADED || m_LoadState == LEVEL_LOADED; }
+    bool        WasJustLoaded() const { return m_WasJustLoaded; }
+
+    void SetStatusBit(u32 bit, bool on) { m_Status = on ? (m_Status | bit) : (m_Status & ~bit); }
+    void SetAllowsOthersToRender(bool on) { SetStatusBit(LEVEL_ALLOWS_OTHERS_TO_RENDER, on); }
+    void SetAllowsOthersToUpdate(bool on) { SetStatusBit(LEVEL_ALLOWS_OTHERS_TO_UPDATE, on); }
+    void SetRendered(bool on) { SetStatusBit(LEVEL_NOT_RENDERED, !on); }
+    void SetUpdated(bool on) { SetStatusBit(LEVEL_NOT_UPDATED, !on); }
+    void SetIsPortalTarget(bool on) { SetStatusBit(LEVEL_PORTAL_TARGET, on); }
+    void SetDead(bool on) { m_Dead = on; }
+    void SetPendingStandby(bool on) { m_PendingStandby = on; }
+    void SetPendingReload(bool on) { m_PendingReload = on; }
+    void SetWasJustMovedOffStandby(bool on) { m_WasJustMovedOffStandby = on; }
+    bool IsDead() const { return m_Dead; }
+    bool IsPendingStandby() const { return m_PendingStandby; }
+
+    // ---- Members ---------------------------------------------------------------
+    x_std::string                      m_FileName;
+    x_std::string                      m_SecondName;
+    u32                                m_HashedId = 0;
+    u32                                m_LevelKind   = 0; // level-kind bits ("d_t")
+    s32                                m_LevelNumber = 0; // "d_ln"
+    u32                                m_LevelSubKind = 0; // "d_st"
+    CTopActors                         m_TopActors;
+    std::vector<CProp*>                m_Props;
+    std::vector<CActor*>               m_ActorIds; // by instance id; entry 0 holds none
+    std::vector<CCamera*>              m_Cameras;
+    std::vector<CMicrophone*>          m_Microphones;
+    std::vector<CActor*>               m_ActorsToEnd;
+    std::vector<CActor*>               m_FirstUpdateActors;
+    std::vector<CActor*>               m_LastUpdateActors;
+    std::vector<CActor*>               m_UpdatedLastFrame;
+    std::vector<CActor*>               m_UpdatedThisFrame;
+    std::vector<CActor*>               m_RenderedLastFrame;
+    std::vector<CActor*>               m_RenderedThisFrame;
+    std::vector<CActor*>               m_EarlySetupActors;
+    std::vector<CActor*>               m_TimeOfDayActors;
+    std::vector<CActor*>               m_DrawnAfterOverlays;
+    std::vector<CActor*>               m_RunTimeNamed;
+    std::vector<CLevel*>               m_ChildLevels;
+    std::vector<CLevelFragment*>       m_Fragments;
+    std::vector<const CActorTypeInfo*> m_LoadedTypes;
+    int                                m_WarningCount      = 0;
+    CCamera*                           m_pCurrentCamera    = nullptr;
+    CCamera*                           m_pRenderCamera     = nullptr;
+    int                                m_FrameCount        = 0;
+    f32                                m_LevelTime         = 0.0f;
+    f32                                m_TimeScale         = 1.0f;
+    f32                                m_ParticleTimeScale = 1.0f;
+    f32                                m_ParticleTime      = 0.0f;
+    f32                                m_ScaledFrameTime   = 0.0f;
+    f32                                m_RealFrameTime     = 0.0f;
+    f32                                m_ClockFactor       = 1.0f;
+    f32                                m_TimeOfDay         = 0.0f; // seconds since midnight of day 0
+    f32                                m_TimeWarp[3]       = {0.0f, 1.0f, 1.0f}; // duration, camera, other
+    CActor*                            m_pWorldActor       = nullptr;
+    CActor*                            m_pDeity            = nullptr;
+    CPreCacheManager*                  m_pPreCacheManager  = nullptr;
+    CParticleContainer*                m_pParticles        = nullptr; // until the level's particles arrive
+    bool                               m_HasVisibility     = false;
+    int                                m_CurrentFragmentNumber = 0;
+    CLevelFragment*                    m_pCurrentFragment      = nullptr;
+    s32                                m_LoadState             = LEVEL_NOT_LOADED;
+    u32                                m_OriginatingLevelHashedId = 0;
+    u32                                m_MemorySequenceId         = 0;
+    int                                m_RenderPhase              = 0;
+    u32                                m_Status                   = 0;
+    u32                                m_PublicSettings           = 0;
+    bool                               m_Dead                     = false;
+    bool                               m_PendingStandby           = false;
+    bool                               m_PendingReload            = false;
+    bool                               m_WasJustMovedOffStandby   = false;
+    bool                               m_WasJustLoaded            = false;
+    bool                               m_Reloading                = false;
+    bool                               m_ParticleSystemEnabled    = false;
+    bool                               m_ParticleSystemInitialized = false;
+    f32                                m_LoadTime                 = 0.0f;
+    f32                                m_AlphaFactor              = 1.0f; // multiplies the alpha of the level's text
+    const CCollision*                  m_pCurrentCollision        = nullptr; // the collision whose cause is being raised
 
     static s32 m_LoadingCount; // levels being loaded
+    // Set while a level updates its actors (read by the actor code).
+    static bool m_UpdatingActors;
+    // The listings shared by every level: updating actors, then the normal
+    // and special rendering lists.
+    static std::vector<CActor*> SharedStaticActorList;
+    static std::vector<CActor*> SharedStaticSpecialActorList;
+    static const char           CompiledAtiPrefix[];
+    static const int            CompiledAtiPrefixLength;
 };
+
+template <class F> void CLevelWalkDeep(CActor* a, F& f)
+{
+    f(a);
+    for (CActor* c = a->m_Children.first(); c; c = a->m_Children.next(c))
+        CLevelWalkDeep(c, f);
+}
+
+template <class F> void CLevel::ForEachTopActorDeep(F f) const
+{
+    for (CActor* a = m_TopActors.first(); a;)
+    {
+        CActor* next = CTopActors::next(a);
+        CLevelWalkDeep(a, f);
+        a = next;
+    }
+}
+
+template <class F> void CLevel::ForEachActor(F f) const
+{
+    ForEachTopActorDeep(f);
+    for (CLevelFragment* fragment : m_Fragments)
+        for (CActor* a : fragment->m_Owned)
+            CLevelWalkDeep(a, f);
+}

@@ -96,6 +96,11 @@ void NoteLevelsOnStack()
         line += level->FileName();
         if (level->m_LoadState != LEVEL_LOADED)
             line += " (not loaded)";
+        int actors = 0;
+        level->ForEachActor([&](CActor*) { ++actors; });
+        char text[48];
+        x_sprintf(text, " (%i actors, %i updates)", actors, level->m_FrameCount);
+        line += text;
     }
     HOST_NoteRunSummary(line.c_str());
 }

@@ -281,7 +281,7 @@ TEST_F(PreCache, LevelWorldAndParticles)
     particles.m_pEffectSys    = &effects;
     particles.m_pLoadParticle = &loader;
     CLevel level;
-    level.m_pWorld     = &world;
+    level.m_pWorldActor = &world;
     level.m_pParticles = &particles;
     {
         CPreCacheManager m(&level);

@@ -45,7 +45,7 @@ public:
     {
         m_FileName   = fileName;
         m_HashedId   = HashedId(fileName);
-        m_ActorCount = 1;
+        AddActor(new CActor, nullptr); // a level without actors is removed
         m_LoadState  = LEVEL_LOADED;
         Events().push_back("load " + m_Name);
     }

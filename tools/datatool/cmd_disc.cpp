@@ -12,6 +12,7 @@
 #include "lib/MemCardWriter.h"
 #include "lib/PakWriter.h"
 #include "lib/PreCacheWriter.h"
+#include "lib/PropCompiler.h"
 #include "lib/TextWriter.h"
 #include "lib/ToolsCommon.h"
 
@@ -30,13 +31,15 @@ bool EndsWith(const std::string& s, const std::string& end)
 
 // Sources that become game files: message files (".msg") become message
 // groups (".txm"); font descriptions (".font.txt") become a font (".fnt")
-// and the texture it names. Returns 0 when SRC is not such a source, 1 when
+// and the texture it names; plain instance files named ".ati.txt" become
+// compiled instance files (".ati"). Returns 0 when SRC is not such a source, 1 when
 // it was built, -1 on failure (ERROR says why).
 int Convert(const fs::path& src, const fs::path& outDir, const fs::path& dest, std::string& error)
 {
     const std::string name = src.filename().string();
     const bool        msg = EndsWith(name, ".msg"), font = EndsWith(name, ".font.txt");
-    if (!msg && !font)
+    const bool        ati = EndsWith(name, ".ati.txt");
+    if (!msg && !font && !ati)
         return 0;
     std::vector<unsigned char> in, out, texture;
     if (!TOOLS_ReadFile(src.string(), in))
@@ -46,6 +49,18 @@ int Convert(const fs::path& src, const fs::path& outDir, const fs::path& dest, s
     }
     const std::string text(in.begin(), in.end());
     fs::path          target = dest;
+    if (ati)
+    {
+        target.replace_filename(name.substr(0, name.size() - 4));
+        if (!PROP_Compile(text, "ati", out, error))
+            return -1;
+        if (!TOOLS_WriteFile(target.string(), out.data(), out.size()))
+        {
+            error = "cannot write " + target.string();
+            return -1;
+        }
+        return 1;
+    }
     std::string       textureName;
     if (msg ? !TOOLS_CompileMessages(text, out, error)
             : !TOOLS_BuildFontFromDescription(text, out, texture, textureName, error))

@@ -1,0 +1,46 @@
+// Feeds arbitrary bytes to a level as its instance file, plain and with the
+// compiled prefix in front.
+#include "actors/ActorTypeList.h"
+#include "game/Game.h"
+#include "game/GameServices.h"
+#include "game/Level.h"
+#include "lib/MemoryFiles.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace
+{
+class FuzzGame : public CGame
+{
+public:
+    FuzzGame() : CGame("Fuzz") {}
+    const char* Name() const override { return "Fuzz"; }
+};
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static FuzzGame game;
+    g_Game = &game;
+    MemoryFiles                files;
+    std::vector<unsigned char> bytes(data, data + size);
+    std::vector<unsigned char> compiled = {0x01, 'a', 't', 'i'};
+    compiled.insert(compiled.end(), bytes.begin(), bytes.end());
+    files.Add(GameServices::DataFileName("$/Types/Box.atr"), std::string("*Actor = \"$/Types/Box.atr\" { *Actor_Code = \"Object\" }\n"));
+    files.Add(GameServices::DataFileName("$/Plain.atr"), std::string("*Actor = \"$/Plain.atr\" { *Actor_Code = \"Actor\" *ActorInstances = \"$/fuzz.ati\" }\n"));
+    files.Add(GameServices::DataFileName("$/Compiled.atr"), std::string("*Actor = \"$/Compiled.atr\" { *Actor_Code = \"Actor\" *ActorInstances = \"$/fuzz_compiled.ati\" }\n"));
+    files.Add(GameServices::DataFileName("$/fuzz.ati"), bytes);
+    files.Add(GameServices::DataFileName("$/fuzz_compiled.ati"), compiled);
+    for (const char* name : {"$/Plain.atr", "$/Compiled.atr"})
+    {
+        CLevel level;
+        level.Load(GameServices::DataFileName(name));
+        level.Update(1.0f / 60.0f);
+        level.Render();
+        game.m_pActorTypeList->RemoveReferences(&level);
+    }
+    game.m_pActorTypeList->DeleteUnusedTypes();
+    return 0;
+}

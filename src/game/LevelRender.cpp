@@ -1,0 +1,236 @@
+// The level's render passes: every camera's scene, from the last camera to the
+// first, then every camera's overlays, the particles drawn after them, and
+// last the actors drawn after the overlays. Within a scene the actors of
+// negative render layers come first, then the normal actors and the props,
+// then the positive layers.
+#include "cameras/Camera.h"
+#include "game/Game.h"
+#include "game/Level.h"
+
+#include <algorithm>
+
+namespace
+{
+bool IsOverlay(const CActor& a) { return a.m_RenderOrder >= 112 && a.m_RenderOrder <= 118; }
+bool Listable(const CActor& a)
+{
+    return !(a.m_PublicSettings & (CActor::PUBLIC_HIDDEN | CActor::PUBLIC_NOT_RENDERED));
+}
+bool ByLayer(const CActor* a, const CActor* b) { return a->m_RenderOrder < b->m_RenderOrder; }
+
+enum
+{
+    PRIVATE_WANTS_RENDER_STATUS = 0x8,
+};
+} // namespace
+
+void CLevel::Render()
+{
+    m_pCurrentCamera = nullptr;
+    m_RenderPhase    = 1;
+    if (!IsLoadedOrEmpty())
+    {
+        m_RenderPhase = 0;
+        return;
+    }
+    if (m_Cameras.empty())
+    {
+        BeginRender(nullptr);
+        Render(nullptr);
+        RenderOverlays(nullptr);
+        EndRender(nullptr);
+    }
+    else
+    {
+        // Each phase walks the cameras from the last to the first.
+        auto eachCamera = [this](auto draw) {
+            for (auto it = m_Cameras.rbegin(); it != m_Cameras.rend(); ++it)
+            {
+                CCamera* camera = *it;
+                if (camera->IsHidden())
+                    continue;
+                m_pCurrentCamera = camera;
+                BeginRender(camera);
+                draw(camera);
+                EndRender(camera);
+                m_pCurrentCamera = nullptr;
+            }
+        };
+        m_RenderPhase = 2;
+        eachCamera([this](CCamera* c) { Render(c); });
+        m_RenderPhase = 4;
+        eachCamera([this](CCamera* c) { RenderOverlays(c); });
+        m_RenderPhase = 3;
+        eachCamera([this](CCamera* c) { RenderParticlesAfterOverlays(c); });
+        m_RenderPhase = 5;
+        eachCamera([this](CCamera* c) { RenderActorsDrawnAfterOverlays(c); });
+    }
+    m_RenderPhase    = 0;
+    m_pCurrentCamera = nullptr;
+}
+
+void CLevel::Render(CCamera* camera)
+{
+    CCamera* kept = m_pCurrentCamera;
+    if (camera)
+        m_pCurrentCamera = camera;
+    m_pRenderCamera = camera;
+    if (camera && IsLoadedOrEmpty())
+        RenderActorsAndProps(camera);
+    m_pRenderCamera  = nullptr;
+    m_pCurrentCamera = kept;
+}
+
+// Views and their matrices come with the camera code.
+void CLevel::BeginRender(CCamera*) {}
+void CLevel::EndRender(CCamera*) {}
+
+void CLevel::RenderActorsAndProps(CCamera* camera)
+{
+    ListRenderedActors(camera);
+    // Copies: an actor's drawing may list actors of another level.
+    const std::vector<CActor*> normal  = SharedStaticActorList;
+    const std::vector<CActor*> special = SharedStaticSpecialActorList;
+    m_RenderedThisFrame.clear();
+    m_RenderedThisFrame.push_back(nullptr);
+    size_t at = 0;
+    RenderFirstActors(at, special);
+    RenderActors(normal);
+    RenderProps(camera);
+    RenderLastActors(at, special);
+    for (CActor* a : m_RenderedLastFrame)
+        if (a)
+            DoNotRenderActor(*a);
+    m_RenderedLastFrame.swap(m_RenderedThisFrame);
+}
+
+// Props are drawn by the render optimizer, which comes with the world code.
+bool CLevel::RenderProps(CCamera*) { return false; }
+
+bool CLevel::RenderFirstActors(size_t& at, const std::vector<CActor*>& list)
+{
+    bool drew = false;
+    for (; at < list.size() && list[at]->m_RenderOrder < 0; ++at, drew = true)
+        DrawActor(*list[at]);
+    return drew;
+}
+
+bool CLevel::RenderActors(const std::vector<CActor*>& list)
+{
+    for (CActor* a : list)
+        DrawActor(*a);
+    return !list.empty();
+}
+
+bool CLevel::RenderLastActors(size_t& at, const std::vector<CActor*>& list)
+{
+    bool drew = false;
+    for (; at < list.size(); ++at, drew = true)
+        DrawActor(*list[at]);
+    return drew;
+}
+
+void CLevel::DrawActor(CActor& a)
+{
+    if (a.m_pLevel != this)
+        return;
+    const bool wants = (a.m_PrivateFlags & PRIVATE_WANTS_RENDER_STATUS) != 0;
+    const bool newly = wants && a.m_RenderListIndex == 0;
+    if (a.m_RenderListIndex)
+    {
+        if (a.m_RenderListIndex < m_RenderedLastFrame.size())
+            m_RenderedLastFrame[a.m_RenderListIndex] = nullptr;
+        a.m_RenderListIndex = 0;
+    }
+    a.Render();
+    a.m_PrivateFlags |= CActor::PRIVATE_DRAWN;
+    if (newly)
+        a.HandleChangeInRenderStatus(1);
+    if (wants)
+    {
+        a.m_RenderListIndex = (u16)m_RenderedThisFrame.size();
+        m_RenderedThisFrame.push_back(&a);
+    }
+}
+
+void CLevel::DoNotRenderActor(CActor& a)
+{
+    a.m_RenderListIndex = 0;
+    a.HandleChangeInRenderStatus(0);
+}
+
+void CLevel::ListRenderedActors(CCamera* camera) const
+{
+    SharedStaticActorList.clear();
+    SharedStaticSpecialActorList.clear();
+    // The render grids come with the world code; until then a level without
+    // kind bits draws every listable top actor, and a game or menu level
+    // draws what the grids would list: nothing.
+    vector3 point;
+    if (!m_LevelKind)
+        ListAllRenderingActors(SharedStaticActorList, SharedStaticSpecialActorList);
+    else if (!FindRenderReferencePoint(point, camera) && g_Game)
+        g_Game->LogWarning("Could not find camera o~r player for using render distances.");
+}
+
+void CLevel::ListAllRenderingActors(std::vector<CActor*>& normal, std::vector<CActor*>& special) const
+{
+    if (normal.capacity() < SHARED_LIST_SIZE)
+        normal.reserve(SHARED_LIST_SIZE);
+    if (special.capacity() < SHARED_SPECIAL_LIST_SIZE)
+        special.reserve(SHARED_SPECIAL_LIST_SIZE);
+    for (CActor* a = m_TopActors.first(); a; a = CTopActors::next(a))
+    {
+        if (!Listable(*a) || IsOverlay(*a))
+            continue;
+        const bool isNormal = a->m_RenderOrder == 0;
+        auto&      list     = isNormal ? normal : special;
+        if (list.size() >= (isNormal ? (size_t)SHARED_LIST_SIZE : (size_t)SHARED_SPECIAL_LIST_SIZE))
+        {
+            if (g_Game)
+                g_Game->LogWarning(isNormal ? "Too many normal rendering actors - limit is %i"
+                                            : "Too many special rendering actors - limit is %i",
+                                   isNormal ? (int)SHARED_LIST_SIZE : (int)SHARED_SPECIAL_LIST_SIZE);
+            continue;
+        }
+        list.push_back(a);
+    }
+    // Special actors are drawn in layer order, as the render grids give them.
+    std::stable_sort(special.begin(), special.end(), ByLayer);
+}
+
+bool CLevel::FindRenderReferencePoint(vector3& point, CCamera* camera) const
+{
+    if (camera)
+    {
+        point = camera->m_Position;
+        return true;
+    }
+    for (CCamera* c : m_Cameras)
+        if (!c->IsHidden())
+        {
+            point = c->m_Position;
+            return true;
+        }
+    return false;
+}
+
+void CLevel::RenderOverlays(CCamera*)
+{
+    std::vector<CActor*> overlays;
+    for (CActor* a = m_TopActors.first(); a; a = CTopActors::next(a))
+        if (Listable(*a) && IsOverlay(*a))
+            overlays.push_back(a);
+    std::stable_sort(overlays.begin(), overlays.end(), ByLayer);
+    for (CActor* a : overlays)
+        a->Render();
+}
+
+// The particle system comes with its own code.
+void CLevel::RenderParticlesAfterOverlays(CCamera*) {}
+
+void CLevel::RenderActorsDrawnAfterOverlays(CCamera*)
+{
+    for (CActor* a : m_DrawnAfterOverlays)
+        a->Render();
+}

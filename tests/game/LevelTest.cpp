@@ -1,0 +1,405 @@
+// Levels built from type and instance files held in memory: the load order,
+// every instance-file entry kind in plain and compiled form, the three update
+// passes, the render phases, and standby, pending and asynchronous levels
+// over several frames.
+#include "actors/ActorTypeList.h"
+#include "base/x_printf.h"
+#include "cameras/Camera.h"
+#include "debug/RunTimeWarningsDebugMenu.h"
+#include "engine/gfx/DMAMAN.h"
+#include "game/Game.h"
+#include "game/GameServices.h"
+#include "game/Level.h"
+#include "lib/MemoryFiles.h"
+#include "lib/PropCompiler.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace
+{
+std::vector<std::string> s_Log;
+std::vector<std::string> s_Printed;
+void Capture(const char* text) { s_Printed.push_back(text); }
+
+bool Printed(const std::string& text)
+{
+    for (const std::string& p : s_Printed)
+        if (p.find(text) != std::string::npos)
+            return true;
+    return false;
+}
+
+// Logs its updates and drawing with the level's render phase; its order
+// comes from its name's first character: '-' first pass, '+' last pass.
+class CRecorder : public CActor
+{
+public:
+    void Update(float dt) override
+    {
+        char text[64];
+        std::snprintf(text, sizeof(text), "%s %.2f", m_DebugName.c_str(), dt);
+        s_Log.push_back(text);
+        CActor::Update(dt);
+    }
+    void Render() override
+    {
+        s_Log.push_back("draw " + std::string(m_DebugName.c_str()) + " " + std::to_string(m_pLevel->m_RenderPhase));
+    }
+    void Begin() override
+    {
+        s_Log.push_back("begin " + std::string(m_DebugName.c_str()));
+        CActor::Begin();
+    }
+    void HandleCause(short cause, CActor* other, const void* data) override
+    {
+        if (cause == LEVEL_CAUSE && data)
+            s_Log.push_back(std::string(m_DebugName.c_str()) + " level " + std::to_string(*(const int*)data));
+        CActor::HandleCause(cause, other, data);
+    }
+};
+
+class CLevelGame : public CGame
+{
+public:
+    CLevelGame() : CGame("Test") {}
+    const char* Name() const override { return "Test"; }
+    CActor*     CreateActor(const char* name) override
+    {
+        if (name && std::string(name) == "Recorder")
+            return new CRecorder;
+        return CGame::CreateActor(name);
+    }
+};
+
+std::vector<unsigned char> Compile(const std::string& text)
+{
+    std::vector<unsigned char> out;
+    std::string                error;
+    EXPECT_TRUE(PROP_Compile(text, "ati", out, error)) << error;
+    return out;
+}
+
+CActor* CLevelTopActor(const CLevel& level, int n)
+{
+    CActor* a = level.m_TopActors.first();
+    while (a && n--)
+        a = CLevel::CTopActors::next(a);
+    return a;
+}
+
+class LevelTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        DMAMAN_ForceTasksFinished();
+        CRunTimeWarningsDebugMenu::Clear();
+        s_Log.clear();
+        s_Printed.clear();
+        x_SetPrintCapture(Capture);
+        g_Game = &m_Game;
+        // Types of the recorder class, one a prop.
+        Type("$/Types/Rec.atr", "*Actor_Code = \"Recorder\"");
+        Type("$/Types/Prop.atr", "*Actor_Code = \"Prop\"");
+    }
+    void TearDown() override
+    {
+        g_Game = nullptr;
+        x_SetPrintCapture(nullptr);
+    }
+    void Type(const char* name, const std::string& body)
+    {
+        m_Files.Add(GameServices::DataFileName(name),
+                    std::string("*Actor = \"") + name + "\" {\n" + body + "\n}\n");
+    }
+    void File(const char* name, const std::string& text) { m_Files.Add(GameServices::DataFileName(name), text); }
+    // A level whose type lists one instance file of that text.
+    CLevel* Level(const std::string& instances, bool compiled = false)
+    {
+        Type("$/Levels/L.atr", "*Actor_Code = \"Actor\" *ActorInstances = \"$/Levels/L.ati\"");
+        if (compiled)
+            m_Files.Add(GameServices::DataFileName("$/Levels/L.ati"), Compile(instances));
+        else
+            File("$/Levels/L.ati", instances);
+        CLevel* level = new CLevel;
+        level->Load(GameServices::DataFileName("$/Levels/L.atr"));
+        m_Levels.emplace_back(level);
+        return level;
+    }
+    std::vector<std::string> Names(const CLevel& level)
+    {
+        std::vector<std::string> names;
+        level.ForEachActor([&](CActor* a) { names.push_back(a->m_DebugName.c_str()); });
+        return names;
+    }
+
+    MemoryFiles                          m_Files;
+    CLevelGame                           m_Game;
+    std::vector<std::unique_ptr<CLevel>> m_Levels;
+};
+} // namespace
+
+TEST_F(LevelTest, LoadMakesTheWorldActorPlacesInstancesThenSetsUpAndBeginsEveryActor)
+{
+    CLevel* level = Level("*Actor = \"$/Types/Rec.atr\" { *name = \"A\" *Pos = { 1.0, 2.0, 3.0 } }\n"
+                          "*Actor = \"$/Types/Rec.atr\" { *name = \"B\" }\n");
+    EXPECT_EQ(level->m_LoadState, LEVEL_LOADED);
+    ASSERT_NE(level->m_pWorldActor, nullptr);
+    EXPECT_EQ(level->m_LevelKind, (u32)LEVEL_KIND_GAME);
+    EXPECT_EQ(Names(*level), (std::vector<std::string>{"[Level]", "A", "B"}));
+    EXPECT_EQ(s_Log, (std::vector<std::string>{"begin A", "begin B"}));
+    level->ForEachActor([](CActor* a) {
+        EXPECT_TRUE(a->m_PrivateFlags & CActor::PRIVATE_SET_UP);
+        EXPECT_TRUE(a->m_PrivateFlags & CActor::PRIVATE_BEGUN);
+    });
+    EXPECT_EQ(level->m_TopActors.last()->m_Position.x, 0.0f);
+    EXPECT_TRUE(Printed("No pre-cache file found"));
+}
+
+TEST_F(LevelTest, BadLevelFilesLeaveAnEmptyLoadedLevel)
+{
+    CLevel empty;
+    empty.Load(nullptr);
+    EXPECT_EQ(empty.m_LoadState, LEVEL_LOADED);
+    EXPECT_TRUE(empty.IsEmpty());
+
+    File("$/Levels/Bad.atr", "*d_t = 2\n");
+    CLevel bad;
+    bad.Load(GameServices::DataFileName("$/Levels/Bad.atr"));
+    EXPECT_EQ(bad.m_LoadState, LEVEL_LOADED);
+    EXPECT_TRUE(bad.IsEmpty());
+    EXPECT_TRUE(Printed("Level seems to be empty - perhaps it needs to be compiled."));
+}
+
+TEST_F(LevelTest, InstanceEntriesInPlainAndCompiledForm)
+{
+    const std::string text = "*Level = \"x\"\n"
+                             "*Actors = \"$/Types/Rec.atr\"\n"
+                             "*Actors = \"$/Types/Prop.atr\"\n"
+                             "*Actors = \"$/Types/Missing.atr\"\n"
+                             "*Actor = \"0\" { *name = \"ByIndex\" *a_rn = \"Outer\" *Id = 1500 }\n"
+                             "*Actor = \"0x\" { *name = \"Malformed\" }\n"
+                             "*Actor = \"12\" { *name = \"OutOfRange\" }\n"
+                             "*Actor = \"2\" { *name = \"NullType\" }\n"
+                             "*Actor = \"1\" { *Pos = { 1.0, 1.0, 1.0 } }\n"
+                             "*Actor = \"$/Types/Prop.atr\" { *Pos = { 2.0, 2.0, 2.0 } }\n"
+                             "*Actor = \"$/Types/Rec.atr\" { *name = \"Nested\" *Vars = { *Pos = { 5.0, 0.0, 0.0 } }\n"
+                             "    *Actor = \"$/Types/Rec.atr\" { *name = \"Child\" }\n"
+                             "    *Link = { *To = 3 } *Junk = 1 }\n"
+                             "*Path = { *Point = 1 }\n"
+                             "*Bogus = 3\n"
+                             "*Actor = \"$/Types/Rec.atr\" { *name = \"Last\" }\n";
+    for (bool compiled : {false, true})
+    {
+        SCOPED_TRACE(compiled ? "compiled" : "plain");
+        CRunTimeWarningsDebugMenu::Clear();
+        s_Printed.clear();
+        CLevel* level = Level(text, compiled);
+        // The nested block joins the level before its enclosing block.
+        EXPECT_EQ(Names(*level),
+                  (std::vector<std::string>{"[Level]", "ByIndex", "Malformed", "Child", "Nested", "Last"}));
+        EXPECT_EQ(level->m_Props.size(), 2u);
+        EXPECT_EQ(level->m_Props[1]->m_Position.x, 2.0f);
+        // The nested block's parent would be an earlier actor whose run-time
+        // name is the enclosing block's name; there is none.
+        EXPECT_EQ(level->m_TopActors.size(), 6u);
+        EXPECT_EQ(level->m_ActorIds.size(), 1501u);
+        EXPECT_EQ(level->ActorById(1500)->m_DebugName, "ByIndex");
+        EXPECT_EQ(level->ActorById(1499), nullptr);
+        EXPECT_EQ(level->FindActor("outer"), level->ActorById(1500));
+        EXPECT_FLOAT_EQ(CLevelTopActor(*level, 4)->m_Position.x, 5.0f); // read through Vars
+        EXPECT_TRUE(Printed("Malformed non-numeric name in *Actor = 0x"));
+        EXPECT_TRUE(Printed("Numeric name out of range in in *Actor = 12"));
+        EXPECT_TRUE(Printed("Invalid token 'BOGUS'") || Printed("Invalid token 'Bogus'"));
+        EXPECT_TRUE(Printed("Unable to read actor types"));
+    }
+}
+
+TEST_F(LevelTest, NestedBlocksFindTheirParentByRunTimeName)
+{
+    CLevel* level = Level("*Actor = \"$/Types/Rec.atr\" { *name = \"Holder\" *a_rn = \"Holder\" }\n"
+                          "*Actor = \"$/Types/Rec.atr\" { *name = \"Holder\"\n"
+                          "    *Actor = \"$/Types/Rec.atr\" { *name = \"Child\" } }\n");
+    CActor* holder = level->FindActor("Holder");
+    ASSERT_NE(holder, nullptr);
+    ASSERT_EQ(holder->ChildCount(), 1u);
+    EXPECT_EQ(holder->GetChild(0)->m_DebugName, "Child");
+}
+
+TEST_F(LevelTest, InstanceFilesOfAnActorsTypeArePlacedRelativeToIt)
+{
+    Type("$/Types/Group.atr", "*Actor_Code = \"Recorder\" *ActorInstances = \"$/Types/Group.ati\"");
+    File("$/Types/Group.ati", "*Actor = \"$/Types/Rec.atr\" { *name = \"Member\" *Pos = { 1.0, 0.0, 0.0 } *Scale = { 1.0, 2.0, 3.0 } }\n");
+    CLevel* level = Level("*Actor = \"$/Types/Group.atr\" { *name = \"Group\" *Pos = { 10.0, 0.0, 0.0 } *Scale = { 2.0, 2.0, 2.0 } }\n");
+    CActor* member = level->m_TopActors.last();
+    ASSERT_EQ(member->m_DebugName, "Member");
+    EXPECT_FLOAT_EQ(member->m_Position.x, 12.0f);
+    EXPECT_FLOAT_EQ(member->m_Scale.z, 6.0f);
+}
+
+TEST_F(LevelTest, FragmentActorsAreNotTopActors)
+{
+    Type("$/Types/Head.atr", "*Actor_Code = \"Recorder\" *ActorInstances = \"$/Types/Head.ati\"");
+    File("$/Types/Head.ati", "*Actor = \"$/Types/Rec.atr\" { *name = \"Inside\" }\n");
+    CLevel* level = Level("*Fragment = \"$/Types/Head.atr\" { *name = \"Head\" *a_rn = \"Room\" }\n"
+                          "*Actor = \"$/Types/Rec.atr\" { *name = \"After\" }\n");
+    ASSERT_EQ(level->FragmentCount(), 1);
+    EXPECT_EQ(level->Fragment(1)->m_NickName, "Room");
+    EXPECT_EQ(level->Fragment(1)->m_Owned.size(), 1u);
+    EXPECT_EQ(level->m_TopActors.size(), 3u); // world, head, after
+    EXPECT_EQ(level->m_pCurrentFragment, nullptr);
+}
+
+TEST_F(LevelTest, UpdatePassesFollowTheUpdateOrders)
+{
+    CLevel level;
+    level.Load(nullptr);
+    struct Placed
+    {
+        const char* name;
+        s8          order;
+        u8          timeSource;
+    } placed[] = {{"p2", 2, 0}, {"z", 0, 0}, {"p1a", 1, 0}, {"m1", -1, 0}, {"p1b", 1, 0}, {"real", 0, 2}};
+    for (const Placed& p : placed)
+    {
+        CRecorder* a     = new CRecorder;
+        a->m_DebugName   = p.name;
+        a->m_UpdateOrder = p.order;
+        a->m_TimeSource  = p.timeSource;
+        level.SpawnActor(a, nullptr);
+    }
+    level.m_TimeScale = 0.5f;
+    s_Log.clear();
+    level.Update(1.0f);
+    // The negative order waits for the next update's first pass.
+    EXPECT_EQ(s_Log, (std::vector<std::string>{"z 0.50", "real 1.00", "p1a 0.50", "p1b 0.50", "p2 0.50"}));
+    s_Log.clear();
+    level.Update(1.0f);
+    EXPECT_EQ(s_Log, (std::vector<std::string>{"m1 0.50", "z 0.50", "real 1.00", "p1a 0.50", "p1b 0.50", "p2 0.50"}));
+    EXPECT_FLOAT_EQ(level.m_LevelTime, 1.0f);
+    EXPECT_EQ(level.m_FrameCount, 2);
+}
+
+TEST_F(LevelTest, EndedActorsLeaveAtTheNextCleanUpAndUpdateStatusIsTold)
+{
+    CLevel level;
+    level.Load(nullptr);
+    CRecorder* a = new CRecorder;
+    a->m_DebugName = "a";
+    a->m_PrivateFlags |= CActor::PRIVATE_WANTS_UPDATE_STATUS;
+    safe_ptr<CActor> kept(a);
+    level.SpawnActor(a, nullptr);
+    level.Update(0.1f);
+    EXPECT_EQ(a->m_UpdateListIndex, 1);
+    a->Hide(-1.0f);
+    s_Log.clear();
+    level.Update(0.1f); // hidden: not listed, told once
+    level.Update(0.1f);
+    EXPECT_EQ(a->m_UpdateListIndex, 0);
+    a->End();
+    a->End();
+    EXPECT_EQ(level.m_ActorsToEnd.size(), 1u);
+    EXPECT_NE(kept.get(), nullptr);
+    level.Update(0.1f);
+    EXPECT_EQ(kept.get(), nullptr);
+    EXPECT_TRUE(level.IsEmpty());
+}
+
+TEST_F(LevelTest, RenderPhasesDrawEverySceneBeforeAnyOverlayAndLayersInOrder)
+{
+    CLevel level;
+    level.Load(nullptr);
+    struct Placed
+    {
+        const char* name;
+        s8          layer;
+    } placed[] = {{"after", 2}, {"normal", 0}, {"overlay", 112}, {"before", -3}};
+    for (const Placed& p : placed)
+    {
+        CRecorder* a     = new CRecorder;
+        a->m_DebugName   = p.name;
+        a->m_RenderOrder = p.layer;
+        level.SpawnActor(a, nullptr);
+    }
+    CCamera* first  = new CCamera;
+    CCamera* second = new CCamera;
+    level.SpawnActor(first, nullptr);
+    level.SpawnActor(second, nullptr);
+    level.AddCamera(first);
+    level.AddCamera(second);
+    level.AddCamera(first);
+    EXPECT_EQ(level.CameraCount(), 2);
+    s_Log.clear();
+    level.Render();
+    const std::vector<std::string> scene = {"draw before 2", "draw normal 2", "draw after 2"};
+    std::vector<std::string>       expected;
+    expected.insert(expected.end(), scene.begin(), scene.end());
+    expected.insert(expected.end(), scene.begin(), scene.end());
+    expected.push_back("draw overlay 4");
+    expected.push_back("draw overlay 4");
+    EXPECT_EQ(s_Log, expected);
+    EXPECT_EQ(level.m_RenderPhase, 0);
+
+    // Without cameras only the overlays are drawn.
+    level.SetCamera(nullptr);
+    s_Log.clear();
+    level.Render();
+    EXPECT_EQ(s_Log, (std::vector<std::string>{"draw overlay 1"}));
+}
+
+TEST_F(LevelTest, StandbyAndPendingLevelsMoveAtTheStartOfTheNextUpdates)
+{
+    Type("$/Levels/A.atr", "*Actor_Code = \"Recorder\"");
+    Type("$/Levels/B.atr", "*Actor_Code = \"Recorder\"");
+    m_Game.PushPendingLevel("$/Levels/A.atr", false, false);
+    m_Game.PushPendingLevel("$/Levels/B.atr", false, false);
+    ASSERT_TRUE(m_Game.UsePendingLevel(false)); // the last pushed first
+    m_Game.Update(0.1f);
+    ASSERT_EQ(m_Game.m_LevelStack.size(), 1u);
+    CLevel* b = m_Game.TopLevel();
+    EXPECT_STREQ(b->FileName(), "levels\\b.atr");
+
+    m_Game.MoveLevelToStandby(b);
+    m_Game.MoveLevelToStandby(b); // once only
+    EXPECT_EQ(s_Log, (std::vector<std::string>{"begin [Level]", "[Level] 0.10", "[Level] level 128"}));
+    EXPECT_EQ(m_Game.m_LevelStack.size(), 1u);
+    m_Game.Update(0.1f);
+    EXPECT_TRUE(m_Game.m_LevelStack.empty());
+    EXPECT_EQ(m_Game.FindStandbyLevelByFileName("levels\\b.atr"), b);
+
+    // Pushed again by name it comes off standby without loading and hears of it.
+    s_Log.clear();
+    m_Game.UsePendingLevel(false); // A
+    m_Game.PushLevelSoon("$/Levels/B.atr", false, false);
+    m_Game.Update(0.1f);
+    EXPECT_EQ(m_Game.TopLevel(), b);
+    EXPECT_TRUE(m_Game.m_StandbyLevels.empty());
+    EXPECT_NE(std::find(s_Log.begin(), s_Log.end(), "[Level] level 256"), s_Log.end());
+
+    EXPECT_TRUE(m_Game.DeleteStandbyLevels(0, 0) == false);
+}
+
+TEST_F(LevelTest, AsynchronousLevelsReachStandbyOnTheThirdFrame)
+{
+    Type("$/Levels/C.atr", "*Actor_Code = \"Recorder\"");
+    File("y:/data/precachelists/c.pcl", "x");
+    m_Game.PushAsynchronousPendingLevel("$/Levels/C.atr");
+    m_Game.Update(0.1f);
+    EXPECT_TRUE(m_Game.m_StandbyLevels.empty());
+    m_Game.Update(0.1f);
+    EXPECT_TRUE(m_Game.m_StandbyLevels.empty());
+    m_Game.Update(0.1f);
+    ASSERT_EQ(m_Game.m_StandbyLevels.size(), 1u);
+    CLevel* c = m_Game.m_StandbyLevels[0];
+    EXPECT_TRUE(c->m_pWorldActor->m_PrivateFlags & CActor::PRIVATE_BEGUN);
+
+    // Asked again, the loaded level is found and nothing is loaded.
+    m_Game.PushAsynchronousPendingLevel("$/Levels/C.atr");
+    m_Game.Update(0.1f);
+    EXPECT_TRUE(m_Game.m_AsynchronousPendingLevels.empty());
+    EXPECT_EQ(m_Game.m_StandbyLevels.size(), 1u);
+    EXPECT_TRUE(m_Game.DeleteStandbyLevels(0, 0));
+    EXPECT_TRUE(m_Game.m_StandbyLevels.empty());
+}
