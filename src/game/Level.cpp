@@ -100,10 +100,12 @@ void CLevel::ClearState()
     m_WarningCount = 0;
 }
 
-// The game waits for the graphics before it deletes a level.
+// The game waits for the graphics before it deletes a level. Ended actors
+// are still in the level's lists: they go with the others.
 CLevel::~CLevel()
 {
-    CleanUp();
+    m_ActorsToEnd.clear();
+    m_LastUpdateActors.clear();
     while (!m_Cameras.empty())
         RemoveCamera(m_Cameras.back());
     while (!m_ChildLevels.empty())
