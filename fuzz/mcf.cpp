@@ -1,6 +1,6 @@
 // Memory-card resource files from untrusted bytes: the card manager must
 // reject what does not fit and copy only from inside the file.
-#include "lib/TempDir.h"
+#include "FuzzFolder.h"
 #include "base/x_stdio.h"
 #include "engine/io/PS2MemoryUnitManager.h"
 #include "host/host.h"
@@ -12,29 +12,11 @@
 #include <string>
 #include <unistd.h>
 
-namespace
-{
-const std::string& Folder()
-{
-    static TempDir     s_Dir;
-    static std::string s_Folder;
-    if (s_Folder.empty())
-    {
-        if (s_Dir.Path().empty())
-            std::abort(); // never work in a shared folder
-        s_Folder               = s_Dir.Path();
-        HOST_Config().hostRoot = s_Folder;
-        HOST_Config().outDir   = s_Folder;
-    }
-    return s_Folder;
-}
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > 1 << 20)
         return 0;
-    const std::string path = Folder() + "/f.mcf";
+    const std::string path = FuzzFolder() + "/f.mcf";
     FILE*             f    = std::fopen(path.c_str(), "wb");
     if (!f)
         return 0;

@@ -1,6 +1,6 @@
 // Tree-file archives from untrusted bytes, read as an image and through the
 // tree-file manager as a file: lookups and reads must stay inside.
-#include "lib/TempDir.h"
+#include "FuzzFolder.h"
 #include "base/x_stdio.h"
 #include "data/TreeFile.h"
 #include "data/TreeFileManager.h"
@@ -12,24 +12,6 @@
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
-
-namespace
-{
-const std::string& Folder()
-{
-    static TempDir     s_Dir;
-    static std::string s_Folder;
-    if (s_Folder.empty())
-    {
-        if (s_Dir.Path().empty())
-            std::abort(); // never work in a shared folder
-        s_Folder               = s_Dir.Path();
-        HOST_Config().hostRoot = s_Folder;
-        HOST_Config().outDir   = s_Folder;
-    }
-    return s_Folder;
-}
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -46,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         image.FindFileByHash(e.m_NameHash);
     }
 
-    const std::string path = Folder() + "/f.tre";
+    const std::string path = FuzzFolder() + "/f.tre";
     FILE*             f    = std::fopen(path.c_str(), "wb");
     if (!f)
         return 0;
