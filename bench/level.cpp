@@ -19,6 +19,7 @@ class BenchGame : public CGame
 public:
     BenchGame() : CGame("Bench") {}
     const char* Name() const override { return "Bench"; }
+    CActor*     CreateActor(const char* name) override { return CGame::CreateActor(name); }
 };
 
 std::string Instances()

@@ -17,6 +17,7 @@ class FuzzGame : public CGame
 public:
     FuzzGame() : CGame("Fuzz") {}
     const char* Name() const override { return "Fuzz"; }
+    CActor*     CreateActor(const char* name) override { return CGame::CreateActor(name); }
 };
 } // namespace
 
