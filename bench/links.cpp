@@ -5,7 +5,7 @@
 #include "actors/Actor.h"
 #include "actors/ActorLinks.h"
 #include "data/PlainTextFileParser.h"
-#include "game/Level.h"
+#include "game/level/Level.h"
 #include "actors/behaviours/Counters.h"
 #include "links/Link.h"
 #include "links/TimeEvents.h"

@@ -3,7 +3,7 @@
 #include "actors/ActorTypeList.h"
 #include "game/Game.h"
 #include "game/GameServices.h"
-#include "game/Level.h"
+#include "game/level/Level.h"
 #include "lib/MemoryFiles.h"
 
 #include <cstddef>

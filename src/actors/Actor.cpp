@@ -9,7 +9,7 @@
 #include "actors/channels/ActorChannelConnections.h"
 #include "actors/channels/ChannelConnection.h"
 #include "actors/ActorTypeInfo.h"
-#include "game/Level.h"
+#include "game/level/Level.h"
 #include "collision/ActorMover.h"
 #include "collision/AngularPhysics.h"
 #include "collision/BasicPhysics.h"

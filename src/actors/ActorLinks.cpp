@@ -1,7 +1,7 @@
 #include "actors/ActorLinks.h"
 
 #include "actors/Actor.h"
-#include "game/Level.h"
+#include "game/level/Level.h"
 
 const char  CActorLinks::m_IdPlaceholder = 0;
 const void* CActorLinks::m_Id            = &CActorLinks::m_IdPlaceholder;

@@ -6,7 +6,7 @@
 #include "cameras/Camera.h"
 #include "debug/DebugEventCounters.h"
 #include "debug/DebugSettings.h"
-#include "game/Level.h"
+#include "game/level/Level.h"
 #include "render/Geometry.h"
 #include "render/RenderManager.h"
 

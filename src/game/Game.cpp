@@ -24,7 +24,7 @@
 #include "game/Histories.h"
 #include "game/MemoryUnitManager.h"
 #include "game/HostInfo.h"
-#include "game/Level.h"
+#include "game/level/Level.h"
 #include "game/app.h"
 #include "ps2render/FogManager.h"
 #include "ps2render/StreamingVideoManager.h"

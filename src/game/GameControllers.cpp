@@ -3,7 +3,7 @@
 #include "engine/input/InputManager.h"
 #include "game/Game.h"
 #include "game/GameSettings.h"
-#include "game/Level.h"
+#include "game/level/Level.h"
 
 using namespace CPlatformJoystick;
 

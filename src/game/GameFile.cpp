@@ -5,7 +5,7 @@
 #include "data/PlainTextFileParser.h"
 #include "game/Game.h"
 #include "game/HostInfo.h"
-#include "game/Level.h"
+#include "game/level/Level.h"
 #include "render/MaterialManager.h"
 
 #include <cstring>

@@ -14,7 +14,7 @@
 #include "game/Game.h"
 #include "game/GameSeams.h"
 #include "game/Histories.h"
-#include "game/Level.h"
+#include "game/level/Level.h"
 #include "render/RenderManager.h"
 
 #include <cstdarg>

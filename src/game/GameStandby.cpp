@@ -6,7 +6,7 @@
 #include "base/x_strfuncs.h"
 #include "data/PreCacheManager.h"
 #include "game/Game.h"
-#include "game/Level.h"
+#include "game/level/Level.h"
 
 namespace
 {

@@ -27,7 +27,7 @@
 #include "engine/input/InputManager.h"
 #include "game/Game.h"
 #include "game/GameFactory.h"
-#include "game/Level.h"
+#include "game/level/Level.h"
 #include "host/host.h"
 #include "host/picture.h"
 #include "particles/ParticleSystemMemory.h"

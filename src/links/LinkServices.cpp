@@ -7,7 +7,7 @@
 #include "game/Game.h"
 #include "game/GameControllers.h"
 #include "game/HostInfo.h"
-#include "game/Level.h"
+#include "game/level/Level.h"
 #include "links/LinkCause.h"
 #include "links/LinkConditional.h"
 #include "links/LinkEvent.h"

@@ -3,7 +3,7 @@
 #include "actors/ActorDrawInfo.h"
 #include "cameras/Camera.h"
 #include "debug/DebugSettings.h"
-#include "game/Level.h"
+#include "game/level/Level.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -4,7 +4,7 @@
 #include "engine/input/InputManager.h"
 #include "game/Game.h"
 #include "game/GameControllers.h"
-#include "game/Level.h"
+#include "game/level/Level.h"
 #include "links/ControllerLinkCause.h"
 #include "support/PadFrames.h"
 #include "support/TestGame.h"

@@ -2,7 +2,7 @@
 #include "actors/behaviours/ActorRecords.h"
 #include "data/text/StringHash.h"
 #include "debug/DebugSettings.h"
-#include "game/Level.h"
+#include "game/level/Level.h"
 #include "particles/EffectSys.h"
 #include "particles/Emit.h"
 #include "particles/ParticleContainer.h"

@@ -7,7 +7,7 @@
 #include "data/text/Fonts.h"
 #include "engine/EngineFixture.h"
 #include "engine/gfx/PS2_Draw.h"
-#include "game/Level.h"
+#include "game/level/Level.h"
 #include "lib/FontWriter.h"
 #include "lib/IffWriter.h"
 #include "lib/TempDir.h"

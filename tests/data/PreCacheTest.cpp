@@ -6,7 +6,7 @@
 #include "data/PlainTextFileParser.h"
 #include "data/PreCacheManager.h"
 #include "engine/io/PS2_NewDVD.h"
-#include "game/Level.h"
+#include "game/level/Level.h"
 #include "host/cdvd.h"
 #include "lib/PakWriter.h"
 #include "lib/PreCacheWriter.h"

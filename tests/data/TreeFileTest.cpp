@@ -7,7 +7,7 @@
 #include "debug/DebugSettings.h"
 #include "debug/RunTimeWarningsDebugMenu.h"
 #include "game/Game.h"
-#include "game/Level.h"
+#include "game/level/Level.h"
 #include "host/host.h"
 #include "lib/TempDir.h"
 #include "lib/TreeWriter.h"

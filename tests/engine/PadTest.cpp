@@ -8,7 +8,7 @@
 #include "game/Game.h"
 #include "game/GameControllers.h"
 #include "game/GameSettings.h"
-#include "game/Level.h"
+#include "game/level/Level.h"
 #include "host/frame.h"
 #include "host/host.h"
 #include "host/timer.h"

@@ -8,7 +8,7 @@
 #include "debug/RunTimeWarningsDebugMenu.h"
 #include "engine/gfx/DMAMAN.h"
 #include "game/Game.h"
-#include "game/Level.h"
+#include "game/level/Level.h"
 #include "host/host.h"
 #include "host/timer.h"
 #include "lib/TempDir.h"

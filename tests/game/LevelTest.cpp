@@ -9,7 +9,7 @@
 #include "engine/gfx/DMAMAN.h"
 #include "game/Game.h"
 #include "game/GameServices.h"
-#include "game/Level.h"
+#include "game/level/Level.h"
 #include "lib/MemoryFiles.h"
 #include "lib/PropCompiler.h"
 

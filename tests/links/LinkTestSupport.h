@@ -10,7 +10,7 @@
 #include "data/CompiledTextFileParser.h"
 #include "data/PlainTextFileParser.h"
 #include "data/TextFileParser.h"
-#include "game/Level.h"
+#include "game/level/Level.h"
 #include "lib/PropCompiler.h"
 #include "links/Link.h"
 #include "links/LinkServices.h"

@@ -4,7 +4,7 @@
 #include "base/x_strfuncs.h"
 #include "game/Game.h"
 #include "game/GameControllers.h"
-#include "game/Level.h"
+#include "game/level/Level.h"
 #include "links/ControllerLinkCause.h"
 
 const char  CActorJoystick::m_IdPlaceholder = 0;

@@ -3,7 +3,7 @@
 #include "actors/Actor.h"
 #include "debug/DebugEventTimers.h"
 #include "debug/DebugSettings.h"
-#include "game/Level.h"
+#include "game/level/Level.h"
 
 const char  CActorSounds::m_IdPlaceholder = 0;
 const void* CActorSounds::m_Id            = &CActorSounds::m_IdPlaceholder;

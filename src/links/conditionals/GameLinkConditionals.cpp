@@ -6,7 +6,7 @@
 #include "data/TextFileParser.h"
 #include "game/GameControllers.h"
 #include "game/GameServices.h"
-#include "game/Level.h"
+#include "game/level/Level.h"
 #include "links/LinkComparisons.h"
 #include "links/LinkServices.h"
 

@@ -8,7 +8,7 @@
 #include "data/TextFileParser.h"
 #include "debug/DebugSettings.h"
 #include "game/GameServices.h"
-#include "game/Level.h"
+#include "game/level/Level.h"
 #include "links/LinkKeywords.h"
 #include "links/LinkServices.h"
 #include "particles/Particle.h"

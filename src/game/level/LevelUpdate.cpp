@@ -5,7 +5,7 @@
 #include "cameras/Camera.h"
 #include "game/Game.h"
 #include "game/GameSettings.h"
-#include "game/Level.h"
+#include "game/level/Level.h"
 
 #include <algorithm>
 #include <cmath>

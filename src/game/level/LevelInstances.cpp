@@ -7,7 +7,7 @@
 #include "data/PlainTextFileParser.h"
 #include "game/Game.h"
 #include "game/GameSettings.h"
-#include "game/Level.h"
+#include "game/level/Level.h"
 
 #include <cstring>
 

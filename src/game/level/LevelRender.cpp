@@ -5,7 +5,7 @@
 // then the positive layers.
 #include "cameras/Camera.h"
 #include "game/Game.h"
-#include "game/Level.h"
+#include "game/level/Level.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "game/Level.h"
+#include "game/level/Level.h"
 
 #include "actors/ActorTypeInfo.h"
 #include "actors/ActorTypeList.h"

@@ -9,7 +9,7 @@
 #include "cameras/Camera.h"
 #include "game/Game.h"
 #include "game/GameSettings.h"
-#include "game/Level.h"
+#include "game/level/Level.h"
 #include "links/LinkCauseIterator.h"
 
 #include <algorithm>
