@@ -10,3 +10,12 @@ int RIVUDU_ShutDown();
 void* RIVUDU_GetDefaultAudioInstance(int id);
 // Frees an audio object that the sound manager loaded.
 void RIVUDU_FreeAudioObject(void* object);
+
+// The 3-D listener: position, velocity, forward and up (its y negated).
+struct AAA_THREE_D_LISTENER
+{
+    float m_Values[12];
+};
+// Value 15 sets the listener. The last one given is kept for the driver.
+int                         RIVUDU_Set3dListenerValue(int which, const AAA_THREE_D_LISTENER* listener);
+const AAA_THREE_D_LISTENER* RIVUDU_Last3dListener(); // null until one was set

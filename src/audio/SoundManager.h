@@ -12,4 +12,7 @@ public:
     void Tick() {}
     void CleanupAfterLevelDeletion() {}
     void ShutDown() {}
+
+    // Set while something else places the listener this frame.
+    bool m_ListenerHeld = false;
 };

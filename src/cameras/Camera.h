@@ -3,6 +3,7 @@
 #pragma once
 
 #include "actors/Actor.h"
+#include "engine/gfx/view.h"
 
 #include <new>
 
@@ -13,4 +14,20 @@ public:
 
     static inline const dynamic_cast_info_type m_dynamic_cast_info{&CActor::m_dynamic_cast_info};
     const dynamic_cast_info_type*              dynamic_cast_info() const override { return &m_dynamic_cast_info; }
+
+    // Shakes this frame's view: the offset (x, y, 0) in camera space, turned
+    // into world space, moves the look-at point and, when moveCamera is not
+    // 0, the eye too. The camera code applies the sums when it builds its
+    // view and starts the next frame from zero.
+    void AddCameraShake(float x, float y, int moveCamera)
+    {
+        const vector3 offset = UnscaledWorldDirection(vector3(x, y, 0.0f));
+        m_LookAtShake += offset;
+        if (moveCamera)
+            m_EyeShake += offset;
+    }
+
+    view    m_View;
+    vector3 m_LookAtShake{0.0f, 0.0f, 0.0f};
+    vector3 m_EyeShake{0.0f, 0.0f, 0.0f};
 };

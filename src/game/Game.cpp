@@ -199,7 +199,7 @@ void CGame::Update(float frameTime)
     }
 
     CLevel* top                          = TopLevel();
-    g_pMaterialManager->m_LightingViewer = DebugSettings::Rendering.m_LightingViewer && top && top->m_LevelKind;
+    g_pMaterialManager->m_LightingViewer = DebugSettings::Rendering.m_LightingViewer && top && top->m_Properties.m_LevelKind;
     if (m_LoadingScreenUp)
         UpdateLoadingScreen(LOADING_SCREEN_PHASE_1);
 
@@ -231,7 +231,7 @@ void CGame::Update(float frameTime)
         if (!level->IsPendingStandby() && othersMayUpdate && !(level->m_Status & LEVEL_NOT_UPDATED))
         {
             // A level of kind 0 runs in real time whatever the debug time scale.
-            const f32 levelTime = level->m_LevelKind ? frameTime : frameTime / DebugSettings::Time.m_TimeScale;
+            const f32 levelTime = level->m_Properties.m_LevelKind ? frameTime : frameTime / DebugSettings::Time.m_TimeScale;
             m_LevelTime         = levelTime + level->m_LevelTime;
             g_pMaterialManager->m_CurrentTime = m_LevelTime;
             DebugEventTimers::LevelUpdateTimer.Start();
@@ -265,7 +265,7 @@ void CGame::Render()
     {
         CLevel* level                            = m_LevelStack[i];
         m_pRenderingLevel                        = level;
-        g_pMaterialManager->m_CurrentLevelNumber = level->m_LevelNumber;
+        g_pMaterialManager->m_CurrentLevelNumber = level->m_Properties.m_LevelNumber;
         if (i != first && !(level->m_Status & LEVEL_KEEP_DEPTH_BUFFER))
             ClearDepthBuffer();
         m_LevelTime = level->m_LevelTime;
@@ -436,7 +436,7 @@ CLevel* CGame::TopmostLevel(unsigned int typeMask, bool mustBeUpdated, bool must
     {
         CLevel*   level = m_LevelStack[i];
         const u32 s     = level->m_Status;
-        if (!level->IsDead() && (level->m_LevelKind & typeMask) &&
+        if (!level->IsDead() && (level->m_Properties.m_LevelKind & typeMask) &&
             (!mustBeUpdated || (!(s & LEVEL_NOT_UPDATED) && !updateBlocked)) &&
             (!mustBeRendered || (!(s & LEVEL_NOT_RENDERED) && !renderBlocked)))
             return level;

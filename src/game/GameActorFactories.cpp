@@ -2,7 +2,7 @@
 // factories fall back to.
 #include "actors/Actor.h"
 #include "actors/ActorModeDetails.h"
-#include "actors/Deity.h"
+#include "actors/engine/Deity.h"
 #include "debug/DebugEventTimers.h"
 #include "game/ActorCreation.h"
 #include "game/Game.h"

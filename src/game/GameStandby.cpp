@@ -13,7 +13,7 @@ namespace
 // A zero mask matches every level.
 bool Matches(const CLevel& level, unsigned int typeMask, unsigned int subtypeMask)
 {
-    return (!typeMask || (level.m_LevelKind & typeMask)) && (!subtypeMask || (level.m_LevelSubKind & subtypeMask));
+    return (!typeMask || (level.m_Properties.m_LevelKind & typeMask)) && (!subtypeMask || (level.m_Properties.m_LevelSubKind & subtypeMask));
 }
 
 void TellRequester(CActor* requester)
@@ -160,7 +160,7 @@ void CGame::MovePendingLevelsToStandby()
         m_LevelStack.erase(m_LevelStack.begin() + (std::ptrdiff_t)i);
         AddStandbyLevel(level);
         // A menu level comes back as new unless it asks to be kept.
-        if ((level->m_LevelKind & 0x2) && !level->IsDead() && !(level->m_LevelKind & 0x800))
+        if ((level->m_Properties.m_LevelKind & 0x2) && !level->IsDead() && !(level->m_Properties.m_LevelKind & 0x800))
         {
             level->SetPendingReload(false);
             level->Reload(0);

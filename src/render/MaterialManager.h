@@ -5,6 +5,7 @@
 
 #include "base/x_types.h"
 
+class CAmbientVolumeManager;
 class CShadowManager;
 
 class CMaterialManager
@@ -31,6 +32,8 @@ public:
     s32  m_CurrentLevelNumber       = 0;
     // Null while shadows are not set up.
     CShadowManager* m_pShadowManager = nullptr;
+    // Null until the renderer makes its ambient volumes.
+    CAmbientVolumeManager* m_pAmbientVolumeManager = nullptr;
 };
 
 extern CMaterialManager* g_pMaterialManager;

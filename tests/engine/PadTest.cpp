@@ -314,7 +314,7 @@ TEST_F(Pads, GameControllersFadeRumbleWithIdleTime)
     CInputManager::SetButtonsDown(JOYSTICK_0, BUTTON_CROSS);
     gc.Update(0.0f);
     EXPECT_EQ(gc.m_rumbleFade, 0.0f);
-    menu.m_LevelKind = LEVEL_KIND_MENU;
+    menu.m_Properties.m_LevelKind = LEVEL_KIND_MENU;
     game.m_LevelStack.push_back(&menu);
     gc.Update(0.0f);
     EXPECT_EQ(gc.m_rumbleFade, 1.0f);

@@ -206,9 +206,9 @@ TEST_F(GameTest, TopmostLevelIsNeverFoundUnderALevelThatBlocksIt)
     CLevel* a      = Push("$/a.atr");
     CLevel* b      = Push("$/b.atr", true, false);
     CLevel* c      = Push("$/c.atr");
-    a->m_LevelKind = LEVEL_KIND_GAME;
-    b->m_LevelKind = LEVEL_KIND_MENU;
-    c->m_LevelKind = LEVEL_KIND_MENU;
+    a->m_Properties.m_LevelKind = LEVEL_KIND_GAME;
+    b->m_Properties.m_LevelKind = LEVEL_KIND_MENU;
+    c->m_Properties.m_LevelKind = LEVEL_KIND_MENU;
     EXPECT_EQ(m_Game->TopmostLevel(LEVEL_KIND_GAME, false, false), a);
     EXPECT_EQ(m_Game->TopmostLevel(LEVEL_KIND_GAME, true, false), nullptr);
     EXPECT_EQ(m_Game->TopmostLevel(LEVEL_KIND_GAME, false, true), a);
@@ -245,7 +245,7 @@ TEST_F(GameTest, FrameTimesComeFromTheTimerAndAreZeroAfterAPushAndCapped)
 
     // At half speed a level of kind 0 still runs in real time.
     DebugSettings::Time.m_TimeScale = 0.5f;
-    Push("$/g.atr")->m_LevelKind    = LEVEL_KIND_GAME;
+    Push("$/g.atr")->m_Properties.m_LevelKind    = LEVEL_KIND_GAME;
     m_Game->DoUpdate();
     HOST_TimerAdvanceFrame();
     Events().clear();

@@ -147,7 +147,7 @@ TEST_F(LevelTest, LoadMakesTheWorldActorPlacesInstancesThenSetsUpAndBeginsEveryA
                           "*Actor = \"$/Types/Rec.atr\" { *name = \"B\" }\n");
     EXPECT_EQ(level->m_LoadState, LEVEL_LOADED);
     ASSERT_NE(level->m_pWorldActor, nullptr);
-    EXPECT_EQ(level->m_LevelKind, (u32)LEVEL_KIND_GAME);
+    EXPECT_EQ(level->m_Properties.m_LevelKind, LEVEL_KIND_GAME);
     EXPECT_EQ(Names(*level), (std::vector<std::string>{"[Level]", "A", "B"}));
     EXPECT_EQ(s_Log, (std::vector<std::string>{"begin A", "begin B"}));
     level->ForEachActor([](CActor* a) {

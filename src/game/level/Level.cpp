@@ -2,6 +2,7 @@
 
 #include "actors/ActorTypeInfo.h"
 #include "actors/ActorTypeList.h"
+#include "actors/engine/Deity.h"
 #include "base/x_printf.h"
 #include "base/x_stdio.h"
 #include "base/x_strfuncs.h"
@@ -29,7 +30,7 @@ bool CProp::ParseProperty(CTextFileParser& parser) { return parser.Get("Pos", &m
 CLevel::CLevel(const char* name)
 {
     Initialize();
-    (void)name; // the level's first name comes with the level properties
+    m_Properties.m_FirstName = name ? name : "";
 }
 
 void CLevel::Initialize()
@@ -65,8 +66,7 @@ void CLevel::ClearState()
     m_pDeity                                          = nullptr;
     m_ClockFactor = m_TimeScale = m_ParticleTimeScale = 1.0f;
     m_TimeOfDay                                       = 0.0f;
-    m_TimeWarp[0]                                     = 0.0f;
-    m_TimeWarp[1] = m_TimeWarp[2] = 1.0f;
+    m_TimeWarp                                        = CLevelTimeWarp();
     m_CurrentFragmentNumber       = 0;
     m_pCurrentFragment            = nullptr;
     m_LoadState                   = LEVEL_NOT_LOADED;
@@ -77,8 +77,8 @@ void CLevel::ClearState()
     m_HasVisibility                                                             = false;
     delete m_pPreCacheManager;
     m_pPreCacheManager = nullptr;
-    m_LevelKind        = 0;
-    m_LevelNumber      = 0;
+    m_Properties       = CLevelProperties();
+    m_Lighting         = CLighting();
 
     DeleteActors();
     m_ActorIds.clear();
@@ -125,19 +125,18 @@ void CLevel::DeleteActors()
         m_TopActors.pop_back();
         DeleteActor(a);
     }
-    // Fragment actors are owned through their fragments.
-    for (auto it = m_Fragments.rbegin(); it != m_Fragments.rend(); ++it)
-    {
-        CLevelFragment* fragment = *it;
-        while (!fragment->m_Owned.empty())
+    // Fragment actors that are not top actors are owned through their
+    // fragments.
+    for (auto it = m_Fragments.m_Fragments.rbegin(); it != m_Fragments.m_Fragments.rend(); ++it)
+        while (CLevelFragment* fragment = *it)
         {
+            if (fragment->m_Owned.empty())
+                break;
             CActor* a = fragment->m_Owned.back();
             fragment->m_Owned.pop_back();
             DeleteActor(a);
         }
-        delete fragment;
-    }
-    m_Fragments.clear();
+    m_Fragments.Clear();
     m_pCurrentFragment      = nullptr;
     m_CurrentFragmentNumber = 0;
 }
@@ -219,8 +218,8 @@ const CActorTypeInfo* CLevel::LoadActorTypes(const char* fileName)
 void CLevel::CreateWorldActor(const CActorTypeInfo& levelType)
 {
     LoadVisibilityInfo(m_FileName.c_str());
-    m_LevelKind   = LEVEL_KIND_GAME;
-    CActor* world = CreateActor(levelType);
+    m_Properties.m_LevelKind = LEVEL_KIND_GAME;
+    CActor* world            = CreateActor(levelType);
     if (!world)
     {
         // A level type of no known class still places its instances.
@@ -337,6 +336,15 @@ void CLevel::FinalizeLevelLoad()
 
 void CLevel::DoSetup()
 {
+    // The level file's settings come with its deity.
+    if (m_pDeity)
+    {
+        // A deity that names no level keeps the level's file name.
+        const x_std::string firstName = m_Properties.m_FirstName;
+        m_Properties                  = m_pDeity->m_LevelProperties;
+        if (m_Properties.m_FirstName.empty())
+            m_Properties.m_FirstName = firstName;
+    }
     EnableParticleSystem();
     Setup();
 }
@@ -353,6 +361,8 @@ void CLevel::SetupActors()
     if (m_pWorldActor)
     {
         m_pWorldActor->Setup();
+        m_pWorldActor->SetFriction(m_Properties.m_Friction);
+        m_pWorldActor->SetElasticity(m_Properties.m_Elasticity);
         m_pWorldActor->m_NormalDrawDistance = -1.0f;
         SetupWorldCollisionOctree();
     }

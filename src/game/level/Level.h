@@ -13,12 +13,16 @@
 #include "actors/Actor.h"
 #include "actors/InlineList.h"
 #include "base/x_string.h"
+#include "game/level/LevelFragment.h"
+#include "game/level/LevelProperties.h"
+#include "game/level/Lighting.h"
 #include "base/x_types.h"
 
 #include <vector>
 
 class CActorTypeInfo;
 class CCamera;
+class CDeity;
 class CMicrophone;
 class CCollision;
 class CParticle;
@@ -71,20 +75,6 @@ public:
 
     const CActorTypeInfo* m_pTypeInfo = nullptr;
     vector3               m_Position{0.0f, 0.0f, 0.0f};
-};
-
-// A level fragment: a named group of actors that can be switched on and off
-// as one. Its actors are not top actors of the level.
-class CLevelFragment
-{
-public:
-    x_std::string        m_NickName;
-    x_std::string        m_TypeName;
-    u32                  m_Flags = 0; // 1 active
-    std::vector<CActor*> m_Actors; // every actor of the fragment
-    std::vector<CActor*> m_Owned;  // those that are not top actors of the level
-
-    void Add(CActor* actor) { m_Actors.push_back(actor); }
 };
 
 class CLevel
@@ -155,9 +145,12 @@ public:
     void AddActorInstances(const char* fileName, const CActor* origin);
     bool AddActorInstancesFromFile(CTextFileParser& parser, const CActor* origin);
     void ParseNextActor(CTextFileParser& parser, const char* parentName, const CActor* origin);
-    int  AddFragment(const char* nickName, const char* typeName, u32 flags);
-    CLevelFragment* Fragment(int number) const;
-    int             FragmentCount() const { return (int)m_Fragments.size(); }
+    // The number of the fragment of that nick name, made when missing (off
+    // unless enabled).
+    int             AddFragment(const char* nickName, const char* typeName, int enabled);
+    CLevelFragment* Fragment(int number) const { return m_Fragments.Fragment(number); }
+    int             FragmentCount() const { return m_Fragments.Count(); }
+    void            SetCurrentFragmentNumber(int number);
 
     // ---- Actors (LevelActors.cpp) ------------------------------------------
     CActor* CreateActor(const char* typeFile) const;
@@ -179,7 +172,7 @@ public:
     void    RemoveEndingActors();
     CActor* FindActor(const char* runTimeName) const;
     CActor* ActorById(int id) const;
-    void    SetDeity(CActor* deity) { m_pDeity = deity; }
+    void    SetDeity(CDeity* deity) { m_pDeity = deity; }
     // Raises a cause on every actor of the level (the level cause and the
     // others the shell raises).
     void TriggerLinks(short cause, CActor* other, const void* data);
@@ -254,8 +247,8 @@ public:
     static u32  HashedId(const char* name);
     u32         HashedId() const { return m_HashedId; }
     const char* FileName() const { return m_FileName.c_str(); }
-    bool        IsMenuLevel() const { return (m_LevelKind & LEVEL_KIND_MENU) != 0; }
-    bool        IsGameLevel() const { return (m_LevelKind & LEVEL_KIND_GAME) != 0; }
+    bool        IsMenuLevel() const { return (m_Properties.m_LevelKind & LEVEL_KIND_MENU) != 0; }
+    bool        IsGameLevel() const { return (m_Properties.m_LevelKind & LEVEL_KIND_GAME) != 0; }
     bool        IsEmpty() const { return m_TopActors.empty(); }
     bool        IsLoadedOrEmpty() const { return m_LoadState == LEVEL_NOT_LOADED || m_LoadState == LEVEL_LOADED; }
     bool        WasJustLoaded() const { return m_WasJustLoaded; }
@@ -277,9 +270,8 @@ public:
     x_std::string                      m_FileName;
     x_std::string                      m_SecondName;
     u32                                m_HashedId = 0;
-    u32                                m_LevelKind   = 0; // level-kind bits ("d_t")
-    s32                                m_LevelNumber = 0; // "d_ln"
-    u32                                m_LevelSubKind = 0; // "d_st"
+    CLevelProperties                   m_Properties; // the deity's, copied at set-up
+    CLighting                          m_Lighting;
     CTopActors                         m_TopActors;
     std::vector<CProp*>                m_Props;
     std::vector<CActor*>               m_ActorIds; // by instance id; entry 0 holds none
@@ -297,7 +289,7 @@ public:
     std::vector<CActor*>               m_DrawnAfterOverlays;
     std::vector<CActor*>               m_RunTimeNamed;
     std::vector<CLevel*>               m_ChildLevels;
-    std::vector<CLevelFragment*>       m_Fragments;
+    CLevelFragments                    m_Fragments;
     std::vector<const CActorTypeInfo*> m_LoadedTypes;
     int                                m_WarningCount      = 0;
     CCamera*                           m_pCurrentCamera    = nullptr;
@@ -311,9 +303,9 @@ public:
     f32                                m_RealFrameTime     = 0.0f;
     f32                                m_ClockFactor       = 1.0f;
     f32                                m_TimeOfDay         = 0.0f; // seconds since midnight of day 0
-    f32                                m_TimeWarp[3]       = {0.0f, 1.0f, 1.0f}; // duration, camera, other
+    CLevelTimeWarp                     m_TimeWarp;
     CActor*                            m_pWorldActor       = nullptr;
-    CActor*                            m_pDeity            = nullptr;
+    CDeity*                            m_pDeity            = nullptr;
     CPreCacheManager*                  m_pPreCacheManager  = nullptr;
     CParticleContainer*                m_pParticles        = nullptr; // until the level's particles arrive
     bool                               m_HasVisibility     = false;
@@ -368,7 +360,8 @@ template <class F> void CLevel::ForEachTopActorDeep(F f) const
 template <class F> void CLevel::ForEachActor(F f) const
 {
     ForEachTopActorDeep(f);
-    for (CLevelFragment* fragment : m_Fragments)
-        for (CActor* a : fragment->m_Owned)
-            CLevelWalkDeep(a, f);
+    for (CLevelFragment* fragment : m_Fragments.m_Fragments)
+        if (fragment)
+            for (CActor* a : fragment->m_Owned)
+                CLevelWalkDeep(a, f);
 }

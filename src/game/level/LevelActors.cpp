@@ -4,6 +4,7 @@
 #include "actors/ActorTypeInfo.h"
 #include "actors/ActorTypeList.h"
 #include "actors/behaviours/ActorRecords.h"
+#include "actors/engine/Deity.h"
 #include "base/x_printf.h"
 #include "base/x_strfuncs.h"
 #include "cameras/Camera.h"
@@ -186,11 +187,11 @@ void CLevel::RemoveActor(CActor* actor)
             top = a == actor;
         if (top)
             m_TopActors.erase(actor, false);
-        for (CLevelFragment* fragment : m_Fragments)
-        {
-            Erase(fragment->m_Owned, actor);
-            Erase(fragment->m_Actors, actor);
-        }
+        // Fragments keep their member's place: it reads null once the
+        // actor is gone.
+        for (CLevelFragment* fragment : m_Fragments.m_Fragments)
+            if (fragment)
+                Erase(fragment->m_Owned, actor);
     }
     actor->m_pLevel = nullptr;
     Erase(m_EarlySetupActors, actor);

@@ -219,15 +219,13 @@ void CLevel::ParseNextActor(CTextFileParser& parser, const char* parentName, con
                 digits = digits && IsDigit(c);
             if (digits)
                 Warn("Level fragment cannot use just digits: %s", nick.c_str());
-            m_CurrentFragmentNumber = n;
-            m_pCurrentFragment      = Fragment(n);
+            SetCurrentFragmentNumber(n);
         }
     }
     // A type given by index places its instance files too, by its name.
     const x_std::string nested = type ? typeName : (g_Game ? g_Game->DataFileName(value.c_str()) : value);
     AddActorInstancesFromType(nested.c_str(), actor);
-    m_CurrentFragmentNumber = keptFragment;
-    m_pCurrentFragment      = Fragment(keptFragment);
+    SetCurrentFragmentNumber(keptFragment);
     if (prop)
     {
         if (m_Props.empty())
@@ -236,20 +234,24 @@ void CLevel::ParseNextActor(CTextFileParser& parser, const char* parentName, con
     }
 }
 
-int CLevel::AddFragment(const char* nickName, const char* typeName, u32 flags)
+int CLevel::AddFragment(const char* nickName, const char* typeName, int enabled)
 {
-    for (size_t i = 0; i < m_Fragments.size(); ++i)
-        if (x_stricmp(m_Fragments[i]->m_NickName.c_str(), nickName ? nickName : "") == 0)
-            return (int)i + 1;
-    CLevelFragment* fragment = new CLevelFragment;
+    if (const int n = m_Fragments.FindNumberByNickName(nickName))
+        return n;
+    const int       n        = m_Fragments.Count() + 1;
+    CLevelFragment* fragment = m_Fragments.Add(n);
     fragment->m_NickName     = nickName ? nickName : "";
-    fragment->m_TypeName     = typeName ? typeName : "";
-    fragment->m_Flags        = flags;
-    m_Fragments.push_back(fragment);
-    return (int)m_Fragments.size();
+    fragment->m_Name         = typeName ? typeName : "";
+    if (!enabled)
+    {
+        fragment->SetUpdated(false);
+        fragment->SetRendered(false);
+    }
+    return n;
 }
 
-CLevelFragment* CLevel::Fragment(int number) const
+void CLevel::SetCurrentFragmentNumber(int number)
 {
-    return number >= 1 && number <= (int)m_Fragments.size() ? m_Fragments[(size_t)number - 1] : nullptr;
+    m_CurrentFragmentNumber = number;
+    m_pCurrentFragment      = Fragment(number);
 }

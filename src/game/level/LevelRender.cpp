@@ -76,7 +76,10 @@ void CLevel::Render(CCamera* camera)
         m_pCurrentCamera = camera;
     m_pRenderCamera = camera;
     if (camera && IsLoadedOrEmpty())
+    {
+        m_Lighting.Apply(*this);
         RenderActorsAndProps(camera);
+    }
     m_pRenderCamera  = nullptr;
     m_pCurrentCamera = kept;
 }
@@ -167,7 +170,7 @@ void CLevel::ListRenderedActors(CCamera* camera) const
     // kind bits draws every listable top actor, and a game or menu level
     // draws what the grids would list: nothing.
     vector3 point;
-    if (!m_LevelKind)
+    if (!m_Properties.m_LevelKind)
         ListAllRenderingActors(SharedStaticActorList, SharedStaticSpecialActorList);
     else if (!FindRenderReferencePoint(point, camera) && g_Game)
         g_Game->LogWarning("Could not find camera o~r player for using render distances.");

@@ -49,7 +49,7 @@ void CLevel::Update(float dt)
 
 float CLevel::SetupTiming(float dt, float* times)
 {
-    float& duration = m_TimeWarp[0];
+    float& duration = m_TimeWarp.m_Duration;
     if (duration == 0.0f)
     {
         const float scaled = dt * m_TimeScale;
@@ -58,11 +58,11 @@ float CLevel::SetupTiming(float dt, float* times)
         times[2]           = dt;
         return scaled;
     }
-    const float scaled = dt * m_TimeWarp[2];
+    const float scaled = dt * m_TimeWarp.m_OtherFactor;
     if (duration > 0.0f)
         duration = std::max(duration - dt, 0.0f);
     times[0] = scaled * m_TimeScale;
-    times[1] = dt * m_TimeWarp[1];
+    times[1] = dt * m_TimeWarp.m_CameraFactor;
     times[2] = dt;
     return scaled;
 }
@@ -76,6 +76,7 @@ void CLevel::CleanUp()
 void CLevel::DoCleanUpAndInitialUpdateManagement()
 {
     CleanUp();
+    m_Fragments.Update();
     if (m_WasJustMovedOffStandby)
     {
         m_WasJustMovedOffStandby = false;
