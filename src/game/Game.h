@@ -95,6 +95,8 @@ public:
     virtual void               HandleChangeInConnectedControllers(unsigned int, unsigned int) {}
     virtual void               LoadDebugFrontEndLevel() {}
     virtual float              AdjustedUpdateTime(float frameTime) const;
+    // The bits that collision causes test for a collision's material type.
+    virtual unsigned int AdjustMaterialType(unsigned int type) const { return type; }
     // Resets the depth buffer before a level drawn over another.
     virtual void ClearDepthBuffer();
 

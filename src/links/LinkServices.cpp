@@ -1,11 +1,9 @@
 #include "links/LinkServices.h"
 
 #include "actors/Actor.h"
-#include "actors/ActorInstanceValues.h"
 #include "base/x_printf.h"
 #include "debug/DebugSettings.h"
 #include "game/Game.h"
-#include "game/GameControllers.h"
 #include "game/HostInfo.h"
 #include "game/level/Level.h"
 #include "links/LinkCause.h"
@@ -44,31 +42,6 @@ void NarrateLink(const CActor* actor, const char* format, ...)
     x_vsnprintf(text, sizeof(text), format, args);
     va_end(args);
     LinkServices().Narrate(actor, text);
-}
-
-const CGameControllers* CLinkServices::Controllers() { return g_Game ? g_Game->m_pControllers : nullptr; }
-
-CLevel* CLinkServices::FindLevelByFileName(const char* name)
-{
-    return g_Game ? g_Game->FindLevelByFileName(name) : nullptr;
-}
-
-CLevel* CLinkServices::FindStandbyLevelByFileName(const char* name)
-{
-    if (g_Game)
-        for (CLevel* level : g_Game->m_StandbyLevels)
-            if (level->m_FileName == name)
-                return level;
-    return nullptr;
-}
-
-bool CLinkServices::HasPendingLevelChange() { return g_Game && g_Game->HasPendingLevelChange(); }
-
-const char* CLinkServices::FingeredLevelFileName() { return g_Game ? g_Game->FingeredLevelFileName() : ""; }
-
-int CLinkServices::InstanceValue(const CActor& actor)
-{
-    return g_Game && g_Game->m_pActorInstanceValues ? g_Game->m_pActorInstanceValues->FindValue(actor) : 0;
 }
 
 CLinkServices& LinkServices() { return *s_pServices; }

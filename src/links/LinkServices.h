@@ -8,8 +8,6 @@
 #include "base/x_types.h"
 
 class CActor;
-class CCollision;
-class CGameControllers;
 class CLevel;
 class CLinkCause;
 class CLinkConditional;
@@ -50,20 +48,8 @@ public:
     virtual CActor* DrivingPart(const CActor&);
     virtual CActor* FirstDrivenPart(const CActor&) { return nullptr; }
 
-    // Game state the predefined causes and conditionals read; the defaults
-    // ask the game object (none without a game).
-    virtual const CGameControllers* Controllers();
-    virtual CLevel*                 FindLevelByFileName(const char* fileName);
-    virtual CLevel*                 FindStandbyLevelByFileName(const char* fileName); // case kept
-    virtual bool                    HasPendingLevelChange();
-    virtual const char*             FingeredLevelFileName();
-    virtual int                     InstanceValue(const CActor&);
-
-    // Behaviours and records of subsystems not built yet. The controller
-    // binding: mode 0 one controller, 1 all, 2 all in use; index 0 to 7
-    // (8 none); false without an active binding.
-    virtual bool ControllerBinding(const CActor&, int& /*mode*/, int& /*index*/) { return false; }
-    // The path the actor's path behaviour holds and its follower's nodes.
+    // Until paths are built: the path the actor's path behaviour holds and
+    // its follower's nodes.
     struct CPathState
     {
         const char* m_Name        = "";
@@ -73,11 +59,6 @@ public:
         int         m_Departure   = -1;
     };
     virtual bool PathState(const CActor&, CPathState&) { return false; }
-    // A collision record's hit actor and material, and the game's material
-    // adjustment.
-    virtual CActor* CollisionTarget(const CCollision&) { return nullptr; }
-    virtual u32     CollisionMaterial(const CCollision&) { return 0; }
-    virtual u32     AdjustMaterialType(u32 material) { return material; }
 };
 
 // The services in use; never null.

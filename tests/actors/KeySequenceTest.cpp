@@ -5,7 +5,7 @@
 #include "game/Game.h"
 #include "game/GameControllers.h"
 #include "game/level/Level.h"
-#include "links/ControllerLinkCause.h"
+#include "links/causes/ControllerLinkCauses.h"
 #include "support/PadFrames.h"
 #include "support/TestGame.h"
 
@@ -107,7 +107,7 @@ struct AssignmentLog : CActor
     void HandleCause(short cause, CActor* other, const void* data) override
     {
         if (cause == 18)
-            assignments.push_back(static_cast<const CControllerLinkCause::CDetails*>(data)->m_Assigned);
+            assignments.push_back(static_cast<const CControllerLinkCause::CDetails*>(data)->m_Kind);
         if (cause == 2)
             buttonCauses++;
         CActor::HandleCause(cause, other, data);
@@ -154,7 +154,8 @@ TEST(ControllerBinding, ButtonCausesStartTheFrameAfterBindingAndStopOnRelease)
     EXPECT_EQ(actor.buttonCauses, 2);
     CActorJoystick::RestoreJoystick(actor);
     EXPECT_EQ(joystick->m_AssignedFrame, 8);
-    EXPECT_EQ(actor.assignments, (std::vector<int>{1, 1, 0, 1}));
+    EXPECT_EQ(actor.assignments, (std::vector<int>{CControllerLinkCause::ASSIGNMENT, CControllerLinkCause::ASSIGNMENT,
+                                                  CControllerLinkCause::RELEASE, CControllerLinkCause::ASSIGNMENT}));
 
     // Restoring without a binding binds controller 0; number 0 releases.
     AssignmentLog fresh;

@@ -1,10 +1,12 @@
 #include "PredefinedTestSupport.h"
 #include "actors/DamageInfo.h"
 #include "actors/behaviours/ActorHealth.h"
+#include "actors/behaviours/ActorJoystick.h"
 #include "actors/behaviours/ActorRecords.h"
 #include "actors/behaviours/Counters.h"
 #include "animation/Cinema.h"
 #include "animation/PerformanceGroup.h"
+#include "collision/Collision.h"
 #include "engine/input/InputManager.h"
 #include "links/causes/ActorLinkCauses.h"
 #include "links/causes/ControllerLinkCauses.h"
@@ -12,6 +14,7 @@
 #include "links/causes/TimeLinkCauses.h"
 #include "links/causes/ValueLinkCauses.h"
 #include "ps2render/StreamingVideoManager.h"
+#include "support/PadFrames.h"
 
 namespace
 {
@@ -161,9 +164,10 @@ TEST_F(CauseTest, ActorFilterAndCollisionCauses)
     EXPECT_FALSE(Cause("c_dx", "*T = 8").ConditionIsTrue(&passenger, &owner, &other));
 
     // The material passes through the game's adjustment (here a shift).
-    const CCollision* hit = reinterpret_cast<const CCollision*>(&passenger);
-    predefined.material   = 0x3;
-    predefined.adjustShift = 1; // 0x6
+    CCollision hit{};
+    hit.m_Target       = nullptr;
+    hit.m_MaterialType = 0x3;
+    game.adjustShift   = 1; // 0x6
     struct Collision
     {
         const char* keys;
@@ -176,10 +180,10 @@ TEST_F(CauseTest, ActorFilterAndCollisionCauses)
     for (const Collision& k : collisions)
     {
         const CLinkCause& c = Cause("c_c", k.keys);
-        EXPECT_EQ(c.ConditionIsTrue(&passenger, &owner, hit), k.expected) << k.keys;
-        predefined.hitActor = &passenger;
-        EXPECT_EQ(c.ConditionIsTrue(static_cast<const CParticle*>(nullptr), hit), k.expected) << k.keys;
-        predefined.hitActor = nullptr;
+        EXPECT_EQ(c.ConditionIsTrue(&passenger, &owner, &hit), k.expected) << k.keys;
+        hit.m_Target = &passenger;
+        EXPECT_EQ(c.ConditionIsTrue(static_cast<const CParticle*>(nullptr), &hit), k.expected) << k.keys;
+        hit.m_Target = nullptr;
     }
 }
 
@@ -203,17 +207,28 @@ TEST_F(CauseTest, PathNodeCauses)
 
 TEST_F(CauseTest, PerformanceEndedCauseChecksTheGroupWhileItTriggers)
 {
-    CPerformanceGroup dance;
-    dance.m_Name = "dance.prf";
-    std::string keys = "*Name = \"dance.prf\"";
+    CPerformanceGroup dance("dance.prf");
+    std::string       keys = "*Name = \"dance.prf\"";
     Give(owner, "*Cause = \"c_pf\" { " + keys + " } *Event = \"_rec\"");
+    Give(other, "*Cause = \"c_pf\" *Event = \"_rec\"");
     owner.HandleCause(31, nullptr, nullptr);
     EXPECT_TRUE(Applied().empty());
-    CPerformanceEndedLinkCause::Trigger(dance, owner);
-    EXPECT_EQ(Applied().size(), 1u);
+    // The group's end fires each performer's links, a removed one's not.
+    auto* gone = new CActor;
+    Give(*gone, "*Cause = \"c_pf\" *Event = \"_rec\"");
+    dance.AddPerformer(&owner);
+    dance.AddPerformer(gone);
+    dance.AddPerformer(&other);
+    delete gone;
+    dance.End();
+    ASSERT_EQ(g_World.applied.size(), 2u);
+    EXPECT_EQ(g_World.applied[0].target, &owner);
+    EXPECT_EQ(g_World.applied[1].target, &other);
+    Applied();
     EXPECT_EQ(CPerformanceEndedLinkCause::m_PerformanceGroupToCheck, nullptr);
-    CPerformanceGroup other;
-    CPerformanceEndedLinkCause::Trigger(other, owner);
+    CPerformanceGroup another("other.prf");
+    another.AddPerformer(&owner);
+    another.End();
     EXPECT_TRUE(Applied().empty());
 }
 
@@ -259,8 +274,8 @@ TEST_F(CauseTest, ControllerButtonCause)
     EXPECT_EQ(apsZero.m_Buttons, 0x8u);
 
     CInputManager::Reset();
-    predefined.controllers.m_usedMask     = 0x4;
-    predefined.controllers.m_disabledMask = 0x1;
+    controllers.m_usedMask     = 0x4;
+    controllers.m_disabledMask = 0x1;
     struct Case
     {
         const char* keys;
@@ -282,7 +297,7 @@ TEST_F(CauseTest, ControllerButtonCause)
         {"*Any = 1 *Down = 2", 0, 1, 1, 0x8, 0x8, 0, 0}, // 0x2 is not down
         {"*Any = 1 *Down = 2", 0, 1, 1, 0xA, 0x8, 0, 2},
     };
-    predefined.bound = true;
+    CActorJoystick* binding = CActorJoystick::AddJoystick(owner);
     for (const Case& k : cases)
     {
         CInputManager::Reset();
@@ -291,13 +306,16 @@ TEST_F(CauseTest, ControllerButtonCause)
         CInputManager::SetButtonsDown(n, k.down);
         CInputManager::SetButtonsJustDown(n, k.justDown);
         CInputManager::SetButtonsJustUp(n, k.justUp);
-        predefined.bindingMode  = k.mode;
-        predefined.bindingIndex = k.index;
+        binding->m_Usage    = u8(k.mode);
+        binding->m_Joystick = CPlatformJoystick::Number(k.index);
         EXPECT_EQ(Cause("c_bu", k.keys).ConditionIsTrue(nullptr, &owner, nullptr), k.expected != 0)
             << k.keys << " mode " << k.mode;
         EXPECT_EQ(CControllerButtonLinkCause::m_LastControllerNumberThatTriggeredCause, k.expected);
     }
-    predefined.bound = false;
+    // A released binding, or none, tests no controller.
+    CActorJoystick::ReleaseJoystick(owner);
+    EXPECT_FALSE(Cause("c_bu", "*Any = 1").ConditionIsTrue(nullptr, &owner, nullptr));
+    delete owner.RemoveBehaviour(binding);
     EXPECT_FALSE(Cause("c_bu", "*Any = 1").ConditionIsTrue(nullptr, &owner, nullptr));
     CInputManager::Reset();
     CControllerButtonLinkCause::m_LastControllerNumberThatTriggeredCause = 0;
@@ -341,8 +359,8 @@ TEST_F(CauseTest, ControllerCauseOverTheMasks)
     {
         D d;
         d.MakeConnectionDetails(k.before);
-        predefined.controllers.m_connectedMask = k.now;
-        predefined.controllers.m_usedMask      = k.used;
+        controllers.m_connectedMask = k.now;
+        controllers.m_usedMask      = k.used;
         EXPECT_EQ(Cause("c_co", k.keys).ConditionIsTrue(nullptr, &owner, &d), k.expected) << k.keys << " " << k.before;
     }
     Check({
@@ -483,4 +501,52 @@ TEST_F(CauseTest, CinemaCauseFiresForItsCinemaWhenItFinishes)
     EXPECT_EQ(Applied().size(), 1u);
     owner.HandleCause(16, nullptr, nullptr); // a name must be handed in
     EXPECT_TRUE(Applied().empty());
+}
+
+class ButtonCauseFromPads : public PadFrames
+{
+};
+
+TEST_F(ButtonCauseFromPads, FiresInTheFrameInWhichTheButtonGoesDown)
+{
+    host::string error;
+    ASSERT_TRUE(HOST_PadParseScript("0 0 plug\n"
+                                    "40 0 left\n"
+                                    "46 0 -\n",
+                                    error))
+        << error;
+    TestServices services;
+    SetLinkServices(&services);
+    g_World = World();
+    CControllerButtonLinkCause::m_LastControllerNumberThatTriggeredCause = 0;
+
+    CLevel level;
+    CActor actor;
+    actor.m_pLevel = &level;
+    actor.Setup();
+    actor.Begin();
+    const std::string    text = "*Link = \"L\" { *Cause = \"c_bu\" { *Any = 1 *C = 0 } *Event = \"_rec\" }";
+    CPlainTextFileParser parser;
+    parser.Load(text.data(), int(text.size()));
+    parser.GetNext();
+    ASSERT_TRUE(CActorLinks::AddActorLinks(actor)->m_Links.ParseAndAddLinks(parser, CLink::CONTEXT_ACTOR_INSTANCE));
+    CActorJoystick::SetJoystick(actor, CJoystick(CPlatformJoystick::JOYSTICK_0));
+
+    std::vector<int> fired;
+    for (int frame = 0; frame < 60; frame++)
+    {
+        StartFrame();
+        level.m_FrameCount++;
+        const size_t before = g_World.applied.size();
+        actor.Update(1.0f / 60.0f);
+        if (g_World.applied.size() != before)
+            fired.push_back(frame);
+        EndFrame();
+    }
+    // Frame 40's press is scanned at its end and seen at the start of frame 41;
+    // holding the button down fires nothing more.
+    EXPECT_EQ(fired, std::vector<int>{41});
+    EXPECT_EQ(CControllerButtonLinkCause::m_LastControllerNumberThatTriggeredCause, 1);
+    SetLinkServices(nullptr);
+    CControllerButtonLinkCause::m_LastControllerNumberThatTriggeredCause = 0;
 }

@@ -45,8 +45,7 @@ TEST_F(PredefinedTest, ActorStateConditionals)
     CCounters::SetActorCounter(target, 2, 7);
     CCounters::Find(target)->Resize(2);
     target.m_Position.x = 0.5f;
-    predefined.modes[&target] = "Walk";
-    predefined.instanceValue  = 4;
+    predefined.modes[&target] = "Walk"; // its instance value is 0
     struct Case
     {
         const char* tag;
@@ -62,8 +61,8 @@ TEST_F(PredefinedTest, ActorStateConditionals)
         {"d_ct", Keys(9, "8", "9") + " *N = 2", true},
         {"d_ct", Keys(0, "0", "0") + " *N = 3", false},
         {"d_ct", Keys(0, "0", "0") + " *N = 0", false},
-        {"d_iv", Keys(5, "4", "0"), true},
-        {"d_iv", Keys(4, "4", "0"), false},
+        {"d_iv", Keys(3, "0", "0"), true},
+        {"d_iv", Keys(4, "0", "0"), false},
         {"d_md", "*M = \"walk\"", true},
         {"d_md", "*C = 1 *M = \"walk\"", false},
         {"d_md", "*C = 1 *M = \"Run\"", true},
@@ -115,9 +114,9 @@ TEST_F(PredefinedTest, GroundBitsFromThisAndThePreviousUpdate)
 TEST_F(PredefinedTest, ControllerAndLanguageConditionals)
 {
     CActor target;
-    predefined.controllers.m_connectedMask = 0x3;
-    predefined.controllers.m_usedMask      = 0x1;
-    predefined.controllers.m_disabledMask  = 0x2;
+    controllers.m_connectedMask = 0x3;
+    controllers.m_usedMask      = 0x1;
+    controllers.m_disabledMask  = 0x2;
     struct Case
     {
         const char* tag;
@@ -138,8 +137,8 @@ TEST_F(PredefinedTest, ControllerAndLanguageConditionals)
 TEST_F(PredefinedTest, LevelConditionalFlags)
 {
     CLevel other, asleep;
-    predefined.levels["other.lvl"]   = &other;
-    predefined.standby["asleep.lvl"] = &asleep;
+    game.AddLevel(other, "other.lvl", false);
+    game.AddLevel(asleep, "asleep.lvl", true);
     CActor target, player, camera;
     target.m_pLevel = &level;
     predefined.players.push_back(&player);
@@ -164,7 +163,7 @@ TEST_F(PredefinedTest, LevelConditionalFlags)
     };
     for (const Case& k : cases)
     {
-        predefined.levelChange = k.levelChange;
+        game.SetPendingLevelChange(k.levelChange);
         EXPECT_EQ(Conditional("d_lv", k.keys).IsTrue(target), k.expected) << k.keys;
     }
     // A player that has ended does not count.
@@ -182,10 +181,10 @@ TEST_F(PredefinedTest, FingeredLevelName)
         EXPECT_NE(out.Text().find("Special level name <finger> was specified but there was no fingered level."),
                   std::string::npos);
     }
-    predefined.fingered = "other.lvl";
+    game.SetFingeredLevelFileName("other.lvl");
     EXPECT_STREQ(ResolvedLevelFileName("<Finger>"), "other.lvl");
     CLevel other;
-    predefined.levels["other.lvl"] = &other;
+    game.AddLevel(other, "other.lvl", false);
     CActor target;
     EXPECT_TRUE(Conditional("d_lv", "*C = 1 *LN = \"<finger>\"").IsTrue(target));
 }
@@ -252,9 +251,7 @@ protected:
     void SetUp() override
     {
         PredefinedTest::SetUp();
-        CRunTimeWarningsDebugMenu::Clear(); // the game reports each warning once
         game.m_pHistories = &histories;
-        g_Game            = &game;
         CHistory* quest = new CHistory(4, "quest.his", 1);
         CHistory* clone = new CHistory(4, "clone.his", 2);
         histories.Insert(quest);
@@ -266,12 +263,10 @@ protected:
     }
     void TearDown() override
     {
-        g_Game            = nullptr;
         game.m_pHistories = nullptr;
         histories.Clear();
         PredefinedTest::TearDown();
     }
-    CTestGame  game;
     CHistories histories;
     CActor     target;
 };
@@ -339,7 +334,7 @@ TEST_F(HistoryTest, HistoryConditionalWarnings)
 
 TEST_F(HistoryTest, SpecialValueConditional)
 {
-    predefined.controllers.m_connectedMask                            = 0x5;
+    controllers.m_connectedMask                            = 0x5;
     CControllerButtonLinkCause::m_LastControllerNumberThatTriggeredCause = 3;
     struct Case
     {

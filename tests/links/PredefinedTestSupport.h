@@ -4,49 +4,45 @@
 
 #include "LinkTestSupport.h"
 #include "actors/channels/ActorChannels.h"
+#include "debug/RunTimeWarningsDebugMenu.h"
 #include "game/GameControllers.h"
+#include "support/TestGame.h"
 
 class PredefinedServices : public TestServices
 {
 public:
-    const CGameControllers* Controllers() override { return &controllers; }
-    CLevel* FindLevelByFileName(const char* name) override { return levels.count(name) ? levels[name] : nullptr; }
-    CLevel* FindStandbyLevelByFileName(const char* name) override
-    {
-        return standby.count(name) ? standby[name] : nullptr;
-    }
-    bool        HasPendingLevelChange() override { return levelChange; }
-    const char* FingeredLevelFileName() override { return fingered.c_str(); }
-    int         InstanceValue(const CActor&) override { return instanceValue; }
-    bool        ControllerBinding(const CActor&, int& m, int& i) override
-    {
-        m = bindingMode;
-        i = bindingIndex;
-        return bound;
-    }
     bool PathState(const CActor&, CPathState& s) override
     {
         s = path;
         return hasPath;
     }
-    CActor* CollisionTarget(const CCollision&) override { return hitActor; }
-    u32     CollisionMaterial(const CCollision&) override { return material; }
-    u32     AdjustMaterialType(u32 m) override { return m << adjustShift; }
     CActor* Camera(CLevel&, int i) override { return i < int(cameras.size()) ? cameras[i] : nullptr; }
 
-    CGameControllers                controllers;
-    std::map<std::string, CLevel*>  levels, standby;
-    std::vector<CActor*>            cameras;
-    bool                            levelChange    = false;
-    std::string                     fingered;
-    int                             instanceValue  = 0;
-    bool                            bound          = false;
-    int                             bindingMode = 0, bindingIndex = 8;
-    bool                            hasPath = false;
-    CPathState                      path;
-    CActor*                         hitActor    = nullptr;
-    u32                             material    = 0;
-    int                             adjustShift = 0;
+    std::vector<CActor*> cameras;
+    bool                 hasPath = false;
+    CPathState           path;
+};
+
+// A game whose material adjustment is a shift, with levels that the test
+// places on its stack and on standby by name.
+class PredefinedGame : public CTestGame
+{
+public:
+    unsigned int AdjustMaterialType(unsigned int type) const override { return type << adjustShift; }
+    void         AddLevel(CLevel& level, const char* name, bool standby)
+    {
+        level.m_FileName = name;
+        (standby ? m_StandbyLevels : m_LevelStack).push_back(&level);
+    }
+    // The levels belong to the test.
+    void ForgetLevels()
+    {
+        m_LevelStack.clear();
+        m_StandbyLevels.clear();
+    }
+    void SetPendingLevelChange(bool on) { m_PushRequest.m_FileName = on ? "next.lvl" : ""; }
+
+    int adjustShift = 0;
 };
 
 class PredefinedTest : public LinkTest
@@ -56,6 +52,8 @@ protected:
     {
         LinkTest::SetUp();
         SetLinkServices(&predefined);
+        CRunTimeWarningsDebugMenu::Clear(); // the game reports each warning once
+        g_Game  = &game;
         s_State = &state;
         ActorChannels::SetLevelStateSource([](const CLevel*) { return s_State; });
         state.m_Clock = CGeneralClock(60, 60, 24, 1.0f);
@@ -63,6 +61,8 @@ protected:
     void TearDown() override
     {
         ActorChannels::SetLevelStateSource(nullptr);
+        game.ForgetLevels();
+        g_Game = nullptr;
         LinkTest::TearDown();
     }
 
@@ -85,6 +85,8 @@ protected:
     }
 
     PredefinedServices                         predefined;
+    PredefinedGame                             game;
+    CGameControllers&                          controllers = *game.m_pControllers;
     ActorChannels::CLevelChannelState          state;
     std::unique_ptr<CLinks>                    holder;
     static inline ActorChannels::CLevelChannelState* s_State = nullptr;

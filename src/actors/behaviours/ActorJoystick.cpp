@@ -5,7 +5,7 @@
 #include "game/Game.h"
 #include "game/GameControllers.h"
 #include "game/level/Level.h"
-#include "links/ControllerLinkCause.h"
+#include "links/causes/ControllerLinkCauses.h"
 
 const char  CActorJoystick::m_IdPlaceholder = 0;
 const void* CActorJoystick::m_Id            = &CActorJoystick::m_IdPlaceholder;
@@ -16,7 +16,8 @@ int LevelFrame(const CActor& actor) { return actor.m_pLevel ? actor.m_pLevel->m_
 
 void RaiseAssignment(CActor& actor, int assigned)
 {
-    CControllerLinkCause::CDetails details = CControllerLinkCause::CDetails::MakeAssignmentDetails(assigned);
+    CControllerLinkCause::CDetails details;
+    details.MakeAssignmentDetails(assigned);
     actor.HandleCause(18, nullptr, &details);
 }
 } // namespace

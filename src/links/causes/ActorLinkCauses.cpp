@@ -4,6 +4,7 @@
 #include "actors/ActorTypeInfo.h"
 #include "actors/behaviours/ActorRecords.h"
 #include "base/x_strfuncs.h"
+#include "collision/Collision.h"
 #include "data/TextFileParser.h"
 #include "game/Game.h"
 #include "game/GameServices.h"
@@ -65,7 +66,7 @@ bool CCollisionLinkCause::ParseProperty(CTextFileParser& p)
 
 bool CCollisionLinkCause::CollisionTest(const CCollision* c) const
 {
-    const u32 m = c ? LinkServices().AdjustMaterialType(LinkServices().CollisionMaterial(*c)) : 0;
+    const u32 m = !c ? 0 : g_Game ? g_Game->AdjustMaterialType(c->m_MaterialType) : c->m_MaterialType;
     return (m_Any == 0 || (m & u32(m_Any))) && (m_Only == 0 || (m & u32(m_Only)) == u32(m_Only)) &&
            (m_Never == 0 || !(m & u32(m_Never)));
 }
@@ -78,5 +79,5 @@ bool CCollisionLinkCause::ConditionIsTrue(const CActor* other, const CActor*, co
 bool CCollisionLinkCause::ConditionIsTrue(const CParticle*, const void* details) const
 {
     const CCollision* c = static_cast<const CCollision*>(details);
-    return m_Filter.Passes(c ? LinkServices().CollisionTarget(*c) : nullptr) && CollisionTest(c);
+    return m_Filter.Passes(c ? c->m_Target : nullptr) && CollisionTest(c);
 }

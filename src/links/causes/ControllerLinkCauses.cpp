@@ -1,10 +1,12 @@
 #include "links/causes/ControllerLinkCauses.h"
 
+#include "actors/Actor.h"
+#include "actors/behaviours/ActorJoystick.h"
 #include "data/TextFileParser.h"
 #include "engine/input/InputManager.h"
 #include "engine/input/Joystick.h"
+#include "game/Game.h"
 #include "game/GameControllers.h"
-#include "links/LinkServices.h"
 
 const u32 ControllerButtonCauseButtonToJoystickButtonMappings[25] = {
     0,        0x8,      0x2,      0x1,      0x4,      0x400,    0x800,    0x1000,   0x2000,
@@ -59,15 +61,16 @@ bool CControllerButtonLinkCause::ConditionIsTrue(const CJoystick& joystick) cons
 
 bool CControllerButtonLinkCause::ConditionIsTrue(const CActor*, const CActor* owner, const void*) const
 {
-    int mode = 0, index = 8;
-    if (!owner || !LinkServices().ControllerBinding(*owner, mode, index))
+    const CActorJoystick* binding = owner ? CActorJoystick::FindJoystick(*owner) : nullptr;
+    if (!binding || !binding->m_Active)
         return false;
-    const CGameControllers* controllers = LinkServices().Controllers();
+    const CGameControllers* controllers = g_Game ? g_Game->m_pControllers : nullptr;
     for (int n = 0; n < 8; n++)
     {
-        bool tested = mode == 0 ? n == index
-                    : mode == 1 ? !(controllers && (controllers->m_disabledMask & (1u << n)))
-                                : controllers && (controllers->m_usedMask & (1u << n));
+        bool tested = binding->m_Usage == CActorJoystick::USAGE_ONE ? n == int(binding->m_Joystick)
+                    : binding->m_Usage == CActorJoystick::USAGE_ALL
+                        ? !(controllers && (controllers->m_disabledMask & (1u << n)))
+                        : controllers && (controllers->m_usedMask & (1u << n));
         if (tested && ConditionIsTrue(CJoystick(CPlatformJoystick::Number(n))))
         {
             m_LastControllerNumberThatTriggeredCause = n + 1;
@@ -106,7 +109,7 @@ bool CControllerLinkCause::ConditionIsTrue(const CActor*, const CActor*, const v
         return c & 0x4;
     if (d->m_Kind != CONNECTION)
         return false;
-    const CGameControllers* controllers = LinkServices().Controllers();
+    const CGameControllers* controllers = g_Game ? g_Game->m_pControllers : nullptr;
     const u32 K = controllers ? controllers->m_connectedMask : 0, U = controllers ? controllers->m_usedMask : 0;
     const u32 P = d->m_Mask, connected = K & ~P, disconnected = P & ~K;
     if (connected && (c & 0x1))

@@ -1,9 +1,11 @@
 #include "links/conditionals/ActorLinkConditionals.h"
 
 #include "actors/Actor.h"
+#include "actors/ActorInstanceValues.h"
 #include "actors/behaviours/Counters.h"
 #include "actors/channels/ActorChannels.h"
 #include "base/x_strfuncs.h"
+#include "game/Game.h"
 #include "game/GameServices.h"
 #include "links/LinkComparisons.h"
 #include "links/LinkKeywords.h"
@@ -73,7 +75,8 @@ bool CInstanceValueLinkConditional::ParseProperty(CTextFileParser& p)
 
 bool CInstanceValueLinkConditional::IsTrue(CActor& target) const
 {
-    return LinkComparisons::Integer(m_Comparison, LinkServices().InstanceValue(target), m_V1, m_V2);
+    const CActorInstanceValues* values = g_Game ? g_Game->m_pActorInstanceValues : nullptr;
+    return LinkComparisons::Integer(m_Comparison, values ? values->FindValue(target) : 0, m_V1, m_V2);
 }
 
 bool CActorModeLinkConditional::ParseProperty(CTextFileParser& p)

@@ -4,6 +4,7 @@
 #include "actors/channels/ActorChannels.h"
 #include "base/x_strfuncs.h"
 #include "data/TextFileParser.h"
+#include "game/Game.h"
 #include "game/GameControllers.h"
 #include "game/GameServices.h"
 #include "game/level/Level.h"
@@ -41,7 +42,7 @@ const char* ResolvedLevelFileName(const char* name)
 {
     if (!IsSpecialFingerLevelName(name))
         return name;
-    const char* fingered = LinkServices().FingeredLevelFileName();
+    const char* fingered = g_Game ? g_Game->FingeredLevelFileName() : "";
     if (!fingered || !*fingered)
     {
         GameServices::LogWarning("Special level name %s was specified but there was no fingered level.", "<finger>");
@@ -59,7 +60,7 @@ bool CControllerLinkConditional::IsTrue(CActor&) const
 {
     if (m_Comparison >= 6)
         return true;
-    const CGameControllers* c = LinkServices().Controllers();
+    const CGameControllers* c = g_Game ? g_Game->m_pControllers : nullptr;
     if (!c)
         return false;
     const u32 mask  = m_Mask;
@@ -115,8 +116,8 @@ bool CLevelLinkConditional::IsTrue(CActor& target) const
     const char*    name    = ResolvedLevelFileName(m_LevelFileName.c_str());
     if (*name)
     {
-        level   = s.FindLevelByFileName(name);
-        standby = s.FindStandbyLevelByFileName(name);
+        level   = g_Game ? g_Game->FindLevelByFileName(name) : nullptr;
+        standby = g_Game ? g_Game->FindStandbyLevelByFileName(name) : nullptr;
     }
     if ((m_Flags & ACTIVE) && (!level || standby))
         return false;
@@ -132,9 +133,10 @@ bool CLevelLinkConditional::IsTrue(CActor& target) const
         if (!player || !camera)
             return false;
     }
-    if ((m_Flags & LEVEL_CHANGE) && !s.HasPendingLevelChange())
+    const bool levelChange = g_Game && g_Game->HasPendingLevelChange();
+    if ((m_Flags & LEVEL_CHANGE) && !levelChange)
         return false;
-    if ((m_Flags & NO_LEVEL_CHANGE) && s.HasPendingLevelChange())
+    if ((m_Flags & NO_LEVEL_CHANGE) && levelChange)
         return false;
     return true;
 }

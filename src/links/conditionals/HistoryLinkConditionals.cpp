@@ -97,7 +97,7 @@ int CSpecialValueLinkConditional::SpecialValue(int which)
 {
     if (which == CONNECTED_CONTROLLERS)
     {
-        const CGameControllers* controllers = LinkServices().Controllers();
+        const CGameControllers* controllers = g_Game ? g_Game->m_pControllers : nullptr;
         return controllers ? controllers->NumberOfConnectedControllers() : 0;
     }
     if (which == LAST_BUTTON_CONTROLLER)

@@ -1,0 +1,18 @@
+#include "animation/PerformanceGroup.h"
+
+#include "actors/Actor.h"
+#include "links/causes/NameLinkCauses.h"
+
+void CPerformanceGroup::AddPerformer(CActor* actor)
+{
+    if (actor)
+        m_Performers.push_back(safe_ptr<CActor>(actor));
+}
+
+void CPerformanceGroup::End()
+{
+    // A cause may end other performers: each is checked as it comes.
+    for (size_t i = 0; i < m_Performers.size(); i++)
+        if (CActor* actor = m_Performers[i].get())
+            CPerformanceEndedLinkCause::Trigger(*this, *actor);
+}
