@@ -390,6 +390,8 @@ public:
 
     // ---- Identity and state ----------------------------------------------
     void                  SetDebugName(const char* name) { m_DebugName = name; }
+    // In a level the actor moves to the level's list of named actors.
+    void                  SetRunTimeName(const char* name);
     const CActorTypeInfo* ActorTypeInfo() const { return m_pTypeInfo; }
     void                  SetActorTypeInfo(const CActorTypeInfo* t); // moves the type reference
     bool                  IsHidden() const { return (m_PublicSettings & PUBLIC_HIDDEN) != 0; }

@@ -7,6 +7,7 @@
 #include "collision/FloatingPhysics.h"
 #include "game/Game.h"
 #include "game/GameSettings.h"
+#include "game/level/Level.h"
 #include "world/ActorRegions.h"
 
 namespace
@@ -220,4 +221,19 @@ void CActor::HandleForceEvent(int kind, CActor*, const vector3& f)
             m_pPhysics->m_Velocity += f / m_pPhysics->m_Mass;
         break;
     }
+}
+
+void CActor::SetRunTimeName(const char* name)
+{
+    std::vector<CActor*>* named = m_pLevel ? &m_pLevel->m_RunTimeNamed : nullptr;
+    if (named && !m_RunTimeName.empty())
+        for (size_t i = 0; i < named->size(); i++)
+            if ((*named)[i] == this)
+            {
+                named->erase(named->begin() + long(i));
+                break;
+            }
+    m_RunTimeName = name ? name : "";
+    if (named && !m_RunTimeName.empty())
+        named->push_back(this);
 }

@@ -4,6 +4,7 @@
 #include "links/events/AttachEvents.h"
 #include "links/events/ChannelEvents.h"
 #include "links/events/DamageEvent.h"
+#include "links/events/SpawnActorEvent.h"
 
 namespace
 {
@@ -52,7 +53,7 @@ const CLinkEvent::CRow CLinkEvent::PredefinedEvents[] = {
     {"_scm", 18, Make<CLinkEventToSetMultipleChannels>},  {"_set", 1, U},
     {"_sfl", 82, U},  {"_shd", 85, Make<CLinkEventToSetShadowParameters>},
     {"_smo", 84, U},  {"_sms", 104, U},
-    {"_sou", 61, U},  {"_spa", 87, U},
+    {"_sou", 61, U},  {"_spa", 87, Make<CLinkEventToSpawnActor>},
     {"_spp", 88, U},  {"_ssh", 83, U},
     {"_sub", 4, U},   {"_suc", 21, U},
     {"_sud", 27, U},  {"_tim", 94, Make<CTimerLinkEvent>},

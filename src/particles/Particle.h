@@ -17,8 +17,21 @@ public:
     // The actor of the particle's root emitter, or null.
     virtual CActor* GetActorFromRoot() const { return m_pRootActor; }
     CLevel*         Level() const { return m_pLevel; }
+    // The tracking id stored at the particle's root; may be null.
+    const void* GetTrackingId() const { return m_TrackingId; }
+    // The direction of travel, from the velocity; false when it has none.
+    bool Direction(vector3& d) const
+    {
+        const float length = m_Velocity.Length();
+        if (length <= 0.0f)
+            return false;
+        d = m_Velocity * (1.0f / length);
+        return true;
+    }
 
     vector3 m_Position{0.0f, 0.0f, 0.0f};
+    vector3 m_Velocity{0.0f, 0.0f, 0.0f};
+    const void* m_TrackingId = nullptr;
     CLevel* m_pLevel     = nullptr;
     CActor* m_pRootActor = nullptr;
     bool    m_Killed     = false;
