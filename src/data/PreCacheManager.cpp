@@ -25,6 +25,7 @@
 #include "engine/input/E_Input.h"
 #include "game/GameServices.h"
 #include "host/gs.h"
+#include "host/gslib.h"
 #include "particles/LoadParticle.h"
 #include "particles/ParticleContainer.h"
 
@@ -70,6 +71,18 @@ x_std::string TreeName(const x_std::string& list)
 }
 
 int FreeMemory() { return x_TotalMemoryFree(); }
+
+// One poll of the pending reads while a synchronous load waits for them. The
+// stream layer serves its reads only once enough time has passed since its
+// last pass; on the console the clock runs on while the load spins, but a
+// fixed-step host clock stands still between frames, so each poll moves it
+// on by the time a poll takes.
+const u32 kPollTicks = 1024;
+void      WaitOnePoll()
+{
+    _STDIO_Synchronize();
+    HOST_PollDelay(kPollTicks);
+}
 
 // The name a list or entry is read by: a leading drive letter ("y:") names
 // the game's data drive, so the rest is a data file name of the game.
@@ -433,7 +446,7 @@ void CPreCacheManager::LoadPreCacheFiles(const x_std::strings& names)
         if (mounted)
         {
             while (!IsTreeFileMountedAndReady(listName))
-                _STDIO_Synchronize();
+                WaitOnePoll();
             // Only the archive answers whether a file exists while it is in use.
             CTreeFileManager::SetFileExistsBehavior(false);
         }
@@ -445,7 +458,7 @@ void CPreCacheManager::LoadPreCacheFiles(const x_std::strings& names)
             {
                 const int handle = LoadResourceAsync(item);
                 while (IsResourceStillLoading(handle))
-                    _STDIO_Synchronize();
+                    WaitOnePoll();
             }
             ++m_CurrNumFilesLoaded;
             GameServices::UpdateLoadingScreen(1);

@@ -3,11 +3,16 @@
 #include "actors/ActorTypeInfo.h"
 #include "actors/ActorTypeList.h"
 #include "base/x_printf.h"
+#include "base/x_time.h"
 #include "data/PlainTextFileParser.h"
 #include "data/PreCacheManager.h"
 #include "engine/io/PS2_NewDVD.h"
+#include "engine/io/x_MultiStream.h"
 #include "game/level/Level.h"
 #include "host/cdvd.h"
+#include "host/iop.h"
+#include "host/sound.h"
+#include "host/timer.h"
 #include "lib/PakWriter.h"
 #include "lib/PreCacheWriter.h"
 #include "particles/EffectSys.h"
@@ -327,18 +332,37 @@ TEST_F(PreCache, SampleDiscListsLoad)
         << error;
     Write("disc/Data/Textures/Sample.tpk", pak);
     HOST_Config().discRoot = m_Dir / "disc";
-    HOST_CdReset();
-    x_KillSTDIO();
-    PS2_DVD_InitModule();
+    // Through the disc layer alone, then as the game reads: behind the stream
+    // layer with a fixed-step clock, which moves only when something moves it.
+    for (bool streams : {false, true})
     {
-        CPreCacheManager m(nullptr);
-        m.LoadPreCacheFiles(Names({"y:\\data\\precachelists\\begin.pcl"}));
-        EXPECT_EQ(CPreCacheManager::NumFilesToLoad(), 3);
-        EXPECT_EQ(CPreCacheManager::CurrNumFilesLoaded(), 3);
-        EXPECT_EQ(m.NumTexturePaks(), 1); // once, from the common list
-        EXPECT_TRUE(CPakManager::IsLoaded("Data/Textures/Sample.tpk"));
-        EXPECT_TRUE(gTextureResourceManager->FindResource("data\\textures\\checker.png"));
+        SCOPED_TRACE(streams ? "stream layer, fixed step" : "disc layer");
+        HOST_Config().fixedStep = streams;
+        HOST_TimerReset();
+        x_InitTime();
+        HOST_CdReset();
+        HOST_SoundReset();
+        HOST_IopReset();
+        x_KillSTDIO();
+        PS2_DVD_InitModule();
+        if (streams)
+            InitMultistreamInterface();
+        {
+            CPreCacheManager m(nullptr);
+            m.LoadPreCacheFiles(Names({"y:\\data\\precachelists\\begin.pcl"}));
+            EXPECT_EQ(CPreCacheManager::NumFilesToLoad(), 3);
+            EXPECT_EQ(CPreCacheManager::CurrNumFilesLoaded(), 3);
+            EXPECT_EQ(m.NumTexturePaks(), 1); // once, from the common list
+            EXPECT_TRUE(CPakManager::IsLoaded("Data/Textures/Sample.tpk"));
+            EXPECT_TRUE(gTextureResourceManager->FindResource("data\\textures\\checker.png"));
+        }
+        if (streams)
+            KillMultistreamInterface();
+        PS2_DVD_KillModule();
+        x_KillTime();
+        CPakManager::m_LoadedPaks.clear();
     }
-    PS2_DVD_KillModule();
+    HOST_Config().fixedStep = false;
     HOST_CdReset();
+    HOST_SoundReset();
 }

@@ -2,6 +2,7 @@
 // every instance-file entry kind in plain and compiled form, the three update
 // passes, the render phases, and standby, pending and asynchronous levels
 // over several frames.
+#include "actors/ActorTypeInfo.h"
 #include "actors/ActorTypeList.h"
 #include "base/x_printf.h"
 #include "cameras/Camera.h"
@@ -10,6 +11,7 @@
 #include "game/Game.h"
 #include "game/GameServices.h"
 #include "game/level/Level.h"
+#include "data/PreCacheManager.h"
 #include "lib/MemoryFiles.h"
 #include "lib/PropCompiler.h"
 
@@ -156,6 +158,26 @@ TEST_F(LevelTest, LoadMakesTheWorldActorPlacesInstancesThenSetsUpAndBeginsEveryA
     });
     EXPECT_EQ(level->m_TopActors.last()->m_Position.x, 0.0f);
     EXPECT_TRUE(Printed("No pre-cache file found"));
+}
+
+TEST_F(LevelTest, ALoadReadsItsPreCacheListAndAReloadKeepsIt)
+{
+    Type("$/Types/Extra.atr", "*Actor_Code = \"Recorder\"");
+    File("y:/data/precachelists/l.pcl", "*PF = 1\n*PR = \"$/Types/Extra.atr\"\n*ST = \"F\"\n");
+    CLevel* level = Level("*Actor = \"$/Types/Rec.atr\" { *name = \"A\" }\n");
+    ASSERT_NE(level->m_pPreCacheManager, nullptr);
+    const CActorTypeInfo* extra = m_Game.m_pActorTypeList->FindType(GameServices::DataFileName("$/Types/Extra.atr"));
+    ASSERT_NE(extra, nullptr);
+    EXPECT_EQ(extra->m_pFirstLevel, level);
+    EXPECT_TRUE(Printed("Actors           1 files")); // the list's statistics
+    EXPECT_FALSE(Printed("No pre-cache file found"));
+
+    CPreCacheManager* kept = level->m_pPreCacheManager;
+    s_Printed.clear();
+    level->Reload(1);
+    EXPECT_EQ(level->m_pPreCacheManager, kept);
+    EXPECT_FALSE(Printed(" files ")); // not read again
+    EXPECT_EQ(Names(*level), (std::vector<std::string>{"[Level]", "A"}));
 }
 
 TEST_F(LevelTest, BadLevelFilesLeaveAnEmptyLoadedLevel)

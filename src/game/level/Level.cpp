@@ -292,7 +292,7 @@ void CLevel::CreatePreCacheManager()
 
 void CLevel::LoadPreCacheFiles()
 {
-    if (m_LoadState == LEVEL_LOAD_ABANDONED || (m_pPreCacheManager && m_pPreCacheManager->NumLists() > 0))
+    if (m_LoadState == LEVEL_LOAD_ABANDONED || (m_pPreCacheManager && !m_pPreCacheManager->ListNames().empty()))
         return;
     if (!m_pWorldActor || !m_pWorldActor->ActorTypeInfo())
     {
@@ -303,10 +303,10 @@ void CLevel::LoadPreCacheFiles()
     x_std::string name;
     if (GetPreCacheFileName(name, m_FileName.c_str()))
     {
-        // The list is found and its manager made; reading it synchronously
-        // waits for ever on the sample disc, so it is read by the
-        // asynchronous loader only until that wait is mended.
         CreatePreCacheManager();
+        x_std::strings names;
+        names.push_back(new x_std::string(name));
+        m_pPreCacheManager->LoadPreCacheFiles(names);
     }
     else
         x_printf("No pre-cache file found for %s. That's bad for final (or near-final) builds, except maybe for "
