@@ -279,19 +279,14 @@ TEST_F(PreCache, LevelWorldAndParticles)
     Texture("tex/a.tgax");
     Write("fx/spark.parx", std::vector<u8>{'*', 'A', '=', '1'});
     List("one.pcl", "tex/a.tgax\nfx/spark.parx\nfx/missing.emi\n");
-    WorldActor         world;
-    CEffectSys         effects;
-    CLoadParticle      loader;
-    CParticleContainer particles;
-    particles.m_pEffectSys    = &effects;
-    particles.m_pLoadParticle = &loader;
-    CLevel level;
+    WorldActor world;
+    CLevel     level; // definitions go to the level's own particles
     level.m_pWorldActor = &world;
-    level.m_pParticles = &particles;
     {
         CPreCacheManager m(&level);
         m.LoadPreCacheFiles(Names({"y:\\one.pcl"}));
         EXPECT_EQ(world.m_Setups, 1); // before the first entry after the textures
+        const CEffectSys& effects = *level.m_pParticles->m_pEffectSys;
         ASSERT_EQ(effects.Definitions().size(), 1u);
         EXPECT_STREQ(effects.Definitions()[0].name.c_str(), "fx\\spark");
         EXPECT_TRUE(Printed("PRE-Cache: cant load particle EMMITER definition [fx\\missing] for [fx/missing.emi]"))

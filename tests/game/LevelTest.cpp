@@ -11,6 +11,9 @@
 #include "game/Game.h"
 #include "game/GameServices.h"
 #include "game/level/Level.h"
+#include "particles/EffectSys.h"
+#include "particles/Emit.h"
+#include "particles/ParticleContainer.h"
 #include "data/PreCacheManager.h"
 #include "lib/MemoryFiles.h"
 #include "lib/PropCompiler.h"
@@ -209,7 +212,8 @@ TEST_F(LevelTest, InstanceEntriesInPlainAndCompiledForm)
                              "*Actor = \"$/Types/Prop.atr\" { *Pos = { 2.0, 2.0, 2.0 } }\n"
                              "*Actor = \"$/Types/Rec.atr\" { *name = \"Nested\" *Vars = { *Pos = { 5.0, 0.0, 0.0 } }\n"
                              "    *Actor = \"$/Types/Rec.atr\" { *name = \"Child\" }\n"
-                             "    *Link = { *To = 3 } *Junk = 1 }\n"
+                             "    *Link = \"grow\" { *Cause = \"c_se\" *Event = \"_sch\" { *C = 14 *V = 3.0 } }\n"
+                             "    *Link = { *Cause = \"c_zz\" } *Junk = 1 }\n"
                              "*Path = { *Point = 1 }\n"
                              "*Bogus = 3\n"
                              "*Actor = \"$/Types/Rec.atr\" { *name = \"Last\" }\n";
@@ -232,6 +236,9 @@ TEST_F(LevelTest, InstanceEntriesInPlainAndCompiledForm)
         EXPECT_EQ(level->ActorById(1499), nullptr);
         EXPECT_EQ(level->FindActor("outer"), level->ActorById(1500));
         EXPECT_FLOAT_EQ(CLevelTopActor(*level, 4)->m_Position.x, 5.0f); // read through Vars
+        // Its instance link ran when it began; the bad link is left out.
+        EXPECT_FLOAT_EQ(CLevelTopActor(*level, 4)->m_Scale.x, 3.0f);
+        EXPECT_TRUE(Printed("Error parsing links on actor: "));
         EXPECT_TRUE(Printed("Malformed non-numeric name in *Actor = 0x"));
         EXPECT_TRUE(Printed("Numeric name out of range in in *Actor = 12"));
         EXPECT_TRUE(Printed("Invalid token 'BOGUS'") || Printed("Invalid token 'Bogus'"));
@@ -302,6 +309,27 @@ TEST_F(LevelTest, UpdatePassesFollowTheUpdateOrders)
     EXPECT_EQ(s_Log, (std::vector<std::string>{"m1 0.50", "z 0.50", "real 1.00", "p1a 0.50", "p1b 0.50", "p2 0.50"}));
     EXPECT_FLOAT_EQ(level.m_LevelTime, 1.0f);
     EXPECT_EQ(level.m_FrameCount, 2);
+}
+
+TEST_F(LevelTest, TheLevelsParticlesUpdateWithItAndKeepTheirDefinitionsOverAReload)
+{
+    CLevel* level = Level("");
+    CParticleContainer* particles = level->m_pParticles;
+    ASSERT_NE(particles, nullptr);
+    matrix4 at;
+    at.Identity();
+    particles->m_pEffectSys->Register(CEffectSys::PARTICLE, "spark");
+    CEmit* dying = particles->SpawnParticle("spark", 0, at, nullptr);
+    ASSERT_NE(dying, nullptr);
+    particles->SpawnParticle("spark", 0, at, nullptr);
+    dying->Kill();
+    level->Update(0.1f);
+    EXPECT_EQ(particles->m_Emitters.size(), 1u);
+
+    level->Reload(1);
+    EXPECT_EQ(level->m_pParticles, particles);
+    EXPECT_TRUE(particles->m_Emitters.empty());
+    EXPECT_EQ(particles->m_pEffectSys->Definitions().size(), 1u);
 }
 
 TEST_F(LevelTest, EndedActorsLeaveAtTheNextCleanUpAndUpdateStatusIsTold)

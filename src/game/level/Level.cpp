@@ -14,6 +14,9 @@
 #include "engine/PS2_Engine.h"
 #include "game/Game.h"
 #include "game/GameSettings.h"
+#include "particles/EffectSys.h"
+#include "particles/LoadParticle.h"
+#include "particles/ParticleContainer.h"
 
 #include <cstring>
 
@@ -97,7 +100,29 @@ void CLevel::ClearState()
     std::vector<CActor*>().swap(m_DrawnAfterOverlays);
     std::vector<CActor*>().swap(m_RunTimeNamed);
     DeleteProps();
+    DeleteParticles();
+    MakeParticles();
     m_WarningCount = 0;
+}
+
+void CLevel::MakeParticles()
+{
+    m_pParticles                  = new CParticleContainer;
+    m_pParticles->m_pEffectSys    = new CEffectSys;
+    m_pParticles->m_pLoadParticle = new CLoadParticle;
+}
+
+void CLevel::DeleteParticles()
+{
+    if (!m_pParticles)
+        return;
+    // Emitters go before the definitions they were made from.
+    CEffectSys*    effects = m_pParticles->m_pEffectSys;
+    CLoadParticle* loader  = m_pParticles->m_pLoadParticle;
+    delete m_pParticles;
+    delete effects;
+    delete loader;
+    m_pParticles = nullptr;
 }
 
 // The game waits for the graphics before it deletes a level. Ended actors
@@ -116,6 +141,7 @@ CLevel::~CLevel()
     DeleteActors();
     DeleteProps();
     delete m_pPreCacheManager;
+    DeleteParticles();
 }
 
 void CLevel::DeleteActors()
@@ -416,11 +442,18 @@ void CLevel::Reload(int load)
     m_Reloading                = true;
     CPreCacheManager* precache = m_pPreCacheManager;
     m_pPreCacheManager         = nullptr;
+    // The particle definitions stay; the live emitters go.
+    CParticleContainer* particles = m_pParticles;
+    m_pParticles                  = nullptr;
+    while (particles && !particles->m_Emitters.empty())
+        particles->Remove(particles->m_Emitters.back());
     CActor* world              = m_pWorldActor;
     if (world)
         RemoveActor(world);
     Reset();
     m_pPreCacheManager = precache;
+    DeleteParticles();
+    m_pParticles = particles;
     if (world)
     {
         m_pWorldActor = world;

@@ -26,6 +26,8 @@ class CDeity;
 class CMicrophone;
 class CCollision;
 class CParticle;
+class CEffectSys;
+class CLoadParticle;
 class CParticleContainer;
 class CPreCacheManager;
 class CTextFileParser;
@@ -129,6 +131,9 @@ public:
     void                  SetupWorldCollisionOctree();
     virtual void          SetupActor(CActor*) {}
     void                  CreatePreCacheManager();
+    // The level's particle container with its own effect system and loader.
+    void                  MakeParticles();
+    void                  DeleteParticles();
     bool                  GetWorldLimits(vector3& min, vector3& max) const;
     static bool           IsValidFile(const char* fileName);
     void                  DeleteActors();
@@ -307,7 +312,7 @@ public:
     CActor*                            m_pWorldActor       = nullptr;
     CDeity*                            m_pDeity            = nullptr;
     CPreCacheManager*                  m_pPreCacheManager  = nullptr;
-    CParticleContainer*                m_pParticles        = nullptr; // until the level's particles arrive
+    CParticleContainer*                m_pParticles        = nullptr; // with its effect system and loader
     bool                               m_HasVisibility     = false;
     int                                m_CurrentFragmentNumber = 0;
     CLevelFragment*                    m_pCurrentFragment      = nullptr;

@@ -1,4 +1,5 @@
 // Actor instance files: the entries that place a level's actors and props.
+#include "actors/ActorLinks.h"
 #include "actors/ActorTypeInfo.h"
 #include "actors/ActorTypeList.h"
 #include "base/x_printf.h"
@@ -172,8 +173,11 @@ void CLevel::ParseNextActor(CTextFileParser& parser, const char* parentName, con
             else if (parser == "Actor")
                 ParseNextActor(parser, actor->m_DebugName.c_str(), origin);
             else if (parser == "Link")
-                // Instance links come with the link reader.
-                SkipBlock(parser);
+            {
+                if (!CActorLinks::AddActorLinks(*actor)->m_Links.ParseAndAddLinks(parser,
+                                                                                 CLink::CONTEXT_ACTOR_INSTANCE))
+                    Warn("Error parsing links on actor: %s", actor->IdText());
+            }
             else
             {
                 parser.NoteFailure("Actor property");

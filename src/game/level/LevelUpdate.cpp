@@ -6,6 +6,7 @@
 #include "game/Game.h"
 #include "game/GameSettings.h"
 #include "game/level/Level.h"
+#include "particles/ParticleContainer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -44,6 +45,8 @@ void CLevel::Update(float dt)
     m_RealFrameTime   = dt;
     UpdateClock(scaled);
     UpdateActors(times);
+    if (m_pParticles)
+        m_pParticles->Update(m_ParticleTime);
     ++m_FrameCount;
 }
 
