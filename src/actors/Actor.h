@@ -131,6 +131,8 @@ public:
     // m_StateFlags: behaviour presence and motion.
     enum : u16
     {
+        STATE_ROOT_TRANSLATES    = 0x1, // the running animation drives the root's translation
+        STATE_ROOT_ROTATES       = 0x2, // and its rotation
         STATE_HAS_CARRIER        = 0x4,
         STATE_HAS_TRACKING_ID    = 0x10,
         STATE_HAS_MATERIAL_TYPES = 0x20,
@@ -476,6 +478,8 @@ public:
     void SetScale(const vector3& s);
     void ForceRefresh() { m_DirtyFlags |= DIRTY_ALL; }
     void RefreshWorldSphere();
+    // The collision sphere recomputed from the parts, then the world sphere.
+    void RefreshCollisionGeometry();
 
     // ---- Matrices -----------------------------------------------------------
     const matrix4* ParentObjectToWorldMatrix() const;
@@ -593,6 +597,12 @@ public:
     void SetRenderOrder(signed char order);
     // Kind 0 adds to the velocity, 1 to the pending movement, 2 adds f / mass.
     virtual void HandleForceEvent(int kind, CActor* source, const vector3& f);
+    // Where a sound played on the actor's ground contact sits and on what
+    // surface; false when the actor stands on nothing it knows of.
+    virtual bool GetInformationAboutSoundToBePlayed(unsigned int& surface, vector3& offset, const CSoundInfo& sound) const;
+    // Rumbles the one controller the actor is bound to, scaled by the
+    // game's rumble intensity and fade.
+    void ActivateRumble(float intensity, float seconds);
 
     // ---- Spawning and owned particles (ActorSpawning.cpp) --------------------
     // What becomes of an owned particle when the actor ends: removed at once,

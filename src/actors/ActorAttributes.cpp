@@ -2,10 +2,13 @@
 // made only when a value differs from the default.
 #include "actors/Actor.h"
 #include "actors/ActorDrawInfo.h"
+#include "actors/behaviours/ActorJoystick.h"
 #include "collision/AngularPhysics.h"
 #include "collision/BasicPhysics.h"
 #include "collision/FloatingPhysics.h"
+#include "engine/input/InputManager.h"
 #include "game/Game.h"
+#include "game/GameControllers.h"
 #include "game/GameSettings.h"
 #include "game/level/Level.h"
 #include "world/ActorRegions.h"
@@ -236,4 +239,21 @@ void CActor::SetRunTimeName(const char* name)
     m_RunTimeName = name ? name : "";
     if (named && !m_RunTimeName.empty())
         named->push_back(this);
+}
+
+// The ground tracker is the one source of a ground contact; without it the
+// actor offers no placement.
+bool CActor::GetInformationAboutSoundToBePlayed(unsigned int&, vector3&, const CSoundInfo&) const { return false; }
+
+void CActor::ActivateRumble(float intensity, float seconds)
+{
+    const CActorJoystick* joystick = CActorJoystick::FindJoystick(*this);
+    if (!joystick || joystick->m_Usage != CActorJoystick::USAGE_ONE)
+        return;
+    const CGameControllers* set        = g_Game ? g_Game->m_pControllers : nullptr;
+    unsigned                controller = unsigned(joystick->m_Joystick);
+    if (!set || controller >= 8 || (set->m_rumbleDisabledMask & (1u << controller)))
+        return;
+    CInputManager::RumblePlay(joystick->m_Joystick, CPlatformJoystick::Rumble(0),
+                              intensity * set->m_rumbleIntensity * set->m_rumbleFade, seconds);
 }

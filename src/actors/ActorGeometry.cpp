@@ -2,17 +2,14 @@
 // the geometry reports its loads.
 #include "actors/Actor.h"
 #include "actors/ActorTypeInfo.h"
+#include "actors/behaviours/ActorUpdateGeometryBehaviour.h"
 #include "collision/CollisionGeometry.h"
 #include "collision/parts/OctreeCollisionPart.h"
 #include "render/Geometry.h"
 
 void CActor::SetGeometry(CGeometry* geometry)
 {
-    if (geometry == m_pGeometry)
-        return;
-    delete m_pGeometry;
-    m_pGeometry = geometry;
-    if (geometry)
+    if (CActorUpdateGeometryBehaviour::AddActorUpdateGeometry(*this, geometry))
         EvaluateRenderSimplicity();
 }
 

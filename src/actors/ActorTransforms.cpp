@@ -77,6 +77,14 @@ void CActor::SetScale(const vector3& s)
     RefreshWorldSphere();
 }
 
+void CActor::RefreshCollisionGeometry()
+{
+    if (!m_pCollisionGeometry)
+        return;
+    m_pCollisionGeometry->SetSphere(this);
+    RefreshWorldSphere();
+}
+
 void CActor::RefreshWorldSphere()
 {
     if (m_pCollisionGeometry)

@@ -1,18 +1,33 @@
 // The game's sound manager, owned by the game object: set up from the sound
 // database and trees at start-up, ticked every updated frame, cleaned after a
-// level goes and shut down before the game is destroyed.
+// level goes and shut down before the game is destroyed. It owns the game's
+// own sound set, the universal list of sound links.
 #pragma once
+
+#include "audio/Sounds.h"
 
 class CSoundManager
 {
 public:
+    CSoundManager() : m_pSounds(new CSounds) {}
+    ~CSoundManager() { delete m_pSounds; }
+    CSoundManager(const CSoundManager&)            = delete;
+    CSoundManager& operator=(const CSoundManager&) = delete;
+
     void InitializeHelperAppPath(const char*) {}
     void Initialize(const char*) {}
     void InitializePS2TreeFile(const char*) {}
     void Tick() {}
     void CleanupAfterLevelDeletion() {}
     void ShutDown() {}
+    void PauseAll();
+    void ResumeAll();
 
+    CSounds* m_pSounds; // first: the universal sound list
     // Set while something else places the listener this frame.
     bool m_ListenerHeld = false;
+
+    // Whether sounds can be loaded and played. The stand-in driver is ready
+    // from the start; tests switch it off to see what callers do without it.
+    static bool m_Ready;
 };

@@ -26,6 +26,7 @@ class CFonts;
 class CHistories;
 class CActor;
 class CActorModeDetails;
+class CGeometry;
 class CMemoryUnitManager;
 struct CMemoryUnitData;
 
@@ -91,6 +92,10 @@ public:
     virtual CActor* CreateDeity();
     // The details object of an actor type's mode.
     virtual CActorModeDetails* CreateActorModeDetails() const;
+    // What simple actor shadows draw: a shadow mesh, else a material (the
+    // base game has neither: null and -1).
+    virtual CGeometry* ShadowMesh(int) const { return nullptr; }
+    virtual int        ShadowMaterial(int) const { return -1; }
     virtual void               HandleNewLevel(CLevel&, int) {}
     virtual void               HandleChangeInConnectedControllers(unsigned int, unsigned int) {}
     virtual void               LoadDebugFrontEndLevel() {}

@@ -84,6 +84,10 @@ public:
     // mesh leaves m as it is.
     virtual void GetHotPoint(int, matrix4&) const {}
     virtual void GetCollisionHotPoint(int, matrix4&) const {}
+    // The root motion of the last animation step; the base mesh has none and
+    // leaves the arguments as they are.
+    virtual void GetRelativeRootTranslate(vector3&) const {}
+    virtual void GetRelativeRootRotate(quaternion&) const {}
 
     // The animations of its two animation sets.
     int AnimationCount() const { return m_AnimationCounts[0] + m_AnimationCounts[1]; }

@@ -7,6 +7,9 @@
 #include "actors/ActorDrawInfo.h"
 #include "actors/behaviours/ActorHealth.h"
 #include "actors/behaviours/ActorRecords.h"
+#include "actors/behaviours/ActorSounds.h"
+#include "actors/behaviours/SpinBehaviours.h"
+#include "actors/ActorShadow.h"
 #include "actors/behaviours/Counters.h"
 #include "collision/AngularPhysics.h"
 #include "collision/BasicPhysics.h"
@@ -65,8 +68,8 @@ struct Row
 };
 
 // Rows that read 0 and ignore writes: read-only ids, and ids whose holders
-// (spin, animation, controllers, sounds, stepper, shadow, bouncer, auto
-// spin, mode, histories, cameras, lights) are not part of the actor.
+// (animation, controllers, sounds, stepper, mode, histories, cameras,
+// lights) are not part of the actor.
 Row Inert(int first, int last) { return {first, last, 7.0f, 0.0f, 3.0f, 0.0f}; }
 Row Plain(int first, int last) { return {first, last, 7.0f, 7.0f, 3.0f, 10.0f}; }
 
@@ -83,7 +86,17 @@ std::vector<Row> Table()
         a.AddPhysics();
         a.m_pPhysics->m_Velocity.Set(3, 4, 0);
     };
-    auto light = [](TestActor& a) { a.m_TypeFlags |= 0x2000; };
+    auto light      = [](TestActor& a) { a.m_TypeFlags |= 0x2000; };
+    auto withSounds = [](TestActor& a)
+    {
+        CSoundInfo info;
+        for (int n = 1; n <= 5; n++)
+        {
+            info.m_SoundId = s16(100 + n);
+            CActorSounds::AddSounds(a)->LoadSound(info, n);
+        }
+    };
+    auto spinRate = [](TestActor& a, int id) { return CConstantSpinBehaviour::FindConstantSpin(a)->m_Rates[id - 11]; };
     return {
         Inert(0, 0),
         {1, 1, 7, 1, 3, 1},
@@ -92,7 +105,7 @@ std::vector<Row> Table()
         // Measured from the initial placement; both write the movement.
         {5, 7, 3, 0, 2, 0, nullptr, [](TestActor& a, int id) { return a.m_Movement[id - 5]; }, 5},
         {8, 10, 30, 30, 15, 45, nullptr, angle, 45 * kDeg},
-        Inert(11, 13),
+        {11, 13, 90, 90, 45, 135, nullptr, spinRate, 135 * kDeg},
         {14, 16, 2, 2, 1, 3},
         {17, 17, 2, 2, 1, 3, nullptr, [](TestActor& a, int) { return a.m_Scale.z; }, 3},
         Inert(18, 18),
@@ -112,13 +125,14 @@ std::vector<Row> Table()
         Plain(45, 45),
         {46, 48, 0.2f, 0.2f, 0.3f, 0.5f},
         {49, 49, 0.5f, 0.5f, 0.75f, 1.0f, nullptr, [](TestActor& a, int) { return a.m_Color.g; }, 1.0f},
-        Inert(50, 53),
+        {50, 51, 0.5f, 0.5f, 0.25f, 0.75f, withSounds}, // volume held to 0..1
+        {52, 53, 7, 7, 3, 10, withSounds},
         {54, 54, 10, 10, 5, 15, moving, [](TestActor& a, int) { return a.m_pPhysics->m_Velocity.y; }, 12},
         {55, 57, 30, 30, 15, 45, nullptr, angle, 45 * kDeg},
         Plain(58, 60),
         {61, 61, 50, 50, 70, 100, withHealth},
         Inert(62, 62), // the rumble belongs to the game's controllers
-        Inert(63, 65),
+        {63, 65, 0.5f, 0.5f, 0.75f, 1.0f, withSounds},
         {66, 71, 0.5f, 0.5f, 0.75f, 1.0f},
         Plain(72, 78),
         {79, 79, 40, 40, 10, 50},
@@ -130,9 +144,13 @@ std::vector<Row> Table()
         Plain(85, 87),
         {88, 88, 7, 1e28f, 3, 1e28f},
         Plain(89, 97),
-        Inert(98, 101),
+        Plain(98, 101),
         Plain(102, 104),
-        Inert(105, 123),
+        Plain(105, 116),
+        {117, 117, 90, 90, 45, 135, nullptr,
+         [](TestActor& a, int) { return static_cast<CAutoSpin*>(a.FindBehaviour(CActorBehaviour::KIND_UPDATED, CAutoSpin::m_Id))->m_Pitch.rate; },
+         135 * kDeg},
+        Plain(118, 123),
         Plain(124, 130),
         // Angular physics per axis: inertia, maximum speed and limits in
         // degrees, friction, spring, limit bounce.
@@ -160,7 +178,8 @@ std::vector<Row> Table()
         {223, 232, 2.9f, 2, 1.7f, 3},
         Inert(233, 233),
         Plain(234, 234),
-        Inert(235, 247),
+        {235, 237, 7, 7, 3, 10, withSounds},
+        Inert(238, 247),
         {248, 250, 3, 0, 2, 0, nullptr, [](TestActor& a, int id) { return a.m_Movement[id - 248]; }, 5},
         {251, 251, 2, 2, -5, 0},
         Plain(252, 252),
@@ -170,7 +189,7 @@ std::vector<Row> Table()
         Inert(255, 262),
         {263, 263, 1, 1, 0, 0},
         Plain(264, 266),
-        Inert(267, 267),
+        Plain(267, 267),
         Plain(268, 269),
         {270, 270, 200, 128, -300, 0},
         {271, 273, 0.2f, 0.2f, 0.3f, 0.5f, light},
@@ -259,6 +278,15 @@ TEST(ActorChannels, HoldersAreCreatedOnlyWhereWritesCreateThem)
     EXPECT_NE(CActorHealth::Find(a), nullptr);
     SetChannel(a, 27, 10.0f);
     EXPECT_NE(a.m_pAngularPhysics, nullptr);
+    // Sounds are never made by their channels; a shadow width is added to
+    // only once it is set.
+    SetChannel(a, 50, 0.5f);
+    AddToChannel(a, 52, 1.0f);
+    EXPECT_EQ(a.FindBehaviour(CActorBehaviour::KIND_UPDATED, CActorSounds::m_Id), nullptr);
+    SetChannel(a, 98, 2.0f);
+    AddToChannel(a, 99, 1.0f);
+    EXPECT_EQ(CActorShadow::FindShadow(a)->m_Width, 0.0f);
+    EXPECT_EQ(ChannelValue(a, 99), 2.0f); // the width follows the size
     // Alpha 1 is the default: no draw information for it.
     SetChannel(a, 19, 1.0f);
     EXPECT_EQ(a.m_pDrawInfo, nullptr);

@@ -5,6 +5,10 @@
 #include "game/Game.h"
 #include "game/GameControllers.h"
 #include "game/level/Level.h"
+#include "actors/ActorLinks.h"
+#include "actors/ActorTypeInfo.h"
+#include "links/Link.h"
+#include "links/LinkCauseIterator.h"
 #include "links/causes/ControllerLinkCauses.h"
 
 const char  CActorJoystick::m_IdPlaceholder = 0;
@@ -98,6 +102,21 @@ void CActorJoystick::Update(CActor& actor, float)
     else if (m_Usage != USAGE_ALL && m_Usage != USAGE_IN_USE)
         return;
     actor.HandleCause(2, &actor, nullptr);
+}
+
+u32 CActorJoystick::JoystickButtonsUsedToTriggerCauses(CActor& actor)
+{
+    u32             buttons = 0;
+    const CLinks*   lists[] = {actor.m_pLinks ? &actor.m_pLinks->m_Links : nullptr,
+                               actor.m_pTypeInfo ? actor.m_pTypeInfo->m_pGeneralLinks : nullptr};
+    for (const CLinks* links : lists)
+    {
+        CLinkCauseIterator it;
+        for (it.Begin(links, 2); it.Link(); ++it)
+            if (const auto* cause = dynamic_cast<const CControllerButtonLinkCause*>(it.Link()->m_pCause))
+                buttons |= cause->m_Buttons;
+    }
+    return buttons;
 }
 
 char* CActorJoystick::Summarize(char* buffer) const

@@ -38,6 +38,9 @@ public:
     static void UseAllInUseJoysticks(CActor& actor);
     static void ReleaseJoystick(CActor& actor);
     static void RestoreJoystick(CActor& actor);
+    // The buttons that the controller-button links of the actor and of its
+    // type listen to.
+    static u32 JoystickButtonsUsedToTriggerCauses(CActor& actor);
 
     void  Update(CActor& actor, float dt) override;
     char* Summarize(char* buffer) const override;

@@ -24,7 +24,7 @@ int CActorSounds::LoadSound(const CSoundInfo& info, int index)
 {
     if (DebugSettings::SubsystemControl.m_SuppressSound)
         return 0;
-    return m_Sounds.LoadSound(info, index, 1);
+    return m_Sounds.LoadSound(info, index, 1) ? 1 : 0;
 }
 
 void CActorSounds::Update(CActor& actor, float)

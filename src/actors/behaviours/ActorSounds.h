@@ -16,7 +16,8 @@ public:
 
     static CActorSounds* AddSounds(CActor& actor);
     static void          DeleteSounds(CActor& actor);
-    // 0 while sound is suppressed by the debug settings.
+    // 1 when the sound was loaded; 0 while sound is suppressed by the debug
+    // settings or when nothing was loaded.
     int  LoadSound(const CSoundInfo& info, int index);
     void Update(CActor& actor, float dt) override;
 

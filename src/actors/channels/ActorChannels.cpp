@@ -2,19 +2,24 @@
 
 #include "actors/Actor.h"
 #include "actors/ActorDrawInfo.h"
+#include "actors/ActorShadow.h"
 #include "actors/ActorTimers.h"
 #include "actors/behaviours/ActorCarrier.h"
 #include "actors/behaviours/ActorHealth.h"
 #include "actors/behaviours/ActorRecords.h"
+#include "actors/behaviours/ActorSounds.h"
+#include "actors/behaviours/BounceBehaviour.h"
 #include "actors/behaviours/Counters.h"
 #include "actors/behaviours/DamageBehaviour.h"
 #include "actors/behaviours/PlatformBehaviour.h"
+#include "actors/behaviours/SpinBehaviours.h"
 #include "base/x_math.h"
 #include "collision/AngularPhysics.h"
 #include "collision/BasicPhysics.h"
 #include "collision/FloatingPhysics.h"
 #include "game/Game.h"
 #include "game/GameControllers.h"
+#include "game/GameSettings.h"
 #include "game/GameServices.h"
 
 namespace ActorChannels
@@ -159,6 +164,78 @@ float* SagField(CPlatformBehaviour& p, int id)
     return fields[id - 124];
 }
 
+const vector3 zero_spin(0.0f, 0.0f, 0.0f);
+
+// The sound of the actor's set that a sound channel names: 1 and 2 (50-53),
+// 3 to 5 (63-65 for volume, 235-237 for pitch).
+int SoundNumber(int id)
+{
+    if (id <= 53)
+        return (id - 50) % 2 + 1;
+    return id <= 65 ? id - 60 : id - 232;
+}
+bool IsSoundPitch(int id) { return id == 52 || id == 53 || id >= 235; }
+
+CSounds* ActorSoundSet(const CActor& a)
+{
+    if (!(a.m_PrivateFlags & CActor::PRIVATE_HAS_SOUNDS))
+        return nullptr;
+    auto* b = static_cast<CActorSounds*>(a.FindBehaviour(CActorBehaviour::KIND_UPDATED, CActorSounds::m_Id));
+    return b ? &b->m_Sounds : nullptr;
+}
+
+float SoundValue(const CActor& a, int id)
+{
+    const CSounds* s = ActorSoundSet(a);
+    if (!s)
+        return 0.0f;
+    return IsSoundPitch(id) ? s->GetPitch(SoundNumber(id)) : s->GetVolume(SoundNumber(id));
+}
+
+void SetSoundValue(CActor& a, int id, float v)
+{
+    if (CSounds* s = ActorSoundSet(a))
+    {
+        if (IsSoundPitch(id))
+            s->ChangePitch(SoundNumber(id), v, 0, 0.0f);
+        else
+            s->ChangeVolume(SoundNumber(id), v, 0, 0.0f);
+    }
+}
+
+float* ShadowField(CActorShadow& s, int id)
+{
+    return id == 98 ? &s.m_Size : id == 99 ? &s.m_Width : id == 100 ? &s.m_MaxDrop : id == 101 ? &s.m_FarScale
+                                                                                                  : &s.m_HeightOffset;
+}
+
+// Bouncer channels 105-116.
+float* BouncerField(CBounceBehaviour& b, int id)
+{
+    CBounceBehaviour::CDetails& d = b.m_Details;
+    if (id <= 107)
+        return &Component(d.multiplier, id - 105);
+    if (id <= 110)
+        return &Component(d.kick, id - 108);
+    if (id <= 113)
+        return &Component(d.limit, id - 111);
+    return id == 114 ? &d.maximumSpeed : id == 115 ? &b.m_Spare : &b.m_NudgeStrength;
+}
+
+// Auto spin channels 117-123 and whether the field is an angle.
+float* AutoSpinField(CAutoSpin& s, int id, bool& angle)
+{
+    if (id == 120)
+    {
+        angle = true;
+        return &s.m_Yaw.rate;
+    }
+    CAutoSpin::CInfo& info  = id < 120 ? s.m_Pitch : s.m_Roll;
+    int               field = (id < 120 ? id - 117 : id - 121);
+    angle                   = field != 1;
+    return field == 0 ? &info.rate : field == 1 ? &info.factor : &info.limit;
+}
+
 float* DamagerField(CDamageBehaviour& d, int id)
 {
     return id == 102 ? &d.m_Damage : id == 103 ? &d.m_EntryDamage : &d.m_DamageDelay;
@@ -249,6 +326,15 @@ void SetClockFractionOfDay(CGeneralClock& c, float f)
 }
 
 CGameControllers* Controllers() { return g_Game ? g_Game->m_pControllers : nullptr; }
+
+// The game settings' channel defaults (the second is also the distance of
+// actor shadows); the game channels' own without a game.
+float* ChannelDefaults()
+{
+    if (g_Game && g_Game->m_pSettings)
+        return g_Game->m_pSettings->m_ChannelDefaults;
+    return g_pGameChannels->m_ChannelDefaults;
+}
 
 // The deferral byte from a fraction, held to 0..255 rather than wrapped (a
 // fraction above 1 would otherwise come back as a small byte).
@@ -431,6 +517,37 @@ float ChannelValue(const CActor& actor, unsigned short id)
     case 9:
     case 10:
         return AngleDegrees(a, id - 8);
+    case 11:
+    case 12:
+    case 13:
+    {
+        const CConstantSpinBehaviour* spin = CConstantSpinBehaviour::FindConstantSpin(a);
+        return (spin ? spin->m_Rates[id - 11] : Component(zero_spin, id - 11)) * kToDegrees;
+    }
+    case 50:
+    case 51:
+    case 52:
+    case 53:
+    case 63:
+    case 64:
+    case 65:
+    case 235:
+    case 236:
+    case 237:
+        return SoundValue(a, id);
+    case 98:
+    case 100:
+    case 101:
+    case 267:
+    {
+        CActorShadow* shadow = CActorShadow::FindShadow(a);
+        return shadow ? *ShadowField(*shadow, id) : 0.0f;
+    }
+    case 99:
+    {
+        const CActorShadow* shadow = CActorShadow::FindShadow(a);
+        return !shadow ? 0.0f : shadow->m_Width > 0.0f ? shadow->m_Width : shadow->m_Size;
+    }
     case 14:
     case 15:
     case 16:
@@ -578,7 +695,7 @@ float ChannelValue(const CActor& actor, unsigned short id)
         return (a.m_pDrawInfo && (a.m_pDrawInfo->m_DrawFlags & 1)) ? 1.0f : 0.0f;
     case 268:
     case 269:
-        return g_pGameChannels->m_ChannelDefaults[id - 268];
+        return ChannelDefaults()[id - 268];
     case 271:
     case 272:
     case 273:
@@ -593,6 +710,20 @@ float ChannelValue(const CActor& actor, unsigned short id)
     }
     if (id >= 131 && id <= 151)
         return a.m_pAngularPhysics ? AngularValue(*a.m_pAngularPhysics, id) : 0.0f;
+    if (id >= 105 && id <= 116)
+    {
+        auto* bouncer = a.FindPresentBehaviour<CBounceBehaviour>(CActorBehaviour::KIND_UPDATED, CActor::STATE_HAS_BOUNCER);
+        return bouncer ? *BouncerField(*bouncer, id) : 0.0f;
+    }
+    if (id >= 117 && id <= 123)
+    {
+        auto* spin = a.FindPresentBehaviour<CAutoSpin>(CActorBehaviour::KIND_UPDATED, CActor::STATE_HAS_AUTO_SPIN);
+        if (!spin)
+            return 0.0f;
+        bool  angle = false;
+        float v     = *AutoSpinField(*spin, id, angle);
+        return angle ? v * kToDegrees : v;
+    }
     if (id >= 223 && id <= 232)
     {
         const CCounters* c = CCounters::Find(a);
@@ -603,9 +734,9 @@ float ChannelValue(const CActor& actor, unsigned short id)
         const CLevelChannelState* l = LevelState(a);
         return l ? LevelValue(*l, id) : 0.0f;
     }
-    // The holders of the remaining channels (spin, sounds, controllers,
-    // stepper, shadow, bouncer, auto spin, mode, histories, cameras, light
-    // specular colour) come with their subsystems; without them they read 0.
+    // The holders of the remaining channels (controllers, stepper, mode,
+    // histories, cameras, light specular colour) come with their subsystems;
+    // without them they read 0.
     return 0.0f;
 }
 
@@ -648,6 +779,30 @@ void SetChannel(CActor& actor, unsigned short id, float v)
     case 56:
     case 57:
         TurnTo(a, (id - 8) % 47 % 3, v * kToRadians);
+        return;
+    case 11:
+    case 12:
+    case 13:
+        CConstantSpinBehaviour::AddConstantSpin(a)->m_Rates[id - 11] = v * kToRadians;
+        return;
+    case 50:
+    case 51:
+    case 52:
+    case 53:
+    case 63:
+    case 64:
+    case 65:
+    case 235:
+    case 236:
+    case 237:
+        SetSoundValue(a, id, v);
+        return;
+    case 98:
+    case 99:
+    case 100:
+    case 101:
+    case 267:
+        *ShadowField(*CActorShadow::AddShadow(a), id) = v;
         return;
     case 14:
     case 15:
@@ -812,7 +967,7 @@ void SetChannel(CActor& actor, unsigned short id, float v)
         return;
     case 268:
     case 269:
-        g_pGameChannels->m_ChannelDefaults[id - 268] = v;
+        ChannelDefaults()[id - 268] = v;
         return;
     case 271:
     case 272:
@@ -829,6 +984,14 @@ void SetChannel(CActor& actor, unsigned short id, float v)
     }
     if (id >= 131 && id <= 151)
         SetAngularValue(AngularPhysics(a), id, v);
+    else if (id >= 105 && id <= 116)
+        *BouncerField(*CBounceBehaviour::AddBouncer(a), id) = v;
+    else if (id >= 117 && id <= 123)
+    {
+        bool   angle = false;
+        float* field = AutoSpinField(*CAutoSpin::AddAutoSpin(a), id, angle);
+        *field       = angle ? v * kToRadians : v;
+    }
     else if (id >= 223 && id <= 232)
         CCounters::SetActorCounter(a, id - 222, s32(v));
     else if (IsLevelChannel(id))
@@ -896,6 +1059,13 @@ void AddToChannel(CActor& actor, unsigned short id, float amount)
         return;
     case 88:
         return;
+    case 99:
+    {
+        CActorShadow* shadow = CActorShadow::AddShadow(a);
+        if (shadow->m_Width > 0.0f)
+            shadow->m_Width += amount;
+        return;
+    }
     case 223:
     case 224:
     case 225:

@@ -7,7 +7,7 @@
 // The code is split by what it does: Level.cpp (construction, reset, loading,
 // destruction), LevelInstances.cpp (instance files), LevelActors.cpp (adding,
 // removing and ending actors, cameras), LevelUpdate.cpp (the update passes)
-// and LevelRender.cpp (the render phases).
+// LevelRender.cpp (the render phases) and LevelCollision.cpp (sweeps).
 #pragma once
 
 #include "actors/Actor.h"
@@ -25,6 +25,7 @@ class CCamera;
 class CDeity;
 class CMicrophone;
 class CCollision;
+class CCollisionSubspace;
 class CParticle;
 class CEffectSys;
 class CLoadParticle;
@@ -247,6 +248,12 @@ public:
     {
     }
     virtual void AddSphereDebugMarker(const vector3&, float /*radius*/, u32 /*colour*/, float /*seconds*/) {}
+    // The closest blocking contact of a sphere moving from start by movement
+    // against the level's collision lists (LevelCollision.cpp).
+    bool FindClosestBlockingCollisionFromSphere(CCollision& result, const CActor* ignore, int lists,
+                                                const vector3& start, const vector3& movement, float radius,
+                                                unsigned int partMask, int types, int excludedLists,
+                                                const CCollisionSubspace* subspace, float maximumStep) const;
 
     // ---- Status --------------------------------------------------------------
     static u32  HashedId(const char* name);

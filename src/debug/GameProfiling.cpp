@@ -1,0 +1,7 @@
+#include "debug/GameProfiling.h"
+
+namespace GameProfiling
+{
+CRenderCounter SimpleShadowsRenderedCounter;
+CRenderCounter SimpleShadowsCulledCounter;
+} // namespace GameProfiling
