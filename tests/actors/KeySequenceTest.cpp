@@ -1,4 +1,5 @@
 #include "ActorTestSupport.h"
+#include "actors/ActorTypeInfo.h"
 #include "actors/behaviours/ActorJoystick.h"
 #include "actors/behaviours/ActorKeySequence.h"
 #include "engine/input/InputManager.h"
@@ -240,4 +241,61 @@ TEST_F(KeysFromPads, AKeySequenceTypedByAnInputScriptRaisesTheKeyCause)
     // Frame 52's press is scanned at its end and seen at the start of frame 53.
     EXPECT_EQ(matchedAt, 53);
     EXPECT_EQ(log.size(), 1u);
+}
+
+TEST_F(KeysFromPads, AnActorRumblesOnlyTheOneControllerItIsBoundTo)
+{
+    host::string error;
+    ASSERT_TRUE(HOST_PadParseScript("0 0 plug\n", error)) << error;
+    for (int i = 0; i < 40 && !CInputManager::m_joystick[0].m_connected; ++i)
+        Frame();
+    ASSERT_TRUE(CInputManager::m_joystick[0].m_connected);
+    Frames(10);
+
+    CTestGame game;
+    g_Game = &game;
+    game.m_pControllers->SetRumbleIntensity(0.5f);
+    CActor actor;
+    actor.ActivateRumble(1.0f, 1.0f); // not bound: nothing
+    EXPECT_EQ(INPUT_GetRumbleIntensity(0), 0.0f);
+    CActorJoystick::UseAllJoysticks(actor);
+    actor.ActivateRumble(1.0f, 1.0f); // bound to all: nothing
+    EXPECT_EQ(INPUT_GetRumbleIntensity(0), 0.0f);
+    CActorJoystick::SetJoystickNumber(actor, 1);
+    game.m_pControllers->m_rumbleDisabledMask = 1;
+    actor.ActivateRumble(1.0f, 1.0f); // its vibration is switched off
+    EXPECT_EQ(INPUT_GetRumbleIntensity(0), 0.0f);
+    game.m_pControllers->m_rumbleDisabledMask = 0;
+    actor.ActivateRumble(1.0f, 1.0f);
+    EXPECT_NEAR(INPUT_GetRumbleIntensity(0), 0.5f, 0.01f);
+    g_Game = nullptr;
+}
+
+TEST(ControllerBinding, TheButtonsListenedToComeFromTheActorsAndItsTypesLinks)
+{
+    auto buttonLink = [](u32 buttons)
+    {
+        CLink*                      link  = new CLink;
+        CControllerButtonLinkCause* cause = new CControllerButtonLinkCause;
+        cause->m_CauseType                = 2;
+        cause->m_Buttons                  = buttons;
+        link->SetCause(cause);
+        return link;
+    };
+    CActor actor;
+    EXPECT_EQ(CActorJoystick::JoystickButtonsUsedToTriggerCauses(actor), 0u);
+    CActorLinks* links = CActorLinks::AddActorLinks(actor);
+    links->m_Links.Add(buttonLink(0x10));
+    links->m_Links.Add(buttonLink(0x4));
+    CLink*      other = new CLink; // a link of another cause adds nothing
+    CLinkCause* timer = CSimpleLinkCause::Make();
+    timer->m_CauseType = 13;
+    other->SetCause(timer);
+    links->m_Links.Add(other);
+    CActorTypeInfo type;
+    type.m_pGeneralLinks = new CLinks;
+    type.m_pGeneralLinks->Add(buttonLink(0x100));
+    actor.m_pTypeInfo = &type;
+    EXPECT_EQ(CActorJoystick::JoystickButtonsUsedToTriggerCauses(actor), 0x114u);
+    actor.m_pTypeInfo = nullptr;
 }
