@@ -1,5 +1,6 @@
-// A camera actor. Only the class exists so far; views, behaviours and
-// blending come with the camera code.
+// A camera actor. Views, behaviours and blending come with the camera code;
+// so far a camera keeps its ordered-render view and the field-of-view change
+// asked of it.
 #pragma once
 
 #include "actors/Actor.h"
@@ -11,6 +12,21 @@ class CCamera : public CActor
 {
 public:
     static CActor* Make() { return new (std::nothrow) CCamera; }
+
+    // Changes the horizontal field of view to degrees over time seconds; a
+    // time of 0 or less changes it at once.
+    void SetupXFOVChangeDegrees(float degrees, float time)
+    {
+        m_DesiredXFOVDegrees = degrees;
+        m_XFOVChangeTime     = time;
+        if (time <= 0.0f)
+            m_XFOVDegrees = degrees;
+    }
+
+    s32 m_ViewIndex          = -1; // ordered-render view; -1 while the camera has none
+    f32 m_XFOVDegrees        = 75.0f;
+    f32 m_DesiredXFOVDegrees = 75.0f;
+    f32 m_XFOVChangeTime     = 0.0f;
 
     static inline const dynamic_cast_info_type m_dynamic_cast_info{&CActor::m_dynamic_cast_info};
     const dynamic_cast_info_type*              dynamic_cast_info() const override { return &m_dynamic_cast_info; }

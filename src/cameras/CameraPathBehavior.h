@@ -1,15 +1,15 @@
-// A camera that follows a path.
+// A camera behaviour that moves along a path.
 #pragma once
 
-#include "cameras/Camera.h"
+#include "cameras/CameraBehavior.h"
 
 #include <new>
 
-class CCameraPathBehavior : public CCamera
+class CCameraPathBehavior : public CCameraBehavior
 {
 public:
     static CActor* Make() { return new (std::nothrow) CCameraPathBehavior; }
 
-    static inline const dynamic_cast_info_type m_dynamic_cast_info{&CCamera::m_dynamic_cast_info};
+    static inline const dynamic_cast_info_type m_dynamic_cast_info{&CCameraBehavior::m_dynamic_cast_info};
     const dynamic_cast_info_type*              dynamic_cast_info() const override { return &m_dynamic_cast_info; }
 };

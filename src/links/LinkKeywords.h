@@ -41,4 +41,16 @@ inline bool GetFloat(CTextFileParser& p, const char* key, float& to)
     to = float(i);
     return true;
 }
+
+// A row of a member table; float rows through GetFloat, so that whole numbers
+// of compiled files are taken too.
+inline bool GetMember(CTextFileParser& p, void* object, const CProperty* table)
+{
+    const CProperty* row = p.FindProperty(table);
+    if (!row)
+        return false;
+    if (row->type == CProperty::TYPE_FLOAT)
+        return GetFloat(p, row->tag, *reinterpret_cast<float*>(static_cast<char*>(object) + row->offset));
+    return p.GetProperty(object, *row);
+}
 } // namespace LinkKeywords

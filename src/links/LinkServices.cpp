@@ -1,7 +1,9 @@
 #include "links/LinkServices.h"
 
 #include "actors/Actor.h"
+#include "actors/behaviours/ActorRecords.h"
 #include "base/x_printf.h"
+#include "cameras/Camera.h"
 #include "debug/DebugSettings.h"
 #include "game/Game.h"
 #include "game/HostInfo.h"
@@ -27,6 +29,16 @@ CLinkConditional* CLinkServices::CreateLinkConditional(const char* tag)
 u8 CLinkServices::HostBit() const { return g_Game && g_Game->m_pHostInfo ? g_Game->m_pHostInfo->m_HostBit : 8; }
 
 CActor* CLinkServices::DrivingPart(const CActor& actor) { return actor.Parent(); }
+
+CActor* CLinkServices::Camera(CLevel& level, int i) { return level.Camera(i); }
+
+CActor* CLinkServices::FingeredActorSlot(CLevel& level, int slot) { return level.FingeredActor(slot); }
+
+CActor* CLinkServices::LastFingered(const CActor& actor)
+{
+    const CLastFingeredActor* record = CLastFingeredActor::Find(actor);
+    return record ? record->m_Actor.get() : nullptr;
+}
 
 void CLinkServices::Narrate(const CActor* actor, const char* text)
 {

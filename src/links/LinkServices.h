@@ -2,7 +2,9 @@
 // behaviours that it reads but does not own: the factories by tag, the
 // level's players, cameras, focus and named actors, and the actors' modes,
 // animation loops and remembered actors. The default answers make objects
-// from the predefined tables and find no actors; the game installs its own.
+// from the predefined tables, read the level's cameras and fingered-actor
+// slots and the actors' fingered records, and find no other actors; the game
+// installs its own.
 #pragma once
 
 #include "base/x_types.h"
@@ -29,11 +31,11 @@ public:
     virtual CActor* ActorByInstanceId(CLevel&, u32) { return nullptr; }
     virtual int     PlayerCount(CLevel&) { return 0; }
     virtual CActor* Player(CLevel&, int) { return nullptr; } // 0-based
-    virtual CActor* Camera(CLevel&, int) { return nullptr; }
+    virtual CActor* Camera(CLevel& level, int i);
     virtual CActor* Deity(CLevel&) { return nullptr; }
     virtual CActor* FocusActor(CLevel&) { return nullptr; }
     virtual CActor* PreviousFocusActor(CLevel&) { return nullptr; }
-    virtual CActor* FingeredActorSlot(CLevel&, int) { return nullptr; } // slots 1 to 5
+    virtual CActor* FingeredActorSlot(CLevel& level, int slot); // slots 1 to 5
     // The next actor after 'after' (the first for null) whose run-time name
     // is name; null past the last.
     virtual CActor* NextByRunTimeName(CLevel&, const char*, CActor*) { return nullptr; }
@@ -42,7 +44,7 @@ public:
     // Link narration (shown only while narration is on); actor may be null.
     virtual void    Narrate(const CActor* actor, const char* text);
     virtual int     AnimationLoopNumber(const CActor&) { return 0; }
-    virtual CActor* LastFingered(const CActor&) { return nullptr; }
+    virtual CActor* LastFingered(const CActor& actor);
     virtual CActor* LastSpawned(const CActor&) { return nullptr; }
     // The driving machine part, or the parent when there is none.
     virtual CActor* DrivingPart(const CActor&);

@@ -2,8 +2,13 @@
 
 #include "links/events/ActorLifeEvents.h"
 #include "links/events/AttachEvents.h"
+#include "links/events/CameraBehaviourEvents.h"
+#include "links/events/CameraEvent.h"
 #include "links/events/ChannelEvents.h"
 #include "links/events/DamageEvent.h"
+#include "links/events/FingerEvents.h"
+#include "links/events/PathEvent.h"
+#include "links/events/PostEffectEvents.h"
 #include "links/events/SpawnActorEvent.h"
 
 namespace
@@ -15,19 +20,19 @@ template <class T> CLinkEvent* Make() { return new T; }
 const CLinkEvent::CRow CLinkEvent::PredefinedEvents[] = {
     {"_asp", 3, U},   {"_att", 2, Make<CLinkEventToAttach>},
     {"_bpa", 55, U},  {"_cal", 5, U},
-    {"_cam", 6, U},   {"_cbs", 7, U},
+    {"_cam", 6, Make<CLinkEventToChangeCamera>},   {"_cbs", 7, Make<CLinkEventCameraBehaviorProperties>},
     {"_ccc", 13, Make<CLinkEventToManageChannelChange>},  {"_chc", 12, Make<CLinkEventToChangeChannel>},
     {"_chi", 39, U},  {"_cin", 20, U},
     {"_coc", 14, Make<CLinkEventToConnectChannels>},  {"_con", 23, U},
     {"_cop", 22, U},  {"_csp", 86, U},
     {"_ctr", 24, U},  {"_dam", 26, Make<CLinkEventToDamage>},
-    {"_dic", 16, Make<CLinkEventToManageChannelConnections>},  {"_dpl", 8, U},
-    {"_dpp", 9, U},   {"_dpu", 10, U},
-    {"_flg", 34, U},  {"_fng", 30, U},
+    {"_dic", 16, Make<CLinkEventToManageChannelConnections>},  {"_dpl", 8, Make<CLinkEventDualPathCameraLock>},
+    {"_dpp", 9, Make<CLinkEventDualPathCameraProperties>},   {"_dpu", 10, Make<CLinkEventDualPathCameraUnlock>},
+    {"_flg", 34, U},  {"_fng", 30, Make<CLinkEventToFinger>},
     {"_foc", 31, U},  {"_fog", 32, U},
     {"_for", 33, U},  {"_fsc", 19, Make<CLinkEventToSetChannelByFormula>},
     {"_grp", 36, U},  {"_gtf", 35, U},
-    {"_hey", 37, U},  {"_his", 38, U},
+    {"_hey", 37, Make<CLinkEventToNotify>},  {"_his", 38, U},
     {"_hot", 29, U},  {"_int", 41, Make<CLinkEventToIntroduce>},
     {"_iv", 40, U},   {"_key", 42, U},
     {"_lan", 43, U},  {"_lst", 45, U},
@@ -37,12 +42,12 @@ const CLinkEvent::CRow CLinkEvent::PredefinedEvents[] = {
     {"_mov", 53, U},  {"_mrg", 50, Make<CLinkEventToMerge>},
     {"_mrp", 52, U},  {"_msh", 51, Make<CLinkEventToChangeMesh>},
     {"_mtt", 48, U},  {"_nam", 54, Make<CLinkEventToTriggerName>},
-    {"_pat", 57, U},  {"_pcl", 72, U},
-    {"_peb", 67, U},  {"_pgf", 69, U},
-    {"_plr", 58, U},  {"_pmb", 68, U},
-    {"_ppg", 60, U},  {"_prb", 63, U},
-    {"_prt", 62, U},  {"_psh", 70, U},
-    {"_pww", 66, U},  {"_rax", 75, U},
+    {"_pat", 57, Make<CLinkEventToChangePath>},  {"_pcl", 72, U},
+    {"_peb", 67, Make<CPrismEdgedBlurPostEffectLinkEvent>},  {"_pgf", 69, Make<CGaussianFilterPostEffectLinkEvent>},
+    {"_plr", 58, U},  {"_pmb", 68, Make<CMotionBlurPostEffectLinkEvent>},
+    {"_ppg", 60, U},  {"_prb", 63, Make<CRadialBlurPostEffectLinkEvent>},
+    {"_prt", 62, U},  {"_psh", 70, Make<CSuckHolePostEffectLinkEvent>},
+    {"_pww", 66, Make<CWaterWarpPostEffectLinkEvent>},  {"_rax", 75, U},
     {"_rci", 77, U},  {"_rem", 25, Make<CLinkEventToDestroy>},
     {"_rli", 74, U},  {"_rma", 81, U},
     {"_rpa", 56, U},  {"_rpe", 78, U},

@@ -142,6 +142,7 @@ CLevel::~CLevel()
     DeleteProps();
     delete m_pPreCacheManager;
     DeleteParticles();
+    DeleteRecords();
 }
 
 void CLevel::DeleteActors()

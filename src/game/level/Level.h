@@ -7,7 +7,9 @@
 // The code is split by what it does: Level.cpp (construction, reset, loading,
 // destruction), LevelInstances.cpp (instance files), LevelActors.cpp (adding,
 // removing and ending actors, cameras), LevelUpdate.cpp (the update passes)
-// LevelRender.cpp (the render phases) and LevelCollision.cpp (sweeps).
+// LevelRender.cpp (the render phases), LevelCollision.cpp (sweeps) and
+// LevelRecords.cpp (the fingered actors, paths and post effects that links
+// reach).
 #pragma once
 
 #include "actors/Actor.h"
@@ -30,6 +32,8 @@ class CParticle;
 class CEffectSys;
 class CLoadParticle;
 class CParticleContainer;
+class CPaths;
+class CPostEffects;
 class CPreCacheManager;
 class CTextFileParser;
 
@@ -255,6 +259,14 @@ public:
                                                 unsigned int partMask, int types, int excludedLists,
                                                 const CCollisionSubspace* subspace, float maximumStep) const;
 
+    // ---- Records links reach (LevelRecords.cpp) --------------------------------
+    // Fingered-actor slots 1 to 5; other numbers hold nothing.
+    void          SetFingeredActor(int slot, CActor* actor);
+    CActor*       FingeredActor(int slot) const;
+    CPaths&       Paths();       // made on first use
+    CPostEffects& PostEffects(); // made on first use
+    void          DeleteRecords();
+
     // ---- Status --------------------------------------------------------------
     static u32  HashedId(const char* name);
     u32         HashedId() const { return m_HashedId; }
@@ -340,6 +352,9 @@ public:
     f32                                m_LoadTime                 = 0.0f;
     f32                                m_AlphaFactor              = 1.0f; // multiplies the alpha of the level's text
     const CCollision*                  m_pCurrentCollision        = nullptr; // the collision whose cause is being raised
+    safe_ptr<CActor>                   m_FingeredActors[5];
+    CPaths*                            m_pPaths       = nullptr;
+    CPostEffects*                      m_pPostEffects = nullptr;
 
     static s32 m_LoadingCount; // levels being loaded
     // Set while a level updates its actors (read by the actor code).

@@ -1,0 +1,34 @@
+#include "game/level/Level.h"
+
+#include "render/PostEffects.h"
+#include "world/Path.h"
+
+void CLevel::SetFingeredActor(int slot, CActor* actor)
+{
+    if (slot >= 1 && slot <= 5)
+        m_FingeredActors[slot - 1] = actor;
+}
+
+CActor* CLevel::FingeredActor(int slot) const { return slot >= 1 && slot <= 5 ? m_FingeredActors[slot - 1].get() : nullptr; }
+
+CPaths& CLevel::Paths()
+{
+    if (!m_pPaths)
+        m_pPaths = new CPaths;
+    return *m_pPaths;
+}
+
+CPostEffects& CLevel::PostEffects()
+{
+    if (!m_pPostEffects)
+        m_pPostEffects = new CPostEffects;
+    return *m_pPostEffects;
+}
+
+void CLevel::DeleteRecords()
+{
+    delete m_pPostEffects;
+    m_pPostEffects = nullptr;
+    delete m_pPaths;
+    m_pPaths = nullptr;
+}

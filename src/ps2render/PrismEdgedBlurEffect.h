@@ -1,0 +1,15 @@
+// The prism-edged blur post effect. So far it keeps its colour; the drawing
+// comes with the console renderer.
+#pragma once
+
+#include "render/PostEffects.h"
+
+class CPrismEdgedBlurEffect : public CPostEffectOrderedRenderClient
+{
+public:
+    static CPrismEdgedBlurEffect* Alloc() { return new CPrismEdgedBlurEffect; }
+
+    f32 m_Red   = 1.0f;
+    f32 m_Green = 1.0f;
+    f32 m_Blue  = 1.0f;
+};
