@@ -26,21 +26,21 @@ public:
     // Holds the parameter within the distances of where it is now.
     void Lock(float behind, float ahead);
 
-    const CPath* m_pLookatPath                         = nullptr;
-    f32          m_CurrentParameter                    = 0.0f;
-    f32          m_MinimumParameter                    = 0.0f;
-    f32          m_MaximumParameter                    = 1.0f;
-    f32          m_ForwardTolerance                    = MinMovementTolerance;
-    f32          m_BackwardTolerance                   = MinMovementTolerance;
-    s32          m_BackwardMovementAllowed             = 1;
-    s32          m_ForwardMovementAllowed              = 1;
-    s32          m_Locked                              = 0;
-    f32          m_LockLower                           = 0.0f;
-    f32          m_LockUpper                           = 0.0f;
-    f32          m_DesiredLookatOffset                 = 0.0f;
-    f32          m_SideDeviationAmount                 = 0.0f;
-    f32          m_InnerSideDeviationDistance          = 0.0f;
-    f32          m_OuterSideDeviationDistance          = 0.0f;
+    const CPath* m_pLookatPath                          = nullptr;
+    f32          m_CurrentParameter                     = 0.0f;
+    f32          m_MinimumParameter                     = 0.0f;
+    f32          m_MaximumParameter                     = 1.0f;
+    f32          m_ForwardTolerance                     = MinMovementTolerance;
+    f32          m_BackwardTolerance                    = MinMovementTolerance;
+    s32          m_BackwardMovementAllowed              = 1;
+    s32          m_ForwardMovementAllowed               = 1;
+    s32          m_Locked                               = 0;
+    f32          m_LockLower                            = 0.0f;
+    f32          m_LockUpper                            = 0.0f;
+    f32          m_DesiredLookatOffset                  = 0.0f;
+    f32          m_SideDeviationAmount                  = 0.0f;
+    f32          m_InnerSideDeviationDistance           = 0.0f;
+    f32          m_OuterSideDeviationDistance           = 0.0f;
     f32          m_DesiredLineOfSightAdditionalDistance = 0.0f;
 
     static inline const dynamic_cast_info_type m_dynamic_cast_info{&CCameraBehavior::m_dynamic_cast_info};

@@ -1,10 +1,9 @@
-#include "links/events/CameraBehaviourEvents.h"
-#include "links/events/CameraEvent.h"
-
 #include "EventTestSupport.h"
 #include "cameras/CameraCircleBehavior.h"
 #include "cameras/DualPathCameraBehavior.h"
 #include "cameras/ThirdPersonCamera.h"
+#include "links/events/CameraBehaviourEvents.h"
+#include "links/events/CameraEvent.h"
 #include "world/Path.h"
 
 #include <cstdio>
@@ -73,7 +72,7 @@ protected:
         level.m_Cameras.clear();
         EventTest::TearDown();
     }
-    RecordingActor target;
+    RecordingActor  target;
     RecordingCamera camera;
 };
 } // namespace
@@ -88,27 +87,27 @@ TEST_F(CameraEventTest, ActionBitsInOrderWithTheFirstOfTwoAlternativesWinning)
     };
     const std::string unchanged = "fov 75/0 roll 0.5 0/0/0 height 0 second none flags 2";
     const Case        cases[]   = {
-        {"*Do = 3", {"KeepInView hero 110"}, ""},
-        {"*Do = 1 *TGTA = 0", {"KeepInView hero 010"}, ""},
-        {"*Do = 2", {"StopKeepingInView hero"}, ""},
-        {"*Do = 96", {"Focus hero 0"}, ""},
-        {"*Do = 64", {"Focus none 0"}, ""},
-        {"*Do = 4 *FR1 = 1 *FR2 = 2 *FR3 = 2 *FR4 = 5", {"Radii 1 2 2 5"}, ""},
-        {"*Do = 8 *FVL = -2 *FVU = 3.5", {"Vertical -2 3.5"}, ""},
-        {"*Do = 16 *TFV = 60 *FVCT = 0.5", {}, "fov 60/0.5 roll 0.5 0/0/0 height 0 second none flags 2"},
-        {"*Do = 384 *RDT = 90", {}, "fov 75/0 roll 0 0/0/0 height 0 second none flags 2"},
-        {"*Do = 128 *RDT = 90 *RDR = 1 *RTM = 2", {}, "fov 75/0 roll 0.5 1.5708/1/2 height 0 second none flags 2"},
-        {"*Do = 512 *AYO = 1.5", {}, "fov 75/0 roll 0.5 0/0/0 height 1.5 second none flags 2"},
-        {"*Do = 3072", {}, "fov 75/0 roll 0.5 0/0/0 height 0 second hero flags 2"},
-        {"*Do = 12288", {"Microphone hero"}, ""},
-        {"*Do = 8192", {"Microphone none"}, ""},
-        {"*Do = 49152", {}, "fov 75/0 roll 0.5 0/0/0 height 0 second none flags 0"},
-        {"*Do = 65536", {"Relative 0,0,-1 0.1 90 1"}, ""},
-        {"*Do = 196608 *FV3Z = 0 *FV3M = 2 *FV3T = 45 *FV3O = 3", {"Relative 0,0,4 2 45 3"}, ""},
-        {"*Do = 131072", {"EndRelative"}, ""},
-        {"*Do = 4145 *TFV = 50 *FVCT = 0",
-         {"KeepInView hero 110", "Focus hero 0", "Microphone hero"},
-         "fov 50/0 roll 0.5 0/0/0 height 0 second none flags 2"},
+                 {"*Do = 3", {"KeepInView hero 110"}, ""},
+                 {"*Do = 1 *TGTA = 0", {"KeepInView hero 010"}, ""},
+                 {"*Do = 2", {"StopKeepingInView hero"}, ""},
+                 {"*Do = 96", {"Focus hero 0"}, ""},
+                 {"*Do = 64", {"Focus none 0"}, ""},
+                 {"*Do = 4 *FR1 = 1 *FR2 = 2 *FR3 = 2 *FR4 = 5", {"Radii 1 2 2 5"}, ""},
+                 {"*Do = 8 *FVL = -2 *FVU = 3.5", {"Vertical -2 3.5"}, ""},
+                 {"*Do = 16 *TFV = 60 *FVCT = 0.5", {}, "fov 60/0.5 roll 0.5 0/0/0 height 0 second none flags 2"},
+                 {"*Do = 384 *RDT = 90", {}, "fov 75/0 roll 0 0/0/0 height 0 second none flags 2"},
+                 {"*Do = 128 *RDT = 90 *RDR = 1 *RTM = 2", {}, "fov 75/0 roll 0.5 1.5708/1/2 height 0 second none flags 2"},
+                 {"*Do = 512 *AYO = 1.5", {}, "fov 75/0 roll 0.5 0/0/0 height 1.5 second none flags 2"},
+                 {"*Do = 3072", {}, "fov 75/0 roll 0.5 0/0/0 height 0 second hero flags 2"},
+                 {"*Do = 12288", {"Microphone hero"}, ""},
+                 {"*Do = 8192", {"Microphone none"}, ""},
+                 {"*Do = 49152", {}, "fov 75/0 roll 0.5 0/0/0 height 0 second none flags 0"},
+                 {"*Do = 65536", {"Relative 0,0,-1 0.1 90 1"}, ""},
+                 {"*Do = 196608 *FV3Z = 0 *FV3M = 2 *FV3T = 45 *FV3O = 3", {"Relative 0,0,4 2 45 3"}, ""},
+                 {"*Do = 131072", {"EndRelative"}, ""},
+                 {"*Do = 4145 *TFV = 50 *FVCT = 0",
+                  {"KeepInView hero 110", "Focus hero 0", "Microphone hero"},
+                  "fov 50/0 roll 0.5 0/0/0 height 0 second none flags 2"},
     };
     for (bool compiled : {false, true})
         for (const Case& k : cases)
@@ -142,14 +141,12 @@ TEST_F(CameraEventTest, FollowRadiiOutOfOrderWarnEachStepAndChangeNothing)
         const char* warned;
     };
     const Case cases[] = {
-        {"*FR1 = 3 *FR2 = 2 *FR3 = 1 *FR4 = 5",
-         "Radius 2 < Radius 1 in Camera(Set Follow Radius) Event.\n"
-         "Radius 3 < Radius 2 in Camera(Set Follow Radius) Event.\n"},
+        {"*FR1 = 3 *FR2 = 2 *FR3 = 1 *FR4 = 5", "Radius 2 < Radius 1 in Camera(Set Follow Radius) Event.\n"
+                                                "Radius 3 < Radius 2 in Camera(Set Follow Radius) Event.\n"},
         {"*FR1 = 1 *FR2 = 2 *FR3 = 4 *FR4 = 3", "Radius 4 < Radius 3 in Camera(Set Follow Radius) Event.\n"},
-        {"*FR1 = 5 *FR2 = 4 *FR3 = 3 *FR4 = 2",
-         "Radius 2 < Radius 1 in Camera(Set Follow Radius) Event.\n"
-         "Radius 3 < Radius 2 in Camera(Set Follow Radius) Event.\n"
-         "Radius 4 < Radius 3 in Camera(Set Follow Radius) Event.\n"},
+        {"*FR1 = 5 *FR2 = 4 *FR3 = 3 *FR4 = 2", "Radius 2 < Radius 1 in Camera(Set Follow Radius) Event.\n"
+                                                "Radius 3 < Radius 2 in Camera(Set Follow Radius) Event.\n"
+                                                "Radius 4 < Radius 3 in Camera(Set Follow Radius) Event.\n"},
     };
     for (const Case& k : cases)
     {
@@ -268,15 +265,9 @@ TEST_F(EventTest, DualPathPropertiesByFlag)
     };
     // back, fore, tolerances, look-at offset, parameter range, side deviation, line of sight
     const Case cases[] = {
-        {0, "1 1 0.2/0.2 0 0-1 0/0/0 0"},
-        {3, "0 0 0.2/0.2 0 0-1 0/0/0 0"},
-        {4, "1 1 0.2/0.2 0 0-1 0/0/0 0"},
-        {32, "1 1 0.2/0.6 0 0-1 0/0/0 0"},
-        {8, "1 1 0.2/0.2 1.5 0-1 0/0/0 0"},
-        {16, "1 1 0.2/0.2 0 2-6 0/0/0 0"},
-        {64, "1 1 0.2/0.2 0 0-1 1/2/3 0"},
-        {128, "1 1 0.2/0.2 0 0-1 0/0/0 4"},
-        {255, "0 0 0.2/0.6 1.5 2-6 1/2/3 4"},
+        {0, "1 1 0.2/0.2 0 0-1 0/0/0 0"},  {3, "0 0 0.2/0.2 0 0-1 0/0/0 0"},   {4, "1 1 0.2/0.2 0 0-1 0/0/0 0"},
+        {32, "1 1 0.2/0.6 0 0-1 0/0/0 0"}, {8, "1 1 0.2/0.2 1.5 0-1 0/0/0 0"}, {16, "1 1 0.2/0.2 0 2-6 0/0/0 0"},
+        {64, "1 1 0.2/0.2 0 0-1 1/2/3 0"}, {128, "1 1 0.2/0.2 0 0-1 0/0/0 4"}, {255, "0 0 0.2/0.6 1.5 2-6 1/2/3 4"},
     };
     for (bool compiled : {false, true})
         for (const Case& k : cases)
@@ -287,9 +278,9 @@ TEST_F(EventTest, DualPathPropertiesByFlag)
             const std::string fields =
                 std::to_string(b.m_BackwardMovementAllowed) + " " + std::to_string(b.m_ForwardMovementAllowed) + " " +
                 Num(b.m_ForwardTolerance) + "/" + Num(b.m_BackwardTolerance) + " " + Num(b.m_DesiredLookatOffset) +
-                " " + Num(b.m_MinimumParameter) + "-" + Num(b.m_MaximumParameter) + " " +
-                Num(b.m_SideDeviationAmount) + "/" + Num(b.m_InnerSideDeviationDistance) + "/" +
-                Num(b.m_OuterSideDeviationDistance) + " " + Num(b.m_DesiredLineOfSightAdditionalDistance);
+                " " + Num(b.m_MinimumParameter) + "-" + Num(b.m_MaximumParameter) + " " + Num(b.m_SideDeviationAmount) +
+                "/" + Num(b.m_InnerSideDeviationDistance) + "/" + Num(b.m_OuterSideDeviationDistance) + " " +
+                Num(b.m_DesiredLineOfSightAdditionalDistance);
             EXPECT_EQ(fields, k.fields) << k.flags;
         }
 }
@@ -321,6 +312,7 @@ TEST_F(EventTest, DualPathLockAroundTheParameterAndUnlock)
         EXPECT_FLOAT_EQ(b.m_LockUpper, 5.0f + allowed) << keys;
         Make("_dpu", "")->Apply(nullptr, &b, &b);
         EXPECT_EQ(b.m_Locked, 0);
-        EXPECT_EQ(Narrations(), (std::vector<std::string>{"Dual Path Camera Lock", "Dual Path Camera Node Properties"}));
+        EXPECT_EQ(Narrations(),
+                  (std::vector<std::string>{"Dual Path Camera Lock", "Dual Path Camera Node Properties"}));
     }
 }

@@ -135,8 +135,8 @@ TEST_F(PathEventTest, ChangingThePathKeepsItAndStartsTheFollower)
     calls.clear();
     Make("_pat", "*Do = 2054 *New = \"run\"")->Apply(nullptr, nullptr, &actor);
     // The removal asked with the change is dropped; the warp still happens.
-    EXPECT_EQ(calls, (std::vector<std::string>{"SetPath 'run'", "RemovePath", "Start", "DoActions 2048 -1",
-                                               "WarpToNode 1"}));
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{"SetPath 'run'", "RemovePath", "Start", "DoActions 2048 -1", "WarpToNode 1"}));
     EXPECT_EQ(f.Path(), level.Paths().PathWithName("Run"));
     EXPECT_EQ(ActorPath(), f.Path());
 

@@ -21,13 +21,13 @@ protected:
     {
         EventTest::SetUp();
         COrderedRender::Clear();
-        g_Game = &game;
-        game.m_LevelStack = {&level, &second};
+        g_Game                   = &game;
+        game.m_LevelStack        = {&level, &second};
         camera.m_ViewIndex       = 1;
         secondCamera.m_ViewIndex = 2;
         level.AddCamera(&camera);
         second.AddCamera(&secondCamera);
-        actor.m_pLevel = &level;
+        actor.m_pLevel  = &level;
         camera.m_pLevel = &level;
     }
     void TearDown() override
@@ -42,7 +42,7 @@ protected:
         EventTest::TearDown();
     }
     const std::vector<CPostEffects::CEntry>& Listed(CLevel& l) { return l.PostEffects().m_Entries; }
-    CPostEffectOrderedRenderClient* Effect(const char* name)
+    CPostEffectOrderedRenderClient*          Effect(const char* name)
     {
         return level.m_pPostEffects ? level.m_pPostEffects->ExistingFullScreenEffect(name) : nullptr;
     }
@@ -165,7 +165,7 @@ TEST_F(PostEffectTest, ActionTakesTheLowestOfFourBits)
     };
     // The effect is listed and active before each action.
     const Case cases[] = {
-        {0, true, true},   {16, true, true},  {1, true, true},   {3, true, true},
+        {0, true, true},   {16, true, true},  {1, true, true},  {3, true, true},
         {2, false, false}, {6, false, false}, {4, true, false}, {12, true, false},
     };
     for (const Case& k : cases)
@@ -242,7 +242,7 @@ TEST_F(PostEffectTest, AnEffectIsInOneLevelsListAtATime)
     EXPECT_TRUE(COrderedRender::HasClient(e, 2));
     ASSERT_EQ(Listed(second).size(), 1u);
     // A stand-by level is one of the game's levels too.
-    game.m_LevelStack = {&level};
+    game.m_LevelStack    = {&level};
     game.m_StandbyLevels = {&second};
     level.PostEffects().AddEffect(e, 1, "RadialBlur");
     EXPECT_TRUE(Listed(second).empty());

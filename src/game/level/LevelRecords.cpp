@@ -1,5 +1,4 @@
 #include "game/level/Level.h"
-
 #include "render/PostEffects.h"
 #include "world/Path.h"
 
@@ -9,7 +8,10 @@ void CLevel::SetFingeredActor(int slot, CActor* actor)
         m_FingeredActors[slot - 1] = actor;
 }
 
-CActor* CLevel::FingeredActor(int slot) const { return slot >= 1 && slot <= 5 ? m_FingeredActors[slot - 1].get() : nullptr; }
+CActor* CLevel::FingeredActor(int slot) const
+{
+    return slot >= 1 && slot <= 5 ? m_FingeredActors[slot - 1].get() : nullptr;
+}
 
 CPaths& CLevel::Paths()
 {

@@ -10,6 +10,7 @@
 #include "game/GameServices.h"
 #include "links/LinkKeywords.h"
 #include "links/LinkServices.h"
+#include "links/events/TargetAs.h"
 #include "particles/Particle.h"
 #include "world/Portal.h"
 
@@ -41,23 +42,12 @@ const CProperty CLinkEventToTriggerName::m_MemberProperties[] = {
 };
 #pragma GCC diagnostic pop
 
-namespace
-{
-bool IsPortal(const CActor& actor)
-{
-    for (const CActor::dynamic_cast_info_type* i = actor.dynamic_cast_info(); i; i = i->m_pParent)
-        if (i == &CPortal::m_dynamic_cast_info)
-            return true;
-    return false;
-}
-} // namespace
-
 void CLinkEventToDestroy::Apply(CActor*, CActor*, CActor* target) const
 {
     if (!target)
         return;
     NarrateLink(target, "Remove");
-    if (IsPortal(*target))
+    if (TargetAs<CPortal>(target))
     {
         GameServices::LogWarning("You must not remove a portal from a level: %s", target->IdText());
         return;

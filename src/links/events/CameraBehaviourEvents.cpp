@@ -5,12 +5,16 @@
 #include "game/GameServices.h"
 #include "links/LinkKeywords.h"
 #include "links/LinkServices.h"
+#include "links/events/TargetAs.h"
 
 #include <cstddef>
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
-#define ROW(C, key, type, member) {key, CProperty::type, int(offsetof(C, member)), nullptr}
+#define ROW(C, key, type, member)                                                                                      \
+    {                                                                                                                  \
+        key, CProperty::type, int(offsetof(C, member)), nullptr                                                        \
+    }
 const CProperty CLinkEventCameraBehaviorProperties::m_MemberProperties[] = {
     ROW(CLinkEventCameraBehaviorProperties, "cflg", TYPE_INT, m_Flags),
     ROW(CLinkEventCameraBehaviorProperties, "fint", TYPE_FLOAT, m_TurnOnTime),
@@ -41,19 +45,11 @@ const CProperty CLinkEventDualPathCameraLock::m_MemberProperties[] = {
 
 namespace
 {
-template <class T> T* As(CActor* actor)
-{
-    for (const CActor::dynamic_cast_info_type* i = actor ? actor->dynamic_cast_info() : nullptr; i; i = i->m_pParent)
-        if (i == &T::m_dynamic_cast_info)
-            return static_cast<T*>(actor);
-    return nullptr;
-}
-
 // The target as a dual-path behaviour, or null after the warning.
 CDualPathCameraBehavior* DualPath(CActor* target, const char* narration, const char* warning)
 {
     NarrateLink(target, "%s", narration);
-    CDualPathCameraBehavior* behaviour = As<CDualPathCameraBehavior>(target);
+    CDualPathCameraBehavior* behaviour = TargetAs<CDualPathCameraBehavior>(target);
     if (!behaviour)
         GameServices::LogWarning("%s", warning);
     return behaviour;
@@ -68,7 +64,7 @@ bool CLinkEventCameraBehaviorProperties::ParseProperty(CTextFileParser& p)
 void CLinkEventCameraBehaviorProperties::Apply(CActor*, CActor*, CActor* target) const
 {
     NarrateLink(target, "Camera behavior properties");
-    CCameraBehavior* behaviour = As<CCameraBehavior>(target);
+    CCameraBehavior* behaviour = TargetAs<CCameraBehavior>(target);
     if (!behaviour)
     {
         GameServices::LogWarning("Camera behavior properties event target is not a CameraBehavior actor");

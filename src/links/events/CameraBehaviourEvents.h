@@ -37,18 +37,18 @@ public:
     void Apply(CActor* other, CActor* source, CActor* target) const override;
     bool ParseProperty(CTextFileParser& parser) override;
 
-    s32 m_Flags                  = 0;    // "cflg": which of the rest to apply
-    s32 m_BackwardMovement       = 0;    // "bmov"
-    s32 m_ForwardMovement        = 0;    // "fmov"
-    f32 m_ForwardTolerance       = 0.0f; // "tolr"
-    f32 m_BackwardTolerance      = 0.0f; // "btol"
-    f32 m_LookatOffset           = 0.0f; // "laos"
-    s32 m_MinNode                = 0;    // "nmin"
-    s32 m_MaxNode                = 0;    // "nmax"
-    f32 m_SideDeviationAmount    = 0.0f; // "dmax"
-    f32 m_InnerSideDeviation     = 0.0f; // "dtol"
-    f32 m_OuterSideDeviation     = 0.0f; // "dmxp"
-    f32 m_LineOfSightAdditional  = 0.0f; // "losa"
+    s32 m_Flags                 = 0;    // "cflg": which of the rest to apply
+    s32 m_BackwardMovement      = 0;    // "bmov"
+    s32 m_ForwardMovement       = 0;    // "fmov"
+    f32 m_ForwardTolerance      = 0.0f; // "tolr"
+    f32 m_BackwardTolerance     = 0.0f; // "btol"
+    f32 m_LookatOffset          = 0.0f; // "laos"
+    s32 m_MinNode               = 0;    // "nmin"
+    s32 m_MaxNode               = 0;    // "nmax"
+    f32 m_SideDeviationAmount   = 0.0f; // "dmax"
+    f32 m_InnerSideDeviation    = 0.0f; // "dtol"
+    f32 m_OuterSideDeviation    = 0.0f; // "dmxp"
+    f32 m_LineOfSightAdditional = 0.0f; // "losa"
 
     static const CProperty m_MemberProperties[];
 };

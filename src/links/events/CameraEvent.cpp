@@ -6,13 +6,17 @@
 #include "game/level/Level.h"
 #include "links/LinkKeywords.h"
 #include "links/LinkServices.h"
+#include "links/events/TargetAs.h"
 
 #include <cmath>
 #include <cstddef>
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
-#define CAMERA_ROW(key, type, member) {key, CProperty::type, int(offsetof(CLinkEventToChangeCamera, member)), nullptr}
+#define CAMERA_ROW(key, type, member)                                                                                  \
+    {                                                                                                                  \
+        key, CProperty::type, int(offsetof(CLinkEventToChangeCamera, member)), nullptr                                 \
+    }
 const CProperty CLinkEventToChangeCamera::m_MemberProperties[] = {
     CAMERA_ROW("Do", TYPE_INT, m_Actions),
     CAMERA_ROW("Pri", TYPE_INT, m_Priority),
@@ -67,29 +71,19 @@ bool CLinkEventToChangeCamera::ValidateFollowRadii(float r1, float r2, float r3,
     return valid;
 }
 
-namespace
-{
-bool IsThirdPersonCamera(const CActor* actor)
-{
-    for (const CActor::dynamic_cast_info_type* i = actor ? actor->dynamic_cast_info() : nullptr; i; i = i->m_pParent)
-        if (i == &CThirdPersonCamera::m_dynamic_cast_info)
-            return true;
-    return false;
-}
-} // namespace
-
 void CLinkEventToChangeCamera::Apply(CActor*, CActor*, CActor* target) const
 {
     if (!target)
         return;
     NarrateLink(target, "Camera");
-    CActor* found = target->m_pLevel ? LinkServices().Camera(*target->m_pLevel, 0) : nullptr;
-    if (!IsThirdPersonCamera(found))
+    CThirdPersonCamera* found =
+        TargetAs<CThirdPersonCamera>(target->m_pLevel ? LinkServices().Camera(*target->m_pLevel, 0) : nullptr);
+    if (!found)
     {
         GameServices::LogWarning("Camera event can only apply to CThirdPersonCamera");
         return;
     }
-    CThirdPersonCamera& camera = *static_cast<CThirdPersonCamera*>(found);
+    CThirdPersonCamera& camera = *found;
     const s32           a      = m_Actions;
     if (a & KEEP_IN_VIEW)
         camera.AddActorToKeepInView(target, m_KeepInViewFlag, 1, 0);
@@ -99,7 +93,8 @@ void CLinkEventToChangeCamera::Apply(CActor*, CActor*, CActor* target) const
         camera.SetFocusActor(target, 0);
     else if (a & NO_FOCUS)
         camera.SetFocusActor(nullptr, 0);
-    if ((a & FOLLOW_RADII) && ValidateFollowRadii(m_FollowRadii[0], m_FollowRadii[1], m_FollowRadii[2], m_FollowRadii[3]))
+    if ((a & FOLLOW_RADII) &&
+        ValidateFollowRadii(m_FollowRadii[0], m_FollowRadii[1], m_FollowRadii[2], m_FollowRadii[3]))
         camera.SetFollowRadii(m_FollowRadii[0], m_FollowRadii[1], m_FollowRadii[2], m_FollowRadii[3]);
     if (a & VERTICAL_RANGE)
         camera.SetFollowVerticalDifferenceRangeOverride(m_VerticalLower, m_VerticalUpper);
@@ -129,7 +124,7 @@ void CLinkEventToChangeCamera::Apply(CActor*, CActor*, CActor* target) const
         if (std::sqrt(offset.x * offset.x + offset.y * offset.y + offset.z * offset.z) == 0.0f)
             offset = vector3(0.0f, 0.0f, 4.0f);
         camera.FollowMaintainRelativeVectorToFocusActor(offset, m_RelativeParameters[0], m_RelativeParameters[1],
-                                                         m_RelativeParameters[2]);
+                                                        m_RelativeParameters[2]);
     }
     else if (a & END_RELATIVE_VECTOR)
         camera.EndFollowMaintainRelativeVectorToFocusActor();

@@ -14,12 +14,12 @@
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
-const CProperty CLinkEventToFinger::m_MemberProperties[] = {
-    {"K", CProperty::TYPE_INT, int(offsetof(CLinkEventToFinger, m_Kind)), nullptr},
-    {"F", CProperty::TYPE_INT, int(offsetof(CLinkEventToFinger, m_Flags)), nullptr},
-    {"N", CProperty::TYPE_STRING, int(offsetof(CLinkEventToFinger, m_ActorName)), nullptr},
-    {"L", CProperty::TYPE_STRING, int(offsetof(CLinkEventToFinger, m_LevelName)), nullptr},
-    {nullptr, 0, 0, nullptr},
+const CProperty        CLinkEventToFinger::m_MemberProperties[] = {
+           {"K", CProperty::TYPE_INT, int(offsetof(CLinkEventToFinger, m_Kind)), nullptr},
+           {"F", CProperty::TYPE_INT, int(offsetof(CLinkEventToFinger, m_Flags)), nullptr},
+           {"N", CProperty::TYPE_STRING, int(offsetof(CLinkEventToFinger, m_ActorName)), nullptr},
+           {"L", CProperty::TYPE_STRING, int(offsetof(CLinkEventToFinger, m_LevelName)), nullptr},
+           {nullptr, 0, 0, nullptr},
 };
 const CProperty CLinkEventToNotify::m_MemberProperties[] = {
     {"K", CProperty::TYPE_INT, int(offsetof(CLinkEventToNotify, m_Kind)), nullptr},

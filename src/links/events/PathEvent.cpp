@@ -12,11 +12,11 @@
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
-const CProperty CLinkEventToChangePath::m_MemberProperties[] = {
-    {"Do", CProperty::TYPE_INT, int(offsetof(CLinkEventToChangePath, m_Actions)), nullptr},
-    {"Node", CProperty::TYPE_INT, int(offsetof(CLinkEventToChangePath, m_Node)), nullptr},
-    {"New", CProperty::TYPE_STRING, int(offsetof(CLinkEventToChangePath, m_NewPath)), nullptr},
-    {nullptr, 0, 0, nullptr},
+const CProperty        CLinkEventToChangePath::m_MemberProperties[] = {
+           {"Do", CProperty::TYPE_INT, int(offsetof(CLinkEventToChangePath, m_Actions)), nullptr},
+           {"Node", CProperty::TYPE_INT, int(offsetof(CLinkEventToChangePath, m_Node)), nullptr},
+           {"New", CProperty::TYPE_STRING, int(offsetof(CLinkEventToChangePath, m_NewPath)), nullptr},
+           {nullptr, 0, 0, nullptr},
 };
 #pragma GCC diagnostic pop
 
@@ -43,9 +43,9 @@ void CLinkEventToChangePath::Apply(CActor*, CActor*, CActor* target) const
         }
         else
         {
-            const CPath* path =
-                target->m_pLevel && target->m_pLevel->m_pPaths ? target->m_pLevel->m_pPaths->PathWithName(m_NewPath.c_str())
-                                                               : nullptr;
+            const CPath* path = target->m_pLevel && target->m_pLevel->m_pPaths
+                                    ? target->m_pLevel->m_pPaths->PathWithName(m_NewPath.c_str())
+                                    : nullptr;
             if (path)
                 target->SetupPath(path);
             else

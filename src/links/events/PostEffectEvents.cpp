@@ -5,6 +5,7 @@
 #include "game/level/Level.h"
 #include "links/LinkKeywords.h"
 #include "links/LinkServices.h"
+#include "links/events/TargetAs.h"
 #include "particles/Particle.h"
 #include "ps2render/GaussianFilterEffect.h"
 #include "ps2render/MotionBlurEffect.h"
@@ -17,7 +18,10 @@
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
-#define ROW(C, key, type, member) {key, CProperty::type, int(offsetof(C, member)), nullptr}
+#define ROW(C, key, type, member)                                                                                      \
+    {                                                                                                                  \
+        key, CProperty::type, int(offsetof(C, member)), nullptr                                                        \
+    }
 const CProperty CFullScreenPostEffectLinkEvent::m_MemberProperties[] = {
     ROW(CFullScreenPostEffectLinkEvent, "A", TYPE_INT, m_Action),
     ROW(CFullScreenPostEffectLinkEvent, "gF", TYPE_U8, m_Flags),
@@ -46,17 +50,6 @@ const CProperty CSuckHolePostEffectLinkEvent::m_MemberProperties[] = {
 #undef ROW
 #pragma GCC diagnostic pop
 
-namespace
-{
-bool IsCamera(const CActor& actor)
-{
-    for (const CActor::dynamic_cast_info_type* i = actor.dynamic_cast_info(); i; i = i->m_pParent)
-        if (i == &CCamera::m_dynamic_cast_info)
-            return true;
-    return false;
-}
-} // namespace
-
 // ---- The base ------------------------------------------------------------------
 
 bool CFullScreenPostEffectLinkEvent::ParseProperty(CTextFileParser& p)
@@ -78,12 +71,9 @@ void CFullScreenPostEffectLinkEvent::Apply(CActor*, CActor*, CActor* target) con
 {
     if (!target || !target->m_pLevel)
         return;
-    CCamera* camera = IsCamera(*target) ? static_cast<CCamera*>(target) : nullptr;
+    CCamera* camera = TargetAs<CCamera>(target);
     if (!camera)
-    {
-        CActor* first = LinkServices().Camera(*target->m_pLevel, 0);
-        camera        = first && IsCamera(*first) ? static_cast<CCamera*>(first) : nullptr;
-    }
+        camera = TargetAs<CCamera>(LinkServices().Camera(*target->m_pLevel, 0));
     Apply(*target->m_pLevel, camera);
 }
 
@@ -148,6 +138,16 @@ template <class Effect, class Make> Effect* Existing(CLevel& level, const char* 
         level.m_pPostEffects ? level.m_pPostEffects->ExistingFullScreenEffect(name) : nullptr;
     return found ? static_cast<Effect*>(found) : make();
 }
+
+// The blurs take the colour as fractions; alpha is not used.
+template <class Effect> Effect* Blur(CLevel& level, const char* name, const u8 (&colour)[4])
+{
+    Effect* effect  = Existing<Effect>(level, name, Effect::Alloc);
+    effect->m_Red   = colour[0] / 255.0f;
+    effect->m_Green = colour[1] / 255.0f;
+    effect->m_Blue  = colour[2] / 255.0f;
+    return effect;
+}
 } // namespace
 
 // ---- The kinds -----------------------------------------------------------------
@@ -160,11 +160,7 @@ bool CRadialBlurPostEffectLinkEvent::ParseProperty(CTextFileParser& p)
 void CRadialBlurPostEffectLinkEvent::Start(CLevel& level, CCamera* camera) const
 {
     NarrateLink(nullptr, "Post effect: start radial blur");
-    CRadialBlurEffect* effect = Existing<CRadialBlurEffect>(level, EffectClassName(), CRadialBlurEffect::Alloc);
-    effect->m_Red             = m_Colour[0] / 255.0f;
-    effect->m_Green           = m_Colour[1] / 255.0f;
-    effect->m_Blue            = m_Colour[2] / 255.0f;
-    List(level, camera, effect);
+    List(level, camera, Blur<CRadialBlurEffect>(level, EffectClassName(), m_Colour));
 }
 
 bool CPrismEdgedBlurPostEffectLinkEvent::ParseProperty(CTextFileParser& p)
@@ -175,12 +171,7 @@ bool CPrismEdgedBlurPostEffectLinkEvent::ParseProperty(CTextFileParser& p)
 void CPrismEdgedBlurPostEffectLinkEvent::Start(CLevel& level, CCamera* camera) const
 {
     NarrateLink(nullptr, "Post effect: start prism edged blur");
-    CPrismEdgedBlurEffect* effect =
-        Existing<CPrismEdgedBlurEffect>(level, EffectClassName(), CPrismEdgedBlurEffect::Alloc);
-    effect->m_Red   = m_Colour[0] / 255.0f;
-    effect->m_Green = m_Colour[1] / 255.0f;
-    effect->m_Blue  = m_Colour[2] / 255.0f;
-    List(level, camera, effect);
+    List(level, camera, Blur<CPrismEdgedBlurEffect>(level, EffectClassName(), m_Colour));
 }
 
 bool CMotionBlurPostEffectLinkEvent::ParseProperty(CTextFileParser& p)
@@ -223,7 +214,8 @@ void CGaussianFilterPostEffectLinkEvent::Start(CLevel& level, CCamera* camera) c
     NarrateLink(nullptr, "Post effect: Gaussian Fileter");
     const float alpha = m_Alpha;
     List(level, camera,
-         Existing<CGaussianFilterEffect>(level, EffectClassName(), [alpha] { return CGaussianFilterEffect::Alloc(alpha); }));
+         Existing<CGaussianFilterEffect>(level, EffectClassName(),
+                                         [alpha] { return CGaussianFilterEffect::Alloc(alpha); }));
 }
 
 bool CSuckHolePostEffectLinkEvent::ParseProperty(CTextFileParser& p)
@@ -231,4 +223,7 @@ bool CSuckHolePostEffectLinkEvent::ParseProperty(CTextFileParser& p)
     return LinkKeywords::GetMember(p, this, m_MemberProperties) || CFullScreenPostEffectLinkEvent::ParseProperty(p);
 }
 
-void CSuckHolePostEffectLinkEvent::Start(CLevel&, CCamera*) const { NarrateLink(nullptr, "Post effect: start suck-hole"); }
+void CSuckHolePostEffectLinkEvent::Start(CLevel&, CCamera*) const
+{
+    NarrateLink(nullptr, "Post effect: start suck-hole");
+}

@@ -83,7 +83,7 @@ public:
     void        Start(CLevel& level, CCamera* camera) const override;
     const char* EffectClassName() const override { return "WaterWarp"; }
 
-    u8  m_Colour[4]     = {0, 0, 0, 0};  // "C"
+    u8  m_Colour[4]     = {0, 0, 0, 0}; // "C"
     f32 m_WarpScales[2] = {0.0f, 0.0f}; // "rs", "ws"
 
     static const CProperty m_MemberProperties[];
