@@ -77,7 +77,7 @@ void CLevel::ClearState()
     m_PublicSettings              = 0;
     m_RenderPhase                 = 0;
     m_Dead = m_PendingStandby = m_PendingReload = m_WasJustMovedOffStandby = m_WasJustLoaded = false;
-    m_HasVisibility                                                                          = false;
+    m_HasVisibility                                                             = false;
     delete m_pPreCacheManager;
     m_pPreCacheManager = nullptr;
     m_Properties       = CLevelProperties();
@@ -201,7 +201,7 @@ void CLevel::CreateLevel(const char* fileName) { LoadSteps(fileName, false); }
 
 void CLevel::LoadSteps(const char* fileName, bool whole)
 {
-    const u64 start = x_GetTimerTicks();
+    const u64  start = x_GetTimerTicks();
     x_printf("----------------------------------- Start level load: %s\n", fileName ? fileName : "<unnamed>");
     m_FileName = fileName ? fileName : "";
     m_HashedId = HashedId(fileName);
@@ -261,10 +261,9 @@ void CLevel::CreateWorldActor(const CActorTypeInfo& levelType)
     AddActor(world, nullptr);
     world->AddPhysics();
     world->m_pPhysics->m_Mass = 1e30f;
-    world->m_TypeFlags        = 2;
+    world->m_TypeFlags = 2;
     world->m_SolidMask |= 0x1;
-    world->m_PublicSettings |=
-        CActor::PUBLIC_NO_DISTANCE_FADE | CActor::PUBLIC_ALWAYS_UPDATES | CActor::PUBLIC_WORLD_ACTOR;
+    world->m_PublicSettings |= CActor::PUBLIC_NO_DISTANCE_FADE | CActor::PUBLIC_ALWAYS_UPDATES | CActor::PUBLIC_WORLD_ACTOR;
     world->m_StateFlags |= CActor::STATE_WORLD_ACTOR;
     levelType.AddReference(this);
 }
@@ -287,8 +286,8 @@ bool CLevel::IsValidFile(const char* fileName)
 
 void CLevel::LoadVisibilityInfo(const char* levelFile)
 {
-    x_std::string name = levelFile ? levelFile : "";
-    const size_t  dot  = name.rfind('.');
+    x_std::string name  = levelFile ? levelFile : "";
+    const size_t  dot   = name.rfind('.');
     if (dot != x_std::string::npos)
         name.resize(dot);
     name += ".pvsx";
@@ -299,7 +298,7 @@ void CLevel::LoadVisibilityInfo(const char* levelFile)
 
 bool CLevel::GetPreCacheFileName(x_std::string& out, const char* levelFile) const
 {
-    x_std::string base  = levelFile ? levelFile : "";
+    x_std::string base = levelFile ? levelFile : "";
     const size_t  slash = base.rfind('\\');
     if (slash != x_std::string::npos)
         base.erase(0, slash + 1);
@@ -396,31 +395,25 @@ void CLevel::SetupActors()
     }
     if (m_pDeity)
         m_pDeity->Setup();
-    ForEachTopActorDeep(
-        [this](CActor* a)
-        {
-            SetupActor(a);
-            if (a->m_TypeFlags & 0x8) // set up before all others
-                a->Setup();
-        });
+    ForEachTopActorDeep([this](CActor* a) {
+        SetupActor(a);
+        if (a->m_TypeFlags & 0x8) // set up before all others
+            a->Setup();
+    });
     const bool threaded = g_Game && g_Game->m_pSettings && g_Game->m_pSettings->m_ThreadedLevelLoading;
-    ForEachTopActorDeep(
-        [&](CActor* a)
-        {
-            if (!(a->m_PrivateFlags & CActor::PRIVATE_SET_UP))
-                a->Setup();
-            a->SetGridPlacements();
-            if (!threaded && g_Game)
-                g_Game->UpdateLoadingScreen(CGame::LOADING_SCREEN_PHASE_1);
-        });
+    ForEachTopActorDeep([&](CActor* a) {
+        if (!(a->m_PrivateFlags & CActor::PRIVATE_SET_UP))
+            a->Setup();
+        a->SetGridPlacements();
+        if (!threaded && g_Game)
+            g_Game->UpdateLoadingScreen(CGame::LOADING_SCREEN_PHASE_1);
+    });
     if (m_pDeity)
         m_pDeity->Begin();
-    ForEachTopActorDeep(
-        [](CActor* a)
-        {
-            if (!(a->m_PrivateFlags & CActor::PRIVATE_BEGUN))
-                a->Begin();
-        });
+    ForEachTopActorDeep([](CActor* a) {
+        if (!(a->m_PrivateFlags & CActor::PRIVATE_BEGUN))
+            a->Begin();
+    });
     SetupProps();
 }
 
