@@ -69,12 +69,9 @@ TEST_F(FingerTest, KindPicksActorFingeringOrALevelSlot)
         int           slot; // the level slot that holds the target, 0 none
     };
     const Case cases[] = {
-        {"", &target, nullptr, 0},
-        {"*F = 1", nullptr, &source, 0},
-        {"*K = 1", nullptr, nullptr, 1},
-        {"*K = 3 *F = 1", nullptr, nullptr, 3},
-        {"*K = 5", nullptr, nullptr, 5},
-        {"*K = 6", nullptr, nullptr, 0},
+        {"", &target, nullptr, 0},        {"*F = 1", nullptr, &source, 0},
+        {"*K = 1", nullptr, nullptr, 1},  {"*K = 3 *F = 1", nullptr, nullptr, 3},
+        {"*K = 5", nullptr, nullptr, 5},  {"*K = 6", nullptr, nullptr, 0},
         {"*K = -1", nullptr, nullptr, 0},
     };
     for (bool compiled : {false, true})
@@ -130,13 +127,14 @@ TEST_F(FingerTest, CrossLevelFormFindsTheActorByNameInTheNamedLevel)
         {"*K = 2 *N = \"guard\" *L = \"other.atr\"", &named, ""},
         {"*K = 2 *N = \"GUARD\" *L = \"<finger>\"", &named, ""},
         {"*K = 2 *L = \"other.atr\"", nullptr,
-         "Finger (cross-level): missing actor name\nFinger (cross-level): Could not find target actor ''\n"},
+         "WARNING: Finger (cross-level): missing actor name\nWARNING: Finger (cross-level): Could not find target "
+         "actor ''\n"},
         {"*K = 2 *N = \"guard\"", nullptr,
-         "Finger (cross-level): missing level name\nFinger (cross-level): Could not find level ''\n"},
+         "WARNING: Finger (cross-level): missing level name\nWARNING: Finger (cross-level): Could not find level ''\n"},
         {"*K = 2 *N = \"guard\" *L = \"nowhere.atr\"", nullptr,
-         "Finger (cross-level): Could not find level 'nowhere.atr'\n"},
+         "WARNING: Finger (cross-level): Could not find level 'nowhere.atr'\n"},
         {"*K = 2 *N = \"cook\" *L = \"other.atr\"", nullptr,
-         "Finger (cross-level): Could not find target actor 'cook'\n"},
+         "WARNING: Finger (cross-level): Could not find target actor 'cook'\n"},
     };
     for (const Case& k : cases)
     {
