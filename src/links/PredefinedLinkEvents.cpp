@@ -7,6 +7,7 @@
 #include "links/events/ChannelEvents.h"
 #include "links/events/DamageEvent.h"
 #include "links/events/FingerEvents.h"
+#include "links/events/FrontEndEvents.h"
 #include "links/events/PathEvent.h"
 #include "links/events/PostEffectEvents.h"
 #include "links/events/SpawnActorEvent.h"
@@ -35,7 +36,7 @@ const CLinkEvent::CRow CLinkEvent::PredefinedEvents[] = {
     {"_hey", 37, Make<CLinkEventToNotify>},  {"_his", 38, U},
     {"_hot", 29, U},  {"_int", 41, Make<CLinkEventToIntroduce>},
     {"_iv", 40, U},   {"_key", 42, U},
-    {"_lan", 43, U},  {"_lst", 45, U},
+    {"_lan", 43, Make<CLanguageLinkEvent>},  {"_lst", 45, U},
     {"_lts", 46, U},  {"_lvl", 44, U},
     {"_mat", 47, U},  {"_mes", 28, U},
     {"_mmu", 49, U},  {"_mod", 11, Make<CLinkEventToChangeMode>},
@@ -64,8 +65,8 @@ const CLinkEvent::CRow CLinkEvent::PredefinedEvents[] = {
     {"_sud", 27, U},  {"_tim", 94, Make<CTimerLinkEvent>},
     {"_tod", 95, U},  {"_trn", 97, U},
     {"_txa", 102, U}, {"_txr", 93, U},
-    {"_txt", 92, U},  {"_uva", 103, U},
-    {"_vel", 99, U},  {"_vid", 98, U},
+    {"_txt", 92, Make<CTextLinkEvent>},  {"_uva", 103, U},
+    {"_vel", 99, U},  {"_vid", 98, Make<CVideoStreamLinkEvent>},
     {"_war", 96, U},  {"_wid", 100, U},
     {"_wit", 101, U},
 };

@@ -265,6 +265,8 @@ public:
     CActor*       FingeredActor(int slot) const;
     CPaths&       Paths();       // made on first use
     CPostEffects& PostEffects(); // made on first use
+    // Makes this level the one told when the streamed video ends.
+    void SetHandlerForEndOfVideoStream();
     void          DeleteRecords();
 
     // ---- Status --------------------------------------------------------------

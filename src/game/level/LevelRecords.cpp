@@ -1,4 +1,5 @@
 #include "game/level/Level.h"
+#include "ps2render/StreamingVideoManager.h"
 #include "render/PostEffects.h"
 #include "world/Path.h"
 
@@ -33,4 +34,13 @@ void CLevel::DeleteRecords()
     m_pPostEffects = nullptr;
     delete m_pPaths;
     m_pPaths = nullptr;
+    // A video ending later finds no level that has gone.
+    if (g_pStreamingVideoManager && g_pStreamingVideoManager->m_pEndOfStreamHandler == this)
+        g_pStreamingVideoManager->m_pEndOfStreamHandler = nullptr;
+}
+
+void CLevel::SetHandlerForEndOfVideoStream()
+{
+    if (g_pStreamingVideoManager)
+        g_pStreamingVideoManager->m_pEndOfStreamHandler = this;
 }

@@ -1,0 +1,188 @@
+#include "links/events/FrontEndEvents.h"
+
+#include "../support/TestGame.h"
+#include "EventTestSupport.h"
+#include "actors/channels/ActorChannels.h"
+#include "data/text/TextGroup.h"
+#include "data/text/TextGroups.h"
+#include "debug/RunTimeWarningsDebugMenu.h"
+#include "game/GameServices.h"
+#include "ps2render/StreamingVideoManager.h"
+
+namespace
+{
+// Records what it is asked; plays what it is told it can.
+class RecordingVideo : public CStreamingVideoManager
+{
+public:
+    bool Play(const char* name, const CLevel* level, float volume) override
+    {
+        char text[256];
+        std::snprintf(text, sizeof(text), "Play %s %g", name, double(volume));
+        calls.push_back(text);
+        playedFor = level;
+        return plays;
+    }
+    void Stop() override { calls.push_back("Stop"); }
+    void Pause() override { calls.push_back("Pause"); }
+    void UnPause() override { calls.push_back("UnPause"); }
+    void Hide() override { calls.push_back("Hide"); }
+    void SetBackgroundRender(int on) override { calls.push_back("Background " + std::to_string(on)); }
+
+    std::vector<std::string> calls;
+    const CLevel*            playedFor = nullptr;
+    bool                     plays     = true;
+};
+
+class FrontEndTest : public EventTest
+{
+protected:
+    void SetUp() override
+    {
+        EventTest::SetUp();
+        CRunTimeWarningsDebugMenu::Clear(); // the game reports each warning once
+        g_Game         = &game;
+        actor.m_pLevel = &level;
+    }
+    void TearDown() override
+    {
+        actor.m_pLevel           = nullptr;
+        game.m_pTextGroups       = nullptr;
+        g_Game                   = nullptr;
+        g_pStreamingVideoManager = nullptr;
+        EventTest::TearDown();
+    }
+    CTestGame      game;
+    RecordingActor actor;
+};
+} // namespace
+
+TEST_F(FrontEndTest, LanguageIsSetOnlyWithTheBitAndARealLanguage)
+{
+    struct Case
+    {
+        const char*             keys;
+        Languages::LanguageType after;
+        bool                    warned;
+    };
+    const Case cases[] = {
+        {"*A = 1 *L = 3", Languages::FRENCH, false},  {"*A = 3 *L = 8", Languages::KOREAN, false},
+        {"*A = 2 *L = 3", Languages::BRITISH, false}, {"*A = 1 *L = 0", Languages::BRITISH, false},
+        {"*A = 1 *L = 9", Languages::BRITISH, true},  {"*A = 1 *L = -1", Languages::BRITISH, true},
+    };
+    for (const Case& k : cases)
+    {
+        game.m_Language = Languages::BRITISH;
+        PrintCapture printed;
+        Make("_lan", k.keys)->Apply(nullptr, &actor, &actor);
+        EXPECT_EQ(game.m_Language, k.after) << k.keys;
+        EXPECT_EQ(printed.Count("is not a language"), k.warned ? 1 : 0) << k.keys;
+        const std::vector<std::string> said = Narrations();
+        if (k.after != Languages::BRITISH)
+            EXPECT_EQ(said, std::vector<std::string>{std::string("Language: ") + Languages::Info(k.after).name});
+        else
+            EXPECT_TRUE(said.empty()) << k.keys;
+    }
+}
+
+TEST_F(FrontEndTest, TextGroupUnloadsThenLoads)
+{
+    CTextGroups groups;
+    game.m_pTextGroups = &groups;
+    CTextGroup* group  = groups.AddGroup("menu.txm");
+    struct Case
+    {
+        int                      action;
+        std::vector<std::string> said;
+        bool                     emptied, loaded;
+    };
+    const Case cases[] = {
+        {3, {"Unload text group 'menu.txm'", "Load text group 'menu.txm'"}, true, true},
+        {2, {"Unload text group 'menu.txm'"}, true, false},
+        {1, {"Load text group 'menu.txm'"}, false, true},
+        {0, {}, false, false},
+    };
+    for (bool compiled : {false, true})
+        for (const Case& k : cases)
+        {
+            group->Unload();
+            group->m_Messages.Add("Start", 0);
+            CRunTimeWarningsDebugMenu::Clear();
+            PrintCapture printed;
+            Make("_txt", "*w_tf = \"menu.txm\" *A = " + std::to_string(k.action), compiled)
+                ->Apply(nullptr, &actor, &actor);
+            EXPECT_EQ(Narrations(), k.said) << k.action;
+            if (!k.loaded) // a failed load leaves no messages either
+            {
+                EXPECT_EQ(group->m_Messages.Count() == 0, k.emptied) << k.action;
+            }
+            // There is no file to read here: the load is seen by its warning.
+            EXPECT_EQ(printed.Count("Unable to read text group messages from menu.txm"), k.loaded ? 1 : 0) << k.action;
+        }
+    // A group that does not exist does nothing.
+    Make("_txt", "*w_tf = \"none.txm\" *A = 3")->Apply(nullptr, &actor, &actor);
+    EXPECT_TRUE(Narrations().empty());
+}
+
+TEST_F(FrontEndTest, VideoActions)
+{
+    ActorChannels::LevelCalculator(actor).m_Memory[3] = 0.25f;
+    const std::string intro                           = GameServices::DataFileName("$/Movies/Intro.bik");
+    struct Case
+    {
+        const char*              keys;
+        bool                     plays;
+        std::vector<std::string> calls;
+        bool                     warned;
+    };
+    const Case cases[] = {
+        {"*VN = \"$/Movies/Intro.bik\" *V = 0.5", true, {"Play " + intro + " 0.5", "Background 0"}, false},
+        {"*A = 4 *VN = \"$/Movies/Intro.bik\"", true, {"Play " + intro + " 1", "Background 1"}, false},
+        {"*VN = \"$/Movies/Intro.bik\" *Fnc = 3 *V = 0.5", true, {"Play " + intro + " 0.25"}, false},
+        {"*VN = \"$/Movies/Intro.bik\" *Fnc = 9 *V = 0.5", true, {"Play " + intro + " 1"}, false},
+        {"*VN = \"$/Movies/Intro.bik\"", false, {"Play " + intro + " 1"}, true},
+        {"", true, {"UnPause"}, false},
+        {"*A = 4", true, {"UnPause"}, false},
+        {"*A = 1", true, {"Stop"}, false},
+        {"*A = 2", true, {"Pause"}, false},
+        {"*A = 3", true, {"Hide"}, false},
+        {"*A = 5 *VN = \"x.bik\"", true, {}, false},
+    };
+    for (bool compiled : {false, true})
+        for (const Case& k : cases)
+        {
+            RecordingVideo video;
+            video.plays              = k.plays;
+            g_pStreamingVideoManager = &video;
+            CRunTimeWarningsDebugMenu::Clear();
+            PrintCapture printed;
+            Make("_vid", k.keys, compiled)->Apply(nullptr, &actor, &actor);
+            std::vector<std::string> calls = k.calls;
+            if (k.calls.size() == 1 && k.plays && k.calls[0].rfind("Play", 0) == 0)
+                calls.push_back("Background 0");
+            EXPECT_EQ(video.calls, calls) << k.keys;
+            if (!video.calls.empty() && video.calls[0].rfind("Play", 0) == 0)
+            {
+                EXPECT_EQ(video.playedFor, &level);
+                EXPECT_EQ(video.m_pEndOfStreamHandler, &level);
+            }
+            EXPECT_EQ(printed.Count("Could not play video: " + intro), k.warned ? 1 : 0) << k.keys;
+            EXPECT_EQ(Narrations(), std::vector<std::string>{"Video"});
+        }
+    // Without a video manager only the narration.
+    g_pStreamingVideoManager = nullptr;
+    Make("_vid", "*VN = \"x.bik\"")->Apply(nullptr, &actor, &actor);
+    EXPECT_EQ(Narrations(), std::vector<std::string>{"Video"});
+}
+
+TEST_F(FrontEndTest, ALevelThatGoesIsNoLongerToldTheVideoEnded)
+{
+    RecordingVideo video;
+    g_pStreamingVideoManager = &video;
+    {
+        CLevel gone;
+        gone.SetHandlerForEndOfVideoStream();
+        EXPECT_EQ(video.m_pEndOfStreamHandler, &gone);
+    }
+    EXPECT_EQ(video.m_pEndOfStreamHandler, nullptr);
+}
