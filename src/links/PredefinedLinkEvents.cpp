@@ -8,6 +8,7 @@
 #include "links/events/DamageEvent.h"
 #include "links/events/FingerEvents.h"
 #include "links/events/FrontEndEvents.h"
+#include "links/events/MemoryUnitEvent.h"
 #include "links/events/PathEvent.h"
 #include "links/events/PostEffectEvents.h"
 #include "links/events/SpawnActorEvent.h"
@@ -39,7 +40,7 @@ const CLinkEvent::CRow CLinkEvent::PredefinedEvents[] = {
     {"_lan", 43, Make<CLanguageLinkEvent>},  {"_lst", 45, U},
     {"_lts", 46, U},  {"_lvl", 44, U},
     {"_mat", 47, U},  {"_mes", 28, U},
-    {"_mmu", 49, U},  {"_mod", 11, Make<CLinkEventToChangeMode>},
+    {"_mmu", 49, Make<CMemoryUnitLinkEvent>},  {"_mod", 11, Make<CLinkEventToChangeMode>},
     {"_mov", 53, U},  {"_mrg", 50, Make<CLinkEventToMerge>},
     {"_mrp", 52, U},  {"_msh", 51, Make<CLinkEventToChangeMesh>},
     {"_mtt", 48, U},  {"_nam", 54, Make<CLinkEventToTriggerName>},

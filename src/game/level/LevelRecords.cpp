@@ -1,4 +1,5 @@
 #include "game/level/Level.h"
+#include "links/events/MemoryUnitEvent.h"
 #include "ps2render/StreamingVideoManager.h"
 #include "render/PostEffects.h"
 #include "world/Path.h"
@@ -34,6 +35,7 @@ void CLevel::DeleteRecords()
     m_pPostEffects = nullptr;
     delete m_pPaths;
     m_pPaths = nullptr;
+    CMemoryUnitLinkEvent::RemoveMemoryUnitCallbacks(this);
     // A video ending later finds no level that has gone.
     if (g_pStreamingVideoManager && g_pStreamingVideoManager->m_pEndOfStreamHandler == this)
         g_pStreamingVideoManager->m_pEndOfStreamHandler = nullptr;
