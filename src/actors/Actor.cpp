@@ -16,6 +16,7 @@
 #include "collision/CollisionGeometry.h"
 #include "collision/CollisionSubspace.h"
 #include "collision/FloatingPhysics.h"
+#include "collision/physics/GroundInfo.h"
 #include "game/GameServices.h"
 #include "links/Link.h"
 #include "links/LinkCauseIterator.h"
@@ -40,8 +41,9 @@ const vector3 CActor::m_ZeroVector(0.0f, 0.0f, 0.0f);
 
 int           IsDoingBaseUpdate = 0;
 const radian3 ZeroRotations(0.0f, 0.0f, 0.0f);
-const float   Cosine_SlopeToConsiderWall    = x_cos(X_PI / 3.0f);
-const float   Cosine_SlopeToConsiderCeiling = x_cos(X_PI * 5.0f / 6.0f);
+// cos(pi/3) and cos(5 pi/6), exact so that a normal of y 0.5 is a floor.
+const float   Cosine_SlopeToConsiderWall    = 0.5f;
+const float   Cosine_SlopeToConsiderCeiling = -0.8660254f;
 
 namespace
 {
@@ -53,9 +55,6 @@ constexpr u8    kDefaultDeferredUpdate = 0;
 // The data of cause 8: updated again, no longer updated.
 const int kUpdatedAgain    = 1;
 const int kNoLongerUpdated = 2;
-
-// The collision subspace's buffer on the stack of each update.
-constexpr int kSubspaceBytes = 4000;
 } // namespace
 
 // ---- Construction and destruction -------------------------------------------
@@ -455,8 +454,7 @@ void CActor::Update(float dt)
         m_PrivateFlags |= PRIVATE_BEGUN;
     }
 
-    alignas(16) char   buffer[kSubspaceBytes];
-    CCollisionSubspace subspace(buffer, kSubspaceBytes);
+    CCollisionSubspace subspace;
 
     m_NudgedLastFrame         = m_NudgedThisFrame;
     m_NudgedThisFrame         = 0;
@@ -468,6 +466,10 @@ void CActor::Update(float dt)
     info.m_PhysicsStep.Zero();
     info.m_StartPosition = m_Position;
     info.m_PushOutArmed  = (m_PrivateFlags & PRIVATE_SHOVE_PENDING) ? 1 : 0;
+
+    // A frame whose moves found no ground.
+    if (CGroundInfo* ground = CGroundInfo::Find(*this); ground && ground->m_Tracking && !ground->m_HasGround)
+        ground->m_FramesWithoutGround++;
 
     // Collisions during the move name the carrier anew.
     if (m_StateFlags & STATE_HAS_CARRIER)
@@ -547,15 +549,6 @@ void CActor::PushOutCheck()
             pusher->HandleCrushingOther(*this);
         HandleBeingCrushed(pusher);
     }
-}
-
-void CActor::GetShoved(const vector3& shove, CActor* shover, const vector3*)
-{
-    if (m_PublicSettings & PUBLIC_IMMOVABLE)
-        return;
-    m_Shove += shove;
-    m_Pusher = shover;
-    m_PrivateFlags |= PRIVATE_SHOVE_PENDING;
 }
 
 void CActor::AddPhysics()
@@ -652,13 +645,17 @@ void CActor::SetCollides(bool on)
         m_PublicSettings &= ~u32(PUBLIC_COLLIDES);
 }
 
-// The level's grids come with the level's actor management; an actor keeps
-// no placement until then.
-void CActor::SetGridPlacements() {}
+// The level's collision grids hold every actor of the level that has not
+// ended; the update and render grids come with the world code.
+void CActor::SetGridPlacements()
+{
+    if (m_pLevel && !(m_PrivateFlags & PRIVATE_ENDED))
+        m_pLevel->m_CollisionGrids.Place(*this);
+}
 
 void CActor::RemoveGridPlacements()
 {
-    m_CollisionGridHandle = nullptr;
+    CActorCollisionGrids::Remove(*this);
     m_RenderGridHandle    = nullptr;
     m_UpdateGridHandle    = nullptr;
 }

@@ -39,6 +39,7 @@ class CAngularPhysics;
 class CBasicPhysics;
 class CCollision;
 class CCollisionGeometry;
+class CCollisionResponse;
 class CCollisionSubspace;
 class CFloatingPhysics;
 class CEmit;
@@ -104,6 +105,13 @@ public:
         PUBLIC_REMEMBER_INITIAL_VALUES = 0x800000,
         PUBLIC_NO_DISTANCE_FADE        = 0x1000000,
         PUBLIC_ROTATION_IS_ORIENTATION = 0x4000000,
+        // Of physics and collision responses.
+        PUBLIC_GRAVITY            = 0x40,
+        PUBLIC_OWN_BOUNCE_OFF     = 0x800,
+        PUBLIC_OWN_DAMAGE_OFF     = 0x1000,
+        PUBLIC_HEAVY_PUSHER       = 0x20000,
+        PUBLIC_TESTS_TURNS        = 0x2000000,
+        PUBLIC_EXCHANGES_MOMENTUM = 0x8000000,
     };
     // m_PrivateFlags.
     enum : u32
@@ -460,8 +468,8 @@ public:
     void SetGridPlacements();
     void RemoveGridPlacements();
     void AddPhysics();
-    // Pushes the actor by shove at its next update (through its mover);
-    // immovable actors stay put.
+    // Moves a movable actor by its accumulated shove at once (or crushes it
+    // between two shovers); the mover applies what is left.
     void GetShoved(const vector3& shove, CActor* shover, const vector3* normal);
     void ClearShove() { m_Shove.Zero(); }
 
@@ -554,6 +562,48 @@ public:
                                             const vector3& axis, unsigned int mask) const;
     void RenderCollisionGeometry(color col) const;
 
+    // ---- Movement with collision (collision/movement/) ------------------------
+    // m_PrivateFlags: the actor steps (set with its ground stepper).
+    enum : u32
+    {
+        PRIVATE_STEPS = 0x40,
+    };
+    // True when no solid obstacle stopped the move.
+    bool Move(const vector3& displacement, CCollision& c, CCollisionResponse& response, CCollisionSubspace* subspace);
+    bool Move(const vector3& displacement, CCollisionSubspace* subspace, bool push);
+    // Spends the pending movement.
+    void Move(CCollisionSubspace& subspace);
+    void MoveWithoutStepping(CCollisionSubspace& subspace);
+    void MoveWithStepping(CCollisionSubspace& subspace);
+    void CheckForSpecialRegionConsiderations(const vector3& start, const CActor* const* first,
+                                             const CActor* const* last);
+    virtual bool HandleFailedStep(int attempt, const CCollision& c, vector3& movement);
+    // Movable: a physics record with 0 < mass < 1e30.
+    bool IsMovable() const;
+    // The mask of lists a move lists its candidates from.
+    int  MoveListMask() const;
+
+    // ---- Collision responses (collision/movement/ActorCollisionResponses.cpp) --
+    virtual bool  ShouldBeCarriedBy(const CActor& carrier, const CCollision& c) const;
+    virtual void  HandleCollisionToActor(CActor& other, CCollision& c, CCollisionResponse& response);
+    virtual bool  HandleCollisionFromActor(CActor& mover, const CCollision& c);
+    virtual void  HandleEntryByActor(CActor& other);
+    virtual void  HandleExitByActor(CActor& other);
+    virtual float BounceBack(CActor& other, const CCollision& c);
+    static u8     DetermineCollisionStatus(const CActor& mover, const CActor& other, const CCollision& c);
+    float         Nudge(CActor& other, const CCollision& c, bool push);
+    bool ResolveCollisionToSpinningObject(CActor& mover, CActor& other, const vector3& point, const vector3& normal,
+                                          bool push);
+    bool ResolveCollisionFromSpinningObject(CActor& mover, CActor& other, const vector3& point, const vector3& normal,
+                                            bool push);
+
+    // ---- Turning and scaling with collision (collision/movement/ActorTurning.cpp)
+    // To the target orientation when given, else by the Euler increment.
+    bool Turn(const quaternion* target, const radian3* by, CCollisionSubspace* subspace, bool push, CCollision* c,
+              int* keepMoving);
+    bool Scale(const vector3& scale, bool push, CCollision* c);
+    void HandleScaleCollisions(const vector3& ratio, bool push, const CActor* ignored);
+
     // ---- Orientation and turning (ActorOrientation.cpp) ----------------------
     bool       IsFacing(const vector3& p) const;
     bool       IsFacing2D(const vector3& p) const;
@@ -570,10 +620,9 @@ public:
     void       TurnTo(const radian3& angles);
     void       TurnTo(const quaternion& q);
     void       SetMovementTowards(const vector3& target);
-    // The turns that collision code will sweep: by a difference of angles, or
-    // to a rotation. Until it comes they are applied as they are.
-    void Turn(const radian3& by);
-    void Turn(const quaternion& to);
+    // Collision-aware turns by a difference of angles, or to a rotation.
+    void Turn(const radian3& by) { Turn(nullptr, &by, nullptr, false, nullptr, nullptr); }
+    void Turn(const quaternion& to) { Turn(&to, nullptr, nullptr, false, nullptr, nullptr); }
 
     // ---- Settings and attribute records (ActorAttributes.cpp) ---------------
     // Records are made only for a value that differs from the default.
@@ -709,10 +758,14 @@ public:
     const void*                             m_UpdateGridHandle;
     CActorBehaviour*                        m_Behaviours[CActorBehaviour::KIND_COUNT];
     std::list<CParticleOwnedByActor>        m_OwnedParticles;
+    u32                                     m_CollisionStamp = 0; // the level's query step that last tested it
 
     // ---- Statics ------------------------------------------------------------
     static CCount                       m_TotalCount;
     static CUpdateInfo                  m_CurrentUpdateInfo;
+    static int                          m_MoveDepth;  // nesting of Move
+    static int                          m_TurnDepth;  // nesting of Turn
+    static int                          m_ScaleDepth; // nesting of Scale
     static const dynamic_cast_info_type m_dynamic_cast_info;
     static const vector3                m_XAxis, m_YAxis, m_ZAxis;
     static const vector3                m_Forward, m_Backward, m_Rightward, m_Leftward, m_Upward, m_Downward;

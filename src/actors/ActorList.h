@@ -1,12 +1,14 @@
 // A list of weak actor references: entries read null once their actor is
-// gone.
+// gone. The references are to CActor; Actor(i) gives the entry as an A.
 #pragma once
 
 #include "actors/safe_ptr.h"
 
 #include <vector>
 
-template <class A> class CActorList : public std::vector<safe_ptr<A>>
+class CActor;
+
+template <class A> class CActorList : public std::vector<safe_ptr<CActor>>
 {
 public:
     void Add(A* actor)
@@ -14,4 +16,12 @@ public:
         if (actor)
             this->emplace_back(actor);
     }
+    bool Has(const A* actor) const
+    {
+        for (const safe_ptr<CActor>& p : *this)
+            if (p.get() == actor)
+                return true;
+        return false;
+    }
+    A* Actor(size_t i) const { return static_cast<A*>((*this)[i].get()); }
 };

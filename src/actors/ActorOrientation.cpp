@@ -89,10 +89,3 @@ void CActor::SetMovementTowards(const vector3& target)
         SetPosition(target);
 }
 
-void CActor::Turn(const radian3& by)
-{
-    radian3 now = CurrentAngles(*this);
-    SetRotations(radian3(now.pitch + by.pitch, now.yaw + by.yaw, now.roll + by.roll));
-}
-
-void CActor::Turn(const quaternion& to) { SetRotation(to); }

@@ -1,6 +1,7 @@
-// The behaviour that moves an actor by the movement requested for the
-// update. Collision, stepping and shoves come with the collision code; until
-// then the movement is applied as it is.
+// The behaviour that spends, once per frame and after the actor's other
+// updated behaviours, what happened to the actor during the frame: shoves,
+// the pending movement (with collision and stepping), constant spin and
+// angular physics.
 #pragma once
 
 #include "actors/ActorBehaviour.h"
@@ -16,8 +17,7 @@ public:
     void Update(CActor& actor, float dt) override;
 
     // The collision-aware displacement of an actor, and the same with its
-    // pending movement (which it uses up); applied as they are until
-    // collisions come.
+    // pending movement (which it uses up).
     static void MoveBy(CActor& actor, const vector3& displacement);
     static void MoveByMovement(CActor& actor);
     // The actor's mover, made when it has none.

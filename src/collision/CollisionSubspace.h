@@ -1,14 +1,32 @@
-// The nearby collision candidates gathered during one actor's update, kept
-// in a buffer that the caller lends (the update's stack). Gathering comes
-// with the collision code.
+// The part of space that one actor's sequence of moves and turns stays in,
+// with the candidate actors listed inside it once, so that every sweep of the
+// sequence tests only those. An empty actor list means not filled yet.
 #pragma once
+
+#include "base/CQuickVector.h"
+#include "base/math/Intersection.h"
+
+class CActor;
+class CLevel;
 
 class CCollisionSubspace
 {
 public:
-    CCollisionSubspace(void* buffer, int bytes) : m_pBuffer(buffer), m_Bytes(bytes) {}
+    enum
+    {
+        MAX_ACTORS = 1000
+    };
 
-    void* m_pBuffer;
-    int   m_Bytes;
-    int   m_Count = 0;
+    CCollisionSubspace()
+    {
+        m_Box.m_Min.Zero();
+        m_Box.m_Max.Zero();
+    }
+
+    // Empties the list and fills it with the level's candidates of lists
+    // inside the box.
+    void SetActors(const CLevel& level, int lists);
+
+    Intersection::CBox                    m_Box;
+    CQuickVectorN<CActor*, MAX_ACTORS>    m_Actors;
 };

@@ -11,6 +11,8 @@ public:
     static const void* m_Id;
 
     CActorHeldPhysicsBehaviour() : CActorBehaviour(KIND_UPDATED, m_Id, 0) {}
+    // A held or driven actor keeps no velocity and no pending movement.
+    void Update(CActor& actor, float dt) override;
 
     static CActorHeldPhysicsBehaviour* AddActorHeldPhysics(CActor& actor);
     static void                        RemoveActorHeldPhysics(CActor& actor);

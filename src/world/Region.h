@@ -1,20 +1,36 @@
 // A region of a level: a volume that tells actors when they enter and leave it.
-// Only the class exists so far; regions' shapes and reactions come with the
-// world code.
+// Its shape is its collision geometry; regions merged into a larger region
+// add to it (first list) or cut from it (second list). Region effects come
+// with the world code.
 #pragma once
 
 #include "actors/Actor.h"
+#include "base/CQuickVector.h"
 
 #include <new>
+#include <vector>
 
 class CRegion : public CActor
 {
 public:
     static CActor* Make() { return new (std::nothrow) CRegion; }
-    // Merges a region into one of this region's two merge lists (1 the
-    // first, 0 the second); the world code fills it in.
-    virtual void Merge(CActor&, int) {}
+    // Merges a region into one of this region's two merge lists (non-zero:
+    // the first, which adds; 0: the second, which cuts); an actor that is no
+    // region is left alone.
+    virtual void Merge(CActor& region, int adds);
+
+    // Its own shape and its added regions hold the point, its cut regions do not.
+    bool ContainsPoint(const vector3& point) const;
+    // Whether its floating record makes it a fluid.
+    bool IsFluid() const;
+    // Applies the region's effects to an actor for one frame (none yet).
+    void ApplyTo(CActor&, float, vector3&, float) {}
+
+    static CRegion* FirstFluidRegion(const CQuickVector<CRegion*>& regions);
 
     static inline const dynamic_cast_info_type m_dynamic_cast_info{&CActor::m_dynamic_cast_info};
     const dynamic_cast_info_type*              dynamic_cast_info() const override { return &m_dynamic_cast_info; }
+
+    CRegion*              m_pMergedInto = nullptr; // the larger region this one was merged into
+    std::vector<CRegion*> m_MergeLists[2];
 };

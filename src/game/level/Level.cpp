@@ -417,10 +417,6 @@ void CLevel::SetupActors()
     SetupProps();
 }
 
-// The world's collision octree comes with the collision code: until then the
-// level has none and its limits are the unit box.
-void CLevel::SetupWorldCollisionOctree() {}
-
 void CLevel::SetupProps()
 {
     for (CProp* prop : m_Props)

@@ -15,10 +15,12 @@
 #include "actors/Actor.h"
 #include "actors/InlineList.h"
 #include "base/x_string.h"
+#include "base/CQuickVector.h"
 #include "game/level/LevelFragment.h"
 #include "game/level/LevelProperties.h"
 #include "game/level/Lighting.h"
 #include "base/x_types.h"
+#include "world/ActorCollisionGrids.h"
 
 #include <vector>
 
@@ -27,7 +29,11 @@ class CCamera;
 class CDeity;
 class CMicrophone;
 class CCollision;
+class CCollisionOctree;
+class CCollisionResponse;
 class CCollisionSubspace;
+class CRegion;
+template <class A> class CActorList;
 class CParticle;
 class CEffectSys;
 class CLoadParticle;
@@ -252,12 +258,35 @@ public:
     {
     }
     virtual void AddSphereDebugMarker(const vector3&, float /*radius*/, u32 /*colour*/, float /*seconds*/) {}
-    // The closest blocking contact of a sphere moving from start by movement
-    // against the level's collision lists (LevelCollision.cpp).
-    bool FindClosestBlockingCollisionFromSphere(CCollision& result, const CActor* ignore, int lists,
-                                                const vector3& start, const vector3& movement, float radius,
-                                                unsigned int partMask, int types, int excludedLists,
-                                                const CCollisionSubspace* subspace, float maximumStep) const;
+
+    // ---- Collision and region queries (LevelCollision.cpp) ------------------
+    // A bool result is true when the query improved the collision record.
+    void ListCollidingActors(CQuickVector<CActor*>& out, const Intersection::CBox& box, int lists) const;
+    bool FindClosestSolidCollision(CCollision& c, const CActor& mover, const vector3& move) const;
+    bool FindClosestSolidCollision(CCollision& c, const CActor& mover, const vector3& move,
+                                   const CQuickVector<CActor*>& candidates) const;
+    bool FindClosestSolidCollision(CCollision& c, const CActor& mover, const vector3& move,
+                                   CCollisionSubspace& subspace) const;
+    bool FindClosestSolidCollisionOnTurn(CCollision& c, vector3& move, const CActor* mover, const quaternion& turn,
+                                         const CQuickVector<CActor*>& candidates) const;
+    bool FindClosestSolidCollisionOnScale(CCollision& c, const CActor* mover, const vector3& ratio) const;
+    bool FindClosestBlockingCollisionFromSphere(CCollision& c, const CActor* ignored, int lists, const vector3& start,
+                                                const vector3& move, float radius, unsigned int partMask = 0,
+                                                int types = 0, int excluded = 0,
+                                                const CCollisionSubspace* subspace = nullptr,
+                                                float maxStep = 10.0f) const;
+    void HandleGhostCollisions(CActor& mover, const vector3& move, const CQuickVector<CActor*>& candidates,
+                               const CActor* ignored);
+    void HandleMoveCollision(CActor& mover, CActor& other, CCollision& c, CCollisionResponse& response);
+    void HandleScaleCollisions(CActor& actor, const vector3& ratio, bool push, const CActor* ignored);
+    int  FindRegions(CQuickVector<CRegion*>& out, const vector3& point, const CCollisionSubspace* subspace,
+                     const CActor* excluded) const;
+    int  FindRegions(CActorList<CRegion>& out, const vector3& point, const CCollisionSubspace* subspace,
+                     const CActor* excluded) const;
+    CRegion* FluidRegionContaining(const vector3& point) const;
+    int      PlayerCount() const { return (int)m_Players.size(); }
+    CActor*  Player(int i) const { return i >= 0 && i < PlayerCount() ? m_Players[size_t(i)] : nullptr; }
+    vector3  YAxis() const { return vector3(0.0f, 1.0f, 0.0f); }
 
     // ---- Records links reach (LevelRecords.cpp) --------------------------------
     // Fingered-actor slots 1 to 5; other numbers hold nothing.
@@ -357,6 +386,10 @@ public:
     safe_ptr<CActor>                   m_FingeredActors[5];
     CPaths*                            m_pPaths       = nullptr;
     CPostEffects*                      m_pPostEffects = nullptr;
+    std::vector<CActor*>               m_Players;
+    const CCollisionOctree*            m_pWorldCollisionOctree = nullptr; // the world actor's, when it has one
+    mutable u32                        m_CollisionQueryCounter = 0;       // one step per query step
+    CActorCollisionGrids               m_CollisionGrids;
 
     static s32 m_LoadingCount; // levels being loaded
     // Set while a level updates its actors (read by the actor code).
