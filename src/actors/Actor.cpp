@@ -639,18 +639,23 @@ void CActor::SetCollision(float radius, int addSphere)
 // Collisions can only be on while the actor has a shape.
 void CActor::SetCollides(bool on)
 {
+    const u32 was = m_PublicSettings;
     if (on && m_pCollisionGeometry)
         m_PublicSettings |= PUBLIC_COLLIDES;
     else
         m_PublicSettings &= ~u32(PUBLIC_COLLIDES);
+    if (was != m_PublicSettings)
+        SetGridPlacements();
 }
 
-// The level's collision grids hold every actor of the level that has not
-// ended; the update and render grids come with the world code.
+// The level's collision grids hold the actors of the level that collide,
+// and its regions; the update and render grids come with the world code.
 void CActor::SetGridPlacements()
 {
-    if (m_pLevel && !(m_PrivateFlags & PRIVATE_ENDED))
+    if (m_pLevel && !(m_PrivateFlags & PRIVATE_ENDED) && ((m_PublicSettings & PUBLIC_COLLIDES) || (m_TypeFlags & 0x80)))
         m_pLevel->m_CollisionGrids.Place(*this);
+    else
+        CActorCollisionGrids::Remove(*this);
 }
 
 void CActor::RemoveGridPlacements()

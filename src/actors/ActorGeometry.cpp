@@ -56,7 +56,8 @@ void CActor::AddComplexCollisionGeometry()
     if (!m_pCollisionGeometry)
         SetCollision(0.0f, 0);
     COctreeCollisionPart* part = new COctreeCollisionPart(m_pGeometry->m_pCollisionOctree);
-    m_pCollisionGeometry->AddPart(part, *this);
+    if (!m_pCollisionGeometry->AddPart(part, *this))
+        return;
     part->SetRadius();
     if (proxy)
         part->m_Info.m_Flags = proxy->m_Flags;

@@ -5,6 +5,7 @@
 #include "collision/parts/BoxCollisionPart.h"
 #include "collision/parts/CylinderCollisionPart.h"
 #include "collision/parts/SphereCollisionPart.h"
+#include "game/GameServices.h"
 
 namespace
 {
@@ -88,8 +89,17 @@ void CCollisionGeometry::RemovePart(int index)
     m_SphereIsCurrent = 0;
 }
 
+// Part indices are signed bytes: a geometry holds at most 127 parts, and a
+// part beyond them is refused (and destroyed) with a warning.
 CCollisionPart* CCollisionGeometry::AddPart(CCollisionPart* part, const CActor& actor)
 {
+    if (m_Parts.size() >= MAX_PARTS)
+    {
+        GameServices::LogWarning("Collision geometry of %s already has %d parts: part refused", actor.IdText(),
+                                 int(MAX_PARTS));
+        delete part;
+        return nullptr;
+    }
     m_Parts.push_back(part);
     m_SphereIsCurrent = 0;
     SetSphere(&actor);
@@ -114,6 +124,8 @@ void CCollisionGeometry::AddSphereParts(int count, float radius, const CActor& a
 {
     if (count <= 0)
         return;
+    if (size_t(count) > MAX_PARTS)
+        count = int(MAX_PARTS) + 1; // the first beyond the room warns
     m_Parts.reserve(m_Parts.size() + size_t(count));
     for (int i = 0; i < count; i++)
         AddSpherePart(radius, actor);

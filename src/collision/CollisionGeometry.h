@@ -15,6 +15,11 @@ class CCollisionPart;
 class CCollisionGeometry
 {
 public:
+    enum : size_t
+    {
+        MAX_PARTS = 127
+    };
+
     CCollisionGeometry() { m_LocalSphere.Zero(), m_WorldSphere.Zero(); }
     ~CCollisionGeometry() { Clear(); }
     CCollisionGeometry(const CCollisionGeometry&)            = delete;
@@ -24,7 +29,7 @@ public:
     void Clear();
     // Takes the part out of the list and hands it back to the caller.
     void RemovePart(int index);
-    // Takes the part.
+    // Takes the part; null when the geometry is full (the part is destroyed).
     CCollisionPart* AddPart(CCollisionPart* part, const CActor& actor);
     CCollisionPart* AddPart(CCollisionPart* part, const vector3& position, const CActor& actor);
     CCollisionPart* AddSpherePart(float radius, const CActor& actor);

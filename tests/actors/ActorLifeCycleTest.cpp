@@ -1,5 +1,6 @@
 #include "ActorTestSupport.h"
 #include "actors/ActorTimers.h"
+#include "collision/BasicPhysics.h"
 #include "collision/FloatingPhysics.h"
 #include "world/ActorRegions.h"
 
@@ -271,6 +272,17 @@ public:
 const char  HoldBack::m_IdPlaceholder = 0;
 const void* HoldBack::m_Id            = &HoldBack::m_IdPlaceholder;
 
+// A shove that its move could not spend: left pending for the mover, which
+// applies at most 1 of it.
+static void LeaveShove(CActor& victim, CActor& pusher)
+{
+    victim.AddPhysics();
+    victim.m_pPhysics->SetMass(1.0f);
+    victim.m_Shove  = vector3(2, 0, 0);
+    victim.m_Pusher = &pusher;
+    victim.m_PrivateFlags |= CActor::PRIVATE_SHOVE_PENDING;
+}
+
 TEST(ActorLifeCycle, PushOutCheck)
 {
     struct Case
@@ -290,14 +302,12 @@ TEST(ActorLifeCycle, PushOutCheck)
         victim.Begin();
         victim.AddBehaviour(new HoldBack(c.kept));
 
-        victim.GetShoved(vector3(2, 0, 0), &pusher, nullptr);
+        LeaveShove(victim, pusher);
         victim.Update(0.1f);
         EXPECT_EQ(victim.m_Pusher.get(), c.pushedOn ? &pusher : nullptr);
         EXPECT_EQ(bool(victim.m_PrivateFlags & CActor::PRIVATE_SHOVE_PENDING), c.pushedOn);
-        if (c.pushedOn)
-        {
-            EXPECT_NEAR(victim.m_Shove.x, 0.95f * 2.0f * (1.0f - c.kept), 1e-5f);
-        }
+        // Pushed on at once by 0.95 of what it was held back.
+        EXPECT_NEAR(victim.m_Position.x, c.kept + (c.pushedOn ? 0.95f * (1.0f - c.kept) : 0.0f), 1e-5f);
         EXPECT_EQ(victim.m_CrushedBy.size(), c.crushed ? 1u : 0u);
         EXPECT_EQ(pusher.m_Crushed.size(), c.crushed ? 1u : 0u);
     }
@@ -310,7 +320,7 @@ TEST(ActorLifeCycle, PushOutCheckLetsGoOfAPusherThatMayNotPush)
     victim.Setup();
     victim.Begin();
     victim.AddBehaviour(new HoldBack(0.0f));
-    victim.GetShoved(vector3(2, 0, 0), &pusher, nullptr);
+    LeaveShove(victim, pusher);
     victim.Update(0.1f);
     EXPECT_EQ(victim.m_Pusher.get(), nullptr);
     EXPECT_TRUE(victim.m_CrushedBy.empty());

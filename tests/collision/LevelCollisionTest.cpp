@@ -182,3 +182,13 @@ TEST(LevelCollision, RegionsHoldingAPoint)
     EXPECT_EQ(world.level.FindRegions(found, vector3(0.5f, 0, 0), nullptr, nullptr), 0);
     world.level.m_pWorldCollisionOctree = nullptr;
 }
+
+TEST(CollisionGeometryRoom, PartsBeyond127AreRefused)
+{
+    CActor a;
+    a.SetCollision(0.5f, 0);
+    a.m_pCollisionGeometry->AddSphereParts(200, 0.5f, a);
+    EXPECT_EQ(a.m_pCollisionGeometry->m_Parts.size(), 127u);
+    EXPECT_EQ(a.m_pCollisionGeometry->AddSpherePart(1.0f, a), nullptr);
+    EXPECT_EQ(a.m_pCollisionGeometry->m_Parts.size(), 127u);
+}
