@@ -113,14 +113,7 @@ TEST(ActorCollision, PartsOfAMoverAgainstAnotherActor)
 // The sample yard's mesh as the world actor's octree part.
 TEST(ActorCollision, TheSampleYard)
 {
-    const char*       root = std::getenv("CORVANE_SOURCE_DIR");
-    const std::string dir  = std::string(root ? root : ".") + "/sample/Data/Collision";
-    std::vector<u8>   text;
-    ASSERT_TRUE(TOOLS_ReadFile(dir + "/Yard.coll.obj", text));
-    TOOLS_CollMesh mesh;
-    std::string    error;
-    ASSERT_TRUE(TOOLS_ParseObj(std::string(text.begin(), text.end()), dir, mesh, error)) << error;
-    LoadedOctree o = LoadMesh(mesh);
+    LoadedOctree o = LoadSampleYard();
     ASSERT_TRUE(o.loaded);
 
     CActor world;

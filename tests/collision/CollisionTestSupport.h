@@ -9,6 +9,9 @@
 #include "collision/octree/CollisionOctree.h"
 #include "lib/CollWriter.h"
 #include "lib/IffWriter.h"
+#include "lib/ToolsCommon.h"
+
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -62,6 +65,19 @@ inline LoadedOctree LoadMesh(const TOOLS_CollMesh& mesh, TOOLS_CollOptions optio
     std::string error;
     EXPECT_TRUE(TOOLS_BuildColl(mesh, options, file.roots[0], error)) << error;
     return LoadColl(file);
+}
+
+// The sample yard's collision mesh, from its readable source.
+inline LoadedOctree LoadSampleYard()
+{
+    const char*       root = std::getenv("CORVANE_SOURCE_DIR");
+    const std::string dir  = std::string(root ? root : ".") + "/sample/Data/Collision";
+    std::vector<u8>   text;
+    EXPECT_TRUE(TOOLS_ReadFile(dir + "/Yard.coll.obj", text));
+    TOOLS_CollMesh mesh;
+    std::string    error;
+    EXPECT_TRUE(TOOLS_ParseObj(std::string(text.begin(), text.end()), dir, mesh, error)) << error;
+    return LoadMesh(mesh);
 }
 
 inline void AddTriangle(TOOLS_CollMesh& mesh, const vector3& a, const vector3& b, const vector3& c, u32 word = 0)

@@ -7,9 +7,6 @@
 #include "collision/ActorMover.h"
 #include "collision/parts/OctreeCollisionPart.h"
 #include "collision/physics/BasicPhysicsBehaviour.h"
-#include "lib/ToolsCommon.h"
-
-#include <cstdlib>
 
 namespace
 {
@@ -120,14 +117,7 @@ struct Model
 
 TEST(YardDrop, FallsLandsSlidesAndStopsAtTheWall)
 {
-    const char*       root = std::getenv("CORVANE_SOURCE_DIR");
-    const std::string dir  = std::string(root ? root : ".") + "/sample/Data/Collision";
-    std::vector<u8>   text;
-    ASSERT_TRUE(TOOLS_ReadFile(dir + "/Yard.coll.obj", text));
-    TOOLS_CollMesh mesh;
-    std::string    error;
-    ASSERT_TRUE(TOOLS_ParseObj(std::string(text.begin(), text.end()), dir, mesh, error)) << error;
-    LoadedOctree octree = LoadMesh(mesh);
+    LoadedOctree octree = LoadSampleYard();
     ASSERT_TRUE(octree.loaded);
 
     const float  dt = 1.0f / 60.0f;

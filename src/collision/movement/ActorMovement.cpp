@@ -9,6 +9,7 @@
 #include "collision/CollisionSubspace.h"
 #include "collision/FloatingPhysics.h"
 #include "collision/movement/CollisionResponse.h"
+#include "collision/movement/MovementSupport.h"
 #include "debug/DebugEventTimers.h"
 #include "game/Game.h"
 #include "game/level/Level.h"
@@ -19,30 +20,11 @@ int CActor::m_MoveDepth  = 0;
 int CActor::m_TurnDepth  = 0;
 int CActor::m_ScaleDepth = 0;
 
-namespace
+CMotionTiming::CMotionTiming(CEventTimer& during, CEventTimer& outside) : m_Timer(IsDoingBaseUpdate ? during : outside)
 {
-constexpr int   kNestingLimit   = 6;
-constexpr int   kPassengerLimit = 20;
-constexpr float kSmallFactor    = 0.06f;
-constexpr float kGhostFraction  = 0.001f;
+    m_Timer.Start();
+}
 
-float FrameTime() { return g_Game ? g_Game->m_FrameTime : 0.0f; }
-
-class CMoveTiming
-{
-public:
-    CMoveTiming()
-        : m_Timer(IsDoingBaseUpdate ? DebugEventTimers::ActorUpdateMoveTimer : DebugEventTimers::ActorExternalMoveTimer)
-    {
-        m_Timer.Start();
-    }
-    ~CMoveTiming() { m_Timer.TrueEnd(); }
-
-private:
-    CEventTimer& m_Timer;
-};
-
-// The colliding passengers of a carrier (at most 20), made non-colliding.
 int TakePassengers(const CActor& carrier, CActor** taken)
 {
     int n = 0;
@@ -60,6 +42,13 @@ int TakePassengers(const CActor& carrier, CActor** taken)
     return n;
 }
 
+namespace
+{
+constexpr float kSmallFactor   = 0.06f;
+constexpr float kGhostFraction = 0.001f;
+
+float FrameTime() { return g_Game ? g_Game->m_FrameTime : 0.0f; }
+
 bool Same(const vector3& a, const vector3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 } // namespace
 
@@ -72,7 +61,7 @@ int CActor::MoveListMask() const
 
 bool CActor::Move(const vector3& displacement, CCollision& c, CCollisionResponse& response, CCollisionSubspace* subspace)
 {
-    if (m_MoveDepth >= kNestingLimit)
+    if (m_MoveDepth >= kMotionNestingLimit)
     {
         response.m_KeepMoving = 0;
         return true;
@@ -92,7 +81,7 @@ bool CActor::Move(const vector3& displacement, CCollision& c, CCollisionResponse
         SetPosition(m_Position + displacement);
         return true;
     }
-    CMoveTiming timing;
+    CMotionTiming timing(DebugEventTimers::ActorUpdateMoveTimer, DebugEventTimers::ActorExternalMoveTimer);
     m_MoveDepth++;
     const vector3 start = m_Position;
 

@@ -8,45 +8,13 @@
 #include "collision/Collision.h"
 #include "collision/CollisionSubspace.h"
 #include "collision/movement/CollisionResponse.h"
+#include "collision/movement/MovementSupport.h"
 #include "debug/DebugEventTimers.h"
 #include "game/level/Level.h"
 
 namespace
 {
-constexpr int kNestingLimit   = 6;
-constexpr int kPassengerLimit = 20;
-constexpr int kTurnPasses     = 4;
-
-class CTurnTiming
-{
-public:
-    CTurnTiming()
-        : m_Timer(IsDoingBaseUpdate ? DebugEventTimers::ActorUpdateTurnTimer : DebugEventTimers::ActorExternalTurnTimer)
-    {
-        m_Timer.Start();
-    }
-    ~CTurnTiming() { m_Timer.TrueEnd(); }
-
-private:
-    CEventTimer& m_Timer;
-};
-
-int TakePassengers(const CActor& carrier, CActor** taken)
-{
-    int n = 0;
-    if (const CActorCarrier* record = CActorCarrier::Find(carrier))
-        for (CActor* p = record->m_pFirstPassenger; p;)
-        {
-            const CActorCarrier* own = CActorCarrier::Find(*p);
-            if (p->Collides() && n < kPassengerLimit)
-            {
-                p->SetCollides(false);
-                taken[n++] = p;
-            }
-            p = own ? own->m_pNextPassenger : nullptr;
-        }
-    return n;
-}
+constexpr int kTurnPasses = 4;
 
 quaternion Nlerp(const quaternion& d, float t)
 {
@@ -102,9 +70,9 @@ bool CActor::Turn(const quaternion* target, const radian3* by, CCollisionSubspac
     const vector3    w  = LocalDirection(vector3(10.0f, 0.0f, 10.0f));
     if (keepMoving)
         *keepMoving = 0;
-    if (m_TurnDepth >= kNestingLimit)
+    if (m_TurnDepth >= kMotionNestingLimit)
         return true;
-    CTurnTiming timing;
+    CMotionTiming timing(DebugEventTimers::ActorUpdateTurnTimer, DebugEventTimers::ActorExternalTurnTimer);
     m_TurnDepth++;
     const matrix4 M0 = WorldToObject();
 
@@ -262,7 +230,7 @@ bool CActor::Turn(const quaternion* target, const radian3* by, CCollisionSubspac
 
 bool CActor::Scale(const vector3& s, bool push, CCollision* out)
 {
-    if (m_ScaleDepth >= kNestingLimit)
+    if (m_ScaleDepth >= kMotionNestingLimit)
         return true;
     if (!Collides())
     {

@@ -193,43 +193,53 @@ bool SolidSweep(const CLevel& level, CCollision& c, const CActor& m, const vecto
 }
 } // namespace
 
-bool CLevel::FindClosestSolidCollision(CCollision& c, const CActor& m, const vector3& d) const
+namespace
+{
+// The three forms of the solid sweep differ in their candidates: listed
+// here (null), handed in, or a subspace's (no box test).
+enum class CFrom
+{
+    GRIDS,
+    LIST,
+    SUBSPACE,
+};
+
+bool SolidCollision(const CLevel& level, CCollision& c, const CActor& m, const vector3& d,
+                    const CQuickVector<CActor*>* given, CFrom from)
 {
     CTimer timer(DebugEventTimers::CollisionTimer);
-    m_CollisionQueryCounter++;
+    level.m_CollisionQueryCounter++;
     Fresh(c);
     if (!m.Collides() || !m.m_SolidMask)
         return false;
+    if (from == CFrom::SUBSPACE)
+        return SolidSweep(level, c, m, d, *given, nullptr);
     Intersection::CBox box;
     box.Enclose(WorldSphere(m), d);
+    if (from == CFrom::LIST)
+        return SolidSweep(level, c, m, d, *given, &box);
     CCandidates candidates;
-    ListCollidingActors(candidates, box, int(m.m_SolidMask));
+    level.ListCollidingActors(candidates, box, int(m.m_SolidMask));
     WarnWhenFull(candidates, s_WarnedSolid);
-    return SolidSweep(*this, c, m, d, candidates, &box);
+    return SolidSweep(level, c, m, d, candidates, &box);
+}
+} // namespace
+
+bool CLevel::FindClosestSolidCollision(CCollision& c, const CActor& m, const vector3& d) const
+{
+    return SolidCollision(*this, c, m, d, nullptr, CFrom::GRIDS);
 }
 
 bool CLevel::FindClosestSolidCollision(CCollision& c, const CActor& m, const vector3& d,
                                        const CQuickVector<CActor*>& candidates) const
 {
-    CTimer timer(DebugEventTimers::CollisionTimer);
-    m_CollisionQueryCounter++;
-    Fresh(c);
-    if (!m.Collides() || !m.m_SolidMask)
-        return false;
-    Intersection::CBox box;
-    box.Enclose(WorldSphere(m), d);
-    return SolidSweep(*this, c, m, d, candidates, &box);
+    return SolidCollision(*this, c, m, d, &candidates, CFrom::LIST);
 }
 
 bool CLevel::FindClosestSolidCollision(CCollision& c, const CActor& m, const vector3& d,
                                        CCollisionSubspace& subspace) const
 {
-    CTimer timer(DebugEventTimers::CollisionTimer);
-    m_CollisionQueryCounter++;
-    Fresh(c);
-    if (!m.Collides() || !m.m_SolidMask)
-        return false;
-    return SolidSweep(*this, c, m, d, subspace.m_Actors, nullptr);
+    return SolidCollision(*this, c, m, d, &subspace.m_Actors, CFrom::SUBSPACE);
 }
 
 bool CLevel::FindClosestSolidCollisionOnTurn(CCollision& c, vector3& move, const CActor* m, const quaternion& q,
