@@ -35,6 +35,9 @@ struct ShadowScene
     ShadowScene()
     {
         g_Game = &game;
+        // The level's world actor: list 2, placed in the collision grids.
+        world.m_TypeFlags = 2;
+        world.m_pLevel    = &level;
         world.SetCollision(100.0f, 1);
         world.m_PublicSettings |= CActor::PUBLIC_COLLIDES;
         world.SetPosition(0.0f, -100.0f, 0.0f);
