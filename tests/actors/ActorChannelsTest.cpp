@@ -258,8 +258,10 @@ TEST(ActorChannels, PositionFollowsHiddenHeldAndCollidingRules)
     SetChannel(a, 2, 5.0f);
     EXPECT_EQ(a.m_Position.x, 0.0f);
     EXPECT_EQ(a.m_Movement.x, 0.0f);
-    a.m_PublicSettings = CActor::PUBLIC_COLLIDES;
+    // Placed before it collides: the scene's level is a stand-in without grids.
+    a.m_PublicSettings = 0;
     a.SetPosition(1, 0, 0);
+    a.m_PublicSettings = CActor::PUBLIC_COLLIDES;
     SetChannel(a, 2, 5.0f);
     EXPECT_EQ(a.m_Position.x, 1.0f);
     EXPECT_EQ(a.m_Movement.x, 4.0f);
