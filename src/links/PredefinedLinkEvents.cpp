@@ -12,6 +12,7 @@
 #include "links/events/PathEvent.h"
 #include "links/events/PostEffectEvents.h"
 #include "links/events/SpawnActorEvent.h"
+#include "links/events/WidgetEvents.h"
 
 namespace
 {
@@ -68,8 +69,8 @@ const CLinkEvent::CRow CLinkEvent::PredefinedEvents[] = {
     {"_txa", 102, U}, {"_txr", 93, U},
     {"_txt", 92, Make<CTextLinkEvent>},  {"_uva", 103, U},
     {"_vel", 99, U},  {"_vid", 98, Make<CVideoStreamLinkEvent>},
-    {"_war", 96, U},  {"_wid", 100, U},
-    {"_wit", 101, U},
+    {"_war", 96, U},  {"_wid", 100, Make<CWidgetLinkEvent>},
+    {"_wit", 101, Make<CWidgetSubstitutionLinkEvent>},
 };
 const int CLinkEvent::PredefinedEventCount = sizeof(PredefinedEvents) / sizeof(PredefinedEvents[0]);
 

@@ -5,14 +5,19 @@
 #pragma once
 
 #include "actors/Actor.h"
+#include "base/x_math.h"
 #include "base/x_string.h"
+#include "data/text/TextId.h"
+#include "data/text/TextSubstitution.h"
 
 #include <new>
+#include <vector>
 
 class CWidget : public CActor
 {
 public:
     CWidget(unsigned int kind, const char* text) : m_Kind(kind), m_Name(text ? text : "") {}
+    ~CWidget() override { ClearSubstitutions(); }
 
     static CActor* Make() { return new (std::nothrow) CWidget(0, nullptr); }
 
@@ -31,6 +36,30 @@ public:
     fcolor3 Color() const override { return m_Color; }
     void    SetColor(const fcolor3& c) override { m_Color = c; }
 
+    // The sprite drawn behind the text (null removes it), its animation time
+    // and the two corners of its texture rectangle; drawing it comes with
+    // the interface code.
+    void SetSprite(const char* name) { m_Sprite = name ? name : ""; }
+    void SetSpriteAnimTime(float time) { m_SpriteAnimTime = time; }
+    void GetSpriteUVs(vector2& first, vector2& second) const
+    {
+        first  = m_SpriteUVs[0];
+        second = m_SpriteUVs[1];
+    }
+    void SetSpriteUVs(const vector2& first, const vector2& second)
+    {
+        m_SpriteUVs[0] = first;
+        m_SpriteUVs[1] = second;
+    }
+    // The widget owns its text substitutions.
+    void ClearSubstitutions()
+    {
+        for (CTextSubstitution* s : m_Substitutions)
+            delete s;
+        m_Substitutions.clear();
+    }
+    void AddTextSubstitution(CTextSubstitution* s) { m_Substitutions.push_back(s); }
+
     unsigned int  m_Kind;
     x_std::string m_Name; // the text a text widget shows
     fcolor3       m_Color{1.0f, 1.0f, 1.0f};
@@ -38,4 +67,13 @@ public:
     float         m_ScreenX = 0.0f, m_ScreenY = 0.0f; // screen pixels
     float         m_OffsetFactorX = 0.0f, m_OffsetFactorY = 0.0f;
     int           m_FontId = 1;
+    CTextId       m_TextId;
+    float         m_FX = 0.0f, m_FY = 0.0f; // "w_fx", "w_fy"
+    u8            m_BackgroundColor[4] = {0, 0, 0, 0}; // red, green, blue, alpha
+    u8            m_FillColor[4]       = {0, 0, 0, 0};
+    u8            m_SecondColor[4]     = {0, 0, 0, 0}; // "w_xc"
+    x_std::string m_Sprite;
+    float         m_SpriteAnimTime = 0.0f;
+    vector2       m_SpriteUVs[2]   = {{0.0f, 0.0f}, {1.0f, 1.0f}};
+    std::vector<CTextSubstitution*> m_Substitutions;
 };
