@@ -42,6 +42,18 @@ inline bool GetFloat(CTextFileParser& p, const char* key, float& to)
     return true;
 }
 
+// A colour key written as one integer, red in the low byte, then green, blue
+// and alpha.
+inline bool GetPackedColour(CTextFileParser& p, const char* key, u8 (&colour)[4])
+{
+    int packed = 0;
+    if (!p.Get(key, &packed))
+        return false;
+    for (int i = 0; i < 4; i++)
+        colour[i] = u8(u32(packed) >> (8 * i));
+    return true;
+}
+
 // A row of a member table; float rows through GetFloat, so that whole numbers
 // of compiled files are taken too.
 inline bool GetMember(CTextFileParser& p, void* object, const CProperty* table)

@@ -59,12 +59,7 @@ bool CFullScreenPostEffectLinkEvent::ParseProperty(CTextFileParser& p)
 
 bool CFullScreenPostEffectLinkEvent::GetColour(CTextFileParser& p, u8 (&colour)[4])
 {
-    int packed = 0;
-    if (!p.Get("C", &packed))
-        return false;
-    for (int i = 0; i < 4; i++)
-        colour[i] = u8(u32(packed) >> (8 * i));
-    return true;
+    return LinkKeywords::GetPackedColour(p, "C", colour);
 }
 
 void CFullScreenPostEffectLinkEvent::Apply(CActor*, CActor*, CActor* target) const

@@ -35,15 +35,11 @@ const CProperty CWidgetSubstitutionLinkEvent::m_MemberProperties[] = {
 
 namespace
 {
-// A colour key: one integer, red in the low byte; set colours may be made
-// opaque.
+// A colour key; set colours may be made opaque.
 bool GetColour(CTextFileParser& p, const char* key, u8 (&colour)[4], bool opaque)
 {
-    int packed = 0;
-    if (!p.Get(key, &packed))
+    if (!LinkKeywords::GetPackedColour(p, key, colour))
         return false;
-    for (int i = 0; i < 4; i++)
-        colour[i] = u8(u32(packed) >> (8 * i));
     if (opaque && (colour[0] || colour[1] || colour[2]))
         colour[3] = 255;
     return true;
