@@ -1,6 +1,9 @@
 #include "PhysicsTestSupport.h"
 #include "actors/behaviours/ActorCarrier.h"
 #include "collision/CollisionSubspace.h"
+#include "collision/FloatingPhysics.h"
+#include "world/ActorRegions.h"
+#include "world/Region.h"
 
 TEST(ActorMove, SmallComponentsNestingAndNonCollidingActors)
 {
@@ -129,4 +132,49 @@ TEST(ActorMove, HandlersMayReplaceTheRestOfTheSlide)
     CCollisionSubspace subspace;
     a->MoveWithoutStepping(subspace);
     ExpectNear(a->m_Position, vector3(2, 5, 0.5f), 1e-3f);
+}
+
+TEST(ActorMove, FloatingActorsKeepToTheWaterSurface)
+{
+    PhysicsWorld world;
+    // Water up to y = 0.
+    CRegion* water = new CRegion;
+    world.level.AddActor(water, nullptr);
+    water->m_TypeFlags          = 0x80;
+    water->m_pCollisionGeometry = new CCollisionGeometry;
+    CBoxCollisionPart* box      = new CBoxCollisionPart(vector3(10, 5, 10));
+    box->SetRadius();
+    water->m_pCollisionGeometry->AddPart(box, *water);
+    water->m_pCollisionGeometry->m_SphereIsCurrent = 0;
+    water->m_pCollisionGeometry->SetSphere(water);
+    water->RefreshWorldSphere();
+    water->SetPosition(0, -5, 0);
+    water->AddFloatingPhysics()->m_Values[CFloatingPhysics::BUOYANCY] = 1.0f;
+
+    CActor* ball = world.Add(vector3(0, -0.05f, 0), 4, 1, 0.25f);
+    PhysicsWorld::Body(*ball, 1.0f).m_Velocity = vector3(0, 0.2f, 0);
+    CFloatingPhysics* f                        = ball->AddFloatingPhysics();
+    f->m_Values[CFloatingPhysics::SURFACE_DAMPING] = 0.5f;
+    f->m_Values[CFloatingPhysics::BUOYANCY]        = 1.0f;
+    ball->m_PublicSettings |= CActor::PUBLIC_IN_REGIONS;
+    ball->m_CollisionStatus |= 0x20;
+    CActorRegions::AddRegions(*ball)->m_Regions.emplace_back(water);
+
+    // Rising slowly through the surface: the rise is cut to a quarter while
+    // the lowered point is still in the water, and the speed damped.
+    EXPECT_TRUE(ball->Move(vector3(0, 0.1f, 0), nullptr, false));
+    ExpectNear(ball->m_Position, vector3(0, -0.025f, 0), 1e-4f);
+    EXPECT_FLOAT_EQ(ball->m_pPhysics->m_Velocity.y, 0.1f);
+
+    // Out of it: all of the rise is lost, the horizontal move kept.
+    ball->SetPosition(0, 0.1f, 0);
+    ball->m_pPhysics->m_Velocity = vector3(0, 0.2f, 0);
+    ball->Move(vector3(0.2f, 0.2f, 0), nullptr, false);
+    ExpectNear(ball->m_Position, vector3(0.2f, 0.1f, 0), 1e-4f);
+
+    // Fast enough, it leaves the water.
+    ball->SetPosition(0, -0.05f, 0);
+    ball->m_pPhysics->m_Velocity = vector3(0, 2, 0);
+    ball->Move(vector3(0, 0.1f, 0), nullptr, false);
+    ExpectNear(ball->m_Position, vector3(0, 0.05f, 0), 1e-4f);
 }
