@@ -11,6 +11,7 @@
 #include "links/events/MemoryUnitEvent.h"
 #include "links/events/PathEvent.h"
 #include "links/events/PostEffectEvents.h"
+#include "links/events/SettingsEvents.h"
 #include "links/events/SpawnActorEvent.h"
 #include "links/events/WidgetEvents.h"
 
@@ -22,7 +23,7 @@ template <class T> CLinkEvent* Make() { return new T; }
 
 const CLinkEvent::CRow CLinkEvent::PredefinedEvents[] = {
     {"_asp", 3, U},   {"_att", 2, Make<CLinkEventToAttach>},
-    {"_bpa", 55, U},  {"_cal", 5, U},
+    {"_bpa", 55, U},  {"_cal", 5, Make<CCalculatorLinkEvent>},
     {"_cam", 6, Make<CLinkEventToChangeCamera>},   {"_cbs", 7, Make<CLinkEventCameraBehaviorProperties>},
     {"_ccc", 13, Make<CLinkEventToManageChannelChange>},  {"_chc", 12, Make<CLinkEventToChangeChannel>},
     {"_chi", 39, U},  {"_cin", 20, U},
@@ -58,7 +59,7 @@ const CLinkEvent::CRow CLinkEvent::PredefinedEvents[] = {
     {"_rsm", 89, U},  {"_rst", 79, Make<CLinkEventToReset>},
     {"_rum", 80, U},  {"_sag", 59, U},
     {"_scc", 15, Make<CLinkEventToCopyChannel>},  {"_sch", 17, Make<CLinkEventToSetChannel>},
-    {"_scm", 18, Make<CLinkEventToSetMultipleChannels>},  {"_set", 1, U},
+    {"_scm", 18, Make<CLinkEventToSetMultipleChannels>},  {"_set", 1, Make<CLinkEventToChangeActorSettings>},
     {"_sfl", 82, U},  {"_shd", 85, Make<CLinkEventToSetShadowParameters>},
     {"_smo", 84, U},  {"_sms", 104, U},
     {"_sou", 61, U},  {"_spa", 87, Make<CLinkEventToSpawnActor>},
