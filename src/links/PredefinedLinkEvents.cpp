@@ -1,14 +1,19 @@
 #include "links/PredefinedLinkEvents.h"
 
 #include "links/events/ActorLifeEvents.h"
+#include "links/events/AnimationEvents.h"
 #include "links/events/AttachEvents.h"
 #include "links/events/CameraBehaviourEvents.h"
 #include "links/events/CameraEvent.h"
 #include "links/events/ChannelEvents.h"
+#include "links/events/CounterEvent.h"
 #include "links/events/DamageEvent.h"
 #include "links/events/FingerEvents.h"
+#include "links/events/ForceEvents.h"
 #include "links/events/FrontEndEvents.h"
+#include "links/events/HistoryEvents.h"
 #include "links/events/MemoryUnitEvent.h"
+#include "links/events/MessageEvent.h"
 #include "links/events/PathEvent.h"
 #include "links/events/PostEffectEvents.h"
 #include "links/events/SettingsEvents.h"
@@ -26,22 +31,22 @@ const CLinkEvent::CRow CLinkEvent::PredefinedEvents[] = {
     {"_bpa", 55, U},  {"_cal", 5, Make<CCalculatorLinkEvent>},
     {"_cam", 6, Make<CLinkEventToChangeCamera>},   {"_cbs", 7, Make<CLinkEventCameraBehaviorProperties>},
     {"_ccc", 13, Make<CLinkEventToManageChannelChange>},  {"_chc", 12, Make<CLinkEventToChangeChannel>},
-    {"_chi", 39, U},  {"_cin", 20, U},
+    {"_chi", 39, Make<CCopyHistoryLinkEvent>},  {"_cin", 20, Make<CCinemaLinkEvent>},
     {"_coc", 14, Make<CLinkEventToConnectChannels>},  {"_con", 23, U},
     {"_cop", 22, U},  {"_csp", 86, U},
-    {"_ctr", 24, U},  {"_dam", 26, Make<CLinkEventToDamage>},
+    {"_ctr", 24, Make<CLinkEventToChangeCounter>},  {"_dam", 26, Make<CLinkEventToDamage>},
     {"_dic", 16, Make<CLinkEventToManageChannelConnections>},  {"_dpl", 8, Make<CLinkEventDualPathCameraLock>},
     {"_dpp", 9, Make<CLinkEventDualPathCameraProperties>},   {"_dpu", 10, Make<CLinkEventDualPathCameraUnlock>},
     {"_flg", 34, U},  {"_fng", 30, Make<CLinkEventToFinger>},
     {"_foc", 31, U},  {"_fog", 32, U},
-    {"_for", 33, U},  {"_fsc", 19, Make<CLinkEventToSetChannelByFormula>},
-    {"_grp", 36, U},  {"_gtf", 35, U},
-    {"_hey", 37, Make<CLinkEventToNotify>},  {"_his", 38, U},
-    {"_hot", 29, U},  {"_int", 41, Make<CLinkEventToIntroduce>},
+    {"_for", 33, Make<CLinkEventToForceImpulse>},  {"_fsc", 19, Make<CLinkEventToSetChannelByFormula>},
+    {"_grp", 36, U},  {"_gtf", 35, Make<CLinkEventToGotoAnimationFrame>},
+    {"_hey", 37, Make<CLinkEventToNotify>},  {"_his", 38, Make<CLinkEventToChangeHistoryItem>},
+    {"_hot", 29, Make<CLinkEventToSetHotPoint>},  {"_int", 41, Make<CLinkEventToIntroduce>},
     {"_iv", 40, U},   {"_key", 42, U},
     {"_lan", 43, Make<CLanguageLinkEvent>},  {"_lst", 45, U},
     {"_lts", 46, U},  {"_lvl", 44, U},
-    {"_mat", 47, U},  {"_mes", 28, U},
+    {"_mat", 47, U},  {"_mes", 28, Make<CLinkEventToDisplayMessage>},
     {"_mmu", 49, Make<CMemoryUnitLinkEvent>},  {"_mod", 11, Make<CLinkEventToChangeMode>},
     {"_mov", 53, U},  {"_mrg", 50, Make<CLinkEventToMerge>},
     {"_mrp", 52, U},  {"_msh", 51, Make<CLinkEventToChangeMesh>},
@@ -49,7 +54,7 @@ const CLinkEvent::CRow CLinkEvent::PredefinedEvents[] = {
     {"_pat", 57, Make<CLinkEventToChangePath>},  {"_pcl", 72, U},
     {"_peb", 67, Make<CPrismEdgedBlurPostEffectLinkEvent>},  {"_pgf", 69, Make<CGaussianFilterPostEffectLinkEvent>},
     {"_plr", 58, U},  {"_pmb", 68, Make<CMotionBlurPostEffectLinkEvent>},
-    {"_ppg", 60, U},  {"_prb", 63, Make<CRadialBlurPostEffectLinkEvent>},
+    {"_ppg", 60, Make<CPerformanceGroupLinkEvent>},  {"_prb", 63, Make<CRadialBlurPostEffectLinkEvent>},
     {"_prt", 62, U},  {"_psh", 70, Make<CSuckHolePostEffectLinkEvent>},
     {"_pww", 66, Make<CWaterWarpPostEffectLinkEvent>},  {"_rax", 75, U},
     {"_rci", 77, U},  {"_rem", 25, Make<CLinkEventToDestroy>},
@@ -67,7 +72,7 @@ const CLinkEvent::CRow CLinkEvent::PredefinedEvents[] = {
     {"_sub", 4, U},   {"_suc", 21, U},
     {"_sud", 27, U},  {"_tim", 94, Make<CTimerLinkEvent>},
     {"_tod", 95, U},  {"_trn", 97, U},
-    {"_txa", 102, U}, {"_txr", 93, U},
+    {"_txa", 102, U}, {"_txr", 93, Make<CLinkEventToChangeTexture>},
     {"_txt", 92, Make<CTextLinkEvent>},  {"_uva", 103, U},
     {"_vel", 99, U},  {"_vid", 98, Make<CVideoStreamLinkEvent>},
     {"_war", 96, U},  {"_wid", 100, Make<CWidgetLinkEvent>},

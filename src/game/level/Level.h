@@ -258,6 +258,12 @@ public:
     {
     }
     virtual void AddSphereDebugMarker(const vector3&, float /*radius*/, u32 /*colour*/, float /*seconds*/) {}
+    // Performance groups and cinemas by file name; until the level plays
+    // them these do nothing.
+    virtual void PlayPerformanceGroup(const char* /*fileName*/) {}
+    virtual void StopPerformanceGroup(const char* /*fileName*/) {}
+    virtual void PlayCinema(const char* /*fileName*/, CActor* /*starter*/) {}
+    virtual void StopCinema(const char* /*fileName*/) {}
 
     // ---- Collision and region queries (LevelCollision.cpp) ------------------
     // A bool result is true when the query improved the collision record.
