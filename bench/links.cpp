@@ -9,6 +9,7 @@
 #include "actors/behaviours/Counters.h"
 #include "links/Link.h"
 #include "links/TimeEvents.h"
+#include "links/events/ForceEvents.h"
 
 #include <benchmark/benchmark.h>
 #include <memory>
@@ -125,4 +126,23 @@ void BM_TimeEventsOneFrame(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 1000);
 }
 BENCHMARK(BM_TimeEventsOneFrame)->Unit(benchmark::kMicrosecond);
+
+// One force event pushing the actors of a level of 2,000 within its radius.
+void BM_ForceEventOverALevel(benchmark::State& state)
+{
+    CLevel level;
+    for (int i = 0; i < 2000; i++)
+    {
+        CActor* a = new CActor;
+        a->SetPosition(float(i % 50) - 25.0f, 0.0f, float(i / 50) - 20.0f);
+        level.AddActor(a, nullptr);
+    }
+    CLinkEventToForceImpulse force;
+    force.m_Radius = 30.0f;
+    const vector3 centre(0.0f, 0.0f, 0.0f);
+    for (auto _ : state)
+        force.Apply(nullptr, &level, centre);
+    state.SetItemsProcessed(state.iterations() * 2000);
+}
+BENCHMARK(BM_ForceEventOverALevel)->Unit(benchmark::kMicrosecond);
 } // namespace

@@ -63,6 +63,7 @@ TEST_F(CounterEventTest, ActionsOverTheCounters)
         {"*A = 15 *N = 1 *V = 9", {1, 2}, {1, 2}, {}, nullptr},
         {"*A = 2147483647 *N = 1 *V = 9", {1, 2}, {1, 2}, {}, nullptr},
         {"*A = -1 *N = 1 *V = 9", {1, 2}, {1, 2}, {}, nullptr},
+        {"*A = 1 *N = 1 *V = 2147483647", {1, 2}, {INT_MIN, 2}, {{1, 1, INT_MIN}}, "Counter 1: add 2147483647"},
     };
     for (const Case& k : cases)
         for (bool compiled : {false, true})

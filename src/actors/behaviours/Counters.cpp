@@ -40,7 +40,8 @@ void CCounters::Change(CActor& actor, int n, ChangeKind kind, int amount)
     switch (kind)
     {
     case CHANGE_ADD:
-        c.value += amount;
+        // Wraps as the console's integers do, never undefined.
+        c.value = int(unsigned(c.value) + unsigned(amount));
         break;
     case CHANGE_SET:
         c.value = amount;
