@@ -68,6 +68,14 @@ public:
     int                                        resets   = 0;
 };
 
+// Vectors compared within the reach of the engine's sine and cosine.
+inline void ExpectNear(const vector3& a, const vector3& b, const std::string& what)
+{
+    EXPECT_NEAR(a.x, b.x, 2e-3f) << what;
+    EXPECT_NEAR(a.y, b.y, 2e-3f) << what;
+    EXPECT_NEAR(a.z, b.z, 2e-3f) << what;
+}
+
 class EventTest : public LinkTest
 {
 protected:

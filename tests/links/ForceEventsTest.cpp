@@ -27,13 +27,6 @@ public:
     std::vector<std::pair<unsigned, float>> nudges;
 };
 
-void ExpectNear(const vector3& a, const vector3& b, const std::string& what)
-{
-    EXPECT_NEAR(a.x, b.x, 1e-3f) << what;
-    EXPECT_NEAR(a.y, b.y, 1e-3f) << what;
-    EXPECT_NEAR(a.z, b.z, 1e-3f) << what;
-}
-
 class ForceTest : public EventTest
 {
 protected:

@@ -32,14 +32,6 @@ public:
     std::vector<const void*> trackingIds;
 };
 
-void ExpectNear(const vector3& a, const vector3& b, const std::string& what)
-{
-    // The engine's sine and cosine are close, not exact.
-    EXPECT_NEAR(a.x, b.x, 2e-3f) << what;
-    EXPECT_NEAR(a.y, b.y, 2e-3f) << what;
-    EXPECT_NEAR(a.z, b.z, 2e-3f) << what;
-}
-
 class SpawnTest : public EventTest
 {
 protected:

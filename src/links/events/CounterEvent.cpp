@@ -7,8 +7,8 @@
 #include "data/TextFileParser.h"
 #include "game/GameServices.h"
 #include "links/LinkServices.h"
+#include "links/events/RoundedValue.h"
 
-#include <climits>
 #include <cstddef>
 
 #pragma GCC diagnostic push
@@ -19,20 +19,6 @@ const CProperty        CLinkEventToChangeCounter::m_MemberProperties[] = {
            {nullptr, 0, 0, nullptr},
 };
 #pragma GCC diagnostic pop
-
-namespace
-{
-// A memory's value as a counter value: to the nearest integer, halves away
-// from zero, held within the integer range.
-int RoundedToCounter(float v)
-{
-    if (!(v > float(INT_MIN)))
-        return v != v ? 0 : INT_MIN;
-    if (!(v < float(INT_MAX)))
-        return INT_MAX;
-    return int(v < 0.0f ? v - 0.5f : v + 0.5f);
-}
-} // namespace
 
 bool CLinkEventToChangeCounter::ParseProperty(CTextFileParser& p)
 {
@@ -101,6 +87,6 @@ void CLinkEventToChangeCounter::Apply(CActor*, CActor*, CActor* target) const
     {
         NarrateLink(target, "Counter %i: copy from m1..m5", m_Number);
         CCounters::SetActorCounter(*target, m_Number,
-                                   RoundedToCounter(calculator.m_Memory[m_Action - ACTION_FROM_MEMORY + 1]));
+                                   RoundedToInteger(calculator.m_Memory[m_Action - ACTION_FROM_MEMORY + 1]));
     }
 }

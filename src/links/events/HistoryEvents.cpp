@@ -9,9 +9,9 @@
 #include "game/Game.h"
 #include "game/GameServices.h"
 #include "links/LinkServices.h"
+#include "links/events/RoundedValue.h"
 #include "particles/Particle.h"
 
-#include <climits>
 #include <cstddef>
 
 #pragma GCC diagnostic push
@@ -58,16 +58,6 @@ void ResetHistories(int keepFlagged)
         g_Game->ResetHistories(keepFlagged);
 }
 
-// A memory's value as an item value: to the nearest integer, halves away from
-// zero, held within the integer range.
-int Rounded(float v)
-{
-    if (!(v > float(INT_MIN)))
-        return v != v ? 0 : INT_MIN;
-    if (!(v < float(INT_MAX)))
-        return INT_MAX;
-    return int(v < 0.0f ? v - 0.5f : v + 0.5f);
-}
 } // namespace
 
 bool CLinkEventToChangeHistoryItem::ParseProperty(CTextFileParser& p)
@@ -154,7 +144,7 @@ void CLinkEventToChangeHistoryItem::Apply(CActor*, CActor* source, CActor* targe
     else if (m_Function >= FUNCTION_FROM_MEMORY && m_Function < FUNCTION_MAKE_DEFAULT)
     {
         const int memory = m_Function - FUNCTION_FROM_MEMORY + 1;
-        const int value  = Rounded(ActorChannels::LevelCalculator(*target).m_Memory[memory]);
+        const int value  = RoundedToInteger(ActorChannels::LevelCalculator(*target).m_Memory[memory]);
         if (!id)
         {
             GameServices::LogWarning("History event (copy from calculator memory) with no history file defined");
