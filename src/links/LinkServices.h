@@ -49,18 +49,6 @@ public:
     // The driving machine part, or the parent when there is none.
     virtual CActor* DrivingPart(const CActor&);
     virtual CActor* FirstDrivenPart(const CActor&) { return nullptr; }
-
-    // Until paths are built: the path the actor's path behaviour holds and
-    // its follower's nodes.
-    struct CPathState
-    {
-        const char* m_Name        = "";
-        int         m_LastNode    = -1;
-        bool        m_HasFollower = false;
-        int         m_Arrival     = -1;
-        int         m_Departure   = -1;
-    };
-    virtual bool PathState(const CActor&, CPathState&) { return false; }
 };
 
 // The services in use; never null.

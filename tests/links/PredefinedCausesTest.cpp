@@ -15,6 +15,8 @@
 #include "links/causes/ValueLinkCauses.h"
 #include "ps2render/StreamingVideoManager.h"
 #include "support/PadFrames.h"
+#include "world/Path.h"
+#include "world/PathFollower.h"
 
 namespace
 {
@@ -187,21 +189,36 @@ TEST_F(CauseTest, ActorFilterAndCollisionCauses)
     }
 }
 
+namespace
+{
+// A follower that stands where the test puts it.
+class StandingFollower : public CPathFollower
+{
+public:
+    void Start(CActor&) override {}
+};
+} // namespace
+
 TEST_F(CauseTest, PathNodeCauses)
 {
     const int two = 2;
-    predefined.path = {"Loop", 5, true, 3, 1};
+    CPath     loop;
+    loop.m_Name = "Loop";
+    loop.m_Nodes.resize(6); // last node 5
     Check({{"c_pa", "*Node = 3", &two, false}}); // no path held
-    predefined.hasPath = true;
+    CActorPath::AddPath(owner)->m_pPath = &loop;
+    auto* follower = static_cast<StandingFollower*>(CPathFollower::AddPathFollower(owner, new StandingFollower));
+    follower->m_ArrivedAtNode    = 3;
+    follower->m_DepartedFromNode = 1;
     Check({
         {"c_pa", "*Node = 3", &two, true},     {"c_pa", "*Node = 4", &two, false},
         {"c_pa", "*Node = 4", nullptr, true},  {"c_pd", "*Node = 2", nullptr, true},
         {"c_pa", "*Node = -1", nullptr, false}, {"c_pa", "*PN = \"loop\"", nullptr, true},
         {"c_pa", "*PN = \"other\"", nullptr, false},
     });
-    predefined.path.m_Arrival = 5;
+    follower->m_ArrivedAtNode = 5;
     Check({{"c_pa", "*Node = -1", nullptr, true}});
-    predefined.path.m_HasFollower = false;
+    delete owner.RemoveBehaviour(follower);
     Check({{"c_pa", "*Node = -1", nullptr, false}, {"c_pa", "*Node = 3", &two, true}});
 }
 

@@ -11,16 +11,9 @@
 class PredefinedServices : public TestServices
 {
 public:
-    bool PathState(const CActor&, CPathState& s) override
-    {
-        s = path;
-        return hasPath;
-    }
     CActor* Camera(CLevel&, int i) override { return i < int(cameras.size()) ? cameras[i] : nullptr; }
 
     std::vector<CActor*> cameras;
-    bool                 hasPath = false;
-    CPathState           path;
 };
 
 // A game whose material adjustment is a shift, with levels that the test

@@ -3,7 +3,10 @@
 #include "actors/Actor.h"
 #include "animation/PerformanceGroup.h"
 #include "base/x_strfuncs.h"
+#include "actors/behaviours/ActorRecords.h"
 #include "data/TextFileParser.h"
+#include "world/Path.h"
+#include "world/PathFollower.h"
 #include "links/LinkServices.h"
 #include "links/causes/ActorLinkCauses.h"
 #include "ps2render/StreamingVideoManager.h"
@@ -95,8 +98,9 @@ bool CPathNodeLinkCause::ParseProperty(CTextFileParser& p)
 
 bool CPathNodeLinkCause::ConditionIsTrue(const CActor*, const CActor* owner, const void* details) const
 {
-    CLinkServices::CPathState path;
-    if (!owner || !LinkServices().PathState(*owner, path))
+    const CActorPath* held = owner ? CActorPath::Find(*owner) : nullptr;
+    const CPath*      path = held ? held->m_pPath : nullptr;
+    if (!path)
         return false;
     if (m_Node != 0)
     {
@@ -105,14 +109,15 @@ bool CPathNodeLinkCause::ConditionIsTrue(const CActor*, const CActor* owner, con
             reached = *static_cast<const int*>(details);
         else
         {
-            if (!path.m_HasFollower)
+            const CPathFollower* follower = CPathFollower::Find(*owner);
+            if (!follower)
                 return false;
-            reached = m_Arrival ? path.m_Arrival : path.m_Departure;
+            reached = m_Arrival ? follower->m_ArrivedAtNode : follower->m_DepartedFromNode;
             if (m_Node < 0)
-                wanted = path.m_LastNode;
+                wanted = path->LastNodeIndex();
         }
         if (wanted != reached)
             return false;
     }
-    return m_PathName.empty() || SameName(path.m_Name, m_PathName.c_str());
+    return m_PathName.empty() || SameName(path->m_Name.c_str(), m_PathName.c_str());
 }
