@@ -6,6 +6,9 @@
 
 #include "audio/Sounds.h"
 
+class CGame;
+class CLevel;
+
 class CSoundManager
 {
 public:
@@ -18,6 +21,8 @@ public:
     void Initialize(const char*) {}
     void InitializePS2TreeFile(const char*) {}
     void Tick() {}
+    // The universal sound links of a level.
+    void Update(CGame*, CLevel*) {}
     void CleanupAfterLevelDeletion() {}
     void ShutDown() {}
     void PauseAll();

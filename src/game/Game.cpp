@@ -19,7 +19,6 @@
 #include "debug/DebugSettings.h"
 #include "engine/PS2_Engine.h"
 #include "game/GameControllers.h"
-#include "game/GameSeams.h"
 #include "game/GameSettings.h"
 #include "game/Histories.h"
 #include "game/MemoryUnitManager.h"
@@ -289,6 +288,8 @@ void CGame::Render()
         g_pStreamingVideoManager->Update();
     if (m_pDebugMessages && !DebugSettings::ScreenCapture.m_HideDebugText)
         m_pDebugMessages->Render();
+    if (DebugSettings::Show.m_ScreenSafeRegion)
+        DrawSafeRegion();
     DebugEventTimers::RenderTimer.TrueEnd();
 }
 

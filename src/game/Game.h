@@ -97,7 +97,8 @@ public:
     virtual CGeometry* ShadowMesh(int) const { return nullptr; }
     virtual int        ShadowMaterial(int) const { return -1; }
     virtual void               HandleNewLevel(CLevel&, int) {}
-    virtual void               HandleChangeInConnectedControllers(unsigned int, unsigned int) {}
+    // Raises the controller cause on the live stack levels.
+    virtual void               HandleChangeInConnectedControllers(unsigned int previous, unsigned int now);
     virtual void               LoadDebugFrontEndLevel() {}
     virtual float              AdjustedUpdateTime(float frameTime) const;
     // The bits that collision causes test for a collision's material type.
@@ -234,6 +235,9 @@ public:
     // Raises a cause on every live stack level, bottom up, and when asked on
     // the live standby levels that are not menus.
     virtual void TriggerLinks(short cause, CActor* other, const void* details, bool includeStandby);
+    void         TriggerAllUniversalSoundLinks();
+    // Frames the inner 85% of the screen, blinking every 64 frames.
+    void DrawSafeRegion();
 
     // Memory-card completions; the game's own subclass acts on them.
     virtual void AssignMemoryUnitData(CMemoryUnitData&) {}

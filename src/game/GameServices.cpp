@@ -4,6 +4,7 @@
 #include "game/GameServices.h"
 
 #include "actors/Actor.h"
+#include "audio/SoundManager.h"
 #include "base/x_printf.h"
 #include "base/x_stdio.h"
 #include "base/x_strfuncs.h"
@@ -11,10 +12,12 @@
 #include "debug/DebugSettings.h"
 #include "debug/RunTimeWarningsDebugMenu.h"
 #include "engine/gfx/E_States.h"
+#include "engine/gfx/PS2_Draw.h"
+#include "engine/PS2_Engine.h"
 #include "game/Game.h"
-#include "game/GameSeams.h"
 #include "game/Histories.h"
 #include "game/level/Level.h"
+#include "links/causes/ControllerLinkCauses.h"
 #include "render/RenderManager.h"
 
 #include <cstdarg>
@@ -22,6 +25,8 @@
 
 namespace
 {
+const short CONTROLLER_CAUSE = 18;
+
 // Formats a report into 4,096 characters and hands it to the game's REPORT,
 // or prints it when there is no game (or no REPORT).
 void Report(void (CGame::*report)(const char*, ...), const char* format, va_list args)
@@ -198,26 +203,56 @@ void CGame::TriggerHistoryLinksInLevels(unsigned int id, int value, CLevel* leve
     const u32 details[3] = {id, (u32)value, 0};
     if (level)
     {
-        GameSeams::TriggerHistoryEvents(*level, details);
+        level->TriggerHistoryEvents(details);
         return;
     }
     for (CLevel* l : m_LevelStack)
         if (!l->IsDead())
-            GameSeams::TriggerHistoryEvents(*l, details);
+            l->TriggerHistoryEvents(details);
     for (CLevel* l : m_StandbyLevels)
         if (!l->IsDead() && !l->IsMenuLevel())
-            GameSeams::TriggerHistoryEvents(*l, details);
+            l->TriggerHistoryEvents(details);
 }
 
 void CGame::TriggerLinks(short cause, CActor* other, const void* details, bool includeStandby)
 {
     for (CLevel* l : m_LevelStack)
         if (!l->IsDead())
-            GameSeams::TriggerLevelLinks(*l, cause, other, details);
+            l->TriggerLinks(cause, other, details);
     if (includeStandby)
         for (CLevel* l : m_StandbyLevels)
             if (!l->IsDead() && !l->IsMenuLevel())
-                GameSeams::TriggerLevelLinks(*l, cause, other, details);
+                l->TriggerLinks(cause, other, details);
+}
+
+void CGame::TriggerAllUniversalSoundLinks()
+{
+    if (!m_pSoundManager)
+        return;
+    for (CLevel* l : m_LevelStack)
+        if (!l->IsDead())
+            m_pSoundManager->Update(this, l);
+}
+
+void CGame::HandleChangeInConnectedControllers(unsigned int previous, unsigned int)
+{
+    CControllerLinkCause::CDetails details;
+    details.MakeConnectionDetails(previous);
+    TriggerLinks(CONTROLLER_CAUSE, nullptr, &details, false);
+}
+
+void CGame::DrawSafeRegion()
+{
+    const float w = (float)ScreenWidth(), h = (float)ScreenHeight();
+    const float bw = 0.075f * w, bh = 0.075f * h;
+    const u8    r  = (ENG_GetPageFlipCount() & 64) ? 64 : 0;
+    const color c(r, 0, 0, 128);
+    DRAW_SetMode(0x5553533);
+    DRAW_SetTexture(nullptr);
+    DRAW_Rectangle(0.0f, 0.0f, 0.0f, w, bh, c, c, c, c);
+    DRAW_Rectangle(0.0f, bh, 0.0f, bw, 0.85f * h, c, c, c, c);
+    DRAW_Rectangle(w - bw, bh, 0.0f, bw, 0.85f * h, c, c, c, c);
+    DRAW_Rectangle(0.0f, h - bh, 0.0f, w, bh, c, c, c, c);
 }
 
 void GameServices::LogWarning(const char* format, ...)

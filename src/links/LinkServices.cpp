@@ -2,6 +2,7 @@
 
 #include "actors/Actor.h"
 #include "actors/behaviours/ActorRecords.h"
+#include "actors/engine/Deity.h"
 #include "base/x_printf.h"
 #include "cameras/Camera.h"
 #include "debug/DebugSettings.h"
@@ -38,6 +39,26 @@ CActor* CLinkServices::LastFingered(const CActor& actor)
 {
     const CLastFingeredActor* record = CLastFingeredActor::Find(actor);
     return record ? record->m_Actor.get() : nullptr;
+}
+
+CActor* CLinkServices::ActorByInstanceId(CLevel& level, u32 id) { return level.ActorById((int)id); }
+int     CLinkServices::PlayerCount(CLevel& level) { return level.PlayerCount(); }
+CActor* CLinkServices::Player(CLevel& level, int n) { return level.Player(n); }
+CActor* CLinkServices::Deity(CLevel& level) { return level.m_pDeity; }
+CActor* CLinkServices::FocusActor(CLevel& level) { return level.FocusActor(0); }
+CActor* CLinkServices::PreviousFocusActor(CLevel& level) { return level.PreviousFocusActor(0); }
+
+CActor* CLinkServices::NextByRunTimeName(CLevel& level, const char* name, CActor* after)
+{
+    CLevel::CIteratorByRunTimeName it = level.IteratorByRunTimeName(name);
+    if (after)
+    {
+        while (!it.AtEnd() && it.Actor() != after)
+            it = it.Next(name);
+        if (!it.AtEnd())
+            it = it.Next(name);
+    }
+    return it.Actor();
 }
 
 void CLinkServices::Narrate(const CActor* actor, const char* text)

@@ -2,8 +2,8 @@
 // behaviours that it reads but does not own: the factories by tag, the
 // level's players, cameras, focus and named actors, and the actors' modes,
 // animation loops and remembered actors. The default answers make objects
-// from the predefined tables, read the level's cameras and fingered-actor
-// slots and the actors' fingered records, and find no other actors; the game
+// from the predefined tables, ask the level for its actors and read the
+// actors' fingered records; the game
 // installs its own.
 #pragma once
 
@@ -27,18 +27,19 @@ public:
     // The running host's bit (host id 4 on this console).
     virtual u8 HostBit() const;
 
-    // The level's actor of that instance id; null beyond its table.
-    virtual CActor* ActorByInstanceId(CLevel&, u32) { return nullptr; }
-    virtual int     PlayerCount(CLevel&) { return 0; }
-    virtual CActor* Player(CLevel&, int) { return nullptr; } // 0-based
-    virtual CActor* Camera(CLevel& level, int i);
-    virtual CActor* Deity(CLevel&) { return nullptr; }
-    virtual CActor* FocusActor(CLevel&) { return nullptr; }
-    virtual CActor* PreviousFocusActor(CLevel&) { return nullptr; }
-    virtual CActor* FingeredActorSlot(CLevel& level, int slot); // slots 1 to 5
+    // The level's actor of that instance id; null beyond its table. The
+    // defaults ask the level.
+    virtual CActor* ActorByInstanceId(CLevel&, u32);
+    virtual int     PlayerCount(CLevel&);
+    virtual CActor* Player(CLevel&, int); // 0-based
+    virtual CActor* Camera(CLevel&, int);
+    virtual CActor* Deity(CLevel&);
+    virtual CActor* FocusActor(CLevel&);
+    virtual CActor* PreviousFocusActor(CLevel&);
+    virtual CActor* FingeredActorSlot(CLevel&, int); // slots 1 to 5
     // The next actor after 'after' (the first for null) whose run-time name
     // is name; null past the last.
-    virtual CActor* NextByRunTimeName(CLevel&, const char*, CActor*) { return nullptr; }
+    virtual CActor* NextByRunTimeName(CLevel&, const char*, CActor*);
 
     virtual const char* ModeName(const CActor&) { return ""; }
     // Link narration (shown only while narration is on); actor may be null.

@@ -5,6 +5,8 @@
 #include "collision/BasicPhysics.h"
 #include "data/PlainTextFileParser.h"
 
+#include "game/level/Level.h"
+
 #include <gtest/gtest.h>
 #include <string>
 
@@ -78,6 +80,24 @@ TEST(MoveAndTurnSettings, TagsMoverChoiceAndTurnSpeedInRadians)
         EXPECT_EQ(mover, actors[choice]) << choice;
         EXPECT_EQ(chosen, actors[choice]) << choice;
     }
+
+    // 6 is player 0 of the target's level, 7 to 10 its players 1 to 4 as
+    // the level numbers them from 1.
+    CLevel level;
+    CActor p0, p1, p2, p3;
+    level.m_Players = {&p0, &p1, &p2, &p3};
+    target.m_pLevel = &level;
+    CActor* players[] = {&p0, &p0, &p1, &p2, &p3, nullptr};
+    for (int choice = 6; choice <= 11; choice++)
+    {
+        CTurnInfo info;
+        info.m_MoverChoice = info.m_TargetChoice = choice;
+        CActor *mover = nullptr, *chosen = nullptr;
+        info.GetActors(mover, chosen, &source, &target, &other);
+        EXPECT_EQ(mover, players[choice - 6]) << choice;
+        EXPECT_EQ(chosen, players[choice - 6]) << choice;
+    }
+    target.m_pLevel = nullptr;
 }
 
 TEST(MoveBehaviour, ATimedMovePlacesAlongAStraightLine)

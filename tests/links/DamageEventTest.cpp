@@ -33,28 +33,32 @@ public:
 class DamageLevel : public CLevel
 {
 public:
-    void DamageActors(CActor* d, float amount, u32 mask, bool others, bool self, int kind, CActor* excluded) override
+    bool DamageActors(const CActor* d, float amount, int mask, int others, int self, int kind,
+                      const CActor* excluded) override
     {
         std::ostringstream s;
         s << "level by " << Name(d) << " " << amount << " t" << mask << " o" << others << " s" << self << " k" << kind
           << " x " << Name(excluded);
         s_Log.push_back(s.str());
+        return true;
     }
-    void DamageActorsWithinRadiusOfActor(CActor* d, float r, float amount, float edge, u32 mask, bool others, bool self,
-                                         s8 hp, int kind, CActor* excluded) override
+    bool DamageActorsWithinRadiusOfActor(const CActor* d, float r, float amount, float edge, int mask, int others,
+                                         int self, signed char hp, int kind, const CActor* excluded) override
     {
         std::ostringstream s;
         s << "radius of " << Name(d) << " r" << r << " " << amount << ">" << edge << " t" << mask << " o" << others
           << " s" << self << " hp" << int(hp) << " k" << kind << " x " << Name(excluded);
         s_Log.push_back(s.str());
+        return true;
     }
-    void DamageActorsWithinRadiusOfParticle(CParticle*, float r, float amount, float edge, u32, bool others, bool self,
-                                            int kind, CActor* excluded) override
+    bool DamageActorsWithinRadiusOfParticle(const CParticle*, float r, float amount, float edge, int, int others,
+                                            int self, int kind, const CActor* excluded) override
     {
         std::ostringstream s;
         s << "radius of particle r" << r << " " << amount << ">" << edge << " o" << others << " s" << self << " k"
           << kind << " x " << Name(excluded);
         s_Log.push_back(s.str());
+        return true;
     }
     void AddSphereDebugMarker(const vector3& at, float r, u32, float seconds) override
     {
@@ -237,4 +241,24 @@ TEST_F(DamageTest, ParticleLinks)
     Make("_dam", "")->Apply(&particle);
     EXPECT_EQ(s_Log, Lines{"level by - 1 t0 o1 s0 k0 x -"});
     EXPECT_EQ(Narrations().back(), "Damage (particle)");
+}
+
+TEST_F(DamageTest, AreaDamageReachesTheActorsOfARealLevel)
+{
+    CLevel  level;
+    Victim* damager = new Victim("boom");
+    level.AddActor(damager, nullptr);
+    const std::pair<const char*, float> placed[] = {{"near", 2}, {"edge", 4}, {"far", 5}};
+    for (const auto& p : placed)
+    {
+        Victim* v     = new Victim(p.first);
+        v->m_Position = vector3(p.second, 0, 0);
+        level.AddActor(v, nullptr);
+    }
+    s_Log.clear();
+    Make("_dam", "*r = 4 *d = 10 *ed = 0 *Kind = 2")->Apply(nullptr, damager, damager);
+    EXPECT_EQ(s_Log, (Lines{"hit near 7.5 k2 by boom 1", "hit edge 0 k2 by boom 1"}));
+    s_Log.clear();
+    Make("_dam", "*Who = 1 *d = 3")->Apply(nullptr, damager, damager);
+    EXPECT_EQ(s_Log, Lines{"hit boom 3 k0 by boom 1"});
 }

@@ -3,6 +3,7 @@
 #include "actors/Actor.h"
 #include "actors/behaviours/ActorRecords.h"
 #include "data/TextFileParser.h"
+#include "game/level/Level.h"
 #include "game/GameServices.h"
 
 #include <cstddef>
@@ -45,10 +46,12 @@ CActor* LastFingered(const CActor* a)
     return f ? static_cast<CActor*>(f->m_Actor) : nullptr;
 }
 
-// Choices 1 to 5 name the event's actors and the actors they fingered. The
-// level's players come with the level's services.
+// Choices 1 to 5 name the event's actors and the actors they fingered, 6 to
+// 10 the players of the target's level (7 to 10 as the level numbers them
+// from 1).
 CActor* Choose(int choice, CActor* source, CActor* eventTarget, CActor* other)
 {
+    const CLevel* level = eventTarget ? eventTarget->m_pLevel : nullptr;
     switch (choice)
     {
     case 1:
@@ -61,6 +64,13 @@ CActor* Choose(int choice, CActor* source, CActor* eventTarget, CActor* other)
         return LastFingered(eventTarget);
     case 5:
         return LastFingered(other);
+    case 6:
+        return level ? level->Player(0) : nullptr;
+    case 7:
+    case 8:
+    case 9:
+    case 10:
+        return level ? level->FindPlayerN(choice - 6) : nullptr;
     default:
         return nullptr;
     }

@@ -3,6 +3,7 @@
 #include "actors/ActorTypeInfo.h"
 #include "actors/ActorTypeList.h"
 #include "actors/engine/Deity.h"
+#include "audio/Sounds.h"
 #include "base/x_printf.h"
 #include "base/x_stdio.h"
 #include "base/x_strfuncs.h"
@@ -42,6 +43,9 @@ void CLevel::Initialize()
     m_Reloading                 = false;
     m_ParticleSystemEnabled     = false;
     m_ParticleSystemInitialized = false;
+    m_LinkedLevelIds.reserve(10);
+    delete m_pSounds;
+    m_pSounds = new CSounds;
     // Nothing drawn can refer to a level being made: no wait for the graphics.
     ClearState();
 }
@@ -77,6 +81,7 @@ void CLevel::ClearState()
     m_PublicSettings              = 0;
     m_RenderPhase                 = 0;
     m_Dead = m_PendingStandby = m_PendingReload = m_WasJustMovedOffStandby = m_WasJustLoaded = false;
+    m_WasJustLoadedReported = false;
     m_HasVisibility                                                             = false;
     delete m_pPreCacheManager;
     m_pPreCacheManager = nullptr;
@@ -99,6 +104,11 @@ void CLevel::ClearState()
     std::vector<CActor*>().swap(m_TimeOfDayActors);
     std::vector<CActor*>().swap(m_DrawnAfterOverlays);
     std::vector<CActor*>().swap(m_RunTimeNamed);
+    m_Players.clear();
+    for (safe_ptr<CActor>& p : m_Focus)
+        p = nullptr;
+    for (safe_ptr<CActor>& p : m_PreviousFocus)
+        p = nullptr;
     DeleteProps();
     DeleteParticles();
     MakeParticles();
@@ -143,6 +153,7 @@ CLevel::~CLevel()
     delete m_pPreCacheManager;
     DeleteParticles();
     DeleteRecords();
+    delete m_pSounds;
 }
 
 void CLevel::DeleteActors()
@@ -379,6 +390,7 @@ void CLevel::DoSetup()
 void CLevel::Setup()
 {
     SetupActors();
+    TriggerAllHistoryEvents();
     if (IsGameLevel() && g_Game)
         g_Game->SetPreviousLevelName(m_FileName.c_str());
 }
@@ -398,7 +410,10 @@ void CLevel::SetupActors()
     ForEachTopActorDeep([this](CActor* a) {
         SetupActor(a);
         if (a->m_TypeFlags & 0x8) // set up before all others
+        {
             a->Setup();
+            NotePlayer(a);
+        }
     });
     const bool threaded = g_Game && g_Game->m_pSettings && g_Game->m_pSettings->m_ThreadedLevelLoading;
     ForEachTopActorDeep([&](CActor* a) {

@@ -7,13 +7,15 @@
 // The code is split by what it does: Level.cpp (construction, reset, loading,
 // destruction), LevelInstances.cpp (instance files), LevelActors.cpp (adding,
 // removing and ending actors, cameras), LevelUpdate.cpp (the update passes)
-// LevelRender.cpp (the render phases), LevelCollision.cpp (sweeps) and
+// LevelRender.cpp (the render phases), LevelCollision.cpp (sweeps),
 // LevelRecords.cpp (the fingered actors, paths and post effects that links
-// reach).
+// reach) and LevelServices.cpp (damage, shake, flash and rumble, cause
+// broadcasts, players, focus, run-time names and the state setters).
 #pragma once
 
 #include "actors/Actor.h"
 #include "actors/InlineList.h"
+#include "actors/safe_ptr.h"
 #include "base/x_string.h"
 #include "base/CQuickVector.h"
 #include "game/level/LevelFragment.h"
@@ -21,6 +23,7 @@
 #include "game/level/Lighting.h"
 #include "base/x_types.h"
 #include "world/ActorCollisionGrids.h"
+#include "engine/input/Joystick.h"
 
 #include <vector>
 
@@ -41,6 +44,7 @@ class CParticleContainer;
 class CPaths;
 class CPostEffects;
 class CPreCacheManager;
+class CSounds;
 class CTextFileParser;
 
 enum
@@ -76,6 +80,16 @@ enum
     LEVEL_CAUSE_TO_STANDBY       = 128,
     LEVEL_CAUSE_OFF_STANDBY      = 256,
     LEVEL_CAUSE_KILLED           = 2048,
+};
+
+// Causes the level's services raise.
+enum
+{
+    LEVEL_TIME_OF_DAY_CAUSE       = 3,
+    LEVEL_TIME_OF_DAY_RANGE_CAUSE = 4,
+    LEVEL_HISTORY_CAUSE           = 7,
+    LEVEL_FOCUS_CAUSE             = 24,
+    LEVEL_END_OF_VIDEO_CAUSE      = 45,
 };
 
 // A placed object without behaviour: a type marked as a prop.
@@ -186,12 +200,8 @@ public:
     virtual CActor* SpawnActor(const void* trackingId, const char* typeFile, const vector3& position, CActor* parent);
     void    EndActor(CActor* actor);
     void    RemoveEndingActors();
-    CActor* FindActor(const char* runTimeName) const;
+    void    NotePlayer(CActor* actor);
     CActor* ActorById(int id) const;
-    void    SetDeity(CDeity* deity) { m_pDeity = deity; }
-    // Raises a cause on every actor of the level (the level cause and the
-    // others the shell raises).
-    void TriggerLinks(short cause, CActor* other, const void* data);
 
     int      CameraCount() const { return (int)m_Cameras.size(); }
     CCamera* Camera(int i) const;
@@ -238,25 +248,54 @@ public:
     void RenderParticlesAfterOverlays(CCamera* camera);
     void RenderActorsDrawnAfterOverlays(CCamera* camera);
 
-    // ---- Services ------------------------------------------------------------
-    // Damage to the level's actors, the damaging actor excepted unless
-    // 'damager' is set and the others only when 'others' is; the radius forms
-    // centre on the damaging actor (its hot point when 0 or more) or on the
-    // particle. The level's services do the walk.
-    virtual void DamageActors(CActor*, float /*amount*/, u32 /*typeMask*/, bool /*others*/, bool /*damager*/,
-                              int /*kind*/, CActor* /*excluded*/)
+    // ---- Services (LevelServices.cpp) ---------------------------------------
+    enum
     {
-    }
-    virtual void DamageActorsWithinRadiusOfActor(CActor*, float /*radius*/, float /*amount*/, float /*edge*/,
-                                                 u32 /*typeMask*/, bool /*others*/, bool /*damager*/,
-                                                 s8 /*hotPoint*/, int /*kind*/, CActor* /*excluded*/)
+        FOCUS_SLOTS              = 9,
+        RUN_TIME_NAMES_RESERVED  = 50,
+        NO_CONTROLLER            = 8,
+    };
+
+    // Pre-order walk over every actor of the level from the first top actor:
+    // an actor, then its children, then its next sibling.
+    class CDeepIterator
     {
-    }
-    virtual void DamageActorsWithinRadiusOfParticle(CParticle*, float /*radius*/, float /*amount*/, float /*edge*/,
-                                                    u32 /*typeMask*/, bool /*others*/, bool /*damager*/,
-                                                    int /*kind*/, CActor* /*excluded*/)
+    public:
+        explicit CDeepIterator(const CLevel& level) : m_pActor(level.m_TopActors.first()) {}
+        CActor*        Actor() const { return m_pActor; }
+        CDeepIterator& operator++();
+
+    private:
+        CActor* m_pActor;
+    };
+
+    // The run-time named actors, all of them or those of one name. The
+    // iterator holds an index: removing actors while walking shifts it.
+    class CIteratorByRunTimeName
     {
-    }
+    public:
+        bool                   AtEnd() const;
+        CActor*                Actor() const { return AtEnd() ? nullptr : m_pLevel->m_RunTimeNamed[(size_t)m_Index]; }
+        CIteratorByRunTimeName Next(const char* name) const;
+
+        int           m_Index  = 0;
+        const CLevel* m_pLevel = nullptr;
+    };
+
+    // Damage to the level's actors. The radius forms centre on the source
+    // (its hot point when 0 or more) or on the particle and visit the top
+    // actors only; each returns true when it damaged an actor. The game's
+    // level may do more.
+    virtual bool DamageActorsWithinRadiusOfActor(const CActor* source, float radius, float centreDamage, float edgeDamage,
+                                         int typeMask, int damageOthers, int damageSelf, signed char hotPoint,
+                                         int kind, const CActor* excluded);
+    virtual bool DamageActorsWithinRadiusOfParticle(const CParticle* particle, float radius, float centreDamage,
+                                            float edgeDamage, int typeMask, int, int, int kind,
+                                            const CActor* excluded);
+    virtual bool DamageActors(const CActor* source, float damage, int typeMask, int damageOthers, int damageSelf, int kind,
+                      const CActor* excluded);
+    // The damage at squared distance d2 of a radius whose square is r2.
+    static float DamageAt(float centreDamage, float edgeDamage, float d2, float r2);
     virtual void AddSphereDebugMarker(const vector3&, float /*radius*/, u32 /*colour*/, float /*seconds*/) {}
     // Performance groups and cinemas by file name; until the level plays
     // them these do nothing.
@@ -304,6 +343,47 @@ public:
     void SetHandlerForEndOfVideoStream();
     void          DeleteRecords();
 
+    // Controller rumble: by distance from a point or an actor, or on one
+    // controller.
+    void ActivateRumble(float strength, float duration, float radius, float edgeFactor, const vector3& position);
+    void ActivateRumble(float strength, float duration, float radius, float edgeFactor, CActor* actor);
+    void ActivateRumble(float strength, float duration, CPlatformJoystick::Number controller);
+    // The factor of a player at squared distance d2 (0: no rumble).
+    static float RumbleFactor(float radius, float edgeFactor, float d2);
+
+    // Causes raised on every actor of the level.
+    void TriggerLinks(short cause, CActor* other, const void* details);
+    void TriggerHistoryEvents(const void* details);
+    void TriggerAllHistoryEvents();
+
+    // Players in set-up order, the deity and focus.
+    int             PlayerCount() const { return (int)m_Players.size(); }
+    CActor*         Player(int n) const { return n >= 0 && n < PlayerCount() ? m_Players[(size_t)n] : nullptr; }
+    virtual CActor* FindPlayerN(int n) const { return Player(n - 1); }
+    vector3         AveragePlayerPosition(bool includeDead) const;
+    void            SetDeity(CDeity* deity);
+    void            SetFocus(CActor* actor, int notify) { SetFocus(0, actor, notify); }
+    void            SetFocus(int slot, CActor* actor, int notify);
+    CActor*         FocusActor(int slot = 0) const;
+    CActor*         PreviousFocusActor(int slot = 0) const;
+
+    // Names and ids.
+    int                    LastActorId() const { return (int)m_ActorIds.size() - 1; }
+    CActor*                FindActor(const char* runTimeName) const;
+    void                   AddActorToRunTimeNameList(CActor& actor);
+    void                   RemoveActorFromRunTimeNameList(CActor& actor);
+    CIteratorByRunTimeName IteratorByRunTimeName(const char* name) const;
+
+    // The level's sounds and those of its actors.
+    void SuppressSounds(bool suppress);
+    void StopAndFreeAllSounds();
+
+    void         DisplayDebugMessage(const char* text, float seconds);
+    virtual bool ParseProperty(CTextFileParser&) { return false; }
+    virtual void Print(const char*, int, int) const {}
+    virtual void HandlePortalAboutToBeOpened(CActor&, const char*) {}
+    void         UpdateLevelLoad() {}
+
     // ---- Status --------------------------------------------------------------
     static u32  HashedId(const char* name);
     u32         HashedId() const { return m_HashedId; }
@@ -312,7 +392,10 @@ public:
     bool        IsGameLevel() const { return (m_Properties.m_LevelKind & LEVEL_KIND_GAME) != 0; }
     bool        IsEmpty() const { return m_TopActors.empty(); }
     bool        IsLoadedOrEmpty() const { return m_LoadState == LEVEL_NOT_LOADED || m_LoadState == LEVEL_LOADED; }
-    bool        WasJustLoaded() const { return m_WasJustLoaded; }
+    // True once, when the level is loaded or empty.
+    bool        WasJustLoaded();
+    bool        ResourcesHaveBeenLoaded() const;
+    void        RemoveFromRenderList(CActor& actor);
 
     void SetStatusBit(u32 bit, bool on) { m_Status = on ? (m_Status | bit) : (m_Status & ~bit); }
     void SetAllowsOthersToRender(bool on) { SetStatusBit(LEVEL_ALLOWS_OTHERS_TO_RENDER, on); }
@@ -320,10 +403,15 @@ public:
     void SetRendered(bool on) { SetStatusBit(LEVEL_NOT_RENDERED, !on); }
     void SetUpdated(bool on) { SetStatusBit(LEVEL_NOT_UPDATED, !on); }
     void SetIsPortalTarget(bool on) { SetStatusBit(LEVEL_PORTAL_TARGET, on); }
-    void SetDead(bool on) { m_Dead = on; }
+    // Kills the level (or moves it to standby when its kind asks for that)
+    // and the levels linked to it; a dead level is never revived.
+    void SetDead(bool on);
     void SetPendingStandby(bool on) { m_PendingStandby = on; }
     void SetPendingReload(bool on) { m_PendingReload = on; }
     void SetWasJustMovedOffStandby(bool on) { m_WasJustMovedOffStandby = on; }
+    void SetOriginatingLevelHashedId(u32 id) { m_OriginatingLevelHashedId = id; }
+    void SetMemorySequenceId(u32 id) { m_MemorySequenceId = id; }
+    void SetPublicSettings(u32 settings) { m_PublicSettings = settings; }
     bool IsDead() const { return m_Dead; }
     bool IsPendingStandby() const { return m_PendingStandby; }
 
@@ -349,6 +437,11 @@ public:
     std::vector<CActor*>               m_TimeOfDayActors;
     std::vector<CActor*>               m_DrawnAfterOverlays;
     std::vector<CActor*>               m_RunTimeNamed;
+    std::vector<CActor*>               m_Players; // actors of type flag 8, in set-up order
+    std::vector<u32>                   m_LinkedLevelIds; // hashed ids of levels that die with this one
+    safe_ptr<CActor>                   m_Focus[FOCUS_SLOTS];
+    safe_ptr<CActor>                   m_PreviousFocus[FOCUS_SLOTS];
+    CSounds*                           m_pSounds = nullptr;
     std::vector<CLevel*>               m_ChildLevels;
     CLevelFragments                    m_Fragments;
     std::vector<const CActorTypeInfo*> m_LoadedTypes;
@@ -383,6 +476,7 @@ public:
     bool                               m_PendingReload            = false;
     bool                               m_WasJustMovedOffStandby   = false;
     bool                               m_WasJustLoaded            = false;
+    bool                               m_WasJustLoadedReported    = false;
     bool                               m_Reloading                = false;
     bool                               m_ParticleSystemEnabled    = false;
     bool                               m_ParticleSystemInitialized = false;

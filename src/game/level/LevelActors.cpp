@@ -109,7 +109,7 @@ CActor* CLevel::AddActor(CActor* actor, CActor* parent)
         }
     }
     if (!actor->m_RunTimeName.empty())
-        m_RunTimeNamed.push_back(actor);
+        AddActorToRunTimeNameList(*actor);
 
     CLinkCauseIterator it;
     if (actor->FindFirstCause(3, it) || actor->FindFirstCause(4, it))
@@ -142,7 +142,7 @@ void CLevel::AddChildren(CActor* actor)
     {
         c->m_pLevel = this;
         if (!c->m_RunTimeName.empty())
-            m_RunTimeNamed.push_back(c);
+            AddActorToRunTimeNameList(*c);
         AddBasicActor(c);
         AddChildren(c);
     }
@@ -179,7 +179,7 @@ void CLevel::RemoveActor(CActor* actor)
     RemoveBasicActor(actor);
     RemoveChildren(actor);
     if (!actor->m_RunTimeName.empty())
-        Erase(m_RunTimeNamed, actor);
+        RemoveActorFromRunTimeNameList(*actor);
     if (!actor->Parent())
     {
         bool top = false;
@@ -195,6 +195,7 @@ void CLevel::RemoveActor(CActor* actor)
     }
     actor->m_pLevel = nullptr;
     Erase(m_EarlySetupActors, actor);
+    Erase(m_Players, actor);
     if (actor->m_TypeFlags & TYPE_CAMERA)
         m_Cameras.erase(std::remove(m_Cameras.begin(), m_Cameras.end(), static_cast<CCamera*>(actor)), m_Cameras.end());
     if (actor == m_pDeity)
@@ -238,6 +239,7 @@ CActor* CLevel::SpawnActor(CActor* actor, CActor* parent)
     AddActor(actor, parent);
     SetupActor(actor);
     actor->Setup();
+    NotePlayer(actor);
     if (!(actor->m_PrivateFlags & CActor::PRIVATE_BEGUN))
         actor->Begin();
     return actor;
@@ -269,22 +271,12 @@ void CLevel::RemoveEndingActors()
     m_ActorsToEnd.clear();
 }
 
-CActor* CLevel::FindActor(const char* runTimeName) const
+// Players join the list in the order they are set up.
+void CLevel::NotePlayer(CActor* actor)
 {
-    if (!runTimeName || !*runTimeName)
-        return nullptr;
-    for (CActor* a : m_RunTimeNamed)
-        if (x_stricmp(a->m_RunTimeName.c_str(), runTimeName) == 0)
-            return a;
-    return nullptr;
-}
-
-void CLevel::TriggerLinks(short cause, CActor* other, const void* data)
-{
-    std::vector<CActor*> actors;
-    ForEachActor([&](CActor* a) { actors.push_back(a); });
-    for (CActor* a : actors)
-        a->HandleCause(cause, other, data);
+    if ((actor->m_TypeFlags & TYPE_EARLY_SETUP) &&
+        std::find(m_Players.begin(), m_Players.end(), actor) == m_Players.end())
+        m_Players.push_back(actor);
 }
 
 CCamera* CLevel::Camera(int i) const { return i >= 0 && i < CameraCount() ? m_Cameras[(size_t)i] : nullptr; }
