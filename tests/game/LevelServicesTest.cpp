@@ -7,6 +7,8 @@
 #include "actors/behaviours/ActorSounds.h"
 #include "actors/DamageInfo.h"
 #include "actors/engine/Deity.h"
+#include "actors/engine/ScreenFlash.h"
+#include "actors/engine/ScreenShake.h"
 #include "audio/Sounds.h"
 #include "game/GameControllers.h"
 #include "game/Histories.h"
@@ -359,6 +361,26 @@ TEST_F(LevelServices, KillingALevelTakesItsLinkedLevelsAlong)
     c->SetDead(true);
     EXPECT_FALSE(c->IsDead());
     EXPECT_TRUE(c->IsPendingStandby());
+}
+
+TEST_F(LevelServices, ScreenShakeAndFlashJoinTheLevelWhereAsked)
+{
+    m_Level.ActivateScreenShake(2.0f, CScreenShake::SINE, 3, 1.0f, 0.5f, 8.0f, vector3(1, 2, 3), 4.0f, 0.1f, 0.2f, 1);
+    CScreenShake* shake = dynamic_cast<CScreenShake*>(m_Level.m_TopActors.last());
+    ASSERT_TRUE(shake);
+    EXPECT_EQ(shake->m_Position, vector3(1, 2, 3));
+    EXPECT_EQ(shake->m_Duration, 2.0f);
+    EXPECT_EQ(shake->m_Directions, 3u);
+    EXPECT_EQ(shake->m_EdgeMagnitude, 0.5f);
+    EXPECT_EQ(shake->m_Radius, 8.0f);
+    EXPECT_EQ(shake->m_Frequency, 4.0f);
+    EXPECT_EQ(shake->m_LookAtOnly, 1u);
+    EXPECT_TRUE(shake->m_PrivateFlags & CActor::PRIVATE_BEGUN);
+
+    CScreenFlash* flash = m_Level.ActivateScreenFlash(1, 0.5f, 0, 1, 2, 0, 1, 10, vector3(4, 0, 0), nullptr);
+    ASSERT_EQ(m_Level.m_TopActors.last(), flash);
+    EXPECT_EQ(flash->m_Position, vector3(4, 0, 0));
+    EXPECT_EQ(flash->m_State, CScreenFlash::HOLDING); // no fade-in
 }
 
 TEST_F(LevelServices, WasJustLoadedOnce)

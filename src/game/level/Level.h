@@ -44,6 +44,7 @@ class CParticleContainer;
 class CPaths;
 class CPostEffects;
 class CPreCacheManager;
+class CScreenFlash;
 class CSounds;
 class CTextFileParser;
 
@@ -342,6 +343,14 @@ public:
     // Makes this level the one told when the streamed video ends.
     void SetHandlerForEndOfVideoStream();
     void          DeleteRecords();
+
+    // Short-lived actors that shake and tint the views, placed and spawned
+    // into the level.
+    void          ActivateScreenShake(float duration, unsigned int type, unsigned int directions, float centreMagnitude,
+                                      float edgeMagnitude, float radius, const vector3& position, float frequency,
+                                      float fadeIn, float fadeOut, unsigned int lookAtOnly);
+    CScreenFlash* ActivateScreenFlash(float red, float green, float blue, float alpha, float hold, float fadeIn,
+                                      float fadeOut, float radius, const vector3& position, const CCamera* camera);
 
     // Controller rumble: by distance from a point or an actor, or on one
     // controller.

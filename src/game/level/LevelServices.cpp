@@ -5,6 +5,8 @@
 #include "actors/behaviours/ActorJoystick.h"
 #include "actors/behaviours/ActorSounds.h"
 #include "actors/engine/Deity.h"
+#include "actors/engine/ScreenFlash.h"
+#include "actors/engine/ScreenShake.h"
 #include "actors/ActorTypeInfo.h"
 #include "actors/DamageInfo.h"
 #include "actors/HotPoints.h"
@@ -226,6 +228,27 @@ bool CLevel::DamageActors(const CActor* source, float damage, int typeMask, int 
         a = next;
     }
     return damaged;
+}
+
+// ---- Screen shake and flash ---------------------------------------------------------
+
+void CLevel::ActivateScreenShake(float duration, unsigned int type, unsigned int directions, float centreMagnitude,
+                                 float edgeMagnitude, float radius, const vector3& position, float frequency,
+                                 float fadeIn, float fadeOut, unsigned int lookAtOnly)
+{
+    CScreenShake* shake = new CScreenShake(duration, type, directions, centreMagnitude, edgeMagnitude, radius,
+                                           frequency, fadeIn, fadeOut, lookAtOnly);
+    shake->SetPosition(position);
+    SpawnActor(shake, nullptr);
+}
+
+CScreenFlash* CLevel::ActivateScreenFlash(float red, float green, float blue, float alpha, float hold, float fadeIn,
+                                          float fadeOut, float radius, const vector3& position, const CCamera* camera)
+{
+    CScreenFlash* flash = new CScreenFlash(red, green, blue, alpha, hold, fadeIn, fadeOut, radius, camera);
+    flash->SetPosition(position);
+    SpawnActor(flash, nullptr);
+    return flash;
 }
 
 // ---- Rumble ---------------------------------------------------------------------
