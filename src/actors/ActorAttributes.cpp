@@ -228,17 +228,11 @@ void CActor::HandleForceEvent(int kind, CActor*, const vector3& f)
 
 void CActor::SetRunTimeName(const char* name)
 {
-    std::vector<CActor*>* named = m_pLevel ? &m_pLevel->m_RunTimeNamed : nullptr;
-    if (named && !m_RunTimeName.empty())
-        for (size_t i = 0; i < named->size(); i++)
-            if ((*named)[i] == this)
-            {
-                named->erase(named->begin() + long(i));
-                break;
-            }
+    if (m_pLevel && !m_RunTimeName.empty())
+        m_pLevel->RemoveActorFromRunTimeNameList(*this);
     m_RunTimeName = name ? name : "";
-    if (named && !m_RunTimeName.empty())
-        named->push_back(this);
+    if (m_pLevel && !m_RunTimeName.empty())
+        m_pLevel->AddActorToRunTimeNameList(*this);
 }
 
 // The ground tracker is the one source of a ground contact; without it the
