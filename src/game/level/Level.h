@@ -366,8 +366,6 @@ public:
     void TriggerAllHistoryEvents();
 
     // Players in set-up order, the deity and focus.
-    int             PlayerCount() const { return (int)m_Players.size(); }
-    CActor*         Player(int n) const { return n >= 0 && n < PlayerCount() ? m_Players[(size_t)n] : nullptr; }
     virtual CActor* FindPlayerN(int n) const { return Player(n - 1); }
     vector3         AveragePlayerPosition(bool includeDead) const;
     void            SetDeity(CDeity* deity);
@@ -446,7 +444,6 @@ public:
     std::vector<CActor*>               m_TimeOfDayActors;
     std::vector<CActor*>               m_DrawnAfterOverlays;
     std::vector<CActor*>               m_RunTimeNamed;
-    std::vector<CActor*>               m_Players; // actors of type flag 8, in set-up order
     std::vector<u32>                   m_LinkedLevelIds; // hashed ids of levels that die with this one
     safe_ptr<CActor>                   m_Focus[FOCUS_SLOTS];
     safe_ptr<CActor>                   m_PreviousFocus[FOCUS_SLOTS];
