@@ -86,6 +86,7 @@ void CActor::Initialize()
     m_TypeFlags       = 0;
     m_Flags           = 0;
     m_PublicSettings  = 0;
+    m_GameSpecificSettings = 0;
     m_PrivateFlags    = 0;
     m_Position.Zero();
     m_BoundingRadius          = 0.0f;

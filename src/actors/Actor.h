@@ -703,6 +703,7 @@ public:
     s32                                     m_TypeFlags;
     s32                                     m_Flags;
     u32                                     m_PublicSettings;
+    u32                                     m_GameSpecificSettings; // the game's own flags
     u32                                     m_PrivateFlags;
     vector3                                 m_Position;       // the world sphere's centre: the local position ("Pos")
     float                                   m_BoundingRadius; // the world sphere's radius

@@ -37,7 +37,7 @@ const CLinkEvent::CRow CLinkEvent::PredefinedEvents[] = {
     {"_ctr", 24, Make<CLinkEventToChangeCounter>},  {"_dam", 26, Make<CLinkEventToDamage>},
     {"_dic", 16, Make<CLinkEventToManageChannelConnections>},  {"_dpl", 8, Make<CLinkEventDualPathCameraLock>},
     {"_dpp", 9, Make<CLinkEventDualPathCameraProperties>},   {"_dpu", 10, Make<CLinkEventDualPathCameraUnlock>},
-    {"_flg", 34, U},  {"_fng", 30, Make<CLinkEventToFinger>},
+    {"_flg", 34, Make<CLinkEventToChangeGameSpecificSettings>},  {"_fng", 30, Make<CLinkEventToFinger>},
     {"_foc", 31, U},  {"_fog", 32, U},
     {"_for", 33, Make<CLinkEventToForceImpulse>},  {"_fsc", 19, Make<CLinkEventToSetChannelByFormula>},
     {"_grp", 36, U},  {"_gtf", 35, Make<CLinkEventToGotoAnimationFrame>},

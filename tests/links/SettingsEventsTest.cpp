@@ -53,6 +53,20 @@ TEST_F(EventTest, SettingsSetThenClear)
         }
 }
 
+TEST_F(EventTest, GameSpecificSettingsChangeOnlyTheirWord)
+{
+    for (bool compiled : {false, true})
+    {
+        SwitchActor a;
+        a.m_GameSpecificSettings = 0x10;
+        Make("_flg", "*on = 5 *off = 17", compiled)->Apply(nullptr, &a, &a);
+        EXPECT_EQ(a.m_GameSpecificSettings, 4u);
+        EXPECT_EQ(a.m_PublicSettings, 0u);
+        EXPECT_EQ(a.offs + a.ons, 0);
+        EXPECT_EQ(Narrations(), std::vector<std::string>{"Settings"});
+    }
+}
+
 TEST_F(EventTest, CalculatorInputsAndChangedMemories)
 {
     CTestGame game;

@@ -45,6 +45,17 @@ void CLinkEventToChangeActorSettings::Apply(CActor*, CActor*, CActor* target) co
     target->SetPublicSettings(settings);
 }
 
+void CLinkEventToChangeGameSpecificSettings::Apply(CActor*, CActor*, CActor* target) const
+{
+    if (!target)
+        return;
+    NarrateLink(target, "Settings");
+    if (m_On)
+        target->m_GameSpecificSettings |= u32(m_On);
+    if (m_Off)
+        target->m_GameSpecificSettings &= ~u32(m_Off);
+}
+
 bool CCalculatorLinkEvent::ParseProperty(CTextFileParser& p)
 {
     if (p.GetProperty(this, m_MemberProperties))

@@ -1,4 +1,5 @@
-// Events on an actor's settings and values: its public settings word, and a
+// Events on an actor's settings and values: its public and game-specific
+// settings words, and a
 // formula run on its level's calculator with an input from a history, a
 // counter or a channel.
 #pragma once
@@ -19,6 +20,14 @@ public:
     s32 m_Off = 0; // "off": bits cleared after
 
     static const CProperty m_MemberProperties[];
+};
+
+// The same arithmetic on the word the game keeps for its own flags, written
+// with no side effect.
+class CLinkEventToChangeGameSpecificSettings : public CLinkEventToChangeActorSettings
+{
+public:
+    void Apply(CActor* other, CActor* source, CActor* target) const override;
 };
 
 class CCalculatorLinkEvent : public CLinkEvent
