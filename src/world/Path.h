@@ -1,8 +1,10 @@
-// A level's named, timed paths. So far a path keeps its name, its kind and
-// its nodes' arrival and departure times; the splines come with the path
+// A level's named, timed paths. So far a path keeps its name, its kind, its
+// nodes' positions, distances along the path and arrival and departure
+// times; between nodes the path is straight. The splines come with the path
 // code.
 #pragma once
 
+#include "base/x_math.h"
 #include "base/x_string.h"
 #include "base/x_types.h"
 
@@ -11,8 +13,14 @@
 class CPathNode
 {
 public:
-    f32 m_ArrivalTime   = 0.0f;
-    f32 m_DepartureTime = 0.0f; // arrival plus the stop time
+    CPathNode() {}
+    explicit CPathNode(const vector3& position) : m_Position(position) {}
+    const vector3& Position() const { return m_Position; }
+
+    f32     m_ArrivalTime   = 0.0f;
+    f32     m_DepartureTime = 0.0f; // arrival plus the stop time
+    vector3 m_Position{0.0f, 0.0f, 0.0f};
+    f32     m_Distance = 0.0f; // along the path from its first node
 };
 
 class CPath
@@ -27,6 +35,14 @@ public:
 
     int NodeCount() const { return (int)m_Nodes.size(); }
     int LastNodeIndex() const { return NodeCount() - 1; }
+
+    // Appends a node; its distance follows from the one before.
+    void             AddNode(const vector3& position);
+    const CPathNode& Node(int i) const { return m_Nodes[(size_t)i]; }
+    float            Length() const { return m_Nodes.empty() ? 0.0f : m_Nodes.back().m_Distance; }
+    // The point at that distance along the path (clamped to its ends) and,
+    // when asked, the direction there; no rotation is kept.
+    void GetPosition(float distance, vector3* position, quaternion* rotation, vector3* direction) const;
 
     x_std::string          m_Name;
     Kind                   m_Kind      = OPEN;
