@@ -4,11 +4,19 @@
 #include "data/resources/EngineResources.h"
 #include "ps2render/DynamicMeshResource.h"
 #include "ps2render/StaticMeshResource.h"
+#include "render/WaterMeshBase.h"
+
+#include <new>
 
 CMemoryManager* CMeshLoader::m_MemoryManager = nullptr;
 bool            CMeshLoader::m_Installed     = false;
 
 void CMeshLoader::Install() { m_Installed = true; }
+
+CMesh* CMeshLoader::CreateWater() { return new (std::nothrow) CWaterMeshBase; }
+
+// Meshes are deleted at once: nothing draws them from another thread yet.
+void CMeshLoader::Unload(CMesh* mesh) { delete mesh; }
 
 CMeshResource* CMeshLoader::LoadResource(Iff* iff, int, signed char, unsigned int* size)
 {

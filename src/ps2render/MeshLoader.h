@@ -6,6 +6,7 @@
 #pragma once
 
 class CMemoryManager;
+class CMesh;
 class CMeshResource;
 class Iff;
 
@@ -19,6 +20,10 @@ public:
     // Reads the MESH form the reader is in; the mesh's size through SIZE.
     // Null when no memory could be found for it.
     static CMeshResource* LoadResource(Iff* iff, int meshOption, signed char byteOption, unsigned int* size);
+    // A new water mesh (type 3); null when none could be made.
+    static CMesh* CreateWater();
+    // Releases a mesh the loader made.
+    static void Unload(CMesh* mesh);
 
     static CMemoryManager* m_MemoryManager;
     static bool            m_Installed;

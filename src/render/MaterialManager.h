@@ -5,6 +5,8 @@
 
 #include "base/x_types.h"
 
+#include <vector>
+
 class CAmbientVolumeManager;
 class CShadowManager;
 
@@ -23,6 +25,19 @@ public:
     void PreDelete() {}
     // Keeps a copy of the data path, cut to the buffer.
     void SetDataPath(const char* path);
+    // Per-material flags by global index (0x1000: shows the streamed video).
+    void AddMaterialFlags(int index, u32 flags)
+    {
+        if (index < 0)
+            return;
+        if ((size_t)index >= m_MaterialFlags.size())
+            m_MaterialFlags.resize((size_t)index + 1, 0);
+        m_MaterialFlags[(size_t)index] |= flags;
+    }
+    u32 MaterialFlags(int index) const
+    {
+        return index >= 0 && (size_t)index < m_MaterialFlags.size() ? m_MaterialFlags[(size_t)index] : 0;
+    }
 
     char m_DataPath[DATA_PATH_SIZE] = {};
     bool m_Initialized              = false;
@@ -34,6 +49,7 @@ public:
     CShadowManager* m_pShadowManager = nullptr;
     // Null until the renderer makes its ambient volumes.
     CAmbientVolumeManager* m_pAmbientVolumeManager = nullptr;
+    std::vector<u32>       m_MaterialFlags;
 };
 
 extern CMaterialManager* g_pMaterialManager;

@@ -75,6 +75,8 @@ public:
     virtual void SetBounds(const vector3*) {}
     virtual void SetMaterialVisibility(int, float) {}
     virtual int  GetLocalMaterialIndexByName(const char*) const { return -1; }
+    // The global index of the mesh's material n; negative when none.
+    virtual int  GetMaterial(int) const { return -1; }
     virtual void SetMaterialPlayAndHoldAtFrame(int, int) {}
     // -1 when the morph cannot be played.
     virtual int  SetMorphLayerAnimation(const CMorphExpressionData&) { return -1; }

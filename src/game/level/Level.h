@@ -342,6 +342,9 @@ public:
     CPostEffects& PostEffects(); // made on first use
     // Makes this level the one told when the streamed video ends.
     void SetHandlerForEndOfVideoStream();
+    // A level's video has ended: the video manager forgets its callback and
+    // every actor hears cause 45.
+    virtual void HandleEndOfVideoStream();
     void          DeleteRecords();
 
     // Short-lived actors that shake and tint the views, placed and spawned

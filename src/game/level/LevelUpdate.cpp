@@ -7,6 +7,7 @@
 #include "game/GameSettings.h"
 #include "game/level/Level.h"
 #include "particles/ParticleContainer.h"
+#include "ps2render/StreamingVideoManager.h"
 
 #include <algorithm>
 #include <cmath>
@@ -301,4 +302,14 @@ void CLevel::DoNotUpdateActor(CActor& a)
         a.m_UpdateListIndex = 0;
         a.HandleChangeInUpdateStatus(0);
     }
+}
+
+void CLevel::HandleEndOfVideoStream()
+{
+    if (g_pStreamingVideoManager)
+    {
+        g_pStreamingVideoManager->m_pEndOfStreamCallback = nullptr;
+        g_pStreamingVideoManager->m_pCallbackData        = nullptr;
+    }
+    TriggerLinks(45, nullptr, nullptr);
 }

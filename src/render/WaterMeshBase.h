@@ -1,0 +1,37 @@
+// A generated water surface: a grid over the actor's shape that ripples
+// where it is touched. So far the grid's size, its material and the ripples
+// asked for; the surface itself comes with the renderer.
+#pragma once
+
+#include "render/Mesh.h"
+
+#include <vector>
+
+class CActor;
+
+class CWaterMeshBase : public CMesh
+{
+public:
+    struct CRipple
+    {
+        vector3 m_LocalPoint;
+        float   m_Strength;
+    };
+
+    CWaterMeshBase() { m_Type = TYPE_WATER; }
+
+    // The grid for the actor; its water keys come with the renderer.
+    virtual void SetProperties(const CActor*, int columns, int rows)
+    {
+        m_Columns = columns;
+        m_Rows    = rows;
+    }
+    virtual void SetMaterial(int material) { m_Material = material; }
+    virtual void PerturbSurface(const vector3& localPoint, float strength) { m_Ripples.push_back({localPoint, strength}); }
+    int          GetMaterial(int n) const override { return n == 0 ? m_Material : -1; }
+
+    int                  m_Columns  = 0;
+    int                  m_Rows     = 0;
+    int                  m_Material = -1;
+    std::vector<CRipple> m_Ripples;
+};

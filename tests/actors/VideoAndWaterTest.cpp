@@ -1,0 +1,207 @@
+// The video actor's runs, repeats and end, its render-order clamp and
+// unplayable files; the water actor's grid, its mesh swap and ripples.
+#include "actors/engine/VideoActor.h"
+#include "actors/engine/WaterActor.h"
+#include "ActorTestSupport.h"
+#include "collision/Collision.h"
+#include "data/PlainTextFileParser.h"
+#include "game/GameServices.h"
+#include "game/level/Level.h"
+#include "host/video.h"
+#include "lib/MemoryFiles.h"
+#include "ps2render/StreamingVideoManager.h"
+#include "render/Geometry.h"
+#include "render/MaterialManager.h"
+#include "render/WaterMeshBase.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+
+namespace
+{
+void Read(CActor& actor, const std::string& text)
+{
+    CPlainTextFileParser parser;
+    parser.Load(text.data(), int(text.size()));
+    while (parser.GetNext())
+        EXPECT_TRUE(actor.ParseProperty(parser)) << parser.Name();
+}
+
+class VideoActor : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        g_pStreamingVideoManager = &m_Manager;
+        // Three sectors: three pictures per run.
+        m_Files.Add(GameServices::DataFileName("$/Movies/Intro.pss"), std::string(3 * 2048, 'v'));
+        m_Watcher = new CActor;
+        m_Level.AddActor(m_Watcher, nullptr);
+        RecordCauses(*m_Watcher, m_Causes, {45});
+    }
+    void TearDown() override { g_pStreamingVideoManager = nullptr; }
+    CVideoActor* Add(const std::string& properties)
+    {
+        CVideoActor* v = new CVideoActor;
+        Read(*v, properties);
+        m_Level.AddActor(v, nullptr);
+        v->Begin();
+        return v;
+    }
+    // Frames until the manager stops, at most LIMIT.
+    int FramesPlayed(int limit)
+    {
+        int frames = 0;
+        while (m_Manager.IsPlaying() && frames < limit)
+        {
+            m_Manager.Update();
+            ++frames;
+        }
+        return frames;
+    }
+
+    MemoryFiles              m_Files;
+    CStreamingVideoManager   m_Manager;
+    CLevel                   m_Level;
+    CActor*                  m_Watcher = nullptr;
+    std::vector<CauseRecord> m_Causes;
+};
+} // namespace
+
+TEST_F(VideoActor, RepeatsItsCountThenStopsTellsTheLevelAndEndsWhenAsked)
+{
+    CVideoActor* v = Add("*v_fn = \"$/Movies/Intro.pss\" *v_rc = 2 *v_da = 1");
+    EXPECT_EQ(v->m_FileName, GameServices::DataFileName("$/Movies/Intro.pss"));
+    ASSERT_TRUE(m_Manager.IsPlaying());
+    EXPECT_TRUE(v->IsMyMoviePlaying());
+    // Three runs of three pictures, each ended by the next update.
+    EXPECT_EQ(FramesPlayed(100), 3 * 4);
+    EXPECT_EQ(m_Causes.size(), 1u);
+    EXPECT_EQ(m_Causes[0].cause, 45);
+    EXPECT_EQ(m_Manager.m_pEndOfStreamCallback, nullptr);
+    EXPECT_TRUE(v->m_PrivateFlags & CActor::PRIVATE_ENDED);
+}
+
+TEST_F(VideoActor, RepeatingForEverLoopsUntilTheActorGoes)
+{
+    CVideoActor* v = Add("*v_fn = \"$/Movies/Intro.pss\" *v_rc = -1");
+    EXPECT_EQ(FramesPlayed(200), 200);
+    EXPECT_TRUE(m_Causes.empty());
+    m_Level.RemoveActor(v);
+    delete v; // stops the video
+    EXPECT_FALSE(m_Manager.IsPlaying());
+    EXPECT_FALSE(HOST_VideoPlaying());
+    EXPECT_EQ(m_Manager.m_pCallbackData, nullptr);
+}
+
+TEST_F(VideoActor, OncePlaysOneRunAndStaysWithoutEndAfterPlaying)
+{
+    CVideoActor* v = Add("*v_fn = \"$/Movies/Intro.pss\"");
+    EXPECT_EQ(FramesPlayed(100), 4);
+    EXPECT_EQ(m_Causes.size(), 1u);
+    EXPECT_FALSE(v->m_PrivateFlags & CActor::PRIVATE_ENDED);
+}
+
+TEST_F(VideoActor, AFileThatCannotBePlayedIsReportedOnly)
+{
+    PrintCapture printed;
+    Add("*v_fn = \"$/Movies/Missing.pss\"");
+    EXPECT_EQ(printed.Count("Could not play video: "), 1);
+    EXPECT_FALSE(m_Manager.IsPlaying());
+    EXPECT_EQ(m_Manager.m_pEndOfStreamCallback, nullptr);
+}
+
+TEST_F(VideoActor, RenderOrdersAreKeptInASignedByte)
+{
+    const struct
+    {
+        int  value, kept;
+        bool warned;
+    } cases[] = {{-300, -128, true}, {300, 127, true}, {-128, -128, false}, {127, 127, false}, {5, 5, false}};
+    for (const auto& c : cases)
+    {
+        PrintCapture printed;
+        CVideoActor  v;
+        Read(v, "*name = \"Screen\" *v_ro = " + std::to_string(c.value));
+        EXPECT_EQ(v.m_RenderOrder, c.kept) << c.value;
+        EXPECT_EQ(printed.Count("DATA ERROR: actor: 'Screen' render order changed from " + std::to_string(c.value) +
+                                " to " + std::to_string(c.kept)),
+                  c.warned ? 1 : 0)
+            << c.value;
+    }
+}
+
+namespace
+{
+class CMaterialMesh : public CMesh
+{
+public:
+    int GetMaterial(int n) const override { return n == 0 ? 7 : -1; }
+};
+} // namespace
+
+TEST(VideoActorSetup, FlagsTheMeshsFirstMaterialToShowTheVideo)
+{
+    CStreamingVideoManager manager;
+    CMaterialManager       materials;
+    CMaterialManager*      kept = g_pMaterialManager;
+    g_pStreamingVideoManager    = &manager;
+    g_pMaterialManager          = &materials;
+    CVideoActor v;
+    CGeometry*  g = new CGeometry(&v, "screen.geo", nullptr, 1);
+    g->ReplaceMesh(new CMaterialMesh);
+    v.SetGeometry(g);
+    v.Setup();
+    EXPECT_EQ(manager.PlaybackMode(), 1);
+    EXPECT_EQ(materials.MaterialFlags(7), 0x1000u);
+    g_pStreamingVideoManager = nullptr;
+    g_pMaterialManager       = kept;
+}
+
+TEST(WaterActor, TheGridFollowsTheLongerSideAndTheMeshIsSwappedBack)
+{
+    const struct
+    {
+        vector3 scale;
+        int     columns, rows;
+    } cases[] = {{{10, 1, 5}, 20, 10}, {{5, 1, 10}, 10, 20}, {{4, 1, 4}, 20, 20}, {{10, 1, 1}, 20, 2}};
+    for (const auto& c : cases)
+    {
+        auto water = std::make_unique<CWaterActor>();
+        Read(*water, "*w_t = 20 *w_p = 0.5 *w_v = 1.0 *w_d = 2.0 *w_ir = 3");
+        water->SetScale(c.scale);
+        CGeometry* g    = new CGeometry(water.get(), "pool.geo", nullptr, 1);
+        CMesh*     own  = new CMaterialMesh;
+        g->ReplaceMesh(own);
+        water->SetGeometry(g);
+        water->Setup();
+        ASSERT_EQ(g->m_pMesh->m_Type, (u32)CMesh::TYPE_WATER);
+        const CWaterMeshBase* w = static_cast<const CWaterMeshBase*>(g->m_pMesh);
+        EXPECT_EQ(w->m_Columns, c.columns) << c.scale.x << " by " << c.scale.z;
+        EXPECT_EQ(w->m_Rows, c.rows) << c.scale.x << " by " << c.scale.z;
+        EXPECT_EQ(w->m_Material, 7);
+        EXPECT_FALSE(water->Collides());
+        water.reset();
+    }
+}
+
+TEST(WaterActor, ATouchingActorRipplesTheSurfaceAtTheContactPoint)
+{
+    CWaterActor water;
+    Read(water, "*w_p = 0.5");
+    water.SetPosition(vector3(10.0f, 0.0f, 0.0f));
+    CCollision touch;
+    touch.m_Contact.m_Point = vector3(12.0f, 0.0f, 1.0f);
+    CActor other;
+    EXPECT_EQ(water.HandleCollisionFromActor(other, touch), 0); // no water mesh yet: nothing
+    CGeometry* g = new CGeometry(&water, "pool.geo", nullptr, 1);
+    g->ReplaceMesh(new CMaterialMesh);
+    water.SetGeometry(g);
+    water.Setup();
+    EXPECT_EQ(water.HandleCollisionFromActor(other, touch), 0);
+    const CWaterMeshBase* w = static_cast<const CWaterMeshBase*>(g->m_pMesh);
+    ASSERT_EQ(w->m_Ripples.size(), 1u);
+    EXPECT_EQ(w->m_Ripples[0].m_LocalPoint, vector3(2.0f, 0.0f, 1.0f));
+    EXPECT_EQ(w->m_Ripples[0].m_Strength, 0.5f);
+}
