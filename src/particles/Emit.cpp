@@ -2,6 +2,9 @@
 
 #include "actors/Actor.h"
 #include "particles/ParticleContainer.h"
+#include "particles/Swoosh.h"
+
+#include <new>
 
 CEmit::CEmit(CParticleContainer& container, const char* name, const matrix4& placement)
     : m_DefinitionName(name), m_Placement(placement), m_pContainer(&container)
@@ -12,6 +15,7 @@ CEmit::CEmit(CParticleContainer& container, const char* name, const matrix4& pla
 // A following emitter that dies leaves its actor's owned particles.
 CEmit::~CEmit()
 {
+    delete m_pSwoosh;
     if (CActor* actor = m_Follow)
         actor->ParticleFollowingRemove(this);
 }
@@ -21,4 +25,11 @@ void CEmit::Remove() { m_pContainer->Remove(this); }
 void CEmit::Follow(const matrix4& actorToWorld)
 {
     m_Position = actorToWorld.TransformPoint(m_Placement.GetTranslation());
+}
+
+CSwoosh* CEmit::Swoosh()
+{
+    if (!m_pSwoosh)
+        m_pSwoosh = new (std::nothrow) CSwoosh;
+    return m_pSwoosh;
 }

@@ -10,6 +10,7 @@
 
 class CActor;
 class CParticleContainer;
+class CSwoosh;
 
 class CEmit
 {
@@ -34,6 +35,8 @@ public:
 
     // The actor it follows tells it the world matrix to follow.
     void Follow(const matrix4& actorToWorld);
+    // Its trail, made when first asked for; it dies with the emitter.
+    CSwoosh* Swoosh();
 
     safe_ptr<CActor>    m_Follow;
     u32                 m_Flags = 0;
@@ -45,4 +48,5 @@ public:
     int                 m_RenderDisabled = 0;
     int                 m_Dying          = 0;
     CParticleContainer* m_pContainer;
+    CSwoosh*            m_pSwoosh = nullptr;
 };

@@ -42,8 +42,9 @@ CEmit* CParticleContainer::SpawnParticle(const char* name, int, const matrix4& p
     return emit;
 }
 
-void CParticleContainer::Update(float)
+void CParticleContainer::Update(float dt)
 {
+    m_CurrentTime += dt;
     // Removing changes the list: walk a copy.
     std::vector<CEmit*> emitters = m_Emitters;
     for (CEmit* e : emitters)

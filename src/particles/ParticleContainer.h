@@ -31,4 +31,5 @@ public:
     CEffectSys*         m_pEffectSys    = nullptr;
     CLoadParticle*      m_pLoadParticle = nullptr;
     std::vector<CEmit*> m_Emitters;
+    float               m_CurrentTime = 0.0f; // the sum of its updates' times
 };

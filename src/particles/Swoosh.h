@@ -1,0 +1,47 @@
+// A trail drawn through a chain of points. So far the points a swoosh is
+// given and its life: it finishes when asked or when it runs out of points,
+// and tells a word of its owner when it dies. Drawing comes with the
+// particle renderer.
+#pragma once
+
+#include "base/x_math.h"
+
+#include <vector>
+
+class CSwoosh
+{
+public:
+    enum
+    {
+        MAX_POINTS = 256,
+    };
+    struct CPoint
+    {
+        float   m_Time;
+        vector3 m_Position;
+        float   m_Width;
+        vector3 m_Colour;
+    };
+
+    CSwoosh() {}
+    ~CSwoosh()
+    {
+        if (m_pEndedWord)
+            *m_pEndedWord = 1;
+    }
+    CSwoosh(const CSwoosh&)            = delete;
+    CSwoosh& operator=(const CSwoosh&) = delete;
+
+    // Appends a point; out of points, the swoosh says so and finishes.
+    void DropInNewPoint(float time, const vector3& position, float width, const vector3& colour);
+    void Finish() { m_Finished = 1; }
+    bool IsFinished() const { return m_Finished != 0; }
+    // The word set to 1 when the swoosh dies; null for none.
+    void SetEndedWord(int* word) { m_pEndedWord = word; }
+    void SetExternalPoints(bool on) { m_ExternalPoints = on; }
+
+    std::vector<CPoint> m_Points;
+    int                 m_Finished       = 0;
+    bool                m_ExternalPoints = false;
+    int*                m_pEndedWord     = nullptr;
+};
