@@ -18,17 +18,11 @@ class Lightning : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_Effects.Register(CEffectSys::PARTICLE, "Bolt");
-        m_Particles.m_pEffectSys = &m_Effects;
-        m_Level.m_pParticles     = &m_Particles;
-        m_Source                 = m_Level.AddActor(new CActor, nullptr);
+        m_Level.m_pParticles->m_pEffectSys->Register(CEffectSys::PARTICLE, "Bolt");
+        m_Source = m_Level.AddActor(new CActor, nullptr);
         m_Target                 = m_Level.AddActor(new CActor, nullptr);
     }
-    void TearDown() override
-    {
-        m_Level.DeleteActors();
-        m_Level.m_pParticles = nullptr;
-    }
+    void TearDown() override { m_Level.DeleteActors(); }
     CLightning* Bolt(float gap)
     {
         m_Target->SetPosition(vector3(gap, 0.0f, 0.0f));
@@ -41,11 +35,9 @@ protected:
     }
     static const CLightning::CBranch& Main(const CLightning& l) { return l.m_Branches.front(); }
 
-    CEffectSys         m_Effects;
-    CParticleContainer m_Particles;
-    CLevel             m_Level;
-    CActor*            m_Source = nullptr;
-    CActor*            m_Target = nullptr;
+    CLevel  m_Level;
+    CActor* m_Source = nullptr;
+    CActor* m_Target = nullptr;
 };
 } // namespace
 
@@ -98,7 +90,7 @@ TEST_F(Lightning, EachFrameFeedsANewSwooshOfTheBolt)
     bolt->Update(0.02f);
     EXPECT_TRUE(emitter->m_Dying);
     EXPECT_NE(main.m_pEmitter, emitter);
-    m_Particles.Update(0.02f); // the old emitter and its swoosh go
+    m_Level.m_pParticles->Update(0.02f); // the old emitter and its swoosh go
     EXPECT_EQ(main.m_SwooshEnded, 0);
 
     // Without the particle nothing is drawn, with a warning each frame.
