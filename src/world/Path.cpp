@@ -18,7 +18,8 @@ CPath* CPaths::PathWithName(const char* name) const
 
 void CPath::AddNode(const vector3& position)
 {
-    CPathNode node(position);
+    CPathNode node;
+    node.m_Position = position;
     if (!m_Nodes.empty())
         node.m_Distance = m_Nodes.back().m_Distance + (position - m_Nodes.back().m_Position).Length();
     m_Nodes.push_back(node);

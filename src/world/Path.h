@@ -13,8 +13,6 @@
 class CPathNode
 {
 public:
-    CPathNode() {}
-    explicit CPathNode(const vector3& position) : m_Position(position) {}
     const vector3& Position() const { return m_Position; }
 
     f32     m_ArrivalTime   = 0.0f;
