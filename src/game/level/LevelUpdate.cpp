@@ -306,10 +306,12 @@ void CLevel::DoNotUpdateActor(CActor& a)
 
 void CLevel::HandleEndOfVideoStream()
 {
-    if (g_pStreamingVideoManager)
+    if (CStreamingVideoManager* video = g_pStreamingVideoManager)
     {
-        g_pStreamingVideoManager->m_pEndOfStreamCallback = nullptr;
-        g_pStreamingVideoManager->m_pCallbackData        = nullptr;
+        video->m_pEndOfStreamCallback = nullptr;
+        video->m_pCallbackData        = nullptr;
+        if (video->m_pEndOfStreamHandler == this)
+            video->m_pEndOfStreamHandler = nullptr;
     }
     TriggerLinks(45, nullptr, nullptr);
 }
