@@ -6,7 +6,6 @@
 #include "actors/engine/PlayerProximityMonitor.h"
 #include "data/PlainTextFileParser.h"
 #include "game/level/Level.h"
-#include "links/LinkServices.h"
 #include "world/Path.h"
 
 #include <gtest/gtest.h>
@@ -14,16 +13,6 @@
 
 namespace
 {
-// The level's players are the actors the test names.
-class CPlayersServices : public CLinkServices
-{
-public:
-    int     PlayerCount(CLevel&) override { return (int)m_Players.size(); }
-    CActor* Player(CLevel&, int i) override { return m_Players[(size_t)i]; }
-
-    std::vector<CActor*> m_Players;
-};
-
 // Keeps the last strength it was sent.
 class CReceiver : public CActor
 {
@@ -44,12 +33,7 @@ public:
 class PlayerMonitors : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        m_Previous = SetLinkServices(&m_Services);
-        m_Services.m_Players.push_back(&m_Player);
-    }
-    void TearDown() override { SetLinkServices(m_Previous); }
+    void SetUp() override { m_Level.m_Players.push_back(&m_Player); }
     // Adds the monitor to the level with the receiver, turns it on and
     // returns the strength sent after one update with the player at p.
     template <class M> float StrengthAt(M& monitor, const vector3& p)
@@ -65,11 +49,9 @@ protected:
         return monitor;
     }
 
-    CPlayersServices m_Services;
-    CLinkServices*   m_Previous = nullptr;
-    CActor           m_Player;
-    CReceiver        m_Receiver;
-    CLevel           m_Level;
+    CActor    m_Player;
+    CReceiver m_Receiver;
+    CLevel    m_Level;
 };
 
 bool On(const CActor& a) { return !(a.m_PublicSettings & CActor::PUBLIC_OFF); }

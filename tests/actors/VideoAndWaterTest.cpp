@@ -194,12 +194,12 @@ TEST(WaterActor, ATouchingActorRipplesTheSurfaceAtTheContactPoint)
     CCollision touch;
     touch.m_Contact.m_Point = vector3(12.0f, 0.0f, 1.0f);
     CActor other;
-    EXPECT_EQ(water.HandleCollisionFromActor(other, touch), 0); // no water mesh yet: nothing
+    EXPECT_FALSE(water.HandleCollisionFromActor(other, touch)); // no water mesh yet: nothing
     CGeometry* g = new CGeometry(&water, "pool.geo", nullptr, 1);
     g->ReplaceMesh(new CMaterialMesh);
     water.SetGeometry(g);
     water.Setup();
-    EXPECT_EQ(water.HandleCollisionFromActor(other, touch), 0);
+    EXPECT_FALSE(water.HandleCollisionFromActor(other, touch));
     const CWaterMeshBase* w = static_cast<const CWaterMeshBase*>(g->m_pMesh);
     ASSERT_EQ(w->m_Ripples.size(), 1u);
     EXPECT_EQ(w->m_Ripples[0].m_LocalPoint, vector3(2.0f, 0.0f, 1.0f));

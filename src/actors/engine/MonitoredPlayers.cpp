@@ -1,7 +1,7 @@
 #include "actors/engine/MonitoredPlayers.h"
 
 #include "actors/Actor.h"
-#include "links/LinkServices.h"
+#include "game/level/Level.h"
 
 namespace MonitoredPlayers
 {
@@ -9,12 +9,12 @@ vector3 AveragePosition(const CActor& monitor)
 {
     if (!monitor.m_pLevel)
         return monitor.m_Position;
-    CLinkServices& s = LinkServices();
-    const int      n = s.PlayerCount(*monitor.m_pLevel);
-    vector3        sum(0.0f, 0.0f, 0.0f);
-    int            counted = 0;
-    for (int i = 0; i < n; ++i)
-        if (const CActor* p = s.Player(*monitor.m_pLevel, i))
+    // Every player counts, alive or not.
+    const CLevel& level = *monitor.m_pLevel;
+    vector3       sum(0.0f, 0.0f, 0.0f);
+    int           counted = 0;
+    for (int i = 0; i < level.PlayerCount(); ++i)
+        if (const CActor* p = level.Player(i))
         {
             sum += p->m_Position;
             ++counted;

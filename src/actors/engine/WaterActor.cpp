@@ -81,7 +81,7 @@ void CWaterActor::Setup()
     SetCollides(false);
 }
 
-int CWaterActor::HandleCollisionFromActor(CActor&, const CCollision& collision)
+bool CWaterActor::HandleCollisionFromActor(CActor&, const CCollision& collision)
 {
     CMesh* mesh = m_pGeometry ? m_pGeometry->m_pMesh : nullptr;
     if (mesh && mesh->m_Type == CMesh::TYPE_WATER)
@@ -89,5 +89,5 @@ int CWaterActor::HandleCollisionFromActor(CActor&, const CCollision& collision)
         const vector3 local = WorldToObject().TransformPoint(collision.m_Contact.m_Point);
         static_cast<CWaterMeshBase*>(mesh)->PerturbSurface(local, m_Perturbation);
     }
-    return 0;
+    return false;
 }

@@ -21,7 +21,7 @@ public:
     bool ParseProperty(CTextFileParser& parser) override;
     void Setup() override;
     // A ripple where the other actor touches the surface; never a collision.
-    virtual int HandleCollisionFromActor(CActor& other, const CCollision& collision);
+    bool HandleCollisionFromActor(CActor& other, const CCollision& collision) override;
     // The grid cells along each side for the actor's x and z scale.
     void GridSize(int& columns, int& rows) const;
 
