@@ -43,6 +43,7 @@ class CCollisionResponse;
 class CCollisionSubspace;
 class CFloatingPhysics;
 class CEmit;
+class CParticle;
 class CGeometry;
 class CStringHash;
 class CLevel;
@@ -680,6 +681,8 @@ public:
     CActor* SpawnActor(const char* typeName, const vector3* localOffset, const vector3* worldOffset);
     // Null when the spawn made no actor.
     virtual void HandleSpawnedActor(CActor* spawned);
+    // Told of a particle spawned for it under a name; the base does nothing.
+    virtual void HandleSpawnedParticle(CParticle&, const char*) {}
 
     // ---- Hierarchy ----------------------------------------------------------
     void         AddChild(CActor* child);

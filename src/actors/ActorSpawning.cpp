@@ -36,14 +36,7 @@ matrix4 Product(const matrix4& a, const matrix4& b)
     return m;
 }
 
-const void* TrackingId(const CActor& actor)
-{
-    if (!(actor.m_StateFlags & CActor::STATE_HAS_TRACKING_ID))
-        return nullptr;
-    const CActorTrackingId* id =
-        static_cast<const CActorTrackingId*>(actor.FindBehaviour(CActorBehaviour::KIND_RECORD, CActorTrackingId::m_Id));
-    return id ? id->m_TrackingId : nullptr;
-}
+const void* TrackingId(const CActor& actor) { return CActorTrackingId::TrackingId(actor); }
 
 // Lets an emitter go: it stops following and keeps its place.
 void Detach(CEmit& e)

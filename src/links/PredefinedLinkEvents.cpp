@@ -14,6 +14,7 @@
 #include "links/events/HistoryEvents.h"
 #include "links/events/MemoryUnitEvent.h"
 #include "links/events/MessageEvent.h"
+#include "links/events/ParticleEvents.h"
 #include "links/events/PathEvent.h"
 #include "links/events/PostEffectEvents.h"
 #include "links/events/SettingsEvents.h"
@@ -28,7 +29,7 @@ template <class T> CLinkEvent* Make() { return new T; }
 
 const CLinkEvent::CRow CLinkEvent::PredefinedEvents[] = {
     {"_asp", 3, U},   {"_att", 2, Make<CLinkEventToAttach>},
-    {"_bpa", 55, U},  {"_cal", 5, Make<CCalculatorLinkEvent>},
+    {"_bpa", 55, Make<CLinkEventToBounceParticle>},  {"_cal", 5, Make<CCalculatorLinkEvent>},
     {"_cam", 6, Make<CLinkEventToChangeCamera>},   {"_cbs", 7, Make<CLinkEventCameraBehaviorProperties>},
     {"_ccc", 13, Make<CLinkEventToManageChannelChange>},  {"_chc", 12, Make<CLinkEventToChangeChannel>},
     {"_chi", 39, Make<CCopyHistoryLinkEvent>},  {"_cin", 20, Make<CCinemaLinkEvent>},
@@ -68,7 +69,7 @@ const CLinkEvent::CRow CLinkEvent::PredefinedEvents[] = {
     {"_sfl", 82, U},  {"_shd", 85, Make<CLinkEventToSetShadowParameters>},
     {"_smo", 84, U},  {"_sms", 104, U},
     {"_sou", 61, U},  {"_spa", 87, Make<CLinkEventToSpawnActor>},
-    {"_spp", 88, U},  {"_ssh", 83, U},
+    {"_spp", 88, Make<CLinkEventToSpawnParticle>},  {"_ssh", 83, U},
     {"_sub", 4, U},   {"_suc", 21, U},
     {"_sud", 27, U},  {"_tim", 94, Make<CTimerLinkEvent>},
     {"_tod", 95, U},  {"_trn", 97, U},

@@ -7,12 +7,13 @@
 #include "base/x_math.h"
 #include "base/x_types.h"
 #include "data/text/StringHash.h"
+#include "particles/Particle.h"
 
 class CActor;
 class CParticleContainer;
 class CSwoosh;
 
-class CEmit
+class CEmit : public CParticle
 {
 public:
     enum : u32
@@ -28,7 +29,11 @@ public:
     CEmit& operator=(const CEmit&) = delete;
 
     // Fades out by its own rules: gone at the container's next update.
-    void Kill() { m_Dying = 1; }
+    void Kill() override
+    {
+        CParticle::Kill();
+        m_Dying = 1;
+    }
     // Goes at once; a following emitter tells its actor.
     void         Remove();
     virtual void SetRenderDisabled(int disabled) { m_RenderDisabled = disabled; }
@@ -40,11 +45,9 @@ public:
 
     safe_ptr<CActor>    m_Follow;
     u32                 m_Flags = 0;
-    vector3             m_Velocity{0.0f, 0.0f, 0.0f};
     CStringHash         m_DefinitionName; // the particle definition's name
     CStringHash         m_EffectName;     // the effect it belongs to, 0 for none
     matrix4             m_Placement;      // relative to the followed actor, else world
-    vector3             m_Position{0.0f, 0.0f, 0.0f};
     int                 m_RenderDisabled = 0;
     int                 m_Dying          = 0;
     CParticleContainer* m_pContainer;

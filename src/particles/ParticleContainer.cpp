@@ -42,6 +42,16 @@ CEmit* CParticleContainer::SpawnParticle(const char* name, int, const matrix4& p
     return emit;
 }
 
+CEmit* CParticleContainer::SpawnParticle(const void* key, const char* name, const vector3& point)
+{
+    matrix4 placement;
+    placement.Identity();
+    placement.SetTranslation(point);
+    CSpawnParticleVars vars;
+    vars.m_TrackingId = key;
+    return SpawnParticle(name, 1, placement, &vars);
+}
+
 void CParticleContainer::Update(float dt)
 {
     m_CurrentTime += dt;

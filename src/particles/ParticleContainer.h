@@ -15,14 +15,17 @@ class CParticleContainer
 {
 public:
     CParticleContainer() {}
-    ~CParticleContainer();
+    virtual ~CParticleContainer();
     CParticleContainer(const CParticleContainer&)            = delete;
     CParticleContainer& operator=(const CParticleContainer&) = delete;
 
     // The named definition of the effect system spawned at placement, or
     // null when no definition has that name. A following spawn is placed
     // relative to the spawner and joins the spawner's owned particles.
-    CEmit* SpawnParticle(const char* name, int, const matrix4& placement, const CSpawnParticleVars* vars);
+    virtual CEmit* SpawnParticle(const char* name, int, const matrix4& placement, const CSpawnParticleVars* vars);
+    // The named definition at a point with default settings, for an owner
+    // key (may be null).
+    virtual CEmit* SpawnParticle(const void* key, const char* name, const vector3& point);
     // Following emitters move with their actors; killed ones go.
     void Update(float dt);
     // Deletes an emitter at once.

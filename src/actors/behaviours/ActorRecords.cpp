@@ -66,6 +66,14 @@ CActorTrackingId* CActorTrackingId::AddTrackingId(CActor& actor, const void* id)
     return r;
 }
 
+const void* CActorTrackingId::TrackingId(const CActor& actor)
+{
+    if (!(actor.m_StateFlags & CActor::STATE_HAS_TRACKING_ID))
+        return nullptr;
+    auto* id = static_cast<const CActorTrackingId*>(actor.FindBehaviour(KIND_RECORD, m_Id));
+    return id ? id->m_TrackingId : nullptr;
+}
+
 char* CActorTrackingId::Summarize(char* buffer) const { return Print(buffer, "Tracking id[ %p ]", m_TrackingId); }
 
 char* CAssociatedActor::SummarizeAs(char* buffer, const char* label) const

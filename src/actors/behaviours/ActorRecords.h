@@ -43,7 +43,9 @@ public:
     CActorTrackingId() : CActorBehaviour(KIND_RECORD, m_Id, 0) {}
     static CActorTrackingId* AddTrackingIdBehaviour(CActor& actor);
     static CActorTrackingId* AddTrackingId(CActor& actor, const void* id);
-    char*                    Summarize(char* buffer) const override;
+    // The actor's tracking id, null when it has none.
+    static const void* TrackingId(const CActor& actor);
+    char*              Summarize(char* buffer) const override;
 
     const void* m_TrackingId = nullptr;
 };
