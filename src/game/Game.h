@@ -96,6 +96,9 @@ public:
     // base game has neither: null and -1).
     virtual CGeometry* ShadowMesh(int) const { return nullptr; }
     virtual int        ShadowMaterial(int) const { return -1; }
+    // The distance within which sound links' sounds update when a link
+    // gives 0; the engine's game has none.
+    virtual int DefaultSoundUpdateDistance() const { return 0; }
     virtual void               HandleNewLevel(CLevel&, int) {}
     // Raises the controller cause on the live stack levels.
     virtual void               HandleChangeInConnectedControllers(unsigned int previous, unsigned int now);

@@ -8,6 +8,7 @@
 #include "links/events/ChannelEvents.h"
 #include "links/events/CounterEvent.h"
 #include "links/events/DamageEvent.h"
+#include "links/events/FeedbackEvents.h"
 #include "links/events/FingerEvents.h"
 #include "links/events/ForceEvents.h"
 #include "links/events/FrontEndEvents.h"
@@ -18,6 +19,7 @@
 #include "links/events/PathEvent.h"
 #include "links/events/PostEffectEvents.h"
 #include "links/events/SettingsEvents.h"
+#include "links/events/SoundEvent.h"
 #include "links/events/SpawnActorEvent.h"
 #include "links/events/WidgetEvents.h"
 
@@ -59,17 +61,17 @@ const CLinkEvent::CRow CLinkEvent::PredefinedEvents[] = {
     {"_prt", 62, U},  {"_psh", 70, Make<CSuckHolePostEffectLinkEvent>},
     {"_pww", 66, Make<CWaterWarpPostEffectLinkEvent>},  {"_rax", 75, U},
     {"_rci", 77, U},  {"_rem", 25, Make<CLinkEventToDestroy>},
-    {"_rli", 74, U},  {"_rma", 81, U},
+    {"_rli", 74, U},  {"_rma", 81, Make<CLinkEventToActivateRumbles>},
     {"_rpa", 56, U},  {"_rpe", 78, U},
     {"_rpl", 76, U},  {"_rpo", 73, U},
     {"_rsm", 89, U},  {"_rst", 79, Make<CLinkEventToReset>},
-    {"_rum", 80, U},  {"_sag", 59, U},
+    {"_rum", 80, Make<CLinkEventToRumble>},  {"_sag", 59, U},
     {"_scc", 15, Make<CLinkEventToCopyChannel>},  {"_sch", 17, Make<CLinkEventToSetChannel>},
     {"_scm", 18, Make<CLinkEventToSetMultipleChannels>},  {"_set", 1, Make<CLinkEventToChangeActorSettings>},
-    {"_sfl", 82, U},  {"_shd", 85, Make<CLinkEventToSetShadowParameters>},
+    {"_sfl", 82, Make<CLinkEventToFlashScreen>},  {"_shd", 85, Make<CLinkEventToSetShadowParameters>},
     {"_smo", 84, U},  {"_sms", 104, U},
-    {"_sou", 61, U},  {"_spa", 87, Make<CLinkEventToSpawnActor>},
-    {"_spp", 88, Make<CLinkEventToSpawnParticle>},  {"_ssh", 83, U},
+    {"_sou", 61, Make<CLinkEventToPlaySound>},  {"_spa", 87, Make<CLinkEventToSpawnActor>},
+    {"_spp", 88, Make<CLinkEventToSpawnParticle>},  {"_ssh", 83, Make<CLinkEventToShakeScreen>},
     {"_sub", 4, U},   {"_suc", 21, U},
     {"_sud", 27, U},  {"_tim", 94, Make<CTimerLinkEvent>},
     {"_tod", 95, U},  {"_trn", 97, U},
