@@ -127,10 +127,10 @@ TEST_F(SoundEventTest, LocalActionsInTheirStages)
     EXPECT_EQ(Run("*A = 258"), Lines({"SuppressSound 1", "SetOffset id 12 (0.000, 0.000, 0.000)",
                                       "StopSound id 12 -1.000"}));
     EXPECT_EQ(Run("*A = 6 *FO = 0.5"), Lines({"SetOffset id 12 (0.000, 0.000, 0.000)", "StopSound id 12 0.500"}));
-    EXPECT_EQ(Run("*A = 0x1E0 *VV = 0.5 *VT = 1 *PaP = -1.0 *PiP = 100.0"),
+    EXPECT_EQ(Run("*A = 480 *VV = 0.5 *VT = 1 *PaP = -1.0 *PiP = 100.0"),
               Lines({"SuppressSound 1", "SetOffset id 12 (0.000, 0.000, 0.000)", "ChangeVolume id 12 0.500 0",
                      "ChangePan id 12 -1.000 1", "ChangePitch id 12 100.000 1"}));
-    EXPECT_EQ(Run("*A = 0x201 *LG = 3"), Lines({"UnSuppressSound"})); // only the suppression stage
+    EXPECT_EQ(Run("*A = 513 *LG = 3"), Lines({"UnSuppressSound"})); // only the suppression stage
     EXPECT_EQ(Run("*A = 1 *SC = 2 *OX = 1.0 *F = 24"),
               Lines({"LoadSound 12 2 1", "SetPosition index 2 (2.000, 0.000, 0.000)", "SetSoundDistance index 2 30 1",
                      "SetMovingSound index 2 1", "SetOffset index 2 (1.000, 0.000, 0.000)", "PlayASound index 2"}));
@@ -199,17 +199,15 @@ TEST_F(SoundEventTest, LevelAndGameListsAndSuppression)
     // Bit 2 of "F" in a shared list without a ground tracker goes on.
     EXPECT_EQ(Run("*LG = 1 *A = 2 *F = 4"), Lines({"StopSound id 12 -1.000"}));
 
-    EXPECT_EQ(Run("*A = 0x400 *LG = 3"), Lines{"PauseAll"});
-    EXPECT_EQ(Run("*A = 0x800 *LG = 3"), Lines{"ResumeAll"});
-    Run("*A = 4096"); // the target gets a sound of its own
-    EXPECT_EQ(Run("*A = 0x4000 *LG = 3"), Lines({"StopAndFreeAllSounds", "StopAndFreeAllSounds"}));
+    EXPECT_EQ(Run("*A = 1024 *LG = 3"), Lines{"PauseAll"});
+    EXPECT_EQ(Run("*A = 2048 *LG = 3"), Lines{"ResumeAll"});
 
     // Particles: their own list, the level's suppression; no ground lookup.
     EXPECT_EQ(Run("*F = 4", true), Lines({"LoadSound 12 0 1", "SetPosition id 12 (5.000, 0.000, 0.000)",
                                           "SetSoundDistance id 12 30 0", "SetMovingSound id 12 0",
                                           "SetOffset id 12 (0.000, 0.000, 0.000)", "PlayASound id 12"}));
-    EXPECT_EQ(Run("*A = 0x400 *LG = 3", true), Lines{"SuppressSound 1"});
-    EXPECT_EQ(Run("*A = 0x800 *LG = 3", true), Lines{"UnSuppressSound"});
+    EXPECT_EQ(Run("*A = 1024 *LG = 3", true), Lines{"SuppressSound 1"});
+    EXPECT_EQ(Run("*A = 2048 *LG = 3", true), Lines{"UnSuppressSound"});
     // The level's list for a particle is placed through the loaded sound's
     // handle; without the sound manager there is none and that is skipped.
     EXPECT_EQ(Run("*LG = 1 *A = 4096", true),
@@ -218,6 +216,15 @@ TEST_F(SoundEventTest, LevelAndGameListsAndSuppression)
     CSoundManager::m_Ready = false;
     EXPECT_EQ(Run("*LG = 1 *A = 4096", true),
               Lines({"LoadSound 12 0 1", "SetSoundDistance id 12 30 0", "SetMovingSound id 12 0"}));
+    CSoundManager::m_Ready = true;
+
+    // Removing the level's sounds empties every actor's list, then the
+    // level's own.
+    CActor* singer = new CActor;
+    world.SpawnActor(singer, nullptr);
+    CActorSounds::AddSounds(*singer);
+    EXPECT_EQ(Run("*A = 16384 *LG = 3"), Lines({"StopAndFreeAllSounds", "StopAndFreeAllSounds"}));
+    EXPECT_EQ(world.m_pSounds->Count(), 0);
 }
 
 TEST_F(SoundEventTest, NarrationAndThePlayedSoundNotice)
@@ -230,7 +237,7 @@ TEST_F(SoundEventTest, NarrationAndThePlayedSoundNotice)
 
 TEST_F(SoundEventTest, TheProfileLineGrowsWithTheLevel)
 {
-    auto  e = Make("_sou", "*Snd = \"S=12V=1,2\" *A = 0x21 *VT = 1 *VV = 0.5 *F = 11 *FI = 0.25 *SC = 4 *DV = 9");
+    auto  e = Make("_sou", "*Snd = \"S=12V=1,2\" *A = 33 *VT = 1 *VV = 0.5 *F = 11 *FI = 0.25 *SC = 4 *DV = 9");
     auto* s = static_cast<CLinkEventToPlaySound*>(e.get());
     CCollision hit{};
     hit.m_Contact.m_Point     = vector3(1, 2, 3);
