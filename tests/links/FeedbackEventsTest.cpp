@@ -141,7 +141,7 @@ TEST_F(FeedbackTest, VibrationForEveryControllerByAction)
         e->Apply(nullptr, &source, &target);
     };
     activate(1);
-    EXPECT_EQ(set.m_rumbleDisabledMask, CGameControllers::ALL_CONTROLLERS);
+    EXPECT_EQ(set.m_rumbleDisabledMask, u32(CGameControllers::ALL_CONTROLLERS));
     activate(0);
     EXPECT_EQ(set.m_rumbleDisabledMask, 0u);
     activate(3);
