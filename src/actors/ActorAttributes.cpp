@@ -6,6 +6,7 @@
 #include "collision/AngularPhysics.h"
 #include "collision/BasicPhysics.h"
 #include "collision/FloatingPhysics.h"
+#include "collision/physics/GroundInfo.h"
 #include "engine/input/InputManager.h"
 #include "game/Game.h"
 #include "game/GameControllers.h"
@@ -235,9 +236,15 @@ void CActor::SetRunTimeName(const char* name)
         m_pLevel->AddActorToRunTimeNameList(*this);
 }
 
-// The ground tracker is the one source of a ground contact; without it the
-// actor offers no placement.
-bool CActor::GetInformationAboutSoundToBePlayed(unsigned int&, vector3&, const CSoundInfo&) const { return false; }
+bool CActor::GetInformationAboutSoundToBePlayed(unsigned int& surface, vector3& offset, const CSoundInfo&) const
+{
+    const CGroundInfo* ground = (m_StateFlags & STATE_HAS_GROUND_INFO) ? CGroundInfo::Find(*this) : nullptr;
+    if (!ground || !ground->m_HasGround)
+        return false;
+    offset  = ground->m_GroundPoint - m_Position;
+    surface = ground->m_GroundMaterial;
+    return true;
+}
 
 void CActor::ActivateRumble(float intensity, float seconds)
 {

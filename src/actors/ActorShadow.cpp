@@ -3,6 +3,7 @@
 #include "actors/Actor.h"
 #include "cameras/Camera.h"
 #include "collision/Collision.h"
+#include "collision/physics/GroundInfo.h"
 #include "debug/DebugEventTimers.h"
 #include "debug/DebugSettings.h"
 #include "debug/GameProfiling.h"
@@ -67,16 +68,29 @@ void CActorShadow::RenderShadow(CActor& actor, CCamera&, float) const
 {
     if (!actor.m_pLevel)
         return;
-    // The ground tracker would give the ground at once; until actors track
-    // the ground, the ground is swept for.
-    CCollision hit;
-    vector3    drop(0.0f, -m_MaxDrop, 0.0f);
-    if (!actor.m_pLevel->FindClosestBlockingCollisionFromSphere(hit, nullptr, kGroundLists, actor.m_Position, drop, 0.0f,
-                                                                0, 0, 0, nullptr, 10.0f))
-        return;
-    vector3 ground = hit.SourcePosition();
-    vector3 normal = hit.m_Contact.m_Normal;
-    float   factor = 1.0f + hit.m_Contact.m_Time * (m_FarScale - 1.0f);
+    // The ground tracker, when it stands on something, saves the sweep.
+    vector3            ground, normal;
+    float              factor  = 1.0f;
+    const CGroundInfo* tracker = (actor.m_StateFlags & CActor::STATE_HAS_GROUND_INFO) ? CGroundInfo::Find(actor) : nullptr;
+    if (tracker && tracker->m_Tracking && tracker->m_HasGround)
+    {
+        ground = tracker->m_GroundPoint;
+        normal = tracker->m_GroundNormal;
+        // A shadow with no depth to look into keeps its size.
+        if (m_MaxDrop > 0.0f)
+            factor = 1.0f + ((actor.m_Position - ground).Length() / m_MaxDrop) * (m_FarScale - 1.0f);
+    }
+    else
+    {
+        CCollision hit;
+        vector3    drop(0.0f, -m_MaxDrop, 0.0f);
+        if (!actor.m_pLevel->FindClosestBlockingCollisionFromSphere(hit, nullptr, kGroundLists, actor.m_Position, drop,
+                                                                    0.0f, 0, 0, 0, nullptr, 10.0f))
+            return;
+        ground = hit.SourcePosition();
+        normal = hit.m_Contact.m_Normal;
+        factor = 1.0f + hit.m_Contact.m_Time * (m_FarScale - 1.0f);
+    }
     if (factor < 0.0f)
         factor = 0.0f;
     ground.y += kLift + m_HeightOffset;

@@ -1,6 +1,7 @@
 #include "actors/Actor.h"
 #include "actors/ActorShadow.h"
 #include "cameras/Camera.h"
+#include "collision/physics/GroundInfo.h"
 #include "debug/DebugSettings.h"
 #include "debug/GameProfiling.h"
 #include "game/level/Level.h"
@@ -159,4 +160,25 @@ TEST(SimpleShadow, WithoutMeshOrMaterialItWarns)
     int warnings   = s.game.WarningCount();
     EXPECT_EQ(s.Render(5.0f), 0u);
     EXPECT_EQ(s.game.WarningCount(), warnings + 1);
+}
+
+TEST(SimpleShadow, TheGroundTrackerSavesTheSweep)
+{
+    ShadowScene s;
+    s.level.m_pWorldActor = nullptr; // nothing to sweep against
+    s.shadow->m_Width     = 1.0f;
+    s.shadow->m_FarScale  = 0.5f;
+    EXPECT_EQ(s.Render(5.0f), 0u);
+    CGroundInfo* ground    = CGroundInfo::AddGroundInfo(s.actor);
+    ground->m_HasGround    = 1;
+    ground->m_GroundPoint  = vector3(0.0f, 0.0f, 0.0f);
+    ground->m_GroundNormal = vector3(0.0f, 1.0f, 0.0f);
+    ASSERT_EQ(s.Render(5.0f), 1u);
+    EXPECT_NEAR(s.mesh->m_Draws.back()(0, 0), 0.75f, 3e-3f); // 2 of 4 units down: factor 0.75
+    EXPECT_NEAR(s.mesh->m_Draws.back().GetTranslation().y, 0.06f, 1e-4f);
+    s.shadow->m_MaxDrop = 0.0f; // no depth to look into: full size
+    ASSERT_EQ(s.Render(5.0f), 1u);
+    EXPECT_NEAR(s.mesh->m_Draws.back()(0, 0), 1.0f, 3e-3f);
+    ground->m_Tracking = 0; // not tracking: swept for, and there is nothing
+    EXPECT_EQ(s.Render(5.0f), 0u);
 }

@@ -6,6 +6,7 @@
 #include "actors/behaviours/ActorSounds.h"
 #include "audio/SoundManager.h"
 #include "collision/Collision.h"
+#include "collision/physics/GroundInfo.h"
 #include "debug/DebugSettings.h"
 #include "game/Game.h"
 #include "particles/Particle.h"
@@ -153,6 +154,17 @@ TEST_F(SoundEventTest, CollisionsGroundAndRefusalsEndTheEventSilently)
     atHit.push_back("SetMaterialType id 12 0x00030005");
     atHit.push_back("PlayASound id 12");
     EXPECT_EQ(Run("*F = 3"), atHit);
+
+    // The ground tracker's contact places the sound and names its surface.
+    CGroundInfo* ground      = CGroundInfo::AddGroundInfo(target);
+    ground->m_HasGround      = 1;
+    ground->m_GroundPoint    = vector3(2, -1, 0);
+    ground->m_GroundMaterial = 4;
+    Lines onGround           = kLoadLocal;
+    onGround.push_back("SetMaterialType id 12 0x00000004");
+    onGround.push_back("SetOffset id 12 (0.000, -1.000, 0.000)");
+    onGround.push_back("PlayASound id 12");
+    EXPECT_EQ(Run("*F = 4"), onGround);
 
     // A refused sound is loaded and goes no further.
     class Refusing : public CActor

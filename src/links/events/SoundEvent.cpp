@@ -7,6 +7,7 @@
 #include "base/x_printf.h"
 #include "base/x_strfuncs.h"
 #include "collision/Collision.h"
+#include "collision/physics/GroundInfo.h"
 #include "data/TextFileParser.h"
 #include "debug/DebugSettings.h"
 #include "game/Game.h"
@@ -310,8 +311,19 @@ void CLinkEventToPlaySound::SharedVariant(CSounds* list, CLevel& level, CActor* 
                 return;
             Material(*list, collision->m_MaterialType);
         }
-        // A ground contact comes only from the ground tracker, which actors
-        // do not carry yet: without it nothing is set and the event goes on.
+        // The ground tracker's contact; without a tracker nothing is set and
+        // the event goes on.
+        const CGroundInfo* ground = (target && (m_Placement & AT_GROUND) &&
+                                     (target->m_StateFlags & CActor::STATE_HAS_GROUND_INFO))
+                                        ? CGroundInfo::Find(*target)
+                                        : nullptr;
+        if (ground)
+        {
+            if (!ground->m_HasGround)
+                return;
+            Material(*list, ground->m_GroundMaterial);
+            Offset(*list, ground->m_GroundPoint - target->m_Position);
+        }
     }
     DoApply(list, &level, nullptr);
 }
