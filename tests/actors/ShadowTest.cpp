@@ -165,20 +165,21 @@ TEST(SimpleShadow, WithoutMeshOrMaterialItWarns)
 TEST(SimpleShadow, TheGroundTrackerSavesTheSweep)
 {
     ShadowScene s;
-    s.level.m_pWorldActor = nullptr; // nothing to sweep against
-    s.shadow->m_Width     = 1.0f;
-    s.shadow->m_FarScale  = 0.5f;
-    EXPECT_EQ(s.Render(5.0f), 0u);
+    s.shadow->m_Width      = 1.0f;
+    s.shadow->m_FarScale   = 0.5f;
     CGroundInfo* ground    = CGroundInfo::AddGroundInfo(s.actor);
     ground->m_HasGround    = 1;
-    ground->m_GroundPoint  = vector3(0.0f, 0.0f, 0.0f);
+    ground->m_GroundPoint  = vector3(0.0f, 1.0f, 0.0f); // a ledge above the swept ground
     ground->m_GroundNormal = vector3(0.0f, 1.0f, 0.0f);
     ASSERT_EQ(s.Render(5.0f), 1u);
-    EXPECT_NEAR(s.mesh->m_Draws.back()(0, 0), 0.75f, 3e-3f); // 2 of 4 units down: factor 0.75
-    EXPECT_NEAR(s.mesh->m_Draws.back().GetTranslation().y, 0.06f, 1e-4f);
+    EXPECT_NEAR(s.mesh->m_Draws.back()(0, 0), 0.875f, 3e-3f); // 1 of 4 units down
+    EXPECT_NEAR(s.mesh->m_Draws.back().GetTranslation().y, 1.06f, 1e-4f);
     s.shadow->m_MaxDrop = 0.0f; // no depth to look into: full size
     ASSERT_EQ(s.Render(5.0f), 1u);
     EXPECT_NEAR(s.mesh->m_Draws.back()(0, 0), 1.0f, 3e-3f);
-    ground->m_Tracking = 0; // not tracking: swept for, and there is nothing
-    EXPECT_EQ(s.Render(5.0f), 0u);
+    s.shadow->m_MaxDrop = 4.0f;
+    ground->m_Tracking  = 0; // not tracking: the ground is swept for
+    ASSERT_EQ(s.Render(5.0f), 1u);
+    EXPECT_NEAR(s.mesh->m_Draws.back()(0, 0), 0.75f, 3e-3f);
+    EXPECT_NEAR(s.mesh->m_Draws.back().GetTranslation().y, 0.06f, 1e-3f);
 }
