@@ -82,13 +82,6 @@ public:
     std::vector<std::string> notified;
 };
 
-void ExpectNear(const vector3& a, const vector3& b, const std::string& what)
-{
-    EXPECT_NEAR(a.x, b.x, 2e-3f) << what;
-    EXPECT_NEAR(a.y, b.y, 2e-3f) << what;
-    EXPECT_NEAR(a.z, b.z, 2e-3f) << what;
-}
-
 class ParticleEventTest : public EventTest
 {
 protected:
