@@ -96,6 +96,18 @@ std::vector<Row> Table()
             CActorSounds::AddSounds(a)->LoadSound(info, n);
         }
     };
+    auto withLevelSounds = [](TestActor& a)
+    {
+        static CSounds sounds;
+        sounds.StopAndFreeAllSounds();
+        CSoundInfo info;
+        for (int n = 0; n <= 4; n++)
+        {
+            info.m_SoundId = s16(200 + n);
+            sounds.LoadSound(info, n, 1);
+        }
+        LevelState(a)->m_pSounds = &sounds;
+    };
     auto spinRate = [](TestActor& a, int id) { return CConstantSpinBehaviour::FindConstantSpin(a)->m_Rates[id - 11]; };
     return {
         Inert(0, 0),
@@ -179,7 +191,8 @@ std::vector<Row> Table()
         Inert(233, 233),
         Plain(234, 234),
         {235, 237, 7, 7, 3, 10, withSounds},
-        Inert(238, 247),
+        {238, 242, 0.5f, 0.5f, 0.75f, 1.0f, withLevelSounds},
+        {243, 247, 7, 7, 3, 10, withLevelSounds},
         {248, 250, 3, 0, 2, 0, nullptr, [](TestActor& a, int id) { return a.m_Movement[id - 248]; }, 5},
         {251, 251, 2, 2, -5, 0},
         Plain(252, 252),

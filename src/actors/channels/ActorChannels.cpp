@@ -167,14 +167,17 @@ float* SagField(CPlatformBehaviour& p, int id)
 const vector3 zero_spin(0.0f, 0.0f, 0.0f);
 
 // The sound of the actor's set that a sound channel names: 1 and 2 (50-53),
-// 3 to 5 (63-65 for volume, 235-237 for pitch).
+// 3 to 5 (63-65 for volume, 235-237 for pitch); the level's sounds 0 to 4
+// (238-242 for volume, 243-247 for pitch).
 int SoundNumber(int id)
 {
+    if (id >= 238)
+        return id < 243 ? id - 238 : id - 243;
     if (id <= 53)
         return (id - 50) % 2 + 1;
     return id <= 65 ? id - 60 : id - 232;
 }
-bool IsSoundPitch(int id) { return id == 52 || id == 53 || id >= 235; }
+bool IsSoundPitch(int id) { return id == 52 || id == 53 || (id >= 235 && id <= 237) || id >= 243; }
 
 CSounds* ActorSoundSet(const CActor& a)
 {
@@ -184,9 +187,17 @@ CSounds* ActorSoundSet(const CActor& a)
     return b ? &b->m_Sounds : nullptr;
 }
 
+CSounds* SoundSet(const CActor& a, int id)
+{
+    if (id < 238)
+        return ActorSoundSet(a);
+    const CLevelChannelState* l = LevelState(a);
+    return l ? l->m_pSounds : nullptr;
+}
+
 float SoundValue(const CActor& a, int id)
 {
-    const CSounds* s = ActorSoundSet(a);
+    const CSounds* s = SoundSet(a, id);
     if (!s)
         return 0.0f;
     return IsSoundPitch(id) ? s->GetPitch(SoundNumber(id)) : s->GetVolume(SoundNumber(id));
@@ -194,7 +205,7 @@ float SoundValue(const CActor& a, int id)
 
 void SetSoundValue(CActor& a, int id, float v)
 {
-    if (CSounds* s = ActorSoundSet(a))
+    if (CSounds* s = SoundSet(a, id))
     {
         if (IsSoundPitch(id))
             s->ChangePitch(SoundNumber(id), v, 0, 0.0f);
@@ -534,6 +545,16 @@ float ChannelValue(const CActor& actor, unsigned short id)
     case 235:
     case 236:
     case 237:
+    case 238:
+    case 239:
+    case 240:
+    case 241:
+    case 242:
+    case 243:
+    case 244:
+    case 245:
+    case 246:
+    case 247:
         return SoundValue(a, id);
     case 98:
     case 100:
@@ -795,6 +816,16 @@ void SetChannel(CActor& actor, unsigned short id, float v)
     case 235:
     case 236:
     case 237:
+    case 238:
+    case 239:
+    case 240:
+    case 241:
+    case 242:
+    case 243:
+    case 244:
+    case 245:
+    case 246:
+    case 247:
         SetSoundValue(a, id, v);
         return;
     case 98:

@@ -12,6 +12,8 @@
 class CActor;
 class CLevel;
 
+class CSounds;
+
 namespace ActorChannels
 {
 enum
@@ -50,6 +52,7 @@ struct CLevelChannelState
     float         m_TimeScale         = 1.0f;
     float         m_ParticleTimeScale = 1.0f;
     vector3       m_MaterialVector{0.0f, 0.0f, 0.0f};
+    CSounds*      m_pSounds = nullptr; // the level's own sound list
 };
 typedef CLevelChannelState* (*LevelStateSource)(const CLevel* level);
 void                SetLevelStateSource(LevelStateSource source);
