@@ -4,6 +4,7 @@
 
 #include "actors/safe_ptr.h"
 
+#include <cstddef>
 #include <vector>
 
 class CActor;

@@ -9,6 +9,7 @@
 #include "base/x_stdio.h"
 #include "base/x_strfuncs.h"
 #include "base/x_time.h"
+#include "data/PreCacheManager.h"
 #include "data/TreeFileManager.h"
 #include "data/resources/TextureResourceManager.h"
 #include "data/text/Font.h"
@@ -41,6 +42,7 @@ CGame::CGame(const char* name)
     m_GameName             = name ? name : "";
     m_pTextGroups          = new CTextGroups;
     m_pFonts               = new CFonts;
+    m_pPreCacheManager     = new CPreCacheManager(nullptr);
     m_pTreeFileManager     = new CTreeFileManager;
     m_pSoundManager        = new CSoundManager;
     m_Language             = m_pHostInfo->m_DefaultLanguage;
@@ -71,6 +73,8 @@ CGame::~CGame()
             DeleteLevel(record.m_pLevel, false, false, false);
     m_AsynchronousPendingLevels.clear();
     m_pSoundManager->ShutDown();
+    delete m_pPreCacheManager;
+    m_pPreCacheManager = nullptr;
     delete m_pTreeFileManager;
     m_pTreeFileManager = nullptr;
     delete m_pDebugMessages;

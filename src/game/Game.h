@@ -17,6 +17,7 @@ class CGameSettings;
 class CGameControllers;
 class CHostInfo;
 class CTreeFileManager;
+class CPreCacheManager;
 class CSoundManager;
 class CActorTypeList;
 class CActorInstanceValues;
@@ -160,6 +161,9 @@ public:
     bool    MoveLevelToStandby(const char* fileName);
     bool    MoveLevelsToStandby(unsigned int typeMask, unsigned int subtypeMask);
     void    MovePendingLevelsToStandby();
+    // Removes the stack levels of level kind 0x80; moves those of 0x100 or
+    // 0x200 to standby.
+    void    CleanLevels();
     void    TriggerCausesForLevelsFinishedLoading();
     bool    CancelLevelLoad(const char*) { return false; }
     void    PushPendingLevel(const char* fileName, bool allowsOthersToRender, bool allowsOthersToUpdate);
@@ -271,6 +275,7 @@ public:
     u64                        m_LastTimerTicks       = 0; // 0 makes the next frame time 0
     f32                        m_DefaultFieldOfView   = 75.0f;
     CTreeFileManager*          m_pTreeFileManager     = nullptr;
+    CPreCacheManager*          m_pPreCacheManager     = nullptr; // for no level
     CSoundManager*             m_pSoundManager        = nullptr;
     CGameControllers*          m_pControllers         = nullptr;
     Languages::LanguageType    m_Language             = Languages::NONE;

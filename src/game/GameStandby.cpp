@@ -168,6 +168,19 @@ void CGame::MovePendingLevelsToStandby()
     }
 }
 
+void CGame::CleanLevels()
+{
+    // Both only flag the level: the stack changes at the next update.
+    for (CLevel* level : m_LevelStack)
+    {
+        const u32 kind = level->m_Properties.m_LevelKind;
+        if (kind & 0x80)
+            RemoveLevel(level);
+        else if (kind & (0x100 | 0x200))
+            MoveLevelToStandby(level);
+    }
+}
+
 // Only threaded loading would leave actors waiting for a level; the flags
 // that say a level was just loaded are cleared here.
 void CGame::TriggerCausesForLevelsFinishedLoading()

@@ -13,6 +13,7 @@
 #include "links/events/ForceEvents.h"
 #include "links/events/FrontEndEvents.h"
 #include "links/events/HistoryEvents.h"
+#include "links/events/LevelEvents.h"
 #include "links/events/MemoryUnitEvent.h"
 #include "links/events/MessageEvent.h"
 #include "links/events/ParticleEvents.h"
@@ -47,18 +48,18 @@ const CLinkEvent::CRow CLinkEvent::PredefinedEvents[] = {
     {"_hey", 37, Make<CLinkEventToNotify>},  {"_his", 38, Make<CLinkEventToChangeHistoryItem>},
     {"_hot", 29, Make<CLinkEventToSetHotPoint>},  {"_int", 41, Make<CLinkEventToIntroduce>},
     {"_iv", 40, U},   {"_key", 42, U},
-    {"_lan", 43, Make<CLanguageLinkEvent>},  {"_lst", 45, U},
-    {"_lts", 46, U},  {"_lvl", 44, U},
+    {"_lan", 43, Make<CLanguageLinkEvent>},  {"_lst", 45, Make<CLinkEventToChangeLevelSettings>},
+    {"_lts", 46, U},  {"_lvl", 44, Make<CLinkEventToChangeLevel>},
     {"_mat", 47, U},  {"_mes", 28, Make<CLinkEventToDisplayMessage>},
     {"_mmu", 49, Make<CMemoryUnitLinkEvent>},  {"_mod", 11, Make<CLinkEventToChangeMode>},
     {"_mov", 53, U},  {"_mrg", 50, Make<CLinkEventToMerge>},
     {"_mrp", 52, U},  {"_msh", 51, Make<CLinkEventToChangeMesh>},
     {"_mtt", 48, U},  {"_nam", 54, Make<CLinkEventToTriggerName>},
-    {"_pat", 57, Make<CLinkEventToChangePath>},  {"_pcl", 72, U},
+    {"_pat", 57, Make<CLinkEventToChangePath>},  {"_pcl", 72, Make<CPreCacheListLinkEvent>},
     {"_peb", 67, Make<CPrismEdgedBlurPostEffectLinkEvent>},  {"_pgf", 69, Make<CGaussianFilterPostEffectLinkEvent>},
     {"_plr", 58, U},  {"_pmb", 68, Make<CMotionBlurPostEffectLinkEvent>},
     {"_ppg", 60, Make<CPerformanceGroupLinkEvent>},  {"_prb", 63, Make<CRadialBlurPostEffectLinkEvent>},
-    {"_prt", 62, U},  {"_psh", 70, Make<CSuckHolePostEffectLinkEvent>},
+    {"_prt", 62, Make<CPortalLinkEvent>},  {"_psh", 70, Make<CSuckHolePostEffectLinkEvent>},
     {"_pww", 66, Make<CWaterWarpPostEffectLinkEvent>},  {"_rax", 75, U},
     {"_rci", 77, U},  {"_rem", 25, Make<CLinkEventToDestroy>},
     {"_rli", 74, U},  {"_rma", 81, Make<CLinkEventToActivateRumbles>},
@@ -78,7 +79,7 @@ const CLinkEvent::CRow CLinkEvent::PredefinedEvents[] = {
     {"_txa", 102, U}, {"_txr", 93, Make<CLinkEventToChangeTexture>},
     {"_txt", 92, Make<CTextLinkEvent>},  {"_uva", 103, U},
     {"_vel", 99, U},  {"_vid", 98, Make<CVideoStreamLinkEvent>},
-    {"_war", 96, U},  {"_wid", 100, Make<CWidgetLinkEvent>},
+    {"_war", 96, Make<CTimeWarpLinkEvent>},  {"_wid", 100, Make<CWidgetLinkEvent>},
     {"_wit", 101, Make<CWidgetSubstitutionLinkEvent>},
 };
 const int CLinkEvent::PredefinedEventCount = sizeof(PredefinedEvents) / sizeof(PredefinedEvents[0]);

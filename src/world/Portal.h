@@ -1,14 +1,30 @@
-// A portal between places of a level. Only the class exists so far.
+// A portal between places of a level. So far it keeps only the actors it
+// watches; what it does with them comes with the world code.
 #pragma once
 
 #include "actors/Actor.h"
+#include "actors/safe_ptr.h"
 
 #include <new>
+#include <vector>
 
 class CPortal : public CActor
 {
 public:
+    struct CMonitored
+    {
+        safe_ptr<CActor> m_Actor;
+        float            m_Radius;
+    };
+
     static CActor* Make() { return new (std::nothrow) CPortal; }
+
+    // Watches the actor (once) within the radius; an actor watched already
+    // keeps its first radius.
+    void AddActorToMonitor(CActor* actor, float radius);
+    void RemoveActorToMonitor(CActor* actor);
+
+    std::vector<CMonitored> m_Monitored;
 
     static inline const dynamic_cast_info_type m_dynamic_cast_info{&CActor::m_dynamic_cast_info};
     const dynamic_cast_info_type*              dynamic_cast_info() const override { return &m_dynamic_cast_info; }

@@ -431,6 +431,40 @@ TEST_F(LevelTest, StandbyAndPendingLevelsMoveAtTheStartOfTheNextUpdates)
     EXPECT_TRUE(m_Game.DeleteStandbyLevels(0, 0) == false);
 }
 
+TEST_F(LevelTest, InstanceLinksRunParkBringBackAndPopLevelsOverFrames)
+{
+    Type("$/Levels/A.atr", "*Actor_Code = \"Actor\" *ActorInstances = \"$/Levels/A.ati\"");
+    Type("$/Levels/B.atr", "*Actor_Code = \"Actor\" *ActorInstances = \"$/Levels/B.ati\"");
+    File("$/Levels/A.ati", "*Actor = \"$/Types/Rec.atr\" { *name = \"a\" *Link = \"L\" { *Cause = \"c_se\"\n"
+                           "  *Event = \"_lvl\" { *Do = 16 *LN = \"$/Levels/B.atr\" *F = 3 *e_d = 0.25 } } }\n");
+    File("$/Levels/B.ati", "*Actor = \"$/Types/Rec.atr\" { *name = \"b\" *Link = \"L\" { *Cause = \"c_se\"\n"
+                           "  *Event = \"_lvl\" { *Do = 1024 *LN = \"$/Levels/A.atr\" *e_d = 0.25 }\n"
+                           "  *Event = \"_lvl\" { *Do = 2 *LN = \"$/Levels/A.atr\" *F = 3 *e_d = 0.55 }\n"
+                           "  *Event = \"_lvl\" { *Do = 16 *e_d = 0.65 }\n"
+                           "  *Event = \"_lvl\" { *Do = 1 *e_d = 0.95 } } }\n");
+    auto state = [this] {
+        std::string s;
+        for (CLevel* level : m_Game.m_LevelStack)
+            s += std::string(level->FileName()) + " ";
+        s += "|";
+        for (CLevel* level : m_Game.m_StandbyLevels)
+            s += " " + std::string(level->FileName());
+        return s;
+    };
+    m_Game.PushLevelSoon("$/Levels/A.atr", false, false);
+    std::vector<std::string> seen;
+    for (int frame = 0; frame < 30; ++frame)
+    {
+        m_Game.Update(0.1f);
+        if (seen.empty() || seen.back() != state())
+            seen.push_back(state());
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"levels\\a.atr |", "levels\\a.atr levels\\b.atr |",
+                                              "levels\\b.atr | levels\\a.atr", "levels\\b.atr levels\\a.atr |",
+                                              "levels\\b.atr |"}));
+    EXPECT_TRUE(m_Game.m_PendingLevels.empty());
+}
+
 TEST_F(LevelTest, AsynchronousLevelsReachStandbyOnTheThirdFrame)
 {
     Type("$/Levels/C.atr", "*Actor_Code = \"Recorder\"");

@@ -18,6 +18,7 @@
 #include "particles/EffectSys.h"
 #include "particles/LoadParticle.h"
 #include "particles/ParticleContainer.h"
+#include "world/PortalManager.h"
 
 #include <cstring>
 
@@ -112,7 +113,9 @@ void CLevel::ClearState()
     DeleteProps();
     DeleteParticles();
     MakeParticles();
-    m_WarningCount = 0;
+    delete m_pPortalManager;
+    m_pPortalManager = new CPortalManager(this);
+    m_WarningCount   = 0;
 }
 
 void CLevel::MakeParticles()
@@ -154,6 +157,16 @@ CLevel::~CLevel()
     DeleteParticles();
     DeleteRecords();
     delete m_pSounds;
+    delete m_pPortalManager;
+}
+
+void CLevel::AddChild(const char* fileName)
+{
+    if (!g_Game)
+        return;
+    CLevel* child = g_Game->CreateLevel(nullptr);
+    child->Load(fileName);
+    m_ChildLevels.push_back(child);
 }
 
 void CLevel::DeleteActors()
@@ -367,6 +380,7 @@ void CLevel::EnableParticleSystem()
 
 void CLevel::FinalizeLevelLoad()
 {
+    m_pPortalManager->ClearCrossPortalActors();
     DoSetup();
     x_printf("Total game .atr bytes processed: %i\n", CActorTypeInfo::BytesReadFromAtrFiles());
     x_printf("Total game .atr bytes saved    : %i\n", CActorTypeInfo::BytesSavedFromAtrFiles());

@@ -43,6 +43,7 @@ class CLoadParticle;
 class CParticleContainer;
 class CPaths;
 class CPostEffects;
+class CPortalManager;
 class CPreCacheManager;
 class CScreenFlash;
 class CSounds;
@@ -160,6 +161,8 @@ public:
     // The level's particle container with its own effect system and loader.
     void                  MakeParticles();
     void                  DeleteParticles();
+    // A level loaded from the file that this level keeps and deletes.
+    void                  AddChild(const char* fileName);
     bool                  GetWorldLimits(vector3& min, vector3& max) const;
     static bool           IsValidFile(const char* fileName);
     void                  DeleteActors();
@@ -424,6 +427,8 @@ public:
     void SetPublicSettings(u32 settings) { m_PublicSettings = settings; }
     bool IsDead() const { return m_Dead; }
     bool IsPendingStandby() const { return m_PendingStandby; }
+    void ActivateTimeWarp(const CLevelTimeWarp& warp) { m_TimeWarp = warp; }
+    CPortalManager* PortalManager() const { return m_pPortalManager; }
 
     // ---- Members ---------------------------------------------------------------
     x_std::string                      m_FileName;
@@ -470,6 +475,7 @@ public:
     CActor*                            m_pWorldActor       = nullptr;
     CDeity*                            m_pDeity            = nullptr;
     CPreCacheManager*                  m_pPreCacheManager  = nullptr;
+    CPortalManager*                    m_pPortalManager    = nullptr;
     CParticleContainer*                m_pParticles        = nullptr; // with its effect system and loader
     bool                               m_HasVisibility     = false;
     int                                m_CurrentFragmentNumber = 0;
