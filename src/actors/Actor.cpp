@@ -190,8 +190,6 @@ void CActor::SetActorTypeInfo(const CActorTypeInfo* t)
         t->AddReference();
 }
 
-const char* CActor::IdText() const { return m_DebugName.c_str(); }
-
 const char* CActor::ChooseActorTypeName(const char* name)
 {
     if (name && name[0] == '<')

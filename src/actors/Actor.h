@@ -53,6 +53,7 @@ class CNavNode;
 class CPortal;
 class CRegion;
 class CTimeEvents;
+class view;
 class CTextFileParser;
 
 // Intrusive {next, previous} pairs: membership in a cell of each of the
@@ -407,8 +408,27 @@ public:
     void                  SetActorTypeInfo(const CActorTypeInfo* t); // moves the type reference
     bool                  IsHidden() const { return (m_PublicSettings & PUBLIC_HIDDEN) != 0; }
     bool                  HasEnded() const { return (m_PrivateFlags & PRIVATE_ENDED) != 0; }
-    // The debug name, or "<unnamed>", for warnings.
+
+    // ---- Debug texts (ActorDebug.cpp) -------------------------------------
+    enum
+    {
+        ID_TEXT_SIZE    = 2000, // each of the three identification buffers
+        ID_TEXT_BUFFERS = 3,
+    };
+    // 'debug name'[run-time name](type name), each part only when not
+    // empty. Three buffers are used in turn, so three texts can be alive at
+    // once; a longer text is cut.
     const char* IdText() const;
+    // The summary sections switched on in the debug settings, written into
+    // size bytes (terminator included) and cut to fit; returns the end of
+    // the text.
+    virtual char* Summarize(char* buffer, int size, int compact) const;
+    void          RenderDebugTextOverActor(const char* text, int scaleWithDistance) const;
+    // Where text over a point is drawn for a view: false when the point is
+    // nearer than 1 or beyond the summary distance (at least 20); else the
+    // screen point and the text scale.
+    static bool DebugTextPlacement(view& v, const vector3& point, int scaleWithDistance, vector3& screen,
+                                   float& scale);
 
     // ---- Behaviours -------------------------------------------------------
     // Inserts by priority into the list of its kind; returns it.

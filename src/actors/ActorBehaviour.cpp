@@ -1,5 +1,20 @@
 #include "actors/ActorBehaviour.h"
 
+#include "base/x_printf.h"
+
+#include <cstdarg>
+
+char* SummaryAppend(char* p, const char* end, const char* format, ...)
+{
+    if (!p || p >= end)
+        return p;
+    va_list args;
+    va_start(args, format);
+    const int n = x_vsnprintf(p, int(end - p), format, args);
+    va_end(args);
+    return p + n;
+}
+
 CActorBehaviour::CActorBehaviour(BehaviourKindType kind, const void* id, signed char priority)
     : m_pId(id), m_pNext(nullptr), m_Kind(u8(kind)), m_Priority(priority), m_Flags(0)
 {

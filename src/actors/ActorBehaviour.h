@@ -12,6 +12,11 @@
 class CActor;
 class CCamera;
 
+// Appends formatted text at p into a buffer whose last byte is before end,
+// cutting what does not fit; returns where the terminator now stands. A p
+// at or past end writes nothing.
+char* SummaryAppend(char* p, const char* end, const char* format, ...) __attribute__((format(printf, 3, 4)));
+
 class CActorBehaviour
 {
 public:
@@ -32,8 +37,14 @@ public:
     virtual void HandleOn(CActor&) {}
     virtual void HandleOff(CActor&) {}
     virtual void HandleReset(CActor&) {}
-    // Writes the behaviour's summary at buffer; returns the terminating NUL.
-    virtual char* Summarize(char* buffer) const { return buffer; }
+    // Writes the behaviour's summary into buffer (size bytes, terminator
+    // included), cut to fit; returns the terminating NUL.
+    virtual char* Summarize(char* buffer, int size) const
+    {
+        if (size > 0)
+            *buffer = 0;
+        return buffer;
+    }
 
     // Marks the behaviour ended; the next walk of its list deletes it.
     void EndBehaviour() { m_Flags |= FLAG_ENDED; }

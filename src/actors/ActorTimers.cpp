@@ -61,9 +61,9 @@ void CActorTimers::Update(CActor& actor, float dt)
     }
 }
 
-char* CActorTimers::Summarize(char* buffer) const
+char* CActorTimers::Summarize(char* buffer, int size) const
 {
     if (m_Timer == 0.0f)
-        return buffer;
-    return buffer + std::sprintf(buffer, "Timer[ %6.2f]", (double)m_Timer);
+        return CActorBehaviour::Summarize(buffer, size);
+    return SummaryAppend(buffer, buffer + size, "Timer[ %6.2f]", (double)m_Timer);
 }

@@ -20,6 +20,7 @@
 #include "debug/DebugSettings.h"
 #include "engine/PS2_Engine.h"
 #include "game/GameControllers.h"
+#include "game/GameDebug.h"
 #include "game/GameSettings.h"
 #include "game/Histories.h"
 #include "game/MemoryUnitManager.h"
@@ -85,6 +86,7 @@ CGame::~CGame()
     delete m_pMemoryUnitManager;
     delete m_pFonts;
     delete m_pActorInstanceValues;
+    FreePlayerPositionsAndOrientations();
     delete m_pSettings;
     delete m_pHostInfo;
 }
@@ -157,12 +159,15 @@ void CGame::DoUpdate()
     m_LastTimerTicks    = ticks;
     if (frameTime < 0.0f)
         frameTime = 0.0f;
+    CountSlowFrames(frameTime);
     frameTime   = AdjustedUpdateTime(frameTime);
     m_FrameTime = frameTime;
 
     DebugEventTimers::MaterialManagerUpdateTimer.Start();
     g_pMaterialManager->Update();
     DebugEventTimers::MaterialManagerUpdateTimer.TrueEnd();
+    if (DebugSettings::Time.m_ControllerTimeScaling && TopLevel() && TopLevel()->m_Properties.m_LevelKind)
+        DebugManageTimeScaling(realTime);
     if (m_pDebugMessages)
     {
         DebugEventTimers::DebugUpdateTimer.Start();
@@ -170,10 +175,12 @@ void CGame::DoUpdate()
         DebugEventTimers::DebugUpdateTimer.TrueEnd();
     }
     Update(frameTime);
+    ManageDebugAndProfilingInfo();
 
     if (m_pControllers->m_connectedMask != connected)
         HandleChangeInConnectedControllers(connected, m_pControllers->m_connectedMask);
     DebugEventTimers::UpdateTimer.TrueEnd();
+    PeriodicallyResetPerformanceTimers();
 
     if (m_LevelStack.empty() && !HasPendingLevelChange())
     {
@@ -189,6 +196,12 @@ void CGame::DoUpdate()
 
 void CGame::Update(float frameTime)
 {
+    // Started when idle and ended at once, the timer measures frame to frame.
+    if (DebugEventTimers::FpsTimer.m_Nesting == 0)
+        DebugEventTimers::FpsTimer.Start();
+    DebugEventTimers::FpsTimer.TrueEnd();
+    if (QuickReloadRequested(TopLevel()))
+        RestartLevel(nullptr);
     RemoveEmptyLevels();
     RemoveDeadLevels();
 
@@ -201,10 +214,19 @@ void CGame::Update(float frameTime)
         m_pFonts->AddListedFonts(Languages::Info(m_Language).fontIndex);
     }
 
-    CLevel* top                          = TopLevel();
+    CLevel*    top      = TopLevel();
+    const bool stepping = DebugManageFrameStepping(frameTime);
+    if (!stepping && DebugSettings::SingleStep.m_FullSpeedCameras && top)
+        DebugUpdateCameras(*top, frameTime / DebugSettings::Time.m_TimeScale);
     g_pMaterialManager->m_LightingViewer = DebugSettings::Rendering.m_LightingViewer && top && top->m_Properties.m_LevelKind;
     if (m_LoadingScreenUp)
         UpdateLoadingScreen(LOADING_SCREEN_PHASE_1);
+    if (!stepping)
+    {
+        m_pActorTypeList->Update();
+        UpdateNarrative();
+        return;
+    }
 
     m_GameTime += frameTime;
     DebugEventTimers::AudioUpdateTimer.Start();
@@ -250,6 +272,7 @@ void CGame::Update(float frameTime)
     ++m_FrameCount;
     g_pMaterialManager->m_FrameNumber = m_FrameCount;
     m_pActorTypeList->Update();
+    UpdateNarrative();
 }
 
 void CGame::ClearDepthBuffer() { ENG_FillZBufferArea(0, 1.0f); }

@@ -100,7 +100,8 @@ public:
     // The distance within which sound links' sounds update when a link
     // gives 0; the engine's game has none.
     virtual int DefaultSoundUpdateDistance() const { return 0; }
-    virtual void               HandleNewLevel(CLevel&, int) {}
+    // Puts back the player positions a quick reload saved.
+    virtual void               HandleNewLevel(CLevel&, int) { RestorePlayerPositionsAndOrientations(); }
     // Raises the controller cause on the live stack levels.
     virtual void               HandleChangeInConnectedControllers(unsigned int previous, unsigned int now);
     virtual void               LoadDebugFrontEndLevel() {}
@@ -112,7 +113,24 @@ public:
 
     // Per frame, from the main loop.
     void DoUpdate();
-    void SaveScreenShotIfRequested() {}
+
+    // ---- Debug and profiling aids (GameDebug.cpp) ----------------------------
+    // True when this frame's game update runs.
+    bool DebugManageFrameStepping(float realFrameTime);
+    void DebugManageTimeScaling(float realFrameTime);
+    void CountSlowFrames(float frameTime);
+    void PeriodicallyResetPerformanceTimers();
+    void ManageDebugAndProfilingInfo();
+    void UpdateNarrative();
+    void SavePlayerPositionsAndOrientations();
+    void RestorePlayerPositionsAndOrientations();
+    void FreePlayerPositionsAndOrientations();
+    // The lowest stack index of a level with a player, or -1.
+    int          FindLevelWithPlayers() const;
+    virtual void RestartLevel(const char* secondName);
+    void         SaveScreenShotIfRequested();
+    bool         CheckForScreenShot() const;
+    void         SaveScreenShot();
 
     // Level requests and the stack.
     void    PushLevelSoon(const CLevelCreationInfo& request);
@@ -291,6 +309,12 @@ public:
     CHistories*                m_pHistories         = nullptr;
     CMemoryUnitManager*        m_pMemoryUnitManager = nullptr;
     f32                        m_LastNarrationTime  = 0.0f;
+    s32                        m_SlowFrameThreshold = 0; // milliseconds, the debug setting's copy
+    s32                        m_SlowFrames         = 0;
+    s32                        m_FramesCounted      = 0;
+    vector3*                   m_pSavedPlayerPositions    = nullptr;
+    radian3*                   m_pSavedPlayerOrientations = nullptr;
+    s32                        m_SavedPlayerCount         = 0;
 
     mutable char m_DataFileName[DATA_FILE_NAME_SIZE] = {};
 };

@@ -63,6 +63,12 @@ public:
             m_pMesh->GetCollisionHotPoint(index, m);
     }
 
+    // Bytes of the geometry's mesh, textures and animations; 0 until mesh
+    // files are read.
+    u32 GetMeshSize() const { return m_MeshBytes; }
+    u32 GetTextureSize() const { return m_TextureBytes; }
+    u32 GetAnimationSize() const { return m_AnimationBytes; }
+
     CMesh*                  m_pMesh = nullptr; // first
     const CCollisionOctree* m_pCollisionOctree = nullptr;
     int                     m_Loaded           = 0;
@@ -74,4 +80,7 @@ public:
     float                   m_AnimationMultiplier = 1.0f;
     int                     m_MultiplierWhich     = 0;
     float                   m_AnimationTime       = 0.0f;
+    u32                     m_MeshBytes           = 0;
+    u32                     m_TextureBytes        = 0;
+    u32                     m_AnimationBytes      = 0;
 };

@@ -1,7 +1,9 @@
 // The base of every interface element and of the debug menus: an actor with
 // a kind and a text. So far a widget prints its text through one of the
-// game's fonts, placed by its screen position and alignment; layout,
-// focus and menus come with the interface code.
+// game's fonts, placed by its screen position and alignment, and carries
+// what the debug menus need: menu items (text, integer and float items and
+// containers of items) that can be activated, carry a choice number and take
+// the focus. Layout and menus drawn come with the interface code.
 #pragma once
 
 #include "actors/Actor.h"
@@ -16,8 +18,22 @@
 class CWidget : public CActor
 {
 public:
-    CWidget(unsigned int kind, const char* text) : m_Kind(kind), m_Name(text ? text : "") {}
-    ~CWidget() override { ClearSubstitutions(); }
+    typedef void (*Action)(CWidget&);
+    enum ItemKind
+    {
+        ITEM_CONTAINER,
+        ITEM_TEXT,
+        ITEM_INTEGER,
+        ITEM_FLOAT,
+    };
+
+    CWidget(unsigned int kind, const char* name) : m_Kind(kind), m_Name(name ? name : "") {}
+    ~CWidget() override
+    {
+        ClearSubstitutions();
+        for (CWidget* item : m_Items)
+            delete item;
+    }
 
     static CActor* Make() { return new (std::nothrow) CWidget(0, nullptr); }
 
@@ -76,4 +92,122 @@ public:
     float         m_SpriteAnimTime = 0.0f;
     vector2       m_SpriteUVs[2]   = {{0.0f, 0.0f}, {1.0f, 1.0f}};
     std::vector<CTextSubstitution*> m_Substitutions;
+
+    // Menu items, to be added to a menu or container with AddItem.
+    static CWidget* TextWidget(unsigned int flags, const char* label, Action action)
+    {
+        CWidget* w    = new CWidget(flags, label);
+        w->m_ItemKind = ITEM_TEXT;
+        w->m_pAction  = action;
+        return w;
+    }
+    static CWidget* IntegerWidget(unsigned int flags, const char* label, int* value, const char* format, int low,
+                                  int high)
+    {
+        CWidget* w    = new CWidget(flags, label);
+        w->m_ItemKind = ITEM_INTEGER;
+        w->m_pInteger = value;
+        w->m_Format   = format ? format : "";
+        w->m_Low      = (float)low;
+        w->m_High     = (float)high;
+        w->m_Step     = 1.0f;
+        return w;
+    }
+    static CWidget* FloatWidget(unsigned int flags, const char* label, float* value, const char* format, float low,
+                                float high, float step)
+    {
+        CWidget* w    = new CWidget(flags, label);
+        w->m_ItemKind = ITEM_FLOAT;
+        w->m_pFloat   = value;
+        w->m_Format   = format ? format : "";
+        w->m_Low      = low;
+        w->m_High     = high;
+        w->m_Step     = step;
+        return w;
+    }
+    // Takes the item; returns it.
+    CWidget* AddItem(CWidget* item)
+    {
+        item->m_pOwner = this;
+        m_Items.push_back(item);
+        return item;
+    }
+
+    // An item takes the focus when it and every container above it are
+    // active and it is not a container itself.
+    bool CanTakeFocus() const
+    {
+        if (m_ItemKind == ITEM_CONTAINER)
+            return false;
+        for (const CWidget* w = this; w && w->m_pOwner; w = w->m_pOwner)
+            if (!w->m_Active)
+                return false;
+        return true;
+    }
+    // Every item below, depth first, containers before their items.
+    void ListItems(std::vector<CWidget*>& out) const
+    {
+        for (CWidget* item : m_Items)
+        {
+            out.push_back(item);
+            item->ListItems(out);
+        }
+    }
+    void     ChangeFocus(CWidget* item) { m_pFocus = item; }
+    CWidget* FinalFocus() const { return m_pFocus; }
+    // The first item after from (before it for a negative direction) that
+    // can take the focus, from the first (or last) item when from is null;
+    // null when none can.
+    CWidget* FindFocusAfter(CWidget* from, int direction) const
+    {
+        std::vector<CWidget*> items;
+        ListItems(items);
+        const int n     = (int)items.size();
+        int       start = direction < 0 ? n : -1;
+        for (int i = 0; i < n && from; ++i)
+            if (items[(size_t)i] == from)
+                start = i;
+        for (int k = 1; k <= n; ++k)
+        {
+            const int i = direction < 0 ? start - k : start + k;
+            if (i < 0 || i >= n)
+                break;
+            if (items[(size_t)i]->CanTakeFocus())
+                return items[(size_t)i];
+        }
+        return nullptr;
+    }
+    // Moves a bound value by steps within its range.
+    void Adjust(int steps)
+    {
+        if (m_pInteger)
+            *m_pInteger = (int)Clamp((float)*m_pInteger + (float)steps * m_Step);
+        else if (m_pFloat)
+            *m_pFloat = Clamp(*m_pFloat + (float)steps * m_Step);
+    }
+    void AutoRepeat(unsigned int mask, float first, float rate, float fastest)
+    {
+        m_RepeatMask     = mask;
+        m_RepeatTimes[0] = first;
+        m_RepeatTimes[1] = rate;
+        m_RepeatTimes[2] = fastest;
+    }
+
+    ItemKind              m_ItemKind = ITEM_CONTAINER;
+    bool                  m_Active   = true;
+    int                   m_Choice   = 0;
+    CWidget*              m_pOwner   = nullptr;
+    CWidget*              m_pFocus   = nullptr;
+    std::vector<CWidget*> m_Items;
+    Action                m_pAction  = nullptr;
+    int*                  m_pInteger = nullptr;
+    float*                m_pFloat   = nullptr;
+    x_std::string         m_Format;
+    float                 m_Low = 0.0f, m_High = 0.0f, m_Step = 0.0f;
+    float                 m_Layout[6]      = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+    unsigned int          m_RepeatMask     = 0;
+    float                 m_RepeatTimes[3] = {0.0f, 0.0f, 0.0f};
+
+private:
+    float Clamp(float v) const { return v < m_Low ? m_Low : v > m_High ? m_High : v; }
 };

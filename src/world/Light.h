@@ -33,5 +33,15 @@ public:
     static inline const dynamic_cast_info_type m_dynamic_cast_info{&CActor::m_dynamic_cast_info};
     const dynamic_cast_info_type*              dynamic_cast_info() const override { return &m_dynamic_cast_info; }
 
-    Kind m_Kind;
+    float   Strength() const override { return m_Strength; }
+    void    SetStrength(float strength) override { m_Strength = strength; }
+    fcolor3 Color() const override { return m_Color; }
+    void    SetColor(const fcolor3& c) override { m_Color = c; }
+    fcolor3 SpecularColor() const { return m_Specular; }
+    void    SetSpecularColor(const fcolor3& c) { m_Specular = c; }
+
+    Kind    m_Kind;
+    fcolor3 m_Color{1.0f, 1.0f, 1.0f};
+    fcolor3 m_Specular{1.0f, 1.0f, 1.0f};
+    float   m_Strength = 1.0f;
 };

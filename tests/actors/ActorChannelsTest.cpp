@@ -358,7 +358,7 @@ TEST(ActorChannels, InitialPositionIsMadeOnceWithAWarning)
     a.SetPosition(4, 0, 0);
     EXPECT_EQ(ChannelValue(a, 5), 0.0f);
     EXPECT_EQ(ChannelValue(a, 5), 0.0f);
-    EXPECT_EQ(capture.Count("add public setting 'Remember initial values' to actor: mover"), 1);
+    EXPECT_EQ(capture.Count("add public setting 'Remember initial values' to actor: 'mover'"), 1);
     a.SetPosition(6, 0, 0);
     EXPECT_EQ(ChannelValue(a, 5), 2.0f);
 }

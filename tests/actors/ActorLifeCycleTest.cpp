@@ -149,8 +149,8 @@ TEST(ActorLifeCycle, UpdateWithoutSetupOrBeginWarnsOnceThenUpdates)
     a.AddBehaviour(new NameOnUpdate(log, "b"));
     a.Update(0.1f);
     a.Update(0.1f);
-    EXPECT_EQ(capture.Count("Never setup: Crate01"), 1);
-    EXPECT_EQ(capture.Count("Begin() never called for: Crate01"), 1);
+    EXPECT_EQ(capture.Count("Never setup: 'Crate01'"), 1);
+    EXPECT_EQ(capture.Count("Begin() never called for: 'Crate01'"), 1);
     EXPECT_EQ(log, "bb");
 }
 
@@ -333,9 +333,9 @@ TEST(ActorLifeCycle, BeginNotesNonUniformScaleOfCollidingActors)
         vector3     scale;
         const char* note;
     } cases[] = {
-        {{1, 1.1f, 1}, "Box is worryingly non-uniformly scaled[   1.00,   1.10,   1.00] at ["},
-        {{1, 1.3f, 1}, "Box is BADLY non-uniformly scaled"},
-        {{1, 1.02f, 1}, "Box is mildy non-uniformly scaled"},
+        {{1, 1.1f, 1}, "'Box' is worryingly non-uniformly scaled[   1.00,   1.10,   1.00] at ["},
+        {{1, 1.3f, 1}, "'Box' is BADLY non-uniformly scaled"},
+        {{1, 1.02f, 1}, "'Box' is mildy non-uniformly scaled"},
         {{1, 1.005f, 1}, nullptr},
         {{2, 2, 2}, nullptr},
     };

@@ -116,9 +116,9 @@ TEST(ActorTimers, NumberedTimersInOrderAndTheSummary)
     EXPECT_EQ(actor.m_Numbered, (std::vector<std::pair<int, int>>{{3, 1}, {1, 2}, {4, 2}}));
 
     char text[64] = "";
-    EXPECT_EQ(t->Summarize(text), text);
+    EXPECT_EQ(t->Summarize(text, sizeof(text)), text);
     t->SetTimer(2.5f);
-    t->Summarize(text);
+    t->Summarize(text, sizeof(text));
     EXPECT_STREQ(text, "Timer[   2.50]");
 }
 

@@ -38,7 +38,7 @@ TEST(ActorProperties, TableAndCodePropertiesSetTheirMembers)
     EXPECT_EQ(a.m_Flags, 5);
     EXPECT_EQ(a.m_GroupNumber, 3);
     EXPECT_STREQ(a.m_RunTimeName.c_str(), "runner");
-    EXPECT_STREQ(a.IdText(), "bob");
+    EXPECT_STREQ(a.m_DebugName.c_str(), "bob");
     EXPECT_EQ(a.m_Scale, vector3(2, 3, 4));
     EXPECT_EQ(a.m_Position, vector3(1, 2, 3));
     EXPECT_NEAR(a.m_Rotation.m_Angles.yaw, 3.14159265f / 2.0f, 1e-6f);

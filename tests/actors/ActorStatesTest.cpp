@@ -62,13 +62,13 @@ TEST(ActorDamage, HitsAreFilteredShruggedOffAndLethalOnce)
     victim.HandleDamage(zero, 1);
     victim.HandleDamage(wrongKind, 1);
     EXPECT_EQ(h->m_Health, 30.0f);
-    EXPECT_EQ(narration.capture.Count("victim shrugs off 5.0 damage."), 1);
+    EXPECT_EQ(narration.capture.Count("'victim' shrugs off 5.0 damage."), 1);
     EXPECT_EQ(narration.capture.Count("shrugs off"), 1);
 
     CDamageInfo hit(20.0f, 32, &attacker, nullptr);
     victim.HandleDamage(hit, 1);
     EXPECT_EQ(h->m_Health, 10.0f);
-    EXPECT_EQ(narration.capture.Count("victim lost 20.0 health, now 10.0."), 1);
+    EXPECT_EQ(narration.capture.Count("'victim' lost 20.0 health, now 10.0."), 1);
 
     CDamageInfo lethal(15.0f, 2, &attacker, nullptr);
     victim.HandleDamage(lethal, 1);
@@ -77,7 +77,7 @@ TEST(ActorDamage, HitsAreFilteredShruggedOffAndLethalOnce)
     const std::vector<CauseRecord> want = {
         {&victim, 19, &attacker}, {&victim, 19, &attacker}, {&victim, 21, nullptr}, {&victim, 19, &attacker}};
     EXPECT_EQ(log, want);
-    EXPECT_EQ(narration.capture.Count("victim died."), 1);
+    EXPECT_EQ(narration.capture.Count("'victim' died."), 1);
     EXPECT_EQ(narration.capture.Count("lost"), 2); // a dead actor's hits are not narrated
 
     // A heal brings a dead actor back, up to its maximum, without a cause.
@@ -228,7 +228,7 @@ TEST(ActorCounters, ChangesRaiseTheirCauseAndHeldCountersStay)
     char text[128];
     c->Resize(2);
     CCounters::SetActorCounter(a, 2, -4);
-    *c->Summarize(text) = 0;
+    *c->Summarize(text, sizeof(text)) = 0;
     EXPECT_STREQ(text, "Counters[ 0 -4]");
 }
 

@@ -208,7 +208,7 @@ TEST(ActorRecords, RecordsAreFoundMadeAndSummarized)
     CActorMaterialTypes::AddMaterialTypes(a, 6);
     CActorMaterialTypes::AddMaterialTypes(a, 9);
     char text[64];
-    *CActorMaterialTypes::AddMaterialTypesBehaviour(a)->Summarize(text) = 0;
+    *CActorMaterialTypes::AddMaterialTypesBehaviour(a)->Summarize(text, sizeof(text)) = 0;
     EXPECT_STREQ(text, "Material types[ 0x00000009 ]");
     EXPECT_EQ(CDefaultHistory::FindDefaultHistory(a), 0u);
     CDefaultHistory::AddDefaultHistoryInfo(a)->m_History = 0x00020003;
@@ -218,10 +218,10 @@ TEST(ActorRecords, RecordsAreFoundMadeAndSummarized)
     spawned->SetDebugName("imp");
     CLastSpawnedActor* last = CLastSpawnedActor::AddLastSpawnedActor(a);
     last->m_Actor           = spawned;
-    *last->Summarize(text)  = 0;
-    EXPECT_STREQ(text, "Spawned[ imp ]");
+    *last->Summarize(text, sizeof(text))  = 0;
+    EXPECT_STREQ(text, "Spawned[ 'imp' ]");
     delete spawned;
-    *last->Summarize(text) = 0;
+    *last->Summarize(text, sizeof(text)) = 0;
     EXPECT_STREQ(text, "Spawned[ none ]");
 
     // The fingered actor is remembered, and cleared by null.

@@ -237,7 +237,7 @@ TEST(ChannelChange, CancelPauseAndTheLocalChannelWarning)
     first->Start(a);
     second->Start(a);
     EXPECT_EQ(capture.Count("channel change on local channel must use action Add or results will be unpredictable "
-                            "on actor 'lift'"),
+                            "on actor ''lift''"),
               1);
     CChannelChangeBehaviour::SetChannelChangesPaused(true, a, 78);
     a.Update(0.5f);

@@ -75,7 +75,7 @@ TEST(KeySequence, TheLatestKeysMatchTheTriggerOncePerNewMatch)
     EXPECT_EQ(keys->m_Matched, 1);
 
     char summary[128];
-    keys->Summarize(summary);
+    keys->Summarize(summary, sizeof(summary));
     EXPECT_STREQ(summary, "Key seq[ <up down> trig: <Up Down> ]");
 }
 

@@ -193,7 +193,7 @@ TEST(MoveBehaviour, InitialPositionsNeedTheRecordAndOffsetsCanUseTheTargetAxes)
     PrintCapture capture;
     ExpectNear(info.Destination(target, &target, -1), vector3(0, 0, 1));
     EXPECT_EQ(capture.Count("Move to target actor's initial position, actor needs public setting 'Remember "
-                            "initial values': crate"),
+                            "initial values': 'crate'"),
               1);
 
     target.SetPosition(2, 0, 0);

@@ -35,7 +35,7 @@ TEST(ConstantSpin, TheMoverTurnsTheActorByTheRates)
     EXPECT_EQ(Angles(a).pitch, 0.0f);
 
     char text[80];
-    spin->Summarize(text);
+    spin->Summarize(text, sizeof(text));
     EXPECT_STREQ(text, "Spin[0.000000 57.295776 -28.647888] deg/sec");
 }
 

@@ -172,7 +172,7 @@ TEST(ActorCreation, DeityComesFromTheGame)
     GameInstalled           installed;
     std::unique_ptr<CActor> deity(installed.game.CreateActor("deity"));
     ASSERT_NE(deity, nullptr);
-    EXPECT_STREQ(deity->IdText(), "Deity");
+    EXPECT_STREQ(deity->IdText(), "'Deity'");
     // Without one from the game a plain deity is made, with no debug name.
     installed.game.m_DeityFromGame = false;
     std::unique_ptr<CActor> fallback(installed.game.CreateActor("Deity"));

@@ -102,7 +102,7 @@ TEST_F(EventTest, RemoveEndsTheTargetButRefusesPortalsAndKillsParticles)
     portal.SetDebugName("door");
     PrintCapture printed;
     Make("_rem", "")->Apply(nullptr, nullptr, &portal);
-    EXPECT_EQ(printed.Count("You must not remove a portal from a level: door"), 1);
+    EXPECT_EQ(printed.Count("You must not remove a portal from a level: 'door'"), 1);
     EXPECT_EQ(Narrations(), (std::vector<std::string>{"Remove", "Remove"}));
 
     for (bool narrate : {false, true})
@@ -124,7 +124,7 @@ TEST_F(EventTest, IntroduceAndTriggerNameTellTheTarget)
     ASSERT_EQ(target.messages.size(), 1u);
     EXPECT_EQ(target.messages[0], (std::pair<const CActor*, int>{&source, 2}));
     EXPECT_TRUE(target.nullData);
-    EXPECT_EQ(Narrations(), std::vector<std::string>{"Introduce from src"});
+    EXPECT_EQ(Narrations(), std::vector<std::string>{"Introduce from 'src'"});
 
     for (const char* keys : {"*Name = \"door open\"", ""})
     {
@@ -176,7 +176,7 @@ TEST_F(EventTest, ChangeModeCases)
             << k.keys;
         std::string warnings;
         for (const std::string& m : k.missing)
-            warnings += "Change mode: Actor 'hero' does not have mode '" + m + "'\n";
+            warnings += "Change mode: Actor ''hero'' does not have mode '" + m + "'\n";
         EXPECT_EQ(printed.Text(), warnings) << k.keys;
     }
 }
@@ -220,10 +220,10 @@ TEST_F(EventTest, ChildFollowsItsDriversModeWithWarningsBudgetedPerRun)
             e->Apply(nullptr, nullptr, &orphan);
             e->Apply(nullptr, nullptr, &child);
         }
-    EXPECT_EQ(printed.Count("This child does NOT appear to have a parent (for actor 'orphan')."), 2);
-    EXPECT_EQ(printed.Count("Could not set the child's mode to 'Gone' (for actor 'child')."), 1);
-    EXPECT_EQ(printed.Count("Could not set the child's mode to 'Open' (for actor 'child')."), 1);
-    EXPECT_EQ(printed.Count("Could not find a valid parent or child mode to change to (for actor 'child')."), 2);
+    EXPECT_EQ(printed.Count("This child does NOT appear to have a parent (for actor ''orphan'')."), 2);
+    EXPECT_EQ(printed.Count("Could not set the child's mode to 'Gone' (for actor ''child'')."), 1);
+    EXPECT_EQ(printed.Count("Could not set the child's mode to 'Open' (for actor ''child'')."), 1);
+    EXPECT_EQ(printed.Count("Could not find a valid parent or child mode to change to (for actor ''child'')."), 2);
     child.SetDrivingMachinePart(nullptr);
 }
 

@@ -68,7 +68,8 @@ TEST_F(EventTest, AttachCouplesDriverAndDrivenAtTheirHotPoints)
         EXPECT_EQ(c->m_DriverHotPoint, k.driverHotPoint) << k.keys;
         EXPECT_EQ(c->m_DrivenHotPoint, k.drivenHotPoint) << k.keys;
         EXPECT_EQ(printed.Text(), k.warnings) << k.keys;
-        EXPECT_EQ(Narrations(), std::vector<std::string>{k.sourceDrives ? "Attach tgt to src" : "Attach src to tgt"});
+        EXPECT_EQ(Narrations(),
+                  std::vector<std::string>{k.sourceDrives ? "Attach 'tgt' to 'src'" : "Attach 'src' to 'tgt'"});
 
         // Detach undoes it; a second detach only narrates.
         for (int i = 0; i < 2; i++)
@@ -109,7 +110,7 @@ TEST_F(EventTest, MergeOnlyFromARegion)
     Make("_mrg", "*Type = 3")->Apply(nullptr, &region, &target);
     Make("_mrg", "")->Apply(nullptr, &plain, &target);
     EXPECT_EQ(region.merges, (std::vector<std::pair<const CActor*, int>>{{&target, 1}, {&target, 0}}));
-    EXPECT_EQ(Narrations(), (std::vector<std::string>{"Region merge into: room", "Region merge into: room"}));
+    EXPECT_EQ(Narrations(), (std::vector<std::string>{"Region merge into: 'room'", "Region merge into: 'room'"}));
 }
 
 TEST_F(EventTest, ShadowBandAndSwitch)

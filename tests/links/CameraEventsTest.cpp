@@ -10,7 +10,7 @@
 
 namespace
 {
-std::string Name(const CActor* a) { return a ? a->IdText() : "none"; }
+std::string Name(const CActor* a) { return a ? a->m_DebugName.c_str() : "none"; }
 std::string Num(float f)
 {
     char text[32];
@@ -292,7 +292,7 @@ TEST_F(EventTest, DualPathNodeRangeRefusedOutOfOrderOrWithoutAPath)
     PrintCapture printed;
     Make("_dpp", "*cflg = 16 *nmin = 3 *nmax = 3")->Apply(nullptr, &b, &b);
     EXPECT_EQ(printed.Text(), "Dual path node constraints are out of order (Max < Min), ignoring\n"
-                              "Behavior name : 'dual', Nodes (min):2  (max):2\n");
+                              "Behavior name : ''dual'', Nodes (min):2  (max):2\n");
     Make("_dpp", "*cflg = 16 *nmin = 1 *nmax = 2")->Apply(nullptr, &b, &b);
     EXPECT_EQ(printed.Count("Dual path node constraints ignored since there is no path"), 1);
     EXPECT_FLOAT_EQ(b.m_MinimumParameter, 0.0f);

@@ -251,7 +251,7 @@ TEST_F(ChannelEventTest, ConnectAndManageConnections)
     Make("_coc", "*T = 300 *S1 = 301 *F = \"S1*2\"")->Apply(nullptr, &source, &target);
     Make("_coc", "*T = 300 *F = 1")->Apply(nullptr, &third, &target);
     Make("_coc", "*T = 300 *F = 1")->Apply(nullptr, &target, &far);
-    EXPECT_EQ(Narrations()[0], "Channel connect from src");
+    EXPECT_EQ(Narrations()[0], "Channel connect from 'src'");
     ASSERT_EQ(target.ChannelDriverCount(), 2);
     auto connections = [](CActor& a) -> std::vector<CChannelConnection*>&
     { return a.m_pChannelConnections->m_ChannelConnections; };

@@ -14,7 +14,7 @@ namespace
 {
 std::vector<std::string> s_Log;
 
-std::string Name(const CActor* a) { return a ? a->IdText() : "-"; }
+std::string Name(const CActor* a) { return a ? a->m_DebugName.c_str() : "-"; }
 
 class Victim : public CActor
 {
@@ -23,7 +23,8 @@ public:
     void HandleDamage(CDamageInfo& info, int raise) override
     {
         std::ostringstream s;
-        s << "hit " << IdText() << " " << info.m_Amount << " k" << info.m_Kind << " by " << Name(info.m_pSourceActor)
+        s << "hit " << m_DebugName.c_str() << " " << info.m_Amount << " k" << info.m_Kind << " by "
+          << Name(info.m_pSourceActor)
           << (info.m_pSourceParticle ? " p" : "") << (info.m_pCollision ? " c" : "") << " " << raise;
         s_Log.push_back(s.str());
     }
@@ -172,10 +173,10 @@ TEST_F(DamageTest, RadiusCentreHotPointIsCheckedOnTheDamager)
     };
     const Case cases[] = {
         {"*r = 2 *HPN = \"b\"", 1, ""},
-        {"*r = 2 *HPN = \"c\"", -1, "Damage event hotpoint 2 is not on src"}, // the damager has two
-        {"*r = 2 *HPN = \"zz\" *HPX = 1", 1, "Damage event hotpoint 'zz' on tgt not found!"},
-        {"*r = 2 *HPN = \"zz\"", -1, "Damage event hotpoint 'zz' on tgt not found!"},
-        {"*r = 2 *HPX = 5", -1, "Damage event hotpoint 5 is not on src"},
+        {"*r = 2 *HPN = \"c\"", -1, "Damage event hotpoint 2 is not on 'src'"}, // the damager has two
+        {"*r = 2 *HPN = \"zz\" *HPX = 1", 1, "Damage event hotpoint 'zz' on 'tgt' not found!"},
+        {"*r = 2 *HPN = \"zz\"", -1, "Damage event hotpoint 'zz' on 'tgt' not found!"},
+        {"*r = 2 *HPX = 5", -1, "Damage event hotpoint 5 is not on 'src'"},
     };
     for (const Case& k : cases)
     {

@@ -82,7 +82,7 @@ TEST_F(PredefinedTest, CounterConditionalWarnsOfAMissingCounter)
     CCounters::Find(target)->Resize(2);
     PrintCapture out;
     EXPECT_FALSE(Conditional("d_ct", "*N = 3").IsTrue(target));
-    EXPECT_NE(out.Text().find("Target actor crate does not have counter 3 used in conditional."), std::string::npos);
+    EXPECT_NE(out.Text().find("Target actor 'crate' does not have counter 3 used in conditional."), std::string::npos);
 }
 
 TEST_F(PredefinedTest, GroundBitsFromThisAndThePreviousUpdate)
@@ -312,9 +312,9 @@ TEST_F(HistoryTest, HistoryConditionalWarnings)
          "History conditional using a channel index value that is out of bounds for the history file: channel "
          "value=5  totalitemsinhistory=4"},
         {"*H = \"quest.his\" *ch = 2", 3e9f, "out of bounds for the history file: channel value=-1"},
-        {"*N = 2", 0.0f, "History conditional on actor hero used unrecognized or missing history file"},
+        {"*N = 2", 0.0f, "History conditional on actor 'hero' used unrecognized or missing history file"},
         {"*H = \"quest.his\" *N = 1 *V1 = 4 *F = 1",
-         0.0f, "Conditional: History - target actor hero does not have counter 4"},
+         0.0f, "Conditional: History - target actor 'hero' does not have counter 4"},
     };
     for (const Case& k : cases)
     {
@@ -353,7 +353,7 @@ TEST_F(HistoryTest, SpecialValueConditional)
         EXPECT_EQ(Conditional("d_sv", k.keys).IsTrue(target), k.expected) << k.keys;
     PrintCapture out;
     EXPECT_FALSE(Conditional("d_sv", "*V1T = 1").IsTrue(target));
-    EXPECT_NE(out.Text().find("Special conditional on actor hero used unrecognized or missing history file"),
+    EXPECT_NE(out.Text().find("Special conditional on actor 'hero' used unrecognized or missing history file"),
               std::string::npos);
     CControllerButtonLinkCause::m_LastControllerNumberThatTriggeredCause = 0;
 }

@@ -177,7 +177,7 @@ TEST_F(SpawnTest, Rotation)
     target.SetScale(1.0f, 1.0f, 1.0f);
     PrintCapture out;
     Spawn("*rk = 4 *hp = \"ear\"" + angles)->GetRotations(&r);
-    EXPECT_EQ(out.Count("Spawn actor event could not find hot-point 'ear' on actor 'tgt'"), 2); // plain, compiled
+    EXPECT_EQ(out.Count("Spawn actor event could not find hot-point 'ear' on actor ''tgt''"), 2); // plain, compiled
     ExpectNear(vector3(r.pitch, r.yaw, r.roll), vector3(10 * d, 0.5f + 20 * d, 30 * d), "missing hot point");
 }
 

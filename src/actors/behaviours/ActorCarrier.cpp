@@ -83,12 +83,13 @@ void CActorCarrier::RemoveAllPassengers(CActor&)
     }
 }
 
-char* CActorCarrier::Summarize(char* buffer) const
+char* CActorCarrier::Summarize(char* buffer, int size) const
 {
-    char* p = buffer;
+    const char* end = buffer + size;
+    char*       p   = CActorBehaviour::Summarize(buffer, size);
     if (m_pCarrier)
-        p += x_sprintf(p, "Carrier[%s]", m_pCarrier->IdText());
+        p = SummaryAppend(p, end, "Carrier[%s]", m_pCarrier->IdText());
     for (CActor* q = m_pFirstPassenger; q; q = Find(*q)->m_pNextPassenger)
-        p += x_sprintf(p, "\nPassenger[%s]", q->IdText());
+        p = SummaryAppend(p, end, "\nPassenger[%s]", q->IdText());
     return p;
 }

@@ -29,7 +29,7 @@ public:
     void  AddToPassengerList(CActor& passenger);
     void  RemoveFromPassengerList(CActor& passenger);
     void  RemoveAllPassengers(CActor&);
-    char* Summarize(char* buffer) const override;
+    char* Summarize(char* buffer, int size) const override;
 
     CActor*          m_pCarrier = nullptr;
     safe_ptr<CActor> m_PreviousCarrier;

@@ -22,7 +22,7 @@ public:
     void  SetMaxHealth(float maximum);
     bool  IsDamagedByKind(int kind) const;
     void  Update(CActor& actor, float dt) override;
-    char* Summarize(char* buffer) const override;
+    char* Summarize(char* buffer, int size) const override;
 
     CActor* m_pActor;
     float   m_Health        = 0.0f;

@@ -119,8 +119,7 @@ u32 CActorJoystick::JoystickButtonsUsedToTriggerCauses(CActor& actor)
     return buttons;
 }
 
-char* CActorJoystick::Summarize(char* buffer) const
+char* CActorJoystick::Summarize(char* buffer, int size) const
 {
-    x_strcpy(buffer, "Joystick [  ]");
-    return buffer + x_strlen(buffer);
+    return SummaryAppend(buffer, buffer + size, "Joystick [  ]");
 }

@@ -43,7 +43,7 @@ public:
     static u32 JoystickButtonsUsedToTriggerCauses(CActor& actor);
 
     void  Update(CActor& actor, float dt) override;
-    char* Summarize(char* buffer) const override;
+    char* Summarize(char* buffer, int size) const override;
 
     u8                        m_Active        = 1;
     u8                        m_Usage         = USAGE_ONE;

@@ -113,7 +113,7 @@ int CActorKeySequence::CheckTriggerSequence()
     return 1;
 }
 
-char* CActorKeySequence::Summarize(char* buffer) const
+char* CActorKeySequence::Summarize(char* buffer, int size) const
 {
-    return buffer + x_sprintf(buffer, "Key seq[ <%s> trig: <%s> ]", m_Sequence.c_str(), m_TriggerSequence.c_str());
+    return SummaryAppend(buffer, buffer + size, "Key seq[ <%s> trig: <%s> ]", m_Sequence.c_str(), m_TriggerSequence.c_str());
 }

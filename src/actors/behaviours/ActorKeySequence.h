@@ -38,7 +38,7 @@ public:
     void AddToTriggerSequence(const char* keys);
     // 1 when the latest keys equal the trigger (mode 1 only).
     int   CheckTriggerSequence();
-    char* Summarize(char* buffer) const override;
+    char* Summarize(char* buffer, int size) const override;
 
     int           m_Mode = 1;
     x_std::string m_TriggerSequence;

@@ -21,14 +21,6 @@ DEFINE_BEHAVIOUR_ID(CActorPath)
 
 namespace
 {
-char* Print(char* buffer, const char* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    int n = x_vsprintf(buffer, format, args);
-    va_end(args);
-    return buffer + n;
-}
 
 template <class B> B* FindRecord(const CActor& actor)
 {
@@ -74,12 +66,15 @@ const void* CActorTrackingId::TrackingId(const CActor& actor)
     return id ? id->m_TrackingId : nullptr;
 }
 
-char* CActorTrackingId::Summarize(char* buffer) const { return Print(buffer, "Tracking id[ %p ]", m_TrackingId); }
+char* CActorTrackingId::Summarize(char* buffer, int size) const
+{
+    return SummaryAppend(buffer, buffer + size, "Tracking id[ %p ]", m_TrackingId);
+}
 
-char* CAssociatedActor::SummarizeAs(char* buffer, const char* label) const
+char* CAssociatedActor::SummarizeAs(char* buffer, int size, const char* label) const
 {
     const CActor* a = m_Actor;
-    return Print(buffer, "%s[ %s ]", label, a ? a->IdText() : "none");
+    return SummaryAppend(buffer, buffer + size, "%s[ %s ]", label, a ? a->IdText() : "none");
 }
 
 CLastSpawnedActor* CLastSpawnedActor::AddLastSpawnedActor(CActor& actor)
@@ -105,7 +100,10 @@ u32 CDefaultHistory::FindDefaultHistory(const CActor& actor)
     return r ? r->m_History : 0;
 }
 
-char* CDefaultHistory::Summarize(char* buffer) const { return Print(buffer, "History[ 0x%08x ]", m_History); }
+char* CDefaultHistory::Summarize(char* buffer, int size) const
+{
+    return SummaryAppend(buffer, buffer + size, "History[ 0x%08x ]", m_History);
+}
 
 void CInterest::MakeInterest(CActor& actor, float interest)
 {
@@ -118,7 +116,10 @@ float CInterest::FindInterest(const CActor& actor)
     return r ? r->m_Interest : 0.0f;
 }
 
-char* CInterest::Summarize(char* buffer) const { return Print(buffer, "Interest[ %f ]", double(m_Interest)); }
+char* CInterest::Summarize(char* buffer, int size) const
+{
+    return SummaryAppend(buffer, buffer + size, "Interest[ %f ]", double(m_Interest));
+}
 
 CActorMaterialTypes* CActorMaterialTypes::AddMaterialTypesBehaviour(CActor& actor)
 {
@@ -133,9 +134,9 @@ CActorMaterialTypes* CActorMaterialTypes::AddMaterialTypes(CActor& actor, unsign
     return r;
 }
 
-char* CActorMaterialTypes::Summarize(char* buffer) const
+char* CActorMaterialTypes::Summarize(char* buffer, int size) const
 {
-    return Print(buffer, "Material types[ 0x%08x ]", m_MaterialTypes);
+    return SummaryAppend(buffer, buffer + size, "Material types[ 0x%08x ]", m_MaterialTypes);
 }
 
 CActorPath* CActorPath::Find(const CActor& actor) { return FindRecord<CActorPath>(actor); }
@@ -143,4 +144,7 @@ CActorPath* CActorPath::Find(const CActor& actor) { return FindRecord<CActorPath
 CActorPath* CActorPath::AddPath(CActor& actor) { return actor.FindOrAddBehaviour<CActorPath>(KIND_RECORD); }
 
 // The path's name comes with the world's paths; until then it prints empty.
-char* CActorPath::Summarize(char* buffer) const { return Print(buffer, "Path[ id=%i '%s' ]", m_PathId, ""); }
+char* CActorPath::Summarize(char* buffer, int size) const
+{
+    return SummaryAppend(buffer, buffer + size, "Path[ id=%i '%s' ]", m_PathId, "");
+}

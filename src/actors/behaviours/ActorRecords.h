@@ -45,7 +45,7 @@ public:
     static CActorTrackingId* AddTrackingId(CActor& actor, const void* id);
     // The actor's tracking id, null when it has none.
     static const void* TrackingId(const CActor& actor);
-    char*              Summarize(char* buffer) const override;
+    char*              Summarize(char* buffer, int size) const override;
 
     const void* m_TrackingId = nullptr;
 };
@@ -59,7 +59,7 @@ public:
     safe_ptr<CActor> m_Actor;
 
 protected:
-    char* SummarizeAs(char* buffer, const char* label) const;
+    char* SummarizeAs(char* buffer, int size, const char* label) const;
 };
 
 class CLastSpawnedActor : public CAssociatedActor
@@ -69,7 +69,7 @@ public:
     static const void* m_Id;
     CLastSpawnedActor() : CAssociatedActor(m_Id) {}
     static CLastSpawnedActor* AddLastSpawnedActor(CActor& actor);
-    char*                     Summarize(char* buffer) const override { return SummarizeAs(buffer, "Spawned"); }
+    char*                     Summarize(char* buffer, int size) const override { return SummarizeAs(buffer, size, "Spawned"); }
 };
 
 class CLastFingeredActor : public CAssociatedActor
@@ -80,7 +80,7 @@ public:
     CLastFingeredActor() : CAssociatedActor(m_Id) {}
     static CLastFingeredActor* Find(const CActor& actor);
     static CLastFingeredActor* AddLastFingeredActor(CActor& actor);
-    char*                      Summarize(char* buffer) const override { return SummarizeAs(buffer, "Fingered"); }
+    char*                      Summarize(char* buffer, int size) const override { return SummarizeAs(buffer, size, "Fingered"); }
 };
 
 // The history item that history links and channels use when they name none.
@@ -93,7 +93,7 @@ public:
     static CDefaultHistory* AddDefaultHistoryInfo(CActor& actor);
     // 0 without a record.
     static u32 FindDefaultHistory(const CActor& actor);
-    char*      Summarize(char* buffer) const override;
+    char*      Summarize(char* buffer, int size) const override;
 
     u32 m_History = 0; // history item id: history in the high half, item in the low
 };
@@ -106,7 +106,7 @@ public:
     CInterest() : CActorBehaviour(KIND_RECORD, m_Id, 0) {}
     static void  MakeInterest(CActor& actor, float interest);
     static float FindInterest(const CActor& actor); // 0 without a record
-    char*        Summarize(char* buffer) const override;
+    char*        Summarize(char* buffer, int size) const override;
 
     float m_Interest = 0.0f;
 };
@@ -119,7 +119,7 @@ public:
     CActorMaterialTypes() : CActorBehaviour(KIND_RECORD, m_Id, 0) {}
     static CActorMaterialTypes* AddMaterialTypesBehaviour(CActor& actor);
     static CActorMaterialTypes* AddMaterialTypes(CActor& actor, unsigned int types);
-    char*                       Summarize(char* buffer) const override;
+    char*                       Summarize(char* buffer, int size) const override;
 
     u32 m_MaterialTypes = 0; // one bit per material type
 };
@@ -133,7 +133,7 @@ public:
     CActorPath() : CActorBehaviour(KIND_RECORD, m_Id, 0) {}
     static CActorPath* Find(const CActor& actor);
     static CActorPath* AddPath(CActor& actor);
-    char*              Summarize(char* buffer) const override;
+    char*              Summarize(char* buffer, int size) const override;
 
     const CPath* m_pPath  = nullptr;
     s32          m_PathId = 0;

@@ -108,13 +108,12 @@ void CCounters::Release(int n)
     ForCounters(n, [](CCounter& c) { c.held = 0; });
 }
 
-char* CCounters::Summarize(char* buffer) const
+char* CCounters::Summarize(char* buffer, int size) const
 {
-    char* p = buffer;
-    p += x_sprintf(p, "Counters[");
-    int count = int(m_Counters.size()) < kSummarized ? int(m_Counters.size()) : kSummarized;
+    const char* end   = buffer + size;
+    char*       p     = SummaryAppend(buffer, end, "Counters[");
+    int         count = int(m_Counters.size()) < kSummarized ? int(m_Counters.size()) : kSummarized;
     for (int i = 0; i < count; i++)
-        p += x_sprintf(p, " %i", m_Counters[i].value);
-    p += x_sprintf(p, "]");
-    return p;
+        p = SummaryAppend(p, end, " %i", m_Counters[i].value);
+    return SummaryAppend(p, end, "]");
 }

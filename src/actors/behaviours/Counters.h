@@ -49,7 +49,7 @@ public:
     void  HandleOn(CActor&) override { Release(0); }
     void  HandleOff(CActor&) override { Hold(0); }
     void  HandleReset(CActor&) override { Reset(0); }
-    char* Summarize(char* buffer) const override;
+    char* Summarize(char* buffer, int size) const override;
 
     std::vector<CCounter> m_Counters;
 

@@ -37,10 +37,10 @@ CConstantSpinBehaviour* CConstantSpinBehaviour::FindConstantSpin(const CActor& a
     return static_cast<CConstantSpinBehaviour*>(actor.FindBehaviour(KIND_UPDATED, m_Id));
 }
 
-char* CConstantSpinBehaviour::Summarize(char* buffer) const
+char* CConstantSpinBehaviour::Summarize(char* buffer, int size) const
 {
     const float toDegrees = 57.295776f;
-    return buffer + x_sprintf(buffer, "Spin[%f %f %f] deg/sec", double(m_Rates[0] * toDegrees),
+    return SummaryAppend(buffer, buffer + size, "Spin[%f %f %f] deg/sec", double(m_Rates[0] * toDegrees),
                               double(m_Rates[1] * toDegrees), double(m_Rates[2] * toDegrees));
 }
 

@@ -16,7 +16,7 @@ public:
 
     static CConstantSpinBehaviour* AddConstantSpin(CActor& actor);
     static CConstantSpinBehaviour* FindConstantSpin(const CActor& actor);
-    char*                          Summarize(char* buffer) const override;
+    char*                          Summarize(char* buffer, int size) const override;
 
     float m_Rates[3] = {0.0f, 0.0f, 0.0f}; // radians per second about X, Y, Z
 };

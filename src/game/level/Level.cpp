@@ -12,6 +12,8 @@
 #include "collision/BasicPhysics.h"
 #include "data/PreCacheManager.h"
 #include "data/text/StringHash.h"
+#include "debug/DebugDemon.h"
+#include "debug/DebugMarkers.h"
 #include "engine/PS2_Engine.h"
 #include "game/Game.h"
 #include "game/GameSettings.h"
@@ -19,6 +21,7 @@
 #include "particles/LoadParticle.h"
 #include "particles/ParticleContainer.h"
 #include "world/PortalManager.h"
+#include "render/LightManager.h"
 
 #include <cstring>
 
@@ -158,6 +161,9 @@ CLevel::~CLevel()
     DeleteRecords();
     delete m_pSounds;
     delete m_pPortalManager;
+    delete m_pDebugMarkers;
+    delete m_pDebugDemons;
+    delete m_pLightManager;
 }
 
 void CLevel::AddChild(const char* fileName)

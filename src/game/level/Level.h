@@ -48,6 +48,9 @@ class CPreCacheManager;
 class CScreenFlash;
 class CSounds;
 class CTextFileParser;
+class CDebugDemons;
+class CDebugMarkers;
+class CLightManager;
 
 enum
 {
@@ -397,6 +400,28 @@ public:
     virtual void HandlePortalAboutToBeOpened(CActor&, const char*) {}
     void         UpdateLevelLoad() {}
 
+    // ---- Debug drawing, shadows and resource reports (LevelDebug.cpp) -------
+    // Bytes of meshes, textures and animations.
+    struct CResourceUsage
+    {
+        u32 m_Mesh      = 0;
+        u32 m_Texture   = 0;
+        u32 m_Animation = 0;
+    };
+    // Nothing without a marker set.
+    void AddSphereDebugMarker(const vector3& position, float radius, float time, float duration, color c);
+    void AddCylinderDebugMarker(const vector3& position, float radius, float height, float time, float duration,
+                                color c);
+    void AddLineDebugMarker(const vector3& start, const vector3& end, float time, float duration, color c);
+    // Collision flags 0 mean 3.
+    void ShowDebugRayCasts(const vector3& start, const vector3& movement, const CActor* ignore, float radius,
+                           int casts, color c, int collisionFlags) const;
+    void RenderActorSummariesAndMarkers() const;
+    void CollectShadows(int allActors, int playerShadow);
+    CResourceUsage ActorResourceUsage() const;
+    CResourceUsage LevelResourceUsage() const;
+    CResourceUsage PreCacheResourceUsage() const;
+
     // ---- Status --------------------------------------------------------------
     static u32  HashedId(const char* name);
     u32         HashedId() const { return m_HashedId; }
@@ -505,6 +530,10 @@ public:
     const CCollisionOctree*            m_pWorldCollisionOctree = nullptr; // the world actor's, when it has one
     mutable u32                        m_CollisionQueryCounter = 0;       // one step per query step
     CActorCollisionGrids               m_CollisionGrids;
+    int                                m_StaticMeshTriangles      = 0; // of the loaded level, for the debug display
+    CDebugMarkers*                     m_pDebugMarkers            = nullptr; // owned; only while markers are on
+    CDebugDemons*                      m_pDebugDemons             = nullptr; // owned
+    CLightManager*                     m_pLightManager            = nullptr; // owned
 
     static s32 m_LoadingCount; // levels being loaded
     // Set while a level updates its actors (read by the actor code).
@@ -516,6 +545,10 @@ public:
     static const char           CompiledAtiPrefix[];
     static const int            CompiledAtiPrefixLength;
 };
+
+// Whether the actor's collision shape is drawn under the debug settings, and
+// in which colour.
+bool CollisionShouldBeRendered(const CActor& actor, color& c);
 
 template <class F> void CLevelWalkDeep(CActor* a, F& f)
 {

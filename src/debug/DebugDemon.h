@@ -1,0 +1,50 @@
+// The free-moving debug actor: it points at an actor of the level (its
+// possession target) and can take one over (its host). Flying it with its
+// joystick and picking the target on screen come with the debug tools; here
+// the target is set by whoever drives it.
+#pragma once
+
+#include "actors/Actor.h"
+#include "actors/safe_ptr.h"
+#include "engine/input/Joystick.h"
+
+#include <vector>
+
+class CDebugDemon : public CActor
+{
+public:
+    // Ten values in this order; what each means belongs to the debug tools.
+    struct CConfiguration
+    {
+        int m_Values[10];
+    };
+
+    CDebugDemon(CJoystick joystick, CJoystick hostJoystick, const CConfiguration& configuration)
+        : m_Joystick(joystick), m_HostJoystick(hostJoystick), m_Configuration(configuration)
+    {
+    }
+
+    CActor* PossessionTarget() const { return m_Target; }
+    void    SetPossessionTarget(CActor* actor) { m_Target = actor; }
+    void    PossessTarget() { Possess(m_Target, nullptr); }
+    void    Possess(CActor* actor, const char*) { m_Host = actor; }
+    void    ReleaseHost() { m_Host = nullptr; }
+    CActor* Host() const { return m_Host; }
+    void    UseJoystick(int use) { m_UsesJoystick = use; }
+
+    CJoystick        m_Joystick;
+    CJoystick        m_HostJoystick;
+    CConfiguration   m_Configuration;
+    safe_ptr<CActor> m_Target;
+    safe_ptr<CActor> m_Host;
+    int              m_UsesJoystick = 1;
+};
+
+// A level's demons.
+class CDebugDemons
+{
+public:
+    void AddDemon(CDebugDemon* demon) { m_Demons.push_back(demon); }
+
+    std::vector<safe_ptr<CActor>> m_Demons;
+};

@@ -1,0 +1,481 @@
+// The development aids that work on the running game as a whole: frame
+// stepping and time scaling from controller 1, quick reload keeping the
+// players where they were, screenshots, slow-frame and glitch counts, the
+// frame-rate text and the level-stack display.
+#include "game/GameDebug.h"
+
+#include "actors/Actor.h"
+#include "actors/behaviours/ActorJoystick.h"
+#include "base/AUX_Bitmap.h"
+#include "base/x_bitmap.h"
+#include "base/x_printf.h"
+#include "base/x_stdio.h"
+#include "base/x_strfuncs.h"
+#include "base/x_time.h"
+#include "cameras/Camera.h"
+#include "debug/DebugEventTimers.h"
+#include "debug/DebugMessages.h"
+#include "debug/DebugSettings.h"
+#include "engine/PS2_Engine.h"
+#include "engine/input/InputManager.h"
+#include "game/Game.h"
+#include "game/GameSettings.h"
+#include "game/level/Level.h"
+
+#include <cstring>
+
+namespace
+{
+using CPlatformJoystick::BUTTON_DOWN;
+using CPlatformJoystick::BUTTON_L1;
+using CPlatformJoystick::BUTTON_L2;
+using CPlatformJoystick::BUTTON_LEFT;
+using CPlatformJoystick::BUTTON_R1;
+using CPlatformJoystick::BUTTON_R2;
+using CPlatformJoystick::BUTTON_RIGHT;
+using CPlatformJoystick::BUTTON_UP;
+
+constexpr u32   kDpad            = BUTTON_UP | BUTTON_RIGHT | BUTTON_DOWN | BUTTON_LEFT;
+constexpr u32   kShoulders       = BUTTON_L1 | BUTTON_L2 | BUTTON_R1 | BUTTON_R2;
+constexpr float kIgnoreStepping  = 0.3f;
+constexpr float kFirstRepeat     = 0.3f;
+constexpr int   kResetEveryFrame = 200;
+constexpr int   kGlitchLimit     = 30;
+constexpr int   kAverageSamples  = 20;
+constexpr int   kFpsSamples      = 20;
+
+// Keys of the game's own debug messages.
+const char s_TimeScaleKey = 0, s_CaptureKey = 0, s_GlitchKey = 0, s_NarrativeKey = 0, s_FpsKey = 0, s_LanguageKey = 0;
+
+// Controller 1's state.
+const CInputManager::CDeviceState& Controller1() { return CInputManager::m_joystick[0]; }
+
+void AddMessage(CGame& game, CDebugMessages::PlaceType place, float seconds, const void* key, const char* text)
+{
+    if (game.m_pDebugMessages)
+        game.m_pDebugMessages->Add(key, place, seconds, text);
+}
+
+// Snaps a time scale lying within 0.001 of 1.0 or 0.1 to it exactly.
+float Distance(float a, float b) { return a > b ? a - b : b - a; }
+
+float SnapTimeScale(float s)
+{
+    if (Distance(s, 1.0f) <= 0.001f)
+        return 1.0f;
+    if (Distance(s, 0.1f) <= 0.001f)
+        return 0.1f;
+    return s;
+}
+
+float Max(float a, float b) { return a > b ? a : b; }
+float Min(float a, float b) { return a < b ? a : b; }
+
+// The time scale after one step of the action (1 fine up, 2 coarse up, 3
+// fine down, 4 coarse down).
+float ScaledTime(int action, float s)
+{
+    switch (action)
+    {
+    case 4:
+        if (s <= 0.1f)
+            return Max(s - 0.01f, 0.01f);
+        return s <= 1.0f ? Max(s - 0.1f, 0.1f) : Max(s - 1.0f, 1.0f);
+    case 3:
+        return s <= 0.1f ? Max(s - 0.01f, 0.01f) : Max(s - 0.1f, 0.1f);
+    case 2:
+        if (s < 0.1f)
+            return Min(s + 0.01f, 0.1f);
+        return s < 1.0f ? Min(s + 0.1f, 1.0f) : s + 1.0f;
+    case 1:
+        return s < 0.1f ? Min(s + 0.01f, 0.1f) : s + 0.1f;
+    default:
+        return s;
+    }
+}
+} // namespace
+
+// ---- Players ----------------------------------------------------------------
+
+int DebugPlayerCount(const CLevel& level)
+{
+    int n = 0;
+    level.ForEachTopActorDeep([&n](CActor* a) { n += (a->m_TypeFlags & 8) ? 1 : 0; });
+    return n;
+}
+
+CActor* DebugPlayer(const CLevel& level, int n)
+{
+    CActor* found = nullptr;
+    if (n < 0)
+        return nullptr;
+    level.ForEachTopActorDeep(
+        [&](CActor* a)
+        {
+            if ((a->m_TypeFlags & 8) && n-- == 0)
+                found = a;
+        });
+    return found;
+}
+
+bool QuickReloadRequested(const CLevel* level)
+{
+    const CActor* player = level && DebugSettings::Miscellaneous.m_QuickReload ? DebugPlayer(*level, 0) : nullptr;
+    const CActorJoystick* joystick = player ? CActorJoystick::FindJoystick(*player) : nullptr;
+    return joystick && joystick->m_Active && joystick->m_Usage == CActorJoystick::USAGE_ONE &&
+           (CInputManager::m_joystick[joystick->m_Joystick & 7].m_buttonsJustDown & BUTTON_LEFT);
+}
+
+int CGame::FindLevelWithPlayers() const
+{
+    for (size_t i = 0; i < m_LevelStack.size(); ++i)
+        if (DebugPlayerCount(*m_LevelStack[i]) > 0)
+            return (int)i;
+    return -1;
+}
+
+void CGame::FreePlayerPositionsAndOrientations()
+{
+    delete[] m_pSavedPlayerPositions;
+    delete[] m_pSavedPlayerOrientations;
+    m_pSavedPlayerPositions    = nullptr;
+    m_pSavedPlayerOrientations = nullptr;
+    m_SavedPlayerCount         = 0;
+}
+
+void CGame::SavePlayerPositionsAndOrientations()
+{
+    FreePlayerPositionsAndOrientations();
+    const int index = FindLevelWithPlayers();
+    if (index < 0)
+        return;
+    const CLevel& level        = *m_LevelStack[(size_t)index];
+    m_SavedPlayerCount         = DebugPlayerCount(level);
+    m_pSavedPlayerPositions    = new vector3[(size_t)m_SavedPlayerCount];
+    m_pSavedPlayerOrientations = new radian3[(size_t)m_SavedPlayerCount];
+    for (int i = 0; i < m_SavedPlayerCount; ++i)
+    {
+        const CActor* player          = DebugPlayer(level, i);
+        m_pSavedPlayerPositions[i]    = player->m_Position;
+        m_pSavedPlayerOrientations[i] = player->m_Orientation;
+    }
+}
+
+void CGame::RestorePlayerPositionsAndOrientations()
+{
+    const int index = FindLevelWithPlayers();
+    if (m_SavedPlayerCount <= 0 || index < 0)
+        return;
+    const CLevel& level = *m_LevelStack[(size_t)index];
+    const int     count = DebugPlayerCount(level);
+    for (int i = 0; i < count && i < m_SavedPlayerCount; ++i)
+    {
+        CActor* player = DebugPlayer(level, i);
+        player->SetPosition(m_pSavedPlayerPositions[i]);
+        player->SetOrientation(m_pSavedPlayerOrientations[i]);
+    }
+    FreePlayerPositionsAndOrientations();
+}
+
+void CGame::RestartLevel(const char* secondName)
+{
+    if (DebugSettings::Miscellaneous.m_QuickReload)
+        SavePlayerPositionsAndOrientations();
+    PopLevels();
+    CLevelCreationInfo request;
+    request.m_FileName   = m_PreviousLevelName;
+    request.m_SecondName = secondName ? secondName : "";
+    PushLevelSoon(request);
+}
+
+// ---- Frame stepping and time scaling -------------------------------------------
+
+bool CGame::DebugManageFrameStepping(float dt)
+{
+    static float s_IgnoreStepping = 0.0f;
+    CLevel*      top              = TopLevel();
+    if (!top || !DebugSettings::SingleStep.m_Enabled)
+    {
+        m_FrameStepTimer = 0.0f;
+        return true;
+    }
+    s_IgnoreStepping -= dt;
+    const u32 held = Controller1().m_buttonsDown;
+    const u32 just = Controller1().m_buttonsJustDown;
+    if (top->m_Properties.m_LevelKind == 0)
+        return true;
+    if ((held & kDpad) && (held & kShoulders))
+    {
+        s_IgnoreStepping = kIgnoreStepping;
+        return m_FrameStepTimer < 0.0f;
+    }
+    if (s_IgnoreStepping > 0.0f)
+        return m_FrameStepTimer < 0.0f;
+    if (just & BUTTON_DOWN)
+    {
+        m_FrameStepTimer = 0.0f;
+        return true;
+    }
+    if (held & BUTTON_RIGHT)
+    {
+        m_FrameStepTimer -= dt;
+        if (m_FrameStepTimer > 0.0f)
+            return false;
+        const float fps  = DebugSettings::SingleStep.m_Fps;
+        m_FrameStepTimer = fps > 0.0f ? 1.0f / fps : 0.0f;
+        return true;
+    }
+    if (just & BUTTON_UP)
+    {
+        m_FrameStepTimer = m_FrameStepTimer < 0.0f ? 0.0f : -1.0f;
+        return m_FrameStepTimer < 0.0f;
+    }
+    return m_FrameStepTimer < 0.0f;
+}
+
+void DebugUpdateCameras(CLevel& level, float dt)
+{
+    DebugEventTimers::ActorExternalUpdateTimer.Start();
+    level.ForEachTopActorDeep(
+        [](CActor* a)
+        {
+            if (a->m_Flags & 0x80000)
+                a->Update(0.0f);
+        });
+    for (int i = 0; i < level.CameraCount(); ++i)
+        if (CCamera* camera = level.Camera(i))
+            if (!camera->IsHidden())
+                camera->Update(dt);
+    DebugEventTimers::ActorExternalUpdateTimer.TrueEnd();
+}
+
+void CGame::DebugManageTimeScaling(float dt)
+{
+    static float s_TimeBetweenChecks = kFirstRepeat;
+    static float s_TimeToNextCheck   = -1.0f;
+    static bool  s_First             = true;
+    static int   s_PreviousAction    = 0;
+    if (s_First)
+    {
+        s_TimeToNextCheck = s_TimeBetweenChecks;
+        s_First           = false;
+    }
+
+    const u32 held   = Controller1().m_buttonsDown;
+    u32       chosen = 0;
+    int       action = 0;
+    for (int i = 0; i < 4 && m_pSettings; ++i)
+    {
+        const u32 mask = m_pSettings->m_TimeScaleButtons[i];
+        if (mask && (held & mask) == mask && (mask & chosen) == chosen)
+        {
+            chosen = mask;
+            action = i + 1;
+        }
+    }
+
+    s_TimeToNextCheck -= dt;
+    if (action != s_PreviousAction)
+    {
+        s_TimeBetweenChecks = kFirstRepeat;
+        s_TimeToNextCheck   = kFirstRepeat;
+    }
+    else if (s_TimeToNextCheck <= 0.0f)
+    {
+        s_TimeToNextCheck = s_TimeBetweenChecks;
+        s_TimeBetweenChecks *= 0.9f;
+    }
+    else
+        return;
+
+    s_PreviousAction                = action;
+    DebugSettings::Time.m_TimeScale = ScaledTime(action, SnapTimeScale(DebugSettings::Time.m_TimeScale));
+    if (action == 0)
+    {
+        s_TimeBetweenChecks = kFirstRepeat;
+        return;
+    }
+    s_TimeBetweenChecks *= 0.999f;
+    if (m_pDebugMessages)
+        m_pDebugMessages->Addf(&s_TimeScaleKey, CDebugMessages::PLACE_BOTTOM_LEFT, 0.8f, "Time scale: %6.2f",
+                               (double)DebugSettings::Time.m_TimeScale);
+}
+
+// ---- Slow frames, glitches and timers -------------------------------------------
+
+void CGame::CountSlowFrames(float dt)
+{
+    const s32 threshold = DebugSettings::Fps.m_SlowFrameThreshold;
+    if (threshold != m_SlowFrameThreshold)
+    {
+        m_SlowFrameThreshold = threshold;
+        m_SlowFrames = m_FramesCounted = 0;
+    }
+    if (threshold <= 0)
+        return;
+    ++m_FramesCounted;
+    if (dt > (float)threshold / 1000.0f)
+        ++m_SlowFrames;
+}
+
+void CGame::PeriodicallyResetPerformanceTimers()
+{
+    static int s_Frames = 0;
+    if (++s_Frames % kResetEveryFrame != 0)
+        return;
+    DebugEventTimers::UpdateTimer.ResetHierarchy();
+    DebugEventTimers::RenderTimer.ResetHierarchy();
+    DebugEventTimers::MiscellaneousFrameTimers.ResetHierarchy();
+}
+
+void CheckForAndReportGlitches(float dt)
+{
+    static int   s_Glitches    = 0;
+    static float s_Excess      = 0.0f;
+    static float s_Average     = 0.0f;
+    static float s_SampleTime  = 0.0f;
+    static int   s_SampleCount = 0;
+
+    if (s_Average > 0.0f && dt >= 1.5f * s_Average && s_Glitches < kGlitchLimit)
+    {
+        ++s_Glitches;
+        s_Excess += dt - s_Average;
+    }
+    else
+    {
+        if (s_Glitches > 0 && g_Game && g_Game->m_pDebugMessages)
+            g_Game->m_pDebugMessages->Addf(&s_GlitchKey, CDebugMessages::PLACE_BOTTOM_LEFT, 2.0f,
+                                           "%i frame glitch +%i%%", s_Glitches,
+                                           (int)(100.0f * s_Excess / s_Average / (float)s_Glitches));
+        s_Glitches = 0;
+        s_Excess   = 0.0f;
+    }
+    if (s_SampleCount == kAverageSamples && (s_Glitches == 0 || s_Glitches > kAverageSamples))
+    {
+        s_Average     = s_SampleTime / (float)s_SampleCount;
+        s_SampleTime  = 0.0f;
+        s_SampleCount = 0;
+    }
+    else if (s_SampleCount < kAverageSamples)
+    {
+        ++s_SampleCount;
+        s_SampleTime += dt;
+    }
+}
+
+void CGame::ManageDebugAndProfilingInfo()
+{
+    const int detail = DebugSettings::Fps.m_Detail;
+    if (detail > 0)
+    {
+        CEventTimer& timer   = DebugEventTimers::FpsTimer;
+        const double seconds = (double)timer.m_Total * g_sOneOverTimerTicksPerSecond;
+        char         text[64];
+        char*        p = SummaryAppend(text, text + sizeof(text), "fps:%5.1f",
+                                seconds > 0.0 ? (double)timer.m_Count / seconds : 0.0);
+        if (detail >= 3)
+            CheckForAndReportGlitches(m_FrameTime);
+        if (timer.m_Count >= kFpsSamples)
+            timer.Restart();
+        if (detail >= 2)
+            SummaryAppend(p, text + sizeof(text), "/%5.1f", (double)ENG_GetFPS());
+        AddMessage(*this, CDebugMessages::PLACE_BOTTOM_RIGHT, 0.0f, &s_FpsKey, text);
+    }
+    if (DebugSettings::LocalizationSettings.Changed())
+    {
+        char text[128];
+        SummaryAppend(text, text + sizeof(text), "Language is now: '%s'",
+                      DebugSettings::LocalizationSettings.m_LanguageName
+                          ? DebugSettings::LocalizationSettings.m_LanguageName
+                          : "");
+        AddMessage(*this, CDebugMessages::PLACE_BOTTOM_RIGHT, 5.0f, &s_LanguageKey, text);
+        SetLanguage((Languages::LanguageType)DebugSettings::LocalizationSettings.m_Language);
+    }
+}
+
+// ---- The level-stack display ------------------------------------------------------
+
+const char* RightPart(const char* text, int n)
+{
+    if (!text)
+        return "";
+    const int length = (int)std::strlen(text);
+    return n >= 0 && length > n ? text + (length - n) : text;
+}
+
+char* AddLevelStatus(char* out, const char* end, const CLevel& level)
+{
+    const u32 s = level.m_Status;
+    return SummaryAppend(out, end, "[%ip%ic,%s,%s,%s,%s]", DebugPlayerCount(level), level.CameraCount(),
+                         (s & LEVEL_NOT_UPDATED) ? "nu" : "u", (s & LEVEL_NOT_RENDERED) ? "nd" : "d",
+                         (s & LEVEL_ALLOWS_OTHERS_TO_UPDATE) ? "uo" : "nuo",
+                         (s & LEVEL_ALLOWS_OTHERS_TO_RENDER) ? "do" : "ndo");
+}
+
+void CGame::UpdateNarrative()
+{
+    char        text[2048];
+    const char* end = text + sizeof(text);
+    char*       p   = text;
+    *p              = 0;
+    auto line       = [&](const CLevel& level)
+    {
+        p = SummaryAppend(p, end, "%s-- ", p == text ? "" : "\n");
+        p = AddLevelStatus(p, end, level);
+        p = SummaryAppend(p, end, " %s(%i tri)", RightPart(level.FileName(), 25), level.m_StaticMeshTriangles);
+    };
+    if (DebugSettings::Narrative.m_Levels)
+    {
+        for (auto it = m_LevelStack.rbegin(); it != m_LevelStack.rend(); ++it)
+            line(**it);
+        if (!m_StandbyLevels.empty())
+        {
+            p = SummaryAppend(p, end, "%s--   Stand-by:", p == text ? "" : "\n");
+            for (const CLevel* level : m_StandbyLevels)
+                line(*level);
+        }
+    }
+    if (m_SlowFrameThreshold > 0 && m_FramesCounted > 0)
+        p = SummaryAppend(p, end, "%s%5i frames > %3ims out of %5i (%4.1f%%)", p == text ? "" : "\n", m_SlowFrames,
+                          m_SlowFrameThreshold, m_FramesCounted, 100.0 * m_SlowFrames / m_FramesCounted);
+    if (p != text)
+        AddMessage(*this, CDebugMessages::PLACE_BOTTOM_LEFT, 0.0f, &s_NarrativeKey, text);
+}
+
+// ---- Screenshots ------------------------------------------------------------------
+
+bool CGame::CheckForScreenShot() const
+{
+    const DebugSettings::CScreenCaptureSettings& c     = DebugSettings::ScreenCapture;
+    const u32                                    combo = (u32)c.m_Button1 | (u32)c.m_Button2;
+    const int controller                 = c.m_Controller < 1 ? 0 : c.m_Controller > 8 ? 7 : c.m_Controller - 1;
+    const CInputManager::CDeviceState& d = CInputManager::m_joystick[controller];
+    return combo && (d.m_buttonsJustDown & combo) && (d.m_buttonsDown & combo) == combo;
+}
+
+void CGame::SaveScreenShotIfRequested()
+{
+    if (DebugSettings::ScreenCapture.m_Allow && CheckForScreenShot())
+        SaveScreenShot();
+}
+
+void CGame::SaveScreenShot()
+{
+    static int s_CaptureNumber = 0;
+    x_bitmap   shot;
+    if (!ENG_Screenshot(shot))
+    {
+        DisplaySW("Screen capture failed", 5.0f, &s_CaptureKey);
+        return;
+    }
+    char name[32];
+    x_sprintf(name, "%s%04i.bmp", "Shot", ++s_CaptureNumber);
+    // The disc layers serve every name; screenshots go to the development
+    // host, so the base library's defaults are put in front for the write.
+    const x_IOHandlers saved = x_IOHandlers::Current();
+    x_IOHandlers{}.Install();
+    const bool written = AUXBMP_SaveBitmap(shot, name) != 0;
+    saved.Install();
+    if (!written)
+        DisplaySW("Screen capture could not be saved", 5.0f, &s_CaptureKey);
+}

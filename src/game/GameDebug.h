@@ -1,0 +1,24 @@
+// The game's debug aids that are not members of the game object: camera
+// updates while the game is held, frame-glitch reports and the pieces of the
+// level-stack display.
+#pragma once
+
+class CActor;
+class CLevel;
+
+// Updates the level's always-updated actors with no time and its shown
+// cameras with dt.
+void DebugUpdateCameras(CLevel& level, float dt);
+void CheckForAndReportGlitches(float dt);
+// Writes "[Np Nc,u|nu,d|nd,uo|nuo,do|ndo]" at out, cut before end (one past
+// the buffer); returns where the terminator stands.
+char* AddLevelStatus(char* out, const char* end, const CLevel& level);
+// The last n characters of text, or the whole text when it is not longer.
+const char* RightPart(const char* text, int n);
+// The level's players (actors of type flag 8), depth first: the count and
+// the n-th from 0 (null outside the list).
+int     DebugPlayerCount(const CLevel& level);
+CActor* DebugPlayer(const CLevel& level, int n);
+// Quick reload is on and the level's player 0, bound to one controller it
+// holds, has that controller's D-pad left just pressed.
+bool QuickReloadRequested(const CLevel* level);
