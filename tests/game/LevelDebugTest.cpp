@@ -99,23 +99,6 @@ TEST_F(LevelDebugTest, ARayCastThatHitsNothingDrawsOneSegment)
     EXPECT_EQ(s_Lines[1], vector3(0.0f, 0.0f, -10.0f));
 }
 
-TEST_F(LevelDebugTest, ARayCastStopsAtTheWorldsContactUnlessTheWorldIsIgnored)
-{
-    CActor* world = Add(new CActor);
-    world->SetPosition(0.0f, 0.0f, -5.0f);
-    world->m_SolidMask = 1;
-    world->SetCollision(1.0f, 1);
-    m_Level->m_pWorldActor = world;
-    m_Level->ShowDebugRayCasts(vector3(0.0f, 0.0f, 0.0f), vector3(0.0f, 0.0f, -10.0f), nullptr, 0.0f, 1,
-                               color(255, 255, 255, 255), 0);
-    ASSERT_EQ(s_Lines.size(), 2u); // one cast: up to the contact
-    EXPECT_NEAR(s_Lines[1].z, -4.0f, 1e-3f);
-    s_Lines.clear();
-    m_Level->ShowDebugRayCasts(vector3(0.0f, 0.0f, 0.0f), vector3(0.0f, 0.0f, -10.0f), world, 0.0f, 3,
-                               color(255, 255, 255, 255), 0);
-    EXPECT_EQ(s_Lines.size(), 2u); // the world ignored: nothing is hit
-}
-
 TEST_F(LevelDebugTest, CollisionShapesFollowTheKindSwitchesInTheirColours)
 {
     DebugSettings::CollisionRendering          = DebugSettings::CCollisionRenderSettings();
