@@ -33,14 +33,15 @@ public:
     void HandleDamage(CDamageInfo& info, int raise) override
     {
         std::ostringstream s;
-        s << IdText() << " " << info.m_Amount << " by " << (info.m_pSourceActor ? info.m_pSourceActor->IdText() : "-")
+        s << m_DebugName.c_str() << " " << info.m_Amount << " by "
+          << (info.m_pSourceActor ? info.m_pSourceActor->m_DebugName.c_str() : "-")
           << (info.m_pSourceParticle ? " p" : "") << " k" << info.m_Kind << " " << raise;
         s_Log.push_back(s.str());
     }
     void HandleCause(short cause, CActor* other, const void* data) override
     {
         std::ostringstream s;
-        s << IdText() << " c" << cause;
+        s << m_DebugName.c_str() << " c" << cause;
         if (data && (cause == LEVEL_CAUSE || cause == LEVEL_FOCUS_CAUSE))
             s << " " << *static_cast<const int*>(data);
         if (data && cause == 18)
@@ -51,7 +52,7 @@ public:
             s << std::hex << " " << d[0] << std::dec << " " << (s32)d[1] << " " << d[2];
         }
         if (other)
-            s << " by " << other->IdText();
+            s << " by " << other->m_DebugName.c_str();
         s_Log.push_back(s.str());
         CActor::HandleCause(cause, other, data);
     }

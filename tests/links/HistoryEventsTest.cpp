@@ -139,8 +139,8 @@ TEST_F(HistoryEventTest, ItemsByChannelAndCloneCounter)
         {"*HstF = \"quest.his\" *ch = 2", -1.0f, "channel value=-1  totalitemsinhistory=10"},
         {"*HstF = \"quest.his\" *ch = 2", 3e9f, "channel value=-1  totalitemsinhistory=10"},
         {"*ch = 2", 1.0f, "channel value=1  totalitemsinhistory=0"}, // no history given: no item
-        {"*Val = 1", 0.0f, "Set History event triggered by lever with no history file defined."},
-        {"*Fnc = 1", 0.0f, "Add to History event triggered by lever with no history file defined."},
+        {"*Val = 1", 0.0f, "Set History event triggered by 'lever' with no history file defined."},
+        {"*Fnc = 1", 0.0f, "Add to History event triggered by 'lever' with no history file defined."},
         {"*Fnc = 4", 0.0f, "History event (copy to calculator memory) with no history file defined"},
         {"*Fnc = 8", 0.0f, "History event (copy from calculator memory) with no history file defined"},
     };

@@ -92,7 +92,7 @@ public:
     void StopPerformanceGroup(const char* name) override { calls.push_back(std::string("stop group ") + name); }
     void PlayCinema(const char* name, CActor* starter) override
     {
-        calls.push_back(std::string("play cinema ") + name + " by " + starter->IdText());
+        calls.push_back(std::string("play cinema ") + name + " by " + starter->m_DebugName.c_str());
     }
     void StopCinema(const char* name) override { calls.push_back(std::string("stop cinema ") + name); }
     std::vector<std::string> calls;
