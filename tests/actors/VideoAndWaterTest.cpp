@@ -125,7 +125,7 @@ TEST_F(VideoActor, RenderOrdersAreKeptInASignedByte)
         CVideoActor  v;
         Read(v, "*name = \"Screen\" *v_ro = " + std::to_string(c.value));
         EXPECT_EQ(v.m_RenderOrder, c.kept) << c.value;
-        EXPECT_EQ(printed.Count("DATA ERROR: actor: 'Screen' render order changed from " + std::to_string(c.value) +
+        EXPECT_EQ(printed.Count("DATA ERROR: actor: ''Screen'' render order changed from " + std::to_string(c.value) +
                                 " to " + std::to_string(c.kept)),
                   c.warned ? 1 : 0)
             << c.value;
