@@ -188,8 +188,8 @@ TEST_F(SoundEventTest, HotPointsWarnWhenMissingOrWithoutSounds)
     PrintCapture out;
     EXPECT_EQ(Run("*A = 2 *HPN = \"ear\""), Lines{});
     EXPECT_EQ(Run("*A = 2 *HPN = \"mouth\""), Lines{});
-    EXPECT_EQ(out.Count("Sound hotpoint 'ear' on tgt not found!"), 1);
-    EXPECT_EQ(out.Count("Sound on hot point index '0' (?) but actor 'tgt' does not have sounds pointer. "
+    EXPECT_EQ(out.Count("Sound hotpoint 'ear' on 'tgt' not found!"), 1);
+    EXPECT_EQ(out.Count("Sound on hot point index '0' (?) but actor ''tgt'' does not have sounds pointer. "
                         "offset(2.000, 1.000, 0.000)"),
               1);
     Lines atMouth = kLoadLocal;
