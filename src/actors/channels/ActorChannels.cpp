@@ -203,6 +203,12 @@ float SoundValue(const CActor& a, int id)
     return IsSoundPitch(id) ? s->GetPitch(SoundNumber(id)) : s->GetVolume(SoundNumber(id));
 }
 
+// The actor's sound volumes and pitches, then the level's.
+bool IsSoundChannel(int id)
+{
+    return (id >= 50 && id <= 53) || (id >= 63 && id <= 65) || (id >= 235 && id <= 247);
+}
+
 void SetSoundValue(CActor& a, int id, float v)
 {
     if (CSounds* s = SoundSet(a, id))
@@ -512,6 +518,8 @@ float ChannelValue(const CActor& actor, unsigned short id)
     if (id >= FIRST_EXTENDED_CHANNEL)
         return g_pGameChannels->ExtendedChannelValue(actor, id);
     const CActor& a = actor;
+    if (IsSoundChannel(id))
+        return SoundValue(a, id);
     switch (id)
     {
     case 1:
@@ -535,27 +543,6 @@ float ChannelValue(const CActor& actor, unsigned short id)
         const CConstantSpinBehaviour* spin = CConstantSpinBehaviour::FindConstantSpin(a);
         return (spin ? spin->m_Rates[id - 11] : Component(zero_spin, id - 11)) * kToDegrees;
     }
-    case 50:
-    case 51:
-    case 52:
-    case 53:
-    case 63:
-    case 64:
-    case 65:
-    case 235:
-    case 236:
-    case 237:
-    case 238:
-    case 239:
-    case 240:
-    case 241:
-    case 242:
-    case 243:
-    case 244:
-    case 245:
-    case 246:
-    case 247:
-        return SoundValue(a, id);
     case 98:
     case 100:
     case 101:
@@ -773,6 +760,11 @@ void SetChannel(CActor& actor, unsigned short id, float v)
     if (IsReadOnly(id))
         return;
     CActor& a = actor;
+    if (IsSoundChannel(id))
+    {
+        SetSoundValue(a, id, v);
+        return;
+    }
     switch (id)
     {
     case 2:
@@ -805,28 +797,6 @@ void SetChannel(CActor& actor, unsigned short id, float v)
     case 12:
     case 13:
         CConstantSpinBehaviour::AddConstantSpin(a)->m_Rates[id - 11] = v * kToRadians;
-        return;
-    case 50:
-    case 51:
-    case 52:
-    case 53:
-    case 63:
-    case 64:
-    case 65:
-    case 235:
-    case 236:
-    case 237:
-    case 238:
-    case 239:
-    case 240:
-    case 241:
-    case 242:
-    case 243:
-    case 244:
-    case 245:
-    case 246:
-    case 247:
-        SetSoundValue(a, id, v);
         return;
     case 98:
     case 99:
