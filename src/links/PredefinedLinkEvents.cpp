@@ -19,7 +19,9 @@
 #include "links/events/ParticleEvents.h"
 #include "links/events/PathEvent.h"
 #include "links/events/PostEffectEvents.h"
+#include "links/events/RegionEffectEvents.h"
 #include "links/events/SettingsEvents.h"
+#include "links/events/SetupEvents.h"
 #include "links/events/SoundEvent.h"
 #include "links/events/SpawnActorEvent.h"
 #include "links/events/WidgetEvents.h"
@@ -31,13 +33,13 @@ template <class T> CLinkEvent* Make() { return new T; }
 } // namespace
 
 const CLinkEvent::CRow CLinkEvent::PredefinedEvents[] = {
-    {"_asp", 3, U},   {"_att", 2, Make<CLinkEventToAttach>},
+    {"_asp", 3, Make<CLinkEventToSetAutoSpin>},   {"_att", 2, Make<CLinkEventToAttach>},
     {"_bpa", 55, Make<CLinkEventToBounceParticle>},  {"_cal", 5, Make<CCalculatorLinkEvent>},
     {"_cam", 6, Make<CLinkEventToChangeCamera>},   {"_cbs", 7, Make<CLinkEventCameraBehaviorProperties>},
     {"_ccc", 13, Make<CLinkEventToManageChannelChange>},  {"_chc", 12, Make<CLinkEventToChangeChannel>},
     {"_chi", 39, Make<CCopyHistoryLinkEvent>},  {"_cin", 20, Make<CCinemaLinkEvent>},
     {"_coc", 14, Make<CLinkEventToConnectChannels>},  {"_con", 23, U},
-    {"_cop", 22, U},  {"_csp", 86, U},
+    {"_cop", 22, Make<CLinkEventToChangeCollisionPart>},  {"_csp", 86, U},
     {"_ctr", 24, Make<CLinkEventToChangeCounter>},  {"_dam", 26, Make<CLinkEventToDamage>},
     {"_dic", 16, Make<CLinkEventToManageChannelConnections>},  {"_dpl", 8, Make<CLinkEventDualPathCameraLock>},
     {"_dpp", 9, Make<CLinkEventDualPathCameraProperties>},   {"_dpu", 10, Make<CLinkEventDualPathCameraUnlock>},
@@ -57,24 +59,24 @@ const CLinkEvent::CRow CLinkEvent::PredefinedEvents[] = {
     {"_mtt", 48, U},  {"_nam", 54, Make<CLinkEventToTriggerName>},
     {"_pat", 57, Make<CLinkEventToChangePath>},  {"_pcl", 72, Make<CPreCacheListLinkEvent>},
     {"_peb", 67, Make<CPrismEdgedBlurPostEffectLinkEvent>},  {"_pgf", 69, Make<CGaussianFilterPostEffectLinkEvent>},
-    {"_plr", 58, U},  {"_pmb", 68, Make<CMotionBlurPostEffectLinkEvent>},
+    {"_plr", 58, Make<CSetPlatformResponseLinkEvent>},  {"_pmb", 68, Make<CMotionBlurPostEffectLinkEvent>},
     {"_ppg", 60, Make<CPerformanceGroupLinkEvent>},  {"_prb", 63, Make<CRadialBlurPostEffectLinkEvent>},
     {"_prt", 62, Make<CPortalLinkEvent>},  {"_psh", 70, Make<CSuckHolePostEffectLinkEvent>},
-    {"_pww", 66, Make<CWaterWarpPostEffectLinkEvent>},  {"_rax", 75, U},
-    {"_rci", 77, U},  {"_rem", 25, Make<CLinkEventToDestroy>},
-    {"_rli", 74, U},  {"_rma", 81, Make<CLinkEventToActivateRumbles>},
-    {"_rpa", 56, U},  {"_rpe", 78, U},
-    {"_rpl", 76, U},  {"_rpo", 73, U},
-    {"_rsm", 89, U},  {"_rst", 79, Make<CLinkEventToReset>},
-    {"_rum", 80, Make<CLinkEventToRumble>},  {"_sag", 59, U},
+    {"_pww", 66, Make<CWaterWarpPostEffectLinkEvent>},  {"_rax", 75, Make<CLinkEventToSetupRegionAxialEffect>},
+    {"_rci", 77, Make<CLinkEventToSetupRegionCircularEffect>},  {"_rem", 25, Make<CLinkEventToDestroy>},
+    {"_rli", 74, Make<CLinkEventToSetupRegionLinearEffect>},  {"_rma", 81, Make<CLinkEventToActivateRumbles>},
+    {"_rpa", 56, U},  {"_rpe", 78, Make<CLinkEventToSetupRegionPathEffect>},
+    {"_rpl", 76, Make<CLinkEventToSetupRegionPlanarEffect>},  {"_rpo", 73, Make<CLinkEventToSetupRegionPointEffect>},
+    {"_rsm", 89, Make<CLinkEventRegisterToSpringManager>},  {"_rst", 79, Make<CLinkEventToReset>},
+    {"_rum", 80, Make<CLinkEventToRumble>},  {"_sag", 59, Make<CLinkEventToSetupPlatformSag>},
     {"_scc", 15, Make<CLinkEventToCopyChannel>},  {"_sch", 17, Make<CLinkEventToSetChannel>},
     {"_scm", 18, Make<CLinkEventToSetMultipleChannels>},  {"_set", 1, Make<CLinkEventToChangeActorSettings>},
     {"_sfl", 82, Make<CLinkEventToFlashScreen>},  {"_shd", 85, Make<CLinkEventToSetShadowParameters>},
     {"_smo", 84, U},  {"_sms", 104, U},
     {"_sou", 61, Make<CLinkEventToPlaySound>},  {"_spa", 87, Make<CLinkEventToSpawnActor>},
     {"_spp", 88, Make<CLinkEventToSpawnParticle>},  {"_ssh", 83, Make<CLinkEventToShakeScreen>},
-    {"_sub", 4, U},   {"_suc", 21, U},
-    {"_sud", 27, U},  {"_tim", 94, Make<CTimerLinkEvent>},
+    {"_sub", 4, Make<CLinkEventToSetBouncer>},   {"_suc", 21, Make<CLinkEventToSetupCollision>},
+    {"_sud", 27, Make<CLinkEventToSetDamager>},  {"_tim", 94, Make<CTimerLinkEvent>},
     {"_tod", 95, U},  {"_trn", 97, U},
     {"_txa", 102, U}, {"_txr", 93, Make<CLinkEventToChangeTexture>},
     {"_txt", 92, Make<CTextLinkEvent>},  {"_uva", 103, U},

@@ -3,6 +3,7 @@
 #include "collision/CollisionGeometry.h"
 #include "collision/FloatingPhysics.h"
 #include "game/GameServices.h"
+#include "world/RegionEffects.h"
 
 void CRegion::Merge(CActor& actor, int adds)
 {
@@ -36,4 +37,18 @@ CRegion* CRegion::FirstFluidRegion(const CQuickVector<CRegion*>& regions)
         if (r->IsFluid())
             return r;
     return nullptr;
+}
+
+void CRegion::WithdrawField(const CRegionEffect* effect)
+{
+    auto forget = [effect](auto*& field) {
+        if (field && static_cast<const CRegionEffect*>(field) == effect)
+            field = nullptr;
+    };
+    forget(m_pPointField);
+    forget(m_pLinearField);
+    forget(m_pAxialField);
+    forget(m_pPlanarField);
+    forget(m_pCircularField);
+    forget(m_pPathField);
 }

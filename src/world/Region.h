@@ -1,7 +1,8 @@
 // A region of a level: a volume that tells actors when they enter and leave it.
 // Its shape is its collision geometry; regions merged into a larger region
-// add to it (first list) or cut from it (second list). Region effects come
-// with the world code.
+// add to it (first list) or cut from it (second list). It holds at most one
+// force field of each class; link events own the fields, the region only
+// names them.
 #pragma once
 
 #include "actors/Actor.h"
@@ -9,6 +10,14 @@
 
 #include <new>
 #include <vector>
+
+class CRegionEffect;
+class CRegionPointEffect;
+class CRegionLinearEffect;
+class CRegionAxialEffect;
+class CRegionPlanarEffect;
+class CRegionCircularEffect;
+class CRegionPathEffect;
 
 class CRegion : public CActor
 {
@@ -28,9 +37,27 @@ public:
 
     static CRegion* FirstFluidRegion(const CQuickVector<CRegion*>& regions);
 
+    // Each replaces the field of its class.
+    void AddPointField(const CRegionPointEffect* effect) { m_pPointField = effect; }
+    void AddLinearField(const CRegionLinearEffect* effect) { m_pLinearField = effect; }
+    void AddAxialField(const CRegionAxialEffect* effect) { m_pAxialField = effect; }
+    void AddPlanarField(const CRegionPlanarEffect* effect) { m_pPlanarField = effect; }
+    void AddCircularField(const CRegionCircularEffect* effect) { m_pCircularField = effect; }
+    void AddPathField(const CRegionPathEffect* effect) { m_pPathField = effect; }
+    // Forgets the effect wherever the region names it, so that an effect's
+    // owner can go before the region does.
+    void WithdrawField(const CRegionEffect* effect);
+
     static inline const dynamic_cast_info_type m_dynamic_cast_info{&CActor::m_dynamic_cast_info};
     const dynamic_cast_info_type*              dynamic_cast_info() const override { return &m_dynamic_cast_info; }
 
     CRegion*              m_pMergedInto = nullptr; // the larger region this one was merged into
     std::vector<CRegion*> m_MergeLists[2];
+
+    const CRegionPointEffect*    m_pPointField    = nullptr;
+    const CRegionLinearEffect*   m_pLinearField   = nullptr;
+    const CRegionAxialEffect*    m_pAxialField    = nullptr;
+    const CRegionPlanarEffect*   m_pPlanarField   = nullptr;
+    const CRegionCircularEffect* m_pCircularField = nullptr;
+    const CRegionPathEffect*     m_pPathField     = nullptr;
 };

@@ -6,6 +6,7 @@
 #include "actors/channels/ActorChannels.h"
 #include "base/math/CCalculator.h"
 #include "debug/RunTimeWarningsDebugMenu.h"
+#include "engine/gfx/DMAMAN.h"
 #include "game/Game.h"
 #include "particles/Particle.h"
 #include "support/TestGame.h"
@@ -202,4 +203,40 @@ TEST_F(HistoryEventTest, CopyRunsOfItems)
     copy("*SF = \"quest.his\" *S1 = 1 *TF = \"clone.his\" *T1 = 1");
     EXPECT_EQ(out.Count("History copy: missing source or target history"), 1);
     EXPECT_EQ(out.Count("History copy: missing source start or end item"), 2);
+}
+
+TEST_F(HistoryEventTest, FlagsChooseWhichLevelsHearTheChange)
+{
+    DMAMAN_ForceTasksFinished(); // deleting a level waits for the graphics
+    CLevel          own, other;
+    RecordingActor* ownListener   = new RecordingActor;
+    RecordingActor* otherListener = new RecordingActor;
+    own.AddActor(ownListener, nullptr);
+    other.AddActor(otherListener, nullptr);
+    game.m_LevelStack = {&own, &other};
+    target.m_pLevel   = &own;
+    auto heard        = [](RecordingActor* a) {
+        int n = 0;
+        for (const RecordingActor::Cause& c : a->causes)
+            n += c.cause == LEVEL_HISTORY_CAUSE;
+        a->causes.clear();
+        return n;
+    };
+    struct Case
+    {
+        const char* flags;
+        int         own, other;
+    };
+    // No flag: the target's level; 1: no level; 2: every level.
+    const Case cases[] = {{"", 1, 0}, {"*F = 1", 0, 0}, {"*F = 2", 1, 1}, {"*F = 3", 0, 0}};
+    for (const Case& k : cases)
+        for (const char* function : {"", "*Fnc = 1 "})
+        {
+            Run(std::string("*HstF = \"quest.his\" *Itm = 5 *Val = 3 ") + function + k.flags);
+            EXPECT_EQ(heard(ownListener), k.own) << k.flags << function;
+            EXPECT_EQ(heard(otherListener), k.other) << k.flags << function;
+        }
+    EXPECT_EQ(Item(1, 5), 6); // each set and add changed the value
+    game.m_LevelStack.clear();
+    target.m_pLevel = nullptr;
 }
