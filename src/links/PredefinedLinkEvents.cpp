@@ -16,6 +16,7 @@
 #include "links/events/LevelEvents.h"
 #include "links/events/MemoryUnitEvent.h"
 #include "links/events/MessageEvent.h"
+#include "links/events/MotionEvents.h"
 #include "links/events/ParticleEvents.h"
 #include "links/events/PathEvent.h"
 #include "links/events/PostEffectEvents.h"
@@ -54,7 +55,7 @@ const CLinkEvent::CRow CLinkEvent::PredefinedEvents[] = {
     {"_lts", 46, U},  {"_lvl", 44, Make<CLinkEventToChangeLevel>},
     {"_mat", 47, U},  {"_mes", 28, Make<CLinkEventToDisplayMessage>},
     {"_mmu", 49, Make<CMemoryUnitLinkEvent>},  {"_mod", 11, Make<CLinkEventToChangeMode>},
-    {"_mov", 53, U},  {"_mrg", 50, Make<CLinkEventToMerge>},
+    {"_mov", 53, Make<CLinkEventToMove>},  {"_mrg", 50, Make<CLinkEventToMerge>},
     {"_mrp", 52, U},  {"_msh", 51, Make<CLinkEventToChangeMesh>},
     {"_mtt", 48, U},  {"_nam", 54, Make<CLinkEventToTriggerName>},
     {"_pat", 57, Make<CLinkEventToChangePath>},  {"_pcl", 72, Make<CPreCacheListLinkEvent>},
@@ -77,10 +78,10 @@ const CLinkEvent::CRow CLinkEvent::PredefinedEvents[] = {
     {"_spp", 88, Make<CLinkEventToSpawnParticle>},  {"_ssh", 83, Make<CLinkEventToShakeScreen>},
     {"_sub", 4, Make<CLinkEventToSetBouncer>},   {"_suc", 21, Make<CLinkEventToSetupCollision>},
     {"_sud", 27, Make<CLinkEventToSetDamager>},  {"_tim", 94, Make<CTimerLinkEvent>},
-    {"_tod", 95, U},  {"_trn", 97, U},
+    {"_tod", 95, U},  {"_trn", 97, Make<CLinkEventToTurn>},
     {"_txa", 102, U}, {"_txr", 93, Make<CLinkEventToChangeTexture>},
     {"_txt", 92, Make<CTextLinkEvent>},  {"_uva", 103, U},
-    {"_vel", 99, U},  {"_vid", 98, Make<CVideoStreamLinkEvent>},
+    {"_vel", 99, Make<CVelocityLinkEvent>},  {"_vid", 98, Make<CVideoStreamLinkEvent>},
     {"_war", 96, Make<CTimeWarpLinkEvent>},  {"_wid", 100, Make<CWidgetLinkEvent>},
     {"_wit", 101, Make<CWidgetSubstitutionLinkEvent>},
 };

@@ -63,41 +63,50 @@ TEST(MoveAndTurnSettings, TagsMoverChoiceAndTurnSpeedInRadians)
     Parse(turn, "*S = 90\n*M = 2");
     EXPECT_NEAR(turn.m_Speed, X_PI / 2.0f, 1e-6f);
     EXPECT_EQ(turn.m_MoverChoice, 3);
+    {
+        // The mover choice is stored plus one: the top value is refused.
+        PrintCapture printed;
+        Parse(turn, "*M = 2147483647");
+        EXPECT_EQ(turn.m_MoverChoice, 3);
+        EXPECT_EQ(printed.Count("Motion settings: actor 2147483647 is out of range"), 1) << printed.Text();
+    }
 
-    // Choices: 1 the event's target, 2 the other actor, 3 the source, 4 and
-    // 5 the actors that the target and the other actor fingered last.
-    CActor source, target, other, fingeredByTarget, fingeredByOther;
+    // Choices, from the actors in the order events are applied with (other,
+    // source, target): 1 the source, 2 the target, 3 the other actor, 4 and
+    // 5 the actors that the source and the target fingered last.
+    CActor source, target, other, fingeredBySource, fingeredByTarget;
+    CLastFingeredActor::AddLastFingeredActor(source)->m_Actor = &fingeredBySource;
     CLastFingeredActor::AddLastFingeredActor(target)->m_Actor = &fingeredByTarget;
-    CLastFingeredActor::AddLastFingeredActor(other)->m_Actor  = &fingeredByOther;
-    CActor* actors[] = {nullptr, &target, &other, &source, &fingeredByTarget, &fingeredByOther, nullptr};
+    CActor* actors[] = {nullptr, &source, &target, &other, &fingeredBySource, &fingeredByTarget, nullptr};
     for (int choice = 0; choice <= 6; choice++)
     {
         CMoveInfo info;
         info.m_MoverChoice  = choice;
         info.m_TargetChoice = choice;
         CActor *mover = &source, *chosen = &source;
-        info.GetActors(mover, chosen, &source, &target, &other);
+        info.GetActors(mover, chosen, &other, &source, &target);
         EXPECT_EQ(mover, actors[choice]) << choice;
         EXPECT_EQ(chosen, actors[choice]) << choice;
     }
 
-    // 6 is player 0 of the target's level, 7 to 10 its players 1 to 4 as
+    // 6 is player 0 of the source's level, 7 to 10 its players 1 to 4 as
     // the level numbers them from 1.
-    CLevel level;
+    CLevel level, targetLevel;
     CActor p0, p1, p2, p3;
     level.m_Players = {&p0, &p1, &p2, &p3};
-    target.m_pLevel = &level;
+    source.m_pLevel = &level;
+    target.m_pLevel = &targetLevel;
     CActor* players[] = {&p0, &p0, &p1, &p2, &p3, nullptr};
     for (int choice = 6; choice <= 11; choice++)
     {
         CTurnInfo info;
         info.m_MoverChoice = info.m_TargetChoice = choice;
         CActor *mover = nullptr, *chosen = nullptr;
-        info.GetActors(mover, chosen, &source, &target, &other);
+        info.GetActors(mover, chosen, &other, &source, &target);
         EXPECT_EQ(mover, players[choice - 6]) << choice;
         EXPECT_EQ(chosen, players[choice - 6]) << choice;
     }
-    target.m_pLevel = nullptr;
+    source.m_pLevel = target.m_pLevel = nullptr;
 }
 
 TEST(MoveBehaviour, ATimedMovePlacesAlongAStraightLine)

@@ -1,11 +1,13 @@
 #include "actors/behaviours/MotionInfo.h"
 
 #include "actors/Actor.h"
+#include "actors/ActorTypeInfo.h"
 #include "actors/behaviours/ActorRecords.h"
 #include "data/TextFileParser.h"
 #include "game/level/Level.h"
 #include "game/GameServices.h"
 
+#include <climits>
 #include <cstddef>
 
 #define MOTION_PROPERTIES(speedScale)                                                                                  \
@@ -31,10 +33,29 @@ const CProperty        CTurnInfo::m_MemberProperties[] = {MOTION_PROPERTIES(&g_P
 
 int CMotionInfo::ParseProperty(CTextFileParser& parser)
 {
-    if (!parser.GetProperty(this, Properties()))
+    const CProperty* row = parser.FindProperty(Properties());
+    if (!row)
         return 0;
+    const int before = m_MoverChoice;
+    if (!parser.GetProperty(this, *row))
+    {
+        int whole = 0;
+        if (row->type != CProperty::TYPE_FLOAT || !parser.Get(&whole))
+            return 0;
+        float* f = reinterpret_cast<float*>(reinterpret_cast<char*>(this) + row->offset);
+        *f       = float(whole) * (row->extra ? *static_cast<const float*>(row->extra) : 1.0f);
+    }
     if (parser == "M")
-        m_MoverChoice++;
+    {
+        // The stored value is one more than the file's: the top value has no room.
+        if (m_MoverChoice == INT_MAX)
+        {
+            GameServices::LogWarning("Motion settings: actor %d is out of range", m_MoverChoice);
+            m_MoverChoice = before;
+        }
+        else
+            m_MoverChoice++;
+    }
     return 1;
 }
 
@@ -47,23 +68,23 @@ CActor* LastFingered(const CActor* a)
 }
 
 // Choices 1 to 5 name the event's actors and the actors they fingered, 6 to
-// 10 the players of the target's level (7 to 10 as the level numbers them
+// 10 the players of the source's level (7 to 10 as the level numbers them
 // from 1).
-CActor* Choose(int choice, CActor* source, CActor* eventTarget, CActor* other)
+CActor* Choose(int choice, CActor* other, CActor* source, CActor* eventTarget)
 {
-    const CLevel* level = eventTarget ? eventTarget->m_pLevel : nullptr;
+    const CLevel* level = source ? source->m_pLevel : nullptr;
     switch (choice)
     {
     case 1:
-        return eventTarget;
-    case 2:
-        return other;
-    case 3:
         return source;
+    case 2:
+        return eventTarget;
+    case 3:
+        return other;
     case 4:
-        return LastFingered(eventTarget);
+        return LastFingered(source);
     case 5:
-        return LastFingered(other);
+        return LastFingered(eventTarget);
     case 6:
         return level ? level->Player(0) : nullptr;
     case 7:
@@ -77,10 +98,10 @@ CActor* Choose(int choice, CActor* source, CActor* eventTarget, CActor* other)
 }
 } // namespace
 
-void CMotionInfo::GetActors(CActor*& mover, CActor*& target, CActor* source, CActor* eventTarget, CActor* other) const
+void CMotionInfo::GetActors(CActor*& mover, CActor*& target, CActor* other, CActor* source, CActor* eventTarget) const
 {
-    mover  = Choose(m_MoverChoice, source, eventTarget, other);
-    target = Choose(m_TargetChoice, source, eventTarget, other);
+    mover  = Choose(m_MoverChoice, other, source, eventTarget);
+    target = Choose(m_TargetChoice, other, source, eventTarget);
 }
 
 vector3 CMotionInfo::BasePoint(const CActor* target, bool launchIsAKind, const char* warning) const
@@ -107,12 +128,19 @@ vector3 CMotionInfo::BasePoint(const CActor* target, bool launchIsAKind, const c
     }
 }
 
-// Hot points come with the actor's type: an index finds none yet.
-vector3 CMoveInfo::Destination(const CActor&, const CActor* target, signed char) const
+vector3 CMoveInfo::Destination(const CActor&, const CActor* target, signed char hotPoint) const
 {
-    return BasePoint(target, true,
-                     "Move to target actor's initial position, actor needs public setting 'Remember initial "
-                     "values': %s");
+    vector3 point = BasePoint(target, true,
+                              "Move to target actor's initial position, actor needs public setting 'Remember "
+                              "initial values': %s");
+    const CActorTypeInfo* type = target ? target->ActorTypeInfo() : nullptr;
+    if (hotPoint >= 0 && type && type->m_pHotPoints && hotPoint < type->m_pHotPoints->Count())
+    {
+        matrix4 world;
+        target->GetHotPoint(hotPoint, world);
+        point += world.GetTranslation() - target->m_Position;
+    }
+    return point;
 }
 
 vector3 CTurnInfo::PositionToTurnTowards(const CActor&, const CActor* target) const

@@ -22,11 +22,13 @@ public:
 
     virtual ~CMotionInfo() {}
     // 0 when the property is not one of the record's tags; "M" is stored as
-    // the value read + 1.
+    // the value read + 1. Whole numbers of compiled files are taken for the
+    // float tags.
     virtual int ParseProperty(CTextFileParser& parser);
-    // Resolves the mover and the target from the event's three actors; null
-    // when the chosen actor is missing.
-    void GetActors(CActor*& mover, CActor*& target, CActor* source, CActor* eventTarget, CActor* other) const;
+    // Resolves the mover and the target from the event's three actors, in
+    // the order the events are applied with; null when the chosen actor is
+    // missing.
+    void GetActors(CActor*& mover, CActor*& target, CActor* other, CActor* source, CActor* eventTarget) const;
 
     int     m_MoverChoice  = 0;
     int     m_TargetChoice = 0;
