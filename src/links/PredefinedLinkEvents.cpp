@@ -1,15 +1,18 @@
 #include "links/PredefinedLinkEvents.h"
 
+#include "links/events/ActorGroupEvent.h"
 #include "links/events/ActorLifeEvents.h"
 #include "links/events/AnimationEvents.h"
 #include "links/events/AttachEvents.h"
 #include "links/events/CameraBehaviourEvents.h"
 #include "links/events/CameraEvent.h"
 #include "links/events/ChannelEvents.h"
+#include "links/events/ControlEvents.h"
 #include "links/events/CounterEvent.h"
 #include "links/events/DamageEvent.h"
 #include "links/events/FeedbackEvents.h"
 #include "links/events/FingerEvents.h"
+#include "links/events/FocusEvent.h"
 #include "links/events/ForceEvents.h"
 #include "links/events/FrontEndEvents.h"
 #include "links/events/HistoryEvents.h"
@@ -39,18 +42,18 @@ const CLinkEvent::CRow CLinkEvent::PredefinedEvents[] = {
     {"_cam", 6, Make<CLinkEventToChangeCamera>},   {"_cbs", 7, Make<CLinkEventCameraBehaviorProperties>},
     {"_ccc", 13, Make<CLinkEventToManageChannelChange>},  {"_chc", 12, Make<CLinkEventToChangeChannel>},
     {"_chi", 39, Make<CCopyHistoryLinkEvent>},  {"_cin", 20, Make<CCinemaLinkEvent>},
-    {"_coc", 14, Make<CLinkEventToConnectChannels>},  {"_con", 23, U},
+    {"_coc", 14, Make<CLinkEventToConnectChannels>},  {"_con", 23, Make<CLinkEventToChangeController>},
     {"_cop", 22, Make<CLinkEventToChangeCollisionPart>},  {"_csp", 86, U},
     {"_ctr", 24, Make<CLinkEventToChangeCounter>},  {"_dam", 26, Make<CLinkEventToDamage>},
     {"_dic", 16, Make<CLinkEventToManageChannelConnections>},  {"_dpl", 8, Make<CLinkEventDualPathCameraLock>},
     {"_dpp", 9, Make<CLinkEventDualPathCameraProperties>},   {"_dpu", 10, Make<CLinkEventDualPathCameraUnlock>},
     {"_flg", 34, Make<CLinkEventToChangeGameSpecificSettings>},  {"_fng", 30, Make<CLinkEventToFinger>},
-    {"_foc", 31, U},  {"_fog", 32, U},
+    {"_foc", 31, Make<CFocusLinkEvent>},  {"_fog", 32, U},
     {"_for", 33, Make<CLinkEventToForceImpulse>},  {"_fsc", 19, Make<CLinkEventToSetChannelByFormula>},
-    {"_grp", 36, U},  {"_gtf", 35, Make<CLinkEventToGotoAnimationFrame>},
+    {"_grp", 36, Make<CActorGroupLinkEvent>},  {"_gtf", 35, Make<CLinkEventToGotoAnimationFrame>},
     {"_hey", 37, Make<CLinkEventToNotify>},  {"_his", 38, Make<CLinkEventToChangeHistoryItem>},
     {"_hot", 29, Make<CLinkEventToSetHotPoint>},  {"_int", 41, Make<CLinkEventToIntroduce>},
-    {"_iv", 40, U},   {"_key", 42, U},
+    {"_iv", 40, U},   {"_key", 42, Make<CLinkEventToChangeKeySequence>},
     {"_lan", 43, Make<CLanguageLinkEvent>},  {"_lst", 45, Make<CLinkEventToChangeLevelSettings>},
     {"_lts", 46, U},  {"_lvl", 44, Make<CLinkEventToChangeLevel>},
     {"_mat", 47, U},  {"_mes", 28, Make<CLinkEventToDisplayMessage>},

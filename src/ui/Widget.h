@@ -27,6 +27,12 @@ public:
         ITEM_FLOAT,
     };
 
+    // Bits of the flag word.
+    enum : unsigned int
+    {
+        FLAG_FOCUSABLE = 0x1,
+    };
+
     CWidget(unsigned int kind, const char* name) : m_Kind(kind), m_Name(name ? name : "") {}
     ~CWidget() override
     {
@@ -76,7 +82,26 @@ public:
     }
     void AddTextSubstitution(CTextSubstitution* s) { m_Substitutions.push_back(s); }
 
-    unsigned int  m_Kind;
+    bool Focusable() const { return (m_Kind & FLAG_FOCUSABLE) != 0; }
+    void SetFocusable(bool focusable)
+    {
+        if (focusable)
+            m_Kind |= FLAG_FOCUSABLE;
+        else
+            m_Kind &= ~(unsigned int)FLAG_FOCUSABLE;
+    }
+
+    // The nearest focusable, visible widget of the level in that direction,
+    // within a band of tolerance times this widget's height (width for up
+    // and down) across it; with wrap, the farthest one behind when none lies
+    // ahead. A group from 1 to 8 takes only widgets with that group's bit or
+    // no group bits. Null when none qualifies.
+    CWidget* FindFocusAbove(float tolerance, int wrap, int group) const;
+    CWidget* FindFocusBelow(float tolerance, int wrap, int group) const;
+    CWidget* FindFocusLeft(float tolerance, int wrap, int group) const;
+    CWidget* FindFocusRight(float tolerance, int wrap, int group) const;
+
+    unsigned int  m_Kind; // the flag word
     x_std::string m_Name; // the text a text widget shows
     fcolor3       m_Color{1.0f, 1.0f, 1.0f};
     float         m_ScaleX = 1.0f, m_ScaleY = 1.0f;
@@ -88,6 +113,8 @@ public:
     u8            m_BackgroundColor[4] = {0, 0, 0, 0}; // red, green, blue, alpha
     u8            m_FillColor[4]       = {0, 0, 0, 0};
     u8            m_SecondColor[4]     = {0, 0, 0, 0}; // "w_xc"
+    u8            m_GroupMask          = 0; // group bits for the directional focus searches
+    float         m_FinalRect[4]       = {0.0f, 0.0f, 0.0f, 0.0f}; // x, y, width, height on screen
     x_std::string m_Sprite;
     float         m_SpriteAnimTime = 0.0f;
     vector2       m_SpriteUVs[2]   = {{0.0f, 0.0f}, {1.0f, 1.0f}};
@@ -209,5 +236,13 @@ public:
     float                 m_RepeatTimes[3] = {0.0f, 0.0f, 0.0f};
 
 private:
+    enum Direction
+    {
+        SEARCH_ABOVE,
+        SEARCH_BELOW,
+        SEARCH_LEFT,
+        SEARCH_RIGHT,
+    };
+    CWidget* FindFocus(Direction direction, float tolerance, int wrap, int group) const;
     float Clamp(float v) const { return v < m_Low ? m_Low : v > m_High ? m_High : v; }
 };

@@ -58,6 +58,14 @@ void CActorJoystick::SetJoystickNumber(CActor& actor, int n)
         SetJoystick(actor, CJoystick(CPlatformJoystick::Number(n - 1)));
 }
 
+int CActorJoystick::ControllerNumber(const CActor& actor)
+{
+    const CActorJoystick* b = FindJoystick(actor);
+    if (!b || !b->m_Active || b->m_Usage != USAGE_ONE || (unsigned)b->m_Joystick >= CPlatformJoystick::NUM_JOYSTICKS)
+        return 0;
+    return int(b->m_Joystick) + 1;
+}
+
 void CActorJoystick::UseAllJoysticks(CActor& actor)
 {
     CActorJoystick* b = AddJoystick(actor);

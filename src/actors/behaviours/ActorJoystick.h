@@ -34,6 +34,9 @@ public:
     static void SetJoystick(CActor& actor, const CJoystick& joystick);
     // 1 to 8 binds controller n - 1; 0 releases the binding.
     static void SetJoystickNumber(CActor& actor, int n);
+    // The bound controller's index plus one while the actor is active on one
+    // controller; 0 otherwise.
+    static int  ControllerNumber(const CActor& actor);
     static void UseAllJoysticks(CActor& actor);
     static void UseAllInUseJoysticks(CActor& actor);
     static void ReleaseJoystick(CActor& actor);

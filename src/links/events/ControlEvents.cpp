@@ -1,0 +1,195 @@
+#include "links/events/ControlEvents.h"
+
+#include "actors/Actor.h"
+#include "actors/behaviours/ActorJoystick.h"
+#include "actors/behaviours/ActorKeySequence.h"
+#include "data/TextFileParser.h"
+#include "game/Game.h"
+#include "game/GameControllers.h"
+#include "game/level/Level.h"
+#include "links/LinkServices.h"
+#include "links/causes/ControllerLinkCauses.h"
+
+#include <cstddef>
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+const CProperty        CLinkEventToChangeController::m_MemberProperties[] = {
+           {"TAct", CProperty::TYPE_INT, int(offsetof(CLinkEventToChangeController, m_TargetAction)), nullptr},
+           {"PAct", CProperty::TYPE_INT, int(offsetof(CLinkEventToChangeController, m_PlayerAction)), nullptr},
+           {"CNum", CProperty::TYPE_INT, int(offsetof(CLinkEventToChangeController, m_Controller)), nullptr},
+           {nullptr, 0, 0, nullptr},
+};
+const CProperty CLinkEventToChangeKeySequence::m_MemberProperties[] = {
+    {"A", CProperty::TYPE_INT, int(offsetof(CLinkEventToChangeKeySequence, m_Action)), nullptr},
+    {"S", CProperty::TYPE_STRING, int(offsetof(CLinkEventToChangeKeySequence, m_Keys)), nullptr},
+    {"K", CProperty::TYPE_INT, int(offsetof(CLinkEventToChangeKeySequence, m_Mode)), nullptr},
+    {nullptr, 0, 0, nullptr},
+};
+#pragma GCC diagnostic pop
+
+namespace
+{
+CPlatformJoystick::Number Index(int n) { return CPlatformJoystick::Number(n - 1); }
+
+// Target actions 4 to 7: a controller of the set (n above 0) or all of them
+// (n below 0).
+struct CSetAction
+{
+    const char* narration;
+    void (CGameControllers::*one)(CPlatformJoystick::Number, int);
+    int on;
+    void (CGameControllers::*all)();
+};
+const CSetAction s_SetActions[] = {
+    {"Controller: disable %i (-1 for all)", &CGameControllers::Disable, 1, &CGameControllers::DisableAll},
+    {"Controller: enable %i (-1 for all)", &CGameControllers::Enable, 1, &CGameControllers::EnableAll},
+    {"Controller: mark not-in-use %i (-1 for all)", &CGameControllers::SetUsed, 0, &CGameControllers::SetAllNotUsed},
+    {"Controller: mark in-use %i (-1 for all)", &CGameControllers::SetUsed, 1, &CGameControllers::SetAllUsed},
+};
+
+// Binds an actor to controller n (0 releases it). A binding holds one
+// controller or a set, so any number below 0 gives all controllers.
+void Use(CActor& actor, int n)
+{
+    if (n < 0)
+        CActorJoystick::UseAllJoysticks(actor);
+    else
+        CActorJoystick::SetJoystickNumber(actor, n);
+}
+} // namespace
+
+bool CLinkEventToChangeController::ParseProperty(CTextFileParser& p)
+{
+    if (!p.GetProperty(this, m_MemberProperties))
+        return CLinkEvent::ParseProperty(p);
+    if (m_Controller == 10)
+        m_Controller = LAST_BUTTON_PRESSER;
+    else if (m_Controller >= 9)
+        m_Controller = ALL_CONTROLLERS;
+    return true;
+}
+
+int CLinkEventToChangeController::ControllerNumber(CActor* player) const
+{
+    if (m_Controller == LAST_BUTTON_PRESSER)
+        return CControllerButtonLinkCause::m_LastControllerNumberThatTriggeredCause;
+    if (m_Controller != 0)
+        return m_Controller;
+    if (player)
+    {
+        if (int n = CActorJoystick::ControllerNumber(*player))
+            return n;
+        // A released binding still names its controller.
+        const CActorJoystick* b = CActorJoystick::FindJoystick(*player);
+        if (b && b->m_Usage == CActorJoystick::USAGE_ONE && (unsigned)b->m_Joystick < CPlatformJoystick::NUM_JOYSTICKS)
+            return int(b->m_Joystick) + 1;
+    }
+    const CGameControllers* set   = g_Game ? g_Game->m_pControllers : nullptr;
+    const int               first = set ? int(set->FirstUsedController()) : CPlatformJoystick::NUM_JOYSTICKS;
+    return first < CPlatformJoystick::NUM_JOYSTICKS ? first + 1 : 1;
+}
+
+void CLinkEventToChangeController::Apply(CActor*, CActor*, CActor* target) const
+{
+    if (!target)
+        return;
+    CActor*           player = target->m_pLevel ? LinkServices().Player(*target->m_pLevel, 0) : nullptr;
+    const int         n      = ControllerNumber(player);
+    CGameControllers* set    = g_Game ? g_Game->m_pControllers : nullptr;
+    switch (m_TargetAction)
+    {
+    case 1:
+        NarrateLink(target, "Controller: use #%i", n);
+        Use(*target, n);
+        break;
+    case 2:
+        NarrateLink(target, "Controller: release");
+        CActorJoystick::ReleaseJoystick(*target);
+        break;
+    case 3:
+        NarrateLink(target, "Controller: restore");
+        CActorJoystick::RestoreJoystick(*target);
+        break;
+    case 4:
+    case 5:
+    case 6:
+    case 7:
+    {
+        const CSetAction& row = s_SetActions[m_TargetAction - 4];
+        NarrateLink(target, row.narration, n);
+        if (set && n > 0)
+            (set->*row.one)(Index(n), row.on);
+        else if (set && n < 0)
+            (set->*row.all)();
+        break;
+    }
+    case 8:
+    {
+        const int last = CControllerButtonLinkCause::m_LastControllerNumberThatTriggeredCause;
+        NarrateLink(target, "Controller: use last controller (%i)", last);
+        if (set && last > 0)
+            set->SetUsed(Index(last), 1);
+        break;
+    }
+    case 9:
+        NarrateLink(target, "Controller: use in-use");
+        CActorJoystick::UseAllInUseJoysticks(*target);
+        break;
+    default:
+        break;
+    }
+    if (!player)
+        return;
+    switch (m_PlayerAction)
+    {
+    case 1:
+        NarrateLink(target, "Controller: player use #%i", n);
+        Use(*player, n);
+        break;
+    case 2:
+        NarrateLink(target, "Controller: player release");
+        CActorJoystick::ReleaseJoystick(*player);
+        break;
+    case 3:
+        NarrateLink(target, "Controller: player restore");
+        CActorJoystick::RestoreJoystick(*player);
+        break;
+    default:
+        break;
+    }
+}
+
+bool CLinkEventToChangeKeySequence::ParseProperty(CTextFileParser& p)
+{
+    return p.GetProperty(this, m_MemberProperties) || CLinkEvent::ParseProperty(p);
+}
+
+void CLinkEventToChangeKeySequence::Apply(CActor* other, CActor*, CActor* target) const
+{
+    if (!target)
+        return;
+    NarrateLink(target, "Key sequence");
+    CActorKeySequence* keys = CActorKeySequence::AddKeySequence(*target);
+    if (!keys)
+        return;
+    if (m_Mode != 0)
+        keys->m_Mode = m_Mode;
+    // No "S" appends nothing and sets an empty sequence.
+    const char* text    = m_Keys.empty() ? nullptr : m_Keys.c_str();
+    bool        matched = false;
+    if (m_Action & CLEAR)
+        keys->SetSequence(nullptr);
+    if (m_Action & APPEND)
+        matched = keys->AddToSequence(text);
+    if (m_Action & SET)
+        keys->SetSequence(text);
+    if (m_Action & CLEAR_TRIGGER)
+        keys->SetTriggerSequence(nullptr);
+    if (m_Action & APPEND_TRIGGER)
+        keys->AddToTriggerSequence(text);
+    if (m_Action & SET_TRIGGER)
+        keys->SetTriggerSequence(text);
+    if (matched)
+        target->HandleCause(26, other, nullptr);
+}
