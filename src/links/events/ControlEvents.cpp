@@ -48,15 +48,28 @@ const CSetAction s_SetActions[] = {
     {"Controller: mark in-use %i (-1 for all)", &CGameControllers::SetUsed, 1, &CGameControllers::SetAllUsed},
 };
 
-// Binds an actor to controller n (0 releases it). A binding holds one
-// controller or a set, so any number below 0 gives all controllers.
-void Use(CActor& actor, int n)
+// Actions 1 to 3 on an actor: bind it to controller n (0 releases it; a
+// binding holds one controller or a set, so any number below 0 gives all
+// controllers), release or restore its controller. Narrated on the target.
+// True when the action was one of them.
+bool UseReleaseRestore(int action, CActor& actor, const CActor& target, int n, const char* const (&narrations)[3])
 {
-    if (n < 0)
+    if (action < 1 || action > 3)
+        return false;
+    NarrateLink(&target, narrations[action - 1], n);
+    if (action == 2)
+        CActorJoystick::ReleaseJoystick(actor);
+    else if (action == 3)
+        CActorJoystick::RestoreJoystick(actor);
+    else if (n < 0)
         CActorJoystick::UseAllJoysticks(actor);
     else
         CActorJoystick::SetJoystickNumber(actor, n);
+    return true;
 }
+const char* const s_TargetNarrations[3] = {"Controller: use #%i", "Controller: release", "Controller: restore"};
+const char* const s_PlayerNarrations[3] = {"Controller: player use #%i", "Controller: player release",
+                                           "Controller: player restore"};
 } // namespace
 
 bool CLinkEventToChangeController::ParseProperty(CTextFileParser& p)
@@ -97,20 +110,9 @@ void CLinkEventToChangeController::Apply(CActor*, CActor*, CActor* target) const
     CActor*           player = target->m_pLevel ? LinkServices().Player(*target->m_pLevel, 0) : nullptr;
     const int         n      = ControllerNumber(player);
     CGameControllers* set    = g_Game ? g_Game->m_pControllers : nullptr;
-    switch (m_TargetAction)
+    const bool        bound  = UseReleaseRestore(m_TargetAction, *target, *target, n, s_TargetNarrations);
+    switch (bound ? 0 : m_TargetAction)
     {
-    case 1:
-        NarrateLink(target, "Controller: use #%i", n);
-        Use(*target, n);
-        break;
-    case 2:
-        NarrateLink(target, "Controller: release");
-        CActorJoystick::ReleaseJoystick(*target);
-        break;
-    case 3:
-        NarrateLink(target, "Controller: restore");
-        CActorJoystick::RestoreJoystick(*target);
-        break;
     case 4:
     case 5:
     case 6:
@@ -139,25 +141,8 @@ void CLinkEventToChangeController::Apply(CActor*, CActor*, CActor* target) const
     default:
         break;
     }
-    if (!player)
-        return;
-    switch (m_PlayerAction)
-    {
-    case 1:
-        NarrateLink(target, "Controller: player use #%i", n);
-        Use(*player, n);
-        break;
-    case 2:
-        NarrateLink(target, "Controller: player release");
-        CActorJoystick::ReleaseJoystick(*player);
-        break;
-    case 3:
-        NarrateLink(target, "Controller: player restore");
-        CActorJoystick::RestoreJoystick(*player);
-        break;
-    default:
-        break;
-    }
+    if (player)
+        UseReleaseRestore(m_PlayerAction, *player, *target, n, s_PlayerNarrations);
 }
 
 bool CLinkEventToChangeKeySequence::ParseProperty(CTextFileParser& p)
