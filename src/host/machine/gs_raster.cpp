@@ -98,6 +98,8 @@ struct Setup
 
     bool needDst;
     bool fastFill;
+    bool framePaired; // 32-bit frame whose even-odd pixel pairs are adjacent words
+    bool apart;       // frame, depth and texture bytes cannot meet: spans may run in one pass
 };
 
 struct SpanIn
@@ -148,6 +150,29 @@ inline bool AlphaPass(unsigned atst, int a, int ref)
     default:
         return a != ref;
     }
+}
+
+// Whether every even pixel of a 32-bit format's page rows has its odd
+// neighbour in the next word (true of the console's 32-bit layouts).
+bool PairedColumns(const Format& f)
+{
+    static const Format* known[4];
+    static bool          answer[4];
+    for (int i = 0; i < 4; ++i)
+        if (known[i] == &f)
+            return answer[i];
+    bool           paired = f.store == Store::Bits32;
+    const uint32_t n      = 1u << (f.pageWShift + f.pageHShift);
+    for (uint32_t i = 0; paired && i < n; i += 2)
+        paired = f.pageTable[i + 1] == f.pageTable[i] + 1 && (f.pageTable[i] & 1) == 0;
+    for (int i = 0; i < 4; ++i)
+        if (!known[i])
+        {
+            known[i]  = &f;
+            answer[i] = paired;
+            break;
+        }
+    return paired;
 }
 
 void Prepare(Setup& d, uint64_t attrs)
@@ -221,7 +246,8 @@ void Prepare(Setup& d, uint64_t attrs)
     // A blend that leaves the source colour needs no work.
     if (d.abe && d.ba == d.bb && d.bd == 0)
         d.abe = false;
-    d.fastFill = !d.tme && !d.fge && !d.abe && !d.ate && !d.date && !d.zRead && d.fbmsk == 0 && !d.dthe &&
+    d.framePaired = PairedColumns(*d.frame.f);
+    d.fastFill    = !d.tme && !d.fge && !d.abe && !d.ate && !d.date && !d.zRead && d.fbmsk == 0 && !d.dthe &&
                  d.frame.store == Store::Bits32;
 }
 
@@ -232,19 +258,32 @@ void FillSpan(const Setup& d, const SpanIn& in)
     const uint32_t colour = static_cast<uint32_t>(in.r >> 16) | (static_cast<uint32_t>(in.g >> 16) << 8) |
                             (static_cast<uint32_t>(in.b >> 16) << 16) |
                             ((static_cast<uint32_t>(in.a >> 16) | (d.fba << 7)) << 24);
-    const Row fr(d.frame, static_cast<unsigned>(in.y));
-    const int xe = in.x + in.n;
+    const Row      fr(d.frame, static_cast<unsigned>(in.y));
+    const int      xe      = in.x + in.n;
+    const uint64_t colour2 = colour | (static_cast<uint64_t>(colour) << 32);
+    const bool     paired  = d.framePaired;
     for (int x = in.x; x < xe;)
     {
         // A page at a time: one base, then the page's own table.
         const uint32_t page = fr.base + (static_cast<uint32_t>(x) >> fr.pwShift) * fr.unitsPerPage;
-        const int      end  = std::min(xe, static_cast<int>(((static_cast<uint32_t>(x) >> fr.pwShift) + 1) << fr.pwShift));
+        const int end = std::min(xe, static_cast<int>(((static_cast<uint32_t>(x) >> fr.pwShift) + 1) << fr.pwShift));
         if (g_scalarReference || page + fr.unitsPerPage > fr.mask + 1)
             for (; x < end; ++x)
                 mem[fr.At(static_cast<unsigned>(x))] = colour;
         else
         {
             uint32_t* p = mem + page;
+            if (paired)
+            {
+                // Even-odd pixel pairs are adjacent words: one 8-byte store each.
+                if (x & 1)
+                {
+                    p[fr.table[static_cast<uint32_t>(x) & fr.pwMask]] = colour;
+                    ++x;
+                }
+                for (; x + 2 <= end; x += 2)
+                    std::memcpy(p + fr.table[static_cast<uint32_t>(x) & fr.pwMask], &colour2, 8);
+            }
             for (; x < end; ++x)
                 p[fr.table[static_cast<uint32_t>(x) & fr.pwMask]] = colour;
         }
@@ -441,7 +480,7 @@ void AlphaTestSpan(const Setup& d, Scratch& w, int n)
 // Blend: ((A - B) * C >> 7) + D per channel.
 void BlendSpan(const Setup& d, Scratch& w, int n)
 {
-    const Store fs = d.frame.store;
+    const Store   fs = d.frame.store;
     const int32_t ks = (d.ba == 0) - (d.bb == 0), kd = (d.ba == 1) - (d.bb == 1);
     const int32_t ms = d.bd == 0, md = d.bd == 1;
     for (int i = 0; i < n; ++i)
@@ -664,9 +703,9 @@ void Coordinates(const Setup& d, const SpanIn& in, Scratch& w, int n)
 
 void Combine(const Setup& d, Scratch& w, int n)
 {
-    const __m128i m255 = _mm_set1_epi32(255);
-    const bool    tcc  = d.tex.tcc;
-    const unsigned tfx = d.tex.tfx;
+    const __m128i  m255 = _mm_set1_epi32(255);
+    const bool     tcc  = d.tex.tcc;
+    const unsigned tfx  = d.tex.tfx;
     for (int i = 0; i < n; i += 4)
     {
         const __m128i t  = Ld(w.tex + i);
@@ -697,8 +736,7 @@ void Combine(const Setup& d, Scratch& w, int n)
             g = Sat255(g);
             b = Sat255(b);
             if (tcc)
-                a = tfx == 0 ? Sat255(_mm_srai_epi32(Mul(af, ta), 7))
-                             : (tfx == 2 ? Sat255(_mm_add_epi32(ta, af)) : ta);
+                a = tfx == 0 ? Sat255(_mm_srai_epi32(Mul(af, ta), 7)) : (tfx == 2 ? Sat255(_mm_add_epi32(ta, af)) : ta);
         }
         St(w.R + i, r);
         St(w.G + i, g);
@@ -747,15 +785,15 @@ void Blend(const Setup& d, Scratch& w, int n)
             cd[2] = _mm_and_si128(_mm_srli_epi32(dv, 16), m255);
             ad    = fs == Store::Bits24 ? half : _mm_srli_epi32(dv, 24);
         }
-        const __m128i c    = d.bc == 0 ? as : (d.bc == 1 ? ad : fix);
-        const __m128i keep = d.pabe ? _mm_cmplt_epi32(as, half) : _mm_setzero_si128();
+        const __m128i c      = d.bc == 0 ? as : (d.bc == 1 ? ad : fix);
+        const __m128i keep   = d.pabe ? _mm_cmplt_epi32(as, half) : _mm_setzero_si128();
         int32_t*      out[3] = {w.R + i, w.G + i, w.B + i};
         for (int k = 0; k < 3; ++k)
         {
             const __m128i cs = Ld(out[k]);
             const __m128i x  = _mm_add_epi32(Mul(cs, ks), Mul(cd[k], kd));
             __m128i       v  = _mm_srai_epi32(Mul(x, c), 7);
-            v = _mm_add_epi32(v, _mm_add_epi32(_mm_and_si128(ms, cs), _mm_and_si128(md, cd[k])));
+            v                = _mm_add_epi32(v, _mm_add_epi32(_mm_and_si128(ms, cs), _mm_and_si128(md, cd[k])));
             St(out[k], Select(keep, cs, v));
         }
     }
@@ -767,9 +805,9 @@ void DitherClamp(const Setup& d, const SpanIn& in, Scratch& w, int n)
     if (d.dthe)
     {
         const int* row = d.dither[in.y & 3];
-        dm = _mm_setr_epi32(row[in.x & 3], row[(in.x + 1) & 3], row[(in.x + 2) & 3], row[(in.x + 3) & 3]);
+        dm             = _mm_setr_epi32(row[in.x & 3], row[(in.x + 1) & 3], row[(in.x + 2) & 3], row[(in.x + 3) & 3]);
     }
-    const __m128i m255 = _mm_set1_epi32(255);
+    const __m128i m255  = _mm_set1_epi32(255);
     int32_t*      ch[3] = {w.R, w.G, w.B};
     for (int k = 0; k < 3; ++k)
         for (int i = 0; i < n; i += 4)
@@ -798,6 +836,343 @@ void Write(const Setup& d, Scratch& w, int n)
     WritePixels(d, w, n);
 }
 
+// The lanes of a group of four as an array, and back.
+struct alignas(16) Lanes
+{
+    uint32_t v[4];
+    explicit Lanes(__m128i x) { _mm_store_si128(reinterpret_cast<__m128i*>(v), x); }
+};
+
+inline __m128i GatherUnits(Store s, const uint32_t* off)
+{
+    const uint8_t* m = Mem();
+    uint32_t       v[4];
+    switch (s)
+    {
+    case Store::Bits32:
+        for (int k = 0; k < 4; ++k)
+            v[k] = reinterpret_cast<const uint32_t*>(m)[off[k]];
+        break;
+    case Store::Bits24:
+        for (int k = 0; k < 4; ++k)
+            v[k] = reinterpret_cast<const uint32_t*>(m)[off[k]] & 0xFFFFFF;
+        break;
+    case Store::Bits16:
+        for (int k = 0; k < 4; ++k)
+            v[k] = reinterpret_cast<const uint16_t*>(m)[off[k]];
+        break;
+    default:
+        for (int k = 0; k < 4; ++k)
+            v[k] = ReadUnit(s, off[k]);
+        break;
+    }
+    return _mm_setr_epi32(static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[2]),
+                          static_cast<int>(v[3]));
+}
+
+// Storage offsets of pixels x..x+3 of a row; one page base when they share a page.
+inline void Offsets4(const Row& r, unsigned x, uint32_t* o)
+{
+    const unsigned c = x & r.pwMask;
+    if (c + 3 > r.pwMask)
+    {
+        for (unsigned k = 0; k < 4; ++k)
+            o[k] = r.At(x + k);
+        return;
+    }
+    const uint32_t  page = r.base + (x >> r.pwShift) * r.unitsPerPage;
+    const uint32_t* t    = r.table + c;
+    for (unsigned k = 0; k < 4; ++k)
+        o[k] = (page + t[k]) & r.mask;
+}
+
+// Depths of four lanes, clamped to 0..zmax and truncated as the scalar cast does.
+inline __m128i DepthLanes(__m128d lo, __m128d hi, __m128d zmax)
+{
+    const __m128d zero = _mm_setzero_pd(), two31 = _mm_set1_pd(2147483648.0);
+    auto          half = [&](__m128d z)
+    {
+        z                 = _mm_and_pd(_mm_cmpgt_pd(z, zero), z); // NaN and negatives to 0
+        z                 = _mm_min_pd(z, zmax);
+        const __m128d big = _mm_cmpge_pd(z, two31);
+        const __m128i i   = _mm_cvttpd_epi32(_mm_sub_pd(z, _mm_and_pd(big, two31)));
+        const __m128i top = _mm_and_si128(_mm_shuffle_epi32(_mm_castpd_si128(big), _MM_SHUFFLE(3, 3, 2, 0)),
+                                          _mm_set1_epi32(static_cast<int>(0x80000000u)));
+        return _mm_xor_si128(i, top);
+    };
+    return _mm_unpacklo_epi64(half(lo), half(hi));
+}
+
+inline __m128i AlphaPassV(unsigned atst, __m128i a, __m128i ref)
+{
+    switch (atst)
+    {
+    case 0:
+        return _mm_setzero_si128();
+    case 1:
+        return _mm_set1_epi32(-1);
+    case 2:
+        return _mm_cmplt_epi32(a, ref);
+    case 3:
+        return _mm_or_si128(_mm_cmplt_epi32(a, ref), _mm_cmpeq_epi32(a, ref));
+    case 4:
+        return _mm_cmpeq_epi32(a, ref);
+    case 5:
+        return _mm_or_si128(_mm_cmpgt_epi32(a, ref), _mm_cmpeq_epi32(a, ref));
+    case 6:
+        return _mm_cmpgt_epi32(a, ref);
+    default:
+        return _mm_andnot_si128(_mm_cmpeq_epi32(a, ref), _mm_set1_epi32(-1));
+    }
+}
+
+inline __m128i To16V(__m128i c)
+{
+    const __m128i m = _mm_set1_epi32(0x1F);
+    __m128i       v = _mm_and_si128(_mm_srli_epi32(c, 3), m);
+    v               = _mm_or_si128(v, _mm_slli_epi32(_mm_and_si128(_mm_srli_epi32(c, 11), m), 5));
+    v               = _mm_or_si128(v, _mm_slli_epi32(_mm_and_si128(_mm_srli_epi32(c, 19), m), 10));
+    return _mm_or_si128(v, _mm_slli_epi32(_mm_srli_epi32(c, 31), 15));
+}
+
+// Depth, shading, the texture function, fog, the tests, blend, dither,
+// clamp and the writes in one pass, four pixels at a time, on the texels
+// already in w.tex. Only for primitives whose buffers are apart: a group's
+// reads then never see an earlier group's writes, so the result is the
+// scalar steps' (which read the whole span before writing any of it).
+void Fused(const Setup& d, const SpanIn& in, Scratch& w, int n)
+{
+    uint8_t* const mem = Mem();
+    const Row      fr(d.frame, static_cast<unsigned>(in.y));
+    const Row      zr(d.zbuf, static_cast<unsigned>(in.y));
+    const Store    fs = d.frame.store, zs = d.zbuf.store;
+    // Locals, so the compiler need not reload them after every store to memory.
+    const bool           zRead = d.zRead, zWrite = d.zWrite, depth = zRead || zWrite, ge = d.ztst == 2;
+    const bool           iip = d.iip, tme = d.tme, fge = d.fge, ate = d.ate, needDst = d.needDst, abe = d.abe;
+    const bool           pabe = d.pabe, colclamp = d.colclamp;
+    const unsigned       atst = d.atst, bc = d.bc;
+    const __m128i        m255 = _mm_set1_epi32(255);
+    const __m128i        lane = _mm_setr_epi32(0, 1, 2, 3);
+    const __m128i        sign = _mm_set1_epi32(static_cast<int>(0x80000000u));
+    const __m128i        ones = _mm_set1_epi32(-1);
+    const uint32_t       step = iip ? 4u : 0u;
+    __m128i              r    = iip ? Ramp(in.r, in.dr) : _mm_set1_epi32(in.r);
+    __m128i              g    = iip ? Ramp(in.g, in.dg) : _mm_set1_epi32(in.g);
+    __m128i              b    = iip ? Ramp(in.b, in.db) : _mm_set1_epi32(in.b);
+    __m128i              a    = iip ? Ramp(in.a, in.da) : _mm_set1_epi32(in.a);
+    __m128i              f    = iip ? Ramp(in.f, in.df) : _mm_set1_epi32(in.f);
+    const __m128i        sr   = _mm_set1_epi32(static_cast<int32_t>(step * static_cast<uint32_t>(in.dr)));
+    const __m128i        sg   = _mm_set1_epi32(static_cast<int32_t>(step * static_cast<uint32_t>(in.dg)));
+    const __m128i        sb   = _mm_set1_epi32(static_cast<int32_t>(step * static_cast<uint32_t>(in.db)));
+    const __m128i        sa   = _mm_set1_epi32(static_cast<int32_t>(step * static_cast<uint32_t>(in.da)));
+    const __m128i        sf   = _mm_set1_epi32(static_cast<int32_t>(step * static_cast<uint32_t>(in.df)));
+    const __m128d        z0 = _mm_set1_pd(in.z), dz = _mm_set1_pd(in.dz), zmax = _mm_set1_pd(d.zmax);
+    const bool           tcc  = d.tex.tcc;
+    const unsigned       tfx  = d.tex.tfx;
+    const __m128i        fogr = _mm_set1_epi32(d.fogr), fogg = _mm_set1_epi32(d.fogg), fogb = _mm_set1_epi32(d.fogb);
+    const __m128i        aref     = _mm_set1_epi32(static_cast<int>(d.aref));
+    static const uint8_t kFail[4] = {0, kWriteFb, kWriteZ, kWriteFb | kKeepA};
+    const uint8_t        fail     = kFail[d.afail];
+    const __m128i        failFb   = (fail & kWriteFb) ? ones : _mm_setzero_si128();
+    const __m128i        failZ    = (fail & kWriteZ) ? ones : _mm_setzero_si128();
+    const __m128i        failKeep = (fail & kKeepA) ? ones : _mm_setzero_si128();
+    const __m128i        ks = _mm_set1_epi32((d.ba == 0) - (d.bb == 0)), kd = _mm_set1_epi32((d.ba == 1) - (d.bb == 1));
+    const __m128i        ms = _mm_set1_epi32(d.bd == 0 ? -1 : 0), md = _mm_set1_epi32(d.bd == 1 ? -1 : 0);
+    const __m128i        fix = _mm_set1_epi32(static_cast<int32_t>(d.fix)), m31 = _mm_set1_epi32(31),
+                  half = _mm_set1_epi32(0x80);
+    __m128i dm         = _mm_setzero_si128();
+    if (d.dthe)
+    {
+        const int* row = d.dither[in.y & 3];
+        dm             = _mm_setr_epi32(row[in.x & 3], row[(in.x + 1) & 3], row[(in.x + 2) & 3], row[(in.x + 3) & 3]);
+    }
+    const __m128i  fba     = _mm_set1_epi32(static_cast<int32_t>(d.fba << 7));
+    const unsigned dateBit = fs == Store::Bits16 ? 15 : 31;
+    const bool     date    = d.date && fs != Store::Bits24;
+    const uint32_t keepTop = fs == Store::Bits16 ? 0x8000u : 0xFF000000u;
+    const bool     plain32 = fs == Store::Bits32 && d.fbmsk == 0;
+
+    uint32_t fo[4] = {}, zo[4] = {};
+    for (int i = 0; i < n; i += 4)
+    {
+        const unsigned x = static_cast<unsigned>(in.x + i);
+        Offsets4(fr, x, fo);
+        __m128i mFb = _mm_cmpgt_epi32(_mm_set1_epi32(n - i), lane), mZ, mKeep = _mm_setzero_si128();
+        __m128i zv = _mm_setzero_si128();
+        if (depth)
+        {
+            Offsets4(zr, x, zo);
+            const __m128d il = _mm_cvtepi32_pd(_mm_add_epi32(_mm_set1_epi32(i), lane));
+            const __m128d ih = _mm_cvtepi32_pd(_mm_add_epi32(_mm_set1_epi32(i + 2), lane));
+            zv               = DepthLanes(_mm_add_pd(z0, _mm_mul_pd(dz, il)), _mm_add_pd(z0, _mm_mul_pd(dz, ih)), zmax);
+            if (zRead)
+            {
+                const __m128i old = _mm_xor_si128(GatherUnits(zs, zo), sign), zx = _mm_xor_si128(zv, sign);
+                const __m128i pass = ge ? _mm_andnot_si128(_mm_cmpgt_epi32(old, zx), ones) : _mm_cmpgt_epi32(zx, old);
+                mFb                = _mm_and_si128(mFb, pass);
+            }
+        }
+        mZ = zWrite ? mFb : _mm_setzero_si128();
+
+        __m128i cr = Sat255(_mm_srai_epi32(r, 16)), cg = Sat255(_mm_srai_epi32(g, 16)),
+                cb = Sat255(_mm_srai_epi32(b, 16)), ca = Sat255(_mm_srai_epi32(a, 16));
+        r = _mm_add_epi32(r, sr);
+        g = _mm_add_epi32(g, sg);
+        b = _mm_add_epi32(b, sb);
+        a = _mm_add_epi32(a, sa);
+        if (tme)
+        {
+            const __m128i t  = Ld(w.tex + i);
+            const __m128i tr = _mm_and_si128(t, m255), tg = _mm_and_si128(_mm_srli_epi32(t, 8), m255),
+                          tb = _mm_and_si128(_mm_srli_epi32(t, 16), m255), ta = _mm_srli_epi32(t, 24);
+            const __m128i af = ca;
+            if (tfx == 1)
+            {
+                cr = tr;
+                cg = tg;
+                cb = tb;
+                if (tcc)
+                    ca = ta;
+            }
+            else
+            {
+                cr = _mm_srai_epi32(Mul(cr, tr), 7);
+                cg = _mm_srai_epi32(Mul(cg, tg), 7);
+                cb = _mm_srai_epi32(Mul(cb, tb), 7);
+                if (tfx != 0)
+                {
+                    cr = _mm_add_epi32(cr, af);
+                    cg = _mm_add_epi32(cg, af);
+                    cb = _mm_add_epi32(cb, af);
+                }
+                cr = Sat255(cr);
+                cg = Sat255(cg);
+                cb = Sat255(cb);
+                if (tcc)
+                    ca = tfx == 0 ? Sat255(_mm_srai_epi32(Mul(af, ta), 7))
+                                  : (tfx == 2 ? Sat255(_mm_add_epi32(ta, af)) : ta);
+            }
+        }
+        if (fge)
+        {
+            const __m128i fv = Sat255(_mm_srai_epi32(f, 16)), nf = _mm_sub_epi32(m255, fv);
+            cr = _mm_srai_epi32(_mm_add_epi32(Mul(cr, fv), Mul(fogr, nf)), 8);
+            cg = _mm_srai_epi32(_mm_add_epi32(Mul(cg, fv), Mul(fogg, nf)), 8);
+            cb = _mm_srai_epi32(_mm_add_epi32(Mul(cb, fv), Mul(fogb, nf)), 8);
+            f  = _mm_add_epi32(f, sf);
+        }
+        if (ate)
+        {
+            const __m128i pass = AlphaPassV(atst, ca, aref);
+            mFb                = _mm_and_si128(mFb, _mm_or_si128(pass, failFb));
+            mZ                 = _mm_and_si128(mZ, _mm_or_si128(pass, failZ));
+            mKeep              = _mm_andnot_si128(pass, failKeep);
+        }
+        __m128i dv = _mm_setzero_si128();
+        if (needDst)
+            dv = GatherUnits(fs, fo);
+        if (date)
+        {
+            const __m128i bit = _mm_and_si128(_mm_srli_epi32(dv, static_cast<int>(dateBit)), _mm_set1_epi32(1));
+            const __m128i ok  = _mm_cmpeq_epi32(bit, _mm_set1_epi32(d.datm ? 1 : 0));
+            mFb               = _mm_and_si128(mFb, ok);
+            mZ                = _mm_and_si128(mZ, ok);
+            mKeep             = _mm_and_si128(mKeep, ok);
+        }
+        if (abe)
+        {
+            __m128i cd[3], ad;
+            if (fs == Store::Bits16)
+            {
+                cd[0] = _mm_slli_epi32(_mm_and_si128(dv, m31), 3);
+                cd[1] = _mm_slli_epi32(_mm_and_si128(_mm_srli_epi32(dv, 5), m31), 3);
+                cd[2] = _mm_slli_epi32(_mm_and_si128(_mm_srli_epi32(dv, 10), m31), 3);
+                ad    = _mm_and_si128(_mm_srli_epi32(dv, 8), half);
+            }
+            else
+            {
+                cd[0] = _mm_and_si128(dv, m255);
+                cd[1] = _mm_and_si128(_mm_srli_epi32(dv, 8), m255);
+                cd[2] = _mm_and_si128(_mm_srli_epi32(dv, 16), m255);
+                ad    = fs == Store::Bits24 ? half : _mm_srli_epi32(dv, 24);
+            }
+            const __m128i c      = bc == 0 ? ca : (bc == 1 ? ad : fix);
+            const __m128i keep   = pabe ? _mm_cmplt_epi32(ca, half) : _mm_setzero_si128();
+            __m128i*      out[3] = {&cr, &cg, &cb};
+            for (int k = 0; k < 3; ++k)
+            {
+                const __m128i cs = *out[k];
+                const __m128i xx = _mm_add_epi32(Mul(cs, ks), Mul(cd[k], kd));
+                __m128i       v  = _mm_srai_epi32(Mul(xx, c), 7);
+                v                = _mm_add_epi32(v, _mm_add_epi32(_mm_and_si128(ms, cs), _mm_and_si128(md, cd[k])));
+                *out[k]          = Select(keep, cs, v);
+            }
+        }
+        cr = _mm_add_epi32(cr, dm);
+        cg = _mm_add_epi32(cg, dm);
+        cb = _mm_add_epi32(cb, dm);
+        if (colclamp)
+        {
+            cr = Sat255(cr);
+            cg = Sat255(cg);
+            cb = Sat255(cb);
+        }
+        else
+        {
+            cr = _mm_and_si128(cr, m255);
+            cg = _mm_and_si128(cg, m255);
+            cb = _mm_and_si128(cb, m255);
+        }
+        __m128i px = _mm_or_si128(cr, _mm_slli_epi32(cg, 8));
+        px         = _mm_or_si128(px, _mm_slli_epi32(cb, 16));
+        px         = _mm_or_si128(px, _mm_slli_epi32(_mm_or_si128(ca, fba), 24));
+
+        const int fbBits = _mm_movemask_ps(_mm_castsi128_ps(mFb)), zBits = _mm_movemask_ps(_mm_castsi128_ps(mZ));
+        if (fbBits)
+        {
+            if (plain32)
+            {
+                const __m128i top = _mm_and_si128(mKeep, _mm_set1_epi32(static_cast<int>(0xFF000000u)));
+                const Lanes   v(Select(top, dv, px));
+                uint32_t*     m32 = reinterpret_cast<uint32_t*>(mem);
+                if (fbBits == 15)
+                    for (int k = 0; k < 4; ++k)
+                        m32[fo[k]] = v.v[k];
+                else
+                    for (int k = 0; k < 4; ++k)
+                        if (fbBits & (1 << k))
+                            m32[fo[k]] = v.v[k];
+            }
+            else
+            {
+                if (fs == Store::Bits16)
+                    px = To16V(px);
+                const __m128i keep = _mm_or_si128(_mm_set1_epi32(static_cast<int>(d.fbmsk)),
+                                                  _mm_and_si128(mKeep, _mm_set1_epi32(static_cast<int>(keepTop))));
+                const Lanes   v(Select(keep, dv, px));
+                for (int k = 0; k < 4; ++k)
+                    if (fbBits & (1 << k))
+                        WriteUnit(fs, fo[k], v.v[k]);
+            }
+        }
+        if (zBits)
+        {
+            const Lanes v(zv);
+            if (zs == Store::Bits32)
+            {
+                uint32_t* m32 = reinterpret_cast<uint32_t*>(mem);
+                for (int k = 0; k < 4; ++k)
+                    if (zBits & (1 << k))
+                        m32[zo[k]] = v.v[k];
+            }
+            else
+                for (int k = 0; k < 4; ++k)
+                    if (zBits & (1 << k))
+                        WriteUnit(zs, zo[k], v.v[k]);
+        }
+    }
+}
+
 } // namespace vec
 
 void DrawSpan(const Setup& d, const SpanIn& in, Scratch& w)
@@ -812,6 +1187,16 @@ void DrawSpan(const Setup& d, const SpanIn& in, Scratch& w)
         return;
     }
     const int n = in.n;
+    if (d.apart && !g_scalarReference)
+    {
+        if (d.tme)
+        {
+            vec::Coordinates(d, in, w, n);
+            SampleSpan(d.tex, n, w.U, w.V, w.Q, w.tex);
+        }
+        vec::Fused(d, in, w, n);
+        return;
+    }
 
     const Row fr(d.frame, static_cast<unsigned>(in.y));
     for (int i = 0; i < n; ++i)
@@ -1127,16 +1512,15 @@ void DrawLine(const Setup& d, const Vertex* v)
     }
 }
 
-
 // Large triangles and sprites are drawn in bands of rows on worker threads.
 // Rows of one buffer never share bytes, so the bands' order does not matter,
 // provided the primitive's buffers cannot reach each other's bytes (checked
 // below); otherwise the calling thread draws it alone.
-constexpr unsigned kMaxThreads   = 16;
+constexpr unsigned kMaxThreads = 16;
 // Waking the workers costs about as much as drawing some tens of thousands of
 // pixels, more on a busy machine; plain fills are cheaper still.
 constexpr int64_t kBandMinArea = 65536, kBandMinFillArea = 262144;
-unsigned           g_threads     = 0;    // 0: not chosen yet
+unsigned          g_threads = 0; // 0: not chosen yet
 
 struct Job
 {
@@ -1169,7 +1553,7 @@ struct Pool
     std::mutex              m;
     std::condition_variable go, done;
     uint64_t                generation = 0;
-    unsigned                started    = 0, remaining = 0;
+    unsigned                started = 0, remaining = 0;
     Job                     job{};
     Scratch*                scratch[kMaxThreads] = {};
     pid_t                   owner                = 0;
@@ -1304,7 +1688,7 @@ bool Bandable(const Setup& d, int x1, int y0, int y1)
         const uint32_t  cols  = PageColumns(*t.fmt, l.bw);
         const uint32_t  pages = ((static_cast<uint32_t>(l.h) - 1) >> t.fmt->pageHShift) * cols +
                                ((static_cast<uint32_t>(l.w) - 1) >> t.fmt->pageWShift) + 1;
-        const uint32_t  ts = l.bp * kBlockBytes, te = ts + pages * kPageBytes;
+        const uint32_t ts = l.bp * kBlockBytes, te = ts + pages * kPageBytes;
         if (te > kMemBytes || Overlap(ts, te, fs, fe) || ((d.zRead || d.zWrite) && Overlap(ts, te, zs, ze)))
             return false;
     }
@@ -1316,6 +1700,7 @@ void DrawPrimitive(const Vertex* v, unsigned type, uint64_t attrs)
 {
     static Setup d;
     Prepare(d, attrs);
+    d.apart = false;
     if (d.iip && type != 6)
         d.fastFill = false; // only sprites are always flat
     if (!d.frameOk || d.ztst == 0 || d.scx0 > d.scx1 || d.scy0 > d.scy1)
@@ -1359,13 +1744,12 @@ void DrawPrimitive(const Vertex* v, unsigned type, uint64_t attrs)
         const unsigned threads = HOST_GsThreads();
         const int64_t  area    = static_cast<int64_t>(bx1 - bx0 + 1) * (by1 - by0 + 1);
         Pool*          pool    = nullptr;
-        if (threads > 1 && area >= (d.fastFill ? kBandMinFillArea : kBandMinArea) && by1 - by0 >= 16 &&
-            Bandable(d, bx1, by0, by1))
+        d.apart                = Bandable(d, bx1, by0, by1);
+        if (threads > 1 && area >= (d.fastFill ? kBandMinFillArea : kBandMinArea) && by1 - by0 >= 16 && d.apart)
             pool = ThePool(threads);
         if (pool)
         {
-            const unsigned bands =
-                std::min({threads, pool->started + 1, static_cast<unsigned>(by1 - by0 + 8) / 8});
+            const unsigned bands = std::min({threads, pool->started + 1, static_cast<unsigned>(by1 - by0 + 8) / 8});
             pool->Run({&d, v, type, bands});
         }
         else if (type == 6)

@@ -294,23 +294,6 @@ inline int WrapFast(int c, bool repeat, int size)
     return repeat ? (c & (size - 1)) : (c < 0 ? 0 : (c >= size ? size - 1 : c));
 }
 
-// Lerp(Lerp(c00, c10, wu), Lerp(c01, c11, wu), wv), the four channels of
-// both rows at once (SSE2); the same bytes as the scalar form.
-inline uint32_t Bilinear(uint32_t c00, uint32_t c10, uint32_t c01, uint32_t c11, uint32_t wu, uint32_t wv)
-{
-    const __m128i z   = _mm_setzero_si128();
-    const __m128i a   = _mm_unpacklo_epi8(_mm_setr_epi32(static_cast<int>(c00), static_cast<int>(c01), 0, 0), z);
-    const __m128i b   = _mm_unpacklo_epi8(_mm_setr_epi32(static_cast<int>(c10), static_cast<int>(c11), 0, 0), z);
-    const __m128i row = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(a, _mm_set1_epi16(static_cast<short>(256 - wu))),
-                                                     _mm_mullo_epi16(b, _mm_set1_epi16(static_cast<short>(wu)))),
-                                       8);
-    const __m128i bot = _mm_srli_si128(row, 8);
-    const __m128i out = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(row, _mm_set1_epi16(static_cast<short>(256 - wv))),
-                                                     _mm_mullo_epi16(bot, _mm_set1_epi16(static_cast<short>(wv)))),
-                                       8);
-    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(out, z)));
-}
-
 // FastFloor and WrapFast on four lanes.
 inline __m128i FloorV(__m128 x)
 {
@@ -330,6 +313,32 @@ inline __m128i WrapV(__m128i c, bool repeat, int size)
     return _mm_or_si128(_mm_and_si128(over, top), _mm_andnot_si128(over, c));
 }
 
+// Lerp(Lerp(c00, c10, wu), Lerp(c01, c11, wu), wv) for four pixels in
+// 16-bit lanes, the same bytes as the scalar form: each argument holds one
+// texel of every pixel, the weights are 0..255 per pixel.
+inline __m128i Bilinear4(__m128i c00, __m128i c10, __m128i c01, __m128i c11, __m128i wu, __m128i wv)
+{
+    const __m128i z = _mm_setzero_si128(), k256 = _mm_set1_epi16(256);
+    // Each pixel's weight in its four channels' lanes: pixels 0-1, then 2-3.
+    auto spread = [](__m128i w, __m128i& lo, __m128i& hi)
+    {
+        __m128i x = _mm_packs_epi32(w, w);
+        x         = _mm_unpacklo_epi16(x, x);
+        lo        = _mm_unpacklo_epi32(x, x);
+        hi        = _mm_unpackhi_epi32(x, x);
+    };
+    __m128i ulo, uhi, vlo, vhi;
+    spread(wu, ulo, uhi);
+    spread(wv, vlo, vhi);
+    auto lerp = [&](__m128i a, __m128i b, __m128i w)
+    { return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(a, _mm_sub_epi16(k256, w)), _mm_mullo_epi16(b, w)), 8); };
+    const __m128i lo = lerp(lerp(_mm_unpacklo_epi8(c00, z), _mm_unpacklo_epi8(c10, z), ulo),
+                            lerp(_mm_unpacklo_epi8(c01, z), _mm_unpacklo_epi8(c11, z), ulo), vlo);
+    const __m128i hi = lerp(lerp(_mm_unpackhi_epi8(c00, z), _mm_unpackhi_epi8(c10, z), uhi),
+                            lerp(_mm_unpackhi_epi8(c01, z), _mm_unpackhi_epi8(c11, z), uhi), vhi);
+    return _mm_packus_epi16(lo, hi);
+}
+
 template <bool kIdx, bool kLinear>
 void SampleDecoded(const Texture& t, int n, const float* u, const float* v, uint32_t* out)
 {
@@ -340,38 +349,54 @@ void SampleDecoded(const Texture& t, int n, const float* u, const float* v, uint
     const uint8_t*  idx   = l.idx;
     const uint32_t* clut  = t.clut;
     auto            texel = [&](int i) { return kIdx ? clut[idx[i]] : rgba[i]; };
-    int             i     = 0;
+    auto            four  = [&](const int32_t* row, const int32_t* col)
+    {
+        return _mm_setr_epi32(static_cast<int>(texel(row[0] + col[0])), static_cast<int>(texel(row[1] + col[1])),
+                              static_cast<int>(texel(row[2] + col[2])), static_cast<int>(texel(row[3] + col[3])));
+    };
+    int i = 0;
     if (!g_scalarReference)
     {
-        // Four pixels' addresses and weights at a time; the texel reads stay scalar.
-        const int      wShift = __builtin_ctz(static_cast<unsigned>(w));
-        alignas(16) int32_t ua[4], ub[4], ra[4], rb[4], wu[4], wv[4];
-        for (; i + 4 <= n; i += 4)
+        // Four pixels at a time, the last group too: the coordinate arrays
+        // are padded and hold values there, and only n results are stored.
+        const int            wShift = __builtin_ctz(static_cast<unsigned>(w));
+        alignas(16) int32_t  ua[4], ub[4], ra[4], rb[4];
+        alignas(16) uint32_t res[4];
+        for (; i < n; i += 4)
         {
             const __m128 uu = _mm_loadu_ps(u + i), vv = _mm_loadu_ps(v + i);
+            __m128i      c;
             if (!kLinear)
             {
                 _mm_store_si128(reinterpret_cast<__m128i*>(ua), WrapV(FloorV(uu), repU, w));
                 _mm_store_si128(reinterpret_cast<__m128i*>(ra), _mm_slli_epi32(WrapV(FloorV(vv), repV, h), wShift));
-                for (int k = 0; k < 4; ++k)
-                    out[i + k] = texel(ra[k] + ua[k]);
-                continue;
+                c = four(ra, ua);
             }
-            const __m128  k256 = _mm_set1_ps(256.0f), k128 = _mm_set1_ps(128.0f);
-            const __m128i fu = FloorV(_mm_sub_ps(_mm_mul_ps(uu, k256), k128));
-            const __m128i fv = FloorV(_mm_sub_ps(_mm_mul_ps(vv, k256), k128));
-            const __m128i u0 = _mm_srai_epi32(fu, 8), v0 = _mm_srai_epi32(fv, 8), one = _mm_set1_epi32(1);
-            const __m128i m255 = _mm_set1_epi32(255);
-            _mm_store_si128(reinterpret_cast<__m128i*>(ua), WrapV(u0, repU, w));
-            _mm_store_si128(reinterpret_cast<__m128i*>(ub), WrapV(_mm_add_epi32(u0, one), repU, w));
-            _mm_store_si128(reinterpret_cast<__m128i*>(ra), _mm_slli_epi32(WrapV(v0, repV, h), wShift));
-            _mm_store_si128(reinterpret_cast<__m128i*>(rb), _mm_slli_epi32(WrapV(_mm_add_epi32(v0, one), repV, h), wShift));
-            _mm_store_si128(reinterpret_cast<__m128i*>(wu), _mm_and_si128(fu, m255));
-            _mm_store_si128(reinterpret_cast<__m128i*>(wv), _mm_and_si128(fv, m255));
-            for (int k = 0; k < 4; ++k)
-                out[i + k] = Bilinear(texel(ra[k] + ua[k]), texel(ra[k] + ub[k]), texel(rb[k] + ua[k]),
-                                      texel(rb[k] + ub[k]), static_cast<uint32_t>(wu[k]), static_cast<uint32_t>(wv[k]));
+            else
+            {
+                const __m128  k256 = _mm_set1_ps(256.0f), k128 = _mm_set1_ps(128.0f);
+                const __m128i fu = FloorV(_mm_sub_ps(_mm_mul_ps(uu, k256), k128));
+                const __m128i fv = FloorV(_mm_sub_ps(_mm_mul_ps(vv, k256), k128));
+                const __m128i u0 = _mm_srai_epi32(fu, 8), v0 = _mm_srai_epi32(fv, 8), one = _mm_set1_epi32(1);
+                const __m128i m255 = _mm_set1_epi32(255);
+                _mm_store_si128(reinterpret_cast<__m128i*>(ua), WrapV(u0, repU, w));
+                _mm_store_si128(reinterpret_cast<__m128i*>(ub), WrapV(_mm_add_epi32(u0, one), repU, w));
+                _mm_store_si128(reinterpret_cast<__m128i*>(ra), _mm_slli_epi32(WrapV(v0, repV, h), wShift));
+                _mm_store_si128(reinterpret_cast<__m128i*>(rb),
+                                _mm_slli_epi32(WrapV(_mm_add_epi32(v0, one), repV, h), wShift));
+                c = Bilinear4(four(ra, ua), four(ra, ub), four(rb, ua), four(rb, ub), _mm_and_si128(fu, m255),
+                              _mm_and_si128(fv, m255));
+            }
+            if (i + 4 <= n)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), c);
+            else
+            {
+                _mm_store_si128(reinterpret_cast<__m128i*>(res), c);
+                for (int k = 0; i + k < n; ++k)
+                    out[i + k] = res[k];
+            }
         }
+        return;
     }
     for (; i < n; ++i)
     {
