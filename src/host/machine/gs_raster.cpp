@@ -701,43 +701,44 @@ void Coordinates(const Setup& d, const SpanIn& in, Scratch& w, int n)
     }
 }
 
+// The texture function on four pixels' colours, given their texels.
+inline void TexFunction4(unsigned tfx, bool tcc, __m128i t, __m128i& r, __m128i& g, __m128i& b, __m128i& a)
+{
+    const __m128i m255 = _mm_set1_epi32(255);
+    const __m128i tr = _mm_and_si128(t, m255), tg = _mm_and_si128(_mm_srli_epi32(t, 8), m255),
+                  tb = _mm_and_si128(_mm_srli_epi32(t, 16), m255), ta = _mm_srli_epi32(t, 24);
+    const __m128i af = a;
+    if (tfx == 1)
+    {
+        r = tr;
+        g = tg;
+        b = tb;
+        if (tcc)
+            a = ta;
+        return;
+    }
+    r = _mm_srai_epi32(Mul(r, tr), 7);
+    g = _mm_srai_epi32(Mul(g, tg), 7);
+    b = _mm_srai_epi32(Mul(b, tb), 7);
+    if (tfx != 0)
+    {
+        r = _mm_add_epi32(r, af);
+        g = _mm_add_epi32(g, af);
+        b = _mm_add_epi32(b, af);
+    }
+    r = Sat255(r);
+    g = Sat255(g);
+    b = Sat255(b);
+    if (tcc)
+        a = tfx == 0 ? Sat255(_mm_srai_epi32(Mul(af, ta), 7)) : (tfx == 2 ? Sat255(_mm_add_epi32(ta, af)) : ta);
+}
+
 void Combine(const Setup& d, Scratch& w, int n)
 {
-    const __m128i  m255 = _mm_set1_epi32(255);
-    const bool     tcc  = d.tex.tcc;
-    const unsigned tfx  = d.tex.tfx;
     for (int i = 0; i < n; i += 4)
     {
-        const __m128i t  = Ld(w.tex + i);
-        const __m128i tr = _mm_and_si128(t, m255), tg = _mm_and_si128(_mm_srli_epi32(t, 8), m255),
-                      tb = _mm_and_si128(_mm_srli_epi32(t, 16), m255), ta = _mm_srli_epi32(t, 24);
-        const __m128i af = Ld(w.A + i);
-        __m128i       r = Ld(w.R + i), g = Ld(w.G + i), b = Ld(w.B + i), a = af;
-        if (tfx == 1)
-        {
-            r = tr;
-            g = tg;
-            b = tb;
-            if (tcc)
-                a = ta;
-        }
-        else
-        {
-            r = _mm_srai_epi32(Mul(r, tr), 7);
-            g = _mm_srai_epi32(Mul(g, tg), 7);
-            b = _mm_srai_epi32(Mul(b, tb), 7);
-            if (tfx != 0)
-            {
-                r = _mm_add_epi32(r, af);
-                g = _mm_add_epi32(g, af);
-                b = _mm_add_epi32(b, af);
-            }
-            r = Sat255(r);
-            g = Sat255(g);
-            b = Sat255(b);
-            if (tcc)
-                a = tfx == 0 ? Sat255(_mm_srai_epi32(Mul(af, ta), 7)) : (tfx == 2 ? Sat255(_mm_add_epi32(ta, af)) : ta);
-        }
+        __m128i r = Ld(w.R + i), g = Ld(w.G + i), b = Ld(w.B + i), a = Ld(w.A + i);
+        TexFunction4(d.tex.tfx, d.tex.tcc, Ld(w.tex + i), r, g, b, a);
         St(w.R + i, r);
         St(w.G + i, g);
         St(w.B + i, b);
@@ -760,42 +761,61 @@ void Fog(const Setup& d, const SpanIn& in, Scratch& w, int n)
     }
 }
 
+// The alpha formula's constant weights: A - B and D as weights on Cs and Cd.
+struct BlendWeights
+{
+    __m128i ks, kd, ms, md, fix;
+    explicit BlendWeights(const Setup& d)
+        : ks(_mm_set1_epi32((d.ba == 0) - (d.bb == 0))), kd(_mm_set1_epi32((d.ba == 1) - (d.bb == 1))),
+          ms(_mm_set1_epi32(d.bd == 0 ? -1 : 0)), md(_mm_set1_epi32(d.bd == 1 ? -1 : 0)),
+          fix(_mm_set1_epi32(static_cast<int32_t>(d.fix)))
+    {
+    }
+};
+
+// The alpha formula on four pixels' colours over their stored pixels dv.
+inline void Blend4(const Setup& d, const BlendWeights& k, __m128i as, __m128i dv, __m128i& r, __m128i& g, __m128i& b)
+{
+    const Store   fs   = d.frame.store;
+    const __m128i m255 = _mm_set1_epi32(255), m31 = _mm_set1_epi32(31), half = _mm_set1_epi32(0x80);
+    __m128i       cd[3], ad;
+    if (fs == Store::Bits16)
+    {
+        cd[0] = _mm_slli_epi32(_mm_and_si128(dv, m31), 3);
+        cd[1] = _mm_slli_epi32(_mm_and_si128(_mm_srli_epi32(dv, 5), m31), 3);
+        cd[2] = _mm_slli_epi32(_mm_and_si128(_mm_srli_epi32(dv, 10), m31), 3);
+        ad    = _mm_and_si128(_mm_srli_epi32(dv, 8), half);
+    }
+    else
+    {
+        cd[0] = _mm_and_si128(dv, m255);
+        cd[1] = _mm_and_si128(_mm_srli_epi32(dv, 8), m255);
+        cd[2] = _mm_and_si128(_mm_srli_epi32(dv, 16), m255);
+        ad    = fs == Store::Bits24 ? half : _mm_srli_epi32(dv, 24);
+    }
+    const __m128i c      = d.bc == 0 ? as : (d.bc == 1 ? ad : k.fix);
+    const __m128i keep   = d.pabe ? _mm_cmplt_epi32(as, half) : _mm_setzero_si128();
+    __m128i*      out[3] = {&r, &g, &b};
+    for (int j = 0; j < 3; ++j)
+    {
+        const __m128i cs = *out[j];
+        const __m128i x  = _mm_add_epi32(Mul(cs, k.ks), Mul(cd[j], k.kd));
+        __m128i       v  = _mm_srai_epi32(Mul(x, c), 7);
+        v                = _mm_add_epi32(v, _mm_add_epi32(_mm_and_si128(k.ms, cs), _mm_and_si128(k.md, cd[j])));
+        *out[j]          = Select(keep, cs, v);
+    }
+}
+
 void Blend(const Setup& d, Scratch& w, int n)
 {
-    const Store   fs = d.frame.store;
-    const __m128i ks = _mm_set1_epi32((d.ba == 0) - (d.bb == 0)), kd = _mm_set1_epi32((d.ba == 1) - (d.bb == 1));
-    const __m128i ms = _mm_set1_epi32(d.bd == 0 ? -1 : 0), md = _mm_set1_epi32(d.bd == 1 ? -1 : 0);
-    const __m128i fix = _mm_set1_epi32(static_cast<int32_t>(d.fix)), m255 = _mm_set1_epi32(255),
-                  m31 = _mm_set1_epi32(31), half = _mm_set1_epi32(0x80);
+    const BlendWeights k(d);
     for (int i = 0; i < n; i += 4)
     {
-        const __m128i as = Ld(w.A + i), dv = Ld(w.dst + i);
-        __m128i       cd[3], ad;
-        if (fs == Store::Bits16)
-        {
-            cd[0] = _mm_slli_epi32(_mm_and_si128(dv, m31), 3);
-            cd[1] = _mm_slli_epi32(_mm_and_si128(_mm_srli_epi32(dv, 5), m31), 3);
-            cd[2] = _mm_slli_epi32(_mm_and_si128(_mm_srli_epi32(dv, 10), m31), 3);
-            ad    = _mm_and_si128(_mm_srli_epi32(dv, 8), half);
-        }
-        else
-        {
-            cd[0] = _mm_and_si128(dv, m255);
-            cd[1] = _mm_and_si128(_mm_srli_epi32(dv, 8), m255);
-            cd[2] = _mm_and_si128(_mm_srli_epi32(dv, 16), m255);
-            ad    = fs == Store::Bits24 ? half : _mm_srli_epi32(dv, 24);
-        }
-        const __m128i c      = d.bc == 0 ? as : (d.bc == 1 ? ad : fix);
-        const __m128i keep   = d.pabe ? _mm_cmplt_epi32(as, half) : _mm_setzero_si128();
-        int32_t*      out[3] = {w.R + i, w.G + i, w.B + i};
-        for (int k = 0; k < 3; ++k)
-        {
-            const __m128i cs = Ld(out[k]);
-            const __m128i x  = _mm_add_epi32(Mul(cs, ks), Mul(cd[k], kd));
-            __m128i       v  = _mm_srai_epi32(Mul(x, c), 7);
-            v                = _mm_add_epi32(v, _mm_add_epi32(_mm_and_si128(ms, cs), _mm_and_si128(md, cd[k])));
-            St(out[k], Select(keep, cs, v));
-        }
+        __m128i r = Ld(w.R + i), g = Ld(w.G + i), b = Ld(w.B + i);
+        Blend4(d, k, Ld(w.A + i), Ld(w.dst + i), r, g, b);
+        St(w.R + i, r);
+        St(w.G + i, g);
+        St(w.B + i, b);
     }
 }
 
@@ -949,23 +969,23 @@ void Fused(const Setup& d, const SpanIn& in, Scratch& w, int n)
     // Locals, so the compiler need not reload them after every store to memory.
     const bool           zRead = d.zRead, zWrite = d.zWrite, depth = zRead || zWrite, ge = d.ztst == 2;
     const bool           iip = d.iip, tme = d.tme, fge = d.fge, ate = d.ate, needDst = d.needDst, abe = d.abe;
-    const bool           pabe = d.pabe, colclamp = d.colclamp;
-    const unsigned       atst = d.atst, bc = d.bc;
-    const __m128i        m255 = _mm_set1_epi32(255);
-    const __m128i        lane = _mm_setr_epi32(0, 1, 2, 3);
-    const __m128i        sign = _mm_set1_epi32(static_cast<int>(0x80000000u));
-    const __m128i        ones = _mm_set1_epi32(-1);
-    const uint32_t       step = iip ? 4u : 0u;
-    __m128i              r    = iip ? Ramp(in.r, in.dr) : _mm_set1_epi32(in.r);
-    __m128i              g    = iip ? Ramp(in.g, in.dg) : _mm_set1_epi32(in.g);
-    __m128i              b    = iip ? Ramp(in.b, in.db) : _mm_set1_epi32(in.b);
-    __m128i              a    = iip ? Ramp(in.a, in.da) : _mm_set1_epi32(in.a);
-    __m128i              f    = iip ? Ramp(in.f, in.df) : _mm_set1_epi32(in.f);
-    const __m128i        sr   = _mm_set1_epi32(static_cast<int32_t>(step * static_cast<uint32_t>(in.dr)));
-    const __m128i        sg   = _mm_set1_epi32(static_cast<int32_t>(step * static_cast<uint32_t>(in.dg)));
-    const __m128i        sb   = _mm_set1_epi32(static_cast<int32_t>(step * static_cast<uint32_t>(in.db)));
-    const __m128i        sa   = _mm_set1_epi32(static_cast<int32_t>(step * static_cast<uint32_t>(in.da)));
-    const __m128i        sf   = _mm_set1_epi32(static_cast<int32_t>(step * static_cast<uint32_t>(in.df)));
+    const bool           colclamp = d.colclamp;
+    const unsigned       atst     = d.atst;
+    const __m128i        m255     = _mm_set1_epi32(255);
+    const __m128i        lane     = _mm_setr_epi32(0, 1, 2, 3);
+    const __m128i        sign     = _mm_set1_epi32(static_cast<int>(0x80000000u));
+    const __m128i        ones     = _mm_set1_epi32(-1);
+    const uint32_t       step     = iip ? 4u : 0u;
+    __m128i              r        = iip ? Ramp(in.r, in.dr) : _mm_set1_epi32(in.r);
+    __m128i              g        = iip ? Ramp(in.g, in.dg) : _mm_set1_epi32(in.g);
+    __m128i              b        = iip ? Ramp(in.b, in.db) : _mm_set1_epi32(in.b);
+    __m128i              a        = iip ? Ramp(in.a, in.da) : _mm_set1_epi32(in.a);
+    __m128i              f        = iip ? Ramp(in.f, in.df) : _mm_set1_epi32(in.f);
+    const __m128i        sr       = _mm_set1_epi32(static_cast<int32_t>(step * static_cast<uint32_t>(in.dr)));
+    const __m128i        sg       = _mm_set1_epi32(static_cast<int32_t>(step * static_cast<uint32_t>(in.dg)));
+    const __m128i        sb       = _mm_set1_epi32(static_cast<int32_t>(step * static_cast<uint32_t>(in.db)));
+    const __m128i        sa       = _mm_set1_epi32(static_cast<int32_t>(step * static_cast<uint32_t>(in.da)));
+    const __m128i        sf       = _mm_set1_epi32(static_cast<int32_t>(step * static_cast<uint32_t>(in.df)));
     const __m128d        z0 = _mm_set1_pd(in.z), dz = _mm_set1_pd(in.dz), zmax = _mm_set1_pd(d.zmax);
     const bool           tcc  = d.tex.tcc;
     const unsigned       tfx  = d.tex.tfx;
@@ -976,11 +996,8 @@ void Fused(const Setup& d, const SpanIn& in, Scratch& w, int n)
     const __m128i        failFb   = (fail & kWriteFb) ? ones : _mm_setzero_si128();
     const __m128i        failZ    = (fail & kWriteZ) ? ones : _mm_setzero_si128();
     const __m128i        failKeep = (fail & kKeepA) ? ones : _mm_setzero_si128();
-    const __m128i        ks = _mm_set1_epi32((d.ba == 0) - (d.bb == 0)), kd = _mm_set1_epi32((d.ba == 1) - (d.bb == 1));
-    const __m128i        ms = _mm_set1_epi32(d.bd == 0 ? -1 : 0), md = _mm_set1_epi32(d.bd == 1 ? -1 : 0);
-    const __m128i        fix = _mm_set1_epi32(static_cast<int32_t>(d.fix)), m31 = _mm_set1_epi32(31),
-                  half = _mm_set1_epi32(0x80);
-    __m128i dm         = _mm_setzero_si128();
+    const BlendWeights   weights(d);
+    __m128i              dm = _mm_setzero_si128();
     if (d.dthe)
     {
         const int* row = d.dither[in.y & 3];
@@ -1021,38 +1038,7 @@ void Fused(const Setup& d, const SpanIn& in, Scratch& w, int n)
         b = _mm_add_epi32(b, sb);
         a = _mm_add_epi32(a, sa);
         if (tme)
-        {
-            const __m128i t  = Ld(w.tex + i);
-            const __m128i tr = _mm_and_si128(t, m255), tg = _mm_and_si128(_mm_srli_epi32(t, 8), m255),
-                          tb = _mm_and_si128(_mm_srli_epi32(t, 16), m255), ta = _mm_srli_epi32(t, 24);
-            const __m128i af = ca;
-            if (tfx == 1)
-            {
-                cr = tr;
-                cg = tg;
-                cb = tb;
-                if (tcc)
-                    ca = ta;
-            }
-            else
-            {
-                cr = _mm_srai_epi32(Mul(cr, tr), 7);
-                cg = _mm_srai_epi32(Mul(cg, tg), 7);
-                cb = _mm_srai_epi32(Mul(cb, tb), 7);
-                if (tfx != 0)
-                {
-                    cr = _mm_add_epi32(cr, af);
-                    cg = _mm_add_epi32(cg, af);
-                    cb = _mm_add_epi32(cb, af);
-                }
-                cr = Sat255(cr);
-                cg = Sat255(cg);
-                cb = Sat255(cb);
-                if (tcc)
-                    ca = tfx == 0 ? Sat255(_mm_srai_epi32(Mul(af, ta), 7))
-                                  : (tfx == 2 ? Sat255(_mm_add_epi32(ta, af)) : ta);
-            }
-        }
+            TexFunction4(tfx, tcc, Ld(w.tex + i), cr, cg, cb, ca);
         if (fge)
         {
             const __m128i fv = Sat255(_mm_srai_epi32(f, 16)), nf = _mm_sub_epi32(m255, fv);
@@ -1080,34 +1066,7 @@ void Fused(const Setup& d, const SpanIn& in, Scratch& w, int n)
             mKeep             = _mm_and_si128(mKeep, ok);
         }
         if (abe)
-        {
-            __m128i cd[3], ad;
-            if (fs == Store::Bits16)
-            {
-                cd[0] = _mm_slli_epi32(_mm_and_si128(dv, m31), 3);
-                cd[1] = _mm_slli_epi32(_mm_and_si128(_mm_srli_epi32(dv, 5), m31), 3);
-                cd[2] = _mm_slli_epi32(_mm_and_si128(_mm_srli_epi32(dv, 10), m31), 3);
-                ad    = _mm_and_si128(_mm_srli_epi32(dv, 8), half);
-            }
-            else
-            {
-                cd[0] = _mm_and_si128(dv, m255);
-                cd[1] = _mm_and_si128(_mm_srli_epi32(dv, 8), m255);
-                cd[2] = _mm_and_si128(_mm_srli_epi32(dv, 16), m255);
-                ad    = fs == Store::Bits24 ? half : _mm_srli_epi32(dv, 24);
-            }
-            const __m128i c      = bc == 0 ? ca : (bc == 1 ? ad : fix);
-            const __m128i keep   = pabe ? _mm_cmplt_epi32(ca, half) : _mm_setzero_si128();
-            __m128i*      out[3] = {&cr, &cg, &cb};
-            for (int k = 0; k < 3; ++k)
-            {
-                const __m128i cs = *out[k];
-                const __m128i xx = _mm_add_epi32(Mul(cs, ks), Mul(cd[k], kd));
-                __m128i       v  = _mm_srai_epi32(Mul(xx, c), 7);
-                v                = _mm_add_epi32(v, _mm_add_epi32(_mm_and_si128(ms, cs), _mm_and_si128(md, cd[k])));
-                *out[k]          = Select(keep, cs, v);
-            }
-        }
+            Blend4(d, weights, ca, dv, cr, cg, cb);
         cr = _mm_add_epi32(cr, dm);
         cg = _mm_add_epi32(cg, dm);
         cb = _mm_add_epi32(cb, dm);
