@@ -55,6 +55,7 @@ void FlatSprites(benchmark::State& state)
                 HOST_GsWriteReg(GS_XYZ2, Xyz(x, y));
                 HOST_GsWriteReg(GS_XYZ2, Xyz(x + kTile, y + kTile));
             }
+        HOST_GsWriteReg(GS_FINISH, 0); // draws what waits for the threads
         benchmark::ClobberMemory();
     }
     Report(state, kPixels, 2.4e9);
@@ -87,6 +88,7 @@ void GouraudTriangles(benchmark::State& state)
     for (auto _ : state)
     {
         Quads(4 | (1 << 3), false);
+        HOST_GsWriteReg(GS_FINISH, 0); // draws what waits for the threads
         benchmark::ClobberMemory();
     }
     Report(state, kPixels, 2.4e9);
@@ -104,6 +106,7 @@ void TexturedBilinearTriangles(benchmark::State& state)
     for (auto _ : state)
     {
         Quads(4 | (1 << 3) | (1 << 4) | (1 << 8), true);
+        HOST_GsWriteReg(GS_FINISH, 0); // draws what waits for the threads
         benchmark::ClobberMemory();
     }
     Report(state, kPixels, 1.2e9);
@@ -130,6 +133,7 @@ void TexturedBlendedDepthTested(benchmark::State& state)
     for (auto _ : state)
     {
         Quads(4 | (1 << 3) | (1 << 4) | (1 << 6) | (1 << 8), true);
+        HOST_GsWriteReg(GS_FINISH, 0); // draws what waits for the threads
         benchmark::ClobberMemory();
     }
     Report(state, kPixels, 1.2e9);
@@ -153,6 +157,7 @@ void LargeTexturedBlendedDepthTested(benchmark::State& state)
             HOST_GsWriteReg(GS_UV, static_cast<u64>(corners[i][0] * 16) | (static_cast<u64>(corners[i][1] * 16) << 16));
             HOST_GsWriteReg(GS_XYZ2, Xyz(corners[i][0], corners[i][1]));
         }
+        HOST_GsWriteReg(GS_FINISH, 0); // draws what waits for the threads
         benchmark::ClobberMemory();
     }
     Report(state, kPixels, 1.2e9);
@@ -184,6 +189,7 @@ void SmallTexturedSprites(benchmark::State& state)
                 HOST_GsWriteReg(GS_UV, (u + 128) | ((v + 128) << 16));
                 HOST_GsWriteReg(GS_XYZ2, Xyz(x + 8, y + 8));
             }
+        HOST_GsWriteReg(GS_FINISH, 0);
         benchmark::ClobberMemory();
     }
     state.counters["prims/s"] = benchmark::Counter(

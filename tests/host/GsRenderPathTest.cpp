@@ -192,6 +192,32 @@ TEST(GsRenderPath, PlainFillsMatchTheScalarReference)
         EXPECT_EQ(FirstDifference(want, Draw(s, 11, false, threads)), want.size()) << threads << " threads";
 }
 
+// Primitives wait in a queue for the drawing threads. A frame buffer that
+// starts a page row further down puts its rows on other rows' bytes, so
+// those primitives must not be drawn in bands together.
+TEST(GsRenderPath, QueuedPrimitivesOnOverlappingBuffersKeepTheirOrder)
+{
+    Stream s;
+    s.emplace_back(GS_PRMODECONT, 1);
+    s.emplace_back(GS_ZBUF_1, Zbuf(200, 0, true));
+    s.emplace_back(GS_TEST_1, (1ull << 16) | (1ull << 17));
+    s.emplace_back(GS_SCISSOR_1, Scissor(0, 255, 0, 511));
+    s.emplace_back(GS_XYOFFSET_1, 0);
+    for (unsigned i = 0; i < 8; ++i)
+    {
+        // The second frame starts 4 pages (32 rows, four strips of rows: not
+        // a multiple of the three threads) into the first.
+        s.emplace_back(GS_FRAME_1, Frame(i % 2 ? 4 : 0, 4, GS_PSMCT32));
+        s.emplace_back(GS_PRIM, kPrimSprite);
+        s.emplace_back(GS_RGBAQ, Rgbaq(i * 30, 255 - i * 30, i, 128));
+        s.emplace_back(GS_XYZ2, Xyz(0, 0));
+        s.emplace_back(GS_XYZ2, Xyz(256, 288));
+    }
+    const auto want = Draw(s, 5, true, 1);
+    for (int run = 0; run < 4; ++run)
+        EXPECT_EQ(FirstDifference(want, Draw(s, 5, false, 3)), want.size()) << "run " << run;
+}
+
 // A stream that drew nothing would make the comparison above empty.
 TEST(GsRenderPath, StreamsDrawIntoTheFrame)
 {

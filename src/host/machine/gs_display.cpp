@@ -27,7 +27,7 @@ struct Circuit
     bool     has[GS_PICTURE_WIDTH];
     bool     full; // every picture column inside the display area
     uint32_t (*units)[GS_PICTURE_WIDTH];
-    bool     rowReady[kMaxPageRows];
+    bool rowReady[kMaxPageRows];
 
     void Init(bool enabled, uint64_t dispfb, uint64_t display)
     {
@@ -53,8 +53,8 @@ struct Circuit
             bufX[px] = (vx[px] < dx || vx[px] >= dx + dw) ? -1 : static_cast<int>((dbx + (vx[px] - dx) / magh) & 2047);
             has[px]  = bufX[px] >= 0;
         }
-        full      = std::find(has, has + GS_PICTURE_WIDTH, false) == has + GS_PICTURE_WIDTH;
-        units     = g_columnUnits[index];
+        full  = std::find(has, has + GS_PICTURE_WIDTH, false) == has + GS_PICTURE_WIDTH;
+        units = g_columnUnits[index];
         std::fill(rowReady, rowReady + kMaxPageRows, false);
     }
 
@@ -128,10 +128,10 @@ void Mix(const uint32_t* top, const uint32_t* lower, bool mmod, uint32_t alp, ui
         else
         {
             __m128i a = _mm_srli_epi32(t, 24);
-            a         = _mm_packs_epi32(a, a);     // a0 a1 a2 a3 a0 a1 a2 a3
-            a         = _mm_unpacklo_epi16(a, a);  // a0 a0 a1 a1 a2 a2 a3 a3
-            alo       = _mm_unpacklo_epi32(a, a);  // a0 x4, a1 x4
-            ahi       = _mm_unpackhi_epi32(a, a);  // a2 x4, a3 x4
+            a         = _mm_packs_epi32(a, a);    // a0 a1 a2 a3 a0 a1 a2 a3
+            a         = _mm_unpacklo_epi16(a, a); // a0 a0 a1 a1 a2 a2 a3 a3
+            alo       = _mm_unpacklo_epi32(a, a); // a0 x4, a1 x4
+            ahi       = _mm_unpackhi_epi32(a, a); // a2 x4, a3 x4
         }
         auto mix = [&](__m128i tc, __m128i lc, __m128i a)
         {
@@ -152,6 +152,7 @@ using namespace gs;
 
 void HOST_GsComposePicture()
 {
+    FlushDrawing();
     State&                s  = S();
     const HostGsPrivRegs& p  = s.priv;
     const uint64_t        pm = p.pmode;
@@ -181,9 +182,9 @@ void HOST_GsComposePicture()
     alignas(16) uint32_t l1[GS_PICTURE_WIDTH], l2[GS_PICTURE_WIDTH], mixed[GS_PICTURE_WIDTH];
     for (unsigned py = 0; py < GS_PICTURE_HEIGHT; ++py)
     {
-        const int  line = ref.dy + static_cast<int>(py) * ref.dh / static_cast<int>(GS_PICTURE_HEIGHT);
-        const bool any1 = c1.ReadLine(line, l1);
-        const bool any2 = !slbg && c2.ReadLine(line, l2);
+        const int  line  = ref.dy + static_cast<int>(py) * ref.dh / static_cast<int>(GS_PICTURE_HEIGHT);
+        const bool any1  = c1.ReadLine(line, l1);
+        const bool any2  = !slbg && c2.ReadLine(line, l2);
         uint32_t*  lower = l2;
         if (!any2)
             std::fill(l2, l2 + GS_PICTURE_WIDTH, bg);

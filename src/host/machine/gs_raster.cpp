@@ -14,6 +14,7 @@
 #include <mutex>
 #include <new>
 #include <pthread.h>
+#include <type_traits>
 #include <unistd.h>
 
 namespace gs
@@ -1471,30 +1472,49 @@ void DrawLine(const Setup& d, const Vertex* v)
     }
 }
 
-// Large triangles and sprites are drawn in bands of rows on worker threads.
+// Triangles and sprites are drawn in bands of rows on worker threads.
 // Rows of one buffer never share bytes, so the bands' order does not matter,
-// provided the primitive's buffers cannot reach each other's bytes (checked
-// below); otherwise the calling thread draws it alone.
-constexpr unsigned kMaxThreads = 16;
-// Waking the workers costs about as much as drawing some tens of thousands of
-// pixels, more on a busy machine; plain fills are cheaper still.
-constexpr int64_t kBandMinArea = 65536, kBandMinFillArea = 262144;
-unsigned          g_threads = 0; // 0: not chosen yet
+// provided the primitives' buffers cannot reach each other's bytes (checked
+// below); otherwise the calling thread draws them alone.
+constexpr unsigned kMaxThreads  = 16;
+constexpr int64_t  kBandMinArea = 65536;
+unsigned           g_threads    = 0; // 0: not chosen yet
+
+struct Queued
+{
+    Vertex   v[3];
+    unsigned type, setup; // setup: index into the queue's set-ups
+    int      y0, y1;      // rows it may draw
+};
+
+void DrawQueued(const Setup& d, const Queued& q, Scratch& w, Band band)
+{
+    if (q.type == 6)
+        DrawSprite(d, q.v, w, band);
+    else
+        DrawTriangle(d, q.v, w, band);
+}
 
 struct Job
 {
-    const Setup*  d;
-    const Vertex* v;
-    unsigned      type, bands;
+    const Queued* items;
+    const Setup*  setups;
+    unsigned      count, bands;
 };
 
 void DrawBand(const Job& j, Scratch& w, int index)
 {
     const Band band{index, static_cast<int>(j.bands)};
-    if (j.type == 6)
-        DrawSprite(*j.d, j.v, w, band);
-    else
-        DrawTriangle(*j.d, j.v, w, band);
+    for (unsigned i = 0; i < j.count; ++i)
+    {
+        // Small primitives lie in a strip or two: skip their set-up elsewhere.
+        const Queued& q    = j.items[i];
+        bool          mine = (q.y1 >> 3) - (q.y0 >> 3) + 1 >= static_cast<int>(j.bands);
+        for (int y = q.y0 & ~7; !mine && y <= q.y1; y += 8)
+            mine = band.Mine(y);
+        if (mine)
+            DrawQueued(j.setups[q.setup], q, w, band);
+    }
 }
 
 Scratch* NewScratch()
@@ -1622,15 +1642,48 @@ bool RowBytes(const Buffer& b, uint32_t bp, unsigned bw, int x1, int y0, int y1,
 
 bool Overlap(uint32_t s0, uint32_t e0, uint32_t s1, uint32_t e1) { return s0 < e1 && s1 < e0; }
 
-// Whether rows drawn on different threads can touch the same bytes.
-bool Bandable(const Setup& d, int x1, int y0, int y1)
+// The bytes a primitive can write (its frame and depth rows) and read
+// outside them (its texture's pages); empty ranges are [0, 0).
+struct Reach
 {
-    uint32_t fs, fe, zs = 0, ze = 0;
-    if (!RowBytes(d.frame, d.frameBp, d.frameBw, x1, y0, y1, fs, fe))
+    uint32_t fs = 0, fe = 0, zs = 0, ze = 0, ts = 0, te = 0;
+
+    bool Meets(const Reach& o) const
+    {
+        return Overlap(ts, te, o.fs, o.fe) || Overlap(ts, te, o.zs, o.ze) || Overlap(o.ts, o.te, fs, fe) ||
+               Overlap(o.ts, o.te, zs, ze);
+    }
+    void Add(const Reach& o)
+    {
+        auto grow = [](uint32_t& s0, uint32_t& e0, uint32_t s1, uint32_t e1)
+        {
+            if (s1 == e1)
+                return;
+            if (s0 == e0)
+            {
+                s0 = s1;
+                e0 = e1;
+                return;
+            }
+            s0 = std::min(s0, s1);
+            e0 = std::max(e0, e1);
+        };
+        grow(fs, fe, o.fs, o.fe);
+        grow(zs, ze, o.zs, o.ze);
+        grow(ts, te, o.ts, o.te);
+    }
+};
+
+// Whether rows drawn on different threads can touch the same bytes; r gets
+// the primitive's reach.
+bool Bandable(const Setup& d, int x1, int y0, int y1, Reach& r)
+{
+    r = Reach{};
+    if (!RowBytes(d.frame, d.frameBp, d.frameBw, x1, y0, y1, r.fs, r.fe))
         return false;
     if (d.zRead || d.zWrite)
     {
-        if (!RowBytes(d.zbuf, d.zBp, d.frameBw, x1, y0, y1, zs, ze) || Overlap(fs, fe, zs, ze))
+        if (!RowBytes(d.zbuf, d.zBp, d.frameBw, x1, y0, y1, r.zs, r.ze) || Overlap(r.fs, r.fe, r.zs, r.ze))
             return false;
     }
     if (!d.tme)
@@ -1648,11 +1701,105 @@ bool Bandable(const Setup& d, int x1, int y0, int y1)
         const uint32_t  pages = ((static_cast<uint32_t>(l.h) - 1) >> t.fmt->pageHShift) * cols +
                                ((static_cast<uint32_t>(l.w) - 1) >> t.fmt->pageWShift) + 1;
         const uint32_t ts = l.bp * kBlockBytes, te = ts + pages * kPageBytes;
-        if (te > kMemBytes || Overlap(ts, te, fs, fe) || ((d.zRead || d.zWrite) && Overlap(ts, te, zs, ze)))
+        if (te > kMemBytes || Overlap(ts, te, r.fs, r.fe) || Overlap(ts, te, r.zs, r.ze))
             return false;
+        r.ts = i == 0 ? ts : std::min(r.ts, ts);
+        r.te = i == 0 ? te : std::max(r.te, te);
     }
     return true;
 }
+
+// Triangles and sprites wait here while threads are on, so that many small
+// ones share the workers: each worker draws its strips of rows of every
+// queued primitive, in order. Only primitives on the same frame and depth
+// buffers queue together, and none may read bytes another writes; anything
+// else that reads or writes local memory flushes the queue first.
+// A frame's worth of small triangles fits; primitives drawn with the same
+// registers share one set-up.
+constexpr unsigned kQueueMax = 4096, kSetupsMax = 64;
+static_assert(std::is_trivially_copyable_v<Setup>);
+
+struct Queue
+{
+    Queued*  items  = nullptr;
+    Setup*   setups = nullptr;
+    unsigned count = 0, setupCount = 0;
+    Reach    reach;
+    int      y0 = 0, y1 = 0;
+    int64_t  area = 0;
+
+    bool Fits(const Setup& d, const Reach& r) const
+    {
+        const Setup& f = setups[0];
+        return d.frameBp == f.frameBp && d.frameBw == f.frameBw && d.framePsm == f.framePsm && d.zBp == f.zBp &&
+               d.zPsm == f.zPsm && !reach.Meets(r);
+    }
+} g_queue;
+
+void Flush()
+{
+    Queue& q = g_queue;
+    if (!q.count)
+        return;
+    const unsigned n       = q.count;
+    const int64_t  area    = q.area;
+    q.count                = 0;
+    q.setupCount           = 0;
+    q.reach                = Reach{};
+    q.area                 = 0;
+    const unsigned threads = HOST_GsThreads();
+    Pool*          pool    = nullptr;
+    // Waking the workers costs about as much as drawing some tens of
+    // thousands of pixels.
+    if (threads > 1 && area >= kBandMinArea && q.y1 - q.y0 >= 16)
+        pool = ThePool(threads);
+    if (pool)
+    {
+        const unsigned bands = std::min({threads, pool->started + 1, static_cast<unsigned>(q.y1 - q.y0 + 8) / 8});
+        pool->Run({q.items, q.setups, n, bands});
+        return;
+    }
+    for (unsigned i = 0; i < n; ++i)
+        DrawQueued(q.setups[q.items[i].setup], q.items[i], g_scratch, Band{});
+}
+
+// Queues a triangle or sprite; false when it must be drawn now.
+bool Enqueue(const Setup& d, const Reach& r, const Vertex* v, unsigned type, int y0, int y1, int64_t area)
+{
+    Queue& q = g_queue;
+    if (!q.items)
+    {
+        q.items  = static_cast<Queued*>(std::malloc(sizeof(Queued) * kQueueMax));
+        q.setups = static_cast<Setup*>(std::malloc(sizeof(Setup) * kSetupsMax));
+        if (!q.items || !q.setups)
+        {
+            std::free(q.items);
+            std::free(q.setups);
+            q.items  = nullptr;
+            q.setups = nullptr;
+            return false;
+        }
+    }
+    if (q.count && (!q.Fits(d, r) ||
+                    (q.setupCount == kSetupsMax && std::memcmp(&q.setups[q.setupCount - 1], &d, sizeof(Setup)) != 0)))
+        Flush();
+    if (!q.setupCount || std::memcmp(&q.setups[q.setupCount - 1], &d, sizeof(Setup)) != 0)
+        std::memcpy(&q.setups[q.setupCount++], &d, sizeof(Setup));
+    Queued& e = q.items[q.count++];
+    e.setup   = q.setupCount - 1;
+    e.type    = type;
+    e.y0      = y0;
+    e.y1      = y1;
+    std::memcpy(e.v, v, sizeof(Vertex) * (type == 6 ? 2 : 3));
+    q.reach.Add(r);
+    q.y0 = q.count == 1 ? y0 : std::min(q.y0, y0);
+    q.y1 = q.count == 1 ? y1 : std::max(q.y1, y1);
+    q.area += area;
+    if (q.count == kQueueMax)
+        Flush();
+    return true;
+}
+
 } // namespace
 
 void DrawPrimitive(const Vertex* v, unsigned type, uint64_t attrs)
@@ -1687,12 +1834,14 @@ void DrawPrimitive(const Vertex* v, unsigned type, uint64_t attrs)
     {
     case 0:
     {
+        Flush();
         const int px = FloorDiv(v[0].x - d.ofx + 8, 16), py = FloorDiv(v[0].y - d.ofy + 8, 16);
         DrawPixel(d, px, py, v[0], v[0].z, v[0].u / 16.0, v[0].v / 16.0, v[0].s, v[0].t, v[0].q, v[0].f);
         break;
     }
     case 1:
     case 2:
+        Flush();
         DrawLine(d, v);
         break;
     case 3:
@@ -1700,18 +1849,13 @@ void DrawPrimitive(const Vertex* v, unsigned type, uint64_t attrs)
     case 5:
     case 6:
     {
-        const unsigned threads = HOST_GsThreads();
-        const int64_t  area    = static_cast<int64_t>(bx1 - bx0 + 1) * (by1 - by0 + 1);
-        Pool*          pool    = nullptr;
-        d.apart                = Bandable(d, bx1, by0, by1);
-        if (threads > 1 && area >= (d.fastFill ? kBandMinFillArea : kBandMinArea) && by1 - by0 >= 16 && d.apart)
-            pool = ThePool(threads);
-        if (pool)
-        {
-            const unsigned bands = std::min({threads, pool->started + 1, static_cast<unsigned>(by1 - by0 + 8) / 8});
-            pool->Run({&d, v, type, bands});
-        }
-        else if (type == 6)
+        Reach r;
+        d.apart            = Bandable(d, bx1, by0, by1, r);
+        const int64_t area = static_cast<int64_t>(bx1 - bx0 + 1) * (by1 - by0 + 1);
+        if (d.apart && HOST_GsThreads() > 1 && Enqueue(d, r, v, type, by0, by1, area))
+            break;
+        Flush();
+        if (type == 6)
             DrawSprite(d, v, g_scratch, Band{});
         else
             DrawTriangle(d, v, g_scratch, Band{});
@@ -1722,13 +1866,23 @@ void DrawPrimitive(const Vertex* v, unsigned type, uint64_t attrs)
     }
 }
 
+void FlushDrawing() { Flush(); }
+
 bool g_scalarReference = false;
 
 } // namespace gs
 
-void HOST_GsSetScalarReference(bool on) { gs::g_scalarReference = on; }
+void HOST_GsSetScalarReference(bool on)
+{
+    gs::Flush();
+    gs::g_scalarReference = on;
+}
 
-void HOST_GsSetThreads(unsigned n) { gs::g_threads = std::clamp(n, 1u, gs::kMaxThreads); }
+void HOST_GsSetThreads(unsigned n)
+{
+    gs::Flush();
+    gs::g_threads = std::clamp(n, 1u, gs::kMaxThreads);
+}
 
 unsigned HOST_GsDefaultThreads()
 {

@@ -231,6 +231,7 @@ void WriteReg(unsigned addr, uint64_t data)
         break;
     case GS_SIGNAL:
     {
+        FlushDrawing(); // the events tell the game the drawing before them is done
         const uint32_t mask = static_cast<uint32_t>(data >> 32);
         const uint32_t lo   = static_cast<uint32_t>(s.siglblid);
         s.siglblid          = (s.siglblid & ~0xFFFFFFFFull) | ((lo & ~mask) | (static_cast<uint32_t>(data) & mask));
@@ -238,10 +239,12 @@ void WriteReg(unsigned addr, uint64_t data)
         break;
     }
     case GS_FINISH:
+        FlushDrawing();
         s.priv.csr |= GS_CSR_FINISH;
         break;
     case GS_LABEL:
     {
+        FlushDrawing();
         const uint64_t mask = (data >> 32) << 32;
         s.siglblid          = (s.siglblid & ~mask) | ((data << 32) & mask);
         break;
@@ -276,6 +279,7 @@ using namespace gs;
 
 void HOST_GsReset()
 {
+    FlushDrawing();
     ResetDrawing();
     std::memset(Mem(), 0, kMemBytes);
     MarkAll();
@@ -453,16 +457,19 @@ void HOST_GsVSync() { S().priv.csr ^= GS_CSR_FIELD; }
 
 unsigned HOST_GsReadPixel(unsigned bp, unsigned bw, unsigned psm, unsigned x, unsigned y)
 {
+    FlushDrawing();
     return ReadPixel(psm, bp, bw, x, y);
 }
 
 void HOST_GsWritePixel(unsigned bp, unsigned bw, unsigned psm, unsigned x, unsigned y, unsigned value)
 {
+    FlushDrawing();
     WritePixel(psm, bp, bw, x, y, value);
 }
 
 unsigned char* HOST_GsLocalMemory()
 {
+    FlushDrawing();
     MarkAll(); // the caller may write anywhere
     return Mem();
 }

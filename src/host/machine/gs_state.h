@@ -78,8 +78,11 @@ State& S();
 // The scalar reference path, when set, draws every span one pixel at a
 // time: the vectorised path must match it byte for byte.
 extern bool g_scalarReference;
-// Drawing (gs_raster.cpp).
+// Drawing (gs_raster.cpp). Primitives may wait in a queue for the drawing
+// threads: FlushDrawing draws them, and must come before anything else reads
+// or writes local memory or changes a decoded texture or the resolved CLUT.
 void DrawPrimitive(const Vertex* v, unsigned type, uint64_t attrs);
+void FlushDrawing();
 
 // CLUT loads triggered by TEX0 / TEX2 (gs_texture.cpp).
 void LoadClut(uint64_t tex0);

@@ -62,6 +62,7 @@ const uint32_t* ResolveClut(uint64_t tex0)
     const uint64_t key = cpsm | (csa << 4) | (static_cast<uint64_t>(t8) << 9) | ((s.texa & 0xFF00FFFFFFull) << 10);
     if (g_clut.generation == s.clutGeneration && g_clut.key == key)
         return g_clut.entries;
+    FlushDrawing(); // queued primitives may use the entries
     const uint32_t ta0 = Bits(s.texa, 0, 8), ta1 = Bits(s.texa, 32, 8);
     const bool     aem = Bits(s.texa, 15, 1) != 0;
     const unsigned n   = t8 ? 256 : 16;
@@ -153,6 +154,7 @@ uint32_t      g_useClock;
 
 void Decode(CachedLevel& e, const Texture& t, const TexLevel& l)
 {
+    FlushDrawing(); // queued primitives may use the slot, and may write the texture's pages
     e.pages.clear();
     const Format&  f    = *t.fmt;
     const uint32_t cols = PageColumns(f, l.bw);
@@ -503,6 +505,7 @@ void LoadClut(uint64_t tex0)
     default:
         return;
     }
+    FlushDrawing(); // the CLUT is read from local memory
     const unsigned cpsm = Bits(tex0, 51, 4), csa = Bits(tex0, 56, 5);
     const bool     csm2    = Bits(tex0, 55, 1) != 0;
     const bool     t8      = IsIndexed8(psm);

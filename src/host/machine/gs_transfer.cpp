@@ -61,6 +61,7 @@ bool Advance(Transfer& t)
 
 void StartTransfer(unsigned dir)
 {
+    FlushDrawing();
     State&         s   = S();
     Transfer&      t   = s.xfer;
     const uint64_t blt = s.regs[GS_BITBLTBUF], pos = s.regs[GS_TRXPOS], reg = s.regs[GS_TRXREG];
@@ -100,6 +101,7 @@ void StartTransfer(unsigned dir)
 
 void WriteImage(const uint8_t* data, unsigned bytes)
 {
+    FlushDrawing();
     Transfer& t = S().xfer;
     if (t.dir != 0)
         return;
@@ -137,6 +139,7 @@ void WriteImage(const uint8_t* data, unsigned bytes)
 
 unsigned ReadImage(uint8_t* out, unsigned bytes)
 {
+    FlushDrawing();
     Transfer& t = S().xfer;
     if (t.dir != 1)
         return 0;
