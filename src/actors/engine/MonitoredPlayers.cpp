@@ -10,16 +10,7 @@ vector3 AveragePosition(const CActor& monitor)
     if (!monitor.m_pLevel)
         return monitor.m_Position;
     // Every player counts, alive or not.
-    const CLevel& level = *monitor.m_pLevel;
-    vector3       sum(0.0f, 0.0f, 0.0f);
-    int           counted = 0;
-    for (int i = 0; i < level.PlayerCount(); ++i)
-        if (const CActor* p = level.Player(i))
-        {
-            sum += p->m_Position;
-            ++counted;
-        }
-    return counted ? sum * (1.0f / (float)counted) : sum;
+    return monitor.m_pLevel->AveragePlayerPosition(true);
 }
 
 void Report(CActor& monitor, CActor* receiver, float strength)
