@@ -424,6 +424,9 @@ public:
     // the text.
     virtual char* Summarize(char* buffer, int size, int compact) const;
     void          RenderDebugTextOverActor(const char* text, int scaleWithDistance) const;
+    // Shows the text through the actor's level for some seconds; nothing
+    // outside a level.
+    void DisplayDebugMessage(const char* text, float seconds);
     // Where text over a point is drawn for a view: false when the point is
     // nearer than 1 or beyond the summary distance (at least 20); else the
     // screen point and the text scale.

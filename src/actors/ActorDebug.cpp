@@ -145,6 +145,12 @@ bool CActor::DebugTextPlacement(view& v, const vector3& point, int scaleWithDist
     return true;
 }
 
+void CActor::DisplayDebugMessage(const char* text, float seconds)
+{
+    if (m_pLevel)
+        m_pLevel->DisplayDebugMessage(text, seconds);
+}
+
 void CActor::RenderDebugTextOverActor(const char* text, int scaleWithDistance) const
 {
     if (!text || !*text || !m_pLevel || !m_pLevel->m_pCurrentCamera)

@@ -1,4 +1,7 @@
-// Render counters of the game's own drawing, shown on the profiling pages.
+// The profiling pages and printed reports the game's debug step calls once
+// per frame while their switches are on, and the render counters of the
+// game's own drawing. What the pages show and the reports print comes with
+// the profiling tools; so far they show and print nothing.
 #pragma once
 
 #include "base/debug/RenderCounter.h"
@@ -7,4 +10,27 @@ namespace GameProfiling
 {
 extern CRenderCounter SimpleShadowsRenderedCounter;
 extern CRenderCounter SimpleShadowsCulledCounter;
+
+void DebugDisplayAndManageProfileTimers();
+void DebugDisplaySupportSystemPerformance();
+void DebugDisplayAndManageProfileCounters();
+void DebugDisplayCollisionStatistics();
+void DebugDisplayRenderCounts();
+void DebugDisplayActorCostProfile();
+void DebugDisplayResourcePagingPerformance();
+void DebugDisplayGeneralStatistics();
+void DebugDisplayMaterialCostProfile();
+void DebugDisplayOctreeMemoryUsage();
+void DebugDisplayLoadedMaterialInformation();
+void DebugDisplayRenderedMaterialInformation();
+void DebugDisplayMaterialsByGroup();
+void DebugDisplayParticleStatistics();
+
+void DebugPrintAllActorCosts();
+void DebugPrintAllActorTriangleCounts();
+void DebugPrintAllStaticMeshActorTriangleCounts();
+void DebugPrintAllDynamicMeshActorTriangleCounts();
+void DebugPrintAllRenderedActorTriangleCounts();
+void DebugPrintRenderedStaticMeshActorTriangleCounts();
+void DebugPrintRenderedDynamicMeshActorTriangleCounts();
 } // namespace GameProfiling

@@ -467,11 +467,16 @@ int ENG_Screenshot(x_bitmap& bitmap)
     sceGsStoreImage si;
     FlushCache(0);
     sceGsSetDefStoreImage(&si, page * 32, 10, GS_PSMCT24, 0, 0, 640, 448);
-    sceGsExecStoreImage(&si, data);
+    const bool read = sceGsExecStoreImage(&si, data) == 0;
     sceGsSyncPath(0, 0);
 
     DMAMAN_HandlersOn();
     DMAMAN_ExecuteTasks();
+    if (!read)
+    {
+        x_free(data);
+        return 0;
+    }
 
     // The frame buffer holds colours at half intensity.
     for (u32 i = 0; i < kPixelBytes; ++i)

@@ -18,6 +18,7 @@
 #include "debug/DebugEventTimers.h"
 #include "debug/DebugMessages.h"
 #include "debug/DebugSettings.h"
+#include "debug/FakeJoystickInput.h"
 #include "engine/PS2_Engine.h"
 #include "game/GameControllers.h"
 #include "game/GameDebug.h"
@@ -87,6 +88,8 @@ CGame::~CGame()
     delete m_pFonts;
     delete m_pActorInstanceValues;
     FreePlayerPositionsAndOrientations();
+    for (CFakeJoystickInput* input : m_FakeJoystickInputs)
+        delete input;
     delete m_pSettings;
     delete m_pHostInfo;
 }
@@ -174,6 +177,7 @@ void CGame::DoUpdate()
         m_pDebugMessages->Update(frameTime);
         DebugEventTimers::DebugUpdateTimer.TrueEnd();
     }
+    UpdateFakeJoystickInputs(frameTime);
     Update(frameTime);
     ManageDebugAndProfilingInfo();
 

@@ -29,6 +29,7 @@ class CActor;
 class CActorModeDetails;
 class CGeometry;
 class CMemoryUnitManager;
+class CFakeJoystickInput;
 struct CMemoryUnitData;
 
 class CGame
@@ -104,7 +105,9 @@ public:
     virtual void               HandleNewLevel(CLevel&, int) { RestorePlayerPositionsAndOrientations(); }
     // Raises the controller cause on the live stack levels.
     virtual void               HandleChangeInConnectedControllers(unsigned int previous, unsigned int now);
-    virtual void               LoadDebugFrontEndLevel() {}
+    // Replaces the stack with an empty "Front end" level holding a camera
+    // and the level-select menu on controller 1.
+    virtual void               LoadDebugFrontEndLevel();
     virtual float              AdjustedUpdateTime(float frameTime) const;
     // The bits that collision causes test for a collision's material type.
     virtual unsigned int AdjustMaterialType(unsigned int type) const { return type; }
@@ -121,6 +124,17 @@ public:
     void CountSlowFrames(float frameTime);
     void PeriodicallyResetPerformanceTimers();
     void ManageDebugAndProfilingInfo();
+    // Each print's countdown is armed by its setting (0.05 s, 2 s, or 4 s
+    // for the repeating actor costs); it prints when the countdown runs out.
+    void ManagePrintingOfActorCosts();
+    void ManagePrintingOfAllActorTriangleCounts();
+    void ManagePrintingOfAllStaticMeshActorTriangleCounts();
+    void ManagePrintingOfAllDynamicMeshActorTriangleCounts();
+    void ManagePrintingOfAllRenderedActorTriangleCounts();
+    void ManagePrintingOfRenderedStaticMeshActorTriangleCounts();
+    void ManagePrintingOfRenderedDynamicMeshActorTriangleCounts();
+    // Runs the scripted inputs and deletes those that have ended.
+    void UpdateFakeJoystickInputs(float frameTime);
     void UpdateNarrative();
     void SavePlayerPositionsAndOrientations();
     void RestorePlayerPositionsAndOrientations();
@@ -315,6 +329,7 @@ public:
     vector3*                   m_pSavedPlayerPositions    = nullptr;
     radian3*                   m_pSavedPlayerOrientations = nullptr;
     s32                        m_SavedPlayerCount         = 0;
+    std::vector<CFakeJoystickInput*> m_FakeJoystickInputs; // owned
 
     mutable char m_DataFileName[DATA_FILE_NAME_SIZE] = {};
 };

@@ -13,14 +13,23 @@
 #include "base/x_strfuncs.h"
 #include "base/x_time.h"
 #include "cameras/Camera.h"
+#include "data/TreeFileManager.h"
 #include "debug/DebugEventTimers.h"
 #include "debug/DebugMessages.h"
 #include "debug/DebugSettings.h"
+#include "debug/FakeJoystickInput.h"
+#include "debug/GameProfiling.h"
+#include "debug/LevelSelectDebugMenu.h"
+#include "debug/MaterialProfiler.h"
 #include "engine/PS2_Engine.h"
 #include "engine/input/InputManager.h"
 #include "game/Game.h"
+#include "game/GameControllers.h"
 #include "game/GameSettings.h"
 #include "game/level/Level.h"
+#include "particles/ParticleContainer.h"
+#include "particles/ParticleSystem.h"
+#include "ps2render/AlphaManager.h"
 
 #include <cstring>
 
@@ -97,30 +106,9 @@ float ScaledTime(int action, float s)
 
 // ---- Players ----------------------------------------------------------------
 
-int DebugPlayerCount(const CLevel& level)
-{
-    int n = 0;
-    level.ForEachTopActorDeep([&n](CActor* a) { n += (a->m_TypeFlags & 8) ? 1 : 0; });
-    return n;
-}
-
-CActor* DebugPlayer(const CLevel& level, int n)
-{
-    CActor* found = nullptr;
-    if (n < 0)
-        return nullptr;
-    level.ForEachTopActorDeep(
-        [&](CActor* a)
-        {
-            if ((a->m_TypeFlags & 8) && n-- == 0)
-                found = a;
-        });
-    return found;
-}
-
 bool QuickReloadRequested(const CLevel* level)
 {
-    const CActor* player = level && DebugSettings::Miscellaneous.m_QuickReload ? DebugPlayer(*level, 0) : nullptr;
+    const CActor* player = level && DebugSettings::Miscellaneous.m_QuickReload ? level->FindPlayerN(1) : nullptr;
     const CActorJoystick* joystick = player ? CActorJoystick::FindJoystick(*player) : nullptr;
     return joystick && joystick->m_Active && joystick->m_Usage == CActorJoystick::USAGE_ONE &&
            (CInputManager::m_joystick[joystick->m_Joystick & 7].m_buttonsJustDown & BUTTON_LEFT);
@@ -129,7 +117,7 @@ bool QuickReloadRequested(const CLevel* level)
 int CGame::FindLevelWithPlayers() const
 {
     for (size_t i = 0; i < m_LevelStack.size(); ++i)
-        if (DebugPlayerCount(*m_LevelStack[i]) > 0)
+        if (m_LevelStack[i]->PlayerCount() > 0)
             return (int)i;
     return -1;
 }
@@ -150,14 +138,16 @@ void CGame::SavePlayerPositionsAndOrientations()
     if (index < 0)
         return;
     const CLevel& level        = *m_LevelStack[(size_t)index];
-    m_SavedPlayerCount         = DebugPlayerCount(level);
+    m_SavedPlayerCount         = level.PlayerCount();
     m_pSavedPlayerPositions    = new vector3[(size_t)m_SavedPlayerCount];
     m_pSavedPlayerOrientations = new radian3[(size_t)m_SavedPlayerCount];
     for (int i = 0; i < m_SavedPlayerCount; ++i)
     {
-        const CActor* player          = DebugPlayer(level, i);
-        m_pSavedPlayerPositions[i]    = player->m_Position;
-        m_pSavedPlayerOrientations[i] = player->m_Orientation;
+        if (const CActor* player = level.FindPlayerN(i + 1))
+        {
+            m_pSavedPlayerPositions[i]    = player->m_Position;
+            m_pSavedPlayerOrientations[i] = player->m_Orientation;
+        }
     }
 }
 
@@ -167,12 +157,14 @@ void CGame::RestorePlayerPositionsAndOrientations()
     if (m_SavedPlayerCount <= 0 || index < 0)
         return;
     const CLevel& level = *m_LevelStack[(size_t)index];
-    const int     count = DebugPlayerCount(level);
+    const int     count = level.PlayerCount();
     for (int i = 0; i < count && i < m_SavedPlayerCount; ++i)
     {
-        CActor* player = DebugPlayer(level, i);
-        player->SetPosition(m_pSavedPlayerPositions[i]);
-        player->SetOrientation(m_pSavedPlayerOrientations[i]);
+        if (CActor* player = level.FindPlayerN(i + 1))
+        {
+            player->SetPosition(m_pSavedPlayerPositions[i]);
+            player->SetOrientation(m_pSavedPlayerOrientations[i]);
+        }
     }
     FreePlayerPositionsAndOrientations();
 }
@@ -363,6 +355,130 @@ void CheckForAndReportGlitches(float dt)
     }
 }
 
+// ---- Profiling pages and periodic prints -----------------------------------------------
+
+namespace
+{
+constexpr float kPrintInAFewFrames = 0.05f;
+constexpr float kPrintInASecond    = 2.0f;
+constexpr float kPrintRepeatEvery  = 4.0f;
+
+// A page whose cost shows under the debug update timer.
+void Timed(void (*page)())
+{
+    DebugEventTimers::DebugUpdateTimer.Start();
+    page();
+    DebugEventTimers::DebugUpdateTimer.TrueEnd();
+}
+
+template <class F> void ForEachStackActor(const CGame& game, F f)
+{
+    for (const CLevel* level : game.m_LevelStack)
+        level->ForEachTopActorDeep(f);
+}
+
+// Counts one print down: when the countdown has run out it is re-armed by
+// the setting and the actors' figures the print reads are cleared. True
+// when the countdown runs out this frame.
+template <class F> bool CountDownPrint(const CGame& game, float& countdown, s32 setting, F clear)
+{
+    if (countdown <= 0.0f)
+    {
+        if (setting == 1)
+            countdown = kPrintInAFewFrames;
+        else if (setting == 2)
+            countdown = kPrintInASecond;
+        else if (setting == 3)
+            countdown = kPrintRepeatEvery;
+        ForEachStackActor(game, clear);
+    }
+    else
+        countdown -= game.m_FrameTime;
+    return countdown <= 0.0f;
+}
+
+void ClearNothing(CActor*) {}
+void ClearDrawn(CActor* a) { a->m_PrivateFlags &= ~CActor::PRIVATE_DRAWN; }
+
+// A triangle-count print: once, then its setting goes back to none.
+template <class F> void ManageOnePrint(const CGame& game, float& countdown, s32& setting, F clear, void (*print)())
+{
+    if (CountDownPrint(game, countdown, setting, clear))
+    {
+        setting = DebugSettings::CPerformanceSettings::PRINT_TRIANGLES_NONE;
+        print();
+    }
+}
+
+bool ParticleProfileActive()
+{
+    const DebugSettings::CParticleProfileSettings& p = DebugSettings::ParticleProfileSettings;
+    return p.m_AgeList || p.m_CountList || p.m_Totals || p.m_MemoryStats || p.m_ParticleAllocations != -1 ||
+           p.m_EmitterAllocations != -1 || p.m_EmitterCountList;
+}
+} // namespace
+
+void CGame::ManagePrintingOfActorCosts()
+{
+    static float s_Countdown = 0.0f;
+    s32&         setting     = DebugSettings::Performance.m_PrintActorCosts;
+    if (!CountDownPrint(*this, s_Countdown, setting, [](CActor* a) { a->m_UpdateCost = 0.0f; }))
+        return;
+    if (setting == DebugSettings::CPerformanceSettings::PRINT_ACTOR_COSTS_REPEAT)
+    {
+        GameProfiling::DebugPrintAllActorCosts();
+        // The next report is taken with the other deferral mode.
+        DebugSettings::ActorDeferredUpdate.m_MayDefer = !DebugSettings::ActorDeferredUpdate.m_MayDefer;
+    }
+    else
+    {
+        setting = DebugSettings::CPerformanceSettings::PRINT_ACTOR_COSTS_NONE;
+        GameProfiling::DebugPrintAllActorCosts();
+    }
+}
+
+void CGame::ManagePrintingOfAllActorTriangleCounts()
+{
+    static float s_Countdown = 0.0f;
+    ManageOnePrint(*this, s_Countdown, DebugSettings::Performance.m_PrintAllActorTriangles, ClearNothing,
+                   GameProfiling::DebugPrintAllActorTriangleCounts);
+}
+
+void CGame::ManagePrintingOfAllStaticMeshActorTriangleCounts()
+{
+    static float s_Countdown = 0.0f;
+    ManageOnePrint(*this, s_Countdown, DebugSettings::Performance.m_PrintAllStaticMeshTriangles, ClearNothing,
+                   GameProfiling::DebugPrintAllStaticMeshActorTriangleCounts);
+}
+
+void CGame::ManagePrintingOfAllDynamicMeshActorTriangleCounts()
+{
+    static float s_Countdown = 0.0f;
+    ManageOnePrint(*this, s_Countdown, DebugSettings::Performance.m_PrintAllDynamicMeshTriangles, ClearNothing,
+                   GameProfiling::DebugPrintAllDynamicMeshActorTriangleCounts);
+}
+
+void CGame::ManagePrintingOfAllRenderedActorTriangleCounts()
+{
+    static float s_Countdown = 0.0f;
+    ManageOnePrint(*this, s_Countdown, DebugSettings::Performance.m_PrintRenderedActorTriangles, ClearDrawn,
+                   GameProfiling::DebugPrintAllRenderedActorTriangleCounts);
+}
+
+void CGame::ManagePrintingOfRenderedStaticMeshActorTriangleCounts()
+{
+    static float s_Countdown = 0.0f;
+    ManageOnePrint(*this, s_Countdown, DebugSettings::Performance.m_PrintRenderedStaticMeshTriangles, ClearDrawn,
+                   GameProfiling::DebugPrintRenderedStaticMeshActorTriangleCounts);
+}
+
+void CGame::ManagePrintingOfRenderedDynamicMeshActorTriangleCounts()
+{
+    static float s_Countdown = 0.0f;
+    ManageOnePrint(*this, s_Countdown, DebugSettings::Performance.m_PrintRenderedDynamicMeshTriangles, ClearDrawn,
+                   GameProfiling::DebugPrintRenderedDynamicMeshActorTriangleCounts);
+}
+
 void CGame::ManageDebugAndProfilingInfo()
 {
     const int detail = DebugSettings::Fps.m_Detail;
@@ -381,6 +497,97 @@ void CGame::ManageDebugAndProfilingInfo()
             SummaryAppend(p, text + sizeof(text), "/%5.1f", (double)ENG_GetFPS());
         AddMessage(*this, CDebugMessages::PLACE_BOTTOM_RIGHT, 0.0f, &s_FpsKey, text);
     }
+    // "Audio info" has no summary to show yet.
+
+    DebugSettings::CPerformanceSettings& p = DebugSettings::Performance;
+    if (p.m_UpdateDetails || p.m_RenderDetails || p.m_InitDetails)
+        GameProfiling::DebugDisplayAndManageProfileTimers();
+    if (p.m_SupportSystems)
+        Timed(GameProfiling::DebugDisplaySupportSystemPerformance);
+    if (p.m_Counters)
+        Timed(GameProfiling::DebugDisplayAndManageProfileCounters);
+    if (p.m_CollisionCounts)
+        Timed(GameProfiling::DebugDisplayCollisionStatistics);
+    if (p.m_Rendering)
+        Timed(GameProfiling::DebugDisplayRenderCounts);
+    if (DebugSettings::ActorCostProfile.m_Reset)
+        DebugSettings::ActorCostProfile.Reset();
+
+    const CLevel* top        = TopLevel();
+    const bool    timedLevel = top && top->m_Properties.m_LevelKind != 0;
+    if (timedLevel)
+    {
+        if (p.m_PrintActorCosts)
+            ManagePrintingOfActorCosts();
+        if (p.m_PrintAllActorTriangles)
+            ManagePrintingOfAllActorTriangleCounts();
+        if (p.m_PrintAllStaticMeshTriangles)
+            ManagePrintingOfAllStaticMeshActorTriangleCounts();
+        if (p.m_PrintAllDynamicMeshTriangles)
+            ManagePrintingOfAllDynamicMeshActorTriangleCounts();
+        if (p.m_PrintRenderedActorTriangles)
+            ManagePrintingOfAllRenderedActorTriangleCounts();
+        if (p.m_PrintRenderedStaticMeshTriangles)
+            ManagePrintingOfRenderedStaticMeshActorTriangleCounts();
+        if (p.m_PrintRenderedDynamicMeshTriangles)
+            ManagePrintingOfRenderedDynamicMeshActorTriangleCounts();
+    }
+
+    if (DebugSettings::ActorCostProfile.m_Show)
+        Timed(GameProfiling::DebugDisplayActorCostProfile);
+    if (p.m_ResourcePaging)
+        Timed(GameProfiling::DebugDisplayResourcePagingPerformance);
+    if (p.m_StatisticsKind != DebugSettings::CPerformanceSettings::STATISTICS_NONE && timedLevel)
+        Timed(GameProfiling::DebugDisplayGeneralStatistics);
+    if (DebugSettings::MaterialCostProfile.m_Reset)
+        DebugSettings::MaterialCostProfile.Reset();
+    if (DebugSettings::MaterialCostProfile.m_Show)
+        Timed(GameProfiling::DebugDisplayMaterialCostProfile);
+    if (p.m_PrintOctreeSizes)
+    {
+        Timed(GameProfiling::DebugDisplayOctreeMemoryUsage);
+        p.m_PrintOctreeSizes = false;
+    }
+    // The material prints wait a frame, so that a whole frame's rendered
+    // materials are counted when they print.
+    static int s_LoadedMaterialsLatch = 0, s_RenderedMaterialsLatch = 0;
+    if (s_LoadedMaterialsLatch)
+    {
+        Timed(GameProfiling::DebugDisplayLoadedMaterialInformation);
+        s_LoadedMaterialsLatch   = 0;
+        p.m_PrintLoadedMaterials = false;
+    }
+    else if (p.m_PrintLoadedMaterials)
+        s_LoadedMaterialsLatch = 1;
+    if (s_RenderedMaterialsLatch)
+    {
+        Timed(GameProfiling::DebugDisplayRenderedMaterialInformation);
+        s_RenderedMaterialsLatch   = 0;
+        p.m_PrintRenderedMaterials = false;
+    }
+    else if (p.m_PrintRenderedMaterials)
+        s_RenderedMaterialsLatch = 1;
+    if (DebugSettings::MaterialCostProfile.m_ByGroup)
+        Timed(GameProfiling::DebugDisplayMaterialsByGroup);
+    CMaterialProfiler::ResetAllMaterialProfileInformation();
+
+    CLevel*             game      = top && (top->m_Properties.m_LevelKind & LEVEL_KIND_GAME)
+                                        ? TopmostLevel(LEVEL_KIND_GAME, false, false)
+                                        : nullptr;
+    CParticleContainer* particles = game ? game->m_pParticles : nullptr;
+    if (CParticleSystem* system = particles ? particles->m_pParticleSystem : nullptr)
+    {
+        if (ParticleProfileActive())
+        {
+            system->DePro_UpdateDebugAndProfileInformation();
+            GameProfiling::DebugDisplayParticleStatistics();
+        }
+        system->m_Scale = DebugSettings::ParticleProfileSettings.m_TimeScale;
+        if (CParticleSystem* postEffects = particles->GetPostEffectParticleSystem())
+            postEffects->m_Scale = DebugSettings::ParticleProfileSettings.m_TimeScale;
+    }
+
+    CTreeFileManager::SetDebugLevel(DebugSettings::Miscellaneous.m_TreeFileDebugLevel);
     if (DebugSettings::LocalizationSettings.Changed())
     {
         char text[128];
@@ -391,6 +598,39 @@ void CGame::ManageDebugAndProfilingInfo()
         AddMessage(*this, CDebugMessages::PLACE_BOTTOM_RIGHT, 5.0f, &s_LanguageKey, text);
         SetLanguage((Languages::LanguageType)DebugSettings::LocalizationSettings.m_Language);
     }
+}
+
+// ---- Scripted inputs and the debug front end ----------------------------------------------
+
+void CGame::UpdateFakeJoystickInputs(float frameTime)
+{
+    for (size_t i = 0; i < m_FakeJoystickInputs.size();)
+    {
+        CFakeJoystickInput* input = m_FakeJoystickInputs[i];
+        input->Update(frameTime);
+        if (input->Ended())
+        {
+            delete input;
+            m_FakeJoystickInputs.erase(m_FakeJoystickInputs.begin() + (std::ptrdiff_t)i);
+        }
+        else
+            ++i;
+    }
+}
+
+void CGame::LoadDebugFrontEndLevel()
+{
+    PopLevels();
+    CLevel* level                   = PushLevel((CLevel*)nullptr, false, false);
+    level->m_Properties.m_FirstName = "Front end";
+    if (m_pControllers && m_pControllers->m_usedMask == 0)
+        m_pControllers->SetUsed(CPlatformJoystick::JOYSTICK_0, 1);
+    CCamera* camera = new CCamera;
+    level->SetCamera(camera);
+    level->SpawnActor(camera, nullptr);
+    CLevelSelectDebugMenu* menu = new CLevelSelectDebugMenu(CJoystick(CPlatformJoystick::JOYSTICK_0));
+    menu->m_CanCancel           = 0;
+    level->SpawnActor(menu, nullptr);
 }
 
 // ---- The level-stack display ------------------------------------------------------
@@ -406,7 +646,7 @@ const char* RightPart(const char* text, int n)
 char* AddLevelStatus(char* out, const char* end, const CLevel& level)
 {
     const u32 s = level.m_Status;
-    return SummaryAppend(out, end, "[%ip%ic,%s,%s,%s,%s]", DebugPlayerCount(level), level.CameraCount(),
+    return SummaryAppend(out, end, "[%ip%ic,%s,%s,%s,%s]", level.PlayerCount(), level.CameraCount(),
                          (s & LEVEL_NOT_UPDATED) ? "nu" : "u", (s & LEVEL_NOT_RENDERED) ? "nd" : "d",
                          (s & LEVEL_ALLOWS_OTHERS_TO_UPDATE) ? "uo" : "nuo",
                          (s & LEVEL_ALLOWS_OTHERS_TO_RENDER) ? "do" : "ndo");
@@ -434,6 +674,15 @@ void CGame::UpdateNarrative()
             for (const CLevel* level : m_StandbyLevels)
                 line(*level);
         }
+    }
+    static int s_MostAlphaTriangles = 0;
+    if (DebugSettings::Rendering.m_AlphaStats && g_pAlphaManager)
+    {
+        const int used                   = g_pAlphaManager->m_TrianglesUsed;
+        g_pAlphaManager->m_TrianglesUsed = 0;
+        s_MostAlphaTriangles             = used > s_MostAlphaTriangles ? used : s_MostAlphaTriangles;
+        p = SummaryAppend(p, end, "%sAlpha: %4i/%4i (max:%i)", p == text ? "" : "\n", used,
+                          (int)CAlphaManager::MAX_TRIANGLES, s_MostAlphaTriangles);
     }
     if (m_SlowFrameThreshold > 0 && m_FramesCounted > 0)
         p = SummaryAppend(p, end, "%s%5i frames > %3ims out of %5i (%4.1f%%)", p == text ? "" : "\n", m_SlowFrames,

@@ -15,10 +15,6 @@ void CheckForAndReportGlitches(float dt);
 char* AddLevelStatus(char* out, const char* end, const CLevel& level);
 // The last n characters of text, or the whole text when it is not longer.
 const char* RightPart(const char* text, int n);
-// The level's players (actors of type flag 8), depth first: the count and
-// the n-th from 0 (null outside the list).
-int     DebugPlayerCount(const CLevel& level);
-CActor* DebugPlayer(const CLevel& level, int n);
 // Quick reload is on and the level's player 0, bound to one controller it
 // holds, has that controller's D-pad left just pressed.
 bool QuickReloadRequested(const CLevel* level);

@@ -13,6 +13,8 @@ int s_VideoMode  = SCE_GS_NTSC;
 int s_VSyncCount = 0;
 u64 s_LastBlank  = ~0ull; // the blank the last fixed-step wait ended at
 
+int s_FailingStoreImages = 0; // read-backs still to fail
+
 // Vertical-blank period in timer ticks (bus clock / 16).
 u64 BlankTicks() { return s_VideoMode == SCE_GS_PAL ? HOST_TIMER_BUS16_HZ / 50 : HOST_TIMER_BUS16_HZ / 60; }
 
@@ -127,12 +129,19 @@ int sceGsSetDefStoreImage(sceGsStoreImage* si, int sbp, int sbw, int spsm, int x
 
 int sceGsExecStoreImage(sceGsStoreImage* si, void* dst)
 {
+    if (s_FailingStoreImages > 0)
+    {
+        --s_FailingStoreImages;
+        return -1;
+    }
     HOST_GsWriteReg(GS_BITBLTBUF, si->bitbltbuf);
     HOST_GsWriteReg(GS_TRXPOS, si->trxpos);
     HOST_GsWriteReg(GS_TRXREG, si->trxreg);
     HOST_GsWriteReg(GS_TRXDIR, 1);
     return HOST_GsReadImage(dst, si->bytes) == si->bytes ? 0 : -1;
 }
+
+void HOST_GsFailStoreImages(int count) { s_FailingStoreImages = count > 0 ? count : 0; }
 
 int HOST_GsVideoMode() { return s_VideoMode; }
 int HOST_GsVSyncCount() { return s_VSyncCount; }

@@ -61,6 +61,9 @@ int sceGsExecStoreImage(sceGsStoreImage* si, void* dst);
 // SCE_GS_PAL, SCE_GS_DTV480P), and the number of vertical blanks waited for.
 int HOST_GsVideoMode();
 int HOST_GsVSyncCount();
+// The next COUNT sceGsExecStoreImage calls fail (-1, nothing read), so that
+// tests can see what a failed read-back does.
+void HOST_GsFailStoreImages(int count);
 
 // A busy wait of POLLS status reads. In fixed-step runs nothing else moves
 // the clock while the engine polls, so the host clock moves on by the time

@@ -4,6 +4,7 @@
 #include "base/x_strfuncs.h"
 #include "particles/EffectSys.h"
 #include "particles/Emit.h"
+#include "particles/ParticleSystem.h"
 #include "particles/SpawnParticleVars.h"
 
 #include <algorithm>
@@ -13,6 +14,8 @@ CParticleContainer::~CParticleContainer()
 {
     while (!m_Emitters.empty())
         Remove(m_Emitters.back());
+    delete m_pParticleSystem;
+    delete m_pPostEffectParticleSystem;
 }
 
 CEmit* CParticleContainer::SpawnParticle(const char* name, int, const matrix4& placement,

@@ -9,6 +9,7 @@
 class CEffectSys;
 class CEmit;
 class CLoadParticle;
+class CParticleSystem;
 struct CSpawnParticleVars;
 
 class CParticleContainer
@@ -35,4 +36,8 @@ public:
     CLoadParticle*      m_pLoadParticle = nullptr;
     std::vector<CEmit*> m_Emitters;
     float               m_CurrentTime = 0.0f; // the sum of its updates' times
+    // Owned; none until the particle code makes them.
+    CParticleSystem* m_pParticleSystem           = nullptr;
+    CParticleSystem* m_pPostEffectParticleSystem = nullptr;
+    CParticleSystem* GetPostEffectParticleSystem() const { return m_pPostEffectParticleSystem; }
 };

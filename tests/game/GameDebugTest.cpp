@@ -6,10 +6,18 @@
 #include "GameFixture.h"
 #include "actors/behaviours/ActorJoystick.h"
 #include "base/x_stdio.h"
+#include "cameras/Camera.h"
 #include "debug/DebugMessages.h"
+#include "debug/FakeJoystickInput.h"
+#include "debug/LevelSelectDebugMenu.h"
 #include "engine/input/InputManager.h"
+#include "game/GameControllers.h"
 #include "game/GameSettings.h"
+#include "host/gslib.h"
 #include "host/outfiles.h"
+#include "particles/ParticleContainer.h"
+#include "particles/ParticleSystem.h"
+#include "ps2render/AlphaManager.h"
 
 #include <cstring>
 #include <filesystem>
@@ -57,7 +65,7 @@ protected:
     // A game level (d_t 1) on the stack.
     CLevel* GameLevel(const char* name)
     {
-        CLevel* level      = Push(name);
+        CLevel* level                   = Push(name);
         level->m_Properties.m_LevelKind = LEVEL_KIND_GAME;
         Events().clear();
         return level;
@@ -116,8 +124,8 @@ TEST_F(GameDebugTest, SingleStepHoldsTheGameAndTheDpadStepsRunsAndHolds)
     // A level of kind 0 on top is never held; switching off runs at once.
     m_Game->TopLevel()->m_Properties.m_LevelKind = 0;
     EXPECT_EQ(frame(0, 0), 1);
-    m_Game->TopLevel()->m_Properties.m_LevelKind     = LEVEL_KIND_GAME;
-    DebugSettings::SingleStep.m_Enabled = false;
+    m_Game->TopLevel()->m_Properties.m_LevelKind = LEVEL_KIND_GAME;
+    DebugSettings::SingleStep.m_Enabled          = false;
     EXPECT_EQ(frame(0, 0), 1);
 }
 
@@ -206,7 +214,7 @@ TEST_F(GameDebugTest, QuickReloadRestoresTheSavedPlayersThatStillExist)
         players[i]->m_TypeFlags = 8;
         players[i]->SetPosition(float(i + 1), 0.0f, 0.0f);
         players[i]->SetOrientation(radian3(0.0f, float(i), 0.0f));
-        level->AddActor(players[i], nullptr);
+        level->SpawnActor(players[i], nullptr);
     }
     EXPECT_EQ(m_Game->FindLevelWithPlayers(), 0);
     m_Game->SetPreviousLevelName("$/Levels/A.atr");
@@ -226,12 +234,12 @@ TEST_F(GameDebugTest, QuickReloadRestoresTheSavedPlayersThatStillExist)
     EXPECT_EQ(m_Game->m_SavedPlayerCount, 2);
     CLevel* reloaded = m_Game->TopLevel();
     ASSERT_NE(reloaded, nullptr);
-    EXPECT_EQ(DebugPlayerCount(*reloaded), 0);
+    EXPECT_EQ(reloaded->PlayerCount(), 0);
 
     // The reloaded level has one player: only the first is put back.
     CActor* player      = new CActor;
     player->m_TypeFlags = 8;
-    reloaded->AddActor(player, nullptr);
+    reloaded->SpawnActor(player, nullptr);
     m_Game->RestorePlayerPositionsAndOrientations();
     EXPECT_EQ(player->m_Position, vector3(1.0f, 0.0f, 0.0f));
     EXPECT_EQ(m_Game->m_SavedPlayerCount, 0);
@@ -256,6 +264,14 @@ TEST_F(GameDebugTest, ScreenshotsAreNumberedBitmapsInTheOutputFolder)
     EXPECT_EQ(HOST_FilesWritten(), 2);
     EXPECT_EQ(std::filesystem::file_size(m_Dir / "Shot0001.bmp"), 54u + 640u * 448u * 3u);
 
+    // A failed capture says so and does not use up a number.
+    HOST_GsFailStoreImages(1);
+    m_Game->SaveScreenShot();
+    EXPECT_EQ(Message(CDebugMessages::PLACE_BOTTOM_LEFT, "Screen capture"), "Screen capture failed");
+    EXPECT_EQ(HOST_FilesWritten(), 2);
+    m_Game->SaveScreenShot();
+    EXPECT_TRUE(std::filesystem::exists(m_Dir / "Shot0003.bmp"));
+
     // A picture that cannot be written says so.
     HOST_Config().outDir = (m_Dir / "missing/folder").c_str();
     m_Game->SaveScreenShot();
@@ -269,7 +285,7 @@ TEST_F(GameDebugTest, TheNarrativeShowsEachLevelsStatusLine)
     b->SetRendered(false);
     CActor* p      = new CActor;
     p->m_TypeFlags = 8;
-    a->AddActor(p, nullptr);
+    a->SpawnActor(p, nullptr);
     a->m_StaticMeshTriangles = 12;
 
     char  text[64];
@@ -291,4 +307,271 @@ TEST_F(GameDebugTest, TheNarrativeShowsEachLevelsStatusLine)
               "-- [0p0c,u,nd,nuo,do] levels\\b.atr(0 tri)\n"
               "-- [1p0c,u,d,uo,ndo] aaaaaaaaaaaaaaaaaaaaa.atr(12 tri)\n"
               "    1 frames >  20ms out of     2 (50.0%)");
+}
+
+namespace
+{
+// The profiling switches, restored after each test.
+class GameProfilingTest : public GameDebugTest
+{
+protected:
+    void SetUp() override
+    {
+        GameDebugTest::SetUp();
+        m_Performance = DebugSettings::Performance;
+        m_Deferred    = DebugSettings::ActorDeferredUpdate;
+        m_Particles   = DebugSettings::ParticleProfileSettings;
+        m_Rendering   = DebugSettings::Rendering;
+    }
+    void TearDown() override
+    {
+        DebugSettings::Performance             = m_Performance;
+        DebugSettings::ActorDeferredUpdate     = m_Deferred;
+        DebugSettings::ParticleProfileSettings = m_Particles;
+        DebugSettings::Rendering               = m_Rendering;
+        DebugSettings::ActorCostProfile.Reset();
+        DebugSettings::MaterialCostProfile.Reset();
+        GameDebugTest::TearDown();
+    }
+    // Frames of the debug step of `dt` seconds until the setting goes back
+    // to none (at most 500); -1 when it never does.
+    int FramesUntilCleared(const s32& setting, float dt)
+    {
+        m_Game->m_FrameTime = dt;
+        for (int frame = 1; frame <= 500; ++frame)
+        {
+            m_Game->ManageDebugAndProfilingInfo();
+            if (setting == 0)
+                return frame;
+        }
+        return -1;
+    }
+
+    DebugSettings::CPerformanceSettings         m_Performance;
+    DebugSettings::CActorDeferredUpdateSettings m_Deferred;
+    DebugSettings::CParticleProfileSettings     m_Particles;
+    DebugSettings::CRenderSettings              m_Rendering;
+};
+
+// Counts the requests for its debug figures.
+class CCountingParticleSystem : public CParticleSystem
+{
+public:
+    void DePro_UpdateDebugAndProfileInformation() override { ++m_Gathered; }
+    int  m_Gathered = 0;
+};
+
+class CScriptForFrames : public CFakeJoystickInput
+{
+public:
+    CScriptForFrames(int frames, int* deleted) : CFakeJoystickInput("a"), m_Frames(frames), m_pDeleted(deleted) {}
+    ~CScriptForFrames() override { ++*m_pDeleted; }
+    void Update(float) override
+    {
+        if (--m_Frames <= 0)
+            m_Cursor = nullptr;
+    }
+    int  m_Frames;
+    int* m_pDeleted;
+};
+} // namespace
+
+TEST_F(GameProfilingTest, TriangleCountPrintsWaitForTheirCountdownAndClearTheirSetting)
+{
+    CLevel* level = GameLevel("$/Levels/A.atr");
+    CActor* actor = new CActor;
+    level->SpawnActor(actor, nullptr);
+    DebugSettings::CPerformanceSettings& p = DebugSettings::Performance;
+    struct
+    {
+        s32* setting;
+        bool clearsDrawn;
+    } prints[] = {
+        {&p.m_PrintAllActorTriangles, false},          {&p.m_PrintAllStaticMeshTriangles, false},
+        {&p.m_PrintAllDynamicMeshTriangles, false},    {&p.m_PrintRenderedActorTriangles, true},
+        {&p.m_PrintRenderedStaticMeshTriangles, true}, {&p.m_PrintRenderedDynamicMeshTriangles, true},
+    };
+    for (const auto& print : prints)
+    {
+        SCOPED_TRACE(print.clearsDrawn);
+        actor->m_PrivateFlags |= CActor::PRIVATE_DRAWN;
+        *print.setting = DebugSettings::CPerformanceSettings::PRINT_TRIANGLES_IN_A_FEW_FRAMES;
+        // Armed at 0.05 s, then counted down by 0.02 s frames.
+        EXPECT_EQ(FramesUntilCleared(*print.setting, 0.02f), 4);
+        EXPECT_EQ((actor->m_PrivateFlags & CActor::PRIVATE_DRAWN) == 0, print.clearsDrawn);
+        *print.setting = DebugSettings::CPerformanceSettings::PRINT_TRIANGLES_IN_A_SECOND;
+        EXPECT_EQ(FramesUntilCleared(*print.setting, 0.25f), 9);
+    }
+
+    // Nothing counts down under a level that runs in real time.
+    level->m_Properties.m_LevelKind = 0;
+    p.m_PrintAllActorTriangles      = DebugSettings::CPerformanceSettings::PRINT_TRIANGLES_IN_A_FEW_FRAMES;
+    EXPECT_EQ(FramesUntilCleared(p.m_PrintAllActorTriangles, 0.02f), -1);
+}
+
+TEST_F(GameProfilingTest, ActorCostsAreZeroedWhenArmedAndTheRepeatSwitchesDeferral)
+{
+    CLevel* level = GameLevel("$/Levels/A.atr");
+    CActor* actor = new CActor;
+    level->SpawnActor(actor, nullptr);
+    DebugSettings::CPerformanceSettings& p = DebugSettings::Performance;
+
+    actor->m_UpdateCost = 3.0f;
+    p.m_PrintActorCosts = DebugSettings::CPerformanceSettings::PRINT_ACTOR_COSTS_IN_A_SECOND;
+    m_Game->m_FrameTime = 0.5f;
+    m_Game->ManageDebugAndProfilingInfo();
+    EXPECT_EQ(actor->m_UpdateCost, 0.0f);
+    EXPECT_EQ(FramesUntilCleared(p.m_PrintActorCosts, 0.5f), 4);
+
+    // Repeating: every 4 s the report is taken with the other deferral mode.
+    const bool mayDefer = DebugSettings::ActorDeferredUpdate.m_MayDefer;
+    p.m_PrintActorCosts = DebugSettings::CPerformanceSettings::PRINT_ACTOR_COSTS_REPEAT;
+    std::vector<int> flips;
+    bool             current = mayDefer;
+    for (int frame = 1; frame <= 20; ++frame)
+    {
+        m_Game->ManageDebugAndProfilingInfo();
+        if (DebugSettings::ActorDeferredUpdate.m_MayDefer != current)
+        {
+            flips.push_back(frame);
+            current = !current;
+        }
+    }
+    EXPECT_EQ(flips, (std::vector<int>{9, 18}));
+    EXPECT_EQ(p.m_PrintActorCosts, DebugSettings::CPerformanceSettings::PRINT_ACTOR_COSTS_REPEAT);
+    // Run the countdown out so that no other test finds it armed.
+    p.m_PrintActorCosts = DebugSettings::CPerformanceSettings::PRINT_ACTOR_COSTS_IN_A_FEW_FRAMES;
+    FramesUntilCleared(p.m_PrintActorCosts, 0.5f);
+}
+
+TEST_F(GameProfilingTest, OneShotPagesClearTheirSwitchesAndMaterialPrintsWaitAFrame)
+{
+    GameLevel("$/Levels/A.atr");
+    DebugSettings::CPerformanceSettings& p = DebugSettings::Performance;
+    p.m_PrintOctreeSizes                   = true;
+    p.m_PrintLoadedMaterials               = true;
+    m_Game->ManageDebugAndProfilingInfo();
+    EXPECT_FALSE(p.m_PrintOctreeSizes);
+    EXPECT_TRUE(p.m_PrintLoadedMaterials);
+    p.m_PrintRenderedMaterials = true;
+    m_Game->ManageDebugAndProfilingInfo();
+    EXPECT_FALSE(p.m_PrintLoadedMaterials);
+    EXPECT_TRUE(p.m_PrintRenderedMaterials);
+    m_Game->ManageDebugAndProfilingInfo();
+    EXPECT_FALSE(p.m_PrintRenderedMaterials);
+
+    // Reset requests put the cost profiles back to their defaults.
+    DebugSettings::ActorCostProfile.m_Show     = 5;
+    DebugSettings::ActorCostProfile.m_Reset    = true;
+    DebugSettings::MaterialCostProfile.m_Show  = 5;
+    DebugSettings::MaterialCostProfile.m_Reset = true;
+    m_Game->ManageDebugAndProfilingInfo();
+    EXPECT_EQ(DebugSettings::ActorCostProfile.m_Show, 0);
+    EXPECT_FALSE(DebugSettings::ActorCostProfile.m_Reset);
+    EXPECT_EQ(DebugSettings::MaterialCostProfile.m_Show, 0);
+}
+
+TEST_F(GameProfilingTest, TheGameLevelsParticleSystemsTakeTheProfileScale)
+{
+    CLevel*                  level                     = GameLevel("$/Levels/A.atr");
+    CCountingParticleSystem* system                    = new CCountingParticleSystem;
+    CParticleSystem*         effects                   = new CParticleSystem;
+    level->m_pParticles->m_pParticleSystem             = system;
+    level->m_pParticles->m_pPostEffectParticleSystem   = effects;
+    DebugSettings::ParticleProfileSettings.m_TimeScale = 0.25f;
+    m_Game->ManageDebugAndProfilingInfo();
+    EXPECT_EQ(system->m_Scale, 0.25f);
+    EXPECT_EQ(effects->m_Scale, 0.25f);
+    EXPECT_EQ(system->m_Gathered, 0); // no particle page is on
+
+    DebugSettings::ParticleProfileSettings.m_EmitterAllocations = 0;
+    m_Game->ManageDebugAndProfilingInfo();
+    EXPECT_EQ(system->m_Gathered, 1);
+
+    // A menu level on top: the particles are left alone.
+    level->m_Properties.m_LevelKind                    = LEVEL_KIND_MENU;
+    DebugSettings::ParticleProfileSettings.m_TimeScale = 2.0f;
+    m_Game->ManageDebugAndProfilingInfo();
+    EXPECT_EQ(system->m_Scale, 0.25f);
+    EXPECT_EQ(system->m_Gathered, 1);
+}
+
+TEST_F(GameProfilingTest, AlphaStatsShowThisFramesTrianglesAndTheMostEver)
+{
+    CAlphaManager alpha;
+    g_pAlphaManager                       = &alpha;
+    DebugSettings::Rendering.m_AlphaStats = true;
+    alpha.m_TrianglesUsed                 = 300;
+    m_Game->UpdateNarrative();
+    EXPECT_EQ(Message(CDebugMessages::PLACE_BOTTOM_LEFT, "Alpha:"), "Alpha:  300/1024 (max:300)");
+    EXPECT_EQ(alpha.m_TrianglesUsed, 0);
+    alpha.m_TrianglesUsed = 100;
+    m_Game->UpdateNarrative();
+    EXPECT_EQ(Message(CDebugMessages::PLACE_BOTTOM_LEFT, "Alpha:"), "Alpha:  100/1024 (max:300)");
+    g_pAlphaManager = nullptr;
+}
+
+TEST_F(GameDebugTest, ScriptedInputsRunEachFrameAndGoWhenTheyEnd)
+{
+    int deleted = 0;
+    m_Game->m_FakeJoystickInputs.push_back(new CScriptForFrames(1, &deleted));
+    m_Game->m_FakeJoystickInputs.push_back(new CScriptForFrames(3, &deleted));
+    m_Game->UpdateFakeJoystickInputs(0.1f);
+    EXPECT_EQ(deleted, 1);
+    ASSERT_EQ(m_Game->m_FakeJoystickInputs.size(), 1u);
+    m_Game->UpdateFakeJoystickInputs(0.1f);
+    m_Game->UpdateFakeJoystickInputs(0.1f);
+    EXPECT_EQ(deleted, 2);
+    EXPECT_TRUE(m_Game->m_FakeJoystickInputs.empty());
+    // The game deletes what is still running when it goes.
+    m_Game->m_FakeJoystickInputs.push_back(new CScriptForFrames(5, &deleted));
+    delete m_Game;
+    m_Game = new CRecordingGame;
+    g_Game = m_Game;
+    EXPECT_EQ(deleted, 3);
+}
+
+TEST_F(GameDebugTest, SeveralListedLevelsAndAnEmptyStackOpenTheDebugFrontEnd)
+{
+    CLevel* old = GameLevel("$/Levels/A.atr");
+    m_Game->LoadDebugFrontEndLevel();
+    EXPECT_TRUE(old->IsDead());
+    CLevel* front = m_Game->TopLevel();
+    ASSERT_NE(front, old);
+    EXPECT_EQ(front->m_Properties.m_FirstName, "Front end");
+    EXPECT_FALSE(front->m_Status & (LEVEL_ALLOWS_OTHERS_TO_RENDER | LEVEL_ALLOWS_OTHERS_TO_UPDATE));
+    ASSERT_EQ(front->CameraCount(), 1);
+    EXPECT_EQ(front->Camera(0)->m_pLevel, front);
+    EXPECT_EQ(m_Game->m_pControllers->m_usedMask, 1u);
+    CLevelSelectDebugMenu* menu = nullptr;
+    front->ForEachTopActorDeep(
+        [&](CActor* a)
+        {
+            if (!menu)
+                menu = dynamic_cast<CLevelSelectDebugMenu*>(a);
+        });
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->m_Joystick.Number(), CPlatformJoystick::JOYSTICK_0);
+    EXPECT_EQ(menu->HandleCancel(), 0); // the front end cannot be left
+
+    // The game opens it when its stack runs empty with several levels listed.
+    m_Game->PopLevels();
+    m_Game->Update(0.0f);
+    ASSERT_EQ(m_Game->TopLevel(), nullptr);
+    m_Game->m_PrelistedLevels = {"$/Levels/A.atr", "$/Levels/B.atr"};
+    m_Game->DoUpdate();
+    ASSERT_NE(m_Game->TopLevel(), nullptr);
+    EXPECT_EQ(m_Game->TopLevel()->m_Properties.m_FirstName, "Front end");
+}
+
+TEST_F(GameDebugTest, ActorsShowDebugMessagesThroughTheirLevel)
+{
+    CActor loose;
+    loose.DisplayDebugMessage("nowhere", 1.0f);
+    EXPECT_TRUE(m_Game->m_pDebugMessages->Messages(CDebugMessages::PLACE_TOP_LEFT).empty());
+    CLevel* level = GameLevel("$/Levels/A.atr");
+    CActor* actor = new CActor;
+    level->SpawnActor(actor, nullptr);
+    actor->DisplayDebugMessage("door opens", 2.0f);
+    EXPECT_EQ(Message(CDebugMessages::PLACE_TOP_LEFT, ""), "door opens");
 }

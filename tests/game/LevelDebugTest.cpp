@@ -197,9 +197,10 @@ TEST_F(LevelDebugTest, ShadowCastersStopAtFortyNineAndRespectTheLevelsSwitch)
     EXPECT_TRUE(PrintedSomething("Exceeded Max # of shadow casters: 50"));
 
     // Player only: player 0 with its argument.
-    CActor* player      = Add(WithMesh(new CActor));
+    CActor* player      = WithMesh(new CActor);
     player->m_TypeFlags = 8;
     player->SetPosition(4.0f, 5.0f, 6.0f);
+    m_Level->SpawnActor(player, nullptr);
     m_Level->CollectShadows(0, 3);
     EXPECT_EQ(m_Shadows.m_CasterCount, 1);
     EXPECT_EQ(m_Shadows.m_Casters[0].m_Position, vector3(4.0f, 5.0f, 6.0f));

@@ -11,7 +11,6 @@
 #include "debug/DebugMarkers.h"
 #include "debug/DebugSettings.h"
 #include "game/Game.h"
-#include "game/GameDebug.h"
 #include "game/level/Level.h"
 #include "ps2render/FogManager.h"
 #include "render/DebugPrimitives.h"
@@ -200,10 +199,10 @@ void CLevel::RenderActorSummariesAndMarkers() const
     if (players)
     {
         int printed = 0;
-        for (int i = 0; i < DebugPlayerCount(*this); ++i)
+        for (int i = 1; i <= PlayerCount(); ++i)
         {
-            const CActor* player = DebugPlayer(*this, i);
-            if (player->IsHidden() || !player->Summarize(text, sizeof(text), 1))
+            const CActor* player = FindPlayerN(i);
+            if (!player || player->IsHidden() || !player->Summarize(text, sizeof(text), 1))
                 continue;
             CDebugI::PrintToScreen(50.0f, 40.0f + 50.0f * (float)printed++, "%s", text);
         }
@@ -255,7 +254,7 @@ void CLevel::CollectShadows(int allActors, int playerShadow)
     }
     else
     {
-        CActor* player = DebugPlayer(*this, 0);
+        CActor* player = FindPlayerN(1);
         if (player && ShadowCandidate(*player))
             collect(player);
         shadows->CollectPlayerShadow(camera, lights, playerShadow);

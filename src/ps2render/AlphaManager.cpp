@@ -1,0 +1,3 @@
+#include "ps2render/AlphaManager.h"
+
+CAlphaManager* g_pAlphaManager = nullptr;

@@ -1,0 +1,17 @@
+// The platform alpha manager; null until the renderer makes one. So far it
+// keeps the number of alpha triangles used this frame.
+#pragma once
+
+class CAlphaManager
+{
+public:
+    enum
+    {
+        MAX_TRIANGLES = 1024, // alpha triangles one frame can hold
+    };
+    virtual ~CAlphaManager() {}
+
+    int m_TrianglesUsed = 0;
+};
+
+extern CAlphaManager* g_pAlphaManager;
