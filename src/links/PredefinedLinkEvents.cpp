@@ -10,6 +10,7 @@
 #include "links/events/ControlEvents.h"
 #include "links/events/CounterEvent.h"
 #include "links/events/DamageEvent.h"
+#include "links/events/EffectEvents.h"
 #include "links/events/FeedbackEvents.h"
 #include "links/events/FingerEvents.h"
 #include "links/events/FocusEvent.h"
@@ -28,6 +29,7 @@
 #include "links/events/SetupEvents.h"
 #include "links/events/SoundEvent.h"
 #include "links/events/SpawnActorEvent.h"
+#include "links/events/TextureEvents.h"
 #include "links/events/WidgetEvents.h"
 
 namespace
@@ -55,11 +57,11 @@ const CLinkEvent::CRow CLinkEvent::PredefinedEvents[] = {
     {"_hot", 29, Make<CLinkEventToSetHotPoint>},  {"_int", 41, Make<CLinkEventToIntroduce>},
     {"_iv", 40, U},   {"_key", 42, Make<CLinkEventToChangeKeySequence>},
     {"_lan", 43, Make<CLanguageLinkEvent>},  {"_lst", 45, Make<CLinkEventToChangeLevelSettings>},
-    {"_lts", 46, U},  {"_lvl", 44, Make<CLinkEventToChangeLevel>},
+    {"_lts", 46, CLinkEventLightningStrike::Make},  {"_lvl", 44, Make<CLinkEventToChangeLevel>},
     {"_mat", 47, U},  {"_mes", 28, Make<CLinkEventToDisplayMessage>},
     {"_mmu", 49, Make<CMemoryUnitLinkEvent>},  {"_mod", 11, Make<CLinkEventToChangeMode>},
     {"_mov", 53, Make<CLinkEventToMove>},  {"_mrg", 50, Make<CLinkEventToMerge>},
-    {"_mrp", 52, U},  {"_msh", 51, Make<CLinkEventToChangeMesh>},
+    {"_mrp", 52, Make<CLinkEventMorphExpression>},  {"_msh", 51, Make<CLinkEventToChangeMesh>},
     {"_mtt", 48, U},  {"_nam", 54, Make<CLinkEventToTriggerName>},
     {"_pat", 57, Make<CLinkEventToChangePath>},  {"_pcl", 72, Make<CPreCacheListLinkEvent>},
     {"_peb", 67, Make<CPrismEdgedBlurPostEffectLinkEvent>},  {"_pgf", 69, Make<CGaussianFilterPostEffectLinkEvent>},
@@ -69,21 +71,21 @@ const CLinkEvent::CRow CLinkEvent::PredefinedEvents[] = {
     {"_pww", 66, Make<CWaterWarpPostEffectLinkEvent>},  {"_rax", 75, Make<CLinkEventToSetupRegionAxialEffect>},
     {"_rci", 77, Make<CLinkEventToSetupRegionCircularEffect>},  {"_rem", 25, Make<CLinkEventToDestroy>},
     {"_rli", 74, Make<CLinkEventToSetupRegionLinearEffect>},  {"_rma", 81, Make<CLinkEventToActivateRumbles>},
-    {"_rpa", 56, U},  {"_rpe", 78, Make<CLinkEventToSetupRegionPathEffect>},
+    {"_rpa", 56, Make<CParticleRemoveLinkEvent>},  {"_rpe", 78, Make<CLinkEventToSetupRegionPathEffect>},
     {"_rpl", 76, Make<CLinkEventToSetupRegionPlanarEffect>},  {"_rpo", 73, Make<CLinkEventToSetupRegionPointEffect>},
     {"_rsm", 89, Make<CLinkEventRegisterToSpringManager>},  {"_rst", 79, Make<CLinkEventToReset>},
     {"_rum", 80, Make<CLinkEventToRumble>},  {"_sag", 59, Make<CLinkEventToSetupPlatformSag>},
     {"_scc", 15, Make<CLinkEventToCopyChannel>},  {"_sch", 17, Make<CLinkEventToSetChannel>},
     {"_scm", 18, Make<CLinkEventToSetMultipleChannels>},  {"_set", 1, Make<CLinkEventToChangeActorSettings>},
     {"_sfl", 82, Make<CLinkEventToFlashScreen>},  {"_shd", 85, Make<CLinkEventToSetShadowParameters>},
-    {"_smo", 84, U},  {"_sms", 104, U},
+    {"_smo", 84, U},  {"_sms", 104, Make<CTextureSetLinkEvent>},
     {"_sou", 61, Make<CLinkEventToPlaySound>},  {"_spa", 87, Make<CLinkEventToSpawnActor>},
     {"_spp", 88, Make<CLinkEventToSpawnParticle>},  {"_ssh", 83, Make<CLinkEventToShakeScreen>},
     {"_sub", 4, Make<CLinkEventToSetBouncer>},   {"_suc", 21, Make<CLinkEventToSetupCollision>},
     {"_sud", 27, Make<CLinkEventToSetDamager>},  {"_tim", 94, Make<CTimerLinkEvent>},
     {"_tod", 95, U},  {"_trn", 97, Make<CLinkEventToTurn>},
-    {"_txa", 102, U}, {"_txr", 93, Make<CLinkEventToChangeTexture>},
-    {"_txt", 92, Make<CTextLinkEvent>},  {"_uva", 103, U},
+    {"_txa", 102, Make<CTextureAnimationLinkEvent>}, {"_txr", 93, Make<CLinkEventToChangeTexture>},
+    {"_txt", 92, Make<CTextLinkEvent>},  {"_uva", 103, Make<CUVAnimationLinkEvent>},
     {"_vel", 99, Make<CVelocityLinkEvent>},  {"_vid", 98, Make<CVideoStreamLinkEvent>},
     {"_war", 96, Make<CTimeWarpLinkEvent>},  {"_wid", 100, Make<CWidgetLinkEvent>},
     {"_wit", 101, Make<CWidgetSubstitutionLinkEvent>},

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "base/x_types.h"
+#include "render/BaseTextureStage.h"
 
 #include <vector>
 
@@ -39,6 +40,12 @@ public:
         return index >= 0 && (size_t)index < m_MaterialFlags.size() ? m_MaterialFlags[(size_t)index] : 0;
     }
 
+    // Stage n of a global material; null for a bad index.
+    CBaseTextureStage* GetBaseTextureStageFromMaterial(int material, int stage);
+    // Appends a stage to a material as the renderer loads it (null for a
+    // negative index); earlier stage pointers of that material may move.
+    CBaseTextureStage* AddTextureStage(int material);
+
     char m_DataPath[DATA_PATH_SIZE] = {};
     bool m_Initialized              = false;
     s32  m_LightingViewer           = 0;
@@ -50,6 +57,7 @@ public:
     // Null until the renderer makes its ambient volumes.
     CAmbientVolumeManager* m_pAmbientVolumeManager = nullptr;
     std::vector<u32>       m_MaterialFlags;
+    std::vector<std::vector<CBaseTextureStage>> m_TextureStages;
 };
 
 extern CMaterialManager* g_pMaterialManager;

@@ -14,12 +14,16 @@
 struct CAnimData;
 struct CHotPointResource;
 
-// A request to play one morph of the mesh's morph expressions.
+// A request to play one morph of the mesh's morph expressions: it ramps in,
+// holds and ramps out over the three times (seconds).
 struct CMorphExpressionData
 {
-    int   m_MorphIndex = -1;
-    float m_Weight     = 1.0f;
-    float m_BlendTime  = 0.0f;
+    int   m_MorphIndex  = -1;
+    int   m_PlayMode    = 1;
+    float m_Strength    = 1.0f;
+    float m_RampInTime  = 0.0f;
+    float m_HoldTime    = 0.0f;
+    float m_RampOutTime = 0.0f;
 };
 
 class CMesh
@@ -81,6 +85,13 @@ public:
     // -1 when the morph cannot be played.
     virtual int  SetMorphLayerAnimation(const CMorphExpressionData&) { return -1; }
     virtual void LoadMorphExpressionStreams(const std::vector<const char*>&) {}
+    // Frames per second of a morph expression's stream.
+    virtual int  GetMorphSampleRate(int) const { return 30; }
+    // Animated materials by local index: a negative index or a material
+    // without an animation is ignored (and has rate 0).
+    virtual void  SetMaterialPlaybackRate(int, float) {}
+    virtual float GetMaterialPlaybackRate(int) const { return 0.0f; }
+    virtual void  SelectTextureSet(int) {}
     virtual void SetHotPoints(const CHotPointResource*, int, int) {}
     // The hot point's matrix in mesh space at the current pose; the base
     // mesh leaves m as it is.
@@ -98,4 +109,6 @@ public:
     int   m_AnimationCounts[2] = {0, 0};
     u32   m_DrawFlag           = 0;
     float m_CameraDistance     = 0.0f;
+    // The frame the mesh's animated textures show.
+    s32 m_TextureAnimationFrame = 0;
 };
