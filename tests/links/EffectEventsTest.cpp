@@ -59,8 +59,8 @@ protected:
     CActorTypeInfo rodType, treeType, smiler, frowner; // outlive the level's actors
     CLevel         world;
     CActor*        source = nullptr;
-    CActor* target = nullptr;
-    CActor* other  = nullptr;
+    CActor*        target = nullptr;
+    CActor*        other  = nullptr;
 };
 } // namespace
 
@@ -225,7 +225,8 @@ TEST_F(EffectTest, MorphFailuresWarnAndAnUnresolvedEventTriesAgain)
     MorphingMesh* mesh = GiveMesh(*target, 0);
 
     auto smile = Make("_mrp", "*N = \"Smile\" *A = 30");
-    auto check = [&](CActor* on, const std::string& warning) {
+    auto check = [&](CActor* on, const std::string& warning)
+    {
         PrintCapture printed;
         smile->Apply(nullptr, source, on);
         EXPECT_EQ(printed.Count(warning), 1) << warning << "\n" << printed.Text();
@@ -237,7 +238,8 @@ TEST_F(EffectTest, MorphFailuresWarnAndAnUnresolvedEventTriesAgain)
     {
         PrintCapture printed;
         frown->Apply(nullptr, source, target);
-        EXPECT_EQ(printed.Count("Attempted to find morph expression on Actor: ''face'' for Mode: 'Frown', but it failed."), 1)
+        EXPECT_EQ(
+            printed.Count("Attempted to find morph expression on Actor: ''face'' for Mode: 'Frown', but it failed."), 1)
             << printed.Text();
     }
     // A mesh rate below 1 falls back to 30.
@@ -246,7 +248,8 @@ TEST_F(EffectTest, MorphFailuresWarnAndAnUnresolvedEventTriesAgain)
     ASSERT_EQ(mesh->played.size(), 1u);
     EXPECT_FLOAT_EQ(mesh->played[0].m_RampInTime, 1.0f);
     // Resolved: a target without a mesh cannot play it.
-    check(other, "Attempted to change morph expression on Actor: ''mask'' to Mode: 'Smile' (index '0'), but it failed.");
+    check(other,
+          "Attempted to change morph expression on Actor: ''mask'' to Mode: 'Smile' (index '0'), but it failed.");
 
     auto meshless = Make("_mrp", "*N = \"Smile\"");
     {

@@ -1,10 +1,10 @@
 // Every predefined event read with its keys gives back all it took when its
 // links are destroyed: the live counts return and the heap is as before.
 #include "LinkTestSupport.h"
+#include "lib/ToolsCommon.h"
 #include "links/LinkConditional.h"
 #include "links/events/SoundEvent.h"
 #include "links/events/TextureEvents.h"
-#include "lib/ToolsCommon.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -33,7 +33,7 @@ std::vector<LinkSource> ReadSeeds()
         std::vector<u8> bytes;
         if (!TOOLS_ReadFile(entry.path().string(), bytes))
             continue;
-        LinkSource s{entry.path().filename().string(), std::string(bytes.begin(), bytes.end()), {}};
+        LinkSource  s{entry.path().filename().string(), std::string(bytes.begin(), bytes.end()), {}};
         std::string error;
         if (!PROP_Compile(s.plain, "ati", s.compiled, error))
             s.compiled.clear();
@@ -63,8 +63,8 @@ void ReadAndDestroy(const std::vector<LinkSource>& sources, std::set<int>* types
         {
             if (compiled && s.compiled.empty())
                 continue;
-            CLinks                                 links;
-            std::unique_ptr<CTextFileParser>       parser;
+            CLinks                           links;
+            std::unique_ptr<CTextFileParser> parser;
             if (compiled)
             {
                 auto c = std::make_unique<CCompiledTextFileParser>();
@@ -93,9 +93,8 @@ struct LiveCounts
 
 LiveCounts Live()
 {
-    return {CLink::m_TotalCount.m_Current, CLinkCause::m_TotalCount.m_Current,
-            CLinkConditional::m_TotalCount.m_Current, CLinkEvent::m_TotalCount.m_Current,
-            CLinkEventToPlaySound::m_TotalSoundEvents.m_Current};
+    return {CLink::m_TotalCount.m_Current, CLinkCause::m_TotalCount.m_Current, CLinkConditional::m_TotalCount.m_Current,
+            CLinkEvent::m_TotalCount.m_Current, CLinkEventToPlaySound::m_TotalSoundEvents.m_Current};
 }
 } // namespace
 

@@ -22,7 +22,10 @@ public:
                 return int(i);
         return -1;
     }
-    int  GetMaterial(int local) const override { return local >= 0 && local < int(globals.size()) ? globals[local] : -1; }
+    int GetMaterial(int local) const override
+    {
+        return local >= 0 && local < int(globals.size()) ? globals[local] : -1;
+    }
     void SetMaterialPlaybackRate(int material, float rate) override
     {
         if (material >= 0 && rates.count(material))
@@ -46,7 +49,7 @@ protected:
     void SetUp() override
     {
         EventTest::SetUp();
-        kept              = g_pMaterialManager;
+        kept               = g_pMaterialManager;
         g_pMaterialManager = &materials;
         mesh               = Give(actor, {"Water", "Lava"}, {5, 6});
         water              = materials.AddTextureStage(5);

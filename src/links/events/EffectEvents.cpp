@@ -77,13 +77,12 @@ bool GetWhole(CTextFileParser& p, const char* key, float& to)
 } // namespace
 
 CLinkEventLightningStrike::CLinkEventLightningStrike()
-    : m_SineWaveScale(CLightning::DEFAULT_SINEWAVE_SCALE),
-      m_SegmentVariance(CLightning::DEFAULT_SEGMENT_VARIANCE),
+    : m_SineWaveScale(CLightning::DEFAULT_SINEWAVE_SCALE), m_SegmentVariance(CLightning::DEFAULT_SEGMENT_VARIANCE),
       m_SegmentLength(CLightning::DEFAULT_SEGMENT_LENGTH),
       m_SegmentLengthVariance(CLightning::DEFAULT_SEGMENT_LENGTH_VARIANCE),
       m_MinBlendFrames(CLightning::DEFAULT_MIN_BLEND_FRAMES),
-      m_Lifetime(-1),
-      m_BranchLifetime{CLightning::DEFAULT_SPAWNED_BRANCH_MIN_LIFETIME, CLightning::DEFAULT_SPAWNED_BRANCH_MAX_LIFETIME},
+      m_Lifetime(-1), m_BranchLifetime{CLightning::DEFAULT_SPAWNED_BRANCH_MIN_LIFETIME,
+                                       CLightning::DEFAULT_SPAWNED_BRANCH_MAX_LIFETIME},
       m_BranchSegments{CLightning::DEFAULT_SPAWNED_BRANCH_MIN_SEGMENTS, CLightning::DEFAULT_SPAWNED_BRANCH_MAX_SEGMENTS}
 {
 }
@@ -108,23 +107,26 @@ void CLinkEventLightningStrike::Apply(CActor*, CActor* source, CActor* target) c
                 bolt->End();
         return;
     }
-    if (!source || !target || !source->m_pLevel)
+    if (!source || !target)
         return;
     NarrateLink(target, "Lightning from %s to %s", source->IdText(), target->IdText());
     const s8 from = HotPointIndex(*source, m_SourceHotPoint,
                                   "Lightning: Unable to find source hotpoint %s will default to source's root");
     const s8 to   = HotPointIndex(*target, m_TargetHotPoint,
                                   "Lightning: Unable to find target hotpoint %s will default to target's root");
+    // A bolt lives in its source's level; without one nobody would own it.
+    if (!source->m_pLevel)
+        return;
     CLightning* bolt = new CLightning;
     bolt->SetActors(source, target);
-    bolt->m_SourceHotPoint        = from;
-    bolt->m_TargetHotPoint        = to;
-    bolt->m_ParticleName          = m_ParticleName;
-    bolt->m_SineWaveScale         = m_SineWaveScale;
-    bolt->m_MaxDirection          = x_sin(m_SegmentVariance * DEGREES_TO_RADIANS);
-    bolt->m_SegmentLength         = m_SegmentLength;
-    bolt->m_SegmentLengthVariance = m_SegmentLengthVariance;
-    bolt->m_MinBlendFrames        = m_MinBlendFrames;
+    bolt->m_SourceHotPoint              = from;
+    bolt->m_TargetHotPoint              = to;
+    bolt->m_ParticleName                = m_ParticleName;
+    bolt->m_SineWaveScale               = m_SineWaveScale;
+    bolt->m_MaxDirection                = x_sin(m_SegmentVariance * DEGREES_TO_RADIANS);
+    bolt->m_SegmentLength               = m_SegmentLength;
+    bolt->m_SegmentLengthVariance       = m_SegmentLengthVariance;
+    bolt->m_MinBlendFrames              = m_MinBlendFrames;
     bolt->m_Branches.front().m_Lifetime = m_Lifetime;
     bolt->SetSpawnedBranchLifetimeRange(m_BranchLifetime[0], m_BranchLifetime[1]);
     bolt->SetSpawnedBranchNumSegmentRange(m_BranchSegments[0], m_BranchSegments[1]);

@@ -112,9 +112,9 @@ CUVAnimationLinkEvent::CResetData* CUVAnimationLinkEvent::ResetStore(CStringHash
 
 void CUVAnimationLinkEvent::ResetDelete(CStringHash name)
 {
-    m_ResetStore.erase(std::remove_if(m_ResetStore.begin(), m_ResetStore.end(),
-                                      [&](const CResetData& r) { return r.m_Name == name; }),
-                       m_ResetStore.end());
+    m_ResetStore.erase(
+        std::remove_if(m_ResetStore.begin(), m_ResetStore.end(), [&](const CResetData& r) { return r.m_Name == name; }),
+        m_ResetStore.end());
     if (m_ResetStore.empty())
         std::vector<CResetData>().swap(m_ResetStore);
 }
