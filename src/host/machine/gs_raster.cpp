@@ -1476,9 +1476,11 @@ void DrawLine(const Setup& d, const Vertex* v)
 // Rows of one buffer never share bytes, so the bands' order does not matter,
 // provided the primitives' buffers cannot reach each other's bytes (checked
 // below); otherwise the calling thread draws them alone.
-constexpr unsigned kMaxThreads  = 16;
-constexpr int64_t  kBandMinArea = 65536;
-unsigned           g_threads    = 0; // 0: not chosen yet
+constexpr unsigned kMaxThreads = 16;
+// Waking the workers costs about as much as drawing some tens of thousands of
+// pixels, more on a busy machine; plain fills are cheaper still.
+constexpr int64_t kBandMinArea = 65536, kBandMinFillArea = 262144;
+unsigned          g_threads = 0; // 0: not chosen yet
 
 struct Queued
 {
@@ -1726,7 +1728,8 @@ struct Queue
     unsigned count = 0, setupCount = 0;
     Reach    reach;
     int      y0 = 0, y1 = 0;
-    int64_t  area = 0;
+    int64_t  area  = 0;
+    bool     fills = true; // plain fills only
 
     bool Fits(const Setup& d, const Reach& r) const
     {
@@ -1747,11 +1750,11 @@ void Flush()
     q.setupCount           = 0;
     q.reach                = Reach{};
     q.area                 = 0;
+    const bool fills       = q.fills;
+    q.fills                = true;
     const unsigned threads = HOST_GsThreads();
     Pool*          pool    = nullptr;
-    // Waking the workers costs about as much as drawing some tens of
-    // thousands of pixels.
-    if (threads > 1 && area >= kBandMinArea && q.y1 - q.y0 >= 16)
+    if (threads > 1 && area >= (fills ? kBandMinFillArea : kBandMinArea) && q.y1 - q.y0 >= 16)
         pool = ThePool(threads);
     if (pool)
     {
@@ -1795,6 +1798,7 @@ bool Enqueue(const Setup& d, const Reach& r, const Vertex* v, unsigned type, int
     q.y0 = q.count == 1 ? y0 : std::min(q.y0, y0);
     q.y1 = q.count == 1 ? y1 : std::max(q.y1, y1);
     q.area += area;
+    q.fills = q.fills && d.fastFill;
     if (q.count == kQueueMax)
         Flush();
     return true;
