@@ -1,9 +1,16 @@
-// A cinema (a scripted sequence of a level); when it finishes it raises the
-// cinema cause with its name on the actor that plays it.
+// A cinema (a scripted cut-scene of a level). The level owns the cinemas it
+// plays, updates them every frame and deletes each once its remaining time
+// is used up; when one finishes it raises the cinema cause with its name on
+// the actor that started it. The script player (actors, shots and the
+// cinema camera) is not built yet: a cinema keeps its name, level and owner
+// and has no duration, so it finishes on its first update.
 #pragma once
 
 #include "actors/Actor.h"
+#include "actors/safe_ptr.h"
 #include "base/x_string.h"
+
+class CLevel;
 
 class CCinema
 {
@@ -12,12 +19,23 @@ public:
     {
         CINEMA_CAUSE = 16,
     };
-    void HandleFinishedPlaying()
-    {
-        if (m_pActor)
-            m_pActor->HandleCause(CINEMA_CAUSE, nullptr, m_Name.c_str());
-    }
+    CCinema() = default;
+    virtual ~CCinema() {}
+    CCinema(const CCinema&)            = delete;
+    CCinema& operator=(const CCinema&) = delete;
 
-    x_std::string m_Name; // its data file name
-    CActor*       m_pActor = nullptr;
+    // Takes the cinema for the level and the actor that started it; false
+    // without a level.
+    bool Load(const char* fileName, CLevel* level, CActor* owner);
+    // Counts the remaining time down and finishes the cinema when it is
+    // used up.
+    void Update(float dt);
+    // Raises the cinema cause with the name on the owner, when it is there.
+    void HandleFinishedPlaying();
+
+    x_std::string    m_Name; // its data file name
+    CLevel*          m_pLevel = nullptr;
+    safe_ptr<CActor> m_Owner;
+    f32              m_Duration      = 0.0f;
+    f32              m_RemainingTime = 0.0f;
 };

@@ -16,3 +16,16 @@ void CPerformanceGroup::End()
         if (CActor* actor = m_Performers[i].get())
             CPerformanceEndedLinkCause::Trigger(*this, *actor);
 }
+
+bool CPerformanceGroup::Play(CLevel&)
+{
+    if (m_Playing)
+        return false;
+    m_Time    = 0.0f;
+    m_Playing = 1;
+    return true;
+}
+
+// Playing and recording follow the group's performances, and there are none
+// to play yet: the clock stops with them.
+void CPerformanceGroup::Update(float) { m_Playing = m_Recording = 0; }

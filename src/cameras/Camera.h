@@ -43,7 +43,24 @@ public:
             m_EyeShake += offset;
     }
 
+    // Turns the view to face the point (with this frame's look-at shake).
+    void SetLookAtPoint(const vector3& target)
+    {
+        m_LookAtSet   = 1;
+        m_LookAtPoint = target;
+        m_View.HorizLookAt(view::WORLD, target + m_LookAtShake);
+    }
+    // Places the camera and its view at the eye, then faces the target.
+    void SetLookAtPoint(const vector3& eye, const vector3& target)
+    {
+        SetPosition(eye);
+        m_View.SetPosition(view::WORLD, eye + m_EyeShake);
+        SetLookAtPoint(target);
+    }
+
     view    m_View;
+    vector3 m_LookAtPoint{0.0f, 0.0f, 0.0f};
+    s32     m_LookAtSet = 0;
     vector3 m_LookAtShake{0.0f, 0.0f, 0.0f};
     vector3 m_EyeShake{0.0f, 0.0f, 0.0f};
 };

@@ -58,6 +58,8 @@ CGame::CGame(const char* name)
     CEventTimer::SetupAll();
     m_pDebugMessages     = new CDebugMessages;
     m_pMemoryUnitManager = new CMemoryUnitManager;
+    // The channels of the game's actors reach their levels' values.
+    ActorChannels::SetLevelStateSource(&CLevel::ChannelState);
 }
 
 CGame::~CGame()
@@ -92,6 +94,7 @@ CGame::~CGame()
         delete input;
     delete m_pSettings;
     delete m_pHostInfo;
+    ActorChannels::SetLevelStateSource(nullptr);
 }
 
 const char* CGame::Version() const { return __DATE__ " " __TIME__; }

@@ -151,7 +151,7 @@ TEST(LevelTimeWarp, WarpsScaledAndCameraTimeForItsDuration)
     {
         CLevel level;
         level.m_TimeWarp  = c.warp;
-        level.m_TimeScale = c.timeScale;
+        level.m_State.m_TimeScale = c.timeScale;
         for (size_t i = 0; i < c.frames.size(); ++i)
         {
             float times[3];

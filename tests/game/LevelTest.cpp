@@ -299,7 +299,7 @@ TEST_F(LevelTest, UpdatePassesFollowTheUpdateOrders)
         a->m_TimeSource  = p.timeSource;
         level.SpawnActor(a, nullptr);
     }
-    level.m_TimeScale = 0.5f;
+    level.m_State.m_TimeScale = 0.5f;
     s_Log.clear();
     level.Update(1.0f);
     // The negative order waits for the next update's first pass.

@@ -510,7 +510,8 @@ TEST_F(CauseTest, CinemaCauseFiresForItsCinemaWhenItFinishes)
     // The cinema carries its name in the data-file form the key is read into.
     intro.m_Name = static_cast<const CCinemaLinkCause&>(Cause("c_ci", "*CN = \"intro.cin\"")).m_Name;
     outro.m_Name = "outro.cin";
-    intro.m_pActor = outro.m_pActor = &owner;
+    intro.m_Owner = &owner;
+    outro.m_Owner = &owner;
     Give(owner, "*Cause = \"c_ci\" { *CN = \"intro.cin\" } *Event = \"_rec\"");
     outro.HandleFinishedPlaying();
     EXPECT_TRUE(Applied().empty());

@@ -329,7 +329,7 @@ float ClockFraction(const CGeneralClock& c, int id)
     return t.m_Seconds / s;
 }
 
-void SetClockFractionOfDay(CGeneralClock& c, float f)
+void SetClockFraction(CGeneralClock& c, float f)
 {
     int s = c.m_SecondsPerMinute, m = c.m_MinutesPerHour, h = c.m_HoursPerDay;
     if (s <= 0 || m <= 0 || h <= 0)
@@ -427,7 +427,7 @@ void SetLevelValue(CLevelChannelState& l, int id, float v)
         l.m_ClockFactor = v;
         break;
     case 35:
-        SetClockFractionOfDay(l.m_Clock, v);
+        l.SetClockFractionOfDay(v);
         break;
     case 38:
         l.m_Fog.m_Thickness = v;
@@ -494,6 +494,8 @@ bool IsReadOnly(int id)
 // ---- Services ---------------------------------------------------------------------
 
 CLevelChannelState::CLevelChannelState() : m_Lighting{1.7f, 0.0f, 1.0f, 0.5f, 1.5f, 1.0f, 0.0f, 0.0f, 0.0f} {}
+
+void CLevelChannelState::SetClockFractionOfDay(float fraction) { SetClockFraction(m_Clock, fraction); }
 
 void SetLevelStateSource(LevelStateSource source) { g_LevelStateSource = source; }
 

@@ -34,6 +34,10 @@ extern const u8 IsAngle[FIRST_EXTENDED_CHANNEL];
 struct CLevelChannelState
 {
     CLevelChannelState();
+    virtual ~CLevelChannelState() {}
+    // Channel 35's write. Here the clock just takes the time; a level also
+    // raises the clock causes that the change passes.
+    virtual void SetClockFractionOfDay(float fraction);
 
     struct CFogValues
     {

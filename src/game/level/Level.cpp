@@ -3,6 +3,7 @@
 #include "actors/ActorTypeInfo.h"
 #include "actors/ActorTypeList.h"
 #include "actors/engine/Deity.h"
+#include "animation/PerformanceGroups.h"
 #include "audio/Sounds.h"
 #include "base/x_printf.h"
 #include "base/x_stdio.h"
@@ -75,8 +76,6 @@ void CLevel::ClearState()
     m_LevelTime = m_ScaledFrameTime = m_RealFrameTime = 0.0f;
     m_pWorldActor                                     = nullptr;
     m_pDeity                                          = nullptr;
-    m_ClockFactor = m_TimeScale = m_ParticleTimeScale = 1.0f;
-    m_TimeOfDay                                       = 0.0f;
     m_TimeWarp                                        = CLevelTimeWarp();
     m_CurrentFragmentNumber       = 0;
     m_pCurrentFragment            = nullptr;
@@ -89,6 +88,7 @@ void CLevel::ClearState()
     m_HasVisibility                                                             = false;
     delete m_pPreCacheManager;
     m_pPreCacheManager = nullptr;
+    DeleteExpensiveTasks();
     m_Properties       = CLevelProperties();
     m_Lighting         = CLighting();
 
@@ -113,9 +113,17 @@ void CLevel::ClearState()
         p = nullptr;
     for (safe_ptr<CActor>& p : m_PreviousFocus)
         p = nullptr;
+    DeleteCinemas();
     DeleteProps();
     DeleteParticles();
     MakeParticles();
+    delete m_pPerformanceGroups;
+    m_pPerformanceGroups = new CPerformanceGroups;
+    // The clock and the other channel values start afresh.
+    static_cast<ActorChannels::CLevelChannelState&>(m_State) = ActorChannels::CLevelChannelState();
+    m_State.m_Clock   = CGeneralClock(60, 60, 24, 1.0f);
+    m_State.m_pSounds = m_pSounds;
+    m_ScreenProxy     = nullptr;
     delete m_pPortalManager;
     m_pPortalManager = new CPortalManager(this);
     m_WarningCount   = 0;
@@ -147,6 +155,7 @@ CLevel::~CLevel()
 {
     m_ActorsToEnd.clear();
     m_LastUpdateActors.clear();
+    DeleteCinemas();
     while (!m_Cameras.empty())
         RemoveCamera(m_Cameras.back());
     while (!m_ChildLevels.empty())
@@ -159,6 +168,8 @@ CLevel::~CLevel()
     delete m_pPreCacheManager;
     DeleteParticles();
     DeleteRecords();
+    DeleteExpensiveTasks();
+    delete m_pPerformanceGroups;
     delete m_pSounds;
     delete m_pPortalManager;
     delete m_pDebugMarkers;
@@ -409,8 +420,17 @@ void CLevel::DoSetup()
 
 void CLevel::Setup()
 {
+    m_pPerformanceGroups->LoadIndex(m_Properties.m_PerformanceGroupFile.c_str());
     SetupActors();
+    TriggerClockEvents(nullptr);
     TriggerAllHistoryEvents();
+    if (IsMenuLevel())
+    {
+        if (!Camera(0))
+            AddCamera(AddMenuCamera());
+        if (!MicrophoneCount())
+            AddMenuMicrophone();
+    }
     if (IsGameLevel() && g_Game)
         g_Game->SetPreviousLevelName(m_FileName.c_str());
 }

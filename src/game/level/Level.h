@@ -9,12 +9,16 @@
 // removing and ending actors, cameras), LevelUpdate.cpp (the update passes)
 // LevelRender.cpp (the render phases), LevelCollision.cpp (sweeps),
 // LevelRecords.cpp (the fingered actors, paths and post effects that links
-// reach) and LevelServices.cpp (damage, shake, flash and rumble, cause
-// broadcasts, players, focus, run-time names and the state setters).
+// reach), LevelServices.cpp (damage, shake, flash and rumble, cause
+// broadcasts, players, focus, run-time names and the state setters) and
+// LevelTime.cpp (the time of day and its causes, performance groups,
+// cinemas, expensive tasks, the menu camera and microphone).
 #pragma once
 
 #include "actors/Actor.h"
 #include "actors/InlineList.h"
+#include "actors/channels/ActorChannels.h"
+#include "base/CGeneralClock.h"
 #include "actors/safe_ptr.h"
 #include "base/x_string.h"
 #include "base/CQuickVector.h"
@@ -29,6 +33,8 @@
 
 class CActorTypeInfo;
 class CCamera;
+class CCinema;
+class CPerformanceGroups;
 class CDeity;
 class CMicrophone;
 class CCollision;
@@ -304,12 +310,66 @@ public:
     // The damage at squared distance d2 of a radius whose square is r2.
     static float DamageAt(float centreDamage, float edgeDamage, float d2, float r2);
     virtual void AddSphereDebugMarker(const vector3&, float /*radius*/, u32 /*colour*/, float /*seconds*/) {}
-    // Performance groups and cinemas by file name; until the level plays
-    // them these do nothing.
-    virtual void PlayPerformanceGroup(const char* /*fileName*/) {}
-    virtual void StopPerformanceGroup(const char* /*fileName*/) {}
-    virtual void PlayCinema(const char* /*fileName*/, CActor* /*starter*/) {}
-    virtual void StopCinema(const char* /*fileName*/) {}
+
+    // ---- Time of day, shows and expensive tasks (LevelTime.cpp) -------------
+    // The level's values that channels reach. Writing the time of day goes
+    // through the level so that the clock causes it passes are raised.
+    class CChannelState : public ActorChannels::CLevelChannelState
+    {
+    public:
+        explicit CChannelState(CLevel& level) : m_Level(level) {}
+        void SetClockFractionOfDay(float fraction) override { m_Level.SetClockFractionOfDay(fraction); }
+
+    private:
+        CLevel& m_Level;
+    };
+    // What the channels of the level's actors read and write.
+    static ActorChannels::CLevelChannelState* ChannelState(const CLevel* level);
+
+    // Work spread over frames: the queue serves its front task once a frame
+    // until the task says it is done.
+    class CTask
+    {
+    public:
+        virtual ~CTask() {}
+        virtual void Update(float dt) = 0;
+        s32          m_Done = 0;
+    };
+    struct CTaskInfo
+    {
+        CTask*           m_pTask = nullptr;
+        safe_ptr<CActor> m_Owner;
+        s32              m_DeleteWhenDone = 0;
+        s32              m_HasOwner       = 0; // dropped unserved once the owner is gone
+        void             CleanUp();
+    };
+
+    CGeneralClock&       Clock() { return m_State.m_Clock; }
+    const CGeneralClock& Clock() const { return m_State.m_Clock; }
+    // Moves the clock the shorter way round to the fraction of a day,
+    // raising the clock causes minute by minute.
+    void SetClockFractionOfDay(float fraction);
+    // Cause 3 then 4 on each actor with time-of-day causes; the time before
+    // the change, or null at set-up.
+    void TriggerClockEvents(const CGeneralClockTime* previous);
+    void ActivateTimeWarp(const CLevelTimeWarp& warp) { m_TimeWarp = warp; }
+    // Performance groups and cinemas by file name. The game's level may do
+    // more.
+    virtual void PlayPerformanceGroup(const char* fileName);
+    virtual void StopPerformanceGroup(const char* fileName);
+    virtual void PlayCinema(const char* fileName, CActor* starter);
+    virtual void StopCinema(const char* fileName);
+    CCinema*     FindCinema(const char* dataFileName) const;
+    void         UpdatePerformanceGroups(float dt);
+    void         UpdateCinemas(float dt);
+    void         DeleteCinemas();
+    void         AddExpensiveTask(CTask* task, CActor* owner, bool deleteWhenDone);
+    void         UpdateExpensiveTasks(float dt);
+    void         DeleteExpensiveTasks();
+    // A menu level's view of its screen proxy, and the microphone there.
+    void         SetScreenProxy(CActor* proxy) { m_ScreenProxy = proxy; }
+    CCamera*     AddMenuCamera();
+    CMicrophone* AddMenuMicrophone();
 
     // ---- Collision and region queries (LevelCollision.cpp) ------------------
     // A bool result is true when the query improved the collision record.
@@ -452,7 +512,6 @@ public:
     void SetPublicSettings(u32 settings) { m_PublicSettings = settings; }
     bool IsDead() const { return m_Dead; }
     bool IsPendingStandby() const { return m_PendingStandby; }
-    void ActivateTimeWarp(const CLevelTimeWarp& warp) { m_TimeWarp = warp; }
     CPortalManager* PortalManager() const { return m_pPortalManager; }
 
     // ---- Members ---------------------------------------------------------------
@@ -489,14 +548,17 @@ public:
     CCamera*                           m_pRenderCamera     = nullptr;
     int                                m_FrameCount        = 0;
     f32                                m_LevelTime         = 0.0f;
-    f32                                m_TimeScale         = 1.0f;
-    f32                                m_ParticleTimeScale = 1.0f;
     f32                                m_ParticleTime      = 0.0f;
     f32                                m_ScaledFrameTime   = 0.0f;
     f32                                m_RealFrameTime     = 0.0f;
-    f32                                m_ClockFactor       = 1.0f;
-    f32                                m_TimeOfDay         = 0.0f; // seconds since midnight of day 0
+    // The clock of the day, its factor, the time scales and the other values
+    // channels reach.
+    CChannelState                      m_State{*this};
     CLevelTimeWarp                     m_TimeWarp;
+    CPerformanceGroups*                m_pPerformanceGroups = nullptr;
+    std::vector<CCinema*>              m_Cinemas; // playing, owned
+    std::vector<CTaskInfo>             m_Tasks;   // served from the front
+    safe_ptr<CActor>                   m_ScreenProxy;
     CActor*                            m_pWorldActor       = nullptr;
     CDeity*                            m_pDeity            = nullptr;
     CPreCacheManager*                  m_pPreCacheManager  = nullptr;

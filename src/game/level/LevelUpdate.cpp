@@ -2,6 +2,7 @@
 // in three passes (negative update orders listed by the previous update,
 // order 0 in listing order, positive orders ascending), then the services.
 #include "base/x_math.h"
+#include "debug/DebugSettings.h"
 #include "cameras/Camera.h"
 #include "game/Game.h"
 #include "game/GameSettings.h"
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace
 {
@@ -40,12 +42,16 @@ void CLevel::Update(float dt)
 
     float       times[3];
     const float scaled = SetupTiming(dt, times);
-    m_ParticleTime     = m_ParticleTimeScale >= 0.0f ? scaled * m_ParticleTimeScale : dt * -m_ParticleTimeScale;
+    const float particleScale = m_State.m_ParticleTimeScale;
+    m_ParticleTime            = particleScale >= 0.0f ? scaled * particleScale : dt * -particleScale;
     m_LevelTime += scaled;
     m_ScaledFrameTime = scaled;
     m_RealFrameTime   = dt;
     UpdateClock(scaled);
     UpdateActors(times);
+    UpdatePerformanceGroups(scaled);
+    UpdateCinemas(scaled);
+    UpdateExpensiveTasks(scaled);
     if (m_pParticles)
         m_pParticles->Update(m_ParticleTime);
     ++m_FrameCount;
@@ -56,7 +62,7 @@ float CLevel::SetupTiming(float dt, float* times)
     float& duration = m_TimeWarp.m_Duration;
     if (duration == 0.0f)
     {
-        const float scaled = dt * m_TimeScale;
+        const float scaled = dt * m_State.m_TimeScale;
         times[0]           = scaled;
         times[1]           = dt;
         times[2]           = dt;
@@ -65,7 +71,7 @@ float CLevel::SetupTiming(float dt, float* times)
     const float scaled = dt * m_TimeWarp.m_OtherFactor;
     if (duration > 0.0f)
         duration = std::max(duration - dt, 0.0f);
-    times[0] = scaled * m_TimeScale;
+    times[0] = scaled * m_State.m_TimeScale;
     times[1] = dt * m_TimeWarp.m_CameraFactor;
     times[2] = dt;
     return scaled;
@@ -89,13 +95,20 @@ void CLevel::DoCleanUpAndInitialUpdateManagement()
     }
 }
 
-// The clock of the day: 60 seconds a minute, 60 minutes an hour, 24 hours.
 void CLevel::UpdateClock(float scaled)
 {
-    m_TimeOfDay += scaled * m_ClockFactor;
-    const float day = 24.0f * 60.0f * 60.0f;
-    if (m_TimeOfDay >= day)
-        m_TimeOfDay = std::fmod(m_TimeOfDay, day);
+    CGeneralClock&          clock    = m_State.m_Clock;
+    const CGeneralClockTime previous = clock.m_Time;
+    if (clock.Update(scaled * m_State.m_ClockFactor) >= CGeneralClock::CHANGED_MINUTES)
+        TriggerClockEvents(&previous);
+    if (DebugSettings::Time.m_ShowClock && IsGameLevel() && g_Game)
+    {
+        const CGeneralClockTime& t = clock.m_Time;
+        char                     text[64];
+        std::snprintf(text, sizeof(text), "%02i:%02i:%05.2f (day %i)", t.m_Hours, t.m_Minutes, double(t.m_Seconds),
+                      t.m_Days);
+        g_Game->DisplayNE(text, 0.0f, this);
+    }
 }
 
 void CLevel::UpdateActors(float* times)

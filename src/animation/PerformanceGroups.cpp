@@ -1,0 +1,99 @@
+#include "animation/PerformanceGroups.h"
+
+#include "animation/PerformanceGroup.h"
+#include "base/x_strfuncs.h"
+#include "data/text/TextKeyValues.h"
+#include "game/GameServices.h"
+
+#include <algorithm>
+
+namespace
+{
+// The full data file name with '\' separators.
+x_std::string FullName(const char* name)
+{
+    x_std::string full = GameServices::DataFileName(name);
+    for (char& c : full)
+        if (c == '/')
+            c = '\\';
+    return full;
+}
+} // namespace
+
+void CPerformanceGroups::Clear()
+{
+    m_Names.clear();
+    m_FileNames.clear();
+    m_Active.clear();
+    while (!m_Groups.empty())
+    {
+        delete m_Groups.back();
+        m_Groups.pop_back();
+    }
+}
+
+int CPerformanceGroups::LoadIndex(const char* fileName)
+{
+    Clear();
+    if (!fileName || !*fileName)
+        return 0;
+    x_std::strings files;
+    const int      count = TextKeyValues::ReadKeyValuePairs(fileName, m_Names, files, 0);
+    m_Groups.assign(size_t(m_Names.size()), nullptr);
+    for (int i = 0; i < files.size(); i++)
+        m_FileNames.push_back(new x_std::string(FullName(files[i].c_str())));
+    if (count == 0)
+        GameServices::LogWarning("Performance group file was empty or could not be read: %s", fileName);
+    return count;
+}
+
+int CPerformanceGroups::FindFileName(const char* fileName) const
+{
+    for (int i = 0; fileName && i < m_FileNames.size(); i++)
+        if (x_stricmp(m_FileNames[i].c_str(), fileName) == 0)
+            return i;
+    return -1;
+}
+
+bool CPerformanceGroups::IsActive(int index) const
+{
+    return std::find(m_Active.begin(), m_Active.end(), index) != m_Active.end();
+}
+
+bool CPerformanceGroups::PlayGroup(int index, CLevel& level)
+{
+    if (index < 0 || index >= int(m_Groups.size()))
+        return false;
+    if (IsActive(index))
+    {
+        GameServices::LogWarning("Performance group '%s' already active.", m_Names[index].c_str());
+        return false;
+    }
+    CPerformanceGroup*& group = m_Groups[size_t(index)];
+    if (!group)
+        group = new CPerformanceGroup(m_Names[index].c_str());
+    if (group->m_Playing || !group->Play(level))
+        return false;
+    m_Active.push_back(index);
+    return true;
+}
+
+void CPerformanceGroups::StopGroup(int index)
+{
+    if (index >= 0 && index < int(m_Groups.size()) && m_Groups[size_t(index)])
+        m_Groups[size_t(index)]->Stop();
+}
+
+void CPerformanceGroups::Update(float dt)
+{
+    for (size_t i = 0; i < m_Active.size();)
+    {
+        CPerformanceGroup* group = m_Groups[size_t(m_Active[i])];
+        if (group)
+            group->Update(dt);
+        if (!group || (!group->m_Playing && !group->m_Recording))
+            m_Active.erase(m_Active.begin() + long(i));
+        else
+            ++i;
+    }
+}

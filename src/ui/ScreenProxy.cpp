@@ -1,0 +1,10 @@
+#include "ui/ScreenProxy.h"
+
+#include "game/level/Level.h"
+
+void CScreenProxy::Setup()
+{
+    CActor::Setup();
+    if (m_pLevel)
+        m_pLevel->SetScreenProxy(this);
+}
