@@ -30,6 +30,7 @@
 #include "links/events/SoundEvent.h"
 #include "links/events/SpawnActorEvent.h"
 #include "links/events/TextureEvents.h"
+#include "links/events/TimeOfDayEvent.h"
 #include "links/events/WidgetEvents.h"
 
 namespace
@@ -83,7 +84,7 @@ const CLinkEvent::CRow CLinkEvent::PredefinedEvents[] = {
     {"_spp", 88, Make<CLinkEventToSpawnParticle>},  {"_ssh", 83, Make<CLinkEventToShakeScreen>},
     {"_sub", 4, Make<CLinkEventToSetBouncer>},   {"_suc", 21, Make<CLinkEventToSetupCollision>},
     {"_sud", 27, Make<CLinkEventToSetDamager>},  {"_tim", 94, Make<CTimerLinkEvent>},
-    {"_tod", 95, U},  {"_trn", 97, Make<CLinkEventToTurn>},
+    {"_tod", 95, Make<CLinkEventToChangeTimeOfDay>},  {"_trn", 97, Make<CLinkEventToTurn>},
     {"_txa", 102, Make<CTextureAnimationLinkEvent>}, {"_txr", 93, Make<CLinkEventToChangeTexture>},
     {"_txt", 92, Make<CTextLinkEvent>},  {"_uva", 103, Make<CUVAnimationLinkEvent>},
     {"_vel", 99, Make<CVelocityLinkEvent>},  {"_vid", 98, Make<CVideoStreamLinkEvent>},
