@@ -7,20 +7,14 @@
 #include "lib/MemoryFiles.h"
 #include "lib/PropCompiler.h"
 
+#include "BenchGame.h"
+
 #include <benchmark/benchmark.h>
 #include <string>
 
 namespace
 {
 constexpr int kActors = 2000;
-
-class BenchGame : public CGame
-{
-public:
-    BenchGame() : CGame("Bench") {}
-    const char* Name() const override { return "Bench"; }
-    CActor*     CreateActor(const char* name) override { return CGame::CreateActor(name); }
-};
 
 std::string Instances()
 {

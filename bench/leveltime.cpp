@@ -7,20 +7,14 @@
 #include "game/level/Level.h"
 #include "lib/MemoryFiles.h"
 
+#include "BenchGame.h"
+
 #include <benchmark/benchmark.h>
 #include <string>
 
 namespace
 {
 constexpr int kWatchers = 60;
-
-class BenchGame : public CGame
-{
-public:
-    BenchGame() : CGame("Bench") {}
-    const char* Name() const override { return "Bench"; }
-    CActor*     CreateActor(const char* name) override { return CGame::CreateActor(name); }
-};
 
 // Actors with a time-of-day link and a daily window each.
 std::string Instances()

@@ -2,6 +2,7 @@
 // groups and cinemas, the expensive-task queue, and the menu camera and
 // microphone placed from the screen proxy.
 #include "GameFixture.h"
+#include "support/ClockText.h"
 #include "actors/channels/ActorChannels.h"
 #include "actors/engine/Microphone.h"
 #include "animation/Cinema.h"
@@ -15,13 +16,6 @@ namespace
 {
 std::vector<std::string> s_Heard;
 
-std::string Clock(const CGeneralClockTime& t)
-{
-    char text[48];
-    std::snprintf(text, sizeof(text), "d%i %02i:%02i:%04.1f", t.m_Days, t.m_Hours, t.m_Minutes, double(t.m_Seconds));
-    return text;
-}
-
 // Logs the clock and cinema causes it hears.
 class CListener : public CActor
 {
@@ -31,7 +25,7 @@ public:
     {
         std::string line = std::string(m_DebugName.c_str()) + " c" + std::to_string(cause);
         if (cause == LEVEL_TIME_OF_DAY_CAUSE || cause == LEVEL_TIME_OF_DAY_RANGE_CAUSE)
-            line += data ? " from " + Clock(*static_cast<const CGeneralClockTime*>(data)) : " first";
+            line += data ? " from " + ClockText(*static_cast<const CGeneralClockTime*>(data)) : " first";
         if (cause == CCinema::CINEMA_CAUSE)
             line += std::string(" ") + static_cast<const char*>(data) + (other == this ? " by self" : "");
         s_Heard.push_back(line);
@@ -120,7 +114,7 @@ TEST_F(LevelTime, ClockFractionGoesTheShorterWayAndTellsEveryMinute)
         SetClock(c.h, c.m, c.s);
         m_Level.SetClockFractionOfDay(c.fraction);
         const Lines heard = Heard();
-        EXPECT_EQ(Clock(m_Level.Clock().m_Time), c.after) << c.fraction;
+        EXPECT_EQ(ClockText(m_Level.Clock().m_Time), c.after) << c.fraction;
         ASSERT_EQ(heard.size(), c.causes) << c.fraction;
         if (c.causes)
         {
@@ -139,7 +133,7 @@ TEST_F(LevelTime, ClockFractionGoesTheShorterWayAndTellsEveryMinute)
     EXPECT_EQ(m_Level.Clock().m_Time.m_Minutes, 1);
     // A huge value is whole days: midnight.
     m_Level.SetClockFractionOfDay(1e30f);
-    EXPECT_EQ(Clock(m_Level.Clock().m_Time), "d0 00:00:00.0");
+    EXPECT_EQ(ClockText(m_Level.Clock().m_Time), "d0 00:00:00.0");
 }
 
 TEST_F(LevelTime, ClockCausesReachTheTimeOfDayActorsInOrder)
@@ -168,7 +162,7 @@ TEST_F(LevelTime, UpdateRunsTheClockAtItsFactorAndTellsNewMinutes)
     m_Level.m_State.m_TimeScale = 0.0f;
     m_Level.ActivateTimeWarp(CLevelTimeWarp{-1.0f, 1.0f, 0.5f});
     m_Level.Update(4.0f);
-    EXPECT_EQ(Clock(m_Level.Clock().m_Time), "d0 00:01:04.0");
+    EXPECT_EQ(ClockText(m_Level.Clock().m_Time), "d0 00:01:04.0");
 }
 
 // The time-of-day channel goes through the level: the causes it passes are
@@ -177,11 +171,11 @@ TEST_F(LevelTime, TimeOfDayChannelMovesTheClockWithItsCauses)
 {
     CListener* a = Listen("a");
     ActorChannels::SetChannel(*a, 35, 0.25f);
-    EXPECT_EQ(Clock(m_Level.Clock().m_Time), "d0 06:00:00.0");
+    EXPECT_EQ(ClockText(m_Level.Clock().m_Time), "d0 06:00:00.0");
     EXPECT_EQ(Heard().size(), 720u);
     EXPECT_FLOAT_EQ(ActorChannels::ChannelValue(*a, 35), 0.25f);
     ActorChannels::AddToChannel(*a, 35, 0.5f);
-    EXPECT_EQ(Clock(m_Level.Clock().m_Time), "d0 18:00:00.0");
+    EXPECT_EQ(ClockText(m_Level.Clock().m_Time), "d0 18:00:00.0");
     ActorChannels::SetChannel(*a, 34, 3.0f);
     EXPECT_EQ(m_Level.m_State.m_ClockFactor, 3.0f);
 }
@@ -217,7 +211,7 @@ TEST_F(LevelTime, TimeOfDayLinksFireAtTheirTimesInAFixedStepRun)
         if (counters != text)
         {
             counters = text;
-            changes.push_back(Clock(level.Clock().m_Time) + " " + counters);
+            changes.push_back(ClockText(level.Clock().m_Time) + " " + counters);
         }
     }
     EXPECT_EQ(changes, (Lines{"d0 00:02:00.0 1 0 0", "d0 00:03:00.0 1 1 0", "d0 00:05:00.0 1 1 1"}));

@@ -1,19 +1,13 @@
 #include "links/events/TimeOfDayEvent.h"
 
 #include "EventTestSupport.h"
+#include "support/ClockText.h"
 #include "game/level/Level.h"
 
 #include <cstdio>
 
 namespace
 {
-std::string Clock(const CGeneralClockTime& t)
-{
-    char text[48];
-    std::snprintf(text, sizeof(text), "d%i %02i:%02i:%04.1f", t.m_Days, t.m_Hours, t.m_Minutes, double(t.m_Seconds));
-    return text;
-}
-
 // Notes the clock time before each change it hears of.
 class ClockWatcher : public CActor
 {
@@ -21,7 +15,7 @@ public:
     void HandleCause(short cause, CActor* other, const void* data) override
     {
         if (cause == LEVEL_TIME_OF_DAY_CAUSE || cause == LEVEL_TIME_OF_DAY_RANGE_CAUSE)
-            heard.push_back(std::to_string(cause) + " " + Clock(*static_cast<const CGeneralClockTime*>(data)));
+            heard.push_back(std::to_string(cause) + " " + ClockText(*static_cast<const CGeneralClockTime*>(data)));
         CActor::HandleCause(cause, other, data);
     }
     std::vector<std::string> heard;
@@ -63,7 +57,7 @@ TEST_F(TimeOfDayEventTest, AddsOrSetsTheSourceLevelsClockAndRaisesTheClockCauses
             t                    = CGeneralClockTime{30.0f, 20, 10, 2};
             source->heard.clear();
             Make("_tod", c.keys, compiled)->Apply(nullptr, source, nullptr);
-            EXPECT_EQ(Clock(t), c.after) << c.keys;
+            EXPECT_EQ(ClockText(t), c.after) << c.keys;
             EXPECT_EQ(Narrations(), std::vector<std::string>{c.narration});
             EXPECT_EQ(source->heard, (std::vector<std::string>{"3 d2 10:20:30.0", "4 d2 10:20:30.0"})) << c.keys;
         }
@@ -75,7 +69,7 @@ TEST_F(TimeOfDayEventTest, AddsOrSetsTheSourceLevelsClockAndRaisesTheClockCauses
     ClockWatcher loose;
     Make("_tod", "*H = 5")->Apply(nullptr, &loose, nullptr);
     Make("_tod", "*H = 5")->Apply(nullptr, nullptr, source);
-    EXPECT_EQ(Clock(world.Clock().m_Time), "d0 00:00:00.0");
+    EXPECT_EQ(ClockText(world.Clock().m_Time), "d0 00:00:00.0");
     EXPECT_TRUE(source->heard.empty());
     EXPECT_TRUE(Narrations().empty());
 }

@@ -3,6 +3,7 @@
 #include "actors/Actor.h"
 #include "data/TextFileParser.h"
 #include "game/level/Level.h"
+#include "links/LinkKeywords.h"
 #include "links/LinkServices.h"
 
 #include <cstddef>
@@ -21,7 +22,7 @@ const CProperty CLinkEventToChangeTimeOfDay::m_MemberProperties[] = {
 
 bool CLinkEventToChangeTimeOfDay::ParseProperty(CTextFileParser& p)
 {
-    return p.GetProperty(this, m_MemberProperties) || CLinkEvent::ParseProperty(p);
+    return LinkKeywords::GetMember(p, this, m_MemberProperties) || CLinkEvent::ParseProperty(p);
 }
 
 void CLinkEventToChangeTimeOfDay::Apply(CActor*, CActor* source, CActor*) const
