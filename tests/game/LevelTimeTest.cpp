@@ -8,6 +8,7 @@
 #include "animation/Cinema.h"
 #include "animation/PerformanceGroups.h"
 #include "cameras/Camera.h"
+#include "ps2render/StreamingVideoManager.h"
 #include "ui/ScreenProxy.h"
 
 #include <cmath>
@@ -330,4 +331,28 @@ TEST_F(LevelTime, MenuCameraAndMicrophoneFaceTheScreenProxy)
     EXPECT_STREQ(microphone->m_DebugName.c_str(), "[Microphone]");
     EXPECT_EQ(microphone->m_Position, vector3(1, 2, 3));
     EXPECT_FLOAT_EQ(microphone->m_Rotation.m_Angles.yaw, 0.5f);
+}
+
+TEST_F(LevelTime, TheLevelThatStartedAVideoHearsItEnd)
+{
+    CStreamingVideoManager video;
+    g_pStreamingVideoManager = &video;
+    m_Level.AddActor(new CListener("a"), nullptr);
+    {
+        CLevel other;
+        other.SetHandlerForEndOfVideoStream();
+        m_Level.SetHandlerForEndOfVideoStream(); // the last to ask is told
+    }
+    ASSERT_TRUE(video.m_pEndOfStreamCallback);
+    video.m_pEndOfStreamCallback(video.m_pCallbackData);
+    EXPECT_EQ(Heard(), (Lines{"a c45"}));
+    EXPECT_EQ(video.m_pEndOfStreamCallback, nullptr);
+    EXPECT_EQ(video.m_pEndOfStreamHandler, nullptr);
+    // A level that has gone is not told.
+    {
+        CLevel gone;
+        gone.SetHandlerForEndOfVideoStream();
+    }
+    EXPECT_EQ(video.m_pEndOfStreamCallback, nullptr);
+    g_pStreamingVideoManager = nullptr;
 }

@@ -411,6 +411,9 @@ public:
     // A level's video has ended: the video manager forgets its callback and
     // every actor hears cause 45.
     virtual void HandleEndOfVideoStream();
+    // The video manager's end-of-stream callback: tells the level when it is
+    // still the one that asked.
+    static void HandleEndOfVideoStream(void* level);
     void          DeleteRecords();
 
     // Short-lived actors that shake and tint the views, placed and spawned

@@ -37,12 +37,31 @@ void CLevel::DeleteRecords()
     m_pPaths = nullptr;
     CMemoryUnitLinkEvent::RemoveMemoryUnitCallbacks(this);
     // A video ending later finds no level that has gone.
-    if (g_pStreamingVideoManager && g_pStreamingVideoManager->m_pEndOfStreamHandler == this)
-        g_pStreamingVideoManager->m_pEndOfStreamHandler = nullptr;
+    CStreamingVideoManager* video = g_pStreamingVideoManager;
+    if (video && video->m_pEndOfStreamHandler == this)
+    {
+        video->m_pEndOfStreamHandler = nullptr;
+        if (video->m_pEndOfStreamCallback == static_cast<void (*)(void*)>(&CLevel::HandleEndOfVideoStream))
+        {
+            video->m_pEndOfStreamCallback = nullptr;
+            video->m_pCallbackData        = nullptr;
+        }
+    }
 }
 
 void CLevel::SetHandlerForEndOfVideoStream()
 {
-    if (g_pStreamingVideoManager)
-        g_pStreamingVideoManager->m_pEndOfStreamHandler = this;
+    if (CStreamingVideoManager* video = g_pStreamingVideoManager)
+    {
+        video->m_pEndOfStreamHandler  = this;
+        video->m_pEndOfStreamCallback = &CLevel::HandleEndOfVideoStream;
+        video->m_pCallbackData        = this;
+    }
+}
+
+void CLevel::HandleEndOfVideoStream(void* data)
+{
+    CStreamingVideoManager* video = g_pStreamingVideoManager;
+    if (data && video && data == video->m_pEndOfStreamHandler)
+        static_cast<CLevel*>(data)->HandleEndOfVideoStream();
 }
