@@ -405,6 +405,8 @@ public:
     // In a level the actor moves to the level's list of named actors.
     void                  SetRunTimeName(const char* name);
     const CActorTypeInfo* ActorTypeInfo() const { return m_pTypeInfo; }
+    // The type's bounds record, or null without type information.
+    const vector3* Bounds() const;
     void                  SetActorTypeInfo(const CActorTypeInfo* t); // moves the type reference
     bool                  IsHidden() const { return (m_PublicSettings & PUBLIC_HIDDEN) != 0; }
     bool                  HasEnded() const { return (m_PrivateFlags & PRIVATE_ENDED) != 0; }

@@ -2,6 +2,7 @@
 // made only when a value differs from the default.
 #include "actors/Actor.h"
 #include "actors/ActorDrawInfo.h"
+#include "actors/ActorTypeInfo.h"
 #include "actors/behaviours/ActorJoystick.h"
 #include "collision/AngularPhysics.h"
 #include "collision/BasicPhysics.h"
@@ -258,3 +259,5 @@ void CActor::ActivateRumble(float intensity, float seconds)
     CInputManager::RumblePlay(joystick->m_Joystick, CPlatformJoystick::Rumble(0),
                               intensity * set->m_rumbleIntensity * set->m_rumbleFade, seconds);
 }
+
+const vector3* CActor::Bounds() const { return m_pTypeInfo ? m_pTypeInfo->Bounds() : nullptr; }

@@ -1,11 +1,13 @@
 // The texts that development builds show about an actor: its one-line
 // identification, its multi-line summary and text drawn over it.
 #include "actors/Actor.h"
+#include "actors/ActorInstanceValues.h"
 #include "actors/ActorTypeInfo.h"
 #include "actors/behaviours/ActorHealth.h"
 #include "base/x_math.h"
 #include "cameras/Camera.h"
 #include "collision/BasicPhysics.h"
+#include "collision/physics/GroundInfo.h"
 #include "data/text/Font.h"
 #include "data/text/Fonts.h"
 #include "debug/DebugSettings.h"
@@ -89,9 +91,18 @@ char* CActor::Summarize(char* buffer, int size, int compact) const
     }
     if (all || s.m_CarrierPathGround)
     {
-        // Ground information comes with the ground record of the collision
-        // code; until then only the contact bits are shown.
-        p = SummaryAppend(p, end, " ");
+        p                         = SummaryAppend(p, end, " ");
+        const CGroundInfo* ground = CGroundInfo::Find(*this);
+        if (ground && ground->m_Tracking)
+        {
+            if (ground->m_HasGround)
+            {
+                const float slope = 57.295776f * x_acos(ground->m_GroundNormal.y);
+                p                 = SummaryAppend(p, end, "G=%4.1f", double(slope));
+            }
+            else
+                p = SummaryAppend(p, end, "G=<>  ");
+        }
         if (m_CollisionStatus)
         {
             char contacts[5];
@@ -113,7 +124,10 @@ char* CActor::Summarize(char* buffer, int size, int compact) const
     }
     if (all || s.m_Miscellaneous)
     {
-        p = SummaryAppend(p, end, "0x%p", (const void*)this);
+        p                                  = SummaryAppend(p, end, "0x%p", (const void*)this);
+        const CActorInstanceValues* values = g_Game ? g_Game->m_pActorInstanceValues : nullptr;
+        if (const int value = values ? values->FindValue(*this) : 0)
+            p = SummaryAppend(p, end, " iv:%i ", value);
         p = SummaryAppend(p, end, "\n");
         for (int kind = 0; kind < CActorBehaviour::KIND_COUNT; ++kind)
             for (const CActorBehaviour* b = m_Behaviours[kind]; b && p < end - 1; b = b->Next())

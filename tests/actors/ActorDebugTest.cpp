@@ -4,6 +4,7 @@
 #include "actors/ActorTypeInfo.h"
 #include "actors/behaviours/ActorHealth.h"
 #include "actors/behaviours/Counters.h"
+#include "collision/physics/GroundInfo.h"
 #include "debug/DebugSettings.h"
 #include "engine/gfx/view.h"
 
@@ -102,6 +103,15 @@ TEST_F(ActorSummary, SectionsFollowTheSwitches)
     EXPECT_EQ(Summary(a), " [./ o]\n");
     a.m_CollisionStatus = 0x2 | 0x4 | 0x10;
     EXPECT_EQ(Summary(a), " [^|~ ]\n");
+    // Ground tracking shows the slope under the actor, or that it has none.
+    a.m_CollisionStatus = 0;
+    CGroundInfo* ground = CGroundInfo::AddGroundInfo(a);
+    EXPECT_EQ(Summary(a), " G=<>  \n");
+    ground->m_HasGround    = 1;
+    ground->m_GroundNormal = vector3(0.0f, 0.70710678f, 0.70710678f);
+    EXPECT_EQ(Summary(a), " G=45.0\n");
+    ground->m_Tracking = 0;
+    EXPECT_EQ(Summary(a), " \n");
 
     DebugSettings::ActorSummary.m_CarrierPathGround = false;
     DebugSettings::ActorSummary.m_Metrics           = true;

@@ -4,6 +4,7 @@
 #include "game/GameDebug.h"
 
 #include "GameFixture.h"
+#include "actors/ActorInstanceValues.h"
 #include "actors/behaviours/ActorJoystick.h"
 #include "base/x_stdio.h"
 #include "cameras/Camera.h"
@@ -574,4 +575,24 @@ TEST_F(GameDebugTest, ActorsShowDebugMessagesThroughTheirLevel)
     level->SpawnActor(actor, nullptr);
     actor->DisplayDebugMessage("door opens", 2.0f);
     EXPECT_EQ(Message(CDebugMessages::PLACE_TOP_LEFT, ""), "door opens");
+}
+
+TEST_F(GameDebugTest, TheMiscellaneousSummaryShowsAnInstanceValue)
+{
+    const DebugSettings::CActorSummarySettings saved = DebugSettings::ActorSummary;
+    DebugSettings::ActorSummary                      = DebugSettings::CActorSummarySettings();
+    DebugSettings::ActorSummary.m_Name = DebugSettings::ActorSummary.m_Type = false;
+    DebugSettings::ActorSummary.m_ModeAndHealth                             = false;
+    DebugSettings::ActorSummary.m_Miscellaneous                             = true;
+    CLevel* level                                                           = GameLevel("$/Levels/A.atr");
+    CActor* actor                                                           = new CActor;
+    actor->m_InstanceId                                                     = 2;
+    level->AddActor(actor, nullptr);
+    char text[256];
+    actor->Summarize(text, sizeof(text), 0);
+    EXPECT_EQ(std::string(text).find("iv:"), std::string::npos);
+    m_Game->m_pActorInstanceValues->SetValue(*actor, 5);
+    actor->Summarize(text, sizeof(text), 0);
+    EXPECT_NE(std::string(text).find(" iv:5 \n"), std::string::npos) << text;
+    DebugSettings::ActorSummary = saved;
 }

@@ -2,7 +2,6 @@
 // collision shapes), the collection of shadow casters for the shadow manager
 // and the reports of the memory its resources hold.
 #include "actors/ActorDrawInfo.h"
-#include "actors/ActorTypeInfo.h"
 #include "base/x_printf.h"
 #include "cameras/Camera.h"
 #include "collision/Collision.h"
@@ -227,7 +226,7 @@ void CLevel::CollectShadows(int allActors, int playerShadow)
     auto collect           = [shadows](CActor* a)
     {
         CShadowManager::CCaster& entry = shadows->m_Casters[shadows->m_CasterCount];
-        entry.m_pBounds                = a->ActorTypeInfo() ? a->ActorTypeInfo()->Bounds() : nullptr;
+        entry.m_pBounds                = a->Bounds();
         entry.m_Position               = a->m_Position;
         entry.m_pMesh                  = a->m_pGeometry->m_pMesh;
         a->ReallyGetMeTheRenderMatrixPlease(entry.m_RenderMatrix);
