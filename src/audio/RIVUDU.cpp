@@ -2,20 +2,36 @@
 
 namespace
 {
-void* s_Driver = nullptr; // the driver singleton; none exists yet
 AAA_THREE_D_LISTENER s_Listener;
 bool                 s_HasListener = false;
 } // namespace
 
 int RIVUDU_ShutDown()
 {
-    if (!s_Driver)
+    if (!AudioDriver::DriverPointer)
         return -2;
-    s_Driver = nullptr;
+    AudioDriver::DriverPointer = nullptr;
     return 0;
 }
 
-void* RIVUDU_GetDefaultAudioInstance(int) { return nullptr; }
+void* RIVUDU_GetDefaultAudioInstance(int id)
+{
+    return AudioDriver::DriverPointer ? AudioDriver::DriverPointer->DefaultAudioInstance(id) : nullptr;
+}
+
+int RIVUDU_SetInstanceVariance(void* instance, int index, int value)
+{
+    if (!AudioDriver::DriverPointer)
+        return 0;
+    if (!instance)
+        return -1;
+    return AudioDriver::DriverPointer->SetInstanceVariance(instance, index, value);
+}
+
+int RIVUDU_SetSpeakerConfiguration(SPEAKERCONFIG config, bool headphones)
+{
+    return AudioDriver::DriverPointer ? AudioDriver::DriverPointer->SpeakerConfig(config, headphones) : 0;
+}
 
 void RIVUDU_FreeAudioObject(void*) {}
 

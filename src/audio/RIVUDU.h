@@ -1,13 +1,21 @@
-// The audio driver's outer interface, as far as the engine uses it.
+// The audio driver's outer interface, as far as the engine uses it. Each
+// call but the shut-down answers 0 (or does nothing) while no driver exists.
 #pragma once
 
-// Shuts the audio driver down and clears its singleton; -2 when no driver
-// exists.
+#include "audio/AudioDriver.h"
+
+// Shuts the audio driver down and clears its singleton (its owner frees
+// it); -2 when no driver exists.
 int RIVUDU_ShutDown();
 
 // The default instance of a loaded audio object, or null when the object is
-// not loaded (none is, until the audio driver exists).
+// not loaded.
 void* RIVUDU_GetDefaultAudioInstance(int id);
+// The random variance of parameter index of an instance; negative on
+// failure, -1 for a null instance.
+int RIVUDU_SetInstanceVariance(void* instance, int index, int value);
+// The speaker configuration and the headphones flag.
+int RIVUDU_SetSpeakerConfiguration(SPEAKERCONFIG config, bool headphones);
 // Frees an audio object that the sound manager loaded.
 void RIVUDU_FreeAudioObject(void* object);
 

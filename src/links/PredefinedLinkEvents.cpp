@@ -14,10 +14,12 @@
 #include "links/events/FeedbackEvents.h"
 #include "links/events/FingerEvents.h"
 #include "links/events/FocusEvent.h"
+#include "links/events/FogEvent.h"
 #include "links/events/ForceEvents.h"
 #include "links/events/FrontEndEvents.h"
 #include "links/events/HistoryEvents.h"
 #include "links/events/LevelEvents.h"
+#include "links/events/MaterialEvents.h"
 #include "links/events/MemoryUnitEvent.h"
 #include "links/events/MessageEvent.h"
 #include "links/events/MotionEvents.h"
@@ -28,6 +30,7 @@
 #include "links/events/SettingsEvents.h"
 #include "links/events/SetupEvents.h"
 #include "links/events/SoundEvent.h"
+#include "links/events/SoundSettingEvents.h"
 #include "links/events/SpawnActorEvent.h"
 #include "links/events/TextureEvents.h"
 #include "links/events/TimeOfDayEvent.h"
@@ -46,24 +49,24 @@ const CLinkEvent::CRow CLinkEvent::PredefinedEvents[] = {
     {"_ccc", 13, Make<CLinkEventToManageChannelChange>},  {"_chc", 12, Make<CLinkEventToChangeChannel>},
     {"_chi", 39, Make<CCopyHistoryLinkEvent>},  {"_cin", 20, Make<CCinemaLinkEvent>},
     {"_coc", 14, Make<CLinkEventToConnectChannels>},  {"_con", 23, Make<CLinkEventToChangeController>},
-    {"_cop", 22, Make<CLinkEventToChangeCollisionPart>},  {"_csp", 86, U},
+    {"_cop", 22, Make<CLinkEventToChangeCollisionPart>},  {"_csp", 86, Make<CLinkEventToChangeSoundProperties>},
     {"_ctr", 24, Make<CLinkEventToChangeCounter>},  {"_dam", 26, Make<CLinkEventToDamage>},
     {"_dic", 16, Make<CLinkEventToManageChannelConnections>},  {"_dpl", 8, Make<CLinkEventDualPathCameraLock>},
     {"_dpp", 9, Make<CLinkEventDualPathCameraProperties>},   {"_dpu", 10, Make<CLinkEventDualPathCameraUnlock>},
     {"_flg", 34, Make<CLinkEventToChangeGameSpecificSettings>},  {"_fng", 30, Make<CLinkEventToFinger>},
-    {"_foc", 31, Make<CFocusLinkEvent>},  {"_fog", 32, U},
+    {"_foc", 31, Make<CFocusLinkEvent>},  {"_fog", 32, Make<CLinkEventToChangeFog>},
     {"_for", 33, Make<CLinkEventToForceImpulse>},  {"_fsc", 19, Make<CLinkEventToSetChannelByFormula>},
     {"_grp", 36, Make<CActorGroupLinkEvent>},  {"_gtf", 35, Make<CLinkEventToGotoAnimationFrame>},
     {"_hey", 37, Make<CLinkEventToNotify>},  {"_his", 38, Make<CLinkEventToChangeHistoryItem>},
     {"_hot", 29, Make<CLinkEventToSetHotPoint>},  {"_int", 41, Make<CLinkEventToIntroduce>},
-    {"_iv", 40, U},   {"_key", 42, Make<CLinkEventToChangeKeySequence>},
+    {"_iv", 40, Make<CInstanceValueLinkEvent>},  {"_key", 42, Make<CLinkEventToChangeKeySequence>},
     {"_lan", 43, Make<CLanguageLinkEvent>},  {"_lst", 45, Make<CLinkEventToChangeLevelSettings>},
     {"_lts", 46, CLinkEventLightningStrike::Make},  {"_lvl", 44, Make<CLinkEventToChangeLevel>},
-    {"_mat", 47, U},  {"_mes", 28, Make<CLinkEventToDisplayMessage>},
+    {"_mat", 47, Make<CMaterialLinkEvent>},  {"_mes", 28, Make<CLinkEventToDisplayMessage>},
     {"_mmu", 49, Make<CMemoryUnitLinkEvent>},  {"_mod", 11, Make<CLinkEventToChangeMode>},
     {"_mov", 53, Make<CLinkEventToMove>},  {"_mrg", 50, Make<CLinkEventToMerge>},
     {"_mrp", 52, Make<CLinkEventMorphExpression>},  {"_msh", 51, Make<CLinkEventToChangeMesh>},
-    {"_mtt", 48, U},  {"_nam", 54, Make<CLinkEventToTriggerName>},
+    {"_mtt", 48, Make<CMaterialTypesLinkEvent>},  {"_nam", 54, Make<CLinkEventToTriggerName>},
     {"_pat", 57, Make<CLinkEventToChangePath>},  {"_pcl", 72, Make<CPreCacheListLinkEvent>},
     {"_peb", 67, Make<CPrismEdgedBlurPostEffectLinkEvent>},  {"_pgf", 69, Make<CGaussianFilterPostEffectLinkEvent>},
     {"_plr", 58, Make<CSetPlatformResponseLinkEvent>},  {"_pmb", 68, Make<CMotionBlurPostEffectLinkEvent>},
@@ -79,7 +82,7 @@ const CLinkEvent::CRow CLinkEvent::PredefinedEvents[] = {
     {"_scc", 15, Make<CLinkEventToCopyChannel>},  {"_sch", 17, Make<CLinkEventToSetChannel>},
     {"_scm", 18, Make<CLinkEventToSetMultipleChannels>},  {"_set", 1, Make<CLinkEventToChangeActorSettings>},
     {"_sfl", 82, Make<CLinkEventToFlashScreen>},  {"_shd", 85, Make<CLinkEventToSetShadowParameters>},
-    {"_smo", 84, U},  {"_sms", 104, Make<CTextureSetLinkEvent>},
+    {"_smo", 84, Make<CLinkEventToSetSoundMode>},  {"_sms", 104, Make<CTextureSetLinkEvent>},
     {"_sou", 61, Make<CLinkEventToPlaySound>},  {"_spa", 87, Make<CLinkEventToSpawnActor>},
     {"_spp", 88, Make<CLinkEventToSpawnParticle>},  {"_ssh", 83, Make<CLinkEventToShakeScreen>},
     {"_sub", 4, Make<CLinkEventToSetBouncer>},   {"_suc", 21, Make<CLinkEventToSetupCollision>},

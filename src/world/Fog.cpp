@@ -26,6 +26,23 @@ void CFog::SetColor(color c)
     m_Blue         = c.b / 255.0f;
 }
 
+namespace
+{
+float Toward(float value, float desired, float rate) { return value + (desired - value) * rate; }
+u8    Byte(float unit) { return u8(unit <= 0.0f ? 0 : unit >= 1.0f ? 255 : int(unit * 255.0f + 0.5f)); }
+} // namespace
+
+void CFog::Update()
+{
+    m_StartDistance = Toward(m_StartDistance, m_DesiredStartDistance, m_BlendRate);
+    m_EndDistance   = Toward(m_EndDistance, m_DesiredEndDistance, m_BlendRate);
+    m_Thickness     = Toward(m_Thickness, m_DesiredThickness, m_BlendRate);
+    m_Red           = Toward(m_Red, m_DesiredColor.r / 255.0f, m_BlendRate);
+    m_Green         = Toward(m_Green, m_DesiredColor.g / 255.0f, m_BlendRate);
+    m_Blue          = Toward(m_Blue, m_DesiredColor.b / 255.0f, m_BlendRate);
+    m_Color         = color(Byte(m_Red), Byte(m_Green), Byte(m_Blue), m_DesiredColor.a);
+}
+
 bool CFog::ParseProperty(CTextFileParser& parser)
 {
     if (parser.GetProperty(this, MemberProperties))

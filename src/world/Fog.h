@@ -1,7 +1,7 @@
 // A level's distance fog: on/off flags, a thickness, start and end
-// distances and a colour, read from the level's properties. So far the
-// record and its keys; blending and the renderer's fog come with the world
-// and renderer code.
+// distances and a colour, read from the level's properties. Flags change at
+// once; distances, thickness and colour blend each frame towards their
+// desired values. The renderer's fog comes with the renderer code.
 #pragma once
 
 #include "base/x_math.h"
@@ -20,6 +20,15 @@ public:
 
     void SetFlags(u32 flags) { m_Flags = flags; }
     void SetColor(color c);
+    void SetDesiredDistances(float start, float end)
+    {
+        m_DesiredStartDistance = start;
+        m_DesiredEndDistance   = end;
+    }
+    void SetDesiredThickness(float thickness) { m_DesiredThickness = thickness; }
+    void SetDesiredColor(color c) { m_DesiredColor = c; }
+    // One frame's step of every blended value towards its desired value.
+    void Update();
 
     u32   m_Flags         = 0;      // "f_f": 0x1 fog on
     float m_Thickness     = 1.0f;   // "f_t"
@@ -28,8 +37,8 @@ public:
     color m_Color{255, 255, 255, 255}; // "f_c"
     float m_Red = 1.0f, m_Green = 1.0f, m_Blue = 1.0f;
     float m_BlendRate            = 0.06f;
-    float m_DesiredStartDistance = 0.0f, m_DesiredEndDistance = 0.0f;
-    float m_DesiredThickness     = 0.0f;
+    float m_DesiredStartDistance = 0.0f, m_DesiredEndDistance = 100.0f;
+    float m_DesiredThickness     = 1.0f;
     color m_DesiredColor{255, 255, 255, 255};
     float m_Bias = 0.0f; // "f_pb"
     u32   m_Ramp = 0;    // "f_ru"

@@ -2,6 +2,7 @@
 
 #include "../support/TestGame.h"
 #include "EventTestSupport.h"
+#include "actors/ActorInstanceValues.h"
 #include "actors/behaviours/ActorRecords.h"
 #include "actors/behaviours/Counters.h"
 #include "actors/channels/ActorChannels.h"
@@ -65,6 +66,50 @@ TEST_F(EventTest, GameSpecificSettingsChangeOnlyTheirWord)
         EXPECT_EQ(a.offs + a.ons, 0);
         EXPECT_EQ(Narrations(), std::vector<std::string>{"Settings"});
     }
+}
+
+TEST_F(EventTest, InstanceValueActions)
+{
+    CTestGame game;
+    g_Game                       = &game;
+    CActorInstanceValues& values = *game.m_pActorInstanceValues;
+    CLevel                level;
+    CActor*               target = new CActor;
+    CActor*               other  = new CActor;
+    target->m_InstanceId         = 3;
+    other->m_InstanceId          = 4;
+    level.AddActor(target, nullptr);
+    level.AddActor(other, nullptr);
+    struct Case
+    {
+        const char* keys;
+        u8          before, after, otherAfter;
+        const char* narration; // "" for none
+    };
+    const Case cases[] = {
+        {"*A = 0 *V = 300", 10, 44, 6, "Instance value: set to 300"},
+        {"*A = 1 *V = 250", 10, 4, 6, "Instance value: add 250"},
+        {"*A = 1 *V = -11", 10, 255, 6, "Instance value: add -11"},
+        {"*A = 2", 0, 1, 6, "Instance value: toggle"},
+        {"*A = 2", 7, 0, 6, "Instance value: toggle"},
+        {"*A = 3 *V = 9", 10, 10, 6, ""},
+        {"*V = 9", 10, 10, 6, ""},
+        {"*A = -1 *V = 9", 10, 10, 6, ""},
+        {"*A = 2147483647 *V = 9", 10, 10, 6, ""},
+        {"*A = 4", 10, 0, 0, "Instance values: reset all"},
+    };
+    for (bool compiled : {false, true})
+        for (const Case& k : cases)
+        {
+            values.SetValue(*target, k.before);
+            values.SetValue(*other, 6);
+            Make("_iv", k.keys, compiled)->Apply(nullptr, target, target);
+            EXPECT_EQ(values.FindValue(*target), k.after) << k.keys;
+            EXPECT_EQ(values.FindValue(*other), k.otherAfter) << k.keys;
+            EXPECT_EQ(Narrations(), *k.narration ? std::vector<std::string>{k.narration} : std::vector<std::string>{})
+                << k.keys;
+        }
+    g_Game = nullptr;
 }
 
 TEST_F(EventTest, CalculatorInputsAndChangedMemories)

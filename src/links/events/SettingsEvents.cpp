@@ -1,6 +1,7 @@
 #include "links/events/SettingsEvents.h"
 
 #include "actors/Actor.h"
+#include "actors/ActorInstanceValues.h"
 #include "actors/behaviours/ActorRecords.h"
 #include "actors/behaviours/Counters.h"
 #include "actors/channels/ActorChannels.h"
@@ -10,6 +11,7 @@
 #include "game/GameServices.h"
 #include "links/LinkServices.h"
 
+#include <climits>
 #include <cstddef>
 
 #pragma GCC diagnostic push
@@ -18,6 +20,11 @@ const CProperty        CLinkEventToChangeActorSettings::m_MemberProperties[] = {
            {"on", CProperty::TYPE_INT, int(offsetof(CLinkEventToChangeActorSettings, m_On)), nullptr},
            {"off", CProperty::TYPE_INT, int(offsetof(CLinkEventToChangeActorSettings, m_Off)), nullptr},
            {nullptr, 0, 0, nullptr},
+};
+const CProperty CInstanceValueLinkEvent::m_MemberProperties[] = {
+    {"A", CProperty::TYPE_INT, int(offsetof(CInstanceValueLinkEvent, m_Action)), nullptr},
+    {"V", CProperty::TYPE_INT, int(offsetof(CInstanceValueLinkEvent, m_Value)), nullptr},
+    {nullptr, 0, 0, nullptr},
 };
 const CProperty CCalculatorLinkEvent::m_MemberProperties[] = {
     {"x", CProperty::TYPE_INT, int(offsetof(CCalculatorLinkEvent, m_Input)), nullptr},
@@ -54,6 +61,46 @@ void CLinkEventToChangeGameSpecificSettings::Apply(CActor*, CActor*, CActor* tar
         target->m_GameSpecificSettings |= u32(m_On);
     if (m_Off)
         target->m_GameSpecificSettings &= ~u32(m_Off);
+}
+
+bool CInstanceValueLinkEvent::ParseProperty(CTextFileParser& p)
+{
+    const bool action = p == "A";
+    if (!p.GetProperty(this, m_MemberProperties))
+        return CLinkEvent::ParseProperty(p);
+    // The largest file value names no action; one more would overflow.
+    if (action && m_Action != INT_MAX)
+        m_Action++;
+    return true;
+}
+
+void CInstanceValueLinkEvent::Apply(CActor*, CActor*, CActor* target) const
+{
+    CActorInstanceValues* values = g_Game ? g_Game->m_pActorInstanceValues : nullptr;
+    if (!target || !values)
+        return;
+    const u32 current = values->FindValue(*target);
+    switch (m_Action)
+    {
+    case SET:
+        NarrateLink(target, "Instance value: set to %i", m_Value);
+        values->SetValue(*target, u8(m_Value));
+        break;
+    case ADD:
+        NarrateLink(target, "Instance value: add %i", m_Value);
+        values->SetValue(*target, u8(current + u32(m_Value)));
+        break;
+    case TOGGLE:
+        NarrateLink(target, "Instance value: toggle");
+        values->SetValue(*target, current == 0 ? 1 : 0);
+        break;
+    case RESET_ALL:
+        NarrateLink(target, "Instance values: reset all");
+        values->ResetValues();
+        break;
+    default:
+        break;
+    }
 }
 
 bool CCalculatorLinkEvent::ParseProperty(CTextFileParser& p)

@@ -1,7 +1,7 @@
 // Events on an actor's settings and values: its public and game-specific
-// settings words, and a
-// formula run on its level's calculator with an input from a history, a
-// counter or a channel.
+// settings words, its instance value in the game's store, and a formula run
+// on its level's calculator with an input from a history, a counter or a
+// channel.
 #pragma once
 
 #include "base/math/CCalculator.h"
@@ -28,6 +28,28 @@ class CLinkEventToChangeGameSpecificSettings : public CLinkEventToChangeActorSet
 {
 public:
     void Apply(CActor* other, CActor* source, CActor* target) const override;
+};
+
+class CInstanceValueLinkEvent : public CLinkEvent
+{
+public:
+    // "A" is kept one above its file value, so that 0 means no action.
+    enum Action : s32
+    {
+        NONE      = 0,
+        SET       = 1,
+        ADD       = 2,
+        TOGGLE    = 3,
+        NOTHING   = 4,
+        RESET_ALL = 5,
+    };
+    void Apply(CActor* other, CActor* source, CActor* target) const override;
+    bool ParseProperty(CTextFileParser& parser) override;
+
+    s32 m_Action = NONE; // "A"
+    s32 m_Value  = 0;    // "V"
+
+    static const CProperty m_MemberProperties[];
 };
 
 class CCalculatorLinkEvent : public CLinkEvent
