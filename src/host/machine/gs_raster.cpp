@@ -1479,7 +1479,7 @@ void DrawLine(const Setup& d, const Vertex* v)
 constexpr unsigned kMaxThreads = 16;
 // Waking the workers costs about as much as drawing some tens of thousands of
 // pixels, more on a busy machine; plain fills are cheaper still.
-constexpr int64_t kBandMinArea = 65536, kBandMinFillArea = 262144;
+constexpr int64_t kBandMinArea = 65536, kBandMinFillArea = 1 << 20;
 unsigned          g_threads = 0; // 0: not chosen yet
 
 struct Queued
