@@ -1,4 +1,5 @@
-#include "links/PredefinedLinkEvents.h"
+// The predefined events of the keyword table, sorted by tag for the search.
+#include "links/LinkEvent.h"
 
 #include "links/events/ActorGroupEvent.h"
 #include "links/events/ActorLifeEvents.h"
@@ -38,7 +39,6 @@
 
 namespace
 {
-CLinkEvent* (*const U)() = CUnbuiltLinkEvent::Make;
 template <class T> CLinkEvent* Make() { return new T; }
 } // namespace
 
@@ -95,19 +95,3 @@ const CLinkEvent::CRow CLinkEvent::PredefinedEvents[] = {
     {"_wit", 101, Make<CWidgetSubstitutionLinkEvent>},
 };
 const int CLinkEvent::PredefinedEventCount = sizeof(PredefinedEvents) / sizeof(PredefinedEvents[0]);
-
-bool CUnbuiltLinkEvent::ParseProperty(CTextFileParser& parser)
-{
-    CLinkEvent::ParseProperty(parser);
-    return true;
-}
-
-CLinkEvent* CUnbuiltLinkEvent::Make() { return new CUnbuiltLinkEvent; }
-
-const char* CUnbuiltLinkEvent::Tag() const
-{
-    for (const CRow& row : PredefinedEvents)
-        if (row.type == m_EventType)
-            return row.tag;
-    return "";
-}

@@ -1,6 +1,6 @@
 #include "LinkTestSupport.h"
 #include "links/LinkCauseIterator.h"
-#include "links/PredefinedLinkEvents.h"
+#include "links/LinkEvent.h"
 
 namespace
 {
@@ -122,10 +122,6 @@ TEST_F(LinkTest, KeywordTablesAreSortedForTheirSearchAndComplete)
         std::unique_ptr<CLinkEvent> e(CLinkEvent::CreatePredefinedEvent(CLinkEvent::PredefinedEvents[i].tag));
         ASSERT_NE(e, nullptr);
         EXPECT_EQ(e->m_EventType, CLinkEvent::PredefinedEvents[i].type);
-        if (auto* unbuilt = dynamic_cast<CUnbuiltLinkEvent*>(e.get()))
-        {
-            EXPECT_STREQ(unbuilt->Tag(), CLinkEvent::PredefinedEvents[i].tag);
-        }
     }
     for (int i = 0; i < CLinkCause::PredefinedCauseCount; i++)
     {
