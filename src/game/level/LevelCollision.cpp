@@ -155,7 +155,7 @@ bool SolidSweep(const CLevel& level, CCollision& c, const CActor& m, const vecto
 {
     const u32 step  = level.m_CollisionQueryCounter;
     bool      found = false;
-    sphere    ms;
+    sphere    ms(m.m_Position, 0.0f);
     if (!box)
     {
         ms = GeometrySphere(m);
