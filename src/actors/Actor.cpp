@@ -16,6 +16,7 @@
 #include "collision/CollisionGeometry.h"
 #include "collision/CollisionSubspace.h"
 #include "collision/FloatingPhysics.h"
+#include "collision/physics/BasicPhysicsBehaviour.h"
 #include "collision/physics/GroundInfo.h"
 #include "game/GameServices.h"
 #include "links/Link.h"
@@ -322,6 +323,10 @@ void CActor::Setup()
     {
         if (m_TypeFlags & TYPE_IMMOVABLE)
             m_PublicSettings |= PUBLIC_IMMOVABLE;
+        CreateModeTableLookup();
+        // The type's geometry, with the collision octree its file may hold.
+        if (!(m_PrivateFlags & PRIVATE_ENDED) && GeometryFileName()[0])
+            LoadGeometry(GeometryFileName(), 1);
 
         // Regions: a buoyant actor takes part unless it never does.
         if (m_pFloatingPhysics && !(m_PrivateFlags & PRIVATE_NEVER_IN_REGIONS))
@@ -361,7 +366,6 @@ void CActor::Setup()
             TurnOn();
         }
 
-        CreateModeTableLookup();
         SetGridPlacements();
         CLinkCauseIterator it;
         if (FindFirstCause(8, it))
@@ -550,10 +554,12 @@ void CActor::PushOutCheck()
     }
 }
 
+// The record comes with the behaviour that applies gravity and moves the
+// actor by its velocity.
 void CActor::AddPhysics()
 {
     if (!m_pPhysics)
-        m_pPhysics = new CBasicPhysics;
+        CActorBasicPhysicsBehaviour::AddActorBasicPhysics(*this);
 }
 
 void CActor::End()

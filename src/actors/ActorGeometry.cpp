@@ -3,9 +3,16 @@
 #include "actors/Actor.h"
 #include "actors/ActorTypeInfo.h"
 #include "actors/behaviours/ActorUpdateGeometryBehaviour.h"
+#include "base/x_stdio.h"
 #include "collision/CollisionGeometry.h"
 #include "collision/parts/OctreeCollisionPart.h"
 #include "render/Geometry.h"
+
+namespace
+{
+// Synchronise calls a waiting geometry load makes before it gives up.
+const int kMostGeometryWaits = 100000;
+} // namespace
 
 void CActor::SetGeometry(CGeometry* geometry)
 {
@@ -28,9 +35,10 @@ void CActor::LoadGeometry(const char* fileName, int waitForLoad)
         return;
     UnloadGeometry();
     SetGeometry(new CGeometry(this, fileName, m_pTypeInfo ? &m_pTypeInfo->m_AnimationFiles : nullptr, 1));
-    // Geometry files are read whole when the geometry is made, so nothing is
-    // left to wait for: a geometry that could not be read counts as loaded.
-    (void)waitForLoad;
+    // A file not yet read (another request is streaming it) is waited for,
+    // but not for ever: a load that never ends must not stall the level.
+    for (int tries = 0; waitForLoad && !ResourcesAreLoaded() && tries < kMostGeometryWaits; ++tries)
+        _STDIO_Synchronize();
 }
 
 void CActor::UnloadGeometry()

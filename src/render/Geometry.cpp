@@ -1,15 +1,54 @@
 #include "render/Geometry.h"
 
-CGeometry::CGeometry(CActor* owner, const char* fileName, const CStreamFileNamesList* animationFiles, int)
+#include "actors/Actor.h"
+#include "data/resources/GeometryResourceManager.h"
+
+CGeometry::CGeometry(CActor* owner, const char* fileName, const CStreamFileNamesList* animationFiles,
+                     int loadCollision)
     : m_pOwner(owner), m_FileName(fileName ? fileName : "")
 {
     if (animationFiles)
         m_AnimationFiles = *animationFiles;
-    // No mesh file is read yet: nothing is pending.
-    m_Loaded = 1;
+    if (!gGeometryResourceManager)
+    {
+        m_Loaded = 1;
+        return;
+    }
+    m_Resources = gGeometryResourceManager->LoadResources(m_FileName.c_str(), 0, 0, loadCollision, false);
+    // A bundle already there runs the whole sequence before this returns.
+    gGeometryResourceManager->SetResourceCallback(m_Resources, LoadIsDoneCallback, this, nullptr);
 }
 
-CGeometry::~CGeometry() { delete m_pMesh; }
+CGeometry::~CGeometry()
+{
+    // A bundle still loading must not call back into a dead geometry.
+    if (!m_Loaded && m_Resources.GetManager())
+        m_Resources.GetManager()->CancelCallbacks(this);
+    delete m_pMesh;
+}
+
+void CGeometry::LoadIsDoneCallback(void* geometry) { static_cast<CGeometry*>(geometry)->LoadFinished(); }
+
+void CGeometry::LoadFinished()
+{
+    const CGeometryResources* bundle = m_Resources.IsLoaded() ? m_Resources.LookUp() : nullptr;
+    if (bundle && bundle->m_pMeshes && !m_pMesh)
+    {
+        // The mesh instance comes with the renderer; the octree is the
+        // bundle's, alive while the handle is held.
+        m_pCollisionOctree = bundle->m_pCollision;
+        if (m_pOwner)
+            m_pOwner->HandleMeshLoaded(this);
+    }
+    AllResourcesAreLoaded();
+}
+
+void CGeometry::AllResourcesAreLoaded()
+{
+    m_Loaded = 1;
+    if (m_pOwner)
+        m_pOwner->HandleAllResourcesLoaded(this);
+}
 
 void CGeometry::SetAnimation(const CAnimData& data)
 {

@@ -1,13 +1,19 @@
 // An actor's geometry: its mesh, the animation streams its type names and,
-// when the mesh file has one, a static collision octree. Mesh files are not
-// read yet: a new geometry has no mesh and counts as loaded at once, so
-// nothing waits on it. Meshes are given with ReplaceMesh.
+// when the geometry file has one, a static collision octree. The file's
+// bundle comes from the geometry resource manager (read whole when the
+// geometry is made); its owner is told when the bundle is there and when
+// everything is loaded, also when the file could not be read. Mesh
+// instances are not made from the bundle yet: meshes are given with
+// ReplaceMesh. Without a geometry manager a new geometry counts as loaded
+// at once.
 #pragma once
 
 #include "animation/Anim.h"
 #include "base/x_math.h"
 #include "base/x_string.h"
 #include "base/x_types.h"
+#include "data/resources/ResourceManager.h"
+#include "render/GeometryResources.h"
 #include "render/Mesh.h"
 
 #include <vector>
@@ -38,7 +44,7 @@ typedef std::vector<CAnimationStreamFileNames> CStreamFileNamesList;
 class CGeometry
 {
 public:
-    CGeometry(CActor* owner, const char* fileName, const CStreamFileNamesList* animationFiles, int);
+    CGeometry(CActor* owner, const char* fileName, const CStreamFileNamesList* animationFiles, int loadCollision);
     virtual ~CGeometry();
     CGeometry(const CGeometry&)            = delete;
     CGeometry& operator=(const CGeometry&) = delete;
@@ -69,7 +75,11 @@ public:
     u32 GetTextureSize() const { return m_TextureBytes; }
     u32 GetAnimationSize() const { return m_AnimationBytes; }
 
+    // The geometry manager's ready callback; the argument is the geometry.
+    static void LoadIsDoneCallback(void* geometry);
+
     CMesh*                  m_pMesh = nullptr; // first
+    TResourceHandle<CGeometryResources> m_Resources;
     const CCollisionOctree* m_pCollisionOctree = nullptr;
     int                     m_Loaded           = 0;
     CActor*                 m_pOwner;
@@ -83,4 +93,8 @@ public:
     u32                     m_MeshBytes           = 0;
     u32                     m_TextureBytes        = 0;
     u32                     m_AnimationBytes      = 0;
+
+private:
+    void LoadFinished();
+    void AllResourcesAreLoaded();
 };

@@ -26,6 +26,21 @@ void RunBehaviours(CActor& a, float dt)
 }
 } // namespace
 
+// The actor's own physics set-up brings the behaviour that moves it, once.
+TEST(PhysicsBehaviours, AddPhysicsBringsTheBehaviourOnce)
+{
+    CActor a;
+    a.AddPhysics();
+    CBasicPhysics* record = a.m_pPhysics;
+    ASSERT_NE(record, nullptr);
+    a.AddPhysics();
+    EXPECT_EQ(a.m_pPhysics, record);
+    int behaviours = 0;
+    for (CActorBehaviour* b = a.m_Behaviours[CActorBehaviour::KIND_UPDATED]; b; b = b->Next())
+        behaviours += b->Id() == CActorBasicPhysicsBehaviour::m_Id;
+    EXPECT_EQ(behaviours, 1);
+}
+
 TEST(PhysicsBehaviours, GravityStepsAndHolding)
 {
     PhysicsWorld world(0.1f);

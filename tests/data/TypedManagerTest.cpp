@@ -1,8 +1,11 @@
 #include "ResourceFixture.h"
+#include "actors/Actor.h"
 #include "animation/Skeleton.h"
 #include "animation/UncompressedAnimation.h"
 #include "base/x_crc32.h"
+#include "collision/CollisionGeometry.h"
 #include "collision/octree/CollisionOctree.h"
+#include "collision/parts/OctreeCollisionPart.h"
 #include "data/resources/DefraggingMemoryManager.h"
 #include "ps2render/DynamicMeshResource.h"
 #include "ps2render/MeshLoader.h"
@@ -134,6 +137,54 @@ TEST_F(Resources, GeometryBundlesFromTheirFiles)
     GeoHandle missing = m.LoadResources("missing.geo", 0, 0, 0, false);
     ASSERT_TRUE(missing.IsLoaded());
     EXPECT_EQ(missing.LookUp()->m_pMeshes, nullptr);
+}
+
+// An actor's geometry file brings its octree as the actor's collision part;
+// a second actor of the file gets it at once, and a file that cannot be read
+// still ends loaded, with no part.
+TEST_F(Resources, AnActorsGeometryFileGivesItsOctreeAsACollisionPart)
+{
+    Write("two.geo", Geometry(2, {0, 1, 0}));
+    auto octreeOf = [](const CActor& a) -> const CCollisionOctree*
+    {
+        const auto* part = a.m_pCollisionGeometry && a.m_pCollisionGeometry->m_Parts.size() == 1
+                               ? dynamic_cast<const COctreeCollisionPart*>(a.m_pCollisionGeometry->m_Parts[0])
+                               : nullptr;
+        return part ? part->m_Octree : nullptr;
+    };
+    CActor first, second;
+    first.m_TypeFlags = second.m_TypeFlags = 4;
+    first.LoadGeometry("two.geo", 1);
+    second.LoadGeometry("two.geo", 1);
+    EXPECT_TRUE(first.ResourcesAreLoaded());
+    ASSERT_NE(octreeOf(first), nullptr);
+    EXPECT_EQ(octreeOf(first)->m_FaceCount, 1u);
+    EXPECT_EQ(octreeOf(second), octreeOf(first));
+
+    first.UnloadGeometry();
+    EXPECT_TRUE(first.m_pCollisionGeometry->m_Parts.empty());
+    first.LoadGeometry("missing.geo", 1);
+    EXPECT_TRUE(first.ResourcesAreLoaded());
+    EXPECT_TRUE(first.m_pCollisionGeometry->m_Parts.empty());
+}
+
+// A geometry dropped while its file is still streaming is never called back;
+// an actor that waits gets the file once the stream completes.
+TEST_F(Resources, AGeometryGoneBeforeItsFileArrivesIsForgotten)
+{
+    CGeometryResourceManager& m = *gGeometryResourceManager;
+    Write("late.geo", Geometry(1, {0}));
+    GeoHandle streaming = m.LoadResources("late.geo", 0, 0, 1, true);
+    CActor    gone, waiting;
+    gone.m_TypeFlags = waiting.m_TypeFlags = 4;
+    gone.LoadGeometry("late.geo", 0);
+    EXPECT_FALSE(gone.ResourcesAreLoaded());
+    gone.UnloadGeometry();
+    waiting.LoadGeometry("late.geo", 1);
+    EXPECT_TRUE(waiting.ResourcesAreLoaded());
+    ASSERT_NE(waiting.m_pCollisionGeometry, nullptr);
+    EXPECT_EQ(waiting.m_pCollisionGeometry->m_Parts.size(), 1u);
+    EXPECT_EQ(gone.m_pCollisionGeometry, nullptr);
 }
 
 TEST_F(Resources, EngineInterfaceHandlesCountTheirReferences)

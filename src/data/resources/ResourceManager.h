@@ -146,6 +146,11 @@ public:
         m_CallbackLinks.push_back(CCallbackLink{key, ready, nullptr, argument});
     }
     bool GetCallback(unsigned int key, ResourceReadyFunction* ready, void** argument, ResourceReadyFunction* fallback);
+    // Drops the waiting callbacks of ARGUMENT, whose owner is going away.
+    void CancelCallbacks(const void* argument)
+    {
+        m_CallbackLinks.remove_if([argument](const CCallbackLink& l) { return l.m_Argument == argument; });
+    }
 
     // PAK files.
     CPAKFileData* LoadResourcePakFile(char* name, unsigned int ownerTag, unsigned char* data, int size);

@@ -1,0 +1,109 @@
+// The sample disc as ./run.sh builds and runs it: datatool disc over sample/,
+// then the game in fixed steps for its first seconds, with the pictures it
+// shows checked where the README says what they hold.
+#include "datatool/Command.h"
+#include "engine/io/PS2_NewDVD.h"
+#include "game/app.h"
+#include "host/frame.h"
+#include "host/host.h"
+#include "host/picture.h"
+#include "lib/ImageWriter.h"
+#include "lib/TempDir.h"
+#include "support/FreshConsole.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+
+namespace
+{
+// Pixels of rows TOP to BOTTOM (not included) brighter than the dark screen.
+int LitPixels(const ImagePixels& p, int top, int bottom)
+{
+    int lit = 0;
+    for (int y = top; y < bottom && y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x)
+        {
+            const color& c = p.pixels[(size_t)(y * p.width + x)];
+            lit += c.r + c.g + c.b > 96;
+        }
+    return lit;
+}
+
+class SampleRun : public ::testing::Test
+{
+protected:
+    // Builds the disc and runs FRAMES frames, a picture every 10.
+    void Run(int frames)
+    {
+        const char* source = std::getenv("CORVANE_SOURCE_DIR");
+        ASSERT_NE(source, nullptr);
+        ASSERT_EQ(DatatoolRun({"disc", std::string(source) + "/sample", m_Dir / "disc"}), 0);
+        std::filesystem::create_directories(m_Dir / "out");
+        HOST_ResetConfig();
+        HOST_Config().discRoot  = (m_Dir / "disc").c_str();
+        HOST_Config().hostRoot  = (m_Dir / "out").c_str();
+        HOST_Config().outDir    = (m_Dir / "out").c_str();
+        HOST_Config().fixedStep = true;
+        HOST_Config().frames    = frames;
+        HOST_Config().shotEvery = 10;
+        HOST_PictureReset();
+        StartFreshConsole();
+        PS2_DVD_InitModule();
+        const int code = BrenMain(0, nullptr);
+        PS2_DVD_KillModule();
+        ASSERT_EQ(code, 0);
+    }
+    void TearDown() override
+    {
+        x_Kill();
+        HOST_ResetConfig();
+        HOST_FrameReset();
+    }
+    ImagePixels Frame(int n)
+    {
+        char name[32];
+        std::snprintf(name, sizeof name, "out/frame_%05d.png", n);
+        ImagePixels p;
+        std::string error;
+        EXPECT_TRUE(IMG_ReadPicture(m_Dir / name, p, error)) << name << ": " << error;
+        return p;
+    }
+
+    TempDir m_Dir;
+};
+} // namespace
+
+// The crate drops onto the world's collision mesh: landing on the stone ramp
+// flashes the screen and says so at row 200; sliding onto the grass says so
+// at row 230, while the first message still shows.
+TEST_F(SampleRun, TheCrateLandsWithAFlashAndSaysWhereItSlid)
+{
+    Run(130);
+    const int kSky[2] = {0, 180}, kStone[2] = {190, 216}, kGrass[2] = {220, 246};
+    struct
+    {
+        int  frame;
+        bool flash, stone, grass;
+    } expected[] = {
+        {40, false, false, false}, // still falling
+        {60, true, false, false},  // landed on the ramp: the flash covers all
+        {90, false, true, false},  // sliding down the ramp
+        {120, false, true, true},  // down on the grass
+    };
+    for (const auto& e : expected)
+    {
+        const ImagePixels p = Frame(e.frame);
+        ASSERT_EQ(p.height, 448) << e.frame;
+        const int sky = LitPixels(p, kSky[0], kSky[1]);
+        if (e.flash)
+        {
+            EXPECT_EQ(sky, p.width * (kSky[1] - kSky[0])) << e.frame;
+            continue;
+        }
+        EXPECT_EQ(sky, 0) << e.frame;
+        EXPECT_EQ(LitPixels(p, kStone[0], kStone[1]) > 200, e.stone) << e.frame;
+        EXPECT_EQ(LitPixels(p, kGrass[0], kGrass[1]) > 200, e.grass) << e.frame;
+    }
+}
