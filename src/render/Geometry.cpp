@@ -3,8 +3,7 @@
 #include "actors/Actor.h"
 #include "data/resources/GeometryResourceManager.h"
 
-CGeometry::CGeometry(CActor* owner, const char* fileName, const CStreamFileNamesList* animationFiles,
-                     int loadCollision)
+CGeometry::CGeometry(CActor* owner, const char* fileName, const CStreamFileNamesList* animationFiles, int loadCollision)
     : m_pOwner(owner), m_FileName(fileName ? fileName : "")
 {
     if (animationFiles)

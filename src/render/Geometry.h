@@ -78,21 +78,21 @@ public:
     // The geometry manager's ready callback; the argument is the geometry.
     static void LoadIsDoneCallback(void* geometry);
 
-    CMesh*                  m_pMesh = nullptr; // first
+    CMesh*                              m_pMesh = nullptr; // first
     TResourceHandle<CGeometryResources> m_Resources;
-    const CCollisionOctree* m_pCollisionOctree = nullptr;
-    int                     m_Loaded           = 0;
-    CActor*                 m_pOwner;
-    x_std::string           m_FileName;
-    CStreamFileNamesList    m_AnimationFiles;
-    CAnimData               m_PendingAnimation;
-    int                     m_HasPendingAnimation = 0;
-    float                   m_AnimationMultiplier = 1.0f;
-    int                     m_MultiplierWhich     = 0;
-    float                   m_AnimationTime       = 0.0f;
-    u32                     m_MeshBytes           = 0;
-    u32                     m_TextureBytes        = 0;
-    u32                     m_AnimationBytes      = 0;
+    const CCollisionOctree*             m_pCollisionOctree = nullptr;
+    int                                 m_Loaded           = 0;
+    CActor*                             m_pOwner;
+    x_std::string                       m_FileName;
+    CStreamFileNamesList                m_AnimationFiles;
+    CAnimData                           m_PendingAnimation;
+    int                                 m_HasPendingAnimation = 0;
+    float                               m_AnimationMultiplier = 1.0f;
+    int                                 m_MultiplierWhich     = 0;
+    float                               m_AnimationTime       = 0.0f;
+    u32                                 m_MeshBytes           = 0;
+    u32                                 m_TextureBytes        = 0;
+    u32                                 m_AnimationBytes      = 0;
 
 private:
     void LoadFinished();
