@@ -81,7 +81,7 @@ protected:
 TEST_F(SampleRun, TheCrateLandsWithAFlashAndSaysWhereItSlid)
 {
     Run(130);
-    const int kSky[2] = {0, 180}, kStone[2] = {190, 216}, kGrass[2] = {220, 246};
+    const int kSky[2] = {0, 90}, kStone[2] = {190, 216}, kGrass[2] = {220, 246};
     struct
     {
         int  frame;
