@@ -1,6 +1,7 @@
 #include "host/picture.h"
 
 #include "host/allocator.h"
+#include "host/deflate.h"
 #include "host/frame.h"
 #include "host/gs.h"
 #include "host/host.h"
@@ -10,6 +11,17 @@
 #include <chrono>
 #include <cstdio>
 
+namespace
+{
+// stb's own compressor is several times slower than the left filter and the
+// file write together; frame dumps take speed over a few percent of size.
+unsigned char* DeflateForStb(unsigned char* data, int len, int* outLen, int /*quality*/)
+{
+    return HOST_DeflateZlib(data, len, outLen);
+}
+} // namespace
+
+#define STBIW_ZLIB_COMPRESS DeflateForStb
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #if defined(__GNUC__)
@@ -39,10 +51,8 @@ bool HOST_EncodePng(const unsigned char* rgb, int width, int height, host::vecto
     if (width <= 0 || height <= 0 || width > (1 << 14) || height > (1 << 14))
         return false;
     // Frame dumps favour speed over size: every row takes the left-neighbour
-    // filter rather than the best of five tried per row, and the lowest
-    // compression level.
-    stbi_write_force_png_filter      = 1;
-    stbi_write_png_compression_level = 1;
+    // filter rather than the best of five tried per row.
+    stbi_write_force_png_filter = 1;
     int            bytes = 0;
     unsigned char* out   = stbi_write_png_to_mem(rgb, width * 3, width, height, 3, &bytes);
     if (!out)

@@ -1,5 +1,7 @@
 #include "host/picture.h"
 
+#include "host/deflate.h"
+
 #include "host/frame.h"
 #include "host/gs.h"
 #include "host/host.h"
@@ -7,9 +9,11 @@
 #include "host/pad.h"
 #include "lib/TempDir.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <string>
 #include <vector>
 
 #define STB_IMAGE_IMPLEMENTATION
@@ -81,42 +85,116 @@ TEST(Picture, EveryFileTheRunWritesIsCountedOnce)
     EXPECT_EQ(inFolder, HOST_FilesWritten());
 }
 
-// The encoder's own deflate: noise (literals), flat runs (long matches at
-// distance 3), repeats farther back and a one-pixel image all decode to the
-// same bytes; sizes out of range are refused.
+// Every kind of picture a dump meets decodes to the same bytes: flat areas
+// (long matches close by), gradients, noise (literals only), a frame-like
+// mix, one pixel and odd widths; sizes out of range are refused.
 TEST(Picture, PngEncodingRoundTrips)
 {
+    enum Kind
+    {
+        Flat,
+        Gradient,
+        Noise,
+        FrameLike
+    };
     struct Case
     {
-        int w, h;
+        Kind kind;
+        int  w, h;
     };
-    for (const Case c : {Case{1, 1}, Case{37, 23}, Case{640, 448}})
+    for (const Case c : {Case{Flat, 1, 1}, Case{Noise, 1, 1}, Case{Flat, 640, 448}, Case{Gradient, 333, 17},
+                         Case{Noise, 37, 23}, Case{Noise, 257, 130}, Case{FrameLike, 640, 448}, Case{FrameLike, 641, 3}})
     {
         std::vector<unsigned char> rgb(static_cast<size_t>(c.w) * c.h * 3);
         uint32_t                   seed = 12345;
         for (size_t i = 0; i < rgb.size(); ++i)
         {
-            const size_t px = i / 3, x = px % c.w, y = px / c.w;
-            seed            = seed * 1103515245u + 12345u;
-            if (y % 4 == 0)
-                rgb[i] = static_cast<unsigned char>(seed >> 24); // noise
-            else if (y % 4 == 1)
-                rgb[i] = static_cast<unsigned char>(i % 3 * 80); // flat
-            else
-                rgb[i] = static_cast<unsigned char>((x / 5 + i % 3) * 7); // steps, repeated two rows on
+            const int x = static_cast<int>(i / 3 % c.w), y = static_cast<int>(i / 3 / c.w), ch = static_cast<int>(i % 3);
+            seed        = seed * 1103515245u + 12345u;
+            const auto noise = static_cast<unsigned char>(seed >> 24);
+            int        v     = 0;
+            switch (c.kind)
+            {
+            case Flat: v = 40 + ch * 70; break;
+            case Gradient: v = x * (ch + 1) + y * 3; break;
+            case Noise: v = noise; break;
+            case FrameLike: // sky, a textured band with grain, a flat floor
+                v = y < c.h / 3       ? x / 3 + y + ch * 20
+                    : y < 2 * c.h / 3 ? ((x / 16 + y / 16) & 1) * 150 + ch * 30 + (noise >> 5)
+                                      : ch * 50;
+                break;
+            }
+            rgb[i] = static_cast<unsigned char>(v);
         }
         host::vector<unsigned char> png;
         ASSERT_TRUE(HOST_EncodePng(rgb.data(), c.w, c.h, png));
         int            w = 0, h = 0, n = 0;
         unsigned char* back = stbi_load_from_memory(png.data(), static_cast<int>(png.size()), &w, &h, &n, 3);
-        ASSERT_NE(back, nullptr) << c.w << " x " << c.h << ": " << stbi_failure_reason();
+        ASSERT_NE(back, nullptr) << c.kind << ", " << c.w << " x " << c.h << ": " << stbi_failure_reason();
         EXPECT_EQ(w, c.w);
         EXPECT_EQ(h, c.h);
-        EXPECT_EQ(std::memcmp(back, rgb.data(), rgb.size()), 0) << c.w << " x " << c.h;
+        EXPECT_EQ(std::memcmp(back, rgb.data(), rgb.size()), 0) << c.kind << ", " << c.w << " x " << c.h;
         stbi_image_free(back);
+        if (c.kind == Flat && c.w > 1)
+        {
+            EXPECT_LT(png.size(), rgb.size() / 50) << "flat pictures shrink to almost nothing";
+        }
     }
     host::vector<unsigned char> png;
     const unsigned char         one[3] = {};
     EXPECT_FALSE(HOST_EncodePng(one, 0, 1, png));
     EXPECT_FALSE(HOST_EncodePng(one, 1, 20000, png));
+}
+
+// The zlib stream on its own: empty input, matches at every distance class up
+// to the far end of the window and overlapping runs longer than one match
+// inflate back; the trailer is the Adler-32 of the input.
+TEST(Picture, DeflateStreamsInflateBack)
+{
+    std::vector<unsigned char> data;
+    uint32_t                   seed = 99;
+    auto                       next = [&] { return static_cast<unsigned char>((seed = seed * 1103515245u + 12345u) >> 24); };
+    for (int i = 0; i < 32000; ++i)
+        data.push_back(next());
+    for (const int back : {1, 2, 3, 5, 100, 257, 1000, 5000, 20000, 32768})
+    {
+        const size_t from = data.size() - back;
+        for (int i = 0; i < 600; ++i) // past one match's 258 bytes
+            data.push_back(data[from + i]);
+        data.push_back(next());
+    }
+    int            noiseLen = 0;
+    unsigned char* noiseOnly = HOST_DeflateZlib(data.data(), 32000, &noiseLen);
+    ASSERT_NE(noiseOnly, nullptr);
+    std::free(noiseOnly);
+    const std::string wiki = "Wikipedia";
+    struct Case
+    {
+        const unsigned char* p;
+        int                  len;
+    };
+    for (const Case c : {Case{data.data(), 0}, Case{data.data(), static_cast<int>(data.size())},
+                         Case{reinterpret_cast<const unsigned char*>(wiki.data()), static_cast<int>(wiki.size())}})
+    {
+        int            zlen = 0;
+        unsigned char* z    = HOST_DeflateZlib(c.p, c.len, &zlen);
+        ASSERT_NE(z, nullptr);
+        int   outLen = -1;
+        char* out    = stbi_zlib_decode_malloc(reinterpret_cast<const char*>(z), zlen, &outLen);
+        ASSERT_NE(out, nullptr) << c.len << ": " << stbi_failure_reason();
+        ASSERT_EQ(outLen, c.len);
+        EXPECT_EQ(std::memcmp(out, c.p, c.len), 0) << c.len;
+        const uint32_t trailer = static_cast<uint32_t>(z[zlen - 4]) << 24 | z[zlen - 3] << 16 | z[zlen - 2] << 8 | z[zlen - 1];
+        EXPECT_EQ(trailer, HOST_DeflateAdler32(c.p, c.len));
+        if (c.len > 0 && c.len < 100)
+        {
+            EXPECT_EQ(trailer, 0x11E60398u);
+        }
+        else if (c.len > 0)
+        {
+            EXPECT_LT(zlen, noiseLen + 300) << "the repeats cost next to nothing";
+        }
+        std::free(out);
+        std::free(z);
+    }
 }
