@@ -1,6 +1,5 @@
 #include "host/deflate.h"
 
-#include "host/allocator.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -128,6 +127,27 @@ struct BitWriter
     }
 };
 
+// A buffer that only grows; a failed growth leaves it as it was.
+struct Scratch
+{
+    void*  p        = nullptr;
+    size_t capacity = 0;
+
+    ~Scratch() { std::free(p); }
+    void* Get(size_t size)
+    {
+        if (size > capacity)
+        {
+            void* grown = std::realloc(p, size);
+            if (!grown)
+                return nullptr;
+            p        = grown;
+            capacity = size;
+        }
+        return p;
+    }
+};
+
 int MatchLength(const unsigned char* a, const unsigned char* b, int limit)
 {
     int n = kMinMatch;
@@ -175,12 +195,12 @@ unsigned char* HOST_DeflateZlib(const unsigned char* data, int len, int* outLen)
     // The stream is built in buffers kept from call to call and copied out at
     // its real size: fresh pages cost more than the copy (a frame dump is
     // written every few frames).
-    thread_local host::vector<unsigned char> t_Out;
-    thread_local host::vector<uint32_t>      t_Heads;
-    t_Out.resize(static_cast<size_t>(bound));
-    t_Heads.assign(size_t{1} << kHashBits, 0);
-    unsigned char* const out   = t_Out.data();
-    uint32_t* const      heads = t_Heads.data();
+    thread_local Scratch t_Out, t_Heads;
+    unsigned char* const out   = static_cast<unsigned char*>(t_Out.Get(static_cast<size_t>(bound)));
+    uint32_t* const      heads = static_cast<uint32_t*>(t_Heads.Get(sizeof(uint32_t) << kHashBits));
+    if (!out || !heads)
+        return nullptr; // a picture too big for memory fails like any write
+    std::memset(heads, 0, sizeof(uint32_t) << kHashBits);
     out[0] = 0x78; // deflate, 32 KiB window
     out[1] = 0x01; // no dictionary, fastest; makes the header a multiple of 31
     BitWriter w{out + 2};
