@@ -144,12 +144,15 @@ uint32_t ReadPixel(unsigned psm, unsigned bp, unsigned bw, unsigned x, unsigned 
 }
 
 uint32_t g_pageGen[kPages];
+uint32_t g_groupGen[kPages / kGroupPages];
 uint32_t g_writeGen = 1;
 
 void MarkAll()
 {
     ++g_writeGen;
     for (uint32_t& g : g_pageGen)
+        g = g_writeGen;
+    for (uint32_t& g : g_groupGen)
         g = g_writeGen;
 }
 

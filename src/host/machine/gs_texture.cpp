@@ -1,6 +1,7 @@
 #include "host/machine/gs_texture.h"
 
 #include <cmath>
+#include <cstring>
 #include <emmintrin.h>
 
 namespace gs
@@ -139,11 +140,26 @@ struct CachedLevel
     host::vector<uint32_t> rgba;
     host::vector<uint8_t>  idx;
 
-    bool Fresh() const
+    uint64_t               groups = 0; // bit g: a page of group g is in pages
+
+    // Whether no page was written since gen; when none was, gen moves up to
+    // now so that later writes near the level are not looked at again.
+    bool Fresh()
     {
+        // Whole groups first: drawing elsewhere leaves them untouched.
+        uint64_t stale = 0;
+        for (uint64_t b = groups; b; b &= b - 1)
+        {
+            const unsigned g = static_cast<unsigned>(__builtin_ctzll(b));
+            if (g_groupGen[g] > gen)
+                stale |= 1ull << g;
+        }
+        if (!stale)
+            return true;
         for (uint32_t p : pages)
-            if (g_pageGen[p & (kPages - 1)] > gen)
+            if ((stale >> ((p & (kPages - 1)) / kGroupPages) & 1) && g_pageGen[p & (kPages - 1)] > gen)
                 return false;
+        gen = g_writeGen;
         return true;
     }
 };
@@ -167,6 +183,9 @@ void Decode(CachedLevel& e, const Texture& t, const TexLevel& l)
             if (l.bp & 31)
                 e.pages.push_back(l.bp / 32 + r * cols + c + 1);
         }
+    e.groups = 0;
+    for (uint32_t p : e.pages)
+        e.groups |= 1ull << ((p & (kPages - 1)) / kGroupPages);
     e.gen          = g_writeGen;
     const size_t n = static_cast<size_t>(l.w) * static_cast<size_t>(l.h);
     if (t.indexed)
@@ -536,11 +555,39 @@ void LoadClut(uint64_t tex0)
     ++s.clutGeneration;
 }
 
+namespace
+{
+
+// Points the levels the primitive can sample at their decoded copies (the
+// cache re-decodes what was written since).
+void AttachLevels(Texture& t, unsigned psm)
+{
+    const bool mipmapped = t.minFilter >= 2 && t.minFilter <= 5 && t.maxLevel > 0;
+    for (int i = 0; i < 7; ++i)
+    {
+        t.level[i].rgba = nullptr;
+        t.level[i].idx  = nullptr;
+        if (i == 0 || (mipmapped && i <= t.maxLevel))
+            AttachCache(t, t.level[i], psm);
+    }
+}
+
+} // namespace
+
 void SetupTexture(Texture& t, const Context& c)
 {
     State&         s    = S();
     const uint64_t tex0 = c.tex0, tex1 = c.tex1;
     const unsigned psm = Bits(tex0, 20, 6);
+    const uint64_t key[6] = {tex0, tex1, c.clamp, c.miptbp1, c.miptbp2, s.texa};
+    if (t.keyed && std::memcmp(t.key, key, sizeof key) == 0)
+    {
+        t.clut = t.indexed ? ResolveClut(tex0) : nullptr;
+        AttachLevels(t, psm);
+        return;
+    }
+    std::memcpy(t.key, key, sizeof key);
+    t.keyed = true;
     t.fmt              = &FormatOf(psm);
     t.store            = t.fmt->store;
     t.indexed          = IsIndexed(psm);
@@ -610,13 +657,7 @@ void SetupTexture(Texture& t, const Context& c)
     t.lodK               = static_cast<float>(static_cast<int32_t>(Bits(tex1, 32, 12) << 20) >> 20) / 16.0f;
     const bool mipmapped = t.minFilter >= 2 && t.minFilter <= 5 && t.maxLevel > 0;
     t.needLod            = mipmapped || (t.magLinear != (t.minFilter == 1 || t.minFilter >= 4));
-    for (int i = 0; i < 7; ++i)
-    {
-        t.level[i].rgba = nullptr;
-        t.level[i].idx  = nullptr;
-        if (i == 0 || (mipmapped && i <= t.maxLevel))
-            AttachCache(t, t.level[i], psm);
-    }
+    AttachLevels(t, psm);
 }
 
 void SampleSpan(const Texture& t, int n, const float* u, const float* v, const float* q, uint32_t* out)

@@ -45,6 +45,10 @@ struct Texture
     float           lodK;
     int             lodL;
     const uint32_t* clut; // 256 entries ready to use (RGBA, alpha 0-255)
+    // The registers the fields above were derived from: a primitive with the
+    // same ones only re-checks its CLUT and decoded levels.
+    uint64_t        key[6];
+    bool            keyed;
 };
 
 void SetupTexture(Texture& t, const Context& c);
