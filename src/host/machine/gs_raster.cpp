@@ -1239,6 +1239,38 @@ Plane MakePlane(const Pos* p, double a0, double a1, double a2, double det)
 
 inline int32_t Fix16(double v) { return FastFloor(v * 65536.0 + 0.5); }
 
+// The first pixel centre at or right of an edge, row after row: the exact
+// ceiling of the edge's x, kept as a quotient and remainder so that a row
+// costs additions, not a 64-bit division.
+struct Edge
+{
+    int64_t q = 0, r = 0;   // floor(-n / den) and its remainder, n the numerator
+    int64_t sq = 0, sr = 0; // the same for one row's change of -n
+    int64_t den = 1;
+
+    static Edge At(const Pos& a, const Pos& b, int64_t y)
+    {
+        Edge          e;
+        const int64_t dy = b.y - a.y;
+        e.den            = dy * 16;
+        const int64_t n  = static_cast<int64_t>(a.x) * dy + (y - a.y) * static_cast<int64_t>(b.x - a.x);
+        e.q              = FloorDiv(-n, e.den);
+        e.r              = -n - e.q * e.den;
+        const int64_t s  = -16 * static_cast<int64_t>(b.x - a.x);
+        e.sq             = FloorDiv(s, e.den);
+        e.sr             = s - e.sq * e.den;
+        return e;
+    }
+    int32_t X() const { return static_cast<int32_t>(-q); }
+    void    Step()
+    {
+        r += sr;
+        const int64_t carry = r >= den; // without a branch: slopes make it random
+        q += sq + carry;
+        r -= den & -carry;
+    }
+};
+
 void DrawTriangle(const Setup& d, const Vertex* vin, Scratch& w, Band band)
 {
     const Vertex* v[3] = {&vin[0], &vin[1], &vin[2]};
@@ -1295,57 +1327,73 @@ void DrawTriangle(const Setup& d, const Vertex* vin, Scratch& w, Band band)
     ys                  = std::max(ys, d.scy0);
     ye                  = std::min(ye, d.scy1 + 1);
     const bool longLeft = area > 0;
-    auto       edgeX    = [](const Pos& a, const Pos& b, int64_t y)
-    {
-        const int64_t dy = b.y - a.y;
-        return CeilDiv(static_cast<int64_t>(a.x) * dy + (y - a.y) * static_cast<int64_t>(b.x - a.x), dy * 16);
-    };
+    if (ys >= ye)
+        return;
+    // The steps along a row are the same on every row.
     SpanIn in{};
-    for (int py = ys; py < ye; ++py)
+    in.dr = Fix16(pr.dx);
+    in.dg = Fix16(pg.dx);
+    in.db = Fix16(pb.dx);
+    in.da = Fix16(pa.dx);
+    in.df = Fix16(pf.dx);
+    in.dz = pz.dx;
+    if (d.tme)
     {
+        if (d.fst)
+        {
+            in.du = static_cast<float>(pu.dx);
+            in.dv = static_cast<float>(pv.dx);
+        }
+        else
+        {
+            in.ds = static_cast<float>(ps.dx);
+            in.dt = static_cast<float>(pt.dx);
+            in.dq = static_cast<float>(pq.dx);
+        }
+    }
+    const int64_t y0   = static_cast<int64_t>(ys) * 16;
+    Edge          el   = Edge::At(p[0], p[2], y0);
+    const bool    top  = y0 < p[1].y; // the first row meets the upper short edge
+    Edge          es   = top ? Edge::At(p[0], p[1], y0) : Edge::At(p[1], p[2], y0);
+    bool          half = top;
+    for (int py = ys; py < ye; ++py, el.Step(), es.Step())
+    {
+        const int64_t Y = static_cast<int64_t>(py) * 16;
+        if (half && Y >= p[1].y)
+        {
+            es   = Edge::At(p[1], p[2], Y);
+            half = false;
+        }
         if (!band.Mine(py))
             continue;
-        const int64_t Y  = static_cast<int64_t>(py) * 16;
-        const int32_t xl = edgeX(p[0], p[2], Y);
-        const int32_t xs = Y < p[1].y ? edgeX(p[0], p[1], Y) : edgeX(p[1], p[2], Y);
+        const int32_t xl = el.X(), xs = es.X();
         int           x0 = longLeft ? xl : xs, x1 = longLeft ? xs : xl;
         x0 = std::max(x0, d.scx0);
         x1 = std::min(x1, d.scx1 + 1);
         if (x0 >= x1)
             continue;
         const double fx = x0, fy = py;
-        in.x  = x0;
-        in.y  = py;
-        in.n  = x1 - x0;
-        in.r  = Fix16(pr.At(fx, fy));
-        in.g  = Fix16(pg.At(fx, fy));
-        in.b  = Fix16(pb.At(fx, fy));
-        in.a  = Fix16(pa.At(fx, fy));
-        in.f  = Fix16(pf.At(fx, fy));
-        in.dr = Fix16(pr.dx);
-        in.dg = Fix16(pg.dx);
-        in.db = Fix16(pb.dx);
-        in.da = Fix16(pa.dx);
-        in.df = Fix16(pf.dx);
-        in.z  = pz.At(fx, fy);
-        in.dz = pz.dx;
+        in.x = x0;
+        in.y = py;
+        in.n = x1 - x0;
+        in.r = Fix16(pr.At(fx, fy));
+        in.g = Fix16(pg.At(fx, fy));
+        in.b = Fix16(pb.At(fx, fy));
+        in.a = Fix16(pa.At(fx, fy));
+        in.f = Fix16(pf.At(fx, fy));
+        in.z = pz.At(fx, fy);
         if (d.tme)
         {
             if (d.fst)
             {
-                in.u  = static_cast<float>(pu.At(fx, fy));
-                in.v  = static_cast<float>(pv.At(fx, fy));
-                in.du = static_cast<float>(pu.dx);
-                in.dv = static_cast<float>(pv.dx);
+                in.u = static_cast<float>(pu.At(fx, fy));
+                in.v = static_cast<float>(pv.At(fx, fy));
             }
             else
             {
-                in.s  = static_cast<float>(ps.At(fx, fy));
-                in.t  = static_cast<float>(pt.At(fx, fy));
-                in.q  = static_cast<float>(pq.At(fx, fy));
-                in.ds = static_cast<float>(ps.dx);
-                in.dt = static_cast<float>(pt.dx);
-                in.dq = static_cast<float>(pq.dx);
+                in.s = static_cast<float>(ps.At(fx, fy));
+                in.t = static_cast<float>(pt.At(fx, fy));
+                in.q = static_cast<float>(pq.At(fx, fy));
             }
         }
         DrawSpan(d, in, w);
