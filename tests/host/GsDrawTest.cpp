@@ -78,6 +78,8 @@ TEST(GsDraw, TrianglesSharingAnEdgeCoverEachPixelOnce)
         {"fan", kPrimTriFan | kAbe, {3.3, 2.7, 40.6, 2.7, 40.6, 30.2, 3.3, 30.2}, {0, 1, 2, 3}},
         // A slanted quad: no gaps or double cover along a diagonal edge.
         {"slanted", kPrimTriStrip | kAbe, {10.1, 1.9, 50.7, 12.3, 2.2, 40.6, 44.9, 55.5}, {0, 1, 3, 2}},
+        // Shallow and steep edges row after row, one corner past the scissor.
+        {"shallow and steep", kPrimTriFan | kAbe, {0.4, 20.3, 63.2, 0.9, 90.7, 33.3, 5.6, 62.8}, {0, 1, 2, 3}},
     };
     for (const Case& c : cases)
     {

@@ -289,3 +289,18 @@ TEST(GsTexture, ResetForgetsTheResolvedClut)
         EXPECT_EQ(Px(0, 0), colour);
     }
 }
+
+TEST(GsTexture, FollowsTexaBetweenPrimitivesWithTheSameTex0)
+{
+    // Only TEXA changes between the sprites: the texel's alpha must follow.
+    SetupDraw();
+    HOST_GsWritePixel(kTbp, 1, GS_PSMCT16, 0, 0, Pal16(4)); // alpha bit clear
+    Reg(GS_TEX0_1, Tex0(kTbp, 1, GS_PSMCT16, 0, 0, 1, 1));
+    for (unsigned x = 0; x < 3; ++x)
+    {
+        const u64 ta0 = 0x10 + x * 0x20;
+        Texa(ta0, false, 0x7F);
+        TexSprite(x, 0, 1, 1, 0, 0, 1, 1);
+        EXPECT_EQ(Px(x, 0), Expand16(Pal16(4), ta0, 0x7F)) << "TA0 " << ta0;
+    }
+}
