@@ -101,6 +101,7 @@ struct Setup
     bool fastFill;
     bool framePaired; // 32-bit frame whose even-odd pixel pairs are adjacent words
     bool apart;       // frame, depth and texture bytes cannot meet: spans may run in one pass
+    bool usual;       // the one-pass spans may take their common-state form
 };
 
 struct SpanIn
@@ -250,6 +251,9 @@ void Prepare(Setup& d, uint64_t attrs)
     d.framePaired = PairedColumns(*d.frame.f);
     d.fastFill    = !d.tme && !d.fge && !d.abe && !d.ate && !d.date && !d.zRead && d.fbmsk == 0 && !d.dthe &&
                  d.frame.store == Store::Bits32;
+    const bool depthWide = d.zbuf.store == Store::Bits32 || d.zbuf.store == Store::Bits24;
+    d.usual = d.frame.store == Store::Bits32 && d.fbmsk == 0 && !d.fge && !d.date &&
+              (depthWide || (!d.zRead && !d.zWrite));
 }
 
 // Flat colour, no test, no blend: straight stores.
@@ -775,9 +779,9 @@ struct BlendWeights
 };
 
 // The alpha formula on four pixels' colours over their stored pixels dv.
-inline void Blend4(const Setup& d, const BlendWeights& k, __m128i as, __m128i dv, __m128i& r, __m128i& g, __m128i& b)
+inline void Blend4(Store fs, unsigned bc, bool pabe, const BlendWeights& k, __m128i as, __m128i dv, __m128i& r,
+                   __m128i& g, __m128i& b)
 {
-    const Store   fs   = d.frame.store;
     const __m128i m255 = _mm_set1_epi32(255), m31 = _mm_set1_epi32(31), half = _mm_set1_epi32(0x80);
     __m128i       cd[3], ad;
     if (fs == Store::Bits16)
@@ -794,8 +798,8 @@ inline void Blend4(const Setup& d, const BlendWeights& k, __m128i as, __m128i dv
         cd[2] = _mm_and_si128(_mm_srli_epi32(dv, 16), m255);
         ad    = fs == Store::Bits24 ? half : _mm_srli_epi32(dv, 24);
     }
-    const __m128i c      = d.bc == 0 ? as : (d.bc == 1 ? ad : k.fix);
-    const __m128i keep   = d.pabe ? _mm_cmplt_epi32(as, half) : _mm_setzero_si128();
+    const __m128i c      = bc == 0 ? as : (bc == 1 ? ad : k.fix);
+    const __m128i keep   = pabe ? _mm_cmplt_epi32(as, half) : _mm_setzero_si128();
     __m128i*      out[3] = {&r, &g, &b};
     for (int j = 0; j < 3; ++j)
     {
@@ -805,6 +809,11 @@ inline void Blend4(const Setup& d, const BlendWeights& k, __m128i as, __m128i dv
         v                = _mm_add_epi32(v, _mm_add_epi32(_mm_and_si128(k.ms, cs), _mm_and_si128(k.md, cd[j])));
         *out[j]          = Select(keep, cs, v);
     }
+}
+
+inline void Blend4(const Setup& d, const BlendWeights& k, __m128i as, __m128i dv, __m128i& r, __m128i& g, __m128i& b)
+{
+    Blend4(d.frame.store, d.bc, d.pabe, k, as, dv, r, g, b);
 }
 
 void Blend(const Setup& d, Scratch& w, int n)
@@ -961,15 +970,21 @@ inline __m128i To16V(__m128i c)
 // already in w.tex. Only for primitives whose buffers are apart: a group's
 // reads then never see an earlier group's writes, so the result is the
 // scalar steps' (which read the whole span before writing any of it).
+// Usual: an unmasked 32-bit frame, depth (if any) in 32 or 24 bits, no fog
+// and no destination alpha test, so those branches drop out at compile time.
+template <bool Usual>
 void Fused(const Setup& d, const SpanIn& in, Scratch& w, int n)
 {
     uint8_t* const mem = Mem();
     const Row      fr(d.frame, static_cast<unsigned>(in.y));
     const Row      zr(d.zbuf, static_cast<unsigned>(in.y));
-    const Store    fs = d.frame.store, zs = d.zbuf.store;
+    const Store    fs = Usual ? Store::Bits32 : d.frame.store, zs = d.zbuf.store;
+    const uint32_t zTop = zs == Store::Bits24 ? 0xFF000000u : 0u; // stored bits a 24-bit depth keeps
+    const unsigned bc = d.bc;
+    const bool     pabe = d.pabe;
     // Locals, so the compiler need not reload them after every store to memory.
     const bool           zRead = d.zRead, zWrite = d.zWrite, depth = zRead || zWrite, ge = d.ztst == 2;
-    const bool           iip = d.iip, tme = d.tme, fge = d.fge, ate = d.ate, needDst = d.needDst, abe = d.abe;
+    const bool           iip = d.iip, tme = d.tme, fge = !Usual && d.fge, ate = d.ate, needDst = d.needDst, abe = d.abe;
     const bool           colclamp = d.colclamp;
     const unsigned       atst     = d.atst;
     const __m128i        m255     = _mm_set1_epi32(255);
@@ -1006,9 +1021,9 @@ void Fused(const Setup& d, const SpanIn& in, Scratch& w, int n)
     }
     const __m128i  fba     = _mm_set1_epi32(static_cast<int32_t>(d.fba << 7));
     const unsigned dateBit = fs == Store::Bits16 ? 15 : 31;
-    const bool     date    = d.date && fs != Store::Bits24;
+    const bool     date    = !Usual && d.date && fs != Store::Bits24;
     const uint32_t keepTop = fs == Store::Bits16 ? 0x8000u : 0xFF000000u;
-    const bool     plain32 = fs == Store::Bits32 && d.fbmsk == 0;
+    const bool     plain32 = Usual || (fs == Store::Bits32 && d.fbmsk == 0);
 
     uint32_t fo[4] = {}, zo[4] = {};
     for (int i = 0; i < n; i += 4)
@@ -1025,7 +1040,10 @@ void Fused(const Setup& d, const SpanIn& in, Scratch& w, int n)
             zv               = DepthLanes(_mm_add_pd(z0, _mm_mul_pd(dz, il)), _mm_add_pd(z0, _mm_mul_pd(dz, ih)), zmax);
             if (zRead)
             {
-                const __m128i old = _mm_xor_si128(GatherUnits(zs, zo), sign), zx = _mm_xor_si128(zv, sign);
+                const __m128i z32 = Usual ? _mm_andnot_si128(_mm_set1_epi32(static_cast<int>(zTop)),
+                                                             GatherUnits(Store::Bits32, zo))
+                                          : GatherUnits(zs, zo);
+                const __m128i old = _mm_xor_si128(z32, sign), zx = _mm_xor_si128(zv, sign);
                 const __m128i pass = ge ? _mm_andnot_si128(_mm_cmpgt_epi32(old, zx), ones) : _mm_cmpgt_epi32(zx, old);
                 mFb                = _mm_and_si128(mFb, pass);
             }
@@ -1067,7 +1085,7 @@ void Fused(const Setup& d, const SpanIn& in, Scratch& w, int n)
             mKeep             = _mm_and_si128(mKeep, ok);
         }
         if (abe)
-            Blend4(d, weights, ca, dv, cr, cg, cb);
+            Blend4(fs, bc, pabe, weights, ca, dv, cr, cg, cb);
         cr = _mm_add_epi32(cr, dm);
         cg = _mm_add_epi32(cg, dm);
         cb = _mm_add_epi32(cb, dm);
@@ -1125,6 +1143,13 @@ void Fused(const Setup& d, const SpanIn& in, Scratch& w, int n)
                     if (zBits & (1 << k))
                         m32[zo[k]] = v.v[k];
             }
+            else if (Usual)
+            {
+                uint32_t* m32 = reinterpret_cast<uint32_t*>(mem);
+                for (int k = 0; k < 4; ++k)
+                    if (zBits & (1 << k))
+                        m32[zo[k]] = (m32[zo[k]] & zTop) | (v.v[k] & ~zTop);
+            }
             else
                 for (int k = 0; k < 4; ++k)
                     if (zBits & (1 << k))
@@ -1154,7 +1179,10 @@ void DrawSpan(const Setup& d, const SpanIn& in, Scratch& w)
             vec::Coordinates(d, in, w, n);
             SampleSpan(d.tex, n, w.U, w.V, w.Q, w.tex);
         }
-        vec::Fused(d, in, w, n);
+        if (d.usual)
+            vec::Fused<true>(d, in, w, n);
+        else
+            vec::Fused<false>(d, in, w, n);
         return;
     }
 
