@@ -375,13 +375,23 @@ void SampleDecoded(const Texture& t, int n, const float* u, const float* v, uint
         return _mm_setr_epi32(static_cast<int>(texel(row[0] + col[0])), static_cast<int>(texel(row[1] + col[1])),
                               static_cast<int>(texel(row[2] + col[2])), static_cast<int>(texel(row[3] + col[3])));
     };
+    alignas(16) int32_t ua[4], ub[4], ra[4], rb[4];
+    // Texels (row + ua[k], row + ua[k] + 1) of every lane k, split into the
+    // left and the right texels.
+    auto pairs = [&](const int32_t* row, __m128i& left, __m128i& right)
+    {
+        auto          at  = [&](int k) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rgba + row[k] + ua[k])); };
+        const __m128  p01 = _mm_castsi128_ps(_mm_unpacklo_epi64(at(0), at(1)));
+        const __m128  p23 = _mm_castsi128_ps(_mm_unpacklo_epi64(at(2), at(3)));
+        left              = _mm_castps_si128(_mm_shuffle_ps(p01, p23, _MM_SHUFFLE(2, 0, 2, 0)));
+        right             = _mm_castps_si128(_mm_shuffle_ps(p01, p23, _MM_SHUFFLE(3, 1, 3, 1)));
+    };
     int i = 0;
     if (!g_scalarReference)
     {
         // Four pixels at a time, the last group too: the coordinate arrays
         // are padded and hold values there, and only n results are stored.
         const int            wShift = __builtin_ctz(static_cast<unsigned>(w));
-        alignas(16) int32_t  ua[4], ub[4], ra[4], rb[4];
         alignas(16) uint32_t res[4];
         for (; i < n; i += 4)
         {
@@ -400,13 +410,26 @@ void SampleDecoded(const Texture& t, int n, const float* u, const float* v, uint
                 const __m128i fv = FloorV(_mm_sub_ps(_mm_mul_ps(vv, k256), k128));
                 const __m128i u0 = _mm_srai_epi32(fu, 8), v0 = _mm_srai_epi32(fv, 8), one = _mm_set1_epi32(1);
                 const __m128i m255 = _mm_set1_epi32(255);
-                _mm_store_si128(reinterpret_cast<__m128i*>(ua), WrapV(u0, repU, w));
-                _mm_store_si128(reinterpret_cast<__m128i*>(ub), WrapV(_mm_add_epi32(u0, one), repU, w));
                 _mm_store_si128(reinterpret_cast<__m128i*>(ra), _mm_slli_epi32(WrapV(v0, repV, h), wShift));
                 _mm_store_si128(reinterpret_cast<__m128i*>(rb),
                                 _mm_slli_epi32(WrapV(_mm_add_epi32(v0, one), repV, h), wShift));
-                c = Bilinear4(four(ra, ua), four(ra, ub), four(rb, ua), four(rb, ub), _mm_and_si128(fu, m255),
-                              _mm_and_si128(fv, m255));
+                const __m128i ua4 = WrapV(u0, repU, w), ub4 = WrapV(_mm_add_epi32(u0, one), repU, w);
+                _mm_store_si128(reinterpret_cast<__m128i*>(ua), ua4);
+                const __m128i wu = _mm_and_si128(fu, m255), wv = _mm_and_si128(fv, m255);
+                if (!kIdx && _mm_movemask_epi8(_mm_cmpeq_epi32(ub4, _mm_add_epi32(ua4, one))) == 0xFFFF)
+                {
+                    // No lane wraps across: each row's two texels are
+                    // neighbours, read as one pair.
+                    __m128i c00, c10, c01, c11;
+                    pairs(ra, c00, c10);
+                    pairs(rb, c01, c11);
+                    c = Bilinear4(c00, c10, c01, c11, wu, wv);
+                }
+                else
+                {
+                    _mm_store_si128(reinterpret_cast<__m128i*>(ub), ub4);
+                    c = Bilinear4(four(ra, ua), four(ra, ub), four(rb, ua), four(rb, ub), wu, wv);
+                }
             }
             if (i + 4 <= n)
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), c);
