@@ -1223,12 +1223,16 @@ void DrawSpan(const Setup& d, const SpanIn& in, Scratch& w)
     vec::Write(d, w, n);
 }
 
-// Rows [y, y + 1) belong to band `index` of `count`: 8-row strips dealt out in
-// turn, so every thread gets a share of any shape.
+// Rows [y, y + 1) belong to band `index` of `count`: 16-row strips dealt out
+// in turn, so every thread gets a share of any shape. Strips of 16 rather
+// than 8 rows halve how often a small triangle spans two strips, where each
+// of two threads repeats its set-up.
+constexpr int kStripShift = 4, kStripRows = 1 << kStripShift;
+
 struct Band
 {
     int  index = 0, count = 1;
-    bool Mine(int y) const { return count <= 1 || ((y >> 3) % count) == index; }
+    bool Mine(int y) const { return count <= 1 || ((y >> kStripShift) % count) == index; }
 };
 
 inline int32_t FloorDiv(int64_t a, int64_t b) // b > 0
@@ -1587,8 +1591,8 @@ void DrawBand(const Job& j, Scratch& w, int index)
     {
         // Small primitives lie in a strip or two: skip their set-up elsewhere.
         const Queued& q    = j.items[i];
-        bool          mine = (q.y1 >> 3) - (q.y0 >> 3) + 1 >= static_cast<int>(j.bands);
-        for (int y = q.y0 & ~7; !mine && y <= q.y1; y += 8)
+        bool mine = (q.y1 >> kStripShift) - (q.y0 >> kStripShift) + 1 >= static_cast<int>(j.bands);
+        for (int y = q.y0 & ~(kStripRows - 1); !mine && y <= q.y1; y += kStripRows)
             mine = band.Mine(y);
         if (mine)
             DrawQueued(j.setups[q.setup], q, w, band);
@@ -1834,7 +1838,7 @@ void Flush()
         pool = ThePool(threads);
     if (pool)
     {
-        const unsigned bands = std::min({threads, pool->started + 1, static_cast<unsigned>(q.y1 - q.y0 + 8) / 8});
+        const unsigned bands = std::min({threads, pool->started + 1, static_cast<unsigned>(q.y1 - q.y0 + kStripRows) / kStripRows});
         pool->Run({q.items, q.setups, n, bands});
         return;
     }
