@@ -82,6 +82,14 @@ void WriteVector(CTextFile& file, const char* name, float x, float y, float z)
     file.EndToken();
 }
 
+void WriteVector(CTextFile& file, const char* name, const vector3& v) { WriteVector(file, name, v.x, v.y, v.z); }
+
+// Rotations are written in degrees.
+void WriteDegrees(CTextFile& file, const char* name, const radian3& r)
+{
+    WriteVector(file, name, r.pitch * kDegreesPerRadian, r.yaw * kDegreesPerRadian, r.roll * kDegreesPerRadian);
+}
+
 void Rotation(const CActor& actor, radian3& out) { actor.GetRotations(&out); }
 
 } // namespace
@@ -521,20 +529,18 @@ void CInstancePopulationTool::HandleSaveModifications()
             if (m->GetStatus() == CModification::STATUS_MOVED || m->GetStatus() == CModification::STATUS_DELETED)
             {
                 m->GetOriginalPosition(v);
-                WriteVector(file, "OriginalPosition", v.x, v.y, v.z);
+                WriteVector(file, "OriginalPosition", v);
                 m->GetOriginalRotation(r);
-                WriteVector(file, "OriginalRotation", r.pitch * kDegreesPerRadian, r.yaw * kDegreesPerRadian,
-                            r.roll * kDegreesPerRadian);
+                WriteDegrees(file, "OriginalRotation", r);
                 m->GetOriginalScale(v);
-                WriteVector(file, "OriginalScale", v.x, v.y, v.z);
+                WriteVector(file, "OriginalScale", v);
             }
             m->GetPosition(v);
-            WriteVector(file, "POS", v.x, v.y, v.z);
+            WriteVector(file, "POS", v);
             m->GetRotation(r);
-            WriteVector(file, "ROT", r.pitch * kDegreesPerRadian, r.yaw * kDegreesPerRadian,
-                        r.roll * kDegreesPerRadian);
+            WriteDegrees(file, "ROT", r);
             m->GetScale(v);
-            WriteVector(file, "SCALE", v.x, v.y, v.z);
+            WriteVector(file, "SCALE", v);
             file.EndToken();
         }
         file.CloseTextFile();

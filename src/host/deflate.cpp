@@ -1,6 +1,5 @@
 #include "host/deflate.h"
 
-
 #include <cstdlib>
 #include <cstring>
 
