@@ -189,6 +189,56 @@ TEST(GsDraw, GouraudInterpolatesAndFlatTakesTheLastVertex)
     EXPECT_EQ(Count(0x80FF0000), 64 * 65 / 2) << "every covered pixel blue";
 }
 
+// Each colour channel and the fog value shade on their own: one that varies
+// across the vertices is interpolated while the others keep their value,
+// whichever vertex, in top-to-bottom order, holds the odd value.
+TEST(GsDraw, GouraudShadesEachVaryingChannelAndFog)
+{
+    struct Case
+    {
+        const char* what;
+        unsigned    even, odd; // RGBA at two vertices and at the third
+        unsigned    fogEven, fogOdd;
+    };
+    const Case cases[] = {
+        {"alpha alone varies", 0x00605040, 0x80605040, 255, 255},
+        {"fog alone varies", 0x80808080, 0x80808080, 0, 255},
+        {"red varies under even fog", 0x800000FF, 0x80000000, 0x80, 0x80},
+    };
+    const unsigned fogcol[3] = {0x30, 0x20, 0x10};
+    for (const Case& c : cases)
+        for (bool oddBelow : {false, true}) // the odd vertex at (64, 0) or at (0, 64)
+        {
+            SCOPED_TRACE(testing::Message() << c.what << (oddBelow ? ", odd vertex below" : ", odd vertex right"));
+            SetupDraw();
+            Reg(GS_FOGCOL, fogcol[0] | (fogcol[1] << 8) | (fogcol[2] << 16));
+            Reg(GS_PRIM, kPrimTri | kIip | kFge);
+            const double xs[3] = {0, oddBelow ? 64.0 : 0.0, oddBelow ? 0.0 : 64.0};
+            const double ys[3] = {0, oddBelow ? 0.0 : 64.0, oddBelow ? 64.0 : 0.0};
+            for (int i = 0; i < 3; ++i)
+            {
+                const unsigned v = i == 2 ? c.odd : c.even;
+                Reg(GS_RGBAQ, Rgbaq(v & 255, (v >> 8) & 255, (v >> 16) & 255, v >> 24));
+                Reg(GS_XYZF2, Xyz(xs[i], ys[i]) | (static_cast<u64>(i == 2 ? c.fogOdd : c.fogEven) << 56));
+            }
+            for (int t : {0, 16, 32, 48})
+            {
+                const unsigned p  = oddBelow ? Px(4, t) : Px(t, 4);
+                auto           at = [t](unsigned e, unsigned o)
+                { return static_cast<int>(e) + (static_cast<int>(o) - static_cast<int>(e)) * t / 64; };
+                const int f = at(c.fogEven, c.fogOdd);
+                for (int k = 0; k < 3; ++k)
+                {
+                    const int colour = at((c.even >> (8 * k)) & 255, (c.odd >> (8 * k)) & 255);
+                    const int want   = (f * colour + (255 - f) * static_cast<int>(fogcol[k])) >> 8;
+                    EXPECT_NEAR(static_cast<int>((p >> (8 * k)) & 255), want, c.fogEven == c.fogOdd ? 1 : 2)
+                        << "channel " << k << " at " << t;
+                }
+                EXPECT_NEAR(static_cast<int>(p >> 24), at(c.even >> 24, c.odd >> 24), 1) << "alpha at " << t;
+            }
+        }
+}
+
 TEST(GsDraw, OffsetScissorAndContexts)
 {
     SetupDraw();

@@ -1245,11 +1245,13 @@ inline int32_t FloorDiv(int64_t a, int64_t b) // b > 0
 
 inline int32_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
 
-// Attribute planes over pixel coordinates.
+// Attribute planes over pixel coordinates, two attributes to a vector: each
+// lane takes the same double operations, in the same order, as a plane
+// worked out on its own, so the values are the same to the last bit.
 struct Plane
 {
-    double a0 = 0, dx = 0, dy = 0;
-    double At(double x, double y) const { return a0 + dx * x + dy * y; }
+    __m128d a0 = _mm_setzero_pd(), dx = _mm_setzero_pd(), dy = _mm_setzero_pd();
+    __m128d At(__m128d x, __m128d y) const { return _mm_add_pd(_mm_add_pd(a0, _mm_mul_pd(dx, x)), _mm_mul_pd(dy, y)); }
 };
 
 struct Pos
@@ -1257,19 +1259,57 @@ struct Pos
     int32_t x, y; // 12.4, offset removed
 };
 
-Plane MakePlane(const Pos* p, double a0, double a1, double a2, double det)
+// The vertices in pixels, the second and third relative to the first.
+struct Shape
 {
-    const double x0 = p[0].x / 16.0, y0 = p[0].y / 16.0;
-    const double x1 = p[1].x / 16.0 - x0, y1 = p[1].y / 16.0 - y0;
-    const double x2 = p[2].x / 16.0 - x0, y2 = p[2].y / 16.0 - y0;
-    Plane        pl;
-    pl.dx = ((a1 - a0) * y2 - (a2 - a0) * y1) / det;
-    pl.dy = ((a2 - a0) * x1 - (a1 - a0) * x2) / det;
-    pl.a0 = a0 - pl.dx * x0 - pl.dy * y0;
+    __m128d x0, y0, x1, y1, x2, y2, det;
+
+    Shape(const Pos* p, double d)
+    {
+        const double fx0 = p[0].x / 16.0, fy0 = p[0].y / 16.0;
+        x0  = _mm_set1_pd(fx0);
+        y0  = _mm_set1_pd(fy0);
+        x1  = _mm_set1_pd(p[1].x / 16.0 - fx0);
+        y1  = _mm_set1_pd(p[1].y / 16.0 - fy0);
+        x2  = _mm_set1_pd(p[2].x / 16.0 - fx0);
+        y2  = _mm_set1_pd(p[2].y / 16.0 - fy0);
+        det = _mm_set1_pd(d);
+    }
+};
+
+// a0, a1, a2: two attributes at the three vertices.
+Plane MakePlane(const Shape& s, __m128d a0, __m128d a1, __m128d a2)
+{
+    const __m128d d1 = _mm_sub_pd(a1, a0), d2 = _mm_sub_pd(a2, a0);
+    Plane         pl;
+    pl.dx = _mm_div_pd(_mm_sub_pd(_mm_mul_pd(d1, s.y2), _mm_mul_pd(d2, s.y1)), s.det);
+    pl.dy = _mm_div_pd(_mm_sub_pd(_mm_mul_pd(d2, s.x1), _mm_mul_pd(d1, s.x2)), s.det);
+    pl.a0 = _mm_sub_pd(_mm_sub_pd(a0, _mm_mul_pd(pl.dx, s.x0)), _mm_mul_pd(pl.dy, s.y0));
     return pl;
 }
 
 inline int32_t Fix16(double v) { return FastFloor(v * 65536.0 + 0.5); }
+
+// Fix16 of both lanes, in the low two.
+inline __m128i Fix16(__m128d v)
+{
+    v = _mm_add_pd(_mm_mul_pd(v, _mm_set1_pd(65536.0)), _mm_set1_pd(0.5));
+    // FastFloor's clamp; max gives its second operand for NaN, which FastFloor clamps low.
+    v                 = _mm_min_pd(_mm_max_pd(v, _mm_set1_pd(-1073741824.0)), _mm_set1_pd(1073741824.0));
+    const __m128i i     = _mm_cvttpd_epi32(v);
+    const __m128i below = _mm_castpd_si128(_mm_cmplt_pd(v, _mm_cvtepi32_pd(i)));
+    return _mm_add_epi32(i, _mm_shuffle_epi32(below, _MM_SHUFFLE(3, 3, 2, 0)));
+}
+
+inline int32_t Lane(__m128i v, int k)
+{
+    alignas(16) int32_t a[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(a), v);
+    return a[k];
+}
+
+inline double Low(__m128d v) { return _mm_cvtsd_f64(v); }
+inline double High(__m128d v) { return _mm_cvtsd_f64(_mm_unpackhi_pd(v, v)); }
 
 // The first pixel centre at or right of an edge, row after row: the exact
 // ceiling of the edge's x, kept as a quotient and remainder so that a row
@@ -1303,11 +1343,18 @@ struct Edge
     }
 };
 
+inline bool SameColour(const Vertex& a, const Vertex& b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
+
 void DrawTriangle(const Setup& d, const Vertex* vin, Scratch& w, Band band)
 {
+    // By y, vertices of equal y keeping their order.
     const Vertex* v[3] = {&vin[0], &vin[1], &vin[2]};
-    const Vertex& last = vin[2];
-    std::sort(v, v + 3, [](const Vertex* a, const Vertex* b) { return a->y < b->y; });
+    if (v[1]->y < v[0]->y)
+        std::swap(v[0], v[1]);
+    if (v[2]->y < v[1]->y)
+        std::swap(v[1], v[2]);
+    if (v[1]->y < v[0]->y)
+        std::swap(v[0], v[1]);
     Pos p[3];
     for (int i = 0; i < 3; ++i)
         p[i] = {v[i]->x - d.ofx, v[i]->y - d.ofy};
@@ -1315,120 +1362,137 @@ void DrawTriangle(const Setup& d, const Vertex* vin, Scratch& w, Band band)
                          static_cast<int64_t>(p[1].y - p[0].y) * (p[2].x - p[0].x);
     if (area == 0)
         return;
-    const double det = static_cast<double>(area) / 256.0;
+    const int ys = std::max(CeilDiv(p[0].y, 16), d.scy0), ye = std::min(CeilDiv(p[2].y, 16), d.scy1 + 1);
+    if (ys >= ye)
+        return;
+    const Shape s(p, static_cast<double>(area) / 256.0);
+    auto        plane = [&](auto get)
+    { return MakePlane(s, get(*v[0]), get(*v[1]), get(*v[2])); };
 
-    auto plane = [&](auto get)
+    // Planes only for what the spans read. A colour the same at all three
+    // vertices has a plane of zero slope whose value is that colour at every
+    // pixel, so it is set once.
+    SpanIn     in{};
+    const bool shade = d.iip && !(SameColour(*v[0], *v[1]) && SameColour(*v[0], *v[2]));
+    const bool fog   = d.fge && d.iip && !(v[0]->f == v[1]->f && v[0]->f == v[2]->f);
+    const bool depth = d.zRead || d.zWrite, perspective = d.tme && !d.fst;
+    Plane      pc0, pc1, pf, pzq, pst;
+    if (shade)
     {
-        return MakePlane(p, static_cast<double>(get(*v[0])), static_cast<double>(get(*v[1])),
-                         static_cast<double>(get(*v[2])), det);
-    };
-    Plane pr, pg, pb, pa, pf, pz, ps, pt, pq, pu, pv;
-    if (d.iip)
-    {
-        pr = plane([](const Vertex& x) { return x.r; });
-        pg = plane([](const Vertex& x) { return x.g; });
-        pb = plane([](const Vertex& x) { return x.b; });
-        pa = plane([](const Vertex& x) { return x.a; });
-        pf = plane([](const Vertex& x) { return x.f; });
+        pc0 = plane([](const Vertex& x) { return _mm_setr_pd(x.r, x.g); });
+        pc1 = plane([](const Vertex& x) { return _mm_setr_pd(x.b, x.a); });
+        const __m128i dc = _mm_unpacklo_epi64(Fix16(pc0.dx), Fix16(pc1.dx));
+        in.dr            = Lane(dc, 0);
+        in.dg            = Lane(dc, 1);
+        in.db            = Lane(dc, 2);
+        in.da            = Lane(dc, 3);
     }
     else
     {
-        pr.a0 = last.r;
-        pg.a0 = last.g;
-        pb.a0 = last.b;
-        pa.a0 = last.a;
-        pf.a0 = last.f;
+        const Vertex& c = d.iip ? *v[0] : vin[2];
+        in.r            = c.r << 16;
+        in.g            = c.g << 16;
+        in.b            = c.b << 16;
+        in.a            = c.a << 16;
     }
-    pz = plane([](const Vertex& x) { return x.z; });
+    if (fog)
+    {
+        pf    = plane([](const Vertex& x) { return _mm_set1_pd(x.f); });
+        in.df = Lane(Fix16(pf.dx), 0);
+    }
+    else
+        in.f = (d.iip ? v[0]->f : vin[2].f) << 16;
+    if (depth || perspective)
+    {
+        pzq = plane([](const Vertex& x) { return _mm_setr_pd(x.z, x.q); });
+        if (depth)
+            in.dz = Low(pzq.dx);
+        if (perspective)
+            in.dq = static_cast<float>(High(pzq.dx));
+    }
     if (d.tme)
     {
         if (d.fst)
-        {
-            pu = plane([](const Vertex& x) { return x.u / 16.0; });
-            pv = plane([](const Vertex& x) { return x.v / 16.0; });
-        }
+            pst = plane([](const Vertex& x) { return _mm_setr_pd(x.u / 16.0, x.v / 16.0); });
         else
-        {
-            ps = plane([](const Vertex& x) { return x.s; });
-            pt = plane([](const Vertex& x) { return x.t; });
-            pq = plane([](const Vertex& x) { return x.q; });
-        }
+            pst = plane([](const Vertex& x) { return _mm_setr_pd(x.s, x.t); });
+        const __m128 dst = _mm_cvtpd_ps(pst.dx);
+        (d.fst ? in.du : in.ds) = _mm_cvtss_f32(dst);
+        (d.fst ? in.dv : in.dt) = _mm_cvtss_f32(_mm_shuffle_ps(dst, dst, 1));
     }
 
-    int ys = CeilDiv(p[0].y, 16), ye = CeilDiv(p[2].y, 16);
-    ys                  = std::max(ys, d.scy0);
-    ye                  = std::min(ye, d.scy1 + 1);
     const bool longLeft = area > 0;
-    if (ys >= ye)
-        return;
-    // The steps along a row are the same on every row.
-    SpanIn in{};
-    in.dr = Fix16(pr.dx);
-    in.dg = Fix16(pg.dx);
-    in.db = Fix16(pb.dx);
-    in.da = Fix16(pa.dx);
-    in.df = Fix16(pf.dx);
-    in.dz = pz.dx;
-    if (d.tme)
+    Edge       el, es;
+    bool       half = false; // es is still the upper short edge
+    auto       edgesAt = [&](int row)
     {
-        if (d.fst)
-        {
-            in.du = static_cast<float>(pu.dx);
-            in.dv = static_cast<float>(pv.dx);
-        }
-        else
-        {
-            in.ds = static_cast<float>(ps.dx);
-            in.dt = static_cast<float>(pt.dx);
-            in.dq = static_cast<float>(pq.dx);
-        }
-    }
-    const int64_t y0   = static_cast<int64_t>(ys) * 16;
-    Edge          el   = Edge::At(p[0], p[2], y0);
-    const bool    top  = y0 < p[1].y; // the first row meets the upper short edge
-    Edge          es   = top ? Edge::At(p[0], p[1], y0) : Edge::At(p[1], p[2], y0);
-    bool          half = top;
-    for (int py = ys; py < ye; ++py, el.Step(), es.Step())
+        const int64_t y = static_cast<int64_t>(row) * 16;
+        el              = Edge::At(p[0], p[2], y);
+        half            = y < p[1].y;
+        es              = half ? Edge::At(p[0], p[1], y) : Edge::At(p[1], p[2], y);
+    };
+    edgesAt(ys);
+    for (int py = ys; py < ye;)
     {
-        const int64_t Y = static_cast<int64_t>(py) * 16;
-        if (half && Y >= p[1].y)
+        // Strips of other threads are jumped over, the edges worked out
+        // afresh where this thread's next strip starts.
+        int end = ye;
+        if (band.count > 1)
         {
-            es   = Edge::At(p[1], p[2], Y);
-            half = false;
+            int from = py;
+            while (from < ye && !band.Mine(from))
+                from = (from | (kStripRows - 1)) + 1;
+            if (from >= ye)
+                return;
+            if (from != py)
+            {
+                py = from;
+                edgesAt(py);
+            }
+            end = std::min(ye, (py | (kStripRows - 1)) + 1);
         }
-        if (!band.Mine(py))
-            continue;
-        const int32_t xl = el.X(), xs = es.X();
-        int           x0 = longLeft ? xl : xs, x1 = longLeft ? xs : xl;
-        x0 = std::max(x0, d.scx0);
-        x1 = std::min(x1, d.scx1 + 1);
-        if (x0 >= x1)
-            continue;
-        const double fx = x0, fy = py;
-        in.x = x0;
-        in.y = py;
-        in.n = x1 - x0;
-        in.r = Fix16(pr.At(fx, fy));
-        in.g = Fix16(pg.At(fx, fy));
-        in.b = Fix16(pb.At(fx, fy));
-        in.a = Fix16(pa.At(fx, fy));
-        in.f = Fix16(pf.At(fx, fy));
-        in.z = pz.At(fx, fy);
-        if (d.tme)
+        for (; py < end; ++py, el.Step(), es.Step())
         {
-            if (d.fst)
+            const int64_t Y = static_cast<int64_t>(py) * 16;
+            if (half && Y >= p[1].y)
             {
-                in.u = static_cast<float>(pu.At(fx, fy));
-                in.v = static_cast<float>(pv.At(fx, fy));
+                es   = Edge::At(p[1], p[2], Y);
+                half = false;
             }
-            else
+            const int32_t xl = el.X(), xs = es.X();
+            const int     x0 = std::max(longLeft ? xl : xs, d.scx0), x1 = std::min(longLeft ? xs : xl, d.scx1 + 1);
+            if (x0 >= x1)
+                continue;
+            in.x            = x0;
+            in.y            = py;
+            in.n            = x1 - x0;
+            const __m128d fx = _mm_set1_pd(x0), fy = _mm_set1_pd(py);
+            if (shade)
             {
-                in.s = static_cast<float>(ps.At(fx, fy));
-                in.t = static_cast<float>(pt.At(fx, fy));
-                in.q = static_cast<float>(pq.At(fx, fy));
+                const __m128i c = _mm_unpacklo_epi64(Fix16(pc0.At(fx, fy)), Fix16(pc1.At(fx, fy)));
+                in.r            = Lane(c, 0);
+                in.g            = Lane(c, 1);
+                in.b            = Lane(c, 2);
+                in.a            = Lane(c, 3);
             }
+            if (fog)
+                in.f = Lane(Fix16(pf.At(fx, fy)), 0);
+            if (depth || perspective)
+            {
+                const __m128d zq = pzq.At(fx, fy);
+                if (depth)
+                    in.z = Low(zq);
+                if (perspective)
+                    in.q = static_cast<float>(High(zq));
+            }
+            if (d.tme)
+            {
+                const __m128 st = _mm_cvtpd_ps(pst.At(fx, fy));
+                (d.fst ? in.u : in.s) = _mm_cvtss_f32(st);
+                (d.fst ? in.v : in.t) = _mm_cvtss_f32(_mm_shuffle_ps(st, st, 1));
+            }
+            DrawSpan(d, in, w);
         }
-        DrawSpan(d, in, w);
     }
 }
 
