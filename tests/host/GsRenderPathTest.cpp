@@ -21,9 +21,15 @@ struct Gen
     std::mt19937 rng;
     Stream       out;
 
-    explicit Gen(unsigned seed) : rng(seed) {}
+    // Common: mostly the common state (32-bit unmasked frame, no fog, no
+    // destination alpha test, bandable textures), with colours and the alpha
+    // reference from a few values so that they often meet.
+    bool         common = false;
+
+    explicit Gen(unsigned seed, bool common = false) : rng(seed), common(common) {}
 
     u64  Any(u64 n) { return n ? rng() % n : 0; }
+    u64  Value() { return common ? Pick({0ull, 64ull, 128ull, 255ull}) : Any(256); }
     bool Chance(int percent) { return static_cast<int>(Any(100)) < percent; }
     template <class T, size_t N> T Pick(const T (&a)[N]) { return a[Any(N)]; }
     void Put(unsigned addr, u64 v) { out.emplace_back(addr, v); }
@@ -39,10 +45,13 @@ struct Gen
                                         GS_PSMT4,   GS_PSMT8H,  GS_PSMT4HL, GS_PSMT4HH};
         const u64        fbp         = Chance(10) ? Any(200) : Pick({0ull, 40ull});
         const u64        fbmsk       = Chance(15) ? static_cast<u64>(rng()) & (Chance(50) ? 0xFF000000u : ~0u) : 0;
-        Put(GS_FRAME_1 + ctx, Frame(fbp, Chance(90) ? 4 : 1 + Any(8), Pick(kFramePsm), fbmsk));
+        const u64        frame       = Frame(fbp, Chance(90) ? 4 : 1 + Any(8), Pick(kFramePsm), fbmsk);
+        // PSMCT32 and no mask: the format and mask bits cleared.
+        Put(GS_FRAME_1 + ctx, common ? frame & 0xC0FFFFFFull : frame);
         Put(GS_ZBUF_1 + ctx, Zbuf(Chance(10) ? fbp : 80, Pick(kZPsm), Chance(30)));
-        Put(GS_TEST_1 + ctx, Any(2) | (Any(8) << 1) | (Any(256) << 4) | (Any(4) << 12) | (Any(2) << 14) |
-                                 (Any(2) << 15) | (Any(2) << 16) | (Any(4) << 17));
+        const u64 test = Any(2) | (Any(8) << 1) | (Value() << 4) | (Any(4) << 12) | (Any(2) << 14) | (Any(2) << 15) |
+                         (Any(2) << 16) | (Any(4) << 17);
+        Put(GS_TEST_1 + ctx, common ? test & ~(1ull << 14) : test);
         Put(GS_ALPHA_1 + ctx, Alpha(Any(3), Any(3), Any(3), Any(3), Any(256)));
         Put(GS_FBA_1 + ctx, Chance(20));
         Put(GS_XYOFFSET_1 + ctx, Chance(80) ? 0 : Any(64 * 16) | (Any(64 * 16) << 32));
@@ -54,7 +63,7 @@ struct Gen
         Put(GS_TEX1_1 + ctx, (Chance(70) ? 0 : Any(4) << 2) | (Any(2) << 5) | (Any(6) << 6) | (Any(4) << 19) |
                                  (Any(4096) << 32) | Any(2));
         const u64 wms = Chance(70) ? Any(2) : Any(4), wmt = Chance(70) ? Any(2) : Any(4);
-        Put(GS_CLAMP_1 + ctx, wms | (wmt << 2) | (Any(1024) << 4) | (Any(1024) << 14) | (Any(1024) << 24) |
+        Put(GS_CLAMP_1 + ctx, (common ? (wms & 1) | ((wmt & 1) << 2) : wms | (wmt << 2)) | (Any(1024) << 4) | (Any(1024) << 14) | (Any(1024) << 24) |
                                   (Any(1024) << 34));
     }
 
@@ -74,7 +83,7 @@ struct Gen
         float q = 0.25f + static_cast<float>(Any(1000)) / 250.0f;
         if (Chance(3))
             q = 0.0f;
-        Put(GS_RGBAQ, Rgbaq(Any(256), Any(256), Any(256), Any(256), q));
+        Put(GS_RGBAQ, Rgbaq(Value(), Value(), Value(), Value(), q));
         Put(GS_ST, St(static_cast<float>(Any(3000)) / 1000.0f - 0.5f, static_cast<float>(Any(3000)) / 1000.0f - 0.5f));
         Put(GS_UV, Any(1 << 14) | (Any(1 << 14) << 16));
         Put(GS_FOG, Any(256) << 56);
@@ -88,8 +97,9 @@ struct Gen
     void Primitive()
     {
         const unsigned type = static_cast<unsigned>(Any(7));
-        Put(GS_PRIM, type | (Any(2) << 3) | (Any(2) << 4) | (Any(2) << 5) | (Any(2) << 6) | (Any(2) << 8) |
-                         (Any(2) << 9));
+        const u64      prim = type | (Any(2) << 3) | (Any(2) << 4) | (Any(2) << 5) | (Any(2) << 6) | (Any(2) << 8) |
+                         (Any(2) << 9);
+        Put(GS_PRIM, common ? prim & ~(1ull << 5) : prim);
         const int n = type == 0 ? 1 : (type <= 2 || type == 6 ? 2 : 3) + static_cast<int>(Any(3));
         for (int i = 0; i < n; ++i)
             Vertex(type);
@@ -181,6 +191,19 @@ TEST(GsRenderPath, VectorisedAndBandedMatchTheScalarReference)
             const auto got = Draw(s, seed, false, threads);
             EXPECT_EQ(FirstDifference(want, got), want.size()) << "first differing byte";
         }
+    }
+}
+
+// The common state's own span form, with alpha often equal to the reference.
+TEST(GsRenderPath, CommonStateMatchesTheScalarReference)
+{
+    for (unsigned seed : {22u, 23u})
+    {
+        SCOPED_TRACE(seed);
+        const Stream s    = Gen(seed, true).Make(240);
+        const auto   want = Draw(s, seed, true, 1);
+        for (unsigned threads : {1u, 3u})
+            EXPECT_EQ(FirstDifference(want, Draw(s, seed, false, threads)), want.size()) << threads << " threads";
     }
 }
 

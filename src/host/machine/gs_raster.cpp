@@ -24,6 +24,7 @@ namespace
 
 constexpr int kMaxSpan = 2048;
 constexpr int kPad     = 4; // vector loops may run up to 3 lanes past n
+constexpr int kLead    = 4; // and groups aligned to x & ~3 start up to 3 lanes before it
 
 enum : uint8_t
 {
@@ -99,7 +100,8 @@ struct Setup
 
     bool needDst;
     bool fastFill;
-    bool framePaired; // 32-bit frame whose even-odd pixel pairs are adjacent words
+    bool framePaired; // frame in words whose even-odd pixel pairs are adjacent
+    bool depthPaired; // the same of the depth buffer
     bool apart;       // frame, depth and texture bytes cannot meet: spans may run in one pass
     bool usual;       // the one-pass spans may take their common-state form
 };
@@ -117,7 +119,7 @@ struct SpanIn
 struct alignas(16) Scratch
 {
     uint32_t fOff[kMaxSpan + kPad], zOff[kMaxSpan + kPad], zv[kMaxSpan + kPad], dst[kMaxSpan + kPad],
-        tex[kMaxSpan + kPad];
+        tex[kLead + kMaxSpan + kPad];
     int32_t R[kMaxSpan + kPad], G[kMaxSpan + kPad], B[kMaxSpan + kPad], A[kMaxSpan + kPad];
     float   U[kMaxSpan + kPad], V[kMaxSpan + kPad], Q[kMaxSpan + kPad];
     uint8_t flags[kMaxSpan + kPad];
@@ -154,8 +156,8 @@ inline bool AlphaPass(unsigned atst, int a, int ref)
     }
 }
 
-// Whether every even pixel of a 32-bit format's page rows has its odd
-// neighbour in the next word (true of the console's 32-bit layouts).
+// Whether every even pixel of a word-stored format's page rows has its odd
+// neighbour in the next word (true of the console's 32- and 24-bit layouts).
 bool PairedColumns(const Format& f)
 {
     static const Format* known[4];
@@ -163,7 +165,7 @@ bool PairedColumns(const Format& f)
     for (int i = 0; i < 4; ++i)
         if (known[i] == &f)
             return answer[i];
-    bool           paired = f.store == Store::Bits32;
+    bool           paired = f.store == Store::Bits32 || f.store == Store::Bits24;
     const uint32_t n      = 1u << (f.pageWShift + f.pageHShift);
     for (uint32_t i = 0; paired && i < n; i += 2)
         paired = f.pageTable[i + 1] == f.pageTable[i] + 1 && (f.pageTable[i] & 1) == 0;
@@ -249,11 +251,11 @@ void Prepare(Setup& d, uint64_t attrs)
     if (d.abe && d.ba == d.bb && d.bd == 0)
         d.abe = false;
     d.framePaired = PairedColumns(*d.frame.f);
+    d.depthPaired = PairedColumns(*d.zbuf.f);
     d.fastFill    = !d.tme && !d.fge && !d.abe && !d.ate && !d.date && !d.zRead && d.fbmsk == 0 && !d.dthe &&
                  d.frame.store == Store::Bits32;
-    const bool depthWide = d.zbuf.store == Store::Bits32 || d.zbuf.store == Store::Bits24;
-    d.usual = d.frame.store == Store::Bits32 && d.fbmsk == 0 && !d.fge && !d.date &&
-              (depthWide || (!d.zRead && !d.zWrite));
+    d.usual = d.frame.store == Store::Bits32 && d.fbmsk == 0 && !d.fge && !d.date && d.framePaired &&
+              (d.depthPaired || (!d.zRead && !d.zWrite));
 }
 
 // Flat colour, no test, no blend: straight stores.
@@ -970,21 +972,18 @@ inline __m128i To16V(__m128i c)
 // already in w.tex. Only for primitives whose buffers are apart: a group's
 // reads then never see an earlier group's writes, so the result is the
 // scalar steps' (which read the whole span before writing any of it).
-// Usual: an unmasked 32-bit frame, depth (if any) in 32 or 24 bits, no fog
-// and no destination alpha test, so those branches drop out at compile time.
-template <bool Usual>
-void Fused(const Setup& d, const SpanIn& in, Scratch& w, int n)
+// tex holds the span's texels from its index 0.
+void Fused(const Setup& d, const SpanIn& in, const uint32_t* tex, int n)
 {
     uint8_t* const mem = Mem();
     const Row      fr(d.frame, static_cast<unsigned>(in.y));
     const Row      zr(d.zbuf, static_cast<unsigned>(in.y));
-    const Store    fs = Usual ? Store::Bits32 : d.frame.store, zs = d.zbuf.store;
-    const uint32_t zTop = zs == Store::Bits24 ? 0xFF000000u : 0u; // stored bits a 24-bit depth keeps
+    const Store    fs = d.frame.store, zs = d.zbuf.store;
     const unsigned bc = d.bc;
     const bool     pabe = d.pabe;
     // Locals, so the compiler need not reload them after every store to memory.
     const bool           zRead = d.zRead, zWrite = d.zWrite, depth = zRead || zWrite, ge = d.ztst == 2;
-    const bool           iip = d.iip, tme = d.tme, fge = !Usual && d.fge, ate = d.ate, needDst = d.needDst, abe = d.abe;
+    const bool           iip = d.iip, tme = d.tme, fge = d.fge, ate = d.ate, needDst = d.needDst, abe = d.abe;
     const bool           colclamp = d.colclamp;
     const unsigned       atst     = d.atst;
     const __m128i        m255     = _mm_set1_epi32(255);
@@ -1021,9 +1020,9 @@ void Fused(const Setup& d, const SpanIn& in, Scratch& w, int n)
     }
     const __m128i  fba     = _mm_set1_epi32(static_cast<int32_t>(d.fba << 7));
     const unsigned dateBit = fs == Store::Bits16 ? 15 : 31;
-    const bool     date    = !Usual && d.date && fs != Store::Bits24;
+    const bool     date    = d.date && fs != Store::Bits24;
     const uint32_t keepTop = fs == Store::Bits16 ? 0x8000u : 0xFF000000u;
-    const bool     plain32 = Usual || (fs == Store::Bits32 && d.fbmsk == 0);
+    const bool     plain32 = fs == Store::Bits32 && d.fbmsk == 0;
 
     uint32_t fo[4] = {}, zo[4] = {};
     for (int i = 0; i < n; i += 4)
@@ -1040,10 +1039,7 @@ void Fused(const Setup& d, const SpanIn& in, Scratch& w, int n)
             zv               = DepthLanes(_mm_add_pd(z0, _mm_mul_pd(dz, il)), _mm_add_pd(z0, _mm_mul_pd(dz, ih)), zmax);
             if (zRead)
             {
-                const __m128i z32 = Usual ? _mm_andnot_si128(_mm_set1_epi32(static_cast<int>(zTop)),
-                                                             GatherUnits(Store::Bits32, zo))
-                                          : GatherUnits(zs, zo);
-                const __m128i old = _mm_xor_si128(z32, sign), zx = _mm_xor_si128(zv, sign);
+                const __m128i old = _mm_xor_si128(GatherUnits(zs, zo), sign), zx = _mm_xor_si128(zv, sign);
                 const __m128i pass = ge ? _mm_andnot_si128(_mm_cmpgt_epi32(old, zx), ones) : _mm_cmpgt_epi32(zx, old);
                 mFb                = _mm_and_si128(mFb, pass);
             }
@@ -1057,7 +1053,7 @@ void Fused(const Setup& d, const SpanIn& in, Scratch& w, int n)
         b = _mm_add_epi32(b, sb);
         a = _mm_add_epi32(a, sa);
         if (tme)
-            TexFunction4(tfx, tcc, Ld(w.tex + i), cr, cg, cb, ca);
+            TexFunction4(tfx, tcc, Ld(tex + i), cr, cg, cb, ca);
         if (fge)
         {
             const __m128i fv = Sat255(_mm_srai_epi32(f, 16)), nf = _mm_sub_epi32(m255, fv);
@@ -1143,17 +1139,296 @@ void Fused(const Setup& d, const SpanIn& in, Scratch& w, int n)
                     if (zBits & (1 << k))
                         m32[zo[k]] = v.v[k];
             }
-            else if (Usual)
-            {
-                uint32_t* m32 = reinterpret_cast<uint32_t*>(mem);
-                for (int k = 0; k < 4; ++k)
-                    if (zBits & (1 << k))
-                        m32[zo[k]] = (m32[zo[k]] & zTop) | (v.v[k] & ~zTop);
-            }
             else
                 for (int k = 0; k < 4; ++k)
                     if (zBits & (1 << k))
                         WriteUnit(zs, zo[k], v.v[k]);
+        }
+    }
+}
+
+// Two word pairs of a paired layout as one group of four pixels, and back.
+inline __m128i LoadPairs(const uint32_t* p0, const uint32_t* p1)
+{
+    return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p0)),
+                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p1)));
+}
+
+inline void StorePairs(uint32_t* p0, uint32_t* p1, __m128i v)
+{
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p0), v);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p1), _mm_unpackhi_epi64(v, v));
+}
+
+// Depths of four lanes when the largest (zmax) is below 2^31: no lane needs
+// the unsigned conversion.
+inline __m128i DepthLanesNarrow(__m128d lo, __m128d hi, __m128d zmax)
+{
+    const __m128d zero = _mm_setzero_pd();
+    auto          half = [&](__m128d z)
+    { return _mm_cvttpd_epi32(_mm_min_pd(_mm_and_pd(_mm_cmpgt_pd(z, zero), z), zmax)); };
+    return _mm_unpacklo_epi64(half(lo), half(hi));
+}
+
+// The alpha test as one comparison: a > k or a == k, perhaps inverted
+// (LESS is not a > ref - 1, NEVER is not a > -1).
+struct AlphaCheck
+{
+    bool    eq, invert;
+    int16_t k;
+    explicit AlphaCheck(const Setup& d)
+    {
+        const int ref = static_cast<int>(d.aref);
+        static const int8_t kBias[8] = {-1, -1, -1, 0, 0, -1, 0, 0}; // k - ref, except NEVER and ALWAYS
+        eq     = d.atst == 4 || d.atst == 7;
+        invert = d.atst == 0 || d.atst == 2 || d.atst == 3 || d.atst == 7;
+        k      = static_cast<int16_t>(d.atst <= 1 ? -1 : ref + kBias[d.atst]);
+    }
+};
+
+// Four pixels' colours as 16-bit channels: red and blue in one register,
+// green and alpha in the other, each pixel's pair in its 32-bit lane.
+// Two 16.16 channels of four lanes, clamped to 0..255 and paired so.
+inline __m128i PairChannels(__m128i lo, __m128i hi)
+{
+    const __m128i p = _mm_packs_epi32(_mm_srai_epi32(lo, 16), _mm_srai_epi32(hi, 16));
+    const __m128i v = _mm_unpacklo_epi16(p, _mm_unpackhi_epi64(p, p));
+    return _mm_min_epi16(_mm_max_epi16(v, _mm_setzero_si128()), _mm_set1_epi16(255));
+}
+
+// The alpha of each pixel in both of its 16-bit lanes.
+inline __m128i SpreadAlpha(__m128i ga)
+{
+    return _mm_shufflehi_epi16(_mm_shufflelo_epi16(ga, _MM_SHUFFLE(3, 3, 1, 1)), _MM_SHUFFLE(3, 3, 1, 1));
+}
+
+// The alpha formula's weights for the channel pairs: the alpha lanes of
+// green-alpha come out as the source alpha.
+struct PairWeights
+{
+    __m128i ksRb, kdRb, msRb, mdRb, ksGa, kdGa, msGa, mdGa, fix8;
+    explicit PairWeights(const Setup& d)
+    {
+        const int16_t ks = static_cast<int16_t>((d.ba == 0) - (d.bb == 0)),
+                      kd = static_cast<int16_t>((d.ba == 1) - (d.bb == 1));
+        const int16_t ms = d.bd == 0 ? -1 : 0, md = d.bd == 1 ? -1 : 0;
+        ksRb             = _mm_set1_epi16(ks);
+        kdRb             = _mm_set1_epi16(kd);
+        msRb             = _mm_set1_epi16(ms);
+        mdRb             = _mm_set1_epi16(md);
+        ksGa             = _mm_setr_epi16(ks, 0, ks, 0, ks, 0, ks, 0);
+        kdGa             = _mm_setr_epi16(kd, 0, kd, 0, kd, 0, kd, 0);
+        msGa             = _mm_setr_epi16(ms, -1, ms, -1, ms, -1, ms, -1);
+        mdGa             = _mm_setr_epi16(md, 0, md, 0, md, 0, md, 0);
+        fix8             = _mm_set1_epi16(static_cast<int16_t>(d.fix << 3));
+    }
+};
+
+// ((A - B) * C >> 7) + D on a channel pair; c8 is C << 3. (x * c) >> 7 is
+// the high half of (x << 6) * (c << 3), both factors within 16 bits.
+inline __m128i BlendPair(__m128i cs, __m128i cd, __m128i c8, __m128i ks, __m128i kd, __m128i ms, __m128i md)
+{
+    const __m128i x = _mm_add_epi16(_mm_mullo_epi16(cs, ks), _mm_mullo_epi16(cd, kd));
+    return _mm_add_epi16(_mm_mulhi_epi16(_mm_slli_epi16(x, 6), c8),
+                         _mm_or_si128(_mm_and_si128(cs, ms), _mm_and_si128(cd, md)));
+}
+
+// The common state (see Setup::usual) in one pass over groups of four pixels
+// aligned to x & ~3: in a paired layout a group is two word pairs, so its
+// stored pixels and depths come in as two 8-byte loads and go back whole,
+// each lane new or as it was. Lanes outside the span belong to the same row
+// of the same buffer, which only this thread draws. tex holds the span's
+// texels from its index 0 and may be read up to 3 entries before it.
+void Paired(const Setup& d, const SpanIn& in, const uint32_t* tex)
+{
+    uint32_t* const mem  = reinterpret_cast<uint32_t*>(Mem());
+    const Row       fr(d.frame, static_cast<unsigned>(in.y));
+    const Row       zr(d.zbuf, static_cast<unsigned>(in.y));
+    const int       xa = in.x & ~3, xe = in.x + in.n, lead = in.x - xa;
+    const bool      zRead = d.zRead, zWrite = d.zWrite, depth = zRead || zWrite, ge = d.ztst == 2;
+    const bool      zWide = d.zmax > 0x7FFFFFFFu;
+    const bool      iip = d.iip, tme = d.tme, ate = d.ate, abe = d.abe, pabe = d.pabe, needDst = d.needDst;
+    const bool      colclamp = d.colclamp, dthe = d.dthe, settle = d.abe || d.dthe;
+    const bool      tcc = d.tex.tcc;
+    const unsigned  tfx = d.tex.tfx, bc = d.bc;
+    const __m128i   zero = _mm_setzero_si128(), ones = _mm_set1_epi32(-1);
+    const __m128i   lane = _mm_setr_epi32(0, 1, 2, 3), sign = _mm_set1_epi32(static_cast<int>(0x80000000u));
+    const __m128i   lo8 = _mm_set1_epi32(0x00FF00FF), w255 = _mm_set1_epi16(255);
+    const __m128i   gLane = _mm_set1_epi32(0xFFFF), aLane = _mm_set1_epi32(static_cast<int>(0xFFFF0000u));
+
+    // Ramps from the group's first lane, lead pixels before the span: the
+    // lanes wrap like the scalar steps.
+    const uint32_t back  = static_cast<uint32_t>(lead);
+    auto           start = [&](int32_t v, int32_t dv)
+    { return Ramp(static_cast<int32_t>(static_cast<uint32_t>(v) - back * static_cast<uint32_t>(dv)), dv); };
+    auto step = [](int32_t dv) { return _mm_set1_epi32(static_cast<int32_t>(4u * static_cast<uint32_t>(dv))); };
+    __m128i       r = start(in.r, in.dr), g = start(in.g, in.dg), b = start(in.b, in.db), a = start(in.a, in.da);
+    const __m128i sr = step(in.dr), sg = step(in.dg), sb = step(in.db), sa = step(in.da);
+    const __m128i rbFlat = PairChannels(_mm_set1_epi32(in.r), _mm_set1_epi32(in.b));
+    const __m128i gaFlat = PairChannels(_mm_set1_epi32(in.g), _mm_set1_epi32(in.a));
+
+    const __m128d z0 = _mm_set1_pd(in.z), dz = _mm_set1_pd(in.dz), zmax = _mm_set1_pd(d.zmax);
+    const __m128d four = _mm_set1_pd(4.0);
+    __m128d       il = _mm_setr_pd(-lead, 1 - lead), ih = _mm_setr_pd(2 - lead, 3 - lead);
+    const __m128i zLow = _mm_set1_epi32(d.zbuf.store == Store::Bits24 ? 0xFFFFFF : -1);
+    const __m128i zTop = _mm_andnot_si128(zLow, ones);
+
+    // The texture function as a multiply and an add per channel pair; the
+    // alpha lanes take 128 (keep) or the texel's alpha as their factor.
+    const bool    modulateA = tfx == 0 && tcc, highlight = tfx >= 2;
+    const __m128i mulSel    = modulateA ? ones : gLane;
+    const __m128i mulConst = modulateA || (tfx == 3 && tcc) ? zero : _mm_set1_epi32(0x800000);
+    const __m128i addAlpha = highlight && tcc ? aLane : zero;
+
+    const AlphaCheck     check(d);
+    const __m128i        aK = _mm_set1_epi16(check.k), aInvert = check.invert ? ones : zero;
+    static const uint8_t kFail[4] = {0, kWriteFb, kWriteZ, kWriteFb | kKeepA};
+    const uint8_t        fail     = kFail[d.afail];
+    const __m128i        failFb   = (fail & kWriteFb) ? ones : zero;
+    const __m128i        failZ    = (fail & kWriteZ) ? ones : zero;
+    const bool           keepA    = ate && (fail & kKeepA);
+    const PairWeights    k(d);
+    __m128i              dmRb = zero, dmGa = zero;
+    if (dthe)
+    {
+        const int* row = d.dither[in.y & 3];
+        dmGa = _mm_setr_epi32(row[0] & 0xFFFF, row[1] & 0xFFFF, row[2] & 0xFFFF, row[3] & 0xFFFF);
+        dmRb = _mm_or_si128(dmGa, _mm_slli_epi32(dmGa, 16));
+    }
+    const __m128i fba = _mm_set1_epi32(d.fba ? static_cast<int>(0x80000000u) : 0);
+
+    __m128i         first = _mm_cmpgt_epi32(lane, _mm_set1_epi32(lead - 1));
+    const uint32_t* t     = tex - lead;
+    for (int x = xa; x < xe; x += 4, t += 4)
+    {
+        __m128i live = _mm_and_si128(_mm_cmpgt_epi32(_mm_set1_epi32(xe - x), lane), first);
+        first        = ones;
+        const unsigned ux = static_cast<unsigned>(x);
+        uint32_t* const fp = mem + fr.base + (ux >> fr.pwShift) * fr.unitsPerPage;
+        const uint32_t* ft = fr.table + (ux & fr.pwMask);
+        uint32_t *      zp = nullptr, *zt0 = nullptr, *zt1 = nullptr;
+        __m128i         zv = zero, zold = zero;
+        if (depth)
+        {
+            zv = zWide ? DepthLanes(_mm_add_pd(z0, _mm_mul_pd(dz, il)), _mm_add_pd(z0, _mm_mul_pd(dz, ih)), zmax)
+                       : DepthLanesNarrow(_mm_add_pd(z0, _mm_mul_pd(dz, il)), _mm_add_pd(z0, _mm_mul_pd(dz, ih)),
+                                          zmax);
+            il                 = _mm_add_pd(il, four);
+            ih                 = _mm_add_pd(ih, four);
+            zp                 = mem + zr.base + (ux >> zr.pwShift) * zr.unitsPerPage;
+            const uint32_t* zt = zr.table + (ux & zr.pwMask);
+            zt0                = zp + zt[0];
+            zt1                = zp + zt[2];
+            zold               = LoadPairs(zt0, zt1);
+            if (zRead)
+            {
+                const __m128i old = _mm_xor_si128(_mm_and_si128(zold, zLow), sign), zx = _mm_xor_si128(zv, sign);
+                live = ge ? _mm_andnot_si128(_mm_cmpgt_epi32(old, zx), live) : _mm_and_si128(_mm_cmpgt_epi32(zx, old), live);
+            }
+        }
+        __m128i mFb = live, mZ = zWrite ? live : zero, mKeep = zero;
+
+        __m128i rb = rbFlat, ga = gaFlat;
+        if (iip)
+        {
+            rb = PairChannels(r, b);
+            ga = PairChannels(g, a);
+            r  = _mm_add_epi32(r, sr);
+            g  = _mm_add_epi32(g, sg);
+            b  = _mm_add_epi32(b, sb);
+            a  = _mm_add_epi32(a, sa);
+        }
+        if (tme)
+        {
+            const __m128i tx = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t));
+            const __m128i trb = _mm_and_si128(tx, lo8), tga = _mm_srli_epi16(tx, 8);
+            if (tfx == 1)
+            {
+                rb = trb;
+                ga = tcc ? tga : _mm_or_si128(_mm_and_si128(tga, gLane), _mm_and_si128(ga, aLane));
+            }
+            else
+            {
+                const __m128i af  = SpreadAlpha(ga); // the shaded alpha
+                const __m128i mul = _mm_or_si128(_mm_and_si128(tga, mulSel), mulConst);
+                rb                = _mm_srli_epi16(_mm_mullo_epi16(rb, trb), 7);
+                ga                = _mm_srli_epi16(_mm_mullo_epi16(ga, mul), 7);
+                if (highlight)
+                {
+                    rb               = _mm_add_epi16(rb, af);
+                    ga = _mm_add_epi16(ga, _mm_or_si128(_mm_and_si128(af, gLane), _mm_and_si128(tga, addAlpha)));
+                }
+                rb = _mm_min_epi16(rb, w255);
+                ga = _mm_min_epi16(ga, w255);
+            }
+        }
+        if (ate)
+        {
+            const __m128i hit  = check.eq ? _mm_cmpeq_epi16(ga, aK) : _mm_cmpgt_epi16(ga, aK);
+            const __m128i pass = _mm_srai_epi32(_mm_xor_si128(hit, aInvert), 16);
+            mFb                = _mm_and_si128(mFb, _mm_or_si128(pass, failFb));
+            mZ                 = _mm_and_si128(mZ, _mm_or_si128(pass, failZ));
+            if (keepA)
+                mKeep = _mm_andnot_si128(pass, _mm_set1_epi32(static_cast<int>(0xFF000000u)));
+        }
+        __m128i dv = zero;
+        if (needDst)
+            dv = LoadPairs(fp + ft[0], fp + ft[2]);
+        if (abe)
+        {
+            const __m128i drb = _mm_and_si128(dv, lo8), dga = _mm_srli_epi16(dv, 8);
+            const __m128i as  = SpreadAlpha(ga);
+            const __m128i c8  = bc == 0 ? _mm_slli_epi16(as, 3) : (bc == 1 ? _mm_slli_epi16(SpreadAlpha(dga), 3) : k.fix8);
+            const __m128i vrb = BlendPair(rb, drb, c8, k.ksRb, k.kdRb, k.msRb, k.mdRb);
+            const __m128i vga = BlendPair(ga, dga, c8, k.ksGa, k.kdGa, k.msGa, k.mdGa);
+            if (pabe)
+            {
+                const __m128i keep = _mm_cmplt_epi16(as, _mm_set1_epi16(0x80));
+                rb                 = Select(keep, rb, vrb);
+                ga                 = Select(keep, ga, vga);
+            }
+            else
+            {
+                rb = vrb;
+                ga = vga;
+            }
+        }
+        if (settle)
+        {
+            rb = _mm_add_epi16(rb, dmRb);
+            ga = _mm_add_epi16(ga, dmGa);
+            if (colclamp)
+            {
+                rb = _mm_min_epi16(_mm_max_epi16(rb, zero), w255);
+                ga = _mm_min_epi16(_mm_max_epi16(ga, zero), w255);
+            }
+            else
+            {
+                rb = _mm_and_si128(rb, w255);
+                ga = _mm_and_si128(ga, w255);
+            }
+        }
+        __m128i px = _mm_or_si128(_mm_or_si128(rb, _mm_slli_epi16(ga, 8)), fba);
+
+        const int fbBits = _mm_movemask_ps(_mm_castsi128_ps(mFb));
+        if (fbBits)
+        {
+            uint32_t* const f0 = fp + ft[0];
+            uint32_t* const f1 = fp + ft[2];
+            if (!needDst && fbBits != 15)
+                dv = LoadPairs(f0, f1);
+            if (keepA)
+                px = Select(mKeep, dv, px);
+            StorePairs(f0, f1, fbBits == 15 ? px : Select(mFb, px, dv));
+        }
+        if (zWrite)
+        {
+            const int zBits = _mm_movemask_ps(_mm_castsi128_ps(mZ));
+            if (zBits)
+            {
+                const __m128i zn = _mm_or_si128(_mm_and_si128(zold, zTop), zv);
+                StorePairs(zt0, zt1, zBits == 15 ? zn : Select(mZ, zn, zold));
+            }
         }
     }
 }
@@ -1174,15 +1449,16 @@ void DrawSpan(const Setup& d, const SpanIn& in, Scratch& w)
     const int n = in.n;
     if (d.apart && !g_scalarReference)
     {
+        uint32_t* const tex = w.tex + kLead;
         if (d.tme)
         {
             vec::Coordinates(d, in, w, n);
-            SampleSpan(d.tex, n, w.U, w.V, w.Q, w.tex);
+            SampleSpan(d.tex, n, w.U, w.V, w.Q, tex);
         }
         if (d.usual)
-            vec::Fused<true>(d, in, w, n);
+            vec::Paired(d, in, tex);
         else
-            vec::Fused<false>(d, in, w, n);
+            vec::Fused(d, in, tex, n);
         return;
     }
 
