@@ -1513,6 +1513,16 @@ struct Band
 
 inline int32_t FloorDiv(int64_t a, int64_t b) // b > 0
 {
+    // Most operands fit 32 bits, where a 32-bit build divides in one
+    // instruction rather than two library calls.
+    if (a == static_cast<int32_t>(a) && b == static_cast<int32_t>(b))
+    {
+        const int32_t a32 = static_cast<int32_t>(a), b32 = static_cast<int32_t>(b);
+        int32_t       q   = a32 / b32;
+        if (a32 % b32 != 0 && a32 < 0)
+            --q;
+        return q;
+    }
     int64_t q = a / b;
     if ((a % b) != 0 && a < 0)
         --q;
@@ -1589,35 +1599,50 @@ inline double High(__m128d v) { return _mm_cvtsd_f64(_mm_unpackhi_pd(v, v)); }
 
 // The first pixel centre at or right of an edge, row after row: the exact
 // ceiling of the edge's x, kept as a quotient and remainder so that a row
-// costs additions, not a 64-bit division.
+// costs additions, not a division. Over the rows an edge spans every value
+// but the numerator fits 32 bits.
 struct Edge
 {
-    int64_t q = 0, r = 0;   // floor(-n / den) and its remainder, n the numerator
-    int64_t sq = 0, sr = 0; // the same for one row's change of -n
-    int64_t den = 1;
+    int32_t q = 0, r = 0;   // floor(-n / den) and its remainder, n the numerator
+    int32_t sq = 0, sr = 0; // the same for one row's change of -n
+    int32_t den = 1;
 
-    static Edge At(const Pos& a, const Pos& b, int64_t y)
+    static Edge At(const Pos& a, const Pos& b, int32_t y)
     {
         Edge          e;
-        const int64_t dy = b.y - a.y;
+        const int32_t dy = b.y - a.y, dx = b.x - a.x;
         e.den            = dy * 16;
-        const int64_t n  = static_cast<int64_t>(a.x) * dy + (y - a.y) * static_cast<int64_t>(b.x - a.x);
+        const int64_t n  = static_cast<int64_t>(a.x) * dy + static_cast<int64_t>(y - a.y) * dx;
         e.q              = FloorDiv(-n, e.den);
-        e.r              = -n - e.q * e.den;
-        const int64_t s  = -16 * static_cast<int64_t>(b.x - a.x);
+        e.r              = static_cast<int32_t>(-n - static_cast<int64_t>(e.q) * e.den);
+        const int32_t s  = -16 * dx;
         e.sq             = FloorDiv(s, e.den);
         e.sr             = s - e.sq * e.den;
         return e;
     }
-    int32_t X() const { return static_cast<int32_t>(-q); }
+    int32_t X() const { return -q; }
     void    Step()
     {
         r += sr;
-        const int64_t carry = r >= den; // without a branch: slopes make it random
+        const int32_t carry = r >= den; // without a branch: slopes make it random
         q += sq + carry;
         r -= den & -carry;
     }
 };
+
+// The first row from y on that lies in one of this thread's strips, or y1.
+inline int OwnedRow(const Band& band, int y, int y1)
+{
+    while (y < y1 && !band.Mine(y))
+        y = (y | (kStripRows - 1)) + 1;
+    return y;
+}
+
+// The end of the run of this thread's rows that starts at y.
+inline int OwnedEnd(const Band& band, int y, int y1)
+{
+    return band.count > 1 ? std::min(y1, (y | (kStripRows - 1)) + 1) : y1;
+}
 
 inline bool SameColour(const Vertex& a, const Vertex& b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
 
@@ -1699,37 +1724,24 @@ void DrawTriangle(const Setup& d, const Vertex* vin, Scratch& w, Band band)
 
     const bool longLeft = area > 0;
     Edge       el, es;
-    bool       half = false; // es is still the upper short edge
+    bool       half    = false; // es is still the upper short edge
     auto       edgesAt = [&](int row)
     {
-        const int64_t y = static_cast<int64_t>(row) * 16;
+        const int32_t y = row * 16;
         el              = Edge::At(p[0], p[2], y);
         half            = y < p[1].y;
         es              = half ? Edge::At(p[0], p[1], y) : Edge::At(p[1], p[2], y);
     };
-    edgesAt(ys);
-    for (int py = ys; py < ye;)
+    // Strips of other threads are jumped over, the edges worked out afresh
+    // where this thread's next strip starts.
+    int py = OwnedRow(band, ys, ye);
+    if (py < ye)
+        edgesAt(py);
+    while (py < ye)
     {
-        // Strips of other threads are jumped over, the edges worked out
-        // afresh where this thread's next strip starts.
-        int end = ye;
-        if (band.count > 1)
+        for (const int end = OwnedEnd(band, py, ye); py < end; ++py, el.Step(), es.Step())
         {
-            int from = py;
-            while (from < ye && !band.Mine(from))
-                from = (from | (kStripRows - 1)) + 1;
-            if (from >= ye)
-                return;
-            if (from != py)
-            {
-                py = from;
-                edgesAt(py);
-            }
-            end = std::min(ye, (py | (kStripRows - 1)) + 1);
-        }
-        for (; py < end; ++py, el.Step(), es.Step())
-        {
-            const int64_t Y = static_cast<int64_t>(py) * 16;
+            const int32_t Y = py * 16;
             if (half && Y >= p[1].y)
             {
                 es   = Edge::At(p[1], p[2], Y);
@@ -1739,9 +1751,9 @@ void DrawTriangle(const Setup& d, const Vertex* vin, Scratch& w, Band band)
             const int     x0 = std::max(longLeft ? xl : xs, d.scx0), x1 = std::min(longLeft ? xs : xl, d.scx1 + 1);
             if (x0 >= x1)
                 continue;
-            in.x            = x0;
-            in.y            = py;
-            in.n            = x1 - x0;
+            in.x             = x0;
+            in.y             = py;
+            in.n             = x1 - x0;
             const __m128d fx = _mm_set1_pd(x0), fy = _mm_set1_pd(py);
             if (shade)
             {
@@ -1769,6 +1781,10 @@ void DrawTriangle(const Setup& d, const Vertex* vin, Scratch& w, Band band)
             }
             DrawSpan(d, in, w);
         }
+        const int next = OwnedRow(band, py, ye);
+        if (next != py && next < ye)
+            edgesAt(next);
+        py = next;
     }
 }
 
@@ -1797,45 +1813,26 @@ void DrawSprite(const Setup& d, const Vertex* v, Scratch& w, Band band)
     in.z = b.z;
     // Texture coordinates run linearly from the first corner to the second.
     const double spanX = (bx - ax) / 16.0, spanY = (by - ay) / 16.0;
-    auto         lerpX = [&](double c0, double c1, double& start, double& step)
-    {
-        step  = (c1 - c0) / spanX;
-        start = c0 + step * (x0 - ax / 16.0);
-    };
-    double u0 = 0, du = 0, s0 = 0, ds = 0;
     if (d.tme)
     {
-        if (d.fst)
-            lerpX(a.u / 16.0, b.u / 16.0, u0, du);
-        else
-            lerpX(a.s, b.s, s0, ds);
+        // Along x: the step, and the value at the first pixel.
+        const double c0 = d.fst ? a.u / 16.0 : a.s, c1 = d.fst ? b.u / 16.0 : b.s;
+        const double step = (c1 - c0) / spanX, start = c0 + step * (x0 - ax / 16.0);
+        (d.fst ? in.u : in.s)   = static_cast<float>(start);
+        (d.fst ? in.du : in.ds) = static_cast<float>(step);
+        if (!d.fst)
+            in.q = b.q;
     }
     const double dvy = d.fst ? (b.v - a.v) / 16.0 / spanY : (b.t - a.t) / spanY;
     const double v0  = d.fst ? a.v / 16.0 : a.t;
-    for (int py = y0; py < y1; ++py)
-    {
-        if (!band.Mine(py))
-            continue;
-        in.y = py;
-        if (d.tme)
+    for (int py = OwnedRow(band, y0, y1); py < y1; py = OwnedRow(band, py, y1))
+        for (const int end = OwnedEnd(band, py, y1); py < end; ++py)
         {
-            const double vy = v0 + dvy * (py - ay / 16.0);
-            if (d.fst)
-            {
-                in.u  = static_cast<float>(u0);
-                in.du = static_cast<float>(du);
-                in.v  = static_cast<float>(vy);
-            }
-            else
-            {
-                in.s  = static_cast<float>(s0);
-                in.ds = static_cast<float>(ds);
-                in.t  = static_cast<float>(vy);
-                in.q  = b.q;
-            }
+            in.y = py;
+            if (d.tme)
+                (d.fst ? in.v : in.t) = static_cast<float>(v0 + dvy * (py - ay / 16.0));
+            DrawSpan(d, in, w);
         }
-        DrawSpan(d, in, w);
-    }
 }
 
 void DrawPixel(const Setup& d, int px, int py, const Vertex& c, double z, double u, double v, double s, double t,
