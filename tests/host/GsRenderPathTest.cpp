@@ -149,12 +149,16 @@ struct Gen
     }
 };
 
+constexpr unsigned kSse2 = 0, kWidest = ~0u; // vector levels
+
 // Local memory after the stream, drawn from the same random start.
-std::vector<unsigned char> Draw(const Stream& s, unsigned seed, bool reference, unsigned threads)
+std::vector<unsigned char> Draw(const Stream& s, unsigned seed, bool reference, unsigned threads,
+                                unsigned level = kWidest)
 {
     HOST_GsReset();
     HOST_GsSetScalarReference(reference);
     HOST_GsSetThreads(threads);
+    HOST_GsSetVectorLevel(level);
     std::mt19937   rng(seed);
     unsigned char* mem = HOST_GsLocalMemory();
     for (unsigned i = 0; i < (4u << 20); i += 4)
@@ -167,6 +171,7 @@ std::vector<unsigned char> Draw(const Stream& s, unsigned seed, bool reference, 
     std::vector<unsigned char> out(HOST_GsLocalMemory(), HOST_GsLocalMemory() + (4u << 20));
     HOST_GsSetScalarReference(false);
     HOST_GsSetThreads(HOST_GsDefaultThreads());
+    HOST_GsSetVectorLevel(kWidest);
     return out;
 }
 
@@ -191,6 +196,8 @@ TEST(GsRenderPath, VectorisedAndBandedMatchTheScalarReference)
             const auto got = Draw(s, seed, false, threads);
             EXPECT_EQ(FirstDifference(want, got), want.size()) << "first differing byte";
         }
+        // Wider vectors where the processor has them; the baseline here.
+        EXPECT_EQ(FirstDifference(want, Draw(s, seed, false, 1, kSse2)), want.size()) << "SSE2 only";
     }
 }
 
@@ -204,6 +211,7 @@ TEST(GsRenderPath, CommonStateMatchesTheScalarReference)
         const auto   want = Draw(s, seed, true, 1);
         for (unsigned threads : {1u, 3u})
             EXPECT_EQ(FirstDifference(want, Draw(s, seed, false, threads)), want.size()) << threads << " threads";
+        EXPECT_EQ(FirstDifference(want, Draw(s, seed, false, 1, kSse2)), want.size()) << "SSE2 only";
     }
 }
 

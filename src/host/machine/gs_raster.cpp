@@ -10,7 +10,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
-#include <emmintrin.h>
+#include <immintrin.h>
 #include <mutex>
 #include <new>
 #include <pthread.h>
@@ -24,7 +24,7 @@ namespace
 
 constexpr int kMaxSpan = 2048;
 constexpr int kPad     = 4; // vector loops may run up to 3 lanes past n
-constexpr int kLead    = 4; // and groups aligned to x & ~3 start up to 3 lanes before it
+constexpr int kLead    = 8; // groups of up to 8 aligned pixels start and end up to 7 lanes around a span
 
 enum : uint8_t
 {
@@ -119,7 +119,7 @@ struct SpanIn
 struct alignas(16) Scratch
 {
     uint32_t fOff[kMaxSpan + kPad], zOff[kMaxSpan + kPad], zv[kMaxSpan + kPad], dst[kMaxSpan + kPad],
-        tex[kLead + kMaxSpan + kPad];
+        tex[kLead + kMaxSpan + kLead];
     int32_t R[kMaxSpan + kPad], G[kMaxSpan + kPad], B[kMaxSpan + kPad], A[kMaxSpan + kPad];
     float   U[kMaxSpan + kPad], V[kMaxSpan + kPad], Q[kMaxSpan + kPad];
     uint8_t flags[kMaxSpan + kPad];
@@ -1147,19 +1147,6 @@ void Fused(const Setup& d, const SpanIn& in, const uint32_t* tex, int n)
     }
 }
 
-// Two word pairs of a paired layout as one group of four pixels, and back.
-inline __m128i LoadPairs(const uint32_t* p0, const uint32_t* p1)
-{
-    return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p0)),
-                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p1)));
-}
-
-inline void StorePairs(uint32_t* p0, uint32_t* p1, __m128i v)
-{
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(p0), v);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(p1), _mm_unpackhi_epi64(v, v));
-}
-
 // Depths of four lanes when the largest (zmax) is below 2^31: no lane needs
 // the unsigned conversion.
 inline __m128i DepthLanesNarrow(__m128d lo, __m128d hi, __m128d zmax)
@@ -1168,6 +1155,202 @@ inline __m128i DepthLanesNarrow(__m128d lo, __m128d hi, __m128d zmax)
     auto          half = [&](__m128d z)
     { return _mm_cvttpd_epi32(_mm_min_pd(_mm_and_pd(_mm_cmpgt_pd(z, zero), z), zmax)); };
     return _mm_unpacklo_epi64(half(lo), half(hi));
+}
+
+// The common state's spans work on groups of N pixels aligned to x & ~(N - 1):
+// four with SSE2, eight with AVX2 where the processor has it. In a paired
+// layout a group is N / 2 word pairs, so its stored pixels and depths come
+// in with 8-byte loads and go back whole, each lane new or as it was.
+// Colours run as 16-bit channels, red with blue and green with alpha, each
+// pixel's two in its 32-bit lane.
+// The AVX2 form's wide values cross no call that is not inlined into AVX2
+// code, so the warning that their passing differs without AVX does not
+// apply; it comes at the end of the file, hence no pop.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+#define GS_AVX2 __attribute__((target("avx2")))
+#define GS_INLINE __attribute__((always_inline)) inline
+
+struct V4
+{
+    using I                = __m128i;
+    using D                = __m128d;
+    static constexpr int N = 4;
+    struct Z
+    {
+        D lo, hi; // lane indices as doubles
+    };
+
+    static I   Zero() { return _mm_setzero_si128(); }
+    static I   Set(uint32_t v) { return _mm_set1_epi32(static_cast<int>(v)); }
+    static I   Set4(const int* v) { return _mm_setr_epi32(v[0], v[1], v[2], v[3]); }
+    static I   Lanes() { return _mm_setr_epi32(0, 1, 2, 3); }
+    static I   Load(const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+    static I   And(I a, I b) { return _mm_and_si128(a, b); }
+    static I   Or(I a, I b) { return _mm_or_si128(a, b); }
+    static I   Xor(I a, I b) { return _mm_xor_si128(a, b); }
+    static I   AndNot(I a, I b) { return _mm_andnot_si128(a, b); } // ~a & b
+    static I   Add32(I a, I b) { return _mm_add_epi32(a, b); }
+    static I   Add16(I a, I b) { return _mm_add_epi16(a, b); }
+    static I   Gt32(I a, I b) { return _mm_cmpgt_epi32(a, b); }
+    static I   Gt16(I a, I b) { return _mm_cmpgt_epi16(a, b); }
+    static I   Eq16(I a, I b) { return _mm_cmpeq_epi16(a, b); }
+    static I   Min16(I a, I b) { return _mm_min_epi16(a, b); }
+    static I   Max16(I a, I b) { return _mm_max_epi16(a, b); }
+    static I   Mullo16(I a, I b) { return _mm_mullo_epi16(a, b); }
+    static I   Mulhi16(I a, I b) { return _mm_mulhi_epi16(a, b); }
+    static I   Sra32(I a, int k) { return _mm_srai_epi32(a, k); }
+    static I   Srl16(I a, int k) { return _mm_srli_epi16(a, k); }
+    static I   Sll16(I a, int k) { return _mm_slli_epi16(a, k); }
+    static I   Packs32(I a, I b) { return _mm_packs_epi32(a, b); }
+    static I   UnpackLo16(I a, I b) { return _mm_unpacklo_epi16(a, b); }
+    static I   UnpackHi64(I a, I b) { return _mm_unpackhi_epi64(a, b); }
+    static int Mask(I m) { return _mm_movemask_ps(_mm_castsi128_ps(m)); }
+    static I   SpreadAlpha(I ga) // each pixel's alpha in both its halves
+    {
+        return _mm_shufflehi_epi16(_mm_shufflelo_epi16(ga, _MM_SHUFFLE(3, 3, 1, 1)), _MM_SHUFFLE(3, 3, 1, 1));
+    }
+    static I Ramp(uint32_t v, uint32_t dv)
+    {
+        return _mm_setr_epi32(static_cast<int>(v), static_cast<int>(v + dv), static_cast<int>(v + 2 * dv),
+                              static_cast<int>(v + 3 * dv));
+    }
+    static I LoadPairs(const uint32_t* page, const uint32_t* t)
+    {
+        return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(page + t[0])),
+                                  _mm_loadl_epi64(reinterpret_cast<const __m128i*>(page + t[2])));
+    }
+    static void StorePairs(uint32_t* page, const uint32_t* t, I v)
+    {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(page + t[0]), v);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(page + t[2]), _mm_unpackhi_epi64(v, v));
+    }
+
+    static D SetD(double v) { return _mm_set1_pd(v); }
+    static Z ZLanes(int first)
+    {
+        return {_mm_setr_pd(first, first + 1), _mm_setr_pd(first + 2, first + 3)};
+    }
+    static void ZNext(Z& z)
+    {
+        z.lo = _mm_add_pd(z.lo, _mm_set1_pd(4.0));
+        z.hi = _mm_add_pd(z.hi, _mm_set1_pd(4.0));
+    }
+    // z0 + dz * i per lane, clamped and truncated as the scalar steps do;
+    // wide: zmax reaches 2^31.
+    static I Depth(const Z& i, D z0, D dz, D zmax, bool wide)
+    {
+        const D lo = _mm_add_pd(z0, _mm_mul_pd(dz, i.lo)), hi = _mm_add_pd(z0, _mm_mul_pd(dz, i.hi));
+        return wide ? DepthLanes(lo, hi, zmax) : DepthLanesNarrow(lo, hi, zmax);
+    }
+};
+
+struct V8
+{
+    using I                = __m256i;
+    using D                = __m256d;
+    static constexpr int N = 8;
+    struct Z
+    {
+        D lo, hi;
+    };
+
+    GS_AVX2 static I   Zero() { return _mm256_setzero_si256(); }
+    GS_AVX2 static I   Set(uint32_t v) { return _mm256_set1_epi32(static_cast<int>(v)); }
+    GS_AVX2 static I   Set4(const int* v) { return _mm256_setr_epi32(v[0], v[1], v[2], v[3], v[0], v[1], v[2], v[3]); }
+    GS_AVX2 static I   Lanes() { return _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7); }
+    GS_AVX2 static I   Load(const uint32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+    GS_AVX2 static I   And(I a, I b) { return _mm256_and_si256(a, b); }
+    GS_AVX2 static I   Or(I a, I b) { return _mm256_or_si256(a, b); }
+    GS_AVX2 static I   Xor(I a, I b) { return _mm256_xor_si256(a, b); }
+    GS_AVX2 static I   AndNot(I a, I b) { return _mm256_andnot_si256(a, b); }
+    GS_AVX2 static I   Add32(I a, I b) { return _mm256_add_epi32(a, b); }
+    GS_AVX2 static I   Add16(I a, I b) { return _mm256_add_epi16(a, b); }
+    GS_AVX2 static I   Gt32(I a, I b) { return _mm256_cmpgt_epi32(a, b); }
+    GS_AVX2 static I   Gt16(I a, I b) { return _mm256_cmpgt_epi16(a, b); }
+    GS_AVX2 static I   Eq16(I a, I b) { return _mm256_cmpeq_epi16(a, b); }
+    GS_AVX2 static I   Min16(I a, I b) { return _mm256_min_epi16(a, b); }
+    GS_AVX2 static I   Max16(I a, I b) { return _mm256_max_epi16(a, b); }
+    GS_AVX2 static I   Mullo16(I a, I b) { return _mm256_mullo_epi16(a, b); }
+    GS_AVX2 static I   Mulhi16(I a, I b) { return _mm256_mulhi_epi16(a, b); }
+    GS_AVX2 static I   Sra32(I a, int k) { return _mm256_srai_epi32(a, k); }
+    GS_AVX2 static I   Srl16(I a, int k) { return _mm256_srli_epi16(a, k); }
+    GS_AVX2 static I   Sll16(I a, int k) { return _mm256_slli_epi16(a, k); }
+    GS_AVX2 static I   Packs32(I a, I b) { return _mm256_packs_epi32(a, b); } // within each 128-bit half
+    GS_AVX2 static I   UnpackLo16(I a, I b) { return _mm256_unpacklo_epi16(a, b); }
+    GS_AVX2 static I   UnpackHi64(I a, I b) { return _mm256_unpackhi_epi64(a, b); }
+    GS_AVX2 static int Mask(I m) { return _mm256_movemask_ps(_mm256_castsi256_ps(m)); }
+    GS_AVX2 static I   SpreadAlpha(I ga)
+    {
+        return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(ga, _MM_SHUFFLE(3, 3, 1, 1)), _MM_SHUFFLE(3, 3, 1, 1));
+    }
+    GS_AVX2 static I Ramp(uint32_t v, uint32_t dv)
+    {
+        return _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(v)),
+                                _mm256_mullo_epi32(_mm256_set1_epi32(static_cast<int>(dv)), Lanes()));
+    }
+    GS_AVX2 static I LoadPairs(const uint32_t* page, const uint32_t* t)
+    {
+        return _mm256_set_m128i(V4::LoadPairs(page, t + 4), V4::LoadPairs(page, t));
+    }
+    GS_AVX2 static void StorePairs(uint32_t* page, const uint32_t* t, I v)
+    {
+        V4::StorePairs(page, t, _mm256_castsi256_si128(v));
+        V4::StorePairs(page, t + 4, _mm256_extracti128_si256(v, 1));
+    }
+
+    GS_AVX2 static D SetD(double v) { return _mm256_set1_pd(v); }
+    GS_AVX2 static Z ZLanes(int first)
+    {
+        const D f = _mm256_add_pd(_mm256_set1_pd(first), _mm256_setr_pd(0.0, 1.0, 2.0, 3.0));
+        return {f, _mm256_add_pd(f, _mm256_set1_pd(4.0))};
+    }
+    GS_AVX2 static void ZNext(Z& z)
+    {
+        z.lo = _mm256_add_pd(z.lo, _mm256_set1_pd(8.0));
+        z.hi = _mm256_add_pd(z.hi, _mm256_set1_pd(8.0));
+    }
+    // Four lanes; a wide depth converts floor(z) - 2^31, which is exact, and
+    // flips the top bit back.
+    GS_AVX2 static __m128i Depth4(D i, D z0, D dz, D zmax, bool wide)
+    {
+        D z = _mm256_add_pd(z0, _mm256_mul_pd(dz, i));
+        z   = _mm256_min_pd(_mm256_and_pd(_mm256_cmp_pd(z, _mm256_setzero_pd(), _CMP_GT_OQ), z), zmax);
+        if (!wide)
+            return _mm256_cvttpd_epi32(z);
+        return _mm_xor_si128(_mm256_cvttpd_epi32(_mm256_sub_pd(_mm256_floor_pd(z), _mm256_set1_pd(2147483648.0))),
+                             _mm_set1_epi32(static_cast<int>(0x80000000u)));
+    }
+    GS_AVX2 static I Depth(const Z& i, D z0, D dz, D zmax, bool wide)
+    {
+        return _mm256_set_m128i(Depth4(i.hi, z0, dz, zmax, wide), Depth4(i.lo, z0, dz, zmax, wide));
+    }
+};
+
+// A 32-bit lane holding lo in its low half and hi in its high half.
+inline uint32_t Halves(int lo, int hi)
+{
+    return (static_cast<uint32_t>(lo) & 0xFFFF) | (static_cast<uint32_t>(hi) << 16);
+}
+
+// Two 16.16 channels clamped to 0..255 and paired in each lane.
+template <class V> GS_INLINE void PairChannels(const typename V::I& lo, const typename V::I& hi, typename V::I& out)
+{
+    const typename V::I p = V::Packs32(V::Sra32(lo, 16), V::Sra32(hi, 16));
+    const typename V::I v = V::UnpackLo16(p, V::UnpackHi64(p, p));
+    out                   = V::Min16(V::Max16(v, V::Zero()), V::Set(Halves(255, 255)));
+}
+
+// ((A - B) * C >> 7) + D on a channel pair; c8 is C << 3, and (x * c) >> 7
+// is the high half of (x << 6) * (c << 3), both factors within 16 bits.
+template <class V>
+GS_INLINE void BlendPair(const typename V::I& cs, const typename V::I& cd, const typename V::I& c8,
+                         const typename V::I& ks, const typename V::I& kd, const typename V::I& ms,
+                         const typename V::I& md, typename V::I& out)
+{
+    const typename V::I x = V::Add16(V::Mullo16(cs, ks), V::Mullo16(cd, kd));
+    out                   = V::Add16(V::Mulhi16(V::Sll16(x, 6), c8), V::Or(V::And(cs, ms), V::And(cd, md)));
 }
 
 // The alpha test as one comparison: a > k or a == k, perhaps inverted
@@ -1186,206 +1369,172 @@ struct AlphaCheck
     }
 };
 
-// Four pixels' colours as 16-bit channels: red and blue in one register,
-// green and alpha in the other, each pixel's pair in its 32-bit lane.
-// Two 16.16 channels of four lanes, clamped to 0..255 and paired so.
-inline __m128i PairChannels(__m128i lo, __m128i hi)
+// The common state (see Setup::usual) in one pass. Lanes outside the span
+// belong to the same row of the same buffer, which only this thread draws.
+// tex holds the span's texels from its index 0 and may be read up to N - 1
+// entries before and after them.
+template <class V> GS_INLINE void PairedSpan(const Setup& d, const SpanIn& in, const uint32_t* tex)
 {
-    const __m128i p = _mm_packs_epi32(_mm_srai_epi32(lo, 16), _mm_srai_epi32(hi, 16));
-    const __m128i v = _mm_unpacklo_epi16(p, _mm_unpackhi_epi64(p, p));
-    return _mm_min_epi16(_mm_max_epi16(v, _mm_setzero_si128()), _mm_set1_epi16(255));
-}
+    using I         = typename V::I;
+    using D         = typename V::D;
+    constexpr int N = V::N;
 
-// The alpha of each pixel in both of its 16-bit lanes.
-inline __m128i SpreadAlpha(__m128i ga)
-{
-    return _mm_shufflehi_epi16(_mm_shufflelo_epi16(ga, _MM_SHUFFLE(3, 3, 1, 1)), _MM_SHUFFLE(3, 3, 1, 1));
-}
-
-// The alpha formula's weights for the channel pairs: the alpha lanes of
-// green-alpha come out as the source alpha.
-struct PairWeights
-{
-    __m128i ksRb, kdRb, msRb, mdRb, ksGa, kdGa, msGa, mdGa, fix8;
-    explicit PairWeights(const Setup& d)
-    {
-        const int16_t ks = static_cast<int16_t>((d.ba == 0) - (d.bb == 0)),
-                      kd = static_cast<int16_t>((d.ba == 1) - (d.bb == 1));
-        const int16_t ms = d.bd == 0 ? -1 : 0, md = d.bd == 1 ? -1 : 0;
-        ksRb             = _mm_set1_epi16(ks);
-        kdRb             = _mm_set1_epi16(kd);
-        msRb             = _mm_set1_epi16(ms);
-        mdRb             = _mm_set1_epi16(md);
-        ksGa             = _mm_setr_epi16(ks, 0, ks, 0, ks, 0, ks, 0);
-        kdGa             = _mm_setr_epi16(kd, 0, kd, 0, kd, 0, kd, 0);
-        msGa             = _mm_setr_epi16(ms, -1, ms, -1, ms, -1, ms, -1);
-        mdGa             = _mm_setr_epi16(md, 0, md, 0, md, 0, md, 0);
-        fix8             = _mm_set1_epi16(static_cast<int16_t>(d.fix << 3));
-    }
-};
-
-// ((A - B) * C >> 7) + D on a channel pair; c8 is C << 3. (x * c) >> 7 is
-// the high half of (x << 6) * (c << 3), both factors within 16 bits.
-inline __m128i BlendPair(__m128i cs, __m128i cd, __m128i c8, __m128i ks, __m128i kd, __m128i ms, __m128i md)
-{
-    const __m128i x = _mm_add_epi16(_mm_mullo_epi16(cs, ks), _mm_mullo_epi16(cd, kd));
-    return _mm_add_epi16(_mm_mulhi_epi16(_mm_slli_epi16(x, 6), c8),
-                         _mm_or_si128(_mm_and_si128(cs, ms), _mm_and_si128(cd, md)));
-}
-
-// The common state (see Setup::usual) in one pass over groups of four pixels
-// aligned to x & ~3: in a paired layout a group is two word pairs, so its
-// stored pixels and depths come in as two 8-byte loads and go back whole,
-// each lane new or as it was. Lanes outside the span belong to the same row
-// of the same buffer, which only this thread draws. tex holds the span's
-// texels from its index 0 and may be read up to 3 entries before it.
-void Paired(const Setup& d, const SpanIn& in, const uint32_t* tex)
-{
-    uint32_t* const mem  = reinterpret_cast<uint32_t*>(Mem());
+    uint32_t* const mem = reinterpret_cast<uint32_t*>(Mem());
     const Row       fr(d.frame, static_cast<unsigned>(in.y));
     const Row       zr(d.zbuf, static_cast<unsigned>(in.y));
-    const int       xa = in.x & ~3, xe = in.x + in.n, lead = in.x - xa;
+    const int       xa = in.x & ~(N - 1), xe = in.x + in.n, lead = in.x - xa;
     const bool      zRead = d.zRead, zWrite = d.zWrite, depth = zRead || zWrite, ge = d.ztst == 2;
     const bool      zWide = d.zmax > 0x7FFFFFFFu;
     const bool      iip = d.iip, tme = d.tme, ate = d.ate, abe = d.abe, pabe = d.pabe, needDst = d.needDst;
     const bool      colclamp = d.colclamp, dthe = d.dthe, settle = d.abe || d.dthe;
     const bool      tcc = d.tex.tcc;
     const unsigned  tfx = d.tex.tfx, bc = d.bc;
-    const __m128i   zero = _mm_setzero_si128(), ones = _mm_set1_epi32(-1);
-    const __m128i   lane = _mm_setr_epi32(0, 1, 2, 3), sign = _mm_set1_epi32(static_cast<int>(0x80000000u));
-    const __m128i   lo8 = _mm_set1_epi32(0x00FF00FF), w255 = _mm_set1_epi16(255);
-    const __m128i   gLane = _mm_set1_epi32(0xFFFF), aLane = _mm_set1_epi32(static_cast<int>(0xFFFF0000u));
+    const I         zero = V::Zero(), ones = V::Set(~0u), lanes = V::Lanes();
+    const I         lo8 = V::Set(0x00FF00FF), w255 = V::Set(Halves(255, 255));
+    const I         gLane = V::Set(0xFFFF), aLane = V::Set(0xFFFF0000u);
 
-    // Ramps from the group's first lane, lead pixels before the span: the
+    // Ramps from the first group's lane 0, lead pixels before the span; the
     // lanes wrap like the scalar steps.
-    const uint32_t back  = static_cast<uint32_t>(lead);
-    auto           start = [&](int32_t v, int32_t dv)
-    { return Ramp(static_cast<int32_t>(static_cast<uint32_t>(v) - back * static_cast<uint32_t>(dv)), dv); };
-    auto step = [](int32_t dv) { return _mm_set1_epi32(static_cast<int32_t>(4u * static_cast<uint32_t>(dv))); };
-    __m128i       r = start(in.r, in.dr), g = start(in.g, in.dg), b = start(in.b, in.db), a = start(in.a, in.da);
-    const __m128i sr = step(in.dr), sg = step(in.dg), sb = step(in.db), sa = step(in.da);
-    const __m128i rbFlat = PairChannels(_mm_set1_epi32(in.r), _mm_set1_epi32(in.b));
-    const __m128i gaFlat = PairChannels(_mm_set1_epi32(in.g), _mm_set1_epi32(in.a));
+    const uint32_t back = static_cast<uint32_t>(lead), n4 = N;
+    const uint32_t dr = static_cast<uint32_t>(in.dr), dg = static_cast<uint32_t>(in.dg),
+                   db = static_cast<uint32_t>(in.db), da = static_cast<uint32_t>(in.da);
+    I       r = V::Ramp(static_cast<uint32_t>(in.r) - back * dr, dr);
+    I       g = V::Ramp(static_cast<uint32_t>(in.g) - back * dg, dg);
+    I       b = V::Ramp(static_cast<uint32_t>(in.b) - back * db, db);
+    I       a = V::Ramp(static_cast<uint32_t>(in.a) - back * da, da);
+    const I sr = V::Set(n4 * dr), sg = V::Set(n4 * dg), sb = V::Set(n4 * db), sa = V::Set(n4 * da);
+    const I rbFlat = V::Set(Halves(Clamp255(in.r >> 16), Clamp255(in.b >> 16)));
+    const I gaFlat = V::Set(Halves(Clamp255(in.g >> 16), Clamp255(in.a >> 16)));
 
-    const __m128d z0 = _mm_set1_pd(in.z), dz = _mm_set1_pd(in.dz), zmax = _mm_set1_pd(d.zmax);
-    const __m128d four = _mm_set1_pd(4.0);
-    __m128d       il = _mm_setr_pd(-lead, 1 - lead), ih = _mm_setr_pd(2 - lead, 3 - lead);
-    const __m128i zLow = _mm_set1_epi32(d.zbuf.store == Store::Bits24 ? 0xFFFFFF : -1);
-    const __m128i zTop = _mm_andnot_si128(zLow, ones);
+    const D           z0 = V::SetD(in.z), dz = V::SetD(in.dz), zmax = V::SetD(d.zmax);
+    typename V::Z     zi   = V::ZLanes(-lead);
+    const bool        z24  = d.zbuf.store == Store::Bits24;
+    const I           zLow = V::Set(z24 ? 0xFFFFFFu : ~0u), zTop = V::Set(z24 ? 0xFF000000u : 0u);
+    const I           sign = V::Set(0x80000000u);
 
     // The texture function as a multiply and an add per channel pair; the
     // alpha lanes take 128 (keep) or the texel's alpha as their factor.
-    const bool    modulateA = tfx == 0 && tcc, highlight = tfx >= 2;
-    const __m128i mulSel    = modulateA ? ones : gLane;
-    const __m128i mulConst = modulateA || (tfx == 3 && tcc) ? zero : _mm_set1_epi32(0x800000);
-    const __m128i addAlpha = highlight && tcc ? aLane : zero;
+    const bool modulateA = tfx == 0 && tcc, highlight = tfx >= 2;
+    const I    mulSel    = modulateA ? ones : gLane;
+    const I    mulConst  = modulateA || (tfx == 3 && tcc) ? zero : V::Set(0x800000);
+    const I    addAlpha  = highlight && tcc ? aLane : zero;
 
     const AlphaCheck     check(d);
-    const __m128i        aK = _mm_set1_epi16(check.k), aInvert = check.invert ? ones : zero;
+    const I              aK = V::Set(Halves(check.k, check.k)), aInvert = check.invert ? ones : zero;
     static const uint8_t kFail[4] = {0, kWriteFb, kWriteZ, kWriteFb | kKeepA};
     const uint8_t        fail     = kFail[d.afail];
-    const __m128i        failFb   = (fail & kWriteFb) ? ones : zero;
-    const __m128i        failZ    = (fail & kWriteZ) ? ones : zero;
+    const I              failFb   = (fail & kWriteFb) ? ones : zero;
+    const I              failZ    = (fail & kWriteZ) ? ones : zero;
     const bool           keepA    = ate && (fail & kKeepA);
-    const PairWeights    k(d);
-    __m128i              dmRb = zero, dmGa = zero;
+
+    // The alpha formula's weights; the alpha lanes come out as the source alpha.
+    const int ks = (d.ba == 0) - (d.bb == 0), kd = (d.ba == 1) - (d.bb == 1);
+    const int ms = d.bd == 0 ? -1 : 0, md = d.bd == 1 ? -1 : 0;
+    const I   ksRb = V::Set(Halves(ks, ks)), kdRb = V::Set(Halves(kd, kd));
+    const I   msRb = V::Set(Halves(ms, ms)), mdRb = V::Set(Halves(md, md));
+    const I   ksGa = V::Set(Halves(ks, 0)), kdGa = V::Set(Halves(kd, 0));
+    const I   msGa = V::Set(Halves(ms, -1)), mdGa = V::Set(Halves(md, 0));
+    const I   fix8 = V::Set(Halves(static_cast<int>(d.fix << 3), static_cast<int>(d.fix << 3)));
+
+    I dmRb = zero, dmGa = zero;
     if (dthe)
     {
         const int* row = d.dither[in.y & 3];
-        dmGa = _mm_setr_epi32(row[0] & 0xFFFF, row[1] & 0xFFFF, row[2] & 0xFFFF, row[3] & 0xFFFF);
-        dmRb = _mm_or_si128(dmGa, _mm_slli_epi32(dmGa, 16));
+        const int  rb[4] = {static_cast<int>(Halves(row[0], row[0])), static_cast<int>(Halves(row[1], row[1])),
+                            static_cast<int>(Halves(row[2], row[2])), static_cast<int>(Halves(row[3], row[3]))};
+        const int  ga[4] = {static_cast<int>(Halves(row[0], 0)), static_cast<int>(Halves(row[1], 0)),
+                            static_cast<int>(Halves(row[2], 0)), static_cast<int>(Halves(row[3], 0))};
+        dmRb             = V::Set4(rb);
+        dmGa             = V::Set4(ga);
     }
-    const __m128i fba = _mm_set1_epi32(d.fba ? static_cast<int>(0x80000000u) : 0);
+    const I fba = V::Set(d.fba ? 0x80000000u : 0u);
 
-    __m128i         first = _mm_cmpgt_epi32(lane, _mm_set1_epi32(lead - 1));
+    I               first = V::Gt32(lanes, V::Set(static_cast<uint32_t>(lead - 1)));
     const uint32_t* t     = tex - lead;
-    for (int x = xa; x < xe; x += 4, t += 4)
+    for (int x = xa; x < xe; x += N, t += N)
     {
-        __m128i live = _mm_and_si128(_mm_cmpgt_epi32(_mm_set1_epi32(xe - x), lane), first);
-        first        = ones;
-        const unsigned ux = static_cast<unsigned>(x);
+        I live = V::And(V::Gt32(V::Set(static_cast<uint32_t>(xe - x)), lanes), first);
+        first  = ones;
+        const unsigned  ux = static_cast<unsigned>(x);
         uint32_t* const fp = mem + fr.base + (ux >> fr.pwShift) * fr.unitsPerPage;
         const uint32_t* ft = fr.table + (ux & fr.pwMask);
-        uint32_t *      zp = nullptr, *zt0 = nullptr, *zt1 = nullptr;
-        __m128i         zv = zero, zold = zero;
+        uint32_t*       zp = mem;
+        const uint32_t* zt = zr.table;
+        I               zv = zero, zold = zero;
         if (depth)
         {
-            zv = zWide ? DepthLanes(_mm_add_pd(z0, _mm_mul_pd(dz, il)), _mm_add_pd(z0, _mm_mul_pd(dz, ih)), zmax)
-                       : DepthLanesNarrow(_mm_add_pd(z0, _mm_mul_pd(dz, il)), _mm_add_pd(z0, _mm_mul_pd(dz, ih)),
-                                          zmax);
-            il                 = _mm_add_pd(il, four);
-            ih                 = _mm_add_pd(ih, four);
-            zp                 = mem + zr.base + (ux >> zr.pwShift) * zr.unitsPerPage;
-            const uint32_t* zt = zr.table + (ux & zr.pwMask);
-            zt0                = zp + zt[0];
-            zt1                = zp + zt[2];
-            zold               = LoadPairs(zt0, zt1);
+            zv = V::Depth(zi, z0, dz, zmax, zWide);
+            V::ZNext(zi);
+            zp   = mem + zr.base + (ux >> zr.pwShift) * zr.unitsPerPage;
+            zt   = zr.table + (ux & zr.pwMask);
+            zold = V::LoadPairs(zp, zt);
             if (zRead)
             {
-                const __m128i old = _mm_xor_si128(_mm_and_si128(zold, zLow), sign), zx = _mm_xor_si128(zv, sign);
-                live = ge ? _mm_andnot_si128(_mm_cmpgt_epi32(old, zx), live) : _mm_and_si128(_mm_cmpgt_epi32(zx, old), live);
+                const I old = V::Xor(V::And(zold, zLow), sign), zx = V::Xor(zv, sign);
+                live = ge ? V::AndNot(V::Gt32(old, zx), live) : V::And(V::Gt32(zx, old), live);
             }
         }
-        __m128i mFb = live, mZ = zWrite ? live : zero, mKeep = zero;
+        I mFb = live, mZ = zWrite ? live : zero, mKeep = zero;
 
-        __m128i rb = rbFlat, ga = gaFlat;
+        I rb = rbFlat, ga = gaFlat;
         if (iip)
         {
-            rb = PairChannels(r, b);
-            ga = PairChannels(g, a);
-            r  = _mm_add_epi32(r, sr);
-            g  = _mm_add_epi32(g, sg);
-            b  = _mm_add_epi32(b, sb);
-            a  = _mm_add_epi32(a, sa);
+            PairChannels<V>(r, b, rb);
+            PairChannels<V>(g, a, ga);
+            r  = V::Add32(r, sr);
+            g  = V::Add32(g, sg);
+            b  = V::Add32(b, sb);
+            a  = V::Add32(a, sa);
         }
         if (tme)
         {
-            const __m128i tx = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t));
-            const __m128i trb = _mm_and_si128(tx, lo8), tga = _mm_srli_epi16(tx, 8);
+            const I tx = V::Load(t);
+            const I trb = V::And(tx, lo8), tga = V::Srl16(tx, 8);
             if (tfx == 1)
             {
                 rb = trb;
-                ga = tcc ? tga : _mm_or_si128(_mm_and_si128(tga, gLane), _mm_and_si128(ga, aLane));
+                ga = tcc ? tga : V::Or(V::And(tga, gLane), V::And(ga, aLane));
             }
             else
             {
-                const __m128i af  = SpreadAlpha(ga); // the shaded alpha
-                const __m128i mul = _mm_or_si128(_mm_and_si128(tga, mulSel), mulConst);
-                rb                = _mm_srli_epi16(_mm_mullo_epi16(rb, trb), 7);
-                ga                = _mm_srli_epi16(_mm_mullo_epi16(ga, mul), 7);
+                const I af  = V::SpreadAlpha(ga); // the shaded alpha
+                const I mul = V::Or(V::And(tga, mulSel), mulConst);
+                rb          = V::Srl16(V::Mullo16(rb, trb), 7);
+                ga          = V::Srl16(V::Mullo16(ga, mul), 7);
                 if (highlight)
                 {
-                    rb               = _mm_add_epi16(rb, af);
-                    ga = _mm_add_epi16(ga, _mm_or_si128(_mm_and_si128(af, gLane), _mm_and_si128(tga, addAlpha)));
+                    rb = V::Add16(rb, af);
+                    ga = V::Add16(ga, V::Or(V::And(af, gLane), V::And(tga, addAlpha)));
                 }
-                rb = _mm_min_epi16(rb, w255);
-                ga = _mm_min_epi16(ga, w255);
+                rb = V::Min16(rb, w255);
+                ga = V::Min16(ga, w255);
             }
         }
         if (ate)
         {
-            const __m128i hit  = check.eq ? _mm_cmpeq_epi16(ga, aK) : _mm_cmpgt_epi16(ga, aK);
-            const __m128i pass = _mm_srai_epi32(_mm_xor_si128(hit, aInvert), 16);
-            mFb                = _mm_and_si128(mFb, _mm_or_si128(pass, failFb));
-            mZ                 = _mm_and_si128(mZ, _mm_or_si128(pass, failZ));
+            const I hit  = check.eq ? V::Eq16(ga, aK) : V::Gt16(ga, aK);
+            const I pass = V::Sra32(V::Xor(hit, aInvert), 16);
+            mFb          = V::And(mFb, V::Or(pass, failFb));
+            mZ           = V::And(mZ, V::Or(pass, failZ));
             if (keepA)
-                mKeep = _mm_andnot_si128(pass, _mm_set1_epi32(static_cast<int>(0xFF000000u)));
+                mKeep = V::AndNot(pass, V::Set(0xFF000000u));
         }
-        __m128i dv = zero;
+        I dv = zero;
         if (needDst)
-            dv = LoadPairs(fp + ft[0], fp + ft[2]);
+            dv = V::LoadPairs(fp, ft);
         if (abe)
         {
-            const __m128i drb = _mm_and_si128(dv, lo8), dga = _mm_srli_epi16(dv, 8);
-            const __m128i as  = SpreadAlpha(ga);
-            const __m128i c8  = bc == 0 ? _mm_slli_epi16(as, 3) : (bc == 1 ? _mm_slli_epi16(SpreadAlpha(dga), 3) : k.fix8);
-            const __m128i vrb = BlendPair(rb, drb, c8, k.ksRb, k.kdRb, k.msRb, k.mdRb);
-            const __m128i vga = BlendPair(ga, dga, c8, k.ksGa, k.kdGa, k.msGa, k.mdGa);
+            const I drb = V::And(dv, lo8), dga = V::Srl16(dv, 8);
+            const I as  = V::SpreadAlpha(ga);
+            const I c8  = bc == 0 ? V::Sll16(as, 3) : (bc == 1 ? V::Sll16(V::SpreadAlpha(dga), 3) : fix8);
+            I       vrb, vga;
+            BlendPair<V>(rb, drb, c8, ksRb, kdRb, msRb, mdRb, vrb);
+            BlendPair<V>(ga, dga, c8, ksGa, kdGa, msGa, mdGa, vga);
             if (pabe)
             {
-                const __m128i keep = _mm_cmplt_epi16(as, _mm_set1_epi16(0x80));
-                rb                 = Select(keep, rb, vrb);
-                ga                 = Select(keep, ga, vga);
+                const I keep = V::Gt16(V::Set(Halves(0x80, 0x80)), as);
+                rb           = V::Or(V::And(keep, rb), V::AndNot(keep, vrb));
+                ga           = V::Or(V::And(keep, ga), V::AndNot(keep, vga));
             }
             else
             {
@@ -1395,43 +1544,48 @@ void Paired(const Setup& d, const SpanIn& in, const uint32_t* tex)
         }
         if (settle)
         {
-            rb = _mm_add_epi16(rb, dmRb);
-            ga = _mm_add_epi16(ga, dmGa);
+            rb = V::Add16(rb, dmRb);
+            ga = V::Add16(ga, dmGa);
             if (colclamp)
             {
-                rb = _mm_min_epi16(_mm_max_epi16(rb, zero), w255);
-                ga = _mm_min_epi16(_mm_max_epi16(ga, zero), w255);
+                rb = V::Min16(V::Max16(rb, zero), w255);
+                ga = V::Min16(V::Max16(ga, zero), w255);
             }
             else
             {
-                rb = _mm_and_si128(rb, w255);
-                ga = _mm_and_si128(ga, w255);
+                rb = V::And(rb, w255);
+                ga = V::And(ga, w255);
             }
         }
-        __m128i px = _mm_or_si128(_mm_or_si128(rb, _mm_slli_epi16(ga, 8)), fba);
+        I px = V::Or(V::Or(rb, V::Sll16(ga, 8)), fba);
 
-        const int fbBits = _mm_movemask_ps(_mm_castsi128_ps(mFb));
+        const int fbBits = V::Mask(mFb);
         if (fbBits)
         {
-            uint32_t* const f0 = fp + ft[0];
-            uint32_t* const f1 = fp + ft[2];
-            if (!needDst && fbBits != 15)
-                dv = LoadPairs(f0, f1);
+            if (!needDst && fbBits != (1 << N) - 1)
+                dv = V::LoadPairs(fp, ft);
             if (keepA)
-                px = Select(mKeep, dv, px);
-            StorePairs(f0, f1, fbBits == 15 ? px : Select(mFb, px, dv));
+                px = V::Or(V::And(mKeep, dv), V::AndNot(mKeep, px));
+            V::StorePairs(fp, ft, fbBits == (1 << N) - 1 ? px : V::Or(V::And(mFb, px), V::AndNot(mFb, dv)));
         }
         if (zWrite)
         {
-            const int zBits = _mm_movemask_ps(_mm_castsi128_ps(mZ));
+            const int zBits = V::Mask(mZ);
             if (zBits)
             {
-                const __m128i zn = _mm_or_si128(_mm_and_si128(zold, zTop), zv);
-                StorePairs(zt0, zt1, zBits == 15 ? zn : Select(mZ, zn, zold));
+                const I zn = V::Or(V::And(zold, zTop), zv);
+                V::StorePairs(zp, zt, zBits == (1 << N) - 1 ? zn : V::Or(V::And(mZ, zn), V::AndNot(mZ, zold)));
             }
         }
     }
 }
+
+void Paired(const Setup& d, const SpanIn& in, const uint32_t* tex) { PairedSpan<V4>(d, in, tex); }
+
+GS_AVX2 void PairedAvx2(const Setup& d, const SpanIn& in, const uint32_t* tex) { PairedSpan<V8>(d, in, tex); }
+
+#undef GS_INLINE
+#undef GS_AVX2
 
 } // namespace vec
 
@@ -1455,7 +1609,9 @@ void DrawSpan(const Setup& d, const SpanIn& in, Scratch& w)
             vec::Coordinates(d, in, w, n);
             SampleSpan(d.tex, n, w.U, w.V, w.Q, tex);
         }
-        if (d.usual)
+        if (d.usual && g_vectorLevel >= 1)
+            vec::PairedAvx2(d, in, tex);
+        else if (d.usual)
             vec::Paired(d, in, tex);
         else
             vec::Fused(d, in, tex, n);
@@ -2291,6 +2447,18 @@ void FlushDrawing() { Flush(); }
 
 bool g_scalarReference = false;
 
+namespace
+{
+unsigned DetectVectorLevel()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") ? 1 : 0;
+}
+const unsigned g_vectorLevelFound = DetectVectorLevel();
+} // namespace
+
+unsigned g_vectorLevel = g_vectorLevelFound;
+
 } // namespace gs
 
 void HOST_GsSetScalarReference(bool on)
@@ -2298,6 +2466,14 @@ void HOST_GsSetScalarReference(bool on)
     gs::Flush();
     gs::g_scalarReference = on;
 }
+
+void HOST_GsSetVectorLevel(unsigned level)
+{
+    gs::Flush();
+    gs::g_vectorLevel = std::min(level, gs::g_vectorLevelFound);
+}
+
+unsigned HOST_GsVectorLevel() { return gs::g_vectorLevel; }
 
 void HOST_GsSetThreads(unsigned n)
 {

@@ -78,6 +78,7 @@ State& S();
 // The scalar reference path, when set, draws every span one pixel at a
 // time: the vectorised path must match it byte for byte.
 extern bool g_scalarReference;
+extern unsigned g_vectorLevel; // 0: SSE2, 1: AVX2 too
 // Drawing (gs_raster.cpp). Primitives may wait in a queue for the drawing
 // threads: FlushDrawing draws them, and must come before anything else reads
 // or writes local memory or changes a decoded texture or the resolved CLUT.
