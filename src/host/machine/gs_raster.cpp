@@ -6,14 +6,17 @@
 #include "host/machine/gs_texture.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <condition_variable>
+#include <cpuid.h>
 #include <cstdlib>
 #include <cstring>
 #include <immintrin.h>
 #include <mutex>
 #include <new>
 #include <pthread.h>
+#include <sched.h>
 #include <type_traits>
 #include <unistd.h>
 
@@ -1655,16 +1658,16 @@ void DrawSpan(const Setup& d, const SpanIn& in, Scratch& w)
     vec::Write(d, w, n);
 }
 
-// Rows [y, y + 1) belong to band `index` of `count`: 16-row strips dealt out
-// in turn, so every thread gets a share of any shape. Strips of 16 rather
-// than 8 rows halve how often a small triangle spans two strips, where each
-// of two threads repeats its set-up.
+// The rows a thread draws of a primitive: one 16-row strip of a queue that
+// the drawing threads take strip by strip. Strips of 16 rather than 8 rows
+// halve how often a small triangle spans two strips, where each of two
+// threads repeats its set-up.
 constexpr int kStripShift = 4, kStripRows = 1 << kStripShift;
 
 struct Band
 {
-    int  index = 0, count = 1;
-    bool Mine(int y) const { return count <= 1 || ((y >> kStripShift) % count) == index; }
+    int  y0 = 0, y1 = 1 << 30;
+    bool Mine(int y) const { return y >= y0 && y < y1; }
 };
 
 inline int32_t FloorDiv(int64_t a, int64_t b) // b > 0
@@ -2045,51 +2048,33 @@ void DrawLine(const Setup& d, const Vertex* v)
     }
 }
 
-// Triangles and sprites are drawn in bands of rows on worker threads.
-// Rows of one buffer never share bytes, so the bands' order does not matter,
-// provided the primitives' buffers cannot reach each other's bytes (checked
-// below); otherwise the calling thread draws them alone.
+// Triangles and sprites are drawn in strips of rows on worker threads.
+// Rows of one buffer never share bytes, so the strips' order does not
+// matter, provided the primitives' buffers cannot reach each other's bytes
+// (checked below); otherwise the calling thread draws them alone.
 constexpr unsigned kMaxThreads = 16;
-// Waking the workers costs about as much as drawing some tens of thousands of
-// pixels, more on a busy machine; plain fills are cheaper still.
+// Handing a queue to the workers costs about as much as drawing some tens
+// of thousands of pixels, more on a busy machine; plain fills are cheaper
+// still.
 constexpr int64_t kBandMinArea = 65536, kBandMinFillArea = 1 << 20;
 unsigned          g_threads = 0; // 0: not chosen yet
 
+// A queued primitive: its vertices are kept once in the queue's vertex
+// list, so that strips and fans store one new vertex per triangle.
 struct Queued
 {
-    Vertex   v[3];
-    unsigned type, setup; // setup: index into the queue's set-ups
-    int      y0, y1;      // rows it may draw
+    uint16_t v[3];
+    uint8_t  type, setup; // setup: index into the queue's set-ups
+    int16_t  y0, y1;      // rows it may draw
 };
 
-void DrawQueued(const Setup& d, const Queued& q, Scratch& w, Band band)
+void DrawQueued(const Setup& d, const Vertex* verts, const Queued& q, Scratch& w, Band band)
 {
+    const Vertex v[3] = {verts[q.v[0]], verts[q.v[1]], verts[q.v[2]]};
     if (q.type == 6)
-        DrawSprite(d, q.v, w, band);
+        DrawSprite(d, v, w, band);
     else
-        DrawTriangle(d, q.v, w, band);
-}
-
-struct Job
-{
-    const Queued* items;
-    const Setup*  setups;
-    unsigned      count, bands;
-};
-
-void DrawBand(const Job& j, Scratch& w, int index)
-{
-    const Band band{index, static_cast<int>(j.bands)};
-    for (unsigned i = 0; i < j.count; ++i)
-    {
-        // Small primitives lie in a strip or two: skip their set-up elsewhere.
-        const Queued& q    = j.items[i];
-        bool mine = (q.y1 >> kStripShift) - (q.y0 >> kStripShift) + 1 >= static_cast<int>(j.bands);
-        for (int y = q.y0 & ~(kStripRows - 1); !mine && y <= q.y1; y += kStripRows)
-            mine = band.Mine(y);
-        if (mine)
-            DrawQueued(j.setups[q.setup], q, w, band);
-    }
+        DrawTriangle(d, v, w, band);
 }
 
 Scratch* NewScratch()
@@ -2098,108 +2083,6 @@ Scratch* NewScratch()
     if (!p)
         std::abort();
     return static_cast<Scratch*>(p);
-}
-
-// Never destroyed: workers may still wait on it at exit. The host's own
-// allocator keeps it out of the game's heap.
-struct Pool
-{
-    std::mutex              m;
-    std::condition_variable go, done;
-    uint64_t                generation = 0;
-    unsigned                started = 0, remaining = 0;
-    Job                     job{};
-    Scratch*                scratch[kMaxThreads] = {};
-    pid_t                   owner                = 0;
-
-    static void* Worker(void* arg);
-    void         Ensure(unsigned n);
-    void         Run(const Job& j);
-};
-
-struct WorkerArg
-{
-    Pool*    pool;
-    unsigned index;
-};
-
-void* Pool::Worker(void* arg)
-{
-    Pool&          p     = *static_cast<WorkerArg*>(arg)->pool;
-    const unsigned index = static_cast<WorkerArg*>(arg)->index;
-    std::free(arg);
-    uint64_t seen = 0;
-    for (;;)
-    {
-        Job j;
-        {
-            std::unique_lock<std::mutex> lock(p.m);
-            p.go.wait(lock, [&] { return p.generation != seen; });
-            seen = p.generation;
-            j    = p.job;
-        }
-        if (index >= j.bands)
-            continue;
-        DrawBand(j, *p.scratch[index], static_cast<int>(index));
-        std::lock_guard<std::mutex> lock(p.m);
-        if (--p.remaining == 0)
-            p.done.notify_one();
-    }
-    return nullptr;
-}
-
-void Pool::Ensure(unsigned n)
-{
-    for (unsigned i = started + 1; i < n; ++i)
-    {
-        if (!scratch[i])
-            scratch[i] = NewScratch();
-        WorkerArg* arg = static_cast<WorkerArg*>(std::malloc(sizeof(WorkerArg)));
-        if (!arg)
-            break;
-        *arg = {this, i};
-        pthread_t t;
-        if (pthread_create(&t, nullptr, &Pool::Worker, arg) != 0)
-        {
-            std::free(arg);
-            break;
-        }
-        pthread_detach(t);
-        started = i;
-    }
-}
-
-void Pool::Run(const Job& j)
-{
-    {
-        std::lock_guard<std::mutex> lock(m);
-        job       = j;
-        remaining = j.bands - 1;
-        ++generation;
-    }
-    go.notify_all();
-    DrawBand(j, g_scratch, 0);
-    std::unique_lock<std::mutex> lock(m);
-    done.wait(lock, [&] { return remaining == 0; });
-}
-
-Pool* g_pool = nullptr;
-
-// The pool for this process (a forked child starts a fresh one: the parent's
-// workers are not there).
-Pool* ThePool(unsigned threads)
-{
-    const pid_t me = getpid();
-    if (!g_pool || g_pool->owner != me)
-    {
-        void* mem = std::malloc(sizeof(Pool));
-        if (!mem)
-            return nullptr;
-        g_pool        = new (mem) Pool;
-        g_pool->owner = me;
-    }
-    g_pool->Ensure(threads);
-    return g_pool->started + 1 >= 2 ? g_pool : nullptr;
 }
 
 // Bytes [start, end) of a buffer's page rows holding pixel rows y0..y1, or
@@ -2284,108 +2167,434 @@ bool Bandable(const Setup& d, int x1, int y0, int y1, Reach& r)
     return true;
 }
 
-// Triangles and sprites wait here while threads are on, so that many small
-// ones share the workers: each worker draws its strips of rows of every
-// queued primitive, in order. Only primitives on the same frame and depth
-// buffers queue together, and none may read bytes another writes; anything
-// else that reads or writes local memory flushes the queue first.
+// Triangles and sprites wait in a queue while threads are on, so that many
+// small ones share the workers. Only primitives on the same frame and depth
+// buffers queue together, and none may read bytes another writes. Each
+// 16-row strip keeps the list of queued primitives that reach it, in order;
+// the threads take whole strips, one at a time, so a strip's primitives are
+// drawn in order and a slow thread holds up no more than one strip.
+// Two queues take turns: the calling thread fills one while the workers draw
+// the other, which is always drawn to the end before the next starts.
+// Anything else that reads or writes local memory waits for both.
 // A frame's worth of small triangles fits; primitives drawn with the same
 // registers share one set-up.
-constexpr unsigned kQueueMax = 4096, kSetupsMax = 64;
+constexpr unsigned kQueueMax = 4096, kSetupsMax = 64, kStrips = 2048 / kStripRows, kVertsMax = kQueueMax * 3;
 static_assert(std::is_trivially_copyable_v<Setup>);
+static_assert(kVertsMax <= 65536 && kSetupsMax <= 256 && kStrips <= 256);
+
+// Whether PREFETCHW may be used: the queues' memory was last read by the
+// workers, and asking for it ahead hides the wait for their copies to go.
+bool HasPrefetchW()
+{
+    unsigned a, b, c, d;
+    return __get_cpuid(0x80000001u, &a, &b, &c, &d) && (c & (1u << 8));
+}
+const bool g_prefetchW = HasPrefetchW();
+
+inline void PrefetchW(const void* p)
+{
+    if (g_prefetchW)
+        asm volatile("prefetchw %0" ::"m"(*static_cast<const char*>(p)));
+}
 
 struct Queue
 {
     Queued*  items  = nullptr;
+    Vertex*  verts  = nullptr;
     Setup*   setups = nullptr;
-    unsigned count = 0, setupCount = 0;
+    unsigned count = 0, vertCount = 0, setupCount = 0;
+    uint32_t lastSerial = 0; // the prepared set-up the newest set-up was copied from
     Reach    reach;
     int      y0 = 0, y1 = 0;
     int64_t  area  = 0;
     bool     fills = true; // plain fills only
 
+    // Per strip, the indexes of the primitives that reach it.
+    uint16_t* bin[kStrips]      = {};
+    unsigned  binCount[kStrips] = {}, binCap[kStrips] = {};
+
+    // While drawn: the strips holding primitives, taken one at a time. The
+    // counters the workers change keep lines of their own.
+    uint8_t                           strips[kStrips] = {};
+    unsigned                          stripCount      = 0;
+    alignas(64) std::atomic<unsigned> next{0};
+    alignas(64) std::atomic<unsigned> left{0};
+    alignas(64) std::atomic<unsigned> users{0}; // workers still looking at it
+
+    bool Ready()
+    {
+        if (items)
+            return true;
+        items  = static_cast<Queued*>(std::malloc(sizeof(Queued) * kQueueMax));
+        verts  = static_cast<Vertex*>(std::malloc(sizeof(Vertex) * kVertsMax));
+        setups = static_cast<Setup*>(std::malloc(sizeof(Setup) * kSetupsMax));
+        if (items && verts && setups)
+            return true;
+        std::free(items);
+        std::free(verts);
+        std::free(setups);
+        items  = nullptr;
+        verts  = nullptr;
+        setups = nullptr;
+        return false;
+    }
     bool Fits(const Setup& d, const Reach& r) const
     {
         const Setup& f = setups[0];
         return d.frameBp == f.frameBp && d.frameBw == f.frameBw && d.framePsm == f.framePsm && d.zBp == f.zBp &&
                d.zPsm == f.zPsm && !reach.Meets(r);
     }
-} g_queue;
+    // The index of vertex i of a new primitive: strips and fans repeat the
+    // last primitive's vertices one place on or in the same place.
+    uint16_t AddVertex(const Vertex* v, int i, int n)
+    {
+        if (count)
+        {
+            const Queued& last = items[count - 1];
+            for (int j = i + 1; j >= i; --j)
+                if (j < n && std::memcmp(&verts[last.v[j]], &v[i], sizeof(Vertex)) == 0)
+                    return last.v[j];
+        }
+        std::memcpy(&verts[vertCount], &v[i], sizeof(Vertex));
+        return static_cast<uint16_t>(vertCount++);
+    }
+    // Files item `index` under the strips of rows y0..y1.
+    bool Bin(unsigned index, int ry0, int ry1)
+    {
+        for (int st = ry0 >> kStripShift; st <= ry1 >> kStripShift; ++st)
+        {
+            if (binCount[st] == binCap[st])
+            {
+                const unsigned cap = binCap[st] ? binCap[st] * 2 : 64;
+                void*          p   = std::realloc(bin[st], cap * sizeof(uint16_t));
+                if (!p)
+                    return false;
+                bin[st]    = static_cast<uint16_t*>(p);
+                binCap[st] = cap;
+            }
+            bin[st][binCount[st]++] = static_cast<uint16_t>(index);
+        }
+        return true;
+    }
+    void Clear()
+    {
+        for (int st = y0 >> kStripShift; count && st <= y1 >> kStripShift; ++st)
+            binCount[st] = 0;
+        count      = 0;
+        vertCount  = 0;
+        setupCount = 0;
+        reach      = Reach{};
+        area       = 0;
+        fills      = true;
+    }
+    void DrawStrip(unsigned st, Scratch& w) const
+    {
+        const Band band{static_cast<int>(st) << kStripShift, static_cast<int>(st + 1) << kStripShift};
+        for (unsigned i = 0; i < binCount[st]; ++i)
+        {
+            const Queued& q = items[bin[st][i]];
+            DrawQueued(setups[q.setup], verts, q, w, band);
+        }
+    }
+    // Draws strips until none is left to take.
+    void DrawStrips(Scratch& w)
+    {
+        for (;;)
+        {
+            const unsigned k = next.fetch_add(1, std::memory_order_relaxed);
+            if (k >= stripCount)
+                return;
+            DrawStrip(strips[k], w);
+            left.fetch_sub(1, std::memory_order_acq_rel);
+        }
+    }
+    // Draws the whole queue here, in order.
+    void DrawAll(Scratch& w) const
+    {
+        for (unsigned i = 0; i < count; ++i)
+            DrawQueued(setups[items[i].setup], verts, items[i], w, Band{});
+    }
+};
+
+Queue  g_queues[2];
+Queue* g_fill = &g_queues[0]; // taking primitives
+Queue* g_busy = nullptr;      // on the workers
+
+// A short wait: spins, then gives the processor away.
+template <class Done> void WaitUntil(Done done)
+{
+    for (int i = 0; !done(); ++i)
+    {
+        if (i < 4096)
+            _mm_pause();
+        else
+            sched_yield();
+    }
+}
+
+// Never destroyed: workers may still wait on it at exit. The host's own
+// allocator keeps it out of the game's heap.
+struct Pool
+{
+    std::mutex              m;
+    std::condition_variable go;
+    std::atomic<uint32_t>   generation{0};
+    Queue*                  job      = nullptr; // guarded by m
+    unsigned                jobSlots = 0;       // workers 1..jobSlots take part; guarded by m
+    unsigned                sleepers = 0;       // guarded by m
+    unsigned                started  = 0;
+    Scratch*                scratch[kMaxThreads] = {};
+    pid_t                   owner                = 0;
+
+    static void* Worker(void* arg);
+    void         Ensure(unsigned n);
+    void         Start(Queue& q, unsigned threads);
+    void         Stop(Queue& q);
+};
+
+struct WorkerArg
+{
+    Pool*    pool;
+    unsigned index;
+};
+
+void* Pool::Worker(void* arg)
+{
+    Pool&          p     = *static_cast<WorkerArg*>(arg)->pool;
+    const unsigned index = static_cast<WorkerArg*>(arg)->index;
+    std::free(arg);
+    uint32_t seen = 0;
+    for (;;)
+    {
+        // Queues come often while a frame is drawn: spin a little before
+        // sleeping.
+        for (int i = 0; i < 20000 && p.generation.load(std::memory_order_acquire) == seen; ++i)
+            _mm_pause();
+        Queue* q = nullptr;
+        {
+            std::unique_lock<std::mutex> lock(p.m);
+            if (p.generation.load(std::memory_order_relaxed) == seen)
+            {
+                ++p.sleepers;
+                p.go.wait(lock, [&] { return p.generation.load(std::memory_order_relaxed) != seen; });
+                --p.sleepers;
+            }
+            seen = p.generation.load(std::memory_order_relaxed);
+            if (p.job && index <= p.jobSlots)
+            {
+                q = p.job;
+                q->users.fetch_add(1, std::memory_order_relaxed);
+            }
+        }
+        if (!q)
+            continue;
+        q->DrawStrips(*p.scratch[index]);
+        q->users.fetch_sub(1, std::memory_order_release);
+    }
+    return nullptr;
+}
+
+void Pool::Ensure(unsigned n)
+{
+    for (unsigned i = started + 1; i < n; ++i)
+    {
+        if (!scratch[i])
+            scratch[i] = NewScratch();
+        WorkerArg* arg = static_cast<WorkerArg*>(std::malloc(sizeof(WorkerArg)));
+        if (!arg)
+            break;
+        *arg = {this, i};
+        pthread_t t;
+        if (pthread_create(&t, nullptr, &Pool::Worker, arg) != 0)
+        {
+            std::free(arg);
+            break;
+        }
+        pthread_detach(t);
+        started = i;
+    }
+}
+
+// Hands a queue to the workers; the caller fills the other one meanwhile.
+void Pool::Start(Queue& q, unsigned threads)
+{
+    q.stripCount = 0;
+    for (int st = q.y0 >> kStripShift; st <= q.y1 >> kStripShift; ++st)
+        if (q.binCount[st])
+            q.strips[q.stripCount++] = static_cast<uint8_t>(st);
+    q.next.store(0, std::memory_order_relaxed);
+    q.left.store(q.stripCount, std::memory_order_relaxed);
+    std::lock_guard<std::mutex> lock(m);
+    job      = &q;
+    jobSlots = std::min(threads - 1, started);
+    generation.fetch_add(1, std::memory_order_release);
+    if (sleepers)
+        go.notify_all();
+}
+
+// After the queue is drawn: no worker may take it up again.
+void Pool::Stop(Queue& q)
+{
+    std::lock_guard<std::mutex> lock(m);
+    if (job == &q)
+        job = nullptr;
+}
+
+Pool* g_pool = nullptr;
+
+// Draws the queue on the workers to the end, taking strips here too.
+void Finish()
+{
+    Queue* q = g_busy;
+    if (!q)
+        return;
+    q->DrawStrips(g_scratch);
+    WaitUntil([q] { return q->left.load(std::memory_order_acquire) == 0; });
+    g_pool->Stop(*q);
+    g_busy = nullptr;
+}
+
+// The pool for this process (a forked child starts a fresh one: the parent's
+// workers are not there, and the parent finishes its queue before forking).
+Pool* ThePool(unsigned threads)
+{
+    const pid_t me = getpid();
+    if (!g_pool || g_pool->owner != me)
+    {
+        void* mem = std::malloc(sizeof(Pool));
+        if (!mem)
+            return nullptr;
+        if (!g_pool)
+        {
+            pthread_atfork(&Finish, nullptr, nullptr);
+            std::atexit(&Finish); // before the memory the workers read is torn down
+        }
+        g_pool        = new (mem) Pool;
+        g_pool->owner = me;
+    }
+    g_pool->Ensure(threads);
+    return g_pool->started + 1 >= 2 ? g_pool : nullptr;
+}
+
+// Sends the filling queue to the workers, or draws it here when it is too
+// small for them; it is drawn after the one already on the workers.
+void Submit()
+{
+    Queue& q = *g_fill;
+    if (!q.count)
+        return;
+    const unsigned threads = HOST_GsThreads();
+    Pool*          pool    = nullptr;
+    if (threads > 1 && q.area >= (q.fills ? kBandMinFillArea : kBandMinArea) && q.y1 - q.y0 >= kStripRows)
+        pool = ThePool(threads);
+    Finish();
+    if (!pool)
+    {
+        q.DrawAll(g_scratch);
+        q.Clear();
+        return;
+    }
+    pool->Start(q, threads);
+    g_busy        = &q;
+    g_fill        = &q == &g_queues[0] ? &g_queues[1] : &g_queues[0];
+    Queue& filled = *g_fill;
+    WaitUntil([&filled] { return filled.users.load(std::memory_order_acquire) == 0; });
+    filled.Clear();
+}
 
 void Flush()
 {
-    Queue& q = g_queue;
-    if (!q.count)
-        return;
-    const unsigned n       = q.count;
-    const int64_t  area    = q.area;
-    q.count                = 0;
-    q.setupCount           = 0;
-    q.reach                = Reach{};
-    q.area                 = 0;
-    const bool fills       = q.fills;
-    q.fills                = true;
-    const unsigned threads = HOST_GsThreads();
-    Pool*          pool    = nullptr;
-    if (threads > 1 && area >= (fills ? kBandMinFillArea : kBandMinArea) && q.y1 - q.y0 >= 16)
-        pool = ThePool(threads);
-    if (pool)
-    {
-        const unsigned bands = std::min({threads, pool->started + 1, static_cast<unsigned>(q.y1 - q.y0 + kStripRows) / kStripRows});
-        pool->Run({q.items, q.setups, n, bands});
-        return;
-    }
-    for (unsigned i = 0; i < n; ++i)
-        DrawQueued(q.setups[q.items[i].setup], q.items[i], g_scratch, Band{});
+    Submit();
+    Finish();
 }
 
-// Queues a triangle or sprite; false when it must be drawn now.
-bool Enqueue(const Setup& d, const Reach& r, const Vertex* v, unsigned type, int y0, int y1, int64_t area)
+// Queues a triangle or sprite; false when it must be drawn now. `serial`
+// names the prepared set-up d was copied from.
+bool Enqueue(const Setup& d, uint32_t serial, const Reach& r, const Vertex* v, unsigned type, int y0, int y1,
+             int64_t area)
 {
-    Queue& q = g_queue;
-    if (!q.items)
+    if (!g_fill->Ready())
+        return false;
+    const auto same = [&](const Queue& q)
+    { return q.lastSerial == serial || std::memcmp(&q.setups[q.setupCount - 1], &d, sizeof(Setup)) == 0; };
+    if (g_fill->count && (!g_fill->Fits(d, r) || (g_fill->setupCount == kSetupsMax && !same(*g_fill))))
     {
-        q.items  = static_cast<Queued*>(std::malloc(sizeof(Queued) * kQueueMax));
-        q.setups = static_cast<Setup*>(std::malloc(sizeof(Setup) * kSetupsMax));
-        if (!q.items || !q.setups)
-        {
-            std::free(q.items);
-            std::free(q.setups);
-            q.items  = nullptr;
-            q.setups = nullptr;
+        Submit();
+        if (!g_fill->Ready())
             return false;
-        }
     }
-    if (q.count && (!q.Fits(d, r) ||
-                    (q.setupCount == kSetupsMax && std::memcmp(&q.setups[q.setupCount - 1], &d, sizeof(Setup)) != 0)))
-        Flush();
-    if (!q.setupCount || std::memcmp(&q.setups[q.setupCount - 1], &d, sizeof(Setup)) != 0)
+    Queue& q = *g_fill;
+    if (!q.setupCount || !same(q))
         std::memcpy(&q.setups[q.setupCount++], &d, sizeof(Setup));
-    Queued& e = q.items[q.count++];
-    e.setup   = q.setupCount - 1;
-    e.type    = type;
-    e.y0      = y0;
-    e.y1      = y1;
-    std::memcpy(e.v, v, sizeof(Vertex) * (type == 6 ? 2 : 3));
+    q.lastSerial = serial;
+    if (!q.Bin(q.count, y0, y1))
+    {
+        // Out of memory for the strip lists: what was filed is drawn first.
+        for (int st = y0 >> kStripShift; st <= y1 >> kStripShift; ++st)
+            if (q.binCount[st] && q.bin[st][q.binCount[st] - 1] == q.count)
+                --q.binCount[st];
+        Flush();
+        return false;
+    }
+    PrefetchW(&q.items[std::min(q.count + 16, kQueueMax - 1)]);
+    PrefetchW(&q.verts[std::min(q.vertCount + 8, kVertsMax - 1)]);
+    const int n = type == 6 ? 2 : 3;
+    Queued    e;
+    for (int i = 0; i < n; ++i)
+        e.v[i] = q.AddVertex(v, i, n);
+    if (n == 2)
+        e.v[2] = e.v[1];
+    e.setup            = static_cast<uint8_t>(q.setupCount - 1);
+    e.type             = static_cast<uint8_t>(type);
+    e.y0               = static_cast<int16_t>(y0);
+    e.y1               = static_cast<int16_t>(y1);
+    q.items[q.count++] = e;
     q.reach.Add(r);
     q.y0 = q.count == 1 ? y0 : std::min(q.y0, y0);
     q.y1 = q.count == 1 ? y1 : std::max(q.y1, y1);
     q.area += area;
     q.fills = q.fills && d.fastFill;
-    if (q.count == kQueueMax)
-        Flush();
+    // Keep the workers fed: hand the queue over once they are free and it is
+    // worth it, or when it is full.
+    if (q.count == kQueueMax || (q.area >= (q.fills ? kBandMinFillArea : kBandMinArea) &&
+                                 (!g_busy || g_busy->left.load(std::memory_order_acquire) == 0)))
+        Submit();
     return true;
 }
+
+// The set-up of the last primitive drawn, and what it was decoded from: a
+// primitive with the same attributes and kind, after no register write that
+// feeds the set-up, no CLUT change and (when textured) no write to local
+// memory since, has the same set-up.
+struct Prepared
+{
+    Setup    d;
+    uint64_t attrs;
+    uint32_t setupGen, writeGen, clutGen, serial;
+    bool     sprite;
+} g_prepared;
 
 } // namespace
 
 void DrawPrimitive(const Vertex* v, unsigned type, uint64_t attrs)
 {
-    static Setup d;
-    Prepare(d, attrs);
-    d.apart = false;
-    if (d.iip && type != 6)
-        d.fastFill = false; // only sprites are always flat
+    Prepared&  p      = g_prepared;
+    const bool sprite = type == 6;
+    if (p.setupGen != g_setupGen || p.attrs != attrs || p.sprite != sprite || p.clutGen != S().clutGeneration ||
+        (p.d.tme && p.writeGen != g_writeGen))
+    {
+        Prepare(p.d, attrs);
+        if (p.d.iip && !sprite)
+            p.d.fastFill = false; // only sprites are always flat
+        p.attrs    = attrs;
+        p.sprite   = sprite;
+        p.setupGen = g_setupGen;
+        p.clutGen  = S().clutGeneration;
+        p.writeGen = g_writeGen;
+        ++p.serial;
+    }
+    Setup& d = p.d;
+    d.apart  = false;
     if (!d.frameOk || d.ztst == 0 || d.scx0 > d.scx1 || d.scy0 > d.scy1)
         return;
     // Mark the pages the primitive can reach for the texture cache.
@@ -2427,9 +2636,13 @@ void DrawPrimitive(const Vertex* v, unsigned type, uint64_t attrs)
     case 6:
     {
         Reach r;
-        d.apart            = Bandable(d, bx1, by0, by1, r);
+        d.apart = Bandable(d, bx1, by0, by1, r);
+        // The marks just made cannot reach the texture's bytes: its decoded
+        // levels stay as they were.
+        if (d.apart)
+            p.writeGen = g_writeGen;
         const int64_t area = static_cast<int64_t>(bx1 - bx0 + 1) * (by1 - by0 + 1);
-        if (d.apart && HOST_GsThreads() > 1 && Enqueue(d, r, v, type, by0, by1, area))
+        if (d.apart && HOST_GsThreads() > 1 && Enqueue(d, p.serial, r, v, type, by0, by1, area))
             break;
         Flush();
         if (type == 6)

@@ -16,8 +16,15 @@ State& S()
     return *s;
 }
 
+uint32_t g_setupGen = 1;
+
 namespace
 {
+
+// Registers whose writes leave the drawing set-up as it was: vertex data,
+// and PRIM, whose attributes are compared with each primitive's.
+constexpr uint64_t kKeepSetup = (1ull << GS_PRIM) | (1ull << GS_RGBAQ) | (1ull << GS_ST) | (1ull << GS_UV) | (1ull << GS_XYZF2) |
+                                (1ull << GS_XYZ2) | (1ull << GS_FOG) | (1ull << GS_XYZF3) | (1ull << GS_XYZ3);
 
 // Vertices a primitive needs, by PRIM type (7 is reserved).
 const int kVerticesNeeded[8] = {1, 2, 2, 3, 3, 3, 2, 0};
@@ -95,6 +102,8 @@ void WriteReg(unsigned addr, uint64_t data)
     State& s = S();
     addr &= 0x7F;
     s.regs[addr] = data;
+    if (addr >= 64 || !((kKeepSetup >> addr) & 1))
+        ++g_setupGen;
     switch (addr)
     {
     case GS_PRIM:
@@ -268,6 +277,7 @@ void ResetDrawing()
     // Keep counting, so a CLUT resolved before the reset is never taken
     // for one loaded after it.
     s.clutGeneration = clutGeneration + 1;
+    ++g_setupGen;
     std::memset(picture.data(), 0, picture.size());
     s.picture.swap(picture);
 }

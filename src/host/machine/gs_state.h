@@ -75,6 +75,12 @@ struct State
 
 State& S();
 
+// Moves on with every register write that can change how a primitive is
+// drawn (everything but the vertex registers) and with every reset: a
+// primitive with the same attributes and no such write since may reuse the
+// last decoded set-up.
+extern uint32_t g_setupGen;
+
 // The scalar reference path, when set, draws every span one pixel at a
 // time: the vectorised path must match it byte for byte.
 extern bool g_scalarReference;
