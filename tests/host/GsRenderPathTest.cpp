@@ -132,6 +132,46 @@ struct Gen
         return out;
     }
 
+    // Long triangle strips and fans over one frame and depth buffer, as a
+    // level draws its meshes, under states that change now and then: queues
+    // fill, and the threads draw one while the next fills.
+    Stream MakeMeshes(int meshes, int length)
+    {
+        static const u64 kTexPsm[] = {GS_PSMCT32, GS_PSMCT24, GS_PSMCT16, GS_PSMT8, GS_PSMT4};
+        Put(GS_PRMODECONT, 1);
+        Context(0);
+        Globals();
+        Put(GS_FRAME_1, Frame(0, 4, GS_PSMCT32));
+        Put(GS_ZBUF_1, Zbuf(80, Any(3), Chance(30)));
+        Put(GS_SCISSOR_1, Scissor(0, 255, 0, 255));
+        Put(GS_XYOFFSET_1, 0);
+        u64 attrs = 0;
+        for (int m = 0; m < meshes; ++m)
+        {
+            if (m % 8 == 0)
+            {
+                Put(GS_TEST_1, Any(2) | (Any(8) << 1) | (Any(256) << 4) | (Any(4) << 12) | (1 << 16) |
+                                   ((1 + Any(3)) << 17));
+                Put(GS_ALPHA_1, Alpha(Any(3), Any(3), Any(3), Any(3), Any(256)));
+                Put(GS_TEX0_1, Tex0(160 * 32 + Any(32) * 32, 4, Pick(kTexPsm), 2 + Any(7), 2 + Any(7), Any(2),
+                                    Any(4), 150 * 32, 0, 0, 1));
+                attrs = (Any(2) << 3) | (Any(2) << 4) | (Any(2) << 6) | (Any(2) << 8);
+            }
+            const bool fan = Chance(20);
+            Put(GS_PRIM, (fan ? 5 : 4) | attrs);
+            const u64 y0 = Any(240 * 16), x0 = Any(240 * 16);
+            for (int i = 0; i < length; ++i)
+            {
+                Put(GS_RGBAQ, Rgbaq(Any(256), Any(256), Any(256), Any(256)));
+                Put(GS_UV, Any(1 << 14) | (Any(1 << 14) << 16));
+                const u64 x = fan ? (i ? x0 + Any(40 * 16) : x0) : (x0 + i * 40) % (256 * 16);
+                const u64 y = fan ? (i ? y0 + Any(40 * 16) : y0) : y0 + (i % 2) * 160 + Any(16);
+                Put(GS_XYZ2, x | (y << 16) | (Any(1u << 16) << 32));
+            }
+        }
+        return out;
+    }
+
     Stream Make(int primitives)
     {
         Put(GS_PRMODECONT, 1);
@@ -190,7 +230,7 @@ TEST(GsRenderPath, VectorisedAndBandedMatchTheScalarReference)
         SCOPED_TRACE(seed);
         const Stream s    = Gen(seed).Make(240);
         const auto   want = Draw(s, seed, true, 1);
-        for (unsigned threads : {1u, 3u, 4u})
+        for (unsigned threads : {1u, 3u, 4u, 8u})
         {
             SCOPED_TRACE(threads);
             const auto got = Draw(s, seed, false, threads);
@@ -212,6 +252,18 @@ TEST(GsRenderPath, CommonStateMatchesTheScalarReference)
         for (unsigned threads : {1u, 3u})
             EXPECT_EQ(FirstDifference(want, Draw(s, seed, false, threads)), want.size()) << threads << " threads";
         EXPECT_EQ(FirstDifference(want, Draw(s, seed, false, 1, kSse2)), want.size()) << "SSE2 only";
+    }
+}
+
+TEST(GsRenderPath, LongMeshesMatchTheScalarReference)
+{
+    for (unsigned seed : {21u, 22u})
+    {
+        SCOPED_TRACE(seed);
+        const Stream s    = Gen(seed).MakeMeshes(60, 100);
+        const auto   want = Draw(s, seed, true, 1);
+        for (unsigned threads : {3u, 8u})
+            EXPECT_EQ(FirstDifference(want, Draw(s, seed, false, threads)), want.size()) << threads << " threads";
     }
 }
 

@@ -267,6 +267,15 @@ TEST(GsTexture, SeesEveryWriteToTheTexturePages)
     TexSprite(3, 0, 1, 1, 0, 0, 1, 1);
     EXPECT_EQ(Px(3, 0), red);
 
+    // Sprites with the same registers copying texels along the row of the
+    // frame they sample: each must see what the one before it wrote.
+    SetupDraw();
+    HOST_GsWritePixel(0, 1, GS_PSMCT32, 0, 1, red);
+    Reg(GS_TEX0_1, Tex0(0, 1, GS_PSMCT32, 6, 6, 1, 1));
+    for (unsigned x = 1; x < 4; ++x)
+        TexSprite(x, 1, 1, 1, x - 1, 1, x, 2);
+    EXPECT_EQ(Px(3, 1), red);
+
     // The same texels read as 8-bit indices through a CLUT after a
     // 32-bit write.
     HOST_GsWritePixel(kTbp, 2, GS_PSMT8, 0, 0, 1);

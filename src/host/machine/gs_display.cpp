@@ -58,29 +58,50 @@ struct Circuit
         std::fill(rowReady, rowReady + kMaxPageRows, false);
     }
 
-    // RGBA of the picture row at video line `line`; false outside the area.
-    bool ReadLine(int line, uint32_t* out)
+    // The buffer row at video line `line`, or -1 outside the display area.
+    int BufferRow(int line) const
     {
         if (!on || line < dy || line >= dy + dh)
+            return -1;
+        return static_cast<int>((dby + static_cast<unsigned>((line - dy) / magv)) & 2047);
+    }
+
+    // Fills the column offsets for the page row under video line `line`.
+    void Prime(int line)
+    {
+        const int by = BufferRow(line);
+        if (by < 0)
+            return;
+        const Format&   f   = FormatOf(psm);
+        const uint32_t  y   = static_cast<uint32_t>(by);
+        const uint32_t  upp = UnitsPerPage(f.store);
+        const uint32_t* row = f.pageTable + ((y & ((1u << f.pageHShift) - 1)) << f.pageWShift);
+        const uint32_t  pwm = (1u << f.pageWShift) - 1;
+        const uint32_t  yr  = y & ((1u << f.pageHShift) - 1);
+        if (rowReady[yr])
+            return;
+        uint32_t* col = units[yr];
+        for (unsigned px = 0; px < GS_PICTURE_WIDTH; ++px)
+        {
+            const uint32_t ux = static_cast<uint32_t>(bufX[px]) & 2047;
+            col[px]           = (ux >> f.pageWShift) * upp + row[ux & pwm];
+        }
+        rowReady[yr] = true;
+    }
+
+    // RGBA of the picture row at video line `line` (primed); false outside
+    // the area.
+    bool ReadLine(int line, uint32_t* out) const
+    {
+        const int by = BufferRow(line);
+        if (by < 0)
             return false;
         const Format&   f    = FormatOf(psm);
-        const uint32_t  y    = (dby + static_cast<unsigned>((line - dy) / magv)) & 2047;
+        const uint32_t  y    = static_cast<uint32_t>(by);
         const uint32_t  upp  = UnitsPerPage(f.store);
         const uint32_t  base = bp * UnitsPerBlock(f.store) + (y >> f.pageHShift) * PageColumns(f, bw) * upp;
-        const uint32_t* row  = f.pageTable + ((y & ((1u << f.pageHShift) - 1)) << f.pageWShift);
-        const uint32_t  pwm  = (1u << f.pageWShift) - 1;
         const uint32_t  mask = UnitMask(f.store);
-        const uint32_t  yr   = y & ((1u << f.pageHShift) - 1);
-        uint32_t*       col  = units[yr];
-        if (!rowReady[yr])
-        {
-            for (unsigned px = 0; px < GS_PICTURE_WIDTH; ++px)
-            {
-                const uint32_t ux = static_cast<uint32_t>(bufX[px]) & 2047;
-                col[px]           = (ux >> f.pageWShift) * upp + row[ux & pwm];
-            }
-            rowReady[yr] = true;
-        }
+        const uint32_t* col  = units[y & ((1u << f.pageHShift) - 1)];
         if (f.store == Store::Bits32)
         {
             const uint32_t* mem = reinterpret_cast<const uint32_t*>(Mem());
@@ -145,6 +166,55 @@ void Mix(const uint32_t* top, const uint32_t* lower, bool mmod, uint32_t alp, ui
     }
 }
 
+constexpr unsigned kComposeRows = 16;
+static_assert(GS_PICTURE_HEIGHT % kComposeRows == 0);
+
+struct Compose
+{
+    const Circuit *c1, *c2;
+    int            dy, dh; // the reference circuit's display area rows
+    bool           mmod, slbg;
+    uint32_t       alp, bg;
+    uint8_t*       out;
+
+    int Line(unsigned py) const { return dy + static_cast<int>(py) * dh / static_cast<int>(GS_PICTURE_HEIGHT); }
+
+    void Rows(unsigned py0, unsigned n) const
+    {
+        const bool*          h1 = c1->has;
+        const bool*          h2 = c2->has;
+        alignas(16) uint32_t l1[GS_PICTURE_WIDTH], l2[GS_PICTURE_WIDTH], mixed[GS_PICTURE_WIDTH];
+        uint8_t*             o = out + static_cast<size_t>(py0) * GS_PICTURE_WIDTH * 3;
+        for (unsigned py = py0; py < py0 + n; ++py)
+        {
+            const int  line  = Line(py);
+            const bool any1  = c1->ReadLine(line, l1);
+            const bool any2  = !slbg && c2->ReadLine(line, l2);
+            uint32_t*  lower = l2;
+            if (!any2)
+                std::fill(l2, l2 + GS_PICTURE_WIDTH, bg);
+            else if (!c2->full)
+                for (unsigned px = 0; px < GS_PICTURE_WIDTH; ++px)
+                    l2[px] = h2[px] ? l2[px] : bg;
+            if (any1)
+            {
+                Mix(l1, lower, mmod, alp, mixed);
+                if (!c1->full)
+                    for (unsigned px = 0; px < GS_PICTURE_WIDTH; ++px)
+                        mixed[px] = h1[px] ? mixed[px] : lower[px];
+                lower = mixed;
+            }
+            // Three bytes a pixel, written four at a time; the last pixel alone.
+            for (unsigned px = 0; px + 1 < GS_PICTURE_WIDTH; ++px, o += 3)
+                std::memcpy(o, &lower[px], 4);
+            o[0] = static_cast<uint8_t>(lower[GS_PICTURE_WIDTH - 1]);
+            o[1] = static_cast<uint8_t>(lower[GS_PICTURE_WIDTH - 1] >> 8);
+            o[2] = static_cast<uint8_t>(lower[GS_PICTURE_WIDTH - 1] >> 16);
+            o += 3;
+        }
+    }
+};
+
 } // namespace
 } // namespace gs
 
@@ -177,36 +247,17 @@ void HOST_GsComposePicture()
         vx[px] = ref.dx + static_cast<int>(px) * ref.dw / static_cast<int>(GS_PICTURE_WIDTH);
     c1.Columns(vx, 0);
     c2.Columns(vx, 1);
-    const bool*          h1 = c1.has;
-    const bool*          h2 = c2.has;
-    alignas(16) uint32_t l1[GS_PICTURE_WIDTH], l2[GS_PICTURE_WIDTH], mixed[GS_PICTURE_WIDTH];
+    Compose k{&c1, &c2, ref.dy, ref.dh, mmod, slbg, alp, bg, out};
     for (unsigned py = 0; py < GS_PICTURE_HEIGHT; ++py)
     {
-        const int  line  = ref.dy + static_cast<int>(py) * ref.dh / static_cast<int>(GS_PICTURE_HEIGHT);
-        const bool any1  = c1.ReadLine(line, l1);
-        const bool any2  = !slbg && c2.ReadLine(line, l2);
-        uint32_t*  lower = l2;
-        if (!any2)
-            std::fill(l2, l2 + GS_PICTURE_WIDTH, bg);
-        else if (!c2.full)
-            for (unsigned px = 0; px < GS_PICTURE_WIDTH; ++px)
-                l2[px] = h2[px] ? l2[px] : bg;
-        if (any1)
-        {
-            Mix(l1, lower, mmod, alp, mixed);
-            if (!c1.full)
-                for (unsigned px = 0; px < GS_PICTURE_WIDTH; ++px)
-                    mixed[px] = h1[px] ? mixed[px] : lower[px];
-            lower = mixed;
-        }
-        // Three bytes a pixel, written four at a time; the last pixel alone.
-        for (unsigned px = 0; px + 1 < GS_PICTURE_WIDTH; ++px, out += 3)
-            std::memcpy(out, &lower[px], 4);
-        out[0] = static_cast<uint8_t>(lower[GS_PICTURE_WIDTH - 1]);
-        out[1] = static_cast<uint8_t>(lower[GS_PICTURE_WIDTH - 1] >> 8);
-        out[2] = static_cast<uint8_t>(lower[GS_PICTURE_WIDTH - 1] >> 16);
-        out += 3;
+        c1.Prime(k.Line(py));
+        c2.Prime(k.Line(py));
     }
+    // Rows are independent: the drawing threads share them.
+    RunParts(
+        GS_PICTURE_HEIGHT / kComposeRows,
+        [](void* ctx, unsigned part) { static_cast<const Compose*>(ctx)->Rows(part * kComposeRows, kComposeRows); },
+        &k);
 }
 
 const unsigned char* HOST_GsPicture() { return S().picture.data(); }

@@ -1666,8 +1666,10 @@ constexpr int kStripShift = 4, kStripRows = 1 << kStripShift;
 
 struct Band
 {
-    int  y0 = 0, y1 = 1 << 30;
-    bool Mine(int y) const { return y >= y0 && y < y1; }
+    static constexpr int kAll = 1 << 30;
+    int                  y0 = 0, y1 = kAll; // rows [y0, y1)
+    bool                 Whole() const { return y0 == 0 && y1 == kAll; }
+    bool                 Mine(int y) const { return y >= y0 && y < y1; }
 };
 
 inline int32_t FloorDiv(int64_t a, int64_t b) // b > 0
@@ -1800,7 +1802,7 @@ inline int OwnedRow(const Band& band, int y, int y1)
 // The end of the run of this thread's rows that starts at y.
 inline int OwnedEnd(const Band& band, int y, int y1)
 {
-    return band.count > 1 ? std::min(y1, (y | (kStripRows - 1)) + 1) : y1;
+    return band.Whole() ? y1 : std::min(y1, (y | (kStripRows - 1)) + 1);
 }
 
 inline bool SameColour(const Vertex& a, const Vertex& b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
@@ -2197,7 +2199,33 @@ inline void PrefetchW(const void* p)
         asm volatile("prefetchw %0" ::"m"(*static_cast<const char*>(p)));
 }
 
-struct Queue
+// Work for the pool: `parts` parts, taken one at a time by whichever thread
+// comes first. The counters the workers change keep lines of their own.
+struct Job
+{
+    void (*work)(Job& j, unsigned part, Scratch& w) = nullptr;
+    unsigned                          parts         = 0;
+    alignas(64) std::atomic<unsigned> next{0};
+    alignas(64) std::atomic<unsigned> left{0};
+    alignas(64) std::atomic<unsigned> users{0}; // workers still looking at it
+
+    // Does parts until none is left to take.
+    void Run(Scratch& w)
+    {
+        for (;;)
+        {
+            const unsigned k = next.fetch_add(1, std::memory_order_relaxed);
+            if (k >= parts)
+                return;
+            work(*this, k, w);
+            left.fetch_sub(1, std::memory_order_acq_rel);
+        }
+    }
+    bool Done() const { return left.load(std::memory_order_acquire) == 0; }
+    bool Unused() const { return users.load(std::memory_order_acquire) == 0; }
+};
+
+struct Queue : Job
 {
     Queued*  items  = nullptr;
     Vertex*  verts  = nullptr;
@@ -2213,13 +2241,17 @@ struct Queue
     uint16_t* bin[kStrips]      = {};
     unsigned  binCount[kStrips] = {}, binCap[kStrips] = {};
 
-    // While drawn: the strips holding primitives, taken one at a time. The
-    // counters the workers change keep lines of their own.
-    uint8_t                           strips[kStrips] = {};
-    unsigned                          stripCount      = 0;
-    alignas(64) std::atomic<unsigned> next{0};
-    alignas(64) std::atomic<unsigned> left{0};
-    alignas(64) std::atomic<unsigned> users{0}; // workers still looking at it
+    // While drawn: the strips holding primitives, one part each.
+    uint8_t strips[kStrips] = {};
+
+    Queue()
+    {
+        work = [](Job& j, unsigned part, Scratch& w)
+        {
+            const Queue& q = static_cast<const Queue&>(j);
+            q.DrawStrip(q.strips[part], w);
+        };
+    }
 
     bool Ready()
     {
@@ -2296,18 +2328,6 @@ struct Queue
             DrawQueued(setups[q.setup], verts, q, w, band);
         }
     }
-    // Draws strips until none is left to take.
-    void DrawStrips(Scratch& w)
-    {
-        for (;;)
-        {
-            const unsigned k = next.fetch_add(1, std::memory_order_relaxed);
-            if (k >= stripCount)
-                return;
-            DrawStrip(strips[k], w);
-            left.fetch_sub(1, std::memory_order_acq_rel);
-        }
-    }
     // Draws the whole queue here, in order.
     void DrawAll(Scratch& w) const
     {
@@ -2339,7 +2359,7 @@ struct Pool
     std::mutex              m;
     std::condition_variable go;
     std::atomic<uint32_t>   generation{0};
-    Queue*                  job      = nullptr; // guarded by m
+    Job*                    job      = nullptr; // guarded by m
     unsigned                jobSlots = 0;       // workers 1..jobSlots take part; guarded by m
     unsigned                sleepers = 0;       // guarded by m
     unsigned                started  = 0;
@@ -2348,8 +2368,8 @@ struct Pool
 
     static void* Worker(void* arg);
     void         Ensure(unsigned n);
-    void         Start(Queue& q, unsigned threads);
-    void         Stop(Queue& q);
+    void         Start(Job& j, unsigned threads);
+    void         Finish(Job& j);
 };
 
 struct WorkerArg
@@ -2366,11 +2386,11 @@ void* Pool::Worker(void* arg)
     uint32_t seen = 0;
     for (;;)
     {
-        // Queues come often while a frame is drawn: spin a little before
-        // sleeping.
-        for (int i = 0; i < 20000 && p.generation.load(std::memory_order_acquire) == seen; ++i)
+        // Work comes often while a frame is drawn: spin a little (some tens
+        // of microseconds) before sleeping.
+        for (int i = 0; i < 2000 && p.generation.load(std::memory_order_acquire) == seen; ++i)
             _mm_pause();
-        Queue* q = nullptr;
+        Job* j = nullptr;
         {
             std::unique_lock<std::mutex> lock(p.m);
             if (p.generation.load(std::memory_order_relaxed) == seen)
@@ -2382,14 +2402,14 @@ void* Pool::Worker(void* arg)
             seen = p.generation.load(std::memory_order_relaxed);
             if (p.job && index <= p.jobSlots)
             {
-                q = p.job;
-                q->users.fetch_add(1, std::memory_order_relaxed);
+                j = p.job;
+                j->users.fetch_add(1, std::memory_order_relaxed);
             }
         }
-        if (!q)
+        if (!j)
             continue;
-        q->DrawStrips(*p.scratch[index]);
-        q->users.fetch_sub(1, std::memory_order_release);
+        j->Run(*p.scratch[index]);
+        j->users.fetch_sub(1, std::memory_order_release);
     }
     return nullptr;
 }
@@ -2415,42 +2435,38 @@ void Pool::Ensure(unsigned n)
     }
 }
 
-// Hands a queue to the workers; the caller fills the other one meanwhile.
-void Pool::Start(Queue& q, unsigned threads)
+// Hands a job to the workers; the caller may go on with something else.
+void Pool::Start(Job& j, unsigned threads)
 {
-    q.stripCount = 0;
-    for (int st = q.y0 >> kStripShift; st <= q.y1 >> kStripShift; ++st)
-        if (q.binCount[st])
-            q.strips[q.stripCount++] = static_cast<uint8_t>(st);
-    q.next.store(0, std::memory_order_relaxed);
-    q.left.store(q.stripCount, std::memory_order_relaxed);
+    j.next.store(0, std::memory_order_relaxed);
+    j.left.store(j.parts, std::memory_order_relaxed);
     std::lock_guard<std::mutex> lock(m);
-    job      = &q;
+    job      = &j;
     jobSlots = std::min(threads - 1, started);
     generation.fetch_add(1, std::memory_order_release);
     if (sleepers)
         go.notify_all();
 }
 
-// After the queue is drawn: no worker may take it up again.
-void Pool::Stop(Queue& q)
+// Does what is left of the job here too and waits for the rest; then no
+// worker may take it up again.
+void Pool::Finish(Job& j)
 {
+    j.Run(g_scratch);
+    WaitUntil([&j] { return j.Done(); });
     std::lock_guard<std::mutex> lock(m);
-    if (job == &q)
+    if (job == &j)
         job = nullptr;
 }
 
 Pool* g_pool = nullptr;
 
-// Draws the queue on the workers to the end, taking strips here too.
+// Draws the queue on the workers to the end.
 void Finish()
 {
-    Queue* q = g_busy;
-    if (!q)
+    if (!g_busy)
         return;
-    q->DrawStrips(g_scratch);
-    WaitUntil([q] { return q->left.load(std::memory_order_acquire) == 0; });
-    g_pool->Stop(*q);
+    g_pool->Finish(*g_busy);
     g_busy = nullptr;
 }
 
@@ -2494,11 +2510,15 @@ void Submit()
         q.Clear();
         return;
     }
+    q.parts = 0;
+    for (int st = q.y0 >> kStripShift; st <= q.y1 >> kStripShift; ++st)
+        if (q.binCount[st])
+            q.strips[q.parts++] = static_cast<uint8_t>(st);
     pool->Start(q, threads);
     g_busy        = &q;
     g_fill        = &q == &g_queues[0] ? &g_queues[1] : &g_queues[0];
     Queue& filled = *g_fill;
-    WaitUntil([&filled] { return filled.users.load(std::memory_order_acquire) == 0; });
+    WaitUntil([&filled] { return filled.Unused(); });
     filled.Clear();
 }
 
@@ -2507,6 +2527,22 @@ void Flush()
     Submit();
     Finish();
 }
+
+// Work split for the threads outside drawing (the picture composer).
+struct Parts : Job
+{
+    void (*fn)(void* ctx, unsigned part) = nullptr;
+    void* ctx                            = nullptr;
+
+    Parts()
+    {
+        work = [](Job& j, unsigned part, Scratch&)
+        {
+            const Parts& p = static_cast<const Parts&>(j);
+            p.fn(p.ctx, part);
+        };
+    }
+} g_parts;
 
 // Queues a triangle or sprite; false when it must be drawn now. `serial`
 // names the prepared set-up d was copied from.
@@ -2557,7 +2593,7 @@ bool Enqueue(const Setup& d, uint32_t serial, const Reach& r, const Vertex* v, u
     // Keep the workers fed: hand the queue over once they are free and it is
     // worth it, or when it is full.
     if (q.count == kQueueMax || (q.area >= (q.fills ? kBandMinFillArea : kBandMinArea) &&
-                                 (!g_busy || g_busy->left.load(std::memory_order_acquire) == 0)))
+                                 (!g_busy || g_busy->Done())))
         Submit();
     return true;
 }
@@ -2657,6 +2693,26 @@ void DrawPrimitive(const Vertex* v, unsigned type, uint64_t attrs)
 }
 
 void FlushDrawing() { Flush(); }
+
+void RunParts(unsigned parts, void (*fn)(void* ctx, unsigned part), void* ctx)
+{
+    Flush();
+    const unsigned threads = HOST_GsThreads();
+    Pool*          pool    = threads > 1 && parts > 1 ? ThePool(threads) : nullptr;
+    if (!pool)
+    {
+        for (unsigned i = 0; i < parts; ++i)
+            fn(ctx, i);
+        return;
+    }
+    Parts& p = g_parts;
+    WaitUntil([&p] { return p.Unused(); });
+    p.fn    = fn;
+    p.ctx   = ctx;
+    p.parts = parts;
+    pool->Start(p, threads);
+    pool->Finish(p);
+}
 
 bool g_scalarReference = false;
 

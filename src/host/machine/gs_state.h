@@ -90,6 +90,10 @@ extern unsigned g_vectorLevel; // 0: SSE2, 1: AVX2 too
 // or writes local memory or changes a decoded texture or the resolved CLUT.
 void DrawPrimitive(const Vertex* v, unsigned type, uint64_t attrs);
 void FlushDrawing();
+// Draws what is queued, then runs fn(ctx, part) for every part below
+// `parts` on the drawing threads and this one, in any order; returns when
+// all are done.
+void RunParts(unsigned parts, void (*fn)(void* ctx, unsigned part), void* ctx);
 
 // CLUT loads triggered by TEX0 / TEX2 (gs_texture.cpp).
 void LoadClut(uint64_t tex0);
