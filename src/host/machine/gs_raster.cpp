@@ -1825,7 +1825,10 @@ void DrawTriangle(const Setup& d, const Vertex* vin, Scratch& w, Band band)
     if (area == 0)
         return;
     const int ys = std::max(CeilDiv(p[0].y, 16), d.scy0), ye = std::min(CeilDiv(p[2].y, 16), d.scy1 + 1);
-    if (ys >= ye)
+    // Strips of other threads are jumped over, the edges worked out afresh
+    // where this thread's next strip starts.
+    int py = OwnedRow(band, ys, ye);
+    if (py >= ye)
         return;
     const Shape s(p, static_cast<double>(area) / 256.0);
     auto        plane = [&](auto get)
@@ -1893,11 +1896,7 @@ void DrawTriangle(const Setup& d, const Vertex* vin, Scratch& w, Band band)
         half            = y < p[1].y;
         es              = half ? Edge::At(p[0], p[1], y) : Edge::At(p[1], p[2], y);
     };
-    // Strips of other threads are jumped over, the edges worked out afresh
-    // where this thread's next strip starts.
-    int py = OwnedRow(band, ys, ye);
-    if (py < ye)
-        edgesAt(py);
+    edgesAt(py);
     while (py < ye)
     {
         for (const int end = OwnedEnd(band, py, ye); py < end; ++py, el.Step(), es.Step())
