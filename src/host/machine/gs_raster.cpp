@@ -73,6 +73,18 @@ struct Row
     uint32_t At(unsigned x) const { return (base + (x >> pwShift) * unitsPerPage + table[x & pwMask]) & mask; }
 };
 
+// The common-state span's per-primitive constants as 32-bit lane patterns
+// (colour lanes hold red-blue or green-alpha halves), worked out once per
+// primitive.
+struct PairConsts
+{
+    uint32_t mulSel, mulConst, addAlpha;                        // texture function
+    uint32_t aK, aInvert, failFb, failZ;                        // alpha test
+    uint32_t ksRb, kdRb, msRb, mdRb, ksGa, kdGa, msGa, mdGa, fix8; // alpha formula
+    uint32_t fba, zLow, zTop;
+    bool     alphaEq, keepA, zWide;
+};
+
 struct Setup
 {
     Buffer   frame, zbuf;
@@ -107,6 +119,7 @@ struct Setup
     bool depthPaired; // the same of the depth buffer
     bool apart;       // frame, depth and texture bytes cannot meet: spans may run in one pass
     bool usual;       // the one-pass spans may take their common-state form
+    PairConsts pairs; // its constants
 };
 
 struct SpanIn
@@ -180,6 +193,53 @@ bool PairedColumns(const Format& f)
             break;
         }
     return paired;
+}
+
+// A 32-bit lane holding lo in its low half and hi in its high half.
+inline uint32_t Halves(int lo, int hi)
+{
+    return (static_cast<uint32_t>(lo) & 0xFFFF) | (static_cast<uint32_t>(hi) << 16);
+}
+
+void PreparePairs(Setup& d)
+{
+    PairConsts& p = d.pairs;
+    p             = PairConsts{};
+    if (!d.usual)
+        return;
+    // The texture function as a multiply and an add per channel pair; the
+    // alpha lanes take 128 (keep) or the texel's alpha as their factor.
+    const unsigned tfx = d.tex.tfx;
+    const bool     tcc = d.tex.tcc, modulateA = d.tme && tfx == 0 && tcc;
+    p.mulSel           = modulateA ? ~0u : 0xFFFFu;
+    p.mulConst         = modulateA || (tfx == 3 && tcc) ? 0u : 0x800000u;
+    p.addAlpha         = tfx >= 2 && tcc ? 0xFFFF0000u : 0u;
+    // The alpha test as one comparison: a > k or a == k, perhaps inverted
+    // (LESS is not a > ref - 1, NEVER is not a > -1).
+    static const int8_t kBias[8] = {-1, -1, -1, 0, 0, -1, 0, 0}; // k - ref, except NEVER and ALWAYS
+    const int           k        = d.atst <= 1 ? -1 : static_cast<int>(d.aref) + kBias[d.atst];
+    p.alphaEq                    = d.atst == 4 || d.atst == 7;
+    p.aK                         = Halves(k, k);
+    p.aInvert = d.atst == 0 || d.atst == 2 || d.atst == 3 || d.atst == 7 ? ~0u : 0u;
+    p.failFb  = d.afail == 1 || d.afail == 3 ? ~0u : 0u;
+    p.failZ   = d.afail == 2 ? ~0u : 0u;
+    p.keepA   = d.ate && d.afail == 3;
+    // The alpha formula's weights; the alpha lanes come out as the source alpha.
+    const int ks = (d.ba == 0) - (d.bb == 0), kd = (d.ba == 1) - (d.bb == 1);
+    const int ms = d.bd == 0 ? -1 : 0, md = d.bd == 1 ? -1 : 0;
+    p.ksRb       = Halves(ks, ks);
+    p.kdRb       = Halves(kd, kd);
+    p.msRb       = Halves(ms, ms);
+    p.mdRb       = Halves(md, md);
+    p.ksGa       = Halves(ks, 0);
+    p.kdGa       = Halves(kd, 0);
+    p.msGa       = Halves(ms, -1);
+    p.mdGa       = Halves(md, 0);
+    p.fix8       = Halves(static_cast<int>(d.fix << 3), static_cast<int>(d.fix << 3));
+    p.fba        = d.fba ? 0x80000000u : 0u;
+    p.zLow       = d.zbuf.store == Store::Bits24 ? 0xFFFFFFu : ~0u;
+    p.zTop       = ~p.zLow;
+    p.zWide      = d.zmax > 0x7FFFFFFFu;
 }
 
 void Prepare(Setup& d, uint64_t attrs)
@@ -259,6 +319,7 @@ void Prepare(Setup& d, uint64_t attrs)
                  d.frame.store == Store::Bits32;
     d.usual = d.frame.store == Store::Bits32 && d.fbmsk == 0 && !d.fge && !d.date && d.framePaired &&
               (d.depthPaired || (!d.zRead && !d.zWrite));
+    PreparePairs(d);
 }
 
 // Flat colour, no test, no blend: straight stores.
@@ -1331,12 +1392,6 @@ struct V8
     }
 };
 
-// A 32-bit lane holding lo in its low half and hi in its high half.
-inline uint32_t Halves(int lo, int hi)
-{
-    return (static_cast<uint32_t>(lo) & 0xFFFF) | (static_cast<uint32_t>(hi) << 16);
-}
-
 // Two 16.16 channels clamped to 0..255 and paired in each lane.
 template <class V> GS_INLINE void PairChannels(const typename V::I& lo, const typename V::I& hi, typename V::I& out)
 {
@@ -1356,22 +1411,6 @@ GS_INLINE void BlendPair(const typename V::I& cs, const typename V::I& cd, const
     out                   = V::Add16(V::Mulhi16(V::Sll16(x, 6), c8), V::Or(V::And(cs, ms), V::And(cd, md)));
 }
 
-// The alpha test as one comparison: a > k or a == k, perhaps inverted
-// (LESS is not a > ref - 1, NEVER is not a > -1).
-struct AlphaCheck
-{
-    bool    eq, invert;
-    int16_t k;
-    explicit AlphaCheck(const Setup& d)
-    {
-        const int ref = static_cast<int>(d.aref);
-        static const int8_t kBias[8] = {-1, -1, -1, 0, 0, -1, 0, 0}; // k - ref, except NEVER and ALWAYS
-        eq     = d.atst == 4 || d.atst == 7;
-        invert = d.atst == 0 || d.atst == 2 || d.atst == 3 || d.atst == 7;
-        k      = static_cast<int16_t>(d.atst <= 1 ? -1 : ref + kBias[d.atst]);
-    }
-};
-
 // The common state (see Setup::usual) in one pass. Lanes outside the span
 // belong to the same row of the same buffer, which only this thread draws.
 // tex holds the span's texels from its index 0 and may be read up to N - 1
@@ -1387,57 +1426,50 @@ template <class V> GS_INLINE void PairedSpan(const Setup& d, const SpanIn& in, c
     const Row       zr(d.zbuf, static_cast<unsigned>(in.y));
     const int       xa = in.x & ~(N - 1), xe = in.x + in.n, lead = in.x - xa;
     const bool      zRead = d.zRead, zWrite = d.zWrite, depth = zRead || zWrite, ge = d.ztst == 2;
-    const bool      zWide = d.zmax > 0x7FFFFFFFu;
     const bool      iip = d.iip, tme = d.tme, ate = d.ate, abe = d.abe, pabe = d.pabe, needDst = d.needDst;
     const bool      colclamp = d.colclamp, dthe = d.dthe, settle = d.abe || d.dthe;
-    const bool      tcc = d.tex.tcc;
+    const bool      tcc = d.tex.tcc, highlight = d.tex.tfx >= 2;
     const unsigned  tfx = d.tex.tfx, bc = d.bc;
+    const PairConsts& p = d.pairs;
+    const bool      zWide = p.zWide, keepA = p.keepA, alphaEq = p.alphaEq;
     const I         zero = V::Zero(), ones = V::Set(~0u), lanes = V::Lanes();
     const I         lo8 = V::Set(0x00FF00FF), w255 = V::Set(Halves(255, 255));
     const I         gLane = V::Set(0xFFFF), aLane = V::Set(0xFFFF0000u);
 
     // Ramps from the first group's lane 0, lead pixels before the span; the
     // lanes wrap like the scalar steps.
-    const uint32_t back = static_cast<uint32_t>(lead), n4 = N;
-    const uint32_t dr = static_cast<uint32_t>(in.dr), dg = static_cast<uint32_t>(in.dg),
-                   db = static_cast<uint32_t>(in.db), da = static_cast<uint32_t>(in.da);
-    I       r = V::Ramp(static_cast<uint32_t>(in.r) - back * dr, dr);
-    I       g = V::Ramp(static_cast<uint32_t>(in.g) - back * dg, dg);
-    I       b = V::Ramp(static_cast<uint32_t>(in.b) - back * db, db);
-    I       a = V::Ramp(static_cast<uint32_t>(in.a) - back * da, da);
-    const I sr = V::Set(n4 * dr), sg = V::Set(n4 * dg), sb = V::Set(n4 * db), sa = V::Set(n4 * da);
-    const I rbFlat = V::Set(Halves(Clamp255(in.r >> 16), Clamp255(in.b >> 16)));
-    const I gaFlat = V::Set(Halves(Clamp255(in.g >> 16), Clamp255(in.a >> 16)));
+    I r = zero, g = zero, b = zero, a = zero, sr = zero, sg = zero, sb = zero, sa = zero;
+    I rbFlat = zero, gaFlat = zero;
+    if (iip)
+    {
+        const uint32_t back = static_cast<uint32_t>(lead), n = N;
+        const uint32_t dr = static_cast<uint32_t>(in.dr), dg = static_cast<uint32_t>(in.dg),
+                       db = static_cast<uint32_t>(in.db), da = static_cast<uint32_t>(in.da);
+        r  = V::Ramp(static_cast<uint32_t>(in.r) - back * dr, dr);
+        g  = V::Ramp(static_cast<uint32_t>(in.g) - back * dg, dg);
+        b  = V::Ramp(static_cast<uint32_t>(in.b) - back * db, db);
+        a  = V::Ramp(static_cast<uint32_t>(in.a) - back * da, da);
+        sr = V::Set(n * dr);
+        sg = V::Set(n * dg);
+        sb = V::Set(n * db);
+        sa = V::Set(n * da);
+    }
+    else
+    {
+        rbFlat = V::Set(Halves(Clamp255(in.r >> 16), Clamp255(in.b >> 16)));
+        gaFlat = V::Set(Halves(Clamp255(in.g >> 16), Clamp255(in.a >> 16)));
+    }
 
     const D           z0 = V::SetD(in.z), dz = V::SetD(in.dz), zmax = V::SetD(d.zmax);
     typename V::Z     zi   = V::ZLanes(-lead);
-    const bool        z24  = d.zbuf.store == Store::Bits24;
-    const I           zLow = V::Set(z24 ? 0xFFFFFFu : ~0u), zTop = V::Set(z24 ? 0xFF000000u : 0u);
+    const I           zLow = V::Set(p.zLow), zTop = V::Set(p.zTop);
     const I           sign = V::Set(0x80000000u);
-
-    // The texture function as a multiply and an add per channel pair; the
-    // alpha lanes take 128 (keep) or the texel's alpha as their factor.
-    const bool modulateA = tfx == 0 && tcc, highlight = tfx >= 2;
-    const I    mulSel    = modulateA ? ones : gLane;
-    const I    mulConst  = modulateA || (tfx == 3 && tcc) ? zero : V::Set(0x800000);
-    const I    addAlpha  = highlight && tcc ? aLane : zero;
-
-    const AlphaCheck     check(d);
-    const I              aK = V::Set(Halves(check.k, check.k)), aInvert = check.invert ? ones : zero;
-    static const uint8_t kFail[4] = {0, kWriteFb, kWriteZ, kWriteFb | kKeepA};
-    const uint8_t        fail     = kFail[d.afail];
-    const I              failFb   = (fail & kWriteFb) ? ones : zero;
-    const I              failZ    = (fail & kWriteZ) ? ones : zero;
-    const bool           keepA    = ate && (fail & kKeepA);
-
-    // The alpha formula's weights; the alpha lanes come out as the source alpha.
-    const int ks = (d.ba == 0) - (d.bb == 0), kd = (d.ba == 1) - (d.bb == 1);
-    const int ms = d.bd == 0 ? -1 : 0, md = d.bd == 1 ? -1 : 0;
-    const I   ksRb = V::Set(Halves(ks, ks)), kdRb = V::Set(Halves(kd, kd));
-    const I   msRb = V::Set(Halves(ms, ms)), mdRb = V::Set(Halves(md, md));
-    const I   ksGa = V::Set(Halves(ks, 0)), kdGa = V::Set(Halves(kd, 0));
-    const I   msGa = V::Set(Halves(ms, -1)), mdGa = V::Set(Halves(md, 0));
-    const I   fix8 = V::Set(Halves(static_cast<int>(d.fix << 3), static_cast<int>(d.fix << 3)));
+    const I           mulSel = V::Set(p.mulSel), mulConst = V::Set(p.mulConst), addAlpha = V::Set(p.addAlpha);
+    const I           aK = V::Set(p.aK), aInvert = V::Set(p.aInvert), failFb = V::Set(p.failFb),
+                      failZ = V::Set(p.failZ);
+    const I           ksRb = V::Set(p.ksRb), kdRb = V::Set(p.kdRb), msRb = V::Set(p.msRb), mdRb = V::Set(p.mdRb);
+    const I           ksGa = V::Set(p.ksGa), kdGa = V::Set(p.kdGa), msGa = V::Set(p.msGa), mdGa = V::Set(p.mdGa);
+    const I           fix8 = V::Set(p.fix8);
 
     I dmRb = zero, dmGa = zero;
     if (dthe)
@@ -1450,7 +1482,7 @@ template <class V> GS_INLINE void PairedSpan(const Setup& d, const SpanIn& in, c
         dmRb             = V::Set4(rb);
         dmGa             = V::Set4(ga);
     }
-    const I fba = V::Set(d.fba ? 0x80000000u : 0u);
+    const I fba = V::Set(p.fba);
 
     I               first = V::Gt32(lanes, V::Set(static_cast<uint32_t>(lead - 1)));
     const uint32_t* t     = tex - lead;
@@ -1515,7 +1547,7 @@ template <class V> GS_INLINE void PairedSpan(const Setup& d, const SpanIn& in, c
         }
         if (ate)
         {
-            const I hit  = check.eq ? V::Eq16(ga, aK) : V::Gt16(ga, aK);
+            const I hit  = alphaEq ? V::Eq16(ga, aK) : V::Gt16(ga, aK);
             const I pass = V::Sra32(V::Xor(hit, aInvert), 16);
             mFb          = V::And(mFb, V::Or(pass, failFb));
             mZ           = V::And(mZ, V::Or(pass, failZ));
