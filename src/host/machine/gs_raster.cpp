@@ -26,7 +26,7 @@ namespace
 {
 
 constexpr int kMaxSpan = 2048;
-constexpr int kPad     = 4; // vector loops may run up to 3 lanes past n
+constexpr int kPad     = 8; // vector loops may run up to 7 lanes past n
 constexpr int kLead    = 8; // groups of up to 8 aligned pixels start and end up to 7 lanes around a span
 
 enum : uint8_t
@@ -742,8 +742,43 @@ void Shade(const Setup& d, const SpanIn& in, Scratch& w, int n)
     }
 }
 
+// The texture coordinates eight lanes at a time, for the eight-lane sampler.
+__attribute__((target("avx2"))) void Coordinates8(const Setup& d, const SpanIn& in, Scratch& w, int n)
+{
+    const __m256 eight = _mm256_set1_ps(8.0f);
+    __m256       fi    = _mm256_setr_ps(0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f);
+    if (d.fst)
+    {
+        const __m256 u = _mm256_set1_ps(in.u), du = _mm256_set1_ps(in.du), v = _mm256_set1_ps(in.v),
+                     dv = _mm256_set1_ps(in.dv), one = _mm256_set1_ps(1.0f);
+        for (int i = 0; i < n; i += 8, fi = _mm256_add_ps(fi, eight))
+        {
+            _mm256_storeu_ps(w.U + i, _mm256_add_ps(u, _mm256_mul_ps(du, fi)));
+            _mm256_storeu_ps(w.V + i, _mm256_add_ps(v, _mm256_mul_ps(dv, fi)));
+            _mm256_storeu_ps(w.Q + i, one);
+        }
+        return;
+    }
+    const __m256 tw = _mm256_set1_ps(static_cast<float>(d.tex.level[0].w)),
+                 th = _mm256_set1_ps(static_cast<float>(d.tex.level[0].h));
+    const __m256 s = _mm256_set1_ps(in.s), ds = _mm256_set1_ps(in.ds), t = _mm256_set1_ps(in.t),
+                 dt = _mm256_set1_ps(in.dt);
+    const __m256 q = _mm256_set1_ps(in.q), dq = _mm256_set1_ps(in.dq), one = _mm256_set1_ps(1.0f);
+    for (int i = 0; i < n; i += 8, fi = _mm256_add_ps(fi, eight))
+    {
+        const __m256 qi = _mm256_add_ps(q, _mm256_mul_ps(dq, fi));
+        const __m256 rq =
+            _mm256_andnot_ps(_mm256_cmp_ps(qi, _mm256_setzero_ps(), _CMP_EQ_OQ), _mm256_div_ps(one, qi));
+        _mm256_storeu_ps(w.U + i, _mm256_mul_ps(_mm256_mul_ps(_mm256_add_ps(s, _mm256_mul_ps(ds, fi)), rq), tw));
+        _mm256_storeu_ps(w.V + i, _mm256_mul_ps(_mm256_mul_ps(_mm256_add_ps(t, _mm256_mul_ps(dt, fi)), rq), th));
+        _mm256_storeu_ps(w.Q + i, qi);
+    }
+}
+
 void Coordinates(const Setup& d, const SpanIn& in, Scratch& w, int n)
 {
+    if (g_vectorLevel >= 1)
+        return Coordinates8(d, in, w, n);
     const __m128 four = _mm_set1_ps(4.0f);
     __m128       fi   = _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f);
     if (d.fst)

@@ -2,7 +2,7 @@
 
 #include <cmath>
 #include <cstring>
-#include <emmintrin.h>
+#include <immintrin.h>
 
 namespace gs
 {
@@ -191,7 +191,7 @@ void Decode(CachedLevel& e, const Texture& t, const TexLevel& l)
     if (t.indexed)
     {
         e.rgba.clear();
-        e.idx.resize(n);
+        e.idx.resize(n + 3); // gathers read four bytes at a time
     }
     else
     {
@@ -315,134 +315,224 @@ inline int WrapFast(int c, bool repeat, int size)
     return repeat ? (c & (size - 1)) : (c < 0 ? 0 : (c >= size ? size - 1 : c));
 }
 
-// FastFloor and WrapFast on four lanes.
-inline __m128i FloorV(__m128 x)
+// The vector steps of the decoded-level sampler, four lanes (SSE2) or eight
+// (AVX2, taken at run time). One kernel is written against either set.
+struct Lanes4
 {
-    // max returns its second operand for NaN, as FastFloor clamps NaN low.
-    x               = _mm_min_ps(_mm_max_ps(x, _mm_set1_ps(-1073741824.0f)), _mm_set1_ps(1073741824.0f));
-    const __m128i i = _mm_cvttps_epi32(x);
-    return _mm_add_epi32(i, _mm_castps_si128(_mm_cmplt_ps(x, _mm_cvtepi32_ps(i))));
-}
+    using I                  = __m128i;
+    using F                  = __m128;
+    static constexpr int kN  = 4;
 
-inline __m128i WrapV(__m128i c, bool repeat, int size)
-{
-    const __m128i top = _mm_set1_epi32(size - 1);
-    if (repeat)
-        return _mm_and_si128(c, top);
-    c                  = _mm_and_si128(c, _mm_cmpgt_epi32(c, _mm_setzero_si128()));
-    const __m128i over = _mm_cmpgt_epi32(c, top);
-    return _mm_or_si128(_mm_and_si128(over, top), _mm_andnot_si128(over, c));
-}
+    static F    LoadF(const float* p) { return _mm_loadu_ps(p); }
+    static void Store(uint32_t* p, I x) { _mm_storeu_si128(reinterpret_cast<I*>(p), x); }
+    static F    SetF(float x) { return _mm_set1_ps(x); }
+    static I    Set(int32_t x) { return _mm_set1_epi32(x); }
+    static F    MulF(F a, F b) { return _mm_mul_ps(a, b); }
+    static F    SubF(F a, F b) { return _mm_sub_ps(a, b); }
+    static I    And(I a, I b) { return _mm_and_si128(a, b); }
+    static I    Or(I a, I b) { return _mm_or_si128(a, b); }
+    static I    Add32(I a, I b) { return _mm_add_epi32(a, b); }
+    static I    Add16(I a, I b) { return _mm_add_epi16(a, b); }
+    static I    Sub16(I a, I b) { return _mm_sub_epi16(a, b); }
+    static I    MulHi16(I a, I b) { return _mm_mulhi_epi16(a, b); }
+    template <int kS> static I Sra32(I a) { return _mm_srai_epi32(a, kS); }
+    template <int kS> static I Sll32(I a) { return _mm_slli_epi32(a, kS); }
+    template <int kS> static I Srl16(I a) { return _mm_srli_epi16(a, kS); }
+    template <int kS> static I Sll16(I a) { return _mm_slli_epi16(a, kS); }
+    static I    Sll32(I a, __m128i s) { return _mm_sll_epi32(a, s); }
+    static I    Sub32(I a, I b) { return _mm_sub_epi32(a, b); }
+    static I    Equal(I a, I b) { return _mm_cmpeq_epi32(a, b); }
+    static bool All(I m) { return _mm_movemask_epi8(m) == 0xFFFF; }
 
-// Lerp(Lerp(c00, c10, wu), Lerp(c01, c11, wu), wv) for four pixels in
-// 16-bit lanes, the same bytes as the scalar form: each argument holds one
-// texel of every pixel, the weights are 0..255 per pixel.
-inline __m128i Bilinear4(__m128i c00, __m128i c10, __m128i c01, __m128i c11, __m128i wu, __m128i wv)
-{
-    const __m128i z = _mm_setzero_si128(), k256 = _mm_set1_epi16(256);
-    // Each pixel's weight in its four channels' lanes: pixels 0-1, then 2-3.
-    auto spread = [](__m128i w, __m128i& lo, __m128i& hi)
+    // Each lane's low byte times 128 in both its 16-bit halves.
+    static I Weights(I f)
     {
-        __m128i x = _mm_packs_epi32(w, w);
-        x         = _mm_unpacklo_epi16(x, x);
-        lo        = _mm_unpacklo_epi32(x, x);
-        hi        = _mm_unpackhi_epi32(x, x);
-    };
-    __m128i ulo, uhi, vlo, vhi;
-    spread(wu, ulo, uhi);
-    spread(wv, vlo, vhi);
-    auto lerp = [&](__m128i a, __m128i b, __m128i w)
-    { return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(a, _mm_sub_epi16(k256, w)), _mm_mullo_epi16(b, w)), 8); };
-    const __m128i lo = lerp(lerp(_mm_unpacklo_epi8(c00, z), _mm_unpacklo_epi8(c10, z), ulo),
-                            lerp(_mm_unpacklo_epi8(c01, z), _mm_unpacklo_epi8(c11, z), ulo), vlo);
-    const __m128i hi = lerp(lerp(_mm_unpackhi_epi8(c00, z), _mm_unpackhi_epi8(c10, z), uhi),
-                            lerp(_mm_unpackhi_epi8(c01, z), _mm_unpackhi_epi8(c11, z), uhi), vhi);
-    return _mm_packus_epi16(lo, hi);
-}
+        const I w = _mm_and_si128(f, _mm_set1_epi32(255));
+        return _mm_slli_epi16(_mm_or_si128(w, _mm_slli_epi32(w, 16)), 7);
+    }
+
+    // FastFloor on every lane. max returns its second operand for NaN, as
+    // FastFloor clamps NaN low.
+    static I Floor(F x)
+    {
+        x             = _mm_min_ps(_mm_max_ps(x, _mm_set1_ps(-1073741824.0f)), _mm_set1_ps(1073741824.0f));
+        const I i     = _mm_cvttps_epi32(x);
+        return _mm_add_epi32(i, _mm_castps_si128(_mm_cmplt_ps(x, _mm_cvtepi32_ps(i))));
+    }
+
+    // WrapFast on every lane; top is size - 1.
+    static I Wrap(I c, bool repeat, I top)
+    {
+        if (repeat)
+            return _mm_and_si128(c, top);
+        c            = _mm_and_si128(c, _mm_cmpgt_epi32(c, _mm_setzero_si128()));
+        const I over = _mm_cmpgt_epi32(c, top);
+        return _mm_or_si128(_mm_and_si128(over, top), _mm_andnot_si128(over, c));
+    }
+
+    static I Gather(const uint32_t* p, I at)
+    {
+        alignas(16) int32_t k[4];
+        _mm_store_si128(reinterpret_cast<I*>(k), at);
+        return _mm_setr_epi32(static_cast<int>(p[k[0]]), static_cast<int>(p[k[1]]), static_cast<int>(p[k[2]]),
+                              static_cast<int>(p[k[3]]));
+    }
+
+    static I GatherClut(const uint8_t* idx, const uint32_t* clut, I at)
+    {
+        alignas(16) int32_t k[4];
+        _mm_store_si128(reinterpret_cast<I*>(k), at);
+        return _mm_setr_epi32(static_cast<int>(clut[idx[k[0]]]), static_cast<int>(clut[idx[k[1]]]),
+                              static_cast<int>(clut[idx[k[2]]]), static_cast<int>(clut[idx[k[3]]]));
+    }
+
+    // Texels at and after k[j] of every lane j, as the left and the right
+    // ones.
+    static void Pairs(const uint32_t* p, const int32_t* k, I& left, I& right)
+    {
+        auto       pair = [&](int j) { return _mm_loadl_epi64(reinterpret_cast<const I*>(p + k[j])); };
+        const F    p01  = _mm_castsi128_ps(_mm_unpacklo_epi64(pair(0), pair(1)));
+        const F    p23  = _mm_castsi128_ps(_mm_unpacklo_epi64(pair(2), pair(3)));
+        left            = _mm_castps_si128(_mm_shuffle_ps(p01, p23, _MM_SHUFFLE(2, 0, 2, 0)));
+        right           = _mm_castps_si128(_mm_shuffle_ps(p01, p23, _MM_SHUFFLE(3, 1, 3, 1)));
+    }
+
+    // The texels at, at + 1, at + down and at + down + 1 of every lane.
+    static void Quads(const uint32_t* p, I at, int down, I& c00, I& c10, I& c01, I& c11)
+    {
+        alignas(16) int32_t k[4];
+        _mm_store_si128(reinterpret_cast<I*>(k), at);
+        Pairs(p, k, c00, c10);
+        Pairs(p + down, k, c01, c11);
+    }
+};
+
+#define GS_AVX2 __attribute__((target("avx2"), always_inline)) static
+
+struct Lanes8
+{
+    using I                 = __m256i;
+    using F                 = __m256;
+    static constexpr int kN = 8;
+
+    GS_AVX2 F    LoadF(const float* p) { return _mm256_loadu_ps(p); }
+    GS_AVX2 void Store(uint32_t* p, I x) { _mm256_storeu_si256(reinterpret_cast<I*>(p), x); }
+    GS_AVX2 F    SetF(float x) { return _mm256_set1_ps(x); }
+    GS_AVX2 I    Set(int32_t x) { return _mm256_set1_epi32(x); }
+    GS_AVX2 F    MulF(F a, F b) { return _mm256_mul_ps(a, b); }
+    GS_AVX2 F    SubF(F a, F b) { return _mm256_sub_ps(a, b); }
+    GS_AVX2 I    And(I a, I b) { return _mm256_and_si256(a, b); }
+    GS_AVX2 I    Or(I a, I b) { return _mm256_or_si256(a, b); }
+    GS_AVX2 I    Add32(I a, I b) { return _mm256_add_epi32(a, b); }
+    GS_AVX2 I    Add16(I a, I b) { return _mm256_add_epi16(a, b); }
+    GS_AVX2 I    Sub16(I a, I b) { return _mm256_sub_epi16(a, b); }
+    GS_AVX2 I    MulHi16(I a, I b) { return _mm256_mulhi_epi16(a, b); }
+    template <int kS> GS_AVX2 I Sra32(I a) { return _mm256_srai_epi32(a, kS); }
+    template <int kS> GS_AVX2 I Sll32(I a) { return _mm256_slli_epi32(a, kS); }
+    template <int kS> GS_AVX2 I Srl16(I a) { return _mm256_srli_epi16(a, kS); }
+    template <int kS> GS_AVX2 I Sll16(I a) { return _mm256_slli_epi16(a, kS); }
+    GS_AVX2 I    Sll32(I a, __m128i s) { return _mm256_sll_epi32(a, s); }
+    GS_AVX2 I    Sub32(I a, I b) { return _mm256_sub_epi32(a, b); }
+    GS_AVX2 I    Equal(I a, I b) { return _mm256_cmpeq_epi32(a, b); }
+    GS_AVX2 bool All(I m) { return _mm256_movemask_epi8(m) == -1; }
+
+    GS_AVX2 I Weights(I f)
+    {
+        const I low = _mm256_setr_epi8(0, -1, 0, -1, 4, -1, 4, -1, 8, -1, 8, -1, 12, -1, 12, -1, 0, -1, 0, -1, 4, -1,
+                                       4, -1, 8, -1, 8, -1, 12, -1, 12, -1);
+        return _mm256_slli_epi16(_mm256_shuffle_epi8(f, low), 7);
+    }
+
+    GS_AVX2 I Floor(F x)
+    {
+        x = _mm256_min_ps(_mm256_max_ps(x, _mm256_set1_ps(-1073741824.0f)), _mm256_set1_ps(1073741824.0f));
+        return _mm256_cvttps_epi32(_mm256_floor_ps(x));
+    }
+
+    GS_AVX2 I Wrap(I c, bool repeat, I top)
+    {
+        return repeat ? _mm256_and_si256(c, top) : _mm256_min_epi32(_mm256_max_epi32(c, _mm256_setzero_si256()), top);
+    }
+
+    // Gathers: plain loads beat the gather instructions on the processors
+    // measured.
+    GS_AVX2 I Gather(const uint32_t* p, I at)
+    {
+        alignas(32) int32_t k[8];
+        _mm256_store_si256(reinterpret_cast<I*>(k), at);
+        return _mm256_setr_epi32(static_cast<int>(p[k[0]]), static_cast<int>(p[k[1]]), static_cast<int>(p[k[2]]),
+                                 static_cast<int>(p[k[3]]), static_cast<int>(p[k[4]]), static_cast<int>(p[k[5]]),
+                                 static_cast<int>(p[k[6]]), static_cast<int>(p[k[7]]));
+    }
+
+    GS_AVX2 I GatherClut(const uint8_t* idx, const uint32_t* clut, I at)
+    {
+        alignas(32) int32_t k[8];
+        _mm256_store_si256(reinterpret_cast<I*>(k), at);
+        return _mm256_setr_epi32(static_cast<int>(clut[idx[k[0]]]), static_cast<int>(clut[idx[k[1]]]),
+                                 static_cast<int>(clut[idx[k[2]]]), static_cast<int>(clut[idx[k[3]]]),
+                                 static_cast<int>(clut[idx[k[4]]]), static_cast<int>(clut[idx[k[5]]]),
+                                 static_cast<int>(clut[idx[k[6]]]), static_cast<int>(clut[idx[k[7]]]));
+    }
+
+    // Texels at and after k[j] of every lane j, as the left and the right
+    // ones: pairs of lanes 0, 1 | 4, 5 and 2, 3 | 6, 7 come out of the
+    // in-lane shuffles in order.
+    GS_AVX2 __m128 TwoPairs(const uint32_t* p, int32_t a, int32_t b)
+    {
+        const __m128 x = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + a)));
+        return _mm_loadh_pi(x, reinterpret_cast<const __m64*>(p + b));
+    }
+    GS_AVX2 __m256 FourPairs(const uint32_t* p, int32_t a, int32_t b, int32_t c, int32_t d)
+    {
+        return _mm256_insertf128_ps(_mm256_castps128_ps256(TwoPairs(p, a, b)), TwoPairs(p, c, d), 1);
+    }
+    GS_AVX2 void Pairs(const uint32_t* p, const int32_t* k, I& left, I& right)
+    {
+        const F a = FourPairs(p, k[0], k[1], k[4], k[5]), b = FourPairs(p, k[2], k[3], k[6], k[7]);
+        left      = _mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+        right     = _mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+    }
+    GS_AVX2 void Quads(const uint32_t* p, I at, int down, I& c00, I& c10, I& c01, I& c11)
+    {
+        alignas(32) int32_t k[8];
+        _mm256_store_si256(reinterpret_cast<I*>(k), at);
+        Pairs(p, k, c00, c10);
+        Pairs(p + down, k, c01, c11);
+    }
+};
+#undef GS_AVX2
+
+namespace lanes4
+{
+using L = Lanes4;
+#define GS_LANES_TARGET
+#include "host/machine/gs_sample_lanes.h"
+#undef GS_LANES_TARGET
+} // namespace lanes4
+
+namespace lanes8
+{
+using L = Lanes8;
+#define GS_LANES_TARGET __attribute__((target("avx2")))
+#include "host/machine/gs_sample_lanes.h"
+#undef GS_LANES_TARGET
+} // namespace lanes8
 
 template <bool kIdx, bool kLinear>
 void SampleDecoded(const Texture& t, int n, const float* u, const float* v, uint32_t* out)
 {
-    const TexLevel& l = t.level[0];
-    const int       w = l.w, h = l.h;
-    const bool      repU = t.wms == 0, repV = t.wmt == 0;
-    const uint32_t* rgba  = l.rgba;
-    const uint8_t*  idx   = l.idx;
-    const uint32_t* clut  = t.clut;
-    auto            texel = [&](int i) { return kIdx ? clut[idx[i]] : rgba[i]; };
-    auto            four  = [&](const int32_t* row, const int32_t* col)
-    {
-        return _mm_setr_epi32(static_cast<int>(texel(row[0] + col[0])), static_cast<int>(texel(row[1] + col[1])),
-                              static_cast<int>(texel(row[2] + col[2])), static_cast<int>(texel(row[3] + col[3])));
-    };
-    alignas(16) int32_t ua[4], ub[4], ra[4], rb[4];
-    // Texels (row + ua[k], row + ua[k] + 1) of every lane k, split into the
-    // left and the right texels.
-    auto pairs = [&](const int32_t* row, __m128i& left, __m128i& right)
-    {
-        auto          at  = [&](int k) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rgba + row[k] + ua[k])); };
-        const __m128  p01 = _mm_castsi128_ps(_mm_unpacklo_epi64(at(0), at(1)));
-        const __m128  p23 = _mm_castsi128_ps(_mm_unpacklo_epi64(at(2), at(3)));
-        left              = _mm_castps_si128(_mm_shuffle_ps(p01, p23, _MM_SHUFFLE(2, 0, 2, 0)));
-        right             = _mm_castps_si128(_mm_shuffle_ps(p01, p23, _MM_SHUFFLE(3, 1, 3, 1)));
-    };
-    int i = 0;
     if (!g_scalarReference)
     {
-        // Four pixels at a time, the last group too: the coordinate arrays
-        // are padded and hold values there, and only n results are stored.
-        const int            wShift = __builtin_ctz(static_cast<unsigned>(w));
-        alignas(16) uint32_t res[4];
-        for (; i < n; i += 4)
-        {
-            const __m128 uu = _mm_loadu_ps(u + i), vv = _mm_loadu_ps(v + i);
-            __m128i      c;
-            if (!kLinear)
-            {
-                _mm_store_si128(reinterpret_cast<__m128i*>(ua), WrapV(FloorV(uu), repU, w));
-                _mm_store_si128(reinterpret_cast<__m128i*>(ra), _mm_slli_epi32(WrapV(FloorV(vv), repV, h), wShift));
-                c = four(ra, ua);
-            }
-            else
-            {
-                const __m128  k256 = _mm_set1_ps(256.0f), k128 = _mm_set1_ps(128.0f);
-                const __m128i fu = FloorV(_mm_sub_ps(_mm_mul_ps(uu, k256), k128));
-                const __m128i fv = FloorV(_mm_sub_ps(_mm_mul_ps(vv, k256), k128));
-                const __m128i u0 = _mm_srai_epi32(fu, 8), v0 = _mm_srai_epi32(fv, 8), one = _mm_set1_epi32(1);
-                const __m128i m255 = _mm_set1_epi32(255);
-                _mm_store_si128(reinterpret_cast<__m128i*>(ra), _mm_slli_epi32(WrapV(v0, repV, h), wShift));
-                _mm_store_si128(reinterpret_cast<__m128i*>(rb),
-                                _mm_slli_epi32(WrapV(_mm_add_epi32(v0, one), repV, h), wShift));
-                const __m128i ua4 = WrapV(u0, repU, w), ub4 = WrapV(_mm_add_epi32(u0, one), repU, w);
-                _mm_store_si128(reinterpret_cast<__m128i*>(ua), ua4);
-                const __m128i wu = _mm_and_si128(fu, m255), wv = _mm_and_si128(fv, m255);
-                if (!kIdx && _mm_movemask_epi8(_mm_cmpeq_epi32(ub4, _mm_add_epi32(ua4, one))) == 0xFFFF)
-                {
-                    // No lane wraps across: each row's two texels are
-                    // neighbours, read as one pair.
-                    __m128i c00, c10, c01, c11;
-                    pairs(ra, c00, c10);
-                    pairs(rb, c01, c11);
-                    c = Bilinear4(c00, c10, c01, c11, wu, wv);
-                }
-                else
-                {
-                    _mm_store_si128(reinterpret_cast<__m128i*>(ub), ub4);
-                    c = Bilinear4(four(ra, ua), four(ra, ub), four(rb, ua), four(rb, ub), wu, wv);
-                }
-            }
-            if (i + 4 <= n)
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), c);
-            else
-            {
-                _mm_store_si128(reinterpret_cast<__m128i*>(res), c);
-                for (int k = 0; i + k < n; ++k)
-                    out[i + k] = res[k];
-            }
-        }
-        return;
+        if (g_vectorLevel >= 1)
+            return lanes8::SampleGroups<kIdx, kLinear>(t, n, u, v, out);
+        return lanes4::SampleGroups<kIdx, kLinear>(t, n, u, v, out);
     }
-    for (; i < n; ++i)
+    const TexLevel& l     = t.level[0];
+    const int       w     = l.w, h = l.h;
+    const bool      repU  = t.wms == 0, repV = t.wmt == 0;
+    auto            texel = [&](int i) { return kIdx ? t.clut[l.idx[i]] : l.rgba[i]; };
+    for (int i = 0; i < n; ++i)
     {
         if (!kLinear)
         {

@@ -1,0 +1,80 @@
+// The decoded-level sampler's vector kernel, written once against a set of
+// lane steps: gs_texture.cpp includes this twice, with L the four-lane
+// (SSE2) or the eight-lane (AVX2) steps and GS_LANES_TARGET the matching
+// target attribute. No include guard, on purpose.
+
+// a + floor((b - a) * w / 256) in 16-bit lanes, which is the scalar Lerp's
+// (a * (256 - w) + b * w) >> 8; w128 holds w * 128.
+GS_LANES_TARGET inline L::I Lerp16(L::I a, L::I b, L::I w128)
+{
+    const L::I d = L::Sub16(b, a);
+    return L::Add16(a, L::MulHi16(L::Add16(d, d), w128));
+}
+
+// Lerp(Lerp(c00, c10, wu), Lerp(c01, c11, wu), wv) on every lane: red and
+// blue, then green and alpha, in 16-bit halves. fu and fv hold the weights
+// in their low bytes.
+GS_LANES_TARGET inline L::I Bilinear(L::I c00, L::I c10, L::I c01, L::I c11, L::I fu, L::I fv)
+{
+    const L::I low = L::Set(0x00FF00FF), wu = L::Weights(fu), wv = L::Weights(fv);
+    const L::I rb = Lerp16(Lerp16(L::And(c00, low), L::And(c10, low), wu),
+                           Lerp16(L::And(c01, low), L::And(c11, low), wu), wv);
+    const L::I ga = Lerp16(Lerp16(L::Srl16<8>(c00), L::Srl16<8>(c10), wu),
+                           Lerp16(L::Srl16<8>(c01), L::Srl16<8>(c11), wu), wv);
+    return L::Or(rb, L::Sll16<8>(ga));
+}
+
+// Level 0, decoded, REPEAT or CLAMP, one filter: L::kN pixels at a time,
+// the last group too (the arrays have room for it).
+template <bool kIdx, bool kLinear>
+GS_LANES_TARGET void SampleGroups(const Texture& t, int n, const float* u, const float* v, uint32_t* out)
+{
+    const TexLevel& l      = t.level[0];
+    const bool      repU   = t.wms == 0, repV = t.wmt == 0;
+    const L::I      topU = L::Set(l.w - 1), topV = L::Set(l.h - 1), one = L::Set(1), down = L::Set(l.w);
+    const __m128i   wShift = _mm_cvtsi32_si128(__builtin_ctz(static_cast<unsigned>(l.w)));
+    const uint32_t* rgba   = l.rgba;
+    const uint8_t*  idx    = l.idx;
+    const uint32_t* clut   = t.clut;
+    for (int i = 0; i < n; i += L::kN)
+    {
+        const L::F uu = L::LoadF(u + i), vv = L::LoadF(v + i);
+        if (!kLinear)
+        {
+            const L::I at =
+                L::Add32(L::Sll32(L::Wrap(L::Floor(vv), repV, topV), wShift), L::Wrap(L::Floor(uu), repU, topU));
+            L::Store(out + i, kIdx ? L::GatherClut(idx, clut, at) : L::Gather(rgba, at));
+            continue;
+        }
+        // Texel centres lie half a texel in.
+        const L::F k256 = L::SetF(256.0f), k128 = L::SetF(128.0f);
+        const L::I fu = L::Floor(L::SubF(L::MulF(uu, k256), k128));
+        const L::I fv = L::Floor(L::SubF(L::MulF(vv, k256), k128));
+        const L::I u0 = L::Sra32<8>(fu), v0 = L::Sra32<8>(fv);
+        const L::I ua = L::Wrap(u0, repU, topU), ub = L::Wrap(L::Add32(u0, one), repU, topU);
+        const L::I ra = L::Sll32(L::Wrap(v0, repV, topV), wShift);
+        const L::I rb = L::Sll32(L::Wrap(L::Add32(v0, one), repV, topV), wShift);
+        L::I       c00, c10, c01, c11;
+        if (kIdx)
+        {
+            c00 = L::GatherClut(idx, clut, L::Add32(ra, ua));
+            c10 = L::GatherClut(idx, clut, L::Add32(ra, ub));
+            c01 = L::GatherClut(idx, clut, L::Add32(rb, ua));
+            c11 = L::GatherClut(idx, clut, L::Add32(rb, ub));
+        }
+        else if (L::All(L::And(L::Equal(ub, L::Add32(ua, one)), L::Equal(L::Sub32(rb, ra), down))))
+        {
+            // No lane wraps across: each row's two texels are neighbours,
+            // read as one pair, and the second row is the next.
+            L::Quads(rgba, L::Add32(ra, ua), l.w, c00, c10, c01, c11);
+        }
+        else
+        {
+            c00 = L::Gather(rgba, L::Add32(ra, ua));
+            c10 = L::Gather(rgba, L::Add32(ra, ub));
+            c01 = L::Gather(rgba, L::Add32(rb, ua));
+            c11 = L::Gather(rgba, L::Add32(rb, ub));
+        }
+        L::Store(out + i, Bilinear(c00, c10, c01, c11, fu, fv));
+    }
+}
