@@ -742,69 +742,56 @@ void Shade(const Setup& d, const SpanIn& in, Scratch& w, int n)
     }
 }
 
-// The texture coordinates eight lanes at a time, for the eight-lane sampler.
-__attribute__((target("avx2"))) void Coordinates8(const Setup& d, const SpanIn& in, Scratch& w, int n)
+// The texture coordinates kN lanes at a time, as many as the sampler takes.
+// Written with GCC's vector types, so that the function built for AVX2 that
+// inlines it works in eight lanes.
+typedef float Floats4 __attribute__((vector_size(16)));
+typedef float Floats8 __attribute__((vector_size(32)));
+
+template <class F>
+__attribute__((always_inline)) inline void CoordinateLanes(const Setup& d, const SpanIn& in, Scratch& w, int n)
 {
-    const __m256 eight = _mm256_set1_ps(8.0f);
-    __m256       fi    = _mm256_setr_ps(0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f);
+    constexpr int kN = sizeof(F) / sizeof(float);
+    F             fi, zero = {};
+    for (int k = 0; k < kN; ++k)
+        fi[k] = static_cast<float>(k);
     if (d.fst)
     {
-        const __m256 u = _mm256_set1_ps(in.u), du = _mm256_set1_ps(in.du), v = _mm256_set1_ps(in.v),
-                     dv = _mm256_set1_ps(in.dv), one = _mm256_set1_ps(1.0f);
-        for (int i = 0; i < n; i += 8, fi = _mm256_add_ps(fi, eight))
+        const float u0 = in.u, du = in.du, v0 = in.v, dv = in.dv;
+        const F     one = zero + 1.0f;
+        for (int i = 0; i < n; i += kN, fi += static_cast<float>(kN))
         {
-            _mm256_storeu_ps(w.U + i, _mm256_add_ps(u, _mm256_mul_ps(du, fi)));
-            _mm256_storeu_ps(w.V + i, _mm256_add_ps(v, _mm256_mul_ps(dv, fi)));
-            _mm256_storeu_ps(w.Q + i, one);
+            const F u = u0 + du * fi, v = v0 + dv * fi;
+            std::memcpy(w.U + i, &u, sizeof u);
+            std::memcpy(w.V + i, &v, sizeof v);
+            std::memcpy(w.Q + i, &one, sizeof one);
         }
         return;
     }
-    const __m256 tw = _mm256_set1_ps(static_cast<float>(d.tex.level[0].w)),
-                 th = _mm256_set1_ps(static_cast<float>(d.tex.level[0].h));
-    const __m256 s = _mm256_set1_ps(in.s), ds = _mm256_set1_ps(in.ds), t = _mm256_set1_ps(in.t),
-                 dt = _mm256_set1_ps(in.dt);
-    const __m256 q = _mm256_set1_ps(in.q), dq = _mm256_set1_ps(in.dq), one = _mm256_set1_ps(1.0f);
-    for (int i = 0; i < n; i += 8, fi = _mm256_add_ps(fi, eight))
+    const float tw = static_cast<float>(d.tex.level[0].w), th = static_cast<float>(d.tex.level[0].h);
+    const float s = in.s, ds = in.ds, t = in.t, dt = in.dt, q = in.q, dq = in.dq;
+    for (int i = 0; i < n; i += kN, fi += static_cast<float>(kN))
     {
-        const __m256 qi = _mm256_add_ps(q, _mm256_mul_ps(dq, fi));
-        const __m256 rq =
-            _mm256_andnot_ps(_mm256_cmp_ps(qi, _mm256_setzero_ps(), _CMP_EQ_OQ), _mm256_div_ps(one, qi));
-        _mm256_storeu_ps(w.U + i, _mm256_mul_ps(_mm256_mul_ps(_mm256_add_ps(s, _mm256_mul_ps(ds, fi)), rq), tw));
-        _mm256_storeu_ps(w.V + i, _mm256_mul_ps(_mm256_mul_ps(_mm256_add_ps(t, _mm256_mul_ps(dt, fi)), rq), th));
-        _mm256_storeu_ps(w.Q + i, qi);
+        const F qi = q + dq * fi;
+        const F rq = qi != 0.0f ? 1.0f / qi : zero;
+        const F u = (s + ds * fi) * rq * tw, v = (t + dt * fi) * rq * th;
+        std::memcpy(w.U + i, &u, sizeof u);
+        std::memcpy(w.V + i, &v, sizeof v);
+        std::memcpy(w.Q + i, &qi, sizeof qi);
     }
+}
+
+__attribute__((target("avx2"))) void Coordinates8(const Setup& d, const SpanIn& in, Scratch& w, int n)
+{
+    CoordinateLanes<Floats8>(d, in, w, n);
 }
 
 void Coordinates(const Setup& d, const SpanIn& in, Scratch& w, int n)
 {
     if (g_vectorLevel >= 1)
-        return Coordinates8(d, in, w, n);
-    const __m128 four = _mm_set1_ps(4.0f);
-    __m128       fi   = _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f);
-    if (d.fst)
-    {
-        const __m128 u = _mm_set1_ps(in.u), du = _mm_set1_ps(in.du), v = _mm_set1_ps(in.v), dv = _mm_set1_ps(in.dv);
-        const __m128 one = _mm_set1_ps(1.0f);
-        for (int i = 0; i < n; i += 4, fi = _mm_add_ps(fi, four))
-        {
-            _mm_store_ps(w.U + i, _mm_add_ps(u, _mm_mul_ps(du, fi)));
-            _mm_store_ps(w.V + i, _mm_add_ps(v, _mm_mul_ps(dv, fi)));
-            _mm_store_ps(w.Q + i, one);
-        }
-        return;
-    }
-    const __m128 tw = _mm_set1_ps(static_cast<float>(d.tex.level[0].w)),
-                 th = _mm_set1_ps(static_cast<float>(d.tex.level[0].h));
-    const __m128 s = _mm_set1_ps(in.s), ds = _mm_set1_ps(in.ds), t = _mm_set1_ps(in.t), dt = _mm_set1_ps(in.dt);
-    const __m128 q = _mm_set1_ps(in.q), dq = _mm_set1_ps(in.dq), one = _mm_set1_ps(1.0f);
-    for (int i = 0; i < n; i += 4, fi = _mm_add_ps(fi, four))
-    {
-        const __m128 qi = _mm_add_ps(q, _mm_mul_ps(dq, fi));
-        const __m128 rq = _mm_andnot_ps(_mm_cmpeq_ps(qi, _mm_setzero_ps()), _mm_div_ps(one, qi));
-        _mm_store_ps(w.U + i, _mm_mul_ps(_mm_mul_ps(_mm_add_ps(s, _mm_mul_ps(ds, fi)), rq), tw));
-        _mm_store_ps(w.V + i, _mm_mul_ps(_mm_mul_ps(_mm_add_ps(t, _mm_mul_ps(dt, fi)), rq), th));
-        _mm_store_ps(w.Q + i, qi);
-    }
+        Coordinates8(d, in, w, n);
+    else
+        CoordinateLanes<Floats4>(d, in, w, n);
 }
 
 // The texture function on four pixels' colours, given their texels.
