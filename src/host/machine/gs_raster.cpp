@@ -1447,13 +1447,9 @@ template <class V> GS_INLINE void PairedSpan(const Setup& d, const SpanIn& in, c
     const Row       fr(d.frame, static_cast<unsigned>(in.y));
     const Row       zr(d.zbuf, static_cast<unsigned>(in.y));
     const int       xa = in.x & ~(N - 1), xe = in.x + in.n, lead = in.x - xa;
-    const bool      zRead = d.zRead, zWrite = d.zWrite, depth = zRead || zWrite, ge = d.ztst == 2;
-    const bool      iip = d.iip, tme = d.tme, ate = d.ate, abe = d.abe, pabe = d.pabe, needDst = d.needDst;
-    const bool      colclamp = d.colclamp, dthe = d.dthe, settle = d.abe || d.dthe;
-    const bool      tcc = d.tex.tcc, highlight = d.tex.tfx >= 2;
-    const unsigned  tfx = d.tex.tfx, bc = d.bc;
+    // Flags and constants are read from d where they are used: as locals
+    // they would be copied to the stack for every span.
     const PairConsts& p = d.pairs;
-    const bool      zWide = p.zWide, keepA = p.keepA, alphaEq = p.alphaEq;
     const I         zero = V::Zero(), ones = V::Set(~0u), lanes = V::Lanes();
     const I         lo8 = V::Set(0x00FF00FF), w255 = V::Set(Halves(255, 255));
     const I         gLane = V::Set(0xFFFF), aLane = V::Set(0xFFFF0000u);
@@ -1462,7 +1458,7 @@ template <class V> GS_INLINE void PairedSpan(const Setup& d, const SpanIn& in, c
     // lanes wrap like the scalar steps.
     I r = zero, g = zero, b = zero, a = zero, sr = zero, sg = zero, sb = zero, sa = zero;
     I rbFlat = zero, gaFlat = zero;
-    if (iip)
+    if (d.iip)
     {
         const uint32_t back = static_cast<uint32_t>(lead), n = N;
         const uint32_t dr = static_cast<uint32_t>(in.dr), dg = static_cast<uint32_t>(in.dg),
@@ -1484,17 +1480,10 @@ template <class V> GS_INLINE void PairedSpan(const Setup& d, const SpanIn& in, c
 
     const D           z0 = V::SetD(in.z), dz = V::SetD(in.dz), zmax = V::SetD(d.zmax);
     typename V::Z     zi   = V::ZLanes(-lead);
-    const I           zLow = V::Set(p.zLow), zTop = V::Set(p.zTop);
     const I           sign = V::Set(0x80000000u);
-    const I           mulSel = V::Set(p.mulSel), mulConst = V::Set(p.mulConst), addAlpha = V::Set(p.addAlpha);
-    const I           aK = V::Set(p.aK), aInvert = V::Set(p.aInvert), failFb = V::Set(p.failFb),
-                      failZ = V::Set(p.failZ);
-    const I           ksRb = V::Set(p.ksRb), kdRb = V::Set(p.kdRb), msRb = V::Set(p.msRb), mdRb = V::Set(p.mdRb);
-    const I           ksGa = V::Set(p.ksGa), kdGa = V::Set(p.kdGa), msGa = V::Set(p.msGa), mdGa = V::Set(p.mdGa);
-    const I           fix8 = V::Set(p.fix8);
 
     I dmRb = zero, dmGa = zero;
-    if (dthe)
+    if (d.dthe)
     {
         const int* row = d.dither[in.y & 3];
         const int  rb[4] = {static_cast<int>(Halves(row[0], row[0])), static_cast<int>(Halves(row[1], row[1])),
@@ -1504,7 +1493,6 @@ template <class V> GS_INLINE void PairedSpan(const Setup& d, const SpanIn& in, c
         dmRb             = V::Set4(rb);
         dmGa             = V::Set4(ga);
     }
-    const I fba = V::Set(p.fba);
 
     I               first = V::Gt32(lanes, V::Set(static_cast<uint32_t>(lead - 1)));
     const uint32_t* t     = tex - lead;
@@ -1518,23 +1506,23 @@ template <class V> GS_INLINE void PairedSpan(const Setup& d, const SpanIn& in, c
         uint32_t*       zp = mem;
         const uint32_t* zt = zr.table;
         I               zv = zero, zold = zero;
-        if (depth)
+        if ((d.zRead || d.zWrite))
         {
-            zv = V::Depth(zi, z0, dz, zmax, zWide);
+            zv = V::Depth(zi, z0, dz, zmax, p.zWide);
             V::ZNext(zi);
             zp   = mem + zr.base + (ux >> zr.pwShift) * zr.unitsPerPage;
             zt   = zr.table + (ux & zr.pwMask);
             zold = V::LoadPairs(zp, zt);
-            if (zRead)
+            if (d.zRead)
             {
-                const I old = V::Xor(V::And(zold, zLow), sign), zx = V::Xor(zv, sign);
-                live = ge ? V::AndNot(V::Gt32(old, zx), live) : V::And(V::Gt32(zx, old), live);
+                const I old = V::Xor(V::And(zold, V::Set(p.zLow)), sign), zx = V::Xor(zv, sign);
+                live = d.ztst == 2 ? V::AndNot(V::Gt32(old, zx), live) : V::And(V::Gt32(zx, old), live);
             }
         }
-        I mFb = live, mZ = zWrite ? live : zero, mKeep = zero;
+        I mFb = live, mZ = d.zWrite ? live : zero, mKeep = zero;
 
         I rb = rbFlat, ga = gaFlat;
-        if (iip)
+        if (d.iip)
         {
             PairChannels<V>(r, b, rb);
             PairChannels<V>(g, a, ga);
@@ -1543,51 +1531,51 @@ template <class V> GS_INLINE void PairedSpan(const Setup& d, const SpanIn& in, c
             b  = V::Add32(b, sb);
             a  = V::Add32(a, sa);
         }
-        if (tme)
+        if (d.tme)
         {
             const I tx = V::Load(t);
             const I trb = V::And(tx, lo8), tga = V::Srl16(tx, 8);
-            if (tfx == 1)
+            if (d.tex.tfx == 1)
             {
                 rb = trb;
-                ga = tcc ? tga : V::Or(V::And(tga, gLane), V::And(ga, aLane));
+                ga = d.tex.tcc ? tga : V::Or(V::And(tga, gLane), V::And(ga, aLane));
             }
             else
             {
                 const I af  = V::SpreadAlpha(ga); // the shaded alpha
-                const I mul = V::Or(V::And(tga, mulSel), mulConst);
+                const I mul = V::Or(V::And(tga, V::Set(p.mulSel)), V::Set(p.mulConst));
                 rb          = V::Srl16(V::Mullo16(rb, trb), 7);
                 ga          = V::Srl16(V::Mullo16(ga, mul), 7);
-                if (highlight)
+                if (d.tex.tfx >= 2)
                 {
                     rb = V::Add16(rb, af);
-                    ga = V::Add16(ga, V::Or(V::And(af, gLane), V::And(tga, addAlpha)));
+                    ga = V::Add16(ga, V::Or(V::And(af, gLane), V::And(tga, V::Set(p.addAlpha))));
                 }
                 rb = V::Min16(rb, w255);
                 ga = V::Min16(ga, w255);
             }
         }
-        if (ate)
+        if (d.ate)
         {
-            const I hit  = alphaEq ? V::Eq16(ga, aK) : V::Gt16(ga, aK);
-            const I pass = V::Sra32(V::Xor(hit, aInvert), 16);
-            mFb          = V::And(mFb, V::Or(pass, failFb));
-            mZ           = V::And(mZ, V::Or(pass, failZ));
-            if (keepA)
+            const I hit  = p.alphaEq ? V::Eq16(ga, V::Set(p.aK)) : V::Gt16(ga, V::Set(p.aK));
+            const I pass = V::Sra32(V::Xor(hit, V::Set(p.aInvert)), 16);
+            mFb          = V::And(mFb, V::Or(pass, V::Set(p.failFb)));
+            mZ           = V::And(mZ, V::Or(pass, V::Set(p.failZ)));
+            if (p.keepA)
                 mKeep = V::AndNot(pass, V::Set(0xFF000000u));
         }
         I dv = zero;
-        if (needDst)
+        if (d.needDst)
             dv = V::LoadPairs(fp, ft);
-        if (abe)
+        if (d.abe)
         {
             const I drb = V::And(dv, lo8), dga = V::Srl16(dv, 8);
             const I as  = V::SpreadAlpha(ga);
-            const I c8  = bc == 0 ? V::Sll16(as, 3) : (bc == 1 ? V::Sll16(V::SpreadAlpha(dga), 3) : fix8);
+            const I c8  = d.bc == 0 ? V::Sll16(as, 3) : (d.bc == 1 ? V::Sll16(V::SpreadAlpha(dga), 3) : V::Set(p.fix8));
             I       vrb, vga;
-            BlendPair<V>(rb, drb, c8, ksRb, kdRb, msRb, mdRb, vrb);
-            BlendPair<V>(ga, dga, c8, ksGa, kdGa, msGa, mdGa, vga);
-            if (pabe)
+            BlendPair<V>(rb, drb, c8, V::Set(p.ksRb), V::Set(p.kdRb), V::Set(p.msRb), V::Set(p.mdRb), vrb);
+            BlendPair<V>(ga, dga, c8, V::Set(p.ksGa), V::Set(p.kdGa), V::Set(p.msGa), V::Set(p.mdGa), vga);
+            if (d.pabe)
             {
                 const I keep = V::Gt16(V::Set(Halves(0x80, 0x80)), as);
                 rb           = V::Or(V::And(keep, rb), V::AndNot(keep, vrb));
@@ -1599,11 +1587,11 @@ template <class V> GS_INLINE void PairedSpan(const Setup& d, const SpanIn& in, c
                 ga = vga;
             }
         }
-        if (settle)
+        if ((d.abe || d.dthe))
         {
             rb = V::Add16(rb, dmRb);
             ga = V::Add16(ga, dmGa);
-            if (colclamp)
+            if (d.colclamp)
             {
                 rb = V::Min16(V::Max16(rb, zero), w255);
                 ga = V::Min16(V::Max16(ga, zero), w255);
@@ -1614,23 +1602,23 @@ template <class V> GS_INLINE void PairedSpan(const Setup& d, const SpanIn& in, c
                 ga = V::And(ga, w255);
             }
         }
-        I px = V::Or(V::Or(rb, V::Sll16(ga, 8)), fba);
+        I px = V::Or(V::Or(rb, V::Sll16(ga, 8)), V::Set(p.fba));
 
         const int fbBits = V::Mask(mFb);
         if (fbBits)
         {
-            if (!needDst && fbBits != (1 << N) - 1)
+            if (!d.needDst && fbBits != (1 << N) - 1)
                 dv = V::LoadPairs(fp, ft);
-            if (keepA)
+            if (p.keepA)
                 px = V::Or(V::And(mKeep, dv), V::AndNot(mKeep, px));
             V::StorePairs(fp, ft, fbBits == (1 << N) - 1 ? px : V::Or(V::And(mFb, px), V::AndNot(mFb, dv)));
         }
-        if (zWrite)
+        if (d.zWrite)
         {
             const int zBits = V::Mask(mZ);
             if (zBits)
             {
-                const I zn = V::Or(V::And(zold, zTop), zv);
+                const I zn = V::Or(V::And(zold, V::Set(p.zTop)), zv);
                 V::StorePairs(zp, zt, zBits == (1 << N) - 1 ? zn : V::Or(V::And(mZ, zn), V::AndNot(mZ, zold)));
             }
         }
