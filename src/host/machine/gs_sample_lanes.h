@@ -64,9 +64,9 @@ GS_LANES_TARGET void SampleGroups(const Texture& t, int n, const float* u, const
         }
         else if (L::All(L::And(L::Equal(ub, L::Add32(ua, one)), L::Equal(L::Sub32(rb, ra), down))))
         {
-            // No lane wraps across: each row's two texels are neighbours,
-            // read as one pair, and the second row is the next.
-            L::Quads(rgba, L::Add32(ra, ua), l.w, c00, c10, c01, c11);
+            // No lane wraps across: each row's two texels are neighbours
+            // and the second row is the next.
+            L::Quads(rgba, ra, ua, l.w, c00, c10, c01, c11);
         }
         else
         {

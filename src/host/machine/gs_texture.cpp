@@ -397,13 +397,13 @@ struct Lanes4
         right           = _mm_castps_si128(_mm_shuffle_ps(p01, p23, _MM_SHUFFLE(3, 1, 3, 1)));
     }
 
-    // The texels at, at + 1, at + down and at + down + 1 of every lane.
-    static void Quads(const uint32_t* p, I at, int down, I& c00, I& c10, I& c01, I& c11)
+    // Each lane's texel at row + col, the one right of it and the two below.
+    static void Quads(const uint32_t* p, I row, I col, int w, I& c00, I& c10, I& c01, I& c11)
     {
         alignas(16) int32_t k[4];
-        _mm_store_si128(reinterpret_cast<I*>(k), at);
+        _mm_store_si128(reinterpret_cast<I*>(k), _mm_add_epi32(row, col));
         Pairs(p, k, c00, c10);
-        Pairs(p + down, k, c01, c11);
+        Pairs(p + w, k, c01, c11);
     }
 };
 
@@ -493,12 +493,40 @@ struct Lanes8
         left      = _mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
         right     = _mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
     }
-    GS_AVX2 void Quads(const uint32_t* p, I at, int down, I& c00, I& c10, I& c01, I& c11)
+    // Whether every lane reads lane 0's row, at most seven texels right of
+    // lane 0's, and a run of nine texels from there stays in the row; at
+    // gets each lane's place in the run and q the run.
+    GS_AVX2 bool Run(const uint32_t* p, I row, I col, int w, I& at, const uint32_t*& q)
     {
+        const int col0 = _mm_cvtsi128_si32(_mm256_castsi256_si128(col));
+        at             = _mm256_sub_epi32(col, _mm256_set1_epi32(col0));
+        const I off    = _mm256_or_si256(_mm256_andnot_si256(_mm256_set1_epi32(7), at),
+                                         _mm256_xor_si256(row, _mm256_broadcastd_epi32(_mm256_castsi256_si128(row))));
+        q              = p + _mm_cvtsi128_si32(_mm256_castsi256_si128(row)) + col0;
+        return col0 <= w - 9 && _mm256_testz_si256(off, off);
+    }
+    GS_AVX2 I Pick(const uint32_t* q, I at)
+    {
+        return _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const I*>(q)), at);
+    }
+
+    GS_AVX2 void Quads(const uint32_t* p, I row, I col, int w, I& c00, I& c10, I& c01, I& c11)
+    {
+        I               at;
+        const uint32_t* q;
+        if (Run(p, row, col, w, at, q))
+        {
+            // Both rows' runs loaded whole, each lane picking its texels.
+            c00 = Pick(q, at);
+            c10 = Pick(q + 1, at);
+            c01 = Pick(q + w, at);
+            c11 = Pick(q + w + 1, at);
+            return;
+        }
         alignas(32) int32_t k[8];
-        _mm256_store_si256(reinterpret_cast<I*>(k), at);
+        _mm256_store_si256(reinterpret_cast<I*>(k), _mm256_add_epi32(row, col));
         Pairs(p, k, c00, c10);
-        Pairs(p + down, k, c01, c11);
+        Pairs(p + w, k, c01, c11);
     }
 };
 #undef GS_AVX2
