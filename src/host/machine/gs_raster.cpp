@@ -2651,6 +2651,29 @@ struct Prepared
     bool     sprite;
 } g_prepared;
 
+// The pages a buffer's last marks covered. Marks are only looked at when a
+// set-up is prepared (by the texture cache), so pages marked since the
+// last one was prepared need no second mark.
+struct Marked
+{
+    uint32_t serial = 0; // of the prepared set-up the marks were made under
+    unsigned psm = 0, bp = 0, bw = 0;
+    int      px0 = 0, px1 = -1, py0 = 0, py1 = -1;
+
+    // Marks pixels [x0, x1] x [y0, y1] (inclusive, inside the scissor).
+    void Mark(const Buffer& b, uint32_t prepared, unsigned bpsm, uint32_t bbp, uint32_t bbw, int x0, int y0, int x1,
+              int y1)
+    {
+        const int ppx0 = x0 >> b.f->pageWShift, ppx1 = x1 >> b.f->pageWShift;
+        const int ppy0 = y0 >> b.f->pageHShift, ppy1 = y1 >> b.f->pageHShift;
+        if (serial == prepared && psm == bpsm && bp == bbp && bw == bbw && ppx0 >= px0 && ppx1 <= px1 &&
+            ppy0 >= py0 && ppy1 <= py1)
+            return;
+        MarkRect(bpsm, bbp, bbw, x0, y0, x1 + 1, y1 + 1);
+        *this = {prepared, bpsm, bbp, bbw, ppx0, ppx1, ppy0, ppy1};
+    }
+} g_markedFrame, g_markedZ;
+
 } // namespace
 
 void DrawPrimitive(const Vertex* v, unsigned type, uint64_t attrs)
@@ -2690,9 +2713,9 @@ void DrawPrimitive(const Vertex* v, unsigned type, uint64_t attrs)
               by1 = std::min(d.scy1, FloorDiv(maxy - d.ofy, 16) + 1);
     if (bx0 > bx1 || by0 > by1)
         return;
-    MarkRect(d.framePsm, d.frameBp, d.frameBw, bx0, by0, bx1 + 1, by1 + 1);
+    g_markedFrame.Mark(d.frame, p.serial, d.framePsm, d.frameBp, d.frameBw, bx0, by0, bx1, by1);
     if (d.zWrite)
-        MarkRect(d.zPsm, d.zBp, d.frameBw, bx0, by0, bx1 + 1, by1 + 1);
+        g_markedZ.Mark(d.zbuf, p.serial, d.zPsm, d.zBp, d.frameBw, bx0, by0, bx1, by1);
     switch (type)
     {
     case 0:
