@@ -2816,9 +2816,11 @@ void HOST_GsSetThreads(unsigned n)
 
 unsigned HOST_GsDefaultThreads()
 {
-    // Half the cores: the game's own threads and the rest of the machine keep theirs.
+    // Every core: the calling thread fills queues and draws beside the
+    // workers, which sleep when there is nothing to draw. Past eight, a
+    // frame's 28 strips of rows leave the threads little each.
     const long cores = sysconf(_SC_NPROCESSORS_ONLN);
-    return std::clamp(static_cast<unsigned>(cores > 0 ? cores / 2 : 1), 1u, 8u);
+    return std::clamp(static_cast<unsigned>(cores > 0 ? cores : 1), 1u, 8u);
 }
 
 unsigned HOST_GsThreads()
