@@ -1496,22 +1496,27 @@ template <class V> GS_INLINE void PairedSpan(const Setup& d, const SpanIn& in, c
 
     I               first = V::Gt32(lanes, V::Set(static_cast<uint32_t>(lead - 1)));
     const uint32_t* t     = tex - lead;
+    // Each buffer's page and its table entry for the group, stepped along
+    // the row: a new page every pwMask + 1 pixels.
+    const unsigned  ua = static_cast<unsigned>(xa);
+    uint32_t*       fp = mem + fr.base + (ua >> fr.pwShift) * fr.unitsPerPage;
+    const uint32_t* ft = fr.table + (ua & fr.pwMask);
+    uint32_t*       zp = mem;
+    const uint32_t* zt = zr.table;
+    if (d.zRead || d.zWrite)
+    {
+        zp = mem + zr.base + (ua >> zr.pwShift) * zr.unitsPerPage;
+        zt = zr.table + (ua & zr.pwMask);
+    }
     for (int x = xa; x < xe; x += N, t += N)
     {
         I live = V::And(V::Gt32(V::Set(static_cast<uint32_t>(xe - x)), lanes), first);
         first  = ones;
-        const unsigned  ux = static_cast<unsigned>(x);
-        uint32_t* const fp = mem + fr.base + (ux >> fr.pwShift) * fr.unitsPerPage;
-        const uint32_t* ft = fr.table + (ux & fr.pwMask);
-        uint32_t*       zp = mem;
-        const uint32_t* zt = zr.table;
-        I               zv = zero, zold = zero;
+        I zv = zero, zold = zero;
         if ((d.zRead || d.zWrite))
         {
             zv = V::Depth(zi, z0, dz, zmax, p.zWide);
             V::ZNext(zi);
-            zp   = mem + zr.base + (ux >> zr.pwShift) * zr.unitsPerPage;
-            zt   = zr.table + (ux & zr.pwMask);
             zold = V::LoadPairs(zp, zt);
             if (d.zRead)
             {
@@ -1621,6 +1626,19 @@ template <class V> GS_INLINE void PairedSpan(const Setup& d, const SpanIn& in, c
                 const I zn = V::Or(V::And(zold, V::Set(p.zTop)), zv);
                 V::StorePairs(zp, zt, zBits == (1 << N) - 1 ? zn : V::Or(V::And(mZ, zn), V::AndNot(mZ, zold)));
             }
+        }
+        const unsigned next = static_cast<unsigned>(x + N);
+        ft += N;
+        zt += N;
+        if ((next & fr.pwMask) == 0)
+        {
+            fp += fr.unitsPerPage;
+            ft = fr.table;
+        }
+        if ((next & zr.pwMask) == 0 && (d.zRead || d.zWrite))
+        {
+            zp += zr.unitsPerPage;
+            zt = zr.table;
         }
     }
 }
