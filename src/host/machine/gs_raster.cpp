@@ -751,10 +751,10 @@ typedef float Floats8 __attribute__((vector_size(32)));
 template <class F>
 __attribute__((always_inline)) inline void CoordinateLanes(const Setup& d, const SpanIn& in, Scratch& w, int n)
 {
-    constexpr int kN = sizeof(F) / sizeof(float);
-    F             fi, zero = {};
-    for (int k = 0; k < kN; ++k)
-        fi[k] = static_cast<float>(k);
+    constexpr int   kN       = sizeof(F) / sizeof(float);
+    constexpr float kRamp[8] = {0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f};
+    F               fi, zero = {};
+    std::memcpy(&fi, kRamp, sizeof fi);
     if (d.fst)
     {
         const float u0 = in.u, du = in.du, v0 = in.v, dv = in.dv;

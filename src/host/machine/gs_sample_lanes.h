@@ -17,11 +17,18 @@ GS_LANES_TARGET inline L::I Lerp16(L::I a, L::I b, L::I w128)
 GS_LANES_TARGET inline L::I Bilinear(L::I c00, L::I c10, L::I c01, L::I c11, L::I fu, L::I fv)
 {
     const L::I low = L::Set(0x00FF00FF), wu = L::Weights(fu), wv = L::Weights(fv);
-    const L::I rb = Lerp16(Lerp16(L::And(c00, low), L::And(c10, low), wu),
-                           Lerp16(L::And(c01, low), L::And(c11, low), wu), wv);
-    const L::I ga = Lerp16(Lerp16(L::Srl16<8>(c00), L::Srl16<8>(c10), wu),
-                           Lerp16(L::Srl16<8>(c01), L::Srl16<8>(c11), wu), wv);
+    const L::I rb =
+        Lerp16(Lerp16(L::And(c00, low), L::And(c10, low), wu), Lerp16(L::And(c01, low), L::And(c11, low), wu), wv);
+    const L::I ga =
+        Lerp16(Lerp16(L::Srl16<8>(c00), L::Srl16<8>(c10), wu), Lerp16(L::Srl16<8>(c01), L::Srl16<8>(c11), wu), wv);
     return L::Or(rb, L::Sll16<8>(ga));
+}
+
+// The CLUT colours of each lane's index byte.
+GS_LANES_TARGET inline L::I Indexed(const uint8_t* idx, const uint32_t* clut, const L::Clut16& clut16, bool four,
+                                    L::I at)
+{
+    return four ? clut16.At(L::Bytes(idx, at)) : L::GatherClut(idx, clut, at);
 }
 
 // Level 0, decoded, REPEAT or CLAMP, one filter: L::kN pixels at a time,
@@ -29,21 +36,35 @@ GS_LANES_TARGET inline L::I Bilinear(L::I c00, L::I c10, L::I c01, L::I c11, L::
 template <bool kIdx, bool kLinear>
 GS_LANES_TARGET void SampleGroups(const Texture& t, int n, const float* u, const float* v, uint32_t* out)
 {
-    const TexLevel& l      = t.level[0];
-    const bool      repU   = t.wms == 0, repV = t.wmt == 0;
-    const L::I      topU = L::Set(l.w - 1), topV = L::Set(l.h - 1), one = L::Set(1), down = L::Set(l.w);
-    const __m128i   wShift = _mm_cvtsi32_si128(__builtin_ctz(static_cast<unsigned>(l.w)));
-    const uint32_t* rgba   = l.rgba;
-    const uint8_t*  idx    = l.idx;
-    const uint32_t* clut   = t.clut;
+    const TexLevel&       l    = t.level[0];
+    const bool            repU = t.wms == 0, repV = t.wmt == 0;
+    const L::I            topU = L::Set(l.w - 1), topV = L::Set(l.h - 1), one = L::Set(1), down = L::Set(l.w);
+    const __m128i         wShift      = _mm_cvtsi32_si128(__builtin_ctz(static_cast<unsigned>(l.w)));
+    const uint32_t*       rgba        = l.rgba;
+    const uint8_t*        idx         = l.idx;
+    const uint32_t*       clut        = t.clut;
+    const bool            four        = t.clut16;
+    static const uint32_t kNoClut[16] = {};
+    const L::Clut16       clut16(kIdx && four ? clut : kNoClut);
+    bool                  runs = kIdx && four;
     for (int i = 0; i < n; i += L::kN)
     {
         const L::F uu = L::LoadF(u + i), vv = L::LoadF(v + i);
         if (!kLinear)
         {
-            const L::I at =
-                L::Add32(L::Sll32(L::Wrap(L::Floor(vv), repV, topV), wShift), L::Wrap(L::Floor(uu), repU, topU));
-            L::Store(out + i, kIdx ? L::GatherClut(idx, clut, at) : L::Gather(rgba, at));
+            const L::I row = L::Sll32(L::Wrap(L::Floor(vv), repV, topV), wShift);
+            const L::I col = L::Wrap(L::Floor(uu), repU, topU);
+            L::I       i0, i1, unused0, unused1;
+            if (runs && L::IndexRuns(idx, row, col, l.w, false, i0, i1, unused0, unused1))
+                L::Store(out + i, clut16.At(i0));
+            else
+            {
+                // Spans that leave a row seldom come back to one: the check
+                // would mostly fail.
+                runs          = false;
+                const L::I at = L::Add32(row, col);
+                L::Store(out + i, kIdx ? Indexed(idx, clut, clut16, four, at) : L::Gather(rgba, at));
+            }
             continue;
         }
         // Texel centres lie half a texel in.
@@ -57,10 +78,23 @@ GS_LANES_TARGET void SampleGroups(const Texture& t, int n, const float* u, const
         L::I       c00, c10, c01, c11;
         if (kIdx)
         {
-            c00 = L::GatherClut(idx, clut, L::Add32(ra, ua));
-            c10 = L::GatherClut(idx, clut, L::Add32(ra, ub));
-            c01 = L::GatherClut(idx, clut, L::Add32(rb, ua));
-            c11 = L::GatherClut(idx, clut, L::Add32(rb, ub));
+            L::I i00, i10, i01, i11;
+            if (four && L::All(L::And(L::Equal(ub, L::Add32(ua, one)), L::Equal(L::Sub32(rb, ra), down))) &&
+                L::IndexRuns(idx, ra, ua, l.w, true, i00, i10, i01, i11))
+            {
+                // Runs of index bytes loaded whole, as for colours below.
+                c00 = clut16.At(i00);
+                c10 = clut16.At(i10);
+                c01 = clut16.At(i01);
+                c11 = clut16.At(i11);
+            }
+            else
+            {
+                c00 = Indexed(idx, clut, clut16, four, L::Add32(ra, ua));
+                c10 = Indexed(idx, clut, clut16, four, L::Add32(ra, ub));
+                c01 = Indexed(idx, clut, clut16, four, L::Add32(rb, ua));
+                c11 = Indexed(idx, clut, clut16, four, L::Add32(rb, ub));
+            }
         }
         else if (L::All(L::And(L::Equal(ub, L::Add32(ua, one)), L::Equal(L::Sub32(rb, ra), down))))
         {

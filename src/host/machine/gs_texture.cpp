@@ -191,7 +191,7 @@ void Decode(CachedLevel& e, const Texture& t, const TexLevel& l)
     if (t.indexed)
     {
         e.rgba.clear();
-        e.idx.resize(n + 3); // gathers read four bytes at a time
+        e.idx.resize(n + 16); // runs of index bytes are read 16 at a time
     }
     else
     {
@@ -386,6 +386,24 @@ struct Lanes4
                               static_cast<int>(clut[idx[k[2]]]), static_cast<int>(clut[idx[k[3]]]));
     }
 
+    // Each lane's index byte.
+    static I Bytes(const uint8_t* idx, I at)
+    {
+        alignas(16) int32_t k[4];
+        _mm_store_si128(reinterpret_cast<I*>(k), at);
+        return _mm_setr_epi32(idx[k[0]], idx[k[1]], idx[k[2]], idx[k[3]]);
+    }
+
+    // A 16-entry CLUT.
+    struct Clut16
+    {
+        const uint32_t* clut;
+        explicit Clut16(const uint32_t* c) : clut(c) {}
+        I At(I i) const { return Gather(clut, i); }
+    };
+
+    static bool IndexRuns(const uint8_t*, I, I, int, bool, I&, I&, I&, I&) { return false; }
+
     // Texels at and after k[j] of every lane j, as the left and the right
     // ones.
     static void Pairs(const uint32_t* p, const int32_t* k, I& left, I& right)
@@ -407,7 +425,8 @@ struct Lanes4
     }
 };
 
-#define GS_AVX2 __attribute__((target("avx2"), always_inline)) static
+#define GS_AVX2_MEMBER __attribute__((target("avx2"), always_inline))
+#define GS_AVX2 GS_AVX2_MEMBER static
 
 struct Lanes8
 {
@@ -475,6 +494,54 @@ struct Lanes8
                                  static_cast<int>(clut[idx[k[6]]]), static_cast<int>(clut[idx[k[7]]]));
     }
 
+    GS_AVX2 I Bytes(const uint8_t* idx, I at)
+    {
+        alignas(32) int32_t k[8];
+        _mm256_store_si256(reinterpret_cast<I*>(k), at);
+        return _mm256_setr_epi32(idx[k[0]], idx[k[1]], idx[k[2]], idx[k[3]], idx[k[4]], idx[k[5]], idx[k[6]],
+                                 idx[k[7]]);
+    }
+
+    // A 16-entry CLUT held in two registers: each lane picks its entry.
+    struct Clut16
+    {
+        I lo, hi;
+        GS_AVX2_MEMBER explicit Clut16(const uint32_t* c)
+            : lo(_mm256_loadu_si256(reinterpret_cast<const I*>(c))),
+              hi(_mm256_loadu_si256(reinterpret_cast<const I*>(c + 8)))
+        {
+        }
+        GS_AVX2_MEMBER I At(I i) const
+        {
+            return _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(_mm256_permutevar8x32_epi32(lo, i)),
+                                                         _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(hi, i)),
+                                                         _mm256_castsi256_ps(_mm256_slli_epi32(i, 28))));
+        }
+    };
+
+    // The index bytes of each lane's texel and of the one right of it, from
+    // one load of a run that starts at p (see Run).
+    GS_AVX2 void Bytes2(const uint8_t* p, I at, I& left, I& right)
+    {
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        left            = _mm256_permutevar8x32_epi32(_mm256_cvtepu8_epi32(b), at);
+        right           = _mm256_permutevar8x32_epi32(_mm256_cvtepu8_epi32(_mm_srli_si128(b, 1)), at);
+    }
+
+    // Index bytes for lanes that read one run of a row (see Run): each
+    // lane's and the next texel's, of that row and, with two, the next.
+    GS_AVX2 bool IndexRuns(const uint8_t* idx, I row, I col, int w, bool two, I& i00, I& i10, I& i01, I& i11)
+    {
+        I   at;
+        int start;
+        if (!Run(row, col, w, at, start))
+            return false;
+        Bytes2(idx + start, at, i00, i10);
+        if (two)
+            Bytes2(idx + start + w, at, i01, i11);
+        return true;
+    }
+
     // Texels at and after k[j] of every lane j, as the left and the right
     // ones: pairs of lanes 0, 1 | 4, 5 and 2, 3 | 6, 7 come out of the
     // in-lane shuffles in order.
@@ -495,14 +562,14 @@ struct Lanes8
     }
     // Whether every lane reads lane 0's row, at most seven texels right of
     // lane 0's, and a run of nine texels from there stays in the row; at
-    // gets each lane's place in the run and q the run.
-    GS_AVX2 bool Run(const uint32_t* p, I row, I col, int w, I& at, const uint32_t*& q)
+    // gets each lane's place in the run and start the run's first texel.
+    GS_AVX2 bool Run(I row, I col, int w, I& at, int& start)
     {
         const int col0 = _mm_cvtsi128_si32(_mm256_castsi256_si128(col));
         at             = _mm256_sub_epi32(col, _mm256_set1_epi32(col0));
         const I off    = _mm256_or_si256(_mm256_andnot_si256(_mm256_set1_epi32(7), at),
                                          _mm256_xor_si256(row, _mm256_broadcastd_epi32(_mm256_castsi256_si128(row))));
-        q              = p + _mm_cvtsi128_si32(_mm256_castsi256_si128(row)) + col0;
+        start          = _mm_cvtsi128_si32(_mm256_castsi256_si128(row)) + col0;
         return col0 <= w - 9 && _mm256_testz_si256(off, off);
     }
     GS_AVX2 I Pick(const uint32_t* q, I at)
@@ -512,10 +579,11 @@ struct Lanes8
 
     GS_AVX2 void Quads(const uint32_t* p, I row, I col, int w, I& c00, I& c10, I& c01, I& c11)
     {
-        I               at;
-        const uint32_t* q;
-        if (Run(p, row, col, w, at, q))
+        I   at;
+        int start;
+        if (Run(row, col, w, at, start))
         {
+            const uint32_t* q = p + start;
             // Both rows' runs loaded whole, each lane picking its texels.
             c00 = Pick(q, at);
             c10 = Pick(q + 1, at);
@@ -530,6 +598,7 @@ struct Lanes8
     }
 };
 #undef GS_AVX2
+#undef GS_AVX2_MEMBER
 
 namespace lanes4
 {
@@ -547,15 +616,10 @@ using L = Lanes8;
 #undef GS_LANES_TARGET
 } // namespace lanes8
 
+// The common case one pixel at a time, for the scalar reference.
 template <bool kIdx, bool kLinear>
 void SampleDecoded(const Texture& t, int n, const float* u, const float* v, uint32_t* out)
 {
-    if (!g_scalarReference)
-    {
-        if (g_vectorLevel >= 1)
-            return lanes8::SampleGroups<kIdx, kLinear>(t, n, u, v, out);
-        return lanes4::SampleGroups<kIdx, kLinear>(t, n, u, v, out);
-    }
     const TexLevel& l     = t.level[0];
     const int       w     = l.w, h = l.h;
     const bool      repU  = t.wms == 0, repV = t.wmt == 0;
@@ -732,6 +796,7 @@ void SetupTexture(Texture& t, const Context& c)
     t.fmt              = &FormatOf(psm);
     t.store            = t.fmt->store;
     t.indexed          = IsIndexed(psm);
+    t.clut16           = t.indexed && !IsIndexed8(psm);
     t.tcc              = Bits(tex0, 34, 1) != 0;
     t.tfx              = Bits(tex0, 35, 2);
     t.ta0              = Bits(s.texa, 0, 8);
@@ -801,7 +866,13 @@ void SetupTexture(Texture& t, const Context& c)
     AttachLevels(t, psm);
 }
 
-void SampleSpan(const Texture& t, int n, const float* u, const float* v, const float* q, uint32_t* out)
+namespace
+{
+
+// Everything but the vector common case, out of line so that calls for the
+// common case stay light.
+__attribute__((noinline)) void SampleOther(const Texture& t, int n, const float* u, const float* v, const float* q,
+                                           uint32_t* out)
 {
     const TexLevel& l0 = t.level[0];
     if (!t.needLod && t.wms <= 1 && t.wmt <= 1 && (l0.rgba || l0.idx))
@@ -839,6 +910,27 @@ void SampleSpan(const Texture& t, int n, const float* u, const float* v, const f
         SampleSpanT<Store::High4H>(t, n, u, v, q, out);
         break;
     }
+}
+
+using Groups = void (*)(const Texture&, int, const float*, const float*, uint32_t*);
+
+// By vector width, then CLUT indices or colours, then filter.
+constexpr Groups kGroups[2][2][2] = {
+    {{lanes4::SampleGroups<false, false>, lanes4::SampleGroups<false, true>},
+     {lanes4::SampleGroups<true, false>, lanes4::SampleGroups<true, true>}},
+    {{lanes8::SampleGroups<false, false>, lanes8::SampleGroups<false, true>},
+     {lanes8::SampleGroups<true, false>, lanes8::SampleGroups<true, true>}},
+};
+
+} // namespace
+
+void SampleSpan(const Texture& t, int n, const float* u, const float* v, const float* q, uint32_t* out)
+{
+    const TexLevel& l0 = t.level[0];
+    if (!g_scalarReference && !t.needLod && t.wms <= 1 && t.wmt <= 1 && (l0.rgba || l0.idx))
+        kGroups[g_vectorLevel >= 1][l0.idx != nullptr][t.magLinear](t, n, u, v, out);
+    else
+        SampleOther(t, n, u, v, q, out);
 }
 
 } // namespace gs
