@@ -94,18 +94,52 @@ void GouraudTriangles(benchmark::State& state)
     Report(state, kPixels, 2.4e9);
 }
 
-void TexturedBilinearTriangles(benchmark::State& state)
+// A 256 x 256 PSMCT32 texture at page 420, filtered bilinearly.
+void BilinearTexture()
 {
-    SetupFrame(state);
-    // A 256 x 256 PSMCT32 texture at page 420.
     for (unsigned y = 0; y < 256; ++y)
         for (unsigned x = 0; x < 256; ++x)
             HOST_GsWritePixel(420 * 32, 4, GS_PSMCT32, x, y, 0x80000000u | (x * 0x010203u + y * 0x030201u));
     HOST_GsWriteReg(GS_TEX1_1, (1 << 5) | (1 << 6));
     HOST_GsWriteReg(GS_TEX0_1, (420ull * 32) | (4ull << 14) | (8ull << 26) | (8ull << 30));
+}
+
+void TexturedBilinearTriangles(benchmark::State& state)
+{
+    SetupFrame(state);
+    BilinearTexture();
     for (auto _ : state)
     {
         Quads(4 | (1 << 3) | (1 << 4) | (1 << 8), true);
+        HOST_GsWriteReg(GS_FINISH, 0); // draws what waits for the threads
+        benchmark::ClobberMemory();
+    }
+    Report(state, kPixels, 1.2e9);
+}
+
+// The same texture turned by 30 degrees and scaled by 0.9, off texel
+// centres: every pixel blends four different texels, and rows of a group
+// seldom share a texel row.
+void TexturedBilinearTurned(benchmark::State& state)
+{
+    SetupFrame(state);
+    BilinearTexture();
+    const double c = 0.9 * 0.8660254, s = 0.9 * 0.5;
+    for (auto _ : state)
+    {
+        for (int y = 0; y < kH; y += kTile)
+            for (int x = 0; x < kW; x += kTile)
+            {
+                HOST_GsWriteReg(GS_PRIM, 4 | (1 << 3) | (1 << 4) | (1 << 8));
+                const int corners[4][2] = {{x, y}, {x + kTile, y}, {x, y + kTile}, {x + kTile, y + kTile}};
+                for (const auto& p : corners)
+                {
+                    const double u = 300.3 + p[0] * c - p[1] * s, v = 20.7 + p[0] * s + p[1] * c;
+                    HOST_GsWriteReg(GS_RGBAQ, 0x80404040u);
+                    HOST_GsWriteReg(GS_UV, static_cast<u64>(u * 16) | (static_cast<u64>(v * 16) << 16));
+                    HOST_GsWriteReg(GS_XYZ2, Xyz(p[0], p[1]));
+                }
+            }
         HOST_GsWriteReg(GS_FINISH, 0); // draws what waits for the threads
         benchmark::ClobberMemory();
     }
@@ -274,6 +308,7 @@ BENCHMARK(MemsetFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(FlatSprites)->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(GouraudTriangles)->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(TexturedBilinearTriangles)->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(TexturedBilinearTurned)->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(TexturedBlendedDepthTested)->Arg(1)->Arg(4)->Arg(0)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(LargeTexturedBlendedDepthTested)->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(SmallTexturedSprites)->Arg(1)->Unit(benchmark::kMicrosecond);
