@@ -2445,9 +2445,10 @@ void* Pool::Worker(void* arg)
     uint32_t seen = 0;
     for (;;)
     {
-        // Work comes often while a frame is drawn: spin a little (some tens
-        // of microseconds) before sleeping.
-        for (int i = 0; i < 2000 && p.generation.load(std::memory_order_acquire) == seen; ++i)
+        // Work comes often while a frame is drawn, and waking a sleeper
+        // takes long on a busy machine: spin for about the time a queue
+        // takes to draw (some 0.2 ms) before sleeping.
+        for (int i = 0; i < 8000 && p.generation.load(std::memory_order_acquire) == seen; ++i)
             _mm_pause();
         Job* j = nullptr;
         {
