@@ -131,6 +131,16 @@ struct SpanIn
     float   u, v, du, dv;        // texels (UV)
 };
 
+// A row waiting for the common-state span: where it lies, its colour and
+// depth at its first pixel, and where its texels start in Scratch::tex.
+struct RowSpan
+{
+    int     x, y, n, at;
+    int32_t r, g, b, a;
+    double  z;
+};
+constexpr int kRowsMax = 64;
+
 // One drawing thread's working arrays.
 struct alignas(16) Scratch
 {
@@ -139,6 +149,8 @@ struct alignas(16) Scratch
     int32_t R[kMaxSpan + kPad], G[kMaxSpan + kPad], B[kMaxSpan + kPad], A[kMaxSpan + kPad];
     float   U[kMaxSpan + kPad], V[kMaxSpan + kPad], Q[kMaxSpan + kPad];
     uint8_t flags[kMaxSpan + kPad];
+    RowSpan rows[kRowsMax];
+    int     rowCount, texUsed;
 };
 Scratch g_scratch;
 
@@ -1433,224 +1445,272 @@ GS_INLINE void BlendPair(const typename V::I& cs, const typename V::I& cd, const
     out                   = V::Add16(V::Mulhi16(V::Sll16(x, 6), c8), V::Or(V::And(cs, ms), V::And(cd, md)));
 }
 
-// The common state (see Setup::usual) in one pass. Lanes outside the span
-// belong to the same row of the same buffer, which only this thread draws.
-// tex holds the span's texels from its index 0 and may be read up to N - 1
-// entries before and after them.
-template <class V> GS_INLINE void PairedSpan(const Setup& d, const SpanIn& in, const uint32_t* tex)
+// The common state (see Setup::usual) in one pass, over a primitive's rows
+// (in gives the slopes): the set-up that does not change from row to row
+// is done once. Lanes outside a span belong to the same row of the same
+// buffer, which only this thread draws. A row's texels start at tex + at
+// and may be read up to N - 1 entries before and after them.
+template <class V>
+GS_INLINE void PairedRows(const Setup& d, const SpanIn& in, const RowSpan* rows, int count, const uint32_t* tex)
 {
     using I         = typename V::I;
     using D         = typename V::D;
     constexpr int N = V::N;
 
     uint32_t* const mem = reinterpret_cast<uint32_t*>(Mem());
-    const Row       fr(d.frame, static_cast<unsigned>(in.y));
-    const Row       zr(d.zbuf, static_cast<unsigned>(in.y));
-    const int       xa = in.x & ~(N - 1), xe = in.x + in.n, lead = in.x - xa;
     // Flags and constants are read from d where they are used: as locals
     // they would be copied to the stack for every span.
-    const PairConsts& p = d.pairs;
-    const I         zero = V::Zero(), ones = V::Set(~0u), lanes = V::Lanes();
-    const I         lo8 = V::Set(0x00FF00FF), w255 = V::Set(Halves(255, 255));
-    const I         gLane = V::Set(0xFFFF), aLane = V::Set(0xFFFF0000u);
-
-    // Ramps from the first group's lane 0, lead pixels before the span; the
-    // lanes wrap like the scalar steps.
-    I r = zero, g = zero, b = zero, a = zero, sr = zero, sg = zero, sb = zero, sa = zero;
-    I rbFlat = zero, gaFlat = zero;
-    if (d.iip)
-    {
-        const uint32_t back = static_cast<uint32_t>(lead), n = N;
-        const uint32_t dr = static_cast<uint32_t>(in.dr), dg = static_cast<uint32_t>(in.dg),
-                       db = static_cast<uint32_t>(in.db), da = static_cast<uint32_t>(in.da);
-        r  = V::Ramp(static_cast<uint32_t>(in.r) - back * dr, dr);
-        g  = V::Ramp(static_cast<uint32_t>(in.g) - back * dg, dg);
-        b  = V::Ramp(static_cast<uint32_t>(in.b) - back * db, db);
-        a  = V::Ramp(static_cast<uint32_t>(in.a) - back * da, da);
-        sr = V::Set(n * dr);
-        sg = V::Set(n * dg);
-        sb = V::Set(n * db);
-        sa = V::Set(n * da);
-    }
-    else
-    {
-        rbFlat = V::Set(Halves(Clamp255(in.r >> 16), Clamp255(in.b >> 16)));
-        gaFlat = V::Set(Halves(Clamp255(in.g >> 16), Clamp255(in.a >> 16)));
-    }
-
-    const D           z0 = V::SetD(in.z), dz = V::SetD(in.dz), zmax = V::SetD(d.zmax);
-    typename V::Z     zi   = V::ZLanes(-lead);
+    const PairConsts& p    = d.pairs;
+    const I           zero = V::Zero(), ones = V::Set(~0u), lanes = V::Lanes();
+    const I           lo8 = V::Set(0x00FF00FF), w255 = V::Set(Halves(255, 255));
+    const I           gLane = V::Set(0xFFFF), aLane = V::Set(0xFFFF0000u);
     const I           sign = V::Set(0x80000000u);
+    const D           dz = V::SetD(in.dz), zmax = V::SetD(d.zmax);
+    const uint32_t    dr = static_cast<uint32_t>(in.dr), dg = static_cast<uint32_t>(in.dg),
+                   db = static_cast<uint32_t>(in.db), da = static_cast<uint32_t>(in.da);
+    const I    sr = V::Set(N * dr), sg = V::Set(N * dg), sb = V::Set(N * db), sa = V::Set(N * da);
+    const bool depth = d.zRead || d.zWrite;
 
-    I dmRb = zero, dmGa = zero;
-    if (d.dthe)
+    for (const RowSpan* row = rows; row != rows + count; ++row)
     {
-        const int* row = d.dither[in.y & 3];
-        const int  rb[4] = {static_cast<int>(Halves(row[0], row[0])), static_cast<int>(Halves(row[1], row[1])),
-                            static_cast<int>(Halves(row[2], row[2])), static_cast<int>(Halves(row[3], row[3]))};
-        const int  ga[4] = {static_cast<int>(Halves(row[0], 0)), static_cast<int>(Halves(row[1], 0)),
-                            static_cast<int>(Halves(row[2], 0)), static_cast<int>(Halves(row[3], 0))};
-        dmRb             = V::Set4(rb);
-        dmGa             = V::Set4(ga);
-    }
+        const Row fr(d.frame, static_cast<unsigned>(row->y));
+        const int xa = row->x & ~(N - 1), xe = row->x + row->n, lead = row->x - xa;
 
-    I               first = V::Gt32(lanes, V::Set(static_cast<uint32_t>(lead - 1)));
-    const uint32_t* t     = tex - lead;
-    // Each buffer's page and its table entry for the group, stepped along
-    // the row: a new page every pwMask + 1 pixels.
-    const unsigned  ua = static_cast<unsigned>(xa);
-    uint32_t*       fp = mem + fr.base + (ua >> fr.pwShift) * fr.unitsPerPage;
-    const uint32_t* ft = fr.table + (ua & fr.pwMask);
-    uint32_t*       zp = mem;
-    const uint32_t* zt = zr.table;
-    if (d.zRead || d.zWrite)
-    {
-        zp = mem + zr.base + (ua >> zr.pwShift) * zr.unitsPerPage;
-        zt = zr.table + (ua & zr.pwMask);
-    }
-    for (int x = xa; x < xe; x += N, t += N)
-    {
-        I live = V::And(V::Gt32(V::Set(static_cast<uint32_t>(xe - x)), lanes), first);
-        first  = ones;
-        I zv = zero, zold = zero;
-        if ((d.zRead || d.zWrite))
-        {
-            zv = V::Depth(zi, z0, dz, zmax, p.zWide);
-            V::ZNext(zi);
-            zold = V::LoadPairs(zp, zt);
-            if (d.zRead)
-            {
-                const I old = V::Xor(V::And(zold, V::Set(p.zLow)), sign), zx = V::Xor(zv, sign);
-                live = d.ztst == 2 ? V::AndNot(V::Gt32(old, zx), live) : V::And(V::Gt32(zx, old), live);
-            }
-        }
-        I mFb = live, mZ = d.zWrite ? live : zero, mKeep = zero;
-
-        I rb = rbFlat, ga = gaFlat;
+        // Ramps from the first group's lane 0, lead pixels before the span; the
+        // lanes wrap like the scalar steps.
+        I r = zero, g = zero, b = zero, a = zero;
+        I rbFlat = zero, gaFlat = zero;
         if (d.iip)
         {
-            PairChannels<V>(r, b, rb);
-            PairChannels<V>(g, a, ga);
-            r  = V::Add32(r, sr);
-            g  = V::Add32(g, sg);
-            b  = V::Add32(b, sb);
-            a  = V::Add32(a, sa);
+            const uint32_t back = static_cast<uint32_t>(lead);
+            r                   = V::Ramp(static_cast<uint32_t>(row->r) - back * dr, dr);
+            g                   = V::Ramp(static_cast<uint32_t>(row->g) - back * dg, dg);
+            b                   = V::Ramp(static_cast<uint32_t>(row->b) - back * db, db);
+            a                   = V::Ramp(static_cast<uint32_t>(row->a) - back * da, da);
         }
-        if (d.tme)
+        else
         {
-            const I tx = V::Load(t);
-            const I trb = V::And(tx, lo8), tga = V::Srl16(tx, 8);
-            if (d.tex.tfx == 1)
-            {
-                rb = trb;
-                ga = d.tex.tcc ? tga : V::Or(V::And(tga, gLane), V::And(ga, aLane));
-            }
-            else
-            {
-                const I af  = V::SpreadAlpha(ga); // the shaded alpha
-                const I mul = V::Or(V::And(tga, V::Set(p.mulSel)), V::Set(p.mulConst));
-                rb          = V::Srl16(V::Mullo16(rb, trb), 7);
-                ga          = V::Srl16(V::Mullo16(ga, mul), 7);
-                if (d.tex.tfx >= 2)
-                {
-                    rb = V::Add16(rb, af);
-                    ga = V::Add16(ga, V::Or(V::And(af, gLane), V::And(tga, V::Set(p.addAlpha))));
-                }
-                rb = V::Min16(rb, w255);
-                ga = V::Min16(ga, w255);
-            }
+            rbFlat = V::Set(Halves(Clamp255(row->r >> 16), Clamp255(row->b >> 16)));
+            gaFlat = V::Set(Halves(Clamp255(row->g >> 16), Clamp255(row->a >> 16)));
         }
-        if (d.ate)
-        {
-            const I hit  = p.alphaEq ? V::Eq16(ga, V::Set(p.aK)) : V::Gt16(ga, V::Set(p.aK));
-            const I pass = V::Sra32(V::Xor(hit, V::Set(p.aInvert)), 16);
-            mFb          = V::And(mFb, V::Or(pass, V::Set(p.failFb)));
-            mZ           = V::And(mZ, V::Or(pass, V::Set(p.failZ)));
-            if (p.keepA)
-                mKeep = V::AndNot(pass, V::Set(0xFF000000u));
-        }
-        I dv = zero;
-        if (d.needDst)
-            dv = V::LoadPairs(fp, ft);
-        if (d.abe)
-        {
-            const I drb = V::And(dv, lo8), dga = V::Srl16(dv, 8);
-            const I as  = V::SpreadAlpha(ga);
-            const I c8  = d.bc == 0 ? V::Sll16(as, 3) : (d.bc == 1 ? V::Sll16(V::SpreadAlpha(dga), 3) : V::Set(p.fix8));
-            I       vrb, vga;
-            BlendPair<V>(rb, drb, c8, V::Set(p.ksRb), V::Set(p.kdRb), V::Set(p.msRb), V::Set(p.mdRb), vrb);
-            BlendPair<V>(ga, dga, c8, V::Set(p.ksGa), V::Set(p.kdGa), V::Set(p.msGa), V::Set(p.mdGa), vga);
-            if (d.pabe)
-            {
-                const I keep = V::Gt16(V::Set(Halves(0x80, 0x80)), as);
-                rb           = V::Or(V::And(keep, rb), V::AndNot(keep, vrb));
-                ga           = V::Or(V::And(keep, ga), V::AndNot(keep, vga));
-            }
-            else
-            {
-                rb = vrb;
-                ga = vga;
-            }
-        }
-        if ((d.abe || d.dthe))
-        {
-            rb = V::Add16(rb, dmRb);
-            ga = V::Add16(ga, dmGa);
-            if (d.colclamp)
-            {
-                rb = V::Min16(V::Max16(rb, zero), w255);
-                ga = V::Min16(V::Max16(ga, zero), w255);
-            }
-            else
-            {
-                rb = V::And(rb, w255);
-                ga = V::And(ga, w255);
-            }
-        }
-        I px = V::Or(V::Or(rb, V::Sll16(ga, 8)), V::Set(p.fba));
 
-        const int fbBits = V::Mask(mFb);
-        if (fbBits)
+        const D       z0 = V::SetD(row->z);
+        typename V::Z zi = V::ZLanes(-lead);
+
+        I dmRb = zero, dmGa = zero;
+        if (d.dthe)
         {
-            if (!d.needDst && fbBits != (1 << N) - 1)
-                dv = V::LoadPairs(fp, ft);
-            if (p.keepA)
-                px = V::Or(V::And(mKeep, dv), V::AndNot(mKeep, px));
-            V::StorePairs(fp, ft, fbBits == (1 << N) - 1 ? px : V::Or(V::And(mFb, px), V::AndNot(mFb, dv)));
+            const int* dm    = d.dither[row->y & 3];
+            const int  rb[4] = {static_cast<int>(Halves(dm[0], dm[0])), static_cast<int>(Halves(dm[1], dm[1])),
+                                static_cast<int>(Halves(dm[2], dm[2])), static_cast<int>(Halves(dm[3], dm[3]))};
+            const int  ga[4] = {static_cast<int>(Halves(dm[0], 0)), static_cast<int>(Halves(dm[1], 0)),
+                                static_cast<int>(Halves(dm[2], 0)), static_cast<int>(Halves(dm[3], 0))};
+            dmRb             = V::Set4(rb);
+            dmGa             = V::Set4(ga);
         }
-        if (d.zWrite)
+
+        I               first = V::Gt32(lanes, V::Set(static_cast<uint32_t>(lead - 1)));
+        const uint32_t* t     = tex + row->at - lead;
+        // Each buffer's page and its table entry for the group, stepped along
+        // the row: a new page every pwMask + 1 pixels.
+        const unsigned  ua = static_cast<unsigned>(xa);
+        uint32_t*       fp = mem + fr.base + (ua >> fr.pwShift) * fr.unitsPerPage;
+        const uint32_t* ft = fr.table + (ua & fr.pwMask);
+        const Row       zr(d.zbuf, static_cast<unsigned>(row->y));
+        uint32_t*       zp = mem;
+        const uint32_t* zt = zr.table;
+        if (depth)
         {
-            const int zBits = V::Mask(mZ);
-            if (zBits)
+            zp = mem + zr.base + (ua >> zr.pwShift) * zr.unitsPerPage;
+            zt = zr.table + (ua & zr.pwMask);
+        }
+        for (int x = xa; x < xe; x += N, t += N)
+        {
+            I live = V::And(V::Gt32(V::Set(static_cast<uint32_t>(xe - x)), lanes), first);
+            first  = ones;
+            I zv = zero, zold = zero;
+            if (depth)
             {
-                const I zn = V::Or(V::And(zold, V::Set(p.zTop)), zv);
-                V::StorePairs(zp, zt, zBits == (1 << N) - 1 ? zn : V::Or(V::And(mZ, zn), V::AndNot(mZ, zold)));
+                zv = V::Depth(zi, z0, dz, zmax, p.zWide);
+                V::ZNext(zi);
+                zold = V::LoadPairs(zp, zt);
+                if (d.zRead)
+                {
+                    const I old = V::Xor(V::And(zold, V::Set(p.zLow)), sign), zx = V::Xor(zv, sign);
+                    live = d.ztst == 2 ? V::AndNot(V::Gt32(old, zx), live) : V::And(V::Gt32(zx, old), live);
+                }
             }
-        }
-        const unsigned next = static_cast<unsigned>(x + N);
-        ft += N;
-        zt += N;
-        if ((next & fr.pwMask) == 0)
-        {
-            fp += fr.unitsPerPage;
-            ft = fr.table;
-        }
-        if ((next & zr.pwMask) == 0 && (d.zRead || d.zWrite))
-        {
-            zp += zr.unitsPerPage;
-            zt = zr.table;
+            I mFb = live, mZ = d.zWrite ? live : zero, mKeep = zero;
+
+            I rb = rbFlat, ga = gaFlat;
+            if (d.iip)
+            {
+                PairChannels<V>(r, b, rb);
+                PairChannels<V>(g, a, ga);
+                r = V::Add32(r, sr);
+                g = V::Add32(g, sg);
+                b = V::Add32(b, sb);
+                a = V::Add32(a, sa);
+            }
+            if (d.tme)
+            {
+                const I tx  = V::Load(t);
+                const I trb = V::And(tx, lo8), tga = V::Srl16(tx, 8);
+                if (d.tex.tfx == 1)
+                {
+                    rb = trb;
+                    ga = d.tex.tcc ? tga : V::Or(V::And(tga, gLane), V::And(ga, aLane));
+                }
+                else
+                {
+                    const I af  = V::SpreadAlpha(ga); // the shaded alpha
+                    const I mul = V::Or(V::And(tga, V::Set(p.mulSel)), V::Set(p.mulConst));
+                    rb          = V::Srl16(V::Mullo16(rb, trb), 7);
+                    ga          = V::Srl16(V::Mullo16(ga, mul), 7);
+                    if (d.tex.tfx >= 2)
+                    {
+                        rb = V::Add16(rb, af);
+                        ga = V::Add16(ga, V::Or(V::And(af, gLane), V::And(tga, V::Set(p.addAlpha))));
+                    }
+                    rb = V::Min16(rb, w255);
+                    ga = V::Min16(ga, w255);
+                }
+            }
+            if (d.ate)
+            {
+                const I hit  = p.alphaEq ? V::Eq16(ga, V::Set(p.aK)) : V::Gt16(ga, V::Set(p.aK));
+                const I pass = V::Sra32(V::Xor(hit, V::Set(p.aInvert)), 16);
+                mFb          = V::And(mFb, V::Or(pass, V::Set(p.failFb)));
+                mZ           = V::And(mZ, V::Or(pass, V::Set(p.failZ)));
+                if (p.keepA)
+                    mKeep = V::AndNot(pass, V::Set(0xFF000000u));
+            }
+            I dv = zero;
+            if (d.needDst)
+                dv = V::LoadPairs(fp, ft);
+            if (d.abe)
+            {
+                const I drb = V::And(dv, lo8), dga = V::Srl16(dv, 8);
+                const I as = V::SpreadAlpha(ga);
+                const I c8 =
+                    d.bc == 0 ? V::Sll16(as, 3) : (d.bc == 1 ? V::Sll16(V::SpreadAlpha(dga), 3) : V::Set(p.fix8));
+                I vrb, vga;
+                BlendPair<V>(rb, drb, c8, V::Set(p.ksRb), V::Set(p.kdRb), V::Set(p.msRb), V::Set(p.mdRb), vrb);
+                BlendPair<V>(ga, dga, c8, V::Set(p.ksGa), V::Set(p.kdGa), V::Set(p.msGa), V::Set(p.mdGa), vga);
+                if (d.pabe)
+                {
+                    const I keep = V::Gt16(V::Set(Halves(0x80, 0x80)), as);
+                    rb           = V::Or(V::And(keep, rb), V::AndNot(keep, vrb));
+                    ga           = V::Or(V::And(keep, ga), V::AndNot(keep, vga));
+                }
+                else
+                {
+                    rb = vrb;
+                    ga = vga;
+                }
+            }
+            if ((d.abe || d.dthe))
+            {
+                rb = V::Add16(rb, dmRb);
+                ga = V::Add16(ga, dmGa);
+                if (d.colclamp)
+                {
+                    rb = V::Min16(V::Max16(rb, zero), w255);
+                    ga = V::Min16(V::Max16(ga, zero), w255);
+                }
+                else
+                {
+                    rb = V::And(rb, w255);
+                    ga = V::And(ga, w255);
+                }
+            }
+            I px = V::Or(V::Or(rb, V::Sll16(ga, 8)), V::Set(p.fba));
+
+            const int fbBits = V::Mask(mFb);
+            if (fbBits)
+            {
+                if (!d.needDst && fbBits != (1 << N) - 1)
+                    dv = V::LoadPairs(fp, ft);
+                if (p.keepA)
+                    px = V::Or(V::And(mKeep, dv), V::AndNot(mKeep, px));
+                V::StorePairs(fp, ft, fbBits == (1 << N) - 1 ? px : V::Or(V::And(mFb, px), V::AndNot(mFb, dv)));
+            }
+            if (d.zWrite)
+            {
+                const int zBits = V::Mask(mZ);
+                if (zBits)
+                {
+                    const I zn = V::Or(V::And(zold, V::Set(p.zTop)), zv);
+                    V::StorePairs(zp, zt, zBits == (1 << N) - 1 ? zn : V::Or(V::And(mZ, zn), V::AndNot(mZ, zold)));
+                }
+            }
+            const unsigned next = static_cast<unsigned>(x + N);
+            ft += N;
+            zt += N;
+            if ((next & fr.pwMask) == 0)
+            {
+                fp += fr.unitsPerPage;
+                ft = fr.table;
+            }
+            if ((next & zr.pwMask) == 0 && depth)
+            {
+                zp += zr.unitsPerPage;
+                zt = zr.table;
+            }
         }
     }
 }
 
-void Paired(const Setup& d, const SpanIn& in, const uint32_t* tex) { PairedSpan<V4>(d, in, tex); }
+void Paired(const Setup& d, const SpanIn& in, const RowSpan* rows, int count, const uint32_t* tex)
+{
+    PairedRows<V4>(d, in, rows, count, tex);
+}
 
-GS_AVX2 void PairedAvx2(const Setup& d, const SpanIn& in, const uint32_t* tex) { PairedSpan<V8>(d, in, tex); }
+GS_AVX2 void PairedAvx2(const Setup& d, const SpanIn& in, const RowSpan* rows, int count, const uint32_t* tex)
+{
+    PairedRows<V8>(d, in, rows, count, tex);
+}
 
 #undef GS_INLINE
 #undef GS_AVX2
 
 } // namespace vec
+
+// Whether a primitive's rows go to the common-state span together: its
+// rows are queued with QueueRow and drawn by FlushRows, which must come
+// before the primitive's drawing ends.
+inline bool Rowwise(const Setup& d) { return d.usual && d.apart && !d.fastFill && !g_scalarReference; }
+
+void FlushRows(const Setup& d, const SpanIn& in, Scratch& w)
+{
+    if (!w.rowCount)
+        return;
+    if (g_vectorLevel >= 1)
+        vec::PairedAvx2(d, in, w.rows, w.rowCount, w.tex + kLead);
+    else
+        vec::Paired(d, in, w.rows, w.rowCount, w.tex + kLead);
+    w.rowCount = 0;
+    w.texUsed  = 0;
+}
+
+// Queues a span of a primitive drawn row-wise, in holding its row's values
+// and the primitive's slopes; the texels are sampled now, after the rows
+// queued before it.
+void QueueRow(const Setup& d, const SpanIn& in, Scratch& w)
+{
+    if (in.n <= 0 || (d.scanmsk >= 2 && ((in.y & 1) == static_cast<int>(d.scanmsk - 2))))
+        return;
+    if (w.rowCount == kRowsMax || w.texUsed + in.n > kMaxSpan)
+        FlushRows(d, in, w);
+    RowSpan& row = w.rows[w.rowCount++];
+    row          = {in.x, in.y, in.n, w.texUsed, in.r, in.g, in.b, in.a, in.z};
+    if (d.tme)
+    {
+        vec::Coordinates(d, in, w, in.n);
+        SampleSpan(d.tex, in.n, w.U, w.V, w.Q, w.tex + kLead + w.texUsed);
+    }
+    w.texUsed += in.n;
+}
 
 void DrawSpan(const Setup& d, const SpanIn& in, Scratch& w)
 {
@@ -1664,6 +1724,12 @@ void DrawSpan(const Setup& d, const SpanIn& in, Scratch& w)
         return;
     }
     const int n = in.n;
+    if (Rowwise(d))
+    {
+        QueueRow(d, in, w);
+        FlushRows(d, in, w);
+        return;
+    }
     if (d.apart && !g_scalarReference)
     {
         uint32_t* const tex = w.tex + kLead;
@@ -1672,12 +1738,7 @@ void DrawSpan(const Setup& d, const SpanIn& in, Scratch& w)
             vec::Coordinates(d, in, w, n);
             SampleSpan(d.tex, n, w.U, w.V, w.Q, tex);
         }
-        if (d.usual && g_vectorLevel >= 1)
-            vec::PairedAvx2(d, in, tex);
-        else if (d.usual)
-            vec::Paired(d, in, tex);
-        else
-            vec::Fused(d, in, tex, n);
+        vec::Fused(d, in, tex, n);
         return;
     }
 
@@ -1957,6 +2018,7 @@ void DrawTriangle(const Setup& d, const Vertex* vin, Scratch& w, Band band)
         es              = half ? Edge::At(p[0], p[1], y) : Edge::At(p[1], p[2], y);
     };
     edgesAt(py);
+    const bool rowwise = Rowwise(d);
     while (py < ye)
     {
         for (const int end = OwnedEnd(band, py, ye); py < end; ++py, el.Step(), es.Step())
@@ -1999,13 +2061,17 @@ void DrawTriangle(const Setup& d, const Vertex* vin, Scratch& w, Band band)
                 (d.fst ? in.u : in.s) = _mm_cvtss_f32(st);
                 (d.fst ? in.v : in.t) = _mm_cvtss_f32(_mm_shuffle_ps(st, st, 1));
             }
-            DrawSpan(d, in, w);
+            if (rowwise)
+                QueueRow(d, in, w);
+            else
+                DrawSpan(d, in, w);
         }
         const int next = OwnedRow(band, py, ye);
         if (next != py && next < ye)
             edgesAt(next);
         py = next;
     }
+    FlushRows(d, in, w);
 }
 
 void DrawSprite(const Setup& d, const Vertex* v, Scratch& w, Band band)
@@ -2043,16 +2109,21 @@ void DrawSprite(const Setup& d, const Vertex* v, Scratch& w, Band band)
         if (!d.fst)
             in.q = b.q;
     }
-    const double dvy = d.fst ? (b.v - a.v) / 16.0 / spanY : (b.t - a.t) / spanY;
-    const double v0  = d.fst ? a.v / 16.0 : a.t;
+    const double dvy     = d.fst ? (b.v - a.v) / 16.0 / spanY : (b.t - a.t) / spanY;
+    const double v0      = d.fst ? a.v / 16.0 : a.t;
+    const bool   rowwise = Rowwise(d);
     for (int py = OwnedRow(band, y0, y1); py < y1; py = OwnedRow(band, py, y1))
         for (const int end = OwnedEnd(band, py, y1); py < end; ++py)
         {
             in.y = py;
             if (d.tme)
                 (d.fst ? in.v : in.t) = static_cast<float>(v0 + dvy * (py - ay / 16.0));
-            DrawSpan(d, in, w);
+            if (rowwise)
+                QueueRow(d, in, w);
+            else
+                DrawSpan(d, in, w);
         }
+    FlushRows(d, in, w);
 }
 
 void DrawPixel(const Setup& d, int px, int py, const Vertex& c, double z, double u, double v, double s, double t,
@@ -2143,7 +2214,10 @@ Scratch* NewScratch()
     void* p = std::aligned_alloc(alignof(Scratch), sizeof(Scratch));
     if (!p)
         std::abort();
-    return static_cast<Scratch*>(p);
+    Scratch* w  = static_cast<Scratch*>(p);
+    w->rowCount = 0;
+    w->texUsed  = 0;
+    return w;
 }
 
 // Bytes [start, end) of a buffer's page rows holding pixel rows y0..y1, or
