@@ -26,7 +26,11 @@ struct Gen
     // reference from a few values so that they often meet.
     bool         common = false;
 
-    explicit Gen(unsigned seed, bool common = false) : rng(seed), common(common) {}
+    // Forms (with common): textured, and mostly either depth-tested and
+    // -written, alpha-tested and blended, or without depth, tests or blend.
+    bool         forms = false;
+
+    explicit Gen(unsigned seed, bool common = false, bool forms = false) : rng(seed), common(common), forms(forms) {}
 
     u64  Any(u64 n) { return n ? rng() % n : 0; }
     u64  Value() { return common ? Pick({0ull, 64ull, 128ull, 255ull}) : Any(256); }
@@ -63,6 +67,14 @@ struct Gen
         Put(GS_TEX1_1 + ctx, (Chance(70) ? 0 : Any(4) << 2) | (Any(2) << 5) | (Any(6) << 6) | (Any(4) << 19) |
                                  (Any(4096) << 32) | Any(2));
         const u64 wms = Chance(70) ? Any(2) : Any(4), wmt = Chance(70) ? Any(2) : Any(4);
+        if (forms)
+        {
+            const bool full = Chance(60);
+            Put(GS_ZBUF_1 + ctx, Zbuf(80, Any(2), !full));
+            Put(GS_TEST_1 + ctx,
+                full ? TestReg(1, Any(8), Value(), Any(4), 0, 0, 2 + Any(2)) : TestReg(0, 0, 0, 0, 0, 0, 1));
+            Put(GS_ALPHA_1 + ctx, full ? Alpha(0, 1, Any(3), 1, Any(256)) : 0);
+        }
         Put(GS_CLAMP_1 + ctx, (common ? (wms & 1) | ((wmt & 1) << 2) : wms | (wmt << 2)) | (Any(1024) << 4) | (Any(1024) << 14) | (Any(1024) << 24) |
                                   (Any(1024) << 34));
     }
@@ -99,7 +111,8 @@ struct Gen
         const unsigned type = static_cast<unsigned>(Any(7));
         const u64      prim = type | (Any(2) << 3) | (Any(2) << 4) | (Any(2) << 5) | (Any(2) << 6) | (Any(2) << 8) |
                          (Any(2) << 9);
-        Put(GS_PRIM, common ? prim & ~(1ull << 5) : prim);
+        const u64      noFog = prim & ~(1ull << 5);
+        Put(GS_PRIM, forms ? noFog | (1 << 4) | (1 << 6) : (common ? noFog : prim));
         const int n = type == 0 ? 1 : (type <= 2 || type == 6 ? 2 : 3) + static_cast<int>(Any(3));
         for (int i = 0; i < n; ++i)
             Vertex(type);
@@ -248,6 +261,21 @@ TEST(GsRenderPath, CommonStateMatchesTheScalarReference)
     {
         SCOPED_TRACE(seed);
         const Stream s    = Gen(seed, true).Make(240);
+        const auto   want = Draw(s, seed, true, 1);
+        for (unsigned threads : {1u, 3u})
+            EXPECT_EQ(FirstDifference(want, Draw(s, seed, false, threads)), want.size()) << threads << " threads";
+        EXPECT_EQ(FirstDifference(want, Draw(s, seed, false, 1, kSse2)), want.size()) << "SSE2 only";
+    }
+}
+
+// The common state's forms compiled for fixed flags: the usual textured,
+// depth-tested, alpha-tested and blended state, and texture alone.
+TEST(GsRenderPath, CommonStateFormsMatchTheScalarReference)
+{
+    for (unsigned seed : {31u, 32u})
+    {
+        SCOPED_TRACE(seed);
+        const Stream s    = Gen(seed, true, true).Make(240);
         const auto   want = Draw(s, seed, true, 1);
         for (unsigned threads : {1u, 3u})
             EXPECT_EQ(FirstDifference(want, Draw(s, seed, false, threads)), want.size()) << threads << " threads";

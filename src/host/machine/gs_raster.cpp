@@ -73,6 +73,16 @@ struct Row
     uint32_t At(unsigned x) const { return (base + (x >> pwShift) * unitsPerPage + table[x & pwMask]) & mask; }
 };
 
+// Common-state spans compiled for a set of flags: any (read from the
+// set-up), or the usual textured, depth-tested and -written, alpha-tested
+// and blended state, or texture alone.
+enum class Form : uint8_t
+{
+    Any,
+    Full,
+    Plain,
+};
+
 // The common-state span's per-primitive constants as 32-bit lane patterns
 // (colour lanes hold red-blue or green-alpha halves), worked out once per
 // primitive.
@@ -83,6 +93,7 @@ struct PairConsts
     uint32_t ksRb, kdRb, msRb, mdRb, ksGa, kdGa, msGa, mdGa, fix8; // alpha formula
     uint32_t fba, zLow, zTop;
     bool     alphaEq, keepA, zWide;
+    Form     form;
 };
 
 struct Setup
@@ -252,6 +263,10 @@ void PreparePairs(Setup& d)
     p.zLow       = d.zbuf.store == Store::Bits24 ? 0xFFFFFFu : ~0u;
     p.zTop       = ~p.zLow;
     p.zWide      = d.zmax > 0x7FFFFFFFu;
+    if (d.tme && d.zRead && d.zWrite && d.ate && d.abe && d.needDst)
+        p.form = Form::Full;
+    else if (d.tme && !d.zRead && !d.zWrite && !d.ate && !d.abe && !d.needDst)
+        p.form = Form::Plain;
 }
 
 void Prepare(Setup& d, uint64_t attrs)
@@ -1450,7 +1465,7 @@ GS_INLINE void BlendPair(const typename V::I& cs, const typename V::I& cd, const
 // is done once. Lanes outside a span belong to the same row of the same
 // buffer, which only this thread draws. A row's texels start at tex + at
 // and may be read up to N - 1 entries before and after them.
-template <class V>
+template <class V, Form kForm>
 GS_INLINE void PairedRows(const Setup& d, const SpanIn& in, const RowSpan* rows, int count, const uint32_t* tex)
 {
     using I         = typename V::I;
@@ -1469,7 +1484,11 @@ GS_INLINE void PairedRows(const Setup& d, const SpanIn& in, const RowSpan* rows,
     const uint32_t    dr = static_cast<uint32_t>(in.dr), dg = static_cast<uint32_t>(in.dg),
                    db = static_cast<uint32_t>(in.db), da = static_cast<uint32_t>(in.da);
     const I    sr = V::Set(N * dr), sg = V::Set(N * dg), sb = V::Set(N * db), sa = V::Set(N * da);
-    const bool depth = d.zRead || d.zWrite;
+    // Flags the form fixes, so that its groups test none of them.
+    const bool full = kForm == Form::Full, plain = kForm == Form::Plain, any = kForm == Form::Any;
+    const bool tme = full || plain || d.tme, zRead = full || (any && d.zRead), zWrite = full || (any && d.zWrite);
+    const bool ate = full || (any && d.ate), abe = full || (any && d.abe), needDst = full || (any && d.needDst);
+    const bool depth = zRead || zWrite;
 
     for (const RowSpan* row = rows; row != rows + count; ++row)
     {
@@ -1534,13 +1553,13 @@ GS_INLINE void PairedRows(const Setup& d, const SpanIn& in, const RowSpan* rows,
                 zv = V::Depth(zi, z0, dz, zmax, p.zWide);
                 V::ZNext(zi);
                 zold = V::LoadPairs(zp, zt);
-                if (d.zRead)
+                if (zRead)
                 {
                     const I old = V::Xor(V::And(zold, V::Set(p.zLow)), sign), zx = V::Xor(zv, sign);
                     live = d.ztst == 2 ? V::AndNot(V::Gt32(old, zx), live) : V::And(V::Gt32(zx, old), live);
                 }
             }
-            I mFb = live, mZ = d.zWrite ? live : zero, mKeep = zero;
+            I mFb = live, mZ = zWrite ? live : zero, mKeep = zero;
 
             I rb = rbFlat, ga = gaFlat;
             if (d.iip)
@@ -1552,7 +1571,7 @@ GS_INLINE void PairedRows(const Setup& d, const SpanIn& in, const RowSpan* rows,
                 b = V::Add32(b, sb);
                 a = V::Add32(a, sa);
             }
-            if (d.tme)
+            if (tme)
             {
                 const I tx  = V::Load(t);
                 const I trb = V::And(tx, lo8), tga = V::Srl16(tx, 8);
@@ -1576,7 +1595,7 @@ GS_INLINE void PairedRows(const Setup& d, const SpanIn& in, const RowSpan* rows,
                     ga = V::Min16(ga, w255);
                 }
             }
-            if (d.ate)
+            if (ate)
             {
                 const I hit  = p.alphaEq ? V::Eq16(ga, V::Set(p.aK)) : V::Gt16(ga, V::Set(p.aK));
                 const I pass = V::Sra32(V::Xor(hit, V::Set(p.aInvert)), 16);
@@ -1586,9 +1605,9 @@ GS_INLINE void PairedRows(const Setup& d, const SpanIn& in, const RowSpan* rows,
                     mKeep = V::AndNot(pass, V::Set(0xFF000000u));
             }
             I dv = zero;
-            if (d.needDst)
+            if (needDst)
                 dv = V::LoadPairs(fp, ft);
-            if (d.abe)
+            if (abe)
             {
                 const I drb = V::And(dv, lo8), dga = V::Srl16(dv, 8);
                 const I as = V::SpreadAlpha(ga);
@@ -1609,7 +1628,7 @@ GS_INLINE void PairedRows(const Setup& d, const SpanIn& in, const RowSpan* rows,
                     ga = vga;
                 }
             }
-            if ((d.abe || d.dthe))
+            if ((abe || d.dthe))
             {
                 rb = V::Add16(rb, dmRb);
                 ga = V::Add16(ga, dmGa);
@@ -1629,13 +1648,13 @@ GS_INLINE void PairedRows(const Setup& d, const SpanIn& in, const RowSpan* rows,
             const int fbBits = V::Mask(mFb);
             if (fbBits)
             {
-                if (!d.needDst && fbBits != (1 << N) - 1)
+                if (!needDst && fbBits != (1 << N) - 1)
                     dv = V::LoadPairs(fp, ft);
                 if (p.keepA)
                     px = V::Or(V::And(mKeep, dv), V::AndNot(mKeep, px));
                 V::StorePairs(fp, ft, fbBits == (1 << N) - 1 ? px : V::Or(V::And(mFb, px), V::AndNot(mFb, dv)));
             }
-            if (d.zWrite)
+            if (zWrite)
             {
                 const int zBits = V::Mask(mZ);
                 if (zBits)
@@ -1661,15 +1680,24 @@ GS_INLINE void PairedRows(const Setup& d, const SpanIn& in, const RowSpan* rows,
     }
 }
 
-void Paired(const Setup& d, const SpanIn& in, const RowSpan* rows, int count, const uint32_t* tex)
+template <Form kForm> void Paired(const Setup& d, const SpanIn& in, const RowSpan* rows, int count, const uint32_t* tex)
 {
-    PairedRows<V4>(d, in, rows, count, tex);
+    PairedRows<V4, kForm>(d, in, rows, count, tex);
 }
 
+template <Form kForm>
 GS_AVX2 void PairedAvx2(const Setup& d, const SpanIn& in, const RowSpan* rows, int count, const uint32_t* tex)
 {
-    PairedRows<V8>(d, in, rows, count, tex);
+    PairedRows<V8, kForm>(d, in, rows, count, tex);
 }
+
+using PairedFn = void (*)(const Setup&, const SpanIn&, const RowSpan*, int, const uint32_t*);
+
+// By vector width, then form.
+constexpr PairedFn kPaired[2][3] = {
+    {Paired<Form::Any>, Paired<Form::Full>, Paired<Form::Plain>},
+    {PairedAvx2<Form::Any>, PairedAvx2<Form::Full>, PairedAvx2<Form::Plain>},
+};
 
 #undef GS_INLINE
 #undef GS_AVX2
@@ -1685,10 +1713,7 @@ void FlushRows(const Setup& d, const SpanIn& in, Scratch& w)
 {
     if (!w.rowCount)
         return;
-    if (g_vectorLevel >= 1)
-        vec::PairedAvx2(d, in, w.rows, w.rowCount, w.tex + kLead);
-    else
-        vec::Paired(d, in, w.rows, w.rowCount, w.tex + kLead);
+    vec::kPaired[g_vectorLevel >= 1][static_cast<int>(d.pairs.form)](d, in, w.rows, w.rowCount, w.tex + kLead);
     w.rowCount = 0;
     w.texUsed  = 0;
 }
