@@ -26,8 +26,9 @@ struct Gen
     // reference from a few values so that they often meet.
     bool         common = false;
 
-    // Forms (with common): textured, and mostly either depth-tested and
-    // -written, alpha-tested and blended, or without depth, tests or blend.
+    // Forms (with common): textured, and mostly either the usual state
+    // (modulated, depth-tested and -written, alpha-tested and blended) or
+    // without depth, tests or blend.
     bool         forms = false;
 
     explicit Gen(unsigned seed, bool common = false, bool forms = false) : rng(seed), common(common), forms(forms) {}
@@ -62,8 +63,9 @@ struct Gen
         const u64 x0 = Any(64), y0 = Any(64);
         Put(GS_SCISSOR_1 + ctx, Scissor(x0, Chance(90) ? x0 + Any(256 - x0) : 400, y0, y0 + Any(256 - y0)));
         const u64 tw = 2 + Any(7), th = 2 + Any(7);
+        const u64 tfx = forms && Chance(80) ? 0 : Any(4);
         Put(GS_TEX0_1 + ctx, Tex0(Chance(10) ? fbp * 32 : 160 * 32 + Any(64) * 32, 4, Pick(kTexPsm), tw, th, Any(2),
-                                  Any(4), 150 * 32 + Any(32), Pick({0ull, 2ull, 10ull}), Any(32), 1));
+                                  tfx, 150 * 32 + Any(32), Pick({0ull, 2ull, 10ull}), Any(32), 1));
         Put(GS_TEX1_1 + ctx, (Chance(70) ? 0 : Any(4) << 2) | (Any(2) << 5) | (Any(6) << 6) | (Any(4) << 19) |
                                  (Any(4096) << 32) | Any(2));
         const u64 wms = Chance(70) ? Any(2) : Any(4), wmt = Chance(70) ? Any(2) : Any(4);
@@ -71,9 +73,12 @@ struct Gen
         {
             const bool full = Chance(60);
             Put(GS_ZBUF_1 + ctx, Zbuf(80, Any(2), !full));
+            // Mostly tests by order that keep or drop whole pixels, blends by
+            // source alpha.
+            const u64 atst = Chance(80) ? Pick({2ull, 3ull, 5ull, 6ull}) : Any(8), afail = Chance(80) ? Any(3) : 3;
             Put(GS_TEST_1 + ctx,
-                full ? TestReg(1, Any(8), Value(), Any(4), 0, 0, 2 + Any(2)) : TestReg(0, 0, 0, 0, 0, 0, 1));
-            Put(GS_ALPHA_1 + ctx, full ? Alpha(0, 1, Any(3), 1, Any(256)) : 0);
+                full ? TestReg(1, atst, Value(), afail, 0, 0, 2 + Any(2)) : TestReg(0, 0, 0, 0, 0, 0, 1));
+            Put(GS_ALPHA_1 + ctx, full ? Alpha(0, 1, Chance(80) ? 0 : Any(3), 1, Any(256)) : 0);
         }
         Put(GS_CLAMP_1 + ctx, (common ? (wms & 1) | ((wmt & 1) << 2) : wms | (wmt << 2)) | (Any(1024) << 4) | (Any(1024) << 14) | (Any(1024) << 24) |
                                   (Any(1024) << 34));
@@ -83,8 +88,8 @@ struct Gen
     {
         Put(GS_DTHE, Any(2));
         Put(GS_DIMX, static_cast<u64>(rng()) | (static_cast<u64>(rng()) << 32));
-        Put(GS_COLCLAMP, Chance(80));
-        Put(GS_PABE, Chance(20));
+        Put(GS_COLCLAMP, Chance(forms ? 95 : 80));
+        Put(GS_PABE, Chance(forms ? 5 : 20));
         Put(GS_FOGCOL, Any(1u << 24));
         Put(GS_SCANMSK, Chance(85) ? 0 : Any(4));
         Put(GS_TEXA, Any(256) | (Any(2) << 15) | (Any(256) << 32));

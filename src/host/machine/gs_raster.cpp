@@ -74,8 +74,9 @@ struct Row
 };
 
 // Common-state spans compiled for a set of flags: any (read from the
-// set-up), or the usual textured, depth-tested and -written, alpha-tested
-// and blended state, or texture alone.
+// set-up), or the usual state (modulated texture, depth tested and written,
+// alpha tested by order and kept or dropped whole, blended by source alpha
+// and clamped), or texture alone.
 enum class Form : uint8_t
 {
     Any,
@@ -263,7 +264,8 @@ void PreparePairs(Setup& d)
     p.zLow       = d.zbuf.store == Store::Bits24 ? 0xFFFFFFu : ~0u;
     p.zTop       = ~p.zLow;
     p.zWide      = d.zmax > 0x7FFFFFFFu;
-    if (d.tme && d.zRead && d.zWrite && d.ate && d.abe && d.needDst)
+    if (d.tme && d.zRead && d.zWrite && d.ate && d.abe && d.needDst && tfx == 0 && d.bc == 0 && !d.pabe &&
+        !p.keepA && !p.alphaEq && d.colclamp)
         p.form = Form::Full;
     else if (d.tme && !d.zRead && !d.zWrite && !d.ate && !d.abe && !d.needDst)
         p.form = Form::Plain;
@@ -1488,6 +1490,9 @@ GS_INLINE void PairedRows(const Setup& d, const SpanIn& in, const RowSpan* rows,
     const bool full = kForm == Form::Full, plain = kForm == Form::Plain, any = kForm == Form::Any;
     const bool tme = full || plain || d.tme, zRead = full || (any && d.zRead), zWrite = full || (any && d.zWrite);
     const bool ate = full || (any && d.ate), abe = full || (any && d.abe), needDst = full || (any && d.needDst);
+    const bool decal = !full && d.tex.tfx == 1, highlight = !full && d.tex.tfx >= 2;
+    const bool alphaEq = !full && p.alphaEq, keepA = !full && p.keepA, byAs = full || d.bc == 0;
+    const bool pabe = !full && d.pabe, colclamp = full || d.colclamp;
     const bool depth = zRead || zWrite;
 
     for (const RowSpan* row = rows; row != rows + count; ++row)
@@ -1575,7 +1580,7 @@ GS_INLINE void PairedRows(const Setup& d, const SpanIn& in, const RowSpan* rows,
             {
                 const I tx  = V::Load(t);
                 const I trb = V::And(tx, lo8), tga = V::Srl16(tx, 8);
-                if (d.tex.tfx == 1)
+                if (decal)
                 {
                     rb = trb;
                     ga = d.tex.tcc ? tga : V::Or(V::And(tga, gLane), V::And(ga, aLane));
@@ -1586,7 +1591,7 @@ GS_INLINE void PairedRows(const Setup& d, const SpanIn& in, const RowSpan* rows,
                     const I mul = V::Or(V::And(tga, V::Set(p.mulSel)), V::Set(p.mulConst));
                     rb          = V::Srl16(V::Mullo16(rb, trb), 7);
                     ga          = V::Srl16(V::Mullo16(ga, mul), 7);
-                    if (d.tex.tfx >= 2)
+                    if (highlight)
                     {
                         rb = V::Add16(rb, af);
                         ga = V::Add16(ga, V::Or(V::And(af, gLane), V::And(tga, V::Set(p.addAlpha))));
@@ -1597,11 +1602,11 @@ GS_INLINE void PairedRows(const Setup& d, const SpanIn& in, const RowSpan* rows,
             }
             if (ate)
             {
-                const I hit  = p.alphaEq ? V::Eq16(ga, V::Set(p.aK)) : V::Gt16(ga, V::Set(p.aK));
+                const I hit  = alphaEq ? V::Eq16(ga, V::Set(p.aK)) : V::Gt16(ga, V::Set(p.aK));
                 const I pass = V::Sra32(V::Xor(hit, V::Set(p.aInvert)), 16);
                 mFb          = V::And(mFb, V::Or(pass, V::Set(p.failFb)));
                 mZ           = V::And(mZ, V::Or(pass, V::Set(p.failZ)));
-                if (p.keepA)
+                if (keepA)
                     mKeep = V::AndNot(pass, V::Set(0xFF000000u));
             }
             I dv = zero;
@@ -1612,11 +1617,11 @@ GS_INLINE void PairedRows(const Setup& d, const SpanIn& in, const RowSpan* rows,
                 const I drb = V::And(dv, lo8), dga = V::Srl16(dv, 8);
                 const I as = V::SpreadAlpha(ga);
                 const I c8 =
-                    d.bc == 0 ? V::Sll16(as, 3) : (d.bc == 1 ? V::Sll16(V::SpreadAlpha(dga), 3) : V::Set(p.fix8));
+                    byAs ? V::Sll16(as, 3) : (d.bc == 1 ? V::Sll16(V::SpreadAlpha(dga), 3) : V::Set(p.fix8));
                 I vrb, vga;
                 BlendPair<V>(rb, drb, c8, V::Set(p.ksRb), V::Set(p.kdRb), V::Set(p.msRb), V::Set(p.mdRb), vrb);
                 BlendPair<V>(ga, dga, c8, V::Set(p.ksGa), V::Set(p.kdGa), V::Set(p.msGa), V::Set(p.mdGa), vga);
-                if (d.pabe)
+                if (pabe)
                 {
                     const I keep = V::Gt16(V::Set(Halves(0x80, 0x80)), as);
                     rb           = V::Or(V::And(keep, rb), V::AndNot(keep, vrb));
@@ -1632,7 +1637,7 @@ GS_INLINE void PairedRows(const Setup& d, const SpanIn& in, const RowSpan* rows,
             {
                 rb = V::Add16(rb, dmRb);
                 ga = V::Add16(ga, dmGa);
-                if (d.colclamp)
+                if (colclamp)
                 {
                     rb = V::Min16(V::Max16(rb, zero), w255);
                     ga = V::Min16(V::Max16(ga, zero), w255);
@@ -1650,7 +1655,7 @@ GS_INLINE void PairedRows(const Setup& d, const SpanIn& in, const RowSpan* rows,
             {
                 if (!needDst && fbBits != (1 << N) - 1)
                     dv = V::LoadPairs(fp, ft);
-                if (p.keepA)
+                if (keepA)
                     px = V::Or(V::And(mKeep, dv), V::AndNot(mKeep, px));
                 V::StorePairs(fp, ft, fbBits == (1 << N) - 1 ? px : V::Or(V::And(mFb, px), V::AndNot(mFb, dv)));
             }
