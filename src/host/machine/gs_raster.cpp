@@ -1493,6 +1493,9 @@ GS_INLINE void PairedRows(const Setup& d, const SpanIn& in, const RowSpan* rows,
     const bool decal = !full && d.tex.tfx == 1, highlight = !full && d.tex.tfx >= 2;
     const bool alphaEq = !full && p.alphaEq, keepA = !full && p.keepA, byAs = full || d.bc == 0;
     const bool pabe = !full && d.pabe, colclamp = full || d.colclamp;
+    // Colours that do not change along a row are clamped once, as the ramps
+    // would clamp them at every pixel.
+    const bool ramps = d.iip && (dr | dg | db | da) != 0;
     const bool depth = zRead || zWrite;
 
     for (const RowSpan* row = rows; row != rows + count; ++row)
@@ -1504,7 +1507,7 @@ GS_INLINE void PairedRows(const Setup& d, const SpanIn& in, const RowSpan* rows,
         // lanes wrap like the scalar steps.
         I r = zero, g = zero, b = zero, a = zero;
         I rbFlat = zero, gaFlat = zero;
-        if (d.iip)
+        if (ramps)
         {
             const uint32_t back = static_cast<uint32_t>(lead);
             r                   = V::Ramp(static_cast<uint32_t>(row->r) - back * dr, dr);
@@ -1567,7 +1570,7 @@ GS_INLINE void PairedRows(const Setup& d, const SpanIn& in, const RowSpan* rows,
             I mFb = live, mZ = zWrite ? live : zero, mKeep = zero;
 
             I rb = rbFlat, ga = gaFlat;
-            if (d.iip)
+            if (ramps)
             {
                 PairChannels<V>(r, b, rb);
                 PairChannels<V>(g, a, ga);
