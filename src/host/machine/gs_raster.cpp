@@ -163,6 +163,7 @@ struct alignas(16) Scratch
     uint8_t flags[kMaxSpan + kPad];
     RowSpan rows[kRowsMax];
     int     rowCount, texUsed;
+    float   rowU[kMaxSpan + kPad], rowV[kMaxSpan + kPad], rowQ[kMaxSpan + kPad]; // queued rows' coordinates
 };
 Scratch g_scratch;
 
@@ -1721,14 +1722,16 @@ void FlushRows(const Setup& d, const SpanIn& in, Scratch& w)
 {
     if (!w.rowCount)
         return;
+    if (d.tme)
+        SampleSpan(d.tex, w.texUsed, w.rowU, w.rowV, w.rowQ, w.tex + kLead);
     vec::kPaired[g_vectorLevel >= 1][static_cast<int>(d.pairs.form)](d, in, w.rows, w.rowCount, w.tex + kLead);
     w.rowCount = 0;
     w.texUsed  = 0;
 }
 
 // Queues a span of a primitive drawn row-wise, in holding its row's values
-// and the primitive's slopes; the texels are sampled now, after the rows
-// queued before it.
+// and the primitive's slopes. Its texture coordinates follow the rows
+// queued before it, so that the texels of all are sampled in one call.
 void QueueRow(const Setup& d, const SpanIn& in, Scratch& w)
 {
     if (in.n <= 0 || (d.scanmsk >= 2 && ((in.y & 1) == static_cast<int>(d.scanmsk - 2))))
@@ -1740,7 +1743,15 @@ void QueueRow(const Setup& d, const SpanIn& in, Scratch& w)
     if (d.tme)
     {
         vec::Coordinates(d, in, w, in.n);
-        SampleSpan(d.tex, in.n, w.U, w.V, w.Q, w.tex + kLead + w.texUsed);
+        // Whole groups of eight, as many as the coordinates were worked
+        // out for; the next row's overwrite the lanes past this one's end.
+        const int at = w.texUsed;
+        for (int i = 0; i < in.n; i += 8)
+        {
+            std::memcpy(w.rowU + at + i, w.U + i, 8 * sizeof(float));
+            std::memcpy(w.rowV + at + i, w.V + i, 8 * sizeof(float));
+            std::memcpy(w.rowQ + at + i, w.Q + i, 8 * sizeof(float));
+        }
     }
     w.texUsed += in.n;
 }
@@ -2247,10 +2258,9 @@ Scratch* NewScratch()
     void* p = std::aligned_alloc(alignof(Scratch), sizeof(Scratch));
     if (!p)
         std::abort();
-    Scratch* w  = static_cast<Scratch*>(p);
-    w->rowCount = 0;
-    w->texUsed  = 0;
-    return w;
+    // Zeroed: lanes past a span's end are sampled too, and should hold numbers.
+    std::memset(p, 0, sizeof(Scratch));
+    return static_cast<Scratch*>(p);
 }
 
 // Bytes [start, end) of a buffer's page rows holding pixel rows y0..y1, or
