@@ -2228,7 +2228,7 @@ void DrawLine(const Setup& d, const Vertex* v)
 // Rows of one buffer never share bytes, so the strips' order does not
 // matter, provided the primitives' buffers cannot reach each other's bytes
 // (checked below); otherwise the calling thread draws them alone.
-constexpr unsigned kMaxThreads = 16;
+constexpr unsigned kMaxThreads = 16, kPartsMax = 256;
 // Handing a queue to the workers costs about as much as drawing some tens
 // of thousands of pixels, more on a busy machine; plain fills are cheaper
 // still.
@@ -2358,7 +2358,7 @@ bool Bandable(const Setup& d, int x1, int y0, int y1, Reach& r)
 // registers share one set-up.
 constexpr unsigned kQueueMax = 4096, kSetupsMax = 64, kStrips = 2048 / kStripRows, kVertsMax = kQueueMax * 3;
 static_assert(std::is_trivially_copyable_v<Setup>);
-static_assert(kVertsMax <= 65536 && kSetupsMax <= 256 && kStrips <= 256);
+static_assert(kVertsMax <= 65536 && kSetupsMax <= 256 && kStrips <= kPartsMax);
 
 // Whether PREFETCHW may be used: the queues' memory was last read by the
 // workers, and asking for it ahead hides the wait for their copies to go.
@@ -2375,27 +2375,66 @@ inline void PrefetchW(const void* p)
         asm volatile("prefetchw %0" ::"m"(*static_cast<const char*>(p)));
 }
 
-// Work for the pool: `parts` parts, taken one at a time by whichever thread
-// comes first. The counters the workers change keep lines of their own.
+// Work for the pool: `parts` parts, each done once by whichever thread takes
+// it. Workers 1..owners each own a run of neighbouring parts and do it first,
+// in order; then they and the calling thread take the others' untaken parts
+// from the far end of each run. Parts are placed by `key` (0..span-1) the same
+// way every time, so a strip's rows stay with one processor's caches from
+// frame to frame and only the ends of runs meet another thread's rows: a
+// strip taken by whoever came first costs a third more at eight threads, its
+// frame and depth lines fetched from another core. The counters the workers
+// change keep lines of their own.
 struct Job
 {
     void (*work)(Job& j, unsigned part, Scratch& w) = nullptr;
-    unsigned                          parts         = 0;
-    alignas(64) std::atomic<unsigned> next{0};
+    unsigned parts                                  = 0;
+    unsigned span                                   = 1;
+    uint8_t  key[kPartsMax]                         = {};
+    unsigned owners                                 = 0;
+    uint8_t  from[kMaxThreads + 1]                  = {}; // owner w's run: parts from[w - 1] .. from[w] - 1
+    alignas(64) std::atomic<uint8_t> taken[kPartsMax];
     alignas(64) std::atomic<unsigned> left{0};
     alignas(64) std::atomic<unsigned> users{0}; // workers still looking at it
 
-    // Does parts until none is left to take.
-    void Run(Scratch& w)
+    // Shares the parts among `n` owners, by key.
+    void Assign(unsigned n)
     {
-        for (;;)
+        owners     = n;
+        unsigned k = 0;
+        for (unsigned w = 0; w < n; ++w)
         {
-            const unsigned k = next.fetch_add(1, std::memory_order_relaxed);
-            if (k >= parts)
-                return;
-            work(*this, k, w);
-            left.fetch_sub(1, std::memory_order_acq_rel);
+            from[w] = static_cast<uint8_t>(k);
+            while (k < parts && key[k] * n / span <= w)
+                ++k;
         }
+        from[n] = static_cast<uint8_t>(parts);
+        for (k = 0; k < parts; ++k)
+            taken[k].store(0, std::memory_order_relaxed);
+        left.store(parts, std::memory_order_relaxed);
+    }
+    void Take(unsigned k, Scratch& w)
+    {
+        if (taken[k].load(std::memory_order_relaxed) || taken[k].exchange(1, std::memory_order_acquire))
+            return;
+        work(*this, k, w);
+        left.fetch_sub(1, std::memory_order_acq_rel);
+    }
+    // Does parts until none is left to take; `self` is the worker's number,
+    // 0 on the calling thread.
+    void Run(Scratch& w, unsigned self)
+    {
+        if (self >= 1 && self <= owners)
+            for (unsigned k = from[self - 1]; k < from[self]; ++k)
+                Take(k, w);
+        for (unsigned i = 0; i < owners; ++i)
+        {
+            const unsigned run = (self + i) % owners;
+            for (unsigned k = from[run + 1]; k-- > from[run];)
+                Take(k, w);
+        }
+        if (!owners)
+            for (unsigned k = 0; k < parts; ++k)
+                Take(k, w);
     }
     bool Done() const { return left.load(std::memory_order_acquire) == 0; }
     bool Unused() const { return users.load(std::memory_order_acquire) == 0; }
@@ -2585,7 +2624,7 @@ void* Pool::Worker(void* arg)
         }
         if (!j)
             continue;
-        j->Run(*p.scratch[index]);
+        j->Run(*p.scratch[index], index);
         j->users.fetch_sub(1, std::memory_order_release);
     }
     return nullptr;
@@ -2615,11 +2654,10 @@ void Pool::Ensure(unsigned n)
 // Hands a job to the workers; the caller may go on with something else.
 void Pool::Start(Job& j, unsigned threads)
 {
-    j.next.store(0, std::memory_order_relaxed);
-    j.left.store(j.parts, std::memory_order_relaxed);
     std::lock_guard<std::mutex> lock(m);
     job      = &j;
     jobSlots = std::min(threads - 1, started);
+    j.Assign(jobSlots);
     generation.fetch_add(1, std::memory_order_release);
     if (sleepers)
         go.notify_all();
@@ -2629,7 +2667,7 @@ void Pool::Start(Job& j, unsigned threads)
 // worker may take it up again.
 void Pool::Finish(Job& j)
 {
-    j.Run(g_scratch);
+    j.Run(g_scratch, 0);
     WaitUntil([&j] { return j.Done(); });
     std::lock_guard<std::mutex> lock(m);
     if (job == &j)
@@ -2687,10 +2725,18 @@ void Submit()
         q.Clear();
         return;
     }
-    q.parts = 0;
+    // Strips are placed by pairs within the scissor's rows: a run's ends
+    // then fall on page rows of 32-bit buffers, whose strips share pages.
+    const Setup& d    = q.setups[0];
+    const int    pair = std::min(d.scy0, q.y0) >> (kStripShift + 1);
+    q.span            = static_cast<unsigned>((std::max(d.scy1, q.y1) >> (kStripShift + 1)) - pair + 1);
+    q.parts           = 0;
     for (int st = q.y0 >> kStripShift; st <= q.y1 >> kStripShift; ++st)
         if (q.binCount[st])
+        {
+            q.key[q.parts]      = static_cast<uint8_t>((st >> 1) - pair);
             q.strips[q.parts++] = static_cast<uint8_t>(st);
+        }
     pool->Start(q, threads);
     g_busy        = &q;
     g_fill        = &q == &g_queues[0] ? &g_queues[1] : &g_queues[0];
@@ -2898,7 +2944,7 @@ void RunParts(unsigned parts, void (*fn)(void* ctx, unsigned part), void* ctx)
 {
     Flush();
     const unsigned threads = HOST_GsThreads();
-    Pool*          pool    = threads > 1 && parts > 1 ? ThePool(threads) : nullptr;
+    Pool*          pool    = threads > 1 && parts > 1 && parts <= kPartsMax ? ThePool(threads) : nullptr;
     if (!pool)
     {
         for (unsigned i = 0; i < parts; ++i)
@@ -2910,6 +2956,9 @@ void RunParts(unsigned parts, void (*fn)(void* ctx, unsigned part), void* ctx)
     p.fn    = fn;
     p.ctx   = ctx;
     p.parts = parts;
+    p.span  = parts;
+    for (unsigned i = 0; i < parts; ++i)
+        p.key[i] = static_cast<uint8_t>(i);
     pool->Start(p, threads);
     pool->Finish(p);
 }
