@@ -2392,6 +2392,11 @@ struct Job
     uint8_t  key[kPartsMax]                         = {};
     unsigned owners                                 = 0;
     uint8_t  from[kMaxThreads + 1]                  = {}; // owner w's run: parts from[w - 1] .. from[w] - 1
+    // When set: part k waits until turn[slot[k]] reaches ticket[k] (earlier
+    // work on its rows is drawn) and moves it on when drawn.
+    std::atomic<uint32_t>* turn = nullptr;
+    const uint8_t*         slot = nullptr;
+    uint32_t               ticket[kPartsMax];
     alignas(64) std::atomic<uint8_t> taken[kPartsMax];
     alignas(64) std::atomic<unsigned> left{0};
     alignas(64) std::atomic<unsigned> users{0}; // workers still looking at it
@@ -2412,29 +2417,47 @@ struct Job
             taken[k].store(0, std::memory_order_relaxed);
         left.store(parts, std::memory_order_relaxed);
     }
-    void Take(unsigned k, Scratch& w)
+    // Does part k unless taken; false when it must wait for earlier work.
+    bool Take(unsigned k, Scratch& w)
     {
-        if (taken[k].load(std::memory_order_relaxed) || taken[k].exchange(1, std::memory_order_acquire))
-            return;
+        if (taken[k].load(std::memory_order_relaxed))
+            return true;
+        if (turn && turn[slot[k]].load(std::memory_order_acquire) != ticket[k])
+            return false;
+        if (taken[k].exchange(1, std::memory_order_acquire))
+            return true;
         work(*this, k, w);
+        if (turn)
+            turn[slot[k]].store(ticket[k] + 1, std::memory_order_release);
         left.fetch_sub(1, std::memory_order_acq_rel);
+        return true;
     }
     // Does parts until none is left to take; `self` is the worker's number,
     // 0 on the calling thread.
     void Run(Scratch& w, unsigned self)
     {
-        if (self >= 1 && self <= owners)
-            for (unsigned k = from[self - 1]; k < from[self]; ++k)
-                Take(k, w);
-        for (unsigned i = 0; i < owners; ++i)
+        for (int spins = 0;; ++spins)
         {
-            const unsigned run = (self + i) % owners;
-            for (unsigned k = from[run + 1]; k-- > from[run];)
-                Take(k, w);
+            bool wait = false;
+            if (self >= 1 && self <= owners)
+                for (unsigned k = from[self - 1]; k < from[self]; ++k)
+                    wait |= !Take(k, w);
+            for (unsigned i = 0; i < owners; ++i)
+            {
+                const unsigned run = (self + i) % owners;
+                for (unsigned k = from[run + 1]; k-- > from[run];)
+                    wait |= !Take(k, w);
+            }
+            if (!owners)
+                for (unsigned k = 0; k < parts; ++k)
+                    wait |= !Take(k, w);
+            if (!wait)
+                return;
+            if (spins < 4096)
+                _mm_pause();
+            else
+                sched_yield(); // the strip waited for is on a thread not running
         }
-        if (!owners)
-            for (unsigned k = 0; k < parts; ++k)
-                Take(k, w);
     }
     bool Done() const { return left.load(std::memory_order_acquire) == 0; }
     bool Unused() const { return users.load(std::memory_order_acquire) == 0; }
@@ -2551,7 +2574,13 @@ struct Queue : Job
     }
 };
 
-Queue  g_queues[2];
+Queue g_queues[2];
+
+// Per strip, how many queues sent to the workers drew it and will have: a
+// queue's strip waits for the one before it on the same rows.
+std::atomic<uint32_t> g_stripDrawn[kStrips];
+uint32_t              g_stripQueued[kStrips];
+
 Queue* g_fill = &g_queues[0]; // taking primitives
 Queue* g_busy = nullptr;      // on the workers
 
@@ -2718,9 +2747,9 @@ void Submit()
     Pool*          pool    = nullptr;
     if (threads > 1 && q.area >= (q.fills ? kBandMinFillArea : kBandMinArea) && q.y1 - q.y0 >= kStripRows)
         pool = ThePool(threads);
-    Finish();
     if (!pool)
     {
+        Finish();
         q.DrawAll(g_scratch);
         q.Clear();
         return;
@@ -2735,11 +2764,19 @@ void Submit()
         if (q.binCount[st])
         {
             q.key[q.parts]      = static_cast<uint8_t>((st >> 1) - pair);
+            q.ticket[q.parts]   = g_stripQueued[st]++;
             q.strips[q.parts++] = static_cast<uint8_t>(st);
         }
+    q.turn = g_stripDrawn;
+    q.slot = q.strips;
+    // Workers done with the queue before start this one at once, on strips
+    // that one has drawn or never had.
     pool->Start(q, threads);
-    g_busy        = &q;
-    g_fill        = &q == &g_queues[0] ? &g_queues[1] : &g_queues[0];
+    Queue* const before = g_busy;
+    g_busy              = &q;
+    g_fill              = &q == &g_queues[0] ? &g_queues[1] : &g_queues[0];
+    if (before)
+        pool->Finish(*before);
     Queue& filled = *g_fill;
     WaitUntil([&filled] { return filled.Unused(); });
     filled.Clear();
