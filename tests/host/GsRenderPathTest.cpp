@@ -334,6 +334,48 @@ TEST(GsRenderPath, QueuedPrimitivesOnOverlappingBuffersKeepTheirOrder)
         EXPECT_EQ(FirstDifference(want, Draw(s, 5, false, 3)), want.size()) << "run " << run;
 }
 
+// A queue may start on the threads while the one before it is drawn, each
+// strip after the same strip of that one: only when both draw rows of one
+// buffer. Here a slow queue of textured sprites on one strip of rows is
+// followed by a quick fill of a frame four pages (two strips of rows) further
+// on, whose strip over the same bytes the slow one must not overtake.
+TEST(GsRenderPath, QueuesOnOverlappingBuffersDrawOneAfterTheOther)
+{
+    Stream s;
+    s.emplace_back(GS_PRMODECONT, 1);
+    s.emplace_back(GS_ZBUF_1, Zbuf(200, 0, true));
+    s.emplace_back(GS_TEST_1, (1ull << 16) | (1ull << 17));
+    s.emplace_back(GS_SCISSOR_1, Scissor(0, 255, 0, 511));
+    s.emplace_back(GS_XYOFFSET_1, 0);
+    s.emplace_back(GS_TEX0_1, Tex0(240 * 32, 4, GS_PSMCT32, 8, 8, 1, 0));
+    s.emplace_back(GS_TEX1_1, (1 << 5) | (1 << 6));
+    s.emplace_back(GS_ALPHA_1, Alpha(0, 1, 0, 1, 0));
+    s.emplace_back(GS_FRAME_1, Frame(0, 4, GS_PSMCT32));
+    s.emplace_back(GS_PRIM, kPrimSprite);
+    s.emplace_back(GS_RGBAQ, Rgbaq(200, 10, 30, 128));
+    s.emplace_back(GS_XYZ2, Xyz(0, 0));
+    s.emplace_back(GS_XYZ2, Xyz(256, 288));
+    for (unsigned i = 0; i < 40; ++i)
+    {
+        s.emplace_back(GS_PRIM, kPrimSprite | (1 << 4) | (1 << 6) | (1 << 8));
+        s.emplace_back(GS_RGBAQ, Rgbaq(128, 128, 128, 128));
+        s.emplace_back(GS_UV, Uv(i + 0.5, 0.5));
+        s.emplace_back(GS_XYZ2, Xyz(0, 160));
+        s.emplace_back(GS_UV, Uv(i + 200.5, 15.5));
+        s.emplace_back(GS_XYZ2, Xyz(256, 176));
+    }
+    s.emplace_back(GS_FRAME_1, Frame(4, 4, GS_PSMCT32));
+    s.emplace_back(GS_PRIM, kPrimSprite | (1 << 6)); // blended: not a plain fill, so it queues
+    s.emplace_back(GS_RGBAQ, Rgbaq(10, 200, 30, 128));
+    s.emplace_back(GS_XYZ2, Xyz(0, 0));
+    s.emplace_back(GS_XYZ2, Xyz(256, 256));
+    const auto want = Draw(s, 6, true, 1);
+    for (unsigned threads : {3u, 8u})
+        for (int run = 0; run < 3; ++run)
+            EXPECT_EQ(FirstDifference(want, Draw(s, 6, false, threads)), want.size())
+                << threads << " threads, run " << run;
+}
+
 // A stream that drew nothing would make the comparison above empty.
 TEST(GsRenderPath, StreamsDrawIntoTheFrame)
 {

@@ -2770,11 +2770,17 @@ void Submit()
     q.turn = g_stripDrawn;
     q.slot = q.strips;
     // Workers done with the queue before start this one at once, on strips
-    // that one has drawn or never had.
+    // that one has drawn or never had, when the two could have waited
+    // together: rows of one buffer, no bytes one reads and the other writes.
+    Queue* before = g_busy;
+    if (before && !before->Fits(q.setups[0], q.reach))
+    {
+        Finish();
+        before = nullptr;
+    }
     pool->Start(q, threads);
-    Queue* const before = g_busy;
-    g_busy              = &q;
-    g_fill              = &q == &g_queues[0] ? &g_queues[1] : &g_queues[0];
+    g_busy = &q;
+    g_fill = &q == &g_queues[0] ? &g_queues[1] : &g_queues[0];
     if (before)
         pool->Finish(*before);
     Queue& filled = *g_fill;
