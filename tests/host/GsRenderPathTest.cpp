@@ -308,17 +308,22 @@ TEST(GsRenderPath, PlainFillsMatchTheScalarReference)
         EXPECT_EQ(FirstDifference(want, Draw(s, 11, false, threads)), want.size()) << threads << " threads";
 }
 
+// Frames 256 pixels wide over 512 rows, no depth.
+Stream OverlapStart()
+{
+    return {{GS_PRMODECONT, 1},
+            {GS_ZBUF_1, Zbuf(200, 0, true)},
+            {GS_TEST_1, (1ull << 16) | (1ull << 17)},
+            {GS_SCISSOR_1, Scissor(0, 255, 0, 511)},
+            {GS_XYOFFSET_1, 0}};
+}
+
 // Primitives wait in a queue for the drawing threads. A frame buffer that
 // starts a page row further down puts its rows on other rows' bytes, so
 // those primitives must not be drawn in bands together.
 TEST(GsRenderPath, QueuedPrimitivesOnOverlappingBuffersKeepTheirOrder)
 {
-    Stream s;
-    s.emplace_back(GS_PRMODECONT, 1);
-    s.emplace_back(GS_ZBUF_1, Zbuf(200, 0, true));
-    s.emplace_back(GS_TEST_1, (1ull << 16) | (1ull << 17));
-    s.emplace_back(GS_SCISSOR_1, Scissor(0, 255, 0, 511));
-    s.emplace_back(GS_XYOFFSET_1, 0);
+    Stream s = OverlapStart();
     for (unsigned i = 0; i < 8; ++i)
     {
         // The second frame starts 4 pages (32 rows, four strips of rows: not
@@ -341,12 +346,7 @@ TEST(GsRenderPath, QueuedPrimitivesOnOverlappingBuffersKeepTheirOrder)
 // on, whose strip over the same bytes the slow one must not overtake.
 TEST(GsRenderPath, QueuesOnOverlappingBuffersDrawOneAfterTheOther)
 {
-    Stream s;
-    s.emplace_back(GS_PRMODECONT, 1);
-    s.emplace_back(GS_ZBUF_1, Zbuf(200, 0, true));
-    s.emplace_back(GS_TEST_1, (1ull << 16) | (1ull << 17));
-    s.emplace_back(GS_SCISSOR_1, Scissor(0, 255, 0, 511));
-    s.emplace_back(GS_XYOFFSET_1, 0);
+    Stream s = OverlapStart();
     s.emplace_back(GS_TEX0_1, Tex0(240 * 32, 4, GS_PSMCT32, 8, 8, 1, 0));
     s.emplace_back(GS_TEX1_1, (1 << 5) | (1 << 6));
     s.emplace_back(GS_ALPHA_1, Alpha(0, 1, 0, 1, 0));
