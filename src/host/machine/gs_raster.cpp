@@ -73,6 +73,30 @@ struct Row
     uint32_t At(unsigned x) const { return (base + (x >> pwShift) * unitsPerPage + table[x & pwMask]) & mask; }
 };
 
+// A buffer's row addressing worked out once for many rows.
+struct Rows
+{
+    const uint32_t* pageTable;
+    uint32_t        baseUnits, rowUnits, unitsPerPage, pwMask, phMask;
+    unsigned        pwShift, phShift;
+
+    explicit Rows(const Buffer& b)
+        : pageTable(b.f->pageTable), baseUnits(b.baseUnits), rowUnits(b.pageCols * b.unitsPerPage),
+          unitsPerPage(b.unitsPerPage), pwMask((1u << b.f->pageWShift) - 1), phMask((1u << b.f->pageHShift) - 1),
+          pwShift(b.f->pageWShift), phShift(b.f->pageHShift)
+    {
+    }
+    // Pixel x's page and table entry on row y, and the row's table (as Row
+    // gives them, without the wrap at the end of memory).
+    void At(uint32_t* mem, unsigned y, unsigned x, uint32_t*& page, const uint32_t*& entry,
+            const uint32_t*& table) const
+    {
+        table = pageTable + ((y & phMask) << pwShift);
+        page  = mem + (baseUnits + (y >> phShift) * rowUnits) + (x >> pwShift) * unitsPerPage;
+        entry = table + (x & pwMask);
+    }
+};
+
 // Common-state spans compiled for a set of flags: any (read from the
 // set-up), or the usual state (modulated texture, depth tested and written,
 // alpha tested by order and kept or dropped whole, blended by source alpha
@@ -1498,10 +1522,10 @@ GS_INLINE void PairedRows(const Setup& d, const SpanIn& in, const RowSpan* rows,
     // would clamp them at every pixel.
     const bool ramps = d.iip && (dr | dg | db | da) != 0;
     const bool depth = zRead || zWrite;
+    const Rows fb(d.frame), zb(d.zbuf);
 
     for (const RowSpan* row = rows; row != rows + count; ++row)
     {
-        const Row fr(d.frame, static_cast<unsigned>(row->y));
         const int xa = row->x & ~(N - 1), xe = row->x + row->n, lead = row->x - xa;
 
         // Ramps from the first group's lane 0, lead pixels before the span; the
@@ -1542,16 +1566,14 @@ GS_INLINE void PairedRows(const Setup& d, const SpanIn& in, const RowSpan* rows,
         // Each buffer's page and its table entry for the group, stepped along
         // the row: a new page every pwMask + 1 pixels.
         const unsigned  ua = static_cast<unsigned>(xa);
-        uint32_t*       fp = mem + fr.base + (ua >> fr.pwShift) * fr.unitsPerPage;
-        const uint32_t* ft = fr.table + (ua & fr.pwMask);
-        const Row       zr(d.zbuf, static_cast<unsigned>(row->y));
+        const unsigned  y  = static_cast<unsigned>(row->y);
+        uint32_t*       fp;
+        const uint32_t *ft, *fTable;
+        fb.At(mem, y, ua, fp, ft, fTable);
         uint32_t*       zp = mem;
-        const uint32_t* zt = zr.table;
+        const uint32_t *zt = ft, *zTable = fTable;
         if (depth)
-        {
-            zp = mem + zr.base + (ua >> zr.pwShift) * zr.unitsPerPage;
-            zt = zr.table + (ua & zr.pwMask);
-        }
+            zb.At(mem, y, ua, zp, zt, zTable);
         for (int x = xa; x < xe; x += N, t += N)
         {
             I live = V::And(V::Gt32(V::Set(static_cast<uint32_t>(xe - x)), lanes), first);
@@ -1675,15 +1697,15 @@ GS_INLINE void PairedRows(const Setup& d, const SpanIn& in, const RowSpan* rows,
             const unsigned next = static_cast<unsigned>(x + N);
             ft += N;
             zt += N;
-            if ((next & fr.pwMask) == 0)
+            if ((next & fb.pwMask) == 0)
             {
-                fp += fr.unitsPerPage;
-                ft = fr.table;
+                fp += fb.unitsPerPage;
+                ft = fTable;
             }
-            if ((next & zr.pwMask) == 0 && depth)
+            if ((next & zb.pwMask) == 0 && depth)
             {
-                zp += zr.unitsPerPage;
-                zt = zr.table;
+                zp += zb.unitsPerPage;
+                zt = zTable;
             }
         }
     }
