@@ -1526,7 +1526,14 @@ GS_INLINE void PairedRows(const Setup& d, const SpanIn& in, const RowSpan* rows,
 
     for (const RowSpan* row = rows; row != rows + count; ++row)
     {
-        const int xa = row->x & ~(N - 1), xe = row->x + row->n, lead = row->x - xa;
+        // Groups start at the even pixel at or before the span when they all
+        // stay in one page of each buffer (word pairs are what the loads
+        // need), else at x & ~(N - 1), so that none straddles a page.
+        const int xe = row->x + row->n, xs = row->x & ~1, last = xs + ((xe - xs - 1) & ~(N - 1)) + N - 1;
+        const int xa   = ((xs ^ last) >> fb.pwShift) == 0 && (!depth || ((xs ^ last) >> zb.pwShift) == 0)
+                             ? xs
+                             : row->x & ~(N - 1);
+        const int lead = row->x - xa;
 
         // Ramps from the first group's lane 0, lead pixels before the span; the
         // lanes wrap like the scalar steps.
@@ -1552,7 +1559,9 @@ GS_INLINE void PairedRows(const Setup& d, const SpanIn& in, const RowSpan* rows,
         I dmRb = zero, dmGa = zero;
         if (d.dthe)
         {
-            const int* dm    = d.dither[row->y & 3];
+            // Lane k is pixel xa + k.
+            const int* dr4   = d.dither[row->y & 3];
+            const int  dm[4] = {dr4[xa & 3], dr4[(xa + 1) & 3], dr4[(xa + 2) & 3], dr4[(xa + 3) & 3]};
             const int  rb[4] = {static_cast<int>(Halves(dm[0], dm[0])), static_cast<int>(Halves(dm[1], dm[1])),
                                 static_cast<int>(Halves(dm[2], dm[2])), static_cast<int>(Halves(dm[3], dm[3]))};
             const int  ga[4] = {static_cast<int>(Halves(dm[0], 0)), static_cast<int>(Halves(dm[1], 0)),
