@@ -1763,7 +1763,7 @@ void FlushRows(const Setup& d, const SpanIn& in, Scratch& w)
 // Queues a span of a primitive drawn row-wise, in holding its row's values
 // and the primitive's slopes. Its texture coordinates follow the rows
 // queued before it, so that the texels of all are sampled in one call.
-void QueueRow(const Setup& d, const SpanIn& in, Scratch& w)
+__attribute__((always_inline)) inline void QueueRow(const Setup& d, const SpanIn& in, Scratch& w)
 {
     if (in.n <= 0 || (d.scanmsk >= 2 && ((in.y & 1) == static_cast<int>(d.scanmsk - 2))))
         return;
