@@ -310,6 +310,6 @@ BENCHMARK(GouraudTriangles)->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMic
 BENCHMARK(TexturedBilinearTriangles)->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(TexturedBilinearTurned)->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(TexturedBlendedDepthTested)->Arg(1)->Arg(4)->Arg(0)->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(LargeTexturedBlendedDepthTested)->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(LargeTexturedBlendedDepthTested)->Arg(1)->Arg(4)->Arg(0)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(SmallTexturedSprites)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(SceneFrame)->Arg(1)->Arg(4)->Arg(0)->UseRealTime()->Unit(benchmark::kMicrosecond);

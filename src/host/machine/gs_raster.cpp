@@ -2614,6 +2614,7 @@ uint32_t              g_stripQueued[kStrips];
 
 Queue* g_fill = &g_queues[0]; // taking primitives
 Queue* g_busy = nullptr;      // on the workers
+Queue* g_prev = nullptr;      // on the workers too, begun before g_busy (while a flush waits for both)
 
 // A short wait: spins, then gives the processor away.
 template <class Done> void WaitUntil(Done done)
@@ -2741,7 +2742,16 @@ void Finish()
 {
     if (!g_busy)
         return;
+    if (g_prev)
+        g_prev->Run(g_scratch, 0);
     g_pool->Finish(*g_busy);
+    if (g_prev)
+    {
+        Queue& p = *g_prev;
+        WaitUntil([&p] { return p.Done() && p.Unused(); });
+        p.Clear();
+        g_prev = nullptr;
+    }
     g_busy = nullptr;
 }
 
@@ -2768,8 +2778,9 @@ Pool* ThePool(unsigned threads)
 }
 
 // Sends the filling queue to the workers, or draws it here when it is too
-// small for them; it is drawn after the one already on the workers.
-void Submit()
+// small for them; it is drawn after the one already on the workers. When
+// `flushing`, Finish comes next and the queue before may still be drawn.
+void Submit(bool flushing = false)
 {
     Queue& q = *g_fill;
     if (!q.count)
@@ -2812,6 +2823,11 @@ void Submit()
     pool->Start(q, threads);
     g_busy = &q;
     g_fill = &q == &g_queues[0] ? &g_queues[1] : &g_queues[0];
+    if (before && flushing)
+    {
+        g_prev = before; // Finish helps with both
+        return;
+    }
     if (before)
         pool->Finish(*before);
     Queue& filled = *g_fill;
@@ -2821,7 +2837,7 @@ void Submit()
 
 void Flush()
 {
-    Submit();
+    Submit(true);
     Finish();
 }
 
