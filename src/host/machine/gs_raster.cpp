@@ -1503,7 +1503,7 @@ GS_INLINE void PairedRows(const Setup& d, const SpanIn& in, const RowSpan* rows,
     // Flags and constants are read from d where they are used: as locals
     // they would be copied to the stack for every span.
     const PairConsts& p    = d.pairs;
-    const I           zero = V::Zero(), ones = V::Set(~0u), lanes = V::Lanes();
+    const I           zero = V::Zero(), lanes = V::Lanes();
     const I           lo8 = V::Set(0x00FF00FF), w255 = V::Set(Halves(255, 255));
     const I           gLane = V::Set(0xFFFF), aLane = V::Set(0xFFFF0000u);
     const I           sign = V::Set(0x80000000u);
@@ -1570,7 +1570,6 @@ GS_INLINE void PairedRows(const Setup& d, const SpanIn& in, const RowSpan* rows,
             dmGa             = V::Set4(ga);
         }
 
-        I               first = V::Gt32(lanes, V::Set(static_cast<uint32_t>(lead - 1)));
         const uint32_t* t     = tex + row->at - lead;
         // Each buffer's page and its table entry for the group, stepped along
         // the row: a new page every pwMask + 1 pixels.
@@ -1585,8 +1584,9 @@ GS_INLINE void PairedRows(const Setup& d, const SpanIn& in, const RowSpan* rows,
             zb.At(mem, y, ua, zp, zt, zTable);
         for (int x = xa; x < xe; x += N, t += N)
         {
-            I live = V::And(V::Gt32(V::Set(static_cast<uint32_t>(xe - x)), lanes), first);
-            first  = ones;
+            // Lanes from the span's start to its end (held in no register).
+            I live = V::AndNot(V::Gt32(V::Set(static_cast<uint32_t>(row->x - x)), lanes),
+                               V::Gt32(V::Set(static_cast<uint32_t>(xe - x)), lanes));
             I zv = zero, zold = zero;
             if (depth)
             {
