@@ -1776,12 +1776,17 @@ __attribute__((always_inline)) inline void QueueRow(const Setup& d, const SpanIn
         vec::Coordinates(d, in, w, in.n);
         // Whole groups of eight, as many as the coordinates were worked
         // out for; the next row's overwrite the lanes past this one's end.
-        const int at = w.texUsed;
-        for (int i = 0; i < in.n; i += 8)
+        // Q is read only for the level of detail.
+        float* const   u = w.rowU + w.texUsed;
+        float* const   v = w.rowV + w.texUsed;
+        const bool     q = d.tex.needLod;
+        const int      n = in.n;
+        for (int i = 0; i < n; i += 8)
         {
-            std::memcpy(w.rowU + at + i, w.U + i, 8 * sizeof(float));
-            std::memcpy(w.rowV + at + i, w.V + i, 8 * sizeof(float));
-            std::memcpy(w.rowQ + at + i, w.Q + i, 8 * sizeof(float));
+            std::memcpy(u + i, w.U + i, 8 * sizeof(float));
+            std::memcpy(v + i, w.V + i, 8 * sizeof(float));
+            if (q)
+                std::memcpy(w.rowQ + w.texUsed + i, w.Q + i, 8 * sizeof(float));
         }
     }
     w.texUsed += in.n;
