@@ -2642,7 +2642,7 @@ struct Pool
     std::atomic<uint32_t>   generation{0};
     Job*                    job      = nullptr; // guarded by m
     unsigned                jobSlots = 0;       // workers 1..jobSlots take part; guarded by m
-    unsigned                sleepers = 0;       // guarded by m
+    uint32_t                asleep   = 0;       // bit i: worker i waits on go; guarded by m
     unsigned                started  = 0;
     Scratch*                scratch[kMaxThreads] = {};
     pid_t                   owner                = 0;
@@ -2665,29 +2665,35 @@ void* Pool::Worker(void* arg)
     const unsigned index = static_cast<WorkerArg*>(arg)->index;
     std::free(arg);
     uint32_t seen = 0;
+    bool     used = true; // in the last job
     for (;;)
     {
         // Work comes often while a frame is drawn, and waking a sleeper
         // takes long on a busy machine: spin for about the time a queue
-        // takes to draw (some 0.2 ms) before sleeping.
-        for (int i = 0; i < 8000 && p.generation.load(std::memory_order_acquire) == seen; ++i)
+        // takes to draw (some 0.2 ms) before sleeping. A worker left out
+        // (fewer threads asked for than started) sleeps at once: spinning,
+        // it would only take a processor from the others.
+        for (int i = 0; used && i < 8000 && p.generation.load(std::memory_order_acquire) == seen; ++i)
             _mm_pause();
         Job* j = nullptr;
         {
             std::unique_lock<std::mutex> lock(p.m);
-            if (p.generation.load(std::memory_order_relaxed) == seen)
+            const auto wanted = [&]
+            { return p.generation.load(std::memory_order_relaxed) != seen && index <= p.jobSlots; };
+            if (!wanted())
             {
-                ++p.sleepers;
-                p.go.wait(lock, [&] { return p.generation.load(std::memory_order_relaxed) != seen; });
-                --p.sleepers;
+                p.asleep |= 1u << index;
+                p.go.wait(lock, wanted);
+                p.asleep &= ~(1u << index);
             }
             seen = p.generation.load(std::memory_order_relaxed);
-            if (p.job && index <= p.jobSlots)
+            if (p.job)
             {
                 j = p.job;
                 j->users.fetch_add(1, std::memory_order_relaxed);
             }
         }
+        used = j != nullptr;
         if (!j)
             continue;
         j->Run(*p.scratch[index], index);
@@ -2725,7 +2731,7 @@ void Pool::Start(Job& j, unsigned threads)
     jobSlots = std::min(threads - 1, started);
     j.Assign(jobSlots);
     generation.fetch_add(1, std::memory_order_release);
-    if (sleepers)
+    if (asleep & ((2u << jobSlots) - 2)) // workers 1..jobSlots
         go.notify_all();
 }
 
