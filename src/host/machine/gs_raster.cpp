@@ -1769,27 +1769,28 @@ __attribute__((always_inline)) inline void QueueRow(const Setup& d, const SpanIn
         return;
     if (w.rowCount == kRowsMax || w.texUsed + in.n > kMaxSpan)
         FlushRows(d, in, w);
-    RowSpan& row = w.rows[w.rowCount++];
-    row          = {in.x, in.y, in.n, w.texUsed, in.r, in.g, in.b, in.a, in.z};
+    const int at = w.texUsed, n = in.n;
+    w.rows[w.rowCount++] = {in.x, in.y, n, at, in.r, in.g, in.b, in.a, in.z};
+    w.texUsed            = at + n;
     if (d.tme)
     {
-        vec::Coordinates(d, in, w, in.n);
+        vec::Coordinates(d, in, w, n);
         // Whole groups of eight, as many as the coordinates were worked
         // out for; the next row's overwrite the lanes past this one's end.
         // Q is read only for the level of detail.
-        float* const   u = w.rowU + w.texUsed;
-        float* const   v = w.rowV + w.texUsed;
-        const bool     q = d.tex.needLod;
-        const int      n = in.n;
-        for (int i = 0; i < n; i += 8)
+        float* const u = w.rowU + at;
+        float* const v = w.rowV + at;
+        float* const q = d.tex.needLod ? w.rowQ + at : nullptr;
+        int          i = 0;
+        do
         {
             std::memcpy(u + i, w.U + i, 8 * sizeof(float));
             std::memcpy(v + i, w.V + i, 8 * sizeof(float));
             if (q)
-                std::memcpy(w.rowQ + w.texUsed + i, w.Q + i, 8 * sizeof(float));
-        }
+                std::memcpy(q + i, w.Q + i, 8 * sizeof(float));
+            i += 8;
+        } while (i < n);
     }
-    w.texUsed += in.n;
 }
 
 void DrawSpan(const Setup& d, const SpanIn& in, Scratch& w)
