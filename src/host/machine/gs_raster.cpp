@@ -1492,7 +1492,7 @@ GS_INLINE void BlendPair(const typename V::I& cs, const typename V::I& cd, const
 // is done once. Lanes outside a span belong to the same row of the same
 // buffer, which only this thread draws. A row's texels start at tex + at
 // and may be read up to N - 1 entries before and after them.
-template <class V, Form kForm>
+template <class V, Form kForm, bool kZFlat>
 GS_INLINE void PairedRows(const Setup& d, const SpanIn& in, const RowSpan* rows, int count, const uint32_t* tex)
 {
     using I         = typename V::I;
@@ -1555,6 +1555,9 @@ GS_INLINE void PairedRows(const Setup& d, const SpanIn& in, const RowSpan* rows,
 
         const D       z0 = V::SetD(row->z);
         typename V::Z zi = V::ZLanes(-lead);
+        // A depth flat along the rows (kZFlat: dz is 0) is worked out once
+        // a row, z0 + 0 * i being z0 in every lane.
+        const I       zRow = depth && kZFlat ? V::Depth(zi, z0, dz, zmax, p.zWide) : zero;
 
         I dmRb = zero, dmGa = zero;
         if (d.dthe)
@@ -1590,8 +1593,13 @@ GS_INLINE void PairedRows(const Setup& d, const SpanIn& in, const RowSpan* rows,
             I zv = zero, zold = zero;
             if (depth)
             {
-                zv = V::Depth(zi, z0, dz, zmax, p.zWide);
-                V::ZNext(zi);
+                if (kZFlat)
+                    zv = zRow;
+                else
+                {
+                    zv = V::Depth(zi, z0, dz, zmax, p.zWide);
+                    V::ZNext(zi);
+                }
                 zold = V::LoadPairs(zp, zt);
                 if (zRead)
                 {
@@ -1720,23 +1728,26 @@ GS_INLINE void PairedRows(const Setup& d, const SpanIn& in, const RowSpan* rows,
     }
 }
 
-template <Form kForm> void Paired(const Setup& d, const SpanIn& in, const RowSpan* rows, int count, const uint32_t* tex)
+template <Form kForm, bool kZFlat>
+void Paired(const Setup& d, const SpanIn& in, const RowSpan* rows, int count, const uint32_t* tex)
 {
-    PairedRows<V4, kForm>(d, in, rows, count, tex);
+    PairedRows<V4, kForm, kZFlat>(d, in, rows, count, tex);
 }
 
-template <Form kForm>
+template <Form kForm, bool kZFlat>
 GS_AVX2 void PairedAvx2(const Setup& d, const SpanIn& in, const RowSpan* rows, int count, const uint32_t* tex)
 {
-    PairedRows<V8, kForm>(d, in, rows, count, tex);
+    PairedRows<V8, kForm, kZFlat>(d, in, rows, count, tex);
 }
 
 using PairedFn = void (*)(const Setup&, const SpanIn&, const RowSpan*, int, const uint32_t*);
 
-// By vector width, then form.
-constexpr PairedFn kPaired[2][3] = {
-    {Paired<Form::Any>, Paired<Form::Full>, Paired<Form::Plain>},
-    {PairedAvx2<Form::Any>, PairedAvx2<Form::Full>, PairedAvx2<Form::Plain>},
+// By vector width, then whether depth is flat along rows, then form.
+constexpr PairedFn kPaired[2][2][3] = {
+    {{Paired<Form::Any, false>, Paired<Form::Full, false>, Paired<Form::Plain, false>},
+     {Paired<Form::Any, true>, Paired<Form::Full, true>, Paired<Form::Plain, true>}},
+    {{PairedAvx2<Form::Any, false>, PairedAvx2<Form::Full, false>, PairedAvx2<Form::Plain, false>},
+     {PairedAvx2<Form::Any, true>, PairedAvx2<Form::Full, true>, PairedAvx2<Form::Plain, true>}},
 };
 
 #undef GS_INLINE
@@ -1755,7 +1766,8 @@ void FlushRows(const Setup& d, const SpanIn& in, Scratch& w)
         return;
     if (d.tme)
         SampleSpan(d.tex, w.texUsed, w.rowU, w.rowV, w.rowQ, w.tex + kLead);
-    vec::kPaired[g_vectorLevel >= 1][static_cast<int>(d.pairs.form)](d, in, w.rows, w.rowCount, w.tex + kLead);
+    vec::kPaired[g_vectorLevel >= 1][in.dz == 0.0][static_cast<int>(d.pairs.form)](d, in, w.rows, w.rowCount,
+                                                                                    w.tex + kLead);
     w.rowCount = 0;
     w.texUsed  = 0;
 }
