@@ -31,6 +31,10 @@ struct Gen
     // without depth, tests or blend.
     bool         forms = false;
 
+    // Centred: texture coordinates (UV) put texel centres on pixel centres
+    // and no offset moves them, so that bilinear weights are mostly 0.
+    bool         centred = false;
+
     explicit Gen(unsigned seed, bool common = false, bool forms = false) : rng(seed), common(common), forms(forms) {}
 
     u64  Any(u64 n) { return n ? rng() % n : 0; }
@@ -59,7 +63,7 @@ struct Gen
         Put(GS_TEST_1 + ctx, common ? test & ~(1ull << 14) : test);
         Put(GS_ALPHA_1 + ctx, Alpha(Any(3), Any(3), Any(3), Any(3), Any(256)));
         Put(GS_FBA_1 + ctx, Chance(20));
-        Put(GS_XYOFFSET_1 + ctx, Chance(80) ? 0 : Any(64 * 16) | (Any(64 * 16) << 32));
+        Put(GS_XYOFFSET_1 + ctx, Chance(80) || centred ? 0 : Any(64 * 16) | (Any(64 * 16) << 32));
         const u64 x0 = Any(64), y0 = Any(64);
         Put(GS_SCISSOR_1 + ctx, Scissor(x0, Chance(90) ? x0 + Any(256 - x0) : 400, y0, y0 + Any(256 - y0)));
         const u64 tw = 2 + Any(7), th = 2 + Any(7);
@@ -102,12 +106,15 @@ struct Gen
             q = 0.0f;
         Put(GS_RGBAQ, Rgbaq(Value(), Value(), Value(), Value(), q));
         Put(GS_ST, St(static_cast<float>(Any(3000)) / 1000.0f - 0.5f, static_cast<float>(Any(3000)) / 1000.0f - 0.5f));
-        Put(GS_UV, Any(1 << 14) | (Any(1 << 14) << 16));
+        if (!centred)
+            Put(GS_UV, Any(1 << 14) | (Any(1 << 14) << 16));
         Put(GS_FOG, Any(256) << 56);
         // Sprites and big triangles cover many rows, so the bands get work.
         const int reach = type == 6 || Chance(50) ? 300 : 80;
         const u64 x = Any(static_cast<u64>(reach) * 16), y = Any(static_cast<u64>(reach) * 16);
         const u64 z = Chance(50) ? Any(1u << 16) : static_cast<u64>(rng());
+        if (centred)
+            Put(GS_UV, (x + 8) | ((y + 8) << 16));
         Put(GS_XYZ2, x | (y << 16) | (z << 32));
     }
 
@@ -281,6 +288,23 @@ TEST(GsRenderPath, CommonStateFormsMatchTheScalarReference)
     {
         SCOPED_TRACE(seed);
         const Stream s    = Gen(seed, true, true).Make(240);
+        const auto   want = Draw(s, seed, true, 1);
+        for (unsigned threads : {1u, 3u})
+            EXPECT_EQ(FirstDifference(want, Draw(s, seed, false, threads)), want.size()) << threads << " threads";
+        EXPECT_EQ(FirstDifference(want, Draw(s, seed, false, 1, kSse2)), want.size()) << "SSE2 only";
+    }
+}
+
+// The same forms with texel centres on pixel centres: bilinear samples
+// whose weights are all 0.
+TEST(GsRenderPath, CentredTexelsMatchTheScalarReference)
+{
+    for (unsigned seed : {41u, 42u})
+    {
+        SCOPED_TRACE(seed);
+        Gen g(seed, true, true);
+        g.centred         = true;
+        const Stream s    = g.Make(240);
         const auto   want = Draw(s, seed, true, 1);
         for (unsigned threads : {1u, 3u})
             EXPECT_EQ(FirstDifference(want, Draw(s, seed, false, threads)), want.size()) << threads << " threads";

@@ -1064,7 +1064,7 @@ inline __m128i DepthLanes(__m128d lo, __m128d hi, __m128d zmax)
     const __m128d zero = _mm_setzero_pd(), two31 = _mm_set1_pd(2147483648.0);
     auto          half = [&](__m128d z)
     {
-        z                 = _mm_and_pd(_mm_cmpgt_pd(z, zero), z); // NaN and negatives to 0
+        z                 = _mm_max_pd(z, zero); // NaN (max gives the second) and negatives to 0
         z                 = _mm_min_pd(z, zmax);
         const __m128d big = _mm_cmpge_pd(z, two31);
         const __m128i i   = _mm_cvttpd_epi32(_mm_sub_pd(z, _mm_and_pd(big, two31)));
@@ -1293,7 +1293,7 @@ inline __m128i DepthLanesNarrow(__m128d lo, __m128d hi, __m128d zmax)
 {
     const __m128d zero = _mm_setzero_pd();
     auto          half = [&](__m128d z)
-    { return _mm_cvttpd_epi32(_mm_min_pd(_mm_and_pd(_mm_cmpgt_pd(z, zero), z), zmax)); };
+    { return _mm_cvttpd_epi32(_mm_min_pd(_mm_max_pd(z, zero), zmax)); };
     return _mm_unpacklo_epi64(half(lo), half(hi));
 }
 
@@ -1456,7 +1456,7 @@ struct V8
     GS_AVX2 static __m128i Depth4(D i, D z0, D dz, D zmax, bool wide)
     {
         D z = _mm256_add_pd(z0, _mm256_mul_pd(dz, i));
-        z   = _mm256_min_pd(_mm256_and_pd(_mm256_cmp_pd(z, _mm256_setzero_pd(), _CMP_GT_OQ), z), zmax);
+        z   = _mm256_min_pd(_mm256_max_pd(z, _mm256_setzero_pd()), zmax); // NaN to 0 as above
         if (!wide)
             return _mm256_cvttpd_epi32(z);
         return _mm_xor_si128(_mm256_cvttpd_epi32(_mm256_sub_pd(_mm256_floor_pd(z), _mm256_set1_pd(2147483648.0))),

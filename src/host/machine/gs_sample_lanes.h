@@ -100,7 +100,11 @@ GS_LANES_TARGET void SampleGroups(const Texture& t, int n, const float* u, const
         {
             // No lane wraps across: each row's two texels are neighbours
             // and the second row is the next.
-            L::Quads(rgba, ra, ua, l.w, c00, c10, c01, c11);
+            if (L::Quads(rgba, ra, ua, l.w, fu, fv, c00, c10, c01, c11))
+            {
+                L::Store(out + i, c00);
+                continue;
+            }
         }
         else
         {

@@ -415,13 +415,15 @@ struct Lanes4
         right           = _mm_castps_si128(_mm_shuffle_ps(p01, p23, _MM_SHUFFLE(3, 1, 3, 1)));
     }
 
-    // Each lane's texel at row + col, the one right of it and the two below.
-    static void Quads(const uint32_t* p, I row, I col, int w, I& c00, I& c10, I& c01, I& c11)
+    // Each lane's texel at row + col, the one right of it and the two below
+    // (false: see Lanes8).
+    static bool Quads(const uint32_t* p, I row, I col, int w, I, I, I& c00, I& c10, I& c01, I& c11)
     {
         alignas(16) int32_t k[4];
         _mm_store_si128(reinterpret_cast<I*>(k), _mm_add_epi32(row, col));
         Pairs(p, k, c00, c10);
         Pairs(p + w, k, c01, c11);
+        return false;
     }
 };
 
@@ -577,7 +579,10 @@ struct Lanes8
         return _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const I*>(q)), at);
     }
 
-    GS_AVX2 void Quads(const uint32_t* p, I row, I col, int w, I& c00, I& c10, I& c01, I& c11)
+    // True when the lanes read one run and every weight (the low bytes of
+    // fu and fv) is 0, which makes the blend c00, the only texel loaded:
+    // texel centres on pixel centres, as 2D drawing has them.
+    GS_AVX2 bool Quads(const uint32_t* p, I row, I col, int w, I fu, I fv, I& c00, I& c10, I& c01, I& c11)
     {
         I   at;
         int start;
@@ -586,15 +591,18 @@ struct Lanes8
             const uint32_t* q = p + start;
             // Both rows' runs loaded whole, each lane picking its texels.
             c00 = Pick(q, at);
+            if (_mm256_testz_si256(_mm256_or_si256(fu, fv), _mm256_set1_epi32(0xFF)))
+                return true;
             c10 = Pick(q + 1, at);
             c01 = Pick(q + w, at);
             c11 = Pick(q + w + 1, at);
-            return;
+            return false;
         }
         alignas(32) int32_t k[8];
         _mm256_store_si256(reinterpret_cast<I*>(k), _mm256_add_epi32(row, col));
         Pairs(p, k, c00, c10);
         Pairs(p + w, k, c01, c11);
+        return false;
     }
 };
 #undef GS_AVX2
