@@ -117,29 +117,36 @@ void TexturedBilinearTriangles(benchmark::State& state)
     Report(state, kPixels, 1.2e9);
 }
 
-// The same texture turned by 30 degrees and scaled by 0.9, off texel
-// centres: every pixel blends four different texels, and rows of a group
-// seldom share a texel row.
+// The texture turned by 30 degrees and scaled by 0.9, off texel centres:
+// every pixel blends four different texels, and rows of a group seldom
+// share a texel row. With a depth slope the depth changes along every row,
+// as it does in a perspective scene.
+void TurnedQuads(unsigned prim, bool depthSlope)
+{
+    const double c = 0.9 * 0.8660254, s = 0.9 * 0.5;
+    for (int y = 0; y < kH; y += kTile)
+        for (int x = 0; x < kW; x += kTile)
+        {
+            HOST_GsWriteReg(GS_PRIM, prim);
+            const int corners[4][2] = {{x, y}, {x + kTile, y}, {x, y + kTile}, {x + kTile, y + kTile}};
+            for (const auto& p : corners)
+            {
+                const double u = 300.3 + p[0] * c - p[1] * s, v = 20.7 + p[0] * s + p[1] * c;
+                const u64    z = depthSlope ? static_cast<u64>(100000 + p[0] * 37 + p[1] * 11) : 0;
+                HOST_GsWriteReg(GS_RGBAQ, 0x80404040u);
+                HOST_GsWriteReg(GS_UV, static_cast<u64>(u * 16) | (static_cast<u64>(v * 16) << 16));
+                HOST_GsWriteReg(GS_XYZ2, Xyz(p[0], p[1]) | (z << 32));
+            }
+        }
+}
+
 void TexturedBilinearTurned(benchmark::State& state)
 {
     SetupFrame(state);
     BilinearTexture();
-    const double c = 0.9 * 0.8660254, s = 0.9 * 0.5;
     for (auto _ : state)
     {
-        for (int y = 0; y < kH; y += kTile)
-            for (int x = 0; x < kW; x += kTile)
-            {
-                HOST_GsWriteReg(GS_PRIM, 4 | (1 << 3) | (1 << 4) | (1 << 8));
-                const int corners[4][2] = {{x, y}, {x + kTile, y}, {x, y + kTile}, {x + kTile, y + kTile}};
-                for (const auto& p : corners)
-                {
-                    const double u = 300.3 + p[0] * c - p[1] * s, v = 20.7 + p[0] * s + p[1] * c;
-                    HOST_GsWriteReg(GS_RGBAQ, 0x80404040u);
-                    HOST_GsWriteReg(GS_UV, static_cast<u64>(u * 16) | (static_cast<u64>(v * 16) << 16));
-                    HOST_GsWriteReg(GS_XYZ2, Xyz(p[0], p[1]));
-                }
-            }
+        TurnedQuads(4 | (1 << 3) | (1 << 4) | (1 << 8), false);
         HOST_GsWriteReg(GS_FINISH, 0); // draws what waits for the threads
         benchmark::ClobberMemory();
     }
@@ -167,6 +174,22 @@ void TexturedBlendedDepthTested(benchmark::State& state)
     for (auto _ : state)
     {
         Quads(4 | (1 << 3) | (1 << 4) | (1 << 6) | (1 << 8), true);
+        HOST_GsWriteReg(GS_FINISH, 0); // draws what waits for the threads
+        benchmark::ClobberMemory();
+    }
+    Report(state, kPixels, 1.2e9);
+}
+
+// The usual state on geometry as a 3D scene draws it: depth changing along
+// the rows and the texture turned, off texel centres. The case above has
+// flat depth and texels on pixel centres, which spans draw more cheaply.
+void TexturedBlendedDepthTestedTurned(benchmark::State& state)
+{
+    SetupFrame(state);
+    UsualState();
+    for (auto _ : state)
+    {
+        TurnedQuads(4 | (1 << 3) | (1 << 4) | (1 << 6) | (1 << 8), true);
         HOST_GsWriteReg(GS_FINISH, 0); // draws what waits for the threads
         benchmark::ClobberMemory();
     }
@@ -310,6 +333,7 @@ BENCHMARK(GouraudTriangles)->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMic
 BENCHMARK(TexturedBilinearTriangles)->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(TexturedBilinearTurned)->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(TexturedBlendedDepthTested)->Arg(1)->Arg(4)->Arg(0)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(TexturedBlendedDepthTestedTurned)->Arg(1)->Arg(4)->Arg(0)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(LargeTexturedBlendedDepthTested)->Arg(1)->Arg(4)->Arg(0)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(SmallTexturedSprites)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(SceneFrame)->Arg(1)->Arg(4)->Arg(0)->UseRealTime()->Unit(benchmark::kMicrosecond);
