@@ -3,6 +3,7 @@
 #include "actors/Actor.h"
 #include "actors/ActorTypeInfo.h"
 #include "actors/engine/LightningBolt.h"
+#include "base/x_math.h"
 #include "data/TextFileParser.h"
 #include "game/GameServices.h"
 #include "game/level/Level.h"
@@ -46,7 +47,6 @@ const CProperty CParticleRemoveLinkEvent::m_MemberProperties[] = {
 
 namespace
 {
-const float DEGREES_TO_RADIANS = 0.017453292f;
 // Morph times are given in frames of this rate unless the mesh knows better.
 const int DEFAULT_MORPH_RATE = 30;
 
@@ -123,7 +123,7 @@ void CLinkEventLightningStrike::Apply(CActor*, CActor* source, CActor* target) c
     bolt->m_TargetHotPoint              = to;
     bolt->m_ParticleName                = m_ParticleName;
     bolt->m_SineWaveScale               = m_SineWaveScale;
-    bolt->m_MaxDirection                = x_sin(m_SegmentVariance * DEGREES_TO_RADIANS);
+    bolt->m_MaxDirection                = x_sin(m_SegmentVariance * X_DEG_TO_RAD);
     bolt->m_SegmentLength               = m_SegmentLength;
     bolt->m_SegmentLengthVariance       = m_SegmentLengthVariance;
     bolt->m_MinBlendFrames              = m_MinBlendFrames;
