@@ -802,8 +802,10 @@ void Shade(const Setup& d, const SpanIn& in, Scratch& w, int n)
 typedef float Floats4 __attribute__((vector_size(16)));
 typedef float Floats8 __attribute__((vector_size(32)));
 
+// Writes whole groups, up to 7 lanes past n; Q only where q is given.
 template <class F>
-__attribute__((always_inline)) inline void CoordinateLanes(const Setup& d, const SpanIn& in, Scratch& w, int n)
+__attribute__((always_inline)) inline void CoordinateLanes(const Setup& d, const SpanIn& in, float* u, float* v,
+                                                           float* q, int n)
 {
     constexpr int   kN       = sizeof(F) / sizeof(float);
     constexpr float kRamp[8] = {0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f};
@@ -815,37 +817,42 @@ __attribute__((always_inline)) inline void CoordinateLanes(const Setup& d, const
         const F     one = zero + 1.0f;
         for (int i = 0; i < n; i += kN, fi += static_cast<float>(kN))
         {
-            const F u = u0 + du * fi, v = v0 + dv * fi;
-            std::memcpy(w.U + i, &u, sizeof u);
-            std::memcpy(w.V + i, &v, sizeof v);
-            std::memcpy(w.Q + i, &one, sizeof one);
+            const F ui = u0 + du * fi, vi = v0 + dv * fi;
+            std::memcpy(u + i, &ui, sizeof ui);
+            std::memcpy(v + i, &vi, sizeof vi);
+            if (q)
+                std::memcpy(q + i, &one, sizeof one);
         }
         return;
     }
     const float tw = static_cast<float>(d.tex.level[0].w), th = static_cast<float>(d.tex.level[0].h);
-    const float s = in.s, ds = in.ds, t = in.t, dt = in.dt, q = in.q, dq = in.dq;
+    const float s = in.s, ds = in.ds, t = in.t, dt = in.dt, q0 = in.q, dq = in.dq;
     for (int i = 0; i < n; i += kN, fi += static_cast<float>(kN))
     {
-        const F qi = q + dq * fi;
+        const F qi = q0 + dq * fi;
         const F rq = qi != 0.0f ? 1.0f / qi : zero;
-        const F u = (s + ds * fi) * rq * tw, v = (t + dt * fi) * rq * th;
-        std::memcpy(w.U + i, &u, sizeof u);
-        std::memcpy(w.V + i, &v, sizeof v);
-        std::memcpy(w.Q + i, &qi, sizeof qi);
+        const F ui = (s + ds * fi) * rq * tw, vi = (t + dt * fi) * rq * th;
+        std::memcpy(u + i, &ui, sizeof ui);
+        std::memcpy(v + i, &vi, sizeof vi);
+        if (q)
+            std::memcpy(q + i, &qi, sizeof qi);
     }
 }
 
-__attribute__((target("avx2"))) void Coordinates8(const Setup& d, const SpanIn& in, Scratch& w, int n)
+__attribute__((target("avx2"))) void Coordinates8(const Setup& d, const SpanIn& in, float* u, float* v, float* q,
+                                                  int n)
 {
-    CoordinateLanes<Floats8>(d, in, w, n);
+    CoordinateLanes<Floats8>(d, in, u, v, q, n);
 }
 
-void Coordinates(const Setup& d, const SpanIn& in, Scratch& w, int n)
+// A span's texture coordinates (and Q where q is given) into u and v, whole
+// groups of eight: the arrays need 7 lanes of room past n.
+void Coordinates(const Setup& d, const SpanIn& in, float* u, float* v, float* q, int n)
 {
     if (g_vectorLevel >= 1)
-        Coordinates8(d, in, w, n);
+        Coordinates8(d, in, u, v, q, n);
     else
-        CoordinateLanes<Floats4>(d, in, w, n);
+        CoordinateLanes<Floats4>(d, in, u, v, q, n);
 }
 
 // The texture function on four pixels' colours, given their texels.
@@ -1784,25 +1791,8 @@ __attribute__((always_inline)) inline void QueueRow(const Setup& d, const SpanIn
     const int at = w.texUsed, n = in.n;
     w.rows[w.rowCount++] = {in.x, in.y, n, at, in.r, in.g, in.b, in.a, in.z};
     w.texUsed            = at + n;
-    if (d.tme)
-    {
-        vec::Coordinates(d, in, w, n);
-        // Whole groups of eight, as many as the coordinates were worked
-        // out for; the next row's overwrite the lanes past this one's end.
-        // Q is read only for the level of detail.
-        float* const u = w.rowU + at;
-        float* const v = w.rowV + at;
-        float* const q = d.tex.needLod ? w.rowQ + at : nullptr;
-        int          i = 0;
-        do
-        {
-            std::memcpy(u + i, w.U + i, 8 * sizeof(float));
-            std::memcpy(v + i, w.V + i, 8 * sizeof(float));
-            if (q)
-                std::memcpy(q + i, w.Q + i, 8 * sizeof(float));
-            i += 8;
-        } while (i < n);
-    }
+    if (d.tme) // Q is read only for the level of detail
+        vec::Coordinates(d, in, w.rowU + at, w.rowV + at, d.tex.needLod ? w.rowQ + at : nullptr, n);
 }
 
 void DrawSpan(const Setup& d, const SpanIn& in, Scratch& w)
@@ -1828,7 +1818,7 @@ void DrawSpan(const Setup& d, const SpanIn& in, Scratch& w)
         uint32_t* const tex = w.tex + kLead;
         if (d.tme)
         {
-            vec::Coordinates(d, in, w, n);
+            vec::Coordinates(d, in, w.U, w.V, w.Q, n);
             SampleSpan(d.tex, n, w.U, w.V, w.Q, tex);
         }
         vec::Fused(d, in, tex, n);
@@ -1859,7 +1849,7 @@ void DrawSpan(const Setup& d, const SpanIn& in, Scratch& w)
     vec::Shade(d, in, w, n);
     if (d.tme)
     {
-        vec::Coordinates(d, in, w, n);
+        vec::Coordinates(d, in, w.U, w.V, w.Q, n);
         SampleSpan(d.tex, n, w.U, w.V, w.Q, w.tex);
         vec::Combine(d, w, n);
     }
