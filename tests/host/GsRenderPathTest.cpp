@@ -35,6 +35,10 @@ struct Gen
     // and no offset moves them, so that bilinear weights are mostly 0.
     bool         centred = false;
 
+    // With centred: U runs this many quarter texels a pixel (4: one), so
+    // that a row's eight lanes read one texel row but more or fewer texels.
+    u64          stretch = 4;
+
     explicit Gen(unsigned seed, bool common = false, bool forms = false) : rng(seed), common(common), forms(forms) {}
 
     u64  Any(u64 n) { return n ? rng() % n : 0; }
@@ -114,7 +118,7 @@ struct Gen
         const u64 x = Any(static_cast<u64>(reach) * 16), y = Any(static_cast<u64>(reach) * 16);
         const u64 z = Chance(50) ? Any(1u << 16) : static_cast<u64>(rng());
         if (centred)
-            Put(GS_UV, (x + 8) | ((y + 8) << 16));
+            Put(GS_UV, (x * stretch / 4 + 8) | ((y + 8) << 16));
         Put(GS_XYZ2, x | (y << 16) | (z << 32));
     }
 
@@ -309,6 +313,23 @@ TEST(GsRenderPath, CentredTexelsMatchTheScalarReference)
         for (unsigned threads : {1u, 3u})
             EXPECT_EQ(FirstDifference(want, Draw(s, seed, false, threads)), want.size()) << threads << " threads";
         EXPECT_EQ(FirstDifference(want, Draw(s, seed, false, 1, kSse2)), want.size()) << "SSE2 only";
+    }
+}
+
+// Rows along texel rows, U stretched or shrunk: lanes of a group read one
+// texel row over more or fewer texels than they are wide.
+TEST(GsRenderPath, StretchedRowsMatchTheScalarReference)
+{
+    for (unsigned stretch : {3u, 6u})
+    {
+        SCOPED_TRACE(stretch);
+        Gen g(50 + stretch, true, true);
+        g.centred         = true;
+        g.stretch         = stretch;
+        const Stream s    = g.Make(240);
+        const auto   want = Draw(s, stretch, true, 1);
+        EXPECT_EQ(FirstDifference(want, Draw(s, stretch, false, 3)), want.size()) << "3 threads";
+        EXPECT_EQ(FirstDifference(want, Draw(s, stretch, false, 1, kSse2)), want.size()) << "SSE2 only";
     }
 }
 

@@ -39,6 +39,7 @@ GS_LANES_TARGET void SampleGroups(const Texture& t, int n, const float* u, const
     const TexLevel&       l    = t.level[0];
     const bool            repU = t.wms == 0, repV = t.wmt == 0;
     const L::I            topU = L::Set(l.w - 1), topV = L::Set(l.h - 1), one = L::Set(1), down = L::Set(l.w);
+    const L::I            belowU = L::Set(l.w - 2), belowV = L::Set(l.h - 2);
     const __m128i         wShift      = _mm_cvtsi32_si128(__builtin_ctz(static_cast<unsigned>(l.w)));
     const uint32_t*       rgba        = l.rgba;
     const uint8_t*        idx         = l.idx;
@@ -72,46 +73,53 @@ GS_LANES_TARGET void SampleGroups(const Texture& t, int n, const float* u, const
         const L::I fu = L::Floor(L::SubF(L::MulF(uu, k256), k128));
         const L::I fv = L::Floor(L::SubF(L::MulF(vv, k256), k128));
         const L::I u0 = L::Sra32<8>(fu), v0 = L::Sra32<8>(fv);
-        const L::I ua = L::Wrap(u0, repU, topU), ub = L::Wrap(L::Add32(u0, one), repU, topU);
-        const L::I ra = L::Sll32(L::Wrap(v0, repV, topV), wShift);
-        const L::I rb = L::Sll32(L::Wrap(L::Add32(v0, one), repV, topV), wShift);
         L::I       c00, c10, c01, c11;
-        if (kIdx)
+        if (!kIdx)
         {
-            L::I i00, i10, i01, i11;
-            if (four && L::All(L::And(L::Equal(ub, L::Add32(ua, one)), L::Equal(L::Sub32(rb, ra), down))) &&
-                L::IndexRuns(idx, ra, ua, l.w, true, i00, i10, i01, i11))
+            L::I       ua, va;
+            const L::I edge = L::Or(L::Edge(u0, repU, topU, belowU, ua), L::Edge(v0, repV, topV, belowV, va));
+            if (L::None(edge))
             {
-                // Runs of index bytes loaded whole, as for colours below.
-                c00 = clut16.At(i00);
-                c10 = clut16.At(i10);
-                c01 = clut16.At(i01);
-                c11 = clut16.At(i11);
+                // No lane wraps between its texels: each row's two are
+                // neighbours and the second row is the next.
+                if (L::Quads(rgba, L::Add32(L::Sll32(va, wShift), ua), L::Low(ua), l.w, fu, fv, c00, c10, c01, c11))
+                {
+                    L::Store(out + i, c00);
+                    continue;
+                }
             }
             else
             {
-                c00 = Indexed(idx, clut, clut16, four, L::Add32(ra, ua));
-                c10 = Indexed(idx, clut, clut16, four, L::Add32(ra, ub));
-                c01 = Indexed(idx, clut, clut16, four, L::Add32(rb, ua));
-                c11 = Indexed(idx, clut, clut16, four, L::Add32(rb, ub));
+                const L::I ua = L::Wrap(u0, repU, topU), ub = L::Wrap(L::Add32(u0, one), repU, topU);
+                const L::I ra = L::Sll32(L::Wrap(v0, repV, topV), wShift);
+                const L::I rb = L::Sll32(L::Wrap(L::Add32(v0, one), repV, topV), wShift);
+                c00           = L::Gather(rgba, L::Add32(ra, ua));
+                c10           = L::Gather(rgba, L::Add32(ra, ub));
+                c01           = L::Gather(rgba, L::Add32(rb, ua));
+                c11           = L::Gather(rgba, L::Add32(rb, ub));
             }
+            L::Store(out + i, Bilinear(c00, c10, c01, c11, fu, fv));
+            continue;
         }
-        else if (L::All(L::And(L::Equal(ub, L::Add32(ua, one)), L::Equal(L::Sub32(rb, ra), down))))
+        const L::I ua = L::Wrap(u0, repU, topU), ub = L::Wrap(L::Add32(u0, one), repU, topU);
+        const L::I ra = L::Sll32(L::Wrap(v0, repV, topV), wShift);
+        const L::I rb = L::Sll32(L::Wrap(L::Add32(v0, one), repV, topV), wShift);
+        L::I       i00, i10, i01, i11;
+        if (four && L::All(L::And(L::Equal(ub, L::Add32(ua, one)), L::Equal(L::Sub32(rb, ra), down))) &&
+            L::IndexRuns(idx, ra, ua, l.w, true, i00, i10, i01, i11))
         {
-            // No lane wraps across: each row's two texels are neighbours
-            // and the second row is the next.
-            if (L::Quads(rgba, ra, ua, l.w, fu, fv, c00, c10, c01, c11))
-            {
-                L::Store(out + i, c00);
-                continue;
-            }
+            // Runs of index bytes loaded whole, as for colours above.
+            c00 = clut16.At(i00);
+            c10 = clut16.At(i10);
+            c01 = clut16.At(i01);
+            c11 = clut16.At(i11);
         }
         else
         {
-            c00 = L::Gather(rgba, L::Add32(ra, ua));
-            c10 = L::Gather(rgba, L::Add32(ra, ub));
-            c01 = L::Gather(rgba, L::Add32(rb, ua));
-            c11 = L::Gather(rgba, L::Add32(rb, ub));
+            c00 = Indexed(idx, clut, clut16, four, L::Add32(ra, ua));
+            c10 = Indexed(idx, clut, clut16, four, L::Add32(ra, ub));
+            c01 = Indexed(idx, clut, clut16, four, L::Add32(rb, ua));
+            c11 = Indexed(idx, clut, clut16, four, L::Add32(rb, ub));
         }
         L::Store(out + i, Bilinear(c00, c10, c01, c11, fu, fv));
     }

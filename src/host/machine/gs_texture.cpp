@@ -370,6 +370,23 @@ struct Lanes4
         return _mm_or_si128(_mm_and_si128(over, top), _mm_andnot_si128(over, c));
     }
 
+    // Lanes whose texel c and the next one along are not neighbours once
+    // wrapped (REPEAT) or clamped (CLAMP), c wrapped into at (clamping is
+    // left out: such lanes are not read from at); top is size - 1 and below
+    // size - 2.
+    static I Edge(I c, bool repeat, I top, I below, I& at)
+    {
+        if (repeat)
+        {
+            at = _mm_and_si128(c, top);
+            return _mm_cmpeq_epi32(at, top);
+        }
+        at = c;
+        return _mm_or_si128(_mm_cmpgt_epi32(c, below), _mm_cmpgt_epi32(_mm_setzero_si128(), c));
+    }
+    static bool None(I m) { return _mm_movemask_epi8(m) == 0; }
+    static int  Low(I x) { return _mm_cvtsi128_si32(x); }
+
     static I Gather(const uint32_t* p, I at)
     {
         alignas(16) int32_t k[4];
@@ -415,12 +432,12 @@ struct Lanes4
         right           = _mm_castps_si128(_mm_shuffle_ps(p01, p23, _MM_SHUFFLE(3, 1, 3, 1)));
     }
 
-    // Each lane's texel at row + col, the one right of it and the two below
+    // Each lane's texel at index k, the one right of it and the two below
     // (false: see Lanes8).
-    static bool Quads(const uint32_t* p, I row, I col, int w, I, I, I& c00, I& c10, I& c01, I& c11)
+    static bool Quads(const uint32_t* p, I index, int, int w, I, I, I& c00, I& c10, I& c01, I& c11)
     {
         alignas(16) int32_t k[4];
-        _mm_store_si128(reinterpret_cast<I*>(k), _mm_add_epi32(row, col));
+        _mm_store_si128(reinterpret_cast<I*>(k), index);
         Pairs(p, k, c00, c10);
         Pairs(p + w, k, c01, c11);
         return false;
@@ -474,6 +491,19 @@ struct Lanes8
     {
         return repeat ? _mm256_and_si256(c, top) : _mm256_min_epi32(_mm256_max_epi32(c, _mm256_setzero_si256()), top);
     }
+
+    GS_AVX2 I Edge(I c, bool repeat, I top, I, I& at)
+    {
+        if (repeat)
+        {
+            at = _mm256_and_si256(c, top);
+            return _mm256_cmpeq_epi32(at, top);
+        }
+        at = c;
+        return _mm256_cmpeq_epi32(_mm256_max_epu32(c, top), c);
+    }
+    GS_AVX2 bool None(I m) { return _mm256_testz_si256(m, m); }
+    GS_AVX2 int  Low(I x) { return _mm_cvtsi128_si32(_mm256_castsi256_si128(x)); }
 
     // Gathers: plain loads beat the gather instructions on the processors
     // measured.
@@ -579,14 +609,18 @@ struct Lanes8
         return _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const I*>(q)), at);
     }
 
-    // True when the lanes read one run and every weight (the low bytes of
-    // fu and fv) is 0, which makes the blend c00, the only texel loaded:
-    // texel centres on pixel centres, as 2D drawing has them.
-    GS_AVX2 bool Quads(const uint32_t* p, I row, I col, int w, I fu, I fv, I& c00, I& c10, I& c01, I& c11)
+    // Each lane's texel at k (no lane's next texels wrap: see Edge), the
+    // one right of it and the two below. True when the lanes read one run
+    // and every weight (the low bytes of fu and fv) is 0, which makes the
+    // blend c00, the only texel loaded: texel centres on pixel centres, as
+    // 2D drawing has them. col0 is lane 0's column.
+    GS_AVX2 bool Quads(const uint32_t* p, I k, int col0, int w, I fu, I fv, I& c00, I& c10, I& c01, I& c11)
     {
-        I   at;
-        int start;
-        if (Run(row, col, w, at, start))
+        // Lanes at most seven texels after lane 0's read its row, as no
+        // lane's column is past w - 2.
+        const int start = _mm_cvtsi128_si32(_mm256_castsi256_si128(k));
+        const I   at    = _mm256_sub_epi32(k, _mm256_set1_epi32(start));
+        if (col0 <= w - 9 && _mm256_testz_si256(at, _mm256_set1_epi32(~7)))
         {
             const uint32_t* q = p + start;
             // Both rows' runs loaded whole, each lane picking its texels.
@@ -598,10 +632,13 @@ struct Lanes8
             c11 = Pick(q + w + 1, at);
             return false;
         }
-        alignas(32) int32_t k[8];
-        _mm256_store_si256(reinterpret_cast<I*>(k), _mm256_add_epi32(row, col));
-        Pairs(p, k, c00, c10);
-        Pairs(p + w, k, c01, c11);
+        // The indices are read back from memory: taking them out of the
+        // register lane by lane costs more.
+        alignas(32) int32_t ks[8];
+        _mm256_store_si256(reinterpret_cast<I*>(ks), k);
+        __asm__("" : "+m"(ks));
+        Pairs(p, ks, c00, c10);
+        Pairs(p + w, ks, c01, c11);
         return false;
     }
 };
