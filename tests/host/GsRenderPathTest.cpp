@@ -333,6 +333,40 @@ TEST(GsRenderPath, StretchedRowsMatchTheScalarReference)
     }
 }
 
+// Triangles with an edge at depth 0 or at the largest depth through pixel
+// centres and their far corner at the other extreme: depths worked out along
+// that edge fall a rounding either side of it.
+TEST(GsRenderPath, ExtremeDepthsMatchTheScalarReference)
+{
+    std::mt19937 rng(61);
+    Stream       s;
+    s.emplace_back(GS_PRMODECONT, 1);
+    s.emplace_back(GS_FRAME_1, Frame(0, 4, GS_PSMCT32));
+    s.emplace_back(GS_XYOFFSET_1, 0);
+    s.emplace_back(GS_SCISSOR_1, Scissor(0, 255, 0, 255));
+    for (int i = 0; i < 400; ++i)
+    {
+        if (i % 50 == 0)
+        {
+            // Z32 or Z24, tested (always or greater-equal) and written.
+            s.emplace_back(GS_ZBUF_1, Zbuf(80, i / 50 % 2, false));
+            s.emplace_back(GS_TEST_1, TestReg(0, 0, 0, 0, 0, 0, i / 100 % 2 ? 2 : 1));
+        }
+        const u64 low = rng() % 2 ? 0 : 0xFFFFFFFFull, high = ~low & 0xFFFFFFFFull;
+        const u64 x = rng() % 160, y = rng() % 160, a = 1 + rng() % 40, b = 1 + rng() % 40;
+        s.emplace_back(GS_PRIM, kPrimTri | (rng() % 2) << 3);
+        const u64 corners[3][3] = {{x, y, low}, {x + 2 * a, y + a, low}, {x + rng() % 90, y + b + a, high}};
+        for (const auto& c : corners)
+        {
+            s.emplace_back(GS_RGBAQ, Rgbaq(rng() % 256, rng() % 256, rng() % 256, 128));
+            s.emplace_back(GS_XYZ2, Xyz(static_cast<double>(c[0]), static_cast<double>(c[1]), c[2]));
+        }
+    }
+    const auto want = Draw(s, 61, true, 1);
+    EXPECT_EQ(FirstDifference(want, Draw(s, 61, false, 1)), want.size());
+    EXPECT_EQ(FirstDifference(want, Draw(s, 61, false, 1, kSse2)), want.size()) << "SSE2 only";
+}
+
 TEST(GsRenderPath, LongMeshesMatchTheScalarReference)
 {
     for (unsigned seed : {21u, 22u})

@@ -100,7 +100,14 @@ const Format kInvalid{Store::Bits32, 6, 5, g_table32, false};
 
 } // namespace
 
-uint8_t* const g_localMem = static_cast<uint8_t*>(std::calloc(kMemBytes, 1));
+// Whole cache lines: the drawing loops load and store 64-byte lines.
+uint8_t* const g_localMem = []
+{
+    void* p = std::aligned_alloc(64, kMemBytes);
+    if (p)
+        std::memset(p, 0, kMemBytes);
+    return static_cast<uint8_t*>(p);
+}();
 
 const Format& FormatOf(unsigned psm)
 {

@@ -118,6 +118,8 @@ struct PairConsts
     uint32_t ksRb, kdRb, msRb, mdRb, ksGa, kdGa, msGa, mdGa, fix8; // alpha formula
     uint32_t fba, zLow, zTop;
     bool     alphaEq, keepA, zWide;
+    bool     overDst; // the alpha formula is (Cs - Cd) * C + Cd
+    bool     lined; // frame and depth (if any) in lined layouts
     Form     form;
 };
 
@@ -221,28 +223,47 @@ inline bool AlphaPass(unsigned atst, int a, int ref)
     }
 }
 
-// Whether every even pixel of a word-stored format's page rows has its odd
-// neighbour in the next word (true of the console's 32- and 24-bit layouts).
-bool PairedColumns(const Format& f)
+// How a word-stored format's pages keep neighbouring pixels, worked out
+// once per format. Paired: every even pixel of a row has its odd neighbour
+// in the next word. Lined: besides, the eight pixels of a row from each
+// multiple of 8 lie in one 16-word line, in pairs at words 0, 4, 8 and 12 of
+// it on even rows and 2, 6, 10 and 14 on odd ones, the other words being
+// the neighbouring row's. Both are true of the console's 32- and 24-bit
+// layouts.
+struct Columns
+{
+    bool paired, lined;
+};
+
+Columns ColumnsOf(const Format& f)
 {
     static const Format* known[4];
-    static bool          answer[4];
+    static Columns       answer[4];
     for (int i = 0; i < 4; ++i)
         if (known[i] == &f)
             return answer[i];
-    bool           paired = f.store == Store::Bits32 || f.store == Store::Bits24;
-    const uint32_t n      = 1u << (f.pageWShift + f.pageHShift);
-    for (uint32_t i = 0; paired && i < n; i += 2)
-        paired = f.pageTable[i + 1] == f.pageTable[i] + 1 && (f.pageTable[i] & 1) == 0;
+    Columns        c{f.store == Store::Bits32 || f.store == Store::Bits24, false};
+    const uint32_t n = 1u << (f.pageWShift + f.pageHShift);
+    for (uint32_t i = 0; c.paired && i < n; i += 2)
+        c.paired = f.pageTable[i + 1] == f.pageTable[i] + 1 && (f.pageTable[i] & 1) == 0;
+    c.lined = c.paired;
+    for (uint32_t i = 0; c.lined && i < n; i += 8)
+    {
+        c.lined = (f.pageTable[i] - ((i >> f.pageWShift) & 1) * 2) % 16 == 0;
+        for (uint32_t k = 2; c.lined && k < 8; k += 2)
+            c.lined = f.pageTable[i + k] == f.pageTable[i] + k * 2;
+    }
     for (int i = 0; i < 4; ++i)
         if (!known[i])
         {
             known[i]  = &f;
-            answer[i] = paired;
+            answer[i] = c;
             break;
         }
-    return paired;
+    return c;
 }
+
+bool PairedColumns(const Format& f) { return ColumnsOf(f).paired; }
 
 // A 32-bit lane holding lo in its low half and hi in its high half.
 inline uint32_t Halves(int lo, int hi)
@@ -285,10 +306,12 @@ void PreparePairs(Setup& d)
     p.msGa       = Halves(ms, -1);
     p.mdGa       = Halves(md, 0);
     p.fix8       = Halves(static_cast<int>(d.fix << 3), static_cast<int>(d.fix << 3));
+    p.overDst    = d.ba == 0 && d.bb == 1 && d.bd == 1;
     p.fba        = d.fba ? 0x80000000u : 0u;
     p.zLow       = d.zbuf.store == Store::Bits24 ? 0xFFFFFFu : ~0u;
     p.zTop       = ~p.zLow;
     p.zWide      = d.zmax > 0x7FFFFFFFu;
+    p.lined      = ColumnsOf(*d.frame.f).lined && (ColumnsOf(*d.zbuf.f).lined || (!d.zRead && !d.zWrite));
     if (d.tme && d.zRead && d.zWrite && d.ate && d.abe && d.needDst && tfx == 0 && d.bc == 0 && !d.pabe &&
         !p.keepA && !p.alphaEq && d.colclamp)
         p.form = Form::Full;
@@ -1307,7 +1330,12 @@ inline __m128i DepthLanesNarrow(__m128d lo, __m128d hi, __m128d zmax)
 // The common state's spans work on groups of N pixels aligned to x & ~(N - 1):
 // four with SSE2, eight with AVX2 where the processor has it. In a paired
 // layout a group is N / 2 word pairs, so its stored pixels and depths come
-// in with 8-byte loads and go back whole, each lane new or as it was.
+// in with 8-byte loads and go back whole, each lane new or as it was. In a
+// lined layout (see Columns) the eight pixels of an aligned group are
+// half of one 16-word line, the other half being the neighbouring row's,
+// so the AVX2 form loads the line whole and stores it back with that row's
+// words as they were; its lanes then hold pixels 0 1 4 5 2 3 6 7, the
+// order two qword unpacks give.
 // Colours run as 16-bit channels, red with blue and green with alpha, each
 // pixel's two in its 32-bit lane.
 // The AVX2 form's wide values cross no call that is not inlined into AVX2
@@ -1323,7 +1351,8 @@ struct V4
 {
     using I                = __m128i;
     using D                = __m128d;
-    static constexpr int N = 4;
+    static constexpr int  N      = 4;
+    static constexpr bool kLines = false; // groups of word pairs only
     struct Z
     {
         D lo, hi; // lane indices as doubles
@@ -1334,12 +1363,14 @@ struct V4
     static I   Set4(const int* v) { return _mm_setr_epi32(v[0], v[1], v[2], v[3]); }
     static I   Lanes() { return _mm_setr_epi32(0, 1, 2, 3); }
     static I   Load(const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+    static I   LoadTexels(const uint32_t* p) { return Load(p); }
     static I   And(I a, I b) { return _mm_and_si128(a, b); }
     static I   Or(I a, I b) { return _mm_or_si128(a, b); }
     static I   Xor(I a, I b) { return _mm_xor_si128(a, b); }
     static I   AndNot(I a, I b) { return _mm_andnot_si128(a, b); } // ~a & b
     static I   Add32(I a, I b) { return _mm_add_epi32(a, b); }
     static I   Add16(I a, I b) { return _mm_add_epi16(a, b); }
+    static I   Sub16(I a, I b) { return _mm_sub_epi16(a, b); }
     static I   Gt32(I a, I b) { return _mm_cmpgt_epi32(a, b); }
     static I   Gt16(I a, I b) { return _mm_cmpgt_epi16(a, b); }
     static I   Eq16(I a, I b) { return _mm_cmpeq_epi16(a, b); }
@@ -1354,6 +1385,10 @@ struct V4
     static I   UnpackLo16(I a, I b) { return _mm_unpacklo_epi16(a, b); }
     static I   UnpackHi64(I a, I b) { return _mm_unpackhi_epi64(a, b); }
     static int Mask(I m) { return _mm_movemask_ps(_mm_castsi128_ps(m)); }
+    static I   GreenAlpha(I g, I a) // g's green, a's alpha
+    {
+        return _mm_or_si128(_mm_and_si128(g, Set(0xFFFF)), _mm_andnot_si128(Set(0xFFFF), a));
+    }
     static I   SpreadAlpha(I ga) // each pixel's alpha in both its halves
     {
         return _mm_shufflehi_epi16(_mm_shufflelo_epi16(ga, _MM_SHUFFLE(3, 3, 1, 1)), _MM_SHUFFLE(3, 3, 1, 1));
@@ -1397,7 +1432,8 @@ struct V8
 {
     using I                = __m256i;
     using D                = __m256d;
-    static constexpr int N = 8;
+    static constexpr int  N      = 8;
+    static constexpr bool kLines = true; // half lines too, in lined layouts
     struct Z
     {
         D lo, hi;
@@ -1405,15 +1441,54 @@ struct V8
 
     GS_AVX2 static I   Zero() { return _mm256_setzero_si256(); }
     GS_AVX2 static I   Set(uint32_t v) { return _mm256_set1_epi32(static_cast<int>(v)); }
-    GS_AVX2 static I   Set4(const int* v) { return _mm256_setr_epi32(v[0], v[1], v[2], v[3], v[0], v[1], v[2], v[3]); }
-    GS_AVX2 static I   Lanes() { return _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7); }
-    GS_AVX2 static I   Load(const uint32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+    // Lanes hold pixels 0 1 4 5 2 3 6 7 of their group (see above).
+    GS_AVX2 static I Set4(const int* v) { return _mm256_setr_epi32(v[0], v[1], v[0], v[1], v[2], v[3], v[2], v[3]); }
+    GS_AVX2 static I Lanes() { return _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7); }
+    GS_AVX2 static I Load(const uint32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+    GS_AVX2 static I LoadTexels(const uint32_t* p)
+    {
+        return _mm256_permute4x64_epi64(Load(p), _MM_SHUFFLE(3, 1, 2, 0));
+    }
+    // The word pairs at table entries t[0], t[4] | t[2], t[6], in lane order.
+    GS_AVX2 static __m128i Pair2(const uint32_t* page, uint32_t a, uint32_t b)
+    {
+        return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(page + a)),
+                                  _mm_loadl_epi64(reinterpret_cast<const __m128i*>(page + b)));
+    }
+    GS_AVX2 static I LoadPairs(const uint32_t* page, const uint32_t* t)
+    {
+        return _mm256_set_m128i(Pair2(page, t[2], t[6]), Pair2(page, t[0], t[4]));
+    }
+    GS_AVX2 static void StorePairs(uint32_t* page, const uint32_t* t, I v)
+    {
+        const __m128i lo = _mm256_castsi256_si128(v), hi = _mm256_extracti128_si256(v, 1);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(page + t[0]), lo);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(page + t[4]), _mm_unpackhi_epi64(lo, lo));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(page + t[2]), hi);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(page + t[6]), _mm_unpackhi_epi64(hi, hi));
+    }
+    // A row's eight pixels of the line at w (rows of odd parity take the
+    // upper word pair of each four), and back, the other row's words read
+    // again rather than kept in registers.
+    template <bool kOdd> GS_AVX2 static I LoadRow(const uint32_t* w)
+    {
+        return kOdd ? _mm256_unpackhi_epi64(Load(w), Load(w + 8)) : _mm256_unpacklo_epi64(Load(w), Load(w + 8));
+    }
+    template <bool kOdd> GS_AVX2 static void StoreRow(uint32_t* w, I v)
+    {
+        constexpr int kMine = kOdd ? 0xCC : 0x33;
+        const I       lo    = _mm256_blend_epi32(Load(w), kOdd ? _mm256_unpacklo_epi64(v, v) : v, kMine);
+        const I       hi    = _mm256_blend_epi32(Load(w + 8), _mm256_unpackhi_epi64(v, v), kMine);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(w), lo);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(w + 8), hi);
+    }
     GS_AVX2 static I   And(I a, I b) { return _mm256_and_si256(a, b); }
     GS_AVX2 static I   Or(I a, I b) { return _mm256_or_si256(a, b); }
     GS_AVX2 static I   Xor(I a, I b) { return _mm256_xor_si256(a, b); }
     GS_AVX2 static I   AndNot(I a, I b) { return _mm256_andnot_si256(a, b); }
     GS_AVX2 static I   Add32(I a, I b) { return _mm256_add_epi32(a, b); }
     GS_AVX2 static I   Add16(I a, I b) { return _mm256_add_epi16(a, b); }
+    GS_AVX2 static I   Sub16(I a, I b) { return _mm256_sub_epi16(a, b); }
     GS_AVX2 static I   Gt32(I a, I b) { return _mm256_cmpgt_epi32(a, b); }
     GS_AVX2 static I   Gt16(I a, I b) { return _mm256_cmpgt_epi16(a, b); }
     GS_AVX2 static I   Eq16(I a, I b) { return _mm256_cmpeq_epi16(a, b); }
@@ -1428,6 +1503,7 @@ struct V8
     GS_AVX2 static I   UnpackLo16(I a, I b) { return _mm256_unpacklo_epi16(a, b); }
     GS_AVX2 static I   UnpackHi64(I a, I b) { return _mm256_unpackhi_epi64(a, b); }
     GS_AVX2 static int Mask(I m) { return _mm256_movemask_ps(_mm256_castsi256_ps(m)); }
+    GS_AVX2 static I   GreenAlpha(I g, I a) { return _mm256_blend_epi16(g, a, 0xAA); }
     GS_AVX2 static I   SpreadAlpha(I ga)
     {
         return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(ga, _MM_SHUFFLE(3, 3, 1, 1)), _MM_SHUFFLE(3, 3, 1, 1));
@@ -1437,21 +1513,12 @@ struct V8
         return _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(v)),
                                 _mm256_mullo_epi32(_mm256_set1_epi32(static_cast<int>(dv)), Lanes()));
     }
-    GS_AVX2 static I LoadPairs(const uint32_t* page, const uint32_t* t)
-    {
-        return _mm256_set_m128i(V4::LoadPairs(page, t + 4), V4::LoadPairs(page, t));
-    }
-    GS_AVX2 static void StorePairs(uint32_t* page, const uint32_t* t, I v)
-    {
-        V4::StorePairs(page, t, _mm256_castsi256_si128(v));
-        V4::StorePairs(page, t + 4, _mm256_extracti128_si256(v, 1));
-    }
 
     GS_AVX2 static D SetD(double v) { return _mm256_set1_pd(v); }
     GS_AVX2 static Z ZLanes(int first)
     {
-        const D f = _mm256_add_pd(_mm256_set1_pd(first), _mm256_setr_pd(0.0, 1.0, 2.0, 3.0));
-        return {f, _mm256_add_pd(f, _mm256_set1_pd(4.0))};
+        const D f = _mm256_add_pd(_mm256_set1_pd(first), _mm256_setr_pd(0.0, 1.0, 4.0, 5.0));
+        return {f, _mm256_add_pd(f, _mm256_set1_pd(2.0))};
     }
     GS_AVX2 static void ZNext(Z& z)
     {
@@ -1459,14 +1526,16 @@ struct V8
         z.hi = _mm256_add_pd(z.hi, _mm256_set1_pd(8.0));
     }
     // Four lanes; a wide depth converts floor(z) - 2^31, which is exact, and
-    // flips the top bit back.
+    // flips the top bit back. There a NaN (kept by the min, which gives its
+    // second operand) or a negative depth is out of range and converts to
+    // 2^31, so 0 after the flip, as the scalar clamp has it.
     GS_AVX2 static __m128i Depth4(D i, D z0, D dz, D zmax, bool wide)
     {
-        D z = _mm256_add_pd(z0, _mm256_mul_pd(dz, i));
-        z   = _mm256_min_pd(_mm256_max_pd(z, _mm256_setzero_pd()), zmax); // NaN to 0 as above
+        const D z = _mm256_add_pd(z0, _mm256_mul_pd(dz, i));
         if (!wide)
-            return _mm256_cvttpd_epi32(z);
-        return _mm_xor_si128(_mm256_cvttpd_epi32(_mm256_sub_pd(_mm256_floor_pd(z), _mm256_set1_pd(2147483648.0))),
+            return _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_max_pd(z, _mm256_setzero_pd()), zmax));
+        const D top = _mm256_floor_pd(_mm256_min_pd(zmax, z));
+        return _mm_xor_si128(_mm256_cvttpd_epi32(_mm256_sub_pd(top, _mm256_set1_pd(2147483648.0))),
                              _mm_set1_epi32(static_cast<int>(0x80000000u)));
     }
     GS_AVX2 static I Depth(const Z& i, D z0, D dz, D zmax, bool wide)
@@ -1535,12 +1604,15 @@ GS_INLINE void PairedRows(const Setup& d, const SpanIn& in, const RowSpan* rows,
     {
         // Groups start at the even pixel at or before the span when they all
         // stay in one page of each buffer (word pairs are what the loads
-        // need), else at x & ~(N - 1), so that none straddles a page.
-        const int xe = row->x + row->n, xs = row->x & ~1, last = xs + ((xe - xs - 1) & ~(N - 1)) + N - 1;
-        const int xa   = ((xs ^ last) >> fb.pwShift) == 0 && (!depth || ((xs ^ last) >> zb.pwShift) == 0)
-                             ? xs
-                             : row->x & ~(N - 1);
-        const int lead = row->x - xa;
+        // need), else at x & ~(N - 1), so that none straddles a page. Half
+        // lines start there too, and are taken where that adds no group.
+        const int  xe = row->x + row->n, xs = row->x & ~1, x8 = row->x & ~(N - 1);
+        const int  xl    = xs + ((xe - xs - 1) & ~(N - 1)) + N - 1; // the last pixel of the last group
+        const bool lines = V::kLines && p.lined && ((xe - x8 - 1) & ~(N - 1)) == ((xe - xs - 1) & ~(N - 1));
+        const int  xa    = !lines && ((xs ^ xl) >> fb.pwShift) == 0 && (!depth || ((xs ^ xl) >> zb.pwShift) == 0)
+                               ? xs
+                               : x8;
+        const int  lead  = row->x - xa;
 
         // Ramps from the first group's lane 0, lead pixels before the span; the
         // lanes wrap like the scalar steps.
@@ -1556,8 +1628,15 @@ GS_INLINE void PairedRows(const Setup& d, const SpanIn& in, const RowSpan* rows,
         }
         else
         {
-            rbFlat = V::Set(Halves(Clamp255(row->r >> 16), Clamp255(row->b >> 16)));
-            gaFlat = V::Set(Halves(Clamp255(row->g >> 16), Clamp255(row->a >> 16)));
+            // r, g, b, a clamped to 0..255 by saturating packs, then as
+            // red-blue and green-alpha halves.
+            static_assert(offsetof(RowSpan, a) == offsetof(RowSpan, r) + 12, "colours side by side");
+            const __m128i c  = _mm_srai_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&row->r)), 16);
+            const __m128i w  = _mm_packs_epi32(c, c);
+            const __m128i h  = _mm_unpacklo_epi8(_mm_packus_epi16(w, w), _mm_setzero_si128());
+            const __m128i rb = _mm_shufflelo_epi16(h, _MM_SHUFFLE(3, 1, 2, 0));
+            rbFlat           = V::Set(static_cast<uint32_t>(_mm_cvtsi128_si32(rb)));
+            gaFlat           = V::Set(static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(rb, 4))));
         }
 
         const D       z0 = V::SetD(row->z);
@@ -1592,146 +1671,189 @@ GS_INLINE void PairedRows(const Setup& d, const SpanIn& in, const RowSpan* rows,
         const uint32_t *zt = ft, *zTable = fTable;
         if (depth)
             zb.At(mem, y, ua, zp, zt, zTable);
-        for (int x = xa; x < xe; x += N, t += N)
+        // Only the first and last groups have lanes outside the span.
+        const int lastAt = (xe - xa - 1) & ~(N - 1);
+        I         live   = V::AndNot(V::Gt32(V::Set(static_cast<uint32_t>(lead)), lanes), V::Set(~0u));
+        if (lastAt == 0)
+            live = V::And(live, V::Gt32(V::Set(static_cast<uint32_t>(xe - xa)), lanes));
+        // By how the buffers' pixels come in: word pairs, or half lines of
+        // even or odd rows.
+        const auto groups = [&]<int kWay>() __attribute__((always_inline))
         {
-            // Lanes from the span's start to its end (held in no register).
-            I live = V::AndNot(V::Gt32(V::Set(static_cast<uint32_t>(row->x - x)), lanes),
-                               V::Gt32(V::Set(static_cast<uint32_t>(xe - x)), lanes));
-            I zv = zero, zold = zero;
-            if (depth)
+            for (int x = xa; x < xe; x += N, t += N)
             {
-                if (kZFlat)
-                    zv = zRow;
-                else
+                I zv = zero, zold = zero;
+                if (depth)
                 {
-                    zv = V::Depth(zi, z0, dz, zmax, p.zWide);
-                    V::ZNext(zi);
-                }
-                zold = V::LoadPairs(zp, zt);
-                if (zRead)
-                {
-                    const I old = V::Xor(V::And(zold, V::Set(p.zLow)), sign), zx = V::Xor(zv, sign);
-                    live = d.ztst == 2 ? V::AndNot(V::Gt32(old, zx), live) : V::And(V::Gt32(zx, old), live);
-                }
-            }
-            I mFb = live, mZ = zWrite ? live : zero, mKeep = zero;
-
-            I rb = rbFlat, ga = gaFlat;
-            if (ramps)
-            {
-                PairChannels<V>(r, b, rb);
-                PairChannels<V>(g, a, ga);
-                r = V::Add32(r, sr);
-                g = V::Add32(g, sg);
-                b = V::Add32(b, sb);
-                a = V::Add32(a, sa);
-            }
-            if (tme)
-            {
-                const I tx  = V::Load(t);
-                const I trb = V::And(tx, lo8), tga = V::Srl16(tx, 8);
-                if (decal)
-                {
-                    rb = trb;
-                    ga = d.tex.tcc ? tga : V::Or(V::And(tga, gLane), V::And(ga, aLane));
-                }
-                else
-                {
-                    const I af  = V::SpreadAlpha(ga); // the shaded alpha
-                    const I mul = V::Or(V::And(tga, V::Set(p.mulSel)), V::Set(p.mulConst));
-                    rb          = V::Srl16(V::Mullo16(rb, trb), 7);
-                    ga          = V::Srl16(V::Mullo16(ga, mul), 7);
-                    if (highlight)
+                    if (kZFlat)
+                        zv = zRow;
+                    else
                     {
-                        rb = V::Add16(rb, af);
-                        ga = V::Add16(ga, V::Or(V::And(af, gLane), V::And(tga, V::Set(p.addAlpha))));
+                        zv = V::Depth(zi, z0, dz, zmax, p.zWide);
+                        V::ZNext(zi);
                     }
-                    rb = V::Min16(rb, w255);
-                    ga = V::Min16(ga, w255);
+                    if constexpr (kWay != 0)
+                        zold = V::template LoadRow<kWay == 2>(zp + *zt - (kWay == 2 ? 2 : 0));
+                    else
+                        zold = V::LoadPairs(zp, zt);
+                    if (zRead)
+                    {
+                        const I old = V::Xor(V::And(zold, V::Set(p.zLow)), sign), zx = V::Xor(zv, sign);
+                        live = d.ztst == 2 ? V::AndNot(V::Gt32(old, zx), live) : V::And(V::Gt32(zx, old), live);
+                    }
                 }
-            }
-            if (ate)
-            {
-                const I hit  = alphaEq ? V::Eq16(ga, V::Set(p.aK)) : V::Gt16(ga, V::Set(p.aK));
-                const I pass = V::Sra32(V::Xor(hit, V::Set(p.aInvert)), 16);
-                mFb          = V::And(mFb, V::Or(pass, V::Set(p.failFb)));
-                mZ           = V::And(mZ, V::Or(pass, V::Set(p.failZ)));
-                if (keepA)
-                    mKeep = V::AndNot(pass, V::Set(0xFF000000u));
-            }
-            I dv = zero;
-            if (needDst)
-                dv = V::LoadPairs(fp, ft);
-            if (abe)
-            {
-                const I drb = V::And(dv, lo8), dga = V::Srl16(dv, 8);
-                const I as = V::SpreadAlpha(ga);
-                const I c8 =
-                    byAs ? V::Sll16(as, 3) : (d.bc == 1 ? V::Sll16(V::SpreadAlpha(dga), 3) : V::Set(p.fix8));
-                I vrb, vga;
-                BlendPair<V>(rb, drb, c8, V::Set(p.ksRb), V::Set(p.kdRb), V::Set(p.msRb), V::Set(p.mdRb), vrb);
-                BlendPair<V>(ga, dga, c8, V::Set(p.ksGa), V::Set(p.kdGa), V::Set(p.msGa), V::Set(p.mdGa), vga);
-                if (pabe)
-                {
-                    const I keep = V::Gt16(V::Set(Halves(0x80, 0x80)), as);
-                    rb           = V::Or(V::And(keep, rb), V::AndNot(keep, vrb));
-                    ga           = V::Or(V::And(keep, ga), V::AndNot(keep, vga));
-                }
-                else
-                {
-                    rb = vrb;
-                    ga = vga;
-                }
-            }
-            if ((abe || d.dthe))
-            {
-                rb = V::Add16(rb, dmRb);
-                ga = V::Add16(ga, dmGa);
-                if (colclamp)
-                {
-                    rb = V::Min16(V::Max16(rb, zero), w255);
-                    ga = V::Min16(V::Max16(ga, zero), w255);
-                }
-                else
-                {
-                    rb = V::And(rb, w255);
-                    ga = V::And(ga, w255);
-                }
-            }
-            I px = V::Or(V::Or(rb, V::Sll16(ga, 8)), V::Set(p.fba));
+                I mFb = live, mZ = zWrite ? live : zero, mKeep = zero;
 
-            const int fbBits = V::Mask(mFb);
-            if (fbBits)
-            {
-                if (!needDst && fbBits != (1 << N) - 1)
-                    dv = V::LoadPairs(fp, ft);
-                if (keepA)
-                    px = V::Or(V::And(mKeep, dv), V::AndNot(mKeep, px));
-                V::StorePairs(fp, ft, fbBits == (1 << N) - 1 ? px : V::Or(V::And(mFb, px), V::AndNot(mFb, dv)));
-            }
-            if (zWrite)
-            {
-                const int zBits = V::Mask(mZ);
-                if (zBits)
+                I rb = rbFlat, ga = gaFlat;
+                if (ramps)
                 {
-                    const I zn = V::Or(V::And(zold, V::Set(p.zTop)), zv);
-                    V::StorePairs(zp, zt, zBits == (1 << N) - 1 ? zn : V::Or(V::And(mZ, zn), V::AndNot(mZ, zold)));
+                    PairChannels<V>(r, b, rb);
+                    PairChannels<V>(g, a, ga);
+                    r = V::Add32(r, sr);
+                    g = V::Add32(g, sg);
+                    b = V::Add32(b, sb);
+                    a = V::Add32(a, sa);
+                }
+                if (tme)
+                {
+                    const I tx  = V::LoadTexels(t);
+                    const I trb = V::And(tx, lo8), tga = V::Srl16(tx, 8);
+                    if (decal)
+                    {
+                        rb = trb;
+                        ga = d.tex.tcc ? tga : V::Or(V::And(tga, gLane), V::And(ga, aLane));
+                    }
+                    else
+                    {
+                        const I af  = V::SpreadAlpha(ga); // the shaded alpha
+                        const I mul = V::Or(V::And(tga, V::Set(p.mulSel)), V::Set(p.mulConst));
+                        rb          = V::Srl16(V::Mullo16(rb, trb), 7);
+                        ga          = V::Srl16(V::Mullo16(ga, mul), 7);
+                        if (highlight)
+                        {
+                            rb = V::Add16(rb, af);
+                            ga = V::Add16(ga, V::Or(V::And(af, gLane), V::And(tga, V::Set(p.addAlpha))));
+                        }
+                        rb = V::Min16(rb, w255);
+                        ga = V::Min16(ga, w255);
+                    }
+                }
+                if (ate)
+                {
+                    const I hit  = alphaEq ? V::Eq16(ga, V::Set(p.aK)) : V::Gt16(ga, V::Set(p.aK));
+                    const I pass = V::Sra32(V::Xor(hit, V::Set(p.aInvert)), 16);
+                    mFb          = V::And(mFb, V::Or(pass, V::Set(p.failFb)));
+                    mZ           = V::And(mZ, V::Or(pass, V::Set(p.failZ)));
+                    if (keepA)
+                        mKeep = V::AndNot(pass, V::Set(0xFF000000u));
+                }
+                I dv = zero;
+                if constexpr (kWay != 0)
+                    dv = V::template LoadRow<kWay == 2>(fp + *ft - (kWay == 2 ? 2 : 0));
+                else if (needDst)
+                    dv = V::LoadPairs(fp, ft);
+                if (abe)
+                {
+                    const I drb = V::And(dv, lo8), dga = V::Srl16(dv, 8);
+                    const I as = V::SpreadAlpha(ga);
+                    const I c8 =
+                        byAs ? V::Sll16(as, 3) : (d.bc == 1 ? V::Sll16(V::SpreadAlpha(dga), 3) : V::Set(p.fix8));
+                    I vrb, vga;
+                    if (p.overDst)
+                    {
+                        // (Cs - Cd) * C + Cd; the alpha lanes keep the source alpha.
+                        vrb = V::Add16(V::Mulhi16(V::Sll16(V::Sub16(rb, drb), 6), c8), drb);
+                        vga = V::Add16(V::Mulhi16(V::Sll16(V::And(V::Sub16(ga, dga), gLane), 6), c8),
+                                       V::GreenAlpha(dga, ga));
+                    }
+                    else
+                    {
+                        BlendPair<V>(rb, drb, c8, V::Set(p.ksRb), V::Set(p.kdRb), V::Set(p.msRb), V::Set(p.mdRb), vrb);
+                        BlendPair<V>(ga, dga, c8, V::Set(p.ksGa), V::Set(p.kdGa), V::Set(p.msGa), V::Set(p.mdGa), vga);
+                    }
+                    if (pabe)
+                    {
+                        const I keep = V::Gt16(V::Set(Halves(0x80, 0x80)), as);
+                        rb           = V::Or(V::And(keep, rb), V::AndNot(keep, vrb));
+                        ga           = V::Or(V::And(keep, ga), V::AndNot(keep, vga));
+                    }
+                    else
+                    {
+                        rb = vrb;
+                        ga = vga;
+                    }
+                }
+                if ((abe || d.dthe))
+                {
+                    rb = V::Add16(rb, dmRb);
+                    ga = V::Add16(ga, dmGa);
+                    if (colclamp)
+                    {
+                        rb = V::Min16(V::Max16(rb, zero), w255);
+                        ga = V::Min16(V::Max16(ga, zero), w255);
+                    }
+                    else
+                    {
+                        rb = V::And(rb, w255);
+                        ga = V::And(ga, w255);
+                    }
+                }
+                I px = V::Or(V::Or(rb, V::Sll16(ga, 8)), V::Set(p.fba));
+
+                const int fbBits = V::Mask(mFb);
+                if (fbBits)
+                {
+                    if constexpr (kWay == 0)
+                        if (!needDst && fbBits != (1 << N) - 1)
+                            dv = V::LoadPairs(fp, ft);
+                    if (keepA)
+                        px = V::Or(V::And(mKeep, dv), V::AndNot(mKeep, px));
+                    px = fbBits == (1 << N) - 1 ? px : V::Or(V::And(mFb, px), V::AndNot(mFb, dv));
+                    if constexpr (kWay != 0)
+                        V::template StoreRow<kWay == 2>(fp + *ft - (kWay == 2 ? 2 : 0), px);
+                    else
+                        V::StorePairs(fp, ft, px);
+                }
+                if (zWrite)
+                {
+                    const int zBits = V::Mask(mZ);
+                    if (zBits)
+                    {
+                        I zn = V::Or(V::And(zold, V::Set(p.zTop)), zv);
+                        zn   = zBits == (1 << N) - 1 ? zn : V::Or(V::And(mZ, zn), V::AndNot(mZ, zold));
+                        if constexpr (kWay != 0)
+                            V::template StoreRow<kWay == 2>(zp + *zt - (kWay == 2 ? 2 : 0), zn);
+                        else
+                            V::StorePairs(zp, zt, zn);
+                    }
+                }
+                live = x + N == xa + lastAt ? V::Gt32(V::Set(static_cast<uint32_t>(xe - x - N)), lanes) : V::Set(~0u);
+                const unsigned next = static_cast<unsigned>(x + N);
+                ft += N;
+                zt += N;
+                if ((next & fb.pwMask) == 0)
+                {
+                    fp += fb.unitsPerPage;
+                    ft = fTable;
+                }
+                if ((next & zb.pwMask) == 0 && depth)
+                {
+                    zp += zb.unitsPerPage;
+                    zt = zTable;
                 }
             }
-            const unsigned next = static_cast<unsigned>(x + N);
-            ft += N;
-            zt += N;
-            if ((next & fb.pwMask) == 0)
-            {
-                fp += fb.unitsPerPage;
-                ft = fTable;
-            }
-            if ((next & zb.pwMask) == 0 && depth)
-            {
-                zp += zb.unitsPerPage;
-                zt = zTable;
-            }
+        };
+        if constexpr (V::kLines)
+        {
+            if (!lines)
+                groups.template operator()<0>();
+            else if (y & 1)
+                groups.template operator()<2>();
+            else
+                groups.template operator()<1>();
         }
+        else
+            groups.template operator()<0>();
     }
 }
 
