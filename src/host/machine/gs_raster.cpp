@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <condition_variable>
 #include <cpuid.h>
@@ -1889,12 +1890,13 @@ constexpr PairedFn kPaired[2][2][3] = {
 // before the primitive's drawing ends.
 inline bool Rowwise(const Setup& d) { return d.usual && d.apart && !d.fastFill && !g_scalarReference; }
 
-void FlushRows(const Setup& d, const SpanIn& in, Scratch& w)
+// runs: see SampleSpan.
+void FlushRows(const Setup& d, const SpanIn& in, Scratch& w, bool runs = true)
 {
     if (!w.rowCount)
         return;
     if (d.tme)
-        SampleSpan(d.tex, w.texUsed, w.rowU, w.rowV, w.rowQ, w.tex + kLead);
+        SampleSpan(d.tex, w.texUsed, w.rowU, w.rowV, w.rowQ, w.tex + kLead, runs);
     vec::kPaired[g_vectorLevel >= 1][in.dz == 0.0][static_cast<int>(d.pairs.form)](d, in, w.rows, w.rowCount,
                                                                                     w.tex + kLead);
     w.rowCount = 0;
@@ -1904,12 +1906,12 @@ void FlushRows(const Setup& d, const SpanIn& in, Scratch& w)
 // Queues a span of a primitive drawn row-wise, in holding its row's values
 // and the primitive's slopes. Its texture coordinates follow the rows
 // queued before it, so that the texels of all are sampled in one call.
-__attribute__((always_inline)) inline void QueueRow(const Setup& d, const SpanIn& in, Scratch& w)
+__attribute__((always_inline)) inline void QueueRow(const Setup& d, const SpanIn& in, Scratch& w, bool runs = true)
 {
     if (in.n <= 0 || (d.scanmsk >= 2 && ((in.y & 1) == static_cast<int>(d.scanmsk - 2))))
         return;
     if (w.rowCount == kRowsMax || w.texUsed + in.n > kMaxSpan)
-        FlushRows(d, in, w);
+        FlushRows(d, in, w, runs);
     const int at = w.texUsed, n = in.n;
     w.rows[w.rowCount++] = {in.x, in.y, n, at, in.r, in.g, in.b, in.a, in.z};
     w.texUsed            = at + n;
@@ -2224,6 +2226,11 @@ void DrawTriangle(const Setup& d, const Vertex* vin, Scratch& w, Band band)
     };
     edgesAt(py);
     const bool rowwise = Rowwise(d);
+    // Eight pixels of a UV row reach across texel rows or past eight texels
+    // unless V barely moves (|dv| < 1/8) and U moves at most a texel a pixel
+    // (0 <= du <= 1), as the bits of the two floats tell.
+    const bool runs = !d.fst || ((std::bit_cast<uint32_t>(in.dv) & 0x7FFFFFFFu) < 0x3E000000u) &
+                                    (std::bit_cast<uint32_t>(in.du) <= 0x3F800000u);
     while (py < ye)
     {
         for (const int end = OwnedEnd(band, py, ye); py < end; ++py, el.Step(), es.Step())
@@ -2267,7 +2274,7 @@ void DrawTriangle(const Setup& d, const Vertex* vin, Scratch& w, Band band)
                 (d.fst ? in.v : in.t) = _mm_cvtss_f32(_mm_shuffle_ps(st, st, 1));
             }
             if (rowwise)
-                QueueRow(d, in, w);
+                QueueRow(d, in, w, runs);
             else
                 DrawSpan(d, in, w);
         }
@@ -2276,7 +2283,7 @@ void DrawTriangle(const Setup& d, const Vertex* vin, Scratch& w, Band band)
             edgesAt(next);
         py = next;
     }
-    FlushRows(d, in, w);
+    FlushRows(d, in, w, runs);
 }
 
 void DrawSprite(const Setup& d, const Vertex* v, Scratch& w, Band band)

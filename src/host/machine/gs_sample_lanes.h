@@ -32,8 +32,8 @@ GS_LANES_TARGET inline L::I Indexed(const uint8_t* idx, const uint32_t* clut, co
 }
 
 // Level 0, decoded, REPEAT or CLAMP, one filter: L::kN pixels at a time,
-// the last group too (the arrays have room for it).
-template <bool kIdx, bool kLinear>
+// the last group too (the arrays have room for it). kRuns: see SampleSpan.
+template <bool kIdx, bool kLinear, bool kRuns>
 GS_LANES_TARGET void SampleGroups(const Texture& t, int n, const float* u, const float* v, uint32_t* out)
 {
     const TexLevel&       l    = t.level[0];
@@ -47,7 +47,7 @@ GS_LANES_TARGET void SampleGroups(const Texture& t, int n, const float* u, const
     const bool            four        = t.clut16;
     static const uint32_t kNoClut[16] = {};
     const L::Clut16       clut16(kIdx && four ? clut : kNoClut);
-    bool                  runs = kIdx && four;
+    bool                  indexRuns = kRuns && kIdx && four;
     for (int i = 0; i < n; i += L::kN)
     {
         const L::F uu = L::LoadF(u + i), vv = L::LoadF(v + i);
@@ -56,13 +56,13 @@ GS_LANES_TARGET void SampleGroups(const Texture& t, int n, const float* u, const
             const L::I row = L::Sll32(L::Wrap(L::Floor(vv), repV, topV), wShift);
             const L::I col = L::Wrap(L::Floor(uu), repU, topU);
             L::I       i0, i1, unused0, unused1;
-            if (runs && L::IndexRuns(idx, row, col, l.w, false, i0, i1, unused0, unused1))
+            if (indexRuns && L::IndexRuns(idx, row, col, l.w, false, i0, i1, unused0, unused1))
                 L::Store(out + i, clut16.At(i0));
             else
             {
                 // Spans that leave a row seldom come back to one: the check
                 // would mostly fail.
-                runs          = false;
+                indexRuns     = false;
                 const L::I at = L::Add32(row, col);
                 L::Store(out + i, kIdx ? Indexed(idx, clut, clut16, four, at) : L::Gather(rgba, at));
             }
@@ -82,7 +82,8 @@ GS_LANES_TARGET void SampleGroups(const Texture& t, int n, const float* u, const
             {
                 // No lane wraps between its texels: each row's two are
                 // neighbours and the second row is the next.
-                if (L::Quads(rgba, L::Add32(L::Sll32(va, wShift), ua), L::Low(ua), l.w, fu, fv, c00, c10, c01, c11))
+                if (L::Quads(rgba, L::Add32(L::Sll32(va, wShift), ua), L::Low(ua), l.w, kRuns, fu, fv, c00, c10, c01,
+                            c11))
                 {
                     L::Store(out + i, c00);
                     continue;
@@ -105,7 +106,7 @@ GS_LANES_TARGET void SampleGroups(const Texture& t, int n, const float* u, const
         const L::I ra = L::Sll32(L::Wrap(v0, repV, topV), wShift);
         const L::I rb = L::Sll32(L::Wrap(L::Add32(v0, one), repV, topV), wShift);
         L::I       i00, i10, i01, i11;
-        if (four && L::All(L::And(L::Equal(ub, L::Add32(ua, one)), L::Equal(L::Sub32(rb, ra), down))) &&
+        if (four && kRuns && L::All(L::And(L::Equal(ub, L::Add32(ua, one)), L::Equal(L::Sub32(rb, ra), down))) &&
             L::IndexRuns(idx, ra, ua, l.w, true, i00, i10, i01, i11))
         {
             // Runs of index bytes loaded whole, as for colours above.

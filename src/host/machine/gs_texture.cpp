@@ -434,7 +434,7 @@ struct Lanes4
 
     // Each lane's texel at index k, the one right of it and the two below
     // (false: see Lanes8).
-    static bool Quads(const uint32_t* p, I index, int, int w, I, I, I& c00, I& c10, I& c01, I& c11)
+    static bool Quads(const uint32_t* p, I index, int, int w, bool, I, I, I& c00, I& c10, I& c01, I& c11)
     {
         alignas(16) int32_t k[4];
         _mm_store_si128(reinterpret_cast<I*>(k), index);
@@ -613,14 +613,16 @@ struct Lanes8
     // one right of it and the two below. True when the lanes read one run
     // and every weight (the low bytes of fu and fv) is 0, which makes the
     // blend c00, the only texel loaded: texel centres on pixel centres, as
-    // 2D drawing has them. col0 is lane 0's column.
-    GS_AVX2 bool Quads(const uint32_t* p, I k, int col0, int w, I fu, I fv, I& c00, I& c10, I& c01, I& c11)
+    // 2D drawing has them. col0 is lane 0's column; runs false skips
+    // looking for a run.
+    GS_AVX2 bool Quads(const uint32_t* p, I k, int col0, int w, bool runs, I fu, I fv, I& c00, I& c10, I& c01,
+                       I& c11)
     {
         // Lanes at most seven texels after lane 0's read its row, as no
         // lane's column is past w - 2.
         const int start = _mm_cvtsi128_si32(_mm256_castsi256_si128(k));
         const I   at    = _mm256_sub_epi32(k, _mm256_set1_epi32(start));
-        if (col0 <= w - 9 && _mm256_testz_si256(at, _mm256_set1_epi32(~7)))
+        if (runs && col0 <= w - 9 && _mm256_testz_si256(at, _mm256_set1_epi32(~7)))
         {
             const uint32_t* q = p + start;
             // Both rows' runs loaded whole, each lane picking its texels.
@@ -959,21 +961,26 @@ __attribute__((noinline)) void SampleOther(const Texture& t, int n, const float*
 
 using Groups = void (*)(const Texture&, int, const float*, const float*, uint32_t*);
 
-// By vector width, then CLUT indices or colours, then filter.
-constexpr Groups kGroups[2][2][2] = {
-    {{lanes4::SampleGroups<false, false>, lanes4::SampleGroups<false, true>},
-     {lanes4::SampleGroups<true, false>, lanes4::SampleGroups<true, true>}},
-    {{lanes8::SampleGroups<false, false>, lanes8::SampleGroups<false, true>},
-     {lanes8::SampleGroups<true, false>, lanes8::SampleGroups<true, true>}},
+// By vector width, then CLUT indices or colours, then filter, then whether
+// runs are looked for.
+constexpr Groups kGroups[2][2][2][2] = {
+    {{{lanes4::SampleGroups<false, false, false>, lanes4::SampleGroups<false, false, true>},
+      {lanes4::SampleGroups<false, true, false>, lanes4::SampleGroups<false, true, true>}},
+     {{lanes4::SampleGroups<true, false, false>, lanes4::SampleGroups<true, false, true>},
+      {lanes4::SampleGroups<true, true, false>, lanes4::SampleGroups<true, true, true>}}},
+    {{{lanes8::SampleGroups<false, false, false>, lanes8::SampleGroups<false, false, true>},
+      {lanes8::SampleGroups<false, true, false>, lanes8::SampleGroups<false, true, true>}},
+     {{lanes8::SampleGroups<true, false, false>, lanes8::SampleGroups<true, false, true>},
+      {lanes8::SampleGroups<true, true, false>, lanes8::SampleGroups<true, true, true>}}},
 };
 
 } // namespace
 
-void SampleSpan(const Texture& t, int n, const float* u, const float* v, const float* q, uint32_t* out)
+void SampleSpan(const Texture& t, int n, const float* u, const float* v, const float* q, uint32_t* out, bool runs)
 {
     const TexLevel& l0 = t.level[0];
     if (!g_scalarReference && !t.needLod && t.wms <= 1 && t.wmt <= 1 && (l0.rgba || l0.idx))
-        kGroups[g_vectorLevel >= 1][l0.idx != nullptr][t.magLinear](t, n, u, v, out);
+        kGroups[g_vectorLevel >= 1][l0.idx != nullptr][t.magLinear][runs](t, n, u, v, out);
     else
         SampleOther(t, n, u, v, q, out);
 }

@@ -55,7 +55,10 @@ struct Texture
 void SetupTexture(Texture& t, const Context& c);
 
 // Samples n texels at level-0 texel coordinates (u, v); q gives the LOD when
-// the texture needs it. Writes RGBA as 0xAABBGGRR.
-void SampleSpan(const Texture& t, int n, const float* u, const float* v, const float* q, uint32_t* out);
+// the texture needs it. Writes RGBA as 0xAABBGGRR. runs false says that
+// eight neighbouring texels seldom lie in one run of a texture row (the
+// result is the same either way).
+void SampleSpan(const Texture& t, int n, const float* u, const float* v, const float* q, uint32_t* out,
+                bool runs = true);
 
 } // namespace gs
