@@ -120,7 +120,7 @@ struct PairConsts
     uint32_t fba, zLow, zTop;
     bool     alphaEq, keepA, zWide;
     bool     overDst; // the alpha formula is (Cs - Cd) * C + Cd
-    bool     lined; // frame and depth (if any) in lined layouts
+    bool     lined; // frame and depth (if any) in lined layouts of one page shape
     Form     form;
 };
 
@@ -312,7 +312,12 @@ void PreparePairs(Setup& d)
     p.zLow       = d.zbuf.store == Store::Bits24 ? 0xFFFFFFu : ~0u;
     p.zTop       = ~p.zLow;
     p.zWide      = d.zmax > 0x7FFFFFFFu;
-    p.lined      = ColumnsOf(*d.frame.f).lined && (ColumnsOf(*d.zbuf.f).lined || (!d.zRead && !d.zWrite));
+    // Depth in the same page shape, so that it keeps a fixed distance.
+    const Format &ff = *d.frame.f, &zf = *d.zbuf.f;
+    p.lined = ColumnsOf(ff).lined && ((!d.zRead && !d.zWrite) ||
+                                      (ColumnsOf(zf).lined && zf.pageWShift == ff.pageWShift &&
+                                       zf.pageHShift == ff.pageHShift && d.zbuf.pageCols == d.frame.pageCols &&
+                                       d.zbuf.unitsPerPage == d.frame.unitsPerPage));
     if (d.tme && d.zRead && d.zWrite && d.ate && d.abe && d.needDst && tfx == 0 && d.bc == 0 && !d.pabe &&
         !p.keepA && !p.alphaEq && d.colclamp)
         p.form = Form::Full;
@@ -1420,6 +1425,12 @@ struct V4
         z.lo = _mm_add_pd(z.lo, _mm_set1_pd(4.0));
         z.hi = _mm_add_pd(z.hi, _mm_set1_pd(4.0));
     }
+    // z0 + dz * i per lane, known to lie in 0..2^31 - 1.
+    static I DepthIn(const Z& i, D z0, D dz)
+    {
+        return _mm_unpacklo_epi64(_mm_cvttpd_epi32(_mm_add_pd(z0, _mm_mul_pd(dz, i.lo))),
+                                  _mm_cvttpd_epi32(_mm_add_pd(z0, _mm_mul_pd(dz, i.hi))));
+    }
     // z0 + dz * i per lane, clamped and truncated as the scalar steps do;
     // wide: zmax reaches 2^31.
     static I Depth(const Z& i, D z0, D dz, D zmax, bool wide)
@@ -1539,6 +1550,11 @@ struct V8
         return _mm_xor_si128(_mm256_cvttpd_epi32(_mm256_sub_pd(top, _mm256_set1_pd(2147483648.0))),
                              _mm_set1_epi32(static_cast<int>(0x80000000u)));
     }
+    GS_AVX2 static I DepthIn(const Z& i, D z0, D dz)
+    {
+        return _mm256_set_m128i(_mm256_cvttpd_epi32(_mm256_add_pd(z0, _mm256_mul_pd(dz, i.hi))),
+                                _mm256_cvttpd_epi32(_mm256_add_pd(z0, _mm256_mul_pd(dz, i.lo))));
+    }
     GS_AVX2 static I Depth(const Z& i, D z0, D dz, D zmax, bool wide)
     {
         return _mm256_set_m128i(Depth4(i.hi, z0, dz, zmax, wide), Depth4(i.lo, z0, dz, zmax, wide));
@@ -1600,6 +1616,11 @@ GS_INLINE void PairedRows(const Setup& d, const SpanIn& in, const RowSpan* rows,
     const bool ramps = d.iip && (dr | dg | db | da) != 0;
     const bool depth = zRead || zWrite;
     const Rows fb(d.frame), zb(d.zbuf);
+    // In lined layouts, which share the page shape, the depth buffer lies a
+    // fixed number of words from the frame and its table a fixed number of
+    // entries from the frame's.
+    const ptrdiff_t zUnits = static_cast<ptrdiff_t>(zb.baseUnits) - static_cast<ptrdiff_t>(fb.baseUnits),
+                    zEntries = zb.pageTable - fb.pageTable;
 
     for (const RowSpan* row = rows; row != rows + count; ++row)
     {
@@ -1670,13 +1691,27 @@ GS_INLINE void PairedRows(const Setup& d, const SpanIn& in, const RowSpan* rows,
         fb.At(mem, y, ua, fp, ft, fTable);
         uint32_t*       zp = mem;
         const uint32_t *zt = ft, *zTable = fTable;
-        if (depth)
+        if (depth && !lines)
             zb.At(mem, y, ua, zp, zt, zTable);
         // Only the first and last groups have lanes outside the span.
         const int lastAt = (xe - xa - 1) & ~(N - 1);
         I         live   = V::AndNot(V::Gt32(V::Set(static_cast<uint32_t>(lead)), lanes), V::Set(~0u));
         if (lastAt == 0)
             live = V::And(live, V::Gt32(V::Set(static_cast<uint32_t>(xe - xa)), lanes));
+        // z0 + dz * i rises or falls with i, so when it lies in 0..zmax and
+        // below 2^31 at the first and last lanes of the row's groups, it does
+        // in every lane between, and truncates without a clamp (worth the
+        // test on rows of more than one group).
+        bool zFits = false;
+        if (depth && !kZFlat && lastAt != 0)
+        {
+            const __m128d z0s = _mm_set_sd(row->z), dzs = _mm_set_sd(in.dz);
+            const __m128d ends = _mm_add_pd(_mm_unpacklo_pd(z0s, z0s),
+                                            _mm_mul_pd(_mm_unpacklo_pd(dzs, dzs),
+                                                       _mm_setr_pd(-lead, lastAt + N - 1 - lead)));
+            const __m128d top  = _mm_set1_pd(std::min(static_cast<double>(d.zmax), 2147483647.0));
+            zFits = _mm_movemask_pd(_mm_and_pd(_mm_cmpge_pd(ends, _mm_setzero_pd()), _mm_cmple_pd(ends, top))) == 3;
+        }
         // By how the buffers' pixels come in: word pairs, or half lines of
         // even or odd rows.
         const auto groups = [&]<int kWay>() __attribute__((always_inline))
@@ -1690,16 +1725,18 @@ GS_INLINE void PairedRows(const Setup& d, const SpanIn& in, const RowSpan* rows,
                         zv = zRow;
                     else
                     {
-                        zv = V::Depth(zi, z0, dz, zmax, p.zWide);
+                        zv = zFits ? V::DepthIn(zi, z0, dz) : V::Depth(zi, z0, dz, zmax, p.zWide);
                         V::ZNext(zi);
                     }
                     if constexpr (kWay != 0)
-                        zold = V::template LoadRow<kWay == 2>(zp + *zt - (kWay == 2 ? 2 : 0));
+                        zold = V::template LoadRow<kWay == 2>(fp + zUnits + ft[zEntries] - (kWay == 2 ? 2 : 0));
                     else
                         zold = V::LoadPairs(zp, zt);
                     if (zRead)
                     {
-                        const I old = V::Xor(V::And(zold, V::Set(p.zLow)), sign), zx = V::Xor(zv, sign);
+                        // (Only 24-bit depths have bits to leave.)
+                        const I old = V::Xor(p.zTop ? V::And(zold, V::Set(p.zLow)) : zold, sign);
+                        const I zx  = V::Xor(zv, sign);
                         live = d.ztst == 2 ? V::AndNot(V::Gt32(old, zx), live) : V::And(V::Gt32(zx, old), live);
                     }
                 }
@@ -1786,8 +1823,11 @@ GS_INLINE void PairedRows(const Setup& d, const SpanIn& in, const RowSpan* rows,
                 }
                 if ((abe || d.dthe))
                 {
-                    rb = V::Add16(rb, dmRb);
-                    ga = V::Add16(ga, dmGa);
+                    if (d.dthe)
+                    {
+                        rb = V::Add16(rb, dmRb);
+                        ga = V::Add16(ga, dmGa);
+                    }
                     if (colclamp)
                     {
                         rb = V::Min16(V::Max16(rb, zero), w255);
@@ -1799,7 +1839,9 @@ GS_INLINE void PairedRows(const Setup& d, const SpanIn& in, const RowSpan* rows,
                         ga = V::And(ga, w255);
                     }
                 }
-                I px = V::Or(V::Or(rb, V::Sll16(ga, 8)), V::Set(p.fba));
+                I px = V::Or(rb, V::Sll16(ga, 8));
+                if (p.fba)
+                    px = V::Or(px, V::Set(p.fba));
 
                 const int fbBits = V::Mask(mFb);
                 if (fbBits)
@@ -1820,10 +1862,10 @@ GS_INLINE void PairedRows(const Setup& d, const SpanIn& in, const RowSpan* rows,
                     const int zBits = V::Mask(mZ);
                     if (zBits)
                     {
-                        I zn = V::Or(V::And(zold, V::Set(p.zTop)), zv);
+                        I zn = p.zTop ? V::Or(V::And(zold, V::Set(p.zTop)), zv) : zv;
                         zn   = zBits == (1 << N) - 1 ? zn : V::Or(V::And(mZ, zn), V::AndNot(mZ, zold));
                         if constexpr (kWay != 0)
-                            V::template StoreRow<kWay == 2>(zp + *zt - (kWay == 2 ? 2 : 0), zn);
+                            V::template StoreRow<kWay == 2>(fp + zUnits + ft[zEntries] - (kWay == 2 ? 2 : 0), zn);
                         else
                             V::StorePairs(zp, zt, zn);
                     }
@@ -1831,13 +1873,14 @@ GS_INLINE void PairedRows(const Setup& d, const SpanIn& in, const RowSpan* rows,
                 live = x + N == xa + lastAt ? V::Gt32(V::Set(static_cast<uint32_t>(xe - x - N)), lanes) : V::Set(~0u);
                 const unsigned next = static_cast<unsigned>(x + N);
                 ft += N;
-                zt += N;
+                if constexpr (kWay == 0)
+                    zt += N;
                 if ((next & fb.pwMask) == 0)
                 {
                     fp += fb.unitsPerPage;
                     ft = fTable;
                 }
-                if ((next & zb.pwMask) == 0 && depth)
+                if (kWay == 0 && (next & zb.pwMask) == 0 && depth)
                 {
                     zp += zb.unitsPerPage;
                     zt = zTable;
