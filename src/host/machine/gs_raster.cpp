@@ -1764,7 +1764,8 @@ GS_INLINE void PairedRows(const Setup& d, const SpanIn& in, const RowSpan* rows,
                     else
                     {
                         const I af  = V::SpreadAlpha(ga); // the shaded alpha
-                        const I mul = V::Or(V::And(tga, V::Set(p.mulSel)), V::Set(p.mulConst));
+                        // (The texel's alpha alone when it modulates.)
+                        const I mul = p.mulSel == ~0u ? tga : V::Or(V::And(tga, V::Set(p.mulSel)), V::Set(p.mulConst));
                         rb          = V::Srl16(V::Mullo16(rb, trb), 7);
                         ga          = V::Srl16(V::Mullo16(ga, mul), 7);
                         if (highlight)
@@ -1780,8 +1781,16 @@ GS_INLINE void PairedRows(const Setup& d, const SpanIn& in, const RowSpan* rows,
                 {
                     const I hit  = alphaEq ? V::Eq16(ga, V::Set(p.aK)) : V::Gt16(ga, V::Set(p.aK));
                     const I pass = V::Sra32(V::Xor(hit, V::Set(p.aInvert)), 16);
-                    mFb          = V::And(mFb, V::Or(pass, V::Set(p.failFb)));
-                    mZ           = V::And(mZ, V::Or(pass, V::Set(p.failZ)));
+                    if (p.failFb | p.failZ)
+                    {
+                        mFb = V::And(mFb, V::Or(pass, V::Set(p.failFb)));
+                        mZ  = V::And(mZ, V::Or(pass, V::Set(p.failZ)));
+                    }
+                    else
+                    {
+                        mFb = V::And(mFb, pass);
+                        mZ  = V::And(mZ, pass);
+                    }
                     if (keepA)
                         mKeep = V::AndNot(pass, V::Set(0xFF000000u));
                 }
