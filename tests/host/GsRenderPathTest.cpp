@@ -39,6 +39,11 @@ struct Gen
     // that a row's eight lanes read one texel row but more or fewer texels.
     u64          stretch = 4;
 
+    // UV below this (in sixteenths of a texel): small ones put pixels within
+    // half a texel of the texture's origin, where bilinear samples reach
+    // below 0.
+    u64          uvRange = 1 << 14;
+
     explicit Gen(unsigned seed, bool common = false, bool forms = false) : rng(seed), common(common), forms(forms) {}
 
     u64  Any(u64 n) { return n ? rng() % n : 0; }
@@ -111,7 +116,7 @@ struct Gen
         Put(GS_RGBAQ, Rgbaq(Value(), Value(), Value(), Value(), q));
         Put(GS_ST, St(static_cast<float>(Any(3000)) / 1000.0f - 0.5f, static_cast<float>(Any(3000)) / 1000.0f - 0.5f));
         if (!centred)
-            Put(GS_UV, Any(1 << 14) | (Any(1 << 14) << 16));
+            Put(GS_UV, Any(uvRange) | (Any(uvRange) << 16));
         Put(GS_FOG, Any(256) << 56);
         // Sprites and big triangles cover many rows, so the bands get work.
         const int reach = type == 6 || Chance(50) ? 300 : 80;
@@ -365,6 +370,22 @@ TEST(GsRenderPath, ExtremeDepthsMatchTheScalarReference)
     const auto want = Draw(s, 61, true, 1);
     EXPECT_EQ(FirstDifference(want, Draw(s, 61, false, 1)), want.size());
     EXPECT_EQ(FirstDifference(want, Draw(s, 61, false, 1, kSse2)), want.size()) << "SSE2 only";
+}
+
+// UV within a few texels of the origin: samples half a texel below it wrap
+// or clamp.
+TEST(GsRenderPath, UvNearTheOriginMatchesTheScalarReference)
+{
+    for (unsigned seed : {61u, 62u})
+    {
+        SCOPED_TRACE(seed);
+        Gen g(seed, true, true);
+        g.uvRange         = 64;
+        const Stream s    = g.Make(240);
+        const auto   want = Draw(s, seed, true, 1);
+        EXPECT_EQ(FirstDifference(want, Draw(s, seed, false, 3)), want.size()) << "3 threads";
+        EXPECT_EQ(FirstDifference(want, Draw(s, seed, false, 1, kSse2)), want.size()) << "SSE2 only";
+    }
 }
 
 TEST(GsRenderPath, LongMeshesMatchTheScalarReference)

@@ -1942,13 +1942,14 @@ constexpr PairedFn kPaired[2][2][3] = {
 // before the primitive's drawing ends.
 inline bool Rowwise(const Setup& d) { return d.usual && d.apart && !d.fastFill && !g_scalarReference; }
 
-// runs: see SampleSpan.
+// runs: see SampleSpan. UV coordinates are bounded: a queued pixel lies in
+// its primitive, where they lie between its corners' (below 1,024).
 void FlushRows(const Setup& d, const SpanIn& in, Scratch& w, bool runs = true)
 {
     if (!w.rowCount)
         return;
     if (d.tme)
-        SampleSpan(d.tex, w.texUsed, w.rowU, w.rowV, w.rowQ, w.tex + kLead, runs);
+        SampleSpan(d.tex, w.texUsed, w.rowU, w.rowV, w.rowQ, w.tex + kLead, runs, d.fst);
     vec::kPaired[g_vectorLevel >= 1][in.dz == 0.0][static_cast<int>(d.pairs.form)](d, in, w.rows, w.rowCount,
                                                                                     w.tex + kLead);
     w.rowCount = 0;

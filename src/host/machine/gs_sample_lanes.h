@@ -32,8 +32,9 @@ GS_LANES_TARGET inline L::I Indexed(const uint8_t* idx, const uint32_t* clut, co
 }
 
 // Level 0, decoded, REPEAT or CLAMP, one filter: L::kN pixels at a time,
-// the last group too (the arrays have room for it). kRuns: see SampleSpan.
-template <bool kIdx, bool kLinear, bool kRuns>
+// the last group too (the arrays have room for it). kRuns and kBounded: see
+// SampleSpan's hints.
+template <bool kIdx, bool kLinear, bool kRuns, bool kBounded = false>
 GS_LANES_TARGET void SampleGroups(const Texture& t, int n, const float* u, const float* v, uint32_t* out)
 {
     const TexLevel&       l    = t.level[0];
@@ -70,8 +71,8 @@ GS_LANES_TARGET void SampleGroups(const Texture& t, int n, const float* u, const
         }
         // Texel centres lie half a texel in.
         const L::F k256 = L::SetF(256.0f), k128 = L::SetF(128.0f);
-        const L::I fu = L::Floor(L::SubF(L::MulF(uu, k256), k128));
-        const L::I fv = L::Floor(L::SubF(L::MulF(vv, k256), k128));
+        const L::I fu = L::template Floor<kBounded>(L::SubF(L::MulF(uu, k256), k128));
+        const L::I fv = L::template Floor<kBounded>(L::SubF(L::MulF(vv, k256), k128));
         const L::I u0 = L::Sra32<8>(fu), v0 = L::Sra32<8>(fv);
         L::I       c00, c10, c01, c11;
         if (!kIdx)

@@ -352,9 +352,15 @@ struct Lanes4
     }
 
     // FastFloor on every lane. max returns its second operand for NaN, as
-    // FastFloor clamps NaN low.
-    static I Floor(F x)
+    // FastFloor clamps NaN low. kBounded: x lies within 2^30 either way,
+    // which leaves the clamp out.
+    template <bool kBounded = false> static I Floor(F x)
     {
+        if (kBounded)
+        {
+            const I i = _mm_cvttps_epi32(x);
+            return _mm_add_epi32(i, _mm_castps_si128(_mm_cmplt_ps(x, _mm_cvtepi32_ps(i))));
+        }
         x             = _mm_min_ps(_mm_max_ps(x, _mm_set1_ps(-1073741824.0f)), _mm_set1_ps(1073741824.0f));
         const I i     = _mm_cvttps_epi32(x);
         return _mm_add_epi32(i, _mm_castps_si128(_mm_cmplt_ps(x, _mm_cvtepi32_ps(i))));
@@ -481,8 +487,10 @@ struct Lanes8
         return _mm256_slli_epi16(_mm256_shuffle_epi8(f, low), 7);
     }
 
-    GS_AVX2 I Floor(F x)
+    template <bool kBounded = false> GS_AVX2 I Floor(F x)
     {
+        if (kBounded)
+            return _mm256_cvttps_epi32(_mm256_floor_ps(x));
         x = _mm256_min_ps(_mm256_max_ps(x, _mm256_set1_ps(-1073741824.0f)), _mm256_set1_ps(1073741824.0f));
         return _mm256_cvttps_epi32(_mm256_floor_ps(x));
     }
@@ -962,25 +970,35 @@ __attribute__((noinline)) void SampleOther(const Texture& t, int n, const float*
 using Groups = void (*)(const Texture&, int, const float*, const float*, uint32_t*);
 
 // By vector width, then CLUT indices or colours, then filter, then whether
-// runs are looked for.
-constexpr Groups kGroups[2][2][2][2] = {
-    {{{lanes4::SampleGroups<false, false, false>, lanes4::SampleGroups<false, false, true>},
-      {lanes4::SampleGroups<false, true, false>, lanes4::SampleGroups<false, true, true>}},
-     {{lanes4::SampleGroups<true, false, false>, lanes4::SampleGroups<true, false, true>},
-      {lanes4::SampleGroups<true, true, false>, lanes4::SampleGroups<true, true, true>}}},
-    {{{lanes8::SampleGroups<false, false, false>, lanes8::SampleGroups<false, false, true>},
-      {lanes8::SampleGroups<false, true, false>, lanes8::SampleGroups<false, true, true>}},
-     {{lanes8::SampleGroups<true, false, false>, lanes8::SampleGroups<true, false, true>},
-      {lanes8::SampleGroups<true, true, false>, lanes8::SampleGroups<true, true, true>}}},
+// runs are looked for, then whether coordinates are bounded (only bilinear
+// colours make use of it).
+constexpr Groups kGroups[2][2][2][2][2] = {
+    {{{{lanes4::SampleGroups<false, false, false>, lanes4::SampleGroups<false, false, false>},
+       {lanes4::SampleGroups<false, false, true>, lanes4::SampleGroups<false, false, true>}},
+      {{lanes4::SampleGroups<false, true, false>, lanes4::SampleGroups<false, true, false, true>},
+       {lanes4::SampleGroups<false, true, true>, lanes4::SampleGroups<false, true, true, true>}}},
+     {{{lanes4::SampleGroups<true, false, false>, lanes4::SampleGroups<true, false, false>},
+       {lanes4::SampleGroups<true, false, true>, lanes4::SampleGroups<true, false, true>}},
+      {{lanes4::SampleGroups<true, true, false>, lanes4::SampleGroups<true, true, false>},
+       {lanes4::SampleGroups<true, true, true>, lanes4::SampleGroups<true, true, true>}}}},
+    {{{{lanes8::SampleGroups<false, false, false>, lanes8::SampleGroups<false, false, false>},
+       {lanes8::SampleGroups<false, false, true>, lanes8::SampleGroups<false, false, true>}},
+      {{lanes8::SampleGroups<false, true, false>, lanes8::SampleGroups<false, true, false, true>},
+       {lanes8::SampleGroups<false, true, true>, lanes8::SampleGroups<false, true, true, true>}}},
+     {{{lanes8::SampleGroups<true, false, false>, lanes8::SampleGroups<true, false, false>},
+       {lanes8::SampleGroups<true, false, true>, lanes8::SampleGroups<true, false, true>}},
+      {{lanes8::SampleGroups<true, true, false>, lanes8::SampleGroups<true, true, false>},
+       {lanes8::SampleGroups<true, true, true>, lanes8::SampleGroups<true, true, true>}}}},
 };
 
 } // namespace
 
-void SampleSpan(const Texture& t, int n, const float* u, const float* v, const float* q, uint32_t* out, bool runs)
+void SampleSpan(const Texture& t, int n, const float* u, const float* v, const float* q, uint32_t* out, bool runs,
+                bool bounded)
 {
     const TexLevel& l0 = t.level[0];
     if (!g_scalarReference && !t.needLod && t.wms <= 1 && t.wmt <= 1 && (l0.rgba || l0.idx))
-        kGroups[g_vectorLevel >= 1][l0.idx != nullptr][t.magLinear][runs](t, n, u, v, out);
+        kGroups[g_vectorLevel >= 1][l0.idx != nullptr][t.magLinear][runs][bounded](t, n, u, v, out);
     else
         SampleOther(t, n, u, v, q, out);
 }

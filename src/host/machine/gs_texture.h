@@ -55,10 +55,12 @@ struct Texture
 void SetupTexture(Texture& t, const Context& c);
 
 // Samples n texels at level-0 texel coordinates (u, v); q gives the LOD when
-// the texture needs it. Writes RGBA as 0xAABBGGRR. runs false says that
-// eight neighbouring texels seldom lie in one run of a texture row (the
-// result is the same either way).
+// the texture needs it. Writes RGBA as 0xAABBGGRR. Hints that leave the
+// result the same: runs false says that eight neighbouring texels seldom lie
+// in one run of a texture row; bounded says that no coordinate before n
+// lies beyond 2^20 texels either way (texels past n are sampled too, their
+// coordinates anything).
 void SampleSpan(const Texture& t, int n, const float* u, const float* v, const float* q, uint32_t* out,
-                bool runs = true);
+                bool runs = true, bool bounded = false);
 
 } // namespace gs
