@@ -33,12 +33,16 @@ GS_LANES_TARGET inline L::I Indexed(const uint8_t* idx, const uint32_t* clut, co
 
 // Level 0, decoded, REPEAT or CLAMP, one filter: L::kN pixels at a time,
 // the last group too (the arrays have room for it). kRuns and kBounded: see
-// SampleSpan's hints.
-template <bool kIdx, bool kLinear, bool kRuns, bool kBounded = false>
+// SampleSpan's hints. kRepeat: REPEAT both ways.
+template <bool kIdx, bool kLinear, bool kRuns, bool kBounded = false, bool kRepeat = false>
 GS_LANES_TARGET void SampleGroups(const Texture& t, int n, const float* u, const float* v, uint32_t* out)
 {
+    // Bilinear colours, the common 3D case, get a copy that tests no mode.
+    if constexpr (!kIdx && kLinear && !kRepeat)
+        if (t.wms == 0 && t.wmt == 0)
+            return SampleGroups<kIdx, kLinear, kRuns, kBounded, true>(t, n, u, v, out);
     const TexLevel&       l    = t.level[0];
-    const bool            repU = t.wms == 0, repV = t.wmt == 0;
+    const bool            repU = kRepeat || t.wms == 0, repV = kRepeat || t.wmt == 0;
     const L::I            topU = L::Set(l.w - 1), topV = L::Set(l.h - 1), one = L::Set(1), down = L::Set(l.w);
     const L::I            belowU = L::Set(l.w - 2), belowV = L::Set(l.h - 2);
     const __m128i         wShift      = _mm_cvtsi32_si128(__builtin_ctz(static_cast<unsigned>(l.w)));
