@@ -388,6 +388,35 @@ TEST(GsRenderPath, UvNearTheOriginMatchesTheScalarReference)
     }
 }
 
+// Gouraud triangles whose colour changes only from row to row: each row's
+// colour is flat along it.
+TEST(GsRenderPath, ColoursShadedDownTheRowsMatchTheScalarReference)
+{
+    std::mt19937 rng(71);
+    Stream       s;
+    s.emplace_back(GS_PRMODECONT, 1);
+    s.emplace_back(GS_FRAME_1, Frame(0, 4, GS_PSMCT32));
+    s.emplace_back(GS_ZBUF_1, Zbuf(80, 0, false));
+    s.emplace_back(GS_TEST_1, TestReg(0, 0, 0, 0, 0, 0, 1)); // depth always passes, written
+    s.emplace_back(GS_XYOFFSET_1, 0);
+    s.emplace_back(GS_SCISSOR_1, Scissor(0, 255, 0, 255));
+    for (int i = 0; i < 100; ++i)
+    {
+        const u64 x = rng() % 200, y = rng() % 200, w = 8 + rng() % 50, h = 2 + rng() % 50;
+        const u64 top = Rgbaq(rng() % 256, rng() % 256, rng() % 256, rng() % 256);
+        s.emplace_back(GS_PRIM, kPrimTri | 1 << 3);
+        const u64 corners[3][3] = {{x, y, top}, {x + w, y, top}, {x + rng() % w, y + h, rng()}};
+        for (const auto& c : corners)
+        {
+            s.emplace_back(GS_RGBAQ, c[2]);
+            s.emplace_back(GS_XYZ2, Xyz(static_cast<double>(c[0]), static_cast<double>(c[1]), 1000 + i));
+        }
+    }
+    const auto want = Draw(s, 71, true, 1);
+    EXPECT_EQ(FirstDifference(want, Draw(s, 71, false, 1)), want.size());
+    EXPECT_EQ(FirstDifference(want, Draw(s, 71, false, 1, kSse2)), want.size()) << "SSE2 only";
+}
+
 TEST(GsRenderPath, LongMeshesMatchTheScalarReference)
 {
     for (unsigned seed : {21u, 22u})

@@ -1516,6 +1516,7 @@ struct V8
     GS_AVX2 static I   UnpackHi64(I a, I b) { return _mm256_unpackhi_epi64(a, b); }
     GS_AVX2 static int Mask(I m) { return _mm256_movemask_ps(_mm256_castsi256_ps(m)); }
     GS_AVX2 static I   GreenAlpha(I g, I a) { return _mm256_blend_epi16(g, a, 0xAA); }
+    GS_AVX2 static I   Select(I m, I a, I b) { return _mm256_blendv_epi8(b, a, m); } // a where m
     GS_AVX2 static I   SpreadAlpha(I ga)
     {
         return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(ga, _MM_SHUFFLE(3, 3, 1, 1)), _MM_SHUFFLE(3, 3, 1, 1));
@@ -1622,6 +1623,9 @@ GS_INLINE void PairedRows(const Setup& d, const SpanIn& in, const RowSpan* rows,
     const ptrdiff_t zUnits = static_cast<ptrdiff_t>(zb.baseUnits) - static_cast<ptrdiff_t>(fb.baseUnits),
                     zEntries = zb.pageTable - fb.pageTable;
 
+    // Set a row at a time where the row's colours or dither need them.
+    I       r = zero, g = zero, b = zero, a = zero, rbFlat = zero, gaFlat = zero, dmRb = zero, dmGa = zero;
+    __m128i lastRgba = _mm_setzero_si128();
     for (const RowSpan* row = rows; row != rows + count; ++row)
     {
         // Groups start at the even pixel at or before the span when they all
@@ -1638,8 +1642,6 @@ GS_INLINE void PairedRows(const Setup& d, const SpanIn& in, const RowSpan* rows,
 
         // Ramps from the first group's lane 0, lead pixels before the span; the
         // lanes wrap like the scalar steps.
-        I r = zero, g = zero, b = zero, a = zero;
-        I rbFlat = zero, gaFlat = zero;
         if (ramps)
         {
             const uint32_t back = static_cast<uint32_t>(lead);
@@ -1652,13 +1654,18 @@ GS_INLINE void PairedRows(const Setup& d, const SpanIn& in, const RowSpan* rows,
         {
             // r, g, b, a clamped to 0..255 by saturating packs, then as
             // red-blue and green-alpha halves.
+            // Those of the row before are kept when the same.
             static_assert(offsetof(RowSpan, a) == offsetof(RowSpan, r) + 12, "colours side by side");
-            const __m128i c  = _mm_srai_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&row->r)), 16);
-            const __m128i w  = _mm_packs_epi32(c, c);
-            const __m128i h  = _mm_unpacklo_epi8(_mm_packus_epi16(w, w), _mm_setzero_si128());
-            const __m128i rb = _mm_shufflelo_epi16(h, _MM_SHUFFLE(3, 1, 2, 0));
-            rbFlat           = V::Set(static_cast<uint32_t>(_mm_cvtsi128_si32(rb)));
-            gaFlat           = V::Set(static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(rb, 4))));
+            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&row->r));
+            if (row == rows || _mm_movemask_epi8(_mm_cmpeq_epi32(c, lastRgba)) != 0xFFFF)
+            {
+                lastRgba         = c;
+                const __m128i w  = _mm_packs_epi32(_mm_srai_epi32(c, 16), _mm_srai_epi32(c, 16));
+                const __m128i h  = _mm_unpacklo_epi8(_mm_packus_epi16(w, w), _mm_setzero_si128());
+                const __m128i rb = _mm_shufflelo_epi16(h, _MM_SHUFFLE(3, 1, 2, 0));
+                rbFlat           = V::Set(static_cast<uint32_t>(_mm_cvtsi128_si32(rb)));
+                gaFlat           = V::Set(static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(rb, 4))));
+            }
         }
 
         const D       z0 = V::SetD(row->z);
@@ -1667,7 +1674,6 @@ GS_INLINE void PairedRows(const Setup& d, const SpanIn& in, const RowSpan* rows,
         // a row, z0 + 0 * i being z0 in every lane.
         const I       zRow = depth && kZFlat ? V::Depth(zi, z0, dz, zmax, p.zWide) : zero;
 
-        I dmRb = zero, dmGa = zero;
         if (d.dthe)
         {
             // Lane k is pixel xa + k.
@@ -1852,8 +1858,22 @@ GS_INLINE void PairedRows(const Setup& d, const SpanIn& in, const RowSpan* rows,
                 if (p.fba)
                     px = V::Or(px, V::Set(p.fba));
 
-                const int fbBits = V::Mask(mFb);
-                if (fbBits)
+                if constexpr (kWay != 0)
+                {
+                    // Whole half lines go back, dead lanes as they were: no
+                    // branch on which lanes live, which the ends of rows
+                    // would mispredict.
+                    if (keepA)
+                        px = V::Or(V::And(mKeep, dv), V::AndNot(mKeep, px));
+                    V::template StoreRow<kWay == 2>(fp + *ft - (kWay == 2 ? 2 : 0), V::Select(mFb, px, dv));
+                    if (zWrite)
+                    {
+                        const I zn = p.zTop ? V::Or(V::And(zold, V::Set(p.zTop)), zv) : zv;
+                        V::template StoreRow<kWay == 2>(fp + zUnits + ft[zEntries] - (kWay == 2 ? 2 : 0),
+                                                        V::Select(mZ, zn, zold));
+                    }
+                }
+                else if (const int fbBits = V::Mask(mFb))
                 {
                     if constexpr (kWay == 0)
                         if (!needDst && fbBits != (1 << N) - 1)
@@ -1866,7 +1886,7 @@ GS_INLINE void PairedRows(const Setup& d, const SpanIn& in, const RowSpan* rows,
                     else
                         V::StorePairs(fp, ft, px);
                 }
-                if (zWrite)
+                if (kWay == 0 && zWrite)
                 {
                     const int zBits = V::Mask(mZ);
                     if (zBits)
