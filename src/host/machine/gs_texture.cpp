@@ -444,6 +444,7 @@ struct Lanes4
     {
         alignas(16) int32_t k[4];
         _mm_store_si128(reinterpret_cast<I*>(k), index);
+        __asm__("" : "+m"(k)); // read back from memory, as in Lanes8::Quads
         Pairs(p, k, c00, c10);
         Pairs(p + w, k, c01, c11);
         return false;
