@@ -85,7 +85,7 @@ extern uint32_t g_setupGen;
 // time: the vectorised path must match it byte for byte.
 extern bool g_scalarReference;
 extern unsigned g_vectorLevel; // 0: SSE2, 1: AVX2 too
-// Drawing (gs_raster.cpp). Primitives may wait in a queue for the drawing
+// Drawing (gs_queue.cpp). Primitives may wait in a queue for the drawing
 // threads: FlushDrawing draws them, and must come before anything else reads
 // or writes local memory or changes a decoded texture or the resolved CLUT.
 void DrawPrimitive(const Vertex* v, unsigned type, uint64_t attrs);

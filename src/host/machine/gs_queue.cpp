@@ -1,0 +1,880 @@
+// The drawing threads and primitive queues: primitives drawn at once or
+// queued for worker threads that take them strip by strip, parts of other
+// work run on the same threads, and the thread and vector-level settings.
+#include "host/machine/gs_raster.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cpuid.h>
+#include <cstdlib>
+#include <cstring>
+#include <immintrin.h>
+#include <mutex>
+#include <new>
+#include <pthread.h>
+#include <sched.h>
+#include <type_traits>
+#include <unistd.h>
+
+namespace gs
+{
+namespace
+{
+
+// Triangles and sprites are drawn in strips of rows on worker threads.
+// Rows of one buffer never share bytes, so the strips' order does not
+// matter, provided the primitives' buffers cannot reach each other's bytes
+// (checked below); otherwise the calling thread draws them alone.
+constexpr unsigned kMaxThreads = 16, kPartsMax = 256;
+// Handing a queue to the workers costs about as much as drawing some tens
+// of thousands of pixels, more on a busy machine; plain fills are cheaper
+// still.
+constexpr int64_t kBandMinArea = 65536, kBandMinFillArea = 1 << 20;
+unsigned          g_threads = 0; // 0: not chosen yet
+
+// A queued primitive: its vertices are kept once in the queue's vertex
+// list, so that strips and fans store one new vertex per triangle.
+struct Queued
+{
+    uint16_t v[3];
+    uint8_t  type, setup; // setup: index into the queue's set-ups
+    int16_t  y0, y1;      // rows it may draw
+};
+
+void DrawQueued(const Setup& d, const Vertex* verts, const Queued& q, Scratch& w, Band band)
+{
+    const Vertex v[3] = {verts[q.v[0]], verts[q.v[1]], verts[q.v[2]]};
+    if (q.type == 6)
+        DrawSprite(d, v, w, band);
+    else
+        DrawTriangle(d, v, w, band);
+}
+
+Scratch* NewScratch()
+{
+    void* p = std::aligned_alloc(alignof(Scratch), sizeof(Scratch));
+    if (!p)
+        std::abort();
+    // Zeroed: lanes past a span's end are sampled too, and should hold numbers.
+    std::memset(p, 0, sizeof(Scratch));
+    return static_cast<Scratch*>(p);
+}
+
+// Bytes [start, end) of a buffer's page rows holding pixel rows y0..y1, or
+// false when its pixels could reach past its width or the end of memory.
+bool RowBytes(const Buffer& b, uint32_t bp, unsigned bw, int x1, int y0, int y1, uint32_t& start, uint32_t& end)
+{
+    const Format&  f    = *b.f;
+    const uint32_t cols = PageColumns(f, bw);
+    if (static_cast<uint32_t>(x1) >= (cols << f.pageWShift))
+        return false;
+    start = bp * kBlockBytes + (static_cast<uint32_t>(y0) >> f.pageHShift) * cols * kPageBytes;
+    end   = bp * kBlockBytes + ((static_cast<uint32_t>(y1) >> f.pageHShift) + 1) * cols * kPageBytes;
+    return end <= kMemBytes;
+}
+
+bool Overlap(uint32_t s0, uint32_t e0, uint32_t s1, uint32_t e1) { return s0 < e1 && s1 < e0; }
+
+// The bytes a primitive can write (its frame and depth rows) and read
+// outside them (its texture's pages); empty ranges are [0, 0).
+struct Reach
+{
+    uint32_t fs = 0, fe = 0, zs = 0, ze = 0, ts = 0, te = 0;
+
+    bool Meets(const Reach& o) const
+    {
+        return Overlap(ts, te, o.fs, o.fe) || Overlap(ts, te, o.zs, o.ze) || Overlap(o.ts, o.te, fs, fe) ||
+               Overlap(o.ts, o.te, zs, ze);
+    }
+    void Add(const Reach& o)
+    {
+        auto grow = [](uint32_t& s0, uint32_t& e0, uint32_t s1, uint32_t e1)
+        {
+            if (s1 == e1)
+                return;
+            if (s0 == e0)
+            {
+                s0 = s1;
+                e0 = e1;
+                return;
+            }
+            s0 = std::min(s0, s1);
+            e0 = std::max(e0, e1);
+        };
+        grow(fs, fe, o.fs, o.fe);
+        grow(zs, ze, o.zs, o.ze);
+        grow(ts, te, o.ts, o.te);
+    }
+};
+
+// Whether rows drawn on different threads can touch the same bytes; r gets
+// the primitive's reach.
+bool Bandable(const Setup& d, int x1, int y0, int y1, Reach& r)
+{
+    r = Reach{};
+    if (!RowBytes(d.frame, d.frameBp, d.frameBw, x1, y0, y1, r.fs, r.fe))
+        return false;
+    if (d.zRead || d.zWrite)
+    {
+        if (!RowBytes(d.zbuf, d.zBp, d.frameBw, x1, y0, y1, r.zs, r.ze) || Overlap(r.fs, r.fe, r.zs, r.ze))
+            return false;
+    }
+    if (!d.tme)
+        return true;
+    // Texels are read from memory outside the decoded levels too: the
+    // texture's pages must stay clear of the rows being written.
+    const Texture& t = d.tex;
+    if (t.wms > 1 || t.wmt > 1 || !t.fmt->valid)
+        return false;
+    const int levels = t.needLod ? t.maxLevel : 0;
+    for (int i = 0; i <= levels; ++i)
+    {
+        const TexLevel& l     = t.level[i];
+        const uint32_t  cols  = PageColumns(*t.fmt, l.bw);
+        const uint32_t  pages = ((static_cast<uint32_t>(l.h) - 1) >> t.fmt->pageHShift) * cols +
+                               ((static_cast<uint32_t>(l.w) - 1) >> t.fmt->pageWShift) + 1;
+        const uint32_t ts = l.bp * kBlockBytes, te = ts + pages * kPageBytes;
+        if (te > kMemBytes || Overlap(ts, te, r.fs, r.fe) || Overlap(ts, te, r.zs, r.ze))
+            return false;
+        r.ts = i == 0 ? ts : std::min(r.ts, ts);
+        r.te = i == 0 ? te : std::max(r.te, te);
+    }
+    return true;
+}
+
+// Triangles and sprites wait in a queue while threads are on, so that many
+// small ones share the workers. Only primitives on the same frame and depth
+// buffers queue together, and none may read bytes another writes. Each
+// 16-row strip keeps the list of queued primitives that reach it, in order;
+// the threads take whole strips, one at a time, so a strip's primitives are
+// drawn in order and a slow thread holds up no more than one strip.
+// Two queues take turns: the calling thread fills one while the workers draw
+// the other, which is always drawn to the end before the next starts.
+// Anything else that reads or writes local memory waits for both.
+// A frame's worth of small triangles fits; primitives drawn with the same
+// registers share one set-up.
+constexpr unsigned kQueueMax = 4096, kSetupsMax = 64, kStrips = 2048 / kStripRows, kVertsMax = kQueueMax * 3;
+static_assert(std::is_trivially_copyable_v<Setup>);
+static_assert(kVertsMax <= 65536 && kSetupsMax <= 256 && kStrips <= kPartsMax);
+
+// Whether PREFETCHW may be used: the queues' memory was last read by the
+// workers, and asking for it ahead hides the wait for their copies to go.
+bool HasPrefetchW()
+{
+    unsigned a, b, c, d;
+    return __get_cpuid(0x80000001u, &a, &b, &c, &d) && (c & (1u << 8));
+}
+const bool g_prefetchW = HasPrefetchW();
+
+inline void PrefetchW(const void* p)
+{
+    if (g_prefetchW)
+        asm volatile("prefetchw %0" ::"m"(*static_cast<const char*>(p)));
+}
+
+// Work for the pool: `parts` parts, each done once by whichever thread takes
+// it. Workers 1..owners each own a run of neighbouring parts and do it first,
+// in order; then they and the calling thread take the others' untaken parts
+// from the far end of each run. Parts are placed by `key` (0..span-1) the same
+// way every time, so a strip's rows stay with one processor's caches from
+// frame to frame and only the ends of runs meet another thread's rows: a
+// strip taken by whoever came first costs a third more at eight threads, its
+// frame and depth lines fetched from another core. The counters the workers
+// change keep lines of their own.
+struct Job
+{
+    void (*work)(Job& j, unsigned part, Scratch& w) = nullptr;
+    unsigned parts                                  = 0;
+    unsigned span                                   = 1;
+    uint8_t  key[kPartsMax]                         = {};
+    unsigned owners                                 = 0;
+    uint8_t  from[kMaxThreads + 1]                  = {}; // owner w's run: parts from[w - 1] .. from[w] - 1
+    // When set: part k waits until turn[slot[k]] reaches ticket[k] (earlier
+    // work on its rows is drawn) and moves it on when drawn.
+    std::atomic<uint32_t>* turn = nullptr;
+    const uint8_t*         slot = nullptr;
+    uint32_t               ticket[kPartsMax];
+    alignas(64) std::atomic<uint8_t> taken[kPartsMax];
+    alignas(64) std::atomic<unsigned> left{0};
+    alignas(64) std::atomic<unsigned> users{0}; // workers still looking at it
+
+    // Shares the parts among `n` owners, by key.
+    void Assign(unsigned n)
+    {
+        owners     = n;
+        unsigned k = 0;
+        for (unsigned w = 0; w < n; ++w)
+        {
+            from[w] = static_cast<uint8_t>(k);
+            while (k < parts && key[k] * n / span <= w)
+                ++k;
+        }
+        from[n] = static_cast<uint8_t>(parts);
+        for (k = 0; k < parts; ++k)
+            taken[k].store(0, std::memory_order_relaxed);
+        left.store(parts, std::memory_order_relaxed);
+    }
+    // Does part k unless taken; false when it must wait for earlier work.
+    bool Take(unsigned k, Scratch& w)
+    {
+        if (taken[k].load(std::memory_order_relaxed))
+            return true;
+        if (turn && turn[slot[k]].load(std::memory_order_acquire) != ticket[k])
+            return false;
+        if (taken[k].exchange(1, std::memory_order_acquire))
+            return true;
+        work(*this, k, w);
+        if (turn)
+            turn[slot[k]].store(ticket[k] + 1, std::memory_order_release);
+        left.fetch_sub(1, std::memory_order_acq_rel);
+        return true;
+    }
+    // Does parts until none is left to take; `self` is the worker's number,
+    // 0 on the calling thread.
+    void Run(Scratch& w, unsigned self)
+    {
+        for (int spins = 0;; ++spins)
+        {
+            bool wait = false;
+            if (self >= 1 && self <= owners)
+                for (unsigned k = from[self - 1]; k < from[self]; ++k)
+                    wait |= !Take(k, w);
+            for (unsigned i = 0; i < owners; ++i)
+            {
+                const unsigned run = (self + i) % owners;
+                for (unsigned k = from[run + 1]; k-- > from[run];)
+                    wait |= !Take(k, w);
+            }
+            if (!owners)
+                for (unsigned k = 0; k < parts; ++k)
+                    wait |= !Take(k, w);
+            if (!wait)
+                return;
+            if (spins < 4096)
+                _mm_pause();
+            else
+                sched_yield(); // the strip waited for is on a thread not running
+        }
+    }
+    bool Done() const { return left.load(std::memory_order_acquire) == 0; }
+    bool Unused() const { return users.load(std::memory_order_acquire) == 0; }
+};
+
+struct Queue : Job
+{
+    Queued*  items  = nullptr;
+    Vertex*  verts  = nullptr;
+    Setup*   setups = nullptr;
+    unsigned count = 0, vertCount = 0, setupCount = 0;
+    uint32_t lastSerial = 0; // the prepared set-up the newest set-up was copied from
+    Reach    reach;
+    int      y0 = 0, y1 = 0;
+    int64_t  area  = 0;
+    bool     fills = true; // plain fills only
+
+    // Per strip, the indexes of the primitives that reach it.
+    uint16_t* bin[kStrips]      = {};
+    unsigned  binCount[kStrips] = {}, binCap[kStrips] = {};
+
+    // While drawn: the strips holding primitives, one part each.
+    uint8_t strips[kStrips] = {};
+
+    Queue()
+    {
+        work = [](Job& j, unsigned part, Scratch& w)
+        {
+            const Queue& q = static_cast<const Queue&>(j);
+            q.DrawStrip(q.strips[part], w);
+        };
+    }
+
+    bool Ready()
+    {
+        if (items)
+            return true;
+        items  = static_cast<Queued*>(std::malloc(sizeof(Queued) * kQueueMax));
+        verts  = static_cast<Vertex*>(std::malloc(sizeof(Vertex) * kVertsMax));
+        setups = static_cast<Setup*>(std::malloc(sizeof(Setup) * kSetupsMax));
+        if (items && verts && setups)
+            return true;
+        std::free(items);
+        std::free(verts);
+        std::free(setups);
+        items  = nullptr;
+        verts  = nullptr;
+        setups = nullptr;
+        return false;
+    }
+    bool Fits(const Setup& d, const Reach& r) const
+    {
+        const Setup& f = setups[0];
+        return d.frameBp == f.frameBp && d.frameBw == f.frameBw && d.framePsm == f.framePsm && d.zBp == f.zBp &&
+               d.zPsm == f.zPsm && !reach.Meets(r);
+    }
+    // The index of vertex i of a new primitive: strips and fans repeat the
+    // last primitive's vertices one place on or in the same place.
+    uint16_t AddVertex(const Vertex* v, int i, int n)
+    {
+        if (count)
+        {
+            const Queued& last = items[count - 1];
+            for (int j = i + 1; j >= i; --j)
+                if (j < n && std::memcmp(&verts[last.v[j]], &v[i], sizeof(Vertex)) == 0)
+                    return last.v[j];
+        }
+        std::memcpy(&verts[vertCount], &v[i], sizeof(Vertex));
+        return static_cast<uint16_t>(vertCount++);
+    }
+    // Files item `index` under the strips of rows y0..y1.
+    bool Bin(unsigned index, int ry0, int ry1)
+    {
+        for (int st = ry0 >> kStripShift; st <= ry1 >> kStripShift; ++st)
+        {
+            if (binCount[st] == binCap[st])
+            {
+                const unsigned cap = binCap[st] ? binCap[st] * 2 : 64;
+                void*          p   = std::realloc(bin[st], cap * sizeof(uint16_t));
+                if (!p)
+                    return false;
+                bin[st]    = static_cast<uint16_t*>(p);
+                binCap[st] = cap;
+            }
+            bin[st][binCount[st]++] = static_cast<uint16_t>(index);
+        }
+        return true;
+    }
+    void Clear()
+    {
+        for (int st = y0 >> kStripShift; count && st <= y1 >> kStripShift; ++st)
+            binCount[st] = 0;
+        count      = 0;
+        vertCount  = 0;
+        setupCount = 0;
+        reach      = Reach{};
+        area       = 0;
+        fills      = true;
+    }
+    void DrawStrip(unsigned st, Scratch& w) const
+    {
+        const Band band{static_cast<int>(st) << kStripShift, static_cast<int>(st + 1) << kStripShift};
+        for (unsigned i = 0; i < binCount[st]; ++i)
+        {
+            const Queued& q = items[bin[st][i]];
+            DrawQueued(setups[q.setup], verts, q, w, band);
+        }
+    }
+    // Draws the whole queue here, in order.
+    void DrawAll(Scratch& w) const
+    {
+        for (unsigned i = 0; i < count; ++i)
+            DrawQueued(setups[items[i].setup], verts, items[i], w, Band{});
+    }
+};
+
+Queue g_queues[2];
+
+// Per strip, how many queues sent to the workers drew it and will have: a
+// queue's strip waits for the one before it on the same rows.
+std::atomic<uint32_t> g_stripDrawn[kStrips];
+uint32_t              g_stripQueued[kStrips];
+
+Queue* g_fill = &g_queues[0]; // taking primitives
+Queue* g_busy = nullptr;      // on the workers
+Queue* g_prev = nullptr;      // on the workers too, begun before g_busy (while a flush waits for both)
+
+// A short wait: spins, then gives the processor away.
+template <class Done> void WaitUntil(Done done)
+{
+    for (int i = 0; !done(); ++i)
+    {
+        if (i < 4096)
+            _mm_pause();
+        else
+            sched_yield();
+    }
+}
+
+// Never destroyed: workers may still wait on it at exit. The host's own
+// allocator keeps it out of the game's heap.
+struct Pool
+{
+    std::mutex              m;
+    std::condition_variable go;
+    std::atomic<uint32_t>   generation{0};
+    Job*                    job      = nullptr; // guarded by m
+    unsigned                jobSlots = 0;       // workers 1..jobSlots take part; guarded by m
+    uint32_t                asleep   = 0;       // bit i: worker i waits on go; guarded by m
+    unsigned                started  = 0;
+    Scratch*                scratch[kMaxThreads] = {};
+    pid_t                   owner                = 0;
+
+    static void* Worker(void* arg);
+    void         Ensure(unsigned n);
+    void         Start(Job& j, unsigned threads);
+    void         Finish(Job& j);
+};
+
+struct WorkerArg
+{
+    Pool*    pool;
+    unsigned index;
+};
+
+void* Pool::Worker(void* arg)
+{
+    Pool&          p     = *static_cast<WorkerArg*>(arg)->pool;
+    const unsigned index = static_cast<WorkerArg*>(arg)->index;
+    std::free(arg);
+    uint32_t seen = 0;
+    bool     used = true; // in the last job
+    for (;;)
+    {
+        // Work comes often while a frame is drawn, and waking a sleeper
+        // takes long on a busy machine: spin for about the time a queue
+        // takes to draw (some 0.2 ms) before sleeping. A worker left out
+        // (fewer threads asked for than started) sleeps at once: spinning,
+        // it would only take a processor from the others.
+        for (int i = 0; used && i < 8000 && p.generation.load(std::memory_order_acquire) == seen; ++i)
+            _mm_pause();
+        Job* j = nullptr;
+        {
+            std::unique_lock<std::mutex> lock(p.m);
+            const auto wanted = [&]
+            { return p.generation.load(std::memory_order_relaxed) != seen && index <= p.jobSlots; };
+            if (!wanted())
+            {
+                p.asleep |= 1u << index;
+                p.go.wait(lock, wanted);
+                p.asleep &= ~(1u << index);
+            }
+            seen = p.generation.load(std::memory_order_relaxed);
+            if (p.job)
+            {
+                j = p.job;
+                j->users.fetch_add(1, std::memory_order_relaxed);
+            }
+        }
+        used = j != nullptr;
+        if (!j)
+            continue;
+        j->Run(*p.scratch[index], index);
+        j->users.fetch_sub(1, std::memory_order_release);
+    }
+    return nullptr;
+}
+
+void Pool::Ensure(unsigned n)
+{
+    for (unsigned i = started + 1; i < n; ++i)
+    {
+        if (!scratch[i])
+            scratch[i] = NewScratch();
+        WorkerArg* arg = static_cast<WorkerArg*>(std::malloc(sizeof(WorkerArg)));
+        if (!arg)
+            break;
+        *arg = {this, i};
+        pthread_t t;
+        if (pthread_create(&t, nullptr, &Pool::Worker, arg) != 0)
+        {
+            std::free(arg);
+            break;
+        }
+        pthread_detach(t);
+        started = i;
+    }
+}
+
+// Hands a job to the workers; the caller may go on with something else.
+void Pool::Start(Job& j, unsigned threads)
+{
+    std::lock_guard<std::mutex> lock(m);
+    job      = &j;
+    jobSlots = std::min(threads - 1, started);
+    j.Assign(jobSlots);
+    generation.fetch_add(1, std::memory_order_release);
+    if (asleep & ((2u << jobSlots) - 2)) // workers 1..jobSlots
+        go.notify_all();
+}
+
+// Does what is left of the job here too and waits for the rest; then no
+// worker may take it up again.
+void Pool::Finish(Job& j)
+{
+    j.Run(g_scratch, 0);
+    WaitUntil([&j] { return j.Done(); });
+    std::lock_guard<std::mutex> lock(m);
+    if (job == &j)
+        job = nullptr;
+}
+
+Pool* g_pool = nullptr;
+
+// Draws the queue on the workers to the end.
+void Finish()
+{
+    if (!g_busy)
+        return;
+    if (g_prev)
+        g_prev->Run(g_scratch, 0);
+    g_pool->Finish(*g_busy);
+    if (g_prev)
+    {
+        Queue& p = *g_prev;
+        WaitUntil([&p] { return p.Done() && p.Unused(); });
+        p.Clear();
+        g_prev = nullptr;
+    }
+    g_busy = nullptr;
+}
+
+// The pool for this process (a forked child starts a fresh one: the parent's
+// workers are not there, and the parent finishes its queue before forking).
+Pool* ThePool(unsigned threads)
+{
+    const pid_t me = getpid();
+    if (!g_pool || g_pool->owner != me)
+    {
+        void* mem = std::malloc(sizeof(Pool));
+        if (!mem)
+            return nullptr;
+        if (!g_pool)
+        {
+            pthread_atfork(&Finish, nullptr, nullptr);
+            std::atexit(&Finish); // before the memory the workers read is torn down
+        }
+        g_pool        = new (mem) Pool;
+        g_pool->owner = me;
+    }
+    g_pool->Ensure(threads);
+    return g_pool->started + 1 >= 2 ? g_pool : nullptr;
+}
+
+// Sends the filling queue to the workers, or draws it here when it is too
+// small for them; it is drawn after the one already on the workers. When
+// `flushing`, Finish comes next and the queue before may still be drawn.
+void Submit(bool flushing = false)
+{
+    Queue& q = *g_fill;
+    if (!q.count)
+        return;
+    const unsigned threads = HOST_GsThreads();
+    Pool*          pool    = nullptr;
+    if (threads > 1 && q.area >= (q.fills ? kBandMinFillArea : kBandMinArea) && q.y1 - q.y0 >= kStripRows)
+        pool = ThePool(threads);
+    if (!pool)
+    {
+        Finish();
+        q.DrawAll(g_scratch);
+        q.Clear();
+        return;
+    }
+    // Strips are placed by pairs within the scissor's rows: a run's ends
+    // then fall on page rows of 32-bit buffers, whose strips share pages.
+    const Setup& d    = q.setups[0];
+    const int    pair = std::min(d.scy0, q.y0) >> (kStripShift + 1);
+    q.span            = static_cast<unsigned>((std::max(d.scy1, q.y1) >> (kStripShift + 1)) - pair + 1);
+    q.parts           = 0;
+    for (int st = q.y0 >> kStripShift; st <= q.y1 >> kStripShift; ++st)
+        if (q.binCount[st])
+        {
+            q.key[q.parts]      = static_cast<uint8_t>((st >> 1) - pair);
+            q.ticket[q.parts]   = g_stripQueued[st]++;
+            q.strips[q.parts++] = static_cast<uint8_t>(st);
+        }
+    q.turn = g_stripDrawn;
+    q.slot = q.strips;
+    // Workers done with the queue before start this one at once, on strips
+    // that one has drawn or never had, when the two could have waited
+    // together: rows of one buffer, no bytes one reads and the other writes.
+    Queue* before = g_busy;
+    if (before && !before->Fits(q.setups[0], q.reach))
+    {
+        Finish();
+        before = nullptr;
+    }
+    pool->Start(q, threads);
+    g_busy = &q;
+    g_fill = &q == &g_queues[0] ? &g_queues[1] : &g_queues[0];
+    if (before && flushing)
+    {
+        g_prev = before; // Finish helps with both
+        return;
+    }
+    if (before)
+        pool->Finish(*before);
+    Queue& filled = *g_fill;
+    WaitUntil([&filled] { return filled.Unused(); });
+    filled.Clear();
+}
+
+void Flush()
+{
+    Submit(true);
+    Finish();
+}
+
+// Work split for the threads outside drawing (the picture composer).
+struct Parts : Job
+{
+    void (*fn)(void* ctx, unsigned part) = nullptr;
+    void* ctx                            = nullptr;
+
+    Parts()
+    {
+        work = [](Job& j, unsigned part, Scratch&)
+        {
+            const Parts& p = static_cast<const Parts&>(j);
+            p.fn(p.ctx, part);
+        };
+    }
+} g_parts;
+
+// Queues a triangle or sprite; false when it must be drawn now. `serial`
+// names the prepared set-up d was copied from.
+bool Enqueue(const Setup& d, uint32_t serial, const Reach& r, const Vertex* v, unsigned type, int y0, int y1,
+             int64_t area)
+{
+    if (!g_fill->Ready())
+        return false;
+    const auto same = [&](const Queue& q)
+    { return q.lastSerial == serial || std::memcmp(&q.setups[q.setupCount - 1], &d, sizeof(Setup)) == 0; };
+    if (g_fill->count && (!g_fill->Fits(d, r) || (g_fill->setupCount == kSetupsMax && !same(*g_fill))))
+    {
+        Submit();
+        if (!g_fill->Ready())
+            return false;
+    }
+    Queue& q = *g_fill;
+    if (!q.setupCount || !same(q))
+        std::memcpy(&q.setups[q.setupCount++], &d, sizeof(Setup));
+    q.lastSerial = serial;
+    if (!q.Bin(q.count, y0, y1))
+    {
+        // Out of memory for the strip lists: what was filed is drawn first.
+        for (int st = y0 >> kStripShift; st <= y1 >> kStripShift; ++st)
+            if (q.binCount[st] && q.bin[st][q.binCount[st] - 1] == q.count)
+                --q.binCount[st];
+        Flush();
+        return false;
+    }
+    PrefetchW(&q.items[std::min(q.count + 16, kQueueMax - 1)]);
+    PrefetchW(&q.verts[std::min(q.vertCount + 8, kVertsMax - 1)]);
+    const int n = type == 6 ? 2 : 3;
+    Queued    e;
+    for (int i = 0; i < n; ++i)
+        e.v[i] = q.AddVertex(v, i, n);
+    if (n == 2)
+        e.v[2] = e.v[1];
+    e.setup            = static_cast<uint8_t>(q.setupCount - 1);
+    e.type             = static_cast<uint8_t>(type);
+    e.y0               = static_cast<int16_t>(y0);
+    e.y1               = static_cast<int16_t>(y1);
+    q.items[q.count++] = e;
+    q.reach.Add(r);
+    q.y0 = q.count == 1 ? y0 : std::min(q.y0, y0);
+    q.y1 = q.count == 1 ? y1 : std::max(q.y1, y1);
+    q.area += area;
+    q.fills = q.fills && d.fastFill;
+    // Keep the workers fed: hand the queue over once they are free and it is
+    // worth it, or when it is full.
+    if (q.count == kQueueMax || (q.area >= (q.fills ? kBandMinFillArea : kBandMinArea) &&
+                                 (!g_busy || g_busy->Done())))
+        Submit();
+    return true;
+}
+
+// The set-up of the last primitive drawn, and what it was decoded from: a
+// primitive with the same attributes and kind, after no register write that
+// feeds the set-up, no CLUT change and (when textured) no write to local
+// memory since, has the same set-up.
+struct Prepared
+{
+    Setup    d;
+    uint64_t attrs;
+    uint32_t setupGen, writeGen, clutGen, serial;
+    bool     sprite;
+} g_prepared;
+
+// The pages a buffer's last marks covered. Marks are only looked at when a
+// set-up is prepared (by the texture cache), so pages marked since the
+// last one was prepared need no second mark.
+struct Marked
+{
+    uint32_t serial = 0; // of the prepared set-up the marks were made under
+    unsigned psm = 0, bp = 0, bw = 0;
+    int      px0 = 0, px1 = -1, py0 = 0, py1 = -1;
+
+    // Marks pixels [x0, x1] x [y0, y1] (inclusive, inside the scissor).
+    void Mark(const Buffer& b, uint32_t prepared, unsigned bpsm, uint32_t bbp, uint32_t bbw, int x0, int y0, int x1,
+              int y1)
+    {
+        const int ppx0 = x0 >> b.f->pageWShift, ppx1 = x1 >> b.f->pageWShift;
+        const int ppy0 = y0 >> b.f->pageHShift, ppy1 = y1 >> b.f->pageHShift;
+        if (serial == prepared && psm == bpsm && bp == bbp && bw == bbw && ppx0 >= px0 && ppx1 <= px1 &&
+            ppy0 >= py0 && ppy1 <= py1)
+            return;
+        MarkRect(bpsm, bbp, bbw, x0, y0, x1 + 1, y1 + 1);
+        *this = {prepared, bpsm, bbp, bbw, ppx0, ppx1, ppy0, ppy1};
+    }
+} g_markedFrame, g_markedZ;
+
+} // namespace
+
+void DrawPrimitive(const Vertex* v, unsigned type, uint64_t attrs)
+{
+    Prepared&  p      = g_prepared;
+    const bool sprite = type == 6;
+    if (p.setupGen != g_setupGen || p.attrs != attrs || p.sprite != sprite || p.clutGen != S().clutGeneration ||
+        (p.d.tme && p.writeGen != g_writeGen))
+    {
+        Prepare(p.d, attrs);
+        if (p.d.iip && !sprite)
+            p.d.fastFill = false; // only sprites are always flat
+        p.attrs    = attrs;
+        p.sprite   = sprite;
+        p.setupGen = g_setupGen;
+        p.clutGen  = S().clutGeneration;
+        p.writeGen = g_writeGen;
+        ++p.serial;
+    }
+    Setup& d = p.d;
+    d.apart  = false;
+    if (!d.frameOk || d.ztst == 0 || d.scx0 > d.scx1 || d.scy0 > d.scy1)
+        return;
+    // Mark the pages the primitive can reach for the texture cache.
+    const int nv   = type == 0 ? 1 : (type <= 2 || type == 6 ? 2 : 3);
+    int32_t   minx = v[0].x, maxx = v[0].x, miny = v[0].y, maxy = v[0].y;
+    for (int i = 1; i < nv; ++i)
+    {
+        minx = std::min(minx, v[i].x);
+        maxx = std::max(maxx, v[i].x);
+        miny = std::min(miny, v[i].y);
+        maxy = std::max(maxy, v[i].y);
+    }
+    const int bx0 = std::max(d.scx0, FloorDiv(minx - d.ofx, 16)),
+              bx1 = std::min(d.scx1, FloorDiv(maxx - d.ofx, 16) + 1);
+    const int by0 = std::max(d.scy0, FloorDiv(miny - d.ofy, 16)),
+              by1 = std::min(d.scy1, FloorDiv(maxy - d.ofy, 16) + 1);
+    if (bx0 > bx1 || by0 > by1)
+        return;
+    g_markedFrame.Mark(d.frame, p.serial, d.framePsm, d.frameBp, d.frameBw, bx0, by0, bx1, by1);
+    if (d.zWrite)
+        g_markedZ.Mark(d.zbuf, p.serial, d.zPsm, d.zBp, d.frameBw, bx0, by0, bx1, by1);
+    switch (type)
+    {
+    case 0:
+    {
+        Flush();
+        const int px = FloorDiv(v[0].x - d.ofx + 8, 16), py = FloorDiv(v[0].y - d.ofy + 8, 16);
+        DrawPixel(d, px, py, v[0], v[0].z, v[0].u / 16.0, v[0].v / 16.0, v[0].s, v[0].t, v[0].q, v[0].f);
+        break;
+    }
+    case 1:
+    case 2:
+        Flush();
+        DrawLine(d, v);
+        break;
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    {
+        Reach r;
+        d.apart = Bandable(d, bx1, by0, by1, r);
+        // The marks just made cannot reach the texture's bytes: its decoded
+        // levels stay as they were.
+        if (d.apart)
+            p.writeGen = g_writeGen;
+        const int64_t area = static_cast<int64_t>(bx1 - bx0 + 1) * (by1 - by0 + 1);
+        if (d.apart && HOST_GsThreads() > 1 && Enqueue(d, p.serial, r, v, type, by0, by1, area))
+            break;
+        Flush();
+        if (type == 6)
+            DrawSprite(d, v, g_scratch, Band{});
+        else
+            DrawTriangle(d, v, g_scratch, Band{});
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void FlushDrawing() { Flush(); }
+
+void RunParts(unsigned parts, void (*fn)(void* ctx, unsigned part), void* ctx)
+{
+    Flush();
+    const unsigned threads = HOST_GsThreads();
+    Pool*          pool    = threads > 1 && parts > 1 && parts <= kPartsMax ? ThePool(threads) : nullptr;
+    if (!pool)
+    {
+        for (unsigned i = 0; i < parts; ++i)
+            fn(ctx, i);
+        return;
+    }
+    Parts& p = g_parts;
+    WaitUntil([&p] { return p.Unused(); });
+    p.fn    = fn;
+    p.ctx   = ctx;
+    p.parts = parts;
+    p.span  = parts;
+    for (unsigned i = 0; i < parts; ++i)
+        p.key[i] = static_cast<uint8_t>(i);
+    pool->Start(p, threads);
+    pool->Finish(p);
+}
+
+bool g_scalarReference = false;
+
+namespace
+{
+unsigned DetectVectorLevel()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") ? 1 : 0;
+}
+const unsigned g_vectorLevelFound = DetectVectorLevel();
+} // namespace
+
+unsigned g_vectorLevel = g_vectorLevelFound;
+
+} // namespace gs
+
+void HOST_GsSetScalarReference(bool on)
+{
+    gs::Flush();
+    gs::g_scalarReference = on;
+}
+
+void HOST_GsSetVectorLevel(unsigned level)
+{
+    gs::Flush();
+    gs::g_vectorLevel = std::min(level, gs::g_vectorLevelFound);
+}
+
+unsigned HOST_GsVectorLevel() { return gs::g_vectorLevel; }
+
+void HOST_GsSetThreads(unsigned n)
+{
+    gs::Flush();
+    gs::g_threads = std::clamp(n, 1u, gs::kMaxThreads);
+}
+
+unsigned HOST_GsDefaultThreads()
+{
+    // Every core: the calling thread fills queues and draws beside the
+    // workers, which sleep when there is nothing to draw. Past eight, a
+    // frame's 28 strips of rows leave the threads little each.
+    const long cores = sysconf(_SC_NPROCESSORS_ONLN);
+    return std::clamp(static_cast<unsigned>(cores > 0 ? cores : 1), 1u, 8u);
+}
+
+unsigned HOST_GsThreads()
+{
+    if (!gs::g_threads)
+        gs::g_threads = HOST_GsDefaultThreads();
+    return gs::g_threads;
+}
+

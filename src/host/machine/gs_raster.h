@@ -1,0 +1,285 @@
+// What the rasteriser's files share: the drawing set-up, a span's input,
+// the drawing threads' working arrays, the buffers' row addressing and the
+// queue of rows for the common-state span, with the few functions that
+// pass between primitive set-up (gs_raster.cpp), the pixel pipeline
+// (gs_spans.cpp) and the drawing threads and queues (gs_queue.cpp).
+#pragma once
+
+#include "host/machine/gs_memory.h"
+#include "host/machine/gs_state.h"
+#include "host/machine/gs_texture.h"
+
+#include <cstdint>
+
+namespace gs
+{
+
+constexpr int kMaxSpan = 2048;
+constexpr int kPad     = 8; // vector loops may run up to 7 lanes past n
+constexpr int kLead    = 8; // groups of up to 8 aligned pixels start and end up to 7 lanes around a span
+
+enum : uint8_t
+{
+    kWriteFb = 1,
+    kWriteZ  = 2,
+    kKeepA   = 4, // RGB only: the stored alpha stays
+};
+
+// A buffer's row: the storage offset of pixel x on row y.
+struct Buffer
+{
+    const Format* f;
+    Store         store;
+    uint32_t      baseUnits, pageCols, unitsPerPage, mask;
+
+    void Init(unsigned psm, uint32_t bp, uint32_t bw)
+    {
+        f            = &FormatOf(psm);
+        store        = f->store;
+        baseUnits    = bp * UnitsPerBlock(store);
+        pageCols     = PageColumns(*f, bw);
+        unitsPerPage = UnitsPerPage(store);
+        mask         = UnitMask(store);
+    }
+};
+
+struct Row
+{
+    const uint32_t* table;
+    uint32_t        base, unitsPerPage, mask, pwMask;
+    unsigned        pwShift;
+
+    Row(const Buffer& b, unsigned y)
+    {
+        const Format& f = *b.f;
+        pwShift         = f.pageWShift;
+        pwMask          = (1u << pwShift) - 1;
+        table           = f.pageTable + ((y & ((1u << f.pageHShift) - 1)) << pwShift);
+        base            = b.baseUnits + (y >> f.pageHShift) * b.pageCols * b.unitsPerPage;
+        unitsPerPage    = b.unitsPerPage;
+        mask            = b.mask;
+    }
+    uint32_t At(unsigned x) const { return (base + (x >> pwShift) * unitsPerPage + table[x & pwMask]) & mask; }
+};
+
+// A buffer's row addressing worked out once for many rows.
+struct Rows
+{
+    const uint32_t* pageTable;
+    uint32_t        baseUnits, rowUnits, unitsPerPage, pwMask, phMask;
+    unsigned        pwShift, phShift;
+
+    explicit Rows(const Buffer& b)
+        : pageTable(b.f->pageTable), baseUnits(b.baseUnits), rowUnits(b.pageCols * b.unitsPerPage),
+          unitsPerPage(b.unitsPerPage), pwMask((1u << b.f->pageWShift) - 1), phMask((1u << b.f->pageHShift) - 1),
+          pwShift(b.f->pageWShift), phShift(b.f->pageHShift)
+    {
+    }
+    // Pixel x's page and table entry on row y, and the row's table (as Row
+    // gives them, without the wrap at the end of memory).
+    void At(uint32_t* mem, unsigned y, unsigned x, uint32_t*& page, const uint32_t*& entry,
+            const uint32_t*& table) const
+    {
+        table = pageTable + ((y & phMask) << pwShift);
+        page  = mem + (baseUnits + (y >> phShift) * rowUnits) + (x >> pwShift) * unitsPerPage;
+        entry = table + (x & pwMask);
+    }
+};
+
+// Common-state spans compiled for a set of flags: any (read from the
+// set-up), or the usual state (modulated texture, depth tested and written,
+// alpha tested by order and kept or dropped whole, blended by source alpha
+// and clamped), or texture alone.
+enum class Form : uint8_t
+{
+    Any,
+    Full,
+    Plain,
+};
+
+// The common-state span's per-primitive constants as 32-bit lane patterns
+// (colour lanes hold red-blue or green-alpha halves), worked out once per
+// primitive.
+struct PairConsts
+{
+    uint32_t mulSel, mulConst, addAlpha;                        // texture function
+    uint32_t aK, aInvert, failFb, failZ;                        // alpha test
+    uint32_t ksRb, kdRb, msRb, mdRb, ksGa, kdGa, msGa, mdGa, fix8; // alpha formula
+    uint32_t fba, zLow, zTop;
+    bool     alphaEq, keepA, zWide;
+    bool     overDst; // the alpha formula is (Cs - Cd) * C + Cd
+    bool     lined; // frame and depth (if any) in lined layouts of one page shape
+    Form     form;
+};
+
+struct Setup
+{
+    Buffer   frame, zbuf;
+    unsigned framePsm, frameBp, frameBw, zPsm, zBp;
+    bool     frameOk;
+    uint32_t fbmsk; // in the frame's stored bits
+    bool     zRead, zWrite;
+    unsigned ztst;
+    uint32_t zmax;
+
+    bool     ate;
+    unsigned atst, aref, afail;
+    bool     date, datm;
+
+    bool     abe, pabe;
+    unsigned ba, bb, bc, bd, fix;
+    uint32_t fba;
+    bool     colclamp, dthe;
+    int      dither[4][4];
+
+    bool    iip, tme, fge, fst;
+    int     fogr, fogg, fogb;
+    Texture tex;
+
+    int32_t  ofx, ofy;
+    int      scx0, scx1, scy0, scy1;
+    unsigned scanmsk;
+
+    bool needDst;
+    bool fastFill;
+    bool framePaired; // frame in words whose even-odd pixel pairs are adjacent
+    bool depthPaired; // the same of the depth buffer
+    bool apart;       // frame, depth and texture bytes cannot meet: spans may run in one pass
+    bool usual;       // the one-pass spans may take their common-state form
+    PairConsts pairs; // its constants
+};
+
+struct SpanIn
+{
+    int     x, y, n;
+    int32_t r, g, b, a, f, dr, dg, db, da, df; // 16.16
+    double  z, dz;
+    float   s, t, q, ds, dt, dq; // ST and Q
+    float   u, v, du, dv;        // texels (UV)
+};
+
+// A row waiting for the common-state span: where it lies, its colour and
+// depth at its first pixel, and where its texels start in Scratch::tex.
+struct RowSpan
+{
+    int     x, y, n, at;
+    int32_t r, g, b, a;
+    double  z;
+};
+constexpr int kRowsMax = 64;
+
+// One drawing thread's working arrays.
+struct alignas(16) Scratch
+{
+    uint32_t fOff[kMaxSpan + kPad], zOff[kMaxSpan + kPad], zv[kMaxSpan + kPad], dst[kMaxSpan + kPad],
+        tex[kLead + kMaxSpan + kLead];
+    int32_t R[kMaxSpan + kPad], G[kMaxSpan + kPad], B[kMaxSpan + kPad], A[kMaxSpan + kPad];
+    float   U[kMaxSpan + kPad], V[kMaxSpan + kPad], Q[kMaxSpan + kPad];
+    uint8_t flags[kMaxSpan + kPad];
+    RowSpan rows[kRowsMax];
+    int     rowCount, texUsed;
+    float   rowU[kMaxSpan + kPad], rowV[kMaxSpan + kPad], rowQ[kMaxSpan + kPad]; // queued rows' coordinates
+};
+extern Scratch g_scratch; // the calling thread's
+
+inline uint32_t To16(uint32_t c)
+{
+    return ((c >> 3) & 0x1F) | (((c >> 11) & 0x1F) << 5) | (((c >> 19) & 0x1F) << 10) | ((c >> 31) << 15);
+}
+
+// A 32-bit lane holding lo in its low half and hi in its high half.
+inline uint32_t Halves(int lo, int hi)
+{
+    return (static_cast<uint32_t>(lo) & 0xFFFF) | (static_cast<uint32_t>(hi) << 16);
+}
+
+// The rows a thread draws of a primitive: one 16-row strip of a queue that
+// the drawing threads take strip by strip. Strips of 16 rather than 8 rows
+// halve how often a small triangle spans two strips, where each of two
+// threads repeats its set-up.
+constexpr int kStripShift = 4, kStripRows = 1 << kStripShift;
+
+struct Band
+{
+    static constexpr int kAll = 1 << 30;
+    int                  y0 = 0, y1 = kAll; // rows [y0, y1)
+    bool                 Whole() const { return y0 == 0 && y1 == kAll; }
+    bool                 Mine(int y) const { return y >= y0 && y < y1; }
+};
+
+inline int32_t FloorDiv(int64_t a, int64_t b) // b > 0
+{
+    // Most operands fit 32 bits, where a 32-bit build divides in one
+    // instruction rather than two library calls.
+    if (a == static_cast<int32_t>(a) && b == static_cast<int32_t>(b))
+    {
+        const int32_t a32 = static_cast<int32_t>(a), b32 = static_cast<int32_t>(b);
+        int32_t       q   = a32 / b32;
+        if (a32 % b32 != 0 && a32 < 0)
+            --q;
+        return q;
+    }
+    int64_t q = a / b;
+    if ((a % b) != 0 && a < 0)
+        --q;
+    return static_cast<int32_t>(q);
+}
+
+// Primitive set-up (gs_raster.cpp).
+void Prepare(Setup& d, uint64_t attrs);
+void DrawTriangle(const Setup& d, const Vertex* vin, Scratch& w, Band band);
+void DrawSprite(const Setup& d, const Vertex* v, Scratch& w, Band band);
+void DrawPixel(const Setup& d, int px, int py, const Vertex& c, double z, double u, double v, double s, double t,
+               double q, double f);
+void DrawLine(const Setup& d, const Vertex* v);
+
+// The pixel pipeline (gs_spans.cpp): one span through every step.
+void DrawSpan(const Setup& d, const SpanIn& in, Scratch& w);
+
+namespace vec
+{
+// A span's texture coordinates (gs_raster.cpp).
+void Coordinates(const Setup& d, const SpanIn& in, float* u, float* v, float* q, int n);
+
+// The common-state span of queued rows (gs_spans.cpp), by vector width,
+// then whether depth is flat along rows, then form.
+using PairedFn = void (*)(const Setup&, const SpanIn&, const RowSpan*, int, const uint32_t*);
+extern const PairedFn kPaired[2][2][3];
+} // namespace vec
+
+// Whether a primitive's rows go to the common-state span together: its
+// rows are queued with QueueRow and drawn by FlushRows, which must come
+// before the primitive's drawing ends.
+inline bool Rowwise(const Setup& d) { return d.usual && d.apart && !d.fastFill && !g_scalarReference; }
+
+// runs: see SampleSpan. UV coordinates are bounded: a queued pixel lies in
+// its primitive, where they lie between its corners' (below 1,024).
+inline void FlushRows(const Setup& d, const SpanIn& in, Scratch& w, bool runs = true)
+{
+    if (!w.rowCount)
+        return;
+    if (d.tme)
+        SampleSpan(d.tex, w.texUsed, w.rowU, w.rowV, w.rowQ, w.tex + kLead, runs, d.fst);
+    vec::kPaired[g_vectorLevel >= 1][in.dz == 0.0][static_cast<int>(d.pairs.form)](d, in, w.rows, w.rowCount,
+                                                                                    w.tex + kLead);
+    w.rowCount = 0;
+    w.texUsed  = 0;
+}
+
+// Queues a span of a primitive drawn row-wise, in holding its row's values
+// and the primitive's slopes. Its texture coordinates follow the rows
+// queued before it, so that the texels of all are sampled in one call.
+__attribute__((always_inline)) inline void QueueRow(const Setup& d, const SpanIn& in, Scratch& w, bool runs = true)
+{
+    if (in.n <= 0 || (d.scanmsk >= 2 && ((in.y & 1) == static_cast<int>(d.scanmsk - 2))))
+        return;
+    if (w.rowCount == kRowsMax || w.texUsed + in.n > kMaxSpan)
+        FlushRows(d, in, w, runs);
+    const int at = w.texUsed, n = in.n;
+    w.rows[w.rowCount++] = {in.x, in.y, n, at, in.r, in.g, in.b, in.a, in.z};
+    w.texUsed            = at + n;
+    if (d.tme) // Q is read only for the level of detail
+        vec::Coordinates(d, in, w.rowU + at, w.rowV + at, d.tex.needLod ? w.rowQ + at : nullptr, n);
+}
+
+} // namespace gs
