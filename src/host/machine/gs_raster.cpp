@@ -260,10 +260,6 @@ void Coordinates(const Setup& d, const SpanIn& in, float* u, float* v, float* q,
         CoordinateLanes<Floats4>(d, in, u, v, q, n);
 }
 
-namespace
-{
-
-} // namespace
 } // namespace vec
 
 namespace
