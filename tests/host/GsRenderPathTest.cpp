@@ -5,6 +5,7 @@
 #include "GsTestUtil.h"
 
 #include <gtest/gtest.h>
+#include <initializer_list>
 #include <random>
 #include <utility>
 #include <vector>
@@ -257,21 +258,27 @@ size_t FirstDifference(const std::vector<unsigned char>& a, const std::vector<un
     return i;
 }
 
+// Draws s on the vector paths (each of threads at the widest vectors, then,
+// with sse2, one thread at SSE2 only) and expects all of local memory as the
+// scalar reference leaves it.
+void ExpectReference(const Stream& s, unsigned seed, std::initializer_list<unsigned> threads, bool sse2 = true)
+{
+    const auto want = Draw(s, seed, true, 1);
+    for (unsigned n : threads)
+        EXPECT_EQ(FirstDifference(want, Draw(s, seed, false, n)), want.size()) << n << " threads";
+    if (sse2)
+    {
+        EXPECT_EQ(FirstDifference(want, Draw(s, seed, false, 1, kSse2)), want.size()) << "SSE2 only";
+    }
+}
+
 TEST(GsRenderPath, VectorisedAndBandedMatchTheScalarReference)
 {
     for (unsigned seed : {1u, 2u, 3u})
     {
         SCOPED_TRACE(seed);
-        const Stream s    = Gen(seed).Make(240);
-        const auto   want = Draw(s, seed, true, 1);
-        for (unsigned threads : {1u, 3u, 4u, 8u})
-        {
-            SCOPED_TRACE(threads);
-            const auto got = Draw(s, seed, false, threads);
-            EXPECT_EQ(FirstDifference(want, got), want.size()) << "first differing byte";
-        }
-        // Wider vectors where the processor has them; the baseline here.
-        EXPECT_EQ(FirstDifference(want, Draw(s, seed, false, 1, kSse2)), want.size()) << "SSE2 only";
+        // Wider vectors where the processor has them, then the baseline.
+        ExpectReference(Gen(seed).Make(240), seed, {1u, 3u, 4u, 8u});
     }
 }
 
@@ -281,11 +288,7 @@ TEST(GsRenderPath, CommonStateMatchesTheScalarReference)
     for (unsigned seed : {22u, 23u})
     {
         SCOPED_TRACE(seed);
-        const Stream s    = Gen(seed, true).Make(240);
-        const auto   want = Draw(s, seed, true, 1);
-        for (unsigned threads : {1u, 3u})
-            EXPECT_EQ(FirstDifference(want, Draw(s, seed, false, threads)), want.size()) << threads << " threads";
-        EXPECT_EQ(FirstDifference(want, Draw(s, seed, false, 1, kSse2)), want.size()) << "SSE2 only";
+        ExpectReference(Gen(seed, true).Make(240), seed, {1u, 3u});
     }
 }
 
@@ -296,11 +299,7 @@ TEST(GsRenderPath, CommonStateFormsMatchTheScalarReference)
     for (unsigned seed : {31u, 32u})
     {
         SCOPED_TRACE(seed);
-        const Stream s    = Gen(seed, true, true).Make(240);
-        const auto   want = Draw(s, seed, true, 1);
-        for (unsigned threads : {1u, 3u})
-            EXPECT_EQ(FirstDifference(want, Draw(s, seed, false, threads)), want.size()) << threads << " threads";
-        EXPECT_EQ(FirstDifference(want, Draw(s, seed, false, 1, kSse2)), want.size()) << "SSE2 only";
+        ExpectReference(Gen(seed, true, true).Make(240), seed, {1u, 3u});
     }
 }
 
@@ -312,12 +311,8 @@ TEST(GsRenderPath, CentredTexelsMatchTheScalarReference)
     {
         SCOPED_TRACE(seed);
         Gen g(seed, true, true);
-        g.centred         = true;
-        const Stream s    = g.Make(240);
-        const auto   want = Draw(s, seed, true, 1);
-        for (unsigned threads : {1u, 3u})
-            EXPECT_EQ(FirstDifference(want, Draw(s, seed, false, threads)), want.size()) << threads << " threads";
-        EXPECT_EQ(FirstDifference(want, Draw(s, seed, false, 1, kSse2)), want.size()) << "SSE2 only";
+        g.centred = true;
+        ExpectReference(g.Make(240), seed, {1u, 3u});
     }
 }
 
@@ -329,12 +324,9 @@ TEST(GsRenderPath, StretchedRowsMatchTheScalarReference)
     {
         SCOPED_TRACE(stretch);
         Gen g(50 + stretch, true, true);
-        g.centred         = true;
-        g.stretch         = stretch;
-        const Stream s    = g.Make(240);
-        const auto   want = Draw(s, stretch, true, 1);
-        EXPECT_EQ(FirstDifference(want, Draw(s, stretch, false, 3)), want.size()) << "3 threads";
-        EXPECT_EQ(FirstDifference(want, Draw(s, stretch, false, 1, kSse2)), want.size()) << "SSE2 only";
+        g.centred = true;
+        g.stretch = stretch;
+        ExpectReference(g.Make(240), stretch, {3u});
     }
 }
 
@@ -367,9 +359,7 @@ TEST(GsRenderPath, ExtremeDepthsMatchTheScalarReference)
             s.emplace_back(GS_XYZ2, Xyz(static_cast<double>(c[0]), static_cast<double>(c[1]), c[2]));
         }
     }
-    const auto want = Draw(s, 61, true, 1);
-    EXPECT_EQ(FirstDifference(want, Draw(s, 61, false, 1)), want.size());
-    EXPECT_EQ(FirstDifference(want, Draw(s, 61, false, 1, kSse2)), want.size()) << "SSE2 only";
+    ExpectReference(s, 61, {1u});
 }
 
 // UV within a few texels of the origin: samples half a texel below it wrap
@@ -380,11 +370,8 @@ TEST(GsRenderPath, UvNearTheOriginMatchesTheScalarReference)
     {
         SCOPED_TRACE(seed);
         Gen g(seed, true, true);
-        g.uvRange         = 64;
-        const Stream s    = g.Make(240);
-        const auto   want = Draw(s, seed, true, 1);
-        EXPECT_EQ(FirstDifference(want, Draw(s, seed, false, 3)), want.size()) << "3 threads";
-        EXPECT_EQ(FirstDifference(want, Draw(s, seed, false, 1, kSse2)), want.size()) << "SSE2 only";
+        g.uvRange = 64;
+        ExpectReference(g.Make(240), seed, {3u});
     }
 }
 
@@ -412,9 +399,7 @@ TEST(GsRenderPath, ColoursShadedDownTheRowsMatchTheScalarReference)
             s.emplace_back(GS_XYZ2, Xyz(static_cast<double>(c[0]), static_cast<double>(c[1]), 1000 + i));
         }
     }
-    const auto want = Draw(s, 71, true, 1);
-    EXPECT_EQ(FirstDifference(want, Draw(s, 71, false, 1)), want.size());
-    EXPECT_EQ(FirstDifference(want, Draw(s, 71, false, 1, kSse2)), want.size()) << "SSE2 only";
+    ExpectReference(s, 71, {1u});
 }
 
 TEST(GsRenderPath, LongMeshesMatchTheScalarReference)
@@ -422,19 +407,13 @@ TEST(GsRenderPath, LongMeshesMatchTheScalarReference)
     for (unsigned seed : {21u, 22u})
     {
         SCOPED_TRACE(seed);
-        const Stream s    = Gen(seed).MakeMeshes(60, 100);
-        const auto   want = Draw(s, seed, true, 1);
-        for (unsigned threads : {3u, 8u})
-            EXPECT_EQ(FirstDifference(want, Draw(s, seed, false, threads)), want.size()) << threads << " threads";
+        ExpectReference(Gen(seed).MakeMeshes(60, 100), seed, {3u, 8u}, false);
     }
 }
 
 TEST(GsRenderPath, PlainFillsMatchTheScalarReference)
 {
-    const Stream s    = Gen(11).MakeFills(120);
-    const auto   want = Draw(s, 11, true, 1);
-    for (unsigned threads : {1u, 4u})
-        EXPECT_EQ(FirstDifference(want, Draw(s, 11, false, threads)), want.size()) << threads << " threads";
+    ExpectReference(Gen(11).MakeFills(120), 11, {1u, 4u}, false);
 }
 
 // Frames 256 pixels wide over 512 rows, no depth.
