@@ -4,12 +4,11 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/setup.sh
-corvane_install libbenchmark-dev:i386
-corvane_emulator
+corvane_install libbenchmark-dev
 
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DCORVANE_TESTS=OFF -DCORVANE_BENCH=ON >/dev/null
 cmake --build build-bench
 for b in build-bench/bench/bench_*; do
     [ -x "$b" ] || continue
-    ${CORVANE_EMULATOR:+"$CORVANE_EMULATOR"} "$b" ${1:+--benchmark_filter="$1"}
+    "$b" ${1:+--benchmark_filter="$1"}
 done

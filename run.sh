@@ -5,19 +5,17 @@ set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/setup.sh
 corvane_install
-corvane_emulator
-run() { ${CORVANE_EMULATOR:+"$CORVANE_EMULATOR"} "$@"; }
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DCORVANE_TESTS=OFF >/dev/null
 cmake --build build
 rm -rf build/disc
-run ./build/tools/datatool disc sample build/disc
+./build/tools/datatool disc sample build/disc
 
 rm -rf out
 args=(--disc build/disc --out out --fixed-step --frames 600 --shots 60)
 [ $# -gt 0 ] && args+=("$@")
 echo "running: build/src/corvane ${args[*]}"
-run ./build/src/corvane "${args[@]}" | tee build/run.log
+./build/src/corvane "${args[@]}" | tee build/run.log
 echo "files written to out/:"
 ls -l out
 grep "frames per second" build/run.log || true

@@ -25,13 +25,13 @@ CCalculator::CUserFunctionInfo Resolve(const char* name, int length)
     case 'c':
         return {CCalculator::USER_CONSTANT, 0x40490FDBu, 0};
     case 'f':
-        return {CCalculator::USER_FUNCTION, (u32)(uintptr_t)&One, 0};
+        return {CCalculator::USER_FUNCTION, CCalculator::FunctionCode(&One), 0};
     case 'g':
-        return {CCalculator::USER_FUNCTION_OF_TOP, (u32)(uintptr_t)&Half, 0};
+        return {CCalculator::USER_FUNCTION_OF_TOP, CCalculator::FunctionCode(&Half), 0};
     case 'h':
-        return {CCalculator::USER_CONTEXT_FUNCTION, word1, (u32)(uintptr_t)&Context};
+        return {CCalculator::USER_CONTEXT_FUNCTION, word1, CCalculator::FunctionCode(&Context)};
     case 'k':
-        return {CCalculator::USER_CONTEXT_OF_TOP, word1, (u32)(uintptr_t)&ContextTop};
+        return {CCalculator::USER_CONTEXT_OF_TOP, word1, CCalculator::FunctionCode(&ContextTop)};
     case 'z':
         return {7, 0, 0}; // not a kind
     default:

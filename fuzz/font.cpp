@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -13,7 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Iff iff;
     if (!iff.open("fuzz", data, (int)size))
         return 0;
-    CFont font;
+    // On the heap: queued prints keep the font's engine address.
+    std::unique_ptr<CFont> owner(new CFont);
+    CFont&                 font = *owner;
     font.Load(iff, false);
     f32 w, h;
     font.GetSize("A?\n\x80\xFF", w, h);

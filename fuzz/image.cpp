@@ -44,10 +44,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     VRAM_Register(b);
     if (VRAM_IsActivatable(b))
     {
-        alignas(16) _sceDmaTag chain[2] = {};
-        chain[0].id                     = DMA_TAG_CALL;
-        chain[0].addr                   = VRAM_GetSlotRecord(b.m_VRAMID, 0);
-        chain[1].id                     = DMA_TAG_END;
+        // DMA reads the chain by engine address.
+        _sceDmaTag(&chain)[2] = HOST_ArenaStatic<_sceDmaTag[2]>();
+        chain[0]              = {};
+        chain[1]              = {};
+        chain[0].id           = DMA_TAG_CALL;
+        chain[0].addr         = VRAM_GetSlotRecord(b.m_VRAMID, 0);
+        chain[1].id           = DMA_TAG_END;
         sceDmaSend(sceDmaGetChan(SCE_DMA_VIF1), chain);
     }
     VRAM_UnRegister(b);

@@ -21,7 +21,7 @@ template <class T> void Walk(TResourceManager<T>& m, CPAKFileData* pak)
         const u8* p = (const u8*)m.LookUp(k);
         sum         = sum + p[0];
     }
-    m.UnLoadResourcePakFile((unsigned int)(uintptr_t)pak);
+    m.UnLoadResourcePakFile(HOST_Addr(pak));
 }
 } // namespace
 

@@ -682,7 +682,7 @@ public:
     // ---- Spawning and owned particles (ActorSpawning.cpp) --------------------
     // What becomes of an owned particle when the actor ends: removed at once,
     // let go at spawn, told to die, or left to live on.
-    enum ParticleRelationshipType
+    enum ParticleRelationshipType : s32
     {
         PARTICLE_OWNED           = 0,
         PARTICLE_INDEPENDENT     = 1,

@@ -20,7 +20,7 @@ char* SummaryAppend(char* p, const char* end, const char* format, ...) __attribu
 class CActorBehaviour
 {
 public:
-    enum BehaviourKindType
+    enum BehaviourKindType : s32
     {
         KIND_UPDATED  = 0, // walked by the actor's update
         KIND_RENDERED = 1, // walked by the actor's render

@@ -10,7 +10,7 @@ namespace ActorProperties
 {
 struct CNumber
 {
-    enum Kind
+    enum Kind : s32
     {
         NOT_A_NUMBER = 0,
         INTEGER      = 1,

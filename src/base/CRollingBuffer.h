@@ -43,7 +43,7 @@ public:
     unsigned int GetFailedBytes() const { return m_FailedBytes; }
 
 private:
-    unsigned int m_Size;
+    [[maybe_unused]] unsigned int m_Size;
     bool         m_Owned;
     u8*          m_pRaw = nullptr;
     u8*          m_pStart;

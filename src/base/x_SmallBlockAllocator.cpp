@@ -7,7 +7,7 @@ CSmallBlockAllocator::CSmallBlockAllocator(void* buffer, unsigned int bytes, uns
       m_FreeCount(0)
 {
     // A block must hold the free-list link.
-    unsigned int count = blockSize >= sizeof(void*) ? bytes / blockSize : 0;
+    unsigned int count = blockSize >= sizeof(u32) ? bytes / blockSize : 0;
     if (!buffer || count == 0)
     {
         m_BytesLen = 0;
@@ -17,8 +17,8 @@ CSmallBlockAllocator::CSmallBlockAllocator(void* buffer, unsigned int bytes, uns
     u8* base = (u8*)buffer;
     for (unsigned int i = 0; i < count; i++)
     {
-        void* next = i + 1 < count ? base + (i + 1) * blockSize : nullptr;
-        std::memcpy(base + i * blockSize, &next, sizeof(void*));
+        u32 next = i + 1 < count ? HOST_Addr(base + (i + 1) * blockSize) : 0;
+        std::memcpy(base + i * blockSize, &next, sizeof next);
     }
     m_FreeHead  = base;
     m_FreeCount = count;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "base/x_types.h"
+#include "host/arena.h"
 
 #include <cstring>
 
@@ -9,7 +10,8 @@ class CSmallBlockAllocator
 {
 public:
     // The buffer belongs to the caller; the pool only threads its free list
-    // through it.
+    // through it as 32-bit addresses, so it lies in the engine's arena and
+    // blocks of 4 bytes hold a link.
     CSmallBlockAllocator(void* buffer, unsigned int bytes, unsigned int blockSize);
     ~CSmallBlockAllocator() {}
 
@@ -18,7 +20,9 @@ public:
         if (size > m_BlockSize || !m_FreeHead)
             return nullptr;
         void* block = m_FreeHead;
-        std::memcpy(&m_FreeHead, block, sizeof(void*));
+        u32   next;
+        std::memcpy(&next, block, sizeof next);
+        m_FreeHead = HOST_Ptr(next);
         if (++m_InUse > m_PeakInUse)
             m_PeakInUse = m_InUse;
         m_FreeCount--;
@@ -31,7 +35,8 @@ public:
         uintptr_t offset = (uintptr_t)p - (uintptr_t)m_Buffer;
         if ((uintptr_t)p < (uintptr_t)m_Buffer || m_BytesLen < m_BlockSize || offset > m_BytesLen - m_BlockSize)
             return false;
-        std::memcpy(p, &m_FreeHead, sizeof(void*));
+        u32 next = HOST_Addr(m_FreeHead);
+        std::memcpy(p, &next, sizeof next);
         m_FreeHead = p;
         m_InUse--;
         m_FreeCount++;

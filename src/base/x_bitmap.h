@@ -6,8 +6,7 @@
 
 #include "base/x_math.h"
 #include "base/x_types.h"
-
-static_assert(sizeof(void*) == 4, "the stored header holds 32-bit pointers");
+#include "host/arena.h"
 
 enum
 {
@@ -167,8 +166,8 @@ public:
     static s32       FindBestColorInClut(const color& c, const color* clut, const vector3* unused, s32 count);
     static const u32 mipTints[8];
 
-    void* m_pClut;
-    void* m_pData;
+    addr32<void> m_pClut;
+    addr32<void> m_pData;
     s32   m_DataSize;
     s32   m_ClutSize;
     s16   m_Width;

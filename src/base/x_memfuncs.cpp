@@ -8,7 +8,7 @@ typedef u32 __attribute__((__may_alias__)) Word;
 // aligned; the bytes moved are the same as a byte-by-byte copy.
 typedef u32 __attribute__((__may_alias__, __aligned__(1))) LooseWord;
 
-inline u32 Addr(const void* p) { return static_cast<u32>(reinterpret_cast<uintptr_t>(p)); }
+inline uintptr_t Addr(const void* p) { return reinterpret_cast<uintptr_t>(p); }
 
 // Each word is read whole before it is written, so overlapping ranges copy
 // correctly in the direction chosen by x_memmove.

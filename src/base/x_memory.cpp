@@ -6,9 +6,10 @@
 // them, the free blocks are also kept in an address-ordered index
 // (x_MemIndex.cpp).
 //
-// On the host the heap's system blocks come from malloc, and code runs before
+// On the host the heap's system blocks come from the engine's arena (each with
+// unmapped space after it, so two are never adjacent), and code runs before
 // x_MemoryInit and after x_MemoryKill (static initialisers, the test runner).
-// Requests made while the heap is down go to the system allocator, and x_free
+// Requests made while the heap is down go to the arena's allocator, and x_free
 // sends every pointer that lies outside the heap's donated ranges back there.
 // A system block that still holds allocations at x_MemoryKill is kept (never
 // written again) so that late readers and deleters of those objects stay safe.
@@ -65,11 +66,21 @@ const s32 kSearchReport   = 10001;
 const s32 kMaxAlignExp    = 30;
 const s32 kInitialRequest = 27070719; // (32 MiB - 1) - 64 KiB stack - program image end on the console
 
-x_MemLink   FreeHead[kNumClasses];
-x_MemLink   FreeTail[kNumClasses];
+// The lists' end links live in the engine's memory: blocks link to them by
+// 32-bit address.
+struct ListEnds
+{
+    x_MemLink FreeHead[kNumClasses];
+    x_MemLink FreeTail[kNumClasses];
+    x_MemLink HeapHead;
+    x_MemLink HeapTail;
+};
+ListEnds&   s_Ends = HOST_ArenaStatic<ListEnds>();
+x_MemLink (&FreeHead)[kNumClasses] = s_Ends.FreeHead;
+x_MemLink (&FreeTail)[kNumClasses] = s_Ends.FreeTail;
+x_MemLink&  HeapHead = s_Ends.HeapHead;
+x_MemLink&  HeapTail = s_Ends.HeapTail;
 s32         FreeCount[kNumClasses];
-x_MemLink   HeapHead;
-x_MemLink   HeapTail;
 x_MemBlock* GlobalHead           = nullptr;
 s32         MinUsefulBlockSize   = 32;
 u32         HighMemHead          = 0;
@@ -94,7 +105,7 @@ struct Range
     uintptr_t Lo;
     uintptr_t Hi;
     s32       Live;   // allocations left in it when the heap was killed
-    bool      System; // a SysMemPtr block, returned to malloc's free once empty
+    bool      System; // a SysMemPtr block, returned to the arena once empty
 };
 
 struct RangeList
@@ -312,8 +323,8 @@ x_MemBlock* FindAlignedMemory(u32 r, s32 alignExp, u8*& p)
     if (!b)
         return nullptr;
     p = (u8*)RoundUp((uintptr_t)b + kHeaderBytes, align);
-    if (LowMemTail == 0 || LowMemTail < (u32)(uintptr_t)(p + r))
-        LowMemTail = (u32)(uintptr_t)(p + r - 1);
+    if (LowMemTail == 0 || LowMemTail < HOST_Addr(p + r))
+        LowMemTail = HOST_Addr(p + r - 1);
     return b;
 }
 
@@ -334,7 +345,7 @@ x_MemBlock* FindAlignedMemoryTop(u32 r, s32 alignExp, u8*& p)
     if (!b)
         return nullptr;
     p      = RegionEnd(b) - r;
-    u32 at = (u32)(uintptr_t)p;
+    u32 at = HOST_Addr(p);
     if (LowMemTail >= at && HighMemHead != 0 && HighMemHead >= at)
     {
         x_printf("*** High memory crossing into low memory! ***\n");
@@ -418,7 +429,7 @@ x_MemBlock* AllocateBlock(x_MemBlock* b, u8* p, s32 size)
 void FreeBlock(x_MemBlock* b)
 {
     LockMemory();
-    u32 lo = (u32)(uintptr_t)b->RegionStart;
+    u32 lo = b->RegionStart.Address();
     u32 hi = lo + (u32)b->RegionSize;
     if (b->TopFlag && HighMemHead >= lo && HighMemHead <= hi)
     {
@@ -426,7 +437,7 @@ void FreeBlock(x_MemBlock* b)
         for (x_MemBlock* x = b->AddrNext; x; x = x->AddrNext)
             if (!x->FreeFlag && x->TopFlag)
             {
-                HighMemHead = (u32)(uintptr_t)x->RegionStart;
+                HighMemHead = x->RegionStart.Address();
                 break;
             }
     }
@@ -436,7 +447,7 @@ void FreeBlock(x_MemBlock* b)
         for (x_MemBlock* x = b->AddrPrev; x; x = x->AddrPrev)
             if (!x->FreeFlag && !x->TopFlag)
             {
-                LowMemTail = (u32)(uintptr_t)x->RegionStart + (u32)x->RequestedSize - 1;
+                LowMemTail = x->RegionStart.Address() + (u32)x->RequestedSize - 1;
                 break;
             }
     }
@@ -467,9 +478,7 @@ bool Grow(s32 size)
         slot++;
     if (slot == kNumSysSlots)
         return false;
-    void* mem = std::malloc((size_t)bytes);
-    if (!mem)
-        return false;
+    void* mem       = HOST_ArenaAlloc((size_t)bytes);
     SysMemPtr[slot] = mem;
     x_DonateBlock((unsigned char*)mem, (s32)bytes);
     NDonations++;
@@ -478,11 +487,7 @@ bool Grow(s32 size)
 
 void* SystemAlloc(s32 size, s32 alignExp)
 {
-    size_t align = (size_t)1 << (alignExp < 4 ? 4 : alignExp);
-    void*  p     = nullptr;
-    if (posix_memalign(&p, align, (size_t)size) != 0)
-        return nullptr;
-    return p;
+    return HOST_ArenaAlloc((size_t)size, (size_t)1 << (alignExp < 4 ? 4 : alignExp));
 }
 
 // Returns the system blocks. A range that still holds allocations is kept:
@@ -520,7 +525,7 @@ void ReleaseSystemBlocks()
             continue;
         Range* r = s_Donated.Find((uintptr_t)SysMemPtr[i]);
         if (!r || r->Live == 0)
-            std::free(SysMemPtr[i]);
+            HOST_ArenaFree(SysMemPtr[i]);
         SysMemPtr[i] = nullptr;
     }
     s_Donated.Clear();
@@ -611,15 +616,9 @@ void x_MemoryInit()
     AllowGrowth          = 1;
     s_HeapUp             = true;
 
-    s32   bytes = kInitialRequest;
-    void* mem   = nullptr;
-    while (bytes > 0 && !(mem = std::malloc((size_t)bytes)))
-        bytes -= 1024;
-    if (mem)
-    {
-        SysMemPtr[0] = mem;
-        x_DonateBlock((unsigned char*)mem, bytes);
-    }
+    void* mem    = HOST_ArenaAlloc((size_t)kInitialRequest);
+    SysMemPtr[0] = mem;
+    x_DonateBlock((unsigned char*)mem, kInitialRequest);
     NDonations = 1;
 }
 
@@ -651,8 +650,9 @@ void x_DonateBlock(unsigned char* memory, int bytes)
     if (!s_Donated.Add({lo, hi, 0, false}))
         return;
 
-    x_MemBlock* b = (x_MemBlock*)start;
-    InitBlock(b, size, (u8*)start);
+    u8*         at = memory + (start - lo);
+    x_MemBlock* b  = (x_MemBlock*)at;
+    InitBlock(b, size, at);
     x_MemBlock* prev = nullptr;
     x_MemBlock* next = GlobalHead;
     while (next && (uintptr_t)next < start)
@@ -793,12 +793,12 @@ void x_free(void* p)
             if (--r->Live <= 0)
             {
                 if (r->System)
-                    std::free((void*)r->Lo);
+                    HOST_ArenaFree((void*)r->Lo);
                 s_Retired.Remove(r);
             }
             return;
         }
-        std::free(p);
+        HOST_ArenaFree(p);
         return;
     }
     FreeBlock(UserPtrToMemBlock(p));
@@ -942,7 +942,7 @@ void x_DumpHeapInfo(const char* fileName, int)
         }
         flags[4] = 0;
         PrintDumpInfo(
-            fs("%s | 0x%8.8X | %7d | %7d |", flags, (u32)(uintptr_t)b->RegionStart, b->RegionSize, b->RequestedSize));
+            fs("%s | 0x%8.8X | %7d | %7d |", flags, b->RegionStart.Address(), b->RegionSize, b->RequestedSize));
         if (b->FreeFlag)
             PrintDumpInfo(fs(" FFFFFFFF | %2d |", CompFreeHash(b->RegionSize)));
         else

@@ -5,29 +5,29 @@
 #pragma once
 
 #include "base/x_types.h"
+#include "host/arena.h"
 
 class CSmallBlockAllocator;
 
 // Header in front of every heap block, free or allocated (eight 32-bit words).
 struct x_MemLink
 {
-    x_MemLink* Next;
-    x_MemLink* Prev;
+    addr32<x_MemLink> Next;
+    addr32<x_MemLink> Prev;
 };
 
 struct x_MemBlock
 {
-    x_MemLink   List;        // free list of its size class, or the allocated list
-    x_MemBlock* AddrNext;    // next block in address order, null for the last
-    x_MemBlock* AddrPrev;    // previous block in address order, null for the first
-    u8*         RegionStart; // first byte owned; below the header when front waste was kept
-    s32         RegionSize;  // bytes owned, header included
-    s32         RequestedSize;
-    u16         FreeFlag;
-    u8          Reserved;
-    u8          TopFlag;
+    x_MemLink          List;        // free list of its size class, or the allocated list
+    addr32<x_MemBlock> AddrNext;    // next block in address order, null for the last
+    addr32<x_MemBlock> AddrPrev;    // previous block in address order, null for the first
+    addr32<u8>         RegionStart; // first byte owned; below the header when front waste was kept
+    s32                RegionSize;  // bytes owned, header included
+    s32                RequestedSize;
+    u16                FreeFlag;
+    u8                 Reserved;
+    u8                 TopFlag;
 };
-static_assert(sizeof(void*) == 4, "the block header holds 32-bit addresses");
 static_assert(sizeof(x_MemBlock) == 32, "the block header is eight 32-bit words");
 
 // The five replaceable memory hooks.
@@ -45,7 +45,7 @@ void* DefaultAllocateFunction(unsigned int size);
 void* DefaultDebugAllocateFunction(unsigned int size, const char* file, int line);
 
 // Returned for a request of 0 bytes; never dereferenced, ignored by x_free.
-#define X_MEM_ZERO_SIZE_PTR ((void*)0xFFFFFFF0u)
+#define X_MEM_ZERO_SIZE_PTR (HOST_Ptr(0xFFFFFFF0u))
 
 // Start and stop.
 void x_MemoryInit();

@@ -1,5 +1,7 @@
 #include "base/x_printf.h"
 
+#include "host/arena.h"
+
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -450,12 +452,25 @@ unsigned Format(Sink& s, const char* format, va_list arguments)
             base = 16;
             goto unsignedNumber;
         case 'p':
-            value = (unsigned)(uintptr_t)va_arg(arguments, void*);
+        {
+            const void* p = va_arg(arguments, const void*);
+            if (p && !HOST_InArena(p))
+            {
+                // Outside the engine's memory (code, the host's own): all 64 bits.
+                char               text[16];
+                unsigned long long bits = (unsigned long long)reinterpret_cast<uintptr_t>(p);
+                for (int i = 15; i >= 0; --i, bits >>= 4)
+                    text[i] = kLowerHex[bits & 15];
+                Layout(s, flags, width, 0, nullptr, 0, text, 16);
+                continue;
+            }
+            value = HOST_Addr(p);
             base  = 16;
             sign  = 0;
             if (precision < 0)
                 precision = 8;
             goto number;
+        }
 
         case 'f':
         case 'e':

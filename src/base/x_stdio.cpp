@@ -49,8 +49,8 @@ unsigned int* s_CurrentBufferFP = nullptr;
 char s_Buf1[512];
 char s_Buf2[512];
 
-int           HandleToFd(unsigned int* handle) { return (int)(uintptr_t)handle - 1; }
-unsigned int* FdToHandle(int fd) { return (unsigned int*)(uintptr_t)(fd + 1); }
+int           HandleToFd(unsigned int* handle) { return (int)HOST_HandleKey(handle) - 1; }
+unsigned int* FdToHandle(int fd) { return (unsigned int*)HOST_KeyHandle((u32)(fd + 1)); }
 
 void FlushOutputBuffer()
 {
@@ -364,7 +364,7 @@ int DUMMY_FileExists(const char* name)
     if (_STDIO_ResolveFile(&n, &start, &length))
         return 1;
     unsigned int* h = _STDIO_Open(name, "rb");
-    if ((uintptr_t)h > 0)
+    if (h)
     {
         _STDIO_Close(h);
         return 1;

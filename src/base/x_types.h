@@ -15,6 +15,3 @@ typedef uint64_t u64;
 typedef float    f32;
 typedef double   f64;
 typedef s32      xbool;
-
-// Records and DMA packets store addresses in 32-bit words.
-static_assert(sizeof(void*) == 4, "build for the 32-bit target");

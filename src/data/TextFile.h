@@ -138,7 +138,7 @@ private:
     bool          m_AtLineStart;
     s32           m_WriteBufferSize;
     char*         m_WriteBuffer;
-    bool          m_ShortFloats;
+    [[maybe_unused]] bool m_ShortFloats;
     // Scanner item class of the last ZS_GetString.
     s32 m_ItemType;
 };

@@ -10,7 +10,7 @@
 #include <cstdarg>
 #include <vector>
 
-class CDebugMessage;
+struct CDebugMessage;
 class CDebugMessageAllocator;
 
 class CDebugMessages

@@ -7,6 +7,7 @@
 #include "engine/PS2_BootImage.h"
 #include "engine/PS2_Engine.h"
 #include "engine/gfx/PS2_GsPacket.h"
+#include "host/arena.h"
 #include "host/dma.h"
 #include "host/gs.h"
 #include "host/gslib.h"
@@ -116,7 +117,7 @@ void PS2_Print(const char* text) { std::printf("%s", text ? text : ""); }
 namespace
 {
 // Room for the largest boot packet: tag, four A+D writes, IMAGE tag, texels.
-alignas(16) u64 s_BootPacket[2 * (6 + 256 * 64 / 16)];
+u64 (&s_BootPacket)[2 * (6 + 256 * 64 / 16)] = HOST_ArenaStatic<u64[2 * (6 + 256 * 64 / 16)]>();
 
 u64* AdTag(u64* p, u32 nregs)
 {

@@ -1,9 +1,11 @@
 // The languages the game's text and fonts come in.
 #pragma once
 
+#include "base/x_types.h"
+
 namespace Languages
 {
-enum LanguageType
+enum LanguageType : s32
 {
     NONE = 0,
     AMERICAN,

@@ -5,8 +5,7 @@
 #pragma once
 
 #include "base/x_types.h"
-
-static_assert(sizeof(void*) == 4, "DMA tags hold 32-bit addresses");
+#include "host/arena.h"
 
 enum
 {
@@ -40,9 +39,9 @@ struct alignas(16) _sceDmaTag
     u16         qwc;
     u8          mark;
     u8          id;
-    void*       addr;
-    _sceDmaTag* link;
-    u32         pad;
+    addr32<void>       addr;
+    addr32<_sceDmaTag> link;
+    u32                pad;
 };
 static_assert(sizeof(_sceDmaTag) == 16);
 
@@ -79,8 +78,8 @@ struct sceDmaEnv
     u16   notify;
     u16   sqwc;
     u16   tqwc;
-    void* rbadr;
-    u32   rbmsk;
+    addr32<void> rbadr;
+    u32          rbmsk;
 };
 
 int         sceDmaReset(int mode);

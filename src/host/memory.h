@@ -6,5 +6,3 @@
 
 template <typename T> inline T* HOST_Uncached(T* p) { return p; }
 template <typename T> inline T* HOST_Physical(T* p) { return p; }
-
-static_assert(sizeof(void*) == 4, "the engine stores addresses in 32-bit words");

@@ -47,7 +47,7 @@ public:
 class CLink : public CGameClassAllocator
 {
 public:
-    enum ParsingContextType
+    enum ParsingContextType : s32
     {
         CONTEXT_ACTOR_INSTANCE = 0,
         CONTEXT_ACTOR_TYPE     = 1,

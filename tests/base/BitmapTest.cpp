@@ -1,6 +1,7 @@
 #include "base/AUX_Bitmap.h"
 #include "base/x_bitmap.h"
 #include "base/x_memory.h"
+#include "support/ArenaBuffer.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -182,16 +183,16 @@ TEST(BitmapFormats, IntensityImages)
 
 namespace
 {
-// One DXT block image 4 x 4 (or 8 x 4 for two blocks side by side).
+// One DXT block image 4 x 4 (or 8 x 4 for two blocks side by side). The
+// bitmap holds its pixels by engine address.
 struct Dxt
 {
-    x_bitmap b;
-    u8       data[32];
+    x_bitmap        b;
+    ArenaBuffer<u8> data{32};
     Dxt(s32 fmt, const std::vector<u8>& bytes, s32 w = 4)
     {
-        memset(data, 0, sizeof(data));
-        memcpy(data, bytes.data(), bytes.size());
-        b.SetupBitmap(fmt, w, 4, w, 4, 0, sizeof(data), data, 0, 0, nullptr, 0, 0);
+        memcpy(data.data(), bytes.data(), bytes.size());
+        b.SetupBitmap(fmt, w, 4, w, 4, 0, (s32)data.bytes(), data.data(), 0, 0, nullptr, 0, 0);
     }
 };
 } // namespace
@@ -292,7 +293,7 @@ std::vector<u8> Stored(s32 fmt, s32 w, s32 h, s32 clutBytes = 0, u16 flags = 0)
     const s32       bytes = (w * h * B::s_Format[fmt][B::FMT_COL_BPP] + 7) / 8;
     std::vector<u8> f(32 + bytes + clutBytes, 0);
     x_bitmap        hdr;
-    hdr.m_pClut      = (void*)0x1234;
+    hdr.m_pClut.SetAddress(0x1234);
     hdr.m_DataSize   = bytes;
     hdr.m_ClutSize   = clutBytes;
     hdr.m_Width      = (s16)w;
@@ -308,22 +309,31 @@ std::vector<u8> Stored(s32 fmt, s32 w, s32 h, s32 clutBytes = 0, u16 flags = 0)
     hdr.Reset();
     return f;
 }
+
+// A stored image read into engine memory, where a loaded bitmap points.
+struct Loaded
+{
+    explicit Loaded(const std::vector<u8>& f) : image(f.size()) { memcpy(image.data(), f.data(), f.size()); }
+    s32 Into(x_bitmap& b) const { return b.Load(image.data(), (s32)image.size()); }
+
+    ArenaBuffer<u8> image;
+};
 } // namespace
 
 TEST(BitmapLoad, FixesUpPointersAndFlags)
 {
-    std::vector<u8> f = Stored(B::FMT_32_ABGR_8888, 4, 4, 0, 0x1FF);
-    x_bitmap        b;
-    ASSERT_EQ(b.Load(f.data(), (s32)f.size()), 1);
-    EXPECT_EQ(b.m_pData, f.data() + 32);
-    EXPECT_EQ(b.m_pClut, (void*)0x1234); // no palette: stored word kept
+    Loaded   f(Stored(B::FMT_32_ABGR_8888, 4, 4, 0, 0x1FF));
+    x_bitmap b;
+    ASSERT_EQ(f.Into(b), 1);
+    EXPECT_EQ(b.m_pData, f.image.data() + 32);
+    EXPECT_EQ(b.m_pClut.Address(), 0x1234u); // no palette: stored word kept
     EXPECT_EQ(b.m_Flags, 0x1FC);
     EXPECT_EQ(b.m_VRAMID, 7);
 
-    std::vector<u8> p = Stored(B::FMT_P8_ABGR_8888, 4, 4, 1024);
-    x_bitmap        q;
-    ASSERT_EQ(q.Load(p.data(), (s32)p.size()), 1);
-    EXPECT_EQ(q.m_pClut, p.data() + 32 + 16);
+    Loaded   p(Stored(B::FMT_P8_ABGR_8888, 4, 4, 1024));
+    x_bitmap q;
+    ASSERT_EQ(p.Into(q), 1);
+    EXPECT_EQ(q.m_pClut, p.image.data() + 32 + 16);
     q.Reset(); // owns nothing: the file buffer holds it all
 }
 
@@ -362,25 +372,26 @@ TEST(BitmapLoad, RefusesImagesThatDoNotFit)
         memcpy(f.data(), &h, 32);
         h.Reset();
         x_bitmap b;
-        EXPECT_EQ(b.Load(f.data(), (s32)f.size()), 0) << c.what;
+        EXPECT_EQ(Loaded(f).Into(b), 0) << c.what;
         EXPECT_EQ(b.m_pData, nullptr) << c.what;
     }
     // A 4-bit palette in swizzled order must hold the entries the order names.
     std::vector<u8> s = Stored(B::FMT_P4_ABGR_8888, 4, 4, 64, XBMP_CLUT_SWIZZLED);
     x_bitmap        b;
-    EXPECT_EQ(b.Load(s.data(), (s32)s.size()), 0);
+    EXPECT_EQ(Loaded(s).Into(b), 0);
     x_bitmap hdr;
     memcpy((void*)&hdr, s.data(), 32);
     hdr.m_ClutCountMinus1 = 15;
     memcpy(s.data(), &hdr, 32);
     hdr.Reset();
-    EXPECT_EQ(b.Load(s.data(), (s32)s.size()), 0);
+    EXPECT_EQ(Loaded(s).Into(b), 0);
     s = Stored(B::FMT_P4_ABGR_8888, 4, 4, 96, XBMP_CLUT_SWIZZLED);
     memcpy((void*)&hdr, s.data(), 32);
     hdr.m_ClutCountMinus1 = 15;
     memcpy(s.data(), &hdr, 32);
     hdr.Reset();
-    EXPECT_EQ(b.Load(s.data(), (s32)s.size()), 1);
+    Loaded fits(s);
+    EXPECT_EQ(fits.Into(b), 1);
     b.Reset();
 }
 
@@ -499,14 +510,14 @@ TEST(BitmapColour, RGBToHSV)
 TEST(BitmapDxt, ConvertingDxt1WithoutMipsGetsRoomForEveryPixel)
 {
     // 8 x 8 DXT1: four blocks of 8 bytes, half a byte a pixel.
-    u8 blocks[32];
+    ArenaBuffer<u8> blocks(32);
     for (int i = 0; i < 4; i++)
     {
         const u8 b[8] = {0x00, 0xF8, 0x1F, 0x00, 0, 0, 0, 0};
-        memcpy(blocks + 8 * i, b, 8);
+        memcpy(blocks.data() + 8 * i, b, 8);
     }
     x_bitmap src, dst;
-    src.SetupBitmap(B::FMT_DXT1, 8, 8, 8, 8, 0, sizeof(blocks), blocks, 0, 0, nullptr, 0, 0);
+    src.SetupBitmap(B::FMT_DXT1, 8, 8, 8, 8, 0, (s32)blocks.bytes(), blocks.data(), 0, 0, nullptr, 0, 0);
     ASSERT_EQ(AUXBMP_Convert(dst, B::FMT_32_ABGR_8888, src), 1);
     EXPECT_GE(dst.m_DataSize, 8 * 8 * 4);
     EXPECT_EQ(Read(dst, 7, 7), color(0xF8, 0, 0, 255));

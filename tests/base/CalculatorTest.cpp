@@ -31,13 +31,13 @@ CCalculator::CUserFunctionInfo Resolve(const char* name, int length)
     if (n == "gravity")
         return {CCalculator::USER_CONSTANT, 0x41200000u, 0}; // 10.0f
     if (n == "seven")
-        return {CCalculator::USER_FUNCTION, (u32)(uintptr_t)&Seven, 0};
+        return {CCalculator::USER_FUNCTION, CCalculator::FunctionCode(&Seven), 0};
     if (n == "twice")
-        return {CCalculator::USER_FUNCTION_OF_TOP, (u32)(uintptr_t)&Twice, 0};
+        return {CCalculator::USER_FUNCTION_OF_TOP, CCalculator::FunctionCode(&Twice), 0};
     if (n == "forty")
-        return {CCalculator::USER_CONTEXT_FUNCTION, 40, (u32)(uintptr_t)&ContextPlusOne};
+        return {CCalculator::USER_CONTEXT_FUNCTION, 40, CCalculator::FunctionCode(&ContextPlusOne)};
     if (n == "triple")
-        return {CCalculator::USER_CONTEXT_OF_TOP, 3, (u32)(uintptr_t)&ContextTimes};
+        return {CCalculator::USER_CONTEXT_OF_TOP, 3, CCalculator::FunctionCode(&ContextTimes)};
     if (n == "m0" || n == "abs") // abs only when the built-in's count is wrong
         return {CCalculator::USER_CONSTANT, 0x3F800000u, 0}; // 1.0f
     return {CCalculator::USER_NONE, 0, 0};

@@ -14,8 +14,8 @@ namespace
 std::string Row(const char* flags, const void* start, int size, int used, bool isFree, int index)
 {
     char line[128];
-    std::snprintf(line, sizeof line, "%s | 0x%8.8X | %7d | %7d | %s | %2d |\n", flags, (unsigned)(uintptr_t)start, size,
-                  used, isFree ? "FFFFFFFF" : "AAAAAAAA", index);
+    std::snprintf(line, sizeof line, "%s | 0x%8.8X | %7d | %7d | %s | %2d |\n", flags, HOST_Addr(start), size, used,
+                  isFree ? "FFFFFFFF" : "AAAAAAAA", index);
     return line;
 }
 
@@ -80,8 +80,8 @@ TEST_F(HeapDump, WritesTheHeapTable)
     expected += Row("H...", t - 32, 70032, 70000, false, 1);
     expected += dashes93 + "\n";
     expected += "\nTotal wasted space = " + std::to_string(48 + 40 + 32) + " bytes\n";
-    expected += "HighMemHead = " + std::to_string((uintptr_t)t) + "\n";
-    expected += "LowMemTail  = " + std::to_string((uintptr_t)b - 32 + 200 - 1) + "\n";
+    expected += "HighMemHead = " + std::to_string(HOST_Addr(t)) + "\n";
+    expected += "LowMemTail  = " + std::to_string(HOST_Addr(b) - 32 + 200 - 1) + "\n";
     for (const char* name : {"tiny  ", "small ", "medium", "large "})
         expected += std::string("Total ") + name + " block alloc overflows (did not get accelerated) = 0\n";
     for (const char* name : {"tiny  ", "small ", "medium", "large "})

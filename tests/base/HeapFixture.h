@@ -18,7 +18,8 @@ inline x_HeapState HeapState()
     return s;
 }
 
-inline x_MemBlock* Header(const void* p) { return (x_MemBlock*)((const u8*)p - 32); }
+// Through an integer: the header lies before the object the compiler knows of.
+inline x_MemBlock* Header(const void* p) { return reinterpret_cast<x_MemBlock*>(reinterpret_cast<uintptr_t>(p) - 32); }
 
 // The whole heap as the program starts it.
 class Heap : public ::testing::Test
@@ -37,11 +38,11 @@ protected:
 };
 
 // A heap whose initial block is used up, so that every request lands in a
-// small donated arena whose layout the test controls.
+// small donated block whose layout the test controls.
 class SmallHeap : public Heap
 {
 protected:
-    static constexpr int kArenaBytes = 256 * 1024;
+    static constexpr int kDonationBytes = 256 * 1024;
 
     void SetUp() override
     {
@@ -49,8 +50,8 @@ protected:
         m_Hog = x_fn_hmalloc_top(x_LargestBlockFree() - 32, 4, "", 0);
         ASSERT_NE(m_Hog, nullptr);
         ASSERT_EQ(x_TotalMemoryFree(), 0);
-        x_DonateBlock(s_Arena, kArenaBytes);
-        ASSERT_EQ(x_TotalMemoryFree(), kArenaBytes);
+        x_DonateBlock(Donation(), kDonationBytes);
+        ASSERT_EQ(x_TotalMemoryFree(), kDonationBytes);
     }
 
     // The initial system block goes back to the system only when empty.
@@ -60,13 +61,19 @@ protected:
         Heap::TearDown();
     }
 
-    u8* Arena() const { return s_Arena; }
-    int Off(const void* p) const { return (int)((const u8*)p - s_Arena); }
+    // The heap links its blocks by 32-bit address, so the donation lies in
+    // the engine's arena; page-aligned so that every alignment test has a
+    // known start. Like any donation it outlives the heap it was given to.
+    struct alignas(4096) DonatedBytes
+    {
+        u8 bytes[kDonationBytes];
+    };
+    static u8* Donation() { return HOST_ArenaStatic<DonatedBytes>().bytes; }
+    static int Off(const void* p) { return (int)((const u8*)p - Donation()); }
 
     // Bottom or top request of the default alignment.
     void* Bottom(int size) { return x_fn_hmalloc(size, 4, "", 0); }
     void* Top(int size) { return x_fn_hmalloc_top(size, 4, "", 0); }
 
     void* m_Hog = nullptr;
-    alignas(4096) static inline u8 s_Arena[kArenaBytes];
 };

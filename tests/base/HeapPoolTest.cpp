@@ -1,7 +1,6 @@
 #include "HeapFixture.h"
 #include "base/x_SmallBlockAllocator.h"
-
-#include <vector>
+#include "support/ArenaBuffer.h"
 
 namespace
 {
@@ -53,13 +52,21 @@ TEST_F(Pools, EachRequestGoesToTheFirstPoolLargeEnough)
     }
 }
 
-TEST_F(Pools, MediumAndLargePoolObjectsLiveInTheSmallPool)
+// Each pool object is made after the pools before it, so it goes to the first
+// of those large enough. It holds host pointers: too large for the 32-byte
+// pool natively, so only the large pool's object finds one (the medium pool).
+static_assert(sizeof(CSmallBlockAllocator) > 32 && sizeof(CSmallBlockAllocator) <= 64);
+
+TEST_F(Pools, OnlyTheLargePoolObjectLivesInAPool)
 {
-    EXPECT_FALSE(Inside(gkSmallBlockAllocator, gkTinyBlockAllocator));
-    EXPECT_FALSE(Inside(gkSmallBlockAllocator, gkSmallBlockAllocator));
-    EXPECT_TRUE(Inside(gkSmallBlockAllocator, gkMediumBlockAllocator));
-    EXPECT_TRUE(Inside(gkSmallBlockAllocator, gkLargeBlockAllocator));
-    EXPECT_EQ((uintptr_t)gkSmallBlockAllocator->Buffer() % 16, 0u);
+    for (CSmallBlockAllocator* pool : {gkTinyBlockAllocator, gkSmallBlockAllocator, gkMediumBlockAllocator})
+    {
+        for (auto other : kPools)
+            EXPECT_FALSE(Inside(*other, pool));
+        EXPECT_EQ(Header(pool)->RequestedSize, (s32)sizeof(CSmallBlockAllocator)); // a heap block
+    }
+    EXPECT_TRUE(Inside(gkMediumBlockAllocator, gkLargeBlockAllocator));
+    EXPECT_EQ(HOST_Addr(gkSmallBlockAllocator->Buffer()) % 16, 0u);
 
     // Killing them in reverse order returns everything to the heap.
     x_SmallBlockKill();
@@ -106,7 +113,8 @@ TEST_F(Pools, AnEmptyPoolSendsTheRequestToTheHeapAndCountsAnOverflow)
 
 TEST(SmallBlockAllocator, HandsOutBlocksInAddressOrderAndTakesBackOnlyItsOwn)
 {
-    alignas(16) u8       buffer[4 * 32 + 32];
+    ArenaBuffer<u8>      memory(4 * 32 + 32);
+    u8*                  buffer = memory.data();
     CSmallBlockAllocator pool(buffer, 4 * 32, 32);
     EXPECT_EQ(pool.FreeCount(), 4u);
     EXPECT_EQ(pool.Allocate(33), nullptr);
@@ -133,10 +141,35 @@ TEST(SmallBlockAllocator, HandsOutBlocksInAddressOrderAndTakesBackOnlyItsOwn)
 
 TEST(SmallBlockAllocator, BufferTooSmallForOneBlockGivesAnEmptyPool)
 {
-    alignas(16) u8       buffer[16];
-    CSmallBlockAllocator pool(buffer, 16, 32);
+    ArenaBuffer<u8>      buffer(16);
+    CSmallBlockAllocator pool(buffer.data(), 16, 32);
     EXPECT_EQ(pool.Allocate(4), nullptr);
-    EXPECT_FALSE(pool.Free(buffer));
+    EXPECT_FALSE(pool.Free(buffer.data()));
+}
+
+// The free list is threaded as 32-bit addresses: a 4-byte block holds its
+// link, and a block's neighbours stay untouched.
+TEST(SmallBlockAllocator, FourByteBlocksHoldTheirLink)
+{
+    ArenaBuffer<u32>     buffer(5);
+    CSmallBlockAllocator pool(buffer.data(), 4 * 4, 4);
+    ASSERT_EQ(pool.FreeCount(), 4u);
+    u32* blocks[4];
+    for (int i = 0; i < 4; i++)
+    {
+        blocks[i] = (u32*)pool.Allocate(4);
+        ASSERT_EQ(blocks[i], buffer.data() + i);
+        *blocks[i] = 0xA0A0A0A0u + i;
+    }
+    EXPECT_EQ(pool.Allocate(1), nullptr);
+    EXPECT_TRUE(pool.Free(blocks[2]));
+    EXPECT_TRUE(pool.Free(blocks[0]));
+    EXPECT_EQ(buffer[1], 0xA0A0A0A1u);
+    EXPECT_EQ(buffer[3], 0xA0A0A0A3u);
+    EXPECT_EQ(buffer[4], 0u); // past the pool
+    EXPECT_EQ(pool.Allocate(4), blocks[0]);
+    EXPECT_EQ(pool.Allocate(4), blocks[2]);
+    EXPECT_EQ(pool.Allocate(4), nullptr);
 }
 
 TEST(HeapLifetime, PoolBlocksStillHandedOutAtKillStayHarmless)

@@ -5,8 +5,9 @@
 
 namespace
 {
-uintptr_t Addr(const void* p) { return (uintptr_t)p; }
-u8*       End(const x_MemBlock* b) { return b->RegionStart + b->RegionSize; }
+// The engine address, as the heap's own records hold it.
+u32 Addr(const void* p) { return HOST_Addr(p); }
+u8* End(const x_MemBlock* b) { return b->RegionStart + b->RegionSize; }
 
 TEST_F(Heap, StartsWithOneLargeFreeBlock)
 {
@@ -18,7 +19,7 @@ TEST_F(Heap, StartsWithOneLargeFreeBlock)
     EXPECT_EQ(low, head);
     EXPECT_EQ(head->AddrNext, nullptr);
     EXPECT_EQ(head->FreeFlag, 1);
-    EXPECT_EQ(Addr(high) - Addr(low), (uintptr_t)head->RegionSize);
+    EXPECT_EQ(Addr(high) - Addr(low), (u32)head->RegionSize);
     EXPECT_GE(head->RegionSize, 27070719 - 31);
     EXPECT_EQ(x_TotalMemoryFree(), head->RegionSize);
     EXPECT_EQ(x_LargestBlockFree(), head->RegionSize);
@@ -39,7 +40,7 @@ TEST_F(Heap, SizeZeroGivesTheSpecialPointerAndFreeingItChangesNothing)
                         x_fn_hmalloc_top(0, 4, "", 0), new char[0]};
     for (void* p : results)
     {
-        EXPECT_EQ(p, (void*)0xFFFFFFF0u);
+        EXPECT_EQ(HOST_Addr(p), 0xFFFFFFF0u);
         x_free(p);
     }
     x_free(nullptr);
@@ -135,9 +136,9 @@ TEST_F(SmallHeap, BottomTakesTheLowestFittingAddressNotTheBestFit)
     x_free(b);
     x_free(a);
 
-    EXPECT_EQ(Off(Bottom(150)), 32);             // a's hole, though b's fits better
-    EXPECT_EQ(Off(Bottom(4000)), 1568 + 32);     // c's hole, the lowest that is big enough
-    EXPECT_EQ(Off(Top(100)), kArenaBytes - 112); // the highest fitting address
+    EXPECT_EQ(Off(Bottom(150)), 32);                // a's hole, though b's fits better
+    EXPECT_EQ(Off(Bottom(4000)), 1568 + 32);        // c's hole, the lowest that is big enough
+    EXPECT_EQ(Off(Top(100)), kDonationBytes - 112); // the highest fitting address
     (void)s1;
     (void)s2;
     (void)s3;
@@ -197,7 +198,7 @@ TEST_F(SmallHeap, TopCarvingKeepsFrontWasteUnder32BytesInsideTheBlock)
         ASSERT_NE(p, nullptr);
         x_MemBlock* h = Header(p);
         EXPECT_EQ(h->TopFlag, 1);
-        EXPECT_EQ(End(h), Arena() + kArenaBytes);
+        EXPECT_EQ(End(h), Donation() + kDonationBytes);
         if (c.frontKept)
         {
             EXPECT_EQ(h->RegionStart, (u8*)h - c.slack);
@@ -213,7 +214,7 @@ TEST_F(SmallHeap, TopCarvingKeepsFrontWasteUnder32BytesInsideTheBlock)
         // Freeing gives the kept front waste back as well.
         x_free(p);
         x_free(fence);
-        EXPECT_EQ(x_TotalMemoryFree(), kArenaBytes);
+        EXPECT_EQ(x_TotalMemoryFree(), kDonationBytes);
     }
 }
 
@@ -226,7 +227,7 @@ TEST_F(SmallHeap, AlignedRequests)
 
     // Top: only a block whose end minus the rounded size is aligned qualifies.
     u8* t = (u8*)x_fn_hmalloc_top(128, 7, "", 0);
-    EXPECT_EQ(Off(t), kArenaBytes - 128);
+    EXPECT_EQ(Off(t), kDonationBytes - 128);
     u8* u = (u8*)x_fn_hmalloc_top(100, 7, "", 0); // end - 112 is not aligned
     EXPECT_EQ(Header(u)->TopFlag, 0);
     EXPECT_EQ(Addr(u) % 128, 0u);
@@ -246,9 +247,9 @@ TEST_F(SmallHeap, FreeingNeighboursInAnyOrderLeavesOneBlock)
         EXPECT_EQ(merged->RegionSize, 1040 + 2032 + 336) << order[0] << order[1] << order[2];
         EXPECT_EQ(merged->AddrNext, Header(fence));
         x_free(fence);
-        EXPECT_EQ(x_LargestBlockFree(), kArenaBytes);
+        EXPECT_EQ(x_LargestBlockFree(), kDonationBytes);
     }
-    EXPECT_EQ(x_TotalMemoryFree(), kArenaBytes);
+    EXPECT_EQ(x_TotalMemoryFree(), kDonationBytes);
 }
 
 // Growth tests: the initial block is used up first.
@@ -307,7 +308,12 @@ TEST_F(Heap, GrowthStopsWhenAll32SlotsAreUsed)
 
 TEST_F(Heap, DonatedBlocksUnder1024UsableBytesAreIgnored)
 {
-    alignas(16) static u8 buffer[4096];
+    // Donated memory is linked by 32-bit address and outlives the heap.
+    struct Buffer
+    {
+        u8 bytes[4096];
+    };
+    u8* buffer = HOST_ArenaStatic<Buffer>().bytes;
     struct Case
     {
         int offset;
@@ -431,32 +437,32 @@ struct Expected
 
 Expected ScanBottom(int size, int alignExp)
 {
-    uintptr_t align = (uintptr_t)1 << alignExp;
-    uintptr_t r     = ((uintptr_t)size + 15) & ~(uintptr_t)15;
-    Expected  best;
+    u32      align = 1u << alignExp;
+    u32      r     = ((u32)size + 15) & ~15u;
+    Expected best;
     for (x_MemBlock* b = x_GetMemBlockHead(); b; b = b->AddrNext)
     {
-        if (!b->FreeFlag || (uintptr_t)b->RegionSize - 32 < r || b->RegionSize < 32)
+        if (!b->FreeFlag || (u32)b->RegionSize - 32 < r || b->RegionSize < 32)
             continue;
-        uintptr_t p = (Addr(b) + 32 + align - 1) & ~(align - 1);
+        u32 p = (Addr(b) + 32 + align - 1) & ~(align - 1);
         if (p + r <= Addr(End(b)) && (!best.p || p < Addr(best.p)))
-            best.p = (u8*)p;
+            best.p = HOST_Ptr<u8>(p);
     }
     return best;
 }
 
 Expected ScanTop(int size, int alignExp)
 {
-    uintptr_t align = (uintptr_t)1 << alignExp;
-    uintptr_t r     = ((uintptr_t)size + 15) & ~(uintptr_t)15;
-    Expected  best;
+    u32      align = 1u << alignExp;
+    u32      r     = ((u32)size + 15) & ~15u;
+    Expected best;
     for (x_MemBlock* b = x_GetMemBlockHead(); b; b = b->AddrNext)
     {
-        if (!b->FreeFlag || b->RegionSize < 32 || (uintptr_t)b->RegionSize - 32 < r)
+        if (!b->FreeFlag || b->RegionSize < 32 || (u32)b->RegionSize - 32 < r)
             continue;
-        uintptr_t p = Addr(End(b)) - r;
+        u32 p = Addr(End(b)) - r;
         if ((p & (align - 1)) == 0 && (!best.p || p > Addr(best.p)))
-            best.p = (u8*)p;
+            best.p = HOST_Ptr<u8>(p);
     }
     x_HeapState s = HeapState();
     if (best.p && s.LowMemTail >= Addr(best.p) && s.HighMemHead && s.HighMemHead >= Addr(best.p))
@@ -527,7 +533,7 @@ TEST_F(SmallHeap, IndexedSearchPicksTheSameBlockAsAFullScan)
     }
     while (count > 0)
         x_free(live[--count]);
-    EXPECT_EQ(x_TotalMemoryFree(), kArenaBytes);
+    EXPECT_EQ(x_TotalMemoryFree(), kDonationBytes);
 }
 } // namespace
 

@@ -1,8 +1,10 @@
 #include "base/x_printf.h"
 #include "base/x_stdio.h"
+#include "support/ArenaBuffer.h"
 
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <limits>
@@ -112,13 +114,29 @@ TEST(Printf, ArgumentWidthAndPrecision)
     EXPECT_EQ(Format("%*.*f", 9, 2, 1.5), "     1.50");
 }
 
+// Engine memory prints as its 32-bit address, as on the console; anything
+// else (code, the host's own memory) in full, so that no two pointers print
+// alike.
 TEST(Printf, Pointers)
 {
-    EXPECT_EQ(Format("%p", (void*)0x1234), "00001234");
+    ArenaBuffer<u8> engine(64);
+    char            address[16];
+    std::snprintf(address, sizeof address, "%08x", HOST_Addr(engine.data() + 40));
+    EXPECT_EQ(Format("%p", engine.data() + 40), address);
+    EXPECT_EQ(Format("%10p|", engine.data() + 40), std::string("  ") + address + "|");
+    EXPECT_EQ(Format("%p", HOST_Ptr(0xDEADBEEFu)), "deadbeef");
+    EXPECT_EQ(Format("%.4p", HOST_Ptr(0x12)), "0012");
     EXPECT_EQ(Format("%p", (void*)nullptr), "00000000");
-    EXPECT_EQ(Format("%p", (void*)0xDEADBEEF), "deadbeef");
-    EXPECT_EQ(Format("%10p", (void*)0x1234), "  00001234");
-    EXPECT_EQ(Format("%.4p", (void*)0x12), "0012");
+
+    int  local = 0;
+    char full[32];
+    for (const void* outside : {(const void*)&local, (const void*)&Format})
+    {
+        ASSERT_FALSE(HOST_InArena(outside));
+        std::snprintf(full, sizeof full, "%016llx", (unsigned long long)reinterpret_cast<uintptr_t>(outside));
+        EXPECT_EQ(Format("%p", outside), full);
+        EXPECT_EQ(Format("%18p|", outside), std::string("  ") + full + "|");
+    }
 }
 
 TEST(Printf, Strings)

@@ -96,7 +96,8 @@ TEST(String, AssignmentReusesABlockThatIsBigEnough)
     EXPECT_EQ(s, "");
 
     s = "abcdef";
-    s = s; // self-assignment
+    const x_std::string& self = s;
+    s                         = self; // self-assignment
     EXPECT_EQ(s, "abcdef");
     s = s.c_str() + 2; // from its own characters
     EXPECT_EQ(s, "cdef");

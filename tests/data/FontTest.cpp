@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -137,6 +138,7 @@ protected:
     }
     void TearDown() override
     {
+        m_Fonts.clear();
         CFont::Remove();
         x_SetPrintCapture(nullptr);
         ActiveEngine::TearDown();
@@ -159,7 +161,15 @@ protected:
             s += (Pixel(b, x, y) & 0xFFFFFF) ? '#' : '.';
         return s;
     }
-    TempDir m_Dir;
+    // A font on the heap, as the game's font list keeps them: the print
+    // queue holds fonts by their 32-bit addresses.
+    CFont& Font(const char* name = nullptr)
+    {
+        m_Fonts.emplace_back(name ? new CFont(name) : new CFont);
+        return *m_Fonts.back();
+    }
+    TempDir                             m_Dir;
+    std::vector<std::unique_ptr<CFont>> m_Fonts;
 };
 } // namespace
 
@@ -207,7 +217,7 @@ TEST_F(Fonts, DamagedChunksAreReadWithinBounds)
     TOOLS_WriteIff(file, bytes);
     Iff iff;
     ASSERT_TRUE(iff.open("x", bytes.data(), (int)bytes.size()));
-    CFont f;
+    CFont& f = Font();
     ASSERT_TRUE(f.Load(iff, true));
     EXPECT_EQ(f.GlyphCount(), 1);
     EXPECT_EQ(f.m_pRects[0].right, 1.0f);
@@ -222,7 +232,7 @@ TEST_F(Fonts, DamagedChunksAreReadWithinBounds)
 
 TEST_F(Fonts, WideFonts)
 {
-    CFont f("$/Data/Fonts/wide.fnt");
+    CFont& f = Font("$/Data/Fonts/wide.fnt");
     ASSERT_TRUE(f.IsWide());
     EXPECT_EQ(f.m_PageCount, 2);
     EXPECT_EQ(f.m_WideYOffset, 3.0f);
@@ -250,7 +260,7 @@ TEST_F(Fonts, WideFonts)
 
     // Drawn: codes from 256 sit lower by the wide offset; page 1's glyphs
     // (no texture) switch the material and back.
-    CFont drawn("$/Data/Fonts/drawn.fnt");
+    CFont& drawn = Font("$/Data/Fonts/drawn.fnt");
     ASSERT_GE(drawn.m_Material, 0);
     const char text[] = "\xFF\x02\x4E\x41\x00\x04\x4E\x00"; // 0x4E02, 'A', 0x4E04
     drawn.PrintString(200, 200, text, 1, 1, 0, 0, 0, 0);
@@ -263,7 +273,7 @@ TEST_F(Fonts, WideFonts)
     EXPECT_EQ(Row(b, 300, 198, 204), "..####");
 
     // No '?' record: every code still finds an entry, without recursing.
-    CFont noq("$/Data/Fonts/noq.fnt");
+    CFont& noq = Font("$/Data/Fonts/noq.fnt");
     ASSERT_TRUE(noq.IsWide());
     EXPECT_EQ(noq.FindUnicode(0x1234, nullptr), 63);
     EXPECT_EQ(noq.m_pWideMap[0x1234].glyph, 63);
@@ -271,7 +281,8 @@ TEST_F(Fonts, WideFonts)
 
 TEST_F(Fonts, TheSharedBufferAndQueue)
 {
-    CFont f("$/Data/Fonts/t.fnt"), wide("$/Data/Fonts/wide.fnt");
+    CFont&            f    = Font("$/Data/Fonts/t.fnt");
+    CFont&            wide = Font("$/Data/Fonts/wide.fnt");
     const std::string full(2048, 'A');
     f.PrintString(0, 0, full.c_str(), 1, 1, 0, 0, 0, 0);
     EXPECT_EQ(CFont::m_stringBufferOffset, 2048);
@@ -310,7 +321,7 @@ TEST_F(Fonts, TheSharedBufferAndQueue)
 
 TEST_F(Fonts, PrintedTextInPixels)
 {
-    CFont f("$/Data/Fonts/t.fnt");
+    CFont&      f = Font("$/Data/Fonts/t.fnt");
     const color white(255, 255, 255, 255);
     f.PrintString(100, 50, "AB", white, 1, 1, 0, 0, 0, 0, nullptr);
     // Mirrored: B first at x, each glyph flipped (its red row stays on top).
@@ -342,8 +353,11 @@ TEST_F(Fonts, PrintedTextInPixels)
 
 TEST_F(Fonts, LevelsColoursAndAlpha)
 {
-    CFont  f("$/Data/Fonts/t.fnt");
-    CLevel level;
+    CFont& f = Font("$/Data/Fonts/t.fnt");
+    // On the heap, as levels are: queued entries hold its 32-bit address.
+    const std::unique_ptr<CLevel> owned(new CLevel);
+    CLevel&                       level = *owned;
+
     level.m_AlphaFactor = 0.5f;
     CFont::CPrintParameters p;
     p.flags  = CFont::PRINT_COLOR | CFont::PRINT_SECOND_COLOR | CFont::PRINT_LEVEL;

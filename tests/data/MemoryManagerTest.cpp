@@ -2,6 +2,7 @@
 #include "base/x_memory.h"
 #include "data/resources/DefraggingMemoryManager.h"
 #include "data/resources/MainHeapMemMgr.h"
+#include "host/arena.h"
 
 #include <cstring>
 
@@ -134,7 +135,7 @@ TEST(MainHeapMemory, KeysAreAddressesAndACallbackThatFreesNothingStopsTheRetry)
     CMainHeapMemMgr    m(FreesNothing, nullptr);
     const unsigned int k = m.AllocateMemory(100, "t", 1);
     ASSERT_NE(k, 0u);
-    EXPECT_EQ(m.LookUp(k), (void*)(uintptr_t)k);
+    EXPECT_EQ(m.LookUp(k), HOST_Ptr(k));
     EXPECT_EQ(m.Defragment(), 0);
     m.FreeMemory(k);
     m.FreeMemory(0);

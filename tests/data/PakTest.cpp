@@ -1,4 +1,5 @@
 #include "ResourceFixture.h"
+#include "host/arena.h"
 #include "lib/PakWriter.h"
 
 #include <cstring>
@@ -30,7 +31,8 @@ std::vector<u8> AnimationPak(const std::vector<std::pair<std::string, std::vecto
     return out;
 }
 
-unsigned int Record(CPAKFileData* pak) { return (unsigned int)(uintptr_t)pak; }
+// The PAK record as the managers name it: its 32-bit engine address.
+unsigned int Record(CPAKFileData* pak) { return HOST_Addr(pak); }
 
 void PutU32(std::vector<u8>& v, size_t at, u32 value) { std::memcpy(v.data() + at, &value, 4); }
 } // namespace
@@ -56,17 +58,28 @@ TEST_F(Resources, TexturePakEntriesAreUsedWhereTheyLie)
         EXPECT_GE((u8*)b, p->m_pData);
         EXPECT_LT((u8*)b, p->m_pData + p->m_Size);
         EXPECT_EQ(b->m_Width, 16);
-        EXPECT_EQ(((uintptr_t)b->m_pData) % 16, 0u);
+        EXPECT_EQ(b->m_pData.Address() % 16, 0u);
         EXPECT_TRUE(b->m_Flags & 0x100);
         EXPECT_NE(b->m_VRAMID, 0xFFFF);
         EXPECT_EQ(EntryOf(&m, red.GetResourceKey()).m_RefCount, 2u); // the PAK's and ours
         EXPECT_EQ(EntryOf(&m, red.GetResourceKey()).m_Size, 0u);
     }
     // Texture-animation records in a texture PAK are found through the
-    // texture table.
+    // texture table: the state given is that of the texture entry, whose
+    // look-up gives the record in place in the PAK.
     const unsigned int anim = gTextureAnimationResourceManager->GetResourceMemory("tex/flow.anm");
     ASSERT_NE(anim, 0u);
-    EXPECT_EQ(std::memcmp((const void*)(uintptr_t)anim, record.data(), record.size()), 0);
+    unsigned int flow = m.GetNumKeys();
+    for (unsigned int k = 0; k < m.GetNumKeys(); ++k)
+        if (m.GetResourceEntry(k)->m_Key == ResourceSystem_NameKey("tex/flow.anm"))
+            flow = k;
+    ASSERT_LT(flow, m.GetNumKeys());
+    EXPECT_EQ(m.GetResourceEntry(flow)->m_State, anim);
+    const u8* found = (const u8*)m.LookUp(flow);
+    ASSERT_NE(found, nullptr);
+    EXPECT_GE(found, p->m_pData);
+    EXPECT_LT(found, p->m_pData + p->m_Size);
+    EXPECT_EQ(std::memcmp(found, record.data(), record.size()), 0);
 
     // A second load of the same name (other case and slashes) shares the record.
     EXPECT_EQ(m.LoadResourcePakFile((char*)"paks\\level.tpk", 0, nullptr, 0), p);

@@ -1,5 +1,6 @@
 #include "ResourceFixture.h"
 #include "base/x_crc32.h"
+#include "host/arena.h"
 
 #include <cstring>
 #include <filesystem>
@@ -9,8 +10,8 @@ namespace
 typedef TResourceHandle<x_bitmap> TexHandle;
 
 std::vector<int> g_Calls;
-void             Ready(void* argument) { g_Calls.push_back((int)(intptr_t)argument); }
-void             Fallback(void* argument) { g_Calls.push_back(-(int)(intptr_t)argument); }
+void             Ready(void* argument) { g_Calls.push_back((int)HOST_HandleKey(argument)); }
+void             Fallback(void* argument) { g_Calls.push_back(-(int)HOST_HandleKey(argument)); }
 
 unsigned int Crc(const char* s) { return x_crc32((const unsigned char*)s, (unsigned int)std::strlen(s), 0); }
 } // namespace
@@ -158,7 +159,8 @@ TEST_F(Resources, TextureAnimationsAreRawBytesAndNeverStayLoading)
     ASSERT_TRUE(h.IsLoaded());
     EXPECT_EQ(m.GetResourceEntry(h.GetResourceKey())->m_Size, 6u);
     EXPECT_EQ(std::memcmp(h.LookUp(), "\3\0\0\0\7\7", 6), 0);
-    EXPECT_EQ(m.GetResourceMemory("FLOW.ANM"), (unsigned)(uintptr_t)h.LookUp());
+    // The state given names the loaded bytes through the memory manager.
+    EXPECT_EQ(m.GetMemoryManager().LookUp(m.GetResourceMemory("FLOW.ANM")), h.LookUp());
 
     // A missing file ends loaded and empty, so a look-up cannot wait for ever.
     TResourceHandle<unsigned int> gone = m.LoadResource("gone.anm");

@@ -199,8 +199,9 @@ TEST_F(Resources, EngineInterfaceHandlesCountTheirReferences)
         EXPECT_EQ(gTextureResourceManager->GetResourceEntry(key)->m_RefCount, 1u);
         t_TextureResHandle copy = t;
         EXPECT_EQ(gTextureResourceManager->GetResourceEntry(key)->m_RefCount, 2u);
-        copy = copy;
-        copy = t;
+        const t_TextureResHandle& self = copy;
+        copy                           = self; // self-assignment
+        copy                           = t;
         EXPECT_EQ(gTextureResourceManager->GetResourceEntry(key)->m_RefCount, 2u);
         EXPECT_EQ(e.IsTextureLoaded(t), 1);
         EXPECT_EQ(e.GetAllocSize(t), 32u + 64);

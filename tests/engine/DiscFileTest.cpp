@@ -1,5 +1,6 @@
 #include "base/x_printf.h"
 #include "engine/io/PS2_NewDVD.h"
+#include "host/arena.h"
 #include "host/cdvd.h"
 #include "host/host.h"
 #include "support/DiscFolder.h"
@@ -345,9 +346,9 @@ namespace
 void Chain(const void* data, unsigned int bytes, void* user)
 {
     RecordAsyncResult(data, bytes, user);
-    int tag = (int)(intptr_t)user;
+    int tag = (int)HOST_HandleKey(user);
     if (tag < 3)
-        _STDIO_AsyncLoad(tag == 1 ? "missing" : "readme", Chain, (void*)(intptr_t)(tag + 1), 0, -1);
+        _STDIO_AsyncLoad(tag == 1 ? "missing" : "readme", Chain, HOST_KeyHandle((u32)(tag + 1)), 0, -1);
 }
 } // namespace
 

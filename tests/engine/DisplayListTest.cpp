@@ -7,6 +7,7 @@
 #include "host/gs.h"
 #include "host/vif.h"
 #include "host/vu.h"
+#include "support/ArenaBuffer.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -56,16 +57,21 @@ protected:
 };
 
 // A microcode packet: MPG of one instruction at ADDRESS, padded to a quadword.
+// Trivial, so that it can live in arena memory where DMA reads it.
 struct alignas(16) MicroPacket
 {
-    u32 w[8];
-    explicit MicroPacket(u32 address) : w{0, VifCode(0x4A, 1, address), 0xC0DE0000 | address, 0x12345678, 0, 0, 0, 0} {}
+    u32  w[8];
+    void Set(u32 address)
+    {
+        const u32 words[8] = {0, VifCode(0x4A, 1, address), 0xC0DE0000 | address, 0x12345678, 0, 0, 0, 0};
+        std::memcpy(w, words, sizeof(w));
+    }
 };
 } // namespace
 
 TEST_F(DisplayLists, HalvesAlternateInWholeAlignedBlocks)
 {
-    EXPECT_EQ((uintptr_t)DList.m_FirstHalf % 64, 0u);
+    EXPECT_EQ(HOST_Addr(DList.m_FirstHalf) % 64, 0u);
     EXPECT_EQ(DList.m_SecondHalf - DList.m_FirstHalf, 0x1000);
     EXPECT_GE(DList.m_FirstHalf, (u8*)DList.m_Block);
     EXPECT_LE(DList.m_SecondHalf + 0x1000, (u8*)DList.m_Block + (0x1000 + 64) * 2);
@@ -99,7 +105,7 @@ TEST_F(DisplayLists, EndTagsCarryTheInterruptAndLinkBackwards)
     AddDMAEnd();
     const u8* end      = DList.m_Cursor - 16;
     u8        want[16] = {0, 0, 0, 0xF0, 0, 0, 0, 0};
-    u32       link     = (u32)(uintptr_t)DList.m_CurrentHalf;
+    u32       link     = HOST_Addr(DList.m_CurrentHalf);
     std::memcpy(want + 8, &link, 4);
     EXPECT_EQ(0, std::memcmp(end, want, 16)) << "END tag bytes";
     EXPECT_EQ(TagIdsBackwards(DList), (std::vector<u8>{0xF0, DMA_TAG_CNT}));
@@ -110,8 +116,8 @@ TEST_F(DisplayLists, EndTagsCarryTheInterruptAndLinkBackwards)
 
 TEST_F(DisplayLists, CalledSublistIsSentAndTheListGoesOn)
 {
-    alignas(16) static Quad sub[4];
-    display_list::BuildSublistDmaRet(reinterpret_cast<_sceDmaTag*>(sub), 3 * 16 + 8); // rounds down
+    ArenaBuffer<Quad> sub(4);
+    display_list::BuildSublistDmaRet(reinterpret_cast<_sceDmaTag*>(sub.data()), 3 * 16 + 8); // rounds down
     sub[1] = Quad{{0, 0, 0, VifCode(0x50, 0, 2)}};
     sub[2] = GifTag(1, true, 0, 1, 0xE);
     sub[3] = AD(0x41, 2);
@@ -119,7 +125,7 @@ TEST_F(DisplayLists, CalledSublistIsSentAndTheListGoesOn)
     EXPECT_EQ(sub[0].w[1] | sub[0].w[2] | sub[0].w[3], 0u);
 
     AddRegisterPacket(DList, 0x40, 1);
-    DList.LinkDmaCall(reinterpret_cast<_sceDmaTag*>(sub));
+    DList.LinkDmaCall(reinterpret_cast<_sceDmaTag*>(sub.data()));
     EXPECT_EQ(DList.m_LastCall, DList.m_LastTag);
     AddRegisterPacket(DList, 0x42, 3);
     AddDMAEnd();
@@ -143,9 +149,13 @@ TEST_F(DisplayLists, OverflowStopsWithAMessage)
 
 TEST_F(DisplayLists, MicrocodeIsUploadedOnlyWhenAnotherWasActive)
 {
-    static MicroPacket a(0x10), b(0x20);
-    int                ia = PS2_RegisterMicroCode("StaticMesh", &a, &a + 1, &a.w[2]);
-    int                ib = PS2_RegisterMicroCode("VU1_particle_code", &b, &b + 1, &b.w[2]);
+    ArenaBuffer<MicroPacket> packets(2);
+    MicroPacket&             a = packets[0];
+    MicroPacket&             b = packets[1];
+    a.Set(0x10);
+    b.Set(0x20);
+    int ia = PS2_RegisterMicroCode("StaticMesh", &a, &a + 1, &a.w[2]);
+    int ib = PS2_RegisterMicroCode("VU1_particle_code", &b, &b + 1, &b.w[2]);
     EXPECT_EQ(ia, 0);
     EXPECT_EQ(ib, 1);
     EXPECT_EQ(PS2_RegisterMicroCode("Another name", &a, &a + 1, nullptr), 0);
@@ -182,10 +192,9 @@ TEST_F(DisplayLists, MicrocodeIsUploadedOnlyWhenAnotherWasActive)
 
 TEST_F(DisplayLists, MicrocodeNamesAreCutAndTheTableIsBounded)
 {
-    static MicroPacket p[17] = {MicroPacket(0),  MicroPacket(1),  MicroPacket(2),  MicroPacket(3),  MicroPacket(4),
-                                MicroPacket(5),  MicroPacket(6),  MicroPacket(7),  MicroPacket(8),  MicroPacket(9),
-                                MicroPacket(10), MicroPacket(11), MicroPacket(12), MicroPacket(13), MicroPacket(14),
-                                MicroPacket(15), MicroPacket(16)};
+    ArenaBuffer<MicroPacket> p(17);
+    for (u32 i = 0; i < 17; ++i)
+        p[i].Set(i);
     PS2_RegisterMicroCode("a name that is much longer than thirty-one characters", &p[0], &p[1], nullptr);
     EXPECT_EQ(std::strlen(s_MCode[0].name), 31u);
     for (int i = 1; i < 16; ++i)

@@ -2,6 +2,7 @@
 #include "engine/gfx/DMAMAN.h"
 #include "engine/PS2_Main.h"
 #include "host/dma.h"
+#include "support/ArenaBuffer.h"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +55,7 @@ protected:
 
 TEST_F(DmaTasks, TasksLaunchOneAfterTheOtherInQueueOrder)
 {
-    static TaskLists t[3];
+    ArenaBuffer<TaskLists> t(3);
     for (u32 i = 0; i < 3; ++i)
     {
         t[i].Build(i + 1, true, true);
@@ -66,7 +67,7 @@ TEST_F(DmaTasks, TasksLaunchOneAfterTheOtherInQueueOrder)
     DMAMAN_HandlersOn();
     DMAMAN_ExecuteTasks();
     EXPECT_TRUE(DMAMAN_AreTasksFinished());
-    EXPECT_EQ(g_lastExecuteAddress, (u32)(uintptr_t)t[0].vif);
+    EXPECT_EQ(g_lastExecuteAddress, HOST_Addr(t[0].vif));
     // Each task's GIF packet goes through when its VIF list lets path 3
     // through, which it does before its own DIRECT packet.
     EXPECT_EQ(rec.writes, (std::vector<GsWrite>{{0x51, 1}, {0x50, 1}, {0x51, 2}, {0x50, 2}, {0x51, 3}, {0x50, 3}}));
@@ -84,7 +85,7 @@ TEST_F(DmaTasks, AFrameWithoutTasksIsFinishedAtOnce)
 
 TEST_F(DmaTasks, WithHandlersOffOnlyTheFirstTaskIsSent)
 {
-    static TaskLists t[2];
+    ArenaBuffer<TaskLists> t(2);
     t[0].Build(1);
     t[1].Build(2);
     DMAMAN_NewTask(t[0].vif, t[0].gif);
@@ -99,9 +100,9 @@ TEST_F(DmaTasks, WithHandlersOffOnlyTheFirstTaskIsSent)
 
 TEST_F(DmaTasks, GifListHeldByThePath3MaskUntilResetWhenTheVifNeverLetsItThrough)
 {
-    static TaskLists t;
-    t.Build(1, true, false);
-    DMAMAN_NewTask(t.vif, t.gif);
+    ArenaBuffer<TaskLists> t;
+    t[0].Build(1, true, false);
+    DMAMAN_NewTask(t[0].vif, t[0].gif);
     DMAMAN_HandlersOn();
     DMAMAN_ExecuteTasks();
     EXPECT_EQ(rec.writes, (std::vector<GsWrite>{{0x50, 1}}));
@@ -117,20 +118,20 @@ TEST_F(DmaTasks, GifListHeldByThePath3MaskUntilResetWhenTheVifNeverLetsItThrough
     EXPECT_EQ(rec.writes.size(), 1u) << "the held packet is dropped";
 
     // The next frame's tasks run normally.
-    static TaskLists u;
-    u.Build(2);
-    DMAMAN_NewTask(u.vif, u.gif);
+    ArenaBuffer<TaskLists> u;
+    u[0].Build(2);
+    DMAMAN_NewTask(u[0].vif, u[0].gif);
     DMAMAN_ExecuteTasks();
     EXPECT_TRUE(DMAMAN_AreTasksFinished());
 }
 
 TEST_F(DmaTasks, LaunchSetsTheChannelsUp)
 {
-    static TaskLists t;
-    t.Build(1);
+    ArenaBuffer<TaskLists> t;
+    t[0].Build(1);
     sceDmaGetChan(SCE_DMA_VIF1)->chcr = DMA_CHCR_TTE;
     DisableDmac(SCE_DMA_GIF);
-    DMAMAN_NewTask(t.vif, t.gif);
+    DMAMAN_NewTask(t[0].vif, t[0].gif);
     DMAMAN_HandlersOn();
     DMAMAN_ExecuteTasks();
     EXPECT_TRUE(DMAMAN_AreTasksFinished()) << "the launch enables the GIF channel interrupt again";
@@ -141,12 +142,12 @@ TEST_F(DmaTasks, LaunchSetsTheChannelsUp)
 
 TEST_F(DmaTasks, SixteenthTaskStopsTheProgram)
 {
-    static TaskLists t;
-    t.Build(1);
+    ArenaBuffer<TaskLists> t;
+    t[0].Build(1);
     EXPECT_DEATH(
         {
             for (int i = 0; i < 16; ++i)
-                DMAMAN_NewTask(t.vif, t.gif);
+                DMAMAN_NewTask(t[0].vif, t[0].gif);
         },
         "more than 15 DMA tasks");
 }

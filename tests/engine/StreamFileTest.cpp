@@ -2,6 +2,7 @@
 #include "engine/PS2_Main.h"
 #include "engine/io/PS2_NewDVD.h"
 #include "engine/io/x_MultiStream.h"
+#include "host/arena.h"
 #include "host/cdvd.h"
 #include "host/host.h"
 #include "host/iop.h"
@@ -114,7 +115,7 @@ TEST_F(StreamFiles, WriteModeGoesToThePreviousLayer)
 {
     unsigned int* h = _STDIO_Open("game.txt", "wb");
     ASSERT_NE(h, nullptr);
-    EXPECT_NE(((uintptr_t)h - 1) & 0x80000000u, 0u);
+    EXPECT_NE((HOST_HandleKey(h) - 1) & 0x80000000u, 0u);
     EXPECT_TRUE(HOST_SoundStats().transfers.empty());
     // The disc layer beneath opens everything for reading and writes nothing.
     std::vector<unsigned char> buf(300);

@@ -5,6 +5,7 @@
 #include "engine/gfx/display_list.h"
 #include "host/dma.h"
 #include "host/gs.h"
+#include "support/ArenaBuffer.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -125,7 +126,7 @@ TEST_F(Vram, PacketsOfAn8BitTexture)
         EXPECT_EQ(Bits(At(r, TRXREG), 32, 12), 16u);
         EXPECT_EQ(Bits(At(r, IMAGETAG), 0, 15), 64u);
         EXPECT_EQ(r[REFTAG + 3], DMA_TAG_REF);
-        EXPECT_EQ(*(void* const*)(r + REFTAG + 4), t.b.m_pClut);
+        EXPECT_EQ(*(const u32*)(r + REFTAG + 4), t.b.m_pClut.Address());
         EXPECT_EQ(*(const u32*)(r + 28), VIF_CODE_DIRECT | (6 + 64));
         // Level 0: buffer width 4, PSMT8, 4096 quadwords of the pixels.
         const u64 blt = At(r, LEVEL0 + BITBLTBUF);
@@ -133,7 +134,7 @@ TEST_F(Vram, PacketsOfAn8BitTexture)
         EXPECT_EQ(Bits(blt, 48, 6), 4u);
         EXPECT_EQ(Bits(blt, 56, 6), (u32)GS_PSMT8);
         EXPECT_EQ(*(const u16*)(r + LEVEL0 + REFTAG), 4096);
-        EXPECT_EQ(*(void* const*)(r + LEVEL0 + REFTAG + 4), t.b.m_pData);
+        EXPECT_EQ(*(const u32*)(r + LEVEL0 + REFTAG + 4), t.b.m_pData.Address());
         // Levels 1-3 transfer nothing.
         for (s32 l = 1; l < 4; l++)
         {
@@ -154,10 +155,10 @@ TEST_F(Vram, PacketsOfAn8BitTexture)
     }
     // An intensity image keeps whatever palette word its file held: no
     // palette is sent from it.
-    u8       pixels[16 * 16];
-    x_bitmap i8;
-    i8.SetupBitmap(B::FMT_I8, 16, 16, 16, 16, 0, sizeof(pixels), pixels, 0, 0, nullptr, 0, 0);
-    i8.m_pClut = (void*)0x1234;
+    ArenaBuffer<u8> pixels(16 * 16);
+    x_bitmap        i8;
+    i8.SetupBitmap(B::FMT_I8, 16, 16, 16, 16, 0, (s32)pixels.bytes(), pixels.data(), 0, 0, nullptr, 0, 0);
+    i8.m_pClut.SetAddress(0x1234);
     VRAM_Register(i8);
     const u8* r = VRAM_GetSlotRecord(i8.m_VRAMID, 0);
     EXPECT_EQ(r[REFTAG + 3], DMA_TAG_CNT);
@@ -309,16 +310,17 @@ TEST_F(Vram, ActivationUploadsIntoTheSlotAndSetsRegisters)
 TEST_F(Vram, RegistrationTableReuseAndStaleIds)
 {
     std::vector<std::unique_ptr<x_bitmap>> many;
-    u8                                     pixels[64 * 4];
+    ArenaBuffer<u8>                        pixels(64 * 4);
     for (s32 i = 0; i < VRAM_MAX_TEXTURES; i++)
     {
         many.emplace_back(new x_bitmap);
-        many.back()->SetupBitmap(B::FMT_32_ABGR_8888, 8, 8, 8, 8, 0, sizeof(pixels), pixels, 0, 0, nullptr, 0, 0);
+        many.back()->SetupBitmap(B::FMT_32_ABGR_8888, 8, 8, 8, 8, 0, (s32)pixels.bytes(), pixels.data(), 0, 0, nullptr,
+                                 0, 0);
         VRAM_Register(*many.back());
         ASSERT_EQ(many.back()->m_VRAMID, i);
     }
     x_bitmap extra;
-    extra.SetupBitmap(B::FMT_32_ABGR_8888, 8, 8, 8, 8, 0, sizeof(pixels), pixels, 0, 0, nullptr, 0, 0);
+    extra.SetupBitmap(B::FMT_32_ABGR_8888, 8, 8, 8, 8, 0, (s32)pixels.bytes(), pixels.data(), 0, 0, nullptr, 0, 0);
     extra.m_VRAMID = 77; // left over, e.g. as stored in its file
     VRAM_Register(extra);
     EXPECT_EQ(extra.m_VRAMID, 77);
@@ -353,9 +355,9 @@ TEST_F(Vram, RegistrationTableReuseAndStaleIds)
 
 TEST_F(Vram, ThingsThatCannotBeActivated)
 {
-    u8       pixels[16 * 16 * 2];
-    x_bitmap rg, target, huge;
-    rg.SetupBitmap(B::FMT_16_RG_88, 16, 16, 16, 16, 0, sizeof(pixels), pixels, 0, 0, nullptr, 0, 0);
+    ArenaBuffer<u8> pixels(16 * 16 * 2);
+    x_bitmap        rg, target, huge;
+    rg.SetupBitmap(B::FMT_16_RG_88, 16, 16, 16, 16, 0, (s32)pixels.bytes(), pixels.data(), 0, 0, nullptr, 0, 0);
     VRAM_Register(rg);
     EXPECT_EQ(rg.m_VRAMID, 0);
     VRAM_RegisterDefaultRenderTarget(target, 0, 0, 0);

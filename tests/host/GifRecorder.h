@@ -57,9 +57,10 @@ inline Quad GifTag(u32 nloop, bool eop, u32 flg, u32 nreg, u64 regs, bool pre = 
 
 inline Quad AD(u32 reg, u64 data) { return Quad{{(u32)data, (u32)(data >> 32), reg, 0}}; }
 
+// ADDR must lie in the arena: tags hold 32-bit engine addresses.
 inline Quad DmaTag(u32 id, u32 qwc, const void* addr = nullptr, u32 hi0 = 0, u32 hi1 = 0)
 {
-    return Quad{{qwc | (id << 24), (u32)(uintptr_t)addr, hi0, hi1}};
+    return Quad{{qwc | (id << 24), HOST_Addr(addr), hi0, hi1}};
 }
 
 inline u32 VifCode(u32 cmd, u32 num = 0, u32 imm = 0) { return (cmd << 24) | (num << 16) | imm; }

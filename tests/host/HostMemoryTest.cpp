@@ -15,6 +15,7 @@
 #include "host/picture.h"
 #include "host/sound.h"
 #include "host/vu.h"
+#include "support/ArenaBuffer.h"
 #include "support/DiscFolder.h"
 
 #include <cstdint>
@@ -78,10 +79,12 @@ void VuNothing(HostVuRun&) {}
 
 TEST_F(HostMemory, GameNewUsesTheHeapAndHostContainersDoNot)
 {
-    // The measure itself: a plain new lands in the game heap.
+    // The measure itself: a plain new lands in the game heap (its header
+    // read back, so the pair cannot be optimised away).
     const HeapCounts before = Counts();
     int*             game   = new int[64];
     EXPECT_GT(Counts().allocs, before.allocs);
+    EXPECT_EQ(Header(game)->RequestedSize, (s32)(64 * sizeof(int)));
     delete[] game;
 
     bool aligned = true;
@@ -116,7 +119,7 @@ TEST_F(HostMemory, GsDrawingTracePictureAndShotsStayOutOfTheHeap)
     alignas(16) static uint32_t texels[16 * 16];
     for (unsigned i = 0; i < 16 * 16; ++i)
         texels[i] = 0x80000000u | (i * 0x010203u);
-    alignas(16) static Quad chain[3];
+    ArenaBuffer<Quad> chain(3); // the DMA controller reads it by address
     chain[0]  = DmaTag(DMA_TAG_END | DMA_TAG_IRQ, 2);
     chain[1]  = GifTag(1, true, 0, 1, 0xE);
     chain[2]  = AD(GS_TEXFLUSH, 7);
@@ -147,7 +150,7 @@ TEST_F(HostMemory, GsDrawingTracePictureAndShotsStayOutOfTheHeap)
                             sceDmaChan* gif = sceDmaGetChan(SCE_DMA_GIF);
                             const int   id  = AddDmacHandler(SCE_DMA_GIF, DmaEnd, 0);
                             EnableDmac(SCE_DMA_GIF);
-                            sceDmaSend(gif, chain);
+                            sceDmaSend(gif, chain.data());
                             RemoveDmacHandler(SCE_DMA_GIF, id);
                             // A reset through CSR keeps the trace; the picture is composed
                             // and written.

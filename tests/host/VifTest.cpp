@@ -3,6 +3,7 @@
 #include "GifRecorder.h"
 #include "host/dma.h"
 #include "host/vu.h"
+#include "support/ArenaBuffer.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -253,14 +254,14 @@ TEST_F(VifTest, DirectDataMaySpanDmaTags)
 {
     GifRecorder rec;
     // CNT carries the DIRECT code and the GIF tag; a REF brings the A+D data.
-    alignas(16) static Quad head[4], data[2];
+    ArenaBuffer<Quad> head(4), data(2);
     head[0] = DmaTag(DMA_TAG_CNT, 2);
     head[1] = Quad{{0, 0, VifCode(0x11), VifCode(0x50, 0, 3)}};
     head[2] = GifTag(2, true, 0, 1, 0xE);
-    head[3] = DmaTag(DMA_TAG_REFE, 2, data);
+    head[3] = DmaTag(DMA_TAG_REFE, 2, data.data());
     data[0] = AD(0x3F, 1);
     data[1] = AD(0x40, 2);
-    sceDmaSend(sceDmaGetChan(SCE_DMA_VIF1), head);
+    sceDmaSend(sceDmaGetChan(SCE_DMA_VIF1), head.data());
     EXPECT_EQ(rec.writes, (std::vector<GsWrite>{{0x3F, 1}, {0x40, 2}}));
 }
 

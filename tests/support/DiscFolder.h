@@ -2,6 +2,7 @@
 // tells every byte's offset and file apart.
 #pragma once
 
+#include "host/arena.h"
 #include "lib/TempDir.h"
 
 #include <cstdint>
@@ -44,7 +45,7 @@ inline void RecordAsyncResult(const void* data, unsigned int bytes, void* user)
     AsyncResult r;
     r.null  = data == nullptr;
     r.bytes = bytes;
-    r.tag   = (int)(intptr_t)user;
+    r.tag   = (int)HOST_HandleKey(user);
     if (data)
         r.data.assign((const unsigned char*)data, (const unsigned char*)data + bytes);
     AsyncResults().push_back(r);

@@ -69,7 +69,7 @@ int Dump(const std::vector<std::string>& args)
                         s->m_frameRate, s->GetKeyBytes(), n == names.end() ? "" : " ",
                         n == names.end() ? "" : n->second.c_str());
         }
-        gAnimResourceManager->UnLoadResourcePakFile((unsigned int)(uintptr_t)pak);
+        gAnimResourceManager->UnLoadResourcePakFile(HOST_Addr(pak));
     }
     RemoveResourceManagers();
     CGameEngineResources::Remove();

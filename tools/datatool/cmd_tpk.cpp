@@ -114,7 +114,7 @@ int Dump(const std::vector<std::string>& args)
             }
             std::printf("%s%s\n", n == names.end() ? "" : " ", n == names.end() ? "" : n->second.c_str());
         }
-        gTextureResourceManager->UnLoadResourcePakFile((unsigned int)(uintptr_t)pak);
+        gTextureResourceManager->UnLoadResourcePakFile(HOST_Addr(pak));
     }
     RemoveResourceManagers();
     CGameEngineResources::Remove();

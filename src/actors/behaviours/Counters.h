@@ -54,7 +54,7 @@ public:
     std::vector<CCounter> m_Counters;
 
 private:
-    enum ChangeKind
+    enum ChangeKind : s32
     {
         CHANGE_ADD,
         CHANGE_SET,

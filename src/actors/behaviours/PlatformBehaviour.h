@@ -15,7 +15,7 @@ public:
     static const char  m_IdPlaceholder;
     static const void* m_Id;
 
-    enum SagType
+    enum SagType : s32
     {
         SAG_NONE         = 0,
         SAG_CONSTANT     = 1,
@@ -37,7 +37,7 @@ public:
 
     struct CSagInfo
     {
-        enum State
+        enum State : s32
         {
             STATE_REST      = 0,
             STATE_LOCKED    = 1,

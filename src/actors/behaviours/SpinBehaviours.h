@@ -27,7 +27,7 @@ public:
     static const char  m_IdPlaceholder;
     static const void* m_Id;
 
-    enum KindType
+    enum KindType : s32
     {
         KIND_OFF    = 0,
         KIND_FOLLOW = 1,

@@ -10,13 +10,13 @@ public:
     static const char  m_IdPlaceholder;
     static const void* m_Id;
 
-    enum ApplicationType
+    enum ApplicationType : s32
     {
         APPLY_SET      = 0,
         APPLY_ADD      = 1,
         APPLY_MULTIPLY = 2,
     };
-    enum CurveType
+    enum CurveType : s32
     {
         CURVE_LINEAR                    = 0,
         CURVE_SMOOTH                    = 1,

@@ -199,7 +199,7 @@ float InputOf(int which)
 
 CCalculator::CUserFunctionInfo Function(CCalculator::UserFunction f)
 {
-    return {CCalculator::USER_FUNCTION, u32(uintptr_t(f)), 0};
+    return {CCalculator::USER_FUNCTION, CCalculator::FunctionCode(f), 0};
 }
 } // namespace
 
@@ -238,7 +238,7 @@ CCalculator::CUserFunctionInfo FunctionResolver(const char* name, int length)
         else if (x_strnicmp(name, "coswave", 7) == 0)
             f = Evaluate_coswave;
         if (f)
-            return {CCalculator::USER_CONTEXT_OF_TOP, u32(ConnectionInfo->m_WaveCount++), u32(uintptr_t(f))};
+            return {CCalculator::USER_CONTEXT_OF_TOP, u32(ConnectionInfo->m_WaveCount++), CCalculator::FunctionCode(f)};
     }
     return {CCalculator::USER_NONE, 0, 0};
 }

@@ -15,13 +15,13 @@ class CChannelConnection
 {
 public:
     // How an input channel is read.
-    enum InputKind
+    enum InputKind : s32
     {
         INPUT_VALUE             = 0,
         INPUT_CHANGE_SINCE_LAST = 1, // since the previous update of this connection
         INPUT_CHANGE_SINCE_MADE = 2, // since the connection was made
     };
-    enum Application
+    enum Application : s32
     {
         APPLY_SET          = 0,
         APPLY_ADD          = 1,

@@ -12,7 +12,7 @@ class CActor;
 class CMachineConnection
 {
 public:
-    enum ConnectionType
+    enum ConnectionType : s32 // any stored value is kept; unknown ones take no action
     {
         WELD                   = 0,
         SLIDE                  = 1,

@@ -10,7 +10,7 @@ class CCamera;
 class CScreenFlash : public CActor
 {
 public:
-    enum State
+    enum State : s32
     {
         FINISHED   = 0,
         FADING_IN  = 1,

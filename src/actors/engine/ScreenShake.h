@@ -9,12 +9,12 @@
 class CScreenShake : public CActor
 {
 public:
-    enum Type
+    enum Type : s32
     {
         WOBBLE = 0,
         SINE   = 1,
     };
-    enum Directions
+    enum Directions : s32
     {
         HORIZONTAL = 1,
         VERTICAL   = 2,

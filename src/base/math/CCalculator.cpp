@@ -3,13 +3,11 @@
 #include "base/x_math.h"
 #include "base/x_random.h"
 #include "game/GameServices.h"
+#include "host/fatal.h"
 
 #include <climits>
 #include <cstdint>
 #include <cstring>
-
-// Function addresses are stored as 32-bit constant words.
-static_assert(sizeof(void*) == 4, "the constant pool holds 32-bit addresses");
 
 namespace
 {
@@ -658,21 +656,21 @@ float CCalculator::Calculate(const CCompiledCalculation& program, float x)
             break;
         }
         case OP_USER:
-            stack[sp++] = ((UserFunction)(uintptr_t)k[*pc++].w)();
+            stack[sp++] = FunctionOf<UserFunction>(k[*pc++].w)();
             break;
         case OP_USER_TOP:
-            stack[sp - 1] = ((UserFunctionOfTop)(uintptr_t)k[*pc++].w)(stack[sp - 1]);
+            stack[sp - 1] = FunctionOf<UserFunctionOfTop>(k[*pc++].w)(stack[sp - 1]);
             break;
         case OP_USER_CONTEXT:
         {
             const CConstant* c = &k[*pc++];
-            stack[sp++]        = ((UserContextFunction)(uintptr_t)c[1].w)(c[0].w);
+            stack[sp++]        = FunctionOf<UserContextFunction>(c[1].w)(c[0].w);
             break;
         }
         case OP_USER_CONTEXT_TOP:
         {
             const CConstant* c = &k[*pc++];
-            stack[sp - 1]      = ((UserContextFunctionOfTop)(uintptr_t)c[1].w)(c[0].w, stack[sp - 1]);
+            stack[sp - 1]      = FunctionOf<UserContextFunctionOfTop>(c[1].w)(c[0].w, stack[sp - 1]);
             break;
         }
         default:
@@ -729,4 +727,31 @@ float CCalculator::Calculate(const CCompiledCalculation& program, float x)
         }
         }
     }
+}
+
+namespace
+{
+// User functions by code (code - 1 is the index). Programs are compiled at
+// run time only, so a code always names a registered function.
+constexpr u32 kMaxUserFunctions = 64;
+void (*s_UserFunctions[kMaxUserFunctions])();
+u32 s_UserFunctionCount = 0;
+} // namespace
+
+u32 CCalculator::RegisterFunction(void (*f)())
+{
+    for (u32 i = 0; i < s_UserFunctionCount; i++)
+        if (s_UserFunctions[i] == f)
+            return i + 1;
+    if (s_UserFunctionCount == kMaxUserFunctions)
+        HOST_Fatal("calculator: more than %u user functions", kMaxUserFunctions);
+    s_UserFunctions[s_UserFunctionCount++] = f;
+    return s_UserFunctionCount;
+}
+
+void (*CCalculator::RegisteredFunction(u32 code))()
+{
+    if (code == 0 || code > s_UserFunctionCount)
+        HOST_Fatal("calculator: no user function %u", code);
+    return s_UserFunctions[code - 1];
 }

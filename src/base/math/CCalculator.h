@@ -11,7 +11,7 @@ class CCalculator
 {
 public:
     // One 4-byte word of the constant pool: a float or a word (a function's
-    // address or its context).
+    // code or its context).
     union CConstant
     {
         float f;
@@ -40,6 +40,12 @@ public:
         u32 m_Word2;
     };
     typedef CUserFunctionInfo (*Resolver)(const char* name, int length);
+
+    // The word that stands for a user function in the constant pool: a
+    // function gets a small number on first use, since a 32-bit word cannot
+    // hold its address.
+    template <typename F> static u32 FunctionCode(F f) { return RegisterFunction(reinterpret_cast<void (*)()>(f)); }
+    template <typename F> static F   FunctionOf(u32 code) { return reinterpret_cast<F>(RegisteredFunction(code)); }
 
     class CCompiledCalculation
     {
@@ -72,4 +78,8 @@ public:
     static void TestAll() {}
 
     float m_Memory[MEMORY_REGISTERS];
+
+private:
+    static u32 RegisterFunction(void (*f)());
+    static void (*RegisteredFunction(u32 code))();
 };

@@ -77,7 +77,7 @@ void CAnimationResourceManager::LoadSynchronously(unsigned int key, const char* 
     unsigned int* file = _STDIO_Open(name, "rb");
     if (!file)
     {
-        AsyncCallback(nullptr, 0, (void*)(uintptr_t)key);
+        AsyncCallback(nullptr, 0, HOST_KeyHandle(key));
         return;
     }
     const int length = _STDIO_FileLength(file);
@@ -86,11 +86,11 @@ void CAnimationResourceManager::LoadSynchronously(unsigned int key, const char* 
         const int got = length ? _STDIO_Read(file, m_pReadBuffer, length) : 0;
         _STDIO_Close(file);
         // Nothing read is a file that could not be read.
-        AsyncCallback(got > 0 ? m_pReadBuffer : nullptr, got > 0 ? (unsigned int)got : 0, (void*)(uintptr_t)key);
+        AsyncCallback(got > 0 ? m_pReadBuffer : nullptr, got > 0 ? (unsigned int)got : 0, HOST_KeyHandle(key));
         return;
     }
     _STDIO_Close(file);
-    AsyncCallback(name, 0, (void*)(uintptr_t)key);
+    AsyncCallback(name, 0, HOST_KeyHandle(key));
 }
 
 CPAKFileData* CAnimationResourceManager::LoadAndParsePAKFile(char* cleanedName, unsigned int ownerTag,

@@ -27,5 +27,5 @@ void ResourceSystem_LoadChunked(TResourceManager<T>* manager, const void* data, 
             object->Load(iff);
         iff.close();
     }
-    manager->SetLoadedStatus((unsigned int)(uintptr_t)context, block, memory.PopSize());
+    manager->SetLoadedStatus(HOST_HandleKey(context), block, memory.PopSize());
 }

@@ -225,8 +225,8 @@ void CDefraggingMemoryManager::Report() const
     x_printf("Heap status: %d/%d or %5.3f full.\n", (int)free, (int)m_TotalSize,
              m_TotalSize ? 100.0f * (1.0f - (float)free / (float)m_TotalSize) : 0.0f);
     for (const CAllocNode* n : m_Nodes)
-        x_printf("[%4s]-Addr(%8X)-Size(%10d)-Fn(%8X)-Line(%4d)-File(%s)\n", n->m_Used ? "USED" : "FREE",
-                 (unsigned)(uintptr_t)n->m_Address, (int)n->m_Size, (unsigned)(uintptr_t)n->m_Move, n->m_Line,
+        x_printf("[%4s]-Addr(%8X)-Size(%10d)-Fn(%p)-Line(%4d)-File(%s)\n", n->m_Used ? "USED" : "FREE",
+                 HOST_Addr(n->m_Address), (int)n->m_Size, reinterpret_cast<const void*>(n->m_Move), n->m_Line,
                  n->m_Tag ? n->m_Tag : "(null)");
     x_printf("------HEAP DUMP END------\n");
 }

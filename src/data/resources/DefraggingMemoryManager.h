@@ -5,6 +5,7 @@
 #pragma once
 
 #include "data/resources/MemoryManager.h"
+#include "host/arena.h"
 
 #include <list>
 
@@ -45,8 +46,8 @@ private:
     Position            SplitNode(Position at, unsigned int size, const char* tag, int line);
     Position            MakeBlockFree(Position at);
     Position            CombineNodes(Position lower, Position upper);
-    static unsigned int ConvertToKey(Position at) { return (unsigned int)(uintptr_t)*at; }
-    static CAllocNode*  ConvertToNode(unsigned int key) { return (CAllocNode*)(uintptr_t)key; }
+    static unsigned int ConvertToKey(Position at) { return HOST_Addr(*at); }
+    static CAllocNode*  ConvertToNode(unsigned int key) { return HOST_Ptr<CAllocNode>(key); }
     Position            ConvertToIterator(unsigned int key);
     void                CheckHeap() const;
     unsigned int        Allocate(Position at, unsigned int size, const char* tag, int line);

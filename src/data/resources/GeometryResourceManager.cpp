@@ -77,7 +77,7 @@ CGeometryResourceManager::Handle CGeometryResourceManager::LoadResources(const c
         if (meshOption)
         {
             Entry(key).m_State = RESOURCE_LOADING;
-            AsyncCallback(file.c_str(), 0, (void*)(uintptr_t)key);
+            AsyncCallback(file.c_str(), 0, HOST_KeyHandle(key));
         }
         else
             Preload(key, file.c_str(), asynchronous);
@@ -103,7 +103,7 @@ void CGeometryResourceManager::AsyncCallback(const void* data, unsigned int byte
     if (!self)
         return;
     CMemoryManager&    memory = self->GetMemoryManager();
-    const unsigned int key    = (unsigned int)(uintptr_t)context;
+    const unsigned int key    = HOST_HandleKey(context);
     memory.PushSize(0);
     const unsigned int  block = memory.AllocateMemory(sizeof(CGeometryResources), nullptr, 0);
     void*               p     = block ? memory.LookUp(block) : nullptr;

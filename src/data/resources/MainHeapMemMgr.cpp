@@ -16,7 +16,7 @@ unsigned int CMainHeapMemMgr::AllocateMemory(unsigned int size, const char* tag,
         // Sizes the heap's signed count cannot hold never fit.
         void* p = (s32)size < 0 ? nullptr : x_fn_malloc((int)size, tag, line);
         if (p)
-            return (unsigned int)(uintptr_t)p;
+            return HOST_Addr(p);
         if (!m_Callback)
             return 0;
         // A callback that frees nothing would be called for ever: blocks
@@ -34,7 +34,7 @@ void CMainHeapMemMgr::FreeMemory(unsigned int key)
 {
     if (!key)
         return;
-    x_free((void*)(uintptr_t)key);
+    x_free(HOST_Ptr(key));
     m_Frees++;
 }
 

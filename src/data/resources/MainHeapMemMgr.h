@@ -4,6 +4,7 @@
 #pragma once
 
 #include "data/resources/MemoryManager.h"
+#include "host/arena.h"
 
 class CMainHeapMemMgr : public CMemoryManager
 {
@@ -14,7 +15,7 @@ public:
     unsigned int AllocateMemory(unsigned int size, const char* tag, int line) override;
     void         FreeMemory(unsigned int key) override;
     int          Defragment() override { return 0; }
-    void*        LookUp(unsigned int key) const override { return (void*)(uintptr_t)key; }
+    void*        LookUp(unsigned int key) const override { return HOST_Ptr(key); }
     void         Report() const override;
 
 private:

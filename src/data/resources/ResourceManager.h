@@ -90,7 +90,7 @@ public:
     virtual void Unload(unsigned int key);
     virtual void LoadSynchronously(unsigned int key, const char* name)
     {
-        ResourceSystem_ReadWholeFile(name, m_LoadCallback, (void*)(uintptr_t)key);
+        ResourceSystem_ReadWholeFile(name, m_LoadCallback, HOST_KeyHandle(key));
     }
 
     // References and queries. Keys outside the table are ignored.
@@ -157,7 +157,7 @@ public:
     void          UnLoadResourcePakFile(unsigned int record);
     unsigned int  _RegisterPAKResource(unsigned int nameKey, void* object, CPAKFileData* pak)
     {
-        CReferenceCountedResource entry{1, (unsigned int)(uintptr_t)object, 0, nameKey, nullptr};
+        CReferenceCountedResource entry{1, HOST_Addr(object), 0, nameKey, nullptr};
         return _RegisterResource(entry, pak);
     }
     unsigned int _RegisterResource(CReferenceCountedResource& entry, CPAKFileData* pak)

@@ -38,7 +38,7 @@ template <class T> void TResourceManager<T>::Preload(unsigned int key, const cha
         return;
     m_Entries[key].m_State = RESOURCE_LOADING;
     if (asynchronous)
-        _STDIO_AsyncLoad(name, m_LoadCallback, (void*)(uintptr_t)key, 0, -1);
+        _STDIO_AsyncLoad(name, m_LoadCallback, HOST_KeyHandle(key), 0, -1);
     else
         LoadSynchronously(key, name);
 }
@@ -67,7 +67,7 @@ template <class T> T* TResourceManager<T>::LookUp(unsigned int key)
     if (e.m_State == RESOURCE_EMPTY)
         return nullptr;
     if (e.m_pPAK)
-        return (T*)(uintptr_t)e.m_State;
+        return HOST_Ptr<T>(e.m_State);
     if (e.m_State == RESOURCE_RESERVED)
         return nullptr;
     if (e.m_State == RESOURCE_LOADING)
@@ -196,7 +196,7 @@ CPAKFileData* TResourceManager<T>::LoadResourcePakFile(char* name, unsigned int 
 
 template <class T> void TResourceManager<T>::UnLoadResourcePakFile(unsigned int record)
 {
-    CPAKFileData* pak = (CPAKFileData*)(uintptr_t)record;
+    CPAKFileData* pak = HOST_Ptr<CPAKFileData>(record);
     if (!InPakList(pak))
         return;
     if (pak->m_RefCount && --pak->m_RefCount > 0)

@@ -112,7 +112,7 @@ void CTextureResourceManager::AsyncCallback(const void* data, unsigned int bytes
     if (!self)
         return;
     CMemoryManager&    memory = self->GetMemoryManager();
-    const unsigned int key    = (unsigned int)(uintptr_t)context;
+    const unsigned int key    = HOST_HandleKey(context);
     memory.PushSize(0);
     // A file that is not a whole stored image loads as the empty bitmap, as
     // one that could not be read does.
@@ -198,7 +198,8 @@ CPAKFileData* CTextureResourceManager::LoadAndParsePAKFile(char* cleanedName, un
     for (int i = 0; i < tree.GetNumFiles(); ++i)
     {
         const CFileEntry& e = tree.GetEntry(i);
-        if (e.m_Length < 4)
+        // Records are used in place as words: one off a 4-byte boundary is damage.
+        if (e.m_Length < 4 || (e.m_Offset & 3))
             continue;
         u8*       p = pak->m_pData + e.m_Offset;
         const u32 k = e.m_NameHash;
@@ -212,7 +213,7 @@ CPAKFileData* CTextureResourceManager::LoadAndParsePAKFile(char* cleanedName, un
         }
         // Pixel data start on a 16-byte boundary after the header.
         const u32 w   = e.m_Length >= 8 ? ReadU32(p + 4) : 0;
-        const u32 pad = (16 - (((u32)(uintptr_t)p + kEmptyBitmap + w) % 16)) % 16;
+        const u32 pad = (16 - ((HOST_Addr(p) + kEmptyBitmap + w) % 16)) % 16;
         if (!PakImageFits(p, e.m_Length, pad))
             continue;
         x_bitmap* bitmap = (x_bitmap*)p;
@@ -236,7 +237,7 @@ void CTextureResourceManager::HandleObjectDeletion(unsigned int key)
     if (!ValidKey(key) || !Entry(key).IsLoaded())
         return;
     const CReferenceCountedResource& e = Entry(key);
-    void* object                       = e.m_pPAK ? (void*)(uintptr_t)e.m_State : GetMemoryManager().LookUp(e.m_State);
+    void* object                       = e.m_pPAK ? HOST_Ptr(e.m_State) : GetMemoryManager().LookUp(e.m_State);
     // Texture-animation records share the table but are no bitmaps.
     if (!object || (e.m_pPAK && ReadU32((const u8*)object) == TextureAnimID))
         return;
@@ -253,7 +254,7 @@ bool CTextureResourceManager::FlushPakFiles()
         bool inUse = false;
         for (const CReferenceCountedResource& e : m_Entries)
         {
-            if ((unsigned int)(uintptr_t)e.m_pPAK == record && e.m_RefCount != 0)
+            if (e.m_pPAK.Address() == record && e.m_RefCount != 0)
             {
                 DebugErrorMsg("Texture Pak %8.8x has texture %8.8x still in use %d\n", e.m_pPAK->m_Key, e.m_Key,
                               e.m_RefCount);
@@ -263,7 +264,7 @@ bool CTextureResourceManager::FlushPakFiles()
         released = !inUse;
         if (inUse)
         {
-            DebugErrorMsg("Free pak failed %8.8x\n\n", ((CPAKFileData*)(uintptr_t)record)->m_Key);
+            DebugErrorMsg("Free pak failed %8.8x\n\n", HOST_Ptr<CPAKFileData>(record)->m_Key);
             ++i;
             continue;
         }

@@ -11,6 +11,7 @@
 #include "base/x_math.h"
 #include "base/x_string.h"
 #include "base/x_types.h"
+#include "host/arena.h"
 #include "engine/gfx/view.h"
 
 #include <vector>
@@ -49,13 +50,13 @@ public:
 
     struct CEntry
     {
-        const CFont*  font;
+        addr32<const CFont> font;
         f32           x, y;
         u32           start; // of the text in the string buffer
         color         color1, color2;
         f32           scaleX, scaleY;
         s32           clipTop, clipBottom, clipLeft, clipRight; // all 0: whole screen
-        const CLevel* level;
+        addr32<const CLevel> level;
         u32           unused;
         s32           pending;
         s32           mirror;

@@ -6,6 +6,7 @@
 #include "engine/gfx/PS2_GsPacket.h"
 #include "engine/gfx/PS2_VRAM.h"
 #include "engine/gfx/display_list.h"
+#include "host/arena.h"
 
 #include <cmath>
 #include <cstring>
@@ -138,9 +139,10 @@ enum
 // The character GIF tag: sprites, textured, blended, UV; RGBAQ UV XYZ2 UV XYZ2.
 sceGifTag s_GIFTAG_Chars;
 
-alignas(16) u8 s_Texels[kTexSize * kTexSize];
-alignas(16) u32 s_Palette[256];
-u32 s_GlyphData[7 + kCount * 6];
+// In the engine's memory: the texels and palette go out by DMA.
+u8 (&s_Texels)[kTexSize * kTexSize] = HOST_ArenaStatic<u8[kTexSize * kTexSize]>();
+u32 (&s_Palette)[256]               = HOST_ArenaStatic<u32[256]>();
+u32 (&s_GlyphData)[7 + kCount * 6]  = HOST_ArenaStatic<u32[7 + kCount * 6]>();
 
 // Draws the art into the texels and writes the glyph data in its stored
 // form (version 4), as the program carries them.

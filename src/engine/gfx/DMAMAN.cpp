@@ -36,8 +36,8 @@ void LaunchTask(const SDmaTask& vif, const SDmaTask& gif)
             HOST_WriteRegister(D_STAT, bit); // writing 1 toggles the mask bit on
     // Hold the GIF list until the VIF1 list lets path 3 through.
     HOST_WriteFifo(VIF1_FIFO, s_Path3Mask);
-    sceDmaSend(s_GifChan, reinterpret_cast<void*>(gif.address));
-    sceDmaSend(s_VifChan, reinterpret_cast<void*>(vif.address));
+    sceDmaSend(s_GifChan, HOST_Ptr(gif.address));
+    sceDmaSend(s_VifChan, HOST_Ptr(vif.address));
 }
 } // namespace
 
@@ -74,9 +74,9 @@ void DMAMAN_NewTask(void* vifList, void* gifList)
     s32 n = s_Build->count;
     if (n >= DMAMAN_MAX_TASKS)
         HOST_Fatal("DMAMAN: more than %d DMA tasks in one frame", (int)DMAMAN_MAX_TASKS);
-    s_Build->vif[n].address = (u32)(uintptr_t)HOST_Physical(vifList);
+    s_Build->vif[n].address = HOST_Addr(HOST_Physical(vifList));
     s_Build->vif[n].done    = 0;
-    s_Build->gif[n].address = (u32)(uintptr_t)HOST_Physical(gifList);
+    s_Build->gif[n].address = HOST_Addr(HOST_Physical(gifList));
     s_Build->gif[n].done    = 0;
     s_Build->count          = n + 1;
 }

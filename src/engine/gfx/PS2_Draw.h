@@ -9,7 +9,6 @@
 
 class x_bitmap;
 
-static_assert(sizeof(void*) == 4, "packet headers link DMA tags by 32-bit addresses");
 
 // Mode word: seven 4-bit settings, 3 = on, 5 = off.
 enum : u32

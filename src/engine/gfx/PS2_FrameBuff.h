@@ -13,7 +13,7 @@ enum PS2TvMode
     PS2_TV_480P = 2, // progressive, frame mode
 };
 
-enum FrameLockType
+enum FrameLockType : s32
 {
     FRAMELOCK_UNLOCKED     = 0,
     FRAMELOCK_ONE          = 1,

@@ -8,6 +8,7 @@
 #include "engine/gfx/PS2_GsRegs.h"
 #include "engine/gfx/RenderState.h"
 #include "engine/gfx/display_list.h"
+#include "host/arena.h"
 #include "host/dma.h"
 #include "host/gs.h"
 
@@ -25,7 +26,8 @@ u8              s_HasChain[VRAM_MAX_TEXTURES];
 // 4-bit pixels in the GS's nibble order (first pixel low), made at
 // registration: the bitmap keeps its own order (first pixel high).
 u8* s_Nibbles[VRAM_MAX_TEXTURES];
-alignas(16) u8 s_RegisteredTexturePackets[VRAM_MAX_TEXTURES * 2][VRAM_RECORD_BYTES];
+u8 (&s_RegisteredTexturePackets)[VRAM_MAX_TEXTURES * 2][VRAM_RECORD_BYTES] =
+      HOST_ArenaStatic<u8[VRAM_MAX_TEXTURES * 2][VRAM_RECORD_BYTES]>(); // read by DMA
 s32 g_s_CurrentContext_VRAMIDs[2] = {-1, -1};
 s32 s_TextureFunction[2]          = {0, 0};
 

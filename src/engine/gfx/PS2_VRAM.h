@@ -9,7 +9,6 @@
 
 class x_bitmap;
 
-static_assert(sizeof(void*) == 4, "slot records hold 32-bit DMA addresses");
 
 // GS memory in 256-byte blocks.
 enum

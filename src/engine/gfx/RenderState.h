@@ -8,7 +8,7 @@
 class RenderState
 {
 public:
-    enum State
+    enum State : s32
     {
         FrameBufferMask = 0,
         ZWriteEnable,

@@ -59,11 +59,11 @@ void* SMEM_StackAlloc(int bytes)
         return nullptr;
     u32 size   = ((u32)bytes + 31) & ~31u;
     u8* result = s_StackTop;
-    u64 top    = (u64)(uintptr_t)s_StackTop + size;
     // The top stays advanced past the end, so later allocations fail too;
-    // it is only kept from wrapping round the address space.
-    s_StackTop = top > 0xFFFFFFFFull ? s_BufferPoint : reinterpret_cast<u8*>((uintptr_t)top);
-    if (top >= (uintptr_t)s_BufferPoint)
+    // it is only kept from leaving the engine's address space.
+    const u64 top = (u64)HOST_Addr(s_StackTop) + size;
+    s_StackTop    = top > 0xFFFFFFFFull ? s_BufferPoint : HOST_Ptr<u8>((u32)top);
+    if (top >= (u64)HOST_Addr(s_BufferPoint))
         return nullptr;
     return result;
 }

@@ -5,7 +5,6 @@
 #include "base/x_types.h"
 #include "host/dma.h"
 
-static_assert(sizeof(void*) == 4, "display-list tags link by 32-bit addresses");
 
 struct display_list
 {

@@ -2,9 +2,11 @@
 // small value that names one controller.
 #pragma once
 
+#include "base/x_types.h"
+
 namespace CPlatformJoystick
 {
-enum Number
+enum Number : s32
 {
     JOYSTICK_0 = 0,
     JOYSTICK_1,

@@ -6,6 +6,7 @@
 #include "host/cdvd.h"
 #include "host/iop.h"
 #include "host/kernel.h"
+#include "host/arena.h"
 #include "host/memory.h"
 #include "host/sound.h"
 
@@ -170,11 +171,11 @@ x_fn_FileExists    m_FileExistsFnPtr;
 
 s32 Round16(s32 n) { return n <= 0 ? 0 : (s32)(((u32)n + 15u) & ~15u); }
 
-unsigned int* HandleOf(s32 fileId) { return (unsigned int*)(uintptr_t)((u32)fileId + 1u); }
+unsigned int* HandleOf(s32 fileId) { return (unsigned int*)HOST_KeyHandle((u32)fileId + 1u); }
 
 _MS_FILE* FindFile(unsigned int* handle)
 {
-    const s32 id = (s32)((u32)(uintptr_t)handle - 1u);
+    const s32 id = (s32)(HOST_HandleKey(handle) - 1u);
     for (_MS_FILE* f = m_OpenFiles; f; f = f->next)
         if (f->fileId == id)
             return f;
@@ -605,7 +606,7 @@ int CMultistreamInterface::FileExists(const char* name)
 
 void CMultistreamInterface::Close(unsigned int* handle)
 {
-    const s32 id = (s32)((u32)(uintptr_t)handle - 1u);
+    const s32 id = (s32)(HOST_HandleKey(handle) - 1u);
     for (_MS_FILE** link = &m_OpenFiles; *link; link = &(*link)->next)
     {
         _MS_FILE* f = *link;

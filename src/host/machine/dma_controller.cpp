@@ -79,7 +79,7 @@ bool Transfer(int ch, u32 addr, u32 qwc)
 {
     if (qwc == 0)
         return true;
-    const u32* p = reinterpret_cast<const u32*>(addr);
+    const u32* p = HOST_Ptr<const u32>(addr);
     if (ch == SCE_DMA_VIF1)
         return VIF1_Feed(p, qwc * 4, 0);
     if (ch == SCE_DMA_GIF)
@@ -131,7 +131,7 @@ WalkResult Run(int ch)
                 ChainError(ch, "bad tag address", w.tadr);
                 return WALK_ERROR;
             }
-            const u32* t     = reinterpret_cast<const u32*>(w.tadr);
+            const u32* t     = HOST_Ptr<const u32>(w.tadr);
             u32        qwc   = t[0] & 0xFFFF;
             u32        id    = (t[0] >> 28) & 7;
             bool       irq   = (t[0] >> 31) != 0;
@@ -298,7 +298,7 @@ int sceDmaSend(sceDmaChan* chan, void* tag)
 {
     Walk w;
     w.chain = true;
-    w.tadr  = (u32)(uintptr_t)tag;
+    w.tadr  = HOST_Addr(tag);
     return Start(chan, w);
 }
 
@@ -307,7 +307,7 @@ int sceDmaSendN(sceDmaChan* chan, void* addr, int qwc)
     Walk w;
     w.chain    = false;
     w.haveTag  = true;
-    w.dataAddr = (u32)(uintptr_t)addr;
+    w.dataAddr = HOST_Addr(addr);
     w.qwc      = (u32)qwc & 0xFFFF;
     w.endAfter = true;
     if (w.qwc && !w.dataAddr)

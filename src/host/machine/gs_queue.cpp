@@ -815,7 +815,7 @@ void RunParts(unsigned parts, void (*fn)(void* ctx, unsigned part), void* ctx)
         return;
     }
     Parts& p = g_parts;
-    WaitUntil([&p] { return p.Unused(); });
+    WaitUntil([&] { return p.Unused(); });
     p.fn    = fn;
     p.ctx   = ctx;
     p.parts = parts;

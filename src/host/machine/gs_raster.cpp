@@ -478,8 +478,8 @@ void DrawTriangle(const Setup& d, const Vertex* vin, Scratch& w, Band band)
     // Eight pixels of a UV row reach across texel rows or past eight texels
     // unless V barely moves (|dv| < 1/8) and U moves at most a texel a pixel
     // (0 <= du <= 1), as the bits of the two floats tell.
-    const bool runs = !d.fst || ((std::bit_cast<uint32_t>(in.dv) & 0x7FFFFFFFu) < 0x3E000000u) &
-                                    (std::bit_cast<uint32_t>(in.du) <= 0x3F800000u);
+    const bool runs = !d.fst || (int((std::bit_cast<uint32_t>(in.dv) & 0x7FFFFFFFu) < 0x3E000000u) &
+                                 int(std::bit_cast<uint32_t>(in.du) <= 0x3F800000u));
     while (py < ye)
     {
         for (const int end = OwnedEnd(band, py, ye); py < end; ++py, el.Step(), es.Step())

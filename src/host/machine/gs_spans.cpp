@@ -936,6 +936,11 @@ struct V4
     using D                = __m128d;
     static constexpr int  N      = 4;
     static constexpr bool kLines = false; // groups of word pairs only
+    // Declared only: the half-line paths name them, but are never compiled for
+    // four lanes (clang looks the names up all the same).
+    template <bool kOdd> static I    LoadRow(const uint32_t* w);
+    template <bool kOdd> static void StoreRow(uint32_t* w, I v);
+    static I                         Select(I mask, I a, I b);
     struct Z
     {
         D lo, hi; // lane indices as doubles
@@ -1513,11 +1518,22 @@ void Paired(const Setup& d, const SpanIn& in, const RowSpan* rows, int count, co
     PairedRows<V4, kForm, kZFlat>(d, in, rows, count, tex);
 }
 
+#if defined(__clang__)
+// clang wants every function that handles the eight-lane values compiled for
+// AVX2, and the span template is shared with the four-lane form: clang builds
+// (the fuzz targets) draw these spans with the SSE2 form.
+template <Form kForm, bool kZFlat>
+void PairedAvx2(const Setup& d, const SpanIn& in, const RowSpan* rows, int count, const uint32_t* tex)
+{
+    PairedRows<V4, kForm, kZFlat>(d, in, rows, count, tex);
+}
+#else
 template <Form kForm, bool kZFlat>
 GS_AVX2 void PairedAvx2(const Setup& d, const SpanIn& in, const RowSpan* rows, int count, const uint32_t* tex)
 {
     PairedRows<V8, kForm, kZFlat>(d, in, rows, count, tex);
 }
+#endif
 
 constexpr PairedFn kPaired[2][2][3] = {
     {{Paired<Form::Any, false>, Paired<Form::Full, false>, Paired<Form::Plain, false>},

@@ -27,7 +27,7 @@ struct CLinkCauseActorFilter
 class CActorFilterLinkCause : public CLinkCause
 {
 public:
-    enum Subject
+    enum Subject : s32
     {
         OTHER,        // the passenger, the actor entering or leaving
         DETAILS,      // the actor dropped or dropping

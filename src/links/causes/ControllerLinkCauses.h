@@ -18,6 +18,7 @@ public:
         IS_DOWN       = 2,
         IS_UP         = 3,
     };
+    using CLinkCause::ConditionIsTrue;
     bool               ParseProperty(CTextFileParser& p) override;
     bool               ConditionIsTrue(const CActor*, const CActor* owner, const void*) const override;
     bool               ConditionIsTrue(const CJoystick& joystick) const;
@@ -36,7 +37,7 @@ public:
 class CControllerLinkCause : public CLinkCause
 {
 public:
-    enum Kind
+    enum Kind : s32
     {
         CONNECTION = 0,
         ASSIGNMENT = 1,

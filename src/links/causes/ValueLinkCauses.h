@@ -53,7 +53,7 @@ public:
 class CBitsLinkCause : public CLinkCause
 {
 public:
-    enum Rule
+    enum Rule : s32
     {
         SHARES_BIT,
         FOCUS,

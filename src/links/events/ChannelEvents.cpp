@@ -6,6 +6,7 @@
 #include "actors/channels/ChannelChangeBehaviour.h"
 #include "base/x_stdio.h"
 #include "data/CompiledTextFileParser.h"
+#include "host/arena.h"
 #include "data/TextFileParser.h"
 #include "game/GameServices.h"
 #include "links/LinkKeywords.h"
@@ -213,7 +214,7 @@ namespace
 {
 const CLinkEventToSetChannelByFormula& Of(u32 event)
 {
-    return *reinterpret_cast<const CLinkEventToSetChannelByFormula*>(uintptr_t(event));
+    return *HOST_Ptr<const CLinkEventToSetChannelByFormula>(event);
 }
 float Value(const CActor* actor, u16 channel) { return actor ? ActorChannels::ChannelValue(*actor, channel) : 0.0f; }
 } // namespace
@@ -236,7 +237,7 @@ CCalculator::CUserFunctionInfo FunctionResolver(const char* name, int length)
     }
     if (!f)
         return {CCalculator::USER_NONE, 0, 0};
-    return {CCalculator::USER_CONTEXT_FUNCTION, u32(uintptr_t(Event)), u32(uintptr_t(f))};
+    return {CCalculator::USER_CONTEXT_FUNCTION, HOST_Addr(Event), CCalculator::FunctionCode(f)};
 }
 } // namespace SetChannelByFormulaEventHelpers
 

@@ -27,7 +27,7 @@ class CVelocityLinkEvent : public CLinkEvent
 public:
     // Which actor moves ("Ac", stored plus one) and whose point it aims at
     // ("To", as written).
-    enum ActorChoice
+    enum ActorChoice : s32
     {
         CHOICE_NONE           = 0,
         CHOICE_SOURCE         = 1,
@@ -37,7 +37,7 @@ public:
         CHOICE_TARGET_FINGERS = 5,
         CHOICE_PLAYER         = 6,
     };
-    enum PathKind
+    enum PathKind : s32
     {
         PATH_STRAIGHT        = 0,
         PATH_ARC             = 1,
