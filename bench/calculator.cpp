@@ -15,7 +15,7 @@ const char* const kFormulas[] = {
 
 void BM_CompiledFormula(benchmark::State& state)
 {
-    CCalculator                        calc;
+    CCalculator                       calc;
     CCalculator::CCompiledCalculation program;
     CCalculator::CompileCalculation(program, kFormulas[state.range(0)], nullptr);
     float x = 0.0f, sum = 0.0f;
@@ -32,9 +32,9 @@ BENCHMARK(BM_CompiledFormula)->DenseRange(0, 2);
 
 void BM_ReparsedFormula(benchmark::State& state)
 {
-    CCalculator                        calc;
+    CCalculator                       calc;
     CCalculator::CCompiledCalculation program;
-    float                              x = 0.0f, sum = 0.0f;
+    float                             x = 0.0f, sum = 0.0f;
     for (auto _ : state)
     {
         CCalculator::CompileCalculation(program, kFormulas[state.range(0)], nullptr);

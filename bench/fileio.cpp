@@ -1,7 +1,6 @@
 // Sequential reads through the disc layer and the streaming layer over a disc
 // folder: small reads (served from the cached batch or the read-ahead buffer)
 // and large ones (one transfer each).
-#include "lib/TempDir.h"
 #include "base/x_stdio.h"
 #include "base/x_time.h"
 #include "engine/io/PS2_NewDVD.h"
@@ -9,6 +8,7 @@
 #include "host/cdvd.h"
 #include "host/host.h"
 #include "host/sound.h"
+#include "lib/TempDir.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>

@@ -1,7 +1,6 @@
 // The engine's frame with nothing drawn but the screen clear: render pass,
 // flip, DMA tasks and the software GS; beside it the shown picture's
 // composition and its PNG encoding, which --shots adds to a frame.
-#include "lib/TempDir.h"
 #include "base/x_stdio.h"
 #include "engine/PS2_Engine.h"
 #include "engine/gfx/view.h"
@@ -10,6 +9,7 @@
 #include "host/host.h"
 #include "host/pad.h"
 #include "host/picture.h"
+#include "lib/TempDir.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>

@@ -16,7 +16,7 @@ struct Sweeps
 
     Sweeps()
     {
-        u32 seed = 12345;
+        u32  seed = 12345;
         auto next = [&seed]
         {
             seed = seed * 1664525u + 1013904223u;
@@ -29,7 +29,7 @@ struct Sweeps
         }
     }
 };
-const Sweeps s_Sweeps;
+const Sweeps    s_Sweeps;
 constexpr float kRadius = 0.5f;
 
 template <typename F> void Run(benchmark::State& state, F test)
@@ -59,7 +59,8 @@ void BM_SphereVsLine(benchmark::State& state)
         [](const vector3& s, const vector3& d)
         {
             Intersection::CSphereToSegmentContact c;
-            return Intersection::MovingSphereCollidesWithLine(c, s, d, kRadius, vector3(-1, 0, 0.3f), vector3(1, 0.2f, 0));
+            return Intersection::MovingSphereCollidesWithLine(c, s, d, kRadius, vector3(-1, 0, 0.3f),
+                                                              vector3(1, 0.2f, 0));
         });
 }
 BENCHMARK(BM_SphereVsLine);
@@ -71,8 +72,8 @@ void BM_SphereVsAxisAlignedEdge(benchmark::State& state)
         {
             Intersection::CContact c;
             const float            len = d.Length();
-            return Intersection::MovingSphereCollidesWithAxisAlignedEdge(c, s, d, d / len, len, kRadius, vector3(-1, 0, 0),
-                                                                         vector3(1, 0, 0), 2.0f);
+            return Intersection::MovingSphereCollidesWithAxisAlignedEdge(c, s, d, d / len, len, kRadius,
+                                                                         vector3(-1, 0, 0), vector3(1, 0, 0), 2.0f);
         });
 }
 BENCHMARK(BM_SphereVsAxisAlignedEdge);

@@ -1,13 +1,13 @@
 // Loading a level of 2,000 actors placed by one instance file, plain and
 // compiled, and one update of the loaded level.
-#include "game/Game.h"
-#include "game/GameServices.h"
-#include "actors/ActorTypeList.h"
 #include "game/level/Level.h"
-#include "lib/MemoryFiles.h"
-#include "lib/PropCompiler.h"
 
 #include "BenchGame.h"
+#include "actors/ActorTypeList.h"
+#include "game/Game.h"
+#include "game/GameServices.h"
+#include "lib/MemoryFiles.h"
+#include "lib/PropCompiler.h"
 
 #include <benchmark/benchmark.h>
 #include <string>
@@ -31,8 +31,10 @@ struct Fixture
     explicit Fixture(bool compiled)
     {
         g_Game = &game;
-        files.Add(GameServices::DataFileName("$/Types/Box.atr"), "*Actor = \"$/Types/Box.atr\" { *Actor_Code = \"Object\" }\n");
-        files.Add(GameServices::DataFileName("$/L.atr"), "*Actor = \"$/L.atr\" { *Actor_Code = \"Actor\" *ActorInstances = \"$/L.ati\" }\n");
+        files.Add(GameServices::DataFileName("$/Types/Box.atr"),
+                  "*Actor = \"$/Types/Box.atr\" { *Actor_Code = \"Object\" }\n");
+        files.Add(GameServices::DataFileName("$/L.atr"),
+                  "*Actor = \"$/L.atr\" { *Actor_Code = \"Actor\" *ActorInstances = \"$/L.ati\" }\n");
         std::vector<unsigned char> bytes;
         std::string                error;
         if (compiled)

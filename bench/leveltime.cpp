@@ -1,13 +1,12 @@
 // The level's time of day: the per-frame clock step, one round of clock
 // causes over actors with time-of-day links, and a half-day jump of the
 // time-of-day channel told minute by minute.
+#include "BenchGame.h"
 #include "actors/ActorTypeList.h"
 #include "game/Game.h"
 #include "game/GameServices.h"
 #include "game/level/Level.h"
 #include "lib/MemoryFiles.h"
-
-#include "BenchGame.h"
 
 #include <benchmark/benchmark.h>
 #include <string>
@@ -36,7 +35,8 @@ struct Fixture
     Fixture()
     {
         g_Game = &game;
-        files.Add(GameServices::DataFileName("$/Types/W.atr"), "*Actor = \"$/Types/W.atr\" { *Actor_Code = \"Actor\" }\n");
+        files.Add(GameServices::DataFileName("$/Types/W.atr"),
+                  "*Actor = \"$/Types/W.atr\" { *Actor_Code = \"Actor\" }\n");
         files.Add(GameServices::DataFileName("$/T.atr"),
                   "*Actor = \"$/T.atr\" { *Actor_Code = \"Actor\" *ActorInstances = \"$/T.ati\" }\n");
         files.Add(GameServices::DataFileName("$/T.ati"), Instances());

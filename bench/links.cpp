@@ -4,9 +4,9 @@
 
 #include "actors/Actor.h"
 #include "actors/ActorLinks.h"
+#include "actors/behaviours/Counters.h"
 #include "data/PlainTextFileParser.h"
 #include "game/level/Level.h"
-#include "actors/behaviours/Counters.h"
 #include "links/Link.h"
 #include "links/TimeEvents.h"
 #include "links/events/ForceEvents.h"
@@ -98,8 +98,8 @@ BENCHMARK(BM_RaisePredefinedCauses)->Unit(benchmark::kMillisecond);
 // One frame of the actor clocks of 1,000 actors, each with two time links.
 void BM_TimeEventsOneFrame(benchmark::State& state)
 {
-    const std::string block = "*Link = \"a\" { *Cause = \"Time\" { *Time = 0.5 } *Event = \"_sou\" }\n"
-                              "*Link = \"b\" { *Cause = \"Time\" { *Time = 1.5 } *Event = \"_sou\" }";
+    const std::string    block = "*Link = \"a\" { *Cause = \"Time\" { *Time = 0.5 } *Event = \"_sou\" }\n"
+                                 "*Link = \"b\" { *Cause = \"Time\" { *Time = 1.5 } *Event = \"_sou\" }";
     CPlainTextFileParser p;
     p.Load(block.data(), int(block.size()));
     p.GetNext();

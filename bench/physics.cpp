@@ -42,8 +42,11 @@ struct Yard
         const struct
         {
             vector3 at, half;
-        } boxes[] = {{{0, -0.5f, 0}, {20, 0.5f, 20}}, {{-20.5f, 2, 0}, {0.5f, 2, 20}}, {{20.5f, 2, 0}, {0.5f, 2, 20}},
-                     {{0, 2, -20.5f}, {20, 2, 0.5f}}, {{0, 2, 20.5f}, {20, 2, 0.5f}}};
+        } boxes[] = {{{0, -0.5f, 0}, {20, 0.5f, 20}},
+                     {{-20.5f, 2, 0}, {0.5f, 2, 20}},
+                     {{20.5f, 2, 0}, {0.5f, 2, 20}},
+                     {{0, 2, -20.5f}, {20, 2, 0.5f}},
+                     {{0, 2, 20.5f}, {20, 2, 0.5f}}};
         for (const auto& b : boxes)
         {
             CBoxCollisionPart* part = new CBoxCollisionPart(b.half);

@@ -1,7 +1,8 @@
 // Font files from untrusted bytes: chunks are read within their bounds, and
 // measuring, glyph lookup and queueing stay inside the font's tables.
-#include "base/Iff.h"
 #include "data/text/Font.h"
+
+#include "base/Iff.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -29,9 +29,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<unsigned char> bytes(data, data + size);
     std::vector<unsigned char> compiled = {0x01, 'a', 't', 'i'};
     compiled.insert(compiled.end(), bytes.begin(), bytes.end());
-    files.Add(GameServices::DataFileName("$/Types/Box.atr"), std::string("*Actor = \"$/Types/Box.atr\" { *Actor_Code = \"Object\" }\n"));
-    files.Add(GameServices::DataFileName("$/Plain.atr"), std::string("*Actor = \"$/Plain.atr\" { *Actor_Code = \"Actor\" *ActorInstances = \"$/fuzz.ati\" }\n"));
-    files.Add(GameServices::DataFileName("$/Compiled.atr"), std::string("*Actor = \"$/Compiled.atr\" { *Actor_Code = \"Actor\" *ActorInstances = \"$/fuzz_compiled.ati\" }\n"));
+    files.Add(GameServices::DataFileName("$/Types/Box.atr"),
+              std::string("*Actor = \"$/Types/Box.atr\" { *Actor_Code = \"Object\" }\n"));
+    files.Add(GameServices::DataFileName("$/Plain.atr"),
+              std::string("*Actor = \"$/Plain.atr\" { *Actor_Code = \"Actor\" *ActorInstances = \"$/fuzz.ati\" }\n"));
+    files.Add(
+        GameServices::DataFileName("$/Compiled.atr"),
+        std::string(
+            "*Actor = \"$/Compiled.atr\" { *Actor_Code = \"Actor\" *ActorInstances = \"$/fuzz_compiled.ati\" }\n"));
     files.Add(GameServices::DataFileName("$/fuzz.ati"), bytes);
     files.Add(GameServices::DataFileName("$/fuzz_compiled.ati"), compiled);
     for (const char* name : {"$/Plain.atr", "$/Compiled.atr"})

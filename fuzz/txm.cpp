@@ -1,7 +1,6 @@
 // Compiled message groups from untrusted bytes: a group is refused or every
 // string it numbers lies inside its text.
 #include "data/text/StringGroup.h"
-
 #include "lib/TextWriter.h"
 
 #include <cstddef>

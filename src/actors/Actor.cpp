@@ -3,13 +3,12 @@
 #include "actors/ActorDrawInfo.h"
 #include "actors/ActorLinks.h"
 #include "actors/ActorTimers.h"
+#include "actors/ActorTypeInfo.h"
 #include "actors/behaviours/ActorCarrier.h"
 #include "actors/behaviours/ActorRecords.h"
 #include "actors/behaviours/PlatformBehaviour.h"
 #include "actors/channels/ActorChannelConnections.h"
 #include "actors/channels/ChannelConnection.h"
-#include "actors/ActorTypeInfo.h"
-#include "game/level/Level.h"
 #include "collision/ActorMover.h"
 #include "collision/AngularPhysics.h"
 #include "collision/BasicPhysics.h"
@@ -19,6 +18,7 @@
 #include "collision/physics/BasicPhysicsBehaviour.h"
 #include "collision/physics/GroundInfo.h"
 #include "game/GameServices.h"
+#include "game/level/Level.h"
 #include "links/Link.h"
 #include "links/LinkCauseIterator.h"
 #include "world/ActorRegions.h"
@@ -43,8 +43,8 @@ const vector3 CActor::m_ZeroVector(0.0f, 0.0f, 0.0f);
 int           IsDoingBaseUpdate = 0;
 const radian3 ZeroRotations(0.0f, 0.0f, 0.0f);
 // cos(pi/3) and cos(5 pi/6), exact so that a normal of y 0.5 is a floor.
-const float   Cosine_SlopeToConsiderWall    = 0.5f;
-const float   Cosine_SlopeToConsiderCeiling = -0.8660254f;
+const float Cosine_SlopeToConsiderWall    = 0.5f;
+const float Cosine_SlopeToConsiderCeiling = -0.8660254f;
 
 namespace
 {
@@ -78,17 +78,17 @@ CActor* CActor::Make() { return new (std::nothrow) CActor; }
 
 void CActor::Initialize()
 {
-    m_RenderOrder     = 0;
-    m_UpdateOrder     = 0;
-    m_UpdateListIndex = 0;
-    m_RenderListIndex = 0;
-    m_DirtyFlags      = DIRTY_ALL;
-    m_StateFlags      = 0;
-    m_TypeFlags       = 0;
-    m_Flags           = 0;
-    m_PublicSettings  = 0;
+    m_RenderOrder          = 0;
+    m_UpdateOrder          = 0;
+    m_UpdateListIndex      = 0;
+    m_RenderListIndex      = 0;
+    m_DirtyFlags           = DIRTY_ALL;
+    m_StateFlags           = 0;
+    m_TypeFlags            = 0;
+    m_Flags                = 0;
+    m_PublicSettings       = 0;
     m_GameSpecificSettings = 0;
-    m_PrivateFlags    = 0;
+    m_PrivateFlags         = 0;
     m_Position.Zero();
     m_BoundingRadius          = 0.0f;
     m_pLevel                  = nullptr;
@@ -259,7 +259,8 @@ void CActor::HandleCause(short cause, CActor* other, const void* data)
     CRechargingCause* recharging = m_pLinks ? m_pLinks->m_Recharging.m_pHead : nullptr;
     const CLinks*     typeLinks  = m_pTypeInfo ? m_pTypeInfo->m_pGeneralLinks : nullptr;
     if (typeLinks && typeLinks->MayHave(cause))
-        if (CPendingEvent* pending = typeLinks->Trigger(cause, CActorLinks::LevelOf(*this), other, this, data, recharging))
+        if (CPendingEvent* pending =
+                typeLinks->Trigger(cause, CActorLinks::LevelOf(*this), other, this, data, recharging))
             CActorLinks::AddActorLinks(*this)->m_PendingEvents.Add(pending);
     if (m_pLinks && m_pLinks->m_Links.MayHave(cause))
     {
@@ -666,6 +667,6 @@ void CActor::SetGridPlacements()
 void CActor::RemoveGridPlacements()
 {
     CActorCollisionGrids::Remove(*this);
-    m_RenderGridHandle    = nullptr;
-    m_UpdateGridHandle    = nullptr;
+    m_RenderGridHandle = nullptr;
+    m_UpdateGridHandle = nullptr;
 }

@@ -9,12 +9,12 @@
 #pragma once
 
 #include "actors/ActorBehaviour.h"
+#include "actors/ActorMode.h"
 #include "actors/InlineList.h"
 #include "actors/safe_ptr.h"
 #include "base/x_math.h"
 #include "base/x_string.h"
 #include "base/x_types.h"
-#include "actors/ActorMode.h"
 #include "render/Mesh.h"
 
 #include <list>
@@ -362,26 +362,26 @@ public:
     void         AddComplexCollisionGeometry();
     void         RemoveComplexCollisionGeometry();
     // Takes the geometry; a different one deletes the current one.
-    void         SetGeometry(CGeometry* geometry);
-    const char*  GeometryFileName() const;
-    bool         ResourcesAreLoaded() const;
-    void         CreateMeshHotPoints();
+    void        SetGeometry(CGeometry* geometry);
+    const char* GeometryFileName() const;
+    bool        ResourcesAreLoaded() const;
+    void        CreateMeshHotPoints();
     // The index must be one of the type's hot points.
-    void         GetHotPoint(signed char index, matrix4& out) const;
-    void         GetCollisionHotPoint(signed char index, matrix4& out) const;
+    void GetHotPoint(signed char index, matrix4& out) const;
+    void GetCollisionHotPoint(signed char index, matrix4& out) const;
 
     // ---- Rendering (ActorRender.cpp) -------------------------------------------
     virtual const matrix4& RenderMatrix(matrix4& m) const;
     const matrix4&         ReallyGetMeTheRenderMatrixPlease(matrix4& m);
     // Decides whether the actor is only a mesh to draw (private bit 1) or has
     // nothing to draw (bit 2); nothing before Begin.
-    void                   EvaluateRenderSimplicity();
-    void                   SetRendered(int rendered);
+    void EvaluateRenderSimplicity();
+    void SetRendered(int rendered);
     // Shared by every actor: valid until the next call that fills it.
     static matrix4 TemporaryRenderMatrix;
 
     // ---- Messages and time events (ActorMessages.cpp) ------------------------
-    int         SendMessageTo(CActor* to, int message, const void* a, const void* b)
+    int SendMessageTo(CActor* to, int message, const void* a, const void* b)
     {
         return SendMessageFrom(this, to, message, a, b);
     }
@@ -401,15 +401,15 @@ public:
                                                   const dynamic_cast_info_type* info);
 
     // ---- Identity and state ----------------------------------------------
-    void                  SetDebugName(const char* name) { m_DebugName = name; }
+    void SetDebugName(const char* name) { m_DebugName = name; }
     // In a level the actor moves to the level's list of named actors.
     void                  SetRunTimeName(const char* name);
     const CActorTypeInfo* ActorTypeInfo() const { return m_pTypeInfo; }
     // The type's bounds record, or null without type information.
     const vector3* Bounds() const;
-    void                  SetActorTypeInfo(const CActorTypeInfo* t); // moves the type reference
-    bool                  IsHidden() const { return (m_PublicSettings & PUBLIC_HIDDEN) != 0; }
-    bool                  HasEnded() const { return (m_PrivateFlags & PRIVATE_ENDED) != 0; }
+    void           SetActorTypeInfo(const CActorTypeInfo* t); // moves the type reference
+    bool           IsHidden() const { return (m_PublicSettings & PUBLIC_HIDDEN) != 0; }
+    bool           HasEnded() const { return (m_PrivateFlags & PRIVATE_ENDED) != 0; }
 
     // ---- Debug texts (ActorDebug.cpp) -------------------------------------
     enum
@@ -432,8 +432,7 @@ public:
     // Where text over a point is drawn for a view: false when the point is
     // nearer than 1 or beyond the summary distance (at least 20); else the
     // screen point and the text scale.
-    static bool DebugTextPlacement(view& v, const vector3& point, int scaleWithDistance, vector3& screen,
-                                   float& scale);
+    static bool DebugTextPlacement(view& v, const vector3& point, int scaleWithDistance, vector3& screen, float& scale);
 
     // ---- Behaviours -------------------------------------------------------
     // Inserts by priority into the list of its kind; returns it.
@@ -575,12 +574,14 @@ public:
     // ---- Collision queries (collision/ActorCollision.cpp) -------------------
     // Whether the actor answers collision queries.
     bool Collides() const { return (m_PublicSettings & 17) == PUBLIC_COLLIDES; }
-    bool FindClosestBlockingCollisionFromSphere(CCollision& c, const vector3& start, const vector3& movement, float radius) const;
-    bool FindBetterBlockingCollisionFromSphere(CCollision& c, const vector3& start, const vector3& movement, float radius) const;
-    bool FindBetterBlockingCollisionFromSphere(CCollision& c, const vector3& start, const vector3& movement, float radius,
-                                               unsigned int mask) const;
-    bool FindBetterBlockingCollisionFromSphere(CCollision& c, const vector3& start, const vector3& movement, float radius,
-                                               unsigned int mask, int types) const;
+    bool FindClosestBlockingCollisionFromSphere(CCollision& c, const vector3& start, const vector3& movement,
+                                                float radius) const;
+    bool FindBetterBlockingCollisionFromSphere(CCollision& c, const vector3& start, const vector3& movement,
+                                               float radius) const;
+    bool FindBetterBlockingCollisionFromSphere(CCollision& c, const vector3& start, const vector3& movement,
+                                               float radius, unsigned int mask) const;
+    bool FindBetterBlockingCollisionFromSphere(CCollision& c, const vector3& start, const vector3& movement,
+                                               float radius, unsigned int mask, int types) const;
     bool FindBetterPartCollisionToActor(CCollision& c, int part, const CActor& other, const vector3& movement) const;
     bool FindBetterBlockingPartCollisionToActor(CCollision& c, const CActor& other, const vector3& movement) const;
     int  ClosestPartWhichIntersectsSphere(vector3& point, const vector3& centre, float radius, unsigned int mask) const;
@@ -598,16 +599,16 @@ public:
     bool Move(const vector3& displacement, CCollision& c, CCollisionResponse& response, CCollisionSubspace* subspace);
     bool Move(const vector3& displacement, CCollisionSubspace* subspace, bool push);
     // Spends the pending movement.
-    void Move(CCollisionSubspace& subspace);
-    void MoveWithoutStepping(CCollisionSubspace& subspace);
-    void MoveWithStepping(CCollisionSubspace& subspace);
-    void CheckForSpecialRegionConsiderations(const vector3& start, const CActor* const* first,
-                                             const CActor* const* last);
+    void         Move(CCollisionSubspace& subspace);
+    void         MoveWithoutStepping(CCollisionSubspace& subspace);
+    void         MoveWithStepping(CCollisionSubspace& subspace);
+    void         CheckForSpecialRegionConsiderations(const vector3& start, const CActor* const* first,
+                                                     const CActor* const* last);
     virtual bool HandleFailedStep(int attempt, const CCollision& c, vector3& movement);
     // Movable: a physics record with 0 < mass < 1e30.
     bool IsMovable() const;
     // The mask of lists a move lists its candidates from.
-    int  MoveListMask() const;
+    int MoveListMask() const;
 
     // ---- Collision responses (collision/movement/ActorCollisionResponses.cpp) --
     virtual bool  ShouldBeCarriedBy(const CActor& carrier, const CCollision& c) const;
@@ -674,7 +675,8 @@ public:
     virtual void HandleForceEvent(int kind, CActor* source, const vector3& f);
     // Where a sound played on the actor's ground contact sits and on what
     // surface; false when the actor stands on nothing it knows of.
-    virtual bool GetInformationAboutSoundToBePlayed(unsigned int& surface, vector3& offset, const CSoundInfo& sound) const;
+    virtual bool GetInformationAboutSoundToBePlayed(unsigned int& surface, vector3& offset,
+                                                    const CSoundInfo& sound) const;
     // Rumbles the one controller the actor is bound to, scaled by the
     // game's rumble intensity and fade.
     void ActivateRumble(float intensity, float seconds);

@@ -52,8 +52,7 @@ CActorInstanceValues::CLevelLookup* CActorInstanceValues::AddLevel(const CLevel&
     m_LevelLookups.push_back(l);
     if ((int)m_Values.capacity() < l.m_EndIndex)
         GameServices::LogWarning(
-            "Reserved instance values vector is too small - must be >= %i or memory will be fragmented.",
-            l.m_EndIndex);
+            "Reserved instance values vector is too small - must be >= %i or memory will be fragmented.", l.m_EndIndex);
     m_Values.resize((size_t)l.m_EndIndex, 0);
     return &m_LevelLookups.back();
 }

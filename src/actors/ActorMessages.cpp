@@ -45,6 +45,7 @@ void CActor::UpdateAnimationTimeEvents(CActor& actor, float previousTime, float 
     u32          key    = 0;
     if (animation != events.m_CurrentIndex && actor.m_pTypeInfo && animation >= 0 &&
         animation < (int)actor.m_pTypeInfo->m_AnimationFiles.size())
-        key = CActorTypeInfo::AnimationKey(actor.m_pTypeInfo->m_AnimationFiles[(size_t)animation].m_AnimationFile.c_str());
+        key = CActorTypeInfo::AnimationKey(
+            actor.m_pTypeInfo->m_AnimationFiles[(size_t)animation].m_AnimationFile.c_str());
     events.UpdateAnimationEvents(actor, previousTime, currentTime, animation, key);
 }

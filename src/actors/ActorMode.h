@@ -10,7 +10,7 @@ class CActorModeDetails;
 typedef void (*ModeSetupFunction)(CActor&);
 typedef void (*ModeAdvanceFunction)(CActor&, float);
 typedef void (*ModeExitFunction)(CActor&);
-typedef int (*ModeTaskFunction)(CActor&); // non-zero: done, move on
+typedef int (*ModeTaskFunction)(CActor&);     // non-zero: done, move on
 typedef const ModeTaskFunction* ModeTaskList; // null-terminated
 
 // One row of a mode table; a row with id 0 ends the table.
@@ -47,14 +47,14 @@ public:
     // Every field to zero but updated and managed.
     void Reset()
     {
-        m_CurrentId    = 0;
-        m_PreviousId   = 0;
-        m_pCurrentRow  = nullptr;
-        m_pDetails     = nullptr;
-        m_TimeInMode   = 0.0f;
-        m_pTaskStart   = nullptr;
-        m_pTask        = nullptr;
-        m_Lock         = 0;
+        m_CurrentId   = 0;
+        m_PreviousId  = 0;
+        m_pCurrentRow = nullptr;
+        m_pDetails    = nullptr;
+        m_TimeInMode  = 0.0f;
+        m_pTaskStart  = nullptr;
+        m_pTask       = nullptr;
+        m_Lock        = 0;
     }
 
     s32                      m_CurrentId;

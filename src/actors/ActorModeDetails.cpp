@@ -8,9 +8,9 @@
 // this builds with lay such classes out plainly.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
-const CProperty CActorModeDetails::m_MemberProperties[] = {
-    {"m_f", CProperty::TYPE_INT, (int)offsetof(CActorModeDetails, m_Flags), nullptr},
-    {nullptr, 0, 0, nullptr},
+const CProperty        CActorModeDetails::m_MemberProperties[] = {
+           {"m_f", CProperty::TYPE_INT, (int)offsetof(CActorModeDetails, m_Flags), nullptr},
+           {nullptr, 0, 0, nullptr},
 };
 #pragma GCC diagnostic pop
 

@@ -83,10 +83,7 @@ const char* CActor::ModeName(int id) const
     return row && row->m_Name ? row->m_Name : "";
 }
 
-u32 CActor::ModeFlags() const
-{
-    return m_pMode && m_pMode->m_pCurrentRow ? m_pMode->m_pCurrentRow->m_Flags : 0;
-}
+u32 CActor::ModeFlags() const { return m_pMode && m_pMode->m_pCurrentRow ? m_pMode->m_pCurrentRow->m_Flags : 0; }
 
 bool CActor::HasAnyModeFlags(int mask) const { return (ModeFlags() & (u32)mask) != 0; }
 
@@ -340,7 +337,10 @@ void CActor::BindModeRows(int CActorTypeInfo::*bound, void (CActor::*entry)(cons
     Bindable(m_pTypeInfo)->*bound = 1;
 }
 
-void CActor::CreateModeTableLookup() { BindModeRows(&CActorTypeInfo::m_ModesBound, &CActor::CreateModeTableLookupEntry); }
+void CActor::CreateModeTableLookup()
+{
+    BindModeRows(&CActorTypeInfo::m_ModesBound, &CActor::CreateModeTableLookupEntry);
+}
 
 void CActor::CreateAnimationTransitions()
 {

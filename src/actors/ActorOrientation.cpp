@@ -88,4 +88,3 @@ void CActor::SetMovementTowards(const vector3& target)
     else
         SetPosition(target);
 }
-

@@ -20,7 +20,8 @@ constexpr s32   kWorldType         = 0x2; // m_TypeFlags: part of the world, gov
 
 // Walks the rendering behaviours from *at while before(priority) holds,
 // drawing each; a behaviour marked ended is unlinked and deleted instead.
-template <class Before> void RenderBehaviours(CActor& actor, CActorBehaviour*& at, CCamera& camera, float d, Before before)
+template <class Before>
+void RenderBehaviours(CActor& actor, CActorBehaviour*& at, CCamera& camera, float d, Before before)
 {
     while (at && before(at->Priority()))
     {
@@ -86,9 +87,9 @@ void CActor::Render()
         return;
     }
 
-    float d     = (m_Position - camera->m_Position).Length();
-    float alpha = 1.0f;
-    bool  faded = false;
+    float                   d         = (m_Position - camera->m_Position).Length();
+    float                   alpha     = 1.0f;
+    bool                    faded     = false;
     const CMaterialChanges* overrides = nullptr;
     if (m_pDrawInfo)
     {
@@ -132,10 +133,10 @@ void CActor::EvaluateRenderSimplicity()
 {
     if (!(m_PrivateFlags & PRIVATE_BEGUN))
         return;
-    const CMesh* mesh    = m_pGeometry ? m_pGeometry->m_pMesh : nullptr;
-    bool         complex = (m_PrivateFlags & (PRIVATE_FORCE_COMPLEX | PRIVATE_CUSTOM_RENDER_MATRIX |
-                                              PRIVATE_FORCE_COMPLEX_RENDER)) ||
-                   !m_Children.empty() || m_RenderOrder != 0;
+    const CMesh* mesh = m_pGeometry ? m_pGeometry->m_pMesh : nullptr;
+    bool         complex =
+        (m_PrivateFlags & (PRIVATE_FORCE_COMPLEX | PRIVATE_CUSTOM_RENDER_MATRIX | PRIVATE_FORCE_COMPLEX_RENDER)) ||
+        !m_Children.empty() || m_RenderOrder != 0;
     if (!complex && !mesh)
     {
         if (!(m_PrivateFlags & PRIVATE_NOTHING_TO_RENDER))

@@ -15,9 +15,9 @@
 #include "render/Geometry.h"
 #include "render/RenderManager.h"
 
-const char                                    CActorShadow::m_IdPlaceholder = 0;
-const void*                                   CActorShadow::m_Id            = &CActorShadow::m_IdPlaceholder;
-CGeometry*                                    CActorShadow::m_GlobalAlternativeShadow = nullptr;
+const char                                   CActorShadow::m_IdPlaceholder           = 0;
+const void*                                  CActorShadow::m_Id                      = &CActorShadow::m_IdPlaceholder;
+CGeometry*                                   CActorShadow::m_GlobalAlternativeShadow = nullptr;
 std::vector<CActorShadow::ALTERNATIVESHADOW> CActorShadow::m_AlternativeShadowList;
 
 namespace
@@ -31,10 +31,7 @@ constexpr float kLift                 = 0.06f;
 constexpr u32   kShadowDrawMode       = 0x05535335;
 constexpr u32   kShadowRenderFlags    = 0x50000;
 
-float ShadowDistance()
-{
-    return (g_Game && g_Game->m_pSettings) ? g_Game->m_pSettings->m_ChannelDefaults[1] : 25.0f;
-}
+float ShadowDistance() { return (g_Game && g_Game->m_pSettings) ? g_Game->m_pSettings->m_ChannelDefaults[1] : 25.0f; }
 } // namespace
 
 CActorShadow* CActorShadow::AddShadow(CActor& actor) { return actor.FindOrAddBehaviour<CActorShadow>(KIND_RENDERED); }
@@ -48,7 +45,8 @@ void CActorShadow::Render(CActor& actor, CCamera& camera, float distance) const
 {
     DebugEventTimers::SimpleShadowCollectionTimer.Start();
     const u32 levelSettings = actor.m_pLevel ? actor.m_pLevel->m_PublicSettings : 0;
-    if (m_Size > 0.0f && !((actor.m_PublicSettings & kOnlyInShadowedLevels) && !(levelSettings & kLevelAllowsShadows)) &&
+    if (m_Size > 0.0f &&
+        !((actor.m_PublicSettings & kOnlyInShadowedLevels) && !(levelSettings & kLevelAllowsShadows)) &&
         !(actor.m_PublicSettings & kNoShadow) && !(levelSettings & kLevelNoShadows) &&
         DebugSettings::Rendering.m_SimpleShadows)
     {
@@ -70,8 +68,9 @@ void CActorShadow::RenderShadow(CActor& actor, CCamera&, float) const
         return;
     // The ground tracker, when it stands on something, saves the sweep.
     vector3            ground, normal;
-    float              factor  = 1.0f;
-    const CGroundInfo* tracker = (actor.m_StateFlags & CActor::STATE_HAS_GROUND_INFO) ? CGroundInfo::Find(actor) : nullptr;
+    float              factor = 1.0f;
+    const CGroundInfo* tracker =
+        (actor.m_StateFlags & CActor::STATE_HAS_GROUND_INFO) ? CGroundInfo::Find(actor) : nullptr;
     if (tracker && tracker->m_Tracking && tracker->m_HasGround)
     {
         ground = tracker->m_GroundPoint;
@@ -111,9 +110,10 @@ void CActorShadow::RenderShadow(CActor& actor, CCamera&, float) const
     }
     int material = g_Game ? g_Game->ShadowMaterial(0) : -1;
     if (material < 0)
-        GameServices::LogWarning("WARNING: Actor '%s' was told to render with a shadow.  There aren't any shadow meshes "
-                                 "or shadow materials",
-                                 actor.IdText());
+        GameServices::LogWarning(
+            "WARNING: Actor '%s' was told to render with a shadow.  There aren't any shadow meshes "
+            "or shadow materials",
+            actor.IdText());
     else
         DrawShadowAsMaterial(material, ground, width, length);
 }
@@ -122,8 +122,8 @@ void DrawShadowAsMaterial(int material, const vector3& p, float width, float len
 {
     const float hw = width * 0.5f, hl = length * 0.5f;
     vector3     positions[6] = {
-        vector3(p.x + hw, p.y, p.z + hl), vector3(p.x + hw, p.y, p.z - hl), vector3(p.x - hw, p.y, p.z - hl),
-        vector3(p.x - hw, p.y, p.z + hl), vector3(p.x + hw, p.y, p.z + hl), vector3(p.x - hw, p.y, p.z - hl),
+            vector3(p.x + hw, p.y, p.z + hl), vector3(p.x + hw, p.y, p.z - hl), vector3(p.x - hw, p.y, p.z - hl),
+            vector3(p.x - hw, p.y, p.z + hl), vector3(p.x + hw, p.y, p.z + hl), vector3(p.x - hw, p.y, p.z - hl),
     };
     vector2 uvs[6] = {vector2(1.0f, 1.0f), vector2(1.0f, 0.0f), vector2(0.0f, 0.0f),
                       vector2(0.0f, 1.0f), vector2(1.0f, 1.0f), vector2(0.0f, 0.0f)};

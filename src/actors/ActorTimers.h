@@ -21,8 +21,8 @@ public:
     // running.
     void SetHideTimer(CActor& actor, float seconds);
     // Seconds until HandleTimer; 0 or less never fires.
-    void SetTimer(float seconds) { m_Timer = seconds; }
-    void Update(CActor& actor, float dt) override;
+    void  SetTimer(float seconds) { m_Timer = seconds; }
+    void  Update(CActor& actor, float dt) override;
     char* Summarize(char* buffer, int size) const override;
 
     // A positive time starts the hold timer (which releases the actor when it

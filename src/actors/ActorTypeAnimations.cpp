@@ -60,15 +60,9 @@ void WarnSurplus(bool& warned, const char* what, int count, const CTextFileParse
 
 // Entries that the count made room for but no record filled are dropped, so
 // that every entry is a record.
-template <class T> void DropEmpty(std::vector<T*>& v)
-{
-    std::erase(v, nullptr);
-}
+template <class T> void DropEmpty(std::vector<T*>& v) { std::erase(v, nullptr); }
 
-CActorModeDetails* NewModeDetails()
-{
-    return g_Game ? g_Game->CreateActorModeDetails() : new CActorModeDetails;
-}
+CActorModeDetails* NewModeDetails() { return g_Game ? g_Game->CreateActorModeDetails() : new CActorModeDetails; }
 } // namespace
 
 void CActorTypeInfo::ParseAnimations(CTextFileParser& parser)
@@ -167,7 +161,7 @@ void CActorTypeInfo::ParseUserModes(CTextFileParser& parser)
         if (parser.GetNext(&name))
         {
             CDebugI::Print(0, "  User mode: %s\n", name.c_str());
-            numbers[(size_t)i]    = m_pUserModeNames->Add(name.c_str(), 0);
+            numbers[(size_t)i]   = m_pUserModeNames->Add(name.c_str(), 0);
             m_pUserModes[i].m_Id = i + 1;
         }
     }
@@ -335,7 +329,7 @@ int CActorTypeInfo::ParseEventList(CTextFileParser& parser)
         {
             CAnimationLinks* entry = new CAnimationLinks;
             entry->m_AnimationKey  = AnimationKey(parser.Value(), cleaned);
-            entry->m_pLinks       = new CLinks;
+            entry->m_pLinks        = new CLinks;
             m_pAnimationLinks->push_back(entry);
             parser.GetNext();
         }

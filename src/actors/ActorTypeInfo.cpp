@@ -6,10 +6,10 @@
 #include "collision/CollisionGeometry.h"
 #include "data/CompiledTextFileParser.h"
 #include "data/PlainTextFileParser.h"
+#include "data/text/StringGroup.h"
 #include "debug/DebugEventTimers.h"
 #include "game/GameServices.h"
 #include "links/Link.h"
-#include "data/text/StringGroup.h"
 #include "links/TimeEvents.h"
 
 #include <algorithm>

@@ -4,13 +4,13 @@
 // levels hold references to it.
 #pragma once
 
+#include "actors/HotPoints.h"
 #include "base/x_math.h"
 #include "base/x_string.h"
 #include "base/x_types.h"
 #include "collision/parts/CollisionPart.h"
 #include "data/TextFileParser.h"
 #include "data/text/StringHash.h"
-#include "actors/HotPoints.h"
 #include "render/Geometry.h"
 #include "render/Mesh.h"
 
@@ -95,7 +95,7 @@ public:
     void ParseTextures(CTextFileParser& parser);
     void ParseCollisionParts(CTextFileParser& parser);
     // The links of every actor of the type; 0 when a link was faulty.
-    int ParseGeneralLinks(CTextFileParser& parser);
+    int  ParseGeneralLinks(CTextFileParser& parser);
     void ParseAnimations(CTextFileParser& parser);
     void ParseUserModes(CTextFileParser& parser);
     void ParseDefaultAnimationBlendValues(CTextFileParser& parser);
@@ -125,12 +125,9 @@ public:
     const char*                      NextModeName(const char* name) const;
     const char*                      PreviousModeName(const char* name) const;
     const CCollisionPart::CPartInfo* CollisionPartMeshProxyInfo() const;
-    int                              FindHotPointIndex(const char* name) const
-    {
-        return m_pHotPoints ? m_pHotPoints->FindIndex(name) : -1;
-    }
-    const char*                      Name() const { return m_Name.m_String.c_str(); }
-    const vector3*                   Bounds() const { return m_Bounds; }
+    int         FindHotPointIndex(const char* name) const { return m_pHotPoints ? m_pHotPoints->FindIndex(name) : -1; }
+    const char* Name() const { return m_Name.m_String.c_str(); }
+    const vector3* Bounds() const { return m_Bounds; }
 
     static int BytesReadFromAtrFiles() { return (int)m_BytesReadFromAtrFiles; }
     static int BytesSavedFromAtrFiles() { return (int)m_BytesSavedFromAtrFiles; }
@@ -148,8 +145,8 @@ public:
     std::vector<CTransition*>              m_Transitions;
     CAnimationBlendValues                  m_DefaultBlend;
     CStreamFileNamesList                   m_AnimationFiles;
-    CActorModeInfo*                        m_pUserModes = nullptr; // ends with an id-0 row
-    CIndexedStringGroup*                   m_pUserModeNames = nullptr; // the user-mode rows' names
+    CActorModeInfo*                        m_pUserModes      = nullptr; // ends with an id-0 row
+    CIndexedStringGroup*                   m_pUserModeNames  = nullptr; // the user-mode rows' names
     CAnimationLinksList*                   m_pAnimationLinks = nullptr;
     CHotPoints*                            m_pHotPoints      = nullptr;
     std::vector<CHotPointResource>         m_HotPointResources;

@@ -7,7 +7,7 @@ const char  CActorUpdateTimeEventsBehaviour::m_IdPlaceholder = 0;
 const void* CActorUpdateTimeEventsBehaviour::m_Id            = &CActorUpdateTimeEventsBehaviour::m_IdPlaceholder;
 
 CActorUpdateTimeEventsBehaviour* CActorUpdateTimeEventsBehaviour::AddActorUpdateTimeEvents(CActor&              actor,
-                                                                                            CAnimationLinksList* list)
+                                                                                           CAnimationLinksList* list)
 {
     if (!list || list->empty())
         return nullptr;

@@ -59,11 +59,11 @@ public:
     // holds MAX_HOT_POINTS.
     bool Add(CHotPoint* hotPoint);
     // The first hot point of that name (any case), or -1.
-    int  FindIndex(const char* name) const;
+    int FindIndex(const char* name) const;
     // Reads a "HotPs" section from its first inner record; returns the hot
     // points added.
-    int  AddByParsing(CTextFileParser& parser);
-    int  Count() const { return (int)m_HotPoints.size(); }
+    int              AddByParsing(CTextFileParser& parser);
+    int              Count() const { return (int)m_HotPoints.size(); }
     const CHotPoint& operator[](int i) const { return *m_HotPoints[(size_t)i]; }
 
     std::vector<CHotPoint*> m_HotPoints;

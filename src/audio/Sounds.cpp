@@ -121,8 +121,8 @@ int Play(CSounds::CSoundList* e, CSounds::eSoundSuppressState suppression)
 {
     if (!e || !CSoundManager::m_Ready)
         return 0;
-    bool suppressed = suppression == CSounds::SUPPRESS_ALL ||
-                      (suppression == CSounds::SUPPRESS_LIMITED && e->m_DistanceLimit > 0);
+    bool suppressed =
+        suppression == CSounds::SUPPRESS_ALL || (suppression == CSounds::SUPPRESS_LIMITED && e->m_DistanceLimit > 0);
     e->m_State = suppressed ? CSounds::STATE_SILENCED : CSounds::STATE_PLAYING;
     return 1;
 }

@@ -51,13 +51,13 @@ public:
     };
     enum
     {
-        STATE_LOADED    = 0,
-        STATE_PLAYING   = 1,
-        STATE_STOPPED   = 2,
-        STATE_SILENCED  = 3,
-        STATE_PAUSED    = 5,
-        FLAG_LIMITED    = 0x1,
-        FLAG_MOVING     = 0x2,
+        STATE_LOADED   = 0,
+        STATE_PLAYING  = 1,
+        STATE_STOPPED  = 2,
+        STATE_SILENCED = 3,
+        STATE_PAUSED   = 5,
+        FLAG_LIMITED   = 0x1,
+        FLAG_MOVING    = 0x2,
     };
     struct CSoundList
     {

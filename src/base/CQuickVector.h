@@ -30,10 +30,7 @@ public:
     }
     void pop_back() { --m_pEnd; }
     // Overwrites entry i with the last one and shrinks by one.
-    void RemoveBySwap(int i)
-    {
-        m_pBegin[i] = *--m_pEnd;
-    }
+    void RemoveBySwap(int i) { m_pBegin[i] = *--m_pEnd; }
     bool Has(const T& v) const
     {
         for (const T* p = m_pBegin; p != m_pEnd; ++p)

@@ -44,20 +44,20 @@ public:
 
 private:
     [[maybe_unused]] unsigned int m_Size;
-    bool         m_Owned;
-    u8*          m_pRaw = nullptr;
-    u8*          m_pStart;
-    u8*          m_pEnd;
-    u8*          m_pTail;
-    u8*          m_pHead;
-    unsigned int m_NextId;
-    unsigned int m_FirstId;
-    unsigned int m_IdLimit;
-    unsigned int m_MaxAllocations;
-    CAllocation* m_pAllocations;
-    CAllocation* m_pOldest     = nullptr;
-    CAllocation* m_pNewest     = nullptr;
-    unsigned int m_LiveCount   = 0;
-    unsigned int m_FailedCount = 0;
-    unsigned int m_FailedBytes = 0;
+    bool                          m_Owned;
+    u8*                           m_pRaw = nullptr;
+    u8*                           m_pStart;
+    u8*                           m_pEnd;
+    u8*                           m_pTail;
+    u8*                           m_pHead;
+    unsigned int                  m_NextId;
+    unsigned int                  m_FirstId;
+    unsigned int                  m_IdLimit;
+    unsigned int                  m_MaxAllocations;
+    CAllocation*                  m_pAllocations;
+    CAllocation*                  m_pOldest     = nullptr;
+    CAllocation*                  m_pNewest     = nullptr;
+    unsigned int                  m_LiveCount   = 0;
+    unsigned int                  m_FailedCount = 0;
+    unsigned int                  m_FailedBytes = 0;
 };

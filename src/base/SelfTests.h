@@ -8,7 +8,7 @@ inline void Multilist_TestAll() {}
 inline void NewAllocator_TestAll() {}
 inline void safe_ptr_test_all() {}
 inline void auto_ptr2_test_all() {}
-inline int CInlineGlobalLister_TestAll() { return 0; }
-inline int CInlineList_TestAll() { return 0; }
-inline int CSimpleInlineFrontList_TestAll() { return 0; }
-inline int CInlineSinglyLinkedList_TestAll() { return 0; }
+inline int  CInlineGlobalLister_TestAll() { return 0; }
+inline int  CInlineList_TestAll() { return 0; }
+inline int  CSimpleInlineFrontList_TestAll() { return 0; }
+inline int  CInlineSinglyLinkedList_TestAll() { return 0; }

@@ -212,7 +212,6 @@ template <typename Fits> x_MemBlock* FindLowest(s32 t, u32 need, Fits& fits)
     return FindLowest(s_Nodes[t].Right, need, fits);
 }
 
-
 template <typename Fits> x_MemBlock* FindHighest(s32 t, u32 need, Fits& fits)
 {
     if (t < 0 || s_Nodes[t].MaxSize < need)
@@ -225,7 +224,6 @@ template <typename Fits> x_MemBlock* FindHighest(s32 t, u32 need, Fits& fits)
 }
 
 } // namespace
-
 
 // Finds the node keyed key; path receives its ancestors. -2: path too deep.
 s32 Descend(uintptr_t key, s32* path, s32& depth)

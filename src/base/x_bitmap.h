@@ -168,18 +168,18 @@ public:
 
     addr32<void> m_pClut;
     addr32<void> m_pData;
-    s32   m_DataSize;
-    s32   m_ClutSize;
-    s16   m_Width;
-    s16   m_Height;
-    s16   m_PhysWidth;
-    s16   m_PhysHeight;
-    u16   m_VRAMID;
-    u16   m_Flags;
-    u8    m_ClutCountMinus1;
-    s8    m_Format;
-    u8    m_SetUp;
-    s8    m_NMips;
+    s32          m_DataSize;
+    s32          m_ClutSize;
+    s16          m_Width;
+    s16          m_Height;
+    s16          m_PhysWidth;
+    s16          m_PhysHeight;
+    u16          m_VRAMID;
+    u16          m_Flags;
+    u8           m_ClutCountMinus1;
+    s8           m_Format;
+    u8           m_SetUp;
+    s8           m_NMips;
 
 private:
     s32 FormatValue(s32 column) const

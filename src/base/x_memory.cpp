@@ -75,11 +75,11 @@ struct ListEnds
     x_MemLink HeapHead;
     x_MemLink HeapTail;
 };
-ListEnds&   s_Ends = HOST_ArenaStatic<ListEnds>();
+ListEnds& s_Ends                   = HOST_ArenaStatic<ListEnds>();
 x_MemLink (&FreeHead)[kNumClasses] = s_Ends.FreeHead;
 x_MemLink (&FreeTail)[kNumClasses] = s_Ends.FreeTail;
-x_MemLink&  HeapHead = s_Ends.HeapHead;
-x_MemLink&  HeapTail = s_Ends.HeapTail;
+x_MemLink&  HeapHead               = s_Ends.HeapHead;
+x_MemLink&  HeapTail               = s_Ends.HeapTail;
 s32         FreeCount[kNumClasses];
 x_MemBlock* GlobalHead           = nullptr;
 s32         MinUsefulBlockSize   = 32;
@@ -319,7 +319,8 @@ x_MemBlock* FindAlignedMemory(u32 r, s32 alignExp, u8*& p)
         u64 at = RoundUp((uintptr_t)b + kHeaderBytes, align);
         return at + r <= (u64)(uintptr_t)RegionEnd(b);
     };
-    x_MemBlock* b = alignExp <= 4 ? MemIndex::FindLowestAny((u32)need) : MemIndex::FindLowest((u32)need, Call<decltype(fits)>, &fits);
+    x_MemBlock* b = alignExp <= 4 ? MemIndex::FindLowestAny((u32)need)
+                                  : MemIndex::FindLowest((u32)need, Call<decltype(fits)>, &fits);
     if (!b)
         return nullptr;
     p = (u8*)RoundUp((uintptr_t)b + kHeaderBytes, align);
@@ -341,7 +342,8 @@ x_MemBlock* FindAlignedMemoryTop(u32 r, s32 alignExp, u8*& p)
         uintptr_t end = (uintptr_t)RegionEnd(b);
         return RoundUp(end - r, align) == end - r;
     };
-    x_MemBlock* b = alignExp <= 4 ? MemIndex::FindHighestAny((u32)need) : MemIndex::FindHighest((u32)need, Call<decltype(fits)>, &fits);
+    x_MemBlock* b = alignExp <= 4 ? MemIndex::FindHighestAny((u32)need)
+                                  : MemIndex::FindHighest((u32)need, Call<decltype(fits)>, &fits);
     if (!b)
         return nullptr;
     p      = RegionEnd(b) - r;

@@ -54,7 +54,7 @@ void AddPassengerTorque(CActor& actor, CAngularPhysics& p, float dt)
     for (CActor* q = record->m_pFirstPassenger; q;)
     {
         const CBasicPhysics* b = q->m_pPhysics;
-        const float w = b && b->m_Mass > 0.0f && b->m_Mass < 1e30f ? b->m_Mass * b->m_GravityEffect : 0.0f;
+        const float          w = b && b->m_Mass > 0.0f && b->m_Mass < 1e30f ? b->m_Mass * b->m_GravityEffect : 0.0f;
         if (w != 0.0f)
         {
             const vector3 f = actor.m_pLevel->m_Properties.m_Gravity * w;
@@ -123,7 +123,7 @@ void CActorMover::Update(CActor& actor, float dt)
         CAngularPhysics& p = *actor.m_pAngularPhysics;
         AddPassengerTorque(actor, p, dt);
         const CActor::CRotation& r = actor.m_Rotation;
-        const radian3 angles = r.m_UsesQuaternion ? CSchizoRotation::BuildAngles(r.m_Quaternion) : r.m_Angles;
+        const radian3 angles       = r.m_UsesQuaternion ? CSchizoRotation::BuildAngles(r.m_Quaternion) : r.m_Angles;
         p.Update(angles, dt);
         const radian3 by(dt * p.m_Velocity[0], dt * p.m_Velocity[1], dt * p.m_Velocity[2]);
         if (by.pitch != ZeroRotations.pitch || by.yaw != ZeroRotations.yaw || by.roll != ZeroRotations.roll)

@@ -27,6 +27,6 @@ public:
     // inside the box.
     void SetActors(const CLevel& level, int lists);
 
-    Intersection::CBox                    m_Box;
-    CQuickVectorN<CActor*, MAX_ACTORS>    m_Actors;
+    Intersection::CBox                 m_Box;
+    CQuickVectorN<CActor*, MAX_ACTORS> m_Actors;
 };

@@ -10,15 +10,15 @@
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
-const CProperty CSpringManager::MemberProperties[] = {
-    {"s_d", CProperty::TYPE_FLOAT, int(offsetof(CSpringManager, m_Drag)), nullptr},
-    {"s_dd", CProperty::TYPE_FLOAT, int(offsetof(CSpringManager, m_DefaultDamping)), nullptr},
-    {"s_dm", CProperty::TYPE_FLOAT, int(offsetof(CSpringManager, m_DefaultMass)), nullptr},
-    {"s_g", CProperty::TYPE_FLOAT, int(offsetof(CSpringManager, m_GravityScale)), nullptr},
-    {"s_ms", CProperty::TYPE_FLOAT, int(offsetof(CSpringManager, m_PassengerWeight)), nullptr},
-    {"s_st", CProperty::TYPE_FLOAT, int(offsetof(CSpringManager, m_TimeScale)), nullptr},
-    {"s_t", CProperty::TYPE_FLOAT, int(offsetof(CSpringManager, m_SpringStrength)), nullptr},
-    {nullptr, 0, 0, nullptr},
+const CProperty        CSpringManager::MemberProperties[] = {
+           {"s_d", CProperty::TYPE_FLOAT, int(offsetof(CSpringManager, m_Drag)), nullptr},
+           {"s_dd", CProperty::TYPE_FLOAT, int(offsetof(CSpringManager, m_DefaultDamping)), nullptr},
+           {"s_dm", CProperty::TYPE_FLOAT, int(offsetof(CSpringManager, m_DefaultMass)), nullptr},
+           {"s_g", CProperty::TYPE_FLOAT, int(offsetof(CSpringManager, m_GravityScale)), nullptr},
+           {"s_ms", CProperty::TYPE_FLOAT, int(offsetof(CSpringManager, m_PassengerWeight)), nullptr},
+           {"s_st", CProperty::TYPE_FLOAT, int(offsetof(CSpringManager, m_TimeScale)), nullptr},
+           {"s_t", CProperty::TYPE_FLOAT, int(offsetof(CSpringManager, m_SpringStrength)), nullptr},
+           {nullptr, 0, 0, nullptr},
 };
 #pragma GCC diagnostic pop
 
@@ -79,11 +79,11 @@ void CSpringManager::SetupSprings()
     std::vector<bool> named(size_t(n), false);
     for (const CRegisteredActor& r : m_Registered)
     {
-        CStructuralPoint& p = m_Springs.m_A[size_t(r.m_Index)];
-        const float       m = r.m_Mass == -1.0f ? m_DefaultMass : r.m_Mass;
-        p.m_InverseMass     = m < 0.0001f ? 0.0f : 1.0f / m;
-        p.m_Damping         = r.m_Damping == -1.0f ? m_DefaultDamping : r.m_Damping;
-        p.m_Position        = r.m_Actor->m_Position;
+        CStructuralPoint& p      = m_Springs.m_A[size_t(r.m_Index)];
+        const float       m      = r.m_Mass == -1.0f ? m_DefaultMass : r.m_Mass;
+        p.m_InverseMass          = m < 0.0001f ? 0.0f : 1.0f / m;
+        p.m_Damping              = r.m_Damping == -1.0f ? m_DefaultDamping : r.m_Damping;
+        p.m_Position             = r.m_Actor->m_Position;
         named[size_t(r.m_Index)] = true;
     }
     for (int i = 0; i < n; i++)
@@ -122,13 +122,13 @@ void CSpringManager::ApplyPassengerForces()
 
 void CSpringManager::ApplyPointsToActors()
 {
-    const CStructuralPoint* points = m_Springs.Current();
-    const int               n      = int(m_Registered.size());
-    auto segment = [](const vector3& u, const vector3& v, float& pitch, float& yaw)
+    const CStructuralPoint* points  = m_Springs.Current();
+    const int               n       = int(m_Registered.size());
+    auto                    segment = [](const vector3& u, const vector3& v, float& pitch, float& yaw)
     {
         const float dx = v.x - u.x, dz = v.z - u.z;
-        pitch          = -x_atan2(v.y - u.y, x_sqrt(dx * dx + dz * dz));
-        yaw            = x_atan2(dx, dz);
+        pitch = -x_atan2(v.y - u.y, x_sqrt(dx * dx + dz * dz));
+        yaw   = x_atan2(dx, dz);
     };
     for (const CRegisteredActor& r : m_Registered)
     {

@@ -36,13 +36,13 @@ public:
     const dynamic_cast_info_type*              dynamic_cast_info() const override { return &m_dynamic_cast_info; }
 
     CSpringSystem                 m_Springs;
-    float                         m_Drag           = 0.0f; // "s_d"
-    float                         m_GravityScale   = 0.0f; // "s_g"
-    float                         m_DefaultDamping = 0.0f; // "s_dd"
-    float                         m_DefaultMass    = 0.0f; // "s_dm"
-    int                           m_NeedsSetup     = 1;
-    float                         m_TimeScale      = 0.0f; // "s_st"
-    float                         m_SpringStrength = 0.0f; // "s_t"
+    float                         m_Drag            = 0.0f; // "s_d"
+    float                         m_GravityScale    = 0.0f; // "s_g"
+    float                         m_DefaultDamping  = 0.0f; // "s_dd"
+    float                         m_DefaultMass     = 0.0f; // "s_dm"
+    int                           m_NeedsSetup      = 1;
+    float                         m_TimeScale       = 0.0f; // "s_st"
+    float                         m_SpringStrength  = 0.0f; // "s_t"
     float                         m_PassengerWeight = 0.0f; // "s_ms"
     int                           m_StepsPerFrame   = 12;
     std::vector<CRegisteredActor> m_Registered;

@@ -696,8 +696,8 @@ bool CPreCacheManager::RegisterPak(TResourceManager<T>* manager, std::vector<uns
     if (!m_ReadBuffer || !manager || !m_pCurrentItem)
         return false;
     char*              name = const_cast<char*>(m_pCurrentItem->m_Name.c_str());
-    const unsigned int id   = HOST_Addr(manager->LoadResourcePakFile(
-          name, HOST_Addr(m_pLevel), m_ReadBuffer, (int)m_ReadSize));
+    const unsigned int id =
+        HOST_Addr(manager->LoadResourcePakFile(name, HOST_Addr(m_pLevel), m_ReadBuffer, (int)m_ReadSize));
     // An id of 0 means nothing was loaded: nothing to keep or register.
     if (!id)
         return false;

@@ -2,8 +2,7 @@
 
 #include "game/GameServices.h"
 
-CTimedDebugMessage::CTimedDebugMessage(const char* text, float seconds)
-    : m_Text(text ? text : ""), m_TimeLeft(seconds)
+CTimedDebugMessage::CTimedDebugMessage(const char* text, float seconds) : m_Text(text ? text : ""), m_TimeLeft(seconds)
 {
     SetDebugName("<debug message>");
 }

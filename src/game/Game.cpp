@@ -24,10 +24,10 @@
 #include "game/GameDebug.h"
 #include "game/GameSettings.h"
 #include "game/Histories.h"
-#include "game/MemoryUnitManager.h"
 #include "game/HostInfo.h"
-#include "game/level/Level.h"
+#include "game/MemoryUnitManager.h"
 #include "game/app.h"
+#include "game/level/Level.h"
 #include "ps2render/FogManager.h"
 #include "ps2render/StreamingVideoManager.h"
 #include "render/MaterialManager.h"
@@ -225,7 +225,8 @@ void CGame::Update(float frameTime)
     const bool stepping = DebugManageFrameStepping(frameTime);
     if (!stepping && DebugSettings::SingleStep.m_FullSpeedCameras && top)
         DebugUpdateCameras(*top, frameTime / DebugSettings::Time.m_TimeScale);
-    g_pMaterialManager->m_LightingViewer = DebugSettings::Rendering.m_LightingViewer && top && top->m_Properties.m_LevelKind;
+    g_pMaterialManager->m_LightingViewer =
+        DebugSettings::Rendering.m_LightingViewer && top && top->m_Properties.m_LevelKind;
     if (m_LoadingScreenUp)
         UpdateLoadingScreen(LOADING_SCREEN_PHASE_1);
     if (!stepping)
@@ -263,8 +264,9 @@ void CGame::Update(float frameTime)
         if (!level->IsPendingStandby() && othersMayUpdate && !(level->m_Status & LEVEL_NOT_UPDATED))
         {
             // A level of kind 0 runs in real time whatever the debug time scale.
-            const f32 levelTime = level->m_Properties.m_LevelKind ? frameTime : frameTime / DebugSettings::Time.m_TimeScale;
-            m_LevelTime         = levelTime + level->m_LevelTime;
+            const f32 levelTime =
+                level->m_Properties.m_LevelKind ? frameTime : frameTime / DebugSettings::Time.m_TimeScale;
+            m_LevelTime                       = levelTime + level->m_LevelTime;
             g_pMaterialManager->m_CurrentTime = m_LevelTime;
             DebugEventTimers::LevelUpdateTimer.Start();
             level->PreUpdate(levelTime);

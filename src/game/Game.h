@@ -102,13 +102,13 @@ public:
     // gives 0; the engine's game has none.
     virtual int DefaultSoundUpdateDistance() const { return 0; }
     // Puts back the player positions a quick reload saved.
-    virtual void               HandleNewLevel(CLevel&, int) { RestorePlayerPositionsAndOrientations(); }
+    virtual void HandleNewLevel(CLevel&, int) { RestorePlayerPositionsAndOrientations(); }
     // Raises the controller cause on the live stack levels.
-    virtual void               HandleChangeInConnectedControllers(unsigned int previous, unsigned int now);
+    virtual void HandleChangeInConnectedControllers(unsigned int previous, unsigned int now);
     // Replaces the stack with an empty "Front end" level holding a camera
     // and the level-select menu on controller 1.
-    virtual void               LoadDebugFrontEndLevel();
-    virtual float              AdjustedUpdateTime(float frameTime) const;
+    virtual void  LoadDebugFrontEndLevel();
+    virtual float AdjustedUpdateTime(float frameTime) const;
     // The bits that collision causes test for a collision's material type.
     virtual unsigned int AdjustMaterialType(unsigned int type) const { return type; }
     // Resets the depth buffer before a level drawn over another.
@@ -195,15 +195,15 @@ public:
     void    MovePendingLevelsToStandby();
     // Removes the stack levels of level kind 0x80; moves those of 0x100 or
     // 0x200 to standby.
-    void    CleanLevels();
-    void    TriggerCausesForLevelsFinishedLoading();
-    bool    CancelLevelLoad(const char*) { return false; }
-    void    PushPendingLevel(const char* fileName, bool allowsOthersToRender, bool allowsOthersToUpdate);
-    bool    UsePendingLevel(bool loadingScreen);
-    bool    HasPendingLevels() const { return !m_PendingLevels.empty(); }
-    void    ClearPendingLevels() { m_PendingLevels.clear(); }
-    void    PushAsynchronousPendingLevel(const char* fileName);
-    bool    UpdateAsynchronousPendingLevels();
+    void CleanLevels();
+    void TriggerCausesForLevelsFinishedLoading();
+    bool CancelLevelLoad(const char*) { return false; }
+    void PushPendingLevel(const char* fileName, bool allowsOthersToRender, bool allowsOthersToUpdate);
+    bool UsePendingLevel(bool loadingScreen);
+    bool HasPendingLevels() const { return !m_PendingLevels.empty(); }
+    void ClearPendingLevels() { m_PendingLevels.clear(); }
+    void PushAsynchronousPendingLevel(const char* fileName);
+    bool UpdateAsynchronousPendingLevels();
 
     std::vector<CPendingLevel>             m_PendingLevels;
     std::vector<CAsynchronousPendingLevel> m_AsynchronousPendingLevels;
@@ -288,47 +288,47 @@ public:
     virtual void HandleFormatComplete(CMemoryUnitData&) {}
     virtual void HandleCheckFileExistComplete(CMemoryUnitData&) {}
 
-    CLevel*                    m_pRenderingLevel = nullptr;
-    std::vector<x_std::string> m_PrelistedLevels;
-    std::vector<CLevel*>       m_LevelStack;    // bottom first; the top level is the last
-    std::vector<CLevel*>       m_StandbyLevels; // in the order they were added
-    x_std::string              m_DataPath;      // lower case; "" for "."
-    CLevelCreationInfo         m_PushRequest;   // pending while its file name is not empty
-    x_std::string              m_PreviousLevelName;
-    x_std::string              m_GameName;
-    f32                        m_FrameTime            = 0.0f;
-    f32                        m_GameTime             = 0.0f;
-    f32                        m_LevelTime            = 0.0f;
-    u32                        m_FrameCount           = 0;
-    f32                        m_FrameStepTimer       = 0.0f;
-    CHostInfo*                 m_pHostInfo            = nullptr;
-    CGameSettings*             m_pSettings            = nullptr;
-    CActorInstanceValues*      m_pActorInstanceValues = nullptr;
-    u64                        m_LastTimerTicks       = 0; // 0 makes the next frame time 0
-    f32                        m_DefaultFieldOfView   = 75.0f;
-    CTreeFileManager*          m_pTreeFileManager     = nullptr;
-    CPreCacheManager*          m_pPreCacheManager     = nullptr; // for no level
-    CSoundManager*             m_pSoundManager        = nullptr;
-    CGameControllers*          m_pControllers         = nullptr;
-    Languages::LanguageType    m_Language             = Languages::NONE;
-    CActorTypeList*            m_pActorTypeList       = nullptr;
-    bool                       m_LoadingScreenUp      = false;
-    bool                       m_ALevelWasPushed      = false;
-    x_std::string              m_FingeredLevelFileName;
-    s32                        m_LanguageChanged    = 0;
-    bool                       m_GameFileLoaded     = false;
-    CDebugMessages*            m_pDebugMessages     = nullptr;
-    CTextGroups*               m_pTextGroups        = nullptr;
-    CFonts*                    m_pFonts             = nullptr;
-    CHistories*                m_pHistories         = nullptr;
-    CMemoryUnitManager*        m_pMemoryUnitManager = nullptr;
-    f32                        m_LastNarrationTime  = 0.0f;
-    s32                        m_SlowFrameThreshold = 0; // milliseconds, the debug setting's copy
-    s32                        m_SlowFrames         = 0;
-    s32                        m_FramesCounted      = 0;
-    vector3*                   m_pSavedPlayerPositions    = nullptr;
-    radian3*                   m_pSavedPlayerOrientations = nullptr;
-    s32                        m_SavedPlayerCount         = 0;
+    CLevel*                          m_pRenderingLevel = nullptr;
+    std::vector<x_std::string>       m_PrelistedLevels;
+    std::vector<CLevel*>             m_LevelStack;    // bottom first; the top level is the last
+    std::vector<CLevel*>             m_StandbyLevels; // in the order they were added
+    x_std::string                    m_DataPath;      // lower case; "" for "."
+    CLevelCreationInfo               m_PushRequest;   // pending while its file name is not empty
+    x_std::string                    m_PreviousLevelName;
+    x_std::string                    m_GameName;
+    f32                              m_FrameTime            = 0.0f;
+    f32                              m_GameTime             = 0.0f;
+    f32                              m_LevelTime            = 0.0f;
+    u32                              m_FrameCount           = 0;
+    f32                              m_FrameStepTimer       = 0.0f;
+    CHostInfo*                       m_pHostInfo            = nullptr;
+    CGameSettings*                   m_pSettings            = nullptr;
+    CActorInstanceValues*            m_pActorInstanceValues = nullptr;
+    u64                              m_LastTimerTicks       = 0; // 0 makes the next frame time 0
+    f32                              m_DefaultFieldOfView   = 75.0f;
+    CTreeFileManager*                m_pTreeFileManager     = nullptr;
+    CPreCacheManager*                m_pPreCacheManager     = nullptr; // for no level
+    CSoundManager*                   m_pSoundManager        = nullptr;
+    CGameControllers*                m_pControllers         = nullptr;
+    Languages::LanguageType          m_Language             = Languages::NONE;
+    CActorTypeList*                  m_pActorTypeList       = nullptr;
+    bool                             m_LoadingScreenUp      = false;
+    bool                             m_ALevelWasPushed      = false;
+    x_std::string                    m_FingeredLevelFileName;
+    s32                              m_LanguageChanged          = 0;
+    bool                             m_GameFileLoaded           = false;
+    CDebugMessages*                  m_pDebugMessages           = nullptr;
+    CTextGroups*                     m_pTextGroups              = nullptr;
+    CFonts*                          m_pFonts                   = nullptr;
+    CHistories*                      m_pHistories               = nullptr;
+    CMemoryUnitManager*              m_pMemoryUnitManager       = nullptr;
+    f32                              m_LastNarrationTime        = 0.0f;
+    s32                              m_SlowFrameThreshold       = 0; // milliseconds, the debug setting's copy
+    s32                              m_SlowFrames               = 0;
+    s32                              m_FramesCounted            = 0;
+    vector3*                         m_pSavedPlayerPositions    = nullptr;
+    radian3*                         m_pSavedPlayerOrientations = nullptr;
+    s32                              m_SavedPlayerCount         = 0;
     std::vector<CFakeJoystickInput*> m_FakeJoystickInputs; // owned
 
     mutable char m_DataFileName[DATA_FILE_NAME_SIZE] = {};

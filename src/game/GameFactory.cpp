@@ -12,7 +12,7 @@ public:
 
     const char* Name() const override { return "Corvane"; }
     // No classes of its own yet: the framework's table makes every actor.
-    CActor*     CreateActor(const char* name) override { return CGame::CreateActor(name); }
+    CActor* CreateActor(const char* name) override { return CGame::CreateActor(name); }
 
     void Begin(CGameSettings* settings) override
     {

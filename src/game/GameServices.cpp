@@ -11,9 +11,9 @@
 #include "debug/DebugMessages.h"
 #include "debug/DebugSettings.h"
 #include "debug/RunTimeWarningsDebugMenu.h"
+#include "engine/PS2_Engine.h"
 #include "engine/gfx/E_States.h"
 #include "engine/gfx/PS2_Draw.h"
-#include "engine/PS2_Engine.h"
 #include "game/Game.h"
 #include "game/Histories.h"
 #include "game/level/Level.h"
@@ -245,7 +245,7 @@ void CGame::DrawSafeRegion()
 {
     const float w = (float)ScreenWidth(), h = (float)ScreenHeight();
     const float bw = 0.075f * w, bh = 0.075f * h;
-    const u8    r  = (ENG_GetPageFlipCount() & 64) ? 64 : 0;
+    const u8    r = (ENG_GetPageFlipCount() & 64) ? 64 : 0;
     const color c(r, 0, 0, 128);
     DRAW_SetMode(0x5553533);
     DRAW_SetTexture(nullptr);

@@ -13,7 +13,8 @@ namespace
 // A zero mask matches every level.
 bool Matches(const CLevel& level, unsigned int typeMask, unsigned int subtypeMask)
 {
-    return (!typeMask || (level.m_Properties.m_LevelKind & typeMask)) && (!subtypeMask || (level.m_Properties.m_LevelSubKind & subtypeMask));
+    return (!typeMask || (level.m_Properties.m_LevelKind & typeMask)) &&
+           (!subtypeMask || (level.m_Properties.m_LevelSubKind & subtypeMask));
 }
 
 void TellRequester(CActor* requester)

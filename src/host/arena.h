@@ -58,9 +58,9 @@ inline std::uint32_t HOST_HandleKey(const void* handle)
 // Blocks of 64 KiB and more are page spans with an unmapped page after each,
 // so two of them are never adjacent. Freed memory is poisoned for
 // AddressSanitizer. Out of address space is fatal.
-void* HOST_ArenaAlloc(std::size_t bytes, std::size_t align = 16);
-void  HOST_ArenaFree(void* p);
-void* HOST_ArenaZeroed(std::size_t bytes, std::size_t align = 16);
+void*       HOST_ArenaAlloc(std::size_t bytes, std::size_t align = 16);
+void        HOST_ArenaFree(void* p);
+void*       HOST_ArenaZeroed(std::size_t bytes, std::size_t align = 16);
 std::size_t HOST_ArenaCommitted();
 
 // A zero-filled object in the arena for statics that DMA reads by address;
@@ -93,15 +93,11 @@ public:
     operator T*() const { return HOST_Ptr<T>(m_Address); }
     // As a cast from T* would: (u8*)bitmap.m_pData.
     template <typename U> explicit operator U*() const { return reinterpret_cast<U*>(HOST_Ptr<T>(m_Address)); }
-    T* operator->() const { return HOST_Ptr<T>(m_Address); }
+    T*                             operator->() const { return HOST_Ptr<T>(m_Address); }
     template <typename U = T>
-        requires(!std::is_void_v<U>)
-    U& operator*() const
-    {
-        return *HOST_Ptr<U>(m_Address);
-    }
-    std::uint32_t Address() const { return m_Address; }
-    void          SetAddress(std::uint32_t a) { m_Address = a; }
+    requires(!std::is_void_v<U>) U& operator*() const { return *HOST_Ptr<U>(m_Address); }
+    std::uint32_t                   Address() const { return m_Address; }
+    void                            SetAddress(std::uint32_t a) { m_Address = a; }
 
 private:
     std::uint32_t m_Address;

@@ -5,12 +5,12 @@
 
 namespace
 {
-constexpr int      kHashBits  = 15;
-constexpr int      kWindow    = 32768;
-constexpr int      kMinMatch  = 4; // the hash covers four bytes
-constexpr int      kMaxMatch  = 258;
-constexpr uint32_t kAdlerMod  = 65521;
-constexpr int      kAdlerRun  = 5552; // the longest run before the sums can overflow
+constexpr int      kHashBits = 15;
+constexpr int      kWindow   = 32768;
+constexpr int      kMinMatch = 4; // the hash covers four bytes
+constexpr int      kMaxMatch = 258;
+constexpr uint32_t kAdlerMod = 65521;
+constexpr int      kAdlerRun = 5552; // the longest run before the sums can overflow
 
 uint32_t Load32(const unsigned char* p)
 {

@@ -36,9 +36,9 @@ enum
 // transfer on; the engine keeps its backward chain link in bytes 8-11.
 struct alignas(16) _sceDmaTag
 {
-    u16         qwc;
-    u8          mark;
-    u8          id;
+    u16                qwc;
+    u8                 mark;
+    u8                 id;
     addr32<void>       addr;
     addr32<_sceDmaTag> link;
     u32                pad;
@@ -70,14 +70,14 @@ struct sceDmaChan
 
 struct sceDmaEnv
 {
-    u8    sts;
-    u8    std;
-    u8    mfd;
-    u8    rcycle;
-    u16   express;
-    u16   notify;
-    u16   sqwc;
-    u16   tqwc;
+    u8           sts;
+    u8           std;
+    u8           mfd;
+    u8           rcycle;
+    u16          express;
+    u16          notify;
+    u16          sqwc;
+    u16          tqwc;
     addr32<void> rbadr;
     u32          rbmsk;
 };

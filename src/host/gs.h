@@ -120,7 +120,7 @@ void HOST_GsReset();
 // scalar reference draws the same bytes one pixel at a time. Large
 // primitives are split into bands of rows drawn on n threads (1: the calling
 // thread only); the result does not depend on n.
-void     HOST_GsSetScalarReference(bool on);
+void HOST_GsSetScalarReference(bool on);
 // The widest vector instructions drawing may use: 0 SSE2 (the baseline), 1
 // AVX2 too. The processor caps it; it starts at the most the processor has.
 void     HOST_GsSetVectorLevel(unsigned level);

@@ -1,9 +1,8 @@
 #include "host/hostio.h"
 
-#include "host/outfiles.h"
-
 #include "host/host.h"
 #include "host/hostpath.h"
+#include "host/outfiles.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

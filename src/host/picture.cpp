@@ -53,8 +53,8 @@ bool HOST_EncodePng(const unsigned char* rgb, int width, int height, host::vecto
     // Frame dumps favour speed over size: every row takes the left-neighbour
     // filter rather than the best of five tried per row.
     stbi_write_force_png_filter = 1;
-    int            bytes = 0;
-    unsigned char* out   = stbi_write_png_to_mem(rgb, width * 3, width, height, 3, &bytes);
+    int            bytes        = 0;
+    unsigned char* out          = stbi_write_png_to_mem(rgb, width * 3, width, height, 3, &bytes);
     if (!out)
         return false;
     png.assign(out, out + bytes);

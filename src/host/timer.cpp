@@ -112,7 +112,7 @@ struct Counter
         seen = Events(count);
     }
 
-    u32 GetCount() const { return Counting() ? CountAt(Elapsed()) : frozen; }
+    u32  GetCount() const { return Counting() ? CountAt(Elapsed()) : frozen; }
     void SetCount(u32 count)
     {
         Sample();
@@ -250,9 +250,9 @@ u64 HOST_TimerBusCycles() { return Now(); }
 void HOST_TimerReset()
 {
     Ensure();
-    s_Fixed       = HOST_Config().fixedStep;
-    s_Anchor      = 0;
-    s_MonoStart   = MonotonicNs();
+    s_Fixed     = HOST_Config().fixedStep;
+    s_Anchor    = 0;
+    s_MonoStart = MonotonicNs();
     s_T0.Reset();
     s_T1.Reset();
 }

@@ -9,13 +9,20 @@ template <class T> bool Basic(int code, T v, T a)
 {
     switch (code)
     {
-    case 0: return v == a;
-    case 1: return v != a;
-    case 2: return v < a;
-    case 3: return v <= a;
-    case 4: return v > a;
-    case 5: return v >= a;
-    default: return true;
+    case 0:
+        return v == a;
+    case 1:
+        return v != a;
+    case 2:
+        return v < a;
+    case 3:
+        return v <= a;
+    case 4:
+        return v > a;
+    case 5:
+        return v >= a;
+    default:
+        return true;
     }
 }
 
@@ -25,11 +32,16 @@ inline bool Integer(int code, int v, int a, int b)
 {
     switch (code)
     {
-    case 6: return v == a || v == b;
-    case 7: return v != a && v != b;
-    case 8: return v >= a && v <= b;
-    case 9: return v < a || v > b;
-    default: return Basic(code, v, a);
+    case 6:
+        return v == a || v == b;
+    case 7:
+        return v != a && v != b;
+    case 8:
+        return v >= a && v <= b;
+    case 9:
+        return v < a || v > b;
+    default:
+        return Basic(code, v, a);
     }
 }
 
@@ -39,9 +51,12 @@ inline bool Range(int code, float v, float a, float b)
 {
     switch (code)
     {
-    case 6: return v >= a && v <= b;
-    case 7: return v < a || v > b;
-    default: return Basic(code, v, a);
+    case 6:
+        return v >= a && v <= b;
+    case 7:
+        return v < a || v > b;
+    default:
+        return Basic(code, v, a);
     }
 }
 } // namespace LinkComparisons

@@ -14,11 +14,11 @@
 CLinkCount CLinkConditional::m_TotalCount = {0, 0};
 
 const CLinkConditional::CRow CLinkConditional::PredefinedConditionals[] = {
-    {"d_ch", 1, CActorChannelLinkConditional::Make},  {"d_co", 2, CControllerLinkConditional::Make},
-    {"d_ct", 3, CActorCounterLinkConditional::Make},  {"d_gd", 4, CActorGroundLinkConditional::Make},
-    {"d_hi", 5, CHistoryLinkConditional::Make},  {"d_iv", 6, CInstanceValueLinkConditional::Make},
-    {"d_la", 7, CLanguageLinkConditional::Make},  {"d_lv", 8, CLevelLinkConditional::Make},
-    {"d_md", 9, CActorModeLinkConditional::Make},  {"d_sv", 10, CSpecialValueLinkConditional::Make},
+    {"d_ch", 1, CActorChannelLinkConditional::Make}, {"d_co", 2, CControllerLinkConditional::Make},
+    {"d_ct", 3, CActorCounterLinkConditional::Make}, {"d_gd", 4, CActorGroundLinkConditional::Make},
+    {"d_hi", 5, CHistoryLinkConditional::Make},      {"d_iv", 6, CInstanceValueLinkConditional::Make},
+    {"d_la", 7, CLanguageLinkConditional::Make},     {"d_lv", 8, CLevelLinkConditional::Make},
+    {"d_md", 9, CActorModeLinkConditional::Make},    {"d_sv", 10, CSpecialValueLinkConditional::Make},
     {"d_td", 11, CTimeOfDayLinkConditional::Make},
 };
 const int CLinkConditional::PredefinedConditionalCount =

@@ -60,11 +60,11 @@ public:
                                u32 animationKey = 0);
 
     CAnimationLinksList* m_pList;
-    const CLinks*        m_pActorLinks     = nullptr;
-    const CLinks*        m_pAnimationLinks = nullptr;
-    float                m_Cycle           = 0.0f;
-    int                  m_CurrentIndex    = -1;
-    int                  m_ProcessingState = PROCESSING_NONE; // keeps its last value
+    const CLinks*        m_pActorLinks           = nullptr;
+    const CLinks*        m_pAnimationLinks       = nullptr;
+    float                m_Cycle                 = 0.0f;
+    int                  m_CurrentIndex          = -1;
+    int                  m_ProcessingState       = PROCESSING_NONE; // keeps its last value
     float                m_PreviousActorTime     = 0.0f;
     float                m_CurrentActorTime      = 0.0f;
     float                m_PreviousAnimationTime = 0.0f;

@@ -10,8 +10,8 @@ struct CSpawnParticleVars
 {
     int              m_IgnoreActorRotation = 0; // following takes the position only
     int              m_Follow              = 0;
-    safe_ptr<CActor> m_Spawner;                 // the actor it belongs to or follows
-    s8               m_HotPoint   = -1;         // -1: the actor itself
+    safe_ptr<CActor> m_Spawner;         // the actor it belongs to or follows
+    s8               m_HotPoint   = -1; // -1: the actor itself
     const void*      m_TrackingId = nullptr;
-    u32              m_Flags      = 0;          // the user word, passed through
+    u32              m_Flags      = 0; // the user word, passed through
 };

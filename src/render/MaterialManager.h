@@ -55,8 +55,8 @@ public:
     // Null while shadows are not set up.
     CShadowManager* m_pShadowManager = nullptr;
     // Null until the renderer makes its ambient volumes.
-    CAmbientVolumeManager* m_pAmbientVolumeManager = nullptr;
-    std::vector<u32>       m_MaterialFlags;
+    CAmbientVolumeManager*                      m_pAmbientVolumeManager = nullptr;
+    std::vector<u32>                            m_MaterialFlags;
     std::vector<std::vector<CBaseTextureStage>> m_TextureStages;
 };
 

@@ -86,13 +86,13 @@ public:
     virtual int  SetMorphLayerAnimation(const CMorphExpressionData&) { return -1; }
     virtual void LoadMorphExpressionStreams(const std::vector<const char*>&) {}
     // Frames per second of a morph expression's stream.
-    virtual int  GetMorphSampleRate(int) const { return 30; }
+    virtual int GetMorphSampleRate(int) const { return 30; }
     // Animated materials by local index: a negative index or a material
     // without an animation is ignored (and has rate 0).
     virtual void  SetMaterialPlaybackRate(int, float) {}
     virtual float GetMaterialPlaybackRate(int) const { return 0.0f; }
     virtual void  SelectTextureSet(int) {}
-    virtual void SetHotPoints(const CHotPointResource*, int, int) {}
+    virtual void  SetHotPoints(const CHotPointResource*, int, int) {}
     // The hot point's matrix in mesh space at the current pose; the base
     // mesh leaves m as it is.
     virtual void GetHotPoint(int, matrix4&) const {}

@@ -27,8 +27,11 @@ public:
         m_Rows    = rows;
     }
     virtual void SetMaterial(int material) { m_Material = material; }
-    virtual void PerturbSurface(const vector3& localPoint, float strength) { m_Ripples.push_back({localPoint, strength}); }
-    int          GetMaterial(int n) const override { return n == 0 ? m_Material : -1; }
+    virtual void PerturbSurface(const vector3& localPoint, float strength)
+    {
+        m_Ripples.push_back({localPoint, strength});
+    }
+    int GetMaterial(int n) const override { return n == 0 ? m_Material : -1; }
 
     int                  m_Columns  = 0;
     int                  m_Rows     = 0;

@@ -31,9 +31,9 @@ void CWidget::Render()
     p.x      = m_ScreenX + m_OffsetFactorX * width;
     p.y      = m_ScreenY + m_OffsetFactorY * height;
     p.color1 = p.color2 = color(Byte(m_Color.r), Byte(m_Color.g), Byte(m_Color.b), 255);
-    p.scaleX = m_ScaleX;
-    p.scaleY = m_ScaleY;
-    p.level  = m_pLevel;
+    p.scaleX            = m_ScaleX;
+    p.scaleY            = m_ScaleY;
+    p.level             = m_pLevel;
     font->PrintString(m_Name.c_str(), p);
 }
 

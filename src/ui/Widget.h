@@ -101,23 +101,23 @@ public:
     CWidget* FindFocusLeft(float tolerance, int wrap, int group) const;
     CWidget* FindFocusRight(float tolerance, int wrap, int group) const;
 
-    unsigned int  m_Kind; // the flag word
-    x_std::string m_Name; // the text a text widget shows
-    fcolor3       m_Color{1.0f, 1.0f, 1.0f};
-    float         m_ScaleX = 1.0f, m_ScaleY = 1.0f;
-    float         m_ScreenX = 0.0f, m_ScreenY = 0.0f; // screen pixels
-    float         m_OffsetFactorX = 0.0f, m_OffsetFactorY = 0.0f;
-    int           m_FontId = 1;
-    CTextId       m_TextId;
-    float         m_FX = 0.0f, m_FY = 0.0f; // "w_fx", "w_fy"
-    u8            m_BackgroundColor[4] = {0, 0, 0, 0}; // red, green, blue, alpha
-    u8            m_FillColor[4]       = {0, 0, 0, 0};
-    u8            m_SecondColor[4]     = {0, 0, 0, 0}; // "w_xc"
-    u8            m_GroupMask          = 0; // group bits for the directional focus searches
-    float         m_FinalRect[4]       = {0.0f, 0.0f, 0.0f, 0.0f}; // x, y, width, height on screen
-    x_std::string m_Sprite;
-    float         m_SpriteAnimTime = 0.0f;
-    vector2       m_SpriteUVs[2]   = {{0.0f, 0.0f}, {1.0f, 1.0f}};
+    unsigned int                    m_Kind; // the flag word
+    x_std::string                   m_Name; // the text a text widget shows
+    fcolor3                         m_Color{1.0f, 1.0f, 1.0f};
+    float                           m_ScaleX = 1.0f, m_ScaleY = 1.0f;
+    float                           m_ScreenX = 0.0f, m_ScreenY = 0.0f; // screen pixels
+    float                           m_OffsetFactorX = 0.0f, m_OffsetFactorY = 0.0f;
+    int                             m_FontId = 1;
+    CTextId                         m_TextId;
+    float                           m_FX = 0.0f, m_FY = 0.0f;            // "w_fx", "w_fy"
+    u8                              m_BackgroundColor[4] = {0, 0, 0, 0}; // red, green, blue, alpha
+    u8                              m_FillColor[4]       = {0, 0, 0, 0};
+    u8                              m_SecondColor[4]     = {0, 0, 0, 0}; // "w_xc"
+    u8                              m_GroupMask          = 0; // group bits for the directional focus searches
+    float                           m_FinalRect[4]       = {0.0f, 0.0f, 0.0f, 0.0f}; // x, y, width, height on screen
+    x_std::string                   m_Sprite;
+    float                           m_SpriteAnimTime = 0.0f;
+    vector2                         m_SpriteUVs[2]   = {{0.0f, 0.0f}, {1.0f, 1.0f}};
     std::vector<CTextSubstitution*> m_Substitutions;
 
     // Menu items, to be added to a menu or container with AddItem.
@@ -244,5 +244,5 @@ private:
         SEARCH_RIGHT,
     };
     CWidget* FindFocus(Direction direction, float tolerance, int wrap, int group) const;
-    float Clamp(float v) const { return v < m_Low ? m_Low : v > m_High ? m_High : v; }
+    float    Clamp(float v) const { return v < m_Low ? m_Low : v > m_High ? m_High : v; }
 };

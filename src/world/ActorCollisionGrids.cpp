@@ -47,11 +47,11 @@ CActorCollisionGrids::~CActorCollisionGrids()
     {
         while (a)
         {
-            CActor* next                                = a->CActorsInSameOctreeNodeLinks::m_pNext;
+            CActor* next                                 = a->CActorsInSameOctreeNodeLinks::m_pNext;
             a->CActorsInSameOctreeNodeLinks::m_pNext     = nullptr;
             a->CActorsInSameOctreeNodeLinks::m_pPrevious = nullptr;
-            a->m_CollisionGridHandle                    = nullptr;
-            a                                           = next;
+            a->m_CollisionGridHandle                     = nullptr;
+            a                                            = next;
         }
     };
     for (auto& grid : m_Buckets)
@@ -80,7 +80,7 @@ void CActorCollisionGrids::Place(CActor& actor)
     links.m_pNext                       = *slot;
     if (*slot)
         (*slot)->CActorsInSameOctreeNodeLinks::m_pPrevious = &actor;
-    *slot                      = &actor;
+    *slot                       = &actor;
     actor.m_CollisionGridHandle = slot;
 }
 

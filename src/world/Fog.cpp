@@ -6,14 +6,14 @@
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
-const CProperty CFog::MemberProperties[] = {
-    {"f_f", CProperty::TYPE_INT, int(offsetof(CFog, m_Flags)), nullptr},
-    {"f_t", CProperty::TYPE_FLOAT, int(offsetof(CFog, m_Thickness)), nullptr},
-    {"f_bd", CProperty::TYPE_FLOAT, int(offsetof(CFog, m_StartDistance)), nullptr},
-    {"f_ed", CProperty::TYPE_FLOAT, int(offsetof(CFog, m_EndDistance)), nullptr},
-    {"f_pb", CProperty::TYPE_FLOAT, int(offsetof(CFog, m_Bias)), nullptr},
-    {"f_ru", CProperty::TYPE_INT, int(offsetof(CFog, m_Ramp)), nullptr},
-    {nullptr, 0, 0, nullptr},
+const CProperty        CFog::MemberProperties[] = {
+           {"f_f", CProperty::TYPE_INT, int(offsetof(CFog, m_Flags)), nullptr},
+           {"f_t", CProperty::TYPE_FLOAT, int(offsetof(CFog, m_Thickness)), nullptr},
+           {"f_bd", CProperty::TYPE_FLOAT, int(offsetof(CFog, m_StartDistance)), nullptr},
+           {"f_ed", CProperty::TYPE_FLOAT, int(offsetof(CFog, m_EndDistance)), nullptr},
+           {"f_pb", CProperty::TYPE_FLOAT, int(offsetof(CFog, m_Bias)), nullptr},
+           {"f_ru", CProperty::TYPE_INT, int(offsetof(CFog, m_Ramp)), nullptr},
+           {nullptr, 0, 0, nullptr},
 };
 #pragma GCC diagnostic pop
 

@@ -30,15 +30,15 @@ public:
     // One frame's step of every blended value towards its desired value.
     void Update();
 
-    u32   m_Flags         = 0;      // "f_f": 0x1 fog on
-    float m_Thickness     = 1.0f;   // "f_t"
-    float m_StartDistance = 0.0f;   // "f_bd"
-    float m_EndDistance   = 100.0f; // "f_ed"
+    u32   m_Flags         = 0;         // "f_f": 0x1 fog on
+    float m_Thickness     = 1.0f;      // "f_t"
+    float m_StartDistance = 0.0f;      // "f_bd"
+    float m_EndDistance   = 100.0f;    // "f_ed"
     color m_Color{255, 255, 255, 255}; // "f_c"
     float m_Red = 1.0f, m_Green = 1.0f, m_Blue = 1.0f;
     float m_BlendRate            = 0.06f;
     float m_DesiredStartDistance = 0.0f, m_DesiredEndDistance = 100.0f;
-    float m_DesiredThickness     = 1.0f;
+    float m_DesiredThickness = 1.0f;
     color m_DesiredColor{255, 255, 255, 255};
     float m_Bias = 0.0f; // "f_pb"
     u32   m_Ramp = 0;    // "f_ru"

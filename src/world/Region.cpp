@@ -41,7 +41,8 @@ CRegion* CRegion::FirstFluidRegion(const CQuickVector<CRegion*>& regions)
 
 void CRegion::WithdrawField(const CRegionEffect* effect)
 {
-    auto forget = [effect](auto*& field) {
+    auto forget = [effect](auto*& field)
+    {
         if (field && static_cast<const CRegionEffect*>(field) == effect)
             field = nullptr;
     };

@@ -6,9 +6,9 @@
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
-const CProperty CRegionEffect::MemberProperties[] = {
-    {"Eff", CProperty::TYPE_U8, int(offsetof(CRegionEffect, m_Mode)), nullptr},
-    {nullptr, 0, 0, nullptr},
+const CProperty        CRegionEffect::MemberProperties[] = {
+           {"Eff", CProperty::TYPE_U8, int(offsetof(CRegionEffect, m_Mode)), nullptr},
+           {nullptr, 0, 0, nullptr},
 };
 const CProperty CRegionScalarEffect::MemberProperties[] = {
     {"St", CProperty::TYPE_FLOAT, int(offsetof(CRegionScalarEffect, m_Strength)), nullptr},

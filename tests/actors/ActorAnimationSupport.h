@@ -46,8 +46,8 @@ public:
     }
     void SetHotPoints(const CHotPointResource* records, int count, int rtd) override
     {
-        m_pHotPoints   = records;
-        m_HotPointRtd  = rtd;
+        m_pHotPoints    = records;
+        m_HotPointRtd   = rtd;
         m_HotPointCount = count;
     }
     // A bone's hot point sits at the mesh-space translation kept here.

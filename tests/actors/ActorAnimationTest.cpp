@@ -25,7 +25,7 @@ TEST(ActorAnimation, RequestsNeedAMeshAndAnIndexBelowTheCount)
     EXPECT_EQ(Play(meshless, 0), 0);
 
     CActor    actor;
-    FakeMesh* mesh = GiveMesh(actor, new FakeMesh(3));
+    FakeMesh* mesh             = GiveMesh(actor, new FakeMesh(3));
     mesh->m_AnimationCounts[1] = 2; // both animation sets count
     EXPECT_EQ(Play(actor, -1), 0);
     EXPECT_EQ(Play(actor, 5), 0); // equal to the count: refused like one above it
@@ -41,7 +41,7 @@ TEST(ActorAnimation, RequestsNeedAMeshAndAnIndexBelowTheCount)
 TEST(ActorAnimation, TheRunningAnimationIsNotRestarted)
 {
     CActor    actor;
-    FakeMesh* mesh = GiveMesh(actor, new FakeMesh(4));
+    FakeMesh* mesh            = GiveMesh(actor, new FakeMesh(4));
     actor.m_AnimationFinished = 1;
     EXPECT_EQ(Play(actor, 2), 1);
     EXPECT_EQ(actor.m_AnimationFinished, 0);
@@ -63,17 +63,15 @@ TEST(ActorAnimation, RootMotionFlagsComeFromTheModeOrTheMesh)
         u32 root;
         u16 state;
     } cases[] = {
-        {0x11, CMesh::TYPE_STATIC, 0x9, 1},
-        {0x700, CMesh::TYPE_STATIC, 0x1C0, 2},
-        {0x777, CMesh::TYPE_ROOTED, 0x1FF, 3},
-        {-1, CMesh::TYPE_ROOTED, 0x1F8, 3},
+        {0x11, CMesh::TYPE_STATIC, 0x9, 1},    {0x700, CMesh::TYPE_STATIC, 0x1C0, 2},
+        {0x777, CMesh::TYPE_ROOTED, 0x1FF, 3}, {-1, CMesh::TYPE_ROOTED, 0x1F8, 3},
         {-1, CMesh::TYPE_SKINNED, 0, 0},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.modeFlags);
-        CActor    actor;
-        FakeMesh* mesh = GiveMesh(actor, new FakeMesh(4, c.meshType));
+        CActor            actor;
+        FakeMesh*         mesh = GiveMesh(actor, new FakeMesh(4, c.meshType));
         CActorModeDetails details;
         details.m_Flags = c.modeFlags;
         if (c.modeFlags >= 0)
@@ -151,7 +149,7 @@ TEST(ActorGeometry, LoadingAndResources)
     EXPECT_EQ(actor.m_pGeometry, first);
 
     // A request made before the mesh arrives waits for it.
-    FakeMesh* mesh = new FakeMesh(2);
+    FakeMesh* mesh              = new FakeMesh(2);
     actor.m_pGeometry->m_Loaded = 0;
     ASSERT_EQ(actor.SetAnimation(1, 0.0f, Anim::PLAY_LOOP, CMesh::BLEND_NONE, 0.0f, 0), 0); // no mesh yet
     actor.m_pGeometry->SetAnimation(CAnimData{});
@@ -165,11 +163,11 @@ TEST(ActorGeometry, LoadingAndResources)
 
 TEST(ActorGeometry, TheMeshOctreeJoinsTheCollisionParts)
 {
-    CCollisionOctree octree;
-    CActorTypeInfo   type;
+    CCollisionOctree          octree;
+    CActorTypeInfo            type;
     CCollisionPart::CPartInfo proxy;
-    proxy.m_Kind  = CCollisionPart::KIND_BOX;
-    proxy.m_Flags = CCollisionPart::CPartInfo::FLAG_MESH_PROXY | CCollisionPart::CPartInfo::FLAG_HITS_WORLD;
+    proxy.m_Kind     = CCollisionPart::KIND_BOX;
+    proxy.m_Flags    = CCollisionPart::CPartInfo::FLAG_MESH_PROXY | CCollisionPart::CPartInfo::FLAG_HITS_WORLD;
     auto octreeParts = [](const CActor& a)
     {
         int n = 0;
@@ -180,7 +178,7 @@ TEST(ActorGeometry, TheMeshOctreeJoinsTheCollisionParts)
     };
     auto loaded = [&](CActor& a)
     {
-        FakeMesh* mesh                          = GiveMesh(a, new FakeMesh(0));
+        FakeMesh* mesh                    = GiveMesh(a, new FakeMesh(0));
         a.m_pGeometry->m_pCollisionOctree = &octree;
         a.HandleMeshLoaded(a.m_pGeometry);
         return mesh;

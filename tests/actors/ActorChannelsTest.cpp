@@ -5,12 +5,12 @@
 
 #include "ActorTestSupport.h"
 #include "actors/ActorDrawInfo.h"
+#include "actors/ActorShadow.h"
 #include "actors/behaviours/ActorHealth.h"
 #include "actors/behaviours/ActorRecords.h"
 #include "actors/behaviours/ActorSounds.h"
-#include "actors/behaviours/SpinBehaviours.h"
-#include "actors/ActorShadow.h"
 #include "actors/behaviours/Counters.h"
+#include "actors/behaviours/SpinBehaviours.h"
 #include "collision/AngularPhysics.h"
 #include "collision/BasicPhysics.h"
 
@@ -160,7 +160,10 @@ std::vector<Row> Table()
         Plain(102, 104),
         Plain(105, 116),
         {117, 117, 90, 90, 45, 135, nullptr,
-         [](TestActor& a, int) { return static_cast<CAutoSpin*>(a.FindBehaviour(CActorBehaviour::KIND_UPDATED, CAutoSpin::m_Id))->m_Pitch.rate; },
+         [](TestActor& a, int) {
+             return static_cast<CAutoSpin*>(a.FindBehaviour(CActorBehaviour::KIND_UPDATED, CAutoSpin::m_Id))
+                 ->m_Pitch.rate;
+         },
          135 * kDeg},
         Plain(118, 123),
         Plain(124, 130),

@@ -2,8 +2,8 @@
 #include "ActorTestSupport.h"
 #include "actors/ActorTimers.h"
 #include "actors/ActorUpdateTimeEventsBehaviour.h"
-#include "links/LinkCauseIterator.h"
 #include "links/Link.h"
+#include "links/LinkCauseIterator.h"
 #include "links/TimeEvents.h"
 
 #include <gtest/gtest.h>
@@ -58,9 +58,9 @@ private:
 // A link on cause whose one event is event.
 void AddLink(CLinks& links, short cause, CLinkEvent* event)
 {
-    CLink*      link   = new CLink;
-    CLinkCause* c      = CSimpleLinkCause::Make();
-    c->m_CauseType     = cause;
+    CLink*      link = new CLink;
+    CLinkCause* c    = CSimpleLinkCause::Make();
+    c->m_CauseType   = cause;
     link->SetCause(c);
     link->m_Events.Add(event);
     links.Add(link);

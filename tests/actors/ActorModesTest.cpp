@@ -17,7 +17,10 @@ std::vector<std::string> Calls;
 void Log(const std::string& s) { Calls.push_back(s); }
 void Setup(CActor& a) { Log(std::string("setup ") + a.ModeName()); }
 void Exit(CActor& a) { Log(std::string("exit ") + a.ModeName()); }
-void Advance(CActor& a, float dt) { Log(std::string("advance ") + a.ModeName() + " " + std::to_string(dt).substr(0, 4)); }
+void Advance(CActor& a, float dt)
+{
+    Log(std::string("advance ") + a.ModeName() + " " + std::to_string(dt).substr(0, 4));
+}
 
 int TaskA(CActor&)
 {

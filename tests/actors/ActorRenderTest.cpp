@@ -72,7 +72,7 @@ TEST(ActorRender, DistanceFadeAndDrawInfoAlpha)
         SCOPED_TRACE(c.what);
         Scene s;
         s.actor.AddChild(new CActor);
-        FakeMesh* childMesh = GiveMesh(*s.actor.GetChild(0), new FakeMesh(0));
+        FakeMesh* childMesh          = GiveMesh(*s.actor.GetChild(0), new FakeMesh(0));
         s.actor.m_NormalDrawDistance = 10;
         s.actor.m_MaxDrawDistance    = 20;
         s.actor.m_PublicSettings |= c.settings;
@@ -161,7 +161,7 @@ TEST(ActorRender, SimplicityIsWorkedOutWhenWhatIsDrawnChanges)
     mesh->m_LODs = 1;
     bare.EvaluateRenderSimplicity();
     EXPECT_FALSE(bare.m_PrivateFlags & CActor::PRIVATE_SIMPLE_RENDER);
-    mesh->m_LODs = 0;
+    mesh->m_LODs              = 0;
     bare.m_NormalDrawDistance = 50;
     bare.EvaluateRenderSimplicity();
     EXPECT_FALSE(bare.m_PrivateFlags & CActor::PRIVATE_SIMPLE_RENDER);

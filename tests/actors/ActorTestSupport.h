@@ -35,8 +35,8 @@ inline void RecordCauses(CActor& actor, std::vector<CauseRecord>& log, std::init
     CActorLinks* links = CActorLinks::AddActorLinks(actor);
     for (short c : causes)
     {
-        CLink*      link  = new CLink;
-        CLinkCause* cause = CSimpleLinkCause::Make();
+        CLink*      link   = new CLink;
+        CLinkCause* cause  = CSimpleLinkCause::Make();
         cause->m_CauseType = c;
         link->SetCause(cause);
         link->m_Events.Add(new RecordingEvent(log, c));

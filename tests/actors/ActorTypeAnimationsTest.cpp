@@ -48,7 +48,7 @@ TEST(ActorTypeAnimations, ModesGiveVariationsNumberedAcrossTheSection)
 
 TEST(ActorTypeAnimations, UnknownRecordsInsideBlocksAreSkippedWithTheirValue)
 {
-    PrintCapture printed; // once for each form
+    PrintCapture  printed; // once for each form
     TypesFromText types(R"(*Modes[1] = { *MODE = "Idle" { *ANIM = { *SPEED = "fast" } *WHAT = "odd" } }
       *Deft = { *BLND = 1 *HUE = "red" }
       *Trns[1] = { *TRAN[1] = "Idle" { *Mystery = "m" *To = "Walk" { *Step = { *COLOR = "blue" } } } })");
@@ -133,7 +133,7 @@ TEST(ActorTypeAnimations, UserModesMorphsAndTimedLinks)
 // warning, and entries no record filled are dropped.
 TEST(ActorTypeAnimations, RecordsPastTheirCountsAreLeftOut)
 {
-    PrintCapture printed;
+    PrintCapture  printed;
     TypesFromText types(R"(*Modes[1] = { *MODE = "A" { *ANIM = { *ANIM_FILE = "a.anm" } } *MODE = "B" { *ANIM = { } } }
       *Trns[1] = { *TRAN[1] = "A" { *To = "B" { *Step = { *BLND = 2 } } *To = "C" { *Step = { *BLND = 1 } } } *TRAN[1] = "B" { *To = "A" } }
       *MMDS[1] = { *Mrph = "One" *File = "1.mrf" *Mrph = "Two" *File = "2.mrf" }

@@ -216,9 +216,9 @@ TEST(ActorRecords, RecordsAreFoundMadeAndSummarized)
 
     CActor* spawned = new CActor;
     spawned->SetDebugName("imp");
-    CLastSpawnedActor* last = CLastSpawnedActor::AddLastSpawnedActor(a);
-    last->m_Actor           = spawned;
-    *last->Summarize(text, sizeof(text))  = 0;
+    CLastSpawnedActor* last              = CLastSpawnedActor::AddLastSpawnedActor(a);
+    last->m_Actor                        = spawned;
+    *last->Summarize(text, sizeof(text)) = 0;
     EXPECT_STREQ(text, "Spawned[ 'imp' ]");
     delete spawned;
     *last->Summarize(text, sizeof(text)) = 0;

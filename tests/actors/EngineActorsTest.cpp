@@ -1,11 +1,11 @@
 // The deity, HUD, microphone and pickup actors, and the actor instance
 // values kept across levels.
+#include "ActorTestSupport.h"
 #include "actors/ActorInstanceValues.h"
 #include "actors/engine/Deity.h"
 #include "actors/engine/HUD.h"
 #include "actors/engine/Microphone.h"
 #include "actors/engine/Pickup.h"
-#include "ActorTestSupport.h"
 #include "audio/RIVUDU.h"
 #include "cameras/Camera.h"
 #include "collision/BasicPhysics.h"
@@ -97,9 +97,9 @@ TEST(Microphone, OnlyTheFrontLevelsMicrophoneSetsTheListener)
     CLevel back, front;
     back.m_Properties.m_LevelKind = front.m_Properties.m_LevelKind = LEVEL_KIND_GAME;
     back.m_Status = front.m_Status = LEVEL_ALLOWS_OTHERS_TO_RENDER | LEVEL_ALLOWS_OTHERS_TO_UPDATE;
-    game.m_LevelStack             = {&back, &front};
-    CMicrophone* behind           = new CMicrophone;
-    CMicrophone* heard            = new CMicrophone;
+    game.m_LevelStack              = {&back, &front};
+    CMicrophone* behind            = new CMicrophone;
+    CMicrophone* heard             = new CMicrophone;
     back.AddActor(behind, nullptr);
     front.AddActor(heard, nullptr);
     EXPECT_EQ(heard->m_UpdateOrder, 127);

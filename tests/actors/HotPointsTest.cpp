@@ -1,6 +1,7 @@
+#include "actors/HotPoints.h"
+
 #include "ActorAnimationSupport.h"
 #include "ActorTestSupport.h"
-#include "actors/HotPoints.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -145,8 +146,8 @@ TEST(HotPoints, BoneHotPointsOfASkinnedMesh)
     actor.SetActorTypeInfo(&type);
     actor.SetPosition(1, 2, 3);
     actor.SetScale(2, 2, 2);
-    actor.m_RenderOffset = 0.5f;
-    FakeMesh* mesh       = GiveMesh(actor, new FakeMesh(0, CMesh::TYPE_SKINNED));
+    actor.m_RenderOffset  = 0.5f;
+    FakeMesh* mesh        = GiveMesh(actor, new FakeMesh(0, CMesh::TYPE_SKINNED));
     mesh->m_BonePositions = {vector3(0, 0, 1)};
 
     matrix4 m;

@@ -156,7 +156,7 @@ TEST(ControllerBinding, ButtonCausesStartTheFrameAfterBindingAndStopOnRelease)
     CActorJoystick::RestoreJoystick(actor);
     EXPECT_EQ(joystick->m_AssignedFrame, 8);
     EXPECT_EQ(actor.assignments, (std::vector<int>{CControllerLinkCause::ASSIGNMENT, CControllerLinkCause::ASSIGNMENT,
-                                                  CControllerLinkCause::RELEASE, CControllerLinkCause::ASSIGNMENT}));
+                                                   CControllerLinkCause::RELEASE, CControllerLinkCause::ASSIGNMENT}));
 
     // Restoring without a binding binds controller 0; number 0 releases.
     AssignmentLog fresh;
@@ -287,8 +287,8 @@ TEST(ControllerBinding, TheButtonsListenedToComeFromTheActorsAndItsTypesLinks)
     CActorLinks* links = CActorLinks::AddActorLinks(actor);
     links->m_Links.Add(buttonLink(0x10));
     links->m_Links.Add(buttonLink(0x4));
-    CLink*      other = new CLink; // a link of another cause adds nothing
-    CLinkCause* timer = CSimpleLinkCause::Make();
+    CLink*      other  = new CLink; // a link of another cause adds nothing
+    CLinkCause* timer  = CSimpleLinkCause::Make();
     timer->m_CauseType = 13;
     other->SetCause(timer);
     links->m_Links.Add(other);

@@ -1,8 +1,8 @@
 // The lightning bolt: its chain always lands on the target, an overlong gap
 // is reported, the bolt goes with its actors, side branches die with their
 // parent point, the bow of the main branch, and the swooshes it feeds.
-#include "actors/engine/LightningBolt.h"
 #include "ActorTestSupport.h"
+#include "actors/engine/LightningBolt.h"
 #include "game/level/Level.h"
 #include "particles/EffectSys.h"
 #include "particles/Emit.h"
@@ -20,9 +20,9 @@ protected:
     {
         m_Level.m_pParticles->m_pEffectSys->Register(CEffectSys::PARTICLE, "Bolt");
         m_Source = m_Level.AddActor(new CActor, nullptr);
-        m_Target                 = m_Level.AddActor(new CActor, nullptr);
+        m_Target = m_Level.AddActor(new CActor, nullptr);
     }
-    void TearDown() override { m_Level.DeleteActors(); }
+    void        TearDown() override { m_Level.DeleteActors(); }
     CLightning* Bolt(float gap)
     {
         m_Target->SetPosition(vector3(gap, 0.0f, 0.0f));
@@ -51,7 +51,7 @@ TEST_F(Lightning, TheChainEndsOnTheTargetAndAnOverlongGapIsReported)
     for (const auto& c : cases)
     {
         PrintCapture printed;
-        CLightning*  bolt = Bolt(c.gap);
+        CLightning*  bolt     = Bolt(c.gap);
         bolt->m_SineWaveScale = 0.0f;
         for (int frame = 0; frame < 20; ++frame)
         {

@@ -4,7 +4,6 @@
 #include "actors/behaviours/TurnBehaviour.h"
 #include "collision/BasicPhysics.h"
 #include "data/PlainTextFileParser.h"
-
 #include "game/level/Level.h"
 
 #include <gtest/gtest.h>
@@ -93,9 +92,9 @@ TEST(MoveAndTurnSettings, TagsMoverChoiceAndTurnSpeedInRadians)
     // the level numbers them from 1.
     CLevel level, targetLevel;
     CActor p0, p1, p2, p3;
-    level.m_Players = {&p0, &p1, &p2, &p3};
-    source.m_pLevel = &level;
-    target.m_pLevel = &targetLevel;
+    level.m_Players   = {&p0, &p1, &p2, &p3};
+    source.m_pLevel   = &level;
+    target.m_pLevel   = &targetLevel;
     CActor* players[] = {&p0, &p0, &p1, &p2, &p3, nullptr};
     for (int choice = 6; choice <= 11; choice++)
     {

@@ -71,8 +71,8 @@ TEST_F(PlayerMonitors, LineMonitorMeasuresProgressAlongItsZAxis)
         vector3 player;
         float   strength;
     } cases[] = {
-        {{0.0f, 0.0f, -1.0f}, 0.0f}, {{0.0f, 0.0f, 2.0f}, 0.5f},  {{0.0f, 0.0f, 5.0f}, 1.0f},
-        {{3.0f, 0.0f, 2.0f}, 0.5f},  {{0.0f, 0.0f, 4.0f}, 1.0f},  {{0.0f, -7.0f, 1.0f}, 0.25f},
+        {{0.0f, 0.0f, -1.0f}, 0.0f}, {{0.0f, 0.0f, 2.0f}, 0.5f}, {{0.0f, 0.0f, 5.0f}, 1.0f},
+        {{3.0f, 0.0f, 2.0f}, 0.5f},  {{0.0f, 0.0f, 4.0f}, 1.0f}, {{0.0f, -7.0f, 1.0f}, 0.25f},
     };
     for (const auto& c : cases)
         EXPECT_NEAR(StrengthAt(*m, c.player), c.strength, 1e-5f) << c.player.x << " " << c.player.z;
@@ -130,11 +130,15 @@ TEST_F(PlayerMonitors, ProximityMonitorFallsFromItsMinimumRadiusToItsRadius)
         vector3     player;
         float       strength;
     } cases[] = {
-        {"*minr = 1.0", {1, 0, 0}, 1.0f},  {"*minr = 1.0", {0, 0, 3}, 0.5f},   {"*minr = 1.0", {6, 0, 0}, 0.0f},
+        {"*minr = 1.0", {1, 0, 0}, 1.0f},
+        {"*minr = 1.0", {0, 0, 3}, 0.5f},
+        {"*minr = 1.0", {6, 0, 0}, 0.0f},
         {"*minr = 1.0", {0.5f, 0, 0}, 1.0f},
-        {"*minr = 1.0 *invr = 1", {1, 0, 0}, 0.0f}, {"*minr = 1.0 *invr = 1", {3, 0, 0}, 0.5f},
+        {"*minr = 1.0 *invr = 1", {1, 0, 0}, 0.0f},
+        {"*minr = 1.0 *invr = 1", {3, 0, 0}, 0.5f},
         {"*minr = 1.0 *invr = 1", {6, 0, 0}, 1.0f},
-        {"*ighd = 1", {0, 3, 0}, 1.0f},    {"", {0, 3, 0}, 0.4f},
+        {"*ighd = 1", {0, 3, 0}, 1.0f},
+        {"", {0, 3, 0}, 0.4f},
     };
     for (const auto& c : cases)
     {
@@ -160,9 +164,9 @@ TEST_F(PlayerMonitors, ProximityMonitorOfZeroSpanGivesFullStrengthInside)
 {
     const struct
     {
-        float scale, minr;
+        float   scale, minr;
         vector3 player;
-        float strength;
+        float   strength;
     } cases[] = {{0.0f, 0.0f, {0, 0, 0}, 1.0f}, {2.0f, 1.0f, {0.5f, 0, 0}, 1.0f}, {2.0f, 1.0f, {2, 0, 0}, 0.0f}};
     for (const auto& c : cases)
     {

@@ -36,8 +36,8 @@ protected:
         ASSERT_TRUE(TOOLS_WriteFile(m_Dir / "data/fonts/t.fnt", font.data(), font.size()));
         ASSERT_TRUE(TOOLS_WriteFile(m_Dir / "data/fonts/t.tex", texture.data(), texture.size()));
         CFont::Install();
-        m_Game  = new CTestGame;
-        g_Game  = m_Game;
+        m_Game = new CTestGame;
+        g_Game = m_Game;
         ASSERT_EQ(m_Game->m_pFonts->Add("$/Data/Fonts/t.fnt", 1), 1);
         m_Level = new CLevel;
     }

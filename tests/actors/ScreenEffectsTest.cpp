@@ -116,8 +116,8 @@ TEST_F(ShakeLevel, ASineOfFrequencyOneRepeatsEverySecond)
 
 TEST_F(ShakeLevel, AWobbleTurnsAtItsLimitsAndShakesOnlyItsDirections)
 {
-    CScreenShake* s = AddShake(new CScreenShake(-1.0f, CScreenShake::WOBBLE, CScreenShake::VERTICAL, 1, 1, 0, 1.0f, 0,
-                                                0, 0));
+    CScreenShake* s =
+        AddShake(new CScreenShake(-1.0f, CScreenShake::WOBBLE, CScreenShake::VERTICAL, 1, 1, 0, 1.0f, 0, 0, 0));
     float low = 0.0f, high = 0.0f;
     for (int i = 0; i < 600; ++i)
     {
@@ -135,9 +135,9 @@ TEST_F(ShakeLevel, AWobbleTurnsAtItsLimitsAndShakesOnlyItsDirections)
 // listed after another is not given the product of both strengths.
 TEST_F(ShakeLevel, EachCameraGetsTheOffsetsTimesItsOwnStrength)
 {
-    CCamera* near = AddCamera(vector3(0.0f, 0.0f, 4.0f));
+    CCamera* near   = AddCamera(vector3(0.0f, 0.0f, 4.0f));
     CCamera* centre = AddCamera(vector3(0.0f, 0.0f, 0.0f));
-    CCamera* far  = AddCamera(vector3(0.0f, 0.0f, 9.0f));
+    CCamera* far    = AddCamera(vector3(0.0f, 0.0f, 9.0f));
     // Radius 8, centre magnitude 1, edge 0, endless: no fade.
     CScreenShake* s = AddShake(new CScreenShake(-1.0f, CScreenShake::SINE, 3, 1.0f, 0.0f, 8.0f, 1.0f, 0, 0, 0));
     s->Update(0.05f);
@@ -148,7 +148,7 @@ TEST_F(ShakeLevel, EachCameraGetsTheOffsetsTimesItsOwnStrength)
     // Look-at and eye both move unless only the look-at point shakes.
     EXPECT_EQ(near->m_EyeShake.y, near->m_LookAtShake.y);
     CScreenShake* lookOnly = AddShake(new CScreenShake(-1.0f, CScreenShake::SINE, 3, 1, 1, 0, 1.0f, 0, 0, 1));
-    const vector3 eye = centre->m_EyeShake;
+    const vector3 eye      = centre->m_EyeShake;
     lookOnly->Update(0.05f);
     EXPECT_EQ(centre->m_EyeShake.y, eye.y);
 }
@@ -156,8 +156,8 @@ TEST_F(ShakeLevel, EachCameraGetsTheOffsetsTimesItsOwnStrength)
 TEST_F(ShakeLevel, TheStrengthFadesOverTheDuration)
 {
     CCamera*      c = AddCamera(vector3(0.0f, 0.0f, 0.0f));
-    CScreenShake* s = AddShake(new CScreenShake(2.0f, CScreenShake::SINE, CScreenShake::VERTICAL, 2.0f, 0, 0, 1, 0,
-                                                0, 0));
+    CScreenShake* s =
+        AddShake(new CScreenShake(2.0f, CScreenShake::SINE, CScreenShake::VERTICAL, 2.0f, 0, 0, 1, 0, 0, 0));
     s->Update(1.0f); // elapsed 0 when measured: full strength
     EXPECT_NEAR(c->m_LookAtShake.y, 2.0f * 0.25f, 1e-6f);
     c->m_LookAtShake = vector3(0.0f, 0.0f, 0.0f);

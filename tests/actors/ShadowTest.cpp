@@ -87,8 +87,8 @@ TEST(SimpleShadow, SizedByTheActorsScaleAndItsHeightAboveTheGround)
         vector3 scale;
         float   expectWidth, expectLength;
     } cases[] = {
-        {0, 0.5f, 0, {1, 1, 3}, 6, 6},       // the width follows the scaled length
-        {1, 0.5f, 0, {2, 1, 1}, 2, 2},       // on the ground: factor 1
+        {0, 0.5f, 0, {1, 1, 3}, 6, 6},        // the width follows the scaled length
+        {1, 0.5f, 0, {2, 1, 1}, 2, 2},        // on the ground: factor 1
         {1, 0.5f, 2, {1, 1, 1}, 0.75f, 1.5f}, // half the drop: factor 0.75
         {1, 0.5f, 3.99f, {1, 1, 1}, 0.50125f, 1.0025f},
         {1, -3.0f, 2, {1, 1, 1}, 0, 0}, // a negative factor becomes 0
@@ -119,10 +119,10 @@ TEST(SimpleShadow, DrawnOnlyWhenAllowedNearAndInFront)
     ShadowScene s;
     struct
     {
-        const char*          what;
+        const char*           what;
         std::function<void()> change;
-        size_t               drawn;
-        int                  culled;
+        size_t                drawn;
+        int                   culled;
     } cases[] = {
         {"plain", [] {}, 1, 0},
         {"no size", [&] { s.shadow->m_Size = 0.0f; }, 0, 0},

@@ -46,10 +46,10 @@ protected:
         particles.m_pEffectSys = &effects;
         level.DeleteParticles(); // the test's own, which it keeps
         level.m_pParticles = &particles;
-        actor.m_pLevel         = &level;
+        actor.m_pLevel     = &level;
         actor.SuppressParticles(false);
     }
-    void TearDown() override { level.m_pParticles = nullptr; }
+    void   TearDown() override { level.m_pParticles = nullptr; }
     CEmit* Spawn(const char* name, CActor::ParticleRelationshipType relationship, int follow = 1, int useOffset = 0,
                  int inherit = 0, const vector3& offset = vector3(0, 0, 0))
     {

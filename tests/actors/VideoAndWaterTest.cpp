@@ -1,8 +1,8 @@
 // The video actor's runs, repeats and end, its render-order clamp and
 // unplayable files; the water actor's grid, its mesh swap and ripples.
+#include "ActorTestSupport.h"
 #include "actors/engine/VideoActor.h"
 #include "actors/engine/WaterActor.h"
-#include "ActorTestSupport.h"
 #include "collision/Collision.h"
 #include "data/PlainTextFileParser.h"
 #include "game/GameServices.h"
@@ -40,7 +40,7 @@ protected:
         m_Level.AddActor(m_Watcher, nullptr);
         RecordCauses(*m_Watcher, m_Causes, {45});
     }
-    void TearDown() override { g_pStreamingVideoManager = nullptr; }
+    void         TearDown() override { g_pStreamingVideoManager = nullptr; }
     CVideoActor* Add(const std::string& properties)
     {
         CVideoActor* v = new CVideoActor;
@@ -171,8 +171,8 @@ TEST(WaterActor, TheGridFollowsTheLongerSideAndTheMeshIsSwappedBack)
         auto water = std::make_unique<CWaterActor>();
         Read(*water, "*w_t = 20 *w_p = 0.5 *w_v = 1.0 *w_d = 2.0 *w_ir = 3");
         water->SetScale(c.scale);
-        CGeometry* g    = new CGeometry(water.get(), "pool.geo", nullptr, 1);
-        CMesh*     own  = new CMaterialMesh;
+        CGeometry* g   = new CGeometry(water.get(), "pool.geo", nullptr, 1);
+        CMesh*     own = new CMaterialMesh;
         g->ReplaceMesh(own);
         water->SetGeometry(g);
         water->Setup();

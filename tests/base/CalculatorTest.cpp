@@ -1,5 +1,4 @@
 #include "base/math/CCalculator.h"
-
 #include "base/x_printf.h"
 
 #include <cstring>
@@ -18,7 +17,7 @@ float Eval(CCalculator& calc, const char* text, float x, CCalculator::Resolver r
 }
 
 std::string s_Printed;
-void Capture(const char* text) { s_Printed += text; }
+void        Capture(const char* text) { s_Printed += text; }
 
 float Seven() { return 7.0f; }
 float Twice(float v) { return 2.0f * v; }
@@ -38,7 +37,7 @@ CCalculator::CUserFunctionInfo Resolve(const char* name, int length)
         return {CCalculator::USER_CONTEXT_FUNCTION, 40, CCalculator::FunctionCode(&ContextPlusOne)};
     if (n == "triple")
         return {CCalculator::USER_CONTEXT_OF_TOP, 3, CCalculator::FunctionCode(&ContextTimes)};
-    if (n == "m0" || n == "abs") // abs only when the built-in's count is wrong
+    if (n == "m0" || n == "abs")                             // abs only when the built-in's count is wrong
         return {CCalculator::USER_CONSTANT, 0x3F800000u, 0}; // 1.0f
     return {CCalculator::USER_NONE, 0, 0};
 }
@@ -52,42 +51,19 @@ TEST(Calculator, EvaluatesWithPrecedenceFunctionsAndInput)
         float       x, result;
     };
     const Case cases[] = {
-        {"2 + 3 * 4", 0, 14},
-        {"(2 + 3) * 4", 0, 20},
-        {"-x * 2", 3, -6},
-        {"10 - 4 - 3", 0, 3},
-        {"12 / 3 / 2", 0, 2},
-        {"7 % 3", 0, 1},
-        {"7.9 % 3.2", 0, 1},
-        {"-7 % 3", 0, -1},
-        {".5 + 5.", 0, 5.5f},
-        {"\t1.25*X ", 4, 5},
-        {"sin(90)", 0, 1},
-        {"cos(180)", 0, -1},
-        {"tan(45)", 0, 1},
-        {"asin(2)", 0, 90},
-        {"acos(-3)", 0, 180},
-        {"atan(1)", 0, 45},
-        {"sqrt(-4)", 0, 0},
-        {"sqrt(16)", 0, 4},
-        {"abs(-2.5)", 0, 2.5f},
-        {"fit(5, 0, 3)", 0, 3},
-        {"fit(-1, 0, 3)", 0, 0},
-        {"fit(2, 0, 3)", 0, 2},
-        {"max(1, 7, 3)", 0, 7},
-        {"MIN(4, -2, 9)", 0, -2},
-        {"min(4)", 0, 4},
-        {"pi", 0, 3.1415927f},
-        {"PI()", 0, 3.1415927f},
-        {"x > 1 and x < 3", 2, 1},
-        {"x > 1 AND x < 3", 3, 0},
-        {"x < 1 or x > 3 or x == 2", 2, 1},
-        {"1 + 1 == 2", 0, 1},
-        {"3 >= 3", 0, 1},
-        {"3 != 3", 0, 0},
-        {"2 <= 1", 0, 0},
-        {"1 < 2 < 3", 0, 1}, // (1 < 2) < 3
-        {"1, 2, x", 9, 9},   // every value stays; the last is the result
+        {"2 + 3 * 4", 0, 14},      {"(2 + 3) * 4", 0, 20},    {"-x * 2", 3, -6},
+        {"10 - 4 - 3", 0, 3},      {"12 / 3 / 2", 0, 2},      {"7 % 3", 0, 1},
+        {"7.9 % 3.2", 0, 1},       {"-7 % 3", 0, -1},         {".5 + 5.", 0, 5.5f},
+        {"\t1.25*X ", 4, 5},       {"sin(90)", 0, 1},         {"cos(180)", 0, -1},
+        {"tan(45)", 0, 1},         {"asin(2)", 0, 90},        {"acos(-3)", 0, 180},
+        {"atan(1)", 0, 45},        {"sqrt(-4)", 0, 0},        {"sqrt(16)", 0, 4},
+        {"abs(-2.5)", 0, 2.5f},    {"fit(5, 0, 3)", 0, 3},    {"fit(-1, 0, 3)", 0, 0},
+        {"fit(2, 0, 3)", 0, 2},    {"max(1, 7, 3)", 0, 7},    {"MIN(4, -2, 9)", 0, -2},
+        {"min(4)", 0, 4},          {"pi", 0, 3.1415927f},     {"PI()", 0, 3.1415927f},
+        {"x > 1 and x < 3", 2, 1}, {"x > 1 AND x < 3", 3, 0}, {"x < 1 or x > 3 or x == 2", 2, 1},
+        {"1 + 1 == 2", 0, 1},      {"3 >= 3", 0, 1},          {"3 != 3", 0, 0},
+        {"2 <= 1", 0, 0},          {"1 < 2 < 3", 0, 1}, // (1 < 2) < 3
+        {"1, 2, x", 9, 9},                              // every value stays; the last is the result
         {"1 / 0 > 1000", 0, 1},
     };
     CCalculator calc;
@@ -142,7 +118,7 @@ TEST(Calculator, MalformedFormulasAreRefusedAndRunAsZero)
         "sin(1, 2)",
         "fit(1, 2)",
         "random(1, 2, 3)",
-        "min()",  // nothing to reduce
+        "min()", // nothing to reduce
         "2 3",
         "x # comment",
         manyConstants.c_str(),

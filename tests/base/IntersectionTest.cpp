@@ -103,14 +103,21 @@ TEST(Intersection, FixedSphereAgainstLine)
         {"across the middle", {0, 1, 0}, 2, {-1, 0, 0}, {1, 0, 0}, {1, 0, {0, 0, 0}, {0, 1, 0}}, 0.5f, true},
         {"centre on the line", {0.5f, 0, 0}, 1, {-1, 0, 0}, {1, 0, 0}, {1, 0, {0.5f, 0, 0}, {1, 0, 0}}, 0.75f, true},
         {"foot beyond the end", {3, 0.5f, 0}, 1, {-1, 0, 0}, {1, 0, 0}, {1, 0, {3, 0, 0}, {0, 0.5f, 0}}, 2, false},
-        {"foot within r of the end", {1.8f, 0.5f, 0}, 1, {-1, 0, 0}, {1, 0, 0}, {1, 0, {1.8f, 0, 0}, {0, 0.5f, 0}}, 1.4f, true},
+        {"foot within r of the end",
+         {1.8f, 0.5f, 0},
+         1,
+         {-1, 0, 0},
+         {1, 0, 0},
+         {1, 0, {1.8f, 0, 0}, {0, 0.5f, 0}},
+         1.4f,
+         true},
         {"too far", {0, 3, 0}, 2, {-1, 0, 0}, {1, 0, 0}, kMiss, 0, false},
         {"degenerate, within r", {0.5f, 0, 0}, 1, {0, 0, 0}, {0, 0, 0}, {1, 0, {0, 0, 0}, {0.5f, 0, 0}}, 0, false},
         {"degenerate, apart", {2, 0, 0}, 1, {0, 0, 0}, {0, 0, 0}, kMiss, 0, false},
     };
     for (const Case& c : cases)
     {
-        Segment got = GarbageSegment();
+        Segment got        = GarbageSegment();
         got.m_SegmentParam = -9;
         got.m_NearSegment  = !c.near;
         const int hit      = Intersection::FixedSphereCollidesWithLine(got, c.c, c.r, c.a, c.b);
@@ -134,22 +141,22 @@ TEST(Intersection, MovingSphereAgainstLine)
         float       param;
     };
     // Against the line through (-2, 0, 0) and (2, 0, 0).
-    const float h = std::sqrt(0.75f);
+    const float h       = std::sqrt(0.75f);
     const Case  cases[] = {
-        {"straight down", {0, 5, 0}, {0, -10, 0}, 1, {1, 0.4f, {0, 0, 0}, {0, 1, 0}}, 0.5f},
-        {"down, offset across", {0, 5, 0.6f}, {0, -10, 0}, 1, {1, 0.42f, {0, 0, 0}, {0, 0.8f, 0.6f}}, 0.5f},
-        {"down, beyond the end", {5, 5, 0}, {0, -10, 0}, 1, {1, 0.4f, {5, 0, 0}, {0, 1, 0}}, 1.75f},
-        {"down, half a radius across", {1, 5, 0.5f}, {0, -10, 0}, 1, {1, (5 - h) / 10, {1, 0, 0}, {0, h, 0.5f}}, 0.75f},
-        {"passes too far across", {0, 5, 1.5f}, {0, -10, 0}, 1, kMiss, 0},
-        {"stops short", {0, 5, 0}, {0, -3, 0}, 1, kMiss, 0},
-        {"touching, moving toward", {0, 0.5f, 0}, {0, -1, 0}, 1, {1, 0, {0, 0, 0}, {0, 1, 0}}, 0.5f},
-        {"touching, moving away", {0, 0.5f, 0}, {0, 1, 0}, 1, kMiss, 0},
-        {"parallel: the fixed test", {0, 0.5f, 0}, {1, 0, 0}, 1, {1, 0, {0, 0, 0}, {0, 0.5f, 0}}, 0.5f},
-        {"no movement: the fixed test", {1, 0.5f, 0}, {0, 0, 0}, 1, {1, 0, {1, 0, 0}, {0, 0.5f, 0}}, 0.75f},
+         {"straight down", {0, 5, 0}, {0, -10, 0}, 1, {1, 0.4f, {0, 0, 0}, {0, 1, 0}}, 0.5f},
+         {"down, offset across", {0, 5, 0.6f}, {0, -10, 0}, 1, {1, 0.42f, {0, 0, 0}, {0, 0.8f, 0.6f}}, 0.5f},
+         {"down, beyond the end", {5, 5, 0}, {0, -10, 0}, 1, {1, 0.4f, {5, 0, 0}, {0, 1, 0}}, 1.75f},
+         {"down, half a radius across", {1, 5, 0.5f}, {0, -10, 0}, 1, {1, (5 - h) / 10, {1, 0, 0}, {0, h, 0.5f}}, 0.75f},
+         {"passes too far across", {0, 5, 1.5f}, {0, -10, 0}, 1, kMiss, 0},
+         {"stops short", {0, 5, 0}, {0, -3, 0}, 1, kMiss, 0},
+         {"touching, moving toward", {0, 0.5f, 0}, {0, -1, 0}, 1, {1, 0, {0, 0, 0}, {0, 1, 0}}, 0.5f},
+         {"touching, moving away", {0, 0.5f, 0}, {0, 1, 0}, 1, kMiss, 0},
+         {"parallel: the fixed test", {0, 0.5f, 0}, {1, 0, 0}, 1, {1, 0, {0, 0, 0}, {0, 0.5f, 0}}, 0.5f},
+         {"no movement: the fixed test", {1, 0.5f, 0}, {0, 0, 0}, 1, {1, 0, {1, 0, 0}, {0, 0.5f, 0}}, 0.75f},
     };
     for (const Case& c : cases)
     {
-        Segment got = GarbageSegment();
+        Segment   got = GarbageSegment();
         const int hit = Intersection::MovingSphereCollidesWithLine(got, c.s, c.d, c.r, {-2, 0, 0}, {2, 0, 0});
         ExpectContact(hit, got, c.e, c.name);
         if (hit)
@@ -186,20 +193,27 @@ TEST(Intersection, MovingSphereAgainstAxisAlignedEdge)
         {"along the edge, far before A", {-3, 0.5f, 0}, {1, 0, 0}, 1, {-1, 0, 0}, {1, 0, 0}, kMiss},
         {"along the edge, on it", {0, 0.5f, 0}, {1, 0, 0}, 1, {-1, 0, 0}, {1, 0, 0}, {1, 0, {0, 0, 0}, {0, 0.5f, 0}}},
         {"edge not axis-aligned", {0, 5, 0}, {0, -10, 0}, 1, {-1, -1, 0}, {1, 1, 0}, kMiss},
-        {"edge of no length: its point", {0, 0, 0}, {10, 0, 0}, 1, {5, 0, 0}, {5, 0.0005f, 0}, {1, 0.4f, {5, 0, 0}, {-1, 0, 0}}},
+        {"edge of no length: its point",
+         {0, 0, 0},
+         {10, 0, 0},
+         1,
+         {5, 0, 0},
+         {5, 0.0005f, 0},
+         {1, 0.4f, {5, 0, 0}, {-1, 0, 0}}},
     };
     for (const Case& c : cases)
     {
         Contact     got = Garbage();
         const float len = c.d.Length();
         const float el  = (c.b - c.a).Length();
-        ExpectContact(Intersection::MovingSphereCollidesWithAxisAlignedEdge(got, c.s, c.d, c.d / len, len, c.r, c.a, c.b, el), got,
-                      c.e, c.name);
+        ExpectContact(
+            Intersection::MovingSphereCollidesWithAxisAlignedEdge(got, c.s, c.d, c.d / len, len, c.r, c.a, c.b, el),
+            got, c.e, c.name);
     }
     // Not moving: the fixed test, even for an edge that is not axis-aligned.
     Contact got = Garbage();
-    ASSERT_EQ(Intersection::MovingSphereCollidesWithAxisAlignedEdge(got, {0, 0.5f, 0}, {0, 0, 0}, {0, 0, 0}, 0, 1, {-1, -1, 0},
-                                                                    {1, 1, 0}, std::sqrt(8.0f)),
+    ASSERT_EQ(Intersection::MovingSphereCollidesWithAxisAlignedEdge(got, {0, 0.5f, 0}, {0, 0, 0}, {0, 0, 0}, 0, 1,
+                                                                    {-1, -1, 0}, {1, 1, 0}, std::sqrt(8.0f)),
               1);
     EXPECT_EQ(got.m_Time, 0.0f);
 }
@@ -239,27 +253,69 @@ TEST(Intersection, MovingSphereAgainstBoxFaces)
         vector3     s, d, h;
         Expect      e;
     };
-    const float edge = (4 - std::sqrt(0.75f)) / 10;
+    const float edge    = (4 - std::sqrt(0.75f)) / 10;
     const Case  cases[] = {
-        {"onto the middle of the top", Intersection::MovingSphereCollidesWithAxisAlignedBoxFaceY, {0, 5, 0}, {0, -10, 0}, {1, 1, 1},
-         {1, 0.3f, {0, 1, 0}, {0, 1, 0}}},
-        {"resting, pressed in", Intersection::MovingSphereCollidesWithAxisAlignedBoxFaceY, {0.2f, 1.5f, 0.3f}, {0, -1, 0}, {1, 1, 1},
-         {1, 0, {0.2f, 1.5f, 0.3f}, {0, 1, 0}}},
-        {"moving up", Intersection::MovingSphereCollidesWithAxisAlignedBoxFaceY, {0, 5, 0}, {0, 1, 0}, {1, 1, 1}, kMiss},
-        {"stopping short", Intersection::MovingSphereCollidesWithAxisAlignedBoxFaceY, {0, 5, 0}, {0, -2, 0}, {1, 1, 1}, kMiss},
-        {"starting below the plane", Intersection::MovingSphereCollidesWithAxisAlignedBoxFaceY, {0, 0.5f, 0}, {0, -1, 0}, {1, 1, 1},
-         kMiss},
-        {"X face", Intersection::MovingSphereCollidesWithAxisAlignedBoxFaceX, {5, 0.5f, -2}, {-10, 0, 0}, {1, 2, 3},
-         {1, 0.3f, {1, 0.5f, -2}, {1, 0, 0}}},
-        {"Z face", Intersection::MovingSphereCollidesWithAxisAlignedBoxFaceZ, {0.5f, -0.5f, 5}, {0, 0, -10}, {1, 1, 1},
-         {1, 0.3f, {0.5f, -0.5f, 1}, {0, 0, 1}}},
-        // Beside the face: the edge along y at x = +1 gives the contact.
-        {"Z face, its x edge", Intersection::MovingSphereCollidesWithAxisAlignedBoxFaceZ, {1.5f, 0, 5}, {0, 0, -10}, {1, 1, 1},
-         {1, edge, {1, 0, 0 + 1}, {0.5f, 0, std::sqrt(0.75f)}}},
-        {"Z face, its y edge", Intersection::MovingSphereCollidesWithAxisAlignedBoxFaceZ, {0, -1.5f, 5}, {0, 0, -10}, {1, 1, 1},
-         {1, edge, {0, -1, 1}, {0, -0.5f, std::sqrt(0.75f)}}},
-        {"Z face, too far beside", Intersection::MovingSphereCollidesWithAxisAlignedBoxFaceZ, {2.5f, 0, 5}, {0, 0, -10}, {1, 1, 1},
-         kMiss},
+         {"onto the middle of the top",
+          Intersection::MovingSphereCollidesWithAxisAlignedBoxFaceY,
+          {0, 5, 0},
+          {0, -10, 0},
+          {1, 1, 1},
+          {1, 0.3f, {0, 1, 0}, {0, 1, 0}}},
+         {"resting, pressed in",
+          Intersection::MovingSphereCollidesWithAxisAlignedBoxFaceY,
+          {0.2f, 1.5f, 0.3f},
+          {0, -1, 0},
+          {1, 1, 1},
+          {1, 0, {0.2f, 1.5f, 0.3f}, {0, 1, 0}}},
+         {"moving up",
+          Intersection::MovingSphereCollidesWithAxisAlignedBoxFaceY,
+          {0, 5, 0},
+          {0, 1, 0},
+          {1, 1, 1},
+          kMiss},
+         {"stopping short",
+          Intersection::MovingSphereCollidesWithAxisAlignedBoxFaceY,
+          {0, 5, 0},
+          {0, -2, 0},
+          {1, 1, 1},
+          kMiss},
+         {"starting below the plane",
+          Intersection::MovingSphereCollidesWithAxisAlignedBoxFaceY,
+          {0, 0.5f, 0},
+          {0, -1, 0},
+          {1, 1, 1},
+          kMiss},
+         {"X face",
+          Intersection::MovingSphereCollidesWithAxisAlignedBoxFaceX,
+          {5, 0.5f, -2},
+          {-10, 0, 0},
+          {1, 2, 3},
+          {1, 0.3f, {1, 0.5f, -2}, {1, 0, 0}}},
+         {"Z face",
+          Intersection::MovingSphereCollidesWithAxisAlignedBoxFaceZ,
+          {0.5f, -0.5f, 5},
+          {0, 0, -10},
+          {1, 1, 1},
+          {1, 0.3f, {0.5f, -0.5f, 1}, {0, 0, 1}}},
+         // Beside the face: the edge along y at x = +1 gives the contact.
+         {"Z face, its x edge",
+          Intersection::MovingSphereCollidesWithAxisAlignedBoxFaceZ,
+          {1.5f, 0, 5},
+          {0, 0, -10},
+          {1, 1, 1},
+          {1, edge, {1, 0, 0 + 1}, {0.5f, 0, std::sqrt(0.75f)}}},
+         {"Z face, its y edge",
+          Intersection::MovingSphereCollidesWithAxisAlignedBoxFaceZ,
+          {0, -1.5f, 5},
+          {0, 0, -10},
+          {1, 1, 1},
+          {1, edge, {0, -1, 1}, {0, -0.5f, std::sqrt(0.75f)}}},
+         {"Z face, too far beside",
+          Intersection::MovingSphereCollidesWithAxisAlignedBoxFaceZ,
+          {2.5f, 0, 5},
+          {0, 0, -10},
+          {1, 1, 1},
+          kMiss},
     };
     for (const Case& c : cases)
     {
@@ -335,8 +391,7 @@ TEST(Intersection, BoxEnclosesSweepsAndMeetsSpheres)
     const Case cases[] = {
         {{2, 0.5f, 0.5f}, 1, 0},     // d = 1 is not below r
         {{2, 0.5f, 0.5f}, 1.01f, 1}, //
-        {{0.5f, 0.5f, 0.5f}, 0.1f, 1},
-        {{-1, 0.5f, 0.5f}, 1.01f, 1},
+        {{0.5f, 0.5f, 0.5f}, 0.1f, 1}, {{-1, 0.5f, 0.5f}, 1.01f, 1},
         {{2, 2, 2}, 1.5f, 0}, // each axis 1 < r, the sum 3 is not
         {{2, 2, 2}, 1.8f, 1},
     };

@@ -15,7 +15,7 @@ protected:
 };
 
 std::string s_Printed;
-void Capture(const char* text) { s_Printed += text; }
+void        Capture(const char* text) { s_Printed += text; }
 } // namespace
 
 TEST_F(Profiling, RenderCounterKeepsExtremesOfUsedFrames)
@@ -53,7 +53,8 @@ TEST_F(Profiling, ProfilerPrintsItsTableOrTheUnbalancedWarning)
     Wait(92160); // 1/100 s
     g_RealTimeProfiler->Stop();
     g_RealTimeProfiler->PrintResults();
-    EXPECT_EQ(s_Printed, "*** Unbalanced profiling start/stops.  1 still waiting to terminate.  All profiling data are bogus.\n");
+    EXPECT_EQ(s_Printed,
+              "*** Unbalanced profiling start/stops.  1 still waiting to terminate.  All profiling data are bogus.\n");
 
     s_Printed.clear();
     g_RealTimeProfiler->Stop();

@@ -40,7 +40,7 @@ TEST(Random, RangesHoldTheirBounds)
     for (int i = 0; i < 1000; ++i)
     {
         EXPECT_EQ(x_irand(3, 3), 3);
-        int v     = x_irand(-5, 5);
+        int v = x_irand(-5, 5);
         EXPECT_TRUE(v >= -5 && v <= 5) << v;
         float f = x_frand(2.0f, 4.0f);
         EXPECT_TRUE(f >= 2.0f && f <= 4.0f) << f;

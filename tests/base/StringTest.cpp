@@ -95,7 +95,7 @@ TEST(String, AssignmentReusesABlockThatIsBigEnough)
     s.assign("", 0);
     EXPECT_EQ(s, "");
 
-    s = "abcdef";
+    s                         = "abcdef";
     const x_std::string& self = s;
     s                         = self; // self-assignment
     EXPECT_EQ(s, "abcdef");

@@ -62,9 +62,9 @@ TEST(PhysicsBehaviours, GravityStepsAndHolding)
 
     // A stepper on ground gains no speed from gravity; tiny speeds snap to 0.
     CGroundStepper::AddStepper(*a)->SetStep(0.3f);
-    CGroundInfo* g      = CGroundInfo::Find(*a);
-    g->m_HasGround      = 1;
-    a->m_pPhysics->m_Velocity = vector3(0, 0.0005f, 0);
+    CGroundInfo* g                     = CGroundInfo::Find(*a);
+    g->m_HasGround                     = 1;
+    a->m_pPhysics->m_Velocity          = vector3(0, 0.0005f, 0);
     CActorBasicPhysicsBehaviour* basic = static_cast<CActorBasicPhysicsBehaviour*>(
         a->FindBehaviour(CActorBehaviour::KIND_UPDATED, CActorBasicPhysicsBehaviour::m_Id));
     a->m_Movement.Zero();
@@ -77,7 +77,7 @@ TEST(PhysicsBehaviours, GravityStepsAndHolding)
 
     // Held: no velocity and no pending movement.
     CActorHeldPhysicsBehaviour* held = CActorHeldPhysicsBehaviour::AddActorHeldPhysics(*a);
-    a->m_Movement = vector3(1, 1, 1);
+    a->m_Movement                    = vector3(1, 1, 1);
     held->Update(*a, 0.1f);
     EXPECT_EQ(a->m_Movement.x, 1.0f);
     a->m_PublicSettings |= CActor::PUBLIC_HELD;
@@ -159,9 +159,9 @@ TEST(ActorMover, PassengersTiltTheirCarrier)
     plank->MakeAngularPhysics();
     plank->m_pAngularPhysics->m_Inertia[2] = 10.0f;
     CActorMover::AddMover(*plank);
-    CActor* heavy = world.Add(vector3(2, 1, 0), 4, 0, 0.5f);
+    CActor* heavy                                    = world.Add(vector3(2, 1, 0), 4, 0, 0.5f);
     PhysicsWorld::Body(*heavy, 5.0f).m_GravityEffect = 1.0f;
-    CActor* wall = world.Add(vector3(-2, 1, 0), 4, 0, 0.5f);
+    CActor* wall                                     = world.Add(vector3(-2, 1, 0), 4, 0, 0.5f);
     PhysicsWorld::Body(*wall, 1e30f).m_GravityEffect = 1.0f; // immovable: no torque
     CActorCarrier::SetCarrier(*heavy, plank);
     CActorCarrier::SetCarrier(*wall, plank);

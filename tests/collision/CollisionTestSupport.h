@@ -12,7 +12,6 @@
 #include "lib/ToolsCommon.h"
 
 #include <cstdlib>
-
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>

@@ -50,7 +50,7 @@ TEST(GroundInfo, WhatCountsAsGround)
     EXPECT_EQ(g->m_GroundActor.get(), &rock);
 
     // A stepper tightens the slope to 60 degrees, also on an existing ground info.
-    g->m_Tracking = 0;
+    g->m_Tracking     = 0;
     CGroundStepper* s = CGroundStepper::AddStepper(a);
     EXPECT_EQ(g->m_Tracking, 1);
     EXPECT_FLOAT_EQ(g->m_MinimumNormalHeight, 0.5f);
@@ -69,7 +69,7 @@ TEST(GroundInfo, WhatCountsAsGround)
 TEST(Stepping, FailedStepsTurnAwayFromTheObstacle)
 {
     CActor     a;
-    CCollision c = Ground(nullptr, 0.0f, 0.0f);
+    CCollision c         = Ground(nullptr, 0.0f, 0.0f);
     c.m_Contact.m_Normal = vector3(-1, 0, 0); // a kerb ahead along +x
     const struct
     {
@@ -77,10 +77,8 @@ TEST(Stepping, FailedStepsTurnAwayFromTheObstacle)
         vector3 move, result;
         bool    retry;
     } cases[] = {
-        {1, {1, 0, 1}, {-0.05f, 0, 1}, true},
-        {2, {1, 0, 1}, {-0.1f, 0, 1}, true},
-        {3, {1, 0, 1}, {0, 0, 0}, false},
-        {1, {-1, 0, 0}, {0, 0, 0}, false}, // moving away
+        {1, {1, 0, 1}, {-0.05f, 0, 1}, true}, {2, {1, 0, 1}, {-0.1f, 0, 1}, true},
+        {3, {1, 0, 1}, {0, 0, 0}, false},     {1, {-1, 0, 0}, {0, 0, 0}, false}, // moving away
         {1, {0, 0.5f, 1}, {0, 0, 1}, true},
     };
     for (const auto& k : cases)
@@ -102,7 +100,7 @@ TEST(Stepping, KerbsLedgesAndTheSlidingLoop)
     CActor*      kerb  = world.AddBox(vector3(5, -0.1f, 0), vector3(4, 0.4f, 5), 1); // top 0.3, from x = 1
     floor->m_PublicSettings |= CActor::PUBLIC_IMMOVABLE;
     kerb->m_PublicSettings |= CActor::PUBLIC_IMMOVABLE;
-    CActor* walker = world.Add(vector3(0.3f, 0.5f, 0), 4, 1, 0.5f);
+    CActor*         walker  = world.Add(vector3(0.3f, 0.5f, 0), 4, 1, 0.5f);
     CGroundStepper* stepper = CGroundStepper::AddStepper(*walker);
 
     auto step = [&](const vector3& move)

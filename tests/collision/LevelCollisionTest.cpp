@@ -1,9 +1,9 @@
 #include "PhysicsTestSupport.h"
 #include "actors/ActorList.h"
 #include "collision/CollisionSubspace.h"
+#include "collision/FloatingPhysics.h"
 #include "collision/octree/CollisionOctree.h"
 #include "debug/DebugEventCounters.h"
-#include "collision/FloatingPhysics.h"
 #include "world/Region.h"
 
 #include <vector>
@@ -23,7 +23,7 @@ TEST(LevelCollision, SphereSweepSubSteps)
 {
     PhysicsWorld world;
     world.Add(vector3(13.5f, 0, 0), 1, 0, 0.5f);
-    CCollision    c     = Fresh();
+    CCollision    c = Fresh();
     const vector3 start(0, 0, 0), move(25, 0, 0);
 
     // Lists 0: no query at all.
@@ -42,8 +42,8 @@ TEST(LevelCollision, SphereSweepSubSteps)
 
     // Maximum step 0 runs one step; so does a sweep within the maximum.
     steps = world.level.m_CollisionQueryCounter;
-    ASSERT_TRUE(world.level.FindClosestBlockingCollisionFromSphere(c, nullptr, 1, start, move, 0.5f, 0, 0, 0, nullptr,
-                                                                   0.0f));
+    ASSERT_TRUE(
+        world.level.FindClosestBlockingCollisionFromSphere(c, nullptr, 1, start, move, 0.5f, 0, 0, 0, nullptr, 0.0f));
     EXPECT_EQ(world.level.m_CollisionQueryCounter - steps, 1u);
     EXPECT_NEAR(c.m_Contact.m_Time, 0.5f, 1e-5f);
 
@@ -137,9 +137,9 @@ TEST(LevelCollision, GridsFollowTheActors)
 
 TEST(LevelCollision, RegionsHoldingAPoint)
 {
-    PhysicsWorld world;
+    PhysicsWorld  world;
     const vector3 half(1, 1, 1);
-    auto region = [&](const vector3& p)
+    auto          region = [&](const vector3& p)
     {
         CRegion* r = new CRegion;
         world.level.AddActor(r, nullptr);

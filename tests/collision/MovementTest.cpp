@@ -7,9 +7,9 @@
 
 TEST(ActorMove, SmallComponentsNestingAndNonCollidingActors)
 {
-    PhysicsWorld world; // frame time 1/60: components below 0.001 are dropped
-    CActor*      a = world.Add(vector3(0, 0, 0), 4, 1, 0.5f);
-    CCollision   c;
+    PhysicsWorld       world; // frame time 1/60: components below 0.001 are dropped
+    CActor*            a = world.Add(vector3(0, 0, 0), 4, 1, 0.5f);
+    CCollision         c;
     CCollisionResponse r;
     EXPECT_TRUE(a->Move(vector3(0.0005f, 0, 0.0005f), c, r, nullptr));
     ExpectNear(a->m_Position, vector3(0, 0, 0), 0.0f);
@@ -59,7 +59,7 @@ TEST(ActorMove, ImmovablePlatformPushesMovableCrates)
     CActor*      platform = world.AddBox(vector3(0, 0, 0), vector3(1, 1, 1), 4, 1 | 2);
     // The crate is pushed by the nudge (the rest of the move and 0.01 off
     // the platform) and by the platform passing through it.
-    CActor*      crate    = world.Add(vector3(3, 0, 0), 1, 4 | 2, 0.5f);
+    CActor* crate = world.Add(vector3(3, 0, 0), 1, 4 | 2, 0.5f);
     PhysicsWorld::Body(*crate, 10.0f);
     world.AddBox(vector3(20, 0, 0), vector3(0.5f, 5, 5), 2); // static geometry
 
@@ -118,7 +118,7 @@ public:
 
 TEST(ActorMove, HandlersMayReplaceTheRestOfTheSlide)
 {
-    PhysicsWorld   world;
+    PhysicsWorld world;
     world.AddBox(vector3(3, 0, 0), vector3(0.5f, 5, 5));
     CLiftingActor* a = new CLiftingActor;
     world.level.AddActor(a, nullptr);
@@ -151,9 +151,9 @@ TEST(ActorMove, FloatingActorsKeepToTheWaterSurface)
     water->SetPosition(0, -5, 0);
     water->AddFloatingPhysics()->m_Values[CFloatingPhysics::BUOYANCY] = 1.0f;
 
-    CActor* ball = world.Add(vector3(0, -0.05f, 0), 4, 1, 0.25f);
-    PhysicsWorld::Body(*ball, 1.0f).m_Velocity = vector3(0, 0.2f, 0);
-    CFloatingPhysics* f                        = ball->AddFloatingPhysics();
+    CActor* ball                                   = world.Add(vector3(0, -0.05f, 0), 4, 1, 0.25f);
+    PhysicsWorld::Body(*ball, 1.0f).m_Velocity     = vector3(0, 0.2f, 0);
+    CFloatingPhysics* f                            = ball->AddFloatingPhysics();
     f->m_Values[CFloatingPhysics::SURFACE_DAMPING] = 0.5f;
     f->m_Values[CFloatingPhysics::BUOYANCY]        = 1.0f;
     ball->m_PublicSettings |= CActor::PUBLIC_IN_REGIONS;

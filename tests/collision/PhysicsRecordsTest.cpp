@@ -17,7 +17,7 @@ TEST(BasicPhysics, MassAndSpeedLimit)
     }
     CBasicPhysics p;
     EXPECT_EQ(p.m_MaxSpeed, 100.0f);
-    p.m_MaxSpeed   = 5.0f;
+    p.m_MaxSpeed = 5.0f;
     p.m_Velocity = vector3(3.0f, 4.0f, 0.0f); // exactly at the limit
     p.CorrectSpeed();
     EXPECT_EQ(p.m_Velocity.x, 3.0f);

@@ -10,8 +10,8 @@
 #include "collision/parts/BoxCollisionPart.h"
 #include "collision/parts/SphereCollisionPart.h"
 #include "game/Game.h"
-#include "support/TestGame.h"
 #include "game/level/Level.h"
+#include "support/TestGame.h"
 
 #include <gtest/gtest.h>
 
@@ -32,8 +32,8 @@ struct PhysicsWorld
     {
         CActor* a = new CActor;
         level.AddActor(a, nullptr);
-        a->m_TypeFlags = s32(lists);
-        a->m_SolidMask = solid;
+        a->m_TypeFlags          = s32(lists);
+        a->m_SolidMask          = solid;
         a->m_pCollisionGeometry = new CCollisionGeometry;
         if (half)
         {
@@ -63,7 +63,7 @@ struct PhysicsWorld
     }
 
     CTestGame game;
-    CLevel level;
+    CLevel    level;
 };
 
 inline void ExpectNear(const vector3& a, const vector3& b, float tolerance = 1e-4f)

@@ -49,8 +49,8 @@ TEST(CollisionResponses, StatusFromTheNormals)
         float   y;
         CActor* other;
         u8      status;
-    } cases[] = {{0.5f, &floor, 2}, {0.5f, &ground, 3}, {0.49f, &floor, 8}, {0.49f, &ground, 12},
-                 {-0.87f, &floor, 0}, {-0.85f, &floor, 8}};
+    } cases[] = {{0.5f, &floor, 2},    {0.5f, &ground, 3},  {0.49f, &floor, 8},
+                 {0.49f, &ground, 12}, {-0.87f, &floor, 0}, {-0.85f, &floor, 8}};
     for (const auto& k : cases)
     {
         const float h = x_sqrt(1.0f - k.y * k.y);
@@ -95,8 +95,8 @@ TEST(CollisionResponses, TheHitActorThenTheMoverWithTheCollisionCause)
 TEST(CollisionResponses, NudgesBouncesAndHeavyPushers)
 {
     PhysicsWorld world;
-    CActor*      pusher = world.Add(vector3(0, 0, 0), 4, 1, 0.5f);
-    CActor*      crate  = world.Add(vector3(2, 0, 0), 1, 4, 0.5f);
+    CActor*      pusher                            = world.Add(vector3(0, 0, 0), 4, 1, 0.5f);
+    CActor*      crate                             = world.Add(vector3(2, 0, 0), 1, 4, 0.5f);
     PhysicsWorld::Body(*pusher, 100.0f).m_Velocity = vector3(2, 0, 0);
     PhysicsWorld::Body(*crate, 10.0f);
     const CCollision c = Contact(crate, vector3(-1, 0, 0), vector3(1, 0, 0));
@@ -130,10 +130,10 @@ TEST(CollisionResponses, NudgesBouncesAndHeavyPushers)
 TEST(CollisionResponses, CarriersAndCrushing)
 {
     PhysicsWorld world;
-    CActor*      lift  = world.AddBox(vector3(0, 0, 0), vector3(2, 0.5f, 2), 0x100, 4);
-    CActor*      rider = world.Add(vector3(0, 1, 0), 4, 0x100, 0.5f);
+    CActor*      lift                           = world.AddBox(vector3(0, 0, 0), vector3(2, 0.5f, 2), 0x100, 4);
+    CActor*      rider                          = world.Add(vector3(0, 1, 0), 4, 0x100, 0.5f);
     PhysicsWorld::Body(*rider, 1.0f).m_Velocity = vector3(0, 1, 0); // leaving faster than 0.2
-    CCollision         c = Contact(lift, vector3(0, 1, 0), vector3(0, -1, 0));
+    CCollision         c                        = Contact(lift, vector3(0, 1, 0), vector3(0, -1, 0));
     CCollisionResponse r;
     rider->HandleCollisionToActor(*lift, c, r);
     EXPECT_EQ(CActorCarrier::Find(*rider), nullptr);
@@ -170,12 +170,12 @@ TEST(CollisionResponses, ABallHitsASeeSaw)
     CActor*      seesaw = world.AddBox(vector3(0, 0, 0), vector3(3, 0.2f, 0.5f), 1, 4);
     seesaw->MakeAngularPhysics();
     seesaw->m_pAngularPhysics->m_Inertia[2] = 10.0f; // about Z only
-    CActor* ball = world.Add(vector3(2, 1, 0), 4, 1, 0.5f);
-    CBasicPhysics& body = PhysicsWorld::Body(*ball, 1.0f);
-    body.m_Velocity     = vector3(0, -4, 0);
-    body.m_Elasticity   = 0.5f;
-    CCollision c         = Contact(seesaw, vector3(0, 1, 0), vector3(0, -1, 0));
-    c.m_Contact.m_Point  = vector3(2, 0.2f, 0);
+    CActor*        ball                     = world.Add(vector3(2, 1, 0), 4, 1, 0.5f);
+    CBasicPhysics& body                     = PhysicsWorld::Body(*ball, 1.0f);
+    body.m_Velocity                         = vector3(0, -4, 0);
+    body.m_Elasticity                       = 0.5f;
+    CCollision c                            = Contact(seesaw, vector3(0, 1, 0), vector3(0, -1, 0));
+    c.m_Contact.m_Point                     = vector3(2, 0.2f, 0);
     // The ball asks to be shoved; v' = v (mK - 1) / (1 + mK) with a = 2 and
     // K = 4 / 10 about Z, the only axis that turns.
     EXPECT_TRUE(ball->ResolveCollisionToSpinningObject(*ball, *seesaw, c.m_Contact.m_Point, vector3(0, 1, 0), false));

@@ -103,8 +103,8 @@ TEST(SpringChain, TimeScaleSingleActorsAndLongFrames)
 
     // A spring between two points in one place exerts nothing.
     Chain   same(world);
-    CActor* p = same.Link(world, vector3(1, 1, 1));
-    CActor* q = same.Link(world, vector3(1, 1, 1));
+    CActor* p                    = same.Link(world, vector3(1, 1, 1));
+    CActor* q                    = same.Link(world, vector3(1, 1, 1));
     same.manager->m_GravityScale = 0.0f;
     same.manager->RegisterActor(p, 0, -1.0f, -1.0f);
     same.manager->RegisterActor(q, 1, -1.0f, -1.0f);

@@ -20,7 +20,7 @@ struct Plane
 
 // The yard's faces on the way: floor, ramp (rising toward +z), the two walls;
 // Sweep adds the ramp's lower edge.
-const float kRoot10 = x_sqrt(10.0f);
+const float kRoot10   = x_sqrt(10.0f);
 const Plane kPlanes[] = {
     {{0, 1, 0}, 0, -10, 10, -10, 10},
     {{0, 3 / kRoot10, -1 / kRoot10}, 0, 2, 6, 0, 6},
@@ -63,7 +63,7 @@ struct Model
         const float c = p.y * p.y + p.z * p.z - r * r, disc = b * b - 4.0f * a * c;
         if (a > 0.0f && b < 0.0f && disc >= 0.0f)
         {
-            float s = c <= 0.0f ? 0.0f : (-b - x_sqrt(disc)) / (2.0f * a);
+            float         s  = c <= 0.0f ? 0.0f : (-b - x_sqrt(disc)) / (2.0f * a);
             const vector3 at = p + d * s;
             if (s <= 1.0f && s < t && at.x >= 2.0f && at.x <= 6.0f)
             {
@@ -81,13 +81,13 @@ struct Model
         v += step;
         if (v.y >= 0.0f)
             step.Zero();
-        vector3 d = v * dt;
+        vector3 d      = v * dt;
         int     slides = 4;
         for (bool keep = true; keep;)
         {
             const float limit = 0.06f * dt;
             for (float* c : {&d.x, &d.y, &d.z})
-                if (*c < limit && *c > -limit)
+                if (*c<limit&& * c> - limit)
                     *c = 0.0f;
             if (d.x == 0.0f && d.y == 0.0f && d.z == 0.0f)
                 return;
@@ -104,7 +104,7 @@ struct Model
             const vector3 rest    = d * (1.0f - t);
             vector3       tangent = d - n * d.Dot(n);
             const float   tl      = tangent.Length();
-            keep = tl > 0.0f && __builtin_fabsf(tangent.Dot(rest) / tl) >= 1e-4f;
+            keep                  = tl > 0.0f && __builtin_fabsf(tangent.Dot(rest) / tl) >= 1e-4f;
             if (t > 0.0001f)
                 p += d * t;
             d = rest - n * rest.Dot(n);

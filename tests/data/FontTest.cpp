@@ -1,8 +1,9 @@
 // Game fonts: loading (standard and wide), the shared print queue, measuring,
 // font lists, and printed text in pixels.
+#include "data/text/Font.h"
+
 #include "base/Iff.h"
 #include "base/x_printf.h"
-#include "data/text/Font.h"
 #include "data/text/FontTexture.h"
 #include "data/text/Fonts.h"
 #include "engine/EngineFixture.h"
@@ -125,8 +126,8 @@ protected:
         HOST_Config().hostRoot = m_Dir.Path();
         g_Printed.clear();
         x_SetPrintCapture([](const char* t) { g_Printed.push_back(t); });
-        std::vector<unsigned char> font, texture;
-        std::string                error;
+        std::vector<unsigned char>         font, texture;
+        std::string                        error;
         const std::vector<TOOLS_FontGlyph> glyphs = {{'A', 0, 0, 8, 10}, {'B', 16, 0, 6, 10}, {'?', 32, 0, 4, 10}};
         ASSERT_TRUE(TOOLS_BuildFont(Sheet(), glyphs, "$/Data/Fonts/t.tex", font, texture, error)) << error;
         WriteFile(m_Dir / "data/fonts/t.fnt", font);
@@ -254,7 +255,10 @@ TEST_F(Fonts, WideFonts)
     EXPECT_EQ(w, 2.0f);
     EXPECT_EQ(h, 24.0f);
     u16 out[4];
-    EXPECT_EQ(CFont::AsciiToUnicode("\xE9" "A", out), 2);
+    EXPECT_EQ(CFont::AsciiToUnicode("\xE9"
+                                    "A",
+                                    out),
+              2);
     EXPECT_EQ(out[0], 0xFFE9);
     EXPECT_EQ(out[1], 'A');
 
@@ -292,7 +296,7 @@ TEST_F(Fonts, TheSharedBufferAndQueue)
     EXPECT_EQ(CFont::m_stringBufferOffset, 0);
 
     // Wide text: a zero byte, a pad to an even offset, the codes.
-    f.PrintString(0, 0, "A", 1, 1, 0, 0, 0, 0); // offset 1
+    f.PrintString(0, 0, "A", 1, 1, 0, 0, 0, 0);      // offset 1
     const char codes[] = "\xFF\x00\x4E\x01\x4E\x00"; // two codes after the 0xFF byte, then 0
     wide.PrintString(codes, CFont::CPrintParameters{});
     EXPECT_EQ(CFont::m_stringBufferOffset, 1 + 1 + 2 * 2); // no pad needed at 2
@@ -304,7 +308,7 @@ TEST_F(Fonts, TheSharedBufferAndQueue)
     EXPECT_EQ(CFont::m_stringBufferOffset, 12 + 2 + 2 * 263);
     // Wide text for a standard font is refused with a message.
     CFont::CPrintParameters p;
-    p.flags = CFont::PRINT_WIDE;
+    p.flags             = CFont::PRINT_WIDE;
     const u16 aligned[] = {0x4E00, 0};
     f.PrintString((const char*)aligned, p);
     EXPECT_NE(Printed().find("CFont::BufferPrint - Cannot render wide text with standard font\n"), std::string::npos);
@@ -378,7 +382,7 @@ TEST_F(Fonts, LevelsColoursAndAlpha)
     EXPECT_EQ(Row(b, 45, 38, 50), "............");
     EXPECT_EQ(Row(b, 45, 80, 88), "########");
     EXPECT_EQ(CFont::m_entryList[0].pending, 1);
-    b = Show(&level);
+    b             = Show(&level);
     const u32 top = Pixel(b, 42, 40), bottom = Pixel(b, 42, 49);
     // The top vertices carry the colour, the bottom ones the second colour.
     EXPECT_GT(top & 0xFF, (top >> 16) & 0xFF);
@@ -389,8 +393,8 @@ TEST_F(Fonts, LevelsColoursAndAlpha)
 TEST_F(Fonts, FontLists)
 {
     WriteFile(m_Dir / "data/fonts/index.txt",
-              std::vector<unsigned char>{'"', '$', '/', 'D', 'a', 't', 'a', '/', 'F', 'o', 'n', 't', 's', '/', 't', '.',
-                                         'f', 'n', 't', '"', '\n', 'n', 'o', 'n', 'e', '.', 'f', 'n', 't', '\n'});
+              std::vector<unsigned char>{'"', '$', '/', 'D', 'a', 't',  'a', '/', 'F', 'o', 'n', 't', 's', '/', 't',
+                                         '.', 'f', 'n', 't', '"', '\n', 'n', 'o', 'n', 'e', '.', 'f', 'n', 't', '\n'});
     CFonts fonts;
     EXPECT_EQ(fonts.Add("$/Data/Fonts/wide.fnt", 3), 3);
     EXPECT_EQ(fonts.m_Fonts.size(), 4u);

@@ -155,7 +155,7 @@ TEST_F(DebugText, GlyphDataOfAnotherVersionDrawsNothing)
     static std::string printed;
     printed.clear();
     x_SetPrintCapture([](const char* t) { printed += t; });
-    u32 data[7] = {3, 19, 256, 256, 32, 32 | 224 << 8, 224};
+    u32  data[7] = {3, 19, 256, 256, 32, 32 | 224 << 8, 224};
     font f;
     f.ReadGlyphData(data);
     x_SetPrintCapture(nullptr);
@@ -172,9 +172,9 @@ TEST_F(DebugText, GridPositions)
     EXPECT_EQ(TEXT_GetRows(), 52);
     TEXT_PrintStringAt("pq\nrs", 3, 5);
     TEXT_PrintStringAt("\bb", 5, 7);
-    TEXT_PrintStringAt("\r\rxyz", 74, 9);   // cut at the right edge
-    TEXT_PrintStringAt("no", 76, 10);       // starts beyond the grid
-    TEXT_PrintStringAt("up\nlow", 0, -1);   // above the grid, then row 0
+    TEXT_PrintStringAt("\r\rxyz", 74, 9); // cut at the right edge
+    TEXT_PrintStringAt("no", 76, 10);     // starts beyond the grid
+    TEXT_PrintStringAt("up\nlow", 0, -1); // above the grid, then row 0
     TEXT_PrintStringAt("last\nnever", 0, 51);
     EXPECT_STREQ(TEXT_GetRow(0, 5) + 3, "pq");
     EXPECT_STREQ(TEXT_GetRow(0, 6) + 3, "rs");

@@ -1,6 +1,6 @@
 #include "../host/GifRecorder.h"
-#include "engine/gfx/DMAMAN.h"
 #include "engine/PS2_Main.h"
+#include "engine/gfx/DMAMAN.h"
 #include "host/dma.h"
 #include "support/ArenaBuffer.h"
 

@@ -9,8 +9,8 @@
 #include "host/pad.h"
 #include "host/timer.h"
 #include "lib/MemCardWriter.h"
-#include "lib/ToolsCommon.h"
 #include "lib/TempDir.h"
+#include "lib/ToolsCommon.h"
 
 #include <cstring>
 #include <filesystem>

@@ -14,7 +14,7 @@
 namespace
 {
 std::string s_Printed;
-void Capture(const char* text) { s_Printed += text; }
+void        Capture(const char* text) { s_Printed += text; }
 
 struct Rgb
 {
@@ -201,7 +201,7 @@ TEST_F(Overlay, StatisticsCountNestedZonesIntoTheirParents)
     PERF_End();
     PS2PERF_Pageflip();
     PS2PERF_DrawStats();
-    const PERFData& d = *g_PS2PERF_pPERFDataDisplay;
+    const PERFData&  d = *g_PS2PERF_pPERFDataDisplay;
     const PERFEntry *a = Entry(d, "A"), *b = Entry(d, "B");
     ASSERT_TRUE(a && b);
     EXPECT_EQ(b->sampleCount, 20u);
@@ -215,7 +215,7 @@ TEST_F(Overlay, StatisticsCountNestedZonesIntoTheirParents)
     PS2PERF_Pageflip();
     PS2PERF_Pageflip();
     PS2PERF_DrawStats();
-    const PERFData& next = *g_PS2PERF_pPERFDataDisplay;
+    const PERFData&  next  = *g_PS2PERF_pPERFDataDisplay;
     const PERFEntry* again = Entry(next, "A");
     ASSERT_TRUE(again);
     EXPECT_EQ(again->time, 0.0f);
@@ -300,7 +300,7 @@ TEST_F(Overlay, HardwareRowsShowTheActiveGifPath)
 {
     PERF_Toggle();
     Frame();
-    PERFData& d = *g_PS2PERF_pPERFDataDisplay;
+    PERFData& d   = *g_PS2PERF_pPERFDataDisplay;
     d.sampleCount = 400;
     for (u32 i = 0; i < 400; ++i)
         d.samples[i] = PERFSample{0, 0, 0, -1};

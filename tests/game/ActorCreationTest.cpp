@@ -101,8 +101,8 @@ public:
     FactoryGame() : CGame("Test") {}
     const char* Name() const override { return "Test"; }
     CActor*     CreateActor(const char* name) override { return CGame::CreateActor(name); }
-    CActor* CreateDeity() override { return m_DeityFromGame ? new CDeity : nullptr; }
-    bool    m_DeityFromGame = true;
+    CActor*     CreateDeity() override { return m_DeityFromGame ? new CDeity : nullptr; }
+    bool        m_DeityFromGame = true;
 };
 
 struct GameInstalled

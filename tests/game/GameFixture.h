@@ -43,10 +43,10 @@ public:
 
     void Load(const char* fileName) override
     {
-        m_FileName   = fileName;
-        m_HashedId   = HashedId(fileName);
+        m_FileName = fileName;
+        m_HashedId = HashedId(fileName);
         AddActor(new CActor, nullptr); // a level without actors is removed
-        m_LoadState  = LEVEL_LOADED;
+        m_LoadState = LEVEL_LOADED;
         Events().push_back("load " + m_Name);
     }
     void Update(float dt) override

@@ -1,7 +1,8 @@
 // Level fragments: numbering by nick name, switching their actors on and
 // off as they join and afterwards, lookups by group, and unloading.
-#include "game/level/Level.h"
 #include "game/level/LevelFragment.h"
+
+#include "game/level/Level.h"
 
 #include <gtest/gtest.h>
 

@@ -27,7 +27,7 @@ protected:
         Add("$/Levels/P.atr",
             "*Actor = \"$/Levels/P.atr\" { *Actor_Code = \"Actor\" *ActorInstances = \"$/Levels/P.ati\" }\n");
         Add("$/Levels/P.ati", instances);
-        const char* name = GameServices::DataFileName("$/Levels/P.atr");
+        const char* name  = GameServices::DataFileName("$/Levels/P.atr");
         auto        level = std::make_unique<CLevel>(name);
         level->Load(name);
         return level;
@@ -140,8 +140,9 @@ TEST(LevelTimeWarp, WarpsScaledAndCameraTimeForItsDuration)
         std::vector<Frame> frames; // at dt 0.5
     } cases[] = {
         // Everything but the cameras at a quarter for two seconds of real time.
-        {{2.0f, 1.0f, 0.25f}, 1.0f, {{0.125f, 0.5f, 0.5f}, {0.125f, 0.5f, 0.5f}, {0.125f, 0.5f, 0.5f},
-                                     {0.125f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}}},
+        {{2.0f, 1.0f, 0.25f},
+         1.0f,
+         {{0.125f, 0.5f, 0.5f}, {0.125f, 0.5f, 0.5f}, {0.125f, 0.5f, 0.5f}, {0.125f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}}},
         // The level's time scale applies on top of the warp for the actors.
         {{1.0f, 0.5f, 0.5f}, 2.0f, {{0.5f, 0.25f, 0.5f}, {0.5f, 0.25f, 0.5f}, {1.0f, 0.5f, 0.5f}}},
         // A negative duration never runs out.
@@ -150,7 +151,7 @@ TEST(LevelTimeWarp, WarpsScaledAndCameraTimeForItsDuration)
     for (const auto& c : cases)
     {
         CLevel level;
-        level.m_TimeWarp  = c.warp;
+        level.m_TimeWarp          = c.warp;
         level.m_State.m_TimeScale = c.timeScale;
         for (size_t i = 0; i < c.frames.size(); ++i)
         {

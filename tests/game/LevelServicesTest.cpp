@@ -2,10 +2,10 @@
 // the pads, cause broadcasts, players, focus, run-time names, sounds and the
 // kill of a level with its linked levels.
 #include "GameFixture.h"
+#include "actors/DamageInfo.h"
 #include "actors/behaviours/ActorHealth.h"
 #include "actors/behaviours/ActorJoystick.h"
 #include "actors/behaviours/ActorSounds.h"
-#include "actors/DamageInfo.h"
 #include "actors/engine/Deity.h"
 #include "actors/engine/ScreenFlash.h"
 #include "actors/engine/ScreenShake.h"
@@ -145,9 +145,9 @@ TEST_F(LevelServices, AreaDamageSkipsByFlagsMaskAndKinship)
     hidden->m_PublicSettings |= CActor::PUBLIC_HIDDEN;
     CVictim* armour = Add("armour");
     armour->m_PublicSettings |= CActor::PUBLIC_NOT_DAMAGEABLE;
-    CVictim* enemy    = Add("enemy");
+    CVictim* enemy     = Add("enemy");
     enemy->m_TypeFlags = 0x30;
-    CVictim* excluded = Add("excluded");
+    CVictim* excluded  = Add("excluded");
 
     // Children and hidden actors are out of the radius forms' reach.
     m_Level.DamageActorsWithinRadiusOfActor(source, 5, 1, 1, 0, 1, 1, -1, 0, excluded);
@@ -209,7 +209,6 @@ TEST_F(LevelServices, HistoryEventsGoToEveryItem)
     m_Game->m_pHistories->Insert(two);
     m_Level.TriggerAllHistoryEvents();
     EXPECT_EQ(Log(), (Lines{"a c7 10001 0 1", "a c7 10002 5 1", "a c7 20001 -1 1"}));
-
 }
 
 TEST_F(LevelServices, GameCausesReachTheLiveLevels)
@@ -287,7 +286,7 @@ TEST_F(LevelServices, PlayersDeityAndFocus)
 
 TEST_F(LevelServices, RunTimeNames)
 {
-    const char* names[] = {"Door", "lamp", "DOOR", "", "door"};
+    const char*           names[] = {"Door", "lamp", "DOOR", "", "door"};
     std::vector<CVictim*> actors;
     for (const char* n : names)
     {
@@ -327,7 +326,8 @@ TEST_F(LevelServices, SoundsAreSuppressedAndFreedWithTheActors)
     CVictim* b = Add("b", vector3(0, 0, 0), a);
     CActorSounds::AddSounds(*b);
     m_Level.SuppressSounds(true);
-    CActorSounds* sounds = static_cast<CActorSounds*>(b->FindBehaviour(CActorBehaviour::KIND_UPDATED, CActorSounds::m_Id));
+    CActorSounds* sounds =
+        static_cast<CActorSounds*>(b->FindBehaviour(CActorBehaviour::KIND_UPDATED, CActorSounds::m_Id));
     ASSERT_TRUE(sounds);
     EXPECT_EQ(sounds->m_Sounds.m_Suppression, CSounds::SUPPRESS_ALL);
     EXPECT_EQ(m_Level.m_pSounds->m_Suppression, CSounds::SUPPRESS_ALL);
@@ -339,12 +339,12 @@ TEST_F(LevelServices, SoundsAreSuppressedAndFreedWithTheActors)
 
 TEST_F(LevelServices, KillingALevelTakesItsLinkedLevelsAlong)
 {
-    CLevel* a = Push("a");
-    CLevel* b = Push("b");
-    CLevel* c = Push("c");
+    CLevel* a           = Push("a");
+    CLevel* b           = Push("b");
+    CLevel* c           = Push("c");
     a->m_LinkedLevelIds = {b->HashedId(), 12345};
     b->m_LinkedLevelIds = {a->HashedId()}; // a cycle ends at the dead level
-    CVictim* inA = new CVictim("inA");
+    CVictim* inA        = new CVictim("inA");
     a->AddActor(inA, nullptr);
     Log();
     a->SetDead(true);
@@ -451,14 +451,14 @@ TEST_F(LevelRumble, StrengthFallsToTheEdgeFactor)
     CActor* far = Player(1, vector3(0, 4, 0));
     Player(-1, vector3(0, 0, 0)); // no controller: skipped
     m_Game->m_pControllers->m_rumbleIntensity = 0.5f;
-    const float tolerance = 1.0f / 255.0f;
+    const float tolerance                     = 1.0f / 255.0f;
     struct Case
     {
         float distance, edge;
         float expected[2]; // 0.8 x factor x intensity
     } cases[] = {
-        {4, 0.5f, {0.4f, 0.2f}}, {2, 0.5f, {0.4f, 0.35f}}, {4, 1.0f, {0.4f, 0.4f}},
-        {4, 0.0f, {0.4f, 0.0f}}, // on the radius: no rumble
+        {4, 0.5f, {0.4f, 0.2f}}, {2, 0.5f, {0.4f, 0.35f}},
+        {4, 1.0f, {0.4f, 0.4f}}, {4, 0.0f, {0.4f, 0.0f}}, // on the radius: no rumble
         {5, 1.0f, {0.4f, 0.0f}},
     };
     for (const Case& c : cases)

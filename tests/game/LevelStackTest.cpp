@@ -203,9 +203,9 @@ TEST_F(GameTest, PushingALevelThatIsLoadedMovesItInsteadOfLoadingItAgain)
 
 TEST_F(GameTest, TopmostLevelIsNeverFoundUnderALevelThatBlocksIt)
 {
-    CLevel* a      = Push("$/a.atr");
-    CLevel* b      = Push("$/b.atr", true, false);
-    CLevel* c      = Push("$/c.atr");
+    CLevel* a                   = Push("$/a.atr");
+    CLevel* b                   = Push("$/b.atr", true, false);
+    CLevel* c                   = Push("$/c.atr");
     a->m_Properties.m_LevelKind = LEVEL_KIND_GAME;
     b->m_Properties.m_LevelKind = LEVEL_KIND_MENU;
     c->m_Properties.m_LevelKind = LEVEL_KIND_MENU;
@@ -244,8 +244,8 @@ TEST_F(GameTest, FrameTimesComeFromTheTimerAndAreZeroAfterAPushAndCapped)
     EXPECT_NEAR(m_Game->m_FrameTime, 0.1f, 1e-6);
 
     // At half speed a level of kind 0 still runs in real time.
-    DebugSettings::Time.m_TimeScale = 0.5f;
-    Push("$/g.atr")->m_Properties.m_LevelKind    = LEVEL_KIND_GAME;
+    DebugSettings::Time.m_TimeScale           = 0.5f;
+    Push("$/g.atr")->m_Properties.m_LevelKind = LEVEL_KIND_GAME;
     m_Game->DoUpdate();
     HOST_TimerAdvanceFrame();
     Events().clear();

@@ -2,21 +2,22 @@
 // every instance-file entry kind in plain and compiled form, the three update
 // passes, the render phases, and standby, pending and asynchronous levels
 // over several frames.
+#include "game/level/Level.h"
+
 #include "actors/ActorTypeInfo.h"
 #include "actors/ActorTypeList.h"
 #include "base/x_printf.h"
 #include "cameras/Camera.h"
+#include "data/PreCacheManager.h"
 #include "debug/RunTimeWarningsDebugMenu.h"
 #include "engine/gfx/DMAMAN.h"
 #include "game/Game.h"
 #include "game/GameServices.h"
-#include "game/level/Level.h"
+#include "lib/MemoryFiles.h"
+#include "lib/PropCompiler.h"
 #include "particles/EffectSys.h"
 #include "particles/Emit.h"
 #include "particles/ParticleContainer.h"
-#include "data/PreCacheManager.h"
-#include "lib/MemoryFiles.h"
-#include "lib/PropCompiler.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -26,7 +27,7 @@ namespace
 {
 std::vector<std::string> s_Log;
 std::vector<std::string> s_Printed;
-void Capture(const char* text) { s_Printed.push_back(text); }
+void                     Capture(const char* text) { s_Printed.push_back(text); }
 
 bool Printed(const std::string& text)
 {
@@ -116,8 +117,7 @@ protected:
     }
     void Type(const char* name, const std::string& body)
     {
-        m_Files.Add(GameServices::DataFileName(name),
-                    std::string("*Actor = \"") + name + "\" {\n" + body + "\n}\n");
+        m_Files.Add(GameServices::DataFileName(name), std::string("*Actor = \"") + name + "\" {\n" + body + "\n}\n");
     }
     void File(const char* name, const std::string& text) { m_Files.Add(GameServices::DataFileName(name), text); }
     // A level whose type lists one instance file of that text.
@@ -155,10 +155,12 @@ TEST_F(LevelTest, LoadMakesTheWorldActorPlacesInstancesThenSetsUpAndBeginsEveryA
     EXPECT_EQ(level->m_Properties.m_LevelKind, LEVEL_KIND_GAME);
     EXPECT_EQ(Names(*level), (std::vector<std::string>{"[Level]", "A", "B"}));
     EXPECT_EQ(s_Log, (std::vector<std::string>{"begin A", "begin B"}));
-    level->ForEachActor([](CActor* a) {
-        EXPECT_TRUE(a->m_PrivateFlags & CActor::PRIVATE_SET_UP);
-        EXPECT_TRUE(a->m_PrivateFlags & CActor::PRIVATE_BEGUN);
-    });
+    level->ForEachActor(
+        [](CActor* a)
+        {
+            EXPECT_TRUE(a->m_PrivateFlags & CActor::PRIVATE_SET_UP);
+            EXPECT_TRUE(a->m_PrivateFlags & CActor::PRIVATE_BEGUN);
+        });
     EXPECT_EQ(level->m_TopActors.last()->m_Position.x, 0.0f);
     EXPECT_TRUE(Printed("No pre-cache file found"));
 }
@@ -248,9 +250,9 @@ TEST_F(LevelTest, InstanceEntriesInPlainAndCompiledForm)
 
 TEST_F(LevelTest, NestedBlocksFindTheirParentByRunTimeName)
 {
-    CLevel* level = Level("*Actor = \"$/Types/Rec.atr\" { *name = \"Holder\" *a_rn = \"Holder\" }\n"
-                          "*Actor = \"$/Types/Rec.atr\" { *name = \"Holder\"\n"
-                          "    *Actor = \"$/Types/Rec.atr\" { *name = \"Child\" } }\n");
+    CLevel* level  = Level("*Actor = \"$/Types/Rec.atr\" { *name = \"Holder\" *a_rn = \"Holder\" }\n"
+                            "*Actor = \"$/Types/Rec.atr\" { *name = \"Holder\"\n"
+                            "    *Actor = \"$/Types/Rec.atr\" { *name = \"Child\" } }\n");
     CActor* holder = level->FindActor("Holder");
     ASSERT_NE(holder, nullptr);
     ASSERT_EQ(holder->ChildCount(), 1u);
@@ -260,8 +262,10 @@ TEST_F(LevelTest, NestedBlocksFindTheirParentByRunTimeName)
 TEST_F(LevelTest, InstanceFilesOfAnActorsTypeArePlacedRelativeToIt)
 {
     Type("$/Types/Group.atr", "*Actor_Code = \"Recorder\" *ActorInstances = \"$/Types/Group.ati\"");
-    File("$/Types/Group.ati", "*Actor = \"$/Types/Rec.atr\" { *name = \"Member\" *Pos = { 1.0, 0.0, 0.0 } *Scale = { 1.0, 2.0, 3.0 } }\n");
-    CLevel* level = Level("*Actor = \"$/Types/Group.atr\" { *name = \"Group\" *Pos = { 10.0, 0.0, 0.0 } *Scale = { 2.0, 2.0, 2.0 } }\n");
+    File("$/Types/Group.ati",
+         "*Actor = \"$/Types/Rec.atr\" { *name = \"Member\" *Pos = { 1.0, 0.0, 0.0 } *Scale = { 1.0, 2.0, 3.0 } }\n");
+    CLevel* level = Level(
+        "*Actor = \"$/Types/Group.atr\" { *name = \"Group\" *Pos = { 10.0, 0.0, 0.0 } *Scale = { 2.0, 2.0, 2.0 } }\n");
     CActor* member = level->m_TopActors.last();
     ASSERT_EQ(member->m_DebugName, "Member");
     EXPECT_FLOAT_EQ(member->m_Position.x, 12.0f);
@@ -313,7 +317,7 @@ TEST_F(LevelTest, UpdatePassesFollowTheUpdateOrders)
 
 TEST_F(LevelTest, TheLevelsParticlesUpdateWithItAndKeepTheirDefinitionsOverAReload)
 {
-    CLevel* level = Level("");
+    CLevel*             level     = Level("");
     CParticleContainer* particles = level->m_pParticles;
     ASSERT_NE(particles, nullptr);
     matrix4 at;
@@ -336,7 +340,7 @@ TEST_F(LevelTest, EndedActorsLeaveAtTheNextCleanUpAndUpdateStatusIsTold)
 {
     CLevel level;
     level.Load(nullptr);
-    CRecorder* a = new CRecorder;
+    CRecorder* a   = new CRecorder;
     a->m_DebugName = "a";
     a->m_PrivateFlags |= CActor::PRIVATE_WANTS_UPDATE_STATUS;
     safe_ptr<CActor> kept(a);
@@ -442,7 +446,8 @@ TEST_F(LevelTest, InstanceLinksRunParkBringBackAndPopLevelsOverFrames)
                            "  *Event = \"_lvl\" { *Do = 2 *LN = \"$/Levels/A.atr\" *F = 3 *e_d = 0.55 }\n"
                            "  *Event = \"_lvl\" { *Do = 16 *e_d = 0.65 }\n"
                            "  *Event = \"_lvl\" { *Do = 1 *e_d = 0.95 } } }\n");
-    auto state = [this] {
+    auto state = [this]
+    {
         std::string s;
         for (CLevel* level : m_Game.m_LevelStack)
             s += std::string(level->FileName()) + " ";

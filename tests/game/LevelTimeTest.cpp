@@ -2,13 +2,13 @@
 // groups and cinemas, the expensive-task queue, and the menu camera and
 // microphone placed from the screen proxy.
 #include "GameFixture.h"
-#include "support/ClockText.h"
 #include "actors/channels/ActorChannels.h"
 #include "actors/engine/Microphone.h"
 #include "animation/Cinema.h"
 #include "animation/PerformanceGroups.h"
 #include "cameras/Camera.h"
 #include "ps2render/StreamingVideoManager.h"
+#include "support/ClockText.h"
 #include "ui/ScreenProxy.h"
 
 #include <cmath>
@@ -37,7 +37,10 @@ public:
 class CCountingTask : public CLevel::CTask
 {
 public:
-    CCountingTask(const char* name, int frames, bool* deleted = nullptr) : m_Name(name), m_Frames(frames), m_pDeleted(deleted) {}
+    CCountingTask(const char* name, int frames, bool* deleted = nullptr)
+        : m_Name(name), m_Frames(frames), m_pDeleted(deleted)
+    {
+    }
     ~CCountingTask() override
     {
         if (m_pDeleted)
@@ -71,7 +74,7 @@ protected:
     }
     void SetClock(int h, int m, float s)
     {
-        m_Level.Clock().m_Time = CGeneralClockTime();
+        m_Level.Clock().m_Time           = CGeneralClockTime();
         m_Level.Clock().m_Time.m_Hours   = h;
         m_Level.Clock().m_Time.m_Minutes = m;
         m_Level.Clock().m_Time.m_Seconds = s;
@@ -152,7 +155,7 @@ TEST_F(LevelTime, ClockCausesReachTheTimeOfDayActorsInOrder)
 TEST_F(LevelTime, UpdateRunsTheClockAtItsFactorAndTellsNewMinutes)
 {
     Listen("a");
-    m_Level.m_LoadState        = LEVEL_LOADED;
+    m_Level.m_LoadState           = LEVEL_LOADED;
     m_Level.m_State.m_ClockFactor = 2.0f;
     SetClock(0, 0, 50);
     m_Level.Update(2.0f); // 54 s
@@ -277,7 +280,7 @@ TEST_F(LevelTime, CinemasPlayOnceAndEndWithTheirCause)
 
 TEST_F(LevelTime, ExpensiveTasksAreServedOneAtATimeFromTheFront)
 {
-    bool firstDeleted = false, orphanDeleted = false;
+    bool    firstDeleted = false, orphanDeleted = false;
     CActor* owner = new CActor;
     m_Level.AddActor(owner, nullptr);
     CCountingTask kept("kept", 1);

@@ -48,7 +48,7 @@ int SamplesInsideQuad(const double* xy)
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 64; ++x)
         {
-            int sign = 0;
+            int  sign   = 0;
             bool inside = true;
             for (int e = 0; e < 4 && inside; ++e)
             {
@@ -70,7 +70,7 @@ TEST(GsDraw, TrianglesSharingAnEdgeCoverEachPixelOnce)
     {
         const char* name;
         unsigned    prim;
-        double      xy[8]; // in drawing order
+        double      xy[8];     // in drawing order
         int         around[4]; // the vertices in order around the quad
     } cases[] = {
         // A quad from (3.3,2.7) to (40.6,30.2) split along its diagonal.

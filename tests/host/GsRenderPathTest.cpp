@@ -25,33 +25,33 @@ struct Gen
     // Common: mostly the common state (32-bit unmasked frame, no fog, no
     // destination alpha test, bandable textures), with colours and the alpha
     // reference from a few values so that they often meet.
-    bool         common = false;
+    bool common = false;
 
     // Forms (with common): textured, and mostly either the usual state
     // (modulated, depth-tested and -written, alpha-tested and blended) or
     // without depth, tests or blend.
-    bool         forms = false;
+    bool forms = false;
 
     // Centred: texture coordinates (UV) put texel centres on pixel centres
     // and no offset moves them, so that bilinear weights are mostly 0.
-    bool         centred = false;
+    bool centred = false;
 
     // With centred: U runs this many quarter texels a pixel (4: one), so
     // that a row's eight lanes read one texel row but more or fewer texels.
-    u64          stretch = 4;
+    u64 stretch = 4;
 
     // UV below this (in sixteenths of a texel): small ones put pixels within
     // half a texel of the texture's origin, where bilinear samples reach
     // below 0.
-    u64          uvRange = 1 << 14;
+    u64 uvRange = 1 << 14;
 
     explicit Gen(unsigned seed, bool common = false, bool forms = false) : rng(seed), common(common), forms(forms) {}
 
-    u64  Any(u64 n) { return n ? rng() % n : 0; }
-    u64  Value() { return common ? Pick({0ull, 64ull, 128ull, 255ull}) : Any(256); }
-    bool Chance(int percent) { return static_cast<int>(Any(100)) < percent; }
+    u64                            Any(u64 n) { return n ? rng() % n : 0; }
+    u64                            Value() { return common ? Pick({0ull, 64ull, 128ull, 255ull}) : Any(256); }
+    bool                           Chance(int percent) { return static_cast<int>(Any(100)) < percent; }
     template <class T, size_t N> T Pick(const T (&a)[N]) { return a[Any(N)]; }
-    void Put(unsigned addr, u64 v) { out.emplace_back(addr, v); }
+    void                           Put(unsigned addr, u64 v) { out.emplace_back(addr, v); }
 
     // Mostly a 256-pixel-wide layout: frame at page 0 or 40, depth at page
     // 80, textures from page 160; sometimes the buffers share pages or the
@@ -94,8 +94,8 @@ struct Gen
                 full ? TestReg(1, atst, Value(), afail, 0, 0, 2 + Any(2)) : TestReg(0, 0, 0, 0, 0, 0, 1));
             Put(GS_ALPHA_1 + ctx, full ? Alpha(0, 1, Chance(80) ? 0 : Any(3), 1, Any(256)) : 0);
         }
-        Put(GS_CLAMP_1 + ctx, (common ? (wms & 1) | ((wmt & 1) << 2) : wms | (wmt << 2)) | (Any(1024) << 4) | (Any(1024) << 14) | (Any(1024) << 24) |
-                                  (Any(1024) << 34));
+        Put(GS_CLAMP_1 + ctx, (common ? (wms & 1) | ((wmt & 1) << 2) : wms | (wmt << 2)) | (Any(1024) << 4) |
+                                  (Any(1024) << 14) | (Any(1024) << 24) | (Any(1024) << 34));
     }
 
     void Globals()
@@ -131,9 +131,9 @@ struct Gen
     void Primitive()
     {
         const unsigned type = static_cast<unsigned>(Any(7));
-        const u64      prim = type | (Any(2) << 3) | (Any(2) << 4) | (Any(2) << 5) | (Any(2) << 6) | (Any(2) << 8) |
-                         (Any(2) << 9);
-        const u64      noFog = prim & ~(1ull << 5);
+        const u64      prim =
+            type | (Any(2) << 3) | (Any(2) << 4) | (Any(2) << 5) | (Any(2) << 6) | (Any(2) << 8) | (Any(2) << 9);
+        const u64 noFog = prim & ~(1ull << 5);
         Put(GS_PRIM, forms ? noFog | (1 << 4) | (1 << 6) : (common ? noFog : prim));
         const int n = type == 0 ? 1 : (type <= 2 || type == 6 ? 2 : 3) + static_cast<int>(Any(3));
         for (int i = 0; i < n; ++i)
@@ -185,11 +185,11 @@ struct Gen
         {
             if (m % 8 == 0)
             {
-                Put(GS_TEST_1, Any(2) | (Any(8) << 1) | (Any(256) << 4) | (Any(4) << 12) | (1 << 16) |
-                                   ((1 + Any(3)) << 17));
+                Put(GS_TEST_1,
+                    Any(2) | (Any(8) << 1) | (Any(256) << 4) | (Any(4) << 12) | (1 << 16) | ((1 + Any(3)) << 17));
                 Put(GS_ALPHA_1, Alpha(Any(3), Any(3), Any(3), Any(3), Any(256)));
-                Put(GS_TEX0_1, Tex0(160 * 32 + Any(32) * 32, 4, Pick(kTexPsm), 2 + Any(7), 2 + Any(7), Any(2),
-                                    Any(4), 150 * 32, 0, 0, 1));
+                Put(GS_TEX0_1, Tex0(160 * 32 + Any(32) * 32, 4, Pick(kTexPsm), 2 + Any(7), 2 + Any(7), Any(2), Any(4),
+                                    150 * 32, 0, 0, 1));
                 attrs = (Any(2) << 3) | (Any(2) << 4) | (Any(2) << 6) | (Any(2) << 8);
             }
             const bool fan = Chance(20);
@@ -411,10 +411,7 @@ TEST(GsRenderPath, LongMeshesMatchTheScalarReference)
     }
 }
 
-TEST(GsRenderPath, PlainFillsMatchTheScalarReference)
-{
-    ExpectReference(Gen(11).MakeFills(120), 11, {1u, 4u}, false);
-}
+TEST(GsRenderPath, PlainFillsMatchTheScalarReference) { ExpectReference(Gen(11).MakeFills(120), 11, {1u, 4u}, false); }
 
 // Frames 256 pixels wide over 512 rows, no depth.
 Stream OverlapStart()

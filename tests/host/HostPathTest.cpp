@@ -37,12 +37,8 @@ TEST(HostPath, MapsConsoleNamesInsideTheRoot)
 TEST(HostConfig, RejectsBadCommandLines)
 {
     const char* bad[][3] = {
-        {"corvane", "--bogus", nullptr},
-        {"corvane", "--frames", nullptr},
-        {"corvane", "--frames", "x"},
-        {"corvane", "--disc", "/no/such/folder"},
-        {"corvane", "--gs-threads", "0"},
-        {"corvane", "--gs-threads", "17"},
+        {"corvane", "--bogus", nullptr},          {"corvane", "--frames", nullptr}, {"corvane", "--frames", "x"},
+        {"corvane", "--disc", "/no/such/folder"}, {"corvane", "--gs-threads", "0"}, {"corvane", "--gs-threads", "17"},
     };
     for (auto& argv : bad)
     {

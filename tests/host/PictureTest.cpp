@@ -1,7 +1,6 @@
 #include "host/picture.h"
 
 #include "host/deflate.h"
-
 #include "host/frame.h"
 #include "host/gs.h"
 #include "host/host.h"
@@ -102,22 +101,30 @@ TEST(Picture, PngEncodingRoundTrips)
         Kind kind;
         int  w, h;
     };
-    for (const Case c : {Case{Flat, 1, 1}, Case{Noise, 1, 1}, Case{Flat, 640, 448}, Case{Gradient, 333, 17},
-                         Case{Noise, 37, 23}, Case{Noise, 257, 130}, Case{FrameLike, 640, 448}, Case{FrameLike, 641, 3}})
+    for (const Case c :
+         {Case{Flat, 1, 1}, Case{Noise, 1, 1}, Case{Flat, 640, 448}, Case{Gradient, 333, 17}, Case{Noise, 37, 23},
+          Case{Noise, 257, 130}, Case{FrameLike, 640, 448}, Case{FrameLike, 641, 3}})
     {
         std::vector<unsigned char> rgb(static_cast<size_t>(c.w) * c.h * 3);
         uint32_t                   seed = 12345;
         for (size_t i = 0; i < rgb.size(); ++i)
         {
-            const int x = static_cast<int>(i / 3 % c.w), y = static_cast<int>(i / 3 / c.w), ch = static_cast<int>(i % 3);
-            seed        = seed * 1103515245u + 12345u;
+            const int x = static_cast<int>(i / 3 % c.w), y = static_cast<int>(i / 3 / c.w),
+                      ch     = static_cast<int>(i % 3);
+            seed             = seed * 1103515245u + 12345u;
             const auto noise = static_cast<unsigned char>(seed >> 24);
             int        v     = 0;
             switch (c.kind)
             {
-            case Flat: v = 40 + ch * 70; break;
-            case Gradient: v = x * (ch + 1) + y * 3; break;
-            case Noise: v = noise; break;
+            case Flat:
+                v = 40 + ch * 70;
+                break;
+            case Gradient:
+                v = x * (ch + 1) + y * 3;
+                break;
+            case Noise:
+                v = noise;
+                break;
             case FrameLike: // sky, a textured band with grain, a flat floor
                 v = y < c.h / 3       ? x / 3 + y + ch * 20
                     : y < 2 * c.h / 3 ? ((x / 16 + y / 16) & 1) * 150 + ch * 30 + (noise >> 5)
@@ -153,7 +160,7 @@ TEST(Picture, DeflateStreamsInflateBack)
 {
     std::vector<unsigned char> data;
     uint32_t                   seed = 99;
-    auto                       next = [&] { return static_cast<unsigned char>((seed = seed * 1103515245u + 12345u) >> 24); };
+    auto next = [&] { return static_cast<unsigned char>((seed = seed * 1103515245u + 12345u) >> 24); };
     for (int i = 0; i < 32000; ++i)
         data.push_back(next());
     for (const int back : {1, 2, 3, 5, 100, 257, 1000, 5000, 20000, 32768})
@@ -163,7 +170,7 @@ TEST(Picture, DeflateStreamsInflateBack)
             data.push_back(data[from + i]);
         data.push_back(next());
     }
-    int            noiseLen = 0;
+    int            noiseLen  = 0;
     unsigned char* noiseOnly = HOST_DeflateZlib(data.data(), 32000, &noiseLen);
     ASSERT_NE(noiseOnly, nullptr);
     std::free(noiseOnly);
@@ -184,7 +191,8 @@ TEST(Picture, DeflateStreamsInflateBack)
         ASSERT_NE(out, nullptr) << c.len << ": " << stbi_failure_reason();
         ASSERT_EQ(outLen, c.len);
         EXPECT_EQ(std::memcmp(out, c.p, c.len), 0) << c.len;
-        const uint32_t trailer = static_cast<uint32_t>(z[zlen - 4]) << 24 | z[zlen - 3] << 16 | z[zlen - 2] << 8 | z[zlen - 1];
+        const uint32_t trailer =
+            static_cast<uint32_t>(z[zlen - 4]) << 24 | z[zlen - 3] << 16 | z[zlen - 2] << 8 | z[zlen - 1];
         EXPECT_EQ(trailer, HOST_DeflateAdler32(c.p, c.len));
         if (c.len > 0 && c.len < 100)
         {

@@ -156,7 +156,7 @@ TEST_F(HostTimer, Timer1ClearsOnCompareAndQueuesItsInterrupts)
     T1_SetCount(0);
     T1_SetComp(9600);
     T1_SetMode(T_MODE_EQUF | T_MODE_CMPE | T_MODE_CUE | T_MODE_ZRET); // bus clock
-    HOST_TimerAdvanceTicks(10); // 160 bus cycles
+    HOST_TimerAdvanceTicks(10);                                       // 160 bus cycles
     EXPECT_EQ(T1_GetCount(), 160u);
     HOST_TimerAdvanceTicks(600); // past the compare value: cleared and counting again
     EXPECT_EQ(T1_GetCount(), 160u);

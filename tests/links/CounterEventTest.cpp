@@ -89,8 +89,8 @@ TEST_F(CounterEventTest, AHeldCounterRefusesChangesUntilReleased)
     Make("_ctr", "*A = 4 *N = 1")->Apply(nullptr, &a, &a);
     Make("_ctr", "*A = 1 *N = 1 *V = 1")->Apply(nullptr, &a, &a);
     EXPECT_EQ(Values(a), (std::vector<int>{2, 7}));
-    EXPECT_EQ(Narrations(), (std::vector<std::string>{"Counter 1: hold", "Counter 0: set to 7",
-                                                      "Counter 1: release 1", "Counter 1: add 1"}));
+    EXPECT_EQ(Narrations(), (std::vector<std::string>{"Counter 1: hold", "Counter 0: set to 7", "Counter 1: release 1",
+                                                      "Counter 1: add 1"}));
 }
 
 TEST_F(CounterEventTest, CopiesToAndFromTheCalculatorMemories)

@@ -24,8 +24,8 @@ public:
     {
         std::ostringstream s;
         s << "hit " << m_DebugName.c_str() << " " << info.m_Amount << " k" << info.m_Kind << " by "
-          << Name(info.m_pSourceActor)
-          << (info.m_pSourceParticle ? " p" : "") << (info.m_pCollision ? " c" : "") << " " << raise;
+          << Name(info.m_pSourceActor) << (info.m_pSourceParticle ? " p" : "") << (info.m_pCollision ? " c" : "") << " "
+          << raise;
         s_Log.push_back(s.str());
     }
 };

@@ -90,8 +90,8 @@ protected:
     std::unique_ptr<CLinkEvent> Make(const std::string& tag, const std::string& keys, bool compiled = false)
     {
         CLinks links;
-        EXPECT_TRUE(Read(links, "*Link = \"L\" { *Cause = \"c_c\" *Event = \"" + tag + "\" { " + keys + " } }",
-                         compiled))
+        EXPECT_TRUE(
+            Read(links, "*Link = \"L\" { *Cause = \"c_c\" *Event = \"" + tag + "\" { " + keys + " } }", compiled))
             << tag << " " << keys;
         CLinkEvent* e = links.m_pHead ? links.m_pHead->m_Events.m_pHead : nullptr;
         if (e)

@@ -57,7 +57,16 @@ TEST_F(FeedbackTest, ShakesAreCentredOnTheSourceOrTheParticle)
     } cases[] = {
         {"", false, 1.0f, 0.5f, 0.0f, 0.0f, 1.0f, 0, 0, 0, {1, 2, 3}},
         {"*Time = 2 *st = 1 *sd = 3 *mag = 1.5 *emag = 0.25 *r = 10 *Freq = 4 *sc = 1 *aff = 7 *int = 1 *out = 1",
-         false, 2.0f, 1.5f, 0.25f, 10.0f, 4.0f, 1, 3, 1, {1, 2, 3}},
+         false,
+         2.0f,
+         1.5f,
+         0.25f,
+         10.0f,
+         4.0f,
+         1,
+         3,
+         1,
+         {1, 2, 3}},
         {"", true, 1.0f, 0.5f, 0.0f, 0.0f, 1.0f, 0, 0, 0, {4, 5, 6}},
     };
     for (const auto& c : cases)
@@ -127,15 +136,16 @@ TEST_F(FeedbackTest, FlashesPassTheTargetCameraOnly)
     Make("_sfl", "")->Apply(nullptr);
     Make("_ssh", "")->Apply(nullptr);
     Make("_sfl", "")->Apply(nullptr, nullptr, &target);
-    EXPECT_EQ(Narrations(), std::vector<std::string>({"Screen flash (particle)", "Screen shake (particle)", "Screen flash"}));
+    EXPECT_EQ(Narrations(),
+              std::vector<std::string>({"Screen flash (particle)", "Screen shake (particle)", "Screen flash"}));
 }
 
 TEST_F(FeedbackTest, VibrationForEveryControllerByAction)
 {
     CTestGame game;
-    g_Game                = &game;
-    CGameControllers& set = *game.m_pControllers;
-    auto activate         = [&](int action)
+    g_Game                     = &game;
+    CGameControllers& set      = *game.m_pControllers;
+    auto              activate = [&](int action)
     {
         auto e = Make("_rma", "*Actn = " + std::to_string(action));
         e->Apply(nullptr, &source, &target);
@@ -181,10 +191,10 @@ protected:
     }
     void TearDown() override
     {
-        DebugSettings::SubsystemControl.m_SuppressRumbles                   = false;
+        DebugSettings::SubsystemControl.m_SuppressRumbles                    = false;
         CControllerButtonLinkCause::m_LastControllerNumberThatTriggeredCause = 0;
-        CParticle::m_pCurrentCollision                                        = nullptr;
-        g_Game                                                                = nullptr;
+        CParticle::m_pCurrentCollision                                       = nullptr;
+        g_Game                                                               = nullptr;
         PadFrames::TearDown();
     }
     // The strengths of controllers 0 and 1 after one application.
@@ -193,9 +203,9 @@ protected:
         for (int i = 0; i < 2; ++i)
             INPUT_RumbleStop(i);
         CLinkEventToRumble e;
-        e.m_Who       = who;
-        e.m_Intensity = 0.8f;
-        e.m_Radius    = 5.0f;
+        e.m_Who        = who;
+        e.m_Intensity  = 0.8f;
+        e.m_Radius     = 5.0f;
         e.m_EdgeFactor = 0.0f;
         if (onParticle)
             e.Apply(&particle);
@@ -213,9 +223,9 @@ protected:
 
 TEST_F(RumbleEvents, WhoChoosesTheControllers)
 {
-    using P = std::pair<float, float>;
-    CActor* one = players[0];
-    CActor* two = players[1];
+    using P                      = std::pair<float, float>;
+    CActor*                  one = players[0];
+    CActor*                  two = players[1];
     CParticleCollisionRecord hit;
     hit.m_pHitActor = two;
     struct
@@ -231,8 +241,7 @@ TEST_F(RumbleEvents, WhoChoosesTheControllers)
         {1, one, two, false, false, 0, P(0.8f, 0.0f)}, // the source's own
         {3, one, two, false, false, 0, P(0.0f, 0.8f)}, // the target's own
         {2, one, two, false, false, 0, P(0.0f, 0.0f)}, // no button raised a cause yet
-        {2, one, two, false, false, 2, P(0.0f, 0.8f)},
-        {4, one, two, false, false, 0, P(0.0f, 0.0f)},
+        {2, one, two, false, false, 2, P(0.0f, 0.8f)},        {4, one, two, false, false, 0, P(0.0f, 0.0f)},
         {0, nullptr, nullptr, true, false, 0, P(0.8f, 0.0f)}, // near the particle at the origin
         {1, nullptr, nullptr, true, true, 0, P(0.0f, 0.8f)},  // the actor it hit
         {3, nullptr, nullptr, true, false, 0, P(0.0f, 0.0f)}, // it hit nothing
@@ -241,7 +250,7 @@ TEST_F(RumbleEvents, WhoChoosesTheControllers)
     for (const auto& c : cases)
     {
         CControllerButtonLinkCause::m_LastControllerNumberThatTriggeredCause = c.lastButton;
-        CParticle::m_pCurrentCollision = c.hitTwo ? &hit : nullptr;
+        CParticle::m_pCurrentCollision                                       = c.hitTwo ? &hit : nullptr;
         P got = Rumble(c.who, c.source, c.target, c.onParticle);
         EXPECT_NEAR(got.first, c.expected.first, 0.01f) << c.who << " particle " << c.onParticle;
         EXPECT_NEAR(got.second, c.expected.second, 0.01f) << c.who << " particle " << c.onParticle;

@@ -23,7 +23,7 @@ public:
         const CActor* source;
         vector3       f;
     };
-    std::vector<Force>                         forces;
+    std::vector<Force>                      forces;
     std::vector<std::pair<unsigned, float>> nudges;
 };
 
@@ -74,8 +74,8 @@ TEST_F(ForceTest, WhoIsPushedAndHowHard)
         {{2, 0, 0}, "*Rad = 4 *Cntr = 1 *Edge = 0 *FrcY = 0", 1, {7.5f, 0, 0}},
         {{0, 0, 4}, "*Rad = 4 *Cntr = 1 *Edge = 0 *FrcY = 0", 1, {0, 0, 0}}, // factor 0, still handed
         {{4.1f, 0, 0}, "*Rad = 4 *Cntr = 1 *Edge = 0", 0, {0, 0, 0}},
-        {{0, 0, 0}, "*FrcY = 0", 1, {10, 0, 0}},                      // at the centre: along +x
-        {{0, 5, 0}, "*VDir = 1 *FrcY = 0", 1, {10, 0, 0}},            // straight above, horizontal only
+        {{0, 0, 0}, "*FrcY = 0", 1, {10, 0, 0}},                     // at the centre: along +x
+        {{0, 5, 0}, "*VDir = 1 *FrcY = 0", 1, {10, 0, 0}},           // straight above, horizontal only
         {{0, 0, -2}, "*FrcX = 0 *FrcY = 0 *FrcZ = 1", 1, {1, 0, 0}}, // sideways: outward cross up
         {{2, 0, 0}, "*t = 4 *FrcY = 0", 0, {0, 0, 0}},
         {{2, 0, 0}, "*Kind = 1 *FrcY = 0 *Cntr = 0.5", 1, {5, 0, 0}},
@@ -129,13 +129,15 @@ TEST_F(ForceTest, HotPointAndTextureOnlyReport)
     Make("_hot", "*Name = \"muzzle\"")->Apply(nullptr, target, target);
     EXPECT_EQ(Narrations(), (std::vector<std::string>{"Hotpoint muzzle = on", "Hotpoint muzzle = off"}));
     std::vector<std::string> shown;
-    world.ForEachActor([&](CActor* a) {
-        if (auto* m = dynamic_cast<CTimedDebugMessage*>(a))
+    world.ForEachActor(
+        [&](CActor* a)
         {
-            shown.push_back(m->m_Text.c_str());
-            EXPECT_EQ(m->m_TimeLeft, 2.0f);
-        }
-    });
+            if (auto* m = dynamic_cast<CTimedDebugMessage*>(a))
+            {
+                shown.push_back(m->m_Text.c_str());
+                EXPECT_EQ(m->m_TimeLeft, 2.0f);
+            }
+        });
     EXPECT_EQ(shown, (std::vector<std::string>{"Hotpoint muzzle turned ON", "Hotpoint muzzle turned OFF"}));
 
     PrintCapture out;

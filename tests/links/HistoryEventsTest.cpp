@@ -43,11 +43,8 @@ protected:
         histories.Clear();
         EventTest::TearDown();
     }
-    int Item(int history, int item) { return histories.Value(u32(history) << 16 | u32(item)); }
-    void Run(const std::string& keys)
-    {
-        Make("_his", keys)->Apply(nullptr, &source, &target);
-    }
+    int  Item(int history, int item) { return histories.Value(u32(history) << 16 | u32(item)); }
+    void Run(const std::string& keys) { Make("_his", keys)->Apply(nullptr, &source, &target); }
 
     CTestGame  game;
     CHistories histories;
@@ -76,7 +73,7 @@ TEST_F(HistoryEventTest, Functions)
         {quest + "*Fnc = 9", -2.5f, -3, 20, 0},
         {quest + "*Fnc = 9", 3e9f, 2147483647, 20, 0},
         {"*HstF = \"quest.his\" *Itm = 0 *Val = 1", 0, 1, 20, 0}, // the whole history but saved items
-        {quest + "*Fnc = 14", 0, 0, 20, 0},                        // saved and persistent items stay
+        {quest + "*Fnc = 14", 0, 0, 20, 0},                       // saved and persistent items stay
         {quest + "*Fnc = 15 *Val = 9", 0, 30, 20, 0},
     };
     for (const Case& k : cases)
@@ -153,7 +150,7 @@ TEST_F(HistoryEventTest, ItemsByChannelAndCloneCounter)
         Run(k.keys);
         EXPECT_NE(out.Text().find(k.warning), std::string::npos) << k.keys << ": " << out.Text();
     }
-    CActor bare;
+    CActor       bare;
     PrintCapture out;
     Make("_his", "*HstF = \"quest.his\" *Itm = 6 *cc = 1 *Val = 3")->Apply(nullptr, &source, &bare);
     EXPECT_EQ(out.Count("Change history event specified clone counter but target actor had no counters: "), 1)
@@ -215,7 +212,8 @@ TEST_F(HistoryEventTest, FlagsChooseWhichLevelsHearTheChange)
     other.AddActor(otherListener, nullptr);
     game.m_LevelStack = {&own, &other};
     target.m_pLevel   = &own;
-    auto heard        = [](RecordingActor* a) {
+    auto heard        = [](RecordingActor* a)
+    {
         int n = 0;
         for (const RecordingActor::Cause& c : a->causes)
             n += c.cause == LEVEL_HISTORY_CAUSE;

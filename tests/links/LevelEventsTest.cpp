@@ -15,7 +15,7 @@ namespace
 class EntryLevel : public CLevel
 {
 public:
-    void PrepareForPlayerEntry(int throughPortal) override { entries.push_back(throughPortal); }
+    void             PrepareForPlayerEntry(int throughPortal) override { entries.push_back(throughPortal); }
     std::vector<int> entries;
 };
 
@@ -26,8 +26,8 @@ class LevelGame : public CTestGame
 public:
     EntryLevel* Add(const char* name, bool standby = false)
     {
-        EntryLevel* level = new EntryLevel;
-        level->m_FileName = name;
+        EntryLevel* level  = new EntryLevel;
+        level->m_FileName  = name;
         level->m_LoadState = LEVEL_LOADED;
         (standby ? m_StandbyLevels : m_LevelStack).push_back(level);
         return level;
@@ -43,10 +43,15 @@ public:
         if (!r.m_FileName.empty())
         {
             s += " | push " + std::string(r.m_FileName.c_str()) + " ";
-            const std::pair<bool, char> flags[] = {
-                {r.m_Rendered, 'R'},     {r.m_Updated, 'U'},           {r.m_AllowsOthersToRender, 'r'},
-                {r.m_AllowsOthersToUpdate, 'u'}, {r.m_PortalTarget, 'P'}, {r.m_SwapWithLevelBelow, 'S'},
-                {r.m_MoveToBottom, 'B'}, {r.m_LoadingScreen, 'L'},     {r.m_Reload, 'X'}};
+            const std::pair<bool, char> flags[] = {{r.m_Rendered, 'R'},
+                                                   {r.m_Updated, 'U'},
+                                                   {r.m_AllowsOthersToRender, 'r'},
+                                                   {r.m_AllowsOthersToUpdate, 'u'},
+                                                   {r.m_PortalTarget, 'P'},
+                                                   {r.m_SwapWithLevelBelow, 'S'},
+                                                   {r.m_MoveToBottom, 'B'},
+                                                   {r.m_LoadingScreen, 'L'},
+                                                   {r.m_Reload, 'X'}};
             for (auto [on, c] : flags)
                 if (on)
                     s += c;
@@ -72,8 +77,8 @@ protected:
         EventTest::SetUp();
         DMAMAN_ForceTasksFinished(); // deleting a level waits for the graphics
         CRunTimeWarningsDebugMenu::Clear();
-        g_Game  = &game;
-        current = game.Add("cur.atr");
+        g_Game         = &game;
+        current        = game.Add("cur.atr");
         actor.m_pLevel = current;
     }
     void TearDown() override
@@ -114,24 +119,48 @@ TEST_F(LevelEventsTest, LevelChangeServesItsBitsInOrderAgainstTheStackAndThePend
         {{"b.atr"}, {"_lvl *Do = 1 *F = 512"}, "pending | push b.atr RU | stack cur.atr(dead) | standby", ""},
         // Push current then the name: the name comes back first, then the old level.
         {{}, {"_lvl *Do = 6 *LN = \"$/x.atr\" *F = 3"}, "pending cur.atr+r+u x.atr+r+u | stack cur.atr | standby", ""},
-        {{}, {"_lvl *Do = 6 *LN = \"$/x.atr\"", "_lvl *Do = 1"}, "pending cur.atr | push x.atr RUL | stack cur.atr(dead) | standby", ""},
+        {{},
+         {"_lvl *Do = 6 *LN = \"$/x.atr\"", "_lvl *Do = 1"},
+         "pending cur.atr | push x.atr RUL | stack cur.atr(dead) | standby",
+         ""},
         {{}, {"_lvl *Do = 2"}, "pending cur.atr | stack cur.atr | standby", ""},
         {{"a.atr"}, {"_lvl *Do = 8"}, "pending | stack cur.atr | standby", ""},
         // Run keeps the stack; only run reads the rendered, updated, swap and bottom bits.
         {{}, {"_lvl *Do = 16 *LN = \"$/x.atr\" *F = 64"}, "pending | push x.atr UL | stack cur.atr | standby", ""},
-        {{}, {"_lvl *Do = 1 *LN = \"$/x.atr\" *F = 64"}, "pending | push x.atr RUL | stack cur.atr(dead) | standby", ""},
-        {{}, {"_lvl *Do = 16 *LN = \"$/x.atr\" *F = 12163 *EN = \"two\""}, "pending | push x.atr RruPSBX two | stack cur.atr | standby", ""},
-        {{}, {"_lvl *Do = 128 *LN = \"$/x.atr\" *F = 11651"}, "pending | push x.atr RUruPLX | stack cur.atr(dead) | standby", ""},
+        {{},
+         {"_lvl *Do = 1 *LN = \"$/x.atr\" *F = 64"},
+         "pending | push x.atr RUL | stack cur.atr(dead) | standby",
+         ""},
+        {{},
+         {"_lvl *Do = 16 *LN = \"$/x.atr\" *F = 12163 *EN = \"two\""},
+         "pending | push x.atr RruPSBX two | stack cur.atr | standby",
+         ""},
+        {{},
+         {"_lvl *Do = 128 *LN = \"$/x.atr\" *F = 11651"},
+         "pending | push x.atr RUruPLX | stack cur.atr(dead) | standby",
+         ""},
         {{"a.atr"}, {"_lvl *Do = 16"}, "pending | push a.atr RUL | stack cur.atr | standby", ""},
         // The fingered level is the one current when the finger event ran.
-        {{}, {"_lvl *Do = 32768", "_lvl *Do = 16 *LN = \"<finger>\""}, "pending | push cur.atr RUL | stack cur.atr | standby", ""},
-        {{}, {"_lvl *Do = 32768 *LN = \"$/y.atr\"", "_lvl *Do = 2 *LN = \"<FINGER>\""}, "pending y.atr | stack cur.atr | standby", ""},
-        {{}, {"_lvl *Do = 16 *LN = \"<finger>\""}, "pending | stack cur.atr | standby",
+        {{},
+         {"_lvl *Do = 32768", "_lvl *Do = 16 *LN = \"<finger>\""},
+         "pending | push cur.atr RUL | stack cur.atr | standby",
+         ""},
+        {{},
+         {"_lvl *Do = 32768 *LN = \"$/y.atr\"", "_lvl *Do = 2 *LN = \"<FINGER>\""},
+         "pending y.atr | stack cur.atr | standby",
+         ""},
+        {{},
+         {"_lvl *Do = 16 *LN = \"<finger>\""},
+         "pending | stack cur.atr | standby",
          "Special level name <finger> was specified but there was no fingered level."},
         // Change and prepare in one event: the change happens, the preparing does not.
-        {{}, {"_lvl *Do = 8193 *LN = \"$/x.atr\""}, "pending | push x.atr RUL | stack cur.atr(dead) | standby",
+        {{},
+         {"_lvl *Do = 8193 *LN = \"$/x.atr\""},
+         "pending | push x.atr RUL | stack cur.atr(dead) | standby",
          "Level event:PREPARE_FOR_PLAYER_ENTRY flag cannot be set with others."},
-        {{}, {"_lvl *Do = 16388"}, "pending cur.atr | stack cur.atr | standby",
+        {{},
+         {"_lvl *Do = 16388"},
+         "pending cur.atr | stack cur.atr | standby",
          "Level event:PREPARE_FOR_PLAYER_ENTRY_THROUGH_PORTAL flag cannot be set with others."},
         {{}, {"_lvl *Do = 64"}, "pending | stack cur.atr | standby", "Level: load stand-by with empty name."},
         {{}, {"_lvl *Do = 131072"}, "pending | stack cur.atr | standby", "Level: load stand-by with empty name."},
@@ -170,14 +199,14 @@ TEST_F(LevelEventsTest, StandbyLevelsAreUnloadedByNameByMaskOrAll)
     EXPECT_EQ(game.State(), "pending | stack cur.atr | standby s2.atr s3.atr");
     Run({"_lvl *Do = 512"});
     EXPECT_EQ(game.State(), "pending | stack cur.atr | standby");
-    EXPECT_EQ(Narrations(), (std::vector<std::string>{"Level: unload stand-by s1.atr",
-                                                      "Level: unload stand-by type=1 subtype=0",
-                                                      "Level: unload all stand-by levels"}));
+    EXPECT_EQ(Narrations(),
+              (std::vector<std::string>{"Level: unload stand-by s1.atr", "Level: unload stand-by type=1 subtype=0",
+                                        "Level: unload all stand-by levels"}));
 }
 
 TEST_F(LevelEventsTest, CleanRemovesAndParksLevelsByKindAndAHudLevelIsAChild)
 {
-    game.Add("gone.atr")->m_Properties.m_LevelKind = 0x81;
+    game.Add("gone.atr")->m_Properties.m_LevelKind   = 0x81;
     game.Add("parked.atr")->m_Properties.m_LevelKind = 0x200;
     Run({"_lvl *Do = 65536", "_lvl *Do = 32", "_lvl *Do = 32 *LN = \"$/hud.atr\""});
     EXPECT_EQ(game.State(), "pending | stack cur.atr gone.atr(dead) parked.atr(standby) | standby");
@@ -220,9 +249,9 @@ TEST_F(LevelEventsTest, PlayerEntryGoesToTheNamedLevelOnlyWhenItIsTheOnlyBit)
     Run({"_lvl *Do = 8192", "_lvl *Do = 16384 *LN = \"$/other.atr\"", "_lvl *Do = 16384 *LN = \"$/gone.atr\""});
     EXPECT_EQ(current->entries, (std::vector<int>{0}));
     EXPECT_EQ(other->entries, (std::vector<int>{1}));
-    EXPECT_EQ(Narrations(), (std::vector<std::string>{"Level: prepare for player entry ",
-                                                      "Level: prepare for player entry other.atr",
-                                                      "Level: prepare for player entry [not found] gone.atr"}));
+    EXPECT_EQ(Narrations(),
+              (std::vector<std::string>{"Level: prepare for player entry ", "Level: prepare for player entry other.atr",
+                                        "Level: prepare for player entry [not found] gone.atr"}));
 }
 
 TEST_F(LevelEventsTest, TimeWarpSettingsAndPortals)
@@ -238,7 +267,7 @@ TEST_F(LevelEventsTest, TimeWarpSettingsAndPortals)
 
     CPortal portal;
     CActor  visitor;
-    visitor.m_pLevel = current;
+    visitor.m_pLevel                = current;
     std::unique_ptr<CLinkEvent> add = Make("_prt", "*Do = 5"), remove = Make("_prt", "*Do = 10");
     add->Apply(nullptr, &actor, &portal); // no other actor: nothing
     EXPECT_TRUE(current->PortalManager()->m_CrossPortalActors.empty());

@@ -1,10 +1,9 @@
-#include "links/events/AnimationEvents.h"
-#include "links/events/MessageEvent.h"
-
 #include "EventTestSupport.h"
 #include "actors/engine/TextMessage.h"
 #include "game/Game.h"
 #include "game/GameSettings.h"
+#include "links/events/AnimationEvents.h"
+#include "links/events/MessageEvent.h"
 #include "particles/Particle.h"
 #include "support/TestGame.h"
 
@@ -16,10 +15,12 @@ protected:
     std::vector<CTextMessage*> Shown()
     {
         std::vector<CTextMessage*> shown;
-        world.ForEachActor([&](CActor* a) {
-            if (auto* m = dynamic_cast<CTextMessage*>(a))
-                shown.push_back(m);
-        });
+        world.ForEachActor(
+            [&](CActor* a)
+            {
+                if (auto* m = dynamic_cast<CTextMessage*>(a))
+                    shown.push_back(m);
+            });
         return shown;
     }
     CLevel world;
@@ -30,15 +31,14 @@ TEST_F(MessageTest, ShowsATextMessageUnlessSuppressed)
 {
     CActor* target = new CActor;
     world.AddActor(target, nullptr);
-    auto defaults = Make("_mes", "*Text = \"Hi\" *Font = \"nofont\"");
-    auto& d       = static_cast<CLinkEventToDisplayMessage&>(*defaults);
+    auto  defaults = Make("_mes", "*Text = \"Hi\" *Font = \"nofont\"");
+    auto& d        = static_cast<CLinkEventToDisplayMessage&>(*defaults);
     EXPECT_EQ(d.m_Time, 5.0f);
     EXPECT_EQ(d.m_Scale, 1.0f);
     EXPECT_EQ(d.m_Font, 0);
 
     for (bool compiled : {false, true})
-        Make("_mes", "*Text = \"Door open\" *Time = 2 *scal = 1.5 *ScrX = 100 *ScrY = 50 *Horz = 1 *Vert = 2",
-             compiled)
+        Make("_mes", "*Text = \"Door open\" *Time = 2 *scal = 1.5 *ScrX = 100 *ScrY = 50 *Horz = 1 *Vert = 2", compiled)
             ->Apply(nullptr, target, target);
     std::vector<CTextMessage*> shown = Shown();
     ASSERT_EQ(shown.size(), 2u);

@@ -38,13 +38,13 @@ class RecordingContainer : public CParticleContainer
 public:
     struct Spawn
     {
-        std::string      name;
-        matrix4          placement;
-        bool             pointForm;
-        int              follow, positionOnly, hotPoint;
-        const CActor*    actor;
-        const void*      trackingId;
-        u32              userWord;
+        std::string   name;
+        matrix4       placement;
+        bool          pointForm;
+        int           follow, positionOnly, hotPoint;
+        const CActor* actor;
+        const void*   trackingId;
+        u32           userWord;
     };
     CEmit* SpawnParticle(const char* name, int, const matrix4& m, const CSpawnParticleVars* v) override
     {
@@ -78,7 +78,7 @@ public:
 class NotifiedActor : public RecordingActor
 {
 public:
-    void HandleSpawnedParticle(CParticle&, const char* name) override { notified.push_back(name); }
+    void                     HandleSpawnedParticle(CParticle&, const char* name) override { notified.push_back(name); }
     std::vector<std::string> notified;
 };
 
@@ -118,7 +118,7 @@ protected:
 
 TEST_F(ParticleEventTest, KeysAreReadWithAnglesInDegrees)
 {
-    auto e = Make("_spp", "*Name = \"spark\" *pit = 90.0 *yaw = 45 *AR = 2 *F = 6 *hotp = \"muzzle\" *NN = \"n\"");
+    auto  e = Make("_spp", "*Name = \"spark\" *pit = 90.0 *yaw = 45 *AR = 2 *F = 6 *hotp = \"muzzle\" *NN = \"n\"");
     auto* s = dynamic_cast<CLinkEventToSpawnParticle*>(e.get());
     ASSERT_NE(s, nullptr);
     EXPECT_NEAR(s->m_Rotation.pitch, 1.5708f, 1e-4f);
@@ -126,7 +126,7 @@ TEST_F(ParticleEventTest, KeysAreReadWithAnglesInDegrees)
     EXPECT_EQ(s->m_Relationship, 2);
     EXPECT_EQ(s->m_Flags, 6);
     EXPECT_EQ(s->m_HotPointName, "muzzle");
-    auto b = Make("_bpa", "*nm = 0.5 *tm = 1", true);
+    auto  b      = Make("_bpa", "*nm = 0.5 *tm = 1", true);
     auto* bounce = dynamic_cast<CLinkEventToBounceParticle*>(b.get());
     ASSERT_NE(bounce, nullptr);
     EXPECT_EQ(bounce->m_NormalFactor, 0.5f);
@@ -283,7 +283,7 @@ TEST_F(ParticleEventTest, StuckToTheActorHit)
     CParticleCollisionRecord record;
     record.m_Normal                = vector3(0, 0, 1);
     CParticle::m_pCurrentCollision = &record;
-    auto stick = Make("_spp", "*Name = \"scorch\" *F = 4");
+    auto stick                     = Make("_spp", "*Name = \"scorch\" *F = 4");
 
     // Level geometry: on the world actor along the normal, not following.
     record.m_pHitActor = &ground;

@@ -38,9 +38,9 @@ protected:
     {
         for (const CauseCase& k : cases)
             for (bool compiled : {false, true})
-                EXPECT_EQ(Cause(k.tag, k.keys, compiled).ConditionIsTrue(k.withOther ? &other : nullptr, &owner,
-                                                                         k.details),
-                          k.expected)
+                EXPECT_EQ(
+                    Cause(k.tag, k.keys, compiled).ConditionIsTrue(k.withOther ? &other : nullptr, &owner, k.details),
+                    k.expected)
                     << k.tag << " " << k.keys << (compiled ? " compiled" : "");
     }
     CActor owner, other;
@@ -117,10 +117,17 @@ TEST_F(CauseTest, BitCauses)
 {
     const u32 five = 5, zero = 0;
     Check({
-        {"c_us", "*C = 4", &five, true},   {"c_us", "*C = 2", &five, false}, {"c_pl", "*C = 1", &five, true},
-        {"c_fo", "", &zero, true},         {"c_fo", "*C = 1", &five, true},  {"c_fo", "*C = 1", &zero, false},
-        {"c_fo", "*C = 2", &zero, true},   {"c_lv", "*An = 2", &five, false}, {"c_lv", "*On = 5", &five, true},
-        {"c_lv", "*On = 7", &five, false}, {"c_ky", "", nullptr, true},
+        {"c_us", "*C = 4", &five, true},
+        {"c_us", "*C = 2", &five, false},
+        {"c_pl", "*C = 1", &five, true},
+        {"c_fo", "", &zero, true},
+        {"c_fo", "*C = 1", &five, true},
+        {"c_fo", "*C = 1", &zero, false},
+        {"c_fo", "*C = 2", &zero, true},
+        {"c_lv", "*An = 2", &five, false},
+        {"c_lv", "*On = 5", &five, true},
+        {"c_lv", "*On = 7", &five, false},
+        {"c_ky", "", nullptr, true},
     });
     EXPECT_EQ(static_cast<const CKeySequenceLinkCause&>(Cause("c_ky", "*C = 0")).m_Sequence, 1);
     EXPECT_EQ(static_cast<const CTimeOfDayRangeLinkCause&>(Cause("c_dr", "*C = 0")).m_Conditions, 20);
@@ -134,19 +141,26 @@ TEST_F(CauseTest, MemoryUnitAndSoundCauses)
     const M save5{1, 5}, save4{1, 4}, load5{2, 5}, save2{1, 2};
     const S sound{3, 1, 0}, sound2{3, 3, 7};
     Check({
-        {"c_mu", "", nullptr, false},        {"c_mu", "", &save5, true},          {"c_mu", "", &save4, false},
-        {"c_mu", "", &load5, false},         {"c_mu", "*S = 2", &save4, true},    {"c_mu", "*S = 6", &save2, true},
-        {"c_mu", "*S = 8", &save2, false},   {"c_sn", "*A = 3", &sound, true},    {"c_sn", "*A = 3", nullptr, false},
-        {"c_sn", "*A = 3 *SC = 2 *LG = 7", &sound2, true}, {"c_sn", "*A = 3 *SC = 1", &sound, false},
+        {"c_mu", "", nullptr, false},
+        {"c_mu", "", &save5, true},
+        {"c_mu", "", &save4, false},
+        {"c_mu", "", &load5, false},
+        {"c_mu", "*S = 2", &save4, true},
+        {"c_mu", "*S = 6", &save2, true},
+        {"c_mu", "*S = 8", &save2, false},
+        {"c_sn", "*A = 3", &sound, true},
+        {"c_sn", "*A = 3", nullptr, false},
+        {"c_sn", "*A = 3 *SC = 2 *LG = 7", &sound2, true},
+        {"c_sn", "*A = 3 *SC = 1", &sound, false},
     });
 }
 
 TEST_F(CauseTest, ActorFilterAndCollisionCauses)
 {
     CActor passenger;
-    passenger.m_TypeFlags   = 0x8;
-    passenger.m_RunTimeName = "Bob";
-    other.m_TypeFlags       = 0x2;
+    passenger.m_TypeFlags                                  = 0x8;
+    passenger.m_RunTimeName                                = "Bob";
+    other.m_TypeFlags                                      = 0x2;
     CLastSpawnedActor::AddLastSpawnedActor(owner)->m_Actor = &passenger;
     struct Case
     {
@@ -156,8 +170,12 @@ TEST_F(CauseTest, ActorFilterAndCollisionCauses)
         bool          expected;
     };
     const Case cases[] = {
-        {"c_em", "*T = 8", &passenger, true}, {"c_em", "*T = 8", &other, false}, {"c_en", "*N = \"bob\"", &passenger, true},
-        {"c_ex", "*N = \"bob\"", nullptr, false}, {"c_di", "", nullptr, true}, {"c_sp", "*T = 8 *N = \"Bob\"", nullptr, true},
+        {"c_em", "*T = 8", &passenger, true},
+        {"c_em", "*T = 8", &other, false},
+        {"c_en", "*N = \"bob\"", &passenger, true},
+        {"c_ex", "*N = \"bob\"", nullptr, false},
+        {"c_di", "", nullptr, true},
+        {"c_sp", "*T = 8 *N = \"Bob\"", nullptr, true},
         {"c_em", "*S = \"crate.ati\"", &passenger, false}, // no type
     };
     for (const Case& k : cases)
@@ -176,7 +194,7 @@ TEST_F(CauseTest, ActorFilterAndCollisionCauses)
         bool        expected;
     };
     const Collision collisions[] = {
-        {"*Any = 4", true}, {"*Any = 1", false}, {"*Only = 6", true}, {"*Only = 7", false},
+        {"*Any = 4", true},  {"*Any = 1", false},  {"*Only = 6", true},       {"*Only = 7", false},
         {"*Nevr = 8", true}, {"*Nevr = 2", false}, {"*T = 8 *Any = 2", true}, {"*T = 4", false},
     };
     for (const Collision& k : collisions)
@@ -204,16 +222,19 @@ TEST_F(CauseTest, PathNodeCauses)
     const int two = 2;
     CPath     loop;
     loop.m_Name = "Loop";
-    loop.m_Nodes.resize(6); // last node 5
+    loop.m_Nodes.resize(6);                      // last node 5
     Check({{"c_pa", "*Node = 3", &two, false}}); // no path held
     CActorPath::AddPath(owner)->m_pPath = &loop;
     auto* follower = static_cast<StandingFollower*>(CPathFollower::AddPathFollower(owner, new StandingFollower));
     follower->m_ArrivedAtNode    = 3;
     follower->m_DepartedFromNode = 1;
     Check({
-        {"c_pa", "*Node = 3", &two, true},     {"c_pa", "*Node = 4", &two, false},
-        {"c_pa", "*Node = 4", nullptr, true},  {"c_pd", "*Node = 2", nullptr, true},
-        {"c_pa", "*Node = -1", nullptr, false}, {"c_pa", "*PN = \"loop\"", nullptr, true},
+        {"c_pa", "*Node = 3", &two, true},
+        {"c_pa", "*Node = 4", &two, false},
+        {"c_pa", "*Node = 4", nullptr, true},
+        {"c_pd", "*Node = 2", nullptr, true},
+        {"c_pa", "*Node = -1", nullptr, false},
+        {"c_pa", "*PN = \"loop\"", nullptr, true},
         {"c_pa", "*PN = \"other\"", nullptr, false},
     });
     follower->m_ArrivedAtNode = 5;
@@ -263,11 +284,11 @@ TEST_F(CauseTest, VideoStreamCauseComparesTheNameWithoutItsExtension)
 {
     FakeVideo video;
     Check({{"c_vs", "", nullptr, true}, {"c_vs", "*VN = \"intro.pss\"", nullptr, false}});
-    g_pStreamingVideoManager = &video;
-    const CLinkCause& intro  = Cause("c_vs", "*VN = \"intro.pss\"");
-    const std::string stored = static_cast<const CVideoStreamLinkCause&>(intro).m_VideoName.c_str();
-    const std::string prefix = stored.substr(0, stored.size() - 4);
-    const std::string playing = prefix + "_part2.str";
+    g_pStreamingVideoManager    = &video;
+    const CLinkCause& intro     = Cause("c_vs", "*VN = \"intro.pss\"");
+    const std::string stored    = static_cast<const CVideoStreamLinkCause&>(intro).m_VideoName.c_str();
+    const std::string prefix    = stored.substr(0, stored.size() - 4);
+    const std::string playing   = prefix + "_part2.str";
     const std::string elsewhere = "outro.pss";
     video.name                  = playing.c_str();
     EXPECT_TRUE(intro.ConditionIsTrue(nullptr, &owner, nullptr));
@@ -302,15 +323,11 @@ TEST_F(CauseTest, ControllerButtonCause)
         int         expected; // 0 false, else the controller number reported
     };
     const Case cases[] = {
-        {"*Any = 1", 0, 1, 1, 0x8, 0x8, 0, 2},
-        {"*Any = 1", 0, 1, 0, 0x8, 0x8, 0, 0},          // another controller
-        {"*Any = 1", 1, 8, 0, 0x8, 0x8, 0, 0},          // controller 0 is disabled
-        {"*Any = 1", 1, 8, 3, 0x8, 0x8, 0, 4},
-        {"*Any = 1", 2, 8, 3, 0x8, 0x8, 0, 0},          // not in use
-        {"*Any = 1", 2, 8, 2, 0x8, 0x8, 0, 3},
-        {"*Any = 1 *C = 1", 0, 1, 1, 0, 0, 0x8, 2},
-        {"*Any = 1 *C = 2", 0, 1, 1, 0x8, 0, 0, 2},
-        {"*Any = 1 *C = 4", 0, 1, 1, 0x8, 0x8, 0, 0},
+        {"*Any = 1", 0, 1, 1, 0x8, 0x8, 0, 2},           {"*Any = 1", 0, 1, 0, 0x8, 0x8, 0, 0}, // another controller
+        {"*Any = 1", 1, 8, 0, 0x8, 0x8, 0, 0}, // controller 0 is disabled
+        {"*Any = 1", 1, 8, 3, 0x8, 0x8, 0, 4},           {"*Any = 1", 2, 8, 3, 0x8, 0x8, 0, 0}, // not in use
+        {"*Any = 1", 2, 8, 2, 0x8, 0x8, 0, 3},           {"*Any = 1 *C = 1", 0, 1, 1, 0, 0, 0x8, 2},
+        {"*Any = 1 *C = 2", 0, 1, 1, 0x8, 0, 0, 2},      {"*Any = 1 *C = 4", 0, 1, 1, 0x8, 0x8, 0, 0},
         {"*Any = 1 *Down = 2", 0, 1, 1, 0x8, 0x8, 0, 0}, // 0x2 is not down
         {"*Any = 1 *Down = 2", 0, 1, 1, 0xA, 0x8, 0, 2},
     };
@@ -319,7 +336,7 @@ TEST_F(CauseTest, ControllerButtonCause)
     {
         CInputManager::Reset();
         CControllerButtonLinkCause::m_LastControllerNumberThatTriggeredCause = 0;
-        auto n = CPlatformJoystick::Number(k.controller);
+        auto n                                                               = CPlatformJoystick::Number(k.controller);
         CInputManager::SetButtonsDown(n, k.down);
         CInputManager::SetButtonsJustDown(n, k.justDown);
         CInputManager::SetButtonsJustUp(n, k.justUp);
@@ -353,24 +370,24 @@ TEST_F(CauseTest, ControllerCauseOverTheMasks)
     };
     const Case cases[] = {
         {"*C = 1 *Co = 1", 0x1, 0x3, 0x1, true},
-        {"*C = 2 *Co = 1", 0x1, 0x3, 0x1, false},      // nothing was disconnected
-        {"*C = 1 *Co = 4", 0x1, 0x3, 0x1, false},      // the new one is not used
+        {"*C = 2 *Co = 1", 0x1, 0x3, 0x1, false}, // nothing was disconnected
+        {"*C = 1 *Co = 4", 0x1, 0x3, 0x1, false}, // the new one is not used
         {"*C = 1 *Co = 4", 0x1, 0x3, 0x2, true},
-        {"*C = 1 *Co = 8", 0x0, 0x3, 0x3, true},       // all used ones present
+        {"*C = 1 *Co = 8", 0x0, 0x3, 0x3, true}, // all used ones present
         {"*C = 1 *Co = 8", 0x0, 0x1, 0x3, false},
         {"*C = 1 *Co = 16", 0x1, 0x3, 0x1, true},
-        {"*C = 1 *Co = 512", 0x1, 0x3, 0x1, true},     // controller 1
+        {"*C = 1 *Co = 512", 0x1, 0x3, 0x1, true}, // controller 1
         {"*C = 1 *Co = 256", 0x1, 0x3, 0x1, false},
-        {"*C = 1 *Co = 32768", 0x0, 0x80, 0x0, true},  // controller 7
-        {"*C = 2 *Co = 2", 0x1, 0x0, 0x1, true},       // the last one went
-        {"*C = 2 *Co = 2", 0x3, 0x1, 0x1, true},       // none was connected either
+        {"*C = 1 *Co = 32768", 0x0, 0x80, 0x0, true}, // controller 7
+        {"*C = 2 *Co = 2", 0x1, 0x0, 0x1, true},      // the last one went
+        {"*C = 2 *Co = 2", 0x3, 0x1, 0x1, true},      // none was connected either
         {"*C = 2 *Co = 2", 0x3, 0x5, 0x1, false},
         {"*C = 2 *Co = 4", 0x3, 0x1, 0x2, true},
-        {"*C = 2 *Co = 8", 0x3, 0x1, 0x2, true},       // no used one is left
+        {"*C = 2 *Co = 8", 0x3, 0x1, 0x2, true}, // no used one is left
         {"*C = 2 *Co = 8", 0x3, 0x1, 0x3, false},
         {"*C = 2 *Co = 16", 0x3, 0x1, 0x1, true},
         {"*C = 2 *Co = 512", 0x3, 0x1, 0x1, true},
-        {"*C = 3 *Co = 1", 0x1, 0x1, 0x1, false},      // no change
+        {"*C = 3 *Co = 1", 0x1, 0x1, 0x1, false}, // no change
     };
     for (const Case& k : cases)
     {
@@ -381,8 +398,11 @@ TEST_F(CauseTest, ControllerCauseOverTheMasks)
         EXPECT_EQ(Cause("c_co", k.keys).ConditionIsTrue(nullptr, &owner, &d), k.expected) << k.keys << " " << k.before;
     }
     Check({
-        {"c_co", "*C = 8", &release, true}, {"c_co", "*C = 4", &release, false}, {"c_co", "*C = 4", &assign, true},
-        {"c_co", "*C = 15 *Co = 1", &bad, false}, {"c_co", "*C = 15", nullptr, false},
+        {"c_co", "*C = 8", &release, true},
+        {"c_co", "*C = 4", &release, false},
+        {"c_co", "*C = 4", &assign, true},
+        {"c_co", "*C = 15 *Co = 1", &bad, false},
+        {"c_co", "*C = 15", nullptr, false},
     });
 }
 
@@ -397,9 +417,12 @@ TEST_F(CauseTest, TimeOfDayCause)
         bool        expected;
     };
     const Case cases[] = {
-        {"*D = -1 *H = 6 *M = 0", 0, 6, 0, true},  {"*D = -1 *H = 6 *M = 0", 3, 6, 0, true},
-        {"*D = -1 *H = 6 *M = 0", 3, 6, 1, false}, {"", 0, 0, 0, true},
-        {"", 1, 0, 0, false},                      {"*D = -1 *H = -1 *M = 30", 2, 5, 30, true},
+        {"*D = -1 *H = 6 *M = 0", 0, 6, 0, true},
+        {"*D = -1 *H = 6 *M = 0", 3, 6, 0, true},
+        {"*D = -1 *H = 6 *M = 0", 3, 6, 1, false},
+        {"", 0, 0, 0, true},
+        {"", 1, 0, 0, false},
+        {"*D = -1 *H = -1 *M = 30", 2, 5, 30, true},
     };
     for (const Case& k : cases)
     {
@@ -412,7 +435,7 @@ TEST_F(CauseTest, TimeOfDayCause)
 
 TEST_F(CauseTest, TimeOfDayRangeOverAClockSteppedForwardAndSetBack)
 {
-    owner.m_pLevel = &level;
+    owner.m_pLevel       = &level;
     CGeneralClock& clock = state.m_Clock;
     clock.SetHours(21);
     clock.SetMinutes(58);
@@ -451,13 +474,19 @@ TEST_F(CauseTest, TimeOfDayRangeWindows)
         bool        inside;
     };
     const Case cases[] = {
-        {"*D = -1 *H = 22 *HC = 4", 0, 23, 59, true}, {"*D = -1 *H = 22 *HC = 4", 5, 1, 59, true},
-        {"*D = -1 *H = 22 *HC = 4", 0, 2, 0, false},  {"*D = -1 *H = 22 *HC = 4", 0, 21, 59, false},
-        {"*D = -1 *H = 8 *MC = 30", 0, 8, 29, true},  {"*D = -1 *H = 8 *MC = 30", 0, 8, 30, false},
-        {"*D = -1 *H = -1 *M = 50 *MC = 20", 0, 7, 55, true}, {"*D = -1 *H = -1 *M = 50 *MC = 20", 0, 7, 5, true},
+        {"*D = -1 *H = 22 *HC = 4", 0, 23, 59, true},
+        {"*D = -1 *H = 22 *HC = 4", 5, 1, 59, true},
+        {"*D = -1 *H = 22 *HC = 4", 0, 2, 0, false},
+        {"*D = -1 *H = 22 *HC = 4", 0, 21, 59, false},
+        {"*D = -1 *H = 8 *MC = 30", 0, 8, 29, true},
+        {"*D = -1 *H = 8 *MC = 30", 0, 8, 30, false},
+        {"*D = -1 *H = -1 *M = 50 *MC = 20", 0, 7, 55, true},
+        {"*D = -1 *H = -1 *M = 50 *MC = 20", 0, 7, 5, true},
         {"*D = -1 *H = -1 *M = 50 *MC = 20", 0, 7, 10, false},
-        {"*D = 1 *H = 23 *HC = 2", 1, 23, 0, true},   {"*D = 1 *H = 23 *HC = 2", 2, 0, 59, true},
-        {"*D = 1 *H = 23 *HC = 2", 2, 1, 0, false},   {"*D = 1 *H = 23 *HC = 2", 0, 23, 30, false},
+        {"*D = 1 *H = 23 *HC = 2", 1, 23, 0, true},
+        {"*D = 1 *H = 23 *HC = 2", 2, 0, 59, true},
+        {"*D = 1 *H = 23 *HC = 2", 2, 1, 0, false},
+        {"*D = 1 *H = 23 *HC = 2", 0, 23, 30, false},
         {"*D = 1 *H = -1", 1, 0, 0, false},
     };
     for (const Case& k : cases)
@@ -466,8 +495,9 @@ TEST_F(CauseTest, TimeOfDayRangeWindows)
         clock.m_Time.m_Days    = k.day;
         clock.m_Time.m_Hours   = k.hour;
         clock.m_Time.m_Minutes = k.minute;
-        const auto& c = static_cast<const CTimeOfDayRangeLinkCause&>(Cause("c_dr", k.keys));
-        EXPECT_EQ(c.IsInside(clock, clock.m_Time), k.inside) << k.keys << " " << k.day << " " << k.hour << ":" << k.minute;
+        const auto& c          = static_cast<const CTimeOfDayRangeLinkCause&>(Cause("c_dr", k.keys));
+        EXPECT_EQ(c.IsInside(clock, clock.m_Time), k.inside)
+            << k.keys << " " << k.day << " " << k.hour << ":" << k.minute;
     }
     // A clock without minutes or hours has no windows and divides by nothing.
     CGeneralClock empty;
@@ -487,7 +517,7 @@ TEST_F(CauseTest, PredefinedCausesFireThroughLinkBlocks)
 {
     for (bool compiled : {false, true})
     {
-        CActor actor;
+        CActor       actor;
         CActorLinks* links = CActorLinks::AddActorLinks(actor);
         Read(links->m_Links,
              "*Link = \"A\" { *Cause = \"c_ct\" { *N = 3 } *Event = \"_rec\" { *id = 1 } }\n"
@@ -508,8 +538,8 @@ TEST_F(CauseTest, CinemaCauseFiresForItsCinemaWhenItFinishes)
 {
     CCinema intro, outro;
     // The cinema carries its name in the data-file form the key is read into.
-    intro.m_Name = static_cast<const CCinemaLinkCause&>(Cause("c_ci", "*CN = \"intro.cin\"")).m_Name;
-    outro.m_Name = "outro.cin";
+    intro.m_Name  = static_cast<const CCinemaLinkCause&>(Cause("c_ci", "*CN = \"intro.cin\"")).m_Name;
+    outro.m_Name  = "outro.cin";
     intro.m_Owner = &owner;
     outro.m_Owner = &owner;
     Give(owner, "*Cause = \"c_ci\" { *CN = \"intro.cin\" } *Event = \"_rec\"");
@@ -535,7 +565,7 @@ TEST_F(ButtonCauseFromPads, FiresInTheFrameInWhichTheButtonGoesDown)
         << error;
     TestServices services;
     SetLinkServices(&services);
-    g_World = World();
+    g_World                                                              = World();
     CControllerButtonLinkCause::m_LastControllerNumberThatTriggeredCause = 0;
 
     CLevel level;

@@ -26,10 +26,9 @@ TEST(LinkComparisons, IntegerAndRangeCodes)
     };
     // Against 3 and 6.
     const Case cases[] = {
-        {0, 3, true, true},   {1, 3, false, false}, {2, 2, true, true},   {3, 3, true, true},
-        {4, 3, false, false}, {5, 3, true, true},   {6, 6, true, true},   {6, 4, false, true},
-        {7, 4, true, false},  {7, 6, false, false}, {8, 6, true, true},   {9, 7, true, true},
-        {9, 5, false, true},  {10, 0, true, true},  {-1, 0, true, true},
+        {0, 3, true, true}, {1, 3, false, false}, {2, 2, true, true},  {3, 3, true, true},  {4, 3, false, false},
+        {5, 3, true, true}, {6, 6, true, true},   {6, 4, false, true}, {7, 4, true, false}, {7, 6, false, false},
+        {8, 6, true, true}, {9, 7, true, true},   {9, 5, false, true}, {10, 0, true, true}, {-1, 0, true, true},
     };
     for (const Case& k : cases)
     {
@@ -44,7 +43,7 @@ TEST_F(PredefinedTest, ActorStateConditionals)
     target.m_DebugName = "crate";
     CCounters::SetActorCounter(target, 2, 7);
     CCounters::Find(target)->Resize(2);
-    target.m_Position.x = 0.5f;
+    target.m_Position.x       = 0.5f;
     predefined.modes[&target] = "Walk"; // its instance value is 0
     struct Case
     {
@@ -94,13 +93,10 @@ TEST_F(PredefinedTest, GroundBitsFromThisAndThePreviousUpdate)
         bool        expected;
     };
     const Case cases[] = {
-        {0x0, 0x1, "*An = 1", true},       // stood on ground last update
-        {0x4, 0x0, "*Al = 3", false},      // at a wall but not on ground
-        {0x1, 0x4, "*Al = 3", true},
-        {0x0, 0x20, "*An = 4", false},     // fluid counts only this update
-        {0x20, 0x0, "*An = 4 *Ne = 8", true},
-        {0x30, 0x0, "*Ne = 8", false},
-        {0x0, 0x0, "", true},
+        {0x0, 0x1, "*An = 1", true},                                         // stood on ground last update
+        {0x4, 0x0, "*Al = 3", false},                                        // at a wall but not on ground
+        {0x1, 0x4, "*Al = 3", true},          {0x0, 0x20, "*An = 4", false}, // fluid counts only this update
+        {0x20, 0x0, "*An = 4 *Ne = 8", true}, {0x30, 0x0, "*Ne = 8", false}, {0x0, 0x0, "", true},
     };
     for (const Case& k : cases)
     {
@@ -124,11 +120,13 @@ TEST_F(PredefinedTest, ControllerAndLanguageConditionals)
         bool        expected;
     };
     const Case cases[] = {
-        {"d_co", "*C = 0 *B = 6", true},  {"d_co", "*C = 1 *B = 6", false}, {"d_co", "*C = 2 *B = 3", true},
-        {"d_co", "*C = 3 *B = 3", false}, {"d_co", "*C = 4 *B = 2", false}, {"d_co", "*C = 5 *B = 5", true},
-        {"d_co", "*C = 6 *B = 0", true},  {"d_la", "*L = 0 *V = 1", true},  {"d_la", "*L = 1", true}, // language 0 counts as 1
-        {"d_la", "*L = 2", false},        {"d_la", "*C = 1 *L = 2", true},  {"d_la", "*V = 2", false},
-        {"d_la", "*V = 0", true},
+        {"d_co", "*C = 0 *B = 6", true},  {"d_co", "*C = 1 *B = 6", false},
+        {"d_co", "*C = 2 *B = 3", true},  {"d_co", "*C = 3 *B = 3", false},
+        {"d_co", "*C = 4 *B = 2", false}, {"d_co", "*C = 5 *B = 5", true},
+        {"d_co", "*C = 6 *B = 0", true},  {"d_la", "*L = 0 *V = 1", true},
+        {"d_la", "*L = 1", true}, // language 0 counts as 1
+        {"d_la", "*L = 2", false},        {"d_la", "*C = 1 *L = 2", true},
+        {"d_la", "*V = 2", false},        {"d_la", "*V = 0", true},
     };
     for (const Case& k : cases)
         EXPECT_EQ(Conditional(k.tag, k.keys).IsTrue(target), k.expected) << k.tag << " " << k.keys;
@@ -192,8 +190,17 @@ TEST_F(PredefinedTest, FingeredLevelName)
 TEST(MinutesInHHMM, AcceptsOnlyTheTimeForm)
 {
     const std::pair<const char*, int> cases[] = {
-        {"22:00", 1320}, {"T06:30", 390}, {"t0:5", 5},  {"6", -1},           {"06:00x", -1},
-        {":30", -1},     {"06:", -1},     {"", -1},     {"99999999999:00", -1}, {"35791394:08", -1}, {"35791394:07", 2147483647},
+        {"22:00", 1320},
+        {"T06:30", 390},
+        {"t0:5", 5},
+        {"6", -1},
+        {"06:00x", -1},
+        {":30", -1},
+        {"06:", -1},
+        {"", -1},
+        {"99999999999:00", -1},
+        {"35791394:08", -1},
+        {"35791394:07", 2147483647},
         {"1:99", 159},
     };
     for (const auto& [text, minutes] : cases)
@@ -220,7 +227,7 @@ TEST_F(PredefinedTest, TimeOfDayConditional)
         {"*T1 = \"08:00\" *T2 = \"09:00\" *C = 4", 9, 0, false},
         {"*T1 = \"08:00\" *T2 = \"09:00\" *C = 5", 9, 1, true},
         {"*T1 = \"08:00\" *T2 = \"09:00\" *C = 6", 8, 30, false},
-        {"*T2 = \"\" *T1 = \"08:00\"", 8, 0, true},  // an empty second time takes the first
+        {"*T2 = \"\" *T1 = \"08:00\"", 8, 0, true}, // an empty second time takes the first
         {"*T2 = \"\" *T1 = \"08:00\"", 8, 1, false},
     };
     for (const Case& k : cases)
@@ -234,7 +241,7 @@ TEST_F(PredefinedTest, TimeOfDayConditional)
 TEST_F(PredefinedTest, TimeOfDayConditionalWarnsOfInvalidTimes)
 {
     PrintCapture out;
-    auto& first = static_cast<CTimeOfDayLinkConditional&>(Conditional("d_td", "*T1 = \"22\" *T2 = \"06:00\""));
+    auto&        first = static_cast<CTimeOfDayLinkConditional&>(Conditional("d_td", "*T1 = \"22\" *T2 = \"06:00\""));
     EXPECT_EQ(first.m_T1, 0);
     EXPECT_NE(out.Text().find("Conditional: time of day - invalid first time: '22'"), std::string::npos);
     auto& second = static_cast<CTimeOfDayLinkConditional&>(Conditional("d_td", "*T1 = \"22:00\" *T2 = \"6h\""));
@@ -252,8 +259,8 @@ protected:
     {
         PredefinedTest::SetUp();
         game.m_pHistories = &histories;
-        CHistory* quest = new CHistory(4, "quest.his", 1);
-        CHistory* clone = new CHistory(4, "clone.his", 2);
+        CHistory* quest   = new CHistory(4, "quest.his", 1);
+        CHistory* clone   = new CHistory(4, "clone.his", 2);
         histories.Insert(quest);
         histories.Insert(clone);
         for (int i = 1; i <= 4; i++)
@@ -288,10 +295,10 @@ TEST_F(HistoryTest, HistoryConditional)
         {"*H = \"quest.his\" *N = 3 *C = 8 *V1 = 2 *F = 3 *V2 = 2", true}, // counter 2 is 30: between 30 and 30
         {"*H = \"quest.his\" *N = 3 *C = 8 *V1 = 2 *F = 1 *V2 = 2", false},
         {"*H = \"quest.his\" *N = 3 *C = 0 *V1 = 2 *F = 1", true},
-        {"*H = \"quest.his\" *N = 3 *cc = 1", false},                       // clone.his item 3 is 99, not 0
+        {"*H = \"quest.his\" *N = 3 *cc = 1", false}, // clone.his item 3 is 99, not 0
         {"*H = \"quest.his\" *N = 3 *cc = 1 *V1 = 99", true},
-        {"*H = \"quest.his\" *ch = 2 *V1 = 20", true},                      // the item from channel 2
-        {"*H = \"quest.his\" *N = 1 *chv1 = 2 *C = 4", true},               // 10 > 2
+        {"*H = \"quest.his\" *ch = 2 *V1 = 20", true},        // the item from channel 2
+        {"*H = \"quest.his\" *N = 1 *chv1 = 2 *C = 4", true}, // 10 > 2
     };
     for (const Case& k : cases)
         EXPECT_EQ(Conditional("d_hi", k.keys).IsTrue(target), k.expected) << k.keys;
@@ -313,8 +320,8 @@ TEST_F(HistoryTest, HistoryConditionalWarnings)
          "value=5  totalitemsinhistory=4"},
         {"*H = \"quest.his\" *ch = 2", 3e9f, "out of bounds for the history file: channel value=-1"},
         {"*N = 2", 0.0f, "History conditional on actor 'hero' used unrecognized or missing history file"},
-        {"*H = \"quest.his\" *N = 1 *V1 = 4 *F = 1",
-         0.0f, "Conditional: History - target actor 'hero' does not have counter 4"},
+        {"*H = \"quest.his\" *N = 1 *V1 = 4 *F = 1", 0.0f,
+         "Conditional: History - target actor 'hero' does not have counter 4"},
     };
     for (const Case& k : cases)
     {
@@ -334,7 +341,7 @@ TEST_F(HistoryTest, HistoryConditionalWarnings)
 
 TEST_F(HistoryTest, SpecialValueConditional)
 {
-    controllers.m_connectedMask                            = 0x5;
+    controllers.m_connectedMask                                          = 0x5;
     CControllerButtonLinkCause::m_LastControllerNumberThatTriggeredCause = 3;
     struct Case
     {
@@ -342,12 +349,12 @@ TEST_F(HistoryTest, SpecialValueConditional)
         bool        expected;
     };
     const Case cases[] = {
-        {"*V = 0 *V1 = 2", true},                               // two controllers connected
-        {"*V = 1 *V1 = 3", true},                               // the last button controller
+        {"*V = 0 *V1 = 2", true},                                                // two controllers connected
+        {"*V = 1 *V1 = 3", true},                                                // the last button controller
         {"*V = 1 *C = 6 *V1T = 1 *V1H = \"quest.his\" *V1N = 1 *V2 = 4", false}, // 3 is not in 10..4
         {"*V = 1 *C = 7 *V1T = 1 *V1H = \"quest.his\" *V1N = 1 *V2 = 4", true},
         {"*V = 0 *C = 2 *V2T = 1 *V2H = \"quest.his\" *V2N = 1 *V1 = 3", true},
-        {"*V = 5 *V1 = 0", true},                               // other values are 0
+        {"*V = 5 *V1 = 0", true}, // other values are 0
     };
     for (const Case& k : cases)
         EXPECT_EQ(Conditional("d_sv", k.keys).IsTrue(target), k.expected) << k.keys;

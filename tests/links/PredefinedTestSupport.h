@@ -63,24 +63,24 @@ protected:
     const CLinkCause& Cause(const std::string& tag, const std::string& keys, bool compiled = false)
     {
         holder = std::make_unique<CLinks>();
-        EXPECT_TRUE(Read(*holder, "*Link = \"L\" { *Cause = \"" + tag + "\" { " + keys + " } *Event = \"_rec\" }",
-                         compiled));
+        EXPECT_TRUE(
+            Read(*holder, "*Link = \"L\" { *Cause = \"" + tag + "\" { " + keys + " } *Event = \"_rec\" }", compiled));
         return *holder->m_pHead->m_pCause;
     }
     // The conditional of a link block "*Event = tag { keys }".
     CLinkConditional& Conditional(const std::string& tag, const std::string& keys, bool compiled = false)
     {
         holder = std::make_unique<CLinks>();
-        EXPECT_TRUE(Read(*holder,
-                         "*Link = \"L\" { *Cause = \"c_c\" *Event = \"" + tag + "\" { " + keys + " } *Event = \"_rec\" }",
-                         compiled));
+        EXPECT_TRUE(Read(
+            *holder, "*Link = \"L\" { *Cause = \"c_c\" *Event = \"" + tag + "\" { " + keys + " } *Event = \"_rec\" }",
+            compiled));
         return *holder->m_pHead->m_pConditionals->m_pHead;
     }
 
-    PredefinedServices                         predefined;
-    PredefinedGame                             game;
-    CGameControllers&                          controllers = *game.m_pControllers;
-    ActorChannels::CLevelChannelState          state;
-    std::unique_ptr<CLinks>                    holder;
+    PredefinedServices                               predefined;
+    PredefinedGame                                   game;
+    CGameControllers&                                controllers = *game.m_pControllers;
+    ActorChannels::CLevelChannelState                state;
+    std::unique_ptr<CLinks>                          holder;
     static inline ActorChannels::CLevelChannelState* s_State = nullptr;
 };

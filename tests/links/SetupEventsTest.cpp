@@ -23,8 +23,8 @@ std::string Settings(const CActor& a)
     {
         const CPlatformBehaviour::CResponseSettings& r = p->m_Responses;
         std::snprintf(line, sizeof line, "platform mr%d dr%d md%g dd%g mc%d dc%d sag%d/%g\n", r.m_EmbarkResponse,
-                      r.m_DisembarkResponse, r.m_EmbarkDelay, r.m_DisembarkDelay, r.m_EmbarkFlags,
-                      r.m_DisembarkFlags, p->m_Sag.m_Kind, p->m_Sag.m_SagTime);
+                      r.m_DisembarkResponse, r.m_EmbarkDelay, r.m_DisembarkDelay, r.m_EmbarkFlags, r.m_DisembarkFlags,
+                      p->m_Sag.m_Kind, p->m_Sag.m_SagTime);
         s += line;
     }
     if (const CDamageBehaviour* d = CDamageBehaviour::Find(a))
@@ -43,7 +43,8 @@ std::string Settings(const CActor& a)
             static_cast<const CAutoSpin*>(a.FindBehaviour(CActorBehaviour::KIND_UPDATED, CAutoSpin::m_Id)))
     {
         // Rates in whole degrees per second.
-        auto axis = [](const CAutoSpin::CInfo& i) {
+        auto axis = [](const CAutoSpin::CInfo& i)
+        {
             return std::to_string(int(i.kind)) + "/" + std::to_string(int(i.rate * 57.29578f + 0.5f)) + "/" +
                    std::to_string(int(i.factor));
         };
@@ -132,8 +133,8 @@ TEST_F(SetupEventsTest, ASecondSetUpChangesTheOneBehaviour)
     Make("_sag", "*K = 1")->Apply(nullptr, &source, &target);
     Make("_plr", "*mr = 5")->Apply(nullptr, &source, &target);
     EXPECT_EQ(Settings(target), "platform mr5 dr0 md0 dd0 mc0 dc0 sag1/1\n"
-                             "damager T4 K2 amount 7\n"
-                             "bouncer K3 R0 T0 N0\n");
+                                "damager T4 K2 amount 7\n"
+                                "bouncer K3 R0 T0 N0\n");
     EXPECT_EQ(Count(target, CDamageBehaviour::m_Id), 1);
     EXPECT_EQ(Count(target, CBounceBehaviour::m_Id), 1);
     EXPECT_EQ(Count(target, CPlatformBehaviour::m_Id), 1);
@@ -147,7 +148,8 @@ TEST_F(SetupEventsTest, CollisionPartsAreSwitchedByNameIgnoringCase)
     target.m_pCollisionGeometry  = geometry;
     for (const char* name : {"Lid", "LID", "base"})
         geometry->AddSpherePart(1.0f, target)->m_Info.m_Name = name;
-    auto enabled = [&] {
+    auto enabled = [&]
+    {
         std::string s;
         for (const CCollisionPart* p : geometry->m_Parts)
             s += p->IsEnabled() ? '1' : '0';
@@ -167,9 +169,9 @@ TEST_F(SetupEventsTest, CollisionPartsAreSwitchedByNameIgnoringCase)
         Make("_cop", k.keys)->Apply(nullptr, &source, &target);
         EXPECT_EQ(enabled(), k.after) << k.keys;
     }
-    EXPECT_EQ(Narrations(), (std::vector<std::string>{"Collision part 'lid'", "Collision part 'base'",
-                                                      "Collision part 'base'", "Collision part 'LiD'",
-                                                      "Collision part 'none'"}));
+    EXPECT_EQ(Narrations(),
+              (std::vector<std::string>{"Collision part 'lid'", "Collision part 'base'", "Collision part 'base'",
+                                        "Collision part 'LiD'", "Collision part 'none'"}));
     // Without a collision geometry it only narrates.
     CActor bare;
     Make("_cop", "*A = 1 *N = \"lid\"")->Apply(nullptr, &source, &bare);
@@ -213,9 +215,9 @@ TEST_F(SetupEventsTest, RegionEffectsBecomeTheRegionsFieldOfTheirClass)
     CActor       source;
     struct Case
     {
-        const char*                    tag;
-        const char*                    word;
-        std::function<const void*()>   field;
+        const char*                  tag;
+        const char*                  word;
+        std::function<const void*()> field;
     };
     const Case cases[] = {
         {"_rpo", "Point", [&] { return region.m_pPointField; }},
@@ -251,8 +253,8 @@ TEST_F(SetupEventsTest, RegionEffectsBecomeTheRegionsFieldOfTheirClass)
         CRunTimeWarningsDebugMenu::Clear();
         second->Apply(nullptr, &source, &crate);
         second->Apply(nullptr, &source, &unlisted);
-        const std::string warning = std::string("Attempt to set up ") + k.word +
-                                    " field effect on actor which is not region: ";
+        const std::string warning =
+            std::string("Attempt to set up ") + k.word + " field effect on actor which is not region: ";
         EXPECT_EQ(out.Count(warning + "'crate'"), 1) << out.Text();
         EXPECT_EQ(out.Count(warning + "'unlisted'"), 1) << out.Text();
         EXPECT_EQ(unlisted.m_pPointField, nullptr);
@@ -265,8 +267,7 @@ TEST_F(SetupEventsTest, RegionEffectsReadTheirKeys)
     ListedRegion region("pool");
     CActor       source;
     Make("_rpo", "*Eff = 2 *St = 1.5 *Ra = 3")->Apply(nullptr, &source, &region);
-    Make("_rli", "*IsR = 1 *SX = 1 *SY = 2 *SZ = 3 *RX = 4 *RY = 5 *RZ = -6.5", true)
-        ->Apply(nullptr, &source, &region);
+    Make("_rli", "*IsR = 1 *SX = 1 *SY = 2 *SZ = 3 *RX = 4 *RY = 5 *RZ = -6.5", true)->Apply(nullptr, &source, &region);
     Make("_rpe", "*Eff = 3 *St = 4 *Ra = 0.5 *InS = 1.25 *InR = 2 *Hor = 1", true)->Apply(nullptr, &source, &region);
     // The region names the events' own effects; they stay while the events live.
     auto kept = Make("_rax", "*SY = 7 *Eff = 1");

@@ -29,8 +29,8 @@ protected:
     void SetUp() override
     {
         EventTest::SetUp();
-        g_Game           = &game;
-        target.m_pLevel  = &world;
+        g_Game          = &game;
+        target.m_pLevel = &world;
         target.SetDebugName("tgt");
         target.SetPosition(2.0f, 0.0f, 0.0f);
         particle.m_pLevel   = &world;
@@ -39,9 +39,9 @@ protected:
     }
     void TearDown() override
     {
-        CSounds::m_pTrace               = nullptr;
-        CSoundManager::m_Ready          = true;
-        world.m_pCurrentCollision       = nullptr;
+        CSounds::m_pTrace                 = nullptr;
+        CSoundManager::m_Ready            = true;
+        world.m_pCurrentCollision         = nullptr;
         DebugSettings::Narrative.m_Sounds = false;
         target.SetActorTypeInfo(nullptr);
         g_Game = nullptr;
@@ -125,8 +125,8 @@ TEST_F(SoundEventTest, LocalActionsInTheirStages)
     EXPECT_EQ(Run("*A = 4096"), loadOnly);
     EXPECT_TRUE(HasSounds());
     EXPECT_EQ(Run("*A = 8192"), Lines({"SetOffset id 12 (0.000, 0.000, 0.000)", "PlayASound id 12"}));
-    EXPECT_EQ(Run("*A = 258"), Lines({"SuppressSound 1", "SetOffset id 12 (0.000, 0.000, 0.000)",
-                                      "StopSound id 12 -1.000"}));
+    EXPECT_EQ(Run("*A = 258"),
+              Lines({"SuppressSound 1", "SetOffset id 12 (0.000, 0.000, 0.000)", "StopSound id 12 -1.000"}));
     EXPECT_EQ(Run("*A = 6 *FO = 0.5"), Lines({"SetOffset id 12 (0.000, 0.000, 0.000)", "StopSound id 12 0.500"}));
     EXPECT_EQ(Run("*A = 480 *VV = 0.5 *VT = 1 *PaP = -1.0 *PiP = 100.0"),
               Lines({"SuppressSound 1", "SetOffset id 12 (0.000, 0.000, 0.000)", "ChangeVolume id 12 0.500 0",
@@ -215,16 +215,15 @@ TEST_F(SoundEventTest, LevelAndGameListsAndSuppression)
     EXPECT_EQ(Run("*A = 2048 *LG = 3"), Lines{"ResumeAll"});
 
     // Particles: their own list, the level's suppression; no ground lookup.
-    EXPECT_EQ(Run("*F = 4", true), Lines({"LoadSound 12 0 1", "SetPosition id 12 (5.000, 0.000, 0.000)",
-                                          "SetSoundDistance id 12 30 0", "SetMovingSound id 12 0",
-                                          "SetOffset id 12 (0.000, 0.000, 0.000)", "PlayASound id 12"}));
+    EXPECT_EQ(Run("*F = 4", true),
+              Lines({"LoadSound 12 0 1", "SetPosition id 12 (5.000, 0.000, 0.000)", "SetSoundDistance id 12 30 0",
+                     "SetMovingSound id 12 0", "SetOffset id 12 (0.000, 0.000, 0.000)", "PlayASound id 12"}));
     EXPECT_EQ(Run("*A = 1024 *LG = 3", true), Lines{"SuppressSound 1"});
     EXPECT_EQ(Run("*A = 2048 *LG = 3", true), Lines{"UnSuppressSound"});
     // The level's list for a particle is placed through the loaded sound's
     // handle; without the sound manager there is none and that is skipped.
-    EXPECT_EQ(Run("*LG = 1 *A = 4096", true),
-              Lines({"LoadSound 12 0 1", "SetPosition handle (5.000, 0.000, 0.000)", "SetSoundDistance id 12 30 0",
-                     "SetMovingSound id 12 0"}));
+    EXPECT_EQ(Run("*LG = 1 *A = 4096", true), Lines({"LoadSound 12 0 1", "SetPosition handle (5.000, 0.000, 0.000)",
+                                                     "SetSoundDistance id 12 30 0", "SetMovingSound id 12 0"}));
     CSoundManager::m_Ready = false;
     EXPECT_EQ(Run("*LG = 1 *A = 4096", true),
               Lines({"LoadSound 12 0 1", "SetSoundDistance id 12 30 0", "SetMovingSound id 12 0"}));
@@ -249,8 +248,8 @@ TEST_F(SoundEventTest, NarrationAndThePlayedSoundNotice)
 
 TEST_F(SoundEventTest, TheProfileLineGrowsWithTheLevel)
 {
-    auto  e = Make("_sou", "*Snd = \"S=12V=1,2\" *A = 33 *VT = 1 *VV = 0.5 *F = 11 *FI = 0.25 *SC = 4 *DV = 9");
-    auto* s = static_cast<CLinkEventToPlaySound*>(e.get());
+    auto       e = Make("_sou", "*Snd = \"S=12V=1,2\" *A = 33 *VT = 1 *VV = 0.5 *F = 11 *FI = 0.25 *SC = 4 *DV = 9");
+    auto*      s = static_cast<CLinkEventToPlaySound*>(e.get());
     CCollision hit{};
     hit.m_Contact.m_Point     = vector3(1, 2, 3);
     hit.m_MaterialType        = 0x00030005;

@@ -78,7 +78,7 @@ protected:
 
 TEST_F(SpawnTest, AnglesAreReadInDegrees)
 {
-    auto e = Make("_spa", "*RotY = 90 *RotP = -45.5");
+    auto  e     = Make("_spa", "*RotY = 90 *RotP = -45.5");
     auto& spawn = static_cast<CLinkEventToSpawnActor&>(*e);
     EXPECT_NEAR(spawn.m_Angles.yaw, 1.5707963f, 1e-6f);
     EXPECT_NEAR(spawn.m_Angles.pitch, -0.7941248f, 1e-6f);
@@ -111,11 +111,11 @@ TEST_F(SpawnTest, Placement)
         {"*pk = 2 *xoff = 1 *yoff = 2 *zoff = 3", false, {1, 2, 3}},
         {"*pk = 2 *xoff = 1 *yoff = 2 *zoff = 3 *F = 1", true, {5, 5, 5}},
         {"*pk = 2 *xoff = 1 *yoff = 2 *zoff = 3 *F = 1", false, {1, 2, 3}}, // no collision now
-        {"*pk = 1 *xoff = 1", false, {9, 0, 0}},                                // turned by the source
+        {"*pk = 1 *xoff = 1", false, {9, 0, 0}},                            // turned by the source
         {"*pk = 7 *xoff = 1", false, {10, 0, 0}},
-        {"*HPX = 0", false, {10, 2, 0}},       // the source's hot point offset, scaled
-        {"*HPX = 1", false, {10, 0, 0}},       // a bone's hot point without geometry
-        {"*HPX = 5", false, {10, 0, 0}},       // the source has no such hot point
+        {"*HPX = 0", false, {10, 2, 0}}, // the source's hot point offset, scaled
+        {"*HPX = 1", false, {10, 0, 0}}, // a bone's hot point without geometry
+        {"*HPX = 5", false, {10, 0, 0}}, // the source has no such hot point
         {"*hp = \"muzzle\"", false, {10, 0, 1}},
         {"*hp = \"barrel\"", false, {10, 0, 0}},
     };
@@ -186,7 +186,7 @@ TEST_F(SpawnTest, Velocity)
     source.SetRotations(0.0f, 3.14159265f, 0.0f);
     target.AddPhysics();
     target.m_pPhysics->m_Velocity = vector3(1.0f, 2.0f, 3.0f);
-    const std::string v = " *VX = 1 *VY = 1 *VZ = 1";
+    const std::string v           = " *VX = 1 *VY = 1 *VZ = 1";
     struct Case
     {
         std::string keys;
@@ -194,9 +194,9 @@ TEST_F(SpawnTest, Velocity)
     };
     const Case cases[] = {
         {"*VX = 4 *VY = 5 *VZ = 6", {4, 5, 6}},
-        {"*vk = 1 *VX = 4 *VY = 5 *VZ = 6", {-4, 5, -6}},          // turned by the source
-        {"*vk = 2 *rk = 2 *RotY = 180 *VX = 4", {-4, 0, 0}},        // turned by the new actor
-        {"*vk = 3" + v, {1, 2, 3}},                                 // the target's velocity
+        {"*vk = 1 *VX = 4 *VY = 5 *VZ = 6", {-4, 5, -6}},    // turned by the source
+        {"*vk = 2 *rk = 2 *RotY = 180 *VX = 4", {-4, 0, 0}}, // turned by the new actor
+        {"*vk = 3" + v, {1, 2, 3}},                          // the target's velocity
         {"*vk = 3 *VX = 2 *VY = 0 *VZ = -1", {2, 0, -3}},
         {"*vk = 5" + v, {0, 0, 0}},
     };

@@ -1,5 +1,6 @@
-#include "PredefinedTestSupport.h"
 #include "links/TimeEvents.h"
+
+#include "PredefinedTestSupport.h"
 #include "links/causes/TimeLinkCauses.h"
 
 class TimeEventsTest : public PredefinedTest
@@ -17,8 +18,8 @@ protected:
     }
     static std::string TimeLink(float time, int id)
     {
-        return "*Link = \"T\" { *Cause = \"Time\" { *Time = " + std::to_string(time) + " } *Event = \"_rec\" { *id = " +
-               std::to_string(id) + " } }\n";
+        return "*Link = \"T\" { *Cause = \"Time\" { *Time = " + std::to_string(time) +
+               " } *Event = \"_rec\" { *id = " + std::to_string(id) + " } }\n";
     }
 };
 
@@ -54,10 +55,9 @@ TEST(TimeLinkCause, PassesWithItsMargin)
         bool  expected;
     };
     const Case cases[] = {
-        {0.0f, 0.5f, 0.0f, true},     {0.0f, 0.0f, 0.0f, true},   {0.5f, 1.0f, 1.0f, true},
-        {0.5f, 0.9998f, 1.0f, true},  {0.5f, 0.999f, 1.0f, false}, {0.5f, 1.0f, 0.5f, false},
-        {1.5f, 0.2f, 0.1f, true},     {1.5f, 0.2f, 1.8f, true},   {1.5f, 0.2f, 1.0f, false},
-        {1.5f, 0.0f, 0.0f, true},     {0.25f, 0.5f, 0.0f, false},
+        {0.0f, 0.5f, 0.0f, true},    {0.0f, 0.0f, 0.0f, true},  {0.5f, 1.0f, 1.0f, true},   {0.5f, 0.9998f, 1.0f, true},
+        {0.5f, 0.999f, 1.0f, false}, {0.5f, 1.0f, 0.5f, false}, {1.5f, 0.2f, 0.1f, true},   {1.5f, 0.2f, 1.8f, true},
+        {1.5f, 0.2f, 1.0f, false},   {1.5f, 0.0f, 0.0f, true},  {0.25f, 0.5f, 0.0f, false},
     };
     for (const Case& k : cases)
         EXPECT_EQ(CTimeLinkCause::Passes(k.p, k.q, k.t), k.expected) << k.p << " " << k.q << " " << k.t;

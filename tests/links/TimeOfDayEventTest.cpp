@@ -1,8 +1,8 @@
 #include "links/events/TimeOfDayEvent.h"
 
 #include "EventTestSupport.h"
-#include "support/ClockText.h"
 #include "game/level/Level.h"
+#include "support/ClockText.h"
 
 #include <cstdio>
 

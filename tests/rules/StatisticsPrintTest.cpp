@@ -2,8 +2,8 @@
 #include "base/x_printf.h"
 #include "base/x_std_statistics.h"
 #include "host/host.h"
-#include "rules/CorvaneMemory.h"
 #include "lib/TempDir.h"
+#include "rules/CorvaneMemory.h"
 
 #include <gtest/gtest.h>
 #include <string>

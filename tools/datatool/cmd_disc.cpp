@@ -61,7 +61,7 @@ int Convert(const fs::path& src, const fs::path& outDir, const fs::path& dest, s
         }
         return 1;
     }
-    std::string       textureName;
+    std::string textureName;
     if (msg ? !TOOLS_CompileMessages(text, out, error)
             : !TOOLS_BuildFontFromDescription(text, out, texture, textureName, error))
         return -1;

@@ -65,7 +65,8 @@ int Font(const std::vector<std::string>& args)
     if (!TOOLS_ParseGlyphList(std::string(list.begin(), list.end()), glyphs, error) ||
         !TOOLS_BuildFont(sheet, glyphs, args[5], font, texture, error))
         return DatatoolError("%s", error.c_str());
-    if (!TOOLS_WriteFile(args[2], font.data(), font.size()) || !TOOLS_WriteFile(args[3], texture.data(), texture.size()))
+    if (!TOOLS_WriteFile(args[2], font.data(), font.size()) ||
+        !TOOLS_WriteFile(args[3], texture.data(), texture.size()))
         return DatatoolError("cannot write %s or %s", args[2].c_str(), args[3].c_str());
     return 0;
 }

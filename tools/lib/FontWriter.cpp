@@ -33,8 +33,8 @@ bool TOOLS_ParseGlyphList(const std::string& text, std::vector<TOOLS_FontGlyph>&
     for (int n = 1; std::getline(in, line); n++)
     {
         const size_t hash = line.find('#');
-        if (hash != std::string::npos && !(hash > 0 && line[hash - 1] == '\'' && hash + 1 < line.size() &&
-                                           line[hash + 1] == '\''))
+        if (hash != std::string::npos &&
+            !(hash > 0 && line[hash - 1] == '\'' && hash + 1 < line.size() && line[hash + 1] == '\''))
             line.resize(hash);
         if (line.find_first_not_of(" \t\r") == std::string::npos)
             continue;
@@ -135,7 +135,7 @@ bool TOOLS_DrawGlyphSheet(int scale, ImagePixels& sheet, std::vector<TOOLS_FontG
     for (int code = 32; code <= 126; code++)
     {
         const int   i = code - 32, cx = (i % perRow) * cellW, cy = (i / perRow) * cellH;
-        const char* a = FONT_GlyphArt(code);
+        const char* a   = FONT_GlyphArt(code);
         auto        ink = [&](int x, int y) // art pixel at sheet pixel (x, y) of the cell's inside
         {
             if (x < 0 || y < 0 || x >= 5 * scale || y >= 8 * scale)
@@ -167,8 +167,7 @@ bool TOOLS_DrawGlyphSheet(int scale, ImagePixels& sheet, std::vector<TOOLS_FontG
 }
 
 bool TOOLS_BuildFontFromDescription(const std::string& text, std::vector<unsigned char>& font,
-                                    std::vector<unsigned char>& texture, std::string& textureName,
-                                    std::string& error)
+                                    std::vector<unsigned char>& texture, std::string& textureName, std::string& error)
 {
     std::istringstream in(text);
     std::string        line;

@@ -18,7 +18,7 @@ struct TOOLS_FontGlyph
     int x, y, w, h;
 };
 
-bool TOOLS_ParseGlyphList(const std::string& text, std::vector<TOOLS_FontGlyph>& out, std::string& error);
+bool        TOOLS_ParseGlyphList(const std::string& text, std::vector<TOOLS_FontGlyph>& out, std::string& error);
 std::string TOOLS_GlyphListText(const std::vector<TOOLS_FontGlyph>& glyphs);
 
 // The font file naming TEXTURENAME (a game data name such as
@@ -37,8 +37,7 @@ bool TOOLS_DrawGlyphSheet(int scale, ImagePixels& sheet, std::vector<TOOLS_FontG
 //   texture NAME           the game data name of the texture
 // Gives the font file, the texture and the texture's name.
 bool TOOLS_BuildFontFromDescription(const std::string& text, std::vector<unsigned char>& font,
-                                    std::vector<unsigned char>& texture, std::string& textureName,
-                                    std::string& error);
+                                    std::vector<unsigned char>& texture, std::string& textureName, std::string& error);
 
 // The font file as read by the engine (sizes, rectangles, texture names).
 bool TOOLS_DumpFont(const std::vector<unsigned char>& file, std::string& out, std::string& error);

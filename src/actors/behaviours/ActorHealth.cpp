@@ -58,5 +58,6 @@ void CActorHealth::Update(CActor&, float dt)
 
 char* CActorHealth::Summarize(char* buffer, int size) const
 {
-    return SummaryAppend(buffer, buffer + size, "Health[ %f/%f timer:%f ]", double(m_Health), double(m_MaxHealth), double(m_DamageDelay));
+    return SummaryAppend(buffer, buffer + size, "Health[ %f/%f timer:%f ]", double(m_Health), double(m_MaxHealth),
+                         double(m_DamageDelay));
 }

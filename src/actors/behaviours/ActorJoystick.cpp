@@ -1,12 +1,12 @@
 #include "actors/behaviours/ActorJoystick.h"
 
 #include "actors/Actor.h"
+#include "actors/ActorLinks.h"
+#include "actors/ActorTypeInfo.h"
 #include "base/x_strfuncs.h"
 #include "game/Game.h"
 #include "game/GameControllers.h"
 #include "game/level/Level.h"
-#include "actors/ActorLinks.h"
-#include "actors/ActorTypeInfo.h"
 #include "links/Link.h"
 #include "links/LinkCauseIterator.h"
 #include "links/causes/ControllerLinkCauses.h"
@@ -114,9 +114,9 @@ void CActorJoystick::Update(CActor& actor, float)
 
 u32 CActorJoystick::JoystickButtonsUsedToTriggerCauses(CActor& actor)
 {
-    u32             buttons = 0;
-    const CLinks*   lists[] = {actor.m_pLinks ? &actor.m_pLinks->m_Links : nullptr,
-                               actor.m_pTypeInfo ? actor.m_pTypeInfo->m_pGeneralLinks : nullptr};
+    u32           buttons = 0;
+    const CLinks* lists[] = {actor.m_pLinks ? &actor.m_pLinks->m_Links : nullptr,
+                             actor.m_pTypeInfo ? actor.m_pTypeInfo->m_pGeneralLinks : nullptr};
     for (const CLinks* links : lists)
     {
         CLinkCauseIterator it;

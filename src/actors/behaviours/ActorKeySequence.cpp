@@ -115,5 +115,6 @@ int CActorKeySequence::CheckTriggerSequence()
 
 char* CActorKeySequence::Summarize(char* buffer, int size) const
 {
-    return SummaryAppend(buffer, buffer + size, "Key seq[ <%s> trig: <%s> ]", m_Sequence.c_str(), m_TriggerSequence.c_str());
+    return SummaryAppend(buffer, buffer + size, "Key seq[ <%s> trig: <%s> ]", m_Sequence.c_str(),
+                         m_TriggerSequence.c_str());
 }

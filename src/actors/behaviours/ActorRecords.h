@@ -69,7 +69,7 @@ public:
     static const void* m_Id;
     CLastSpawnedActor() : CAssociatedActor(m_Id) {}
     static CLastSpawnedActor* AddLastSpawnedActor(CActor& actor);
-    char*                     Summarize(char* buffer, int size) const override { return SummarizeAs(buffer, size, "Spawned"); }
+    char* Summarize(char* buffer, int size) const override { return SummarizeAs(buffer, size, "Spawned"); }
 };
 
 class CLastFingeredActor : public CAssociatedActor
@@ -80,7 +80,7 @@ public:
     CLastFingeredActor() : CAssociatedActor(m_Id) {}
     static CLastFingeredActor* Find(const CActor& actor);
     static CLastFingeredActor* AddLastFingeredActor(CActor& actor);
-    char*                      Summarize(char* buffer, int size) const override { return SummarizeAs(buffer, size, "Fingered"); }
+    char* Summarize(char* buffer, int size) const override { return SummarizeAs(buffer, size, "Fingered"); }
 };
 
 // The history item that history links and channels use when they name none.

@@ -4,8 +4,8 @@
 #include "actors/ActorTypeInfo.h"
 #include "actors/behaviours/ActorRecords.h"
 #include "data/TextFileParser.h"
-#include "game/level/Level.h"
 #include "game/GameServices.h"
+#include "game/level/Level.h"
 
 #include <climits>
 #include <cstddef>
@@ -130,10 +130,10 @@ vector3 CMotionInfo::BasePoint(const CActor* target, bool launchIsAKind, const c
 
 vector3 CMoveInfo::Destination(const CActor&, const CActor* target, signed char hotPoint) const
 {
-    vector3 point = BasePoint(target, true,
-                              "Move to target actor's initial position, actor needs public setting 'Remember "
-                              "initial values': %s");
-    const CActorTypeInfo* type = target ? target->ActorTypeInfo() : nullptr;
+    vector3               point = BasePoint(target, true,
+                                            "Move to target actor's initial position, actor needs public setting 'Remember "
+                                                          "initial values': %s");
+    const CActorTypeInfo* type  = target ? target->ActorTypeInfo() : nullptr;
     if (hotPoint >= 0 && type && type->m_pHotPoints && hotPoint < type->m_pHotPoints->Count())
     {
         matrix4 world;

@@ -41,7 +41,7 @@ char* CConstantSpinBehaviour::Summarize(char* buffer, int size) const
 {
     const float toDegrees = 57.295776f;
     return SummaryAppend(buffer, buffer + size, "Spin[%f %f %f] deg/sec", double(m_Rates[0] * toDegrees),
-                              double(m_Rates[1] * toDegrees), double(m_Rates[2] * toDegrees));
+                         double(m_Rates[1] * toDegrees), double(m_Rates[2] * toDegrees));
 }
 
 CAutoSpin* CAutoSpin::AddAutoSpin(CActor& actor)

@@ -19,8 +19,8 @@
 #include "collision/FloatingPhysics.h"
 #include "game/Game.h"
 #include "game/GameControllers.h"
-#include "game/GameSettings.h"
 #include "game/GameServices.h"
+#include "game/GameSettings.h"
 
 namespace ActorChannels
 {
@@ -204,10 +204,7 @@ float SoundValue(const CActor& a, int id)
 }
 
 // The actor's sound volumes and pitches, then the level's.
-bool IsSoundChannel(int id)
-{
-    return (id >= 50 && id <= 53) || (id >= 63 && id <= 65) || (id >= 235 && id <= 247);
-}
+bool IsSoundChannel(int id) { return (id >= 50 && id <= 53) || (id >= 63 && id <= 65) || (id >= 235 && id <= 247); }
 
 void SetSoundValue(CActor& a, int id, float v)
 {
@@ -222,8 +219,11 @@ void SetSoundValue(CActor& a, int id, float v)
 
 float* ShadowField(CActorShadow& s, int id)
 {
-    return id == 98 ? &s.m_Size : id == 99 ? &s.m_Width : id == 100 ? &s.m_MaxDrop : id == 101 ? &s.m_FarScale
-                                                                                                  : &s.m_HeightOffset;
+    return id == 98    ? &s.m_Size
+           : id == 99  ? &s.m_Width
+           : id == 100 ? &s.m_MaxDrop
+           : id == 101 ? &s.m_FarScale
+                       : &s.m_HeightOffset;
 }
 
 // Bouncer channels 105-116.
@@ -722,7 +722,8 @@ float ChannelValue(const CActor& actor, unsigned short id)
         return a.m_pAngularPhysics ? AngularValue(*a.m_pAngularPhysics, id) : 0.0f;
     if (id >= 105 && id <= 116)
     {
-        auto* bouncer = a.FindPresentBehaviour<CBounceBehaviour>(CActorBehaviour::KIND_UPDATED, CActor::STATE_HAS_BOUNCER);
+        auto* bouncer =
+            a.FindPresentBehaviour<CBounceBehaviour>(CActorBehaviour::KIND_UPDATED, CActor::STATE_HAS_BOUNCER);
         return bouncer ? *BouncerField(*bouncer, id) : 0.0f;
     }
     if (id >= 117 && id <= 123)

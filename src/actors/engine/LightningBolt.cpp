@@ -164,13 +164,11 @@ void CLightning::UpdateBranch(CBranch& b)
         {
             const vector3 goal(x_frand(-m_MaxDirection, m_MaxDirection), x_frand(-m_MaxDirection, m_MaxDirection),
                                x_frand(-m_MaxDirection, m_MaxDirection));
-            const vector3 change = goal - node.m_Direction;
-            const float   most   = std::max({std::fabs(change.x), std::fabs(change.y), std::fabs(change.z)});
-            const int     frames =
-                std::max({(int)x_round(most / MAX_DIRECTION_CHANGE, 1.0f), 1, m_MinBlendFrames});
-            node.m_DirectionStep = change * (1.0f / (float)frames);
-            const float goalLength =
-                m_SegmentLength + x_frand(-m_SegmentLengthVariance, m_SegmentLengthVariance);
+            const vector3 change   = goal - node.m_Direction;
+            const float   most     = std::max({std::fabs(change.x), std::fabs(change.y), std::fabs(change.z)});
+            const int     frames   = std::max({(int)x_round(most / MAX_DIRECTION_CHANGE, 1.0f), 1, m_MinBlendFrames});
+            node.m_DirectionStep   = change * (1.0f / (float)frames);
+            const float goalLength = m_SegmentLength + x_frand(-m_SegmentLengthVariance, m_SegmentLengthVariance);
             if (node.m_Length < 1e-5f)
             {
                 node.m_Length     = goalLength;
@@ -209,8 +207,8 @@ void CLightning::UpdateBranch(CBranch& b)
 void CLightning::SwooshifyBranch(float dt, CBranch& b)
 {
     KillSwoosh(b);
-    b.m_pEmitter = SpawnParticle(m_ParticleName.c_str(), PARTICLE_INDEPENDENT, 0, 0, 0, 0, m_ZeroVector,
-                                 ZeroRotations, -1, 0);
+    b.m_pEmitter =
+        SpawnParticle(m_ParticleName.c_str(), PARTICLE_INDEPENDENT, 0, 0, 0, 0, m_ZeroVector, ZeroRotations, -1, 0);
     if (!b.m_pEmitter)
     {
         GameServices::LogWarning("Unable to spawn particle for lighting. Lightning was not rendered");
@@ -224,9 +222,9 @@ void CLightning::SwooshifyBranch(float dt, CBranch& b)
     swoosh->SetEndedWord(&b.m_SwooshEnded);
     swoosh->SetExternalPoints(true);
 
-    float         t     = m_pLevel && m_pLevel->m_pParticles ? m_pLevel->m_pParticles->m_CurrentTime : 0.0f;
-    const bool    bow   = IsMainBranch(b) && m_SineWaveScale != 0.0f;
-    const float   step  = b.m_Count > 0 ? PI / (float)b.m_Count : 0.0f;
+    float         t    = m_pLevel && m_pLevel->m_pParticles ? m_pLevel->m_pParticles->m_CurrentTime : 0.0f;
+    const bool    bow  = IsMainBranch(b) && m_SineWaveScale != 0.0f;
+    const float   step = b.m_Count > 0 ? PI / (float)b.m_Count : 0.0f;
     const vector3 white(1.0f, 1.0f, 1.0f);
     float         theta = 0.0f;
     for (int i = 0; i < b.m_Count && !b.m_SwooshEnded && !swoosh->IsFinished(); ++i)

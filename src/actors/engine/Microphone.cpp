@@ -22,9 +22,9 @@ void CMicrophone::Initialize()
 
 void CMicrophone::Listener(AAA_THREE_D_LISTENER& out) const
 {
-    const vector3 velocity = m_pPhysics ? m_pPhysics->m_Velocity : vector3(0.0f, 0.0f, 0.0f);
-    const vector3 forward  = ForwardInWorld();
-    const vector3 up       = UpwardInWorld();
+    const vector3 velocity   = m_pPhysics ? m_pPhysics->m_Velocity : vector3(0.0f, 0.0f, 0.0f);
+    const vector3 forward    = ForwardInWorld();
+    const vector3 up         = UpwardInWorld();
     const float   values[12] = {m_Position.x, m_Position.y, m_Position.z, velocity.x, velocity.y, velocity.z,
                                 forward.x,    forward.y,    forward.z,    up.x,       -up.y,      up.z};
     for (int i = 0; i < 12; ++i)

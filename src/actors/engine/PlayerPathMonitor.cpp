@@ -71,9 +71,8 @@ bool CPlayerPathMonitor::PositionOnSegment(const vector3& p, int segment) const
     const int n = (int)m_NodeData.size();
     if (n < 2 || segment < -1 || segment >= n)
         return false;
-    const auto side = [&](int node) {
-        return (p - m_pPath->Node(node).Position()).Dot(m_NodeData[(size_t)node].m_PlaneNormal);
-    };
+    const auto side = [&](int node)
+    { return (p - m_pPath->Node(node).Position()).Dot(m_NodeData[(size_t)node].m_PlaneNormal); };
     if (segment == -1)
         return side(0) < 0.0f;
     if (segment == n - 1)
@@ -164,8 +163,8 @@ void CPlayerPathMonitor::Update(float dt)
         else if (g_Game)
         {
             char text[96];
-            x_sprintf(text, "Player Path Monitor at %3.2f,%3.2f,%3.2f has no attached object!",
-                      (double)m_Position.x, (double)m_Position.y, (double)m_Position.z);
+            x_sprintf(text, "Player Path Monitor at %3.2f,%3.2f,%3.2f has no attached object!", (double)m_Position.x,
+                      (double)m_Position.y, (double)m_Position.z);
             g_Game->DisplaySW(text, 0.0f, this);
         }
     }

@@ -48,8 +48,8 @@ public:
     CActor*               m_pFingered = nullptr;
     const CPath*          m_pPath     = nullptr;
     std::vector<NodeData> m_NodeData;
-    float                 m_Distance       = 0.0f;
-    int                   m_CurrentSegment = -1;
+    float                 m_Distance        = 0.0f;
+    int                   m_CurrentSegment  = -1;
     float                 m_SegmentFraction = 0.0f;
 };
 

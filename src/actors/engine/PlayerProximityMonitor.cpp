@@ -9,11 +9,11 @@
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
-const CProperty CPlayerProximityMonitor::m_MemberProperties[] = {
-    {"minr", CProperty::TYPE_FLOAT, int(offsetof(CPlayerProximityMonitor, m_MinimumRadius)), nullptr},
-    {"ighd", CProperty::TYPE_BOOL, int(offsetof(CPlayerProximityMonitor, m_IgnoreHeight)), nullptr},
-    {"invr", CProperty::TYPE_BOOL, int(offsetof(CPlayerProximityMonitor, m_Invert)), nullptr},
-    {nullptr, 0, 0, nullptr},
+const CProperty        CPlayerProximityMonitor::m_MemberProperties[] = {
+           {"minr", CProperty::TYPE_FLOAT, int(offsetof(CPlayerProximityMonitor, m_MinimumRadius)), nullptr},
+           {"ighd", CProperty::TYPE_BOOL, int(offsetof(CPlayerProximityMonitor, m_IgnoreHeight)), nullptr},
+           {"invr", CProperty::TYPE_BOOL, int(offsetof(CPlayerProximityMonitor, m_Invert)), nullptr},
+           {nullptr, 0, 0, nullptr},
 };
 #pragma GCC diagnostic pop
 
@@ -42,13 +42,13 @@ bool CPlayerProximityMonitor::ParseProperty(CTextFileParser& parser)
 
 void CPlayerProximityMonitor::ComputeScale()
 {
-    const vector3 p  = MonitoredPlayers::AveragePosition(*this);
-    m_Strength       = 0.0f;
-    const float dx   = m_Position.x - p.x;
-    const float dy   = m_IgnoreHeight ? 0.0f : m_Position.y - p.y;
-    const float dz   = m_Position.z - p.z;
-    const float d2   = dx * dx + dy * dy + dz * dz;
-    const float r    = Radius();
+    const vector3 p = MonitoredPlayers::AveragePosition(*this);
+    m_Strength      = 0.0f;
+    const float dx  = m_Position.x - p.x;
+    const float dy  = m_IgnoreHeight ? 0.0f : m_Position.y - p.y;
+    const float dz  = m_Position.z - p.z;
+    const float d2  = dx * dx + dy * dy + dz * dz;
+    const float r   = Radius();
     if (d2 <= r * r)
     {
         // A sphere no larger than its minimum radius is all inside: full
@@ -76,14 +76,14 @@ void CPlayerProximityMonitor::TurnOn()
     if (s.x != s.y || s.y != s.z)
     {
         MonitorDebugPrint("Possible Error:Player Proximity Montior at %3.2f, %3.2f, %3.2f has non-uniform scaling.\n",
-                 (double)m_Position.x, (double)m_Position.y, (double)m_Position.z);
+                          (double)m_Position.x, (double)m_Position.y, (double)m_Position.z);
         MonitorDebugPrint("X Scale of %3.2f will be used as the radius, but this may not be what was intended.\n",
-                 (double)s.x);
+                          (double)s.x);
     }
     if (m_MinimumRadius > Radius())
     {
         MonitorDebugPrint("Error:Player Proximity Montior at %3.2f, %3.2f, %3.2f has Minimum Radius set too large!\n",
-                 (double)m_Position.x, (double)m_Position.y, (double)m_Position.z);
+                          (double)m_Position.x, (double)m_Position.y, (double)m_Position.z);
         MonitorDebugPrint("The maximum allowed radius for this monitor is %3.2f\n", (double)Radius());
         MonitorDebugPrint("This monitor's Minimum Radius has been set to zero.\n");
         m_MinimumRadius = 0.0f;

@@ -21,8 +21,8 @@ CScreenFlash::CScreenFlash(float red, float green, float blue, float alpha, floa
     m_pCamera = camera;
 }
 
-void CScreenFlash::Initialize(float red, float green, float blue, float alpha, float hold, float fadeIn,
-                              float fadeOut, float radius)
+void CScreenFlash::Initialize(float red, float green, float blue, float alpha, float hold, float fadeIn, float fadeOut,
+                              float radius)
 {
     SetDebugName("Screen flash");
     m_Red         = red;

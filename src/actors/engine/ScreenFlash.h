@@ -18,8 +18,8 @@ public:
         FADING_OUT = 3,
     };
 
-    CScreenFlash(float red, float green, float blue, float alpha, float hold, float fadeIn, float fadeOut,
-                 float radius, const CCamera* camera);
+    CScreenFlash(float red, float green, float blue, float alpha, float hold, float fadeIn, float fadeOut, float radius,
+                 const CCamera* camera);
 
     void Initialize(float red, float green, float blue, float alpha, float hold, float fadeIn, float fadeOut,
                     float radius);
@@ -30,14 +30,14 @@ public:
     // radius.
     float AlphaSeenAt(float squaredDistance) const;
 
-    int            m_State = FINISHED;
-    float          m_EndTime = 0.0f;
-    float          m_HoldEnd = 0.0f;
+    int            m_State      = FINISHED;
+    float          m_EndTime    = 0.0f;
+    float          m_HoldEnd    = 0.0f;
     float          m_FadeInTime = 0.0f, m_HoldTime = 0.0f, m_FadeOutTime = 0.0f;
     float          m_Red = 0.0f, m_Green = 0.0f, m_Blue = 0.0f;
     float          m_PeakAlpha = 0.0f;
-    float          m_Alpha = 0.0f;
-    float          m_Timer = 0.0f;
-    float          m_Radius = 0.0f;
-    const CCamera* m_pCamera = nullptr;
+    float          m_Alpha     = 0.0f;
+    float          m_Timer     = 0.0f;
+    float          m_Radius    = 0.0f;
+    const CCamera* m_pCamera   = nullptr;
 };

@@ -8,7 +8,7 @@
 
 namespace
 {
-const float PI = 3.14159265f;
+const float PI               = 3.14159265f;
 const float MAX_WOBBLE_LIMIT = 0.5f;
 
 // One wobble axis: moves by its speed and turns round past its limit, which

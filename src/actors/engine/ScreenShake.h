@@ -40,8 +40,8 @@ public:
     float    m_WobbleX = 0.0f, m_WobbleY = 0.0f;
     float    m_WobbleLimitX = 0.0f, m_WobbleLimitY = 0.0f;
     float    m_WobbleSpeedX = 0.1f, m_WobbleSpeedY = 0.1f;
-    float    m_Duration = 0.0f;
-    float    m_Elapsed  = 0.0f;
+    float    m_Duration        = 0.0f;
+    float    m_Elapsed         = 0.0f;
     float    m_CentreMagnitude = 0.0f, m_EdgeMagnitude = 0.0f;
     float    m_Radius = 0.0f;
 };

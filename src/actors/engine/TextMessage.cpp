@@ -16,7 +16,4 @@ CTextMessage::CTextMessage(const char* text, float lifetime, float scale, int fo
     m_FontId            = font;
 }
 
-float CTextMessage::AlignmentFactor(int alignment)
-{
-    return alignment == 2 ? -1.0f : alignment == 1 ? 0.0f : -0.5f;
-}
+float CTextMessage::AlignmentFactor(int alignment) { return alignment == 2 ? -1.0f : alignment == 1 ? 0.0f : -0.5f; }

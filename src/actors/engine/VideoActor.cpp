@@ -13,12 +13,12 @@
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
-const CProperty CVideoActor::m_MemberProperties[] = {
-    {"v_ro", CProperty::TYPE_INT, int(offsetof(CVideoActor, m_RenderOrderValue)), nullptr},
-    {"v_fn", CProperty::TYPE_STRING, int(offsetof(CVideoActor, m_FileName)), nullptr},
-    {"v_rc", CProperty::TYPE_INT, int(offsetof(CVideoActor, m_RepeatCount)), nullptr},
-    {"v_da", CProperty::TYPE_BOOL, int(offsetof(CVideoActor, m_EndAfterPlaying)), nullptr},
-    {nullptr, 0, 0, nullptr},
+const CProperty        CVideoActor::m_MemberProperties[] = {
+           {"v_ro", CProperty::TYPE_INT, int(offsetof(CVideoActor, m_RenderOrderValue)), nullptr},
+           {"v_fn", CProperty::TYPE_STRING, int(offsetof(CVideoActor, m_FileName)), nullptr},
+           {"v_rc", CProperty::TYPE_INT, int(offsetof(CVideoActor, m_RepeatCount)), nullptr},
+           {"v_da", CProperty::TYPE_BOOL, int(offsetof(CVideoActor, m_EndAfterPlaying)), nullptr},
+           {nullptr, 0, 0, nullptr},
 };
 #pragma GCC diagnostic pop
 

@@ -10,13 +10,13 @@
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
-const CProperty CWaterActor::m_MemberProperties[] = {
-    {"w_v", CProperty::TYPE_FLOAT, int(offsetof(CWaterActor, m_V)), nullptr},
-    {"w_d", CProperty::TYPE_FLOAT, int(offsetof(CWaterActor, m_D)), nullptr},
-    {"w_p", CProperty::TYPE_FLOAT, int(offsetof(CWaterActor, m_Perturbation)), nullptr},
-    {"w_ir", CProperty::TYPE_INT, int(offsetof(CWaterActor, m_IR)), nullptr},
-    {"w_t", CProperty::TYPE_INT, int(offsetof(CWaterActor, m_Tessellation)), nullptr},
-    {nullptr, 0, 0, nullptr},
+const CProperty        CWaterActor::m_MemberProperties[] = {
+           {"w_v", CProperty::TYPE_FLOAT, int(offsetof(CWaterActor, m_V)), nullptr},
+           {"w_d", CProperty::TYPE_FLOAT, int(offsetof(CWaterActor, m_D)), nullptr},
+           {"w_p", CProperty::TYPE_FLOAT, int(offsetof(CWaterActor, m_Perturbation)), nullptr},
+           {"w_ir", CProperty::TYPE_INT, int(offsetof(CWaterActor, m_IR)), nullptr},
+           {"w_t", CProperty::TYPE_INT, int(offsetof(CWaterActor, m_Tessellation)), nullptr},
+           {nullptr, 0, 0, nullptr},
 };
 #pragma GCC diagnostic pop
 

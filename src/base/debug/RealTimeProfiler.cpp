@@ -38,8 +38,9 @@ void CRealTimeProfiler::PrintResults() const
 {
     if (!m_Open.empty())
     {
-        x_printf("*** Unbalanced profiling start/stops.  %d still waiting to terminate.  All profiling data are bogus.\n",
-                 (int)m_Open.size());
+        x_printf(
+            "*** Unbalanced profiling start/stops.  %d still waiting to terminate.  All profiling data are bogus.\n",
+            (int)m_Open.size());
         return;
     }
     if (m_Results.empty())

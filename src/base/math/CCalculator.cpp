@@ -77,9 +77,9 @@ struct BuiltIn
     u8          op;
 };
 const BuiltIn kBuiltIns[] = {
-    {"abs", 1, OP_ABS},   {"sin", 1, OP_SIN},   {"cos", 1, OP_COS},       {"tan", 1, OP_TAN},
-    {"asin", 1, OP_ASIN}, {"acos", 1, OP_ACOS}, {"atan", 1, OP_ATAN},     {"sqrt", 1, OP_SQRT},
-    {"fit", 3, OP_FIT},   {"min", -1, OP_MIN},  {"max", -1, OP_MAX},      {"pi", 0, OP_CONSTANT},
+    {"abs", 1, OP_ABS},       {"sin", 1, OP_SIN},         {"cos", 1, OP_COS},          {"tan", 1, OP_TAN},
+    {"asin", 1, OP_ASIN},     {"acos", 1, OP_ACOS},       {"atan", 1, OP_ATAN},        {"sqrt", 1, OP_SQRT},
+    {"fit", 3, OP_FIT},       {"min", -1, OP_MIN},        {"max", -1, OP_MAX},         {"pi", 0, OP_CONSTANT},
     {"random", 0, OP_RANDOM}, {"random", 1, OP_RANDOM_X}, {"random", 2, OP_RANDOM_XY},
 };
 
@@ -96,10 +96,10 @@ public:
         return !m_Fatal && m_Text[m_Pos] == 0 && Emit(OP_END) && StackFits();
     }
 
-    u8                      m_Ops[CCalculator::MAX_OPCODE_BYTES];
-    int                     m_OpCount = 0;
-    CCalculator::CConstant  m_Constants[CCalculator::MAX_CONSTANTS];
-    int                     m_ConstantCount = 0;
+    u8                     m_Ops[CCalculator::MAX_OPCODE_BYTES];
+    int                    m_OpCount = 0;
+    CCalculator::CConstant m_Constants[CCalculator::MAX_CONSTANTS];
+    int                    m_ConstantCount = 0;
 
 private:
     struct Mark
@@ -288,7 +288,8 @@ private:
 
     bool Relational()
     {
-        static const OpText kOps[] = {{">=", OP_GE}, {">", OP_GT}, {"<=", OP_LE}, {"<", OP_LT}, {"!=", OP_NE}, {"==", OP_EQ}};
+        static const OpText kOps[] = {{">=", OP_GE}, {">", OP_GT},  {"<=", OP_LE},
+                                      {"<", OP_LT},  {"!=", OP_NE}, {"==", OP_EQ}};
         return Chain(&Compiler::Additive, kOps);
     }
 
@@ -395,9 +396,9 @@ private:
         }
         if (!m_Resolver)
             return false;
-        const CCalculator::CUserFunctionInfo info = m_Resolver(name, len);
-        const u32 words[3] = {info.m_Word1, info.m_Word2, 0};
-        int       i;
+        const CCalculator::CUserFunctionInfo info     = m_Resolver(name, len);
+        const u32                            words[3] = {info.m_Word1, info.m_Word2, 0};
+        int                                  i;
         switch (info.m_Type)
         {
         case CCalculator::USER_CONSTANT:
@@ -523,16 +524,17 @@ CCalculator::CCompiledCalculation& CCalculator::CCompiledCalculation::operator=(
 {
     if (this != &other)
     {
-        m_Buffer     = other.m_Buffer;
-        m_pConstants = other.m_pConstants
-                           ? (const CConstant*)(m_Buffer.data() + ((const char*)other.m_pConstants - other.m_Buffer.data()))
-                           : nullptr;
+        m_Buffer = other.m_Buffer;
+        m_pConstants =
+            other.m_pConstants
+                ? (const CConstant*)(m_Buffer.data() + ((const char*)other.m_pConstants - other.m_Buffer.data()))
+                : nullptr;
     }
     return *this;
 }
 
-void CCalculator::CCompiledCalculation::AddOpcodesAndConstants(const void* opcodes, int opcodeBytes, const CConstant* constants,
-                                                               int constantCount)
+void CCalculator::CCompiledCalculation::AddOpcodesAndConstants(const void* opcodes, int opcodeBytes,
+                                                               const CConstant* constants, int constantCount)
 {
     const int padded = (opcodeBytes + 3) & ~3;
     m_Buffer.clear();

@@ -54,7 +54,8 @@ public:
         CCompiledCalculation(const CCompiledCalculation& other);
         CCompiledCalculation& operator=(const CCompiledCalculation& other);
 
-        void AddOpcodesAndConstants(const void* opcodes, int opcodeBytes, const CConstant* constants, int constantCount);
+        void AddOpcodesAndConstants(const void* opcodes, int opcodeBytes, const CConstant* constants,
+                                    int constantCount);
 
         x_std::string    m_Buffer;
         const CConstant* m_pConstants = nullptr;

@@ -2,10 +2,10 @@
 
 #include "collision/CSphereCast.h"
 
-u32 Intersection::m_DebugCountForMovingSphereCollidesWithPoint        = 0;
-u32 Intersection::m_DebugCountForFixedSphereCollidesWithLine          = 0;
-u32 Intersection::m_DebugCountForMovingSphereCollidesWithLine         = 0;
-u32 Intersection::m_DebugCountForMovingPointCollidesWithSphere        = 0;
+u32 Intersection::m_DebugCountForMovingSphereCollidesWithPoint         = 0;
+u32 Intersection::m_DebugCountForFixedSphereCollidesWithLine           = 0;
+u32 Intersection::m_DebugCountForMovingSphereCollidesWithLine          = 0;
+u32 Intersection::m_DebugCountForMovingPointCollidesWithSphere         = 0;
 u32 Intersection::m_DebugCountForMovingSphereCollidesWithConvexPolygon = 0;
 
 namespace
@@ -45,7 +45,8 @@ vector3 Axis(int k)
 
 // The face at +H on axis A; P1 and P2 are its in-plane axes, P1 deciding which
 // edge along P2 is tried first.
-int BoxFace(Intersection::CContact& contact, const vector3& s, const vector3& d, const vector3& h, float r, int a, int p1, int p2)
+int BoxFace(Intersection::CContact& contact, const vector3& s, const vector3& d, const vector3& h, float r, int a,
+            int p1, int p2)
 {
     ++Intersection::m_DebugCountForMovingSphereCollidesWithConvexPolygon;
     const float height = s[a] - h[a];
@@ -80,7 +81,7 @@ int BoxFace(Intersection::CContact& contact, const vector3& s, const vector3& d,
 
     // The edge along P2 on P1's side, then the edge along P1 on P2's side.
     vector3 ea, eb;
-    ea[a]  = eb[a] = h[a];
+    ea[a] = eb[a] = h[a];
     ea[p1] = eb[p1] = pos[p1] < 0.0f ? -h[p1] : h[p1];
     ea[p2]          = -h[p2];
     eb[p2]          = h[p2];
@@ -114,7 +115,8 @@ void Intersection::ResetDebugCounts()
     m_DebugCountForMovingSphereCollidesWithConvexPolygon = 0;
 }
 
-int Intersection::MovingSphereCollidesWithPoint(CContact& contact, const vector3& s, const vector3& d, float r, const vector3& p)
+int Intersection::MovingSphereCollidesWithPoint(CContact& contact, const vector3& s, const vector3& d, float r,
+                                                const vector3& p)
 {
     ++m_DebugCountForMovingSphereCollidesWithPoint;
     const vector3 v    = p - s;
@@ -143,8 +145,8 @@ int Intersection::MovingSphereCollidesWithPoint(CContact& contact, const vector3
     return 1;
 }
 
-int Intersection::FixedSphereCollidesWithLine(CSphereToSegmentContact& contact, const vector3& c, float r, const vector3& a,
-                                              const vector3& b)
+int Intersection::FixedSphereCollidesWithLine(CSphereToSegmentContact& contact, const vector3& c, float r,
+                                              const vector3& a, const vector3& b)
 {
     ++m_DebugCountForFixedSphereCollidesWithLine;
     const vector3 e  = b - a;
@@ -172,8 +174,8 @@ int Intersection::FixedSphereCollidesWithLine(CSphereToSegmentContact& contact, 
     return 1;
 }
 
-int Intersection::MovingSphereCollidesWithLine(CSphereToSegmentContact& contact, const vector3& s, const vector3& d, float r,
-                                               const vector3& a, const vector3& b)
+int Intersection::MovingSphereCollidesWithLine(CSphereToSegmentContact& contact, const vector3& s, const vector3& d,
+                                               float r, const vector3& a, const vector3& b)
 {
     ++m_DebugCountForMovingSphereCollidesWithLine;
     const vector3 e = b - a;
@@ -240,8 +242,8 @@ int Intersection::MovingSphereCollidesWithLine(CSphereToSegmentContact& contact,
 }
 
 int Intersection::MovingSphereCollidesWithAxisAlignedEdge(CContact& contact, const vector3& s, const vector3& d,
-                                                          const vector3& dir, float moveLength, float r, const vector3& a,
-                                                          const vector3& b, float edgeLength)
+                                                          const vector3& dir, float moveLength, float r,
+                                                          const vector3& a, const vector3& b, float edgeLength)
 {
     ++m_DebugCountForMovingSphereCollidesWithLine;
     CSphereToSegmentContact line;
@@ -309,9 +311,9 @@ int Intersection::MovingPointCollidesWithSphere(CSphereToSegmentContact& contact
     const float proj = w.Dot(d);
     if (dd <= kEpsilonSq || proj < 0.0f || !FirstTouch(proj, ww, dd, r, contact.m_Time))
         return 0;
-    contact.m_Point     = p + d * contact.m_Time;
-    const vector3 u     = (c - contact.m_Point) / r;
-    const float   k     = d.Dot(u);
+    contact.m_Point = p + d * contact.m_Time;
+    const vector3 u = (c - contact.m_Point) / r;
+    const float   k = d.Dot(u);
     if (k <= 0.0f)
         return 0;
     contact.m_Normal = u * -k;

@@ -47,25 +47,30 @@ public:
 
     static void ResetDebugCounts();
 
-    static int MovingSphereCollidesWithPoint(CContact& contact, const vector3& start, const vector3& displacement, float radius,
-                                             const vector3& point);
-    static int FixedSphereCollidesWithLine(CSphereToSegmentContact& contact, const vector3& centre, float radius, const vector3& a,
-                                           const vector3& b);
-    static int MovingSphereCollidesWithLine(CSphereToSegmentContact& contact, const vector3& start, const vector3& displacement,
-                                            float radius, const vector3& a, const vector3& b);
-    static int MovingSphereCollidesWithAxisAlignedEdge(CContact& contact, const vector3& start, const vector3& displacement,
-                                                       const vector3& direction, float moveLength, float radius, const vector3& a,
+    static int MovingSphereCollidesWithPoint(CContact& contact, const vector3& start, const vector3& displacement,
+                                             float radius, const vector3& point);
+    static int FixedSphereCollidesWithLine(CSphereToSegmentContact& contact, const vector3& centre, float radius,
+                                           const vector3& a, const vector3& b);
+    static int MovingSphereCollidesWithLine(CSphereToSegmentContact& contact, const vector3& start,
+                                            const vector3& displacement, float radius, const vector3& a,
+                                            const vector3& b);
+    static int MovingSphereCollidesWithAxisAlignedEdge(CContact& contact, const vector3& start,
+                                                       const vector3& displacement, const vector3& direction,
+                                                       float moveLength, float radius, const vector3& a,
                                                        const vector3& b, float edgeLength);
     // Fills only the CContact part.
-    static int MovingPointCollidesWithSphere(CSphereToSegmentContact& contact, const vector3& start, const vector3& displacement,
-                                             const vector3& centre, float radius);
+    static int MovingPointCollidesWithSphere(CSphereToSegmentContact& contact, const vector3& start,
+                                             const vector3& displacement, const vector3& centre, float radius);
     // The face at +H on that axis of the box from -H to +H; S and D in the box's frame.
-    static int MovingSphereCollidesWithAxisAlignedBoxFaceX(CContact& contact, const vector3& start, const vector3& displacement,
-                                                           const vector3& halfExtents, float radius);
-    static int MovingSphereCollidesWithAxisAlignedBoxFaceY(CContact& contact, const vector3& start, const vector3& displacement,
-                                                           const vector3& halfExtents, float radius);
-    static int MovingSphereCollidesWithAxisAlignedBoxFaceZ(CContact& contact, const vector3& start, const vector3& displacement,
-                                                           const vector3& halfExtents, float radius);
+    static int MovingSphereCollidesWithAxisAlignedBoxFaceX(CContact& contact, const vector3& start,
+                                                           const vector3& displacement, const vector3& halfExtents,
+                                                           float radius);
+    static int MovingSphereCollidesWithAxisAlignedBoxFaceY(CContact& contact, const vector3& start,
+                                                           const vector3& displacement, const vector3& halfExtents,
+                                                           float radius);
+    static int MovingSphereCollidesWithAxisAlignedBoxFaceZ(CContact& contact, const vector3& start,
+                                                           const vector3& displacement, const vector3& halfExtents,
+                                                           float radius);
 
     static u32 m_DebugCountForMovingSphereCollidesWithPoint;
     static u32 m_DebugCountForFixedSphereCollidesWithLine;
@@ -73,4 +78,3 @@ public:
     static u32 m_DebugCountForMovingPointCollidesWithSphere;
     static u32 m_DebugCountForMovingSphereCollidesWithConvexPolygon;
 };
-

@@ -89,8 +89,8 @@ bool ResolveSpinning(CActor& s, CActor& o, const vector3& point, const vector3& 
         rk[k]                = across.Length();
         tk[k]                = rk[k] > 0.0f ? axes[k].Cross(across) * (1.0f / rk[k]) : vector3(0.0f, 0.0f, 0.0f);
     }
-    const float   m  = o.m_pPhysics && o.m_pPhysics->m_Mass != 0.0f ? o.m_pPhysics->m_Mass : 1e30f;
-    const vector3 iv = ReasonableInertia(s.m_pAngularPhysics);
+    const float   m    = o.m_pPhysics && o.m_pPhysics->m_Mass != 0.0f ? o.m_pPhysics->m_Mass : 1e30f;
+    const vector3 iv   = ReasonableInertia(s.m_pAngularPhysics);
     const float   I[3] = {iv.x, iv.y, iv.z};
     const float   v    = o.m_pPhysics ? o.m_pPhysics->m_Velocity.Dot(n) : 0.0f;
     float         w[3] = {0.0f, 0.0f, 0.0f};
@@ -112,7 +112,8 @@ bool ResolveSpinning(CActor& s, CActor& o, const vector3& point, const vector3& 
         if (to && carried && carried->m_pCarrier == &s && m < 1e30f && s.m_pAngularPhysics && s.m_pLevel)
             for (int k = 0; k < 3; k++)
                 if (I[k] < 1e30f)
-                    s.m_pAngularPhysics->m_Torque[k] += FrameTime() * rk[k] * m * s.m_pLevel->m_Properties.m_Gravity.Dot(tk[k]);
+                    s.m_pAngularPhysics->m_Torque[k] +=
+                        FrameTime() * rk[k] * m * s.m_pLevel->m_Properties.m_Gravity.Dot(tk[k]);
         return false;
     }
     if (m < 1e30f && o.m_pPhysics)
@@ -262,7 +263,8 @@ float CActor::Nudge(CActor& other, const CCollision& c, bool push)
     }
     const bool otherMovable = other.IsMovable();
     if (!IsMovable() || push ||
-        (otherMovable && (m_PublicSettings & PUBLIC_HEAVY_PUSHER) && m_pPhysics->m_Mass >= 5.0f * other.m_pPhysics->m_Mass))
+        (otherMovable && (m_PublicSettings & PUBLIC_HEAVY_PUSHER) &&
+         m_pPhysics->m_Mass >= 5.0f * other.m_pPhysics->m_Mass))
     {
         if (otherMovable)
         {
@@ -278,8 +280,8 @@ float CActor::Nudge(CActor& other, const CCollision& c, bool push)
     return BounceBack(other, c);
 }
 
-bool CActor::ResolveCollisionToSpinningObject(CActor& mover, CActor& other, const vector3& point,
-                                              const vector3& normal, bool)
+bool CActor::ResolveCollisionToSpinningObject(CActor& mover, CActor& other, const vector3& point, const vector3& normal,
+                                              bool)
 {
     return ResolveSpinning(other, mover, point, normal, true);
 }
@@ -297,8 +299,8 @@ void CActor::GetShoved(const vector3& shove, CActor* shover, const vector3* norm
     if ((m_PublicSettings & PUBLIC_HELD) || !IsMovable())
         return;
     m_PrivateFlags |= PRIVATE_SHOVE_PENDING;
-    m_Pusher        = shover;
-    const float s   = shove.Dot(m_Shove);
+    m_Pusher      = shover;
+    const float s = shove.Dot(m_Shove);
     m_Shove += shove;
     if (normal)
         m_Shove -= *normal * 0.01f;

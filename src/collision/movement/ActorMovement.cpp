@@ -59,7 +59,8 @@ int CActor::MoveListMask() const
     return int(m_SolidMask | m_GhostMask | ((m_PublicSettings & PUBLIC_IN_REGIONS) ? 0x80u : 0u));
 }
 
-bool CActor::Move(const vector3& displacement, CCollision& c, CCollisionResponse& response, CCollisionSubspace* subspace)
+bool CActor::Move(const vector3& displacement, CCollision& c, CCollisionResponse& response,
+                  CCollisionSubspace* subspace)
 {
     if (m_MoveDepth >= kMotionNestingLimit)
     {
@@ -85,7 +86,7 @@ bool CActor::Move(const vector3& displacement, CCollision& c, CCollisionResponse
     m_MoveDepth++;
     const vector3 start = m_Position;
 
-    CActor* passengers[kPassengerLimit];
+    CActor*   passengers[kPassengerLimit];
     const int passengerCount = TakePassengers(*this, passengers);
     CActor*   parts[kPassengerLimit];
     int       partCount = 0;
@@ -97,7 +98,7 @@ bool CActor::Move(const vector3& displacement, CCollision& c, CCollisionResponse
         }
 
     CQuickVectorN<CActor*, CCollisionSubspace::MAX_ACTORS> local;
-    const CQuickVector<CActor*>*                          list = &local;
+    const CQuickVector<CActor*>*                           list = &local;
     if (subspace)
         list = &subspace->m_Actors;
     else
@@ -190,7 +191,7 @@ void CActor::MoveWithoutStepping(CCollisionSubspace& subspace)
 {
     if (subspace.m_Actors.empty() && m_pLevel)
     {
-        const float r = m_Movement.Length() + m_BoundingRadius + 0.2f;
+        const float r        = m_Movement.Length() + m_BoundingRadius + 0.2f;
         subspace.m_Box.m_Min = m_Position - vector3(r, r, r);
         subspace.m_Box.m_Max = m_Position + vector3(r, r, r);
         subspace.SetActors(*m_pLevel, MoveListMask());
@@ -199,7 +200,7 @@ void CActor::MoveWithoutStepping(CCollisionSubspace& subspace)
     m_Movement.Zero();
     const vector3      target = m_Position + d;
     CCollisionResponse response;
-    int                collisions = 0;
+    int                collisions       = 0;
     float              previousFraction = 1.0f;
     vector3            previousNormal(0.0f, 0.0f, 0.0f);
     CActor*            removed[CCollisionSubspace::MAX_ACTORS];
@@ -305,8 +306,8 @@ void CActor::CheckForSpecialRegionConsiderations(const vector3& start, const CAc
     const vector3 now     = m_Position;
     const vector3 lowered = vector3(now.x, now.y - 0.75f * (now.y - start.y), now.z);
     bool          inside  = false;
-    if (const CActorRegions* regions = static_cast<const CActorRegions*>(
-            FindBehaviour(CActorBehaviour::KIND_UPDATED, CActorRegions::m_Id)))
+    if (const CActorRegions* regions =
+            static_cast<const CActorRegions*>(FindBehaviour(CActorBehaviour::KIND_UPDATED, CActorRegions::m_Id)))
         for (const safe_ptr<CActor>& r : regions->m_Regions)
             if (r && isFluidRegion(*r) && static_cast<const CRegion*>(r.get())->ContainsPoint(lowered))
             {

@@ -59,8 +59,8 @@ bool CActor::Turn(const quaternion* target, const radian3* by, CCollisionSubspac
         else
         {
             const radian3 a = m_Rotation.m_Angles;
-            SetRotations(radian3(x_ModAngle(a.pitch + by->pitch), x_ModAngle(a.yaw + by->yaw),
-                                 x_ModAngle(a.roll + by->roll)));
+            SetRotations(
+                radian3(x_ModAngle(a.pitch + by->pitch), x_ModAngle(a.yaw + by->yaw), x_ModAngle(a.roll + by->roll)));
         }
         return true;
     }
@@ -87,8 +87,8 @@ bool CActor::Turn(const quaternion* target, const radian3* by, CCollisionSubspac
         else
         {
             const radian3 a = Angles(*this);
-            SetRotations(radian3(x_ModAngle(a.pitch + by->pitch), x_ModAngle(a.yaw + by->yaw),
-                                 x_ModAngle(a.roll + by->roll)));
+            SetRotations(
+                radian3(x_ModAngle(a.pitch + by->pitch), x_ModAngle(a.yaw + by->yaw), x_ModAngle(a.roll + by->roll)));
         }
     }
     else
@@ -104,7 +104,7 @@ bool CActor::Turn(const quaternion* target, const radian3* by, CCollisionSubspac
         if (D.w <= 0.0f)
             D = -D;
         CQuickVectorN<CActor*, CCollisionSubspace::MAX_ACTORS> local;
-        CQuickVector<CActor*>*                                list = &local;
+        CQuickVector<CActor*>*                                 list = &local;
         if (subspace)
             list = &subspace->m_Actors;
         else
@@ -133,10 +133,10 @@ bool CActor::Turn(const quaternion* target, const radian3* by, CCollisionSubspac
                 R = D;
                 break;
             }
-            contact = met  = true;
-            const float t  = c.m_Contact.m_Time;
-            f              = t;
-            R              = Nlerp(D, t);
+            contact = met            = true;
+            const float t            = c.m_Contact.m_Time;
+            f                        = t;
+            R                        = Nlerp(D, t);
             CActor*            other = const_cast<CActor*>(c.m_Target);
             CCollisionResponse response(push);
             if (other)
@@ -160,8 +160,8 @@ bool CActor::Turn(const quaternion* target, const radian3* by, CCollisionSubspac
                     removed[removedCount++] = other;
                 if (other && other->IsMovable())
                 {
-                    const quaternion Rr = Nlerp(D, 1.0f - t);
-                    const vector3    P2 = UnscaledWorldPosition(Rr.Rotate(UnscaledLocalPosition(other->m_Position)));
+                    const quaternion   Rr = Nlerp(D, 1.0f - t);
+                    const vector3      P2 = UnscaledWorldPosition(Rr.Rotate(UnscaledLocalPosition(other->m_Position)));
                     CCollision         c2;
                     CCollisionResponse r2;
                     other->Move(P2 - other->m_Position, c2, r2, nullptr);
@@ -173,8 +173,7 @@ bool CActor::Turn(const quaternion* target, const radian3* by, CCollisionSubspac
             else
             {
                 if (push && other)
-                    other->GetShoved(c.LeftOverMovement() + c.m_Contact.m_Normal * 0.1f, this,
-                                     &c.m_Contact.m_Normal);
+                    other->GetShoved(c.LeftOverMovement() + c.m_Contact.m_Normal * 0.1f, this, &c.m_Contact.m_Normal);
                 break;
             }
         }
@@ -202,10 +201,10 @@ bool CActor::Turn(const quaternion* target, const radian3* by, CCollisionSubspac
     {
         const bool collides = Collides();
         SetCollides(false);
-        vector3     n(WorldDirection(w).x, 0.0f, WorldDirection(w).z);
+        vector3       n(WorldDirection(w).x, 0.0f, WorldDirection(w).z);
         const vector3 probe(10.0f, 0.0f, 10.0f);
-        float       yaw = 0.0f;
-        const float ln  = n.Length();
+        float         yaw = 0.0f;
+        const float   ln  = n.Length();
         if (ln > 0.0f)
         {
             float cosine = n.Dot(probe) / (ln * probe.Length());

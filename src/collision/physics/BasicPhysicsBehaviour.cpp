@@ -52,7 +52,8 @@ void CActorBasicPhysicsBehaviour::Update(CActor& actor, float dt)
             if (actor.m_pFloatingPhysics && actor.m_pFloatingPhysics->Depth() > 0.0f)
                 depth = (actor.m_pFloatingPhysics->Depth() - 0.1f) / 0.20000002f;
             for (const safe_ptr<CActor>& r : regions->m_Regions)
-                if (r && CActor::dynamic_cast_type_is_in_hierarchy(&CRegion::m_dynamic_cast_info, r->dynamic_cast_info()))
+                if (r &&
+                    CActor::dynamic_cast_type_is_in_hierarchy(&CRegion::m_dynamic_cast_info, r->dynamic_cast_info()))
                     static_cast<CRegion*>(r.get())->ApplyTo(actor, dt, g, depth * depth);
         }
 

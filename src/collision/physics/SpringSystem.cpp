@@ -28,7 +28,7 @@ void CSpringSystem::CreateSpringsForChain()
     m_pNext    = m_B.data();
     for (int i = 0; i + 1 < m_PointCount; i++)
         AddSpring(i, i + 1, 8.4f, m_pCurrent[i].m_Damping, SPRING_CHAIN);
-    m_B = m_A;
+    m_B     = m_A;
     m_pNext = m_B.data();
 }
 
@@ -56,7 +56,7 @@ void CSpringSystem::ApplyForces(float, CStructuralPoint* points)
         // Two points in one place give the spring no direction.
         if (!(l > 0.0f))
             continue;
-        const float   f     = s.m_Stiffness * (l - s.m_RestLength) + s.m_Damping * (a.m_Velocity - b.m_Velocity).Dot(d) / l;
+        const float   f = s.m_Stiffness * (l - s.m_RestLength) + s.m_Damping * (a.m_Velocity - b.m_Velocity).Dot(d) / l;
         const vector3 force = d * (-f * m_SpringStrength / l);
         a.m_Force += force;
         b.m_Force -= force;

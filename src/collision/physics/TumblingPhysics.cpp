@@ -18,10 +18,10 @@ void CTumblingPhysics::Update(CActor& actor, float dt)
     DebugEventTimers::ActorUpdateTurnTimer.Start();
     float s, c;
     x_sincos(m_Speed * dt * 0.5f, s, c);
-    const quaternion delta(m_Axis.x * s, m_Axis.y * s, m_Axis.z * s, c);
+    const quaternion         delta(m_Axis.x * s, m_Axis.y * s, m_Axis.z * s, c);
     const CActor::CRotation& r = actor.m_Rotation;
-    quaternion q = r.m_UsesQuaternion ? r.m_Quaternion : quaternion(r.m_Angles);
-    q            = delta * q;
+    quaternion               q = r.m_UsesQuaternion ? r.m_Quaternion : quaternion(r.m_Angles);
+    q                          = delta * q;
     q.Normalize();
     actor.SetRotation(q);
     DebugEventTimers::ActorUpdateTurnTimer.TrueEnd();

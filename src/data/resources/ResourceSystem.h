@@ -19,11 +19,11 @@ class CPAKFileData;
 
 struct CReferenceCountedResource
 {
-    unsigned int  m_RefCount;
-    unsigned int  m_State; // one of the values above, or the object's memory key (its address for PAK entries)
-    unsigned int  m_Size;  // bytes this resource's load allocated
-    unsigned int  m_Key;   // CRC-32 of the cleaned file name
-    addr32<CPAKFileData> m_pPAK; // the PAK it was registered from, or null
+    unsigned int         m_RefCount;
+    unsigned int         m_State; // one of the values above, or the object's memory key (its address for PAK entries)
+    unsigned int         m_Size;  // bytes this resource's load allocated
+    unsigned int         m_Key;   // CRC-32 of the cleaned file name
+    addr32<CPAKFileData> m_pPAK;  // the PAK it was registered from, or null
 
     bool IsEmpty() const { return m_State == RESOURCE_EMPTY; }
     bool IsLoaded() const { return m_State < RESOURCE_EMPTY || m_State > RESOURCE_LOADING; }

@@ -236,8 +236,8 @@ void CTextureResourceManager::HandleObjectDeletion(unsigned int key)
 {
     if (!ValidKey(key) || !Entry(key).IsLoaded())
         return;
-    const CReferenceCountedResource& e = Entry(key);
-    void* object                       = e.m_pPAK ? HOST_Ptr(e.m_State) : GetMemoryManager().LookUp(e.m_State);
+    const CReferenceCountedResource& e      = Entry(key);
+    void*                            object = e.m_pPAK ? HOST_Ptr(e.m_State) : GetMemoryManager().LookUp(e.m_State);
     // Texture-animation records share the table but are no bitmaps.
     if (!object || (e.m_pPAK && ReadU32((const u8*)object) == TextureAnimID))
         return;

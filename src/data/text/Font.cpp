@@ -17,7 +17,7 @@ u8*                        CFont::m_stringBuffer       = nullptr;
 s32                        CFont::m_stringBufferOffset = 0;
 std::vector<CFont::CEntry> CFont::m_entryList;
 s32                        CFont::m_entryListOffset = 0;
-s32 CFont::m_CurrentClipLeft = -1, CFont::m_CurrentClipTop = -1, CFont::m_CurrentClipRight = -1,
+s32                        CFont::m_CurrentClipLeft = -1, CFont::m_CurrentClipTop = -1, CFont::m_CurrentClipRight = -1,
     CFont::m_CurrentClipBottom = -1;
 
 namespace
@@ -166,15 +166,15 @@ void CFont::LoadUni(Iff* iff, bool loadTextures)
     iff->readMisc(m_WideYOffset);
     iff->readMisc(m_pWideRecords, m_GlyphCount * 4);
     iff->readMisc(m_PageCount);
-    m_pPageMaterials = new s32[m_PageCount ? m_PageCount : 1];
+    m_pPageMaterials    = new s32[m_PageCount ? m_PageCount : 1];
     m_pPageMaterials[0] = -1;
     for (u32 page = 0; page < m_PageCount; page++)
     {
         u16 length = 0;
         iff->readMisc(length);
         // Names longer than the buffer are cut; the rest is passed over.
-        char name[PAGE_NAME_SIZE] = {};
-        const u32 keep            = length < PAGE_NAME_SIZE - 1 ? length : PAGE_NAME_SIZE - 1;
+        char      name[PAGE_NAME_SIZE] = {};
+        const u32 keep                 = length < PAGE_NAME_SIZE - 1 ? length : PAGE_NAME_SIZE - 1;
         iff->readMisc(name, (int)keep);
         for (u32 skip = keep; skip < length; skip++)
         {
@@ -188,9 +188,9 @@ void CFont::LoadUni(Iff* iff, bool loadTextures)
     iff->exitChunk();
     m_Material = m_pPageMaterials[0];
 
-    m_pWideMap   = new CWideMapEntry[65536];
-    s32 material = -1;
-    const u16 missing = FindUnicode(GLYPH_MISSING, &material);
+    m_pWideMap         = new CWideMapEntry[65536];
+    s32       material = -1;
+    const u16 missing  = FindUnicode(GLYPH_MISSING, &material);
     for (u32 code = 0; code < 65536; code++)
         m_pWideMap[code] = CWideMapEntry{missing, (u8)material, 0};
     for (s32 i = 0; i < m_GlyphCount; i++)
@@ -258,8 +258,7 @@ f32 CFont::LineHeight() const { return GLYPH_LINE < m_GlyphCount ? m_pSizes[GLYP
 
 // Printing.
 
-void CFont::PrintString(f32 x, f32 y, const char* text, f32 sx, f32 sy, s32 left, s32 top, s32 right,
-                        s32 bottom) const
+void CFont::PrintString(f32 x, f32 y, const char* text, f32 sx, f32 sy, s32 left, s32 top, s32 right, s32 bottom) const
 {
     PrintString(x, y, text, m_Color, sx, sy, left, top, right, bottom, &m_SecondColor);
 }
@@ -271,13 +270,13 @@ CFont::CPrintParameters Parameters(f32 x, f32 y, color c1, color c2, f32 sx, f32
                                    s32 bottom)
 {
     CFont::CPrintParameters p;
-    p.flags  = CFont::PRINT_COLOR | CFont::PRINT_SCALE | CFont::PRINT_CLIP | CFont::PRINT_LEVEL;
-    p.x      = x;
-    p.y      = y;
-    p.color1 = c1;
-    p.color2 = c2;
-    p.scaleX = sx;
-    p.scaleY = sy;
+    p.flags    = CFont::PRINT_COLOR | CFont::PRINT_SCALE | CFont::PRINT_CLIP | CFont::PRINT_LEVEL;
+    p.x        = x;
+    p.y        = y;
+    p.color1   = c1;
+    p.color2   = c2;
+    p.scaleX   = sx;
+    p.scaleY   = sy;
     p.clipLeft = left, p.clipTop = top, p.clipRight = right, p.clipBottom = bottom;
     return p;
 }
@@ -558,9 +557,9 @@ void CFont::ActualPrint(const CEntry& e, s32 textBytes, s32& material) const
         c2.a = (u8)(s32)(c2.a * alpha);
     }
 
-    const u8* text  = m_stringBuffer + e.start;
+    const u8*  text = m_stringBuffer + e.start;
     const u16* wide = nullptr;
-    s32       n     = textBytes;
+    s32        n    = textBytes;
     if (textBytes > 0 && text[0] == 0)
     {
         if (!IsWide())

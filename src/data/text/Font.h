@@ -11,8 +11,8 @@
 #include "base/x_math.h"
 #include "base/x_string.h"
 #include "base/x_types.h"
-#include "host/arena.h"
 #include "engine/gfx/view.h"
+#include "host/arena.h"
 
 #include <vector>
 
@@ -50,16 +50,16 @@ public:
 
     struct CEntry
     {
-        addr32<const CFont> font;
-        f32           x, y;
-        u32           start; // of the text in the string buffer
-        color         color1, color2;
-        f32           scaleX, scaleY;
-        s32           clipTop, clipBottom, clipLeft, clipRight; // all 0: whole screen
+        addr32<const CFont>  font;
+        f32                  x, y;
+        u32                  start; // of the text in the string buffer
+        color                color1, color2;
+        f32                  scaleX, scaleY;
+        s32                  clipTop, clipBottom, clipLeft, clipRight; // all 0: whole screen
         addr32<const CLevel> level;
-        u32           unused;
-        s32           pending;
-        s32           mirror;
+        u32                  unused;
+        s32                  pending;
+        s32                  mirror;
     };
     static_assert(sizeof(CEntry) == 64, "one queue entry is 16 words");
 
@@ -118,8 +118,8 @@ public:
 
     // Printing (queued until Render).
     void PrintString(f32 x, f32 y, const char* text, f32 sx, f32 sy, s32 left, s32 top, s32 right, s32 bottom) const;
-    void PrintString(f32 x, f32 y, const char* text, color c, f32 sx, f32 sy, s32 left, s32 top, s32 right,
-                     s32 bottom, const color* second) const;
+    void PrintString(f32 x, f32 y, const char* text, color c, f32 sx, f32 sy, s32 left, s32 top, s32 right, s32 bottom,
+                     const color* second) const;
     void PrintString(f32 x, f32 y, const char* text, color c, s32 count, f32 sx, f32 sy, s32 left, s32 top, s32 right,
                      s32 bottom, const color* second) const;
     void PrintString(const view& v, f32 x, f32 y, const char* text, f32 sx, f32 sy, s32 left, s32 top, s32 right,
@@ -175,11 +175,11 @@ public:
 private:
     // Glyph choice for drawing and measuring; -1 when the font has no glyph
     // to stand in.
-    s32 DrawGlyph(s32 glyph) const;
-    s32 MeasureGlyph(s32 glyph) const;
-    f32 LineHeight() const;
-    s32 WideGlyph(u16 code) const { return m_pWideMap ? (s32)m_pWideMap[code].glyph : (s32)GLYPH_MISSING; }
-    s32 LoadTexture(const char* name) const;
+    s32  DrawGlyph(s32 glyph) const;
+    s32  MeasureGlyph(s32 glyph) const;
+    f32  LineHeight() const;
+    s32  WideGlyph(u16 code) const { return m_pWideMap ? (s32)m_pWideMap[code].glyph : (s32)GLYPH_MISSING; }
+    s32  LoadTexture(const char* name) const;
     void Queue(const char* text, CPrintParameters p) const;
     void GetWideSize(const void* text, f32& width, f32& height) const;
 };

@@ -15,8 +15,8 @@ enum
 
 // The id of the image in FILENAME (a name for the file-handler table), or
 // -1 when it cannot be read, is not a whole stored image or no id is free.
-s32             FontTexture_Load(const char* fileName);
-void            FontTexture_Release(s32 id);
+s32  FontTexture_Load(const char* fileName);
+void FontTexture_Release(s32 id);
 // Makes the texture current for the following drawing.
 void            FontTexture_Activate(s32 id);
 const x_bitmap* FontTexture_Bitmap(s32 id);

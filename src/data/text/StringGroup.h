@@ -16,7 +16,7 @@ public:
     ~CStringGroup() {}
 
     // Appends a string (null as empty) and returns its offset.
-    u32  Add(const char* text);
+    u32 Add(const char* text);
     // Gives back spare capacity beyond SLACK bytes.
     void Compact(u32 slack);
     void Clear() { m_Data.resize(0); }
@@ -54,8 +54,8 @@ public:
     // The same from an image in memory.
     bool LoadCompiledImage(const void* image, u32 bytes);
 
-    u32         Count() const { return (u32)m_Offsets.size(); }
-    u32         Offset(u32 number) const { return number >= 1 && number <= Count() ? m_Offsets[number - 1] : 0; }
+    u32 Count() const { return (u32)m_Offsets.size(); }
+    u32 Offset(u32 number) const { return number >= 1 && number <= Count() ? m_Offsets[number - 1] : 0; }
     // String NUMBER, or null when it has none.
     const char* String(u32 number) const
     {

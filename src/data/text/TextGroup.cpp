@@ -37,7 +37,7 @@ bool CTextGroup::LoadLanguageVersion()
         return false;
     x_std::string name = m_FileName;
     const u32     back = name.rfind('\\'), slash = name.rfind('/');
-    u32           at   = back;
+    u32           at = back;
     if (at == x_std::string::npos || (slash != x_std::string::npos && slash > at))
         at = slash;
     if (at == x_std::string::npos)
@@ -71,10 +71,7 @@ bool CTextGroup::Ensure() const
     return true;
 }
 
-const char* CTextGroup::Text(u16 number) const
-{
-    return TextThatCanBeChangedWithExtremeCaution(number);
-}
+const char* CTextGroup::Text(u16 number) const { return TextThatCanBeChangedWithExtremeCaution(number); }
 
 char* CTextGroup::TextThatCanBeChangedWithExtremeCaution(u16 number) const
 {

@@ -39,8 +39,7 @@ template <typename KeyFn, typename PairFn> int ForEachPair(const char* fileName,
 }
 } // namespace
 
-int TextKeyValues::ReadKeyValuePairs(const char* fileName, x_std::strings& keys, x_std::strings& values,
-                                     int translate)
+int TextKeyValues::ReadKeyValuePairs(const char* fileName, x_std::strings& keys, x_std::strings& values, int translate)
 {
     return ForEachPair(
         fileName, [](const char*) {},
@@ -58,15 +57,15 @@ int TextKeyValues::ParseKeyValuePairs(const char* fileName, int& highestKey, x_s
 {
     int       highest = 0;
     const int count   = ForEachPair(
-        fileName,
-        [&](const char* k)
-        {
+          fileName,
+          [&](const char* k)
+          {
             const int n = x_atoi(k);
             if (n > highest)
                 highest = n;
         },
-        [&](const char*, const char* v)
-        {
+          [&](const char*, const char* v)
+          {
             if (!values)
                 return;
             x_std::string* value = new x_std::string(v);

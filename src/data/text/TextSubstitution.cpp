@@ -61,10 +61,7 @@ void FormatOneInteger(Builder& b, const char* text, const char* number)
 }
 } // namespace
 
-bool CTextSubstitution::ParseProperty(CTextFileParser& parser)
-{
-    return parser.GetProperty(this, m_MemberProperties);
-}
+bool CTextSubstitution::ParseProperty(CTextFileParser& parser) { return parser.GetProperty(this, m_MemberProperties); }
 
 bool CTextSubstitution::IsStartedBy(const CTextFileParser& parser)
 {

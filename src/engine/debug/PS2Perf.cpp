@@ -71,8 +71,8 @@ enum : u32
 };
 
 const color kMarkerColors[13] = {
-    {255, 0, 0, 255},   {192, 128, 0, 255}, {255, 255, 0, 255}, {0, 255, 0, 255},     {0, 255, 128, 255},
-    {0, 255, 255, 255}, {0, 128, 255, 255}, {0, 0, 255, 255},   {128, 0, 255, 255},   {255, 0, 128, 255},
+    {255, 0, 0, 255},     {192, 128, 0, 255},   {255, 255, 0, 255}, {0, 255, 0, 255},   {0, 255, 128, 255},
+    {0, 255, 255, 255},   {0, 128, 255, 255},   {0, 0, 255, 255},   {128, 0, 255, 255}, {255, 0, 128, 255},
     {128, 128, 128, 255}, {255, 255, 255, 255}, {0, 0, 0, 255},
 };
 
@@ -80,7 +80,7 @@ constexpr float kSampleStep = 0.7682292f; // 768 samples (3 frames) across 590 p
 constexpr float kAxisLeft   = 25.0f;
 const color     kPanel(0, 0, 0, 190);
 
-PS2PERF_State s = {-1, {}, 99999.0f, 0.0f, 0.0f, 0, 0, 0};
+PS2PERF_State s                  = {-1, {}, 99999.0f, 0.0f, 0.0f, 0, 0, 0};
 s32           s_HandlerInstalled = 0;
 
 void CopyName(char* out, const char* name)
@@ -140,15 +140,15 @@ void DrawCounterBars(const PERFData& d, u32& own)
     s32         lastOwn = -1;
     for (u32 g = 0; g < d.frameEndCounterCount / 3; ++g)
     {
-        const float x       = kAxisLeft + w * (float)(g + 1);
-        const u32   first   = 3 * g;
-        const float ha      = (float)Sum3(d.counters[1], first) / 75.0f;
-        const float hb      = (float)Sum3(d.counters[0], first) / 75.0f;
-        const float hd      = (float)Sum3(d.counters[3], first) / 1500.0f;
-        const float hs      = (float)Sum3(d.counters[2], first) / 1500.0f;
-        const u32   sample  = 6 * g;
-        const bool  mine    = sample < d.sampleCount && IsOwn(d, d.samples[sample].zone, lastOwn);
-        const u8    alpha   = mine ? 63 : 255;
+        const float x      = kAxisLeft + w * (float)(g + 1);
+        const u32   first  = 3 * g;
+        const float ha     = (float)Sum3(d.counters[1], first) / 75.0f;
+        const float hb     = (float)Sum3(d.counters[0], first) / 75.0f;
+        const float hd     = (float)Sum3(d.counters[3], first) / 1500.0f;
+        const float hs     = (float)Sum3(d.counters[2], first) / 1500.0f;
+        const u32   sample = 6 * g;
+        const bool  mine   = sample < d.sampleCount && IsOwn(d, d.samples[sample].zone, lastOwn);
+        const u8    alpha  = mine ? 63 : 255;
         if (mine)
             own += 3;
         Rect(x, 320, w, ha, color(255, 127, 0, alpha));
@@ -203,8 +203,9 @@ void DrawZoneRowAndPointer(const PERFData& d)
         u32 same = 0;
         for (u32 i = 0; i < n; ++i)
             same += d.samples[i].zone == z;
-        const float share = d.frameEndCounterCount ? 100.0f * (float)same / (2.0f * (float)d.frameEndCounterCount) : 0.0f;
-        char        text[64];
+        const float share =
+            d.frameEndCounterCount ? 100.0f * (float)same / (2.0f * (float)d.frameEndCounterCount) : 0.0f;
+        char text[64];
         Format(text, sizeof text, "%s (%3.1f%%)", d.entries[z].name, share);
         Text((int)x, 285, text, color(255, 255, 255, 255), 1.0f, FONT_CENTER);
     }
@@ -401,10 +402,10 @@ void PERF_Begin(const char* name, color c)
     DI();
     if (!name)
         name = "";
-    PERFData&         r    = *g_PS2PERF_pPERFDataRecord;
-    const unsigned    len  = (unsigned)std::strlen(name);
-    const u32         hash = x_crc32((const unsigned char*)name, len, 0);
-    s32               index = -1;
+    PERFData&      r     = *g_PS2PERF_pPERFDataRecord;
+    const unsigned len   = (unsigned)std::strlen(name);
+    const u32      hash  = x_crc32((const unsigned char*)name, len, 0);
+    s32            index = -1;
     for (u32 i = 0; i < r.entryCount; ++i)
         if (r.entries[i].hash == hash)
         {

@@ -26,12 +26,12 @@ public:
 
 enum
 {
-    PERF_MAX_SAMPLES   = 2048,
-    PERF_MAX_COUNTERS  = 1024,
-    PERF_MAX_ENTRIES   = 128,
-    PERF_MAX_MINMAX    = 128,
-    PERF_STACK_DEPTH   = 32,
-    PERF_NAME_SIZE     = 30, // 29 characters and a zero
+    PERF_MAX_SAMPLES  = 2048,
+    PERF_MAX_COUNTERS = 1024,
+    PERF_MAX_ENTRIES  = 128,
+    PERF_MAX_MINMAX   = 128,
+    PERF_STACK_DEPTH  = 32,
+    PERF_NAME_SIZE    = 30, // 29 characters and a zero
 };
 
 // One zone name's extremes, kept across frames.
@@ -76,12 +76,12 @@ struct PERFData
     PERFSample samples[PERF_MAX_SAMPLES];
     // Counter 0 and 1 under parity 1 (cache misses), then under parity 0
     // (instruction issues).
-    u32        counters[4][PERF_MAX_COUNTERS];
-    u32        sampleCount;
-    u32        counterCount;
-    u32        frameEndCounterCount; // pairs recorded when the overlay was drawn
-    PERFEntry  entries[PERF_MAX_ENTRIES];
-    u32        entryCount;
+    u32       counters[4][PERF_MAX_COUNTERS];
+    u32       sampleCount;
+    u32       counterCount;
+    u32       frameEndCounterCount; // pairs recorded when the overlay was drawn
+    PERFEntry entries[PERF_MAX_ENTRIES];
+    u32       entryCount;
 };
 
 extern PERFData  g_PS2PERF_PerfData1, g_PS2PERF_PerfData2;

@@ -274,7 +274,7 @@ void font::ReadGlyphData(u32* data)
 
 void font::GetTextExtent(const char* text, f32* width, f32* height) const
 {
-    f32 w = 0;
+    f32 w     = 0;
     s32 lines = 0, line = 1;
     for (const char* p = text; p && *p;)
     {
@@ -368,14 +368,14 @@ void font::RenderText(const char* text, s32 x, s32 y, color c, u32 flags, f32 sx
             continue;
         const f32 left = X + gl->left, right = left - 0.5f + 1 + gl->width * sx;
         const f32 top = Y - 0.5f, bottom = top + 1 + m_LineHeight * sy;
-        X             = left + gl->advance * sx;
-        u32* q        = (u32*)DList.Reserve(80);
-        q[0]          = r;
-        q[1]          = g;
-        q[2]          = b;
-        q[3]          = a;
-        q[4]          = (u32)(s32)(16 * gl->u0 * m_TextureWidth);
-        q[5]          = (u32)(s32)(16 * gl->v0 * m_TextureHeight);
+        X      = left + gl->advance * sx;
+        u32* q = (u32*)DList.Reserve(80);
+        q[0]   = r;
+        q[1]   = g;
+        q[2]   = b;
+        q[3]   = a;
+        q[4]   = (u32)(s32)(16 * gl->u0 * m_TextureWidth);
+        q[5]   = (u32)(s32)(16 * gl->v0 * m_TextureHeight);
         q[6] = q[7] = 0;
         q[8]        = (u32)((s32)(1728 + left - 0.5f) * 16);
         q[9]        = (u32)((s32)(1824 + top) * 16);
@@ -423,7 +423,10 @@ void FONT_EndRender()
         debugFont->EndRender();
 }
 
-void FONT_RenderText(s32 x, s32 y, const char* text, s32 large) { FONT_RenderColorText(x, y, text, large, DefaultFontColor); }
+void FONT_RenderText(s32 x, s32 y, const char* text, s32 large)
+{
+    FONT_RenderColorText(x, y, text, large, DefaultFontColor);
+}
 
 void FONT_RenderColorText(s32 x, s32 y, const char* text, s32 large, color c)
 {

@@ -1,9 +1,9 @@
 #include "engine/gfx/PS2_Draw.h"
 
 #include "base/x_memfuncs.h"
+#include "engine/PS2_Engine.h"
 #include "engine/gfx/E_States.h"
 #include "engine/gfx/PS2_DrawState.h"
-#include "engine/PS2_Engine.h"
 #include "engine/gfx/PS2_VRAM.h"
 #include "engine/gfx/RenderState.h"
 #include "engine/gfx/display_list.h"

@@ -9,7 +9,6 @@
 
 class x_bitmap;
 
-
 // Mode word: seven 4-bit settings, 3 = on, 5 = off.
 enum : u32
 {

@@ -1,8 +1,8 @@
 // The drawing operations of the DRAW_ module and the clippers behind them.
 #include "base/x_memfuncs.h"
+#include "engine/PS2_Engine.h"
 #include "engine/gfx/PS2_Draw.h"
 #include "engine/gfx/PS2_DrawState.h"
-#include "engine/PS2_Engine.h"
 #include "engine/gfx/SMEM.h"
 #include "engine/gfx/display_list.h"
 
@@ -295,7 +295,7 @@ s32 ClipLineSegment(vector4& p0, vector4& p1, color& c0, color& c1)
     ToClip(vector3(p0.x, p0.y, p0.z), x, y, z, w);
     p0 = vector4(x, y, z, w);
     ToClip(vector3(p1.x, p1.y, p1.z), x, y, z, w);
-    p1 = vector4(x, y, z, w);
+    p1           = vector4(x, y, z, w);
     const u32 oc = DRAW_Outcode(p0.x, p0.y, p0.z, p0.w) << 6 | DRAW_Outcode(p1.x, p1.y, p1.z, p1.w);
     if (!oc)
         return 1;

@@ -2,9 +2,9 @@
 
 #include "base/x_printf.h"
 #include "base/x_time.h"
+#include "engine/PS2_Main.h"
 #include "engine/gfx/E_States.h"
 #include "engine/gfx/PS2_GsPacket.h"
-#include "engine/PS2_Main.h"
 #include "engine/gfx/RenderState.h"
 #include "engine/gfx/display_list.h"
 #include "host/gs.h"

@@ -27,7 +27,7 @@ u8              s_HasChain[VRAM_MAX_TEXTURES];
 // registration: the bitmap keeps its own order (first pixel high).
 u8* s_Nibbles[VRAM_MAX_TEXTURES];
 u8 (&s_RegisteredTexturePackets)[VRAM_MAX_TEXTURES * 2][VRAM_RECORD_BYTES] =
-      HOST_ArenaStatic<u8[VRAM_MAX_TEXTURES * 2][VRAM_RECORD_BYTES]>(); // read by DMA
+    HOST_ArenaStatic<u8[VRAM_MAX_TEXTURES * 2][VRAM_RECORD_BYTES]>(); // read by DMA
 s32 g_s_CurrentContext_VRAMIDs[2] = {-1, -1};
 s32 s_TextureFunction[2]          = {0, 0};
 

@@ -9,7 +9,6 @@
 
 class x_bitmap;
 
-
 // GS memory in 256-byte blocks.
 enum
 {

@@ -5,7 +5,6 @@
 #include "base/x_types.h"
 #include "host/dma.h"
 
-
 struct display_list
 {
     u8*         m_Cursor;      // next free byte

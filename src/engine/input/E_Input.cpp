@@ -25,18 +25,18 @@ const u8 kActAlign[6] = {0, 1, 255, 255, 255, 255};
 enum ScanPhase
 {
     kPhaseIdle = 0,
-    kPhaseIdentify,          // pad found: read its modes and kind
-    kPhaseDigitalMotors,     // digital pad: does it have motors?
-    kPhaseSetAnalog,         // ask for analog mode
-    kPhaseWaitAnalog,        // ... and wait for the answer
-    kPhaseAlignDigital,      // align the motors of a digital pad
-    kPhaseWaitAlignDigital,  // ... and wait
-    kPhaseAlignAnalog,       // align the motors of an analog pad
-    kPhaseWaitAlignAnalog,   // ... and wait
-    kPhaseCheckPressure,     // ask for pressure mode where the pad has it
-    kPhaseWaitPressure,      // ... and wait
-    kPhaseAnnounce,          // send the connect event once the pad is stable
-    kPhaseRead,              // set up: read every scan
+    kPhaseIdentify,         // pad found: read its modes and kind
+    kPhaseDigitalMotors,    // digital pad: does it have motors?
+    kPhaseSetAnalog,        // ask for analog mode
+    kPhaseWaitAnalog,       // ... and wait for the answer
+    kPhaseAlignDigital,     // align the motors of a digital pad
+    kPhaseWaitAlignDigital, // ... and wait
+    kPhaseAlignAnalog,      // align the motors of an analog pad
+    kPhaseWaitAlignAnalog,  // ... and wait
+    kPhaseCheckPressure,    // ask for pressure mode where the pad has it
+    kPhaseWaitPressure,     // ... and wait
+    kPhaseAnnounce,         // send the connect event once the pad is stable
+    kPhaseRead,             // set up: read every scan
 };
 
 // Answers of scePadGetReqState and scePadInfoMode used by the set-up.
@@ -60,7 +60,6 @@ ps2pad_slot* Lookup(int controller)
         return nullptr;
     return &PS2Pad[IDToSlotMap[controller]];
 }
-
 
 void Queue(input_event& e)
 {

@@ -4,8 +4,8 @@
 #include "base/x_stdio.h"
 #include "base/x_time.h"
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 PS2MemoryUnitManager* gpPS2MemoryUnitManager = nullptr;

@@ -3,10 +3,10 @@
 #include "base/x_printf.h"
 #include "base/x_time.h"
 #include "engine/io/PS2_NewDVD.h"
+#include "host/arena.h"
 #include "host/cdvd.h"
 #include "host/iop.h"
 #include "host/kernel.h"
-#include "host/arena.h"
 #include "host/memory.h"
 #include "host/sound.h"
 

@@ -21,8 +21,8 @@
 #include "particles/EffectSys.h"
 #include "particles/LoadParticle.h"
 #include "particles/ParticleContainer.h"
-#include "world/PortalManager.h"
 #include "render/LightManager.h"
+#include "world/PortalManager.h"
 
 #include <cstring>
 
@@ -77,20 +77,20 @@ void CLevel::ClearState()
     m_pWorldActor                                     = nullptr;
     m_pDeity                                          = nullptr;
     m_TimeWarp                                        = CLevelTimeWarp();
-    m_CurrentFragmentNumber       = 0;
-    m_pCurrentFragment            = nullptr;
-    m_LoadState                   = LEVEL_NOT_LOADED;
-    m_Status                      = 0;
-    m_PublicSettings              = 0;
-    m_RenderPhase                 = 0;
+    m_CurrentFragmentNumber                           = 0;
+    m_pCurrentFragment                                = nullptr;
+    m_LoadState                                       = LEVEL_NOT_LOADED;
+    m_Status                                          = 0;
+    m_PublicSettings                                  = 0;
+    m_RenderPhase                                     = 0;
     m_Dead = m_PendingStandby = m_PendingReload = m_WasJustMovedOffStandby = m_WasJustLoaded = false;
-    m_WasJustLoadedReported = false;
-    m_HasVisibility                                                             = false;
+    m_WasJustLoadedReported                                                                  = false;
+    m_HasVisibility                                                                          = false;
     delete m_pPreCacheManager;
     m_pPreCacheManager = nullptr;
     DeleteExpensiveTasks();
-    m_Properties       = CLevelProperties();
-    m_Lighting         = CLighting();
+    m_Properties = CLevelProperties();
+    m_Lighting   = CLighting();
 
     DeleteActors();
     m_ActorIds.clear();
@@ -121,9 +121,9 @@ void CLevel::ClearState()
     m_pPerformanceGroups = new CPerformanceGroups;
     // The clock and the other channel values start afresh.
     static_cast<ActorChannels::CLevelChannelState&>(m_State) = ActorChannels::CLevelChannelState();
-    m_State.m_Clock   = CGeneralClock(60, 60, 24, 1.0f);
-    m_State.m_pSounds = m_pSounds;
-    m_ScreenProxy     = nullptr;
+    m_State.m_Clock                                          = CGeneralClock(60, 60, 24, 1.0f);
+    m_State.m_pSounds                                        = m_pSounds;
+    m_ScreenProxy                                            = nullptr;
     delete m_pPortalManager;
     m_pPortalManager = new CPortalManager(this);
     m_WarningCount   = 0;
@@ -242,7 +242,7 @@ void CLevel::CreateLevel(const char* fileName) { LoadSteps(fileName, false); }
 
 void CLevel::LoadSteps(const char* fileName, bool whole)
 {
-    const u64  start = x_GetTimerTicks();
+    const u64 start = x_GetTimerTicks();
     x_printf("----------------------------------- Start level load: %s\n", fileName ? fileName : "<unnamed>");
     m_FileName = fileName ? fileName : "";
     m_HashedId = HashedId(fileName);
@@ -302,9 +302,10 @@ void CLevel::CreateWorldActor(const CActorTypeInfo& levelType)
     AddActor(world, nullptr);
     world->AddPhysics();
     world->m_pPhysics->m_Mass = 1e30f;
-    world->m_TypeFlags = 2;
+    world->m_TypeFlags        = 2;
     world->m_SolidMask |= 0x1;
-    world->m_PublicSettings |= CActor::PUBLIC_NO_DISTANCE_FADE | CActor::PUBLIC_ALWAYS_UPDATES | CActor::PUBLIC_WORLD_ACTOR;
+    world->m_PublicSettings |=
+        CActor::PUBLIC_NO_DISTANCE_FADE | CActor::PUBLIC_ALWAYS_UPDATES | CActor::PUBLIC_WORLD_ACTOR;
     world->m_StateFlags |= CActor::STATE_WORLD_ACTOR;
     levelType.AddReference(this);
 }
@@ -327,8 +328,8 @@ bool CLevel::IsValidFile(const char* fileName)
 
 void CLevel::LoadVisibilityInfo(const char* levelFile)
 {
-    x_std::string name  = levelFile ? levelFile : "";
-    const size_t  dot   = name.rfind('.');
+    x_std::string name = levelFile ? levelFile : "";
+    const size_t  dot  = name.rfind('.');
     if (dot != x_std::string::npos)
         name.resize(dot);
     name += ".pvsx";
@@ -339,7 +340,7 @@ void CLevel::LoadVisibilityInfo(const char* levelFile)
 
 bool CLevel::GetPreCacheFileName(x_std::string& out, const char* levelFile) const
 {
-    x_std::string base = levelFile ? levelFile : "";
+    x_std::string base  = levelFile ? levelFile : "";
     const size_t  slash = base.rfind('\\');
     if (slash != x_std::string::npos)
         base.erase(0, slash + 1);
@@ -447,28 +448,34 @@ void CLevel::SetupActors()
     }
     if (m_pDeity)
         m_pDeity->Setup();
-    ForEachTopActorDeep([this](CActor* a) {
-        SetupActor(a);
-        if (a->m_TypeFlags & 0x8) // set up before all others
+    ForEachTopActorDeep(
+        [this](CActor* a)
         {
-            a->Setup();
-            NotePlayer(a);
-        }
-    });
+            SetupActor(a);
+            if (a->m_TypeFlags & 0x8) // set up before all others
+            {
+                a->Setup();
+                NotePlayer(a);
+            }
+        });
     const bool threaded = g_Game && g_Game->m_pSettings && g_Game->m_pSettings->m_ThreadedLevelLoading;
-    ForEachTopActorDeep([&](CActor* a) {
-        if (!(a->m_PrivateFlags & CActor::PRIVATE_SET_UP))
-            a->Setup();
-        a->SetGridPlacements();
-        if (!threaded && g_Game)
-            g_Game->UpdateLoadingScreen(CGame::LOADING_SCREEN_PHASE_1);
-    });
+    ForEachTopActorDeep(
+        [&](CActor* a)
+        {
+            if (!(a->m_PrivateFlags & CActor::PRIVATE_SET_UP))
+                a->Setup();
+            a->SetGridPlacements();
+            if (!threaded && g_Game)
+                g_Game->UpdateLoadingScreen(CGame::LOADING_SCREEN_PHASE_1);
+        });
     if (m_pDeity)
         m_pDeity->Begin();
-    ForEachTopActorDeep([](CActor* a) {
-        if (!(a->m_PrivateFlags & CActor::PRIVATE_BEGUN))
-            a->Begin();
-    });
+    ForEachTopActorDeep(
+        [](CActor* a)
+        {
+            if (!(a->m_PrivateFlags & CActor::PRIVATE_BEGUN))
+                a->Begin();
+        });
     SetupProps();
 }
 
@@ -499,7 +506,7 @@ void CLevel::Reload(int load)
     m_pParticles                  = nullptr;
     while (particles && !particles->m_Emitters.empty())
         particles->Remove(particles->m_Emitters.back());
-    CActor* world              = m_pWorldActor;
+    CActor* world = m_pWorldActor;
     if (world)
         RemoveActor(world);
     Reset();

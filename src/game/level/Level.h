@@ -18,16 +18,16 @@
 #include "actors/Actor.h"
 #include "actors/InlineList.h"
 #include "actors/channels/ActorChannels.h"
-#include "base/CGeneralClock.h"
 #include "actors/safe_ptr.h"
-#include "base/x_string.h"
+#include "base/CGeneralClock.h"
 #include "base/CQuickVector.h"
+#include "base/x_string.h"
+#include "base/x_types.h"
+#include "engine/input/Joystick.h"
 #include "game/level/LevelFragment.h"
 #include "game/level/LevelProperties.h"
 #include "game/level/Lighting.h"
-#include "base/x_types.h"
 #include "world/ActorCollisionGrids.h"
-#include "engine/input/Joystick.h"
 
 #include <vector>
 
@@ -136,18 +136,18 @@ public:
     CLevel& operator=(const CLevel&) = delete;
 
     // ---- Virtual operations ------------------------------------------------
-    virtual void    Reload(int load);
-    virtual void    Setup();
-    virtual void    InitializeParticleSystem();
-    virtual void    EnableParticleSystem();
-    virtual void    Update(float dt);
+    virtual void     Reload(int load);
+    virtual void     Setup();
+    virtual void     InitializeParticleSystem();
+    virtual void     EnableParticleSystem();
+    virtual void     Update(float dt);
     virtual CCamera* DefaultCamera() const { return Camera(0); }
-    virtual void    PrepareForPlayerEntry(int) {}
-    virtual void    Render();
-    virtual void    Render(CCamera* camera);
-    virtual void    HandleActorBeingRemovedFromLevel(CActor*) {}
-    virtual void    HandleActorBeingAddedToLevel(CActor*) {}
-    virtual void    Load(const char* fileName);
+    virtual void     PrepareForPlayerEntry(int) {}
+    virtual void     Render();
+    virtual void     Render(CCamera* camera);
+    virtual void     HandleActorBeingRemovedFromLevel(CActor*) {}
+    virtual void     HandleActorBeingAddedToLevel(CActor*) {}
+    virtual void     Load(const char* fileName);
 
     // ---- Construction and loading (Level.cpp) -----------------------------
     void                  Initialize();
@@ -168,15 +168,15 @@ public:
     virtual void          SetupActor(CActor*) {}
     void                  CreatePreCacheManager();
     // The level's particle container with its own effect system and loader.
-    void                  MakeParticles();
-    void                  DeleteParticles();
+    void MakeParticles();
+    void DeleteParticles();
     // A level loaded from the file that this level keeps and deletes.
-    void                  AddChild(const char* fileName);
-    bool                  GetWorldLimits(vector3& min, vector3& max) const;
-    static bool           IsValidFile(const char* fileName);
-    void                  DeleteActors();
-    void                  DeleteProps();
-    void                  DeleteActor(CActor* actor);
+    void        AddChild(const char* fileName);
+    bool        GetWorldLimits(vector3& min, vector3& max) const;
+    static bool IsValidFile(const char* fileName);
+    void        DeleteActors();
+    void        DeleteProps();
+    void        DeleteActor(CActor* actor);
     // Every actor of the level, depth first: top actors with their
     // descendants, then the actors of the fragments.
     template <class F> void ForEachActor(F f) const;
@@ -211,38 +211,38 @@ public:
     // A new actor of the type file at position, set up and begun; the
     // tracking id, when given, marks the actor as its spawner's.
     virtual CActor* SpawnActor(const void* trackingId, const char* typeFile, const vector3& position, CActor* parent);
-    void    EndActor(CActor* actor);
-    void    RemoveEndingActors();
-    void    NotePlayer(CActor* actor);
-    CActor* ActorById(int id) const;
+    void            EndActor(CActor* actor);
+    void            RemoveEndingActors();
+    void            NotePlayer(CActor* actor);
+    CActor*         ActorById(int id) const;
 
-    int      CameraCount() const { return (int)m_Cameras.size(); }
-    CCamera* Camera(int i) const;
-    void     AddCamera(CCamera* camera);
-    bool     RemoveCamera(CCamera* camera);
-    void     SetCamera(CCamera* camera);
-    int          MicrophoneCount() const { return (int)m_Microphones.size(); }
+    int                  CameraCount() const { return (int)m_Cameras.size(); }
+    CCamera*             Camera(int i) const;
+    void                 AddCamera(CCamera* camera);
+    bool                 RemoveCamera(CCamera* camera);
+    void                 SetCamera(CCamera* camera);
+    int                  MicrophoneCount() const { return (int)m_Microphones.size(); }
     virtual CMicrophone* Microphone(int i) const;
-    void         AddMicrophone(CMicrophone* microphone);
-    void         SetMicrophone(CMicrophone* microphone);
+    void                 AddMicrophone(CMicrophone* microphone);
+    void                 SetMicrophone(CMicrophone* microphone);
 
     // ---- Update (LevelUpdate.cpp) --------------------------------------------
-    void  PreUpdate(float) {}
-    void  DoNotUpdate() { m_ScaledFrameTime = m_RealFrameTime = 0.0f; }
-    float SetupTiming(float dt, float* times);
-    void  DoCleanUpAndInitialUpdateManagement();
-    void  CleanUp();
-    void  UpdateClock(float scaled);
-    void  UpdateActors(float* times);
-    void  UpdateFirstActors(float* times);
-    void  UpdateRegularActors(float* times, const std::vector<CActor*>& list);
-    void  UpdateLastActors(float* times);
+    void                        PreUpdate(float) {}
+    void                        DoNotUpdate() { m_ScaledFrameTime = m_RealFrameTime = 0.0f; }
+    float                       SetupTiming(float dt, float* times);
+    void                        DoCleanUpAndInitialUpdateManagement();
+    void                        CleanUp();
+    void                        UpdateClock(float scaled);
+    void                        UpdateActors(float* times);
+    void                        UpdateFirstActors(float* times);
+    void                        UpdateRegularActors(float* times, const std::vector<CActor*>& list);
+    void                        UpdateLastActors(float* times);
     const std::vector<CActor*>& ListUpdatingActors() const;
-    void  ListAllUpdatingActors(std::vector<CActor*>& list) const;
-    bool  FindUpdateReferencePoint(vector3& point) const;
-    void  DoNotUpdateActor(CActor& actor);
-    void  UpdateActor(CActor& actor, float* times);
-    static void InsertByUpdateOrder(std::vector<CActor*>& list, CActor* actor);
+    void                        ListAllUpdatingActors(std::vector<CActor*>& list) const;
+    bool                        FindUpdateReferencePoint(vector3& point) const;
+    void                        DoNotUpdateActor(CActor& actor);
+    void                        UpdateActor(CActor& actor, float* times);
+    static void                 InsertByUpdateOrder(std::vector<CActor*>& list, CActor* actor);
 
     // ---- Render (LevelRender.cpp) --------------------------------------------
     void BeginRender(CCamera* camera);
@@ -264,9 +264,9 @@ public:
     // ---- Services (LevelServices.cpp) ---------------------------------------
     enum
     {
-        FOCUS_SLOTS              = 9,
-        RUN_TIME_NAMES_RESERVED  = 50,
-        NO_CONTROLLER            = 8,
+        FOCUS_SLOTS             = 9,
+        RUN_TIME_NAMES_RESERVED = 50,
+        NO_CONTROLLER           = 8,
     };
 
     // Pre-order walk over every actor of the level from the first top actor:
@@ -299,14 +299,14 @@ public:
     // (its hot point when 0 or more) or on the particle and visit the top
     // actors only; each returns true when it damaged an actor. The game's
     // level may do more.
-    virtual bool DamageActorsWithinRadiusOfActor(const CActor* source, float radius, float centreDamage, float edgeDamage,
-                                         int typeMask, int damageOthers, int damageSelf, signed char hotPoint,
-                                         int kind, const CActor* excluded);
+    virtual bool DamageActorsWithinRadiusOfActor(const CActor* source, float radius, float centreDamage,
+                                                 float edgeDamage, int typeMask, int damageOthers, int damageSelf,
+                                                 signed char hotPoint, int kind, const CActor* excluded);
     virtual bool DamageActorsWithinRadiusOfParticle(const CParticle* particle, float radius, float centreDamage,
-                                            float edgeDamage, int typeMask, int, int, int kind,
-                                            const CActor* excluded);
-    virtual bool DamageActors(const CActor* source, float damage, int typeMask, int damageOthers, int damageSelf, int kind,
-                      const CActor* excluded);
+                                                    float edgeDamage, int typeMask, int, int, int kind,
+                                                    const CActor* excluded);
+    virtual bool DamageActors(const CActor* source, float damage, int typeMask, int damageOthers, int damageSelf,
+                              int kind, const CActor* excluded);
     // The damage at squared distance d2 of a radius whose square is r2.
     static float DamageAt(float centreDamage, float edgeDamage, float d2, float r2);
     virtual void AddSphereDebugMarker(const vector3&, float /*radius*/, u32 /*colour*/, float /*seconds*/) {}
@@ -333,7 +333,7 @@ public:
     public:
         virtual ~CTask() {}
         virtual void Update(float dt) = 0;
-        s32          m_Done = 0;
+        s32          m_Done           = 0;
     };
     struct CTaskInfo
     {
@@ -386,7 +386,7 @@ public:
                                                 const vector3& move, float radius, unsigned int partMask = 0,
                                                 int types = 0, int excluded = 0,
                                                 const CCollisionSubspace* subspace = nullptr,
-                                                float maxStep = 10.0f) const;
+                                                float                     maxStep  = 10.0f) const;
     void HandleGhostCollisions(CActor& mover, const vector3& move, const CQuickVector<CActor*>& candidates,
                                const CActor* ignored);
     void HandleMoveCollision(CActor& mover, CActor& other, CCollision& c, CCollisionResponse& response);
@@ -414,13 +414,13 @@ public:
     // The video manager's end-of-stream callback: tells the level when it is
     // still the one that asked.
     static void HandleEndOfVideoStream(void* level);
-    void          DeleteRecords();
+    void        DeleteRecords();
 
     // Short-lived actors that shake and tint the views, placed and spawned
     // into the level.
     void          ActivateScreenShake(float duration, unsigned int type, unsigned int directions, float centreMagnitude,
-                                      float edgeMagnitude, float radius, const vector3& position, float frequency,
-                                      float fadeIn, float fadeOut, unsigned int lookAtOnly);
+                                      float edgeMagnitude, float radius, const vector3& position, float frequency, float fadeIn,
+                                      float fadeOut, unsigned int lookAtOnly);
     CScreenFlash* ActivateScreenFlash(float red, float green, float blue, float alpha, float hold, float fadeIn,
                                       float fadeOut, float radius, const vector3& position, const CCamera* camera);
 
@@ -477,8 +477,8 @@ public:
                                 color c);
     void AddLineDebugMarker(const vector3& start, const vector3& end, float time, float duration, color c);
     // Collision flags 0 mean 3.
-    void ShowDebugRayCasts(const vector3& start, const vector3& movement, const CActor* ignore, float radius,
-                           int casts, color c, int collisionFlags) const;
+    void ShowDebugRayCasts(const vector3& start, const vector3& movement, const CActor* ignore, float radius, int casts,
+                           color c, int collisionFlags) const;
     void RenderActorSummariesAndMarkers() const;
     void CollectShadows(int allActors, int playerShadow);
     CResourceUsage ActorResourceUsage() const;
@@ -494,9 +494,9 @@ public:
     bool        IsEmpty() const { return m_TopActors.empty(); }
     bool        IsLoadedOrEmpty() const { return m_LoadState == LEVEL_NOT_LOADED || m_LoadState == LEVEL_LOADED; }
     // True once, when the level is loaded or empty.
-    bool        WasJustLoaded();
-    bool        ResourcesHaveBeenLoaded() const;
-    void        RemoveFromRenderList(CActor& actor);
+    bool WasJustLoaded();
+    bool ResourcesHaveBeenLoaded() const;
+    void RemoveFromRenderList(CActor& actor);
 
     void SetStatusBit(u32 bit, bool on) { m_Status = on ? (m_Status | bit) : (m_Status & ~bit); }
     void SetAllowsOthersToRender(bool on) { SetStatusBit(LEVEL_ALLOWS_OTHERS_TO_RENDER, on); }
@@ -506,15 +506,15 @@ public:
     void SetIsPortalTarget(bool on) { SetStatusBit(LEVEL_PORTAL_TARGET, on); }
     // Kills the level (or moves it to standby when its kind asks for that)
     // and the levels linked to it; a dead level is never revived.
-    void SetDead(bool on);
-    void SetPendingStandby(bool on) { m_PendingStandby = on; }
-    void SetPendingReload(bool on) { m_PendingReload = on; }
-    void SetWasJustMovedOffStandby(bool on) { m_WasJustMovedOffStandby = on; }
-    void SetOriginatingLevelHashedId(u32 id) { m_OriginatingLevelHashedId = id; }
-    void SetMemorySequenceId(u32 id) { m_MemorySequenceId = id; }
-    void SetPublicSettings(u32 settings) { m_PublicSettings = settings; }
-    bool IsDead() const { return m_Dead; }
-    bool IsPendingStandby() const { return m_PendingStandby; }
+    void            SetDead(bool on);
+    void            SetPendingStandby(bool on) { m_PendingStandby = on; }
+    void            SetPendingReload(bool on) { m_PendingReload = on; }
+    void            SetWasJustMovedOffStandby(bool on) { m_WasJustMovedOffStandby = on; }
+    void            SetOriginatingLevelHashedId(u32 id) { m_OriginatingLevelHashedId = id; }
+    void            SetMemorySequenceId(u32 id) { m_MemorySequenceId = id; }
+    void            SetPublicSettings(u32 settings) { m_PublicSettings = settings; }
+    bool            IsDead() const { return m_Dead; }
+    bool            IsPendingStandby() const { return m_PendingStandby; }
     CPortalManager* PortalManager() const { return m_pPortalManager; }
 
     // ---- Members ---------------------------------------------------------------
@@ -546,59 +546,59 @@ public:
     std::vector<CLevel*>               m_ChildLevels;
     CLevelFragments                    m_Fragments;
     std::vector<const CActorTypeInfo*> m_LoadedTypes;
-    int                                m_WarningCount      = 0;
-    CCamera*                           m_pCurrentCamera    = nullptr;
-    CCamera*                           m_pRenderCamera     = nullptr;
-    int                                m_FrameCount        = 0;
-    f32                                m_LevelTime         = 0.0f;
-    f32                                m_ParticleTime      = 0.0f;
-    f32                                m_ScaledFrameTime   = 0.0f;
-    f32                                m_RealFrameTime     = 0.0f;
+    int                                m_WarningCount    = 0;
+    CCamera*                           m_pCurrentCamera  = nullptr;
+    CCamera*                           m_pRenderCamera   = nullptr;
+    int                                m_FrameCount      = 0;
+    f32                                m_LevelTime       = 0.0f;
+    f32                                m_ParticleTime    = 0.0f;
+    f32                                m_ScaledFrameTime = 0.0f;
+    f32                                m_RealFrameTime   = 0.0f;
     // The clock of the day, its factor, the time scales and the other values
     // channels reach.
-    CChannelState                      m_State{*this};
-    CLevelTimeWarp                     m_TimeWarp;
-    CPerformanceGroups*                m_pPerformanceGroups = nullptr;
-    std::vector<CCinema*>              m_Cinemas; // playing, owned
-    std::vector<CTaskInfo>             m_Tasks;   // served from the front
-    safe_ptr<CActor>                   m_ScreenProxy;
-    CActor*                            m_pWorldActor       = nullptr;
-    CDeity*                            m_pDeity            = nullptr;
-    CPreCacheManager*                  m_pPreCacheManager  = nullptr;
-    CPortalManager*                    m_pPortalManager    = nullptr;
-    CParticleContainer*                m_pParticles        = nullptr; // with its effect system and loader
-    bool                               m_HasVisibility     = false;
-    int                                m_CurrentFragmentNumber = 0;
-    CLevelFragment*                    m_pCurrentFragment      = nullptr;
-    s32                                m_LoadState             = LEVEL_NOT_LOADED;
-    u32                                m_OriginatingLevelHashedId = 0;
-    u32                                m_MemorySequenceId         = 0;
-    int                                m_RenderPhase              = 0;
-    u32                                m_Status                   = 0;
-    u32                                m_PublicSettings           = 0;
-    bool                               m_Dead                     = false;
-    bool                               m_PendingStandby           = false;
-    bool                               m_PendingReload            = false;
-    bool                               m_WasJustMovedOffStandby   = false;
-    bool                               m_WasJustLoaded            = false;
-    bool                               m_WasJustLoadedReported    = false;
-    bool                               m_Reloading                = false;
-    bool                               m_ParticleSystemEnabled    = false;
-    bool                               m_ParticleSystemInitialized = false;
-    f32                                m_LoadTime                 = 0.0f;
-    f32                                m_AlphaFactor              = 1.0f; // multiplies the alpha of the level's text
-    const CCollision*                  m_pCurrentCollision        = nullptr; // the collision whose cause is being raised
-    safe_ptr<CActor>                   m_FingeredActors[5];
-    CPaths*                            m_pPaths       = nullptr;
-    CPostEffects*                      m_pPostEffects = nullptr;
-    std::vector<CActor*>               m_Players;
-    const CCollisionOctree*            m_pWorldCollisionOctree = nullptr; // the world actor's, when it has one
-    mutable u32                        m_CollisionQueryCounter = 0;       // one step per query step
-    CActorCollisionGrids               m_CollisionGrids;
-    int                                m_StaticMeshTriangles      = 0; // of the loaded level, for the debug display
-    CDebugMarkers*                     m_pDebugMarkers            = nullptr; // owned; only while markers are on
-    CDebugDemons*                      m_pDebugDemons             = nullptr; // owned
-    CLightManager*                     m_pLightManager            = nullptr; // owned
+    CChannelState           m_State{*this};
+    CLevelTimeWarp          m_TimeWarp;
+    CPerformanceGroups*     m_pPerformanceGroups = nullptr;
+    std::vector<CCinema*>   m_Cinemas; // playing, owned
+    std::vector<CTaskInfo>  m_Tasks;   // served from the front
+    safe_ptr<CActor>        m_ScreenProxy;
+    CActor*                 m_pWorldActor               = nullptr;
+    CDeity*                 m_pDeity                    = nullptr;
+    CPreCacheManager*       m_pPreCacheManager          = nullptr;
+    CPortalManager*         m_pPortalManager            = nullptr;
+    CParticleContainer*     m_pParticles                = nullptr; // with its effect system and loader
+    bool                    m_HasVisibility             = false;
+    int                     m_CurrentFragmentNumber     = 0;
+    CLevelFragment*         m_pCurrentFragment          = nullptr;
+    s32                     m_LoadState                 = LEVEL_NOT_LOADED;
+    u32                     m_OriginatingLevelHashedId  = 0;
+    u32                     m_MemorySequenceId          = 0;
+    int                     m_RenderPhase               = 0;
+    u32                     m_Status                    = 0;
+    u32                     m_PublicSettings            = 0;
+    bool                    m_Dead                      = false;
+    bool                    m_PendingStandby            = false;
+    bool                    m_PendingReload             = false;
+    bool                    m_WasJustMovedOffStandby    = false;
+    bool                    m_WasJustLoaded             = false;
+    bool                    m_WasJustLoadedReported     = false;
+    bool                    m_Reloading                 = false;
+    bool                    m_ParticleSystemEnabled     = false;
+    bool                    m_ParticleSystemInitialized = false;
+    f32                     m_LoadTime                  = 0.0f;
+    f32                     m_AlphaFactor               = 1.0f;    // multiplies the alpha of the level's text
+    const CCollision*       m_pCurrentCollision         = nullptr; // the collision whose cause is being raised
+    safe_ptr<CActor>        m_FingeredActors[5];
+    CPaths*                 m_pPaths       = nullptr;
+    CPostEffects*           m_pPostEffects = nullptr;
+    std::vector<CActor*>    m_Players;
+    const CCollisionOctree* m_pWorldCollisionOctree = nullptr; // the world actor's, when it has one
+    mutable u32             m_CollisionQueryCounter = 0;       // one step per query step
+    CActorCollisionGrids    m_CollisionGrids;
+    int                     m_StaticMeshTriangles = 0;       // of the loaded level, for the debug display
+    CDebugMarkers*          m_pDebugMarkers       = nullptr; // owned; only while markers are on
+    CDebugDemons*           m_pDebugDemons        = nullptr; // owned
+    CLightManager*          m_pLightManager       = nullptr; // owned
 
     static s32 m_LoadingCount; // levels being loaded
     // Set while a level updates its actors (read by the actor code).

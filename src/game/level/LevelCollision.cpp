@@ -3,11 +3,11 @@
 // and bounds before the actors' exact tests improve one collision record.
 #include "actors/Actor.h"
 #include "actors/ActorList.h"
+#include "collision/BasicPhysics.h"
 #include "collision/Collision.h"
 #include "collision/CollisionGeometry.h"
 #include "collision/CollisionSubspace.h"
 #include "collision/FloatingPhysics.h"
-#include "collision/BasicPhysics.h"
 #include "collision/movement/CollisionResponse.h"
 #include "collision/octree/CollisionOctree.h"
 #include "collision/parts/CollisionPart.h"
@@ -245,8 +245,8 @@ bool CLevel::FindClosestSolidCollision(CCollision& c, const CActor& m, const vec
 bool CLevel::FindClosestSolidCollisionOnTurn(CCollision& c, vector3& move, const CActor* m, const quaternion& q,
                                              const CQuickVector<CActor*>& candidates) const
 {
-    CTimer timer(DebugEventTimers::CollisionTimer);
-    const u32 step     = ++m_CollisionQueryCounter;
+    CTimer    timer(DebugEventTimers::CollisionTimer);
+    const u32 step = ++m_CollisionQueryCounter;
     Fresh(c);
     if (!m || !m->Collides() || !m->m_SolidMask)
         return false;
@@ -305,10 +305,11 @@ bool CLevel::FindClosestBlockingCollisionFromSphere(CCollision& c, const CActor*
         // world octree, to what the sub-step count can hold.
         if (L > 4000000000.0f)
         {
-            const float reach = m_pWorldCollisionOctree ? (m_pWorldCollisionOctree->m_RootBounds.m_Max -
-                                                           m_pWorldCollisionOctree->m_RootBounds.m_Min)
-                                                              .Length()
-                                                        : maxStep * 100000.0f;
+            const float reach =
+                m_pWorldCollisionOctree
+                    ? (m_pWorldCollisionOctree->m_RootBounds.m_Max - m_pWorldCollisionOctree->m_RootBounds.m_Min)
+                          .Length()
+                    : maxStep * 100000.0f;
             v *= reach / L;
             L = reach;
         }
@@ -385,8 +386,8 @@ void CLevel::HandleGhostCollisions(CActor& m, const vector3& d, const CQuickVect
             CCollision c;
             c.Reset(nullptr, nullptr);
             c.m_SourceVelocity.Zero();
-            c.m_SourceStart    = m.m_Position;
-            c.m_Movement       = d;
+            c.m_SourceStart = m.m_Position;
+            c.m_Movement    = d;
             Fresh(c);
             if (m.FindBetterPartCollisionToActor(c, i, *o, d))
             {
@@ -407,7 +408,7 @@ void CLevel::HandleMoveCollision(CActor& m, CActor& o, CCollision& c, CCollision
     const bool both = m.Collides() && o.Collides() && !Ignores(m, o) && !Ignores(o, m);
     if (both && Considers(o, m))
     {
-        const bool r = o.HandleCollisionFromActor(m, c);
+        const bool r          = o.HandleCollisionFromActor(m, c);
         response.m_KeepMoving = (response.m_KeepMoving && r) ? 1 : 0;
     }
     if (both && Considers(m, o))
@@ -419,8 +420,8 @@ namespace
 // Visits the regions that hold the point: a merged region stands for the
 // larger region it was merged into.
 template <class Has, class Add>
-int VisitRegions(const CLevel& level, const vector3& point, const CCollisionSubspace* subspace,
-                 const CActor* excluded, Has has, Add add)
+int VisitRegions(const CLevel& level, const vector3& point, const CCollisionSubspace* subspace, const CActor* excluded,
+                 Has has, Add add)
 {
     CTimer timer(DebugEventTimers::RegionCheckTimer);
     if (!level.m_pWorldCollisionOctree)
@@ -469,8 +470,7 @@ int CLevel::FindRegions(CActorList<CRegion>& out, const vector3& point, const CC
                         const CActor* excluded) const
 {
     return VisitRegions(
-        *this, point, subspace, excluded,
-        [&](CRegion* r) { return out.Has(r); },
+        *this, point, subspace, excluded, [&](CRegion* r) { return out.Has(r); },
         [&](CRegion* r)
         {
             out.Add(r);

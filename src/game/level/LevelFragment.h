@@ -33,10 +33,10 @@ public:
     void Load() {}
     void Update() {}
 
-    x_std::string                  m_Name;     // the type that started it
-    x_std::string                  m_NickName; // found by; a group's number in decimal
-    u8                             m_Updated  = 1;
-    u8                             m_Rendered = 1;
+    x_std::string                 m_Name;     // the type that started it
+    x_std::string                 m_NickName; // found by; a group's number in decimal
+    u8                            m_Updated  = 1;
+    u8                            m_Rendered = 1;
     std::vector<safe_ptr<CActor>> m_Actors;
     // The members that are not top actors of the level; the level deletes
     // them with its other actors.

@@ -89,7 +89,8 @@ bool CLevel::AddActorInstancesFromFile(CTextFileParser& parser, const CActor* or
         else if (parser == "Actors")
         {
             // Each value names a type that instance blocks may give by index.
-            auto add = [this](const char* typeFile) {
+            auto add = [this](const char* typeFile)
+            {
                 char full[CGame::DATA_FILE_NAME_SIZE];
                 g_Game->GetDataFileName(typeFile, full);
                 CActorTypeInfo* type = g_Game->m_pActorTypeList->FindType(full);
@@ -175,7 +176,7 @@ void CLevel::ParseNextActor(CTextFileParser& parser, const char* parentName, con
             else if (parser == "Link")
             {
                 if (!CActorLinks::AddActorLinks(*actor)->m_Links.ParseAndAddLinks(parser,
-                                                                                 CLink::CONTEXT_ACTOR_INSTANCE))
+                                                                                  CLink::CONTEXT_ACTOR_INSTANCE))
                     Warn("Error parsing links on actor: %s", actor->IdText());
             }
             else
@@ -216,8 +217,8 @@ void CLevel::ParseNextActor(CTextFileParser& parser, const char* parentName, con
         const x_std::string split = actor->ActorTypeInfo() ? actor->ActorTypeInfo()->m_SplitRegion : x_std::string();
         if (isFragment || !split.empty())
         {
-            const x_std::string nick = isFragment ? actor->m_RunTimeName : split;
-            const int           n    = AddFragment(nick.c_str(), typeName.c_str(), 0);
+            const x_std::string nick   = isFragment ? actor->m_RunTimeName : split;
+            const int           n      = AddFragment(nick.c_str(), typeName.c_str(), 0);
             bool                digits = !nick.empty();
             for (char c : nick)
                 digits = digits && IsDigit(c);

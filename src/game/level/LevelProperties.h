@@ -22,14 +22,14 @@ public:
     bool ParseProperty(CTextFileParser& parser);
 
     vector3       m_Gravity{0.0f, -9.8f, 0.0f};
-    float         m_Friction   = 1.0f;
-    float         m_Elasticity = 1.0f;
-    s32           m_LevelKind    = 0; // "d_t": 1 game level, 2 menu level; the game's standby bits
-    s32           m_LevelSubKind = 0; // "d_st"
-    x_std::string m_FirstName;        // "d_n1": the file name for the level's own record
-    x_std::string m_SecondName;       // "d_n2"
-    s32           m_LevelNumber = 0;  // "d_ln"
-    s32           m_WN          = 0;  // "d_wn", the game's own
+    float         m_Friction     = 1.0f;
+    float         m_Elasticity   = 1.0f;
+    s32           m_LevelKind    = 0;     // "d_t": 1 game level, 2 menu level; the game's standby bits
+    s32           m_LevelSubKind = 0;     // "d_st"
+    x_std::string m_FirstName;            // "d_n1": the file name for the level's own record
+    x_std::string m_SecondName;           // "d_n2"
+    s32           m_LevelNumber = 0;      // "d_ln"
+    s32           m_WN          = 0;      // "d_wn", the game's own
     x_std::string m_PerformanceGroupFile; // "d_pg"
     CFog          m_Fog;
     float         m_NC = 0.0f; // "d_nc", the game's own

@@ -12,10 +12,7 @@
 namespace
 {
 bool IsOverlay(const CActor& a) { return a.m_RenderOrder >= 112 && a.m_RenderOrder <= 118; }
-bool Listable(const CActor& a)
-{
-    return !(a.m_PublicSettings & (CActor::PUBLIC_HIDDEN | CActor::PUBLIC_NOT_RENDERED));
-}
+bool Listable(const CActor& a) { return !(a.m_PublicSettings & (CActor::PUBLIC_HIDDEN | CActor::PUBLIC_NOT_RENDERED)); }
 bool ByLayer(const CActor* a, const CActor* b) { return a->m_RenderOrder < b->m_RenderOrder; }
 
 enum
@@ -43,7 +40,8 @@ void CLevel::Render()
     else
     {
         // Each phase walks the cameras from the last to the first.
-        auto eachCamera = [this](auto draw) {
+        auto eachCamera = [this](auto draw)
+        {
             for (auto it = m_Cameras.rbegin(); it != m_Cameras.rend(); ++it)
             {
                 CCamera* camera = *it;

@@ -1,15 +1,15 @@
 // What a running level offers its actors, the link events and the game:
 // damage in a radius, rumble, cause broadcasts, players, the deity, focus,
 // run-time names, sounds and the state setters.
+#include "actors/ActorTypeInfo.h"
+#include "actors/DamageInfo.h"
+#include "actors/HotPoints.h"
 #include "actors/behaviours/ActorHealth.h"
 #include "actors/behaviours/ActorJoystick.h"
 #include "actors/behaviours/ActorSounds.h"
 #include "actors/engine/Deity.h"
 #include "actors/engine/ScreenFlash.h"
 #include "actors/engine/ScreenShake.h"
-#include "actors/ActorTypeInfo.h"
-#include "actors/DamageInfo.h"
-#include "actors/HotPoints.h"
 #include "audio/Sounds.h"
 #include "base/x_strfuncs.h"
 #include "debug/DebugSettings.h"
@@ -27,7 +27,7 @@ namespace
 {
 enum
 {
-    TYPE_PLAYER        = 0x8,
+    TYPE_PLAYER           = 0x8,
     KIND_MOVES_TO_STANDBY = 0x200,
 };
 
@@ -142,9 +142,9 @@ float CLevel::DamageAt(float centreDamage, float edgeDamage, float d2, float r2)
     return centreDamage + (edgeDamage - centreDamage) * d2 / r2;
 }
 
-bool CLevel::DamageActorsWithinRadiusOfActor(const CActor* source, float radius, float centreDamage,
-                                             float edgeDamage, int typeMask, int damageOthers, int damageSelf,
-                                             signed char hotPoint, int kind, const CActor* excluded)
+bool CLevel::DamageActorsWithinRadiusOfActor(const CActor* source, float radius, float centreDamage, float edgeDamage,
+                                             int typeMask, int damageOthers, int damageSelf, signed char hotPoint,
+                                             int kind, const CActor* excluded)
 {
     if (!source)
         return false;
@@ -165,8 +165,7 @@ bool CLevel::DamageActorsWithinRadiusOfActor(const CActor* source, float radius,
     {
         // The damage may end or remove the actor: its sibling is taken first.
         CActor* next = CTopActors::next(a);
-        if (!a->IsHidden() && MayDamage(*a, typeMask, excluded) &&
-            ChosenBySource(*a, source, damageOthers, damageSelf))
+        if (!a->IsHidden() && MayDamage(*a, typeMask, excluded) && ChosenBySource(*a, source, damageOthers, damageSelf))
         {
             const float d2 = (a->m_Position - centre).LengthSquared();
             if (d2 <= r2)
@@ -212,8 +211,8 @@ bool CLevel::DamageActorsWithinRadiusOfParticle(const CParticle* particle, float
 }
 
 // No distance and no hidden test: every top actor that passes the others.
-bool CLevel::DamageActors(const CActor* source, float damage, int typeMask, int damageOthers, int damageSelf,
-                          int kind, const CActor* excluded)
+bool CLevel::DamageActors(const CActor* source, float damage, int typeMask, int damageOthers, int damageSelf, int kind,
+                          const CActor* excluded)
 {
     bool damaged = false;
     for (CActor* a = m_TopActors.first(); a;)
@@ -369,10 +368,7 @@ void CLevel::SetFocus(int slot, CActor* actor, int notify)
         actor->HandleCause(LEVEL_FOCUS_CAUSE, nullptr, &got);
 }
 
-CActor* CLevel::FocusActor(int slot) const
-{
-    return slot >= 0 && slot < FOCUS_SLOTS ? m_Focus[slot].get() : nullptr;
-}
+CActor* CLevel::FocusActor(int slot) const { return slot >= 0 && slot < FOCUS_SLOTS ? m_Focus[slot].get() : nullptr; }
 
 CActor* CLevel::PreviousFocusActor(int slot) const
 {
@@ -418,12 +414,14 @@ void CLevel::SuppressSounds(bool suppress)
         else
             m_pSounds->UnSuppressSound();
     }
-    ForEachActorSounds(*this, [suppress](CActor&, CActorSounds& s) {
-        if (suppress)
-            s.m_Sounds.SuppressSound(CSounds::SUPPRESS_ALL);
-        else
-            s.m_Sounds.UnSuppressSound();
-    });
+    ForEachActorSounds(*this,
+                       [suppress](CActor&, CActorSounds& s)
+                       {
+                           if (suppress)
+                               s.m_Sounds.SuppressSound(CSounds::SUPPRESS_ALL);
+                           else
+                               s.m_Sounds.UnSuppressSound();
+                       });
 }
 
 void CLevel::StopAndFreeAllSounds()
@@ -431,10 +429,12 @@ void CLevel::StopAndFreeAllSounds()
     if (m_pSounds)
         m_pSounds->StopAndFreeAllSounds();
     std::vector<CActor*> owners;
-    ForEachActorSounds(*this, [&owners](CActor& a, CActorSounds& s) {
-        s.m_Sounds.StopAndFreeAllSounds();
-        owners.push_back(&a);
-    });
+    ForEachActorSounds(*this,
+                       [&owners](CActor& a, CActorSounds& s)
+                       {
+                           s.m_Sounds.StopAndFreeAllSounds();
+                           owners.push_back(&a);
+                       });
     for (CActor* a : owners)
         CActorSounds::DeleteSounds(*a);
 }
@@ -450,7 +450,7 @@ void CLevel::SetDead(bool on)
         g_Game->MoveLevelToStandby(this);
         return;
     }
-    m_Dead                = true;
+    m_Dead                  = true;
     static const u32 killed = LEVEL_CAUSE_KILLED;
     TriggerLinks(LEVEL_CAUSE, nullptr, &killed);
     if (!g_Game)

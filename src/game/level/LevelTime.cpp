@@ -262,9 +262,9 @@ CCamera* CLevel::AddMenuCamera()
     }
     // The proxy's width fills the view's width from ten widths away, so the
     // angle is the same for every width.
-    const float width    = proxy->m_Scale.x;
-    const float distance = 10.0f * width;
-    const float half     = std::atan(0.5f / 10.0f);
+    const float width       = proxy->m_Scale.x;
+    const float distance    = 10.0f * width;
+    const float half        = std::atan(0.5f / 10.0f);
     int         screenWidth = 0, screenHeight = 0;
     ENG_GetResolution(screenWidth, screenHeight);
     view v;

@@ -2,8 +2,8 @@
 // in three passes (negative update orders listed by the previous update,
 // order 0 in listing order, positive orders ascending), then the services.
 #include "base/x_math.h"
-#include "debug/DebugSettings.h"
 #include "cameras/Camera.h"
+#include "debug/DebugSettings.h"
 #include "game/Game.h"
 #include "game/GameSettings.h"
 #include "game/level/Level.h"
@@ -16,9 +16,9 @@
 
 namespace
 {
-bool HasHideTimer(const CActor& a) { return (a.m_PrivateFlags & CActor::PRIVATE_HIDE_TIMER) != 0; }
-bool NeverUpdates(const CActor& a) { return (a.m_PublicSettings & CActor::PUBLIC_NEVER_UPDATES) != 0; }
-bool WantsUpdateStatus(const CActor& a) { return (a.m_PrivateFlags & CActor::PRIVATE_WANTS_UPDATE_STATUS) != 0; }
+bool  HasHideTimer(const CActor& a) { return (a.m_PrivateFlags & CActor::PRIVATE_HIDE_TIMER) != 0; }
+bool  NeverUpdates(const CActor& a) { return (a.m_PublicSettings & CActor::PUBLIC_NEVER_UPDATES) != 0; }
+bool  WantsUpdateStatus(const CActor& a) { return (a.m_PrivateFlags & CActor::PRIVATE_WANTS_UPDATE_STATUS) != 0; }
 float TimeFor(const CActor& a, const float* times) { return times[a.m_TimeSource < 3 ? a.m_TimeSource : 0]; }
 
 const CGameSettings::CActorDeferredUpdate& DeferredSettings()
@@ -41,7 +41,7 @@ void CLevel::Update(float dt)
     DoCleanUpAndInitialUpdateManagement();
 
     float       times[3];
-    const float scaled = SetupTiming(dt, times);
+    const float scaled        = SetupTiming(dt, times);
     const float particleScale = m_State.m_ParticleTimeScale;
     m_ParticleTime            = particleScale >= 0.0f ? scaled * particleScale : dt * -particleScale;
     m_LevelTime += scaled;
@@ -90,7 +90,7 @@ void CLevel::DoCleanUpAndInitialUpdateManagement()
     m_Fragments.Update();
     if (m_WasJustMovedOffStandby)
     {
-        m_WasJustMovedOffStandby = false;
+        m_WasJustMovedOffStandby    = false;
         static const int offStandby = LEVEL_CAUSE_OFF_STANDBY;
         TriggerLinks(LEVEL_CAUSE, nullptr, &offStandby);
     }
@@ -261,9 +261,9 @@ void CLevel::UpdateActor(CActor& a, float* times)
             const CCamera& camera = **it;
             if (camera.IsHidden())
                 continue;
-            any               = true;
-            const float inner = a.m_UpdateDistance * (1.0f - a.m_DeferredUpdate / 255.0f);
-            vector3     d     = camera.m_Position - a.m_Position;
+            any                  = true;
+            const float inner    = a.m_UpdateDistance * (1.0f - a.m_DeferredUpdate / 255.0f);
+            vector3     d        = camera.m_Position - a.m_Position;
             const float distance = d.Length();
             const float excess   = distance - inner;
             const float band     = a.m_UpdateDistance - inner;

@@ -167,10 +167,10 @@ constexpr unsigned kGroupPages = kPages / 64;
 extern uint32_t    g_groupGen[kPages / kGroupPages];
 inline void        MarkPage(uint32_t page)
 {
-    g_pageGen[page & (kPages - 1)]                   = ++g_writeGen;
+    g_pageGen[page & (kPages - 1)]                  = ++g_writeGen;
     g_groupGen[(page & (kPages - 1)) / kGroupPages] = g_writeGen;
 }
-void               MarkAll();
+void MarkAll();
 // Marks the pages under pixels [x0, x1) x [y0, y1) of a buffer.
 void MarkRect(unsigned psm, uint32_t bp, uint32_t bw, int x0, int y0, int x1, int y1);
 

@@ -402,10 +402,10 @@ struct Pool
     std::mutex              m;
     std::condition_variable go;
     std::atomic<uint32_t>   generation{0};
-    Job*                    job      = nullptr; // guarded by m
-    unsigned                jobSlots = 0;       // workers 1..jobSlots take part; guarded by m
-    uint32_t                asleep   = 0;       // bit i: worker i waits on go; guarded by m
-    unsigned                started  = 0;
+    Job*                    job                  = nullptr; // guarded by m
+    unsigned                jobSlots             = 0;       // workers 1..jobSlots take part; guarded by m
+    uint32_t                asleep               = 0;       // bit i: worker i waits on go; guarded by m
+    unsigned                started              = 0;
     Scratch*                scratch[kMaxThreads] = {};
     pid_t                   owner                = 0;
 
@@ -440,7 +440,7 @@ void* Pool::Worker(void* arg)
         Job* j = nullptr;
         {
             std::unique_lock<std::mutex> lock(p.m);
-            const auto wanted = [&]
+            const auto                   wanted = [&]
             { return p.generation.load(std::memory_order_relaxed) != seen && index <= p.jobSlots; };
             if (!wanted())
             {
@@ -678,8 +678,7 @@ bool Enqueue(const Setup& d, uint32_t serial, const Reach& r, const Vertex* v, u
     q.fills = q.fills && d.fastFill;
     // Keep the workers fed: hand the queue over once they are free and it is
     // worth it, or when it is full.
-    if (q.count == kQueueMax || (q.area >= (q.fills ? kBandMinFillArea : kBandMinArea) &&
-                                 (!g_busy || g_busy->Done())))
+    if (q.count == kQueueMax || (q.area >= (q.fills ? kBandMinFillArea : kBandMinArea) && (!g_busy || g_busy->Done())))
         Submit();
     return true;
 }
@@ -711,8 +710,8 @@ struct Marked
     {
         const int ppx0 = x0 >> b.f->pageWShift, ppx1 = x1 >> b.f->pageWShift;
         const int ppy0 = y0 >> b.f->pageHShift, ppy1 = y1 >> b.f->pageHShift;
-        if (serial == prepared && psm == bpsm && bp == bbp && bw == bbw && ppx0 >= px0 && ppx1 <= px1 &&
-            ppy0 >= py0 && ppy1 <= py1)
+        if (serial == prepared && psm == bpsm && bp == bbp && bw == bbw && ppx0 >= px0 && ppx1 <= px1 && ppy0 >= py0 &&
+            ppy1 <= py1)
             return;
         MarkRect(bpsm, bbp, bbw, x0, y0, x1 + 1, y1 + 1);
         *this = {prepared, bpsm, bbp, bbw, ppx0, ppx1, ppy0, ppy1};
@@ -877,4 +876,3 @@ unsigned HOST_GsThreads()
         gs::g_threads = HOST_GsDefaultThreads();
     return gs::g_threads;
 }
-

@@ -69,44 +69,44 @@ void PreparePairs(Setup& d)
     // alpha lanes take 128 (keep) or the texel's alpha as their factor.
     const unsigned tfx = d.tex.tfx;
     const bool     tcc = d.tex.tcc, modulateA = d.tme && tfx == 0 && tcc;
-    p.mulSel           = modulateA ? ~0u : 0xFFFFu;
-    p.mulConst         = modulateA || (tfx == 3 && tcc) ? 0u : 0x800000u;
-    p.addAlpha         = tfx >= 2 && tcc ? 0xFFFF0000u : 0u;
+    p.mulSel   = modulateA ? ~0u : 0xFFFFu;
+    p.mulConst = modulateA || (tfx == 3 && tcc) ? 0u : 0x800000u;
+    p.addAlpha = tfx >= 2 && tcc ? 0xFFFF0000u : 0u;
     // The alpha test as one comparison: a > k or a == k, perhaps inverted
     // (LESS is not a > ref - 1, NEVER is not a > -1).
     static const int8_t kBias[8] = {-1, -1, -1, 0, 0, -1, 0, 0}; // k - ref, except NEVER and ALWAYS
     const int           k        = d.atst <= 1 ? -1 : static_cast<int>(d.aref) + kBias[d.atst];
     p.alphaEq                    = d.atst == 4 || d.atst == 7;
     p.aK                         = Halves(k, k);
-    p.aInvert = d.atst == 0 || d.atst == 2 || d.atst == 3 || d.atst == 7 ? ~0u : 0u;
-    p.failFb  = d.afail == 1 || d.afail == 3 ? ~0u : 0u;
-    p.failZ   = d.afail == 2 ? ~0u : 0u;
-    p.keepA   = d.ate && d.afail == 3;
+    p.aInvert                    = d.atst == 0 || d.atst == 2 || d.atst == 3 || d.atst == 7 ? ~0u : 0u;
+    p.failFb                     = d.afail == 1 || d.afail == 3 ? ~0u : 0u;
+    p.failZ                      = d.afail == 2 ? ~0u : 0u;
+    p.keepA                      = d.ate && d.afail == 3;
     // The alpha formula's weights; the alpha lanes come out as the source alpha.
     const int ks = (d.ba == 0) - (d.bb == 0), kd = (d.ba == 1) - (d.bb == 1);
     const int ms = d.bd == 0 ? -1 : 0, md = d.bd == 1 ? -1 : 0;
-    p.ksRb       = Halves(ks, ks);
-    p.kdRb       = Halves(kd, kd);
-    p.msRb       = Halves(ms, ms);
-    p.mdRb       = Halves(md, md);
-    p.ksGa       = Halves(ks, 0);
-    p.kdGa       = Halves(kd, 0);
-    p.msGa       = Halves(ms, -1);
-    p.mdGa       = Halves(md, 0);
-    p.fix8       = Halves(static_cast<int>(d.fix << 3), static_cast<int>(d.fix << 3));
-    p.overDst    = d.ba == 0 && d.bb == 1 && d.bd == 1;
-    p.fba        = d.fba ? 0x80000000u : 0u;
-    p.zLow       = d.zbuf.store == Store::Bits24 ? 0xFFFFFFu : ~0u;
-    p.zTop       = ~p.zLow;
-    p.zWide      = d.zmax > 0x7FFFFFFFu;
+    p.ksRb    = Halves(ks, ks);
+    p.kdRb    = Halves(kd, kd);
+    p.msRb    = Halves(ms, ms);
+    p.mdRb    = Halves(md, md);
+    p.ksGa    = Halves(ks, 0);
+    p.kdGa    = Halves(kd, 0);
+    p.msGa    = Halves(ms, -1);
+    p.mdGa    = Halves(md, 0);
+    p.fix8    = Halves(static_cast<int>(d.fix << 3), static_cast<int>(d.fix << 3));
+    p.overDst = d.ba == 0 && d.bb == 1 && d.bd == 1;
+    p.fba     = d.fba ? 0x80000000u : 0u;
+    p.zLow    = d.zbuf.store == Store::Bits24 ? 0xFFFFFFu : ~0u;
+    p.zTop    = ~p.zLow;
+    p.zWide   = d.zmax > 0x7FFFFFFFu;
     // Depth in the same page shape, so that it keeps a fixed distance.
     const Format &ff = *d.frame.f, &zf = *d.zbuf.f;
-    p.lined = ColumnsOf(ff).lined && ((!d.zRead && !d.zWrite) ||
-                                      (ColumnsOf(zf).lined && zf.pageWShift == ff.pageWShift &&
-                                       zf.pageHShift == ff.pageHShift && d.zbuf.pageCols == d.frame.pageCols &&
-                                       d.zbuf.unitsPerPage == d.frame.unitsPerPage));
-    if (d.tme && d.zRead && d.zWrite && d.ate && d.abe && d.needDst && tfx == 0 && d.bc == 0 && !d.pabe &&
-        !p.keepA && !p.alphaEq && d.colclamp)
+    p.lined = ColumnsOf(ff).lined &&
+              ((!d.zRead && !d.zWrite) ||
+               (ColumnsOf(zf).lined && zf.pageWShift == ff.pageWShift && zf.pageHShift == ff.pageHShift &&
+                d.zbuf.pageCols == d.frame.pageCols && d.zbuf.unitsPerPage == d.frame.unitsPerPage));
+    if (d.tme && d.zRead && d.zWrite && d.ate && d.abe && d.needDst && tfx == 0 && d.bc == 0 && !d.pabe && !p.keepA &&
+        !p.alphaEq && d.colclamp)
         p.form = Form::Full;
     else if (d.tme && !d.zRead && !d.zWrite && !d.ate && !d.abe && !d.needDst)
         p.form = Form::Plain;
@@ -242,8 +242,7 @@ __attribute__((always_inline)) inline void CoordinateLanes(const Setup& d, const
     }
 }
 
-__attribute__((target("avx2"))) void Coordinates8(const Setup& d, const SpanIn& in, float* u, float* v, float* q,
-                                                  int n)
+__attribute__((target("avx2"))) void Coordinates8(const Setup& d, const SpanIn& in, float* u, float* v, float* q, int n)
 {
     CoordinateLanes<Floats8>(d, in, u, v, q, n);
 }
@@ -317,7 +316,7 @@ inline __m128i Fix16(__m128d v)
 {
     v = _mm_add_pd(_mm_mul_pd(v, _mm_set1_pd(65536.0)), _mm_set1_pd(0.5));
     // FastFloor's clamp; max gives its second operand for NaN, which FastFloor clamps low.
-    v                 = _mm_min_pd(_mm_max_pd(v, _mm_set1_pd(-1073741824.0)), _mm_set1_pd(1073741824.0));
+    v                   = _mm_min_pd(_mm_max_pd(v, _mm_set1_pd(-1073741824.0)), _mm_set1_pd(1073741824.0));
     const __m128i i     = _mm_cvttpd_epi32(v);
     const __m128i below = _mm_castpd_si128(_mm_cmplt_pd(v, _mm_cvtepi32_pd(i)));
     return _mm_add_epi32(i, _mm_shuffle_epi32(below, _MM_SHUFFLE(3, 3, 2, 0)));
@@ -347,13 +346,13 @@ struct Edge
     {
         Edge          e;
         const int32_t dy = b.y - a.y, dx = b.x - a.x;
-        e.den            = dy * 16;
-        const int64_t n  = static_cast<int64_t>(a.x) * dy + static_cast<int64_t>(y - a.y) * dx;
-        e.q              = FloorDiv(-n, e.den);
-        e.r              = static_cast<int32_t>(-n - static_cast<int64_t>(e.q) * e.den);
-        const int32_t s  = -16 * dx;
-        e.sq             = FloorDiv(s, e.den);
-        e.sr             = s - e.sq * e.den;
+        e.den           = dy * 16;
+        const int64_t n = static_cast<int64_t>(a.x) * dy + static_cast<int64_t>(y - a.y) * dx;
+        e.q             = FloorDiv(-n, e.den);
+        e.r             = static_cast<int32_t>(-n - static_cast<int64_t>(e.q) * e.den);
+        const int32_t s = -16 * dx;
+        e.sq            = FloorDiv(s, e.den);
+        e.sr            = s - e.sq * e.den;
         return e;
     }
     int32_t X() const { return -q; }
@@ -380,7 +379,10 @@ inline int OwnedEnd(const Band& band, int y, int y1)
     return band.Whole() ? y1 : std::min(y1, (y | (kStripRows - 1)) + 1);
 }
 
-inline bool SameColour(const Vertex& a, const Vertex& b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
+inline bool SameColour(const Vertex& a, const Vertex& b)
+{
+    return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+}
 
 } // namespace
 
@@ -408,8 +410,7 @@ void DrawTriangle(const Setup& d, const Vertex* vin, Scratch& w, Band band)
     if (py >= ye)
         return;
     const Shape s(p, static_cast<double>(area) / 256.0);
-    auto        plane = [&](auto get)
-    { return MakePlane(s, get(*v[0]), get(*v[1]), get(*v[2])); };
+    auto        plane = [&](auto get) { return MakePlane(s, get(*v[0]), get(*v[1]), get(*v[2])); };
 
     // Planes only for what the spans read. A colour the same at all three
     // vertices has a plane of zero slope whose value is that colour at every
@@ -421,8 +422,8 @@ void DrawTriangle(const Setup& d, const Vertex* vin, Scratch& w, Band band)
     Plane      pc0, pc1, pf, pzq, pst;
     if (shade)
     {
-        pc0 = plane([](const Vertex& x) { return _mm_setr_pd(x.r, x.g); });
-        pc1 = plane([](const Vertex& x) { return _mm_setr_pd(x.b, x.a); });
+        pc0              = plane([](const Vertex& x) { return _mm_setr_pd(x.r, x.g); });
+        pc1              = plane([](const Vertex& x) { return _mm_setr_pd(x.b, x.a); });
         const __m128i dc = _mm_unpacklo_epi64(Fix16(pc0.dx), Fix16(pc1.dx));
         in.dr            = Lane(dc, 0);
         in.dg            = Lane(dc, 1);
@@ -458,7 +459,7 @@ void DrawTriangle(const Setup& d, const Vertex* vin, Scratch& w, Band band)
             pst = plane([](const Vertex& x) { return _mm_setr_pd(x.u / 16.0, x.v / 16.0); });
         else
             pst = plane([](const Vertex& x) { return _mm_setr_pd(x.s, x.t); });
-        const __m128 dst = _mm_cvtpd_ps(pst.dx);
+        const __m128 dst        = _mm_cvtpd_ps(pst.dx);
         (d.fst ? in.du : in.ds) = _mm_cvtss_f32(dst);
         (d.fst ? in.dv : in.dt) = _mm_cvtss_f32(_mm_shuffle_ps(dst, dst, 1));
     }
@@ -518,7 +519,7 @@ void DrawTriangle(const Setup& d, const Vertex* vin, Scratch& w, Band band)
             }
             if (d.tme)
             {
-                const __m128 st = _mm_cvtpd_ps(pst.At(fx, fy));
+                const __m128 st       = _mm_cvtpd_ps(pst.At(fx, fy));
                 (d.fst ? in.u : in.s) = _mm_cvtss_f32(st);
                 (d.fst ? in.v : in.t) = _mm_cvtss_f32(_mm_shuffle_ps(st, st, 1));
             }

@@ -102,13 +102,13 @@ enum class Form : uint8_t
 // primitive.
 struct PairConsts
 {
-    uint32_t mulSel, mulConst, addAlpha;                        // texture function
-    uint32_t aK, aInvert, failFb, failZ;                        // alpha test
+    uint32_t mulSel, mulConst, addAlpha;                           // texture function
+    uint32_t aK, aInvert, failFb, failZ;                           // alpha test
     uint32_t ksRb, kdRb, msRb, mdRb, ksGa, kdGa, msGa, mdGa, fix8; // alpha formula
     uint32_t fba, zLow, zTop;
     bool     alphaEq, keepA, zWide;
     bool     overDst; // the alpha formula is (Cs - Cd) * C + Cd
-    bool     lined; // frame and depth (if any) in lined layouts of one page shape
+    bool     lined;   // frame and depth (if any) in lined layouts of one page shape
     Form     form;
 };
 
@@ -140,13 +140,13 @@ struct Setup
     int      scx0, scx1, scy0, scy1;
     unsigned scanmsk;
 
-    bool needDst;
-    bool fastFill;
-    bool framePaired; // frame in words whose even-odd pixel pairs are adjacent
-    bool depthPaired; // the same of the depth buffer
-    bool apart;       // frame, depth and texture bytes cannot meet: spans may run in one pass
-    bool usual;       // the one-pass spans may take their common-state form
-    PairConsts pairs; // its constants
+    bool       needDst;
+    bool       fastFill;
+    bool       framePaired; // frame in words whose even-odd pixel pairs are adjacent
+    bool       depthPaired; // the same of the depth buffer
+    bool       apart;       // frame, depth and texture bytes cannot meet: spans may run in one pass
+    bool       usual;       // the one-pass spans may take their common-state form
+    PairConsts pairs;       // its constants
 };
 
 struct SpanIn
@@ -214,7 +214,7 @@ inline int32_t FloorDiv(int64_t a, int64_t b) // b > 0
     if (a == static_cast<int32_t>(a) && b == static_cast<int32_t>(b))
     {
         const int32_t a32 = static_cast<int32_t>(a), b32 = static_cast<int32_t>(b);
-        int32_t       q   = a32 / b32;
+        int32_t       q = a32 / b32;
         if (a32 % b32 != 0 && a32 < 0)
             --q;
         return q;
@@ -261,7 +261,7 @@ inline void FlushRows(const Setup& d, const SpanIn& in, Scratch& w, bool runs = 
     if (d.tme)
         SampleSpan(d.tex, w.texUsed, w.rowU, w.rowV, w.rowQ, w.tex + kLead, runs, d.fst);
     vec::kPaired[g_vectorLevel >= 1][in.dz == 0.0][static_cast<int>(d.pairs.form)](d, in, w.rows, w.rowCount,
-                                                                                    w.tex + kLead);
+                                                                                   w.tex + kLead);
     w.rowCount = 0;
     w.texUsed  = 0;
 }

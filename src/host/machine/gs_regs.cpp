@@ -23,8 +23,9 @@ namespace
 
 // Registers whose writes leave the drawing set-up as it was: vertex data,
 // and PRIM, whose attributes are compared with each primitive's.
-constexpr uint64_t kKeepSetup = (1ull << GS_PRIM) | (1ull << GS_RGBAQ) | (1ull << GS_ST) | (1ull << GS_UV) | (1ull << GS_XYZF2) |
-                                (1ull << GS_XYZ2) | (1ull << GS_FOG) | (1ull << GS_XYZF3) | (1ull << GS_XYZ3);
+constexpr uint64_t kKeepSetup = (1ull << GS_PRIM) | (1ull << GS_RGBAQ) | (1ull << GS_ST) | (1ull << GS_UV) |
+                                (1ull << GS_XYZF2) | (1ull << GS_XYZ2) | (1ull << GS_FOG) | (1ull << GS_XYZF3) |
+                                (1ull << GS_XYZ3);
 
 // Vertices a primitive needs, by PRIM type (7 is reserved).
 const int kVerticesNeeded[8] = {1, 2, 2, 3, 3, 3, 2, 0};

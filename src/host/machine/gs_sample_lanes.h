@@ -88,7 +88,7 @@ GS_LANES_TARGET void SampleGroups(const Texture& t, int n, const float* u, const
                 // No lane wraps between its texels: each row's two are
                 // neighbours and the second row is the next.
                 if (L::Quads(rgba, L::Add32(L::Sll32(va, wShift), ua), L::Low(ua), l.w, kRuns, fu, fv, c00, c10, c01,
-                            c11))
+                             c11))
                 {
                     L::Store(out + i, c00);
                     continue;

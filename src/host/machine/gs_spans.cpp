@@ -732,7 +732,7 @@ void Fused(const Setup& d, const SpanIn& in, const uint32_t* tex, int n)
     const Row      fr(d.frame, static_cast<unsigned>(in.y));
     const Row      zr(d.zbuf, static_cast<unsigned>(in.y));
     const Store    fs = d.frame.store, zs = d.zbuf.store;
-    const unsigned bc = d.bc;
+    const unsigned bc   = d.bc;
     const bool     pabe = d.pabe;
     // Locals, so the compiler need not reload them after every store to memory.
     const bool           zRead = d.zRead, zWrite = d.zWrite, depth = zRead || zWrite, ge = d.ztst == 2;
@@ -905,8 +905,7 @@ void Fused(const Setup& d, const SpanIn& in, const uint32_t* tex, int n)
 inline __m128i DepthLanesNarrow(__m128d lo, __m128d hi, __m128d zmax)
 {
     const __m128d zero = _mm_setzero_pd();
-    auto          half = [&](__m128d z)
-    { return _mm_cvttpd_epi32(_mm_min_pd(_mm_max_pd(z, zero), zmax)); };
+    auto          half = [&](__m128d z) { return _mm_cvttpd_epi32(_mm_min_pd(_mm_max_pd(z, zero), zmax)); };
     return _mm_unpacklo_epi64(half(lo), half(hi));
 }
 
@@ -932,8 +931,8 @@ inline __m128i DepthLanesNarrow(__m128d lo, __m128d hi, __m128d zmax)
 
 struct V4
 {
-    using I                = __m128i;
-    using D                = __m128d;
+    using I                      = __m128i;
+    using D                      = __m128d;
     static constexpr int  N      = 4;
     static constexpr bool kLines = false; // groups of word pairs only
     // Declared only: the half-line paths name them, but are never compiled for
@@ -977,7 +976,7 @@ struct V4
     {
         return _mm_or_si128(_mm_and_si128(g, Set(0xFFFF)), _mm_andnot_si128(Set(0xFFFF), a));
     }
-    static I   SpreadAlpha(I ga) // each pixel's alpha in both its halves
+    static I SpreadAlpha(I ga) // each pixel's alpha in both its halves
     {
         return _mm_shufflehi_epi16(_mm_shufflelo_epi16(ga, _MM_SHUFFLE(3, 3, 1, 1)), _MM_SHUFFLE(3, 3, 1, 1));
     }
@@ -997,11 +996,8 @@ struct V4
         _mm_storel_epi64(reinterpret_cast<__m128i*>(page + t[2]), _mm_unpackhi_epi64(v, v));
     }
 
-    static D SetD(double v) { return _mm_set1_pd(v); }
-    static Z ZLanes(int first)
-    {
-        return {_mm_setr_pd(first, first + 1), _mm_setr_pd(first + 2, first + 3)};
-    }
+    static D    SetD(double v) { return _mm_set1_pd(v); }
+    static Z    ZLanes(int first) { return {_mm_setr_pd(first, first + 1), _mm_setr_pd(first + 2, first + 3)}; }
     static void ZNext(Z& z)
     {
         z.lo = _mm_add_pd(z.lo, _mm_set1_pd(4.0));
@@ -1024,8 +1020,8 @@ struct V4
 
 struct V8
 {
-    using I                = __m256i;
-    using D                = __m256d;
+    using I                      = __m256i;
+    using D                      = __m256d;
     static constexpr int  N      = 8;
     static constexpr bool kLines = true; // half lines too, in lined layouts
     struct Z
@@ -1033,8 +1029,8 @@ struct V8
         D lo, hi;
     };
 
-    GS_AVX2 static I   Zero() { return _mm256_setzero_si256(); }
-    GS_AVX2 static I   Set(uint32_t v) { return _mm256_set1_epi32(static_cast<int>(v)); }
+    GS_AVX2 static I Zero() { return _mm256_setzero_si256(); }
+    GS_AVX2 static I Set(uint32_t v) { return _mm256_set1_epi32(static_cast<int>(v)); }
     // Lanes hold pixels 0 1 4 5 2 3 6 7 of their group (see above).
     GS_AVX2 static I Set4(const int* v) { return _mm256_setr_epi32(v[0], v[1], v[0], v[1], v[2], v[3], v[2], v[3]); }
     GS_AVX2 static I Lanes() { return _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7); }
@@ -1186,7 +1182,7 @@ GS_INLINE void PairedRows(const Setup& d, const SpanIn& in, const RowSpan* rows,
     const D           dz = V::SetD(in.dz), zmax = V::SetD(d.zmax);
     const uint32_t    dr = static_cast<uint32_t>(in.dr), dg = static_cast<uint32_t>(in.dg),
                    db = static_cast<uint32_t>(in.db), da = static_cast<uint32_t>(in.da);
-    const I    sr = V::Set(N * dr), sg = V::Set(N * dg), sb = V::Set(N * db), sa = V::Set(N * da);
+    const I sr = V::Set(N * dr), sg = V::Set(N * dg), sb = V::Set(N * db), sa = V::Set(N * da);
     // Flags the form fixes, so that its groups test none of them.
     const bool full = kForm == Form::Full, plain = kForm == Form::Plain, any = kForm == Form::Any;
     const bool tme = full || plain || d.tme, zRead = full || (any && d.zRead), zWrite = full || (any && d.zWrite);
@@ -1202,7 +1198,7 @@ GS_INLINE void PairedRows(const Setup& d, const SpanIn& in, const RowSpan* rows,
     // In lined layouts, which share the page shape, the depth buffer lies a
     // fixed number of words from the frame and its table a fixed number of
     // entries from the frame's.
-    const ptrdiff_t zUnits = static_cast<ptrdiff_t>(zb.baseUnits) - static_cast<ptrdiff_t>(fb.baseUnits),
+    const ptrdiff_t zUnits   = static_cast<ptrdiff_t>(zb.baseUnits) - static_cast<ptrdiff_t>(fb.baseUnits),
                     zEntries = zb.pageTable - fb.pageTable;
 
     // Set a row at a time where the row's colours or dither need them.
@@ -1217,10 +1213,8 @@ GS_INLINE void PairedRows(const Setup& d, const SpanIn& in, const RowSpan* rows,
         const int  xe = row->x + row->n, xs = row->x & ~1, x8 = row->x & ~(N - 1);
         const int  xl    = xs + ((xe - xs - 1) & ~(N - 1)) + N - 1; // the last pixel of the last group
         const bool lines = V::kLines && p.lined && ((xe - x8 - 1) & ~(N - 1)) == ((xe - xs - 1) & ~(N - 1));
-        const int  xa    = !lines && ((xs ^ xl) >> fb.pwShift) == 0 && (!depth || ((xs ^ xl) >> zb.pwShift) == 0)
-                               ? xs
-                               : x8;
-        const int  lead  = row->x - xa;
+        const int xa = !lines && ((xs ^ xl) >> fb.pwShift) == 0 && (!depth || ((xs ^ xl) >> zb.pwShift) == 0) ? xs : x8;
+        const int lead = row->x - xa;
 
         // Ramps from the first group's lane 0, lead pixels before the span; the
         // lanes wrap like the scalar steps.
@@ -1254,7 +1248,7 @@ GS_INLINE void PairedRows(const Setup& d, const SpanIn& in, const RowSpan* rows,
         typename V::Z zi = V::ZLanes(-lead);
         // A depth flat along the rows (kZFlat: dz is 0) is worked out once
         // a row, z0 + 0 * i being z0 in every lane.
-        const I       zRow = depth && kZFlat ? V::Depth(zi, z0, dz, zmax, p.zWide) : zero;
+        const I zRow = depth && kZFlat ? V::Depth(zi, z0, dz, zmax, p.zWide) : zero;
 
         if (d.dthe)
         {
@@ -1269,7 +1263,7 @@ GS_INLINE void PairedRows(const Setup& d, const SpanIn& in, const RowSpan* rows,
             dmGa             = V::Set4(ga);
         }
 
-        const uint32_t* t     = tex + row->at - lead;
+        const uint32_t* t = tex + row->at - lead;
         // Each buffer's page and its table entry for the group, stepped along
         // the row: a new page every pwMask + 1 pixels.
         const unsigned  ua = static_cast<unsigned>(xa);
@@ -1294,10 +1288,10 @@ GS_INLINE void PairedRows(const Setup& d, const SpanIn& in, const RowSpan* rows,
         if (depth && !kZFlat && lastAt != 0)
         {
             const __m128d z0s = _mm_set_sd(row->z), dzs = _mm_set_sd(in.dz);
-            const __m128d ends = _mm_add_pd(_mm_unpacklo_pd(z0s, z0s),
-                                            _mm_mul_pd(_mm_unpacklo_pd(dzs, dzs),
-                                                       _mm_setr_pd(-lead, lastAt + N - 1 - lead)));
-            const __m128d top  = _mm_set1_pd(std::min(static_cast<double>(d.zmax), 2147483647.0));
+            const __m128d ends =
+                _mm_add_pd(_mm_unpacklo_pd(z0s, z0s),
+                           _mm_mul_pd(_mm_unpacklo_pd(dzs, dzs), _mm_setr_pd(-lead, lastAt + N - 1 - lead)));
+            const __m128d top = _mm_set1_pd(std::min(static_cast<double>(d.zmax), 2147483647.0));
             zFits = _mm_movemask_pd(_mm_and_pd(_mm_cmpge_pd(ends, _mm_setzero_pd()), _mm_cmple_pd(ends, top))) == 3;
         }
         // By how the buffers' pixels come in: word pairs, or half lines of
@@ -1325,7 +1319,7 @@ GS_INLINE void PairedRows(const Setup& d, const SpanIn& in, const RowSpan* rows,
                         // (Only 24-bit depths have bits to leave.)
                         const I old = V::Xor(p.zTop ? V::And(zold, V::Set(p.zLow)) : zold, sign);
                         const I zx  = V::Xor(zv, sign);
-                        live = d.ztst == 2 ? V::AndNot(V::Gt32(old, zx), live) : V::And(V::Gt32(zx, old), live);
+                        live        = d.ztst == 2 ? V::AndNot(V::Gt32(old, zx), live) : V::And(V::Gt32(zx, old), live);
                     }
                 }
                 I mFb = live, mZ = zWrite ? live : zero, mKeep = zero;
@@ -1351,7 +1345,7 @@ GS_INLINE void PairedRows(const Setup& d, const SpanIn& in, const RowSpan* rows,
                     }
                     else
                     {
-                        const I af  = V::SpreadAlpha(ga); // the shaded alpha
+                        const I af = V::SpreadAlpha(ga); // the shaded alpha
                         // (The texel's alpha alone when it modulates.)
                         const I mul = p.mulSel == ~0u ? tga : V::Or(V::And(tga, V::Set(p.mulSel)), V::Set(p.mulConst));
                         rb          = V::Srl16(V::Mullo16(rb, trb), 7);

@@ -83,7 +83,7 @@ extern uint32_t g_setupGen;
 
 // The scalar reference path, when set, draws every span one pixel at a
 // time: the vectorised path must match it byte for byte.
-extern bool g_scalarReference;
+extern bool     g_scalarReference;
 extern unsigned g_vectorLevel; // 0: SSE2, 1: AVX2 too
 // Drawing (gs_queue.cpp). Primitives may wait in a queue for the drawing
 // threads: FlushDrawing draws them, and must come before anything else reads

@@ -140,7 +140,7 @@ struct CachedLevel
     host::vector<uint32_t> rgba;
     host::vector<uint8_t>  idx;
 
-    uint64_t               groups = 0; // bit g: a page of group g is in pages
+    uint64_t groups = 0; // bit g: a page of group g is in pages
 
     // Whether no page was written since gen; when none was, gen moves up to
     // now so that later writes near the level are not looked at again.
@@ -319,30 +319,30 @@ inline int WrapFast(int c, bool repeat, int size)
 // (AVX2, taken at run time). One kernel is written against either set.
 struct Lanes4
 {
-    using I                  = __m128i;
-    using F                  = __m128;
-    static constexpr int kN  = 4;
+    using I                 = __m128i;
+    using F                 = __m128;
+    static constexpr int kN = 4;
 
-    static F    LoadF(const float* p) { return _mm_loadu_ps(p); }
-    static void Store(uint32_t* p, I x) { _mm_storeu_si128(reinterpret_cast<I*>(p), x); }
-    static F    SetF(float x) { return _mm_set1_ps(x); }
-    static I    Set(int32_t x) { return _mm_set1_epi32(x); }
-    static F    MulF(F a, F b) { return _mm_mul_ps(a, b); }
-    static F    SubF(F a, F b) { return _mm_sub_ps(a, b); }
-    static I    And(I a, I b) { return _mm_and_si128(a, b); }
-    static I    Or(I a, I b) { return _mm_or_si128(a, b); }
-    static I    Add32(I a, I b) { return _mm_add_epi32(a, b); }
-    static I    Add16(I a, I b) { return _mm_add_epi16(a, b); }
-    static I    Sub16(I a, I b) { return _mm_sub_epi16(a, b); }
-    static I    MulHi16(I a, I b) { return _mm_mulhi_epi16(a, b); }
+    static F                   LoadF(const float* p) { return _mm_loadu_ps(p); }
+    static void                Store(uint32_t* p, I x) { _mm_storeu_si128(reinterpret_cast<I*>(p), x); }
+    static F                   SetF(float x) { return _mm_set1_ps(x); }
+    static I                   Set(int32_t x) { return _mm_set1_epi32(x); }
+    static F                   MulF(F a, F b) { return _mm_mul_ps(a, b); }
+    static F                   SubF(F a, F b) { return _mm_sub_ps(a, b); }
+    static I                   And(I a, I b) { return _mm_and_si128(a, b); }
+    static I                   Or(I a, I b) { return _mm_or_si128(a, b); }
+    static I                   Add32(I a, I b) { return _mm_add_epi32(a, b); }
+    static I                   Add16(I a, I b) { return _mm_add_epi16(a, b); }
+    static I                   Sub16(I a, I b) { return _mm_sub_epi16(a, b); }
+    static I                   MulHi16(I a, I b) { return _mm_mulhi_epi16(a, b); }
     template <int kS> static I Sra32(I a) { return _mm_srai_epi32(a, kS); }
     template <int kS> static I Sll32(I a) { return _mm_slli_epi32(a, kS); }
     template <int kS> static I Srl16(I a) { return _mm_srli_epi16(a, kS); }
     template <int kS> static I Sll16(I a) { return _mm_slli_epi16(a, kS); }
-    static I    Sll32(I a, __m128i s) { return _mm_sll_epi32(a, s); }
-    static I    Sub32(I a, I b) { return _mm_sub_epi32(a, b); }
-    static I    Equal(I a, I b) { return _mm_cmpeq_epi32(a, b); }
-    static bool All(I m) { return _mm_movemask_epi8(m) == 0xFFFF; }
+    static I                   Sll32(I a, __m128i s) { return _mm_sll_epi32(a, s); }
+    static I                   Sub32(I a, I b) { return _mm_sub_epi32(a, b); }
+    static I                   Equal(I a, I b) { return _mm_cmpeq_epi32(a, b); }
+    static bool                All(I m) { return _mm_movemask_epi8(m) == 0xFFFF; }
 
     // Each lane's low byte times 128 in both its 16-bit halves.
     static I Weights(I f)
@@ -361,8 +361,8 @@ struct Lanes4
             const I i = _mm_cvttps_epi32(x);
             return _mm_add_epi32(i, _mm_castps_si128(_mm_cmplt_ps(x, _mm_cvtepi32_ps(i))));
         }
-        x             = _mm_min_ps(_mm_max_ps(x, _mm_set1_ps(-1073741824.0f)), _mm_set1_ps(1073741824.0f));
-        const I i     = _mm_cvttps_epi32(x);
+        x         = _mm_min_ps(_mm_max_ps(x, _mm_set1_ps(-1073741824.0f)), _mm_set1_ps(1073741824.0f));
+        const I i = _mm_cvttps_epi32(x);
         return _mm_add_epi32(i, _mm_castps_si128(_mm_cmplt_ps(x, _mm_cvtepi32_ps(i))));
     }
 
@@ -431,11 +431,11 @@ struct Lanes4
     // ones.
     static void Pairs(const uint32_t* p, const int32_t* k, I& left, I& right)
     {
-        auto       pair = [&](int j) { return _mm_loadl_epi64(reinterpret_cast<const I*>(p + k[j])); };
-        const F    p01  = _mm_castsi128_ps(_mm_unpacklo_epi64(pair(0), pair(1)));
-        const F    p23  = _mm_castsi128_ps(_mm_unpacklo_epi64(pair(2), pair(3)));
-        left            = _mm_castps_si128(_mm_shuffle_ps(p01, p23, _MM_SHUFFLE(2, 0, 2, 0)));
-        right           = _mm_castps_si128(_mm_shuffle_ps(p01, p23, _MM_SHUFFLE(3, 1, 3, 1)));
+        auto    pair = [&](int j) { return _mm_loadl_epi64(reinterpret_cast<const I*>(p + k[j])); };
+        const F p01  = _mm_castsi128_ps(_mm_unpacklo_epi64(pair(0), pair(1)));
+        const F p23  = _mm_castsi128_ps(_mm_unpacklo_epi64(pair(2), pair(3)));
+        left         = _mm_castps_si128(_mm_shuffle_ps(p01, p23, _MM_SHUFFLE(2, 0, 2, 0)));
+        right        = _mm_castps_si128(_mm_shuffle_ps(p01, p23, _MM_SHUFFLE(3, 1, 3, 1)));
     }
 
     // Each lane's texel at index k, the one right of it and the two below
@@ -460,31 +460,31 @@ struct Lanes8
     using F                 = __m256;
     static constexpr int kN = 8;
 
-    GS_AVX2 F    LoadF(const float* p) { return _mm256_loadu_ps(p); }
-    GS_AVX2 void Store(uint32_t* p, I x) { _mm256_storeu_si256(reinterpret_cast<I*>(p), x); }
-    GS_AVX2 F    SetF(float x) { return _mm256_set1_ps(x); }
-    GS_AVX2 I    Set(int32_t x) { return _mm256_set1_epi32(x); }
-    GS_AVX2 F    MulF(F a, F b) { return _mm256_mul_ps(a, b); }
-    GS_AVX2 F    SubF(F a, F b) { return _mm256_sub_ps(a, b); }
-    GS_AVX2 I    And(I a, I b) { return _mm256_and_si256(a, b); }
-    GS_AVX2 I    Or(I a, I b) { return _mm256_or_si256(a, b); }
-    GS_AVX2 I    Add32(I a, I b) { return _mm256_add_epi32(a, b); }
-    GS_AVX2 I    Add16(I a, I b) { return _mm256_add_epi16(a, b); }
-    GS_AVX2 I    Sub16(I a, I b) { return _mm256_sub_epi16(a, b); }
-    GS_AVX2 I    MulHi16(I a, I b) { return _mm256_mulhi_epi16(a, b); }
+    GS_AVX2 F                   LoadF(const float* p) { return _mm256_loadu_ps(p); }
+    GS_AVX2 void                Store(uint32_t* p, I x) { _mm256_storeu_si256(reinterpret_cast<I*>(p), x); }
+    GS_AVX2 F                   SetF(float x) { return _mm256_set1_ps(x); }
+    GS_AVX2 I                   Set(int32_t x) { return _mm256_set1_epi32(x); }
+    GS_AVX2 F                   MulF(F a, F b) { return _mm256_mul_ps(a, b); }
+    GS_AVX2 F                   SubF(F a, F b) { return _mm256_sub_ps(a, b); }
+    GS_AVX2 I                   And(I a, I b) { return _mm256_and_si256(a, b); }
+    GS_AVX2 I                   Or(I a, I b) { return _mm256_or_si256(a, b); }
+    GS_AVX2 I                   Add32(I a, I b) { return _mm256_add_epi32(a, b); }
+    GS_AVX2 I                   Add16(I a, I b) { return _mm256_add_epi16(a, b); }
+    GS_AVX2 I                   Sub16(I a, I b) { return _mm256_sub_epi16(a, b); }
+    GS_AVX2 I                   MulHi16(I a, I b) { return _mm256_mulhi_epi16(a, b); }
     template <int kS> GS_AVX2 I Sra32(I a) { return _mm256_srai_epi32(a, kS); }
     template <int kS> GS_AVX2 I Sll32(I a) { return _mm256_slli_epi32(a, kS); }
     template <int kS> GS_AVX2 I Srl16(I a) { return _mm256_srli_epi16(a, kS); }
     template <int kS> GS_AVX2 I Sll16(I a) { return _mm256_slli_epi16(a, kS); }
-    GS_AVX2 I    Sll32(I a, __m128i s) { return _mm256_sll_epi32(a, s); }
-    GS_AVX2 I    Sub32(I a, I b) { return _mm256_sub_epi32(a, b); }
-    GS_AVX2 I    Equal(I a, I b) { return _mm256_cmpeq_epi32(a, b); }
-    GS_AVX2 bool All(I m) { return _mm256_movemask_epi8(m) == -1; }
+    GS_AVX2 I                   Sll32(I a, __m128i s) { return _mm256_sll_epi32(a, s); }
+    GS_AVX2 I                   Sub32(I a, I b) { return _mm256_sub_epi32(a, b); }
+    GS_AVX2 I                   Equal(I a, I b) { return _mm256_cmpeq_epi32(a, b); }
+    GS_AVX2 bool                All(I m) { return _mm256_movemask_epi8(m) == -1; }
 
     GS_AVX2 I Weights(I f)
     {
-        const I low = _mm256_setr_epi8(0, -1, 0, -1, 4, -1, 4, -1, 8, -1, 8, -1, 12, -1, 12, -1, 0, -1, 0, -1, 4, -1,
-                                       4, -1, 8, -1, 8, -1, 12, -1, 12, -1);
+        const I low = _mm256_setr_epi8(0, -1, 0, -1, 4, -1, 4, -1, 8, -1, 8, -1, 12, -1, 12, -1, 0, -1, 0, -1, 4, -1, 4,
+                                       -1, 8, -1, 8, -1, 12, -1, 12, -1);
         return _mm256_slli_epi16(_mm256_shuffle_epi8(f, low), 7);
     }
 
@@ -555,8 +555,8 @@ struct Lanes8
         GS_AVX2_MEMBER I At(I i) const
         {
             return _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(_mm256_permutevar8x32_epi32(lo, i)),
-                                                         _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(hi, i)),
-                                                         _mm256_castsi256_ps(_mm256_slli_epi32(i, 28))));
+                                                        _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(hi, i)),
+                                                        _mm256_castsi256_ps(_mm256_slli_epi32(i, 28))));
         }
     };
 
@@ -598,8 +598,8 @@ struct Lanes8
     GS_AVX2 void Pairs(const uint32_t* p, const int32_t* k, I& left, I& right)
     {
         const F a = FourPairs(p, k[0], k[1], k[4], k[5]), b = FourPairs(p, k[2], k[3], k[6], k[7]);
-        left      = _mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
-        right     = _mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+        left  = _mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+        right = _mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
     }
     // Whether every lane reads lane 0's row, at most seven texels right of
     // lane 0's, and a run of nine texels from there stays in the row; at
@@ -624,8 +624,7 @@ struct Lanes8
     // blend c00, the only texel loaded: texel centres on pixel centres, as
     // 2D drawing has them. col0 is lane 0's column; runs false skips
     // looking for a run.
-    GS_AVX2 bool Quads(const uint32_t* p, I k, int col0, int w, bool runs, I fu, I fv, I& c00, I& c10, I& c01,
-                       I& c11)
+    GS_AVX2 bool Quads(const uint32_t* p, I k, int col0, int w, bool runs, I fu, I fv, I& c00, I& c10, I& c01, I& c11)
     {
         // Lanes at most seven texels after lane 0's read its row, as no
         // lane's column is past w - 2.
@@ -676,9 +675,9 @@ using L = Lanes8;
 template <bool kIdx, bool kLinear>
 void SampleDecoded(const Texture& t, int n, const float* u, const float* v, uint32_t* out)
 {
-    const TexLevel& l     = t.level[0];
-    const int       w     = l.w, h = l.h;
-    const bool      repU  = t.wms == 0, repV = t.wmt == 0;
+    const TexLevel& l = t.level[0];
+    const int       w = l.w, h = l.h;
+    const bool      repU = t.wms == 0, repV = t.wmt == 0;
     auto            texel = [&](int i) { return kIdx ? t.clut[l.idx[i]] : l.rgba[i]; };
     for (int i = 0; i < n; ++i)
     {
@@ -839,7 +838,7 @@ void SetupTexture(Texture& t, const Context& c)
 {
     State&         s    = S();
     const uint64_t tex0 = c.tex0, tex1 = c.tex1;
-    const unsigned psm = Bits(tex0, 20, 6);
+    const unsigned psm    = Bits(tex0, 20, 6);
     const uint64_t key[6] = {tex0, tex1, c.clamp, c.miptbp1, c.miptbp2, s.texa};
     if (t.keyed && std::memcmp(t.key, key, sizeof key) == 0)
     {
@@ -848,19 +847,19 @@ void SetupTexture(Texture& t, const Context& c)
         return;
     }
     std::memcpy(t.key, key, sizeof key);
-    t.keyed = true;
-    t.fmt              = &FormatOf(psm);
-    t.store            = t.fmt->store;
-    t.indexed          = IsIndexed(psm);
-    t.clut16           = t.indexed && !IsIndexed8(psm);
-    t.tcc              = Bits(tex0, 34, 1) != 0;
-    t.tfx              = Bits(tex0, 35, 2);
-    t.ta0              = Bits(s.texa, 0, 8);
-    t.ta1              = Bits(s.texa, 32, 8);
-    t.aem              = Bits(s.texa, 15, 1) != 0;
-    t.wms              = Bits(c.clamp, 0, 2);
-    t.wmt              = Bits(c.clamp, 2, 2);
-    t.clut             = t.indexed ? ResolveClut(tex0) : nullptr;
+    t.keyed   = true;
+    t.fmt     = &FormatOf(psm);
+    t.store   = t.fmt->store;
+    t.indexed = IsIndexed(psm);
+    t.clut16  = t.indexed && !IsIndexed8(psm);
+    t.tcc     = Bits(tex0, 34, 1) != 0;
+    t.tfx     = Bits(tex0, 35, 2);
+    t.ta0     = Bits(s.texa, 0, 8);
+    t.ta1     = Bits(s.texa, 32, 8);
+    t.aem     = Bits(s.texa, 15, 1) != 0;
+    t.wms     = Bits(c.clamp, 0, 2);
+    t.wmt     = Bits(c.clamp, 2, 2);
+    t.clut    = t.indexed ? ResolveClut(tex0) : nullptr;
 
     unsigned tw = Bits(tex0, 26, 4), th = Bits(tex0, 30, 4);
     tw                  = tw > 10 ? 10 : tw;

@@ -44,12 +44,12 @@ struct Texture
     bool            fixedLod;
     float           lodK;
     int             lodL;
-    const uint32_t* clut; // 256 entries ready to use (RGBA, alpha 0-255)
+    const uint32_t* clut;   // 256 entries ready to use (RGBA, alpha 0-255)
     bool            clut16; // 4-bit indices: only the first 16 entries are used
     // The registers the fields above were derived from: a primitive with the
     // same ones only re-checks its CLUT and decoded levels.
-    uint64_t        key[6];
-    bool            keyed;
+    uint64_t key[6];
+    bool     keyed;
 };
 
 void SetupTexture(Texture& t, const Context& c);

@@ -74,12 +74,12 @@ public:
 class CCollisionLinkCause : public CLinkCause
 {
 public:
-    bool ParseProperty(CTextFileParser& p) override;
-    bool ConditionIsTrue(const CActor* other, const CActor* owner, const void* details) const override;
-    bool ConditionIsTrue(const CParticle* particle, const void* details) const override;
-    bool CollisionTest(const CCollision* c) const;
+    bool               ParseProperty(CTextFileParser& p) override;
+    bool               ConditionIsTrue(const CActor* other, const CActor* owner, const void* details) const override;
+    bool               ConditionIsTrue(const CParticle* particle, const void* details) const override;
+    bool               CollisionTest(const CCollision* c) const;
     static CLinkCause* Make() { return new CCollisionLinkCause; }
 
     CLinkCauseActorFilter m_Filter;
-    s32 m_Any = 0, m_Only = 0, m_Never = 0; // "Any", "Only", "Nevr"
+    s32                   m_Any = 0, m_Only = 0, m_Never = 0; // "Any", "Only", "Nevr"
 };

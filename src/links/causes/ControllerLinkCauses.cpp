@@ -9,9 +9,8 @@
 #include "game/GameControllers.h"
 
 const u32 ControllerButtonCauseButtonToJoystickButtonMappings[25] = {
-    0,        0x8,      0x2,      0x1,      0x4,      0x400,    0x800,    0x1000,   0x2000,
-    0x10,     0x20,     0x40,     0x80,     0x4000,   0x10000,  0x20000,  0x40000,  0x80000,
-    0x8000,   0x100000, 0x200000, 0x400000, 0x800000, 0x100,    0x200,
+    0,      0x8,     0x2,     0x1,     0x4,     0x400,  0x800,    0x1000,   0x2000,   0x10,     0x20,  0x40,  0x80,
+    0x4000, 0x10000, 0x20000, 0x40000, 0x80000, 0x8000, 0x100000, 0x200000, 0x400000, 0x800000, 0x100, 0x200,
 };
 
 int CControllerButtonLinkCause::m_LastControllerNumberThatTriggeredCause = 0;
@@ -51,11 +50,16 @@ bool CControllerButtonLinkCause::ConditionIsTrue(const CJoystick& joystick) cons
         return false;
     switch (m_Comparison)
     {
-    case JUST_PRESSED: return (d.m_buttonsJustDown & m_Buttons) != 0;
-    case JUST_RELEASED: return (d.m_buttonsJustUp & m_Buttons) != 0;
-    case IS_DOWN: return (d.m_buttonsDown & m_Buttons) != 0;
-    case IS_UP: return (d.m_buttonsUp & m_Buttons) != 0;
-    default: return false;
+    case JUST_PRESSED:
+        return (d.m_buttonsJustDown & m_Buttons) != 0;
+    case JUST_RELEASED:
+        return (d.m_buttonsJustUp & m_Buttons) != 0;
+    case IS_DOWN:
+        return (d.m_buttonsDown & m_Buttons) != 0;
+    case IS_UP:
+        return (d.m_buttonsUp & m_Buttons) != 0;
+    default:
+        return false;
     }
 }
 
@@ -68,9 +72,9 @@ bool CControllerButtonLinkCause::ConditionIsTrue(const CActor*, const CActor* ow
     for (int n = 0; n < 8; n++)
     {
         bool tested = binding->m_Usage == CActorJoystick::USAGE_ONE ? n == int(binding->m_Joystick)
-                    : binding->m_Usage == CActorJoystick::USAGE_ALL
-                        ? !(controllers && (controllers->m_disabledMask & (1u << n)))
-                        : controllers && (controllers->m_usedMask & (1u << n));
+                      : binding->m_Usage == CActorJoystick::USAGE_ALL
+                          ? !(controllers && (controllers->m_disabledMask & (1u << n)))
+                          : controllers && (controllers->m_usedMask & (1u << n));
         if (tested && ConditionIsTrue(CJoystick(CPlatformJoystick::Number(n))))
         {
             m_LastControllerNumberThatTriggeredCause = n + 1;

@@ -45,8 +45,8 @@ public:
     };
     struct CDetails
     {
-        s32 m_Kind = CONNECTION;
-        u32 m_Mask = 0; // connected controllers before the change
+        s32  m_Kind = CONNECTION;
+        u32  m_Mask = 0; // connected controllers before the change
         void MakeAssignmentDetails(int assigned) { m_Kind = assigned ? ASSIGNMENT : RELEASE; }
         void MakeConnectionDetails(unsigned int before)
         {

@@ -1,15 +1,15 @@
 #include "links/causes/NameLinkCauses.h"
 
 #include "actors/Actor.h"
+#include "actors/behaviours/ActorRecords.h"
 #include "animation/PerformanceGroup.h"
 #include "base/x_strfuncs.h"
-#include "actors/behaviours/ActorRecords.h"
 #include "data/TextFileParser.h"
-#include "world/Path.h"
-#include "world/PathFollower.h"
 #include "links/LinkServices.h"
 #include "links/causes/ActorLinkCauses.h"
 #include "ps2render/StreamingVideoManager.h"
+#include "world/Path.h"
+#include "world/PathFollower.h"
 
 #include <cstring>
 

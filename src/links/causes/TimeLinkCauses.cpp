@@ -84,10 +84,10 @@ bool CTimeOfDayRangeLinkCause::IsInside(const CGeneralClock& c, const CGeneralCl
 bool CTimeOfDayRangeLinkCause::IsSatisfied(const CGeneralClock& c, const CGeneralClockTime* previous) const
 {
     const long long mph = c.m_MinutesPerHour, hpd = c.m_HoursPerDay;
-    auto minutes = [&](const CGeneralClockTime& t) { return (t.m_Days * hpd + t.m_Hours) * mph + t.m_Minutes; };
+    auto minutes         = [&](const CGeneralClockTime& t) { return (t.m_Days * hpd + t.m_Hours) * mph + t.m_Minutes; };
     const long long now  = minutes(c.m_Time);
     const long long prev = previous ? minutes(*previous) : -1;
-    const int index = (previous ? 0 : 8) + (now < prev ? 4 : 0) + (previous && IsInside(c, *previous) ? 2 : 0) +
+    const int       index = (previous ? 0 : 8) + (now < prev ? 4 : 0) + (previous && IsInside(c, *previous) ? 2 : 0) +
                       (IsInside(c, c.m_Time) ? 1 : 0);
     return (u32(m_Conditions) & ConditionsSatisfiedLookup[index]) != 0;
 }

@@ -1,9 +1,9 @@
 #include "links/causes/ValueLinkCauses.h"
 
 #include "actors/Actor.h"
-#include "actors/behaviours/ActorRecords.h"
 #include "actors/DamageInfo.h"
 #include "actors/behaviours/ActorHealth.h"
+#include "actors/behaviours/ActorRecords.h"
 #include "actors/behaviours/Counters.h"
 #include "data/TextFileParser.h"
 #include "links/LinkComparisons.h"
@@ -66,14 +66,22 @@ bool CDamagedLinkCause::ConditionIsTrue(const CActor* other, const CActor* owner
     const float h = owner ? CActorHealth::Health(*owner) : 0.0f;
     switch (m_HealthComparison)
     {
-    case 0: return true;
-    case 1: return h == m_Value;
-    case 2: return h != m_Value;
-    case 3: return h < m_Value;
-    case 4: return h <= m_Value;
-    case 5: return h > m_Value;
-    case 6: return h >= m_Value;
-    default: return false;
+    case 0:
+        return true;
+    case 1:
+        return h == m_Value;
+    case 2:
+        return h != m_Value;
+    case 3:
+        return h < m_Value;
+    case 4:
+        return h <= m_Value;
+    case 5:
+        return h > m_Value;
+    case 6:
+        return h >= m_Value;
+    default:
+        return false;
     }
 }
 
@@ -90,9 +98,12 @@ bool CBitsLinkCause::ConditionIsTrue(const CActor*, const CActor*, const void* d
     const u32 bits = u32(m_Bits);
     switch (m_Rule)
     {
-    case SHARES_BIT: return (v & bits) != 0;
-    case FOCUS: return bits == 0 || ((bits & 0x1) && v) || ((bits & 0x2) && !v);
-    default: return (!bits || (v & bits)) && (!m_AllBits || (v & u32(m_AllBits)) == u32(m_AllBits));
+    case SHARES_BIT:
+        return (v & bits) != 0;
+    case FOCUS:
+        return bits == 0 || ((bits & 0x1) && v) || ((bits & 0x2) && !v);
+    default:
+        return (!bits || (v & bits)) && (!m_AllBits || (v & u32(m_AllBits)) == u32(m_AllBits));
     }
 }
 

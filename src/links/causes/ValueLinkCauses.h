@@ -12,8 +12,8 @@ public:
     bool               ConditionIsTrue(const CActor*, const CActor*, const void* details) const override;
     static CLinkCause* Make() { return new CCounterValueLinkCause; }
 
-    s32 m_Counter = 0; // "N"
-    s32 m_Comparison = 5, m_Value = 0; // "C", "V"
+    s32 m_Counter    = 0;                     // "N"
+    s32 m_Comparison = 5, m_Value = 0;        // "C", "V"
     s32 m_OldComparison = -1, m_OldValue = 0; // "OC", "OV"; -1: no test
 };
 
@@ -30,10 +30,10 @@ public:
     bool               ConditionIsTrue(const CActor*, const CActor* owner, const void* details) const override;
     static CLinkCause* Make() { return new CHistoryItemValueLinkCause; }
 
-    CHistoryItem m_Item; // "HstF", "Itm"
+    CHistoryItem m_Item;                        // "HstF", "Itm"
     s32          m_Value = 0, m_Comparison = 0; // "Val", "Comp"
-    s32          m_IgnoreIfSet   = 1; // "IoS"
-    u8           m_CloneCounter  = 0; // "cc"
+    s32          m_IgnoreIfSet  = 1;            // "IoS"
+    u8           m_CloneCounter = 0;            // "cc"
 };
 
 class CDamagedLinkCause : public CLinkCause
@@ -43,8 +43,8 @@ public:
     bool               ConditionIsTrue(const CActor* other, const CActor* owner, const void* details) const override;
     static CLinkCause* Make() { return new CDamagedLinkCause; }
 
-    s32 m_HealthComparison = 0; // "hc"
-    f32 m_Value = 0.0f;         // "V"
+    s32 m_HealthComparison = 0;                      // "hc"
+    f32 m_Value            = 0.0f;                   // "V"
     s32 m_ListMask = 0, m_Kinds = 0, m_NotKinds = 0; // "T", "K", "nK"
 };
 
@@ -64,8 +64,8 @@ public:
     bool ConditionIsTrue(const CActor*, const CActor*, const void* details) const override;
 
     Rule m_Rule;
-    s32  m_Bits = 0;        // "C", or "An"
-    s32  m_AllBits = 0;     // "On"
+    s32  m_Bits    = 0; // "C", or "An"
+    s32  m_AllBits = 0; // "On"
 };
 
 class CUpdateStatusChangeLinkCause : public CBitsLinkCause

@@ -69,8 +69,7 @@ bool CActorGroundLinkConditional::IsTrue(CActor& target) const
 
 bool CInstanceValueLinkConditional::ParseProperty(CTextFileParser& p)
 {
-    return p.Get("C", &m_Comparison) || p.Get("V1", &m_V1) || p.Get("V2", &m_V2) ||
-           CLinkConditional::ParseProperty(p);
+    return p.Get("C", &m_Comparison) || p.Get("V1", &m_V1) || p.Get("V2", &m_V2) || CLinkConditional::ParseProperty(p);
 }
 
 bool CInstanceValueLinkConditional::IsTrue(CActor& target) const

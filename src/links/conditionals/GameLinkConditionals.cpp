@@ -67,9 +67,15 @@ bool CControllerLinkConditional::IsTrue(CActor&) const
     u32       state = 0;
     switch (m_Comparison / 2)
     {
-    case 0: state = c->m_connectedMask; break;
-    case 1: state = c->m_usedMask; break;
-    default: state = ~c->m_disabledMask; break;
+    case 0:
+        state = c->m_connectedMask;
+        break;
+    case 1:
+        state = c->m_usedMask;
+        break;
+    default:
+        state = ~c->m_disabledMask;
+        break;
     }
     return m_Comparison % 2 == 0 ? (state & mask) != 0 : (state & mask) == mask;
 }
@@ -180,12 +186,19 @@ bool CTimeOfDayLinkConditional::IsTrue(CActor& target) const
     const bool           within = over ? (now >= m_T1 || now <= m_T2) : (now >= m_T1 && now <= m_T2);
     switch (m_Comparison)
     {
-    case 0: return within;
-    case 1: return !within;
-    case 2: return now < m_T1;
-    case 3: return now < m_T1 || within;
-    case 4: return now > m_T2;
-    case 5: return within || now > m_T2;
-    default: return false;
+    case 0:
+        return within;
+    case 1:
+        return !within;
+    case 2:
+        return now < m_T1;
+    case 3:
+        return now < m_T1 || within;
+    case 4:
+        return now > m_T2;
+    case 5:
+        return within || now > m_T2;
+    default:
+        return false;
     }
 }

@@ -41,17 +41,17 @@ class CLevelLinkConditional : public CLinkConditional
 public:
     enum
     {
-        ACTIVE             = 1,
-        ON_STANDBY         = 2,
-        HAS_PLAYER_CAMERA  = 4,
-        LEVEL_CHANGE       = 8,
-        NO_LEVEL_CHANGE    = 16,
+        ACTIVE            = 1,
+        ON_STANDBY        = 2,
+        HAS_PLAYER_CAMERA = 4,
+        LEVEL_CHANGE      = 8,
+        NO_LEVEL_CHANGE   = 16,
     };
     bool                     ParseProperty(CTextFileParser& p) override;
     bool                     IsTrue(CActor& target) const override;
     static CLinkConditional* Make() { return new CLevelLinkConditional; }
 
-    s32           m_Flags = 0; // "C"
+    s32           m_Flags = 0;     // "C"
     x_std::string m_LevelFileName; // "LN"
 };
 
@@ -62,7 +62,7 @@ public:
     bool                     IsTrue(CActor& target) const override;
     static CLinkConditional* Make() { return new CTimeOfDayLinkConditional; }
 
-    s32 m_Comparison = 0; // "C"
+    s32 m_Comparison = 0;   // "C"
     s32 m_T1 = 0, m_T2 = 0; // minutes of the day
 private:
     bool m_T2FollowsT1 = true; // an empty or invalid "T2" takes "T1"

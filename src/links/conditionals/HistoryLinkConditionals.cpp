@@ -17,8 +17,7 @@ bool TransformToCounterValue(int& n, const CActor& target)
     const CCounters* counters = CCounters::Find(target);
     if (!counters || n < 1 || n > int(counters->m_Counters.size()))
     {
-        GameServices::LogWarning("Conditional: History - target actor %s does not have counter %i", target.IdText(),
-                                 n);
+        GameServices::LogWarning("Conditional: History - target actor %s does not have counter %i", target.IdText(), n);
         return false;
     }
     n = counters->Value(n);
@@ -51,9 +50,10 @@ bool CHistoryLinkConditional::IsTrue(CActor& target) const
     u32 id = 0;
     if (m_ItemChannel)
     {
-        const float     value   = ActorChannels::ChannelValue(target, m_ItemChannel);
-        const CHistory* history = g_Game && g_Game->m_pHistories ? g_Game->m_pHistories->Get(m_Item.m_History) : nullptr;
-        const int       count   = history ? history->Count() : 0;
+        const float     value = ActorChannels::ChannelValue(target, m_ItemChannel);
+        const CHistory* history =
+            g_Game && g_Game->m_pHistories ? g_Game->m_pHistories->Get(m_Item.m_History) : nullptr;
+        const int count = history ? history->Count() : 0;
         // A value beyond an integer's range is out of bounds as well.
         const bool inRange = value >= 0.0f && value < 2147483648.0f && int(value) <= count;
         if (!inRange)

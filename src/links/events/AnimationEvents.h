@@ -19,7 +19,7 @@ public:
     void Apply(CActor* other, CActor* source, CActor* target) const override;
     bool ParseProperty(CTextFileParser& parser) override;
 
-    x_std::string m_Name;   // "Name"
+    x_std::string m_Name;                 // "Name"
     s32           m_Action = ACTION_PLAY; // "A"
 
     static const CProperty m_MemberProperties[];
@@ -31,7 +31,7 @@ public:
     void Apply(CActor* other, CActor* source, CActor* target) const override;
     bool ParseProperty(CTextFileParser& parser) override;
 
-    x_std::string m_Name;   // "Name"
+    x_std::string m_Name;                                             // "Name"
     s32           m_Action = CPerformanceGroupLinkEvent::ACTION_PLAY; // "A"
 
     static const CProperty m_MemberProperties[];

@@ -6,9 +6,9 @@
 #include "actors/channels/ChannelChangeBehaviour.h"
 #include "base/x_stdio.h"
 #include "data/CompiledTextFileParser.h"
-#include "host/arena.h"
 #include "data/TextFileParser.h"
 #include "game/GameServices.h"
+#include "host/arena.h"
 #include "links/LinkKeywords.h"
 #include "links/LinkServices.h"
 
@@ -212,10 +212,7 @@ const CActor*                          TargetActor = nullptr;
 
 namespace
 {
-const CLinkEventToSetChannelByFormula& Of(u32 event)
-{
-    return *HOST_Ptr<const CLinkEventToSetChannelByFormula>(event);
-}
+const CLinkEventToSetChannelByFormula& Of(u32 event) { return *HOST_Ptr<const CLinkEventToSetChannelByFormula>(event); }
 float Value(const CActor* actor, u16 channel) { return actor ? ActorChannels::ChannelValue(*actor, channel) : 0.0f; }
 } // namespace
 

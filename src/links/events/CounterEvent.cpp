@@ -75,7 +75,8 @@ void CLinkEventToChangeCounter::Apply(CActor*, CActor*, CActor* target) const
         NarrateLink(target, "Counter %i: release %i", m_Number, counters->Value(m_Number));
         CCounters::ReleaseActorCounter(*target, m_Number);
         return;
-    default: break;
+    default:
+        break;
     }
     CCalculator& calculator = ActorChannels::LevelCalculator(*target);
     if (m_Action < ACTION_FROM_MEMORY)

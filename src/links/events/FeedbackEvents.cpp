@@ -16,12 +16,12 @@
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
-const CProperty CLinkEventToShakeScreen::m_MemberProperties[] = {
-    {"st", CProperty::TYPE_INT, int(offsetof(CLinkEventToShakeScreen, m_Type)), nullptr},
-    {"sd", CProperty::TYPE_INT, int(offsetof(CLinkEventToShakeScreen, m_Directions)), nullptr},
-    {"sc", CProperty::TYPE_INT, int(offsetof(CLinkEventToShakeScreen, m_LookAtOnly)), nullptr},
-    {"aff", CProperty::TYPE_INT, int(offsetof(CLinkEventToShakeScreen, m_Unused)), nullptr},
-    {nullptr, 0, 0, nullptr},
+const CProperty        CLinkEventToShakeScreen::m_MemberProperties[] = {
+           {"st", CProperty::TYPE_INT, int(offsetof(CLinkEventToShakeScreen, m_Type)), nullptr},
+           {"sd", CProperty::TYPE_INT, int(offsetof(CLinkEventToShakeScreen, m_Directions)), nullptr},
+           {"sc", CProperty::TYPE_INT, int(offsetof(CLinkEventToShakeScreen, m_LookAtOnly)), nullptr},
+           {"aff", CProperty::TYPE_INT, int(offsetof(CLinkEventToShakeScreen, m_Unused)), nullptr},
+           {nullptr, 0, 0, nullptr},
 };
 const CProperty CLinkEventToRumble::m_MemberProperties[] = {
     {"Who", CProperty::TYPE_INT, int(offsetof(CLinkEventToRumble, m_Who)), nullptr},
@@ -188,8 +188,10 @@ void CLinkEventToActivateRumbles::Apply(CActor*, CActor*, CActor*) const
         void (CGameControllers::*act)();
         const char* narration;
     } kActions[] = {
-        {&CGameControllers::EnableAllRumbles, "Rumbles Activated"}, {&CGameControllers::DisableAllRumbles, "Rumbles Deactivated"},
-        {&CGameControllers::KillAllRumbles, "Rumbles Killed"},      {&CGameControllers::PauseAllRumbles, "Rumbles Paused"},
+        {&CGameControllers::EnableAllRumbles, "Rumbles Activated"},
+        {&CGameControllers::DisableAllRumbles, "Rumbles Deactivated"},
+        {&CGameControllers::KillAllRumbles, "Rumbles Killed"},
+        {&CGameControllers::PauseAllRumbles, "Rumbles Paused"},
         {&CGameControllers::ResumeAllRumbles, "Rumbles Resumed"},
     };
     if (m_Action < ENABLE || m_Action > RESUME)

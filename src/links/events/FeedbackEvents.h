@@ -52,10 +52,10 @@ class CLinkEventToRumble : public CLinkEvent
 public:
     enum Who : s32
     {
-        NEAR_THE_SOURCE       = 0,
-        SOURCE_CONTROLLER     = 1,
-        LAST_BUTTON_PRESSER   = 2,
-        TARGET_CONTROLLER     = 3,
+        NEAR_THE_SOURCE     = 0,
+        SOURCE_CONTROLLER   = 1,
+        LAST_BUTTON_PRESSER = 2,
+        TARGET_CONTROLLER   = 3,
     };
     void Apply(CActor* other, CActor* source, CActor* target) const override;
     void Apply(CParticle* particle) const override;

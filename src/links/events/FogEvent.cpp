@@ -8,9 +8,9 @@
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
-const CProperty CLinkEventToChangeFog::m_MemberProperties[] = {
-    {"A", CProperty::TYPE_INT, int(offsetof(CLinkEventToChangeFog, m_Action)), nullptr},
-    {nullptr, 0, 0, nullptr},
+const CProperty        CLinkEventToChangeFog::m_MemberProperties[] = {
+           {"A", CProperty::TYPE_INT, int(offsetof(CLinkEventToChangeFog, m_Action)), nullptr},
+           {nullptr, 0, 0, nullptr},
 };
 #pragma GCC diagnostic pop
 

@@ -72,7 +72,7 @@ void CLinkEventToForceImpulse::Apply(CActor* spared, CLevel* level, const vector
     // Handlers may add or end actors: the walk is over the actors there now.
     std::vector<CActor*> actors;
     level->ForEachActor([&](CActor* a) { actors.push_back(a); });
-    const float radiusSquared = m_Radius * m_Radius;
+    const float   radiusSquared = m_Radius * m_Radius;
     const vector3 up(0.0f, 1.0f, 0.0f);
     for (CActor* a : actors)
     {

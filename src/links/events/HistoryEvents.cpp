@@ -95,13 +95,13 @@ void CLinkEventToChangeHistoryItem::Apply(CActor*, CActor* source, CActor* targe
         if (const CCounters* counters = CCounters::Find(*target))
             id = CHistories::AdjustItemWithClone(id, counters->Value(m_CloneCounter));
         else
-            GameServices::LogWarning("Change history event specified clone counter but target actor had no counters: %s",
-                                     target->IdText());
+            GameServices::LogWarning(
+                "Change history event specified clone counter but target actor had no counters: %s", target->IdText());
     }
-    const bool  raise  = !(m_Flags & NO_CAUSE);
-    CLevel*     level  = (m_Flags & IN_EVERY_LEVEL) ? nullptr : target->m_pLevel;
+    const bool  raise      = !(m_Flags & NO_CAUSE);
+    CLevel*     level      = (m_Flags & IN_EVERY_LEVEL) ? nullptr : target->m_pLevel;
     const char* sourceName = source ? source->IdText() : "";
-    const int   item   = int(id & 0xFFFF);
+    const int   item       = int(id & 0xFFFF);
     if (m_Function == FUNCTION_SET || m_Function == FUNCTION_RESET)
     {
         if (!id)
@@ -176,7 +176,9 @@ void CLinkEventToChangeHistoryItem::Apply(CParticle* particle) const
     CLevel*    level = (m_Flags & IN_EVERY_LEVEL) ? nullptr : particle->Level();
     switch (m_Function)
     {
-    case FUNCTION_RESET_UNSAVED: ResetHistories(1); break;
+    case FUNCTION_RESET_UNSAVED:
+        ResetHistories(1);
+        break;
     case FUNCTION_ADD:
         if (!id)
             GameServices::LogWarning("Add to History event triggered by %s with no history file defined.", "particle");
@@ -192,7 +194,8 @@ void CLinkEventToChangeHistoryItem::Apply(CParticle* particle) const
         else
             GameServices::LogWarning("Set History event triggered by %s with no history file defined.", "particle");
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -206,7 +209,7 @@ void CCopyHistoryLinkEvent::Apply(CActor*, CActor*, CActor* target) const
 {
     if (!target)
         return;
-    const u32 fallback = CDefaultHistory::FindDefaultHistory(*target);
+    const u32    fallback = CDefaultHistory::FindDefaultHistory(*target);
     CHistoryItem from, to;
     from.SetHistoryItem(m_SourceStart.m_Id ? m_SourceStart.m_Id : fallback);
     to.SetHistoryItem(m_TargetStart.m_Id ? m_TargetStart.m_Id : fallback);
@@ -229,7 +232,7 @@ void CCopyHistoryLinkEvent::Apply(CActor*, CActor*, CActor* target) const
     int               last      = m_SourceEnd;
     if (!fromFile || fromFile->Count() < last)
         last = fromFile ? fromFile->Count() : 0;
-    int item = from.m_Item, into = to.m_Item;
+    int       item = from.m_Item, into = to.m_Item;
     const int lastInto = toFile ? toFile->Count() : 0;
     for (; item <= last && into <= lastInto; item++, into++)
     {

@@ -14,14 +14,14 @@
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
-const CProperty CLinkEventToChangeLevel::m_MemberProperties[] = {
-    {"Do", CProperty::TYPE_INT, int(offsetof(CLinkEventToChangeLevel, m_Do)), nullptr},
-    {"LN", CProperty::TYPE_STRING, int(offsetof(CLinkEventToChangeLevel, m_LevelName)), nullptr},
-    {"EN", CProperty::TYPE_STRING, int(offsetof(CLinkEventToChangeLevel, m_SecondName)), nullptr},
-    {"F", CProperty::TYPE_INT, int(offsetof(CLinkEventToChangeLevel, m_Flags)), nullptr},
-    {"Ty", CProperty::TYPE_U32, int(offsetof(CLinkEventToChangeLevel, m_TypeMask)), nullptr},
-    {"Su", CProperty::TYPE_U32, int(offsetof(CLinkEventToChangeLevel, m_SubtypeMask)), nullptr},
-    {nullptr, 0, 0, nullptr},
+const CProperty        CLinkEventToChangeLevel::m_MemberProperties[] = {
+           {"Do", CProperty::TYPE_INT, int(offsetof(CLinkEventToChangeLevel, m_Do)), nullptr},
+           {"LN", CProperty::TYPE_STRING, int(offsetof(CLinkEventToChangeLevel, m_LevelName)), nullptr},
+           {"EN", CProperty::TYPE_STRING, int(offsetof(CLinkEventToChangeLevel, m_SecondName)), nullptr},
+           {"F", CProperty::TYPE_INT, int(offsetof(CLinkEventToChangeLevel, m_Flags)), nullptr},
+           {"Ty", CProperty::TYPE_U32, int(offsetof(CLinkEventToChangeLevel, m_TypeMask)), nullptr},
+           {"Su", CProperty::TYPE_U32, int(offsetof(CLinkEventToChangeLevel, m_SubtypeMask)), nullptr},
+           {nullptr, 0, 0, nullptr},
 };
 const CProperty CPortalLinkEvent::m_MemberProperties[] = {
     {"Do", CProperty::TYPE_INT, int(offsetof(CPortalLinkEvent, m_Do)), nullptr},
@@ -61,7 +61,7 @@ enum : u32
 // How MODIFY sets the found level, in order: later lines win.
 struct ModifyRow
 {
-    u32  bit;
+    u32 bit;
     void (*apply)(CLevel&);
 };
 const ModifyRow kModify[] = {
@@ -155,7 +155,8 @@ void CLinkEventToChangeLevel::Apply(CActor*, CActor*, CActor* target) const
 
     // The push request: CHANGE keeps the new level rendered, updated and in
     // place; RUN may say otherwise.
-    auto request = [&](bool run) {
+    auto request = [&](bool run)
+    {
         CGame::CLevelCreationInfo r;
         r.m_FileName             = name;
         r.m_AllowsOthersToRender = othersRender;
@@ -402,9 +403,9 @@ void CPreCacheListLinkEvent::Apply(CActor*, CActor*, CActor* target) const
 {
     if (m_Action == 2 || m_Action == 3)
         return;
-    CLevel*           level   = target ? target->m_pLevel : nullptr;
-    CPreCacheManager* own     = level ? level->m_pPreCacheManager : nullptr;
-    CPreCacheManager* shared  = g_Game ? g_Game->m_pPreCacheManager : nullptr;
+    CLevel*           level  = target ? target->m_pLevel : nullptr;
+    CPreCacheManager* own    = level ? level->m_pPreCacheManager : nullptr;
+    CPreCacheManager* shared = g_Game ? g_Game->m_pPreCacheManager : nullptr;
     if (m_Action == ACTION_UNLOAD)
     {
         if (shared)

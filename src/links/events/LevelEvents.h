@@ -40,12 +40,12 @@ public:
     void Apply(CActor* other, CActor* source, CActor* target) const override;
     bool ParseProperty(CTextFileParser& parser) override;
 
-    s32           m_Do = 0;     // "Do"
-    x_std::string m_LevelName;  // "LN", a data-file name once read
-    x_std::string m_SecondName; // "EN"
-    s32           m_Flags        = 0; // "F"
-    u32           m_TypeMask     = 0; // "Ty"
-    u32           m_SubtypeMask  = 0; // "Su"
+    s32           m_Do = 0;          // "Do"
+    x_std::string m_LevelName;       // "LN", a data-file name once read
+    x_std::string m_SecondName;      // "EN"
+    s32           m_Flags       = 0; // "F"
+    u32           m_TypeMask    = 0; // "Ty"
+    u32           m_SubtypeMask = 0; // "Su"
 
     static const CProperty m_MemberProperties[];
 

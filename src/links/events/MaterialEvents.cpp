@@ -10,12 +10,12 @@
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
-const CProperty CMaterialLinkEvent::m_MemberProperties[] = {
-    {"MN", CProperty::TYPE_STRING, int(offsetof(CMaterialLinkEvent, m_MaterialName)), nullptr},
-    {"A", CProperty::TYPE_INT, int(offsetof(CMaterialLinkEvent, m_Action)), nullptr},
-    {"Al", CProperty::TYPE_FLOAT, int(offsetof(CMaterialLinkEvent, m_Visibility)), nullptr},
-    {"fn", CProperty::TYPE_INT, int(offsetof(CMaterialLinkEvent, m_Frame)), nullptr},
-    {nullptr, 0, 0, nullptr},
+const CProperty        CMaterialLinkEvent::m_MemberProperties[] = {
+           {"MN", CProperty::TYPE_STRING, int(offsetof(CMaterialLinkEvent, m_MaterialName)), nullptr},
+           {"A", CProperty::TYPE_INT, int(offsetof(CMaterialLinkEvent, m_Action)), nullptr},
+           {"Al", CProperty::TYPE_FLOAT, int(offsetof(CMaterialLinkEvent, m_Visibility)), nullptr},
+           {"fn", CProperty::TYPE_INT, int(offsetof(CMaterialLinkEvent, m_Frame)), nullptr},
+           {nullptr, 0, 0, nullptr},
 };
 const CProperty CMaterialTypesLinkEvent::m_MemberProperties[] = {
     {"M", CProperty::TYPE_INT, int(offsetof(CMaterialTypesLinkEvent, m_MaterialTypes)), nullptr},

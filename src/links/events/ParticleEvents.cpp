@@ -22,19 +22,19 @@ const float CLinkEventToSpawnParticle::Degree = 0.0174533f;
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
-const CProperty CLinkEventToSpawnParticle::m_MemberProperties[] = {
-    {"foll", CProperty::TYPE_INT, int(offsetof(CLinkEventToSpawnParticle, m_Follow)), nullptr},
-    {"uof", CProperty::TYPE_INT, int(offsetof(CLinkEventToSpawnParticle, m_UseOffset)), nullptr},
-    {"isr", CProperty::TYPE_INT, int(offsetof(CLinkEventToSpawnParticle, m_InheritRotation)), nullptr},
-    {"mim", CProperty::TYPE_INT, int(offsetof(CLinkEventToSpawnParticle, m_Mimic)), nullptr},
-    {"addv", CProperty::TYPE_INT, int(offsetof(CLinkEventToSpawnParticle, m_AddVelocity)), nullptr},
-    {"Name", CProperty::TYPE_STRING, int(offsetof(CLinkEventToSpawnParticle, m_Name)), nullptr},
-    {"NN", CProperty::TYPE_STRING, int(offsetof(CLinkEventToSpawnParticle, m_NotificationName)), nullptr},
-    {"hotp", CProperty::TYPE_STRING, int(offsetof(CLinkEventToSpawnParticle, m_HotPointName)), nullptr},
-    {"kill", CProperty::TYPE_INT, int(offsetof(CLinkEventToSpawnParticle, m_Kill)), nullptr},
-    {"F", CProperty::TYPE_INT, int(offsetof(CLinkEventToSpawnParticle, m_Flags)), nullptr},
-    {"AR", CProperty::TYPE_INT, int(offsetof(CLinkEventToSpawnParticle, m_Relationship)), nullptr},
-    {nullptr, 0, 0, nullptr},
+const CProperty        CLinkEventToSpawnParticle::m_MemberProperties[] = {
+           {"foll", CProperty::TYPE_INT, int(offsetof(CLinkEventToSpawnParticle, m_Follow)), nullptr},
+           {"uof", CProperty::TYPE_INT, int(offsetof(CLinkEventToSpawnParticle, m_UseOffset)), nullptr},
+           {"isr", CProperty::TYPE_INT, int(offsetof(CLinkEventToSpawnParticle, m_InheritRotation)), nullptr},
+           {"mim", CProperty::TYPE_INT, int(offsetof(CLinkEventToSpawnParticle, m_Mimic)), nullptr},
+           {"addv", CProperty::TYPE_INT, int(offsetof(CLinkEventToSpawnParticle, m_AddVelocity)), nullptr},
+           {"Name", CProperty::TYPE_STRING, int(offsetof(CLinkEventToSpawnParticle, m_Name)), nullptr},
+           {"NN", CProperty::TYPE_STRING, int(offsetof(CLinkEventToSpawnParticle, m_NotificationName)), nullptr},
+           {"hotp", CProperty::TYPE_STRING, int(offsetof(CLinkEventToSpawnParticle, m_HotPointName)), nullptr},
+           {"kill", CProperty::TYPE_INT, int(offsetof(CLinkEventToSpawnParticle, m_Kill)), nullptr},
+           {"F", CProperty::TYPE_INT, int(offsetof(CLinkEventToSpawnParticle, m_Flags)), nullptr},
+           {"AR", CProperty::TYPE_INT, int(offsetof(CLinkEventToSpawnParticle, m_Relationship)), nullptr},
+           {nullptr, 0, 0, nullptr},
 };
 #pragma GCC diagnostic pop
 
@@ -178,9 +178,9 @@ void CLinkEventToSpawnParticle::SpawnOnActorHit(CParticle& p, const char* name, 
     const radian3  a(-x_atan2(n.y, x_sqrt(n.z * n.z + n.x * n.x)), x_atan2(n.x, n.z), 0.0f);
     CLevel*        level = p.Level();
     if (hit->m_pLevel && hit->m_pLevel->m_pWorldActor == hit)
-        spawned = hit->SpawnParticle(name, CActor::ParticleRelationshipType(m_Relationship), 0,
-                                     (m_Flags & END_ON_MODE_CHANGE) ? 1 : 0, 1, m_InheritRotation, d, a,
-                                     m_HotPointIndex, 0);
+        spawned =
+            hit->SpawnParticle(name, CActor::ParticleRelationshipType(m_Relationship), 0,
+                               (m_Flags & END_ON_MODE_CHANGE) ? 1 : 0, 1, m_InheritRotation, d, a, m_HotPointIndex, 0);
     else
     {
         vars.m_Spawner             = hit;

@@ -27,11 +27,11 @@ public:
     // be spawned.
     const char* ChosenName(CActor* chooser) const;
 
-    s32           m_Follow          = 0; // "foll"
-    s32           m_UseOffset       = 0; // "uof"
-    s32           m_InheritRotation = 0; // "isr"
-    s32           m_Mimic           = 0; // "mim"
-    s32           m_AddVelocity     = 0; // "addv"
+    s32           m_Follow          = 0;        // "foll"
+    s32           m_UseOffset       = 0;        // "uof"
+    s32           m_InheritRotation = 0;        // "isr"
+    s32           m_Mimic           = 0;        // "mim"
+    s32           m_AddVelocity     = 0;        // "addv"
     vector3       m_Offset{0.0f, 0.0f, 0.0f};   // "xoff", "yoff", "zoff"
     radian3       m_Rotation{0.0f, 0.0f, 0.0f}; // "pit", "yaw", "rol", degrees in the file
     x_std::string m_Name;                       // "Name"

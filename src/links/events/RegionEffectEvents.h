@@ -52,8 +52,7 @@ public:
     CLinkEventToSetupRegionPointEffect() : CRegionEffectLinkEvent("Point") {}
 };
 
-class CLinkEventToSetupRegionLinearEffect
-    : public CRegionEffectLinkEvent<CRegionLinearEffect, &CRegion::AddLinearField>
+class CLinkEventToSetupRegionLinearEffect : public CRegionEffectLinkEvent<CRegionLinearEffect, &CRegion::AddLinearField>
 {
 public:
     CLinkEventToSetupRegionLinearEffect() : CRegionEffectLinkEvent("Linear") {}
@@ -65,8 +64,7 @@ public:
     CLinkEventToSetupRegionAxialEffect() : CRegionEffectLinkEvent("Axial") {}
 };
 
-class CLinkEventToSetupRegionPlanarEffect
-    : public CRegionEffectLinkEvent<CRegionPlanarEffect, &CRegion::AddPlanarField>
+class CLinkEventToSetupRegionPlanarEffect : public CRegionEffectLinkEvent<CRegionPlanarEffect, &CRegion::AddPlanarField>
 {
 public:
     CLinkEventToSetupRegionPlanarEffect() : CRegionEffectLinkEvent("Planar") {}

@@ -17,9 +17,9 @@
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
-const CProperty CLinkEventToSetupPlatformSag::m_MemberProperties[] = {
-    {"K", CProperty::TYPE_INT, int(offsetof(CLinkEventToSetupPlatformSag, m_Kind)), nullptr},
-    {nullptr, 0, 0, nullptr},
+const CProperty        CLinkEventToSetupPlatformSag::m_MemberProperties[] = {
+           {"K", CProperty::TYPE_INT, int(offsetof(CLinkEventToSetupPlatformSag, m_Kind)), nullptr},
+           {nullptr, 0, 0, nullptr},
 };
 const CProperty CLinkEventToSetDamager::m_MemberProperties[] = {
     {"T", CProperty::TYPE_INT, int(offsetof(CLinkEventToSetDamager, m_TypeMask)), nullptr},

@@ -24,17 +24,17 @@ CLinkCount CLinkEventToPlaySound::m_TotalSoundEvents = {0, 0};
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
-const CProperty CLinkEventToPlaySound::m_MemberProperties[] = {
-    {"F", CProperty::TYPE_INT, int(offsetof(CLinkEventToPlaySound, m_Placement)), nullptr},
-    {"A", CProperty::TYPE_INT, int(offsetof(CLinkEventToPlaySound, m_Actions)), nullptr},
-    {"SC", CProperty::TYPE_INT, int(offsetof(CLinkEventToPlaySound, m_Channel)), nullptr},
-    {"LG", CProperty::TYPE_INT, int(offsetof(CLinkEventToPlaySound, m_List)), nullptr},
-    {"VT", CProperty::TYPE_INT, int(offsetof(CLinkEventToPlaySound, m_VolumeType)), nullptr},
-    {"PiT", CProperty::TYPE_INT, int(offsetof(CLinkEventToPlaySound, m_PitchType)), nullptr},
-    {"PaT", CProperty::TYPE_INT, int(offsetof(CLinkEventToPlaySound, m_PanType)), nullptr},
-    {"HPN", CProperty::TYPE_STRING, int(offsetof(CLinkEventToPlaySound, m_HotPointName)), nullptr},
-    {"DV", CProperty::TYPE_INT, int(offsetof(CLinkEventToPlaySound, m_Distance)), nullptr},
-    {nullptr, 0, 0, nullptr},
+const CProperty        CLinkEventToPlaySound::m_MemberProperties[] = {
+           {"F", CProperty::TYPE_INT, int(offsetof(CLinkEventToPlaySound, m_Placement)), nullptr},
+           {"A", CProperty::TYPE_INT, int(offsetof(CLinkEventToPlaySound, m_Actions)), nullptr},
+           {"SC", CProperty::TYPE_INT, int(offsetof(CLinkEventToPlaySound, m_Channel)), nullptr},
+           {"LG", CProperty::TYPE_INT, int(offsetof(CLinkEventToPlaySound, m_List)), nullptr},
+           {"VT", CProperty::TYPE_INT, int(offsetof(CLinkEventToPlaySound, m_VolumeType)), nullptr},
+           {"PiT", CProperty::TYPE_INT, int(offsetof(CLinkEventToPlaySound, m_PitchType)), nullptr},
+           {"PaT", CProperty::TYPE_INT, int(offsetof(CLinkEventToPlaySound, m_PanType)), nullptr},
+           {"HPN", CProperty::TYPE_STRING, int(offsetof(CLinkEventToPlaySound, m_HotPointName)), nullptr},
+           {"DV", CProperty::TYPE_INT, int(offsetof(CLinkEventToPlaySound, m_Distance)), nullptr},
+           {nullptr, 0, 0, nullptr},
 };
 #pragma GCC diagnostic pop
 
@@ -313,10 +313,10 @@ void CLinkEventToPlaySound::SharedVariant(CSounds* list, CLevel& level, CActor* 
         }
         // The ground tracker's contact; without a tracker nothing is set and
         // the event goes on.
-        const CGroundInfo* ground = (target && (m_Placement & AT_GROUND) &&
-                                     (target->m_StateFlags & CActor::STATE_HAS_GROUND_INFO))
-                                        ? CGroundInfo::Find(*target)
-                                        : nullptr;
+        const CGroundInfo* ground =
+            (target && (m_Placement & AT_GROUND) && (target->m_StateFlags & CActor::STATE_HAS_GROUND_INFO))
+                ? CGroundInfo::Find(*target)
+                : nullptr;
         if (ground)
         {
             if (!ground->m_HasGround)

@@ -59,25 +59,24 @@ public:
     // The sound-profile trace line at that level (1 to 6), composed into a
     // buffer of size bytes and cut at its end; the owner is the actor of the
     // local variant, the level the one whose collision is being handled.
-    void ComposeProfileLine(char* buffer, int size, int profileLevel, const CLevel* level,
-                            const CActor* owner) const;
+    void ComposeProfileLine(char* buffer, int size, int profileLevel, const CLevel* level, const CActor* owner) const;
 
-    s32           m_Placement   = 0;      // "F"
-    s32           m_Actions     = PLAY;   // "A"
-    s32           m_Channel     = 0;      // "SC": 0 names the sound by its reference
-    s32           m_List        = LOCAL;  // "LG"
-    f32           m_FadeIn      = 0.0f;   // "FI", traced only
-    f32           m_FadeOut     = -1.0f;  // "FO"
-    f32           m_Volume      = 0.0f;   // "VV"
-    f32           m_Pitch       = 0.0f;   // "PiP"
-    f32           m_Pan         = 0.0f;   // "PaP"
-    s32           m_VolumeType  = 0;      // "VT": 0 relative
-    s32           m_PitchType   = 0;      // "PiT"
-    s32           m_PanType     = 0;      // "PaT"
-    x_std::string m_HotPointName;         // "HPN"
+    s32           m_Placement  = 0;           // "F"
+    s32           m_Actions    = PLAY;        // "A"
+    s32           m_Channel    = 0;           // "SC": 0 names the sound by its reference
+    s32           m_List       = LOCAL;       // "LG"
+    f32           m_FadeIn     = 0.0f;        // "FI", traced only
+    f32           m_FadeOut    = -1.0f;       // "FO"
+    f32           m_Volume     = 0.0f;        // "VV"
+    f32           m_Pitch      = 0.0f;        // "PiP"
+    f32           m_Pan        = 0.0f;        // "PaP"
+    s32           m_VolumeType = 0;           // "VT": 0 relative
+    s32           m_PitchType  = 0;           // "PiT"
+    s32           m_PanType    = 0;           // "PaT"
+    x_std::string m_HotPointName;             // "HPN"
     vector3       m_Offset{0.0f, 0.0f, 0.0f}; // "OX", "OY", "OZ"
-    s32           m_Distance = 30;        // "DV"
-    CSoundInfo    m_Sound;                // "Snd"
+    s32           m_Distance = 30;            // "DV"
+    CSoundInfo    m_Sound;                    // "Snd"
 
     static CLinkCount      m_TotalSoundEvents;
     static const CProperty m_MemberProperties[];

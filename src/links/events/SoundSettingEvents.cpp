@@ -13,11 +13,11 @@
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
-const CProperty CLinkEventToChangeSoundProperties::m_MemberProperties[] = {
-    {"Id", CProperty::TYPE_INT, int(offsetof(CLinkEventToChangeSoundProperties, m_Instance)), nullptr},
-    {"Vr", CProperty::TYPE_INT, int(offsetof(CLinkEventToChangeSoundProperties, m_Variance)), nullptr},
-    {"Vl", CProperty::TYPE_INT, int(offsetof(CLinkEventToChangeSoundProperties, m_Value)), nullptr},
-    {nullptr, 0, 0, nullptr},
+const CProperty        CLinkEventToChangeSoundProperties::m_MemberProperties[] = {
+           {"Id", CProperty::TYPE_INT, int(offsetof(CLinkEventToChangeSoundProperties, m_Instance)), nullptr},
+           {"Vr", CProperty::TYPE_INT, int(offsetof(CLinkEventToChangeSoundProperties, m_Variance)), nullptr},
+           {"Vl", CProperty::TYPE_INT, int(offsetof(CLinkEventToChangeSoundProperties, m_Value)), nullptr},
+           {nullptr, 0, 0, nullptr},
 };
 const CProperty CLinkEventToSetSoundMode::m_MemberProperties[] = {
     {"M", CProperty::TYPE_INT, int(offsetof(CLinkEventToSetSoundMode, m_Mode)), nullptr},

@@ -82,8 +82,8 @@ radian3 HotPointAngles(const CActor& actor, int index)
     if (sinPitch < -1.0f)
         sinPitch = -1.0f;
     radian3 r;
-    r.pitch        = std::asin(sinPitch);
-    const float c  = std::cos(r.pitch);
+    r.pitch       = std::asin(sinPitch);
+    const float c = std::cos(r.pitch);
     if (c > 0.0001f || c < -0.0001f)
     {
         r.yaw  = std::atan2(m(2, 0), m(2, 2));
@@ -127,13 +127,18 @@ void CLinkEventToSpawnActor::ApplyPosition(vector3& position, const CActor* sour
 {
     switch (m_PositionKind)
     {
-    case POSITION_ADD_OFFSET: position += m_Offset; break;
+    case POSITION_ADD_OFFSET:
+        position += m_Offset;
+        break;
     case POSITION_ADD_TURNED_OFFSET:
         if (source)
             position += source->UnscaledWorldDirection(m_Offset);
         break;
-    case POSITION_AT_OFFSET: position = m_Offset; break;
-    default: break;
+    case POSITION_AT_OFFSET:
+        position = m_Offset;
+        break;
+    default:
+        break;
     }
 }
 
@@ -145,7 +150,9 @@ void CLinkEventToSpawnActor::ApplyRotation(radian3& angles, const CActor* source
         if (source)
             angles += RotationOf(*source) + m_Angles;
         break;
-    case ROTATION_GIVEN: angles = m_Angles; break;
+    case ROTATION_GIVEN:
+        angles = m_Angles;
+        break;
     case ROTATION_TARGET:
         if (target)
             angles += RotationOf(*target) + m_Angles;
@@ -163,7 +170,8 @@ void CLinkEventToSpawnActor::ApplyRotation(radian3& angles, const CActor* source
             angles = HotPointAngles(*target, index);
         break;
     }
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -172,7 +180,9 @@ void CLinkEventToSpawnActor::ApplyVelocity(vector3& velocity, const CActor* sour
 {
     switch (m_VelocityKind)
     {
-    case VELOCITY_WORLD: velocity += m_Velocity; break;
+    case VELOCITY_WORLD:
+        velocity += m_Velocity;
+        break;
     case VELOCITY_BY_SOURCE:
         if (source)
             velocity += source->UnscaledWorldDirection(m_Velocity);
@@ -187,10 +197,11 @@ void CLinkEventToSpawnActor::ApplyVelocity(vector3& velocity, const CActor* sour
         break;
     case VELOCITY_TARGET_FRAME:
         if (target && spawned)
-            velocity +=
-                spawned->UnscaledWorldDirection(Scaled(target->UnscaledLocalDirection(PhysicsVelocity(*target)), m_Velocity));
+            velocity += spawned->UnscaledWorldDirection(
+                Scaled(target->UnscaledLocalDirection(PhysicsVelocity(*target)), m_Velocity));
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -300,7 +311,7 @@ void CLinkEventToSpawnActor::Apply(CParticle* particle) const
     DoAdditionalSpawnedActorSetup(spawned, nullptr, nullptr);
     vector3 d;
     if ((m_Flags & ALONG_PARTICLE_RUN) && particle->Direction(d))
-        UseAngles(*spawned, radian3(std::atan2(d.y, std::sqrt(d.x * d.x + d.z * d.z)), std::atan2(d.x, d.z) + 3.1415927f,
-                                    0.0f));
+        UseAngles(*spawned,
+                  radian3(std::atan2(d.y, std::sqrt(d.x * d.x + d.z * d.z)), std::atan2(d.x, d.z) + 3.1415927f, 0.0f));
     NarrateLink(nullptr, "Actor spawn(particle): %s", m_ActorType.c_str());
 }

@@ -30,11 +30,11 @@ public:
     };
     enum VelocityKind : s32
     {
-        VELOCITY_WORLD            = 0,
-        VELOCITY_BY_SOURCE        = 1,
-        VELOCITY_BY_NEW_ACTOR     = 2,
-        VELOCITY_SCALED_TARGET    = 3,
-        VELOCITY_TARGET_FRAME     = 4,
+        VELOCITY_WORLD         = 0,
+        VELOCITY_BY_SOURCE     = 1,
+        VELOCITY_BY_NEW_ACTOR  = 2,
+        VELOCITY_SCALED_TARGET = 3,
+        VELOCITY_TARGET_FRAME  = 4,
     };
     enum Flags : s32
     {

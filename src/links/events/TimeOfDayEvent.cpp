@@ -10,13 +10,13 @@
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
-const CProperty CLinkEventToChangeTimeOfDay::m_MemberProperties[] = {
-    {"A", CProperty::TYPE_INT, int(offsetof(CLinkEventToChangeTimeOfDay, m_Action)), nullptr},
-    {"D", CProperty::TYPE_INT, int(offsetof(CLinkEventToChangeTimeOfDay, m_Days)), nullptr},
-    {"H", CProperty::TYPE_INT, int(offsetof(CLinkEventToChangeTimeOfDay, m_Hours)), nullptr},
-    {"M", CProperty::TYPE_INT, int(offsetof(CLinkEventToChangeTimeOfDay, m_Minutes)), nullptr},
-    {"S", CProperty::TYPE_FLOAT, int(offsetof(CLinkEventToChangeTimeOfDay, m_Seconds)), nullptr},
-    {nullptr, 0, 0, nullptr},
+const CProperty        CLinkEventToChangeTimeOfDay::m_MemberProperties[] = {
+           {"A", CProperty::TYPE_INT, int(offsetof(CLinkEventToChangeTimeOfDay, m_Action)), nullptr},
+           {"D", CProperty::TYPE_INT, int(offsetof(CLinkEventToChangeTimeOfDay, m_Days)), nullptr},
+           {"H", CProperty::TYPE_INT, int(offsetof(CLinkEventToChangeTimeOfDay, m_Hours)), nullptr},
+           {"M", CProperty::TYPE_INT, int(offsetof(CLinkEventToChangeTimeOfDay, m_Minutes)), nullptr},
+           {"S", CProperty::TYPE_FLOAT, int(offsetof(CLinkEventToChangeTimeOfDay, m_Seconds)), nullptr},
+           {nullptr, 0, 0, nullptr},
 };
 #pragma GCC diagnostic pop
 
