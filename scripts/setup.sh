@@ -1,7 +1,8 @@
 # Installs what the build needs on a fresh Debian machine. Sourced by the
-# top-level scripts; pass extra package names as arguments.
+# top-level scripts; pass extra package names as arguments. The formatter is
+# pinned to clang-format 14 (Debian 12's), which the format check runs.
 corvane_install() {
-    local want=(g++ zlib1g-dev cmake ninja-build ccache libstb-dev googletest "$@")
+    local want=(g++ zlib1g-dev cmake ninja-build ccache libstb-dev googletest clang-format-14 "$@")
     local missing=()
     for p in "${want[@]}"; do
         dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
