@@ -15,3 +15,6 @@ corvane_install() {
         DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
     fi
 }
+
+# Clones of the project in other folders share ccache's entries.
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
