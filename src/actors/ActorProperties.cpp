@@ -211,7 +211,7 @@ bool CActor::ParseProperty(CTextFileParser& parser)
     if (parser == "turnon")
     {
         GameServices::DisplayNW(".atr or instance is out of date", kNoticeSeconds, nullptr);
-        // The type's name comes with type information; until then it is unknown.
+        // Stand-in until type information names the type: prints "<unknown>".
         GameServices::DisplayNW(".atr or instance is out of date: <unknown>", kNoticeSeconds, nullptr);
     }
     return false;

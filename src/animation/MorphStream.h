@@ -1,6 +1,7 @@
-// A morph stream. Stand-in until the animation code proper arrives: an "MRPH"
-// form holding a chunk "HDR" whose first word is the number of morph targets;
-// the targets' index array comes from the engine interface (all 0xFFFF).
+// A morph stream. The targets' index array comes from the engine interface
+// (all 0xFFFF).
+// Stand-in until the animation code proper: an "MRPH" form holding a chunk
+// "HDR" whose first word is the number of morph targets.
 #pragma once
 
 #include "data/resources/EngineResources.h"

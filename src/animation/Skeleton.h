@@ -1,5 +1,6 @@
-// A skeleton. Stand-in until the animation code proper arrives: its "SKEL"
-// form holds a chunk "INFO" whose first word is the bone count.
+// A skeleton.
+// Stand-in until the animation code proper: its "SKEL" form holds a chunk
+// "INFO" whose first word is the bone count.
 #pragma once
 
 class Iff;

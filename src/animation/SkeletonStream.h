@@ -1,8 +1,9 @@
-// A skeleton animation stream. Until the animation code proper arrives this is
-// a stand-in: an "ANIM" form holding a "HDR" chunk (flags, bone count, an
-// unused word, frame count, frame rate, compression type) and a "STRM" chunk
-// of frame count x bone count rotation keys of 8 bytes. The resource layer
-// only constructs, loads, attaches and destroys streams.
+// A skeleton animation stream. The resource layer only constructs, loads,
+// attaches and destroys streams.
+// Stand-in until the animation code proper: an "ANIM" form holding a "HDR"
+// chunk (flags, bone count, an unused word, frame count, frame rate,
+// compression type) and a "STRM" chunk of frame count x bone count rotation
+// keys of 8 bytes.
 #pragma once
 
 #include "base/x_types.h"

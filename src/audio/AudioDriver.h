@@ -1,7 +1,8 @@
 // The single audio driver behind the RIVUDU_ interface, reached through
-// DriverPointer (null while audio is not initialised). So far it keeps the
-// speaker configuration; the loaded objects and their instances come with
-// the driver's database, until then it answers that none is loaded.
+// DriverPointer (null while audio is not initialised). It keeps the speaker
+// configuration.
+// Stand-in until the driver's database of loaded objects and instances:
+// answers that none is loaded.
 #pragma once
 
 #include "base/x_types.h"

@@ -32,7 +32,8 @@ public:
     // Set while something else places the listener this frame.
     bool m_ListenerHeld = false;
 
-    // Whether sounds can be loaded and played. The stand-in driver is ready
-    // from the start; tests switch it off to see what callers do without it.
+    // Whether sounds can be loaded and played. The audio driver (AudioDriver.h)
+    // is ready from the start; tests switch it off to see what callers do
+    // without it.
     static bool m_Ready;
 };

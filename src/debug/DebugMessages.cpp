@@ -11,8 +11,7 @@
 
 namespace
 {
-// The debug text grid's cell, which also stands in for the debug font's
-// measure until the game's fonts draw these lines.
+// The debug text grid's cell, also the debug font's measure (MeasureText).
 constexpr f32 kCell = 16.0f;
 } // namespace
 

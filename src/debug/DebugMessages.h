@@ -64,7 +64,8 @@ public:
     // screen of the given size, and its colour.
     typedef void (*PlaceFn)(f32 x, f32 y, const char* text, color c, void* context);
     void Place(f32 screenWidth, f32 screenHeight, PlaceFn place, void* context) const;
-    // The stand-in measure of the debug font: 16 by 16 pixels a character.
+    // Stand-in until the game's fonts draw these lines: measures 16 by 16
+    // pixels a character, the debug text grid's cell.
     static void MeasureText(const char* text, f32& width, f32& height);
 
     const std::vector<CDebugMessage*>& Messages(PlaceType place) const { return m_Lists[place]; }

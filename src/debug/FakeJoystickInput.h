@@ -1,7 +1,7 @@
 // A scripted controller input. The game runs its list of them once per
-// frame and deletes one once it has ended (its cursor is null). Reading
-// the script comes with the debug tools; until then a script ends at its
-// first update.
+// frame and deletes one once it has ended (its cursor is null).
+// Stand-in until the debug tools read the script: a script ends at its first
+// update.
 #pragma once
 
 #include "base/x_string.h"

@@ -105,8 +105,8 @@ void NoteLevelsOnStack()
     HOST_NoteRunSummary(line.c_str());
 }
 
-// Until the levels' screens print, each frame shows the first message of the
-// sample text group in the game's first font, and a line of debug text.
+// Stand-in until the levels' screens print: each frame shows the first message
+// of the sample text group in the game's first font, and a line of debug text.
 void ShowSampleText(int frame)
 {
     const CFont* font = g_Game->m_pFonts->Font(1);

@@ -1,7 +1,7 @@
-// The console's movie decoder, as a stand-in: the engine streams a movie
-// file and hands the decoder its size in 2048-byte sectors; the decoder
-// then gives one picture per sector until the stream is used up. No picture
-// is drawn yet.
+// The console's movie decoder: the engine streams a movie file and hands the
+// decoder its size in 2048-byte sectors.
+// Stand-in until a movie decoder that draws: gives one picture per sector
+// until the stream is used up, and draws none.
 #pragma once
 
 // Starts a stream of that many sectors (at least one picture).

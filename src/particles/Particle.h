@@ -40,7 +40,8 @@ public:
     virtual void Place(const vector3& position, const radian3& orientation, float scale);
     virtual void AddVelocity(const vector3& v) { m_Velocity += v; }
     // Whether a particle just spawned onto a collision surface lies outside
-    // it and must go; the stand-in keeps every particle.
+    // it and must go.
+    // Stand-in until the particle code: keeps every particle.
     virtual bool ClipToCollisionSurface() { return false; }
     // Reflects the velocity along the contact normal scaled by normalFactor
     // and scales the rest by tangentFactor, once a step.

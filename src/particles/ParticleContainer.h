@@ -36,7 +36,8 @@ public:
     CLoadParticle*      m_pLoadParticle = nullptr;
     std::vector<CEmit*> m_Emitters;
     float               m_CurrentTime = 0.0f; // the sum of its updates' times
-    // Owned; none until the particle code makes them.
+    // Owned.
+    // Stand-in until the particle code makes them: null.
     CParticleSystem* m_pParticleSystem           = nullptr;
     CParticleSystem* m_pPostEffectParticleSystem = nullptr;
     CParticleSystem* GetPostEffectParticleSystem() const { return m_pPostEffectParticleSystem; }

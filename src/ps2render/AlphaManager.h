@@ -1,5 +1,5 @@
-// The platform alpha manager; null until the renderer makes one. So far it
-// keeps the number of alpha triangles used this frame.
+// The platform alpha manager: the number of alpha triangles used this frame.
+// Stand-in until the renderer makes one: null.
 #pragma once
 
 class CAlphaManager

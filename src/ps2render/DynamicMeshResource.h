@@ -1,5 +1,5 @@
-// A mesh resource with skinning or morphs. Empty until the renderer proper
-// arrives.
+// A mesh resource with skinning or morphs.
+// Stand-in until the renderer proper: empty.
 #pragma once
 
 #include "render/MeshResource.h"

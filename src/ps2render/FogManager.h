@@ -1,4 +1,5 @@
-// The platform fog manager; null until the renderer makes one.
+// The platform fog manager.
+// Stand-in until the renderer makes one: null.
 #pragma once
 
 class CFogManager

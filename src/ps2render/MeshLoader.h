@@ -1,8 +1,9 @@
 // The mesh loader: reads MESH forms into mesh resources built in the
-// geometry memory. The least the resource layer needs until the renderer
-// proper arrives: a MESH form's chunk "TYPE" (first word 0 for a static
-// mesh, anything else for a dynamic one), and meshes that are complete when
-// read, so their ready callback runs as soon as it is set.
+// geometry memory.
+// Stand-in until the renderer proper: the least the resource layer needs, a
+// MESH form's chunk "TYPE" (first word 0 for a static mesh, anything else for
+// a dynamic one), and meshes that are complete when read, so their ready
+// callback runs as soon as it is set.
 #pragma once
 
 class CMemoryManager;

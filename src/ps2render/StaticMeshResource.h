@@ -1,5 +1,5 @@
-// Mesh resources of the two kinds the mesh loader builds. Empty until the
-// renderer proper arrives.
+// Mesh resources of the two kinds the mesh loader builds.
+// Stand-in until the renderer proper: empty.
 #pragma once
 
 #include "render/MeshResource.h"

@@ -69,8 +69,8 @@ public:
             m_pMesh->GetCollisionHotPoint(index, m);
     }
 
-    // Bytes of the geometry's mesh, textures and animations; 0 until mesh
-    // files are read.
+    // Bytes of the geometry's mesh, textures and animations.
+    // Stand-in until mesh files are read: answers 0.
     u32 GetMeshSize() const { return m_MeshBytes; }
     u32 GetTextureSize() const { return m_TextureBytes; }
     u32 GetAnimationSize() const { return m_AnimationBytes; }

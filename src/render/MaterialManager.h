@@ -54,7 +54,7 @@ public:
     s32  m_CurrentLevelNumber       = 0;
     // Null while shadows are not set up.
     CShadowManager* m_pShadowManager = nullptr;
-    // Null until the renderer makes its ambient volumes.
+    // Stand-in until the renderer makes its ambient volumes: null.
     CAmbientVolumeManager*                      m_pAmbientVolumeManager = nullptr;
     std::vector<u32>                            m_MaterialFlags;
     std::vector<std::vector<CBaseTextureStage>> m_TextureStages;

@@ -1,7 +1,7 @@
 // The shadow manager: the height band outside which shadow casters are
-// skipped, and the casters a level collects each frame. Preparing and drawing
-// their shadows comes with the renderer; until then the two collection calls
-// only note how they were asked.
+// skipped, and the casters a level collects each frame.
+// Stand-in until the renderer prepares and draws the shadows: the two
+// collection calls only note how they were asked.
 #pragma once
 
 #include "base/x_math.h"

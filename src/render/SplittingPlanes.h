@@ -1,5 +1,6 @@
-// Splitting planes of a geometry file. Stand-in until the scene code arrives:
-// the SPLN form's chunk "INFO" gives the plane count.
+// Splitting planes of a geometry file.
+// Stand-in until the scene code: the SPLN form's chunk "INFO" gives the plane
+// count.
 #pragma once
 
 class Iff;

@@ -143,7 +143,7 @@ CActorPath* CActorPath::Find(const CActor& actor) { return FindRecord<CActorPath
 
 CActorPath* CActorPath::AddPath(CActor& actor) { return actor.FindOrAddBehaviour<CActorPath>(KIND_RECORD); }
 
-// The path's name comes with the world's paths; until then it prints empty.
+// Stand-in until the world's paths name paths: prints the path's name empty.
 char* CActorPath::Summarize(char* buffer, int size) const
 {
     return SummaryAppend(buffer, buffer + size, "Path[ id=%i '%s' ]", m_PathId, "");

@@ -186,8 +186,8 @@ void CPlatformBehaviour::Update(CActor& platform, float dt)
             DisembarkResponse(platform);
         }
     }
-    // Path followers come with the world's paths: every platform sags by
-    // its pending movement for now.
+    // Stand-in until the world's path followers: every platform sags by its
+    // pending movement.
     if (m_Sag.m_Kind != 0)
         platform.m_Movement.y += (m_BasePosition.y - m_Sag.m_Current) - platform.m_Position.y;
     int flags = 0;

@@ -105,8 +105,9 @@ void CAutoSpin::UpdateYaw(CActor& actor, const vector3& d, float dt)
     actor.Turn(radian3(0.0f, Clamp(diff, limit), 0.0f));
 }
 
-// Follows the slope of travel. Rolling on the ground needs the ground
-// tracker, which comes with the collision code: until then it does nothing.
+// Follows the slope of travel.
+// Stand-in until rolling uses the ground tracker: an actor does not roll on the
+// ground.
 void CAutoSpin::UpdatePitch(CActor& actor, const vector3& d, float dt)
 {
     if (m_Pitch.kind == KIND_OFF || dt <= 0.0f)

@@ -1,7 +1,8 @@
-// Font textures, by small ids, until the material and texture managers take
-// them over: a stored image read whole from a file, registered with the VRAM
-// manager and activated for drawing. These three calls are the whole seam
-// (load, release, activate).
+// Font textures, by small ids. These three calls are the whole seam (load,
+// release, activate).
+// Stand-in until the material and texture managers take them over: a stored
+// image read whole from a file, registered with the VRAM manager and
+// activated for drawing.
 #pragma once
 
 #include "base/x_types.h"

@@ -164,9 +164,9 @@ void CLevel::ListRenderedActors(CCamera* camera) const
 {
     SharedStaticActorList.clear();
     SharedStaticSpecialActorList.clear();
-    // The render grids come with the world code; until then a level without
-    // kind bits draws every listable top actor, and a game or menu level
-    // draws what the grids would list: nothing.
+    // Stand-in until the world code's render grids: a level without kind bits
+    // draws every listable top actor, and a game or menu level draws what the
+    // grids would list, nothing.
     vector3 point;
     if (!m_Properties.m_LevelKind)
         ListAllRenderingActors(SharedStaticActorList, SharedStaticSpecialActorList);

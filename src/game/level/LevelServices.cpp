@@ -484,8 +484,8 @@ void CLevel::RemoveFromRenderList(CActor& actor)
     actor.m_RenderListIndex = 0;
 }
 
-// The timed message widgets come with the interface code: until then the
-// text goes to the game's corner messages for the same time.
+// Stand-in until the interface code's timed message widgets: the text goes to
+// the game's corner messages for the same time.
 void CLevel::DisplayDebugMessage(const char* text, float seconds)
 {
     if (g_Game && text)

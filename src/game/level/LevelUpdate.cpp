@@ -130,8 +130,8 @@ void CLevel::UpdateActors(float* times)
 
 const std::vector<CActor*>& CLevel::ListUpdatingActors() const
 {
-    // The update grids come with the world code: every listable top actor
-    // is updated meanwhile.
+    // Stand-in until the world code's update grids: every listable top actor
+    // is updated.
     SharedStaticActorList.clear();
     ListAllUpdatingActors(SharedStaticActorList);
     return SharedStaticActorList;
