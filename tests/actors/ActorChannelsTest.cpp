@@ -13,6 +13,7 @@
 #include "actors/behaviours/SpinBehaviours.h"
 #include "collision/AngularPhysics.h"
 #include "collision/BasicPhysics.h"
+#include "support/ScopedGlobals.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -40,21 +41,16 @@ struct Scene
 {
     Scene()
     {
-        s_State = &state;
-        SetLevelStateSource([](const CLevel*) { return s_State; });
-        SetGameChannels(&game);
+        s_State        = &state;
         state.m_Clock  = CGeneralClock(60, 60, 24, 1.0f);
         actor.m_pLevel = reinterpret_cast<CLevel*>(&state);
-    }
-    ~Scene()
-    {
-        SetLevelStateSource(nullptr);
-        SetGameChannels(nullptr);
     }
     static inline CLevelChannelState* s_State = nullptr;
     CLevelChannelState                state;
     CGameChannels                     game;
     TestActor                         actor;
+    ScopedLevelStateSource            stateInstalled{[](const CLevel*) { return s_State; }};
+    ScopedGameChannels                channelsInstalled{&game};
 };
 
 struct Row
@@ -378,11 +374,12 @@ TEST(ActorChannels, ExtendedChannelsGoToTheGame)
         }
         mutable float m_Value = 0.0f;
     } game;
-    SetGameChannels(&game);
     CActor a;
-    SetChannel(a, 300, 2.0f);
-    AddToChannel(a, 300, 3.0f);
-    EXPECT_EQ(ChannelValue(a, 300), 5.0f);
-    SetGameChannels(nullptr);
+    {
+        ScopedGameChannels installed(&game);
+        SetChannel(a, 300, 2.0f);
+        AddToChannel(a, 300, 3.0f);
+        EXPECT_EQ(ChannelValue(a, 300), 5.0f);
+    }
     EXPECT_EQ(ChannelValue(a, 300), 0.0f);
 }

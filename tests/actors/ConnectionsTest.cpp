@@ -8,6 +8,7 @@
 #include "actors/channels/MachineConnection.h"
 #include "collision/HeldPhysicsBehaviour.h"
 #include "data/PlainTextFileParser.h"
+#include "support/ScopedGlobals.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -358,16 +359,15 @@ TEST(MachineConnection, WeldsByHotPointPutTheHotPointsTogether)
 TEST(ChannelConnection, FormulasShareTheLevelsMemories)
 {
     static CLevelChannelState state;
-    SetLevelStateSource([](const CLevel*) { return &state; });
-    Settings s("*T = 78 *F = \"m1 * 2 + m10\"");
-    CActor   source, driven;
+    ScopedLevelStateSource    installed([](const CLevel*) { return &state; });
+    Settings                  s("*T = 78 *F = \"m1 * 2 + m10\"");
+    CActor                    source, driven;
     driven.m_pLevel = reinterpret_cast<CLevel*>(&state);
     SetChannel(driven, 207, 3.0f);
     SetChannel(driven, 216, 0.5f);
     CChannelConnection::ConnectChannels(source, driven, &s.info);
     Frames(source, 1, 0.1f);
     EXPECT_EQ(ChannelValue(driven, 78), 6.5f);
-    SetLevelStateSource(nullptr);
 }
 
 TEST(MachineConnection, WheelRodWheelTurnsTheSecondWheelToKeepTheRodLength)

@@ -12,6 +12,7 @@
 #include "debug/DebugSettings.h"
 #include "game/level/Level.h"
 #include "render/ScreenSprite.h"
+#include "support/ScopedGlobals.h"
 #include "support/TestGame.h"
 
 #include <gtest/gtest.h>
@@ -92,9 +93,9 @@ TEST(HUD, UpdatesItsSpritesAndDrawsThemOnlyThroughItsCameraAndWhileHudsShow)
 
 TEST(Microphone, OnlyTheFrontLevelsMicrophoneSetsTheListener)
 {
-    CTestGame game;
-    g_Game = &game;
-    CLevel back, front;
+    CTestGame  game;
+    ScopedGame installed(game);
+    CLevel     back, front;
     back.m_Properties.m_LevelKind = front.m_Properties.m_LevelKind = LEVEL_KIND_GAME;
     back.m_Status = front.m_Status = LEVEL_ALLOWS_OTHERS_TO_RENDER | LEVEL_ALLOWS_OTHERS_TO_UPDATE;
     game.m_LevelStack              = {&back, &front};
@@ -127,7 +128,6 @@ TEST(Microphone, OnlyTheFrontLevelsMicrophoneSetsTheListener)
     heard->Update(0.1f);
     EXPECT_EQ(l->m_Values[0], 1.0f);
     game.m_LevelStack.clear();
-    g_Game = nullptr;
 }
 
 TEST(Pickup, CanBePickedUpByActorsThatPickUp)

@@ -8,6 +8,7 @@
 #include "game/level/Level.h"
 #include "links/causes/ControllerLinkCauses.h"
 #include "support/PadFrames.h"
+#include "support/ScopedGlobals.h"
 #include "support/TestGame.h"
 
 #include <gtest/gtest.h>
@@ -139,15 +140,16 @@ TEST(ControllerBinding, ButtonCausesStartTheFrameAfterBindingAndStopOnRelease)
 
     // A disabled controller gives no cause; all controllers ignore the mask.
     CTestGame game;
-    g_Game = &game;
-    game.m_pControllers->Disable(CPlatformJoystick::JOYSTICK_1, 1);
-    joystick->Update(actor, 0.0f);
-    EXPECT_EQ(actor.buttonCauses, 1);
-    CActorJoystick::UseAllJoysticks(actor);
-    level.m_FrameCount = 7;
-    joystick->Update(actor, 0.0f);
-    EXPECT_EQ(actor.buttonCauses, 2);
-    g_Game = nullptr;
+    {
+        ScopedGame installed(game);
+        game.m_pControllers->Disable(CPlatformJoystick::JOYSTICK_1, 1);
+        joystick->Update(actor, 0.0f);
+        EXPECT_EQ(actor.buttonCauses, 1);
+        CActorJoystick::UseAllJoysticks(actor);
+        level.m_FrameCount = 7;
+        joystick->Update(actor, 0.0f);
+        EXPECT_EQ(actor.buttonCauses, 2);
+    }
 
     CActorJoystick::ReleaseJoystick(actor);
     level.m_FrameCount = 8;
@@ -252,8 +254,8 @@ TEST_F(KeysFromPads, AnActorRumblesOnlyTheOneControllerItIsBoundTo)
     ASSERT_TRUE(CInputManager::m_joystick[0].m_connected);
     Frames(10);
 
-    CTestGame game;
-    g_Game = &game;
+    CTestGame  game;
+    ScopedGame installed(game);
     game.m_pControllers->SetRumbleIntensity(0.5f);
     CActor actor;
     actor.ActivateRumble(1.0f, 1.0f); // not bound: nothing
@@ -268,7 +270,6 @@ TEST_F(KeysFromPads, AnActorRumblesOnlyTheOneControllerItIsBoundTo)
     game.m_pControllers->m_rumbleDisabledMask = 0;
     actor.ActivateRumble(1.0f, 1.0f);
     EXPECT_NEAR(INPUT_GetRumbleIntensity(0), 0.5f, 0.01f);
-    g_Game = nullptr;
 }
 
 TEST(ControllerBinding, TheButtonsListenedToComeFromTheActorsAndItsTypesLinks)

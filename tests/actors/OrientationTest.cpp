@@ -4,6 +4,7 @@
 #include "collision/BasicPhysics.h"
 #include "collision/FloatingPhysics.h"
 #include "game/GameSettings.h"
+#include "support/ScopedGlobals.h"
 #include "support/TestGame.h"
 #include "world/ActorRegions.h"
 
@@ -148,7 +149,7 @@ TEST(ActorAttributes, DistancesTakeTheDefaultOrUnlimited)
     settings.m_DefaultUpdateDistance = settings.m_DefaultNormalDrawDistance = settings.m_DefaultMaximumDrawDistance =
         50.0f;
     game.m_pSettings = &settings;
-    g_Game           = &game;
+    ScopedGame installed(game);
     struct
     {
         float given, stored;
@@ -163,7 +164,6 @@ TEST(ActorAttributes, DistancesTakeTheDefaultOrUnlimited)
         EXPECT_EQ(a.m_MaxDrawDistance, c.stored) << c.given;
     }
     game.m_pSettings = nullptr;
-    g_Game           = nullptr;
 }
 
 TEST(ActorAttributes, PublicSettingsActThroughTheirOperations)

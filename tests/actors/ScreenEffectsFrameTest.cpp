@@ -12,9 +12,11 @@
 #include "lib/ImageWriter.h"
 #include "lib/TempDir.h"
 #include "lib/ToolsCommon.h"
+#include "support/ScopedGlobals.h"
 #include "support/TestGame.h"
 
 #include <filesystem>
+#include <optional>
 
 namespace
 {
@@ -37,14 +39,14 @@ protected:
         ASSERT_TRUE(TOOLS_WriteFile(m_Dir / "data/fonts/t.tex", texture.data(), texture.size()));
         CFont::Install();
         m_Game = new CTestGame;
-        g_Game = m_Game;
+        m_Installed.emplace(*m_Game);
         ASSERT_EQ(m_Game->m_pFonts->Add("$/Data/Fonts/t.fnt", 1), 1);
         m_Level = new CLevel;
     }
     void TearDown() override
     {
         delete m_Level;
-        g_Game = nullptr;
+        m_Installed.reset();
         delete m_Game;
         CFont::Remove();
         ActiveEngine::TearDown();
@@ -72,9 +74,10 @@ protected:
     }
     static color At(const ImagePixels& p, int x, int y) { return p.pixels[(size_t)(y * p.width + x)]; }
 
-    TempDir    m_Dir;
-    CTestGame* m_Game  = nullptr;
-    CLevel*    m_Level = nullptr;
+    TempDir                   m_Dir;
+    CTestGame*                m_Game = nullptr;
+    std::optional<ScopedGame> m_Installed;
+    CLevel*                   m_Level = nullptr;
 };
 
 bool Lit(const color& c) { return c.r > 100 && c.g > 100 && c.b > 100; }

@@ -6,6 +6,7 @@
 #include "debug/GameProfiling.h"
 #include "game/level/Level.h"
 #include "render/Geometry.h"
+#include "support/ScopedGlobals.h"
 #include "support/TestGame.h"
 
 #include <gtest/gtest.h>
@@ -35,7 +36,6 @@ struct ShadowScene
 {
     ShadowScene()
     {
-        g_Game = &game;
         // The level's world actor: list 2, placed in the collision grids.
         world.m_TypeFlags = 2;
         world.m_pLevel    = &level;
@@ -58,7 +58,6 @@ struct ShadowScene
     {
         level.m_pWorldActor = nullptr;
         actor.m_pLevel      = nullptr;
-        g_Game              = nullptr;
     }
     // How many times the shadow was drawn by one render at that distance.
     size_t Render(float distance)
@@ -76,6 +75,7 @@ struct ShadowScene
     CActorShadow* shadow;
     CGeometry     geometry{nullptr, "shadow.geo", nullptr, 1};
     MatrixMesh*   mesh;
+    ScopedGame    installed{game};
 };
 } // namespace
 

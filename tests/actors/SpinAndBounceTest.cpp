@@ -4,6 +4,7 @@
 #include "collision/BasicPhysics.h"
 #include "collision/Collision.h"
 #include "game/Game.h"
+#include "support/ScopedGlobals.h"
 #include "support/TestGame.h"
 
 #include <gtest/gtest.h>
@@ -269,12 +270,13 @@ TEST(Bounce, OnlyMovableActorsOfTheTypeAreBouncedAndNudged)
 
     // Moving by the kick leaves the velocity to the frame's multipliers.
     CTestGame game;
-    g_Game                        = &game;
-    game.m_FrameTime              = 0.02f;
-    bounce->m_Details.application = CBounceBehaviour::APPLY_MOVE;
-    ball.m_pPhysics->m_Velocity   = vector3(1, 1, 1);
-    bounce->Bounce(bouncer, ball, contact);
-    g_Game = nullptr;
+    {
+        ScopedGame installed(game);
+        game.m_FrameTime              = 0.02f;
+        bounce->m_Details.application = CBounceBehaviour::APPLY_MOVE;
+        ball.m_pPhysics->m_Velocity   = vector3(1, 1, 1);
+        bounce->Bounce(bouncer, ball, contact);
+    }
     ExpectNear(ball.m_Movement, vector3(0, 5.0f * 0.02f, 0));
     EXPECT_EQ(ball.m_pPhysics->m_Velocity, vector3(0, 0, 0));
 

@@ -13,6 +13,7 @@
 #include "render/Geometry.h"
 #include "render/MaterialManager.h"
 #include "render/WaterMeshBase.h"
+#include "support/ScopedGlobals.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -33,14 +34,12 @@ class VideoActor : public ::testing::Test
 protected:
     void SetUp() override
     {
-        g_pStreamingVideoManager = &m_Manager;
         // Three sectors: three pictures per run.
         m_Files.Add(GameServices::DataFileName("$/Movies/Intro.pss"), std::string(3 * 2048, 'v'));
         m_Watcher = new CActor;
         m_Level.AddActor(m_Watcher, nullptr);
         RecordCauses(*m_Watcher, m_Causes, {45});
     }
-    void         TearDown() override { g_pStreamingVideoManager = nullptr; }
     CVideoActor* Add(const std::string& properties)
     {
         CVideoActor* v = new CVideoActor;
@@ -61,11 +60,12 @@ protected:
         return frames;
     }
 
-    MemoryFiles              m_Files;
-    CStreamingVideoManager   m_Manager;
-    CLevel                   m_Level;
-    CActor*                  m_Watcher = nullptr;
-    std::vector<CauseRecord> m_Causes;
+    MemoryFiles                 m_Files;
+    CStreamingVideoManager      m_Manager;
+    CLevel                      m_Level;
+    CActor*                     m_Watcher = nullptr;
+    std::vector<CauseRecord>    m_Causes;
+    ScopedStreamingVideoManager m_Installed{&m_Manager};
 };
 } // namespace
 
@@ -143,20 +143,17 @@ public:
 
 TEST(VideoActorSetup, FlagsTheMeshsFirstMaterialToShowTheVideo)
 {
-    CStreamingVideoManager manager;
-    CMaterialManager       materials;
-    CMaterialManager*      kept = g_pMaterialManager;
-    g_pStreamingVideoManager    = &manager;
-    g_pMaterialManager          = &materials;
-    CVideoActor v;
-    CGeometry*  g = new CGeometry(&v, "screen.geo", nullptr, 1);
+    CStreamingVideoManager      manager;
+    CMaterialManager            materials;
+    ScopedStreamingVideoManager videoInstalled(&manager);
+    ScopedMaterialManager       materialsInstalled(&materials);
+    CVideoActor                 v;
+    CGeometry*                  g = new CGeometry(&v, "screen.geo", nullptr, 1);
     g->ReplaceMesh(new CMaterialMesh);
     v.SetGeometry(g);
     v.Setup();
     EXPECT_EQ(manager.PlaybackMode(), 1);
     EXPECT_EQ(materials.MaterialFlags(7), 0x1000u);
-    g_pStreamingVideoManager = nullptr;
-    g_pMaterialManager       = kept;
 }
 
 TEST(WaterActor, TheGridFollowsTheLongerSideAndTheMeshIsSwappedBack)

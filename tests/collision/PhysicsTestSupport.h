@@ -11,6 +11,7 @@
 #include "collision/parts/SphereCollisionPart.h"
 #include "game/Game.h"
 #include "game/level/Level.h"
+#include "support/ScopedGlobals.h"
 #include "support/TestGame.h"
 
 #include <gtest/gtest.h>
@@ -20,12 +21,9 @@ struct PhysicsWorld
 {
     explicit PhysicsWorld(float frameTime = 1.0f / 60.0f)
     {
-        g_Game              = &game;
         game.m_FrameTime    = frameTime;
         CActor::m_MoveDepth = CActor::m_TurnDepth = CActor::m_ScaleDepth = 0;
     }
-    ~PhysicsWorld() { g_Game = nullptr; }
-
     // A colliding actor of the level at p: lists (its "a_t"), the lists that
     // block it, and one sphere part (radius > 0) or box part (half extents).
     CActor* Add(const vector3& p, u32 lists, u32 solid, float radius, const vector3* half = nullptr)
@@ -62,8 +60,9 @@ struct PhysicsWorld
         return *a.m_pPhysics;
     }
 
-    CTestGame game;
-    CLevel    level;
+    CTestGame  game;
+    CLevel     level;
+    ScopedGame installed{game};
 };
 
 inline void ExpectNear(const vector3& a, const vector3& b, float tolerance = 1e-4f)

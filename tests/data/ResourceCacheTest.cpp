@@ -1,5 +1,6 @@
 #include "ResourceFixture.h"
 #include "base/x_memory.h"
+#include "support/ScopedGlobals.h"
 
 namespace
 {
@@ -67,11 +68,12 @@ TEST_F(Cache, FlushKeepsWhatThePrecacheListsName)
     const unsigned int aKey = a.GetResourceKey();
     (void)gTextureResourceManager->LoadResource("b.tga");
     (void)gTextureResourceManager->LoadResource("c.tga");
-    a                                                     = TexHandle();
-    g_Listed                                              = {ResourceSystem_NameKey("c.tga")};
-    CResourceCacheManager::s_DoesFileExistInAPreCacheList = Listed;
-    gResourceCacheManager->FlushAnyResourcesNotInThePreCacheLists(nullptr);
-    CResourceCacheManager::s_DoesFileExistInAPreCacheList = nullptr;
+    a        = TexHandle();
+    g_Listed = {ResourceSystem_NameKey("c.tga")};
+    {
+        ScopedPreCacheListQuery installed(Listed);
+        gResourceCacheManager->FlushAnyResourcesNotInThePreCacheLists(nullptr);
+    }
     EXPECT_FALSE(gTextureResourceManager->IsLoaded(aKey));
     EXPECT_FALSE(gTextureResourceManager->FindResource("b.tga"));
     EXPECT_TRUE(gTextureResourceManager->FindResource("c.tga"));

@@ -14,6 +14,7 @@
 #include "host/host.h"
 #include "lib/TempDir.h"
 #include "lib/TextWriter.h"
+#include "support/ScopedGlobals.h"
 #include "support/TestGame.h"
 
 #include <filesystem>
@@ -65,13 +66,11 @@ protected:
         delete m_Game.m_pTextGroups;
         m_Game.m_pTextGroups = &m_Groups;
         m_Game.m_pHistories  = &m_Histories;
-        g_Game               = &m_Game;
     }
     void TearDown() override
     {
         m_Game.m_pTextGroups = nullptr;
         m_Game.m_pHistories  = nullptr;
-        g_Game               = nullptr;
         x_SetPrintCapture(nullptr);
         x_KillSTDIO();
         HOST_ResetConfig();
@@ -83,6 +82,7 @@ protected:
     CTestGame   m_Game;
     CTextGroups m_Groups;
     CHistories  m_Histories;
+    ScopedGame  m_Installed{m_Game};
 };
 } // namespace
 

@@ -11,6 +11,7 @@
 #include "host/host.h"
 #include "lib/TempDir.h"
 #include "lib/TreeWriter.h"
+#include "support/ScopedGlobals.h"
 #include "support/TestGame.h"
 
 #include <cstring>
@@ -368,8 +369,8 @@ TEST_F(TreeFiles, ShowFileLoadsReportsWhileNoLevelLoads)
     DebugSettings::Show.m_FileLoads = true;
     {
         // The game's own tree-file manager.
-        CTestGame game;
-        g_Game = &game;
+        CTestGame  game;
+        ScopedGame installed(game);
         game.m_pTreeFileManager->MountTree("t.tre", false);
         g_Printed.clear();
         ReadAll("a");
@@ -382,7 +383,6 @@ TEST_F(TreeFiles, ShowFileLoadsReportsWhileNoLevelLoads)
         EXPECT_STREQ(shown.back()->Text(), "Loading File a");
     }
     DebugSettings::Show.m_FileLoads = false;
-    g_Game                          = nullptr;
     std::vector<std::string> loads;
     for (const std::string& p : g_Printed)
         if (p.find("Loading") != std::string::npos)

@@ -13,6 +13,7 @@
 #include "host/host.h"
 #include "host/timer.h"
 #include "support/PadFrames.h"
+#include "support/ScopedGlobals.h"
 #include "support/TestGame.h"
 
 #include <cmath>
@@ -289,9 +290,9 @@ TEST_F(Pads, RumbleBytesDurationAndPause)
 TEST_F(Pads, GameControllersFadeRumbleWithIdleTime)
 {
     Connect(0, HOST_PAD_DUALSHOCK2);
-    CLevel    menu;
-    CTestGame game;
-    g_Game = &game;
+    CLevel     menu;
+    CTestGame  game;
+    ScopedGame installed(game);
 
     CGameControllers gc;
     gc.SetUsed(JOYSTICK_0, 1);
@@ -326,5 +327,4 @@ TEST_F(Pads, GameControllersFadeRumbleWithIdleTime)
     gc.SetRumbleIntensity(-2.0f);
     EXPECT_EQ(gc.m_rumbleIntensity, 0.0f);
     game.m_LevelStack.clear();
-    g_Game = nullptr;
 }

@@ -17,6 +17,7 @@
 #include "cameras/PIPCamera.h"
 #include "collision/SpringManager.h"
 #include "game/Game.h"
+#include "support/ScopedGlobals.h"
 #include "ui/ScreenProxy.h"
 #include "ui/Widget.h"
 #include "world/BoxRegion.h"
@@ -107,9 +108,8 @@ public:
 
 struct GameInstalled
 {
-    GameInstalled() { g_Game = &game; }
-    ~GameInstalled() { g_Game = nullptr; }
     FactoryGame game;
+    ScopedGame  installed{game};
 };
 } // namespace
 

@@ -19,6 +19,7 @@
 #include "particles/ParticleContainer.h"
 #include "particles/ParticleSystem.h"
 #include "ps2render/AlphaManager.h"
+#include "support/ScopedGlobals.h"
 
 #include <cstring>
 #include <filesystem>
@@ -499,8 +500,8 @@ TEST_F(GameProfilingTest, TheGameLevelsParticleSystemsTakeTheProfileScale)
 
 TEST_F(GameProfilingTest, AlphaStatsShowThisFramesTrianglesAndTheMostEver)
 {
-    CAlphaManager alpha;
-    g_pAlphaManager                       = &alpha;
+    CAlphaManager      alpha;
+    ScopedAlphaManager installed(&alpha);
     DebugSettings::Rendering.m_AlphaStats = true;
     alpha.m_TrianglesUsed                 = 300;
     m_Game->UpdateNarrative();
@@ -509,7 +510,6 @@ TEST_F(GameProfilingTest, AlphaStatsShowThisFramesTrianglesAndTheMostEver)
     alpha.m_TrianglesUsed = 100;
     m_Game->UpdateNarrative();
     EXPECT_EQ(Message(CDebugMessages::PLACE_BOTTOM_LEFT, "Alpha:"), "Alpha:  100/1024 (max:300)");
-    g_pAlphaManager = nullptr;
 }
 
 TEST_F(GameDebugTest, ScriptedInputsRunEachFrameAndGoWhenTheyEnd)
@@ -528,7 +528,7 @@ TEST_F(GameDebugTest, ScriptedInputsRunEachFrameAndGoWhenTheyEnd)
     m_Game->m_FakeJoystickInputs.push_back(new CScriptForFrames(5, &deleted));
     delete m_Game;
     m_Game = new CRecordingGame;
-    g_Game = m_Game;
+    m_Installed.emplace(*m_Game);
     EXPECT_EQ(deleted, 3);
 }
 

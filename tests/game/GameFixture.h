@@ -12,9 +12,11 @@
 #include "host/host.h"
 #include "host/timer.h"
 #include "lib/TempDir.h"
+#include "support/ScopedGlobals.h"
 
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -97,12 +99,12 @@ protected:
         CRunTimeWarningsDebugMenu::Clear();
         x_SetPrintCapture(CapturePrint);
         m_Game = new CRecordingGame;
-        g_Game = m_Game;
+        m_Installed.emplace(*m_Game);
     }
     void TearDown() override
     {
         delete m_Game;
-        g_Game = nullptr;
+        m_Installed.reset();
         x_SetPrintCapture(nullptr);
         DebugSettings::Time.m_TimeScale = 1.0f;
         x_KillTime();
@@ -136,6 +138,7 @@ protected:
         return false;
     }
 
-    TempDir         m_Dir;
-    CRecordingGame* m_Game = nullptr;
+    TempDir                   m_Dir;
+    CRecordingGame*           m_Game = nullptr;
+    std::optional<ScopedGame> m_Installed;
 };

@@ -14,6 +14,7 @@
 #include "host/host.h"
 #include "lib/MemoryFiles.h"
 #include "lib/TempDir.h"
+#include "support/ScopedGlobals.h"
 #include "world/Light.h"
 
 #include <fstream>
@@ -42,7 +43,6 @@ protected:
         DMAMAN_ForceTasksFinished();
         CRunTimeWarningsDebugMenu::Clear();
         HOST_Config().outDir = m_Out.Path().c_str();
-        g_Game               = &m_Game;
         CTool::ForgetModifications();
         Add("$/Types/Crate.atr", "*Actor = \"$/Types/Crate.atr\" { *Actor_Code = \"Actor\" }\n");
         Add("$/Levels/L.atr",
@@ -59,7 +59,6 @@ protected:
     void TearDown() override
     {
         CTool::ForgetModifications();
-        g_Game = nullptr;
         HOST_ResetConfig();
     }
     void    Add(const char* name, const std::string& text) { m_Files.Add(GameServices::DataFileName(name), text); }
@@ -94,6 +93,7 @@ protected:
     CToolGame   m_Game;
     CLevel*     m_Level = nullptr;
     CTool*      m_Tool  = nullptr;
+    ScopedGame  m_Installed{m_Game};
 };
 } // namespace
 

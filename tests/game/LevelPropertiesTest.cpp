@@ -7,6 +7,7 @@
 #include "lib/MemoryFiles.h"
 #include "render/AmbientVolumeManager.h"
 #include "render/MaterialManager.h"
+#include "support/ScopedGlobals.h"
 #include "support/TestGame.h"
 
 #include <gtest/gtest.h>
@@ -18,8 +19,6 @@ namespace
 class LevelProperties : public ::testing::Test
 {
 protected:
-    void SetUp() override { g_Game = &m_Game; }
-    void TearDown() override { g_Game = nullptr; }
     // A level whose one instance file holds that text.
     std::unique_ptr<CLevel> Level(const std::string& instances)
     {
@@ -36,6 +35,7 @@ protected:
 
     MemoryFiles m_Files;
     CTestGame   m_Game;
+    ScopedGame  m_Installed{m_Game};
 };
 
 // Offers each property of the text to the record; returns those refused.
@@ -176,13 +176,11 @@ TEST(LevelLighting, TheConstructorClampsTheAmbientColourAndApplyHandsItOver)
     CLevel                level;
     CMaterialManager      materials;
     CAmbientVolumeManager ambient;
-    CMaterialManager*     kept = g_pMaterialManager;
-    g_pMaterialManager         = &materials;
+    ScopedMaterialManager installed(&materials);
     lighting.Apply(level); // no ambient volumes: nothing
     materials.m_pAmbientVolumeManager = &ambient;
     lighting.m_Ambient.r              = 3.0f; // as a channel writes it: kept as written
     lighting.Apply(level);
     EXPECT_EQ(ambient.m_AmbientColor.r, 3.0f);
     EXPECT_EQ(ambient.m_AmbientColor.b, 0.25f);
-    g_pMaterialManager = kept;
 }

@@ -14,7 +14,9 @@
 #include "game/Histories.h"
 #include "particles/Particle.h"
 #include "support/PadFrames.h"
+#include "support/ScopedGlobals.h"
 
+#include <optional>
 #include <sstream>
 
 namespace
@@ -407,7 +409,7 @@ protected:
     {
         PadFrames::SetUp();
         m_Game = new CRecordingGame;
-        g_Game = m_Game;
+        m_Installed.emplace(*m_Game);
         for (int port = 0; port < 2; ++port)
             HOST_PadPlug(port, HOST_PAD_DUALSHOCK2);
         for (int i = 0; i < 60 && !CInputManager::m_joystick[1].m_connected; ++i)
@@ -420,7 +422,7 @@ protected:
         DebugSettings::SubsystemControl.m_SuppressRumbles = false;
         delete m_Level;
         delete m_Game;
-        g_Game = nullptr;
+        m_Installed.reset();
         PadFrames::TearDown();
     }
     CActor* Player(int controller, vector3 at)
@@ -440,8 +442,9 @@ protected:
     }
     float Strength(int controller) { return INPUT_GetRumbleIntensity(controller); }
 
-    CRecordingGame* m_Game  = nullptr;
-    CLevel*         m_Level = new CLevel;
+    CRecordingGame*           m_Game = nullptr;
+    std::optional<ScopedGame> m_Installed;
+    CLevel*                   m_Level = new CLevel;
 };
 } // namespace
 

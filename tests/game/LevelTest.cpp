@@ -18,6 +18,7 @@
 #include "particles/EffectSys.h"
 #include "particles/Emit.h"
 #include "particles/ParticleContainer.h"
+#include "support/ScopedGlobals.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -105,16 +106,11 @@ protected:
         s_Log.clear();
         s_Printed.clear();
         x_SetPrintCapture(Capture);
-        g_Game = &m_Game;
         // Types of the recorder class, one a prop.
         Type("$/Types/Rec.atr", "*Actor_Code = \"Recorder\"");
         Type("$/Types/Prop.atr", "*Actor_Code = \"Prop\"");
     }
-    void TearDown() override
-    {
-        g_Game = nullptr;
-        x_SetPrintCapture(nullptr);
-    }
+    void TearDown() override { x_SetPrintCapture(nullptr); }
     void Type(const char* name, const std::string& body)
     {
         m_Files.Add(GameServices::DataFileName(name), std::string("*Actor = \"") + name + "\" {\n" + body + "\n}\n");
@@ -143,6 +139,7 @@ protected:
     MemoryFiles                          m_Files;
     CLevelGame                           m_Game;
     std::vector<std::unique_ptr<CLevel>> m_Levels;
+    ScopedGame                           m_Installed{m_Game};
 };
 } // namespace
 

@@ -9,6 +9,7 @@
 #include "cameras/Camera.h"
 #include "ps2render/StreamingVideoManager.h"
 #include "support/ClockText.h"
+#include "support/ScopedGlobals.h"
 #include "ui/ScreenProxy.h"
 
 #include <cmath>
@@ -338,8 +339,8 @@ TEST_F(LevelTime, MenuCameraAndMicrophoneFaceTheScreenProxy)
 
 TEST_F(LevelTime, TheLevelThatStartedAVideoHearsItEnd)
 {
-    CStreamingVideoManager video;
-    g_pStreamingVideoManager = &video;
+    CStreamingVideoManager      video;
+    ScopedStreamingVideoManager installed(&video);
     m_Level.AddActor(new CListener("a"), nullptr);
     {
         CLevel other;
@@ -357,5 +358,4 @@ TEST_F(LevelTime, TheLevelThatStartedAVideoHearsItEnd)
         gone.SetHandlerForEndOfVideoStream();
     }
     EXPECT_EQ(video.m_pEndOfStreamCallback, nullptr);
-    g_pStreamingVideoManager = nullptr;
 }

@@ -13,10 +13,12 @@
 #include "lib/MemCardWriter.h"
 #include "lib/TempDir.h"
 #include "lib/ToolsCommon.h"
+#include "support/ScopedGlobals.h"
 
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -76,7 +78,7 @@ protected:
         char name[] = "test";
         MEMORY_UNIT_Create(name);
         m_Game = new CCauseGame;
-        g_Game = m_Game;
+        m_Installed.emplace(*m_Game);
         ASSERT_EQ(m_Manager.Initialize("memcard.mcf"), 1);
         // Frames until the card is seen.
         for (int n = 0; n < 64 && m_Game->m_Causes.empty(); ++n)
@@ -88,7 +90,7 @@ protected:
     void TearDown() override
     {
         delete m_Game;
-        g_Game = nullptr;
+        m_Installed.reset();
         MEMORY_UNIT_Destroy();
         HOST_McReset();
         x_SetPrintCapture(nullptr);
@@ -136,13 +138,14 @@ protected:
 
     std::string Card(const std::string& rel) const { return m_Dir / ("card0/" + rel); }
 
-    TempDir            m_Dir;
-    CCauseGame*        m_Game = nullptr;
-    CMemoryUnitManager m_Manager;
-    CMemoryUnitData    m_Result;
-    int                m_Calls = 0;
-    std::vector<int>   m_Steps;
-    unsigned char      m_Saved[kUserSize];
+    TempDir                   m_Dir;
+    CCauseGame*               m_Game = nullptr;
+    std::optional<ScopedGame> m_Installed;
+    CMemoryUnitManager        m_Manager;
+    CMemoryUnitData           m_Result;
+    int                       m_Calls = 0;
+    std::vector<int>          m_Steps;
+    unsigned char             m_Saved[kUserSize];
 };
 
 enum

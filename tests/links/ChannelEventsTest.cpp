@@ -5,6 +5,7 @@
 #include "actors/channels/ActorChannelConnections.h"
 #include "actors/channels/ActorChannels.h"
 #include "actors/channels/ChannelChangeBehaviour.h"
+#include "support/ScopedGlobals.h"
 
 #include <cstring>
 
@@ -50,16 +51,6 @@ private:
 class ChannelEventTest : public EventTest
 {
 protected:
-    void SetUp() override
-    {
-        EventTest::SetUp();
-        ActorChannels::SetGameChannels(&channels);
-    }
-    void TearDown() override
-    {
-        ActorChannels::SetGameChannels(nullptr);
-        EventTest::TearDown();
-    }
     void Put(CActor& a, int first, std::vector<float> v)
     {
         for (size_t i = 0; i < v.size(); i++)
@@ -72,7 +63,8 @@ protected:
             v.push_back(ActorChannels::ChannelValue(a, u16(first + i)));
         return v;
     }
-    StoredChannels channels;
+    StoredChannels     channels;
+    ScopedGameChannels installed{&channels};
 };
 } // namespace
 

@@ -7,6 +7,7 @@
 #include "actors/behaviours/ActorKeySequence.h"
 #include "game/GameControllers.h"
 #include "links/causes/ControllerLinkCauses.h"
+#include "support/ScopedGlobals.h"
 
 namespace
 {
@@ -16,16 +17,15 @@ protected:
     void SetUp() override
     {
         EventTest::SetUp();
-        g_Game                                                               = &game;
         CControllerButtonLinkCause::m_LastControllerNumberThatTriggeredCause = 5;
     }
     void TearDown() override
     {
         CControllerButtonLinkCause::m_LastControllerNumberThatTriggeredCause = 0;
-        g_Game                                                               = nullptr;
         EventTest::TearDown();
     }
-    CTestGame game;
+    CTestGame  game;
+    ScopedGame installed{game};
 };
 } // namespace
 

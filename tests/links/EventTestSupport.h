@@ -5,6 +5,7 @@
 
 #include "LinkTestSupport.h"
 #include "actors/ActorMode.h"
+#include "support/ScopedGlobals.h"
 
 // Records narration.
 class EventServices : public TestServices
@@ -79,12 +80,6 @@ inline void ExpectNear(const vector3& a, const vector3& b, const std::string& wh
 class EventTest : public LinkTest
 {
 protected:
-    void SetUp() override
-    {
-        LinkTest::SetUp();
-        SetLinkServices(&recorder);
-    }
-
     // One event from "*Event = "tag" { keys }", plain or compiled, read as
     // the event of a link.
     std::unique_ptr<CLinkEvent> Make(const std::string& tag, const std::string& keys, bool compiled = false)
@@ -111,5 +106,6 @@ protected:
         return texts;
     }
 
-    EventServices recorder;
+    EventServices      recorder;
+    ScopedLinkServices installedRecorder{&recorder};
 };

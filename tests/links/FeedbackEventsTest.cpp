@@ -12,6 +12,7 @@
 #include "links/causes/ControllerLinkCauses.h"
 #include "particles/Particle.h"
 #include "support/PadFrames.h"
+#include "support/ScopedGlobals.h"
 #include "support/TestGame.h"
 
 namespace
@@ -142,8 +143,8 @@ TEST_F(FeedbackTest, FlashesPassTheTargetCameraOnly)
 
 TEST_F(FeedbackTest, VibrationForEveryControllerByAction)
 {
-    CTestGame game;
-    g_Game                     = &game;
+    CTestGame         game;
+    ScopedGame        installed(game);
     CGameControllers& set      = *game.m_pControllers;
     auto              activate = [&](int action)
     {
@@ -160,7 +161,6 @@ TEST_F(FeedbackTest, VibrationForEveryControllerByAction)
     activate(5);
     EXPECT_EQ(Narrations(), std::vector<std::string>({"Rumbles Deactivated", "Rumbles Activated", "Rumbles Paused",
                                                       "Rumbles Resumed", "Rumbles Killed"}));
-    g_Game = nullptr;
 }
 
 namespace
@@ -172,7 +172,6 @@ protected:
     void SetUp() override
     {
         PadFrames::SetUp();
-        g_Game = &game;
         for (int port = 0; port < 2; ++port)
             HOST_PadPlug(port, HOST_PAD_DUALSHOCK2);
         for (int i = 0; i < 60 && !CInputManager::m_joystick[1].m_connected; ++i)
@@ -194,7 +193,6 @@ protected:
         DebugSettings::SubsystemControl.m_SuppressRumbles                    = false;
         CControllerButtonLinkCause::m_LastControllerNumberThatTriggeredCause = 0;
         CParticle::m_pCurrentCollision                                       = nullptr;
-        g_Game                                                               = nullptr;
         PadFrames::TearDown();
     }
     // The strengths of controllers 0 and 1 after one application.
@@ -214,10 +212,11 @@ protected:
         return {INPUT_GetRumbleIntensity(0), INPUT_GetRumbleIntensity(1)};
     }
 
-    CTestGame game;
-    CLevel    level;
-    CActor*   players[2] = {nullptr, nullptr};
-    CParticle particle;
+    CTestGame  game;
+    CLevel     level;
+    CActor*    players[2] = {nullptr, nullptr};
+    CParticle  particle;
+    ScopedGame installed{game};
 };
 } // namespace
 

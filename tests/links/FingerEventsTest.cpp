@@ -4,6 +4,7 @@
 #include "EventTestSupport.h"
 #include "actors/behaviours/ActorRecords.h"
 #include "debug/RunTimeWarningsDebugMenu.h"
+#include "support/ScopedGlobals.h"
 
 namespace
 {
@@ -90,7 +91,7 @@ TEST_F(FingerTest, KindPicksActorFingeringOrALevelSlot)
 
 TEST_F(FingerTest, SlotThreeIsReachedByTargetKindFifteen)
 {
-    SetLinkServices(nullptr); // the default services read the level's slots
+    ScopedLinkServices defaults(nullptr); // the default services read the level's slots
     Make("_fng", "*K = 3")->Apply(nullptr, &source, &target);
     EXPECT_EQ(CLinkEvent::FindTarget(CLinkEvent::SpecialTargetType(15), 0, level, nullptr, &source), &target);
     EXPECT_EQ(CLinkEvent::FindTarget(CLinkEvent::SpecialTargetType(14), 0, level, nullptr, &source), nullptr);
@@ -106,10 +107,10 @@ TEST_F(FingerTest, SlotThreeIsReachedByTargetKindFifteen)
 
 TEST_F(FingerTest, CrossLevelFormFindsTheActorByNameInTheNamedLevel)
 {
-    CTestGame game;
-    g_Game = &game;
-    CLevel   other;
-    HeyActor named;
+    CTestGame  game;
+    ScopedGame installed(game);
+    CLevel     other;
+    HeyActor   named;
     named.m_RunTimeName = "guard";
     named.m_pLevel      = &other;
     other.m_RunTimeNamed.push_back(&named);
@@ -149,13 +150,12 @@ TEST_F(FingerTest, CrossLevelFormFindsTheActorByNameInTheNamedLevel)
     }
     other.m_RunTimeNamed.clear();
     game.m_LevelStack.clear();
-    g_Game = nullptr;
 }
 
 TEST_F(FingerTest, LevelNameBecomesADataFileNameWhenRead)
 {
-    CTestGame game;
-    g_Game = &game;
+    CTestGame  game;
+    ScopedGame installed(game);
     for (const char* name : {"$/Levels/Other.atr", "<finger>", "levels/plain.atr"})
     {
         std::unique_ptr<CLinkEvent> e = Make("_fng", std::string("*L = \"") + name + "\"");
@@ -164,7 +164,6 @@ TEST_F(FingerTest, LevelNameBecomesADataFileNameWhenRead)
         EXPECT_STREQ(static_cast<CLinkEventToFinger&>(*e).m_LevelName.c_str(), expected.c_str()) << name;
     }
     EXPECT_STRNE(game.MakeDataFileName("$/Levels/Other.atr").c_str(), "$/Levels/Other.atr");
-    g_Game = nullptr;
 }
 
 TEST_F(FingerTest, NotifyHandsTheThirdActorTextAndNumber)

@@ -5,6 +5,7 @@
 #include "JoystickTestSupport.h"
 #include "actors/behaviours/ActorJoystick.h"
 #include "debug/RunTimeWarningsDebugMenu.h"
+#include "support/ScopedGlobals.h"
 #include "ui/Widget.h"
 
 #include <sstream>
@@ -33,7 +34,6 @@ protected:
     {
         EventTest::SetUp();
         CRunTimeWarningsDebugMenu::Clear();
-        g_Game   = &game;
         s_Causes = &causes;
         // A at the top left, B to its right, C below it; X is no widget.
         Add("A", 0, 0);
@@ -44,7 +44,6 @@ protected:
     void TearDown() override
     {
         s_Causes = nullptr;
-        g_Game   = nullptr;
         EventTest::TearDown();
     }
     void Add(const char* name, float x, float y)
@@ -94,6 +93,7 @@ protected:
     CTestGame                      game;
     std::map<std::string, CActor*> actors;
     std::vector<std::string>       causes;
+    ScopedGame                     installed{game};
 };
 } // namespace
 

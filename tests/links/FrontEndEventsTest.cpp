@@ -8,6 +8,7 @@
 #include "debug/RunTimeWarningsDebugMenu.h"
 #include "game/GameServices.h"
 #include "ps2render/StreamingVideoManager.h"
+#include "support/ScopedGlobals.h"
 
 namespace
 {
@@ -41,19 +42,17 @@ protected:
     {
         EventTest::SetUp();
         CRunTimeWarningsDebugMenu::Clear(); // the game reports each warning once
-        g_Game         = &game;
         actor.m_pLevel = &level;
     }
     void TearDown() override
     {
-        actor.m_pLevel           = nullptr;
-        game.m_pTextGroups       = nullptr;
-        g_Game                   = nullptr;
-        g_pStreamingVideoManager = nullptr;
+        actor.m_pLevel     = nullptr;
+        game.m_pTextGroups = nullptr;
         EventTest::TearDown();
     }
     CTestGame      game;
     RecordingActor actor;
+    ScopedGame     installed{game};
 };
 } // namespace
 
@@ -151,9 +150,9 @@ TEST_F(FrontEndTest, VideoActions)
     for (bool compiled : {false, true})
         for (const Case& k : cases)
         {
-            RecordingVideo video;
-            video.plays              = k.plays;
-            g_pStreamingVideoManager = &video;
+            RecordingVideo              video;
+            ScopedStreamingVideoManager videoInstalled(&video);
+            video.plays = k.plays;
             CRunTimeWarningsDebugMenu::Clear();
             PrintCapture printed;
             Make("_vid", k.keys, compiled)->Apply(nullptr, &actor, &actor);
@@ -170,15 +169,14 @@ TEST_F(FrontEndTest, VideoActions)
             EXPECT_EQ(Narrations(), std::vector<std::string>{"Video"});
         }
     // Without a video manager only the narration.
-    g_pStreamingVideoManager = nullptr;
     Make("_vid", "*VN = \"x.bik\"")->Apply(nullptr, &actor, &actor);
     EXPECT_EQ(Narrations(), std::vector<std::string>{"Video"});
 }
 
 TEST_F(FrontEndTest, ALevelThatGoesIsNoLongerToldTheVideoEnded)
 {
-    RecordingVideo video;
-    g_pStreamingVideoManager = &video;
+    RecordingVideo              video;
+    ScopedStreamingVideoManager videoInstalled(&video);
     {
         CLevel gone;
         gone.SetHandlerForEndOfVideoStream();

@@ -9,6 +9,7 @@
 #include "engine/gfx/DMAMAN.h"
 #include "game/Game.h"
 #include "particles/Particle.h"
+#include "support/ScopedGlobals.h"
 #include "support/TestGame.h"
 
 namespace
@@ -23,7 +24,6 @@ protected:
         EventTest::SetUp();
         CRunTimeWarningsDebugMenu::Clear();
         game.m_pHistories = &histories;
-        g_Game            = &game;
         for (short n : {1, 2})
         {
             CHistory* h = new CHistory(10, n == 1 ? "quest.his" : "clone.his", n);
@@ -38,7 +38,6 @@ protected:
     }
     void TearDown() override
     {
-        g_Game            = nullptr;
         game.m_pHistories = nullptr;
         histories.Clear();
         EventTest::TearDown();
@@ -49,6 +48,7 @@ protected:
     CTestGame  game;
     CHistories histories;
     CActor     source, target;
+    ScopedGame installed{game};
 };
 } // namespace
 

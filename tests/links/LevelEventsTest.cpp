@@ -5,6 +5,7 @@
 #include "debug/RunTimeWarningsDebugMenu.h"
 #include "engine/gfx/DMAMAN.h"
 #include "game/level/LevelProperties.h"
+#include "support/ScopedGlobals.h"
 #include "support/TestGame.h"
 #include "world/Portal.h"
 #include "world/PortalManager.h"
@@ -77,14 +78,12 @@ protected:
         EventTest::SetUp();
         DMAMAN_ForceTasksFinished(); // deleting a level waits for the graphics
         CRunTimeWarningsDebugMenu::Clear();
-        g_Game         = &game;
         current        = game.Add("cur.atr");
         actor.m_pLevel = current;
     }
     void TearDown() override
     {
         actor.m_pLevel = nullptr;
-        g_Game         = nullptr;
         EventTest::TearDown();
     }
     // Applies each event in turn with the actor as source and target.
@@ -101,6 +100,7 @@ protected:
     LevelGame   game;
     EntryLevel* current = nullptr;
     CActor      actor;
+    ScopedGame  installed{game};
 };
 } // namespace
 

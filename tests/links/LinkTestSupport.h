@@ -15,6 +15,7 @@
 #include "links/Link.h"
 #include "links/LinkServices.h"
 #include "links/PendingEvent.h"
+#include "support/ScopedGlobals.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -124,11 +125,9 @@ protected:
     void SetUp() override
     {
         g_World = World();
-        SetLinkServices(&services);
         x_srand(1);
         CLinkEvents::m_WarnedEndlessEvent[0] = CLinkEvents::m_WarnedEndlessEvent[1] = false;
     }
-    void TearDown() override { SetLinkServices(nullptr); }
 
     // Reads the text's link blocks into links, as plain text or compiled.
     bool Read(CLinks& links, const std::string& text, bool compiled = false)
@@ -188,4 +187,5 @@ protected:
     std::string                      plain;
     std::vector<unsigned char>       bytes;
     std::unique_ptr<CTextFileParser> parser;
+    ScopedLinkServices               installedServices{&services};
 };

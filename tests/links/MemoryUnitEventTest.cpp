@@ -5,6 +5,7 @@
 #include "actors/behaviours/ActorRecords.h"
 #include "game/Histories.h"
 #include "game/MemoryUnitManager.h"
+#include "support/ScopedGlobals.h"
 
 namespace
 {
@@ -45,7 +46,6 @@ protected:
     void SetUp() override
     {
         EventTest::SetUp();
-        g_Game                    = &game;
         game.m_pMemoryUnitManager = &manager;
         manager.m_Initialized     = 1;
         parent.m_pLevel = child.m_pLevel = &level;
@@ -59,7 +59,6 @@ protected:
         manager.m_pCallback       = nullptr;
         manager.m_pCallbackData   = nullptr;
         game.m_pMemoryUnitManager = nullptr;
-        g_Game                    = nullptr;
         EventTest::TearDown();
     }
     // The manager's completion of the request it holds, with a result.
@@ -79,6 +78,7 @@ protected:
     CardGame           game;
     CMemoryUnitManager manager;
     CardActor          parent, child;
+    ScopedGame         installed{game};
 };
 } // namespace
 

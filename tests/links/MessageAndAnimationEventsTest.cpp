@@ -5,6 +5,7 @@
 #include "links/events/AnimationEvents.h"
 #include "links/events/MessageEvent.h"
 #include "particles/Particle.h"
+#include "support/ScopedGlobals.h"
 #include "support/TestGame.h"
 
 namespace
@@ -62,10 +63,11 @@ TEST_F(MessageTest, ShowsATextMessageUnlessSuppressed)
     CGameSettings settings;
     settings.m_MessageFlag = 1;
     game.m_pSettings       = &settings;
-    g_Game                 = &game;
-    Make("_mes", "*Text = \"Hidden\"")->Apply(nullptr, target, target);
-    Make("_mes", "*Text = \"Hidden\"")->Apply(&particle);
-    g_Game           = nullptr;
+    {
+        ScopedGame installed(game);
+        Make("_mes", "*Text = \"Hidden\"")->Apply(nullptr, target, target);
+        Make("_mes", "*Text = \"Hidden\"")->Apply(&particle);
+    }
     game.m_pSettings = nullptr;
     EXPECT_EQ(Shown().size(), 3u);
     EXPECT_TRUE(Narrations().empty());

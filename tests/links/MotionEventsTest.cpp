@@ -7,6 +7,7 @@
 #include "actors/behaviours/TurnBehaviour.h"
 #include "collision/BasicPhysics.h"
 #include "debug/RunTimeWarningsDebugMenu.h"
+#include "support/ScopedGlobals.h"
 
 #include <climits>
 
@@ -347,10 +348,9 @@ TEST_F(MotionTest, PlayersOfTheSourcesLevel)
     ExpectNear(source->m_Position, vector3(0, 1, 0), "player 0");
     Make("_mov", "*M = 0 *D = 8")->Apply(other, source, awayTarget);
     ExpectNear(source->m_Position, vector3(0, 2, 0), "player 2 by number");
-    SetLinkServices(nullptr); // players as the levels know them
+    ScopedLinkServices defaults(nullptr); // players as the levels know them
     Make("_vel", "*Ac = 5 *P = 0 *T = 1")->Apply(other, source, awayTarget);
     ExpectNear(Velocity(q0), vector3(0, -9, 0), "player 0 of the target's level heads for the origin");
     Make("_vel", "*Ac = 0 *To = 6 *ok = 1 *P = 0 *T = 1")->Apply(other, source, target);
     ExpectNear(Velocity(source), vector3(0, -1, 0), "toward player 0 of the target's level");
-    SetLinkServices(&recorder);
 }

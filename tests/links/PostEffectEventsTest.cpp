@@ -10,6 +10,7 @@
 #include "ps2render/RadialBlurEffect.h"
 #include "ps2render/WaterWarpEffect.h"
 #include "render/PostEffects.h"
+#include "support/ScopedGlobals.h"
 
 namespace
 {
@@ -21,7 +22,6 @@ protected:
     {
         EventTest::SetUp();
         COrderedRender::Clear();
-        g_Game                   = &game;
         game.m_LevelStack        = {&level, &second};
         camera.m_ViewIndex       = 1;
         secondCamera.m_ViewIndex = 2;
@@ -37,7 +37,6 @@ protected:
         level.m_Cameras.clear();
         second.m_Cameras.clear();
         game.m_LevelStack.clear();
-        g_Game = nullptr;
         COrderedRender::Clear();
         EventTest::TearDown();
     }
@@ -55,6 +54,7 @@ protected:
     CLevel         second;
     CCamera        camera, secondCamera;
     RecordingActor actor;
+    ScopedGame     installed{game};
 };
 } // namespace
 

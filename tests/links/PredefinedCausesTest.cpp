@@ -15,6 +15,7 @@
 #include "links/causes/ValueLinkCauses.h"
 #include "ps2render/StreamingVideoManager.h"
 #include "support/PadFrames.h"
+#include "support/ScopedGlobals.h"
 #include "world/Path.h"
 #include "world/PathFollower.h"
 
@@ -284,19 +285,18 @@ TEST_F(CauseTest, VideoStreamCauseComparesTheNameWithoutItsExtension)
 {
     FakeVideo video;
     Check({{"c_vs", "", nullptr, true}, {"c_vs", "*VN = \"intro.pss\"", nullptr, false}});
-    g_pStreamingVideoManager    = &video;
-    const CLinkCause& intro     = Cause("c_vs", "*VN = \"intro.pss\"");
-    const std::string stored    = static_cast<const CVideoStreamLinkCause&>(intro).m_VideoName.c_str();
-    const std::string prefix    = stored.substr(0, stored.size() - 4);
-    const std::string playing   = prefix + "_part2.str";
-    const std::string elsewhere = "outro.pss";
-    video.name                  = playing.c_str();
+    ScopedStreamingVideoManager installed(&video);
+    const CLinkCause&           intro     = Cause("c_vs", "*VN = \"intro.pss\"");
+    const std::string           stored    = static_cast<const CVideoStreamLinkCause&>(intro).m_VideoName.c_str();
+    const std::string           prefix    = stored.substr(0, stored.size() - 4);
+    const std::string           playing   = prefix + "_part2.str";
+    const std::string           elsewhere = "outro.pss";
+    video.name                            = playing.c_str();
     EXPECT_TRUE(intro.ConditionIsTrue(nullptr, &owner, nullptr));
     video.name = elsewhere.c_str();
     EXPECT_FALSE(intro.ConditionIsTrue(nullptr, &owner, nullptr));
     // A name shorter than an extension is an empty prefix.
     EXPECT_TRUE(Cause("c_vs", "*VN = \"ab\"").ConditionIsTrue(nullptr, &owner, nullptr));
-    g_pStreamingVideoManager = nullptr;
 }
 
 TEST_F(CauseTest, ControllerButtonCause)
@@ -563,8 +563,8 @@ TEST_F(ButtonCauseFromPads, FiresInTheFrameInWhichTheButtonGoesDown)
                                     "46 0 -\n",
                                     error))
         << error;
-    TestServices services;
-    SetLinkServices(&services);
+    TestServices       services;
+    ScopedLinkServices installed(&services);
     g_World                                                              = World();
     CControllerButtonLinkCause::m_LastControllerNumberThatTriggeredCause = 0;
 
@@ -595,6 +595,5 @@ TEST_F(ButtonCauseFromPads, FiresInTheFrameInWhichTheButtonGoesDown)
     // holding the button down fires nothing more.
     EXPECT_EQ(fired, std::vector<int>{41});
     EXPECT_EQ(CControllerButtonLinkCause::m_LastControllerNumberThatTriggeredCause, 1);
-    SetLinkServices(nullptr);
     CControllerButtonLinkCause::m_LastControllerNumberThatTriggeredCause = 0;
 }

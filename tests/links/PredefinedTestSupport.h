@@ -6,6 +6,7 @@
 #include "actors/channels/ActorChannels.h"
 #include "debug/RunTimeWarningsDebugMenu.h"
 #include "game/GameControllers.h"
+#include "support/ScopedGlobals.h"
 #include "support/TestGame.h"
 
 class PredefinedServices : public TestServices
@@ -44,18 +45,13 @@ protected:
     void SetUp() override
     {
         LinkTest::SetUp();
-        SetLinkServices(&predefined);
         CRunTimeWarningsDebugMenu::Clear(); // the game reports each warning once
-        g_Game  = &game;
-        s_State = &state;
-        ActorChannels::SetLevelStateSource([](const CLevel*) { return s_State; });
+        s_State       = &state;
         state.m_Clock = CGeneralClock(60, 60, 24, 1.0f);
     }
     void TearDown() override
     {
-        ActorChannels::SetLevelStateSource(nullptr);
         game.ForgetLevels();
-        g_Game = nullptr;
         LinkTest::TearDown();
     }
 
@@ -83,4 +79,7 @@ protected:
     ActorChannels::CLevelChannelState                state;
     std::unique_ptr<CLinks>                          holder;
     static inline ActorChannels::CLevelChannelState* s_State = nullptr;
+    ScopedLinkServices                               installedServices{&predefined};
+    ScopedGame                                       installedGame{game};
+    ScopedLevelStateSource                           installedState{[](const CLevel*) { return s_State; }};
 };

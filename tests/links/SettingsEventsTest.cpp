@@ -8,6 +8,7 @@
 #include "actors/channels/ActorChannels.h"
 #include "debug/RunTimeWarningsDebugMenu.h"
 #include "game/Histories.h"
+#include "support/ScopedGlobals.h"
 
 namespace
 {
@@ -70,8 +71,8 @@ TEST_F(EventTest, GameSpecificSettingsChangeOnlyTheirWord)
 
 TEST_F(EventTest, InstanceValueActions)
 {
-    CTestGame game;
-    g_Game                       = &game;
+    CTestGame             game;
+    ScopedGame            installed(game);
     CActorInstanceValues& values = *game.m_pActorInstanceValues;
     CLevel                level;
     CActor*               target = new CActor;
@@ -109,13 +110,12 @@ TEST_F(EventTest, InstanceValueActions)
             EXPECT_EQ(Narrations(), *k.narration ? std::vector<std::string>{k.narration} : std::vector<std::string>{})
                 << k.keys;
         }
-    g_Game = nullptr;
 }
 
 TEST_F(EventTest, CalculatorInputsAndChangedMemories)
 {
-    CTestGame game;
-    g_Game = &game;
+    CTestGame  game;
+    ScopedGame installed(game);
     CHistories histories;
     CHistory*  quest = new CHistory(4, "quest.his", 1);
     histories.Insert(quest);
@@ -165,5 +165,4 @@ TEST_F(EventTest, CalculatorInputsAndChangedMemories)
                                                       "Calculate: X=0.000000 result=0.000000 "}));
     game.m_pHistories = nullptr;
     histories.Clear();
-    g_Game = nullptr;
 }

@@ -10,6 +10,7 @@
 #include "debug/DebugSettings.h"
 #include "game/Game.h"
 #include "particles/Particle.h"
+#include "support/ScopedGlobals.h"
 #include "support/TestGame.h"
 
 namespace
@@ -29,7 +30,6 @@ protected:
     void SetUp() override
     {
         EventTest::SetUp();
-        g_Game          = &game;
         target.m_pLevel = &world;
         target.SetDebugName("tgt");
         target.SetPosition(2.0f, 0.0f, 0.0f);
@@ -44,7 +44,6 @@ protected:
         world.m_pCurrentCollision         = nullptr;
         DebugSettings::Narrative.m_Sounds = false;
         target.SetActorTypeInfo(nullptr);
-        g_Game = nullptr;
         EventTest::TearDown();
     }
     // What one application asked of the sound lists, then forgets it.
@@ -69,6 +68,7 @@ protected:
     RecordingActor             target;
     CParticle                  particle;
     std::vector<x_std::string> trace;
+    ScopedGame                 installed{game};
 };
 
 const Lines kLoadLocal = {"LoadSound 12 0 1", "SetPosition id 12 (2.000, 0.000, 0.000)", "SetSoundDistance id 12 30 0",
@@ -100,10 +100,11 @@ TEST_F(SoundEventTest, KeysAndCorrections)
         EXPECT_EQ(s->m_Sound.m_SoundId, c.id) << c.keys;
     }
     // The engine's game has no default distance.
-    CTestGame plain;
-    g_Game = &plain;
-    EXPECT_EQ(static_cast<CLinkEventToPlaySound*>(Make("_sou", "*DV = 0").get())->m_Distance, 0);
-    g_Game = &game;
+    {
+        CTestGame  plain;
+        ScopedGame installedPlain(plain);
+        EXPECT_EQ(static_cast<CLinkEventToPlaySound*>(Make("_sou", "*DV = 0").get())->m_Distance, 0);
+    }
 
     const CLinkCount before = CLinkEventToPlaySound::m_TotalSoundEvents;
     {

@@ -5,6 +5,7 @@
 #include "render/Geometry.h"
 #include "render/MaterialManager.h"
 #include "render/Mesh.h"
+#include "support/ScopedGlobals.h"
 
 #include <map>
 
@@ -49,17 +50,10 @@ protected:
     void SetUp() override
     {
         EventTest::SetUp();
-        kept               = g_pMaterialManager;
-        g_pMaterialManager = &materials;
-        mesh               = Give(actor, {"Water", "Lava"}, {5, 6});
-        water              = materials.AddTextureStage(5);
-        water->m_U         = 2.0f;
-        water->m_V         = 3.0f;
-    }
-    void TearDown() override
-    {
-        g_pMaterialManager = kept;
-        EventTest::TearDown();
+        mesh       = Give(actor, {"Water", "Lava"}, {5, 6});
+        water      = materials.AddTextureStage(5);
+        water->m_U = 2.0f;
+        water->m_V = 3.0f;
     }
     TexturedMesh* Give(CActor& a, std::vector<std::string> names, std::vector<int> globals, u32 kind = 1)
     {
@@ -73,11 +67,11 @@ protected:
         return m;
     }
 
-    CMaterialManager   materials;
-    CMaterialManager*  kept = nullptr;
-    RecordingActor     actor;
-    TexturedMesh*      mesh  = nullptr;
-    CBaseTextureStage* water = nullptr;
+    CMaterialManager      materials;
+    RecordingActor        actor;
+    TexturedMesh*         mesh  = nullptr;
+    CBaseTextureStage*    water = nullptr;
+    ScopedMaterialManager installed{&materials};
 };
 } // namespace
 

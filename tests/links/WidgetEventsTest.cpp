@@ -5,6 +5,7 @@
 #include "data/text/TextGroups.h"
 #include "debug/RunTimeWarningsDebugMenu.h"
 #include "game/Histories.h"
+#include "support/ScopedGlobals.h"
 #include "ui/Widget.h"
 
 #include <cstdio>
@@ -31,12 +32,6 @@ protected:
     {
         EventTest::SetUp();
         CRunTimeWarningsDebugMenu::Clear();
-        g_Game = &game;
-    }
-    void TearDown() override
-    {
-        g_Game = nullptr;
-        EventTest::TearDown();
     }
     // What the widget event may write, as text.
     static std::string Fields(const CWidget& w)
@@ -62,7 +57,8 @@ protected:
         w.SetSpriteUVs(vector2(0.25f, 0.5f), vector2(0.75f, 1.0f));
     }
 
-    CTestGame game;
+    CTestGame  game;
+    ScopedGame installed{game};
 };
 
 const std::string kDressed = "text 'old' id 0 size 2x2 font 3 fill 10,11,12,13 line 10,11,12,13 back 10,11,12,13 "

@@ -497,7 +497,12 @@ CLevelChannelState::CLevelChannelState() : m_Lighting{1.7f, 0.0f, 1.0f, 0.5f, 1.
 
 void CLevelChannelState::SetClockFractionOfDay(float fraction) { SetClockFraction(m_Clock, fraction); }
 
-void SetLevelStateSource(LevelStateSource source) { g_LevelStateSource = source; }
+LevelStateSource SetLevelStateSource(LevelStateSource source)
+{
+    LevelStateSource was = g_LevelStateSource;
+    g_LevelStateSource   = source;
+    return was;
+}
 
 CLevelChannelState* LevelState(const CActor& actor)
 {
@@ -511,7 +516,12 @@ CCalculator& LevelCalculator(const CActor& actor)
 }
 
 CGameChannels& GameChannels() { return *g_pGameChannels; }
-void SetGameChannels(CGameChannels* channels) { g_pGameChannels = channels ? channels : &g_DefaultGameChannels; }
+CGameChannels* SetGameChannels(CGameChannels* channels)
+{
+    CGameChannels* was = g_pGameChannels == &g_DefaultGameChannels ? nullptr : g_pGameChannels;
+    g_pGameChannels    = channels ? channels : &g_DefaultGameChannels;
+    return was;
+}
 
 // ---- Reading ------------------------------------------------------------------------
 

@@ -59,7 +59,8 @@ struct CLevelChannelState
     CSounds*      m_pSounds = nullptr; // the level's own sound list
 };
 typedef CLevelChannelState* (*LevelStateSource)(const CLevel* level);
-void                SetLevelStateSource(LevelStateSource source);
+// Binds the source (null for none); returns the previous one.
+LevelStateSource    SetLevelStateSource(LevelStateSource source);
 CLevelChannelState* LevelState(const CActor& actor);
 // The calculator whose memories a level's formulas share: the level's, or
 // one shared by actors in no level.
@@ -80,5 +81,6 @@ public:
 // The game's channel services; a default that has no extended channels
 // until the game installs its own.
 CGameChannels& GameChannels();
-void           SetGameChannels(CGameChannels* channels);
+// Installs channels (null restores the default); returns the previous ones.
+CGameChannels* SetGameChannels(CGameChannels* channels);
 } // namespace ActorChannels

@@ -1,0 +1,113 @@
+// The engine's global game, level state, services and render managers,
+// installed for the life of one object and put back as they were when it
+// goes, so a test that stops halfway leaves nothing behind for the next.
+// Declare each after the object it installs, so that it goes first; as a
+// fixture member, last, so that it holds from set-up to tear-down.
+#pragma once
+
+#include "actors/channels/ActorChannels.h"
+#include "data/resources/ResourceCacheManager.h"
+#include "game/Game.h"
+#include "links/LinkServices.h"
+#include "ps2render/AlphaManager.h"
+#include "ps2render/StreamingVideoManager.h"
+#include "render/MaterialManager.h"
+
+// A global set for a scope.
+template <class T> class ScopedGlobal
+{
+public:
+    ScopedGlobal(T& global, T value) : m_Global(global), m_Previous(global) { global = value; }
+    ~ScopedGlobal() { m_Global = m_Previous; }
+    ScopedGlobal(const ScopedGlobal&)            = delete;
+    ScopedGlobal& operator=(const ScopedGlobal&) = delete;
+
+private:
+    T& m_Global;
+    T  m_Previous;
+};
+
+// g_Game.
+class ScopedGame : public ScopedGlobal<CGame*>
+{
+public:
+    explicit ScopedGame(CGame& game) : ScopedGlobal(g_Game, &game) {}
+};
+
+// The render managers; null for none.
+class ScopedStreamingVideoManager : public ScopedGlobal<CStreamingVideoManager*>
+{
+public:
+    explicit ScopedStreamingVideoManager(CStreamingVideoManager* manager)
+        : ScopedGlobal(g_pStreamingVideoManager, manager)
+    {
+    }
+};
+
+class ScopedMaterialManager : public ScopedGlobal<CMaterialManager*>
+{
+public:
+    explicit ScopedMaterialManager(CMaterialManager* manager) : ScopedGlobal(g_pMaterialManager, manager) {}
+};
+
+class ScopedAlphaManager : public ScopedGlobal<CAlphaManager*>
+{
+public:
+    explicit ScopedAlphaManager(CAlphaManager* manager) : ScopedGlobal(g_pAlphaManager, manager) {}
+};
+
+// The resource cache's question whether a level's precache lists name a
+// file; null for none.
+class ScopedPreCacheListQuery : public ScopedGlobal<CResourceCacheManager::PreCacheListQuery>
+{
+public:
+    explicit ScopedPreCacheListQuery(CResourceCacheManager::PreCacheListQuery query)
+        : ScopedGlobal(CResourceCacheManager::s_DoesFileExistInAPreCacheList, query)
+    {
+    }
+};
+
+// The link services; null for the defaults.
+class ScopedLinkServices
+{
+public:
+    explicit ScopedLinkServices(CLinkServices* services) : m_Previous(SetLinkServices(services)) {}
+    ~ScopedLinkServices() { SetLinkServices(m_Previous); }
+    ScopedLinkServices(const ScopedLinkServices&)            = delete;
+    ScopedLinkServices& operator=(const ScopedLinkServices&) = delete;
+
+private:
+    CLinkServices* m_Previous;
+};
+
+// Where actors' channels find their level's state; null for no level.
+class ScopedLevelStateSource
+{
+public:
+    explicit ScopedLevelStateSource(ActorChannels::LevelStateSource source)
+        : m_Previous(ActorChannels::SetLevelStateSource(source))
+    {
+    }
+    ~ScopedLevelStateSource() { ActorChannels::SetLevelStateSource(m_Previous); }
+    ScopedLevelStateSource(const ScopedLevelStateSource&)            = delete;
+    ScopedLevelStateSource& operator=(const ScopedLevelStateSource&) = delete;
+
+private:
+    ActorChannels::LevelStateSource m_Previous;
+};
+
+// The game's channels; null for the defaults.
+class ScopedGameChannels
+{
+public:
+    explicit ScopedGameChannels(ActorChannels::CGameChannels* channels)
+        : m_Previous(ActorChannels::SetGameChannels(channels))
+    {
+    }
+    ~ScopedGameChannels() { ActorChannels::SetGameChannels(m_Previous); }
+    ScopedGameChannels(const ScopedGameChannels&)            = delete;
+    ScopedGameChannels& operator=(const ScopedGameChannels&) = delete;
+
+private:
+    ActorChannels::CGameChannels* m_Previous;
+};
