@@ -341,6 +341,12 @@ CParticleContainer* GameServices::LevelParticles(CLevel* level) { return level ?
 
 int GameServices::CurrentLanguage() { return g_Game ? (int)g_Game->m_Language : 0; }
 
+// Audio objects come from the audio driver's banks, which will answer here;
+// the stand-in driver has none to load.
 void* GameServices::LoadAudioObject(int, int, int, int) { return nullptr; }
 
-void GameServices::StopAndFreeAllSounds() {}
+void GameServices::StopAndFreeAllSounds()
+{
+    if (g_Game && g_Game->m_pSoundManager && g_Game->m_pSoundManager->m_pSounds)
+        g_Game->m_pSoundManager->m_pSounds->StopAndFreeAllSounds();
+}

@@ -29,7 +29,17 @@ CLinkConditional* CLinkServices::CreateLinkConditional(const char* tag)
 // The game's host record; this console's host (id 4) without a game.
 u8 CLinkServices::HostBit() const { return g_Game && g_Game->m_pHostInfo ? g_Game->m_pHostInfo->m_HostBit : 8; }
 
-CActor* CLinkServices::DrivingPart(const CActor& actor) { return actor.Parent(); }
+CActor* CLinkServices::DrivingPart(const CActor& actor)
+{
+    CActor* driver = actor.DrivingMachinePart();
+    return driver ? driver : actor.Parent();
+}
+
+CActor* CLinkServices::FirstDrivenPart(const CActor& actor) { return actor.DrivenMachinePart(0); }
+
+const char* CLinkServices::ModeName(const CActor& actor) { return actor.ModeName(); }
+
+int CLinkServices::AnimationLoopNumber(const CActor& actor) { return actor.AnimationLoopNumber(); }
 
 CActor* CLinkServices::Camera(CLevel& level, int i) { return level.Camera(i); }
 
@@ -38,6 +48,12 @@ CActor* CLinkServices::FingeredActorSlot(CLevel& level, int slot) { return level
 CActor* CLinkServices::LastFingered(const CActor& actor)
 {
     const CLastFingeredActor* record = CLastFingeredActor::Find(actor);
+    return record ? record->m_Actor.get() : nullptr;
+}
+
+CActor* CLinkServices::LastSpawned(const CActor& actor)
+{
+    const CLastSpawnedActor* record = CLastSpawnedActor::Find(actor);
     return record ? record->m_Actor.get() : nullptr;
 }
 

@@ -1,10 +1,10 @@
 // What link scripting asks of the game object, its levels and the actor
 // behaviours that it reads but does not own: the factories by tag, the
 // level's players, cameras, focus and named actors, and the actors' modes,
-// animation loops and remembered actors. The default answers make objects
-// from the predefined tables, ask the level for its actors and read the
-// actors' fingered records; the game
-// installs its own.
+// animation loops, remembered actors and machine parts. The default answers
+// make objects from the predefined tables, ask the level for its actors and
+// read the actors' own records; the game runs on these defaults, and tests
+// install stand-ins.
 #pragma once
 
 #include "base/x_types.h"
@@ -41,15 +41,18 @@ public:
     // is name; null past the last.
     virtual CActor* NextByRunTimeName(CLevel&, const char*, CActor*);
 
-    virtual const char* ModeName(const CActor&) { return ""; }
+    // The current mode's name; "" without one.
+    virtual const char* ModeName(const CActor& actor);
     // Link narration (shown only while narration is on); actor may be null.
-    virtual void    Narrate(const CActor* actor, const char* text);
-    virtual int     AnimationLoopNumber(const CActor&) { return 0; }
+    virtual void Narrate(const CActor* actor, const char* text);
+    // The loop of the actor's animating mesh; 0 without one.
+    virtual int     AnimationLoopNumber(const CActor& actor);
     virtual CActor* LastFingered(const CActor& actor);
-    virtual CActor* LastSpawned(const CActor&) { return nullptr; }
+    virtual CActor* LastSpawned(const CActor& actor);
     // The driving machine part, or the parent when there is none.
-    virtual CActor* DrivingPart(const CActor&);
-    virtual CActor* FirstDrivenPart(const CActor&) { return nullptr; }
+    virtual CActor* DrivingPart(const CActor& actor);
+    // The part of the actor's first machine connection; null without one.
+    virtual CActor* FirstDrivenPart(const CActor& actor);
 };
 
 // The services in use; never null.

@@ -196,8 +196,19 @@ TEST(CollisionOctreeLoad, DamagedFormsAreRefused)
         {"no nodes", Vertices + Bounds + OneFace + OneEntry + "chunk OcNo u32 0\n"},
         {"child index",
          Vertices + Bounds + OneFace + OneEntry + "chunk OcNo u32 2 u16 0 u8 1 16 u16 5 u16 1 u8 0 0 0 0 0 0\n"},
-        {"cycle",
+        {"cycle through the root",
          Vertices + Bounds + OneFace + OneEntry + "chunk OcNo u32 2 u16 0 u8 1 16 u16 1 u16 0 u8 1 16 u16 0\n"},
+        {"cycle beside the tree", Vertices + Bounds + OneFace + OneEntry +
+                                      "chunk OcNo u32 4 u16 1 u8 0 0 0 0 0 0 u16 0 u8 1 16 u16 3"
+                                      " u16 0 u8 1 16 u16 1 u16 0 u8 1 16 u16 2\n"},
+        {"node its own child",
+         Vertices + Bounds + OneFace + OneEntry + "chunk OcNo u32 2 u16 0 u8 1 16 u16 1 u16 0 u8 1 16 u16 1\n"},
+        {"child listed by two parents",
+         Vertices + Bounds + OneFace + OneEntry +
+             "chunk OcNo u32 3 u16 0 u8 3 32 u16 2 u16 1 u16 0 u8 1 16 u16 2 u16 1 u8 0 0 0 0 0 0\n"},
+        {"child index beyond the table, listed first",
+         Vertices + Bounds + OneFace + OneEntry +
+             "chunk OcNo u32 3 u16 0 u8 1 16 u16 2 u16 1 u8 0 0 0 0 0 0 u16 0 u8 1 16 u16 3\n"},
         {"two parents",
          Vertices + Bounds + OneFace + OneEntry + "chunk OcNo u32 2 u16 0 u8 3 32 u16 1 u16 1 u16 1 u8 0 0 0 0 0 0\n"},
         {"mask and count disagree",
@@ -215,8 +226,63 @@ TEST(CollisionOctreeLoad, DamagedFormsAreRefused)
         EXPECT_FALSE(LoadStat(c.stat).loaded) << c.what;
     EXPECT_TRUE(LoadStat(Vertices + Bounds + OneFace + OneEntry + chain(10)).loaded);
 
+    // Every unsafe node table is named in the warning.
+    static std::string printed;
+    x_SetPrintCapture([](const char* text) { printed += text; });
+    for (const auto& c : cases)
+        if (std::string(c.what).find("child") != std::string::npos ||
+            std::string(c.what).find("cycle") != std::string::npos)
+        {
+            printed.clear();
+            LoadStat(c.stat);
+            EXPECT_NE(printed.find("Collision mesh refused: octree nodes"), std::string::npos) << c.what;
+        }
+    x_SetPrintCapture(nullptr);
+
     TOOLS_IffFile file;
     std::string   error;
     ASSERT_TRUE(TOOLS_ParseIffText("form COLL\nform STTT\nend\nend\n", ".", file, error));
     EXPECT_FALSE(LoadColl(file).loaded);
+}
+
+// Node 0 is the root wherever its children sit in the table: a root whose
+// child is listed last, with a grandchild listed between them, loads and
+// answers as the same tree listed parent first.
+TEST(CollisionOctreeLoad, ChildrenMayBeListedBeforeTheirParents)
+{
+    // One upward face at y 0.1 inside the lowest octant of the lowest octant.
+    const std::string mesh = "chunk Vect f32 0 0.1 0 0 0.1 0.2 0.2 0.1 0\n"
+                             "chunk Boun f32 0 0.2 0.1 0.1 0 0.2\nchunk SBou f32 0 1 0 1 0 1\n" +
+                             OneFace + OneEntry;
+    LoadedOctree parentFirst =
+        LoadStat(mesh + "chunk OcNo u32 3 u16 0 u8 1 16 u16 1 u16 0 u8 1 16 u16 2 u16 1 u8 0 0 0 0 0 0\n");
+    LoadedOctree childFirst =
+        LoadStat(mesh + "chunk OcNo u32 3 u16 0 u8 1 16 u16 2 u16 1 u8 0 0 0 0 0 0 u16 0 u8 1 16 u16 1\n");
+    ASSERT_TRUE(parentFirst.loaded);
+    ASSERT_TRUE(childFirst.loaded);
+    for (const LoadedOctree* o : {&parentFirst, &childFirst})
+    {
+        const COctreeNode* child = (*o)->Root()->m_Children[0];
+        ASSERT_NE(child, nullptr);
+        ASSERT_NE(child->m_Children[0], nullptr);
+        EXPECT_EQ(child->m_Children[0]->m_Data.m_Code.level, child->m_Data.m_Code.level + 1);
+        EXPECT_EQ(child->m_Children[0]->m_Data.m_FaceCount, 1u);
+    }
+    const struct
+    {
+        vector3 start;
+        bool    hit;
+    } casts[] = {{{0.05f, 1, 0.05f}, true}, {{0.15f, 0.5f, 0.02f}, true}, {{0.9f, 1, 0.9f}, false}};
+    for (const auto& c : casts)
+    {
+        CCollision a, b, sa, sb;
+        a.m_Contact.m_Time = b.m_Contact.m_Time = sa.m_Contact.m_Time = sb.m_Contact.m_Time = 100000.0f;
+        EXPECT_EQ(parentFirst->FindCollisionFromRay(a, c.start, vector3(0, -2, 0)), c.hit);
+        EXPECT_EQ(childFirst->FindCollisionFromRay(b, c.start, vector3(0, -2, 0)), c.hit);
+        EXPECT_EQ(a.m_Contact.m_Time, b.m_Contact.m_Time);
+        const CSphereCast cast(c.start, 0.02f, vector3(0, -2, 0));
+        EXPECT_EQ(parentFirst->FindCollisionFromSphere(sa, cast), c.hit);
+        EXPECT_EQ(childFirst->FindCollisionFromSphere(sb, cast), c.hit);
+        EXPECT_EQ(sa.m_Contact.m_Time, sb.m_Contact.m_Time);
+    }
 }

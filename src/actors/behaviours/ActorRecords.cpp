@@ -82,6 +82,8 @@ CLastSpawnedActor* CLastSpawnedActor::AddLastSpawnedActor(CActor& actor)
     return actor.FindOrAddBehaviour<CLastSpawnedActor>(KIND_RECORD);
 }
 
+CLastSpawnedActor* CLastSpawnedActor::Find(const CActor& actor) { return FindRecord<CLastSpawnedActor>(actor); }
+
 CLastFingeredActor* CLastFingeredActor::Find(const CActor& actor) { return FindRecord<CLastFingeredActor>(actor); }
 
 CLastFingeredActor* CLastFingeredActor::AddLastFingeredActor(CActor& actor)

@@ -68,6 +68,7 @@ public:
     static const char  m_IdPlaceholder;
     static const void* m_Id;
     CLastSpawnedActor() : CAssociatedActor(m_Id) {}
+    static CLastSpawnedActor* Find(const CActor& actor);
     static CLastSpawnedActor* AddLastSpawnedActor(CActor& actor);
     char* Summarize(char* buffer, int size) const override { return SummarizeAs(buffer, size, "Spawned"); }
 };

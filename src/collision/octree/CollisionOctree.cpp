@@ -379,7 +379,9 @@ bool CCollisionOctree::LoadOctreeNodes(Iff& iff)
     u8* const tail = static_cast<u8*>(storage) + size_t(count) * sizeof(COctreeNode) - bytes;
     if (iff.readMisc(tail, int(bytes)) != int(bytes))
         return false;
-    std::vector<u8> depth(count, 0), hasParent(count, 0);
+    // Children are addressed by index in any order; the depths are found by
+    // a walk once every node is in.
+    std::vector<u8> hasParent(count, 0);
     u32             at = 0;
     for (u32 i = 0; i < count; i++)
     {
@@ -404,18 +406,45 @@ bool CCollisionOctree::LoadOctreeNodes(Iff& iff)
                 continue;
             const u32 child = ReadIndex(index, r.IndexWidth());
             index += r.IndexWidth();
-            if (child <= i || child >= count || hasParent[child])
+            // The root is never a child, and no node has two parents.
+            if (child == 0 || child >= count || hasParent[child])
                 return false;
-            hasParent[child] = 1;
-            depth[child]     = u8(depth[i] + 1 > 255 ? 255 : depth[i] + 1);
-            if (depth[child] > m_MaxDepth)
-                m_MaxDepth = depth[child];
+            hasParent[child]    = 1;
             node->m_Children[k] = &m_Nodes[child];
         }
     }
     if (at != bytes)
         return false;
     m_Root = &m_Nodes[0];
+    return FindDepths(hasParent);
+}
+
+// Walks down from every node without a parent (the root and any unused
+// node). With one parent each, a node that no walk reaches hangs on a cycle.
+bool CCollisionOctree::FindDepths(const std::vector<u8>& hasParent)
+{
+    std::vector<u8>                                 reached(m_NodeCount, 0);
+    std::vector<std::pair<const COctreeNode*, u32>> stack;
+    for (u32 top = 0; top < m_NodeCount; top++)
+    {
+        if (hasParent[top])
+            continue;
+        stack.push_back({&m_Nodes[top], 0});
+        while (!stack.empty())
+        {
+            const auto [node, depth] = stack.back();
+            stack.pop_back();
+            reached[size_t(node - m_Nodes)] = 1;
+            if (depth > m_MaxDepth)
+                m_MaxDepth = depth;
+            for (const COctreeNode* child : node->m_Children)
+                if (child)
+                    stack.push_back({child, depth + 1});
+        }
+    }
+    for (u32 i = 0; i < m_NodeCount; i++)
+        if (!reached[i])
+            return false;
     return true;
 }
 

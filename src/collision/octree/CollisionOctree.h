@@ -7,6 +7,8 @@
 #include "base/x_math.h"
 #include "base/x_types.h"
 
+#include <vector>
+
 class CCollision;
 class CMaterials;
 class CSphereCast;
@@ -325,6 +327,7 @@ private:
     bool LoadFaces(Iff& iff);
     bool LoadFaceLists(Iff& iff);
     bool LoadOctreeNodes(Iff& iff);
+    bool FindDepths(const std::vector<u8>& hasParent);
     bool SetUpTree();
     void SetBounds(COctreeNode* node, CNodeLookup* lookup, const CollisionOctree::CBounds& bounds, int depth);
     bool Refuse(Iff& iff, const char* why);

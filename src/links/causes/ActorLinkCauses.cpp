@@ -49,9 +49,7 @@ bool CActorFilterLinkCause::ConditionIsTrue(const CActor* other, const CActor* o
         subject = static_cast<const CActor*>(details);
     else if (m_Subject == LAST_SPAWNED)
     {
-        const CLastSpawnedActor* last = owner ? static_cast<const CLastSpawnedActor*>(owner->FindBehaviour(
-                                                    CActorBehaviour::KIND_RECORD, CLastSpawnedActor::m_Id))
-                                              : nullptr;
+        const CLastSpawnedActor* last = owner ? CLastSpawnedActor::Find(*owner) : nullptr;
         subject                       = last ? last->m_Actor.get() : nullptr;
     }
     return m_Filter.Passes(subject);
