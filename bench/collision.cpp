@@ -5,7 +5,7 @@
 #include "collision/Collision.h"
 
 #include "base/Iff.h"
-#include "collision/CSphereCast.h"
+#include "base/math/CSphereCast.h"
 #include "collision/octree/CollisionOctree.h"
 #include "lib/CollWriter.h"
 #include "lib/IffWriter.h"

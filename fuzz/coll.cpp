@@ -4,7 +4,7 @@
 // COLL form; even, the bodies of the Face, FaLi and OcNo chunks (lengths in
 // the next three bytes) after fixed vertices and bounds.
 #include "base/Iff.h"
-#include "collision/CSphereCast.h"
+#include "base/math/CSphereCast.h"
 #include "collision/Collision.h"
 #include "collision/octree/CollisionOctree.h"
 #include "lib/IffWriter.h"

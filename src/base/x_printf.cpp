@@ -599,4 +599,24 @@ void Fatal(const char* format, ...)
 
 void x_SetPrintCapture(x_PrintCaptureFn capture) { s_Capture = capture; }
 
+namespace
+{
+x_WarningReportFn s_WarningReport = nullptr;
+} // namespace
+
+void x_SetWarningReport(x_WarningReportFn report) { s_WarningReport = report; }
+
+void x_RunTimeWarning(const char* format, ...)
+{
+    char    text[4096];
+    va_list arguments;
+    va_start(arguments, format);
+    x_vsnprintf(text, sizeof(text), format, arguments);
+    va_end(arguments);
+    if (s_WarningReport)
+        s_WarningReport(text);
+    else
+        x_printf("%s\n", text);
+}
+
 x_PrintCaptureFn x_GetPrintCapture() { return s_Capture; }

@@ -23,6 +23,13 @@ void Log(const char* format, ...);
 void Warn(const char* format, ...);
 void Fatal(const char* format, ...);
 
+// Run-time warnings of the lower layers (a calculation's bad random range):
+// formatted into 4,096 characters and handed to the installed report (the
+// game installs its warning log), or printed with a newline without one.
+typedef void (*x_WarningReportFn)(const char* text);
+void x_SetWarningReport(x_WarningReportFn report);
+void x_RunTimeWarning(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
 // Lets a test see what x_printf was asked to print (formatted, cut at 4,095
 // characters). Null, the default, keeps x_printf silent.
 typedef void (*x_PrintCaptureFn)(const char* text);

@@ -22,6 +22,7 @@
 #include "engine/PS2_Engine.h"
 #include "game/GameControllers.h"
 #include "game/GameDebug.h"
+#include "game/GameServices.h"
 #include "game/GameSettings.h"
 #include "game/Histories.h"
 #include "game/HostInfo.h"
@@ -37,8 +38,16 @@
 
 CGame* g_Game = nullptr;
 
+namespace
+{
+// The lower layers' run-time warnings go to the game's log (printed when no
+// game is running).
+void ReportWarning(const char* text) { GameServices::LogWarning("%s", text); }
+} // namespace
+
 CGame::CGame(const char* name)
 {
+    x_SetWarningReport(ReportWarning);
     m_pHostInfo            = new CHostInfo;
     m_pControllers         = new CGameControllers;
     m_GameName             = name ? name : "";

@@ -27,7 +27,23 @@ CLinkConditional* CLinkServices::CreateLinkConditional(const char* tag)
 }
 
 // The game's host record; this console's host (id 4) without a game.
-u8 CLinkServices::HostBit() const { return g_Game && g_Game->m_pHostInfo ? g_Game->m_pHostInfo->m_HostBit : 8; }
+u8 CLinkServices::HostBit() const
+{
+    const CGame* game = Game();
+    return game && game->m_pHostInfo ? game->m_pHostInfo->m_HostBit : 8;
+}
+
+CGameControllers* LinkControllers()
+{
+    CGame* game = LinkGame();
+    return game ? game->m_pControllers : nullptr;
+}
+
+CHistories* LinkHistories()
+{
+    CGame* game = LinkGame();
+    return game ? game->m_pHistories : nullptr;
+}
 
 CActor* CLinkServices::DrivingPart(const CActor& actor)
 {

@@ -1,15 +1,20 @@
 // What link scripting asks of the game object, its levels and the actor
 // behaviours that it reads but does not own: the factories by tag, the
 // level's players, cameras, focus and named actors, and the actors' modes,
-// animation loops, remembered actors and machine parts. The default answers
-// make objects from the predefined tables, ask the level for its actors and
-// read the actors' own records; the game runs on these defaults, and tests
-// install stand-ins.
+// animation loops, remembered actors and machine parts, and the running game.
+// The default answers make objects from the predefined tables, ask the level
+// for its actors and read the actors' own records; the game runs on these
+// defaults (its Game() answer is defined in the game library), and tests
+// install stand-ins. Links reach the game object only through Game(), never
+// its global.
 #pragma once
 
 #include "base/x_types.h"
 
 class CActor;
+class CGame;
+class CGameControllers;
+class CHistories;
 class CLevel;
 class CLinkCause;
 class CLinkConditional;
@@ -24,6 +29,10 @@ public:
     virtual CLinkEvent*       CreateLinkEvent(const char* tag);
     virtual CLinkConditional* CreateLinkConditional(const char* tag);
 
+    // The running game; null when there is none. The game library answers
+    // this default (game/GameLinkServices.cpp) so that links see the game
+    // under any installed services that do not override it.
+    virtual CGame* Game() const;
     // The running host's bit (host id 4 on this console).
     virtual u8 HostBit() const;
 
@@ -57,6 +66,11 @@ public:
 
 // The services in use; never null.
 CLinkServices& LinkServices();
+// The running game as the services in use see it; null when none.
+inline CGame* LinkGame() { return LinkServices().Game(); }
+// The running game's controllers and history items; null without a game.
+CGameControllers* LinkControllers();
+CHistories*       LinkHistories();
 // Installs services (null restores the defaults); returns the previous ones.
 CLinkServices* SetLinkServices(CLinkServices* services);
 // Formats a narration line and hands it to the services.

@@ -1,6 +1,6 @@
 #include "base/math/Intersection.h"
 
-#include "collision/CSphereCast.h"
+#include "base/math/CSphereCast.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

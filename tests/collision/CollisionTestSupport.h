@@ -4,7 +4,7 @@
 #pragma once
 
 #include "base/Iff.h"
-#include "collision/CSphereCast.h"
+#include "base/math/CSphereCast.h"
 #include "collision/Collision.h"
 #include "collision/octree/CollisionOctree.h"
 #include "lib/CollWriter.h"

@@ -1,8 +1,8 @@
 #include "base/math/CCalculator.h"
 
 #include "base/x_math.h"
+#include "base/x_printf.h"
 #include "base/x_random.h"
-#include "game/GameServices.h"
 #include "host/fatal.h"
 
 #include <climits>
@@ -645,7 +645,7 @@ float CCalculator::Calculate(const CCompiledCalculation& program, float x)
         {
             const float v = stack[sp - 1];
             if (v < 0.0f)
-                GameServices::LogWarning("random(x) with invalid x=%f", v);
+                x_RunTimeWarning("random(x) with invalid x=%f", v);
             stack[sp - 1] = x_frand(0.0f, v);
             break;
         }
@@ -653,7 +653,7 @@ float CCalculator::Calculate(const CCompiledCalculation& program, float x)
         {
             const float lo = stack[sp - 2], hi = stack[sp - 1];
             if (lo > hi)
-                GameServices::LogWarning("random(x,y) with invalid range x=%f y=%f", lo, hi);
+                x_RunTimeWarning("random(x,y) with invalid range x=%f y=%f", lo, hi);
             stack[--sp - 1] = x_frand(lo, hi);
             break;
         }

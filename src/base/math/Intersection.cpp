@@ -1,6 +1,6 @@
 #include "base/math/Intersection.h"
 
-#include "collision/CSphereCast.h"
+#include "base/math/CSphereCast.h"
 
 u32 Intersection::m_DebugCountForMovingSphereCollidesWithPoint         = 0;
 u32 Intersection::m_DebugCountForFixedSphereCollidesWithLine           = 0;

@@ -1,4 +1,4 @@
-#include "collision/CSphereCast.h"
+#include "base/math/CSphereCast.h"
 #include "collision/Collision.h"
 #include "collision/octree/CollisionOctree.h"
 

@@ -1,5 +1,5 @@
+#include "base/math/CSphereCast.h"
 #include "base/math/Intersection.h"
-#include "collision/CSphereCast.h"
 #include "collision/Collision.h"
 #include "collision/octree/CollisionOctree.h"
 #include "render/Material.h"

@@ -1,6 +1,6 @@
 #include "collision/parts/OctreeCollisionPart.h"
 
-#include "collision/CSphereCast.h"
+#include "base/math/CSphereCast.h"
 #include "collision/Collision.h"
 #include "collision/octree/CollisionOctree.h"
 

@@ -63,7 +63,7 @@ bool CCollisionLinkCause::ParseProperty(CTextFileParser& p)
 
 bool CCollisionLinkCause::CollisionTest(const CCollision* c) const
 {
-    const u32 m = !c ? 0 : g_Game ? g_Game->AdjustMaterialType(c->m_MaterialType) : c->m_MaterialType;
+    const u32 m = !c ? 0 : LinkGame() ? LinkGame()->AdjustMaterialType(c->m_MaterialType) : c->m_MaterialType;
     return (m_Any == 0 || (m & u32(m_Any))) && (m_Only == 0 || (m & u32(m_Only)) == u32(m_Only)) &&
            (m_Never == 0 || !(m & u32(m_Never)));
 }

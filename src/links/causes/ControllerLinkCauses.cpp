@@ -7,6 +7,7 @@
 #include "engine/input/Joystick.h"
 #include "game/Game.h"
 #include "game/GameControllers.h"
+#include "links/LinkServices.h"
 
 const u32 ControllerButtonCauseButtonToJoystickButtonMappings[25] = {
     0,      0x8,     0x2,     0x1,     0x4,     0x400,  0x800,    0x1000,   0x2000,   0x10,     0x20,  0x40,  0x80,
@@ -68,7 +69,7 @@ bool CControllerButtonLinkCause::ConditionIsTrue(const CActor*, const CActor* ow
     const CActorJoystick* binding = owner ? CActorJoystick::FindJoystick(*owner) : nullptr;
     if (!binding || !binding->m_Active)
         return false;
-    const CGameControllers* controllers = g_Game ? g_Game->m_pControllers : nullptr;
+    const CGameControllers* controllers = LinkControllers();
     for (int n = 0; n < 8; n++)
     {
         bool tested = binding->m_Usage == CActorJoystick::USAGE_ONE ? n == int(binding->m_Joystick)
@@ -113,7 +114,7 @@ bool CControllerLinkCause::ConditionIsTrue(const CActor*, const CActor*, const v
         return c & 0x4;
     if (d->m_Kind != CONNECTION)
         return false;
-    const CGameControllers* controllers = g_Game ? g_Game->m_pControllers : nullptr;
+    const CGameControllers* controllers = LinkControllers();
     const u32 K = controllers ? controllers->m_connectedMask : 0, U = controllers ? controllers->m_usedMask : 0;
     const u32 P = d->m_Mask, connected = K & ~P, disconnected = P & ~K;
     if (connected && (c & 0x1))

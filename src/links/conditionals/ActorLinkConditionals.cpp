@@ -74,7 +74,7 @@ bool CInstanceValueLinkConditional::ParseProperty(CTextFileParser& p)
 
 bool CInstanceValueLinkConditional::IsTrue(CActor& target) const
 {
-    const CActorInstanceValues* values = g_Game ? g_Game->m_pActorInstanceValues : nullptr;
+    const CActorInstanceValues* values = LinkGame() ? LinkGame()->m_pActorInstanceValues : nullptr;
     return LinkComparisons::Integer(m_Comparison, values ? values->FindValue(target) : 0, m_V1, m_V2);
 }
 

@@ -42,7 +42,7 @@ const char* ResolvedLevelFileName(const char* name)
 {
     if (!IsSpecialFingerLevelName(name))
         return name;
-    const char* fingered = g_Game ? g_Game->FingeredLevelFileName() : "";
+    const char* fingered = LinkGame() ? LinkGame()->FingeredLevelFileName() : "";
     if (!fingered || !*fingered)
     {
         GameServices::LogWarning("Special level name %s was specified but there was no fingered level.", "<finger>");
@@ -60,7 +60,7 @@ bool CControllerLinkConditional::IsTrue(CActor&) const
 {
     if (m_Comparison >= 6)
         return true;
-    const CGameControllers* c = g_Game ? g_Game->m_pControllers : nullptr;
+    const CGameControllers* c = LinkControllers();
     if (!c)
         return false;
     const u32 mask  = m_Mask;
@@ -122,8 +122,8 @@ bool CLevelLinkConditional::IsTrue(CActor& target) const
     const char*    name    = ResolvedLevelFileName(m_LevelFileName.c_str());
     if (*name)
     {
-        level   = g_Game ? g_Game->FindLevelByFileName(name) : nullptr;
-        standby = g_Game ? g_Game->FindStandbyLevelByFileName(name) : nullptr;
+        level   = LinkGame() ? LinkGame()->FindLevelByFileName(name) : nullptr;
+        standby = LinkGame() ? LinkGame()->FindStandbyLevelByFileName(name) : nullptr;
     }
     if ((m_Flags & ACTIVE) && (!level || standby))
         return false;
@@ -139,7 +139,7 @@ bool CLevelLinkConditional::IsTrue(CActor& target) const
         if (!player || !camera)
             return false;
     }
-    const bool levelChange = g_Game && g_Game->HasPendingLevelChange();
+    const bool levelChange = LinkGame() && LinkGame()->HasPendingLevelChange();
     if ((m_Flags & LEVEL_CHANGE) && !levelChange)
         return false;
     if ((m_Flags & NO_LEVEL_CHANGE) && levelChange)

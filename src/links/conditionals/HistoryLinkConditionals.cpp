@@ -50,10 +50,9 @@ bool CHistoryLinkConditional::IsTrue(CActor& target) const
     u32 id = 0;
     if (m_ItemChannel)
     {
-        const float     value = ActorChannels::ChannelValue(target, m_ItemChannel);
-        const CHistory* history =
-            g_Game && g_Game->m_pHistories ? g_Game->m_pHistories->Get(m_Item.m_History) : nullptr;
-        const int count = history ? history->Count() : 0;
+        const float     value   = ActorChannels::ChannelValue(target, m_ItemChannel);
+        const CHistory* history = LinkHistories() ? LinkHistories()->Get(m_Item.m_History) : nullptr;
+        const int       count   = history ? history->Count() : 0;
         // A value beyond an integer's range is out of bounds as well.
         const bool inRange = value >= 0.0f && value < 2147483648.0f && int(value) <= count;
         if (!inRange)
@@ -97,7 +96,7 @@ int CSpecialValueLinkConditional::SpecialValue(int which)
 {
     if (which == CONNECTED_CONTROLLERS)
     {
-        const CGameControllers* controllers = g_Game ? g_Game->m_pControllers : nullptr;
+        const CGameControllers* controllers = LinkControllers();
         return controllers ? controllers->NumberOfConnectedControllers() : 0;
     }
     if (which == LAST_BUTTON_CONTROLLER)

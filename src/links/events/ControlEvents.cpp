@@ -98,7 +98,7 @@ int CLinkEventToChangeController::ControllerNumber(CActor* player) const
         if (b && b->m_Usage == CActorJoystick::USAGE_ONE && (unsigned)b->m_Joystick < CPlatformJoystick::NUM_JOYSTICKS)
             return int(b->m_Joystick) + 1;
     }
-    const CGameControllers* set   = g_Game ? g_Game->m_pControllers : nullptr;
+    const CGameControllers* set   = LinkControllers();
     const int               first = set ? int(set->FirstUsedController()) : CPlatformJoystick::NUM_JOYSTICKS;
     return first < CPlatformJoystick::NUM_JOYSTICKS ? first + 1 : 1;
 }
@@ -109,7 +109,7 @@ void CLinkEventToChangeController::Apply(CActor*, CActor*, CActor* target) const
         return;
     CActor*           player = target->m_pLevel ? LinkServices().Player(*target->m_pLevel, 0) : nullptr;
     const int         n      = ControllerNumber(player);
-    CGameControllers* set    = g_Game ? g_Game->m_pControllers : nullptr;
+    CGameControllers* set    = LinkControllers();
     const bool        bound  = UseReleaseRestore(m_TargetAction, *target, *target, n, s_TargetNarrations);
     switch (bound ? 0 : m_TargetAction)
     {

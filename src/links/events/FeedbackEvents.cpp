@@ -197,6 +197,6 @@ void CLinkEventToActivateRumbles::Apply(CActor*, CActor*, CActor*) const
     if (m_Action < ENABLE || m_Action > RESUME)
         return;
     NarrateLink(nullptr, "%s", kActions[m_Action].narration);
-    if (CGameControllers* set = g_Game ? g_Game->m_pControllers : nullptr)
+    if (CGameControllers* set = LinkControllers())
         (set->*kActions[m_Action].act)();
 }

@@ -32,8 +32,8 @@ bool CLinkEventToFinger::ParseProperty(CTextFileParser& p)
 {
     if (!p.GetProperty(this, m_MemberProperties))
         return CLinkEvent::ParseProperty(p);
-    if (p == "L" && g_Game)
-        g_Game->ChangeToDataFileName(m_LevelName);
+    if (p == "L" && LinkGame())
+        LinkGame()->ChangeToDataFileName(m_LevelName);
     return true;
 }
 
@@ -44,7 +44,7 @@ CActor* CLinkEventToFinger::CrossLevelActor() const
     if (m_LevelName.empty())
         GameServices::LogWarning("Finger (cross-level): missing level name");
     const char* name  = ResolvedLevelFileName(m_LevelName.c_str());
-    CLevel*     level = g_Game ? g_Game->FindLevelByFileName(name) : nullptr;
+    CLevel*     level = LinkGame() ? LinkGame()->FindLevelByFileName(name) : nullptr;
     if (!level)
     {
         GameServices::LogWarning("Finger (cross-level): Could not find level '%s'", name);

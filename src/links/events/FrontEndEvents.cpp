@@ -57,8 +57,8 @@ void CLanguageLinkEvent::Apply(CActor*, CActor*, CActor* target) const
     }
     const Languages::LanguageType language = Languages::LanguageType(m_Language);
     NarrateLink(target, "Language: %s", Languages::Info(language).name);
-    if (g_Game)
-        g_Game->SetLanguage(language);
+    if (LinkGame())
+        LinkGame()->SetLanguage(language);
 }
 
 bool CTextLinkEvent::ParseProperty(CTextFileParser& p)

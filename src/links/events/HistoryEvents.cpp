@@ -32,7 +32,7 @@ const CProperty CCopyHistoryLinkEvent::m_MemberProperties[] = {
 
 namespace
 {
-CHistories* Histories() { return g_Game ? g_Game->m_pHistories : nullptr; }
+CHistories* Histories() { return LinkHistories(); }
 
 int Value(u32 id)
 {
@@ -48,14 +48,14 @@ x_std::string ItemName(u32 id)
 
 void Set(u32 id, int value, bool reset, bool raise, CLevel* level)
 {
-    if (g_Game)
-        g_Game->SetHistoryItem(id, value, reset, false, raise, level);
+    if (LinkGame())
+        LinkGame()->SetHistoryItem(id, value, reset, false, raise, level);
 }
 
 void ResetHistories(int keepFlagged)
 {
-    if (g_Game)
-        g_Game->ResetHistories(keepFlagged);
+    if (LinkGame())
+        LinkGame()->ResetHistories(keepFlagged);
 }
 
 } // namespace
@@ -126,8 +126,8 @@ void CLinkEventToChangeHistoryItem::Apply(CActor*, CActor* source, CActor* targe
             return;
         }
         NarrateLink(target, "History: Add %i to item #%i [%s]", m_Value, item, ItemName(id).c_str());
-        if (g_Game)
-            g_Game->AddToHistoryItem(id, m_Value, raise, level);
+        if (LinkGame())
+            LinkGame()->AddToHistoryItem(id, m_Value, raise, level);
     }
     else if (m_Function >= FUNCTION_TO_MEMORY && m_Function < FUNCTION_FROM_MEMORY)
     {
@@ -182,8 +182,8 @@ void CLinkEventToChangeHistoryItem::Apply(CParticle* particle) const
     case FUNCTION_ADD:
         if (!id)
             GameServices::LogWarning("Add to History event triggered by %s with no history file defined.", "particle");
-        else if (g_Game)
-            g_Game->AddToHistoryItem(id, m_Value, raise, level);
+        else if (LinkGame())
+            LinkGame()->AddToHistoryItem(id, m_Value, raise, level);
         break;
     case FUNCTION_SET:
     case FUNCTION_RESET:

@@ -79,8 +79,8 @@ const ModifyRow kModify[] = {
 
 void LogWarning(const char* text)
 {
-    if (g_Game)
-        g_Game->LogWarning("%s", text);
+    if (LinkGame())
+        LinkGame()->LogWarning("%s", text);
 }
 } // namespace
 
@@ -90,8 +90,8 @@ bool CLinkEventToChangeLevel::ParseProperty(CTextFileParser& p)
 {
     if (p.GetProperty(this, m_MemberProperties))
     {
-        if (p == "LN" && g_Game)
-            g_Game->ChangeToDataFileName(m_LevelName);
+        if (p == "LN" && LinkGame())
+            LinkGame()->ChangeToDataFileName(m_LevelName);
         return true;
     }
     return CLinkEvent::ParseProperty(p);
@@ -101,16 +101,16 @@ x_std::string CLinkEventToChangeLevel::ResolvedName() const
 {
     if (x_stricmp(m_LevelName.c_str(), kFingerName) != 0)
         return m_LevelName;
-    x_std::string fingered = g_Game->FingeredLevelFileName();
+    x_std::string fingered = LinkGame()->FingeredLevelFileName();
     if (fingered.empty())
-        g_Game->LogWarning("Special level name %s was specified but there was no fingered level.", kFingerName);
+        LinkGame()->LogWarning("Special level name %s was specified but there was no fingered level.", kFingerName);
     return fingered;
 }
 
 CLevel* CLinkEventToChangeLevel::NamedLevel(CLevel* current, x_std::string& name) const
 {
     name = ResolvedName();
-    return name.empty() ? current : g_Game->FindLevelByFileName(name.c_str());
+    return name.empty() ? current : LinkGame()->FindLevelByFileName(name.c_str());
 }
 
 void CLinkEventToChangeLevel::Modify(CLevel& level) const
@@ -140,9 +140,9 @@ void CLinkEventToChangeLevel::PrepareForPlayerEntry(CLevel* current, u32 bit, in
 
 void CLinkEventToChangeLevel::Apply(CActor*, CActor*, CActor* target) const
 {
-    if (!g_Game || !target)
+    if (!LinkGame() || !target)
         return;
-    CGame&        game          = *g_Game;
+    CGame&        game          = *LinkGame();
     CLevel*       current       = target->m_pLevel;
     const u32     does          = (u32)m_Do;
     const u32     flags         = (u32)m_Flags;
@@ -405,7 +405,7 @@ void CPreCacheListLinkEvent::Apply(CActor*, CActor*, CActor* target) const
         return;
     CLevel*           level  = target ? target->m_pLevel : nullptr;
     CPreCacheManager* own    = level ? level->m_pPreCacheManager : nullptr;
-    CPreCacheManager* shared = g_Game ? g_Game->m_pPreCacheManager : nullptr;
+    CPreCacheManager* shared = LinkGame() ? LinkGame()->m_pPreCacheManager : nullptr;
     if (m_Action == ACTION_UNLOAD)
     {
         if (shared)

@@ -72,15 +72,16 @@ int CMemoryUnitLinkEvent::CommandValue(const CActor& target) const
 {
     if (m_ValueSource == 0)
         return m_Value;
-    if (m_ValueSource != 1 || !g_Game || !g_Game->m_pHistories)
+    CHistories* histories = LinkHistories();
+    if (m_ValueSource != 1 || !histories)
         return 0;
     const u32 item = m_History.m_Id ? m_History.m_Id : CDefaultHistory::FindDefaultHistory(target);
-    return item ? g_Game->m_pHistories->Value(item) : 0;
+    return item ? histories->Value(item) : 0;
 }
 
 void CMemoryUnitLinkEvent::Apply(CActor*, CActor*, CActor* target) const
 {
-    CMemoryUnitManager* manager = g_Game ? g_Game->m_pMemoryUnitManager : nullptr;
+    CMemoryUnitManager* manager = LinkGame() ? LinkGame()->m_pMemoryUnitManager : nullptr;
     if (!target || !manager || !manager->m_Initialized)
         return;
     if (m_Action < 0 || m_Action >= kCommandCount)
@@ -90,7 +91,7 @@ void CMemoryUnitLinkEvent::Apply(CActor*, CActor*, CActor* target) const
     data.m_RequestName = m_FileName;
     data.m_Action      = kCommands[m_Action].code;
     data.m_Result      = CMemoryUnitManager::STATUS_NO_RESULT;
-    g_Game->AssignMemoryUnitData(data);
+    LinkGame()->AssignMemoryUnitData(data);
     CContext* context = new CContext{target->m_pLevel, m_Action};
     // A busy manager refuses with its own warning and never completes.
     if (!(manager->*kCommands[m_Action].request)(data, MemoryUnitCallback, context))
@@ -104,12 +105,12 @@ void CMemoryUnitLinkEvent::MemoryUnitCallback(CMemoryUnitData& data, const void*
         return;
     const int action = context->m_Action;
     NarrateLink(nullptr, "MemoryUnit: Action:%d  ErrorCode:%d", action, data.m_Result);
-    if (g_Game && action >= 0 && action < kCommandCount && kCommands[action].handler)
+    if (LinkGame() && action >= 0 && action < kCommandCount && kCommands[action].handler)
     {
         Handler handler = kCommands[action].handler;
         if (action == 1 && data.m_Result != 0)
             handler = &CGame::HandleLoadDataError;
-        (g_Game->*handler)(data);
+        (LinkGame()->*handler)(data);
     }
     if (action >= 0 && action <= 5 && context->m_pLevel)
     {
@@ -126,7 +127,7 @@ void CMemoryUnitLinkEvent::MemoryUnitCallback(CMemoryUnitData& data, const void*
 
 void CMemoryUnitLinkEvent::RemoveMemoryUnitCallbacks(CLevel* level)
 {
-    CMemoryUnitManager* manager = g_Game ? g_Game->m_pMemoryUnitManager : nullptr;
+    CMemoryUnitManager* manager = LinkGame() ? LinkGame()->m_pMemoryUnitManager : nullptr;
     if (!manager || manager->m_pCallback != MemoryUnitCallback)
         return;
     const CContext* context = static_cast<const CContext*>(manager->m_pCallbackData);

@@ -25,7 +25,7 @@ const CProperty        CLinkEventToDisplayMessage::m_MemberProperties[] = {
 
 namespace
 {
-bool Suppressed() { return g_Game && g_Game->m_pSettings && g_Game->m_pSettings->m_MessageFlag; }
+bool Suppressed() { return LinkGame() && LinkGame()->m_pSettings && LinkGame()->m_pSettings->m_MessageFlag; }
 } // namespace
 
 bool CLinkEventToDisplayMessage::ParseProperty(CTextFileParser& p)
@@ -33,7 +33,7 @@ bool CLinkEventToDisplayMessage::ParseProperty(CTextFileParser& p)
     if (p == "Font")
     {
         const char* name = p.Value();
-        m_Font           = g_Game && g_Game->m_pFonts && name ? g_Game->m_pFonts->FindFontId(name, 0) : 0;
+        m_Font           = LinkGame() && LinkGame()->m_pFonts && name ? LinkGame()->m_pFonts->FindFontId(name, 0) : 0;
         return true;
     }
     return LinkKeywords::GetFloat(p, "Time", m_Time) || LinkKeywords::GetFloat(p, "scal", m_Scale) ||

@@ -76,7 +76,7 @@ bool CInstanceValueLinkEvent::ParseProperty(CTextFileParser& p)
 
 void CInstanceValueLinkEvent::Apply(CActor*, CActor*, CActor* target) const
 {
-    CActorInstanceValues* values = g_Game ? g_Game->m_pActorInstanceValues : nullptr;
+    CActorInstanceValues* values = LinkGame() ? LinkGame()->m_pActorInstanceValues : nullptr;
     if (!target || !values)
         return;
     const u32 current = values->FindValue(*target);
@@ -135,7 +135,7 @@ float CCalculatorLinkEvent::Input(const CActor& target) const
     case INPUT_HISTORY:
     {
         const u32 item = m_History.m_Id ? m_History.m_Id : CDefaultHistory::FindDefaultHistory(target);
-        return item && g_Game && g_Game->m_pHistories ? float(g_Game->m_pHistories->Value(item)) : 0.0f;
+        return item && LinkHistories() ? float(LinkHistories()->Value(item)) : 0.0f;
     }
     case INPUT_COUNTER:
     {

@@ -77,7 +77,7 @@ void StopAndFreeLevelSounds(CLevel& level)
         level.m_pSounds->StopAndFreeAllSounds();
 }
 
-CSoundManager* Manager() { return g_Game ? g_Game->m_pSoundManager : nullptr; }
+CSoundManager* Manager() { return LinkGame() ? LinkGame()->m_pSoundManager : nullptr; }
 
 // The number of significant bits: 0 for none.
 int SignificantBits(u32 v)
@@ -111,7 +111,7 @@ bool CLinkEventToPlaySound::ParseProperty(CTextFileParser& p)
     if (p.GetProperty(this, m_MemberProperties))
     {
         if (p == "DV")
-            m_Distance = m_Distance == 0 ? (g_Game ? g_Game->DefaultSoundUpdateDistance() : 0)
+            m_Distance = m_Distance == 0 ? (LinkGame() ? LinkGame()->DefaultSoundUpdateDistance() : 0)
                                          : (m_Distance < 0 ? 0 : m_Distance);
         return true;
     }

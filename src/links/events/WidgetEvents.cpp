@@ -61,8 +61,8 @@ bool CWidgetLinkEvent::ParseProperty(CTextFileParser& p)
     if (p == "w_fn")
     {
         x_std::string name;
-        if (p.Get(&name) && !name.empty() && g_Game && g_Game->m_pFonts)
-            m_FontId = g_Game->m_pFonts->FindFontId(name.c_str(), 1);
+        if (p.Get(&name) && !name.empty() && LinkGame() && LinkGame()->m_pFonts)
+            m_FontId = LinkGame()->m_pFonts->FindFontId(name.c_str(), 1);
         return true;
     }
     return GetColour(p, "w_fc", m_FillColor, true) || GetColour(p, "w_lc", m_LineColor, true) ||
@@ -84,8 +84,8 @@ void CWidgetLinkEvent::Apply(CActor*, CActor*, CActor* target) const
     if (m_TextId.m_Id)
     {
         CTextId id = m_TextId;
-        if (m_History.m_Id && g_Game && g_Game->m_pHistories)
-            id.SetNumber(u16(id.m_Number + g_Game->m_pHistories->Value(m_History.m_Id)));
+        if (m_History.m_Id && LinkHistories())
+            id.SetNumber(u16(id.m_Number + LinkHistories()->Value(m_History.m_Id)));
         widget->m_TextId = id;
     }
     if (m_SizeX >= 0.0f)

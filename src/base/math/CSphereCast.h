@@ -1,4 +1,4 @@
-// The collision query record of a moving sphere. Only its start, radius and
+// The query record of a moving sphere (collision casts it). Only its start, radius and
 // displacement exist so far; the box that bounds a sweep reads them in this
 // order.
 #pragma once
