@@ -14,10 +14,12 @@
 #include "lib/MemoryFiles.h"
 #include "lib/PropCompiler.h"
 #include "links/LinkServices.h"
+#include "support/ScopedGlobals.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -101,8 +103,8 @@ protected:
         DMAMAN_ForceTasksFinished();
         CRunTimeWarningsDebugMenu::Clear();
         s_Heard.clear();
-        SetLinkServices(nullptr); // the game's own answers
-        g_Game = &m_Game;
+        m_Services.emplace(nullptr); // the game's own answers
+        m_GameScope.emplace(m_Game);
         Type("$/Types/Part.atr", "*Actor_Code = \"Listener\"");
         Type("$/Types/Walker.atr", "*Actor_Code = \"Listener\" *UserModes[2] = { \"Walk\", \"Run\" }");
         Type("$/Levels/L.atr", "*Actor_Code = \"Actor\" *ActorInstances = \"$/Levels/L.ati\"");
@@ -124,7 +126,8 @@ protected:
     void TearDown() override
     {
         m_Level.reset();
-        g_Game = nullptr;
+        m_GameScope.reset();
+        m_Services.reset();
     }
     void Type(const char* name, const std::string& body)
     {
@@ -147,9 +150,11 @@ protected:
         return names;
     }
 
-    MemoryFiles             m_Files;
-    CRecordsGame            m_Game;
-    std::unique_ptr<CLevel> m_Level;
+    MemoryFiles                       m_Files;
+    CRecordsGame                      m_Game;
+    std::unique_ptr<CLevel>           m_Level;
+    std::optional<ScopedLinkServices> m_Services;
+    std::optional<ScopedGame>         m_GameScope;
 };
 
 using Names = std::vector<std::string>;
@@ -226,5 +231,4 @@ TEST_P(ActorRecordLinks, MachinePartKindsOverAWeld)
 }
 
 INSTANTIATE_TEST_SUITE_P(PlainAndCompiled, ActorRecordLinks, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info)
-                         { return info.param ? "Compiled" : "Plain"; });
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Compiled" : "Plain"; });
