@@ -22,6 +22,8 @@
 #include "game/GameServices.h"
 #include "game/GameSettings.h"
 
+#include <limits>
+
 namespace ActorChannels
 {
 const u8 IsAngle[FIRST_EXTENDED_CHANNEL] = {
@@ -164,8 +166,6 @@ float* SagField(CPlatformBehaviour& p, int id)
     return fields[id - CHANNEL_SAG_AMOUNT];
 }
 
-const vector3 zero_spin(0.0f, 0.0f, 0.0f);
-
 // The sound of the actor's set that a sound channel names: 1 and 2 (50-53),
 // 3 to 5 (63-65 for volume, 235-237 for pitch); the level's sounds 0 to 4
 // (238-242 for volume, 243-247 for pitch).
@@ -175,7 +175,7 @@ int SoundNumber(int id)
         return id < CHANNEL_LEVEL_SOUND_0_PITCH ? id - CHANNEL_LEVEL_SOUND_0_VOLUME : id - CHANNEL_LEVEL_SOUND_0_PITCH;
     if (id <= CHANNEL_SOUND_2_PITCH)
         return (id - CHANNEL_SOUND_1_VOLUME) % 2 + 1;
-    return id <= CHANNEL_SOUND_5_VOLUME ? id - CHANNEL_AMBIENT_BLUE : id - CHANNEL_COUNTER_10;
+    return id <= CHANNEL_SOUND_5_VOLUME ? id - CHANNEL_SOUND_3_VOLUME + 3 : id - CHANNEL_SOUND_3_PITCH + 3;
 }
 bool IsSoundPitch(int id)
 {
@@ -224,15 +224,6 @@ void SetSoundValue(CActor& a, int id, float v)
         else
             s->ChangeVolume(SoundNumber(id), v, 0, 0.0f);
     }
-}
-
-float* ShadowField(CActorShadow& s, int id)
-{
-    return id == CHANNEL_SHADOW_SIZE        ? &s.m_Size
-           : id == CHANNEL_SHADOW_WIDTH     ? &s.m_Width
-           : id == CHANNEL_SHADOW_MAX_DROP  ? &s.m_MaxDrop
-           : id == CHANNEL_SHADOW_FAR_SCALE ? &s.m_FarScale
-                                            : &s.m_HeightOffset;
 }
 
 // Bouncer channels 105-116.
@@ -387,119 +378,222 @@ const CActor* Fingered(const CActor& a)
     return f ? f->m_Actor.get() : nullptr;
 }
 
-float LevelValue(const CLevelChannelState& l, int id)
+// ---- Channels that are one float ------------------------------------------------------
+// Most channels read and write one float of the actor, of a record or
+// behaviour it holds, of its level or of the game: a row names the float,
+// the scales from stored to channel units and back, and the clamp of
+// writes. The channels that do more stay explicit in the switches below.
+
+template <class H> float* At(H* holder, float H::*member) { return holder ? &(holder->*member) : nullptr; }
+
+// A holder for reading (null when missing) or for writing (created).
+CBasicPhysics*   PhysicsOf(CActor& a, bool create) { return create ? &Physics(a) : a.m_pPhysics; }
+CAngularPhysics* AngularOf(CActor& a, bool create) { return create ? &AngularPhysics(a) : a.m_pAngularPhysics; }
+CActorHealth*    HealthOf(CActor& a, bool create)
 {
-    switch (id)
-    {
-    case CHANNEL_CLOCK_FACTOR:
-        return l.m_ClockFactor;
-    case CHANNEL_TIME_OF_DAY:
-    case CHANNEL_HOUR_FRACTION:
-    case CHANNEL_MINUTE_FRACTION:
-        return ClockFraction(l.m_Clock, id);
-    case CHANNEL_FOG_THICKNESS:
-        return l.m_Fog.m_Thickness;
-    case CHANNEL_FOG_BEGIN:
-        return l.m_Fog.m_Begin;
-    case CHANNEL_FOG_END:
-        return l.m_Fog.m_End;
-    case CHANNEL_FOG_RED:
-    case CHANNEL_FOG_GREY:
-        return l.m_Fog.m_Red;
-    case CHANNEL_FOG_GREEN:
-        return l.m_Fog.m_Green;
-    case CHANNEL_FOG_BLUE:
-        return l.m_Fog.m_Blue;
-    case CHANNEL_AMBIENT_RED:
-    case CHANNEL_AMBIENT_GREEN:
-    case CHANNEL_AMBIENT_BLUE:
-        return l.m_Lighting[6 + id - CHANNEL_AMBIENT_RED];
-    case CHANNEL_TIME_SCALE:
-        return l.m_TimeScale;
-    case CHANNEL_PARTICLE_TIME_SCALE:
-        return l.m_ParticleTimeScale;
-    case CHANNEL_MATERIAL_VECTOR_X:
-    case CHANNEL_MATERIAL_VECTOR_Y:
-    case CHANNEL_MATERIAL_VECTOR_Z:
-        return Component(l.m_MaterialVector, id - CHANNEL_MATERIAL_VECTOR_X);
-    case CHANNEL_FOG_PB:
-        return l.m_Fog.m_PB;
-    default:
-        if (id >= CHANNEL_LIGHTING_0 && id <= CHANNEL_LIGHTING_5)
-            return l.m_Lighting[id - CHANNEL_LIGHTING_0];
-        if (id >= CHANNEL_CALCULATOR_MEMORY_1 && id <= CHANNEL_CALCULATOR_MEMORY_10)
-            return l.m_Calculator.m_Memory[id - CHANNEL_MODE_TIME];
-        return 0.0f;
-    }
+    return create ? CActorHealth::AddHealthInfo(a) : CActorHealth::Find(a);
+}
+CActorShadow* ShadowOf(CActor& a, bool create)
+{
+    return create ? CActorShadow::AddShadow(a) : CActorShadow::FindShadow(a);
+}
+CDamageBehaviour* DamagerOf(CActor& a, bool create)
+{
+    return create ? CDamageBehaviour::AddDamager(a) : CDamageBehaviour::Find(a);
+}
+CPlatformBehaviour* PlatformOf(CActor& a, bool create)
+{
+    return create ? CPlatformBehaviour::AddPlatformBehaviour(a) : CPlatformBehaviour::Find(a);
+}
+CConstantSpinBehaviour* SpinOf(CActor& a, bool create)
+{
+    return create ? CConstantSpinBehaviour::AddConstantSpin(a) : CConstantSpinBehaviour::FindConstantSpin(a);
+}
+CBounceBehaviour* BouncerOf(CActor& a, bool create)
+{
+    return create ? CBounceBehaviour::AddBouncer(a)
+                  : a.FindPresentBehaviour<CBounceBehaviour>(CActorBehaviour::KIND_UPDATED, CActor::STATE_HAS_BOUNCER);
+}
+CAutoSpin* AutoSpinOf(CActor& a, bool create)
+{
+    return create ? CAutoSpin::AddAutoSpin(a)
+                  : a.FindPresentBehaviour<CAutoSpin>(CActorBehaviour::KIND_UPDATED, CActor::STATE_HAS_AUTO_SPIN);
 }
 
-void SetLevelValue(CLevelChannelState& l, int id, float v)
+float* AutoSpinValue(CActor& a, int id, bool create)
 {
-    switch (id)
-    {
-    case CHANNEL_CLOCK_FACTOR:
-        l.m_ClockFactor = v;
-        break;
-    case CHANNEL_TIME_OF_DAY:
-        l.SetClockFractionOfDay(v);
-        break;
-    case CHANNEL_FOG_THICKNESS:
-        l.m_Fog.m_Thickness = v;
-        break;
-    case CHANNEL_FOG_BEGIN:
-        l.m_Fog.m_Begin = v;
-        break;
-    case CHANNEL_FOG_END:
-        l.m_Fog.m_End = v;
-        break;
-    case CHANNEL_FOG_RED:
-        l.m_Fog.m_Red = v;
-        break;
-    case CHANNEL_FOG_GREEN:
-        l.m_Fog.m_Green = v;
-        break;
-    case CHANNEL_FOG_BLUE:
-        l.m_Fog.m_Blue = v;
-        break;
-    case CHANNEL_FOG_GREY:
-        l.m_Fog.m_Red = l.m_Fog.m_Green = l.m_Fog.m_Blue = v;
-        break;
-    case CHANNEL_AMBIENT_RED:
-    case CHANNEL_AMBIENT_GREEN:
-    case CHANNEL_AMBIENT_BLUE:
-        l.m_Lighting[6 + id - CHANNEL_AMBIENT_RED] = v;
-        break;
-    case CHANNEL_TIME_SCALE:
-        l.m_TimeScale = v < 0.0f ? 0.0f : v;
-        break;
-    case CHANNEL_PARTICLE_TIME_SCALE:
-        l.m_ParticleTimeScale = v;
-        break;
-    case CHANNEL_MATERIAL_VECTOR_X:
-    case CHANNEL_MATERIAL_VECTOR_Y:
-    case CHANNEL_MATERIAL_VECTOR_Z:
-        Component(l.m_MaterialVector, id - CHANNEL_MATERIAL_VECTOR_X) = v;
-        break;
-    case CHANNEL_FOG_PB:
-        l.m_Fog.m_PB = Clamp(v, 0.0f, 128.0f);
-        break;
-    default:
-        if (id >= CHANNEL_LIGHTING_0 && id <= CHANNEL_LIGHTING_5)
-            l.m_Lighting[id - CHANNEL_LIGHTING_0] = v;
-        else if (id >= CHANNEL_CALCULATOR_MEMORY_1 && id <= CHANNEL_CALCULATOR_MEMORY_10)
-            l.m_Calculator.m_Memory[id - CHANNEL_MODE_TIME] = v;
-        break;
-    }
+    CAutoSpin* s     = AutoSpinOf(a, create);
+    bool       angle = false;
+    return s ? AutoSpinField(*s, id, angle) : nullptr;
 }
+constexpr float kNoLimit = std::numeric_limits<float>::infinity();
 
-bool IsLevelChannel(int id)
+struct CFieldChannel
 {
-    return (id >= CHANNEL_CLOCK_FACTOR && id <= CHANNEL_FOG_GREY) ||
-           (id >= CHANNEL_AMBIENT_RED && id <= CHANNEL_AMBIENT_BLUE) ||
-           (id >= CHANNEL_LIGHTING_0 && id <= CHANNEL_LIGHTING_5) ||
-           (id >= CHANNEL_CALCULATOR_MEMORY_1 && id <= CHANNEL_CALCULATOR_MEMORY_10) || id == CHANNEL_TIME_SCALE ||
-           id == CHANNEL_PARTICLE_TIME_SCALE || (id >= CHANNEL_MATERIAL_VECTOR_X && id <= CHANNEL_MATERIAL_VECTOR_Z) ||
-           id == CHANNEL_FOG_PB;
+    u16 first, last;
+    // The float of channel id; null when its holder is missing and create
+    // is false, or when it has no holder to create (a level).
+    float* (*field)(CActor& a, int id, bool create);
+    float readScale  = 1.0f;
+    float writeScale = 1.0f;
+    float lo         = -kNoLimit;
+    float hi         = kNoLimit;
+};
+
+constexpr CFieldChannel kFieldChannels[] = {
+    {CHANNEL_SPIN_X, CHANNEL_SPIN_Z,
+     [](CActor& a, int id, bool c) -> float*
+     {
+         CConstantSpinBehaviour* s = SpinOf(a, c);
+         return s ? &s->m_Rates[id - CHANNEL_SPIN_X] : nullptr;
+     },
+     kToDegrees, kToRadians},
+    {CHANNEL_VELOCITY_X, CHANNEL_VELOCITY_Z,
+     [](CActor& a, int id, bool c) -> float*
+     {
+         CBasicPhysics* p = PhysicsOf(a, c);
+         return p ? &Component(p->m_Velocity, id - CHANNEL_VELOCITY_X) : nullptr;
+     }},
+    {CHANNEL_ANGULAR_VELOCITY_X, CHANNEL_ANGULAR_VELOCITY_Z,
+     [](CActor& a, int id, bool c) -> float*
+     {
+         CAngularPhysics* p = AngularOf(a, c);
+         return p ? &p->m_Velocity[id - CHANNEL_ANGULAR_VELOCITY_X] : nullptr;
+     },
+     kToDegrees, kToRadians},
+    {CHANNEL_CLOCK_FACTOR, CHANNEL_CLOCK_FACTOR,
+     [](CActor& a, int, bool) { return At(LevelState(a), &CLevelChannelState::m_ClockFactor); }},
+    {CHANNEL_FOG_THICKNESS, CHANNEL_FOG_BLUE,
+     [](CActor& a, int id, bool) -> float*
+     {
+         CLevelChannelState* l = LevelState(a);
+         if (!l)
+             return nullptr;
+         CLevelChannelState::CFogValues& f = l->m_Fog;
+         float* fields[]                   = {&f.m_Thickness, &f.m_Begin, &f.m_End, &f.m_Red, &f.m_Green, &f.m_Blue};
+         return fields[id - CHANNEL_FOG_THICKNESS];
+     }},
+    {CHANNEL_AMBIENT_RED, CHANNEL_AMBIENT_BLUE,
+     [](CActor& a, int id, bool) -> float*
+     {
+         CLevelChannelState* l = LevelState(a);
+         return l ? &l->m_Lighting[6 + id - CHANNEL_AMBIENT_RED] : nullptr;
+     }},
+    {CHANNEL_CATEGORY_0_VOLUME, CHANNEL_CATEGORY_5_VOLUME,
+     [](CActor&, int id, bool) { return &g_pGameChannels->m_CategoryVolume[id - CHANNEL_CATEGORY_0_VOLUME]; }, 1.0f,
+     1.0f, 0.0f, 1.0f},
+    {CHANNEL_LIGHTING_0, CHANNEL_LIGHTING_5,
+     [](CActor& a, int id, bool) -> float*
+     {
+         CLevelChannelState* l = LevelState(a);
+         return l ? &l->m_Lighting[id - CHANNEL_LIGHTING_0] : nullptr;
+     }},
+    {CHANNEL_DAMAGE_DELAY, CHANNEL_DAMAGE_DELAY,
+     [](CActor& a, int, bool c) { return At(HealthOf(a, c), &CActorHealth::m_DamageDelay); }},
+    {CHANNEL_NORMAL_DRAW_DISTANCE, CHANNEL_UPDATE_DISTANCE,
+     [](CActor& a, int id, bool)
+     {
+         float* fields[] = {&a.m_NormalDrawDistance, &a.m_MaxDrawDistance, &a.m_UpdateDistance};
+         return fields[id - CHANNEL_NORMAL_DRAW_DISTANCE];
+     }},
+    {CHANNEL_GRAVITY_EFFECT, CHANNEL_ELASTICITY,
+     [](CActor& a, int id, bool c) -> float*
+     {
+         CBasicPhysics* p = PhysicsOf(a, c);
+         if (!p)
+             return nullptr;
+         float* fields[] = {&p->m_GravityEffect, &p->m_Friction, &p->m_Elasticity};
+         return fields[id - CHANNEL_GRAVITY_EFFECT];
+     }},
+    {CHANNEL_FLOATING_VALUE_6, CHANNEL_FLOATING_VALUE_4, FloatingValue},
+    {CHANNEL_SHADOW_SIZE, CHANNEL_SHADOW_SIZE,
+     [](CActor& a, int, bool c) { return At(ShadowOf(a, c), &CActorShadow::m_Size); }},
+    {CHANNEL_SHADOW_MAX_DROP, CHANNEL_SHADOW_FAR_SCALE,
+     [](CActor& a, int id, bool c) -> float*
+     {
+         CActorShadow* s = ShadowOf(a, c);
+         return s ? &(id == CHANNEL_SHADOW_MAX_DROP ? s->m_MaxDrop : s->m_FarScale) : nullptr;
+     }},
+    {CHANNEL_DAMAGER_DAMAGE, CHANNEL_DAMAGER_DELAY,
+     [](CActor& a, int id, bool c) -> float*
+     {
+         CDamageBehaviour* d = DamagerOf(a, c);
+         return d ? DamagerField(*d, id) : nullptr;
+     }},
+    {CHANNEL_BOUNCE_MULTIPLIER_X, CHANNEL_BOUNCE_NUDGE_STRENGTH,
+     [](CActor& a, int id, bool c) -> float*
+     {
+         CBounceBehaviour* b = BouncerOf(a, c);
+         return b ? BouncerField(*b, id) : nullptr;
+     }},
+    // Auto spin: rates and limits are angles, factors are not.
+    {CHANNEL_AUTO_SPIN_PITCH_RATE, CHANNEL_AUTO_SPIN_PITCH_RATE, AutoSpinValue, kToDegrees, kToRadians},
+    {CHANNEL_AUTO_SPIN_PITCH_FACTOR, CHANNEL_AUTO_SPIN_PITCH_FACTOR, AutoSpinValue},
+    {CHANNEL_AUTO_SPIN_PITCH_LIMIT, CHANNEL_AUTO_SPIN_ROLL_RATE, AutoSpinValue, kToDegrees, kToRadians},
+    {CHANNEL_AUTO_SPIN_ROLL_FACTOR, CHANNEL_AUTO_SPIN_ROLL_FACTOR, AutoSpinValue},
+    {CHANNEL_AUTO_SPIN_ROLL_LIMIT, CHANNEL_AUTO_SPIN_ROLL_LIMIT, AutoSpinValue, kToDegrees, kToRadians},
+    {CHANNEL_SAG_AMOUNT, CHANNEL_SAG_OVERSHOOT,
+     [](CActor& a, int id, bool c) -> float*
+     {
+         CPlatformBehaviour* p = PlatformOf(a, c);
+         return p ? SagField(*p, id) : nullptr;
+     }},
+    {CHANNEL_CALCULATOR_MEMORY_1, CHANNEL_CALCULATOR_MEMORY_10,
+     [](CActor& a, int id, bool) -> float*
+     {
+         CLevelChannelState* l = LevelState(a);
+         return l ? &l->m_Calculator.m_Memory[id - CHANNEL_CALCULATOR_MEMORY_1 + 1] : nullptr;
+     }},
+    {CHANNEL_CATEGORY_0_PITCH, CHANNEL_CATEGORY_5_PITCH,
+     [](CActor&, int id, bool) { return &g_pGameChannels->m_CategoryPitch[id - CHANNEL_CATEGORY_0_PITCH]; }, 1.0f, 1.0f,
+     0.0f, 1.0f},
+    {CHANNEL_IMMUNITY_TIME_LEFT, CHANNEL_IMMUNITY_TIME_LEFT,
+     [](CActor& a, int, bool c) { return At(HealthOf(a, c), &CActorHealth::m_ImmunityTimer); }},
+    {CHANNEL_TIME_SCALE, CHANNEL_TIME_SCALE,
+     [](CActor& a, int, bool) { return At(LevelState(a), &CLevelChannelState::m_TimeScale); }, 1.0f, 1.0f, 0.0f},
+    {CHANNEL_PARTICLE_TIME_SCALE, CHANNEL_PARTICLE_TIME_SCALE,
+     [](CActor& a, int, bool) { return At(LevelState(a), &CLevelChannelState::m_ParticleTimeScale); }},
+    {CHANNEL_MATERIAL_VECTOR_X, CHANNEL_MATERIAL_VECTOR_Z,
+     [](CActor& a, int id, bool) -> float*
+     {
+         CLevelChannelState* l = LevelState(a);
+         return l ? &Component(l->m_MaterialVector, id - CHANNEL_MATERIAL_VECTOR_X) : nullptr;
+     }},
+    {CHANNEL_SHADOW_HEIGHT_OFFSET, CHANNEL_SHADOW_HEIGHT_OFFSET,
+     [](CActor& a, int, bool c) { return At(ShadowOf(a, c), &CActorShadow::m_HeightOffset); }},
+    {CHANNEL_DEFAULT_1, CHANNEL_DEFAULT_2,
+     [](CActor&, int id, bool) { return &ChannelDefaults()[id - CHANNEL_DEFAULT_1]; }},
+    {CHANNEL_FOG_PB, CHANNEL_FOG_PB,
+     [](CActor& a, int, bool) -> float*
+     {
+         CLevelChannelState* l = LevelState(a);
+         return l ? &l->m_Fog.m_PB : nullptr;
+     },
+     1.0f, 1.0f, 0.0f, 128.0f},
+};
+constexpr int kFieldChannelCount = sizeof(kFieldChannels) / sizeof(kFieldChannels[0]);
+static_assert(kFieldChannelCount < 255, "row numbers are bytes");
+
+// The row of each framework id, 255 for none.
+struct CFieldIndex
+{
+    u8 row[FIRST_EXTENDED_CHANNEL];
+};
+constexpr CFieldIndex MakeFieldIndex()
+{
+    CFieldIndex index{};
+    for (u8& r : index.row)
+        r = 255;
+    for (int i = 0; i < kFieldChannelCount; i++)
+        for (int id = kFieldChannels[i].first; id <= kFieldChannels[i].last; id++)
+            index.row[id] = u8(i);
+    return index;
+}
+constexpr CFieldIndex kFieldIndex = MakeFieldIndex();
+
+const CFieldChannel* FieldChannel(int id)
+{
+    return id < FIRST_EXTENDED_CHANNEL && kFieldIndex.row[id] != 255 ? &kFieldChannels[kFieldIndex.row[id]] : nullptr;
 }
 
 bool IsReadOnly(int id)
@@ -542,6 +636,11 @@ float ChannelValue(const CActor& actor, unsigned short id)
     const CActor& a = actor;
     if (IsSoundChannel(id))
         return SoundValue(a, id);
+    if (const CFieldChannel* f = FieldChannel(id))
+    {
+        const float* p = f->field(const_cast<CActor&>(a), id, false);
+        return p ? *p * f->readScale : 0.0f;
+    }
     switch (id)
     {
     case CHANNEL_ONE:
@@ -558,21 +657,6 @@ float ChannelValue(const CActor& actor, unsigned short id)
     case CHANNEL_ANGLE_Y:
     case CHANNEL_ANGLE_Z:
         return AngleDegrees(a, id - CHANNEL_ANGLE_X);
-    case CHANNEL_SPIN_X:
-    case CHANNEL_SPIN_Y:
-    case CHANNEL_SPIN_Z:
-    {
-        const CConstantSpinBehaviour* spin = CConstantSpinBehaviour::FindConstantSpin(a);
-        return (spin ? spin->m_Rates[id - CHANNEL_SPIN_X] : Component(zero_spin, id - CHANNEL_SPIN_X)) * kToDegrees;
-    }
-    case CHANNEL_SHADOW_SIZE:
-    case CHANNEL_SHADOW_MAX_DROP:
-    case CHANNEL_SHADOW_FAR_SCALE:
-    case CHANNEL_SHADOW_HEIGHT_OFFSET:
-    {
-        CActorShadow* shadow = CActorShadow::FindShadow(a);
-        return shadow ? *ShadowField(*shadow, id) : 0.0f;
-    }
     case CHANNEL_SHADOW_WIDTH:
     {
         const CActorShadow* shadow = CActorShadow::FindShadow(a);
@@ -588,19 +672,10 @@ float ChannelValue(const CActor& actor, unsigned short id)
         return a.Alpha();
     case CHANNEL_PASSENGER_MASS:
         return PassengerMass(a);
-    case CHANNEL_VELOCITY_X:
-    case CHANNEL_VELOCITY_Y:
-    case CHANNEL_VELOCITY_Z:
-        return a.m_pPhysics ? Component(a.m_pPhysics->m_Velocity, id - CHANNEL_VELOCITY_X) : 0.0f;
     case CHANNEL_LOCAL_VELOCITY_X:
     case CHANNEL_LOCAL_VELOCITY_Y:
     case CHANNEL_LOCAL_VELOCITY_Z:
         return a.m_pPhysics ? Dot(a.m_pPhysics->m_Velocity, Axis(a, id - CHANNEL_LOCAL_VELOCITY_X)) : 0.0f;
-    case CHANNEL_ANGULAR_VELOCITY_X:
-    case CHANNEL_ANGULAR_VELOCITY_Y:
-    case CHANNEL_ANGULAR_VELOCITY_Z:
-        return a.m_pAngularPhysics ? a.m_pAngularPhysics->m_Velocity[id - CHANNEL_ANGULAR_VELOCITY_X] * kToDegrees
-                                   : 0.0f;
     case CHANNEL_STRENGTH:
         return a.Strength();
     case CHANNEL_COLOR_RED:
@@ -627,81 +702,38 @@ float ChannelValue(const CActor& actor, unsigned short id)
         return CActorHealth::Health(a);
     case CHANNEL_RUMBLE:
         return Controllers() ? Controllers()->m_rumbleIntensity : 0.0f;
-    case CHANNEL_CATEGORY_0_VOLUME:
-    case CHANNEL_CATEGORY_1_VOLUME:
-    case CHANNEL_CATEGORY_2_VOLUME:
-    case CHANNEL_CATEGORY_3_VOLUME:
-    case CHANNEL_CATEGORY_4_VOLUME:
-    case CHANNEL_CATEGORY_5_VOLUME:
-        return g_pGameChannels->m_CategoryVolume[id - CHANNEL_CATEGORY_0_VOLUME];
     case CHANNEL_INTEREST:
         return CInterest::FindInterest(a);
     case CHANNEL_MAX_HEALTH:
-    case CHANNEL_DAMAGE_DELAY:
-    case CHANNEL_IMMUNITY_TIME_LEFT:
     {
         const CActorHealth* h = CActorHealth::Find(a);
-        if (!h)
-            return 0.0f;
-        return id == CHANNEL_MAX_HEALTH     ? h->m_MaxHealth
-               : id == CHANNEL_DAMAGE_DELAY ? h->m_DamageDelay
-                                            : h->m_ImmunityTimer;
+        return h ? h->m_MaxHealth : 0.0f;
     }
     case CHANNEL_HIDE_TIME:
         return TimerValue(a, false);
     case CHANNEL_HOLD_TIME:
         return TimerValue(a, true);
-    case CHANNEL_NORMAL_DRAW_DISTANCE:
-        return a.m_NormalDrawDistance;
-    case CHANNEL_MAX_DRAW_DISTANCE:
-        return a.m_MaxDrawDistance;
-    case CHANNEL_UPDATE_DISTANCE:
     case CHANNEL_ALTERNATIVE_UPDATE_DISTANCE:
         return a.m_UpdateDistance;
     case CHANNEL_MASS:
         return a.m_pPhysics ? a.m_pPhysics->m_Mass : 0.0f;
-    case CHANNEL_GRAVITY_EFFECT:
-        return a.m_pPhysics ? a.m_pPhysics->m_GravityEffect : 0.0f;
-    case CHANNEL_FRICTION:
-        return a.m_pPhysics ? a.m_pPhysics->m_Friction : 0.0f;
-    case CHANNEL_ELASTICITY:
-        return a.m_pPhysics ? a.m_pPhysics->m_Elasticity : 0.0f;
-    case CHANNEL_FLOATING_VALUE_6:
-    case CHANNEL_FLOATING_VALUE_1:
-    case CHANNEL_FLOATING_VALUE_2:
-    case CHANNEL_FLOATING_VALUE_3:
-    case CHANNEL_FLOATING_VALUE_4:
-    {
-        float* v = FloatingValue(const_cast<CActor&>(a), id, false);
-        return v ? *v : 0.0f;
-    }
-    case CHANNEL_DAMAGER_DAMAGE:
-    case CHANNEL_DAMAGER_ENTRY_DAMAGE:
-    case CHANNEL_DAMAGER_DELAY:
-    {
-        CDamageBehaviour* d = CDamageBehaviour::Find(a);
-        return d ? *DamagerField(*d, id) : 0.0f;
-    }
-    case CHANNEL_SAG_AMOUNT:
-    case CHANNEL_SAG_TIME:
-    case CHANNEL_SAG_RETURN_TIME:
-    case CHANNEL_SAG_HOLD_TIME:
-    case CHANNEL_SAG_FULL_LOAD:
-    case CHANNEL_SAG_OVERSHOOT:
     case CHANNEL_SAG_CONTACT_SPEED:
     {
         CPlatformBehaviour* p = CPlatformBehaviour::Find(a);
-        if (!p)
-            return 0.0f;
-        return id == CHANNEL_SAG_CONTACT_SPEED ? p->m_Sag.m_ContactSpeed : *SagField(*p, id);
+        return p ? p->m_Sag.m_ContactSpeed : 0.0f;
     }
-    case CHANNEL_CATEGORY_0_PITCH:
-    case CHANNEL_CATEGORY_1_PITCH:
-    case CHANNEL_CATEGORY_2_PITCH:
-    case CHANNEL_CATEGORY_3_PITCH:
-    case CHANNEL_CATEGORY_4_PITCH:
-    case CHANNEL_CATEGORY_5_PITCH:
-        return g_pGameChannels->m_CategoryPitch[id - CHANNEL_CATEGORY_0_PITCH];
+    case CHANNEL_TIME_OF_DAY:
+    case CHANNEL_HOUR_FRACTION:
+    case CHANNEL_MINUTE_FRACTION:
+    {
+        const CLevelChannelState* l = LevelState(a);
+        return l ? ClockFraction(l->m_Clock, id) : 0.0f;
+    }
+    case CHANNEL_FOG_GREY:
+    {
+        const CLevelChannelState* l = LevelState(a);
+        return l ? l->m_Fog.m_Red : 0.0f;
+    }
     case CHANNEL_LOCAL_MOVE_X:
     case CHANNEL_LOCAL_MOVE_Y:
     case CHANNEL_LOCAL_MOVE_Z:
@@ -726,9 +758,6 @@ float ChannelValue(const CActor& actor, unsigned short id)
     }
     case CHANNEL_DRAW_FLAG:
         return (a.m_pDrawInfo && (a.m_pDrawInfo->m_DrawFlags & 1)) ? 1.0f : 0.0f;
-    case CHANNEL_DEFAULT_1:
-    case CHANNEL_DEFAULT_2:
-        return ChannelDefaults()[id - CHANNEL_DEFAULT_1];
     case CHANNEL_LIGHT_RED:
     case CHANNEL_LIGHT_GREEN:
     case CHANNEL_LIGHT_BLUE:
@@ -743,30 +772,10 @@ float ChannelValue(const CActor& actor, unsigned short id)
     }
     if (id >= CHANNEL_ANGULAR_X_INERTIA && id <= CHANNEL_ANGULAR_Z_LIMIT_BOUNCE)
         return a.m_pAngularPhysics ? AngularValue(*a.m_pAngularPhysics, id) : 0.0f;
-    if (id >= CHANNEL_BOUNCE_MULTIPLIER_X && id <= CHANNEL_BOUNCE_NUDGE_STRENGTH)
-    {
-        auto* bouncer =
-            a.FindPresentBehaviour<CBounceBehaviour>(CActorBehaviour::KIND_UPDATED, CActor::STATE_HAS_BOUNCER);
-        return bouncer ? *BouncerField(*bouncer, id) : 0.0f;
-    }
-    if (id >= CHANNEL_AUTO_SPIN_PITCH_RATE && id <= CHANNEL_AUTO_SPIN_ROLL_LIMIT)
-    {
-        auto* spin = a.FindPresentBehaviour<CAutoSpin>(CActorBehaviour::KIND_UPDATED, CActor::STATE_HAS_AUTO_SPIN);
-        if (!spin)
-            return 0.0f;
-        bool  angle = false;
-        float v     = *AutoSpinField(*spin, id, angle);
-        return angle ? v * kToDegrees : v;
-    }
     if (id >= CHANNEL_COUNTER_1 && id <= CHANNEL_COUNTER_10)
     {
         const CCounters* c = CCounters::Find(a);
-        return c ? float(c->Value(id - CHANNEL_CATEGORY_5_PITCH)) : 0.0f;
-    }
-    if (IsLevelChannel(id))
-    {
-        const CLevelChannelState* l = LevelState(a);
-        return l ? LevelValue(*l, id) : 0.0f;
+        return c ? float(c->Value(id - CHANNEL_COUNTER_1 + 1)) : 0.0f;
     }
     // The holders of the remaining channels (controllers, stepper, mode,
     // histories, cameras, light specular colour) come with their subsystems;
@@ -789,6 +798,12 @@ void SetChannel(CActor& actor, unsigned short id, float v)
     if (IsSoundChannel(id))
     {
         SetSoundValue(a, id, v);
+        return;
+    }
+    if (const CFieldChannel* f = FieldChannel(id))
+    {
+        if (float* p = f->field(a, id, true))
+            *p = Clamp(v, f->lo, f->hi) * f->writeScale;
         return;
     }
     switch (id)
@@ -819,17 +834,16 @@ void SetChannel(CActor& actor, unsigned short id, float v)
     case CHANNEL_WRAPPED_ANGLE_Z:
         TurnTo(a, (id - CHANNEL_ANGLE_X) % (CHANNEL_WRAPPED_ANGLE_X - CHANNEL_ANGLE_X) % 3, v * kToRadians);
         return;
-    case CHANNEL_SPIN_X:
-    case CHANNEL_SPIN_Y:
-    case CHANNEL_SPIN_Z:
-        CConstantSpinBehaviour::AddConstantSpin(a)->m_Rates[id - CHANNEL_SPIN_X] = v * kToRadians;
-        return;
-    case CHANNEL_SHADOW_SIZE:
     case CHANNEL_SHADOW_WIDTH:
-    case CHANNEL_SHADOW_MAX_DROP:
-    case CHANNEL_SHADOW_FAR_SCALE:
-    case CHANNEL_SHADOW_HEIGHT_OFFSET:
-        *ShadowField(*CActorShadow::AddShadow(a), id) = v;
+        CActorShadow::AddShadow(a)->m_Width = v;
+        return;
+    case CHANNEL_TIME_OF_DAY:
+        if (CLevelChannelState* l = LevelState(a))
+            l->SetClockFractionOfDay(v);
+        return;
+    case CHANNEL_FOG_GREY:
+        if (CLevelChannelState* l = LevelState(a))
+            l->m_Fog.m_Red = l->m_Fog.m_Green = l->m_Fog.m_Blue = v;
         return;
     case CHANNEL_SCALE_X:
     case CHANNEL_SCALE_Y:
@@ -846,11 +860,6 @@ void SetChannel(CActor& actor, unsigned short id, float v)
     case CHANNEL_ALPHA:
         a.SetAlpha(v);
         return;
-    case CHANNEL_VELOCITY_X:
-    case CHANNEL_VELOCITY_Y:
-    case CHANNEL_VELOCITY_Z:
-        Component(Physics(a).m_Velocity, id - CHANNEL_VELOCITY_X) = v;
-        return;
     case CHANNEL_LOCAL_VELOCITY_X:
     case CHANNEL_LOCAL_VELOCITY_Y:
     case CHANNEL_LOCAL_VELOCITY_Z:
@@ -860,11 +869,6 @@ void SetChannel(CActor& actor, unsigned short id, float v)
         p.m_Velocity += axis * (v - Dot(p.m_Velocity, axis));
         return;
     }
-    case CHANNEL_ANGULAR_VELOCITY_X:
-    case CHANNEL_ANGULAR_VELOCITY_Y:
-    case CHANNEL_ANGULAR_VELOCITY_Z:
-        AngularPhysics(a).m_Velocity[id - CHANNEL_ANGULAR_VELOCITY_X] = v * kToRadians;
-        return;
     case CHANNEL_STRENGTH:
         a.SetStrength(v);
         return;
@@ -895,25 +899,11 @@ void SetChannel(CActor& actor, unsigned short id, float v)
         if (CGameControllers* c = Controllers())
             c->SetRumbleIntensity(v);
         return;
-    case CHANNEL_CATEGORY_0_VOLUME:
-    case CHANNEL_CATEGORY_1_VOLUME:
-    case CHANNEL_CATEGORY_2_VOLUME:
-    case CHANNEL_CATEGORY_3_VOLUME:
-    case CHANNEL_CATEGORY_4_VOLUME:
-    case CHANNEL_CATEGORY_5_VOLUME:
-        g_pGameChannels->m_CategoryVolume[id - CHANNEL_CATEGORY_0_VOLUME] = Clamp(v, 0.0f, 1.0f);
-        return;
     case CHANNEL_INTEREST:
         CInterest::MakeInterest(a, v);
         return;
     case CHANNEL_MAX_HEALTH:
         CActorHealth::AddHealthInfo(a)->SetMaxHealth(v);
-        return;
-    case CHANNEL_DAMAGE_DELAY:
-        CActorHealth::AddHealthInfo(a)->m_DamageDelay = v;
-        return;
-    case CHANNEL_IMMUNITY_TIME_LEFT:
-        CActorHealth::AddHealthInfo(a)->m_ImmunityTimer = v;
         return;
     case CHANNEL_HIDE_TIME:
         a.Hide(v);
@@ -921,59 +911,13 @@ void SetChannel(CActor& actor, unsigned short id, float v)
     case CHANNEL_HOLD_TIME:
         a.Hold(v);
         return;
-    case CHANNEL_NORMAL_DRAW_DISTANCE:
-        a.m_NormalDrawDistance = v;
-        return;
-    case CHANNEL_MAX_DRAW_DISTANCE:
-        a.m_MaxDrawDistance = v;
-        return;
-    case CHANNEL_UPDATE_DISTANCE:
-        a.m_UpdateDistance = v;
-        return;
     case CHANNEL_ALTERNATIVE_UPDATE_DISTANCE: // the alternative update distance is the game's to use
         return;
     case CHANNEL_MASS:
         Physics(a).SetMass(v);
         return;
-    case CHANNEL_GRAVITY_EFFECT:
-        Physics(a).m_GravityEffect = v;
-        return;
-    case CHANNEL_FRICTION:
-        Physics(a).m_Friction = v;
-        return;
-    case CHANNEL_ELASTICITY:
-        Physics(a).m_Elasticity = v;
-        return;
-    case CHANNEL_FLOATING_VALUE_6:
-    case CHANNEL_FLOATING_VALUE_1:
-    case CHANNEL_FLOATING_VALUE_2:
-    case CHANNEL_FLOATING_VALUE_3:
-    case CHANNEL_FLOATING_VALUE_4:
-        *FloatingValue(a, id, true) = v;
-        return;
-    case CHANNEL_DAMAGER_DAMAGE:
-    case CHANNEL_DAMAGER_ENTRY_DAMAGE:
-    case CHANNEL_DAMAGER_DELAY:
-        *DamagerField(*CDamageBehaviour::AddDamager(a), id) = v;
-        return;
-    case CHANNEL_SAG_AMOUNT:
-    case CHANNEL_SAG_TIME:
-    case CHANNEL_SAG_RETURN_TIME:
-    case CHANNEL_SAG_HOLD_TIME:
-    case CHANNEL_SAG_FULL_LOAD:
-    case CHANNEL_SAG_OVERSHOOT:
-        *SagField(*CPlatformBehaviour::AddPlatformBehaviour(a), id) = v;
-        return;
     case CHANNEL_SAG_CONTACT_SPEED:
         CPlatformBehaviour::AddPlatformBehaviour(a)->SetSagContactSpeed(v);
-        return;
-    case CHANNEL_CATEGORY_0_PITCH:
-    case CHANNEL_CATEGORY_1_PITCH:
-    case CHANNEL_CATEGORY_2_PITCH:
-    case CHANNEL_CATEGORY_3_PITCH:
-    case CHANNEL_CATEGORY_4_PITCH:
-    case CHANNEL_CATEGORY_5_PITCH:
-        g_pGameChannels->m_CategoryPitch[id - CHANNEL_CATEGORY_0_PITCH] = Clamp(v, 0.0f, 1.0f);
         return;
     case CHANNEL_LOCAL_MOVE_X:
     case CHANNEL_LOCAL_MOVE_Y:
@@ -992,10 +936,6 @@ void SetChannel(CActor& actor, unsigned short id, float v)
         else
             a.AddDrawInfo()->m_DrawFlags &= ~1u;
         return;
-    case CHANNEL_DEFAULT_1:
-    case CHANNEL_DEFAULT_2:
-        ChannelDefaults()[id - CHANNEL_DEFAULT_1] = v;
-        return;
     case CHANNEL_LIGHT_RED:
     case CHANNEL_LIGHT_GREEN:
     case CHANNEL_LIGHT_BLUE:
@@ -1011,21 +951,8 @@ void SetChannel(CActor& actor, unsigned short id, float v)
     }
     if (id >= CHANNEL_ANGULAR_X_INERTIA && id <= CHANNEL_ANGULAR_Z_LIMIT_BOUNCE)
         SetAngularValue(AngularPhysics(a), id, v);
-    else if (id >= CHANNEL_BOUNCE_MULTIPLIER_X && id <= CHANNEL_BOUNCE_NUDGE_STRENGTH)
-        *BouncerField(*CBounceBehaviour::AddBouncer(a), id) = v;
-    else if (id >= CHANNEL_AUTO_SPIN_PITCH_RATE && id <= CHANNEL_AUTO_SPIN_ROLL_LIMIT)
-    {
-        bool   angle = false;
-        float* field = AutoSpinField(*CAutoSpin::AddAutoSpin(a), id, angle);
-        *field       = angle ? v * kToRadians : v;
-    }
     else if (id >= CHANNEL_COUNTER_1 && id <= CHANNEL_COUNTER_10)
-        CCounters::SetActorCounter(a, id - CHANNEL_CATEGORY_5_PITCH, s32(v));
-    else if (IsLevelChannel(id))
-    {
-        if (CLevelChannelState* l = LevelState(a))
-            SetLevelValue(*l, id, v);
-    }
+        CCounters::SetActorCounter(a, id - CHANNEL_COUNTER_1 + 1, s32(v));
 }
 
 void AddToChannel(CActor& actor, unsigned short id, float amount)
@@ -1104,7 +1031,7 @@ void AddToChannel(CActor& actor, unsigned short id, float amount)
     case CHANNEL_COUNTER_8:
     case CHANNEL_COUNTER_9:
     case CHANNEL_COUNTER_10:
-        CCounters::AddToActorCounter(a, id - CHANNEL_CATEGORY_5_PITCH, s32(amount));
+        CCounters::AddToActorCounter(a, id - CHANNEL_COUNTER_1 + 1, s32(amount));
         return;
     case CHANNEL_UPDATE_DEFERRAL:
         a.m_DeferredUpdate = DeferralByte(float(a.m_DeferredUpdate) / 255.0f + amount);
