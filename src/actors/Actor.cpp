@@ -283,7 +283,7 @@ bool CActor::FindFirstCause(short cause, CLinkCauseIterator& it) const
 
 void CActor::HandleChangeInUpdateStatus(int updating)
 {
-    HandleCause(8, nullptr, updating ? &kUpdatedAgain : &kNoLongerUpdated);
+    HandleCause(CAUSE_UPDATE_STATUS, nullptr, updating ? &kUpdatedAgain : &kNoLongerUpdated);
 }
 
 void CActor::HandleChangeInRenderStatus(int rendering)
@@ -297,7 +297,7 @@ void CActor::TurnOn()
     if (m_PublicSettings & PUBLIC_OFF)
     {
         m_PublicSettings &= ~u32(PUBLIC_OFF);
-        HandleCause(43, nullptr, nullptr);
+        HandleCause(CAUSE_TURN_ON, nullptr, nullptr);
     }
 }
 
@@ -307,7 +307,7 @@ void CActor::TurnOff()
         return;
     m_PublicSettings |= PUBLIC_OFF;
     TurnOffBehaviours();
-    HandleCause(44, nullptr, nullptr);
+    HandleCause(CAUSE_TURN_OFF, nullptr, nullptr);
 }
 
 void CActor::HandlePortalCrossed(CPortal*, CActor*)
@@ -394,7 +394,7 @@ void CActor::Begin()
         m_pCollisionGeometry->SetSphere(this);
     RefreshWorldSphere();
 
-    HandleCause(38, nullptr, nullptr);
+    HandleCause(CAUSE_BEGIN, nullptr, nullptr);
     if (CPlatformBehaviour* platform = CPlatformBehaviour::Find(*this))
         platform->Begin(*this);
 

@@ -15,6 +15,7 @@
 #include "base/x_math.h"
 #include "base/x_string.h"
 #include "base/x_types.h"
+#include "links/CauseTypes.h"
 #include "render/Mesh.h"
 
 #include <list>
@@ -228,7 +229,7 @@ public:
     virtual void                          UpdateMode(float dt);
     // Draws the actor's children; the actor's own drawing comes with rendering.
     virtual void        Render();
-    virtual void        HandleEndOfAnimation() { HandleCause(14, nullptr, nullptr); }
+    virtual void        HandleEndOfAnimation() { HandleCause(CAUSE_END_OF_ANIMATION, nullptr, nullptr); }
     virtual void        HandleCause(short cause, CActor* other, const void* data);
     virtual void        HandleFingeredActor(CActor* fingered);
     virtual void        HandleChangeInUpdateStatus(int updating);
@@ -262,12 +263,12 @@ public:
     virtual void    Begin();
     virtual int     HandleMessage(CActor*, int, const void*, const void*) { return 0; }
     virtual void    End();
-    virtual void    HandleTimer() { HandleCause(13, nullptr, nullptr); }
+    virtual void    HandleTimer() { HandleCause(CAUSE_TIMER, nullptr, nullptr); }
     virtual void    HandleTimerN(int) {}
     virtual void    HandleDamage(CDamageInfo& info, int raiseCauses);
     virtual void    HandleDeath();
-    virtual void    HandleHold() { HandleCause(25, nullptr, nullptr); }
-    virtual void    HandleRelease() { HandleCause(36, nullptr, nullptr); }
+    virtual void    HandleHold() { HandleCause(CAUSE_HOLD, nullptr, nullptr); }
+    virtual void    HandleRelease() { HandleCause(CAUSE_RELEASE, nullptr, nullptr); }
     virtual float   Strength() const { return 0.0f; }
     virtual void    SetStrength(float) {}
     virtual fcolor3 Color() const { return fcolor3(0.0f, 0.0f, 0.0f); }
@@ -284,9 +285,9 @@ public:
         return (m_TypeFlags & TYPE_CAN_PICK_UP) && (what.m_TypeFlags & TYPE_CAN_BE_PICKED_UP);
     }
     virtual void    PickUp(CActor& what);
-    virtual void    HandlePickUp(CActor& what) { HandleCause(33, &what, nullptr); }
-    virtual void    HandleBeingPickedUp(CActor& by) { HandleCause(32, &by, nullptr); }
-    virtual void    HandleNotBeingPickedUp(CActor& by) { HandleCause(29, &by, nullptr); }
+    virtual void    HandlePickUp(CActor& what) { HandleCause(CAUSE_PICK_UP, &what, nullptr); }
+    virtual void    HandleBeingPickedUp(CActor& by) { HandleCause(CAUSE_BEING_PICKED_UP, &by, nullptr); }
+    virtual void    HandleNotBeingPickedUp(CActor& by) { HandleCause(CAUSE_NOT_BEING_PICKED_UP, &by, nullptr); }
     virtual bool    ShouldPlaySound(int) const { return true; }
     virtual void    HandlePlayedSound(const CSoundInfo& sound, int, int count, int started);
     virtual void    HandleBeingSpawned(CActor&) {}

@@ -36,7 +36,7 @@ void CActor::HandlePassengerEmbarks(CActor* passenger)
 {
     if (IsHidden())
         return;
-    HandleCause(10, passenger, nullptr);
+    HandleCause(CAUSE_EMBARK, passenger, nullptr);
     if (CPlatformBehaviour* platform = CPlatformBehaviour::Find(*this))
         platform->HandlePassengerEmbarks(*this, passenger);
 }
@@ -45,7 +45,7 @@ void CActor::HandlePassengerDisembarks(CActor* passenger)
 {
     if (IsHidden())
         return;
-    HandleCause(9, passenger, nullptr);
+    HandleCause(CAUSE_DISEMBARK, passenger, nullptr);
     if (CPlatformBehaviour* platform = CPlatformBehaviour::Find(*this))
         platform->HandlePassengerDisembarks(*this, passenger);
 }

@@ -184,12 +184,12 @@ int CActor::ChangeMode(const CActorModeInfo* row, int checkPriority)
 
 void CActor::HandleModeChange(const char* previousModeName)
 {
-    HandleCause(5, nullptr, previousModeName);
+    HandleCause(CAUSE_MODE_CHANGE, nullptr, previousModeName);
     for (CActor* c = m_Children.first(); c; c = m_Children.next(c))
-        c->HandleCause(30, this, previousModeName);
+        c->HandleCause(CAUSE_PARENT_MODE_CHANGE, this, previousModeName);
     for (int i = 0; i < DrivenMachinePartCount(); ++i)
         if (CActor* driven = DrivenMachinePart(i))
-            driven->HandleCause(30, this, previousModeName);
+            driven->HandleCause(CAUSE_PARENT_MODE_CHANGE, this, previousModeName);
 }
 
 void CActor::UpdateMode(float dt)

@@ -203,7 +203,7 @@ CActor* CActor::SpawnActor(const char* typeName, const vector3* localOffset, con
 void CActor::HandleSpawnedActor(CActor* spawned)
 {
     CLastSpawnedActor::AddLastSpawnedActor(*this)->m_Actor = spawned;
-    HandleCause(40, this, nullptr);
+    HandleCause(CAUSE_SPAWNED, this, nullptr);
     if (spawned)
         spawned->HandleBeingSpawned(*this);
 }

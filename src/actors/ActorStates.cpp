@@ -59,7 +59,7 @@ void CActor::HandleDamage(CDamageInfo& info, int raiseCauses)
     if (raiseCauses)
     {
         bool justDied = health->m_Health <= 0.0f && !wasDead;
-        HandleCause(19, info.m_pSourceActor, &info);
+        HandleCause(CAUSE_DAMAGED, info.m_pSourceActor, &info);
         if (justDied)
             HandleDeath();
     }
@@ -67,7 +67,7 @@ void CActor::HandleDamage(CDamageInfo& info, int raiseCauses)
 
 void CActor::HandleDeath()
 {
-    HandleCause(21, nullptr, nullptr);
+    HandleCause(CAUSE_DEATH, nullptr, nullptr);
     Narrate(fs("%s died.", IdText()));
 }
 
@@ -139,7 +139,7 @@ void CActor::Reset()
         m_pPhysics->m_Velocity.Zero();
     m_Movement.Zero();
     m_JustReset = 1;
-    HandleCause(37, nullptr, nullptr);
+    HandleCause(CAUSE_RESET, nullptr, nullptr);
 }
 
 void CActor::PickUp(CActor& what)

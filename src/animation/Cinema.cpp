@@ -21,5 +21,5 @@ void CCinema::Update(float dt)
 void CCinema::HandleFinishedPlaying()
 {
     if (CActor* owner = m_Owner.get())
-        owner->HandleCause(CINEMA_CAUSE, owner, m_Name.c_str());
+        owner->HandleCause(CAUSE_CINEMA, owner, m_Name.c_str());
 }

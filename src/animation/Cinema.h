@@ -9,16 +9,13 @@
 #include "actors/Actor.h"
 #include "actors/safe_ptr.h"
 #include "base/x_string.h"
+#include "links/CauseTypes.h"
 
 class CLevel;
 
 class CCinema
 {
 public:
-    enum
-    {
-        CINEMA_CAUSE = 16,
-    };
     CCinema() = default;
     virtual ~CCinema() {}
     CCinema(const CCinema&)            = delete;

@@ -17,6 +17,7 @@
 #include "game/Game.h"
 #include "game/Histories.h"
 #include "game/level/Level.h"
+#include "links/CauseTypes.h"
 #include "links/causes/ControllerLinkCauses.h"
 #include "render/RenderManager.h"
 
@@ -25,7 +26,6 @@
 
 namespace
 {
-const short CONTROLLER_CAUSE = 18;
 
 // Formats a report into 4,096 characters and hands it to the game's REPORT,
 // or prints it when there is no game (or no REPORT).
@@ -238,7 +238,7 @@ void CGame::HandleChangeInConnectedControllers(unsigned int previous, unsigned i
 {
     CControllerLinkCause::CDetails details;
     details.MakeConnectionDetails(previous);
-    TriggerLinks(CONTROLLER_CAUSE, nullptr, &details, false);
+    TriggerLinks(CAUSE_CONTROLLER, nullptr, &details, false);
 }
 
 void CGame::DrawSafeRegion()

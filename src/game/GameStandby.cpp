@@ -21,7 +21,7 @@ void TellRequester(CActor* requester)
 {
     static const int finished = LEVEL_CAUSE_FINISHED_LOADING;
     if (requester)
-        requester->HandleCause(LEVEL_CAUSE, nullptr, &finished);
+        requester->HandleCause(CAUSE_LEVEL, nullptr, &finished);
 }
 } // namespace
 
@@ -106,7 +106,7 @@ void CGame::MoveLevelToStandby(CLevel* level)
         return;
     level->SetPendingStandby(true);
     static const int toStandby = LEVEL_CAUSE_TO_STANDBY;
-    level->TriggerLinks(LEVEL_CAUSE, nullptr, &toStandby);
+    level->TriggerLinks(CAUSE_LEVEL, nullptr, &toStandby);
 }
 
 bool CGame::MoveLevelToStandby(const char* fileName)
@@ -141,7 +141,7 @@ bool CGame::MoveLevelsToStandby(unsigned int typeMask, unsigned int subtypeMask)
             // Flag and cause even when it was already pending.
             level->SetPendingStandby(true);
             static const int toStandby = LEVEL_CAUSE_TO_STANDBY;
-            level->TriggerLinks(LEVEL_CAUSE, nullptr, &toStandby);
+            level->TriggerLinks(CAUSE_LEVEL, nullptr, &toStandby);
             any = true;
         }
     return any;

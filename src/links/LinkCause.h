@@ -6,6 +6,7 @@
 
 #include "base/x_types.h"
 #include "game/GameAllocator.h"
+#include "links/CauseTypes.h"
 
 class CActor;
 class CParticle;

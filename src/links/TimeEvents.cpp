@@ -37,7 +37,7 @@ void CTimeEvents::Trigger(CActor& actor, const CLinks* links, int state)
     m_ProcessingState            = state;
     CRechargingCause* recharging = nullptr;
     CPendingEvent*    pending =
-        links->Trigger(TIME_CAUSE, CActorLinks::LevelOf(actor), &actor, &actor, nullptr, recharging);
+        links->Trigger(CAUSE_TIME, CActorLinks::LevelOf(actor), &actor, &actor, nullptr, recharging);
     CRechargingLinkCauses dropped;
     dropped.Add(recharging);
     if (pending)

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "base/x_types.h"
+#include "links/CauseTypes.h"
 #include "links/PendingEvent.h"
 
 #include <vector>
@@ -42,8 +43,6 @@ class CTimeEvents
 public:
     enum
     {
-        TIME_CAUSE = 42,
-
         PROCESSING_NONE           = 0,
         PROCESSING_ACTOR_TIME     = 1,
         PROCESSING_ANIMATION_TIME = 2,

@@ -15,6 +15,9 @@
 #include "collision/BasicPhysics.h"
 #include "support/ScopedGlobals.h"
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -382,4 +385,82 @@ TEST(ActorChannels, ExtendedChannelsGoToTheGame)
         EXPECT_EQ(ChannelValue(a, 300), 5.0f);
     }
     EXPECT_EQ(ChannelValue(a, 300), 0.0f);
+}
+
+namespace
+{
+// An actor holding every record and behaviour the channels reach, placed
+// and turned so that each channel reads something of its own.
+void Furnish(TestActor& a)
+{
+    a.m_TypeFlags |= 0x2000; // a light
+    a.SetPosition(1.0f, 2.0f, 3.0f);
+    a.SetRotations(0.2f, 0.4f, 0.6f);
+    a.AddPhysics();
+    a.m_pPhysics->m_Velocity.Set(3.0f, 4.0f, 0.0f);
+    a.m_Color = fcolor3(0.1f, 0.2f, 0.3f);
+    CActorHealth::AddHealthInfo(a)->SetMaxHealth(100.0f);
+    CCounters::AddCounters(a)->Resize(10);
+    CSoundInfo info;
+    for (int n = 1; n <= 5; n++)
+    {
+        info.m_SoundId = s16(100 + n);
+        CActorSounds::AddSounds(a)->LoadSound(info, n);
+    }
+    static CSounds sounds;
+    sounds.StopAndFreeAllSounds();
+    for (int n = 0; n <= 4; n++)
+    {
+        info.m_SoundId = s16(200 + n);
+        sounds.LoadSound(info, n, 1);
+    }
+    LevelState(a)->m_pSounds = &sounds;
+}
+
+// Per id: the value read on the furnished actor, after setting 0.6, after
+// adding 0.3, after setting 200 and after adding -500.
+struct Recorded
+{
+    float fresh, set, added, setHigh, addedLow;
+};
+// clang-format off
+const Recorded kRecorded[FIRST_EXTENDED_CHANNEL] = {
+#include "ChannelRecord.inc"
+};
+// clang-format on
+} // namespace
+
+// Every framework channel gives the values recorded from the channels as
+// first written; CORVANE_RECORD_CHANNELS=1 prints the rows afresh.
+TEST(ActorChannels, EveryChannelKeepsItsRecordedValues)
+{
+    const bool print = getenv("CORVANE_RECORD_CHANNELS") != nullptr;
+    for (int id = 0; id < FIRST_EXTENDED_CHANNEL; id++)
+    {
+        Scene scene;
+        Furnish(scene.actor);
+        CActor&  a       = scene.actor;
+        u16      channel = u16(id);
+        Recorded got{};
+        got.fresh = ChannelValue(a, channel);
+        SetChannel(a, channel, 0.6f);
+        got.set = ChannelValue(a, channel);
+        AddToChannel(a, channel, 0.3f);
+        got.added = ChannelValue(a, channel);
+        SetChannel(a, channel, 200.0f);
+        got.setHigh = ChannelValue(a, channel);
+        AddToChannel(a, channel, -500.0f);
+        got.addedLow = ChannelValue(a, channel);
+        if (print)
+        {
+            printf("    {%.9g, %.9g, %.9g, %.9g, %.9g}, // %s\n", got.fresh, got.set, got.added, got.setHigh,
+                   got.addedLow, ChannelName(channel));
+            continue;
+        }
+        const Recorded& want = kRecorded[id];
+        const float     g[5] = {got.fresh, got.set, got.added, got.setHigh, got.addedLow};
+        const float     w[5] = {want.fresh, want.set, want.added, want.setHigh, want.addedLow};
+        for (int k = 0; k < 5; k++)
+            EXPECT_NEAR(g[k], w[k], 1e-4f * (1.0f + std::fabs(w[k]))) << ChannelName(channel) << " value " << k;
+    }
 }

@@ -131,7 +131,7 @@ TEST(ActorTimeEvents, TheActorsClockRunsItsTimeLinksEveryUpdate)
     list.push_back(new CAnimationLinks);
     list[0]->m_Time   = 1.0f; // the cycle
     list[0]->m_pLinks = new CLinks;
-    AddLink(*list[0]->m_pLinks, CTimeEvents::TIME_CAUSE, new FrameEvent(log, "tick"));
+    AddLink(*list[0]->m_pLinks, CAUSE_TIME, new FrameEvent(log, "tick"));
 
     TimedActor actor;
     EXPECT_FALSE(actor.ProcessingAnimationTimeLinks());
@@ -165,7 +165,7 @@ TEST(ActorTimeEvents, AnAnimationsLinksRunWhileItsTimeMoves)
     CAnimationLinks* walk  = new CAnimationLinks;
     walk->m_AnimationKey   = CActorTypeInfo::AnimationKey("$/anims/walk.anm");
     walk->m_pLinks         = new CLinks;
-    AddLink(*walk->m_pLinks, CTimeEvents::TIME_CAUSE, new FrameEvent(log, "step"));
+    AddLink(*walk->m_pLinks, CAUSE_TIME, new FrameEvent(log, "step"));
     type.m_pAnimationLinks->push_back(walk);
 
     TimedActor actor;
@@ -198,8 +198,8 @@ TEST(ActorCauses, TypeAndInstanceLinksAndTheirMasks)
     // The mask filters causes below 32 only.
     log.clear();
     type.m_pGeneralLinks->m_TypeMask = 0;
-    actor.HandleCause(5, nullptr, nullptr);
-    actor.HandleCause(40, &actor, nullptr);
+    actor.HandleCause(CAUSE_MODE_CHANGE, nullptr, nullptr);
+    actor.HandleCause(CAUSE_SPAWNED, &actor, nullptr);
     EXPECT_EQ(log, (std::vector<CauseRecord>{{&actor, 40, &actor}}));
     actor.SetActorTypeInfo(nullptr);
 }

@@ -190,7 +190,7 @@ public:
         unsigned pressed = CInputManager::m_joystick[0].m_buttonsJustDown;
         for (const auto& n : names)
             if ((pressed & n.mask) && CActorKeySequence::AddKeySequence(*source)->AddToSequence(n.key))
-                source->HandleCause(26, nullptr, nullptr);
+                source->HandleCause(CAUSE_KEY_SEQUENCE, nullptr, nullptr);
     }
 };
 } // namespace
@@ -223,7 +223,7 @@ TEST_F(KeysFromPads, AKeySequenceTypedByAnInputScriptRaisesTheKeyCause)
     RecordCauses(actor, log, {26});
     CLink*      buttons    = new CLink;
     CLinkCause* onButtons  = CSimpleLinkCause::Make();
-    onButtons->m_CauseType = 2;
+    onButtons->m_CauseType = CAUSE_CONTROLLER_BUTTON;
     buttons->SetCause(onButtons);
     buttons->m_Events.Add(new ButtonsAsKeys);
     CActorLinks::AddActorLinks(actor)->m_Links.Add(buttons);
@@ -278,7 +278,7 @@ TEST(ControllerBinding, TheButtonsListenedToComeFromTheActorsAndItsTypesLinks)
     {
         CLink*                      link  = new CLink;
         CControllerButtonLinkCause* cause = new CControllerButtonLinkCause;
-        cause->m_CauseType                = 2;
+        cause->m_CauseType                = CAUSE_CONTROLLER_BUTTON;
         cause->m_Buttons                  = buttons;
         link->SetCause(cause);
         return link;
@@ -290,7 +290,7 @@ TEST(ControllerBinding, TheButtonsListenedToComeFromTheActorsAndItsTypesLinks)
     links->m_Links.Add(buttonLink(0x4));
     CLink*      other  = new CLink; // a link of another cause adds nothing
     CLinkCause* timer  = CSimpleLinkCause::Make();
-    timer->m_CauseType = 13;
+    timer->m_CauseType = CAUSE_TIMER;
     other->SetCause(timer);
     links->m_Links.Add(other);
     CActorTypeInfo type;

@@ -44,11 +44,11 @@ public:
     {
         std::ostringstream s;
         s << m_DebugName.c_str() << " c" << cause;
-        if (data && (cause == LEVEL_CAUSE || cause == LEVEL_FOCUS_CAUSE))
+        if (data && (cause == CAUSE_LEVEL || cause == CAUSE_FOCUS))
             s << " " << *static_cast<const int*>(data);
         if (data && cause == 18)
             s << " kind " << static_cast<const s32*>(data)[0] << " mask " << static_cast<const u32*>(data)[1];
-        if (data && cause == LEVEL_HISTORY_CAUSE)
+        if (data && cause == CAUSE_HISTORY_ITEM)
         {
             const u32* d = static_cast<const u32*>(data);
             s << std::hex << " " << d[0] << std::dec << " " << (s32)d[1] << " " << d[2];

@@ -61,7 +61,7 @@ public:
     }
     void HandleCause(short cause, CActor* other, const void* data) override
     {
-        if (cause == LEVEL_CAUSE && data)
+        if (cause == CAUSE_LEVEL && data)
             s_Log.push_back(std::string(m_DebugName.c_str()) + " level " + std::to_string(*(const int*)data));
         CActor::HandleCause(cause, other, data);
     }

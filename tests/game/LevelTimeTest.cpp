@@ -26,9 +26,9 @@ public:
     void HandleCause(short cause, CActor* other, const void* data) override
     {
         std::string line = std::string(m_DebugName.c_str()) + " c" + std::to_string(cause);
-        if (cause == LEVEL_TIME_OF_DAY_CAUSE || cause == LEVEL_TIME_OF_DAY_RANGE_CAUSE)
+        if (cause == CAUSE_TIME_OF_DAY || cause == CAUSE_TIME_OF_DAY_RANGE)
             line += data ? " from " + ClockText(*static_cast<const CGeneralClockTime*>(data)) : " first";
-        if (cause == CCinema::CINEMA_CAUSE)
+        if (cause == CAUSE_CINEMA)
             line += std::string(" ") + static_cast<const char*>(data) + (other == this ? " by self" : "");
         s_Heard.push_back(line);
         CActor::HandleCause(cause, other, data);

@@ -78,7 +78,7 @@ TEST_F(EventTest, ResetEndsPendingAndRechargingOrResetsTheActor)
         p.Load(plain.data(), int(plain.size()));
         p.GetNext();
         ASSERT_TRUE(links->m_Links.ParseAndAddLinks(p, CLink::CONTEXT_ACTOR_INSTANCE));
-        target.HandleCause(1, nullptr, nullptr);
+        target.HandleCause(CAUSE_COLLISION, nullptr, nullptr);
         ASSERT_NE(links->m_Recharging.m_pHead, nullptr);
         ASSERT_FALSE(links->m_PendingEvents.IsEmpty());
 

@@ -216,7 +216,7 @@ TEST_F(HistoryEventTest, FlagsChooseWhichLevelsHearTheChange)
     {
         int n = 0;
         for (const RecordingActor::Cause& c : a->causes)
-            n += c.cause == LEVEL_HISTORY_CAUSE;
+            n += c.cause == CAUSE_HISTORY_ITEM;
         a->causes.clear();
         return n;
     };

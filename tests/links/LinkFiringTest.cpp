@@ -32,7 +32,7 @@ TEST_F(LinkTest, DelaysAndRepetitionsOverFixedSteps)
         g_World.applied.clear();
         CActor       owner;
         CActorLinks& links = Give(owner, std::string("*Cause = \"c_c\" *Event = \"_rec\" { ") + k.keys + " }");
-        owner.HandleCause(1, nullptr, nullptr);
+        owner.HandleCause(CAUSE_COLLISION, nullptr, nullptr);
         std::vector<int> steps(g_World.applied.size(), 0);
         EXPECT_EQ(!links.m_PendingEvents.IsEmpty(), k.pending) << k.keys;
         for (int step = 1; step <= 12; step++)
@@ -57,8 +57,8 @@ TEST_F(LinkTest, EndlessEventWithoutDelayIsRefusedWithOneWarningPerStartOperatio
     PrintCapture out;
     for (int i = 0; i < 3; i++)
     {
-        owner.HandleCause(1, nullptr, nullptr);
-        other.HandleCause(1, nullptr, nullptr);
+        owner.HandleCause(CAUSE_COLLISION, nullptr, nullptr);
+        other.HandleCause(CAUSE_COLLISION, nullptr, nullptr);
     }
     EXPECT_EQ(out.Count("Removed event with no delay and infinite repetitions."), 2);
     EXPECT_EQ(Applied(), (std::vector<int>{2, 2, 2}));
@@ -76,7 +76,7 @@ TEST_F(LinkTest, PositiveWeightsShareOneRollAndNegativeOnesAreChances)
         const int roll   = x_irand(0, 100);
         const int chance = x_irand(0, 100);
         x_srand(seed);
-        owner.HandleCause(1, nullptr, nullptr);
+        owner.HandleCause(CAUSE_COLLISION, nullptr, nullptr);
         std::vector<int> want;
         if (roll <= 20)
             want.push_back(1);
@@ -97,7 +97,7 @@ TEST_F(LinkTest, PositiveWeightsShareOneRollAndNegativeOnesAreChances)
               "*Event = \"_rec\" { *id = 3 *e_p = 40 }");
     for (int i = 0; i < 20; i++)
     {
-        all.HandleCause(1, nullptr, nullptr);
+        all.HandleCause(CAUSE_COLLISION, nullptr, nullptr);
         EXPECT_EQ(Applied().size(), 1u);
     }
 }
@@ -109,7 +109,7 @@ TEST_F(LinkTest, VarianceMovesEachDelayBySeededPerCent)
     x_srand(7);
     const int first = x_irand(-50, 50);
     x_srand(7);
-    owner.HandleCause(1, nullptr, nullptr);
+    owner.HandleCause(CAUSE_COLLISION, nullptr, nullptr);
     ASSERT_FALSE(links.m_PendingEvents.IsEmpty());
     const float left = links.m_PendingEvents.m_pHead->m_TimeLeft;
     EXPECT_FLOAT_EQ(left, 2.0f + 2.0f * first / 100.0f);
@@ -138,10 +138,10 @@ TEST_F(LinkTest, RechargeHoldsACauseBackPerOwner)
         Give(b, block);
         for (int frame = 0; frame < 120; frame++)
         {
-            a.HandleCause(1, nullptr, nullptr);
+            a.HandleCause(CAUSE_COLLISION, nullptr, nullptr);
             links.Update(a, 1.0f / 60.0f);
         }
-        b.HandleCause(1, nullptr, nullptr); // b's own record is separate
+        b.HandleCause(CAUSE_COLLISION, nullptr, nullptr); // b's own record is separate
         EXPECT_EQ(int(g_World.applied.size()), k.firings + 1) << k.recharge;
     }
 }
@@ -171,7 +171,7 @@ TEST_F(LinkTest, ConditionalFormulasCombineTheLinksConditionals)
         CActor owner;
         Give(owner,
              "*Cause = \"c_c\" { *c_c = " + std::to_string(k.formula) + " } " + k.conditionals + " *Event = \"_rec\"");
-        owner.HandleCause(1, nullptr, nullptr);
+        owner.HandleCause(CAUSE_COLLISION, nullptr, nullptr);
         EXPECT_EQ(Applied().size(), k.fires ? 1u : 0u) << k.formula << " " << k.conditionals;
     }
 }
@@ -214,7 +214,7 @@ TEST_F(LinkTest, TargetAndSourceKinds)
         g_World.applied.clear();
         PrintCapture out;
         Give(owner, std::string("*Cause = \"c_c\" *Event = \"_rec\" { ") + k.keys + " }");
-        owner.HandleCause(1, &other, nullptr);
+        owner.HandleCause(CAUSE_COLLISION, &other, nullptr);
         std::vector<const CActor*> targets;
         for (const Application& a : g_World.applied)
         {
@@ -237,7 +237,7 @@ TEST_F(LinkTest, TargetAndSourceKinds)
         chained.m_InstanceId        = 9;
         services.fingered[&chained] = &b;
         Give(chained, "*Cause = \"c_c\" *Event = \"_rec\" { *e_t = 20 }");
-        chained.HandleCause(1, nullptr, nullptr);
+        chained.HandleCause(CAUSE_COLLISION, nullptr, nullptr);
         std::vector<const CActor*> targets;
         for (const Application& a : g_World.applied)
             targets.push_back(a.target);
@@ -262,7 +262,7 @@ TEST_F(LinkTest, ModeAndAnimationLoopFilterAnEvent)
     {
         services.modes[&owner] = k.mode;
         services.loop          = k.loop;
-        owner.HandleCause(1, nullptr, nullptr);
+        owner.HandleCause(CAUSE_COLLISION, nullptr, nullptr);
         EXPECT_EQ(Applied(), k.applied) << k.mode << " " << k.loop;
     }
 }
@@ -273,7 +273,7 @@ TEST_F(LinkTest, PendingEventsLoseADestroyedOtherAndWaitWhenAddedDuringAnUpdate)
     CActorLinks& links = Give(owner, "*Cause = \"c_c\" *Event = \"_rec\" { *e_d = 1 }");
     {
         CActor other;
-        owner.HandleCause(1, &other, nullptr);
+        owner.HandleCause(CAUSE_COLLISION, &other, nullptr);
     }
     links.Update(owner, 1.0f);
     ASSERT_EQ(g_World.applied.size(), 1u);
@@ -285,14 +285,14 @@ TEST_F(LinkTest, PendingEventsLoseADestroyedOtherAndWaitWhenAddedDuringAnUpdate)
     // new pending event waits for the next update.
     ClearLinks(owner);
     Give(owner, "*Cause = \"c_c\" *Event = \"_rec\" { *id = 1 *e_d = 0.5 }");
-    owner.HandleCause(1, nullptr, nullptr);
+    owner.HandleCause(CAUSE_COLLISION, nullptr, nullptr);
     bool raised     = false;
     g_World.onApply = [&]
     {
         if (!raised)
         {
             raised = true;
-            owner.HandleCause(1, nullptr, nullptr);
+            owner.HandleCause(CAUSE_COLLISION, nullptr, nullptr);
         }
     };
     links.Update(owner, 5.0f);
@@ -302,7 +302,7 @@ TEST_F(LinkTest, PendingEventsLoseADestroyedOtherAndWaitWhenAddedDuringAnUpdate)
     EXPECT_TRUE(links.m_PendingEvents.IsEmpty());
 
     // Ended records act no more.
-    owner.HandleCause(1, nullptr, nullptr);
+    owner.HandleCause(CAUSE_COLLISION, nullptr, nullptr);
     links.m_PendingEvents.EndCurrentEvents();
     links.Update(owner, 5.0f);
     EXPECT_EQ(Applied(), std::vector<int>{});

@@ -42,7 +42,7 @@ TEST_F(LinkTest, IfElseIfElseChoosesOneBranch)
         Give(owner, "*Cause = \"c_c\" " + program);
         ASSERT_NE(owner.m_pLinks->m_Links.m_pHead->m_pProgram, nullptr);
         g_World.flags = k.flags;
-        owner.HandleCause(1, nullptr, nullptr);
+        owner.HandleCause(CAUSE_COLLISION, nullptr, nullptr);
         EXPECT_EQ(Applied(), k.applied);
     }
 }
@@ -79,7 +79,7 @@ TEST_F(LinkTest, ConnectivesShortCircuit)
         ASSERT_NE(owner.m_pLinks->m_Links.m_pHead->m_pProgram, nullptr) << k.condition;
         g_World.flags = k.flags;
         g_World.asked.clear();
-        owner.HandleCause(1, nullptr, nullptr);
+        owner.HandleCause(CAUSE_COLLISION, nullptr, nullptr);
         EXPECT_EQ(Applied().size(), k.result ? 1u : 0u) << k.condition;
         EXPECT_EQ(g_World.asked, k.asked) << k.condition;
     }
@@ -90,16 +90,16 @@ TEST_F(LinkTest, WhileLoopsRunUntilTheConditionFailsOrTheLimit)
     CActor owner;
     Give(owner, "*Cause = \"c_c\" " + Keyword("f_wh") + "*Event = \"d_test\" { *lt = 3 } " + Keyword("f_do") +
                     "*Event = \"_inc\" { *id = 5 } " + Keyword("f_nw") + Rec(6));
-    owner.HandleCause(1, nullptr, nullptr);
+    owner.HandleCause(CAUSE_COLLISION, nullptr, nullptr);
     EXPECT_EQ(Applied(), (std::vector<int>{5, 5, 5, 6}));
-    owner.HandleCause(1, nullptr, nullptr);
+    owner.HandleCause(CAUSE_COLLISION, nullptr, nullptr);
     EXPECT_EQ(Applied(), (std::vector<int>{6})); // false at entry: no pass
 
     CActor       endless;
     PrintCapture out;
     g_World.flags[1] = true;
     Give(endless, "*Cause = \"c_c\" " + Keyword("f_wh") + Cond(1) + Keyword("f_do") + Rec(7) + Keyword("f_nw"));
-    endless.HandleCause(1, nullptr, nullptr);
+    endless.HandleCause(CAUSE_COLLISION, nullptr, nullptr);
     EXPECT_EQ(int(Applied().size()), int(CLink::MAX_LOOP_ITERATIONS) + 1);
     EXPECT_EQ(out.Count("Link program loop stopped after 10000 iterations"), 1);
 }
@@ -162,7 +162,7 @@ TEST_F(LinkTest, OneByteCountsNeverOverflow)
     Give(owner, "*Cause = \"c_c\" " + Events("_rec", 300) + Keyword("f_if") + Cond(1) + Keyword("f_th") +
                     Events("_rec", 300, 1000) + Keyword("f_ni"));
     g_World.flags[1] = true;
-    owner.HandleCause(1, nullptr, nullptr);
+    owner.HandleCause(CAUSE_COLLISION, nullptr, nullptr);
     std::vector<int> applied = Applied();
     ASSERT_EQ(applied.size(), 600u);
     EXPECT_EQ(applied[299], 399);
@@ -219,7 +219,7 @@ TEST_F(LinkTest, AStrayKeywordEndsTheProgramAndLaterEventsOnlyJoinTheList)
     ASSERT_NE(link.m_pProgram, nullptr);
     EXPECT_EQ(link.m_Events.m_pHead->m_pNext->m_Id, 2);
     g_World.flags[1] = true;
-    owner.HandleCause(1, nullptr, nullptr);
+    owner.HandleCause(CAUSE_COLLISION, nullptr, nullptr);
     EXPECT_EQ(Applied(), (std::vector<int>{1}));
 
     // A particle starts the whole list, the program's events included.

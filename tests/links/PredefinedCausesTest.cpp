@@ -250,7 +250,7 @@ TEST_F(CauseTest, PerformanceEndedCauseChecksTheGroupWhileItTriggers)
     std::string       keys = "*Name = \"dance.prf\"";
     Give(owner, "*Cause = \"c_pf\" { " + keys + " } *Event = \"_rec\"");
     Give(other, "*Cause = \"c_pf\" *Event = \"_rec\"");
-    owner.HandleCause(31, nullptr, nullptr);
+    owner.HandleCause(CAUSE_PERFORMANCE_ENDED, nullptr, nullptr);
     EXPECT_TRUE(Applied().empty());
     // The group's end fires each performer's links, a removed one's not.
     auto* gone = new CActor;
@@ -526,10 +526,10 @@ TEST_F(CauseTest, PredefinedCausesFireThroughLinkBlocks)
         CCounters::SetActorCounter(actor, 3, -1);
         CCounters::SetActorCounter(actor, 3, 0);
         EXPECT_EQ(Applied(), std::vector<int>{1});
-        actor.HandleCause(1, nullptr, nullptr);
+        actor.HandleCause(CAUSE_COLLISION, nullptr, nullptr);
         EXPECT_TRUE(Applied().empty());
         CCounters::SetActorCounter(actor, 1, 2);
-        actor.HandleCause(1, nullptr, nullptr);
+        actor.HandleCause(CAUSE_COLLISION, nullptr, nullptr);
         EXPECT_EQ(Applied(), std::vector<int>{2});
     }
 }
@@ -547,7 +547,7 @@ TEST_F(CauseTest, CinemaCauseFiresForItsCinemaWhenItFinishes)
     EXPECT_TRUE(Applied().empty());
     intro.HandleFinishedPlaying();
     EXPECT_EQ(Applied().size(), 1u);
-    owner.HandleCause(16, nullptr, nullptr); // a name must be handed in
+    owner.HandleCause(CAUSE_CINEMA, nullptr, nullptr); // a name must be handed in
     EXPECT_TRUE(Applied().empty());
 }
 
@@ -596,4 +596,17 @@ TEST_F(ButtonCauseFromPads, FiresInTheFrameInWhichTheButtonGoesDown)
     EXPECT_EQ(fired, std::vector<int>{41});
     EXPECT_EQ(CControllerButtonLinkCause::m_LastControllerNumberThatTriggeredCause, 1);
     CControllerButtonLinkCause::m_LastControllerNumberThatTriggeredCause = 0;
+}
+
+// The keyword table and the named cause types agree on every tag's number.
+TEST(CauseTypes, KeywordTableMatchesTheNamedTypes)
+{
+    ASSERT_EQ(CLinkCause::PredefinedCauseCount, CauseTypeCount);
+    for (int i = 0; i < CLinkCause::PredefinedCauseCount; i++)
+    {
+        const CLinkCause::CRow& row = CLinkCause::PredefinedCauses[i];
+        ASSERT_GE(row.type, 1u) << row.tag;
+        ASSERT_LT(row.type, u32(FIRST_GAME_CAUSE)) << row.tag;
+        EXPECT_STREQ(CauseTypeNames[row.type - 1].tag, row.tag);
+    }
 }

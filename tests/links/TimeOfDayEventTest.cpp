@@ -14,7 +14,7 @@ class ClockWatcher : public CActor
 public:
     void HandleCause(short cause, CActor* other, const void* data) override
     {
-        if (cause == LEVEL_TIME_OF_DAY_CAUSE || cause == LEVEL_TIME_OF_DAY_RANGE_CAUSE)
+        if (cause == CAUSE_TIME_OF_DAY || cause == CAUSE_TIME_OF_DAY_RANGE)
             heard.push_back(std::to_string(cause) + " " + ClockText(*static_cast<const CGeneralClockTime*>(data)));
         CActor::HandleCause(cause, other, data);
     }

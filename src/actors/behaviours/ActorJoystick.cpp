@@ -22,7 +22,7 @@ void RaiseAssignment(CActor& actor, int assigned)
 {
     CControllerLinkCause::CDetails details;
     details.MakeAssignmentDetails(assigned);
-    actor.HandleCause(18, nullptr, &details);
+    actor.HandleCause(CAUSE_CONTROLLER, nullptr, &details);
 }
 } // namespace
 
@@ -109,7 +109,7 @@ void CActorJoystick::Update(CActor& actor, float)
     }
     else if (m_Usage != USAGE_ALL && m_Usage != USAGE_IN_USE)
         return;
-    actor.HandleCause(2, &actor, nullptr);
+    actor.HandleCause(CAUSE_CONTROLLER_BUTTON, &actor, nullptr);
 }
 
 u32 CActorJoystick::JoystickButtonsUsedToTriggerCauses(CActor& actor)

@@ -51,7 +51,7 @@ void CCounters::Change(CActor& actor, int n, ChangeKind kind, int amount)
         break;
     }
     change.newValue = c.value;
-    actor.HandleCause(17, nullptr, &change);
+    actor.HandleCause(CAUSE_COUNTER, nullptr, &change);
 }
 
 void CCounters::AddToActorCounter(CActor& actor, int n, int delta) { Change(actor, n, CHANGE_ADD, delta); }

@@ -196,7 +196,7 @@ void CPlatformBehaviour::Update(CActor& platform, float dt)
     if (HasReturned() && !hadReturned)
         flags |= kReturned;
     if (flags)
-        platform.HandleCause(34, nullptr, &flags);
+        platform.HandleCause(CAUSE_PLATFORM, nullptr, &flags);
 }
 
 bool CPlatformBehaviour::ResetResponse(CActor& platform)

@@ -22,6 +22,8 @@
 #include "game/GameServices.h"
 #include "game/GameSettings.h"
 
+#include <limits>
+
 namespace ActorChannels
 {
 const u8 IsAngle[FIRST_EXTENDED_CHANNEL] = {
@@ -139,7 +141,7 @@ float* FloatingValue(CActor& a, int id, bool create)
             return nullptr;
         a.m_pFloatingPhysics = new CFloatingPhysics;
     }
-    return &a.m_pFloatingPhysics->m_Values[kIndex[id - 93]];
+    return &a.m_pFloatingPhysics->m_Values[kIndex[id - CHANNEL_FLOATING_VALUE_6]];
 }
 
 // Remaining hide (81) or hold (82) time: 0 when not in that state, -1 when
@@ -161,23 +163,25 @@ float* SagField(CPlatformBehaviour& p, int id)
 {
     CPlatformBehaviour::CSagInfo& s = p.m_Sag;
     float* fields[6] = {&s.m_Amount, &s.m_SagTime, &s.m_ReturnTime, &s.m_HoldTime, &s.m_FullLoad, &s.m_Overshoot};
-    return fields[id - 124];
+    return fields[id - CHANNEL_SAG_AMOUNT];
 }
-
-const vector3 zero_spin(0.0f, 0.0f, 0.0f);
 
 // The sound of the actor's set that a sound channel names: 1 and 2 (50-53),
 // 3 to 5 (63-65 for volume, 235-237 for pitch); the level's sounds 0 to 4
 // (238-242 for volume, 243-247 for pitch).
 int SoundNumber(int id)
 {
-    if (id >= 238)
-        return id < 243 ? id - 238 : id - 243;
-    if (id <= 53)
-        return (id - 50) % 2 + 1;
-    return id <= 65 ? id - 60 : id - 232;
+    if (id >= CHANNEL_LEVEL_SOUND_0_VOLUME)
+        return id < CHANNEL_LEVEL_SOUND_0_PITCH ? id - CHANNEL_LEVEL_SOUND_0_VOLUME : id - CHANNEL_LEVEL_SOUND_0_PITCH;
+    if (id <= CHANNEL_SOUND_2_PITCH)
+        return (id - CHANNEL_SOUND_1_VOLUME) % 2 + 1;
+    return id <= CHANNEL_SOUND_5_VOLUME ? id - CHANNEL_SOUND_3_VOLUME + 3 : id - CHANNEL_SOUND_3_PITCH + 3;
 }
-bool IsSoundPitch(int id) { return id == 52 || id == 53 || (id >= 235 && id <= 237) || id >= 243; }
+bool IsSoundPitch(int id)
+{
+    return id == CHANNEL_SOUND_1_PITCH || id == CHANNEL_SOUND_2_PITCH ||
+           (id >= CHANNEL_SOUND_3_PITCH && id <= CHANNEL_SOUND_5_PITCH) || id >= CHANNEL_LEVEL_SOUND_0_PITCH;
+}
 
 CSounds* ActorSoundSet(const CActor& a)
 {
@@ -189,7 +193,7 @@ CSounds* ActorSoundSet(const CActor& a)
 
 CSounds* SoundSet(const CActor& a, int id)
 {
-    if (id < 238)
+    if (id < CHANNEL_LEVEL_SOUND_0_VOLUME)
         return ActorSoundSet(a);
     const CLevelChannelState* l = LevelState(a);
     return l ? l->m_pSounds : nullptr;
@@ -204,7 +208,12 @@ float SoundValue(const CActor& a, int id)
 }
 
 // The actor's sound volumes and pitches, then the level's.
-bool IsSoundChannel(int id) { return (id >= 50 && id <= 53) || (id >= 63 && id <= 65) || (id >= 235 && id <= 247); }
+bool IsSoundChannel(int id)
+{
+    return (id >= CHANNEL_SOUND_1_VOLUME && id <= CHANNEL_SOUND_2_PITCH) ||
+           (id >= CHANNEL_SOUND_3_VOLUME && id <= CHANNEL_SOUND_5_VOLUME) ||
+           (id >= CHANNEL_SOUND_3_PITCH && id <= CHANNEL_LEVEL_SOUND_4_PITCH);
+}
 
 void SetSoundValue(CActor& a, int id, float v)
 {
@@ -217,51 +226,47 @@ void SetSoundValue(CActor& a, int id, float v)
     }
 }
 
-float* ShadowField(CActorShadow& s, int id)
-{
-    return id == 98    ? &s.m_Size
-           : id == 99  ? &s.m_Width
-           : id == 100 ? &s.m_MaxDrop
-           : id == 101 ? &s.m_FarScale
-                       : &s.m_HeightOffset;
-}
-
 // Bouncer channels 105-116.
 float* BouncerField(CBounceBehaviour& b, int id)
 {
     CBounceBehaviour::CDetails& d = b.m_Details;
-    if (id <= 107)
-        return &Component(d.multiplier, id - 105);
-    if (id <= 110)
-        return &Component(d.kick, id - 108);
-    if (id <= 113)
-        return &Component(d.limit, id - 111);
-    return id == 114 ? &d.maximumSpeed : id == 115 ? &b.m_Spare : &b.m_NudgeStrength;
+    if (id <= CHANNEL_BOUNCE_MULTIPLIER_Z)
+        return &Component(d.multiplier, id - CHANNEL_BOUNCE_MULTIPLIER_X);
+    if (id <= CHANNEL_BOUNCE_KICK_Z)
+        return &Component(d.kick, id - CHANNEL_BOUNCE_KICK_X);
+    if (id <= CHANNEL_BOUNCE_LIMIT_Z)
+        return &Component(d.limit, id - CHANNEL_BOUNCE_LIMIT_X);
+    return id == CHANNEL_BOUNCE_MAX_SPEED ? &d.maximumSpeed
+           : id == CHANNEL_BOUNCE_SPARE   ? &b.m_Spare
+                                          : &b.m_NudgeStrength;
 }
 
 // Auto spin channels 117-123 and whether the field is an angle.
 float* AutoSpinField(CAutoSpin& s, int id, bool& angle)
 {
-    if (id == 120)
+    if (id == CHANNEL_AUTO_SPIN_YAW_RATE)
     {
         angle = true;
         return &s.m_Yaw.rate;
     }
-    CAutoSpin::CInfo& info  = id < 120 ? s.m_Pitch : s.m_Roll;
-    int               field = (id < 120 ? id - 117 : id - 121);
-    angle                   = field != 1;
+    CAutoSpin::CInfo& info = id < CHANNEL_AUTO_SPIN_YAW_RATE ? s.m_Pitch : s.m_Roll;
+    int               field =
+        (id < CHANNEL_AUTO_SPIN_YAW_RATE ? id - CHANNEL_AUTO_SPIN_PITCH_RATE : id - CHANNEL_AUTO_SPIN_ROLL_RATE);
+    angle = field != 1;
     return field == 0 ? &info.rate : field == 1 ? &info.factor : &info.limit;
 }
 
 float* DamagerField(CDamageBehaviour& d, int id)
 {
-    return id == 102 ? &d.m_Damage : id == 103 ? &d.m_EntryDamage : &d.m_DamageDelay;
+    return id == CHANNEL_DAMAGER_DAMAGE         ? &d.m_Damage
+           : id == CHANNEL_DAMAGER_ENTRY_DAMAGE ? &d.m_EntryDamage
+                                                : &d.m_DamageDelay;
 }
 
 // Angular physics channels 131-151: seven per axis.
 float AngularValue(const CAngularPhysics& p, int id)
 {
-    int axis = (id - 131) / 7, field = (id - 131) % 7;
+    int axis = (id - CHANNEL_ANGULAR_X_INERTIA) / 7, field = (id - CHANNEL_ANGULAR_X_INERTIA) % 7;
     switch (field)
     {
     case 0:
@@ -283,7 +288,7 @@ float AngularValue(const CAngularPhysics& p, int id)
 
 void SetAngularValue(CAngularPhysics& p, int id, float v)
 {
-    int axis = (id - 131) / 7, field = (id - 131) % 7;
+    int axis = (id - CHANNEL_ANGULAR_X_INERTIA) / 7, field = (id - CHANNEL_ANGULAR_X_INERTIA) % 7;
     switch (field)
     {
     case 0:
@@ -322,9 +327,9 @@ float ClockFraction(const CGeneralClock& c, int id)
     const CGeneralClockTime& t = c.m_Time;
     if (s <= 0.0f || m <= 0.0f || h <= 0.0f)
         return 0.0f;
-    if (id == 35)
+    if (id == CHANNEL_TIME_OF_DAY)
         return (t.m_Seconds + s * (float(t.m_Minutes) + m * float(t.m_Hours))) / (h * m * s);
-    if (id == 36)
+    if (id == CHANNEL_HOUR_FRACTION)
         return (t.m_Seconds + s * float(t.m_Minutes)) / (s * m);
     return t.m_Seconds / s;
 }
@@ -373,121 +378,230 @@ const CActor* Fingered(const CActor& a)
     return f ? f->m_Actor.get() : nullptr;
 }
 
-float LevelValue(const CLevelChannelState& l, int id)
+// ---- Channels that are one float ------------------------------------------------------
+// Most channels read and write one float of the actor, of a record or
+// behaviour it holds, of its level or of the game: a row names the float,
+// the scales from stored to channel units and back, and the clamp of
+// writes. The channels that do more stay explicit in the switches below.
+
+template <class H> float* At(H* holder, float H::*member) { return holder ? &(holder->*member) : nullptr; }
+
+// A holder for reading (null when missing) or for writing (created).
+CBasicPhysics*   PhysicsOf(CActor& a, bool create) { return create ? &Physics(a) : a.m_pPhysics; }
+CAngularPhysics* AngularOf(CActor& a, bool create) { return create ? &AngularPhysics(a) : a.m_pAngularPhysics; }
+CActorHealth*    HealthOf(CActor& a, bool create)
 {
-    switch (id)
-    {
-    case 34:
-        return l.m_ClockFactor;
-    case 35:
-    case 36:
-    case 37:
-        return ClockFraction(l.m_Clock, id);
-    case 38:
-        return l.m_Fog.m_Thickness;
-    case 39:
-        return l.m_Fog.m_Begin;
-    case 40:
-        return l.m_Fog.m_End;
-    case 41:
-    case 44:
-        return l.m_Fog.m_Red;
-    case 42:
-        return l.m_Fog.m_Green;
-    case 43:
-        return l.m_Fog.m_Blue;
-    case 58:
-    case 59:
-    case 60:
-        return l.m_Lighting[6 + id - 58];
-    case 251:
-        return l.m_TimeScale;
-    case 252:
-        return l.m_ParticleTimeScale;
-    case 264:
-    case 265:
-    case 266:
-        return Component(l.m_MaterialVector, id - 264);
-    case 270:
-        return l.m_Fog.m_PB;
-    default:
-        if (id >= 72 && id <= 77)
-            return l.m_Lighting[id - 72];
-        if (id >= 207 && id <= 216)
-            return l.m_Calculator.m_Memory[id - 206];
-        return 0.0f;
-    }
+    return create ? CActorHealth::AddHealthInfo(a) : CActorHealth::Find(a);
+}
+CActorShadow* ShadowOf(CActor& a, bool create)
+{
+    return create ? CActorShadow::AddShadow(a) : CActorShadow::FindShadow(a);
+}
+CDamageBehaviour* DamagerOf(CActor& a, bool create)
+{
+    return create ? CDamageBehaviour::AddDamager(a) : CDamageBehaviour::Find(a);
+}
+CPlatformBehaviour* PlatformOf(CActor& a, bool create)
+{
+    return create ? CPlatformBehaviour::AddPlatformBehaviour(a) : CPlatformBehaviour::Find(a);
+}
+CConstantSpinBehaviour* SpinOf(CActor& a, bool create)
+{
+    return create ? CConstantSpinBehaviour::AddConstantSpin(a) : CConstantSpinBehaviour::FindConstantSpin(a);
+}
+CBounceBehaviour* BouncerOf(CActor& a, bool create)
+{
+    return create ? CBounceBehaviour::AddBouncer(a)
+                  : a.FindPresentBehaviour<CBounceBehaviour>(CActorBehaviour::KIND_UPDATED, CActor::STATE_HAS_BOUNCER);
+}
+CAutoSpin* AutoSpinOf(CActor& a, bool create)
+{
+    return create ? CAutoSpin::AddAutoSpin(a)
+                  : a.FindPresentBehaviour<CAutoSpin>(CActorBehaviour::KIND_UPDATED, CActor::STATE_HAS_AUTO_SPIN);
 }
 
-void SetLevelValue(CLevelChannelState& l, int id, float v)
+float* AutoSpinValue(CActor& a, int id, bool create)
 {
-    switch (id)
-    {
-    case 34:
-        l.m_ClockFactor = v;
-        break;
-    case 35:
-        l.SetClockFractionOfDay(v);
-        break;
-    case 38:
-        l.m_Fog.m_Thickness = v;
-        break;
-    case 39:
-        l.m_Fog.m_Begin = v;
-        break;
-    case 40:
-        l.m_Fog.m_End = v;
-        break;
-    case 41:
-        l.m_Fog.m_Red = v;
-        break;
-    case 42:
-        l.m_Fog.m_Green = v;
-        break;
-    case 43:
-        l.m_Fog.m_Blue = v;
-        break;
-    case 44:
-        l.m_Fog.m_Red = l.m_Fog.m_Green = l.m_Fog.m_Blue = v;
-        break;
-    case 58:
-    case 59:
-    case 60:
-        l.m_Lighting[6 + id - 58] = v;
-        break;
-    case 251:
-        l.m_TimeScale = v < 0.0f ? 0.0f : v;
-        break;
-    case 252:
-        l.m_ParticleTimeScale = v;
-        break;
-    case 264:
-    case 265:
-    case 266:
-        Component(l.m_MaterialVector, id - 264) = v;
-        break;
-    case 270:
-        l.m_Fog.m_PB = Clamp(v, 0.0f, 128.0f);
-        break;
-    default:
-        if (id >= 72 && id <= 77)
-            l.m_Lighting[id - 72] = v;
-        else if (id >= 207 && id <= 216)
-            l.m_Calculator.m_Memory[id - 206] = v;
-        break;
-    }
+    CAutoSpin* s     = AutoSpinOf(a, create);
+    bool       angle = false;
+    return s ? AutoSpinField(*s, id, angle) : nullptr;
 }
+constexpr float kNoLimit = std::numeric_limits<float>::infinity();
 
-bool IsLevelChannel(int id)
+struct CFieldChannel
 {
-    return (id >= 34 && id <= 44) || (id >= 58 && id <= 60) || (id >= 72 && id <= 77) || (id >= 207 && id <= 216) ||
-           id == 251 || id == 252 || (id >= 264 && id <= 266) || id == 270;
+    u16 first, last;
+    // The float of channel id; null when its holder is missing and create
+    // is false, or when it has no holder to create (a level).
+    float* (*field)(CActor& a, int id, bool create);
+    float readScale  = 1.0f;
+    float writeScale = 1.0f;
+    float lo         = -kNoLimit;
+    float hi         = kNoLimit;
+};
+
+constexpr CFieldChannel kFieldChannels[] = {
+    {CHANNEL_SPIN_X, CHANNEL_SPIN_Z,
+     [](CActor& a, int id, bool c) -> float*
+     {
+         CConstantSpinBehaviour* s = SpinOf(a, c);
+         return s ? &s->m_Rates[id - CHANNEL_SPIN_X] : nullptr;
+     },
+     kToDegrees, kToRadians},
+    {CHANNEL_VELOCITY_X, CHANNEL_VELOCITY_Z,
+     [](CActor& a, int id, bool c) -> float*
+     {
+         CBasicPhysics* p = PhysicsOf(a, c);
+         return p ? &Component(p->m_Velocity, id - CHANNEL_VELOCITY_X) : nullptr;
+     }},
+    {CHANNEL_ANGULAR_VELOCITY_X, CHANNEL_ANGULAR_VELOCITY_Z,
+     [](CActor& a, int id, bool c) -> float*
+     {
+         CAngularPhysics* p = AngularOf(a, c);
+         return p ? &p->m_Velocity[id - CHANNEL_ANGULAR_VELOCITY_X] : nullptr;
+     },
+     kToDegrees, kToRadians},
+    {CHANNEL_CLOCK_FACTOR, CHANNEL_CLOCK_FACTOR,
+     [](CActor& a, int, bool) { return At(LevelState(a), &CLevelChannelState::m_ClockFactor); }},
+    {CHANNEL_FOG_THICKNESS, CHANNEL_FOG_BLUE,
+     [](CActor& a, int id, bool) -> float*
+     {
+         CLevelChannelState* l = LevelState(a);
+         if (!l)
+             return nullptr;
+         CLevelChannelState::CFogValues& f = l->m_Fog;
+         float* fields[]                   = {&f.m_Thickness, &f.m_Begin, &f.m_End, &f.m_Red, &f.m_Green, &f.m_Blue};
+         return fields[id - CHANNEL_FOG_THICKNESS];
+     }},
+    {CHANNEL_AMBIENT_RED, CHANNEL_AMBIENT_BLUE,
+     [](CActor& a, int id, bool) -> float*
+     {
+         CLevelChannelState* l = LevelState(a);
+         return l ? &l->m_Lighting[6 + id - CHANNEL_AMBIENT_RED] : nullptr;
+     }},
+    {CHANNEL_CATEGORY_0_VOLUME, CHANNEL_CATEGORY_5_VOLUME,
+     [](CActor&, int id, bool) { return &g_pGameChannels->m_CategoryVolume[id - CHANNEL_CATEGORY_0_VOLUME]; }, 1.0f,
+     1.0f, 0.0f, 1.0f},
+    {CHANNEL_LIGHTING_0, CHANNEL_LIGHTING_5,
+     [](CActor& a, int id, bool) -> float*
+     {
+         CLevelChannelState* l = LevelState(a);
+         return l ? &l->m_Lighting[id - CHANNEL_LIGHTING_0] : nullptr;
+     }},
+    {CHANNEL_DAMAGE_DELAY, CHANNEL_DAMAGE_DELAY,
+     [](CActor& a, int, bool c) { return At(HealthOf(a, c), &CActorHealth::m_DamageDelay); }},
+    {CHANNEL_NORMAL_DRAW_DISTANCE, CHANNEL_UPDATE_DISTANCE,
+     [](CActor& a, int id, bool)
+     {
+         float* fields[] = {&a.m_NormalDrawDistance, &a.m_MaxDrawDistance, &a.m_UpdateDistance};
+         return fields[id - CHANNEL_NORMAL_DRAW_DISTANCE];
+     }},
+    {CHANNEL_GRAVITY_EFFECT, CHANNEL_ELASTICITY,
+     [](CActor& a, int id, bool c) -> float*
+     {
+         CBasicPhysics* p = PhysicsOf(a, c);
+         if (!p)
+             return nullptr;
+         float* fields[] = {&p->m_GravityEffect, &p->m_Friction, &p->m_Elasticity};
+         return fields[id - CHANNEL_GRAVITY_EFFECT];
+     }},
+    {CHANNEL_FLOATING_VALUE_6, CHANNEL_FLOATING_VALUE_4, FloatingValue},
+    {CHANNEL_SHADOW_SIZE, CHANNEL_SHADOW_SIZE,
+     [](CActor& a, int, bool c) { return At(ShadowOf(a, c), &CActorShadow::m_Size); }},
+    {CHANNEL_SHADOW_MAX_DROP, CHANNEL_SHADOW_FAR_SCALE,
+     [](CActor& a, int id, bool c) -> float*
+     {
+         CActorShadow* s = ShadowOf(a, c);
+         return s ? &(id == CHANNEL_SHADOW_MAX_DROP ? s->m_MaxDrop : s->m_FarScale) : nullptr;
+     }},
+    {CHANNEL_DAMAGER_DAMAGE, CHANNEL_DAMAGER_DELAY,
+     [](CActor& a, int id, bool c) -> float*
+     {
+         CDamageBehaviour* d = DamagerOf(a, c);
+         return d ? DamagerField(*d, id) : nullptr;
+     }},
+    {CHANNEL_BOUNCE_MULTIPLIER_X, CHANNEL_BOUNCE_NUDGE_STRENGTH,
+     [](CActor& a, int id, bool c) -> float*
+     {
+         CBounceBehaviour* b = BouncerOf(a, c);
+         return b ? BouncerField(*b, id) : nullptr;
+     }},
+    // Auto spin: rates and limits are angles, factors are not.
+    {CHANNEL_AUTO_SPIN_PITCH_RATE, CHANNEL_AUTO_SPIN_PITCH_RATE, AutoSpinValue, kToDegrees, kToRadians},
+    {CHANNEL_AUTO_SPIN_PITCH_FACTOR, CHANNEL_AUTO_SPIN_PITCH_FACTOR, AutoSpinValue},
+    {CHANNEL_AUTO_SPIN_PITCH_LIMIT, CHANNEL_AUTO_SPIN_ROLL_RATE, AutoSpinValue, kToDegrees, kToRadians},
+    {CHANNEL_AUTO_SPIN_ROLL_FACTOR, CHANNEL_AUTO_SPIN_ROLL_FACTOR, AutoSpinValue},
+    {CHANNEL_AUTO_SPIN_ROLL_LIMIT, CHANNEL_AUTO_SPIN_ROLL_LIMIT, AutoSpinValue, kToDegrees, kToRadians},
+    {CHANNEL_SAG_AMOUNT, CHANNEL_SAG_OVERSHOOT,
+     [](CActor& a, int id, bool c) -> float*
+     {
+         CPlatformBehaviour* p = PlatformOf(a, c);
+         return p ? SagField(*p, id) : nullptr;
+     }},
+    {CHANNEL_CALCULATOR_MEMORY_1, CHANNEL_CALCULATOR_MEMORY_10,
+     [](CActor& a, int id, bool) -> float*
+     {
+         CLevelChannelState* l = LevelState(a);
+         return l ? &l->m_Calculator.m_Memory[id - CHANNEL_CALCULATOR_MEMORY_1 + 1] : nullptr;
+     }},
+    {CHANNEL_CATEGORY_0_PITCH, CHANNEL_CATEGORY_5_PITCH,
+     [](CActor&, int id, bool) { return &g_pGameChannels->m_CategoryPitch[id - CHANNEL_CATEGORY_0_PITCH]; }, 1.0f, 1.0f,
+     0.0f, 1.0f},
+    {CHANNEL_IMMUNITY_TIME_LEFT, CHANNEL_IMMUNITY_TIME_LEFT,
+     [](CActor& a, int, bool c) { return At(HealthOf(a, c), &CActorHealth::m_ImmunityTimer); }},
+    {CHANNEL_TIME_SCALE, CHANNEL_TIME_SCALE,
+     [](CActor& a, int, bool) { return At(LevelState(a), &CLevelChannelState::m_TimeScale); }, 1.0f, 1.0f, 0.0f},
+    {CHANNEL_PARTICLE_TIME_SCALE, CHANNEL_PARTICLE_TIME_SCALE,
+     [](CActor& a, int, bool) { return At(LevelState(a), &CLevelChannelState::m_ParticleTimeScale); }},
+    {CHANNEL_MATERIAL_VECTOR_X, CHANNEL_MATERIAL_VECTOR_Z,
+     [](CActor& a, int id, bool) -> float*
+     {
+         CLevelChannelState* l = LevelState(a);
+         return l ? &Component(l->m_MaterialVector, id - CHANNEL_MATERIAL_VECTOR_X) : nullptr;
+     }},
+    {CHANNEL_SHADOW_HEIGHT_OFFSET, CHANNEL_SHADOW_HEIGHT_OFFSET,
+     [](CActor& a, int, bool c) { return At(ShadowOf(a, c), &CActorShadow::m_HeightOffset); }},
+    {CHANNEL_DEFAULT_1, CHANNEL_DEFAULT_2,
+     [](CActor&, int id, bool) { return &ChannelDefaults()[id - CHANNEL_DEFAULT_1]; }},
+    {CHANNEL_FOG_PB, CHANNEL_FOG_PB,
+     [](CActor& a, int, bool) -> float*
+     {
+         CLevelChannelState* l = LevelState(a);
+         return l ? &l->m_Fog.m_PB : nullptr;
+     },
+     1.0f, 1.0f, 0.0f, 128.0f},
+};
+constexpr int kFieldChannelCount = sizeof(kFieldChannels) / sizeof(kFieldChannels[0]);
+static_assert(kFieldChannelCount < 255, "row numbers are bytes");
+
+// The row of each framework id, 255 for none.
+struct CFieldIndex
+{
+    u8 row[FIRST_EXTENDED_CHANNEL];
+};
+constexpr CFieldIndex MakeFieldIndex()
+{
+    CFieldIndex index{};
+    for (u8& r : index.row)
+        r = 255;
+    for (int i = 0; i < kFieldChannelCount; i++)
+        for (int id = kFieldChannels[i].first; id <= kFieldChannels[i].last; id++)
+            index.row[id] = u8(i);
+    return index;
+}
+constexpr CFieldIndex kFieldIndex = MakeFieldIndex();
+
+const CFieldChannel* FieldChannel(int id)
+{
+    return id < FIRST_EXTENDED_CHANNEL && kFieldIndex.row[id] != 255 ? &kFieldChannels[kFieldIndex.row[id]] : nullptr;
 }
 
 bool IsReadOnly(int id)
 {
-    return id <= 1 || id == 20 || (id >= 30 && id <= 33) || id == 36 || id == 37 || (id >= 152 && id <= 205) ||
-           (id >= 255 && id <= 260);
+    return id <= CHANNEL_ONE || id == CHANNEL_PASSENGER_MASS ||
+           (id >= CHANNEL_STICK_AXIS_0 && id <= CHANNEL_STICK_AXIS_3) || id == CHANNEL_HOUR_FRACTION ||
+           id == CHANNEL_MINUTE_FRACTION || (id >= CHANNEL_CONTROLLER_A_0 && id <= CHANNEL_STICK_2_FACING) ||
+           (id >= CHANNEL_FINGERED_LOCAL_X && id <= CHANNEL_IN_FINGERED_FRAME_Z);
 }
 } // namespace
 
@@ -532,228 +646,146 @@ float ChannelValue(const CActor& actor, unsigned short id)
     const CActor& a = actor;
     if (IsSoundChannel(id))
         return SoundValue(a, id);
+    if (const CFieldChannel* f = FieldChannel(id))
+    {
+        const float* p = f->field(const_cast<CActor&>(a), id, false);
+        return p ? *p * f->readScale : 0.0f;
+    }
     switch (id)
     {
-    case 1:
+    case CHANNEL_ONE:
         return 1.0f;
-    case 2:
-    case 3:
-    case 4:
-        return Component(a.m_Position, id - 2);
-    case 5:
-    case 6:
-    case 7:
-        return Dot(a.m_Position - InitialPosition(const_cast<CActor&>(a)), Axis(a, id - 5));
-    case 8:
-    case 9:
-    case 10:
-        return AngleDegrees(a, id - 8);
-    case 11:
-    case 12:
-    case 13:
-    {
-        const CConstantSpinBehaviour* spin = CConstantSpinBehaviour::FindConstantSpin(a);
-        return (spin ? spin->m_Rates[id - 11] : Component(zero_spin, id - 11)) * kToDegrees;
-    }
-    case 98:
-    case 100:
-    case 101:
-    case 267:
-    {
-        CActorShadow* shadow = CActorShadow::FindShadow(a);
-        return shadow ? *ShadowField(*shadow, id) : 0.0f;
-    }
-    case 99:
+    case CHANNEL_POSITION_X:
+    case CHANNEL_POSITION_Y:
+    case CHANNEL_POSITION_Z:
+        return Component(a.m_Position, id - CHANNEL_POSITION_X);
+    case CHANNEL_TRAVELLED_X:
+    case CHANNEL_TRAVELLED_Y:
+    case CHANNEL_TRAVELLED_Z:
+        return Dot(a.m_Position - InitialPosition(const_cast<CActor&>(a)), Axis(a, id - CHANNEL_TRAVELLED_X));
+    case CHANNEL_ANGLE_X:
+    case CHANNEL_ANGLE_Y:
+    case CHANNEL_ANGLE_Z:
+        return AngleDegrees(a, id - CHANNEL_ANGLE_X);
+    case CHANNEL_SHADOW_WIDTH:
     {
         const CActorShadow* shadow = CActorShadow::FindShadow(a);
         return !shadow ? 0.0f : shadow->m_Width > 0.0f ? shadow->m_Width : shadow->m_Size;
     }
-    case 14:
-    case 15:
-    case 16:
-        return Component(a.m_Scale, id - 14);
-    case 17:
+    case CHANNEL_SCALE_X:
+    case CHANNEL_SCALE_Y:
+    case CHANNEL_SCALE_Z:
+        return Component(a.m_Scale, id - CHANNEL_SCALE_X);
+    case CHANNEL_UNIFORM_SCALE:
         return a.m_Scale.x;
-    case 19:
+    case CHANNEL_ALPHA:
         return a.Alpha();
-    case 20:
+    case CHANNEL_PASSENGER_MASS:
         return PassengerMass(a);
-    case 21:
-    case 22:
-    case 23:
-        return a.m_pPhysics ? Component(a.m_pPhysics->m_Velocity, id - 21) : 0.0f;
-    case 24:
-    case 25:
-    case 26:
-        return a.m_pPhysics ? Dot(a.m_pPhysics->m_Velocity, Axis(a, id - 24)) : 0.0f;
-    case 27:
-    case 28:
-    case 29:
-        return a.m_pAngularPhysics ? a.m_pAngularPhysics->m_Velocity[id - 27] * kToDegrees : 0.0f;
-    case 45:
+    case CHANNEL_LOCAL_VELOCITY_X:
+    case CHANNEL_LOCAL_VELOCITY_Y:
+    case CHANNEL_LOCAL_VELOCITY_Z:
+        return a.m_pPhysics ? Dot(a.m_pPhysics->m_Velocity, Axis(a, id - CHANNEL_LOCAL_VELOCITY_X)) : 0.0f;
+    case CHANNEL_STRENGTH:
         return a.Strength();
-    case 46:
-    case 49:
+    case CHANNEL_COLOR_RED:
+    case CHANNEL_COLOR_GREY:
         return a.Color().r;
-    case 47:
+    case CHANNEL_COLOR_GREEN:
         return a.Color().g;
-    case 48:
+    case CHANNEL_COLOR_BLUE:
         return a.Color().b;
-    case 54:
+    case CHANNEL_SPEED:
         return a.m_pPhysics ? a.m_pPhysics->m_Velocity.Length() : 0.0f;
-    case 55:
-    case 56:
-    case 57:
+    case CHANNEL_WRAPPED_ANGLE_X:
+    case CHANNEL_WRAPPED_ANGLE_Y:
+    case CHANNEL_WRAPPED_ANGLE_Z:
     {
-        float d = AngleDegrees(a, id - 55);
+        float d = AngleDegrees(a, id - CHANNEL_WRAPPED_ANGLE_X);
         while (d <= -180.0f)
             d += 360.0f;
         while (d > 180.0f)
             d -= 360.0f;
         return d;
     }
-    case 61:
+    case CHANNEL_HEALTH:
         return CActorHealth::Health(a);
-    case 62:
+    case CHANNEL_RUMBLE:
         return Controllers() ? Controllers()->m_rumbleIntensity : 0.0f;
-    case 66:
-    case 67:
-    case 68:
-    case 69:
-    case 70:
-    case 71:
-        return g_pGameChannels->m_CategoryVolume[id - 66];
-    case 78:
+    case CHANNEL_INTEREST:
         return CInterest::FindInterest(a);
-    case 79:
-    case 80:
-    case 234:
+    case CHANNEL_MAX_HEALTH:
     {
         const CActorHealth* h = CActorHealth::Find(a);
-        if (!h)
-            return 0.0f;
-        return id == 79 ? h->m_MaxHealth : id == 80 ? h->m_DamageDelay : h->m_ImmunityTimer;
+        return h ? h->m_MaxHealth : 0.0f;
     }
-    case 81:
+    case CHANNEL_HIDE_TIME:
         return TimerValue(a, false);
-    case 82:
+    case CHANNEL_HOLD_TIME:
         return TimerValue(a, true);
-    case 85:
-        return a.m_NormalDrawDistance;
-    case 86:
-        return a.m_MaxDrawDistance;
-    case 87:
-    case 88:
+    case CHANNEL_ALTERNATIVE_UPDATE_DISTANCE:
         return a.m_UpdateDistance;
-    case 89:
+    case CHANNEL_MASS:
         return a.m_pPhysics ? a.m_pPhysics->m_Mass : 0.0f;
-    case 90:
-        return a.m_pPhysics ? a.m_pPhysics->m_GravityEffect : 0.0f;
-    case 91:
-        return a.m_pPhysics ? a.m_pPhysics->m_Friction : 0.0f;
-    case 92:
-        return a.m_pPhysics ? a.m_pPhysics->m_Elasticity : 0.0f;
-    case 93:
-    case 94:
-    case 95:
-    case 96:
-    case 97:
-    {
-        float* v = FloatingValue(const_cast<CActor&>(a), id, false);
-        return v ? *v : 0.0f;
-    }
-    case 102:
-    case 103:
-    case 104:
-    {
-        CDamageBehaviour* d = CDamageBehaviour::Find(a);
-        return d ? *DamagerField(*d, id) : 0.0f;
-    }
-    case 124:
-    case 125:
-    case 126:
-    case 127:
-    case 128:
-    case 129:
-    case 130:
+    case CHANNEL_SAG_CONTACT_SPEED:
     {
         CPlatformBehaviour* p = CPlatformBehaviour::Find(a);
-        if (!p)
-            return 0.0f;
-        return id == 130 ? p->m_Sag.m_ContactSpeed : *SagField(*p, id);
+        return p ? p->m_Sag.m_ContactSpeed : 0.0f;
     }
-    case 217:
-    case 218:
-    case 219:
-    case 220:
-    case 221:
-    case 222:
-        return g_pGameChannels->m_CategoryPitch[id - 217];
-    case 248:
-    case 249:
-    case 250:
+    case CHANNEL_TIME_OF_DAY:
+    case CHANNEL_HOUR_FRACTION:
+    case CHANNEL_MINUTE_FRACTION:
+    {
+        const CLevelChannelState* l = LevelState(a);
+        return l ? ClockFraction(l->m_Clock, id) : 0.0f;
+    }
+    case CHANNEL_FOG_GREY:
+    {
+        const CLevelChannelState* l = LevelState(a);
+        return l ? l->m_Fog.m_Red : 0.0f;
+    }
+    case CHANNEL_LOCAL_MOVE_X:
+    case CHANNEL_LOCAL_MOVE_Y:
+    case CHANNEL_LOCAL_MOVE_Z:
         return 0.0f;
-    case 253:
+    case CHANNEL_UPDATE_DEFERRAL:
         return float(a.m_DeferredUpdate) / 255.0f;
-    case 254:
+    case CHANNEL_TIME_SOURCE:
         return float(a.m_TimeSource);
-    case 255:
-    case 256:
-    case 257:
+    case CHANNEL_FINGERED_LOCAL_X:
+    case CHANNEL_FINGERED_LOCAL_Y:
+    case CHANNEL_FINGERED_LOCAL_Z:
     {
         const CActor* f = Fingered(a);
-        return f ? Component(a.UnscaledLocalPosition(f->m_Position), id - 255) : 0.0f;
+        return f ? Component(a.UnscaledLocalPosition(f->m_Position), id - CHANNEL_FINGERED_LOCAL_X) : 0.0f;
     }
-    case 258:
-    case 259:
-    case 260:
+    case CHANNEL_IN_FINGERED_FRAME_X:
+    case CHANNEL_IN_FINGERED_FRAME_Y:
+    case CHANNEL_IN_FINGERED_FRAME_Z:
     {
         const CActor* f = Fingered(a);
-        return f ? Component(f->UnscaledLocalPosition(a.m_Position), id - 258) : 0.0f;
+        return f ? Component(f->UnscaledLocalPosition(a.m_Position), id - CHANNEL_IN_FINGERED_FRAME_X) : 0.0f;
     }
-    case 263:
+    case CHANNEL_DRAW_FLAG:
         return (a.m_pDrawInfo && (a.m_pDrawInfo->m_DrawFlags & 1)) ? 1.0f : 0.0f;
-    case 268:
-    case 269:
-        return ChannelDefaults()[id - 268];
-    case 271:
-    case 272:
-    case 273:
+    case CHANNEL_LIGHT_RED:
+    case CHANNEL_LIGHT_GREEN:
+    case CHANNEL_LIGHT_BLUE:
     {
         if (!(a.m_TypeFlags & kTypeLight))
             return 0.0f;
         fcolor3 c = a.Color();
-        return id == 271 ? c.r : id == 272 ? c.g : c.b;
+        return id == CHANNEL_LIGHT_RED ? c.r : id == CHANNEL_LIGHT_GREEN ? c.g : c.b;
     }
     default:
         break;
     }
-    if (id >= 131 && id <= 151)
+    if (id >= CHANNEL_ANGULAR_X_INERTIA && id <= CHANNEL_ANGULAR_Z_LIMIT_BOUNCE)
         return a.m_pAngularPhysics ? AngularValue(*a.m_pAngularPhysics, id) : 0.0f;
-    if (id >= 105 && id <= 116)
-    {
-        auto* bouncer =
-            a.FindPresentBehaviour<CBounceBehaviour>(CActorBehaviour::KIND_UPDATED, CActor::STATE_HAS_BOUNCER);
-        return bouncer ? *BouncerField(*bouncer, id) : 0.0f;
-    }
-    if (id >= 117 && id <= 123)
-    {
-        auto* spin = a.FindPresentBehaviour<CAutoSpin>(CActorBehaviour::KIND_UPDATED, CActor::STATE_HAS_AUTO_SPIN);
-        if (!spin)
-            return 0.0f;
-        bool  angle = false;
-        float v     = *AutoSpinField(*spin, id, angle);
-        return angle ? v * kToDegrees : v;
-    }
-    if (id >= 223 && id <= 232)
+    if (id >= CHANNEL_COUNTER_1 && id <= CHANNEL_COUNTER_10)
     {
         const CCounters* c = CCounters::Find(a);
-        return c ? float(c->Value(id - 222)) : 0.0f;
-    }
-    if (IsLevelChannel(id))
-    {
-        const CLevelChannelState* l = LevelState(a);
-        return l ? LevelValue(*l, id) : 0.0f;
+        return c ? float(c->Value(id - CHANNEL_COUNTER_1 + 1)) : 0.0f;
     }
     // The holders of the remaining channels (controllers, stepper, mode,
     // histories, cameras, light specular colour) come with their subsystems;
@@ -778,96 +810,91 @@ void SetChannel(CActor& actor, unsigned short id, float v)
         SetSoundValue(a, id, v);
         return;
     }
+    if (const CFieldChannel* f = FieldChannel(id))
+    {
+        if (float* p = f->field(a, id, true))
+            *p = Clamp(v, f->lo, f->hi) * f->writeScale;
+        return;
+    }
     switch (id)
     {
-    case 2:
-    case 3:
-    case 4:
+    case CHANNEL_POSITION_X:
+    case CHANNEL_POSITION_Y:
+    case CHANNEL_POSITION_Z:
     {
-        vector3 p            = a.m_Position;
-        Component(p, id - 2) = v;
+        vector3 p                             = a.m_Position;
+        Component(p, id - CHANNEL_POSITION_X) = v;
         a.SetMovementTowards(p);
         return;
     }
-    case 5:
-    case 6:
-    case 7:
+    case CHANNEL_TRAVELLED_X:
+    case CHANNEL_TRAVELLED_Y:
+    case CHANNEL_TRAVELLED_Z:
     {
-        vector3 axis = Axis(a, id - 5);
+        vector3 axis = Axis(a, id - CHANNEL_TRAVELLED_X);
         float   now  = Dot(a.m_Position - InitialPosition(a), axis);
         a.m_Movement += axis * (v - now);
         return;
     }
-    case 8:
-    case 9:
-    case 10:
-    case 55:
-    case 56:
-    case 57:
-        TurnTo(a, (id - 8) % 47 % 3, v * kToRadians);
+    case CHANNEL_ANGLE_X:
+    case CHANNEL_ANGLE_Y:
+    case CHANNEL_ANGLE_Z:
+    case CHANNEL_WRAPPED_ANGLE_X:
+    case CHANNEL_WRAPPED_ANGLE_Y:
+    case CHANNEL_WRAPPED_ANGLE_Z:
+        TurnTo(a, (id - CHANNEL_ANGLE_X) % (CHANNEL_WRAPPED_ANGLE_X - CHANNEL_ANGLE_X) % 3, v * kToRadians);
         return;
-    case 11:
-    case 12:
-    case 13:
-        CConstantSpinBehaviour::AddConstantSpin(a)->m_Rates[id - 11] = v * kToRadians;
+    case CHANNEL_SHADOW_WIDTH:
+        CActorShadow::AddShadow(a)->m_Width = v;
         return;
-    case 98:
-    case 99:
-    case 100:
-    case 101:
-    case 267:
-        *ShadowField(*CActorShadow::AddShadow(a), id) = v;
+    case CHANNEL_TIME_OF_DAY:
+        if (CLevelChannelState* l = LevelState(a))
+            l->SetClockFractionOfDay(v);
         return;
-    case 14:
-    case 15:
-    case 16:
+    case CHANNEL_FOG_GREY:
+        if (CLevelChannelState* l = LevelState(a))
+            l->m_Fog.m_Red = l->m_Fog.m_Green = l->m_Fog.m_Blue = v;
+        return;
+    case CHANNEL_SCALE_X:
+    case CHANNEL_SCALE_Y:
+    case CHANNEL_SCALE_Z:
     {
-        vector3 s             = a.m_Scale;
-        Component(s, id - 14) = v;
+        vector3 s                          = a.m_Scale;
+        Component(s, id - CHANNEL_SCALE_X) = v;
         a.SetScale(s);
         return;
     }
-    case 17:
+    case CHANNEL_UNIFORM_SCALE:
         a.SetScale(v, v, v);
         return;
-    case 19:
+    case CHANNEL_ALPHA:
         a.SetAlpha(v);
         return;
-    case 21:
-    case 22:
-    case 23:
-        Component(Physics(a).m_Velocity, id - 21) = v;
-        return;
-    case 24:
-    case 25:
-    case 26:
+    case CHANNEL_LOCAL_VELOCITY_X:
+    case CHANNEL_LOCAL_VELOCITY_Y:
+    case CHANNEL_LOCAL_VELOCITY_Z:
     {
-        vector3        axis = Axis(a, id - 24);
+        vector3        axis = Axis(a, id - CHANNEL_LOCAL_VELOCITY_X);
         CBasicPhysics& p    = Physics(a);
         p.m_Velocity += axis * (v - Dot(p.m_Velocity, axis));
         return;
     }
-    case 27:
-    case 28:
-    case 29:
-        AngularPhysics(a).m_Velocity[id - 27] = v * kToRadians;
-        return;
-    case 45:
+    case CHANNEL_STRENGTH:
         a.SetStrength(v);
         return;
-    case 46:
-    case 47:
-    case 48:
+    case CHANNEL_COLOR_RED:
+    case CHANNEL_COLOR_GREEN:
+    case CHANNEL_COLOR_BLUE:
     {
-        fcolor3 c                               = a.Color();
-        (id == 46 ? c.r : id == 47 ? c.g : c.b) = v;
+        fcolor3 c                                                               = a.Color();
+        (id == CHANNEL_COLOR_RED ? c.r : id == CHANNEL_COLOR_GREEN ? c.g : c.b) = v;
         a.SetColor(c);
         return;
     }
-    case 49:
+    case CHANNEL_COLOR_GREY:
         a.SetColor(fcolor3(v, v, v));
         return;
-    case 54:
+    case CHANNEL_SPEED:
     {
         CBasicPhysics& p = Physics(a);
         float          l = p.m_Velocity.Length();
@@ -875,144 +902,67 @@ void SetChannel(CActor& actor, unsigned short id, float v)
             p.m_Velocity *= v / l;
         return;
     }
-    case 61:
+    case CHANNEL_HEALTH:
         CActorHealth::AddHealthInfo(a)->SetHealth(v, 1, 1);
         return;
-    case 62:
+    case CHANNEL_RUMBLE:
         if (CGameControllers* c = Controllers())
             c->SetRumbleIntensity(v);
         return;
-    case 66:
-    case 67:
-    case 68:
-    case 69:
-    case 70:
-    case 71:
-        g_pGameChannels->m_CategoryVolume[id - 66] = Clamp(v, 0.0f, 1.0f);
-        return;
-    case 78:
+    case CHANNEL_INTEREST:
         CInterest::MakeInterest(a, v);
         return;
-    case 79:
+    case CHANNEL_MAX_HEALTH:
         CActorHealth::AddHealthInfo(a)->SetMaxHealth(v);
         return;
-    case 80:
-        CActorHealth::AddHealthInfo(a)->m_DamageDelay = v;
-        return;
-    case 234:
-        CActorHealth::AddHealthInfo(a)->m_ImmunityTimer = v;
-        return;
-    case 81:
+    case CHANNEL_HIDE_TIME:
         a.Hide(v);
         return;
-    case 82:
+    case CHANNEL_HOLD_TIME:
         a.Hold(v);
         return;
-    case 85:
-        a.m_NormalDrawDistance = v;
+    case CHANNEL_ALTERNATIVE_UPDATE_DISTANCE: // the alternative update distance is the game's to use
         return;
-    case 86:
-        a.m_MaxDrawDistance = v;
-        return;
-    case 87:
-        a.m_UpdateDistance = v;
-        return;
-    case 88: // the alternative update distance is the game's to use
-        return;
-    case 89:
+    case CHANNEL_MASS:
         Physics(a).SetMass(v);
         return;
-    case 90:
-        Physics(a).m_GravityEffect = v;
-        return;
-    case 91:
-        Physics(a).m_Friction = v;
-        return;
-    case 92:
-        Physics(a).m_Elasticity = v;
-        return;
-    case 93:
-    case 94:
-    case 95:
-    case 96:
-    case 97:
-        *FloatingValue(a, id, true) = v;
-        return;
-    case 102:
-    case 103:
-    case 104:
-        *DamagerField(*CDamageBehaviour::AddDamager(a), id) = v;
-        return;
-    case 124:
-    case 125:
-    case 126:
-    case 127:
-    case 128:
-    case 129:
-        *SagField(*CPlatformBehaviour::AddPlatformBehaviour(a), id) = v;
-        return;
-    case 130:
+    case CHANNEL_SAG_CONTACT_SPEED:
         CPlatformBehaviour::AddPlatformBehaviour(a)->SetSagContactSpeed(v);
         return;
-    case 217:
-    case 218:
-    case 219:
-    case 220:
-    case 221:
-    case 222:
-        g_pGameChannels->m_CategoryPitch[id - 217] = Clamp(v, 0.0f, 1.0f);
+    case CHANNEL_LOCAL_MOVE_X:
+    case CHANNEL_LOCAL_MOVE_Y:
+    case CHANNEL_LOCAL_MOVE_Z:
+        a.m_Movement += Axis(a, id - CHANNEL_LOCAL_MOVE_X) * v;
         return;
-    case 248:
-    case 249:
-    case 250:
-        a.m_Movement += Axis(a, id - 248) * v;
-        return;
-    case 253:
+    case CHANNEL_UPDATE_DEFERRAL:
         a.m_DeferredUpdate = DeferralByte(v);
         return;
-    case 254:
+    case CHANNEL_TIME_SOURCE:
         a.m_TimeSource = TimeSource(v);
         return;
-    case 263:
+    case CHANNEL_DRAW_FLAG:
         if (v != 0.0f)
             a.AddDrawInfo()->m_DrawFlags |= 1;
         else
             a.AddDrawInfo()->m_DrawFlags &= ~1u;
         return;
-    case 268:
-    case 269:
-        ChannelDefaults()[id - 268] = v;
-        return;
-    case 271:
-    case 272:
-    case 273:
+    case CHANNEL_LIGHT_RED:
+    case CHANNEL_LIGHT_GREEN:
+    case CHANNEL_LIGHT_BLUE:
         if (a.m_TypeFlags & kTypeLight)
         {
-            fcolor3 c                                 = a.Color();
-            (id == 271 ? c.r : id == 272 ? c.g : c.b) = v;
+            fcolor3 c                                                               = a.Color();
+            (id == CHANNEL_LIGHT_RED ? c.r : id == CHANNEL_LIGHT_GREEN ? c.g : c.b) = v;
             a.SetColor(c);
         }
         return;
     default:
         break;
     }
-    if (id >= 131 && id <= 151)
+    if (id >= CHANNEL_ANGULAR_X_INERTIA && id <= CHANNEL_ANGULAR_Z_LIMIT_BOUNCE)
         SetAngularValue(AngularPhysics(a), id, v);
-    else if (id >= 105 && id <= 116)
-        *BouncerField(*CBounceBehaviour::AddBouncer(a), id) = v;
-    else if (id >= 117 && id <= 123)
-    {
-        bool   angle = false;
-        float* field = AutoSpinField(*CAutoSpin::AddAutoSpin(a), id, angle);
-        *field       = angle ? v * kToRadians : v;
-    }
-    else if (id >= 223 && id <= 232)
-        CCounters::SetActorCounter(a, id - 222, s32(v));
-    else if (IsLevelChannel(id))
-    {
-        if (CLevelChannelState* l = LevelState(a))
-            SetLevelValue(*l, id, v);
-    }
+    else if (id >= CHANNEL_COUNTER_1 && id <= CHANNEL_COUNTER_10)
+        CCounters::SetActorCounter(a, id - CHANNEL_COUNTER_1 + 1, s32(v));
 }
 
 void AddToChannel(CActor& actor, unsigned short id, float amount)
@@ -1027,36 +977,37 @@ void AddToChannel(CActor& actor, unsigned short id, float amount)
     CActor& a = actor;
     switch (id)
     {
-    case 2:
-    case 3:
-    case 4:
-        Component(a.m_Movement, id - 2) += amount;
+    case CHANNEL_POSITION_X:
+    case CHANNEL_POSITION_Y:
+    case CHANNEL_POSITION_Z:
+        Component(a.m_Movement, id - CHANNEL_POSITION_X) += amount;
         return;
-    case 5:
-    case 6:
-    case 7:
-    case 248:
-    case 249:
-    case 250:
-        a.m_Movement += Axis(a, (id >= 248 ? id - 248 : id - 5)) * amount;
+    case CHANNEL_TRAVELLED_X:
+    case CHANNEL_TRAVELLED_Y:
+    case CHANNEL_TRAVELLED_Z:
+    case CHANNEL_LOCAL_MOVE_X:
+    case CHANNEL_LOCAL_MOVE_Y:
+    case CHANNEL_LOCAL_MOVE_Z:
+        a.m_Movement +=
+            Axis(a, (id >= CHANNEL_LOCAL_MOVE_X ? id - CHANNEL_LOCAL_MOVE_X : id - CHANNEL_TRAVELLED_X)) * amount;
         return;
-    case 8:
-    case 9:
-    case 10:
-    case 55:
-    case 56:
-    case 57:
+    case CHANNEL_ANGLE_X:
+    case CHANNEL_ANGLE_Y:
+    case CHANNEL_ANGLE_Z:
+    case CHANNEL_WRAPPED_ANGLE_X:
+    case CHANNEL_WRAPPED_ANGLE_Y:
+    case CHANNEL_WRAPPED_ANGLE_Z:
     {
-        int i = (id - 8) % 47 % 3;
+        int i = (id - CHANNEL_ANGLE_X) % (CHANNEL_WRAPPED_ANGLE_X - CHANNEL_ANGLE_X) % 3;
         TurnTo(a, i, Component(Angles(a), i) + amount * kToRadians);
         return;
     }
-    case 24:
-    case 25:
-    case 26:
-        Physics(a).m_Velocity += Axis(a, id - 24) * amount;
+    case CHANNEL_LOCAL_VELOCITY_X:
+    case CHANNEL_LOCAL_VELOCITY_Y:
+    case CHANNEL_LOCAL_VELOCITY_Z:
+        Physics(a).m_Velocity += Axis(a, id - CHANNEL_LOCAL_VELOCITY_X) * amount;
         return;
-    case 49:
+    case CHANNEL_COLOR_GREY:
     {
         fcolor3 c = a.Color();
         c.r       = c.r + amount > 1.0f ? 1.0f : c.r + amount;
@@ -1065,46 +1016,46 @@ void AddToChannel(CActor& actor, unsigned short id, float amount)
         a.SetColor(c);
         return;
     }
-    case 81:
+    case CHANNEL_HIDE_TIME:
         a.Hide(TimerValue(a, false) + amount);
         return;
-    case 82:
+    case CHANNEL_HOLD_TIME:
         a.Hold(TimerValue(a, true) + amount);
         return;
-    case 88:
+    case CHANNEL_ALTERNATIVE_UPDATE_DISTANCE:
         return;
-    case 99:
+    case CHANNEL_SHADOW_WIDTH:
     {
         CActorShadow* shadow = CActorShadow::AddShadow(a);
         if (shadow->m_Width > 0.0f)
             shadow->m_Width += amount;
         return;
     }
-    case 223:
-    case 224:
-    case 225:
-    case 226:
-    case 227:
-    case 228:
-    case 229:
-    case 230:
-    case 231:
-    case 232:
-        CCounters::AddToActorCounter(a, id - 222, s32(amount));
+    case CHANNEL_COUNTER_1:
+    case CHANNEL_COUNTER_2:
+    case CHANNEL_COUNTER_3:
+    case CHANNEL_COUNTER_4:
+    case CHANNEL_COUNTER_5:
+    case CHANNEL_COUNTER_6:
+    case CHANNEL_COUNTER_7:
+    case CHANNEL_COUNTER_8:
+    case CHANNEL_COUNTER_9:
+    case CHANNEL_COUNTER_10:
+        CCounters::AddToActorCounter(a, id - CHANNEL_COUNTER_1 + 1, s32(amount));
         return;
-    case 253:
+    case CHANNEL_UPDATE_DEFERRAL:
         a.m_DeferredUpdate = DeferralByte(float(a.m_DeferredUpdate) / 255.0f + amount);
         return;
-    case 254:
+    case CHANNEL_TIME_SOURCE:
         a.m_TimeSource = TimeSource(float(a.m_TimeSource) + amount);
         return;
-    case 263: // adding sets the flag from the amount, as setting does
+    case CHANNEL_DRAW_FLAG: // adding sets the flag from the amount, as setting does
         SetChannel(a, id, amount);
         return;
     default:
         break;
     }
-    if (id >= 131 && id <= 151)
+    if (id >= CHANNEL_ANGULAR_X_INERTIA && id <= CHANNEL_ANGULAR_Z_LIMIT_BOUNCE)
     {
         CAngularPhysics& p = AngularPhysics(a);
         SetAngularValue(p, id, AngularValue(p, id) + amount);

@@ -4,6 +4,7 @@
 // exposed in degrees.
 #pragma once
 
+#include "actors/channels/ChannelIds.h"
 #include "base/CGeneralClock.h"
 #include "base/math/CCalculator.h"
 #include "base/x_math.h"
@@ -16,11 +17,6 @@ class CSounds;
 
 namespace ActorChannels
 {
-enum
-{
-    FIRST_EXTENDED_CHANNEL = 277,
-};
-
 float ChannelValue(const CActor& actor, unsigned short id);
 void  SetChannel(CActor& actor, unsigned short id, float value);
 void  AddToChannel(CActor& actor, unsigned short id, float amount);
@@ -35,7 +31,7 @@ struct CLevelChannelState
 {
     CLevelChannelState();
     virtual ~CLevelChannelState() {}
-    // Channel 35's write. Here the clock just takes the time; a level also
+    // The write of CHANNEL_TIME_OF_DAY. Here the clock just takes the time; a level also
     // raises the clock causes that the change passes.
     virtual void SetClockFractionOfDay(float fraction);
 

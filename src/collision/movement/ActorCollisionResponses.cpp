@@ -56,7 +56,7 @@ void RaiseCollisionCause(CActor& a, CActor& other, const CCollision& c)
     const CCollision* previous = level ? level->m_pCurrentCollision : nullptr;
     if (level)
         level->m_pCurrentCollision = &c;
-    a.HandleCause(1, &other, &c);
+    a.HandleCause(CAUSE_COLLISION, &other, &c);
     if (level)
         level->m_pCurrentCollision = previous;
 }
@@ -203,7 +203,7 @@ bool CActor::HandleCollisionFromActor(CActor& mover, const CCollision& c)
 void CActor::HandleEntryByActor(CActor& other)
 {
     if (!IsHidden())
-        HandleCause(11, &other, nullptr);
+        HandleCause(CAUSE_ENTRY, &other, nullptr);
     CDamageBehaviour* d = CDamageBehaviour::Find(*this);
     if (d && !(m_PublicSettings & PUBLIC_OWN_DAMAGE_OFF) && d->DoesDamageTo(other))
         d->ApplyEntryDamage(*this, other);
@@ -212,7 +212,7 @@ void CActor::HandleEntryByActor(CActor& other)
 void CActor::HandleExitByActor(CActor& other)
 {
     if (!IsHidden())
-        HandleCause(12, &other, nullptr);
+        HandleCause(CAUSE_EXIT, &other, nullptr);
 }
 
 bool CActor::ShouldBeCarriedBy(const CActor& carrier, const CCollision& c) const

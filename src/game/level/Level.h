@@ -27,6 +27,7 @@
 #include "game/level/LevelFragment.h"
 #include "game/level/LevelProperties.h"
 #include "game/level/Lighting.h"
+#include "links/CauseTypes.h"
 #include "world/ActorCollisionGrids.h"
 
 #include <vector>
@@ -83,24 +84,13 @@ enum
     LEVEL_LOADED         = 11,
 };
 
-// Detail bits of the level cause (27) raised by the game shell.
+// Detail bits of CAUSE_LEVEL raised by the game shell.
 enum
 {
-    LEVEL_CAUSE                  = 27,
     LEVEL_CAUSE_FINISHED_LOADING = 64,
     LEVEL_CAUSE_TO_STANDBY       = 128,
     LEVEL_CAUSE_OFF_STANDBY      = 256,
     LEVEL_CAUSE_KILLED           = 2048,
-};
-
-// Causes the level's services raise.
-enum
-{
-    LEVEL_TIME_OF_DAY_CAUSE       = 3,
-    LEVEL_TIME_OF_DAY_RANGE_CAUSE = 4,
-    LEVEL_HISTORY_CAUSE           = 7,
-    LEVEL_FOCUS_CAUSE             = 24,
-    LEVEL_END_OF_VIDEO_CAUSE      = 45,
 };
 
 // A placed object without behaviour: a type marked as a prop.

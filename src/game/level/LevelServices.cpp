@@ -310,7 +310,7 @@ void CLevel::TriggerLinks(short cause, CActor* other, const void* details)
                 CLevelWalkDeep(fragment->m_Owned[i], raise);
 }
 
-void CLevel::TriggerHistoryEvents(const void* details) { TriggerLinks(LEVEL_HISTORY_CAUSE, nullptr, details); }
+void CLevel::TriggerHistoryEvents(const void* details) { TriggerLinks(CAUSE_HISTORY_ITEM, nullptr, details); }
 
 void CLevel::TriggerAllHistoryEvents()
 {
@@ -362,10 +362,10 @@ void CLevel::SetFocus(int slot, CActor* actor, int notify)
         return;
     static const int lost = 0, got = 1;
     if (CActor* previous = m_PreviousFocus[slot].get())
-        previous->HandleCause(LEVEL_FOCUS_CAUSE, nullptr, &lost);
+        previous->HandleCause(CAUSE_FOCUS, nullptr, &lost);
     // The first call may have moved the focus on.
     if (actor && m_Focus[slot].get() == actor)
-        actor->HandleCause(LEVEL_FOCUS_CAUSE, nullptr, &got);
+        actor->HandleCause(CAUSE_FOCUS, nullptr, &got);
 }
 
 CActor* CLevel::FocusActor(int slot) const { return slot >= 0 && slot < FOCUS_SLOTS ? m_Focus[slot].get() : nullptr; }
@@ -452,7 +452,7 @@ void CLevel::SetDead(bool on)
     }
     m_Dead                  = true;
     static const u32 killed = LEVEL_CAUSE_KILLED;
-    TriggerLinks(LEVEL_CAUSE, nullptr, &killed);
+    TriggerLinks(CAUSE_LEVEL, nullptr, &killed);
     if (!g_Game)
         return;
     const std::vector<u32> linked = m_LinkedLevelIds;

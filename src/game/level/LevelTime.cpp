@@ -93,8 +93,8 @@ void CLevel::TriggerClockEvents(const CGeneralClockTime* previous)
     for (size_t i = 0; i < m_TimeOfDayActors.size(); ++i)
     {
         CActor* actor = m_TimeOfDayActors[i];
-        actor->HandleCause(LEVEL_TIME_OF_DAY_CAUSE, nullptr, previous);
-        actor->HandleCause(LEVEL_TIME_OF_DAY_RANGE_CAUSE, nullptr, previous);
+        actor->HandleCause(CAUSE_TIME_OF_DAY, nullptr, previous);
+        actor->HandleCause(CAUSE_TIME_OF_DAY_RANGE, nullptr, previous);
     }
 }
 

@@ -92,7 +92,7 @@ void CLevel::DoCleanUpAndInitialUpdateManagement()
     {
         m_WasJustMovedOffStandby    = false;
         static const int offStandby = LEVEL_CAUSE_OFF_STANDBY;
-        TriggerLinks(LEVEL_CAUSE, nullptr, &offStandby);
+        TriggerLinks(CAUSE_LEVEL, nullptr, &offStandby);
     }
 }
 
@@ -327,5 +327,5 @@ void CLevel::HandleEndOfVideoStream()
         if (video->m_pEndOfStreamHandler == this)
             video->m_pEndOfStreamHandler = nullptr;
     }
-    TriggerLinks(45, nullptr, nullptr);
+    TriggerLinks(CAUSE_END_OF_VIDEO_STREAM, nullptr, nullptr);
 }

@@ -70,7 +70,7 @@ bool CPerformanceEndedLinkCause::ConditionIsTrue(const CActor*, const CActor*, c
 void CPerformanceEndedLinkCause::Trigger(CPerformanceGroup& group, CActor& actor)
 {
     m_PerformanceGroupToCheck = &group;
-    actor.HandleCause(31, nullptr, nullptr);
+    actor.HandleCause(CAUSE_PERFORMANCE_ENDED, nullptr, nullptr);
     m_PerformanceGroupToCheck = nullptr;
 }
 

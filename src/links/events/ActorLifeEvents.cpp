@@ -223,7 +223,7 @@ void CLinkEventToTriggerName::Apply(CActor*, CActor* source, CActor* target) con
     if (!target)
         return;
     NarrateLink(target, "Name: '%s'", m_Name.c_str());
-    target->HandleCause(6, source, m_Name.c_str());
+    target->HandleCause(CAUSE_NAME, source, m_Name.c_str());
 }
 
 bool CLinkEventToChangeMesh::ParseProperty(CTextFileParser& p)

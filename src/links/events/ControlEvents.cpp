@@ -176,5 +176,5 @@ void CLinkEventToChangeKeySequence::Apply(CActor* other, CActor*, CActor* target
     if (m_Action & SET_TRIGGER)
         keys->SetTriggerSequence(text);
     if (matched)
-        target->HandleCause(26, other, nullptr);
+        target->HandleCause(CAUSE_KEY_SEQUENCE, other, nullptr);
 }

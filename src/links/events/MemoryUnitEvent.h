@@ -4,6 +4,7 @@
 
 #include "base/x_string.h"
 #include "game/Histories.h"
+#include "links/CauseTypes.h"
 #include "links/LinkEvent.h"
 
 struct CMemoryUnitData;
@@ -12,10 +13,6 @@ struct CProperty;
 class CMemoryUnitLinkEvent : public CLinkEvent
 {
 public:
-    enum
-    {
-        CAUSE_MEMORY_UNIT = 28,
-    };
     void Apply(CActor* other, CActor* source, CActor* target) const override;
     bool ParseProperty(CTextFileParser& parser) override;
 
