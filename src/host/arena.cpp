@@ -239,5 +239,3 @@ void* HOST_ArenaZeroed(std::size_t bytes, std::size_t align)
     std::memset(p, 0, bytes);
     return p;
 }
-
-std::size_t HOST_ArenaCommitted() { return s_Committed - kFirst; }

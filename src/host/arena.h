@@ -58,10 +58,9 @@ inline std::uint32_t HOST_HandleKey(const void* handle)
 // Blocks of 64 KiB and more are page spans with an unmapped page after each,
 // so two of them are never adjacent. Freed memory is poisoned for
 // AddressSanitizer. Out of address space is fatal.
-void*       HOST_ArenaAlloc(std::size_t bytes, std::size_t align = 16);
-void        HOST_ArenaFree(void* p);
-void*       HOST_ArenaZeroed(std::size_t bytes, std::size_t align = 16);
-std::size_t HOST_ArenaCommitted();
+void* HOST_ArenaAlloc(std::size_t bytes, std::size_t align = 16);
+void  HOST_ArenaFree(void* p);
+void* HOST_ArenaZeroed(std::size_t bytes, std::size_t align = 16);
 
 // A zero-filled object in the arena for statics that DMA reads by address;
 // made on first use and never freed.
