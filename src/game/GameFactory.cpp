@@ -11,7 +11,7 @@ public:
     CFrontEndGame() : CGame("Corvane") {}
 
     const char* Name() const override { return "Corvane"; }
-    // No classes of its own yet: the framework's table makes every actor.
+    // Stand-in until the game's own classes: the framework's table makes every actor.
     CActor* CreateActor(const char* name) override { return CGame::CreateActor(name); }
 
     void Begin(CGameSettings* settings) override

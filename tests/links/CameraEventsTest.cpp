@@ -2,6 +2,7 @@
 #include "cameras/CameraCircleBehavior.h"
 #include "cameras/DualPathCameraBehavior.h"
 #include "cameras/ThirdPersonCamera.h"
+#include "links/EventTypes.h"
 #include "links/events/CameraBehaviourEvents.h"
 #include "links/events/CameraEvent.h"
 #include "world/Path.h"
@@ -179,7 +180,7 @@ TEST_F(CameraEventTest, Defaults)
 {
     std::unique_ptr<CLinkEvent> e = Make("_cam", "");
     const auto&                 c = static_cast<const CLinkEventToChangeCamera&>(*e);
-    EXPECT_EQ(c.m_EventType, 6);
+    EXPECT_EQ(c.m_EventType, EVENT_CHANGE_CAMERA);
     EXPECT_EQ(c.m_Actions, 0);
     EXPECT_FLOAT_EQ(c.m_Weight, 1.0f);
     for (float r : c.m_FollowRadii)
