@@ -2,10 +2,10 @@
 // second of sound (48,000 stereo frames), and the ADPCM decoder alone. Real
 // time needs 48 x 48,000 = 2.3 million voice-samples a second.
 #include "host/sound.h"
+
 #include "lib/SoundWriter.h"
 
 #include <benchmark/benchmark.h>
-
 #include <cstring>
 #include <string>
 #include <vector>

@@ -31,9 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::memcpy(mega.m_pMegaBuffer, data, size);
     for (int id = -1; id < (int)(size / 16) + 2; ++id)
     {
-        const u8* chunk = mega.Get_MegaMDF_DataBufferChunk_By_ObjectID(id);
-        const u32 bytesOf = mega.Get_MegaMDF_DataChunkSize_By_ObjectID(id);
-        volatile u8 sum = 0;
+        const u8*   chunk   = mega.Get_MegaMDF_DataBufferChunk_By_ObjectID(id);
+        const u32   bytesOf = mega.Get_MegaMDF_DataChunkSize_By_ObjectID(id);
+        volatile u8 sum     = 0;
         for (u32 i = 0; chunk && i < bytesOf; ++i)
             sum = (u8)(sum + chunk[i]);
         mega.Get_Frequency_From_MegaMDF(id);

@@ -25,8 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         item.Override(k, value);
 
     ItemObject header;
-    header.m_pParms        = new SL_StreamParms(std::vector<u8>(60, 0).data(), nullptr);
-    header.m_ChannelWord   = size && (data[0] & 1) ? 2 : 1;
+    header.m_pParms      = new SL_StreamParms(std::vector<u8>(60, 0).data(), nullptr);
+    header.m_ChannelWord = size && (data[0] & 1) ? 2 : 1;
     AudioInstance instance(-1, nullptr, 0);
     instance.m_pItem = &header;
     PS2_GetStreamHeader(&instance, bytes.data(), (int)size);

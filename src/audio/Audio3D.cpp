@@ -15,7 +15,7 @@ struct ListenerField
     int first, count;
 };
 const ListenerField kFields[] = {{LISTENER_POSITION, 0, 3}, {LISTENER_VELOCITY, 3, 3}, {LISTENER_FRONT, 6, 3},
-                                 {LISTENER_UP, 9, 3},       {LISTENER_VALUE0, 12, 1},   {LISTENER_VALUE1, 13, 1},
+                                 {LISTENER_UP, 9, 3},       {LISTENER_VALUE0, 12, 1},  {LISTENER_VALUE1, 13, 1},
                                  {LISTENER_VALUE2, 14, 1},  {LISTENER_EFFECTS, 15, 12}};
 
 // Copies the fields MASK names from FROM into TO; the mask of those that
@@ -27,10 +27,9 @@ u32 CopyChanged(u32 mask, const AAA_THREE_D_LISTENER& from, AAA_THREE_D_LISTENER
     {
         if (!(mask & f.bit))
             continue;
-        const size_t bytes = sizeof(float) * (size_t)f.count;
-        const bool   differs =
-            f.count == 1 ? from.m_Values[f.first] != to.m_Values[f.first]
-                         : std::memcmp(&from.m_Values[f.first], &to.m_Values[f.first], bytes) != 0;
+        const size_t bytes   = sizeof(float) * (size_t)f.count;
+        const bool   differs = f.count == 1 ? from.m_Values[f.first] != to.m_Values[f.first]
+                                            : std::memcmp(&from.m_Values[f.first], &to.m_Values[f.first], bytes) != 0;
         if (differs)
         {
             std::memcpy(&to.m_Values[f.first], &from.m_Values[f.first], bytes);
@@ -170,11 +169,11 @@ int AudioDriver::Cheap3DCalc3D_PosVolPan(AudioInstance* i)
         v = Clamp(v, -1.0f, 1.0f);
         return (v > -0.001f && v < 0.001f) ? 0.0f : v;
     };
-    side              = settle(side);
-    front             = settle(front);
-    i->m_Attenuation  = attenuation;
-    i->m_Side         = side;
-    i->m_Front        = front;
+    side             = settle(side);
+    front            = settle(front);
+    i->m_Attenuation = attenuation;
+    i->m_Side        = side;
+    i->m_Front       = front;
     if (top)
     {
         top->m_Side  = side;
@@ -213,9 +212,9 @@ int AudioDriver::Cheap3DCalc3D_PosVolPan(AudioInstance* i)
 
 void PS2_GetSoundPlayValues(AudioInstance* i, int* left, int* right, int* pitch)
 {
-    AudioDriver*   d    = AudioDriver::DriverPointer;
-    AudioInstance* top  = AudioDriver::GetHighestInstanceParent(i);
-    top                 = top ? top : i;
+    AudioDriver*   d       = AudioDriver::DriverPointer;
+    AudioInstance* top     = AudioDriver::GetHighestInstanceParent(i);
+    top                    = top ? top : i;
     const ItemObject* item = i->m_pItem;
 
     const double ratio = std::pow(2.0, (double)top->m_Pitch[0] / 1200.0);
@@ -235,8 +234,8 @@ void PS2_GetSoundPlayValues(AudioInstance* i, int* left, int* right, int* pitch)
         v = cv * i->m_Attenuation * (top->m_Volume + top->m_VolumeVariance);
     }
 
-    const int config = d ? d->m_SpeakerConfig : SPEAKERCONFIG_STEREO;
-    float     gL = 1.0f, gR = 1.0f;
+    const int  config = d ? d->m_SpeakerConfig : SPEAKERCONFIG_STEREO;
+    float      gL = 1.0f, gR = 1.0f;
     const auto stereoPan = [&](float p)
     {
         p = Clamp(p, -1.0f, 1.0f);
@@ -272,15 +271,15 @@ void PS2_GetSoundPlayValues(AudioInstance* i, int* left, int* right, int* pitch)
     }
     else if (item && (item->m_Flags & AUDIO_FLAG_SURROUND) && item->m_Kind == AUDIO_KIND_SAMPLE)
     {
-        gL = gR      = 0.70710677f;
+        gL = gR       = 0.70710677f;
         i->m_Parm2[0] = i->m_Parm2[1] = 0.0f;
     }
     else if (item && item->Channels() == 2)
         ;
     else
     {
-        const float p = Clamp(top->m_Pan[0], -1.0f, 1.0f);
-        int         a = p >= 0.0f ? (int)(89.0f * p) : 360 - (int)(89.0f * -p);
+        const float p      = Clamp(top->m_Pan[0], -1.0f, 1.0f);
+        int         a      = p >= 0.0f ? (int)(89.0f * p) : 360 - (int)(89.0f * -p);
         const int   folded = Fold(a);
         if (i->m_Angle >= 0)
             i->m_Angle += folded - a;

@@ -22,11 +22,11 @@ AudioInstance::AudioInstance(int id, void* parent, int loadValue)
     }
     else
     {
-        item            = new ItemObject;
-        item->m_Id      = id;
-        item->m_Created = 1;
-        item->m_Kind    = d->GetTypeFromCache(id);
-        item->m_Flags   = d->GetFlagsFromCache(id);
+        item             = new ItemObject;
+        item->m_Id       = id;
+        item->m_Created  = 1;
+        item->m_Kind     = d->GetTypeFromCache(id);
+        item->m_Flags    = d->GetFlagsFromCache(id);
         item->m_RefCount = 1;
         m_pItem          = item;
         if (id < AUDIO_MAX_ITEMS)
@@ -75,8 +75,8 @@ void AudioInstance::RestoreDefaults()
     const SL_Parms* p = m_pItem ? m_pItem->m_pParms : nullptr;
     if (!p)
         return;
-    m_Volume   = p->Volume();
-    m_Pan[0]   = m_Pan[1] = 0.0f + p->Pan();
+    m_Volume = p->Volume();
+    m_Pan[0] = m_Pan[1] = 0.0f + p->Pan();
     m_Pitch[0] = m_Pitch[1] = p->Pitch();
     m_Parm4                 = p->LoopCount();
     m_Parm11                = p->Word(10);

@@ -38,11 +38,11 @@ void AudioDriver::SetUpAudioLoad(AudioInstance* instance)
 {
     ItemObject* item = instance->m_pItem;
     GetFileHandleAndBaseOffsetByID(item->m_Id, &item->m_TreeHandle, &item->m_BaseOffset, &item->m_DescSize, ".MDF");
-    item->m_Kind      = GetTypeFromCache(item->m_Id);
-    item->m_Flags     = GetFlagsFromCache(item->m_Id);
-    instance->m_Kind  = (u16)item->m_Kind;
-    const u32 kind    = item->m_Kind;
-    int       result  = 0;
+    item->m_Kind     = GetTypeFromCache(item->m_Id);
+    item->m_Flags    = GetFlagsFromCache(item->m_Id);
+    instance->m_Kind = (u16)item->m_Kind;
+    const u32 kind   = item->m_Kind;
+    int       result = 0;
     if (kind == AUDIO_KIND_NULL)
     {
         item->m_Loaded = 1;
@@ -122,7 +122,7 @@ bool FindData(AudioDriver& d, ItemObject* item, s32& size)
 
 int AudioDriver::LoadSample(AudioInstance* instance, ItemObject* item)
 {
-    u8*  data = nullptr;
+    u8*  data    = nullptr;
     s32  vagSize = 0;
     bool good    = ReadItem(*this, item, &data) >= 0 && FindData(*this, item, vagSize);
     if (good)
@@ -147,7 +147,7 @@ int AudioDriver::LoadSample(AudioInstance* instance, ItemObject* item)
 
 int AudioDriver::LoadStreamHeaders(AudioInstance* instance, ItemObject* item)
 {
-    u8*  data = nullptr;
+    u8*  data    = nullptr;
     s32  vagSize = 0;
     bool good    = ReadItem(*this, item, &data) >= 0 && FindData(*this, item, vagSize);
     if (good)
@@ -186,14 +186,14 @@ int AudioDriver::LoadListObject(AudioInstance* instance, ItemObject* item)
     delete[] data;
     // The list entries: NumVars descriptors of 8 bytes, then NumItems entries
     // of NumVars + 1 words (one more for kinds 129 and 130).
-    SL_Parms* p       = item->m_pParms;
-    const u32 vars    = p->NumVars();
-    const u32 items   = p->NumItems();
+    SL_Parms* p        = item->m_pParms;
+    const u32 vars     = p->NumVars();
+    const u32 items    = p->NumItems();
     const u32 weighted = item->m_Kind == 129 || item->m_Kind == 130;
-    const u32 words   = vars + 1 + weighted;
-    const s64 start   = 96;
-    const s64 entries = start + 8 * (s64)vars;
-    u32       kept    = 0;
+    const u32 words    = vars + 1 + weighted;
+    const s64 start    = 96;
+    const s64 entries  = start + 8 * (s64)vars;
+    u32       kept     = 0;
     if (vars <= 64 && items <= 4096 && entries + 4 * (s64)words * items <= size)
     {
         const u8* d    = item->m_pDescription;
@@ -202,7 +202,7 @@ int AudioDriver::LoadListObject(AudioInstance* instance, ItemObject* item)
         item->m_pListEntries = new u8[12 * (size_t)(items ? items : 1)]();
         for (u32 n = 0; n < items; ++n)
         {
-            const u8* e = d + entries + 4 * (s64)words * n;
+            const u8* e     = d + entries + 4 * (s64)words * n;
             u8        r[12] = {};
             std::memcpy(r, e, 4);
             if (weighted)

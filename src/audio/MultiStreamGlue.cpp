@@ -170,10 +170,10 @@ int MULTISTREAM_LoadSFX_Sample_From_TreeFile(ItemObject* item)
     const int address = SOUND_MemAllocate(size);
     if (address == -1 || address == -2)
         return address;
-    item->m_SpuAddress = (u32)address;
+    item->m_SpuAddress   = (u32)address;
     const AudioDriver* d = AudioDriver::DriverPointer;
-    SOUND_CreateFileInfo_FromTreeFile(item->m_SourceId, "sfx", d ? (int)d->m_TreeHandle : -1,
-                                      AUDIO_VAG_HEADER_BYTES, 0x3FFFFFFF, 0, 0);
+    SOUND_CreateFileInfo_FromTreeFile(item->m_SourceId, "sfx", d ? (int)d->m_TreeHandle : -1, AUDIO_VAG_HEADER_BYTES,
+                                      0x3FFFFFFF, 0, 0);
     SOUND_FlushIOPCommand(0);
     AddSFX_ToLoadedList(item->m_Id, (u32)address, item->m_SourceId);
     SOUND_PatchSFX(item->m_Id, (u32)address);

@@ -43,8 +43,7 @@ int  TransferSFXToSPU_From_TreeFile(unsigned int file, unsigned int channel, uns
                                     int address);
 int  SOUND_LoadFile_From_TreeFile(unsigned int destination, unsigned int channel, int file, unsigned int address,
                                   unsigned int offset, unsigned int size);
-int  SOUND_CreateFileInfo_FromTreeFile(int file, const char* name, int handle, unsigned int header, int size, int,
-                                       int);
+int  SOUND_CreateFileInfo_FromTreeFile(int file, const char* name, int handle, unsigned int header, int size, int, int);
 int  SOUND_File_Open(const char* name);
 void SOUND_File_Close(int handle);
 void MULTISTREAM_Audio_Update();

@@ -28,7 +28,10 @@ bool IsSurroundSample(const AudioInstance* i)
            SpeakerConfig() == SPEAKERCONFIG_SURROUND;
 }
 
-bool IsStereoStream(const AudioInstance* i) { return i->m_pItem && i->m_pItem->m_Kind == AUDIO_KIND_STREAM && i->m_Stereo; }
+bool IsStereoStream(const AudioInstance* i)
+{
+    return i->m_pItem && i->m_pItem->m_Kind == AUDIO_KIND_STREAM && i->m_Stereo;
+}
 
 // The effect send of an instance: 3D word 10, else override parameter 11.
 bool EffectOn(const AudioInstance* i)
@@ -183,7 +186,7 @@ int PS2_GetStreamHeader(AudioInstance* instance, const void* header, int size)
     ItemObject* item = instance ? instance->m_pItem : nullptr;
     if (!item || !header || size < AUDIO_STEREO_DATA_START || !item->m_pParms)
         return 0;
-    const u8* h      = (const u8*)header;
+    const u8*  h      = (const u8*)header;
     const bool stereo = item->Channels() == 2;
     u16        align  = 0;
     if (stereo)
@@ -309,10 +312,10 @@ int PS2_SetUpStream_ForPlay(AudioInstance* i)
     if (Is_StreamFileID_In_LoadedList(i->m_Id))
         return -1;
     AddStreamFileID_ToLoadedList(i->m_Id);
-    const bool stereo = item->Channels() == 2;
-    const int  header = stereo ? AUDIO_STEREO_DATA_START : AUDIO_VAG_HEADER_BYTES;
-    const int  size   = stereo ? item->m_DataSize - AUDIO_STEREO_DATA_START : item->m_DataSize - 64;
-    const AudioDriver* d = Driver();
+    const bool         stereo = item->Channels() == 2;
+    const int          header = stereo ? AUDIO_STEREO_DATA_START : AUDIO_VAG_HEADER_BYTES;
+    const int          size   = stereo ? item->m_DataSize - AUDIO_STEREO_DATA_START : item->m_DataSize - 64;
+    const AudioDriver* d      = Driver();
     SOUND_CreateFileInfo_FromTreeFile(i->m_Id, PS2_BuildFileName(i->m_Id, ".VAG"), d ? (int)d->m_TreeHandle : -1,
                                       (u32)header, 0x3FFFFFFF, 0, 0);
     SOUND_FlushIOPCommand(0);

@@ -112,7 +112,10 @@ inline int  XX_LoadSampleHeader(u32 h, void* b, int n, int o, int w) { return PS
 inline int  XX_LoadStreamMDF(u32 h, void* b, int n, int o, int w) { return PS2_ReadTree(h, b, n, o, w); }
 inline int  XX_LoadStreamHeader(u32 h, void* b, int n, int o, int w) { return PS2_ReadTree(h, b, n, o, w); }
 inline int  XX_LoadListObjectMdf(u32 h, void* b, int n, int o, int w) { return PS2_ReadTree(h, b, n, o, w); }
-inline bool XX_IsStreamActive_OnChannel(AudioInstance* i, int c, int id) { return PS2_IsStreamActive_OnChannel(i, c, id); }
+inline bool XX_IsStreamActive_OnChannel(AudioInstance* i, int c, int id)
+{
+    return PS2_IsStreamActive_OnChannel(i, c, id);
+}
 inline bool XX_IsSFX_ActiveOnChannel(int voice, int id) { return PS2_IsSFX_ActiveOnChannel(voice, id); }
 inline void XX_SetChannelVolume(AudioInstance* i) { PS2_SetChannelVolume(i); }
 inline void XX_BendChannelPitch(AudioInstance* i) { PS2_BendChannelPitch(i); }

@@ -97,9 +97,9 @@ public:
     void         Polyphony(unsigned int v) override { m_Poly = (m_Poly & ~0xFFu) | (v & 0xFF); }
     unsigned int PolyValue() const override { return m_Poly; }
     unsigned int MaxPlayCount() const override { return (m_Poly >> 8) & 0xFF; }
-    void MaxPlayCount(unsigned int v) override { m_Poly = (m_Poly & ~0xFF00u) | ((v & 0xFF) << 8); }
-    u16  BlockAlign() const override { return m_BlockAlign; }
-    void BlockAlign(u16 v) override { m_BlockAlign = v; }
+    void         MaxPlayCount(unsigned int v) override { m_Poly = (m_Poly & ~0xFF00u) | ((v & 0xFF) << 8); }
+    u16          BlockAlign() const override { return m_BlockAlign; }
+    void         BlockAlign(u16 v) override { m_BlockAlign = v; }
 
     u32   m_LoopStart, m_LoopEnd;
     float m_PlayChance, m_TimeValue, m_TimeVariance;
@@ -138,7 +138,7 @@ public:
     void         Polyphony(unsigned int v) override { m_Poly = (m_Poly & ~0xFFu) | (v & 0xFF); }
     unsigned int PolyValue() const override { return m_Poly; }
     unsigned int MaxPlayCount() const override { return (m_Poly >> 8) & 0xFF; }
-    void MaxPlayCount(unsigned int v) override { m_Poly = (m_Poly & ~0xFF00u) | ((v & 0xFF) << 8); }
+    void         MaxPlayCount(unsigned int v) override { m_Poly = (m_Poly & ~0xFF00u) | ((v & 0xFF) << 8); }
     unsigned int NumItems() const override { return m_NumItems; }
     void         NumItems(unsigned int v) override { m_NumItems = v; }
     unsigned int NumVars() const override { return m_NumVars; }

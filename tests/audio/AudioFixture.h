@@ -4,8 +4,8 @@
 #pragma once
 
 #include "audio/AudioDriver.h"
-#include "audio/RIVUDU.h"
 #include "audio/PS2_Audio.h"
+#include "audio/RIVUDU.h"
 #include "base/x_stdio.h"
 #include "data/TreeFileManager.h"
 #include "host/host.h"
@@ -14,10 +14,9 @@
 #include "lib/TempDir.h"
 #include "lib/ToolsCommon.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 
@@ -66,8 +65,8 @@ protected:
     // Builds BANK into DATA/SOUND with the names upper-cased as the driver asks.
     void Build(const char* bank)
     {
-        namespace fs           = std::filesystem;
-        const fs::path out     = Dir() / "DATA" / "SOUND";
+        namespace fs       = std::filesystem;
+        const fs::path out = Dir() / "DATA" / "SOUND";
         std::string    error;
         fs::create_directories(out);
         ASSERT_TRUE(SOUND_BuildBank(bank, (Dir() / "src").string(), out.string(), error)) << error;

@@ -1,7 +1,6 @@
 // The sample's sounds played through the back end on the host's voices and
 // stream channels, and the glue's sharing of sound memory.
 #include "AudioFixture.h"
-
 #include "audio/MultiStreamGlue.h"
 #include "base/x_printf.h"
 
@@ -41,8 +40,8 @@ TEST_F(AudioBank, SamplePlaysWhatItsFileHolds)
     EXPECT_TRUE(PS2_IsSFX_ActiveOnChannel(8, 1));
 
     // Unity volume and pitch: the mix is the decoded file, both sides.
-    const std::vector<s16> want = Decoded(Dir(), kThud);
-    const std::vector<s16> mix  = Mix((int)want.size());
+    const std::vector<s16> want  = Decoded(Dir(), kThud);
+    const std::vector<s16> mix   = Mix((int)want.size());
     int                    worst = 0;
     for (size_t i = 0; i < want.size(); ++i)
         worst = std::max({worst, std::abs(mix[2 * i] - want[i]), std::abs(mix[2 * i + 1] - want[i])});
@@ -98,7 +97,7 @@ TEST_F(AudioBank, VoicesLoopsSurroundAndEffects)
 TEST_F(AudioBank, StreamsTakeTheirChannels)
 {
     ASSERT_NE(Start(), nullptr);
-    AudioInstance* mono = Load(4);
+    AudioInstance* mono  = Load(4);
     AudioInstance* mono2 = Load(10);
     AudioInstance* mono3 = Load(11);
     EXPECT_EQ(PS2_PlayStream(mono), 0);

@@ -27,8 +27,8 @@ TEST_F(AudioBank, PitchVolumeAndPan)
     AudioInstance* thud = Load(1);
     struct Case
     {
-        float cents, volume, pan, category;
-        int   config;
+        float  cents, volume, pan, category;
+        int    config;
         Values want;
     } cases[] = {
         {0, 1, 0, 1, 1, {16383, 16383, 4096}},
@@ -39,20 +39,20 @@ TEST_F(AudioBank, PitchVolumeAndPan)
         {0, 1, 0.25f, 1, 1, {12287, 16383, 4096}},
         {0, 1, -0.5f, 1, 1, {16383, 8191, 4096}},
         {0, 1, 0, 0.5f, 1, {8191, 8191, 4096}},
-        {0, 1, 0, 2.0f, 1, {16383, 16383, 4096}},  // outside 0..1 counts as 1
+        {0, 1, 0, 2.0f, 1, {16383, 16383, 4096}}, // outside 0..1 counts as 1
         {0, 1, 0, -1.0f, 1, {16383, 16383, 4096}},
-        {0, 0, 0, 1, 1, {1, 1, 4096}},             // silence still gives 1
-        {0, 1, 0.5f, 1, 0, {16383, 16383, 4096}},  // mono ignores the pan
+        {0, 0, 0, 1, 1, {1, 1, 4096}},            // silence still gives 1
+        {0, 1, 0.5f, 1, 0, {16383, 16383, 4096}}, // mono ignores the pan
         {0, 1, 1.0f, 1, 2, {(int)(16383 * PS2_PL2_Position(89)[0]), 16383, 4096}},
     };
     for (const Case& c : cases)
     {
-        thud->m_Pitch[0]        = c.cents;
-        thud->m_Volume          = c.volume;
-        thud->m_Pan[0]          = c.pan;
-        d->m_CategoryVolume[0]  = c.category;
-        d->m_SpeakerConfig      = c.config;
-        const Values v          = Play(thud);
+        thud->m_Pitch[0]       = c.cents;
+        thud->m_Volume         = c.volume;
+        thud->m_Pan[0]         = c.pan;
+        d->m_CategoryVolume[0] = c.category;
+        d->m_SpeakerConfig     = c.config;
+        const Values v         = Play(thud);
         EXPECT_EQ(v.left, c.want.left) << c.cents << " " << c.volume << " " << c.pan << " " << c.category;
         EXPECT_NEAR(v.right, c.want.right, 1) << c.pan;
         EXPECT_EQ(v.pitch, c.want.pitch) << c.cents;
@@ -70,13 +70,12 @@ TEST_F(AudioBank, DistanceDirectionAndAngles)
     {
         float x, y, z, attenuation, side, front;
     } cases[] = {
-        {0, 0, 0, 1.0f, 1, 1},            // at the listener: full and centred
-        {0, 0, 0.5f, 1.0f, 0, 1},         // inside the minimum
-        {0, 0, 5, 1 / 3.8f, 0, 1},        // 0.263
-        {0, 0, -13, 1 / 9.4f, 0, -1},     // 0.106
-        {0, 0, 40, 1 / 9.4f, 0, 1},       // beyond the maximum
-        {3, 0, 0, 1 / 2.4f, 1, 0},
-        {-3, 0, 0, 1 / 2.4f, -1, 0},
+        {0, 0, 0, 1.0f, 1, 1},        // at the listener: full and centred
+        {0, 0, 0.5f, 1.0f, 0, 1},     // inside the minimum
+        {0, 0, 5, 1 / 3.8f, 0, 1},    // 0.263
+        {0, 0, -13, 1 / 9.4f, 0, -1}, // 0.106
+        {0, 0, 40, 1 / 9.4f, 0, 1},   // beyond the maximum
+        {3, 0, 0, 1 / 2.4f, 1, 0},    {-3, 0, 0, 1 / 2.4f, -1, 0},
     };
     for (const Case& c : cases)
     {
@@ -104,7 +103,7 @@ TEST_F(AudioBank, DistanceDirectionAndAngles)
         d->Cheap3DCalc3D_PosVolPan(hum);
         return hum->m_Angle;
     };
-    hum->m_Angle = -1;
+    hum->m_Angle     = -1;
     const float s350 = std::sin(-10 * 3.14159265f / 180), c350 = std::cos(-10 * 3.14159265f / 180);
     EXPECT_EQ(angleAt(s350 * 0.5f, c350 * 0.5f), 359 - (int)(89 * -s350));
     hum->m_Angle = 350;

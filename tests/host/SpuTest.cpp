@@ -2,10 +2,9 @@
 #include "host/sound.h"
 #include "lib/SoundWriter.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -24,8 +23,8 @@ protected:
     // A tone of SECONDS at 48 kHz encoded into sound memory as sample ID.
     void Load(int id, const char* wave, double freq, double seconds, bool loop, double level = 0.9)
     {
-        SOUND_Wave  w;
-        std::string error;
+        SOUND_Wave        w;
+        std::string       error;
         const std::string desc = "rate 48000\ntone " + std::string(wave) + " " + std::to_string(freq) + " 0 " +
                                  std::to_string(seconds) + " " + std::to_string(level) + " 0 0\n";
         ASSERT_TRUE(SOUND_Synth(desc, w, error)) << error;
@@ -136,8 +135,8 @@ TEST_F(Spu, LoudVoicesSaturate)
     Load(1, "square", 100, 0.2, true);
     for (int v = 0; v < SOUND_VOICES; ++v)
         SOUND_PlaySFXLoop(1, v, 16383, 16383, 4096, 0, 8, 0);
-    const std::vector<s16> m = Mix(2000);
-    int top = 0, bottom = 0;
+    const std::vector<s16> m   = Mix(2000);
+    int                    top = 0, bottom = 0;
     for (s16 s : m)
     {
         top += s == 32767;

@@ -12,9 +12,9 @@ namespace
 {
 int Sound(const std::vector<std::string>& args)
 {
-    std::vector<u8> in, out;
-    std::string     error;
-    SOUND_Wave      wave;
+    std::vector<u8>   in, out;
+    std::string       error;
+    SOUND_Wave        wave;
     const std::string cmd = args.empty() ? "" : args[0];
     if (args.size() < 2 || (cmd != "dump" && args.size() < 3))
         return DatatoolError("usage: sound synth DESC.txt OUT.wav | vag IN.wav OUT.vag [--loop] [--align N] | "

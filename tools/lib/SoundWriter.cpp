@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -78,8 +79,8 @@ bool SOUND_ReadWav(const std::vector<u8>& b, SOUND_Wave& wave, std::string& erro
         if (!std::memcmp(&b[at], "fmt ", 4) && size >= 16)
         {
             const u32 format = body[0] | body[1] << 8, bits = body[14] | body[15] << 8;
-            wave.channels    = body[2] | body[3] << 8;
-            wave.rate        = (int)Get32(body + 4);
+            wave.channels = body[2] | body[3] << 8;
+            wave.rate     = (int)Get32(body + 4);
             if (format != 1 || bits != 16 || wave.channels < 1 || wave.channels > 2 || wave.rate <= 0)
             {
                 error = "only 16-bit PCM WAV with one or two channels";
@@ -157,8 +158,8 @@ bool SOUND_Synth(const std::string& text, SOUND_Wave& wave, std::string& error)
             if (w.size() == 9)
                 ok = ok && Number(w[8], ch) && (ch == 0 || ch == 1);
             static const char* kWaves[] = {"sine", "square", "saw", "triangle", "noise"};
-            ok = ok && std::find_if(std::begin(kWaves), std::end(kWaves),
-                                    [&](const char* k) { return w[1] == k; }) != std::end(kWaves);
+            ok = ok && std::find_if(std::begin(kWaves), std::end(kWaves), [&](const char* k) { return w[1] == k; }) !=
+                           std::end(kWaves);
             if (!ok)
             {
                 error = "line " + std::to_string(n) + ": tone WAVE FREQ START LENGTH LEVEL ATTACK RELEASE [CHANNEL]";
@@ -175,7 +176,7 @@ bool SOUND_Synth(const std::string& text, SOUND_Wave& wave, std::string& error)
     if (seconds <= 0)
         for (const Tone& t : tones)
             seconds = std::max(seconds, t.start + t.length);
-    const size_t frames = (size_t)std::llround(seconds * wave.rate);
+    const size_t        frames = (size_t)std::llround(seconds * wave.rate);
     std::vector<double> mix(frames * (size_t)wave.channels, 0.0);
     u32                 noise = 0x12345678u;
     for (const Tone& t : tones)
@@ -232,8 +233,8 @@ void SOUND_EncodeAdpcm(const std::vector<s16>& samples, bool loop, std::vector<u
             in[i]           = at < samples.size() ? samples[at] : 0;
         }
         // Try every filter and shift and keep the one the decoder follows best.
-        u8     best[16] = {};
-        double bestErr  = -1;
+        u8     best[16]    = {};
+        double bestErr     = -1;
         s32    bestHist[2] = {0, 0};
         for (int f = 0; f < 5; ++f)
             for (int shift = 0; shift <= 12; ++shift)
@@ -328,7 +329,7 @@ bool SOUND_MakeVag(const SOUND_Wave& wave, bool loop, int blockAlign, std::vecto
 
 bool SOUND_DecodeVag(const std::vector<u8>& vag, SOUND_Wave& wave, std::string& error)
 {
-    wave = SOUND_Wave();
+    wave              = SOUND_Wave();
     const auto decode = [](const u8* p, size_t bytes, std::vector<s16>& out)
     {
         s32 hist[2] = {0, 0};
@@ -382,15 +383,15 @@ namespace
 {
 struct Object
 {
-    int                        id = -1, sourceId = -1;
-    u32                        kind = AUDIO_KIND_NULL, flags = 0, category = 0;
-    std::string                source;
-    std::map<std::string, double> v;
-    std::vector<int>           items, weights;
-    std::vector<float>         values;
+    int                                id = -1, sourceId = -1;
+    u32                                kind = AUDIO_KIND_NULL, flags = 0, category = 0;
+    std::string                        source;
+    std::map<std::string, double>      v;
+    std::vector<int>                   items, weights;
+    std::vector<float>                 values;
     std::vector<std::pair<u32, float>> overrides;
-    int                        mode = -1; // list selection mode, -1 without variables
-    std::vector<int>           tags;      // list entries' variable values
+    int                                mode = -1; // list selection mode, -1 without variables
+    std::vector<int>                   tags;      // list entries' variable values
 };
 
 double Get(const Object& o, const char* key, double fallback)
@@ -407,7 +408,7 @@ bool ParseObject(const std::vector<std::string>& w, Object& o, std::string& erro
         error = "an object line starts with its id (0 to 12999) and kind";
         return false;
     }
-    o.id = (int)n;
+    o.id                                           = (int)n;
     static const std::map<std::string, u32> kKinds = {
         {"sample", 0}, {"stream", 32}, {"list", 128}, {"weighted", 129}, {"shuffle", 130}, {"mic", 136}, {"null", 255}};
     auto k = kKinds.find(w[1]);
@@ -438,7 +439,7 @@ bool ParseObject(const std::vector<std::string>& w, Object& o, std::string& erro
             return false;
         }
         const std::string key = w[i].substr(0, eq), value = w[i].substr(eq + 1);
-        bool              ok  = true;
+        bool              ok = true;
         if (key == "source")
             o.source = value;
         else if (key == "flags")
@@ -482,7 +483,7 @@ bool ParseObject(const std::vector<std::string>& w, Object& o, std::string& erro
             ok = list(value,
                       [&](const std::string& f)
                       {
-                          double a, b;
+                          double       a, b;
                           const size_t c = f.find(':');
                           if (c == std::string::npos || !Number(f.substr(0, c), a) || !Number(f.substr(c + 1), b))
                               return false;
@@ -580,10 +581,19 @@ std::vector<u8> Description(const Object& o, int channels, u32 dataBytes)
     }
     if (o.flags & AUDIO_FLAG_3D)
     {
-        const float w[13] = {0, 0, 0, (float)Get(o, "min", 1.0), (float)Get(o, "max", 13.0),
-                             (float)Get(o, "third", 0.0), (float)Get(o, "rolloff", 0.0), 0,
-                             (float)Get(o, "effect0", 0.0), (float)Get(o, "effect1", 0.0),
-                             (float)Get(o, "effect", 0.0), (float)Get(o, "effect3", 0.0), 0};
+        const float w[13] = {0,
+                             0,
+                             0,
+                             (float)Get(o, "min", 1.0),
+                             (float)Get(o, "max", 13.0),
+                             (float)Get(o, "third", 0.0),
+                             (float)Get(o, "rolloff", 0.0),
+                             0,
+                             (float)Get(o, "effect0", 0.0),
+                             (float)Get(o, "effect1", 0.0),
+                             (float)Get(o, "effect", 0.0),
+                             (float)Get(o, "effect3", 0.0),
+                             0};
         for (float f : w)
             PutF(d, f);
     }
@@ -607,8 +617,7 @@ std::string MdfName(int id, const char* ext)
 }
 } // namespace
 
-bool SOUND_BuildBank(const std::string& desc, const std::string& baseDir, const std::string& outDir,
-                     std::string& error)
+bool SOUND_BuildBank(const std::string& desc, const std::string& baseDir, const std::string& outDir, std::string& error)
 {
     namespace fs = std::filesystem;
     std::vector<Object> objects;
@@ -662,7 +671,7 @@ bool SOUND_BuildBank(const std::string& desc, const std::string& baseDir, const 
         }
         if (!o.source.empty())
         {
-            std::vector<u8> bytes;
+            std::vector<u8>   bytes;
             const std::string path = (fs::path(baseDir) / o.source).string();
             if (!TOOLS_ReadFile(path, bytes))
             {
@@ -698,7 +707,7 @@ bool SOUND_BuildBank(const std::string& desc, const std::string& baseDir, const 
         std::memcpy(&table[6 * (size_t)o.id + 4], &kind, 2);
         if (Get(o, "mega", 1) != 0)
         {
-            u8* r = &mega[16 + 16 * (size_t)o.id];
+            u8*       r      = &mega[16 + 16 * (size_t)o.id];
             const u32 rec[4] = {(u32)mega.size(), (u32)mdf.size(), (u32)rate, (u32)align};
             for (int i = 0; i < 4; ++i)
                 for (int b = 0; b < 4; ++b)
@@ -728,14 +737,22 @@ bool SOUND_BuildBank(const std::string& desc, const std::string& baseDir, const 
 
 // ---- dump ----------------------------------------------------------------------------------
 
+namespace
+{
+void Add(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void Add(std::string& out, const char* format, ...)
+{
+    char    line[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    out += line;
+}
+} // namespace
+
 bool SOUND_Dump(const std::string& name, const std::vector<u8>& b, std::string& out, std::string& error)
 {
-    char line[256];
-    const auto add = [&](const char* format, auto... args)
-    {
-        std::snprintf(line, sizeof line, format, args...);
-        out += line;
-    };
     if (b.size() >= 4 && Get32(b.data()) == AUDIO_DB_VERSION)
     {
         u32 version = 0;
@@ -745,20 +762,21 @@ bool SOUND_Dump(const std::string& name, const std::vector<u8>& b, std::string& 
             error = "bad sound database";
             return false;
         }
-        add("database version 0x%08X, %d objects, word 12 = %d\n", version, count, word12);
+        Add(out, "database version 0x%08X, %d objects, word 12 = %d\n", version, count, word12);
         AudioDriver d;
         d.m_ObjectCount = count;
         d.m_pTypeCache  = new u8[6 * (size_t)count + 1];
         std::memcpy(d.m_pTypeCache, b.data() + 16, 6 * (size_t)count);
         for (int id = 0; id < count; ++id)
             if (d.GetTypeFromCache(id) != AUDIO_KIND_NULL)
-                add("  %07d kind %u flags 0x%02X\n", id, d.GetTypeFromCache(id), d.GetFlagsFromCache(id));
+                Add(out, "  %07d kind %u flags 0x%02X\n", id, d.GetTypeFromCache(id), d.GetFlagsFromCache(id));
         return true;
     }
-    if (b.size() >= 4 && (!std::memcmp(b.data(), "VAGp", 4) || (b.size() >= 12 && !std::memcmp(b.data() + 8, "VAGp", 4))))
+    if (b.size() >= 4 &&
+        (!std::memcmp(b.data(), "VAGp", 4) || (b.size() >= 12 && !std::memcmp(b.data() + 8, "VAGp", 4))))
     {
-        const bool  stereo = std::memcmp(b.data(), "VAGp", 4) != 0;
-        ItemObject  item;
+        const bool stereo = std::memcmp(b.data(), "VAGp", 4) != 0;
+        ItemObject item;
         item.m_ChannelWord = stereo ? 2 : 1;
         item.m_pParms      = new SL_StreamParms(std::vector<u8>(60, 0).data(), nullptr);
         AudioInstance instance(-1, nullptr, 0);
@@ -767,7 +785,7 @@ bool SOUND_Dump(const std::string& name, const std::vector<u8>& b, std::string& 
         header.resize(128, 0);
         PS2_GetStreamHeader(&instance, header.data(), 128);
         instance.m_pItem = nullptr;
-        add("VAG %s, %u Hz, block align %u, %zu bytes of data\n", stereo ? "stereo stream" : "mono",
+        Add(out, "VAG %s, %u Hz, block align %u, %zu bytes of data\n", stereo ? "stereo stream" : "mono",
             item.m_pParms->Frequency(), item.m_pParms->BlockAlign(),
             b.size() - (stereo ? (size_t)AUDIO_STEREO_DATA_START : (size_t)AUDIO_VAG_HEADER_BYTES));
         return true;
@@ -789,7 +807,7 @@ bool SOUND_Dump(const std::string& name, const std::vector<u8>& b, std::string& 
                 tableEnd = offset;
             const u32 size = d.Get_MegaMDF_DataChunkSize_By_ObjectID(id);
             if (size)
-                add("  %07d %u bytes, %u Hz, block align %u\n", id, size, d.Get_Frequency_From_MegaMDF(id),
+                Add(out, "  %07d %u bytes, %u Hz, block align %u\n", id, size, d.Get_Frequency_From_MegaMDF(id),
                     d.Get_BlockAlign_From_MegaMDF(id));
         }
         return true;
@@ -800,29 +818,30 @@ bool SOUND_Dump(const std::string& name, const std::vector<u8>& b, std::string& 
         error = "description shorter than its header";
         return false;
     }
-    add("source %d, kind %u, %d channel(s), data %d bytes, category %u, flags 0x%02X\n", item.m_SourceId, item.m_Kind,
-        item.Channels(), item.m_DataSize, item.m_Category, item.m_Flags);
+    Add(out, "source %d, kind %u, %d channel(s), data %d bytes, category %u, flags 0x%02X\n", item.m_SourceId,
+        item.m_Kind, item.Channels(), item.m_DataSize, item.m_Category, item.m_Flags);
     if (item.LoadDigitalParms(b.data() + 24, (int)b.size() - 24) < 0)
     {
         if (item.m_Kind == AUDIO_KIND_NULL)
-            add("null object\n");
+            Add(out, "null object\n");
         return true;
     }
     if (const SL_Parms* p = item.m_pParms)
     {
-        add("volume %g, pitch %g cents, pan %g, loop count %d\n", p->Volume(), p->Pitch(), p->Pan(), p->LoopCount());
+        Add(out, "volume %g, pitch %g cents, pan %g, loop count %d\n", p->Volume(), p->Pitch(), p->Pan(),
+            p->LoopCount());
         if (p->m_p3D)
-            add("3D: minimum %g, maximum %g, rolloff %g, effect %g\n", p->m_p3D->Word(3), p->m_p3D->Word(4),
+            Add(out, "3D: minimum %g, maximum %g, rolloff %g, effect %g\n", p->m_p3D->Word(3), p->m_p3D->Word(4),
                 p->m_p3D->Word(6), p->m_p3D->Word(10));
         if (p->NumItems())
-            add("list of %u entries, %u variable(s)\n", p->NumItems(), p->NumVars());
+            Add(out, "list of %u entries, %u variable(s)\n", p->NumItems(), p->NumVars());
     }
     if (item.m_pMicParms)
-        add("listener values %g %g %g, effect level %g\n", item.m_pMicParms->m_Words[0], item.m_pMicParms->m_Words[1],
-            item.m_pMicParms->m_Words[2], item.m_pMicParms->m_Words[3]);
+        Add(out, "listener values %g %g %g, effect level %g\n", item.m_pMicParms->m_Words[0],
+            item.m_pMicParms->m_Words[1], item.m_pMicParms->m_Words[2], item.m_pMicParms->m_Words[3]);
     float v = 0;
     for (u32 k = 0; k < 16; ++k)
         if (item.Override(k, v))
-            add("override %u = %g\n", k, v);
+            Add(out, "override %u = %g\n", k, v);
     return true;
 }

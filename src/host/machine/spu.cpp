@@ -22,22 +22,22 @@ enum
 
 struct Voice
 {
-    bool on = false, paused = false, looping = false;
-    s32  id = -1, pitch = 0, effect = 0, release = 0;
-    s32  left = 0, right = 0;           // current volume
-    s32  fromLeft = 0, fromRight = 0;   // a smooth change ramps from these
-    s32  toLeft = 0, toRight = 0;
-    s32  ramp  = 0;                     // output samples left of the ramp
-    s32  count = 0;                     // plays left (looping), 0 endless
-    u32  start = 0;                     // first byte of the data
-    u32  pos   = 0;                     // next block to decode
-    u32  loop  = 0;                     // loop start
-    u32  limit = 0;                     // end of the data (exclusive)
-    const host::vector<u8>* data = nullptr; // stream data; null: sound memory
-    s32  history[2] = {0, 0};
-    s16  decoded[28] = {};
-    u32  phase       = 28u << 12; // position in decoded, 12-bit fraction
-    u8   blockFlags  = 0;
+    bool                    on = false, paused = false, looping = false;
+    s32                     id = -1, pitch = 0, effect = 0, release = 0;
+    s32                     left = 0, right = 0;         // current volume
+    s32                     fromLeft = 0, fromRight = 0; // a smooth change ramps from these
+    s32                     toLeft = 0, toRight = 0;
+    s32                     ramp        = 0;       // output samples left of the ramp
+    s32                     count       = 0;       // plays left (looping), 0 endless
+    u32                     start       = 0;       // first byte of the data
+    u32                     pos         = 0;       // next block to decode
+    u32                     loop        = 0;       // loop start
+    u32                     limit       = 0;       // end of the data (exclusive)
+    const host::vector<u8>* data        = nullptr; // stream data; null: sound memory
+    s32                     history[2]  = {0, 0};
+    s16                     decoded[28] = {};
+    u32                     phase       = 28u << 12; // position in decoded, 12-bit fraction
+    u8                      blockFlags  = 0;
 };
 
 struct PendingLoad
@@ -54,8 +54,8 @@ struct TreeFile
 
 struct Command
 {
-    int                     code = 0;
-    host::vector<int>       longs;
+    int                        code = 0;
+    host::vector<int>          longs;
     host::vector<host::string> strings;
 };
 
@@ -64,8 +64,8 @@ struct Spu
     host::vector<u8>             memory = host::vector<u8>(SOUND_MEMORY_BYTES, 0);
     host::map<u32, u32>          blocks; // allocated address -> bytes
     u32                          memStart = 0, memEnd = 0;
-    bool                         memInit  = false;
-    host::map<int, u32>          sfx;    // id -> address
+    bool                         memInit = false;
+    host::map<int, u32>          sfx; // id -> address
     Voice                        voice[SOUND_VOICES];
     host::vector<u8>             streamData[SOUND_STREAMS];
     s32                          streamFile[SOUND_STREAMS] = {-1, -1, -1, -1, -1, -1, -1, -1};
@@ -167,12 +167,12 @@ void Start(Voice& v, int id, int left, int right, int pitch, bool looping, int c
     v                = Voice();
     v.effect         = effect;
     v.on             = true;
-    v.id      = id;
-    v.left    = v.toLeft = ClampVol(left);
-    v.right   = v.toRight = ClampVol(right);
-    v.pitch   = std::clamp(pitch, 0, (int)SOUND_PITCH_MAX);
-    v.looping = looping;
-    v.count   = count;
+    v.id             = id;
+    v.left = v.toLeft = ClampVol(left);
+    v.right = v.toRight = ClampVol(right);
+    v.pitch             = std::clamp(pitch, 0, (int)SOUND_PITCH_MAX);
+    v.looping           = looping;
+    v.count             = count;
     v.start = v.pos = v.loop = start;
     v.limit                  = limit;
     v.data                   = data;
@@ -288,7 +288,7 @@ bool HOST_SpuWriteWav(const char* path)
     const host::vector<s16>& c     = S().captured;
     const u32                bytes = (u32)(c.size() * 2);
     u8                       h[44];
-    const auto put32 = [&](int at, u32 v)
+    const auto               put32 = [&](int at, u32 v)
     {
         for (int i = 0; i < 4; ++i)
             h[at + i] = (u8)(v >> (8 * i));
@@ -576,8 +576,8 @@ void SOUND_SetStreamChild_Int(int channel, int parent, int, int, int, int right,
     d.clear();
     const host::vector<u8>& data = s.streamData[channel];
     Start(s.voice[channel], p.id, 1, right, p.pitch, p.looping, 0, 0, (u32)data.size(), &data);
-    s.streamFile[channel]     = p.id;
-    s.interleave[parent]      = 0;
+    s.streamFile[channel] = p.id;
+    s.interleave[parent]  = 0;
 }
 
 void SOUND_CloseStreamBuffer(int) {}
