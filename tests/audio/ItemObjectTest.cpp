@@ -1,11 +1,11 @@
 // Object descriptions read into items and parameter blocks, and the mega
 // file's records, as tables.
-#include "audio/AudioDriver.h"
 #include "audio/ItemObject.h"
 
-#include <gtest/gtest.h>
+#include "audio/AudioDriver.h"
 
 #include <cstring>
+#include <gtest/gtest.h>
 #include <vector>
 
 namespace
@@ -50,7 +50,7 @@ TEST(ItemObject, HeadersByKindChannelsAndSize)
     };
     for (const Case& c : cases)
     {
-        ItemObject item;
+        ItemObject            item;
         const std::vector<u8> h = Header(3, c.kind, c.channels, c.size, 2, c.flags);
         EXPECT_EQ(item.LoadItemInfo(h.data(), 24, 7), 1) << c.what;
         EXPECT_EQ(item.m_Kind, c.wantKind) << c.what;
@@ -59,7 +59,7 @@ TEST(ItemObject, HeadersByKindChannelsAndSize)
         EXPECT_EQ(item.m_Id, 7);
         EXPECT_TRUE(item.m_Loaded) << c.what;
     }
-    ItemObject shortItem;
+    ItemObject            shortItem;
     const std::vector<u8> h = Header(3, 0, 1, 100, 0, 0);
     EXPECT_EQ(shortItem.LoadItemInfo(h.data(), 23, 1), 0);
     EXPECT_EQ(shortItem.m_Kind, AUDIO_KIND_NULL);
@@ -77,19 +77,12 @@ TEST(ItemObject, RecordsAtTheirSizesWithOverrides)
         bool kept;
         bool null;
     } cases[] = {
-        {0, 0, -1, 0, 76, false, false},
-        {0, 0x20, -1, 0, 128, false, false},
-        {32, 0x20, -1, 0, 112, false, false},
-        {32, 0, -1, 0, 60, false, false},
-        {128, 0, -1, 0, 72, false, false},
-        {136, 0, -1, 0, 60, false, false},
-        {0, 0x80, 0, 0, 76, false, false},
-        {0, 0x80, 9, 0, 76, false, false},
-        {0, 0x80, 1, 0, 76, true, false},
-        {0, 0x80, 8, 0, 76, true, false},
-        {0, 0xA0, 1, 0, 128, false, false}, // 3D clears the override flag
-        {0, 0x80, 8, 4, 76, false, false},  // a table cut short is left out
-        {0, 0, -1, 1, -1, false, true},     // a record cut short: null
+        {0, 0, -1, 0, 76, false, false},    {0, 0x20, -1, 0, 128, false, false}, {32, 0x20, -1, 0, 112, false, false},
+        {32, 0, -1, 0, 60, false, false},   {128, 0, -1, 0, 72, false, false},   {136, 0, -1, 0, 60, false, false},
+        {0, 0x80, 0, 0, 76, false, false},  {0, 0x80, 9, 0, 76, false, false},   {0, 0x80, 1, 0, 76, true, false},
+        {0, 0x80, 8, 0, 76, true, false},   {0, 0xA0, 1, 0, 128, false, false}, // 3D clears the override flag
+        {0, 0x80, 8, 4, 76, false, false},                                      // a table cut short is left out
+        {0, 0, -1, 1, -1, false, true},                                         // a record cut short: null
         {0, 0x20, -1, 10, -1, false, true},
     };
     for (const Case& c : cases)
@@ -109,8 +102,8 @@ TEST(ItemObject, RecordsAtTheirSizesWithOverrides)
             std::memcpy(&r[(c.kind == 0 ? 76 : 60) + 12], &minimum, 4);
         }
         ItemObject item;
-        item.m_Kind  = c.kind;
-        item.m_Flags = c.flags;
+        item.m_Kind    = c.kind;
+        item.m_Flags   = c.flags;
         const int size = (int)r.size() - c.cut;
         EXPECT_EQ(item.LoadDigitalParms(r.data(), size), c.want) << c.kind << " " << c.flags << " " << c.overrides;
         float v = 0;
@@ -149,11 +142,11 @@ TEST(ItemObject, PolyBytesAndFastCopies)
 
 TEST(ItemObject, MegaRecordsInsideTheFile)
 {
-    AudioDriver d;
+    AudioDriver     d;
     std::vector<u8> m(16, 0);
-    Append(m, {64, 8, 44100, 0});         // id 0: good
-    Append(m, {1000, 8, 96000, 512});     // id 1: past the end
-    Append(m, {60, 100, 22050, 0});       // id 2: runs past the end
+    Append(m, {64, 8, 44100, 0});     // id 0: good
+    Append(m, {1000, 8, 96000, 512}); // id 1: past the end
+    Append(m, {60, 100, 22050, 0});   // id 2: runs past the end
     m.resize(72, 0xAB);
     d.m_MegaLoaded  = 1;
     d.m_MegaLength  = (s32)m.size();
