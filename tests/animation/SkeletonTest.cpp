@@ -205,8 +205,8 @@ TEST_F(AnimTest, TheZeroPoseIsTheBindPoseScaledByTheWorld)
 {
     CSkeleton s;
     // A bone bound turned, so that the sound composition shows.
-    ASSERT_TRUE(LoadSkel(s, IffOf(Skel(2, Bone(0, {0, 0, 0}, {0, 0, 0}, kId, -1) +
-                                              Bone(1, {0, -1, 0}, {1, 0, 0}, kZ90, 0)))));
+    ASSERT_TRUE(
+        LoadSkel(s, IffOf(Skel(2, Bone(0, {0, 0, 0}, {0, 0, 0}, kId, -1) + Bone(1, {0, -1, 0}, {1, 0, 0}, kZ90, 0)))));
     matrix4 out[2], world = Identity();
     world.SetTranslation(vector3(3, 4, 5));
     s.EvaluateZeroPose(out, world);
@@ -222,8 +222,12 @@ TEST_F(AnimTest, TheZeroPoseIsTheBindPoseScaledByTheWorld)
 
 TEST_F(AnimTest, MatricesBecomeQuaternionsByTheLargestTerm)
 {
-    const quaternion cases[] = {kId, kZ90, quaternion(1, 0, 0, 0), quaternion(0, 1, 0, 0),
-                                quaternion(0.5f, -0.5f, 0.5f, 0.5f), quaternion(0.1f, 0.7f, -0.7f, 0.1f)};
+    const quaternion cases[] = {kId,
+                                kZ90,
+                                quaternion(1, 0, 0, 0),
+                                quaternion(0, 1, 0, 0),
+                                quaternion(0.5f, -0.5f, 0.5f, 0.5f),
+                                quaternion(0.1f, 0.7f, -0.7f, 0.1f)};
     for (quaternion q : cases)
     {
         q.Normalize();
@@ -329,7 +333,7 @@ TEST_F(AnimTest, BlendsFadesAndLayersFollowTheirRules)
     // A model-space layer root whose layer pose equals the base returns the
     // base's own local rotation.
     CEvaluatedStream same[3];
-    same[1].m_rotation = kZ90;
+    same[1].m_rotation       = kZ90;
     const CEvaluatedStream r = s.EvalLayerRootNoTrans(same, same, 1);
     EXPECT_NEAR(std::fabs(r.m_rotation.z), kHalf, 1e-5f);
     const CEvaluatedStream m = s.EvalLayerRoot(same, same, 1);
