@@ -1,7 +1,6 @@
 // Streams from "ANIM" forms and images, the channel decoder, the cache of
 // decoded blocks and playback.
 #include "AnimFixture.h"
-
 #include "animation/AnimationCompressor.h"
 
 #include <cmath>
@@ -12,8 +11,8 @@ using namespace Anim;
 namespace
 {
 // An "ANIM" form of type 1 from its pieces, for files made to be broken.
-std::string Packed(int bones, const std::string& dof, const std::string& bkby, const std::string& strm,
-                   int frames = 2, int rate = 30, int type = 1)
+std::string Packed(int bones, const std::string& dof, const std::string& bkby, const std::string& strm, int frames = 2,
+                   int rate = 30, int type = 1)
 {
     return "form ANIM\nchunk TYPE u32 0\nchunk VERS f32 1\nchunk HDR u32 0 " + std::to_string(bones) + " 0 " +
            std::to_string(frames) + " " + std::to_string(rate) + " " + std::to_string(type) + "\nchunk DOF " + dof +
@@ -59,8 +58,8 @@ std::vector<short> Decode(const std::string& bits, int count, int* bitsLeft = nu
 
 TEST_F(AnimTest, StreamHeadersAndKeyFormsAreCheckedAsTheyLoad)
 {
-    const std::string dof3 = "u8 6 2 2";                   // unused by type 1 cases below
-    const std::string dof  = "hex:C600";                   // bones 6, 6 packed: 00110 00110
+    const std::string dof3 = "u8 6 2 2";                     // unused by type 1 cases below
+    const std::string dof  = "hex:C600";                     // bones 6, 6 packed: 00110 00110
     const std::string strm = "s16 2 1 f32 0.001 0.01 s32 0"; // an empty block
     const std::string one  = "u32 2 0 0";
     const struct
@@ -147,7 +146,8 @@ TEST_F(AnimTest, ChannelsDecodeFromHandWrittenBits)
         {"raw second differences", F(100, 16) + F(0, 4) + F(3, 16) + F((u16)-1, 16), {103, 105}, 0},
         {"width 1 holds only zeros", F(7, 16) + F(1, 4) + "0" + "0" + "1" + F(0, 8), {7, 7}, 8},
         {"width 3 signs and escape", F(0, 16) + F(3, 4) + F(3, 3) + F(5, 3) + F(7, 3) + F(4, 3), {3, 5, 4}, 0},
-        {"velocity carries across runs", F(0, 16) + F(2, 4) + F(1, 2) + F(2, 2) + F(1, 4) + F(0, 1) + F(1, 1),
+        {"velocity carries across runs",
+         F(0, 16) + F(2, 4) + F(1, 2) + F(2, 2) + F(1, 4) + F(0, 1) + F(1, 1),
          {1, 2},
          0},
         {"the escape at the count is consumed", F(0, 16) + F(2, 4) + F(1, 2) + F(2, 2) + F(0x55, 8), {1}, 8},
@@ -177,8 +177,8 @@ TEST_F(AnimTest, BlocksRebuildTheMissingComponentFromItsSelector)
         const u8          flags[2] = {2, 0};
         quaternion        r[2]     = {quaternion(9, 9, 9, 9), quaternion(9, 9, 9, 9)};
         AnimationCompressor::DecompressBlock(in, 2, 0, 1, 0.1f, 1.0f, flags, r, nullptr);
-        const float  s = sel & 4 ? -1.0f : 1.0f;
-        const float* e = expect[sel & 3];
+        const float  s      = sel & 4 ? -1.0f : 1.0f;
+        const float* e      = expect[sel & 3];
         const float  got[4] = {r[0].x, r[0].y, r[0].z, r[0].w};
         for (int i = 0; i < 4; ++i)
         {
@@ -235,9 +235,9 @@ TEST_F(AnimTest, TheCacheSearchesEvictsAndFlushesInItsOrder)
 TEST_F(AnimTest, AFullCacheMemoryReadsAsTheIdentity)
 {
     UncompressedAnimation::Install(32, 256);
-    CSkeletonStream s;
+    CSkeletonStream   s;
     TOOLS_AnimOptions o;
-    o.compress = true;
+    o.compress       = true;
     std::string keys = "rate 30\nframes 20\nbone 6\n";
     for (int i = 0; i < 20; ++i)
         keys += "r 0 0 0.6 0.8\nt 1 2 3\n";
@@ -267,9 +267,9 @@ TEST_F(AnimTest, PlaybackMovesTimeByItsMode)
         float time;
         int   k0, k1;
     } cases[] = {
-        {0, 0.0f, 1, 2.5f, 1, 0.5f, 15, 16},   {1, 0.9f, 1, 0.1f, 3, 1.0f, 30, 30}, {1, 1.0f, 1, 0.5f, 3, 1.0f, 30, 30},
-        {2, 0.5f, 1, 0.5f, 0, 0.0f, 0, 1},     {2, 0.2f, 1, 0.7f, 2, 0.5f, 15, 16}, {3, 0.5f, 1, 0.5f, 4, 0.0f, 0, 1},
-        {0, 0.5f, 0, 1.0f, 0, 0.5f, 15, 16},   {5, 0.5f, 1, 9.0f, 0, 0.5f, 15, 16}, {0, 0.0f, 1, 1e30f, 1, 0.0f, 0, 1},
+        {0, 0.0f, 1, 2.5f, 1, 0.5f, 15, 16}, {1, 0.9f, 1, 0.1f, 3, 1.0f, 30, 30}, {1, 1.0f, 1, 0.5f, 3, 1.0f, 30, 30},
+        {2, 0.5f, 1, 0.5f, 0, 0.0f, 0, 1},   {2, 0.2f, 1, 0.7f, 2, 0.5f, 15, 16}, {3, 0.5f, 1, 0.5f, 4, 0.0f, 0, 1},
+        {0, 0.5f, 0, 1.0f, 0, 0.5f, 15, 16}, {5, 0.5f, 1, 9.0f, 0, 0.5f, 15, 16}, {0, 0.0f, 1, 1e30f, 1, 0.0f, 0, 1},
     };
     for (const auto& c : cases)
     {
