@@ -10,6 +10,8 @@ namespace GameProfiling
 {
 extern CRenderCounter SimpleShadowsRenderedCounter;
 extern CRenderCounter SimpleShadowsCulledCounter;
+// Misses of the uncompressed-animation cache since its last flush.
+extern unsigned int NumberOfAnimCacheMisses;
 
 void DebugDisplayAndManageProfileTimers();
 void DebugDisplaySupportSystemPerformance();
