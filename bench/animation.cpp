@@ -68,10 +68,10 @@ struct Rig
         bone.tag = "BONE";
         for (int b = 0; b < kBones; ++b)
         {
-            float       rec[10] = {-(float)b, 0, 0, b ? 1.0f : 0.0f, 0, 0, 0, 0, 0, 1};
-            const s16   parent  = (s16)(b - 1);
-            const u16   extra[3] = {0, 0xFFFF, 0xFFFF};
-            const u32   id       = (u32)b;
+            float     rec[10]  = {-(float)b, 0, 0, b ? 1.0f : 0.0f, 0, 0, 0, 0, 0, 1};
+            const s16 parent   = (s16)(b - 1);
+            const u16 extra[3] = {0, 0xFFFF, 0xFFFF};
+            const u32 id       = (u32)b;
             bone.data.insert(bone.data.end(), (u8*)&id, (u8*)&id + 4);
             bone.data.insert(bone.data.end(), (u8*)rec, (u8*)rec + 40);
             bone.data.insert(bone.data.end(), (u8*)&parent, (u8*)&parent + 2);
@@ -134,12 +134,12 @@ void Evaluate(benchmark::State& state)
     matrix4                             world;
     world.Identity();
     Anim::CStreamData da, db, dl;
-    da.m_weight                         = 0.3f;
+    da.m_weight   = 0.3f;
     da.m_playMode = db.m_playMode = dl.m_playMode = 0;
-    const Anim::CSkeletonStream* streams[2]      = {rig.a, rig.b};
-    const Anim::CStreamData*     datas[2]        = {&da, &db};
-    const Anim::CSkeletonStream* layerStreams[1] = {rig.b};
-    const Anim::CStreamData*     layerDatas[1]   = {&dl};
+    const Anim::CSkeletonStream* streams[2]       = {rig.a, rig.b};
+    const Anim::CStreamData*     datas[2]         = {&da, &db};
+    const Anim::CSkeletonStream* layerStreams[1]  = {rig.b};
+    const Anim::CStreamData*     layerDatas[1]    = {&dl};
     Anim::SLayerData             layer;
     layer.m_pose        = layerPose.data();
     layer.m_firstBone   = 30;

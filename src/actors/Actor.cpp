@@ -654,20 +654,66 @@ void CActor::SetCollides(bool on)
         SetGridPlacements();
 }
 
-// The level's collision grids hold the actors of the level that collide,
-// and its regions.
-// Stand-in until the world code's update and render grids: an actor is placed in neither.
+// The level's three grid sets: collision (actors with a collision shape, and
+// regions), update and render (top actors only; the parent does its
+// children's work).
+void CActor::SetCollisionGridPlacement()
+{
+    if (m_pLevel && !(m_PrivateFlags & PRIVATE_ENDED) &&
+        (m_pCollisionGeometry || (m_PublicSettings & PUBLIC_COLLIDES) || (m_TypeFlags & 0x80)))
+        m_pLevel->m_CollisionGrids.AddActor(*this, m_CollisionGridHandle);
+    else
+        RemoveCollisionGridPlacement();
+}
+
+void CActor::SetUpdateGridPlacement()
+{
+    const bool idle =
+        (m_PublicSettings & (PUBLIC_HIDDEN | PUBLIC_NEVER_UPDATES)) && !(m_PrivateFlags & PRIVATE_HIDE_TIMER);
+    if (!m_pLevel || m_pParent || idle || (m_PrivateFlags & PRIVATE_ENDED))
+        RemoveUpdateGridPlacement();
+    else
+        m_pLevel->m_UpdateGrids.AddActor(*this, (m_PublicSettings & PUBLIC_ALWAYS_UPDATES) ? 1e28f : m_UpdateDistance,
+                                         m_UpdateGridHandle);
+}
+
+void CActor::SetRenderGridPlacement()
+{
+    if (m_pLevel && !m_pParent && !(m_PublicSettings & (PUBLIC_HIDDEN | PUBLIC_NOT_RENDERED)) &&
+        !(m_PrivateFlags & (PRIVATE_NOTHING_TO_RENDER | PRIVATE_ENDED)))
+        m_pLevel->m_RenderGrids.AddActor(*this, m_RenderGridHandle);
+    else
+        RemoveRenderGridPlacement();
+}
+
+void CActor::RemoveCollisionGridPlacement()
+{
+    if (m_CollisionGridHandle && m_pLevel)
+        m_pLevel->m_CollisionGrids.RemoveActor(*this, m_CollisionGridHandle);
+}
+
+void CActor::RemoveUpdateGridPlacement()
+{
+    if (m_UpdateGridHandle && m_pLevel)
+        m_pLevel->m_UpdateGrids.RemoveActor(*this, m_UpdateGridHandle);
+}
+
+void CActor::RemoveRenderGridPlacement()
+{
+    if (m_RenderGridHandle && m_pLevel)
+        m_pLevel->m_RenderGrids.RemoveActor(*this, m_RenderGridHandle);
+}
+
 void CActor::SetGridPlacements()
 {
-    if (m_pLevel && !(m_PrivateFlags & PRIVATE_ENDED) && ((m_PublicSettings & PUBLIC_COLLIDES) || (m_TypeFlags & 0x80)))
-        m_pLevel->m_CollisionGrids.Place(*this);
-    else
-        CActorCollisionGrids::Remove(*this);
+    SetCollisionGridPlacement();
+    SetRenderGridPlacement();
+    SetUpdateGridPlacement();
 }
 
 void CActor::RemoveGridPlacements()
 {
-    CActorCollisionGrids::Remove(*this);
-    m_RenderGridHandle = nullptr;
-    m_UpdateGridHandle = nullptr;
+    RemoveCollisionGridPlacement();
+    RemoveRenderGridPlacement();
+    RemoveUpdateGridPlacement();
 }

@@ -493,6 +493,12 @@ public:
     // Level grid placements; nothing while the actor is in no level.
     void SetGridPlacements();
     void RemoveGridPlacements();
+    void SetCollisionGridPlacement();
+    void SetUpdateGridPlacement();
+    void SetRenderGridPlacement();
+    void RemoveCollisionGridPlacement();
+    void RemoveUpdateGridPlacement();
+    void RemoveRenderGridPlacement();
     void AddPhysics();
     // Moves a movable actor by its accumulated shove at once (or crushes it
     // between two shovers); the mover applies what is left.

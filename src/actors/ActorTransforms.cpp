@@ -291,6 +291,7 @@ void CActor::PrivatelyAttachChild(CActor* child)
     m_Children.push_back(child);
     child->m_pParent = this;
     child->ForceRefresh();
+    child->SetGridPlacements(); // a child is updated and drawn by its parent
 }
 
 void CActor::PrivatelyDetachChild(CActor* child)
@@ -300,6 +301,7 @@ void CActor::PrivatelyDetachChild(CActor* child)
     m_Children.erase(child, false);
     child->m_pParent = nullptr;
     child->ForceRefresh();
+    child->SetGridPlacements();
 }
 
 CActor* CActor::GetChild(unsigned int n) const

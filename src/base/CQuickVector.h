@@ -55,3 +55,10 @@ public:
 private:
     T m_Storage[N];
 };
+
+// A vector over storage that someone else owns (a shared buffer).
+template <class T> class CQuickVectorOver : public CQuickVector<T>
+{
+public:
+    CQuickVectorOver(T* storage, int room) : CQuickVector<T>(storage, room) {}
+};

@@ -728,3 +728,9 @@ void CGame::SaveScreenShot()
     if (!written)
         DisplaySW("Screen capture could not be saved", 5.0f, &s_CaptureKey);
 }
+
+void SwitchOnSampleGridDrawing()
+{
+    DebugSettings::Grids.m_CollisionGridLevel = 1;
+    DebugSettings::Grids.m_GridExtents        = 4;
+}

@@ -18,3 +18,6 @@ const char* RightPart(const char* text, int n);
 // Quick reload is on and the level's player 0, bound to one controller it
 // holds, has that controller's D-pad left just pressed.
 bool QuickReloadRequested(const CLevel* level);
+// The sample run draws the collision grid's smallest squares around each
+// camera (DebugSettings::Grids).
+void SwitchOnSampleGridDrawing();

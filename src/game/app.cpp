@@ -26,6 +26,7 @@
 #include "engine/gfx/view.h"
 #include "engine/input/InputManager.h"
 #include "game/Game.h"
+#include "game/GameDebug.h"
 #include "game/GameFactory.h"
 #include "game/level/Level.h"
 #include "host/host.h"
@@ -196,6 +197,7 @@ int BrenMain(int, char**)
     CGameEngineResources::Install();
     InstallResourceManagers();
     g_Game = MakeGame();
+    SwitchOnSampleGridDrawing();
     ResourceSystem_SetWarningCallback(APP_GameWarningCallback);
 
     s_PreviousCapture = x_GetPrintCapture();

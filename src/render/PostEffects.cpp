@@ -14,7 +14,7 @@ CPostEffectOrderedRenderClient* CPostEffects::ExistingFullScreenEffect(const cha
     return nullptr;
 }
 
-bool CPostEffects::Has(const CPostEffectOrderedRenderClient* effect) const
+bool CPostEffects::HasEffect(const CPostEffectOrderedRenderClient* effect) const
 {
     for (const CEntry& e : m_Entries)
         if (e.m_pEffect == effect)
@@ -25,7 +25,7 @@ bool CPostEffects::Has(const CPostEffectOrderedRenderClient* effect) const
 void CPostEffects::Unregister(const CEntry& entry)
 {
     if (entry.m_ViewIndex != -1)
-        COrderedRender::RemoveClient(entry.m_pEffect, entry.m_ViewIndex);
+        COrderedRender::RemoveClient(entry.m_ViewIndex, entry.m_pEffect);
 }
 
 void CPostEffects::AddEffect(CPostEffectOrderedRenderClient* effect, int view, const char* name)
@@ -40,27 +40,32 @@ void CPostEffects::AddEffect(CPostEffectOrderedRenderClient* effect, int view, c
                 if (level->m_pPostEffects && level->m_pPostEffects != this)
                     level->m_pPostEffects->RemoveEffect(effect);
     }
-    if (Has(effect))
+    if (HasEffect(effect))
         return;
     m_Entries.push_back({name ? name : "", effect, view});
     if (view != -1)
-        COrderedRender::AddClient(effect, view);
+        COrderedRender::AddClient(view, effect);
 }
 
-void CPostEffects::ReplaceAllEffectsWith(CPostEffectOrderedRenderClient* effect, int view, const char* name)
+void CPostEffects::DeleteAllEffectsExcept(const CPostEffectOrderedRenderClient* kept)
 {
-    std::vector<CEntry> kept;
-    for (const CEntry& e : m_Entries)
+    std::vector<CEntry> entries;
+    entries.swap(m_Entries);
+    for (const CEntry& e : entries)
     {
-        if (e.m_pEffect == effect)
+        if (e.m_pEffect == kept)
         {
-            kept.push_back(e);
+            m_Entries.push_back(e);
             continue;
         }
         Unregister(e);
         delete e.m_pEffect;
     }
-    m_Entries.swap(kept);
+}
+
+void CPostEffects::ReplaceAllEffectsWith(CPostEffectOrderedRenderClient* effect, int view, const char* name)
+{
+    DeleteAllEffectsExcept(effect);
     AddEffect(effect, view, name);
 }
 
@@ -76,13 +81,6 @@ bool CPostEffects::RemoveEffect(CPostEffectOrderedRenderClient* effect)
     return false;
 }
 
-void CPostEffects::DeleteAllEffects()
-{
-    std::vector<CEntry> entries;
-    entries.swap(m_Entries);
-    for (const CEntry& e : entries)
-    {
-        Unregister(e);
-        delete e.m_pEffect;
-    }
-}
+// Unlike the list it follows, each effect also leaves its view's client
+// list, so no stage calls a deleted effect.
+void CPostEffects::DeleteAllEffects() { DeleteAllEffectsExcept(nullptr); }

@@ -35,8 +35,11 @@ public:
     void ReplaceAllEffectsWith(CPostEffectOrderedRenderClient* effect, int view, const char* name);
     // Unlists the effect without destroying it; whether it was listed.
     bool RemoveEffect(CPostEffectOrderedRenderClient* effect);
+    // Destroys every effect (null: all) but the one given, each taken out of
+    // its view's list first.
+    void DeleteAllEffectsExcept(const CPostEffectOrderedRenderClient* kept);
     void DeleteAllEffects();
-    bool Has(const CPostEffectOrderedRenderClient* effect) const;
+    bool HasEffect(const CPostEffectOrderedRenderClient* effect) const;
 
     std::vector<CEntry> m_Entries;
 

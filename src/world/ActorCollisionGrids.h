@@ -1,48 +1,22 @@
-// The level's collision grids: every actor of the level placed by its world
-// sphere in one square of one grid, the grid whose squares are the smallest
-// that still hold the sphere's radius (the biggest actors share one list).
-// A query widens its box by one square, so an actor whose sphere reaches
-// into a neighbouring square is still found. Squares are hashed into a fixed
-// table of buckets; actors link through their octree-node links.
+// The level's collision grids: actors placed by their world sphere, listed
+// for the box or point that a sweep or a region search may touch.
 #pragma once
 
-#include "base/CQuickVector.h"
-#include "base/math/Intersection.h"
-#include "base/x_math.h"
+#include "world/ActorGridSet.h"
 
-class CActor;
-
-class CActorCollisionGrids
+class CActorCollisionGrids : public CActorGridSet
 {
 public:
-    enum
-    {
-        GRIDS   = 4,
-        BUCKETS = 256,
-    };
-
     CActorCollisionGrids();
-    ~CActorCollisionGrids();
-    CActorCollisionGrids(const CActorCollisionGrids&)            = delete;
-    CActorCollisionGrids& operator=(const CActorCollisionGrids&) = delete;
 
-    // (Re)places the actor by its position and bounding radius.
-    void        Place(CActor& actor);
-    static void Remove(CActor& actor);
-
-    // Appends the actors of lists that collide (or else are regions that are
-    // not switched off) whose world-sphere box overlaps the box strictly,
-    // while the vector has room.
-    void ListActors(CQuickVector<CActor*>& out, const Intersection::CBox& box, int lists) const;
-    void ListActors(CQuickVector<CActor*>& out, const vector3& point, int lists) const;
-
-    // Square side of each grid.
-    static const float m_SquareSize[GRIDS];
-
-private:
-    CActor** Slot(int grid, const vector3& p);
-    void     ListBucket(CQuickVector<CActor*>& out, CActor* first, const Intersection::CBox& box, int lists) const;
-
-    CActor* m_Buckets[GRIDS][BUCKETS];
-    CActor* m_Large; // actors bigger than the largest square
+    // Nothing happens before the set has its level.
+    void AddActor(CActor& actor, const void*& handle);
+    void RemoveActor(CActor& actor, const void*& handle);
+    // Actors of the kinds in the mask that collide (or are regions not
+    // turned off); the box form also wants their cube to overlap the box.
+    // A full vector drops the rest silently.
+    void ListActors(CQuickVector<CActor*>& out, const Intersection::CBox& box, int kindMask) const;
+    void ListActors(CQuickVector<CActor*>& out, const vector3& point, int kindMask) const;
 };
+
+CActor* NextActorInCollisionGridSquare(CActor* a);

@@ -13,6 +13,7 @@
 #include "actors/behaviours/SpinBehaviours.h"
 #include "collision/AngularPhysics.h"
 #include "collision/BasicPhysics.h"
+#include "game/level/Level.h"
 #include "support/ScopedGlobals.h"
 
 #include <cmath>
@@ -46,9 +47,10 @@ struct Scene
     {
         s_State        = &state;
         state.m_Clock  = CGeneralClock(60, 60, 24, 1.0f);
-        actor.m_pLevel = reinterpret_cast<CLevel*>(&state);
+        actor.m_pLevel = &level;
     }
     static inline CLevelChannelState* s_State = nullptr;
+    CLevel                            level; // its channel record is the state below
     CLevelChannelState                state;
     CGameChannels                     game;
     TestActor                         actor;
@@ -273,7 +275,7 @@ TEST(ActorChannels, PositionFollowsHiddenHeldAndCollidingRules)
     SetChannel(a, CHANNEL_POSITION_X, 5.0f);
     EXPECT_EQ(a.m_Position.x, 0.0f);
     EXPECT_EQ(a.m_Movement.x, 0.0f);
-    // Placed before it collides: the scene's level is a stand-in without grids.
+    // Placed before it collides.
     a.m_PublicSettings = 0;
     a.SetPosition(1, 0, 0);
     a.m_PublicSettings = CActor::PUBLIC_COLLIDES;

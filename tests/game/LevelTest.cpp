@@ -372,6 +372,9 @@ TEST_F(LevelTest, RenderPhasesDrawEverySceneBeforeAnyOverlayAndLayersInOrder)
         CRecorder* a     = new CRecorder;
         a->m_DebugName   = p.name;
         a->m_RenderOrder = p.layer;
+        // Without a mesh a plain actor has nothing to render and stays out
+        // of the render grids: the recorders insist on being drawn.
+        a->m_PrivateFlags |= CActor::PRIVATE_FORCE_COMPLEX;
         level.SpawnActor(a, nullptr);
     }
     CCamera* first  = new CCamera;

@@ -22,7 +22,10 @@ protected:
     void SetUp() override
     {
         EventTest::SetUp();
-        COrderedRender::Clear();
+        // Slots 0 to 3 in use: the cameras draw through slots 1 and 2.
+        FreeViews();
+        for (int i = 0; i < COrderedRender::VIEWS; ++i)
+            COrderedRender::AddView(camera.m_View);
         game.m_LevelStack        = {&level, &second};
         camera.m_ViewIndex       = 1;
         secondCamera.m_ViewIndex = 2;
@@ -38,8 +41,14 @@ protected:
         level.m_Cameras.clear();
         second.m_Cameras.clear();
         game.m_LevelStack.clear();
-        COrderedRender::Clear();
+        FreeViews();
         EventTest::TearDown();
+    }
+    static void FreeViews()
+    {
+        COrderedRender::Install();
+        for (int i = 0; i < COrderedRender::VIEWS; ++i)
+            COrderedRender::RemoveView(i);
     }
     const std::vector<CPostEffects::CEntry>& Listed(CLevel& l) { return l.PostEffects().m_Entries; }
     CPostEffectOrderedRenderClient*          Effect(const char* name)
@@ -87,8 +96,8 @@ TEST_F(PostEffectTest, EachKindStartsItsNamedEffectForCameraZerosView)
         ASSERT_NE(e, nullptr) << k.tag;
         EXPECT_STREQ(Listed(level).back().m_Name.c_str(), k.name);
         EXPECT_EQ(Listed(level).back().m_ViewIndex, 1);
-        EXPECT_TRUE(COrderedRender::HasClient(e, 1)) << k.tag;
-        EXPECT_EQ(e->m_Active, 1);
+        EXPECT_TRUE(COrderedRender::HasClient(1, e)) << k.tag;
+        EXPECT_EQ(e->m_enabled, 1);
     }
     EXPECT_EQ(Listed(level).size(), 5u);
     EXPECT_TRUE(Listed(second).empty());
@@ -147,7 +156,7 @@ TEST_F(PostEffectTest, RestartUpdatesTheEffectAndJoinsOrReplacesTheOthers)
     Start("_pmb", "*al = 0.2");
     EXPECT_EQ(Effect("MotionBlur"), blur);
     EXPECT_EQ(Effect("RadialBlur"), nullptr);
-    EXPECT_FALSE(COrderedRender::HasClient(radial, 1));
+    EXPECT_FALSE(COrderedRender::HasClient(1, radial));
     EXPECT_EQ(Listed(level).size(), 1u);
 
     // The Gaussian filter keeps the alpha it was made with.
@@ -177,7 +186,7 @@ TEST_F(PostEffectTest, ActionTakesTheLowestOfFourBits)
         EXPECT_EQ(e != nullptr, k.listed) << k.action;
         if (e)
         {
-            EXPECT_EQ(e->m_Active, k.active ? 1 : 0) << k.action;
+            EXPECT_EQ(e->m_enabled, k.active ? 1 : 0) << k.action;
         }
         level.DeleteRecords();
     }
@@ -190,13 +199,13 @@ TEST_F(PostEffectTest, PauseResumeAndStopByName)
     CPostEffectOrderedRenderClient* warp = Effect("WaterWarp");
     Narrations();
     Start("_pww", "*A = 4");
-    EXPECT_EQ(warp->m_Active, 0);
-    EXPECT_TRUE(COrderedRender::HasClient(warp, 1)); // listed, skipped while paused
+    EXPECT_EQ(warp->m_enabled, 0);
+    EXPECT_TRUE(COrderedRender::HasClient(1, warp)); // listed, skipped while paused
     Start("_pww", "*A = 8");
-    EXPECT_EQ(warp->m_Active, 1);
+    EXPECT_EQ(warp->m_enabled, 1);
     Start("_pww", "*A = 2");
     EXPECT_EQ(Effect("WaterWarp"), nullptr);
-    EXPECT_FALSE(COrderedRender::HasClient(warp, 1));
+    EXPECT_FALSE(COrderedRender::HasClient(1, warp));
     EXPECT_NE(Effect("MotionBlur"), nullptr);
     // Nothing to stop, pause or resume: the suck-hole has no name, the warp is gone.
     for (const char* keys : {"*A = 2", "*A = 4", "*A = 8"})
@@ -211,11 +220,11 @@ TEST_F(PostEffectTest, PauseResumeAndStopByName)
 TEST_F(PostEffectTest, TheCameraGivesTheView)
 {
     CCamera own;
-    own.m_ViewIndex = 7;
+    own.m_ViewIndex = 3;
     own.m_pLevel    = &level;
     Start("_pmb", "*gF = 1", &own);
-    EXPECT_EQ(Listed(level).back().m_ViewIndex, 7);
-    EXPECT_TRUE(COrderedRender::HasClient(Effect("MotionBlur"), 7));
+    EXPECT_EQ(Listed(level).back().m_ViewIndex, 3);
+    EXPECT_TRUE(COrderedRender::HasClient(3, Effect("MotionBlur")));
 
     // A camera without a view, a level without cameras and the particle form
     // list the effect undrawn.
@@ -230,7 +239,7 @@ TEST_F(PostEffectTest, TheCameraGivesTheView)
         EXPECT_NE(Effect(name), nullptr) << name;
     for (size_t i = 1; i < Listed(level).size(); i++)
         EXPECT_EQ(Listed(level)[i].m_ViewIndex, -1);
-    EXPECT_FALSE(COrderedRender::HasClient(Effect("RadialBlur"), -1));
+    EXPECT_FALSE(COrderedRender::HasClient(-1, Effect("RadialBlur")));
 }
 
 TEST_F(PostEffectTest, AnEffectIsInOneLevelsListAtATime)
@@ -239,8 +248,8 @@ TEST_F(PostEffectTest, AnEffectIsInOneLevelsListAtATime)
     CPostEffectOrderedRenderClient* e = Effect("RadialBlur");
     second.PostEffects().AddEffect(e, 2, "RadialBlur");
     EXPECT_EQ(Effect("RadialBlur"), nullptr);
-    EXPECT_FALSE(COrderedRender::HasClient(e, 1));
-    EXPECT_TRUE(COrderedRender::HasClient(e, 2));
+    EXPECT_FALSE(COrderedRender::HasClient(1, e));
+    EXPECT_TRUE(COrderedRender::HasClient(2, e));
     ASSERT_EQ(Listed(second).size(), 1u);
     // A stand-by level is one of the game's levels too.
     game.m_LevelStack    = {&level};

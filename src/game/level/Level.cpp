@@ -11,6 +11,7 @@
 #include "base/x_time.h"
 #include "cameras/Camera.h"
 #include "collision/BasicPhysics.h"
+#include "collision/octree/CollisionOctree.h"
 #include "data/PreCacheManager.h"
 #include "data/text/StringHash.h"
 #include "debug/DebugDemon.h"
@@ -40,6 +41,8 @@ CLevel::CLevel(const char* name)
 {
     Initialize();
     m_Properties.m_FirstName = name ? name : "";
+    m_SceneRenderProxy.SetLevel(this);
+    COrderedRender::Install();
 }
 
 void CLevel::Initialize()
@@ -93,6 +96,12 @@ void CLevel::ClearState()
     m_Lighting   = CLighting();
 
     DeleteActors();
+    m_pWorldCollisionOctree = nullptr;
+    // Collision works from the start, over the limits of a world not loaded
+    // yet; the load builds the grids again over the world's octree.
+    m_CollisionGrids.Setup(this, 7.0f, 2.0f, "Collision");
+    m_UpdateGrids.Clear();
+    m_RenderGrids.Clear();
     m_ActorIds.clear();
     m_Cameras.clear();
     m_Microphones.clear();
@@ -446,6 +455,7 @@ void CLevel::SetupActors()
         m_pWorldActor->m_NormalDrawDistance = -1.0f;
         SetupWorldCollisionOctree();
     }
+    SetupGrids();
     if (m_pDeity)
         m_pDeity->Setup();
     ForEachTopActorDeep(
@@ -479,6 +489,19 @@ void CLevel::SetupActors()
     SetupProps();
 }
 
+void CLevel::SetupGrids()
+{
+    static const CGameSettings defaults;
+    const CGameSettings&       settings = g_Game && g_Game->m_pSettings ? *g_Game->m_pSettings : defaults;
+    m_CollisionGrids.Setup(this, 7.0f, 2.0f, "Collision");
+    m_UpdateGrids.Setup(this, 0.51f * settings.m_DefaultUpdateDistance, 1.5f, "Update");
+    m_RenderGrids.Setup(this, 0.51f * settings.m_DefaultMaximumDrawDistance, 1.5f, "Render");
+    // Rebuilding unplaced everyone.
+    if (m_pWorldActor)
+        m_pWorldActor->SetGridPlacements();
+    ForEachActor([](CActor* a) { a->SetGridPlacements(); });
+}
+
 void CLevel::SetupProps()
 {
     for (CProp* prop : m_Props)
@@ -487,6 +510,12 @@ void CLevel::SetupProps()
 
 bool CLevel::GetWorldLimits(vector3& min, vector3& max) const
 {
+    if (m_pWorldCollisionOctree)
+    {
+        min = m_pWorldCollisionOctree->m_RootBounds.m_Min;
+        max = m_pWorldCollisionOctree->m_RootBounds.m_Max;
+        return true;
+    }
     min = vector3(-1.0f, -1.0f, -1.0f);
     max = vector3(1.0f, 1.0f, 1.0f);
     return false;

@@ -27,8 +27,11 @@
 #include "game/level/LevelFragment.h"
 #include "game/level/LevelProperties.h"
 #include "game/level/Lighting.h"
+#include "game/level/SceneRenderProxy.h"
 #include "links/CauseTypes.h"
 #include "world/ActorCollisionGrids.h"
+#include "world/ActorRenderGrids.h"
+#include "world/ActorUpdateGrids.h"
 
 #include <vector>
 
@@ -155,8 +158,10 @@ public:
     void                  SetupActors();
     void                  SetupProps();
     void                  SetupWorldCollisionOctree();
-    virtual void          SetupActor(CActor*) {}
-    void                  CreatePreCacheManager();
+    // Builds the three grid sets over the world limits and places every actor.
+    void         SetupGrids();
+    virtual void SetupActor(CActor*) {}
+    void         CreatePreCacheManager();
     // The level's particle container with its own effect system and loader.
     void MakeParticles();
     void DeleteParticles();
@@ -250,6 +255,11 @@ public:
     void RenderOverlays(CCamera* camera);
     void RenderParticlesAfterOverlays(CCamera* camera);
     void RenderActorsDrawnAfterOverlays(CCamera* camera);
+    void RenderPortals(CCamera* camera);
+    // The grids of the debug grid settings around the camera.
+    void RenderDebugGrids(CCamera* camera) const;
+    // COrderedRender::PostRender with the scene proxy.
+    void FinishPostRenderSpecialEffects();
 
     // ---- Services (LevelServices.cpp) ---------------------------------------
     enum
@@ -585,6 +595,9 @@ public:
     const CCollisionOctree* m_pWorldCollisionOctree = nullptr; // the world actor's, when it has one
     mutable u32             m_CollisionQueryCounter = 0;       // one step per query step
     CActorCollisionGrids    m_CollisionGrids;
+    CActorUpdateGrids       m_UpdateGrids;
+    CActorRenderGrids       m_RenderGrids{this};
+    CSceneRenderProxy       m_SceneRenderProxy;
     int                     m_StaticMeshTriangles = 0;       // of the loaded level, for the debug display
     CDebugMarkers*          m_pDebugMarkers       = nullptr; // owned; only while markers are on
     CDebugDemons*           m_pDebugDemons        = nullptr; // owned

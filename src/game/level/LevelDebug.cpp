@@ -303,3 +303,17 @@ CLevel::CResourceUsage CLevel::PreCacheResourceUsage() const
         m_pPreCacheManager->GetResourceUse(&usage.m_Mesh, &usage.m_Texture, &usage.m_Animation);
     return usage;
 }
+
+void CLevel::RenderDebugGrids(CCamera* camera) const
+{
+    const DebugSettings::CGridSettings& grids = DebugSettings::Grids;
+    vector3                             at    = camera ? camera->m_Position : vector3(0.0f, 0.0f, 0.0f);
+    at.y                                      = grids.m_GridY;
+    const color white(255, 255, 255, 255);
+    if (grids.m_CollisionGridLevel > 0)
+        m_CollisionGrids.Render(at, 1, white, grids.m_CollisionGridLevel, grids.m_GridExtents);
+    if (grids.m_RenderGridLevel > 0)
+        m_RenderGrids.Render(at, 1, white, grids.m_RenderGridLevel, grids.m_GridExtents);
+    if (grids.m_UpdateGridLevel > 0)
+        m_UpdateGrids.Render(at, 1, white, grids.m_UpdateGridLevel, grids.m_GridExtents);
+}

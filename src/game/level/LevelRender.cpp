@@ -56,6 +56,14 @@ void CLevel::Render()
         };
         m_RenderPhase = 2;
         eachCamera([this](CCamera* c) { Render(c); });
+        // The post effects, once for all cameras, before any overlay.
+        m_RenderPhase = 3;
+        if (!IsMenuLevel())
+        {
+            BeginRender(m_Cameras.front());
+            FinishPostRenderSpecialEffects();
+            EndRender(m_Cameras.front());
+        }
         m_RenderPhase = 4;
         eachCamera([this](CCamera* c) { RenderOverlays(c); });
         m_RenderPhase = 3;
@@ -75,14 +83,37 @@ void CLevel::Render(CCamera* camera)
     m_pRenderCamera = camera;
     if (camera && IsLoadedOrEmpty())
     {
+        // The ordered render's stages; a camera without a view gets none.
+        const int v = camera->m_ViewIndex;
+        m_SceneRenderProxy.SetCamera(camera);
+        COrderedRender::RenderStage1(&m_SceneRenderProxy, v);
         m_Lighting.Apply(*this);
-        RenderActorsAndProps(camera);
+        COrderedRender::RenderStage2(&m_SceneRenderProxy, v);
+        RenderActorsAndProps(camera); // stage 3
+        RenderPortals(camera);        // stage 4
+        RenderDebugGrids(camera);
+        COrderedRender::RenderStage5(&m_SceneRenderProxy, v);
+        COrderedRender::RenderStage6(&m_SceneRenderProxy, v);
     }
     m_pRenderCamera  = nullptr;
     m_pCurrentCamera = kept;
 }
 
-// Stand-in until the camera code's views and matrices: beginning and ending a render do nothing.
+void CLevel::RenderPortals(CCamera* camera)
+{
+    if (camera)
+        COrderedRender::RenderStage4(&m_SceneRenderProxy, camera->m_ViewIndex);
+}
+
+void CLevel::FinishPostRenderSpecialEffects() { COrderedRender::PostRender(&m_SceneRenderProxy); }
+
+void CSceneRenderProxy::Render()
+{
+    if (m_pLevel && m_pCamera)
+        m_pLevel->Render(m_pCamera);
+}
+
+// Views and their matrices come with the camera code.
 void CLevel::BeginRender(CCamera*) {}
 void CLevel::EndRender(CCamera*) {}
 
@@ -96,6 +127,7 @@ void CLevel::RenderActorsAndProps(CCamera* camera)
     m_RenderedThisFrame.push_back(nullptr);
     size_t at = 0;
     RenderFirstActors(at, special);
+    COrderedRender::RenderStage3(&m_SceneRenderProxy, camera ? camera->m_ViewIndex : -1);
     RenderActors(normal);
     RenderProps(camera);
     RenderLastActors(at, special);
@@ -164,14 +196,22 @@ void CLevel::ListRenderedActors(CCamera* camera) const
 {
     SharedStaticActorList.clear();
     SharedStaticSpecialActorList.clear();
-    // Stand-in until the world code's render grids: a level without kind bits
-    // draws every listable top actor, and a game or menu level draws what the
-    // grids would list, nothing.
     vector3 point;
-    if (!m_Properties.m_LevelKind)
+    if (m_RenderGrids.HasGrids() && FindRenderReferencePoint(point, camera))
+    {
+        // The grids write straight into the shared buffers.
+        SharedStaticActorList.resize(SHARED_LIST_SIZE);
+        SharedStaticSpecialActorList.resize(SHARED_SPECIAL_LIST_SIZE);
+        CQuickVectorOver<CActor*> normal(SharedStaticActorList.data(), SHARED_LIST_SIZE);
+        CQuickVectorOver<CActor*> special(SharedStaticSpecialActorList.data(), SHARED_SPECIAL_LIST_SIZE);
+        m_RenderGrids.ListRenderedActors(normal, special, point);
+        SharedStaticActorList.resize(size_t(normal.size()));
+        SharedStaticSpecialActorList.resize(size_t(special.size()));
+    }
+    else if (!m_Properties.m_LevelKind)
         ListAllRenderingActors(SharedStaticActorList, SharedStaticSpecialActorList);
-    else if (!FindRenderReferencePoint(point, camera) && g_Game)
-        g_Game->LogWarning("Could not find camera o~r player for using render distances.");
+    else if (!m_RenderGrids.HasGrids())
+        FindRenderReferencePoint(point, camera); // for its warning
 }
 
 void CLevel::ListAllRenderingActors(std::vector<CActor*>& normal, std::vector<CActor*>& special) const
@@ -213,16 +253,33 @@ bool CLevel::FindRenderReferencePoint(vector3& point, CCamera* camera) const
             point = c->m_Position;
             return true;
         }
+    if (const CActor* player = Player(0))
+    {
+        point = player->m_Position;
+        return true;
+    }
+    if (m_Properties.m_LevelKind && g_Game)
+        g_Game->LogWarning("Could not find camera o~r player for using render distances.");
     return false;
 }
 
 void CLevel::RenderOverlays(CCamera*)
 {
     std::vector<CActor*> overlays;
-    for (CActor* a = m_TopActors.first(); a; a = CTopActors::next(a))
-        if (Listable(*a) && IsOverlay(*a))
-            overlays.push_back(a);
-    std::stable_sort(overlays.begin(), overlays.end(), ByLayer);
+    if (m_RenderGrids.HasGrids())
+    {
+        overlays.resize(SHARED_SPECIAL_LIST_SIZE);
+        CQuickVectorOver<CActor*> out(overlays.data(), SHARED_SPECIAL_LIST_SIZE);
+        m_RenderGrids.ListOverlayActors(out);
+        overlays.resize(size_t(out.size()));
+    }
+    else
+    {
+        for (CActor* a = m_TopActors.first(); a; a = CTopActors::next(a))
+            if (Listable(*a) && IsOverlay(*a))
+                overlays.push_back(a);
+        std::stable_sort(overlays.begin(), overlays.end(), ByLayer);
+    }
     for (CActor* a : overlays)
         a->Render();
 }

@@ -130,11 +130,20 @@ void CLevel::UpdateActors(float* times)
 
 const std::vector<CActor*>& CLevel::ListUpdatingActors() const
 {
-    // Stand-in until the world code's update grids: every listable top actor
-    // is updated.
-    SharedStaticActorList.clear();
-    ListAllUpdatingActors(SharedStaticActorList);
-    return SharedStaticActorList;
+    std::vector<CActor*>& list = SharedStaticActorList;
+    list.clear();
+    vector3 point;
+    if (m_UpdateGrids.HasGrids() && FindUpdateReferencePoint(point))
+    {
+        // The grids write straight into the shared buffer.
+        list.resize(SHARED_LIST_SIZE);
+        CQuickVectorOver<CActor*> out(list.data(), SHARED_LIST_SIZE);
+        m_UpdateGrids.ListUpdatingActors(out, point);
+        list.resize(size_t(out.size()));
+    }
+    else
+        ListAllUpdatingActors(list);
+    return list;
 }
 
 void CLevel::ListAllUpdatingActors(std::vector<CActor*>& list) const
@@ -163,6 +172,11 @@ bool CLevel::FindUpdateReferencePoint(vector3& point) const
             point = camera->m_Position;
             return true;
         }
+    if (const CActor* player = Player(0))
+    {
+        point = player->m_Position;
+        return true;
+    }
     point.Zero();
     return false;
 }

@@ -104,14 +104,14 @@ void CFullScreenPostEffectLinkEvent::Pause(CLevel& level) const
 {
     if (CPostEffectOrderedRenderClient* effect =
             level.m_pPostEffects ? level.m_pPostEffects->ExistingFullScreenEffect(EffectClassName()) : nullptr)
-        effect->m_Active = 0;
+        effect->m_enabled = 0;
 }
 
 void CFullScreenPostEffectLinkEvent::Unpause(CLevel& level) const
 {
     if (CPostEffectOrderedRenderClient* effect =
             level.m_pPostEffects ? level.m_pPostEffects->ExistingFullScreenEffect(EffectClassName()) : nullptr)
-        effect->m_Active = 1;
+        effect->m_enabled = 1;
 }
 
 template <class Effect> void CFullScreenPostEffectLinkEvent::List(CLevel& level, CCamera* camera, Effect* effect) const
