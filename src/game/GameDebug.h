@@ -18,3 +18,10 @@ const char* RightPart(const char* text, int n);
 // Quick reload is on and the level's player 0, bound to one controller it
 // holds, has that controller's D-pad left just pressed.
 bool QuickReloadRequested(const CLevel* level);
+
+// The debug view: a level without kind bits or cameras that places an actor
+// run-time named "DebugView" gets a camera there, looking at the world's
+// origin, whose field of view narrows from 75 to 40 degrees over 2 seconds.
+void DebugGiveLevelAView(CLevel& level);
+// Draws wire shapes at the actors of a level seen through its debug view.
+void DebugRenderLevelView(CLevel& level);

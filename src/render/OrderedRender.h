@@ -5,6 +5,8 @@
 
 #include "base/x_types.h"
 
+class view;
+
 #include <vector>
 
 class COrderedRender
@@ -17,6 +19,11 @@ public:
         s32 m_Active = 1; // the render stages are called only while 1
     };
 
+    // A camera view's slot, the lowest of four free; -1 when all are used.
+    static int AddView(const view& v);
+    // Frees the slot and forgets its clients.
+    static void RemoveView(int index);
+
     // A negative view has no clients.
     static void AddClient(CClient* client, int view);
     static void RemoveClient(CClient* client, int view);
@@ -26,4 +33,5 @@ public:
 
 private:
     static std::vector<std::vector<CClient*>> s_Views;
+    static bool                               s_SlotUsed[4];
 };

@@ -22,13 +22,13 @@ protected:
     {
         EventTest::SetUp();
         COrderedRender::Clear();
-        game.m_LevelStack        = {&level, &second};
-        camera.m_ViewIndex       = 1;
-        secondCamera.m_ViewIndex = 2;
+        game.m_LevelStack = {&level, &second};
         level.AddCamera(&camera);
         second.AddCamera(&secondCamera);
-        actor.m_pLevel  = &level;
-        camera.m_pLevel = &level;
+        camera.m_ViewIndex       = 1;
+        secondCamera.m_ViewIndex = 2;
+        actor.m_pLevel           = &level;
+        camera.m_pLevel          = &level;
     }
     void TearDown() override
     {
