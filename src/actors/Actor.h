@@ -796,7 +796,8 @@ public:
     const void*                             m_UpdateGridHandle;
     CActorBehaviour*                        m_Behaviours[CActorBehaviour::KIND_COUNT];
     std::list<CParticleOwnedByActor>        m_OwnedParticles;
-    u32                                     m_CollisionStamp = 0; // the level's query step that last tested it
+    u32                                     m_CollisionStamp     = 0; // the level's query step that last tested it
+    u8                                      m_UpdateCostCategory = 0; // which profiling group its update cost joins
 
     // ---- Statics ------------------------------------------------------------
     static CCount                       m_TotalCount;

@@ -234,6 +234,8 @@ void CGame::Update(float frameTime)
     const bool stepping = DebugManageFrameStepping(frameTime);
     if (!stepping && DebugSettings::SingleStep.m_FullSpeedCameras && top)
         DebugUpdateCameras(*top, frameTime / DebugSettings::Time.m_TimeScale);
+    if (top)
+        DebugGiveLevelAView(*top);
     g_pMaterialManager->m_LightingViewer =
         DebugSettings::Rendering.m_LightingViewer && top && top->m_Properties.m_LevelKind;
     if (m_LoadingScreenUp)
@@ -316,6 +318,7 @@ void CGame::Render()
         if (!(level->m_Status & LEVEL_NOT_RENDERED))
         {
             level->Render();
+            DebugRenderLevelView(*level);
             if (g_pStreamingVideoManager && g_pStreamingVideoManager->GetLevel() == level &&
                 !g_pStreamingVideoManager->IsBackgroundRender())
                 g_pStreamingVideoManager->Update();

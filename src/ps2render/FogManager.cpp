@@ -1,3 +1,11 @@
 #include "ps2render/FogManager.h"
 
 CFogManager* g_pFogManager = nullptr;
+
+void CFogManager::SetRange(float start, float end, float thickness)
+{
+    m_RangeStart   = start;
+    m_RangeEnd     = end;
+    m_Thickness    = thickness;
+    m_InverseRange = start == end ? 0.0f : 1.0f / (end - start);
+}

@@ -4,7 +4,8 @@
 class CSystem
 {
 public:
-    static void Install() {}
-    static void Remove() {}
+    // Puts the fog manager in g_pFogManager; Remove deletes it.
+    static void Install();
+    static void Remove();
     static void Update() {}
 };

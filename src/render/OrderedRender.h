@@ -8,6 +8,8 @@
 #include "base/x_types.h"
 #include "engine/gfx/view.h"
 
+class view;
+
 #include <vector>
 
 class x_bitmap;

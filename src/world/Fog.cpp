@@ -1,6 +1,7 @@
 #include "world/Fog.h"
 
 #include "data/TextFileParser.h"
+#include "ps2render/FogManager.h"
 
 #include <cstddef>
 
@@ -17,30 +18,125 @@ const CProperty        CFog::MemberProperties[] = {
 };
 #pragma GCC diagnostic pop
 
+namespace
+{
+float Clamp01(float v) { return v < 0.0f ? 0.0f : v > 1.0f ? 1.0f : v; }
+u8    Byte(float unit)
+{
+    const float b = 255.99f * unit;
+    return u8(b <= 0.0f ? 0 : b >= 255.0f ? 255 : int(b));
+}
+float Distance(float a, float b) { return a > b ? a - b : b - a; }
+
+// A step towards desired that snaps within 0.1.
+void Blend(float& value, float desired, float rate)
+{
+    if (value == desired)
+        return;
+    value += rate * (desired - value);
+    if (Distance(value, desired) <= 0.1f)
+        value = desired;
+}
+} // namespace
+
+void CFog::SetDistances(float start, float end)
+{
+    m_StartDistance = m_DesiredStartDistance = start;
+    m_EndDistance = m_DesiredEndDistance = end;
+}
+
 void CFog::SetColor(color c)
 {
     m_Color        = c;
     m_DesiredColor = c;
-    m_Red          = c.r / 255.0f;
-    m_Green        = c.g / 255.0f;
-    m_Blue         = c.b / 255.0f;
+    SetRGBFromColor();
 }
 
-namespace
+void CFog::SetColor(float red, float green, float blue)
 {
-float Toward(float value, float desired, float rate) { return value + (desired - value) * rate; }
-u8    Byte(float unit) { return u8(unit <= 0.0f ? 0 : unit >= 1.0f ? 255 : int(unit * 255.0f + 0.5f)); }
-} // namespace
+    m_Red          = Clamp01(red);
+    m_Green        = Clamp01(green);
+    m_Blue         = Clamp01(blue);
+    m_Color        = ColorFromRGB();
+    m_DesiredColor = m_Color;
+}
 
-void CFog::Update()
+void CFog::SetRGBFromColor()
 {
-    m_StartDistance = Toward(m_StartDistance, m_DesiredStartDistance, m_BlendRate);
-    m_EndDistance   = Toward(m_EndDistance, m_DesiredEndDistance, m_BlendRate);
-    m_Thickness     = Toward(m_Thickness, m_DesiredThickness, m_BlendRate);
-    m_Red           = Toward(m_Red, m_DesiredColor.r / 255.0f, m_BlendRate);
-    m_Green         = Toward(m_Green, m_DesiredColor.g / 255.0f, m_BlendRate);
-    m_Blue          = Toward(m_Blue, m_DesiredColor.b / 255.0f, m_BlendRate);
-    m_Color         = color(Byte(m_Red), Byte(m_Green), Byte(m_Blue), m_DesiredColor.a);
+    m_Red   = m_Color.r / 255.0f;
+    m_Green = m_Color.g / 255.0f;
+    m_Blue  = m_Color.b / 255.0f;
+}
+
+color CFog::ColorFromRGB() const { return color(Byte(m_Red), Byte(m_Green), Byte(m_Blue), 255); }
+
+void CFog::Update(float)
+{
+    Blend(m_StartDistance, m_DesiredStartDistance, m_BlendRate);
+    Blend(m_EndDistance, m_DesiredEndDistance, m_BlendRate);
+    Blend(m_Thickness, m_DesiredThickness, m_BlendRate);
+    const color d = m_DesiredColor;
+    if (m_Color.r == d.r && m_Color.g == d.g && m_Color.b == d.b)
+        return;
+    const float targets[3]  = {d.r / 255.0f, d.g / 255.0f, d.b / 255.0f};
+    float*      channels[3] = {&m_Red, &m_Green, &m_Blue};
+    float       moved[3];
+    bool        close = true;
+    for (int k = 0; k < 3; ++k)
+    {
+        moved[k] = *channels[k] + m_BlendRate * (targets[k] - *channels[k]);
+        close    = close && Distance(moved[k], targets[k]) <= 0.001f;
+    }
+    if (close)
+    {
+        SetColor(d);
+        return;
+    }
+    for (int k = 0; k < 3; ++k)
+        *channels[k] = moved[k];
+    m_Color = ColorFromRGB();
+}
+
+float CFog::AdjustedEndDistance(float thickness) const
+{
+    if (thickness <= 0.01f)
+        return m_EndDistance;
+    return m_StartDistance + (m_EndDistance - m_StartDistance) / thickness;
+}
+
+void CFog::Apply() const
+{
+    ApplyFlags();
+    ApplyDistanceFogSettings();
+    ApplyColor();
+}
+
+void CFog::ApplyFlags() const
+{
+    if (!g_pFogManager)
+        return;
+    g_pFogManager->m_Enabled = s32(m_Flags & FLAG_ON);
+    g_pFogManager->m_Second  = (m_Flags & FLAG_SECOND) ? 1 : 0;
+}
+
+void CFog::ApplyDistanceFogSettings() const
+{
+    if (!g_pFogManager)
+        return;
+    const float t = Clamp01(m_Thickness);
+    // A thinner fog reaches its full strength further away.
+    if (t != 1.0f && t >= 0.01f)
+        g_pFogManager->SetRange(m_StartDistance, AdjustedEndDistance(m_Thickness), m_Thickness);
+    else
+        g_pFogManager->SetRange(m_StartDistance, m_EndDistance, t);
+    g_pFogManager->SetBias(m_Bias);
+    g_pFogManager->SetRamp(m_Ramp);
+}
+
+void CFog::ApplyColor() const
+{
+    if (g_pFogManager)
+        g_pFogManager->SetColor(m_Color);
 }
 
 bool CFog::ParseProperty(CTextFileParser& parser)

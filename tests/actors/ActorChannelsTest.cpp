@@ -132,7 +132,8 @@ std::vector<Row> Table()
         {35, 35, 0.5f, 0.5f, 0.25f, 0.75f, nullptr,
          [](TestActor& a, int) { return float(LevelState(a)->m_Clock.m_Time.m_Hours); }, 18},
         Inert(36, 37),
-        Plain(38, 43),
+        Plain(38, 40),
+        {41, 43, 0.5f, 0.5f, 0.25f, 0.75f}, // fog colours keep to 0..1
         {44, 44, 0.5f, 0.5f, 0.25f, 0.75f, nullptr, [](TestActor& a, int) { return LevelState(a)->m_Fog.m_Blue; },
          0.75f},
         Plain(45, 45),

@@ -12,7 +12,10 @@
 namespace
 {
 std::vector<vector3> s_Lines;
-void Sink(int count, const vector3* points, const color*) { s_Lines.insert(s_Lines.end(), points, points + count); }
+void                 Sink(int count, const vector3* points, const color*, u32)
+{
+    s_Lines.insert(s_Lines.end(), points, points + count);
+}
 
 // Notes each summary asked of it.
 class CSummarised : public CActor

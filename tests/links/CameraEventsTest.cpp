@@ -1,4 +1,6 @@
 #include "EventTestSupport.h"
+#include "actors/channels/ChannelChangeBehaviour.h"
+#include "actors/channels/ChannelIds.h"
 #include "cameras/CameraCircleBehavior.h"
 #include "cameras/DualPathCameraBehavior.h"
 #include "cameras/ThirdPersonCamera.h"
@@ -7,6 +9,7 @@
 #include "links/events/CameraEvent.h"
 #include "world/Path.h"
 
+#include <cmath>
 #include <cstdio>
 
 namespace
@@ -45,13 +48,25 @@ public:
     }
     void EndFollowMaintainRelativeVectorToFocusActor() override { Note("EndRelative"); }
 
+    // The field of view in degrees, with the change on its channel that runs.
+    std::string Fov() const
+    {
+        std::string text = Num(std::round(XFOVRadians() * 57.295776f));
+        for (CActorBehaviour* b = m_Behaviours[CActorBehaviour::KIND_UPDATED]; b; b = b->Next())
+            if (b->Id() == CChannelChangeBehaviour::m_Id)
+            {
+                const auto* c = static_cast<const CChannelChangeBehaviour*>(b);
+                if (c->m_Channel == ActorChannels::CHANNEL_CAMERA_FOV)
+                    text += ">" + Num(c->m_Target) + "/" + Num(c->m_Duration);
+            }
+        return text;
+    }
     // The fields written directly, as notes of what changed.
     std::string Fields() const
     {
-        return "fov " + Num(m_DesiredXFOVDegrees) + "/" + Num(m_XFOVChangeTime) + " roll " + Num(m_Roll) + " " +
-               Num(m_RollInterpolation.m_End) + "/" + Num(m_RollInterpolation.m_Duration) + " height " +
-               Num(m_FocusHeightOffset) + " second " + Name(m_SecondaryActor) + " flags " +
-               std::to_string(m_ThirdPersonFlags);
+        return "fov " + Fov() + " roll " + Num(m_Roll) + " " + Num(m_RollInterpolation.m_End) + "/" +
+               Num(m_RollInterpolation.m_Duration) + " height " + Num(m_FocusHeightOffset) + " second " +
+               Name(m_SecondaryActor) + " flags " + std::to_string(m_ThirdPersonFlags);
     }
 
     std::vector<std::string> calls;
@@ -86,7 +101,7 @@ TEST_F(CameraEventTest, ActionBitsInOrderWithTheFirstOfTwoAlternativesWinning)
         std::vector<std::string> calls;
         const char*              fields; // "" unchanged
     };
-    const std::string unchanged = "fov 75/0 roll 0.5 0/0 height 0 second none flags 2";
+    const std::string unchanged = "fov 75 roll 0.5 0/0 height 0 second none flags 2";
     const Case        cases[]   = {
                  {"*Do = 3", {"KeepInView hero 110"}, ""},
                  {"*Do = 1 *TGTA = 0", {"KeepInView hero 010"}, ""},
@@ -95,20 +110,20 @@ TEST_F(CameraEventTest, ActionBitsInOrderWithTheFirstOfTwoAlternativesWinning)
                  {"*Do = 64", {"Focus none 0"}, ""},
                  {"*Do = 4 *FR1 = 1 *FR2 = 2 *FR3 = 2 *FR4 = 5", {"Radii 1 2 2 5"}, ""},
                  {"*Do = 8 *FVL = -2 *FVU = 3.5", {"Vertical -2 3.5"}, ""},
-                 {"*Do = 16 *TFV = 60 *FVCT = 0.5", {}, "fov 60/0.5 roll 0.5 0/0 height 0 second none flags 2"},
-                 {"*Do = 384 *RDT = 90", {}, "fov 75/0 roll 0 0/0 height 0 second none flags 2"},
-                 {"*Do = 128 *RDT = 90 *RDR = 1 *RTM = 2", {}, "fov 75/0 roll 0.5 2.0708/2 height 0 second none flags 2"},
-                 {"*Do = 512 *AYO = 1.5", {}, "fov 75/0 roll 0.5 0/0 height 1.5 second none flags 2"},
-                 {"*Do = 3072", {}, "fov 75/0 roll 0.5 0/0 height 0 second hero flags 2"},
+                 {"*Do = 16 *TFV = 60 *FVCT = 0.5", {}, "fov 75>60/0.5 roll 0.5 0/0 height 0 second none flags 2"},
+                 {"*Do = 384 *RDT = 90", {}, "fov 75 roll 0 0/0 height 0 second none flags 2"},
+                 {"*Do = 128 *RDT = 90 *RDR = 1 *RTM = 2", {}, "fov 75 roll 0.5 2.0708/2 height 0 second none flags 2"},
+                 {"*Do = 512 *AYO = 1.5", {}, "fov 75 roll 0.5 0/0 height 1.5 second none flags 2"},
+                 {"*Do = 3072", {}, "fov 75 roll 0.5 0/0 height 0 second hero flags 2"},
                  {"*Do = 12288", {"Microphone hero"}, ""},
                  {"*Do = 8192", {"Microphone none"}, ""},
-                 {"*Do = 49152", {}, "fov 75/0 roll 0.5 0/0 height 0 second none flags 0"},
+                 {"*Do = 49152", {}, "fov 75 roll 0.5 0/0 height 0 second none flags 0"},
                  {"*Do = 65536", {"Relative 0,0,-1 0.1 90 1"}, ""},
                  {"*Do = 196608 *FV3Z = 0 *FV3M = 2 *FV3T = 45 *FV3O = 3", {"Relative 0,0,4 2 45 3"}, ""},
                  {"*Do = 131072", {"EndRelative"}, ""},
                  {"*Do = 4145 *TFV = 50 *FVCT = 0",
                   {"KeepInView hero 110", "Focus hero 0", "Microphone hero"},
-                  "fov 50/0 roll 0.5 0/0 height 0 second none flags 2"},
+                  "fov 50 roll 0.5 0/0 height 0 second none flags 2"},
     };
     for (bool compiled : {false, true})
         for (const Case& k : cases)

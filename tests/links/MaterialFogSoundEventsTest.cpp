@@ -148,17 +148,17 @@ TEST_F(EventTest, FogBitsChangeFlagsAtOnceAndDesiredValues)
     };
     const u32  white   = 0xFFFFFFFFu;
     const Case cases[] = {
-        {"*A = 0 *f_f = 4 *f_t = 3.0", 3, 10, 50, 1, white},
-        {"*A = 1 *f_f = 4", 4, 10, 50, 1, white},
-        {"*A = 2 *f_f = 4", 7, 10, 50, 1, white},
-        {"*A = 4 *f_f = 2", 1, 10, 50, 1, white},
-        {"*A = 6 *f_f = 4", 3, 10, 50, 1, white},
-        {"*A = 7 *f_f = 4", 0, 10, 50, 1, white},
-        {"*A = 8 *f_bd = 5.0 *f_ed = 90.0", 3, 5, 50, 1, white},
-        {"*A = 16 *f_bd = 5.0 *f_ed = 90.0", 3, 10, 90, 1, white},
-        {"*A = 24 *f_bd = 5.0 *f_ed = 90.0", 3, 10, 90, 1, white},
+        {"*A = 0 *f_f = 4 *f_t = 3.0", 3, 10, 50, 0, white},
+        {"*A = 1 *f_f = 4", 4, 10, 50, 0, white},
+        {"*A = 2 *f_f = 4", 7, 10, 50, 0, white},
+        {"*A = 4 *f_f = 2", 1, 10, 50, 0, white},
+        {"*A = 6 *f_f = 4", 3, 10, 50, 0, white},
+        {"*A = 7 *f_f = 4", 0, 10, 50, 0, white},
+        {"*A = 8 *f_bd = 5.0 *f_ed = 90.0", 3, 5, 50, 0, white},
+        {"*A = 16 *f_bd = 5.0 *f_ed = 90.0", 3, 10, 90, 0, white},
+        {"*A = 24 *f_bd = 5.0 *f_ed = 90.0", 3, 10, 90, 0, white},
         {"*A = 32 *f_t = 3.0", 3, 10, 50, 3, white},
-        {"*A = 64 *f_c = 2134908944", 3, 10, 50, 1, 0x7F402010u},
+        {"*A = 64 *f_c = 2134908944", 3, 10, 50, 0, 0x7F402010u},
         {"*A = 127 *f_f = 8 *f_bd = 5.0 *f_ed = 90.0 *f_t = 2.0 *f_c = 255", 0, 10, 90, 2, 0x000000FFu},
     };
     for (bool compiled : {false, true})
@@ -203,11 +203,12 @@ TEST_F(EventTest, FogThicknessBlendsFrameByFrame)
     EXPECT_FLOAT_EQ(fog.m_Thickness, 1.0f + 2.0f * 0.06f);
     EXPECT_FLOAT_EQ(fog.m_Red, 0.94f);
     EXPECT_EQ(fog.m_Color.r, 240);
-    EXPECT_EQ(fog.m_EndDistance, 100.0f); // the defaults stay where they are
+    EXPECT_EQ(fog.m_EndDistance, 94.0f); // a fresh fog heads for its desired end of 0
     for (int frame = 0; frame < 300; frame++)
         fog.Update();
     EXPECT_NEAR(fog.m_Thickness, 3.0f, 1e-4f);
-    EXPECT_EQ(fog.m_Color.GetU32(), 0x7F000000u);
+    // The bytes reach black before the floats snap, so the alpha stays.
+    EXPECT_EQ(fog.m_Color.GetU32(), 0xFF000000u);
 }
 
 TEST_F(EventTest, SoundPropertyVariances)

@@ -26,13 +26,13 @@ protected:
         FreeViews();
         for (int i = 0; i < COrderedRender::VIEWS; ++i)
             COrderedRender::AddView(camera.m_View);
-        game.m_LevelStack        = {&level, &second};
-        camera.m_ViewIndex       = 1;
-        secondCamera.m_ViewIndex = 2;
+        game.m_LevelStack = {&level, &second};
         level.AddCamera(&camera);
         second.AddCamera(&secondCamera);
-        actor.m_pLevel  = &level;
-        camera.m_pLevel = &level;
+        camera.m_ViewIndex       = 1;
+        secondCamera.m_ViewIndex = 2;
+        actor.m_pLevel           = &level;
+        camera.m_pLevel          = &level;
     }
     void TearDown() override
     {

@@ -14,6 +14,7 @@
 #include "actors/behaviours/PlatformBehaviour.h"
 #include "actors/behaviours/SpinBehaviours.h"
 #include "base/x_math.h"
+#include "cameras/Camera.h"
 #include "collision/AngularPhysics.h"
 #include "collision/BasicPhysics.h"
 #include "collision/FloatingPhysics.h"
@@ -463,16 +464,6 @@ constexpr CFieldChannel kFieldChannels[] = {
      kToDegrees, kToRadians},
     {CHANNEL_CLOCK_FACTOR, CHANNEL_CLOCK_FACTOR,
      [](CActor& a, int, bool) { return At(LevelState(a), &CLevelChannelState::m_ClockFactor); }},
-    {CHANNEL_FOG_THICKNESS, CHANNEL_FOG_BLUE,
-     [](CActor& a, int id, bool) -> float*
-     {
-         CLevelChannelState* l = LevelState(a);
-         if (!l)
-             return nullptr;
-         CLevelChannelState::CFogValues& f = l->m_Fog;
-         float* fields[]                   = {&f.m_Thickness, &f.m_Begin, &f.m_End, &f.m_Red, &f.m_Green, &f.m_Blue};
-         return fields[id - CHANNEL_FOG_THICKNESS];
-     }},
     {CHANNEL_AMBIENT_RED, CHANNEL_AMBIENT_BLUE,
      [](CActor& a, int id, bool) -> float*
      {
@@ -563,13 +554,6 @@ constexpr CFieldChannel kFieldChannels[] = {
      [](CActor& a, int, bool c) { return At(ShadowOf(a, c), &CActorShadow::m_HeightOffset); }},
     {CHANNEL_DEFAULT_1, CHANNEL_DEFAULT_2,
      [](CActor&, int id, bool) { return &ChannelDefaults()[id - CHANNEL_DEFAULT_1]; }},
-    {CHANNEL_FOG_PB, CHANNEL_FOG_PB,
-     [](CActor& a, int, bool) -> float*
-     {
-         CLevelChannelState* l = LevelState(a);
-         return l ? &l->m_Fog.m_PB : nullptr;
-     },
-     1.0f, 1.0f, 0.0f, 128.0f},
 };
 constexpr int kFieldChannelCount = sizeof(kFieldChannels) / sizeof(kFieldChannels[0]);
 static_assert(kFieldChannelCount < 255, "row numbers are bytes");
@@ -594,6 +578,67 @@ constexpr CFieldIndex kFieldIndex = MakeFieldIndex();
 const CFieldChannel* FieldChannel(int id)
 {
     return id < FIRST_EXTENDED_CHANNEL && kFieldIndex.row[id] != 255 ? &kFieldChannels[kFieldIndex.row[id]] : nullptr;
+}
+
+// The level fog's channels: values and setters of the fog itself.
+float FogValue(const CFog& f, int id)
+{
+    switch (id)
+    {
+    case CHANNEL_FOG_THICKNESS:
+        return f.m_Thickness;
+    case CHANNEL_FOG_BEGIN:
+        return f.m_StartDistance;
+    case CHANNEL_FOG_END:
+        return f.m_EndDistance;
+    case CHANNEL_FOG_GREEN:
+        return f.m_Green;
+    case CHANNEL_FOG_BLUE:
+        return f.m_Blue;
+    case CHANNEL_FOG_PB:
+        return f.m_Bias;
+    default: // red, and grey, which reads red
+        return f.m_Red;
+    }
+}
+void SetFogValue(CFog& f, int id, float v)
+{
+    switch (id)
+    {
+    case CHANNEL_FOG_THICKNESS:
+        f.SetThickness(v);
+        return;
+    case CHANNEL_FOG_BEGIN:
+        f.SetDistances(v, f.m_EndDistance);
+        return;
+    case CHANNEL_FOG_END:
+        f.SetDistances(f.m_StartDistance, v);
+        return;
+    case CHANNEL_FOG_RED:
+        f.SetRed(v);
+        return;
+    case CHANNEL_FOG_GREEN:
+        f.SetGreen(v);
+        return;
+    case CHANNEL_FOG_BLUE:
+        f.SetBlue(v);
+        return;
+    case CHANNEL_FOG_GREY:
+        f.SetColor(v, v, v);
+        return;
+    default: // "f_pb"
+        f.m_Bias = Clamp(v, 0.0f, 128.0f);
+        return;
+    }
+}
+
+// The actor when it is a camera, else its level's first camera.
+CCamera* CameraFromActor(const CActor& a)
+{
+    if (CActor::dynamic_cast_type_is_in_hierarchy(&CCamera::m_dynamic_cast_info, a.dynamic_cast_info()))
+        return static_cast<CCamera*>(const_cast<CActor*>(&a));
+    const CLevelChannelState* l = LevelState(a);
+    return l ? l->Camera() : nullptr;
 }
 
 bool IsReadOnly(int id)
@@ -739,10 +784,27 @@ float ChannelValue(const CActor& actor, unsigned short id)
         const CLevelChannelState* l = LevelState(a);
         return l ? ClockFraction(l->m_Clock, id) : 0.0f;
     }
+    case CHANNEL_FOG_THICKNESS:
+    case CHANNEL_FOG_BEGIN:
+    case CHANNEL_FOG_END:
+    case CHANNEL_FOG_RED:
+    case CHANNEL_FOG_GREEN:
+    case CHANNEL_FOG_BLUE:
     case CHANNEL_FOG_GREY:
+    case CHANNEL_FOG_PB:
     {
-        const CLevelChannelState* l = LevelState(a);
-        return l ? l->m_Fog.m_Red : 0.0f;
+        CLevelChannelState* l = LevelState(a);
+        return l ? FogValue(l->Fog(), id) : 0.0f;
+    }
+    case CHANNEL_CAMERA_FOV:
+    {
+        const CCamera* c = CameraFromActor(a);
+        return c ? c->XFOVRadians() * kToDegrees : 0.0f;
+    }
+    case CHANNEL_CAMERA_ROLL:
+    {
+        const CCamera* c = CameraFromActor(a);
+        return c ? c->Roll() * kToDegrees : 0.0f;
     }
     case CHANNEL_LOCAL_MOVE_X:
     case CHANNEL_LOCAL_MOVE_Y:
@@ -851,9 +913,24 @@ void SetChannel(CActor& actor, unsigned short id, float v)
         if (CLevelChannelState* l = LevelState(a))
             l->SetClockFractionOfDay(v);
         return;
+    case CHANNEL_FOG_THICKNESS:
+    case CHANNEL_FOG_BEGIN:
+    case CHANNEL_FOG_END:
+    case CHANNEL_FOG_RED:
+    case CHANNEL_FOG_GREEN:
+    case CHANNEL_FOG_BLUE:
     case CHANNEL_FOG_GREY:
+    case CHANNEL_FOG_PB:
         if (CLevelChannelState* l = LevelState(a))
-            l->m_Fog.m_Red = l->m_Fog.m_Green = l->m_Fog.m_Blue = v;
+            SetFogValue(l->Fog(), id, v);
+        return;
+    case CHANNEL_CAMERA_FOV:
+        if (CCamera* c = CameraFromActor(a))
+            c->SetXFOVRadians(v * kToRadians);
+        return;
+    case CHANNEL_CAMERA_ROLL:
+        if (CCamera* c = CameraFromActor(a))
+            c->SetRoll(v * kToRadians);
         return;
     case CHANNEL_SCALE_X:
     case CHANNEL_SCALE_Y:

@@ -9,8 +9,10 @@
 #include "base/math/CCalculator.h"
 #include "base/x_math.h"
 #include "base/x_types.h"
+#include "world/Fog.h"
 
 class CActor;
+class CCamera;
 class CLevel;
 
 class CSounds;
@@ -35,18 +37,16 @@ struct CLevelChannelState
     // raises the clock causes that the change passes.
     virtual void SetClockFractionOfDay(float fraction);
 
-    struct CFogValues
-    {
-        float m_Thickness = 0.0f;
-        float m_Begin     = 0.0f;
-        float m_End       = 0.0f;
-        float m_Red = 0.0f, m_Green = 0.0f, m_Blue = 0.0f;
-        float m_PB = 0.0f; // "f_pb"
-    };
+    // The fog the fog channels set: a level's own; a state of no level
+    // keeps one of its own.
+    virtual CFog& Fog() { return m_Fog; }
+    // The level's first camera, for the camera channels of actors that are
+    // not cameras; none here.
+    virtual CCamera* Camera() const { return nullptr; }
 
     float         m_ClockFactor = 1.0f;
     CGeneralClock m_Clock;
-    CFogValues    m_Fog;
+    CFog          m_Fog;
     float         m_Lighting[9]; // six values, then the ambient colour
     CCalculator   m_Calculator;
     float         m_TimeScale         = 1.0f;

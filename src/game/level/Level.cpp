@@ -103,7 +103,8 @@ void CLevel::ClearState()
     m_UpdateGrids.Clear();
     m_RenderGrids.Clear();
     m_ActorIds.clear();
-    m_Cameras.clear();
+    while (!m_Cameras.empty())
+        RemoveCamera(m_Cameras.back());
     m_Microphones.clear();
     m_ActorsToEnd.clear();
     m_FirstUpdateActors.clear();
@@ -372,25 +373,34 @@ void CLevel::LoadPreCacheFiles()
 {
     if (m_LoadState == LEVEL_LOAD_ABANDONED || (m_pPreCacheManager && !m_pPreCacheManager->ListNames().empty()))
         return;
+    // Fog on while the resources load; the level's own flags come back after.
+    CFog&     fog   = m_Properties.m_Fog;
+    const u32 flags = fog.m_Flags;
+    fog.SetFlags(CFog::FLAG_ON);
+    fog.Apply();
     if (!m_pWorldActor || !m_pWorldActor->ActorTypeInfo())
     {
         if (g_Game)
             g_Game->ReportSeriousError("Level seems to be empty - perhaps it needs to be compiled.");
-        return;
-    }
-    x_std::string name;
-    if (GetPreCacheFileName(name, m_FileName.c_str()))
-    {
-        CreatePreCacheManager();
-        x_std::strings names;
-        names.push_back(new x_std::string(name));
-        m_pPreCacheManager->LoadPreCacheFiles(names);
     }
     else
-        x_printf("No pre-cache file found for %s. That's bad for final (or near-final) builds, except maybe for "
-                 "really small levels\n",
-                 m_FileName.c_str());
-    _STDIO_Synchronize();
+    {
+        x_std::string name;
+        if (GetPreCacheFileName(name, m_FileName.c_str()))
+        {
+            CreatePreCacheManager();
+            x_std::strings names;
+            names.push_back(new x_std::string(name));
+            m_pPreCacheManager->LoadPreCacheFiles(names);
+        }
+        else
+            x_printf("No pre-cache file found for %s. That's bad for final (or near-final) builds, except maybe for "
+                     "really small levels\n",
+                     m_FileName.c_str());
+        _STDIO_Synchronize();
+    }
+    fog.SetFlags(flags);
+    fog.Apply();
 }
 
 void CLevel::InitializeParticleSystem()
@@ -431,6 +441,7 @@ void CLevel::DoSetup()
 void CLevel::Setup()
 {
     m_pPerformanceGroups->LoadIndex(m_Properties.m_PerformanceGroupFile.c_str());
+    m_Properties.m_Fog.Apply();
     SetupActors();
     TriggerClockEvents(nullptr);
     TriggerAllHistoryEvents();

@@ -318,7 +318,9 @@ public:
     {
     public:
         explicit CChannelState(CLevel& level) : m_Level(level) {}
-        void SetClockFractionOfDay(float fraction) override { m_Level.SetClockFractionOfDay(fraction); }
+        void     SetClockFractionOfDay(float fraction) override { m_Level.SetClockFractionOfDay(fraction); }
+        CFog&    Fog() override { return m_Level.m_Properties.m_Fog; }
+        CCamera* Camera() const override { return m_Level.Camera(0); }
 
     private:
         CLevel& m_Level;

@@ -12,6 +12,7 @@
 #include "game/GameSettings.h"
 #include "game/level/Level.h"
 #include "links/LinkCauseIterator.h"
+#include "render/OrderedRender.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -197,7 +198,7 @@ void CLevel::RemoveActor(CActor* actor)
     Erase(m_EarlySetupActors, actor);
     Erase(m_Players, actor);
     if (actor->m_TypeFlags & TYPE_CAMERA)
-        m_Cameras.erase(std::remove(m_Cameras.begin(), m_Cameras.end(), static_cast<CCamera*>(actor)), m_Cameras.end());
+        RemoveCamera(static_cast<CCamera*>(actor));
     if (actor == m_pDeity)
         SetDeity(nullptr);
     if (actor == m_pWorldActor)
@@ -283,11 +284,11 @@ CCamera* CLevel::Camera(int i) const { return i >= 0 && i < CameraCount() ? m_Ca
 
 void CLevel::AddCamera(CCamera* camera)
 {
-    if (!camera)
+    if (!camera || std::find(m_Cameras.begin(), m_Cameras.end(), camera) != m_Cameras.end())
         return;
-    // Stand-in until the camera code's ordered-render views: the camera is only listed.
-    if (std::find(m_Cameras.begin(), m_Cameras.end(), camera) == m_Cameras.end())
-        m_Cameras.push_back(camera);
+    m_Cameras.push_back(camera);
+    // The ordered render draws its stages for the camera's view slot.
+    camera->m_ViewIndex = COrderedRender::AddView(camera->m_View);
 }
 
 bool CLevel::RemoveCamera(CCamera* camera)
@@ -298,12 +299,15 @@ bool CLevel::RemoveCamera(CCamera* camera)
     if (it == m_Cameras.end())
         return false;
     m_Cameras.erase(it);
+    COrderedRender::RemoveView(camera->m_ViewIndex);
+    camera->m_ViewIndex = -1;
     return true;
 }
 
 void CLevel::SetCamera(CCamera* camera)
 {
-    m_Cameras.clear();
+    while (!m_Cameras.empty())
+        RemoveCamera(m_Cameras.back());
     AddCamera(camera);
 }
 

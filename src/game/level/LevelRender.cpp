@@ -4,8 +4,11 @@
 // negative render layers come first, then the normal actors and the props,
 // then the positive layers.
 #include "cameras/Camera.h"
+#include "debug/DebugSettings.h"
+#include "engine/PS2_Engine.h"
 #include "game/Game.h"
 #include "game/level/Level.h"
+#include "ps2render/FogManager.h"
 
 #include <algorithm>
 
@@ -88,6 +91,9 @@ void CLevel::Render(CCamera* camera)
         m_SceneRenderProxy.SetCamera(camera);
         COrderedRender::RenderStage1(&m_SceneRenderProxy, v);
         m_Lighting.Apply(*this);
+        m_Properties.m_Fog.Apply();
+        if (g_pFogManager && DebugSettings::Rendering.m_Fog)
+            g_pFogManager->Activate();
         COrderedRender::RenderStage2(&m_SceneRenderProxy, v);
         RenderActorsAndProps(camera); // stage 3
         RenderPortals(camera);        // stage 4
@@ -113,9 +119,33 @@ void CSceneRenderProxy::Render()
         m_pLevel->Render(m_pCamera);
 }
 
-// Views and their matrices come with the camera code.
-void CLevel::BeginRender(CCamera*) {}
-void CLevel::EndRender(CCamera*) {}
+void CLevel::BeginRender(CCamera* camera)
+{
+    if (!camera)
+        return;
+    camera->HandleLevelPreRender();
+    camera->ObjectToWorld(); // stale matrices are rebuilt
+    if (!ENG_GetRenderMode())
+        return; // nothing is drawn outside the engine's render mode
+    const DebugSettings::CRenderSettings& r = DebugSettings::Rendering;
+    if (!r.m_TweakFov && !r.m_TweakZPlanes)
+    {
+        ENG_SetActiveView(camera->m_View);
+        return;
+    }
+    view tweaked = camera->m_View;
+    if (r.m_TweakFov)
+        tweaked.SetXFOV(r.m_Fov * 0.0174533f);
+    if (r.m_TweakZPlanes)
+        tweaked.SetZLimits(r.m_NearZPlane, r.m_FarZPlane);
+    ENG_SetActiveView(tweaked);
+}
+
+void CLevel::EndRender(CCamera* camera)
+{
+    if (camera)
+        camera->HandleLevelPostRender();
+}
 
 void CLevel::RenderActorsAndProps(CCamera* camera)
 {
@@ -265,6 +295,8 @@ bool CLevel::FindRenderReferencePoint(vector3& point, CCamera* camera) const
 
 void CLevel::RenderOverlays(CCamera*)
 {
+    if (g_pFogManager)
+        g_pFogManager->Deactivate();
     std::vector<CActor*> overlays;
     if (m_RenderGrids.HasGrids())
     {

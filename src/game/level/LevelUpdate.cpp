@@ -54,7 +54,7 @@ void CLevel::Update(float dt)
     UpdateExpensiveTasks(scaled);
     if (m_pParticles)
         m_pParticles->Update(m_ParticleTime);
-    m_Properties.m_Fog.Update();
+    m_Properties.m_Fog.Update(dt);
     ++m_FrameCount;
 }
 

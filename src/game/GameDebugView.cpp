@@ -1,0 +1,64 @@
+// The debug view of a level that has no camera of its own: a camera the game
+// adds where the level's "DebugView" actor stands, and wire shapes drawn at
+// the level's actors from it.
+#include "actors/Actor.h"
+#include "cameras/Camera.h"
+#include "engine/PS2_Engine.h"
+#include "engine/gfx/PS2_Draw.h"
+#include "game/GameDebug.h"
+#include "game/level/Level.h"
+#include "render/DebugPrimitives.h"
+
+#include <cstring>
+
+namespace
+{
+const char kViewName[]   = "DebugView";
+const char kCameraName[] = "[DebugView]";
+// Bounds the shapes of a crowded level.
+constexpr int kMostShapes = 32;
+
+CCamera* ViewCamera(const CLevel& level)
+{
+    CCamera* c = level.Camera(0);
+    return c && std::strcmp(c->m_DebugName.c_str(), kCameraName) == 0 ? c : nullptr;
+}
+} // namespace
+
+void DebugGiveLevelAView(CLevel& level)
+{
+    if (level.m_Properties.m_LevelKind || level.CameraCount() || !level.IsLoadedOrEmpty())
+        return;
+    const CActor* spot = level.FindActor(kViewName);
+    if (!spot)
+        return;
+    CCamera* camera = new CCamera;
+    camera->SetDebugName(kCameraName);
+    camera->SetPosition(spot->m_Position);
+    level.SpawnActor(camera, nullptr);
+    camera->SetLookAtPoint(spot->m_Position, vector3(0.0f, 0.0f, 0.0f));
+    level.AddCamera(camera);
+    camera->SetupXFOVChangeDegrees(40.0f, 2.0f);
+}
+
+void DebugRenderLevelView(CLevel& level)
+{
+    CCamera* camera = ViewCamera(level);
+    if (!camera || camera->IsHidden() || !ENG_GetRenderMode())
+        return;
+    ENG_SetActiveView(camera->m_View);
+    DRAW_SetL2W(nullptr, nullptr);
+    const color yellow(255, 220, 0, 255), cyan(0, 200, 255, 255), black(0, 0, 0, 255);
+    int         shapes = 0;
+    for (CActor* a = level.m_TopActors.first(); a && shapes < kMostShapes; a = CLevel::CTopActors::next(a))
+    {
+        if (a == camera || a == level.m_pWorldActor || a->IsHidden())
+            continue;
+        const matrix4& m = a->ObjectToWorld();
+        const float    r = a->m_BoundingRadius > 0.1f ? a->m_BoundingRadius : 0.5f;
+        Rendering::RenderSphereWireFrame(a->m_Position, r, yellow, 12.0f);
+        Rendering::RenderMatrix(m, 2.0f * r, black);
+        Rendering::RenderCylinderWireFrame(a->m_Position, vector3(r, 4.0f * r, r), cyan, 8.0f);
+        ++shapes;
+    }
+}
