@@ -44,9 +44,6 @@ CBlendedCamera::~CBlendedCamera() {}
 
 void CBlendedCamera::Initialize()
 {
-    // Until the camera keeps its field of view in its view, the view starts
-    // from the camera's.
-    m_View.SetXFOV(m_XFOVDegrees * 0.017453292f);
     // The camera's type bit: a move meets only parts that admit the mover's
     // types.
     m_TypeFlags |= 0x1000;
@@ -178,25 +175,12 @@ void CBlendedCamera::SetLookAtPosition(const vector3& t)
     SetLookAtPoint(t);
 }
 
-void CBlendedCamera::SetXFOVDegrees(float degrees)
-{
-    RecomputeStaleMatrices();
-    m_View.SetXFOV(degrees * 0.017453292f);
-}
-
-float CBlendedCamera::ViewXFOVRadians() const
-{
-    float f;
-    m_View.GetXFOV(f);
-    return f;
-}
-
 void CBlendedCamera::NormalizedScreenCoordinates(const vector3& p, float* x, float* y, float xScale, float yScale) const
 {
     int w = 640, h = 448;
     ENG_GetResolution(w, h);
     RecomputeStaleMatrices();
-    const float fov = ViewXFOVRadians();
+    const float fov = XFOVRadians();
     const float hx  = 0.5f * fov * xScale;
     const float hy  = w ? 0.5f * fov * (float(h) / float(w)) * yScale : 0.0f;
     if (x)

@@ -75,9 +75,6 @@ public:
     vector3 GetNextPosition() { return SumPositions() + m_PositionOffset; }
     vector3 GetNextLookAtPosition() { return SumLookAtPositions(); }
     void    SetLookAtPosition(const vector3& t);
-    void    SetXFOVDegrees(float degrees);
-    // The view's horizontal field of view, radians.
-    float ViewXFOVRadians() const;
     // p's angle from the viewing axis as a fraction of half the field of
     // view, 1 beyond it, signed by side; either output may be null.
     void NormalizedScreenCoordinates(const vector3& p, float* x, float* y, float xScale = 1.0f,

@@ -50,7 +50,7 @@ public:
 
     void Update(float dt) override;
     void HandlePortalCrossed(CPortal* portal, CActor* target) override;
-    void ActorCrossedPortal(CActor* actor, CPortal* portal, CActor* other);
+    void ActorCrossedPortal(CActor* actor, CPortal* portal, CActor* other) override;
     void UserTakingControlOfCamera() override;
 
     void    ResetFollowCoordinates(int now);

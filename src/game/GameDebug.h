@@ -22,9 +22,10 @@ bool QuickReloadRequested(const CLevel* level);
 // camera (DebugSettings::Grids).
 void SwitchOnSampleGridDrawing();
 
-// The debug view: a level without kind bits or cameras that places an actor
-// run-time named "DebugView" gets a camera there, looking at the world's
-// origin, whose field of view narrows from 75 to 40 degrees over 2 seconds.
+// The debug view: in a level without kind bits that places an actor run-time
+// named "DebugView", the level's first camera (or, when it has none, one
+// added there looking at the world's origin) narrows its field of view from
+// 75 to 40 degrees over 2 seconds.
 void DebugGiveLevelAView(CLevel& level);
 // Draws wire shapes at the actors of a level seen through its debug view.
 void DebugRenderLevelView(CLevel& level);

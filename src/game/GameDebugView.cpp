@@ -1,6 +1,7 @@
-// The debug view of a level that has no camera of its own: a camera the game
-// adds where the level's "DebugView" actor stands, and wire shapes drawn at
-// the level's actors from it.
+// The debug view of a level with a "DebugView" actor: the level's first
+// camera, or one the game adds where that actor stands when the level has
+// none, narrows its field of view, and wire shapes are drawn at the level's
+// actors from it.
 #include "actors/Actor.h"
 #include "cameras/Camera.h"
 #include "engine/PS2_Engine.h"
@@ -27,11 +28,21 @@ CCamera* ViewCamera(const CLevel& level)
 
 void DebugGiveLevelAView(CLevel& level)
 {
-    if (level.m_Properties.m_LevelKind || level.CameraCount() || !level.IsLoadedOrEmpty())
+    if (level.m_Properties.m_LevelKind || !level.IsLoadedOrEmpty())
         return;
     const CActor* spot = level.FindActor(kViewName);
     if (!spot)
         return;
+    if (level.CameraCount())
+    {
+        // A level with a camera of its own shows the shapes through it.
+        if (!ViewCamera(level))
+        {
+            level.Camera(0)->SetDebugName(kCameraName);
+            level.Camera(0)->SetupXFOVChangeDegrees(40.0f, 2.0f);
+        }
+        return;
+    }
     CCamera* camera = new CCamera;
     camera->SetDebugName(kCameraName);
     camera->SetPosition(spot->m_Position);

@@ -7,6 +7,7 @@
 #include "game/level/Level.h"
 #include "render/MaterialManager.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <string>
@@ -63,7 +64,9 @@ void AddSampleFollowCamera(CLevel& level)
     camera->Setup();
     camera->SetFocusActor(walker, 1);
     camera->Begin();
-    level.m_Cameras.insert(level.m_Cameras.begin(), camera);
+    // First among the cameras, with its view slot.
+    level.AddCamera(camera);
+    std::rotate(level.m_Cameras.begin(), level.m_Cameras.end() - 1, level.m_Cameras.end());
 
     CFreeFollowCameraBehavior* follow = new CFreeFollowCameraBehavior;
     level.AddActor(follow, nullptr);

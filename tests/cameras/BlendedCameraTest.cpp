@@ -224,7 +224,7 @@ TEST(BlendedCamera, ControlBitsRollAndScreenCoordinates)
     // From the origin looking along -z with a field of 90 degrees.
     camera.SetPosition(vector3(0, 0, 0));
     camera.SetLookAtPosition(vector3(0, 0, -10));
-    camera.SetXFOVDegrees(90.0f);
+    camera.SetXFOVRadians(90.0f * 0.017453292f);
     const float hy = 0.25f * X_PI * 448.0f / 640.0f;
     struct Case
     {
@@ -246,7 +246,7 @@ TEST(BlendedCamera, ControlBitsRollAndScreenCoordinates)
         EXPECT_NEAR(y, k.y, 1e-4f) << k.p.x << "," << k.p.y << "," << k.p.z;
     }
     // A zero field of view: on the axis 0, anywhere else 1 with its sign.
-    camera.SetXFOVDegrees(0.0f);
+    camera.SetXFOVRadians(0.0f);
     float x = 9, y = 9;
     camera.NormalizedScreenCoordinates(vector3(0, 0, -10), &x, &y);
     EXPECT_EQ(x, 0.0f);
