@@ -19,16 +19,15 @@
 namespace
 {
 // Pixels of rows TOP to BOTTOM (not included) brighter than the dark screen.
-int LitPixels(const ImagePixels& p, int top, int bottom)
+// Pixels of rows top to bottom with every channel above floor.
+int LitPixels(const ImagePixels& p, int top, int bottom, int floor = 32)
 {
     int lit = 0;
     for (int y = top; y < bottom && y < p.height; ++y)
         for (int x = 0; x < p.width; ++x)
         {
             const color& c = p.pixels[(size_t)(y * p.width + x)];
-            // The debug view's wire shapes are pure hues (a channel at 0);
-            // text and flashes light every channel.
-            lit += c.r + c.g + c.b > 96 && c.r > 32 && c.g > 32 && c.b > 32;
+            lit += c.r + c.g + c.b > 96 && c.r > floor && c.g > floor && c.b > floor;
         }
     return lit;
 }
@@ -98,15 +97,17 @@ TEST_F(SampleRun, TheCrateLandsWithAFlashAndSaysWhereItSlid)
     {
         const ImagePixels p = Frame(e.frame);
         ASSERT_EQ(p.height, 448) << e.frame;
-        const int sky = LitPixels(p, kSky[0], kSky[1]);
         if (e.flash)
         {
             // The debug view's wire shapes cross a few sky pixels.
-            EXPECT_GE(sky, p.width * (kSky[1] - kSky[0]) * 95 / 100) << e.frame;
+            EXPECT_GE(LitPixels(p, kSky[0], kSky[1]), p.width * (kSky[1] - kSky[0]) * 95 / 100) << e.frame;
             continue;
         }
-        EXPECT_LT(sky, 200) << e.frame;
-        EXPECT_EQ(LitPixels(p, kStone[0], kStone[1]) > 200, e.stone) << e.frame;
-        EXPECT_EQ(LitPixels(p, kGrass[0], kGrass[1]) > 200, e.grass) << e.frame;
+        // Text is near white; the debug view's wire shapes and grid lines
+        // are pure hues or dim grey.
+        const int kText = 160;
+        EXPECT_LT(LitPixels(p, kSky[0], kSky[1], kText), 200) << e.frame;
+        EXPECT_EQ(LitPixels(p, kStone[0], kStone[1], kText) > 200, e.stone) << e.frame;
+        EXPECT_EQ(LitPixels(p, kGrass[0], kGrass[1], kText) > 200, e.grass) << e.frame;
     }
 }
