@@ -23,7 +23,8 @@ public:
         PRIORITY_HIGH     = 3,
         PRIORITY_CRITICAL = 4,
     };
-    enum eRollDirectionType
+    // Any value can arrive from a link: only 0 and 1 act.
+    enum eRollDirectionType : s32
     {
         ROLL_SUBTRACT = 0,
         ROLL_ADD      = 1,

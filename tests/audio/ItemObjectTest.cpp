@@ -131,7 +131,7 @@ TEST(ItemObject, PolyBytesAndFastCopies)
     EXPECT_EQ(p.MaxPlayCount(), 3u);
     p.MaxPlayCount(9);
     EXPECT_EQ(p.PolyValue(), 0x0902u);
-    u8 a[7] = {1, 2, 3, 4, 5, 6, 7}, b[7] = {};
+    u8 a[8] = {1, 2, 3, 4, 5, 6, 7}, b[8] = {};
     FastMemCpy(b, a, 7);
     EXPECT_EQ(b[3], 4);
     EXPECT_EQ(b[4], 0); // the remainder is not copied

@@ -18,7 +18,18 @@ const s32 kMaxClippedVerts = 21;
 
 inline bool On(u32 setting) { return (s_DrawMode & setting) == setting; }
 
-inline s32 Trunc(f32 v) { return (s32)v; }
+// As the vector unit's conversion: saturating, and a point at the eye (w of
+// 0, giving NaN) lands at 0 rather than being undefined.
+inline s32 Trunc(f32 v)
+{
+    if (v != v)
+        return 0;
+    if (v >= 2147483520.0f)
+        return 0x7fffffff;
+    if (v <= -2147483648.0f)
+        return (s32)0x80000000u;
+    return (s32)v;
+}
 
 // Lines, triangles and 2D triangles: two thirds of the colour, half the alpha.
 void ConvertColours(const color* in, color* out, s32 n)
