@@ -32,6 +32,7 @@ CGame* UnmakeGame()
 {
     delete g_Game;
     g_Game = nullptr;
-    g_pMaterialManager->PreDelete();
+    if (g_pMaterialManager)
+        g_pMaterialManager->PreDelete();
     return nullptr;
 }
