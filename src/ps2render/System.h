@@ -4,7 +4,8 @@
 class CSystem
 {
 public:
-    static void Install() {}
-    static void Remove() {}
+    // Makes the console managers the render singletons.
+    static void Install();
+    static void Remove();
     static void Update() {}
 };

@@ -4,6 +4,7 @@
 #include "base/x_memfuncs.h"
 #include "base/x_memory.h"
 #include "engine/gfx/E_States.h"
+#include "engine/gfx/PS2_Draw.h"
 #include "engine/gfx/PS2_FrameBuff.h"
 #include "engine/gfx/PS2_GsRegs.h"
 #include "engine/gfx/RenderState.h"
@@ -455,12 +456,31 @@ void VRAM_RegisterDefaultRenderTarget(x_bitmap& b, int, int, int)
 
 void VRAM_RegisterRenderTarget() {}
 void VRAM_UnRegisterRenderTarget() {}
-void VRAM_ActivateStage() {}
-void VRAM_DeactivateStage() {}
-void PS2_VRAM_SetFrameBufferTextureForShadows() {}
-int  VRAM_GetRenderTargetBitmapFormat() { return x_bitmap::FMT_P8_ABGR_8888; }
-int  VRAM_GetRenderTargetSuggestedWidth() { return 256; }
-int  VRAM_GetRenderTargetSuggestedHeight() { return 256; }
+namespace
+{
+const x_bitmap* s_StageBitmaps[4] = {};
+}
+
+// Stand-in until the VU1 renderer's texture stages: remembers each stage's
+// bitmap; stage 0 is also the immediate-mode drawing's texture.
+void VRAM_ActivateStage(const x_bitmap& bitmap, int stage)
+{
+    if (stage < 0 || stage >= 4)
+        return;
+    s_StageBitmaps[stage] = &bitmap;
+    if (stage == 0)
+        DRAW_SetTexture(&bitmap);
+}
+void VRAM_DeactivateStage(int stage)
+{
+    if (stage >= 0 && stage < 4)
+        s_StageBitmaps[stage] = nullptr;
+}
+const x_bitmap* VRAM_GetStageBitmap(int stage) { return stage >= 0 && stage < 4 ? s_StageBitmaps[stage] : nullptr; }
+void            PS2_VRAM_SetFrameBufferTextureForShadows() {}
+int             VRAM_GetRenderTargetBitmapFormat() { return x_bitmap::FMT_P8_ABGR_8888; }
+int             VRAM_GetRenderTargetSuggestedWidth() { return 256; }
+int             VRAM_GetRenderTargetSuggestedHeight() { return 256; }
 
 void VRAM_SetWrapMode(s32 u, s32 v) { SendClamp((u64)((u != 1 ? 1 : 0) | (v == 1 ? 0 : 4))); }
 

@@ -63,12 +63,14 @@ u8* VRAM_GetSlotRecord(s32 index, s32 slot);
 void VRAM_RegisterDefaultRenderTarget(x_bitmap& bitmap, int, int, int);
 void VRAM_RegisterRenderTarget();
 void VRAM_UnRegisterRenderTarget();
-void VRAM_ActivateStage();
-void VRAM_DeactivateStage();
-void PS2_VRAM_SetFrameBufferTextureForShadows();
-int  VRAM_GetRenderTargetBitmapFormat();
-int  VRAM_GetRenderTargetSuggestedWidth();
-int  VRAM_GetRenderTargetSuggestedHeight();
+// Texture stages 0 to 3 of the drawing; the active bitmap of a stage, or null.
+void            VRAM_ActivateStage(const x_bitmap& bitmap, int stage);
+void            VRAM_DeactivateStage(int stage);
+const x_bitmap* VRAM_GetStageBitmap(int stage);
+void            PS2_VRAM_SetFrameBufferTextureForShadows();
+int             VRAM_GetRenderTargetBitmapFormat();
+int             VRAM_GetRenderTargetSuggestedWidth();
+int             VRAM_GetRenderTargetSuggestedHeight();
 
 // Wrap mode: 1 repeats, anything else clamps.
 void VRAM_SetWrapMode(s32 u, s32 v);
