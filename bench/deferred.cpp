@@ -28,7 +28,7 @@ struct Scene
         auto     next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 8) & 0xFFFF; };
         for (int i = 0; i < kMaterials; ++i)
         {
-            slot[i]                                  = materials.CreateNewMaterial();
+            slot[i]                                   = materials.CreateNewMaterial();
             materials.GetMaterial(slot[i])->m_SortKey = (int)(next() % 64);
             if (next() % 8 == 0)
                 materials.GetMaterial(slot[i])->m_Flags |= 0x400000;
@@ -76,11 +76,12 @@ void BM_CollectAndStableSort(benchmark::State& state)
         items.clear();
         for (int i = 0; i < kBatches; ++i)
         {
-            const CBaseMaterial* m = s.materials.GetMaterial(s.material[i]);
-            int key = (s.alpha[i] >= 1.0f ? -256 : 0) + ((m->m_Flags & 0x400000) ? -7 * 512 : -1);
+            const CBaseMaterial* m   = s.materials.GetMaterial(s.material[i]);
+            int                  key = (s.alpha[i] >= 1.0f ? -256 : 0) + ((m->m_Flags & 0x400000) ? -7 * 512 : -1);
             items.push_back({key, m->m_SortKey, s.material[i]});
         }
-        std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b)
+        std::stable_sort(items.begin(), items.end(),
+                         [](const Item& a, const Item& b)
                          { return a.key != b.key ? a.key < b.key : a.materialKey < b.materialKey; });
         benchmark::DoNotOptimize(items.data());
     }

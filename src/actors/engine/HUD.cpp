@@ -28,11 +28,11 @@ CActor* CHUD::Make() { return new (std::nothrow) CHUD(nullptr); }
 bool CHUD::ParseProperty(CTextFileParser& parser)
 {
     if (parser == "h_spr")
-        return parser.GetNext(&m_SpriteFile);
+        return parser.Get(&m_SpriteFile);
     if (parser == "h_pos")
         return parser.GetNext(&m_SpritePosition);
     if (parser == "h_hp")
-        return parser.GetNext(&m_SpriteHotPoint);
+        return parser.GetInteger(&m_SpriteHotPoint);
     return CActor::ParseProperty(parser);
 }
 
