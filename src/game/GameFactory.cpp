@@ -1,5 +1,7 @@
 #include "game/GameFactory.h"
 
+#include "actors/engine/HUD.h"
+#include "base/x_strfuncs.h"
 #include "game/Game.h"
 #include "render/MaterialManager.h"
 
@@ -11,8 +13,14 @@ public:
     CFrontEndGame() : CGame("Corvane") {}
 
     const char* Name() const override { return "Corvane"; }
-    // No classes of its own yet: the framework's table makes every actor.
-    CActor* CreateActor(const char* name) override { return CGame::CreateActor(name); }
+    // Its own table holds only the sample's HUD; the framework's table makes
+    // every other actor.
+    CActor* CreateActor(const char* name) override
+    {
+        if (name && x_stricmp(name, "Hud") == 0)
+            return CHUD::Make();
+        return CGame::CreateActor(name);
+    }
 
     void Begin(CGameSettings* settings) override
     {

@@ -1,15 +1,47 @@
 #include "ps2render/System.h"
 
 #include "ps2render/PS2MaterialManager.h"
+#include "ps2render/PS2RenderManager.h"
+
+namespace
+{
+// What was installed before, put back by Remove.
+CMaterialManager* s_pPreviousMaterialManager = nullptr;
+CMaterialManager* s_pMaterialManager         = nullptr;
+CRenderManager*   s_pPreviousRenderManager   = nullptr;
+CRenderManager*   s_pRenderManager           = nullptr;
+} // namespace
 
 void CSystem::Install()
 {
-    if (!g_pMaterialManager)
-        g_pMaterialManager = new CPS2MaterialManager;
+    if (!s_pMaterialManager)
+    {
+        s_pPreviousMaterialManager = g_pMaterialManager;
+        s_pMaterialManager         = new CPS2MaterialManager;
+        g_pMaterialManager         = s_pMaterialManager;
+    }
+    if (!s_pRenderManager)
+    {
+        s_pPreviousRenderManager = g_pRenderManager;
+        s_pRenderManager         = new CPS2RenderManager;
+        g_pRenderManager         = s_pRenderManager;
+    }
 }
 
 void CSystem::Remove()
 {
-    delete g_pMaterialManager;
-    g_pMaterialManager = nullptr;
+    // The render manager goes first: its instances point at materials.
+    if (s_pRenderManager)
+    {
+        g_pRenderManager = s_pPreviousRenderManager;
+        delete s_pRenderManager;
+        s_pRenderManager = nullptr;
+    }
+    if (s_pMaterialManager)
+    {
+        // Materials release their textures through the installed manager.
+        delete s_pMaterialManager;
+        g_pMaterialManager = s_pPreviousMaterialManager;
+        s_pMaterialManager = nullptr;
+    }
 }

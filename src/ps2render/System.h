@@ -4,7 +4,7 @@
 class CSystem
 {
 public:
-    // Makes the console managers and stores them in their singletons.
+    // Makes the console material and render managers the render singletons.
     static void Install();
     static void Remove();
     static void Update() {}

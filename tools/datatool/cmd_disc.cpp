@@ -2,13 +2,15 @@
 // files are copied, and message files and font descriptions are built; a
 // folder named NAME.tpk becomes the texture PAK NAME.tpk of its pictures,
 // each named as if it lay beside the PAK; a collision mesh NAME.coll.obj
-// becomes the geometry file NAME.geo.
+// becomes the geometry file NAME.geo; a picture NAME.bmp.png becomes the
+// stored image NAME.bmpx.
 // X.mcf.txt and X.pcl.txt sources are built into X.mcf and X.pcl.
 
 #include "datatool/Command.h"
 #include "lib/CollWriter.h"
 #include "lib/FontWriter.h"
 #include "lib/HistoryWriter.h"
+#include "lib/ImageWriter.h"
 #include "lib/MaterialWriter.h"
 #include "lib/MemCardWriter.h"
 #include "lib/PakWriter.h"
@@ -175,6 +177,20 @@ int Disc(const std::vector<std::string>& args)
                     return DatatoolError("%s: %s", e.path().c_str(), error.c_str());
             }
             const fs::path dest = out / rel.parent_path() / (base + "x");
+            if (!TOOLS_WriteFile(dest.string(), bytes.data(), bytes.size()))
+                return DatatoolError("cannot write %s", dest.c_str());
+        }
+        else if (name.size() > 8 && (name.ends_with(".bmp.png") || name.ends_with(".tga.png")))
+        {
+            // A texture read as an image file: the stored image (32-bit)
+            // under the data's name and "x" ("Logo.bmp.png" gives "Logo.bmpx").
+            ImagePixels                picture;
+            std::vector<unsigned char> bytes;
+            std::string                error;
+            if (!IMG_ReadPicture(e.path().string(), picture, error) ||
+                !IMG_BuildStored(picture, ImageOptions(), bytes, error))
+                return DatatoolError("%s: %s", e.path().c_str(), error.c_str());
+            const fs::path dest = out / rel.parent_path() / (name.substr(0, name.size() - 4) + "x");
             if (!TOOLS_WriteFile(dest.string(), bytes.data(), bytes.size()))
                 return DatatoolError("cannot write %s", dest.c_str());
         }
