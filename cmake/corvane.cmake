@@ -1,3 +1,10 @@
+# In fuzz builds, code the fuzz targets reach is instrumented for coverage.
+function(corvane_fuzz_coverage target)
+  if(CORVANE_FUZZ)
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
+  endif()
+endfunction()
+
 # One static library per subsystem folder, built from every .cpp in it and its
 # sub-folders (engine/gfx, host/machine, ...). Dependencies name the layers it
 # stands on, so a test links only what it needs.
@@ -6,6 +13,7 @@ function(corvane_library name)
   list(FILTER _srcs EXCLUDE REGEX "/main\\.cpp$")
   add_library(corvane_${name} STATIC ${_srcs})
   target_include_directories(corvane_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  corvane_fuzz_coverage(corvane_${name})
   if(ARGN)
     target_link_libraries(corvane_${name} PUBLIC ${ARGN})
   endif()

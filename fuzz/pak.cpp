@@ -1,5 +1,6 @@
 // Texture and animation PAKs from untrusted bytes, loaded through their
 // managers: registration, look-ups and release must stay inside the data.
+#include "animation/UncompressedAnimation.h"
 #include "data/resources/AnimationResourceManager.h"
 #include "data/resources/GameEngineResources.h"
 #include "data/resources/ResourceCacheManager.h"
@@ -35,6 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         VRAM_Init();
         CGameEngineResources::Install();
         InstallResourceManagers();
+        UncompressedAnimation::Install(32, 0x20000);
         s_Installed = true;
     }
     if (CPAKFileData* pak =
@@ -57,14 +59,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (CPAKFileData* pak =
             gAnimResourceManager->LoadResourcePakFile((char*)"f.apk", 0, (unsigned char*)data, (int)size))
     {
+        // Each registered stream: its first, middle and last keys through
+        // SetData's view of the image (and the cache for compressed ones).
         for (unsigned int k = 0; k < gAnimResourceManager->GetNumKeys(); ++k)
         {
             const Anim::CSkeletonStream* s = gAnimResourceManager->LookUp(k);
-            if (gAnimResourceManager->GetResourceEntry(k)->m_pPAK == pak && s->GetKeyBytes() && s->GetRotationKeys())
-            {
-                volatile u8 last = ((const u8*)s->GetRotationKeys())[s->GetKeyBytes() - 1];
-                (void)last;
-            }
+            if (gAnimResourceManager->GetResourceEntry(k)->m_pPAK != pak)
+                continue;
+            volatile float sum = 0;
+            for (int f : {0, s->m_numFrames / 2, s->m_numFrames - 1})
+                for (int b = 0; b < s->m_numBones; ++b)
+                {
+                    quaternion     q;
+                    Anim::CVector3 t;
+                    s->GetRotateKey(b, f, q);
+                    s->GetTranslateKey(b, f, t);
+                    sum = sum + q.w + t.x;
+                }
         }
         Walk(*gAnimResourceManager, pak);
     }

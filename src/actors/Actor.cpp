@@ -655,7 +655,8 @@ void CActor::SetCollides(bool on)
 }
 
 // The level's collision grids hold the actors of the level that collide,
-// and its regions; the update and render grids come with the world code.
+// and its regions.
+// Stand-in until the world code's update and render grids: an actor is placed in neither.
 void CActor::SetGridPlacements()
 {
     if (m_pLevel && !(m_PrivateFlags & PRIVATE_ENDED) && ((m_PublicSettings & PUBLIC_COLLIDES) || (m_TypeFlags & 0x80)))

@@ -238,7 +238,7 @@ void CActor::HandleFingeredActor(CActor* fingered)
     CLastFingeredActor::AddLastFingeredActor(*this)->m_Actor = fingered;
 }
 
-// Path followers come with the world's paths; the actor keeps the path.
+// Stand-in until the world's path followers: the actor keeps the path and does not follow it.
 void CActor::SetPath(const CPath* path)
 {
     CActorPath* record = CActorPath::Find(*this);

@@ -275,8 +275,8 @@ vector3 CActor::AxisInWorld(const vector3& axis) const
 
 // ---- Hierarchy ----------------------------------------------------------------------
 
-// A child of an actor in a level joins that level; the level's own spawning
-// comes with its actor management.
+// A child of an actor in a level joins that level.
+// Stand-in until the level's actor management spawns it: the child only takes the level's pointer.
 void CActor::AddChild(CActor* child)
 {
     if (m_pLevel)

@@ -10,6 +10,7 @@ int RIVUDU_ShutDown()
 {
     if (!AudioDriver::DriverPointer)
         return -2;
+    AudioDriver::DriverPointer->ShutDown();
     AudioDriver::DriverPointer = nullptr;
     return 0;
 }
@@ -35,13 +36,13 @@ int RIVUDU_SetSpeakerConfiguration(SPEAKERCONFIG config, bool headphones)
 
 void RIVUDU_FreeAudioObject(void*) {}
 
-int RIVUDU_Set3dListenerValue(int which, const AAA_THREE_D_LISTENER* listener)
+int RIVUDU_Set3dListenerValue(unsigned int mask, const AAA_THREE_D_LISTENER* listener)
 {
-    if (which != 15 || !listener)
+    if (!listener)
         return -1;
     s_Listener    = *listener;
     s_HasListener = true;
-    return 0;
+    return AudioDriver::DriverPointer ? AudioDriver::DriverPointer->Set3dListenerValue(mask, listener) : 0;
 }
 
 const AAA_THREE_D_LISTENER* RIVUDU_Last3dListener() { return s_HasListener ? &s_Listener : nullptr; }

@@ -4,8 +4,7 @@
 
 #include "audio/AudioDriver.h"
 
-// Shuts the audio driver down and clears its singleton (its owner frees
-// it); -2 when no driver exists.
+// Shuts the audio driver down; -2 when no driver exists.
 int RIVUDU_ShutDown();
 
 // The default instance of a loaded audio object, or null when the object is
@@ -19,11 +18,7 @@ int RIVUDU_SetSpeakerConfiguration(SPEAKERCONFIG config, bool headphones);
 // Frees an audio object that the sound manager loaded.
 void RIVUDU_FreeAudioObject(void* object);
 
-// The 3-D listener: position, velocity, forward and up (its y negated).
-struct AAA_THREE_D_LISTENER
-{
-    float m_Values[12];
-};
-// Value 15 sets the listener. The last one given is kept for the driver.
-int                         RIVUDU_Set3dListenerValue(int which, const AAA_THREE_D_LISTENER* listener);
+// The fields of LISTENER that MASK names go to the driver. The last record
+// given is also kept here.
+int                         RIVUDU_Set3dListenerValue(unsigned int mask, const AAA_THREE_D_LISTENER* listener);
 const AAA_THREE_D_LISTENER* RIVUDU_Last3dListener(); // null until one was set

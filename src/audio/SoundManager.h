@@ -18,19 +18,23 @@ public:
     CSoundManager& operator=(const CSoundManager&) = delete;
 
     void InitializeHelperAppPath(const char*) {}
-    void Initialize(const char*) {}
-    void InitializePS2TreeFile(const char*) {}
-    void Tick() {}
+    // Stand-in until the function interface carries these calls: the
+    // manager starts, ticks and stops the audio driver itself.
+    void Initialize(const char* path);
+    void InitializePS2TreeFile(const char* name);
+    void Tick();
     // The universal sound links of a level.
     void Update(CGame*, CLevel*) {}
     void CleanupAfterLevelDeletion() {}
-    void ShutDown() {}
+    void ShutDown();
     void PauseAll();
     void ResumeAll();
 
     CSounds* m_pSounds; // first: the universal sound list
     // Set while something else places the listener this frame.
     bool m_ListenerHeld = false;
+    // Set when the driver started.
+    bool m_Initialized = false;
 
     // Whether sounds can be loaded and played. The audio driver (AudioDriver.h)
     // is ready from the start; tests switch it off to see what callers do

@@ -188,7 +188,7 @@ int CActor::ClosestPartWhichIntersectsCylinder(vector3& point, const vector3& ce
     return part;
 }
 
-// Debug drawing: there is no line drawing yet, so only the parts are asked.
+// Stand-in until line drawing: debug drawing only asks the parts.
 void CActor::RenderCollisionGeometry(color col) const
 {
     ObjectToWorld();

@@ -1,9 +1,7 @@
 #include "data/PreCacheManager.h"
 
-#include "actors/Actor.h"
-#include "actors/ActorTypeInfo.h"
-#include "actors/ActorTypeList.h"
-#include "audio/RIVUDU.h"
+#include "actors/ActorServices.h"
+#include "audio/AudioServices.h"
 #include "base/x_crc32.h"
 #include "base/x_memory.h"
 #include "base/x_printf.h"
@@ -20,14 +18,12 @@
 #include "data/resources/ResourceCacheManager.h"
 #include "data/resources/TextureAnimationResourceManager.h"
 #include "data/resources/TextureResourceManager.h"
-#include "debug/DebugI.h"
-#include "debug/DebugSettings.h"
+#include "debug/DebugServices.h"
 #include "engine/input/E_Input.h"
 #include "game/GameServices.h"
 #include "host/gs.h"
 #include "host/gslib.h"
-#include "particles/LoadParticle.h"
-#include "particles/ParticleContainer.h"
+#include "particles/ParticleServices.h"
 
 #include <algorithm>
 #include <cstring>
@@ -197,7 +193,7 @@ bool CPreCacheManager::ParseInputPCL(CPlainTextFileParser& parser)
                 item.m_Name   = Lower(parser.Value());
                 item.m_Stream = StreamFlag();
                 if (Contains(item.m_Name, "data\\levels\\") && Contains(item.m_Name, ".mtf"))
-                    CDebugI::Print(0, "Ignoreing pre-cache item for level mtf");
+                    DebugServices::Print(0, "Ignoreing pre-cache item for level mtf");
                 else
                     list.push_back(item);
             }
@@ -369,7 +365,7 @@ void CPreCacheManager::PrintStats() const
 
 void CPreCacheManager::WarnMemoryLow()
 {
-    if (DebugSettings::Show.m_SuppressLowMemoryWarnings)
+    if (DebugServices::SuppressLowMemoryWarnings())
         return;
     // The program image and its stack live outside the heap on the host.
     const float used    = (float)x_TotalMemory() / 1048576.0f;
@@ -584,7 +580,7 @@ int CPreCacheManager::LoadResourceAsync(const t_PreCacheItem& item)
     {
         m_WorldSetUp = true;
         if (CActor* world = GameServices::LevelWorld(m_pLevel))
-            world->Setup();
+            ActorServices::SetupActor(*world);
     }
     switch (type)
     {
@@ -760,21 +756,17 @@ void CPreCacheManager::LoadTexAnimResource(const x_std::string& name)
 
 namespace
 {
-typedef int (CLoadParticle::*ParticleFileLoader)(CEffectSys&, x_std::string&, x_std::string&);
-typedef int (CLoadParticle::*ParticleParserLoader)(CEffectSys&, CTextFileParser&, x_std::string&);
-
 struct ParticleKind
 {
-    int                  type;
-    const char*          label;
-    ParticleFileLoader   fromFile;
-    ParticleParserLoader fromParser;
+    int                              type;
+    const char*                      label;
+    ParticleServices::DefinitionKind definition;
 };
 
 const ParticleKind kParticleKinds[] = {
-    {CPreCacheManager::TYPE_PARTICLE, "PARTICLE", &CLoadParticle::LoadPartDef, &CLoadParticle::LoadPartDef},
-    {CPreCacheManager::TYPE_EMITTER, "EMMITER", &CLoadParticle::LoadEmitDef, &CLoadParticle::LoadEmitDef},
-    {CPreCacheManager::TYPE_EFFECT, "EFFECT", &CLoadParticle::LoadEffect, &CLoadParticle::LoadEffect},
+    {CPreCacheManager::TYPE_PARTICLE, "PARTICLE", ParticleServices::PARTICLE_DEFINITION},
+    {CPreCacheManager::TYPE_EMITTER, "EMMITER", ParticleServices::EMITTER_DEFINITION},
+    {CPreCacheManager::TYPE_EFFECT, "EFFECT", ParticleServices::EFFECT_DEFINITION},
 };
 
 const ParticleKind* KindOf(int type)
@@ -795,8 +787,8 @@ bool LoadParticleFile(CLevel* level, int type, const x_std::string& name)
     x_std::string       file(DataName(name.c_str()));
     x_std::string       particle(file);
     CPreCacheManager::GetParticleName(particle);
-    if (particles && particles->m_pLoadParticle && particles->m_pEffectSys &&
-        (particles->m_pLoadParticle->*kind->fromFile)(*particles->m_pEffectSys, file, particle))
+    if (ParticleServices::CanLoad(particles) &&
+        ParticleServices::LoadDefinition(*particles, kind->definition, file, particle))
         return true;
     GameServices::LogWarning("PRE-Cache: cant load particle %s definition [%s] for [%s]", kind->label, particle.c_str(),
                              name.c_str());
@@ -827,17 +819,16 @@ void CPreCacheManager::LoadActorResource(const x_std::string& name)
 void CPreCacheManager::LoadActorType(const x_std::string& name)
 {
     const x_std::string file = DataName(name.c_str());
-    if (!g_ActorTypeList.FindType(file.c_str()))
+    if (!ActorServices::HasActorType(file.c_str()))
     {
-        CActorTypeInfo* type = g_ActorTypeList.AddTypeInfoFromFile(file.c_str());
+        CActorTypeInfo* type = ActorServices::AddActorTypeFromFile(file.c_str());
         if (!type)
             GameServices::LogWarning("PRE-Cache: Cant load actor type for [%s]", name.c_str());
-        else if (m_pLevel)
-            type->AddReference(m_pLevel);
         else
         {
-            type->AddReference();
-            m_ActorTypes.push_back(type);
+            ActorServices::AddActorTypeReference(*type, m_pLevel);
+            if (!m_pLevel)
+                m_ActorTypes.push_back(type);
         }
     }
 }
@@ -853,7 +844,7 @@ void CPreCacheManager::LoadSoundResource(const x_std::string& name)
     // The id stands before one separator character.
     const x_std::string digits = name.substr(0, at - 1);
     const int           id     = (int)std::strtol(digits.c_str(), nullptr, 10);
-    if (RIVUDU_GetDefaultAudioInstance(id))
+    if (AudioServices::HasDefaultAudioInstance(id))
         return;
     if (void* object = GameServices::LoadAudioObject(id, 2, GameServices::CurrentLanguage(), 1))
         m_Sounds.push_back(object);
@@ -876,14 +867,14 @@ void CPreCacheManager::LoadParticlePakFile(const x_std::string& name, const std:
             _STDIO_Close(h);
         }
     }
-    if (!data || !particles || !particles->m_pLoadParticle || !particles->m_pEffectSys)
+    if (!data || !ParticleServices::CanLoad(particles))
     {
         if (own)
             x_free(own);
         return;
     }
     CTreeFile pak(data, size);
-    particles->m_pLoadParticle->m_pCurrentTree = &pak;
+    ParticleServices::SetCurrentTree(*particles, &pak);
     for (const x_std::string& file : files)
     {
         const int entry = pak.FindFileByName(DataName(file.c_str()).c_str());
@@ -909,15 +900,15 @@ void CPreCacheManager::LoadParticlePakFile(const x_std::string& name, const std:
         GetParticleName(particle);
         if (!kind)
         {
-            CDebugI::Print(0, "Couldn't figure out the type of particle [%s] is in PAK file [%s] ", file.c_str(),
-                           name.c_str());
+            DebugServices::Print(0, "Couldn't figure out the type of particle [%s] is in PAK file [%s] ", file.c_str(),
+                                 name.c_str());
             continue;
         }
-        if (!(particles->m_pLoadParticle->*kind->fromParser)(*particles->m_pEffectSys, parser, particle))
+        if (!ParticleServices::LoadDefinition(*particles, kind->definition, parser, particle))
             GameServices::LogWarning("PRE-Cache: PAK file loader couldn't load particle %s definition [%s] from [%s]",
                                      kind->label, particle.c_str(), name.c_str());
     }
-    particles->m_pLoadParticle->m_pCurrentTree = nullptr;
+    ParticleServices::SetCurrentTree(*particles, nullptr);
     if (own)
         x_free(own);
 }
@@ -953,7 +944,7 @@ void CPreCacheManager::UnLoadPaks(bool deferTextures)
 void CPreCacheManager::FreeSoundResources()
 {
     for (void* object : m_Sounds)
-        RIVUDU_FreeAudioObject(object);
+        AudioServices::FreeAudioObject(object);
     m_Sounds.clear();
 }
 
@@ -965,11 +956,9 @@ void CPreCacheManager::ReleasePreCacheHandles()
     std::vector<TResourceHandle<Morph::CMorphStream>>().swap(m_Morphs);
     std::vector<TResourceHandle<unsigned int>>().swap(m_TexAnims);
     for (CActorTypeInfo* type : m_ActorTypes)
-        type->RemoveReference();
+        ActorServices::RemoveActorTypeReference(*type);
     std::vector<CActorTypeInfo*>().swap(m_ActorTypes);
-    if (m_pLevel)
-        g_ActorTypeList.RemoveReferences(m_pLevel);
-    g_ActorTypeList.DeleteUnusedTypes();
+    ActorServices::ReleaseActorTypes(m_pLevel);
     FreeSoundResources();
 }
 

@@ -5,7 +5,7 @@
 #include "base/x_strfuncs.h"
 #include "base/x_time.h"
 #include "data/TreeFile.h"
-#include "debug/DebugSettings.h"
+#include "debug/DebugServices.h"
 #include "game/GameServices.h"
 
 #include <algorithm>
@@ -386,7 +386,7 @@ unsigned int* CTreeFileManager::Open(const char* name, const char* mode)
     CTreeFileManager* m = s_Instance;
     if (!m || !name || !mode)
         return nullptr;
-    if (DebugSettings::Show.m_FileLoads && !GameServices::LevelsLoading() && GameServices::HasGame())
+    if (DebugServices::ShowFileLoads() && !GameServices::LevelsLoading() && GameServices::HasGame())
     {
         GameServices::LogWarning("Loading File: %s", name);
         const x_std::string text = x_std::string("Loading File ") + name;

@@ -1,7 +1,7 @@
 // The free-moving debug actor: it points at an actor of the level (its
-// possession target) and can take one over (its host). Flying it with its
-// joystick and picking the target on screen come with the debug tools; here
-// the target is set by whoever drives it.
+// possession target) and can take one over (its host).
+// Stand-in until the debug tools fly it with its joystick and pick the target
+// on screen: the target is set by whoever drives it.
 #pragma once
 
 #include "actors/Actor.h"

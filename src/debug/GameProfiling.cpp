@@ -2,6 +2,7 @@
 
 namespace GameProfiling
 {
+unsigned int   NumberOfAnimCacheMisses = 0;
 CRenderCounter SimpleShadowsRenderedCounter;
 CRenderCounter SimpleShadowsCulledCounter;
 

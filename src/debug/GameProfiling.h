@@ -1,7 +1,7 @@
 // The profiling pages and printed reports the game's debug step calls once
 // per frame while their switches are on, and the render counters of the
-// game's own drawing. What the pages show and the reports print comes with
-// the profiling tools; so far they show and print nothing.
+// game's own drawing.
+// Stand-in until the profiling tools: the pages show and the reports print nothing.
 #pragma once
 
 #include "base/debug/RenderCounter.h"
@@ -10,6 +10,8 @@ namespace GameProfiling
 {
 extern CRenderCounter SimpleShadowsRenderedCounter;
 extern CRenderCounter SimpleShadowsCulledCounter;
+// Misses of the uncompressed-animation cache since its last flush.
+extern unsigned int NumberOfAnimCacheMisses;
 
 void DebugDisplayAndManageProfileTimers();
 void DebugDisplaySupportSystemPerformance();

@@ -1,5 +1,5 @@
-// The level-select debug menu of the debug front end. Its list of the
-// game's levels comes with the debug tools; so far it is an empty menu that
+// The level-select debug menu of the debug front end.
+// Stand-in until the debug tools list the game's levels: an empty menu that
 // Cancel closes while it may be cancelled.
 #pragma once
 

@@ -1,5 +1,5 @@
-// The material profiler: what materials cost to draw. Measuring comes with
-// the profiling tools; the game's debug step resets it every frame.
+// The material profiler: what materials cost to draw; reset every frame.
+// Stand-in until the profiling tools: measures nothing.
 #pragma once
 
 class CMaterialProfiler

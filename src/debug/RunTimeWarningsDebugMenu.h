@@ -1,6 +1,6 @@
 // The run-time warnings: the last 50 distinct warnings of the run, oldest
-// first, for the warnings menu to show and erase. The menu's widgets come with
-// the debug-menu framework; this is its store.
+// first, for the warnings menu to show and erase.
+// Stand-in until the debug-menu framework's widgets: this is only the menu's store.
 #pragma once
 
 #include "base/x_types.h"

@@ -1,6 +1,6 @@
 #include "engine/PS2_Engine.h"
 
-#include "audio/RIVUDU.h"
+#include "audio/AudioServices.h"
 #include "base/x_memory.h"
 #include "base/x_printf.h"
 #include "base/x_time.h"
@@ -23,7 +23,7 @@
 #include "host/gslib.h"
 #include "host/kernel.h"
 #include "host/picture.h"
-#include "ps2render/StreamingVideoManager.h"
+#include "ps2render/Ps2RenderServices.h"
 
 s32 s_Frame = 0;
 
@@ -167,7 +167,7 @@ void ENG_Activate(int, int height, int, int scratchBytes)
 
 void ENG_Deactivate()
 {
-    RIVUDU_ShutDown();
+    AudioServices::ShutDown();
     MEMORY_UNIT_Destroy();
     DMAMAN_Kill();
     FONT_KillModule();
@@ -260,8 +260,7 @@ void ENG_PageFlip()
     s_GSTimer.StartTiming();
 
     FlushCache(0);
-    if (g_pStreamingVideoManager && g_pStreamingVideoManager->IsBackgroundRender())
-        g_pStreamingVideoManager->Update();
+    Ps2RenderServices::UpdateBackgroundVideo();
 
     DMAMAN_HandlersOn();
     DMAMAN_ExecuteTasks();
@@ -276,7 +275,7 @@ void ENG_PageFlip()
     GifList.Switch();
 
     s_CPUTimer.StartTiming();
-    s_ClearScreen = !(g_pStreamingVideoManager && g_pStreamingVideoManager->IsBackgroundRender());
+    s_ClearScreen = !Ps2RenderServices::VideoIsBackgroundRender();
     UnlockAllRenderStates();
     PS2PERF_Pageflip();
 }

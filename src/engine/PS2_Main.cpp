@@ -2,7 +2,7 @@
 
 #include "base/x_memfuncs.h"
 #include "base/x_printf.h"
-#include "debug/DebugSettings.h"
+#include "debug/DebugServices.h"
 #include "engine/PS2_BootImage.h"
 #include "engine/PS2_Engine.h"
 #include "engine/gfx/DMAMAN.h"
@@ -44,9 +44,9 @@ void PS2_ApplyStaticEngineSettings()
 
 void ENG_OverrideSettings(engine_settings* settings)
 {
-    settings->tvMode                          = 0;
-    settings->secondWord                      = 0;
-    DebugSettings::Rendering.m_EngineOverride = settings->secondWord;
+    settings->tvMode     = 0;
+    settings->secondWord = 0;
+    DebugServices::SetEngineOverride(settings->secondWord);
 }
 
 engine_settings* ENG_GetOverrideSettings() { return &g_EngineSettings; }

@@ -497,7 +497,7 @@ void CGame::ManageDebugAndProfilingInfo()
             SummaryAppend(p, text + sizeof(text), "/%5.1f", (double)ENG_GetFPS());
         AddMessage(*this, CDebugMessages::PLACE_BOTTOM_RIGHT, 0.0f, &s_FpsKey, text);
     }
-    // "Audio info" has no summary to show yet.
+    // Stand-in until the audio code's summary: "Audio info" shows nothing.
 
     DebugSettings::CPerformanceSettings& p = DebugSettings::Performance;
     if (p.m_UpdateDetails || p.m_RenderDetails || p.m_InitDetails)

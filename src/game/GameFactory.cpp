@@ -2,18 +2,86 @@
 
 #include "actors/engine/HUD.h"
 #include "base/x_strfuncs.h"
+#include "cameras/FreeFollowCameraBehavior.h"
+#include "cameras/ThirdPersonCamera.h"
+#include "collision/BasicPhysics.h"
 #include "game/Game.h"
+#include "game/level/Level.h"
 #include "render/MaterialManager.h"
+
+#include <cctype>
+#include <cmath>
+#include <string>
 
 namespace
 {
+// The sample follow camera's subject: walks a loop round the yard at 2
+// units a second, past the ramp and along the walls, facing where it goes.
+class CSampleWalker : public CActor
+{
+public:
+    void Update(float dt) override
+    {
+        static const vector3 kLoop[] = {{-7, 0, -2}, {7, 0, -2}, {7, 0, 7.5f}, {-7, 0, 7.5f}};
+        const vector3        goal    = kLoop[m_Next];
+        vector3              d       = goal - m_Position;
+        const float          left    = d.Length();
+        const float          step    = 2.0f * dt;
+        if (left <= step)
+        {
+            m_Next = (m_Next + 1) % 4;
+            d      = left > 0.0f ? d * (1.0f / left) : vector3(0, 0, 0);
+        }
+        else
+            d *= 1.0f / left;
+        if (m_pPhysics)
+            m_pPhysics->m_Velocity = d * 2.0f;
+        SetPosition(m_Position + d * (left <= step ? left : step));
+        if (d.x != 0.0f || d.z != 0.0f)
+            SetRotations(0.0f, std::atan2(-d.x, -d.z), 0.0f);
+        CActor::Update(dt);
+    }
+    vector3 CameraTrackingPosition() override { return m_Position + vector3(0, 1.5f, 0); }
+
+    int m_Next = 0;
+};
+
+// The Begin level gets a third-person camera, first among its cameras,
+// driven by a free-follow behaviour focused on the walker.
+void AddSampleFollowCamera(CLevel& level)
+{
+    CSampleWalker* walker = new CSampleWalker;
+    level.AddActor(walker, nullptr);
+    walker->SetRunTimeName("Walker");
+    walker->AddPhysics();
+    walker->m_pPhysics->m_Velocity.Zero();
+    walker->SetPosition(vector3(-7, 0, -2));
+    walker->Setup();
+    walker->Begin();
+
+    CThirdPersonCamera* camera = new CThirdPersonCamera;
+    level.AddActor(camera, nullptr);
+    camera->SetRunTimeName("FollowCamera");
+    camera->Setup();
+    camera->SetFocusActor(walker, 1);
+    camera->Begin();
+    level.m_Cameras.insert(level.m_Cameras.begin(), camera);
+
+    CFreeFollowCameraBehavior* follow = new CFreeFollowCameraBehavior;
+    level.AddActor(follow, nullptr);
+    follow->SetCamera(camera);
+    follow->Setup();
+    follow->Begin();
+    follow->TurnOn();
+}
+
 class CFrontEndGame : public CGame
 {
 public:
     CFrontEndGame() : CGame("Corvane") {}
 
     const char* Name() const override { return "Corvane"; }
-    // Its own table holds only the sample's HUD; the framework's table makes
+    // Stand-in until the game's own classes: its own table holds only the sample's HUD; the framework's table makes
     // every other actor.
     CActor* CreateActor(const char* name) override
     {
@@ -26,6 +94,19 @@ public:
     {
         CGame::Begin(settings);
         PushLevelSoon("$/Data/Levels/Menus/Begin/Begin.atr", false, false);
+    }
+
+    void HandleNewLevel(CLevel& level, int first) override
+    {
+        CGame::HandleNewLevel(level, first);
+        // The level's name as stored: either slash, any case.
+        std::string name = level.FileName();
+        for (char& c : name)
+            c = c == '\\' ? '/' : char(std::tolower(static_cast<unsigned char>(c)));
+        const std::string tail = "begin/begin.atr";
+        if (name.size() >= tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0 &&
+            !level.FindActor("Walker"))
+            AddSampleFollowCamera(level);
     }
 };
 } // namespace

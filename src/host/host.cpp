@@ -2,6 +2,7 @@
 
 #include "host/gs.h"
 #include "host/pad.h"
+#include "host/sound.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -48,6 +49,8 @@ void HOST_WriteRunOutputs()
 {
     if (!HOST_PadVibrationLog().empty())
         HOST_PadWriteVibrationLog(s_Config.outDir + "/vibration.txt");
+    if (!HOST_SpuCaptured().empty())
+        HOST_SpuWriteWav((s_Config.outDir + "/audio.wav").c_str());
 }
 
 void HOST_ResetConfig() { s_Config = HostConfig(); }

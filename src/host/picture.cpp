@@ -6,6 +6,7 @@
 #include "host/gs.h"
 #include "host/host.h"
 #include "host/outfiles.h"
+#include "host/sound.h"
 #include "host/timer.h"
 
 #include <chrono>
@@ -92,6 +93,7 @@ void HOST_FrameShown()
 {
     HOST_FrameAdvance();
     HOST_TimerAdvanceFrame();
+    HOST_SpuFrame();
     const HostConfig& cfg = HOST_Config();
     const int         n   = HOST_FrameNumber();
     if (cfg.shotEvery > 0 && n % cfg.shotEvery == 0)

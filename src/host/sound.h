@@ -68,7 +68,12 @@ void SOUND_FreeFileID(int fileId);
 // read as 0); the callback is told N.
 void SOUND_SetEEWriteAddress(void* address);
 void SOUND_SetFileOffsetAndPlaySize(int fileId, int offset, int bytes);
-int  SOUND_PlayStream(int fileId, int channel, int a2, int a3, int a4, int a5, int volume, int a7, int a8);
+// A DESTINATION of 125 to 127 makes a transfer (127 into sound memory at the
+// SPU write address). A stream channel 0..7 given twice (A2 == CHANNEL) with
+// a DESTINATION below 125 plays the file as a sound stream with LEFT, RIGHT
+// and PITCH, looping when DESTINATION is 1; anything else is a transfer into
+// main memory.
+int  SOUND_PlayStream(int fileId, int channel, int a2, int left, int right, int pitch, int destination, int a7, int a8);
 void SOUND_StopStream(int channel);
 
 // The point where the kit's fast-load thread runs: transfers sent to the I/O
@@ -108,3 +113,118 @@ void HOST_SoundSetTransferDelay(int yields);
 void HOST_SoundSetFastLoadResults(int init, int mode);
 // File identifiers in use.
 int HOST_SoundOpenFileIds();
+
+// ---------------------------------------------------------------------------
+// The sound processor as the audio back end uses it (host/machine/spu.cpp):
+// 2 MiB of sound memory with the kit's allocator, 48 voices that decode the
+// console's 4-bit ADPCM, stream channels 0 to 7 fed from disc files, and a
+// software mixer at 48 kHz. The effect calls are recorded, no reverb is mixed.
+
+enum
+{
+    SOUND_MEMORY_BYTES     = 2 * 1024 * 1024,
+    SOUND_VOICES           = 48,
+    SOUND_STREAMS          = 8,
+    SOUND_MIX_RATE         = 48000,
+    SOUND_PITCH_UNITY      = 4096, // plays a source at 48 kHz
+    SOUND_PITCH_MAX        = 16383,
+    SOUND_VOLUME_UNITY     = 16383, // per side; negative inverts the phase
+    SOUND_RAMP_SAMPLES     = 64,    // a smooth volume change takes this many output samples
+    SOUND_DEST_IOP         = 125,
+    SOUND_DEST_EE          = 126,
+    SOUND_DEST_SPU         = 127,
+    SOUND_CMD_FILE_INFO    = 109, // file id, header, 0, handle, size, 1, name
+    SOUND_CMD_FILE_OPEN    = 111, // name
+    SOUND_IOP_REQUEST_LOAD = 1,
+};
+
+// Sound memory: an address, or -1 (no room) or -2 (allocator not started).
+int  SOUND_MemAllocate(int bytes);
+void SOUND_MemFree(int address);
+void SOUND_MemFreeAll(void);
+int  SOUND_MemAllocClose(void);
+void SOUND_SetSPUWriteAddress(u32 address);
+void SOUND_SetIOPWriteAddress(u32 address);
+// Ends the transfer on CHANNEL; 0, or -1 when its file was not described.
+int SOUND_WaitForFileToLoad(int channel, int);
+
+// Samples: an id names the sound-memory address its data start at.
+void SOUND_PatchSFX(int id, u32 address);
+void SOUND_FreeSpotFXID(int id);
+void SOUND_FreeAllSpotFXIDs(void);
+void SOUND_FreeFileMemory(void);
+void SOUND_FreeSpotFXMemory(void);
+void SOUND_ClosePCMPlayback(void);
+
+// Voices. A voice number, or -1 when none is free.
+int SOUND_FindFreeSPUChannel(int first, int last);
+int SOUND_PlaySFX(int id, int voice, int left, int right, int pitch, int, int);
+// COUNT: 0 loops endlessly, n plays n times.
+int SOUND_PlaySFXLoop(int id, int voice, int left, int right, int pitch, int, int, int count);
+int SOUND_StopSound(int voice);
+// The first voice of FIRST..LAST that plays sample ID, or -1.
+int  SOUND_FindSFX_ID(int first, int last, int id);
+void SOUND_SetChannelVolumeSmooth(int voice, int left, int right);
+void SOUND_SetChannelPitch(int voice, int pitch);
+void SOUND_Pause(void);
+void SOUND_Resume(void);
+void SOUND_PauseSPUChannels(int first, int second);
+void SOUND_ResumeSPUChannels(int first, int second);
+void SOUND_SetSPUChannelRelease(int voice, int release);
+
+// Streams: channels 0..7 play the data of a described file. Info: 0 idle,
+// 1 busy.
+int  SOUND_GetStreamInfo(int channel);
+int  SOUND_FindStreamFile_ID(int first, int last, int id);
+int  SOUND_ReturnMIBBufferSize(int blockAlign, int channels);
+void SOUND_ResizeStreamBuffer(int channel, int bytes);
+void SOUND_SetStreamForMIBPlayback(int channel, int blockAlign, int channels);
+void SOUND_SetStreamParent_Int(int channel, int, int blockAlign);
+void SOUND_SetStreamChild_Int(int channel, int parent, int, int, int, int right, u32 address);
+void SOUND_CloseStreamBuffer(int channel);
+int  SOUND_LastStream(void);
+
+// The kit's command queue; commands run at the next flush.
+void SOUND_StartCommand(int code);
+void SOUND_AddLongData(int value);
+void SOUND_AddString(const char* text);
+void SOUND_EndCommand(void);
+// The handle the last file-open command reported (negative: not found).
+int  SOUND_OpenFileResult(void);
+void SOUND_GetStatus(int request, int);
+
+// Effects: recorded only.
+int  SOUND_MemAllocateEffectBuffer(int type);
+void SOUND_SetEffectBufferAddress(u32 first, u32 second);
+void SOUND_EnableEffects(int core, int type, int, int, int, int);
+void SOUND_SetEffectMasterVolume(int core, int left, int right);
+void SOUND_AllChannelEffectsOn(int core);
+void SOUND_SetChannelEffectOn(int voice);
+void SOUND_SetChannelEffectOff(int voice);
+
+// Host side. Decodes one 16-byte ADPCM block into 28 samples, carrying the
+// filter history; returns the flags byte.
+int HOST_SpuDecodeBlock(const u8* block, s32 history[2], s16 out[28]);
+// Mixes COUNT stereo frames (interleaved left, right) and advances the voices.
+void HOST_SpuMix(s16* out, int count);
+// The frame flip: mixes 1/60 s (800 frames) and keeps it for "audio.wav".
+void                     HOST_SpuFrame(void);
+const host::vector<s16>& HOST_SpuCaptured(void);
+// Writes the captured mix as a 16-bit stereo 48 kHz WAV file.
+bool HOST_SpuWriteWav(const char* path);
+
+struct HostVoiceState
+{
+    bool on, paused, looping;
+    s32  id, left, right, pitch, effect;
+    u32  address; // where its data started in sound memory (samples)
+};
+HostVoiceState HOST_SpuVoice(int voice); // voices 0..47; stream channels are voices 0..7
+u8*            HOST_SpuMemory(void);     // SOUND_MEMORY_BYTES
+struct HostSpuEffects
+{
+    int buffers = 0, enables = 0, masterLeft = 0, masterRight = 0, allOn = 0;
+};
+const HostSpuEffects& HOST_SpuEffects(void);
+// Forgets voices, memory, streams and the capture.
+void HOST_SpuReset(void);

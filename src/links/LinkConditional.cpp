@@ -3,6 +3,7 @@
 #include "base/x_strfuncs.h"
 #include "data/TextFileParser.h"
 #include "game/GameServices.h"
+#include "links/ConditionalTypes.h"
 #include "links/LinkChain.h"
 #include "links/LinkEvent.h"
 #include "links/LinkKeywords.h"
@@ -14,12 +15,17 @@
 CLinkCount CLinkConditional::m_TotalCount = {0, 0};
 
 const CLinkConditional::CRow CLinkConditional::PredefinedConditionals[] = {
-    {"d_ch", 1, CActorChannelLinkConditional::Make}, {"d_co", 2, CControllerLinkConditional::Make},
-    {"d_ct", 3, CActorCounterLinkConditional::Make}, {"d_gd", 4, CActorGroundLinkConditional::Make},
-    {"d_hi", 5, CHistoryLinkConditional::Make},      {"d_iv", 6, CInstanceValueLinkConditional::Make},
-    {"d_la", 7, CLanguageLinkConditional::Make},     {"d_lv", 8, CLevelLinkConditional::Make},
-    {"d_md", 9, CActorModeLinkConditional::Make},    {"d_sv", 10, CSpecialValueLinkConditional::Make},
-    {"d_td", 11, CTimeOfDayLinkConditional::Make},
+    {"d_ch", CONDITIONAL_ACTOR_CHANNEL, CActorChannelLinkConditional::Make},
+    {"d_co", CONDITIONAL_CONTROLLER, CControllerLinkConditional::Make},
+    {"d_ct", CONDITIONAL_ACTOR_COUNTER, CActorCounterLinkConditional::Make},
+    {"d_gd", CONDITIONAL_ACTOR_GROUND, CActorGroundLinkConditional::Make},
+    {"d_hi", CONDITIONAL_HISTORY, CHistoryLinkConditional::Make},
+    {"d_iv", CONDITIONAL_INSTANCE_VALUE, CInstanceValueLinkConditional::Make},
+    {"d_la", CONDITIONAL_LANGUAGE, CLanguageLinkConditional::Make},
+    {"d_lv", CONDITIONAL_LEVEL, CLevelLinkConditional::Make},
+    {"d_md", CONDITIONAL_ACTOR_MODE, CActorModeLinkConditional::Make},
+    {"d_sv", CONDITIONAL_SPECIAL_VALUE, CSpecialValueLinkConditional::Make},
+    {"d_td", CONDITIONAL_TIME_OF_DAY, CTimeOfDayLinkConditional::Make},
 };
 const int CLinkConditional::PredefinedConditionalCount =
     sizeof(PredefinedConditionals) / sizeof(PredefinedConditionals[0]);

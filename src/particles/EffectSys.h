@@ -1,5 +1,5 @@
-// A level's effect system: the registry of the particle, emitter and effect
-// definitions loaded into it. Only the registry exists so far.
+// A level's effect system: the registry of the definitions loaded into it.
+// Stand-in until the particle code: only the registry exists.
 #pragma once
 
 #include "base/x_string.h"

@@ -1,6 +1,6 @@
 // A spawned particle effect or emitter. It may follow an actor (placed by the
-// actor's world matrix every update); it dies by its own rules after Kill or
-// goes at once with Remove. Drawing comes with the particle system.
+// actor's world matrix every update); it dies by its own rules after Kill, at once on Remove.
+// Stand-in until the particle system draws: an emit draws nothing.
 #pragma once
 
 #include "actors/safe_ptr.h"

@@ -1,6 +1,6 @@
 // The particle loader: reads particle, emitter and effect definitions into an
 // effect system, from their own files or from a parser already open on one.
-// So far a definition is registered by name once its file is found.
+// Stand-in until the particle code: a definition is registered by name once its file is found.
 #pragma once
 
 #include "base/x_string.h"

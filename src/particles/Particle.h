@@ -1,7 +1,7 @@
 // A particle of the particle system, as link events see it: it can be
 // killed, placed, pushed and bounced, knows its level, its placement and its
-// root emitter's actor, and keeps the sounds loaded on it. The particle
-// system proper fills it in.
+// root emitter's actor, and keeps the sounds loaded on it.
+// Stand-in until the particle system proper fills it in: it holds what link events give it.
 #pragma once
 
 #include "base/x_math.h"

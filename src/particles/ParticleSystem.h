@@ -1,6 +1,6 @@
-// A particle system as the game's debug step sees it so far: it gathers
-// its debug figures when asked and runs at the scale the particle profile
-// sets. Simulation and drawing come with the particle code.
+// A particle system as the game's debug step sees it: it gathers its debug
+// figures when asked and runs at the scale the particle profile sets.
+// Stand-in until the particle code: simulates and draws nothing.
 #pragma once
 
 class CParticleSystem

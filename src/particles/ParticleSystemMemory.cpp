@@ -1,4 +1,4 @@
 #include "particles/ParticleSystemMemory.h"
 
-// No particle memory exists yet.
+// Stand-in until the particle memory: the static buffer is not used.
 void CParticleSystemMemory::UseStaticBuffer(int) {}

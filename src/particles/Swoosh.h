@@ -1,7 +1,7 @@
-// A trail drawn through a chain of points. So far the points a swoosh is
-// given and its life: it finishes when asked or when it runs out of points,
-// and tells a word of its owner when it dies. Drawing comes with the
-// particle renderer.
+// A trail drawn through a chain of points: the points a swoosh is given and
+// its life. It finishes when asked or when it runs out of points, and tells a
+// word of its owner when it dies.
+// Stand-in until the particle renderer: a swoosh draws nothing.
 #pragma once
 
 #include "base/x_math.h"

@@ -1,9 +1,9 @@
 // The base of every interface element and of the debug menus: an actor with
-// a kind and a text. So far a widget prints its text through one of the
-// game's fonts, placed by its screen position and alignment, and carries
-// what the debug menus need: menu items (text, integer and float items and
-// containers of items) that can be activated, carry a choice number and take
-// the focus. Layout and menus drawn come with the interface code.
+// a kind and a text. A widget prints its text through one of the game's
+// fonts, placed by its screen position and alignment, and carries what the
+// debug menus need: menu items (text, integer and float items and containers
+// of items) that can be activated, carry a choice number and take the focus.
+// Stand-in until the interface code: nothing is laid out, and menus are not drawn.
 #pragma once
 
 #include "actors/Actor.h"
@@ -59,8 +59,8 @@ public:
     void    SetColor(const fcolor3& c) override { m_Color = c; }
 
     // The sprite drawn behind the text (null removes it), its animation time
-    // and the two corners of its texture rectangle; drawing it comes with
-    // the interface code.
+    // and the two corners of its texture rectangle.
+    // Stand-in until the interface code: the sprite is kept, not drawn.
     void SetSprite(const char* name) { m_Sprite = name ? name : ""; }
     void SetSpriteAnimTime(float time) { m_SpriteAnimTime = time; }
     void GetSpriteUVs(vector2& first, vector2& second) const

@@ -1,5 +1,6 @@
-// A portal between places of a level. So far it keeps only the actors it
-// watches; what it does with them comes with the world code.
+// A portal between places of a level. So far it keeps the actors it watches
+// and the matrices that carry a point through it and back; what it does
+// with them comes with the world code.
 #pragma once
 
 #include "actors/Actor.h"
@@ -25,6 +26,17 @@ public:
     void RemoveActorToMonitor(CActor* actor);
 
     std::vector<CMonitored> m_Monitored;
+    // A point p through the portal is p · m_ThroughMatrix; the inverse
+    // carries it back. Identity until the world code sets them.
+    matrix4 m_ThroughMatrix        = IdentityMatrix();
+    matrix4 m_InverseThroughMatrix = IdentityMatrix();
+
+    static matrix4 IdentityMatrix()
+    {
+        matrix4 m;
+        m.Identity();
+        return m;
+    }
 
     static inline const dynamic_cast_info_type m_dynamic_cast_info{&CActor::m_dynamic_cast_info};
     const dynamic_cast_info_type*              dynamic_cast_info() const override { return &m_dynamic_cast_info; }

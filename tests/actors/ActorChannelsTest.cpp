@@ -251,10 +251,10 @@ TEST(ActorChannels, AnglesReadInTheirRangesAndAreFlagged)
     Scene   scene;
     CActor& a = scene.actor;
     a.SetRotations(0.0f, 3.0f * kPi / 2.0f, 0.0f);
-    EXPECT_NEAR(ChannelValue(a, 9), -90.0f, 1e-3f);
-    EXPECT_NEAR(ChannelValue(a, 56), -90.0f, 1e-3f);
+    EXPECT_NEAR(ChannelValue(a, CHANNEL_ANGLE_Y), -90.0f, 1e-3f);
+    EXPECT_NEAR(ChannelValue(a, CHANNEL_WRAPPED_ANGLE_Y), -90.0f, 1e-3f);
     a.SetRotations(0.0f, kPi, 0.0f);
-    EXPECT_NEAR(ChannelValue(a, 56), 180.0f, 1e-3f);
+    EXPECT_NEAR(ChannelValue(a, CHANNEL_WRAPPED_ANGLE_Y), 180.0f, 1e-3f);
 
     const int angles[] = {8, 9, 10, 55, 56, 57, 119, 123, 135, 136, 142, 143, 149, 150, 204, 205, 261, 262};
     int       flagged  = 0;
@@ -270,14 +270,14 @@ TEST(ActorChannels, PositionFollowsHiddenHeldAndCollidingRules)
     Scene   scene;
     CActor& a = scene.actor;
     a.m_PublicSettings |= CActor::PUBLIC_HIDDEN;
-    SetChannel(a, 2, 5.0f);
+    SetChannel(a, CHANNEL_POSITION_X, 5.0f);
     EXPECT_EQ(a.m_Position.x, 0.0f);
     EXPECT_EQ(a.m_Movement.x, 0.0f);
     // Placed before it collides: the scene's level is a stand-in without grids.
     a.m_PublicSettings = 0;
     a.SetPosition(1, 0, 0);
     a.m_PublicSettings = CActor::PUBLIC_COLLIDES;
-    SetChannel(a, 2, 5.0f);
+    SetChannel(a, CHANNEL_POSITION_X, 5.0f);
     EXPECT_EQ(a.m_Position.x, 1.0f);
     EXPECT_EQ(a.m_Movement.x, 4.0f);
 }
@@ -286,39 +286,39 @@ TEST(ActorChannels, HoldersAreCreatedOnlyWhereWritesCreateThem)
 {
     Scene   scene;
     CActor& a = scene.actor;
-    EXPECT_EQ(ChannelValue(a, 27), 0.0f);
+    EXPECT_EQ(ChannelValue(a, CHANNEL_ANGULAR_VELOCITY_X), 0.0f);
     EXPECT_EQ(a.m_pAngularPhysics, nullptr);
-    EXPECT_EQ(ChannelValue(a, 61), 0.0f);
-    EXPECT_EQ(ChannelValue(a, 79), 0.0f);
+    EXPECT_EQ(ChannelValue(a, CHANNEL_HEALTH), 0.0f);
+    EXPECT_EQ(ChannelValue(a, CHANNEL_MAX_HEALTH), 0.0f);
     EXPECT_EQ(CActorHealth::Find(a), nullptr);
-    SetChannel(a, 61, 5.0f);
+    SetChannel(a, CHANNEL_HEALTH, 5.0f);
     EXPECT_NE(CActorHealth::Find(a), nullptr);
-    SetChannel(a, 27, 10.0f);
+    SetChannel(a, CHANNEL_ANGULAR_VELOCITY_X, 10.0f);
     EXPECT_NE(a.m_pAngularPhysics, nullptr);
     // Sounds are never made by their channels; a shadow width is added to
     // only once it is set.
-    SetChannel(a, 50, 0.5f);
-    AddToChannel(a, 52, 1.0f);
+    SetChannel(a, CHANNEL_SOUND_1_VOLUME, 0.5f);
+    AddToChannel(a, CHANNEL_SOUND_1_PITCH, 1.0f);
     EXPECT_EQ(a.FindBehaviour(CActorBehaviour::KIND_UPDATED, CActorSounds::m_Id), nullptr);
-    SetChannel(a, 98, 2.0f);
-    AddToChannel(a, 99, 1.0f);
+    SetChannel(a, CHANNEL_SHADOW_SIZE, 2.0f);
+    AddToChannel(a, CHANNEL_SHADOW_WIDTH, 1.0f);
     EXPECT_EQ(CActorShadow::FindShadow(a)->m_Width, 0.0f);
-    EXPECT_EQ(ChannelValue(a, 99), 2.0f); // the width follows the size
+    EXPECT_EQ(ChannelValue(a, CHANNEL_SHADOW_WIDTH), 2.0f); // the width follows the size
     // Alpha 1 is the default: no draw information for it.
-    SetChannel(a, 19, 1.0f);
+    SetChannel(a, CHANNEL_ALPHA, 1.0f);
     EXPECT_EQ(a.m_pDrawInfo, nullptr);
 
     // Counter 2 of an actor with one counter reads 0.
     CActor one;
     CCounters::AddCounters(one)->Resize(1);
     CCounters::SetActorCounter(one, 1, 4);
-    EXPECT_EQ(ChannelValue(one, 223), 4.0f);
-    EXPECT_EQ(ChannelValue(one, 224), 0.0f);
+    EXPECT_EQ(ChannelValue(one, CHANNEL_COUNTER_1), 4.0f);
+    EXPECT_EQ(ChannelValue(one, CHANNEL_COUNTER_2), 0.0f);
 
     // Without a level, level channels read 0 and ignore writes.
     CActor loose;
-    SetChannel(loose, 251, 3.0f);
-    EXPECT_EQ(ChannelValue(loose, 251), 0.0f);
+    SetChannel(loose, CHANNEL_TIME_SCALE, 3.0f);
+    EXPECT_EQ(ChannelValue(loose, CHANNEL_TIME_SCALE), 0.0f);
 }
 
 TEST(ActorChannels, DeferralFractionsAreHeldToAByte)
@@ -331,11 +331,11 @@ TEST(ActorChannels, DeferralFractionsAreHeldToAByte)
     } cases[] = {{0.5f, 127}, {1.0f, 255}, {1.5f, 255}, {-0.5f, 0}};
     for (const auto& c : cases)
     {
-        SetChannel(a, 253, c.value);
+        SetChannel(a, CHANNEL_UPDATE_DEFERRAL, c.value);
         EXPECT_EQ(a.m_DeferredUpdate, c.byte) << c.value;
     }
-    AddToChannel(a, 253, 0.75f); // from 0: 191
-    AddToChannel(a, 253, 0.75f);
+    AddToChannel(a, CHANNEL_UPDATE_DEFERRAL, 0.75f); // from 0: 191
+    AddToChannel(a, CHANNEL_UPDATE_DEFERRAL, 0.75f);
     EXPECT_EQ(a.m_DeferredUpdate, 255);
 }
 
@@ -344,11 +344,11 @@ TEST(ActorChannels, HideTimeReadsMinusOneWhenHiddenForGood)
     Scene   scene;
     CActor& a = scene.actor;
     a.Hide(-1.0f);
-    EXPECT_EQ(ChannelValue(a, 81), -1.0f);
+    EXPECT_EQ(ChannelValue(a, CHANNEL_HIDE_TIME), -1.0f);
     a.Hide(0.0f);
-    EXPECT_EQ(ChannelValue(a, 81), 0.0f);
+    EXPECT_EQ(ChannelValue(a, CHANNEL_HIDE_TIME), 0.0f);
     a.Hide(2.5f);
-    EXPECT_EQ(ChannelValue(a, 81), 2.5f);
+    EXPECT_EQ(ChannelValue(a, CHANNEL_HIDE_TIME), 2.5f);
 }
 
 TEST(ActorChannels, InitialPositionIsMadeOnceWithAWarning)
@@ -358,11 +358,11 @@ TEST(ActorChannels, InitialPositionIsMadeOnceWithAWarning)
     PrintCapture capture;
     a.SetDebugName("mover");
     a.SetPosition(4, 0, 0);
-    EXPECT_EQ(ChannelValue(a, 5), 0.0f);
-    EXPECT_EQ(ChannelValue(a, 5), 0.0f);
+    EXPECT_EQ(ChannelValue(a, CHANNEL_TRAVELLED_X), 0.0f);
+    EXPECT_EQ(ChannelValue(a, CHANNEL_TRAVELLED_X), 0.0f);
     EXPECT_EQ(capture.Count("add public setting 'Remember initial values' to actor: 'mover'"), 1);
     a.SetPosition(6, 0, 0);
-    EXPECT_EQ(ChannelValue(a, 5), 2.0f);
+    EXPECT_EQ(ChannelValue(a, CHANNEL_TRAVELLED_X), 2.0f);
 }
 
 TEST(ActorChannels, ExtendedChannelsGoToTheGame)

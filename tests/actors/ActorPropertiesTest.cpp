@@ -96,8 +96,8 @@ TEST(ActorProperties, PlainChannelInitialisationsByHost)
         ActorProperties::SetHostBit(c.host);
         CActor a;
         EXPECT_EQ(Read(a, std::string("*a_ci = \"") + c.text + "\""), "") << c.text;
-        EXPECT_EQ(ActorChannels::ChannelValue(a, 78), c.channel78) << c.text;
-        EXPECT_EQ(ActorChannels::ChannelValue(a, 80), c.channel80) << c.text;
+        EXPECT_EQ(ActorChannels::ChannelValue(a, ActorChannels::CHANNEL_INTEREST), c.channel78) << c.text;
+        EXPECT_EQ(ActorChannels::ChannelValue(a, ActorChannels::CHANNEL_DAMAGE_DELAY), c.channel80) << c.text;
     }
     ActorProperties::SetHostBit(1);
 }
@@ -160,12 +160,12 @@ TEST(ActorProperties, CompiledChannelTablesAreReadBytewise)
     CActor      a;
     TableParser parser(2, bytes + 1, bytes + 6);
     EXPECT_TRUE(a.ParseProperty(parser));
-    EXPECT_EQ(ActorChannels::ChannelValue(a, 78), 2.5f);
-    EXPECT_EQ(ActorChannels::ChannelValue(a, 80), 0.25f);
+    EXPECT_EQ(ActorChannels::ChannelValue(a, ActorChannels::CHANNEL_INTEREST), 2.5f);
+    EXPECT_EQ(ActorChannels::ChannelValue(a, ActorChannels::CHANNEL_DAMAGE_DELAY), 0.25f);
 
     // A column the record cannot hold comes back null: nothing is read.
     CActor      b;
     TableParser truncated(2, bytes + 1, nullptr);
     EXPECT_TRUE(b.ParseProperty(truncated));
-    EXPECT_EQ(ActorChannels::ChannelValue(b, 78), 0.0f);
+    EXPECT_EQ(ActorChannels::ChannelValue(b, ActorChannels::CHANNEL_INTEREST), 0.0f);
 }

@@ -47,7 +47,7 @@ TEST(ChannelConnection, ConstantFormulaSetsTheTargetEveryFrame)
     CActor   source, driven;
     CChannelConnection::ConnectChannels(source, driven, &s.info);
     Frames(source, 2, 0.1f);
-    EXPECT_NEAR(ChannelValue(driven, 9), 3.0f, 1e-4f);
+    EXPECT_NEAR(ChannelValue(driven, CHANNEL_ANGLE_Y), 3.0f, 1e-4f);
     EXPECT_EQ(driven.ChannelDriverCount(), 1);
     EXPECT_EQ(driven.ChannelDriver(0), &source);
 }
@@ -92,12 +92,12 @@ TEST(ChannelConnection, WavesKeepTheirPhaseThroughPauses)
     CActor source, driven;
     CChannelConnection::ConnectChannels(source, driven, &s.info);
     Frames(source, 1, 0.5f); // a quarter period
-    EXPECT_NEAR(ChannelValue(driven, 9), 10.0f, 5e-3f);
-    CActorChannelConnections::SetChannelConnectionsPaused(true, source, nullptr, 9);
+    EXPECT_NEAR(ChannelValue(driven, CHANNEL_ANGLE_Y), 10.0f, 5e-3f);
+    CActorChannelConnections::SetChannelConnectionsPaused(true, source, nullptr, CHANNEL_ANGLE_Y);
     Frames(source, 3, 0.5f);
     CActorChannelConnections::SetChannelConnectionsPaused(false, source, nullptr, 0);
     Frames(source, 1, 1.0f); // three quarters
-    EXPECT_NEAR(ChannelValue(driven, 9), -10.0f, 5e-3f);
+    EXPECT_NEAR(ChannelValue(driven, CHANNEL_ANGLE_Y), -10.0f, 5e-3f);
 }
 
 TEST(ChannelConnection, TimedConnectionsApplyTheirLastStepAndGo)
@@ -157,43 +157,43 @@ TEST(ChannelConnection, BadFormulasWarnAndStillRun)
     CActor source, driven;
     CChannelConnection::ConnectChannels(source, driven, &bad.info);
     Frames(source, 1, 0.1f);
-    EXPECT_EQ(ChannelValue(driven, 9), 0.0f);
+    EXPECT_EQ(ChannelValue(driven, CHANNEL_ANGLE_Y), 0.0f);
 }
 
 TEST(ChannelChange, SetTurnsTheShortWayAroundAngles)
 {
     CActor a;
-    SetChannel(a, 9, 170.0f);
-    auto* change = new CChannelChangeBehaviour(9, -170.0f, 1.0f, CChannelChangeBehaviour::APPLY_SET,
+    SetChannel(a, CHANNEL_ANGLE_Y, 170.0f);
+    auto* change = new CChannelChangeBehaviour(CHANNEL_ANGLE_Y, -170.0f, 1.0f, CChannelChangeBehaviour::APPLY_SET,
                                                CChannelChangeBehaviour::CURVE_LINEAR, 0.0f);
     a.AddBehaviour(change);
     change->Start(a);
     change->Update(a, 0.5f);
-    EXPECT_NEAR(std::abs(ChannelValue(a, 9)), 180.0f, 1e-2f);
+    EXPECT_NEAR(std::abs(ChannelValue(a, CHANNEL_ANGLE_Y)), 180.0f, 1e-2f);
     change->Update(a, 0.5f);
-    EXPECT_NEAR(ChannelValue(a, 9), -170.0f, 1e-3f);
+    EXPECT_NEAR(ChannelValue(a, CHANNEL_ANGLE_Y), -170.0f, 1e-3f);
     EXPECT_TRUE(change->HasEnded());
 }
 
 TEST(ChannelChange, AddSumsToTheTargetWhateverElseWrites)
 {
     CActor a;
-    auto*  change = new CChannelChangeBehaviour(78, 10.0f, 2.0f, CChannelChangeBehaviour::APPLY_ADD,
+    auto*  change = new CChannelChangeBehaviour(CHANNEL_INTEREST, 10.0f, 2.0f, CChannelChangeBehaviour::APPLY_ADD,
                                                 CChannelChangeBehaviour::CURVE_EASE_IN, 0.0f);
     a.AddBehaviour(change);
     change->Start(a);
     change->Update(a, 1.0f); // ease in: a quarter of the total
-    EXPECT_NEAR(ChannelValue(a, 78), 2.5f, 1e-4f);
-    SetChannel(a, 78, 100.0f);
+    EXPECT_NEAR(ChannelValue(a, CHANNEL_INTEREST), 2.5f, 1e-4f);
+    SetChannel(a, CHANNEL_INTEREST, 100.0f);
     change->Update(a, 1.0f);
-    EXPECT_NEAR(ChannelValue(a, 78), 107.5f, 1e-4f);
+    EXPECT_NEAR(ChannelValue(a, CHANNEL_INTEREST), 107.5f, 1e-4f);
 }
 
 TEST(ChannelChange, MultiplyAppliesEveryUpdate)
 {
     CActor a;
-    SetChannel(a, 78, 1024.0f);
-    auto* change = new CChannelChangeBehaviour(78, 0.5f, 1.0f, CChannelChangeBehaviour::APPLY_MULTIPLY,
+    SetChannel(a, CHANNEL_INTEREST, 1024.0f);
+    auto* change = new CChannelChangeBehaviour(CHANNEL_INTEREST, 0.5f, 1.0f, CChannelChangeBehaviour::APPLY_MULTIPLY,
                                                CChannelChangeBehaviour::CURVE_SMOOTH, 0.0f);
     a.AddBehaviour(change);
     change->Start(a);
@@ -204,7 +204,7 @@ TEST(ChannelChange, MultiplyAppliesEveryUpdate)
         updates++;
     }
     EXPECT_EQ(updates, 10);
-    EXPECT_NEAR(ChannelValue(a, 78), 1.0f, 1e-4f);
+    EXPECT_NEAR(ChannelValue(a, CHANNEL_INTEREST), 1.0f, 1e-4f);
 }
 
 TEST(ChannelChange, OscillatingCurveStartsRisesSwingsAndEndsAtOne)
@@ -229,9 +229,9 @@ TEST(ChannelChange, CancelPauseAndTheLocalChannelWarning)
     PrintCapture capture;
     CActor       a;
     a.SetDebugName("lift");
-    auto* first  = new CChannelChangeBehaviour(249, 1.0f, 1.0f, CChannelChangeBehaviour::APPLY_SET,
+    auto* first  = new CChannelChangeBehaviour(CHANNEL_LOCAL_MOVE_Y, 1.0f, 1.0f, CChannelChangeBehaviour::APPLY_SET,
                                                CChannelChangeBehaviour::CURVE_LINEAR, 0.0f);
-    auto* second = new CChannelChangeBehaviour(78, 1.0f, 1.0f, CChannelChangeBehaviour::APPLY_ADD,
+    auto* second = new CChannelChangeBehaviour(CHANNEL_INTEREST, 1.0f, 1.0f, CChannelChangeBehaviour::APPLY_ADD,
                                                CChannelChangeBehaviour::CURVE_LINEAR, 0.0f);
     a.AddBehaviour(first);
     a.AddBehaviour(second);
@@ -240,7 +240,7 @@ TEST(ChannelChange, CancelPauseAndTheLocalChannelWarning)
     EXPECT_EQ(capture.Count("channel change on local channel must use action Add or results will be unpredictable "
                             "on actor ''lift''"),
               1);
-    CChannelChangeBehaviour::SetChannelChangesPaused(true, a, 78);
+    CChannelChangeBehaviour::SetChannelChangesPaused(true, a, CHANNEL_INTEREST);
     a.Update(0.5f);
     EXPECT_EQ(second->m_Elapsed, 0.0f);
     EXPECT_EQ(first->m_Elapsed, 0.5f);
@@ -363,11 +363,11 @@ TEST(ChannelConnection, FormulasShareTheLevelsMemories)
     Settings                  s("*T = 78 *F = \"m1 * 2 + m10\"");
     CActor                    source, driven;
     driven.m_pLevel = reinterpret_cast<CLevel*>(&state);
-    SetChannel(driven, 207, 3.0f);
-    SetChannel(driven, 216, 0.5f);
+    SetChannel(driven, CHANNEL_CALCULATOR_MEMORY_1, 3.0f);
+    SetChannel(driven, CHANNEL_CALCULATOR_MEMORY_10, 0.5f);
     CChannelConnection::ConnectChannels(source, driven, &s.info);
     Frames(source, 1, 0.1f);
-    EXPECT_EQ(ChannelValue(driven, 78), 6.5f);
+    EXPECT_EQ(ChannelValue(driven, CHANNEL_INTEREST), 6.5f);
 }
 
 TEST(MachineConnection, WheelRodWheelTurnsTheSecondWheelToKeepTheRodLength)

@@ -180,13 +180,13 @@ TEST_F(Resources, AnimationPaksRegisterEachNameOnceAndShareTheirData)
         ASSERT_NE(r, nullptr);
         EXPECT_EQ(r->m_numBones, 3);
         EXPECT_EQ(r->m_numFrames, 2);
-        ASSERT_NE(r->GetRotationKeys(), nullptr);
-        EXPECT_EQ(r->GetRotationKeys()[5].x, 12); // key 5 of the run, in place in the PAK
-        EXPECT_EQ(jump.LookUp()->GetRotationKeys()[4].x, 5);
-        EXPECT_EQ(walk.LookUp()->GetRotationKeys()[5].x, 105);
+        ASSERT_NE(r->m_rotationKeys.Get(), nullptr);
+        EXPECT_EQ(r->m_rotationKeys.Get()[5].x, 12); // key 5 of the run, in place in the PAK
+        EXPECT_EQ(jump.LookUp()->m_rotationKeys.Get()[4].x, 5);
+        EXPECT_EQ(walk.LookUp()->m_rotationKeys.Get()[5].x, 105);
         m.UnLoadResourcePakFile(Record(p));
         EXPECT_TRUE(m.GetPakList().empty());
-        EXPECT_EQ(run.LookUp()->GetRotationKeys()[0].x, 7); // still alive through our handles
+        EXPECT_EQ(run.LookUp()->m_rotationKeys.Get()[0].x, 7); // still alive through our handles
     }
     EXPECT_EQ(m.GetNumKeys(), 3u);
     EXPECT_FALSE(m.FindResource("run.anm"));

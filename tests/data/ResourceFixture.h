@@ -49,14 +49,18 @@ inline std::vector<u8> IffFile(const std::string& text)
     return out;
 }
 
-// A stand-in animation: BONES x FRAMES keys, key i's x component = i + SEED.
+// An uncompressed animation: BONES x FRAMES rotation keys, key i's x
+// component = i + SEED, and zero root translations.
 inline std::vector<u8> AnimationFile(int bones, int frames, int seed = 0)
 {
-    std::string keys;
+    std::string keys, dof = " 6";
     for (int i = 0; i < bones * frames; ++i)
         keys += " " + std::to_string(i + seed) + " 0 0 32767";
+    for (int b = 1; b < bones; ++b)
+        dof += " 2";
     return IffFile("form ANIM\nchunk HDR u32 0 " + std::to_string(bones) + " 0 " + std::to_string(frames) +
-                   " 30 0\nchunk STRM s16" + keys + "\nend\n");
+                   " 30 0\nchunk DOF u8" + dof + "\nchunk STRM s16" + keys + " fill:" + std::to_string(frames * 12) +
+                   ":0\nend\n");
 }
 
 class Resources : public ::testing::Test

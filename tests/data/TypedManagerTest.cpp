@@ -23,9 +23,18 @@ typedef TResourceHandle<CGeometryResources>    GeoHandle;
 // A geometry file: INFO count, MESH forms (TYPE words), optional COLL (one face) and SPLN.
 std::vector<u8> Geometry(int info, const std::vector<int>& meshes, bool coll = true, bool file = true)
 {
+    // A chain of bones at the origin: identity inverse bind matrices.
+    auto Bones = [](int n)
+    {
+        std::string b;
+        for (int i = 0; i < n; ++i)
+            b += " u32 " + std::to_string(i) + " f32 0 0 0 0 0 1 0 0 0 1 s16 " + std::to_string(i - 1) + " u16 0 0 0";
+        return b;
+    };
     std::string t = file ? "form FILE\n" : "form OTHR\n";
     if (info >= 0)
-        t += "form MMSH\nchunk INFO u32 " + std::to_string(info) + "\nform SKEL\nchunk INFO u32 12\nend\nend\n";
+        t += "form MMSH\nchunk INFO u32 " + std::to_string(info) + "\nform SKEL\nchunk HDR u32 12\nchunk BONE" +
+             Bones(12) + "\nend\nend\n";
     for (int type : meshes)
         t += "form MESH\nchunk TYPE u32 " + std::to_string(type) + "\nend\n";
     if (coll)
@@ -47,8 +56,8 @@ TEST_F(Resources, AnimationsUpToTheBufferAreReadWholeLargerOnesFromTheFile)
     {
         std::vector<u8> base = AnimationFile(2, 2, 40);
         const size_t    fill = total - base.size() - 24 - 4; // one more node and 4-byte alignment
-        std::vector<u8> f    = IffFile("form ANIM\nchunk HDR u32 0 2 0 2 30 0\nchunk STRM s16 40 0 0 32767 41 0 0 "
-                                          "32767 42 0 0 32767 43 0 0 32767\nend\nchunk PAD fill:" +
+        std::vector<u8> f    = IffFile("form ANIM\nchunk HDR u32 0 2 0 2 30 0\nchunk DOF u8 6 2\nchunk STRM s16 40 0 0 "
+                                          "32767 41 0 0 32767 42 0 0 32767 43 0 0 32767 fill:24:0\nend\nchunk PAD fill:" +
                                        std::to_string(fill) + ":0\n");
         return f;
     };
@@ -62,8 +71,8 @@ TEST_F(Resources, AnimationsUpToTheBufferAreReadWholeLargerOnesFromTheFile)
         const Anim::CSkeletonStream* s = h.LookUp();
         ASSERT_NE(s, nullptr);
         EXPECT_EQ(s->m_numFrames, 2) << total;
-        ASSERT_NE(s->GetRotationKeys(), nullptr);
-        EXPECT_EQ(s->GetRotationKeys()[3].x, 43) << total;
+        ASSERT_NE(s->m_rotationKeys.Get(), nullptr);
+        EXPECT_EQ(s->m_rotationKeys.Get()[3].x, 43) << total;
         // The recorded size is the stream object's alone: its keys do not count.
         EXPECT_EQ(m.GetResourceEntry(h.GetResourceKey())->m_Size, (unsigned)sizeof(Anim::CSkeletonStream));
     }
@@ -227,22 +236,36 @@ TEST_F(Resources, EngineInterfaceHandlesCountTheirReferences)
     e.FreeArray(t_MorphTargetResHandle(), 3); // key 0: nothing
 }
 
-TEST_F(Resources, TheAnimationCacheEvictsItsOldestItemWhenItsMemoryIsFull)
+namespace
+{
+int s_MissBytes = 400;
+// A block of one buffer of s_MissBytes.
+void MissOf(void*, int, UncompressedAnimation::CCacheMissInfo& info)
+{
+    info.m_first     = g_pEngineResourceManager->AllocCacheData(s_MissBytes, __FILE__, __LINE__);
+    info.m_firstSize = s_MissBytes;
+}
+} // namespace
+
+TEST_F(Resources, TheAnimationCacheEvictsItsOldestBlockWhenItsMemoryIsFull)
 {
     CGameEngineResources& e = static_cast<CGameEngineResources&>(*g_pEngineResourceManager);
     UncompressedAnimation::Install(32, 1000);
     ASSERT_NE(e.GetCacheMemory(), nullptr);
-    UncompressedAnimation::CCache& cache = *UncompressedAnimation::g_pCache;
-    const unsigned int             first = cache.AddItem(400);
-    cache.AddItem(400);
-    EXPECT_EQ(cache.GetNumItems(), 2u);
-    // No room for a third: the cache throws away its oldest item.
-    EXPECT_NE(cache.AddItem(400), 0u);
-    EXPECT_EQ(cache.GetNumItems(), 2u);
-    EXPECT_NE(cache.GetItems().front().m_Key, first);
-    // A request larger than the whole memory fails rather than emptying it.
-    EXPECT_EQ(cache.AddItem(2000), 0u);
-    EXPECT_EQ(cache.GetNumItems(), 2u);
+    UncompressedAnimation::CCache& cache = *UncompressedAnimation::gUncompressedAnimationCache;
+    s_MissBytes                          = 400;
+    ASSERT_NE(cache.GetUncompressedData(1, 0, MissOf, nullptr), nullptr);
+    ASSERT_NE(cache.GetUncompressedData(1, 1, MissOf, nullptr), nullptr);
+    // No room for a third: the memory asks the cache to throw away its
+    // oldest block, never the previous request's.
+    ASSERT_NE(cache.GetUncompressedData(1, 2, MissOf, nullptr), nullptr);
+    EXPECT_EQ(cache.HitCheck(1, 0), nullptr);
+    EXPECT_NE(cache.HitCheck(1, 1), nullptr);
+    // A block larger than the whole memory ends the eviction loop and is not
+    // stored.
+    s_MissBytes = 2000;
+    EXPECT_EQ(cache.GetUncompressedData(1, 3, MissOf, nullptr), nullptr);
+    EXPECT_EQ(cache.HitCheck(1, 3), nullptr);
     UncompressedAnimation::Remove();
     EXPECT_EQ(e.GetCacheMemory(), nullptr);
     e.RemoveUncompressedAnimationCache(); // twice is harmless

@@ -175,13 +175,13 @@ TEST_F(LevelTime, UpdateRunsTheClockAtItsFactorAndTellsNewMinutes)
 TEST_F(LevelTime, TimeOfDayChannelMovesTheClockWithItsCauses)
 {
     CListener* a = Listen("a");
-    ActorChannels::SetChannel(*a, 35, 0.25f);
+    ActorChannels::SetChannel(*a, ActorChannels::CHANNEL_TIME_OF_DAY, 0.25f);
     EXPECT_EQ(ClockText(m_Level.Clock().m_Time), "d0 06:00:00.0");
     EXPECT_EQ(Heard().size(), 720u);
-    EXPECT_FLOAT_EQ(ActorChannels::ChannelValue(*a, 35), 0.25f);
-    ActorChannels::AddToChannel(*a, 35, 0.5f);
+    EXPECT_FLOAT_EQ(ActorChannels::ChannelValue(*a, ActorChannels::CHANNEL_TIME_OF_DAY), 0.25f);
+    ActorChannels::AddToChannel(*a, ActorChannels::CHANNEL_TIME_OF_DAY, 0.5f);
     EXPECT_EQ(ClockText(m_Level.Clock().m_Time), "d0 18:00:00.0");
-    ActorChannels::SetChannel(*a, 34, 3.0f);
+    ActorChannels::SetChannel(*a, ActorChannels::CHANNEL_CLOCK_FACTOR, 3.0f);
     EXPECT_EQ(m_Level.m_State.m_ClockFactor, 3.0f);
 }
 
@@ -211,8 +211,10 @@ TEST_F(LevelTime, TimeOfDayLinksFireAtTheirTimesInAFixedStepRun)
     {
         level.Update(0.25f);
         char text[32];
-        std::snprintf(text, sizeof(text), "%i %i %i", int(ActorChannels::ChannelValue(*watch, 223)),
-                      int(ActorChannels::ChannelValue(*watch, 224)), int(ActorChannels::ChannelValue(*watch, 225)));
+        std::snprintf(text, sizeof(text), "%i %i %i",
+                      int(ActorChannels::ChannelValue(*watch, ActorChannels::CHANNEL_COUNTER_1)),
+                      int(ActorChannels::ChannelValue(*watch, ActorChannels::CHANNEL_COUNTER_2)),
+                      int(ActorChannels::ChannelValue(*watch, ActorChannels::CHANNEL_COUNTER_3)));
         if (counters != text)
         {
             counters = text;

@@ -2,6 +2,7 @@
 #include "cameras/CameraCircleBehavior.h"
 #include "cameras/DualPathCameraBehavior.h"
 #include "cameras/ThirdPersonCamera.h"
+#include "links/EventTypes.h"
 #include "links/events/CameraBehaviourEvents.h"
 #include "links/events/CameraEvent.h"
 #include "world/Path.h"
@@ -48,7 +49,7 @@ public:
     std::string Fields() const
     {
         return "fov " + Num(m_DesiredXFOVDegrees) + "/" + Num(m_XFOVChangeTime) + " roll " + Num(m_Roll) + " " +
-               Num(m_RollAngle) + "/" + std::to_string(m_RollDirection) + "/" + Num(m_RollTime) + " height " +
+               Num(m_RollInterpolation.m_End) + "/" + Num(m_RollInterpolation.m_Duration) + " height " +
                Num(m_FocusHeightOffset) + " second " + Name(m_SecondaryActor) + " flags " +
                std::to_string(m_ThirdPersonFlags);
     }
@@ -85,7 +86,7 @@ TEST_F(CameraEventTest, ActionBitsInOrderWithTheFirstOfTwoAlternativesWinning)
         std::vector<std::string> calls;
         const char*              fields; // "" unchanged
     };
-    const std::string unchanged = "fov 75/0 roll 0.5 0/0/0 height 0 second none flags 2";
+    const std::string unchanged = "fov 75/0 roll 0.5 0/0 height 0 second none flags 2";
     const Case        cases[]   = {
                  {"*Do = 3", {"KeepInView hero 110"}, ""},
                  {"*Do = 1 *TGTA = 0", {"KeepInView hero 010"}, ""},
@@ -94,20 +95,20 @@ TEST_F(CameraEventTest, ActionBitsInOrderWithTheFirstOfTwoAlternativesWinning)
                  {"*Do = 64", {"Focus none 0"}, ""},
                  {"*Do = 4 *FR1 = 1 *FR2 = 2 *FR3 = 2 *FR4 = 5", {"Radii 1 2 2 5"}, ""},
                  {"*Do = 8 *FVL = -2 *FVU = 3.5", {"Vertical -2 3.5"}, ""},
-                 {"*Do = 16 *TFV = 60 *FVCT = 0.5", {}, "fov 60/0.5 roll 0.5 0/0/0 height 0 second none flags 2"},
-                 {"*Do = 384 *RDT = 90", {}, "fov 75/0 roll 0 0/0/0 height 0 second none flags 2"},
-                 {"*Do = 128 *RDT = 90 *RDR = 1 *RTM = 2", {}, "fov 75/0 roll 0.5 1.5708/1/2 height 0 second none flags 2"},
-                 {"*Do = 512 *AYO = 1.5", {}, "fov 75/0 roll 0.5 0/0/0 height 1.5 second none flags 2"},
-                 {"*Do = 3072", {}, "fov 75/0 roll 0.5 0/0/0 height 0 second hero flags 2"},
+                 {"*Do = 16 *TFV = 60 *FVCT = 0.5", {}, "fov 60/0.5 roll 0.5 0/0 height 0 second none flags 2"},
+                 {"*Do = 384 *RDT = 90", {}, "fov 75/0 roll 0 0/0 height 0 second none flags 2"},
+                 {"*Do = 128 *RDT = 90 *RDR = 1 *RTM = 2", {}, "fov 75/0 roll 0.5 2.0708/2 height 0 second none flags 2"},
+                 {"*Do = 512 *AYO = 1.5", {}, "fov 75/0 roll 0.5 0/0 height 1.5 second none flags 2"},
+                 {"*Do = 3072", {}, "fov 75/0 roll 0.5 0/0 height 0 second hero flags 2"},
                  {"*Do = 12288", {"Microphone hero"}, ""},
                  {"*Do = 8192", {"Microphone none"}, ""},
-                 {"*Do = 49152", {}, "fov 75/0 roll 0.5 0/0/0 height 0 second none flags 0"},
+                 {"*Do = 49152", {}, "fov 75/0 roll 0.5 0/0 height 0 second none flags 0"},
                  {"*Do = 65536", {"Relative 0,0,-1 0.1 90 1"}, ""},
                  {"*Do = 196608 *FV3Z = 0 *FV3M = 2 *FV3T = 45 *FV3O = 3", {"Relative 0,0,4 2 45 3"}, ""},
                  {"*Do = 131072", {"EndRelative"}, ""},
                  {"*Do = 4145 *TFV = 50 *FVCT = 0",
                   {"KeepInView hero 110", "Focus hero 0", "Microphone hero"},
-                  "fov 50/0 roll 0.5 0/0/0 height 0 second none flags 2"},
+                  "fov 50/0 roll 0.5 0/0 height 0 second none flags 2"},
     };
     for (bool compiled : {false, true})
         for (const Case& k : cases)
@@ -179,7 +180,7 @@ TEST_F(CameraEventTest, Defaults)
 {
     std::unique_ptr<CLinkEvent> e = Make("_cam", "");
     const auto&                 c = static_cast<const CLinkEventToChangeCamera&>(*e);
-    EXPECT_EQ(c.m_EventType, 6);
+    EXPECT_EQ(c.m_EventType, EVENT_CHANGE_CAMERA);
     EXPECT_EQ(c.m_Actions, 0);
     EXPECT_FLOAT_EQ(c.m_Weight, 1.0f);
     for (float r : c.m_FollowRadii)

@@ -120,12 +120,12 @@ TEST_F(ChannelEventTest, ThreeChannelFormsReadFirstAndStopAtTheLastChannel)
     EXPECT_EQ(Get(a, 300, 4), (std::vector<float>{1, 1, 2, 3}));
 
     CActor      b;
-    const float channelZero = ActorChannels::ChannelValue(b, 0);
+    const float channelZero = ActorChannels::ChannelValue(b, ActorChannels::CHANNEL_ZERO);
     Make("_sch", "*A = 1 *C = 65534 *V = 7")->Apply(nullptr, &b, &b);
     Make("_scc", "*A = 1 *S = 65534 *T = 400")->Apply(nullptr, &b, &b);
     EXPECT_EQ(Get(b, 65534, 2), (std::vector<float>{7, 7}));
     EXPECT_EQ(Get(b, 400, 3), (std::vector<float>{7, 7, 0}));
-    EXPECT_EQ(ActorChannels::ChannelValue(b, 0), channelZero);
+    EXPECT_EQ(ActorChannels::ChannelValue(b, ActorChannels::CHANNEL_ZERO), channelZero);
     EXPECT_EQ(channels.values.size(), 8u);
 }
 

@@ -1,4 +1,6 @@
 #include "LinkTestSupport.h"
+#include "links/ConditionalTypes.h"
+#include "links/EventTypes.h"
 #include "links/LinkCauseIterator.h"
 #include "links/LinkEvent.h"
 
@@ -48,7 +50,7 @@ TEST_P(LinkReading, BlocksBecomeSortedLinksWithTheirObjects)
     EXPECT_EQ(CauseTypes(links), (std::vector<int>{1, 1, 21, 42}));
     EXPECT_EQ(links.m_TypeMask, (1u << 1) | (1u << 21));
     const CLink& first = *links.m_pHead;
-    EXPECT_EQ(first.m_Events.m_pHead->m_EventType, 61); // "_sou", whatever its case
+    EXPECT_EQ(first.m_Events.m_pHead->m_EventType, EVENT_PLAY_SOUND); // "_sou", whatever its case
     EXPECT_EQ(first.m_pNext->m_Events.m_pHead->m_Id, 3);
     EXPECT_EQ(first.m_pNext->m_Events.m_pHead->m_Repetitions, -1);
 
@@ -131,8 +133,37 @@ TEST_F(LinkTest, KeywordTablesAreSortedForTheirSearchAndComplete)
     }
     std::unique_ptr<CLinkConditional> md(CLinkConditional::CreatePredefinedConditional("D_MD"));
     ASSERT_NE(md, nullptr);
-    EXPECT_EQ(md->m_ConditionalType, 9u);
+    EXPECT_EQ(md->m_ConditionalType, CONDITIONAL_ACTOR_MODE);
     EXPECT_EQ(CLinkCause::CreatePredefinedCause("c_zz"), nullptr);
+}
+
+// The keyword tables and the named event and conditional types agree on every
+// tag's number.
+TEST_F(LinkTest, KeywordTablesMatchTheNamedEventAndConditionalTypes)
+{
+    ASSERT_EQ(CLinkEvent::PredefinedEventCount, EventTypeCount);
+    for (int i = 0; i < CLinkEvent::PredefinedEventCount; i++)
+    {
+        const CLinkEvent::CRow& row   = CLinkEvent::PredefinedEvents[i];
+        const CEventTypeName*   named = nullptr;
+        for (const CEventTypeName& n : EventTypeNames)
+            if (n.type == row.type)
+                named = &n;
+        ASSERT_NE(named, nullptr) << row.tag;
+        EXPECT_STREQ(named->tag, row.tag);
+        EXPECT_STREQ(EventTypeName(row.type), named->name);
+    }
+    for (u32 unused : {0u, 64u, 65u, 71u, 90u, 91u, 105u})
+        EXPECT_EQ(EventTypeName(unused), nullptr) << unused;
+
+    ASSERT_EQ(CLinkConditional::PredefinedConditionalCount, ConditionalTypeCount);
+    for (int i = 0; i < CLinkConditional::PredefinedConditionalCount; i++)
+    {
+        const CLinkConditional::CRow& row = CLinkConditional::PredefinedConditionals[i];
+        ASSERT_GE(row.type, 1u) << row.tag;
+        ASSERT_LE(row.type, u32(ConditionalTypeCount)) << row.tag;
+        EXPECT_STREQ(ConditionalTypeNames[row.type - 1].tag, row.tag);
+    }
 }
 
 TEST_F(LinkTest, EqualCauseTypesKeepFileOrderAndTheIteratorFindsTheHead)

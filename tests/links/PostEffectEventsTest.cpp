@@ -3,6 +3,7 @@
 #include "../support/TestGame.h"
 #include "EventTestSupport.h"
 #include "cameras/Camera.h"
+#include "links/EventTypes.h"
 #include "particles/Particle.h"
 #include "ps2render/GaussianFilterEffect.h"
 #include "ps2render/MotionBlurEffect.h"
@@ -65,15 +66,15 @@ TEST_F(PostEffectTest, EachKindStartsItsNamedEffectForCameraZerosView)
         const char* tag;
         const char* name; // null: nothing is listed
         const char* narration;
-        int         type;
+        u32         type;
     };
     const Case cases[] = {
-        {"_prb", "RadialBlur", "Post effect: start radial blur", 63},
-        {"_peb", "PrismBlur", "Post effect: start prism edged blur", 67},
-        {"_pmb", "MotionBlur", "Post effect: start motion blur", 68},
-        {"_pww", "WaterWarp", "Post effect: start water warp", 66},
-        {"_pgf", "Gaussian Filter effect", "Post effect: Gaussian Fileter", 69},
-        {"_psh", nullptr, "Post effect: start suck-hole", 70},
+        {"_prb", "RadialBlur", "Post effect: start radial blur", EVENT_RADIAL_BLUR},
+        {"_peb", "PrismBlur", "Post effect: start prism edged blur", EVENT_PRISM_EDGED_BLUR},
+        {"_pmb", "MotionBlur", "Post effect: start motion blur", EVENT_MOTION_BLUR},
+        {"_pww", "WaterWarp", "Post effect: start water warp", EVENT_WATER_WARP},
+        {"_pgf", "Gaussian Filter effect", "Post effect: Gaussian Fileter", EVENT_GAUSSIAN_FILTER},
+        {"_psh", nullptr, "Post effect: start suck-hole", EVENT_SUCK_HOLE},
     };
     for (const Case& k : cases)
     {

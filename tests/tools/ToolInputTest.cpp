@@ -466,7 +466,7 @@ const Case kCases[] = {
     {"AnimationPakPackAndDump",
      [](const TempDir& d)
      {
-         Write(d, "run.txt", "form ANIM\nchunk HDR u32 0 2 0 3 30 0\nchunk STRM fill:48:1\nend\n");
+         Write(d, "run.txt", "form ANIM\nchunk HDR u32 0 2 0 3 30 0\nchunk DOF u8 6 2\nchunk STRM fill:84:1\nend\n");
          fs::create_directories(d / "root");
          Tool(d, {"iff", "@run.txt", "@root/run.anm"});
          Tool(d, {"apk", "pack", "@out.apk", "--root", "@root", "run.anm"});
@@ -476,7 +476,7 @@ const Case kCases[] = {
      0,
      "",
      {},
-     "bones 2 frames 3 rate 30 key bytes 48 run.anm"},
+     "bones 2 frames 3 rate 30 key bytes 84 run.anm"},
     {"AnimationPakOfNoAnimation",
      [](const TempDir& d) { Write(d, "root/run.anm", "not chunked"); },
      DATATOOL,

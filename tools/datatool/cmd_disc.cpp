@@ -16,6 +16,7 @@
 #include "lib/PakWriter.h"
 #include "lib/PreCacheWriter.h"
 #include "lib/PropCompiler.h"
+#include "lib/SoundWriter.h"
 #include "lib/TextWriter.h"
 #include "lib/ToolsCommon.h"
 
@@ -194,6 +195,17 @@ int Disc(const std::vector<std::string>& args)
             if (!TOOLS_WriteFile(dest.string(), bytes.data(), bytes.size()))
                 return DatatoolError("cannot write %s", dest.c_str());
         }
+        else if (name == "bank.txt") // a sound bank: the database, descriptions, mega file and tree
+        {
+            std::vector<unsigned char> text;
+            std::string                error;
+            if (!TOOLS_ReadFile(e.path().string(), text) ||
+                !SOUND_BuildBank(std::string(text.begin(), text.end()), e.path().parent_path().string(),
+                                 (out / rel.parent_path()).string(), error))
+                return DatatoolError("%s: %s", e.path().c_str(), error.empty() ? "cannot read" : error.c_str());
+        }
+        else if (name.ends_with(".synth.txt")) // a tone list that a sound bank names
+            continue;
         else if (name.size() > 9 && name.ends_with(".coll.obj")) // a collision mesh: NAME.geo
         {
             std::vector<unsigned char> text, bytes;

@@ -88,25 +88,35 @@ bool TOOLS_BuildAnimationPak(const std::vector<TOOLS_TreeEntry>& animations, std
             return false;
         }
         ReadChunk(iff, "STRM", strm);
-        u32 bones, frames;
-        std::memcpy(&bones, hdr.data() + 4, 4);
-        std::memcpy(&frames, hdr.data() + 12, 4);
-        const u64 keyBytes = (u64)bones * frames * 8;
-        if (keyBytes > (64u << 20))
+        u32 type;
+        std::memcpy(&type, hdr.data() + (hdr.size() >= 28 ? 24 : 20), 4);
+        // The key image is the STRM contents that SetData takes: the whole
+        // chunk for type 0, the 16-byte head and its bytes for type 1.
+        if (type == 1)
         {
-            error = a.name + ": too many keys";
-            return false;
+            u32 s = 0;
+            if (strm.size() >= 16)
+                std::memcpy(&s, strm.data() + 12, 4);
+            if (strm.size() < 16 || s > strm.size() - 16)
+            {
+                error = a.name + ": compressed key data shorter than their count";
+                return false;
+            }
+            strm.resize(16 + s);
         }
-        strm.resize((size_t)keyBytes, 0);
 
+        // The header image: every chunk of the form but the keys.
         TOOLS_IffFile header;
         TOOLS_IffNode form;
         form.tag  = "ANIM";
         form.form = true;
-        TOOLS_IffNode chunk;
-        chunk.tag  = "HDR";
-        chunk.data = hdr;
-        form.children.push_back(chunk);
+        for (const char* tag : {"TYPE", "VERS", "HDR", "DOF", "BKBY"})
+        {
+            TOOLS_IffNode chunk;
+            chunk.tag = tag;
+            if (ReadChunk(iff, tag, chunk.data))
+                form.children.push_back(chunk);
+        }
         header.roots.push_back(form);
         std::vector<u8> image;
         TOOLS_WriteIff(header, image);

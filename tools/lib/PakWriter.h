@@ -18,7 +18,8 @@ bool TOOLS_TexturePakEntry(const std::string& path, const ImageOptions& options,
                            std::string& error);
 bool TOOLS_BuildTexturePak(const std::vector<TOOLS_TreeEntry>& entries, std::vector<u8>& out, std::string& error);
 
-// Entries hold whole animation files (an "ANIM" form with "HDR" and "STRM").
+// Entries hold whole animation files (an "ANIM" form); each is stored as a
+// header image (its chunks but "STRM") and a key image (what SetData takes).
 bool TOOLS_BuildAnimationPak(const std::vector<TOOLS_TreeEntry>& animations, std::vector<u8>& out, std::string& error);
 
 // A texture PAK of every file in FOLDER, named as if they lay in UNDER (a

@@ -256,7 +256,8 @@ void CPlatformBehaviour::DisembarkResponse(CActor& platform)
         if (!ResetResponse(platform))
             m_DisembarkTimer = kResetRetry;
         break;
-    default: // 3 pauses the path follower, which comes with the world's paths
+    default:
+        // Stand-in until the world's path followers: 3, which pauses the path follower, does nothing.
         break;
     }
 }
@@ -305,6 +306,5 @@ void CPlatformBehaviour::HandleReset(CActor& platform)
         platform.Hold(-1.0f);
 }
 
-// Bounds and the level's players come with geometry and the level: without
-// bounds a platform can always be reset.
+// Stand-in until geometry bounds and the level's players: a platform can always be reset.
 bool PlatformCanBeReset(CActor&) { return true; }

@@ -787,9 +787,9 @@ float ChannelValue(const CActor& actor, unsigned short id)
         const CCounters* c = CCounters::Find(a);
         return c ? float(c->Value(id - CHANNEL_COUNTER_1 + 1)) : 0.0f;
     }
-    // The holders of the remaining channels (controllers, stepper, mode,
-    // histories, cameras, light specular colour) come with their subsystems;
-    // without them they read 0.
+    // Stand-in until the holders of the remaining channels (controllers,
+    // stepper, mode, histories, cameras, light specular colour) arrive: they
+    // read 0.
     return 0.0f;
 }
 

@@ -45,7 +45,7 @@ void CMicrophone::Update(float dt)
         if (g_Game->m_pSoundManager && g_Game->m_pSoundManager->m_ListenerHeld)
             return;
     }
-    AAA_THREE_D_LISTENER listener;
+    AAA_THREE_D_LISTENER listener = {};
     Listener(listener);
     RIVUDU_Set3dListenerValue(15, &listener);
 }

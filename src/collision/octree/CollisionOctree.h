@@ -70,7 +70,7 @@ public:
     bool FindBetterCollisionWithRay(CCollision& result, const vector3& start, const vector3& movement) const;
     bool FindCollisionFromSphere(CCollision& result, const CSphereCast& cast) const;
     bool FindBetterCollisionFromSphere(CCollision& result, const CSphereCast& cast) const;
-    // Debug drawing; there is no line drawing yet.
+    // Stand-in until line drawing: debug drawing draws nothing.
     void Render(color) const {}
 
     u8   Flags() const { return u8(m_Word >> FACE_FLAGS_SHIFT); }

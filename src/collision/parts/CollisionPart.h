@@ -75,8 +75,8 @@ public:
     virtual bool  FindIntersectionWithCylinder(vector3& point, const vector3& centre, float radius, float height,
                                                const vector3& axis) const                               = 0;
     virtual bool  FindIntersectionWithSphere(vector3& point, const vector3& centre, float radius) const = 0;
-    // Debug drawing at the part's origin. There is no line drawing yet, so
-    // the parts draw nothing.
+    // Debug drawing at the part's origin.
+    // Stand-in until line drawing: the parts draw nothing.
     virtual void Render(color) const {}
 
     KindType Kind() const { return m_Info.m_Kind; }

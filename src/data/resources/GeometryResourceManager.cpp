@@ -132,11 +132,12 @@ void CGeometryResourceManager::AsyncCallback(const void* data, unsigned int byte
                 iff.readMisc(count);
                 iff.exitChunk();
             }
-            if (iff.seekForm("SKEL", 0))
+            // The skeleton enters its own form; a refused one is dropped.
+            g->m_pSkeleton = new Anim::CSkeleton;
+            if (!g->m_pSkeleton->Load(iff))
             {
-                g->m_pSkeleton = new Anim::CSkeleton;
-                g->m_pSkeleton->Load(iff);
-                iff.exitForm();
+                delete g->m_pSkeleton;
+                g->m_pSkeleton = nullptr;
             }
             iff.exitForm();
         }

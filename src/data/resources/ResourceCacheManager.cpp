@@ -7,7 +7,7 @@
 #include "data/resources/MorphResourceManager.h"
 #include "data/resources/TextureAnimationResourceManager.h"
 #include "data/resources/TextureResourceManager.h"
-#include "debug/DebugI.h"
+#include "debug/DebugServices.h"
 #include "ps2render/MeshLoader.h"
 
 CResourceCacheManager*                   gResourceCacheManager                                 = nullptr;
@@ -148,8 +148,8 @@ void CResourceCacheManager::FlushAnyResourcesNotInThePreCacheLists(CLevel* level
     int       flushed = FlushUnlisted(m_Animations, level);
     flushed += FlushUnlisted(m_Geometry, level);
     flushed += FlushUnlisted(m_Textures, level);
-    CDebugI::Print(0, "Total Resources Before Flush = %d\n", before);
-    CDebugI::Print(0, "Flushed resources = %d\n", flushed);
+    DebugServices::Print(0, "Total Resources Before Flush = %d\n", before);
+    DebugServices::Print(0, "Flushed resources = %d\n", flushed);
 }
 
 void CResourceCacheManager::Clear()

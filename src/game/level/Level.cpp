@@ -333,7 +333,7 @@ void CLevel::LoadVisibilityInfo(const char* levelFile)
     if (dot != x_std::string::npos)
         name.resize(dot);
     name += ".pvsx";
-    // The visibility sets come with the world code; the level only notes
+    // Stand-in until the world code's visibility sets: the level only notes
     // that its file is there.
     m_HasVisibility = IsValidFile(g_Game ? g_Game->DataFileName(name.c_str()) : name.c_str());
 }

@@ -285,7 +285,7 @@ void CLevel::AddCamera(CCamera* camera)
 {
     if (!camera)
         return;
-    // Ordered-render views come with the camera code.
+    // Stand-in until the camera code's ordered-render views: the camera is only listed.
     if (std::find(m_Cameras.begin(), m_Cameras.end(), camera) == m_Cameras.end())
         m_Cameras.push_back(camera);
 }

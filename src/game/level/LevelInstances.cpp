@@ -112,7 +112,7 @@ bool CLevel::AddActorInstancesFromFile(CTextFileParser& parser, const CActor* or
         else if (parser == "Level")
             parser.GetNext();
         else if (parser == "Path" || parser == "NavData")
-            // Paths and navigation data come with the world code.
+            // Stand-in until the world code: paths and navigation data are skipped.
             SkipBlock(parser);
         else
         {

@@ -82,7 +82,7 @@ void CLevel::Render(CCamera* camera)
     m_pCurrentCamera = kept;
 }
 
-// Views and their matrices come with the camera code.
+// Stand-in until the camera code's views and matrices: beginning and ending a render do nothing.
 void CLevel::BeginRender(CCamera*) {}
 void CLevel::EndRender(CCamera*) {}
 
@@ -105,7 +105,7 @@ void CLevel::RenderActorsAndProps(CCamera* camera)
     m_RenderedLastFrame.swap(m_RenderedThisFrame);
 }
 
-// Props are drawn by the render optimizer, which comes with the world code.
+// Stand-in until the world code's render optimizer draws props: draws none and answers false.
 bool CLevel::RenderProps(CCamera*) { return false; }
 
 bool CLevel::RenderFirstActors(size_t& at, const std::vector<CActor*>& list)
@@ -227,7 +227,7 @@ void CLevel::RenderOverlays(CCamera*)
         a->Render();
 }
 
-// The particle system comes with its own code.
+// Stand-in until the particle code: no particles are drawn after the overlays.
 void CLevel::RenderParticlesAfterOverlays(CCamera*) {}
 
 void CLevel::RenderActorsDrawnAfterOverlays(CCamera*)

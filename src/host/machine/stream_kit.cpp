@@ -1,4 +1,5 @@
 #include "host/machine/cdvd_disc.h"
+#include "host/machine/spu.h"
 #include "host/sound.h"
 
 #include <algorithm>
@@ -63,13 +64,13 @@ int  SOUND_InitIOP(void) { return 0; }
 void SOUND_InitSPU(void) {}
 void SOUND_InitCD(int media) { s_Kit.stats.media = media; }
 void SOUND_InitStreamData(int, int, int) {}
-void SOUND_MemAllocInit(int, int) {}
 void SOUND_AllocateStreamBuffer(int channel, int, int) { s_Kit.stats.streamBuffers.push_back(channel); }
 void SOUND_SetMaxStreamLimit(int channels) { s_Kit.stats.maxStreams = channels; }
 
 int SOUND_FlushIOPCommand(int)
 {
     ++s_Kit.stats.flushes;
+    HostSpu_RunCommands();
     if (s_Kit.flushErrors > 0)
     {
         --s_Kit.flushErrors;
@@ -118,14 +119,24 @@ void SOUND_FreeFileID(int fileId) { s_Kit.files.erase(fileId); }
 
 void SOUND_SetEEWriteAddress(void* address) { s_Kit.writeAddress = address; }
 
-void SOUND_SetFileOffsetAndPlaySize(int, int offset, int bytes)
+void SOUND_SetFileOffsetAndPlaySize(int fileId, int offset, int bytes)
 {
+    HostSpu_SetNextRead(fileId, offset, bytes);
     s_Kit.nextOffset = offset;
     s_Kit.nextBytes  = bytes;
 }
 
-int SOUND_PlayStream(int fileId, int channel, int, int, int, int, int, int, int)
+int SOUND_PlayStream(int fileId, int channel, int again, int left, int right, int pitch, int destination, int, int)
 {
+    // A stream channel named twice, below the transfer destinations, plays a
+    // sound stream.
+    if (destination < SOUND_DEST_IOP && channel >= 0 && channel < SOUND_STREAMS && again == channel)
+        return HostSpu_StartStream(fileId, channel, left, right, pitch, destination);
+    if (destination == SOUND_DEST_SPU)
+    {
+        HostSpu_QueueLoad(fileId, channel, s_Kit.nextOffset, s_Kit.nextBytes);
+        return 0;
+    }
     Transfer t{channel, fileId, s_Kit.nextOffset, s_Kit.nextBytes, s_Kit.writeAddress, s_Kit.delay, 0};
     if (s_Kit.shortTransfers > 0)
     {

@@ -1,0 +1,116 @@
+// The live object of one object id: current values, 3D state, the voices or
+// stream channel it occupies. The driver keeps one default instance per id.
+// This is the record the back end and the play values read; construction
+// loads the object through the driver.
+#pragma once
+
+#include "base/x_types.h"
+
+class ItemObject;
+
+struct CFrameTime
+{
+    u32 m_Seconds      = 0;
+    u16 m_Milliseconds = 0;
+};
+
+// The 32 floats of an instance's 3D state.
+enum
+{
+    AUDIO_3D_POSITION = 0,
+    AUDIO_3D_VELOCITY = 3,
+    AUDIO_3D_DISTANCE = 6, // minimum, maximum, a third value, rolloff
+    AUDIO_3D_BLOCK3   = 10,
+    AUDIO_3D_BLOCK4   = 16,
+    AUDIO_3D_BLOCK5   = 18,
+    AUDIO_3D_FLOATS   = 32,
+};
+
+class AudioInstance
+{
+public:
+    enum : u32
+    {
+        FLAG_ALIVE     = 0x01,
+        FLAG_POST_LOAD = 0x04,
+        FLAG_3D_DIRTY  = 0x40,
+    };
+
+    // Creates or attaches the id's item; a new item is loaded at once.
+    AudioInstance(int id, void* parent, int loadValue);
+    ~AudioInstance();
+    AudioInstance(const AudioInstance&)            = delete;
+    AudioInstance& operator=(const AudioInstance&) = delete;
+
+    // 0, -205 while the parent lives, -302 when no longer alive.
+    int Destroy(bool);
+    // Volume, pan, pitch and the 3D distances from the parameter block.
+    void RestoreDefaults();
+    bool Is3D() const;
+    // Stops the sample or stream the instance plays.
+    void StopVoices();
+    int  LoopCount() const;
+    u32  Frequency() const;
+
+    CFrameTime     m_StartTime;
+    float          m_3D[AUDIO_3D_FLOATS] = {};
+    float          m_Parm2[2]            = {};
+    float          m_Attenuation         = 1.0f;
+    float          m_Side                = 0.0f;
+    float          m_Front               = 0.0f;
+    s32            m_Angle               = -1;
+    ItemObject*    m_pItem               = nullptr;
+    u32            m_Flags               = FLAG_ALIVE;
+    float          m_Volume              = 1.0f;
+    float          m_FinalVolume         = 0.0f;
+    float          m_Pan[2]              = {};
+    float          m_Pitch[2]            = {}; // cents
+    float          m_Parm11              = 0.0f;
+    float          m_Parm12              = 0.0f;
+    s32            m_Parm4               = 0;
+    s32            m_Parm5               = 0;
+    s32            m_Minus200            = -200;
+    AudioInstance* m_pParent             = nullptr;
+    float          m_Parm7               = 1.0f;
+    float          m_Parm8               = 0.0f;
+    float          m_Parm9               = 0.0f;
+    s32            m_Polyphony           = 0;
+    u16            m_Kind                = 255;
+    u8             m_Loaded              = 0;
+    u8             m_StreamPlaying       = 0;
+    u8             m_Stereo              = 0;
+    s32            m_StreamSlot          = 0;
+    s32            m_StreamChannel       = -1;
+    s32            m_Voice               = -1;
+    s32            m_Voice2              = -1;
+    void*          m_pChildList          = nullptr;
+    s32            m_ListVarIndex        = 0;
+    s32            m_ListVarValue        = 0;
+    s32            m_LoadValue           = 0;
+    float          m_VolumeVariance      = 0.0f;
+    float          m_PanVariance         = 0.0f;
+    float          m_PitchVariance       = 0.0f;
+    AudioInstance* m_pPlayingChild       = nullptr;
+    s32            m_RefCount            = 1;
+    s32            m_Id                  = -1;
+};
+
+// A caller's handle on an instance: what differs per use (voices, volume,
+// pitch, place, variances) and its index in the driver's registry.
+struct AudioInstance_Shell
+{
+    s32            m_Voice          = -1;
+    s32            m_Voice2         = -1;
+    float          m_Volume         = 1.0f;
+    float          m_Pitch          = 0.0f;
+    float          m_Position[3]    = {};
+    float          m_Side           = 0.0f;
+    float          m_Front          = 0.0f;
+    s32            m_Angle          = -1;
+    float          m_VolumeVariance = 0.0f;
+    float          m_PitchVariance  = 0.0f;
+    float          m_PanVariance    = 0.0f;
+    AudioInstance* m_pChild         = nullptr;
+    AudioInstance* m_pInstance      = nullptr;
+    s32            m_Index          = -1;
+};

@@ -1,0 +1,234 @@
+// Loading an object id into its default instance: the description from the
+// mega file or the sound tree, then the kind's own data.
+#include "audio/AudioDriver.h"
+#include "audio/PS2_Audio.h"
+
+#include <cstring>
+#include <new>
+
+int AudioDriver::LoadAudioObject(unsigned int id, AudioInstance** out, int loadValue, AudioInstance* parent)
+{
+    if ((s64)id >= (s64)m_ObjectCount)
+        return -1;
+    if (id < AUDIO_MAX_INSTANCES && m_Instances[id])
+    {
+        AudioInstance* i = m_Instances[id];
+        if (out)
+            *out = i;
+        if (!i->m_pItem || i->m_pItem->m_Kind == AUDIO_KIND_NULL)
+            return 0;
+        ++i->m_RefCount;
+        i->RestoreDefaults();
+        return 0;
+    }
+    if (id >= AUDIO_MAX_INSTANCES)
+    {
+        if (out)
+            *out = nullptr;
+        return AUDIO_ERR_NOT_LOADED;
+    }
+    AudioInstance* i = new AudioInstance((int)id, parent, loadValue);
+    m_Instances[id]  = i;
+    if (out)
+        *out = i;
+    return 0;
+}
+
+void AudioDriver::SetUpAudioLoad(AudioInstance* instance)
+{
+    ItemObject* item = instance->m_pItem;
+    GetFileHandleAndBaseOffsetByID(item->m_Id, &item->m_TreeHandle, &item->m_BaseOffset, &item->m_DescSize, ".MDF");
+    item->m_Kind     = GetTypeFromCache(item->m_Id);
+    item->m_Flags    = GetFlagsFromCache(item->m_Id);
+    instance->m_Kind = (u16)item->m_Kind;
+    const u32 kind   = item->m_Kind;
+    int       result = 0;
+    if (kind == AUDIO_KIND_NULL)
+    {
+        item->m_Loaded = 1;
+        item->m_RefCount += 6;
+        return;
+    }
+    if (kind == 16 || kind == 133)
+        return;
+    if (kind == AUDIO_KIND_MIC)
+        result = LoadMicObject(instance, item);
+    else if (AudioIsListKind(kind))
+        result = LoadListObject(instance, item);
+    else if (kind == AUDIO_KIND_STREAM)
+        result = LoadStreamHeaders(instance, item);
+    else if (kind == AUDIO_KIND_SAMPLE)
+        result = LoadSample(instance, item);
+    else
+        return;
+    if (result < 0 || item->m_Kind == AUDIO_KIND_NULL)
+    {
+        item->MakeNull();
+        instance->m_Kind = AUDIO_KIND_NULL;
+        item->m_RefCount += 3;
+    }
+}
+
+int AudioDriver::ReadDescription(ItemObject* item, u8** buffer)
+{
+    *buffer         = nullptr;
+    const u8* mega  = Get_MegaMDF_DataBufferChunk_By_ObjectID(item->m_Id);
+    const s32 found = mega ? (s32)Get_MegaMDF_DataChunkSize_By_ObjectID(item->m_Id) : item->m_DescSize;
+    if (found <= 0 || found > (1 << 24))
+        return -1;
+    const s32 size = (found + 15) & ~15;
+    u8*       data = new (std::nothrow) u8[(size_t)size]();
+    if (!data)
+        return -1;
+    if (mega)
+        std::memcpy(data, mega, (size_t)found);
+    else if (!m_pTreeStdio || item->m_BaseOffset < 0 ||
+             XX_LoadSampleMdf(item->m_TreeHandle, data, found, item->m_BaseOffset, 0) != found)
+    {
+        delete[] data;
+        return -1;
+    }
+    *buffer = data;
+    return found;
+}
+
+namespace
+{
+// The common steps: the header, the record and the source-id rule; the
+// description size, or -1 for a null object.
+int ReadItem(AudioDriver& d, ItemObject* item, u8** data)
+{
+    const int size = d.ReadDescription(item, data);
+    if (size < 0 || !item->LoadItemInfo(*data, size, item->m_Id) || item->m_Kind == AUDIO_KIND_NULL)
+        return -1;
+    if (item->LoadDigitalParms(*data + AUDIO_ITEM_HEADER_BYTES, size - AUDIO_ITEM_HEADER_BYTES) < 0)
+        return -1;
+    if (item->m_SourceId < 0 || item->m_SourceId >= d.m_ObjectCount)
+        item->m_SourceId = item->m_Id;
+    return size;
+}
+
+// The data file of the item's source: its place in the tree.
+bool FindData(AudioDriver& d, ItemObject* item, s32& size)
+{
+    s32 offset = -1;
+    d.GetFileHandleAndBaseOffsetByID(item->m_SourceId, &item->m_TreeHandle, &offset, &size, ".VAG");
+    if (offset < 0)
+        return false;
+    item->m_BaseOffset = offset;
+    return true;
+}
+} // namespace
+
+int AudioDriver::LoadSample(AudioInstance* instance, ItemObject* item)
+{
+    u8*  data    = nullptr;
+    s32  vagSize = 0;
+    bool good    = ReadItem(*this, item, &data) >= 0 && FindData(*this, item, vagSize);
+    if (good)
+    {
+        if (Get_MegaMDF_DataBufferChunk_By_ObjectID(item->m_Id))
+            XX_Initialize_SampleHeader_FromMegaMDF(instance, item->m_Id);
+        else
+        {
+            u8 header[128] = {};
+            XX_LoadSampleHeader(item->m_TreeHandle, header, 128, item->m_BaseOffset, 0);
+            good = XX_GetSoundMemHeader(item, header, 128) == 1;
+        }
+    }
+    delete[] data;
+    if (!good)
+        return -1;
+    item->m_Loaded = 1;
+    XX_Load_SFX(item);
+    instance->m_Loaded = 1;
+    return 1;
+}
+
+int AudioDriver::LoadStreamHeaders(AudioInstance* instance, ItemObject* item)
+{
+    u8*  data    = nullptr;
+    s32  vagSize = 0;
+    bool good    = ReadItem(*this, item, &data) >= 0 && FindData(*this, item, vagSize);
+    if (good)
+    {
+        if (Get_MegaMDF_DataBufferChunk_By_ObjectID(item->m_Id))
+            XX_Initialize_StreamHeader_FromMegaMDF(instance, item->m_Id);
+        else
+        {
+            u8 header[128] = {};
+            XX_LoadStreamHeader(item->m_TreeHandle, header, 128, item->m_BaseOffset, 0);
+            good = XX_GetStreamHeader(instance, header, 128) == 1;
+        }
+    }
+    delete[] data;
+    if (!good)
+    {
+        item->ReleaseDataMemory();
+        return -1;
+    }
+    item->m_Stereo = instance->m_Stereo = item->Channels() == 2 ? 1 : 0;
+    XX_SetUpStream_ForPlay(instance);
+    instance->m_Loaded = item->m_Loaded = 1;
+    return 1;
+}
+
+int AudioDriver::LoadListObject(AudioInstance* instance, ItemObject* item)
+{
+    u8*       data = nullptr;
+    const int size = ReadItem(*this, item, &data);
+    if (size < 0)
+    {
+        delete[] data;
+        return -1;
+    }
+    item->LoadList_Or_Mic_MDFData(data, size);
+    delete[] data;
+    // The list entries: NumVars descriptors of 8 bytes, then NumItems entries
+    // of NumVars + 1 words (one more for kinds 129 and 130).
+    SL_Parms* p        = item->m_pParms;
+    const u32 vars     = p->NumVars();
+    const u32 items    = p->NumItems();
+    const u32 weighted = item->m_Kind == 129 || item->m_Kind == 130;
+    const u32 words    = vars + 1 + weighted;
+    const s64 start    = 96;
+    const s64 entries  = start + 8 * (s64)vars;
+    u32       kept     = 0;
+    if (vars <= 64 && items <= 4096 && entries + 4 * (s64)words * items <= size)
+    {
+        const u8* d    = item->m_pDescription;
+        const u8  mode = vars ? d[start] : 13;
+        delete[] item->m_pListEntries;
+        item->m_pListEntries = new u8[12 * (size_t)(items ? items : 1)]();
+        for (u32 n = 0; n < items; ++n)
+        {
+            const u8* e     = d + entries + 4 * (s64)words * n;
+            u8        r[12] = {};
+            std::memcpy(r, e, 4);
+            if (weighted)
+                std::memcpy(r + 4, e + 4, 2);
+            if (vars && mode <= 2)
+                r[6 + mode] = e[4 + 4 * weighted];
+            r[9] = mode;
+            if (r[8] != 0 && (s32)r[8] != instance->m_LoadValue)
+                continue;
+            std::memcpy(item->m_pListEntries + 12 * kept++, r, 12);
+        }
+    }
+    p->NumItems(kept);
+    instance->m_Loaded = item->m_Loaded = 1;
+    return 1;
+}
+
+int AudioDriver::LoadMicObject(AudioInstance* instance, ItemObject* item)
+{
+    u8*       data = nullptr;
+    const int size = ReadItem(*this, item, &data);
+    if (size >= 0)
+        item->LoadList_Or_Mic_MDFData(data, size);
+    delete[] data;
+    if (size < 0)
+        return -1;
+    instance->m_Loaded = item->m_Loaded = 1;
+    return 1;
+}

@@ -1,0 +1,198 @@
+#include "audio/ItemObject.h"
+
+#include "audio/AudioDriver.h"
+#include "audio/PS2_Audio.h"
+
+#include <cstring>
+
+namespace
+{
+u32 U32At(const void* p, int byte)
+{
+    u32 v;
+    std::memcpy(&v, (const u8*)p + byte, 4);
+    return v;
+}
+} // namespace
+
+bool AudioIsListKind(u32 kind)
+{
+    return (kind >= AUDIO_KIND_LIST && kind <= AUDIO_KIND_LIST_END) || kind == 135 || kind == 137 || kind == 138;
+}
+
+int AudioRecordSize(u32 kind, u32 flags)
+{
+    const int threeD = (flags & AUDIO_FLAG_3D) ? 52 : 0;
+    if (kind == AUDIO_KIND_SAMPLE)
+        return 76 + threeD;
+    if (kind == AUDIO_KIND_STREAM)
+        return 60 + threeD;
+    if (AudioIsListKind(kind))
+        return 72;
+    if (kind == AUDIO_KIND_MIC)
+        return 60;
+    return -1;
+}
+
+ItemObject::~ItemObject()
+{
+    m_Lock = 0;
+    ReleaseDataMemory();
+    ReleaseDigitalParms();
+    delete[] m_pOverrides;
+    delete[] m_pListEntries;
+}
+
+void ItemObject::MakeNull()
+{
+    m_Kind   = AUDIO_KIND_NULL;
+    m_Loaded = 1;
+}
+
+int ItemObject::LoadItemInfo(const void* data, int size, int id)
+{
+    m_Id = id;
+    if (!data || size < AUDIO_ITEM_HEADER_BYTES)
+    {
+        MakeNull();
+        return 0;
+    }
+    m_SourceId    = (s32)U32At(data, 0);
+    m_Kind        = U32At(data, 4);
+    m_ChannelWord = U32At(data, 8);
+    m_DataSize    = (s32)U32At(data, 12);
+    m_Category    = U32At(data, 16);
+    m_Flags       = U32At(data, 20);
+
+    const int channels = Channels();
+    if (channels >= 2)
+        m_Flags &= ~(u32)(AUDIO_FLAG_3D | AUDIO_FLAG_SURROUND);
+    if (m_Kind == AUDIO_KIND_SAMPLE && channels >= 2)
+        m_Kind = AUDIO_KIND_NULL;
+
+    if (m_Kind == AUDIO_KIND_NULL)
+        m_Loaded = 1;
+    else if (m_Kind == AUDIO_KIND_MIC)
+        return 1;
+    else if (AudioIsListKind(m_Kind))
+        m_Loaded = 1;
+    else if (m_Kind == AUDIO_KIND_SAMPLE || m_Kind == AUDIO_KIND_STREAM)
+    {
+        // Data that cannot hold their own headers are no sound at all.
+        const s32 least = channels >= 2 ? AUDIO_STEREO_DATA_START : AUDIO_VAG_HEADER_BYTES + 16;
+        if (m_DataSize < least)
+        {
+            MakeNull();
+            return 1;
+        }
+        if (channels < 2)
+            m_DataSize = (s32)(((u32)m_DataSize + 15u) & ~15u);
+        else if ((m_DataSize - (channels * 48 + 8)) % 16 != 0)
+            m_DataSize = m_DataSize - m_DataSize % 8 + 8;
+        m_Loaded = 1;
+    }
+    else
+        MakeNull();
+    return 1;
+}
+
+int ItemObject::LoadDigitalParms(const void* record, int size)
+{
+    const int need = AudioRecordSize(m_Kind, m_Flags);
+    if (!record || need < 0)
+        return -1;
+    if (size < need)
+    {
+        MakeNull();
+        return -1;
+    }
+    ReleaseDigitalParms();
+    if (m_Kind == AUDIO_KIND_MIC)
+    {
+        m_pMicParms = new SL_ParmsMic(record);
+        return need;
+    }
+    if (AudioIsListKind(m_Kind))
+    {
+        m_pParms = new SL_ListParms(record);
+        return need;
+    }
+    const int   kindBytes = m_Kind == AUDIO_KIND_SAMPLE ? 76 : 60;
+    SL_3DParms* threeD    = (m_Flags & AUDIO_FLAG_3D) ? new SL_3DParms((const u8*)record + kindBytes) : nullptr;
+    if (m_Kind == AUDIO_KIND_SAMPLE)
+        m_pParms = new SL_DigitalParms(record, threeD);
+    else
+        m_pParms = new SL_StreamParms(record, threeD);
+
+    if (m_Flags & AUDIO_FLAG_3D)
+        m_Flags &= ~(u32)AUDIO_FLAG_OVERRIDES;
+    if ((m_Flags & AUDIO_FLAG_OVERRIDES) && size >= need + 4)
+    {
+        const s32 count = (s32)U32At(record, need);
+        if (count >= 1 && count <= AUDIO_MAX_OVERRIDES && size >= need + 4 + 8 * count)
+        {
+            delete[] m_pOverrides;
+            m_pOverrides = new u8[4 + 8 * count];
+            std::memcpy(m_pOverrides, (const u8*)record + need, 4 + 8 * (size_t)count);
+        }
+    }
+    return need;
+}
+
+bool ItemObject::Override(u32 name, float& value) const
+{
+    if (!m_pOverrides)
+        return false;
+    const s32 count = (s32)U32At(m_pOverrides, 0);
+    for (s32 i = 0; i < count; ++i)
+        if (U32At(m_pOverrides, 4 + 8 * i) == name)
+        {
+            std::memcpy(&value, m_pOverrides + 8 + 8 * i, 4);
+            return true;
+        }
+    return false;
+}
+
+int ItemObject::LoadList_Or_Mic_MDFData(const void* data, int size)
+{
+    if (!data || size <= 0)
+        return 0;
+    if (!m_pDescription)
+        m_pDescription = new u8[(size_t)size];
+    std::memcpy(m_pDescription, data, (size_t)size);
+    m_DescSize = size;
+    return 0;
+}
+
+void ItemObject::ReleaseDigitalParms()
+{
+    delete m_pParms;
+    m_pParms = nullptr;
+    delete m_pMicParms;
+    m_pMicParms = nullptr;
+}
+
+void ItemObject::ReleaseDataMemory()
+{
+    if (m_Lock)
+        return;
+    ReleaseDigitalParms();
+    delete[] m_pDescription;
+    m_pDescription = nullptr;
+    m_BaseOffset   = 0;
+    m_DescSize     = 0;
+}
+
+void ItemObject::ItemObjectDestroyer(bool)
+{
+    if (--m_RefCount >= 1)
+        return;
+    if (m_Kind == AUDIO_KIND_SAMPLE)
+        XX_UnloadSFX_Delete_ID(this);
+    else if (m_Kind == AUDIO_KIND_STREAM)
+        XX_UnloadStream_Delete_ID(this);
+    AudioDriver* d = AudioDriver::DriverPointer;
+    if (d && m_Id >= 0 && m_Id < AUDIO_MAX_ITEMS && d->m_Items[m_Id] == this)
+        d->m_Items[m_Id] = nullptr;
+    delete this;
+}

@@ -1,0 +1,847 @@
+#include "lib/SoundWriter.h"
+
+#include "audio/AudioDriver.h"
+#include "audio/ItemObject.h"
+#include "audio/PS2_Audio.h"
+#include "host/sound.h"
+#include "lib/ToolsCommon.h"
+#include "lib/TreeWriter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <sstream>
+
+namespace
+{
+const double kPi = 3.14159265358979323846;
+
+void Put32(std::vector<u8>& v, u32 x)
+{
+    for (int i = 0; i < 4; ++i)
+        v.push_back((u8)(x >> (8 * i)));
+}
+void PutF(std::vector<u8>& v, float f)
+{
+    u32 x;
+    std::memcpy(&x, &f, 4);
+    Put32(v, x);
+}
+void Put32BE(u8* p, u32 x)
+{
+    p[0] = (u8)(x >> 24);
+    p[1] = (u8)(x >> 16);
+    p[2] = (u8)(x >> 8);
+    p[3] = (u8)x;
+}
+u32 Get32(const u8* p) { return (u32)p[0] | (u32)p[1] << 8 | (u32)p[2] << 16 | (u32)p[3] << 24; }
+u32 Get32BE(const u8* p) { return (u32)p[0] << 24 | (u32)p[1] << 16 | (u32)p[2] << 8 | p[3]; }
+
+std::vector<std::string> Words(const std::string& line)
+{
+    std::vector<std::string> w;
+    std::istringstream       in(line.substr(0, line.find('#')));
+    std::string              s;
+    while (in >> s)
+        w.push_back(s);
+    return w;
+}
+
+bool Number(const std::string& s, double& v)
+{
+    char* end = nullptr;
+    v         = std::strtod(s.c_str(), &end);
+    return end && *end == 0 && !s.empty() && std::isfinite(v);
+}
+} // namespace
+
+// ---- WAV ------------------------------------------------------------------------------
+
+bool SOUND_ReadWav(const std::vector<u8>& b, SOUND_Wave& wave, std::string& error)
+{
+    if (b.size() < 12 || std::memcmp(b.data(), "RIFF", 4) || std::memcmp(b.data() + 8, "WAVE", 4))
+    {
+        error = "not a WAV file";
+        return false;
+    }
+    bool   haveFormat = false;
+    size_t at         = 12;
+    while (at + 8 <= b.size())
+    {
+        const u32 size = Get32(&b[at + 4]);
+        const u8* body = &b[at + 8];
+        if (size > b.size() - at - 8)
+            break;
+        if (!std::memcmp(&b[at], "fmt ", 4) && size >= 16)
+        {
+            const u32 format = body[0] | body[1] << 8, bits = body[14] | body[15] << 8;
+            wave.channels = body[2] | body[3] << 8;
+            wave.rate     = (int)Get32(body + 4);
+            if (format != 1 || bits != 16 || wave.channels < 1 || wave.channels > 2 || wave.rate <= 0)
+            {
+                error = "only 16-bit PCM WAV with one or two channels";
+                return false;
+            }
+            haveFormat = true;
+        }
+        else if (!std::memcmp(&b[at], "data", 4) && haveFormat)
+        {
+            wave.samples.resize(size / 2);
+            for (size_t i = 0; i < wave.samples.size(); ++i)
+                wave.samples[i] = (s16)(body[2 * i] | body[2 * i + 1] << 8);
+            return true;
+        }
+        at += 8 + size + (size & 1);
+    }
+    error = "WAV file without format or data";
+    return false;
+}
+
+void SOUND_WriteWav(const SOUND_Wave& wave, std::vector<u8>& out)
+{
+    const u32 bytes = (u32)wave.samples.size() * 2;
+    out.clear();
+    out.insert(out.end(), {'R', 'I', 'F', 'F'});
+    Put32(out, 36 + bytes);
+    out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    Put32(out, 16);
+    Put32(out, 1 | (u32)wave.channels << 16);
+    Put32(out, (u32)wave.rate);
+    Put32(out, (u32)(wave.rate * wave.channels * 2));
+    Put32(out, (u32)(wave.channels * 2) | 16u << 16);
+    out.insert(out.end(), {'d', 'a', 't', 'a'});
+    Put32(out, bytes);
+    for (s16 s : wave.samples)
+    {
+        out.push_back((u8)s);
+        out.push_back((u8)((u16)s >> 8));
+    }
+}
+
+bool SOUND_Synth(const std::string& text, SOUND_Wave& wave, std::string& error)
+{
+    struct Tone
+    {
+        std::string wave;
+        double      freq, start, length, level, attack, release;
+        int         channel;
+    };
+    std::vector<Tone>  tones;
+    double             seconds = 0.0;
+    std::istringstream in(text);
+    std::string        line;
+    int                n = 0;
+    wave                 = SOUND_Wave();
+    while (std::getline(in, line))
+    {
+        ++n;
+        const std::vector<std::string> w = Words(line);
+        double                         v[7];
+        if (w.empty())
+            continue;
+        if (w[0] == "rate" && w.size() == 2 && Number(w[1], v[0]) && v[0] >= 1000 && v[0] <= 96000)
+            wave.rate = (int)v[0];
+        else if (w[0] == "channels" && w.size() == 2 && (w[1] == "1" || w[1] == "2"))
+            wave.channels = w[1][0] - '0';
+        else if (w[0] == "length" && w.size() == 2 && Number(w[1], v[0]) && v[0] > 0 && v[0] <= 600)
+            seconds = v[0];
+        else if (w[0] == "tone" && (w.size() == 8 || w.size() == 9))
+        {
+            bool ok = true;
+            for (int i = 0; i < 6; ++i)
+                ok = ok && Number(w[2 + i], v[i]) && v[i] >= 0;
+            double ch = -1;
+            if (w.size() == 9)
+                ok = ok && Number(w[8], ch) && (ch == 0 || ch == 1);
+            static const char* kWaves[] = {"sine", "square", "saw", "triangle", "noise"};
+            ok = ok && std::find_if(std::begin(kWaves), std::end(kWaves), [&](const char* k) { return w[1] == k; }) !=
+                           std::end(kWaves);
+            if (!ok)
+            {
+                error = "line " + std::to_string(n) + ": tone WAVE FREQ START LENGTH LEVEL ATTACK RELEASE [CHANNEL]";
+                return false;
+            }
+            tones.push_back({w[1], v[0], v[1], v[2], v[3], v[4], v[5], (int)ch});
+        }
+        else
+        {
+            error = "line " + std::to_string(n) + ": unknown or bad entry '" + w[0] + "'";
+            return false;
+        }
+    }
+    if (seconds <= 0)
+        for (const Tone& t : tones)
+            seconds = std::max(seconds, t.start + t.length);
+    const size_t        frames = (size_t)std::llround(seconds * wave.rate);
+    std::vector<double> mix(frames * (size_t)wave.channels, 0.0);
+    u32                 noise = 0x12345678u;
+    for (const Tone& t : tones)
+    {
+        const size_t first = (size_t)std::llround(t.start * wave.rate);
+        const size_t count = (size_t)std::llround(t.length * wave.rate);
+        for (size_t i = 0; i < count && first + i < frames; ++i)
+        {
+            const double time  = (double)i / wave.rate;
+            const double phase = std::fmod(t.freq * time, 1.0);
+            double       s;
+            if (t.wave == "sine")
+                s = std::sin(2 * kPi * phase);
+            else if (t.wave == "square")
+                s = phase < 0.5 ? 1.0 : -1.0;
+            else if (t.wave == "saw")
+                s = 2 * phase - 1;
+            else if (t.wave == "triangle")
+                s = phase < 0.5 ? 4 * phase - 1 : 3 - 4 * phase;
+            else
+            {
+                noise = noise * 1664525u + 1013904223u;
+                s     = (double)(noise >> 8) / (double)(1u << 23) - 1.0;
+            }
+            double env = 1.0;
+            if (t.attack > 0 && time < t.attack)
+                env = time / t.attack;
+            if (t.release > 0 && time > t.length - t.release)
+                env = std::min(env, std::max(0.0, (t.length - time) / t.release));
+            for (int c = 0; c < wave.channels; ++c)
+                if (t.channel < 0 || t.channel == c)
+                    mix[(first + i) * (size_t)wave.channels + (size_t)c] += s * env * t.level;
+        }
+    }
+    wave.samples.resize(mix.size());
+    for (size_t i = 0; i < mix.size(); ++i)
+        wave.samples[i] = (s16)std::clamp(std::lround(mix[i] * 32767.0), -32768l, 32767l);
+    return true;
+}
+
+// ---- ADPCM ------------------------------------------------------------------------------
+
+void SOUND_EncodeAdpcm(const std::vector<s16>& samples, bool loop, std::vector<u8>& out)
+{
+    static const int kF[5][2] = {{0, 0}, {60, 0}, {115, -52}, {98, -55}, {122, -60}};
+    const size_t     blocks   = std::max<size_t>(1, (samples.size() + 27) / 28);
+    s32              hist[2]  = {0, 0};
+    for (size_t b = 0; b < blocks; ++b)
+    {
+        s16 in[28];
+        for (int i = 0; i < 28; ++i)
+        {
+            const size_t at = b * 28 + (size_t)i;
+            in[i]           = at < samples.size() ? samples[at] : 0;
+        }
+        // Try every filter and shift and keep the one the decoder follows best.
+        u8     best[16]    = {};
+        double bestErr     = -1;
+        s32    bestHist[2] = {0, 0};
+        for (int f = 0; f < 5; ++f)
+            for (int shift = 0; shift <= 12; ++shift)
+            {
+                u8     block[16] = {};
+                s32    h[2]      = {hist[0], hist[1]};
+                double err       = 0;
+                block[0]         = (u8)(f << 4 | shift);
+                for (int i = 0; i < 28; ++i)
+                {
+                    const s32 predicted = (h[0] * kF[f][0] + h[1] * kF[f][1] + 32) >> 6;
+                    const s32 want      = in[i] - predicted;
+                    // nibble * 4096 >> shift = want, rounded.
+                    const double scaled = (double)want * (double)(1 << shift) / 4096.0;
+                    const int    nib    = (int)std::clamp(std::lround(scaled), -8l, 7l);
+                    s32          s      = ((nib * 4096) >> shift) + predicted;
+                    s                   = std::clamp(s, -32768, 32767);
+                    h[1]                = h[0];
+                    h[0]                = s;
+                    err += (double)(s - in[i]) * (double)(s - in[i]);
+                    block[2 + i / 2] |= (u8)((nib & 0xF) << ((i & 1) * 4));
+                }
+                if (bestErr < 0 || err < bestErr)
+                {
+                    bestErr = err;
+                    std::memcpy(best, block, 16);
+                    bestHist[0] = h[0];
+                    bestHist[1] = h[1];
+                }
+            }
+        hist[0] = bestHist[0];
+        hist[1] = bestHist[1];
+        if (b == 0 && loop)
+            best[1] |= 4;
+        if (b + 1 == blocks)
+            best[1] |= loop ? 3 : 1;
+        out.insert(out.end(), best, best + 16);
+    }
+    const u8 closing[16] = {0, 7};
+    out.insert(out.end(), closing, closing + 16);
+}
+
+namespace
+{
+void VagHeader(u8* h, u32 dataBytes, int rate, const char* name)
+{
+    std::memset(h, 0, 48);
+    std::memcpy(h, "VAGp", 4);
+    Put32BE(h + 4, 0x20);
+    Put32BE(h + 12, dataBytes);
+    Put32BE(h + 16, (u32)rate);
+    std::strncpy((char*)h + 32, name, 15);
+}
+} // namespace
+
+bool SOUND_MakeVag(const SOUND_Wave& wave, bool loop, int blockAlign, std::vector<u8>& out, std::string& error)
+{
+    out.clear();
+    if (wave.channels == 1)
+    {
+        std::vector<u8> data;
+        SOUND_EncodeAdpcm(wave.samples, loop, data);
+        out.resize(48);
+        VagHeader(out.data(), (u32)data.size(), wave.rate, "corvane");
+        out.insert(out.end(), data.begin(), data.end());
+        return true;
+    }
+    if (blockAlign <= 0 || blockAlign % 16 != 0 || blockAlign > 0x8000)
+    {
+        error = "the block align must be a positive multiple of 16";
+        return false;
+    }
+    std::vector<s16> side[2];
+    for (size_t i = 0; i < wave.samples.size(); ++i)
+        side[i & 1].push_back(wave.samples[i]);
+    std::vector<u8> data[2];
+    for (int c = 0; c < 2; ++c)
+    {
+        SOUND_EncodeAdpcm(side[c], loop, data[c]);
+        data[c].resize(((data[c].size() + (size_t)blockAlign - 1) / (size_t)blockAlign) * (size_t)blockAlign, 0);
+    }
+    out.assign(AUDIO_STEREO_DATA_START, 0);
+    std::memcpy(out.data(), "VAGi", 4);
+    out[4] = (u8)blockAlign;
+    out[5] = (u8)(blockAlign >> 8);
+    VagHeader(out.data() + 8, (u32)data[0].size(), wave.rate, "corvane");
+    for (size_t at = 0; at < data[0].size(); at += (size_t)blockAlign)
+        for (int c = 0; c < 2; ++c)
+            out.insert(out.end(), data[c].begin() + (long)at, data[c].begin() + (long)at + blockAlign);
+    return true;
+}
+
+bool SOUND_DecodeVag(const std::vector<u8>& vag, SOUND_Wave& wave, std::string& error)
+{
+    wave              = SOUND_Wave();
+    const auto decode = [](const u8* p, size_t bytes, std::vector<s16>& out)
+    {
+        s32 hist[2] = {0, 0};
+        for (size_t at = 0; at + 16 <= bytes; at += 16)
+        {
+            s16       s[28];
+            const int flags = HOST_SpuDecodeBlock(p + at, hist, s);
+            out.insert(out.end(), s, s + 28);
+            if (flags & 1)
+                break;
+        }
+    };
+    if (vag.size() >= 48 && !std::memcmp(vag.data(), "VAGp", 4))
+    {
+        wave.rate = (int)std::min<u32>(Get32BE(&vag[16]), 48000);
+        decode(vag.data() + 48, vag.size() - 48, wave.samples);
+        return true;
+    }
+    if (vag.size() >= AUDIO_STEREO_DATA_START && !std::memcmp(vag.data() + 8, "VAGp", 4))
+    {
+        const size_t b = (size_t)(vag[4] | vag[5] << 8);
+        if (b == 0 || b % 16)
+        {
+            error = "bad block align";
+            return false;
+        }
+        wave.channels = 2;
+        wave.rate     = (int)std::min<u32>(Get32BE(&vag[24]), 48000);
+        std::vector<u8> half[2];
+        for (size_t at = AUDIO_STEREO_DATA_START; at + 2 * b <= vag.size(); at += 2 * b)
+            for (int c = 0; c < 2; ++c)
+                half[c].insert(half[c].end(), vag.begin() + (long)(at + c * b), vag.begin() + (long)(at + (c + 1) * b));
+        std::vector<s16> s[2];
+        for (int c = 0; c < 2; ++c)
+            decode(half[c].data(), half[c].size(), s[c]);
+        const size_t n = std::min(s[0].size(), s[1].size());
+        for (size_t i = 0; i < n; ++i)
+        {
+            wave.samples.push_back(s[0][i]);
+            wave.samples.push_back(s[1][i]);
+        }
+        return true;
+    }
+    error = "not a VAG file";
+    return false;
+}
+
+// ---- banks ----------------------------------------------------------------------------------
+
+namespace
+{
+struct Object
+{
+    int                                id = -1, sourceId = -1;
+    u32                                kind = AUDIO_KIND_NULL, flags = 0, category = 0;
+    std::string                        source;
+    std::map<std::string, double>      v;
+    std::vector<int>                   items, weights;
+    std::vector<float>                 values;
+    std::vector<std::pair<u32, float>> overrides;
+    int                                mode = -1; // list selection mode, -1 without variables
+    std::vector<int>                   tags;      // list entries' variable values
+};
+
+double Get(const Object& o, const char* key, double fallback)
+{
+    auto it = o.v.find(key);
+    return it == o.v.end() ? fallback : it->second;
+}
+
+bool ParseObject(const std::vector<std::string>& w, Object& o, std::string& error)
+{
+    double n;
+    if (w.size() < 2 || !Number(w[0], n) || n < 0 || n >= (double)AUDIO_MAX_ITEMS || n != std::floor(n))
+    {
+        error = "an object line starts with its id (0 to 12999) and kind";
+        return false;
+    }
+    o.id                                           = (int)n;
+    static const std::map<std::string, u32> kKinds = {
+        {"sample", 0}, {"stream", 32}, {"list", 128}, {"weighted", 129}, {"shuffle", 130}, {"mic", 136}, {"null", 255}};
+    auto k = kKinds.find(w[1]);
+    if (k != kKinds.end())
+        o.kind = k->second;
+    else if (Number(w[1], n) && n >= 0 && n <= 255)
+        o.kind = (u32)n;
+    else
+    {
+        error = "unknown kind " + w[1];
+        return false;
+    }
+    const auto list = [](const std::string& s, auto each)
+    {
+        std::stringstream in(s);
+        std::string       part;
+        while (std::getline(in, part, ','))
+            if (!each(part))
+                return false;
+        return true;
+    };
+    for (size_t i = 2; i < w.size(); ++i)
+    {
+        const size_t eq = w[i].find('=');
+        if (eq == std::string::npos)
+        {
+            error = "expected KEY=VALUE, got " + w[i];
+            return false;
+        }
+        const std::string key = w[i].substr(0, eq), value = w[i].substr(eq + 1);
+        bool              ok = true;
+        if (key == "source")
+            o.source = value;
+        else if (key == "flags")
+            ok = list(value,
+                      [&](const std::string& f)
+                      {
+                          double x;
+                          if (f == "3d")
+                              o.flags |= AUDIO_FLAG_3D;
+                          else if (f == "surround")
+                              o.flags |= AUDIO_FLAG_SURROUND;
+                          else if (f == "stopremove")
+                              o.flags |= AUDIO_FLAG_STOP_REMOVE;
+                          else if (Number(f, x))
+                              o.flags |= (u32)x;
+                          else
+                              return false;
+                          return true;
+                      });
+        else if (key == "items" || key == "weights" || key == "tags")
+            ok = list(value,
+                      [&](const std::string& f)
+                      {
+                          double x;
+                          if (!Number(f, x))
+                              return false;
+                          (key == "items" ? o.items : key == "weights" ? o.weights : o.tags).push_back((int)x);
+                          return true;
+                      });
+        else if (key == "values")
+            ok = list(value,
+                      [&](const std::string& f)
+                      {
+                          double x;
+                          if (!Number(f, x))
+                              return false;
+                          o.values.push_back((float)x);
+                          return true;
+                      });
+        else if (key == "override")
+            ok = list(value,
+                      [&](const std::string& f)
+                      {
+                          double       a, b;
+                          const size_t c = f.find(':');
+                          if (c == std::string::npos || !Number(f.substr(0, c), a) || !Number(f.substr(c + 1), b))
+                              return false;
+                          o.overrides.push_back({(u32)a, (float)b});
+                          return true;
+                      });
+        else
+        {
+            ok = Number(value, n);
+            if (key == "category")
+                o.category = (u32)n;
+            else if (key == "sourceid")
+                o.sourceId = (int)n;
+            else if (key == "mode")
+                o.mode = (int)n;
+            else
+                o.v[key] = n;
+        }
+        if (!ok)
+        {
+            error = "bad value in " + w[i];
+            return false;
+        }
+    }
+    return true;
+}
+
+// The description of O whose data file is DATABYTES long with CHANNELS.
+std::vector<u8> Description(const Object& o, int channels, u32 dataBytes)
+{
+    std::vector<u8> d;
+    Put32(d, (u32)(o.sourceId >= 0 ? o.sourceId : o.id));
+    Put32(d, o.kind);
+    Put32(d, (u32)channels);
+    Put32(d, dataBytes);
+    Put32(d, o.category);
+    u32 flags = o.flags;
+    if (!o.overrides.empty() && !(flags & AUDIO_FLAG_3D))
+        flags |= AUDIO_FLAG_OVERRIDES;
+    Put32(d, flags);
+    if (o.kind == AUDIO_KIND_MIC)
+    {
+        for (int i = 0; i < 15; ++i)
+            PutF(d, i < (int)o.values.size() ? o.values[(size_t)i] : (i < 3 ? 1.0f : 0.0f));
+        return d;
+    }
+    const bool list = AudioIsListKind(o.kind);
+    if (o.kind != AUDIO_KIND_SAMPLE && o.kind != AUDIO_KIND_STREAM && !list)
+        return d;
+    Put32(d, 0);
+    PutF(d, (float)Get(o, "volume", 1.0));
+    PutF(d, (float)Get(o, "volvar", 0.0));
+    PutF(d, (float)Get(o, "pitch", 0.0));
+    PutF(d, (float)Get(o, "pitchrange", 0.0));
+    PutF(d, (float)Get(o, "pitchstep", 0.0));
+    PutF(d, (float)Get(o, "pan", 0.0));
+    PutF(d, (float)Get(o, "panvar", 0.0));
+    PutF(d, (float)Get(o, "axis", 0.0));
+    Put32(d, 0);
+    PutF(d, (float)Get(o, "p11", 0.0));
+    PutF(d, (float)Get(o, "p12", 0.0));
+    Put32(d, (u32)(s32)Get(o, "loop", 1));
+    if (o.kind == AUDIO_KIND_SAMPLE)
+    {
+        Put32(d, (u32)Get(o, "loopstart", 0));
+        Put32(d, (u32)Get(o, "loopend", 0));
+        PutF(d, (float)Get(o, "chance", 1.0));
+    }
+    if (list)
+    {
+        Put32(d, (u32)o.items.size());
+        Put32(d, o.mode >= 0 ? 1u : 0u);
+    }
+    PutF(d, (float)Get(o, "time", 0.0));
+    PutF(d, (float)Get(o, "timevar", 0.0));
+    if (o.kind != AUDIO_KIND_STREAM)
+        Put32(d, (u32)Get(o, "poly", 0));
+    if (list)
+    {
+        // Pad the 72-byte record, then one variable descriptor and the entries.
+        if (o.mode >= 0)
+        {
+            d.push_back((u8)o.mode);
+            d.insert(d.end(), 7, 0);
+        }
+        for (size_t i = 0; i < o.items.size(); ++i)
+        {
+            Put32(d, (u32)o.items[i]);
+            if (o.kind == 129 || o.kind == 130)
+                Put32(d, (u32)(i < o.weights.size() ? o.weights[i] : 0));
+            if (o.mode >= 0)
+                Put32(d, (u32)(i < o.tags.size() ? o.tags[i] : 0));
+        }
+        return d;
+    }
+    if (o.flags & AUDIO_FLAG_3D)
+    {
+        const float w[13] = {0,
+                             0,
+                             0,
+                             (float)Get(o, "min", 1.0),
+                             (float)Get(o, "max", 13.0),
+                             (float)Get(o, "third", 0.0),
+                             (float)Get(o, "rolloff", 0.0),
+                             0,
+                             (float)Get(o, "effect0", 0.0),
+                             (float)Get(o, "effect1", 0.0),
+                             (float)Get(o, "effect", 0.0),
+                             (float)Get(o, "effect3", 0.0),
+                             0};
+        for (float f : w)
+            PutF(d, f);
+    }
+    else if (!o.overrides.empty())
+    {
+        Put32(d, (u32)o.overrides.size());
+        for (const auto& [name, value] : o.overrides)
+        {
+            Put32(d, name);
+            PutF(d, value);
+        }
+    }
+    return d;
+}
+
+std::string MdfName(int id, const char* ext)
+{
+    char n[32];
+    std::snprintf(n, sizeof n, "%07d%s", id, ext);
+    return n;
+}
+} // namespace
+
+bool SOUND_BuildBank(const std::string& desc, const std::string& baseDir, const std::string& outDir, std::string& error)
+{
+    namespace fs = std::filesystem;
+    std::vector<Object> objects;
+    std::istringstream  in(desc);
+    std::string         line;
+    int                 n = 0, count = 0;
+    while (std::getline(in, line))
+    {
+        ++n;
+        const std::vector<std::string> w = Words(line);
+        if (w.empty())
+            continue;
+        Object o;
+        if (!ParseObject(w, o, error))
+        {
+            error = "line " + std::to_string(n) + ": " + error;
+            return false;
+        }
+        for (const Object& p : objects)
+            if (p.id == o.id)
+            {
+                error = "line " + std::to_string(n) + ": object " + std::to_string(o.id) + " given twice";
+                return false;
+            }
+        count = std::max(count, o.id + 1);
+        objects.push_back(o);
+    }
+    std::vector<TOOLS_TreeEntry> tree;
+    std::vector<u8>              db, mega(16 + 16 * (size_t)count, 0), table(6 * (size_t)count, 0);
+    for (int i = 0; i < count; ++i)
+        table[6 * (size_t)i + 4] = 255;
+    struct Data
+    {
+        int channels, rate, align;
+        u32 bytes;
+    };
+    std::map<int, Data> made; // what each source's data file holds
+    for (const Object& o : objects)
+    {
+        int             channels = 1, rate = 0, align = 0;
+        std::vector<u8> vag;
+        u32             dataBytes = 0;
+        // An object without a source of its own names an earlier one's.
+        if (o.source.empty() && made.count(o.sourceId))
+        {
+            const Data& d = made[o.sourceId];
+            channels      = d.channels;
+            rate          = d.rate;
+            align         = d.align;
+            dataBytes     = d.bytes;
+        }
+        if (!o.source.empty())
+        {
+            std::vector<u8>   bytes;
+            const std::string path = (fs::path(baseDir) / o.source).string();
+            if (!TOOLS_ReadFile(path, bytes))
+            {
+                error = "cannot read " + path;
+                return false;
+            }
+            SOUND_Wave wave;
+            const bool synth = o.source.size() > 4 && o.source.compare(o.source.size() - 4, 4, ".txt") == 0;
+            if (synth ? !SOUND_Synth(std::string(bytes.begin(), bytes.end()), wave, error)
+                      : !SOUND_ReadWav(bytes, wave, error))
+            {
+                error = o.source + ": " + error;
+                return false;
+            }
+            channels = wave.channels;
+            rate     = wave.rate;
+            align    = channels == 2 ? (int)Get(o, "blockalign", 512) : 0;
+            if (!SOUND_MakeVag(wave, Get(o, "loop", 1) != 1, align, vag, error))
+                return false;
+            tree.push_back({TOOLS_TreeGameName("data\\sound\\" + MdfName(o.id, ".VAG")), vag});
+            dataBytes  = (u32)vag.size();
+            made[o.id] = {channels, rate, align, dataBytes};
+        }
+        const std::vector<u8> mdf = Description(o, channels, dataBytes);
+        tree.push_back({TOOLS_TreeGameName("data\\sound\\" + MdfName(o.id, ".MDF")), mdf});
+        if (!TOOLS_WriteFile((fs::path(outDir) / MdfName(o.id, ".MDF")).string(), mdf.data(), mdf.size()))
+        {
+            error = "cannot write into " + outDir;
+            return false;
+        }
+        std::memcpy(&table[6 * (size_t)o.id], &o.flags, 4);
+        const u16 kind = (u16)o.kind;
+        std::memcpy(&table[6 * (size_t)o.id + 4], &kind, 2);
+        if (Get(o, "mega", 1) != 0)
+        {
+            u8*       r      = &mega[16 + 16 * (size_t)o.id];
+            const u32 rec[4] = {(u32)mega.size(), (u32)mdf.size(), (u32)rate, (u32)align};
+            for (int i = 0; i < 4; ++i)
+                for (int b = 0; b < 4; ++b)
+                    r[4 * i + b] = (u8)(rec[i] >> (8 * b));
+            mega.insert(mega.end(), mdf.begin(), mdf.end());
+        }
+    }
+    Put32(db, AUDIO_DB_VERSION);
+    Put32(db, (u32)count);
+    PutF(db, 0.33f);
+    Put32(db, 0);
+    db.insert(db.end(), table.begin(), table.end());
+    std::memcpy(mega.data(), "MDF.BIN mega\0\0\0\0", 16);
+    std::vector<u8> tre;
+    if (!TOOLS_BuildTree(tree, tre, error))
+        return false;
+    const std::pair<const char*, const std::vector<u8>*> files[] = {
+        {"sound.ad6", &db}, {"MDF.BIN", &mega}, {"sound0.tre", &tre}};
+    for (const auto& [name, bytes] : files)
+        if (!TOOLS_WriteFile((fs::path(outDir) / name).string(), bytes->data(), bytes->size()))
+        {
+            error = std::string("cannot write ") + name;
+            return false;
+        }
+    return true;
+}
+
+// ---- dump ----------------------------------------------------------------------------------
+
+namespace
+{
+void Add(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void Add(std::string& out, const char* format, ...)
+{
+    char    line[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    out += line;
+}
+} // namespace
+
+bool SOUND_Dump(const std::string& name, const std::vector<u8>& b, std::string& out, std::string& error)
+{
+    if (b.size() >= 4 && Get32(b.data()) == AUDIO_DB_VERSION)
+    {
+        u32 version = 0;
+        s32 count = 0, word12 = 0;
+        if (AudioDriver::CheckDatabase(b.data(), (s32)b.size(), &version, &count, &word12) != 0)
+        {
+            error = "bad sound database";
+            return false;
+        }
+        Add(out, "database version 0x%08X, %d objects, word 12 = %d\n", version, count, word12);
+        AudioDriver d;
+        d.m_ObjectCount = count;
+        d.m_pTypeCache  = new u8[6 * (size_t)count + 1];
+        std::memcpy(d.m_pTypeCache, b.data() + 16, 6 * (size_t)count);
+        for (int id = 0; id < count; ++id)
+            if (d.GetTypeFromCache(id) != AUDIO_KIND_NULL)
+                Add(out, "  %07d kind %u flags 0x%02X\n", id, d.GetTypeFromCache(id), d.GetFlagsFromCache(id));
+        return true;
+    }
+    if (b.size() >= 4 &&
+        (!std::memcmp(b.data(), "VAGp", 4) || (b.size() >= 12 && !std::memcmp(b.data() + 8, "VAGp", 4))))
+    {
+        const bool stereo = std::memcmp(b.data(), "VAGp", 4) != 0;
+        ItemObject item;
+        item.m_ChannelWord = stereo ? 2 : 1;
+        item.m_pParms      = new SL_StreamParms(std::vector<u8>(60, 0).data(), nullptr);
+        AudioInstance instance(-1, nullptr, 0);
+        instance.m_pItem = &item;
+        std::vector<u8> header(b.begin(), b.begin() + (long)std::min<size_t>(b.size(), 128));
+        header.resize(128, 0);
+        PS2_GetStreamHeader(&instance, header.data(), 128);
+        instance.m_pItem = nullptr;
+        Add(out, "VAG %s, %u Hz, block align %u, %zu bytes of data\n", stereo ? "stereo stream" : "mono",
+            item.m_pParms->Frequency(), item.m_pParms->BlockAlign(),
+            b.size() - (stereo ? (size_t)AUDIO_STEREO_DATA_START : (size_t)AUDIO_VAG_HEADER_BYTES));
+        return true;
+    }
+    const bool megaName = name.size() >= 7 && name.compare(name.size() - 7, 7, "MDF.BIN") == 0;
+    if (megaName)
+    {
+        AudioDriver d;
+        d.m_MegaLoaded  = 1;
+        d.m_MegaLength  = (s32)b.size();
+        d.m_pMegaBuffer = new u8[b.size() + 1];
+        std::memcpy(d.m_pMegaBuffer, b.data(), b.size());
+        // The table ends where the first description's data begin.
+        size_t tableEnd = b.size();
+        for (int id = 0; 16 + 16 * (size_t)id + 16 <= tableEnd; ++id)
+        {
+            const u32 offset = Get32(&b[16 + 16 * (size_t)id]);
+            if (offset >= 16 && offset < tableEnd)
+                tableEnd = offset;
+            const u32 size = d.Get_MegaMDF_DataChunkSize_By_ObjectID(id);
+            if (size)
+                Add(out, "  %07d %u bytes, %u Hz, block align %u\n", id, size, d.Get_Frequency_From_MegaMDF(id),
+                    d.Get_BlockAlign_From_MegaMDF(id));
+        }
+        return true;
+    }
+    ItemObject item;
+    if (!item.LoadItemInfo(b.data(), (int)b.size(), 0))
+    {
+        error = "description shorter than its header";
+        return false;
+    }
+    Add(out, "source %d, kind %u, %d channel(s), data %d bytes, category %u, flags 0x%02X\n", item.m_SourceId,
+        item.m_Kind, item.Channels(), item.m_DataSize, item.m_Category, item.m_Flags);
+    if (item.LoadDigitalParms(b.data() + 24, (int)b.size() - 24) < 0)
+    {
+        if (item.m_Kind == AUDIO_KIND_NULL)
+            Add(out, "null object\n");
+        return true;
+    }
+    if (const SL_Parms* p = item.m_pParms)
+    {
+        Add(out, "volume %g, pitch %g cents, pan %g, loop count %d\n", p->Volume(), p->Pitch(), p->Pan(),
+            p->LoopCount());
+        if (p->m_p3D)
+            Add(out, "3D: minimum %g, maximum %g, rolloff %g, effect %g\n", p->m_p3D->Word(3), p->m_p3D->Word(4),
+                p->m_p3D->Word(6), p->m_p3D->Word(10));
+        if (p->NumItems())
+            Add(out, "list of %u entries, %u variable(s)\n", p->NumItems(), p->NumVars());
+    }
+    if (item.m_pMicParms)
+        Add(out, "listener values %g %g %g, effect level %g\n", item.m_pMicParms->m_Words[0],
+            item.m_pMicParms->m_Words[1], item.m_pMicParms->m_Words[2], item.m_pMicParms->m_Words[3]);
+    float v = 0;
+    for (u32 k = 0; k < 16; ++k)
+        if (item.Override(k, v))
+            Add(out, "override %u = %g\n", k, v);
+    return true;
+}
