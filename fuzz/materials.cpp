@@ -8,6 +8,7 @@
 #include "lib/IffWriter.h"
 #include "ps2render/PS2MaterialManager.h"
 #include "render/BaseTexture.h"
+#include "render/Material.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -76,10 +77,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Iff iff;
         if (iff.open("fuzz.geo", bytes.data(), int(bytes.size())) && iff.seekForm("MESH", 0))
         {
-            std::vector<CMaterialManager::SLoadedMaterial> list;
+            CMaterialList list;
             manager.Load(iff, list, nullptr, nullptr, MESH_TYPE_STATIC, nullptr);
-            for (const auto& e : list)
-                CheckStages(manager, e.m_Slot);
+            for (const auto& e : list.m_Entries)
+                CheckStages(manager, e.m_Material);
             int* slots = nullptr;
             int  count = 0;
             manager.Load(iff, &slots, &count, nullptr, nullptr, MESH_TYPE_DYNAMIC);

@@ -18,6 +18,7 @@
 
 class CAmbientVolumeManager;
 class CShadowManager;
+class CMaterialList;
 class CMeshResource;
 class Iff;
 class x_bitmap;
@@ -40,15 +41,6 @@ public:
         UV_NAME_LIMIT   = 251, // longest image name whose alpha map is looked for, plus one
     };
 
-    // One material of a mesh file in file order, as the list form of Load
-    // gives it: its name ("" without MNMS), its slot and whether it animates.
-    struct SLoadedMaterial
-    {
-        x_std::string m_Name;
-        int           m_Slot     = -1;
-        bool          m_Animated = false;
-    };
-
     CMaterialManager();
     virtual ~CMaterialManager();
     CMaterialManager(const CMaterialManager&)            = delete;
@@ -58,10 +50,11 @@ public:
     // The materials of a mesh file as a new array of slots (null with none).
     virtual void Load(Iff& file, int** slots, int* count, const x_std::strings* textureNames, CMeshResource* owner,
                       mesh_type type);
-    // The materials of a mesh file appended to a list, with names and sharing;
-    // with a timer list, one timer (or null) per entry.
-    virtual void          Load(Iff& file, std::vector<SLoadedMaterial>& list, const x_std::strings* textureNames,
-                               CMeshResource* owner, mesh_type type, std::vector<CAnimTimer*>* timers);
+    // The materials of a mesh file appended to a list, with names ("noname"
+    // without MNMS) and sharing; with a timer list, one timer (or null) per
+    // entry.
+    virtual void          Load(Iff& file, CMaterialList& list, const x_std::strings* textureNames, CMeshResource* owner,
+                               mesh_type type, std::vector<CAnimTimer*>* timers);
     virtual int           NewMaterialFromBitmap(x_bitmap* bitmap) = 0;
     virtual int           LoadShader(unsigned long, mesh_type) { return -1; }
     virtual int           LoadCasterShader(unsigned long, mesh_type) { return -1; }

@@ -3,6 +3,7 @@
 #include "animation/AnimTimer.h"
 #include "base/Iff.h"
 #include "base/x_printf.h"
+#include "render/Material.h"
 #include "render/MaterialManager.h"
 
 #include <cstring>
@@ -131,16 +132,16 @@ void CMaterialManager::LoadTextureTable(Iff& file, const x_std::strings* names, 
     }
 }
 
-void CMaterialManager::Load(Iff& file, std::vector<SLoadedMaterial>& list, const x_std::strings* textureNames,
-                            CMeshResource* owner, mesh_type type, std::vector<CAnimTimer*>* timers)
+void CMaterialManager::Load(Iff& file, CMaterialList& list, const x_std::strings* textureNames, CMeshResource* owner,
+                            mesh_type type, std::vector<CAnimTimer*>* timers)
 {
     SHeader h;
     ReadHeader(file, h);
     const int count = h.hasNames ? int(h.names.size()) : CountChunks(file, "MTRL");
     if (count <= 0)
         return;
-    const size_t start = list.size();
-    list.reserve(start + size_t(count));
+    const size_t start = list.m_Entries.size();
+    list.Reserve(int(start) + count);
     for (int i = 0; i < count; ++i)
     {
         int slot = CreateNewMaterial();
@@ -150,26 +151,25 @@ void CMaterialManager::Load(Iff& file, std::vector<SLoadedMaterial>& list, const
                      file.GetName());
             slot = m_DefaultMaterial;
         }
-        SLoadedMaterial entry;
-        entry.m_Slot = slot;
-        entry.m_Name = h.hasNames ? h.names[size_t(i)].c_str() : "";
+        // An unnamed entry lists as "noname"; its material keeps an empty name.
+        const char* name = h.hasNames ? h.names[size_t(i)].c_str() : "";
         if (CBaseMaterial* m = GetMaterial(slot); m && slot != m_DefaultMaterial)
-            m->m_Name = entry.m_Name;
-        list.push_back(entry);
+            m->m_Name = name;
+        list.AddMaterial(name, slot);
     }
 
     std::vector<int> table;
     LoadTextureTable(file, textureNames, owner, h.hasInfo ? int(h.textureCount) : -1, table);
     SkipLivo(file);
-    if (CBaseMaterial* first = GetMaterial(list[start].m_Slot))
+    if (CBaseMaterial* first = GetMaterial(list.m_Entries[start].m_Material))
         first->PreLoad(file, h.a, h.b, h.c);
 
     // Entries are counted from where this file's entries start.
     for (int i = 0; i < count; ++i)
     {
-        SLoadedMaterial& entry = list[start + size_t(i)];
-        CBaseMaterial*   m     = GetMaterial(entry.m_Slot);
-        if (!m || entry.m_Slot == m_DefaultMaterial)
+        CMaterialList::CEntry& entry = list.m_Entries[start + size_t(i)];
+        CBaseMaterial*         m     = GetMaterial(entry.m_Material);
+        if (!m || entry.m_Material == m_DefaultMaterial)
             continue;
         const bool water = std::strstr(m->m_Name.c_str(), "_diswater") != nullptr;
         if (water)
@@ -179,25 +179,25 @@ void CMaterialManager::Load(Iff& file, std::vector<SLoadedMaterial>& list, const
             if (CBaseTextureStage* s = m->GetStage(1))
                 s->m_SettingC = s->m_SettingD = 1;
         m_StaticDistortionWaterId = 0;
-        entry.m_Slot              = ShareMaterial(entry.m_Slot);
+        entry.m_Material          = ShareMaterial(entry.m_Material);
+        if (const CBaseMaterial* kept = GetMaterial(entry.m_Material))
+            if (kept->m_Flags & CBaseMaterial::FLAG_ANIMATED)
+                entry.m_Flags |= CMaterialList::ENTRY_ANIMATED;
     }
 
     if (!timers)
         return;
-    for (size_t i = start; i < list.size(); ++i)
+    for (size_t i = start; i < list.m_Entries.size(); ++i)
     {
-        const CBaseMaterial* m     = GetMaterial(list[i].m_Slot);
+        const CBaseMaterial* m     = GetMaterial(list.m_Entries[i].m_Material);
         CAnimTimer*          timer = nullptr;
         if (m && (m->m_Flags & CBaseMaterial::FLAG_ANIMATED))
-        {
-            list[i].m_Animated = true;
             for (int s = 0; s < m->GetNTextureStages() && !timer; ++s)
             {
                 const CBaseTexture* t = GetTexture(m->GetTextureIndex(s));
                 if (t && t->GetFrameCount() >= 2 && t->GetTimer())
                     timer = new CAnimTimer(*t->GetTimer());
             }
-        }
         timers->push_back(timer);
     }
 }

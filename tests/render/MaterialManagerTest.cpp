@@ -3,6 +3,7 @@
 #include "base/Iff.h"
 #include "ps2render/PS2Material.h"
 #include "render/BaseTexture.h"
+#include "render/Material.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -69,23 +70,24 @@ TEST_F(MaterialTest, MeshFilesGiveTheirMaterialsAndShareEqualOnes)
     Defaults();
     Image("data\\rock.bmp");
     Image("data\\moss.bmp");
-    const std::string                              text = "newmtl Rock\nmap_Kd $/Data/Rock.bmp\nuv 1 1 2 0 1 0\n"
-                                                          "newmtl Moss\nflags 0x900\nmap_Kd $/Data/Moss.bmp\nstage\nmap_Kd $/Data/Rock.bmp\n";
-    std::vector<CMaterialManager::SLoadedMaterial> first, second;
-    std::vector<CAnimTimer*>                       timers;
+    const std::string        text = "newmtl Rock\nmap_Kd $/Data/Rock.bmp\nuv 1 1 2 0 1 0\n"
+                                    "newmtl Moss\nflags 0x900\nmap_Kd $/Data/Moss.bmp\nstage\nmap_Kd $/Data/Rock.bmp\n";
+    CMaterialList            first, second;
+    std::vector<CAnimTimer*> timers;
     {
         OpenFile f(MaterialFile("info 1 2 3\n" + text));
         m_Manager->Load(f.iff, first, nullptr, nullptr, MESH_TYPE_STATIC, &timers);
     }
-    ASSERT_EQ(first.size(), 2u);
-    EXPECT_STREQ(first[0].m_Name.c_str(), "Rock");
-    const CBaseMaterial* moss = m_Manager->GetMaterial(first[1].m_Slot);
+    ASSERT_EQ(first.Size(), 2);
+    EXPECT_STREQ(first.m_Names[0].c_str(), "Rock");
+    const CBaseMaterial* moss = m_Manager->GetMaterial(first.m_Entries[1].m_Material);
     ASSERT_NE(moss, nullptr);
     EXPECT_STREQ(moss->m_Name.c_str(), "Moss");
     EXPECT_EQ(moss->m_Flags, 0x900u);
     EXPECT_EQ(moss->GetNTextureStages(), 2);
-    EXPECT_EQ(moss->GetTextureIndex(1), m_Manager->GetMaterial(first[0].m_Slot)->GetTextureIndex(0));
-    EXPECT_TRUE(first[1].m_Animated);
+    EXPECT_EQ(moss->GetTextureIndex(1), m_Manager->GetMaterial(first.m_Entries[0].m_Material)->GetTextureIndex(0));
+    EXPECT_EQ(first.m_Entries[1].m_Flags, int(CMaterialList::ENTRY_ANIMATED));
+    EXPECT_EQ(first.m_Entries[0].m_Flags, 0);
     ASSERT_EQ(timers.size(), 2u);
     EXPECT_EQ(timers[0], nullptr);
     EXPECT_EQ(timers[1], nullptr); // flagged, but no texture has two frames
@@ -96,25 +98,25 @@ TEST_F(MaterialTest, MeshFilesGiveTheirMaterialsAndShareEqualOnes)
         OpenFile f(MaterialFile(text));
         m_Manager->Load(f.iff, second, nullptr, nullptr, MESH_TYPE_STATIC, nullptr);
     }
-    ASSERT_EQ(second.size(), 2u);
-    EXPECT_EQ(second[0].m_Slot, first[0].m_Slot);
-    EXPECT_EQ(second[1].m_Slot, first[1].m_Slot);
+    ASSERT_EQ(second.Size(), 2);
+    EXPECT_EQ(second.m_Entries[0].m_Material, first.m_Entries[0].m_Material);
+    EXPECT_EQ(second.m_Entries[1].m_Material, first.m_Entries[1].m_Material);
     EXPECT_EQ(m_Manager->GetNumberOfLoadedMaterials(), used);
-    EXPECT_EQ(m_Manager->GetMaterial(first[0].m_Slot)->m_RefCount, 2);
+    EXPECT_EQ(m_Manager->GetMaterial(first.m_Entries[0].m_Material)->m_RefCount, 2);
 
     // Without MNMS: unnamed entries and materials.
-    std::vector<CMaterialManager::SLoadedMaterial> unnamed;
+    CMaterialList unnamed;
     {
         OpenFile f(MaterialFile("nonames\nnewmtl A\nflags 0x80000\nnewmtl B\nflags 0x80000\n"));
         m_Manager->Load(f.iff, unnamed, nullptr, nullptr, MESH_TYPE_STATIC, nullptr);
     }
-    ASSERT_EQ(unnamed.size(), 2u);
-    for (const auto& e : unnamed)
+    ASSERT_EQ(unnamed.Size(), 2);
+    for (int i = 0; i < 2; ++i)
     {
-        EXPECT_TRUE(e.m_Name.empty());
-        EXPECT_TRUE(m_Manager->GetMaterial(e.m_Slot)->m_Name.empty());
+        EXPECT_STREQ(unnamed.m_Names[i].c_str(), "noname");
+        EXPECT_TRUE(m_Manager->GetMaterial(unnamed.m_Entries[size_t(i)].m_Material)->m_Name.empty());
     }
-    EXPECT_NE(unnamed[0].m_Slot, unnamed[1].m_Slot); // flag 0x80000: never shared
+    EXPECT_NE(unnamed.m_Entries[0].m_Material, unnamed.m_Entries[1].m_Material); // flag 0x80000: never shared
 }
 
 TEST_F(MaterialTest, TheIndexFormGivesEverySlotAndRenderTargets)
@@ -152,18 +154,18 @@ TEST_F(MaterialTest, BadCountsInMaterialChunksAreRefused)
     };
     for (const char* text : files)
     {
-        std::vector<u8>                                bytes = IffFile(text);
-        Iff                                            iff;
-        std::vector<CMaterialManager::SLoadedMaterial> list;
+        std::vector<u8> bytes = IffFile(text);
+        Iff             iff;
+        CMaterialList   list;
         ASSERT_TRUE(iff.open("bad", bytes.data(), int(bytes.size())));
         ASSERT_TRUE(iff.seekForm("MESH"));
         m_Manager->Load(iff, list, nullptr, nullptr, MESH_TYPE_STATIC, nullptr);
-        for (const auto& e : list)
+        for (const auto& e : list.m_Entries)
         {
-            const CBaseMaterial* m = m_Manager->GetMaterial(e.m_Slot);
+            const CBaseMaterial* m = m_Manager->GetMaterial(e.m_Material);
             ASSERT_NE(m, nullptr) << text;
             EXPECT_LE(m->GetNTextureStages(), int(CPS2Material::MAX_STAGES)) << text;
-            m_Manager->DeleteMaterial(e.m_Slot);
+            m_Manager->DeleteMaterial(e.m_Material);
         }
     }
     EXPECT_GE(Count("WARNING"), 4);
@@ -238,13 +240,13 @@ TEST_F(MaterialTest, FullTablesPrintTheirMessages)
     // Its texture was released again.
     EXPECT_EQ(m_Manager->GetNumberOfLoadedTextures(), 1);
 
-    std::vector<CMaterialManager::SLoadedMaterial> list;
+    CMaterialList list;
     {
         OpenFile f(MaterialFile("newmtl A\n"));
         m_Manager->Load(f.iff, list, nullptr, nullptr, MESH_TYPE_STATIC, nullptr);
     }
-    ASSERT_EQ(list.size(), 1u);
-    EXPECT_EQ(list[0].m_Slot, m_Manager->GetDefaultMaterial());
+    ASSERT_EQ(list.Size(), 1);
+    EXPECT_EQ(list.m_Entries[0].m_Material, m_Manager->GetDefaultMaterial());
     EXPECT_EQ(Count("CMaterialManager::Load - out of material slots while loading mesh.geo.  Using default "
                     "material.\n"),
               1);
