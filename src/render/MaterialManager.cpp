@@ -6,6 +6,7 @@
 #include "base/x_stdio.h"
 #include "engine/PS2_Engine.h"
 #include "game/Game.h"
+#include "render/Material.h"
 
 #include <cstring>
 #include <string>
@@ -442,6 +443,37 @@ u32 CMaterialManager::GetTextureSize(int material) const
     for (int i = 0; m && i < m->GetNTextureStages(); ++i)
         if (const CBaseTexture* t = GetTexture(m->GetTextureIndex(i)))
             size += t->GetSize();
+    return size;
+}
+
+bool CMaterialManager::AllTexturesLoaded(const CMaterialList* list) const
+{
+    if (!list)
+        return true;
+    for (const CMaterialList::CEntry& e : list->m_Entries)
+    {
+        const CBaseMaterial* m = GetMaterial(e.m_Material);
+        for (int i = 0; m && i < m->GetNTextureStages(); ++i)
+            if (const CBaseTexture* t = GetTexture(m->GetTextureIndex(i)); t && !t->IsLoaded())
+                return false;
+    }
+    return true;
+}
+
+void CMaterialManager::AddUniqueResourcesToList(const CMaterialList*             list,
+                                                std::vector<t_TextureResHandle>& handles) const
+{
+    if (list)
+        for (const CMaterialList::CEntry& e : list->m_Entries)
+            AddUniqueResourcesToList(e.m_Material, handles);
+}
+
+u32 CMaterialManager::GetTextureSize(const CMaterialList* list) const
+{
+    u32 size = 0;
+    if (list)
+        for (const CMaterialList::CEntry& e : list->m_Entries)
+            size += GetTextureSize(e.m_Material);
     return size;
 }
 

@@ -99,6 +99,10 @@ public:
     CBaseTextureStage* GetBaseTextureStageFromMaterial(int material, int stage);
     void               AddUniqueResourcesToList(int material, std::vector<t_TextureResHandle>& list) const;
     u32                GetTextureSize(int material) const;
+    // The list forms: every entry's material, a null list holding none.
+    bool AllTexturesLoaded(const CMaterialList* list) const;
+    void AddUniqueResourcesToList(const CMaterialList* list, std::vector<t_TextureResHandle>& handles) const;
+    u32  GetTextureSize(const CMaterialList* list) const;
     // Writes the data-file path of a name into DATA_PATH_SIZE bytes.
     void GetDataFileName(const char* name, char* out) const;
     int  GetNumberOfLoadedMaterials() const;

@@ -104,6 +104,20 @@ TEST_F(MaterialTest, MeshFilesGiveTheirMaterialsAndShareEqualOnes)
     EXPECT_EQ(m_Manager->GetNumberOfLoadedMaterials(), used);
     EXPECT_EQ(m_Manager->GetMaterial(first.m_Entries[0].m_Material)->m_RefCount, 2);
 
+    // The list forms: Rock's texture is in both materials, listed once.
+    EXPECT_TRUE(m_Manager->AllTexturesLoaded(&first));
+    EXPECT_TRUE(m_Manager->AllTexturesLoaded(nullptr));
+    const u32 each = m_Manager->GetTextureSize(first.m_Entries[0].m_Material) +
+                     m_Manager->GetTextureSize(first.m_Entries[1].m_Material);
+    EXPECT_EQ(m_Manager->GetTextureSize(&first), each);
+    EXPECT_EQ(m_Manager->GetTextureSize(nullptr), 0u);
+    std::vector<t_TextureResHandle> handles;
+    m_Manager->AddUniqueResourcesToList(&first, handles);
+    const size_t unique = handles.size();
+    EXPECT_EQ(unique, 2u); // Rock and Moss
+    m_Manager->AddUniqueResourcesToList(&second, handles);
+    EXPECT_EQ(handles.size(), unique);
+
     // Without MNMS: unnamed entries and materials.
     CMaterialList unnamed;
     {
