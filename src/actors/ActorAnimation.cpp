@@ -130,12 +130,11 @@ void CActor::SetMaterialVisibility(int material, float visibility)
     if (material < 0)
         return;
     if (m_pDrawInfo && m_pDrawInfo->m_pMaterialChanges)
-        for (CMaterialChange& c : *m_pDrawInfo->m_pMaterialChanges)
-            if (c.m_MaterialIndex == material)
-            {
-                c.m_Visibility = visibility;
-                return;
-            }
+        if (CMaterialChange* c = m_pDrawInfo->m_pMaterialChanges->Find(material))
+        {
+            c->m_Visibility = visibility;
+            return;
+        }
     if (!m_pDrawInfo)
         m_pDrawInfo = new CActorDrawInfo;
     m_pDrawInfo->Add(CMaterialChange{material, visibility});

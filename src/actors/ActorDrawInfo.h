@@ -11,7 +11,18 @@ struct CMaterialChange
     int   m_MaterialIndex;
     float m_Visibility;
 };
-typedef std::vector<CMaterialChange> CMaterialChanges;
+class CMaterialChanges : public std::vector<CMaterialChange>
+{
+public:
+    // The first change of that material, or null.
+    CMaterialChange* Find(int material)
+    {
+        for (CMaterialChange& c : *this)
+            if (c.m_MaterialIndex == material)
+                return &c;
+        return nullptr;
+    }
+};
 
 class CActorDrawInfo
 {

@@ -123,7 +123,8 @@ void CGame::Begin(CGameSettings* settings)
     // Nothing below can work without the data path and the level list.
     if (!m_GameFileLoaded)
         return;
-    g_pMaterialManager->FinishInitialization();
+    if (g_pMaterialManager)
+        g_pMaterialManager->FinishInitialization();
     m_pFonts->AddListedFonts(Languages::Info(m_Language).fontIndex);
     InitializeHistory();
     m_pTextGroups->AddListedGroups("$/Data/Text/TextIndex.txt");
@@ -179,7 +180,8 @@ void CGame::DoUpdate()
     m_FrameTime = frameTime;
 
     DebugEventTimers::MaterialManagerUpdateTimer.Start();
-    g_pMaterialManager->Update();
+    if (g_pMaterialManager)
+        g_pMaterialManager->Update();
     DebugEventTimers::MaterialManagerUpdateTimer.TrueEnd();
     if (DebugSettings::Time.m_ControllerTimeScaling && TopLevel() && TopLevel()->m_Properties.m_LevelKind)
         DebugManageTimeScaling(realTime);
@@ -236,8 +238,9 @@ void CGame::Update(float frameTime)
         DebugUpdateCameras(*top, frameTime / DebugSettings::Time.m_TimeScale);
     if (top)
         DebugGiveLevelAView(*top);
-    g_pMaterialManager->m_LightingViewer =
-        DebugSettings::Rendering.m_LightingViewer && top && top->m_Properties.m_LevelKind;
+    if (g_pMaterialManager)
+        g_pMaterialManager->m_LightingViewer =
+            DebugSettings::Rendering.m_LightingViewer && top && top->m_Properties.m_LevelKind;
     if (m_LoadingScreenUp)
         UpdateLoadingScreen(LOADING_SCREEN_PHASE_1);
     if (!stepping)
@@ -277,8 +280,9 @@ void CGame::Update(float frameTime)
             // A level of kind 0 runs in real time whatever the debug time scale.
             const f32 levelTime =
                 level->m_Properties.m_LevelKind ? frameTime : frameTime / DebugSettings::Time.m_TimeScale;
-            m_LevelTime                       = levelTime + level->m_LevelTime;
-            g_pMaterialManager->m_CurrentTime = m_LevelTime;
+            m_LevelTime = levelTime + level->m_LevelTime;
+            if (g_pMaterialManager)
+                g_pMaterialManager->m_CurrentTime = m_LevelTime;
             DebugEventTimers::LevelUpdateTimer.Start();
             level->PreUpdate(levelTime);
             level->Update(levelTime);
@@ -290,7 +294,8 @@ void CGame::Update(float frameTime)
         othersMayUpdate = othersMayUpdate && (level->m_Status & LEVEL_ALLOWS_OTHERS_TO_UPDATE);
     }
     ++m_FrameCount;
-    g_pMaterialManager->m_FrameNumber = m_FrameCount;
+    if (g_pMaterialManager)
+        g_pMaterialManager->m_FrameNumber = m_FrameCount;
     m_pActorTypeList->Update();
     UpdateNarrative();
 }
@@ -309,9 +314,10 @@ void CGame::Render()
         }
     for (int i = first; i < (int)m_LevelStack.size(); ++i)
     {
-        CLevel* level                            = m_LevelStack[i];
-        m_pRenderingLevel                        = level;
-        g_pMaterialManager->m_CurrentLevelNumber = level->m_Properties.m_LevelNumber;
+        CLevel* level     = m_LevelStack[i];
+        m_pRenderingLevel = level;
+        if (g_pMaterialManager)
+            g_pMaterialManager->m_CurrentLevelNumber = level->m_Properties.m_LevelNumber;
         if (i != first && !(level->m_Status & LEVEL_KEEP_DEPTH_BUFFER))
             ClearDepthBuffer();
         m_LevelTime = level->m_LevelTime;
@@ -583,7 +589,8 @@ void CGame::DeleteLevel(CLevel* level, bool flush, bool, bool soundCleanUp)
     FlushMemory();
     if (flush)
     {
-        g_pMaterialManager->FlushKilledMaterials(2);
+        if (g_pMaterialManager)
+            g_pMaterialManager->FlushKilledMaterials(2);
         if (gTextureResourceManager)
             gTextureResourceManager->FlushPakFiles();
     }

@@ -28,6 +28,7 @@ class CHistories;
 class CActor;
 class CActorModeDetails;
 class CGeometry;
+class CMaterial;
 class CMemoryUnitManager;
 class CFakeJoystickInput;
 struct CMemoryUnitData;
@@ -92,6 +93,8 @@ public:
     // unknown name): the fallback of the game's own table.
     virtual CActor* CreateActor(const char* name) = 0;
     virtual CActor* CreateDeity();
+    // A surface material of that name, so the rules layer can use its own.
+    virtual CMaterial* CreateMaterial(const char* name);
     // The details object of an actor type's mode.
     virtual CActorModeDetails* CreateActorModeDetails() const;
     // What simple actor shadows draw: a shadow mesh, else a material (the

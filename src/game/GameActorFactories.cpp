@@ -6,6 +6,7 @@
 #include "debug/DebugEventTimers.h"
 #include "game/ActorCreation.h"
 #include "game/Game.h"
+#include "render/Material.h"
 
 #include <new>
 
@@ -24,5 +25,7 @@ CActor* CGame::CreateActor(const char* name)
 }
 
 CActor* CGame::CreateDeity() { return new (std::nothrow) CDeity; }
+
+CMaterial* CGame::CreateMaterial(const char* name) { return new CMaterial(name); }
 
 CActorModeDetails* CGame::CreateActorModeDetails() const { return new CActorModeDetails; }

@@ -1,5 +1,7 @@
 #include "game/GameFactory.h"
 
+#include "actors/engine/HUD.h"
+#include "base/x_strfuncs.h"
 #include "cameras/FreeFollowCameraBehavior.h"
 #include "cameras/ThirdPersonCamera.h"
 #include "collision/BasicPhysics.h"
@@ -82,8 +84,14 @@ public:
     CFrontEndGame() : CGame("Corvane") {}
 
     const char* Name() const override { return "Corvane"; }
-    // Stand-in until the game's own classes: the framework's table makes every actor.
-    CActor* CreateActor(const char* name) override { return CGame::CreateActor(name); }
+    // Stand-in until the game's own classes: its own table holds only the sample's HUD; the framework's table makes
+    // every other actor.
+    CActor* CreateActor(const char* name) override
+    {
+        if (name && x_stricmp(name, "Hud") == 0)
+            return CHUD::Make();
+        return CGame::CreateActor(name);
+    }
 
     void Begin(CGameSettings* settings) override
     {
@@ -116,6 +124,7 @@ CGame* UnmakeGame()
 {
     delete g_Game;
     g_Game = nullptr;
-    g_pMaterialManager->PreDelete();
+    if (g_pMaterialManager)
+        g_pMaterialManager->PreDelete();
     return nullptr;
 }

@@ -135,7 +135,8 @@ void CGame::SetDataPath(const char* path)
         m_DataPath = path && std::strcmp(path, ".") ? path : "";
         m_DataPath.x_to_lower();
     }
-    g_pMaterialManager->SetDataPath(m_DataPath.c_str());
+    if (g_pMaterialManager)
+        g_pMaterialManager->SetDataPath(m_DataPath.c_str());
 }
 
 bool CGame::GetDataFileName(const char* name, const char* dataPath, char* out)

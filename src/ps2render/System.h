@@ -4,7 +4,8 @@
 class CSystem
 {
 public:
-    // Puts the fog manager in g_pFogManager; Remove deletes it.
+    // Makes the console material and render managers the render singletons
+    // and puts the fog manager in g_pFogManager; Remove undoes both.
     static void Install();
     static void Remove();
     static void Update() {}

@@ -20,6 +20,8 @@ public:
     // callback once.
     void FinishLoading();
     bool IsLoaded() const { return m_Loaded; }
+    // A texture of the mesh has all its frames (once per texture).
+    virtual void LoadedAMeshResourceTexture() {}
 
 private:
     MeshReadyCallback m_Callback  = nullptr;

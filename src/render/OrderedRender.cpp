@@ -32,7 +32,7 @@ void COrderedRender::Install()
     m_offscreenRenderTarget->SetupRenderTargetBitmap(VRAM_GetRenderTargetBitmapFormat(),
                                                      VRAM_GetRenderTargetSuggestedWidth(),
                                                      VRAM_GetRenderTargetSuggestedHeight());
-    VRAM_RegisterRenderTarget();
+    VRAM_RegisterRenderTarget(*m_offscreenRenderTarget, 0);
 }
 
 int COrderedRender::AddView(const view& v)

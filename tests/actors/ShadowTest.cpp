@@ -102,6 +102,7 @@ TEST(SimpleShadow, SizedByTheActorsScaleAndItsHeightAboveTheGround)
         s.shadow->m_FarScale     = c.farScale;
         s.shadow->m_HeightOffset = 0.5f;
         s.game.SetGlobalRenderFlags(0x30000);
+        const unsigned flags = s.game.GlobalRenderFlags();
         ASSERT_EQ(s.Render(5.0f), 1u) << c.height << " " << c.farScale;
         // The flat ground leaves the mesh untilted, at the ground point
         // raised by the offset and a little more.
@@ -110,7 +111,8 @@ TEST(SimpleShadow, SizedByTheActorsScaleAndItsHeightAboveTheGround)
         EXPECT_NEAR(m(2, 2), c.expectLength, 3e-3f) << c.height << " " << c.farScale;
         EXPECT_NEAR(m(1, 1), 1.0f, 1e-3f);
         EXPECT_NEAR(m.GetTranslation().y, 0.56f, 1e-3f);
-        EXPECT_EQ(s.game.GlobalRenderFlags(), 0x30000u); // put back after the draw
+        EXPECT_EQ(s.game.GlobalRenderFlags(), flags); // put back after the draw
+        EXPECT_EQ(flags & 0x70000u, 0x30000u);
     }
 }
 

@@ -11,9 +11,9 @@
 #include "lib/MemoryFiles.h"
 #include "ps2render/StreamingVideoManager.h"
 #include "render/Geometry.h"
-#include "render/MaterialManager.h"
 #include "render/WaterMeshBase.h"
 #include "support/ScopedGlobals.h"
+#include "support/TestMaterialManager.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -144,7 +144,7 @@ public:
 TEST(VideoActorSetup, FlagsTheMeshsFirstMaterialToShowTheVideo)
 {
     CStreamingVideoManager      manager;
-    CMaterialManager            materials;
+    TestMaterialManager         materials;
     ScopedStreamingVideoManager videoInstalled(&manager);
     ScopedMaterialManager       materialsInstalled(&materials);
     CVideoActor                 v;
@@ -153,7 +153,10 @@ TEST(VideoActorSetup, FlagsTheMeshsFirstMaterialToShowTheVideo)
     v.SetGeometry(g);
     v.Setup();
     EXPECT_EQ(manager.PlaybackMode(), 1);
-    EXPECT_EQ(materials.MaterialFlags(7), 0x1000u);
+    EXPECT_EQ(materials.GetMaterial(7), nullptr); // no material in the slot: nothing to flag
+    materials.StageOf(7);
+    v.Setup();
+    EXPECT_EQ(materials.GetMaterial(7)->m_Flags, 0x1000u | CBaseMaterial::FLAG_DEFERRED);
 }
 
 TEST(WaterActor, TheGridFollowsTheLongerSideAndTheMeshIsSwappedBack)

@@ -23,5 +23,5 @@ TEST_F(GameTest, GlobalRenderFlagPairsReplaceEachOther)
         m_Game->SetGlobalRenderFlags(c.argument);
         EXPECT_EQ(m_Game->GlobalRenderFlags(), c.after) << std::hex << c.before << " " << c.argument;
     }
-    g_pRenderManager->m_GlobalRenderFlags = 0;
+    g_pRenderManager->m_GlobalRenderFlags = CRenderManager::INITIAL_FLAGS;
 }

@@ -6,8 +6,11 @@
 #include "debug/DebugMarkers.h"
 #include "render/DebugPrimitives.h"
 #include "render/Geometry.h"
-#include "render/MaterialManager.h"
 #include "render/ShadowManager.h"
+#include "support/ScopedGlobals.h"
+#include "support/TestMaterialManager.h"
+
+#include <optional>
 
 namespace
 {
@@ -42,10 +45,12 @@ protected:
     void SetUp() override
     {
         GameTest::SetUp();
-        m_Summary                            = DebugSettings::ActorSummary;
-        m_Collision                          = DebugSettings::CollisionRendering;
-        m_Rendering                          = DebugSettings::Rendering;
-        g_pMaterialManager->m_pShadowManager = &m_Shadows;
+        m_Summary   = DebugSettings::ActorSummary;
+        m_Collision = DebugSettings::CollisionRendering;
+        m_Rendering = DebugSettings::Rendering;
+        m_Materials.emplace();
+        m_InstalledMaterials.emplace(&*m_Materials);
+        m_Materials->m_pShadowManager = &m_Shadows;
         Rendering::SetLineSink(Sink);
         s_Lines.clear();
         m_Level = Push("$/Levels/A.atr");
@@ -53,10 +58,11 @@ protected:
     void TearDown() override
     {
         Rendering::SetLineSink(nullptr);
-        g_pMaterialManager->m_pShadowManager = nullptr;
-        DebugSettings::ActorSummary          = m_Summary;
-        DebugSettings::CollisionRendering    = m_Collision;
-        DebugSettings::Rendering             = m_Rendering;
+        m_InstalledMaterials.reset();
+        m_Materials.reset();
+        DebugSettings::ActorSummary       = m_Summary;
+        DebugSettings::CollisionRendering = m_Collision;
+        DebugSettings::Rendering          = m_Rendering;
         GameTest::TearDown();
     }
     CActor* Add(CActor* a)
@@ -69,6 +75,8 @@ protected:
     DebugSettings::CCollisionRenderSettings m_Collision;
     DebugSettings::CRenderSettings          m_Rendering;
     CShadowManager                          m_Shadows;
+    std::optional<TestMaterialManager>      m_Materials;
+    std::optional<ScopedMaterialManager>    m_InstalledMaterials;
     CLevel*                                 m_Level = nullptr;
 };
 } // namespace

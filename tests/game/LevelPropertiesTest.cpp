@@ -6,9 +6,9 @@
 #include "game/level/Level.h"
 #include "lib/MemoryFiles.h"
 #include "render/AmbientVolumeManager.h"
-#include "render/MaterialManager.h"
 #include "support/ScopedGlobals.h"
 #include "support/TestGame.h"
+#include "support/TestMaterialManager.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -174,7 +174,7 @@ TEST(LevelLighting, TheConstructorClampsTheAmbientColourAndApplyHandsItOver)
     EXPECT_EQ(lighting.m_Values[5], 1.0f);
 
     CLevel                level;
-    CMaterialManager      materials;
+    TestMaterialManager   materials;
     CAmbientVolumeManager ambient;
     ScopedMaterialManager installed(&materials);
     lighting.Apply(level); // no ambient volumes: nothing

@@ -5,8 +5,9 @@
 #include "actors/HotPoints.h"
 #include "actors/channels/MachineConnection.h"
 #include "debug/DebugSettings.h"
-#include "render/MaterialManager.h"
 #include "render/ShadowManager.h"
+#include "support/ScopedGlobals.h"
+#include "support/TestMaterialManager.h"
 #include "world/Region.h"
 
 namespace
@@ -119,8 +120,10 @@ TEST_F(EventTest, ShadowBandAndSwitch)
     Make("_shd", "*A = 1")->Apply(nullptr, nullptr, &target); // no shadow manager: nothing
     EXPECT_TRUE(Narrations().empty());
 
-    CShadowManager shadows;
-    g_pMaterialManager->m_pShadowManager = &shadows;
+    CShadowManager        shadows;
+    TestMaterialManager   materials;
+    ScopedMaterialManager installed(&materials);
+    materials.m_pShadowManager = &shadows;
     EXPECT_EQ(shadows.m_UpperLimit, 4.0f);
     Make("_shd", "")->Apply(nullptr, nullptr, &target);
     EXPECT_EQ(shadows.m_UpperLimit, 0.0f);
@@ -138,5 +141,4 @@ TEST_F(EventTest, ShadowBandAndSwitch)
     Make("_shd", "*A = 4")->Apply(nullptr, nullptr, &target);
     EXPECT_EQ(Narrations(), (std::vector<std::string>{"ShadowParams Set", "ShadowParams Set", "ShadowParams Reset",
                                                       "Shadows Off", "Shadows On"}));
-    g_pMaterialManager->m_pShadowManager = nullptr;
 }

@@ -3,9 +3,9 @@
 #include "EventTestSupport.h"
 #include "actors/ActorTypeInfo.h"
 #include "render/Geometry.h"
-#include "render/MaterialManager.h"
 #include "render/Mesh.h"
 #include "support/ScopedGlobals.h"
+#include "support/TestMaterialManager.h"
 
 #include <map>
 
@@ -50,10 +50,10 @@ protected:
     void SetUp() override
     {
         EventTest::SetUp();
-        mesh       = Give(actor, {"Water", "Lava"}, {5, 6});
-        water      = materials.AddTextureStage(5);
-        water->m_U = 2.0f;
-        water->m_V = 3.0f;
+        mesh                     = Give(actor, {"Water", "Lava"}, {5, 6});
+        water                    = materials.StageOf(5);
+        water->m_UVMod.m_PeriodU = 2.0f;
+        water->m_UVMod.m_PeriodV = 3.0f;
     }
     TexturedMesh* Give(CActor& a, std::vector<std::string> names, std::vector<int> globals, u32 kind = 1)
     {
@@ -67,7 +67,7 @@ protected:
         return m;
     }
 
-    CMaterialManager      materials;
+    TestMaterialManager   materials;
     RecordingActor        actor;
     TexturedMesh*         mesh  = nullptr;
     CBaseTextureStage*    water = nullptr;
@@ -92,16 +92,16 @@ TEST_F(TextureTest, UVChangesAreUndoneToTheValuesBeforeTheFirst)
     };
     for (const Case& k : cases)
     {
-        water->m_U = 2.0f;
-        water->m_V = 3.0f;
+        water->m_UVMod.m_PeriodU = 2.0f;
+        water->m_UVMod.m_PeriodV = 3.0f;
         std::vector<std::unique_ptr<CLinkEvent>> events;
         for (const char* keys : k.keys)
         {
             events.push_back(Make("_uva", std::string("*mat = \"water\" ") + keys));
             events.back()->Apply(nullptr, &actor, &actor);
         }
-        EXPECT_FLOAT_EQ(water->m_U, k.u) << k.keys.back();
-        EXPECT_FLOAT_EQ(water->m_V, k.v) << k.keys.back();
+        EXPECT_FLOAT_EQ(water->m_UVMod.m_PeriodU, k.u) << k.keys.back();
+        EXPECT_FLOAT_EQ(water->m_UVMod.m_PeriodV, k.v) << k.keys.back();
         events.clear();
         EXPECT_TRUE(CUVAnimationLinkEvent::m_ResetStore.empty());
     }
@@ -117,23 +117,23 @@ TEST_F(TextureTest, UVChangesAreUndoneToTheValuesBeforeTheFirst)
     set->Apply(nullptr, &actor, &actor);
     Make("_uva", "*mat = \"WATER\" *a = 3")->Apply(nullptr, &actor, &actor);
     reset->Apply(nullptr, &actor, &actor);
-    EXPECT_FLOAT_EQ(water->m_U, 1.0f);
+    EXPECT_FLOAT_EQ(water->m_UVMod.m_PeriodU, 1.0f);
 }
 
 TEST_F(TextureTest, UVRecordsAreSharedByEveryActorWhoseMaterialHasTheName)
 {
     RecordingActor other;
     Give(other, {"Water"}, {7});
-    CBaseTextureStage* pond = materials.AddTextureStage(7);
+    CBaseTextureStage* pond = materials.StageOf(7);
     water                   = materials.GetBaseTextureStageFromMaterial(5, 0);
-    pond->m_U               = 10.0f;
+    pond->m_UVMod.m_PeriodU = 10.0f;
     auto add                = Make("_uva", "*mat = \"Water\" *a = 2 *v = 1");
     auto reset              = Make("_uva", "*mat = \"Water\" *a = 4");
     add->Apply(nullptr, &actor, &actor);
     add->Apply(nullptr, &other, &other);
     reset->Apply(nullptr, &other, &other);
-    EXPECT_FLOAT_EQ(water->m_U, 3.0f);
-    EXPECT_FLOAT_EQ(pond->m_U, 2.0f); // the first actor's value before the change
+    EXPECT_FLOAT_EQ(water->m_UVMod.m_PeriodU, 3.0f);
+    EXPECT_FLOAT_EQ(pond->m_UVMod.m_PeriodU, 2.0f); // the first actor's value before the change
 }
 
 TEST_F(TextureTest, UVEventWarnsWithoutTheMaterialItsStageOrAScrollingMesh)
@@ -152,7 +152,7 @@ TEST_F(TextureTest, UVEventWarnsWithoutTheMaterialItsStageOrAScrollingMesh)
         PrintCapture printed;
         Make("_uva", std::string("*a = 0 *v = 8 *mat = \"") + k.material + "\"")->Apply(nullptr, k.target, k.target);
         EXPECT_EQ(printed.Count("Material not found on actor"), 1) << k.material;
-        EXPECT_FLOAT_EQ(water->m_U, 2.0f);
+        EXPECT_FLOAT_EQ(water->m_UVMod.m_PeriodU, 2.0f);
         EXPECT_TRUE(Narrations().empty());
     }
 }

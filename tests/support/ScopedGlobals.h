@@ -12,6 +12,7 @@
 #include "ps2render/AlphaManager.h"
 #include "ps2render/StreamingVideoManager.h"
 #include "render/MaterialManager.h"
+#include "render/RenderManager.h"
 
 // A global set for a scope.
 template <class T> class ScopedGlobal
@@ -48,6 +49,12 @@ class ScopedMaterialManager : public ScopedGlobal<CMaterialManager*>
 {
 public:
     explicit ScopedMaterialManager(CMaterialManager* manager) : ScopedGlobal(g_pMaterialManager, manager) {}
+};
+
+class ScopedRenderManager : public ScopedGlobal<CRenderManager*>
+{
+public:
+    explicit ScopedRenderManager(CRenderManager* manager) : ScopedGlobal(g_pRenderManager, manager) {}
 };
 
 class ScopedAlphaManager : public ScopedGlobal<CAlphaManager*>

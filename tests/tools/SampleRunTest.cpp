@@ -111,3 +111,23 @@ TEST_F(SampleRun, TheCrateLandsWithAFlashAndSaysWhereItSlid)
         EXPECT_EQ(LitPixels(p, kGrass[0], kGrass[1], kText) > 200, e.grass) << e.frame;
     }
 }
+
+// The Begin level's HUD draws the sample sprite (64 x 32, a yellow frame)
+// centred at (0.5, 0.7) of the screen: on rows 297 to 328, columns 288 to 351.
+TEST_F(SampleRun, TheHudShowsItsSprite)
+{
+    Run(20);
+    const ImagePixels p = Frame(10);
+    ASSERT_EQ(p.height, 448);
+    auto yellow = [&](int x, int y)
+    {
+        const color& c = p.pixels[(size_t)(y * p.width + x)];
+        return c.r > 200 && c.g > 200 && c.b < 160;
+    };
+    int inside = 0, outside = 0;
+    for (int y = 280; y < 346; ++y)
+        for (int x = 270; x < 370; ++x)
+            (x >= 288 && x < 352 && y >= 297 && y < 329 ? inside : outside) += yellow(x, y);
+    EXPECT_GT(inside, 300); // the 3-pixel frame: 540 pixels, softened by filtering
+    EXPECT_EQ(outside, 0);
+}

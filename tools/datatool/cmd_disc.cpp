@@ -2,13 +2,16 @@
 // files are copied, and message files and font descriptions are built; a
 // folder named NAME.tpk becomes the texture PAK NAME.tpk of its pictures,
 // each named as if it lay beside the PAK; a collision mesh NAME.coll.obj
-// becomes the geometry file NAME.geo.
+// becomes the geometry file NAME.geo; a picture NAME.bmp.png becomes the
+// stored image NAME.bmpx.
 // X.mcf.txt and X.pcl.txt sources are built into X.mcf and X.pcl.
 
 #include "datatool/Command.h"
 #include "lib/CollWriter.h"
 #include "lib/FontWriter.h"
 #include "lib/HistoryWriter.h"
+#include "lib/ImageWriter.h"
+#include "lib/MaterialWriter.h"
 #include "lib/MemCardWriter.h"
 #include "lib/PakWriter.h"
 #include "lib/PreCacheWriter.h"
@@ -146,6 +149,49 @@ int Disc(const std::vector<std::string>& args)
             if (!text.empty())
                 bytes.assign(text.begin(), text.end());
             const fs::path dest = out / rel.parent_path() / name.substr(0, name.size() - 4);
+            if (!TOOLS_WriteFile(dest.string(), bytes.data(), bytes.size()))
+                return DatatoolError("cannot write %s", dest.c_str());
+        }
+        else if (name.size() > 8 && (name.ends_with(".img.txt") || name.ends_with(".atl.txt")))
+        {
+            // A texture the game reads under its name followed by "x": a
+            // picture described in one line, or an animated texture list.
+            std::vector<unsigned char> text, bytes;
+            std::string                error;
+            if (!TOOLS_ReadFile(e.path().string(), text))
+                return DatatoolError("cannot read %s", e.path().c_str());
+            const std::string source(text.begin(), text.end());
+            std::string       base = name.substr(0, name.size() - 8);
+            if (name.ends_with(".atl.txt"))
+            {
+                TOOLS_AnimatedTexture atl;
+                if (!TOOLS_ParseAnimatedTextureList(source, atl, error))
+                    return DatatoolError("%s: %s", e.path().c_str(), error.c_str());
+                TOOLS_WriteAnimatedTexture(atl, bytes);
+                base += ".atl";
+            }
+            else
+            {
+                ImagePixels picture;
+                if (!TOOLS_PictureFromText(source, picture, error) ||
+                    !IMG_BuildStored(picture, ImageOptions(), bytes, error))
+                    return DatatoolError("%s: %s", e.path().c_str(), error.c_str());
+            }
+            const fs::path dest = out / rel.parent_path() / (base + "x");
+            if (!TOOLS_WriteFile(dest.string(), bytes.data(), bytes.size()))
+                return DatatoolError("cannot write %s", dest.c_str());
+        }
+        else if (name.size() > 8 && (name.ends_with(".bmp.png") || name.ends_with(".tga.png")))
+        {
+            // A texture read as an image file: the stored image (32-bit)
+            // under the data's name and "x" ("Logo.bmp.png" gives "Logo.bmpx").
+            ImagePixels                picture;
+            std::vector<unsigned char> bytes;
+            std::string                error;
+            if (!IMG_ReadPicture(e.path().string(), picture, error) ||
+                !IMG_BuildStored(picture, ImageOptions(), bytes, error))
+                return DatatoolError("%s: %s", e.path().c_str(), error.c_str());
+            const fs::path dest = out / rel.parent_path() / (name.substr(0, name.size() - 4) + "x");
             if (!TOOLS_WriteFile(dest.string(), bytes.data(), bytes.size()))
                 return DatatoolError("cannot write %s", dest.c_str());
         }

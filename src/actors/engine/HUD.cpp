@@ -1,8 +1,12 @@
 #include "actors/engine/HUD.h"
 
+#include "data/TextFileParser.h"
 #include "debug/DebugSettings.h"
+#include "game/GameServices.h"
 #include "game/level/Level.h"
 #include "render/ScreenSprite.h"
+
+#include <new>
 
 CHUD::CHUD(const CCamera* camera)
 {
@@ -16,6 +20,34 @@ CHUD::~CHUD()
 {
     Initialize();
     m_Sprites.clear();
+    delete m_pOwnSprite;
+}
+
+CActor* CHUD::Make() { return new (std::nothrow) CHUD(nullptr); }
+
+bool CHUD::ParseProperty(CTextFileParser& parser)
+{
+    if (parser == "h_spr")
+        return parser.Get(&m_SpriteFile);
+    if (parser == "h_pos")
+        return parser.GetNext(&m_SpritePosition);
+    if (parser == "h_hp")
+        return parser.GetInteger(&m_SpriteHotPoint);
+    return CActor::ParseProperty(parser);
+}
+
+void CHUD::Begin()
+{
+    CActor::Begin();
+    if (m_SpriteFile.empty() || m_pOwnSprite)
+        return;
+    m_pOwnSprite = new CScreenSprite(1);
+    if (!m_pOwnSprite->Load(0, m_SpriteFile.c_str()))
+        GameServices::LogWarning("HUD '%s': no sprite from %s", IdText(), m_SpriteFile.c_str());
+    m_pOwnSprite->m_TextureIndex = 0;
+    m_pOwnSprite->m_HotPoint     = m_SpriteHotPoint;
+    m_pOwnSprite->SetPosition(m_SpritePosition.x, m_SpritePosition.y);
+    AddSprite(m_pOwnSprite);
 }
 
 void CHUD::Initialize()

@@ -72,8 +72,8 @@ void CVideoActor::Setup()
         return;
     g_pStreamingVideoManager->SetPlaybackMode(PLAYS_ON_MATERIALS);
     const int material = mesh->GetMaterial(0);
-    if (material >= 0)
-        g_pMaterialManager->AddMaterialFlags(material, MATERIAL_SHOWS_VIDEO);
+    if (CBaseMaterial* m = g_pMaterialManager->GetMaterial(material))
+        m->m_Flags |= MATERIAL_SHOWS_VIDEO;
 }
 
 bool CVideoActor::StartPlaying()

@@ -29,7 +29,9 @@ u8* s_Nibbles[VRAM_MAX_TEXTURES];
 u8 (&s_RegisteredTexturePackets)[VRAM_MAX_TEXTURES * 2][VRAM_RECORD_BYTES] =
     HOST_ArenaStatic<u8[VRAM_MAX_TEXTURES * 2][VRAM_RECORD_BYTES]>(); // read by DMA
 s32 g_s_CurrentContext_VRAMIDs[2] = {-1, -1};
-s32 s_TextureFunction[2]          = {0, 0};
+// The bitmap on each material stage, for the stages past the two contexts.
+static const x_bitmap* s_StageBitmaps[VRAM_MAX_STAGES] = {};
+s32                    s_TextureFunction[2]            = {0, 0};
 
 // Raw mode.
 s32                                  s_PS2_VRAM_Raw_Enabled;
@@ -312,6 +314,7 @@ void VRAM_Init()
     for (s32 i = 0; i < VRAM_MAX_TEXTURES; i++)
         FreeNibbles(i);
     g_s_CurrentContext_VRAMIDs[0] = g_s_CurrentContext_VRAMIDs[1] = -1;
+    x_memset(s_StageBitmaps, 0, sizeof(s_StageBitmaps));
     s_TextureFunction[0] = s_TextureFunction[1] = 0;
     s_PS2_VRAM_Raw_Enabled                      = 0;
     s_PS2_VRAM_SetRawModeOn_HiRes               = 0;
@@ -453,10 +456,36 @@ void VRAM_RegisterDefaultRenderTarget(x_bitmap& b, int, int, int)
         }
 }
 
-void VRAM_RegisterRenderTarget() {}
-void VRAM_UnRegisterRenderTarget() {}
-void VRAM_ActivateStage() {}
-void VRAM_DeactivateStage() {}
+void VRAM_RegisterRenderTarget(x_bitmap&, int) {}
+void VRAM_UnRegisterRenderTarget(x_bitmap&) {}
+
+void VRAM_ActivateStage(const x_bitmap& b, int stage)
+{
+    if (stage < 0 || stage >= VRAM_MAX_STAGES)
+        return;
+    s_StageBitmaps[stage] = &b;
+    // The GS has two texture contexts: stages past them are drawn in later
+    // passes, which set their texture themselves.
+    if (stage < 2 && VRAM_IsActivatable(b))
+    {
+        g_s_CurrentContext_VRAMIDs[stage] = b.m_VRAMID;
+        DList.LinkDmaCall((_sceDmaTag*)s_RegisteredTexturePackets[b.m_VRAMID * 2 + stage]);
+    }
+}
+
+void VRAM_DeactivateStage(int stage)
+{
+    if (stage < 0 || stage >= VRAM_MAX_STAGES)
+        return;
+    s_StageBitmaps[stage] = nullptr;
+    if (stage < 2)
+        g_s_CurrentContext_VRAMIDs[stage] = -1;
+}
+
+const x_bitmap* VRAM_GetStageBitmap(int stage)
+{
+    return stage >= 0 && stage < VRAM_MAX_STAGES ? s_StageBitmaps[stage] : nullptr;
+}
 void PS2_VRAM_SetFrameBufferTextureForShadows() {}
 int  VRAM_GetRenderTargetBitmapFormat() { return x_bitmap::FMT_P8_ABGR_8888; }
 int  VRAM_GetRenderTargetSuggestedWidth() { return 256; }

@@ -19,6 +19,7 @@ enum
     VRAM_SLOT_1              = 14912,
     VRAM_END                 = 16384,
     VRAM_MAX_TEXTURES        = 512,
+    VRAM_MAX_STAGES          = 8,
     VRAM_RECORD_BYTES        = 848, // one slot record: 53 quadwords
     VRAM_PACKET_BYTES        = 144, // palette or level upload packet
     VRAM_ACTIVATE_OFFSET     = 720, // activation packet within a record
@@ -61,14 +62,19 @@ u8* VRAM_GetSlotRecord(s32 index, s32 slot);
 
 // Render targets.
 void VRAM_RegisterDefaultRenderTarget(x_bitmap& bitmap, int, int, int);
-void VRAM_RegisterRenderTarget();
-void VRAM_UnRegisterRenderTarget();
-void VRAM_ActivateStage();
-void VRAM_DeactivateStage();
-void PS2_VRAM_SetFrameBufferTextureForShadows();
-int  VRAM_GetRenderTargetBitmapFormat();
-int  VRAM_GetRenderTargetSuggestedWidth();
-int  VRAM_GetRenderTargetSuggestedHeight();
+// Render targets are placed by hand in raw mode: registering does nothing.
+void VRAM_RegisterRenderTarget(x_bitmap& bitmap, int);
+void VRAM_UnRegisterRenderTarget(x_bitmap& bitmap);
+// Texture stages of a material: stages 0 and 1 are the GS's two texture
+// contexts (a DMA call of the bitmap's chain for that context); every stage
+// remembers its bitmap until it is turned off.
+void            VRAM_ActivateStage(const x_bitmap& bitmap, int stage);
+void            VRAM_DeactivateStage(int stage);
+const x_bitmap* VRAM_GetStageBitmap(int stage);
+void            PS2_VRAM_SetFrameBufferTextureForShadows();
+int             VRAM_GetRenderTargetBitmapFormat();
+int             VRAM_GetRenderTargetSuggestedWidth();
+int             VRAM_GetRenderTargetSuggestedHeight();
 
 // Wrap mode: 1 repeats, anything else clamps.
 void VRAM_SetWrapMode(s32 u, s32 v);

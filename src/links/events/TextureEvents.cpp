@@ -128,38 +128,38 @@ void CUVAnimationLinkEvent::Apply(CActor*, CActor*, CActor* target) const
         return;
     }
     const CStringHash name(m_Material.c_str());
-    vector2           now(stage->m_U, stage->m_V);
+    vector2           now(stage->m_UVMod.m_PeriodU, stage->m_UVMod.m_PeriodV);
     switch (m_Action)
     {
     case ACTION_SET_U:
         NarrateLink(target, "CUVAnimationLinkEvent::Apply SetNewX_Action");
         ResetStore(name, &now);
-        stage->m_U = m_Value;
+        stage->m_UVMod.m_PeriodU = m_Value;
         break;
     case ACTION_SET_V:
         NarrateLink(target, "CUVAnimationLinkEvent::Apply SetNewY_Action");
         ResetStore(name, &now);
-        stage->m_V = m_Value;
+        stage->m_UVMod.m_PeriodV = m_Value;
         break;
     case ACTION_ADD_U:
         NarrateLink(target, "CUVAnimationLinkEvent::Apply ModifyX_Action");
         ResetStore(name, &now);
-        stage->m_U += m_Value;
+        stage->m_UVMod.m_PeriodU += m_Value;
         break;
     case ACTION_ADD_V:
         NarrateLink(target, "CUVAnimationLinkEvent::Apply ModifyY_Action");
         ResetStore(name, &now);
-        stage->m_V += m_Value;
+        stage->m_UVMod.m_PeriodV += m_Value;
         break;
     case ACTION_RESTORE_U:
         NarrateLink(target, "CUVAnimationLinkEvent::Apply ResetX_Action");
         if (const CResetData* r = ResetFind(name))
-            stage->m_U = r->m_Values.x;
+            stage->m_UVMod.m_PeriodU = r->m_Values.x;
         break;
     case ACTION_RESTORE_V:
         NarrateLink(target, "CUVAnimationLinkEvent::Apply ResetY_Action");
         if (const CResetData* r = ResetFind(name))
-            stage->m_V = r->m_Values.y;
+            stage->m_UVMod.m_PeriodV = r->m_Values.y;
         break;
     default:
         break;

@@ -1,0 +1,374 @@
+#include "lib/MaterialWriter.h"
+
+#include <cstring>
+#include <sstream>
+
+namespace
+{
+void PutU32(std::vector<u8>& d, u32 v)
+{
+    for (int i = 0; i < 4; ++i)
+        d.push_back(u8(v >> (8 * i)));
+}
+void PutF32(std::vector<u8>& d, float f)
+{
+    u32 v;
+    std::memcpy(&v, &f, 4);
+    PutU32(d, v);
+}
+void PutText(std::vector<u8>& d, const std::string& s)
+{
+    PutU32(d, u32(s.size()));
+    d.insert(d.end(), s.begin(), s.end());
+}
+TOOLS_IffNode Chunk(const char* tag, std::vector<u8> data)
+{
+    TOOLS_IffNode n;
+    n.tag  = tag;
+    n.data = std::move(data);
+    return n;
+}
+bool Number(std::istringstream& in, long long& v)
+{
+    std::string word;
+    if (!(in >> word))
+        return false;
+    try
+    {
+        size_t used = 0;
+        v           = std::stoll(word, &used, 0);
+        return used == word.size();
+    }
+    catch (...)
+    {
+        return false;
+    }
+}
+bool Float(std::istringstream& in, float& v)
+{
+    std::string word;
+    if (!(in >> word))
+        return false;
+    try
+    {
+        size_t used = 0;
+        v           = std::stof(word, &used);
+        return used == word.size();
+    }
+    catch (...)
+    {
+        return false;
+    }
+}
+} // namespace
+
+bool TOOLS_ParseMaterialLibrary(const std::string& text, TOOLS_MaterialLibrary& out, std::string& error)
+{
+    out = TOOLS_MaterialLibrary();
+    std::istringstream lines(text);
+    std::string        line;
+    int                number = 0;
+    auto               fail   = [&](const std::string& why)
+    {
+        error = "line " + std::to_string(number) + ": " + why;
+        return false;
+    };
+    while (std::getline(lines, line))
+    {
+        ++number;
+        if (const size_t hash = line.find('#'); hash != std::string::npos)
+            line.erase(hash);
+        std::istringstream in(line);
+        std::string        key;
+        if (!(in >> key))
+            continue;
+        TOOLS_Material* m     = out.materials.empty() ? nullptr : &out.materials.back();
+        auto            stage = [&]() -> TOOLS_MaterialStage*
+        {
+            if (!m)
+                return nullptr;
+            if (m->stages.empty())
+                m->stages.emplace_back();
+            return &m->stages.back();
+        };
+        long long v[4];
+        if (key == "newmtl")
+        {
+            out.materials.emplace_back();
+            std::getline(in >> std::ws, out.materials.back().name);
+        }
+        else if (key == "info")
+        {
+            if (!Number(in, v[0]) || !Number(in, v[1]) || !Number(in, v[2]))
+                return fail("info takes three numbers");
+            out.a = u32(v[0]), out.b = u32(v[1]), out.c = u32(v[2]);
+        }
+        else if (key == "nonames")
+            out.names = false;
+        else if (key == "noinfo")
+            out.info = false;
+        else if (key == "livo")
+        {
+            out.livo = true;
+            std::getline(in >> std::ws, out.livoText);
+        }
+        else if (!m)
+            return fail("'" + key + "' before the first newmtl");
+        else if (key == "flags" || key == "kind" || key == "sortkey")
+        {
+            if (!Number(in, v[0]))
+                return fail(key + " takes a number");
+            if (key == "flags")
+                m->flags = u32(v[0]);
+            else if (key == "kind")
+                m->kind = s32(v[0]);
+            else
+                m->sortKey = s32(v[0]);
+        }
+        else if (key == "stage")
+            m->stages.emplace_back();
+        else if (key == "map_Kd")
+        {
+            std::string file;
+            std::getline(in >> std::ws, file);
+            if (file.empty())
+                return fail("map_Kd takes a file name or none");
+            stage()->texture = file == "none" ? "" : file;
+        }
+        else if (key == "texnum")
+        {
+            if (!Number(in, v[0]))
+                return fail("texnum takes a number");
+            stage()->rawNumber = true;
+            stage()->number    = s32(v[0]);
+        }
+        else if (key == "values")
+        {
+            TOOLS_MaterialStage* s = stage();
+            if (!Float(in, s->values[0]) || !Float(in, s->values[1]) || !Float(in, s->values[2]))
+                return fail("values takes three numbers");
+        }
+        else if (key == "settings")
+        {
+            for (int i = 0; i < 4; ++i)
+                if (!Number(in, v[i]))
+                    return fail("settings takes four numbers");
+            for (int i = 0; i < 4; ++i)
+                stage()->settings[i] = u32(v[i]);
+        }
+        else if (key == "filefield")
+        {
+            if (!Number(in, v[0]))
+                return fail("filefield takes a number");
+            stage()->fileField = s32(v[0]);
+        }
+        else if (key == "uv")
+        {
+            TOOLS_MaterialStage* s = stage();
+            if (!Number(in, v[0]) || !Number(in, v[1]) || !Float(in, s->periodU) || !Float(in, s->periodV) ||
+                !Float(in, s->amplitude) || !Float(in, s->offset))
+                return fail("uv takes TYPE WAVE PU PV AMP OFF");
+            s->uvType = u32(v[0]), s->uvWave = u32(v[1]);
+        }
+        else
+            return fail("unknown key '" + key + "'");
+    }
+    return true;
+}
+
+void TOOLS_MaterialChunks(const TOOLS_MaterialLibrary& lib, std::vector<TOOLS_IffNode>& out)
+{
+    std::vector<std::string> textures;
+    auto                     textureNumber = [&](const TOOLS_MaterialStage& s) -> s32
+    {
+        if (s.rawNumber)
+            return s.number;
+        if (s.texture.empty())
+            return -1;
+        for (size_t i = 0; i < textures.size(); ++i)
+            if (textures[i] == s.texture)
+                return s32(i);
+        textures.push_back(s.texture);
+        return s32(textures.size() - 1);
+    };
+    std::vector<TOOLS_IffNode> stages;
+    for (const TOOLS_Material& m : lib.materials)
+        for (const TOOLS_MaterialStage& s : m.stages)
+        {
+            std::vector<u8> d;
+            PutU32(d, u32(s.fileField) & 0xF);
+            PutU32(d, u32(textureNumber(s)));
+            PutU32(d, 0);
+            PutU32(d, 0);
+            PutF32(d, s.values[0]);
+            for (u32 setting : s.settings)
+                PutU32(d, setting);
+            PutF32(d, s.values[1]);
+            PutF32(d, s.values[2]);
+            PutU32(d, s.uvType);
+            PutU32(d, s.uvWave);
+            PutF32(d, 0.0f);
+            PutF32(d, 0.0f);
+            PutF32(d, s.periodU);
+            PutF32(d, s.periodV);
+            PutU32(d, 0);
+            PutF32(d, s.amplitude);
+            PutF32(d, s.offset);
+            stages.push_back(Chunk("TXST", std::move(d)));
+        }
+    if (lib.info)
+    {
+        std::vector<u8> d;
+        for (u32 v : {u32(textures.size()), lib.c, lib.b, 0u, lib.a})
+            PutU32(d, v);
+        out.push_back(Chunk("INFO", std::move(d)));
+    }
+    if (lib.names)
+    {
+        std::vector<u8> d;
+        PutU32(d, u32(lib.materials.size()));
+        for (const TOOLS_Material& m : lib.materials)
+            PutText(d, m.name);
+        out.push_back(Chunk("MNMS", std::move(d)));
+    }
+    for (const TOOLS_Material& m : lib.materials)
+    {
+        std::vector<u8> d;
+        PutU32(d, m.flags);
+        PutU32(d, u32(m.kind));
+        PutU32(d, u32(m.sortKey));
+        PutU32(d, u32(m.stages.size()));
+        out.push_back(Chunk("MTRL", std::move(d)));
+    }
+    for (const std::string& t : textures)
+        out.push_back(Chunk("TXTR", std::vector<u8>(t.begin(), t.end())));
+    if (lib.livo)
+    {
+        std::vector<u8> d;
+        PutText(d, lib.livoText);
+        out.push_back(Chunk("LIVO", std::move(d)));
+    }
+    out.insert(out.end(), stages.begin(), stages.end());
+}
+
+void TOOLS_WriteMaterialFile(const TOOLS_MaterialLibrary& lib, const std::string& formTag, std::vector<u8>& out)
+{
+    TOOLS_IffFile file;
+    TOOLS_IffNode form;
+    form.tag  = formTag;
+    form.form = true;
+    TOOLS_MaterialChunks(lib, form.children);
+    file.roots.push_back(std::move(form));
+    out.clear();
+    TOOLS_WriteIff(file, out);
+}
+
+bool TOOLS_ParseAnimatedTextureList(const std::string& text, TOOLS_AnimatedTexture& out, std::string& error)
+{
+    out = TOOLS_AnimatedTexture();
+    std::istringstream lines(text);
+    std::string        line;
+    int                number = 0;
+    while (std::getline(lines, line))
+    {
+        ++number;
+        if (const size_t hash = line.find('#'); hash != std::string::npos)
+            line.erase(hash);
+        std::istringstream in(line);
+        std::string        key, rest;
+        if (!(in >> key))
+            continue;
+        long long v = 0;
+        if (key == "fps" ? !Float(in, out.fps) : key == "mode" ? !Number(in, v) : false)
+        {
+            error = "line " + std::to_string(number) + ": " + key + " takes a number";
+            return false;
+        }
+        if (key == "mode")
+            out.mode = u32(v);
+        else if (key == "name" || key == "frame")
+        {
+            std::getline(in >> std::ws, rest);
+            if (key == "name")
+                out.name = rest;
+            else if (rest.empty())
+            {
+                error = "line " + std::to_string(number) + ": frame takes a file name";
+                return false;
+            }
+            else
+                out.frames.push_back(rest);
+        }
+        else if (key != "fps" && key != "mode")
+        {
+            error = "line " + std::to_string(number) + ": unknown key '" + key + "'";
+            return false;
+        }
+    }
+    if (out.frames.size() > 511)
+    {
+        error = "more than 511 frames";
+        return false;
+    }
+    return true;
+}
+
+void TOOLS_WriteAnimatedTexture(const TOOLS_AnimatedTexture& atl, std::vector<u8>& out)
+{
+    std::vector<u8> d;
+    PutF32(d, atl.fps);
+    PutU32(d, atl.mode);
+    PutU32(d, u32(atl.frames.size()));
+    PutText(d, atl.name);
+    for (const std::string& f : atl.frames)
+        PutText(d, f);
+    TOOLS_IffNode mtrl;
+    mtrl.tag  = "MTRL";
+    mtrl.form = true;
+    mtrl.children.push_back(Chunk("ATXT", std::move(d)));
+    TOOLS_IffNode file;
+    file.tag  = "FILE";
+    file.form = true;
+    file.children.push_back(std::move(mtrl));
+    TOOLS_IffFile iff;
+    iff.roots.push_back(std::move(file));
+    out.clear();
+    TOOLS_WriteIff(iff, out);
+}
+
+bool TOOLS_PictureFromText(const std::string& text, ImagePixels& out, std::string& error)
+{
+    std::istringstream in(text);
+    std::string        kind;
+    in >> kind;
+    const bool checker = kind == "checker";
+    if (!checker && kind != "solid")
+    {
+        error = "a picture is 'solid W H R G B A' or 'checker W H CELL R G B A R G B A'";
+        return false;
+    }
+    long long size[3] = {0, 0, 1}, c[8] = {};
+    const int sizes = checker ? 3 : 2, colours = checker ? 8 : 4;
+    for (int i = 0; i < sizes; ++i)
+        if (!Number(in, size[i]) || size[i] < 1 || size[i] > 1024)
+        {
+            error = "sizes run from 1 to 1024";
+            return false;
+        }
+    for (int i = 0; i < colours; ++i)
+        if (!Number(in, c[i]) || c[i] < 0 || c[i] > 255)
+        {
+            error = "colour values run from 0 to 255";
+            return false;
+        }
+    out.width  = int(size[0]);
+    out.height = int(size[1]);
+    out.pixels.clear();
+    for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x)
+        {
+            const int k = checker && ((x / size[2]) + (y / size[2])) % 2 ? 4 : 0;
+            out.pixels.push_back(color(u8(c[k]), u8(c[k + 1]), u8(c[k + 2]), u8(c[k + 3])));
+        }
+    return true;
+}

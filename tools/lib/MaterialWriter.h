@@ -1,0 +1,95 @@
+// Writers of the material data of mesh files and of animated texture files,
+// from readable descriptions.
+//
+// Material description: an OBJ material library ("newmtl NAME" starts a
+// material, "map_Kd FILE" gives the current stage's texture) with keys of
+// our own, one statement a line ('#' starts a comment):
+//   info A B C             the three values of the console material's PreLoad
+//   nonames                write no MNMS chunk (materials then have no names)
+//   noinfo                 write no INFO chunk
+//   livo TEXT              a LIVO chunk holding TEXT
+//   flags N  kind N  sortkey N        of the current material (flags 0x800 by default)
+//   stage                  starts another stage of the current material
+//   map_Kd FILE | none     the stage's texture, added once to the file's TXTR table
+//   values V0 V1 V2        the stage's three values (1 each by default)
+//   settings S6 S2 A B     the 6-bit, 2-bit and two 4-bit settings
+//   filefield N            the signed 4-bit field of the first word
+//   texnum N               a raw texture number in place of map_Kd's entry
+//   uv TYPE WAVE PU PV AMP OFF    the UV animation (type, waveform, periods, amplitude, offset)
+//
+// The chunks, little-endian 32-bit words:
+//   INFO  texture count, C, B, 0 (not used), A
+//   MNMS  material count, then per material its name length and bytes
+//   MTRL  one per material; the console material's provisional payload:
+//         flags, kind, sort key, stage count (its stages are the next
+//         stage-count TXST chunks after those of the materials before it)
+//   TXTR  one per texture: the file name's bytes
+//   LIVO  a length and that many bytes
+//   TXST  one per stage, 80 bytes: file field, texture number (-1 none),
+//         0, 0, value 0, the four settings, values 1 and 2, then the 36-byte
+//         UV record: type, waveform, two stored floats (0), period U,
+//         period V, 0 (skipped), amplitude, offset.
+//
+// Animated texture list ("datatool atl"): "fps F", "mode N", "name TEXT" and
+// one "frame FILE" per frame; written as FORM "FILE" { FORM "MTRL" { chunk
+// "ATXT": fps (f32), mode, frame count, name length and bytes, then per
+// frame its name length and bytes } }.
+#pragma once
+
+#include "base/x_types.h"
+#include "lib/IffWriter.h"
+#include "lib/ImageWriter.h"
+
+#include <string>
+#include <vector>
+
+struct TOOLS_MaterialStage
+{
+    std::string texture; // "" for none
+    bool        rawNumber   = false;
+    s32         number      = -1; // with rawNumber
+    s32         fileField   = 0;
+    float       values[3]   = {1.0f, 1.0f, 1.0f};
+    u32         settings[4] = {0, 0, 0, 0};
+    u32         uvType = 0, uvWave = 0;
+    float       periodU = 0.0f, periodV = 0.0f, amplitude = 1.0f, offset = 0.0f;
+};
+
+struct TOOLS_Material
+{
+    std::string                      name;
+    u32                              flags   = 0x800;
+    s32                              kind    = 0;
+    s32                              sortKey = 0;
+    std::vector<TOOLS_MaterialStage> stages;
+};
+
+struct TOOLS_MaterialLibrary
+{
+    std::vector<TOOLS_Material> materials;
+    u32                         a = 0, b = 0, c = 0;
+    bool                        info = true, names = true, livo = false;
+    std::string                 livoText;
+};
+
+bool TOOLS_ParseMaterialLibrary(const std::string& text, TOOLS_MaterialLibrary& out, std::string& error);
+// The material chunks in file order: INFO, MNMS, MTRL..., TXTR..., LIVO, TXST...
+void TOOLS_MaterialChunks(const TOOLS_MaterialLibrary& lib, std::vector<TOOLS_IffNode>& out);
+// A whole file: FORM TAG holding the chunks.
+void TOOLS_WriteMaterialFile(const TOOLS_MaterialLibrary& lib, const std::string& formTag, std::vector<u8>& out);
+
+struct TOOLS_AnimatedTexture
+{
+    float                    fps  = 30.0f;
+    u32                      mode = 2;
+    std::string              name;
+    std::vector<std::string> frames;
+};
+
+bool TOOLS_ParseAnimatedTextureList(const std::string& text, TOOLS_AnimatedTexture& out, std::string& error);
+void TOOLS_WriteAnimatedTexture(const TOOLS_AnimatedTexture& atl, std::vector<u8>& out);
+
+// A picture from one readable line: "solid W H R G B A", or
+// "checker W H CELL R G B A R G B A" (squares of CELL pixels, the first
+// colour at the top left). Sizes from 1 to 1024.
+bool TOOLS_PictureFromText(const std::string& text, ImagePixels& out, std::string& error);
