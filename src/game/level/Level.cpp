@@ -22,6 +22,7 @@
 #include "particles/LoadParticle.h"
 #include "particles/ParticleContainer.h"
 #include "render/LightManager.h"
+#include "world/NavData.h"
 #include "world/PortalManager.h"
 
 #include <cstring>
@@ -423,6 +424,8 @@ void CLevel::Setup()
 {
     m_pPerformanceGroups->LoadIndex(m_Properties.m_PerformanceGroupFile.c_str());
     SetupActors();
+    if (m_pNavData)
+        m_pNavData->Setup(this);
     TriggerClockEvents(nullptr);
     TriggerAllHistoryEvents();
     if (IsMenuLevel())
