@@ -19,10 +19,10 @@ const int MAX_ANNOUNCED_CONNECTIONS = 1024;
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
-const CProperty CNavNode::MemberProperties[] = {
-    {"Type", CProperty::TYPE_INT, int(offsetof(CNavNode, m_Type)), nullptr},
-    {"n_to", CProperty::TYPE_FLOAT, int(offsetof(CNavNode, m_Radius)), nullptr},
-    {nullptr, 0, 0, nullptr},
+const CProperty        CNavNode::MemberProperties[] = {
+           {"Type", CProperty::TYPE_INT, int(offsetof(CNavNode, m_Type)), nullptr},
+           {"n_to", CProperty::TYPE_FLOAT, int(offsetof(CNavNode, m_Radius)), nullptr},
+           {nullptr, 0, 0, nullptr},
 };
 
 const CProperty CNavLink::MemberProperties[] = {
@@ -269,11 +269,10 @@ void CNavData::TestLinkObstruction(CNavLink* link, const CLevel* level) const
         return;
     CCollision    c;
     const vector3 start = a->m_Position + vector3(0.0f, 0.75f, 0.0f);
-    link->m_Obstructed =
-        level->FindClosestBlockingCollisionFromSphere(c, nullptr, 4, start, b->m_Position - a->m_Position, 0.0f, 0, 0,
-                                                      0, nullptr, 10.0f)
-            ? 1
-            : 0;
+    link->m_Obstructed  = level->FindClosestBlockingCollisionFromSphere(
+                              c, nullptr, 4, start, b->m_Position - a->m_Position, 0.0f, 0, 0, 0, nullptr, 10.0f)
+                              ? 1
+                              : 0;
 }
 
 void CNavData::ClearPathfindData()
@@ -449,10 +448,10 @@ void CNavData::DebugDrawNavData() const
         const CNavNode* b = EndOf(*link);
         if (!a || !b)
             continue;
-        points[count]      = a->m_Position + up;
-        colours[count++]   = color(11, 142, 207, 255);
-        points[count]      = b->m_Position + up;
-        colours[count++]   = color(11, 142, 207, 255);
+        points[count]    = a->m_Position + up;
+        colours[count++] = color(11, 142, 207, 255);
+        points[count]    = b->m_Position + up;
+        colours[count++] = color(11, 142, 207, 255);
         if (count == 64)
         {
             DRAW_Lines(count, points, colours);

@@ -38,7 +38,7 @@ public:
 
     void ClearPathfindData();
     // The slot the link index went into, or -1 when 12 are held.
-    int  AddConnection(int link);
+    int AddConnection(int link);
 
     struct NavNodeComp
     {
@@ -166,22 +166,21 @@ public:
 
     static CNavData* CreateByParsing(CTextFileParser& parser);
 
-    int  AddNode(CNavNode* node);
-    int  AddLink(CNavLink* link);
+    int AddNode(CNavNode* node);
+    int AddLink(CNavLink* link);
     // Leaves links naming a missing node, and connections naming a missing
     // link, out of the search, the sweep and the drawing (with a warning).
     void CheckIndices();
 
-    void    ClearPathfindData();
-    void    AddGoalNode(CNavNode* node);
-    CResult Pathfind(CNavNode* start, const CActor* actor);
+    void        ClearPathfindData();
+    void        AddGoalNode(CNavNode* node);
+    CResult     Pathfind(CNavNode* start, const CActor* actor);
     static void CopyNNodesFromPath(CPathIterator it, CNavNode** out, int n);
 
-    float     GoalDistEstimate(const CNavNode* node) const;
-    bool      CanPathfindThruLink(const CActor* actor, const CNavLink* link, const CNavNode* from,
-                                  const CNavNode* to) const;
-    void      TestLinkObstruction(CNavLink* link, const CLevel* level) const;
-    void      SetupNegotiatedLink(CNavLink* link, CLevel* level) const;
+    float GoalDistEstimate(const CNavNode* node) const;
+    bool CanPathfindThruLink(const CActor* actor, const CNavLink* link, const CNavNode* from, const CNavNode* to) const;
+    void TestLinkObstruction(CNavLink* link, const CLevel* level) const;
+    void SetupNegotiatedLink(CNavLink* link, CLevel* level) const;
     CNavNode* GetClosestNode(const vector3& p) const;
     CNavLink* GetLinkBetweenNodeToNode(const CNavNode* a, const CNavNode* b) const;
     void      DebugDrawNavData() const;
@@ -191,13 +190,13 @@ public:
     CNavNode* EndOf(const CNavLink& link) const;
     CNavLink* LinkAt(int index) const;
 
-    std::vector<CNavNode*>                        m_Nodes;
-    std::vector<CNavLink*>                        m_Links;
-    std::vector<CNavNode*>                        m_GoalNodes;
-    std::vector<CNavLink*>                        m_ObstructableLinks;
-    f32                                           m_BestTotal         = -1.0f;
-    f32                                           m_ObstructionTimer  = 0.0f;
-    s32                                           m_ObstructionIndex  = -1;
+    std::vector<CNavNode*>                          m_Nodes;
+    std::vector<CNavLink*>                          m_Links;
+    std::vector<CNavNode*>                          m_GoalNodes;
+    std::vector<CNavLink*>                          m_ObstructableLinks;
+    f32                                             m_BestTotal        = -1.0f;
+    f32                                             m_ObstructionTimer = 0.0f;
+    s32                                             m_ObstructionIndex = -1;
     PriorityQueue<CNavNode*, CNavNode::NavNodeComp> m_Open;
-    s32                                           m_Expanded = 0; // nodes popped by the last search
+    s32                                             m_Expanded = 0; // nodes popped by the last search
 };

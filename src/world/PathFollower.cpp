@@ -250,7 +250,7 @@ void CPathFollower::GetSurroundingNodes(int& from, int& to) const
 
 int CPathFollower::NextNode() const
 {
-    if (!m_pPath)
+    if (!m_pPath || m_pPath->GetCount() == 0)
         return -1;
     int from, to;
     GetSurroundingNodes(from, to);

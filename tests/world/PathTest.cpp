@@ -2,9 +2,8 @@
 
 #include "WorldTestSupport.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 
 using namespace WorldTest;
 
@@ -51,7 +50,7 @@ TEST(Path, EvaluatesTheThreeTypesByTime)
         }
     }
     // The closed path at 7.5 is where it is at 0.5; ping-pong times back.
-    auto closed = ReadPath(PathText("Closed", {0, 10, 20}, {3, 2, 2}));
+    auto    closed = ReadPath(PathText("Closed", {0, 10, 20}, {3, 2, 2}));
     vector3 a, b;
     closed->GetSplinePosition(7.5f, &a, nullptr, nullptr);
     closed->GetSplinePosition(0.5f, &b, nullptr, nullptr);
@@ -72,7 +71,7 @@ TEST(Path, ReadsTypesAndNodePropertiesAndNotesWhatItDoesNotKnow)
 {
     PrintCapture printed;
     auto         path = ReadPath("*Path = \"Walk\"\n{\n\t*Id = 7\n\t*Type = \"Sideways\"\n\t*p_sc = 1\n\t*p_ns[2] = 1\n"
-                                 "\t*p_no = 1\n\t{\n\t\t*p_ar = 0.1\n\t\t*QRot = { 0, 1, 0, 0 }\n\t\t*zzzz = 1\n\t}\n}\n");
+                                         "\t*p_no = 1\n\t{\n\t\t*p_ar = 0.1\n\t\t*QRot = { 0, 1, 0, 0 }\n\t\t*zzzz = 1\n\t}\n}\n");
     ASSERT_TRUE(path);
     EXPECT_EQ(path->m_Name, "Walk");
     EXPECT_EQ(path->m_Id, 7);
@@ -109,14 +108,14 @@ TEST(Path, NextPointIndexAtTheEndsByType)
 TEST(Path, TangentsWarnAtMostTwiceAndTurnRoundOnTheWayBack)
 {
     PrintCapture printed;
-    auto         stiff = ReadPath(PathText("Open", {0, 10}, {0, 2}, {}, ""));
+    auto         stiff            = ReadPath(PathText("Open", {0, 10}, {0, 2}, {}, ""));
     stiff->GetPoint(0)->m_Tension = stiff->GetPoint(1)->m_Tension = 1.0f;
     stiff->CalculateSplineCoefficients();
     for (int i = 0; i < 4; i++)
         EXPECT_EQ(stiff->UnitTangent(0.0f), vector3(0.0f, 0.0f, 0.0f));
     EXPECT_LE(printed.Count("Path tension/bias/cont. settings created invalid tangent"), 2);
 
-    auto pp = ReadPath(PathText("PingPong", {0, 10, 30}, {0, 2, 2}));
+    auto       pp         = ReadPath(PathText("PingPong", {0, 10, 30}, {0, 2, 2}));
     const auto derivative = [&](int node, float s)
     {
         const CPathNode& n = *pp->GetPoint(node);
@@ -131,7 +130,7 @@ TEST(Path, TangentsWarnAtMostTwiceAndTurnRoundOnTheWayBack)
 
 TEST(Path, RotationTakesTheShortWay)
 {
-    auto path           = ReadPath(PathText("Open", {0, 10}, {0, 2}, {}, "\t*p_ur = 1\n"));
+    auto path                     = ReadPath(PathText("Open", {0, 10}, {0, 2}, {}, "\t*p_ur = 1\n"));
     path->GetPoint(0)->m_Rotation = quaternion(0, 0, 0, 1);
     path->GetPoint(1)->m_Rotation = quaternion(0, -0.70710677f, 0, -0.70710677f); // +90 about y, sign flipped
     quaternion q;
@@ -176,7 +175,7 @@ TEST(Path, ReTimingsAgainstHandComputedTimes)
     EXPECT_TRUE(near(arrivals(*p), {0, 1.0f / 3, 1}));
     p = make({0, 5, 10});
     p->Unitize();
-    EXPECT_TRUE(near(arrivals(*p), {0, 1.0f / 3, 1})) ;
+    EXPECT_TRUE(near(arrivals(*p), {0, 1.0f / 3, 1}));
     p = make({0, 5, 10});
     EXPECT_NEAR(p->NormalizeByDistance(), 30.0f, 0.01f);
     EXPECT_TRUE(near(arrivals(*p), {0, 10, 30}));
@@ -201,7 +200,7 @@ TEST(Path, DegeneratePathsNeitherHangNorDivideByZero)
     EXPECT_EQ(printed.Count("Path of no extent keeps its times"), 2);
 
     // A zero total evaluates node 0; a time far past the total wraps.
-    auto zero = ReadPath(PathText("Closed", {0, 10}, {0, 0}));
+    auto    zero = ReadPath(PathText("Closed", {0, 10}, {0, 0}));
     vector3 p(1, 1, 1);
     EXPECT_EQ(zero->GetSplinePosition(12.0f, &p, nullptr, nullptr), 0);
     EXPECT_EQ(p, vector3(0, 0, 0));

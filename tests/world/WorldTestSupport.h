@@ -61,8 +61,8 @@ inline std::string PathText(const char* type, const std::vector<float>& xs, cons
     std::string t = "*Path = \"P\"\n{\n\t*Type = \"" + std::string(type) + "\"\n" + extra;
     for (size_t i = 0; i < xs.size(); i++)
     {
-        t += "\t*p_no = 1\n\t{\n\t\t*p_po = { " + std::to_string(xs[i]) + ", 0, 0 }\n\t\t*Time = " +
-             std::to_string(times[i]) + "\n";
+        t += "\t*p_no = 1\n\t{\n\t\t*p_po = { " + std::to_string(xs[i]) +
+             ", 0, 0 }\n\t\t*Time = " + std::to_string(times[i]) + "\n";
         if (i < stops.size())
             t += "\t\t*p_st = " + std::to_string(stops[i]) + "\n";
         t += "\t}\n";
