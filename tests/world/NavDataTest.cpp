@@ -80,9 +80,9 @@ Route Search(CNavData& g, int start, int goal)
 
 TEST(NavData, SearchesFollowTheAlgorithmAsWritten)
 {
-    TestNavGame      game;
-    ScopedGame       installed(game);
-    const vector3    a(0, 0, 0), b(10, 0, 0), c(10, 0, 10);
+    TestNavGame   game;
+    ScopedGame    installed(game);
+    const vector3 a(0, 0, 0), b(10, 0, 0), c(10, 0, 10);
     const struct
     {
         const char*                     name;
@@ -149,8 +149,8 @@ TEST(NavData, QueriesReadingAndBadIndices)
     // missing node and a connection naming a missing link are left out.
     PrintCapture printed;
     auto         bad = ReadNavData("*NavData = 1\n{\n\t*N = 1\n\t{\n\t\t*n_co[14] = { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, "
-                                   "10, 11, 12, 13 }\n\t\t*n_to = 3.5\n\t}\n\t*L = 1\n\t{\n\t\t*n_sn = 0\n"
-                                   "\t\t*n_en = 7\n\t}\n\t*N = 1\n\t{\n\t\t*n_co[99999999] = 1\n\t}\n}\n");
+                                           "10, 11, 12, 13 }\n\t\t*n_to = 3.5\n\t}\n\t*L = 1\n\t{\n\t\t*n_sn = 0\n"
+                                           "\t\t*n_en = 7\n\t}\n\t*N = 1\n\t{\n\t\t*n_co[99999999] = 1\n\t}\n}\n");
     ASSERT_TRUE(bad);
     ASSERT_EQ(bad->m_Nodes.size(), 2u);
     EXPECT_EQ(bad->m_Nodes[0]->m_LinkCount, 12);

@@ -71,7 +71,7 @@ TEST(PathFollower, NodeCausesOverFixedSteps)
 {
     const struct
     {
-        std::vector<float> stops;
+        std::vector<float>            stops;
         std::vector<std::vector<int>> causes; // frame by frame
     } cases[] = {
         // Passing node 1 (arrival 2) without a stop: departure, then arrival.
