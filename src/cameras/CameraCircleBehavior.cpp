@@ -8,13 +8,13 @@
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
-const CProperty CCameraCircleBehavior::MemberProperties[] = {
-    {"c_pv", CProperty::TYPE_FLOAT, int(offsetof(CCameraCircleBehavior, m_VerticalOffset)), nullptr},
-    {"c_yl", CProperty::TYPE_BOOL, int(offsetof(CCameraCircleBehavior, m_KeepHeight)), nullptr},
-    {"c_my", CProperty::TYPE_FLOAT, int(offsetof(CCameraCircleBehavior, m_YawLimit)), nullptr},
-    {"c_ar", CProperty::TYPE_FLOAT, int(offsetof(CCameraCircleBehavior, m_AddedRadius)), nullptr},
-    {"c_mr", CProperty::TYPE_FLOAT, int(offsetof(CCameraCircleBehavior, m_MinimumRadius)), nullptr},
-    {nullptr, 0, 0, nullptr},
+const CProperty        CCameraCircleBehavior::MemberProperties[] = {
+           {"c_pv", CProperty::TYPE_FLOAT, int(offsetof(CCameraCircleBehavior, m_VerticalOffset)), nullptr},
+           {"c_yl", CProperty::TYPE_BOOL, int(offsetof(CCameraCircleBehavior, m_KeepHeight)), nullptr},
+           {"c_my", CProperty::TYPE_FLOAT, int(offsetof(CCameraCircleBehavior, m_YawLimit)), nullptr},
+           {"c_ar", CProperty::TYPE_FLOAT, int(offsetof(CCameraCircleBehavior, m_AddedRadius)), nullptr},
+           {"c_mr", CProperty::TYPE_FLOAT, int(offsetof(CCameraCircleBehavior, m_MinimumRadius)), nullptr},
+           {nullptr, 0, 0, nullptr},
 };
 #pragma GCC diagnostic pop
 
@@ -116,11 +116,11 @@ float CCameraCircleBehavior::CurrentlyDesiredYaw() const
         target = third->FocusActorPosition();
     else if (camera)
         target = camera->m_LookAtPosition;
-    const float yt = YawFromPosition(target);
-    const float yc = YawFromPosition(m_CirclePosition);
-    const float m  = MinYawOffset();
+    const float yt  = YawFromPosition(target);
+    const float yc  = YawFromPosition(m_CirclePosition);
+    const float m   = MinYawOffset();
     const float big = m_YawLimit * kDegreesToRadians;
-    const float d  = x_ModAngle2(yt - yc);
+    const float d   = x_ModAngle2(yt - yc);
     if (Abs(d) > big)
         return d > 0.0f ? yt - big : yt + big;
     if (Abs(d) < m)

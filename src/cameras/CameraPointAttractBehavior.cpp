@@ -11,8 +11,8 @@ void CCameraPointAttractBehavior::Update(float dt)
     if (m_LookAtTarget)
     {
         camera->AddLookAtPosition(CalculateCurrentPosition(), Strength() * m_Attenuation,
-                                  m_HighPriority ? CBlendedCamera::PRIORITY_CRITICAL : CBlendedCamera::PRIORITY_HIGH,
-                                  1, "Point");
+                                  m_HighPriority ? CBlendedCamera::PRIORITY_CRITICAL : CBlendedCamera::PRIORITY_HIGH, 1,
+                                  "Point");
         if (ShouldGenerateSuggestedPosition())
             AddPositionToCamera(SuggestedPosition(),
                                 m_HighPriority ? CBlendedCamera::PRIORITY_HIGH : CBlendedCamera::PRIORITY_MEDIUM, 1,
@@ -24,4 +24,3 @@ void CCameraPointAttractBehavior::Update(float dt)
                             "Point");
     CameraBehaviorReleaseCollision(*this);
 }
-

@@ -54,7 +54,8 @@ TEST(SimpleCameraBehaviors, CircleRadiusTrailAndCut)
             EXPECT_NEAR(HorizontalDistance(w.Position().m_Point, vector3(0, 0, 0)), 5.0f, 1e-3f);
         }
         EXPECT_EQ(w.Position().m_Priority, CBlendedCamera::PRIORITY_HIGH);
-        EXPECT_EQ(w.camera->m_ControlFlags & CBlendedCamera::CONTROL_NO_COLLISION, CBlendedCamera::CONTROL_NO_COLLISION);
+        EXPECT_EQ(w.camera->m_ControlFlags & CBlendedCamera::CONTROL_NO_COLLISION,
+                  CBlendedCamera::CONTROL_NO_COLLISION);
         c->TurnOff();
         c->m_TurnOffTime = 1.0f;
     }
@@ -81,9 +82,9 @@ TEST(SimpleCameraBehaviors, CircleRadiusTrailAndCut)
 
         // Inside 15 degrees it slows along the cosine curve.
         w.focus->SetPosition(vector3(0, 0, -20));
-        c->m_YawLimit = 0.0f;
+        c->m_YawLimit       = 0.0f;
         c->m_CirclePosition = c->PositionBasedOnYaw(YawAbout(w.focus->m_Position) - 10.0f * 0.017453292f);
-        const float before = YawAbout(c->m_CirclePosition);
+        const float before  = YawAbout(c->m_CirclePosition);
         w.Suggest(*c);
         const float step = x_ModAngle2(YawAbout(c->m_CirclePosition) - before);
         EXPECT_NEAR(step, 1.5707964f * FloatCosBlend(0, 1, 10.0f * 0.017453292f, 0.2617994f) * w.dt, 1e-5f);
