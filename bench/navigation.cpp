@@ -7,7 +7,6 @@
 #include "world/NavData.h"
 
 #include <benchmark/benchmark.h>
-
 #include <queue>
 #include <random>
 #include <vector>
@@ -63,8 +62,8 @@ struct Grid
     // Squared-length costs as the search counts them; links as it walks them.
     std::vector<float> Dijkstra(int start, int& expanded) const
     {
-        std::vector<float> dist(data.m_Nodes.size(), -1.0f);
-        typedef std::pair<float, int> Item;
+        std::vector<float>                                               dist(data.m_Nodes.size(), -1.0f);
+        typedef std::pair<float, int>                                    Item;
         std::priority_queue<Item, std::vector<Item>, std::greater<Item>> open;
         dist[(size_t)start] = 0.0f;
         open.push({0.0f, start});
@@ -83,8 +82,7 @@ struct Grid
                 const int       n = l->m_StartNode == top.second ? l->m_EndNode : l->m_StartNode;
                 if (!data.CanPathfindThruLink(&traveller, l, cur, data.m_Nodes[(size_t)n]))
                     continue;
-                const float g =
-                    top.first + (data.m_Nodes[(size_t)n]->m_Position - cur->m_Position).LengthSquared();
+                const float g = top.first + (data.m_Nodes[(size_t)n]->m_Position - cur->m_Position).LengthSquared();
                 if (dist[(size_t)n] < 0.0f || g < dist[(size_t)n])
                 {
                     dist[(size_t)n] = g;
@@ -95,9 +93,9 @@ struct Grid
         return dist;
     }
 
-    CActor                          negotiator;
-    CActor                          traveller;
-    CNavData                        data;
+    CActor                           negotiator;
+    CActor                           traveller;
+    CNavData                         data;
     std::vector<std::pair<int, int>> pairs;
 };
 

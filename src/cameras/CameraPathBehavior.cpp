@@ -12,9 +12,9 @@
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
-const CProperty CCameraPathBehavior::MemberProperties[] = {
-    {"c_pb", CProperty::TYPE_INT, int(offsetof(CCameraPathBehavior, m_Mode)), nullptr},
-    {nullptr, 0, 0, nullptr},
+const CProperty        CCameraPathBehavior::MemberProperties[] = {
+           {"c_pb", CProperty::TYPE_INT, int(offsetof(CCameraPathBehavior, m_Mode)), nullptr},
+           {nullptr, 0, 0, nullptr},
 };
 #pragma GCC diagnostic pop
 
@@ -81,7 +81,7 @@ void CCameraPathBehavior::TurnOff()
 
 float CCameraPathBehavior::VelocityForFollowActorMode(float d) const
 {
-    const float* r = FreeFollowCamBehParameters.m_Values;
+    const float* r  = FreeFollowCamBehParameters.m_Values;
     const float  r2 = r[CFreeFollowCameraBehaviorParameters::RADIUS_2];
     const float  r3 = r[CFreeFollowCameraBehaviorParameters::RADIUS_3];
     const float  r4 = r[CFreeFollowCameraBehaviorParameters::RADIUS_4];
@@ -116,8 +116,8 @@ void CCameraPathBehavior::Update(float dt)
         }
         else if (m_Mode == FOLLOW_ACTOR && camera)
         {
-            vector3 to = camera->m_LookAtPosition - m_Position;
-            to.y       = 0.0f;
+            vector3 to    = camera->m_LookAtPosition - m_Position;
+            to.y          = 0.0f;
             const float d = to.Length();
             if (!m_pPhysics)
                 AddPhysics();
@@ -139,8 +139,7 @@ void CCameraPathBehavior::Update(float dt)
             AddPositionToCamera(SuggestedPosition(), priority, 1, "Path");
     }
     else
-        AddPositionToCamera(m_Position,
-                            m_HighPriority ? CBlendedCamera::PRIORITY_CRITICAL : CBlendedCamera::PRIORITY_HIGH, 1,
-                            "Path");
+        AddPositionToCamera(
+            m_Position, m_HighPriority ? CBlendedCamera::PRIORITY_CRITICAL : CBlendedCamera::PRIORITY_HIGH, 1, "Path");
     CameraBehaviorReleaseCollision(*this);
 }

@@ -19,6 +19,8 @@ void Draw(int count, const vector3* points, const color* colours)
 
 void Rendering::SetLineSink(LineSink sink) { s_Sink = sink; }
 
+bool Rendering::HasLineSink() { return s_Sink != nullptr; }
+
 void Rendering::CBufferedLineSegmentVertexes::Add(const vector3& point, color c)
 {
     m_Points.push_back(m_pLocalToWorld ? point * *m_pLocalToWorld : point);

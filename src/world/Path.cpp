@@ -657,8 +657,12 @@ void CPath::DebugDrawPath(int segmentsPerSpan) const
     const int spans = m_Type == CLOSED ? n : n - 1;
     if (spans <= 0)
         return;
-    DRAW_SetMode(0x05535553);
-    DRAW_SetL2W(nullptr, nullptr);
+    const bool engine = !Rendering::HasLineSink();
+    if (engine)
+    {
+        DRAW_SetMode(0x05535553);
+        DRAW_SetL2W(nullptr, nullptr);
+    }
     {
         Rendering::CBufferedLineSegmentVertexes lines;
         const color                             c(166, 211, 132, 255);
@@ -677,7 +681,8 @@ void CPath::DebugDrawPath(int segmentsPerSpan) const
                 p = q;
             }
         }
-        DRAW_SetMode(0x05535335);
+        if (engine)
+            DRAW_SetMode(0x05535335);
     }
 }
 

@@ -1,5 +1,6 @@
-#include "CameraTestSupport.h"
 #include "cameras/CameraPathBehavior.h"
+
+#include "CameraTestSupport.h"
 #include "world/Path.h"
 #include "world/PathFollower.h"
 

@@ -1,6 +1,7 @@
 #include "world/Path.h"
 
 #include "WorldTestSupport.h"
+#include "render/DebugPrimitives.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -241,4 +242,24 @@ TEST(Path, PathsByIdAndByNameWarnOnTwins)
     EXPECT_EQ(paths.PathWithName("none"), nullptr);
     EXPECT_EQ(paths.PathWithId(3), paths.m_Paths[2]);
     EXPECT_EQ(paths.PathWithId(9), nullptr);
+}
+
+namespace
+{
+std::vector<vector3> g_Drawn;
+} // namespace
+
+TEST(Path, DebugDrawingSplitsEachSpan)
+{
+    auto path = ReadPath(PathText("Closed", {0, 10, 20}, {3, 2, 2}));
+    g_Drawn.clear();
+    Rendering::SetLineSink([](int count, const vector3* points, const color*)
+                           { g_Drawn.insert(g_Drawn.end(), points, points + count); });
+    path->DebugDrawPath(4);
+    Rendering::SetLineSink(nullptr);
+    // Three spans (the closing one too) of four steps, two points a line.
+    ASSERT_EQ(g_Drawn.size(), 24u);
+    EXPECT_EQ(g_Drawn.front(), vector3(0, 0, 0));
+    EXPECT_NEAR((g_Drawn.back() - vector3(0, 0, 0)).Length(), 0.0f, 1e-3f);
+    EXPECT_EQ(g_Drawn[7], vector3(10, 0, 0));
 }
