@@ -23,6 +23,7 @@
 #include "links/LinkCauseIterator.h"
 #include "world/ActorRegions.h"
 #include "world/Path.h"
+#include "world/PathFollower.h"
 
 #include <new>
 
@@ -295,6 +296,8 @@ void CActor::HandleChangeInRenderStatus(int rendering)
 void CActor::TurnOn()
 {
     TurnOnBehaviours();
+    if (CPathFollower* follower = CPathFollower::Find(*this))
+        follower->Unpause();
     if (m_PublicSettings & PUBLIC_OFF)
     {
         m_PublicSettings &= ~u32(PUBLIC_OFF);

@@ -61,15 +61,19 @@ int CCameraPathBehavior::HandleMessage(CActor* from, int message, const void* da
 void CCameraPathBehavior::TurnOn()
 {
     CCameraBehavior::TurnOn();
-    if (m_Mode != USES_PATH_TIMING)
+    // Without a follower there is nothing to run. The actor's turn-on
+    // unpauses it; only the path's own timing keeps it running.
+    CPathFollower* follower = CPathFollower::Find(*this);
+    if (!follower)
         return;
-    // Without a follower there is nothing to run.
-    if (CPathFollower* follower = CPathFollower::Find(*this))
+    if (m_Mode != USES_PATH_TIMING)
     {
-        follower->Unpause();
-        if (m_pPath)
-            follower->Restart();
+        follower->Pause();
+        return;
     }
+    follower->Unpause();
+    if (m_pPath)
+        follower->Restart();
 }
 
 void CCameraPathBehavior::TurnOff()

@@ -156,3 +156,15 @@ TEST(PathFollower, EmptyPathsAndMissingNodesAreIgnored)
     EXPECT_EQ(f.m_Warped, 0);
     EXPECT_EQ(f.NextNode(), -1);
 }
+
+TEST(PathFollower, TurningTheActorOffAndOnPausesAndResumes)
+{
+    auto       path = Path("Open");
+    CauseActor actor;
+    actor.SetupPath(path.get());
+    auto* f = CPathFollower::Find(actor);
+    actor.TurnOff();
+    EXPECT_EQ(f->m_Paused, 1);
+    actor.TurnOn();
+    EXPECT_EQ(f->m_Paused, 0);
+}
