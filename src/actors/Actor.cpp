@@ -22,6 +22,8 @@
 #include "links/Link.h"
 #include "links/LinkCauseIterator.h"
 #include "world/ActorRegions.h"
+#include "world/Path.h"
+#include "world/PathFollower.h"
 
 #include <new>
 
@@ -294,6 +296,8 @@ void CActor::HandleChangeInRenderStatus(int rendering)
 void CActor::TurnOn()
 {
     TurnOnBehaviours();
+    if (CPathFollower* follower = CPathFollower::Find(*this))
+        follower->Unpause();
     if (m_PublicSettings & PUBLIC_OFF)
     {
         m_PublicSettings &= ~u32(PUBLIC_OFF);
@@ -350,9 +354,16 @@ void CActor::Setup()
 
         if (m_PublicSettings & PUBLIC_REMEMBER_INITIAL_VALUES)
             CActorInitialValues::AddInitialValues(*this);
-        // Paths are bound by id once the level's paths exist.
-        if (CActorPath* path = CActorPath::Find(*this); path && path->m_PathId != 0)
-            GameServices::LogWarning("Could not find path id %i", path->m_PathId);
+        // The path named by id in the level's paths.
+        if (CActorPath* path = CActorPath::Find(*this); path && path->m_PathId != 0 && !path->m_pPath)
+        {
+            const CPath* found =
+                m_pLevel && m_pLevel->m_pPaths ? m_pLevel->m_pPaths->PathWithId(path->m_PathId) : nullptr;
+            if (found)
+                SetupPath(found);
+            else
+                GameServices::LogWarning("Could not find path id %i", path->m_PathId);
+        }
 
         // The initial on/off state: clearing or setting the bit first makes
         // the call switch and raise its cause.

@@ -9,6 +9,7 @@
 #include "actors/channels/ChannelConnection.h"
 #include "actors/channels/MachineConnection.h"
 #include "collision/HeldPhysicsBehaviour.h"
+#include "world/PathFollower.h"
 
 namespace
 {
@@ -238,7 +239,7 @@ void CActor::HandleFingeredActor(CActor* fingered)
     CLastFingeredActor::AddLastFingeredActor(*this)->m_Actor = fingered;
 }
 
-// Stand-in until the world's path followers: the actor keeps the path and does not follow it.
+// The record keeps the path for regions and causes; the follower moves along it.
 void CActor::SetPath(const CPath* path)
 {
     CActorPath* record = CActorPath::Find(*this);
@@ -246,6 +247,18 @@ void CActor::SetPath(const CPath* path)
         record = CActorPath::AddPath(*this);
     if (record)
         record->m_pPath = path;
+    if (CPathFollower* follower = CPathFollower::Find(*this))
+        follower->SetPath(path);
 }
 
-void CActor::SetupPath(const CPath* path) { SetPath(path); }
+void CActor::SetupPath(const CPath* path)
+{
+    SetPath(path);
+    CPathFollower* follower = CPathFollower::Find(*this);
+    if (!follower && path)
+        follower = CPathFollower::AddPathFollower(*this, new CPrecisePathFollower);
+    if (!follower)
+        return;
+    follower->SetPath(path);
+    follower->Start(*this);
+}

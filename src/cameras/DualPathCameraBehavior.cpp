@@ -38,8 +38,8 @@ void CDualPathCameraBehavior::SetNodeConstraints(int minNode, int maxNode)
     // Nodes the path does not have are held to its last.
     first              = first > lastNode ? lastNode : first;
     last               = last > lastNode ? lastNode : last;
-    m_MinimumParameter = m_pLookatPath->m_Nodes[(size_t)first].m_ArrivalTime;
-    m_MaximumParameter = m_pLookatPath->m_Nodes[(size_t)last].m_ArrivalTime;
+    m_MinimumParameter = m_pLookatPath->GetPoint(first)->m_ArrivalTime;
+    m_MaximumParameter = m_pLookatPath->GetPoint(last)->m_ArrivalTime;
 }
 
 void CDualPathCameraBehavior::Lock(float behind, float ahead)

@@ -33,6 +33,8 @@
 #include "ps2render/StreamingVideoManager.h"
 #include "render/MaterialManager.h"
 #include "rules/CorvaneMemory.h"
+#include "world/NavData.h"
+#include "world/Path.h"
 
 #include <algorithm>
 
@@ -612,3 +614,9 @@ void CGame::Empty()
     m_PrelistedLevels.clear();
     PopLevels();
 }
+
+CPath*     CGame::CreatePath() { return new CPath; }
+CPathNode* CGame::CreatePathNode() { return new CPathNode; }
+CNavData*  CGame::CreateNavigationData() { return new CNavData; }
+CNavNode*  CGame::CreateNavigationNode() { return new CNavNode; }
+CNavLink*  CGame::CreateNavigationLink() { return new CNavLink; }

@@ -31,6 +31,11 @@ class CGeometry;
 class CMaterial;
 class CMemoryUnitManager;
 class CFakeJoystickInput;
+class CPath;
+class CPathNode;
+class CNavData;
+class CNavNode;
+class CNavLink;
 struct CMemoryUnitData;
 
 class CGame
@@ -97,6 +102,12 @@ public:
     virtual CMaterial* CreateMaterial(const char* name);
     // The details object of an actor type's mode.
     virtual CActorModeDetails* CreateActorModeDetails() const;
+    // The classes of the level's paths and navigation graph.
+    virtual CPath*     CreatePath();
+    virtual CPathNode* CreatePathNode();
+    virtual CNavData*  CreateNavigationData();
+    virtual CNavNode*  CreateNavigationNode();
+    virtual CNavLink*  CreateNavigationLink();
     // What simple actor shadows draw: a shadow mesh, else a material (the
     // base game has neither: null and -1).
     virtual CGeometry* ShadowMesh(int) const { return nullptr; }

@@ -29,6 +29,8 @@ void Line(Rendering::CBufferedLineSegmentVertexes& lines, const vector3& a, cons
 
 void Rendering::SetLineSink(LineSink sink) { s_Sink = sink; }
 
+bool Rendering::HasLineSink() { return s_Sink != nullptr; }
+
 void Rendering::CBufferedLineSegmentVertexes::Add(const vector3& point, color c)
 {
     if (m_Count >= CAPACITY)

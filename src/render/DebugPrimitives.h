@@ -15,6 +15,8 @@ namespace Rendering
 typedef void (*LineSink)(int count, const vector3* points, const color* colours, u32 mode);
 // Null draws through the immediate-mode drawing.
 void SetLineSink(LineSink sink);
+// Whether a sink takes the segments (then no draw state is set).
+bool HasLineSink();
 
 enum : u32
 {

@@ -1,8 +1,11 @@
 #include "world/PathFollower.h"
 
 #include "actors/Actor.h"
+#include "actors/behaviours/PlatformBehaviour.h"
+#include "collision/BasicPhysics.h"
 #include "game/GameServices.h"
 #include "game/level/Level.h"
+#include "links/CauseTypes.h"
 #include "world/Path.h"
 
 const char  CPathFollower::m_IdPlaceholder = 0;
@@ -91,27 +94,135 @@ void CPathFollower::SetPauseNode(int node)
 
 int CPathFollower::LastNode() const { return m_pPath ? m_pPath->LastNodeIndex() : -1; }
 
-// Returning legs of ping-pong paths come with the path code; such a path is
-// walked here as an open one.
+CPathFollower* CPathFollower::RemovePathFollower(CActor& actor)
+{
+    return static_cast<CPathFollower*>(actor.RemoveFirstBehaviour(KIND_UPDATED, m_Id));
+}
+
+char* CPathFollower::Summarize(char* buffer, int size) const
+{
+    if (size <= 0)
+        return buffer;
+    *buffer = 0;
+    return SummaryAppend(buffer, buffer + size, "Path: s:%i a:%i d:%i", m_StartNode + 1, m_CurrentNode + 1,
+                         m_DepartureNode + 1);
+}
+
+void CPathFollower::Restart()
+{
+    SetTime(0.0f);
+    m_ReachedEnd       = 0;
+    m_PauseNodeReached = 0;
+    m_Warped           = 0;
+}
+
+namespace
+{
+int Sign(float v) { return v > 0.0f ? 1 : v < 0.0f ? -1 : 0; }
+} // namespace
+
+float CPathFollower::TimeUntilStoppedByTarget(float dt) const
+{
+    if (m_PauseNode == -1 || !m_pPath || !m_pPath->IsPointValid(m_PauseNode))
+        return 0.0f;
+    const float      next   = m_Forward ? m_Time + dt : m_Time - dt;
+    const CPathNode& node   = *m_pPath->GetPoint(m_PauseNode);
+    const float      target = m_pPath->IsReturning(m_Time) ? node.m_ReturnArrivalTime : node.m_ArrivalTime;
+    if (Sign(target - m_Time) == Sign(target - next))
+        return 0.0f;
+    const float d = target - m_Time;
+    return d < 0.0f ? -d : d;
+}
+
+void CPathFollower::Advance(float dt)
+{
+    float t = m_Forward ? m_Time + dt : m_Time - dt;
+    if (!m_pPath || m_Paused || m_IgnoringPath || dt == 0.0f || m_pPath->GetCount() == 0)
+        return;
+    const float total = m_pPath->m_TotalTime;
+    const float stop  = TimeUntilStoppedByTarget(dt);
+    if (stop > 0.0f)
+    {
+        t                  = m_Forward ? m_Time + stop : m_Time - stop;
+        m_PauseNode        = -1;
+        m_PauseNodeReached = 1;
+        Pause();
+    }
+    else if (m_pPath->GetType() == CPath::OPEN)
+    {
+        if (t <= 0.0f)
+            t = 0.0f;
+        else if (t >= total)
+        {
+            t            = total;
+            m_ReachedEnd = 1;
+        }
+    }
+    else if (total > 0.0f)
+    {
+        // Closed and ping-pong paths wrap either way; falling to 0 or below
+        // is the end.
+        if (t <= 0.0f)
+        {
+            m_ReachedEnd = 1;
+            t            = x_fmod(t, total);
+            if (t < 0.0f)
+                t += total;
+        }
+        else if (t >= total)
+            t = x_fmod(t, total);
+    }
+    else
+        t = 0.0f;
+    SetTime(t);
+}
+
+float CPathFollower::CheckAdvanceTime(float dt)
+{
+    if (!m_pPath || m_Paused || m_IgnoringPath || dt <= 0.0f)
+        return 0.0f;
+    const float stop = TimeUntilStoppedByTarget(dt);
+    if (stop > 0.0f)
+        return stop;
+    if (m_pPath->GetType() == CPath::OPEN)
+    {
+        const float t = m_Forward ? m_Time + dt : m_Time - dt;
+        if (t <= 0.0f)
+            return m_Time + 0.001f;
+        if (t >= m_pPath->m_TotalTime)
+            return (m_pPath->m_TotalTime - m_Time) + 0.001f;
+    }
+    return dt;
+}
+
+void CPathFollower::GetNextPosition(float dt, vector3* position, quaternion* rotation, vector3* scale) const
+{
+    if (!m_pPath)
+        return;
+    m_pPath->GetPosition(m_Forward ? m_Time + dt : m_Time - dt, position, rotation, scale);
+    if (position)
+        *position += m_Offset;
+}
+
 void CPathFollower::GetSurroundingNodes(int& from, int& to) const
 {
     from = to = -1;
-    if (!m_pPath || m_pPath->m_Nodes.empty())
+    if (!m_pPath || m_pPath->GetCount() == 0)
         return;
-    const std::vector<CPathNode>& nodes  = m_pPath->m_Nodes;
-    const int                     last   = m_pPath->LastNodeIndex();
-    const bool                    closed = m_pPath->m_Kind == CPath::CLOSED;
+    const CPath& path   = *m_pPath;
+    const int    last   = path.GetEndIndex();
+    const bool   closed = path.GetType() == CPath::CLOSED;
     if (m_Time <= 0.0f)
     {
         from = to = 0;
         return;
     }
-    if (m_Time >= m_pPath->m_TotalTime)
+    if (m_Time >= path.m_TotalTime)
     {
         from = to = last;
         return;
     }
-    if (closed && m_Time >= nodes[(size_t)last].m_DepartureTime)
+    if (closed && m_Time >= path.GetPoint(last)->m_DepartureTime)
     {
         from = last;
         to   = 0;
@@ -119,11 +230,19 @@ void CPathFollower::GetSurroundingNodes(int& from, int& to) const
     }
     for (int i = 0; i <= last; i++)
     {
-        const int j = i < last ? i + 1 : (closed ? 0 : i);
-        if (nodes[(size_t)i].m_ArrivalTime <= m_Time && m_Time < nodes[(size_t)j].m_ArrivalTime)
+        const int        j = i < last ? i + 1 : (closed ? 0 : i);
+        const CPathNode& a = *path.GetPoint(i);
+        const CPathNode& b = *path.GetPoint(j);
+        if (a.m_ArrivalTime <= m_Time && m_Time < b.m_ArrivalTime)
         {
             from = i;
-            to   = m_Time <= nodes[(size_t)i].m_DepartureTime ? i : j;
+            to   = m_Time <= a.m_DepartureTime ? i : j;
+            return;
+        }
+        if (path.GetType() == CPath::PING_PONG && b.m_ReturnArrivalTime <= m_Time && m_Time < a.m_ReturnArrivalTime)
+        {
+            from = j;
+            to   = m_Time <= b.m_ReturnDepartureTime ? j : i;
             return;
         }
     }
@@ -131,15 +250,15 @@ void CPathFollower::GetSurroundingNodes(int& from, int& to) const
 
 int CPathFollower::NextNode() const
 {
-    if (!m_pPath)
+    if (!m_pPath || m_pPath->GetCount() == 0)
         return -1;
     int from, to;
     GetSurroundingNodes(from, to);
     if (from != to)
         return m_Forward ? to : from;
     const int  last   = m_pPath->LastNodeIndex();
-    const bool closed = m_pPath->m_Kind == CPath::CLOSED;
-    int        next   = m_Forward ? to + 1 : to - 1;
+    const bool closed = m_pPath->GetType() == CPath::CLOSED;
+    int        next   = m_Forward && !m_pPath->IsReturning(m_Time) ? to + 1 : to - 1;
     if (next > last)
         next = closed ? 0 : last - 1;
     if (next < 0)
@@ -150,10 +269,10 @@ int CPathFollower::NextNode() const
 void CPathFollower::WarpToNode(int node)
 {
     // A node the path does not have is ignored like -1.
-    if (!m_pPath || node < 0 || node >= m_pPath->NodeCount())
+    if (!m_pPath || !m_pPath->IsPointValid(node))
         return;
     m_Warped = 1;
-    SetTime(m_pPath->m_Nodes[(size_t)node].m_ArrivalTime);
+    SetTime(m_pPath->GetPoint(node)->m_ArrivalTime);
     m_CurrentNode      = node;
     m_ArrivedAtNode    = node;
     m_DepartedFromNode = -1;
@@ -172,5 +291,212 @@ void CPathFollower::SetDirectionTowardsNode(int node)
         return;
     int from, to;
     GetSurroundingNodes(from, to);
-    SetForward(node >= to);
+    if (m_pPath->GetType() == CPath::PING_PONG && m_pPath->IsReturning(m_Time))
+        SetForward(node < to);
+    else
+        SetForward(node >= to);
+}
+
+// ---------------------------------------------------------------- the precise follower
+
+void CPrecisePathFollower::SetTime(float time)
+{
+    m_Time    = time;
+    m_TimeSet = 1;
+    if (!m_pPath)
+        return;
+    m_DepartureNode = -1;
+    if (time == 0.0f)
+    {
+        m_CurrentNode = m_ArrivedAtNode = m_StartNode;
+        m_DepartedFromNode              = -1;
+    }
+    else
+        m_CurrentNode = m_pPath->GetSplinePosition(time, nullptr, nullptr, nullptr);
+}
+
+void CPrecisePathFollower::Start(CActor& actor)
+{
+    if (!m_pPath || m_pPath->GetCount() == 0)
+        return;
+    vector3    p = actor.m_Position;
+    quaternion q =
+        actor.m_Rotation.m_UsesQuaternion ? actor.m_Rotation.m_Quaternion : quaternion(actor.m_Rotation.m_Angles);
+    const bool snap = m_pPath->m_SnapToPath != 0;
+    m_StartNode     = snap ? m_pPath->ClosestNodeIndex(p) : 0;
+    SetTime(m_pPath->GetPoint(m_StartNode)->m_ArrivalTime);
+    m_Offset = snap ? vector3(0.0f, 0.0f, 0.0f) : p - m_pPath->GetPointPosition(m_StartNode);
+    if (actor.m_pPhysics)
+        actor.m_pPhysics->m_Velocity.Zero();
+    actor.m_Movement.Zero();
+    m_pPath->GetPosition(m_Time, &p, &q, nullptr);
+    if (snap)
+        actor.SetPosition(p);
+    actor.SetRotation(q);
+    SetResetSoon(0);
+}
+
+void CPrecisePathFollower::Update(CActor& actor, float dt)
+{
+    if (!m_pPath)
+    {
+        EndBehaviour();
+        return;
+    }
+    if (actor.m_PublicSettings & CActor::PUBLIC_HELD)
+    {
+        if (ResetSoon())
+        {
+            Start(actor);
+            SetResetSoon(0);
+        }
+        return;
+    }
+    if (dt <= 0.0f)
+        return;
+    const int arrived  = m_ArrivedAtNode;
+    const int departed = m_DepartedFromNode;
+    if (ResetSoon())
+    {
+        Start(actor);
+        SetResetSoon(0);
+    }
+    const CPlatformBehaviour* platform = CPlatformBehaviour::Find(actor);
+    const vector3             sag(0.0f, platform ? -platform->m_Sag.m_Current : 0.0f, 0.0f);
+    Advance(actor, dt, platform ? &sag : nullptr);
+    if (m_DepartedFromNode != departed && m_DepartedFromNode != -1)
+        actor.HandleCause(CAUSE_PATH_DEPARTURE, &actor, nullptr);
+    if (m_ArrivedAtNode != arrived && m_ArrivedAtNode != -1)
+        actor.HandleCause(CAUSE_PATH_ARRIVAL, &actor, nullptr);
+}
+
+void CPrecisePathFollower::Advance(CActor& actor, float dt, const vector3* offset)
+{
+    if (!m_pPath)
+        return;
+    if (m_Paused && !m_TimeSet)
+    {
+        m_ArrivedAtNode = m_DepartedFromNode = -1;
+        return;
+    }
+    AdvanceMovementAlongLiteralPath(actor, m_Paused ? 0.0f : dt, offset);
+    m_TimeSet = 0;
+}
+
+void CPrecisePathFollower::AdvanceMovementAlongLiteralPath(CActor& actor, float dt, const vector3* offset)
+{
+    quaternion q =
+        actor.m_Rotation.m_UsesQuaternion ? actor.m_Rotation.m_Quaternion : quaternion(actor.m_Rotation.m_Angles);
+    vector3     sc   = actor.m_Scale;
+    const float step = CheckAdvanceTime(dt);
+    vector3     p    = actor.m_Position;
+    GetNextPosition(step, &p, &q, &sc);
+    if (offset)
+        p += *offset;
+    const vector3 delta = p - actor.m_Position;
+    if (!actor.m_pPhysics)
+        actor.AddPhysics();
+    if (actor.m_pPhysics)
+        actor.m_pPhysics->m_Velocity = step != 0.0f ? delta * (1.0f / step) : vector3(0.0f, 0.0f, 0.0f);
+    if (m_Warped)
+    {
+        actor.SetPosition(p);
+        m_Warped = 0;
+    }
+    else
+        actor.m_Movement += delta;
+    Advance(step);
+    if (m_pPath && m_pPath->m_UseRotation)
+        actor.Turn(&q, nullptr, nullptr, false, nullptr, nullptr);
+    if (m_pPath && m_pPath->m_UseScale)
+        actor.Scale(sc, true, nullptr);
+}
+
+void CPrecisePathFollower::Advance(float dt)
+{
+    if (!m_pPath || m_pPath->GetCount() == 0)
+        return;
+    int        from0, to0, from1, to1;
+    const bool at0 = FindToAndFromNodes(from0, to0, *m_pPath, m_Forward, m_Time);
+    CPathFollower::Advance(dt);
+    const bool at1 = FindToAndFromNodes(from1, to1, *m_pPath, m_Forward, m_Time);
+    if (from1 == from0 && to1 == to0)
+    {
+        m_ArrivedAtNode    = -1;
+        m_DepartedFromNode = at0 && !at1 ? from1 : -1;
+        return;
+    }
+    m_ArrivedAtNode = m_CurrentNode = from1;
+    if (at1)
+        m_DepartedFromNode = -1;
+    else
+        m_DepartedFromNode = m_DepartureNode = from1;
+}
+
+bool FindToAndFromNodes(int& from, int& to, const CPath& path, int forward, float t)
+{
+    from = to   = -1;
+    const int n = path.GetCount();
+    if (n == 0)
+        return false;
+    const bool  returning = path.IsReturning(t);
+    const bool  closed    = path.GetType() == CPath::CLOSED;
+    const int   last      = n - 1;
+    const float total     = path.m_TotalTime;
+    t                     = t < 0.0f ? 0.0f : t > total ? total : t;
+    const int  i          = path.GetSplinePosition(t, nullptr, nullptr, nullptr);
+    const auto standing   = [&](int k)
+    {
+        if (k < 0 || k > last)
+            return false;
+        const CPathNode& node = *path.GetPoint(k);
+        return returning ? node.m_ReturnArrivalTime <= t && t <= node.m_ReturnDepartureTime
+                         : node.m_ArrivalTime <= t && t <= node.m_DepartureTime;
+    };
+    bool at = false;
+    if (forward && !returning)
+    {
+        from = i;
+        to   = i < last ? i + 1 : (closed ? 0 : last - 1);
+        at   = standing(from);
+    }
+    else if (!forward && !returning)
+    {
+        to = i;
+        if (standing(to))
+        {
+            at   = true;
+            from = to;
+            to   = from - 1;
+        }
+        else
+            from = to + 1;
+        if (to < 0)
+        {
+            to   = closed ? last : from + 1;
+            from = 0;
+        }
+        else if (from > last)
+            from = 0;
+        at = at || standing(from);
+    }
+    else if (forward)
+    {
+        from = i;
+        to   = from > 0 ? from - 1 : 1;
+        at   = standing(from);
+    }
+    else
+    {
+        to = i;
+        if (standing(to))
+        {
+            at   = true;
+            from = to;
+            to   = from + 1;
+        }
+        else
+            from = to > 0 ? to - 1 : 1;
+    }
+    return at;
 }

@@ -1,9 +1,10 @@
 // An actor behaviour that keeps a time along a path and answers and changes
-// where on the path its actor is. Moving the actor belongs to the concrete
-// followers, which come with the path code.
+// where on the path its actor is; the precise follower moves its actor
+// literally along the spline and raises the path-node causes.
 #pragma once
 
 #include "actors/ActorBehaviour.h"
+#include "base/x_math.h"
 #include "base/x_types.h"
 
 class CActor;
@@ -41,6 +42,10 @@ public:
 
     // The set bits in a fixed order; a node of -1 names the next node for
     // the pause node and the warp.
+    void HandleOff(CActor&) override { Pause(); }
+    void HandleReset(CActor&) override { SetResetSoon(1); }
+    // "Path: s:%i a:%i d:%i", nodes counted from 1.
+    char*        Summarize(char* buffer, int size) const override;
     virtual void DoActions(int actions, int node);
     virtual void Pause() { m_Paused = 1; }
     virtual void IgnorePath() { m_IgnoringPath = 1; }
@@ -57,7 +62,23 @@ public:
     virtual bool SetPath(const char* name, const CLevel& level);
     virtual void SetTime(float time);
     virtual void SetPauseNode(int node);
+    virtual bool ResetSoon() const { return false; }
+    virtual void SetResetSoon(int) {}
+    virtual void Restart();
     virtual void Start(CActor& actor) = 0;
+    // The time step: direction, the pause node, the ends of the path.
+    virtual void Advance(float dt);
+    virtual void Advance(CActor& actor, float dt, const vector3* offset) = 0;
+    // The time the coming step will really use.
+    virtual float CheckAdvanceTime(float dt);
+
+    static CPathFollower* RemovePathFollower(CActor& actor);
+
+    // The time left until the pause node, when it is reached within dt; 0
+    // otherwise.
+    float TimeUntilStoppedByTarget(float dt) const;
+    // Where the path is dt ahead (by direction), plus the offset.
+    void GetNextPosition(float dt, vector3* position, quaternion* rotation, vector3* scale) const;
 
     const CPath* Path() const { return m_pPath; }
     int          FirstNode() const { return m_pPath ? 0 : -1; }
@@ -82,4 +103,27 @@ public:
     u8           m_PauseNodeReached = 0;
     u8           m_Warped           = 0;
     u8           m_TimeSet          = 0;
+    vector3      m_Offset{0.0f, 0.0f, 0.0f};
 };
+
+class CPrecisePathFollower : public CPathFollower
+{
+public:
+    CPrecisePathFollower() { Initialize(); }
+    void Initialize() { m_ResetSoon = 0; }
+
+    void Update(CActor& actor, float dt) override;
+    bool ResetSoon() const override { return m_ResetSoon != 0; }
+    void SetTime(float time) override;
+    void SetResetSoon(int reset) override { m_ResetSoon = reset; }
+    void Start(CActor& actor) override;
+    void Advance(float dt) override;
+    void Advance(CActor& actor, float dt, const vector3* offset) override;
+    void AdvanceMovementAlongLiteralPath(CActor& actor, float dt, const vector3* offset);
+
+    s32 m_ResetSoon = 0;
+};
+
+// The nodes around time t for a direction; true when the follower stands at
+// from.
+bool FindToAndFromNodes(int& from, int& to, const CPath& path, int forward, float t);

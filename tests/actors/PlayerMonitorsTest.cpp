@@ -89,9 +89,13 @@ TEST_F(PlayerMonitors, LineMonitorMeasuresProgressAlongItsZAxis)
 
 TEST_F(PlayerMonitors, PathMonitorMeasuresProgressAlongThePathAndStandsOnIt)
 {
+    // Ten seconds a segment: the parameter is a time along the path.
     CPath path;
+    path.m_Type = CPath::OPEN;
     for (const vector3& p : {vector3(0, 0, 0), vector3(10, 0, 0), vector3(10, 0, 10)})
-        path.AddNode(p);
+        path.AddNode(p, p.x > 0.0f ? 10.0f : 0.0f)->m_Tension = 1.0f;
+    path.CalculateSplineCoefficients();
+    path.CalculateTimes();
     CPlayerPathMonitor* m = Add(new CPlayerPathMonitor);
     m->SetPath(&path);
     m->TurnOn();
@@ -115,7 +119,13 @@ TEST_F(PlayerMonitors, PathMonitorMeasuresProgressAlongThePathAndStandsOnIt)
     {
         EXPECT_NEAR(StrengthAt(*m, c.player), c.strength, 1e-5f) << c.player.x << " " << c.player.z;
         EXPECT_EQ(m->m_CurrentSegment, c.segment) << c.player.x << " " << c.player.z;
-        EXPECT_NEAR((m->m_Position - c.standsAt).Length(), 0.0f, 1e-4f) << c.player.x << " " << c.player.z;
+        // It stands where the path is at that time (tension 1 keeps the
+        // segments straight, eased at their ends).
+        vector3 at;
+        path.GetPosition(c.strength * 20.0f, &at, nullptr, nullptr);
+        EXPECT_NEAR((m->m_Position - at).Length(), 0.0f, 1e-4f) << c.player.x << " " << c.player.z;
+        EXPECT_NEAR(at.y, c.standsAt.y, 1e-4f);
+        EXPECT_TRUE(at.x == c.standsAt.x || at.z == c.standsAt.z) << c.player.x << " " << c.player.z;
     }
     vector3 out;
     LinePlaneIntersection(out, vector3(0, 5, 0), vector3(1, 0, 0), vector3(3, 0, 0), vector3(0, 1, 0));

@@ -270,8 +270,10 @@ TEST_F(EventTest, CameraBehaviourEventsWarnOfTheWrongTarget)
 TEST_F(EventTest, DualPathPropertiesByFlag)
 {
     CPath path;
+    path.m_Type = CPath::OPEN;
     for (int i = 0; i < 5; i++)
-        path.m_Nodes.push_back({2.0f * i, 2.0f * i});
+        path.AddNode(vector3(0.0f, 0.0f, 0.0f), i ? 2.0f : 0.0f);
+    path.CalculateTimes();
     const std::string all = "*bmov = 0 *fmov = 0 *tolr = 0.1 *btol = -0.6 *laos = 1.5 *nmin = 2 *nmax = 4 "
                             "*dmax = 1 *dtol = 2 *dmxp = 3 *losa = 4 ";
     struct Case

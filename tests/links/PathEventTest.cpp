@@ -37,6 +37,8 @@ public:
     }
     using CPathFollower::SetPath;
     void Start(CActor&) override { Note("Start"); }
+    using CPathFollower::Advance;
+    void Advance(CActor&, float, const vector3*) override {}
 
     std::vector<std::string>& m_Calls;
 };
@@ -46,9 +48,11 @@ CPath* FourNodes(const char* name)
 {
     CPath* p  = new CPath;
     p->m_Name = name;
+    p->m_Type = CPath::OPEN;
     for (int i = 0; i < 4; i++)
-        p->m_Nodes.push_back({float(i), float(i) + 0.25f});
-    p->m_TotalTime = 3.25f;
+        p->AddNode(vector3(float(i), 0.0f, 0.0f), i ? 0.75f : 0.0f, 0.25f);
+    p->CalculateSplineCoefficients();
+    p->CalculateTimes();
     return p;
 }
 
@@ -148,15 +152,18 @@ TEST_F(PathEventTest, ChangingThePathKeepsItAndStartsTheFollower)
     EXPECT_EQ(f.Path(), level.Paths().PathWithName("Run"));
 }
 
-TEST_F(PathEventTest, WithoutAFollowerOnlyThePathChangeActs)
+TEST_F(PathEventTest, WithoutAFollowerThePathChangeMakesOne)
 {
     PrintCapture printed;
     Make("_pat", "*Do = 2063 *New = \"Run\"")->Apply(nullptr, nullptr, &actor);
     EXPECT_EQ(ActorPath(), level.Paths().PathWithName("Run"));
     EXPECT_EQ(printed.Text(), "");
+    ASSERT_NE(CPathFollower::Find(actor), nullptr);
+    EXPECT_EQ(CPathFollower::Find(actor)->Path(), level.Paths().PathWithName("Run"));
 
+    // The follower now looks the name up and keeps its path.
     Make("_pat", "*Do = 2 *New = \"Swim\"")->Apply(nullptr, nullptr, &actor);
-    EXPECT_EQ(printed.Text(), "Change to path 'Swim': path not found\n");
+    EXPECT_EQ(printed.Text(), "Could not find path named: 'Swim'\n");
     EXPECT_EQ(ActorPath(), level.Paths().PathWithName("Run"));
     Make("_pat", "*Do = 2056")->Apply(nullptr, nullptr, &actor);
     EXPECT_EQ(calls, std::vector<std::string>{});

@@ -215,6 +215,8 @@ class StandingFollower : public CPathFollower
 {
 public:
     void Start(CActor&) override {}
+    using CPathFollower::Advance;
+    void Advance(CActor&, float, const vector3*) override {}
 };
 } // namespace
 
@@ -223,7 +225,8 @@ TEST_F(CauseTest, PathNodeCauses)
     const int two = 2;
     CPath     loop;
     loop.m_Name = "Loop";
-    loop.m_Nodes.resize(6);                      // last node 5
+    for (int i = 0; i < 6; i++) // last node 5
+        loop.AddNode(vector3(float(i), 0.0f, 0.0f));
     Check({{"c_pa", "*Node = 3", &two, false}}); // no path held
     CActorPath::AddPath(owner)->m_pPath = &loop;
     auto* follower = static_cast<StandingFollower*>(CPathFollower::AddPathFollower(owner, new StandingFollower));

@@ -25,7 +25,7 @@ void CPlayerPathMonitor::Initialize()
 {
     m_pFingered       = nullptr;
     m_pPath           = nullptr;
-    m_Distance        = 0.0f;
+    m_Parameter       = 0.0f;
     m_CurrentSegment  = -1;
     m_SegmentFraction = 0.0f;
     SetCollides(false);
@@ -56,7 +56,7 @@ void CPlayerPathMonitor::InitializePathNodeData()
     m_NodeData.resize((size_t)n);
     for (int i = 0; i + 1 < n; ++i)
         m_NodeData[(size_t)i].m_SegmentDirection =
-            (m_pPath->Node(i + 1).Position() - m_pPath->Node(i).Position()).GetNormalized();
+            (m_pPath->GetPointPosition(i + 1) - m_pPath->GetPointPosition(i)).GetNormalized();
     for (int i = 1; i + 1 < n; ++i)
         m_NodeData[(size_t)i].m_PlaneNormal =
             ((m_NodeData[(size_t)i - 1].m_SegmentDirection + m_NodeData[(size_t)i].m_SegmentDirection) * 0.5f)
@@ -72,7 +72,7 @@ bool CPlayerPathMonitor::PositionOnSegment(const vector3& p, int segment) const
     if (n < 2 || segment < -1 || segment >= n)
         return false;
     const auto side = [&](int node)
-    { return (p - m_pPath->Node(node).Position()).Dot(m_NodeData[(size_t)node].m_PlaneNormal); };
+    { return (p - m_pPath->GetPointPosition(node)).Dot(m_NodeData[(size_t)node].m_PlaneNormal); };
     if (segment == -1)
         return side(0) < 0.0f;
     if (segment == n - 1)
@@ -116,8 +116,8 @@ void CPlayerPathMonitor::DetermineCurrentSegmentParameter(const vector3& p)
         const int     i   = m_CurrentSegment;
         const vector3 dir = m_NodeData[(size_t)i].m_SegmentDirection;
         vector3       a, b;
-        LinePlaneIntersection(a, p, dir, m_pPath->Node(i).Position(), m_NodeData[(size_t)i].m_PlaneNormal);
-        LinePlaneIntersection(b, p, dir, m_pPath->Node(i + 1).Position(), m_NodeData[(size_t)i + 1].m_PlaneNormal);
+        LinePlaneIntersection(a, p, dir, m_pPath->GetPointPosition(i), m_NodeData[(size_t)i].m_PlaneNormal);
+        LinePlaneIntersection(b, p, dir, m_pPath->GetPointPosition(i + 1), m_NodeData[(size_t)i + 1].m_PlaneNormal);
         const float span  = (b - a).Length();
         m_SegmentFraction = span > 0.0f ? (p - a).Length() / span : 0.0f;
     }
@@ -129,17 +129,17 @@ void CPlayerPathMonitor::DetermineCurrentParameterAndPosition()
     if (n < 2)
         return;
     if (m_CurrentSegment < 0)
-        m_Distance = 0.0f;
+        m_Parameter = 0.0f;
     else if (m_CurrentSegment >= n - 1)
-        m_Distance = m_pPath->Node(n - 1).m_Distance;
+        m_Parameter = m_pPath->GetPoint(n - 1)->m_ArrivalTime;
     else
     {
-        const float from = m_pPath->Node(m_CurrentSegment).m_Distance;
-        const float to   = m_pPath->Node(m_CurrentSegment + 1).m_Distance;
-        m_Distance       = from + m_SegmentFraction * (to - from);
+        const float from = m_pPath->GetPoint(m_CurrentSegment)->m_ArrivalTime;
+        const float to   = m_pPath->GetPoint(m_CurrentSegment + 1)->m_ArrivalTime;
+        m_Parameter      = from + m_SegmentFraction * (to - from);
     }
     vector3 at = m_Position;
-    m_pPath->GetPosition(m_Distance, &at, nullptr, nullptr);
+    m_pPath->GetPosition(m_Parameter, &at, nullptr, nullptr);
     SetPosition(at);
 }
 
@@ -157,8 +157,8 @@ void CPlayerPathMonitor::Update(float dt)
         ComputeParameterAndPosition(MonitoredPlayers::AveragePosition(*this));
         if (m_pFingered)
         {
-            const float length = m_pPath->Length();
-            MonitoredPlayers::Report(*this, m_pFingered, length > 0.0f ? m_Distance / length : 0.0f);
+            const float length = m_pPath->GetPoint(m_pPath->GetEndIndex())->m_ArrivalTime;
+            MonitoredPlayers::Report(*this, m_pFingered, length > 0.0f ? m_Parameter / length : 0.0f);
         }
         else if (g_Game)
         {
@@ -182,7 +182,7 @@ void CPlayerPathMonitor::TurnOn()
 
 void CPlayerPathMonitor::TurnOff()
 {
-    m_Distance = 0.0f;
+    m_Parameter = 0.0f;
     CActor::TurnOff();
     if (m_pFingered)
         m_pFingered->TurnOff();

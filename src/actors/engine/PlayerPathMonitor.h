@@ -48,7 +48,7 @@ public:
     CActor*               m_pFingered = nullptr;
     const CPath*          m_pPath     = nullptr;
     std::vector<NodeData> m_NodeData;
-    float                 m_Distance        = 0.0f;
+    float                 m_Parameter       = 0.0f;
     int                   m_CurrentSegment  = -1;
     float                 m_SegmentFraction = 0.0f;
 };

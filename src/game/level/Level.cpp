@@ -23,6 +23,7 @@
 #include "particles/LoadParticle.h"
 #include "particles/ParticleContainer.h"
 #include "render/LightManager.h"
+#include "world/NavData.h"
 #include "world/PortalManager.h"
 
 #include <cstring>
@@ -443,6 +444,8 @@ void CLevel::Setup()
     m_pPerformanceGroups->LoadIndex(m_Properties.m_PerformanceGroupFile.c_str());
     m_Properties.m_Fog.Apply();
     SetupActors();
+    if (m_pNavData)
+        m_pNavData->Setup(this);
     TriggerClockEvents(nullptr);
     TriggerAllHistoryEvents();
     if (IsMenuLevel())

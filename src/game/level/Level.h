@@ -52,6 +52,7 @@ class CEffectSys;
 class CLoadParticle;
 class CParticleContainer;
 class CPaths;
+class CNavData;
 class CPostEffects;
 class CPortalManager;
 class CPreCacheManager;
@@ -406,8 +407,9 @@ public:
     // Fingered-actor slots 1 to 5; other numbers hold nothing.
     void          SetFingeredActor(int slot, CActor* actor);
     CActor*       FingeredActor(int slot) const;
-    CPaths&       Paths();       // made on first use
-    CPostEffects& PostEffects(); // made on first use
+    CPaths&       Paths();                    // made on first use
+    void          SetNavData(CNavData* data); // deletes the one it replaces
+    CPostEffects& PostEffects();              // made on first use
     // Makes this level the one told when the streamed video ends.
     void SetHandlerForEndOfVideoStream();
     // A level's video has ended: the video manager forgets its callback and
@@ -592,6 +594,7 @@ public:
     const CCollision*       m_pCurrentCollision         = nullptr; // the collision whose cause is being raised
     safe_ptr<CActor>        m_FingeredActors[5];
     CPaths*                 m_pPaths       = nullptr;
+    CNavData*               m_pNavData     = nullptr; // owned; at most one graph
     CPostEffects*           m_pPostEffects = nullptr;
     std::vector<CActor*>    m_Players;
     const CCollisionOctree* m_pWorldCollisionOctree = nullptr; // the world actor's, when it has one

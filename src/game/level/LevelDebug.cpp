@@ -17,6 +17,8 @@
 #include "render/LightManager.h"
 #include "render/MaterialManager.h"
 #include "render/ShadowManager.h"
+#include "world/NavData.h"
+#include "world/Path.h"
 
 #include <vector>
 
@@ -157,6 +159,12 @@ void CLevel::RenderActorSummariesAndMarkers() const
 {
     if (!g_Game || g_Game->TopLevel() != this)
         return;
+    // The level's paths and navigation graph, when the debug settings ask.
+    if (DebugSettings::Show.m_General && DebugSettings::Show.m_PathSegments > 0 && m_pPaths)
+        for (const CPath* path : m_pPaths->m_Paths)
+            path->DebugDrawPath(DebugSettings::Show.m_PathSegments);
+    if (DebugSettings::Show.m_NavLinks && m_pNavData)
+        m_pNavData->DebugDrawNavData();
     const bool summaries = DebugSettings::ActorSummary.m_Show;
     const bool markers   = DebugSettings::Show.m_Markers && DebugSettings::Show.m_ActorMarkerDistance > 0.0f;
     const bool collision = DebugSettings::CollisionRendering.m_Draw;

@@ -9,20 +9,14 @@
 #include "game/Game.h"
 #include "game/GameSettings.h"
 #include "game/level/Level.h"
+#include "world/NavData.h"
+#include "world/Path.h"
 
 #include <cstring>
 
 namespace
 {
 // Passes over the current entry and every entry nested under it.
-void SkipBlock(CTextFileParser& parser)
-{
-    const int base = parser.Indentation();
-    parser.GetNext();
-    while (!parser.IsDone() && parser.Indentation() > base)
-        parser.GetNext();
-}
-
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 void Warn(const char* format, const char* text)
@@ -111,9 +105,13 @@ bool CLevel::AddActorInstancesFromFile(CTextFileParser& parser, const CActor* or
         }
         else if (parser == "Level")
             parser.GetNext();
-        else if (parser == "Path" || parser == "NavData")
-            // Stand-in until the world code: paths and navigation data are skipped.
-            SkipBlock(parser);
+        else if (parser == "Path")
+        {
+            if (CPath* path = CPath::CreateByParsing(parser))
+                Paths().Add(path);
+        }
+        else if (parser == "NavData")
+            SetNavData(CNavData::CreateByParsing(parser));
         else
         {
             x_printf("** ERROR ** Invalid token '%s' in .ati file\n", parser.Name());

@@ -2,6 +2,7 @@
 #include "links/events/MemoryUnitEvent.h"
 #include "ps2render/StreamingVideoManager.h"
 #include "render/PostEffects.h"
+#include "world/NavData.h"
 #include "world/Path.h"
 
 void CLevel::SetFingeredActor(int slot, CActor* actor)
@@ -22,6 +23,13 @@ CPaths& CLevel::Paths()
     return *m_pPaths;
 }
 
+void CLevel::SetNavData(CNavData* data)
+{
+    if (data != m_pNavData)
+        delete m_pNavData;
+    m_pNavData = data;
+}
+
 CPostEffects& CLevel::PostEffects()
 {
     if (!m_pPostEffects)
@@ -35,6 +43,7 @@ void CLevel::DeleteRecords()
     m_pPostEffects = nullptr;
     delete m_pPaths;
     m_pPaths = nullptr;
+    SetNavData(nullptr);
     CMemoryUnitLinkEvent::RemoveMemoryUnitCallbacks(this);
     // A video ending later finds no level that has gone.
     CStreamingVideoManager* video = g_pStreamingVideoManager;

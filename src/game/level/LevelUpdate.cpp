@@ -9,6 +9,7 @@
 #include "game/level/Level.h"
 #include "particles/ParticleContainer.h"
 #include "ps2render/StreamingVideoManager.h"
+#include "world/NavData.h"
 
 #include <algorithm>
 #include <cmath>
@@ -49,6 +50,8 @@ void CLevel::Update(float dt)
     m_RealFrameTime   = dt;
     UpdateClock(scaled);
     UpdateActors(times);
+    if (m_pNavData)
+        m_pNavData->Update(scaled, this);
     UpdatePerformanceGroups(scaled);
     UpdateCinemas(scaled);
     UpdateExpensiveTasks(scaled);

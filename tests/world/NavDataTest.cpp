@@ -1,0 +1,200 @@
+#include "world/NavData.h"
+
+#include "WorldTestSupport.h"
+#include "collision/PhysicsTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace WorldTest;
+
+namespace
+{
+// The base link answers one-way; the game's links give the types meaning.
+enum
+{
+    LINK_TWO_WAY     = 1,
+    LINK_OBSTRUCTED  = 2,
+    LINK_NEGOTIATED  = 4,
+    LINK_UNNAVIGABLE = 8,
+};
+class TestLink : public CNavLink
+{
+public:
+    bool IsTwoWay() const override { return m_Type & LINK_TWO_WAY; }
+    bool IsObstructedType() const override { return m_Type & LINK_OBSTRUCTED; }
+    bool IsNegotiated() const override { return m_Type & LINK_NEGOTIATED; }
+    bool IsNavigable() const override { return !(m_Type & LINK_UNNAVIGABLE); }
+};
+
+class TestNavGame : public CTestGame
+{
+public:
+    CNavLink* CreateNavigationLink() override { return new TestLink; }
+};
+
+// Nodes at the points, links (start, end, type), each node listing its links.
+std::string GraphText(const std::vector<vector3>& nodes, const std::vector<std::array<int, 3>>& links)
+{
+    std::string t = "*NavData = 1\n{\n\t*Nodes = 1\n";
+    for (size_t n = 0; n < nodes.size(); n++)
+    {
+        std::vector<int> mine;
+        for (size_t l = 0; l < links.size(); l++)
+            if (links[l][0] == (int)n || links[l][1] == (int)n)
+                mine.push_back((int)l);
+        t += "\t*N = 1\n\t{\n\t\t*Pos = { " + std::to_string(nodes[n].x) + ", " + std::to_string(nodes[n].y) + ", " +
+             std::to_string(nodes[n].z) + " }\n";
+        if (!mine.empty())
+        {
+            t += "\t\t*Connections[" + std::to_string(mine.size()) + "] = { ";
+            for (size_t i = 0; i < mine.size(); i++)
+                t += (i ? ", " : "") + std::to_string(mine[i]);
+            t += " }\n";
+        }
+        t += "\t}\n";
+    }
+    t += "\t*Links = 1\n";
+    for (const auto& l : links)
+        t += "\t*L = 1\n\t{\n\t\t*n_sn = " + std::to_string(l[0]) + "\n\t\t*n_en = " + std::to_string(l[1]) +
+             "\n\t\t*Type = " + std::to_string(l[2]) + "\n\t}\n";
+    return t + "}\n";
+}
+
+struct Route
+{
+    int              goal;
+    std::vector<int> nodes; // from the start, by index
+};
+
+Route Search(CNavData& g, int start, int goal)
+{
+    g.ClearPathfindData();
+    g.AddGoalNode(g.m_Nodes[(size_t)goal]);
+    const CNavData::CResult r = g.Pathfind(g.m_Nodes[(size_t)start], nullptr);
+    Route                   out{r.m_GoalReached, {}};
+    for (CNavNode* n = r.m_Path.Node(); n; n = n->m_pParent)
+        out.nodes.push_back(n->m_Number - 1);
+    return out;
+}
+} // namespace
+
+TEST(NavData, SearchesFollowTheAlgorithmAsWritten)
+{
+    TestNavGame   game;
+    ScopedGame    installed(game);
+    const vector3 a(0, 0, 0), b(10, 0, 0), c(10, 0, 10);
+    const struct
+    {
+        const char*                     name;
+        std::vector<vector3>            nodes;
+        std::vector<std::array<int, 3>> links;
+        int                             goal;
+        Route                           route;
+    } cases[] = {
+        {"two-way", {a, b, c}, {{0, 1, 1}, {1, 2, 1}}, 2, {1, {0, 1, 2}}},
+        // Link 1-2 walked only from node 2: the route ends at node 1.
+        {"one-way", {a, b, c}, {{0, 1, 1}, {2, 1, 0}}, 2, {0, {0, 1}}},
+        // Two links of length 5 (cost 50) against one of 8 (cost 64): the
+        // estimate 2.25 d^2 pops the goal through the direct link first.
+        {"squared", {a, {4, 3, 0}, {8, 0, 0}}, {{0, 1, 1}, {0, 2, 1}, {1, 2, 1}}, 2, {1, {0, 2}}},
+        {"unnavigable", {a, b, c}, {{0, 1, 1 | 8}, {1, 2, 1}}, 2, {0, {0}}},
+    };
+    for (const auto& k : cases)
+    {
+        auto g = ReadNavData(GraphText(k.nodes, k.links));
+        ASSERT_TRUE(g) << k.name;
+        const Route r = Search(*g, 0, k.goal);
+        EXPECT_EQ(r.goal, k.route.goal) << k.name;
+        EXPECT_EQ(r.nodes, k.route.nodes) << k.name;
+    }
+    auto g = ReadNavData(GraphText({a, b, c}, {{0, 1, 1}, {1, 2, 1}}));
+    g->ClearPathfindData();
+    g->AddGoalNode(g->m_Nodes[2]);
+    CNavNode* next[4];
+    CNavData::CopyNNodesFromPath(g->Pathfind(g->m_Nodes[0], nullptr).m_Path, next, 4);
+    EXPECT_EQ(next[0], g->m_Nodes[1]);
+    EXPECT_EQ(next[1], g->m_Nodes[2]);
+    EXPECT_EQ(next[2], nullptr);
+    EXPECT_EQ(next[3], nullptr);
+    // Without a goal the start is the route.
+    g->ClearPathfindData();
+    const CNavData::CResult lone = g->Pathfind(g->m_Nodes[1], nullptr);
+    EXPECT_EQ(lone.m_GoalReached, 0);
+    EXPECT_EQ(lone.m_Path.Node(), g->m_Nodes[1]);
+    EXPECT_EQ(lone.m_Path.Node()->m_pParent, nullptr);
+}
+
+TEST(NavData, QueriesReadingAndBadIndices)
+{
+    TestNavGame game;
+    ScopedGame  installed(game);
+    auto        g = ReadNavData(GraphText({{0, 0, 0}, {10, 0, 0}, {5000, 0, 0}}, {{1, 0, 1}, {0, 1, 0}}));
+    CNavNode*   a = g->m_Nodes[0];
+    CNavNode*   b = g->m_Nodes[1];
+    // The two-way link stored b->a is found from a; the one-way b->a... only from b.
+    EXPECT_EQ(g->GetLinkBetweenNodeToNode(a, b), g->m_Links[0]);
+    EXPECT_EQ(g->GetLinkBetweenNodeToNode(b, a), g->m_Links[0]);
+    g->m_Links[0]->m_Type = 0;
+    EXPECT_EQ(g->GetLinkBetweenNodeToNode(a, b), g->m_Links[1]);
+    EXPECT_EQ(g->GetClosestNode({9, 0, 0}), b);
+    EXPECT_EQ(g->GetClosestNode({5000, 0, 1}), g->m_Nodes[2]); // farther than sqrt(9999999) from the rest
+    EXPECT_EQ(g->GetClosestNode({20000, 0, 0}), nullptr);
+    EXPECT_EQ(a->m_Number, 1);
+    EXPECT_FLOAT_EQ(g->GoalDistEstimate(a), 0.0f);
+    g->AddGoalNode(b);
+    EXPECT_FLOAT_EQ(g->GoalDistEstimate(a), PFM_SQUARED * 100.0f);
+    EXPECT_FLOAT_EQ(PFM_SQUARED, 2.25f);
+
+    // 14 link indices keep 12; unknown keywords are noted; a link naming a
+    // missing node and a connection naming a missing link are left out.
+    PrintCapture printed;
+    auto         bad = ReadNavData("*NavData = 1\n{\n\t*N = 1\n\t{\n\t\t*n_co[14] = { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, "
+                                           "10, 11, 12, 13 }\n\t\t*n_to = 3.5\n\t}\n\t*L = 1\n\t{\n\t\t*n_sn = 0\n"
+                                           "\t\t*n_en = 7\n\t}\n\t*N = 1\n\t{\n\t\t*n_co[99999999] = 1\n\t}\n}\n");
+    ASSERT_TRUE(bad);
+    ASSERT_EQ(bad->m_Nodes.size(), 2u);
+    EXPECT_EQ(bad->m_Nodes[0]->m_LinkCount, 12);
+    EXPECT_EQ(bad->m_Nodes[0]->m_Links[11], 11);
+    EXPECT_FLOAT_EQ(bad->m_Nodes[0]->m_Radius, 3.5f);
+    EXPECT_EQ(bad->m_Nodes[1]->m_LinkCount, 0);
+    EXPECT_NE(printed.Text().find("NavLink 0 names a missing node"), std::string::npos);
+    EXPECT_NE(printed.Text().find("NavNode 0 names a missing link 1"), std::string::npos);
+    bad->ClearPathfindData();
+    bad->AddGoalNode(bad->m_Nodes[1]);
+    EXPECT_EQ(bad->Pathfind(bad->m_Nodes[0], nullptr).m_GoalReached, 0);
+    bad->Setup(nullptr);
+    EXPECT_TRUE(bad->m_ObstructableLinks.empty());
+}
+
+TEST(NavData, ObstructionSweepAndNegotiators)
+{
+    PhysicsWorld world;
+    TestNavGame  game;
+    ScopedGame   installed(game);
+    // A wall across link 0 at the height the sweep runs; link 1 is clear.
+    world.Add(vector3(5, 0.75f, 0), 4, 0, 1.0f);
+    std::vector<vector3>            nodes{{0, 0, 0}, {10, 0, 0}, {0, 0, 20}, {10, 0, 20}};
+    std::vector<std::array<int, 3>> links{{0, 1, 2}, {2, 3, 2}};
+    // More obstructable links than frames in 2 s: the last are never reached.
+    for (int i = 0; i < 150; i++)
+        links.push_back({2, 3, 2});
+    auto g = ReadNavData(GraphText(nodes, links));
+    g->Setup(&world.level);
+    ASSERT_EQ(g->m_ObstructableLinks.size(), 152u);
+    EXPECT_EQ(g->m_Links[1]->m_Obstructed, 1); // blocked until its first test
+    for (int frame = 0; frame < 60 * 10; frame++)
+        g->Update(1.0f / 60.0f, &world.level);
+    EXPECT_EQ(g->m_Links[0]->m_Obstructed, 1);
+    EXPECT_EQ(g->m_Links[1]->m_Obstructed, 0);
+    EXPECT_EQ(g->m_Links[100]->m_Obstructed, 0);
+    EXPECT_EQ(g->m_Links[151]->m_Obstructed, 1);
+
+    // The negotiator is the nearest shown actor with type bit 0x10.
+    world.Add(vector3(5, 0, 21), 0x10, 0, 0.5f);
+    CActor* nearer = world.Add(vector3(5, 0, 20), 0x10, 0, 0.5f);
+    world.Add(vector3(5, 0, 20), 0x4, 0, 0.5f);
+    auto n = ReadNavData(GraphText(nodes, {{0, 1, 0}, {2, 3, 4}}));
+    n->Setup(&world.level);
+    EXPECT_EQ(n->m_Links[0]->m_pNegotiator.get(), nullptr);
+    EXPECT_EQ(n->m_Links[1]->m_pNegotiator.get(), nearer);
+}
