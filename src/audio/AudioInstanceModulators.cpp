@@ -21,9 +21,14 @@ struct Block
 {
     int first, count;
 };
-constexpr Block k3DBlocks[8] = {{AUDIO_3D_POSITION, 3}, {AUDIO_3D_VELOCITY, 3}, {AUDIO_3D_DISTANCE, 4},
-                                {AUDIO_3D_BLOCK3, 6},   {AUDIO_3D_BLOCK4, 1},   {AUDIO_3D_BLOCK5, 14},
-                                {0, 0},                 {0, AUDIO_3D_FLOATS}};
+constexpr Block k3DBlocks[8] = {{AUDIO_3D_POSITION, 3},
+                                {AUDIO_3D_VELOCITY, 3},
+                                {AUDIO_3D_DISTANCE, 4},
+                                {AUDIO_3D_BLOCK3, 6},
+                                {AUDIO_3D_BLOCK4, 1},
+                                {AUDIO_3D_BLOCK5, 14},
+                                {0, 0},
+                                {0, AUDIO_3D_FLOATS}};
 
 // Applies a volume change to whatever sounds now: the sample or stream
 // itself, or a list's playing child.
@@ -249,7 +254,7 @@ int AudioInstance::Set3DParameterModulatorValue(AAA_3DPARM_NAME name, const void
     bool changed = applyOnly || name == AAA_3DPARM_APPLY;
     if (!applyOnly && name != AAA_3DPARM_APPLY && data)
     {
-        const Block b     = k3DBlocks[name];
+        const Block  b    = k3DBlocks[name];
         const size_t size = sizeof(float) * (size_t)b.count;
         if (std::memcmp(&m_3D[b.first], data, size) != 0)
         {

@@ -110,12 +110,12 @@ TEST_F(Instances, ModulatorsAsTheTableSays)
         int            set, get;
         float          read;
     } cases[] = {
-        {flat, AAA_PARM_VOLUME, 0.5f, 0, 0, 0.5f},   {flat, AAA_PARM_PAN, 2.0f, 0, 0, 1.0f},
-        {room, AAA_PARM_PAN, 0.5f, 0, 0, 0.0f},      {flat, AAA_PARM_SURROUND, 0.5f, -4, -304, 0},
-        {wide, AAA_PARM_SURROUND, 0.5f, 0, -304, 0}, {flat, AAA_PARM_PITCH, 100.0f, 0, 0, 100.0f},
-        {flat, AAA_PARM_LOOPS, 3.0f, -304, 0, 1.0f}, {flat, AAA_PARM_VALUE5, 1.0f, -304, -304, 0},
-        {flat, AAA_PARM_CHANCE, 0.5f, 0, -304, 0},   {flat, AAA_PARM_TIME, 2.0f, 0, 0, 2.0f},
-        {flat, AAA_PARM_10, 1.0f, -304, -304, 0},    {flat, AAA_PARM_12, 7.0f, 0, 0, 7.0f},
+        {flat, AAA_PARM_VOLUME, 0.5f, 0, 0, 0.5f},      {flat, AAA_PARM_PAN, 2.0f, 0, 0, 1.0f},
+        {room, AAA_PARM_PAN, 0.5f, 0, 0, 0.0f},         {flat, AAA_PARM_SURROUND, 0.5f, -4, -304, 0},
+        {wide, AAA_PARM_SURROUND, 0.5f, 0, -304, 0},    {flat, AAA_PARM_PITCH, 100.0f, 0, 0, 100.0f},
+        {flat, AAA_PARM_LOOPS, 3.0f, -304, 0, 1.0f},    {flat, AAA_PARM_VALUE5, 1.0f, -304, -304, 0},
+        {flat, AAA_PARM_CHANCE, 0.5f, 0, -304, 0},      {flat, AAA_PARM_TIME, 2.0f, 0, 0, 2.0f},
+        {flat, AAA_PARM_10, 1.0f, -304, -304, 0},       {flat, AAA_PARM_12, 7.0f, 0, 0, 7.0f},
         {flat, (AAA_PARM_NAME)14, 1.0f, -304, -304, 0},
     };
     for (const auto& c : cases)
@@ -144,7 +144,7 @@ TEST_F(Instances, ModulatorsAsTheTableSays)
     // 3D blocks: stored when different, refused without 3D data.
     const float place[3] = {1, 2, 3};
     EXPECT_EQ(room->Set3DParameterModulatorValue(AAA_3DPARM_POSITION, place, false), 0);
-    float back[32]       = {};
+    float back[32] = {};
     EXPECT_EQ(room->Get3DParameterModulatorValue(AAA_3DPARM_ALL, back), 0);
     EXPECT_EQ(back[2], 3.0f);
     EXPECT_EQ(back[AUDIO_3D_DISTANCE + 1], 13.0f);
@@ -159,14 +159,14 @@ TEST_F(Instances, VarianceDraws)
     for (int n = 0; n < 50; ++n)
     {
         EXPECT_EQ(AudioFractionDraw(0.019f), 0.0f);
-        EXPECT_EQ(AudioFractionDraw(0.02f), 0.0f); // n = 1
+        EXPECT_EQ(AudioFractionDraw(0.02f), 0.0f);  // n = 1
         EXPECT_EQ(AudioFractionDraw(0.005f), 0.0f); // n = 0: no remainder by zero
         const float r = AudioFractionDraw(0.5f);
         EXPECT_LE(r, 0.5f);
         EXPECT_GE(r, -0.5f);
     }
     // Pitch steps: range 200, step 100 give three steps around the base.
-    AudioInstance* sample = Load(14);
+    AudioInstance*  sample = Load(14);
     std::set<float> pitches;
     for (int n = 0; n < 60; ++n)
     {
