@@ -6,7 +6,7 @@
 TEST_F(AudioBank, InterfaceWithoutADriverTouchesNothing)
 {
     AudioInstance_Shell h;
-    h.m_Voice = 7;
+    h.m_Voice          = 7;
     float            v = 5.0f;
     AAA_OBJECTSTATUS s{};
     EXPECT_EQ(RIVUDU_IsInitialized(), 0);
@@ -112,4 +112,61 @@ TEST_F(AudioBank, SoundManagerStartsAndCounts)
     EXPECT_EQ(m.m_Counter, 0);
     m.ShutDown();
     EXPECT_EQ(RIVUDU_IsInitialized(), 0);
+}
+
+TEST_F(AudioBank, SoundSetsPlayByDistanceAndReleaseWhatTheyLoad)
+{
+    CSoundManager m;
+    ASSERT_EQ(m.Initialize("data/sound/sound.ad6"), 0);
+    ASSERT_EQ(m.InitializePS2TreeFile("DATA/SOUND/SOUND0.TRE"), 0);
+    ASSERT_TRUE(CSoundManager::IsReady());
+    AudioInstance_Shell* keep = RIVUDU_LoadAudioObject(1, 2, 0);
+    ASSERT_NE(keep, nullptr);
+    {
+        CSounds    set;
+        CSoundInfo thud;
+        ASSERT_EQ(thud.Parse("S=1"), 1);
+        ASSERT_NE(set.LoadSound(thud, 0, 1), nullptr);
+        EXPECT_EQ(keep->m_pInstance->m_RefCount, 2);
+        const CSounds::CSoundList* e = set.FindSound(thud);
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->m_DistanceLimit, 20);
+        EXPECT_EQ(e->m_HotPoint, -1);
+
+        // 30 m from the listener with a limit of 20: out of range.
+        set.SetSoundDistance(thud, 20, 1);
+        set.SetPosition(thud, vector3(30.0f, 0.0f, 0.0f));
+        EXPECT_EQ(set.PlayASound(thud, nullptr), 1);
+        EXPECT_EQ(e->m_State, CSounds::STATE_SILENCED);
+        // Within 20 m (equal counts): picked up on a counter-0 frame, started
+        // by the next update.
+        AAA_THREE_D_LISTENER l = {};
+        l.m_Values[0]          = 10.0f;
+        RIVUDU_Set3dListenerValue(LISTENER_POSITION, &l);
+        m.m_Counter = 1;
+        set.Update(nullptr, nullptr);
+        EXPECT_EQ(e->m_State, CSounds::STATE_SILENCED);
+        m.m_Counter = 0;
+        set.Update(nullptr, nullptr);
+        EXPECT_EQ(e->m_State, CSounds::STATE_PENDING);
+        set.Update(nullptr, nullptr);
+        EXPECT_EQ(e->m_State, CSounds::STATE_PLAYING);
+        EXPECT_GE(e->m_pShell->m_Voice, 0);
+
+        // Relative volume changes clamp.
+        EXPECT_EQ(set.ChangeVolume(thud, 0.5f, 0, 0.0f), 1);
+        EXPECT_EQ(set.ChangeVolume(thud, -2.0f, 1, 0.0f), 1);
+        EXPECT_EQ(e->m_pShell->m_Volume, 0.0f);
+
+        // Stopped and then removed: the handle's reference goes.
+        EXPECT_EQ(set.StopSound(thud, 0.0f), 1);
+        EXPECT_EQ(e->m_State, CSounds::STATE_STOPPED);
+        EXPECT_EQ(set.RemoveSound(thud, 0.0f), 1);
+        EXPECT_EQ(keep->m_pInstance->m_RefCount, 1);
+        ASSERT_NE(set.LoadSound(thud, 0, 1), nullptr);
+        // The driver goes first: the set's destructor touches nothing.
+        l.m_Values[0] = 0.0f; // the listener as the next driver starts it
+        RIVUDU_Set3dListenerValue(LISTENER_POSITION, &l);
+        m.ShutDown();
+    }
 }
