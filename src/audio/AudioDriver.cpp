@@ -7,6 +7,7 @@
 #include "base/x_strfuncs.h"
 #include "base/x_time.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -310,15 +311,36 @@ void AudioDriver::Clear_InstanceShellArray_AndInstances()
             for (int j = i + 1; j <= m_HighestShell && j < AUDIO_MAX_SHELLS; ++j)
                 if (m_Shells[j] && m_Shells[j]->m_pInstance == instance)
                     m_Shells[j]->m_pInstance = nullptr;
+            for (AudioInstance_Shell* h : m_Handles)
+                if (h != s && h->m_pInstance == instance)
+                    h->m_pInstance = nullptr;
             bool known = false;
             for (int id = 0; id < AUDIO_MAX_INSTANCES && !known; ++id)
                 known = m_Instances[id] == instance;
             if (known)
                 instance->Destroy(true);
         }
-        delete s;
+        ReleaseHandle(s);
     }
     m_HighestShell = 0;
+    // Handles loaded but not playing: their instances go with the purge.
+    for (AudioInstance_Shell* h : m_Handles)
+        delete h;
+    m_Handles.clear();
+}
+
+AudioInstance_Shell* AudioDriver::NewHandle()
+{
+    m_Handles.push_back(new AudioInstance_Shell);
+    return m_Handles.back();
+}
+
+void AudioDriver::ReleaseHandle(AudioInstance_Shell* handle)
+{
+    auto it = std::find(m_Handles.begin(), m_Handles.end(), handle);
+    if (it != m_Handles.end())
+        m_Handles.erase(it);
+    delete handle;
 }
 
 // ---- categories and walks ------------------------------------------------------
@@ -535,22 +557,10 @@ void* AudioDriver::DefaultAudioInstance(int id)
     return (id >= 0 && id < AUDIO_MAX_INSTANCES) ? m_Instances[id] : nullptr;
 }
 
-int AudioDriver::SetInstanceVariance(void* handle, int index, int value)
+int AudioDriver::SetInstanceVariance(void* instance, int index, int value)
 {
-    AudioInstance* i = static_cast<AudioInstance*>(handle);
-    if (!i || !i->m_pItem || i->m_pItem->m_Kind == AUDIO_KIND_NULL)
-        return -204;
-    if (!i->m_Loaded)
-        return AUDIO_ERR_NOT_LOADED;
-    const u32 k = i->m_pItem->m_Kind;
-    if (!AudioIsListKind(k) || k == 137)
-        return -4;
-    if (index >= 0 && index <= 3 && value >= 0)
-    {
-        i->m_ListVarIndex = index;
-        i->m_ListVarValue = value;
-    }
-    return 0;
+    AudioInstance* i = static_cast<AudioInstance*>(instance);
+    return i ? i->SetVariance(index, value, nullptr, false) : -204;
 }
 
 // ---- the mega file ---------------------------------------------------------------

@@ -9,6 +9,8 @@
 #include "audio/ItemObject.h"
 #include "base/x_types.h"
 
+#include <vector>
+
 enum
 {
     AUDIO_MAX_ITEMS      = 13000,
@@ -56,6 +58,10 @@ public:
     void Delete_ShellPointer_From_InstanceShellArray(AudioInstance_Shell* shell);
     bool Exist_ShellPointer_In_InstanceShellArray(const AudioInstance_Shell* shell) const;
     void Clear_InstanceShellArray_AndInstances();
+    // The handles given out by the function interface, registered or not;
+    // the driver releases those still held when it is purged.
+    AudioInstance_Shell* NewHandle();
+    void                 ReleaseHandle(AudioInstance_Shell* handle);
 
     int                   CategorySetModulatorValue(int category, int parm, float value);
     int                   CategoryGetModulatorValue(int category, int parm, float* value) const;
@@ -145,6 +151,8 @@ public:
     s32                  m_MovieActive                   = 0;
     s32                  m_PausedAll                     = 0;
     float                m_GlobalRolloff                 = 0.0f;
+
+    std::vector<AudioInstance_Shell*> m_Handles;
 
     static AudioDriver* DriverPointer;
     static CFrameTime   m_FrameTime;

@@ -2,6 +2,7 @@
 // mega file or the sound tree, then the kind's own data.
 #include "audio/AudioDriver.h"
 #include "audio/PS2_Audio.h"
+#include "base/x_printf.h"
 
 #include <cstring>
 #include <new>
@@ -19,6 +20,8 @@ int AudioDriver::LoadAudioObject(unsigned int id, AudioInstance** out, int loadV
             return 0;
         ++i->m_RefCount;
         i->RestoreDefaults();
+        if (i->m_pItem->m_Kind != AUDIO_KIND_MIC)
+            i->DrawVariances();
         return 0;
     }
     if (id >= AUDIO_MAX_INSTANCES)
@@ -139,8 +142,14 @@ int AudioDriver::LoadSample(AudioInstance* instance, ItemObject* item)
     delete[] data;
     if (!good)
         return -1;
-    item->m_Loaded = 1;
-    XX_Load_SFX(item);
+    // A sample that did not reach sound memory is a null object, not a
+    // loaded one that plays nothing.
+    if (XX_Load_SFX(item) < 0)
+    {
+        x_RunTimeWarning("Sound %d could not be moved into sound memory", item->m_Id);
+        return -1;
+    }
+    item->m_Loaded     = 1;
     instance->m_Loaded = 1;
     return 1;
 }
@@ -187,14 +196,26 @@ int AudioDriver::LoadListObject(AudioInstance* instance, ItemObject* item)
     // The list entries: NumVars descriptors of 8 bytes, then NumItems entries
     // of NumVars + 1 words (one more for kinds 129 and 130).
     SL_Parms* p        = item->m_pParms;
-    const u32 vars     = p->NumVars();
-    const u32 items    = p->NumItems();
+    u32       vars     = p->NumVars();
+    u32       items    = p->NumItems();
     const u32 weighted = item->m_Kind == 129 || item->m_Kind == 130;
-    const u32 words    = vars + 1 + weighted;
     const s64 start    = 96;
-    const s64 entries  = start + 8 * (s64)vars;
-    u32       kept     = 0;
-    if (vars <= 64 && items <= 4096 && entries + 4 * (s64)words * items <= size)
+    // What the description announces beyond its own size is dropped.
+    if (start + 8 * (s64)vars > size)
+    {
+        x_RunTimeWarning("Sound list %d announces more variables than it holds", item->m_Id);
+        vars  = 0;
+        items = 0;
+    }
+    const u32 words   = vars + 1 + weighted;
+    const s64 entries = start + 8 * (s64)vars;
+    const s64 fit     = size > entries ? (size - entries) / (4 * (s64)words) : 0;
+    if ((s64)items > fit)
+    {
+        x_RunTimeWarning("Sound list %d announces more items than it holds", item->m_Id);
+        items = (u32)fit;
+    }
+    u32 kept = 0;
     {
         const u8* d    = item->m_pDescription;
         const u8  mode = vars ? d[start] : 13;

@@ -1,9 +1,12 @@
-// The game's sound manager, owned by the game object: set up from the sound
-// database and trees at start-up, ticked every updated frame, cleaned after a
-// level goes and shut down before the game is destroyed. It owns the game's
-// own sound set, the universal list of sound links.
+// The game's sound manager, owned by the game object: starts the audio
+// system from the sound database and trees, ticks it every updated frame,
+// keeps the 15-frame counter that paces the sound sets' distance checks,
+// settles the driver after a level goes and shuts it down before the game is
+// destroyed. It owns the game's own sound set, the universal list of sound
+// links.
 #pragma once
 
+#include "audio/AudioInstance.h"
 #include "audio/Sounds.h"
 
 class CGame;
@@ -17,27 +20,40 @@ public:
     CSoundManager(const CSoundManager&)            = delete;
     CSoundManager& operator=(const CSoundManager&) = delete;
 
-    void InitializeHelperAppPath(const char*) {}
-    // Stand-in until the function interface carries these calls: the
-    // manager starts, ticks and stops the audio driver itself.
-    void Initialize(const char* path);
-    void InitializePS2TreeFile(const char* name);
+    // The start: the database, then the mega file in any case; initialised
+    // only when the first call answered 0. Returns the second's result.
+    int  Initialize(const char* path);
+    void ShutDown();
+    int  InitializePS2TreeFile(const char* name);
+    int  InitializeHelperAppPath(const char* path);
     void Tick();
     // The universal sound links of a level.
     void Update(CGame*, CLevel*) {}
-    void CleanupAfterLevelDeletion() {}
-    void ShutDown();
+    // Lets the driver settle after a level's sounds were released.
+    void CleanupAfterLevelDeletion();
     void PauseAll();
     void ResumeAll();
 
-    CSounds* m_pSounds; // first: the universal sound list
-    // Set while something else places the listener this frame.
-    bool m_ListenerHeld = false;
-    // Set when the driver started.
-    bool m_Initialized = false;
+    AudioInstance_Shell* LoadAudioObject(int id, int, int loadValue, int);
+    int                  PlayAudioObject(AudioInstance_Shell* handle, int arg);
+    int                  PauseAudioObject(AudioInstance_Shell* handle);
+    int                  ResumeAudioObject(AudioInstance_Shell* handle);
+    int                  StopAudioObject(AudioInstance_Shell* handle, float fade);
+    int                  FreeAudioObject(AudioInstance_Shell* handle);
+    void                 SetCategoryValue(int category, const AAA_PARM_NAME& name, float value);
 
-    // Whether sounds can be loaded and played. The audio driver (AudioDriver.h)
-    // is ready from the start; tests switch it off to see what callers do
-    // without it.
+    // Whether the audio system started and the manager may load and play.
+    static bool IsReady();
+
+    CSounds* m_pSounds;     // first: the universal sound list
+    u8       m_Counter = 0; // ticks modulo 15; distance checks run at 0
+    // Set while something else places the listener this frame; cleared at
+    // every tick.
+    bool m_ListenerHeld = false;
+    bool m_Initialized  = false;
+
+    // Tests switch sound off with this to see what callers do without it.
     static bool m_Ready;
+    // The manager the sound sets consult (the last one made initialised).
+    static CSoundManager* s_pManager;
 };

@@ -1,5 +1,6 @@
 #include "audio/Sounds.h"
 
+#include "audio/RIVUDU.h"
 #include "audio/SoundManager.h"
 #include "base/x_numparse.h"
 #include "base/x_printf.h"
@@ -89,6 +90,75 @@ void CSounds::Trace(const char* format, ...) const
     m_pTrace->push_back(x_std::string(line));
 }
 
+// ---- The audio system behind the entries ----------------------------------------------------
+
+namespace
+{
+int s_LoadFailures = 0;
+
+void StopShell(CSounds::CSoundList& e, float fade)
+{
+    if (e.m_pShell)
+        RIVUDU_StopAudioObject(e.m_pShell, fade);
+}
+
+// Stops and frees the entry's object (without a driver the calls touch
+// nothing: the driver released the handles when it went).
+void FreeShell(CSounds::CSoundList& e)
+{
+    if (!e.m_pShell)
+        return;
+    RIVUDU_StopAudioObject(e.m_pShell, 0.0f);
+    RIVUDU_FreeAudioObject(e.m_pShell);
+    e.m_pShell = nullptr;
+}
+
+bool StopsAndRemoves(const CSounds::CSoundList& e)
+{
+    AAA_OBJECTSTATUS s{};
+    return e.m_pShell && RIVUDU_GetAudioObjectStatus(e.m_pShell, &s) == 0 && (s.m_Flags & AUDIO_FLAG_STOP_REMOVE);
+}
+
+// Within the limit of the listener (equal counts as within); no limit is
+// always within.
+bool WithinDistance(const CSounds::CSoundList& e)
+{
+    if (e.m_DistanceLimit <= 0 || !RIVUDU_IsInitialized())
+        return true;
+    AAA_THREE_D_LISTENER l{};
+    RIVUDU_Get3dListenerValue(&l);
+    float p[3] = {e.m_Info.m_Position.x + e.m_Offset.x, e.m_Info.m_Position.y + e.m_Offset.y,
+                  e.m_Info.m_Position.z + e.m_Offset.z};
+    if (e.m_pShell && RIVUDU_Get3DParameterModulatorValue(e.m_pShell, AAA_3DPARM_POSITION, p) != 0)
+    {
+        p[0] = e.m_Info.m_Position.x + e.m_Offset.x;
+        p[1] = e.m_Info.m_Position.y + e.m_Offset.y;
+        p[2] = e.m_Info.m_Position.z + e.m_Offset.z;
+    }
+    const float dx = p[0] - l.m_Values[0], dy = p[1] - l.m_Values[1], dz = p[2] - l.m_Values[2];
+    const float limit = (float)e.m_DistanceLimit;
+    return dx * dx + dy * dy + dz * dz <= limit * limit;
+}
+
+void PlayShell(CSounds::CSoundList& e)
+{
+    if (!e.m_pShell)
+        return;
+    const int result = RIVUDU_PlayAudioObject(e.m_pShell, -200);
+    if (result < 0)
+        x_RunTimeWarning("failed to play sound. err:%d  Sound %d", result, e.m_Info.m_SoundId);
+}
+
+void PlaceShell(CSounds::CSoundList& e)
+{
+    if (!e.m_pShell)
+        return;
+    const float p[3] = {e.m_Info.m_Position.x + e.m_Offset.x, e.m_Info.m_Position.y + e.m_Offset.y,
+                        e.m_Info.m_Position.z + e.m_Offset.z};
+    RIVUDU_Set3DParameterModulatorValue(e.m_pShell, AAA_3DPARM_POSITION, p);
+}
+} // namespace
+
 // ---- Loading and playing ----------------------------------------------------------------
 
 unsigned int* CSounds::LoadSound(const CSoundInfo& info, int index, int reuse)
@@ -104,14 +174,31 @@ unsigned int* CSounds::LoadSound(const CSoundInfo& info, int index, int reuse)
         for (auto it = m_Entries.begin(); it != m_Entries.end(); ++it)
             if (&*it == e)
             {
+                FreeShell(*it);
                 m_Entries.erase(it);
                 break;
             }
+    }
+    AudioInstance_Shell* shell = nullptr;
+    if (CSoundManager::IsReady())
+    {
+        shell = RIVUDU_LoadAudioObject(info.m_SoundId, 2, 0);
+        if (!shell)
+        {
+            if (s_LoadFailures < 3)
+                x_RunTimeWarning("LoadSound couldn't load sound");
+            ++s_LoadFailures;
+            return nullptr;
+        }
+        for (int n = 0; n < info.m_PairCount; ++n)
+            if (RIVUDU_SetInstanceVariance(shell->m_pInstance, info.m_Pairs[n].m_Index, info.m_Pairs[n].m_Value) != 0)
+                x_RunTimeWarning("LoadAudioObject failed to set variance.");
     }
     m_Entries.emplace_back();
     CSoundList& n = m_Entries.back();
     n.m_Index     = s8(index);
     n.m_Info      = info;
+    n.m_pShell    = shell;
     return &n.m_Handle;
 }
 
@@ -123,7 +210,25 @@ int Play(CSounds::CSoundList* e, CSounds::eSoundSuppressState suppression)
         return 0;
     bool suppressed =
         suppression == CSounds::SUPPRESS_ALL || (suppression == CSounds::SUPPRESS_LIMITED && e->m_DistanceLimit > 0);
-    e->m_State = suppressed ? CSounds::STATE_SILENCED : CSounds::STATE_PLAYING;
+    if (suppressed)
+    {
+        e->m_State = CSounds::STATE_SILENCED;
+        return 1;
+    }
+    if (!e->m_pShell)
+    {
+        e->m_State = CSounds::STATE_PLAYING;
+        return 1;
+    }
+    if (e->m_DistanceLimit <= 0)
+    {
+        PlayShell(*e);
+        e->m_State = CSounds::STATE_PLAYING;
+    }
+    else if (WithinDistance(*e))
+        e->m_State = CSounds::STATE_PENDING;
+    else
+        e->m_State = (e->m_Flags & CSounds::FLAG_LIMITED) ? CSounds::STATE_SILENCED : CSounds::STATE_PLAYING;
     return 1;
 }
 
@@ -135,6 +240,13 @@ int SetState(CSounds::CSoundList* e, u8 state)
     return 1;
 }
 
+int Pause(CSounds::CSoundList* e, bool pause)
+{
+    if (e && e->m_pShell)
+        pause ? RIVUDU_PauseAudioObject(e->m_pShell) : RIVUDU_ResumeAudioObject(e->m_pShell);
+    return SetState(e, pause ? CSounds::STATE_PAUSED : CSounds::STATE_PLAYING);
+}
+
 float Clamp(float v, float lo, float hi) { return v < lo ? lo : v > hi ? hi : v; }
 
 int Change(CSounds::CSoundList* e, float CSounds::CSoundList::*field, float value, int relative, float lo, float hi)
@@ -142,9 +254,36 @@ int Change(CSounds::CSoundList* e, float CSounds::CSoundList::*field, float valu
     if (!e)
         return 0;
     e->*field = Clamp(relative ? e->*field + value : value, lo, hi);
+    if (e->m_pShell)
+    {
+        const AAA_PARM_NAME name = field == &CSounds::CSoundList::m_Volume ? AAA_PARM_VOLUME
+                                   : field == &CSounds::CSoundList::m_Pan  ? AAA_PARM_PAN
+                                                                           : AAA_PARM_PITCH;
+        RIVUDU_SetParameterModulatorValue(e->m_pShell, name, e->*field);
+    }
     return 1;
 }
 } // namespace
+
+int CSounds::Stopping(CSoundList* e, float fade)
+{
+    if (!e)
+        return 0;
+    StopShell(*e, fade);
+    if (StopsAndRemoves(*e))
+    {
+        FreeShell(*e);
+        for (auto it = m_Entries.begin(); it != m_Entries.end(); ++it)
+            if (&*it == e)
+            {
+                m_Entries.erase(it);
+                break;
+            }
+    }
+    else
+        e->m_State = STATE_STOPPED;
+    return 1;
+}
 
 int CSounds::PlayASound(const CSoundInfo& info, CLevel*)
 {
@@ -161,37 +300,37 @@ int CSounds::PlayASound(int index, CLevel*)
 int CSounds::StopSound(const CSoundInfo& info, float fade)
 {
     Trace("StopSound id %d %.3f", info.m_SoundId, double(fade));
-    return SetState(Find(info), STATE_STOPPED);
+    return Stopping(Find(info), fade);
 }
 
 int CSounds::StopSound(int index, float fade)
 {
     Trace("StopSound index %d %.3f", index, double(fade));
-    return SetState(Find(index), STATE_STOPPED);
+    return Stopping(Find(index), fade);
 }
 
 int CSounds::PauseSound(const CSoundInfo& info)
 {
     Trace("PauseSound id %d", info.m_SoundId);
-    return SetState(Find(info), STATE_PAUSED);
+    return Pause(Find(info), true);
 }
 
 int CSounds::PauseSound(int index)
 {
     Trace("PauseSound index %d", index);
-    return SetState(Find(index), STATE_PAUSED);
+    return Pause(Find(index), true);
 }
 
 int CSounds::ResumeSound(const CSoundInfo& info)
 {
     Trace("ResumeSound id %d", info.m_SoundId);
-    return SetState(Find(info), STATE_PLAYING);
+    return Pause(Find(info), false);
 }
 
 int CSounds::ResumeSound(int index)
 {
     Trace("ResumeSound index %d", index);
-    return SetState(Find(index), STATE_PLAYING);
+    return Pause(Find(index), false);
 }
 
 int CSounds::RemoveSound(const CSoundInfo& info, float fade)
@@ -200,6 +339,7 @@ int CSounds::RemoveSound(const CSoundInfo& info, float fade)
     for (auto it = m_Entries.begin(); it != m_Entries.end(); ++it)
         if (it->m_Info.m_SoundId == info.m_SoundId)
         {
+            FreeShell(*it);
             m_Entries.erase(it);
             return 1;
         }
@@ -212,6 +352,7 @@ int CSounds::RemoveSound(int index, float fade)
     for (auto it = m_Entries.begin(); it != m_Entries.end(); ++it)
         if (it->m_Index == index)
         {
+            FreeShell(*it);
             m_Entries.erase(it);
             return 1;
         }
@@ -285,6 +426,16 @@ int SetPlace(CSounds::CSoundList* e, const vector3& p)
     if (!e)
         return 0;
     e->m_Info.SetPosition(p);
+    PlaceShell(*e);
+    return 1;
+}
+
+int SetOffsetOf(CSounds::CSoundList* e, const vector3& o)
+{
+    if (!e)
+        return 0;
+    e->m_Offset = o;
+    PlaceShell(*e);
     return 1;
 }
 
@@ -318,19 +469,19 @@ int CSounds::SetPosition(int index, const vector3& p)
 int CSounds::SetOffset(unsigned int* handle, const vector3& o)
 {
     Trace("SetOffset handle (%.3f, %.3f, %.3f)", double(o.x), double(o.y), double(o.z));
-    return SetField(Find(handle), &CSoundList::m_Offset, o);
+    return SetOffsetOf(Find(handle), o);
 }
 
 int CSounds::SetOffset(const CSoundInfo& info, const vector3& o)
 {
     Trace("SetOffset id %d (%.3f, %.3f, %.3f)", info.m_SoundId, double(o.x), double(o.y), double(o.z));
-    return SetField(Find(info), &CSoundList::m_Offset, o);
+    return SetOffsetOf(Find(info), o);
 }
 
 int CSounds::SetOffset(int index, const vector3& o)
 {
     Trace("SetOffset index %d (%.3f, %.3f, %.3f)", index, double(o.x), double(o.y), double(o.z));
-    return SetField(Find(index), &CSoundList::m_Offset, o);
+    return SetOffsetOf(Find(index), o);
 }
 
 int CSounds::SetHotPoint(const CSoundInfo& info, signed char hotPoint)
@@ -399,7 +550,10 @@ void CSounds::SuppressSound(eSoundSuppressState state)
     m_Suppression = state;
     for (CSoundList& e : m_Entries)
         if (e.m_State == STATE_PLAYING && (state == SUPPRESS_ALL || e.m_DistanceLimit >= 1))
+        {
+            StopShell(e, -1.0f);
             e.m_State = (e.m_Flags & FLAG_LIMITED) ? STATE_SILENCED : STATE_STOPPED;
+        }
 }
 
 void CSounds::UnSuppressSound()
@@ -411,7 +565,30 @@ void CSounds::UnSuppressSound()
 void CSounds::StopAndFreeAllSounds()
 {
     Trace("StopAndFreeAllSounds");
+    for (CSoundList& e : m_Entries)
+        FreeShell(e);
     m_Entries.clear();
 }
 
-void CSounds::Update(const CMicrophone*, CActor*) { m_Updates++; }
+void CSounds::Update(const CMicrophone*, CActor*)
+{
+    m_Updates++;
+    if (IsSoundSuppressed() || !CSoundManager::IsReady())
+        return;
+    const bool check = CSoundManager::s_pManager->m_Counter == 0;
+    for (CSoundList& e : m_Entries)
+    {
+        if (e.m_State == STATE_PENDING && WithinDistance(e))
+        {
+            PlayShell(e);
+            e.m_State = STATE_PLAYING;
+        }
+        else if (e.m_State == STATE_SILENCED && (e.m_Flags & FLAG_LIMITED) && check && WithinDistance(e))
+            Play(&e, m_Suppression);
+        else if (e.m_State == STATE_PLAYING && (e.m_Flags & FLAG_LIMITED) && check && !WithinDistance(e))
+        {
+            StopShell(e, 0.0f);
+            e.m_State = STATE_SILENCED;
+        }
+    }
+}

@@ -1,6 +1,8 @@
-// Sound references and per-owner sound sets. The audio driver plays nothing
-// yet: a set keeps what was loaded into it with the state, placement and
-// parameters its owner gave each sound, and can trace every call it gets.
+// Sound references and per-owner sound sets. While the audio system runs a
+// set loads each sound's object through the function interface and plays,
+// stops, places and changes it; without it a set keeps what was loaded into
+// it with the state, placement and parameters its owner gave each sound. It
+// can trace every call it gets.
 #pragma once
 
 #include "base/x_math.h"
@@ -55,6 +57,7 @@ public:
         STATE_PLAYING  = 1,
         STATE_STOPPED  = 2,
         STATE_SILENCED = 3,
+        STATE_PENDING  = 4, // in range when played: the next update starts it
         STATE_PAUSED   = 5,
         FLAG_LIMITED   = 0x1,
         FLAG_MOVING    = 0x2,
@@ -72,7 +75,9 @@ public:
         float        m_Pan           = 0.0f;
         float        m_Pitch         = 0.0f;
         unsigned int m_Handle        = 0; // the instance handle points here
-        CSoundInfo   m_Info;
+        // The loaded object, while the audio system runs (null without it).
+        struct AudioInstance_Shell* m_pShell = nullptr;
+        CSoundInfo                  m_Info;
     };
 
     CSounds() {}
@@ -141,6 +146,7 @@ private:
     CSoundList* Find(int index);
     CSoundList* Find(const unsigned int* handle);
     void        Trace(const char* format, ...) const;
+    int         Stopping(CSoundList* e, float fade);
 
     std::list<CSoundList> m_Entries; // entries keep their place: handles point into them
 };

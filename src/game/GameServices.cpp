@@ -341,9 +341,12 @@ CParticleContainer* GameServices::LevelParticles(CLevel* level) { return level ?
 
 int GameServices::CurrentLanguage() { return g_Game ? (int)g_Game->m_Language : 0; }
 
-// Audio objects come from the audio driver's banks, which will answer here;
-// the stand-in driver has none to load.
-void* GameServices::LoadAudioObject(int, int, int, int) { return nullptr; }
+// A handle on the object, through the game's sound manager.
+void* GameServices::LoadAudioObject(int id, int mode, int language, int flag)
+{
+    return g_Game && g_Game->m_pSoundManager ? g_Game->m_pSoundManager->LoadAudioObject(id, mode, language, flag)
+                                             : nullptr;
+}
 
 void GameServices::StopAndFreeAllSounds()
 {

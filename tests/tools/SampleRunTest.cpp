@@ -3,14 +3,17 @@
 // shows checked where the README says what they hold.
 #include "datatool/Command.h"
 #include "engine/io/PS2_NewDVD.h"
+#include "engine/io/x_MultiStream.h"
 #include "game/app.h"
 #include "host/frame.h"
 #include "host/host.h"
 #include "host/picture.h"
+#include "host/sound.h"
 #include "lib/ImageWriter.h"
 #include "lib/TempDir.h"
 #include "support/FreshConsole.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -52,6 +55,7 @@ protected:
         HOST_PictureReset();
         StartFreshConsole();
         PS2_DVD_InitModule();
+        InitMultistreamInterface();
         const int code = BrenMain(0, nullptr);
         PS2_DVD_KillModule();
         ASSERT_EQ(code, 0);
@@ -110,6 +114,21 @@ TEST_F(SampleRun, TheCrateLandsWithAFlashAndSaysWhereItSlid)
         EXPECT_EQ(LitPixels(p, kStone[0], kStone[1], kText) > 200, e.stone) << e.frame;
         EXPECT_EQ(LitPixels(p, kGrass[0], kGrass[1], kText) > 200, e.grass) << e.frame;
     }
+    // The landing thud is heard in what the run captured (what it writes as
+    // "audio.wav"): nothing while the crate falls, a loud sound from its
+    // landing on.
+    const auto& mix  = HOST_SpuCaptured();
+    const auto  peak = [&](int fromFrame, int toFrame)
+    {
+        int          p    = 0;
+        const size_t from = 2 * (size_t)(SOUND_MIX_RATE * fromFrame / 60),
+                     to   = 2 * (size_t)(SOUND_MIX_RATE * toFrame / 60);
+        for (size_t i = from; i < to && i < mix.size(); ++i)
+            p = std::max(p, std::abs((int)mix[i]));
+        return p;
+    };
+    EXPECT_EQ(peak(0, 40), 0);
+    EXPECT_GT(peak(40, 70), 4000);
 }
 
 // The Begin level's HUD draws the sample sprite (64 x 32, a yellow frame)

@@ -203,6 +203,12 @@ int Disc(const std::vector<std::string>& args)
                 !SOUND_BuildBank(std::string(text.begin(), text.end()), e.path().parent_path().string(),
                                  (out / rel.parent_path()).string(), error))
                 return DatatoolError("%s: %s", e.path().c_str(), error.empty() ? "cannot read" : error.c_str());
+            // The game opens the base archive "stree0.tre" as the sound tree
+            // and reads it at the offsets the mounted sound tree gives: on
+            // the sample disc, where the sound tree is the only one, the base
+            // archive is that tree.
+            fs::copy_file(out / rel.parent_path() / "sound0.tre", out / "stree0.tre",
+                          fs::copy_options::overwrite_existing, ec);
         }
         else if (name.ends_with(".synth.txt")) // a tone list that a sound bank names
             continue;
