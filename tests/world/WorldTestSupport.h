@@ -1,8 +1,8 @@
 // Paths and graphs read from level text, and the printed warnings.
 #pragma once
 
-#include "base/x_printf.h"
 #include "data/PlainTextFileParser.h"
+#include "support/PrintCapture.h"
 #include "world/NavData.h"
 #include "world/Path.h"
 
@@ -11,27 +11,7 @@
 
 namespace WorldTest
 {
-class PrintCapture
-{
-public:
-    PrintCapture()
-    {
-        s_Text.clear();
-        x_SetPrintCapture([](const char* text) { s_Text += text; });
-    }
-    ~PrintCapture() { x_SetPrintCapture(nullptr); }
-    const std::string& Text() const { return s_Text; }
-    int                Count(const std::string& what) const
-    {
-        int n = 0;
-        for (size_t at = s_Text.find(what); at != std::string::npos; at = s_Text.find(what, at + 1))
-            n++;
-        return n;
-    }
-
-private:
-    static inline std::string s_Text;
-};
+using ::PrintCapture;
 
 // The first "Path" block of the text.
 inline std::unique_ptr<CPath> ReadPath(const std::string& text)
