@@ -221,7 +221,10 @@ void AudioDriver::PurgeAudioDriver(bool)
         if (m_Instances[id])
         {
             AudioInstance* i = m_Instances[id];
-            i->m_pParent     = nullptr;
+            // A child freed here must not stay in its list's entries.
+            if (i->m_pParent)
+                i->m_pParent->ForgetChild(i);
+            i->m_pParent = nullptr;
             if (i->Destroy(true) != 0)
             {
                 m_Instances[id] = nullptr;

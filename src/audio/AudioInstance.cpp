@@ -417,3 +417,12 @@ int AudioInstance::Destroy(bool)
     delete this;
     return 0;
 }
+
+void AudioInstance::ForgetChild(const AudioInstance* child)
+{
+    for (int n = 0; n < m_ChildCount; ++n)
+        if (m_pChildList[n].m_pChild == child)
+            m_pChildList[n].m_pChild = nullptr;
+    if (m_pPlayingChild == child)
+        m_pPlayingChild = nullptr;
+}

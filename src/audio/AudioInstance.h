@@ -103,6 +103,9 @@ public:
 
     // 0, -205 while the parent lives, -302 when no longer alive.
     int Destroy(bool);
+    // Takes a child out of this list's entries, so the list never reaches it
+    // again once it is freed.
+    void ForgetChild(const AudioInstance* child);
     // Volume, pan, pitch and the 3D distances from the parameter block.
     void RestoreDefaults();
     void PostLoadOperations(bool noChildren);
