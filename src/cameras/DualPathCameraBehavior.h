@@ -1,7 +1,7 @@
 // A camera behaviour that follows the players along a look-at path and
-// places the camera at the matching point of a second path. So far it keeps
-// its settings and the range and lock its parameter is held in; moving the
-// parameter comes with the camera code.
+// places the camera at the matching point of a second path.
+// Stand-in until the camera code moves the parameter: keeps the settings and
+// the range and lock the parameter is held in.
 #pragma once
 
 #include "cameras/CameraBehavior.h"
