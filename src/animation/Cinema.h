@@ -1,9 +1,9 @@
 // A cinema (a scripted cut-scene of a level). The level owns the cinemas it
 // plays, updates them every frame and deletes each once its remaining time
 // is used up; when one finishes it raises the cinema cause with its name on
-// the actor that started it. The script player (actors, shots and the
-// cinema camera) is not built yet: a cinema keeps its name, level and owner
-// and has no duration, so it finishes on its first update.
+// the actor that started it.
+// Stand-in until the script player (actors, shots, cinema camera): keeps its
+// name, level and owner, has no duration and finishes on its first update.
 #pragma once
 
 #include "actors/Actor.h"

@@ -26,6 +26,6 @@ bool CPerformanceGroup::Play(CLevel&)
     return true;
 }
 
-// Playing and recording follow the group's performances, and there are none
-// to play yet: the clock stops with them.
+// Playing and recording follow the group's performances: the clock stops
+// with them.
 void CPerformanceGroup::Update(float) { m_Playing = m_Recording = 0; }

@@ -24,8 +24,8 @@ public:
     // False when the group already plays.
     bool Play(CLevel& level);
     void Stop() { m_Playing = m_Recording = 0; }
-    // Runs the group's clock; a group plays while a performance of it plays,
-    // and it holds none so far.
+    // Stand-in until recorded performances are built: the group holds none, so
+    // its clock, which runs while a performance of it plays, stops.
     void Update(float dt);
 
     x_std::string                 m_Name;

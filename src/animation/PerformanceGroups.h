@@ -1,8 +1,8 @@
 // The performance groups a level lists in its index file: each key names a
 // group, each value is the group's file. Groups are made when first played
-// and stay active while they play. Recorded performances are not built yet,
-// so a played group holds none and leaves the active list at the next
-// update.
+// and stay active while they play.
+// Stand-in until recorded performances are built: a played group holds none
+// and leaves the active list at the next update.
 #pragma once
 
 #include "base/x_string.h"

@@ -1,5 +1,5 @@
-// The Gaussian filter post effect. One alpha serves every filter: each new
-// filter sets it. The drawing comes with the console renderer.
+// Stand-in until the console renderer draws it: the Gaussian filter post
+// effect keeps one alpha for every filter, which each new filter sets.
 #pragma once
 
 #include "render/PostEffects.h"

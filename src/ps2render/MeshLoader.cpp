@@ -15,7 +15,7 @@ void CMeshLoader::Install() { m_Installed = true; }
 
 CMesh* CMeshLoader::CreateWater() { return new (std::nothrow) CWaterMeshBase; }
 
-// Meshes are deleted at once: nothing draws them from another thread yet.
+// Stand-in until the renderer draws from another thread: meshes are deleted at once.
 void CMeshLoader::Unload(CMesh* mesh) { delete mesh; }
 
 CMeshResource* CMeshLoader::LoadResource(Iff* iff, int, signed char, unsigned int* size)

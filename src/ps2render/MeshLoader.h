@@ -15,8 +15,8 @@ class CMeshLoader
 {
 public:
     static void Install();
-    // Advances queued mesh work; meshes are complete when read, so there is
-    // none yet.
+    // Stand-in until meshes load in the background: there is no queued mesh
+    // work to advance.
     static void Service() {}
     // Reads the MESH form the reader is in; the mesh's size through SIZE.
     // Null when no memory could be found for it.

@@ -1,5 +1,5 @@
-// The prism-edged blur post effect. So far it keeps its colour; the drawing
-// comes with the console renderer.
+// Stand-in until the console renderer draws it: the prism-edged blur post
+// effect keeps its colour.
 #pragma once
 
 #include "render/PostEffects.h"

@@ -2,7 +2,8 @@
 // video actor use it: streams a movie file from the disc through the movie
 // decoder, one picture per update, and tells its end-of-stream callback when
 // the stream ends. In playback mode 1 the pictures go onto the materials
-// flagged to show the video. Drawing the pictures comes with the renderer.
+// flagged to show the video.
+// Stand-in until the renderer draws the pictures: they are decoded, not shown.
 #pragma once
 
 #include "base/x_string.h"

@@ -1,5 +1,5 @@
-// The water warp post effect. So far it keeps its colour and warp scales;
-// its cells and their drawing come with the console renderer.
+// Stand-in until the console renderer makes its cells and draws them: the
+// water warp post effect keeps its colour and warp scales.
 #pragma once
 
 #include "render/PostEffects.h"

@@ -1,5 +1,5 @@
-// The renderer's ambient light: the colour the level's lighting hands over
-// every time the level is drawn. Volumes come with the renderer code.
+// Stand-in until the renderer's ambient volumes: the ambient light is only the
+// colour the level's lighting hands over every time the level is drawn.
 #pragma once
 
 #include "base/x_math.h"

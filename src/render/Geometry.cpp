@@ -33,7 +33,7 @@ void CGeometry::LoadFinished()
     const CGeometryResources* bundle = m_Resources.IsLoaded() ? m_Resources.LookUp() : nullptr;
     if (bundle && bundle->m_pMeshes && !m_pMesh)
     {
-        // The mesh instance comes with the renderer; the octree is the
+        // No mesh instance is made here (see Geometry.h); the octree is the
         // bundle's, alive while the handle is held.
         m_pCollisionOctree = bundle->m_pCollision;
         if (m_pOwner)

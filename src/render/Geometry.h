@@ -2,10 +2,10 @@
 // when the geometry file has one, a static collision octree. The file's
 // bundle comes from the geometry resource manager (read whole when the
 // geometry is made); its owner is told when the bundle is there and when
-// everything is loaded, also when the file could not be read. Mesh
-// instances are not made from the bundle yet: meshes are given with
-// ReplaceMesh. Without a geometry manager a new geometry counts as loaded
-// at once.
+// everything is loaded, also when the file could not be read. Without a
+// geometry manager a new geometry counts as loaded at once.
+// Stand-in until the renderer makes mesh instances from the bundle: meshes are
+// given with ReplaceMesh.
 #pragma once
 
 #include "animation/Anim.h"

@@ -1,5 +1,5 @@
-// A level's light manager, which the shadow manager reads when it prepares
-// the shadows of the collected casters. Its lights come with the renderer.
+// Stand-in until the renderer's lights: a level's light manager, holding none,
+// that the shadow manager reads when it prepares the casters' shadows.
 #pragma once
 
 class CLightManager

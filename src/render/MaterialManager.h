@@ -76,7 +76,7 @@ public:
     void ReferenceTexture(int texture);
     void DeleteTexture(int texture);
     void KillTexture(int texture);
-    // No shaders are made yet: these keep their callers' shape.
+    // Stand-in until shaders are made: these do nothing.
     void DeleteShader(int) {}
     void DeleteShadowedShader(int) {}
     void DeleteCasterShader(int) {}

@@ -1,7 +1,8 @@
-// The mesh as the actor framework sees it so far: the texture-set
-// description that actor types fill, and the operations an actor calls on
-// the mesh it draws and animates. The base mesh draws nothing, plays nothing
-// and ignores hot points; the mesh kinds come with the renderer.
+// The mesh as the actor framework sees it: the texture-set description that
+// actor types fill, and the operations an actor calls on the mesh it draws and
+// animates.
+// Stand-in until the renderer's mesh kinds: the base mesh draws nothing, plays
+// nothing and ignores hot points.
 #pragma once
 
 #include "animation/Anim.h"

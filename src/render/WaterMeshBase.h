@@ -1,6 +1,6 @@
-// A generated water surface: a grid over the actor's shape that ripples
-// where it is touched. So far the grid's size, its material and the ripples
-// asked for; the surface itself comes with the renderer.
+// A generated water surface: a grid over the actor's shape that ripples.
+// Stand-in until the renderer makes the surface: keeps the grid's size, its
+// material and the ripples asked for.
 #pragma once
 
 #include "render/Mesh.h"
@@ -20,7 +20,7 @@ public:
 
     CWaterMeshBase() { m_Type = TYPE_WATER; }
 
-    // The grid for the actor; its water keys come with the renderer.
+    // Stand-in until the renderer reads the actor's water keys: only the grid.
     virtual void SetProperties(const CActor*, int columns, int rows)
     {
         m_Columns = columns;

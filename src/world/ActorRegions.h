@@ -1,5 +1,5 @@
 // The behaviour of an actor that takes part in regions: the regions it is in.
-// Working out membership comes with the region code.
+// Stand-in until the region code works out membership: the list stays empty.
 #pragma once
 
 #include "actors/Actor.h"

@@ -1,5 +1,5 @@
-// A light actor of a level. Only the class and its kinds exist so far; what
-// each kind lights comes with the world code.
+// Stand-in until the world code lights with it: a light actor of a level with
+// its kinds, which lights nothing.
 #pragma once
 
 #include "actors/Actor.h"

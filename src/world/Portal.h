@@ -1,6 +1,6 @@
-// A portal between places of a level. So far it keeps the actors it watches
-// and the matrices that carry a point through it and back; what it does
-// with them comes with the world code.
+// A portal between places of a level.
+// Stand-in until the world code uses portals: keeps the actors it watches and
+// the matrices that carry a point through it and back.
 #pragma once
 
 #include "actors/Actor.h"
@@ -26,8 +26,8 @@ public:
     void RemoveActorToMonitor(CActor* actor);
 
     std::vector<CMonitored> m_Monitored;
-    // A point p through the portal is p · m_ThroughMatrix; the inverse
-    // carries it back. Identity until the world code sets them.
+    // A point p through the portal is p · m_ThroughMatrix; the inverse carries it back.
+    // Stand-in until the world code sets the through matrices: identity.
     matrix4 m_ThroughMatrix        = IdentityMatrix();
     matrix4 m_InverseThroughMatrix = IdentityMatrix();
 

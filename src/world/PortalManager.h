@@ -1,5 +1,6 @@
-// A level's portals as a whole. So far it keeps only the cross-portal
-// actors: actors that are drawn through every portal, wherever they stand.
+// A level's portals as a whole.
+// Stand-in until the world code handles portals: keeps only the cross-portal
+// actors, which are drawn through every portal wherever they stand.
 #pragma once
 
 #include "actors/ActorList.h"

@@ -32,7 +32,7 @@ public:
     bool ContainsPoint(const vector3& point) const;
     // Whether its floating record makes it a fluid.
     bool IsFluid() const;
-    // Applies the region's effects to an actor for one frame (none yet).
+    // Stand-in until the region code applies effects: leaves the actor as it is.
     void ApplyTo(CActor&, float, vector3&, float) {}
 
     static CRegion* FirstFluidRegion(const CQuickVector<CRegion*>& regions);

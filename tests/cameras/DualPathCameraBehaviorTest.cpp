@@ -133,11 +133,16 @@ TEST(DualPathCameraBehavior, ToleranceErrorAndCounter)
         std::vector<float> players; // along the path from the behaviour
         float              forward, backward, error;
     } cases[] = {
-        {{3.0f}, 0.2f, 0.2f, 1.0f},         {{0.5f}, 0.2f, 0.2f, 0.3f},
-        {{0.1f}, 0.2f, 0.2f, 0.0f},         {{-0.5f}, 0.2f, 0.2f, -0.3f},
-        {{-3.0f}, 0.2f, 0.2f, -1.0f},       {{-0.5f}, 0.2f, 0.6f, 0.0f},
-        {{1.0f, -2.0f}, 0.2f, 0.2f, 0.0f},  {{-2.0f, 1.0f}, 0.2f, 0.2f, 0.0f},
-        {{2.0f, 0.7f}, 0.2f, 0.2f, 0.5f},   {{-2.0f, -0.7f}, 0.2f, 0.2f, -0.5f},
+        {{3.0f}, 0.2f, 0.2f, 1.0f},
+        {{0.5f}, 0.2f, 0.2f, 0.3f},
+        {{0.1f}, 0.2f, 0.2f, 0.0f},
+        {{-0.5f}, 0.2f, 0.2f, -0.3f},
+        {{-3.0f}, 0.2f, 0.2f, -1.0f},
+        {{-0.5f}, 0.2f, 0.6f, 0.0f},
+        {{1.0f, -2.0f}, 0.2f, 0.2f, 0.0f},
+        {{-2.0f, 1.0f}, 0.2f, 0.2f, 0.0f},
+        {{2.0f, 0.7f}, 0.2f, 0.2f, 0.5f},
+        {{-2.0f, -0.7f}, 0.2f, 0.2f, -0.5f},
         {{}, 0.2f, 0.2f, 0.0f},
     };
     for (const auto& c : cases)
@@ -287,8 +292,8 @@ TEST(DualPathCameraBehavior, NodeConstraintsAndTheirWarnings)
         b->Update(w.dt);
     EXPECT_NEAR(b->m_CurrentParameter, 10.0f, 1e-3f);
 
-    DualWorld bare;
-    auto*     none = bare.Add("", false);
+    DualWorld    bare;
+    auto*        none = bare.Add("", false);
     PrintCapture printed;
     none->SetNodeConstraints(1, 2);
     EXPECT_EQ(printed.Text(), "WARNING: Dual path node constraints ignored since there is no path\n");
@@ -330,8 +335,8 @@ TEST(DualPathCameraBehavior, ScreenEdgeAttenuatesMovementTowardsIt)
         for (f32& s : b->m_ScreenAttenuation)
             s = 1.0f;
         b->m_ScreenAttenuation[CDualPathCameraBehavior::SCREEN_NEG_X] = 0.5f;
-        w.camera->m_FrustumNormals[3]                                = vector3(outward, 0, 0);
-        b->m_PathSpeed                                               = 0.1f;
+        w.camera->m_FrustumNormals[3]                                 = vector3(outward, 0, 0);
+        b->m_PathSpeed                                                = 0.1f;
         b->AttenuateLookatPathSpeed();
         EXPECT_FLOAT_EQ(b->m_PathSpeed, outward > 0.0f ? 0.05f : 0.1f);
         b->m_PathSpeed = -0.1f;
