@@ -7,6 +7,7 @@
 #include "engine/PS2_Engine.h"
 #include "game/Game.h"
 #include "render/Material.h"
+#include "render/RenderManager.h"
 
 #include <cstring>
 #include <string>
@@ -157,10 +158,32 @@ void CMaterialManager::KillMaterial(int slot)
     CBaseMaterial* m = GetMaterial(slot);
     if (!m)
         return;
+    if (g_pRenderManager)
+        g_pRenderManager->RemoveGroup(slot);
     m_Materials[slot] = nullptr;
     delete m;
     while (m_MaterialsInUse > 0 && !m_Materials[m_MaterialsInUse - 1])
         --m_MaterialsInUse;
+}
+
+void CMaterialManager::CopyShaderInfo(CBaseMaterial* source, CBaseMaterial* target)
+{
+    if (!source || !target)
+        return;
+    target->m_ShaderId         = source->m_ShaderId;
+    target->m_ShadowedShaderId = source->m_ShadowedShaderId;
+    target->m_CasterShaderId   = source->m_CasterShaderId;
+    if (g_pRenderManager)
+        g_pRenderManager->AddGroup(target->m_SlotIndex);
+}
+
+void CMaterialManager::ResetShaderInfo(CBaseMaterial* material)
+{
+    if (!material)
+        return;
+    if (g_pRenderManager)
+        g_pRenderManager->RemoveGroup(material->m_SlotIndex);
+    material->m_ShaderId = material->m_ShadowedShaderId = material->m_CasterShaderId = -1;
 }
 
 int CMaterialManager::TakeMaterialSlot()
