@@ -4,6 +4,7 @@
 #include "base/x_bitmap.h"
 #include "base/x_printf.h"
 #include "base/x_stdio.h"
+#include "debug/DebugEventTimers.h"
 #include "engine/PS2_Engine.h"
 #include "game/Game.h"
 #include "render/Material.h"
@@ -301,6 +302,12 @@ int CMaterialManager::LoadImageFile(const char* name, int* width, int* height, i
 
 int CMaterialManager::LoadImageFile(const char* name, int shaderId, int* width, int* height, int copyFrom)
 {
+    // Timed on every way out.
+    struct Timed
+    {
+        Timed() { DebugEventTimers::MaterialLoadTimer.Start(); }
+        ~Timed() { DebugEventTimers::MaterialLoadTimer.TrueEnd(); }
+    } timed;
     return NewImageMaterial(name, shaderId, width, height, copyFrom, 0);
 }
 

@@ -3,6 +3,7 @@
 #include "animation/AnimTimer.h"
 #include "base/Iff.h"
 #include "base/x_printf.h"
+#include "debug/DebugEventTimers.h"
 #include "render/Material.h"
 #include "render/MaterialManager.h"
 #include "render/RenderManager.h"
@@ -216,6 +217,7 @@ void CMaterialManager::Load(Iff& file, int** slots, int* count, const x_std::str
         *count = 0;
     if (n <= 0 || !slots || !count)
         return;
+    DebugEventTimers::MaterialLoadTimer.Start();
     int* out = new int[size_t(n)];
     for (int i = 0; i < n; ++i)
     {
@@ -243,6 +245,7 @@ void CMaterialManager::Load(Iff& file, int** slots, int* count, const x_std::str
     if (g_pRenderManager)
         for (int i = 0; i < n; ++i)
             g_pRenderManager->AddGroup(out[i]);
+    DebugEventTimers::MaterialLoadTimer.TrueEnd();
     *slots = out;
     *count = n;
 }
