@@ -4,9 +4,11 @@
 #include "base/x_bitmap.h"
 #include "base/x_printf.h"
 #include "base/x_stdio.h"
+#include "debug/DebugEventTimers.h"
 #include "engine/PS2_Engine.h"
 #include "game/Game.h"
 #include "render/Material.h"
+#include "render/RenderManager.h"
 
 #include <cstring>
 #include <string>
@@ -157,10 +159,32 @@ void CMaterialManager::KillMaterial(int slot)
     CBaseMaterial* m = GetMaterial(slot);
     if (!m)
         return;
+    if (g_pRenderManager)
+        g_pRenderManager->RemoveGroup(slot);
     m_Materials[slot] = nullptr;
     delete m;
     while (m_MaterialsInUse > 0 && !m_Materials[m_MaterialsInUse - 1])
         --m_MaterialsInUse;
+}
+
+void CMaterialManager::CopyShaderInfo(CBaseMaterial* source, CBaseMaterial* target)
+{
+    if (!source || !target)
+        return;
+    target->m_ShaderId         = source->m_ShaderId;
+    target->m_ShadowedShaderId = source->m_ShadowedShaderId;
+    target->m_CasterShaderId   = source->m_CasterShaderId;
+    if (g_pRenderManager)
+        g_pRenderManager->AddGroup(target->m_SlotIndex);
+}
+
+void CMaterialManager::ResetShaderInfo(CBaseMaterial* material)
+{
+    if (!material)
+        return;
+    if (g_pRenderManager)
+        g_pRenderManager->RemoveGroup(material->m_SlotIndex);
+    material->m_ShaderId = material->m_ShadowedShaderId = material->m_CasterShaderId = -1;
 }
 
 int CMaterialManager::TakeMaterialSlot()
@@ -278,6 +302,12 @@ int CMaterialManager::LoadImageFile(const char* name, int* width, int* height, i
 
 int CMaterialManager::LoadImageFile(const char* name, int shaderId, int* width, int* height, int copyFrom)
 {
+    // Timed on every way out.
+    struct Timed
+    {
+        Timed() { DebugEventTimers::MaterialLoadTimer.Start(); }
+        ~Timed() { DebugEventTimers::MaterialLoadTimer.TrueEnd(); }
+    } timed;
     return NewImageMaterial(name, shaderId, width, height, copyFrom, 0);
 }
 

@@ -80,6 +80,10 @@ public:
     void DeleteShader(int) {}
     void DeleteShadowedShader(int) {}
     void DeleteCasterShader(int) {}
+    // Copies the three shader ids and gives the target's slot a render group.
+    void CopyShaderInfo(CBaseMaterial* source, CBaseMaterial* target);
+    // Drops the material's render group and clears its shader ids.
+    void ResetShaderInfo(CBaseMaterial* material);
 
     int LoadTexture(const char* name, CMeshResource* owner, int kind);
     int FindTextureSlot(const char* name);

@@ -3,8 +3,10 @@
 #include "animation/AnimTimer.h"
 #include "base/Iff.h"
 #include "base/x_printf.h"
+#include "debug/DebugEventTimers.h"
 #include "render/Material.h"
 #include "render/MaterialManager.h"
+#include "render/RenderManager.h"
 
 #include <cstring>
 #include <string>
@@ -179,7 +181,10 @@ void CMaterialManager::Load(Iff& file, CMaterialList& list, const x_std::strings
             if (CBaseTextureStage* s = m->GetStage(1))
                 s->m_SettingC = s->m_SettingD = 1;
         m_StaticDistortionWaterId = 0;
-        entry.m_Material          = ShareMaterial(entry.m_Material);
+        const int own             = entry.m_Material;
+        entry.m_Material          = ShareMaterial(own);
+        if (entry.m_Material == own && g_pRenderManager)
+            g_pRenderManager->AddGroup(own);
         if (const CBaseMaterial* kept = GetMaterial(entry.m_Material))
             if (kept->m_Flags & CBaseMaterial::FLAG_ANIMATED)
                 entry.m_Flags |= CMaterialList::ENTRY_ANIMATED;
@@ -212,6 +217,7 @@ void CMaterialManager::Load(Iff& file, int** slots, int* count, const x_std::str
         *count = 0;
     if (n <= 0 || !slots || !count)
         return;
+    DebugEventTimers::MaterialLoadTimer.Start();
     int* out = new int[size_t(n)];
     for (int i = 0; i < n; ++i)
     {
@@ -235,6 +241,11 @@ void CMaterialManager::Load(Iff& file, int** slots, int* count, const x_std::str
         if (m->m_Flags & CBaseMaterial::FLAG_RENDER_TARGET)
             m->SetTextureIndex(0, AllocRenderTargetTexture());
     }
+    // No sharing here: every slot, the default one too, gets its group.
+    if (g_pRenderManager)
+        for (int i = 0; i < n; ++i)
+            g_pRenderManager->AddGroup(out[i]);
+    DebugEventTimers::MaterialLoadTimer.TrueEnd();
     *slots = out;
     *count = n;
 }

@@ -2,6 +2,7 @@
 #include "animation/AnimTimer.h"
 #include "base/Iff.h"
 #include "ps2render/PS2Material.h"
+#include "ps2render/PS2RenderManager.h"
 #include "render/BaseTexture.h"
 #include "render/Material.h"
 
@@ -153,6 +154,73 @@ TEST_F(MaterialTest, TheIndexFormGivesEverySlotAndRenderTargets)
     m_Manager->Load(empty.iff, &slots, &count, nullptr, nullptr, MESH_TYPE_DYNAMIC);
     EXPECT_EQ(slots, nullptr);
     EXPECT_EQ(count, 0);
+}
+
+TEST_F(MaterialTest, MaterialsKeepTheirRenderGroupsWithTheRenderManager)
+{
+    Defaults();
+    Image("data\\rock.bmp");
+    Image("data\\moss.bmp");
+    CPS2RenderManager   render;
+    ScopedRenderManager installed(&render);
+    const auto          has = [&](int slot) { return render.WhichGroup(slot) >= 0; };
+
+    // The list form: a group per kept material, none for one shared away.
+    CMaterialList first, second;
+    {
+        OpenFile f(MaterialFile("newmtl A\nmap_Kd $/Data/Moss.bmp\nnewmtl B\nmap_Kd $/Data/Rock.bmp\n"));
+        m_Manager->Load(f.iff, first, nullptr, nullptr, MESH_TYPE_STATIC, nullptr);
+    }
+    const int a = first.m_Entries[0].m_Material, b = first.m_Entries[1].m_Material;
+    EXPECT_TRUE(has(a));
+    EXPECT_TRUE(has(b));
+    EXPECT_NE(a, b);
+    EXPECT_FALSE(has(m_Manager->GetDefaultMaterial()));
+    const int used = m_Manager->GetMaterialsInUse();
+    {
+        OpenFile f(MaterialFile("newmtl C\nmap_Kd $/Data/Moss.bmp\n"));
+        m_Manager->Load(f.iff, second, nullptr, nullptr, MESH_TYPE_STATIC, nullptr);
+    }
+    EXPECT_EQ(second.m_Entries[0].m_Material, a);
+    EXPECT_FALSE(has(used)); // the freed new slot has no group left behind
+
+    // Killing a material drops its group.
+    m_Manager->KillMaterial(b);
+    EXPECT_FALSE(has(b));
+    EXPECT_TRUE(has(a));
+
+    // The index form gives every slot a group, the default one too.
+    int* slots = nullptr;
+    int  count = 0;
+    {
+        OpenFile f(MaterialFile("newmtl D\n"));
+        m_Manager->Load(f.iff, &slots, &count, nullptr, nullptr, MESH_TYPE_DYNAMIC);
+    }
+    ASSERT_EQ(count, 1);
+    EXPECT_TRUE(has(slots[0]));
+    delete[] slots;
+
+    // Shader info: copied with a group for the target, reset with it gone.
+    CBaseMaterial* source = m_Manager->GetMaterial(a);
+    ASSERT_NE(source, nullptr);
+    source->m_ShaderId         = 4;
+    source->m_ShadowedShaderId = 5;
+    source->m_CasterShaderId   = 6;
+    const int      copy        = m_Manager->LoadImageFile("data\\moss.bmp", nullptr, nullptr, 0, -1);
+    CBaseMaterial* target      = m_Manager->GetMaterial(copy);
+    ASSERT_NE(target, nullptr);
+    ASSERT_NE(copy, m_Manager->GetDefaultMaterial());
+    EXPECT_FALSE(has(copy));
+    m_Manager->CopyShaderInfo(source, target);
+    EXPECT_EQ(target->m_ShaderId, 4);
+    EXPECT_EQ(target->m_ShadowedShaderId, 5);
+    EXPECT_EQ(target->m_CasterShaderId, 6);
+    EXPECT_TRUE(has(copy));
+    m_Manager->ResetShaderInfo(target);
+    EXPECT_FALSE(has(copy));
+    EXPECT_EQ(target->m_ShaderId, -1);
+    EXPECT_EQ(target->m_ShadowedShaderId, -1);
+    EXPECT_EQ(target->m_CasterShaderId, -1);
 }
 
 TEST_F(MaterialTest, BadCountsInMaterialChunksAreRefused)
