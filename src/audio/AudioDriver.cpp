@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <unordered_set>
 
 AudioDriver*         AudioDriver::DriverPointer = nullptr;
 CFrameTime           AudioDriver::m_FrameTime;
@@ -217,11 +218,26 @@ void AudioDriver::PurgeAudioDriver(bool)
 {
     Clear_InstanceShellArray_AndInstances();
     XX_ClearSound_System();
+    // The loop below destroys every default instance itself, whatever its
+    // count: lists must not keep them as children, or a list destroyed later
+    // would reach a child already gone.
+    std::unordered_set<const AudioInstance*> purged;
+    for (int id = 0; id < AUDIO_MAX_INSTANCES; ++id)
+        if (m_Instances[id])
+            purged.insert(m_Instances[id]);
+    for (int id = 0; id < AUDIO_MAX_INSTANCES; ++id)
+        if (AudioInstance* list = m_Instances[id])
+            for (int n = 0; n < list->m_ChildCount; ++n)
+                if (AudioInstance* c = list->m_pChildList[n].m_pChild; c && purged.count(c))
+                {
+                    list->ForgetChild(c);
+                    if (c->m_pParent == list)
+                        c->m_pParent = nullptr;
+                }
     for (int id = 0; id < AUDIO_MAX_INSTANCES; ++id)
         if (m_Instances[id])
         {
             AudioInstance* i = m_Instances[id];
-            // A child freed here must not stay in its list's entries.
             if (i->m_pParent)
                 i->m_pParent->ForgetChild(i);
             i->m_pParent = nullptr;

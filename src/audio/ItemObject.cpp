@@ -87,8 +87,12 @@ int ItemObject::LoadItemInfo(const void* data, int size, int id)
         }
         if (channels < 2)
             m_DataSize = (s32)(((u32)m_DataSize + 15u) & ~15u);
-        else if ((m_DataSize - (channels * 48 + 8)) % 16 != 0)
-            m_DataSize = m_DataSize - m_DataSize % 8 + 8;
+        else if (((s64)m_DataSize - (channels * 48 + 8)) % 16 != 0)
+        {
+            // Rounded up to the next multiple of 8, unless that leaves the range.
+            const s64 down = (s64)m_DataSize - m_DataSize % 8;
+            m_DataSize     = (s32)(down + 8 > 0x7fffffff ? down : down + 8);
+        }
         m_Loaded = 1;
     }
     else
