@@ -108,8 +108,9 @@ float CFreeFollowCameraBehavior::Radius4() const
     return m_CurrentRadius[3] + m_UserAdditionalRadius + m_AdditionalRadius;
 }
 
-// A standing focus actor gets one wanted distance, halfway between.
-float CFreeFollowCameraBehavior::Radius2() const
+// A standing focus actor gets one wanted distance, halfway between radii 2
+// and 3; a moving one the radius asked for.
+float CFreeFollowCameraBehavior::InnerRadius(int index) const
 {
     const float               extra = m_UserAdditionalRadius + m_AdditionalRadius;
     const CThirdPersonCamera* third = GetThirdPersonCamera();
@@ -119,21 +120,12 @@ float CFreeFollowCameraBehavior::Radius2() const
         if (moved.x * moved.x + moved.z * moved.z <= 0.0f)
             return m_CurrentRadius[1] + (m_CurrentRadius[2] - m_CurrentRadius[1]) * 0.5f + extra;
     }
-    return m_CurrentRadius[1] + extra;
+    return m_CurrentRadius[index] + extra;
 }
 
-float CFreeFollowCameraBehavior::Radius3() const
-{
-    const float               extra = m_UserAdditionalRadius + m_AdditionalRadius;
-    const CThirdPersonCamera* third = GetThirdPersonCamera();
-    if (third && third->m_FocusActor)
-    {
-        const vector3 moved = third->FocusActorChangeInPosition();
-        if (moved.x * moved.x + moved.z * moved.z <= 0.0f)
-            return m_CurrentRadius[1] + (m_CurrentRadius[2] - m_CurrentRadius[1]) * 0.5f + extra;
-    }
-    return m_CurrentRadius[2] + extra;
-}
+float CFreeFollowCameraBehavior::Radius2() const { return InnerRadius(1); }
+
+float CFreeFollowCameraBehavior::Radius3() const { return InnerRadius(2); }
 
 vector3 CFreeFollowCameraBehavior::PointToFollow() const
 {

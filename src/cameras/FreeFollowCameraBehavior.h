@@ -66,6 +66,7 @@ public:
     float   Radius1() const;
     float   Radius2() const;
     float   Radius3() const;
+    float   InnerRadius(int index) const;
     float   Radius4() const;
     float   GetVerticalDifferenceLower() const { return m_VerticalLower; }
     float   GetVerticalDifferenceUpper() const { return m_VerticalUpper; }
