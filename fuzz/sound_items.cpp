@@ -1,6 +1,7 @@
 // Object descriptions, data headers and ADPCM blocks from untrusted bytes:
 // the item header, the parameter record with its 3D block and override
-// table, the VAG header parsers and the decoder stay inside their buffers.
+// table, list entries and listener records, the VAG header parsers and the
+// decoder stay inside their buffers.
 #include "audio/AudioInstance.h"
 #include "audio/ItemObject.h"
 #include "audio/PS2_Audio.h"
@@ -20,6 +21,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ItemObject      item;
     if (item.LoadItemInfo(bytes.data(), (int)size, 1) && size >= 24)
         item.LoadDigitalParms(bytes.data() + 24, (int)size - 24);
+    if (AudioIsListKind(item.m_Kind))
+    {
+        item.LoadList_Or_Mic_MDFData(bytes.data(), (int)size);
+        item.LoadListEntries(size ? data[size - 1] : 0, size & 1);
+    }
     float value = 0;
     for (u32 k = 0; k < 16; ++k)
         item.Override(k, value);

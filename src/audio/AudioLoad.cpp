@@ -193,50 +193,7 @@ int AudioDriver::LoadListObject(AudioInstance* instance, ItemObject* item)
     }
     item->LoadList_Or_Mic_MDFData(data, size);
     delete[] data;
-    // The list entries: NumVars descriptors of 8 bytes, then NumItems entries
-    // of NumVars + 1 words (one more for kinds 129 and 130).
-    SL_Parms* p        = item->m_pParms;
-    u32       vars     = p->NumVars();
-    u32       items    = p->NumItems();
-    const u32 weighted = item->m_Kind == 129 || item->m_Kind == 130;
-    const s64 start    = 96;
-    // What the description announces beyond its own size is dropped.
-    if (start + 8 * (s64)vars > size)
-    {
-        x_RunTimeWarning("Sound list %d announces more variables than it holds", item->m_Id);
-        vars  = 0;
-        items = 0;
-    }
-    const u32 words   = vars + 1 + weighted;
-    const s64 entries = start + 8 * (s64)vars;
-    const s64 fit     = size > entries ? (size - entries) / (4 * (s64)words) : 0;
-    if ((s64)items > fit)
-    {
-        x_RunTimeWarning("Sound list %d announces more items than it holds", item->m_Id);
-        items = (u32)fit;
-    }
-    u32 kept = 0;
-    {
-        const u8* d    = item->m_pDescription;
-        const u8  mode = vars ? d[start] : 13;
-        delete[] item->m_pListEntries;
-        item->m_pListEntries = new u8[12 * (size_t)(items ? items : 1)]();
-        for (u32 n = 0; n < items; ++n)
-        {
-            const u8* e     = d + entries + 4 * (s64)words * n;
-            u8        r[12] = {};
-            std::memcpy(r, e, 4);
-            if (weighted)
-                std::memcpy(r + 4, e + 4, 2);
-            if (vars && mode <= 2)
-                r[6 + mode] = e[4 + 4 * weighted];
-            r[9] = mode;
-            if (r[8] != 0 && (s32)r[8] != instance->m_LoadValue)
-                continue;
-            std::memcpy(item->m_pListEntries + 12 * kept++, r, 12);
-        }
-    }
-    p->NumItems(kept);
+    item->LoadListEntries(instance->m_LoadValue);
     instance->m_Loaded = item->m_Loaded = 1;
     return 1;
 }

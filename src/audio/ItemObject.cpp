@@ -2,6 +2,7 @@
 
 #include "audio/AudioDriver.h"
 #include "audio/PS2_Audio.h"
+#include "base/x_printf.h"
 
 #include <cstring>
 
@@ -166,6 +167,57 @@ int ItemObject::LoadList_Or_Mic_MDFData(const void* data, int size)
     std::memcpy(m_pDescription, data, (size_t)size);
     m_DescSize = size;
     return 0;
+}
+
+int ItemObject::LoadListEntries(s32 loadValue, bool keepAll)
+{
+    SL_Parms* p = m_pParms;
+    if (!p || !m_pDescription)
+        return 0;
+    // NumVars descriptors of 8 bytes after the 96 bytes of header and record,
+    // then NumItems entries of NumVars + 1 words (one more for kinds 129 and
+    // 130).
+    const s64 size     = m_DescSize;
+    u32       vars     = p->NumVars();
+    u32       items    = p->NumItems();
+    const u32 weighted = m_Kind == 129 || m_Kind == 130;
+    const s64 start    = 96;
+    // What the description announces beyond its own size is dropped.
+    if (start + 8 * (s64)vars > size)
+    {
+        x_RunTimeWarning("Sound list %d announces more variables than it holds", m_Id);
+        vars  = 0;
+        items = 0;
+    }
+    const u32 words   = vars + 1 + weighted;
+    const s64 entries = start + 8 * (s64)vars;
+    const s64 fit     = size > entries ? (size - entries) / (4 * (s64)words) : 0;
+    if ((s64)items > fit)
+    {
+        x_RunTimeWarning("Sound list %d announces more items than it holds", m_Id);
+        items = (u32)fit;
+    }
+    const u8* d    = m_pDescription;
+    const u8  mode = vars ? d[start] : 13;
+    delete[] m_pListEntries;
+    m_pListEntries = new u8[12 * (size_t)(items ? items : 1)]();
+    u32 kept       = 0;
+    for (u32 n = 0; n < items; ++n)
+    {
+        const u8* e     = d + entries + 4 * (s64)words * n;
+        u8        r[12] = {};
+        std::memcpy(r, e, 4);
+        if (weighted)
+            std::memcpy(r + 4, e + 4, 2);
+        if (vars && mode <= 2)
+            r[6 + mode] = e[4 + 4 * weighted];
+        r[9] = mode;
+        if (!keepAll && r[8] != 0 && (s32)r[8] != loadValue)
+            continue;
+        std::memcpy(m_pListEntries + 12 * kept++, r, 12);
+    }
+    p->NumItems(kept);
+    return (int)kept;
 }
 
 void ItemObject::ReleaseDigitalParms()

@@ -52,8 +52,14 @@ public:
     // Builds the parameter block from RECORD (SIZE bytes to the end of the
     // description): the record size, or -1 when nothing was built (null and
     // unknown kinds, a record cut short, which makes the item null).
-    int  LoadDigitalParms(const void* record, int size);
-    int  LoadList_Or_Mic_MDFData(const void* data, int size);
+    int LoadDigitalParms(const void* record, int size);
+    int LoadList_Or_Mic_MDFData(const void* data, int size);
+    // Decodes the kept description's list entries into 12-byte records (id,
+    // weight, three value slots, mode), dropping those whose mode-2 value is
+    // neither 0 nor LOADVALUE unless KEEPALL; what the description announces
+    // beyond its size is dropped with a warning. Returns the entries kept,
+    // which become the item count.
+    int  LoadListEntries(s32 loadValue, bool keepAll = false);
     void ReleaseDigitalParms();
     void ReleaseDataMemory();
     // Drops one reference; the last one destroys the item (and clears the

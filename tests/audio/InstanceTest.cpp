@@ -292,3 +292,26 @@ TEST_F(Instances, ListDescriptionsAnnouncingTooMuchAreClipped)
     ASSERT_NE(variables, nullptr);
     EXPECT_EQ(variables->m_ChildCount, 0);
 }
+
+TEST_F(Instances, DumpShowsListEntriesAndListenerRecords)
+{
+    const auto dump = [&](int id)
+    {
+        char name[16];
+        std::snprintf(name, sizeof name, "%07d.MDF", id);
+        std::vector<u8> bytes;
+        std::string     out, error;
+        EXPECT_TRUE(TOOLS_ReadFile((Dir() / "DATA" / "SOUND" / name).string(), bytes)) << name;
+        EXPECT_TRUE(SOUND_Dump(name, bytes, out, error)) << error;
+        return out;
+    };
+    // Every entry shows, also those a load value would drop.
+    const std::string list = dump(13);
+    EXPECT_NE(list.find("list of 3 entries, 1 variable(s)\n"), std::string::npos) << list;
+    EXPECT_NE(list.find("  entry 0: object 0000005, weight 0, values 0 0 0, mode 2\n"), std::string::npos) << list;
+    EXPECT_NE(list.find("  entry 2: object 0000008, weight 0, values 0 0 4, mode 2\n"), std::string::npos) << list;
+    const std::string weighted = dump(7);
+    EXPECT_NE(weighted.find("  entry 1: object 0000017, weight 100, values 0 0 0, mode 13\n"), std::string::npos)
+        << weighted;
+    EXPECT_NE(dump(11).find("listener record: 1 1 1 0.3 0 0"), std::string::npos);
+}

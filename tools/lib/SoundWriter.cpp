@@ -833,12 +833,27 @@ bool SOUND_Dump(const std::string& name, const std::vector<u8>& b, std::string& 
         if (p->m_p3D)
             Add(out, "3D: minimum %g, maximum %g, rolloff %g, effect %g\n", p->m_p3D->Word(3), p->m_p3D->Word(4),
                 p->m_p3D->Word(6), p->m_p3D->Word(10));
-        if (p->NumItems())
+        if (AudioIsListKind(item.m_Kind))
+        {
             Add(out, "list of %u entries, %u variable(s)\n", p->NumItems(), p->NumVars());
+            // Every entry, whatever load value it asks for.
+            item.LoadList_Or_Mic_MDFData(b.data(), (int)b.size());
+            const int kept = item.LoadListEntries(0, true);
+            for (int n = 0; n < kept; ++n)
+            {
+                const u8* r = item.m_pListEntries + 12 * (size_t)n;
+                Add(out, "  entry %d: object %07u, weight %u, values %u %u %u, mode %u\n", n, Get32(r),
+                    (unsigned)r[4] | (unsigned)r[5] << 8, r[6], r[7], r[8], r[9]);
+            }
+        }
     }
-    if (item.m_pMicParms)
-        Add(out, "listener values %g %g %g, effect level %g\n", item.m_pMicParms->m_Words[0],
-            item.m_pMicParms->m_Words[1], item.m_pMicParms->m_Words[2], item.m_pMicParms->m_Words[3]);
+    if (const SL_ParmsMic* m = item.m_pMicParms)
+    {
+        Add(out, "listener record:");
+        for (float w : m->m_Words)
+            Add(out, " %g", w);
+        Add(out, "\n");
+    }
     float v = 0;
     for (u32 k = 0; k < 16; ++k)
         if (item.Override(k, v))
