@@ -1,11 +1,14 @@
-// The actor framework's services that the precache lists (data) call
-// upward. The data layer includes this header only, never the actor's or
-// the actor types' class headers.
+// The actor framework's services that lower layers (the precache lists in
+// data, the sound sets in audio) call upward. They include this header only,
+// never the actor's or the actor types' class headers.
 #pragma once
+
+#include "base/x_math.h"
 
 class CActor;
 class CActorTypeInfo;
 class CLevel;
+class CMicrophone;
 
 namespace ActorServices
 {
@@ -22,4 +25,13 @@ void RemoveActorTypeReference(CActorTypeInfo& type);
 // Drops a level's references to every type, then deletes the types that
 // nobody references.
 void ReleaseActorTypes(const CLevel* level);
+// Where a sound on the actor is: its position, the world position of its hot
+// point (false when the type has no such hot point), its velocity (zero
+// without physics) and its level.
+vector3 ActorPosition(const CActor& actor);
+bool    ActorHotPointPosition(const CActor& actor, signed char hotPoint, vector3& out);
+vector3 ActorVelocity(const CActor& actor);
+CLevel* ActorLevel(const CActor& actor);
+// The level a microphone listens in (null for none).
+CLevel* MicrophoneLevel(const CMicrophone* microphone);
 } // namespace ActorServices

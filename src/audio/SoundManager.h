@@ -27,8 +27,8 @@ public:
     int  InitializePS2TreeFile(const char* name);
     int  InitializeHelperAppPath(const char* path);
     void Tick();
-    // The universal sound links of a level.
-    void Update(CGame*, CLevel*) {}
+    // The game-wide sound set against one level (the universal sound links).
+    void Update(CGame* game, CLevel* level) { m_pSounds->Update(game, level); }
     // Lets the driver settle after a level's sounds were released.
     void CleanupAfterLevelDeletion();
     void PauseAll();

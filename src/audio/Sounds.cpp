@@ -1,12 +1,17 @@
 #include "audio/Sounds.h"
 
+#include "actors/ActorServices.h"
 #include "audio/RIVUDU.h"
 #include "audio/SoundManager.h"
 #include "base/x_numparse.h"
 #include "base/x_printf.h"
 #include "base/x_strfuncs.h"
+#include "debug/DebugServices.h"
+#include "game/GameServices.h"
+#include "particles/ParticleServices.h"
 
 #include <cstdarg>
+#include <iterator>
 
 std::vector<x_std::string>* CSounds::m_pTrace = nullptr;
 
@@ -119,25 +124,13 @@ bool StopsAndRemoves(const CSounds::CSoundList& e)
     return e.m_pShell && RIVUDU_GetAudioObjectStatus(e.m_pShell, &s) == 0 && (s.m_Flags & AUDIO_FLAG_STOP_REMOVE);
 }
 
-// Within the limit of the listener (equal counts as within); no limit is
-// always within.
-bool WithinDistance(const CSounds::CSoundList& e)
+// The sound's 3D position, or for a 2D sound its info position plus offset.
+vector3 SoundPosition(const CSounds::CSoundList& e)
 {
-    if (e.m_DistanceLimit <= 0 || !RIVUDU_IsInitialized())
-        return true;
-    AAA_THREE_D_LISTENER l{};
-    RIVUDU_Get3dListenerValue(&l);
-    float p[3] = {e.m_Info.m_Position.x + e.m_Offset.x, e.m_Info.m_Position.y + e.m_Offset.y,
-                  e.m_Info.m_Position.z + e.m_Offset.z};
-    if (e.m_pShell && RIVUDU_Get3DParameterModulatorValue(e.m_pShell, AAA_3DPARM_POSITION, p) != 0)
-    {
-        p[0] = e.m_Info.m_Position.x + e.m_Offset.x;
-        p[1] = e.m_Info.m_Position.y + e.m_Offset.y;
-        p[2] = e.m_Info.m_Position.z + e.m_Offset.z;
-    }
-    const float dx = p[0] - l.m_Values[0], dy = p[1] - l.m_Values[1], dz = p[2] - l.m_Values[2];
-    const float limit = (float)e.m_DistanceLimit;
-    return dx * dx + dy * dy + dz * dz <= limit * limit;
+    float p[3];
+    if (e.m_pShell && RIVUDU_Get3DParameterModulatorValue(e.m_pShell, AAA_3DPARM_POSITION, p) == 0)
+        return vector3(p[0], p[1], p[2]);
+    return e.m_Info.m_Position + e.m_Offset;
 }
 
 void PlayShell(CSounds::CSoundList& e)
@@ -145,8 +138,8 @@ void PlayShell(CSounds::CSoundList& e)
     if (!e.m_pShell)
         return;
     const int result = RIVUDU_PlayAudioObject(e.m_pShell, -200);
-    if (result < 0)
-        x_RunTimeWarning("failed to play sound. err:%d  Sound %d", result, e.m_Info.m_SoundId);
+    if (result < 0 && DebugServices::SoundProfilingLevel() > 0)
+        GameServices::LogWarning("failed to play sound. err:%d  Sound %d", result, e.m_Info.m_SoundId);
 }
 
 void PlaceShell(CSounds::CSoundList& e)
@@ -157,42 +150,133 @@ void PlaceShell(CSounds::CSoundList& e)
                         e.m_Info.m_Position.z + e.m_Offset.z};
     RIVUDU_Set3DParameterModulatorValue(e.m_pShell, AAA_3DPARM_POSITION, p);
 }
+
+// Sets a moving sound's 3D position and velocity.
+void MoveShell(CSounds::CSoundList& e, const vector3& position, const vector3& velocity)
+{
+    if (!e.m_pShell)
+        return;
+    const float p[3] = {position.x, position.y, position.z}, v[3] = {velocity.x, velocity.y, velocity.z};
+    RIVUDU_Set3DParameterModulatorValue(e.m_pShell, AAA_3DPARM_POSITION, p);
+    RIVUDU_Set3DParameterModulatorValue(e.m_pShell, AAA_3DPARM_VELOCITY, v);
+}
+
+// While the sound manager's hold flag is set, moving sounds stay put.
+bool PositionsHeld() { return CSoundManager::s_pManager && CSoundManager::s_pManager->m_ListenerHeld; }
 } // namespace
 
+bool CSounds::IsSoundWithinDistance(const CSoundList* e, const CLevel* level)
+{
+    if (!e)
+        return false;
+    if (e->m_DistanceLimit <= 0 || !level || !RIVUDU_IsInitialized())
+        return true;
+    const int microphones = GameServices::LevelMicrophoneCount(level);
+    if (microphones >= 2)
+        return true;
+    if (microphones == 0)
+        return false;
+    AAA_THREE_D_LISTENER l{};
+    RIVUDU_Get3dListenerValue(&l);
+    const vector3 d     = SoundPosition(*e) - vector3(l.m_Values[0], l.m_Values[1], l.m_Values[2]);
+    const float   limit = (float)e->m_DistanceLimit;
+    return d.x * d.x + d.y * d.y + d.z * d.z <= limit * limit;
+}
+
+void CSounds::FindSoundVirtualMicrophone(const CLevel* level, vector3& position)
+{
+    const int count = GameServices::LevelMicrophoneCount(level);
+    if (count < 2)
+        return;
+    float   nearest = 1e9f;
+    matrix4 space;
+    bool    found = false;
+    for (int i = 1; i < count; ++i)
+    {
+        vector3 at;
+        matrix4 worldToObject;
+        if (!GameServices::LevelMicrophone(level, i, at, worldToObject))
+            continue;
+        const vector3 d        = position - at;
+        const float   distance = d.x * d.x + d.y * d.y + d.z * d.z;
+        if (distance < nearest)
+        {
+            nearest = distance;
+            space   = worldToObject;
+            found   = true;
+        }
+    }
+    if (found)
+        position = space.TransformPoint(position);
+}
+
+void CSounds::GetCollisionMaterialTypeAndModifierSoundIndex(unsigned int bits, int& type, int& modifier)
+{
+    const auto length = [](unsigned int v)
+    {
+        int n = 0;
+        for (; v; v >>= 1)
+            ++n;
+        return n;
+    };
+    type     = 1 + length(bits & 0xFFFF);
+    modifier = 1 + length(bits >> 16);
+}
+
 // ---- Loading and playing ----------------------------------------------------------------
+
+void CSounds::Remove(CSoundList* e)
+{
+    for (auto it = m_Entries.begin(); it != m_Entries.end(); ++it)
+        if (&*it == e)
+        {
+            FreeShell(*it);
+            m_Entries.erase(it);
+            return;
+        }
+}
 
 unsigned int* CSounds::LoadSound(const CSoundInfo& info, int index, int reuse)
 {
     Trace("LoadSound %d %d %d", info.m_SoundId, index, reuse);
-    if (!CSoundManager::m_Ready || info.m_SoundId == -1)
+    if (!CSoundManager::m_Ready)
         return nullptr;
+    if (info.m_SoundId == -1)
+    {
+        GameServices::LogWarning("LoadSound: Invalid SoundId = -1");
+        return nullptr;
+    }
     CSoundList* e = index ? Find(index) : Find(info);
+    // A stream is never shared: it is loaded afresh.
+    AAA_OBJECTSTATUS status{};
+    if (e && e->m_pShell && RIVUDU_GetAudioObjectStatus(e->m_pShell, &status) == 0 &&
+        status.m_Kind == AUDIO_KIND_STREAM)
+    {
+        Remove(e);
+        e = index ? Find(index) : Find(info);
+    }
     if (e && reuse && (!index || e->m_Info.m_SoundId == info.m_SoundId))
         return &e->m_Handle;
     if (e && index)
-    {
-        for (auto it = m_Entries.begin(); it != m_Entries.end(); ++it)
-            if (&*it == e)
-            {
-                FreeShell(*it);
-                m_Entries.erase(it);
-                break;
-            }
-    }
-    AudioInstance_Shell* shell = nullptr;
+        Remove(e);
+    AudioInstance_Shell* shell    = nullptr;
+    const int            language = GameServices::CurrentLanguage();
     if (CSoundManager::IsReady())
     {
-        shell = RIVUDU_LoadAudioObject(info.m_SoundId, 2, 0);
+        shell = RIVUDU_LoadAudioObject(info.m_SoundId, 2, language);
         if (!shell)
         {
             if (s_LoadFailures < 3)
-                x_RunTimeWarning("LoadSound couldn't load sound");
+                GameServices::LogWarning("LoadSound couldn't load sound");
             ++s_LoadFailures;
             return nullptr;
         }
         for (int n = 0; n < info.m_PairCount; ++n)
             if (RIVUDU_SetInstanceVariance(shell->m_pInstance, info.m_Pairs[n].m_Index, info.m_Pairs[n].m_Value) != 0)
-                x_RunTimeWarning("LoadAudioObject failed to set variance.");
+                GameServices::LogWarning("LoadAudioObject failed to set variance.");
+        // Spoken sounds pick their language's entry.
+        if (RIVUDU_GetAudioObjectStatus(shell, &status) == 0 && status.m_Category == 2)
+            RIVUDU_SetInstanceVariance(shell->m_pInstance, 2, language);
     }
     m_Entries.emplace_back();
     CSoundList& n = m_Entries.back();
@@ -202,36 +286,36 @@ unsigned int* CSounds::LoadSound(const CSoundInfo& info, int index, int reuse)
     return &n.m_Handle;
 }
 
-namespace
+int CSounds::Play(CSoundList* e, CLevel* level)
 {
-int Play(CSounds::CSoundList* e, CSounds::eSoundSuppressState suppression)
-{
-    if (!e || !CSoundManager::m_Ready)
+    if (!CSoundManager::m_Ready)
         return 0;
-    bool suppressed =
-        suppression == CSounds::SUPPRESS_ALL || (suppression == CSounds::SUPPRESS_LIMITED && e->m_DistanceLimit > 0);
+    if (!e)
+        return 0;
+    const bool suppressed =
+        m_Suppression == SUPPRESS_ALL || (m_Suppression == SUPPRESS_LIMITED && e->m_DistanceLimit > 0);
     if (suppressed)
     {
-        e->m_State = CSounds::STATE_SILENCED;
+        if (e->m_Flags & FLAG_LIMITED)
+            e->m_State = STATE_SILENCED;
         return 1;
     }
-    if (!e->m_pShell)
-    {
-        e->m_State = CSounds::STATE_PLAYING;
-        return 1;
-    }
-    if (e->m_DistanceLimit <= 0)
+    if (!level)
+        level = GameServices::TopLevel();
+    if (e->m_DistanceLimit <= 0 || !e->m_pShell)
     {
         PlayShell(*e);
-        e->m_State = CSounds::STATE_PLAYING;
+        e->m_State = STATE_PLAYING;
     }
-    else if (WithinDistance(*e))
-        e->m_State = CSounds::STATE_PENDING;
+    else if (IsSoundWithinDistance(e, level))
+        e->m_State = STATE_PENDING;
     else
-        e->m_State = (e->m_Flags & CSounds::FLAG_LIMITED) ? CSounds::STATE_SILENCED : CSounds::STATE_PLAYING;
+        e->m_State = (e->m_Flags & FLAG_LIMITED) ? STATE_SILENCED : STATE_PLAYING;
     return 1;
 }
 
+namespace
+{
 int SetState(CSounds::CSoundList* e, u8 state)
 {
     if (!e)
@@ -249,19 +333,88 @@ int Pause(CSounds::CSoundList* e, bool pause)
 
 float Clamp(float v, float lo, float hi) { return v < lo ? lo : v > hi ? hi : v; }
 
-int Change(CSounds::CSoundList* e, float CSounds::CSoundList::*field, float value, int relative, float lo, float hi)
+// How a modulator change reads, clamps, sets and reports. A message is
+// logged when the profiling level is at least its level (0: always).
+struct CChange
+{
+    float CSounds::CSoundList::*field;
+    AAA_PARM_NAME               name;
+    float                       lo, hi;
+    const char*                 getFailed;
+    const char*                 setFailed;
+    int                         getLevel, setLevel;
+    bool                        resultIsSet; // 1 only when the set succeeded
+};
+
+const CChange kVolume = {&CSounds::CSoundList::m_Volume,
+                         AAA_PARM_VOLUME,
+                         0.0f,
+                         1.0f,
+                         "Volume failed to get modulator.",
+                         "Volume failed to set modulator.",
+                         1,
+                         1,
+                         true};
+const CChange kPan    = {&CSounds::CSoundList::m_Pan,
+                         AAA_PARM_PAN,
+                         -1.0f,
+                         1.0f,
+                         "Pan failed to get modulator.",
+                         "Pan failed to set modulator.",
+                         0,
+                         0,
+                         false};
+const CChange kPitch  = {&CSounds::CSoundList::m_Pitch,
+                         AAA_PARM_PITCH,
+                         -4800.0f,
+                         4800.0f,
+                         "Pitch failed to get modulator.",
+                         "Pitch failed to set modulator.",
+                         0,
+                         0,
+                         false};
+
+void Report(const char* text, int level)
+{
+    if (DebugServices::SoundProfilingLevel() >= level)
+        GameServices::LogWarning("%s", text);
+}
+
+// Without a loaded object the set keeps the value it was given.
+int Change(CSounds::CSoundList* e, const CChange& c, float value, int relative)
 {
     if (!e)
         return 0;
-    e->*field = Clamp(relative ? e->*field + value : value, lo, hi);
-    if (e->m_pShell)
+    float current = e->*c.field;
+    if (relative && e->m_pShell && RIVUDU_GetParameterModulatorValue(e->m_pShell, c.name, &current) != 0)
     {
-        const AAA_PARM_NAME name = field == &CSounds::CSoundList::m_Volume ? AAA_PARM_VOLUME
-                                   : field == &CSounds::CSoundList::m_Pan  ? AAA_PARM_PAN
-                                                                           : AAA_PARM_PITCH;
-        RIVUDU_SetParameterModulatorValue(e->m_pShell, name, e->*field);
+        Report(c.getFailed, c.getLevel);
+        return 0;
     }
-    return 1;
+    e->*c.field   = Clamp(relative ? current + value : value, c.lo, c.hi);
+    const int set = e->m_pShell ? RIVUDU_SetParameterModulatorValue(e->m_pShell, c.name, e->*c.field) : 0;
+    if (set != 0)
+        Report(c.setFailed, c.setLevel);
+    return c.resultIsSet ? (set == 0 ? 1 : 0) : 1;
+}
+
+// The modulator's value, the kept one without a loaded object; 0 when the
+// read fails.
+float Read(const CSounds::CSoundList* e, const CChange& c, const char* failed, int level)
+{
+    if (!e)
+        return 0.0f;
+    float value = e->*c.field;
+    if (!e->m_pShell)
+        return value;
+    const int result = RIVUDU_GetParameterModulatorValue(e->m_pShell, c.name, &value);
+    if (result != 0)
+    {
+        if (DebugServices::SoundProfilingLevel() >= level)
+            GameServices::LogWarning(failed, result);
+        return 0.0f;
+    }
+    return value;
 }
 } // namespace
 
@@ -285,16 +438,19 @@ int CSounds::Stopping(CSoundList* e, float fade)
     return 1;
 }
 
-int CSounds::PlayASound(const CSoundInfo& info, CLevel*)
+int CSounds::PlayASound(const CSoundInfo& info, CLevel* level)
 {
     Trace("PlayASound id %d", info.m_SoundId);
-    return Play(Find(info), m_Suppression);
+    CSoundList* e = Find(info);
+    if (!e && CSoundManager::m_Ready)
+        GameServices::LogWarning("Trying to play sound %d that wasn't loaded.", info.m_SoundId);
+    return Play(e, level);
 }
 
-int CSounds::PlayASound(int index, CLevel*)
+int CSounds::PlayASound(int index, CLevel* level)
 {
     Trace("PlayASound index %d", index);
-    return Play(Find(index), m_Suppression);
+    return Play(Find(index), level);
 }
 
 int CSounds::StopSound(const CSoundInfo& info, float fade)
@@ -364,50 +520,42 @@ int CSounds::RemoveSound(int index, float fade)
 int CSounds::ChangeVolume(const CSoundInfo& info, float value, int relative, float)
 {
     Trace("ChangeVolume id %d %.3f %d", info.m_SoundId, double(value), relative);
-    return CSoundManager::m_Ready ? Change(Find(info), &CSoundList::m_Volume, value, relative, 0.0f, 1.0f) : 0;
+    return CSoundManager::m_Ready ? Change(Find(info), kVolume, value, relative) : 0;
 }
 
 int CSounds::ChangeVolume(int index, float value, int relative, float)
 {
     Trace("ChangeVolume index %d %.3f %d", index, double(value), relative);
-    return CSoundManager::m_Ready ? Change(Find(index), &CSoundList::m_Volume, value, relative, 0.0f, 1.0f) : 0;
+    return CSoundManager::m_Ready ? Change(Find(index), kVolume, value, relative) : 0;
 }
 
 int CSounds::ChangePan(const CSoundInfo& info, float value, int relative, float)
 {
     Trace("ChangePan id %d %.3f %d", info.m_SoundId, double(value), relative);
-    return CSoundManager::m_Ready ? Change(Find(info), &CSoundList::m_Pan, value, relative, -1.0f, 1.0f) : 0;
+    return CSoundManager::m_Ready ? Change(Find(info), kPan, value, relative) : 0;
 }
 
 int CSounds::ChangePan(int index, float value, int relative, float)
 {
     Trace("ChangePan index %d %.3f %d", index, double(value), relative);
-    return CSoundManager::m_Ready ? Change(Find(index), &CSoundList::m_Pan, value, relative, -1.0f, 1.0f) : 0;
+    return CSoundManager::m_Ready ? Change(Find(index), kPan, value, relative) : 0;
 }
 
 int CSounds::ChangePitch(const CSoundInfo& info, float value, int relative, float)
 {
     Trace("ChangePitch id %d %.3f %d", info.m_SoundId, double(value), relative);
-    return Change(Find(info), &CSoundList::m_Pitch, value, relative, -4800.0f, 4800.0f);
+    return Change(Find(info), kPitch, value, relative);
 }
 
 int CSounds::ChangePitch(int index, float value, int relative, float)
 {
     Trace("ChangePitch index %d %.3f %d", index, double(value), relative);
-    return Change(Find(index), &CSoundList::m_Pitch, value, relative, -4800.0f, 4800.0f);
+    return Change(Find(index), kPitch, value, relative);
 }
 
-float CSounds::GetVolume(int index) const
-{
-    const CSoundList* e = FindSound(index);
-    return e ? e->m_Volume : 0.0f;
-}
+float CSounds::GetVolume(int index) const { return Read(FindSound(index), kVolume, "Failed to get volume: %d.", 1); }
 
-float CSounds::GetPitch(int index) const
-{
-    const CSoundList* e = FindSound(index);
-    return e ? e->m_Pitch : 0.0f;
-}
+float CSounds::GetPitch(int index) const { return Read(FindSound(index), kPitch, "Failed to get pitch: %d.", 0); }
 
 // ---- Placement -------------------------------------------------------------------------------
 
@@ -436,6 +584,27 @@ int SetOffsetOf(CSounds::CSoundList* e, const vector3& o)
         return 0;
     e->m_Offset = o;
     PlaceShell(*e);
+    return 1;
+}
+
+// Material sounds choose their list entries by two variables: the type on the
+// one the reference's first pair names, the modifier on its second's.
+int SetMaterial(CSounds::CSoundList* e, unsigned int bits)
+{
+    if (!e)
+        return 0;
+    e->m_MaterialType = bits;
+    int type = 1, modifier = 1;
+    if (bits)
+        CSounds::GetCollisionMaterialTypeAndModifierSoundIndex(bits, type, modifier);
+    if (e->m_pShell)
+    {
+        const CSoundInfo& info = e->m_Info;
+        if (info.m_PairCount > 0)
+            RIVUDU_SetInstanceVariance(e->m_pShell->m_pInstance, info.m_Pairs[0].m_Index, type);
+        if (info.m_PairCount > 1)
+            RIVUDU_SetInstanceVariance(e->m_pShell->m_pInstance, info.m_Pairs[1].m_Index, modifier);
+    }
     return 1;
 }
 
@@ -499,19 +668,19 @@ int CSounds::SetHotPoint(int index, signed char hotPoint)
 int CSounds::SetMaterialType(unsigned int* handle, unsigned int material)
 {
     Trace("SetMaterialType handle 0x%08X", material);
-    return SetField(Find(handle), &CSoundList::m_MaterialType, u32(material));
+    return SetMaterial(Find(handle), material);
 }
 
 int CSounds::SetMaterialType(const CSoundInfo& info, unsigned int material)
 {
     Trace("SetMaterialType id %d 0x%08X", info.m_SoundId, material);
-    return SetField(Find(info), &CSoundList::m_MaterialType, u32(material));
+    return SetMaterial(Find(info), material);
 }
 
 int CSounds::SetMaterialType(int index, unsigned int material)
 {
     Trace("SetMaterialType index %d 0x%08X", index, material);
-    return SetField(Find(index), &CSoundList::m_MaterialType, u32(material));
+    return SetMaterial(Find(index), material);
 }
 
 int CSounds::SetSoundDistance(const CSoundInfo& info, int distance, int limited)
@@ -542,18 +711,45 @@ int CSounds::SetMovingSound(int index, int moving)
 
 // ---- The whole set -----------------------------------------------------------------------
 
+void CSounds::StopAllPlayingSounds()
+{
+    Trace("StopAllPlayingSounds");
+    for (auto it = m_Entries.begin(); it != m_Entries.end();)
+    {
+        auto next = std::next(it);
+        if (it->m_State == STATE_PLAYING)
+        {
+            if (StopsAndRemoves(*it))
+                Remove(&*it);
+            else
+                StopShell(*it, -1.0f);
+        }
+        it = next;
+    }
+}
+
 void CSounds::SuppressSound(eSoundSuppressState state)
 {
     Trace("SuppressSound %d", int(state));
     if (IsSoundSuppressed())
         return;
     m_Suppression = state;
-    for (CSoundList& e : m_Entries)
+    for (auto it = m_Entries.begin(); it != m_Entries.end();)
+    {
+        auto        next = std::next(it);
+        CSoundList& e    = *it;
         if (e.m_State == STATE_PLAYING && (state == SUPPRESS_ALL || e.m_DistanceLimit >= 1))
         {
-            StopShell(e, -1.0f);
-            e.m_State = (e.m_Flags & FLAG_LIMITED) ? STATE_SILENCED : STATE_STOPPED;
+            if (StopsAndRemoves(e))
+                Remove(&e);
+            else
+            {
+                StopShell(e, -1.0f);
+                e.m_State = (e.m_Flags & FLAG_LIMITED) ? STATE_SILENCED : STATE_STOPPED;
+            }
         }
+        it = next;
+    }
 }
 
 void CSounds::UnSuppressSound()
@@ -570,25 +766,91 @@ void CSounds::StopAndFreeAllSounds()
     m_Entries.clear();
 }
 
-void CSounds::Update(const CMicrophone*, CActor*)
+bool CSounds::UpdateEntry(CSoundList& e, const CLevel* level, bool check, bool verbose)
+{
+    const bool limited = (e.m_Flags & FLAG_LIMITED) != 0;
+    if (e.m_State == STATE_SILENCED && limited && check && IsSoundWithinDistance(&e, level))
+    {
+        Play(&e, const_cast<CLevel*>(level));
+        if (verbose && DebugServices::SoundProfilingLevel() >= 7)
+            DebugServices::Print(0, "    Sound item '%d' is within '%d' meters of microphone, play resumed\n",
+                                 e.m_Info.m_SoundId, e.m_DistanceLimit);
+    }
+    else if (e.m_State == STATE_PENDING && IsSoundWithinDistance(&e, level))
+    {
+        PlayShell(e);
+        e.m_State = STATE_PLAYING;
+    }
+    else if (e.m_State == STATE_PLAYING && limited && check && !IsSoundWithinDistance(&e, level))
+    {
+        StopShell(e, 0.0f);
+        e.m_State = STATE_SILENCED;
+        if (verbose && DebugServices::SoundProfilingLevel() >= 7)
+            DebugServices::Print(0, "    Sound item '%d' stopped based on microphone distance '%d'\n",
+                                 e.m_Info.m_SoundId, e.m_DistanceLimit);
+        return false;
+    }
+    return e.m_State == STATE_PLAYING;
+}
+
+namespace
+{
+bool CounterZero() { return CSoundManager::s_pManager && CSoundManager::s_pManager->m_Counter == 0; }
+} // namespace
+
+void CSounds::Update(CGame*, CLevel* level) { Update(level); }
+
+void CSounds::Update(CLevel* level)
 {
     m_Updates++;
     if (IsSoundSuppressed() || !CSoundManager::IsReady())
         return;
-    const bool check = CSoundManager::s_pManager->m_Counter == 0;
+    const bool check       = CounterZero();
+    const bool virtualMics = GameServices::LevelMicrophoneCount(level) >= 2;
+    for (CSoundList& e : m_Entries)
+        if (UpdateEntry(e, level, check, false) && virtualMics)
+        {
+            vector3 p = e.m_Info.m_Position;
+            FindSoundVirtualMicrophone(level, p);
+            const float at[3] = {p.x, p.y, p.z};
+            if (e.m_pShell)
+                RIVUDU_Set3DParameterModulatorValue(e.m_pShell, AAA_3DPARM_POSITION, at);
+        }
+}
+
+void CSounds::Update(const CMicrophone* microphone, CActor* actor)
+{
+    m_Updates++;
+    if (m_Entries.empty() || IsSoundSuppressed() || !CSoundManager::IsReady())
+        return;
+    const bool    check = CounterZero();
+    const CLevel* level = actor ? ActorServices::ActorLevel(*actor) : ActorServices::MicrophoneLevel(microphone);
     for (CSoundList& e : m_Entries)
     {
-        if (e.m_State == STATE_PENDING && WithinDistance(e))
-        {
-            PlayShell(e);
-            e.m_State = STATE_PLAYING;
-        }
-        else if (e.m_State == STATE_SILENCED && (e.m_Flags & FLAG_LIMITED) && check && WithinDistance(e))
-            Play(&e, m_Suppression);
-        else if (e.m_State == STATE_PLAYING && (e.m_Flags & FLAG_LIMITED) && check && !WithinDistance(e))
-        {
-            StopShell(e, 0.0f);
-            e.m_State = STATE_SILENCED;
-        }
+        if (!UpdateEntry(e, level, check, true) || !(e.m_Flags & FLAG_MOVING) || !actor || PositionsHeld())
+            continue;
+        vector3 p;
+        if (e.m_HotPoint == -1 || !ActorServices::ActorHotPointPosition(*actor, e.m_HotPoint, p))
+            p = e.m_Offset + ActorServices::ActorPosition(*actor);
+        if (GameServices::LevelMicrophoneCount(level) >= 2)
+            FindSoundVirtualMicrophone(level, p);
+        MoveShell(e, p, ActorServices::ActorVelocity(*actor));
+    }
+}
+
+void CSounds::Update(const CMicrophone* microphone, const CParticle* particle)
+{
+    m_Updates++;
+    if (m_Entries.empty() || IsSoundSuppressed() || !CSoundManager::IsReady())
+        return;
+    const bool    check = CounterZero();
+    const CLevel* level = ActorServices::MicrophoneLevel(microphone);
+    for (CSoundList& e : m_Entries)
+    {
+        if (!UpdateEntry(e, level, check, false) || !(e.m_Flags & FLAG_MOVING) || !particle || PositionsHeld())
+            continue;
+        vector3 p, v;
+        ParticleServices::Motion(*particle, p, v);
+        MoveShell(e, e.m_Offset + p, v);
     }
 }

@@ -13,8 +13,10 @@
 #include <vector>
 
 class CActor;
+class CGame;
 class CLevel;
 class CMicrophone;
+class CParticle;
 
 // A parsed sound reference: "S=id" and up to four "V=index,value" pairs.
 class CSoundInfo
@@ -89,7 +91,13 @@ public:
     // ready or the reference names no sound. A non-zero index replaces the
     // sound held under it unless reuse is set.
     unsigned int* LoadSound(const CSoundInfo& info, int index, int reuse);
-    void          Update(const CMicrophone* microphone, CActor* actor);
+    // The per-frame updates of the game-wide set, a level's set, an actor's
+    // and a particle's: start pending sounds, stop and restart limited ones on
+    // the sound manager's counter-0 frames, and move moving ones.
+    void Update(CGame* game, CLevel* level);
+    void Update(CLevel* level);
+    void Update(const CMicrophone* microphone, CActor* actor);
+    void Update(const CMicrophone* microphone, const CParticle* particle);
 
     // Each operation finds its sound by reference or by index; one that
     // finds none does nothing and returns 0.
@@ -126,10 +134,21 @@ public:
     int   SetSoundDistance(int index, int distance, int limited);
     int   SetMovingSound(const CSoundInfo& info, int moving);
     int   SetMovingSound(int index, int moving);
+    void  StopAllPlayingSounds();
     void  SuppressSound(eSoundSuppressState state);
     void  UnSuppressSound();
     bool  IsSoundSuppressed() const { return m_Suppression != SUPPRESS_NONE; }
     void  StopAndFreeAllSounds();
+
+    // Within the entry's limit of the listener as LEVEL hears it (no limit,
+    // no level or two microphones: always; no microphone: never).
+    static bool IsSoundWithinDistance(const CSoundList* e, const CLevel* level);
+    // With two or more microphones: POSITION moved into the space of the
+    // nearest secondary microphone.
+    static void FindSoundVirtualMicrophone(const CLevel* level, vector3& position);
+    // Type 1 + bit length of the low 16 bits, modifier 1 + that of the high
+    // 16 (both 1 for no bits).
+    static void GetCollisionMaterialTypeAndModifierSoundIndex(unsigned int bits, int& type, int& modifier);
 
     int               Count() const { return int(m_Entries.size()); }
     const CSoundList* FindSound(const CSoundInfo& info) const;
@@ -147,6 +166,11 @@ private:
     CSoundList* Find(const unsigned int* handle);
     void        Trace(const char* format, ...) const;
     int         Stopping(CSoundList* e, float fade);
+    void        Remove(CSoundList* e);
+    int         Play(CSoundList* e, CLevel* level);
+    // The distance checks and restarts every form shares; false when the
+    // entry was stopped for distance this frame.
+    bool UpdateEntry(CSoundList& e, const CLevel* level, bool check, bool verbose);
 
     std::list<CSoundList> m_Entries; // entries keep their place: handles point into them
 };

@@ -23,4 +23,5 @@ void SetEngineOverride(s32 value) { DebugSettings::Rendering.m_EngineOverride = 
 bool SuppressLowMemoryWarnings() { return DebugSettings::Show.m_SuppressLowMemoryWarnings; }
 
 bool ShowFileLoads() { return DebugSettings::Show.m_FileLoads; }
+int  SoundProfilingLevel() { return DebugSettings::SoundProfileSettings.m_Level; }
 } // namespace DebugServices

@@ -14,4 +14,6 @@ void SetEngineOverride(s32 value);
 // The show settings that the loaders consult.
 bool SuppressLowMemoryWarnings();
 bool ShowFileLoads();
+// The sound profiling level that the sound sets' messages consult.
+int SoundProfilingLevel();
 } // namespace DebugServices

@@ -4,6 +4,7 @@
 #include "game/GameServices.h"
 
 #include "actors/Actor.h"
+#include "actors/engine/Microphone.h"
 #include "audio/SoundManager.h"
 #include "base/x_printf.h"
 #include "base/x_stdio.h"
@@ -346,6 +347,20 @@ void* GameServices::LoadAudioObject(int id, int mode, int language, int flag)
 {
     return g_Game && g_Game->m_pSoundManager ? g_Game->m_pSoundManager->LoadAudioObject(id, mode, language, flag)
                                              : nullptr;
+}
+
+CLevel* GameServices::TopLevel() { return g_Game ? g_Game->TopLevel() : nullptr; }
+
+int GameServices::LevelMicrophoneCount(const CLevel* level) { return level ? level->MicrophoneCount() : 0; }
+
+bool GameServices::LevelMicrophone(const CLevel* level, int i, vector3& position, matrix4& worldToObject)
+{
+    const CMicrophone* m = level && i >= 0 && i < level->MicrophoneCount() ? level->Microphone(i) : nullptr;
+    if (!m)
+        return false;
+    position      = m->m_Position;
+    worldToObject = m->WorldToObject();
+    return true;
 }
 
 void GameServices::StopAndFreeAllSounds()

@@ -4,6 +4,7 @@
 // is one.
 #pragma once
 
+#include "base/x_math.h"
 #include "base/x_types.h"
 
 class CLevel;
@@ -52,4 +53,10 @@ int CurrentLanguage();
 // sound manager), and stops and frees every sound of the game's sound set.
 void* LoadAudioObject(int id, int mode, int language, int flag);
 void  StopAndFreeAllSounds();
+// The game's top level (null without a game or levels).
+CLevel* TopLevel();
+// A level's microphones: how many, and microphone I's position and
+// world-to-object transform (false when it has none of that index).
+int  LevelMicrophoneCount(const CLevel* level);
+bool LevelMicrophone(const CLevel* level, int i, vector3& position, matrix4& worldToObject);
 } // namespace GameServices

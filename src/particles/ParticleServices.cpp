@@ -1,6 +1,7 @@
 #include "particles/ParticleServices.h"
 
 #include "particles/LoadParticle.h"
+#include "particles/Particle.h"
 #include "particles/ParticleContainer.h"
 
 namespace ParticleServices
@@ -45,5 +46,10 @@ bool LoadDefinition(CParticleContainer& particles, DefinitionKind kind, CTextFil
 void SetCurrentTree(CParticleContainer& particles, CTreeFile* tree)
 {
     particles.m_pLoadParticle->m_pCurrentTree = tree;
+}
+void Motion(const CParticle& particle, vector3& position, vector3& velocity)
+{
+    position = particle.m_Position;
+    velocity = particle.m_Velocity;
 }
 } // namespace ParticleServices

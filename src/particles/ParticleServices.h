@@ -3,8 +3,10 @@
 // loader's or the container's.
 #pragma once
 
+#include "base/x_math.h"
 #include "base/x_string.h"
 
+class CParticle;
 class CParticleContainer;
 class CTextFileParser;
 class CTreeFile;
@@ -28,4 +30,6 @@ bool LoadDefinition(CParticleContainer& particles, DefinitionKind kind, x_std::s
 bool LoadDefinition(CParticleContainer& particles, DefinitionKind kind, CTextFileParser& parser, x_std::string& name);
 // The particle PAK that the loader reads from; null when none is.
 void SetCurrentTree(CParticleContainer& particles, CTreeFile* tree);
+// A live particle's position and velocity, for the sounds it carries.
+void Motion(const CParticle& particle, vector3& position, vector3& velocity);
 } // namespace ParticleServices

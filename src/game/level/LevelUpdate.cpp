@@ -1,6 +1,7 @@
 // One level update: clean-up, timing, the clock of the day, then the actors
 // in three passes (negative update orders listed by the previous update,
 // order 0 in listing order, positive orders ascending), then the services.
+#include "audio/Sounds.h"
 #include "base/x_math.h"
 #include "cameras/Camera.h"
 #include "debug/DebugSettings.h"
@@ -58,6 +59,8 @@ void CLevel::Update(float dt)
     if (m_pParticles)
         m_pParticles->Update(m_ParticleTime);
     m_Properties.m_Fog.Update(dt);
+    if (m_pSounds)
+        m_pSounds->Update(this);
     ++m_FrameCount;
 }
 
