@@ -1,12 +1,28 @@
 // The sound processor's mixer: 48 looping voices at different pitches for one
 // second of sound (48,000 stereo frames), and the ADPCM decoder alone. Real
-// time needs 48 x 48,000 = 2.3 million voice-samples a second.
+// time needs 48 x 48,000 = 2.3 million voice-samples a second. Then the
+// driver's side: a listener move walking 1,000 playing 3D handles, and an
+// actor's sound set of 200 entries updated frame after frame; a 60 Hz frame
+// has 16.7 ms for everything.
 #include "host/sound.h"
 
+#include "actors/Actor.h"
+#include "actors/engine/Microphone.h"
+#include "audio/RIVUDU.h"
+#include "audio/SoundManager.h"
+#include "audio/Sounds.h"
+#include "base/x_stdio.h"
+#include "data/TreeFileManager.h"
+#include "game/level/Level.h"
+#include "host/host.h"
 #include "lib/SoundWriter.h"
+#include "lib/TempDir.h"
+#include "lib/ToolsCommon.h"
 
 #include <benchmark/benchmark.h>
 #include <cstring>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -61,4 +77,112 @@ void Decoder(benchmark::State& state)
     HOST_SpuReset();
 }
 BENCHMARK(Decoder);
+
+// A bank of one 3D tone on a host folder that is also the disc, with its tree
+// mounted and the sound manager started on it.
+class Bank
+{
+public:
+    Bank()
+    {
+        namespace fs      = std::filesystem;
+        const fs::path in = fs::path(m_Dir.Path()) / "src", out = fs::path(m_Dir.Path()) / "DATA" / "SOUND";
+        fs::create_directories(in);
+        fs::create_directories(out);
+        const std::string tone = "rate 48000\ntone sine 60 0 0.1 0.5 0 0\n";
+        TOOLS_WriteFile((in / "hum.synth.txt").string(), tone.data(), tone.size());
+        std::string error;
+        SOUND_BuildBank("0 null\n1 sample source=hum.synth.txt flags=3d loop=0 min=1 max=13\n", in.string(),
+                        out.string(), error);
+        fs::rename(out / "sound.ad6", out / "SOUND.AD6");
+        fs::rename(out / "sound0.tre", out / "SOUND0.TRE");
+        HOST_Config().hostRoot = m_Dir.Path().c_str();
+        HOST_Config().discRoot = m_Dir.Path().c_str();
+        x_KillSTDIO();
+        m_Trees = std::make_unique<CTreeFileManager>();
+        m_Trees->MountTree("DATA/SOUND/SOUND0.TRE", false);
+        HOST_SpuReset();
+        SOUND_MemAllocInit(0x1000, SOUND_MEMORY_BYTES - 0x1000);
+        m_Manager.Initialize("data/sound/sound.ad6");
+        m_Manager.InitializePS2TreeFile("DATA/SOUND/SOUND0.TRE");
+    }
+    ~Bank()
+    {
+        m_Manager.ShutDown();
+        m_Trees.reset();
+        x_KillSTDIO();
+        HOST_ResetConfig();
+        HOST_SpuReset();
+    }
+    TempDir                           m_Dir;
+    std::unique_ptr<CTreeFileManager> m_Trees;
+    CSoundManager                     m_Manager;
+};
+
+void ListenerMoveOver1000Handles(benchmark::State& state)
+{
+    Bank                              bank;
+    std::vector<AudioInstance_Shell*> handles;
+    for (int n = 0; n < 1000; ++n)
+    {
+        AudioInstance_Shell* h    = RIVUDU_LoadAudioObject(1, 2, 0);
+        const float          p[3] = {(float)(n % 40), 0.0f, (float)(n / 40)};
+        RIVUDU_Set3DParameterModulatorValue(h, AAA_3DPARM_POSITION, p);
+        RIVUDU_PlayAudioObject(h, -200);
+        handles.push_back(h);
+    }
+    AAA_THREE_D_LISTENER l     = {};
+    int                  frame = 0;
+    for (auto _ : state)
+    {
+        l.m_Values[0] = (float)(frame++ % 20);
+        RIVUDU_Set3dListenerValue(LISTENER_POSITION, &l);
+    }
+    state.counters["shells"] = AudioDriver::DriverPointer ? AudioDriver::DriverPointer->m_HighestShell + 1 : 0;
+    for (AudioInstance_Shell* h : handles)
+    {
+        RIVUDU_StopAudioObject(h, 0.0f);
+        RIVUDU_FreeAudioObject(h);
+    }
+}
+BENCHMARK(ListenerMoveOver1000Handles)->Unit(benchmark::kMicrosecond);
+
+void SoundSetOf200Entries(benchmark::State& state)
+{
+    Bank        bank;
+    CLevel      level;
+    CMicrophone microphone;
+    level.AddMicrophone(&microphone);
+    CActor owner;
+    owner.m_pLevel = &level;
+    CSounds set;
+    // Indices are signed bytes: 1 to 127, then -1 down.
+    const auto index = [](int n) { return n < 127 ? n + 1 : 126 - n; };
+    for (int n = 0; n < 200; ++n)
+    {
+        CSoundInfo info;
+        info.Parse("S=1");
+        set.LoadSound(info, index(n), 0);
+        set.SetSoundDistance(index(n), 10 + n % 20, 1);
+        set.SetMovingSound(index(n), 1);
+        set.SetOffset(index(n), vector3((float)(n % 30), 0.0f, 0.0f));
+        set.PlayASound(index(n), &level);
+    }
+    int frame = 0;
+    for (auto _ : state)
+    {
+        bank.m_Manager.m_Counter = (u8)(frame % 15);
+        owner.SetPosition(vector3((float)(frame++ % 25), 0.0f, 0.0f));
+        set.Update(&microphone, &owner);
+    }
+    int playing = 0;
+    for (int n = 0; n < 200; ++n)
+        if (const CSounds::CSoundList* e = set.FindSound(index(n)))
+            playing += e->m_State == CSounds::STATE_PLAYING;
+    state.counters["entries"] = set.Count();
+    state.counters["playing"] = playing;
+    set.StopAndFreeAllSounds();
+    owner.m_pLevel = nullptr;
+}
+BENCHMARK(SoundSetOf200Entries)->Unit(benchmark::kMicrosecond);
 } // namespace

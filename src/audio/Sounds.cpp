@@ -190,7 +190,8 @@ void CSounds::FindSoundVirtualMicrophone(const CLevel* level, vector3& position)
         return;
     float   nearest = 1e9f;
     matrix4 space;
-    bool    found = false;
+    space.Identity();
+    bool found = false;
     for (int i = 1; i < count; ++i)
     {
         vector3 at;
@@ -825,16 +826,24 @@ void CSounds::Update(const CMicrophone* microphone, CActor* actor)
         return;
     const bool    check = CounterZero();
     const CLevel* level = actor ? ActorServices::ActorLevel(*actor) : ActorServices::MicrophoneLevel(microphone);
-    for (CSoundList& e : m_Entries)
+    const auto    move  = [&](CSoundList& e)
     {
-        if (!UpdateEntry(e, level, check, true) || !(e.m_Flags & FLAG_MOVING) || !actor || PositionsHeld())
-            continue;
         vector3 p;
         if (e.m_HotPoint == -1 || !ActorServices::ActorHotPointPosition(*actor, e.m_HotPoint, p))
             p = e.m_Offset + ActorServices::ActorPosition(*actor);
         if (GameServices::LevelMicrophoneCount(level) >= 2)
             FindSoundVirtualMicrophone(level, p);
         MoveShell(e, p, ActorServices::ActorVelocity(*actor));
+    };
+    for (CSoundList& e : m_Entries)
+    {
+        const bool moving = (e.m_Flags & FLAG_MOVING) && actor && !PositionsHeld();
+        // A moving sound silenced for distance keeps following its owner, so
+        // that it can come back in range.
+        if (moving && e.m_State == STATE_SILENCED)
+            move(e);
+        if (UpdateEntry(e, level, check, true) && moving)
+            move(e);
     }
 }
 
@@ -845,12 +854,18 @@ void CSounds::Update(const CMicrophone* microphone, const CParticle* particle)
         return;
     const bool    check = CounterZero();
     const CLevel* level = ActorServices::MicrophoneLevel(microphone);
-    for (CSoundList& e : m_Entries)
+    const auto    move  = [&](CSoundList& e)
     {
-        if (!UpdateEntry(e, level, check, false) || !(e.m_Flags & FLAG_MOVING) || !particle || PositionsHeld())
-            continue;
         vector3 p, v;
         ParticleServices::Motion(*particle, p, v);
         MoveShell(e, e.m_Offset + p, v);
+    };
+    for (CSoundList& e : m_Entries)
+    {
+        const bool moving = (e.m_Flags & FLAG_MOVING) && particle && !PositionsHeld();
+        if (moving && e.m_State == STATE_SILENCED)
+            move(e);
+        if (UpdateEntry(e, level, check, false) && moving)
+            move(e);
     }
 }

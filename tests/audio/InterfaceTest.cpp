@@ -335,3 +335,27 @@ TEST_F(SoundSets, MaterialBitsVolumesAndLoadMessages)
     CSoundInfo none;
     EXPECT_EQ(m_Set.LoadSound(none, 0, 1), nullptr);
 }
+
+TEST_F(SoundSets, AMovingSoundSilencedForDistanceComesBackWithItsOwner)
+{
+    Microphones(1);
+    CActor owner;
+    owner.m_pLevel = &m_Level;
+    owner.SetPosition(vector3(30.0f, 0.0f, 0.0f));
+    CSounds::CSoundList* hum = Load("S=2", 20, 1);
+    m_Set.SetMovingSound(hum->m_Info, 1);
+    m_Set.SetPosition(hum->m_Info, vector3(30.0f, 0.0f, 0.0f));
+    m_Set.PlayASound(hum->m_Info, &m_Level);
+    ASSERT_EQ(hum->m_State, CSounds::STATE_SILENCED);
+    owner.SetPosition(vector3(10.0f, 0.0f, 0.0f));
+    m_Manager.m_Counter = 3; // no distance check this frame: it only follows
+    m_Set.Update(nullptr, &owner);
+    EXPECT_EQ(hum->m_State, CSounds::STATE_SILENCED);
+    EXPECT_EQ(Position3D(hum), vector3(10.0f, 0.0f, 0.0f));
+    m_Manager.m_Counter = 0;
+    m_Set.Update(nullptr, &owner);
+    EXPECT_EQ(hum->m_State, CSounds::STATE_PENDING);
+    m_Set.Update(nullptr, &owner);
+    EXPECT_EQ(hum->m_State, CSounds::STATE_PLAYING);
+    owner.m_pLevel = nullptr;
+}
