@@ -3,6 +3,9 @@
 #include "audio/AudioDriver.h"
 #include "audio/PS2_Audio.h"
 #include "base/x_printf.h"
+#include "base/x_stdio.h"
+#include "debug/DebugServices.h"
+#include "game/GameServices.h"
 
 #include <cstring>
 #include <new>
@@ -64,6 +67,13 @@ void AudioDriver::SetUpAudioLoad(AudioInstance* instance)
         result = LoadSample(instance, item);
     else
         return;
+    if (item->m_Kind != AUDIO_KIND_NULL && DebugServices::ShowSoundLoads() && !GameServices::LevelsLoading())
+    {
+        GameServices::LogWarning("Loading Sound: %d", item->m_Id);
+        char text[32];
+        x_sprintf(text, "Loading Sound %d", item->m_Id);
+        GameServices::DisplayNW(text, 5.0f, nullptr);
+    }
     if (result < 0 || item->m_Kind == AUDIO_KIND_NULL)
     {
         item->MakeNull();

@@ -2,6 +2,7 @@
 
 #include "audio/RIVUDU.h"
 #include "base/x_printf.h"
+#include "debug/DebugServices.h"
 
 bool           CSoundManager::m_Ready    = true;
 CSoundManager* CSoundManager::s_pManager = nullptr;
@@ -65,7 +66,10 @@ void CSoundManager::ResumeAll()
 
 AudioInstance_Shell* CSoundManager::LoadAudioObject(int id, int mode, int loadValue, int)
 {
-    return RIVUDU_LoadAudioObject(id, mode, loadValue);
+    DebugServices::StartSoundLoadTimer();
+    AudioInstance_Shell* handle = RIVUDU_LoadAudioObject(id, mode, loadValue);
+    DebugServices::EndSoundLoadTimer();
+    return handle;
 }
 
 int CSoundManager::PlayAudioObject(AudioInstance_Shell* h, int arg) { return RIVUDU_PlayAudioObject(h, arg); }

@@ -264,7 +264,8 @@ unsigned int* CSounds::LoadSound(const CSoundInfo& info, int index, int reuse)
     const int            language = GameServices::CurrentLanguage();
     if (CSoundManager::IsReady())
     {
-        shell = RIVUDU_LoadAudioObject(info.m_SoundId, 2, language);
+        shell = CSoundManager::s_pManager ? CSoundManager::s_pManager->LoadAudioObject(info.m_SoundId, 2, language, 0)
+                                          : RIVUDU_LoadAudioObject(info.m_SoundId, 2, language);
         if (!shell)
         {
             if (s_LoadFailures < 3)

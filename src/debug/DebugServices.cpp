@@ -1,6 +1,7 @@
 #include "debug/DebugServices.h"
 
 #include "base/x_printf.h"
+#include "debug/DebugEventTimers.h"
 #include "debug/DebugI.h"
 #include "debug/DebugSettings.h"
 
@@ -24,4 +25,7 @@ bool SuppressLowMemoryWarnings() { return DebugSettings::Show.m_SuppressLowMemor
 
 bool ShowFileLoads() { return DebugSettings::Show.m_FileLoads; }
 int  SoundProfilingLevel() { return DebugSettings::SoundProfileSettings.m_Level; }
+bool ShowSoundLoads() { return DebugSettings::Show.m_SoundLoads; }
+void StartSoundLoadTimer() { DebugEventTimers::SoundLoadTimer.Start(); }
+void EndSoundLoadTimer() { DebugEventTimers::SoundLoadTimer.TrueEnd(); }
 } // namespace DebugServices

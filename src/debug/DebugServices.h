@@ -16,4 +16,9 @@ bool SuppressLowMemoryWarnings();
 bool ShowFileLoads();
 // The sound profiling level that the sound sets' messages consult.
 int SoundProfilingLevel();
+// Whether audio object loads are announced.
+bool ShowSoundLoads();
+// The timer of audio object loads (nested spans count once).
+void StartSoundLoadTimer();
+void EndSoundLoadTimer();
 } // namespace DebugServices

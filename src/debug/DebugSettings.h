@@ -147,6 +147,7 @@ struct CShowSettings
     bool m_PvsInfo                   = false;
     bool m_ScreenSafeRegion          = false;
     bool m_FileLoads                 = false;
+    bool m_SoundLoads                = false;
     bool m_SuppressLowMemoryWarnings = false;
 };
 

@@ -5,7 +5,10 @@
 #include "audio/SoundManager.h"
 #include "audio/Sounds.h"
 #include "collision/BasicPhysics.h"
+#include "debug/DebugSettings.h"
 #include "game/level/Level.h"
+#include "support/PrintCapture.h"
+#include "support/ScopedGlobals.h"
 
 TEST_F(AudioBank, InterfaceWithoutADriverTouchesNothing)
 {
@@ -358,4 +361,20 @@ TEST_F(SoundSets, AMovingSoundSilencedForDistanceComesBackWithItsOwner)
     m_Set.Update(nullptr, &owner);
     EXPECT_EQ(hum->m_State, CSounds::STATE_PLAYING);
     owner.m_pLevel = nullptr;
+}
+
+TEST_F(SoundSets, LoadsAreAnnouncedOnlyWithTheSwitchOn)
+{
+    {
+        PrintCapture printed;
+        Load("S=1", 0, 0);
+        EXPECT_EQ(printed.Count("Loading Sound"), 0);
+    }
+    ScopedGlobal<bool> on(DebugSettings::Show.m_SoundLoads, true);
+    PrintCapture       printed;
+    Load("S=5", 0, 0);
+    EXPECT_EQ(printed.Count("Loading Sound: 5"), 1) << printed.Text();
+    // A loaded object is shared: nothing is read, nothing announced.
+    Load("S=5", 7, 0);
+    EXPECT_EQ(printed.Count("Loading Sound: 5"), 1) << printed.Text();
 }
