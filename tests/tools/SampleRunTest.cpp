@@ -14,6 +14,7 @@
 #include "support/FreshConsole.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -114,21 +115,30 @@ TEST_F(SampleRun, TheCrateLandsWithAFlashAndSaysWhereItSlid)
         EXPECT_EQ(LitPixels(p, kStone[0], kStone[1], kText) > 200, e.stone) << e.frame;
         EXPECT_EQ(LitPixels(p, kGrass[0], kGrass[1], kText) > 200, e.grass) << e.frame;
     }
-    // The landing thud is heard in what the run captured (what it writes as
-    // "audio.wav"): nothing while the crate falls, a loud sound from its
-    // landing on.
+    // What the run captured (what it writes as "audio.wav"), by tone: the
+    // music from the start (its 220 Hz), the landing thud (70 Hz) only once
+    // the crate lands, and a second in the greeting in English (500 Hz, the
+    // French one is 600 Hz).
     const auto& mix  = HOST_SpuCaptured();
-    const auto  peak = [&](int fromFrame, int toFrame)
+    const auto  tone = [&](double hz, int fromFrame, int toFrame)
     {
-        int          p    = 0;
-        const size_t from = 2 * (size_t)(SOUND_MIX_RATE * fromFrame / 60),
-                     to   = 2 * (size_t)(SOUND_MIX_RATE * toFrame / 60);
-        for (size_t i = from; i < to && i < mix.size(); ++i)
-            p = std::max(p, std::abs((int)mix[i]));
-        return p;
+        // The left channel's strength at one frequency (Goertzel).
+        const size_t from = (size_t)(SOUND_MIX_RATE * fromFrame / 60), to = (size_t)(SOUND_MIX_RATE * toFrame / 60);
+        const double k  = 2.0 * std::cos(2.0 * M_PI * hz / (double)SOUND_MIX_RATE);
+        double       s1 = 0.0, s2 = 0.0;
+        for (size_t i = from; i < to && 2 * i < mix.size(); ++i)
+        {
+            const double s = mix[2 * i] + k * s1 - s2;
+            s2             = s1;
+            s1             = s;
+        }
+        return std::sqrt(std::max(0.0, s1 * s1 + s2 * s2 - k * s1 * s2)) / double(to - from);
     };
-    EXPECT_EQ(peak(0, 40), 0);
-    EXPECT_GT(peak(40, 70), 4000);
+    EXPECT_GT(tone(220.0, 0, 30), 1000.0);
+    EXPECT_LT(tone(70.0, 0, 40), 60.0);
+    EXPECT_GT(tone(70.0, 40, 60), 300.0);
+    EXPECT_GT(tone(500.0, 60, 75), 1000.0);
+    EXPECT_LT(tone(600.0, 60, 75), 200.0);
 }
 
 // The Begin level's HUD draws the sample sprite (64 x 32, a yellow frame)
