@@ -162,8 +162,9 @@ int ItemObject::LoadList_Or_Mic_MDFData(const void* data, int size)
 {
     if (!data || size <= 0)
         return 0;
-    if (!m_pDescription)
-        m_pDescription = new u8[(size_t)size];
+    // A description read again may be longer than the one kept.
+    delete[] m_pDescription;
+    m_pDescription = new u8[(size_t)size];
     std::memcpy(m_pDescription, data, (size_t)size);
     m_DescSize = size;
     return 0;
