@@ -20,13 +20,13 @@ CAmbientVolumeManager::~CAmbientVolumeManager()
 
 void CAmbientVolumeManager::DefaultVolume()
 {
-    m_BoxMin        = vector3(0.0f, 0.0f, 0.0f);
-    m_BoxMax        = vector3(1.0f, 1.0f, 1.0f);
-    m_NormalOffset  = -m_BoxMin;
-    m_NormalScale   = vector3(1.0f / (m_BoxMax.x - m_BoxMin.x), 1.0f / (m_BoxMax.y - m_BoxMin.y),
-                              1.0f / (m_BoxMax.z - m_BoxMin.z));
+    m_BoxMin       = vector3(0.0f, 0.0f, 0.0f);
+    m_BoxMax       = vector3(1.0f, 1.0f, 1.0f);
+    m_NormalOffset = -m_BoxMin;
+    m_NormalScale =
+        vector3(1.0f / (m_BoxMax.x - m_BoxMin.x), 1.0f / (m_BoxMax.y - m_BoxMin.y), 1.0f / (m_BoxMax.z - m_BoxMin.z));
     m_VoxelCount[0] = m_VoxelCount[1] = m_VoxelCount[2] = 4;
-    m_pFetch                                              = GetRawVoxel;
+    m_pFetch                                            = GetRawVoxel;
 
     delete m_pTree;
     m_pTree = nullptr;

@@ -227,10 +227,10 @@ void CLightManager::MakeStaticLightGrid()
     if (m_Columns * m_Rows < GRID_MIN_CELLS)
         return;
 
-    m_GridState      = GRID_BUILT;
-    m_LayerRadius[0] = 4.0f;
-    m_LayerRadius[1] = 10.0f;
-    m_LayerRadius[2] = 30.0f;
+    m_GridState          = GRID_BUILT;
+    m_LayerRadius[0]     = 4.0f;
+    m_LayerRadius[1]     = 10.0f;
+    m_LayerRadius[2]     = 30.0f;
     const u32 layerCells = m_Columns * m_Rows;
     m_Grid.assign(3 * size_t(layerCells), std::vector<CLight*>());
     for (CLight* light : m_StaticLights)
@@ -296,7 +296,7 @@ int CLightManager::GetLightsThatAffectThisMesh(CQuickVector<vector4>& directions
         float         R      = 1.0f;
         if (light->Is(CLight::KIND_SUN))
         {
-            vector3 n = v;
+            vector3 n  = v;
             float   l2 = n.LengthSquared();
             if (l2 < 1e-7f)
             {
@@ -314,7 +314,7 @@ int CLightManager::GetLightsThatAffectThisMesh(CQuickVector<vector4>& directions
                 direction = vector4(v / d, 0.0f);
             weight = d < r ? 1.0f : (R > 0.0f ? 1.0f - (d - r) / R : 0.0f);
         }
-        direction.w    = weight;
+        direction.w   = weight;
         light->m_Work = direction;
         if (R > 0.0f && weight > 0.01f)
         {
@@ -447,9 +447,9 @@ int CLightManager::GetStaticLightsNearPoint(LightParameters* params)
                 break;
             }
             const float wi = directions[i].w, wj = directions[j].w;
-            const float sum = wi + wj;
-            const bool  mid = sum > -0.0001f && sum < 0.0001f;
-            const float t   = mid ? 0.5f : wi / sum;
+            const float sum  = wi + wj;
+            const bool  mid  = sum > -0.0001f && sum < 0.0001f;
+            const float t    = mid ? 0.5f : wi / sum;
             int         kept = i, gone = j;
             if (t < 0.5f)
             {
@@ -458,9 +458,9 @@ int CLightManager::GetStaticLightsNearPoint(LightParameters* params)
             }
             m_Used[size_t(gone)] = true;
             colours[kept]        = colours[i] * wi + colours[j] * wj;
-            vector4 d            = mid ? (directions[i] + directions[j]) * 0.5f : (directions[i] * wi + directions[j] * wj) / sum;
-            d.w                  = 1.0f;
-            directions[kept]     = d;
+            vector4 d = mid ? (directions[i] + directions[j]) * 0.5f : (directions[i] * wi + directions[j] * wj) / sum;
+            d.w       = 1.0f;
+            directions[kept] = d;
 
             const int left = k - merge;
             if (left == 3 || left == 2 || left == 1)
@@ -580,9 +580,8 @@ int CLightManager::GetThreeDirLightsNearPoint(LightParameters* params, vector3* 
             GetPrimaryLightNearPoint(p, params->m_Radius, &params->m_LightDirections[dynamics],
                                      &params->m_LightColors[dynamics], &m_DynamicLights, 1))
             ++dynamics;
-        if (m_NumAccentLights > 0 &&
-            GetPrimaryLightNearPoint(p, params->m_Radius, &params->m_LightDirections[dynamics],
-                                     &params->m_LightColors[dynamics], &m_AccentLights, 0))
+        if (m_NumAccentLights > 0 && GetPrimaryLightNearPoint(p, params->m_Radius, &params->m_LightDirections[dynamics],
+                                                              &params->m_LightColors[dynamics], &m_AccentLights, 0))
             ++dynamics;
     }
     if (pointTotal > 0.0f || dynamics > 0 || params->m_DynamicCount > 0)
@@ -620,9 +619,9 @@ int CLightManager::GetThreeDirLightsNearPoint(LightParameters* params, vector3* 
     float staticBright = 0.0f, dynamicBright = pointTotal;
     for (int s = 0; s < 3; ++s)
         (s < dynamics ? dynamicBright : staticBright) += RGBSum(params->m_LightColors[s]);
-    const float share = dynamicBright == 0.0f ? 1.0f
-                        : staticBright == 0.0f ? 0.0f
-                                               : staticBright / (staticBright + dynamicBright);
+    const float share          = dynamicBright == 0.0f  ? 1.0f
+                                 : staticBright == 0.0f ? 0.0f
+                                                        : staticBright / (staticBright + dynamicBright);
     params->m_LightColors[0].w = share;
 
     vector4 sum(0.0f, 0.0f, 0.0f, 0.0f);
@@ -668,12 +667,12 @@ int CLightManager::GetThreeDirLightsNearPoint(LightParameters* params, vector3* 
 
 // ---- The shadow light ----------------------------------------------------------
 
-int CLightManager::GetPrimaryLightNearPoint(int dynamicOnly, vector3& p, float r, vector3& position,
-                                            vector3& colour, vector3& specular)
+int CLightManager::GetPrimaryLightNearPoint(int dynamicOnly, vector3& p, float r, vector3& position, vector3& colour,
+                                            vector3& specular)
 {
-    position = vector3(0.0f, 0.0f, 0.0f);
-    colour   = vector3(0.0f, 0.0f, 0.0f);
-    specular = vector3(1.0f, 1.0f, 1.0f);
+    position    = vector3(0.0f, 0.0f, 0.0f);
+    colour      = vector3(0.0f, 0.0f, 0.0f);
+    specular    = vector3(1.0f, 1.0f, 1.0f);
     float total = 0.0f;
     bool  any   = false;
     for (CLight* light : m_StaticLights)

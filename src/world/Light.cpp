@@ -8,13 +8,13 @@
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
-const CProperty CLight::MemberProperties[] = {
-    {"l_on", CProperty::TYPE_BOOL, int(offsetof(CLight, m_On)), nullptr},
-    {"l_i", CProperty::TYPE_FLOAT, int(offsetof(CLight, m_Strength)), nullptr},
-    {"l_d", CProperty::TYPE_FLOAT, int(offsetof(CLight, m_Distance)), nullptr},
-    {"l_r", CProperty::TYPE_FLOAT, int(offsetof(CLight, m_Range)), nullptr},
-    {"l_do", CProperty::TYPE_BOOL, int(offsetof(CLight, m_DistanceOption)), nullptr},
-    {nullptr, 0, 0, nullptr},
+const CProperty        CLight::MemberProperties[] = {
+           {"l_on", CProperty::TYPE_BOOL, int(offsetof(CLight, m_On)), nullptr},
+           {"l_i", CProperty::TYPE_FLOAT, int(offsetof(CLight, m_Strength)), nullptr},
+           {"l_d", CProperty::TYPE_FLOAT, int(offsetof(CLight, m_Distance)), nullptr},
+           {"l_r", CProperty::TYPE_FLOAT, int(offsetof(CLight, m_Range)), nullptr},
+           {"l_do", CProperty::TYPE_BOOL, int(offsetof(CLight, m_DistanceOption)), nullptr},
+           {nullptr, 0, 0, nullptr},
 };
 #pragma GCC diagnostic pop
 

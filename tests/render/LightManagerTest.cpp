@@ -376,7 +376,7 @@ TEST_F(LightManagerTest, ThreeLightsPadWithUpAndBlack)
     // Forcing does not redo the static reduction of a mesh that did not move.
     Static(vector3(0, 3, 0), 10.0f, fcolor3(0.5f, 0.5f, 0.5f));
     EXPECT_EQ(m_Manager.GetThreeDirLightsNearPoint(&params, &p, 1), 0);
-    params = LightParameters();
+    params          = LightParameters();
     params.m_Radius = 4.0f;
     EXPECT_EQ(m_Manager.GetThreeDirLightsNearPoint(&params, &p, 0), 1);
     EXPECT_EQ(params.m_StaticSetCount, 1);
@@ -394,7 +394,7 @@ TEST_F(LightManagerTest, DynamicLightsGoFirstAndShareTheBrightness)
 {
     for (float x : {3.0f, -3.0f, 0.0f})
         Static(vector3(x, 0, x == 0.0f ? 3.0f : 0.0f), 10.0f, fcolor3(0.2f, 0.2f, 0.2f));
-    CLight* moving = Add(CLight::MakeDynamicPointLight, vector3(0, 2, 0), 10.0f, fcolor3(0.6f, 0.6f, 0.6f));
+    CLight*         moving = Add(CLight::MakeDynamicPointLight, vector3(0, 2, 0), 10.0f, fcolor3(0.6f, 0.6f, 0.6f));
     vector3         p(0, 0, 0);
     LightParameters params;
     params.m_Radius = 4.0f;
@@ -426,10 +426,8 @@ TEST_F(LightManagerTest, TheRecordRecomputesWhenMovedForcedOrLitByDynamicLights)
         int         force;
         int         changed;
     } steps[] = {
-        {"never computed", vector3(0, 0, 0), 0, 1},
-        {"the same point", vector3(0, 0, 0), 0, 0},
-        {"moved 0.09", vector3(0.09f, 0, 0), 0, 0},
-        {"moved 0.11", vector3(0.11f, 0, 0), 0, 1},
+        {"never computed", vector3(0, 0, 0), 0, 1}, {"the same point", vector3(0, 0, 0), 0, 0},
+        {"moved 0.09", vector3(0.09f, 0, 0), 0, 0}, {"moved 0.11", vector3(0.11f, 0, 0), 0, 1},
         {"forced", vector3(0.11f, 0, 0), 1, 1},
     };
     for (const Step& s : steps)
@@ -475,7 +473,8 @@ TEST_F(LightManagerTest, PrimaryLightsBlendAndWarnOfCrowds)
 
     // The point form blends only the slow ones.
     vector4     position;
-    const float total = m_Manager.GetPrimaryPointLightNearPoint(&p, 0.5f, &position, &colour, &m_Manager.m_DynamicLights);
+    const float total =
+        m_Manager.GetPrimaryPointLightNearPoint(&p, 0.5f, &position, &colour, &m_Manager.m_DynamicLights);
     EXPECT_NEAR(total, f, 1e-5f);
     ExpectNear(position, vector4(0, 2, 0, 4)); // w: the reach
     ExpectNear(colour, vector4(0, 0, 1, 1));
@@ -493,8 +492,7 @@ TEST_F(LightManagerTest, PrimaryLightsBlendAndWarnOfCrowds)
         PrintCapture         printed;
         m_Manager.GetPrimaryLightNearPoint(&p, 0.5f, &direction, &colour, &crowd, 1);
         m_Manager.GetPrimaryPointLightNearPoint(&p, 0.5f, &position, &colour, &crowd);
-        EXPECT_EQ(printed.Count(" That's a lot of dynamic lights: " + std::to_string(c.lights) + "\n"),
-                  2 * c.warnings);
+        EXPECT_EQ(printed.Count(" That's a lot of dynamic lights: " + std::to_string(c.lights) + "\n"), 2 * c.warnings);
     }
 }
 
