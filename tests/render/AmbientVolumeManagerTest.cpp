@@ -60,9 +60,9 @@ TEST(AmbientVolumes, FetchesStayInsideTheCounts)
     volumes.DefaultVolume();
     volumes.m_VoxelsPerUnit = vector3(3.0f, 8.0f, 3.0f);
     static u32 s_MaxIndex;
-    s_MaxIndex        = 0;
-    volumes.m_pFetch  = [](const CAmbientVolumeManager* m, unsigned int* v, unsigned int x, unsigned int y,
-                          unsigned int z)
+    s_MaxIndex = 0;
+    volumes.m_pFetch =
+        [](const CAmbientVolumeManager* m, unsigned int* v, unsigned int x, unsigned int y, unsigned int z)
     {
         s_MaxIndex = std::max({s_MaxIndex, x, y, z});
         return CAmbientVolumeManager::GetRawVoxel(m, v, x, y, z);
