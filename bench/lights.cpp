@@ -26,8 +26,7 @@ struct Scene
     {
         SMEM_InitModule(256 * 1024);
         std::mt19937                          rng(11);
-        std::uniform_real_distribution<float> at(0.0f, kWorld), reach(10.0f, 20.0f), unit(0.2f, 1.0f),
-            size(0.5f, 3.0f);
+        std::uniform_real_distribution<float> at(0.0f, kWorld), reach(10.0f, 20.0f), unit(0.2f, 1.0f), size(0.5f, 3.0f);
         for (int i = 0; i < count; ++i)
         {
             CLight* light = static_cast<CLight*>(i == 0 ? CLight::MakeStaticSun() : CLight::MakeStaticPointLight());

@@ -213,9 +213,9 @@ void CLightManager::MakeStaticLightGrid()
     const u32     cap    = u32(count / 3);
     auto          cells  = [&](float e)
     {
+        // Tested as a float first: a non-finite extent is capped, not converted.
         const float n = e / m_NominalCellSize;
-        u32         c = n >= float(cap) ? cap : u32(n) + 1;
-        c             = std::min(c, cap);
+        u32         c = n >= 0.0f && n < float(cap) ? std::min(u32(n) + 1, cap) : cap;
         return c ? c : 1u;
     };
     m_Columns   = cells(extent.x);
@@ -348,7 +348,7 @@ void CLightManager::StompOnIt(unsigned int pairCount, int* order)
 int CLightManager::GetStaticLightsNearPoint(LightParameters* params)
 {
     const int n = m_NumStaticLights;
-    m_N         = n * n;
+    m_N         = n < 46341 ? n * n : 0x7FFFFFFF;
     m_Used.assign(size_t(n), false);
 
     SMEM_StackPushMarker();

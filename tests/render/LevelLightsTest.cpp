@@ -49,6 +49,8 @@ TEST(LevelLights, TheLevelKeepsItsLightsInItsManagerAndHandsItOver)
         level.m_Properties.m_LevelNumber = 4;
         ASSERT_NE(level.m_pLightManager, nullptr);
         CLightManager& lights = *level.m_pLightManager;
+        EXPECT_EQ(renderer.m_pLightManager, &lights); // set at reset
+        renderer.m_pLightManager = nullptr;
 
         CLight* point    = MakeLight(CLight::MakeStaticPointLight, vector3(0, 3, 0));
         CLight* sun      = MakeLight(CLight::MakeStaticSun, vector3(0, 100, 0));

@@ -144,7 +144,9 @@ void CLevel::ClearState()
         g_pRenderManager->m_pLightManager = nullptr;
     delete m_pLightManager;
     m_pLightManager = new CLightManager(this);
-    m_WarningCount  = 0;
+    if (g_pRenderManager)
+        g_pRenderManager->m_pLightManager = m_pLightManager;
+    m_WarningCount = 0;
 }
 
 void CLevel::MakeParticles()
