@@ -15,6 +15,7 @@
 #include "collision/BasicPhysics.h"
 #include "game/level/Level.h"
 #include "support/ScopedGlobals.h"
+#include "world/Light.h"
 
 #include <cmath>
 #include <cstdio>
@@ -247,6 +248,30 @@ TEST(ActorChannels, EveryChannelReadsSetsAndAddsWithItsConversion)
         }
     }
     EXPECT_EQ(next, 278);
+}
+
+// A light actor's colour and specular colour through channels 271 to 276:
+// set and added, with the effective colours following; a plain actor with
+// the light bit has no specular colour and reads 0.
+TEST(ActorChannels, LightColoursAndSpecularColours)
+{
+    CLight light;
+    light.m_TypeFlags = 0x2000;
+    light.SetStrength(2.0f);
+    for (u16 id = CHANNEL_LIGHT_RED; id <= CHANNEL_LIGHT_SPECULAR_BLUE; ++id)
+    {
+        SetChannel(light, id, 0.25f);
+        AddToChannel(light, id, 0.125f * float(id - CHANNEL_LIGHT_RED));
+    }
+    EXPECT_EQ(light.Color(), fcolor3(0.25f, 0.375f, 0.5f));
+    EXPECT_EQ(light.SpecularColor(), fcolor3(0.625f, 0.75f, 0.875f));
+    EXPECT_EQ(light.m_EffectiveSpecular, fcolor3(1.25f, 1.5f, 1.75f));
+    EXPECT_EQ(ChannelValue(light, CHANNEL_LIGHT_SPECULAR_GREEN), 0.75f);
+
+    Scene scene;
+    scene.actor.m_TypeFlags = 0x2000;
+    SetChannel(scene.actor, CHANNEL_LIGHT_SPECULAR_RED, 1.0f);
+    EXPECT_EQ(ChannelValue(scene.actor, CHANNEL_LIGHT_SPECULAR_RED), 0.0f);
 }
 
 TEST(ActorChannels, AnglesReadInTheirRangesAndAreFlagged)

@@ -22,6 +22,7 @@
 #include "game/GameControllers.h"
 #include "game/GameServices.h"
 #include "game/GameSettings.h"
+#include "world/Light.h"
 
 #include <limits>
 
@@ -53,6 +54,16 @@ constexpr float kToRadians = 0.017453292f;
 
 // Light actors (the game's flashing and accent lights) expose their colour.
 constexpr s32 kTypeLight = 0x2000;
+
+// The light behind the light-colour channels: only a light actor has a
+// specular colour.
+CLight* AsLight(CActor& a)
+{
+    return (a.m_TypeFlags & kTypeLight) &&
+                   CActor::dynamic_cast_type_is_in_hierarchy(&CLight::m_dynamic_cast_info, a.dynamic_cast_info())
+               ? static_cast<CLight*>(&a)
+               : nullptr;
+}
 
 LevelStateSource g_LevelStateSource = nullptr;
 CGameChannels    g_DefaultGameChannels;
@@ -839,6 +850,16 @@ float ChannelValue(const CActor& actor, unsigned short id)
         fcolor3 c = a.Color();
         return id == CHANNEL_LIGHT_RED ? c.r : id == CHANNEL_LIGHT_GREEN ? c.g : c.b;
     }
+    case CHANNEL_LIGHT_SPECULAR_RED:
+    case CHANNEL_LIGHT_SPECULAR_GREEN:
+    case CHANNEL_LIGHT_SPECULAR_BLUE:
+    {
+        const CLight* light = AsLight(const_cast<CActor&>(a));
+        if (!light)
+            return 0.0f;
+        const fcolor3 c = light->SpecularColor();
+        return id == CHANNEL_LIGHT_SPECULAR_RED ? c.r : id == CHANNEL_LIGHT_SPECULAR_GREEN ? c.g : c.b;
+    }
     default:
         break;
     }
@@ -850,8 +871,7 @@ float ChannelValue(const CActor& actor, unsigned short id)
         return c ? float(c->Value(id - CHANNEL_COUNTER_1 + 1)) : 0.0f;
     }
     // Stand-in until the holders of the remaining channels (controllers,
-    // stepper, mode, histories, cameras, light specular colour) arrive: they
-    // read 0.
+    // stepper, mode, histories, cameras) arrive: they read 0.
     return 0.0f;
 }
 
@@ -1031,6 +1051,16 @@ void SetChannel(CActor& actor, unsigned short id, float v)
             fcolor3 c                                                               = a.Color();
             (id == CHANNEL_LIGHT_RED ? c.r : id == CHANNEL_LIGHT_GREEN ? c.g : c.b) = v;
             a.SetColor(c);
+        }
+        return;
+    case CHANNEL_LIGHT_SPECULAR_RED:
+    case CHANNEL_LIGHT_SPECULAR_GREEN:
+    case CHANNEL_LIGHT_SPECULAR_BLUE:
+        if (CLight* light = AsLight(a))
+        {
+            fcolor3 c = light->SpecularColor();
+            (id == CHANNEL_LIGHT_SPECULAR_RED ? c.r : id == CHANNEL_LIGHT_SPECULAR_GREEN ? c.g : c.b) = v;
+            light->SetSpecularColor(c);
         }
         return;
     default:
