@@ -58,8 +58,8 @@ int ShouldActorUpdate(CLevel* level, CActor* actor)
     if (actor->m_pTypeInfo && !actor->m_pTypeInfo->m_SplitRegion.empty())
         return 1;
 
-    float      range = kUpdateRange;
-    const CFog& fog  = level->m_Properties.m_Fog;
+    float       range = kUpdateRange;
+    const CFog& fog   = level->m_Properties.m_Fog;
     if ((fog.m_Flags & 1) && fog.m_Thickness > kThickFog && fog.m_EndDistance < kUpdateRange)
         range = fog.m_EndDistance;
 
@@ -83,11 +83,11 @@ int CheckIfActorIsInFrontOfPosition(CCamera* camera, CActor* actor)
     const matrix4& cameraMatrix = camera->ObjectToWorld();
     matrix4        m;
     camera->GetViewToWorldMatrix(m);
-    const float pitch = std::asin(-std::clamp(m.m[2][1], -1.0f, 1.0f));
-    const float yaw   = std::fabs(std::cos(pitch)) > 0.0001f ? std::atan2(m.m[2][0], m.m[2][2]) : 0.0f;
+    const float   pitch   = std::asin(-std::clamp(m.m[2][1], -1.0f, 1.0f));
+    const float   yaw     = std::fabs(std::cos(pitch)) > 0.0001f ? std::atan2(m.m[2][0], m.m[2][2]) : 0.0f;
     const vector3 forward = Normalised(vector3(std::sin(yaw), 0.0f, std::cos(yaw)));
     const vector3 at(cameraMatrix.m[3][0], cameraMatrix.m[3][1], cameraMatrix.m[3][2]);
-    const float d = forward.x * actor->m_Position.x + forward.y * actor->m_Position.y +
+    const float   d = forward.x * actor->m_Position.x + forward.y * actor->m_Position.y +
                     forward.z * actor->m_Position.z - (forward.x * at.x + forward.y * at.y + forward.z * at.z);
     return d > kInFrontSlack ? 1 : 0;
 }

@@ -12,12 +12,12 @@ namespace ActorUpdateQuery
 {
 enum
 {
-    FLAG_DAMAGED           = 0x2, // of a_fl
-    FLAG_UPDATE_IN_FRONT   = 0x4,
-    TYPE_UPDATE_IN_FRONT   = 0x20, // of a_t
-    TYPE_ALWAYS_2          = 0x2,
-    TYPE_ALWAYS_80         = 0x80,
-    TYPE_ALWAYS_MASK       = 0x8 | 0x1000 | 0x2000 | 0x04000000,
+    FLAG_DAMAGED         = 0x2, // of a_fl
+    FLAG_UPDATE_IN_FRONT = 0x4,
+    TYPE_UPDATE_IN_FRONT = 0x20, // of a_t
+    TYPE_ALWAYS_2        = 0x2,
+    TYPE_ALWAYS_80       = 0x80,
+    TYPE_ALWAYS_MASK     = 0x8 | 0x1000 | 0x2000 | 0x04000000,
 };
 
 // 1 to update, 0 to skip.

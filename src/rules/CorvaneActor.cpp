@@ -9,13 +9,13 @@
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
-const CProperty CCorvaneActor::MemberProperties[] = {
-    {"BAOL", CProperty::TYPE_FLOAT, int(offsetof(CCorvaneActor, m_FadedAlpha)), nullptr},
-    {"BAIL", CProperty::TYPE_FLOAT, int(offsetof(CCorvaneActor, m_NormalAlpha)), nullptr},
-    {"BAIT", CProperty::TYPE_FLOAT, int(offsetof(CCorvaneActor, m_FadeInTime)), nullptr},
-    {"BAOT", CProperty::TYPE_FLOAT, int(offsetof(CCorvaneActor, m_FadeOutTime)), nullptr},
-    {"BAAO", CProperty::TYPE_BOOL, int(offsetof(CCorvaneActor, m_FadingEnabled)), nullptr},
-    {nullptr, 0, 0, nullptr},
+const CProperty        CCorvaneActor::MemberProperties[] = {
+           {"BAOL", CProperty::TYPE_FLOAT, int(offsetof(CCorvaneActor, m_FadedAlpha)), nullptr},
+           {"BAIL", CProperty::TYPE_FLOAT, int(offsetof(CCorvaneActor, m_NormalAlpha)), nullptr},
+           {"BAIT", CProperty::TYPE_FLOAT, int(offsetof(CCorvaneActor, m_FadeInTime)), nullptr},
+           {"BAOT", CProperty::TYPE_FLOAT, int(offsetof(CCorvaneActor, m_FadeOutTime)), nullptr},
+           {"BAAO", CProperty::TYPE_BOOL, int(offsetof(CCorvaneActor, m_FadingEnabled)), nullptr},
+           {nullptr, 0, 0, nullptr},
 };
 #pragma GCC diagnostic pop
 

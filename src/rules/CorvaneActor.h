@@ -14,9 +14,9 @@ public:
     enum
     {
         RENDER_ORDER_FADING   = 112,
-        CAUSE_PARTICLE_DAMAGE = 57,                // raised by damage from a particle with game data 1
-        FLAG_DAMAGED          = 0x2,               // of a_fl, set by any damage
-        TYPE_ENDS_ON_DEATH    = s32(1) << 27,      // of a_t
+        CAUSE_PARTICLE_DAMAGE = 57,           // raised by damage from a particle with game data 1
+        FLAG_DAMAGED          = 0x2,          // of a_fl, set by any damage
+        TYPE_ENDS_ON_DEATH    = s32(1) << 27, // of a_t
     };
 
     CCorvaneActor() {}

@@ -25,13 +25,13 @@ public:
     void Setup() override;
 
     // The twelve light floats, in the order the level takes them.
-    vector3       m_KeyLightOffset{0.0f, 0.0f, 0.0f};  // "DELX", "DELY", "DELZ"
-    fcolor3       m_KeyLightColour{0.0f, 0.0f, 0.0f};  // "DELRP", "DELGP", "DELBP"
-    vector3       m_RimLightOffset{0.0f, 0.0f, 0.0f};  // "DERX", "DERY", "DERZ"
-    fcolor3       m_RimLightColour{0.0f, 0.0f, 0.0f};  // "DERRP", "DERGP", "DERBP"
-    s32           m_Act   = 0;                          // "DECA"
-    s32           m_Scene = 0;                          // "DECS"
-    x_std::string m_MM;                                 // "DEMM", kept for the game
+    vector3       m_KeyLightOffset{0.0f, 0.0f, 0.0f}; // "DELX", "DELY", "DELZ"
+    fcolor3       m_KeyLightColour{0.0f, 0.0f, 0.0f}; // "DELRP", "DELGP", "DELBP"
+    vector3       m_RimLightOffset{0.0f, 0.0f, 0.0f}; // "DERX", "DERY", "DERZ"
+    fcolor3       m_RimLightColour{0.0f, 0.0f, 0.0f}; // "DERRP", "DERGP", "DERBP"
+    s32           m_Act   = 0;                        // "DECA"
+    s32           m_Scene = 0;                        // "DECS"
+    x_std::string m_MM;                               // "DEMM", kept for the game
 
     static const CProperty m_MemberProperties[];
 };

@@ -48,6 +48,8 @@ bool IsA(const CActor* actor, const CActor::dynamic_cast_info_type* info)
 } // namespace
 
 const int* CCorvaneLevel::m_pDrawSafeDisplayBoundary = nullptr;
+CActor* (*CCorvaneLevel::m_pMakeKeyLight)()          = +[]() -> CActor* { return CLight::MakeDynamicPointLight(); };
+CActor* (*CCorvaneLevel::m_pMakeRimLight)()          = +[]() -> CActor* { return CLight::MakeAccentLight(); };
 
 CPlayer* CCorvaneLevel::FirstPlayer() const { return static_cast<CPlayer*>(m_FirstPlayer.get()); }
 CPlayer* CCorvaneLevel::SecondPlayer() const { return static_cast<CPlayer*>(m_SecondPlayer.get()); }
@@ -96,12 +98,14 @@ void CCorvaneLevel::Setup()
 
 CLight* CCorvaneLevel::MakeKeyLight()
 {
-    return PrepareLight(*this, CLight::MakeDynamicPointLight(), "(KeyLight)", "Unable to spawn (KeyLight).", false);
+    return PrepareLight(*this, m_pMakeKeyLight ? m_pMakeKeyLight() : nullptr, "(KeyLight)",
+                        "Unable to spawn (KeyLight).", false);
 }
 
 CLight* CCorvaneLevel::MakeRimLight()
 {
-    return PrepareLight(*this, CLight::MakeAccentLight(), "(RimLight)", "Unable to spawn (RimLight).", true);
+    return PrepareLight(*this, m_pMakeRimLight ? m_pMakeRimLight() : nullptr, "(RimLight)",
+                        "Unable to spawn (RimLight).", true);
 }
 
 void CCorvaneLevel::InitializeParticleSystem()
@@ -142,8 +146,7 @@ void CCorvaneLevel::Render(CCamera* camera)
         const color green(0, 255, 0, 255);
         const u32   previous = s_DrawMode;
         DRAW_SetMode(kOpaqueDrawMode);
-        DRAW_Rectangle((float(width) - w) * 0.5f, (float(height) - h) * 0.5f, 0.0f, w, h, green, green, green,
-                       green);
+        DRAW_Rectangle((float(width) - w) * 0.5f, (float(height) - h) * 0.5f, 0.0f, w, h, green, green, green, green);
         DRAW_SetMode(previous);
     }
     CollectShadows(0, 0);

@@ -75,8 +75,12 @@ public:
     int                    m_PlayerTargeted        = 0;
     safe_ptr<CActor>       m_FirstPlayer; // a CPlayer, set by the player's set-up
     safe_ptr<CActor>       m_SecondPlayer;
-    CLipSyncManager*       m_pLipSyncManager       = nullptr;
+    CLipSyncManager*       m_pLipSyncManager = nullptr;
 
     // The game's "Draw Safe Display Boundary" switch; null reads as off.
     static const int* m_pDrawSafeDisplayBoundary;
+    // What makes the key and the rim light; null answers stand for lights
+    // that cannot be made.
+    static CActor* (*m_pMakeKeyLight)();
+    static CActor* (*m_pMakeRimLight)();
 };

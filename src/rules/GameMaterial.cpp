@@ -6,9 +6,9 @@
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
-const CProperty CGameMaterial::MemberProperties[] = {
-    {"Damage", CProperty::TYPE_FLOAT, int(offsetof(CGameMaterial, m_Damage)), nullptr},
-    {nullptr, 0, 0, nullptr},
+const CProperty        CGameMaterial::MemberProperties[] = {
+           {"Damage", CProperty::TYPE_FLOAT, int(offsetof(CGameMaterial, m_Damage)), nullptr},
+           {nullptr, 0, 0, nullptr},
 };
 #pragma GCC diagnostic pop
 

@@ -6,9 +6,9 @@
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
-const CProperty CGamePath::MemberProperties[] = {
-    {"Pter", CProperty::TYPE_BOOL, int(offsetof(CGamePath, m_Pter)), nullptr},
-    {nullptr, 0, 0, nullptr},
+const CProperty        CGamePath::MemberProperties[] = {
+           {"Pter", CProperty::TYPE_BOOL, int(offsetof(CGamePath, m_Pter)), nullptr},
+           {nullptr, 0, 0, nullptr},
 };
 #pragma GCC diagnostic pop
 

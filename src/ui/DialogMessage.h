@@ -13,22 +13,22 @@ public:
     // The box as a link event describes it, in this order.
     struct CInformation
     {
-        s32   m_Type      = 0; // "dm_t"
-        float m_X         = 0.0f;
-        float m_Y         = 0.0f;
-        float m_ScaleX    = 1.0f; // "w_sx"
-        float m_ScaleY    = 1.0f; // "w_sy"
-        float m_Life      = 0.0f; // "dm_l"
-        float m_Height    = 0.0f; // "dm_h"
-        s32   m_Font      = 0;
-        s32   m_N         = 0; // "dm_n"
-        s32   m_P         = 0; // "dm_p"
-        s32   m_B         = 0; // "dm_b"
-        s32   m_TextId    = 0;
-        color m_FontColor = color(255, 255, 255, 255);
-        s32   m_HistoryItem     = 0;
-        u8    m_RO              = 0;
-        s32   m_PlaySoundEvent  = 0;
+        s32   m_Type               = 0; // "dm_t"
+        float m_X                  = 0.0f;
+        float m_Y                  = 0.0f;
+        float m_ScaleX             = 1.0f; // "w_sx"
+        float m_ScaleY             = 1.0f; // "w_sy"
+        float m_Life               = 0.0f; // "dm_l"
+        float m_Height             = 0.0f; // "dm_h"
+        s32   m_Font               = 0;
+        s32   m_N                  = 0; // "dm_n"
+        s32   m_P                  = 0; // "dm_p"
+        s32   m_B                  = 0; // "dm_b"
+        s32   m_TextId             = 0;
+        color m_FontColor          = color(255, 255, 255, 255);
+        s32   m_HistoryItem        = 0;
+        u8    m_RO                 = 0;
+        s32   m_PlaySoundEvent     = 0;
         u8    m_SourceDisplayLayer = 0;
     };
 

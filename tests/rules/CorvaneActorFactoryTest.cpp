@@ -1,5 +1,7 @@
 // The game's actor classes by name: the table's order, the lookup ignoring
 // case, the framework's fallback, the arena camera and the default actor.
+#include "rules/CorvaneActorFactory.h"
+
 #include "RulesFixture.h"
 #include "actors/engine/Deity.h"
 #include "base/x_strfuncs.h"
@@ -8,7 +10,6 @@
 #include "game/level/Level.h"
 #include "player/Player.h"
 #include "rules/CorvaneActor.h"
-#include "rules/CorvaneActorFactory.h"
 #include "ui/MenuBarManager.h"
 
 #include <memory>
@@ -28,8 +29,7 @@ TEST_F(Factory, TableIsSortedForTheBinarySearchAndEveryRowMakesItsClass)
 {
     ASSERT_EQ(CorvaneActorFactory::TableCount, 70);
     for (int i = 1; i < CorvaneActorFactory::TableCount; ++i)
-        EXPECT_LT(x_stricmp(CorvaneActorFactory::Table[i - 1].m_CodeName, CorvaneActorFactory::Table[i].m_CodeName),
-                  0)
+        EXPECT_LT(x_stricmp(CorvaneActorFactory::Table[i - 1].m_CodeName, CorvaneActorFactory::Table[i].m_CodeName), 0)
             << CorvaneActorFactory::Table[i].m_CodeName;
     std::set<const CActor::dynamic_cast_info_type*> types;
     for (int i = 0; i < CorvaneActorFactory::TableCount; ++i)
@@ -40,9 +40,9 @@ TEST_F(Factory, TableIsSortedForTheBinarySearchAndEveryRowMakesItsClass)
         std::string upper = row.m_CodeName;
         for (char& c : upper)
             c = char(std::toupper((unsigned char)c));
-        EXPECT_EQ(ActorCreation::FindCreationInfo(upper.c_str(), CorvaneActorFactory::Table,
-                                                  CorvaneActorFactory::TableCount),
-                  &row);
+        EXPECT_EQ(
+            ActorCreation::FindCreationInfo(upper.c_str(), CorvaneActorFactory::Table, CorvaneActorFactory::TableCount),
+            &row);
         std::unique_ptr<CActor> made(row.m_Make());
         ASSERT_TRUE(made) << row.m_CodeName;
         // Each class has its own run-time type: only the player's three
@@ -124,8 +124,8 @@ TEST(InlineGlobalLister, DestroyingTheMiddleThugLinksItsNeighbours)
 {
     ASSERT_EQ(CInlineGlobalLister<CMinigunThug>::Front(), nullptr);
     std::unique_ptr<CActor> third(CMinigunThug::Make()), second(CMinigunThug::Make()), first(CMinigunThug::Make());
-    auto* a = static_cast<CMinigunThug*>(first.get());
-    auto* c = static_cast<CMinigunThug*>(third.get());
+    auto*                   a = static_cast<CMinigunThug*>(first.get());
+    auto*                   c = static_cast<CMinigunThug*>(third.get());
     ASSERT_EQ(CInlineGlobalLister<CMinigunThug>::Front(), a);
     ASSERT_EQ(a->NextListed(), static_cast<CMinigunThug*>(second.get()));
     second.reset();
