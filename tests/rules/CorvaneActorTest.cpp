@@ -1,11 +1,12 @@
 // The game's actor base frame by frame (its fade, render order, damage cause
 // and end on death) and the game deity's light and act settings.
+#include "rules/CorvaneActor.h"
+
 #include "RulesFixture.h"
 #include "actors/DamageInfo.h"
 #include "data/PlainTextFileParser.h"
 #include "game/level/Level.h"
 #include "particles/Particle.h"
-#include "rules/CorvaneActor.h"
 #include "rules/CorvaneDeity.h"
 #include "rules/CorvaneLevel.h"
 
@@ -75,10 +76,10 @@ TEST_F(CorvaneActor, FadesOutWhileAskedAndBackWhenNot)
         {false, 1.0f, 0},    // settled at the normal alpha
         {true, 1.0f, 0},     // the first asked frame restarts the timer: still normal
         {true, 0.875f, 112}, // down over the fade-in time, never rising
-        {true, 0.75f, 112},  {true, 0.625f, 112}, {true, 0.5f, 112}, {true, 0.5f, 112},
-        {false, 0.5f, 112},  // no longer asked: the timer restarts at the fade-out time
-        {false, 0.625f, 112}, {false, 0.75f, 112}, {false, 0.875f, 112}, {false, 1.0f, 112},
-        {false, 1.0f, 0}, // back to the opaque order once at 1
+        {true, 0.75f, 112},   {true, 0.625f, 112}, {true, 0.5f, 112},
+        {true, 0.5f, 112},    {false, 0.5f, 112}, // no longer asked: the timer restarts at the fade-out time
+        {false, 0.625f, 112}, {false, 0.75f, 112}, {false, 0.875f, 112},
+        {false, 1.0f, 112},   {false, 1.0f, 0}, // back to the opaque order once at 1
     };
     int n = 0;
     for (const Frame& f : frames)
@@ -186,10 +187,10 @@ TEST_F(CorvaneActor, DeityHandsItsTwelveLightFloatsToAGameLevel)
     // Before set-up the level keeps its own rim defaults.
     EXPECT_EQ(level.m_RimLightOffset, vector3(-1.0f, 2.0f, -1.0f));
     level.SpawnActor(deity, nullptr);
-    const float got[12] = {level.m_KeyLightOffset.x, level.m_KeyLightOffset.y, level.m_KeyLightOffset.z,
-                           level.m_KeyLightColour.r, level.m_KeyLightColour.g, level.m_KeyLightColour.b,
-                           level.m_RimLightOffset.x, level.m_RimLightOffset.y, level.m_RimLightOffset.z,
-                           level.m_RimLightColour.r, level.m_RimLightColour.g, level.m_RimLightColour.b};
+    const float got[12]  = {level.m_KeyLightOffset.x, level.m_KeyLightOffset.y, level.m_KeyLightOffset.z,
+                            level.m_KeyLightColour.r, level.m_KeyLightColour.g, level.m_KeyLightColour.b,
+                            level.m_RimLightOffset.x, level.m_RimLightOffset.y, level.m_RimLightOffset.z,
+                            level.m_RimLightColour.r, level.m_RimLightColour.g, level.m_RimLightColour.b};
     const float want[12] = {1, 2, 3, 0.1f, 0.2f, 0.3f, 4, 5, 6, 0.4f, 0.5f, 0.6f};
     for (int i = 0; i < 12; ++i)
         EXPECT_FLOAT_EQ(got[i], want[i]) << i;

@@ -1,14 +1,15 @@
 // The game's level: the services each playable level gets, its two lights,
 // the targetable actors, the playable characters and the per-frame flags.
+#include "rules/CorvaneLevel.h"
+
 #include "RulesFixture.h"
 #include "actors/ActorLinks.h"
 #include "actors/engine/Microphone.h"
-#include "links/LinkEvent.h"
 #include "ai/AIAttackMediator.h"
 #include "cameras/Camera.h"
+#include "links/LinkEvent.h"
 #include "player/Player.h"
 #include "rules/AttackDamagers.h"
-#include "rules/CorvaneLevel.h"
 #include "rules/LipSyncManager.h"
 #include "ui/DialogMessageManager.h"
 #include "world/Light.h"
@@ -53,8 +54,8 @@ TEST_F(CorvaneLevel, APlayableLevelGetsItsServicesAndTwoInactiveLights)
 {
     Populate(1);
     m_Level.Setup();
-    EXPECT_EQ(Names(), (std::vector<std::string>{"", "Mic", "AttackMediator", "LipSyncManager", "(KeyLight)",
-                                                 "(RimLight)"}));
+    EXPECT_EQ(Names(),
+              (std::vector<std::string>{"", "Mic", "AttackMediator", "LipSyncManager", "(KeyLight)", "(RimLight)"}));
     ASSERT_EQ(m_Level.MicrophoneCount(), 1);
     EXPECT_STREQ(m_Level.Microphone(0)->m_DebugName.c_str(), "Mic");
     ASSERT_TRUE(m_Level.m_pAttackMediator);
@@ -65,9 +66,9 @@ TEST_F(CorvaneLevel, APlayableLevelGetsItsServicesAndTwoInactiveLights)
 
     struct Light
     {
-        CLight*     light;
+        CLight*      light;
         CLight::Kind kind;
-        s32         type;
+        s32          type;
     } lights[] = {{m_Level.m_pKeyLight, CLight::DYNAMIC_POINT, 0}, {m_Level.m_pRimLight, CLight::ACCENT, 66}};
     for (const Light& l : lights)
     {
@@ -108,8 +109,10 @@ TEST_F(CorvaneLevel, LightsOnlyLevelsAndEmptyLevelsGetOnlyTheLights)
 
 TEST_F(CorvaneLevel, ALightThatCannotBeMadeWarnsAndLeavesItsMemberNull)
 {
-    ScopedGlobal<CActor* (*)()> key(CCorvaneLevel::m_pMakeKeyLight, +[]() -> CActor* { return nullptr; });
-    ScopedGlobal<CActor* (*)()> rim(CCorvaneLevel::m_pMakeRimLight, +[]() -> CActor* { return nullptr; });
+    ScopedGlobal<CActor* (*)()> key(
+        CCorvaneLevel::m_pMakeKeyLight, +[]() -> CActor* { return nullptr; });
+    ScopedGlobal<CActor* (*)()> rim(
+        CCorvaneLevel::m_pMakeRimLight, +[]() -> CActor* { return nullptr; });
     Populate(1);
     m_Level.Setup();
     EXPECT_FALSE(m_Level.m_pKeyLight);
@@ -145,12 +148,12 @@ TEST_F(CorvaneLevel, TheTargetedFlagHoldsOnlyWhatThePreviousFrameReported)
 
 TEST_F(CorvaneLevel, TargetableActorsAreListedOnceAndLeaveWithTheirActor)
 {
-    CActor* byFlag = new CActor;
-    byFlag->m_Flags = 8;
-    CActor* byType  = new CActor;
+    CActor* byFlag      = new CActor;
+    byFlag->m_Flags     = 8;
+    CActor* byType      = new CActor;
     byType->m_TypeFlags = 0x20;
-    CActor* neither = new CActor;
-    neither->m_Flags = 4;
+    CActor* neither     = new CActor;
+    neither->m_Flags    = 4;
     for (CActor* a : {byFlag, byType, neither})
         m_Level.AddActor(a, nullptr);
     m_Level.HandleActorBeingAddedToLevel(byFlag); // told twice: still once
@@ -200,10 +203,8 @@ TEST_F(CorvaneLevel, PlayersRecordThemselvesAndSwitchAsAsked)
         CPlayerProperties::PlayerType type;
         int                           first, second;
     } steps[] = {
-        {CPlayerProperties::PLAYER_FIRST, 1, 0},
-        {CPlayerProperties::PLAYER_SECOND, 0, 1},
-        {CPlayerProperties::PLAYER_SWITCH, 1, 0},
-        {CPlayerProperties::PLAYER_SWITCH, 0, 1},
+        {CPlayerProperties::PLAYER_FIRST, 1, 0},  {CPlayerProperties::PLAYER_SECOND, 0, 1},
+        {CPlayerProperties::PLAYER_SWITCH, 1, 0}, {CPlayerProperties::PLAYER_SWITCH, 0, 1},
         {CPlayerProperties::PLAYER_SWITCH, 1, 0},
     };
     for (const Step& s : steps)
