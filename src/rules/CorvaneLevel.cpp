@@ -8,6 +8,7 @@
 #include "game/Game.h"
 #include "game/GameControllers.h"
 #include "player/Player.h"
+#include "render/LightManager.h"
 #include "rules/AttackDamagers.h"
 #include "rules/LipSyncManager.h"
 #include "ui/DialogMessageManager.h"
@@ -20,8 +21,13 @@ namespace
 constexpr u32   kOpaqueDrawMode   = 0x5535553; // 0x5533553 would blend an alpha below 255
 constexpr float kSafeDisplayShare = 0.85f;
 
-// The light of the level, named, off and placed for the characters to move.
-CLight* PrepareLight(CLevel& level, CActor* made, const char* name, const char* warning, bool rim)
+// The level's type bit of lights: removing an actor with it takes it out of
+// the light manager, so a light removed early leaves no stale entry there.
+constexpr s32 kTypeLight = 0x2000;
+
+// The light of the level, in its light manager, named, off and sized for the
+// characters to carry.
+CLight* PrepareLight(CLevel& level, CActor* made, const char* name, const char* warning, u32 kind)
 {
     CLight* light = static_cast<CLight*>(made);
     if (!light)
@@ -30,8 +36,11 @@ CLight* PrepareLight(CLevel& level, CActor* made, const char* name, const char* 
             g_Game->LogWarning("%s", warning);
         return nullptr;
     }
-    if (rim)
-        light->m_TypeFlags = CCorvaneLevel::RIM_LIGHT_TYPE;
+    if (kind)
+        light->m_Kind = kind;
+    light->m_TypeFlags |= kTypeLight;
+    if (level.m_pLightManager)
+        level.m_pLightManager->AddLight(light);
     light->SetRunTimeName(name);
     level.AddActor(light, nullptr);
     light->SetActive(0);
@@ -99,13 +108,13 @@ void CCorvaneLevel::Setup()
 CLight* CCorvaneLevel::MakeKeyLight()
 {
     return PrepareLight(*this, m_pMakeKeyLight ? m_pMakeKeyLight() : nullptr, "(KeyLight)",
-                        "Unable to spawn (KeyLight).", false);
+                        "Unable to spawn (KeyLight).", 0);
 }
 
 CLight* CCorvaneLevel::MakeRimLight()
 {
     return PrepareLight(*this, m_pMakeRimLight ? m_pMakeRimLight() : nullptr, "(RimLight)",
-                        "Unable to spawn (RimLight).", true);
+                        "Unable to spawn (RimLight).", RIM_LIGHT_KIND);
 }
 
 void CCorvaneLevel::InitializeParticleSystem()
@@ -170,6 +179,11 @@ void CCorvaneLevel::HandleActorBeingRemovedFromLevel(CActor* actor)
     if (actor->m_pLinks && !actor->m_pLinks->m_PendingEvents.IsEmpty() && g_Game)
         g_Game->LogWarning("Actor removed before all its delayed events triggered");
     m_TargetableActors.Erase(actor);
+    // The lights are the level's actors: one removed early is forgotten.
+    if (actor == m_pKeyLight)
+        m_pKeyLight = nullptr;
+    if (actor == m_pRimLight)
+        m_pRimLight = nullptr;
 }
 
 void CCorvaneLevel::Reload(int load)

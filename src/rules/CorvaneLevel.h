@@ -25,7 +25,7 @@ public:
     enum
     {
         LEVEL_KIND_LIGHTS_ONLY = 2,   // a d_t of this value gets only the two lights
-        RIM_LIGHT_TYPE         = 66,  // the rim light's type value
+        RIM_LIGHT_KIND         = 66,  // the rim light's kind: dynamic and accent
         FLAG_TARGETABLE        = 0x8, // of a_fl
         TYPE_TARGETABLE        = 0x20,
         TYPE_CAMERA            = 0x1000,

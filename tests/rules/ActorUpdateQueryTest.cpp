@@ -1,12 +1,13 @@
 // The game's rule for which actors update: always-updated kinds, damaged
 // actors, the range around camera 0 (shortened by thick fog) and the
 // in-front test for actors that ask for it.
+#include "rules/ActorUpdateQuery.h"
+
 #include "RulesFixture.h"
 #include "actors/ActorTypeInfo.h"
 #include "actors/engine/Deity.h"
 #include "cameras/Camera.h"
 #include "game/level/Level.h"
-#include "rules/ActorUpdateQuery.h"
 #include "ui/Widget.h"
 
 #include <memory>
@@ -48,8 +49,8 @@ TEST_F(UpdateQuery, AlwaysUpdatedKindsUpdateAtAnyDistance)
         s32 type, flags;
         int expected;
     } cases[] = {
-        {1, 0, 0},          {1, 2, 1},          {0, 0, 1},      {8, 0, 1},    {0x1000, 0, 1}, {0x2000, 0, 1},
-        {0x04000000, 0, 1}, {0x80, 0, 1},       {2, 0, 1},      {0x20, 0, 0}, {0x40, 0, 0},   {1, 4, 0},
+        {1, 0, 0},          {1, 2, 1},    {0, 0, 1}, {8, 0, 1},    {0x1000, 0, 1}, {0x2000, 0, 1},
+        {0x04000000, 0, 1}, {0x80, 0, 1}, {2, 0, 1}, {0x20, 0, 0}, {0x40, 0, 0},   {1, 4, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Ask(At(far, c.type, c.flags)), c.expected) << std::hex << c.type << " " << c.flags;
@@ -90,14 +91,13 @@ TEST_F(UpdateQuery, FarActorsUpdateOnlyInFrontAndOnlyWhenTheyAsk)
         s32     type, flags;
         int     expected;
     } cases[] = {
-        {vector3(0, 0, 59), 1, 0, 1},    // in range
-        {vector3(0, 0, -60), 1, 0, 1},   // in range, behind: the range is all round
-        {vector3(0, 0, 70), 1, 0, 0},    // out of range, not asking
-        {vector3(0, 0, 70), 1, 4, 1},    // asks by a_fl, in front
-        {vector3(0, 0, -70), 1, 4, 0},   // asks, behind
-        {vector3(5, 0, 70), 0x21, 0, 1}, // asks by a_t
-        {vector3(0, 0, -70), 0x21, 0, 0},
-        {vector3(70, 0, 0), 1, 4, 1}, // on the camera's vertical plane: in front
+        {vector3(0, 0, 59), 1, 0, 1},                                   // in range
+        {vector3(0, 0, -60), 1, 0, 1},                                  // in range, behind: the range is all round
+        {vector3(0, 0, 70), 1, 0, 0},                                   // out of range, not asking
+        {vector3(0, 0, 70), 1, 4, 1},                                   // asks by a_fl, in front
+        {vector3(0, 0, -70), 1, 4, 0},                                  // asks, behind
+        {vector3(5, 0, 70), 0x21, 0, 1},                                // asks by a_t
+        {vector3(0, 0, -70), 0x21, 0, 0}, {vector3(70, 0, 0), 1, 4, 1}, // on the camera's vertical plane: in front
     };
     for (const Case& c : cases)
         EXPECT_EQ(Ask(At(c.at, c.type, c.flags)), c.expected)
@@ -106,11 +106,11 @@ TEST_F(UpdateQuery, FarActorsUpdateOnlyInFrontAndOnlyWhenTheyAsk)
 
 TEST_F(UpdateQuery, ThickFogEndingCloserShortensTheRange)
 {
-    CActor* a              = At(vector3(0, 0, -50));
-    CFog&   fog            = m_Level.m_Properties.m_Fog;
-    fog.m_Flags            = 1;
-    fog.m_Thickness        = 1.0f;
-    fog.m_EndDistance      = 40.0f;
+    CActor* a         = At(vector3(0, 0, -50));
+    CFog&   fog       = m_Level.m_Properties.m_Fog;
+    fog.m_Flags       = 1;
+    fog.m_Thickness   = 1.0f;
+    fog.m_EndDistance = 40.0f;
     EXPECT_EQ(Ask(a), 0);
     EXPECT_EQ(Ask(At(vector3(0, 0, -40))), 1);
     struct Case
@@ -135,9 +135,9 @@ TEST_F(UpdateQuery, InFrontFollowsTheCamerasYawOnly)
         vector3 target;
         int     expected;
     } cases[] = {
-        {vector3(10, 0, 0), 1},  {vector3(-10, 0, 0), 0}, {vector3(10, 10, 1), 1},
-        {vector3(0, 0, 10), 1}, // the actor lies on the vertical plane
-        {vector3(-1, -10, 0), 0}, // looking steeply down, still yawed away
+        {vector3(10, 0, 0), 1},   {vector3(-10, 0, 0), 0},
+        {vector3(10, 10, 1), 1},  {vector3(0, 0, 10), 1}, // the actor lies on the vertical plane
+        {vector3(-1, -10, 0), 0},                         // looking steeply down, still yawed away
     };
     for (const Case& c : cases)
     {

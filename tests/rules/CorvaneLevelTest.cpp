@@ -9,6 +9,7 @@
 #include "cameras/Camera.h"
 #include "links/LinkEvent.h"
 #include "player/Player.h"
+#include "render/LightManager.h"
 #include "rules/AttackDamagers.h"
 #include "rules/LipSyncManager.h"
 #include "ui/DialogMessageManager.h"
@@ -66,15 +67,18 @@ TEST_F(CorvaneLevel, APlayableLevelGetsItsServicesAndTwoInactiveLights)
 
     struct Light
     {
-        CLight*      light;
-        CLight::Kind kind;
-        s32          type;
-    } lights[] = {{m_Level.m_pKeyLight, CLight::DYNAMIC_POINT, 0}, {m_Level.m_pRimLight, CLight::ACCENT, 66}};
+        CLight*                     light;
+        u32                         kind;
+        const std::vector<CLight*>& list;
+    } lights[] = {
+        {m_Level.m_pKeyLight, CLight::KIND_DYNAMIC | CLight::KIND_POINT, m_Level.m_pLightManager->m_DynamicLights},
+        {m_Level.m_pRimLight, 66, m_Level.m_pLightManager->m_AccentLights},
+    };
     for (const Light& l : lights)
     {
         ASSERT_TRUE(l.light);
         EXPECT_EQ(l.light->m_Kind, l.kind);
-        EXPECT_EQ(l.light->m_TypeFlags, l.type);
+        EXPECT_EQ(l.list, std::vector<CLight*>{l.light});
         EXPECT_TRUE(l.light->IsHidden()); // inactive
         EXPECT_EQ(l.light->Strength(), 1.0f);
         EXPECT_EQ(l.light->m_Scale, vector3(50.0f, 50.0f, 50.0f));
@@ -83,6 +87,13 @@ TEST_F(CorvaneLevel, APlayableLevelGetsItsServicesAndTwoInactiveLights)
     EXPECT_EQ(m_Level.m_RimLightOffset, vector3(-1.0f, 2.0f, -1.0f));
     EXPECT_EQ(m_Level.m_RimLightColour.b, 0.5f);
     EXPECT_TRUE(Warnings().empty());
+
+    // A light removed early leaves neither the manager nor the level holding it.
+    CLight* key = m_Level.m_pKeyLight;
+    m_Level.RemoveActor(key);
+    delete key;
+    EXPECT_TRUE(m_Level.m_pLightManager->m_DynamicLights.empty());
+    EXPECT_FALSE(m_Level.m_pKeyLight);
 }
 
 TEST_F(CorvaneLevel, LightsOnlyLevelsAndEmptyLevelsGetOnlyTheLights)
