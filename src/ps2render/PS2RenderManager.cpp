@@ -1,5 +1,7 @@
 #include "ps2render/PS2RenderManager.h"
 
+#include "render/AmbientVolumeManager.h"
+#include "render/LightManager.h"
 #include "render/MaterialManager.h"
 
 CPS2RenderManager::CPS2RenderManager() : m_Pool(new matrix4[MATRIX_POOL_SIZE + MATRIX_SPILL])
@@ -50,4 +52,15 @@ void CPS2RenderManager::DeferredRender(int, int)
             if (b->m_pObject)
                 b->m_pObject->DeferredRender(*b, m_MatrixPool);
     }
+}
+
+int CPS2RenderManager::GetLightParameters(LightParameters* params, vector3* p, const matrix4*)
+{
+    if (!m_pLightManager || !params || !p)
+        return 0;
+    const int n   = m_pLightManager->GetThreeDirLightsNearPoint(params, p, 0);
+    m_AmbientTint = 0x40404040;
+    if (g_pMaterialManager && g_pMaterialManager->m_pAmbientVolumeManager)
+        g_pMaterialManager->m_pAmbientVolumeManager->GetValueTriLrp(&m_AmbientTint, *p);
+    return n;
 }

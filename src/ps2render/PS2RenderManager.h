@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+struct LightParameters;
+
 class CPS2RenderManager : public CRenderManager
 {
 public:
@@ -25,6 +27,15 @@ public:
     // Stand-in until the console render manager of the VU1 work: draws the
     // instance list in order, each material activated once before its chain.
     void DeferredRender(int, int) override;
+
+    // The lights of an object at p (object-to-world M) from the current
+    // light manager, and the ambient tint at p from the ambient volumes
+    // (0x40404040 unless a volume answers) into m_AmbientTint; returns the
+    // number of lights. No light manager: 0, the record untouched.
+    // Stand-in until the console render manager's lighting: answers the lights and the packed tint, left unapplied.
+    int GetLightParameters(LightParameters* params, vector3* p, const matrix4* M);
+
+    u32 m_AmbientTint = 0x40404040;
 
     std::unique_ptr<matrix4[]>           m_Pool;
     std::vector<std::unique_ptr<CGroup>> m_Groups;

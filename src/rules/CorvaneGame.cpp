@@ -24,8 +24,18 @@
 #include "render/MaterialManager.h"
 #include "render/ScreenSprite.h"
 #include "render/ShadowManager.h"
+#include "rules/CorvaneActorFactory.h"
+#include "rules/CorvaneDeity.h"
 #include "rules/CorvaneGameSettings.h"
+#include "rules/CorvaneLevel.h"
+#include "rules/GameMaterial.h"
+#include "rules/GameNavData.h"
+#include "rules/GameNavLink.h"
+#include "rules/GameNavNode.h"
+#include "rules/GamePath.h"
+#include "rules/GamePathNode.h"
 #include "rules/LoadingScreen.h"
+#include "ui/DialogMessageManager.h"
 
 #include <cmath>
 #include <cstring>
@@ -233,9 +243,11 @@ void CCorvaneGame::Update(float frameTime)
     else
         CGame::Update(frameTime);
 
-    // The pause menu bar when a controller in use is lost.
-    // Stand-in until the game's level and its dialog messages: during a cinema the rule is never armed.
-    const bool armed = m_CinemaRunning == 0;
+    // The pause menu bar when a controller in use is lost; during a cinema
+    // only while the top level shows a dialog box.
+    const CCorvaneLevel*         game    = dynamic_cast<const CCorvaneLevel*>(top);
+    const CDialogMessageManager* dialogs = game ? game->m_pDialogMessageManager : nullptr;
+    const bool                   armed   = m_CinemaRunning == 0 || (dialogs && dialogs->m_pShown);
     if (armed && m_pFrontEndHistory && ItemValue(m_pFrontEndHistory, ITEM_CONTROLLER_RULE) == 0 &&
         m_FrameCount >= LOST_CONTROLLER_FIRST_FRAME && m_pControllers)
     {
@@ -296,18 +308,24 @@ void CCorvaneGame::HandleChangeInConnectedControllers(unsigned int previous, uns
     CGame::HandleChangeInConnectedControllers(previous, now);
 }
 
-CLevel* CCorvaneGame::CreateLevel(const char* fileName) { return CGame::CreateLevel(fileName); }
+CLevel* CCorvaneGame::CreateLevel(const char* fileName) { return new CCorvaneLevel(fileName); }
 
-// Stand-in until the game's actor factory table: it holds only the sample's HUD; the framework's table makes every
-// other actor.
+// Stand-in until the interface's own HUD classes fill the sample: "Hud" makes the engine's HUD.
 CActor* CCorvaneGame::CreateActor(const char* name)
 {
     if (name && x_stricmp(name, "Hud") == 0)
         return CHUD::Make();
-    return CGame::CreateActor(name);
+    return CorvaneActorFactory::CreateActor(*this, name);
 }
 
-CActor* CCorvaneGame::CreateDeity() { return CGame::CreateDeity(); }
+CActor* CCorvaneGame::CreateDeity() { return CCorvaneDeity::Make(); }
+
+CMaterial* CCorvaneGame::CreateMaterial(const char* name) { return new CGameMaterial(name); }
+CPath*     CCorvaneGame::CreatePath() { return new CGamePath; }
+CPathNode* CCorvaneGame::CreatePathNode() { return new CGamePathNode; }
+CNavData*  CCorvaneGame::CreateNavigationData() { return new CGameNavData; }
+CNavNode*  CCorvaneGame::CreateNavigationNode() { return new CGameNavNode; }
+CNavLink*  CCorvaneGame::CreateNavigationLink() { return new CGameNavLink; }
 
 void CCorvaneGame::HandleNewLevel(CLevel& level, int) { SampleLevel::HandleNewLevel(level); }
 

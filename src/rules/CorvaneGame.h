@@ -46,6 +46,12 @@ public:
     CLevel*     CreateLevel(const char* fileName) override;
     CActor*     CreateActor(const char* name) override;
     CActor*     CreateDeity() override;
+    CMaterial*  CreateMaterial(const char* name) override;
+    CPath*      CreatePath() override;
+    CPathNode*  CreatePathNode() override;
+    CNavData*   CreateNavigationData() override;
+    CNavNode*   CreateNavigationNode() override;
+    CNavLink*   CreateNavigationLink() override;
     // The violence option is always on: every material type stays.
     unsigned int AdjustMaterialType(unsigned int type) const override { return type; }
     void         HandleNewLevel(CLevel& level, int first) override;

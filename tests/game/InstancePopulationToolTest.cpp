@@ -261,7 +261,7 @@ TEST_F(InstanceToolTest, TheMenuShowsWhatAppliesAndEditsALight)
     m_Tool->HandleDropActor();
 
     // A light's colours and intensity follow the menu values.
-    CLight* light      = new CLight(CLight::DYNAMIC_POINT);
+    CLight* light      = static_cast<CLight*>(CLight::MakeDynamicPointLight());
     light->m_TypeFlags = 0x2000;
     light->SetColor(fcolor3(1.0f, 0.5f, 0.0f));
     light->SetStrength(2.0f);

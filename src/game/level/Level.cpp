@@ -22,7 +22,10 @@
 #include "particles/EffectSys.h"
 #include "particles/LoadParticle.h"
 #include "particles/ParticleContainer.h"
+#include "render/AmbientVolumeManager.h"
 #include "render/LightManager.h"
+#include "render/MaterialManager.h"
+#include "render/RenderManager.h"
 #include "world/NavData.h"
 #include "world/PortalManager.h"
 
@@ -137,7 +140,13 @@ void CLevel::ClearState()
     m_ScreenProxy                                            = nullptr;
     delete m_pPortalManager;
     m_pPortalManager = new CPortalManager(this);
-    m_WarningCount   = 0;
+    if (g_pRenderManager && g_pRenderManager->m_pLightManager == m_pLightManager)
+        g_pRenderManager->m_pLightManager = nullptr;
+    delete m_pLightManager;
+    m_pLightManager = new CLightManager(this);
+    if (g_pRenderManager)
+        g_pRenderManager->m_pLightManager = m_pLightManager;
+    m_WarningCount = 0;
 }
 
 void CLevel::MakeParticles()
@@ -185,7 +194,12 @@ CLevel::~CLevel()
     delete m_pPortalManager;
     delete m_pDebugMarkers;
     delete m_pDebugDemons;
+    if (g_pRenderManager && g_pRenderManager->m_pLightManager == m_pLightManager)
+        g_pRenderManager->m_pLightManager = nullptr;
     delete m_pLightManager;
+    // This level's ambient volume, when in use, gives way to the default.
+    if (g_pMaterialManager && g_pMaterialManager->m_pAmbientVolumeManager)
+        g_pMaterialManager->m_pAmbientVolumeManager->DefaultVolume(m_Properties.m_LevelNumber);
 }
 
 void CLevel::AddChild(const char* fileName)

@@ -12,7 +12,9 @@
 #include "game/GameSettings.h"
 #include "game/level/Level.h"
 #include "links/LinkCauseIterator.h"
+#include "render/LightManager.h"
 #include "render/OrderedRender.h"
+#include "world/Light.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -122,6 +124,8 @@ CActor* CLevel::AddActor(CActor* actor, CActor* parent)
     }
     if (actor->m_TypeFlags & TYPE_EARLY_SETUP)
         m_EarlySetupActors.push_back(actor);
+    if ((actor->m_TypeFlags & TYPE_LIGHT) && m_pLightManager)
+        m_pLightManager->AddLight(static_cast<CLight*>(actor));
     AddBasicActor(actor);
 
     if (parent)
@@ -199,6 +203,8 @@ void CLevel::RemoveActor(CActor* actor)
     Erase(m_Players, actor);
     if (actor->m_TypeFlags & TYPE_CAMERA)
         RemoveCamera(static_cast<CCamera*>(actor));
+    if ((actor->m_TypeFlags & TYPE_LIGHT) && m_pLightManager)
+        m_pLightManager->RemoveLight(static_cast<CLight*>(actor));
     if (actor == m_pDeity)
         SetDeity(nullptr);
     if (actor == m_pWorldActor)

@@ -247,7 +247,7 @@ void CLevel::CollectShadows(int allActors, int playerShadow)
         else
             x_printf("Exceeded Max # of shadow casters: %d\n", kMaxCasters);
     };
-    static CLightManager s_NoLights;
+    static CLightManager s_NoLights(nullptr);
     CLightManager&       lights = m_pLightManager ? *m_pLightManager : s_NoLights;
     if (allActors)
     {

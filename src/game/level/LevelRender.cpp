@@ -9,6 +9,7 @@
 #include "game/Game.h"
 #include "game/level/Level.h"
 #include "ps2render/FogManager.h"
+#include "render/RenderManager.h"
 
 #include <algorithm>
 
@@ -27,7 +28,9 @@ enum
 void CLevel::Render()
 {
     m_pCurrentCamera = nullptr;
-    m_RenderPhase    = 1;
+    if (g_pRenderManager)
+        g_pRenderManager->m_pLightManager = m_pLightManager;
+    m_RenderPhase = 1;
     if (!IsLoadedOrEmpty())
     {
         m_RenderPhase = 0;
