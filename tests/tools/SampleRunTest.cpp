@@ -7,6 +7,7 @@
 #include "game/app.h"
 #include "host/frame.h"
 #include "host/host.h"
+#include "host/pad.h"
 #include "host/picture.h"
 #include "host/sound.h"
 #include "lib/ImageWriter.h"
@@ -54,6 +55,9 @@ protected:
         HOST_Config().shotEvery = 10;
         HOST_PictureReset();
         StartFreshConsole();
+        // The pads as ./run.sh drives them.
+        host::string error;
+        ASSERT_TRUE(HOST_PadLoadScript(std::string(source) + "/run-input.txt", error)) << error.c_str();
         PS2_DVD_InitModule();
         InitMultistreamInterface();
         const int code = BrenMain(0, nullptr);
