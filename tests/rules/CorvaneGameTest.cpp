@@ -12,7 +12,10 @@
 #include "game/GameFactory.h"
 #include "game/GameFixture.h"
 #include "game/Histories.h"
+#include "lib/HistoryWriter.h"
+#include "render/ScreenSprite.h"
 #include "rules/CorvaneGameSettings.h"
+#include "rules/LoadingScreen.h"
 
 #include <cmath>
 #include <filesystem>
@@ -366,4 +369,50 @@ TEST_F(CorvaneGameTest, TheMemoryLineShowsInTheLowerRightCorner)
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(std::string(line->Text()).rfind("Code size ", 0), 0u);
     EXPECT_NE(std::string(line->Text()).find("mb, Memory used: "), std::string::npos);
+}
+
+// Begin: the game's settings, the hidden bullet sprite, the static particle
+// buffer, front-end item 9 cleared, and the first level by item 4.
+TEST_F(CorvaneGameTest, BeginPicksTheFirstLevelByFrontEndItem4)
+{
+    struct
+    {
+        int         item4;
+        const char* level;
+    } cases[] = {
+        {1, "$/Data/Levels/E3/E3-Menus/Begin/Begin.atr"},
+        {2, "$/Data/Levels/E3/E3-Menus/Begin/Begin.atr"},
+        {3, "$/Data/Levels/Menus/Begin/Begin.atr"},
+        {-1, "$/Data/Levels/Menus/Begin/Begin.atr"},
+        {0, ""},
+    };
+    Write("Game.txt", "*Level = \"$/a.atr\"\n");
+    Write("data/history/history.txt", "\"$\\Data\\History\\FrontEnd.hst\"\n");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.item4);
+        std::string hst, error;
+        ASSERT_TRUE(HST_Write("FrontEnd\n1\n2\n3\nFirst <" + std::to_string(c.item4) + ">\n5\n6\n7\n8\nStarted <1>\n",
+                              hst, error))
+            << error;
+        Write("data/history/frontend.hst", hst);
+        m_Game->m_PushRequest = CGame::CLevelCreationInfo();
+        m_Game->Begin(nullptr);
+        ASSERT_NE(m_Game->m_pFrontEndHistory, nullptr);
+        EXPECT_EQ(m_Game->m_pFrontEndHistory->Item(9).m_Value, 0);
+        EXPECT_EQ(m_Game->m_PushRequest.m_FileName, c.level);
+        EXPECT_TRUE(m_Game->m_PushRequest.m_AllowsOthersToRender);
+        EXPECT_TRUE(m_Game->m_PushRequest.m_AllowsOthersToUpdate);
+        EXPECT_TRUE(m_Game->m_PushRequest.m_Reload);
+        EXPECT_FALSE(m_Game->m_PushRequest.m_LoadingScreen);
+    }
+    const auto* settings = dynamic_cast<const CCorvaneGameSettings*>(m_Game->m_pSettings);
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(settings->m_CameraDefaults[0], 100.0f);
+    EXPECT_EQ(CParticleSystemMemory::bUsingStaticBuffer, 1);
+    ASSERT_NE(LoadingScreen::g_Objects.m_pBulletSprite, nullptr);
+    EXPECT_EQ(LoadingScreen::g_Objects.m_pBulletSprite->m_Visible, 0);
+    EXPECT_EQ(LoadingScreen::g_Objects.m_pBulletSprite->m_ScaleX, 0.5f);
+    m_Game->m_PushRequest.m_FileName = "";
+    CParticleSystemMemory::UseStaticBuffer(0);
 }
