@@ -65,9 +65,9 @@ TEST_F(CorvaneLevelFrames, TheSafeDisplayBoundaryIsAnOpaqueGreenCentredRectangle
 {
     EXPECT_FALSE(Green(At(Frame(), 320, 224))); // switch missing: off
 
-    int                     on = 1;
+    int                      on = 1;
     ScopedGlobal<const int*> boundary(CCorvaneLevel::m_pDrawSafeDisplayBoundary, &on);
-    const ImagePixels       picture = Frame();
+    const ImagePixels        picture = Frame();
     ASSERT_EQ(picture.width, 640);
     ASSERT_EQ(picture.height, 448);
     // 85% of 640 by 448 is 544 by 380.8, from (48, 33.6).
