@@ -147,6 +147,8 @@ TEST_F(SampleRun, TheHudShowsItsSprite)
     for (int y = 280; y < 346; ++y)
         for (int x = 270; x < 370; ++x)
             (x >= 288 && x < 352 && y >= 297 && y < 329 ? inside : outside) += yellow(x, y);
-    EXPECT_GT(inside, 300); // the 3-pixel frame: 540 pixels, softened by filtering
+    // The 3-pixel frame: 540 pixels, softened by filtering, and crossed by the
+    // wire shapes the game's stiffer follow camera brings in front of it.
+    EXPECT_GT(inside, 250);
     EXPECT_EQ(outside, 0);
 }
