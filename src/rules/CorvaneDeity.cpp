@@ -3,6 +3,7 @@
 #include "data/TextFileParser.h"
 #include "rules/CorvaneLevel.h"
 
+#include <algorithm>
 #include <cstddef>
 
 #pragma GCC diagnostic push
@@ -27,6 +28,15 @@ const CProperty        CCorvaneDeity::m_MemberProperties[] = {
 };
 #pragma GCC diagnostic pop
 
+namespace
+{
+// The level's light colours stay within [0, 1].
+fcolor3 Clamped(const fcolor3& c)
+{
+    return fcolor3(std::clamp(c.r, 0.0f, 1.0f), std::clamp(c.g, 0.0f, 1.0f), std::clamp(c.b, 0.0f, 1.0f));
+}
+} // namespace
+
 bool CCorvaneDeity::ParseProperty(CTextFileParser& parser)
 {
     return parser.GetProperty(this, m_MemberProperties) || CDeity::ParseProperty(parser);
@@ -38,8 +48,8 @@ void CCorvaneDeity::Setup()
     if (CCorvaneLevel* level = dynamic_cast<CCorvaneLevel*>(m_pLevel))
     {
         level->m_KeyLightOffset = m_KeyLightOffset;
-        level->m_KeyLightColour = m_KeyLightColour;
+        level->m_KeyLightColour = Clamped(m_KeyLightColour);
         level->m_RimLightOffset = m_RimLightOffset;
-        level->m_RimLightColour = m_RimLightColour;
+        level->m_RimLightColour = Clamped(m_RimLightColour);
     }
 }

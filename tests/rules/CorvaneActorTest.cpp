@@ -195,6 +195,16 @@ TEST_F(CorvaneActor, DeityHandsItsTwelveLightFloatsToAGameLevel)
     for (int i = 0; i < 12; ++i)
         EXPECT_FLOAT_EQ(got[i], want[i]) << i;
 
+    // Colours outside [0, 1] reach the level clamped; offsets as they are.
+    CCorvaneDeity* loud = new CCorvaneDeity;
+    Parse(*loud, "*DELRP = 2.0 *DELGP = -0.5 *DERBP = 1.5 *DERX = -7");
+    CCorvaneLevel second;
+    second.SpawnActor(loud, nullptr);
+    EXPECT_EQ(second.m_KeyLightColour.r, 1.0f);
+    EXPECT_EQ(second.m_KeyLightColour.g, 0.0f);
+    EXPECT_EQ(second.m_RimLightColour.b, 1.0f);
+    EXPECT_EQ(second.m_RimLightOffset.x, -7.0f);
+
     // In a level that is not the game's the deity sets up all the same.
     CLevel         plainLevel;
     CCorvaneDeity* other = new CCorvaneDeity;
