@@ -1,6 +1,5 @@
-// Makes and unmakes the game object.
-// Stand-in until the game's own classes: the game is a plain CGame that
-// requests the first level once begun.
+// Makes and unmakes the game object; the game rules layer defines them, so
+// the entry reaches the game's own object through this header alone.
 #pragma once
 
 class CGame;

@@ -38,5 +38,8 @@ void HOST_ClearQuitRequest();
 // Prints a reason the program cannot go on to stderr.
 void HOST_PrintError(const char* text);
 
+// The size in bytes of the program's code, as the console's program image.
+int HOST_CodeSize();
+
 // Restores the defaults (used by tests).
 void HOST_ResetConfig();

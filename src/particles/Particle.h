@@ -66,13 +66,14 @@ public:
     radian3     m_Orientation{0.0f, 0.0f, 0.0f};
     vector3     m_Scale{1.0f, 1.0f, 1.0f};
     matrix4     m_WorldMatrix;
-    u32         m_UserWord   = 0;
-    const void* m_TrackingId = nullptr;
-    CLevel*     m_pLevel     = nullptr;
-    CActor*     m_pRootActor = nullptr;
-    CSounds*    m_pSounds    = nullptr; // null until a sound is loaded
-    bool        m_Killed     = false;
-    bool        m_Bounced    = false; // in this step
+    u32         m_UserWord         = 0;
+    u32         m_GameSpecificData = 0; // the spawn record's game data
+    const void* m_TrackingId       = nullptr;
+    CLevel*     m_pLevel           = nullptr;
+    CActor*     m_pRootActor       = nullptr;
+    CSounds*    m_pSounds          = nullptr; // null until a sound is loaded
+    bool        m_Killed           = false;
+    bool        m_Bounced          = false; // in this step
 
     // The collision being handled while a particle's collision cause runs.
     static const CParticleCollisionRecord* m_pCurrentCollision;

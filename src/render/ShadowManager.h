@@ -38,8 +38,10 @@ public:
         m_PlayerShadow = playerShadow;
     }
 
-    float   m_UpperLimit = 4.0f;
-    float   m_LowerLimit = -8.0f;
+    float m_UpperLimit = 4.0f;
+    float m_LowerLimit = -8.0f;
+    // The size of the shadow camera's view; the game sets it at start.
+    float   m_ShadowCameraSize = 0.0f;
     CCaster m_Casters[MAX_CASTERS];
     int     m_CasterCount = 0;
     // How the casters were last handed over: the camera, and the player

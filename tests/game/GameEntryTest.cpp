@@ -56,7 +56,10 @@ TEST_F(GameEntry, RunsTheRequestedFramesAndShutsDown)
     HOST_Config().frames = 3;
     const int start      = HOST_FrameNumber();
     EXPECT_EQ(BrenMain(0, nullptr), 0);
-    EXPECT_EQ(HOST_FrameNumber() - start, 3);
+    // The three frames of the loop, and the loading screen's one while the
+    // level loads (without a front-end history the game file's level is
+    // pushed with the loading screen).
+    EXPECT_EQ(HOST_FrameNumber() - start, 4);
     EXPECT_EQ(g_Game, nullptr);
     EXPECT_EQ(APP_Quitting(), 0);
     EXPECT_GE(APP_TimeLastSpentInMainLoop(), APP_TimeLastSpentInGameRender());

@@ -7,6 +7,7 @@
 #include "game/app.h"
 #include "host/frame.h"
 #include "host/host.h"
+#include "host/pad.h"
 #include "host/picture.h"
 #include "host/sound.h"
 #include "lib/ImageWriter.h"
@@ -39,8 +40,8 @@ int LitPixels(const ImagePixels& p, int top, int bottom, int floor = 32)
 class SampleRun : public ::testing::Test
 {
 protected:
-    // Builds the disc and runs FRAMES frames, a picture every 10.
-    void Run(int frames)
+    // Builds the disc and runs FRAMES frames, a picture every EVERY.
+    void Run(int frames, int every = 10)
     {
         const char* source = std::getenv("CORVANE_SOURCE_DIR");
         ASSERT_NE(source, nullptr);
@@ -52,9 +53,12 @@ protected:
         HOST_Config().outDir    = (m_Dir / "out").c_str();
         HOST_Config().fixedStep = true;
         HOST_Config().frames    = frames;
-        HOST_Config().shotEvery = 10;
+        HOST_Config().shotEvery = every;
         HOST_PictureReset();
         StartFreshConsole();
+        // The pads as ./run.sh drives them.
+        host::string error;
+        ASSERT_TRUE(HOST_PadLoadScript(std::string(source) + "/run-input.txt", error)) << error.c_str();
         PS2_DVD_InitModule();
         InitMultistreamInterface();
         const int code = BrenMain(0, nullptr);
@@ -157,6 +161,32 @@ TEST_F(SampleRun, TheHudShowsItsSprite)
     for (int y = 280; y < 346; ++y)
         for (int x = 270; x < 370; ++x)
             (x >= 288 && x < 352 && y >= 297 && y < 329 ? inside : outside) += yellow(x, y);
-    EXPECT_GT(inside, 300); // the 3-pixel frame: 540 pixels, softened by filtering
+    // The 3-pixel frame: 540 pixels, softened by filtering, and crossed by the
+    // wire shapes the game's stiffer follow camera brings in front of it.
+    EXPECT_GT(inside, 250);
     EXPECT_EQ(outside, 0);
+}
+
+// The input script pulls controller 1 out at frame 480: the game brings up
+// the pause menu bar level over the running levels, whose text shows across
+// rows 140 to 172. That the game found its front-end history at all shows
+// it read the history index from the patch archive.
+TEST_F(SampleRun, ALostControllerBringsThePauseMenuBar)
+{
+    Run(540, 60);
+    auto white = [](const ImagePixels& p)
+    {
+        int n = 0;
+        for (int y = 145; y < 170; ++y)
+            for (int x = 0; x < p.width; ++x)
+            {
+                const color& c = p.pixels[(size_t)(y * p.width + x)];
+                n += c.r > 200 && c.g > 200 && c.b > 200;
+            }
+        return n;
+    };
+    const ImagePixels before = Frame(480), after = Frame(540);
+    ASSERT_EQ(after.height, 448);
+    EXPECT_LT(white(before), 50);
+    EXPECT_GT(white(after), 1000);
 }

@@ -19,6 +19,7 @@
 #include "lib/SoundWriter.h"
 #include "lib/TextWriter.h"
 #include "lib/ToolsCommon.h"
+#include "lib/TreeWriter.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -95,6 +96,13 @@ int Convert(const fs::path& src, const fs::path& outDir, const fs::path& dest, s
     return 1;
 }
 
+// "patch0" to "patch9" at the top of the sources.
+bool IsPatchFolder(const fs::path& rel)
+{
+    const std::string n = rel.generic_string();
+    return n.size() == 6 && n.starts_with("patch") && n[5] >= '0' && n[5] <= '9';
+}
+
 int Disc(const std::vector<std::string>& args)
 {
     if (args.size() != 2)
@@ -123,7 +131,27 @@ int Disc(const std::vector<std::string>& args)
         const fs::directory_entry& e    = *it;
         const fs::path             rel  = fs::relative(e.path(), src, ec);
         const std::string          name = e.path().filename().string();
-        if (e.is_directory() && rel.extension() == ".tpk")
+        if (e.is_directory() && IsPatchFolder(rel))
+        {
+            // A top folder "patchN" becomes the patch archive "patchN.tre" of
+            // its files, keyed as if they lay on the disc.
+            it.disable_recursion_pending();
+            TOOLS_PackSources sources;
+            sources.root = e.path().string();
+            for (const fs::directory_entry& child : fs::directory_iterator(e.path(), ec))
+                sources.files.push_back(child.path().filename().string());
+            std::vector<std::pair<std::string, std::string>> found;
+            std::vector<TOOLS_TreeEntry>                     entries;
+            std::vector<u8>                                  image;
+            std::string                                      error;
+            if (!TOOLS_CollectPackFiles(sources, found, error) || !TOOLS_ReadPackEntries(found, entries, error) ||
+                !TOOLS_BuildTree(entries, image, error))
+                return DatatoolError("%s: %s", e.path().c_str(), error.c_str());
+            const fs::path dest = out / (name + ".tre");
+            if (!TOOLS_WriteFile(dest.string(), image.data(), image.size()))
+                return DatatoolError("cannot write %s", dest.c_str());
+        }
+        else if (e.is_directory() && rel.extension() == ".tpk")
         {
             it.disable_recursion_pending();
             std::vector<u8> pak;

@@ -46,6 +46,11 @@ enum
     TYPE_CAMERA      = 0x1000,
     TYPE_LIGHT       = 0x2000,
 };
+
+bool IsLight(const CActor* actor)
+{
+    return CActor::dynamic_cast_type_is_in_hierarchy(&CLight::m_dynamic_cast_info, actor->dynamic_cast_info());
+}
 } // namespace
 
 CActor* CLevel::CreateActor(const char* typeFile) const
@@ -124,7 +129,8 @@ CActor* CLevel::AddActor(CActor* actor, CActor* parent)
     }
     if (actor->m_TypeFlags & TYPE_EARLY_SETUP)
         m_EarlySetupActors.push_back(actor);
-    if ((actor->m_TypeFlags & TYPE_LIGHT) && m_pLightManager)
+    // The type bits come from the data: only a real light joins the manager.
+    if ((actor->m_TypeFlags & TYPE_LIGHT) && m_pLightManager && IsLight(actor))
         m_pLightManager->AddLight(static_cast<CLight*>(actor));
     AddBasicActor(actor);
 
@@ -201,9 +207,10 @@ void CLevel::RemoveActor(CActor* actor)
     actor->m_pLevel = nullptr;
     Erase(m_EarlySetupActors, actor);
     Erase(m_Players, actor);
-    if (actor->m_TypeFlags & TYPE_CAMERA)
+    if ((actor->m_TypeFlags & TYPE_CAMERA) &&
+        CActor::dynamic_cast_type_is_in_hierarchy(&CCamera::m_dynamic_cast_info, actor->dynamic_cast_info()))
         RemoveCamera(static_cast<CCamera*>(actor));
-    if ((actor->m_TypeFlags & TYPE_LIGHT) && m_pLightManager)
+    if ((actor->m_TypeFlags & TYPE_LIGHT) && m_pLightManager && IsLight(actor))
         m_pLightManager->RemoveLight(static_cast<CLight*>(actor));
     if (actor == m_pDeity)
         SetDeity(nullptr);

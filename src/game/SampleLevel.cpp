@@ -1,13 +1,12 @@
-#include "game/GameFactory.h"
+// The sample's Begin level: a walker looping round the yard and a follow
+// camera on it, until the game's own player and camera classes fill levels.
+#include "game/SampleLevel.h"
 
-#include "actors/engine/HUD.h"
 #include "base/x_strfuncs.h"
 #include "cameras/FreeFollowCameraBehavior.h"
 #include "cameras/ThirdPersonCamera.h"
 #include "collision/BasicPhysics.h"
-#include "game/Game.h"
 #include "game/level/Level.h"
-#include "render/MaterialManager.h"
 
 #include <algorithm>
 #include <cctype>
@@ -78,53 +77,16 @@ void AddSampleFollowCamera(CLevel& level)
     follow->TurnOn();
 }
 
-class CFrontEndGame : public CGame
-{
-public:
-    CFrontEndGame() : CGame("Corvane") {}
-
-    const char* Name() const override { return "Corvane"; }
-    // Stand-in until the game's own classes: its own table holds only the sample's HUD; the framework's table makes
-    // every other actor.
-    CActor* CreateActor(const char* name) override
-    {
-        if (name && x_stricmp(name, "Hud") == 0)
-            return CHUD::Make();
-        return CGame::CreateActor(name);
-    }
-
-    void Begin(CGameSettings* settings) override
-    {
-        CGame::Begin(settings);
-        PushLevelSoon("$/Data/Levels/Menus/Begin/Begin.atr", false, false);
-    }
-
-    void HandleNewLevel(CLevel& level, int first) override
-    {
-        CGame::HandleNewLevel(level, first);
-        // The level's name as stored: either slash, any case.
-        std::string name = level.FileName();
-        for (char& c : name)
-            c = c == '\\' ? '/' : char(std::tolower(static_cast<unsigned char>(c)));
-        const std::string tail = "begin/begin.atr";
-        if (name.size() >= tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0 &&
-            !level.FindActor("Walker"))
-            AddSampleFollowCamera(level);
-    }
-};
 } // namespace
 
-CGame* MakeGame()
+void SampleLevel::HandleNewLevel(CLevel& level)
 {
-    g_Game = new CFrontEndGame;
-    return g_Game;
-}
-
-CGame* UnmakeGame()
-{
-    delete g_Game;
-    g_Game = nullptr;
-    if (g_pMaterialManager)
-        g_pMaterialManager->PreDelete();
-    return nullptr;
+    // The level's name as stored: either slash, any case.
+    std::string name = level.FileName();
+    for (char& c : name)
+        c = c == '\\' ? '/' : char(std::tolower(static_cast<unsigned char>(c)));
+    const std::string tail = "begin/begin.atr";
+    if (name.size() >= tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0 &&
+        !level.FindActor("Walker"))
+        AddSampleFollowCamera(level);
 }

@@ -1,0 +1,3 @@
+#include "ai/AIAttackMediator.h"
+
+void CAIAttackMediator::Init() { m_MaxSimultaneousAttacks = 1; }

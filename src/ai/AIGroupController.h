@@ -1,0 +1,16 @@
+// An AI group controller, as the level files place it.
+// Stand-in until the character AI: an AI group controller with no behaviour of its own.
+#pragma once
+
+#include "actors/Actor.h"
+
+#include <new>
+
+class CAIGroupController : public CActor
+{
+public:
+    static CActor* Make() { return new (std::nothrow) CAIGroupController; }
+
+    static inline const dynamic_cast_info_type m_dynamic_cast_info{&CActor::m_dynamic_cast_info};
+    const dynamic_cast_info_type*              dynamic_cast_info() const override { return &m_dynamic_cast_info; }
+};

@@ -1,0 +1,16 @@
+// A targetting enemy, as the level files place it.
+// Stand-in until the character AI: a targetting enemy with no behaviour of its own.
+#pragma once
+
+#include "ai/BaseEnemyAI.h"
+
+#include <new>
+
+class CTargettingEnemyAI : public CBaseEnemyAI
+{
+public:
+    static CActor* Make() { return new (std::nothrow) CTargettingEnemyAI; }
+
+    static inline const dynamic_cast_info_type m_dynamic_cast_info{&CBaseEnemyAI::m_dynamic_cast_info};
+    const dynamic_cast_info_type*              dynamic_cast_info() const override { return &m_dynamic_cast_info; }
+};

@@ -1,0 +1,47 @@
+// One dialog message box and the record that describes it.
+#pragma once
+
+#include "base/x_math.h"
+#include "base/x_types.h"
+#include "ui/Widget.h"
+
+#include <new>
+
+class CDialogMessage : public CWidget
+{
+public:
+    // The box as a link event describes it, in this order.
+    struct CInformation
+    {
+        s32   m_Type               = 0; // "dm_t"
+        float m_X                  = 0.0f;
+        float m_Y                  = 0.0f;
+        float m_ScaleX             = 1.0f; // "w_sx"
+        float m_ScaleY             = 1.0f; // "w_sy"
+        float m_Life               = 0.0f; // "dm_l"
+        float m_Height             = 0.0f; // "dm_h"
+        s32   m_Font               = 0;
+        s32   m_N                  = 0; // "dm_n"
+        s32   m_P                  = 0; // "dm_p"
+        s32   m_B                  = 0; // "dm_b"
+        s32   m_TextId             = 0;
+        color m_FontColor          = color(255, 255, 255, 255);
+        s32   m_HistoryItem        = 0;
+        u8    m_RO                 = 0;
+        s32   m_PlaySoundEvent     = 0;
+        u8    m_SourceDisplayLayer = 0;
+    };
+
+    CDialogMessage() : CWidget(0, nullptr) {}
+
+    static inline const dynamic_cast_info_type m_dynamic_cast_info{&CWidget::m_dynamic_cast_info};
+    const dynamic_cast_info_type*              dynamic_cast_info() const override { return &m_dynamic_cast_info; }
+
+    // Stand-in until the interface code shows dialog boxes: installing and
+    // removing only mark the box as shown or not.
+    void Install() { m_Installed = 1; }
+    void Remove() { m_Installed = 0; }
+
+    CInformation m_Information;
+    int          m_Installed = 0;
+};

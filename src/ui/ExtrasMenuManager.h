@@ -1,0 +1,18 @@
+// The extras menu, as the level files place it.
+// Stand-in until the interface code: the extras menu with no behaviour of its own.
+#pragma once
+
+#include "ui/Widget.h"
+
+#include <new>
+
+class CExtrasMenuManager : public CWidget
+{
+public:
+    CExtrasMenuManager() : CWidget(0, nullptr) {}
+
+    static CActor* Make() { return new (std::nothrow) CExtrasMenuManager; }
+
+    static inline const dynamic_cast_info_type m_dynamic_cast_info{&CWidget::m_dynamic_cast_info};
+    const dynamic_cast_info_type*              dynamic_cast_info() const override { return &m_dynamic_cast_info; }
+};
