@@ -1,7 +1,5 @@
 #include "ps2render/PS2ShadowManager.h"
 
-#include "engine/PS2_Engine.h"
-#include "engine/gfx/E_States.h"
 #include "engine/gfx/PS2_FrameBuff.h"
 #include "engine/gfx/RenderState.h"
 
@@ -35,19 +33,25 @@ void CPS2ShadowManager::InitRenderToTexture()
 {
     CShadowManager::InitRenderToTexture();
     PS2FRAMEBUFF_FillRegion(color(0, 0, 0, (u8)(2 * CLEAR_ALPHA)), 0, 0, m_TargetWidth, m_TargetHeight, 0, 1);
+    // The fill leaves every channel writable again.
+    WriteOnlyAlpha(true);
+}
+
+void CPS2ShadowManager::WriteOnlyAlpha(bool on)
+{
+    RenderState::Set(RenderState::FrameBufferMask, RenderState::Enable, on ? 0xFFFFFF : 0);
+    RenderState::Apply();
 }
 
 void CPS2ShadowManager::SetShadowRenderTarget()
 {
     CShadowManager::SetShadowRenderTarget();
     // Only alpha is written while the casters draw.
-    RenderState::Set(RenderState::FrameBufferMask, RenderState::Enable, 0xFFFFFF);
-    RenderState::Apply();
+    WriteOnlyAlpha(true);
 }
 
 void CPS2ShadowManager::ResetShadowRenderTarget()
 {
-    RenderState::Set(RenderState::FrameBufferMask, RenderState::Enable, 0);
-    RenderState::Apply();
+    WriteOnlyAlpha(false);
     CShadowManager::ResetShadowRenderTarget();
 }

@@ -30,4 +30,7 @@ public:
     void SetShadowRenderTarget() override;
     void ResetShadowRenderTarget() override;
     void BeginRenderMode() override {}
+
+private:
+    void WriteOnlyAlpha(bool on);
 };

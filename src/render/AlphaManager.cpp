@@ -117,8 +117,7 @@ bool CAlphaManager::PreProcess(const matrix4& view)
     if (!scratch)
     {
         SMEM_StackPopToMarker();
-        x_printf("WARNING: no scratch memory for %i alpha matrices; this frame's alpha triangles are skipped\n",
-                 count);
+        x_printf("WARNING: no scratch memory for %i alpha matrices; this frame's alpha triangles are skipped\n", count);
         DebugEventTimers::AlphaSortTimer.TrueEnd();
         return false;
     }
@@ -129,11 +128,11 @@ bool CAlphaManager::PreProcess(const matrix4& view)
     const int first = m_SavedTriangleCounts[m_Level];
     for (int t = first; t < m_TriangleCount; ++t)
     {
-        const int      g      = m_TriangleGroups[t];
-        const int      matrix = m_Groups[g].m_MatrixIndex;
-        const matrix4& M      = scratch[matrix >= 0 && matrix < m_MatrixCount ? matrix : 0];
-        const vector3& p      = m_pTriangles[t]->m_Centre;
-        const float    z      = p.x * M.m[0][2] + p.y * M.m[1][2] + p.z * M.m[2][2] + M.m[3][2];
+        const int      g          = m_TriangleGroups[t];
+        const int      matrix     = m_Groups[g].m_MatrixIndex;
+        const matrix4& M          = scratch[matrix >= 0 && matrix < m_MatrixCount ? matrix : 0];
+        const vector3& p          = m_pTriangles[t]->m_Centre;
+        const float    z          = p.x * M.m[0][2] + p.y * M.m[1][2] + p.z * M.m[2][2] + M.m[3][2];
         m_pSortRecords[t - first] = SortTri{DepthKey(z), (u16)t, (u16)g};
     }
     SMEM_StackPopToMarker();
@@ -144,17 +143,17 @@ bool CAlphaManager::PreProcess(const matrix4& view)
 
 void CAlphaManager::RadixSortTriangles(SortTri* records, int n)
 {
-    n = n < 0 ? 0 : n > MAX_TRIANGLES ? (int)MAX_TRIANGLES : n;
+    n              = n < 0 ? 0 : n > MAX_TRIANGLES ? (int)MAX_TRIANGLES : n;
     SortTri** work = m_pSortedList;
     for (int i = 0; i < n; ++i)
         work[i] = &records[i];
     for (int pass = 0; pass < N_SORT_PASSES; ++pass)
     {
-        const int shift = pass * 4;
+        const int shift             = pass * 4;
         int       filled[N_BUCKETS] = {};
         for (int i = 0; i < n; ++i)
         {
-            const int d                                    = (int)(((u32)work[i]->m_Key >> shift) & 15u);
+            const int d                                 = (int)(((u32)work[i]->m_Key >> shift) & 15u);
             m_pBuckets[d * MAX_TRIANGLES + filled[d]++] = work[i];
         }
         // Highest digit first: far (large keys) to near.

@@ -1,8 +1,7 @@
 // The light's camera for a shadow pass: where the light is, what it looks
 // at, how wide it sees and how deep. Members of CShadowManager.
-#include "render/ShadowManager.h"
-
 #include "cameras/Camera.h"
+#include "render/ShadowManager.h"
 
 #include <cmath>
 
@@ -38,10 +37,10 @@ void SetShape(view& v, int width, int height, float fov)
 
 void CShadowManager::PlaceGroundLight(CLightManager* lights, const vector3& F, const vector3& G)
 {
-    const float S   = m_ShadowAreaSize;
-    const float E   = m_LightElevationLimit;
-    const float a   = MaxAngleFromVertical(E);
-    vector3     L   = F + vector3(0.0f, 100.0f, 0.0f);
+    const float   S = m_ShadowAreaSize;
+    const float   E = m_LightElevationLimit;
+    const float   a = MaxAngleFromVertical(E);
+    vector3       L = F + vector3(0.0f, 100.0f, 0.0f);
     const vector3 up(0.0f, 1.0f, 0.0f);
     if (m_LightOverrideSet)
     {
@@ -85,8 +84,8 @@ void CShadowManager::PlaceGroundLight(CLightManager* lights, const vector3& F, c
         dist = 4.0f * S;
         L    = F + d * dist;
     }
-    vector3 U       = L - G;
-    vector3 viewUp  = up;
+    vector3 U      = L - G;
+    vector3 viewUp = up;
     if (U.Length() > 0.01f)
     {
         U      = Normalised(U, up);
@@ -118,8 +117,8 @@ void CShadowManager::GroundCamera(CLightManager* lights, CCamera* camera, bool f
     vector3 P, edges[4];
     v.GetPosition(P);
     v.GetViewEdges(view::WORLD, edges[0], edges[1], edges[2], edges[3]);
-    vector3 sum = edges[0] + edges[1] + edges[2] + edges[3];
-    sum.y       = 0.0f;
+    vector3 sum         = edges[0] + edges[1] + edges[2] + edges[3];
+    sum.y               = 0.0f;
     const bool    level = sum.LengthSquared() * 1.0e12f >= 1.0e-7f; // Normalised would not fall back
     const vector3 D     = Normalised(sum, vector3(0.0f, 0.0f, 1.0f));
     vector3       G(P.x, P.y - 2.0f, P.z);

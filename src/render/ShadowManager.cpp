@@ -10,10 +10,7 @@
 #include "render/Mesh.h"
 #include "render/RenderManager.h"
 
-CShadowManager::CShadowManager() : m_Casters(new castinginfo[MAX_CASTERS]())
-{
-    m_ShadowW2V.Identity();
-}
+CShadowManager::CShadowManager() : m_Casters(new castinginfo[MAX_CASTERS]()) { m_ShadowW2V.Identity(); }
 
 CShadowManager::~CShadowManager() { delete[] m_Casters; }
 
@@ -162,8 +159,7 @@ void CShadowManager::CollectPlayerShadow(CCamera* camera, CLightManager& lights,
 {
     if (!BeginPass(camera, 0))
         return;
-    SetupShadowCamera(&lights, m_Casters[0].m_Position, m_Casters[0].m_pBounds, camera,
-                      fromCamera);
+    SetupShadowCamera(&lights, m_Casters[0].m_Position, m_Casters[0].m_pBounds, camera, fromCamera);
     SetShadowRenderTarget();
     camera->m_View = m_ShadowView;
     camera->ObjectToWorld();

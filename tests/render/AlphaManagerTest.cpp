@@ -6,7 +6,6 @@
 #include "support/ScopedGlobals.h"
 
 #include <gtest/gtest.h>
-
 #include <vector>
 
 namespace
@@ -187,9 +186,9 @@ TEST_F(AlphaManagerTest, TheKeyIsTheDepthScaledAndTruncated)
         s32   key;
     };
     const Case cases[] = {
-        {0.0f, 10000000},        {1.5f, 10015000},         {-0.00005f, 9999999}, {-1000.0f, 0},
-        {677.7f, 16777000},      {-1000.5f, -5000},        {1.0e9f, 0x7FFFFFFF}, {-1.0e9f, (s32)0x80000000},
-        {0.12345678f, 10001234},
+        {0.0f, 10000000},     {1.5f, 10015000},           {-0.00005f, 9999999},
+        {-1000.0f, 0},        {677.7f, 16777000},         {-1000.5f, -5000},
+        {1.0e9f, 0x7FFFFFFF}, {-1.0e9f, (s32)0x80000000}, {0.12345678f, 10001234},
     };
     for (const Case& c : cases)
         EXPECT_EQ(CAlphaManager::DepthKey(c.z), c.key) << c.z;

@@ -12,9 +12,8 @@
 #include "support/PrintCapture.h"
 #include "support/ScopedGlobals.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <string>
 
 namespace
@@ -55,8 +54,8 @@ class CStepRenderManager : public CRenderManager
 {
 public:
     explicit CStepRenderManager(std::string& steps) : m_Steps(steps) {}
-    void         DeferredPreRender() override { m_Steps += "pre "; }
-    void         DeferredRender(int a, int b) override { m_Steps += "deferred" + std::to_string(a) + std::to_string(b) + " "; }
+    void DeferredPreRender() override { m_Steps += "pre "; }
+    void DeferredRender(int a, int b) override { m_Steps += "deferred" + std::to_string(a) + std::to_string(b) + " "; }
     std::string& m_Steps;
 };
 
@@ -166,13 +165,13 @@ TEST_F(ShadowManagerTest, TheGroundLightIsRaisedPushedOutAndBroughtIn)
     const float   rise = 20.0f / std::tan(15.0f * kDegree);
     const vector3 slanted(1.0f, 10.0f, 0.0f);
     const Case    cases[] = {
-        {"straight above", true, F + vector3(0.0f, 50.0f, 0.0f), F + vector3(0.0f, 50.0f, 0.0f), 0.0f},
-        {"30 degrees up, 20 across", true, F + vector3(20.0f, 20.0f * std::tan(30.0f * kDegree), 0.0f),
-         vector3(20.0f, rise, 4.0f), 0.0f},
-        {"no light", false, vector3(0.0f, 0.0f, 0.0f), F + vector3(0.0f, 100.0f, 0.0f), 0.0f},
-        {"too close", true, F + vector3(0.0f, 10.0f, 0.0f), F + vector3(0.0f, 32.0f, 0.0f), 0.0f},
-        {"too close, slanted", true, F + slanted, F + slanted * (32.0f / slanted.Length()), 0.0f},
-        {"far away", true, F + vector3(0.0f, 10000.0f, 0.0f), F + vector3(0.0f, 8.0f / 0.01746f, 0.0f), kDegree},
+           {"straight above", true, F + vector3(0.0f, 50.0f, 0.0f), F + vector3(0.0f, 50.0f, 0.0f), 0.0f},
+           {"30 degrees up, 20 across", true, F + vector3(20.0f, 20.0f * std::tan(30.0f * kDegree), 0.0f),
+            vector3(20.0f, rise, 4.0f), 0.0f},
+           {"no light", false, vector3(0.0f, 0.0f, 0.0f), F + vector3(0.0f, 100.0f, 0.0f), 0.0f},
+           {"too close", true, F + vector3(0.0f, 10.0f, 0.0f), F + vector3(0.0f, 32.0f, 0.0f), 0.0f},
+           {"too close, slanted", true, F + slanted, F + slanted * (32.0f / slanted.Length()), 0.0f},
+           {"far away", true, F + vector3(0.0f, 10000.0f, 0.0f), F + vector3(0.0f, 8.0f / 0.01746f, 0.0f), kDegree},
     };
     for (const Case& c : cases)
     {
@@ -183,8 +182,7 @@ TEST_F(ShadowManagerTest, TheGroundLightIsRaisedPushedOutAndBroughtIn)
         EXPECT_TRUE(Near(m_Shadows.m_AskedPoint, F, 1e-4f));
         EXPECT_EQ(m_Shadows.m_AskedRadius, 0.4f);
         EXPECT_TRUE(Near(m_Shadows.m_LightPosition, c.placed, 0.01f))
-            << m_Shadows.m_LightPosition.x << " " << m_Shadows.m_LightPosition.y << " "
-            << m_Shadows.m_LightPosition.z;
+            << m_Shadows.m_LightPosition.x << " " << m_Shadows.m_LightPosition.y << " " << m_Shadows.m_LightPosition.z;
         EXPECT_TRUE(Near(m_Shadows.m_LookAt, F, 1e-4f));
         EXPECT_TRUE(Near(m_Shadows.m_ReferencePoint, vector3(0.0f, 2.0f, 9.0f), 1e-4f));
         if (c.fov != 0.0f)
@@ -303,7 +301,7 @@ TEST_F(ShadowManagerTest, TheCasterCameraRaisesALowLightAndBringsAFarOneIn)
 
 TEST_F(ShadowManagerTest, WithoutACountedCasterTheCasterCameraChangesNothing)
 {
-    const vector3 size[2] = {vector3(0.0f, 0.0f, 0.0f), vector3(1.0f, 1.0f, 1.0f)};
+    const vector3 size[2]     = {vector3(0.0f, 0.0f, 0.0f), vector3(1.0f, 1.0f, 1.0f)};
     m_Shadows.m_LightPosition = vector3(7.0f, 7.0f, 7.0f);
     float before;
     m_Shadows.m_ShadowView.GetXFOV(before);
@@ -351,7 +349,7 @@ protected:
     CStepRenderManager             m_Renderer{m_Shadows.m_Steps};
     ScopedRenderManager            m_InstalledRenderer{&m_Renderer};
     CLightManager                  m_Lights;
-    CCamera*                       m_Camera = nullptr;
+    CCamera*                       m_Camera    = nullptr;
     const vector3                  m_Bounds[2] = {vector3(0.0f, 0.0f, 0.0f), vector3(1.0f, 2.0f, 1.0f)};
 };
 
