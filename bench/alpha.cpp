@@ -38,7 +38,8 @@ void StableSort(const std::vector<CAlphaManager::SortTri>& records, std::vector<
     for (const CAlphaManager::SortTri& r : records)
         out.push_back(&r);
     std::stable_sort(out.begin(), out.end(),
-                     [](const CAlphaManager::SortTri* a, const CAlphaManager::SortTri* b) { return a->m_Key > b->m_Key; });
+                     [](const CAlphaManager::SortTri* a, const CAlphaManager::SortTri* b)
+                     { return a->m_Key > b->m_Key; });
 }
 
 bool SameOrder(CAlphaManager& alpha, Records& r)

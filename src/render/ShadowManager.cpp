@@ -12,7 +12,11 @@
 
 CShadowManager::CShadowManager() : m_Casters(new castinginfo[MAX_CASTERS]()) { m_ShadowW2V.Identity(); }
 
-CShadowManager::~CShadowManager() { delete[] m_Casters; }
+CShadowManager::~CShadowManager()
+{
+    CShadowManager::ReleaseShadowRenderTarget();
+    delete[] m_Casters;
+}
 
 void CShadowManager::SetShadowBrightness(float brightness)
 {

@@ -1,10 +1,9 @@
 // The console alpha manager draws the sorted containers on an active engine:
 // two half-transparent triangles over each other, queued near first, show
 // the near one on top.
-#include "ps2render/AlphaManager.h"
-
 #include "engine/EngineFixture.h"
 #include "engine/gfx/SMEM.h"
+#include "ps2render/AlphaManager.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +41,7 @@ TEST_F(PS2AlphaDraw, TheNearerContainerIsDrawnOverTheFarther)
     matrix4 half;
     half.SetRotationY(3.14159265f);
     half.SetTranslation(vector3(0.0f, 0.0f, 15.0f));
-    turned = turned * half;
+    turned             = turned * half;
     const Case cases[] = {{"as placed", identity, true}, {"turned round", turned, false}};
     for (const Case& c : cases)
     {

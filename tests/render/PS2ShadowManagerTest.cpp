@@ -21,7 +21,7 @@ TEST(PS2ShadowManager, TheMaterialManagerMakesOneWithA512By256Target)
     x_MemoryInit();
     {
         CPS2MaterialManager materials;
-        auto* shadows = dynamic_cast<CPS2ShadowManager*>(materials.m_pShadowManager);
+        auto*               shadows = dynamic_cast<CPS2ShadowManager*>(materials.m_pShadowManager);
         ASSERT_NE(shadows, nullptr);
         EXPECT_EQ(shadows->m_TargetWidth, 512);
         EXPECT_EQ(shadows->m_TargetHeight, 256);
@@ -44,8 +44,8 @@ TEST(PS2ShadowManager, ACasterCountsWhenItsHeightBandReachesTheCamerasBand)
     };
     // The band is 10 - 8 to 10 + 4; a tall caster reaches 2 either side.
     const Case cases[] = {
-        {10.0f, tall, true},    {15.9f, tall, true},  {16.0f, tall, false},   {0.1f, tall, true},
-        {0.0f, tall, false},    {13.9f, nullptr, true}, {14.0f, nullptr, false}, {2.0f, nullptr, false},
+        {10.0f, tall, true}, {15.9f, tall, true},    {16.0f, tall, false},    {0.1f, tall, true},
+        {0.0f, tall, false}, {13.9f, nullptr, true}, {14.0f, nullptr, false}, {2.0f, nullptr, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(shadows.WasVisible(nullptr, vector3(3.0f, c.y, -7.0f), c.bounds), c.visible) << c.y;
@@ -74,8 +74,8 @@ public:
                                         {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}};
         vector3          corners[8];
         for (int i = 0; i < 8; ++i)
-            corners[i] = vector3(i & 1 ? m_Half.x : -m_Half.x, i & 2 ? m_Half.y : -m_Half.y,
-                                 i & 4 ? m_Half.z : -m_Half.z);
+            corners[i] =
+                vector3(i & 1 ? m_Half.x : -m_Half.x, i & 2 ? m_Half.y : -m_Half.y, i & 4 ? m_Half.z : -m_Half.z);
         vector3 points[36];
         color   colours[36];
         int     n = 0;

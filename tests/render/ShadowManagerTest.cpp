@@ -2,6 +2,7 @@
 // both kinds of pass, and the passes themselves on an active engine.
 #include "render/ShadowManager.h"
 
+#include "base/x_bitmap.h"
 #include "base/x_memory.h"
 #include "cameras/Camera.h"
 #include "debug/DebugSettings.h"
@@ -147,6 +148,24 @@ TEST_F(ShadowManagerTest, CastersAreCountedUpTo49)
         m_Shadows.IncrementCasters();
     EXPECT_EQ(m_Shadows.m_CasterCount, 49);
     EXPECT_EQ(printed.Count("Exceeded Max # of shadow casters: 50\n"), 11);
+}
+
+TEST_F(ShadowManagerTest, TheBaseTargetIsABitmapSwappedInForThePass)
+{
+    CShadowManager shadows;
+    EXPECT_EQ(shadows.m_pRenderTarget, nullptr);
+    shadows.InitShadowRenderTarget();
+    ASSERT_NE(shadows.m_pRenderTarget, nullptr);
+    EXPECT_EQ(shadows.m_pRenderTarget->GetLevelWidth(0), 512);
+    EXPECT_EQ(shadows.m_pRenderTarget->GetLevelHeight(0), 512);
+    const x_bitmap* before = ENG_GetRenderTarget();
+    shadows.SetShadowRenderTarget();
+    EXPECT_EQ(ENG_GetRenderTarget(), shadows.m_pRenderTarget);
+    shadows.ResetShadowRenderTarget();
+    EXPECT_EQ(ENG_GetRenderTarget(), before);
+    shadows.ReleaseShadowRenderTarget();
+    EXPECT_EQ(shadows.m_pRenderTarget, nullptr);
+    shadows.InitShadowRenderTarget(); // the destructor lets it go
 }
 
 // The ground set-up with the camera 2 above the origin looking along +z: the
