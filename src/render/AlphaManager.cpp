@@ -143,25 +143,38 @@ bool CAlphaManager::PreProcess(const matrix4& view)
 
 void CAlphaManager::RadixSortTriangles(SortTri* records, int n)
 {
-    n              = n < 0 ? 0 : n > MAX_TRIANGLES ? (int)MAX_TRIANGLES : n;
-    SortTri** work = m_pSortedList;
+    n = n < 0 ? 0 : n > MAX_TRIANGLES ? (int)MAX_TRIANGLES : n;
+    // A stable least-significant-digit sort on the keys' low 24 bits, far
+    // (large keys) first. Three 8-bit counting passes order exactly as six
+    // 4-bit bucket passes would, with one counting sweep and no bucket runs.
+    int counts[3][256] = {};
     for (int i = 0; i < n; ++i)
-        work[i] = &records[i];
-    for (int pass = 0; pass < N_SORT_PASSES; ++pass)
     {
-        const int shift             = pass * 4;
-        int       filled[N_BUCKETS] = {};
-        for (int i = 0; i < n; ++i)
-        {
-            const int d                                 = (int)(((u32)work[i]->m_Key >> shift) & 15u);
-            m_pBuckets[d * MAX_TRIANGLES + filled[d]++] = work[i];
-        }
-        // Highest digit first: far (large keys) to near.
-        int out = 0;
-        for (int d = N_BUCKETS - 1; d >= 0; --d)
-            for (int i = 0; i < filled[d]; ++i)
-                work[out++] = m_pBuckets[d * MAX_TRIANGLES + i];
+        const u32 key = (u32)records[i].m_Key;
+        ++counts[0][key & 0xFF];
+        ++counts[1][(key >> 8) & 0xFF];
+        ++counts[2][(key >> 16) & 0xFF];
     }
+    int start[3][256];
+    for (int pass = 0; pass < 3; ++pass)
+    {
+        int at = 0;
+        for (int d = 255; d >= 0; --d)
+        {
+            start[pass][d] = at;
+            at += counts[pass][d];
+        }
+    }
+    // Records to the sorted list, to the spare list (the bucket store's first
+    // run) and back.
+    SortTri** sorted = m_pSortedList;
+    SortTri** spare  = m_pBuckets;
+    for (int i = 0; i < n; ++i)
+        sorted[start[0][(u32)records[i].m_Key & 0xFF]++] = &records[i];
+    for (int i = 0; i < n; ++i)
+        spare[start[1][((u32)sorted[i]->m_Key >> 8) & 0xFF]++] = sorted[i];
+    for (int i = 0; i < n; ++i)
+        sorted[start[2][((u32)spare[i]->m_Key >> 16) & 0xFF]++] = spare[i];
     m_SortedCount = n;
 }
 

@@ -25,8 +25,7 @@ public:
     {
         MAX_TRIANGLES = 1024,
         MAX_MATRICES  = 256,
-        N_BUCKETS     = 16,
-        N_SORT_PASSES = 6, // 4-bit digits: only the key's low 24 bits count
+        N_BUCKETS     = 16, // runs of the bucket store
     };
 
     struct SortTri
@@ -89,7 +88,7 @@ public:
     matrix4            m_Matrices[MAX_MATRICES];
     SortTri*           m_pSortRecords;
     SortTri**          m_pSortedList;
-    SortTri**          m_pBuckets; // N_BUCKETS runs of MAX_TRIANGLES
+    SortTri**          m_pBuckets; // N_BUCKETS runs of MAX_TRIANGLES; the sort's spare list
     s32                m_PushDepth = 0;
     s32                m_Level     = 0;
     s32                m_SavedTriangleCounts[2];
