@@ -29,7 +29,7 @@
 #include "game/level/Level.h"
 #include "particles/ParticleContainer.h"
 #include "particles/ParticleSystem.h"
-#include "ps2render/AlphaManager.h"
+#include "render/AlphaManager.h"
 
 #include <cstring>
 
@@ -678,11 +678,14 @@ void CGame::UpdateNarrative()
     static int s_MostAlphaTriangles = 0;
     if (DebugSettings::Rendering.m_AlphaStats && g_pAlphaManager)
     {
-        const int used                   = g_pAlphaManager->m_TrianglesUsed;
-        g_pAlphaManager->m_TrianglesUsed = 0;
-        s_MostAlphaTriangles             = used > s_MostAlphaTriangles ? used : s_MostAlphaTriangles;
-        p = SummaryAppend(p, end, "%sAlpha: %4i/%4i (max:%i)", p == text ? "" : "\n", used,
-                          (int)CAlphaManager::MAX_TRIANGLES, s_MostAlphaTriangles);
+        // The most the manager drew at once since the last look (its queue
+        // is rewound after each draw), or what it holds when it never drew.
+        CAlphaManager& alpha = *g_pAlphaManager;
+        const int used = alpha.m_PeakTriangles > alpha.m_TriangleCount ? alpha.m_PeakTriangles : alpha.m_TriangleCount;
+        alpha.m_PeakTriangles = 0;
+        s_MostAlphaTriangles  = used > s_MostAlphaTriangles ? used : s_MostAlphaTriangles;
+        p                     = SummaryAppend(p, end, "%sAlpha: %4i/%4i (max:%i)", p == text ? "" : "\n", used,
+                                              (int)CAlphaManager::MAX_TRIANGLES, s_MostAlphaTriangles);
     }
     if (m_SlowFrameThreshold > 0 && m_FramesCounted > 0)
         p = SummaryAppend(p, end, "%s%5i frames > %3ims out of %5i (%4.1f%%)", p == text ? "" : "\n", m_SlowFrames,

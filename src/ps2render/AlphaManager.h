@@ -1,17 +1,13 @@
-// The platform alpha manager: the number of alpha triangles used this frame.
-// Stand-in until the renderer makes one: null.
+// The console alpha manager: draws the sorted translucent containers, far
+// to near, through the immediate-mode drawing.
 #pragma once
 
-class CAlphaManager
+#include "render/AlphaManager.h"
+
+class CPS2AlphaManager : public CAlphaManager
 {
 public:
-    enum
-    {
-        MAX_TRIANGLES = 1024, // alpha triangles one frame can hold
-    };
-    virtual ~CAlphaManager() {}
-
-    int m_TrianglesUsed = 0;
+    // Each container's triangle with its group's matrix, material and alpha;
+    // the material is activated only when it changes.
+    void SystemDraw(const matrix4& view) override;
 };
-
-extern CAlphaManager* g_pAlphaManager;

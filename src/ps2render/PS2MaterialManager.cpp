@@ -1,12 +1,19 @@
 #include "ps2render/PS2MaterialManager.h"
 
 #include "ps2render/PS2Material.h"
+#include "ps2render/PS2ShadowManager.h"
 #include "render/AmbientVolumeManager.h"
 
-CPS2MaterialManager::CPS2MaterialManager() { m_pAmbientVolumeManager = new CAmbientVolumeManager; }
+CPS2MaterialManager::CPS2MaterialManager()
+{
+    m_pAmbientVolumeManager = new CAmbientVolumeManager;
+    m_pShadowManager        = new CPS2ShadowManager;
+}
 
 CPS2MaterialManager::~CPS2MaterialManager()
 {
+    delete m_pShadowManager;
+    m_pShadowManager = nullptr;
     delete m_pAmbientVolumeManager;
     m_pAmbientVolumeManager = nullptr;
 }

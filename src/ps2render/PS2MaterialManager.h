@@ -1,5 +1,5 @@
 // The console material manager: makes console materials in the manager's
-// slots and owns the ambient volumes.
+// slots and owns the ambient volumes and the shadow manager.
 // Stand-in until the console material classes of the vector-unit work: answers material creation and materials from
 // bitmaps.
 #pragma once

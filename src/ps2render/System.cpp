@@ -1,5 +1,6 @@
 #include "ps2render/System.h"
 
+#include "ps2render/AlphaManager.h"
 #include "ps2render/PS2MaterialManager.h"
 #include "ps2render/PS2RenderManager.h"
 #include "ps2render/RecordingFogManager.h"
@@ -13,6 +14,8 @@ CMaterialManager* s_pPreviousMaterialManager = nullptr;
 CMaterialManager* s_pMaterialManager         = nullptr;
 CRenderManager*   s_pPreviousRenderManager   = nullptr;
 CRenderManager*   s_pRenderManager           = nullptr;
+CAlphaManager*    s_pPreviousAlphaManager    = nullptr;
+CAlphaManager*    s_pAlphaManager            = nullptr;
 } // namespace
 
 void CSystem::Install()
@@ -29,6 +32,12 @@ void CSystem::Install()
         s_pRenderManager         = new CPS2RenderManager;
         g_pRenderManager         = s_pRenderManager;
     }
+    if (!s_pAlphaManager)
+    {
+        s_pPreviousAlphaManager = g_pAlphaManager;
+        s_pAlphaManager         = new CPS2AlphaManager;
+        g_pAlphaManager         = s_pAlphaManager;
+    }
     if (!g_pFogManager)
         g_pFogManager = new (std::nothrow) CRecordingFogManager;
 }
@@ -37,6 +46,12 @@ void CSystem::Remove()
 {
     delete g_pFogManager;
     g_pFogManager = nullptr;
+    if (s_pAlphaManager)
+    {
+        g_pAlphaManager = s_pPreviousAlphaManager;
+        delete s_pAlphaManager;
+        s_pAlphaManager = nullptr;
+    }
     // The render manager goes first: its instances point at materials.
     if (s_pRenderManager)
     {

@@ -106,7 +106,7 @@ CCorvaneGame::CCorvaneGame() : CGame("Corvane")
 
     m_SlowMotionTimeLeft = 0.0f;
     if (g_pMaterialManager && g_pMaterialManager->m_pShadowManager)
-        g_pMaterialManager->m_pShadowManager->m_ShadowCameraSize = 8.0f;
+        g_pMaterialManager->m_pShadowManager->m_ShadowAreaSize = 8.0f;
 }
 
 CCorvaneGame::~CCorvaneGame()

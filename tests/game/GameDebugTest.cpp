@@ -503,13 +503,16 @@ TEST_F(GameProfilingTest, AlphaStatsShowThisFramesTrianglesAndTheMostEver)
     CAlphaManager      alpha;
     ScopedAlphaManager installed(&alpha);
     DebugSettings::Rendering.m_AlphaStats = true;
-    alpha.m_TrianglesUsed                 = 300;
+    // The frame's draws have rewound the queue: the figure is the most drawn.
+    alpha.m_PeakTriangles = 300;
     m_Game->UpdateNarrative();
     EXPECT_EQ(Message(CDebugMessages::PLACE_BOTTOM_LEFT, "Alpha:"), "Alpha:  300/1024 (max:300)");
-    EXPECT_EQ(alpha.m_TrianglesUsed, 0);
-    alpha.m_TrianglesUsed = 100;
+    EXPECT_EQ(alpha.m_PeakTriangles, 0);
+    // Nothing drawn this frame: what is queued counts.
+    alpha.m_TriangleCount = 100;
     m_Game->UpdateNarrative();
     EXPECT_EQ(Message(CDebugMessages::PLACE_BOTTOM_LEFT, "Alpha:"), "Alpha:  100/1024 (max:300)");
+    EXPECT_EQ(alpha.m_TriangleCount, 100);
 }
 
 TEST_F(GameDebugTest, ScriptedInputsRunEachFrameAndGoWhenTheyEnd)

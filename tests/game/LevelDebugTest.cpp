@@ -200,11 +200,12 @@ TEST_F(LevelDebugTest, ShadowCastersStopAtFortyNineAndRespectTheLevelsSwitch)
         Add(WithMesh(new CActor))->m_PublicSettings |= 0x10000;
     Add(WithMesh(new CActor))->m_PublicSettings |= 0x10000 | 0x400; // opted out
     Add(WithMesh(new CActor))->m_PublicSettings |= 0x10000 | 0x8;   // not rendered
+    // Held: the passes themselves (which draw) only note that they were asked.
+    m_Shadows.m_Hold        = 1;
     m_Shadows.m_CasterCount = 7;
     m_Level->CollectShadows(1, 0);
     EXPECT_EQ(m_Shadows.m_CasterCount, 49);
-    EXPECT_EQ(m_Shadows.m_pCamera, camera);
-    EXPECT_EQ(m_Shadows.m_PlayerShadow, -1);
+    EXPECT_EQ(m_Shadows.m_Skipped, 1);
     EXPECT_TRUE(PrintedSomething("Exceeded Max # of shadow casters: 50"));
 
     // Player only: player 0 with its argument.
@@ -215,7 +216,8 @@ TEST_F(LevelDebugTest, ShadowCastersStopAtFortyNineAndRespectTheLevelsSwitch)
     m_Level->CollectShadows(0, 3);
     EXPECT_EQ(m_Shadows.m_CasterCount, 1);
     EXPECT_EQ(m_Shadows.m_Casters[0].m_Position, vector3(4.0f, 5.0f, 6.0f));
-    EXPECT_EQ(m_Shadows.m_PlayerShadow, 3);
+    EXPECT_EQ(m_Shadows.m_Casters[0].m_pMesh, player->m_pGeometry->m_pMesh);
+    EXPECT_EQ(m_Shadows.m_Casters[0].m_pBounds, player->Bounds());
 
     // The level's own switch and the debug switch stop everything.
     for (u32 off : {1u, 0u})

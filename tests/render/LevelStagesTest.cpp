@@ -1,9 +1,14 @@
+#include "base/x_memory.h"
 #include "cameras/Camera.h"
+#include "debug/DebugSettings.h"
+#include "engine/gfx/SMEM.h"
 #include "game/level/Level.h"
+#include "render/AlphaManager.h"
 #include "render/OrderedRender.h"
 #include "support/ScopedGlobals.h"
 #include "support/TestGame.h"
 
+#include <deque>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -73,5 +78,91 @@ TEST(LevelStages, TwoCamerasThenPostRenderBeforeOverlays)
         EXPECT_EQ(s_Drawn, expected);
         level.m_Cameras.clear();
     }
+    FreeViews();
+}
+
+namespace
+{
+// Queues one container for each thing drawn, and notes what was drawn.
+class CQueuingAlphaManager : public CAlphaManager
+{
+public:
+    void Queue(float z)
+    {
+        m_Store.push_back(AlphaTriContainer{});
+        m_Store.back().m_Centre.Set(0.0f, 0.0f, z);
+        AddAlphaTriContainers(&m_Store.back(), 1, -1, 0, 1.0f, 0.0f);
+    }
+    void SystemDraw(const matrix4&) override
+    {
+        for (int i = 0; i < SortedCount(); ++i)
+            m_Drawn.push_back(m_pTriangles[Sorted(i)->m_TriangleIndex]->m_Centre.z);
+    }
+    std::deque<AlphaTriContainer> m_Store;
+    std::vector<float>            m_Drawn;
+};
+
+class AlphaActor : public CActor
+{
+public:
+    void                         Render() override { g_pAlphaManager->Queue(1.0f); }
+    static CQueuingAlphaManager* g_pAlphaManager;
+};
+CQueuingAlphaManager* AlphaActor::g_pAlphaManager = nullptr;
+
+class PortalQueue : public COrderedRender::CClient
+{
+public:
+    void RenderStage4(CRenderProxy*, view*) override
+    {
+        m_Level = AlphaActor::g_pAlphaManager->m_Level;
+        AlphaActor::g_pAlphaManager->Queue(5.0f);
+    }
+    int m_Level = -1;
+};
+} // namespace
+
+// The portal stage queues at the pushed level; the scene's translucent
+// containers are drawn once, far to near, after it; switched off they are
+// thrown away.
+TEST(LevelStages, TranslucentContainersAreDrawnAfterThePortalStage)
+{
+    FreeViews();
+    x_MemoryInit();
+    SMEM_InitModule(16 * 1024);
+    {
+        CTestGame            game;
+        ScopedGame           scoped(game);
+        CQueuingAlphaManager alpha;
+        ScopedAlphaManager   installed(&alpha);
+        AlphaActor::g_pAlphaManager = &alpha;
+        CLevel  level;
+        CCamera camera;
+        camera.m_ViewIndex = COrderedRender::AddView(camera.m_View);
+        level.m_Cameras    = {&camera};
+        PortalQueue portal;
+        COrderedRender::AddClient(camera.m_ViewIndex, &portal);
+        CActor* actor = level.AddActor(new AlphaActor, nullptr);
+        actor->m_PublicSettings &= ~u32(CActor::PUBLIC_HIDDEN | CActor::PUBLIC_NOT_RENDERED);
+
+        level.Render();
+        EXPECT_EQ(portal.m_Level, 1);
+        EXPECT_EQ(alpha.m_Drawn, (std::vector<float>{5.0f, 1.0f}));
+        EXPECT_EQ(alpha.m_TriangleCount, 0);
+        EXPECT_EQ(alpha.m_Level, 0);
+
+        const DebugSettings::CRenderSettings saved = DebugSettings::Rendering;
+        DebugSettings::Rendering.m_RenderAlpha     = false;
+        alpha.m_Drawn.clear();
+        level.Render();
+        DebugSettings::Rendering = saved;
+        EXPECT_TRUE(alpha.m_Drawn.empty());
+        EXPECT_EQ(alpha.m_TriangleCount, 0);
+        EXPECT_EQ(alpha.m_GroupCount, 0);
+        level.m_Cameras.clear();
+        AlphaActor::g_pAlphaManager = nullptr;
+    }
+    SMEM_KillModule();
+    x_MemoryKill();
     FreeViews();
 }

@@ -6,6 +6,7 @@
 #include "debug/DebugSettings.h"
 #include "engine/gfx/PS2_VRAM.h"
 #include "game/Game.h"
+#include "ps2render/AlphaManager.h"
 #include "ps2render/PS2MaterialManager.h"
 #include "ps2render/PS2RenderManager.h"
 #include "ps2render/System.h"
@@ -297,13 +298,16 @@ TEST_F(RenderManager, GroupsAndTheInstalledManager)
 
     CRenderManager*   before          = g_pRenderManager;
     CMaterialManager* beforeMaterials = g_pMaterialManager;
+    CAlphaManager*    beforeAlpha     = g_pAlphaManager;
     CSystem::Install();
     ASSERT_NE(dynamic_cast<CPS2RenderManager*>(g_pRenderManager), nullptr);
     EXPECT_NE(g_pRenderManager->m_MatrixPool, nullptr);
     EXPECT_NE(dynamic_cast<CPS2MaterialManager*>(g_pMaterialManager), nullptr);
+    EXPECT_NE(dynamic_cast<CPS2AlphaManager*>(g_pAlphaManager), nullptr);
     CSystem::Remove();
     EXPECT_EQ(g_pRenderManager, before);
     EXPECT_EQ(g_pMaterialManager, beforeMaterials);
+    EXPECT_EQ(g_pAlphaManager, beforeAlpha);
 }
 
 TEST_F(RenderManager, RenderSettingsApplyTheMipMapModifier)

@@ -257,6 +257,7 @@ public:
     void RenderParticlesAfterOverlays(CCamera* camera);
     void RenderActorsDrawnAfterOverlays(CCamera* camera);
     void RenderPortals(CCamera* camera);
+    void RenderAlphaTriangles();
     // The grids of the debug grid settings around the camera.
     void RenderDebugGrids(CCamera* camera) const;
     // COrderedRender::PostRender with the scene proxy.

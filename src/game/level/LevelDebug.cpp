@@ -25,7 +25,6 @@
 namespace
 {
 constexpr int   kSummarySize     = 2048;
-constexpr int   kMaxCasters      = CShadowManager::MAX_CASTERS;
 constexpr float kRayCastSegments = 12.0f;
 constexpr u32   kPlayer          = 0x8;
 constexpr u32   kEnemies         = 0x30;
@@ -233,19 +232,15 @@ void CLevel::CollectShadows(int allActors, int playerShadow)
     shadows->m_CasterCount = 0;
     auto collect           = [shadows](CActor* a)
     {
-        CShadowManager::CCaster& entry = shadows->m_Casters[shadows->m_CasterCount];
-        entry.m_pBounds                = a->Bounds();
-        entry.m_Position               = a->m_Position;
-        entry.m_pMesh                  = a->m_pGeometry->m_pMesh;
+        castinginfo& entry = shadows->m_Casters[shadows->m_CasterCount];
+        entry.m_pBounds    = a->Bounds();
+        entry.m_Position   = a->m_Position;
+        entry.m_pMesh      = a->m_pGeometry->m_pMesh;
         a->ReallyGetMeTheRenderMatrixPlease(entry.m_RenderMatrix);
         const CActorDrawInfo* info = a->m_pDrawInfo;
-        entry.m_pDrawInfo = info && info->m_pMaterialChanges && !info->m_pMaterialChanges->empty() ? info : nullptr;
-        // The last entry is reused once the count reaches one below the
-        // array's size.
-        if (shadows->m_CasterCount < kMaxCasters - 1)
-            ++shadows->m_CasterCount;
-        else
-            x_printf("Exceeded Max # of shadow casters: %d\n", kMaxCasters);
+        entry.m_pMaterialVisibility =
+            info && info->m_pMaterialChanges && !info->m_pMaterialChanges->empty() ? info->m_pMaterialChanges : nullptr;
+        shadows->IncrementCasters();
     };
     static CLightManager s_NoLights(nullptr);
     CLightManager&       lights = m_pLightManager ? *m_pLightManager : s_NoLights;

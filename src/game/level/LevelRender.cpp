@@ -9,6 +9,7 @@
 #include "game/Game.h"
 #include "game/level/Level.h"
 #include "ps2render/FogManager.h"
+#include "render/AlphaManager.h"
 #include "render/RenderManager.h"
 
 #include <algorithm>
@@ -100,6 +101,7 @@ void CLevel::Render(CCamera* camera)
         COrderedRender::RenderStage2(&m_SceneRenderProxy, v);
         RenderActorsAndProps(camera); // stage 3
         RenderPortals(camera);        // stage 4
+        RenderAlphaTriangles();
         RenderDebugGrids(camera);
         COrderedRender::RenderStage5(&m_SceneRenderProxy, v);
         COrderedRender::RenderStage6(&m_SceneRenderProxy, v);
@@ -110,8 +112,33 @@ void CLevel::Render(CCamera* camera)
 
 void CLevel::RenderPortals(CCamera* camera)
 {
-    if (camera)
-        COrderedRender::RenderStage4(&m_SceneRenderProxy, camera->m_ViewIndex);
+    if (!camera)
+        return;
+    // What the portal pass queues is sorted and drawn within it.
+    if (g_pAlphaManager)
+        g_pAlphaManager->Push();
+    COrderedRender::RenderStage4(&m_SceneRenderProxy, camera->m_ViewIndex);
+    if (g_pAlphaManager)
+        g_pAlphaManager->Pop();
+}
+
+void CLevel::RenderAlphaTriangles()
+{
+    if (!g_pAlphaManager)
+        return;
+    CAlphaManager&                        alpha = *g_pAlphaManager;
+    const DebugSettings::CRenderSettings& r     = DebugSettings::Rendering;
+    if (r.m_Render && r.m_RenderAlpha && m_pCurrentCamera)
+    {
+        matrix4 worldToView;
+        m_pCurrentCamera->m_View.GetW2VMatrix(worldToView);
+        alpha.SetBlinkingStatus(r.m_AlphaBlinkRed ? 1 : 0);
+        alpha.Render(worldToView);
+        return;
+    }
+    alpha.m_TriangleCount = 0;
+    alpha.m_MatrixCount   = 0;
+    alpha.m_GroupCount    = 0;
 }
 
 void CLevel::FinishPostRenderSpecialEffects() { COrderedRender::PostRender(&m_SceneRenderProxy); }

@@ -1,0 +1,180 @@
+#include "render/ShadowManager.h"
+
+#include "base/x_bitmap.h"
+#include "base/x_printf.h"
+#include "cameras/Camera.h"
+#include "debug/DebugEventTimers.h"
+#include "debug/DebugSettings.h"
+#include "engine/PS2_Engine.h"
+#include "engine/gfx/PS2_VRAM.h"
+#include "render/Mesh.h"
+#include "render/RenderManager.h"
+
+CShadowManager::CShadowManager() : m_Casters(new castinginfo[MAX_CASTERS]()) { m_ShadowW2V.Identity(); }
+
+CShadowManager::~CShadowManager()
+{
+    CShadowManager::ReleaseShadowRenderTarget();
+    delete[] m_Casters;
+}
+
+void CShadowManager::SetShadowBrightness(float brightness)
+{
+    if (!(brightness <= 1.0f))
+        brightness = 1.0f;
+    else if (brightness < 0.0f)
+        brightness = 0.0f;
+    m_ShadowBrightness = brightness;
+}
+
+void CShadowManager::InitRenderToTexture() { m_Collecting = 1; }
+
+void CShadowManager::ResetRenderToTexture()
+{
+    m_Collecting = 0;
+    float nearZ, farZ;
+    m_ShadowView.GetZLimits(nearZ, farZ);
+    farZ -= 390.0f;
+    if (farZ < nearZ)
+        farZ = nearZ + 1.0f;
+    m_ShadowView.SetZLimits(nearZ, farZ);
+}
+
+void CShadowManager::InitShadowRenderTarget()
+{
+    if (m_pRenderTarget)
+        return;
+    m_pRenderTarget = new x_bitmap;
+    m_pRenderTarget->Reset();
+    m_pRenderTarget->SetupRenderTargetBitmap(VRAM_GetRenderTargetBitmapFormat(), m_TargetWidth, m_TargetHeight);
+    VRAM_RegisterRenderTarget(*m_pRenderTarget, 0);
+}
+
+void CShadowManager::ReleaseShadowRenderTarget()
+{
+    if (!m_pRenderTarget)
+        return;
+    VRAM_UnRegisterRenderTarget(*m_pRenderTarget);
+    delete m_pRenderTarget;
+    m_pRenderTarget = nullptr;
+}
+
+void CShadowManager::SetShadowRenderTarget()
+{
+    m_pSavedRenderTarget = ENG_GetNonConstRenderTarget();
+    ENG_SetRenderTarget(m_pRenderTarget);
+}
+
+void CShadowManager::ResetShadowRenderTarget() { ENG_SetRenderTarget(m_pSavedRenderTarget); }
+
+void CShadowManager::BeginRenderMode() { ENG_BeginRenderMode(); }
+
+// Stand-in until the level's lights answer the shadow query: no light near any point.
+int CShadowManager::PrimaryLightNearPoint(CLightManager*, vector3&, float, vector3&) { return 0; }
+
+void CShadowManager::IncrementCasters()
+{
+    if (m_CasterCount < MAX_CASTERS - 1)
+        ++m_CasterCount;
+    else
+        x_printf("Exceeded Max # of shadow casters: %d\n", (int)MAX_CASTERS);
+}
+
+bool CShadowManager::BeginPass(CCamera* camera, int frustum)
+{
+    if (!DebugSettings::Rendering.m_Shadows)
+        return false;
+    if (m_Hold)
+    {
+        m_Skipped = 1;
+        return false;
+    }
+    DebugEventTimers::ShadowCollectionTimer.Start();
+    if (frustum)
+        m_Frustum = 1;
+    else
+    {
+        m_DepthMin = 1.0e9f;
+        m_DepthMax = -1.0e9f;
+        m_Frustum  = 0;
+    }
+    if (!camera)
+    {
+        DebugEventTimers::ShadowCollectionTimer.TrueEnd();
+        return false;
+    }
+    m_SavedCameraPosition = camera->m_Position;
+    camera->ObjectToWorld();
+    m_SavedCameraView = camera->m_View;
+    if (frustum)
+    {
+        m_DepthMin = 1.0e9f;
+        m_DepthMax = -1.0e9f;
+    }
+    return true;
+}
+
+void CShadowManager::RenderCaster(const castinginfo& caster)
+{
+    if (!caster.m_pMesh)
+        return;
+    if (caster.m_pMaterialVisibility)
+        for (const CMaterialChange& c : *caster.m_pMaterialVisibility)
+            caster.m_pMesh->SetMaterialVisibility(c.m_MaterialIndex, c.m_Visibility);
+    caster.m_pMesh->Render(&caster.m_RenderMatrix);
+    if (caster.m_pMaterialVisibility)
+        for (const CMaterialChange& c : *caster.m_pMaterialVisibility)
+            caster.m_pMesh->SetMaterialVisibility(c.m_MaterialIndex, 1.0f);
+}
+
+void CShadowManager::EndPass(CCamera* camera)
+{
+    if (g_pRenderManager)
+        g_pRenderManager->DeferredRender(1, 1);
+    ResetRenderToTexture();
+    ResetShadowRenderTarget();
+    camera->SetPosition(m_SavedCameraPosition);
+    camera->m_View = m_SavedCameraView;
+    ENG_SetActiveView(camera->m_View);
+    BeginRenderMode();
+    DebugEventTimers::ShadowCollectionTimer.TrueEnd();
+}
+
+void CShadowManager::CollectFrustumShadows(CCamera* camera, CLightManager& lights)
+{
+    if (!BeginPass(camera, 1))
+        return;
+    SetupFPSShadowCamera(&lights, camera);
+    SetShadowRenderTarget();
+    for (int i = 0; i < m_CasterCount; ++i)
+        GarnerZBounds(m_Casters[i].m_Position, m_Casters[i].m_pBounds);
+    camera->m_View = m_ShadowView;
+    camera->ObjectToWorld();
+    ENG_SetActiveView(m_ShadowView);
+    InitRenderToTexture();
+    if (g_pRenderManager)
+        g_pRenderManager->DeferredPreRender();
+    for (int i = 0; i < m_CasterCount; ++i)
+        RenderCaster(m_Casters[i]);
+    EndPass(camera);
+}
+
+void CShadowManager::CollectPlayerShadow(CCamera* camera, CLightManager& lights, int fromCamera)
+{
+    if (!BeginPass(camera, 0))
+        return;
+    SetupShadowCamera(&lights, m_Casters[0].m_Position, m_Casters[0].m_pBounds, camera, fromCamera);
+    SetShadowRenderTarget();
+    camera->m_View = m_ShadowView;
+    camera->ObjectToWorld();
+    ENG_SetActiveView(camera->m_View);
+    InitRenderToTexture();
+    if (g_pRenderManager)
+        g_pRenderManager->DeferredPreRender();
+    if (m_CasterCount != 0)
+    {
+        GarnerZBounds(m_Casters[0].m_Position, m_Casters[0].m_pBounds);
+        RenderCaster(m_Casters[0]);
+    }
+    EndPass(camera);
+}

@@ -1,0 +1,156 @@
+// The console shadow manager: made by the console material manager with its
+// 512 x 256 target, the caster height band, the casters' depth range, and a
+// player pass drawn into the shadow target on an active engine.
+#include "ps2render/PS2ShadowManager.h"
+
+#include "base/x_memory.h"
+#include "cameras/Camera.h"
+#include "debug/DebugSettings.h"
+#include "engine/EngineFixture.h"
+#include "engine/gfx/PS2_Draw.h"
+#include "ps2render/PS2MaterialManager.h"
+#include "render/LightManager.h"
+#include "render/Mesh.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+TEST(PS2ShadowManager, TheMaterialManagerMakesOneWithA512By256Target)
+{
+    x_MemoryInit();
+    {
+        CPS2MaterialManager materials;
+        auto*               shadows = dynamic_cast<CPS2ShadowManager*>(materials.m_pShadowManager);
+        ASSERT_NE(shadows, nullptr);
+        EXPECT_EQ(shadows->m_TargetWidth, 512);
+        EXPECT_EQ(shadows->m_TargetHeight, 256);
+        EXPECT_EQ(shadows->m_UpperLimit, 4.0f);
+        EXPECT_EQ(shadows->m_LowerLimit, -8.0f);
+    }
+    x_MemoryKill();
+}
+
+TEST(PS2ShadowManager, ACasterCountsWhenItsHeightBandReachesTheCamerasBand)
+{
+    CPS2ShadowManager shadows;
+    shadows.m_SavedCameraPosition = vector3(0.0f, 10.0f, 0.0f);
+    const vector3 tall[2]         = {vector3(0.0f, 0.0f, 0.0f), vector3(1.0f, 4.0f, 1.0f)};
+    struct Case
+    {
+        float          y;
+        const vector3* bounds;
+        bool           visible;
+    };
+    // The band is 10 - 8 to 10 + 4; a tall caster reaches 2 either side.
+    const Case cases[] = {
+        {10.0f, tall, true}, {15.9f, tall, true},    {16.0f, tall, false},    {0.1f, tall, true},
+        {0.0f, tall, false}, {13.9f, nullptr, true}, {14.0f, nullptr, false}, {2.0f, nullptr, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(shadows.WasVisible(nullptr, vector3(3.0f, c.y, -7.0f), c.bounds), c.visible) << c.y;
+}
+
+TEST(PS2ShadowManager, TheDepthRangeWidensCasterByCasterInTheLightsView)
+{
+    CPS2ShadowManager shadows;
+    // The light 50 above, looking down: depth is 50 minus the height.
+    shadows.m_ShadowView.LookAt(vector3(0.0f, 50.0f, 0.0f), vector3(0.0f, 0.0f, 0.0f), vector3(0.0f, 0.0f, 1.0f), 0);
+    shadows.m_ShadowView.GetW2VMatrix(shadows.m_ShadowW2V);
+    for (float y : {2.0f, 10.0f, -4.0f})
+        shadows.GarnerZBounds(vector3(5.0f, y, 3.0f), nullptr);
+    EXPECT_NEAR(shadows.m_DepthMin, 40.0f, 1e-4f);
+    EXPECT_NEAR(shadows.m_DepthMax, 54.0f, 1e-4f);
+}
+
+// A box of the caster's size drawn with its render matrix.
+class CBoxMesh : public CMesh
+{
+public:
+    explicit CBoxMesh(const vector3& size) : m_Half(size * 0.5f) {}
+    void Render(const matrix4* m) override
+    {
+        static const int faces[6][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1},
+                                        {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}};
+        vector3          corners[8];
+        for (int i = 0; i < 8; ++i)
+            corners[i] =
+                vector3(i & 1 ? m_Half.x : -m_Half.x, i & 2 ? m_Half.y : -m_Half.y, i & 4 ? m_Half.z : -m_Half.z);
+        vector3 points[36];
+        color   colours[36];
+        int     n = 0;
+        for (const auto& f : faces)
+            for (int k : {0, 1, 2, 0, 2, 3})
+            {
+                colours[n]  = color(255, 255, 255, 255);
+                points[n++] = corners[f[k]];
+            }
+        DRAW_SetMode(DRAW_3D | DRAW_TEXTURE_OFF | DRAW_ALPHA_OFF | DRAW_ZBUFFER_OFF | DRAW_CLIP_ON | DRAW_LIGHTING_OFF);
+        DRAW_SetL2W(m, nullptr);
+        DRAW_Triangles(n, points, colours, nullptr, nullptr);
+        ++m_Drawn;
+    }
+    vector3 m_Half;
+    int     m_Drawn = 0;
+};
+
+class PS2ShadowTarget : public ActiveEngine
+{
+};
+
+// The player's shadow with the light straight above a caster 1 x 2 x 1: its
+// top view, a square, sits in the middle of the 512 x 256 target.
+TEST_F(PS2ShadowTarget, TheCastersSilhouetteSitsCentred)
+{
+    const DebugSettings::CRenderSettings saved = DebugSettings::Rendering;
+    DebugSettings::Rendering.m_Shadows         = true;
+    const int drawn                            = PS2FRAMEBUFF_GetOddEven();
+    ENG_BeginRenderMode();
+    {
+        CPS2ShadowManager shadows;
+        CLightManager     lights;
+        CCamera           camera;
+        camera.SetPosition(vector3(-20.0f, 5.0f, 0.0f));
+        const vector3 bounds[2] = {vector3(0.0f, 0.0f, 0.0f), vector3(1.0f, 2.0f, 1.0f)};
+        const vector3 T(10.0f, 0.0f, 20.0f);
+        CBoxMesh      box(bounds[1]);
+        castinginfo&  caster = shadows.m_Casters[0];
+        caster.m_pBounds     = bounds;
+        caster.m_Position    = T;
+        caster.m_pMesh       = &box;
+        caster.m_RenderMatrix.Identity();
+        caster.m_RenderMatrix.SetTranslation(T);
+        shadows.IncrementCasters();
+        shadows.m_LightOverride    = T + vector3(0.0f, 40.0f, 0.0f);
+        shadows.m_LightOverrideSet = 1;
+        shadows.CollectPlayerShadow(&camera, lights, 0);
+        EXPECT_EQ(box.m_Drawn, 1);
+        EXPECT_EQ(camera.m_Position, vector3(-20.0f, 5.0f, 0.0f));
+    }
+    ENG_EndRenderMode();
+    ENG_PageFlip();
+    DebugSettings::Rendering = saved;
+
+    const unsigned clear = CPS2ShadowManager::CLEAR_ALPHA;
+    int            left = 512, right = -1, top = 256, bottom = -1;
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 512; ++x)
+            if ((Pixel(drawn, x, y) >> 24) != clear)
+            {
+                left   = std::min(left, x);
+                right  = std::max(right, x);
+                top    = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    ASSERT_GE(right, left) << "nothing drawn into the shadow target";
+    EXPECT_NEAR((left + right) / 2.0, 255.5, 1.5);
+    EXPECT_NEAR((top + bottom) / 2.0, 127.5, 1.5);
+    // About a quarter of the width (1 of 4 units across at the box's top).
+    EXPECT_NEAR(right - left + 1, 131, 4);
+    EXPECT_NEAR(bottom - top + 1, 131, 4);
+    // Only alpha was written: the colour under the silhouette is the
+    // cleared screen's.
+    EXPECT_EQ(Pixel(drawn, 255, 127) & 0xFFFFFF, Pixel(drawn, 5, 5) & 0xFFFFFF);
+    EXPECT_NE(Pixel(drawn, 255, 127) >> 24, clear);
+}
+} // namespace
