@@ -474,9 +474,9 @@ int CMesh::CreateTextureSets(const CTextureSetInfo& info)
 void CMesh::InitMeshHierarchy(Anim::CSkeleton* skeleton, CMesh** meshes, int count)
 {
     KillMeshHierarchy();
-    const int bones           = skeleton ? skeleton->GetNumBones() : 0;
-    m_pHierarchy              = new CHierarchy;
-    m_pHierarchy->m_pSkeleton = skeleton;
+    const int bones            = skeleton ? skeleton->GetNumBones() : 0;
+    m_pHierarchy               = new CHierarchy;
+    m_pHierarchy->m_pSkeleton  = skeleton;
     m_pHierarchy->m_ChildCount = bones;
     m_pHierarchy->m_pChildren  = new CMesh*[bones > 0 ? bones : 1]();
     for (int i = 0; i < bones && i < count; ++i)

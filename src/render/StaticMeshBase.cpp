@@ -58,11 +58,10 @@ void CStaticMeshBase::SetAnimation(const CAnimData& data)
 {
     if (AnimationCount() < 1)
         return;
-    m_pStream = StreamOf(data.m_Animation);
-    m_StreamData.m_time =
-        (m_pStream && StartsAtEnd((int)data.m_PlayMode) && m_pStream->m_frameRate > 0)
-            ? m_pStream->m_duration - 1.0f / (float)m_pStream->m_frameRate
-            : 0.0f;
+    m_pStream               = StreamOf(data.m_Animation);
+    m_StreamData.m_time     = (m_pStream && StartsAtEnd((int)data.m_PlayMode) && m_pStream->m_frameRate > 0)
+                                  ? m_pStream->m_duration - 1.0f / (float)m_pStream->m_frameRate
+                                  : 0.0f;
     m_StreamData.m_playMode = (int)data.m_PlayMode;
 }
 
