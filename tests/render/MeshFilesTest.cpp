@@ -33,7 +33,8 @@ std::string SkeletonForm(int bones)
 // A geometry file: INFO count and skeleton, then one MESH form per type.
 std::vector<u8> GeometryFile(int info, const std::vector<int>& types, int bones = 12)
 {
-    std::string t = "form FILE\nform MMSH\nchunk INFO u32 " + std::to_string(info) + "\n" + SkeletonForm(bones) + "end\n";
+    std::string t =
+        "form FILE\nform MMSH\nchunk INFO u32 " + std::to_string(info) + "\n" + SkeletonForm(bones) + "end\n";
     for (int type : types)
         t += "form MESH\nchunk TYPE u32 " + std::to_string(type) + "\nend\n";
     return IffFile(t + "end\n");
@@ -61,8 +62,8 @@ public:
 class RequestMesh : public CMesh
 {
 public:
-    void Render(const matrix4*) override {}
-    void SetAnimation(const CAnimData& d) override { m_Requests.push_back(d.m_Animation); }
+    void             Render(const matrix4*) override {}
+    void             SetAnimation(const CAnimData& d) override { m_Requests.push_back(d.m_Animation); }
     std::vector<int> m_Requests;
 };
 
@@ -250,7 +251,7 @@ TEST_F(MeshFiles, StaticHierarchiesDrawUpTo32Bones)
         EXPECT_EQ(children.back()->m_Draws, 0); // the last entry is never used
         EXPECT_EQ(root.m_Draws, 0);             // the owner draws the root apart
         size_t      found = 0, at = 0;
-        std::string text  = capture.Text();
+        std::string text = capture.Text();
         while ((at = text.find("Static mesh heirarchy has more than 32 bones.  Render Skipped.\n", at)) !=
                std::string::npos)
             ++found, ++at;
@@ -342,8 +343,8 @@ TEST(GeometryRequests, PendingAnimationMultiplierAndLateAnimations)
 {
     StageActor a;
     CGeometry& g = *new CGeometry(&a, "none.geo", nullptr, 1); // no manager: loaded at once, no mesh
-    a.SetGeometry(&g);                                          // the actor owns it
-    CAnimData  d;
+    a.SetGeometry(&g);                                         // the actor owns it
+    CAnimData d;
     d.m_Animation = 1;
     g.SetAnimation(d);
     d.m_Animation = 2;
@@ -370,10 +371,10 @@ TEST(GeometryRequests, PendingAnimationMultiplierAndLateAnimations)
 
     // Streams that finish after LoadStreams returned still reach the owner.
     a.m_Log.clear();
-    mesh->m_pAnimations                 = new CMesh::CAnimations;
-    mesh->m_pAnimationsLoadedCallback   = CGeometry::MeshAnimationsLoaded;
-    mesh->m_pAnimationsLoadedArgument   = &g;
-    g.m_WaitingForAnimations            = 1;
+    mesh->m_pAnimations               = new CMesh::CAnimations;
+    mesh->m_pAnimationsLoadedCallback = CGeometry::MeshAnimationsLoaded;
+    mesh->m_pAnimationsLoadedArgument = &g;
+    g.m_WaitingForAnimations          = 1;
     mesh->LoadedAnAnimation(t_AnimResHandle());
     EXPECT_EQ(a.m_Log, "anims all");
     mesh->LoadedAnAnimation(t_AnimResHandle());
