@@ -234,10 +234,14 @@ TEST_F(MeshFiles, StaticHierarchiesDrawUpTo32Bones)
         Anim::CSkeleton skeleton;
         LoadSkeleton(skeleton, c.bones);
         std::vector<CountingStatic*> children;
+        std::vector<CMesh*>          given;
         for (int i = 0; i < c.bones; ++i)
+        {
             children.push_back(new CountingStatic);
+            given.push_back(children.back());
+        }
         CountingStatic root;
-        root.InitMeshHierarchy(&skeleton, (CMesh**)children.data(), c.bones);
+        root.InitMeshHierarchy(&skeleton, given.data(), c.bones);
         if (c.animated)
             root.LoadStreams(Names({anim.c_str()}), {});
         root.Update(0.05f, nullptr, nullptr);
