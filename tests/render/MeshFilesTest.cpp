@@ -62,6 +62,7 @@ public:
 class RequestMesh : public CMesh
 {
 public:
+    using CMesh::SetAnimation;
     void             Render(const matrix4*) override {}
     void             SetAnimation(const CAnimData& d) override { m_Requests.push_back(d.m_Animation); }
     std::vector<int> m_Requests;
