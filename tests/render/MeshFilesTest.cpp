@@ -6,6 +6,7 @@
 #include "animation/SkeletonStream.h"
 #include "base/Iff.h"
 #include "data/ResourceFixture.h"
+#include "game/GameServices.h"
 #include "ps2render/MeshLoader.h"
 #include "render/Geometry.h"
 #include "render/GeometryResources.h"
@@ -415,4 +416,27 @@ TEST(MeshLoader, InstancesByTypeAndDeferredDeletion)
     EXPECT_EQ(CMeshLoader::m_meshesToDelete.size(), 5u);
     CMeshLoader::Service();
     EXPECT_TRUE(CMeshLoader::m_meshesToDelete.empty());
+}
+
+TEST_F(MeshFiles, TwoNamesOfOneStreamGetOneReadyCallback)
+{
+    const std::string name = GameServices::DataFileName("slow.anm");
+    // The stream is still loading when the mesh asks for it.
+    TResourceHandle<Anim::CSkeletonStream> held = gAnimResourceManager->ReserveResource(name.c_str());
+    const unsigned int                     key  = held.GetResourceKey();
+    gAnimResourceManager->SetLoadedStatus(key, RESOURCE_LOADING, 0);
+
+    CountingStatic m;
+    m.m_Type = CMesh::TYPE_STATIC;
+    EXPECT_EQ(m.LoadStreams(Names({"slow.anm", "a.anm", "slow.anm"}), {}), 0);
+    EXPECT_EQ(m.m_AnimationsLoaded, 0);
+    EXPECT_EQ(m.m_PendingAnims.size(), 1u); // one callback for both names
+    EXPECT_EQ(m.AnimationCount(), 3);
+
+    // The file's bytes arrive.
+    const std::vector<u8> bytes = AnimationFile(2, 3, 7);
+    CAnimationResourceManager::AsyncCallback(bytes.data(), (unsigned int)bytes.size(), HOST_KeyHandle(key));
+    EXPECT_TRUE(m.m_PendingAnims.empty());
+    EXPECT_EQ(m.m_AnimationsLoaded, 1);
+    EXPECT_EQ(m.AllAnimationsLoaded(), 1);
 }
