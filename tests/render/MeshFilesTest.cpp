@@ -440,3 +440,24 @@ TEST_F(MeshFiles, TwoNamesOfOneStreamGetOneReadyCallback)
     EXPECT_EQ(m.m_AnimationsLoaded, 1);
     EXPECT_EQ(m.AllAnimationsLoaded(), 1);
 }
+
+TEST_F(MeshFiles, AGeometryWhoseStreamsFinishLateStillHearsThem)
+{
+    Write("one.geo", GeometryFile(1, {1}));
+    const std::string                      name = GameServices::DataFileName("late.anm");
+    TResourceHandle<Anim::CSkeletonStream> held = gAnimResourceManager->ReserveResource(name.c_str());
+    gAnimResourceManager->SetLoadedStatus(held.GetResourceKey(), RESOURCE_LOADING, 0);
+
+    CStreamFileNamesList streams = {{"late.anm", ""}};
+    StageActor           a;
+    CGeometry*           g = new CGeometry(&a, "one.geo", &streams, 1);
+    EXPECT_EQ(a.m_Log, "mesh ");
+    EXPECT_FALSE(a.ResourcesAreLoaded());
+
+    const std::vector<u8> bytes = AnimationFile(2, 3, 7);
+    CAnimationResourceManager::AsyncCallback(bytes.data(), (unsigned int)bytes.size(),
+                                             HOST_KeyHandle(held.GetResourceKey()));
+    EXPECT_EQ(a.m_Log, "mesh anims all");
+    EXPECT_EQ(g->m_Loaded, 1);
+    a.SetGeometry(nullptr);
+}
