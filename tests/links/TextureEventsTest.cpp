@@ -23,6 +23,7 @@ public:
                 return int(i);
         return -1;
     }
+    using CMesh::GetMaterial;
     int GetMaterial(int local) const override
     {
         return local >= 0 && local < int(globals.size()) ? globals[local] : -1;
@@ -37,6 +38,7 @@ public:
         return rates.count(material) ? rates.at(material) : 0.0f;
     }
     void SelectTextureSet(int n) override { selected.push_back(n); }
+    void Render(const matrix4*) override {}
 
     std::vector<std::string> names;
     std::vector<int>         globals;
