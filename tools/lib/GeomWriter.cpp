@@ -72,24 +72,23 @@ bool ReadText(const std::string& baseDir, const std::string& file, std::string& 
 }
 } // namespace
 
-bool TOOLS_ParseDrawObj(const std::string& text, const std::string& baseDir, TOOLS_DrawMesh& mesh,
-                        std::string& error)
+bool TOOLS_ParseDrawObj(const std::string& text, const std::string& baseDir, TOOLS_DrawMesh& mesh, std::string& error)
 {
     struct Position
     {
         float p[3];
         u8    c[4];
     };
-    std::vector<Position>                  positions;
-    std::vector<std::array<float, 2>>      uvs;
-    std::vector<std::array<float, 3>>      normals;
+    std::vector<Position>                       positions;
+    std::vector<std::array<float, 2>>           uvs;
+    std::vector<std::array<float, 3>>           normals;
     std::map<std::tuple<long, long, long>, u32> corners; // (v, vt, vn) to vertex
-    std::map<std::pair<s32, s32>, size_t>  groups;  // (material, subspace) to group
-    std::vector<std::string>               surfaces;
-    s32                                    material = -1, subspace = 0;
-    std::istringstream                     in(text);
-    std::string                            line;
-    int                                    lineNo = 0;
+    std::map<std::pair<s32, s32>, size_t>       groups;  // (material, subspace) to group
+    std::vector<std::string>                    surfaces;
+    s32                                         material = -1, subspace = 0;
+    std::istringstream                          in(text);
+    std::string                                 line;
+    int                                         lineNo = 0;
     while (std::getline(in, line))
     {
         lineNo++;
@@ -101,7 +100,7 @@ bool TOOLS_ParseDrawObj(const std::string& text, const std::string& baseDir, TOO
         const std::string where = "line " + std::to_string(lineNo) + ": ";
         if (op == "v")
         {
-            Position p  = {{0, 0, 0}, {255, 255, 255, 255}};
+            Position p    = {{0, 0, 0}, {255, 255, 255, 255}};
             float    c[4] = {1, 1, 1, 1};
             if (!(ls >> p.p[0] >> p.p[1] >> p.p[2]))
             {
@@ -445,4 +444,73 @@ bool TOOLS_WriteGeometry(const TOOLS_GeomSources& sources, std::vector<u8>& out,
     out.clear();
     TOOLS_WriteIff(f, out);
     return true;
+}
+
+bool TOOLS_GeometryFromRecipe(const std::string& path, std::vector<u8>& out, std::string& error)
+{
+    std::string text;
+    if (!ReadText("", path, text))
+    {
+        error = "cannot read";
+        return false;
+    }
+    const size_t       slash = path.find_last_of('/');
+    const std::string  dir   = slash == std::string::npos ? "" : path.substr(0, slash);
+    TOOLS_GeomSources  sources;
+    std::istringstream in(text);
+    std::string        line;
+    int                lineNo = 0;
+    while (std::getline(in, line))
+    {
+        lineNo++;
+        if (const size_t hash = line.find('#'); hash != std::string::npos)
+            line.resize(hash);
+        std::istringstream ls(line);
+        std::string        op, file, source, why;
+        if (!(ls >> op))
+            continue;
+        const std::string where = "line " + std::to_string(lineNo) + ": ";
+        if (op == "coll")
+        {
+            sources.collision = true;
+            continue;
+        }
+        if ((op != "obj" && op != "planes") || !(ls >> file))
+        {
+            error = where + "expected obj FILE, planes FILE or coll";
+            return false;
+        }
+        if (!ReadText(dir, file, source))
+        {
+            error = where + "cannot read " + file;
+            return false;
+        }
+        const size_t      cut = file.find_last_of('/');
+        const std::string fileDir =
+            cut == std::string::npos ? dir : (dir.empty() ? "" : dir + "/") + file.substr(0, cut);
+        if (op == "obj")
+        {
+            sources.meshes.emplace_back();
+            if (!TOOLS_ParseDrawObj(source, fileDir, sources.meshes.back(), why))
+            {
+                error = file + ": " + why;
+                return false;
+            }
+        }
+        else
+        {
+            sources.hasPlanes = true;
+            if (!TOOLS_ParsePlaneList(source, sources.planes, why))
+            {
+                error = file + ": " + why;
+                return false;
+            }
+        }
+    }
+    if (sources.meshes.empty())
+    {
+        error = "no obj";
+        return false;
+    }
+    return TOOLS_WriteGeometry(sources, out, error);
 }

@@ -79,8 +79,7 @@ struct TOOLS_Plane
     std::vector<s32> first, second;
 };
 
-bool TOOLS_ParseDrawObj(const std::string& text, const std::string& baseDir, TOOLS_DrawMesh& mesh,
-                        std::string& error);
+bool TOOLS_ParseDrawObj(const std::string& text, const std::string& baseDir, TOOLS_DrawMesh& mesh, std::string& error);
 // FORM "MESH" of one mesh.
 void TOOLS_MeshForm(const TOOLS_DrawMesh& mesh, TOOLS_IffNode& form);
 bool TOOLS_ParsePlaneList(const std::string& text, std::vector<TOOLS_Plane>& planes, std::string& error);
@@ -95,3 +94,8 @@ struct TOOLS_GeomSources
 };
 // The whole geometry file; false when the collision mesh cannot be built.
 bool TOOLS_WriteGeometry(const TOOLS_GeomSources& sources, std::vector<u8>& out, std::string& error);
+
+// A geometry file from a recipe (the sample disc's NAME.geom.txt), one
+// statement a line, files relative to the recipe's folder: "obj FILE" (one
+// mesh each, in order), "planes FILE", "coll".
+bool TOOLS_GeometryFromRecipe(const std::string& path, std::vector<u8>& out, std::string& error);
