@@ -15,8 +15,7 @@ namespace
 {
 // One PLAN chunk: name length (given or the name's own with its zero), name,
 // plane, counts and the words of the two lists.
-std::string Plan(const std::string& name, const std::string& counts, const std::string& words = "",
-                 int length = -1)
+std::string Plan(const std::string& name, const std::string& counts, const std::string& words = "", int length = -1)
 {
     const int l = length >= 0 ? length : int(name.size()) + 1;
     return "chunk PLAN s32 " + std::to_string(l) + " z\"" + name + "\" f32 0 0 1 2 s32 " + counts +
@@ -52,8 +51,8 @@ const char* kBroken = "PLANE: WARNING! Actor has broken splitting planes, recomp
 
 TEST(SplittingPlanes, LoadsNamedPlanesInFileOrder)
 {
-    Loaded l = LoadSpln("7 3", Plan("mirror", "2 1", "4 5 6") + Plan("door", "1 2", "1 2 3") +
-                                   Plan("mirror", "1 1", "8 9"));
+    Loaded l =
+        LoadSpln("7 3", Plan("mirror", "2 1", "4 5 6") + Plan("door", "1 2", "1 2 3") + Plan("mirror", "1 1", "8 9"));
     ASSERT_EQ(l.set->m_Count, 3);
     const CSplittingPlanes::Plane* p = l.set->GetPlaneByName("mirror");
     ASSERT_EQ(p, &l.set->m_pPlanes[0]); // the first of two of that name
