@@ -226,7 +226,7 @@ TEST_F(LevelTest, InstanceEntriesInPlainAndCompiledForm)
         EXPECT_EQ(Names(*level),
                   (std::vector<std::string>{"[Level]", "ByIndex", "Malformed", "Child", "Nested", "Last"}));
         EXPECT_EQ(level->m_Props.size(), 2u);
-        EXPECT_EQ(level->m_Props[1]->m_Position.x, 2.0f);
+        EXPECT_EQ(level->m_Props[1]->Position().x, 2.0f);
         // The nested block's parent would be an earlier actor whose run-time
         // name is the enclosing block's name; there is none.
         EXPECT_EQ(level->m_TopActors.size(), 6u);
