@@ -2,6 +2,7 @@
 // 5,000 props in a world of 2,000 x 2,000 drawn from 64 camera positions,
 // most props with the game's default distances (15 and 25), a tenth with
 // their own up to 150. Drawing goes to a mesh that only counts.
+#include "BenchGame.h"
 #include "cameras/Camera.h"
 #include "collision/octree/CollisionOctree.h"
 #include "game/level/Level.h"
@@ -9,8 +10,6 @@
 #include "render/RenderManager.h"
 #include "world/Prop.h"
 #include "world/RenderOptimizer.h"
-
-#include "BenchGame.h"
 
 #include <benchmark/benchmark.h>
 #include <memory>
@@ -44,8 +43,8 @@ struct World
 
     World()
     {
-        g_Game           = &game;
-        g_pRenderManager = &renderManager;
+        g_Game                        = &game;
+        g_pRenderManager              = &renderManager;
         octree.m_RootBounds.m_Min     = vector3(0, 0, 0);
         octree.m_RootBounds.m_Max     = vector3(kWorld, 50, kWorld);
         level.m_pWorldCollisionOctree = &octree;
@@ -61,7 +60,7 @@ struct World
             p.m_Matrix.SetTranslation(vector3(at(rng), unit(rng) * 5.0f, at(rng)));
             if (unit(rng) < 0.1f)
             {
-                const float normal           = 20.0f + 80.0f * unit(rng);
+                const float normal             = 20.0f + 80.0f * unit(rng);
                 p.m_NormalDrawDistanceSquared  = normal * normal;
                 p.m_MaximumDrawDistanceSquared = (normal + 50.0f) * (normal + 50.0f);
             }
@@ -99,7 +98,7 @@ World& TheWorld()
 
 void RenderPropsGrids(benchmark::State& state)
 {
-    World& w = TheWorld();
+    World& w       = TheWorld();
     w.mesh.m_Draws = 0;
     for (auto _ : state)
         for (CCamera* c : w.cameras)
@@ -110,12 +109,12 @@ void RenderPropsGrids(benchmark::State& state)
 
 void RenderPropsEveryProp(benchmark::State& state)
 {
-    World& w = TheWorld();
+    World& w       = TheWorld();
     w.mesh.m_Draws = 0;
     for (auto _ : state)
         for (CCamera* c : w.cameras)
         {
-            const vector3& eye = c->m_Position;
+            const vector3& eye  = c->m_Position;
             const vector3& look = c->m_ViewDirection;
             for (const auto& p : w.props)
             {

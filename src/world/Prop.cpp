@@ -19,11 +19,11 @@ const CProp::dynamic_cast_info_type CProp::m_dynamic_cast_info   = {nullptr};
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
-const CProperty CProp::m_MemberProperties[] = {
-    {"p_nd", CProperty::TYPE_FLOAT, int(offsetof(CProp, m_ParsedNormal)), nullptr},
-    {"p_md", CProperty::TYPE_FLOAT, int(offsetof(CProp, m_ParsedMaximum)), nullptr},
-    {"p_fl", CProperty::TYPE_U8, int(offsetof(CProp, m_Flags)), nullptr},
-    {nullptr, 0, 0, nullptr},
+const CProperty        CProp::m_MemberProperties[] = {
+           {"p_nd", CProperty::TYPE_FLOAT, int(offsetof(CProp, m_ParsedNormal)), nullptr},
+           {"p_md", CProperty::TYPE_FLOAT, int(offsetof(CProp, m_ParsedMaximum)), nullptr},
+           {"p_fl", CProperty::TYPE_U8, int(offsetof(CProp, m_Flags)), nullptr},
+           {nullptr, 0, 0, nullptr},
 };
 #pragma GCC diagnostic pop
 

@@ -31,7 +31,7 @@ void CSquareRenderGrid::RenderProps(CCamera& camera) const
 {
     const vector3& eye  = camera.m_Position;
     const vector3& look = camera.m_ViewDirection;
-    const int      c    = Column(eye.x), r = Row(eye.z);
+    const int      c = Column(eye.x), r = Row(eye.z);
     const int      c0 = std::max(c - 1, 0), c1 = std::min(c + 1, m_Columns - 1);
     const int      r0 = std::max(r - 1, 0), r1 = std::min(r + 1, m_Rows - 1);
     for (int row = r0; row <= r1; ++row)
@@ -39,10 +39,10 @@ void CSquareRenderGrid::RenderProps(CCamera& camera) const
             for (const CProp* p = m_pSquares[column + m_Columns * row].m_pFirst; p; p = p->m_pNext)
             {
                 DebugEventCounters::PropRenderChecks.Add();
-                const float    reach = p->m_MaximumDrawDistanceSquared;
-                const float(&at)[4]  = p->m_Matrix.m[3];
+                const float reach   = p->m_MaximumDrawDistanceSquared;
+                const float(&at)[4] = p->m_Matrix.m[3];
                 const vector3 d(eye.x - at[0], eye.y - at[1], eye.z - at[2]);
-                float          d2 = d.x * d.x;
+                float         d2 = d.x * d.x;
                 if (!(d2 < reach))
                     continue;
                 d2 += d.z * d.z;

@@ -52,7 +52,7 @@ class Props : public ::testing::Test
 protected:
     Props()
     {
-        game.m_pSettings                    = new CGameSettings;
+        game.m_pSettings                     = new CGameSettings;
         game.m_pSettings->m_PropDistances[0] = 10.0f;
         game.m_pSettings->m_PropDistances[1] = 40.0f;
         type.m_BoundingRadius                = 2.0f;
@@ -105,15 +105,15 @@ TEST_F(Props, DrawDistancesComeFromTheGameAndTheProperties)
         const char* text;
         float       normal2, maximum2;
     } cases[] = {
-        {"", 100.0f, 1600.0f},                         // the game's defaults
-        {"*p_nd = 0\n*p_md = 0", 100.0f, 1600.0f},     // 0 takes the default
-        {"*p_nd = 20", 400.0f, 1600.0f},               //
-        {"*p_nd = 50", 2500.0f, 2500.0f},              // the maximum follows the normal up
-        {"*p_md = 5", 100.0f, 100.0f},                 // a maximum below the normal is raised
-        {"*p_md = 5\n*p_nd = 3", 9.0f, 100.0f},        // but never lowered again
-        {"*p_nd = -1", kInf, kInf},                    // never fades
-        {"*p_md = -1", 100.0f, kInf},                  // never vanishes
-        {"*p_md = 30\n*p_fl = 7", 100.0f, 900.0f},     // any member property re-checks
+        {"", 100.0f, 1600.0f},                     // the game's defaults
+        {"*p_nd = 0\n*p_md = 0", 100.0f, 1600.0f}, // 0 takes the default
+        {"*p_nd = 20", 400.0f, 1600.0f},           //
+        {"*p_nd = 50", 2500.0f, 2500.0f},          // the maximum follows the normal up
+        {"*p_md = 5", 100.0f, 100.0f},             // a maximum below the normal is raised
+        {"*p_md = 5\n*p_nd = 3", 9.0f, 100.0f},    // but never lowered again
+        {"*p_nd = -1", kInf, kInf},                // never fades
+        {"*p_md = -1", 100.0f, kInf},              // never vanishes
+        {"*p_md = 30\n*p_fl = 7", 100.0f, 900.0f}, // any member property re-checks
     };
     for (const auto& c : cases)
     {
@@ -157,12 +157,12 @@ TEST_F(Props, FadeIsLinearInSquaredDistanceAndRestoresTheAlpha)
         float distance2;
         float alpha; // negative: not drawn
     } cases[] = {
-        {50.0f, a0},                   // inside the normal distance
-        {100.0f, a0},                  // exactly at it
-        {850.0f, 0.5f * a0},           // half way in squared distance
-        {1300.0f, 0.2f * a0},          //
+        {50.0f, a0},                    // inside the normal distance
+        {100.0f, a0},                   // exactly at it
+        {850.0f, 0.5f * a0},            // half way in squared distance
+        {1300.0f, 0.2f * a0},           //
         {1594.0f, a0 * 6.0f / 1500.0f}, // the last that draws: fade just above 1/256
-        {1595.0f, -1.0f},              // fade below 1/256
+        {1595.0f, -1.0f},               // fade below 1/256
     };
     for (const auto& c : cases)
     {
@@ -280,7 +280,7 @@ TEST_F(PropGrids, PlacementChoosesTheGridByMaximumDistance)
     const CProp* never    = Placed("*Pos = { 5000, 0, -5 }\n*p_md = -1");
     const auto&  grids    = optimizer.Grids()->m_Grids;
     auto         level    = [](const CProp* p) { return CRenderOptimizer::HandleValue(p->m_RenderGridHandle) >> 24; };
-    auto         square   = [](const CProp* p) { return CRenderOptimizer::HandleValue(p->m_RenderGridHandle) & 0xFFFFFF; };
+    auto square = [](const CProp* p) { return CRenderOptimizer::HandleValue(p->m_RenderGridHandle) & 0xFFFFFF; };
     EXPECT_EQ(level(nearProp), 1u);
     EXPECT_EQ(square(nearProp), unsigned(grids[0]->SquareIndex(vector3(100, 0, 100))));
     EXPECT_EQ(level(farProp), 2u);
