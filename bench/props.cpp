@@ -3,6 +3,7 @@
 // most props with the game's default distances (15 and 25), a tenth with
 // their own up to 150. Drawing goes to a mesh that only counts.
 #include "BenchGame.h"
+#include "actors/ActorTypeInfo.h"
 #include "cameras/Camera.h"
 #include "collision/octree/CollisionOctree.h"
 #include "game/level/Level.h"
