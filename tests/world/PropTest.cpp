@@ -279,13 +279,13 @@ TEST_F(PropGrids, PlacementChoosesTheGridByMaximumDistance)
     const CProp* farProp  = Placed("*Pos = { 100, 0, 100 }\n*p_md = 17");
     const CProp* never    = Placed("*Pos = { 5000, 0, -5 }\n*p_md = -1");
     const auto&  grids    = optimizer.Grids()->m_Grids;
-    auto         level    = [](const CProp* p) { return CRenderOptimizer::HandleValue(p->m_RenderGridHandle) >> 24; };
+    auto         gridOf   = [](const CProp* p) { return CRenderOptimizer::HandleValue(p->m_RenderGridHandle) >> 24; };
     auto square = [](const CProp* p) { return CRenderOptimizer::HandleValue(p->m_RenderGridHandle) & 0xFFFFFF; };
-    EXPECT_EQ(level(nearProp), 1u);
+    EXPECT_EQ(gridOf(nearProp), 1u);
     EXPECT_EQ(square(nearProp), unsigned(grids[0]->SquareIndex(vector3(100, 0, 100))));
-    EXPECT_EQ(level(farProp), 2u);
+    EXPECT_EQ(gridOf(farProp), 2u);
     // Beyond every grid: the last, its position clamped into the world.
-    EXPECT_EQ(level(never), unsigned(grids.size()));
+    EXPECT_EQ(gridOf(never), unsigned(grids.size()));
     EXPECT_EQ(square(never), 0u);
     // Removal unlinks and clears; without a level nothing is placed.
     CProp* p = props[0].get();
@@ -295,6 +295,10 @@ TEST_F(PropGrids, PlacementChoosesTheGridByMaximumDistance)
     CRenderOptimizer unset;
     unset.AddProp(*p, p->m_RenderGridHandle);
     EXPECT_EQ(p->m_RenderGridHandle, nullptr);
+    // Rebuilt grids leave no prop naming a freed square.
+    optimizer.Setup(&level);
+    EXPECT_EQ(farProp->m_RenderGridHandle, nullptr);
+    EXPECT_EQ(never->m_RenderGridHandle, nullptr);
 }
 
 TEST_F(PropGrids, PropPassTestsDistanceStrictlyAndSkipsPropsBehindTheCamera)
