@@ -55,7 +55,7 @@ int CActor::SetAnimation(int index, float startTime, Anim::ePlayMode mode, CMesh
         if (f & kRotationFlags)
             m_StateFlags |= kDrivesRotation;
     }
-    else if (mesh->m_Type == CMesh::TYPE_ROOTED)
+    else if (mesh->m_Type == CMesh::TYPE_STATIC)
     {
         root = kWholeRootMotion;
         m_StateFlags |= kDrivesTranslation | kDrivesRotation;
@@ -105,7 +105,7 @@ void CActor::HandleRootTranslate(const vector3& t) { m_Movement += WorldDirectio
 int CActor::AnimationLoopNumber() const
 {
     const CMesh* mesh = m_pGeometry ? m_pGeometry->m_pMesh : nullptr;
-    if (!mesh || mesh->m_Type != CMesh::TYPE_SKINNED)
+    if (!mesh || mesh->m_Type != CMesh::TYPE_DYNAMIC)
         return 0;
     int n = mesh->GetAnimLoopCount() + 1;
     return n > 0 ? n : 0;

@@ -6,6 +6,7 @@
 #include "base/x_stdio.h"
 #include "collision/CollisionGeometry.h"
 #include "collision/parts/OctreeCollisionPart.h"
+#include "game/GameServices.h"
 #include "render/Geometry.h"
 
 namespace
@@ -39,6 +40,8 @@ void CActor::LoadGeometry(const char* fileName, int waitForLoad)
     // but not for ever: a load that never ends must not stall the level.
     for (int tries = 0; waitForLoad && !ResourcesAreLoaded() && tries < kMostGeometryWaits; ++tries)
         _STDIO_Synchronize();
+    if (waitForLoad && !ResourcesAreLoaded())
+        GameServices::LogWarning("Gave up waiting for the geometry '%s' to load\n", fileName);
 }
 
 void CActor::UnloadGeometry()

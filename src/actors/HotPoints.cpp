@@ -114,7 +114,7 @@ namespace
 bool FollowsBone(const CActor& actor, const CHotPoint& hp)
 {
     const CMesh* mesh = actor.m_pGeometry ? actor.m_pGeometry->m_pMesh : nullptr;
-    return mesh && hp.m_Bone >= 0 && mesh->m_Type == CMesh::TYPE_SKINNED &&
+    return mesh && hp.m_Bone >= 0 && mesh->m_Type == CMesh::TYPE_DYNAMIC &&
            !(actor.m_PublicSettings & (CActor::PUBLIC_HIDDEN | CActor::PUBLIC_NEVER_UPDATES));
 }
 

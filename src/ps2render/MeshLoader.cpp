@@ -2,41 +2,73 @@
 
 #include "base/Iff.h"
 #include "data/resources/EngineResources.h"
+#include "ps2render/DynamicMesh.h"
 #include "ps2render/DynamicMeshResource.h"
+#include "ps2render/StaticMesh.h"
 #include "ps2render/StaticMeshResource.h"
 #include "render/WaterMeshBase.h"
 
 #include <new>
 
-CMemoryManager* CMeshLoader::m_MemoryManager = nullptr;
-bool            CMeshLoader::m_Installed     = false;
+CMemoryManager*     CMeshLoader::m_MemoryManager = nullptr;
+bool                CMeshLoader::m_Installed     = false;
+std::vector<CMesh*> CMeshLoader::m_meshesToDelete;
 
-void CMeshLoader::Install() { m_Installed = true; }
+void CMeshLoader::Install()
+{
+    m_Installed = true;
+    m_meshesToDelete.reserve(32);
+}
+
+void CMeshLoader::Service()
+{
+    while (!m_meshesToDelete.empty())
+    {
+        CMesh* mesh = m_meshesToDelete.back();
+        m_meshesToDelete.pop_back();
+        delete mesh;
+    }
+}
+
+void CMeshLoader::Unload(CMesh* mesh) { m_meshesToDelete.push_back(mesh); }
 
 CMesh* CMeshLoader::CreateWater() { return new (std::nothrow) CWaterMeshBase; }
 
-// Stand-in until the renderer draws from another thread: meshes are deleted at once.
-void CMeshLoader::Unload(CMesh* mesh) { delete mesh; }
-
-CMeshResource* CMeshLoader::LoadResource(Iff* iff, int, signed char, unsigned int* size)
+CMesh* CMeshLoader::CreateFromResource(CMeshResource* resource, int option)
 {
-    u32 type = 0;
-    if (iff && iff->seekChunk("TYPE", 0))
+    if (!resource)
+        return nullptr;
+    switch (resource->m_MeshType)
+    {
+    case 1:
+        return new (std::nothrow) CStaticMesh(resource, option);
+    case 2:
+        return new (std::nothrow) CDynamicMesh(resource);
+    default:
+        return nullptr;
+    }
+}
+
+CMeshResource* CMeshLoader::LoadResource(Iff* iff, int meshOption, signed char byteOption, unsigned int* size)
+{
+    s32 type = -1;
+    if (iff && iff->seekChunk("TYPE", 1))
     {
         iff->readMisc(type);
         iff->exitChunk();
     }
     if (size)
         *size = 0;
-    if (!g_pEngineResourceManager)
+    if (!g_pEngineResourceManager || (type != 1 && type != 2))
         return nullptr;
-    const t_MeshResHandle h    = type ? g_pEngineResourceManager->AllocDynamicMeshResource()
-                                      : g_pEngineResourceManager->AllocStaticMeshResource();
+    const t_MeshResHandle h    = type == 2 ? g_pEngineResourceManager->AllocDynamicMeshResource()
+                                           : g_pEngineResourceManager->AllocStaticMeshResource();
     CMeshResource*        mesh = (CMeshResource*)g_pEngineResourceManager->GetMeshResourcePtr(h);
     if (!mesh)
         return nullptr;
+    mesh->Load(iff, meshOption, byteOption);
+    mesh->m_MeshType = type;
     if (size)
-        *size = type ? sizeof(CDynamicMeshResource) : sizeof(CStaticMeshResource);
-    mesh->FinishLoading();
+        *size = type == 2 ? sizeof(CDynamicMeshResource) : sizeof(CStaticMeshResource);
     return mesh;
 }

@@ -1,10 +1,9 @@
 // The mesh loader: reads MESH forms into mesh resources built in the
-// geometry memory.
-// Stand-in until the renderer proper: the least the resource layer needs, a
-// MESH form's chunk "TYPE" (first word 0 for a static mesh, anything else for
-// a dynamic one), and meshes that are complete when read, so their ready
-// callback runs as soon as it is set.
+// geometry memory, makes mesh instances from them, and destroys thrown-away
+// instances at a safe point of the frame (its Service).
 #pragma once
+
+#include <vector>
 
 class CMemoryManager;
 class CMesh;
@@ -14,18 +13,23 @@ class Iff;
 class CMeshLoader
 {
 public:
+    // Makes room for 32 queued meshes.
     static void Install();
-    // Stand-in until meshes load in the background: there is no queued mesh
-    // work to advance.
-    static void Service() {}
-    // Reads the MESH form the reader is in; the mesh's size through SIZE.
-    // Null when no memory could be found for it.
+    // Destroys the queued meshes, newest first.
+    static void Service();
+    // Reads the MESH form the reader is in: its chunk "TYPE" (1 static, 2
+    // dynamic) picks the resource, which reads the rest. Null (and a size of
+    // 0) for another type or when no memory could be found for it.
     static CMeshResource* LoadResource(Iff* iff, int meshOption, signed char byteOption, unsigned int* size);
+    // An instance of the resource's type (1 static, 2 dynamic); null for
+    // another type or a null resource.
+    static CMesh* CreateFromResource(CMeshResource* resource, int option);
     // A new water mesh (type 3); null when none could be made.
     static CMesh* CreateWater();
-    // Releases a mesh the loader made.
+    // Queues the mesh for the next Service; it stays valid until then.
     static void Unload(CMesh* mesh);
 
-    static CMemoryManager* m_MemoryManager;
-    static bool            m_Installed;
+    static CMemoryManager*     m_MemoryManager;
+    static bool                m_Installed;
+    static std::vector<CMesh*> m_meshesToDelete;
 };

@@ -117,7 +117,7 @@ void CBaseTexture::FrameLoaded(int frame)
     {
         CMeshResource* owner = m_pMeshResource;
         m_pMeshResource      = nullptr;
-        owner->LoadedAMeshResourceTexture();
+        owner->LoadedATexture();
     }
 }
 

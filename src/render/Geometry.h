@@ -1,11 +1,11 @@
-// An actor's geometry: its mesh, the animation streams its type names and,
-// when the geometry file has one, a static collision octree. The file's
-// bundle comes from the geometry resource manager (read whole when the
-// geometry is made); its owner is told when the bundle is there and when
-// everything is loaded, also when the file could not be read. Without a
-// geometry manager a new geometry counts as loaded at once.
-// Stand-in until the renderer makes mesh instances from the bundle: meshes are
-// given with ReplaceMesh.
+// The visual geometry of one user (an actor, a particle mesh, a rules
+// object): a reference to the shared bundle of one geometry file, its own
+// mesh instance made once the bundle is loaded, and the animation streams its
+// owner names. The owner hears, in order, that the mesh exists, that its
+// animations are loaded (only with streams) and that everything is loaded
+// (always, also when the file could not be read). Per frame it forwards the
+// update, the drawing and the bone calls to the mesh. Without a geometry
+// manager a new geometry counts as loaded at once.
 #pragma once
 
 #include "animation/Anim.h"
@@ -21,16 +21,17 @@
 class CActor;
 class CCollisionOctree;
 
-// One animation request handed to the geometry.
+// One animation request handed to the geometry and its mesh.
 struct CAnimData
 {
     int               m_Animation = -1;
     Anim::ePlayMode   m_PlayMode  = Anim::PLAY_ONCE;
     u32               m_RootFlags = 0; // which root motion the animation drives
-    float             m_StartTime = 0.0f;
+    float             m_Speed     = 1.0f;
     CMesh::eBlendType m_BlendType = CMesh::BLEND_NONE;
     float             m_BlendTime = 0.0f;
-    u32               m_Flags     = 0; // the transition's flags
+    u32               m_Flags     = 0;    // bit 0 waits for the running animation's end, bit 1 keeps the relative time
+    float             m_StartTime = 0.0f; // where the actor asked the animation to start
 };
 
 // The animation and morph file of one animation of an actor type.
@@ -44,57 +45,85 @@ typedef std::vector<CAnimationStreamFileNames> CStreamFileNamesList;
 class CGeometry
 {
 public:
-    CGeometry(CActor* owner, const char* fileName, const CStreamFileNamesList* animationFiles, int loadCollision);
+    // The general form: the file, whether to load it now, the mesh-option
+    // byte, whether to load its collision, and the stream list (not owned).
+    CGeometry(const char* fileName, int loadNow, signed char meshOption, int loadCollision,
+              const CStreamFileNamesList* streams);
+    // An actor's geometry.
+    CGeometry(CActor* owner, const char* fileName, const CStreamFileNamesList* streams, int loadCollision);
+    // The mesh goes to the mesh loader, which deletes it on its next service.
     virtual ~CGeometry();
     CGeometry(const CGeometry&)            = delete;
     CGeometry& operator=(const CGeometry&) = delete;
 
-    // Hands the request to the mesh, or keeps it for the mesh to come.
-    virtual void SetAnimation(const CAnimData& data);
+    // The virtual operations, in slot order: forwarded to the mesh (nothing,
+    // or false, without one).
+    virtual void Update(float dt);
     virtual void Update(float dt, float* previousTime, float* currentTime);
     virtual void Render(const matrix4* localToWorld);
+    virtual void GetHotPoint(int index, matrix4& m) const;
+    virtual void GetCollisionHotPoint(int index, matrix4& m) const;
+    virtual void GetBindMatrix(int bone, matrix4& m) const;
+    virtual void GetBoneMatrixAtGivenTime(matrix4& m, int bone, float time, int animation) const;
+    virtual void InitializeBoneOverrideTable() const;
+    virtual void InitializeBoneOverride(int bone, CMesh::BoneOverrideCallback callback, void* user, int mode) const;
+    virtual void DeactivateOverrideBone(int bone) const;
+    virtual void ActivateOverrideBone(int bone) const;
+    virtual int  IsOverrideBoneActive(int bone) const;
+    virtual void SetSkeletonOveride(void* user, CMesh::PoseOverrideCallback callback);
+    virtual void SetSkeletonOveride(void* user, CMesh::MatrixOverrideCallback callback);
+    virtual void ActivateSkeletonOveride(int active);
+    virtual int  IsSkeletonOverrideActive() const;
 
-    // Takes the mesh (deleting the one it had) and gives it a kept request.
-    void  ReplaceMesh(CMesh* mesh);
-    void  SetAnimationMultiplier(float m, int which);
+    // Fields 1, 2 and 6 to 10 to their first values.
+    void Initialize();
+    // Hands the request to the mesh, or keeps a copy (replacing an earlier
+    // one) for when everything is loaded; with the reset flag the
+    // multiplier goes back to 1.0.
+    void SetAnimation(const CAnimData& data);
+    void ForceMaterial(int material);
+    // The larger of m and 0.0, and the reset flag.
+    void  SetAnimationMultiplier(float m, int reset);
     float AnimationMultiplier() const { return m_AnimationMultiplier; }
-    void  GetHotPoint(int index, matrix4& m) const
-    {
-        if (m_pMesh)
-            m_pMesh->GetHotPoint(index, m);
-    }
-    void GetCollisionHotPoint(int index, matrix4& m) const
-    {
-        if (m_pMesh)
-            m_pMesh->GetCollisionHotPoint(index, m);
-    }
+    // Takes the pointer only: the caller owns the exchange of meshes.
+    void ReplaceMesh(CMesh* mesh) { m_pMesh = mesh; }
 
-    // Bytes of the geometry's mesh, textures and animations.
-    // Stand-in until mesh files are read: answers 0.
-    u32 GetMeshSize() const { return m_MeshBytes; }
-    u32 GetTextureSize() const { return m_TextureBytes; }
-    u32 GetAnimationSize() const { return m_AnimationBytes; }
+    // Bytes of the geometry's mesh file, textures and animations; 0 until
+    // everything is loaded. Virtual beyond the table so that a report can be
+    // tested on sizes of its own.
+    virtual u32 GetMeshSize() const;
+    virtual u32 GetTextureSize() const;
+    virtual u32 GetAnimationSize() const;
+    void        AddUniqueResourcesToList(std::vector<TResourceHandle<CGeometryResources>>& list) const;
+    void        AddUniqueResourcesToList(std::vector<t_AnimResHandle>& list) const;
+    void        AddUniqueResourcesToList(std::vector<t_TextureResHandle>& list) const;
 
     // The geometry manager's ready callback; the argument is the geometry.
     static void LoadIsDoneCallback(void* geometry);
+    // The mesh's animations have loaded after LoadStreams returned.
+    static void MeshAnimationsLoaded(void* geometry);
+    void        LoadFinished();
+    void        AnimationsLoadedCallback();
+    void        AllResourcesAreLoaded();
 
-    CMesh*                              m_pMesh = nullptr; // first
+    CMesh*                              m_pMesh          = nullptr; // first
+    int                                 m_ForcedMaterial = -1;
     TResourceHandle<CGeometryResources> m_Resources;
-    const CCollisionOctree*             m_pCollisionOctree = nullptr;
-    int                                 m_Loaded           = 0;
-    CActor*                             m_pOwner;
-    x_std::string                       m_FileName;
-    CStreamFileNamesList                m_AnimationFiles;
-    CAnimData                           m_PendingAnimation;
-    int                                 m_HasPendingAnimation = 0;
+    const CStreamFileNamesList*         m_pStreams            = nullptr;
+    CActor*                             m_pOwner              = nullptr;
     float                               m_AnimationMultiplier = 1.0f;
-    int                                 m_MultiplierWhich     = 0;
-    float                               m_AnimationTime       = 0.0f;
-    u32                                 m_MeshBytes           = 0;
-    u32                                 m_TextureBytes        = 0;
-    u32                                 m_AnimationBytes      = 0;
+    int                                 m_ResetMultiplier     = 1;
+    int                                 m_Loaded              = 0; // all resources loaded
+    CAnimData*                          m_pPendingAnimation   = nullptr;
+    void (*m_pCompletion)(void*)                              = nullptr;
+    void* m_pCompletionArgument                               = nullptr;
+
+    // The bundle's octree, alive while the handle is held.
+    const CCollisionOctree* m_pCollisionOctree = nullptr;
+    x_std::string           m_FileName;
+    // Set while the mesh's streams are still loading.
+    int m_WaitingForAnimations = 0;
 
 private:
-    void LoadFinished();
-    void AllResourcesAreLoaded();
+    void Construct(const char* fileName, int loadNow, signed char meshOption, int loadCollision);
 };

@@ -2,6 +2,8 @@
 
 #include "animation/Skeleton.h"
 #include "collision/octree/CollisionOctree.h"
+#include "ps2render/MeshLoader.h"
+#include "render/Mesh.h"
 #include "render/MeshResource.h"
 #include "render/SplittingPlanes.h"
 
@@ -18,4 +20,23 @@ CGeometryResources::~CGeometryResources()
     m_pSplittingPlanes = nullptr;
     m_pSkeleton        = nullptr;
     m_MeshCount        = 0;
+}
+
+CMesh* CGeometryResources::CreateObject()
+{
+    CMeshResource* first = m_pMeshes ? m_pMeshes[0] : nullptr;
+    CMesh*         root  = CMeshLoader::CreateFromResource(first, 0);
+    if (!root || m_MeshCount < 2)
+        return root;
+    // The loader refuses more meshes than this; a count made by hand is cut.
+    const int count = m_MeshCount < MAX_MESHES ? m_MeshCount : (int)MAX_MESHES;
+    CMesh*    meshes[MAX_MESHES];
+    for (int i = 0; i < count; ++i)
+        meshes[i] = CMeshLoader::CreateFromResource(m_pMeshes[i] ? m_pMeshes[i] : first, 0);
+    root->InitMeshHierarchy(m_pSkeleton, meshes, count);
+    // Instances beyond the skeleton's bones have no place in the hierarchy.
+    const int bones = root->m_pHierarchy ? root->m_pHierarchy->m_ChildCount : 0;
+    for (int i = bones; i < count; ++i)
+        CMeshLoader::Unload(meshes[i]);
+    return root;
 }

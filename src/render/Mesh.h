@@ -1,19 +1,29 @@
-// The mesh as the actor framework sees it: the texture-set description that
-// actor types fill, and the operations an actor calls on the mesh it draws and
-// animates.
-// Stand-in until the renderer's mesh kinds: the base mesh draws nothing, plays
-// nothing and ignores hot points.
+// The base of every drawable mesh instance: its animation lists (one index
+// space over the animation list then the cinema list), copies of the
+// resource's material timers, a forced material and a single-material
+// substitution table, alternative texture sets, bounds, shadow type and an
+// optional hierarchy of child meshes bound to a skeleton's bones. The
+// renderer's mesh kinds derive from it and draw.
 #pragma once
 
 #include "animation/Anim.h"
 #include "base/x_math.h"
 #include "base/x_string.h"
 #include "base/x_types.h"
+#include "data/resources/EngineResources.h"
 
 #include <vector>
 
 struct CAnimData;
 struct CHotPointResource;
+class CAnimTimer;
+class CMeshResource;
+struct CLoadedAnim;
+struct CLoadedMorph;
+namespace Anim
+{
+class CSkeleton;
+}
 
 // A request to play one morph of the mesh's morph expressions: it ramps in,
 // holds and ramps out over the three times (seconds).
@@ -39,9 +49,9 @@ public:
     // m_Type: the kind of mesh resource it was made from.
     enum
     {
-        TYPE_STATIC  = 0,
-        TYPE_ROOTED  = 1, // animated with root motion taken whole
-        TYPE_SKINNED = 2, // dynamic: hot points follow its bones
+        TYPE_NONE    = 0, // made without a resource
+        TYPE_STATIC  = 1, // rigid, root motion taken whole
+        TYPE_DYNAMIC = 2, // skinned: hot points follow its bones
         TYPE_WATER   = 3,
     };
 
@@ -53,63 +63,225 @@ public:
 
     struct CTextureSetStageInfo
     {
-        std::vector<u8> m_Stages;
+        std::vector<u8> m_Stages; // per texture of the material: an index into a set's file names
     };
 
     struct CTextureSetInfo
     {
         std::vector<CTextureSetSubInfo>   m_Sets;
-        std::vector<CTextureSetStageInfo> m_Stages;
+        std::vector<CTextureSetStageInfo> m_Stages; // one per material
         u8                                m_SetCount       = 0;
         u8                                m_TexturesPerSet = 0;
         u8                                m_MaterialCount  = 0;
     };
 
-    CMesh() {}
-    virtual ~CMesh() {}
+    struct CMeshFace
+    {
+        vector3 m_Corners[3];
+    };
+
+    // The streams of one list; handles keep their resources referenced.
+    class CAnimations
+    {
+    public:
+        CAnimations() = default;
+        ~CAnimations();
+        CAnimations(const CAnimations&)            = delete;
+        CAnimations& operator=(const CAnimations&) = delete;
+
+        void Initialize();
+        // Requests every named stream (and morph); 1.
+        int  Load(const std::vector<x_std::string>& names, const std::vector<x_std::string>& morphNames, CMesh* mesh);
+        int  AllAnimationsLoaded() const;
+        void AddUniqueResourcesToList(std::vector<t_AnimResHandle>& list) const;
+        int  GetSize() const;
+        // The stream of entry i, null when i names none or it is not loaded.
+        const Anim::CSkeletonStream* Stream(int i) const;
+
+        std::vector<t_AnimResHandle>  m_Handles;
+        std::vector<t_MorphResHandle> m_MorphHandles;
+        std::vector<s16>              m_MorphIndex;
+        s32                           m_Count = 0;
+    };
+
+    struct CHierarchy
+    {
+        Anim::CSkeleton* m_pSkeleton  = nullptr;
+        s32              m_ChildCount = 0; // the skeleton's bone count
+        CMesh**          m_pChildren  = nullptr;
+    };
+
+    struct CMaterialSubstitution
+    {
+        s32   m_Source      = -1; // global material index, -1 free
+        s32   m_Replacement = -1;
+        void* m_pGroup      = nullptr; // the replacement's render group
+    };
+
+    struct CTextureSetMaterial
+    {
+        s32   m_Source   = -1;
+        s32   m_Material = -1;
+        void* m_pGroup   = nullptr;
+    };
+
+    typedef const matrix4& (*BoneOverrideCallback)(const matrix4*, const matrix4*, const vector3&, int, void*);
+    typedef void (*PoseOverrideCallback)(void*, Anim::CEvaluatedStream*);
+    typedef void (*MatrixOverrideCallback)(void*, matrix4*);
+
+    CMesh();
+    explicit CMesh(CMeshResource* resource);
     CMesh(const CMesh&)            = delete;
     CMesh& operator=(const CMesh&) = delete;
 
-    virtual void Render(const matrix4*) {}
-    virtual void SetAnimation(const CAnimData&) {}
-    virtual int  GetCurrentAnimation() const { return -1; }
-    virtual int  GetCurrentAnimationPlayMode() const { return Anim::PLAY_ONCE; }
-    virtual bool GetAnimReachedEnd() const { return false; }
-    virtual int  GetAnimLoopCount() const { return 0; }
-    virtual int  GetNumberofLODs() const { return 0; }
-    virtual void SetBounds(const vector3*) {}
-    virtual void SetMaterialVisibility(int, float) {}
-    virtual int  GetLocalMaterialIndexByName(const char*) const { return -1; }
+    // The virtual operations, in slot order.
+    virtual ~CMesh();
+    virtual void             Update(float dt, float* previousTime, float* currentTime);
+    virtual void             Render(const matrix4*) = 0;
+    virtual void             RenderHierarchy(const matrix4* m);
+    virtual Anim::CSkeleton* GetSkeletonPtr() const { return nullptr; }
+    virtual int              HasGeometry() const { return 0; }
+    virtual int              GetFace(int, CMeshFace& face) const;
+    virtual int              GetMaterialCount() const { return 0; }
     // The global index of the mesh's material n; negative when none.
-    virtual int  GetMaterial(int) const { return -1; }
-    virtual void SetMaterialPlayAndHoldAtFrame(int, int) {}
-    // -1 when the morph cannot be played.
-    virtual int  SetMorphLayerAnimation(const CMorphExpressionData&) { return -1; }
-    virtual void LoadMorphExpressionStreams(const std::vector<const char*>&) {}
-    // Frames per second of a morph expression's stream.
-    virtual int GetMorphSampleRate(int) const { return 30; }
-    // Animated materials by local index: a negative index or a material
-    // without an animation is ignored (and has rate 0).
-    virtual void  SetMaterialPlaybackRate(int, float) {}
-    virtual float GetMaterialPlaybackRate(int) const { return 0.0f; }
-    virtual void  SelectTextureSet(int) {}
+    virtual int   GetMaterial(int) const { return -1; }
+    virtual int   GetTriangleCount() const { return 0; }
+    virtual int   GetGlobalMaterialIndex(int) const { return -1; }
+    virtual void  ShowSubspaces(int, const int*) {}
+    virtual void  HideSubspaces(int, const int*) {}
+    virtual void  SetMaterialVisibility(int, float) {}
+    virtual int   GetLocalMaterialIndexByName(const char*) const { return -1; }
+    virtual int   GetNRenderTargetMaterials() { return 0; }
+    virtual int   GetRenderTargetMaterialN(int) { return 0; }
+    virtual void  SetMaterialNToRenderTargetAtN(int, int) {}
+    virtual void  SetAnimation(const CAnimData& data);
+    virtual void  SetAnimation(const std::vector<CAnimData>&) {}
+    virtual void  SetAnimationPair(const CAnimData&, const CAnimData&) {}
+    virtual void  SetAnimationPairDelta(float) {}
+    virtual int   GetCurrentAnimation() const { return -1; }
+    virtual float GetCurrentAnimationDuration() const { return -1.0f; }
+    virtual int   GetCurrentAnimationPlayMode() const { return 0; }
+    virtual float GetCurrentAnimationTime() const { return -1.0f; }
+    virtual void  SetCurrentAnimationTime(float) {}
+    virtual void  SetAnimationSpeedScaler(float) {}
+    virtual int   LoadStreams(const std::vector<x_std::string>& names, const std::vector<x_std::string>& morphNames);
     virtual void  SetHotPoints(const CHotPointResource*, int, int) {}
     // The hot point's matrix in mesh space at the current pose; the base
     // mesh leaves m as it is.
     virtual void GetHotPoint(int, matrix4&) const {}
     virtual void GetCollisionHotPoint(int, matrix4&) const {}
-    // The root motion of the last animation step; the base mesh has none and
-    // leaves the arguments as they are.
-    virtual void GetRelativeRootTranslate(vector3&) const {}
-    virtual void GetRelativeRootRotate(quaternion&) const {}
+    virtual void GetBindMatrix(int, matrix4&) const {}
+    virtual void GetBoneMatrixAtGivenTime(matrix4&, int, float, int) const {}
+    virtual bool GetAnimReachedEnd() const { return false; }
+    virtual bool GetAnimLooped() const { return false; }
+    virtual void LoadMorphStreams(const std::vector<x_std::string>&) {}
+    virtual void LoadMorphExpressionStreams(const std::vector<const char*>&) {}
+    // -1 when the morph cannot be played.
+    virtual int SetMorphLayerAnimation(const CMorphExpressionData&) { return -1; }
+    // Frames per second of a morph expression's stream.
+    virtual int  GetMorphSampleRate(int) const { return 30; }
+    virtual void GetAbsoluteRootTranslate(vector3& t) const { t = vector3(0.0f, 0.0f, 0.0f); }
+    virtual void GetRelativeRootTranslate(vector3& t) const { t = vector3(0.0f, 0.0f, 0.0f); }
+    virtual void GetAbsoluteRootRotate(quaternion& q) const { q = quaternion(0.0f, 0.0f, 0.0f, 1.0f); }
+    virtual void GetRelativeRootRotate(quaternion& q) const { q = quaternion(0.0f, 0.0f, 0.0f, 1.0f); }
+    virtual int  GetNumberofLODs() const { return 0; }
+    virtual void InitializeBoneOverrideTable() const {}
+    virtual void InitializeBoneOverride(int, BoneOverrideCallback, void*, int) const {}
+    virtual void DeactivateOverrideBone(int) const {}
+    virtual void ActivateOverrideBone(int) const {}
+    virtual int  IsOverrideBoneActive(int) const { return 1; }
+    virtual void SetSkeletonOveride(void*, PoseOverrideCallback) {}
+    virtual void SetSkeletonOveride(void*, MatrixOverrideCallback) {}
+    virtual void ActivateSkeletonOveride(int) {}
+    virtual int  IsSkeletonOverrideActive() const { return 1; }
+    virtual void ForceMaterial(int material);
+    virtual int  GetMaterial() { return 0; }
+    virtual void SetHairClothFrameOffset(unsigned int) {}
+    // The loops the running animation has made (the skinned mesh counts them).
+    virtual int GetAnimLoopCount() const { return 0; }
+    // Virtual beyond the table, so that a mesh can watch the actor's calls.
+    // Animated materials by local index: an index outside the timers or a
+    // material without a timer is ignored (and has rate 0).
+    virtual void  SetMaterialPlaybackRate(int material, float rate);
+    virtual float GetMaterialPlaybackRate(int material) const;
+    virtual void  SetMaterialPlayAndHoldAtFrame(int material, int frame);
+    // An index at or beyond the set count changes nothing.
+    virtual void SelectTextureSet(int set);
 
-    // The animations of its two animation sets.
-    int AnimationCount() const { return m_AnimationCounts[0] + m_AnimationCounts[1]; }
+    int  LoadCinemaStreams(const x_std::string& name);
+    int  AllAnimationsLoaded() const;
+    void AddUniqueResourcesToList(std::vector<t_AnimResHandle>& list) const;
+    int  GetAnimationSize() const;
+    // 0.0 for an index that names no loaded stream.
+    float        GetAnimationDuration(int index) const;
+    unsigned int GetCurrentAnimationFile() const;
+    void         SetShadowType(int type) { m_ShadowType = type; }
+    int          GetShadowType() const { return m_ShadowType; }
+    void         SetBounds(const vector3* bounds);
+    void         ForceSingleMaterial(int source, int replacement);
+    int          CreateTextureSets(const CTextureSetInfo& info);
+    void         InitMeshHierarchy(Anim::CSkeleton* skeleton, CMesh** meshes, int count);
+    void         KillMeshHierarchy();
 
-    u32   m_Type               = TYPE_STATIC;
-    int   m_AnimationCounts[2] = {0, 0};
-    u32   m_DrawFlag           = 0;
-    float m_CameraDistance     = 0.0f;
+    // The streams of both lists together.
+    int AnimationCount() const;
+    // The stream an index names (animation list, then cinema list); null
+    // when it names none or the stream is not loaded.
+    const Anim::CSkeletonStream* StreamOf(int index) const;
+    // The handle an index names, null when none.
+    const t_AnimResHandle* HandleOf(int index) const;
+
+    static void LoadedMeshAnimation(void* record);
+    static void LoadedMeshMorph(void* record);
+    void        LoadedAnAnimation(const t_AnimResHandle& handle);
+    void        LoadedAMorph(int index);
+
+    f32                      m_Time                    = 0.0f;
+    s32                      m_Type                    = TYPE_NONE;
+    CAnimations*             m_pAnimations             = nullptr;
+    CAnimations*             m_pCinemaAnimations       = nullptr;
+    CHierarchy*              m_pHierarchy              = nullptr;
+    u32                      m_CurrentAnimationNameCRC = 0;
+    vector3                  m_Bounds[3];
+    f32                      m_BoundingRadius   = 0.0f;
+    s32                      m_AnimationsLoaded = 1;
+    s32                      m_ShadowType       = 1;
+    std::vector<CAnimTimer*> m_MaterialTimers;
+    s32                      m_ForcedMaterial = -1;
+    CMaterialSubstitution*   m_pSubstitutions = nullptr;
+    // The substitution table's record count and the texture sets' material
+    // count share this member.
+    s32                   m_MaterialRecordCount = 0;
+    s32                   m_SubstitutionsActive = 0;
+    CTextureSetMaterial** m_pTextureSets        = nullptr;
+    s32                   m_TextureSetCount     = 0;
+    s32                   m_SelectedTextureSet  = 0;
+
+    // Run once when the streams finish loading after LoadStreams returned
+    // (the geometry waits on it).
+    void (*m_pAnimationsLoadedCallback)(void*) = nullptr;
+    void* m_pAnimationsLoadedArgument          = nullptr;
+    // Ready callbacks not yet run: withdrawn when the mesh goes first.
+    std::vector<CLoadedAnim*>  m_PendingAnims;
+    std::vector<CLoadedMorph*> m_PendingMorphs;
+
+    // Written by the actor before it draws the mesh.
+    u32   m_DrawFlag       = 0;
+    float m_CameraDistance = 0.0f;
     // The frame the mesh's animated textures show.
     s32 m_TextureAnimationFrame = 0;
+};
+
+// The argument of a stream's ready callback.
+struct CLoadedAnim
+{
+    CMesh*          m_pMesh = nullptr;
+    t_AnimResHandle m_Handle;
+};
+
+// The argument of a morph's ready callback.
+struct CLoadedMorph
+{
+    CMesh* m_pMesh = nullptr;
+    int    m_Index = 0;
 };

@@ -31,7 +31,8 @@ public:
     {
         m_Ripples.push_back({localPoint, strength});
     }
-    int GetMaterial(int n) const override { return n == 0 ? m_Material : -1; }
+    int  GetMaterial(int n) const override { return n == 0 ? m_Material : -1; }
+    void Render(const matrix4*) override {}
 
     int                  m_Columns  = 0;
     int                  m_Rows     = 0;

@@ -19,10 +19,11 @@
 class FakeMesh : public CMesh
 {
 public:
-    explicit FakeMesh(int animations = 4, u32 type = TYPE_STATIC)
+    explicit FakeMesh(int animations = 4, s32 type = TYPE_NONE)
     {
-        m_AnimationCounts[0] = animations;
-        m_Type               = type;
+        m_pAnimations          = new CAnimations;
+        m_pAnimations->m_Count = animations;
+        m_Type                 = type;
     }
     void SetAnimation(const CAnimData& d) override
     {

@@ -25,8 +25,9 @@ TEST(ActorAnimation, RequestsNeedAMeshAndAnIndexBelowTheCount)
     EXPECT_EQ(Play(meshless, 0), 0);
 
     CActor    actor;
-    FakeMesh* mesh             = GiveMesh(actor, new FakeMesh(3));
-    mesh->m_AnimationCounts[1] = 2; // both animation sets count
+    FakeMesh* mesh                     = GiveMesh(actor, new FakeMesh(3));
+    mesh->m_pCinemaAnimations          = new CMesh::CAnimations;
+    mesh->m_pCinemaAnimations->m_Count = 2; // both animation lists count
     EXPECT_EQ(Play(actor, -1), 0);
     EXPECT_EQ(Play(actor, 5), 0); // equal to the count: refused like one above it
     EXPECT_EQ(Play(actor, 4), 1);
@@ -59,13 +60,12 @@ TEST(ActorAnimation, RootMotionFlagsComeFromTheModeOrTheMesh)
     struct Case
     {
         s32 modeFlags; // -1: no mode details
-        u32 meshType;
+        s32 meshType;
         u32 root;
         u16 state;
     } cases[] = {
-        {0x11, CMesh::TYPE_STATIC, 0x9, 1},    {0x700, CMesh::TYPE_STATIC, 0x1C0, 2},
-        {0x777, CMesh::TYPE_ROOTED, 0x1FF, 3}, {-1, CMesh::TYPE_ROOTED, 0x1F8, 3},
-        {-1, CMesh::TYPE_SKINNED, 0, 0},
+        {0x11, CMesh::TYPE_NONE, 0x9, 1},   {0x700, CMesh::TYPE_NONE, 0x1C0, 2}, {0x777, CMesh::TYPE_STATIC, 0x1FF, 3},
+        {-1, CMesh::TYPE_STATIC, 0x1F8, 3}, {-1, CMesh::TYPE_DYNAMIC, 0, 0},
     };
     for (const Case& c : cases)
     {
@@ -143,7 +143,7 @@ TEST(ActorGeometry, LoadingAndResources)
     actor.LoadGeometry(actor.GeometryFileName(), 1);
     ASSERT_NE(actor.m_pGeometry, nullptr);
     CGeometry* first = actor.m_pGeometry;
-    EXPECT_EQ(first->m_AnimationFiles.size(), 1u);
+    EXPECT_EQ(first->m_pStreams, &type.m_AnimationFiles);
     EXPECT_TRUE(actor.ResourcesAreLoaded());
     actor.LoadGeometry("", 1); // keeps what it has
     EXPECT_EQ(actor.m_pGeometry, first);
@@ -154,6 +154,8 @@ TEST(ActorGeometry, LoadingAndResources)
     ASSERT_EQ(actor.SetAnimation(1, 0.0f, Anim::PLAY_LOOP, CMesh::BLEND_NONE, 0.0f, 0), 0); // no mesh yet
     actor.m_pGeometry->SetAnimation(CAnimData{});
     actor.m_pGeometry->ReplaceMesh(mesh);
+    EXPECT_EQ(mesh->m_Requests.size(), 0u);
+    actor.m_pGeometry->AllResourcesAreLoaded(); // the mesh gets it once everything is there
     EXPECT_EQ(mesh->m_Requests.size(), 1u);
 
     actor.UnloadGeometry();

@@ -29,6 +29,8 @@ TEST(GeometryUpdate, InstallingAGeometryAddsTheBehaviourThatAdvancesIt)
 {
     CActor     a;
     CGeometry* first = new CGeometry(&a, "one.geo", nullptr, 1);
+    FakeMesh*  mesh1 = new FakeMesh;
+    first->ReplaceMesh(mesh1);
     a.SetGeometry(first);
     EXPECT_EQ(a.m_pGeometry, first);
     EXPECT_EQ(GeometryBehaviours(a), 1);
@@ -38,14 +40,16 @@ TEST(GeometryUpdate, InstallingAGeometryAddsTheBehaviourThatAdvancesIt)
     a.Setup();
     a.Begin();
     a.Update(0.25f);
-    EXPECT_FLOAT_EQ(first->m_AnimationTime, 0.25f);
+    EXPECT_FLOAT_EQ(mesh1->m_Time, 0.25f);
 
     // A second geometry replaces the first and is advanced once a frame.
     CGeometry* second = new CGeometry(&a, "two.geo", nullptr, 1);
+    FakeMesh*  mesh2  = new FakeMesh;
+    second->ReplaceMesh(mesh2);
     a.SetGeometry(second);
     EXPECT_EQ(GeometryBehaviours(a), 1);
     a.Update(0.25f);
-    EXPECT_FLOAT_EQ(second->m_AnimationTime, 0.25f);
+    EXPECT_FLOAT_EQ(mesh2->m_Time, 0.25f);
 
     a.SetGeometry(nullptr); // deleted; the behaviour stays and does nothing
     EXPECT_EQ(a.m_pGeometry, nullptr);

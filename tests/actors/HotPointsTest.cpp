@@ -49,7 +49,7 @@ TEST(HotPoints, ReadFromTheTypeThenOnePerBoneAttachedCollisionPart)
 
         CActor actor;
         t->SetupActor(&actor);
-        FakeMesh* mesh = GiveMesh(actor, new FakeMesh(0, CMesh::TYPE_SKINNED));
+        FakeMesh* mesh = GiveMesh(actor, new FakeMesh(0, CMesh::TYPE_DYNAMIC));
         actor.CreateMeshHotPoints();
         EXPECT_EQ(mesh->m_pHotPoints, t->m_HotPointResources.data());
         EXPECT_EQ(mesh->m_HotPointCount, 4);
@@ -147,7 +147,7 @@ TEST(HotPoints, BoneHotPointsOfASkinnedMesh)
     actor.SetPosition(1, 2, 3);
     actor.SetScale(2, 2, 2);
     actor.m_RenderOffset  = 0.5f;
-    FakeMesh* mesh        = GiveMesh(actor, new FakeMesh(0, CMesh::TYPE_SKINNED));
+    FakeMesh* mesh        = GiveMesh(actor, new FakeMesh(0, CMesh::TYPE_DYNAMIC));
     mesh->m_BonePositions = {vector3(0, 0, 1)};
 
     matrix4 m;
@@ -159,10 +159,10 @@ TEST(HotPoints, BoneHotPointsOfASkinnedMesh)
     {
         const char* what;
         u32         settings;
-        u32         meshType;
+        s32         meshType;
     } fallbacks[] = {
-        {"hidden", CActor::PUBLIC_HIDDEN, CMesh::TYPE_SKINNED},
-        {"never updated", CActor::PUBLIC_NEVER_UPDATES, CMesh::TYPE_SKINNED},
+        {"hidden", CActor::PUBLIC_HIDDEN, CMesh::TYPE_DYNAMIC},
+        {"never updated", CActor::PUBLIC_NEVER_UPDATES, CMesh::TYPE_DYNAMIC},
         {"not skinned", 0, CMesh::TYPE_STATIC},
     };
     for (const Case& c : fallbacks)

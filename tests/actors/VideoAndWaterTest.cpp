@@ -137,7 +137,8 @@ namespace
 class CMaterialMesh : public CMesh
 {
 public:
-    int GetMaterial(int n) const override { return n == 0 ? 7 : -1; }
+    int  GetMaterial(int n) const override { return n == 0 ? 7 : -1; }
+    void Render(const matrix4*) override {}
 };
 } // namespace
 
@@ -176,7 +177,7 @@ TEST(WaterActor, TheGridFollowsTheLongerSideAndTheMeshIsSwappedBack)
         g->ReplaceMesh(own);
         water->SetGeometry(g);
         water->Setup();
-        ASSERT_EQ(g->m_pMesh->m_Type, (u32)CMesh::TYPE_WATER);
+        ASSERT_EQ(g->m_pMesh->m_Type, (s32)CMesh::TYPE_WATER);
         const CWaterMeshBase* w = static_cast<const CWaterMeshBase*>(g->m_pMesh);
         EXPECT_EQ(w->m_Columns, c.columns) << c.scale.x << " by " << c.scale.z;
         EXPECT_EQ(w->m_Rows, c.rows) << c.scale.x << " by " << c.scale.z;

@@ -98,7 +98,7 @@ TEST_F(Resources, GeometryBundlesFromTheirFiles)
 {
     CGeometryResourceManager& m = *gGeometryResourceManager;
     EXPECT_EQ(CMeshLoader::m_MemoryManager, &m.GetMemoryManager());
-    Write("two.geo", Geometry(2, {0, 1, 0}));
+    Write("two.geo", Geometry(2, {1, 2, 1}));
     {
         GeoHandle                 h = m.LoadResources("two.geo", 0, 0, 1, false);
         const CGeometryResources* g = h.LookUp();
@@ -125,20 +125,20 @@ TEST_F(Resources, GeometryBundlesFromTheirFiles)
         EXPECT_NE(again.LookUp()->m_pCollision, nullptr);
     }
     // INFO 0 is one mesh; without a collision option there is no octree.
-    Write("zero.geo", Geometry(0, {1, 1}));
+    Write("zero.geo", Geometry(0, {2, 2}));
     GeoHandle zero = m.LoadResources("zero.geo", 0, 0, 0, false);
     EXPECT_EQ(zero.LookUp()->m_MeshCount, 1);
     EXPECT_EQ(zero.LookUp()->m_pCollision, nullptr);
 
     // Without FORM "FILE": an empty bundle, and the options stay pending.
-    Write("odd.geo", Geometry(1, {0}, false, false));
+    Write("odd.geo", Geometry(1, {1}, false, false));
     GeoHandle odd = m.LoadResources("odd.geo", 0, 0, 0, false);
     ASSERT_TRUE(odd.IsLoaded());
     EXPECT_EQ(odd.LookUp()->m_MeshCount, 0);
     EXPECT_EQ(m.GetNumPendingArgs(), 1u);
 
     // A mesh option parses the file by name during the request.
-    Write("byname.geo", Geometry(-1, {0}));
+    Write("byname.geo", Geometry(-1, {1}));
     GeoHandle byName = m.LoadResources("byname.geo", 1, 0, 0, false);
     EXPECT_TRUE(byName.IsLoaded());
     EXPECT_EQ(byName.LookUp()->m_MeshCount, 1);
@@ -153,7 +153,7 @@ TEST_F(Resources, GeometryBundlesFromTheirFiles)
 // still ends loaded, with no part.
 TEST_F(Resources, AnActorsGeometryFileGivesItsOctreeAsACollisionPart)
 {
-    Write("two.geo", Geometry(2, {0, 1, 0}));
+    Write("two.geo", Geometry(2, {1, 2, 1}));
     auto octreeOf = [](const CActor& a) -> const CCollisionOctree*
     {
         const auto* part = a.m_pCollisionGeometry && a.m_pCollisionGeometry->m_Parts.size() == 1
@@ -182,7 +182,7 @@ TEST_F(Resources, AnActorsGeometryFileGivesItsOctreeAsACollisionPart)
 TEST_F(Resources, AGeometryGoneBeforeItsFileArrivesIsForgotten)
 {
     CGeometryResourceManager& m = *gGeometryResourceManager;
-    Write("late.geo", Geometry(1, {0}));
+    Write("late.geo", Geometry(1, {1}));
     GeoHandle streaming = m.LoadResources("late.geo", 0, 0, 1, true);
     CActor    gone, waiting;
     gone.m_TypeFlags = waiting.m_TypeFlags = 4;

@@ -32,10 +32,27 @@ public:
     mutable int m_Asked = 0;
 };
 
+class PlainMesh : public CMesh
+{
+public:
+    void Render(const matrix4*) override {}
+};
+
+// A geometry whose sizes the test sets.
+class SizedGeometry : public CGeometry
+{
+public:
+    explicit SizedGeometry(CActor* a) : CGeometry(a, "", nullptr, 0) {}
+    u32 GetMeshSize() const override { return m_MeshBytes; }
+    u32 GetTextureSize() const override { return m_TextureBytes; }
+    u32 GetAnimationSize() const override { return m_AnimationBytes; }
+    u32 m_MeshBytes = 0, m_TextureBytes = 0, m_AnimationBytes = 0;
+};
+
 CActor* WithMesh(CActor* a)
 {
-    a->m_pGeometry = new CGeometry(a, "", nullptr, 0);
-    a->m_pGeometry->ReplaceMesh(new CMesh);
+    a->m_pGeometry = new SizedGeometry(a);
+    a->m_pGeometry->ReplaceMesh(new PlainMesh);
     return a;
 }
 
@@ -232,11 +249,12 @@ TEST_F(LevelDebugTest, ResourceReportsCountSharedGeometryOnce)
 {
     for (int i = 0; i < 3; ++i)
     {
-        CActor* a                        = Add(WithMesh(new CActor));
-        a->m_pGeometry->m_FileName       = i < 2 ? "crate" : "barrel";
-        a->m_pGeometry->m_MeshBytes      = i < 2 ? 100 : 50;
-        a->m_pGeometry->m_TextureBytes   = 10;
-        a->m_pGeometry->m_AnimationBytes = 1;
+        CActor*        a    = Add(WithMesh(new CActor));
+        SizedGeometry* g    = static_cast<SizedGeometry*>(a->m_pGeometry);
+        g->m_FileName       = i < 2 ? "crate" : "barrel";
+        g->m_MeshBytes      = i < 2 ? 100 : 50;
+        g->m_TextureBytes   = 10;
+        g->m_AnimationBytes = 1;
     }
     const CLevel::CResourceUsage actors = m_Level->ActorResourceUsage();
     EXPECT_EQ(actors.m_Mesh, 150u);

@@ -19,8 +19,9 @@ class MorphingMesh : public CMesh
 {
 public:
     explicit MorphingMesh(int rate) : rate(rate) {}
-    int GetMorphSampleRate(int) const override { return rate; }
-    int SetMorphLayerAnimation(const CMorphExpressionData& d) override
+    void Render(const matrix4*) override {}
+    int  GetMorphSampleRate(int) const override { return rate; }
+    int  SetMorphLayerAnimation(const CMorphExpressionData& d) override
     {
         played.push_back(d);
         return 0;

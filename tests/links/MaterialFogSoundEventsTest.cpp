@@ -20,6 +20,7 @@ class MaterialMesh : public CMesh
 {
 public:
     explicit MaterialMesh(const CActor& owner) : m_Owner(owner) {}
+    void Render(const matrix4*) override {}
     int  GetLocalMaterialIndexByName(const char* name) const override { return std::string(name) == "glass" ? 2 : -1; }
     void SetMaterialPlayAndHoldAtFrame(int material, int frame) override
     {

@@ -37,6 +37,7 @@ public:
         return rates.count(material) ? rates.at(material) : 0.0f;
     }
     void SelectTextureSet(int n) override { selected.push_back(n); }
+    void Render(const matrix4*) override {}
 
     std::vector<std::string> names;
     std::vector<int>         globals;

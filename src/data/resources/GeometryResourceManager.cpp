@@ -14,12 +14,6 @@
 
 CGeometryResourceManager* gGeometryResourceManager = nullptr;
 
-namespace
-{
-// Mesh counts beyond this are taken for a damaged INFO chunk.
-const u32 kMostMeshes = 4096;
-} // namespace
-
 CGeometryResourceManager::CGeometryResourceManager(CMemoryManager& memory)
     : TResourceManager<CGeometryResources>(memory, 1000, AsyncCallback)
 {
@@ -143,12 +137,18 @@ void CGeometryResourceManager::AsyncCallback(const void* data, unsigned int byte
         }
         if (count == 0)
             count = 1;
-        if (count > kMostMeshes)
-            count = kMostMeshes;
-        g->m_MeshCount = (int)count;
-        g->m_pMeshes   = new CMeshResource*[count]();
+        // A mesh object takes at most MAX_MESHES meshes: a larger count is a
+        // damaged file, whose meshes are not read.
+        const bool refused = count > (u32)CGeometryResources::MAX_MESHES;
+        if (refused)
+            GameServices::LogWarning("Geometry file '%s' gives %u meshes, more than the %d a mesh takes: its meshes "
+                                     "are not read\n",
+                                     bytes ? "NewGeometry" : (const char*)data, (unsigned)count,
+                                     (int)CGeometryResources::MAX_MESHES);
+        g->m_MeshCount = refused ? 0 : (int)count;
+        g->m_pMeshes   = refused ? nullptr : new CMeshResource*[count]();
         u32 index      = 0;
-        for (bool more = iff.seekFirstForm("MESH", 0); more; more = iff.seekNextForm("MESH", 0))
+        for (bool more = !refused && iff.seekFirstForm("MESH", 0); more; more = iff.seekNextForm("MESH", 0))
         {
             CMeshResource* mesh = LoadMesh(&iff, args.m_MeshOption, args.m_MeshByteOption);
             iff.exitForm();

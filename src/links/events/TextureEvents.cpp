@@ -89,7 +89,7 @@ CBaseTextureStage* CUVAnimationLinkEvent::FindMaterial(const char* name, CActor*
     if (local < 0)
         return nullptr;
     const CMesh* mesh = MeshOf(actor);
-    if (!mesh || mesh->m_Type != UV_MESH_KIND || !g_pMaterialManager)
+    if (!mesh || mesh->m_Type != (s32)UV_MESH_KIND || !g_pMaterialManager)
         return nullptr;
     return g_pMaterialManager->GetBaseTextureStageFromMaterial(mesh->GetMaterial(local), stage);
 }
