@@ -34,9 +34,6 @@ namespace
 const char kCompiledDefaults = 0x01;
 
 bool IsProp(const char* className) { return x_stricmp(className, "Prop") == 0; }
-
-// Stand-in until the mesh loader makes mesh instances from resources: no prop mesh.
-CMesh* CreatePropMesh(CMeshResource*) { return nullptr; }
 } // namespace
 
 CActorTypeInfo::CActorTypeInfo() : m_Scale(1.0f, 1.0f, 1.0f)
@@ -456,7 +453,7 @@ void CActorTypeInfo::LoadGeometry() const
         return;
     const CGeometryResources* bundle = m_pPropGeometry->LookUp();
     if (bundle && bundle->m_MeshCount > 0 && bundle->m_pMeshes && bundle->m_pMeshes[0])
-        m_pPropMesh = CreatePropMesh(bundle->m_pMeshes[0]);
+        m_pPropMesh = CMeshLoader::CreateFromResource(bundle->m_pMeshes[0], 0);
 }
 
 void CActorTypeInfo::AddReference(const CLevel* level) const

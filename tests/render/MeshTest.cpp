@@ -1,12 +1,13 @@
 // The mesh instance base without files: its base answers, material
 // substitution, texture sets, bounds over a hierarchy and the resource's
 // ready callback.
-#include "support/PrintCapture.h"
+#include "render/Mesh.h"
+
 #include "animation/AnimTimer.h"
 #include "animation/Skeleton.h"
 #include "render/Geometry.h"
-#include "render/Mesh.h"
 #include "render/MeshResource.h"
+#include "support/PrintCapture.h"
 
 #include <gtest/gtest.h>
 #include <string>
