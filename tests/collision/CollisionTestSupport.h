@@ -8,6 +8,7 @@
 #include "collision/Collision.h"
 #include "collision/octree/CollisionOctree.h"
 #include "lib/CollWriter.h"
+#include "lib/GeomWriter.h"
 #include "lib/IffWriter.h"
 #include "lib/ToolsCommon.h"
 
@@ -66,17 +67,17 @@ inline LoadedOctree LoadMesh(const TOOLS_CollMesh& mesh, TOOLS_CollOptions optio
     return LoadColl(file);
 }
 
-// The sample yard's collision mesh, from its readable source.
+// The sample yard's collision mesh: the faces of its drawn mesh.
 inline LoadedOctree LoadSampleYard()
 {
     const char*       root = std::getenv("CORVANE_SOURCE_DIR");
     const std::string dir  = std::string(root ? root : ".") + "/sample/Data/Collision";
     std::vector<u8>   text;
-    EXPECT_TRUE(TOOLS_ReadFile(dir + "/Yard.coll.obj", text));
-    TOOLS_CollMesh mesh;
+    EXPECT_TRUE(TOOLS_ReadFile(dir + "/Yard.obj", text));
+    TOOLS_DrawMesh mesh;
     std::string    error;
-    EXPECT_TRUE(TOOLS_ParseObj(std::string(text.begin(), text.end()), dir, mesh, error)) << error;
-    return LoadMesh(mesh);
+    EXPECT_TRUE(TOOLS_ParseDrawObj(std::string(text.begin(), text.end()), dir, mesh, error)) << error;
+    return LoadMesh(mesh.collision);
 }
 
 inline void AddTriangle(TOOLS_CollMesh& mesh, const vector3& a, const vector3& b, const vector3& c, u32 word = 0)

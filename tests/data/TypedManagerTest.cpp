@@ -40,7 +40,8 @@ std::vector<u8> Geometry(int info, const std::vector<int>& meshes, bool coll = t
     if (coll)
         t += "form COLL\nform STAT\nchunk Vect f32 0 0 0 1 0 0 0 0 1\nchunk Boun f32 0 1 0 0 0 1\n"
              "chunk SBou f32 0 1 0 1 0 1\nchunk Face u32 1 0 u16 0 1 2 u8 0 0 0\nchunk FaLi u32 1 u16 0\n"
-             "chunk OcNo u32 1 u16 1 u8 0 0 0 0 0 0\nend\nend\nform SPLN\nchunk INFO u32 2\nend\n";
+             "chunk OcNo u32 1 u16 1 u8 0 0 0 0 0 0\nend\nend\nform SPLN\nchunk INFO u32 0 2\n"
+             "chunk PLAN u32 2 z\"a\" f32 0 1 0 0 u32 1 1 0 1\nchunk PLAN u32 2 z\"b\" f32 1 0 0 0 u32 1 1 2 3\nend\n";
     return IffFile(t + "end\n");
 }
 

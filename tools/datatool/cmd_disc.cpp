@@ -2,13 +2,16 @@
 // files are copied, and message files and font descriptions are built; a
 // folder named NAME.tpk becomes the texture PAK NAME.tpk of its pictures,
 // each named as if it lay beside the PAK; a collision mesh NAME.coll.obj
-// becomes the geometry file NAME.geo; a picture NAME.bmp.png becomes the
+// becomes the geometry file NAME.geo, and so does a geometry recipe
+// NAME.geom.txt (see lib/GeomWriter.h; its OBJ, material library and plane
+// list sources are not copied); a picture NAME.bmp.png becomes the
 // stored image NAME.bmpx.
 // X.mcf.txt and X.pcl.txt sources are built into X.mcf and X.pcl.
 
 #include "datatool/Command.h"
 #include "lib/CollWriter.h"
 #include "lib/FontWriter.h"
+#include "lib/GeomWriter.h"
 #include "lib/HistoryWriter.h"
 #include "lib/ImageWriter.h"
 #include "lib/MaterialWriter.h"
@@ -212,6 +215,19 @@ int Disc(const std::vector<std::string>& args)
         }
         else if (name.ends_with(".synth.txt")) // a tone list that a sound bank names
             continue;
+        else if (name.size() > 9 && name.ends_with(".geom.txt")) // a geometry recipe: NAME.geo
+        {
+            std::vector<u8> bytes;
+            std::string     error;
+            if (!TOOLS_GeometryFromRecipe(e.path().string(), bytes, error))
+                return DatatoolError("%s: %s", e.path().c_str(), error.c_str());
+            const fs::path dest = out / rel.parent_path() / (name.substr(0, name.size() - 9) + ".geo");
+            if (!TOOLS_WriteFile(dest.string(), bytes.data(), bytes.size()))
+                return DatatoolError("cannot write %s", dest.c_str());
+        }
+        else if ((name.ends_with(".obj") && !name.ends_with(".coll.obj")) || name.ends_with(".mtl") ||
+                 name.ends_with(".planes.txt"))
+            continue;                                            // sources of a geometry recipe
         else if (name.size() > 9 && name.ends_with(".coll.obj")) // a collision mesh: NAME.geo
         {
             std::vector<unsigned char> text, bytes;

@@ -1,0 +1,516 @@
+#include "lib/GeomWriter.h"
+
+#include "data/PlainTextFileParser.h"
+#include "lib/ToolsCommon.h"
+
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <sstream>
+#include <tuple>
+
+namespace
+{
+void Put(std::vector<u8>& out, u32 v)
+{
+    for (int i = 0; i < 4; i++)
+        out.push_back(u8(v >> (8 * i)));
+}
+
+void PutFloat(std::vector<u8>& out, float f)
+{
+    u32 v;
+    std::memcpy(&v, &f, 4);
+    Put(out, v);
+}
+
+TOOLS_IffNode Chunk(const char* tag, std::vector<u8> data)
+{
+    TOOLS_IffNode n;
+    n.tag  = tag;
+    n.data = std::move(data);
+    return n;
+}
+
+std::vector<std::string> SurfaceNames(const std::string& text)
+{
+    std::vector<std::string> names;
+    CPlainTextFileParser     p;
+    if (text.empty() || !p.Load(text.data(), int(text.size())))
+        return names;
+    while (p.GetNext())
+        if (p.Indentation() == 0 && p == "Material")
+            names.push_back(p.Value());
+    return names;
+}
+
+// An OBJ index (1-based, or negative from the end) into 0-based; -1 when out
+// of range.
+long ObjIndex(const std::string& item, size_t count)
+{
+    if (item.empty())
+        return -1;
+    char*      end = nullptr;
+    const long i   = std::strtol(item.c_str(), &end, 10);
+    const long n   = long(count);
+    const long k   = i < 0 ? n + i : i - 1;
+    return *end || i == 0 || k < 0 || k >= n ? -1 : k;
+}
+
+u8 Byte(float f) { return u8(f <= 0.0f ? 0 : f >= 1.0f ? 255 : int(std::lround(f * 255.0f))); }
+
+bool ReadText(const std::string& baseDir, const std::string& file, std::string& text)
+{
+    std::vector<u8>   bytes;
+    const std::string path = baseDir.empty() ? file : baseDir + "/" + file;
+    if (file.empty() || !TOOLS_ReadFile(path, bytes))
+        return false;
+    text.assign(bytes.begin(), bytes.end());
+    return true;
+}
+} // namespace
+
+bool TOOLS_ParseDrawObj(const std::string& text, const std::string& baseDir, TOOLS_DrawMesh& mesh, std::string& error)
+{
+    struct Position
+    {
+        float p[3];
+        u8    c[4];
+    };
+    std::vector<Position>                       positions;
+    std::vector<std::array<float, 2>>           uvs;
+    std::vector<std::array<float, 3>>           normals;
+    std::map<std::tuple<long, long, long>, u32> corners; // (v, vt, vn) to vertex
+    std::map<std::pair<s32, s32>, size_t>       groups;  // (material, subspace) to group
+    std::vector<std::string>                    surfaces;
+    s32                                         material = -1, subspace = 0;
+    std::istringstream                          in(text);
+    std::string                                 line;
+    int                                         lineNo = 0;
+    while (std::getline(in, line))
+    {
+        lineNo++;
+        if (const size_t hash = line.find('#'); hash != std::string::npos)
+            line.resize(hash);
+        std::istringstream ls(line);
+        std::string        op;
+        ls >> op;
+        const std::string where = "line " + std::to_string(lineNo) + ": ";
+        if (op == "v")
+        {
+            Position p    = {{0, 0, 0}, {255, 255, 255, 255}};
+            float    c[4] = {1, 1, 1, 1};
+            if (!(ls >> p.p[0] >> p.p[1] >> p.p[2]))
+            {
+                error = where + "a vertex needs three numbers";
+                return false;
+            }
+            int n = 0;
+            while (n < 4 && ls >> c[n])
+                n++;
+            if (n == 1 || n == 2)
+            {
+                error = where + "a vertex colour needs three or four numbers";
+                return false;
+            }
+            for (int i = 0; i < 4; i++)
+                p.c[i] = Byte(c[i]);
+            positions.push_back(p);
+            mesh.collision.vertices.push_back(vector3(p.p[0], p.p[1], p.p[2]));
+        }
+        else if (op == "vt")
+        {
+            std::array<float, 2> t = {0, 0};
+            if (!(ls >> t[0] >> t[1]))
+            {
+                error = where + "a texture coordinate needs two numbers";
+                return false;
+            }
+            uvs.push_back(t);
+        }
+        else if (op == "vn")
+        {
+            std::array<float, 3> v = {0, 0, 0};
+            if (!(ls >> v[0] >> v[1] >> v[2]))
+            {
+                error = where + "a normal needs three numbers";
+                return false;
+            }
+            normals.push_back(v);
+        }
+        else if (op == "f")
+        {
+            if (material < 0)
+            {
+                error = where + "a face before any usemtl";
+                return false;
+            }
+            std::vector<u32> idx;
+            std::vector<u32> positionIdx;
+            std::string      item;
+            while (ls >> item)
+            {
+                std::string parts[3];
+                size_t      at = 0;
+                for (int k = 0; k < 3; k++)
+                {
+                    const size_t slash = item.find('/', at);
+                    parts[k]           = item.substr(at, slash == std::string::npos ? std::string::npos : slash - at);
+                    if (slash == std::string::npos)
+                        break;
+                    at = slash + 1;
+                }
+                const long v = ObjIndex(parts[0], positions.size());
+                const long t = parts[1].empty() ? -2 : ObjIndex(parts[1], uvs.size());
+                const long n = parts[2].empty() ? -2 : ObjIndex(parts[2], normals.size());
+                if (v < 0 || t == -1 || n == -1)
+                {
+                    error = where + "corner " + item + " out of range";
+                    return false;
+                }
+                const auto key = std::make_tuple(v, t, n);
+                auto       it  = corners.find(key);
+                if (it == corners.end())
+                {
+                    TOOLS_DrawVertex d;
+                    std::memcpy(d.p, positions[size_t(v)].p, sizeof d.p);
+                    std::memcpy(d.c, positions[size_t(v)].c, sizeof d.c);
+                    if (t >= 0)
+                    {
+                        d.uv[0] = uvs[size_t(t)][0];
+                        d.uv[1] = 1.0f - uvs[size_t(t)][1];
+                    }
+                    if (n >= 0)
+                        std::memcpy(d.n, normals[size_t(n)].data(), sizeof d.n);
+                    it = corners.emplace(key, u32(mesh.vertices.size())).first;
+                    mesh.vertices.push_back(d);
+                }
+                idx.push_back(it->second);
+                positionIdx.push_back(u32(v));
+            }
+            if (idx.size() < 3)
+            {
+                error = where + "a face needs three corners";
+                return false;
+            }
+            auto g = groups.find({material, subspace});
+            if (g == groups.end())
+            {
+                g = groups.emplace(std::make_pair(material, subspace), mesh.groups.size()).first;
+                mesh.groups.push_back({material, subspace, {}});
+            }
+            // The face collides as the surface block of its material's name.
+            u32 surface = 0;
+            for (size_t i = 0; i < surfaces.size(); i++)
+                if (surfaces[i] == mesh.materials.materials[size_t(material)].name)
+                    surface = u32(i + 1);
+            std::vector<u32>& out = mesh.groups[g->second].indices;
+            for (size_t i = 1; i + 1 < idx.size(); i++)
+            {
+                out.insert(out.end(), {idx[0], idx[i], idx[i + 1]});
+                mesh.collision.faces.push_back({{positionIdx[0], positionIdx[i], positionIdx[i + 1]}, surface});
+            }
+        }
+        else if (op == "mtllib")
+        {
+            std::string file, library;
+            ls >> file;
+            if (!ReadText(baseDir, file, library))
+            {
+                error = where + "cannot read the material library " + file;
+                return false;
+            }
+            std::string why;
+            mesh.materials = TOOLS_MaterialLibrary();
+            if (!TOOLS_ParseMaterialLibrary(library, mesh.materials, why))
+            {
+                error = file + ": " + why;
+                return false;
+            }
+        }
+        else if (op == "usemtl")
+        {
+            std::string name;
+            ls >> name;
+            material = -1;
+            for (size_t i = 0; i < mesh.materials.materials.size() && material < 0; i++)
+                if (mesh.materials.materials[i].name == name)
+                    material = s32(i);
+            if (material < 0)
+            {
+                error = where + "no material " + name + " in the material library";
+                return false;
+            }
+        }
+        else if (op == "g" || op == "o")
+        {
+            std::string name;
+            ls >> name;
+            subspace = -1;
+            for (size_t i = 0; i < mesh.subspaces.size() && subspace < 0; i++)
+                if (mesh.subspaces[i] == name)
+                    subspace = s32(i);
+            if (subspace < 0)
+            {
+                subspace = s32(mesh.subspaces.size());
+                mesh.subspaces.push_back(name);
+            }
+        }
+        else if (op == "surfaces")
+        {
+            std::string file;
+            ls >> file;
+            if (!ReadText(baseDir, file, mesh.collision.materials))
+            {
+                error = where + "cannot read the surfaces " + file;
+                return false;
+            }
+            surfaces = SurfaceNames(mesh.collision.materials);
+        }
+    }
+    if (mesh.groups.empty())
+    {
+        error = "no faces";
+        return false;
+    }
+    if (mesh.subspaces.empty())
+        mesh.subspaces.push_back("default");
+    return true;
+}
+
+void TOOLS_MeshForm(const TOOLS_DrawMesh& mesh, TOOLS_IffNode& form)
+{
+    form      = TOOLS_IffNode();
+    form.tag  = "MESH";
+    form.form = true;
+    std::vector<u8> type;
+    Put(type, 1);
+    form.children.push_back(Chunk("TYPE", type));
+    TOOLS_MaterialChunks(mesh.materials, form.children);
+    std::vector<u8> v;
+    Put(v, 1);
+    Put(v, u32(mesh.vertices.size()));
+    Put(v, u32(mesh.groups.size()));
+    Put(v, u32(mesh.subspaces.size()));
+    for (const TOOLS_DrawVertex& d : mesh.vertices)
+    {
+        for (float f : d.p)
+            PutFloat(v, f);
+        for (float f : d.n)
+            PutFloat(v, f);
+        for (float f : d.uv)
+            PutFloat(v, f);
+        v.insert(v.end(), d.c, d.c + 4);
+    }
+    for (const TOOLS_DrawGroup& g : mesh.groups)
+    {
+        Put(v, u32(g.material));
+        Put(v, u32(g.subspace));
+        Put(v, u32(g.indices.size() / 3));
+        for (u32 i : g.indices)
+            Put(v, i);
+    }
+    form.children.push_back(Chunk("PVTX", v));
+}
+
+bool TOOLS_ParsePlaneList(const std::string& text, std::vector<TOOLS_Plane>& planes, std::string& error)
+{
+    std::istringstream in(text);
+    std::string        line;
+    int                lineNo = 0;
+    while (std::getline(in, line))
+    {
+        lineNo++;
+        if (const size_t hash = line.find('#'); hash != std::string::npos)
+            line.resize(hash);
+        std::istringstream ls(line);
+        std::string        op;
+        if (!(ls >> op))
+            continue;
+        const std::string where = "line " + std::to_string(lineNo) + ": ";
+        TOOLS_Plane       p;
+        if (op != "plane" || !(ls >> p.name >> p.normal[0] >> p.normal[1] >> p.normal[2] >> p.distance))
+        {
+            error = where + "expected: plane NAME NX NY NZ D [first I ...] [second I ...]";
+            return false;
+        }
+        std::vector<s32>* list = nullptr;
+        std::string       word;
+        while (ls >> word)
+        {
+            if (word == "first" || word == "second")
+            {
+                list = word == "first" ? &p.first : &p.second;
+                continue;
+            }
+            char*      end = nullptr;
+            const long i   = std::strtol(word.c_str(), &end, 10);
+            if (!list || *end || i < 0 || i > 0x7FFFFFFF)
+            {
+                error = where + "a subspace id after first or second: " + word;
+                return false;
+            }
+            list->push_back(s32(i));
+        }
+        planes.push_back(p);
+    }
+    return true;
+}
+
+void TOOLS_PlanesForm(const std::vector<TOOLS_Plane>& planes, TOOLS_IffNode& form)
+{
+    form      = TOOLS_IffNode();
+    form.tag  = "SPLN";
+    form.form = true;
+    std::vector<u8> info;
+    Put(info, 0);
+    Put(info, u32(planes.size()));
+    form.children.push_back(Chunk("INFO", info));
+    for (const TOOLS_Plane& p : planes)
+    {
+        std::vector<u8> b;
+        Put(b, u32(p.name.size() + 1));
+        b.insert(b.end(), p.name.begin(), p.name.end());
+        b.push_back(0);
+        for (float f : p.normal)
+            PutFloat(b, f);
+        PutFloat(b, p.distance);
+        Put(b, u32(p.first.size()));
+        Put(b, u32(p.second.size()));
+        for (s32 i : p.first)
+            Put(b, u32(i));
+        for (s32 i : p.second)
+            Put(b, u32(i));
+        form.children.push_back(Chunk("PLAN", b));
+    }
+}
+
+bool TOOLS_WriteGeometry(const TOOLS_GeomSources& sources, std::vector<u8>& out, std::string& error)
+{
+    TOOLS_IffNode file;
+    file.tag  = "FILE";
+    file.form = true;
+    TOOLS_IffNode mmsh;
+    mmsh.tag  = "MMSH";
+    mmsh.form = true;
+    std::vector<u8> info;
+    Put(info, u32(sources.meshes.size()));
+    mmsh.children.push_back(Chunk("INFO", info));
+    file.children.push_back(mmsh);
+    for (const TOOLS_DrawMesh& m : sources.meshes)
+    {
+        TOOLS_IffNode form;
+        TOOLS_MeshForm(m, form);
+        file.children.push_back(std::move(form));
+    }
+    if (sources.collision)
+    {
+        // One collision mesh of every mesh's faces; the first surfaces text
+        // names the surface blocks.
+        TOOLS_CollMesh all;
+        for (const TOOLS_DrawMesh& m : sources.meshes)
+        {
+            if (!all.materials.empty() && !m.collision.materials.empty() && m.collision.materials != all.materials)
+            {
+                error = "the meshes name different surfaces texts";
+                return false;
+            }
+            const u32 base = u32(all.vertices.size());
+            all.vertices.insert(all.vertices.end(), m.collision.vertices.begin(), m.collision.vertices.end());
+            for (TOOLS_CollMesh::Face f : m.collision.faces)
+            {
+                for (u32& i : f.v)
+                    i += base;
+                all.faces.push_back(f);
+            }
+            if (all.materials.empty())
+                all.materials = m.collision.materials;
+        }
+        TOOLS_IffNode coll;
+        if (!TOOLS_BuildColl(all, TOOLS_CollOptions(), coll, error))
+            return false;
+        file.children.push_back(std::move(coll));
+    }
+    if (sources.hasPlanes)
+    {
+        TOOLS_IffNode spln;
+        TOOLS_PlanesForm(sources.planes, spln);
+        file.children.push_back(std::move(spln));
+    }
+    TOOLS_IffFile f;
+    f.roots.push_back(std::move(file));
+    out.clear();
+    TOOLS_WriteIff(f, out);
+    return true;
+}
+
+bool TOOLS_GeometryFromRecipe(const std::string& path, std::vector<u8>& out, std::string& error)
+{
+    std::string text;
+    if (!ReadText("", path, text))
+    {
+        error = "cannot read";
+        return false;
+    }
+    const size_t       slash = path.find_last_of('/');
+    const std::string  dir   = slash == std::string::npos ? "" : path.substr(0, slash);
+    TOOLS_GeomSources  sources;
+    std::istringstream in(text);
+    std::string        line;
+    int                lineNo = 0;
+    while (std::getline(in, line))
+    {
+        lineNo++;
+        if (const size_t hash = line.find('#'); hash != std::string::npos)
+            line.resize(hash);
+        std::istringstream ls(line);
+        std::string        op, file, source, why;
+        if (!(ls >> op))
+            continue;
+        const std::string where = "line " + std::to_string(lineNo) + ": ";
+        if (op == "coll")
+        {
+            sources.collision = true;
+            continue;
+        }
+        if ((op != "obj" && op != "planes") || !(ls >> file))
+        {
+            error = where + "expected obj FILE, planes FILE or coll";
+            return false;
+        }
+        if (!ReadText(dir, file, source))
+        {
+            error = where + "cannot read " + file;
+            return false;
+        }
+        const size_t      cut = file.find_last_of('/');
+        const std::string fileDir =
+            cut == std::string::npos ? dir : (dir.empty() ? "" : dir + "/") + file.substr(0, cut);
+        if (op == "obj")
+        {
+            sources.meshes.emplace_back();
+            if (!TOOLS_ParseDrawObj(source, fileDir, sources.meshes.back(), why))
+            {
+                error = file + ": " + why;
+                return false;
+            }
+        }
+        else
+        {
+            sources.hasPlanes = true;
+            if (!TOOLS_ParsePlaneList(source, sources.planes, why))
+            {
+                error = file + ": " + why;
+                return false;
+            }
+        }
+    }
+    if (sources.meshes.empty())
+    {
+        error = "no obj";
+        return false;
+    }
+    return TOOLS_WriteGeometry(sources, out, error);
+}

@@ -1,0 +1,101 @@
+// Writer of geometry files: drawn meshes from OBJ files, the collision mesh
+// of their faces, and named splitting planes from a plane list.
+//
+// File: FORM "FILE" { FORM "MMSH" { "INFO": mesh count }, one FORM "MESH"
+// per OBJ, FORM "COLL" (lib/CollWriter.h) with --coll, FORM "SPLN" with a
+// plane list }.
+//
+// FORM "MESH": "TYPE" 1 (static), the material chunks of its material
+// library (lib/MaterialWriter.h: INFO, MNMS, MTRL, TXTR, LIVO, TXST), then
+// the provisional vertex chunk "PVTX", little-endian:
+//   u32 version (1), u32 vertex count V, u32 group count G, u32 subspace
+//   count S (subspace ids run 0 to S - 1);
+//   V vertices of 36 bytes: f32 position x y z, f32 normal x y z, f32 u v
+//   (v = 0 at the top of the picture), u8 colour r g b a (255 white);
+//   G groups: s32 material (index into the MESH's material list), s32
+//   subspace id, u32 triangle count T, then 3T u32 vertex indices.
+// The console's static mesh packets replace this chunk.
+//
+// OBJ statements read (one a line, '#' starts a comment):
+//   v X Y Z [R G B [A]]   a position with an optional colour (0 to 1, white by default)
+//   vt U V                a texture coordinate (OBJ's: V = 0 at the bottom)
+//   vn X Y Z              a normal
+//   f A B C ...           a polygon (fanned) of "v", "v/t", "v/t/n" or "v//n"
+//                         corners; negative indices count from the end
+//   mtllib FILE           the material library (lib/MaterialWriter.h), relative
+//                         to the OBJ's folder
+//   usemtl NAME           the material of the faces that follow (required)
+//   g NAME | o NAME       the subspace of the faces that follow: each new name
+//                         takes the next id from 0 (faces before any get 0)
+//   surfaces FILE         "Material" property blocks for the collision mesh:
+//                         a face collides as the block named like its material
+// Other statements are skipped.
+//
+// Plane list (one statement a line, '#' starts a comment):
+//   plane NAME NX NY NZ D [first I ...] [second I ...]
+// a plane of that name and equation (a point p is in front when N.p - D >= 0)
+// with its two subspace lists. FORM "SPLN": "INFO" (0, plane count), then one
+// "PLAN" per plane: s32 name length with its zero, the name and its zero,
+// f32 NX NY NZ D, s32 first count M, s32 second count K, M then K s32 words.
+#pragma once
+
+#include "base/x_types.h"
+#include "lib/CollWriter.h"
+#include "lib/IffWriter.h"
+#include "lib/MaterialWriter.h"
+
+#include <string>
+#include <vector>
+
+struct TOOLS_DrawVertex
+{
+    float p[3]  = {0, 0, 0};
+    float n[3]  = {0, 0, 0};
+    float uv[2] = {0, 0};
+    u8    c[4]  = {255, 255, 255, 255};
+};
+
+struct TOOLS_DrawGroup
+{
+    s32              material = 0;
+    s32              subspace = 0;
+    std::vector<u32> indices; // three per triangle
+};
+
+struct TOOLS_DrawMesh
+{
+    std::vector<TOOLS_DrawVertex> vertices;
+    std::vector<TOOLS_DrawGroup>  groups;
+    TOOLS_MaterialLibrary         materials;
+    std::vector<std::string>      subspaces; // names by id
+    TOOLS_CollMesh                collision; // the same faces, for --coll
+};
+
+struct TOOLS_Plane
+{
+    std::string      name;
+    float            normal[3] = {0, 0, 0};
+    float            distance  = 0.0f;
+    std::vector<s32> first, second;
+};
+
+bool TOOLS_ParseDrawObj(const std::string& text, const std::string& baseDir, TOOLS_DrawMesh& mesh, std::string& error);
+// FORM "MESH" of one mesh.
+void TOOLS_MeshForm(const TOOLS_DrawMesh& mesh, TOOLS_IffNode& form);
+bool TOOLS_ParsePlaneList(const std::string& text, std::vector<TOOLS_Plane>& planes, std::string& error);
+void TOOLS_PlanesForm(const std::vector<TOOLS_Plane>& planes, TOOLS_IffNode& form);
+
+struct TOOLS_GeomSources
+{
+    std::vector<TOOLS_DrawMesh> meshes;
+    bool                        collision = false; // a COLL form of every mesh's faces
+    bool                        hasPlanes = false;
+    std::vector<TOOLS_Plane>    planes;
+};
+// The whole geometry file; false when the collision mesh cannot be built.
+bool TOOLS_WriteGeometry(const TOOLS_GeomSources& sources, std::vector<u8>& out, std::string& error);
+
+// A geometry file from a recipe (the sample disc's NAME.geom.txt), one
+// statement a line, files relative to the recipe's folder: "obj FILE" (one
+// mesh each, in order), "planes FILE", "coll".
+bool TOOLS_GeometryFromRecipe(const std::string& path, std::vector<u8>& out, std::string& error);
