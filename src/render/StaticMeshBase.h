@@ -23,11 +23,12 @@ public:
     Anim::CSkeleton* GetSkeletonPtr() const override;
     void             SetMaterialVisibility(int material, float visibility) override;
     int              GetLocalMaterialIndexByName(const char* name) const override;
-    void             SetAnimation(const CAnimData& data) override;
-    void             GetAbsoluteRootTranslate(vector3& t) const override;
-    void             GetRelativeRootTranslate(vector3& t) const override;
-    void             GetAbsoluteRootRotate(quaternion& q) const override;
-    void             GetRelativeRootRotate(quaternion& q) const override;
+    using CMesh::SetAnimation;
+    void SetAnimation(const CAnimData& data) override;
+    void GetAbsoluteRootTranslate(vector3& t) const override;
+    void GetRelativeRootTranslate(vector3& t) const override;
+    void GetAbsoluteRootRotate(quaternion& q) const override;
+    void GetRelativeRootRotate(quaternion& q) const override;
 
     // Advances the stream and the root motion; nothing without animations.
     void ServiceAnimation(float dt);

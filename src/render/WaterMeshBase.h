@@ -31,6 +31,7 @@ public:
     {
         m_Ripples.push_back({localPoint, strength});
     }
+    using CMesh::GetMaterial;
     int  GetMaterial(int n) const override { return n == 0 ? m_Material : -1; }
     void Render(const matrix4*) override {}
 

@@ -25,6 +25,7 @@ public:
         m_pAnimations->m_Count = animations;
         m_Type                 = type;
     }
+    using CMesh::SetAnimation;
     void SetAnimation(const CAnimData& d) override
     {
         m_Requests.push_back(d);

@@ -137,6 +137,7 @@ namespace
 class CMaterialMesh : public CMesh
 {
 public:
+    using CMesh::GetMaterial;
     int  GetMaterial(int n) const override { return n == 0 ? 7 : -1; }
     void Render(const matrix4*) override {}
 };

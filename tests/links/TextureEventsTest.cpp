@@ -23,6 +23,7 @@ public:
                 return int(i);
         return -1;
     }
+    using CMesh::GetMaterial;
     int GetMaterial(int local) const override
     {
         return local >= 0 && local < int(globals.size()) ? globals[local] : -1;

@@ -168,14 +168,31 @@ TEST(MeshBase, TextureSets)
     EXPECT_EQ(m.m_SelectedTextureSet, 0);
     m.SelectTextureSet(0);
     EXPECT_EQ(m.m_SelectedTextureSet, 0);
+
+    // A stage naming a file beyond its set's list is skipped with a warning.
+    PrintCapture capture;
+    CountingMesh two(2);
+    info.m_SetCount = 2;
+    info.m_Sets.resize(2);
+    info.m_Sets[1].m_TextureFiles.push_back(new x_std::string("one.img"));
+    info.m_Stages.resize(2);
+    info.m_Stages[0].m_Stages = {0};
+    info.m_Stages[1].m_Stages = {0, 5};
+    EXPECT_EQ(two.CreateTextureSets(info), 1);
+    EXPECT_EQ(two.m_TextureSetCount, 2);
+    EXPECT_EQ(two.m_pTextureSets[1][1].m_Source, 101);
+    EXPECT_NE(capture.Text().find("Texture set 1 names no texture 5 for material 1"), std::string::npos);
+    two.SelectTextureSet(1);
+    EXPECT_EQ(two.m_SelectedTextureSet, 1);
 }
 
 TEST(MeshBase, HierarchiesTakeBoundsAndMaterialsAtTheirUsedChildren)
 {
     Bones         four(4);
     CountingMesh* children[2] = {new CountingMesh(1), new CountingMesh(1)};
+    CMesh*        given[2]    = {children[0], children[1]};
     CountingMesh  root;
-    root.InitMeshHierarchy(&four.skeleton, (CMesh**)children, 2);
+    root.InitMeshHierarchy(&four.skeleton, given, 2);
     ASSERT_NE(root.m_pHierarchy, nullptr);
     EXPECT_EQ(root.m_pHierarchy->m_ChildCount, 4);
     EXPECT_EQ(root.m_pHierarchy->m_pChildren[1], children[1]);
