@@ -484,6 +484,70 @@ const Case kCases[] = {
      1,
      "not an animation",
      {"out.apk"}},
+    {"GeometryBuildAndDump",
+     [](const TempDir& d)
+     {
+         Write(d, "m.mtl", "newmtl Tile\nmap_Kd tile.bmp\n");
+         Write(d, "m.obj", "mtllib m.mtl\nv 0 0 0\nv 1 0 0\nv 1 0 1\nv 0 0 1\ng top\nusemtl Tile\nf 1 2 3 4\n");
+         Write(d, "p.txt", "plane door 1 0 0 0.5 first 0 second 0 1\n");
+         Tool(d, {"geom", "@m.geo", "--obj", "@m.obj", "--planes", "@p.txt", "--coll"});
+     },
+     DATATOOL,
+     {"geom", "dump", "@m.geo"},
+     0,
+     "",
+     {},
+     "mesh 0: type 1, 1 materials, 2 triangles, 1 subspaces, 6 corners\n  material 0: Tile, 1 stages\n  texture 0: "
+     "tile.bmp\n  subspace 0, material 0: 2 triangles\n  sphere (0.5, 0, 0.5) radius 0.707107\ncollision: 4 vertices, "
+     "2 faces\n1 splitting planes\n  plane door: (1, 0, 0) 0.5, first 0, second 0 1\n"},
+    {"GeometryFaceBeforeAMaterial",
+     [](const TempDir& d) { Write(d, "m.obj", "v 0 0 0\nv 1 0 0\nv 1 0 1\nf 1 2 3\n"); },
+     DATATOOL,
+     {"geom", "@m.geo", "--obj", "@m.obj"},
+     1,
+     "line 4: a face before any usemtl",
+     {"m.geo"}},
+    {"GeometryCornerOutOfRange",
+     [](const TempDir& d)
+     {
+         Write(d, "m.mtl", "newmtl Tile\n");
+         Write(d, "m.obj", "mtllib m.mtl\nusemtl Tile\nv 0 0 0\nv 1 0 0\nvt 0 0\nf 1 2/1 3\n");
+     },
+     DATATOOL,
+     {"geom", "@m.geo", "--obj", "@m.obj"},
+     1,
+     "corner 3 out of range",
+     {"m.geo"}},
+    {"GeometryUnknownMaterial",
+     [](const TempDir& d)
+     {
+         Write(d, "m.mtl", "newmtl Tile\n");
+         Write(d, "m.obj", "mtllib m.mtl\nusemtl Brick\n");
+     },
+     DATATOOL,
+     {"geom", "@m.geo", "--obj", "@m.obj"},
+     1,
+     "no material Brick",
+     {"m.geo"}},
+    {"GeometryBadPlaneList",
+     [](const TempDir& d)
+     {
+         Write(d, "m.mtl", "newmtl Tile\n");
+         Write(d, "m.obj", "mtllib m.mtl\nusemtl Tile\nv 0 0 0\nv 1 0 0\nv 1 0 1\nf 1 2 3\n");
+         Write(d, "p.txt", "plane door 1 0 0 0.5 3 4\n");
+     },
+     DATATOOL,
+     {"geom", "@m.geo", "--obj", "@m.obj", "--planes", "@p.txt"},
+     1,
+     "a subspace id after first or second: 3",
+     {"m.geo"}},
+    {"GeometryWithoutObj",
+     [](const TempDir&) {},
+     DATATOOL,
+     {"geom", "@m.geo"},
+     1,
+     "usage: geom OUT.mtf --obj A.obj",
+     {"m.geo"}},
 };
 
 class ToolInput : public testing::TestWithParam<Case>

@@ -1,0 +1,360 @@
+// Static meshes from geometry files written by the geometry writer: the
+// provisional vertex chunk read and checked, and meshes drawn through the
+// software GS from a known camera.
+#include "ps2render/StaticMesh.h"
+
+#include "../support/PrintCapture.h"
+#include "../support/ScopedGlobals.h"
+#include "base/Iff.h"
+#include "data/resources/GameEngineResources.h"
+#include "engine/EngineFixture.h"
+#include "engine/gfx/PS2_Draw.h"
+#include "lib/GeomWriter.h"
+#include "lib/ImageWriter.h"
+#include "lib/TempDir.h"
+#include "lib/ToolsCommon.h"
+#include "ps2render/MeshLoader.h"
+#include "ps2render/PS2MaterialManager.h"
+#include "ps2render/PS2RenderManager.h"
+#include "ps2render/StaticMeshResource.h"
+#include "render/GeometryResources.h"
+#include "render/MaterialManager.h"
+#include "render/SplittingPlanes.h"
+#include "data/resources/GeometryResourceManager.h"
+
+#include <functional>
+#include <memory>
+#include <set>
+
+namespace
+{
+// A quad of the two-colour texture in subspace "front" (x and y from -1 to
+// 1), and a green one in subspace "side" to its right (x from 1.5 to 2.5).
+const char* kObj = R"(mtllib quad.mtl
+v -1 -1 0
+v 1 -1 0
+v 1 1 0
+v -1 1 0
+v 1.5 -1 0
+v 2.5 -1 0
+v 2.5 1 0
+v 1.5 1 0
+vt 0 0
+vt 1 0
+vt 1 1
+vt 0 1
+g front
+usemtl Two
+f 1/1 2/2 3/3 4/4
+g side
+usemtl Green
+f 5/1 6/2 7/3 8/4
+)";
+const char* kMtl = "newmtl Two\nmap_Kd two.bmp\nnewmtl Green\nmap_Kd green.bmp\n";
+
+const color kRed(200, 30, 20, 255), kBlue(20, 40, 210, 255), kGreen(30, 190, 40, 255), kYellow(230, 220, 10, 255);
+
+std::vector<u8> Picture(const std::string& line)
+{
+    ImagePixels     p;
+    std::vector<u8> out;
+    std::string     error;
+    EXPECT_TRUE(TOOLS_PictureFromText(line, p, error)) << error;
+    EXPECT_TRUE(IMG_BuildStored(p, ImageOptions(), out, error)) << error;
+    return out;
+}
+
+std::string Colour(const color& c)
+{
+    return std::to_string(c.r) + " " + std::to_string(c.g) + " " + std::to_string(c.b) + " " + std::to_string(c.a);
+}
+
+u32 Rgb(const color& c) { return u32(c.r) | u32(c.g) << 8 | u32(c.b) << 16; }
+
+class StaticMeshes : public ActiveEngine
+{
+protected:
+    void SetUp() override
+    {
+        ActiveEngine::SetUp();
+        HOST_Config().hostRoot = m_Dir.Path();
+        CGameEngineResources::Install();
+        InstallResourceManagers();
+        m_Materials = std::make_unique<CPS2MaterialManager>();
+        m_ScopedMaterials.emplace(m_Materials.get());
+        m_ScopedRenderer.emplace(&m_Renderer);
+        // Red at the top left and bottom right, blue in the other two quarters.
+        Put("two.bmpx", Picture("checker 16 16 8 " + Colour(kRed) + " " + Colour(kBlue)));
+        Put("green.bmpx", Picture("solid 4 4 " + Colour(kGreen)));
+        Put("yellow.bmpx", Picture("solid 4 4 " + Colour(kYellow)));
+        Put("quad.mtl", std::vector<u8>(kMtl, kMtl + std::strlen(kMtl)));
+    }
+    void TearDown() override
+    {
+        m_Resource.reset();
+        m_ScopedRenderer.reset();
+        m_ScopedMaterials.reset();
+        m_Materials.reset();
+        RemoveResourceManagers();
+        CGameEngineResources::Remove();
+        ActiveEngine::TearDown();
+    }
+    void Put(const std::string& name, const std::vector<u8>& bytes)
+    {
+        ASSERT_TRUE(TOOLS_WriteFile(m_Dir / name, bytes.data(), bytes.size()));
+    }
+    // The quad's mesh as the writer lays it out.
+    TOOLS_IffNode MeshForm(const std::string& obj = kObj)
+    {
+        TOOLS_DrawMesh mesh;
+        std::string    error;
+        EXPECT_TRUE(TOOLS_ParseDrawObj(obj, m_Dir.Path(), mesh, error)) << error;
+        TOOLS_IffNode form;
+        TOOLS_MeshForm(mesh, form);
+        return form;
+    }
+    // Reads a MESH form into a new resource.
+    CStaticMeshResource* Load(const TOOLS_IffNode& form)
+    {
+        TOOLS_IffFile file;
+        file.roots.push_back(form);
+        std::vector<u8> bytes;
+        TOOLS_WriteIff(file, bytes);
+        Iff iff;
+        EXPECT_TRUE(iff.open("quad", bytes.data(), int(bytes.size())));
+        EXPECT_TRUE(iff.seekForm("MESH"));
+        m_Resource            = std::make_unique<CStaticMeshResource>();
+        m_Resource->m_MeshType = 1;
+        m_Resource->Load(&iff, 0, 0);
+        return m_Resource.get();
+    }
+    // Draws the mesh from five units in front of the quad and reads back
+    // the picture.
+    std::vector<u32> Draw(CStaticMesh& mesh)
+    {
+        view v;
+        v.SetViewport(0, 0, 640, 448);
+        v.SetXFOV(X_HALF_PI);
+        v.SetZLimits(0.1f, 100.0f);
+        v.SetPosition(view::WORLD, vector3(0, 0, 5));
+        v.HorizLookAt(view::WORLD, vector3(0, 0, 0));
+        ENG_SetActiveView(v);
+        m_View               = v;
+        const int buffer     = PS2FRAMEBUFF_GetOddEven();
+        ENG_BeginRenderMode();
+        matrix4 identity;
+        identity.Identity();
+        mesh.Render(&identity);
+        ENG_EndRenderMode();
+        ENG_PageFlip();
+        std::vector<u32> pixels;
+        for (int y = 0; y < 448; y += 2)
+            for (int x = 0; x < 640; x += 2)
+                pixels.push_back(Pixel(buffer, x, y) & 0xFFFFFF);
+        return pixels;
+    }
+    static u32 At(const std::vector<u32>& pixels, int x, int y) { return pixels[size_t(y / 2 * 320 + x / 2)]; }
+    // Where a world point lands on the screen.
+    void Screen(const vector3& p, int& x, int& y)
+    {
+        vector3 s;
+        m_View.PointToScreen(view::WORLD, p, s);
+        x = int(s.x);
+        y = int(s.y);
+    }
+    u32 AtWorld(const std::vector<u32>& pixels, float wx, float wy)
+    {
+        int x = 0, y = 0;
+        Screen(vector3(wx, wy, 0), x, y);
+        return At(pixels, x, y);
+    }
+
+    TempDir                              m_Dir;
+    std::unique_ptr<CPS2MaterialManager> m_Materials;
+    CPS2RenderManager                    m_Renderer;
+    std::optional<ScopedMaterialManager> m_ScopedMaterials;
+    std::optional<ScopedRenderManager>   m_ScopedRenderer;
+    std::unique_ptr<CStaticMeshResource> m_Resource;
+    view                                 m_View;
+};
+} // namespace
+
+TEST_F(StaticMeshes, AQuadLandsOnTheExpectedPixelsWithItsTextureUpright)
+{
+    CStaticMeshResource* r = Load(MeshForm());
+    ASSERT_EQ(r->m_Groups.size(), 2u);
+    CStaticMesh mesh(r, 0);
+    EXPECT_EQ(mesh.GetMaterialCount(), 2);
+    EXPECT_EQ(mesh.GetTriangleCount(), 4);
+    EXPECT_EQ(mesh.GetGlobalMaterialIndex(1), r->m_Materials.m_Entries[1].m_Material);
+    EXPECT_EQ(mesh.GetGlobalMaterialIndex(2), -1);
+    EXPECT_EQ(mesh.GetGlobalMaterialIndex(-1), -1);
+
+    const std::vector<u32> p = Draw(mesh);
+    // The texture's top left is the OBJ's (0, 1) corner: the quad's top left.
+    EXPECT_EQ(AtWorld(p, -0.5f, 0.5f), Rgb(kRed));
+    EXPECT_EQ(AtWorld(p, 0.5f, 0.5f), Rgb(kBlue));
+    EXPECT_EQ(AtWorld(p, -0.5f, -0.5f), Rgb(kBlue));
+    EXPECT_EQ(AtWorld(p, 0.5f, -0.5f), Rgb(kRed));
+    EXPECT_EQ(AtWorld(p, 2.0f, 0.0f), Rgb(kGreen));
+    // Outside the quads the picture stays clear.
+    EXPECT_EQ(AtWorld(p, -1.5f, 0.0f), 0u);
+    EXPECT_EQ(AtWorld(p, 0.0f, 1.5f), 0u);
+    // The corners land where the camera puts them.
+    int left = 0, top = 0, right = 0, bottom = 0;
+    Screen(vector3(-1, 1, 0), left, top);
+    Screen(vector3(1, -1, 0), right, bottom);
+    EXPECT_NE(At(p, left + 3, top + 3), 0u);
+    EXPECT_EQ(At(p, left - 3, top - 3), 0u);
+    EXPECT_NE(At(p, right - 3, bottom - 3), 0u);
+    EXPECT_EQ(At(p, right - 3, bottom + 3), 0u);
+}
+
+// A forced material and a hidden subspace change exactly the pixels they
+// cover.
+TEST_F(StaticMeshes, ForcedMaterialAndHiddenSubspacesChangeOnlyTheirPixels)
+{
+    CStaticMeshResource* r = Load(MeshForm());
+    CStaticMesh          mesh(r, 0);
+    const std::vector<u32> plain = Draw(mesh);
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0, sx0 = 0, sx1 = 0;
+    Screen(vector3(-1, 1, 0), x0, y0);
+    Screen(vector3(1, -1, 0), x1, y1);
+    Screen(vector3(1.5f, 0, 0), sx0, y0);
+    Screen(vector3(2.5f, 0, 0), sx1, y0);
+    Screen(vector3(-1, 1, 0), x0, y0);
+    auto changed = [&](const std::vector<u32>& a, const std::vector<u32>& b)
+    {
+        std::set<std::pair<int, int>> out;
+        for (int y = 0; y < 448; y += 2)
+            for (int x = 0; x < 640; x += 2)
+                if (At(a, x, y) != At(b, x, y))
+                    out.insert({x, y});
+        return out;
+    };
+    auto inside = [](int x, int y, int left, int top, int right, int bottom)
+    { return x >= left - 1 && x <= right + 1 && y >= top - 1 && y <= bottom + 1; };
+
+    const int side = 1;
+    mesh.HideSubspaces(1, &side);
+    const std::vector<u32> hidden = Draw(mesh);
+    const auto             gone   = changed(plain, hidden);
+    EXPECT_GT(gone.size(), 100u);
+    for (const auto& [x, y] : gone)
+        EXPECT_TRUE(inside(x, y, sx0, y0, sx1, y1)) << x << "," << y;
+    EXPECT_EQ(AtWorld(hidden, 2.0f, 0.0f), 0u);
+    // Shown again, the picture is the first one.
+    mesh.ShowSubspaces(1, &side);
+    EXPECT_TRUE(changed(plain, Draw(mesh)).empty());
+
+    // The forced material covers both quads and nothing else.
+    const int yellow = m_Materials->LoadImageFile("yellow.bmp", nullptr, nullptr, 0, -1);
+    ASSERT_GE(yellow, 0);
+    mesh.ForceMaterial(yellow);
+    const std::vector<u32> forced = Draw(mesh);
+    const auto             moved  = changed(plain, forced);
+    EXPECT_GT(moved.size(), 100u);
+    for (const auto& [x, y] : moved)
+        EXPECT_TRUE(inside(x, y, x0, y0, x1, y1) || inside(x, y, sx0, y0, sx1, y1)) << x << "," << y;
+    EXPECT_EQ(AtWorld(forced, -0.5f, 0.5f), Rgb(kYellow));
+    EXPECT_EQ(AtWorld(forced, 2.0f, 0.0f), Rgb(kYellow));
+    mesh.ForceMaterial(-1);
+    EXPECT_TRUE(changed(plain, Draw(mesh)).empty());
+
+    // A substitution replaces one material only: the green quad turns yellow.
+    mesh.ForceSingleMaterial(mesh.GetGlobalMaterialIndex(1), yellow);
+    const std::vector<u32> swapped = Draw(mesh);
+    for (const auto& [x, y] : changed(plain, swapped))
+        EXPECT_TRUE(inside(x, y, sx0, y0, sx1, y1)) << x << "," << y;
+    EXPECT_EQ(AtWorld(swapped, 2.0f, 0.0f), Rgb(kYellow));
+    EXPECT_EQ(AtWorld(swapped, -0.5f, 0.5f), Rgb(kRed));
+    mesh.ForceSingleMaterial(mesh.GetGlobalMaterialIndex(1), -1);
+    EXPECT_TRUE(changed(plain, Draw(mesh)).empty());
+}
+
+// A damaged vertex chunk is refused with a warning: the mesh keeps its
+// materials and draws nothing.
+TEST_F(StaticMeshes, DamagedVertexChunksAreRefused)
+{
+    // PVTX: header of four words, 36-byte vertices, then the groups.
+    auto word = [](TOOLS_IffNode& form, size_t at, u32 value)
+    {
+        TOOLS_IffNode& pvtx = form.children.back();
+        EXPECT_EQ(pvtx.tag, "PVTX");
+        for (int i = 0; i < 4; ++i)
+            pvtx.data[at + size_t(i)] = u8(value >> (8 * i));
+    };
+    const size_t groups = 16 + 8 * 36; // the quads' eight corners
+    struct Case
+    {
+        const char*                          name;
+        std::function<void(TOOLS_IffNode&)> damage;
+        const char*                          why;
+    } cases[] = {
+        {"version", [&](TOOLS_IffNode& f) { word(f, 0, 2); }, "unknown version"},
+        {"vertex count", [&](TOOLS_IffNode& f) { word(f, 4, 100); }, "vertex count"},
+        {"vertices eating the groups", [&](TOOLS_IffNode& f) { word(f, 4, 9); }, "beyond the chunk"},
+        {"huge vertex count", [&](TOOLS_IffNode& f) { word(f, 4, 0xFFFFFFFFu); }, "vertex count"},
+        {"group count", [&](TOOLS_IffNode& f) { word(f, 8, 0x10000000u); }, "group count"},
+        {"material", [&](TOOLS_IffNode& f) { word(f, groups, 2); }, "material"},
+        {"negative material", [&](TOOLS_IffNode& f) { word(f, groups, 0xFFFFFFFFu); }, "material"},
+        {"subspace", [&](TOOLS_IffNode& f) { word(f, groups + 4, 2); }, "subspace"},
+        {"triangle count", [&](TOOLS_IffNode& f) { word(f, groups + 8, 1000); }, "triangle count"},
+        {"negative triangle count", [&](TOOLS_IffNode& f) { word(f, groups + 8, 0x80000000u); }, "triangle count"},
+        {"corner", [&](TOOLS_IffNode& f) { word(f, groups + 12, 8); }, "corner"},
+        {"short", [&](TOOLS_IffNode& f) { f.children.back().data.resize(10); }, "short header"},
+        {"cut", [&](TOOLS_IffNode& f) { f.children.back().data.resize(groups + 20); }, "group count"},
+        {"cut in the indices", [&](TOOLS_IffNode& f) { f.children.back().data.resize(groups + 30); }, "triangle count"},
+    };
+    for (const Case& c : cases)
+    {
+        TOOLS_IffNode form = MeshForm();
+        c.damage(form);
+        PrintCapture         print;
+        CStaticMeshResource* r = Load(form);
+        EXPECT_TRUE(r->m_Groups.empty()) << c.name;
+        EXPECT_EQ(r->GetNTriangles(), 0) << c.name;
+        EXPECT_EQ(r->m_Materials.Size(), 2) << c.name;
+        EXPECT_NE(print.Text().find(c.why), std::string::npos) << c.name << ": " << print.Text();
+        CStaticMesh mesh(r, 0);
+        EXPECT_EQ(Draw(mesh)[size_t(224 / 2 * 320 + 320 / 2)], 0u) << c.name;
+    }
+}
+
+// A geometry file through the geometry manager: its static mesh resource
+// reads the vertex chunk and the loader makes a static mesh of it.
+TEST_F(StaticMeshes, GeometryFilesLoadTheirStaticMeshes)
+{
+    TOOLS_GeomSources sources;
+    std::string       error;
+    sources.meshes.emplace_back();
+    ASSERT_TRUE(TOOLS_ParseDrawObj(kObj, m_Dir.Path(), sources.meshes[0], error)) << error;
+    sources.hasPlanes = true;
+    ASSERT_TRUE(TOOLS_ParsePlaneList("plane mirror 0 0 1 0 first 0 second 1\n", sources.planes, error)) << error;
+    std::vector<u8> bytes;
+    ASSERT_TRUE(TOOLS_WriteGeometry(sources, bytes, error)) << error;
+    Put("quad.geo", bytes);
+
+    TResourceHandle<CGeometryResources> h = gGeometryResourceManager->LoadResources("quad.geo", 1, 0, 0, false);
+    const CGeometryResources*           g = h.LookUp();
+    ASSERT_NE(g, nullptr);
+    ASSERT_EQ(g->m_MeshCount, 1);
+    auto* r = dynamic_cast<CStaticMeshResource*>(g->m_pMeshes[0]);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->m_MeshType, 1);
+    EXPECT_EQ(r->GetNTriangles(), 4);
+    EXPECT_EQ(r->m_SubspaceCount, 2);
+    ASSERT_NE(g->m_pSplittingPlanes, nullptr);
+    const CSplittingPlanes::Plane* mirror = g->m_pSplittingPlanes->GetPlaneByName("mirror");
+    ASSERT_NE(mirror, nullptr);
+
+    // The plane's second list hides the side quad in every copy of the mesh.
+    std::unique_ptr<CMesh> a(CMeshLoader::CreateFromResource(r, 0)), b(CMeshLoader::CreateFromResource(r, 0));
+    ASSERT_NE(dynamic_cast<CStaticMesh*>(a.get()), nullptr);
+    a->HideSubspaces(mirror->m_SecondCount, mirror->m_pSecond);
+    const std::vector<u32> hidden = Draw(*static_cast<CStaticMesh*>(b.get()));
+    EXPECT_EQ(AtWorld(hidden, 2.0f, 0.0f), 0u);
+    EXPECT_EQ(AtWorld(hidden, -0.5f, 0.5f), Rgb(kRed));
+    a->ShowSubspaces(mirror->m_SecondCount, mirror->m_pSecond);
+    EXPECT_EQ(AtWorld(Draw(*static_cast<CStaticMesh*>(b.get())), 2.0f, 0.0f), Rgb(kGreen));
+}

@@ -1,0 +1,201 @@
+// datatool geom OUT.mtf --obj A.obj [--obj B.obj ...] [--planes PLANES.txt]
+//   [--coll]: a geometry file with one static mesh per OBJ file (materials
+//   from its material library, OBJ groups as subspaces), the collision mesh
+//   of their faces with --coll, and the named splitting planes of a plane
+//   list (see lib/GeomWriter.h).
+// datatool geom dump FILE: reads the file through the engine's loaders and
+//   prints its meshes with their materials, textures, triangles and
+//   subspaces, the collision mesh's counts and the splitting planes.
+
+#include "base/Iff.h"
+#include "collision/octree/CollisionOctree.h"
+#include "datatool/Command.h"
+#include "lib/GeomWriter.h"
+#include "lib/ToolsCommon.h"
+#include "ps2render/PS2MaterialManager.h"
+#include "ps2render/StaticMeshResource.h"
+#include "render/SplittingPlanes.h"
+
+#include <cstdio>
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+
+int GeomDump(const std::vector<std::string>& args);
+
+namespace
+{
+int Build(const std::vector<std::string>& args)
+{
+    const char*       usage = "usage: geom OUT.mtf --obj A.obj [--obj B.obj ...] [--planes PLANES.txt] [--coll]";
+    std::string       out, planes;
+    TOOLS_GeomSources sources;
+    std::vector<std::string> objs;
+    for (size_t i = 0; i < args.size(); ++i)
+    {
+        if (args[i] == "--obj" && i + 1 < args.size())
+            objs.push_back(args[++i]);
+        else if (args[i] == "--planes" && i + 1 < args.size() && planes.empty())
+            planes = args[++i];
+        else if (args[i] == "--coll")
+            sources.collision = true;
+        else if (out.empty() && !args[i].starts_with("--"))
+            out = args[i];
+        else
+            return DatatoolError("%s", usage);
+    }
+    if (out.empty() || objs.empty())
+        return DatatoolError("%s", usage);
+    for (const std::string& obj : objs)
+    {
+        std::vector<u8> text;
+        if (!TOOLS_ReadFile(obj, text))
+            return DatatoolError("cannot read %s", obj.c_str());
+        TOOLS_DrawMesh mesh;
+        std::string    error;
+        if (!TOOLS_ParseDrawObj(std::string(text.begin(), text.end()),
+                                std::filesystem::path(obj).parent_path().string(), mesh, error))
+            return DatatoolError("%s: %s", obj.c_str(), error.c_str());
+        sources.meshes.push_back(std::move(mesh));
+    }
+    if (!planes.empty())
+    {
+        std::vector<u8> text;
+        std::string     error;
+        if (!TOOLS_ReadFile(planes, text))
+            return DatatoolError("cannot read %s", planes.c_str());
+        if (!TOOLS_ParsePlaneList(std::string(text.begin(), text.end()), sources.planes, error))
+            return DatatoolError("%s: %s", planes.c_str(), error.c_str());
+        sources.hasPlanes = true;
+    }
+    std::vector<u8> bytes;
+    std::string     error;
+    if (!TOOLS_WriteGeometry(sources, bytes, error))
+        return DatatoolError("%s: %s", out.c_str(), error.c_str());
+    if (!TOOLS_WriteFile(out, bytes.data(), bytes.size()))
+        return DatatoolError("cannot write %s", out.c_str());
+    size_t triangles = 0;
+    for (const TOOLS_DrawMesh& m : sources.meshes)
+        for (const TOOLS_DrawGroup& g : m.groups)
+            triangles += g.indices.size() / 3;
+    std::printf("%s: %zu meshes, %zu triangles, %zu planes, %zu bytes\n", out.c_str(), sources.meshes.size(),
+                triangles, sources.planes.size(), bytes.size());
+    return 0;
+}
+
+int Geom(const std::vector<std::string>& args)
+{
+    if (!args.empty() && args[0] == "dump")
+        return GeomDump(std::vector<std::string>(args.begin() + 1, args.end()));
+    return Build(args);
+}
+
+DatatoolCommand s_Geom("geom",
+                       "OUT.mtf --obj A.obj [--obj B.obj ...] [--planes PLANES.txt] [--coll] | dump FILE    "
+                       "geometry files",
+                       Geom);
+} // namespace
+
+// The dump reads through the engine's own loaders, with a console material
+// manager of its own installed for the material chunks.
+int GeomDump(const std::vector<std::string>& args)
+{
+    if (args.size() != 1)
+        return DatatoolError("usage: geom dump FILE");
+    std::vector<u8> file;
+    if (!TOOLS_ReadFile(args[0], file) || file.size() > 0x7FFFFFFFu)
+        return DatatoolError("cannot read %s", args[0].c_str());
+    Iff iff;
+    if (!iff.open(args[0].c_str(), file.data(), int(file.size())) || !iff.seekForm("FILE", 0))
+        return DatatoolError("%s: no FILE form", args[0].c_str());
+    CMaterialManager* const previous = g_pMaterialManager;
+    auto                    manager  = std::make_unique<CPS2MaterialManager>();
+    g_pMaterialManager               = manager.get();
+    if (iff.seekForm("MMSH", 0))
+    {
+        u32 count = 0;
+        if (iff.seekChunk("INFO", 0))
+        {
+            iff.readMisc(count);
+            iff.exitChunk();
+        }
+        std::printf("mesh count %u\n", count);
+        iff.exitForm();
+    }
+    int index = 0;
+    for (int more = iff.seekFirstForm("MESH", 0); more; more = iff.seekNextForm("MESH", 0), ++index)
+    {
+        s32 type = -1;
+        if (iff.seekChunk("TYPE", 0))
+        {
+            iff.readMisc(type);
+            iff.exitChunk();
+        }
+        std::printf("mesh %d: type %d", index, type);
+        if (type != 1)
+        {
+            std::printf(" (not a static mesh)\n");
+            iff.exitForm();
+            continue;
+        }
+        // The texture table as the file names it (the dump has no disc to
+        // load the pictures from).
+        std::vector<std::string> textures;
+        for (int t = iff.seekFirstChunk("TXTR", 0); t; t = iff.seekNextChunk("TXTR", 0))
+        {
+            std::string name(size_t(std::max(iff.chunkLength(), 0)), '\0');
+            iff.readMisc(name.data(), int(name.size()));
+            textures.push_back(name.c_str());
+            iff.exitChunk();
+            if (iff.GetCurrentNode() < 0)
+                break;
+        }
+        CStaticMeshResource mesh;
+        mesh.m_MeshType = type;
+        mesh.Load(&iff, 0, 0);
+        iff.exitForm();
+        std::printf(", %d materials, %d triangles, %d subspaces, %zu corners\n", mesh.m_Materials.Size(),
+                    mesh.GetNTriangles(), mesh.m_SubspaceCount, mesh.m_Positions.size());
+        for (int m = 0; m < mesh.m_Materials.Size(); ++m)
+        {
+            const CBaseMaterial* material = manager->GetMaterial(mesh.m_Materials.m_Entries[size_t(m)].m_Material);
+            std::printf("  material %d: %s, %d stages\n", m, mesh.m_Materials.m_Names[m].c_str(),
+                        material ? material->GetNTextureStages() : 0);
+        }
+        for (size_t t = 0; t < textures.size(); ++t)
+            std::printf("  texture %zu: %s\n", t, textures[t].c_str());
+        for (const CStaticMeshResource::Group& g : mesh.m_Groups)
+            std::printf("  subspace %d, material %d: %d triangles\n", g.m_Subspace, g.m_Material, g.m_Triangles);
+        std::printf("  sphere (%g, %g, %g) radius %g\n", mesh.m_SphereCentre.x, mesh.m_SphereCentre.y,
+                    mesh.m_SphereCentre.z, mesh.m_SphereRadius);
+    }
+    if (iff.seekFirstForm("COLL", 0))
+    {
+        CCollisionOctree octree;
+        if (octree.Load(iff))
+            std::printf("collision: %u vertices, %u faces\n", octree.m_VertexCount, octree.m_FaceCount);
+        else
+            std::printf("collision: refused\n");
+        iff.exitForm();
+    }
+    if (iff.seekFirstForm("SPLN", 0))
+    {
+        std::unique_ptr<CSplittingPlanes> planes(CSplittingPlanes::Load(&iff));
+        iff.exitForm();
+        std::printf("%d splitting planes\n", planes->m_Count);
+        for (int i = 0; i < planes->m_Count; ++i)
+        {
+            const CSplittingPlanes::Plane& p = planes->m_pPlanes[i];
+            std::printf("  plane %s: (%g, %g, %g) %g, first", p.m_Name.c_str(), p.m_Normal.x, p.m_Normal.y,
+                        p.m_Normal.z, p.m_Distance);
+            for (int k = 0; k < p.m_FirstCount; ++k)
+                std::printf(" %d", p.m_pFirst[k]);
+            std::printf(", second");
+            for (int k = 0; k < p.m_SecondCount; ++k)
+                std::printf(" %d", p.m_pSecond[k]);
+            std::printf("\n");
+        }
+    }
+    g_pMaterialManager = previous;
+    return 0;
+}
