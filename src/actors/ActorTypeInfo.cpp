@@ -6,11 +6,14 @@
 #include "collision/CollisionGeometry.h"
 #include "data/CompiledTextFileParser.h"
 #include "data/PlainTextFileParser.h"
+#include "data/resources/GeometryResourceManager.h"
 #include "data/text/StringGroup.h"
 #include "debug/DebugEventTimers.h"
 #include "game/GameServices.h"
 #include "links/Link.h"
 #include "links/TimeEvents.h"
+#include "ps2render/MeshLoader.h"
+#include "world/Prop.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -53,6 +56,9 @@ CActorTypeInfo::~CActorTypeInfo()
         delete *it;
     delete m_pGeneralLinks;
     delete m_pOtherLevels;
+    if (m_pPropMesh)
+        CMeshLoader::Unload(m_pPropMesh);
+    delete m_pPropGeometry;
 }
 
 void CActorTypeInfo::SkipBlock(CTextFileParser& parser)
@@ -372,13 +378,8 @@ void CActorTypeInfo::Setup()
     SetupHotPoints();
 }
 
-void CActorTypeInfo::SetupActor(CActor* actor) const
+template <class F> void CActorTypeInfo::ReplayDefaultProperties(F parse) const
 {
-    DebugEventTimers::ActorSetupFromAtrTimer.Start();
-    actor->SetActorTypeInfo(this);
-    actor->m_RenderOffset = m_GroundOffset;
-    actor->ForceRefresh();
-
     if (!m_DefaultProperties.empty())
     {
         const char* data   = m_DefaultProperties.c_str();
@@ -388,7 +389,7 @@ void CActorTypeInfo::SetupActor(CActor* actor) const
             CCompiledTextFileParser parser;
             if (parser.OpenStream(data + 1, length - 1, ""))
                 while (parser.GetNext())
-                    if (!actor->ParseProperty(parser))
+                    if (!parse(parser))
                         parser.NoteFailure("  Type default");
         }
         else
@@ -402,13 +403,23 @@ void CActorTypeInfo::SetupActor(CActor* actor) const
                     x_std::string        line(data + at);
                     CPlainTextFileParser parser;
                     parser.Load(line.x_data(), n);
-                    if (!parser.GetNext() || !actor->ParseProperty(parser))
+                    if (!parser.GetNext() || !parse(parser))
                         parser.NoteFailure("  Type default");
                 }
                 at += n + 1;
             }
         }
     }
+}
+
+void CActorTypeInfo::SetupActor(CActor* actor) const
+{
+    DebugEventTimers::ActorSetupFromAtrTimer.Start();
+    actor->SetActorTypeInfo(this);
+    actor->m_RenderOffset = m_GroundOffset;
+    actor->ForceRefresh();
+
+    ReplayDefaultProperties([actor](CTextFileParser& parser) { return actor->ParseProperty(parser); });
 
     if (!m_CollisionParts.empty())
     {
@@ -422,6 +433,27 @@ void CActorTypeInfo::SetupActor(CActor* actor) const
     if (m_pAnimationLinks && !m_pAnimationLinks->empty())
         actor->SetAnimationLinksList(m_pAnimationLinks);
     DebugEventTimers::ActorSetupFromAtrTimer.TrueEnd();
+}
+
+void CActorTypeInfo::SetupProp(CProp* prop) const
+{
+    ReplayDefaultProperties([prop](CTextFileParser& parser) { return prop->ParseProperty(parser); });
+}
+
+void CActorTypeInfo::LoadGeometry() const
+{
+    if (!m_pPropGeometry && gGeometryResourceManager && !m_MeshFileName.empty())
+    {
+        m_pPropGeometry  = new CGeometryResourceManager::Handle;
+        *m_pPropGeometry = gGeometryResourceManager->LoadResources(m_MeshFileName.c_str(), 0, 0, 1, false);
+        if (!m_AnimationFiles.empty())
+            GameServices::LogWarning("Ignoring animations for prop actor %s", Name());
+    }
+    if (m_pPropMesh || !m_pPropGeometry || !m_pPropGeometry->IsLoaded())
+        return;
+    const CGeometryResources* bundle = m_pPropGeometry->LookUp();
+    if (bundle && bundle->m_MeshCount > 0 && bundle->m_pMeshes && bundle->m_pMeshes[0])
+        m_pPropMesh = CMeshLoader::CreateFromResource(bundle->m_pMeshes[0], 0);
 }
 
 void CActorTypeInfo::AddReference(const CLevel* level) const

@@ -17,6 +17,9 @@
 #include <vector>
 
 class CActor;
+class CGeometryResources;
+class CProp;
+template <class T> class TResourceHandle;
 class CLinks;
 class CActorModeDetails;
 class CAnimationLinksList;
@@ -114,6 +117,11 @@ public:
     // Gives a new actor the type, its ground offset, default properties and
     // collision parts.
     void SetupActor(CActor* actor) const;
+    // Gives a new prop the type's default properties.
+    void SetupProp(CProp* prop) const;
+    // A prop type's geometry and the one mesh all its props draw; made on
+    // first use.
+    void LoadGeometry() const;
 
     int  AddReference() const { return ++m_ReferenceCount; }
     int  RemoveReference() const { return --m_ReferenceCount; }
@@ -132,36 +140,38 @@ public:
     static int BytesReadFromAtrFiles() { return (int)m_BytesReadFromAtrFiles; }
     static int BytesSavedFromAtrFiles() { return (int)m_BytesSavedFromAtrFiles; }
 
-    CHashedString                          m_Name; // a data-file name; compared case-insensitively
-    x_std::string                          m_MeshFileName;
-    x_std::string                          m_ClassName;
-    x_std::strings                         m_InstanceFiles;
-    x_std::strings                         m_PrecacheFiles;
-    x_std::string                          m_DefaultProperties;
-    std::vector<CModeInformation*>         m_Modes;
-    int                                    m_ModesBound       = 0;
-    int                                    m_TransitionsBound = 0;
-    std::vector<CMorph*>                   m_Morphs;
-    std::vector<CTransition*>              m_Transitions;
-    CAnimationBlendValues                  m_DefaultBlend;
-    CStreamFileNamesList                   m_AnimationFiles;
-    CActorModeInfo*                        m_pUserModes      = nullptr; // ends with an id-0 row
-    CIndexedStringGroup*                   m_pUserModeNames  = nullptr; // the user-mode rows' names
-    CAnimationLinksList*                   m_pAnimationLinks = nullptr;
-    CHotPoints*                            m_pHotPoints      = nullptr;
-    std::vector<CHotPointResource>         m_HotPointResources;
-    f32                                    m_GroundOffset = 0.0f;
-    vector3                                m_Scale;
-    vector3                                m_Bounds[3]; // box centre, box size, and a third vector kept with them
-    f32                                    m_BoundingRadius = 0.0f;
-    x_std::string                          m_SplitRegion;
-    std::vector<CCollisionPart::CPartInfo> m_CollisionParts;
-    CLinks*                                m_pGeneralLinks = nullptr;
-    int                                    m_IsProp        = 0;
-    CMesh::CTextureSetInfo                 m_TextureSets;
-    mutable int                            m_ReferenceCount = 0;
-    mutable const CLevel*                  m_pFirstLevel    = nullptr;
-    mutable std::vector<const CLevel*>*    m_pOtherLevels   = nullptr;
+    CHashedString                                m_Name; // a data-file name; compared case-insensitively
+    x_std::string                                m_MeshFileName;
+    x_std::string                                m_ClassName;
+    x_std::strings                               m_InstanceFiles;
+    x_std::strings                               m_PrecacheFiles;
+    x_std::string                                m_DefaultProperties;
+    std::vector<CModeInformation*>               m_Modes;
+    int                                          m_ModesBound       = 0;
+    int                                          m_TransitionsBound = 0;
+    std::vector<CMorph*>                         m_Morphs;
+    std::vector<CTransition*>                    m_Transitions;
+    CAnimationBlendValues                        m_DefaultBlend;
+    CStreamFileNamesList                         m_AnimationFiles;
+    CActorModeInfo*                              m_pUserModes      = nullptr; // ends with an id-0 row
+    CIndexedStringGroup*                         m_pUserModeNames  = nullptr; // the user-mode rows' names
+    CAnimationLinksList*                         m_pAnimationLinks = nullptr;
+    CHotPoints*                                  m_pHotPoints      = nullptr;
+    std::vector<CHotPointResource>               m_HotPointResources;
+    f32                                          m_GroundOffset = 0.0f;
+    vector3                                      m_Scale;
+    vector3                                      m_Bounds[3]; // box centre, box size, and a third vector kept with them
+    f32                                          m_BoundingRadius = 0.0f;
+    x_std::string                                m_SplitRegion;
+    std::vector<CCollisionPart::CPartInfo>       m_CollisionParts;
+    CLinks*                                      m_pGeneralLinks = nullptr;
+    int                                          m_IsProp        = 0;
+    CMesh::CTextureSetInfo                       m_TextureSets;
+    mutable int                                  m_ReferenceCount = 0;
+    mutable const CLevel*                        m_pFirstLevel    = nullptr;
+    mutable CMesh*                               m_pPropMesh      = nullptr; // shared by the type's props
+    mutable TResourceHandle<CGeometryResources>* m_pPropGeometry  = nullptr;
+    mutable std::vector<const CLevel*>*          m_pOtherLevels   = nullptr;
 
     static u32             m_BytesReadFromAtrFiles;
     static u32             m_BytesSavedFromAtrFiles;
@@ -171,4 +181,7 @@ private:
     // Passes over the current record and every record nested under it.
     static void SkipBlock(CTextFileParser& parser);
     static void AppendValueList(x_std::string& line, CTextFileParser& parser);
+    // Hands each default property record to parse; a record it refuses is
+    // noted as a failure.
+    template <class F> void ReplayDefaultProperties(F parse) const;
 };

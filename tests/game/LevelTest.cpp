@@ -197,6 +197,29 @@ TEST_F(LevelTest, BadLevelFilesLeaveAnEmptyLoadedLevel)
     EXPECT_TRUE(Printed("Level seems to be empty - perhaps it needs to be compiled."));
 }
 
+TEST_F(LevelTest, PropsTakeTypeDefaultsThenInstancePropertiesAndArePlacedAndUnplaced)
+{
+    Type("$/Types/Crate.atr", "*Actor_Code = \"Prop\"\n*Actor_Variables = { *p_nd = 3.0 *p_md = 9.0 }");
+    CLevel* level = Level("*Actor = \"$/Types/Crate.atr\" { *Pos = { 0.5, 0.0, 0.0 } *p_md = 6.0 }\n"
+                          "*Actor = \"$/Types/Crate.atr\" { *Pos = { -0.5, 0.0, 0.0 } }\n");
+    ASSERT_EQ(level->m_Props.size(), 2u);
+    const CProp& a = *level->m_Props[0];
+    const CProp& b = *level->m_Props[1];
+    EXPECT_FLOAT_EQ(a.m_NormalDrawDistanceSquared, 9.0f);
+    EXPECT_FLOAT_EQ(a.m_MaximumDrawDistanceSquared, 36.0f); // the instance's own
+    EXPECT_FLOAT_EQ(b.m_MaximumDrawDistanceSquared, 81.0f); // the type's
+    // Set up with the level: grids over its limits, both props placed.
+    ASSERT_NE(level->RenderOptimizer().Grids(), nullptr);
+    EXPECT_NE(a.m_RenderGridHandle, nullptr);
+    EXPECT_NE(b.m_RenderGridHandle, nullptr);
+    const int count = CProp::m_TotalCount.m_Current;
+    CCamera   camera;
+    EXPECT_TRUE(level->RenderProps(&camera));
+    EXPECT_FALSE(level->RenderProps(nullptr));
+    m_Levels.clear();
+    EXPECT_EQ(CProp::m_TotalCount.m_Current, count - 2);
+}
+
 TEST_F(LevelTest, InstanceEntriesInPlainAndCompiledForm)
 {
     const std::string text = "*Level = \"x\"\n"
@@ -226,7 +249,7 @@ TEST_F(LevelTest, InstanceEntriesInPlainAndCompiledForm)
         EXPECT_EQ(Names(*level),
                   (std::vector<std::string>{"[Level]", "ByIndex", "Malformed", "Child", "Nested", "Last"}));
         EXPECT_EQ(level->m_Props.size(), 2u);
-        EXPECT_EQ(level->m_Props[1]->m_Position.x, 2.0f);
+        EXPECT_EQ(level->m_Props[1]->Position().x, 2.0f);
         // The nested block's parent would be an earlier actor whose run-time
         // name is the enclosing block's name; there is none.
         EXPECT_EQ(level->m_TopActors.size(), 6u);

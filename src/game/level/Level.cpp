@@ -39,8 +39,6 @@ const char           CLevel::CompiledAtiPrefix[]     = "\x01"
                                                        "ati";
 const int            CLevel::CompiledAtiPrefixLength = (int)std::strlen(CLevel::CompiledAtiPrefix);
 
-bool CProp::ParseProperty(CTextFileParser& parser) { return parser.Get("Pos", &m_Position); }
-
 CLevel::CLevel(const char* name)
 {
     Initialize();
@@ -247,8 +245,10 @@ void CLevel::DeleteProps()
 {
     while (!m_Props.empty())
     {
-        delete m_Props.back();
+        CProp* prop = m_Props.back();
         m_Props.pop_back();
+        prop->RemoveRenderPlacement(*this);
+        delete prop;
     }
 }
 
@@ -532,8 +532,14 @@ void CLevel::SetupGrids()
 
 void CLevel::SetupProps()
 {
+    if (m_Props.empty())
+        return;
+    m_RenderOptimizer.Setup(this);
     for (CProp* prop : m_Props)
+    {
         prop->Setup();
+        prop->SetRenderPlacement(*this);
+    }
 }
 
 bool CLevel::GetWorldLimits(vector3& min, vector3& max) const

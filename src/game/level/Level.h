@@ -32,6 +32,8 @@
 #include "world/ActorCollisionGrids.h"
 #include "world/ActorRenderGrids.h"
 #include "world/ActorUpdateGrids.h"
+#include "world/Prop.h"
+#include "world/RenderOptimizer.h"
 
 #include <vector>
 
@@ -95,18 +97,6 @@ enum
     LEVEL_CAUSE_TO_STANDBY       = 128,
     LEVEL_CAUSE_OFF_STANDBY      = 256,
     LEVEL_CAUSE_KILLED           = 2048,
-};
-
-// A placed object without behaviour: a type marked as a prop.
-class CProp
-{
-public:
-    virtual ~CProp() {}
-    virtual void Setup() {}
-    virtual bool ParseProperty(CTextFileParser& parser);
-
-    const CActorTypeInfo* m_pTypeInfo = nullptr;
-    vector3               m_Position{0.0f, 0.0f, 0.0f};
 };
 
 class CLevel
@@ -192,18 +182,20 @@ public:
     void            SetCurrentFragmentNumber(int number);
 
     // ---- Actors (LevelActors.cpp) ------------------------------------------
-    CActor* CreateActor(const char* typeFile) const;
-    CActor* CreateActor(const CActorTypeInfo& type) const;
-    CActor* CreateActorFromClassName(const char* className) const;
-    CProp*  CreateProp(const char* typeFile) const;
-    CProp*  CreateProp(const CActorTypeInfo& type) const;
-    CActor* AddActor(CActor* actor, CActor* parent);
-    void    AddChildren(CActor* actor);
-    void    RemoveActor(CActor* actor);
-    void    RemoveChildren(CActor* actor);
-    void    AddBasicActor(CActor* actor);
-    void    RemoveBasicActor(CActor* actor);
-    CActor* SpawnActor(CActor* actor, CActor* parent);
+    CActor*                 CreateActor(const char* typeFile) const;
+    CActor*                 CreateActor(const CActorTypeInfo& type) const;
+    CActor*                 CreateActorFromClassName(const char* className) const;
+    CProp*                  CreateProp(const char* typeFile) const;
+    CProp*                  CreateProp(const CActorTypeInfo& type) const;
+    CRenderOptimizer&       RenderOptimizer() { return m_RenderOptimizer; }
+    const CRenderOptimizer& RenderOptimizer() const { return m_RenderOptimizer; }
+    CActor*                 AddActor(CActor* actor, CActor* parent);
+    void                    AddChildren(CActor* actor);
+    void                    RemoveActor(CActor* actor);
+    void                    RemoveChildren(CActor* actor);
+    void                    AddBasicActor(CActor* actor);
+    void                    RemoveBasicActor(CActor* actor);
+    CActor*                 SpawnActor(CActor* actor, CActor* parent);
     // A new actor of the type file at position, set up and begun; the
     // tracking id, when given, marks the actor as its spawner's.
     virtual CActor* SpawnActor(const void* trackingId, const char* typeFile, const vector3& position, CActor* parent);
@@ -603,6 +595,7 @@ public:
     CActorCollisionGrids    m_CollisionGrids;
     CActorUpdateGrids       m_UpdateGrids;
     CActorRenderGrids       m_RenderGrids{this};
+    CRenderOptimizer        m_RenderOptimizer; // the prop grids, built once the level has props
     CSceneRenderProxy       m_SceneRenderProxy;
     int                     m_StaticMeshTriangles = 0;       // of the loaded level, for the debug display
     CDebugMarkers*          m_pDebugMarkers       = nullptr; // owned; only while markers are on

@@ -88,8 +88,8 @@ CProp* CLevel::CreateProp(const CActorTypeInfo& type) const
     if (!type.m_IsProp)
         return nullptr;
     type.AddReference(this);
-    CProp* prop       = new CProp;
-    prop->m_pTypeInfo = &type;
+    CProp* prop = new CProp(&type);
+    type.SetupProp(prop);
     return prop;
 }
 

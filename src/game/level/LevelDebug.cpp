@@ -319,4 +319,6 @@ void CLevel::RenderDebugGrids(CCamera* camera) const
         m_RenderGrids.Render(at, 1, white, grids.m_RenderGridLevel, grids.m_GridExtents);
     if (grids.m_UpdateGridLevel > 0)
         m_UpdateGrids.Render(at, 1, white, grids.m_UpdateGridLevel, grids.m_GridExtents);
+    if (grids.m_PropGridLevel > 0)
+        m_RenderOptimizer.Render(at, 1, white, grids.m_PropGridLevel, grids.m_GridExtents);
 }

@@ -4,6 +4,7 @@
 // negative render layers come first, then the normal actors and the props,
 // then the positive layers.
 #include "cameras/Camera.h"
+#include "debug/DebugEventTimers.h"
 #include "debug/DebugSettings.h"
 #include "engine/PS2_Engine.h"
 #include "game/Game.h"
@@ -197,8 +198,15 @@ void CLevel::RenderActorsAndProps(CCamera* camera)
     m_RenderedLastFrame.swap(m_RenderedThisFrame);
 }
 
-// Stand-in until the world code's render optimizer draws props: draws none and answers false.
-bool CLevel::RenderProps(CCamera*) { return false; }
+bool CLevel::RenderProps(CCamera* camera)
+{
+    DebugEventTimers::PropRenderTimer.Start();
+    const bool drew = !m_Props.empty() && camera && DebugSettings::Rendering.m_RenderProps;
+    if (drew)
+        m_RenderOptimizer.RenderProps(*camera);
+    DebugEventTimers::PropRenderTimer.TrueEnd();
+    return drew;
+}
 
 bool CLevel::RenderFirstActors(size_t& at, const std::vector<CActor*>& list)
 {
