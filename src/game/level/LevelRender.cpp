@@ -9,6 +9,8 @@
 #include "game/Game.h"
 #include "game/level/Level.h"
 #include "ps2render/FogManager.h"
+#include "render/MaterialManager.h"
+#include "render/Visibility.h"
 
 #include <algorithm>
 
@@ -28,6 +30,8 @@ void CLevel::Render()
 {
     m_pCurrentCamera = nullptr;
     m_RenderPhase    = 1;
+    if (g_pMaterialManager)
+        g_pMaterialManager->m_pVisibility = m_pVisibility;
     if (!IsLoadedOrEmpty())
     {
         m_RenderPhase = 0;
@@ -314,6 +318,8 @@ void CLevel::RenderOverlays(CCamera*)
     }
     for (CActor* a : overlays)
         a->Render();
+    if (m_pVisibility)
+        m_pVisibility->DrawPVSStats();
 }
 
 // Stand-in until the particle code: no particles are drawn after the overlays.
