@@ -22,8 +22,7 @@ public:
     CSimpleAnimation() = default;
 
     // Restarts at the stream's beginning in the play mode given.
-    void Setup(const Anim::CSkeleton* skeleton, const Anim::CSkeletonStream* stream, float speed,
-               Anim::ePlayMode mode);
+    void Setup(const Anim::CSkeleton* skeleton, const Anim::CSkeletonStream* stream, float speed, Anim::ePlayMode mode);
     // The root's movement and turn over the step (the turn's sign flipped);
     // the stream's end-of-stream code, 0 when not set up (outputs untouched).
     int Update(vector3& translationDelta, quaternion& rotationDelta, float timeStep);

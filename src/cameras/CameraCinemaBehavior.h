@@ -6,8 +6,8 @@
 #pragma once
 
 #include "animation/Anim.h"
-#include "animation/Skeleton.h"
 #include "animation/SimpleAnimation.h"
+#include "animation/Skeleton.h"
 #include "cameras/CameraBehavior.h"
 
 #include <new>
@@ -31,9 +31,9 @@ public:
 
     Anim::CSkeleton  m_Skeleton;
     CSimpleAnimation m_Animation;
-    s32              m_Playing       = 0;
-    f32              m_FOV           = 0.0f; // radians
-    f32              m_PreviousFOV   = 0.0f; // the camera's when SetFOV was called
+    s32              m_Playing     = 0;
+    f32              m_FOV         = 0.0f; // radians
+    f32              m_PreviousFOV = 0.0f; // the camera's when SetFOV was called
 
     static inline const dynamic_cast_info_type m_dynamic_cast_info{&CCameraBehavior::m_dynamic_cast_info};
     const dynamic_cast_info_type*              dynamic_cast_info() const override { return &m_dynamic_cast_info; }

@@ -11,19 +11,19 @@
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
-const CProperty CPIPCamera::m_properties[] = {
-    {"L", CProperty::TYPE_FLOAT, int(offsetof(CPIPCamera, m_Left)), nullptr},
-    {"T", CProperty::TYPE_FLOAT, int(offsetof(CPIPCamera, m_Top)), nullptr},
-    {"R", CProperty::TYPE_FLOAT, int(offsetof(CPIPCamera, m_Right)), nullptr},
-    {"B", CProperty::TYPE_FLOAT, int(offsetof(CPIPCamera, m_Bottom)), nullptr},
-    {"xos", CProperty::TYPE_FLOAT, int(offsetof(CPIPCamera, m_ZoomSpeedX)), nullptr},
-    {"yos", CProperty::TYPE_FLOAT, int(offsetof(CPIPCamera, m_ZoomSpeedY)), nullptr},
-    {"ft", CProperty::TYPE_FLOAT, int(offsetof(CPIPCamera, m_FadeTime)), nullptr},
-    {"xfov", CProperty::TYPE_FLOAT, int(offsetof(CPIPCamera, m_XFOV)), nullptr},
-    {"bs", CProperty::TYPE_INT, int(offsetof(CPIPCamera, m_BorderSize)), nullptr},
-    {"bc", CProperty::TYPE_INT, int(offsetof(CPIPCamera, m_BorderColor)), nullptr},
-    {"fc", CProperty::TYPE_INT, int(offsetof(CPIPCamera, m_FadeColor)), nullptr},
-    {nullptr, 0, 0, nullptr},
+const CProperty        CPIPCamera::m_properties[] = {
+           {"L", CProperty::TYPE_FLOAT, int(offsetof(CPIPCamera, m_Left)), nullptr},
+           {"T", CProperty::TYPE_FLOAT, int(offsetof(CPIPCamera, m_Top)), nullptr},
+           {"R", CProperty::TYPE_FLOAT, int(offsetof(CPIPCamera, m_Right)), nullptr},
+           {"B", CProperty::TYPE_FLOAT, int(offsetof(CPIPCamera, m_Bottom)), nullptr},
+           {"xos", CProperty::TYPE_FLOAT, int(offsetof(CPIPCamera, m_ZoomSpeedX)), nullptr},
+           {"yos", CProperty::TYPE_FLOAT, int(offsetof(CPIPCamera, m_ZoomSpeedY)), nullptr},
+           {"ft", CProperty::TYPE_FLOAT, int(offsetof(CPIPCamera, m_FadeTime)), nullptr},
+           {"xfov", CProperty::TYPE_FLOAT, int(offsetof(CPIPCamera, m_XFOV)), nullptr},
+           {"bs", CProperty::TYPE_INT, int(offsetof(CPIPCamera, m_BorderSize)), nullptr},
+           {"bc", CProperty::TYPE_INT, int(offsetof(CPIPCamera, m_BorderColor)), nullptr},
+           {"fc", CProperty::TYPE_INT, int(offsetof(CPIPCamera, m_FadeColor)), nullptr},
+           {nullptr, 0, 0, nullptr},
 };
 #pragma GCC diagnostic pop
 
@@ -37,10 +37,10 @@ const CActorModeInfo CPIPCamera::m_modeTable[] = {
 
 namespace
 {
-int ScreenWidth() { return g_Game ? g_Game->ScreenWidth() : 640; }
-int ScreenHeight() { return g_Game ? g_Game->ScreenHeight() : 448; }
+int         ScreenWidth() { return g_Game ? g_Game->ScreenWidth() : 640; }
+int         ScreenHeight() { return g_Game ? g_Game->ScreenHeight() : 448; }
 CPIPCamera& AsPIP(CActor& actor) { return static_cast<CPIPCamera&>(actor); }
-color ColourOf(u32 rgba) { return color(u8(rgba), u8(rgba >> 8), u8(rgba >> 16), u8(rgba >> 24)); }
+color       ColourOf(u32 rgba) { return color(u8(rgba), u8(rgba >> 8), u8(rgba >> 16), u8(rgba >> 24)); }
 } // namespace
 
 void CPIPCamera::Initialize()
@@ -101,7 +101,7 @@ void CPIPCamera::SetupLookAt()
 
 void CPIPCamera::ComputePixelViewport()
 {
-    const float w      = float(ScreenWidth()), h = float(ScreenHeight());
+    const float w = float(ScreenWidth()), h = float(ScreenHeight());
     m_PixelViewport[0] = int(m_Left * w);
     m_PixelViewport[1] = int(m_Top * h);
     m_PixelViewport[2] = int(m_Right * w);
@@ -246,10 +246,10 @@ void CPIPCamera::CPIPZoomEffect::HandleOpenSetup(CPIPCamera& camera)
     camera.ComputePixelViewport();
     const int*  p  = camera.m_PixelViewport;
     const float hw = float(p[2] - p[0]) * 0.5f, hh = float(p[3] - p[1]) * 0.5f;
-    m_Viewport[0]  = float(p[0]) + hw - 1.0f;
-    m_Viewport[1]  = float(p[1]) + hh - 1.0f;
-    m_Viewport[2]  = float(p[2]) - hw + 1.0f;
-    m_Viewport[3]  = float(p[3]) - hh + 1.0f;
+    m_Viewport[0] = float(p[0]) + hw - 1.0f;
+    m_Viewport[1] = float(p[1]) + hh - 1.0f;
+    m_Viewport[2] = float(p[2]) - hw + 1.0f;
+    m_Viewport[3] = float(p[3]) - hh + 1.0f;
     camera.SetViewViewport(int(m_Viewport[0]), int(m_Viewport[1]), int(m_Viewport[2]), int(m_Viewport[3]));
     m_Complete = 0;
 }
@@ -258,11 +258,11 @@ void CPIPCamera::CPIPZoomEffect::HandleCloseSetup(CPIPCamera& camera)
 {
     m_Complete    = 0;
     const float w = float(ScreenWidth()), h = float(ScreenHeight());
-    m_Viewport[0] = camera.m_Left * w;
-    m_Viewport[1] = camera.m_Top * h;
-    m_Viewport[2] = camera.m_Right * w;
-    m_Viewport[3] = camera.m_Bottom * h;
-    int*        p = camera.m_PixelViewport;
+    m_Viewport[0]  = camera.m_Left * w;
+    m_Viewport[1]  = camera.m_Top * h;
+    m_Viewport[2]  = camera.m_Right * w;
+    m_Viewport[3]  = camera.m_Bottom * h;
+    int*        p  = camera.m_PixelViewport;
     const float hw = float(p[2] - p[0]) * 0.5f, hh = float(p[3] - p[1]) * 0.5f;
     const int   target[4] = {int(float(p[0]) + hw - 1.0f), int(float(p[1]) + hh - 1.0f), int(float(p[2]) - hw + 1.0f),
                              int(float(p[3]) - hh + 1.0f)};

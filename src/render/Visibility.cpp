@@ -34,7 +34,7 @@ int CVisibility::LoadData(const char* fileName)
     Iff iff;
     if (!fileName || !iff.open(fileName, 0))
         return 0;
-    m_ByteLimit = iff.GetFile() ? _STDIO_FileLength(iff.GetFile()) : iff.fileLength();
+    m_ByteLimit      = iff.GetFile() ? _STDIO_FileLength(iff.GetFile()) : iff.fileLength();
     const int result = Read(iff);
     iff.close();
     return result;

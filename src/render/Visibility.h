@@ -59,10 +59,10 @@ public:
     const COctreeNode* Root() const { return m_pRoot; }
     u32                TimeStamp() const { return m_TimeStamp; }
 
-    COctreeNode* m_pRoot     = nullptr;
-    s32          m_Valid     = 0;
-    u32          m_TimeStamp = 0;
-    f32          m_CameraPosition[3] = {0.0f, 0.0f, 0.0f};
+    COctreeNode* m_pRoot               = nullptr;
+    s32          m_Valid               = 0;
+    u32          m_TimeStamp           = 0;
+    f32          m_CameraPosition[3]   = {0.0f, 0.0f, 0.0f};
     s32          m_CameraPositionValid = 0;
     s32          m_DrawnCount          = 0;
     s32          m_CulledCount         = 0;

@@ -1,6 +1,7 @@
 // The root-only player that the cinema camera flies with.
-#include "AnimFixture.h"
 #include "animation/SimpleAnimation.h"
+
+#include "AnimFixture.h"
 
 using namespace Anim;
 

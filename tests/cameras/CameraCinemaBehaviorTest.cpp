@@ -1,5 +1,6 @@
-#include "CameraTestSupport.h"
 #include "cameras/CameraCinemaBehavior.h"
+
+#include "CameraTestSupport.h"
 
 TEST(CameraCinemaBehavior, SuggestsOnlyWhilePlayingAndCutsEveryFrame)
 {
@@ -30,7 +31,7 @@ TEST(CameraCinemaBehavior, SuggestsOnlyWhilePlayingAndCutsEveryFrame)
     const float before = w.camera->XFOVRadians();
     cinema->SetFOV(0.5f);
     EXPECT_EQ(cinema->m_PreviousFOV, before);
-    cinema->m_Playing = 1;
+    cinema->m_Playing     = 1;
     cinema->m_MaxStrength = 0.25f;
     for (int frame = 0; frame < 3; ++frame)
     {

@@ -1,8 +1,9 @@
+#include "cameras/PIPCamera.h"
+
 #include "../engine/EngineFixture.h"
 #include "CameraTestSupport.h"
 #include "actors/ActorMode.h"
 #include "actors/engine/ScreenFlash.h"
-#include "cameras/PIPCamera.h"
 #include "data/PlainTextFileParser.h"
 
 #include <cstring>
@@ -58,7 +59,10 @@ TEST(PIPCamera, KeysSetupAndLookAt)
         // Half the screen wide: 45 degrees.
         {"*L = 0.5\n*T = 0\n*R = 1\n*B = 0.5\n*xfov = -1\n", {320, 0, 640, 224}, 45.0f, false, true},
         {"*L = 0.25\n*T = 0.25\n*R = 0.5\n*B = 0.75\n*xfov = 30\n*xos = 4\n*ft = -1\n",
-         {160, 112, 320, 336}, 30.0f, true, false},
+         {160, 112, 320, 336},
+         30.0f,
+         true,
+         false},
         // Truncated pixels; 0 keeps the view's field of view; "yos" alone zooms.
         {"*L = 0.1\n*T = 0.1\n*R = 0.9\n*B = 0.9\n*yos = 2\n*ft = 0\n", {64, 44, 576, 403}, -1.0f, true, true},
     };
@@ -90,7 +94,7 @@ TEST(PIPCamera, KeysSetupAndLookAt)
     }
     {
         // The integer keys, red in the low byte.
-        PIPWorld w;
+        PIPWorld    w;
         CPIPCamera* p = w.Add("*bs = 3\n*bc = 4278190335\n*fc = 65280\n");
         EXPECT_EQ(p->m_BorderSize, 3);
         EXPECT_EQ(u32(p->m_BorderColor), 0xFF0000FFu);
@@ -286,8 +290,8 @@ TEST_F(PIPCameraFrame, BorderAroundTheRectangleAndTheInsetInside)
 {
     PIPWorld w;
     // Top-right quarter, a 4-pixel green border.
-    CPIPCamera* p = w.Add("*L = 0.5\n*T = 0\n*R = 1\n*B = 0.5\n*bs = 4\n*bc = 4278255360\n*ft = -1\n");
-    const int drawn = PS2FRAMEBUFF_GetOddEven();
+    CPIPCamera* p     = w.Add("*L = 0.5\n*T = 0\n*R = 1\n*B = 0.5\n*bs = 4\n*bc = 4278255360\n*ft = -1\n");
+    const int   drawn = PS2FRAMEBUFF_GetOddEven();
     ENG_BeginRenderMode();
     // The main picture: blue everywhere.
     ENG_FillScreenArea(ENG_AREA_SCREEN, color(0, 0, 200, 255));
@@ -304,7 +308,7 @@ TEST_F(PIPCameraFrame, BorderAroundTheRectangleAndTheInsetInside)
     ENG_EndRenderMode();
     ENG_PageFlip();
 
-    auto rgb = [&](int x, int y) { return Pixel(drawn, x, y) & 0xFFFFFFu; };
+    auto           rgb  = [&](int x, int y) { return Pixel(drawn, x, y) & 0xFFFFFFu; };
     const unsigned blue = Half(0, 0, 200), green = Half(0, 255, 0), red = Half(200, 0, 0), black = 0;
     // The border: four pixels left of and below the rectangle.
     for (int x : {316, 319})
