@@ -29,8 +29,8 @@ TOOLS_IffNode Chunk(const char* tag, const uint8_t* data, size_t size)
 void Planes(const uint8_t* data, size_t size)
 {
     TOOLS_IffNode form;
-    form.tag  = "SPLN";
-    form.form = true;
+    form.tag          = "SPLN";
+    form.form         = true;
     const size_t info = size < 8 ? size : 8;
     form.children.push_back(Chunk("INFO", data, info));
     for (size_t at = info; at < size;)
@@ -91,8 +91,7 @@ void Vertices(const uint8_t* data, size_t size)
                     std::abort();
                 corners += size_t(g.m_Triangles) * 3;
             }
-            if (corners != mesh.m_Positions.size() || corners != mesh.m_Colours.size() ||
-                corners != mesh.m_UVs.size())
+            if (corners != mesh.m_Positions.size() || corners != mesh.m_Colours.size() || corners != mesh.m_UVs.size())
                 std::abort();
             const int id = 0;
             mesh.HideSubspaces(1, &id);

@@ -571,7 +571,25 @@ int x_printf(const char* format, ...)
     return 0;
 }
 
-int x_printfxy(int, int, const char*, ...) { return 0; }
+namespace
+{
+x_PrintXYCaptureFn s_CaptureXY = nullptr;
+} // namespace
+
+int x_printfxy(int x, int y, const char* format, ...)
+{
+    if (!s_CaptureXY)
+        return 0;
+    char    text[4096];
+    va_list arguments;
+    va_start(arguments, format);
+    x_vsnprintf(text, sizeof(text), format, arguments);
+    va_end(arguments);
+    s_CaptureXY(x, y, text);
+    return 0;
+}
+
+void x_SetPrintXYCapture(x_PrintXYCaptureFn capture) { s_CaptureXY = capture; }
 
 void Log(const char* format, ...)
 {

@@ -35,3 +35,6 @@ void x_RunTimeWarning(const char* format, ...) __attribute__((format(printf, 1, 
 typedef void (*x_PrintCaptureFn)(const char* text);
 void             x_SetPrintCapture(x_PrintCaptureFn capture);
 x_PrintCaptureFn x_GetPrintCapture();
+// The same for x_printfxy, with the column and row.
+typedef void (*x_PrintXYCaptureFn)(int x, int y, const char* text);
+void x_SetPrintXYCapture(x_PrintXYCaptureFn capture);

@@ -79,7 +79,7 @@ void CStaticMesh::Render(const matrix4* m)
     if (!r || r->m_Groups.empty() || !g_pRenderManager || !g_pMaterialManager)
         return;
     const u32 previous = s_DrawMode;
-    const u32 mode = DRAW_3D | DRAW_TEXTURE_ON | DRAW_ZBUFFER_ON | DRAW_CLIP_ON | DRAW_LIGHTING_OFF;
+    const u32 mode     = DRAW_3D | DRAW_TEXTURE_ON | DRAW_ZBUFFER_ON | DRAW_CLIP_ON | DRAW_LIGHTING_OFF;
     DRAW_SetL2W(m, m);
     std::vector<color> faded;
     for (const CStaticMeshResource::Group& g : r->m_Groups)

@@ -18,6 +18,7 @@
 
 class CAmbientVolumeManager;
 class CShadowManager;
+class CVisibility;
 class CMaterialList;
 class CMeshResource;
 class Iff;
@@ -142,6 +143,7 @@ public:
     s32                    m_CameraCount            = 0;
     CShadowManager*        m_pShadowManager         = nullptr; // null while shadows are not set up
     CAmbientVolumeManager* m_pAmbientVolumeManager  = nullptr;
+    CVisibility*           m_pVisibility            = nullptr; // the drawn level's, not owned
     // While set, every texture activation uses the default texture.
     int m_ForceDefaultTexture = 0;
 

@@ -7,6 +7,7 @@
 #include "../support/ScopedGlobals.h"
 #include "base/Iff.h"
 #include "data/resources/GameEngineResources.h"
+#include "data/resources/GeometryResourceManager.h"
 #include "engine/EngineFixture.h"
 #include "engine/gfx/PS2_Draw.h"
 #include "lib/GeomWriter.h"
@@ -20,7 +21,6 @@
 #include "render/GeometryResources.h"
 #include "render/MaterialManager.h"
 #include "render/SplittingPlanes.h"
-#include "data/resources/GeometryResourceManager.h"
 
 #include <functional>
 #include <memory>
@@ -123,7 +123,7 @@ protected:
         Iff iff;
         EXPECT_TRUE(iff.open("quad", bytes.data(), int(bytes.size())));
         EXPECT_TRUE(iff.seekForm("MESH"));
-        m_Resource            = std::make_unique<CStaticMeshResource>();
+        m_Resource             = std::make_unique<CStaticMeshResource>();
         m_Resource->m_MeshType = 1;
         m_Resource->Load(&iff, 0, 0);
         return m_Resource.get();
@@ -139,8 +139,8 @@ protected:
         v.SetPosition(view::WORLD, vector3(0, 0, 5));
         v.HorizLookAt(view::WORLD, vector3(0, 0, 0));
         ENG_SetActiveView(v);
-        m_View               = v;
-        const int buffer     = PS2FRAMEBUFF_GetOddEven();
+        m_View           = v;
+        const int buffer = PS2FRAMEBUFF_GetOddEven();
         ENG_BeginRenderMode();
         matrix4 identity;
         identity.Identity();
@@ -214,10 +214,10 @@ TEST_F(StaticMeshes, AQuadLandsOnTheExpectedPixelsWithItsTextureUpright)
 // cover.
 TEST_F(StaticMeshes, ForcedMaterialAndHiddenSubspacesChangeOnlyTheirPixels)
 {
-    CStaticMeshResource* r = Load(MeshForm());
-    CStaticMesh          mesh(r, 0);
+    CStaticMeshResource*   r = Load(MeshForm());
+    CStaticMesh            mesh(r, 0);
     const std::vector<u32> plain = Draw(mesh);
-    int x0 = 0, y0 = 0, x1 = 0, y1 = 0, sx0 = 0, sx1 = 0;
+    int                    x0 = 0, y0 = 0, x1 = 0, y1 = 0, sx0 = 0, sx1 = 0;
     Screen(vector3(-1, 1, 0), x0, y0);
     Screen(vector3(1, -1, 0), x1, y1);
     Screen(vector3(1.5f, 0, 0), sx0, y0);
@@ -287,9 +287,9 @@ TEST_F(StaticMeshes, DamagedVertexChunksAreRefused)
     const size_t groups = 16 + 8 * 36; // the quads' eight corners
     struct Case
     {
-        const char*                          name;
+        const char*                         name;
         std::function<void(TOOLS_IffNode&)> damage;
-        const char*                          why;
+        const char*                         why;
     } cases[] = {
         {"version", [&](TOOLS_IffNode& f) { word(f, 0, 2); }, "unknown version"},
         {"vertex count", [&](TOOLS_IffNode& f) { word(f, 4, 100); }, "vertex count"},

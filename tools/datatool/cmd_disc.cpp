@@ -19,6 +19,7 @@
 #include "lib/PakWriter.h"
 #include "lib/PreCacheWriter.h"
 #include "lib/PropCompiler.h"
+#include "lib/PvsWriter.h"
 #include "lib/SoundWriter.h"
 #include "lib/TextWriter.h"
 #include "lib/ToolsCommon.h"
@@ -180,6 +181,19 @@ int Disc(const std::vector<std::string>& args)
             if (!text.empty())
                 bytes.assign(text.begin(), text.end());
             const fs::path dest = out / rel.parent_path() / name.substr(0, name.size() - 4);
+            if (!TOOLS_WriteFile(dest.string(), bytes.data(), bytes.size()))
+                return DatatoolError("cannot write %s", dest.c_str());
+        }
+        else if (name.size() > 8 && name.ends_with(".pvs.txt")) // a level's visibility set: NAME.pvsx
+        {
+            std::vector<unsigned char> text, bytes;
+            TOOLS_PvsFile              pvs;
+            std::string                error;
+            if (!TOOLS_ReadFile(e.path().string(), text) ||
+                !TOOLS_ParsePvsText(std::string(text.begin(), text.end()), pvs, error))
+                return DatatoolError("%s: %s", e.path().c_str(), error.empty() ? "cannot read" : error.c_str());
+            TOOLS_WritePvs(pvs, bytes);
+            const fs::path dest = out / rel.parent_path() / (name.substr(0, name.size() - 8) + ".pvsx");
             if (!TOOLS_WriteFile(dest.string(), bytes.data(), bytes.size()))
                 return DatatoolError("cannot write %s", dest.c_str());
         }

@@ -16,8 +16,8 @@
 #include "ps2render/StaticMeshResource.h"
 #include "render/SplittingPlanes.h"
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 
@@ -27,9 +27,9 @@ namespace
 {
 int Build(const std::vector<std::string>& args)
 {
-    const char*       usage = "usage: geom OUT.mtf --obj A.obj [--obj B.obj ...] [--planes PLANES.txt] [--coll]";
-    std::string       out, planes;
-    TOOLS_GeomSources sources;
+    const char*              usage = "usage: geom OUT.mtf --obj A.obj [--obj B.obj ...] [--planes PLANES.txt] [--coll]";
+    std::string              out, planes;
+    TOOLS_GeomSources        sources;
     std::vector<std::string> objs;
     for (size_t i = 0; i < args.size(); ++i)
     {
@@ -78,8 +78,8 @@ int Build(const std::vector<std::string>& args)
     for (const TOOLS_DrawMesh& m : sources.meshes)
         for (const TOOLS_DrawGroup& g : m.groups)
             triangles += g.indices.size() / 3;
-    std::printf("%s: %zu meshes, %zu triangles, %zu planes, %zu bytes\n", out.c_str(), sources.meshes.size(),
-                triangles, sources.planes.size(), bytes.size());
+    std::printf("%s: %zu meshes, %zu triangles, %zu planes, %zu bytes\n", out.c_str(), sources.meshes.size(), triangles,
+                sources.planes.size(), bytes.size());
     return 0;
 }
 

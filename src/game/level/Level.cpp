@@ -26,6 +26,7 @@
 #include "render/LightManager.h"
 #include "render/MaterialManager.h"
 #include "render/RenderManager.h"
+#include "render/Visibility.h"
 #include "world/NavData.h"
 #include "world/PortalManager.h"
 
@@ -38,6 +39,18 @@ std::vector<CActor*> CLevel::SharedStaticSpecialActorList;
 const char           CLevel::CompiledAtiPrefix[]     = "\x01"
                                                        "ati";
 const int            CLevel::CompiledAtiPrefixLength = (int)std::strlen(CLevel::CompiledAtiPrefix);
+
+namespace
+{
+// The material manager must not keep the set of a level that drops it.
+void DeleteVisibility(CVisibility*& set)
+{
+    if (g_pMaterialManager && g_pMaterialManager->m_pVisibility == set)
+        g_pMaterialManager->m_pVisibility = nullptr;
+    delete set;
+    set = nullptr;
+}
+} // namespace
 
 CLevel::CLevel(const char* name)
 {
@@ -90,7 +103,7 @@ void CLevel::ClearState()
     m_RenderPhase                                     = 0;
     m_Dead = m_PendingStandby = m_PendingReload = m_WasJustMovedOffStandby = m_WasJustLoaded = false;
     m_WasJustLoadedReported                                                                  = false;
-    m_HasVisibility                                                                          = false;
+    DeleteVisibility(m_pVisibility);
     delete m_pPreCacheManager;
     m_pPreCacheManager = nullptr;
     DeleteExpensiveTasks();
@@ -198,6 +211,7 @@ CLevel::~CLevel()
     // This level's ambient volume, when in use, gives way to the default.
     if (g_pMaterialManager && g_pMaterialManager->m_pAmbientVolumeManager)
         g_pMaterialManager->m_pAmbientVolumeManager->DefaultVolume(m_Properties.m_LevelNumber);
+    DeleteVisibility(m_pVisibility);
 }
 
 void CLevel::AddChild(const char* fileName)
@@ -358,9 +372,13 @@ void CLevel::LoadVisibilityInfo(const char* levelFile)
     if (dot != x_std::string::npos)
         name.resize(dot);
     name += ".pvsx";
-    // Stand-in until the world code's visibility sets: the level only notes
-    // that its file is there.
-    m_HasVisibility = IsValidFile(g_Game ? g_Game->DataFileName(name.c_str()) : name.c_str());
+    DeleteVisibility(m_pVisibility);
+    const char* dataName = g_Game ? g_Game->DataFileName(name.c_str()) : name.c_str();
+    if (!IsValidFile(dataName))
+        return;
+    m_pVisibility = new CVisibility(dataName);
+    if (!m_pVisibility->isValid())
+        DeleteVisibility(m_pVisibility);
 }
 
 bool CLevel::GetPreCacheFileName(x_std::string& out, const char* levelFile) const

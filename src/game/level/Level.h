@@ -64,6 +64,7 @@ class CTextFileParser;
 class CDebugDemons;
 class CDebugMarkers;
 class CLightManager;
+class CVisibility;
 
 enum
 {
@@ -564,7 +565,7 @@ public:
     CPreCacheManager*       m_pPreCacheManager          = nullptr;
     CPortalManager*         m_pPortalManager            = nullptr;
     CParticleContainer*     m_pParticles                = nullptr; // with its effect system and loader
-    bool                    m_HasVisibility             = false;
+    CVisibility*            m_pVisibility               = nullptr; // owned; null without a valid ".pvsx"
     int                     m_CurrentFragmentNumber     = 0;
     CLevelFragment*         m_pCurrentFragment          = nullptr;
     s32                     m_LoadState                 = LEVEL_NOT_LOADED;

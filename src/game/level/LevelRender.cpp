@@ -11,7 +11,9 @@
 #include "game/level/Level.h"
 #include "ps2render/FogManager.h"
 #include "render/AlphaManager.h"
+#include "render/MaterialManager.h"
 #include "render/RenderManager.h"
+#include "render/Visibility.h"
 
 #include <algorithm>
 
@@ -32,6 +34,8 @@ void CLevel::Render()
     m_pCurrentCamera = nullptr;
     if (g_pRenderManager)
         g_pRenderManager->m_pLightManager = m_pLightManager;
+    if (g_pMaterialManager)
+        g_pMaterialManager->m_pVisibility = m_pVisibility;
     m_RenderPhase = 1;
     if (!IsLoadedOrEmpty())
     {
@@ -352,6 +356,8 @@ void CLevel::RenderOverlays(CCamera*)
     }
     for (CActor* a : overlays)
         a->Render();
+    if (m_pVisibility)
+        m_pVisibility->DrawPVSStats();
 }
 
 // Stand-in until the particle code: no particles are drawn after the overlays.
