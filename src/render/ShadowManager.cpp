@@ -7,6 +7,7 @@
 #include "debug/DebugSettings.h"
 #include "engine/PS2_Engine.h"
 #include "engine/gfx/PS2_VRAM.h"
+#include "render/LightManager.h"
 #include "render/Mesh.h"
 #include "render/RenderManager.h"
 
@@ -69,8 +70,13 @@ void CShadowManager::ResetShadowRenderTarget() { ENG_SetRenderTarget(m_pSavedRen
 
 void CShadowManager::BeginRenderMode() { ENG_BeginRenderMode(); }
 
-// Stand-in until the level's lights answer the shadow query: no light near any point.
-int CShadowManager::PrimaryLightNearPoint(CLightManager*, vector3&, float, vector3&) { return 0; }
+int CShadowManager::PrimaryLightNearPoint(CLightManager* lights, vector3& point, float radius, vector3& position)
+{
+    if (!lights)
+        return 0;
+    vector3 colour, specular;
+    return lights->GetPrimaryLightNearPoint(0, point, radius, position, colour, specular);
+}
 
 void CShadowManager::IncrementCasters()
 {

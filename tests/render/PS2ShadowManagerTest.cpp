@@ -108,7 +108,7 @@ TEST_F(PS2ShadowTarget, TheCastersSilhouetteSitsCentred)
     ENG_BeginRenderMode();
     {
         CPS2ShadowManager shadows;
-        CLightManager     lights;
+        CLightManager     lights(nullptr);
         CCamera           camera;
         camera.SetPosition(vector3(-20.0f, 5.0f, 0.0f));
         const vector3 bounds[2] = {vector3(0.0f, 0.0f, 0.0f), vector3(1.0f, 2.0f, 1.0f)};

@@ -367,7 +367,7 @@ protected:
     CTestShadowManager             m_Shadows;
     CStepRenderManager             m_Renderer{m_Shadows.m_Steps};
     ScopedRenderManager            m_InstalledRenderer{&m_Renderer};
-    CLightManager                  m_Lights;
+    CLightManager                  m_Lights{nullptr};
     CCamera*                       m_Camera    = nullptr;
     const vector3                  m_Bounds[2] = {vector3(0.0f, 0.0f, 0.0f), vector3(1.0f, 2.0f, 1.0f)};
 };

@@ -157,10 +157,13 @@ TEST_F(SampleRun, TheHudShowsItsSprite)
         const color& c = p.pixels[(size_t)(y * p.width + x)];
         return c.r > 200 && c.g > 200 && c.b < 160;
     };
+    // Below the sprite the walker's yellow wire cone stands: the margin is
+    // checked above and beside it. Filtering may soften the frame one pixel
+    // out into a light wall behind it.
     int inside = 0, outside = 0;
-    for (int y = 280; y < 346; ++y)
+    for (int y = 280; y < 329; ++y)
         for (int x = 270; x < 370; ++x)
-            (x >= 288 && x < 352 && y >= 297 && y < 329 ? inside : outside) += yellow(x, y);
+            (x >= 287 && x < 353 && y >= 296 ? inside : outside) += yellow(x, y);
     // The 3-pixel frame: 540 pixels, softened by filtering, and crossed by the
     // wire shapes the game's stiffer follow camera brings in front of it.
     EXPECT_GT(inside, 250);
