@@ -52,11 +52,12 @@ void Planes(const uint8_t* data, size_t size)
         const CSplittingPlanes::Plane& p = planes->m_pPlanes[i];
         if (p.m_FirstCount < 0 || p.m_SecondCount < 0 || (p.m_FirstCount > 0) != (p.m_pFirst != nullptr))
             std::abort();
-        volatile s32 sum = 0;
+        // Every entry is read, so a list shorter than its count is seen.
+        volatile u32 sum = 0;
         for (int k = 0; k < p.m_FirstCount; ++k)
-            sum = sum + p.m_pFirst[k];
+            sum = sum + u32(p.m_pFirst[k]);
         for (int k = 0; k < p.m_SecondCount; ++k)
-            sum = sum + p.m_pSecond[k];
+            sum = sum + u32(p.m_pSecond[k]);
         planes->GetPlaneByName(p.m_Name.c_str());
     }
 }

@@ -4,6 +4,7 @@
 #include "debug/DebugEventCounters.h"
 #include "game/GameServices.h"
 #include "render/DebugPrimitives.h"
+#include "world/GridDrawing.h"
 
 #include <algorithm>
 #include <cmath>
@@ -173,31 +174,16 @@ void CActorGrid::ListFarPortalRenderedActors(CQuickVector<CActor*>& normal, CQui
 
 void CActorGrid::Render(const vector3& p, int range, int drawActors, color c, CActor* (*next)(CActor*)) const
 {
-    const int   c0 = std::max(Column(p.x) - range, 0), c1 = std::min(Column(p.x) + range, m_Columns - 1);
-    const int   r0 = std::max(Row(p.z) - range, 0), r1 = std::min(Row(p.z) + range, m_Rows - 1);
-    const float s = m_SquareSize, y = p.y;
-    Rendering::CBufferedLineSegmentVertexes lines;
-    for (int row = r0; row <= r1; ++row)
-        for (int column = c0; column <= c1; ++column)
-        {
-            const float   x0 = m_MinX + float(column) * s, z0 = m_MinZ + float(row) * s;
-            const vector3 corners[4] = {vector3(x0, y, z0), vector3(x0 + s, y, z0), vector3(x0 + s, y, z0 + s),
-                                        vector3(x0, y, z0 + s)};
-            for (int i = 0; i < 4; ++i)
-            {
-                lines.Add(corners[i], c);
-                lines.Add(corners[(i + 1) & 3], c);
-            }
-            if (!drawActors)
-                continue;
-            const vector3 centre(x0 + 0.5f * s, y, z0 + 0.5f * s);
-            for (CActor* a = m_pSquares[column + m_Columns * row].m_pFirst; a; a = next(a))
-            {
-                const color ac = (a->m_TypeFlags & REGION_KIND) ? color(0, 255, 255, 255) : c;
-                lines.Add(a->m_Position, ac);
-                lines.Add(centre, ac);
-            }
-        }
+    DrawGridSquares(*this, p, range, drawActors, c,
+                    [&](int square, const vector3& centre, Rendering::CBufferedLineSegmentVertexes& lines)
+                    {
+                        for (CActor* a = m_pSquares[square].m_pFirst; a; a = next(a))
+                        {
+                            const color ac = (a->m_TypeFlags & REGION_KIND) ? color(0, 255, 255, 255) : c;
+                            lines.Add(a->m_Position, ac);
+                            lines.Add(centre, ac);
+                        }
+                    });
 }
 
 void InsertByRenderOrder(CQuickVector<CActor*>& v, CActor* a)

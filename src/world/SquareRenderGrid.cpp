@@ -3,6 +3,7 @@
 #include "cameras/Camera.h"
 #include "debug/DebugEventCounters.h"
 #include "render/DebugPrimitives.h"
+#include "world/GridDrawing.h"
 #include "world/Prop.h"
 
 #include <algorithm>
@@ -61,28 +62,13 @@ void CSquareRenderGrid::RenderProps(CCamera& camera) const
 
 void CSquareRenderGrid::Render(const vector3& p, int range, int drawProps, color c) const
 {
-    const int   c0 = std::max(Column(p.x) - range, 0), c1 = std::min(Column(p.x) + range, m_Columns - 1);
-    const int   r0 = std::max(Row(p.z) - range, 0), r1 = std::min(Row(p.z) + range, m_Rows - 1);
-    const float s = m_SquareSize, y = p.y;
-    Rendering::CBufferedLineSegmentVertexes lines;
-    for (int row = r0; row <= r1; ++row)
-        for (int column = c0; column <= c1; ++column)
-        {
-            const float   x0 = m_MinX + float(column) * s, z0 = m_MinZ + float(row) * s;
-            const vector3 corners[4] = {vector3(x0, y, z0), vector3(x0 + s, y, z0), vector3(x0 + s, y, z0 + s),
-                                        vector3(x0, y, z0 + s)};
-            for (int i = 0; i < 4; ++i)
-            {
-                lines.Add(corners[i], c);
-                lines.Add(corners[(i + 1) & 3], c);
-            }
-            if (!drawProps)
-                continue;
-            const vector3 centre(x0 + 0.5f * s, y, z0 + 0.5f * s);
-            for (const CProp* prop = m_pSquares[column + m_Columns * row].m_pFirst; prop; prop = prop->m_pNext)
-            {
-                lines.Add(prop->Position(), c);
-                lines.Add(centre, c);
-            }
-        }
+    DrawGridSquares(*this, p, range, drawProps, c,
+                    [&](int square, const vector3& centre, Rendering::CBufferedLineSegmentVertexes& lines)
+                    {
+                        for (const CProp* prop = m_pSquares[square].m_pFirst; prop; prop = prop->m_pNext)
+                        {
+                            lines.Add(prop->Position(), c);
+                            lines.Add(centre, c);
+                        }
+                    });
 }
