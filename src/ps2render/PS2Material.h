@@ -22,4 +22,8 @@ public:
     bool Load(Iff& file, int material, int textureCount, const int* textures, mesh_type type) override;
     void ComputeSortKey() override {}
     void Activate(float time, const CAnimTimer* timer, int blend) override;
+
+    // The texel size of the material's texture, for the mip bias; 0 keeps
+    // the bias as it is.
+    float m_pixelSize = 0.0f;
 };

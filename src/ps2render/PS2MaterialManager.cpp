@@ -1,8 +1,14 @@
 #include "ps2render/PS2MaterialManager.h"
 
+#include "base/Iff.h"
+#include "base/x_printf.h"
 #include "ps2render/PS2Material.h"
 #include "ps2render/PS2ShadowManager.h"
 #include "render/AmbientVolumeManager.h"
+#include "render/Material.h"
+
+#include <algorithm>
+#include <vector>
 
 CPS2MaterialManager::CPS2MaterialManager()
 {
@@ -44,4 +50,42 @@ int CPS2MaterialManager::NewMaterialFromBitmap(x_bitmap* bitmap)
     m->SetDefault();
     m->GetStage(0)->m_TextureIndex = texture;
     return slot;
+}
+
+void CPS2MaterialManager::Load(Iff& file, CMaterialList& list, const x_std::strings* textureNames, CMeshResource* owner,
+                               mesh_type type, std::vector<CAnimTimer*>* timers)
+{
+    std::vector<float> sizes;
+    const bool         found = file.seekFirstChunk("PXSZ", 0);
+    if (found)
+    {
+        u32 count = 0;
+        if (file.readMisc(count) == 4 && count)
+        {
+            // The count is held to what the chunk holds before anything is made.
+            const u32 room = u32(std::max(file.chunkLength() - 4, 0)) / 4;
+            if (count > room)
+            {
+                x_printf("PXSZ: %u texel sizes announced, %u present in %s\n", count, room, file.GetName());
+                count = room;
+            }
+            sizes.resize(count);
+            if (count)
+                file.readMisc(sizes.data(), int(count * 4));
+        }
+        file.exitChunk();
+    }
+    CMaterialManager::Load(file, list, textureNames, owner, type, timers);
+    if (!found)
+        return;
+    // Values match entries by list position; an entry without a material is
+    // skipped and the next entry takes the next value.
+    for (size_t i = 0; i < list.m_Entries.size() && i < sizes.size(); ++i)
+    {
+        const int slot = list.m_Entries[i].m_Material;
+        if (slot < 0)
+            continue;
+        if (CPS2Material* m = static_cast<CPS2Material*>(GetMaterial(slot)))
+            m->m_pixelSize = sizes[i];
+    }
 }

@@ -16,4 +16,10 @@ public:
     int CreateNewMaterial() override;
     // A one-stage material showing a bitmap the caller keeps.
     int NewMaterialFromBitmap(x_bitmap* bitmap) override;
+    // The base loader, then each list entry's texel size from the mesh
+    // file's optional "PXSZ" chunk (count, then one f32 per entry in list
+    // order); without the chunk the sizes stay as they were.
+    void Load(Iff& file, CMaterialList& list, const x_std::strings* textureNames, CMeshResource* owner, mesh_type type,
+              std::vector<CAnimTimer*>* timers) override;
+    using CMaterialManager::Load;
 };

@@ -450,3 +450,56 @@ TEST_F(MaterialTest, FinishInitializationLoadsTheDefaultAndColourMaterialsOfTheS
     EXPECT_EQ(m_Manager->GetNumberOfLoadedMaterials(), 14);
     EXPECT_EQ(Count("unable to find texture"), 0);
 }
+
+TEST_F(MaterialTest, TexelSizesComeFromTheMeshFileByListPosition)
+{
+    Defaults();
+    Image("data\\rock.bmp");
+    const auto load = [&](const std::string& text, CMaterialList& list)
+    {
+        OpenFile f(MaterialFile(text));
+        m_Manager->Load(f.iff, list, nullptr, nullptr, MESH_TYPE_STATIC, nullptr);
+    };
+    const auto size = [&](const CMaterialList& list, int i) {
+        return static_cast<const CPS2Material*>(m_Manager->GetMaterial(list.m_Entries[size_t(i)].m_Material))
+            ->m_pixelSize;
+    };
+
+    CMaterialList plain, sized;
+    load("newmtl A\nmap_Kd $/Data/Rock.bmp\nnewmtl B\nflags 0x900\n", plain);
+    ASSERT_EQ(plain.Size(), 2);
+    EXPECT_EQ(size(plain, 0), 0.0f); // no PXSZ: the bias stays as it is
+    EXPECT_EQ(size(plain, 1), 0.0f);
+    load("newmtl C\nflags 0xA00\npixelsize 2.5\nnewmtl D\nflags 0xB00\npixelsize 0.25\n", sized);
+    ASSERT_EQ(sized.Size(), 2);
+    EXPECT_EQ(size(sized, 0), 2.5f);
+    EXPECT_EQ(size(sized, 1), 0.25f);
+
+    // A count beyond the chunk is held to what it holds.
+    MaterialPrinted().clear();
+    TOOLS_MaterialLibrary lib;
+    std::string           error;
+    ASSERT_TRUE(TOOLS_ParseMaterialLibrary("newmtl E\nflags 0xC00\npixelsize 4\nnewmtl F\nflags 0xD00\n", lib, error))
+        << error;
+    TOOLS_IffNode form;
+    form.tag  = "MESH";
+    form.form = true;
+    TOOLS_MaterialChunks(lib, form.children);
+    for (TOOLS_IffNode& n : form.children)
+        if (n.tag == "PXSZ")
+            n.data.resize(8); // the count (2) and one value
+    TOOLS_IffFile file;
+    file.roots.push_back(form);
+    std::vector<u8> image;
+    TOOLS_WriteIff(file, image);
+    Iff           iff;
+    CMaterialList clipped;
+    ASSERT_TRUE(iff.open("clipped", image.data(), int(image.size())));
+    ASSERT_TRUE(iff.seekForm("MESH", 0));
+    m_Manager->Load(iff, clipped, nullptr, nullptr, MESH_TYPE_STATIC, nullptr);
+    ASSERT_EQ(clipped.Size(), 2);
+    EXPECT_EQ(size(clipped, 0), 4.0f);
+    EXPECT_EQ(size(clipped, 1), 0.0f);
+    EXPECT_NE(MaterialPrinted().find("PXSZ: 2 texel sizes announced, 1 present"), std::string::npos)
+        << MaterialPrinted();
+}

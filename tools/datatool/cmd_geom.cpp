@@ -12,6 +12,7 @@
 #include "datatool/Command.h"
 #include "lib/GeomWriter.h"
 #include "lib/ToolsCommon.h"
+#include "ps2render/PS2Material.h"
 #include "ps2render/PS2MaterialManager.h"
 #include "ps2render/StaticMeshResource.h"
 #include "render/SplittingPlanes.h"
@@ -159,8 +160,12 @@ int GeomDump(const std::vector<std::string>& args)
         for (int m = 0; m < mesh.m_Materials.Size(); ++m)
         {
             const CBaseMaterial* material = manager->GetMaterial(mesh.m_Materials.m_Entries[size_t(m)].m_Material);
-            std::printf("  material %d: %s, %d stages\n", m, mesh.m_Materials.m_Names[m].c_str(),
+            std::printf("  material %d: %s, %d stages", m, mesh.m_Materials.m_Names[m].c_str(),
                         material ? material->GetNTextureStages() : 0);
+            // Console materials carry the texel size of the file's PXSZ chunk.
+            if (material && static_cast<const CPS2Material*>(material)->m_pixelSize != 0.0f)
+                std::printf(", texel size %g", double(static_cast<const CPS2Material*>(material)->m_pixelSize));
+            std::printf("\n");
         }
         for (size_t t = 0; t < textures.size(); ++t)
             std::printf("  texture %zu: %s\n", t, textures[t].c_str());

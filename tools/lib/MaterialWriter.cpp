@@ -125,6 +125,12 @@ bool TOOLS_ParseMaterialLibrary(const std::string& text, TOOLS_MaterialLibrary& 
             else
                 m->sortKey = s32(v[0]);
         }
+        else if (key == "pixelsize")
+        {
+            if (!Float(in, m->pixelSize))
+                return fail("pixelsize takes a number");
+            m->hasPixelSize = true;
+        }
         else if (key == "stage")
             m->stages.emplace_back();
         else if (key == "map_Kd")
@@ -247,6 +253,17 @@ void TOOLS_MaterialChunks(const TOOLS_MaterialLibrary& lib, std::vector<TOOLS_If
         std::vector<u8> d;
         PutText(d, lib.livoText);
         out.push_back(Chunk("LIVO", std::move(d)));
+    }
+    bool pixelSizes = false;
+    for (const TOOLS_Material& m : lib.materials)
+        pixelSizes = pixelSizes || m.hasPixelSize;
+    if (pixelSizes)
+    {
+        std::vector<u8> d;
+        PutU32(d, u32(lib.materials.size()));
+        for (const TOOLS_Material& m : lib.materials)
+            PutF32(d, m.pixelSize);
+        out.push_back(Chunk("PXSZ", std::move(d)));
     }
     out.insert(out.end(), stages.begin(), stages.end());
 }

@@ -9,6 +9,8 @@
 //   noinfo                 write no INFO chunk
 //   livo TEXT              a LIVO chunk holding TEXT
 //   flags N  kind N  sortkey N        of the current material (flags 0x800 by default)
+//   pixelsize V            the current material's texel size (a PXSZ chunk is
+//                          written when any material gives one; others get 0)
 //   stage                  starts another stage of the current material
 //   map_Kd FILE | none     the stage's texture, added once to the file's TXTR table
 //   values V0 V1 V2        the stage's three values (1 each by default)
@@ -25,6 +27,7 @@
 //         stage-count TXST chunks after those of the materials before it)
 //   TXTR  one per texture: the file name's bytes
 //   LIVO  a length and that many bytes
+//   PXSZ  material count, then one f32 texel size per material
 //   TXST  one per stage, 80 bytes: file field, texture number (-1 none),
 //         0, 0, value 0, the four settings, values 1 and 2, then the 36-byte
 //         UV record: type, waveform, two stored floats (0), period U,
@@ -58,9 +61,11 @@ struct TOOLS_MaterialStage
 struct TOOLS_Material
 {
     std::string                      name;
-    u32                              flags   = 0x800;
-    s32                              kind    = 0;
-    s32                              sortKey = 0;
+    u32                              flags        = 0x800;
+    s32                              kind         = 0;
+    s32                              sortKey      = 0;
+    bool                             hasPixelSize = false;
+    float                            pixelSize    = 0.0f;
     std::vector<TOOLS_MaterialStage> stages;
 };
 
@@ -73,7 +78,7 @@ struct TOOLS_MaterialLibrary
 };
 
 bool TOOLS_ParseMaterialLibrary(const std::string& text, TOOLS_MaterialLibrary& out, std::string& error);
-// The material chunks in file order: INFO, MNMS, MTRL..., TXTR..., LIVO, TXST...
+// The material chunks in file order: INFO, MNMS, MTRL..., TXTR..., LIVO, PXSZ, TXST...
 void TOOLS_MaterialChunks(const TOOLS_MaterialLibrary& lib, std::vector<TOOLS_IffNode>& out);
 // A whole file: FORM TAG holding the chunks.
 void TOOLS_WriteMaterialFile(const TOOLS_MaterialLibrary& lib, const std::string& formTag, std::vector<u8>& out);
