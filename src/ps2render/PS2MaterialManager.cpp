@@ -2,6 +2,7 @@
 
 #include "base/Iff.h"
 #include "base/x_printf.h"
+#include "debug/MaterialProfiler.h"
 #include "ps2render/PS2Material.h"
 #include "ps2render/PS2ShadowManager.h"
 #include "render/AmbientVolumeManager.h"
@@ -29,7 +30,10 @@ int CPS2MaterialManager::CreateNewMaterial()
     FlushKilledMaterials(0);
     const int slot = TakeMaterialSlot();
     if (slot >= 0)
+    {
         PutMaterial(slot, new CPS2Material(slot));
+        CMaterialProfiler::SetMaterialIndexToCurrentGroupType(slot);
+    }
     return slot;
 }
 

@@ -5,6 +5,7 @@
 #include "base/x_printf.h"
 #include "base/x_stdio.h"
 #include "debug/DebugEventTimers.h"
+#include "debug/MaterialProfiler.h"
 #include "engine/PS2_Engine.h"
 #include "game/Game.h"
 #include "render/Material.h"
@@ -102,6 +103,7 @@ int CMaterialManager::AllocRenderTargetTexture()
 
 void CMaterialManager::FinishInitialization()
 {
+    CMaterialProfiler::SetMaterialGroupType(CMaterialProfiler::GROUP_COLOR);
     SetupDefaultMaterial();
     char path[DATA_PATH_SIZE];
     for (int i = 0; i < COLOR_MATERIALS; ++i)
@@ -109,6 +111,7 @@ void CMaterialManager::FinishInitialization()
         GetDataFileName(m_colorMaterialName[i], path);
         m_ColorMaterial[i] = LoadImageFile(path, nullptr, nullptr, 0, -1);
     }
+    CMaterialProfiler::ResetMaterialGroupType();
 }
 
 void CMaterialManager::SetupDefaultMaterial()

@@ -1,6 +1,7 @@
 #include "render/ScreenSprite.h"
 
 #include "base/x_printf.h"
+#include "debug/MaterialProfiler.h"
 #include "engine/PS2_Engine.h"
 #include "engine/gfx/PS2_Draw.h"
 #include "engine/gfx/PS2_VRAM.h"
@@ -88,17 +89,19 @@ bool CScreenSprite::Load(int slot, const char* fileName)
         g_Game->GetDataFileName(fileName, name);
     else
         CGame::GetDataFileName(fileName, "", name);
-    Texture&  t        = m_Textures[(size_t)slot];
-    int       width    = 0;
-    int       height   = 0;
+    Texture& t      = m_Textures[(size_t)slot];
+    int      width  = 0;
+    int      height = 0;
+    CMaterialProfiler::SetMaterialGroupType(CMaterialProfiler::GROUP_SCREEN_SPRITE);
     const int material = g_pMaterialManager->LoadImageFile(name, &width, &height, 1, -1);
     if (width == 0 || height == 0)
         GameServices::LogWarning("0-sized texture: %s", fileName);
     if (t.m_Material != -1)
         g_pMaterialManager->DeleteMaterial(t.m_Material);
     t.m_Material = material;
-    t.m_Width    = width;
-    t.m_Height   = height;
+    CMaterialProfiler::ResetMaterialGroupType();
+    t.m_Width  = width;
+    t.m_Height = height;
     int w, h;
     ScreenSize(w, h);
     t.m_WidthFraction  = w > 0 ? (float)width / (float)w : 0.0f;

@@ -1,6 +1,7 @@
 #include "MaterialFixture.h"
 #include "animation/AnimTimer.h"
 #include "base/Iff.h"
+#include "debug/MaterialProfiler.h"
 #include "ps2render/PS2Material.h"
 #include "ps2render/PS2RenderManager.h"
 #include "render/BaseTexture.h"
@@ -502,4 +503,17 @@ TEST_F(MaterialTest, TexelSizesComeFromTheMeshFileByListPosition)
     EXPECT_EQ(size(clipped, 1), 0.0f);
     EXPECT_NE(MaterialPrinted().find("PXSZ: 2 texel sizes announced, 1 present"), std::string::npos)
         << MaterialPrinted();
+}
+
+TEST_F(MaterialTest, TheProfilerLabelsTheColourMaterialsAndNothingAfter)
+{
+    CMaterialProfiler::ResetMaterialGroupType();
+    Image("data\\textures\\defaultmaterialmanagertexture.bmp", 4, 4, color(255, 0, 255, 255));
+    m_Manager->FinishInitialization();
+    ASSERT_GE(m_Manager->GetDefaultMaterial(), 0);
+    const int loose = m_Manager->CreateNewMaterial();
+    EXPECT_EQ(CMaterialProfiler::GroupOf(m_Manager->GetDefaultMaterial()), CMaterialProfiler::GROUP_COLOR);
+    EXPECT_EQ(CMaterialProfiler::GroupOf(loose), CMaterialProfiler::GROUP_NONE);
+    CMaterialProfiler::SetMaterialGroupType(CMaterialProfiler::MaterialGroupType(12)); // ignored
+    EXPECT_EQ(CMaterialProfiler::CurrentGroupType(), CMaterialProfiler::GROUP_NONE);
 }
