@@ -1,7 +1,5 @@
 // Static meshes lit by a level's lights and handing their translucent
 // triangles to the alpha manager, drawn through the software GS.
-#include "ps2render/StaticMesh.h"
-
 #include "../support/ScopedGlobals.h"
 #include "base/Iff.h"
 #include "data/resources/GameEngineResources.h"
@@ -14,6 +12,7 @@
 #include "ps2render/AlphaManager.h"
 #include "ps2render/PS2MaterialManager.h"
 #include "ps2render/PS2RenderManager.h"
+#include "ps2render/StaticMesh.h"
 #include "ps2render/StaticMeshResource.h"
 #include "render/LightManager.h"
 #include "world/Light.h"
@@ -167,7 +166,7 @@ TEST_F(LitMeshes, TheWallIsBrighterFacingTheSunAndHidingTheSunDarkensIt)
     const u32   unlit = Draw(mesh)[2];
     EXPECT_EQ(unlit, 200u | 200u << 8 | 200u << 16);
 
-    CLightManager lights(nullptr);
+    CLightManager           lights(nullptr);
     std::unique_ptr<CLight> sun(static_cast<CLight*>(CLight::MakeStaticSun()));
     sun->SetPosition(vector3(0, 0, 100));
     sun->SetColor(fcolor3(1.0f, 1.0f, 1.0f));
