@@ -9,6 +9,7 @@
 #include "render/RenderManager.h"
 #include "world/Light.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
