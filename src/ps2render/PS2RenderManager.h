@@ -32,7 +32,8 @@ public:
     // light manager, and the ambient tint at p from the ambient volumes
     // (0x40404040 unless a volume answers) into m_AmbientTint; returns the
     // number of lights. No light manager: 0, the record untouched.
-    // Stand-in until the console render manager's lighting: answers the lights and the packed tint, left unapplied.
+    // Stand-in until the console render manager's lighting: answers the lights (the stand-in static mesh applies them)
+    // and the packed tint, left unapplied.
     int GetLightParameters(LightParameters* params, vector3* p, const matrix4* M);
 
     u32 m_AmbientTint = 0x40404040;

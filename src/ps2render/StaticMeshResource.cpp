@@ -138,6 +138,17 @@ bool CStaticMeshResource::ReadVertices(Iff& iff, const char*& why)
             m_Colours.push_back(color(u8(s.c[0] * 192 / 255), u8(s.c[1] * 192 / 255), u8(s.c[2] * 192 / 255),
                                       u8(s.c[3] == 255 ? 255 : s.c[3])));
         }
+        // Corners without a normal take their triangle's face normal
+        // (counter-clockwise seen from the front), so that they can be lit.
+        for (size_t t = size_t(group.m_First); t + 2 < m_Positions.size(); t += 3)
+        {
+            vector3     face = (m_Positions[t + 1] - m_Positions[t]).Cross(m_Positions[t + 2] - m_Positions[t]);
+            const float l2   = face.LengthSquared();
+            face             = l2 > 1e-20f ? face * (1.0f / std::sqrt(l2)) : vector3(0, 1, 0);
+            for (size_t v = t; v < t + 3; ++v)
+                if (m_Normals[v].LengthSquared() < 1e-12f)
+                    m_Normals[v] = face;
+        }
         m_TriangleTotal += head[2];
         m_Groups.push_back(group);
     }
