@@ -1,7 +1,7 @@
 // The debug view of a level with a "DebugView" actor: the level's first
 // camera, or one the game adds where that actor stands when the level has
 // none, narrows its field of view, and wire shapes are drawn at the level's
-// actors from it.
+// actors from it, with the level's paths and navigation graph.
 #include "actors/Actor.h"
 #include "cameras/Camera.h"
 #include "engine/PS2_Engine.h"
@@ -9,6 +9,8 @@
 #include "game/GameDebug.h"
 #include "game/level/Level.h"
 #include "render/DebugPrimitives.h"
+#include "world/NavData.h"
+#include "world/Path.h"
 
 #include <cstring>
 
@@ -72,4 +74,10 @@ void DebugRenderLevelView(CLevel& level)
         Rendering::RenderCylinderWireFrame(a->m_Position, vector3(r, 4.0f * r, r), cyan, 8.0f);
         ++shapes;
     }
+    // The view is the level's debug drawing: its paths and graph show too.
+    if (level.m_pPaths)
+        for (const CPath* path : level.m_pPaths->m_Paths)
+            path->DebugDrawPath(8);
+    if (level.m_pNavData)
+        level.m_pNavData->DebugDrawNavData();
 }

@@ -37,6 +37,23 @@ int LitPixels(const ImagePixels& p, int top, int bottom, int floor = 32)
     return lit;
 }
 
+// The captured mix's left channel strength at one frequency (Goertzel)
+// over frames FROMFRAME to TOFRAME of a 60 Hz run.
+double Tone(double hz, int fromFrame, int toFrame)
+{
+    const auto&  mix  = HOST_SpuCaptured();
+    const size_t from = (size_t)(SOUND_MIX_RATE * fromFrame / 60), to = (size_t)(SOUND_MIX_RATE * toFrame / 60);
+    const double k  = 2.0 * std::cos(2.0 * M_PI * hz / (double)SOUND_MIX_RATE);
+    double       s1 = 0.0, s2 = 0.0;
+    for (size_t i = from; i < to && 2 * i < mix.size(); ++i)
+    {
+        const double s = mix[2 * i] + k * s1 - s2;
+        s2             = s1;
+        s1             = s;
+    }
+    return std::sqrt(std::max(0.0, s1 * s1 + s2 * s2 - k * s1 * s2)) / double(to - from);
+}
+
 class SampleRun : public ::testing::Test
 {
 protected:
@@ -123,26 +140,43 @@ TEST_F(SampleRun, TheCrateLandsWithAFlashAndSaysWhereItSlid)
     // music from the start (its 220 Hz), the landing thud (70 Hz) only once
     // the crate lands, and a second in the greeting in English (500 Hz, the
     // French one is 600 Hz).
-    const auto& mix  = HOST_SpuCaptured();
-    const auto  tone = [&](double hz, int fromFrame, int toFrame)
-    {
-        // The left channel's strength at one frequency (Goertzel).
-        const size_t from = (size_t)(SOUND_MIX_RATE * fromFrame / 60), to = (size_t)(SOUND_MIX_RATE * toFrame / 60);
-        const double k  = 2.0 * std::cos(2.0 * M_PI * hz / (double)SOUND_MIX_RATE);
-        double       s1 = 0.0, s2 = 0.0;
-        for (size_t i = from; i < to && 2 * i < mix.size(); ++i)
-        {
-            const double s = mix[2 * i] + k * s1 - s2;
-            s2             = s1;
-            s1             = s;
-        }
-        return std::sqrt(std::max(0.0, s1 * s1 + s2 * s2 - k * s1 * s2)) / double(to - from);
-    };
+    const auto tone = [](double hz, int fromFrame, int toFrame) { return Tone(hz, fromFrame, toFrame); };
     EXPECT_GT(tone(220.0, 0, 30), 1000.0);
     EXPECT_LT(tone(70.0, 0, 40), 60.0);
     EXPECT_GT(tone(70.0, 40, 60), 300.0);
     EXPECT_GT(tone(500.0, 60, 75), 1000.0);
     EXPECT_LT(tone(600.0, 60, 75), 200.0);
+}
+
+// The humming crate follows its closed path (20 units a second from x = 3
+// out to x = 40 and back, in sample/Data/Levels/Menus/Begin/Path.ati) and
+// carries the looping hum (60 Hz with 120 and 180 Hz) limited to 20 units
+// from the level's microphone. Near the yard at the start it is loud and
+// fades as the crate leaves; from some 2 s out, beyond 20 units, the entry is
+// stopped and the mix holds none of it (the hum's own fall-off would still
+// leave a trace); coming back along the far side it plays again, loud on
+// the path's last leg across the yard.
+TEST_F(SampleRun, TheCratesHumFollowsItsDistanceAndStopsBeyondItsLimit)
+{
+    Run(300, 300);
+    // The hum's parts at 0.5, 0.2 and 0.1 of its level. The first seconds
+    // hold other sounds too (music, greeting), loud enough at 180 Hz to hide
+    // the fade there: that one is checked only for presence and absence.
+    const struct
+    {
+        double hz, near;
+        bool   fades;
+    } kParts[] = {{60.0, 100.0, true}, {120.0, 40.0, true}, {180.0, 20.0, false}};
+    for (const auto& h : kParts)
+    {
+        EXPECT_GT(Tone(h.hz, 0, 15), h.near) << h.hz; // near, leaving
+        if (h.fades)
+        {
+            EXPECT_GT(Tone(h.hz, 0, 15), 2.0 * Tone(h.hz, 15, 30)) << h.hz; // louder nearer
+        }
+        EXPECT_LT(Tone(h.hz, 120, 180), 0.5) << h.hz;    // beyond the limit: stopped
+        EXPECT_GT(Tone(h.hz, 255, 300), h.near) << h.hz; // back in the yard
+    }
 }
 
 // The Begin level's HUD draws the sample sprite (64 x 32, a yellow frame)
