@@ -21,10 +21,14 @@ const char kCameraName[] = "[DebugView]";
 // Bounds the shapes of a crowded level.
 constexpr int kMostShapes = 32;
 
+// The camera once named stays the view: a camera turned on later in front
+// of it (an inset) keeps its own field of view and gets no shapes.
 CCamera* ViewCamera(const CLevel& level)
 {
-    CCamera* c = level.Camera(0);
-    return c && std::strcmp(c->m_DebugName.c_str(), kCameraName) == 0 ? c : nullptr;
+    for (int i = 0; i < level.CameraCount(); ++i)
+        if (CCamera* c = level.Camera(i); c && std::strcmp(c->m_DebugName.c_str(), kCameraName) == 0)
+            return c;
+    return nullptr;
 }
 } // namespace
 

@@ -227,3 +227,53 @@ TEST_F(SampleRun, ALostControllerBringsThePauseMenuBar)
     EXPECT_LT(white(before), 50);
     EXPECT_GT(white(after), 1000);
 }
+
+// The inset camera opens three seconds into Begin's own clock (frame 183)
+// and closes at six. Begin spends frames 244 to 393 on standby under the
+// Second level, its clock stopped, so six seconds fall at frame 516: the
+// inset is open at 240 and 480, Begin is off the screen at 360, and the
+// inset is gone at 540. While the inset shows, the main view is still drawn
+// around it (grass and walls below the inset, left of the HUD sprite).
+TEST_F(SampleRun, TheInsetOpensAndClosesOverTheMainView)
+{
+    Run(541, 60);
+    // Rows of the top-right quarter crossed by the yellow border.
+    auto borderRows = [](const ImagePixels& p)
+    {
+        int rows = 0;
+        for (int y = 0; y < 240; ++y)
+        {
+            int n = 0;
+            for (int x = 330; x < 630; ++x)
+            {
+                const color& c = p.pixels[(size_t)(y * p.width + x)];
+                n += c.r > 100 && c.g > 100 && c.b < 60 && std::abs(c.r - c.g) < 30;
+            }
+            rows += n >= 250;
+        }
+        return rows;
+    };
+    auto mainView = [](const ImagePixels& p)
+    {
+        int n = 0;
+        for (int y = 240; y < 290; ++y)
+            for (int x = 0; x < 280; ++x)
+            {
+                const color& c = p.pixels[(size_t)(y * p.width + x)];
+                n += c.r + c.g + c.b > 96;
+            }
+        return n;
+    };
+    const struct
+    {
+        int  frame;
+        bool inset, main;
+    } expected[] = {{180, false, true}, {240, true, true}, {360, false, false}, {480, true, true}, {540, false, true}};
+    for (const auto& e : expected)
+    {
+        const ImagePixels p = Frame(e.frame);
+        ASSERT_EQ(p.height, 448) << e.frame;
+        EXPECT_EQ(borderRows(p) >= 2, e.inset) << e.frame;
+        EXPECT_EQ(mainView(p) > 280 * 50 * 9 / 10, e.main) << e.frame;
+    }
+}

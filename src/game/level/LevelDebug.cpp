@@ -9,6 +9,7 @@
 #include "debug/DebugI.h"
 #include "debug/DebugMarkers.h"
 #include "debug/DebugSettings.h"
+#include "engine/PS2_Engine.h"
 #include "game/Game.h"
 #include "game/level/Level.h"
 #include "ps2render/FogManager.h"
@@ -222,12 +223,20 @@ void CLevel::CollectShadows(int allActors, int playerShadow)
     CShadowManager* shadows = g_pMaterialManager ? g_pMaterialManager->m_pShadowManager : nullptr;
     if (!shadows || !DebugSettings::Rendering.m_Shadows || m_Cameras.empty() || (m_PublicSettings & kLevelNoShadows))
         return;
-    CCamera* camera = m_pRenderCamera;
+    // The camera being drawn: the game's level collects before the level's
+    // own render names it the render camera, while the render loop has
+    // already made it the current one. Only outside a render does the first
+    // camera stand in; with several cameras it is not the one being drawn.
+    CCamera* camera = m_pRenderCamera ? m_pRenderCamera : m_pCurrentCamera;
     for (int i = 0; !camera && i < CameraCount(); ++i)
         if (Camera(i) && !Camera(i)->IsHidden())
             camera = Camera(i);
     if (!camera)
         return;
+    // The pass ends by activating its camera's view; the scene that follows
+    // is drawn with whatever view was active before it.
+    const view active    = *ENG_GetActiveView();
+    const bool rendering = ENG_GetRenderMode() != 0;
 
     shadows->m_CasterCount = 0;
     auto collect           = [shadows](CActor* a)
@@ -261,6 +270,8 @@ void CLevel::CollectShadows(int allActors, int playerShadow)
             collect(player);
         shadows->CollectPlayerShadow(camera, lights, playerShadow);
     }
+    if (rendering)
+        ENG_SetActiveView(active);
 }
 
 // ---- Resource reports ---------------------------------------------------------------------
