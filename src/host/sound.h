@@ -57,7 +57,8 @@ void SOUND_SetFastLoadCallback(SOUND_FastLoadCallbackFn callback);
 void SOUND_CopyFastLoadInfo(SOUND_FastLoadInfo* info);
 
 // A file identifier for PATH ("cdrom0:\..."); its record (SOUND_ReturnFileInfo)
-// is filled by the next SOUND_FlushIOPCommand.
+// is filled by the next SOUND_FlushIOPCommand. Identifiers start at
+// 0x10000000, clear of the sound ids the sound driver names files by.
 int  SOUND_CreateFileInfo(int sector, const char* path, int flags);
 void SOUND_ReturnFileInfo(SOUND_FileInfo* info);
 void SOUND_FreeFileID(int fileId);

@@ -2,13 +2,20 @@
 
 #include "base/x_printf.h"
 #include "base/x_stdio.h"
+#include "base/x_time.h"
 #include "data/TreeFileManager.h"
 #include "debug/DebugMessages.h"
 #include "debug/DebugSettings.h"
 #include "debug/RunTimeWarningsDebugMenu.h"
+#include "engine/io/PS2_NewDVD.h"
+#include "engine/io/x_MultiStream.h"
 #include "game/Game.h"
 #include "game/level/Level.h"
+#include "host/cdvd.h"
 #include "host/host.h"
+#include "host/iop.h"
+#include "host/sound.h"
+#include "host/timer.h"
 #include "lib/TempDir.h"
 #include "lib/TreeWriter.h"
 #include "support/ScopedGlobals.h"
@@ -429,4 +436,39 @@ TEST_F(TreeFiles, DamagedDirectoriesGiveEmptyArchives)
     manager.MountTree("missing.tre", false);
     EXPECT_EQ(manager.GetNumMounted(), 2);
     EXPECT_EQ(ReadAll("a"), "<null>");
+}
+
+TEST_F(TreeFiles, ArchivesBehindTheStreamLayerSurviveTheSoundDriversFileIds)
+{
+    // As the game runs: the manager over the stream layer over the disc. The
+    // sound driver describes its tree to the kit under each sample's own id
+    // and frees that id after loading; the archive's own handle must stay
+    // good while other files open and close.
+    WriteBytes(m_Dir / "patch0.tre", Tree({{Name("a.txt"), Bytes("patched a")}}));
+    WriteBytes(m_Dir / "loose.txt", Bytes("from disc"));
+    HOST_Config().discRoot  = m_Dir.Path();
+    HOST_Config().fixedStep = true;
+    HOST_TimerReset();
+    x_InitTime();
+    HOST_CdReset();
+    HOST_SoundReset();
+    HOST_IopReset();
+    x_KillSTDIO();
+    PS2_DVD_InitModule();
+    InitMultistreamInterface();
+    {
+        CTreeFileManager manager;
+        manager.MountTree("patch0.tre", false);
+        EXPECT_EQ(ReadAll("a.txt"), "patched a");
+        for (int sample = 0; sample < 4; ++sample)
+            SOUND_FreeFileID(sample);
+        EXPECT_EQ(ReadAll("loose.txt"), "from disc");
+        EXPECT_EQ(ReadAll("a.txt"), "patched a");
+        manager.UnmountAll();
+    }
+    KillMultistreamInterface();
+    PS2_DVD_KillModule();
+    x_KillTime();
+    HOST_CdReset();
+    HOST_SoundReset();
 }

@@ -40,6 +40,8 @@ struct Kit
 
 Kit s_Kit;
 
+constexpr int kFirstOpenedFileId = 0x10000000;
+
 void DropChannel(host::deque<Transfer>& list, int channel)
 {
     list.erase(std::remove_if(list.begin(), list.end(), [&](const Transfer& t) { return t.channel == channel; }),
@@ -100,7 +102,11 @@ void SOUND_CopyFastLoadInfo(SOUND_FastLoadInfo* info)
 
 int SOUND_CreateFileInfo(int, const char* path, int)
 {
-    int id = 0;
+    // The sound driver names files itself, by a sample's or stream's own id
+    // (kit command 109), and frees that id once loaded: the identifiers handed
+    // out here start above any such id, so freeing one never releases a file
+    // that another layer still reads through.
+    int id = kFirstOpenedFileId;
     while (s_Kit.files.count(id))
         ++id;
     s_Kit.files[id]        = path ? path : "";
