@@ -31,6 +31,14 @@ function(corvane_test name)
   # The tests' own code builds unoptimised in debug builds: a third less
   # compile time, and the code under test keeps the libraries' level.
   target_compile_options(test_${name} PRIVATE $<$<CONFIG:Debug>:-O0>)
+  # Every test file starts from one precompiled header of the test framework,
+  # the standard library and the engine's most used headers: most of a test
+  # file's compile time is spent reading them. Folders below the engine set
+  # CORVANE_TEST_PCH to a header of their own.
+  if(NOT CORVANE_TEST_PCH)
+    set(CORVANE_TEST_PCH ${PROJECT_SOURCE_DIR}/tests/support/TestPch.h)
+  endif()
+  target_precompile_headers(test_${name} PRIVATE ${CORVANE_TEST_PCH})
   target_include_directories(test_${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/tools)
   gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60
                        PROPERTIES ENVIRONMENT "CORVANE_SOURCE_DIR=${PROJECT_SOURCE_DIR};CORVANE_BINARY_DIR=${PROJECT_BINARY_DIR}")
