@@ -2,6 +2,12 @@
 // standard library and the engine headers most tests include.
 #pragma once
 
+#include "actors/Actor.h"
+#include "debug/DebugSettings.h"
+#include "game/Game.h"
+#include "game/level/Level.h"
+#include "support/ScopedGlobals.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -12,9 +18,3 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "actors/Actor.h"
-#include "debug/DebugSettings.h"
-#include "game/Game.h"
-#include "game/level/Level.h"
-#include "support/ScopedGlobals.h"
