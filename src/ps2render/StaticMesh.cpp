@@ -7,7 +7,6 @@
 #include "render/BaseMaterial.h"
 #include "render/MaterialManager.h"
 #include "render/RenderManager.h"
-#include "world/Light.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,38 +20,6 @@ namespace
 // empties; past it translucent groups draw directly.
 constexpr size_t MAX_ALPHA_DRAWS = 64;
 
-// A word that changes when a light of the manager comes, goes, hides, shows,
-// moves or changes colour: the kept record only re-gathers its static lights
-// when the mesh moves.
-u32 LightsWord(const CLightManager& lights)
-{
-    u32  h    = 2166136261u;
-    auto mix  = [&h](u32 v) { h = (h ^ v) * 16777619u; };
-    auto bits = [](float f)
-    {
-        u32 u = 0;
-        std::memcpy(&u, &f, sizeof u);
-        return u;
-    };
-    auto add = [&](const CLight* l)
-    {
-        mix(u32(std::hash<const void*>()(l)));
-        if (!l)
-            return;
-        mix(l->IsHidden() ? 1u : 0u);
-        const vector3 p = l->LightPosition();
-        for (float f : {l->m_EffectiveColor.r, l->m_EffectiveColor.g, l->m_EffectiveColor.b, p.x, p.y, p.z})
-            mix(bits(f));
-    };
-    for (const std::vector<CLight*>* list : {&lights.m_StaticLights, &lights.m_DynamicLights, &lights.m_AccentLights})
-    {
-        mix(u32(list->size()));
-        for (const CLight* l : *list)
-            add(l);
-    }
-    add(lights.m_pAmbientLight);
-    return h;
-}
 } // namespace
 
 CStaticMesh::CStaticMesh(CMeshResource* resource, int option)
@@ -127,7 +94,7 @@ bool CStaticMesh::QueryLights(const vector3& c, float r)
     CLightManager* lights = g_pRenderManager ? g_pRenderManager->m_pLightManager : nullptr;
     if (!lights)
         return false;
-    const u32 seen = LightsWord(*lights);
+    const u32 seen = lights->m_ChangeWord;
     if (seen != m_LightsSeen)
     {
         m_LightsSeen = seen;

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <functional>
 
 namespace
 {
@@ -717,4 +719,34 @@ int CLightManager::GetPrimaryLightNearPoint(int dynamicOnly, vector3& p, float r
     colour /= total;
     specular /= total;
     return 1;
+}
+
+void CLightManager::RefreshChangeWord()
+{
+    u32  h    = 2166136261u;
+    auto mix  = [&h](u32 v) { h = (h ^ v) * 16777619u; };
+    auto bits = [](float f)
+    {
+        u32 u = 0;
+        std::memcpy(&u, &f, sizeof u);
+        return u;
+    };
+    auto add = [&](const CLight* l)
+    {
+        mix(u32(std::hash<const void*>()(l)));
+        if (!l)
+            return;
+        mix(l->IsHidden() ? 1u : 0u);
+        const vector3 p = l->LightPosition();
+        for (float f : {l->m_EffectiveColor.r, l->m_EffectiveColor.g, l->m_EffectiveColor.b, p.x, p.y, p.z})
+            mix(bits(f));
+    };
+    for (const std::vector<CLight*>* list : {&m_StaticLights, &m_DynamicLights, &m_AccentLights})
+    {
+        mix(u32(list->size()));
+        for (const CLight* l : *list)
+            add(l);
+    }
+    add(m_pAmbientLight);
+    m_ChangeWord = h;
 }

@@ -57,6 +57,13 @@ public:
     CLightManager(const CLightManager&)            = delete;
     CLightManager& operator=(const CLightManager&) = delete;
 
+    // A word that changes when a light comes, goes, hides, shows, moves or
+    // changes colour: meshes keep their light records until it changes (a
+    // record only re-gathers its static lights when its mesh moves). The
+    // level refreshes it once a frame before drawing.
+    void RefreshChangeWord();
+    u32  m_ChangeWord = 0;
+
     // 1 when the light was taken (an ambient light always is), 0 when it was
     // already in its list or has no kind the manager keeps.
     int AddLight(CLight* light);

@@ -114,6 +114,9 @@ protected:
     // pixel at world point (wx, wy, 0) of the unturned mesh.
     std::vector<u32> Draw(CStaticMesh& mesh, bool alpha = true, float yaw = 0.0f)
     {
+        // As the level does before each frame's drawing.
+        if (m_Renderer.m_pLightManager)
+            m_Renderer.m_pLightManager->RefreshChangeWord();
         view v;
         v.SetViewport(0, 0, 640, 448);
         v.SetXFOV(X_HALF_PI);

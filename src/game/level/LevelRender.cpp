@@ -11,6 +11,7 @@
 #include "game/level/Level.h"
 #include "ps2render/FogManager.h"
 #include "render/AlphaManager.h"
+#include "render/LightManager.h"
 #include "render/MaterialManager.h"
 #include "render/RenderManager.h"
 #include "render/Visibility.h"
@@ -34,6 +35,8 @@ void CLevel::Render()
     m_pCurrentCamera = nullptr;
     if (g_pRenderManager)
         g_pRenderManager->m_pLightManager = m_pLightManager;
+    if (m_pLightManager)
+        m_pLightManager->RefreshChangeWord();
     if (g_pMaterialManager)
         g_pMaterialManager->m_pVisibility = m_pVisibility;
     m_RenderPhase = 1;
