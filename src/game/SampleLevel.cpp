@@ -75,6 +75,16 @@ void AddSampleFollowCamera(CLevel& level)
     follow->Setup();
     follow->Begin();
     follow->TurnOn();
+
+    // Behaviours that name the follow camera looked for it at their set-up,
+    // before it existed.
+    level.ForEachActor(
+        [camera](CActor* a)
+        {
+            CCameraBehavior* b = CameraCast<CCameraBehavior>(a);
+            if (b && !b->m_Camera && b->m_CameraName == "FollowCamera")
+                b->SetCamera(camera);
+        });
 }
 
 } // namespace
