@@ -1,7 +1,9 @@
 #include "world/NavData.h"
 
+#include "../engine/EngineFixture.h"
 #include "WorldTestSupport.h"
 #include "collision/PhysicsTestSupport.h"
+#include "engine/gfx/PS2_Draw.h"
 
 #include <gtest/gtest.h>
 
@@ -197,4 +199,59 @@ TEST(NavData, ObstructionSweepAndNegotiators)
     n->Setup(&world.level);
     EXPECT_EQ(n->m_Links[0]->m_pNegotiator.get(), nullptr);
     EXPECT_EQ(n->m_Links[1]->m_pNegotiator.get(), nearer);
+}
+
+namespace
+{
+class NavDataDrawing : public ActiveEngine
+{
+protected:
+    void SetUp() override
+    {
+        ActiveEngine::SetUp();
+        drawn = PS2FRAMEBUFF_GetOddEven();
+        ENG_BeginRenderMode();
+    }
+    void TearDown() override
+    {
+        ENG_EndRenderMode();
+        ActiveEngine::TearDown();
+    }
+    // Pixels of rows TOP to BOTTOM (not included) of the colour that 3D
+    // drawing gives C (two thirds of each channel).
+    int Count(const color& c, int top, int bottom)
+    {
+        const unsigned want = (unsigned)(c.r * 2 / 3) | (unsigned)(c.g * 2 / 3) << 8 | (unsigned)(c.b * 2 / 3) << 16;
+        int            n    = 0;
+        for (int y = top; y < bottom; y++)
+            for (int x = 0; x < 640; x++)
+                n += (Pixel(drawn, x, y) & 0xFFFFFF) == want;
+        return n;
+    }
+    int drawn = 0;
+};
+} // namespace
+
+// The view looks down +z from the origin. The link rises from a node below
+// the view axis to one above it; each node's octagon lies flat at its height
+// (raised 0.2 like the link), so it is seen nearly edge on, as a thin band
+// on its own side of the picture.
+TEST_F(NavDataDrawing, LinksAndNodeOctagonsReachTheFrame)
+{
+    TestNavGame game;
+    ScopedGame  installed(game);
+    auto        g = ReadNavData(GraphText({{3, -2.2f, 20}, {-3, 1.8f, 20}}, {{0, 1, 1}}));
+    ASSERT_TRUE(g);
+    for (CNavNode* n : g->m_Nodes)
+        n->m_Radius = 1.5f;
+    g->DebugDrawNavData();
+    ENG_EndRenderMode();
+    ENG_PageFlip();
+    ENG_BeginRenderMode();
+    const color link(11, 142, 207, 255), node(109, 207, 246, 255);
+    // The link crosses the middle rows; the octagons lie one above, one below.
+    EXPECT_GT(Count(link, 200, 248), 20);
+    EXPECT_GT(Count(node, 0, 224), 20);
+    EXPECT_GT(Count(node, 224, 448), 20);
+    EXPECT_EQ(Count(node, 200, 248), 0);
 }
