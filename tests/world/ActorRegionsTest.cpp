@@ -1,7 +1,8 @@
+#include "world/ActorRegions.h"
+
 #include "RegionTestSupport.h"
 #include "collision/CollisionSubspace.h"
 #include "debug/DebugEventCounters.h"
-#include "world/ActorRegions.h"
 
 #include <memory>
 
@@ -20,7 +21,7 @@ struct Tracked
     }
     void Update()
     {
-        CCollisionSubspace               subspace;
+        CCollisionSubspace                subspace;
         ScopedGlobal<CCollisionSubspace*> lent(CActor::m_CurrentUpdateInfo.m_pSubspace, &subspace);
         regions->Update(*body, 1.0f / 60.0f);
     }
@@ -105,9 +106,9 @@ TEST(ActorRegions, DepthAndSurfaceInAFluid)
 
 TEST(ActorRegions, EstimateDepthSearchesTheSurfaceInFewTests)
 {
-    World    w;
-    CRegion* pool = w.AddFluid(vector3(0, -1, 0), vector3(4, 2, 4));
-    CRegion* dry  = w.Add(vector3(0, -1, 0), vector3(4, 4, 4), "Dry"); // holds the probe but is no fluid
+    World         w;
+    CRegion*      pool         = w.AddFluid(vector3(0, -1, 0), vector3(4, 2, 4));
+    CRegion*      dry          = w.Add(vector3(0, -1, 0), vector3(4, 4, 4), "Dry"); // holds the probe but is no fluid
     const CActor* candidates[] = {dry, pool};
 
     EXPECT_EQ(EstimateDepth(vector3(0, -1, 0), nullptr, nullptr), 0.0f);

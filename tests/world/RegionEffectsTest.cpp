@@ -1,6 +1,7 @@
+#include "world/RegionEffects.h"
+
 #include "RegionTestSupport.h"
 #include "WorldTestSupport.h"
-#include "world/RegionEffects.h"
 
 #include <functional>
 #include <memory>
@@ -38,11 +39,11 @@ TEST(RegionEffects, FieldsPushByTheTable)
 {
     struct Case
     {
-        const char*                                            name;
-        vector3                                                at;
-        float                                                  regionStrength;
-        std::function<vector3(CRegion&, CActor&)>              force;
-        vector3                                                expected;
+        const char*                               name;
+        vector3                                   at;
+        float                                     regionStrength;
+        std::function<vector3(CRegion&, CActor&)> force;
+        vector3                                   expected;
     };
     auto point = [](float st, float ra)
     {
@@ -55,7 +56,7 @@ TEST(RegionEffects, FieldsPushByTheTable)
             return Force(e, r, a);
         };
     };
-    auto spatial = [](auto make) { return [make](CRegion& r, CActor& a) { return Force(*make(), r, a); }; };
+    auto       spatial = [](auto make) { return [make](CRegion& r, CActor& a) { return Force(*make(), r, a); }; };
     const Case cases[] = {
         {"point: none at the centre", vector3(0, 0, 0), 1, point(2, 1), vector3(0, 0, 0)},
         {"point: towards the centre", vector3(3, 0, 0), 1, point(2, 0), vector3(-2, 0, 0)},
@@ -63,8 +64,8 @@ TEST(RegionEffects, FieldsPushByTheTable)
         {"point: grows linearly", vector3(6, 0, 0), 1, point(2, 1), vector3(-8, 0, 0)},
         {"point: negative strength pushes out by |St| + d Ra", vector3(3, 0, 0), 1, point(-2, 1), vector3(5, 0, 0)},
         {"point: region strength scales", vector3(0, 4, 0), 2, point(2, 0), vector3(0, -4, 0)},
-        {"linear", vector3(5, 5, 5), 2,
-         spatial([] { return Spatial<CRegionLinearEffect>(vector3(1, 2, 0)); }), vector3(2, 4, 0)},
+        {"linear", vector3(5, 5, 5), 2, spatial([] { return Spatial<CRegionLinearEffect>(vector3(1, 2, 0)); }),
+         vector3(2, 4, 0)},
         {"axial: towards the Y axis", vector3(3, 5, 4), 1,
          spatial([] { return Spatial<CRegionAxialEffect>(vector3(0, 1, 0)); }), vector3(-0.6f, 0, -0.8f)},
         {"axial: range grows with distance", vector3(3, 5, 4), 1,
@@ -75,13 +76,11 @@ TEST(RegionEffects, FieldsPushByTheTable)
         {"planar: on the plane, negative strength, towards positive k", vector3(0, 0, 0), 1,
          spatial([] { return Spatial<CRegionPlanarEffect>(vector3(-1, 0, 0)); }), vector3(1, 0, 0)},
         {"planar: towards the plane from either side", vector3(-2, 0, 0), 1,
-         spatial([] { return Spatial<CRegionPlanarEffect>(vector3(1, 0, 0), vector3(0.5f, 0, 0)); }),
-         vector3(2, 0, 0)},
+         spatial([] { return Spatial<CRegionPlanarEffect>(vector3(1, 0, 0), vector3(0.5f, 0, 0)); }), vector3(2, 0, 0)},
         {"circular: round the Y axis", vector3(1, 0, 0), 1,
          spatial([] { return Spatial<CRegionCircularEffect>(vector3(0, 1, 0)); }), vector3(0, 0, -1)},
         {"circular: range grows with distance", vector3(2, 0, 0), 1,
-         spatial([] { return Spatial<CRegionCircularEffect>(vector3(0, 1, 0), vector3(0, 1, 0)); }),
-         vector3(0, 0, -3)},
+         spatial([] { return Spatial<CRegionCircularEffect>(vector3(0, 1, 0), vector3(0, 1, 0)); }), vector3(0, 0, -3)},
         {"circular: negative strength turns the other way", vector3(2, 0, 0), 1,
          spatial([] { return Spatial<CRegionCircularEffect>(vector3(0, -1, 0)); }), vector3(0, 0, 1)},
     };
@@ -105,8 +104,7 @@ TEST(RegionEffects, RelativeFieldsTurnWithTheRegion)
     CBody*        a = w.Body(vector3(0, 0, 0));
     const vector3 x = r->XAxisInWorld();
     ASSERT_LT(x.x * x.x, 0.01f); // turned off the world's X
-    ExpectNear(Force(*Spatial<CRegionLinearEffect>(vector3(2, 0, 0), vector3(0, 0, 0), 1), *r, *a), x * 2.0f,
-               "linear");
+    ExpectNear(Force(*Spatial<CRegionLinearEffect>(vector3(2, 0, 0), vector3(0, 0, 0), 1), *r, *a), x * 2.0f, "linear");
     // On the region's X plane the push runs along its turned X axis.
     ExpectNear(Force(*Spatial<CRegionPlanarEffect>(vector3(1, 0, 0), vector3(0, 0, 0), 1), *r, *a), x * -1.0f,
                "planar");

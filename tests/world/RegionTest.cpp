@@ -22,35 +22,40 @@ TEST(Region, ShapesTakeThePlacedScaleAsTheirSize)
 {
     struct Case
     {
-        const char*                          name;
-        std::function<CRegion*(World&)>      make;
-        std::vector<vector3>                 inside, outside;
-        float                                bounding;
+        const char*                     name;
+        std::function<CRegion*(World&)> make;
+        std::vector<vector3>            inside, outside;
+        float                           bounding;
     };
     const vector3 at(10, 0, 0);
     const Case    cases[] = {
-        {"box", [&](World& w) { return w.Add<CBoxRegion>(at, vector3(2, 4, 6)); },
+           {"box",
+            [&](World& w) { return w.Add<CBoxRegion>(at, vector3(2, 4, 6)); },
             {vector3(10.9f, 1.9f, 2.9f), vector3(9.1f, -1.9f, -2.9f)},
             {vector3(11.1f, 0, 0), vector3(10, 2.1f, 0), vector3(10, 0, -3.1f)},
             0.0f},
-        {"split box", [&](World& w) { return w.Add<CSplitRegion>(at, vector3(2, 4, 6)); },
+           {"split box",
+            [&](World& w) { return w.Add<CSplitRegion>(at, vector3(2, 4, 6)); },
             {vector3(10.9f, 1.9f, 2.9f)},
             {vector3(11.1f, 0, 0)},
             0.0f},
-        {"cylinder", [&](World& w) { return w.Add<CCylinderRegion>(at, vector3(2, 4, 2)); },
+           {"cylinder",
+            [&](World& w) { return w.Add<CCylinderRegion>(at, vector3(2, 4, 2)); },
             {vector3(10.7f, 1.9f, 0.7f)},
             {vector3(10.8f, 0, 0.8f), vector3(10, 2.1f, 0)},
             0.0f},
-        {"sphere of scale (2, 2, 2): radius 1", [&](World& w) { return w.Add<CSphereRegion>(at, vector3(2, 2, 2)); },
+           {"sphere of scale (2, 2, 2): radius 1",
+            [&](World& w) { return w.Add<CSphereRegion>(at, vector3(2, 2, 2)); },
             {vector3(10.99f, 0, 0), vector3(10, -0.99f, 0)},
             {vector3(10.6f, 0.6f, 0.6f), vector3(10, 1.01f, 0)},
             1.0f},
-        {"sphere of scale (2, 4, 2): ellipsoid of radii (1, 2, 1)",
+           {"sphere of scale (2, 4, 2): ellipsoid of radii (1, 2, 1)",
             [&](World& w) { return w.Add<CSphereRegion>(at, vector3(2, 4, 2)); },
             {vector3(10, 1.9f, 0), vector3(10.9f, 0, 0)},
             {vector3(10.9f, 0.9f, 0), vector3(10, 2.1f, 0), vector3(10, 0, 1.1f)},
             2.0f},
-        {"complex without merged regions", [&](World& w) { return w.Add<CComplexRegion>(at, vector3(2, 2, 2)); },
+           {"complex without merged regions",
+            [&](World& w) { return w.Add<CComplexRegion>(at, vector3(2, 2, 2)); },
             {},
             {at, vector3(10.5f, 0, 0)},
             0.0f},
@@ -164,7 +169,7 @@ TEST(Region, KeysAndStrength)
     World       w;
     CBoxRegion* r = new CBoxRegion;
     w.level.AddActor(r, nullptr);
-    const std::string text = "*r_dr = 0.5\n*r_nk = 3\n*r_np = 2.5\n*r_at = 6\n*Pos = { 1.0, 2.0, 3.0 }\n";
+    const std::string    text = "*r_dr = 0.5\n*r_nk = 3\n*r_np = 2.5\n*r_at = 6\n*Pos = { 1.0, 2.0, 3.0 }\n";
     CPlainTextFileParser parser;
     parser.Load(text.data(), int(text.size()));
     int taken = 0;
@@ -212,16 +217,16 @@ TEST(Region, ApplyToBuoysAndDragsBodiesOfTheAffectedKinds)
     for (const Case& c : cases)
     {
         World    w;
-        CRegion* r = w.Add(vector3(0, 0, 0), vector3(4, 4, 4));
-        CBody*   a = w.Body(vector3(0, 0, 0), c.mass);
-        r->m_AffectedKinds                                          = c.affected;
-        r->m_DragRate                                               = c.dragRate;
+        CRegion* r                                                    = w.Add(vector3(0, 0, 0), vector3(4, 4, 4));
+        CBody*   a                                                    = w.Body(vector3(0, 0, 0), c.mass);
+        r->m_AffectedKinds                                            = c.affected;
+        r->m_DragRate                                                 = c.dragRate;
         r->AddFloatingPhysics()->m_Values[CFloatingPhysics::BUOYANCY] = c.regionDensity;
-        CFloatingPhysics* f                                          = a->AddFloatingPhysics();
-        f->m_Values[CFloatingPhysics::BUOYANCY]                      = c.bodyDensity;
-        f->m_Values[CFloatingPhysics::REGION_EFFECT_FACTOR]          = c.dragFactor;
-        a->m_pPhysics->m_Velocity                                    = c.velocity;
-        vector3 gravity                                              = g;
+        CFloatingPhysics* f                                           = a->AddFloatingPhysics();
+        f->m_Values[CFloatingPhysics::BUOYANCY]                       = c.bodyDensity;
+        f->m_Values[CFloatingPhysics::REGION_EFFECT_FACTOR]           = c.dragFactor;
+        a->m_pPhysics->m_Velocity                                     = c.velocity;
+        vector3 gravity                                               = g;
         EXPECT_EQ(r->ApplyTo(*a, c.dt, gravity, c.submersion), 1) << c.name;
         ExpectNear(a->m_pPhysics->m_Velocity, c.expected, c.name);
         ExpectNear(gravity, c.gravityCleared ? vector3(0, 0, 0) : g, c.name);
@@ -231,13 +236,13 @@ TEST(Region, ApplyToBuoysAndDragsBodiesOfTheAffectedKinds)
 TEST(Region, DamageAndNudgeReachBodiesWithoutPhysicsButNotOtherKinds)
 {
     World    w;
-    CRegion* r = w.Add(vector3(0, 0, 0), vector3(4, 4, 4));
-    r->m_NudgeKind     = 3;
-    r->m_NudgeStrength = 2.5f;
+    CRegion* r                                                    = w.Add(vector3(0, 0, 0), vector3(4, 4, 4));
+    r->m_NudgeKind                                                = 3;
+    r->m_NudgeStrength                                            = 2.5f;
     r->AddFloatingPhysics()->m_Values[CFloatingPhysics::BUOYANCY] = 2.0f;
     CDamageBehaviour::AddDamager(*r)->m_Damage                    = 1.0f;
 
-    CBody* still = w.Body(vector3(0, 0, 0), 0.0f);
+    CBody* still                                                      = w.Body(vector3(0, 0, 0), 0.0f);
     still->AddFloatingPhysics()->m_Values[CFloatingPhysics::BUOYANCY] = 1.0f;
     vector3 g(0, -9.8f, 0);
     r->ApplyTo(*still, 1.0f / 60, g, 1.0f);
@@ -262,9 +267,9 @@ TEST(Region, APathFieldTakesTheRegionsPath)
     ASSERT_NE(path, nullptr);
     for (const u8 mode : {u8(0), u8(1)})
     {
-        World              w;
-        CRegion*           r = w.Add(vector3(0, 0, 0), vector3(4, 4, 4));
-        CRegionPathEffect  field;
+        World             w;
+        CRegion*          r = w.Add(vector3(0, 0, 0), vector3(4, 4, 4));
+        CRegionPathEffect field;
         field.m_Mode = mode;
         r->AddPathField(&field);
         r->SetupPath(path.get());

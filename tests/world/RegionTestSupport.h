@@ -65,7 +65,7 @@ struct World
 {
     World()
     {
-        game.m_FrameTime = 1.0f / 60.0f;
+        game.m_FrameTime              = 1.0f / 60.0f;
         level.m_pWorldCollisionOctree = &octree;
         CRunTimeWarningsDebugMenu::Clear();
         Heard().clear();
@@ -86,7 +86,7 @@ struct World
     // A fluid region: one whose floating record has a density.
     template <class R = CBoxRegion> R* AddFluid(const vector3& p, const vector3& scale, float density = 1.0f)
     {
-        R* r = Add<R>(p, scale, "Pool");
+        R* r                                                          = Add<R>(p, scale, "Pool");
         r->AddFloatingPhysics()->m_Values[CFloatingPhysics::BUOYANCY] = density;
         return r;
     }
