@@ -23,13 +23,13 @@ constexpr float kWorld   = 200.0f;
 
 struct World
 {
-    BenchGame              game;
-    CLevel                 level;
-    CCollisionOctree       octree;
-    std::vector<CRegion*>  tops; // the regions an exhaustive test asks
-    std::vector<CActor*>   actors;
-    std::vector<vector3>   steps;
-    std::mt19937           rng{11};
+    BenchGame             game;
+    CLevel                level;
+    CCollisionOctree      octree;
+    std::vector<CRegion*> tops; // the regions an exhaustive test asks
+    std::vector<CActor*>  actors;
+    std::vector<vector3>  steps;
+    std::mt19937          rng{11};
 
     World()
     {
@@ -103,7 +103,7 @@ void BM_ActorRegionsUpdate(benchmark::State& state)
             // As the actor's update lends it one.
             CCollisionSubspace subspace;
             CActor::m_CurrentUpdateInfo.m_pSubspace = &subspace;
-            CActorRegions* b = static_cast<CActorRegions*>(
+            CActorRegions* b                        = static_cast<CActorRegions*>(
                 w.actors[i]->FindBehaviour(CActorBehaviour::KIND_UPDATED, CActorRegions::m_Id));
             b->Update(*w.actors[i], 1.0f / 60.0f);
             CActor::m_CurrentUpdateInfo.m_pSubspace = nullptr;

@@ -123,8 +123,13 @@ bool CRegion::Merge(CActor& actor, int adds)
                                  IdText());
         return false;
     }
-    if (region.m_pMergedInto)
+    // A region stays in one merge list only: the one it names as its holder.
+    if (CRegion* previous = region.m_pMergedInto)
+    {
         GameServices::LogWarning("Region '%s' merged into two different regions", IdText());
+        for (std::vector<CRegion*>& list : previous->m_MergeLists)
+            std::erase(list, &region);
+    }
     region.m_pMergedInto = this;
     m_MergeLists[adds ? 0 : 1].push_back(&region);
     return true;

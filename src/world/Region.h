@@ -41,9 +41,9 @@ public:
     void  SetStrength(float strength) override { m_Strength = strength; }
 
     // Merges a region into one of this region's two merge lists (non-zero:
-    // the first, which adds; 0: the second, which cuts). False for an actor
-    // that is no region, and for a merge that would make a region part of
-    // itself.
+    // the first, which adds; 0: the second, which cuts); a region merged
+    // before leaves its first holder. False for an actor that is no region,
+    // and for a merge that would make a region part of itself.
     virtual bool Merge(CActor& region, int adds);
 
     // Its own shape and its added regions hold the point, its cut regions do not.

@@ -69,8 +69,8 @@ TEST(PoolSample, TheDroppedCrateBobsAboutTheSurface)
     // needed, the pool alone holds the crate up.
     CCollisionOctree octree;
     level.m_pWorldCollisionOctree = &octree;
-    CActor* pool = Named(level, "Pool");
-    CActor* box  = Named(level, "FloatCrate");
+    CActor* pool                  = Named(level, "Pool");
+    CActor* box                   = Named(level, "FloatCrate");
     ASSERT_NE(pool, nullptr);
     ASSERT_NE(box, nullptr);
     ASSERT_NE(box->m_pPhysics, nullptr);
@@ -80,7 +80,7 @@ TEST(PoolSample, TheDroppedCrateBobsAboutTheSurface)
     // Over five seconds: the heights at which the crate turns round.
     std::vector<float> lows, highs;
     float              previous = box->m_Position.y, direction = -1.0f;
-    bool               inFluid  = false;
+    bool               inFluid = false;
     for (int frame = 0; frame < 300; frame++)
     {
         level.ForEachActor([](CActor* a) { a->Update(1.0f / 60.0f); });

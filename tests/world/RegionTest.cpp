@@ -13,6 +13,7 @@
 #include "world/SplitRegion.h"
 
 #include <functional>
+#include <memory>
 
 using namespace RegionTest;
 
@@ -145,6 +146,24 @@ TEST(Region, MergeRefusesNonRegionsAndLoopsAndWarnsOfASecondHolder)
     EXPECT_TRUE(other->Merge(*a, 1));
     EXPECT_TRUE(Warned("Region ''Other'' merged into two different regions"));
     EXPECT_EQ(a->m_pMergedInto, other);
+    EXPECT_TRUE(whole->m_MergeLists[0].empty()); // left its first holder
+}
+
+// The merge links are plain pointers both ways: whichever region goes first
+// unhooks itself from the other.
+TEST(Region, ARegionThatGoesUnhooksItsMerges)
+{
+    World w;
+    auto  holder = std::make_unique<CComplexRegion>();
+    auto  part   = std::make_unique<CBoxRegion>();
+    auto  cut    = std::make_unique<CBoxRegion>();
+    ASSERT_TRUE(holder->Merge(*part, 1));
+    ASSERT_TRUE(holder->Merge(*cut, 0));
+    part.reset();
+    EXPECT_TRUE(holder->m_MergeLists[0].empty());
+    EXPECT_EQ(holder->m_MergeLists[1].size(), 1u);
+    holder.reset();
+    EXPECT_EQ(cut->m_pMergedInto, nullptr);
 }
 
 TEST(Region, MergedRegionsAndTheirHoldersRefuseToEnd)
