@@ -98,8 +98,17 @@ void CActorRegions::Update(CActor& actor, float)
     {
         if (refresh)
         {
+            // The grid squares list regions whose spheres miss the point by
+            // far; only those reaching it or the depth probe above it stay.
+            CQuickVectorN<CActor*, CCollisionSubspace::MAX_REGIONS> listed;
+            actor.m_pLevel->m_CollisionGrids.ListActors(listed, at, CRegion::KIND_REGION);
             subspace->m_Regions.clear();
-            actor.m_pLevel->m_CollisionGrids.ListActors(subspace->m_Regions, at, CRegion::KIND_REGION);
+            for (CActor* r : listed)
+            {
+                const float reach = r->m_BoundingRadius + kProbeHeight;
+                if ((r->m_Position - at).LengthSquared() <= reach * reach)
+                    subspace->m_Regions.push_back(r);
+            }
         }
         actor.m_pLevel->FindRegions(m_Regions, at, subspace, &actor);
         // Regions beyond the tables are not taken in at all, so that every
