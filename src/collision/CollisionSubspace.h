@@ -14,7 +14,8 @@ class CCollisionSubspace
 public:
     enum
     {
-        MAX_ACTORS = 1000
+        MAX_ACTORS  = 1000,
+        MAX_REGIONS = 200,
     };
 
     CCollisionSubspace()
@@ -29,4 +30,7 @@ public:
 
     Intersection::CBox                 m_Box;
     CQuickVectorN<CActor*, MAX_ACTORS> m_Actors;
+    // The regions near the box, which the region behaviour fills and the
+    // level's region query reads; empty means not filled yet.
+    CQuickVectorN<CActor*, MAX_REGIONS> m_Regions;
 };

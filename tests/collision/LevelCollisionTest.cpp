@@ -143,9 +143,8 @@ TEST(LevelCollision, RegionsHoldingAPoint)
     {
         CRegion* r = new CRegion;
         world.level.AddActor(r, nullptr);
-        r->m_TypeFlags          = 0x80;
-        r->m_pCollisionGeometry = new CCollisionGeometry;
-        CBoxCollisionPart* box  = new CBoxCollisionPart(half);
+        r->m_TypeFlags         = 0x80;
+        CBoxCollisionPart* box = new CBoxCollisionPart(half);
         box->SetRadius();
         r->m_pCollisionGeometry->AddPart(box, *r);
         r->m_pCollisionGeometry->m_SphereIsCurrent = 0;

@@ -27,7 +27,11 @@ void AddHotPoints(CActorTypeInfo& type, std::initializer_list<const char*> names
 class MergingRegion : public CRegion
 {
 public:
-    void Merge(CActor& into, int first) override { merges.push_back({&into, first}); }
+    bool Merge(CActor& into, int first) override
+    {
+        merges.push_back({&into, first});
+        return true;
+    }
     std::vector<std::pair<const CActor*, int>> merges;
 };
 } // namespace

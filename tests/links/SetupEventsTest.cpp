@@ -249,6 +249,7 @@ TEST_F(SetupEventsTest, RegionEffectsBecomeTheRegionsFieldOfTheirClass)
         CRegion unlisted;
         crate.SetDebugName("crate");
         unlisted.SetDebugName("unlisted");
+        unlisted.m_TypeFlags = 0; // a region class whose kinds drop the regions' list
         PrintCapture out;
         CRunTimeWarningsDebugMenu::Clear();
         second->Apply(nullptr, &source, &crate);

@@ -429,7 +429,7 @@ int VisitRegions(const CLevel& level, const vector3& point, const CCollisionSubs
     CCandidates                  local;
     const CQuickVector<CActor*>* candidates = &local;
     if (subspace)
-        candidates = &subspace->m_Actors;
+        candidates = &subspace->m_Regions;
     else
         level.m_CollisionGrids.ListActors(local, point, 0x80);
     int added = 0;
