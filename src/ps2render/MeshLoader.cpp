@@ -6,7 +6,7 @@
 #include "ps2render/DynamicMeshResource.h"
 #include "ps2render/StaticMesh.h"
 #include "ps2render/StaticMeshResource.h"
-#include "render/WaterMeshBase.h"
+#include "ps2render/WaterMesh.h"
 
 #include <new>
 
@@ -32,7 +32,13 @@ void CMeshLoader::Service()
 
 void CMeshLoader::Unload(CMesh* mesh) { m_meshesToDelete.push_back(mesh); }
 
-CMesh* CMeshLoader::CreateWater() { return new (std::nothrow) CWaterMeshBase; }
+CMesh* CMeshLoader::CreateWater()
+{
+    CWaterMesh* water = new (std::nothrow) CWaterMesh;
+    if (water)
+        water->m_Type = CMesh::TYPE_WATER;
+    return water;
+}
 
 CMesh* CMeshLoader::CreateFromResource(CMeshResource* resource, int option)
 {

@@ -112,14 +112,19 @@ bool CStaticMesh::QueryLights(const vector3& c, float r)
 
 void CStaticMesh::LightCorners(size_t first, size_t corners, const matrix4& normals, color* out) const
 {
-    const CStaticMeshResource& r       = *m_pStaticResource;
-    fcolor3                    ambient = fcolor3(0.1f, 0.1f, 0.1f);
+    const CStaticMeshResource& r = *m_pStaticResource;
+    LightColours(m_LightParams, &r.m_Normals[first], &r.m_Colours[first], corners, normals, out);
+}
+
+void CStaticMesh::LightColours(const LightParameters& lp, const vector3* normals, const color* colours, size_t count,
+                               const matrix4& normalMatrix, color* out)
+{
+    fcolor3 ambient = fcolor3(0.1f, 0.1f, 0.1f);
     if (g_pMaterialManager && g_pMaterialManager->m_pAmbientVolumeManager)
         ambient = g_pMaterialManager->m_pAmbientVolumeManager->m_AmbientColor;
-    const LightParameters& lp = m_LightParams;
-    for (size_t i = 0; i < corners; ++i)
+    for (size_t i = 0; i < count; ++i)
     {
-        vector3     n  = normals.TransformDirection(r.m_Normals[first + i]);
+        vector3     n  = normalMatrix.TransformDirection(normals[i]);
         const float l2 = n.LengthSquared();
         if (l2 > 1e-12f)
             n *= 1.0f / std::sqrt(l2);
@@ -136,7 +141,7 @@ void CStaticMesh::LightCorners(size_t first, size_t corners, const matrix4& norm
         }
         for (float& f : light)
             f = f < 0.0f ? 0.0f : f > 1.0f ? 1.0f : f;
-        const color& c = r.m_Colours[first + i];
+        const color& c = colours[i];
         out[i]         = color(u8(float(c.r) * light[0] + 0.5f), u8(float(c.g) * light[1] + 0.5f),
                                u8(float(c.b) * light[2] + 0.5f), c.a);
     }

@@ -42,6 +42,11 @@ public:
     // A material the alpha manager sorts: kinds 1 and 2 are never drawn
     // ahead as opaque.
     static bool IsTranslucent(int material);
+    // The colours of COUNT corners with NORMALS (carried to the world by
+    // NORMAL_MATRIX) and COLOURS, lit by the record's three lights and the
+    // ambient colour: the immediate-mode drawing's lighting.
+    static void LightColours(const LightParameters& lights, const vector3* normals, const color* colours, size_t count,
+                             const matrix4& normalMatrix, color* out);
 
     s32 m_Option = 0; // stored, not interpreted
 

@@ -163,16 +163,24 @@ TEST(VideoActorSetup, FlagsTheMeshsFirstMaterialToShowTheVideo)
 
 TEST(WaterActor, TheGridFollowsTheLongerSideAndTheMeshIsSwappedBack)
 {
+    // The actor's cell counts; the water mesh keeps one grid point per 16 cells, at least 4.
     const struct
     {
         vector3 scale;
-        int     columns, rows;
-    } cases[] = {{{10, 1, 5}, 20, 10}, {{5, 1, 10}, 10, 20}, {{4, 1, 4}, 20, 20}, {{10, 1, 1}, 20, 2}};
+        int     columns, rows, nx, nz;
+    } cases[] = {{{10, 1, 5}, 200, 100, 12, 6},
+                 {{5, 1, 10}, 100, 200, 6, 12},
+                 {{4, 1, 4}, 200, 200, 12, 12},
+                 {{10, 1, 1}, 200, 20, 12, 4}};
     for (const auto& c : cases)
     {
         auto water = std::make_unique<CWaterActor>();
-        Read(*water, "*w_t = 20 *w_p = 0.5 *w_v = 1.0 *w_d = 2.0 *w_ir = 3");
+        Read(*water, "*w_t = 200 *w_p = 0.5 *w_v = 1.0 *w_d = 2.0 *w_ir = 3");
         water->SetScale(c.scale);
+        int columns = 0, rows = 0;
+        water->GridSize(columns, rows);
+        EXPECT_EQ(columns, c.columns) << c.scale.x << " by " << c.scale.z;
+        EXPECT_EQ(rows, c.rows) << c.scale.x << " by " << c.scale.z;
         CGeometry* g   = new CGeometry(water.get(), "pool.geo", nullptr, 1);
         CMesh*     own = new CMaterialMesh;
         g->ReplaceMesh(own);
@@ -180,13 +188,36 @@ TEST(WaterActor, TheGridFollowsTheLongerSideAndTheMeshIsSwappedBack)
         water->Setup();
         ASSERT_EQ(g->m_pMesh->m_Type, (s32)CMesh::TYPE_WATER);
         const CWaterMeshBase* w = static_cast<const CWaterMeshBase*>(g->m_pMesh);
-        EXPECT_EQ(w->m_Columns, c.columns) << c.scale.x << " by " << c.scale.z;
-        EXPECT_EQ(w->m_Rows, c.rows) << c.scale.x << " by " << c.scale.z;
-        EXPECT_EQ(w->m_Material, 7);
+        ASSERT_NE(w->m_pResource, nullptr);
+        EXPECT_EQ(w->m_pResource->m_NX, c.nx);
+        EXPECT_EQ(w->m_pResource->m_NZ, c.nz);
+        EXPECT_EQ(w->m_pResource->m_WaveSpeed, 1.0f);
+        EXPECT_EQ(w->m_pResource->m_SecondProperty, 2.0f);
+        EXPECT_EQ(w->m_pResource->m_WaveHeight, 0.5f);
+        EXPECT_EQ(w->GetMaterial(0), 7);
         EXPECT_FALSE(water->Collides());
         water.reset();
     }
 }
+
+namespace
+{
+// A surface that records the ripples asked of it.
+class RipplingSurface : public CWaterMeshBaseResource
+{
+public:
+    using CWaterMeshBaseResource::CWaterMeshBaseResource;
+    void Load(Iff*, signed char) override {}
+    int CollideVertex(int&, Intersection::CContact&, const vector3&, const vector3&, float) const override { return 0; }
+    int SnapPointToSurface(vector3&) const override { return 0; }
+    void                       PerturbSurface(const vector3& p, float s) override { m_Ripples.push_back({p, s}); }
+    const CDeferredRenderBase* GetDeferredRender() const override { return nullptr; }
+    void                       CreatePlatformWaterSurfaces(const short*) override {}
+    void                       UpdatePlatformWaterSurfaces(const vector4*) override {}
+
+    std::vector<std::pair<vector3, float>> m_Ripples;
+};
+} // namespace
 
 TEST(WaterActor, ATouchingActorRipplesTheSurfaceAtTheContactPoint)
 {
@@ -201,9 +232,11 @@ TEST(WaterActor, ATouchingActorRipplesTheSurfaceAtTheContactPoint)
     g->ReplaceMesh(new CMaterialMesh);
     water.SetGeometry(g);
     water.Setup();
+    CWaterMeshBase*  w       = static_cast<CWaterMeshBase*>(g->m_pMesh);
+    RipplingSurface* surface = new RipplingSurface(w);
+    w->TakeResource(surface);
     EXPECT_FALSE(water.HandleCollisionFromActor(other, touch));
-    const CWaterMeshBase* w = static_cast<const CWaterMeshBase*>(g->m_pMesh);
-    ASSERT_EQ(w->m_Ripples.size(), 1u);
-    EXPECT_EQ(w->m_Ripples[0].m_LocalPoint, vector3(2.0f, 0.0f, 1.0f));
-    EXPECT_EQ(w->m_Ripples[0].m_Strength, 0.5f);
+    ASSERT_EQ(surface->m_Ripples.size(), 1u);
+    EXPECT_EQ(surface->m_Ripples[0].first, vector3(2.0f, 0.0f, 1.0f));
+    EXPECT_EQ(surface->m_Ripples[0].second, 0.5f);
 }
