@@ -1,12 +1,13 @@
 // Saved games from untrusted bytes, as a bare blob and as a card block: the
 // game's load handler must refuse what runs past the blob and read nothing
 // outside it, against histories of the sample's sizes.
+#include "rules/SavedGame.h"
+
 #include "FuzzFolder.h"
 #include "game/Histories.h"
 #include "game/MemoryUnitManager.h"
 #include "lib/SavedGameTool.h"
 #include "rules/CorvaneGame.h"
-#include "rules/SavedGame.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -29,9 +30,17 @@ CCorvaneGame& Game()
         {
             const char* name;
             int         items;
-        } sample[] = {{"Game", 13},     {"SaveFile", 4},   {"PlayerInventory", 2}, {"PlayerWeaponsInventory", 2},
-                      {"PlayerSkillsInventory", 1}, {"Stats", 19}, {"Options", 10}, {"Upgrades", 1},
-                      {"ConceptArt", 1}, {"MemoryUnit", 19}, {"A1S1", 2}};
+        } sample[] = {{"Game", 13},
+                      {"SaveFile", 4},
+                      {"PlayerInventory", 2},
+                      {"PlayerWeaponsInventory", 2},
+                      {"PlayerSkillsInventory", 1},
+                      {"Stats", 19},
+                      {"Options", 10},
+                      {"Upgrades", 1},
+                      {"ConceptArt", 1},
+                      {"MemoryUnit", 19},
+                      {"A1S1", 2}};
         for (const auto& h : sample)
         {
             const std::string file = std::string("$\\Data\\History\\") + h.name + ".hst";

@@ -70,7 +70,7 @@ void CCorvaneOptions::UpdateAllCamerasAspectRatio()
 {
     if (!g_Game)
         return;
-    g_Game->m_DefaultFieldOfView = AspectRatio() ? kWideFieldOfView : kNarrowFieldOfView;
+    g_Game->m_DefaultFieldOfView      = AspectRatio() ? kWideFieldOfView : kNarrowFieldOfView;
     const std::vector<CLevel*>& stack = g_Game->m_LevelStack;
     for (size_t l = stack.size(); l-- > 0;)
         for (int c = stack[l]->CameraCount(); c-- > 0;)

@@ -174,8 +174,8 @@ bool CCorvaneGame::PrepareGameForSaving(int)
 {
     const SavedGame::CHistorySet set(m_pHistories);
     CHistory*                    game = set.m_List[0];
-    const std::string            act  = SavedGame::ActSceneHistoryName(
-        GameHistories::Value(game, SavedGame::GAME_ITEM_ACT), GameHistories::Value(game, SavedGame::GAME_ITEM_ACT + 1));
+    const std::string act = SavedGame::ActSceneHistoryName(GameHistories::Value(game, SavedGame::GAME_ITEM_ACT),
+                                                           GameHistories::Value(game, SavedGame::GAME_ITEM_ACT + 1));
     CopyItems(set.m_List[1], GameHistories::Find(act.c_str()));
     std::string error;
     if (!SavedGame::Pack(m_pSaveBlob, m_SaveName.c_str(), set, error))
@@ -238,8 +238,8 @@ void CCorvaneGame::HandleCheckAvailableSpaceComplete(CMemoryUnitData& data)
                 if (console)
                 {
                     const size_t title = std::strlen(kTitle);
-                    name = name.size() >= 4 ? name.substr(0, name.size() - 4) : std::string();
-                    name = name.size() >= title ? name.substr(title) : std::string();
+                    name               = name.size() >= 4 ? name.substr(0, name.size() - 4) : std::string();
+                    name               = name.size() >= title ? name.substr(title) : std::string();
                 }
                 SetText(texts, (u16)(TEXT_FIRST_NAME + i), name.c_str());
                 char date[96];
@@ -259,7 +259,8 @@ void CCorvaneGame::HandleCheckAvailableSpaceComplete(CMemoryUnitData& data)
         data.m_Blocks = CONSOLE_SAVE_BLOCKS;
     const int  slot  = data.m_Slot;
     const bool known = texts && slot >= 0 && slot < CMemoryUnitData::SAVED_GAMES;
-    const bool same  = known && x_stricmp(Text(texts, TEXT_CURRENT_DATE), Text(texts, (u16)(slot + TEXT_FIRST_DATE))) == 0;
+    const bool same =
+        known && x_stricmp(Text(texts, TEXT_CURRENT_DATE), Text(texts, (u16)(slot + TEXT_FIRST_DATE))) == 0;
     GameHistories::Set(memoryUnit, ITEM_SAVE_ON_CARD, same ? 1 : 0);
     GameHistories::Set(memoryUnit, ITEM_BLOCKS_NEEDED, data.m_Blocks);
 }

@@ -71,13 +71,13 @@ struct CCauseRow
 };
 // Searched one after the other, in this order.
 const CCauseRow kCauses[] = {
-    {"Alrt", 46, Make<CAlertChangeCause>},        {"Ariv", 47, Make<CArrivedAtObjectCause>},
-    {"Alrm", 48, Make<CAlarmboxChangedCause>},    {"StCh", 49, Make<CStateChangeLinkCause>},
-    {"TAcq", 50, Make<CTargetAcquiredCause>},     {"DTAc", 51, Make<CDrawTimeActivatedCause>},
+    {"Alrt", 46, Make<CAlertChangeCause>},         {"Ariv", 47, Make<CArrivedAtObjectCause>},
+    {"Alrm", 48, Make<CAlarmboxChangedCause>},     {"StCh", 49, Make<CStateChangeLinkCause>},
+    {"TAcq", 50, Make<CTargetAcquiredCause>},      {"DTAc", 51, Make<CDrawTimeActivatedCause>},
     {"DTDc", 52, Make<CDrawTimeDeactivatedCause>}, {"PAct", 53, Make<CPlayerActionCause>},
-    {"GnAK", 54, Make<CGeneratorAllKilledCause>}, {"PFir", 56, Make<CPlayerFiredCause>},
-    {"AtDh", 55, Make<CAttackDamageCause>},       {"PDam", 57, Make<CPlayerParticleDamageCause>},
-    {"ESpD", 58, Make<CEnemySurpriseDamaged>},    {"ENoT", 59, Make<CEnemyNotifiedOfThreat>},
+    {"GnAK", 54, Make<CGeneratorAllKilledCause>},  {"PFir", 56, Make<CPlayerFiredCause>},
+    {"AtDh", 55, Make<CAttackDamageCause>},        {"PDam", 57, Make<CPlayerParticleDamageCause>},
+    {"ESpD", 58, Make<CEnemySurpriseDamaged>},     {"ENoT", 59, Make<CEnemyNotifiedOfThreat>},
 };
 
 bool Same(const char* a, const char* b) { return x_stricmp(a ? a : "", b ? b : "") == 0; }

@@ -112,14 +112,14 @@ class CAttackDamageCause : public CGameCause
 public:
     enum
     {
-        FLAG_COUNTED          = 1,
-        FLAG_NOT_COUNTED      = 2,
-        FLAG_VICTIM_OTHER     = 4,
-        FLAG_ATTACKER_OTHER   = 8,
-        FLAG_VICTIM_PLAYER    = 16,
-        FLAG_ATTACKER_PLAYER  = 32,
-        TYPE_FLAG_PLAYER      = 8,
-        TYPE_FLAG_CHARACTER   = 32,
+        FLAG_COUNTED         = 1,
+        FLAG_NOT_COUNTED     = 2,
+        FLAG_VICTIM_OTHER    = 4,
+        FLAG_ATTACKER_OTHER  = 8,
+        FLAG_VICTIM_PLAYER   = 16,
+        FLAG_ATTACKER_PLAYER = 32,
+        TYPE_FLAG_PLAYER     = 8,
+        TYPE_FLAG_CHARACTER  = 32,
     };
     // The record raised with the cause.
     struct CDetails

@@ -21,7 +21,8 @@ std::string Swapped(const char* code)
 {
     std::string s = code;
     for (char& c : s)
-        c = std::isupper((unsigned char)c) ? (char)std::tolower((unsigned char)c) : (char)std::toupper((unsigned char)c);
+        c = std::isupper((unsigned char)c) ? (char)std::tolower((unsigned char)c)
+                                           : (char)std::toupper((unsigned char)c);
     return s;
 }
 
@@ -34,8 +35,8 @@ protected:
     // KEYS and EVENT as "Key = value ..."; each key gets the property star.
     const CLinkCause& Cause(const std::string& tag, std::string keys = "", std::string event = "")
     {
-        keys  = std::regex_replace(keys, std::regex("([A-Za-z_]+) ="), "*$1 =");
-        event = std::regex_replace(event, std::regex("([A-Za-z_]+) ="), "*$1 =");
+        keys   = std::regex_replace(keys, std::regex("([A-Za-z_]+) ="), "*$1 =");
+        event  = std::regex_replace(event, std::regex("([A-Za-z_]+) ="), "*$1 =");
         m_Text = "*Link = \"L\" { *Cause = \"" + tag + "\" { " + keys + " } *Event = \"SCP\" { " + event + " } }";
         CPlainTextFileParser parser;
         parser.Load(m_Text.data(), (int)m_Text.size());
@@ -88,8 +89,8 @@ TEST_F(GameLinksTest, EveryCodeMakesItsClassAndType)
 
 TEST_F(GameLinksTest, AlertChangeComparesBothLevelsWithFourAsAny)
 {
-    auto* enemy                = Add<CBaseEnemyAI>();
-    auto* plain                = Add<CBaseAI>();
+    auto* enemy                 = Add<CBaseEnemyAI>();
+    auto* plain                 = Add<CBaseAI>();
     enemy->m_PreviousAlertLevel = 1;
     enemy->m_AlertLevel         = 2;
     const struct
@@ -97,7 +98,7 @@ TEST_F(GameLinksTest, AlertChangeComparesBothLevelsWithFourAsAny)
         const char* keys;
         bool        holds;
     } cases[] = {
-        {"OldA = 1 NewA = 2", true}, {"OldA = 4 NewA = 4", true}, {"OldA = 4 NewA = 3", false},
+        {"OldA = 1 NewA = 2", true},  {"OldA = 4 NewA = 4", true}, {"OldA = 4 NewA = 3", false},
         {"OldA = 2 NewA = 4", false}, {"NewA = 2", false}, // OldA left out starts at 0
     };
     for (const auto& c : cases)
@@ -111,9 +112,9 @@ TEST_F(GameLinksTest, AlertChangeComparesBothLevelsWithFourAsAny)
 
 TEST_F(GameLinksTest, StateChangeMatchesTheStateLeftAndEntered)
 {
-    auto* ai     = Add<CBaseAI>();
-    ai->m_States = {{"Idle"}, {"Patrol"}, {"Attack"}};
-    ai->m_State  = 1;
+    auto* ai                  = Add<CBaseAI>();
+    ai->m_States              = {{"Idle"}, {"Patrol"}, {"Attack"}};
+    ai->m_State               = 1;
     const CLinkCause& any     = Cause("StCh");
     const CLinkCause& exact   = Cause("StCh", "Old = \"idle\" New = \"PATROL\"");
     const CLinkCause& entered = Cause("StCh", "New = \"Attack\"");
@@ -150,8 +151,8 @@ TEST_F(GameLinksTest, ArrivalHoldsOncePerArrivalOnThePlayer)
 
 TEST_F(GameLinksTest, TargetAcquiredComparesTypeNameAndFlags)
 {
-    auto* enemy  = Add<CTargettingEnemyAI>();
-    auto* target = Add<CActor>("Hero");
+    auto* enemy         = Add<CTargettingEnemyAI>();
+    auto* target        = Add<CActor>("Hero");
     target->m_TypeFlags = 0x28;
     EXPECT_FALSE(Cause("TAcq").ConditionIsTrue(enemy, enemy, nullptr)) << "no target";
     enemy->m_CurrentTarget = target;
@@ -180,8 +181,10 @@ TEST_F(GameLinksTest, AttackDamageTestsMaskAndRequiredFlags)
         bool          counted;
         int           flags;
     } details[] = {
-        {player, thug, true, 1 | 32 | 4}, {thug, player, false, 2 | 8 | 16},
-        {crate, nullptr, true, 1},        {nullptr, crate, false, 2},
+        {player, thug, true, 1 | 32 | 4},
+        {thug, player, false, 2 | 8 | 16},
+        {crate, nullptr, true, 1},
+        {nullptr, crate, false, 2},
     };
     for (const auto& d : details)
         EXPECT_EQ(CAttackDamageCause::CDetails(4, d.attacker, d.victim, d.counted).m_Flags, d.flags);
@@ -228,8 +231,8 @@ TEST_F(GameLinksTest, AIStateChangesRaiseTheCauseWithTheStateLeft)
     CNotingAI ai;
     ai.m_States = {{"Idle"}, {"Run"}};
     ai.SetState("Run");
-    ai.SetState(1);  // no change
-    ai.SetState(7);  // no such state
+    ai.SetState(1); // no change
+    ai.SetState(7); // no such state
     ai.SetState(0);
     EXPECT_EQ(ai.m_Noted, "49:Idle 49:Run ");
 }

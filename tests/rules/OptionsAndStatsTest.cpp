@@ -98,10 +98,7 @@ protected:
             delete level;
         m_Game.m_LevelStack.clear();
     }
-    static float Aspect(const CCamera* c)
-    {
-        return c->m_View.m_AspectWidth / c->m_View.m_AspectHeight;
-    }
+    static float Aspect(const CCamera* c) { return c->m_View.m_AspectWidth / c->m_View.m_AspectHeight; }
     static float XFOV(const CCamera* c)
     {
         float f;
@@ -157,9 +154,9 @@ TEST_F(StatsTest, CountersRaiseTheirItemsUpToTheMaximum)
         void (CCorvaneStats::*add)();
         int item;
     } cases[] = {
-        {&CCorvaneStats::AddKills, 3},          {&CCorvaneStats::AddGunFuKills, 4},
-        {&CCorvaneStats::AddCounterKills, 5},   {&CCorvaneStats::AddExecutionKills, 7},
-        {&CCorvaneStats::AddShotsHit, 11},      {&CCorvaneStats::AddHostagesTaken, 12},
+        {&CCorvaneStats::AddKills, 3},        {&CCorvaneStats::AddGunFuKills, 4},
+        {&CCorvaneStats::AddCounterKills, 5}, {&CCorvaneStats::AddExecutionKills, 7},
+        {&CCorvaneStats::AddShotsHit, 11},    {&CCorvaneStats::AddHostagesTaken, 12},
     };
     for (const auto& c : cases)
     {

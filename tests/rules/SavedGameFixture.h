@@ -46,7 +46,7 @@ protected:
     CHistory* AddHistory(const char* name, int count)
     {
         const std::string file = std::string("$\\Data\\History\\") + name;
-        auto* h = new CHistory(count, file.c_str(), (short)(m_Game->m_pHistories->m_List.size() + 1));
+        auto*             h    = new CHistory(count, file.c_str(), (short)(m_Game->m_pHistories->m_List.size() + 1));
         m_Game->m_pHistories->Insert(h);
         return h;
     }
@@ -74,7 +74,7 @@ protected:
         return g;
     }
     static std::string Text(const CTextGroup* g, u16 n) { return g->TextThatCanBeChangedWithExtremeCaution(n); }
-    static int Word(const unsigned char* blob, int at)
+    static int         Word(const unsigned char* blob, int at)
     {
         int v;
         std::memcpy(&v, blob + at, 4);
@@ -86,5 +86,5 @@ protected:
     std::optional<ScopedGame>                  m_Installed;
     std::optional<ScopedGlobal<CCorvaneGame*>> m_InstalledCorvane;
     CHistory*                                  m_Blob[SavedGame::HISTORY_COUNT] = {};
-    CHistory*                                  m_MemoryUnit = nullptr;
+    CHistory*                                  m_MemoryUnit                     = nullptr;
 };

@@ -1,8 +1,7 @@
 // The saved game: the blob's layout and its bounds, the record filled before
 // a command, and the save, load and space-check completions.
-#include "rules/SavedGameFixture.h"
-
 #include "debug/RunTimeWarningsDebugMenu.h"
+#include "rules/SavedGameFixture.h"
 
 #include <vector>
 
@@ -69,8 +68,8 @@ TEST_F(SavedGameTest, PackingAndUnpackingStayInsideTheBlob)
     const SavedGame::CHistorySet set(m_Game->m_pHistories);
     const int                    values = set.ValueCount();
     // The longest name that still fits, and one character more.
-    const int   room = SavedGame::BLOB_SIZE - 4 * values - 8;
-    std::string fits(room + 3, 'a'), tooLong(room + 4, 'a'), error, name;
+    const int     room = SavedGame::BLOB_SIZE - 4 * values - 8;
+    std::string   fits(room + 3, 'a'), tooLong(room + 4, 'a'), error, name;
     unsigned char blob[SavedGame::BLOB_SIZE];
     EXPECT_TRUE(SavedGame::Pack(blob, fits, set, error));
     std::memset(blob, 0x55, sizeof blob);
@@ -211,13 +210,13 @@ SingleSavedGameInfo Save(const char* name, int year, int month, int day, int hou
 TEST_F(SavedGameTest, SpaceCheckListsTheSavesAndFindsTheLatest)
 {
     AddSaveHistories();
-    CTextGroup* texts = AddTexts();
+    CTextGroup*     texts = AddTexts();
     CMemoryUnitData data;
-    data.m_ListValue      = 1;
-    data.m_SavedGameCount = 9; // more than the four listed
-    data.m_SavedGames[0]  = Save("CorvaneYard1.sav", 2026, 3, 4, 5, 6, 7);
-    data.m_SavedGames[1]  = Save("Cor", 2026, 3, 4, 5, 6, 8);
-    data.m_SavedGames[3]  = Save("CorvaneDock.sav", 2026, 3, 4, 5, 6, 8); // same date: the earlier stays
+    data.m_ListValue       = 1;
+    data.m_SavedGameCount  = 9; // more than the four listed
+    data.m_SavedGames[0]   = Save("CorvaneYard1.sav", 2026, 3, 4, 5, 6, 7);
+    data.m_SavedGames[1]   = Save("Cor", 2026, 3, 4, 5, 6, 8);
+    data.m_SavedGames[3]   = Save("CorvaneDock.sav", 2026, 3, 4, 5, 6, 8); // same date: the earlier stays
     data.m_TotalSavedGames = 3;
     data.m_Slot            = 1;
     data.m_Blocks          = 20;

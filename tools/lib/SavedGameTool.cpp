@@ -3,8 +3,8 @@
 #include "base/x_stdio.h"
 #include "base/x_strfuncs.h"
 #include "data/PlainTextFileParser.h"
-#include "game/GameServices.h"
 #include "data/TreeFileManager.h"
+#include "game/GameServices.h"
 #include "game/Histories.h"
 #include "game/MemoryUnitManager.h"
 #include "host/host.h"
@@ -143,8 +143,7 @@ bool SAVE_Dump(const std::vector<unsigned char>& file, const std::string& disc, 
     return true;
 }
 
-bool SAVE_Pack(const std::string& list, const std::string& disc, std::vector<unsigned char>& blob,
-               std::string& error)
+bool SAVE_Pack(const std::string& list, const std::string& disc, std::vector<unsigned char>& blob, std::string& error)
 {
     std::unique_ptr<CHistories> histories = LoadHistories(disc, error);
     if (!histories)
@@ -165,8 +164,8 @@ bool SAVE_Pack(const std::string& list, const std::string& disc, std::vector<uns
             words >> name;
             continue;
         }
-        int         item = 0, value = 0;
-        std::string equals;
+        int             item = 0, value = 0;
+        std::string     equals;
         const CHistory* found = histories->Find(("\\" + first).c_str());
         if (!(words >> item >> equals >> value) || equals != "=" || !found || !found->IsItem(item))
         {

@@ -16,5 +16,4 @@ bool SAVE_Dump(const std::vector<unsigned char>& file, const std::string& disc, 
 
 // LIST: "name LEVEL" once, then lines "History.hst ITEM = VALUE" (other items
 // keep their defaults); '#' starts a comment. Writes the 1600-byte blob.
-bool SAVE_Pack(const std::string& list, const std::string& disc, std::vector<unsigned char>& blob,
-               std::string& error);
+bool SAVE_Pack(const std::string& list, const std::string& disc, std::vector<unsigned char>& blob, std::string& error);
