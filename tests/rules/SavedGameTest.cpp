@@ -1,6 +1,9 @@
 // The saved game: the blob's layout and its bounds, the record filled before
 // a command, and the save, load and space-check completions.
 #include "debug/RunTimeWarningsDebugMenu.h"
+#include "game/GameControllers.h"
+#include "rules/CorvaneOptions.h"
+#include "rules/CorvaneStats.h"
 #include "rules/SavedGameFixture.h"
 
 #include <vector>
@@ -255,5 +258,44 @@ TEST_F(SavedGameTest, HandlersWithoutHistoriesOrTextsDoNothing)
     m_Game->HandleLoadDataComplete(data);
     m_Game->HandleCheckAvailableSpaceComplete(data);
     EXPECT_EQ(data.m_Blocks, 115);
+}
+} // namespace
+
+namespace
+{
+TEST_F(SavedGameTest, NewAndLoadedGamesStartFromTheOptions)
+{
+    AddSaveHistories();
+    CHistory* stats = m_Blob[5];
+    CHistory* items = m_Blob[2];
+    items->Item(1).SetValue(5);
+    items->Item(2).SetValue(6);
+    items->SetItemSaveFlag(2);
+    stats->Item(2).SetValue(30);
+    m_Blob[6]->Item(3).SetValue(0); // rumble off
+    m_Blob[6]->Item(10).SetValue(1);
+    m_Game->m_pOptions           = new CCorvaneOptions;
+    m_Game->m_pStats             = new CCorvaneStats;
+    m_Game->m_DefaultFieldOfView = 0.0f;
+
+    m_Game->StartNewGame();
+    EXPECT_EQ(items->Item(1).m_Value, 0);
+    EXPECT_EQ(items->Item(2).m_Value, 6) << "flagged items survive";
+    EXPECT_EQ(stats->Item(2).m_Value, 0);
+    EXPECT_FLOAT_EQ(m_Game->m_pStats->m_Seconds, 0.0f);
+    EXPECT_EQ(m_Game->m_pControllers->m_rumbleDisabledMask, u32(CGameControllers::ALL_CONTROLLERS));
+    EXPECT_FLOAT_EQ(m_Game->m_DefaultFieldOfView, 70.0f);
+    EXPECT_FALSE(m_Game->HasPendingLevelChange());
+
+    stats->Item(2).SetValue(12);
+    m_Blob[6]->Item(3).SetValue(1);
+    m_Game->m_SaveName = "yard.atr";
+    m_Game->StartLoadedGame();
+    EXPECT_FLOAT_EQ(m_Game->m_pStats->m_Seconds, 12.0f);
+    EXPECT_EQ(m_Game->m_pControllers->m_rumbleDisabledMask, 0u);
+    EXPECT_EQ(m_Game->m_PushRequest.m_FileName, "yard.atr");
+    EXPECT_TRUE(m_Game->m_PushRequest.m_AllowsOthersToRender);
+    EXPECT_FALSE(m_Game->m_PushRequest.m_AllowsOthersToUpdate);
+    EXPECT_TRUE(m_Game->m_SaveName.empty());
 }
 } // namespace

@@ -7,6 +7,7 @@
 #include "game/app.h"
 #include "host/frame.h"
 #include "host/host.h"
+#include "host/memcard.h"
 #include "host/pad.h"
 #include "host/picture.h"
 #include "host/sound.h"
@@ -286,9 +287,11 @@ TEST_F(SampleRun, TheInsetOpensAndClosesOverTheMainView)
 // the play time of the run so far (seven seconds) in the statistics.
 TEST_F(SampleRun, BeginSavesTheGameOnTheCard)
 {
-    // The card in port 0, as the command line puts it in.
+    // The card in port 0, as the command line puts it in, and a card layer
+    // that has not seen the earlier runs' empty ports.
     std::filesystem::create_directories(m_Dir / "out/card0");
-    Run(540, 540);
+    HOST_McReset();
+    Run(600, 600);
     std::vector<unsigned char> block;
     ASSERT_TRUE(TOOLS_ReadFile(m_Dir / "out/card0/BECORV-00000GAME0/corvane.sav", block));
     std::string out, error;
