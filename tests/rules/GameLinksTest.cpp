@@ -265,8 +265,10 @@ TEST_F(GameLinksTest, EventTableIsSortedAndEveryRowMakesItsType)
     std::unique_ptr<CLinkEvent> run(CGameEvent::CreateLinkEvent("ARUN")), lesh(CGameEvent::CreateLinkEvent("lesh"));
     EXPECT_EQ(run->m_EventType, 109);
     EXPECT_EQ(lesh->m_EventType, 123);
-    EXPECT_EQ(typeid(*run), typeid(*lesh));
-    EXPECT_NE(typeid(*run), typeid(*std::unique_ptr<CLinkEvent>(CGameEvent::CreateLinkEvent("AWlk"))));
+    std::unique_ptr<CLinkEvent> walk(CGameEvent::CreateLinkEvent("AWlk"));
+    const CLinkEvent &          r = *run, &l = *lesh, &w = *walk;
+    EXPECT_EQ(typeid(r), typeid(l));
+    EXPECT_NE(typeid(r), typeid(w));
 }
 
 TEST_F(GameLinksTest, EventLookupsAtTheEdgesAndTheEnginesTurn)
