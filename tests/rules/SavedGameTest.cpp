@@ -1,7 +1,9 @@
 // The saved game: the blob's layout and its bounds, the record filled before
 // a command, and the save, load and space-check completions.
+#include "cameras/Camera.h"
 #include "debug/RunTimeWarningsDebugMenu.h"
 #include "game/GameControllers.h"
+#include "rules/CorvaneLevel.h"
 #include "rules/CorvaneOptions.h"
 #include "rules/CorvaneStats.h"
 #include "rules/SavedGameFixture.h"
@@ -297,5 +299,22 @@ TEST_F(SavedGameTest, NewAndLoadedGamesStartFromTheOptions)
     EXPECT_TRUE(m_Game->m_PushRequest.m_AllowsOthersToRender);
     EXPECT_FALSE(m_Game->m_PushRequest.m_AllowsOthersToUpdate);
     EXPECT_TRUE(m_Game->m_SaveName.empty());
+}
+} // namespace
+
+namespace
+{
+// A camera joining a game level takes the options' aspect ratio.
+TEST_F(SavedGameTest, ACameraJoiningALevelTakesTheCurrentAspectRatio)
+{
+    CHistory* options = AddHistory("Options.hst", 10);
+    options->Item(10).SetValue(1);
+    m_Game->m_pOptions = new CCorvaneOptions;
+    CCorvaneLevel level("test.atr");
+    auto*         camera = new CCamera;
+    camera->m_View.SetAspectWidthAndHeight(4.0f, 3.0f);
+    camera->m_TypeFlags = CCorvaneLevel::TYPE_CAMERA;
+    level.AddActor(camera, nullptr);
+    EXPECT_FLOAT_EQ(camera->m_View.m_AspectWidth / camera->m_View.m_AspectHeight, 16.0f / 9.0f);
 }
 } // namespace
