@@ -5,10 +5,12 @@
 
 #include "ai/BaseAI.h"
 #include "player/PlayerProperties.h"
+#include "player/PlayerStateHandler.h"
 
 #include <new>
 
 class CCamera;
+class CPlayerHUD;
 
 class CPlayer : public CBaseAI
 {
@@ -25,8 +27,13 @@ public:
     // Stand-in until the player code sets up its camera: the player has none.
     CCamera* Camera() const { return m_pCamera; }
     void     SetPlayerActive(int active) { m_PlayerActive = active; }
+    // Null until the interface gives the player a HUD.
+    CPlayerHUD*          HUD() const { return m_pHUD; }
+    CPlayerStateHandler& StateHandler() { return m_StateHandler; }
 
     CPlayerProperties::PlayerType m_PlayerType   = CPlayerProperties::PLAYER_FIRST;
     int                           m_PlayerActive = 1;
     CCamera*                      m_pCamera      = nullptr;
+    CPlayerHUD*                   m_pHUD         = nullptr; // not owned
+    CPlayerStateHandler           m_StateHandler;
 };

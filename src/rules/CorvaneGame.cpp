@@ -28,6 +28,9 @@
 #include "rules/CorvaneDeity.h"
 #include "rules/CorvaneGameSettings.h"
 #include "rules/CorvaneLevel.h"
+#include "rules/CorvaneLinkServices.h"
+#include "rules/CorvaneOptions.h"
+#include "rules/CorvaneStats.h"
 #include "rules/GameMaterial.h"
 #include "rules/GameNavData.h"
 #include "rules/GameNavLink.h"
@@ -116,6 +119,10 @@ CCorvaneGame::~CCorvaneGame()
     LoadingScreen::DeleteBulletSprite();
     x_free(m_pSaveBlob);
     m_pSaveBlob = nullptr;
+    delete m_pStats;
+    delete m_pOptions;
+    m_pStats   = nullptr;
+    m_pOptions = nullptr;
 }
 
 bool CCorvaneGame::InitializeFileSystem()
@@ -156,13 +163,19 @@ void CCorvaneGame::Begin(CGameSettings* settings)
     m_pFrontEndHistory = FrontEndHistory();
     SetItem(m_pFrontEndHistory, ITEM_FRONT_END_STARTED, 0);
 
-    // Stand-in until the player options: language 0, and music and SFX volumes of 8 on every host.
-    int musicVolume = 8, sfxVolume = 8;
+    delete m_pStats;
+    delete m_pOptions;
+    m_pStats   = new CCorvaneStats;
+    m_pOptions = new CCorvaneOptions;
+    m_pOptions->SetDefaultLanguage(0);
     if (m_pHostInfo && m_pHostInfo->m_HostId == HOST_CONSOLE)
-        musicVolume = sfxVolume = 8;
-    m_pSoundManager->SetCategoryValue(1, AAA_PARM_VOLUME, (float)musicVolume / 10.0f);
-    m_pSoundManager->SetCategoryValue(3, AAA_PARM_VOLUME, (float)sfxVolume / 10.0f);
-    m_pSoundManager->SetCategoryValue(2, AAA_PARM_VOLUME, (float)sfxVolume / 10.0f);
+    {
+        m_pOptions->MusicVolume(8);
+        m_pOptions->SFXVolume(8);
+    }
+    m_pSoundManager->SetCategoryValue(1, AAA_PARM_VOLUME, (float)m_pOptions->MusicVolume() / 10.0f);
+    m_pSoundManager->SetCategoryValue(3, AAA_PARM_VOLUME, (float)m_pOptions->SFXVolume() / 10.0f);
+    m_pSoundManager->SetCategoryValue(2, AAA_PARM_VOLUME, (float)m_pOptions->SFXVolume() / 10.0f);
 
     CLevelCreationInfo request;
     const int          first = ItemValue(m_pFrontEndHistory, ITEM_FIRST_LEVEL);
@@ -220,7 +233,8 @@ float CCorvaneGame::AdjustedUpdateTime(float frameTime) const
 void CCorvaneGame::Update(float frameTime)
 {
     CLevel* top = TopLevel();
-    // Stand-in until the game statistics: the play time is not added up.
+    if (m_pStats)
+        m_pStats->AddGameTime(frameTime);
 
     if (m_SlowMotionTimeLeft > 0.0f)
     {
@@ -354,10 +368,18 @@ void CCorvaneGame::SetLoadingLine(int line, const char* text)
         CopyCut(m_LoadingLines[line], LOADING_TEXT_SIZE, text);
 }
 
+namespace
+{
+CCorvaneLinkServices s_LinkServices;
+CLinkServices*       s_PreviousLinkServices = nullptr;
+} // namespace
+
 CGame* MakeGame()
 {
-    g_CorvaneGame = new CCorvaneGame;
-    g_Game        = g_CorvaneGame;
+    // Links made from here on reach the game's causes and events.
+    s_PreviousLinkServices = SetLinkServices(&s_LinkServices);
+    g_CorvaneGame          = new CCorvaneGame;
+    g_Game                 = g_CorvaneGame;
     return g_Game;
 }
 
@@ -368,5 +390,7 @@ CGame* UnmakeGame()
     g_Game        = nullptr;
     if (g_pMaterialManager)
         g_pMaterialManager->PreDelete();
+    SetLinkServices(s_PreviousLinkServices);
+    s_PreviousLinkServices = nullptr;
     return nullptr;
 }

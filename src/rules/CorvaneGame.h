@@ -11,6 +11,8 @@
 #include <string>
 
 class CHistory;
+class CCorvaneOptions;
+class CCorvaneStats;
 
 class CCorvaneGame : public CGame
 {
@@ -59,6 +61,18 @@ public:
     void         LoadDebugFrontEndLevel() override;
     float        AdjustedUpdateTime(float frameTime) const override;
 
+    // The saved game (SavedGame.cpp).
+    void AssignMemoryUnitData(CMemoryUnitData& data) override;
+    void HandleSaveDataComplete(CMemoryUnitData& data) override;
+    void HandleLoadDataComplete(CMemoryUnitData& data) override;
+    void HandleCheckAvailableSpaceComplete(CMemoryUnitData& data) override;
+    // Packs the blob; false (with a warning) when the save does not fit.
+    bool PrepareGameForSaving(int unused);
+    void StartLoadedGame();
+    void StartNewGame();
+    // Rumble, aspect ratio and category volumes from the options.
+    void ApplyOptions();
+
     const char* DefaultFontName() const { return "Proportional.fnt"; }
     const char* DebugFontName() const { return "Debug.fnt"; }
     float       DefaultNormalDrawDistance() const { return 0.0f; }
@@ -102,6 +116,11 @@ public:
     int                   m_CinemaRunning       = 0;
     int                   m_CinemaEnded         = 0;
     unsigned char*        m_pSaveBlob           = nullptr;
+    // The blob's allocation: at least SAVE_BLOB_SIZE and the card's data size,
+    // since the memory-card manager moves a whole card block through it.
+    int              m_SaveBlobRoom = SAVE_BLOB_SIZE;
+    CCorvaneStats*   m_pStats       = nullptr;
+    CCorvaneOptions* m_pOptions     = nullptr;
 
     // The smoothing ring of AdjustedUpdateTime, kept across calls.
     mutable float m_Samples[SAMPLES] = {};

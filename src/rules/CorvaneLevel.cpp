@@ -3,13 +3,17 @@
 #include "actors/ActorLinks.h"
 #include "actors/engine/Microphone.h"
 #include "ai/AIAttackMediator.h"
+#include "cameras/Camera.h"
 #include "engine/PS2_Engine.h"
 #include "engine/gfx/PS2_Draw.h"
 #include "game/Game.h"
 #include "game/GameControllers.h"
 #include "player/Player.h"
 #include "render/LightManager.h"
+#include "rules/ActorAs.h"
 #include "rules/AttackDamagers.h"
+#include "rules/CorvaneGame.h"
+#include "rules/CorvaneOptions.h"
 #include "rules/LipSyncManager.h"
 #include "ui/DialogMessageManager.h"
 #include "world/Light.h"
@@ -167,8 +171,10 @@ void CCorvaneLevel::HandleActorBeingAddedToLevel(CActor* actor)
     if (actor && ((actor->m_Flags & FLAG_TARGETABLE) || (actor->m_TypeFlags & TYPE_TARGETABLE)) &&
         !m_TargetableActors.Has(actor))
         m_TargetableActors.Add(actor);
-    // Stand-in until the player options set cameras to the screen's aspect
-    // ratio: a camera keeps its own.
+    // Only under the game's own object, which holds the options.
+    if (actor && (actor->m_TypeFlags & TYPE_CAMERA) && ActorAs<CCamera>(actor) && g_CorvaneGame &&
+        g_CorvaneGame->m_pOptions)
+        CCorvaneOptions::SetCameraToCurrentAspectRatio(static_cast<CCamera*>(actor));
     CLevel::HandleActorBeingAddedToLevel(actor);
 }
 

@@ -7,11 +7,14 @@
 #include "game/app.h"
 #include "host/frame.h"
 #include "host/host.h"
+#include "host/memcard.h"
 #include "host/pad.h"
 #include "host/picture.h"
 #include "host/sound.h"
 #include "lib/ImageWriter.h"
+#include "lib/SavedGameTool.h"
 #include "lib/TempDir.h"
+#include "lib/ToolsCommon.h"
 #include "support/FreshConsole.h"
 
 #include <algorithm>
@@ -277,4 +280,23 @@ TEST_F(SampleRun, TheInsetOpensAndClosesOverTheMainView)
         // Half the band: the lit yard's darker crates and walls may stand in it.
         EXPECT_EQ(mainView(p) > 280 * 50 / 2, e.main) << e.frame;
     }
+}
+
+// Five seconds into Begin's own clock a Begin link saves the game to slot 0
+// of the card; the card's block unpacks through the disc's histories with
+// the play time of the run so far (seven seconds) in the statistics.
+TEST_F(SampleRun, BeginSavesTheGameOnTheCard)
+{
+    // The card in port 0, as the command line puts it in, and a card layer
+    // that has not seen the earlier runs' empty ports.
+    std::filesystem::create_directories(m_Dir / "out/card0");
+    HOST_McReset();
+    Run(600, 600);
+    std::vector<unsigned char> block;
+    ASSERT_TRUE(TOOLS_ReadFile(m_Dir / "out/card0/BECORV-00000GAME0/corvane.sav", block));
+    std::string out, error;
+    ASSERT_TRUE(SAVE_Dump(block, m_Dir / "disc", out, error)) << error;
+    EXPECT_NE(out.find("Stats.hst 2 = 7  "), std::string::npos) << out;
+    EXPECT_NE(out.find("Stats.hst 18 = 0  "), std::string::npos);
+    EXPECT_NE(out.find("Options.hst 7 = 8  "), std::string::npos);
 }

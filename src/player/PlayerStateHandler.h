@@ -1,0 +1,28 @@
+// The player's state handler.
+// Stand-in until the player's states: it only keeps the goto target and the
+// arrival flag, and raises the arrival cause when told.
+#pragma once
+
+#include "actors/Actor.h"
+#include "actors/safe_ptr.h"
+
+class CPlayerStateHandler
+{
+public:
+    enum
+    {
+        CAUSE_ARRIVED = 47,
+    };
+
+    const CActor* GotoTarget() const { return m_pGotoTarget.get(); }
+    void          SetGotoTarget(const CActor* target) { m_pGotoTarget = const_cast<CActor*>(target); }
+    // Arrival: the flag is cleared so that the first matching arrival link holds.
+    void AdvanceGotoState(CActor& player)
+    {
+        m_Arrived = 0;
+        player.HandleCause(CAUSE_ARRIVED, &player, nullptr);
+    }
+
+    safe_ptr<CActor> m_pGotoTarget;
+    int              m_Arrived = 0;
+};
