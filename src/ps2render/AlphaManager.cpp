@@ -1,5 +1,6 @@
 #include "ps2render/AlphaManager.h"
 
+#include "engine/PS2_Engine.h"
 #include "engine/gfx/PS2_Draw.h"
 #include "engine/gfx/PS2_GsPacket.h"
 #include "engine/gfx/RenderState.h"
@@ -7,6 +8,7 @@
 #include "host/dma.h"
 #include "ps2render/PS2Material.h"
 #include "ps2render/PS2RenderManager.h"
+#include "ps2render/TransformInfo.h"
 #include "render/BaseMaterial.h"
 #include "render/MaterialManager.h"
 #include "render/RenderManager.h"
@@ -19,10 +21,8 @@ enum : u32
 {
     VIF_STCYCL_1_1   = 0x01000101,
     VIF_MSCAL_0      = 0x14000000,
-    VIF_UNPACK_V4_32 = 0x6C000000,
-    VIF_UNPACK_FLG   = 0x8000, // relative to the double buffer
-    PRIM_FAN         = 0x5D,   // triangle fan, Gouraud, textured, blended
-    PRIM_LIST        = 0x5B,   // triangle list, the same
+    PRIM_FAN         = 0x5D, // triangle fan, Gouraud, textured, blended
+    PRIM_LIST        = 0x5B, // triangle list, the same
     GS_REG_ST        = 0x2,
     GS_REG_TEXFLUSH  = 0x3F,
     GS_REG_CLAMP_1   = 0x08,
@@ -89,6 +89,14 @@ void CPS2AlphaManager::AppendBatch(const matrix4& matrix, const AlphaTriContaine
 
 void CPS2AlphaManager::SendTransInfo()
 {
+    g_TransInfo.m_sendClipMatrices  = 1;
+    g_TransInfo.m_sendUVTrans       = 1;
+    g_TransInfo.m_sendMatrixOne     = 0;
+    g_TransInfo.m_sendLighting      = 0;
+    g_TransInfo.m_sendEnvMap        = 0;
+    g_TransInfo.m_sendPostConstants = 0;
+    g_TransInfo.m_sendShadow        = 0;
+    g_TransInfo.SendTransInfo();
     DList.AddTag(DMA_TAG_CNT, 5, nullptr);
     u32* q            = reinterpret_cast<u32*>(DList.Reserve(16 * 5));
     q[0]              = VIF_NOP;
@@ -112,8 +120,20 @@ void CPS2AlphaManager::SystemDraw(const matrix4&)
     const int count           = SortedCount() < MAX_TRIANGLES ? SortedCount() : int(MAX_TRIANGLES);
     if (count == 0)
         return;
+    const CPS2RenderManager* rm         = dynamic_cast<const CPS2RenderManager*>(g_pRenderManager);
+    const bool               throughVu1 = rm && rm->m_microCodeId >= 0;
     if (g_pRenderManager)
         g_pRenderManager->PreActivate();
+    if (throughVu1)
+    {
+        matrix4 w2c, c2s;
+        ENG_GetW2C(w2c);
+        ENG_GetC2S(c2s);
+        g_TransInfo.SetClipInfo(w2c, c2s);
+        g_TransInfo.m_localToWorld.Identity();
+        g_TransInfo.m_worldToLocal.Identity();
+        g_TransInfo.m_runtimeFlags = 0;
+    }
     RenderState::Set(RenderState::BlendA, RenderState::SourceColour);
     RenderState::Set(RenderState::BlendB, RenderState::DestColour);
     RenderState::Set(RenderState::BlendC, RenderState::SourceAlpha);
@@ -124,8 +144,8 @@ void CPS2AlphaManager::SystemDraw(const matrix4&)
     RenderState::Set(RenderState::ZWriteEnable, RenderState::Disable);
     RenderState::Apply();
 
-    const CPS2RenderManager* rm                      = dynamic_cast<const CPS2RenderManager*>(g_pRenderManager);
-    const bool               throughVu1              = rm && rm->m_microCodeId >= 0;
+    if (throughVu1)
+        g_TransInfo.ActivateMicroCode(rm->m_microCodeId, 0);
     const u32                savedMode               = s_DrawMode;
     bool                     consumed[MAX_TRIANGLES] = {};
     const AlphaTriContainer* batch[BATCH_TRIANGLES];
@@ -157,7 +177,22 @@ void CPS2AlphaManager::SystemDraw(const matrix4&)
             RenderState::Set(RenderState::BlendD, Colour(s.blendD));
             RenderState::Set(RenderState::BlendFix, RenderState::Enable, s.blendFix);
             RenderState::Apply();
-            SendTransInfo();
+            if (throughVu1)
+            {
+                // Stage 0's scroll offsets, updated when they move.
+                vector4 uv(0.0f, 0.0f, 0.0f, 0.0f);
+                if (CPS2Material* pm = const_cast<CPS2Material*>(m); pm && pm->GetStage(0))
+                {
+                    uv_mod& mod = pm->GetStage(0)->m_UVMod;
+                    if (mod.m_Type == uv_mod::TYPE_ANIMATED)
+                    {
+                        mod.update(g_pMaterialManager->m_CurrentTime);
+                        uv = vector4(mod.m_OutputU, mod.m_OutputV, 0.0f, 0.0f);
+                    }
+                }
+                g_TransInfo.m_uvTrans[0] = uv;
+                SendTransInfo();
+            }
             lastMaterial = material;
         }
         // The batch: later entries of the same container, up to 16, while
@@ -221,13 +256,14 @@ void CPS2AlphaManager::BuildTrianglePacket(AlphaTriContainer& c)
         q[0][1]       = Bits(c.m_UVs[v].y);
         q[0][2]       = Bits(1.0f);
         q[0][3]       = 0;
-        q[1][0]       = c.m_Colours[v].r;
-        q[1][1]       = c.m_Colours[v].g;
-        q[1][2]       = c.m_Colours[v].b;
-        q[1][3]       = c.m_Colours[v].a;
-        q[2][0]       = Bits(c.m_Points[v].x);
-        q[2][1]       = Bits(c.m_Points[v].y);
-        q[2][2]       = Bits(c.m_Points[v].z);
-        q[2][3]       = 0;
+        // As the immediate mode sends them: the GS takes 0x80 as full.
+        q[1][0] = c.m_Colours[v].r / 2u;
+        q[1][1] = c.m_Colours[v].g / 2u;
+        q[1][2] = c.m_Colours[v].b / 2u;
+        q[1][3] = c.m_Colours[v].a / 2u;
+        q[2][0] = Bits(c.m_Points[v].x);
+        q[2][1] = Bits(c.m_Points[v].y);
+        q[2][2] = Bits(c.m_Points[v].z);
+        q[2][3] = 0;
     }
 }

@@ -398,6 +398,16 @@ void CPS2Material::PreActivate(int pass)
     SetContexts(chosen);
 }
 
-void CPS2Material::SetContexts(const RenderSettings*) const {}
+void CPS2Material::SetContexts(const RenderSettings* chosen) const
+{
+    const int n = GetNTextureStages() < MAX_STAGES ? GetNTextureStages() : int(MAX_STAGES);
+    g_ContextInfo.SetNContexts(n);
+    for (int i = 0; i < n; ++i)
+        g_ContextInfo.SetRenderSettings(i, chosen[i]);
+}
 
-void CPS2Material::SendContexts(const RenderSettings* chosen) const { SetContexts(chosen); }
+void CPS2Material::SendContexts(const RenderSettings* chosen) const
+{
+    SetContexts(chosen);
+    g_ContextInfo.SendBasicContextSwitchInfo(1);
+}

@@ -5,27 +5,14 @@
 // from them (or seeks the chunks when the tables were not filled).
 #pragma once
 
+#include "ps2render/ContextInfo.h"
 #include "render/BaseMaterial.h"
 
 class CPS2Material : public CBaseMaterial
 {
 public:
     // One GS pass: TEST, ALPHA and CLAMP fields, one byte each.
-    struct RenderSettings
-    {
-        u8 alphaTestEnable;
-        u8 destAlphaTest;
-        u8 destAlphaTestMode;
-        u8 blendA; // 0 source colour, 1 destination colour, 2 zero
-        u8 blendB;
-        u8 blendC; // 0 source alpha, 1 destination alpha, 2 FIX
-        u8 blendD;
-        u8 blendFix;
-        u8 clampS;
-        u8 clampT;
-        u8 unused[2];
-    };
-    static_assert(sizeof(RenderSettings) == 12);
+    using RenderSettings = PS2RenderSettings;
 
     enum
     {

@@ -2,10 +2,14 @@
 
 #include "engine/PS2_Engine.h"
 #include "engine/gfx/E_States.h"
+#include "engine/gfx/PS2_VRAM.h"
 #include "engine/gfx/display_list.h"
 #include "engine/gfx/view.h"
 #include "host/dma.h"
+#include "ps2render/ContextInfo.h"
 #include "ps2render/PS2ShadowManager.h"
+#include "ps2render/TransformInfo.h"
+#include "ps2render/vu1/VuTransformCode.h"
 #include "render/AmbientVolumeManager.h"
 #include "render/LightManager.h"
 #include "render/MaterialManager.h"
@@ -62,7 +66,8 @@ _sceDmaTag* CPS2RenderManager::CPS2Group::Render(_sceDmaTag** head, _sceDmaTag**
 
 CPS2RenderManager::CPS2RenderManager() : m_Pool(new matrix4[MATRIX_POOL_SIZE + MATRIX_SPILL])
 {
-    m_MatrixPool = m_Pool.get();
+    m_MatrixPool  = m_Pool.get();
+    m_microCodeId = VU1_RegisterTransformCode();
 }
 
 CPS2RenderManager::~CPS2RenderManager() { m_MatrixPool = nullptr; }
@@ -146,9 +151,36 @@ void CPS2RenderManager::DeferredPreRender()
     }
     ++m_passIndex;
     CRenderManager::DeferredPreRender();
+    g_TransInfo.ActivateMicroCode(m_microCodeId, 1);
     PreActivate();
-    if (CPS2ShadowManager* shadows = ShadowManager(); shadows && !shadows->IsCollectingShadows())
-        shadows->InitShadowPass();
+    matrix4 w2s, w2c, c2s, w2v;
+    ENG_GetW2S(w2s);
+    ENG_GetW2C(w2c);
+    ENG_GetC2S(c2s);
+    ENG_GetW2V(w2v);
+    CPS2ShadowManager* shadows = ShadowManager();
+    if (!shadows || !shadows->IsCollectingShadows())
+    {
+        if (shadows)
+            shadows->InitShadowPass();
+        // Context 3: the destination darkened by FIX / 128 where the shadow
+        // texture's alpha passes the test.
+        const float brightness = shadows ? shadows->m_ShadowBrightness : 0.5f;
+        const int   fix        = int(128.0f * brightness);
+        const u8    f          = u8(fix < 0 ? 0 : fix > 255 ? 255 : fix);
+        g_ContextInfo.SetRenderSettings(3, PS2RenderSettings{1, 0, 0, 1, 2, 2, 2, f, 1, 1, {0, 0}});
+        g_ContextInfo.SetAlphaTest(3, CPS2ContextInfoManager::ALPHA_GREATER);
+        g_ContextInfo.SetPunchRef(3, SHADOW_REFERENCE);
+        g_TransInfo.SetShadow(4);
+        PS2_VRAM_SetFrameBufferTextureForShadows();
+    }
+    else
+        g_TransInfo.SetShadow(3);
+    g_TransInfo.SetW2S(w2s);
+    g_TransInfo.SetClipInfo(w2c, c2s);
+    g_TransInfo.SetW2V(w2v);
+    g_TransInfo.SetLevelAmbientMultiplier();
+    g_TransInfo.m_sendShadow = 1;
 }
 
 void CPS2RenderManager::DeferredRender(int, int)
@@ -165,6 +197,8 @@ void CPS2RenderManager::DeferredRender(int, int)
         CPS2Material::s_MipMultiplier = s != 0.0f ? float(r - l) * 0.5f * std::cos(fov * 0.5f) / s : 1.0f;
     }
     CPS2Material::s_LastPixelAvg = CPS2Material::s_LastObjectScale = CPS2Material::s_ObjectScale = 999999.0f;
+    if (_sceDmaTag* p = g_TransInfo.GetSetCollectingShadowsPacket(CollectingShadows() ? 1 : 0))
+        DList.LinkDmaCall(p);
 
     for (GroupList& list : m_groupLists)
         for (const std::unique_ptr<CPS2Group>& g : list)
@@ -194,6 +228,8 @@ void CPS2RenderManager::DeferredRender(int, int)
             if (b->m_pObject)
                 b->m_pObject->DeferredRender(*b, m_MatrixPool);
     }
+    PS2_ResetRenderStates();
+    g_TransInfo.SetShadow(4);
 }
 
 int CPS2RenderManager::GetLightParameters(LightParameters* params, vector3* p, const matrix4* M)

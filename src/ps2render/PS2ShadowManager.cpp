@@ -7,6 +7,8 @@
 #include "engine/gfx/RenderState.h"
 #include "engine/gfx/display_list.h"
 #include "host/dma.h"
+#include "ps2render/TransformInfo.h"
+#include "render/MaterialManager.h"
 
 #include <cmath>
 #include <cstring>
@@ -33,8 +35,25 @@ void SetScissor(int x, int y, int w, int h)
 }
 } // namespace
 
+const PS2ShadowInfo* CPS2ShadowManager::CurrentShadowInfo()
+{
+    static PS2ShadowInfo     info;
+    const CPS2ShadowManager* s =
+        g_pMaterialManager ? dynamic_cast<const CPS2ShadowManager*>(g_pMaterialManager->m_pShadowManager) : nullptr;
+    if (!s)
+        return nullptr;
+    info.m_shadowMatrix     = s->m_shadowMatrix;
+    info.m_shadowTexScaleU  = s->m_shadowTexScaleU;
+    info.m_shadowTexScaleV  = s->m_shadowTexScaleV;
+    info.m_shadowLightDir   = s->m_shadowLightDir;
+    info.m_shadowDepthFar   = s->m_shadowDepthFar;
+    info.m_shadowDepthScale = s->m_shadowDepthScale;
+    return &info;
+}
+
 CPS2ShadowManager::CPS2ShadowManager()
 {
+    CPS2TransInfoManager::SetShadowSource(&CPS2ShadowManager::CurrentShadowInfo);
     m_TargetWidth  = TARGET_WIDTH;
     m_TargetHeight = TARGET_HEIGHT;
     m_shadowMatrix.Identity();

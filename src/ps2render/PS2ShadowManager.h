@@ -8,6 +8,7 @@
 #include "render/ShadowManager.h"
 
 struct _sceDmaTag;
+struct PS2ShadowInfo;
 
 class CPS2ShadowManager : public CShadowManager
 {
@@ -42,6 +43,10 @@ public:
     void SetShadowRenderTarget() override;
     void ResetShadowRenderTarget() override;
     void BeginRenderMode() override {}
+
+    // What the transform information's shadow block takes from the
+    // installed material manager's shadow manager; null without one.
+    static const PS2ShadowInfo* CurrentShadowInfo();
 
     // Shadow-pass values (the transform information reads them).
     matrix4 m_shadowMatrix;

@@ -10,7 +10,7 @@
 // One translucent triangle as the static mesh hands it over. The manager
 // reads only the centre; the rest is what the console draw puts on screen.
 // The packet is the triangle as the VU1 microcode reads it, three qwords a
-// vertex: texture (s, t, 1, 0), colour (r, g, b, a as integers), position
+// vertex: texture (s, t, 1, 0), colour (r, g, b, a halved, integers), position
 // (x, y, z, 0), in the mesh's space.
 struct AlphaTriContainer
 {

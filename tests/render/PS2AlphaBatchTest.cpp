@@ -46,7 +46,7 @@ protected:
     {
         SMEM_InitModule(64 * 1024);
         DList.Init(0x20000);
-        m_Renderer.m_microCodeId = 0; // batches go to the microcode
+        ASSERT_GE(m_Renderer.m_microCodeId, 0); // batches go to the microcode
         m_A = m_Materials.CreateNewMaterial();
         m_B = m_Materials.CreateNewMaterial();
     }
@@ -142,9 +142,15 @@ TEST_F(PS2AlphaBatches, ABatchIsItsHeaderARefTagPerTriangleAndTheCall)
     placed.Identity();
     placed.SetTranslation(vector3(1.0f, 2.0f, 3.0f));
     m_Alpha.m_Groups[0].m_MatrixIndex = m_Alpha.RegisterMatrixForUse(&placed);
-    ASSERT_EQ(Draw({500000, 400000}), (std::vector<int>{2}));
-    const std::vector<Tag> tags = Walk(m_Start, DList.m_Cursor);
-    // The texture flush and repeat wrapping, then the batch.
+    ASSERT_EQ(Draw({500000, 490000}), (std::vector<int>{2}));
+    std::vector<Tag> tags = Walk(m_Start, DList.m_Cursor);
+    // After the transform information: the texture flush and repeat
+    // wrapping, then the batch.
+    size_t at = 0;
+    while (at < tags.size() && !(tags[at].id == DMA_TAG_CNT && tags[at].qwc == 10))
+        ++at;
+    ASSERT_GE(at, 1u);
+    tags.erase(tags.begin(), tags.begin() + std::ptrdiff_t(at - 1));
     ASSERT_EQ(tags.size(), 5u);
     EXPECT_EQ(tags[0].id, DMA_TAG_CNT);
     EXPECT_EQ(tags[0].qwc, 5);
@@ -153,7 +159,7 @@ TEST_F(PS2AlphaBatches, ABatchIsItsHeaderARefTagPerTriangleAndTheCall)
     ASSERT_EQ(h.id, DMA_TAG_CNT);
     ASSERT_EQ(h.qwc, 10);
     const u32* q = h.data;
-    EXPECT_EQ(q[2], 0x01000101u);                            // STCYCL 1/1
+    EXPECT_EQ(q[2], 0x01000101u);                                // STCYCL 1/1
     EXPECT_EQ(q[3], 0x6C000000u | (9u * 2 + 9) << 16 | 0x8000u); // UNPACK V4-32, 27 qwords, double-buffered
     const u32 commands[12] = {32, 6, 9, 101, 42, 2, 3, 0, 2, 0, 0, 0};
     EXPECT_EQ(std::memcmp(q + 4, commands, sizeof commands), 0);
@@ -164,12 +170,12 @@ TEST_F(PS2AlphaBatches, ABatchIsItsHeaderARefTagPerTriangleAndTheCall)
     u64 fan[2], list[2];
     std::memcpy(fan, q + 4 * 8, 16);
     std::memcpy(list, q + 4 * 9, 16);
-    EXPECT_EQ(fan[0] & 0x7FFF, 0u);            // NLOOP 0
-    EXPECT_EQ(fan[0] >> 47 & 0x7FF, 0x5Du);    // triangle fan, Gouraud, textured, blended
-    EXPECT_EQ(list[0] & 0x7FFF, 6u);           // NLOOP 3 n
-    EXPECT_EQ(list[0] >> 47 & 0x7FF, 0x5Bu);   // triangle list
-    EXPECT_EQ(list[0] >> 60, 3u);              // NREG 3
-    EXPECT_EQ(list[1], 0x512u);                // ST, RGBAQ, XYZ2
+    EXPECT_EQ(fan[0] & 0x7FFF, 0u);          // NLOOP 0
+    EXPECT_EQ(fan[0] >> 47 & 0x7FF, 0x5Du);  // triangle fan, Gouraud, textured, blended
+    EXPECT_EQ(list[0] & 0x7FFF, 6u);         // NLOOP 3 n
+    EXPECT_EQ(list[0] >> 47 & 0x7FF, 0x5Bu); // triangle list
+    EXPECT_EQ(list[0] >> 60, 3u);            // NREG 3
+    EXPECT_EQ(list[1], 0x512u);              // ST, RGBAQ, XYZ2
     for (int i = 0; i < 2; ++i)
     {
         EXPECT_EQ(tags[2 + size_t(i)].id, DMA_TAG_REF);

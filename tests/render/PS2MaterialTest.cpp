@@ -1,16 +1,16 @@
 // The console material: MTRL, RNST and TXST chunks read from the preloaded
 // tables or by seeking, the settings each stage's pass draws with, the
 // mipmap bias and the additive render states.
+#include "ps2render/PS2Material.h"
+
 #include "MaterialFixture.h"
 #include "base/Iff.h"
 #include "debug/DebugSettings.h"
 #include "engine/gfx/E_States.h"
-#include "ps2render/PS2Material.h"
 #include "ps2render/PS2RenderManager.h"
 #include "render/Material.h"
 
 #include <cstring>
-
 #include <gtest/gtest.h>
 
 namespace
@@ -19,10 +19,7 @@ class PS2MaterialTest : public MaterialTest
 {
 protected:
     // Loads a material description; the list's materials in order.
-    std::vector<CPS2Material*> Load(const std::string& text)
-    {
-        return LoadBytes(MaterialFile(text));
-    }
+    std::vector<CPS2Material*> Load(const std::string& text) { return LoadBytes(MaterialFile(text)); }
     std::vector<CPS2Material*> LoadBytes(const std::vector<u8>& bytes)
     {
         Iff iff;
@@ -203,8 +200,8 @@ TEST_F(PS2MaterialTest, OutsideTheVu1DrawingAnAdditiveMaterialWritesOnlyUnlocked
     const std::vector<CPS2Material*> m = Load("newmtl Add\nflags 0x10000\nmap_Kd $/Data/A.bmp\n"
                                               "newmtl Plain\nmap_Kd $/Data/A.bmp\n");
     ASSERT_EQ(m.size(), 2u);
-    PS2ContextValue& blendB = g_PS2_ContextSettings[PS2_CS_BLEND_B].context[0];
-    PS2ContextValue& test   = g_PS2_ContextSettings[PS2_CS_ALPHA_TEST_ENABLE].context[0];
+    PS2ContextValue&              blendB = g_PS2_ContextSettings[PS2_CS_BLEND_B].context[0];
+    PS2ContextValue&              test   = g_PS2_ContextSettings[PS2_CS_ALPHA_TEST_ENABLE].context[0];
     ScopedGlobal<PS2ContextValue> savedB(blendB, PS2ContextValue{0, 1, 0});
     ScopedGlobal<PS2ContextValue> savedTest(test, PS2ContextValue{1, 1, 0}); // locked
     m[1]->Activate(0.0f, nullptr, 0);

@@ -63,6 +63,9 @@ public:
 class RenderManager : public ::testing::Test
 {
 protected:
+    // The pass set-up writes its VU1 packets into the display list.
+    void SetUp() override { DList.Init(0x10000); }
+    void TearDown() override { DList.Kill(); }
     // A material slot with a sort key, kind and flags.
     int Material(s32 sortKey = 0, s16 kind = 0, u32 flags = 0x800)
     {
