@@ -1,9 +1,10 @@
 // Material chunks and animated texture files from untrusted bytes. The first
 // byte picks the reader: even, the ATXT reader on a whole chunked image; odd,
 // the material manager's list and index loads on a MESH form whose INFO,
-// MNMS, MTRL, TXTR, LIVO and TXST chunks take the rest, cut where the next
-// six bytes say. Nothing may be read outside a chunk, and every stage must
-// name a texture the manager holds, or none.
+// MNMS, MTRL, TXTR, LIVO, RNST and TXST chunks take the rest, cut where the
+// next seven bytes say. Nothing may be read outside a chunk, every stage
+// must name a texture the manager holds, or none, and no material has more
+// than four stages.
 #include "base/Iff.h"
 #include "lib/IffWriter.h"
 #include "ps2render/PS2MaterialManager.h"
@@ -21,6 +22,8 @@ namespace
 void CheckStages(const CMaterialManager& m, int slot)
 {
     const CBaseMaterial* material = m.GetMaterial(slot);
+    if (material && material->GetNTextureStages() > 4)
+        std::abort();
     for (int s = 0; material && s < material->GetNTextureStages(); ++s)
     {
         const int t = material->GetTextureIndex(s);
@@ -46,23 +49,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         return 0;
     }
-    if (size < 7)
+    if (size < 8)
         return 0;
-    static const char* const tags[6] = {"INFO", "MNMS", "MTRL", "TXTR", "LIVO", "TXST"};
+    static const char* const tags[7] = {"INFO", "MNMS", "MTRL", "TXTR", "LIVO", "RNST", "TXST"};
     TOOLS_IffFile            file;
     TOOLS_IffNode            form;
     form.tag  = "MESH";
     form.form = true;
-    size_t at = 7;
-    for (int i = 0; i < 6; ++i)
+    size_t at = 8;
+    for (int i = 0; i < 7; ++i)
     {
         const size_t  n = std::min<size_t>(data[1 + i] * 4u, size - at);
         TOOLS_IffNode chunk;
         chunk.tag = tags[i];
         chunk.data.assign(data + at, data + at + n);
         form.children.push_back(chunk);
-        // A second MTRL and TXST make the stage counting work.
-        if (i == 2 || i == 5)
+        // A second MTRL, RNST and TXST make the chunk numbering work.
+        if (i == 2 || i >= 5)
             form.children.push_back(chunk);
         at += n;
     }

@@ -23,6 +23,11 @@ struct HostVuRun
 typedef void (*HostVuProgram)(HostVuRun& run);
 
 void HOST_VuRegisterProgram(u32 address, HostVuProgram program);
+// The same for a program whose image of PAIRS instructions must be what sits
+// in micro memory at ADDRESS: a start there while another image (or part of
+// one) was uploaded over it counts as an unknown start. The image is not
+// copied and must outlive the registration.
+void HOST_VuRegisterProgram(u32 address, HostVuProgram program, const void* image, u32 pairs);
 void HOST_VuClearPrograms();
 
 // Sends the GIF packet that starts at quadword ADDRESS of data memory on

@@ -66,19 +66,21 @@ void CPS2MaterialManager::Load(Iff& file, CMaterialList& list, const x_std::stri
         u32 count = 0;
         if (file.readMisc(count) == 4 && count)
         {
-            // The count is held to what the chunk holds before anything is made.
+            // A count past the chunk is refused whole: every material keeps its size.
             const u32 room = u32(std::max(file.chunkLength() - 4, 0)) / 4;
             if (count > room)
+                x_printf("WARNING: PXSZ of %s announces %u texel sizes and holds %u; none are used\n", file.GetName(),
+                         count, room);
+            else
             {
-                x_printf("PXSZ: %u texel sizes announced, %u present in %s\n", count, room, file.GetName());
-                count = room;
-            }
-            sizes.resize(count);
-            if (count)
+                sizes.resize(count);
                 file.readMisc(sizes.data(), int(count * 4));
+            }
         }
         file.exitChunk();
     }
+    // Tables preloaded from another file never serve this one.
+    CPS2Material::s_preloadedMTRLBlocks = CPS2Material::s_preloadedRNSTBlocks = CPS2Material::s_preloadedTXSTBlocks = 0;
     CMaterialManager::Load(file, list, textureNames, owner, type, timers);
     if (!found)
         return;
@@ -92,4 +94,12 @@ void CPS2MaterialManager::Load(Iff& file, CMaterialList& list, const x_std::stri
         if (CPS2Material* m = static_cast<CPS2Material*>(GetMaterial(slot)))
             m->m_pixelSize = sizes[i];
     }
+}
+
+void CPS2MaterialManager::Load(Iff& file, int** slots, int* count, const x_std::strings* textureNames,
+                               CMeshResource* owner, mesh_type type)
+{
+    // This form preloads nothing: every material seeks its chunks.
+    CPS2Material::s_preloadedMTRLBlocks = CPS2Material::s_preloadedRNSTBlocks = CPS2Material::s_preloadedTXSTBlocks = 0;
+    CMaterialManager::Load(file, slots, count, textureNames, owner, type);
 }

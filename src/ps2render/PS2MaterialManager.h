@@ -1,7 +1,5 @@
 // The console material manager: makes console materials in the manager's
 // slots and owns the ambient volumes and the shadow manager.
-// Stand-in until the console material classes of the vector-unit work: answers material creation and materials from
-// bitmaps.
 #pragma once
 
 #include "render/MaterialManager.h"
@@ -18,8 +16,11 @@ public:
     int NewMaterialFromBitmap(x_bitmap* bitmap) override;
     // The base loader, then each list entry's texel size from the mesh
     // file's optional "PXSZ" chunk (count, then one f32 per entry in list
-    // order); without the chunk the sizes stay as they were.
+    // order); without the chunk, or with a count past it, the sizes stay as
+    // they were.
     void Load(Iff& file, CMaterialList& list, const x_std::strings* textureNames, CMeshResource* owner, mesh_type type,
               std::vector<CAnimTimer*>* timers) override;
-    using CMaterialManager::Load;
+    // The index form, which seeks every material's chunks.
+    void Load(Iff& file, int** slots, int* count, const x_std::strings* textureNames, CMeshResource* owner,
+              mesh_type type) override;
 };

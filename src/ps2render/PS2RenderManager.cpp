@@ -1,49 +1,225 @@
 #include "ps2render/PS2RenderManager.h"
 
+#include "engine/PS2_Engine.h"
+#include "engine/gfx/E_States.h"
+#include "engine/gfx/PS2_VRAM.h"
+#include "engine/gfx/display_list.h"
+#include "engine/gfx/view.h"
+#include "host/dma.h"
+#include "ps2render/ContextInfo.h"
+#include "ps2render/PS2ShadowManager.h"
+#include "ps2render/TransformInfo.h"
+#include "ps2render/vu1/VuTransformCode.h"
 #include "render/AmbientVolumeManager.h"
 #include "render/LightManager.h"
 #include "render/MaterialManager.h"
 
+#include <cmath>
+
+namespace
+{
+CPS2ShadowManager* ShadowManager()
+{
+    return g_pMaterialManager ? dynamic_cast<CPS2ShadowManager*>(g_pMaterialManager->m_pShadowManager) : nullptr;
+}
+
+bool CollectingShadows()
+{
+    const CPS2ShadowManager* s = ShadowManager();
+    return s && s->IsCollectingShadows();
+}
+
+// The fields of the light record this renderer reads beyond the light
+// manager's own: the ambient-tint switch, the light selection passed on, the
+// specular vector and the ambient colour.
+s32&     AmbientTintSwitch(LightParameters& p) { return p.m_Unused[0]; }
+s32&     LightSelection(LightParameters& p) { return p.m_Unused[1]; }
+vector4& Specular(LightParameters& p) { return p.m_AverageDirection; }
+vector4& Ambient(LightParameters& p) { return p.m_LightColors[3]; }
+} // namespace
+
+void CPS2RenderManager::CPS2Group::Add(_sceDmaTag* first, _sceDmaTag* last, float time, CAnimTimer* timer)
+{
+    if (m_tail)
+        m_tail->addr = first;
+    else
+        m_head = first;
+    m_tail = last;
+    if (time != 0.0f)
+        m_time = time;
+    if (timer)
+        m_timer = timer;
+}
+
+_sceDmaTag* CPS2RenderManager::CPS2Group::Render(_sceDmaTag** head, _sceDmaTag** tail)
+{
+    if (!m_head)
+        return nullptr;
+    *head   = m_head;
+    *tail   = m_tail;
+    m_head  = nullptr;
+    m_tail  = nullptr;
+    m_time  = 0.0f;
+    m_timer = nullptr;
+    return *head;
+}
+
 CPS2RenderManager::CPS2RenderManager() : m_Pool(new matrix4[MATRIX_POOL_SIZE + MATRIX_SPILL])
 {
-    m_MatrixPool = m_Pool.get();
+    m_MatrixPool  = m_Pool.get();
+    m_microCodeId = VU1_RegisterTransformCode();
 }
 
 CPS2RenderManager::~CPS2RenderManager() { m_MatrixPool = nullptr; }
 
-CRenderManager::CGroup* CPS2RenderManager::AddGroup(int id)
+int CPS2RenderManager::GroupClass(u32 flags)
 {
-    if (CGroup* g = GetGroup(id, 0))
-        return g;
-    m_Groups.emplace_back(new CGroup(id));
-    return m_Groups.back().get();
+    if (flags & FLAG_LIST_8)
+        return ALWAYS_LIST;
+    auto bit = [flags](int b) { return int((flags >> b) & 1); };
+    return bit(22) | bit(23) << 1 | bit(17) << 2 | bit(18) << 3;
 }
 
-void CPS2RenderManager::RemoveGroup(int id)
+CPS2RenderManager::GroupList* CPS2RenderManager::GetGroupList(int material, int list)
 {
-    const int i = WhichGroup(id);
-    if (i >= 0)
-        m_Groups.erase(m_Groups.begin() + i);
+    const CBaseMaterial* m = g_pMaterialManager ? g_pMaterialManager->GetMaterial(material) : nullptr;
+    if (!m)
+        return nullptr;
+    if (list < 0 || list >= GROUP_LISTS || (m->m_Flags & FLAG_LIST_8))
+        list = GroupClass(m->m_Flags);
+    return &m_groupLists[list];
 }
 
-CRenderManager::CGroup* CPS2RenderManager::GetGroup(int id, int)
+CRenderManager::CGroup* CPS2RenderManager::GetGroup(int material, int list)
 {
-    const int i = WhichGroup(id);
-    return i >= 0 ? m_Groups[(size_t)i].get() : nullptr;
+    GroupList* l = GetGroupList(material, list);
+    if (!l)
+        return nullptr;
+    for (const std::unique_ptr<CPS2Group>& g : *l)
+        if (g->GetID() == material)
+            return g.get();
+    l->emplace_back(new CPS2Group(material));
+    return l->back().get();
 }
 
-int CPS2RenderManager::WhichGroup(int id)
+CRenderManager::CGroup* CPS2RenderManager::AddGroup(int material) { return GetGroup(material, -1); }
+
+void CPS2RenderManager::RemoveGroup(int material)
 {
-    for (size_t i = 0; i < m_Groups.size(); ++i)
-        if (m_Groups[i]->GetID() == id)
-            return (int)i;
+    for (GroupList& l : m_groupLists)
+        for (size_t i = 0; i < l.size(); ++i)
+            if (l[i]->GetID() == material)
+            {
+                l.erase(l.begin() + std::ptrdiff_t(i));
+                return;
+            }
+}
+
+int CPS2RenderManager::WhichGroup(int material)
+{
+    for (int i = 0; i < GROUP_LISTS; ++i)
+        for (const std::unique_ptr<CPS2Group>& g : m_groupLists[i])
+            if (g->GetID() == material)
+                return i;
     return -1;
 }
 
-void CPS2RenderManager::DeferredPreRender() { CRenderManager::DeferredPreRender(); }
+void CPS2RenderManager::ActivateMaterial(int material, float time, const CAnimTimer* timer)
+{
+    if (!g_pMaterialManager || !g_pMaterialManager->GetMaterial(material))
+        return;
+    // Stand-in until the meshes draw through the microcode: the base activation also puts each stage's texture on the
+    // immediate-mode drawing, then calls the material's Activate (time, timer, 0) under the activation timer.
+    CRenderManager::ActivateMaterial(material, time, timer);
+}
+
+const CPS2Material::RenderSettings* CPS2RenderManager::GetRenderSettings(int material) const
+{
+    const CPS2Material* m =
+        g_pMaterialManager ? dynamic_cast<const CPS2Material*>(g_pMaterialManager->GetMaterial(material)) : nullptr;
+    return m ? m->m_renderSettings : nullptr;
+}
+
+void CPS2RenderManager::HandleEndOfFrame() {}
+
+void CPS2RenderManager::DeferredPreRender()
+{
+    if (s_Frame != m_lastPageFlip)
+    {
+        m_lastPageFlip = s_Frame;
+        m_passIndex    = -1;
+    }
+    ++m_passIndex;
+    CRenderManager::DeferredPreRender();
+    g_TransInfo.ActivateMicroCode(m_microCodeId, 1);
+    PreActivate();
+    matrix4 w2s, w2c, c2s, w2v;
+    ENG_GetW2S(w2s);
+    ENG_GetW2C(w2c);
+    ENG_GetC2S(c2s);
+    ENG_GetW2V(w2v);
+    CPS2ShadowManager* shadows = ShadowManager();
+    if (!shadows || !shadows->IsCollectingShadows())
+    {
+        if (shadows)
+            shadows->InitShadowPass();
+        // Context 3: the destination darkened by FIX / 128 where the shadow
+        // texture's alpha passes the test.
+        const float brightness = shadows ? shadows->m_ShadowBrightness : 0.5f;
+        const int   fix        = int(128.0f * brightness);
+        const u8    f          = u8(fix < 0 ? 0 : fix > 255 ? 255 : fix);
+        g_ContextInfo.SetRenderSettings(3, PS2RenderSettings{1, 0, 0, 1, 2, 2, 2, f, 1, 1, {0, 0}});
+        g_ContextInfo.SetAlphaTest(3, CPS2ContextInfoManager::ALPHA_GREATER);
+        g_ContextInfo.SetPunchRef(3, SHADOW_REFERENCE);
+        g_TransInfo.SetShadow(4);
+        PS2_VRAM_SetFrameBufferTextureForShadows();
+    }
+    else
+        g_TransInfo.SetShadow(3);
+    g_TransInfo.SetW2S(w2s);
+    g_TransInfo.SetClipInfo(w2c, c2s);
+    g_TransInfo.SetW2V(w2v);
+    g_TransInfo.SetLevelAmbientMultiplier();
+    g_TransInfo.m_sendShadow = 1;
+}
 
 void CPS2RenderManager::DeferredRender(int, int)
 {
+    m_drawing = 1;
+    // The mip bias of the pass: the first material recomputes it.
+    if (view* v = ENG_GetActiveView())
+    {
+        int l, t, r, b;
+        v->GetViewport(l, t, r, b);
+        float fov;
+        v->GetXFOV(fov);
+        const float s                 = std::sin(fov * 0.5f);
+        CPS2Material::s_MipMultiplier = s != 0.0f ? float(r - l) * 0.5f * std::cos(fov * 0.5f) / s : 1.0f;
+    }
+    CPS2Material::s_LastPixelAvg = CPS2Material::s_LastObjectScale = CPS2Material::s_ObjectScale = 999999.0f;
+    if (_sceDmaTag* p = g_TransInfo.GetSetCollectingShadowsPacket(CollectingShadows() ? 1 : 0))
+        DList.LinkDmaCall(p);
+
+    for (GroupList& list : m_groupLists)
+        for (const std::unique_ptr<CPS2Group>& g : list)
+        {
+            const float       time  = g->m_time;
+            const CAnimTimer* timer = g->m_timer;
+            _sceDmaTag *      head, *tail;
+            if (!g->Render(&head, &tail))
+                continue;
+            ActivateMaterial(g->GetID(), time, timer);
+            // Into the chain and, from its tail, back to the display list.
+            DList.AddTag(DMA_TAG_NEXT, 0, head);
+            tail->qwc  = 0;
+            tail->mark = 0;
+            tail->id   = DMA_TAG_NEXT;
+            tail->addr = DList.m_Cursor;
+        }
+    m_drawing = 0;
+
+    // Stand-in until the meshes build VU1 packet chains: the instance list drawn in order through the immediate mode,
+    // each material activated once before its batches.
     for (int i = m_FirstInstance; i >= 0; i = m_pInstances[i].m_Next)
     {
         const CInstance& in = m_pInstances[i];
@@ -52,15 +228,88 @@ void CPS2RenderManager::DeferredRender(int, int)
             if (b->m_pObject)
                 b->m_pObject->DeferredRender(*b, m_MatrixPool);
     }
+    PS2_ResetRenderStates();
+    g_TransInfo.SetShadow(4);
 }
 
-int CPS2RenderManager::GetLightParameters(LightParameters* params, vector3* p, const matrix4*)
+int CPS2RenderManager::GetLightParameters(LightParameters* params, vector3* p, const matrix4* M)
 {
-    if (!m_pLightManager || !params || !p)
+    if (!params || !p || CollectingShadows() || !m_pLightManager)
         return 0;
-    const int n   = m_pLightManager->GetThreeDirLightsNearPoint(params, p, 0);
-    m_AmbientTint = 0x40404040;
-    if (g_pMaterialManager && g_pMaterialManager->m_pAmbientVolumeManager)
-        g_pMaterialManager->m_pAmbientVolumeManager->GetValueTriLrp(&m_AmbientTint, *p);
+    LightParameters& lp = *params;
+    const int        n  = m_pLightManager->GetThreeDirLightsNearPoint(params, p, LightSelection(lp));
+
+    const CAmbientVolumeManager* volumes = g_pMaterialManager ? g_pMaterialManager->m_pAmbientVolumeManager : nullptr;
+    const fcolor3                ambient = volumes ? volumes->m_AmbientColor : fcolor3(0.0f, 0.0f, 0.0f);
+    Ambient(lp)                          = vector4(ambient.r * 255.0f, ambient.g * 255.0f, ambient.b * 255.0f, 255.0f);
+    // The light manager keeps the record while the point stays put; it is
+    // then already in this form and must not be scaled and turned again.
+    if ((AmbientTintSwitch(lp) == 0 && LightSelection(lp) == 0) || !lp.m_Changed)
+        return n;
+
+    unsigned int packed = 0x40404040;
+    if (volumes)
+        volumes->GetValueTriLrp(&packed, *p + vector3(0.0f, 1.0f, 0.0f));
+    const float tint[3] = {float((packed >> 16) & 0xFF) / 255.0f, float((packed >> 8) & 0xFF) / 255.0f,
+                           float(packed & 0xFF) / 255.0f};
+
+    matrix4 inverse;
+    inverse.Identity();
+    if (M)
+    {
+        inverse = *M;
+        if (!inverse.Invert())
+            inverse.Identity();
+    }
+    vector4* rows  = lp.m_LightDirections;
+    vector4  in[3] = {rows[0], rows[1], rows[2]};
+    for (int k = 0; k < 3; ++k)
+    {
+        const float scale = 170.0f * (lp.m_UsePointLight ? 1.0f : in[k].w);
+        for (int c = 0; c < 3; ++c)
+            (&lp.m_LightColors[k].x)[c] *= scale * tint[c];
+    }
+    if (!lp.m_UsePointLight)
+    {
+        vector4 out[3] = {};
+        for (int k = 0; k < n && k < 3; ++k)
+        {
+            vector4     d  = inverse.Transform(in[k]);
+            const float l2 = d.x * d.x + d.y * d.y + d.z * d.z;
+            if (l2 > 0.0f)
+            {
+                const float s = 1.0f / std::sqrt(l2);
+                d.x *= s, d.y *= s, d.z *= s;
+            }
+            out[k] = d;
+        }
+        // Row j holds component j of every light; lights past n are zero.
+        for (int j = 0; j < 3; ++j)
+            rows[j] = vector4((&out[0].x)[j], (&out[1].x)[j], (&out[2].x)[j], 0.0f);
+    }
+    else
+    {
+        const float range = in[0].w;
+        in[0].w           = 0.0f;
+        vector4 light0    = inverse.Transform(in[0]);
+        light0.w          = range != 0.0f ? 1.0f / range : 0.0f;
+        rows[0]           = light0;
+        for (int k = 1; k < 3; ++k)
+            rows[k] = k < n ? inverse.Transform(in[k]) : vector4(0.0f, 0.0f, 0.0f, 0.0f);
+    }
+
+    vector4& s     = Specular(lp);
+    s.w            = 0.0f;
+    const float l2 = s.x * s.x + s.y * s.y + s.z * s.z;
+    if (l2 > 0.0f)
+        s *= 1.0f / std::sqrt(l2);
+    vector3 v(0.0f, 0.0f, 0.0f);
+    if (view* active = ENG_GetActiveView())
+    {
+        float cx, sx, cy, sy;
+        active->GetProjection(cx, sx, cy, sy);
+        active->GetScreenRay(view::WORLD, cx, cy, v);
+    }
+    s = vector4((s.x - v.x) * 0.25f, (s.y - v.y) * 0.25f, (s.z - v.z) * 0.25f, 1.0f);
     return n;
 }

@@ -1,10 +1,14 @@
-// The console shadow manager: a 512 x 256 shadow target, the caster height
-// band test and the casters' depth range in the light's view.
-// Stand-in until the console shadow manager of the vector-unit work: the pass draws into the alpha of the back
-// buffer's top-left 512 x 256 through the immediate-mode drawing, cleared to 16 first.
+// The console shadow manager: the casters are drawn, alpha only and without
+// depth test, into the alpha channel of the frame buffer not being drawn
+// (512 x 256 of it), which the receivers' shadow pass then samples. The
+// three render-target switches are recorded once per frame-buffer parity
+// as GS packets and afterwards only called from the display list.
 #pragma once
 
 #include "render/ShadowManager.h"
+
+struct _sceDmaTag;
+struct PS2ShadowInfo;
 
 class CPS2ShadowManager : public CShadowManager
 {
@@ -13,24 +17,61 @@ public:
     {
         TARGET_WIDTH  = 512,
         TARGET_HEIGHT = 256,
-        CLEAR_ALPHA   = 16, // what the target holds where no caster drew
+        CLEAR_ALPHA   = 16, // what the target holds where no caster drew, and its border
+        OTHER_PAGE    = 140,
     };
+    static constexpr float MIN_BRIGHTNESS = 0.34f;
+    static constexpr float DEPTH_BAND     = 40.0f; // either side of the nearest caster
+    static constexpr float DEPTH_SCALE    = 1.6f;
 
     CPS2ShadowManager();
     ~CPS2ShadowManager() override;
 
+    // Kept within [0.34, 1].
+    void SetShadowBrightness(float brightness) override;
+    // The shadow pass's matrix and projection scales from the shadow view.
+    void InitShadowPass();
+    void InitRenderToTexture() override;
     // The caster's height band (its position, half its bounds' height either
     // side) must reach into the band around the saved camera height.
     bool WasVisible(CMesh*, vector3 position, const vector3* bounds) override;
-    // Widens the depth range by the caster's depth in the light's view.
+    // Widens the casters' depth range by one caster in the shadow view and
+    // puts the depth band around the nearest.
     void GarnerZBounds(vector3 position, const vector3*) override;
-    void InitRenderToTexture() override;
     void InitShadowRenderTarget() override {}
     void ReleaseShadowRenderTarget() override {}
     void SetShadowRenderTarget() override;
     void ResetShadowRenderTarget() override;
     void BeginRenderMode() override {}
 
+    // What the transform information's shadow block takes from the
+    // installed material manager's shadow manager; null without one.
+    static const PS2ShadowInfo* CurrentShadowInfo();
+
+    // Shadow-pass values (the transform information reads them).
+    matrix4 m_shadowMatrix;
+    float   m_shadowTexScaleU  = 0.0f;
+    float   m_shadowTexScaleV  = 0.0f;
+    float   m_shadowDepthNear  = 0.0f;
+    float   m_shadowDepthFar   = 0.0f;
+    float   m_shadowDepthScale = 0.0f;
+    vector3 m_nearestPoint{0.0f, 0.0f, 0.0f};
+    vector3 m_shadowLightDir{0.0f, 0.0f, 0.0f};
+
+    int         m_savedScissor[4]     = {0, 0, 0, 0};
+    int         m_savedRenderState    = 0;
+    _sceDmaTag* m_initPackets[2]      = {nullptr, nullptr};
+    int         m_initSize[2]         = {0, 0};
+    _sceDmaTag* m_setTargetPackets[2] = {nullptr, nullptr};
+    int         m_setTargetSize[2]    = {0, 0};
+    _sceDmaTag* m_resetPackets[2]     = {nullptr, nullptr};
+    int         m_resetSize[2]        = {0, 0};
+
 private:
-    void WriteOnlyAlpha(bool on);
+    using Slow = void (CPS2ShadowManager::*)();
+    // Records SLOW's packets once for the parity, then calls them.
+    void LinkCached(Slow slow, _sceDmaTag* (&packets)[2], int (&sizes)[2]);
+    void SlowInit();
+    void SlowSetTarget();
+    void SlowReset();
 };

@@ -1,6 +1,7 @@
 #include "ps2render/StaticMesh.h"
 
 #include "engine/gfx/PS2_Draw.h"
+#include "ps2render/AlphaManager.h"
 #include "ps2render/PS2RenderManager.h"
 #include "ps2render/StaticMeshResource.h"
 #include "render/AmbientVolumeManager.h"
@@ -103,10 +104,9 @@ bool CStaticMesh::QueryLights(const vector3& c, float r)
     }
     m_LightParams.m_Radius = r;
     vector3 p              = c;
-    if (auto* ps2 = dynamic_cast<CPS2RenderManager*>(g_pRenderManager))
-        ps2->GetLightParameters(&m_LightParams, &p, nullptr);
-    else
-        lights->GetThreeDirLightsNearPoint(&m_LightParams, &p, 0);
+    // The immediate-mode lighting reads the light manager's record as it is
+    // (the render manager's form is the VU1 lighting's).
+    lights->GetThreeDirLightsNearPoint(&m_LightParams, &p, 0);
     return true;
 }
 
@@ -246,6 +246,7 @@ void CStaticMesh::Render(const matrix4* m)
                     c.m_UVs[v]       = r->m_UVs[first + at];
                 }
                 c.m_Centre = (c.m_Points[0] + c.m_Points[1] + c.m_Points[2]) * (1.0f / 3.0f);
+                CPS2AlphaManager::BuildTrianglePacket(c);
             }
             queued += size_t(g.m_Triangles);
             g_pAlphaManager->AddAlphaTriContainers(out, g.m_Triangles, alphaMatrix, material,

@@ -4,6 +4,7 @@
 #include "ps2render/PS2MaterialManager.h"
 #include "ps2render/PS2RenderManager.h"
 #include "ps2render/RecordingFogManager.h"
+#include "ps2render/TransformInfo.h"
 
 #include <new>
 
@@ -40,10 +41,12 @@ void CSystem::Install()
     }
     if (!g_pFogManager)
         g_pFogManager = new (std::nothrow) CRecordingFogManager;
+    g_TransInfo.Setup();
 }
 
 void CSystem::Remove()
 {
+    g_TransInfo.Remove();
     delete g_pFogManager;
     g_pFogManager = nullptr;
     if (s_pAlphaManager)

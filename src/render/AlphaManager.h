@@ -9,8 +9,12 @@
 
 // One translucent triangle as the static mesh hands it over. The manager
 // reads only the centre; the rest is what the console draw puts on screen.
+// The packet is the triangle as the VU1 microcode reads it, three qwords a
+// vertex: texture (s, t, 1, 0), colour (r, g, b, a halved, integers), position
+// (x, y, z, 0), in the mesh's space.
 struct AlphaTriContainer
 {
+    alignas(16) u32 m_Packet[9][4];
     u32     m_Flags;     // the mesh's own word
     vector3 m_Centre;    // in the mesh's space; what the sort goes by
     vector3 m_Points[3]; // in the mesh's space

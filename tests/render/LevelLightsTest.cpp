@@ -14,6 +14,7 @@
 #include "support/TestMaterialManager.h"
 #include "world/Light.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -65,13 +66,33 @@ TEST(LevelLights, TheLevelKeepsItsLightsInItsManagerAndHandsItOver)
         // The render manager lights an object at a point from it.
         LightParameters params;
         params.m_Radius = 1.0f;
-        vector3 p(0, 0, 0);
+        vector3         p(0, 0, 0);
+        LightParameters raw = params;
+        lights.GetThreeDirLightsNearPoint(&raw, &p, 0);
         EXPECT_EQ(renderer.GetLightParameters(&params, &p, nullptr), 1);
-        EXPECT_EQ(renderer.m_AmbientTint, 0x7F7F7F7Fu); // no volume yet
-        volumes.DefaultVolume();
-        vector3 inside(0.5f, 0.5f, 0.5f);
-        renderer.GetLightParameters(&params, &inside, nullptr);
-        EXPECT_EQ(renderer.m_AmbientTint, 0x00FFFFFFu);
+        // Without the tint switch only the ambient colour is filled.
+        const fcolor3 a = volumes.m_AmbientColor;
+        EXPECT_EQ(params.m_LightColors[3], vector4(a.r * 255.0f, a.g * 255.0f, a.b * 255.0f, 255.0f));
+        EXPECT_EQ(params.m_LightColors[0], raw.m_LightColors[0]);
+
+        // With it: colours times 170, the tint (0x7F with no volume) and the
+        // intensity; directions (here in world space) transposed, later lights zero.
+        LightParameters tinted;
+        tinted.m_Radius    = 1.0f;
+        tinted.m_Unused[0] = 1;
+        EXPECT_EQ(renderer.GetLightParameters(&tinted, &p, nullptr), 1);
+        const float scale = 170.0f * 127.0f / 255.0f * raw.m_LightDirections[0].w;
+        EXPECT_NEAR(tinted.m_LightColors[0].x, raw.m_LightColors[0].x * scale, 1e-3f);
+        EXPECT_NEAR(tinted.m_LightColors[0].z, raw.m_LightColors[0].z * scale, 1e-3f);
+        vector3 d(raw.m_LightDirections[0].x, raw.m_LightDirections[0].y, raw.m_LightDirections[0].z);
+        d *= 1.0f / std::sqrt(d.LengthSquared());
+        for (int j = 0; j < 3; ++j)
+        {
+            EXPECT_NEAR(tinted.m_LightDirections[j].x, (&d.x)[j], 1e-5f) << j;
+            EXPECT_EQ(tinted.m_LightDirections[j].y, 0.0f);
+            EXPECT_EQ(tinted.m_LightDirections[j].w, 0.0f);
+        }
+        EXPECT_EQ(tinted.m_AverageDirection.w, 1.0f); // the specular vector
 
         level.RemoveActor(point);
         EXPECT_TRUE(lights.m_StaticLights.empty());

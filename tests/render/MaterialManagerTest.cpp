@@ -231,9 +231,9 @@ TEST_F(MaterialTest, BadCountsInMaterialChunksAreRefused)
         "form MESH\nchunk INFO u32 1 2\nchunk MTRL u32 2048 0 0 0\nend\n",       // short INFO
         "form MESH\nchunk MNMS u32 4000 1 \"a\"\nchunk MTRL u32 0 0 0 0\nend\n", // count past the chunk
         "form MESH\nchunk MNMS u32 1 50 \"a\"\nchunk MTRL u32 0 0 0 0\nend\n",   // name past the chunk
-        "form MESH\nchunk MTRL u32 0 0 0 9\nend\n",                              // too many stages
-        "form MESH\nchunk MTRL u32 0 0 0 2\nchunk TXST u32 0 -1\nend\n",         // stages missing, one short
-        "form MESH\nchunk MTRL u32 0 0\nchunk LIVO u32 900\nend\n",              // short MTRL, LIVO past its chunk
+        "form MESH\nchunk MTRL u32 0 0 0 1 0\nchunk RNST u32 9\nend\n",          // too many stages
+        "form MESH\nchunk MTRL u32 0 0 0 1 0\nchunk RNST u32 2 0 1 0 0 0 0 0 0 0 0 0 0\nchunk TXST u32 0 -1\nend\n",
+        "form MESH\nchunk MTRL u32 0 0\nchunk LIVO u32 900\nend\n", // short MTRL, LIVO past its chunk
     };
     for (const char* text : files)
     {
@@ -373,11 +373,17 @@ TEST_F(MaterialTest, TheConsoleMaterialPutsItsFirstStageOnTheDrawing)
     Defaults();
     Image("a.bmp");
     const int m = m_Manager->LoadImageFile("a.bmp", nullptr, nullptr, 0, -1);
+    // Activation calls the first stage's texture chain for GS context 0.
+    const auto called = [&](int material)
+    {
+        const x_bitmap* b = m_Manager->GetTextureFromMaterial(material, 0);
+        return DList.m_LastCall && static_cast<void*>(DList.m_LastCall->addr) == VRAM_GetSlotRecord(b->m_VRAMID, 0);
+    };
     m_Manager->GetMaterial(m)->Activate(0.0f, nullptr, 0);
-    EXPECT_EQ(VRAM_GetStageBitmap(0), m_Manager->GetTextureFromMaterial(m, 0));
+    EXPECT_TRUE(called(m));
     m_Manager->m_ForceDefaultTexture = 1;
     m_Manager->GetMaterial(m)->Activate(0.0f, nullptr, 0);
-    EXPECT_EQ(VRAM_GetStageBitmap(0), m_Manager->GetTextureFromMaterial(m_Manager->GetDefaultMaterial(), 0));
+    EXPECT_TRUE(called(m_Manager->GetDefaultMaterial()));
 }
 
 TEST(MaterialDataFileNames, AsATable)
@@ -476,7 +482,7 @@ TEST_F(MaterialTest, TexelSizesComeFromTheMeshFileByListPosition)
     EXPECT_EQ(size(sized, 0), 2.5f);
     EXPECT_EQ(size(sized, 1), 0.25f);
 
-    // A count beyond the chunk is held to what it holds.
+    // A count beyond the chunk is refused whole: each material keeps its size.
     MaterialPrinted().clear();
     TOOLS_MaterialLibrary lib;
     std::string           error;
@@ -499,9 +505,9 @@ TEST_F(MaterialTest, TexelSizesComeFromTheMeshFileByListPosition)
     ASSERT_TRUE(iff.seekForm("MESH", 0));
     m_Manager->Load(iff, clipped, nullptr, nullptr, MESH_TYPE_STATIC, nullptr);
     ASSERT_EQ(clipped.Size(), 2);
-    EXPECT_EQ(size(clipped, 0), 4.0f);
+    EXPECT_EQ(size(clipped, 0), 0.0f);
     EXPECT_EQ(size(clipped, 1), 0.0f);
-    EXPECT_NE(MaterialPrinted().find("PXSZ: 2 texel sizes announced, 1 present"), std::string::npos)
+    EXPECT_NE(MaterialPrinted().find("announces 2 texel sizes and holds 1; none are used"), std::string::npos)
         << MaterialPrinted();
 }
 

@@ -8,10 +8,15 @@
 #include "debug/DebugSettings.h"
 #include "engine/EngineFixture.h"
 #include "engine/gfx/PS2_Draw.h"
+#include "engine/gfx/PS2_FrameBuff.h"
+#include "engine/gfx/RenderState.h"
+#include "engine/gfx/display_list.h"
+#include "host/dma.h"
 #include "ps2render/PS2MaterialManager.h"
 #include "render/LightManager.h"
 #include "render/Mesh.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace
@@ -55,12 +60,79 @@ TEST(PS2ShadowManager, TheDepthRangeWidensCasterByCasterInTheLightsView)
 {
     CPS2ShadowManager shadows;
     // The light 50 above, looking down: depth is 50 minus the height.
-    shadows.m_ShadowView.LookAt(vector3(0.0f, 50.0f, 0.0f), vector3(0.0f, 0.0f, 0.0f), vector3(0.0f, 0.0f, 1.0f), 0);
-    shadows.m_ShadowView.GetW2VMatrix(shadows.m_ShadowW2V);
-    for (float y : {2.0f, 10.0f, -4.0f})
+    const vector3 eye(0.0f, 50.0f, 0.0f);
+    shadows.m_ShadowView.LookAt(eye, vector3(0.0f, 0.0f, 0.0f), vector3(0.0f, 0.0f, 1.0f), 0);
+    shadows.m_LightPosition = eye;
+    shadows.m_LookAt        = vector3(0.0f, 20.0f, 0.0f);
+    shadows.InitShadowPass();
+    shadows.GarnerZBounds(vector3(5.0f, 10.0f, 3.0f), nullptr);
+    EXPECT_NEAR(shadows.m_DepthMin, 40.0f, 1e-4f);
+    EXPECT_NEAR(shadows.m_DepthMax, 40.0f, 1e-4f);
+    for (float y : {2.0f, -4.0f})
         shadows.GarnerZBounds(vector3(5.0f, y, 3.0f), nullptr);
     EXPECT_NEAR(shadows.m_DepthMin, 40.0f, 1e-4f);
     EXPECT_NEAR(shadows.m_DepthMax, 54.0f, 1e-4f);
+    // The band is 40 either side of the nearest caster, from the eye along
+    // the light's direction.
+    EXPECT_NEAR(shadows.m_shadowDepthNear, 0.0f, 1e-4f);
+    EXPECT_NEAR(shadows.m_shadowDepthFar, 80.0f, 1e-4f);
+    EXPECT_EQ(shadows.m_shadowDepthScale, 1.6f);
+    EXPECT_EQ(shadows.m_shadowLightDir, vector3(0.0f, -1.0f, 0.0f));
+    EXPECT_EQ(shadows.m_nearestPoint, vector3(0.0f, 10.0f, 0.0f));
+
+    // Eye on the target: no direction to take.
+    shadows.m_LookAt = eye;
+    shadows.GarnerZBounds(vector3(5.0f, 2.0f, 3.0f), nullptr);
+    EXPECT_EQ(shadows.m_shadowLightDir, vector3(0.0f, 0.0f, 0.0f));
+}
+
+TEST(PS2ShadowManager, BrightnessIsClampedAndAZeroFieldOfViewNeverDivides)
+{
+    CPS2ShadowManager shadows;
+    const float       cases[][2] = {{0.1f, 0.34f}, {2.0f, 1.0f}, {0.5f, 0.5f}, {0.34f, 0.34f}};
+    for (const auto& c : cases)
+    {
+        shadows.SetShadowBrightness(c[0]);
+        EXPECT_EQ(shadows.m_ShadowBrightness, c[1]) << c[0];
+    }
+    shadows.m_ShadowView.SetXFOV(0.0f);
+    shadows.InitShadowPass();
+    EXPECT_TRUE(std::isfinite(shadows.m_shadowTexScaleU));
+    EXPECT_TRUE(std::isfinite(shadows.m_shadowTexScaleV));
+}
+
+// Each render-target switch is recorded once per frame-buffer parity; later
+// calls only call the recording from the display list.
+TEST(PS2ShadowManager, TheTargetSwitchesAreRecordedOncePerParity)
+{
+    x_MemoryInit();
+    DList.Init(0x8000);
+    {
+        CPS2ShadowManager shadows;
+        for (int round = 0; round < 2; ++round)
+        {
+            u8* const start = DList.m_Cursor;
+            shadows.SetShadowRenderTarget();
+            shadows.InitRenderToTexture();
+            shadows.ResetShadowRenderTarget();
+            // Three call tags, nothing else, whether recorded now or before.
+            ASSERT_EQ(DList.m_Cursor - start, 3 * 16) << round;
+            for (int i = 0; i < 3; ++i)
+                EXPECT_EQ(reinterpret_cast<_sceDmaTag*>(start + 16 * i)->id, DMA_TAG_CALL);
+            EXPECT_EQ(static_cast<_sceDmaTag*>(reinterpret_cast<_sceDmaTag*>(start + 16)->addr),
+                      shadows.m_initPackets[PS2FRAMEBUFF_GetOddEven() ? 1 : 0]);
+            EXPECT_EQ(shadows.IsCollectingShadows(), 1);
+        }
+        const int parity = PS2FRAMEBUFF_GetOddEven() ? 1 : 0;
+        EXPECT_EQ(shadows.m_initPackets[1 - parity], nullptr);
+        // The recording ends in a return tag.
+        const u8* rec = reinterpret_cast<const u8*>(shadows.m_setTargetPackets[parity]);
+        EXPECT_EQ(reinterpret_cast<const _sceDmaTag*>(rec + shadows.m_setTargetSize[parity])->id, DMA_TAG_RET);
+        EXPECT_GT(shadows.m_setTargetSize[parity], 0);
+        RenderState::Unlock(RenderState::FrameBufferMask);
+    }
+    DList.Kill();
+    x_MemoryKill();
 }
 
 // A box of the caster's size drawn with its render matrix.
@@ -104,7 +176,10 @@ TEST_F(PS2ShadowTarget, TheCastersSilhouetteSitsCentred)
 {
     const DebugSettings::CRenderSettings saved = DebugSettings::Rendering;
     DebugSettings::Rendering.m_Shadows         = true;
-    const int drawn                            = PS2FRAMEBUFF_GetOddEven();
+    // The casters go to the alpha of the frame buffer not being drawn, laid
+    // out as a 512-wide target (8 pages across).
+    const unsigned target = PS2FRAMEBUFF_GetOddEven() ? 0 : 140 * 32;
+    const auto     Texel  = [target](int x, int y) { return HOST_GsReadPixel(target, 8, GS_PSMCT32, x, y); };
     ENG_BeginRenderMode();
     {
         CPS2ShadowManager shadows;
@@ -135,7 +210,7 @@ TEST_F(PS2ShadowTarget, TheCastersSilhouetteSitsCentred)
     int            left = 512, right = -1, top = 256, bottom = -1;
     for (int y = 0; y < 256; ++y)
         for (int x = 0; x < 512; ++x)
-            if ((Pixel(drawn, x, y) >> 24) != clear)
+            if ((Texel(x, y) >> 24) != clear)
             {
                 left   = std::min(left, x);
                 right  = std::max(right, x);
@@ -150,7 +225,7 @@ TEST_F(PS2ShadowTarget, TheCastersSilhouetteSitsCentred)
     EXPECT_NEAR(bottom - top + 1, 131, 4);
     // Only alpha was written: the colour under the silhouette is the
     // cleared screen's.
-    EXPECT_EQ(Pixel(drawn, 255, 127) & 0xFFFFFF, Pixel(drawn, 5, 5) & 0xFFFFFF);
-    EXPECT_NE(Pixel(drawn, 255, 127) >> 24, clear);
+    EXPECT_EQ(Texel(255, 127) & 0xFFFFFF, Texel(5, 5) & 0xFFFFFF);
+    EXPECT_NE(Texel(255, 127) >> 24, clear);
 }
 } // namespace

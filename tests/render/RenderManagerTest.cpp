@@ -1,11 +1,15 @@
+#include "../support/ArenaBuffer.h"
 #include "../support/ScopedGlobals.h"
 #include "../support/TestGame.h"
 #include "../support/TestMaterialManager.h"
 #include "base/x_bitmap.h"
 #include "base/x_printf.h"
 #include "debug/DebugSettings.h"
+#include "engine/PS2_Engine.h"
 #include "engine/gfx/PS2_VRAM.h"
+#include "engine/gfx/display_list.h"
 #include "game/Game.h"
+#include "host/dma.h"
 #include "ps2render/AlphaManager.h"
 #include "ps2render/PS2MaterialManager.h"
 #include "ps2render/PS2RenderManager.h"
@@ -59,6 +63,9 @@ public:
 class RenderManager : public ::testing::Test
 {
 protected:
+    // The pass set-up writes its VU1 packets into the display list.
+    void SetUp() override { DList.Init(0x10000); }
+    void TearDown() override { DList.Kill(); }
     // A material slot with a sort key, kind and flags.
     int Material(s32 sortKey = 0, s16 kind = 0, u32 flags = 0x800)
     {
@@ -261,16 +268,18 @@ TEST_F(RenderManager, ActivationDeactivatesOnlyTheStagesLeftOver)
         return slot;
     };
     const int four = make({t0, t1, t2, t3}), two = make({t3, t0});
-    m_Manager.ActivateMaterial(four, 0.0f, nullptr);
+    // The base manager's activation (the console one leaves it to the material).
+    CRenderManager base;
+    base.ActivateMaterial(four, 0.0f, nullptr);
     for (int s = 0; s < 4; ++s)
         EXPECT_EQ(VRAM_GetStageBitmap(s), &bitmaps[s]);
-    EXPECT_EQ(m_Manager.m_NActiveStages, 4);
-    m_Manager.ActivateMaterial(two, 0.0f, nullptr);
+    EXPECT_EQ(base.m_NActiveStages, 4);
+    base.ActivateMaterial(two, 0.0f, nullptr);
     EXPECT_EQ(VRAM_GetStageBitmap(0), &bitmaps[3]);
     EXPECT_EQ(VRAM_GetStageBitmap(1), &bitmaps[0]);
     EXPECT_EQ(VRAM_GetStageBitmap(2), nullptr); // the count of 4 counts as 3
     EXPECT_EQ(VRAM_GetStageBitmap(3), &bitmaps[3]);
-    EXPECT_EQ(m_Manager.m_NActiveStages, 2);
+    EXPECT_EQ(base.m_NActiveStages, 2);
     auto* counted = static_cast<CCountingMaterial*>(m_Materials.GetMaterial(two));
     EXPECT_EQ(counted->m_Activations, 1);
     EXPECT_EQ(counted->m_Flag, 0);
@@ -278,7 +287,7 @@ TEST_F(RenderManager, ActivationDeactivatesOnlyTheStagesLeftOver)
     // Only the three-frame texture is re-activated.
     VRAM_DeactivateStage(0);
     VRAM_DeactivateStage(1);
-    m_Manager.UpdateMaterial(two, 1.0f, nullptr);
+    base.UpdateMaterial(two, 1.0f, nullptr);
     EXPECT_EQ(VRAM_GetStageBitmap(0), &bitmaps[3]);
     EXPECT_EQ(VRAM_GetStageBitmap(1), nullptr);
     EXPECT_EQ(counted->m_Activations, 1);
@@ -288,13 +297,15 @@ TEST_F(RenderManager, ActivationDeactivatesOnlyTheStagesLeftOver)
 
 TEST_F(RenderManager, GroupsAndTheInstalledManager)
 {
-    CRenderManager::CGroup* g = m_Manager.AddGroup(7);
+    const int               material = Material();
+    CRenderManager::CGroup* g        = m_Manager.AddGroup(material);
     ASSERT_NE(g, nullptr);
-    EXPECT_EQ(g->GetID(), 7);
-    EXPECT_EQ(m_Manager.AddGroup(7), g);
-    EXPECT_EQ(m_Manager.GetGroup(7, 0), g);
-    m_Manager.RemoveGroup(7);
-    EXPECT_EQ(m_Manager.GetGroup(7, 0), nullptr);
+    EXPECT_EQ(g->GetID(), material);
+    EXPECT_EQ(m_Manager.AddGroup(material), g);
+    EXPECT_EQ(m_Manager.GetGroup(material, -1), g);
+    m_Manager.RemoveGroup(material);
+    EXPECT_EQ(m_Manager.WhichGroup(material), -1);
+    EXPECT_EQ(m_Manager.AddGroup(1500), nullptr); // no such material
 
     CRenderManager*   before          = g_pRenderManager;
     CMaterialManager* beforeMaterials = g_pMaterialManager;
@@ -319,4 +330,99 @@ TEST_F(RenderManager, RenderSettingsApplyTheMipMapModifier)
     EXPECT_FLOAT_EQ(m_Manager.m_MipMapModifier, -0.75f);
     EXPECT_FLOAT_EQ(DebugSettings::Rendering.m_MipMapModifier, -0.75f);
     DebugSettings::Rendering = saved;
+}
+
+TEST_F(RenderManager, GroupListsFollowTheMaterialsFlagBits)
+{
+    struct Case
+    {
+        u32 flags;
+        int named, list;
+    };
+    const u32  b17 = 1u << 17, b18 = 1u << 18, b22 = 1u << 22, b23 = 1u << 23;
+    const Case cases[] = {
+        {0x800, -1, 0},
+        {b22, -1, 1},
+        {b23, -1, 2},
+        {b17, -1, 4},
+        {b18, -1, 8},
+        {b17 | b23, -1, 6},
+        {b17 | b18 | b22 | b23, -1, 15},
+        {0x40, -1, 8},
+        {0x40 | b22 | b17, -1, 8},
+        {0x800, 3, 3},
+        {b22, 5, 5},
+        {0x40, 3, 8}, // 0x40 lands in 8 whatever is named
+    };
+    for (const Case& c : cases)
+    {
+        const int                     material = Material(0, 0, c.flags);
+        CPS2RenderManager::GroupList* l        = m_Manager.GetGroupList(material, c.named);
+        EXPECT_EQ(l, &m_Manager.m_groupLists[c.list]) << std::hex << c.flags << " named " << std::dec << c.named;
+        CRenderManager::CGroup* g = m_Manager.GetGroup(material, c.named);
+        EXPECT_EQ(m_Manager.WhichGroup(material), c.list);
+        EXPECT_EQ(m_Manager.GetGroup(material, c.named), g); // found, not made again
+        m_Manager.RemoveGroup(material);
+    }
+    EXPECT_EQ(m_Manager.GetGroupList(1700, -1), nullptr);
+    EXPECT_EQ(m_Manager.GetRenderSettings(1700), nullptr);
+}
+
+TEST_F(RenderManager, PassIndicesCountThePreRendersOfAFrame)
+{
+    ScopedGlobal<s32> frame(s_Frame, 40);
+    m_Manager.DeferredPreRender();
+    EXPECT_EQ(m_Manager.m_passIndex, 0);
+    m_Manager.DeferredPreRender();
+    EXPECT_EQ(m_Manager.m_passIndex, 1);
+    s_Frame = 41;
+    m_Manager.DeferredPreRender();
+    EXPECT_EQ(m_Manager.m_passIndex, 0);
+}
+
+// Chains of DMA "next" tags handed to groups come out spliced into the
+// display list, one group after another, each ending back in the list.
+TEST_F(RenderManager, GroupChainsAreSplicedInListOrderAndReturnToTheDisplayList)
+{
+    DList.Init(0x4000);
+    const int plain = Material(0, 0, 0x800), late = Material(0, 0, 0x40), idle = Material(0, 0, 0x800);
+    for (int m : {late, plain, idle})
+        m_Manager.AddGroup(m);
+    ArenaBuffer<_sceDmaTag> tags(4);
+    auto*                   pg = static_cast<CPS2RenderManager::CPS2Group*>(m_Manager.GetGroup(plain, -1));
+    auto*                   lg = static_cast<CPS2RenderManager::CPS2Group*>(m_Manager.GetGroup(late, -1));
+    // Two chains of one tag each for the plain material, one for the other.
+    pg->Add(&tags[0], &tags[0], 0.0f, nullptr);
+    pg->Add(&tags[1], &tags[1], 2.5f, nullptr);
+    lg->Add(&tags[2], &tags[2], 0.0f, nullptr);
+    EXPECT_EQ(static_cast<_sceDmaTag*>(tags[0].addr), &tags[1]); // chains of a group follow in order
+    EXPECT_EQ(pg->m_time, 2.5f);
+
+    u8* const start = DList.m_Cursor;
+    m_Manager.DeferredRender(0, 0);
+    EXPECT_EQ(m_Manager.m_drawing, 0);
+    // The list holds a next tag into each group's chain, list 0 before 8.
+    std::vector<_sceDmaTag*> into;
+    for (u8* p = start; p < DList.m_Cursor; p += 16)
+    {
+        _sceDmaTag* t = reinterpret_cast<_sceDmaTag*>(p);
+        if (t->id == DMA_TAG_NEXT)
+        {
+            into.push_back(static_cast<_sceDmaTag*>(t->addr));
+            // The chain's tail returns to just behind this tag.
+            _sceDmaTag* tail = into.back() == &tags[0] ? &tags[1] : &tags[2];
+            EXPECT_EQ(tail->id, DMA_TAG_NEXT);
+            EXPECT_EQ(tail->qwc, 0);
+            EXPECT_EQ(static_cast<void*>(tail->addr), p + 16);
+        }
+    }
+    EXPECT_EQ(into, (std::vector<_sceDmaTag*>{&tags[0], &tags[2]}));
+    // Emptied groups activate nothing next time.
+    auto activations = [&](int m) { return static_cast<TestMaterial*>(m_Materials.GetMaterial(m))->m_Activations; };
+    EXPECT_EQ(activations(plain), 1);
+    EXPECT_EQ(activations(idle), 0);
+    m_Manager.DeferredRender(0, 0);
+    EXPECT_EQ(activations(plain), 1);
+    EXPECT_EQ(pg->m_head, nullptr);
+    DList.Kill();
 }

@@ -497,8 +497,10 @@ const Case kCases[] = {
      0,
      "",
      {},
-     "mesh 0: type 1, 1 materials, 2 triangles, 1 subspaces, 6 corners\n  material 0: Tile, 1 stages\n  texture 0: "
-     "tile.bmp\n  subspace 0, material 0: 2 triangles\n  sphere (0.5, 0, 0.5) radius 0.707107\ncollision: 4 vertices, "
+     "mesh 0: type 1, 1 materials, 2 triangles, 1 subspaces, 6 corners\n  material 0: Tile, 1 stages, flags 0x800, "
+     "kind 0, texel size 0\n    stage 0: texture -1, function 0, alpha 1, test 1 0 0, blend 0 1 0 1 128, clamp 1 "
+     "1\n  texture 0: tile.bmp\n  subspace 0, material 0: 2 triangles\n  sphere (0.5, 0, 0.5) radius "
+     "0.707107\ncollision: 4 vertices, "
      "2 faces\n1 splitting planes\n  plane door: (1, 0, 0) 0.5, first 0, second 0 1\n"},
     {"GeometryFaceBeforeAMaterial",
      [](const TempDir& d) { Write(d, "m.obj", "v 0 0 0\nv 1 0 0\nv 1 0 1\nf 1 2 3\n"); },

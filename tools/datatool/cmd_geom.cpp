@@ -162,10 +162,29 @@ int GeomDump(const std::vector<std::string>& args)
             const CBaseMaterial* material = manager->GetMaterial(mesh.m_Materials.m_Entries[size_t(m)].m_Material);
             std::printf("  material %d: %s, %d stages", m, mesh.m_Materials.m_Names[m].c_str(),
                         material ? material->GetNTextureStages() : 0);
-            // Console materials carry the texel size of the file's PXSZ chunk.
-            if (material && static_cast<const CPS2Material*>(material)->m_pixelSize != 0.0f)
-                std::printf(", texel size %g", double(static_cast<const CPS2Material*>(material)->m_pixelSize));
+            // Console materials carry the texel size of the file's PXSZ chunk
+            // and a GS pass per stage from its RNST chunk.
+            const CPS2Material* ps2 = dynamic_cast<const CPS2Material*>(material);
+            if (ps2)
+                std::printf(", flags 0x%x, kind %d, texel size %g", unsigned(ps2->m_Flags), int(ps2->m_Kind),
+                            double(ps2->m_pixelSize));
             std::printf("\n");
+            for (int s = 0; ps2 && s < ps2->GetNTextureStages(); ++s)
+            {
+                const CBaseTextureStage& st = *ps2->GetStage(s);
+                std::printf("    stage %d: texture %d, function %u, alpha %g", s, st.m_TextureIndex,
+                            unsigned(st.m_Setting6), double(st.m_Values[0]));
+                if (ps2->m_hasRenderSettings && s < CPS2Material::MAX_STAGES)
+                {
+                    const CPS2Material::RenderSettings& r = ps2->m_renderSettings[s];
+                    std::printf(", test %u %u %u, blend %u %u %u %u %u, clamp %u %u", r.alphaTestEnable,
+                                r.destAlphaTest, r.destAlphaTestMode, r.blendA, r.blendB, r.blendC, r.blendD,
+                                r.blendFix, r.clampS, r.clampT);
+                }
+                else
+                    std::printf(", no render settings");
+                std::printf("\n");
+            }
         }
         for (size_t t = 0; t < textures.size(); ++t)
             std::printf("  texture %zu: %s\n", t, textures[t].c_str());

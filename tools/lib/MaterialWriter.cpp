@@ -102,6 +102,7 @@ bool TOOLS_ParseMaterialLibrary(const std::string& text, TOOLS_MaterialLibrary& 
             if (!Number(in, v[0]) || !Number(in, v[1]) || !Number(in, v[2]))
                 return fail("info takes three numbers");
             out.a = u32(v[0]), out.b = u32(v[1]), out.c = u32(v[2]);
+            out.counts = true;
         }
         else if (key == "nonames")
             out.names = false;
@@ -114,16 +115,29 @@ bool TOOLS_ParseMaterialLibrary(const std::string& text, TOOLS_MaterialLibrary& 
         }
         else if (!m)
             return fail("'" + key + "' before the first newmtl");
-        else if (key == "flags" || key == "kind" || key == "sortkey")
+        else if (key == "flags" || key == "kind")
         {
             if (!Number(in, v[0]))
                 return fail(key + " takes a number");
             if (key == "flags")
                 m->flags = u32(v[0]);
-            else if (key == "kind")
-                m->kind = s32(v[0]);
             else
-                m->sortKey = s32(v[0]);
+                m->kind = s32(v[0]);
+        }
+        else if (key == "value")
+        {
+            if (!Float(in, m->value))
+                return fail("value takes a number");
+        }
+        else if (key == "test" || key == "blend" || key == "clamp")
+        {
+            const int first = key == "test" ? 0 : key == "blend" ? 3 : 8;
+            const int count = key == "test" ? 3 : key == "blend" ? 5 : 2;
+            for (int i = 0; i < count; ++i)
+                if (!Number(in, v[0]) || v[0] < 0 || v[0] > 255)
+                    return fail(key + " takes " + std::to_string(count) + " numbers from 0 to 255");
+                else
+                    stage()->pass[first + i] = u8(v[0]);
         }
         else if (key == "pixelsize")
         {
@@ -225,7 +239,13 @@ void TOOLS_MaterialChunks(const TOOLS_MaterialLibrary& lib, std::vector<TOOLS_If
     if (lib.info)
     {
         std::vector<u8> d;
-        for (u32 v : {u32(textures.size()), lib.c, lib.b, 0u, lib.a})
+        u32             stageCount = 0;
+        for (const TOOLS_Material& m : lib.materials)
+            stageCount += u32(m.stages.size());
+        const u32 a = lib.counts ? lib.a : u32(lib.materials.size());
+        const u32 b = lib.counts ? lib.b : u32(lib.materials.size());
+        const u32 c = lib.counts ? lib.c : stageCount;
+        for (u32 v : {u32(textures.size()), c, b, 0u, a})
             PutU32(d, v);
         out.push_back(Chunk("INFO", std::move(d)));
     }
@@ -237,14 +257,28 @@ void TOOLS_MaterialChunks(const TOOLS_MaterialLibrary& lib, std::vector<TOOLS_If
             PutText(d, m.name);
         out.push_back(Chunk("MNMS", std::move(d)));
     }
+    std::vector<TOOLS_IffNode> renderStates;
+    u32                        firstStage = 0;
     for (const TOOLS_Material& m : lib.materials)
     {
         std::vector<u8> d;
         PutU32(d, m.flags);
-        PutU32(d, u32(m.kind));
-        PutU32(d, u32(m.sortKey));
-        PutU32(d, u32(m.stages.size()));
+        PutF32(d, m.value);
+        PutU32(d, u32(m.kind) & 0xFFFF);
+        PutU32(d, 1);
+        PutU32(d, u32(renderStates.size()));
         out.push_back(Chunk("MTRL", std::move(d)));
+        std::vector<u8> r;
+        PutU32(r, u32(m.stages.size()));
+        for (size_t i = 0; i < m.stages.size(); ++i)
+            PutU32(r, firstStage + u32(i));
+        PutU32(r, 0);
+        PutU32(r, 0);
+        r.insert(r.end(), 8, u8(0));
+        for (const TOOLS_MaterialStage& s : m.stages)
+            r.insert(r.end(), s.pass, s.pass + 10);
+        renderStates.push_back(Chunk("RNST", std::move(r)));
+        firstStage += u32(m.stages.size());
     }
     for (const std::string& t : textures)
         out.push_back(Chunk("TXTR", std::vector<u8>(t.begin(), t.end())));
@@ -265,6 +299,7 @@ void TOOLS_MaterialChunks(const TOOLS_MaterialLibrary& lib, std::vector<TOOLS_If
             PutF32(d, m.pixelSize);
         out.push_back(Chunk("PXSZ", std::move(d)));
     }
+    out.insert(out.end(), renderStates.begin(), renderStates.end());
     out.insert(out.end(), stages.begin(), stages.end());
 }
 

@@ -25,3 +25,5 @@ void DMA_DeliverInterrupts();
 // VU1.
 void VU1_Start(u32 address, bool resume, u32 top, u32 itop);
 void VU1_PowerOn();
+// MPG wrote micro memory: images are checked again at their next start.
+void VU1_MicroWritten();

@@ -275,6 +275,7 @@ void Execute(u32 code, const u32* w)
         for (u32 i = 0; i < count; ++i)
             std::memcpy(micro + ((at + i) & 0x7FF) * 8, w + i * 2, 8);
         s_Mpgs.push_back({at, count});
+        VU1_MicroWritten();
         break;
     }
     default: // UNPACK

@@ -9,15 +9,34 @@
 
 namespace
 {
-HostVu1                       s_Vu1;
-host::map<u32, HostVuProgram> s_Programs;
-u32                           s_Next          = 0xFFFFFFFF; // where MSCNT goes on
-int                           s_UnknownStarts = 0;
+struct Program
+{
+    HostVuProgram run;
+    const void*   image; // null: runs whatever was uploaded
+    u32           pairs;
+    u32           checkedAt; // the upload count when the image was last compared
+    bool          matches;
+};
+HostVu1                 s_Vu1;
+host::map<u32, Program> s_Programs;
+u32                     s_Uploads       = 1;
+u32                     s_Next          = 0xFFFFFFFF; // where MSCNT goes on
+int                     s_UnknownStarts = 0;
 } // namespace
 
 HostVu1& HOST_Vu1() { return s_Vu1; }
 
-void HOST_VuRegisterProgram(u32 address, HostVuProgram program) { s_Programs[address] = program; }
+void HOST_VuRegisterProgram(u32 address, HostVuProgram program)
+{
+    s_Programs[address] = {program, nullptr, 0, 0, true};
+}
+
+void HOST_VuRegisterProgram(u32 address, HostVuProgram program, const void* image, u32 pairs)
+{
+    s_Programs[address] = {program, image, pairs, 0, false};
+}
+
+void VU1_MicroWritten() { ++s_Uploads; }
 
 void HOST_VuClearPrograms() { s_Programs.clear(); }
 
@@ -30,14 +49,22 @@ void VU1_Start(u32 address, bool resume, u32 top, u32 itop)
     if (resume)
         address = s_Next;
     auto it = s_Programs.find(address);
-    if (it == s_Programs.end())
+    if (it != s_Programs.end() && it->second.image && it->second.checkedAt != s_Uploads)
+    {
+        // Compared once per upload, not per start: programs start thousands of times a frame.
+        Program& p  = it->second;
+        u32      at = address & 0x7FF;
+        p.matches   = at + p.pairs <= 2048 && std::memcmp(s_Vu1.micro + at * 8, p.image, p.pairs * 8) == 0;
+        p.checkedAt = s_Uploads;
+    }
+    if (it == s_Programs.end() || !it->second.matches)
     {
         if (s_UnknownStarts++ == 0)
-            std::fprintf(stderr, "VU1: no program registered at 0x%X\n", address);
+            std::fprintf(stderr, "VU1: no program registered for the code at 0x%X\n", address);
         return;
     }
     HostVuRun run{address, top, itop, 0xFFFFFFFF};
-    it->second(run);
+    it->second.run(run);
     s_Next = run.nextAddress;
 }
 
@@ -47,6 +74,7 @@ void VU1_PowerOn()
     s_Programs.clear();
     s_Next          = 0xFFFFFFFF;
     s_UnknownStarts = 0;
+    ++s_Uploads;
 }
 
 void HOST_VuXgkick(u32 address)

@@ -1,0 +1,888 @@
+#include "ps2render/vu1/VuTransformCode.h"
+
+#include "engine/gfx/PS2_MicroCode.h"
+#include "host/arena.h"
+#include "host/vu.h"
+#include "ps2render/vu1/Vu1Packets.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+struct V4
+{
+    f32 x, y, z, w;
+};
+
+VuTransformCodeStats s_Stats;
+u32                  s_Output = VU_MEM_OUTPUT_A; // the output buffer the next kick fills
+u8*                  s_Mem    = nullptr;
+
+// Every address wraps at 1,024 qwords, as the hardware's do.
+inline VuQword& Q(u32 a) { return reinterpret_cast<VuQword*>(s_Mem)[a & (VU_MEM_QWORDS - 1)]; }
+inline V4       F(u32 a)
+{
+    V4 v;
+    std::memcpy(&v, &Q(a), 16);
+    return v;
+}
+inline void SetF(u32 a, const V4& v) { std::memcpy(&Q(a), &v, 16); }
+inline void Copy(u32 to, u32 from, u32 n)
+{
+    for (u32 i = 0; i < n; ++i)
+        Q(to + i) = Q(from + i);
+}
+
+struct M4
+{
+    V4 r[4];
+};
+M4 LoadM(u32 a) { return M4{{F(a), F(a + 1), F(a + 2), F(a + 3)}}; }
+// Row vector (x, y, z, 1) times M.
+inline V4 Apply(const M4& m, f32 x, f32 y, f32 z)
+{
+    return V4{
+        x * m.r[0].x + y * m.r[1].x + z * m.r[2].x + m.r[3].x, x * m.r[0].y + y * m.r[1].y + z * m.r[2].y + m.r[3].y,
+        x * m.r[0].z + y * m.r[1].z + z * m.r[2].z + m.r[3].z, x * m.r[0].w + y * m.r[1].w + z * m.r[2].w + m.r[3].w};
+}
+inline V4 Apply4(const M4& m, const V4& v)
+{
+    return V4{v.x * m.r[0].x + v.y * m.r[1].x + v.z * m.r[2].x + v.w * m.r[3].x,
+              v.x * m.r[0].y + v.y * m.r[1].y + v.z * m.r[2].y + v.w * m.r[3].y,
+              v.x * m.r[0].z + v.y * m.r[1].z + v.z * m.r[2].z + v.w * m.r[3].z,
+              v.x * m.r[0].w + v.y * m.r[1].w + v.z * m.r[2].w + v.w * m.r[3].w};
+}
+// A x B: apply A, then B.
+M4 Mul(const M4& a, const M4& b)
+{
+    M4 o;
+    for (int i = 0; i < 4; ++i)
+        o.r[i] = Apply4(b, a.r[i]);
+    return o;
+}
+
+// The VU's float to integer conversions saturate instead of wrapping.
+inline s32 Ftoi(f32 f)
+{
+    if (!(f > -2147483520.0f)) // also NaN
+        return f != f ? 0 : INT32_MIN;
+    if (f >= 2147483520.0f)
+        return INT32_MAX;
+    return (s32)f;
+}
+inline VuQword Ftoi4(const V4& v)
+{
+    return VuQword{(u32)Ftoi(v.x * 16.0f), (u32)Ftoi(v.y * 16.0f), (u32)Ftoi(v.z * 16.0f), (u32)Ftoi(v.w * 16.0f)};
+}
+inline f32 Recip(f32 w) { return w != 0.0f ? 1.0f / w : 3.0e38f; }
+inline u32 Clamp255(f32 c) { return c >= 255.0f ? 255u : (c > 0.0f ? (u32)c : 0u); }
+
+u32& Flags() { return Q(VU_MEM_FLAGS).x; }
+
+void SwapOutput() { s_Output = s_Output == VU_MEM_OUTPUT_A ? VU_MEM_OUTPUT_B : VU_MEM_OUTPUT_A; }
+
+void KickOutput()
+{
+    ++s_Stats.kicks;
+    HOST_VuXgkick(s_Output);
+    SwapOutput();
+}
+
+// GIF tag fields in the first word of a tag qword.
+inline void SetNloop(VuQword& tag, u32 nloop, bool eop)
+{
+    tag.x = (tag.x & ~0xFFFFu) | (nloop & 0x7FFF) | (eop ? 0x8000u : 0u);
+}
+// PRIM sits in bits 47-57: bits 15-25 of the second word.
+inline u32  TagPrim(const VuQword& tag) { return (tag.y >> 15) & 0x7FF; }
+inline void SetTagPrim(VuQword& tag, u32 prim) { tag.y = (tag.y & ~(0x7FFu << 15)) | (prim & 0x7FF) << 15; }
+inline void ToLineStrip(VuQword& tag)
+{
+    if ((TagPrim(tag) & 7) == 3 || (TagPrim(tag) & 7) == 4 || (TagPrim(tag) & 7) == 5)
+        SetTagPrim(tag, (TagPrim(tag) & ~7u) | 2);
+}
+
+// ---- Lighting -----------------------------------------------------------
+
+inline V4 Prelit(const VuQword& c)
+{
+    return V4{(f32)(c.x & 255), (f32)(c.y & 255), (f32)(c.z & 255), (f32)(c.w & 255)};
+}
+
+void DoLighting(u32 count, u32 verts)
+{
+    Q(VU_MEM_CULLED).x = 0;
+    const u32 flags    = Flags();
+    if (flags & VU_FLAG_COLLECTING_SHADOW)
+    {
+        for (u32 i = 0; i < 4; ++i)
+        {
+            u32 block      = VU_MEM_CONTEXT_TAG + VU_CONTEXT_STRIDE * i + 1;
+            Q(block + 1).x = Q(block + 1).y = 0; // TEST: no alpha or depth test
+            Q(block + 2).y |= 1;                 // ZBUF.ZMSK
+        }
+        for (u32 v = 0; v < count; ++v)
+        {
+            VuQword& c = Q(verts + 3 * v + 1);
+            c          = VuQword{63, 63, 63, 63};
+        }
+        return;
+    }
+    if (!(flags & (VU_FLAG_ACTOR_LIGHTING | VU_FLAG_LEVEL_LIGHTING | VU_FLAG_DOUBLE_SIDED | VU_FLAG_SELF_ILLUMINATED |
+                   VU_FLAG_POINT_LIGHT)))
+        return;
+    const V4 l0 = F(VU_MEM_LIGHTING), l1 = F(VU_MEM_LIGHTING + 1), l2 = F(VU_MEM_LIGHTING + 2);
+    const V4 c0 = F(VU_MEM_LIGHTING + 3), c1 = F(VU_MEM_LIGHTING + 4), c2 = F(VU_MEM_LIGHTING + 5);
+    const V4 amb = F(VU_MEM_LIGHTING + 6);
+    const V4 mul = F(VU_MEM_SHADOW_INFO + 4);
+    for (u32 v = 0; v < count; ++v)
+    {
+        VuQword& cq = Q(verts + 3 * v + 1);
+        V4       n  = F(verts + 3 * v + 1);
+        f32      r = 0, g = 0, b = 0;
+        if (flags & VU_FLAG_SELF_ILLUMINATED)
+            r = g = b = 128.0f;
+        else if (flags & (VU_FLAG_ACTOR_LIGHTING | VU_FLAG_DOUBLE_SIDED))
+        {
+            // Directions are stored transposed: light k is column k of rows 320-322.
+            f32 d0 = l0.x * n.x + l1.x * n.y + l2.x * n.z;
+            f32 d1 = l0.y * n.x + l1.y * n.y + l2.y * n.z;
+            f32 d2 = l0.z * n.x + l1.z * n.y + l2.z * n.z;
+            if (flags & VU_FLAG_ACTOR_LIGHTING)
+            {
+                d0 = d0 > 0 ? d0 : 0;
+                d1 = d1 > 0 ? d1 : 0;
+                d2 = d2 > 0 ? d2 : 0;
+            }
+            else
+            {
+                d0 = std::fabs(d0);
+                d1 = std::fabs(d1);
+                d2 = std::fabs(d2);
+            }
+            r = amb.x + d0 * c0.x + d1 * c1.x + d2 * c2.x;
+            g = amb.y + d0 * c0.y + d1 * c1.y + d2 * c2.y;
+            b = amb.z + d0 * c0.z + d1 * c1.z + d2 * c2.z;
+        }
+        else
+        {
+            V4 p = Prelit(cq);
+            r    = p.x * mul.x;
+            g    = p.y * mul.y;
+            b    = p.z * mul.z;
+            if (flags & VU_FLAG_POINT_LIGHT)
+            {
+                V4  pos = F(verts + 3 * v + 2);
+                f32 vx = l0.x - pos.x, vy = l0.y - pos.y, vz = l0.z - pos.z;
+                f32 d   = std::sqrt(vx * vx + vy * vy + vz * vz);
+                f32 inv = 1.0f / (d > 0.01f ? d : 0.01f);
+                f32 dot = (n.x * vx + n.y * vy + n.z * vz) * inv;
+                f32 att = l0.w * d;
+                f32 s   = (dot > 0 ? dot : 0) * (1.0f - (att < 1.0f ? att : 1.0f));
+                r += c0.x * s;
+                g += c0.y * s;
+                b += c0.z * s;
+            }
+        }
+        cq.x = Clamp255(r);
+        cq.y = Clamp255(g);
+        cq.z = Clamp255(b);
+    }
+}
+
+// ---- Transform ----------------------------------------------------------
+
+inline u32 Slot(u32 posAddr) { return Q(posAddr).w; }
+
+void ScreenUvs(u32 count, u32 verts)
+{
+    M4 m = LoadM(VU_MEM_MATRIX_ONE);
+    if (Flags() & VU_FLAG_CLIP)
+        m = Mul(m, LoadM(VU_MEM_MATRIX_TWO));
+    const V4 k0 = F(VU_MEM_POST_CONSTANTS), k1 = F(VU_MEM_POST_CONSTANTS + 1), k2 = F(VU_MEM_POST_CONSTANTS + 2);
+    for (u32 v = 0; v < count; ++v)
+    {
+        V4  p = F(verts + 3 * v + 2);
+        V4  s = Apply(m, p.x, p.y, p.z);
+        f32 q = Recip(s.w);
+        f32 u = ((s.x * q - k0.z) * k0.x + p.x * k2.x) * k1.x + k1.z;
+        f32 t = ((s.y * q - k0.w) * k0.y + p.y * k2.x) * k1.y + k1.w;
+        SetF(verts + 3 * v, V4{u, t, 1.0f, 1.0f});
+        Q(verts + 3 * v + 1) = VuQword{127, 127, 127, 127};
+    }
+}
+
+void Transform(u32 count, u32 verts)
+{
+    if (Flags() & VU_FLAG_SCREEN_UVS)
+        ScreenUvs(count, verts);
+    const bool clip = (Flags() & VU_FLAG_CLIP) != 0;
+    M4         m    = LoadM(VU_MEM_MATRIX_ONE);
+    if (!clip)
+        m = Mul(m, LoadM(VU_MEM_MATRIX_TWO));
+    for (u32 v = 0; v < count; ++v)
+    {
+        const u32 at             = verts + 3 * v;
+        V4        pos            = F(at + 2);
+        u32       slot           = Slot(at + 2);
+        V4        p              = Apply(m, pos.x, pos.y, pos.z);
+        Q(VU_MEM_COLOURS + slot) = Q(at + 1);
+        if (clip)
+        {
+            SetF(VU_MEM_POSITIONS + slot, p);
+            Q(VU_MEM_STQ + slot) = Q(at);
+            continue;
+        }
+        f32 q                      = Recip(p.w);
+        Q(VU_MEM_POSITIONS + slot) = Ftoi4(V4{p.x * q, p.y * q, p.z * q, p.w * q});
+        V4 t                       = F(at);
+        SetF(VU_MEM_STQ + slot, V4{t.x * q, t.y * q, t.z * q, t.w * q});
+    }
+}
+
+// ---- UV commands ----------------------------------------------------------
+
+void LoadExtraUvs(u32 data, u32 count, u32 base)
+{
+    for (u32 i = 0; i < count && i < VU_MEM_QWORDS; ++i)
+    {
+        V4 e = F(data + i);
+        SetF(base + Q(data + i).z, V4{e.x, e.y, 1.0f, 1.0f});
+    }
+}
+
+void EnvMapping(u32 count, u32 verts, u32 base)
+{
+    const V4 e0 = F(VU_MEM_ENVMAP), e1 = F(VU_MEM_ENVMAP + 1), e2 = F(VU_MEM_ENVMAP + 2);
+    for (u32 v = 0; v < count; ++v)
+    {
+        V4  n = F(verts + 3 * v + 1);
+        f32 x = n.x * e0.x + n.y * e1.x + n.z * e2.x;
+        f32 y = n.x * e0.y + n.y * e1.y + n.z * e2.y;
+        SetF(base + Slot(verts + 3 * v + 2), V4{0.5f + 0.5f * x, 0.5f + 0.5f * y, 1.0f, 1.0f});
+    }
+}
+
+void SpecularUvs(u32 count, u32 verts, u32 base)
+{
+    const f32 sx = F(VU_MEM_UV_SPECULAR).x, sy = F(VU_MEM_UV_SPECULAR + 1).x, sz = F(VU_MEM_UV_SPECULAR + 2).x;
+    for (u32 v = 0; v < count; ++v)
+    {
+        V4  n = F(verts + 3 * v + 1);
+        f32 s = sx * n.x + sy * n.y + sz * n.z;
+        s     = s > 0 ? s : 0;
+        SetF(base + Slot(verts + 3 * v + 2), V4{s, s, 1.0f, 1.0f});
+    }
+}
+
+void UvScrolling(u32 count, u32 verts, u32 base)
+{
+    for (u32 v = 0; v < count; ++v)
+    {
+        u32 at = base == VU_MEM_STQ ? verts + 3 * v : base + Slot(verts + 3 * v + 2);
+        V4  s  = F(base == VU_MEM_STQ ? VU_MEM_UVTRANS : VU_MEM_UVTRANS + 1);
+        V4  t  = F(at);
+        t.x += s.x;
+        t.y += s.y;
+        SetF(at, t);
+    }
+}
+
+void ShadowProjection(u32 count, u32 verts)
+{
+    if (Q(VU_MEM_CULLED).y || !(Flags() & VU_FLAG_RECEIVE_SHADOW))
+        return;
+    const M4  s  = LoadM(VU_MEM_SHADOW_INFO);
+    const V4  l  = F(VU_MEM_SHADOW_INFO + 5);
+    const f32 su = s.r[0].w, sv = s.r[1].w, scale = s.r[2].w, offset = s.r[3].w;
+    for (u32 v = 0; v < count; ++v)
+    {
+        V4  n    = F(verts + 3 * v + 1);
+        V4  pos  = F(verts + 3 * v + 2);
+        f32 f    = l.x * n.x + l.y * n.y + l.z * n.z + 0.1f;
+        V4  p    = Apply(s, pos.x, pos.y, pos.z);
+        u32 slot = Slot(verts + 3 * v + 2);
+        if (f < 0.0f)
+        {
+            f32 a = (p.z - offset) * scale;
+            a     = a < 1.0f ? 1.0f : (a > 104.0f ? 104.0f : a);
+            SetF(VU_MEM_SHADOW_COORDS + slot, V4{p.x * su + 0.5f * p.z, p.y * sv + 0.5f * p.z, p.z, 0.0f});
+            Q(VU_MEM_SHADOW_COORDS + slot).w = (u32)a;
+        }
+        else
+        {
+            SetF(VU_MEM_SHADOW_COORDS + slot, V4{0, 0, 0, 0});
+            Q(VU_MEM_SHADOW_COORDS + slot).w = 1;
+        }
+    }
+}
+
+// ---- Kicks -----------------------------------------------------------------
+
+// Where a pass takes its vertex attributes.
+struct PassSource
+{
+    u32  stqBase; // 101: the slot's STQ as it is; else base + slot, times the slot's q
+    bool shadow;  // the colour is (128, 128, 128, shadow alpha) from 251 + slot
+};
+
+struct ClipVertex
+{
+    V4 pos; // clip space
+    V4 col;
+    V4 uv;
+};
+
+enum
+{
+    CLIP_ROOM = (VU_OUTPUT_QWORDS - VU_CLIP_BUFFER_START) / 3, // vertices the clip buffer holds
+};
+
+inline VuQword Colour(const PassSource& src, u32 slot)
+{
+    if (!src.shadow)
+        return Q(VU_MEM_COLOURS + slot);
+    return VuQword{128, 128, 128, Q(VU_MEM_SHADOW_COORDS + slot).w & 255};
+}
+
+// The slot's texture coordinates before the divide (clipped path) or the
+// finished STQ (unclipped path).
+inline V4 SlotUv(const PassSource& src, u32 slot)
+{
+    if (src.shadow)
+    {
+        V4 s = F(VU_MEM_SHADOW_COORDS + slot);
+        return V4{s.x, s.y, s.z, 1.0f};
+    }
+    return F(src.stqBase == VU_MEM_STQ ? VU_MEM_STQ + slot : src.stqBase + slot);
+}
+
+inline V4 ColourF(const VuQword& c)
+{
+    return V4{(f32)(c.x & 255), (f32)(c.y & 255), (f32)(c.z & 255), (f32)(c.w & 255)};
+}
+
+// Bits of the planes a clip-space position lies outside, in the boot table's
+// order (+y, -y, +x, -x, +z, -z).
+inline u32 Outcode(const V4& p)
+{
+    return (p.y > p.w ? 1u : 0u) | (-p.y > p.w ? 2u : 0u) | (p.x > p.w ? 4u : 0u) | (-p.x > p.w ? 8u : 0u) |
+           (p.z > p.w ? 16u : 0u) | (-p.z > p.w ? 32u : 0u);
+}
+
+inline f32 Component(const V4& v, u32 axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
+
+inline V4 Lerp(const V4& a, const V4& b, f32 t)
+{
+    return V4{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t, a.w + (b.w - a.w) * t};
+}
+
+// Writes one finished vertex (STQ, RGBA, XYZ) at AT from a clip-space one.
+inline void EmitClipped(u32 at, const M4& two, const ClipVertex& v)
+{
+    V4  s = Apply4(two, v.pos);
+    f32 q = Recip(s.w);
+    SetF(at, V4{v.uv.x * q, v.uv.y * q, v.uv.z * q, v.uv.w * q});
+    Q(at + 1) = VuQword{Clamp255(v.col.x), Clamp255(v.col.y), Clamp255(v.col.z), Clamp255(v.col.w)};
+    Q(at + 2) = Ftoi4(V4{s.x * q, s.y * q, s.z * q, s.w * q});
+}
+
+// Clips a triangle against the six planes and kicks what is left as a fan.
+void ClipAndKick(ClipVertex tri[3], const VuQword& fanTag, const M4& two, bool shiftUvs)
+{
+    if (shiftUvs)
+    {
+        // Keeps the coordinates small where the divide loses precision.
+        f32 su = std::trunc(tri[0].uv.x) + 1.0f, sv = std::trunc(tri[0].uv.y) + 1.0f;
+        for (int i = 0; i < 3; ++i)
+        {
+            tri[i].uv.x -= su;
+            tri[i].uv.y -= sv;
+        }
+    }
+    ClipVertex buf[2][CLIP_ROOM];
+    u32        n   = 3;
+    int        cur = 0;
+    for (int i = 0; i < 3; ++i)
+        buf[0][i] = tri[i];
+    u32 any = 0;
+    for (int i = 0; i < 3; ++i)
+        any |= Outcode(tri[i].pos);
+    static const struct
+    {
+        f32 sign;
+        u32 axis;
+    } kPlanes[6] = {{1, 1}, {-1, 1}, {1, 0}, {-1, 0}, {1, 2}, {-1, 2}};
+    for (u32 pl = 0; pl < 6 && n > 0; ++pl)
+    {
+        if (!(any & (1u << pl)))
+            continue; // no vertex violates it
+        const ClipVertex* in  = buf[cur];
+        ClipVertex*       out = buf[cur ^ 1];
+        u32               m   = 0;
+        bool              cut = false;
+        for (u32 i = 0; i < n; ++i)
+        {
+            const ClipVertex& a  = in[i];
+            const ClipVertex& b  = in[(i + 1) % n];
+            f32               da = a.pos.w - kPlanes[pl].sign * Component(a.pos, kPlanes[pl].axis);
+            f32               db = b.pos.w - kPlanes[pl].sign * Component(b.pos, kPlanes[pl].axis);
+            if (da >= 0)
+            {
+                if (m >= CLIP_ROOM)
+                {
+                    cut = true;
+                    break;
+                }
+                out[m++] = a;
+            }
+            if ((da >= 0) != (db >= 0))
+            {
+                if (m >= CLIP_ROOM)
+                {
+                    cut = true;
+                    break;
+                }
+                f32 t    = da / (da - db);
+                out[m++] = ClipVertex{Lerp(a.pos, b.pos, t), Lerp(a.col, b.col, t), Lerp(a.uv, b.uv, t)};
+            }
+        }
+        if (cut)
+            ++s_Stats.clipOverflows;
+        n = m;
+        cur ^= 1;
+    }
+    if (n < 3)
+        return;
+    VuQword tag = fanTag;
+    SetNloop(tag, n, true);
+    Q(s_Output) = tag;
+    for (u32 i = 0; i < n; ++i)
+        EmitClipped(s_Output + 1 + 3 * i, two, buf[cur][i]);
+    KickOutput();
+}
+
+// Context tag and the nine registers at 361 + offset into the output buffer;
+// the shadow's extra pass brightens instead.
+void PutContext(u32 out, u32 offset, bool extraPass)
+{
+    Q(out) = Q(VU_MEM_CONTEXT_TAG);
+    Copy(out + 1, VU_MEM_CONTEXT_TAG + offset, 9);
+    if (!extraPass)
+        return;
+    VuQword& alpha = Q(out + 1);
+    u32      f     = alpha.y & 255;
+    s32      fix   = f ? 16384 / (s32)f - 128 : 255;
+    fix            = fix < 0 ? 0 : (fix > 255 ? 255 : fix);
+    alpha.x        = 105;
+    alpha.y        = (u32)fix;
+    Q(out + 2).x += 0x20000;
+}
+
+void Kick(u32 offset, u32 list, const PassSource& src, bool extraPass)
+{
+    const u32 flags = Flags();
+    VuQword   tag   = Q(list);
+    if (flags & VU_FLAG_WIREFRAME)
+        ToLineStrip(tag);
+    const u32 tris = (tag.x & 0xFF) / 3;
+    if (!(flags & VU_FLAG_CLIP))
+    {
+        const u32 out  = s_Output;
+        u32       room = (VU_OUTPUT_QWORDS - 11) / 9; // triangles one buffer holds
+        u32       n    = tris;
+        if (n > room)
+        {
+            ++s_Stats.outputOverruns;
+            n = room;
+        }
+        PutContext(out, offset, extraPass);
+        SetNloop(tag, 3 * n, true);
+        Q(out + 10) = tag;
+        u32 at      = out + 11;
+        for (u32 t = 0; t < n; ++t)
+        {
+            const VuQword& idx   = Q(list + 2 + t);
+            const u32      s3[3] = {idx.x, idx.y, idx.z};
+            for (u32 slot : s3)
+            {
+                if (src.stqBase == VU_MEM_STQ && !src.shadow)
+                    Q(at) = Q(VU_MEM_STQ + slot);
+                else
+                {
+                    V4  uv = SlotUv(src, slot);
+                    f32 q  = F(VU_MEM_STQ + slot).z;
+                    SetF(at, V4{uv.x * q, uv.y * q, uv.z * q, uv.w * q});
+                }
+                Q(at + 1) = Colour(src, slot);
+                Q(at + 2) = Q(VU_MEM_POSITIONS + slot);
+                at += 3;
+            }
+        }
+        KickOutput();
+        return;
+    }
+
+    // Clipped: the registers go first as a packet of their own.
+    PutContext(s_Output, offset, extraPass);
+    SetNloop(Q(s_Output), 9, true);
+    KickOutput();
+
+    const M4      two    = LoadM(VU_MEM_MATRIX_TWO);
+    const VuQword fanTag = Q(list + 1);
+    const u32     room   = (VU_OUTPUT_QWORDS - 1) / 9;
+    u32           batch  = 0;
+    auto          flush  = [&]()
+    {
+        if (!batch)
+            return;
+        SetNloop(Q(s_Output), 3 * batch, true);
+        KickOutput();
+        batch = 0;
+    };
+    for (u32 t = 0; t < tris; ++t)
+    {
+        const VuQword& idx   = Q(list + 2 + t);
+        const u32      s3[3] = {idx.x, idx.y, idx.z};
+        ClipVertex     v[3];
+        u32            all = 0x3F, any = 0;
+        for (int i = 0; i < 3; ++i)
+        {
+            v[i].pos = F(VU_MEM_POSITIONS + s3[i]);
+            v[i].col = ColourF(Colour(src, s3[i]));
+            v[i].uv  = SlotUv(src, s3[i]);
+            u32 oc   = Outcode(v[i].pos);
+            all &= oc;
+            any |= oc;
+        }
+        if (all)
+            continue; // wholly outside one plane
+        if (any)
+        {
+            flush();
+            ClipAndKick(v, fanTag, two, !(flags & VU_FLAG_RECEIVE_SHADOW));
+            continue;
+        }
+        if (!batch)
+            Q(s_Output) = tag;
+        for (int i = 0; i < 3; ++i)
+            EmitClipped(s_Output + 1 + 3 * (3 * batch + i), two, v[i]);
+        if (++batch == room)
+            flush();
+    }
+    flush();
+}
+
+void AlphaPolys(u32 count, u32 data)
+{
+    const M4      m      = Mul(LoadM(data), LoadM(VU_MEM_MATRIX_ONE));
+    const M4      two    = LoadM(VU_MEM_MATRIX_TWO);
+    const VuQword fanTag = Q(data + 4);
+    for (u32 t = 0; t < count && t < VU_MEM_QWORDS; ++t)
+    {
+        ClipVertex v[3];
+        u32        all = 0x3F;
+        for (u32 i = 0; i < 3; ++i)
+        {
+            u32 at   = data + 6 + 9 * t + 3 * i;
+            V4  p    = F(at + 2);
+            v[i].uv  = F(at);
+            v[i].col = ColourF(Q(at + 1));
+            v[i].pos = Apply(m, p.x, p.y, p.z);
+            all &= Outcode(v[i].pos);
+        }
+        if (all)
+            continue;
+        ClipAndKick(v, fanTag, two, !(Flags() & VU_FLAG_RECEIVE_SHADOW));
+    }
+}
+
+void Particles(u32 count, u32 data)
+{
+    const M4  m     = LoadM(data);
+    VuQword   tag   = Q(data + 5);
+    const u32 room  = (VU_OUTPUT_QWORDS - 1) / 12;
+    u32       batch = 0;
+    auto      flush = [&]()
+    {
+        if (!batch)
+            return;
+        SetNloop(Q(s_Output), 4 * batch, true);
+        KickOutput();
+        batch = 0;
+    };
+    for (u32 i = 0; i < count && i < VU_MEM_QWORDS; ++i)
+    {
+        const u32 at  = data + 6 + 4 * i;
+        VuQword   col = Q(at);
+        V4        e = F(at + 1), f = F(at + 2), g = F(at + 3);
+        V4        h{e.x + g.x - f.x, e.y + g.y - f.y, e.z + g.z - f.z, 0};
+        const f32 V = e.w, U = f.w, S = g.w;
+        const V4  corner[4] = {e, f, g, h};
+        const f32 uv[4][2]  = {{U, V + S}, {U + S, V + S}, {U + S, V}, {U, V}};
+        V4        s[4];
+        bool      inside = true;
+        for (int c = 0; c < 4 && inside; ++c)
+        {
+            V4  p  = Apply(m, corner[c].x, corner[c].y, corner[c].z);
+            f32 q  = Recip(p.w);
+            s[c]   = V4{p.x * q, p.y * q, p.z * q, q};
+            inside = s[c].x > 0 && s[c].x < 4095 && s[c].y > 0 && s[c].y < 4095 && s[c].z > 1 && s[c].z < 30000;
+        }
+        if (!inside)
+            continue;
+        if (!batch)
+            Q(s_Output) = tag;
+        u32 out = s_Output + 1 + 12 * batch;
+        for (int c = 0; c < 4; ++c)
+        {
+            const f32 q = s[c].w;
+            SetF(out + 3 * c, V4{uv[c][0] * q, uv[c][1] * q, q, 1.0f});
+            Q(out + 3 * c + 1) = col;
+            Q(out + 3 * c + 2) = Ftoi4(V4{s[c].x, s[c].y, s[c].z, 1.0f});
+        }
+        if (++batch == room)
+            flush();
+    }
+    flush();
+}
+
+// ---- Frustum ------------------------------------------------------------
+
+// Returns true when the object is outside (the program then ends).
+bool FrustumCheck(u32 count, u32 verts)
+{
+    const V4  sphere = F(verts + 3 * count + 2);
+    const M4  m      = LoadM(VU_MEM_FRUSTUM);
+    const V4  r0 = F(VU_MEM_FRUSTUM + 4), r1 = F(VU_MEM_FRUSTUM + 5), r2 = F(VU_MEM_FRUSTUM + 6);
+    const f32 r       = sphere.w * r0.w;
+    const V4  o       = Apply(m, sphere.x, sphere.y, sphere.z);
+    auto      outside = [&](f32 far)
+    {
+        return r1.x * o.x + r0.x * r + o.z < 0 || r1.y * o.y + r0.y * r + o.z < 0 || o.z + r - r0.z < 0 ||
+               r1.x * o.x - r0.x * r - o.z > 0 || r1.y * o.y - r0.y * r - o.z > 0 || o.z - r - far > 0;
+    };
+    const bool culled  = outside(r1.z);
+    Q(VU_MEM_CULLED).x = culled;
+    Q(VU_MEM_CULLED).y = outside(r1.w);
+    // Guard planes (row 2: 1/tan and 1/sin of the guard angles in x and y):
+    // clip unless the sphere is wholly inside them and the depth range.
+    const bool crosses = o.z - r - r0.z < 0 || o.z + r - r1.z > 0 || r2.x * std::fabs(o.x) - o.z + r * r2.z > 0 ||
+                         r2.y * std::fabs(o.y) - o.z + r * r2.w > 0 || r != r || o.x != o.x || o.y != o.y || o.z != o.z;
+    if (crosses)
+        Flags() |= VU_FLAG_CLIP;
+    else
+        Flags() &= ~(u32)VU_FLAG_CLIP;
+    return culled;
+}
+
+// ---- The image ----------------------------------------------------------
+
+// Stand-in until the microcode is assembled for the console: a fixed pattern of the program's size, so that
+// another upload over it can be told from it.
+u32 ImagePair(u32 i, u32 half) { return (0x7C0DE000u + i) ^ (half ? 0x5A5A0000u : 0x00A5A5A5u); }
+
+u8* s_Packet    = nullptr;
+u32 s_PacketLen = 0;
+u8* s_Image     = nullptr; // the instructions as they land in micro memory
+
+void BuildImage()
+{
+    if (s_Packet)
+        return;
+    // Each block: MPG code and its pairs, 2-word aligned; padded to a qword at the end.
+    u32 words = 0;
+    for (u32 b = 0; b < VU_TRANSFORM_CODE_BLOCKS; ++b)
+    {
+        u32 pairs = b + 1 < VU_TRANSFORM_CODE_BLOCKS ? 256 : 246;
+        words += 2 + pairs * 2; // code, NOP pad for alignment, pairs
+    }
+    u32 bytes   = (words * 4 + 15) & ~15u;
+    s_Packet    = static_cast<u8*>(HOST_ArenaAlloc(bytes, 16));
+    s_Image     = static_cast<u8*>(HOST_ArenaAlloc(VU_TRANSFORM_CODE_PAIRS * 8, 16));
+    s_PacketLen = bytes;
+    std::memset(s_Packet, 0, bytes);
+    u32* w  = reinterpret_cast<u32*>(s_Packet);
+    u32  pi = 0;
+    for (u32 b = 0; b < VU_TRANSFORM_CODE_BLOCKS; ++b)
+    {
+        u32 pairs = b + 1 < VU_TRANSFORM_CODE_BLOCKS ? 256 : 246;
+        *w++      = 0; // NOP keeps the pairs on an even word
+        *w++      = VIF_CODE_MPG | (pairs & 0xFF) << 16 | (b * 256);
+        for (u32 i = 0; i < pairs; ++i, ++pi)
+        {
+            u32 lo = ImagePair(pi, 0), hi = ImagePair(pi, 1);
+            *w++ = lo;
+            *w++ = hi;
+            std::memcpy(s_Image + pi * 8, &lo, 4);
+            std::memcpy(s_Image + pi * 8 + 4, &hi, 4);
+        }
+    }
+}
+} // namespace
+
+const VuTransformCodeStats& VU1_TransformCodeStats() { return s_Stats; }
+
+void VU1_ResetTransformCodeStats() { s_Stats = VuTransformCodeStats{}; }
+
+void* VU1_TransformCodePacketStart()
+{
+    BuildImage();
+    return s_Packet;
+}
+
+void* VU1_TransformCodePacketEnd()
+{
+    BuildImage();
+    return s_Packet + s_PacketLen;
+}
+
+int VU1_RegisterTransformCode()
+{
+    BuildImage();
+    HOST_VuRegisterProgram(0, VU1_RunTransformCode, s_Image, VU_TRANSFORM_CODE_PAIRS);
+    return PS2_RegisterMicroCode("StaticMesh", s_Packet, s_Packet + s_PacketLen, s_Packet);
+}
+
+void VU1_RunTransformCode(HostVuRun& run)
+{
+    ++s_Stats.runs;
+    s_Mem          = HOST_Vu1().data;
+    const u32 base = run.top;
+    // A command list cannot be longer than data memory: every run ends.
+    for (u32 pc = 0; pc < VU_MEM_QWORDS; ++pc)
+    {
+        const VuQword c = Q(base + pc);
+        const u32     y = c.y, z = c.z, w = c.w;
+        if ((c.x & 1) || c.x >= COMMAND_COUNT)
+        {
+            ++s_Stats.badCommands;
+            return;
+        }
+        switch (c.x)
+        {
+        case COMMAND_BOOT:
+            s_Output        = VU_MEM_OUTPUT_A;
+            Q(VU_MEM_PRIME) = Q(base + y);
+            ++s_Stats.kicks;
+            HOST_VuXgkick(VU_MEM_PRIME);
+            Copy(VU_MEM_CLIP_PLANES, base + y + 1, 6);
+            break;
+        case COMMAND_FINISHED:
+            return;
+        case COMMAND_SET_RUNTIME_FLAGS:
+        case COMMAND_SET_RUNTIME_FLAGS_AND_FINISH:
+        {
+            u32 old         = Flags();
+            Q(VU_MEM_FLAGS) = Q(base + y);
+            Flags()         = (old & VU_FLAGS_KEPT) | (Flags() & VU_FLAGS_TAKEN);
+            if (c.x == COMMAND_SET_RUNTIME_FLAGS_AND_FINISH)
+                return;
+            break;
+        }
+        case COMMAND_SET_TRANS_MATRIX_ONE:
+            Copy(VU_MEM_MATRIX_ONE, base + y, 4);
+            break;
+        case COMMAND_SET_TRANS_MATRIX_TWO:
+            Copy(VU_MEM_MATRIX_TWO, base + y, 4);
+            break;
+        case COMMAND_SET_LIGHTING_INFO:
+            Copy(VU_MEM_LIGHTING, base + y, 7);
+            break;
+        case COMMAND_SET_UVTRANS_INFO:
+        case COMMAND_SET_UVTRANS_INFO_AND_FINISH:
+            Copy(VU_MEM_UVTRANS, base + y, 4);
+            if (c.x == COMMAND_SET_UVTRANS_INFO_AND_FINISH)
+                return;
+            break;
+        case COMMAND_SET_ENVMAP_MATRIX:
+            Copy(VU_MEM_ENVMAP, base + y, 3);
+            break;
+        case COMMAND_SET_SHADOW_INFO:
+            Copy(VU_MEM_SHADOW_INFO, base + y, 6);
+            break;
+        case COMMAND_SET_POST_CONSTANTS:
+            Copy(VU_MEM_POST_CONSTANTS, base + y, 3);
+            break;
+        case COMMAND_SET_CONTEXT_INFO:
+            Q(VU_MEM_CONTEXT_TAG) = Q(base + y);
+            Copy(VU_MEM_CONTEXT_TAG + w, base + z, 10);
+            break;
+        case COMMAND_LOAD_EXTRA_UVS:
+            LoadExtraUvs(base + y, z, w);
+            break;
+        case COMMAND_DO_LIGHTING:
+            DoLighting(y & 0x3FF, base + z);
+            break;
+        case COMMAND_ENV_MAPPING:
+            EnvMapping(y & 0x3FF, base + z, w);
+            break;
+        case COMMAND_SHADOW_PROJ:
+            ShadowProjection(y & 0x3FF, base + z);
+            break;
+        case COMMAND_UV_SCROLLING:
+            UvScrolling(y & 0x3FF, base + z, w);
+            break;
+        case COMMAND_TRANSFORM:
+            Transform(y & 0x3FF, base + z);
+            break;
+        case COMMAND_KICK:
+            if (Q(VU_MEM_CULLED).x)
+                return;
+            Kick(y, base + z, PassSource{w, false}, false);
+            break;
+        case COMMAND_SHADOW_KICK:
+            if (Q(VU_MEM_CULLED).y || !(Flags() & VU_FLAG_RECEIVE_SHADOW) || w == 0)
+                break;
+            Kick(VU_CONTEXT_STRIDE * 3 + 1, base + z, PassSource{w, true}, y == 0);
+            break;
+        case COMMAND_OVERRIDE_TEST_ALPHA:
+        {
+            const u32 to = VU_MEM_CONTEXT_TAG + z;
+            Q(to)        = Q(base + y);
+            Q(to + 1)    = Q(base + y + ((Flags() & VU_FLAG_PORTAL_FAR_SIDE) ? 3 : 1));
+            Q(to + 2)    = Q(base + y + 2);
+            break;
+        }
+        case COMMAND_TRANSFORM_ALPHA_POLYS:
+            AlphaPolys(y & 0x3FF, base + z);
+            break;
+        case COMMAND_GEN_SPECULAR_UV:
+            SpecularUvs(y & 0x3FF, base + z, w);
+            break;
+        case COMMAND_SET_UV_SPECULAR_INFO:
+            Copy(VU_MEM_UV_SPECULAR, base + y, 3);
+            break;
+        case COMMAND_SET_COLLECTINGSHADOWS_TRUE_AND_FINISH:
+            Flags() = (Flags() & ~(u32)(0x40 | 0x800 | 0x8000)) | 0x40;
+            return;
+        case COMMAND_SET_COLLECTINGSHADOWS_FALSE_AND_FINISH:
+            Flags() &= ~(u32)(0x40 | 0x800 | 0x8000);
+            return;
+        case COMMAND_SET_COLLECTINGSHADOW_TRANS_MATRIX_ONE:
+            if (Flags() & VU_FLAG_COLLECTING_SHADOW)
+                Copy(VU_MEM_MATRIX_ONE, base + y, 4);
+            break;
+        case COMMAND_SET_COLLECTINGSHADOW_TRANS_MATRIX_TWO:
+            if (Flags() & VU_FLAG_COLLECTING_SHADOW)
+                Copy(VU_MEM_MATRIX_TWO, base + y, 4);
+            break;
+        case COMMAND_SET_LEVELPOINTLIGHT_CLIP_SHADOW_AND_FINISH:
+            Flags() = (Flags() & VU_FLAGS_TAKEN) | z;
+            return;
+        case COMMAND_FRUSTUM_CHECK:
+            if (FrustumCheck(y & 0x3FF, base + z))
+                return;
+            break;
+        case COMMAND_SET_FRUSTUM_INFO:
+            Copy(VU_MEM_FRUSTUM, base + y, 7);
+            break;
+        case COMMAND_TRANSFORM_PARTICLES:
+            Particles(y & 0x3FF, base + z);
+            break;
+        default: // the removed commands
+            break;
+        }
+    }
+}
