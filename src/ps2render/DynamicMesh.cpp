@@ -1,0 +1,103 @@
+#include "ps2render/DynamicMesh.h"
+
+#include "animation/Skeleton.h"
+#include "ps2render/DynamicMeshResource.h"
+
+#include <cmath>
+
+CDynamicMesh::CDynamicMesh(CMeshResource* resource)
+    : CMesh(resource), m_pDynamicResource(dynamic_cast<CDynamicMeshResource*>(resource))
+{
+    if (!m_pDynamicResource)
+        return;
+    m_BoneMatrices.resize(size_t(m_pDynamicResource->m_Skeleton.GetNumBones()));
+    for (matrix4& b : m_BoneMatrices)
+        b.Identity();
+    m_MorphWeights.assign(size_t(m_pDynamicResource->GetNumMorphTargets()), 0.0f);
+}
+
+CDynamicMesh::~CDynamicMesh() = default;
+
+Anim::CSkeleton* CDynamicMesh::GetSkeletonPtr() const
+{
+    return m_pDynamicResource ? &m_pDynamicResource->m_Skeleton : nullptr;
+}
+
+int CDynamicMesh::GetMaterialCount() const { return m_pDynamicResource ? m_pDynamicResource->m_Materials.Size() : 0; }
+
+int CDynamicMesh::GetMaterial(int index) const
+{
+    if (index < 0 || index >= GetMaterialCount())
+        return -1;
+    return m_pDynamicResource->m_Materials.m_Entries[size_t(index)].m_Material;
+}
+
+int CDynamicMesh::GetTriangleCount() const { return m_pDynamicResource ? m_pDynamicResource->GetNTriangles() : 0; }
+
+int CDynamicMesh::GetGlobalMaterialIndex(int index) const { return GetMaterial(index); }
+
+bool CDynamicMesh::Skin(const matrix4* bones)
+{
+    const CDynamicMeshResource* r = m_pDynamicResource;
+    if (!r || !r->IsDrawable() || !bones)
+        return false;
+    const size_t vertices = r->m_Positions.size();
+    m_Skinned.assign(r->m_Positions.begin(), r->m_Positions.end());
+    for (size_t t = 0; t < r->m_MorphTargets.size() && t < m_MorphWeights.size(); ++t)
+    {
+        const float w = m_MorphWeights[t];
+        if (w == 0.0f)
+            continue;
+        const CDynamicMeshResource::CMorphTarget& target = r->m_MorphTargets[t];
+        for (size_t i = 0; i < target.m_Vertices.size(); ++i)
+            m_Skinned[target.m_Vertices[i]] += target.m_Deltas[i] * w;
+    }
+    // Rigid: every vertex moves with its one bone (the loader refused
+    // bones outside the skeleton).
+    m_SkinnedNormals.resize(vertices);
+    for (size_t i = 0; i < vertices; ++i)
+    {
+        const matrix4& b    = bones[r->m_Bones[i]];
+        m_Skinned[i]        = b.TransformPoint(m_Skinned[i]);
+        m_SkinnedNormals[i] = b.TransformDirection(r->m_Normals[i]);
+    }
+    const size_t corners = r->m_Indices.size();
+    m_CornerPositions.resize(corners);
+    m_CornerNormals.resize(corners);
+    m_CornerUVs.resize(corners);
+    m_CornerColours.resize(corners);
+    for (size_t c = 0; c < corners; ++c)
+    {
+        const u32 v          = r->m_Indices[c];
+        m_CornerPositions[c] = m_Skinned[v];
+        m_CornerNormals[c]   = m_SkinnedNormals[v];
+        m_CornerUVs[c]       = r->m_UVs[v];
+        m_CornerColours[c]   = r->m_Colours[v];
+    }
+    return true;
+}
+
+void CDynamicMesh::Render(const matrix4* m)
+{
+    const CDynamicMeshResource* r = m_pDynamicResource;
+    if (!r || !r->IsDrawable())
+        return;
+    matrix4 root;
+    root.Identity();
+    r->m_Skeleton.EvaluateZeroPose(m_BoneMatrices.data(), root);
+    RenderPosed(m);
+}
+
+void CDynamicMesh::RenderPosed(const matrix4* m)
+{
+    const CDynamicMeshResource* r = m_pDynamicResource;
+    if (!r || !Skin(m_BoneMatrices.data()))
+        return;
+    matrix4 world;
+    world.Identity();
+    if (m)
+        world = *m;
+    const CImmediateCorners corners = {m_CornerPositions.data(), m_CornerNormals.data(), m_CornerUVs.data(),
+                                       m_CornerColours.data()};
+    m_Drawer.Draw(*this, world, r->m_Materials, r->m_Groups, corners, r->m_SphereCentre, r->m_SphereRadius);
+}
