@@ -192,9 +192,8 @@ void CImmediateMeshDrawer::Draw(const CMesh& mesh, const matrix4& world, const C
                                                    g_pRenderManager->m_GlobalAlpha, mesh.m_Time);
             continue;
         }
-        const CAnimTimer* timer = size_t(g.m_Material) < mesh.m_MaterialTimers.size()
-                                      ? mesh.m_MaterialTimers[size_t(g.m_Material)]
-                                      : nullptr;
+        const CAnimTimer* timer =
+            size_t(g.m_Material) < mesh.m_MaterialTimers.size() ? mesh.m_MaterialTimers[size_t(g.m_Material)] : nullptr;
         g_pRenderManager->ActivateMaterial(material, mesh.m_Time, timer);
         if (opacity < 1.0f)
         {

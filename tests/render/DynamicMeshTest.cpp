@@ -184,7 +184,7 @@ TEST_F(DynamicMeshes, TheRigBecomesBindMatricesOffsetsAndBindings)
     // unit step up seen from that frame, (1, 0, 0).
     const std::string rig = "bone base - 0 0 0\nbone upper base 0 0.4 0 0 0 " + std::to_string(kHalf) + " " +
                             std::to_string(kHalf) + "\nbone fore upper 0 1.4 0\n";
-    CDynamicMeshResource* r = Load(MeshForm(rig));
+    CDynamicMeshResource*  r = Load(MeshForm(rig));
     const Anim::CSkeleton& s = r->m_Skeleton;
     ASSERT_EQ(s.GetNumBones(), 3);
     EXPECT_EQ(s.m_bones[0].m_parent, -1);
@@ -195,12 +195,17 @@ TEST_F(DynamicMeshes, TheRigBecomesBindMatricesOffsetsAndBindings)
     // The bind matrix carries the bone's origin to its bind position and
     // its axes by its bind rotation.
     for (int b = 0; b < 3; ++b)
-        ExpectNear(s.TransformByBindMatrix(b, vector3(0, 0, 0)), vector3(0, b == 0 ? 0.0f : b == 1 ? 0.4f : 1.4f, 0),
+        ExpectNear(s.TransformByBindMatrix(b, vector3(0, 0, 0)),
+                   vector3(0,
+                           b == 0   ? 0.0f
+                           : b == 1 ? 0.4f
+                                    : 1.4f,
+                           0),
                    "bind position");
     matrix4 bind;
     s.GetBindMatrix(1, bind);
-    ExpectNear(bind.TransformDirection(vector3(1, 0, 0)), Anim::RotationMatrix(quaternion(0, 0, kHalf, kHalf)).GetRow(0),
-               "bind rotation");
+    ExpectNear(bind.TransformDirection(vector3(1, 0, 0)),
+               Anim::RotationMatrix(quaternion(0, 0, kHalf, kHalf)).GetRow(0), "bind rotation");
 
     // Four vertices a quad: the forearm's two shared corners were split.
     ASSERT_EQ(r->m_Positions.size(), 12u);
@@ -262,7 +267,7 @@ TEST_F(DynamicMeshes, MorphTargetsMoveTheirVerticesBeforeSkinning)
     EXPECT_EQ(r->m_MorphTargets[0].m_Vertices.size(), 2u);
     CDynamicMesh mesh(r);
     ASSERT_EQ(mesh.m_MorphWeights.size(), 2u);
-    mesh.m_MorphWeights[0]              = 0.5f;
+    mesh.m_MorphWeights[0] = 0.5f;
     std::vector<Anim::CEvaluatedStream> pose(3);
     pose[1].m_rotation = quaternion(0, 0, kHalf, kHalf);
     matrix4 world;

@@ -162,7 +162,8 @@ void DumpSkinned(Iff& iff, const CPS2MaterialManager& manager)
                     double(bone.m_offset.x), double(bone.m_offset.y), double(bone.m_offset.z), bound);
         std::printf("    bind matrix");
         for (int r = 0; r < 4; ++r)
-            std::printf(" [%g %g %g]", double(bind.m[r][0]), double(bind.m[r][1]), double(bind.m[r][2]));
+            std::printf(" [%g %g %g]", double(bind.m[r][0]) + 0.0, double(bind.m[r][1]) + 0.0,
+                        double(bind.m[r][2]) + 0.0); // no "-0"
         std::printf("\n");
     }
     for (const CImmediateGroup& g : mesh.m_Groups)
