@@ -48,8 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (i >= vertices)
             std::abort();
     for (const CImmediateGroup& g : r.m_Groups)
-        if (g.m_First < 0 || size_t(g.m_First) + size_t(g.m_Triangles) * 3 > r.m_Indices.size() ||
-            g.m_Material < 0 || g.m_Material >= r.m_Materials.Size())
+        if (g.m_First < 0 || size_t(g.m_First) + size_t(g.m_Triangles) * 3 > r.m_Indices.size() || g.m_Material < 0 ||
+            g.m_Material >= r.m_Materials.Size())
             std::abort();
     for (const CDynamicMeshResource::CMorphTarget& t : r.m_MorphTargets)
         for (u32 v : t.m_Vertices)

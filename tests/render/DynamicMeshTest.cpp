@@ -6,10 +6,13 @@
 #include "../support/PrintCapture.h"
 #include "../support/ScopedGlobals.h"
 #include "animation/Skeleton.h"
+#include "animation/SkeletonStream.h"
+#include "animation/UncompressedAnimation.h"
 #include "base/Iff.h"
 #include "data/resources/GameEngineResources.h"
 #include "engine/EngineFixture.h"
 #include "engine/gfx/PS2_Draw.h"
+#include "lib/AnimWriter.h"
 #include "lib/GeomWriter.h"
 #include "lib/ImageWriter.h"
 #include "lib/TempDir.h"
@@ -20,6 +23,7 @@
 #include "ps2render/PS2RenderManager.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -397,4 +401,80 @@ TEST_F(DynamicMeshes, TheArmsTipMovesOnScreenWhenTheJointTurns)
     const std::vector<u32> bent = Draw(mesh, false);
     EXPECT_EQ(AtWorld(bent, 0.0f, 2.2f), 0u);
     EXPECT_NE(AtWorld(bent, -1.8f, 0.4f), 0u);
+}
+
+// The sample's arm as the disc builds it, posed by its swing through the
+// skeleton's own evaluation of the stream: the lit pixels round the tip
+// move between a quarter and three quarters of the loop.
+TEST_F(DynamicMeshes, TheSampleArmsTipMovesThroughItsSwing)
+{
+    const char* source = std::getenv("CORVANE_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    const std::string dir = std::string(source) + "/sample/Data/Props/Arm/";
+    std::vector<u8>   text;
+    ASSERT_TRUE(TOOLS_ReadFile(dir + "Arm.rig.txt", text));
+    const std::string rigText(text.begin(), text.end());
+    ASSERT_TRUE(TOOLS_ReadFile(dir + "Arm.obj", text));
+    std::string    obj(text.begin(), text.end()), error;
+    TOOLS_DrawMesh drawn;
+    TOOLS_Rig      rig;
+    // The test's own green material in place of the wood.
+    obj.replace(obj.find("mtllib Arm.mtl"), 14, "mtllib arm.mtl");
+    obj.replace(obj.find("usemtl Wood"), 11, "usemtl Green");
+    ASSERT_TRUE(TOOLS_ParseDrawObj(obj, m_Dir.Path(), drawn, error)) << error;
+    ASSERT_TRUE(TOOLS_ParseRig(rigText, rig, error)) << error;
+    TOOLS_IffNode form;
+    ASSERT_TRUE(TOOLS_SkinnedMeshForm(drawn, rig, form, error)) << error;
+    CDynamicMeshResource* r = Load(form);
+    ASSERT_TRUE(r->IsDrawable());
+
+    ASSERT_TRUE(TOOLS_ReadFile(dir + "ArmSwing.anm.txt", text));
+    TOOLS_AnimKeys keys;
+    ASSERT_TRUE(TOOLS_ParseAnimKeys(std::string(text.begin(), text.end()), keys, error)) << error;
+    std::vector<u8> anim;
+    ASSERT_TRUE(TOOLS_WriteAnim(keys, TOOLS_AnimOptions(), anim, error)) << error;
+    UncompressedAnimation::Install(32, 0x20000);
+    {
+        Iff iff;
+        ASSERT_TRUE(iff.open("swing.anm", anim.data(), int(anim.size())));
+        Anim::CSkeletonStream stream;
+        ASSERT_TRUE(stream.Load(iff));
+        ASSERT_EQ(stream.m_numBones, r->m_Skeleton.GetNumBones());
+
+        CDynamicMesh mesh(r);
+        auto         draw = [&](float time)
+        {
+            Anim::CStreamData data;
+            data.m_animIndex = 0;
+            stream.UpdateTime(data, time);
+            const Anim::CSkeletonStream*        streams[] = {&stream};
+            const Anim::CStreamData*            datas[]   = {&data};
+            std::vector<Anim::CEvaluatedStream> pose(3);
+            matrix4                             root;
+            root.Identity();
+            r->m_Skeleton.Evaluate(mesh.m_BoneMatrices.data(), root, pose.data(), 1, streams, datas, 1.0f, 0, nullptr,
+                                   nullptr, nullptr);
+            return Draw(mesh, false);
+        };
+        // The swing turns the upper arm 35 degrees about Z at a quarter of
+        // its two seconds (the forearm straight) and back the other way at
+        // three quarters: a point 1.8 up the arm from the shoulder (0, 0.4)
+        // lies at (-1.8 sin 35, 0.4 + 1.8 cos 35), then mirrored.
+        const std::vector<u32> first = draw(0.5f), second = draw(1.5f);
+        auto                   lit = [&](const std::vector<u32>& p, float x, float y)
+        {
+            int n = 0;
+            for (float d : {-0.05f, 0.0f, 0.05f})
+                n += AtWorld(p, x + d, y) != 0u;
+            return n;
+        };
+        const float x = 1.8f * std::sin(0.6108652f), y = 0.4f + 1.8f * std::cos(0.6108652f);
+        EXPECT_EQ(lit(first, -x, y), 3);
+        EXPECT_EQ(lit(first, x, y), 0);
+        EXPECT_EQ(lit(second, x, y), 3);
+        EXPECT_EQ(lit(second, -x, y), 0);
+        // Straight up, as bound, between them.
+        EXPECT_EQ(lit(first, 0.0f, 2.2f), 0);
+    }
+    UncompressedAnimation::Remove();
 }
