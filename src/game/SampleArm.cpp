@@ -51,7 +51,7 @@ public:
 
 void SampleArm::Attach(CLevel& level)
 {
-    if (!level.FindActor("Arm") || level.FindActor("ArmDriver"))
+    if (level.FindActor("ArmDriver"))
         return;
     CSampleArmDriver* driver = new CSampleArmDriver(level);
     level.AddActor(driver, nullptr);

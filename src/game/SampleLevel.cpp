@@ -89,6 +89,8 @@ void SampleLevel::HandleNewLevel(CLevel& level)
     const std::string tail = "begin/begin.atr";
     if (name.size() >= tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0 &&
         !level.FindActor("Walker"))
+    {
         AddSampleFollowCamera(level);
-    SampleArm::Attach(level);
+        SampleArm::Attach(level);
+    }
 }
