@@ -23,7 +23,7 @@ class CMorphTargetsBase
 public:
     CMorphTargetsBase() = default;
     virtual ~CMorphTargetsBase();
-    virtual int LoadTargetData(Iff& iff) = 0;
+    virtual int LoadTargetData(Iff& iff)                   = 0;
     CMorphTargetsBase(const CMorphTargetsBase&)            = delete;
     CMorphTargetsBase& operator=(const CMorphTargetsBase&) = delete;
 

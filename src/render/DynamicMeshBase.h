@@ -150,8 +150,8 @@ public:
     void UpdateDirFromMode();
     void SetInitialAnim();
     void SetupNextAnim(float time);
-    void TransferRotation(quaternion& outRoot, quaternion& outRelative, quaternion& previous,
-                          const quaternion& current, quaternion& accumulated, int x, int y, int z) const;
+    void TransferRotation(quaternion& outRoot, quaternion& outRelative, quaternion& previous, const quaternion& current,
+                          quaternion& accumulated, int x, int y, int z) const;
     void TransferTranslation(vector3& outRoot, vector3& outDelta, const vector3& current, const vector3& previous,
                              int newAnim, int wentDown, const Anim::CSkeletonStream* stream,
                              const Anim::CSkeletonStream* pairStream, int x, int y, int z) const;
@@ -231,19 +231,19 @@ public:
     f32                       m_SpeedScaleEnds[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 
     // Morph data: the table and record are made by the renderer's mesh when
-    // its resource has morph targets (and owned by it).
-    Morph::CMorphTable* m_pMorphTable         = nullptr;
-    Anim::CStreamData*  m_pMorphStreamData    = nullptr;
-    s32                 m_ActiveMorphLayers   = 0;
-    Morph::CLayerData*  m_pMorphLayers        = nullptr; // owned, 8 records once expressions load
-    f32                 m_MainTimeBefore      = 0.0f;
-    f32                 m_MainTimeAfter       = 0.0f;
-    f32                 m_PairTimeBefore      = 0.0f;
-    f32                 m_PairTimeAfter       = 0.0f;
-    s32                 m_HotPointCount       = 0;
-    const CHotPointResource* m_pHotPoints     = nullptr;
-    matrix4*                 m_pHotPointMatrices = nullptr; // owned
-    mutable Anim::CBoneOverride* m_pBoneOverrides = nullptr; // owned, null until first needed
+    // its resource has morph targets; the base frees them.
+    Morph::CMorphTable*          m_pMorphTable       = nullptr;
+    Anim::CStreamData*           m_pMorphStreamData  = nullptr;
+    s32                          m_ActiveMorphLayers = 0;
+    Morph::CLayerData*           m_pMorphLayers      = nullptr; // owned, 8 records once expressions load
+    f32                          m_MainTimeBefore    = 0.0f;
+    f32                          m_MainTimeAfter     = 0.0f;
+    f32                          m_PairTimeBefore    = 0.0f;
+    f32                          m_PairTimeAfter     = 0.0f;
+    s32                          m_HotPointCount     = 0;
+    const CHotPointResource*     m_pHotPoints        = nullptr;
+    matrix4*                     m_pHotPointMatrices = nullptr; // owned
+    mutable Anim::CBoneOverride* m_pBoneOverrides    = nullptr; // owned, null until first needed
     Anim::CSkeletonOverride      m_SkeletonOverride;
 
 private:
@@ -251,7 +251,7 @@ private:
     const Anim::CSkeletonStream* PairStream() const { return StreamOf(m_Pair.m_Stream.m_animIndex); }
     bool                         PairPlaying() const { return (m_Flags & FLAG_PAIR) != 0; }
     // Which channel and request the queries answer for.
-    const CAnimData*  PendingRequest() const;
-    const SChannel&   QueryChannel() const;
-    float             StartTimeFor(const CAnimData& request) const;
+    const CAnimData* PendingRequest() const;
+    const SChannel&  QueryChannel() const;
+    float            StartTimeFor(const CAnimData& request) const;
 };
