@@ -60,8 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         w = 0.5f;
     matrix4 root;
     root.Identity();
-    r.m_Skeleton.EvaluateZeroPose(mesh.m_BoneMatrices.data(), root);
-    if (mesh.Skin(mesh.m_BoneMatrices.data()) && mesh.m_CornerPositions.size() != r.m_Indices.size())
+    r.m_Skeleton.EvaluateZeroPose(mesh.m_pEvaluatedMatrices, root);
+    if (mesh.Skin(mesh.m_pEvaluatedMatrices) && mesh.m_CornerPositions.size() != r.m_Indices.size())
         std::abort();
     return 0;
 }

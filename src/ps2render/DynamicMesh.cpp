@@ -1,6 +1,5 @@
 #include "ps2render/DynamicMesh.h"
 
-#include "actors/HotPoints.h"
 #include "animation/Skeleton.h"
 #include "animation/SkeletonStream.h"
 #include "ps2render/DynamicMeshResource.h"
@@ -9,23 +8,15 @@
 #include <cmath>
 
 CDynamicMesh::CDynamicMesh(CMeshResource* resource)
-    : CMesh(resource), m_pDynamicResource(dynamic_cast<CDynamicMeshResource*>(resource))
+    : CDynamicMeshBase(resource), m_pDynamicResource(dynamic_cast<CDynamicMeshResource*>(resource))
 {
-    if (!m_pDynamicResource)
-        return;
-    m_BoneMatrices.resize(size_t(m_pDynamicResource->m_Skeleton.GetNumBones()));
-    for (matrix4& b : m_BoneMatrices)
-        b.Identity();
-    m_MorphWeights.assign(size_t(m_pDynamicResource->GetNumMorphTargets()), 0.0f);
-    m_Pose.resize(m_BoneMatrices.size());
+    InitBlendStream(1);
+    InitEvaluatedMatrices();
+    if (m_pDynamicResource)
+        m_MorphWeights.assign(size_t(m_pDynamicResource->GetNumMorphTargets()), 0.0f);
 }
 
 CDynamicMesh::~CDynamicMesh() = default;
-
-Anim::CSkeleton* CDynamicMesh::GetSkeletonPtr() const
-{
-    return m_pDynamicResource ? &m_pDynamicResource->m_Skeleton : nullptr;
-}
 
 int CDynamicMesh::GetMaterialCount() const { return m_pDynamicResource ? m_pDynamicResource->m_Materials.Size() : 0; }
 
@@ -83,105 +74,35 @@ bool CDynamicMesh::Skin(const matrix4* bones)
 
 void CDynamicMesh::Update(float dt, float* previousTime, float* currentTime)
 {
-    CMesh::Update(dt, previousTime, currentTime);
-    if (const Anim::CSkeletonStream* stream = StreamOf(m_Playing.m_animIndex))
-        stream->UpdateTime(m_Playing, dt);
-    m_Step  = dt;
+    CDynamicMeshBase::Update(dt, previousTime, currentTime);
     m_Posed = false;
-}
-
-void CDynamicMesh::SetAnimation(const CAnimData& data)
-{
-    const Anim::CSkeletonStream* stream = StreamOf(data.m_Animation);
-    if (!stream)
-        return;
-    const bool first      = m_Playing.m_animIndex < 0;
-    m_Playing             = Anim::CStreamData();
-    m_Playing.m_animIndex = data.m_Animation;
-    m_Playing.m_playMode  = int(data.m_PlayMode) & 3;
-    m_Playing.m_speed     = data.m_Speed;
-    m_Playing.m_direction = m_Playing.m_playMode & 2 ? -1 : 1;
-    m_Playing.m_time      = m_Playing.m_playMode & 2 ? stream->m_duration : 0.0f;
-    m_BlendLeft           = first || data.m_BlendType == BLEND_NONE ? 0.0f : data.m_BlendTime;
-    stream->UpdateTime(m_Playing, 0.0f);
-    m_Posed = false;
-}
-
-void CDynamicMesh::EvaluateBones()
-{
-    const CDynamicMeshResource* r = m_pDynamicResource;
-    if (!r || m_Posed)
-        return;
-    m_Posed = true;
-    matrix4 root;
-    root.Identity();
-    const Anim::CSkeletonStream* stream = StreamOf(m_Playing.m_animIndex);
-    if (!stream)
-    {
-        r->m_Skeleton.EvaluateZeroPose(m_BoneMatrices.data(), root);
-        return;
-    }
-    // The pose on show moves towards the new animation by the share of
-    // the fade this frame takes.
-    float weight = 1.0f;
-    if (m_BlendLeft > 0.0f)
-    {
-        weight = m_Step >= m_BlendLeft ? 1.0f : m_Step / m_BlendLeft;
-        m_BlendLeft -= m_Step;
-    }
-    const Anim::CSkeletonStream* streams[] = {stream};
-    const Anim::CStreamData*     datas[]   = {&m_Playing};
-    r->m_Skeleton.Evaluate(m_BoneMatrices.data(), root, m_Pose.data(), 1, streams, datas, weight, 0, nullptr, nullptr,
-                           nullptr);
-}
-
-void CDynamicMesh::SetHotPoints(const CHotPointResource* records, int count, int)
-{
-    if (count == 0)
-        return;
-    m_pHotPoints    = records;
-    m_HotPointCount = count;
-}
-
-void CDynamicMesh::GetBindMatrix(int bone, matrix4& out) const
-{
-    out.Identity();
-    if (m_pDynamicResource)
-        m_pDynamicResource->m_Skeleton.GetBindMatrix(bone, out);
-}
-
-void CDynamicMesh::GetHotPoint(int index, matrix4& out) const
-{
-    if (!m_pHotPoints || index < 0 || index >= m_HotPointCount || !m_pDynamicResource)
-        return;
-    const CHotPointResource& h = m_pHotPoints[index];
-    // A bone outside the skeleton (it comes from the actor type) is none.
-    if (h.m_Bone < 0 || size_t(h.m_Bone) >= m_BoneMatrices.size())
-        return;
-    // R.B.T(v).H: H the bone's skinning matrix, B its bind matrix, v the
-    // offset carried by B.
-    const Anim::CSkeleton& s  = m_pDynamicResource->m_Skeleton;
-    matrix4                h2 = m_BoneMatrices[size_t(h.m_Bone)];
-    const vector3          v  = s.TransformByBindMatrix(h.m_Bone, h.m_Position);
-    h2.Translate(h2.TransformDirection(v));
-    matrix4 b;
-    s.GetBindMatrix(h.m_Bone, b);
-    out = Anim::RotationMatrix(h.m_Orientation) * b * h2;
 }
 
 void CDynamicMesh::Render(const matrix4* m)
 {
     const CDynamicMeshResource* r = m_pDynamicResource;
-    if (!r || !r->IsDrawable())
+    if (!r || !r->IsDrawable() || !m_pEvaluatedMatrices)
         return;
-    EvaluateBones();
-    RenderPosed(m);
+    matrix4 world;
+    world.Identity();
+    if (m)
+        world = *m;
+    // Once a frame: a cross-fade steps with each evaluation.
+    if (!m_Posed)
+    {
+        m_Posed = true;
+        EvaluateSkeleton(nullptr, world);
+        m_Visible = GetFrustumClipTest(world, nullptr) != 0;
+        EvaluateMorphs(0);
+    }
+    if (m_Visible)
+        RenderPosed(m);
 }
 
 void CDynamicMesh::RenderPosed(const matrix4* m)
 {
     const CDynamicMeshResource* r = m_pDynamicResource;
-    if (!r || !Skin(m_BoneMatrices.data()))
+    if (!r || !Skin(m_pEvaluatedMatrices))
         return;
     matrix4 world;
     world.Identity();

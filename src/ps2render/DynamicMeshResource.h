@@ -6,14 +6,13 @@
 // Stand-in until the skinning pipeline: rigidly bound vertices in place of the skin ops, packets and LOD tables.
 #pragma once
 
-#include "animation/Skeleton.h"
 #include "base/x_math.h"
 #include "ps2render/ImmediateMeshDraw.h"
-#include "render/MeshResource.h"
+#include "render/DynamicMeshResourceBase.h"
 
 #include <vector>
 
-class CDynamicMeshResource : public CMeshResource
+class CDynamicMeshResource : public CDynamicMeshResourceBase
 {
 public:
     enum
@@ -47,7 +46,6 @@ public:
     // Something to draw: a skeleton and bound vertices.
     bool IsDrawable() const { return m_Skeleton.GetNumBones() > 0 && !m_Groups.empty(); }
 
-    Anim::CSkeleton m_Skeleton;
     // The bind-pose vertices (model space) and their bones.
     std::vector<vector3> m_Positions;
     std::vector<vector3> m_Normals;

@@ -17,12 +17,11 @@ protected:
         KeyFn turn;
         turn.bend = [](int i) { return (float)i * 3.1415927f / 20.0f; };
         Stream("turn.anm", 11, 10, turn);
-        Stream("short.anm", 5, 10); // 0.4 s
-        Stream("still.anm", 1, 10); // one key: duration 0
+        Stream("short.anm", 5, 10);  // 0.4 s
+        Stream("still.anm", 1, 10);  // one key: duration 0
         Stream("eighths.anm", 5, 8); // 0.5 s in steps a float holds exactly
         m_Mesh = std::make_unique<SkinMesh>(&m_Rig);
-        ASSERT_EQ(m_Mesh->LoadStreams(Names({"walk.anm", "turn.anm", "short.anm", "still.anm", "eighths.anm"}), {}),
-                  1);
+        ASSERT_EQ(m_Mesh->LoadStreams(Names({"walk.anm", "turn.anm", "short.anm", "still.anm", "eighths.anm"}), {}), 1);
     }
     void TearDown() override
     {
@@ -243,8 +242,8 @@ TEST_F(Playback, RotationTransferHandsTheTurnToTheActor)
     }
     // Every axis: the turn since the start, the rendered root unturned. The
     // new animation's first frame is its start.
-    m.SetAnimation(Request(0, 0, CDynamicMeshBase::ROOT_ROTATE_X | CDynamicMeshBase::ROOT_ROTATE_Y |
-                                     CDynamicMeshBase::ROOT_ROTATE_Z));
+    m.SetAnimation(Request(
+        0, 0, CDynamicMeshBase::ROOT_ROTATE_X | CDynamicMeshBase::ROOT_ROTATE_Y | CDynamicMeshBase::ROOT_ROTATE_Z));
     const float start = 0.1f; // the time after the new animation's first frame
     for (int f = 1; f <= 3; ++f)
     {
@@ -258,7 +257,7 @@ TEST_F(Playback, RotationTransferHandsTheTurnToTheActor)
 
 TEST_F(Playback, BadRequestsAreRefusedOrCut)
 {
-    SkinMesh& m = *m_Mesh;
+    SkinMesh&    m = *m_Mesh;
     PrintCapture capture;
     m.SetAnimation(Request(9)); // names no stream
     EXPECT_EQ(m.m_Main.m_Stream.m_animIndex, -1);

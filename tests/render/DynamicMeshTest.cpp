@@ -234,8 +234,8 @@ TEST_F(DynamicMeshes, TheRigBecomesBindMatricesOffsetsAndBindings)
     pose[2].m_rotation = quaternion(0, 0, -kHalf, kHalf);
     matrix4 world;
     world.Identity();
-    s.EvaluateMatrices(mesh.m_BoneMatrices.data(), pose.data(), nullptr, world);
-    ASSERT_TRUE(mesh.Skin(mesh.m_BoneMatrices.data()));
+    s.EvaluateMatrices(mesh.m_pEvaluatedMatrices, pose.data(), nullptr, world);
+    ASSERT_TRUE(mesh.Skin(mesh.m_pEvaluatedMatrices));
     for (size_t i = 0; i < r->m_Positions.size(); ++i)
         ExpectNear(mesh.m_Skinned[i], r->m_Positions[i], "bind pose");
 }
@@ -250,8 +250,8 @@ TEST_F(DynamicMeshes, VerticesFollowTheirBonesRigidly)
     pose[1].m_rotation = quaternion(0, 0, kHalf, kHalf);
     matrix4 world;
     world.Identity();
-    r->m_Skeleton.EvaluateMatrices(mesh.m_BoneMatrices.data(), pose.data(), nullptr, world);
-    ASSERT_TRUE(mesh.Skin(mesh.m_BoneMatrices.data()));
+    r->m_Skeleton.EvaluateMatrices(mesh.m_pEvaluatedMatrices, pose.data(), nullptr, world);
+    ASSERT_TRUE(mesh.Skin(mesh.m_pEvaluatedMatrices));
     // (x, y) about the joint (0, 0.4) goes to (-(y - 0.4), 0.4 + x).
     ExpectNear(SkinnedAt(mesh, vector3(0.2f, 2.4f, 0), 2), vector3(-2.0f, 0.6f, 0), "tip");
     ExpectNear(SkinnedAt(mesh, vector3(-0.2f, 1.4f, 0), 2), vector3(-1.0f, 0.2f, 0), "forearm's joint");
@@ -276,8 +276,8 @@ TEST_F(DynamicMeshes, MorphTargetsMoveTheirVerticesBeforeSkinning)
     pose[1].m_rotation = quaternion(0, 0, kHalf, kHalf);
     matrix4 world;
     world.Identity();
-    r->m_Skeleton.EvaluateMatrices(mesh.m_BoneMatrices.data(), pose.data(), nullptr, world);
-    ASSERT_TRUE(mesh.Skin(mesh.m_BoneMatrices.data()));
+    r->m_Skeleton.EvaluateMatrices(mesh.m_pEvaluatedMatrices, pose.data(), nullptr, world);
+    ASSERT_TRUE(mesh.Skin(mesh.m_pEvaluatedMatrices));
     // Stretched half a unit up the forearm, then turned with it.
     ExpectNear(SkinnedAt(mesh, vector3(0.2f, 2.4f, 0), 2), vector3(-2.5f, 0.6f, 0), "stretched tip");
     ExpectNear(SkinnedAt(mesh, vector3(-0.5f, 0, 0), 0), vector3(-0.5f, 0, 0), "weight 0");
@@ -397,7 +397,7 @@ TEST_F(DynamicMeshes, TheArmsTipMovesOnScreenWhenTheJointTurns)
     pose[1].m_rotation = quaternion(0, 0, kHalf, kHalf);
     matrix4 world;
     world.Identity();
-    r->m_Skeleton.EvaluateMatrices(mesh.m_BoneMatrices.data(), pose.data(), nullptr, world);
+    r->m_Skeleton.EvaluateMatrices(mesh.m_pEvaluatedMatrices, pose.data(), nullptr, world);
     const std::vector<u32> bent = Draw(mesh, false);
     EXPECT_EQ(AtWorld(bent, 0.0f, 2.2f), 0u);
     EXPECT_NE(AtWorld(bent, -1.8f, 0.4f), 0u);
@@ -452,7 +452,7 @@ TEST_F(DynamicMeshes, TheSampleArmsTipMovesThroughItsSwing)
             std::vector<Anim::CEvaluatedStream> pose(3);
             matrix4                             root;
             root.Identity();
-            r->m_Skeleton.Evaluate(mesh.m_BoneMatrices.data(), root, pose.data(), 1, streams, datas, 1.0f, 0, nullptr,
+            r->m_Skeleton.Evaluate(mesh.m_pEvaluatedMatrices, root, pose.data(), 1, streams, datas, 1.0f, 0, nullptr,
                                    nullptr, nullptr);
             return Draw(mesh, false);
         };
