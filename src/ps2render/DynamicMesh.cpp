@@ -1,9 +1,7 @@
 #include "ps2render/DynamicMesh.h"
 
 #include "animation/Skeleton.h"
-#include "animation/SkeletonStream.h"
 #include "ps2render/DynamicMeshResource.h"
-#include "render/Geometry.h"
 
 #include <cmath>
 
