@@ -1,7 +1,9 @@
 // Skinned mesh forms from untrusted bytes through the dynamic mesh
 // resource's reader ("VERS", "TGET", "SKEL", the materials, "RVTX",
 // "MORP"): what it keeps must index only what it read, and the instance
-// must skin it by the skeleton's zero pose.
+// must skin it by the skeleton's zero pose with every morph target at half.
+#include "animation/MorphStream.h"
+#include "animation/MorphTable.h"
 #include "animation/Skeleton.h"
 #include "base/Iff.h"
 #include "data/resources/GameEngineResources.h"
@@ -9,6 +11,7 @@
 #include "engine/gfx/SMEM.h"
 #include "ps2render/DynamicMesh.h"
 #include "ps2render/DynamicMeshResource.h"
+#include "ps2render/MorphTargets.h"
 #include "ps2render/PS2MaterialManager.h"
 
 #include <cstddef>
@@ -51,13 +54,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (g.m_First < 0 || size_t(g.m_First) + size_t(g.m_Triangles) * 3 > r.m_Indices.size() || g.m_Material < 0 ||
             g.m_Material >= r.m_Materials.Size())
             std::abort();
-    for (const CDynamicMeshResource::CMorphTarget& t : r.m_MorphTargets)
-        for (u32 v : t.m_Vertices)
-            if (v >= vertices)
-                std::abort();
+    if (r.m_pMorphTargets && !static_cast<const CMorphTargets*>(r.m_pMorphTargets)->Consistent(int(vertices)))
+        std::abort();
     CDynamicMesh mesh(&r);
-    for (float& w : mesh.m_MorphWeights)
-        w = 0.5f;
+    // Every target at half weight through the base's table.
+    if (mesh.m_pMorphTable && r.m_pMorphTargets)
+        for (int t = 0; t < r.m_pMorphTargets->m_numTargets; ++t)
+        {
+            Morph::CMorphSubstream s;
+            s.m_targetIndex = t;
+            mesh.m_pMorphTable->Add(s, *r.m_pMorphTargets, 0.5f, 0);
+        }
     matrix4 root;
     root.Identity();
     r.m_Skeleton.EvaluateZeroPose(mesh.m_pEvaluatedMatrices, root);

@@ -1,7 +1,9 @@
 #include "ps2render/DynamicMesh.h"
 
+#include "animation/MorphTable.h"
 #include "animation/Skeleton.h"
 #include "ps2render/DynamicMeshResource.h"
+#include "ps2render/MorphTargets.h"
 
 #include <cmath>
 
@@ -10,8 +12,12 @@ CDynamicMesh::CDynamicMesh(CMeshResource* resource)
 {
     InitBlendStream(1);
     InitEvaluatedMatrices();
-    if (m_pDynamicResource)
-        m_MorphWeights.assign(size_t(m_pDynamicResource->GetNumMorphTargets()), 0.0f);
+    // With targets, the table the base fills every frame: an item a vertex.
+    if (m_pDynamicResource && m_pDynamicResource->m_pMorphTargets)
+    {
+        m_pMorphTable      = new Morph::CMorphTable(int(m_pDynamicResource->m_Positions.size()));
+        m_pMorphStreamData = new Anim::CStreamData;
+    }
 }
 
 CDynamicMesh::~CDynamicMesh() = default;
@@ -36,15 +42,15 @@ bool CDynamicMesh::Skin(const matrix4* bones)
         return false;
     const size_t vertices = r->m_Positions.size();
     m_Skinned.assign(r->m_Positions.begin(), r->m_Positions.end());
-    for (size_t t = 0; t < r->m_MorphTargets.size() && t < m_MorphWeights.size(); ++t)
-    {
-        const float w = m_MorphWeights[t];
-        if (w == 0.0f)
-            continue;
-        const CDynamicMeshResource::CMorphTarget& target = r->m_MorphTargets[t];
-        for (size_t i = 0; i < target.m_Vertices.size(); ++i)
-            m_Skinned[target.m_Vertices[i]] += target.m_Deltas[i] * w;
-    }
+    const CMorphTargets* targets = dynamic_cast<const CMorphTargets*>(r->m_pMorphTargets);
+    if (m_pMorphTable && targets)
+        for (size_t i = 0; i < m_pMorphTable->m_items.size() && i < vertices; ++i)
+        {
+            const Morph::CMorphTableItem& item = m_pMorphTable->m_items[i];
+            for (int p = 0; p < 4 && item.m_count; ++p)
+                if (item.m_ids[p] >= 0 && size_t(item.m_ids[p]) < targets->m_Deltas.size())
+                    m_Skinned[i] += targets->m_Deltas[size_t(item.m_ids[p])] * item.m_weights[p];
+        }
     // Rigid: every vertex moves with its one bone (the loader refused
     // bones outside the skeleton).
     m_SkinnedNormals.resize(vertices);

@@ -30,7 +30,7 @@ public:
     void ForceMaterial(int material) override { CMesh::ForceMaterial(material); }
 
     // The bind-pose vertices carried by BONES (one skinning matrix a bone,
-    // model space) after the morph weights: the skinned positions and
+    // model space) after the morph table's deltas (an item a vertex): the skinned positions and
     // normals, and the corner arrays of the groups. False for a resource
     // with nothing to draw.
     bool Skin(const matrix4* bones);
@@ -39,8 +39,6 @@ public:
 
     CDynamicMeshResource* Resource() const { return m_pDynamicResource; }
 
-    // One weight a morph target, 0 at rest.
-    std::vector<float> m_MorphWeights;
     // What the last Skin made: per vertex, then per corner.
     std::vector<vector3> m_Skinned;
     std::vector<vector3> m_SkinnedNormals;

@@ -3,6 +3,7 @@
 #include "base/Iff.h"
 #include "base/x_printf.h"
 #include "game/GameServices.h"
+#include "ps2render/MorphTargets.h"
 #include "render/MaterialManager.h"
 #include "render/RenderManager.h"
 
@@ -26,7 +27,8 @@ void CDynamicMeshResource::Clear()
     m_Bones.clear();
     m_Indices.clear();
     m_Groups.clear();
-    m_MorphTargets.clear();
+    delete m_pMorphTargets;
+    m_pMorphTargets = nullptr;
     m_TriangleTotal = 0;
 }
 
@@ -206,62 +208,17 @@ bool CDynamicMeshResource::ReadVertices(Iff& iff, const char*& why)
 
 bool CDynamicMeshResource::ReadMorphs(Iff& iff, const char*& why)
 {
-    u32 targets = 0;
-    if (iff.seekChunk("TGTS", 0))
+    CMorphTargets* targets = new CMorphTargets;
+    m_pMorphTargets        = targets;
+    if (!targets->Load(iff))
     {
-        iff.readMisc(targets);
-        iff.exitChunk();
-    }
-    if (targets == 0)
-        return true;
-    if (targets > MAX_TARGETS)
-    {
-        why = "too many morph targets";
+        why = "morph targets whose counts do not fit their chunk";
         return false;
     }
-    if (!iff.seekChunk("TDAT", 0))
+    if (!targets->Consistent(int(m_Positions.size())))
     {
-        why = "morph targets without their data";
+        why = "morph targets naming entries, ranges or vertices they do not hold";
         return false;
     }
-    long long left = iff.chunkLength();
-    m_MorphTargets.resize(targets);
-    bool ok = true;
-    for (u32 t = 0; t < targets && ok; ++t)
-    {
-        u32 count = 0;
-        if (left < 4)
-        {
-            why = "morph target count beyond the chunk";
-            ok  = false;
-            break;
-        }
-        iff.readMisc(count);
-        left -= 4;
-        if ((long long)count * 16 > left)
-        {
-            why = "morph target deltas beyond the chunk";
-            ok  = false;
-            break;
-        }
-        CMorphTarget& target = m_MorphTargets[t];
-        for (u32 i = 0; i < count; ++i)
-        {
-            u32 vertex = 0;
-            f32 d[3]   = {};
-            iff.readMisc(vertex);
-            iff.readMisc(d, int(sizeof d));
-            if (vertex >= m_Positions.size())
-            {
-                why = "a morph delta names no vertex";
-                ok  = false;
-                break;
-            }
-            target.m_Vertices.push_back(vertex);
-            target.m_Deltas.push_back(vector3(d[0], d[1], d[2]));
-        }
-        left -= (long long)count * 16;
-    }
-    iff.exitChunk();
-    return ok;
+    return true;
 }

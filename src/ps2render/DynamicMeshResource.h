@@ -1,11 +1,12 @@
 // A skinned mesh resource: the skeleton, the material list and, until the
 // console's skinning programme arrives, the provisional rigid vertex chunk
-// "RVTX" and morph targets that datatool geom --rig writes (laid out in
+// "RVTX" and the morph targets' deltas that datatool geom --rig writes (laid out in
 // tools/lib/GeomWriter.h): vertices bound to one bone each, triangle groups
 // by material, and per-target position deltas.
 // Stand-in until the skinning pipeline: rigidly bound vertices in place of the skin ops, packets and LOD tables.
 #pragma once
 
+#include "animation/MorphTargets.h"
 #include "base/x_math.h"
 #include "ps2render/ImmediateMeshDraw.h"
 #include "render/DynamicMeshResourceBase.h"
@@ -20,14 +21,6 @@ public:
         VERSION_BYTES = 4,
         VERTEX_BYTES  = 40,
         MAX_VERTICES  = 0x100000,
-        MAX_TARGETS   = 256,
-    };
-
-    // A morph target: position deltas of some vertices.
-    struct CMorphTarget
-    {
-        std::vector<u32>     m_Vertices;
-        std::vector<vector3> m_Deltas;
     };
 
     CDynamicMeshResource() = default;
@@ -41,7 +34,7 @@ public:
     void Load(Iff* iff, int meshOption, signed char byteOption) override;
 
     Anim::CSkeleton& GetSkeleton() { return m_Skeleton; }
-    int              GetNumMorphTargets() const { return int(m_MorphTargets.size()); }
+    int              GetNumMorphTargets() const { return m_pMorphTargets ? m_pMorphTargets->m_numTargets : 0; }
     s32              GetNTriangles() const { return m_TriangleTotal; }
     // Something to draw: a skeleton and bound vertices.
     bool IsDrawable() const { return m_Skeleton.GetNumBones() > 0 && !m_Groups.empty(); }
@@ -55,7 +48,6 @@ public:
     // Three vertex indices a triangle, group by group.
     std::vector<u32>             m_Indices;
     std::vector<CImmediateGroup> m_Groups;
-    std::vector<CMorphTarget>    m_MorphTargets;
     s32                          m_TriangleTotal = 0;
     vector3                      m_SphereCentre  = vector3(0, 0, 0);
     f32                          m_SphereRadius  = 0.0f;

@@ -5,6 +5,8 @@
 
 #include "../support/PrintCapture.h"
 #include "../support/ScopedGlobals.h"
+#include "animation/MorphStream.h"
+#include "animation/MorphTable.h"
 #include "animation/Skeleton.h"
 #include "animation/SkeletonStream.h"
 #include "animation/UncompressedAnimation.h"
@@ -263,15 +265,17 @@ TEST_F(DynamicMeshes, VerticesFollowTheirBonesRigidly)
 }
 
 // A morph target moves its positions by weight times its delta before
-// the bones carry them.
+// the bones carry them: the base's morph table names the entries.
 TEST_F(DynamicMeshes, MorphTargetsMoveTheirVerticesBeforeSkinning)
 {
     CDynamicMeshResource* r = Load(MeshForm(kRig, "target stretch\nd 9 0 1 0\nd 10 0 1 0\ntarget wide\nd 1 -1 0 0\n"));
     ASSERT_EQ(r->GetNumMorphTargets(), 2);
-    EXPECT_EQ(r->m_MorphTargets[0].m_Vertices.size(), 2u);
     CDynamicMesh mesh(r);
-    ASSERT_EQ(mesh.m_MorphWeights.size(), 2u);
-    mesh.m_MorphWeights[0] = 0.5f;
+    ASSERT_NE(mesh.m_pMorphTable, nullptr);
+    ASSERT_NE(mesh.m_pMorphStreamData, nullptr);
+    Morph::CMorphSubstream stretch;
+    stretch.m_targetIndex = 0;
+    mesh.m_pMorphTable->Add(stretch, *r->m_pMorphTargets, 0.5f, 0);
     std::vector<Anim::CEvaluatedStream> pose(3);
     pose[1].m_rotation = quaternion(0, 0, kHalf, kHalf);
     matrix4 world;
@@ -280,7 +284,12 @@ TEST_F(DynamicMeshes, MorphTargetsMoveTheirVerticesBeforeSkinning)
     ASSERT_TRUE(mesh.Skin(mesh.m_pEvaluatedMatrices));
     // Stretched half a unit up the forearm, then turned with it.
     ExpectNear(SkinnedAt(mesh, vector3(0.2f, 2.4f, 0), 2), vector3(-2.5f, 0.6f, 0), "stretched tip");
-    ExpectNear(SkinnedAt(mesh, vector3(-0.5f, 0, 0), 0), vector3(-0.5f, 0, 0), "weight 0");
+    ExpectNear(SkinnedAt(mesh, vector3(-0.2f, 2.4f, 0), 2), vector3(-2.5f, 0.2f, 0), "stretched tip");
+    ExpectNear(SkinnedAt(mesh, vector3(-0.5f, 0, 0), 0), vector3(-0.5f, 0, 0), "the other target, not asked");
+    // Without targets there is no table.
+    CDynamicMeshResource* plain = Load(MeshForm());
+    CDynamicMesh          still(plain);
+    EXPECT_EQ(still.m_pMorphTable, nullptr);
 }
 
 // Damaged chunks are refused before anything is read past them: the
@@ -301,6 +310,12 @@ TEST_F(DynamicMeshes, DamagedFilesAreRefused)
         for (int i = 0; i < 4; ++i)
             c.data[at + size_t(i)] = u8(value >> (8 * i));
     };
+    auto half = [&](TOOLS_IffNode& form, const char* tag, size_t at, u16 value)
+    {
+        TOOLS_IffNode& c = chunk(form, tag);
+        c.data[at]       = u8(value);
+        c.data[at + 1]   = u8(value >> 8);
+    };
     const size_t groups = 12 + 12 * 40; // twelve vertices of 40 bytes
     const char*  morphs = "target t\nd 9 0 1 0\n";
     struct Case
@@ -320,10 +335,13 @@ TEST_F(DynamicMeshes, DamagedFilesAreRefused)
         {"triangle count", [&](TOOLS_IffNode& f) { word(f, "RVTX", groups + 4, 1000); }, "triangle count"},
         {"corner", [&](TOOLS_IffNode& f) { word(f, "RVTX", groups + 8, 12); }, "corner"},
         {"cut", [&](TOOLS_IffNode& f) { chunk(f, "RVTX").data.resize(groups + 2); }, "group count"},
-        {"morph vertex", [&](TOOLS_IffNode& f) { word(chunk(f, "MORP"), "TDAT", 4, 12); }, "names no vertex"},
-        {"morph count", [&](TOOLS_IffNode& f) { word(chunk(f, "MORP"), "TDAT", 0, 3); }, "beyond the chunk"},
-        {"target count", [&](TOOLS_IffNode& f) { word(chunk(f, "MORP"), "TGTS", 0, 2); }, "beyond the chunk"},
-        {"many targets", [&](TOOLS_IffNode& f) { word(chunk(f, "MORP"), "TGTS", 0, 100000); }, "too many"},
+        {"morph item", [&](TOOLS_IffNode& f) { half(chunk(f, "MORP"), "TGTS", 8, 12); }, "do not hold"},
+        {"morph range", [&](TOOLS_IffNode& f) { half(chunk(f, "MORP"), "TGTS", 14, 5); }, "do not hold"},
+        {"morph start", [&](TOOLS_IffNode& f) { half(chunk(f, "MORP"), "TGTS", 18, 1); }, "do not hold"},
+        {"short deltas", [&](TOOLS_IffNode& f) { chunk(chunk(f, "MORP"), "TDAT").data.resize(4); }, "do not hold"},
+        {"target count", [&](TOOLS_IffNode& f) { word(chunk(f, "MORP"), "TGTS", 0, 2); }, "do not fit"},
+        {"many targets", [&](TOOLS_IffNode& f) { word(chunk(f, "MORP"), "TGTS", 0, 100000); }, "do not fit"},
+        {"entry count", [&](TOOLS_IffNode& f) { word(chunk(f, "MORP"), "TGTS", 4, 0x40000000u); }, "do not fit"},
     };
     for (const Case& c : cases)
     {

@@ -14,10 +14,13 @@
 #include "animation/Skeleton.h"
 #include "base/Iff.h"
 #include "collision/octree/CollisionOctree.h"
+#include "data/resources/GameEngineResources.h"
+#include "data/resources/ResourceCacheManager.h"
 #include "datatool/Command.h"
 #include "lib/GeomWriter.h"
 #include "lib/ToolsCommon.h"
 #include "ps2render/DynamicMeshResource.h"
+#include "ps2render/MorphTargets.h"
 #include "ps2render/PS2Material.h"
 #include "ps2render/PS2MaterialManager.h"
 #include "ps2render/StaticMeshResource.h"
@@ -168,14 +171,19 @@ void DumpSkinned(Iff& iff, const CPS2MaterialManager& manager)
     }
     for (const CImmediateGroup& g : mesh.m_Groups)
         std::printf("  material %d: %d triangles\n", g.m_Material, g.m_Triangles);
-    for (int t = 0; t < mesh.GetNumMorphTargets(); ++t)
+    const CMorphTargets* targets = dynamic_cast<const CMorphTargets*>(mesh.m_pMorphTargets);
+    for (int t = 0; targets && t < targets->m_numTargets; ++t)
     {
-        const CDynamicMeshResource::CMorphTarget& target = mesh.m_MorphTargets[size_t(t)];
-        std::printf("  morph target %d: %zu vertices", t, target.m_Vertices.size());
-        for (size_t i = 0; i < target.m_Vertices.size() && i < 4; ++i)
-            std::printf("%s %u by (%g, %g, %g)", i ? "," : "", target.m_Vertices[i], double(target.m_Deltas[i].x),
-                        double(target.m_Deltas[i].y), double(target.m_Deltas[i].z));
-        std::printf("%s\n", target.m_Vertices.size() > 4 ? ", ..." : "");
+        const Morph::CMorphRange& range = targets->m_ranges[size_t(*targets->GetTargetPtr(t))];
+        std::printf("  morph target %d: %d vertices", t, range.m_count);
+        for (int k = 0; k < range.m_count && k < 4; ++k)
+        {
+            const size_t   e = size_t(range.m_first + k);
+            const vector3& d = targets->m_Deltas[e];
+            std::printf("%s %u by (%g, %g, %g)", k ? "," : "", unsigned(targets->m_itemIndices[e]), double(d.x),
+                        double(d.y), double(d.z));
+        }
+        std::printf("%s\n", range.m_count > 4 ? ", ..." : "");
     }
     std::printf("  sphere (%g, %g, %g) radius %g\n", double(mesh.m_SphereCentre.x), double(mesh.m_SphereCentre.y),
                 double(mesh.m_SphereCentre.z), double(mesh.m_SphereRadius));
@@ -197,6 +205,13 @@ int GeomDump(const std::vector<std::string>& args)
     CMaterialManager* const previous = g_pMaterialManager;
     auto                    manager  = std::make_unique<CPS2MaterialManager>();
     g_pMaterialManager               = manager.get();
+    // Morph targets keep their target table in engine resource memory.
+    const bool resources = g_pEngineResourceManager == nullptr;
+    if (resources)
+    {
+        CGameEngineResources::Install();
+        InstallResourceManagers();
+    }
     if (iff.seekForm("MMSH", 0))
     {
         u32 count = 0;
@@ -282,6 +297,11 @@ int GeomDump(const std::vector<std::string>& args)
                 std::printf(" %d", p.m_pSecond[k]);
             std::printf("\n");
         }
+    }
+    if (resources)
+    {
+        RemoveResourceManagers();
+        CGameEngineResources::Remove();
     }
     g_pMaterialManager = previous;
     return 0;

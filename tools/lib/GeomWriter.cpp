@@ -603,30 +603,50 @@ bool TOOLS_SkinnedMeshForm(const TOOLS_DrawMesh& mesh, const TOOLS_Rig& rig, TOO
     form.children.push_back(Chunk("RVTX", v));
     if (!rig.targets.empty())
     {
-        TOOLS_IffNode morp;
-        morp.tag  = "MORP";
-        morp.form = true;
-        std::vector<u8> count;
-        Put(count, u32(rig.targets.size()));
-        morp.children.push_back(Chunk("TGTS", count));
-        std::vector<u8> data;
+        // One range of delta entries a target (one detail level); an
+        // entry's item is its vertex.
+        std::vector<u16>   items;
+        std::vector<float> deltas;
+        std::vector<u8>    ranges;
         for (const TOOLS_MorphTarget& t : rig.targets)
         {
-            std::vector<u8> deltas;
-            u32             n = 0;
+            const size_t first = items.size();
             for (const TOOLS_MorphTarget::Delta& d : t.deltas)
                 for (size_t i = 0; i < positionOf.size(); i++)
                     if (positionOf[i] == d.position)
                     {
-                        Put(deltas, u32(i));
-                        for (float f : d.d)
-                            PutFloat(deltas, f);
-                        n++;
+                        items.push_back(u16(i));
+                        deltas.insert(deltas.end(), d.d, d.d + 3);
                     }
-            Put(data, n);
-            data.insert(data.end(), deltas.begin(), deltas.end());
+            if (items.size() - first > 0x7FFF || first > 0x7FFF || positionOf.size() > 0x10000)
+            {
+                error = "morph target " + t.name + " beyond the 16-bit entry and vertex numbers";
+                return false;
+            }
+            PutShort(ranges, u16(items.size() - first));
+            PutShort(ranges, u16(first));
         }
-        morp.children.push_back(Chunk("TDAT", data));
+        if (rig.targets.size() > 0x7FFF)
+        {
+            error = "too many morph targets";
+            return false;
+        }
+        std::vector<u8> tgts, tdat;
+        Put(tgts, u32(rig.targets.size()));
+        Put(tgts, u32(items.size()));
+        for (u16 i : items)
+            PutShort(tgts, i);
+        Put(tgts, u32(rig.targets.size()));
+        tgts.insert(tgts.end(), ranges.begin(), ranges.end());
+        for (size_t t = 0; t < rig.targets.size(); t++)
+            PutShort(tgts, u16(t));
+        for (float f : deltas)
+            PutFloat(tdat, f);
+        TOOLS_IffNode morp;
+        morp.tag  = "MORP";
+        morp.form = true;
+        morp.children.push_back(Chunk("TGTS", tgts));
+        morp.children.push_back(Chunk("TDAT", tdat));
         form.children.push_back(std::move(morp));
     }
     return true;

@@ -41,8 +41,10 @@
 //   u32 version (1), u32 vertex count V, u32 group count G;
 //   V vertices of 40 bytes: the 36 bytes of a PVTX vertex, then s32 bone;
 //   G groups: s32 material, u32 triangle count T, then 3T u32 vertex indices;
-// and, with morph targets, FORM "MORP" { "TGTS" (u32 target count K),
-// "TDAT" (K times: u32 delta count D, then D times u32 vertex, f32 dx dy dz) }.
+// and, with morph targets, FORM "MORP" { "TGTS" (u32 target count K, u32
+// entry count E, E u16 items (an entry's vertex), u32 range count K, K
+// ranges of s16 count and s16 first entry, K s16 first ranges (target k's is
+// k: one detail level)), "TDAT" (E times f32 dx dy dz) }.
 // The console's skin ops, packets and LOD tables replace RVTX and TDAT.
 //
 // Rig (one statement a line, '#' starts a comment), bones in order, parents
