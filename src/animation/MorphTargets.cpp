@@ -27,7 +27,8 @@ int CMorphTargetsBase::Load(Iff& iff)
     iff.exitChunk();
     // Each count is checked against the bytes before what it counts is read.
     size_t at   = 0;
-    auto   Word = [&](u32& v) {
+    auto   Word = [&](u32& v)
+    {
         if (at + 4 > b.size())
             return false;
         std::memcpy(&v, b.data() + at, 4);

@@ -95,9 +95,9 @@ void CDynamicMeshBase::Initialize()
     m_PendingStartTime = m_PairPendingStartTime = 0.0f;
     m_WaitForEnd = m_LastTimeResult = m_LoopCount = m_BlendState = 0;
     m_BlendClock = m_BlendTime = m_BlendProgress = 0.0f;
-    m_StepWeight                                  = 1.0f;
-    m_PairDelta                                   = 0.0f;
-    m_pBlendCurve                                 = BlendEvalLinear;
+    m_StepWeight                                 = 1.0f;
+    m_PairDelta                                  = 0.0f;
+    m_pBlendCurve                                = BlendEvalLinear;
     m_AbsoluteRootTranslation = m_PreviousRootTranslation = m_RelativeRootTranslation = kZero;
     m_AbsoluteRootRotation = m_PreviousRootRotation = m_AccumulatedRotation = m_RelativeRootRotation = kIdentity;
     m_pBlendStreams = m_pLayerBlendStreams = nullptr;
@@ -358,7 +358,7 @@ void CDynamicMeshBase::ClearAnimationBlending()
 
 void CDynamicMeshBase::UpdateDirFromMode()
 {
-    const int mode             = m_Main.m_Stream.m_playMode;
+    const int mode              = m_Main.m_Stream.m_playMode;
     m_Main.m_Stream.m_direction = StartsAtEnd(mode) ? -1 : 1;
 }
 
@@ -415,7 +415,7 @@ void CDynamicMeshBase::SetupNextAnim(float)
     m_Pair.m_Stream.m_animIndex = -1;
     m_WaitForEnd                = (r.m_Flags & ANIM_WAIT_FOR_END) ? 1 : 0;
 
-    const float duration = GetAnimationDuration(r.m_Animation);
+    const float duration     = GetAnimationDuration(r.m_Animation);
     float       pairDuration = 0.0f;
     if (m_Pair.m_ReadIndex >= 0 && m_Pair.m_ReadIndex < QUEUE_SIZE)
     {
@@ -433,11 +433,11 @@ void CDynamicMeshBase::SetupNextAnim(float)
         pair.m_weight           = 1.0f - main.m_weight;
         pairDuration            = GetAnimationDuration(p.m_Animation);
         // A zero duration leaves the speeds as they are.
-        const bool both         = duration > 0.0f && pairDuration > 0.0f;
-        m_SpeedScaleEnds[0]     = 1.0f;
-        m_SpeedScaleEnds[1]     = both ? duration / pairDuration : 1.0f;
-        m_SpeedScaleEnds[2]     = both ? pairDuration / duration : 1.0f;
-        m_SpeedScaleEnds[3]     = 1.0f;
+        const bool both     = duration > 0.0f && pairDuration > 0.0f;
+        m_SpeedScaleEnds[0] = 1.0f;
+        m_SpeedScaleEnds[1] = both ? duration / pairDuration : 1.0f;
+        m_SpeedScaleEnds[2] = both ? pairDuration / duration : 1.0f;
+        m_SpeedScaleEnds[3] = 1.0f;
         m_Flags |= FLAG_PAIR;
     }
 
@@ -578,8 +578,8 @@ void CDynamicMeshBase::Update(float dt, float* previousTime, float* currentTime)
             m_AbsoluteRootRotation.z = root.m_rotation.z;
     }
 
-    const u32 flags   = m_Main.m_RootFlags;
-    root.m_rotation   = m_AbsoluteRootRotation;
+    const u32 flags                 = m_Main.m_RootFlags;
+    root.m_rotation                 = m_AbsoluteRootRotation;
     const Anim::CSkeleton* skeleton = GetSkeletonPtr();
     if (skeleton && stream)
     {
@@ -612,8 +612,8 @@ void CDynamicMeshBase::Update(float dt, float* previousTime, float* currentTime)
     if (flags & (ROOT_TRANS_X | ROOT_TRANS_Y | ROOT_TRANS_Z))
     {
         TransferTranslation(m_RenderRootTranslation, m_RelativeRootTranslation, m_AbsoluteRootTranslation,
-                            m_PreviousRootTranslation, newAnim, m_MainTimeAfter < m_MainTimeBefore, stream,
-                            pairStream, flags & ROOT_TRANS_X, flags & ROOT_TRANS_Y, flags & ROOT_TRANS_Z);
+                            m_PreviousRootTranslation, newAnim, m_MainTimeAfter < m_MainTimeBefore, stream, pairStream,
+                            flags & ROOT_TRANS_X, flags & ROOT_TRANS_Y, flags & ROOT_TRANS_Z);
         const vector3 key0 = TranslateKey(stream, 0);
         if (flags & ROOT_TRANS_X)
             m_RenderRootTranslation.x += key0.x;
@@ -641,8 +641,7 @@ void CDynamicMeshBase::Update(float dt, float* previousTime, float* currentTime)
 }
 
 void CDynamicMeshBase::TransferRotation(quaternion& outRoot, quaternion& outRelative, quaternion& previous,
-                                        const quaternion& current, quaternion& accumulated, int x, int y,
-                                        int z) const
+                                        const quaternion& current, quaternion& accumulated, int x, int y, int z) const
 {
     if (!x && !y && !z)
     {
@@ -675,8 +674,8 @@ void CDynamicMeshBase::TransferRotation(quaternion& outRoot, quaternion& outRela
 
 void CDynamicMeshBase::TransferTranslation(vector3& outRoot, vector3& outDelta, const vector3& current,
                                            const vector3& previous, int newAnim, int wentDown,
-                                           const Anim::CSkeletonStream* stream,
-                                           const Anim::CSkeletonStream* pairStream, int x, int y, int z) const
+                                           const Anim::CSkeletonStream* stream, const Anim::CSkeletonStream* pairStream,
+                                           int x, int y, int z) const
 {
     vector3 delta = outDelta;
     if (!newAnim)

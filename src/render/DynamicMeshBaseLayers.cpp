@@ -110,7 +110,7 @@ int CDynamicMeshBase::AnimLayer_QueueAnim(int id, const CAnimData& request, int 
     const int    index = (l->m_Head + l->m_Count) % 2;
     SLayerEntry& e     = l->m_Entries[index];
     const u32    count = ((e.m_Id >> 24) + 1) & 0xFF;
-    e.m_Id = count << 24 | (u32)SlotOf(l->m_Id) << 20 | ((u32)request.m_Animation & 0x3FFFF) << 2 | kEntryValid;
+    e.m_Id      = count << 24 | (u32)SlotOf(l->m_Id) << 20 | ((u32)request.m_Animation & 0x3FFFF) << 2 | kEntryValid;
     e.m_Request = request;
     e.m_Mode    = mode;
     if (++l->m_Count == 1)
@@ -130,7 +130,7 @@ bool CDynamicMeshBase::AnimLayer_ShouldBeApplied(const SAnimLayer& layer)
 
 void CDynamicMeshBase::AnimLayer_StartAnim(SAnimLayer& layer, int entry)
 {
-    const SLayerEntry& e  = layer.m_Entries[entry];
+    const SLayerEntry& e   = layer.m_Entries[entry];
     layer.m_Head           = entry;
     layer.m_LastTimeResult = 0;
     layer.m_Flags          = (u8)((layer.m_Flags & ~2) | (e.m_Mode & 1) << 1);
@@ -224,8 +224,8 @@ void CDynamicMeshBase::LoadMorphExpressionStreams(const std::vector<const char*>
         handles.reserve(handles.size() + names.size());
         for (size_t i = 0; i < names.size(); ++i)
         {
-            const std::string file  = GameServices::DataFileName(names[i] ? names[i] : "");
-            const bool        known = (g_pEngineResourceManager && g_pEngineResourceManager->MorphExists(file.c_str())) ||
+            const std::string file = GameServices::DataFileName(names[i] ? names[i] : "");
+            const bool known = (g_pEngineResourceManager && g_pEngineResourceManager->MorphExists(file.c_str())) ||
                                (_STDIO_FileExists && _STDIO_FileExists(file.c_str()));
             if (!known || !g_pEngineResourceManager || !names[i] || !names[i][0])
             {

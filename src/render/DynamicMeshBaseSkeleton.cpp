@@ -170,14 +170,14 @@ void CDynamicMeshBase::GetBoneMatrixAtGivenTime(matrix4& out, int bone, float ti
     data.m_animIndex = animation;
     if (!(time < stream->m_duration))
         time -= stream->m_duration;
-    data.m_time       = time;
-    const float f     = time * (float)stream->m_frameRate;
-    const int   k     = (int)f;
-    const int   n     = stream->m_numFrames;
-    const int   key   = ((k % n) + n) % n;
-    data.m_key0       = (s16)key;
-    data.m_key1       = (s16)((key + 1) % n);
-    data.m_fraction   = f - (float)k;
+    data.m_time     = time;
+    const float f   = time * (float)stream->m_frameRate;
+    const int   k   = (int)f;
+    const int   n   = stream->m_numFrames;
+    const int   key = ((k % n) + n) % n;
+    data.m_key0     = (s16)key;
+    data.m_key1     = (s16)((key + 1) % n);
+    data.m_fraction = f - (float)k;
     Anim::CVector3 a, b;
     stream->GetTranslateKey(0, data.m_key0, a);
     stream->GetTranslateKey(0, data.m_key1, b);
@@ -190,9 +190,9 @@ void CDynamicMeshBase::GetBoneMatrixAtGivenTime(matrix4& out, int bone, float ti
     const int                           bones = skeleton->GetNumBones();
     std::vector<Anim::CEvaluatedStream> pose((size_t)bones);
     std::vector<matrix4>                matrices((size_t)bones);
-    pose[0].m_rotation                          = Anim::BlendQuaternion(q0, q1, t);
-    const Anim::CSkeletonStream* streams[1]     = {stream};
-    const Anim::CStreamData*     datas[1]       = {&data};
+    pose[0].m_rotation                      = Anim::BlendQuaternion(q0, q1, t);
+    const Anim::CSkeletonStream* streams[1] = {stream};
+    const Anim::CStreamData*     datas[1]   = {&data};
     skeleton->Evaluate(matrices.data(), out, pose.data(), 1, streams, datas, 1.0f, 0, nullptr, nullptr, nullptr);
 
     matrix4 bind;

@@ -77,7 +77,7 @@ TEST_F(Morphs, StreamsLoadAndSampleTheirKeys)
 
 TEST_F(Morphs, BrokenStreamsAreRefused)
 {
-    PrintCapture capture;
+    PrintCapture        capture;
     Morph::CMorphStream a, b, c, d;
     EXPECT_EQ(Load(a, Written("rate 10\nframes 1\n", 1.0f)), 0);
     EXPECT_NE(capture.Text().find("unsupported version (supports 1.1, attempting 1.0)"), std::string::npos);
@@ -115,7 +115,7 @@ TEST_F(Morphs, TheTableKeepsFourSignificantPairsAnItem)
     EXPECT_EQ(table.m_items[0].m_ids[1], 0);
 
     // A fifth distinct entry replaces the smallest weight, the first of equals.
-    Morph::CMorphTable full(2);
+    Morph::CMorphTable      full(2);
     Morph::CMorphTableItem& item = full.m_items[0];
     for (int p = 0; p < 4; ++p)
     {

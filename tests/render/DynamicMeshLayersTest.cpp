@@ -49,8 +49,8 @@ TEST_F(Layers, SlotsAndIds)
     m.RemoveAnimLayer(b);
     EXPECT_EQ(m.m_LayerCount, 2);
     const int again = m.AddAnimLayer();
-    EXPECT_NE(again, b);                     // the counter rose
-    EXPECT_EQ((again >> 2) & 0x3FFF, 1);     // the freed slot
+    EXPECT_NE(again, b);                                   // the counter rose
+    EXPECT_EQ((again >> 2) & 0x3FFF, 1);                   // the freed slot
     EXPECT_EQ(m.AnimLayer_QueueAnim(b, Request(0), 0), 0); // the old id no longer reaches it
     m.RemoveAnimLayer(b);
     EXPECT_EQ(m.m_LayerCount, 3);
@@ -145,7 +145,7 @@ TEST_F(Layers, BoneRangeFromTheChannelBytes)
 
 TEST_F(Layers, MorphExpressions)
 {
-    SkinMesh& m = *m_Mesh;
+    SkinMesh&            m = *m_Mesh;
     CMorphExpressionData d;
     d.m_MorphIndex = 0;
     EXPECT_EQ(m.SetMorphLayerAnimation(d), -1); // no expressions
@@ -178,8 +178,8 @@ TEST_F(Layers, MorphExpressions)
     EXPECT_EQ(m.SetMorphLayerAnimation(d), -1);
 
     // Evaluated into the table: target 1 is entry 1, on item 1.
-    Targets* targets                  = new Targets;
-    const std::vector<u8> tgts        = IffFile("form MORP\nchunk TGTS u32 2 2 u16 0 1 u32 2 s16 1 0 1 1 s16 0 1\nend\n");
+    Targets*              targets = new Targets;
+    const std::vector<u8> tgts    = IffFile("form MORP\nchunk TGTS u32 2 2 u16 0 1 u32 2 s16 1 0 1 1 s16 0 1\nend\n");
     Iff                   iff;
     ASSERT_TRUE(iff.open("targets", tgts.data(), (int)tgts.size()));
     ASSERT_TRUE(iff.seekForm("MORP", 0));

@@ -42,7 +42,7 @@ protected:
     }
 };
 
-const Anim::CSkeletonStream* s_Seen = nullptr;
+const Anim::CSkeletonStream* s_Seen  = nullptr;
 int                          s_Calls = 0;
 const matrix4&               Override(const matrix4*, const matrix4* local, const vector3&, int, void*)
 {
@@ -99,12 +99,12 @@ TEST_F(Bones, BoneMatrixAtAGivenTime)
 {
     SkinMesh m(&m_Rig);
     m.LoadStreams(Names({"bend.anm", "other.anm"}), {});
-    matrix4 model = Translation(10, 0, 0);
+    matrix4 model  = Translation(10, 0, 0);
     matrix4 atHalf = model;
     m.GetBoneMatrixAtGivenTime(atHalf, 2, 0.5f, 0);
     // Bone 2's bind position carried by the posed bone, then the model.
-    const matrix4 expected = Translation(0, 2, 0) * Translation(0, -1, 0) * RotZ(kPi / 4) * Translation(0, 1, 0) *
-                             Translation(10, 0, 0.5f);
+    const matrix4 expected =
+        Translation(0, 2, 0) * Translation(0, -1, 0) * RotZ(kPi / 4) * Translation(0, 1, 0) * Translation(10, 0, 0.5f);
     ExpectMatrixNear(atHalf, expected, 2e-3f);
 
     // At the duration: time 0.
@@ -132,11 +132,11 @@ TEST_F(Bones, HotPoints)
     SkinMesh m(&m_Rig);
     m.LoadStreams(Names({"bend.anm"}), {});
     CHotPointResource points[3];
-    points[0].m_Bone = -1;
-    points[1].m_Bone = 1;
+    points[0].m_Bone        = -1;
+    points[1].m_Bone        = 1;
     points[1].m_Position    = vector3(0.5f, 0, 0);
     points[1].m_Orientation = quaternion(0, std::sin(kPi / 4), 0, std::cos(kPi / 4)); // 90 degrees about Y
-    points[2].m_Bone        = 7; // beyond the skeleton
+    points[2].m_Bone        = 7;                                                      // beyond the skeleton
     m.SetHotPoints(points, 3, 0);
     m.SetAnimation(Request(0));
     m.Frame(0.5f);
@@ -153,10 +153,10 @@ TEST_F(Bones, HotPoints)
     m_Rig.m_Skeleton.GetBindMatrix(1, B);
     matrix4 R;
     R.Identity();
-    R.m[0][0] = 0; // rows of the quaternion's matrix: (0 0 -1), (0 1 0), (1 0 0)
-    R.m[0][2] = -1;
-    R.m[2][0] = 1;
-    R.m[2][2] = 0;
+    R.m[0][0]  = 0; // rows of the quaternion's matrix: (0 0 -1), (0 1 0), (1 0 0)
+    R.m[0][2]  = -1;
+    R.m[2][0]  = 1;
+    R.m[2][2]  = 0;
     matrix4 TH = H;
     TH.Translate(H.GetRow(0) * v.x + H.GetRow(1) * v.y + H.GetRow(2) * v.z);
     m.GetHotPoint(1, out);

@@ -62,14 +62,13 @@ protected:
         SMEM_InitModule(64 * 1024);
         UncompressedAnimation::Install(32, 0x20000);
         // Inverse bind t = -position; offsets from the parent.
-        const std::string bones =
-            " u32 0 f32 0 0 0 0 0 0 0 0 0 1 s16 -1 u16 0 65535 65535"
-            " u32 1 f32 0 -1 0 0 1 0 0 0 0 1 s16 0 u16 0 65535 65535"
-            " u32 2 f32 0 -2 0 0 1 0 0 0 0 1 s16 1 u16 0 65535 65535";
-        const std::vector<u8> skel = IffFile("form SKEL\nchunk TYPE u32 0\nchunk VERS f32 1\nchunk DATE u32 0\n"
-                                             "chunk HDR s32 3\nchunk BONE" +
-                                             bones + "\nend\n");
-        Iff iff;
+        const std::string     bones = " u32 0 f32 0 0 0 0 0 0 0 0 0 1 s16 -1 u16 0 65535 65535"
+                                      " u32 1 f32 0 -1 0 0 1 0 0 0 0 1 s16 0 u16 0 65535 65535"
+                                      " u32 2 f32 0 -2 0 0 1 0 0 0 0 1 s16 1 u16 0 65535 65535";
+        const std::vector<u8> skel  = IffFile("form SKEL\nchunk TYPE u32 0\nchunk VERS f32 1\nchunk DATE u32 0\n"
+                                               "chunk HDR s32 3\nchunk BONE" +
+                                              bones + "\nend\n");
+        Iff                   iff;
         ASSERT_TRUE(iff.open("rig", skel.data(), (int)skel.size()));
         ASSERT_TRUE(m_Rig.m_Skeleton.Load(iff));
         m_Rig.m_MeshType = 2;
