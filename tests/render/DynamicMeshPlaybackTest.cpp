@@ -307,3 +307,43 @@ TEST_F(Playback, WithoutAnimationsNothingPlays)
     EXPECT_EQ(after, 0.0f);
     EXPECT_EQ(m.GetCurrentAnimationTime(), 0.0f);
 }
+
+TEST_F(Playback, TranslationTransferCases)
+{
+    SkinMesh&                    m    = *m_Mesh;
+    const Anim::CSkeletonStream* walk = m.StreamOf(WALK);
+    const Anim::CSkeletonStream* flat = m.StreamOf(TURN); // its root stays at the origin
+    const vector3                previous(0.95f, 0.5f, 1.9f), current(0.05f, 0.5f, 0.1f);
+    struct
+    {
+        const char*                  what;
+        int                          result, newAnim, wentDown;
+        u32                          flags;
+        const Anim::CSkeletonStream* pair;
+        float                        x, z; // the delta's
+    } cases[] = {
+        {"looped: the last key's rest and the new start", 1, 0, 0, 0, nullptr, 0.1f, 0.2f},
+        {"looped with a pair at 0.5", 1, 0, 0, 0, flat, 0.1f + 0.5f * (-0.9f - 0.1f), 0.2f + 0.5f * (-1.8f - 0.2f)},
+        {"looped backward: last frame's delta kept", 2, 0, 0, 0, nullptr, 7.0f, 8.0f},
+        {"playing on", 0, 0, 0, 0, nullptr, 0.05f - 0.95f, 0.1f - 1.9f},
+        {"new animation: from key 0", 0, 1, 0, 0, nullptr, 0.05f, 0.1f},
+        // Relative time, the start at 0.5 s (x 0.5, z 1).
+        {"new animation, relative time", 0, 1, 0, CDynamicMeshBase::FLAG_RELATIVE_TIME, nullptr, -0.45f, -0.9f},
+        {"new animation, relative time, wrapped", 0, 1, 1, CDynamicMeshBase::FLAG_RELATIVE_TIME, nullptr, 0.55f, 1.1f},
+    };
+    for (const auto& c : cases)
+    {
+        m.m_LastTimeResult = c.result;
+        m.m_Flags          = c.flags;
+        m.m_PairDelta      = 0.5f;
+        m.m_MainTimeBefore = 0.5f;
+        m.m_PairTimeBefore = 0.5f;
+        vector3 root(9, 9, 9), delta(7, 6, 8);
+        m.TransferTranslation(root, delta, current, previous, c.newAnim, c.wentDown, walk, c.pair, 1, 0, 1);
+        EXPECT_NEAR(delta.x, c.x, 1e-4f) << c.what;
+        EXPECT_NEAR(delta.z, c.z, 1e-4f) << c.what;
+        // Transferred axes leave the rendered root; the others stay in it.
+        EXPECT_EQ(delta.y, 0.0f) << c.what;
+        EXPECT_EQ(root, vector3(0.0f, 0.5f, 0.0f)) << c.what;
+    }
+}
