@@ -6,6 +6,7 @@
 #include "cameras/FreeFollowCameraBehavior.h"
 #include "cameras/ThirdPersonCamera.h"
 #include "collision/BasicPhysics.h"
+#include "game/SampleArm.h"
 #include "game/level/Level.h"
 
 #include <algorithm>
@@ -98,5 +99,8 @@ void SampleLevel::HandleNewLevel(CLevel& level)
     const std::string tail = "begin/begin.atr";
     if (name.size() >= tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0 &&
         !level.FindActor("Walker"))
+    {
         AddSampleFollowCamera(level);
+        SampleArm::Attach(level);
+    }
 }

@@ -3,11 +3,8 @@
 // material's triangles through the immediate-mode drawing.
 #pragma once
 
-#include "render/AlphaManager.h"
-#include "render/LightManager.h"
+#include "ps2render/ImmediateMeshDraw.h"
 #include "render/StaticMeshBase.h"
-
-#include <vector>
 
 class CStaticMeshResource;
 
@@ -42,32 +39,10 @@ public:
     // A material the alpha manager sorts: kinds 1 and 2 are never drawn
     // ahead as opaque.
     static bool IsTranslucent(int material);
-    // The colours of COUNT corners with NORMALS (carried to the world by
-    // NORMAL_MATRIX) and COLOURS, lit by the record's three lights and the
-    // ambient colour: the immediate-mode drawing's lighting.
-    static void LightColours(const LightParameters& lights, const vector3* normals, const color* colours, size_t count,
-                             const matrix4& normalMatrix, color* out);
 
     s32 m_Option = 0; // stored, not interpreted
 
-    // Kept from draw to draw: the light manager serves a mesh that did not
-    // move from it.
-    LightParameters m_LightParams;
-
 private:
-    // Asks the lights for the sphere at centre C, radius R; false when there
-    // is no light manager (the mesh draws unlit).
-    bool QueryLights(const vector3& c, float r);
-    // The corners' colours lit by the record's three lights and the ambient
-    // colour; NORMALS is the matrix that carries normals to world space.
-    void LightCorners(size_t first, size_t corners, const matrix4& normals, color* out) const;
-    // The containers of this draw, alive until the alpha manager has drawn
-    // them: one buffer per draw since the manager last emptied.
-    AlphaTriContainer* AlphaBuffer(size_t count);
-
-    CStaticMeshResource*                        m_pStaticResource = nullptr;
-    u32                                         m_LightsSeen      = 0; // what the lights looked like at the last query
-    std::vector<color>                          m_Lit;
-    std::vector<std::vector<AlphaTriContainer>> m_AlphaDraws;
-    size_t                                      m_AlphaDraw = 0;
+    CStaticMeshResource* m_pStaticResource = nullptr;
+    CImmediateMeshDrawer m_Drawer;
 };

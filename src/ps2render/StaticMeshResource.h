@@ -7,6 +7,7 @@
 #pragma once
 
 #include "base/x_math.h"
+#include "ps2render/ImmediateMeshDraw.h"
 #include "render/MeshResource.h"
 
 #include <vector>
@@ -22,15 +23,7 @@ public:
 
     // One triangle list of one material in one subspace, drawn while its
     // render count is not negative.
-    struct Group
-    {
-        s32 m_Material       = 0;  // local index into the material list
-        s32 m_GlobalMaterial = -1; // that entry's material slot
-        s32 m_Subspace       = 0;
-        s32 m_RenderCount    = 0;
-        s32 m_First          = 0; // first corner in the corner arrays
-        s32 m_Triangles      = 0;
-    };
+    using Group = CImmediateGroup;
 
     CStaticMeshResource() = default;
     ~CStaticMeshResource() override;

@@ -1,8 +1,8 @@
 #include "ps2render/WaterMeshResource.h"
 
 #include "engine/gfx/PS2_Draw.h"
+#include "ps2render/ImmediateMeshDraw.h"
 #include "ps2render/PS2RenderManager.h"
-#include "ps2render/StaticMesh.h"
 #include "ps2render/WaterMesh.h"
 #include "render/MaterialManager.h"
 
@@ -105,25 +105,27 @@ void CWaterMeshResource::DrawCell(const matrix4& cell, float time, const CAnimTi
         return;
     // The lights at the cell, as the console looks them up for each tile.
     const color* colours = m_CornerColours.data();
-    if (auto* ps2 = dynamic_cast<CPS2RenderManager*>(g_pRenderManager); ps2 && ps2->m_pLightManager)
+    // The light manager's own record: the render manager's form is the VU1
+    // lighting's.
+    if (CLightManager* lights = g_pRenderManager->m_pLightManager)
     {
         m_Lights.m_UsePointLight = 0;
         m_Lights.m_Radius        = 100.0f;
         vector3 at               = cell.GetTranslation();
-        ps2->GetLightParameters(&m_Lights, &at, &cell);
+        lights->GetThreeDirLightsNearPoint(&m_Lights, &at, 0);
         matrix4 normals = cell;
         if (!normals.InvertAffine())
             normals.Identity();
         normals.Transpose();
         m_Lit.resize(PATCH_CORNERS);
-        CStaticMesh::LightColours(m_Lights, m_CornerNormals.data(), m_CornerColours.data(), PATCH_CORNERS, normals,
-                                  m_Lit.data());
+        ImmediateLightColours(m_Lights, m_CornerNormals.data(), m_CornerColours.data(), PATCH_CORNERS, normals,
+                              m_Lit.data());
         colours = m_Lit.data();
     }
     const u32 previous = s_DrawMode;
     g_pRenderManager->ActivateMaterial(m_Material, time, timer);
     DRAW_SetMode(DRAW_3D | DRAW_TEXTURE_ON | DRAW_ZBUFFER_ON | DRAW_CLIP_ON | DRAW_LIGHTING_OFF |
-                 (CStaticMesh::IsTranslucent(m_Material) ? DRAW_ALPHA_ON : DRAW_ALPHA_OFF));
+                 (ImmediateIsTranslucent(m_Material) ? DRAW_ALPHA_ON : DRAW_ALPHA_OFF));
     DRAW_SetL2W(&cell, &cell);
     DRAW_Triangles(PATCH_CORNERS, m_Corners.data(), colours, m_CornerUVs.data(), nullptr);
     DRAW_SetL2W(nullptr, nullptr);

@@ -82,16 +82,18 @@ TEST_F(Resources, AnimationsUpToTheBufferAreReadWholeLargerOnesFromTheFile)
     EXPECT_EQ(missing.LookUp()->m_numBones, 0);
 }
 
-TEST_F(Resources, MorphsCountTheirTargetArraysInTheirSize)
+TEST_F(Resources, MorphStreamsLoadThroughTheirManager)
 {
-    Write("face.mrf", IffFile("form MRPH\nchunk HDR u32 3 10\nend\n"));
+    Write("face.mrf", IffFile("form STRM\nchunk HDR f32 1.1 u32 0 u16 0 s16 2 u32 0 s32 30 s32 0 s32 1\n"
+                              "chunk KEYS u32 2 f32 0 1\nchunk SUBS s32 4 u32 0 0 0\nend\n"));
     TResourceHandle<Morph::CMorphStream> h = gMorphResourceManager->LoadResource("face.mrf");
     const Morph::CMorphStream*           s = h.LookUp();
     ASSERT_NE(s, nullptr);
-    ASSERT_EQ(s->GetNumTargets(), 3);
-    EXPECT_EQ(std::memcmp(s->GetTargets(), "\xFF\xFF\xFF\xFF\xFF\xFF", 6), 0);
+    ASSERT_EQ(s->GetNumSubstreams(), 1);
+    EXPECT_EQ(s->m_substreams[0].m_targetIndex, 4);
+    EXPECT_EQ(s->m_frameRate, 30);
     EXPECT_EQ(gMorphResourceManager->GetResourceEntry(h.GetResourceKey())->m_Size,
-              (unsigned)sizeof(Morph::CMorphStream) + 6);
+              (unsigned)sizeof(Morph::CMorphStream));
     EXPECT_EQ(gMorphResourceManager->LoadAndParsePAKFile((char*)"x", 0, 0), nullptr);
 }
 

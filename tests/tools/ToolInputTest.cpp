@@ -543,6 +543,48 @@ const Case kCases[] = {
      1,
      "a subspace id after first or second: 3",
      {"m.geo"}},
+    {"GeometryRigBuildAndDump",
+     [](const TempDir& d)
+     {
+         // Two quads sharing an edge, one a bone: the shared corners split;
+         // the tip's bind pose is turned a half turn about Z.
+         Write(d, "m.mtl", "newmtl Tile\nmap_Kd tile.bmp\n");
+         Write(d, "m.obj",
+               "mtllib m.mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 1 2 0\nv 0 2 0\nusemtl Tile\ng root\n"
+               "f 1 2 3 4\ng tip\nf 4 3 5 6\n");
+         Write(d, "r.txt", "bone root - 0 0 0\nbone tip root 0 1 0 0 0 1 0\n");
+         Write(d, "t.txt", "target up\nd 5 0 0.5 0\n");
+         Tool(d, {"geom", "@m.geo", "--obj", "@m.obj", "--rig", "@r.txt", "--morphs", "@t.txt"});
+     },
+     DATATOOL,
+     {"geom", "dump", "@m.geo"},
+     0,
+     "",
+     {},
+     "mesh count 1\nmesh 0: type 2 (skinned), 2 bones, 1 materials, 4 triangles, 8 vertices, 1 morph targets\n"
+     "  material 0: Tile, 1 stages\n  bone 0: parent -1, offset (0, 0, 0), 4 vertices bound\n"
+     "    bind matrix [1 0 0] [0 1 0] [0 0 1] [0 0 0]\n  bone 1: parent 0, offset (0, 1, 0), 4 vertices bound\n"
+     "    bind matrix [-1 0 0] [0 -1 0] [0 0 1] [0 1 0]\n  material 0: 2 triangles\n  material 0: 2 triangles\n"
+     "  morph target 0: 1 vertices 4 by (0, 0.5, 0)\n  sphere (0.5, 1, 0) radius 1.11803\n"},
+    {"GeometryRigGroupWithoutBone",
+     [](const TempDir& d)
+     {
+         Write(d, "m.mtl", "newmtl Tile\n");
+         Write(d, "m.obj", "mtllib m.mtl\nusemtl Tile\nv 0 0 0\nv 1 0 0\nv 1 0 1\ng arm\nf 1 2 3\n");
+         Write(d, "r.txt", "bone root - 0 0 0\n");
+     },
+     DATATOOL,
+     {"geom", "@m.geo", "--obj", "@m.obj", "--rig", "@r.txt"},
+     1,
+     "group arm names no bone of the rig",
+     {"m.geo"}},
+    {"GeometryMorphsWithoutRig",
+     [](const TempDir& d) { Write(d, "t.txt", "target up\n"); },
+     DATATOOL,
+     {"geom", "@m.geo", "--obj", "@m.obj", "--morphs", "@t.txt"},
+     1,
+     "usage: geom OUT.mtf",
+     {"m.geo"}},
     {"GeometryWithoutObj",
      [](const TempDir&) {},
      DATATOOL,

@@ -7,8 +7,12 @@
 // list sources are not copied); a picture NAME.bmp.png becomes the
 // stored image NAME.bmpx.
 // X.mcf.txt and X.pcl.txt sources are built into X.mcf and X.pcl.
+// Animation key lists (lib/AnimWriter.h) NAME.anm.txt become the stream
+// NAME.anm, and NAME.canm.txt the compressed stream NAME.anm; a recipe's
+// rig (".rig.txt") and morph list (".morphs.txt") are not copied.
 
 #include "datatool/Command.h"
+#include "lib/AnimWriter.h"
 #include "lib/CollWriter.h"
 #include "lib/FontWriter.h"
 #include "lib/GeomWriter.h"
@@ -257,6 +261,25 @@ int Disc(const std::vector<std::string>& args)
         }
         else if (name.ends_with(".synth.txt")) // a tone list that a sound bank names
             continue;
+        else if (name.ends_with(".rig.txt") || name.ends_with(".morphs.txt"))
+            continue;                                                       // sources of a geometry recipe
+        else if (name.ends_with(".anm.txt") || name.ends_with(".canm.txt")) // a key list: NAME.anm
+        {
+            const bool        compressed = name.ends_with(".canm.txt");
+            std::vector<u8>   text, bytes;
+            std::string       error;
+            TOOLS_AnimKeys    keys;
+            TOOLS_AnimOptions options;
+            options.compress = compressed;
+            if (!TOOLS_ReadFile(e.path().string(), text) ||
+                !TOOLS_ParseAnimKeys(std::string(text.begin(), text.end()), keys, error) ||
+                !TOOLS_WriteAnim(keys, options, bytes, error))
+                return DatatoolError("%s: %s", e.path().c_str(), error.empty() ? "cannot read" : error.c_str());
+            const fs::path dest =
+                out / rel.parent_path() / (name.substr(0, name.size() - (compressed ? 9 : 8)) + ".anm");
+            if (!TOOLS_WriteFile(dest.string(), bytes.data(), bytes.size()))
+                return DatatoolError("cannot write %s", dest.c_str());
+        }
         else if (name.size() > 9 && name.ends_with(".geom.txt")) // a geometry recipe: NAME.geo
         {
             std::vector<u8> bytes;

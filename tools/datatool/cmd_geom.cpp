@@ -1,17 +1,26 @@
 // datatool geom OUT.mtf --obj A.obj [--obj B.obj ...] [--planes PLANES.txt]
-//   [--coll]: a geometry file with one static mesh per OBJ file (materials
-//   from its material library, OBJ groups as subspaces), the collision mesh
-//   of their faces with --coll, and the named splitting planes of a plane
-//   list (see lib/GeomWriter.h).
+//   [--coll] [--rig RIG.txt [--morphs MORPHS.txt]]: a geometry file with one
+//   static mesh per OBJ file (materials from its material library, OBJ
+//   groups as subspaces), the collision mesh of their faces with --coll, and
+//   the named splitting planes of a plane list (see lib/GeomWriter.h). With
+//   a rig every mesh is skinned: a skeleton of the rig's bones, each vertex
+//   bound to the bone its OBJ group names, morph targets from the list.
 // datatool geom dump FILE: reads the file through the engine's loaders and
 //   prints its meshes with their materials, textures, triangles and
-//   subspaces, the collision mesh's counts and the splitting planes.
+//   subspaces (skinned meshes: bones, parents, bind matrices, the vertices
+//   bound to each bone and the morph targets), the collision mesh's counts
+//   and the splitting planes.
 
+#include "animation/Skeleton.h"
 #include "base/Iff.h"
 #include "collision/octree/CollisionOctree.h"
+#include "data/resources/GameEngineResources.h"
+#include "data/resources/ResourceCacheManager.h"
 #include "datatool/Command.h"
 #include "lib/GeomWriter.h"
 #include "lib/ToolsCommon.h"
+#include "ps2render/DynamicMeshResource.h"
+#include "ps2render/MorphTargets.h"
 #include "ps2render/PS2Material.h"
 #include "ps2render/PS2MaterialManager.h"
 #include "ps2render/StaticMeshResource.h"
@@ -28,8 +37,10 @@ namespace
 {
 int Build(const std::vector<std::string>& args)
 {
-    const char*              usage = "usage: geom OUT.mtf --obj A.obj [--obj B.obj ...] [--planes PLANES.txt] [--coll]";
-    std::string              out, planes;
+    const char* usage =
+        "usage: geom OUT.mtf --obj A.obj [--obj B.obj ...] [--planes PLANES.txt] [--coll] [--rig RIG.txt "
+        "[--morphs MORPHS.txt]]";
+    std::string              out, planes, rig, morphs;
     TOOLS_GeomSources        sources;
     std::vector<std::string> objs;
     for (size_t i = 0; i < args.size(); ++i)
@@ -40,13 +51,31 @@ int Build(const std::vector<std::string>& args)
             planes = args[++i];
         else if (args[i] == "--coll")
             sources.collision = true;
+        else if (args[i] == "--rig" && i + 1 < args.size() && rig.empty())
+            rig = args[++i];
+        else if (args[i] == "--morphs" && i + 1 < args.size() && morphs.empty())
+            morphs = args[++i];
         else if (out.empty() && !args[i].starts_with("--"))
             out = args[i];
         else
             return DatatoolError("%s", usage);
     }
-    if (out.empty() || objs.empty())
+    if (out.empty() || objs.empty() || (!morphs.empty() && rig.empty()))
         return DatatoolError("%s", usage);
+    for (const std::string* file : {&rig, &morphs})
+    {
+        if (file->empty())
+            continue;
+        std::vector<u8> text;
+        std::string     error;
+        if (!TOOLS_ReadFile(*file, text))
+            return DatatoolError("cannot read %s", file->c_str());
+        const std::string source(text.begin(), text.end());
+        if (file == &rig ? !TOOLS_ParseRig(source, sources.rig, error)
+                         : !TOOLS_ParseMorphList(source, sources.rig.targets, error))
+            return DatatoolError("%s: %s", file->c_str(), error.c_str());
+    }
+    sources.hasRig = !rig.empty();
     for (const std::string& obj : objs)
     {
         std::vector<u8> text;
@@ -92,9 +121,92 @@ int Geom(const std::vector<std::string>& args)
 }
 
 DatatoolCommand s_Geom("geom",
-                       "OUT.mtf --obj A.obj [--obj B.obj ...] [--planes PLANES.txt] [--coll] | dump FILE    "
+                       "OUT.mtf --obj A.obj [--obj B.obj ...] [--planes PLANES.txt] [--coll] [--rig RIG.txt "
+                       "[--morphs MORPHS.txt]] | dump FILE    "
                        "geometry files",
                        Geom);
+} // namespace
+
+namespace
+{
+void PrintMaterials(const CMeshResource& mesh, const CPS2MaterialManager& manager)
+{
+    for (int m = 0; m < mesh.m_Materials.Size(); ++m)
+    {
+        const CBaseMaterial* material = manager.GetMaterial(mesh.m_Materials.m_Entries[size_t(m)].m_Material);
+        std::printf("  material %d: %s, %d stages", m, mesh.m_Materials.m_Names[m].c_str(),
+                    material ? material->GetNTextureStages() : 0);
+        // Console materials carry the texel size of the file's PXSZ chunk
+        // and a GS pass per stage from its RNST chunk.
+        const CPS2Material* ps2 = dynamic_cast<const CPS2Material*>(material);
+        if (ps2)
+            std::printf(", flags 0x%x, kind %d, texel size %g", unsigned(ps2->m_Flags), int(ps2->m_Kind),
+                        double(ps2->m_pixelSize));
+        std::printf("\n");
+        for (int s = 0; ps2 && s < ps2->GetNTextureStages(); ++s)
+        {
+            const CBaseTextureStage& st = *ps2->GetStage(s);
+            std::printf("    stage %d: texture %d, function %u, alpha %g", s, st.m_TextureIndex,
+                        unsigned(st.m_Setting6), double(st.m_Values[0]));
+            if (ps2->m_hasRenderSettings && s < CPS2Material::MAX_STAGES)
+            {
+                const CPS2Material::RenderSettings& r = ps2->m_renderSettings[s];
+                std::printf(", test %u %u %u, blend %u %u %u %u %u, clamp %u %u", r.alphaTestEnable, r.destAlphaTest,
+                            r.destAlphaTestMode, r.blendA, r.blendB, r.blendC, r.blendD, r.blendFix, r.clampS,
+                            r.clampT);
+            }
+            else
+                std::printf(", no render settings");
+            std::printf("\n");
+        }
+    }
+}
+
+void DumpSkinned(Iff& iff, const CPS2MaterialManager& manager)
+{
+    CDynamicMeshResource mesh;
+    mesh.m_MeshType = 2;
+    mesh.Load(&iff, 0, 0);
+    const Anim::CSkeleton& skeleton = mesh.m_Skeleton;
+    std::printf(" (skinned), %d bones, %d materials, %d triangles, %zu vertices, %d morph targets\n",
+                skeleton.GetNumBones(), mesh.m_Materials.Size(), mesh.GetNTriangles(), mesh.m_Positions.size(),
+                mesh.GetNumMorphTargets());
+    PrintMaterials(mesh, manager);
+    for (int b = 0; b < skeleton.GetNumBones(); ++b)
+    {
+        const Anim::CBone& bone  = skeleton.m_bones[b];
+        int                bound = 0;
+        for (s16 v : mesh.m_Bones)
+            bound += v == b;
+        matrix4 bind;
+        skeleton.GetBindMatrix(b, bind);
+        std::printf("  bone %d: parent %d, offset (%g, %g, %g), %d vertices bound\n", b, bone.m_parent,
+                    double(bone.m_offset.x), double(bone.m_offset.y), double(bone.m_offset.z), bound);
+        std::printf("    bind matrix");
+        for (int r = 0; r < 4; ++r)
+            std::printf(" [%g %g %g]", double(bind.m[r][0]) + 0.0, double(bind.m[r][1]) + 0.0,
+                        double(bind.m[r][2]) + 0.0); // no "-0"
+        std::printf("\n");
+    }
+    for (const CImmediateGroup& g : mesh.m_Groups)
+        std::printf("  material %d: %d triangles\n", g.m_Material, g.m_Triangles);
+    const CMorphTargets* targets = dynamic_cast<const CMorphTargets*>(mesh.m_pMorphTargets);
+    for (int t = 0; targets && t < targets->m_numTargets; ++t)
+    {
+        const Morph::CMorphRange& range = targets->m_ranges[size_t(*targets->GetTargetPtr(t))];
+        std::printf("  morph target %d: %d vertices", t, range.m_count);
+        for (int k = 0; k < range.m_count && k < 4; ++k)
+        {
+            const size_t   e = size_t(range.m_first + k);
+            const vector3& d = targets->m_Deltas[e];
+            std::printf("%s %u by (%g, %g, %g)", k ? "," : "", unsigned(targets->m_itemIndices[e]), double(d.x),
+                        double(d.y), double(d.z));
+        }
+        std::printf("%s\n", range.m_count > 4 ? ", ..." : "");
+    }
+    std::printf("  sphere (%g, %g, %g) radius %g\n", double(mesh.m_SphereCentre.x), double(mesh.m_SphereCentre.y),
+                double(mesh.m_SphereCentre.z), double(mesh.m_SphereRadius));
+}
 } // namespace
 
 // The dump reads through the engine's own loaders, with a console material
@@ -112,6 +224,13 @@ int GeomDump(const std::vector<std::string>& args)
     CMaterialManager* const previous = g_pMaterialManager;
     auto                    manager  = std::make_unique<CPS2MaterialManager>();
     g_pMaterialManager               = manager.get();
+    // Morph targets keep their target table in engine resource memory.
+    const bool resources = g_pEngineResourceManager == nullptr;
+    if (resources)
+    {
+        CGameEngineResources::Install();
+        InstallResourceManagers();
+    }
     if (iff.seekForm("MMSH", 0))
     {
         u32 count = 0;
@@ -133,6 +252,12 @@ int GeomDump(const std::vector<std::string>& args)
             iff.exitChunk();
         }
         std::printf("mesh %d: type %d", index, type);
+        if (type == 2)
+        {
+            DumpSkinned(iff, *manager);
+            iff.exitForm();
+            continue;
+        }
         if (type != 1)
         {
             std::printf(" (not a static mesh)\n");
@@ -157,35 +282,7 @@ int GeomDump(const std::vector<std::string>& args)
         iff.exitForm();
         std::printf(", %d materials, %d triangles, %d subspaces, %zu corners\n", mesh.m_Materials.Size(),
                     mesh.GetNTriangles(), mesh.m_SubspaceCount, mesh.m_Positions.size());
-        for (int m = 0; m < mesh.m_Materials.Size(); ++m)
-        {
-            const CBaseMaterial* material = manager->GetMaterial(mesh.m_Materials.m_Entries[size_t(m)].m_Material);
-            std::printf("  material %d: %s, %d stages", m, mesh.m_Materials.m_Names[m].c_str(),
-                        material ? material->GetNTextureStages() : 0);
-            // Console materials carry the texel size of the file's PXSZ chunk
-            // and a GS pass per stage from its RNST chunk.
-            const CPS2Material* ps2 = dynamic_cast<const CPS2Material*>(material);
-            if (ps2)
-                std::printf(", flags 0x%x, kind %d, texel size %g", unsigned(ps2->m_Flags), int(ps2->m_Kind),
-                            double(ps2->m_pixelSize));
-            std::printf("\n");
-            for (int s = 0; ps2 && s < ps2->GetNTextureStages(); ++s)
-            {
-                const CBaseTextureStage& st = *ps2->GetStage(s);
-                std::printf("    stage %d: texture %d, function %u, alpha %g", s, st.m_TextureIndex,
-                            unsigned(st.m_Setting6), double(st.m_Values[0]));
-                if (ps2->m_hasRenderSettings && s < CPS2Material::MAX_STAGES)
-                {
-                    const CPS2Material::RenderSettings& r = ps2->m_renderSettings[s];
-                    std::printf(", test %u %u %u, blend %u %u %u %u %u, clamp %u %u", r.alphaTestEnable,
-                                r.destAlphaTest, r.destAlphaTestMode, r.blendA, r.blendB, r.blendC, r.blendD,
-                                r.blendFix, r.clampS, r.clampT);
-                }
-                else
-                    std::printf(", no render settings");
-                std::printf("\n");
-            }
-        }
+        PrintMaterials(mesh, *manager);
         for (size_t t = 0; t < textures.size(); ++t)
             std::printf("  texture %zu: %s\n", t, textures[t].c_str());
         for (const CStaticMeshResource::Group& g : mesh.m_Groups)
@@ -219,6 +316,11 @@ int GeomDump(const std::vector<std::string>& args)
                 std::printf(" %d", p.m_pSecond[k]);
             std::printf("\n");
         }
+    }
+    if (resources)
+    {
+        RemoveResourceManagers();
+        CGameEngineResources::Remove();
     }
     g_pMaterialManager = previous;
     return 0;

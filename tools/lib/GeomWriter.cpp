@@ -3,6 +3,7 @@
 #include "data/PlainTextFileParser.h"
 #include "lib/ToolsCommon.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -186,6 +187,7 @@ bool TOOLS_ParseDrawObj(const std::string& text, const std::string& baseDir, TOO
                         std::memcpy(d.n, normals[size_t(n)].data(), sizeof d.n);
                     it = corners.emplace(key, u32(mesh.vertices.size())).first;
                     mesh.vertices.push_back(d);
+                    mesh.positionOf.push_back(u32(v));
                 }
                 idx.push_back(it->second);
                 positionIdx.push_back(u32(v));
@@ -315,6 +317,341 @@ void TOOLS_MeshForm(const TOOLS_DrawMesh& mesh, TOOLS_IffNode& form)
     form.children.push_back(Chunk("PVTX", v));
 }
 
+namespace
+{
+// v.R(q) with R(q) the skeleton's rows of q as given.
+void TimesRotation(const float v[3], const float q[4], float out[3])
+{
+    const float x = q[0], y = q[1], z = q[2], w = q[3];
+    const float r[3][3] = {{1 - 2 * (y * y + z * z), 2 * (x * y + z * w), 2 * (x * z - y * w)},
+                           {2 * (x * y - z * w), 1 - 2 * (x * x + z * z), 2 * (y * z + x * w)},
+                           {2 * (x * z + y * w), 2 * (y * z - x * w), 1 - 2 * (x * x + y * y)}};
+    for (int c = 0; c < 3; c++)
+        out[c] = v[0] * r[0][c] + v[1] * r[1][c] + v[2] * r[2][c];
+}
+
+void PutShort(std::vector<u8>& out, u16 v)
+{
+    out.push_back(u8(v));
+    out.push_back(u8(v >> 8));
+}
+
+std::string Where(int lineNo) { return "line " + std::to_string(lineNo) + ": "; }
+} // namespace
+
+bool TOOLS_ParseRig(const std::string& text, TOOLS_Rig& rig, std::string& error)
+{
+    std::istringstream in(text);
+    std::string        line;
+    int                lineNo = 0;
+    while (std::getline(in, line))
+    {
+        lineNo++;
+        if (const size_t hash = line.find('#'); hash != std::string::npos)
+            line.resize(hash);
+        std::istringstream ls(line);
+        std::string        op;
+        if (!(ls >> op))
+            continue;
+        TOOLS_RigBone bone;
+        std::string   parent;
+        if (op != "bone" || !(ls >> bone.name >> parent >> bone.position[0] >> bone.position[1] >> bone.position[2]))
+        {
+            error = Where(lineNo) + "expected bone NAME PARENT X Y Z [QX QY QZ QW]";
+            return false;
+        }
+        float q[4];
+        if (ls >> q[0])
+        {
+            if (!(ls >> q[1] >> q[2] >> q[3]))
+            {
+                error = Where(lineNo) + "a bind rotation needs four numbers";
+                return false;
+            }
+            const float n = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
+            if (!(n > 1e-6f))
+            {
+                error = Where(lineNo) + "a bind rotation of zero length";
+                return false;
+            }
+            for (int i = 0; i < 4; i++)
+                bone.rotation[i] = q[i] / n;
+        }
+        for (const TOOLS_RigBone& b : rig.bones)
+            if (b.name == bone.name)
+            {
+                error = Where(lineNo) + "a second bone " + bone.name;
+                return false;
+            }
+        if (parent == "-")
+        {
+            if (!rig.bones.empty())
+            {
+                error = Where(lineNo) + "only the first bone is the root";
+                return false;
+            }
+        }
+        else
+        {
+            for (size_t i = 0; i < rig.bones.size() && bone.parent < 0; i++)
+                if (rig.bones[i].name == parent)
+                    bone.parent = s32(i);
+            if (bone.parent < 0)
+            {
+                error = Where(lineNo) + "parent " + parent + " is not an earlier bone";
+                return false;
+            }
+        }
+        if (rig.bones.size() >= 0x7FFF)
+        {
+            error = Where(lineNo) + "too many bones";
+            return false;
+        }
+        rig.bones.push_back(bone);
+    }
+    if (rig.bones.empty())
+    {
+        error = "no bones";
+        return false;
+    }
+    return true;
+}
+
+bool TOOLS_ParseMorphList(const std::string& text, std::vector<TOOLS_MorphTarget>& targets, std::string& error)
+{
+    std::istringstream in(text);
+    std::string        line;
+    int                lineNo = 0;
+    while (std::getline(in, line))
+    {
+        lineNo++;
+        if (const size_t hash = line.find('#'); hash != std::string::npos)
+            line.resize(hash);
+        std::istringstream ls(line);
+        std::string        op;
+        if (!(ls >> op))
+            continue;
+        if (op == "target")
+        {
+            targets.emplace_back();
+            if (!(ls >> targets.back().name))
+            {
+                error = Where(lineNo) + "a target needs a name";
+                return false;
+            }
+            continue;
+        }
+        long                     n = 0;
+        TOOLS_MorphTarget::Delta d;
+        if (op != "d" || !(ls >> n >> d.d[0] >> d.d[1] >> d.d[2]) || n < 1 || n > 0x7FFFFFFF)
+        {
+            error = Where(lineNo) + "expected target NAME or d N DX DY DZ (N from 1)";
+            return false;
+        }
+        if (targets.empty())
+        {
+            error = Where(lineNo) + "a delta before any target";
+            return false;
+        }
+        d.position = u32(n - 1);
+        targets.back().deltas.push_back(d);
+    }
+    return true;
+}
+
+void TOOLS_SkeletonForm(const TOOLS_Rig& rig, TOOLS_IffNode& form)
+{
+    form      = TOOLS_IffNode();
+    form.tag  = "SKEL";
+    form.form = true;
+    form.children.push_back(Chunk("TYPE", {'S', 'K', 'E', 'L'}));
+    std::vector<u8> vers;
+    Put(vers, 1);
+    form.children.push_back(Chunk("VERS", vers));
+    form.children.push_back(Chunk("DATE", {}));
+    std::vector<u8> hdr;
+    Put(hdr, u32(rig.bones.size()));
+    form.children.push_back(Chunk("HDR", hdr));
+    std::vector<u8> records;
+    for (size_t i = 0; i < rig.bones.size(); i++)
+    {
+        const TOOLS_RigBone& b = rig.bones[i];
+        Put(records, u32(i));
+        for (float f : b.position)
+            PutFloat(records, -f);
+        // The offset: the position less the parent's, in the parent's bind
+        // frame (the inverse of its rotation).
+        float offset[3] = {b.position[0], b.position[1], b.position[2]};
+        if (b.parent >= 0)
+        {
+            const TOOLS_RigBone& p       = rig.bones[size_t(b.parent)];
+            const float          d[3]    = {b.position[0] - p.position[0], b.position[1] - p.position[1],
+                                            b.position[2] - p.position[2]};
+            const float          conj[4] = {-p.rotation[0], -p.rotation[1], -p.rotation[2], p.rotation[3]};
+            TimesRotation(d, conj, offset);
+        }
+        for (float f : offset)
+            PutFloat(records, f);
+        for (int k = 0; k < 3; k++)
+            PutFloat(records, -b.rotation[k]);
+        PutFloat(records, b.rotation[3]);
+        PutShort(records, u16(s16(b.parent)));
+        PutShort(records, 0);
+        PutShort(records, 0xFFFF);
+        PutShort(records, 0xFFFF);
+    }
+    form.children.push_back(Chunk("BONE", records));
+}
+
+bool TOOLS_SkinnedMeshForm(const TOOLS_DrawMesh& mesh, const TOOLS_Rig& rig, TOOLS_IffNode& form, std::string& error)
+{
+    // Each group's bone by its OBJ group name; a vertex of two bones is split.
+    std::vector<TOOLS_DrawVertex>      vertices   = mesh.vertices;
+    std::vector<u32>                   positionOf = mesh.positionOf;
+    std::vector<s32>                   boneOf(vertices.size(), -1);
+    std::vector<TOOLS_DrawGroup>       groups;
+    std::map<std::pair<u32, s32>, u32> split;
+    for (const TOOLS_DrawGroup& g : mesh.groups)
+    {
+        const std::string& name = mesh.subspaces[size_t(g.subspace)];
+        s32                bone = -1;
+        for (size_t i = 0; i < rig.bones.size() && bone < 0; i++)
+            if (rig.bones[i].name == name)
+                bone = s32(i);
+        if (bone < 0)
+        {
+            error = "group " + name + " names no bone of the rig";
+            return false;
+        }
+        TOOLS_DrawGroup out = {g.material, 0, {}};
+        for (u32 v : g.indices)
+        {
+            if (boneOf[v] < 0)
+                boneOf[v] = bone;
+            else if (boneOf[v] != bone)
+            {
+                auto it = split.find({v, bone});
+                if (it == split.end())
+                {
+                    it = split.emplace(std::make_pair(v, bone), u32(vertices.size())).first;
+                    vertices.push_back(vertices[v]);
+                    positionOf.push_back(positionOf[v]);
+                    boneOf.push_back(bone);
+                }
+                v = it->second;
+            }
+            out.indices.push_back(v);
+        }
+        // Groups of one material (two OBJ groups) stay apart: cheap, and the
+        // draw order stays the file's.
+        groups.push_back(std::move(out));
+    }
+    for (const TOOLS_MorphTarget& t : rig.targets)
+        for (const TOOLS_MorphTarget::Delta& d : t.deltas)
+            if (std::find(positionOf.begin(), positionOf.end(), d.position) == positionOf.end())
+            {
+                error = "morph target " + t.name + " moves position " + std::to_string(d.position + 1) +
+                        ", which no face uses";
+                return false;
+            }
+
+    form      = TOOLS_IffNode();
+    form.tag  = "MESH";
+    form.form = true;
+    std::vector<u8> word;
+    Put(word, 2);
+    form.children.push_back(Chunk("TYPE", word));
+    std::vector<u8> vers;
+    PutFloat(vers, 3.1f);
+    form.children.push_back(Chunk("VERS", vers));
+    form.children.push_back(Chunk("DATE", {}));
+    size_t triangles = 0;
+    for (const TOOLS_DrawGroup& g : groups)
+        triangles += g.indices.size() / 3;
+    std::vector<u8> tris;
+    Put(tris, u32(triangles));
+    form.children.push_back(Chunk("TRIS", tris));
+    form.children.push_back(Chunk("TGET", word));
+    TOOLS_IffNode skel;
+    TOOLS_SkeletonForm(rig, skel);
+    form.children.push_back(std::move(skel));
+    TOOLS_MaterialChunks(mesh.materials, form.children);
+    std::vector<u8> v;
+    Put(v, 1);
+    Put(v, u32(vertices.size()));
+    Put(v, u32(groups.size()));
+    for (size_t i = 0; i < vertices.size(); i++)
+    {
+        const TOOLS_DrawVertex& d = vertices[i];
+        for (float f : d.p)
+            PutFloat(v, f);
+        for (float f : d.n)
+            PutFloat(v, f);
+        for (float f : d.uv)
+            PutFloat(v, f);
+        v.insert(v.end(), d.c, d.c + 4);
+        // A vertex no face uses rides on the root.
+        Put(v, u32(boneOf[i] < 0 ? 0 : boneOf[i]));
+    }
+    for (const TOOLS_DrawGroup& g : groups)
+    {
+        Put(v, u32(g.material));
+        Put(v, u32(g.indices.size() / 3));
+        for (u32 i : g.indices)
+            Put(v, i);
+    }
+    form.children.push_back(Chunk("RVTX", v));
+    if (!rig.targets.empty())
+    {
+        // One range of delta entries a target (one detail level); an
+        // entry's item is its vertex.
+        std::vector<u16>   items;
+        std::vector<float> deltas;
+        std::vector<u8>    ranges;
+        for (const TOOLS_MorphTarget& t : rig.targets)
+        {
+            const size_t first = items.size();
+            for (const TOOLS_MorphTarget::Delta& d : t.deltas)
+                for (size_t i = 0; i < positionOf.size(); i++)
+                    if (positionOf[i] == d.position)
+                    {
+                        items.push_back(u16(i));
+                        deltas.insert(deltas.end(), d.d, d.d + 3);
+                    }
+            if (items.size() - first > 0x7FFF || first > 0x7FFF || positionOf.size() > 0x10000)
+            {
+                error = "morph target " + t.name + " beyond the 16-bit entry and vertex numbers";
+                return false;
+            }
+            PutShort(ranges, u16(items.size() - first));
+            PutShort(ranges, u16(first));
+        }
+        if (rig.targets.size() > 0x7FFF)
+        {
+            error = "too many morph targets";
+            return false;
+        }
+        std::vector<u8> tgts, tdat;
+        Put(tgts, u32(rig.targets.size()));
+        Put(tgts, u32(items.size()));
+        for (u16 i : items)
+            PutShort(tgts, i);
+        Put(tgts, u32(rig.targets.size()));
+        tgts.insert(tgts.end(), ranges.begin(), ranges.end());
+        for (size_t t = 0; t < rig.targets.size(); t++)
+            PutShort(tgts, u16(t));
+        for (float f : deltas)
+            PutFloat(tdat, f);
+        TOOLS_IffNode morp;
+        morp.tag  = "MORP";
+        morp.form = true;
+        morp.children.push_back(Chunk("TGTS", tgts));
+        morp.children.push_back(Chunk("TDAT", tdat));
+        form.children.push_back(std::move(morp));
+    }
+    return true;
+}
+
 bool TOOLS_ParsePlaneList(const std::string& text, std::vector<TOOLS_Plane>& planes, std::string& error)
 {
     std::istringstream in(text);
@@ -402,7 +739,13 @@ bool TOOLS_WriteGeometry(const TOOLS_GeomSources& sources, std::vector<u8>& out,
     for (const TOOLS_DrawMesh& m : sources.meshes)
     {
         TOOLS_IffNode form;
-        TOOLS_MeshForm(m, form);
+        if (sources.hasRig)
+        {
+            if (!TOOLS_SkinnedMeshForm(m, sources.rig, form, error))
+                return false;
+        }
+        else
+            TOOLS_MeshForm(m, form);
         file.children.push_back(std::move(form));
     }
     if (sources.collision)
@@ -475,9 +818,9 @@ bool TOOLS_GeometryFromRecipe(const std::string& path, std::vector<u8>& out, std
             sources.collision = true;
             continue;
         }
-        if ((op != "obj" && op != "planes") || !(ls >> file))
+        if ((op != "obj" && op != "planes" && op != "rig" && op != "morphs") || !(ls >> file))
         {
-            error = where + "expected obj FILE, planes FILE or coll";
+            error = where + "expected obj FILE, planes FILE, rig FILE, morphs FILE or coll";
             return false;
         }
         if (!ReadText(dir, file, source))
@@ -497,6 +840,16 @@ bool TOOLS_GeometryFromRecipe(const std::string& path, std::vector<u8>& out, std
                 return false;
             }
         }
+        else if (op == "rig" || op == "morphs")
+        {
+            if (op == "rig" ? (sources.hasRig || !TOOLS_ParseRig(source, sources.rig, why))
+                            : !TOOLS_ParseMorphList(source, sources.rig.targets, why))
+            {
+                error = file + ": " + (why.empty() ? "a second rig" : why);
+                return false;
+            }
+            sources.hasRig |= op == "rig";
+        }
         else
         {
             sources.hasPlanes = true;
@@ -510,6 +863,11 @@ bool TOOLS_GeometryFromRecipe(const std::string& path, std::vector<u8>& out, std
     if (sources.meshes.empty())
     {
         error = "no obj";
+        return false;
+    }
+    if (!sources.rig.targets.empty() && !sources.hasRig)
+    {
+        error = "morphs without a rig";
         return false;
     }
     return TOOLS_WriteGeometry(sources, out, error);

@@ -31,6 +31,38 @@
 //                         a face collides as the block named like its material
 // Other statements are skipped.
 //
+// Skinned meshes (datatool geom --rig): with a rig every mesh is written as
+// FORM "MESH": "TYPE" 2, "VERS" (f32 3.1), "DATE" (empty), "TRIS" (u32
+// triangle count), "TGET" (u32 2), FORM "SKEL" { "TYPE" "SKEL", "VERS" (u32
+// 1), "DATE" (empty), "HDR\0" (u32 bone count B), "BONE" (B records of 52
+// bytes: u32 id (the bone's index), f32 t x y z, f32 offset x y z, f32 q x y
+// z w, s16 parent (-1 for the root), u16 0, 0xFFFF, 0xFFFF) }, the material
+// chunks as above, the provisional rigid vertex chunk "RVTX":
+//   u32 version (1), u32 vertex count V, u32 group count G;
+//   V vertices of 40 bytes: the 36 bytes of a PVTX vertex, then s32 bone;
+//   G groups: s32 material, u32 triangle count T, then 3T u32 vertex indices;
+// and, with morph targets, FORM "MORP" { "TGTS" (u32 target count K, u32
+// entry count E, E u16 items (an entry's vertex), u32 range count K, K
+// ranges of s16 count and s16 first entry, K s16 first ranges (target k's is
+// k: one detail level)), "TDAT" (E times f32 dx dy dz) }.
+// The console's skin ops, packets and LOD tables replace RVTX and TDAT.
+//
+// Rig (one statement a line, '#' starts a comment), bones in order, parents
+// first, exactly one root:
+//   bone NAME PARENT X Y Z [QX QY QZ QW]
+// PARENT is an earlier bone's name or "-" for the root; X Y Z is the bone's
+// bind position in model space and the quaternion its bind rotation (the
+// identity by default). A bone record's t is the negated position and q the
+// rotation's conjugate, so that T(t)R(q) is the inverse of the bind matrix;
+// its offset is its position less its parent's, in the parent's bind frame.
+// The mesh's vertices are bound to the bone named by their OBJ group ("g"
+// or "o"); a vertex used by faces of two groups is split.
+//
+// Morph list (one statement a line, '#' starts a comment):
+//   target NAME           a new morph target
+//   d N DX DY DZ          OBJ position N (1-based, as the OBJ's "v" lines)
+//                         moves by (DX, DY, DZ) at full weight
+//
 // Plane list (one statement a line, '#' starts a comment):
 //   plane NAME NX NY NZ D [first I ...] [second I ...]
 // a plane of that name and equation (a point p is in front when N.p - D >= 0)
@@ -65,6 +97,7 @@ struct TOOLS_DrawGroup
 struct TOOLS_DrawMesh
 {
     std::vector<TOOLS_DrawVertex> vertices;
+    std::vector<u32>              positionOf; // per vertex, its OBJ position (0-based)
     std::vector<TOOLS_DrawGroup>  groups;
     TOOLS_MaterialLibrary         materials;
     std::vector<std::string>      subspaces; // names by id
@@ -85,17 +118,53 @@ void TOOLS_MeshForm(const TOOLS_DrawMesh& mesh, TOOLS_IffNode& form);
 bool TOOLS_ParsePlaneList(const std::string& text, std::vector<TOOLS_Plane>& planes, std::string& error);
 void TOOLS_PlanesForm(const std::vector<TOOLS_Plane>& planes, TOOLS_IffNode& form);
 
+struct TOOLS_RigBone
+{
+    std::string name;
+    s32         parent      = -1;
+    float       position[3] = {0, 0, 0};
+    float       rotation[4] = {0, 0, 0, 1};
+};
+
+struct TOOLS_MorphTarget
+{
+    std::string name;
+    struct Delta
+    {
+        u32   position = 0; // OBJ position, 0-based
+        float d[3]     = {0, 0, 0};
+    };
+    std::vector<Delta> deltas;
+};
+
+struct TOOLS_Rig
+{
+    std::vector<TOOLS_RigBone>     bones;
+    std::vector<TOOLS_MorphTarget> targets;
+};
+
+bool TOOLS_ParseRig(const std::string& text, TOOLS_Rig& rig, std::string& error);
+bool TOOLS_ParseMorphList(const std::string& text, std::vector<TOOLS_MorphTarget>& targets, std::string& error);
+// FORM "SKEL" of a rig's bones.
+void TOOLS_SkeletonForm(const TOOLS_Rig& rig, TOOLS_IffNode& form);
+// FORM "MESH" of a skinned mesh; false when a group names no bone or a
+// morph delta names no position.
+bool TOOLS_SkinnedMeshForm(const TOOLS_DrawMesh& mesh, const TOOLS_Rig& rig, TOOLS_IffNode& form, std::string& error);
+
 struct TOOLS_GeomSources
 {
     std::vector<TOOLS_DrawMesh> meshes;
     bool                        collision = false; // a COLL form of every mesh's faces
     bool                        hasPlanes = false;
     std::vector<TOOLS_Plane>    planes;
+    bool                        hasRig = false; // every mesh skinned to the rig
+    TOOLS_Rig                   rig;
 };
 // The whole geometry file; false when the collision mesh cannot be built.
 bool TOOLS_WriteGeometry(const TOOLS_GeomSources& sources, std::vector<u8>& out, std::string& error);
 
 // A geometry file from a recipe (the sample disc's NAME.geom.txt), one
 // statement a line, files relative to the recipe's folder: "obj FILE" (one
-// mesh each, in order), "planes FILE", "coll".
+// mesh each, in order), "planes FILE", "coll", "rig FILE" and "morphs FILE"
+// (skinned meshes).
 bool TOOLS_GeometryFromRecipe(const std::string& path, std::vector<u8>& out, std::string& error);

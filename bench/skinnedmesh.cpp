@@ -1,0 +1,160 @@
+// The skinned mesh's frame: a 60-bone mesh updated and evaluated while it
+// cross-fades into a pair of animations and plays a layer over 20 bones
+// (evaluations a second).
+#include "animation/Skeleton.h"
+#include "animation/UncompressedAnimation.h"
+#include "base/Iff.h"
+#include "base/x_memory.h"
+#include "base/x_stdio.h"
+#include "data/resources/GameEngineResources.h"
+#include "data/resources/ResourceCacheManager.h"
+#include "engine/gfx/PS2_VRAM.h"
+#include "engine/gfx/SMEM.h"
+#include "host/host.h"
+#include "lib/AnimWriter.h"
+#include "lib/IffWriter.h"
+#include "lib/TempDir.h"
+#include "lib/ToolsCommon.h"
+#include "render/DynamicMeshBase.h"
+#include "render/DynamicMeshResourceBase.h"
+
+#include <benchmark/benchmark.h>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace
+{
+const int kBones = 60, kFrames = 90;
+
+std::vector<u8> Stream(float phase)
+{
+    TOOLS_AnimKeys k;
+    k.rate   = 30;
+    k.frames = kFrames;
+    for (int b = 0; b < kBones; ++b)
+    {
+        k.dof.push_back(b == 0 ? 6 : 2);
+        k.rotations.emplace_back();
+        k.translations.emplace_back();
+        for (int f = 0; f < kFrames; ++f)
+        {
+            quaternion q(std::sin(f * 0.05f + b + phase) * 0.3f, std::cos(f * 0.03f + b) * 0.2f, 0.1f, 1.0f);
+            q.Normalize();
+            k.rotations.back().push_back(q);
+            if (b == 0)
+                k.translations.back().push_back(vector3(f * 0.01f, 0, 0));
+        }
+    }
+    std::vector<u8> out;
+    std::string     error;
+    TOOLS_WriteAnim(k, TOOLS_AnimOptions(), out, error);
+    return out;
+}
+
+std::vector<u8> Skeleton()
+{
+    TOOLS_IffFile file;
+    TOOLS_IffNode skel, hdr, bone;
+    skel.tag  = "SKEL";
+    skel.form = true;
+    hdr.tag   = "HDR";
+    u32 n     = kBones;
+    hdr.data.assign((u8*)&n, (u8*)&n + 4);
+    bone.tag = "BONE";
+    for (int b = 0; b < kBones; ++b)
+    {
+        float     rec[10]  = {-(float)b, 0, 0, b ? 1.0f : 0.0f, 0, 0, 0, 0, 0, 1};
+        const s16 parent   = (s16)(b - 1);
+        const u16 extra[3] = {0, 0xFFFF, 0xFFFF};
+        const u32 id       = (u32)b;
+        bone.data.insert(bone.data.end(), (u8*)&id, (u8*)&id + 4);
+        bone.data.insert(bone.data.end(), (u8*)rec, (u8*)rec + 40);
+        bone.data.insert(bone.data.end(), (u8*)&parent, (u8*)&parent + 2);
+        bone.data.insert(bone.data.end(), (u8*)extra, (u8*)extra + 6);
+    }
+    skel.children = {hdr, bone};
+    file.roots.push_back(skel);
+    std::vector<u8> bytes;
+    TOOLS_WriteIff(file, bytes);
+    return bytes;
+}
+
+class Resource : public CDynamicMeshResourceBase
+{
+public:
+    void Load(Iff*, int, signed char) override {}
+};
+
+class Mesh : public CDynamicMeshBase
+{
+public:
+    explicit Mesh(CMeshResource* r) : CDynamicMeshBase(r)
+    {
+        InitBlendStream(1);
+        InitEvaluatedMatrices();
+    }
+    void Render(const matrix4*) override {}
+};
+
+void EvaluateSkinnedMesh(benchmark::State& state)
+{
+    TempDir dir;
+    HOST_Config().hostRoot = dir.Path();
+    x_MemoryInit();
+    x_KillSTDIO();
+    VRAM_Init();
+    SMEM_InitModule(256 * 1024);
+    CGameEngineResources::Install();
+    InstallResourceManagers();
+    UncompressedAnimation::Install(32, 0x20000);
+    for (int i = 0; i < 3; ++i)
+    {
+        const std::vector<u8> s = Stream((float)i);
+        TOOLS_WriteFile(dir / ("s" + std::to_string(i) + ".anm"), s.data(), s.size());
+    }
+    {
+        Resource              resource;
+        const std::vector<u8> bytes = Skeleton();
+        Iff                   iff;
+        iff.open("rig", bytes.data(), (int)bytes.size());
+        resource.m_Skeleton.Load(iff);
+        Mesh mesh(&resource);
+        mesh.LoadStreams({"s0.anm", "s1.anm", "s2.anm"}, {});
+        CAnimData a, b, c;
+        a.m_Animation = 0;
+        b.m_Animation = 1;
+        c.m_Animation = 2;
+        b.m_BlendType = CMesh::BLEND_SMOOTH;
+        b.m_BlendTime = 0.5f;
+        mesh.SetAnimation(c);
+        const int layer = mesh.AddAnimLayer();
+        mesh.AnimLayer_QueueAnim(layer, c, 0);
+        mesh.AnimLayer_SetWeight(layer, 0.6f, 0.0f);
+        matrix4 unused;
+        unused.Identity();
+        int frame = 0;
+        for (auto _ : state)
+        {
+            // A new pair every 20 frames keeps the cross-fade going.
+            if (frame++ % 20 == 0)
+            {
+                mesh.SetAnimationPair(a, b);
+                mesh.SetAnimationPairDelta(0.4f);
+            }
+            mesh.Update(1.0f / 60, nullptr, nullptr);
+            mesh.EvaluateSkeleton(nullptr, unused);
+            benchmark::DoNotOptimize(mesh.m_pEvaluatedMatrices);
+        }
+        state.counters["evals/s"] = benchmark::Counter((double)state.iterations(), benchmark::Counter::kIsRate);
+    }
+    UncompressedAnimation::Remove();
+    RemoveResourceManagers();
+    CGameEngineResources::Remove();
+    SMEM_KillModule();
+    x_MemoryKill();
+    HOST_ResetConfig();
+}
+} // namespace
+
+BENCHMARK(EvaluateSkinnedMesh);

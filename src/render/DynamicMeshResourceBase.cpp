@@ -1,0 +1,5 @@
+#include "render/DynamicMeshResourceBase.h"
+
+#include "animation/MorphTargets.h"
+
+CDynamicMeshResourceBase::~CDynamicMeshResourceBase() { delete m_pMorphTargets; }

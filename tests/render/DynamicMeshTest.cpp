@@ -1,0 +1,498 @@
+// Skinned meshes written by the rig writer: the skeleton's records, the
+// vertices bound by OBJ group, rigid skinning against hand-computed poses,
+// morph targets, damaged chunks, and an arm drawn bent and straight.
+#include "ps2render/DynamicMesh.h"
+
+#include "../support/PrintCapture.h"
+#include "../support/ScopedGlobals.h"
+#include "animation/MorphStream.h"
+#include "animation/MorphTable.h"
+#include "animation/Skeleton.h"
+#include "animation/SkeletonStream.h"
+#include "animation/UncompressedAnimation.h"
+#include "base/Iff.h"
+#include "data/resources/GameEngineResources.h"
+#include "engine/EngineFixture.h"
+#include "engine/gfx/PS2_Draw.h"
+#include "lib/AnimWriter.h"
+#include "lib/GeomWriter.h"
+#include "lib/ImageWriter.h"
+#include "lib/TempDir.h"
+#include "lib/ToolsCommon.h"
+#include "ps2render/DynamicMeshResource.h"
+#include "ps2render/MeshLoader.h"
+#include "ps2render/PS2MaterialManager.h"
+#include "ps2render/PS2RenderManager.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+
+namespace
+{
+// An arm of three quads facing +z: a base (bone "base"), an upper arm from
+// y 0.4 to 1.4 and a forearm from 1.4 to 2.4 whose lower corners are the
+// upper arm's upper ones (positions 7 and 8), so the writer splits them.
+const char* kObj = R"(mtllib arm.mtl
+v -0.5 0 0
+v 0.5 0 0
+v 0.5 0.4 0
+v -0.5 0.4 0
+v -0.2 0.4 0
+v 0.2 0.4 0
+v 0.2 1.4 0
+v -0.2 1.4 0
+v 0.2 2.4 0
+v -0.2 2.4 0
+usemtl Green
+g base
+f 1 2 3 4
+g upper
+f 5 6 7 8
+g fore
+f 8 7 9 10
+)";
+const char* kMtl = "newmtl Green\nmap_Kd green.bmp\n";
+const char* kRig = "bone base - 0 0 0\nbone upper base 0 0.4 0\nbone fore upper 0 1.4 0\n";
+
+const color kGreen(30, 190, 40, 255);
+
+const float kHalf = std::sqrt(0.5f);
+
+class DynamicMeshes : public ActiveEngine
+{
+protected:
+    void SetUp() override
+    {
+        ActiveEngine::SetUp();
+        HOST_Config().hostRoot = m_Dir.Path();
+        CGameEngineResources::Install();
+        InstallResourceManagers();
+        m_Materials = std::make_unique<CPS2MaterialManager>();
+        m_ScopedMaterials.emplace(m_Materials.get());
+        m_ScopedRenderer.emplace(&m_Renderer);
+        ImagePixels     p;
+        std::vector<u8> picture;
+        std::string     error;
+        ASSERT_TRUE(TOOLS_PictureFromText("solid 4 4 30 190 40 255", p, error)) << error;
+        ASSERT_TRUE(IMG_BuildStored(p, ImageOptions(), picture, error)) << error;
+        ASSERT_TRUE(TOOLS_WriteFile(m_Dir / "green.bmpx", picture.data(), picture.size()));
+        ASSERT_TRUE(TOOLS_WriteFile(m_Dir / "arm.mtl", kMtl, std::strlen(kMtl)));
+    }
+    void TearDown() override
+    {
+        m_Resource.reset();
+        m_ScopedRenderer.reset();
+        m_ScopedMaterials.reset();
+        m_Materials.reset();
+        RemoveResourceManagers();
+        CGameEngineResources::Remove();
+        ActiveEngine::TearDown();
+    }
+    // The arm's mesh form from the rig and morph list texts.
+    TOOLS_IffNode MeshForm(const std::string& rigText = kRig, const std::string& morphs = "")
+    {
+        TOOLS_DrawMesh mesh;
+        TOOLS_Rig      rig;
+        std::string    error;
+        EXPECT_TRUE(TOOLS_ParseDrawObj(kObj, m_Dir.Path(), mesh, error)) << error;
+        EXPECT_TRUE(TOOLS_ParseRig(rigText, rig, error)) << error;
+        EXPECT_TRUE(TOOLS_ParseMorphList(morphs, rig.targets, error)) << error;
+        TOOLS_IffNode form;
+        EXPECT_TRUE(TOOLS_SkinnedMeshForm(mesh, rig, form, error)) << error;
+        return form;
+    }
+    CDynamicMeshResource* Load(const TOOLS_IffNode& form)
+    {
+        TOOLS_IffFile file;
+        file.roots.push_back(form);
+        std::vector<u8> bytes;
+        TOOLS_WriteIff(file, bytes);
+        Iff iff;
+        EXPECT_TRUE(iff.open("arm", bytes.data(), int(bytes.size())));
+        EXPECT_TRUE(iff.seekForm("MESH"));
+        m_Resource             = std::make_unique<CDynamicMeshResource>();
+        m_Resource->m_MeshType = 2;
+        m_Resource->Load(&iff, 0, 0);
+        return m_Resource.get();
+    }
+    // Draws the mesh from six units in front and reads the picture back.
+    // EVALUATE false draws the bone matrices as they stand.
+    std::vector<u32> Draw(CDynamicMesh& mesh, bool evaluate = true)
+    {
+        view v;
+        v.SetViewport(0, 0, 640, 448);
+        v.SetXFOV(X_HALF_PI);
+        v.SetZLimits(0.1f, 100.0f);
+        v.SetPosition(view::WORLD, vector3(0, 1, 6));
+        v.HorizLookAt(view::WORLD, vector3(0, 1, 0));
+        ENG_SetActiveView(v);
+        m_View           = v;
+        const int buffer = PS2FRAMEBUFF_GetOddEven();
+        ENG_BeginRenderMode();
+        matrix4 identity;
+        identity.Identity();
+        if (evaluate)
+            mesh.Render(&identity);
+        else
+            mesh.RenderPosed(&identity);
+        ENG_EndRenderMode();
+        ENG_PageFlip();
+        std::vector<u32> pixels;
+        for (int y = 0; y < 448; ++y)
+            for (int x = 0; x < 640; ++x)
+                pixels.push_back(Pixel(buffer, x, y) & 0xFFFFFF);
+        return pixels;
+    }
+    u32 AtWorld(const std::vector<u32>& pixels, float wx, float wy)
+    {
+        vector3 s;
+        m_View.PointToScreen(view::WORLD, vector3(wx, wy, 0), s);
+        return pixels[size_t(int(s.y) * 640 + int(s.x))];
+    }
+
+    TempDir                               m_Dir;
+    std::unique_ptr<CPS2MaterialManager>  m_Materials;
+    CPS2RenderManager                     m_Renderer;
+    std::optional<ScopedMaterialManager>  m_ScopedMaterials;
+    std::optional<ScopedRenderManager>    m_ScopedRenderer;
+    std::unique_ptr<CDynamicMeshResource> m_Resource;
+    view                                  m_View;
+};
+
+void ExpectNear(const vector3& a, const vector3& b, const char* what)
+{
+    EXPECT_NEAR(a.x, b.x, 1e-5f) << what;
+    EXPECT_NEAR(a.y, b.y, 1e-5f) << what;
+    EXPECT_NEAR(a.z, b.z, 1e-5f) << what;
+}
+
+// The skinned position of the first vertex at P (within a hair).
+vector3 SkinnedAt(const CDynamicMesh& mesh, const vector3& p, int bone)
+{
+    const CDynamicMeshResource& r = *mesh.Resource();
+    for (size_t i = 0; i < r.m_Positions.size(); ++i)
+        if ((r.m_Positions[i] - p).LengthSquared() < 1e-10f && r.m_Bones[i] == bone)
+            return mesh.m_Skinned[i];
+    ADD_FAILURE() << "no vertex at " << p.x << "," << p.y << " on bone " << bone;
+    return vector3(0, 0, 0);
+}
+} // namespace
+
+// The skeleton's records: t and q give the inverse of the bind pose, the
+// offsets run parent to child in the parent's bind frame; the bones bind
+// their groups' vertices and shared corners are split.
+TEST_F(DynamicMeshes, TheRigBecomesBindMatricesOffsetsAndBindings)
+{
+    // The upper arm turned a quarter about Z: the forearm's offset is the
+    // unit step up seen from that frame, (1, 0, 0).
+    const std::string rig = "bone base - 0 0 0\nbone upper base 0 0.4 0 0 0 " + std::to_string(kHalf) + " " +
+                            std::to_string(kHalf) + "\nbone fore upper 0 1.4 0\n";
+    CDynamicMeshResource*  r = Load(MeshForm(rig));
+    const Anim::CSkeleton& s = r->m_Skeleton;
+    ASSERT_EQ(s.GetNumBones(), 3);
+    EXPECT_EQ(s.m_bones[0].m_parent, -1);
+    EXPECT_EQ(s.m_bones[1].m_parent, 0);
+    EXPECT_EQ(s.m_bones[2].m_parent, 1);
+    ExpectNear(s.m_bones[1].m_offset, vector3(0, 0.4f, 0), "upper offset");
+    ExpectNear(s.m_bones[2].m_offset, vector3(1, 0, 0), "fore offset");
+    // The bind matrix carries the bone's origin to its bind position and
+    // its axes by its bind rotation.
+    for (int b = 0; b < 3; ++b)
+        ExpectNear(s.TransformByBindMatrix(b, vector3(0, 0, 0)),
+                   vector3(0,
+                           b == 0   ? 0.0f
+                           : b == 1 ? 0.4f
+                                    : 1.4f,
+                           0),
+                   "bind position");
+    matrix4 bind;
+    s.GetBindMatrix(1, bind);
+    ExpectNear(bind.TransformDirection(vector3(1, 0, 0)),
+               Anim::RotationMatrix(quaternion(0, 0, kHalf, kHalf)).GetRow(0), "bind rotation");
+
+    // Four vertices a quad: the forearm's two shared corners were split.
+    ASSERT_EQ(r->m_Positions.size(), 12u);
+    int bound[3] = {};
+    for (size_t i = 0; i < r->m_Positions.size(); ++i)
+    {
+        const float y = r->m_Positions[i].y;
+        const int   b = r->m_Bones[i];
+        ++bound[b];
+        EXPECT_TRUE(b == 0 ? y <= 0.4f : b == 1 ? y >= 0.4f && y <= 1.4f : y >= 1.4f) << i;
+    }
+    EXPECT_EQ(bound[0], 4);
+    EXPECT_EQ(bound[1], 4);
+    EXPECT_EQ(bound[2], 4);
+    EXPECT_EQ(r->GetNTriangles(), 6);
+
+    // Posed as bound, every bone's skinning matrix is the identity: each
+    // vertex stays where the file put it.
+    CDynamicMesh                        mesh(r);
+    std::vector<Anim::CEvaluatedStream> pose(3);
+    pose[1].m_rotation = quaternion(0, 0, kHalf, kHalf);
+    pose[2].m_rotation = quaternion(0, 0, -kHalf, kHalf);
+    matrix4 world;
+    world.Identity();
+    s.EvaluateMatrices(mesh.m_pEvaluatedMatrices, pose.data(), nullptr, world);
+    ASSERT_TRUE(mesh.Skin(mesh.m_pEvaluatedMatrices));
+    for (size_t i = 0; i < r->m_Positions.size(); ++i)
+        ExpectNear(mesh.m_Skinned[i], r->m_Positions[i], "bind pose");
+}
+
+// The upper arm turned a quarter about Z at its joint carries the forearm
+// with it; the base stays.
+TEST_F(DynamicMeshes, VerticesFollowTheirBonesRigidly)
+{
+    CDynamicMeshResource*               r = Load(MeshForm());
+    CDynamicMesh                        mesh(r);
+    std::vector<Anim::CEvaluatedStream> pose(3);
+    pose[1].m_rotation = quaternion(0, 0, kHalf, kHalf);
+    matrix4 world;
+    world.Identity();
+    r->m_Skeleton.EvaluateMatrices(mesh.m_pEvaluatedMatrices, pose.data(), nullptr, world);
+    ASSERT_TRUE(mesh.Skin(mesh.m_pEvaluatedMatrices));
+    // (x, y) about the joint (0, 0.4) goes to (-(y - 0.4), 0.4 + x).
+    ExpectNear(SkinnedAt(mesh, vector3(0.2f, 2.4f, 0), 2), vector3(-2.0f, 0.6f, 0), "tip");
+    ExpectNear(SkinnedAt(mesh, vector3(-0.2f, 1.4f, 0), 2), vector3(-1.0f, 0.2f, 0), "forearm's joint");
+    ExpectNear(SkinnedAt(mesh, vector3(-0.2f, 1.4f, 0), 1), vector3(-1.0f, 0.2f, 0), "upper arm's end");
+    ExpectNear(SkinnedAt(mesh, vector3(0.5f, 0.4f, 0), 0), vector3(0.5f, 0.4f, 0), "base");
+    // The corners follow the vertices, the normals turn with them.
+    EXPECT_EQ(mesh.m_CornerPositions.size(), 18u);
+    ExpectNear(mesh.m_SkinnedNormals[4], vector3(0, 0, 1), "normal");
+}
+
+// A morph target moves its positions by weight times its delta before
+// the bones carry them: the base's morph table names the entries.
+TEST_F(DynamicMeshes, MorphTargetsMoveTheirVerticesBeforeSkinning)
+{
+    CDynamicMeshResource* r = Load(MeshForm(kRig, "target stretch\nd 9 0 1 0\nd 10 0 1 0\ntarget wide\nd 1 -1 0 0\n"));
+    ASSERT_EQ(r->GetNumMorphTargets(), 2);
+    CDynamicMesh mesh(r);
+    ASSERT_NE(mesh.m_pMorphTable, nullptr);
+    ASSERT_NE(mesh.m_pMorphStreamData, nullptr);
+    Morph::CMorphSubstream stretch;
+    stretch.m_targetIndex = 0;
+    mesh.m_pMorphTable->Add(stretch, *r->m_pMorphTargets, 0.5f, 0);
+    std::vector<Anim::CEvaluatedStream> pose(3);
+    pose[1].m_rotation = quaternion(0, 0, kHalf, kHalf);
+    matrix4 world;
+    world.Identity();
+    r->m_Skeleton.EvaluateMatrices(mesh.m_pEvaluatedMatrices, pose.data(), nullptr, world);
+    ASSERT_TRUE(mesh.Skin(mesh.m_pEvaluatedMatrices));
+    // Stretched half a unit up the forearm, then turned with it.
+    ExpectNear(SkinnedAt(mesh, vector3(0.2f, 2.4f, 0), 2), vector3(-2.5f, 0.6f, 0), "stretched tip");
+    ExpectNear(SkinnedAt(mesh, vector3(-0.2f, 2.4f, 0), 2), vector3(-2.5f, 0.2f, 0), "stretched tip");
+    ExpectNear(SkinnedAt(mesh, vector3(-0.5f, 0, 0), 0), vector3(-0.5f, 0, 0), "the other target, not asked");
+    // Without targets there is no table.
+    CDynamicMeshResource* plain = Load(MeshForm());
+    CDynamicMesh          still(plain);
+    EXPECT_EQ(still.m_pMorphTable, nullptr);
+}
+
+// Damaged chunks are refused before anything is read past them: the
+// resource keeps nothing to draw and says why.
+TEST_F(DynamicMeshes, DamagedFilesAreRefused)
+{
+    auto chunk = [](TOOLS_IffNode& form, const char* tag) -> TOOLS_IffNode&
+    {
+        for (TOOLS_IffNode& c : form.children)
+            if (c.tag == tag)
+                return c;
+        ADD_FAILURE() << tag;
+        return form;
+    };
+    auto word = [&](TOOLS_IffNode& form, const char* tag, size_t at, u32 value)
+    {
+        TOOLS_IffNode& c = chunk(form, tag);
+        for (int i = 0; i < 4; ++i)
+            c.data[at + size_t(i)] = u8(value >> (8 * i));
+    };
+    auto half = [&](TOOLS_IffNode& form, const char* tag, size_t at, u16 value)
+    {
+        TOOLS_IffNode& c = chunk(form, tag);
+        c.data[at]       = u8(value);
+        c.data[at + 1]   = u8(value >> 8);
+    };
+    const size_t groups = 12 + 12 * 40; // twelve vertices of 40 bytes
+    const char*  morphs = "target t\nd 9 0 1 0\n";
+    struct Case
+    {
+        const char*                         name;
+        std::function<void(TOOLS_IffNode&)> damage;
+        const char*                         why;
+    } cases[] = {
+        {"version", [&](TOOLS_IffNode& f) { word(f, "VERS", 0, 0x40400000u); }, "unsupported version"},
+        {"target type", [&](TOOLS_IffNode& f) { word(f, "TGET", 0, 1); }, "unsupported target type"},
+        {"bone beyond the skeleton", [&](TOOLS_IffNode& f) { word(f, "RVTX", 12 + 36, 3); }, "outside the skeleton"},
+        {"negative bone", [&](TOOLS_IffNode& f) { word(f, "RVTX", 12 + 36, 0xFFFFFFFFu); }, "outside the skeleton"},
+        {"vertex count", [&](TOOLS_IffNode& f) { word(f, "RVTX", 4, 100); }, "vertex count"},
+        {"huge vertex count", [&](TOOLS_IffNode& f) { word(f, "RVTX", 4, 0xFFFFFFFFu); }, "vertex count"},
+        {"group count", [&](TOOLS_IffNode& f) { word(f, "RVTX", 8, 0x10000000u); }, "group count"},
+        {"material", [&](TOOLS_IffNode& f) { word(f, "RVTX", groups, 1); }, "material"},
+        {"triangle count", [&](TOOLS_IffNode& f) { word(f, "RVTX", groups + 4, 1000); }, "triangle count"},
+        {"corner", [&](TOOLS_IffNode& f) { word(f, "RVTX", groups + 8, 12); }, "corner"},
+        {"cut", [&](TOOLS_IffNode& f) { chunk(f, "RVTX").data.resize(groups + 2); }, "group count"},
+        {"morph item", [&](TOOLS_IffNode& f) { half(chunk(f, "MORP"), "TGTS", 8, 12); }, "do not hold"},
+        {"morph range", [&](TOOLS_IffNode& f) { half(chunk(f, "MORP"), "TGTS", 14, 5); }, "do not hold"},
+        {"morph start", [&](TOOLS_IffNode& f) { half(chunk(f, "MORP"), "TGTS", 18, 1); }, "do not hold"},
+        {"short deltas", [&](TOOLS_IffNode& f) { chunk(chunk(f, "MORP"), "TDAT").data.resize(4); }, "do not hold"},
+        {"target count", [&](TOOLS_IffNode& f) { word(chunk(f, "MORP"), "TGTS", 0, 2); }, "do not fit"},
+        {"many targets", [&](TOOLS_IffNode& f) { word(chunk(f, "MORP"), "TGTS", 0, 100000); }, "do not fit"},
+        {"entry count", [&](TOOLS_IffNode& f) { word(chunk(f, "MORP"), "TGTS", 4, 0x40000000u); }, "do not fit"},
+    };
+    for (const Case& c : cases)
+    {
+        TOOLS_IffNode form = MeshForm(kRig, morphs);
+        c.damage(form);
+        PrintCapture          print;
+        CDynamicMeshResource* r = Load(form);
+        EXPECT_TRUE(r->m_Groups.empty()) << c.name;
+        EXPECT_TRUE(r->m_Positions.empty()) << c.name;
+        EXPECT_EQ(r->GetNumMorphTargets(), 0) << c.name;
+        EXPECT_FALSE(r->IsDrawable()) << c.name;
+        EXPECT_NE(print.Text().find(c.why), std::string::npos) << c.name << ": " << print.Text();
+        CDynamicMesh mesh(r);
+        EXPECT_EQ(Draw(mesh)[size_t(224 * 640 + 320)], 0u) << c.name;
+    }
+}
+
+// What the writer refuses: a group naming no bone, rigs whose bones are
+// not in parent order or have a second root, deltas naming no position.
+TEST_F(DynamicMeshes, TheRigWriterRefusesWhatCannotBeBound)
+{
+    struct Case
+    {
+        const char* name;
+        const char* rig;
+        const char* morphs;
+        const char* why;
+    } cases[] = {
+        {"group without bone", "bone base - 0 0 0\nbone upper base 0 0.4 0\n", "", "group fore names no bone"},
+        {"parent later", "bone base - 0 0 0\nbone fore upper 0 1.4 0\nbone upper base 0 0.4 0\n", "", "earlier"},
+        {"second root", "bone base - 0 0 0\nbone upper - 0 0.4 0\n", "", "root"},
+        {"twice", "bone base - 0 0 0\nbone base base 0 0.4 0\n", "", "second bone"},
+        {"zero rotation", "bone base - 0 0 0 0 0 0 0\n", "", "zero length"},
+        {"no bones", "# none\n", "", "no bones"},
+        {"delta before target", kRig, "d 1 0 0 0\n", "before any target"},
+        {"unused position", kRig, "target t\nd 11 0 1 0\n", "no face uses"},
+        {"position 0", kRig, "target t\nd 0 0 1 0\n", "N from 1"},
+    };
+    for (const Case& c : cases)
+    {
+        TOOLS_DrawMesh mesh;
+        TOOLS_Rig      rig;
+        std::string    error;
+        ASSERT_TRUE(TOOLS_ParseDrawObj(kObj, m_Dir.Path(), mesh, error)) << error;
+        TOOLS_IffNode form;
+        const bool    ok = TOOLS_ParseRig(c.rig, rig, error) && TOOLS_ParseMorphList(c.morphs, rig.targets, error) &&
+                        TOOLS_SkinnedMeshForm(mesh, rig, form, error);
+        EXPECT_FALSE(ok) << c.name;
+        EXPECT_NE(error.find(c.why), std::string::npos) << c.name << ": " << error;
+    }
+}
+
+// Drawn through the software GS: straight, the forearm's tip covers the
+// pixels above the upper arm; bent a quarter turn, they are clear and the
+// tip lies to the left.
+TEST_F(DynamicMeshes, TheArmsTipMovesOnScreenWhenTheJointTurns)
+{
+    CDynamicMeshResource* r = Load(MeshForm());
+    ASSERT_TRUE(r->IsDrawable());
+    CDynamicMesh mesh(r);
+    EXPECT_EQ(mesh.GetTriangleCount(), 6);
+    EXPECT_EQ(mesh.GetMaterialCount(), 1);
+    const std::vector<u32> straight = Draw(mesh);
+    const u32              green    = u32(kGreen.r) | u32(kGreen.g) << 8 | u32(kGreen.b) << 16;
+    EXPECT_NE(AtWorld(straight, 0.0f, 2.2f), 0u);
+    EXPECT_EQ(AtWorld(straight, -1.8f, 0.4f), 0u);
+    EXPECT_EQ(AtWorld(straight, 0.0f, 0.2f) & 0xFF00u, green & 0xFF00u);
+
+    // The bone matrices stand in for an animation: the upper arm's turned.
+    std::vector<Anim::CEvaluatedStream> pose(3);
+    pose[1].m_rotation = quaternion(0, 0, kHalf, kHalf);
+    matrix4 world;
+    world.Identity();
+    r->m_Skeleton.EvaluateMatrices(mesh.m_pEvaluatedMatrices, pose.data(), nullptr, world);
+    const std::vector<u32> bent = Draw(mesh, false);
+    EXPECT_EQ(AtWorld(bent, 0.0f, 2.2f), 0u);
+    EXPECT_NE(AtWorld(bent, -1.8f, 0.4f), 0u);
+}
+
+// The sample's arm as the disc builds it, posed by its swing through the
+// skeleton's own evaluation of the stream: the lit pixels round the tip
+// move between a quarter and three quarters of the loop.
+TEST_F(DynamicMeshes, TheSampleArmsTipMovesThroughItsSwing)
+{
+    const char* source = std::getenv("CORVANE_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    const std::string dir = std::string(source) + "/sample/Data/Props/Arm/";
+    std::vector<u8>   text;
+    ASSERT_TRUE(TOOLS_ReadFile(dir + "Arm.rig.txt", text));
+    const std::string rigText(text.begin(), text.end());
+    ASSERT_TRUE(TOOLS_ReadFile(dir + "Arm.obj", text));
+    std::string    obj(text.begin(), text.end()), error;
+    TOOLS_DrawMesh drawn;
+    TOOLS_Rig      rig;
+    // The test's own green material in place of the wood.
+    obj.replace(obj.find("mtllib Arm.mtl"), 14, "mtllib arm.mtl");
+    obj.replace(obj.find("usemtl Wood"), 11, "usemtl Green");
+    ASSERT_TRUE(TOOLS_ParseDrawObj(obj, m_Dir.Path(), drawn, error)) << error;
+    ASSERT_TRUE(TOOLS_ParseRig(rigText, rig, error)) << error;
+    TOOLS_IffNode form;
+    ASSERT_TRUE(TOOLS_SkinnedMeshForm(drawn, rig, form, error)) << error;
+    CDynamicMeshResource* r = Load(form);
+    ASSERT_TRUE(r->IsDrawable());
+
+    ASSERT_TRUE(TOOLS_ReadFile(dir + "ArmSwing.anm.txt", text));
+    TOOLS_AnimKeys keys;
+    ASSERT_TRUE(TOOLS_ParseAnimKeys(std::string(text.begin(), text.end()), keys, error)) << error;
+    std::vector<u8> anim;
+    ASSERT_TRUE(TOOLS_WriteAnim(keys, TOOLS_AnimOptions(), anim, error)) << error;
+    UncompressedAnimation::Install(32, 0x20000);
+    {
+        Iff iff;
+        ASSERT_TRUE(iff.open("swing.anm", anim.data(), int(anim.size())));
+        Anim::CSkeletonStream stream;
+        ASSERT_TRUE(stream.Load(iff));
+        ASSERT_EQ(stream.m_numBones, r->m_Skeleton.GetNumBones());
+
+        CDynamicMesh mesh(r);
+        auto         draw = [&](float time)
+        {
+            Anim::CStreamData data;
+            data.m_animIndex = 0;
+            stream.UpdateTime(data, time);
+            const Anim::CSkeletonStream*        streams[] = {&stream};
+            const Anim::CStreamData*            datas[]   = {&data};
+            std::vector<Anim::CEvaluatedStream> pose(3);
+            matrix4                             root;
+            root.Identity();
+            r->m_Skeleton.Evaluate(mesh.m_pEvaluatedMatrices, root, pose.data(), 1, streams, datas, 1.0f, 0, nullptr,
+                                   nullptr, nullptr);
+            return Draw(mesh, false);
+        };
+        // The swing turns the upper arm 35 degrees about Z at a quarter of
+        // its two seconds (the forearm straight) and back the other way at
+        // three quarters: a point 1.8 up the arm from the shoulder (0, 0.4)
+        // lies at (-1.8 sin 35, 0.4 + 1.8 cos 35), then mirrored.
+        const std::vector<u32> first = draw(0.5f), second = draw(1.5f);
+        auto                   lit = [&](const std::vector<u32>& p, float x, float y)
+        {
+            int n = 0;
+            for (float d : {-0.05f, 0.0f, 0.05f})
+                n += AtWorld(p, x + d, y) != 0u;
+            return n;
+        };
+        const float x = 1.8f * std::sin(0.6108652f), y = 0.4f + 1.8f * std::cos(0.6108652f);
+        EXPECT_EQ(lit(first, -x, y), 3);
+        EXPECT_EQ(lit(first, x, y), 0);
+        EXPECT_EQ(lit(second, x, y), 3);
+        EXPECT_EQ(lit(second, -x, y), 0);
+        // Straight up, as bound, between them.
+        EXPECT_EQ(lit(first, 0.0f, 2.2f), 0);
+    }
+    UncompressedAnimation::Remove();
+}
