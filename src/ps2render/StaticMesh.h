@@ -44,9 +44,10 @@ public:
     static bool IsTranslucent(int material);
     // The colours of COUNT corners with NORMALS (carried to the world by
     // NORMAL_MATRIX) and COLOURS, lit by the record's three lights and the
-    // ambient colour: the immediate-mode drawing's lighting.
+    // ambient colour, the light held to LIMIT (prelit 128 with limit 2 gives
+    // the console's range): the immediate-mode drawing's lighting.
     static void LightColours(const LightParameters& lights, const vector3* normals, const color* colours, size_t count,
-                             const matrix4& normalMatrix, color* out);
+                             const matrix4& normalMatrix, color* out, float limit = 1.0f);
 
     s32 m_Option = 0; // stored, not interpreted
 
