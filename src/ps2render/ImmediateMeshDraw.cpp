@@ -69,7 +69,7 @@ void CImmediateMeshDrawer::LightCorners(const CImmediateCorners& corners, size_t
 }
 
 void ImmediateLightColours(const LightParameters& lp, const vector3* normals, const color* colours, size_t count,
-                           const matrix4& normalMatrix, color* out)
+                           const matrix4& normalMatrix, color* out, float limit)
 {
     fcolor3 ambient = fcolor3(0.1f, 0.1f, 0.1f);
     if (g_pMaterialManager && g_pMaterialManager->m_pAmbientVolumeManager)
@@ -92,10 +92,10 @@ void ImmediateLightColours(const LightParameters& lp, const vector3* normals, co
             light[2] += dot * lp.m_LightColors[s].z;
         }
         for (float& f : light)
-            f = f < 0.0f ? 0.0f : f > 1.0f ? 1.0f : f;
-        const color& c = colours[i];
-        out[i]         = color(u8(float(c.r) * light[0] + 0.5f), u8(float(c.g) * light[1] + 0.5f),
-                               u8(float(c.b) * light[2] + 0.5f), c.a);
+            f = f < 0.0f ? 0.0f : f > limit ? limit : f;
+        const color& c     = colours[i];
+        auto         scale = [](u8 v, float f) { return u8(std::min(255.0f, float(v) * f + 0.5f)); };
+        out[i]             = color(scale(c.r, light[0]), scale(c.g, light[1]), scale(c.b, light[2]), c.a);
     }
 }
 

@@ -46,9 +46,10 @@ int ImmediateEffectiveMaterial(const CMesh& mesh, int global);
 bool ImmediateIsTranslucent(int material);
 // The colours of COUNT corners with NORMALS (carried to the world by
 // NORMAL_MATRIX) and COLOURS, lit by the record's three lights (in the world)
-// and the ambient colour.
+// and the ambient colour, the light held to LIMIT (prelit 128 with limit 2
+// gives the console's range).
 void ImmediateLightColours(const LightParameters& lights, const vector3* normals, const color* colours, size_t count,
-                           const matrix4& normalMatrix, color* out);
+                           const matrix4& normalMatrix, color* out, float limit = 1.0f);
 
 // Per instance: the lights kept from draw to draw and the alpha containers
 // of this frame's draws.

@@ -38,7 +38,7 @@ void CWaterMeshResource::CreatePlatformWaterSurfaces(const short* grid)
     // Each cell of the patch split into (top left, top right, bottom left)
     // and (top right, bottom left, bottom right); the UVs run over the patch.
     m_CornerUVs.resize(PATCH_CORNERS);
-    // Prelit 128: the lights scale the texture without saturating.
+    // Prelit 128, as the console's: lit up to twice as bright.
     m_CornerColours.assign(PATCH_CORNERS, color(128, 128, 128, 128));
     size_t at = 0;
     for (int row = 0; row < PATCH_CELLS; ++row)
@@ -119,7 +119,7 @@ void CWaterMeshResource::DrawCell(const matrix4& cell, float time, const CAnimTi
         normals.Transpose();
         m_Lit.resize(PATCH_CORNERS);
         ImmediateLightColours(m_Lights, m_CornerNormals.data(), m_CornerColours.data(), PATCH_CORNERS, normals,
-                              m_Lit.data());
+                              m_Lit.data(), 2.0f);
         colours = m_Lit.data();
     }
     const u32 previous = s_DrawMode;

@@ -184,6 +184,20 @@ TEST(WaterMesh, CellsAboveWetCollisionAreNumberedWithABorder)
             }
     }
 
+    // The phases are the low bytes of successive random numbers.
+    {
+        Floor  floor(10.0f);
+        CLevel level;
+        level.m_pWorldCollisionOctree = &floor.octree;
+        RecordingSurface r(nullptr);
+        r.SetProperties(1.0f, 0.0f, 1.0f, 64, 64);
+        x_srand(321);
+        r.CreateWaterSurfaces(level, Above(), 0, 0.0f);
+        x_srand(321);
+        for (int i = 0; i < 256; ++i)
+            ASSERT_EQ(r.m_WavePhases[i], u8(x_rand() & 0xFF)) << i;
+    }
+
     // No collision below: every cell dry.
     CLevel           level;
     RecordingSurface r(nullptr);

@@ -236,10 +236,11 @@ TEST_F(SampleRun, ALostControllerBringsThePauseMenuBar)
 // Second level, its clock stopped, so six seconds fall at frame 516: the
 // inset is open at 240 and 480, Begin is off the screen at 360, and the
 // inset is gone at 540. While the inset shows, the main view is still drawn
-// around it (grass and walls below the inset, left of the HUD sprite).
+// around it (grass and walls below the inset, left of the HUD sprite), and
+// the pond ripples in it.
 TEST_F(SampleRun, TheInsetOpensAndClosesOverTheMainView)
 {
-    Run(541, 60);
+    Run(541, 10);
     // Rows of the top-right quarter crossed by the yellow border.
     auto borderRows = [](const ImagePixels& p)
     {
@@ -280,6 +281,28 @@ TEST_F(SampleRun, TheInsetOpensAndClosesOverTheMainView)
         // Half the band: the lit yard's darker crates and walls may stand in it.
         EXPECT_EQ(mainView(p) > 280 * 50 / 2, e.main) << e.frame;
     }
+
+    // The pond (docs/sample.md) seen from above in the inset, once the inset
+    // has stopped zooming: a box inside its water, clear of the path crate,
+    // holds water in both frames, and its waves change nearly every pixel of
+    // it (with the waves held still, about half change, and by a third as
+    // much, as the lights move).
+    auto              water = [](const color& c) { return c.b > 60 && c.b > c.g + 30 && c.r < 40; };
+    const ImagePixels a = Frame(470), b = Frame(480);
+    int               n = 0, wet = 0, changed = 0, difference = 0;
+    for (int y = 144; y < 162; ++y)
+        for (int x = 470; x < 497; ++x)
+        {
+            const color& ca = a.pixels[(size_t)(y * a.width + x)];
+            const color& cb = b.pixels[(size_t)(y * b.width + x)];
+            n++;
+            wet += water(ca) && water(cb);
+            changed += ca.r != cb.r || ca.g != cb.g || ca.b != cb.b;
+            difference += std::abs(ca.r - cb.r) + std::abs(ca.g - cb.g) + std::abs(ca.b - cb.b);
+        }
+    EXPECT_GT(wet, n * 9 / 10);
+    EXPECT_GT(changed, n * 3 / 4);
+    EXPECT_GT(difference, n * 5 / 2);
 }
 
 // Five seconds into Begin's own clock a Begin link saves the game to slot 0
