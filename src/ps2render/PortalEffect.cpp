@@ -24,8 +24,8 @@ int s_RenderingOtherSide = 0;
 constexpr u32 SCREEN_DRAW_MODE   = 0x5555503;
 constexpr u32 ORDINARY_DRAW_MODE = 0x5335335;
 
-const int kEntries[] = {PS2_CS_FRAME_MASK,     PS2_CS_ALPHA_CORRECTION, PS2_CS_DEST_ALPHA_TEST,
-                        PS2_CS_DEST_ALPHA_MODE, PS2_CS_ZTEST_ENABLE,     PS2_CS_ZWRITE_ENABLE};
+const int     kEntries[]  = {PS2_CS_FRAME_MASK,      PS2_CS_ALPHA_CORRECTION, PS2_CS_DEST_ALPHA_TEST,
+                             PS2_CS_DEST_ALPHA_MODE, PS2_CS_ZTEST_ENABLE,     PS2_CS_ZWRITE_ENABLE};
 constexpr int kEntryCount = int(sizeof(kEntries) / sizeof(kEntries[0]));
 
 // Context-0 entries held against the renderer's own state changes.

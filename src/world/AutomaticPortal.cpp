@@ -284,8 +284,7 @@ CActor* CPortal::FindTargetActor() const
             g_Game->LogWarning("No portal target specified, and source actor has no run-time name to use.");
     }
     else if (level)
-        for (auto it = level->IteratorByRunTimeName(name.c_str()); !it.AtEnd() && !result;
-             it = it.Next(name.c_str()))
+        for (auto it = level->IteratorByRunTimeName(name.c_str()); !it.AtEnd() && !result; it = it.Next(name.c_str()))
             if (it.Actor() != this)
                 result = it.Actor();
     if (!result && g_Game)
@@ -324,8 +323,8 @@ int CPortal::ActorIsCloseToCrossing(const CActor& actor, const CCamera* camera) 
         return 0;
     }
     const vector3 c = bounds[0], sz = bounds[1];
-    const bool    close = c.x - 0.5f * sz.x <= l.x && l.x <= c.x + 0.5f * sz.x && c.y - 0.5f * sz.y <= l.y &&
-                       l.y <= c.y + 0.5f * sz.y;
+    const bool    close =
+        c.x - 0.5f * sz.x <= l.x && l.x <= c.x + 0.5f * sz.x && c.y - 0.5f * sz.y <= l.y && l.y <= c.y + 0.5f * sz.y;
     if (!close)
         return 0;
     return !camera || LocalPosition(camera->m_Position).z >= 0.0f ? 1 : 0;

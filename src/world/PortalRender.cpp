@@ -28,7 +28,7 @@ struct CLevelWorld
 // The splitting planes and mesh of the level's world geometry, when loaded.
 CLevelWorld LevelWorld(const CLevel* level)
 {
-    CLevelWorld w;
+    CLevelWorld   w;
     const CActor* world = level ? level->m_pWorldActor : nullptr;
     CGeometry*    g     = world ? world->m_pGeometry : nullptr;
     if (!g || !g->m_Resources.IsLoaded())
@@ -142,10 +142,10 @@ void CPortal::Render(CCamera* camera)
     const vector3 c0 = camera->m_Position;
     const vector3 p  = m_Position;
     camera->ObjectToWorld();
-    view    working = camera->m_View;
+    view working = camera->m_View;
     // The saved copy already holds the view's matrix as it was.
     const view saved = camera->m_View;
-    matrix4 v0;
+    matrix4    v0;
     working.GetMatrix(&v0);
 
     const CSplittingPlanes::Plane* hidden     = nullptr;
@@ -192,16 +192,16 @@ void CPortal::Render(CCamera* camera)
         working.SetMatrixLocked(1);
         camera->m_View = working;
 
-        camera->m_portalRenderMode = 2;
-        CCamera* previous          = level->m_pCurrentCamera;
-        level->m_pCurrentCamera    = camera;
+        camera->m_portalRenderMode     = 2;
+        CCamera* previous              = level->m_pCurrentCamera;
+        level->m_pCurrentCamera        = camera;
         camera->m_portalReferencePoint = r;
         NestedRender(level, camera);
 
         camera->m_portalRenderMode     = 0;
         camera->m_portalReferencePoint = vector3(0.0f, 0.0f, 0.0f);
-        level->m_pCurrentCamera = previous;
-        camera->m_View          = saved;
+        level->m_pCurrentCamera        = previous;
+        camera->m_View                 = saved;
         camera->SetPosition(c0);
         level->BeginRender(camera);
         ENG_SetBackfaceWinding(w);
@@ -240,8 +240,8 @@ void CPortal::Render(CCamera* camera)
 
         camera->m_portalRenderMode     = 0;
         camera->m_portalReferencePoint = vector3(0.0f, 0.0f, 0.0f);
-        level->m_pCurrentCamera = previous;
-        camera->m_View          = saved;
+        level->m_pCurrentCamera        = previous;
+        camera->m_View                 = saved;
         camera->SetPosition(c0);
         if (targetLevel)
             targetLevel->BeginRender(camera);

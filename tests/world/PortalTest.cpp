@@ -2,6 +2,8 @@
 // level and between levels), the monitored list, the properties and set-up,
 // the portal manager's stages and depth guard, and the nested renders of
 // mirrors and portals, which leave the camera as they found it.
+#include "world/Portal.h"
+
 #include "../data/ResourceFixture.h"
 #include "actors/ActorTypeInfo.h"
 #include "actors/behaviours/ActorHealth.h"
@@ -14,7 +16,6 @@
 #include "support/PrintCapture.h"
 #include "support/ScopedGlobals.h"
 #include "support/TestGame.h"
-#include "world/Portal.h"
 #include "world/PortalManager.h"
 #include "world/PortalRenderProxy.h"
 
@@ -43,12 +44,12 @@ bool Warned(const char* text)
 // What a nested render saw of the camera.
 struct Seen
 {
-    CLevel* level;
-    int     mode;
-    vector3 reference;
-    vector3 cameraPosition;
-    vector3 viewPosition;
-    int     depth;
+    CLevel*  level;
+    int      mode;
+    vector3  reference;
+    vector3  cameraPosition;
+    vector3  viewPosition;
+    int      depth;
     CCamera* current;
 };
 
@@ -141,8 +142,8 @@ TEST(Portal, ThroughMatrixTakesTheFrontOfOneOntoTheBackOfTheOther)
             const vector3 there = to->UnscaledLocalPosition(from->m_ThroughMatrix.TransformPoint(world));
             // The engine's sines are approximate.
             ExpectNear(there, vector3(-0.25f, 1.0f, -d), 5e-3f);
-            ExpectNear(from->m_InverseThroughMatrix.TransformPoint(from->m_ThroughMatrix.TransformPoint(world)),
-                       world, 5e-3f);
+            ExpectNear(from->m_InverseThroughMatrix.TransformPoint(from->m_ThroughMatrix.TransformPoint(world)), world,
+                       5e-3f);
         }
         EXPECT_NEAR(from->m_Scale.x, 2.0f, 1e-6f);
         EXPECT_NEAR(from->m_RotationThroughPortal, x_ModAngle2(X_PI + yaws[1] - yaws[0]), 1e-5f);
@@ -160,7 +161,7 @@ TEST(Portal, WalkersAreCarriedOutOfTheOtherFront)
         walker->SetRotations(radian3(0, yaws[0], 0)); // facing the portal
         from->HandleFingeredActor(to);
         from->AddActorToMonitor(walker, 0.0f);
-        const vector3 in = from->ForwardInWorld();
+        const vector3 in               = from->ForwardInWorld();
         walker->m_pPhysics->m_Velocity = in * 3.0f;
         walker->m_Movement             = in * 0.5f;
 
@@ -285,7 +286,7 @@ TEST(Portal, CrossingBetweenLevelsMovesTheActorAndRaisesLevelCauses)
 
     // Within a level: no level cause.
     PortalWorld    w;
-    CauseListener* ear  = new CauseListener;
+    CauseListener* ear = new CauseListener;
     w.a.AddActor(ear, nullptr);
     CPortal* from = w.AddPortal(w.a, vector3(0, 0, 0), 0.0f);
     CPortal* to   = w.AddPortal(w.a, vector3(9, 0, 0), 0.0f);
@@ -543,7 +544,8 @@ TEST_F(PortalRender, RefusalsAndTheMissingPlanes)
         void (*change)(CPortal&);
         void (*undo)(CPortal&);
     } cases[] = {
-        {"scale", [](CPortal& p) { p.SetScale(vector3(1, 0.09f, 1)); }, [](CPortal& p) { p.SetScale(vector3(1, 1, 1)); }},
+        {"scale", [](CPortal& p) { p.SetScale(vector3(1, 0.09f, 1)); },
+         [](CPortal& p) { p.SetScale(vector3(1, 1, 1)); }},
         {"depth", [](CPortal&) { CPortalManager::s_renderingDepth = 2; },
          [](CPortal&) { CPortalManager::s_renderingDepth = 0; }},
         {"hidden", [](CPortal& p) { p.m_PublicSettings |= CActor::PUBLIC_HIDDEN; },
@@ -605,3 +607,203 @@ TEST_F(PortalRender, ManagerStagesAndTheDepthGuard)
     EXPECT_EQ(w.log.size(), 1u);
 }
 
+namespace
+{
+// Records the name causes it raises.
+class NamedPortal : public CPortal
+{
+public:
+    void HandleCause(short cause, CActor* other, const void* data) override
+    {
+        if (cause == CAUSE_NAME)
+            m_Names.push_back(static_cast<const char*>(data));
+        CPortal::HandleCause(cause, other, data);
+    }
+    std::vector<std::string> m_Names;
+};
+
+// An automatic portal "Gate" at the origin facing +z, 2 wide and 2 high
+// from the floor, opening onto a second "Gate" in the same level; a living
+// player and camera 0.
+struct AutomaticWorld : PortalWorld
+{
+    explicit AutomaticWorld(float distance, s32 flags = 0)
+    {
+        type.m_Bounds[0] = vector3(0, 1, 0);
+        type.m_Bounds[1] = vector3(2, 2, 0.2f);
+        gate             = new NamedPortal;
+        gate->m_TypeFlags |= CPortal::TYPE_PORTAL;
+        gate->SetRunTimeName("Gate");
+        gate->SetActorTypeInfo(&type);
+        gate->m_TriggerDistance = distance;
+        gate->m_PortalFlags     = flags;
+        a.AddActor(gate, nullptr);
+        gate->Setup();
+        other  = AddPortal(a, vector3(50, 0, 0), 0.0f, "Gate");
+        camera = AddCamera(a, vector3(0, 2, 8));
+        player = AddWalker(a, vector3(0, 0, 10));
+        player->m_TypeFlags |= CPortal::TYPE_PLAYER;
+        a.NotePlayer(player);
+        CActorHealth::AddHealthInfo(*player)->SetHealth(10.0f, 0, 0);
+    }
+    ~AutomaticWorld()
+    {
+        a.RemoveActor(gate);
+        gate->SetActorTypeInfo(nullptr);
+        delete gate;
+    }
+    int Step(const vector3& p)
+    {
+        player->SetPosition(p);
+        gate->Update(1.0f / 60.0f);
+        return gate->m_AutomaticPortalState.m_State;
+    }
+
+    CActorTypeInfo type;
+    NamedPortal*   gate;
+    CPortal*       other;
+    CCamera*       camera;
+    CActor*        player;
+};
+} // namespace
+
+TEST(AutomaticPortal, OpensHoldsAndClosesWithTheTriggerZone)
+{
+    struct Case
+    {
+        const char* what;
+        float       distance;
+        vector3     at;
+        int         fromClosed; // state after one update from closed
+        int         heldOpen;   // state after one update from open
+    } cases[] = {
+        {"on the circle", 3.0f, {0, 0, 3}, 2, 2},
+        {"corner of x", 3.0f, {3, 0, 0}, 2, 2},
+        {"1.05 r", 3.0f, {0, 0, 3.15f}, 0, 2},
+        {"1.2 r", 3.0f, {0, 0, 3.6f}, 0, 0},
+        {"top of the band", 3.0f, {0, 2.4f, 0.6f}, 2, 2},
+        {"above the band", 3.0f, {0, 2.5f, 0.6f}, 0, 2}, // 2.5 / 1.1 is inside
+        {"below the band", 3.0f, {0, -0.41f, 0.6f}, 0, 2},
+        {"any distance", -1.0f, {0, 0, 500}, 2, 2},
+    };
+    for (const Case& k : cases)
+    {
+        AutomaticWorld w(k.distance);
+        EXPECT_EQ(w.Step(k.at), k.fromClosed) << k.what;
+        if (k.fromClosed == 2)
+        {
+            EXPECT_EQ(w.gate->GetAttachedActor(), w.other) << k.what;
+            EXPECT_EQ(w.gate->m_Names, std::vector<std::string>{"Opened"});
+        }
+        AutomaticWorld open(k.distance);
+        open.Step(vector3(0, 0, 1));
+        ASSERT_EQ(open.gate->m_AutomaticPortalState.m_State, 2);
+        EXPECT_EQ(open.Step(k.at), k.heldOpen) << k.what;
+        if (!k.heldOpen)
+        {
+            EXPECT_EQ(open.gate->GetAttachedActor(), nullptr);
+            EXPECT_EQ(open.gate->m_Names, (std::vector<std::string>{"Opened", "Closed"}));
+        }
+    }
+}
+
+TEST(AutomaticPortal, PlayersThatNeverQualify)
+{
+    struct Case
+    {
+        const char* what;
+        void (*spoil)(AutomaticWorld&);
+    } cases[] = {
+        {"dead", [](AutomaticWorld& w) { CActorHealth::Find(*w.player)->SetHealth(0.0f, 0, 0); }},
+        {"status bit 21", [](AutomaticWorld& w) { w.player->m_Flags |= CPortal::STATUS_NO_AUTOMATIC_PORTALS; }},
+        {"no camera", [](AutomaticWorld& w) { w.a.RemoveCamera(w.camera); }},
+        {"turned off", [](AutomaticWorld& w) { w.gate->m_PublicSettings |= CActor::PUBLIC_OFF; }},
+    };
+    for (const Case& k : cases)
+        for (float distance : {3.0f, -1.0f})
+        {
+            AutomaticWorld w(distance);
+            k.spoil(w);
+            EXPECT_EQ(w.Step(vector3(0, 0, 1)), 0) << k.what;
+            AutomaticWorld open(distance);
+            open.Step(vector3(0, 0, 1));
+            k.spoil(open);
+            EXPECT_EQ(open.Step(vector3(0, 0, 1)), 0) << k.what << " closes";
+        }
+}
+
+TEST(AutomaticPortal, ThePlayerIsWatchedAcrossAndTheCameraClosesIt)
+{
+    AutomaticWorld  w(3.0f);
+    CPortalManager& m = *w.a.PortalManager();
+    EXPECT_EQ(w.Step(vector3(0, 1, 2)), 2);
+    EXPECT_EQ(w.Step(vector3(0, 1, 0.4f)), 3) << "in the opening";
+    EXPECT_TRUE(m.IsCrossPortalActor(w.player));
+    EXPECT_EQ(w.gate->m_NearbyActors.Size(), 1u);
+    EXPECT_EQ(w.Step(vector3(1.5f, 1, 0.4f)), 2) << "beside the opening";
+    EXPECT_FALSE(m.IsCrossPortalActor(w.player));
+    EXPECT_EQ(w.gate->m_NearbyActors.Size(), 0u);
+
+    EXPECT_EQ(w.Step(vector3(0, 1, 0.4f)), 3);
+    w.player->SetRendered(0);
+    EXPECT_EQ(w.Step(vector3(0, 1, -0.1f)), 4) << "carried";
+    ExpectNear(w.player->m_Position, vector3(50, 1, 0.1f));
+    EXPECT_FALSE(m.IsCrossPortalActor(w.player));
+    EXPECT_FALSE(w.player->m_PublicSettings & CActor::PUBLIC_NOT_RENDERED);
+    EXPECT_EQ(w.Step(w.player->m_Position), 4) << "waits for the camera";
+    // The camera goes through too (state 5), and the same update's automatic
+    // step closes the portal.
+    w.gate->AddActorToMonitor(w.camera, 0.0f);
+    w.camera->SetPosition(vector3(0, 2, -0.2f));
+    w.gate->Update(1.0f / 60.0f);
+    EXPECT_EQ(w.gate->m_AutomaticPortalState.m_State, 0);
+    EXPECT_EQ(w.gate->GetAttachedActor(), nullptr);
+    EXPECT_EQ(w.gate->m_Names, (std::vector<std::string>{"Opened", "Closed"}));
+}
+
+TEST(AutomaticPortal, FlagBitZeroNeverMonitorsAndALostPlayerIsLetGo)
+{
+    AutomaticWorld flagged(3.0f, CPortal::FLAG_DO_NOT_MONITOR);
+    flagged.Step(vector3(0, 1, 2));
+    EXPECT_EQ(flagged.Step(vector3(0, 1, 0.4f)), 2);
+    EXPECT_EQ(flagged.gate->m_NearbyActors.Size(), 0u);
+
+    // Crossing, then the player dies: nobody is left undrawn or watched.
+    AutomaticWorld w(3.0f);
+    w.Step(vector3(0, 1, 2));
+    EXPECT_EQ(w.Step(vector3(0, 1, 0.4f)), 3);
+    w.player->SetRendered(0);
+    CActorHealth::Find(*w.player)->SetHealth(0.0f, 0, 0);
+    EXPECT_EQ(w.Step(vector3(0, 1, 0.4f)), 0);
+    EXPECT_FALSE(w.a.PortalManager()->IsCrossPortalActor(w.player));
+    EXPECT_FALSE(w.player->m_PublicSettings & CActor::PUBLIC_NOT_RENDERED);
+}
+
+TEST(AutomaticPortal, AnotherLevelIsRequestedAndRetriedEveryFifthUpdate)
+{
+    AutomaticWorld w(3.0f);
+    w.gate->m_TargetLevelName = "levels/far.lvl";
+    EXPECT_EQ(w.Step(vector3(0, 0, 1)), 1);
+    EXPECT_EQ(w.game.m_PushRequest.m_FileName, x_std::string("levels/far.lvl"));
+    EXPECT_TRUE(w.game.m_PushRequest.m_PortalTarget);
+    EXPECT_TRUE(w.game.m_PushRequest.m_SwapWithLevelBelow);
+    EXPECT_FALSE(w.game.m_PushRequest.m_Rendered);
+    EXPECT_FALSE(w.game.m_PushRequest.m_Updated);
+    int retries = 0;
+    for (int update = 1; update <= 10; ++update)
+    {
+        w.game.m_PushRequest.m_FileName.clear(); // no change pending
+        CRunTimeWarningsDebugMenu::Clear();
+        EXPECT_EQ(w.Step(vector3(0, 0, 1)), 1);
+        if (Warned("Retrying level load for target portal in level: levels/far.lvl"))
+        {
+            ++retries;
+            EXPECT_EQ(update % 5, 0) << update;
+            EXPECT_FALSE(w.game.m_PushRequest.m_FileName.empty());
+        }
+    }
+    EXPECT_EQ(retries, 2);
+    // Walking away closes it while opening.
+    EXPECT_EQ(w.Step(vector3(0, 0, 9)), 0);
+    EXPECT_EQ(w.gate->m_Names, std::vector<std::string>{"Closed"});
+}
