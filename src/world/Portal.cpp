@@ -228,9 +228,12 @@ void CPortal::UpdateNearbyActors(float)
         info.m_InFront         = InFrontOfPortal(actor->m_Position, info.m_Radius);
         if (was && !info.m_InFront)
         {
-            // Taken out first: the crossing may change the list.
-            it = m_NearbyActors.Remove(it);
+            // The crossing may change the list (a camera stops watching its
+            // focus): the walk starts again, and the entries already tested
+            // find their flags unchanged.
+            m_NearbyActors.Remove(it);
             MoveActorThroughPortal(actor);
+            it = m_NearbyActors.begin();
         }
         else
             ++it;

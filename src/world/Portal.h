@@ -143,6 +143,8 @@ public:
     void ReceiveActor(CActor*, const CPortal&) {}
 
     // ---- Drawing (PortalRender.cpp) ----------------------------------------
+    // The portal's own mesh is drawn by the base's Render.
+    using CActor::Render;
     void BaseClassRender();
     int  ShouldRender() const;
     int  IsCameraInFront(CCamera& camera) const;

@@ -152,7 +152,9 @@ void CPortal::Render(CCamera* camera)
     CMesh*                         hiddenMesh = nullptr;
     CLevel* const                  level      = m_pLevel;
     if (m_Sn)
-        ; // nothing is drawn
+    {
+        // Nothing is drawn.
+    }
     else if (m_Mirror)
     {
         vector3 n(0.0f, 0.0f, -1.0f);
