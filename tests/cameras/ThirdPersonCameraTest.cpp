@@ -143,8 +143,8 @@ TEST(ThirdPersonCamera, ComingBackAbandonsTheCrossing)
     world.camera->ActorCrossedPortal(world.focus, portal.get(), back.get());
     world.camera->ActorCrossedPortal(world.focus, back.get(), portal.get());
     EXPECT_EQ(world.camera->PortalInProgress(), nullptr);
-    EXPECT_TRUE(portal->m_Monitored.empty());
-    EXPECT_TRUE(back->m_Monitored.empty());
+    EXPECT_EQ(portal->m_NearbyActors.Size(), 0u);
+    EXPECT_EQ(back->m_NearbyActors.Size(), 0u);
     // Another actor's crossing and the camera's own are not the focus's.
     world.camera->ActorCrossedPortal(world.camera, portal.get(), nullptr);
     EXPECT_EQ(world.camera->PortalInProgress(), nullptr);

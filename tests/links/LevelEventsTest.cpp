@@ -266,7 +266,8 @@ TEST_F(LevelEventsTest, TimeWarpSettingsAndPortals)
     EXPECT_EQ(current->m_PublicSettings, 0x15u); // a bit in both ends cleared
 
     CPortal portal;
-    CActor  visitor;
+    CActor  visitor, far;
+    portal.HandleFingeredActor(&far); // only an attached portal monitors
     visitor.m_pLevel                = current;
     std::unique_ptr<CLinkEvent> add = Make("_prt", "*Do = 5"), remove = Make("_prt", "*Do = 10");
     add->Apply(nullptr, &actor, &portal); // no other actor: nothing
@@ -275,11 +276,11 @@ TEST_F(LevelEventsTest, TimeWarpSettingsAndPortals)
     add->Apply(&visitor, &actor, &actor); // not a portal: monitors nothing
     EXPECT_TRUE(current->PortalManager()->IsCrossPortalActor(&visitor));
     EXPECT_EQ(current->PortalManager()->m_CrossPortalActors.size(), 1u);
-    ASSERT_EQ(portal.m_Monitored.size(), 1u);
-    EXPECT_EQ(portal.m_Monitored[0].m_Actor.get(), &visitor);
+    ASSERT_EQ(portal.m_NearbyActors.Size(), 1u);
+    EXPECT_EQ(portal.m_NearbyActors.Actor(portal.m_NearbyActors.begin()), &visitor);
     remove->Apply(&visitor, &actor, &portal);
     EXPECT_FALSE(current->PortalManager()->IsCrossPortalActor(&visitor));
-    EXPECT_TRUE(portal.m_Monitored.empty());
+    EXPECT_EQ(portal.m_NearbyActors.Size(), 0u);
     visitor.m_pLevel = nullptr;
 }
 

@@ -15,6 +15,8 @@
 #include "render/LightManager.h"
 #include "render/OrderedRender.h"
 #include "world/Light.h"
+#include "world/Portal.h"
+#include "world/PortalManager.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -45,6 +47,7 @@ enum
     TYPE_MICROPHONE  = 0x800,
     TYPE_CAMERA      = 0x1000,
     TYPE_LIGHT       = 0x2000,
+    TYPE_PORTAL      = 0x4000,
 };
 
 bool IsLight(const CActor* actor)
@@ -132,6 +135,9 @@ CActor* CLevel::AddActor(CActor* actor, CActor* parent)
     // The type bits come from the data: only a real light joins the manager.
     if ((actor->m_TypeFlags & TYPE_LIGHT) && m_pLightManager && IsLight(actor))
         m_pLightManager->AddLight(static_cast<CLight*>(actor));
+    if ((actor->m_TypeFlags & TYPE_PORTAL) && m_pPortalManager &&
+        CActor::dynamic_cast_type_is_in_hierarchy(&CPortal::m_dynamic_cast_info, actor->dynamic_cast_info()))
+        m_pPortalManager->Add(static_cast<CPortal*>(actor));
     AddBasicActor(actor);
 
     if (parent)

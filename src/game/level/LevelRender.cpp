@@ -15,6 +15,7 @@
 #include "render/MaterialManager.h"
 #include "render/RenderManager.h"
 #include "render/Visibility.h"
+#include "world/PortalManager.h"
 
 #include <algorithm>
 
@@ -99,19 +100,31 @@ void CLevel::Render(CCamera* camera)
     if (camera && IsLoadedOrEmpty())
     {
         // The ordered render's stages; a camera without a view gets none.
+        // The portal manager's stage of each number runs just before the
+        // ordered render's.
         const int v = camera->m_ViewIndex;
         m_SceneRenderProxy.SetCamera(camera);
+        if (m_pPortalManager)
+            m_pPortalManager->SetCamera(camera);
+        if (m_pPortalManager)
+            m_pPortalManager->RenderStage1();
         COrderedRender::RenderStage1(&m_SceneRenderProxy, v);
         m_Lighting.Apply(*this);
         m_Properties.m_Fog.Apply();
         if (g_pFogManager && DebugSettings::Rendering.m_Fog)
             g_pFogManager->Activate();
+        if (m_pPortalManager)
+            m_pPortalManager->RenderStage2();
         COrderedRender::RenderStage2(&m_SceneRenderProxy, v);
         RenderActorsAndProps(camera); // stage 3
         RenderPortals(camera);        // stage 4
         RenderAlphaTriangles();
         RenderDebugGrids(camera);
+        if (m_pPortalManager)
+            m_pPortalManager->RenderStage5();
         COrderedRender::RenderStage5(&m_SceneRenderProxy, v);
+        if (m_pPortalManager)
+            m_pPortalManager->RenderStage6();
         COrderedRender::RenderStage6(&m_SceneRenderProxy, v);
     }
     m_pRenderCamera  = nullptr;
@@ -125,6 +138,8 @@ void CLevel::RenderPortals(CCamera* camera)
     // What the portal pass queues is sorted and drawn within it.
     if (g_pAlphaManager)
         g_pAlphaManager->Push();
+    if (m_pPortalManager)
+        m_pPortalManager->RenderStage4();
     COrderedRender::RenderStage4(&m_SceneRenderProxy, camera->m_ViewIndex);
     if (g_pAlphaManager)
         g_pAlphaManager->Pop();
@@ -195,6 +210,8 @@ void CLevel::RenderActorsAndProps(CCamera* camera)
     m_RenderedThisFrame.push_back(nullptr);
     size_t at = 0;
     RenderFirstActors(at, special);
+    if (m_pPortalManager)
+        m_pPortalManager->RenderStage3();
     COrderedRender::RenderStage3(&m_SceneRenderProxy, camera ? camera->m_ViewIndex : -1);
     RenderActors(normal);
     RenderProps(camera);
