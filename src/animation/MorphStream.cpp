@@ -154,8 +154,13 @@ void CMorphStream::UpdateKeys(Anim::CStreamData& data, float time) const
         data.m_fraction           = 0.0f;
         return;
     }
-    const float f = time * (float)m_frameRate;
-    int         k = (int)f;
+    float f = time * (float)m_frameRate;
+    // Past an int's range (or not a number): the last pair.
+    if (!(f < (float)m_numFrames))
+        f = (float)m_numFrames;
+    if (!(f > -1.0f))
+        f = -1.0f;
+    int k = (int)f;
     // Before the start the first pair; past the end the last.
     if (k < 0)
         k = 0;

@@ -170,11 +170,14 @@ void CDynamicMeshBase::GetBoneMatrixAtGivenTime(matrix4& out, int bone, float ti
     data.m_animIndex = animation;
     if (!(time < stream->m_duration))
         time -= stream->m_duration;
-    data.m_time     = time;
-    const float f   = time * (float)stream->m_frameRate;
-    const int   k   = (int)f;
-    const int   n   = stream->m_numFrames;
-    const int   key = ((k % n) + n) % n;
+    data.m_time   = time;
+    const float f = time * (float)stream->m_frameRate;
+    // A key number beyond an int is no key.
+    if (!(f > -1e9f && f < 1e9f))
+        return;
+    const int k     = (int)f;
+    const int n     = stream->m_numFrames;
+    const int key   = ((k % n) + n) % n;
     data.m_key0     = (s16)key;
     data.m_key1     = (s16)((key + 1) % n);
     data.m_fraction = f - (float)k;

@@ -64,7 +64,8 @@ TEST_F(Morphs, StreamsLoadAndSampleTheirKeys)
         float time;
         int   k0, k1;
         float fraction;
-    } cases[] = {{0.0f, 0, 1, 0.0f}, {0.15f, 1, 2, 0.5f}, {0.2f, 1, 2, 0.0f}, {1.0f, 1, 2, 0.0f}};
+    } cases[] = {{0.0f, 0, 1, 0.0f}, {0.15f, 1, 2, 0.5f}, {0.2f, 1, 2, 0.0f},
+                 {1.0f, 1, 2, 0.0f}, {1e30f, 1, 2, 0.0f}, {-5.0f, 0, 1, 0.0f}};
     for (const auto& c : cases)
     {
         Anim::CStreamData d;

@@ -114,10 +114,15 @@ TEST_F(Bones, BoneMatrixAtAGivenTime)
     ExpectMatrixNear(atEnd, atStart);
 
     // Refused: out stays.
-    for (auto [bone, anim] : {std::pair(1, 5), std::pair(3, 0), std::pair(-1, 0)})
+    struct
+    {
+        int   bone, anim;
+        float time;
+    } refused[] = {{1, 5, 0.5f}, {3, 0, 0.5f}, {-1, 0, 0.5f}, {1, 0, 1e30f}};
+    for (const auto& r : refused)
     {
         matrix4 out = model;
-        m.GetBoneMatrixAtGivenTime(out, bone, 0.5f, anim);
+        m.GetBoneMatrixAtGivenTime(out, r.bone, r.time, r.anim);
         ExpectMatrixNear(out, model);
     }
     SkinMesh     empty(&m_Rig);
