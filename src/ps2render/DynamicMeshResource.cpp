@@ -208,6 +208,7 @@ bool CDynamicMeshResource::ReadVertices(Iff& iff, const char*& why)
 
 bool CDynamicMeshResource::ReadMorphs(Iff& iff, const char*& why)
 {
+    delete m_pMorphTargets;
     CMorphTargets* targets = new CMorphTargets;
     m_pMorphTargets        = targets;
     if (!targets->Load(iff))
