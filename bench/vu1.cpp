@@ -96,7 +96,8 @@ void Run(benchmark::State& state, u32 flags, bool crossNear)
     std::vector<VuQword> geo = Packet(Geometry(crossNear));
     for (auto _ : state)
         HOST_Vif1Feed(geo.data(), (unsigned)geo.size());
-    state.counters["vertices/s"] = benchmark::Counter((double)state.iterations() * VERTS, benchmark::Counter::kIsRate);
+    state.counters["vertices/s"] =
+        benchmark::Counter((double)state.iterations() * (double)VERTS, benchmark::Counter::kIsRate);
     HOST_GifSetSink(nullptr);
 }
 

@@ -171,6 +171,7 @@ TEST_F(Vu1Test, LightingFollowsTheFlagsInOrderAndClearsTheCulledWord)
         {"actor: two lights, blue clamped", VU_FLAG_ACTOR_LIGHTING, 0.75f, 0.5f, 85, 47, 255},
         {"double-sided takes |L.n|", VU_FLAG_DOUBLE_SIDED, -1, 0, 110, 60, 35},
         {"level: prelit times the multiplier", VU_FLAG_LEVEL_LIGHTING, 1, 0, 255, 100, 25},
+        {"point light at (1, 0, 0) without falloff", VU_FLAG_POINT_LIGHT, 1, 0, 255, 150, 50},
         {"collecting shadows: 63", VU_FLAG_COLLECTING_SHADOW | VU_FLAG_ACTOR_LIGHTING, 1, 0, 63, 63, 63},
     };
     for (const Case& c : cases)
@@ -576,4 +577,27 @@ TEST_F(Vu1Test, OnlyTheUploadedImageRunsAtItsAddress)
         EXPECT_EQ(loads[loads.size() - 8 + i].address, 0x100u * i);
         EXPECT_EQ(loads[loads.size() - 8 + i].count, i < 7 ? 256u : 246u);
     }
+}
+
+TEST_F(Vu1Test, UvCommandsWriteTheirArraysBySlot)
+{
+    // Environment rows = identity (also the second UV scroll row: (1, 0)), specular rows' x = (1, 0, 0),
+    // first-UV scroll (0.5, 0.25).
+    RunVu({VU_Command(COMMAND_SET_UVTRANS_INFO, 2), VU_Command(COMMAND_FINISHED), M(0.5f, 0.25f, 0, 0), M(1, 0, 0, 0),
+           M(0, 1, 0, 0), M(0, 0, 1, 0)});
+    RunVu({VU_Command(COMMAND_SET_UV_SPECULAR_INFO, 2), VU_Command(COMMAND_FINISHED), M(1, 0, 0, 0), M(0, 0, 0, 0),
+           M(0, 0, 0, 0)});
+    std::vector<VuQword> b = {VU_Command(COMMAND_ENV_MAPPING, 1, 5, 151),
+                              VU_Command(COMMAND_GEN_SPECULAR_UV, 1, 5, 201),
+                              VU_Command(COMMAND_UV_SCROLLING, 1, 5, 101), VU_Command(COMMAND_UV_SCROLLING, 1, 5, 151),
+                              VU_Command(COMMAND_FINISHED)};
+    PutVertex(b, 0.125f, 0.5f, M(0.5f, -0.5f, 0, 0), 0, 0, 0, 9);
+    RunVu(b);
+    EXPECT_EQ(VuF(151 + 9, 0), 0.75f + 1.0f) << "0.5 + 0.5 (E n).x, then scrolled by row 328";
+    EXPECT_EQ(VuF(151 + 9, 1), 0.25f);
+    EXPECT_EQ(VuF(201 + 9, 0), 0.5f) << "S . n";
+    EXPECT_EQ(VuF(201 + 9, 1), 0.5f);
+    const u32 top = HOST_Vif1().top;
+    EXPECT_EQ(VuF(top + 5, 0), 0.625f) << "the vertex's own UV scrolled by row 327";
+    EXPECT_EQ(VuF(top + 5, 1), 0.75f);
 }

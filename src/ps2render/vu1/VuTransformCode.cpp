@@ -306,7 +306,7 @@ void ShadowProjection(u32 count, u32 verts)
         if (f < 0.0f)
         {
             f32 a = (p.z - offset) * scale;
-            a     = a < 1.0f ? 1.0f : (a > 104.0f ? 104.0f : a);
+            a     = !(a >= 1.0f) ? 1.0f : (a > 104.0f ? 104.0f : a); // NaN counts as below
             SetF(VU_MEM_SHADOW_COORDS + slot, V4{p.x * su + 0.5f * p.z, p.y * sv + 0.5f * p.z, p.z, 0.0f});
             Q(VU_MEM_SHADOW_COORDS + slot).w = (u32)a;
         }
