@@ -154,7 +154,8 @@ void CPS2RenderManager::DeferredPreRender()
     }
     ++m_passIndex;
     CRenderManager::DeferredPreRender();
-    if (DisplayListReady())
+    m_vu1Ready = DisplayListReady() && m_microCodeId >= 0;
+    if (m_vu1Ready)
         g_TransInfo.ActivateMicroCode(m_microCodeId, 1);
     PreActivate();
     matrix4 w2s, w2c, c2s, w2v;
@@ -232,7 +233,6 @@ void CPS2RenderManager::DeferredRender(int, int)
             if (b->m_pObject)
                 b->m_pObject->DeferredRender(*b, m_MatrixPool);
     }
-    PS2_ResetRenderStates();
     g_TransInfo.SetShadow(4);
 }
 

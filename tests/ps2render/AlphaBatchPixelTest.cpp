@@ -2,10 +2,10 @@
 // microcode onto the GS model: a triangle at alpha 0.5 over a blue ground
 // with an ordinary blend shows half of each.
 #include "Vu1Harness.h"
-#include "support/ArenaBuffer.h"
 #include "engine/gfx/display_list.h"
 #include "host/GsTestUtil.h"
 #include "ps2render/AlphaManager.h"
+#include "support/ArenaBuffer.h"
 
 namespace
 {
@@ -25,7 +25,7 @@ TEST_F(Vu1Test, AHalfTranslucentAlphaBatchBlendsHalfAndHalf)
     gst::Reg(GS_TEX1_1, 0);
     gst::Reg(GS_CLAMP_1, 0);
     // Clip space to a 60-pixel square around (32, 32).
-    const float two[16]    = {30, 0, 0, 0, 0, 30, 0, 0, 0, 0, 100, 0, 32, 32, 200, 1};
+    const float          two[16] = {30, 0, 0, 0, 0, 30, 0, 0, 0, 0, 100, 0, 32, 32, 200, 1};
     std::vector<VuQword> b = {VU_Command(COMMAND_SET_TRANS_MATRIX_ONE, 4), VU_Command(COMMAND_SET_TRANS_MATRIX_TWO, 8),
                               VU_Command(COMMAND_FINISHED), VU_Command(COMMAND_FINISHED)};
     for (int r = 0; r < 4; ++r)
@@ -44,9 +44,9 @@ TEST_F(Vu1Test, AHalfTranslucentAlphaBatchBlendsHalfAndHalf)
         c = color(255, 0, 0, 128);
     CPS2AlphaManager::BuildTrianglePacket(tri);
     DList.Init(0x4000);
-    u8* const               start = DList.m_Cursor;
+    u8* const                start = DList.m_Cursor;
     const AlphaTriContainer* one   = store.data();
-    matrix4                 identity;
+    matrix4                  identity;
     identity.Identity();
     CPS2AlphaManager::AppendBatch(identity, &one, 1);
     DList.AddTag(DMA_TAG_END, 0, nullptr);
