@@ -121,7 +121,7 @@ void CPS2AlphaManager::SystemDraw(const matrix4&)
     if (count == 0)
         return;
     const CPS2RenderManager* rm         = dynamic_cast<const CPS2RenderManager*>(g_pRenderManager);
-    const bool               throughVu1 = rm && rm->m_microCodeId >= 0;
+    const bool               throughVu1 = rm && rm->m_vu1Ready;
     if (g_pRenderManager)
         g_pRenderManager->PreActivate();
     if (throughVu1)
@@ -145,7 +145,7 @@ void CPS2AlphaManager::SystemDraw(const matrix4&)
     RenderState::Apply();
 
     if (throughVu1)
-        g_TransInfo.ActivateMicroCode(rm->m_microCodeId, 0);
+        g_TransInfo.ActivateMicroCode(rm->m_microCodeId);
     const u32                savedMode               = s_DrawMode;
     bool                     consumed[MAX_TRIANGLES] = {};
     const AlphaTriContainer* batch[BATCH_TRIANGLES];

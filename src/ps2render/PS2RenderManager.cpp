@@ -23,6 +23,9 @@ CPS2ShadowManager* ShadowManager()
     return g_pMaterialManager ? dynamic_cast<CPS2ShadowManager*>(g_pMaterialManager->m_pShadowManager) : nullptr;
 }
 
+// Without a display list (tools, tests of the lists alone) no VU1 packets go.
+bool DisplayListReady() { return DList.m_CurrentHalf != nullptr; }
+
 bool CollectingShadows()
 {
     const CPS2ShadowManager* s = ShadowManager();
@@ -151,7 +154,9 @@ void CPS2RenderManager::DeferredPreRender()
     }
     ++m_passIndex;
     CRenderManager::DeferredPreRender();
-    g_TransInfo.ActivateMicroCode(m_microCodeId, 1);
+    m_vu1Ready = DisplayListReady() && m_microCodeId >= 0;
+    if (m_vu1Ready)
+        g_TransInfo.ActivateMicroCode(m_microCodeId, 1);
     PreActivate();
     matrix4 w2s, w2c, c2s, w2v;
     ENG_GetW2S(w2s);
@@ -197,7 +202,7 @@ void CPS2RenderManager::DeferredRender(int, int)
         CPS2Material::s_MipMultiplier = s != 0.0f ? float(r - l) * 0.5f * std::cos(fov * 0.5f) / s : 1.0f;
     }
     CPS2Material::s_LastPixelAvg = CPS2Material::s_LastObjectScale = CPS2Material::s_ObjectScale = 999999.0f;
-    if (_sceDmaTag* p = g_TransInfo.GetSetCollectingShadowsPacket(CollectingShadows() ? 1 : 0))
+    if (_sceDmaTag* p = g_TransInfo.GetSetCollectingShadowsPacket(CollectingShadows() ? 1 : 0); p && DisplayListReady())
         DList.LinkDmaCall(p);
 
     for (GroupList& list : m_groupLists)
@@ -228,7 +233,6 @@ void CPS2RenderManager::DeferredRender(int, int)
             if (b->m_pObject)
                 b->m_pObject->DeferredRender(*b, m_MatrixPool);
     }
-    PS2_ResetRenderStates();
     g_TransInfo.SetShadow(4);
 }
 

@@ -79,6 +79,8 @@ public:
     int m_drawing      = 0;
     int m_lastPageFlip = -1;
     int m_passIndex    = 0;
+    // The microcode was put on VU1 by a pass set-up into a display list.
+    int m_vu1Ready = 0;
 
     std::unique_ptr<matrix4[]> m_Pool;
     GroupList                  m_groupLists[GROUP_LISTS];
