@@ -41,13 +41,13 @@ void CWaterMeshResource::CreatePlatformWaterSurfaces(const short* grid)
     // Prelit 128, as the console's: lit up to twice as bright.
     m_CornerColours.assign(PATCH_CORNERS, color(128, 128, 128, 128));
     size_t at = 0;
-    for (int row = 0; row < PATCH_CELLS; ++row)
-        for (int column = 0; column < PATCH_CELLS; ++column)
+    for (int row = 0; row < DRAW_CELLS; ++row)
+        for (int column = 0; column < DRAW_CELLS; ++column)
         {
             const int corners[6][2] = {{row, column},     {row, column + 1}, {row + 1, column},
                                        {row, column + 1}, {row + 1, column}, {row + 1, column + 1}};
             for (const auto& c : corners)
-                m_CornerUVs[at++] = vector2(float(c[1]) / 16.0f, float(c[0]) / 16.0f);
+                m_CornerUVs[at++] = vector2(float(c[1]) / float(DRAW_CELLS), float(c[0]) / float(DRAW_CELLS));
         }
     m_Corners.resize(PATCH_CORNERS);
     m_CornerNormals.resize(PATCH_CORNERS);
@@ -65,12 +65,13 @@ void CWaterMeshResource::UpdatePlatformWaterSurfaces(const vector4* patch)
         }
     if (!m_Built)
         return;
-    size_t at = 0;
-    for (int row = 0; row < PATCH_CELLS; ++row)
-        for (int column = 0; column < PATCH_CELLS; ++column)
+    size_t    at     = 0;
+    const int across = int(DRAW_STEP), down = int(DRAW_STEP) * int(PATCH_SIDE);
+    for (int row = 0; row < DRAW_CELLS; ++row)
+        for (int column = 0; column < DRAW_CELLS; ++column)
         {
-            const int k          = row * PATCH_SIDE + column;
-            const int corners[6] = {k, k + 1, k + PATCH_SIDE, k + 1, k + PATCH_SIDE, k + PATCH_SIDE + 1};
+            const int k          = (row * int(PATCH_SIDE) + column) * int(DRAW_STEP);
+            const int corners[6] = {k, k + across, k + down, k + across, k + down, k + down + across};
             for (int c : corners)
             {
                 m_Corners[at]       = m_Points[c];

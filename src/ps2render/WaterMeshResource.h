@@ -19,8 +19,13 @@ class CWaterMeshResource : public CWaterMeshBaseResource
 public:
     enum
     {
-        PATCH_CELLS     = 16,
-        PATCH_TRIANGLES = PATCH_CELLS * PATCH_CELLS * 2,
+        PATCH_CELLS = 16,
+        // Every second patch point is drawn: the immediate-mode cells are
+        // far bigger than the console's packets, and a view may draw the
+        // pond twice more (inset, mirror) within one display list.
+        DRAW_STEP       = 2,
+        DRAW_CELLS      = PATCH_CELLS / DRAW_STEP,
+        PATCH_TRIANGLES = DRAW_CELLS * DRAW_CELLS * 2,
         PATCH_CORNERS   = PATCH_TRIANGLES * 3,
     };
 

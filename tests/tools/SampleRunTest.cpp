@@ -133,8 +133,8 @@ TEST_F(SampleRun, TheCrateLandsWithAFlashAndSaysWhereItSlid)
             continue;
         }
         // Text is near white; the debug view's wire shapes and grid lines
-        // are pure hues or dim grey.
-        const int kText = 160;
+        // are pure hues or dim grey, the yard's lit walls light grey.
+        const int kText = 200;
         EXPECT_LT(LitPixels(p, kSky[0], kSky[1], kText), 200) << e.frame;
         EXPECT_EQ(LitPixels(p, kStone[0], kStone[1], kText) > 200, e.stone) << e.frame;
         EXPECT_EQ(LitPixels(p, kGrass[0], kGrass[1], kText) > 200, e.grass) << e.frame;
@@ -283,15 +283,15 @@ TEST_F(SampleRun, TheInsetOpensAndClosesOverTheMainView)
     }
 
     // The pond (docs/sample.md) seen from above in the inset, once the inset
-    // has stopped zooming: a box inside its water, clear of the path crate,
-    // holds water in both frames, and its waves change nearly every pixel of
+    // has stopped zooming: a box inside its water, above the crate floating
+    // in it, holds water in both frames, and its waves change nearly every pixel of
     // it (with the waves held still, about half change, and by a third as
     // much, as the lights move).
     auto              water = [](const color& c) { return c.b > 60 && c.b > c.g + 30 && c.r < 40; };
     const ImagePixels a = Frame(470), b = Frame(480);
     int               n = 0, wet = 0, changed = 0, difference = 0;
-    for (int y = 144; y < 162; ++y)
-        for (int x = 470; x < 497; ++x)
+    for (int y = 142; y < 151; ++y)
+        for (int x = 464; x < 500; ++x)
         {
             const color& ca = a.pixels[(size_t)(y * a.width + x)];
             const color& cb = b.pixels[(size_t)(y * b.width + x)];

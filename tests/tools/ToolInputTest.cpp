@@ -562,7 +562,9 @@ const Case kCases[] = {
      "",
      {},
      "mesh count 1\nmesh 0: type 2 (skinned), 2 bones, 1 materials, 4 triangles, 8 vertices, 1 morph targets\n"
-     "  material 0: Tile, 1 stages\n  bone 0: parent -1, offset (0, 0, 0), 4 vertices bound\n"
+     "  material 0: Tile, 1 stages, flags 0x800, kind 0, texel size 0\n"
+     "    stage 0: texture -1, function 0, alpha 1, test 1 0 0, blend 0 1 0 1 128, clamp 1 1\n  bone 0: parent -1, "
+     "offset (0, 0, 0), 4 vertices bound\n"
      "    bind matrix [1 0 0] [0 1 0] [0 0 1] [0 0 0]\n  bone 1: parent 0, offset (0, 1, 0), 4 vertices bound\n"
      "    bind matrix [-1 0 0] [0 -1 0] [0 0 1] [0 1 0]\n  material 0: 2 triangles\n  material 0: 2 triangles\n"
      "  morph target 0: 1 vertices 4 by (0, 0.5, 0)\n  sphere (0.5, 1, 0) radius 1.11803\n"},

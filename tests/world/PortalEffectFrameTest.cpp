@@ -59,7 +59,7 @@ protected:
         return picture;
     }
     static color At(const ImagePixels& p, int x, int y) { return p.pixels[(size_t)(y * p.width + x)]; }
-    TempDir m_Dir;
+    TempDir      m_Dir;
 };
 } // namespace
 
