@@ -7,13 +7,14 @@
 
 namespace Anim
 {
-// The actors' requests. The playback state's own modes are plain numbers:
-// 0 loops forward, 1 stops at the end, 2 loops backward, 3 stops at 0.
+// How a request plays: bit 1 turns it backward, bit 0 stops it at the end
+// instead of wrapping; 4 to 7 hold the time where it is.
 enum ePlayMode
 {
-    PLAY_ONCE = 0, // stops on its last frame
-    PLAY_LOOP = 1,
-    PLAY_HOLD = 2, // holds the last frame
+    PLAY_LOOP          = 0,
+    PLAY_ONCE          = 1, // stops on its last frame
+    PLAY_LOOP_BACKWARD = 2,
+    PLAY_ONCE_BACKWARD = 3, // stops at 0
 };
 
 // One owner's position in a stream; the stream itself stays const.

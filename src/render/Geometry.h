@@ -25,7 +25,7 @@ class CCollisionOctree;
 struct CAnimData
 {
     int               m_Animation = -1;
-    Anim::ePlayMode   m_PlayMode  = Anim::PLAY_ONCE;
+    Anim::ePlayMode   m_PlayMode  = Anim::PLAY_LOOP;
     u32               m_RootFlags = 0; // which root motion the animation drives
     float             m_Speed     = 1.0f;
     CMesh::eBlendType m_BlendType = CMesh::BLEND_NONE;

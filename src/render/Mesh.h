@@ -40,7 +40,8 @@ struct CMorphExpressionData
 class CMesh
 {
 public:
-    enum eBlendType
+    // Any value may come from data: 2 to 4 pick the eased cross-fade curves.
+    enum eBlendType : s32
     {
         BLEND_NONE   = 0,
         BLEND_LINEAR = 1,

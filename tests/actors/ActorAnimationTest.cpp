@@ -10,7 +10,7 @@
 
 namespace
 {
-int Play(CActor& a, int index, Anim::ePlayMode mode = Anim::PLAY_ONCE)
+int Play(CActor& a, int index, Anim::ePlayMode mode = Anim::PLAY_LOOP)
 {
     return a.SetAnimation(index, 0.0f, mode, CMesh::BLEND_NONE, 0.0f, 0);
 }
@@ -47,11 +47,11 @@ TEST(ActorAnimation, TheRunningAnimationIsNotRestarted)
     EXPECT_EQ(Play(actor, 2), 1);
     EXPECT_EQ(actor.m_AnimationFinished, 0);
     EXPECT_EQ(Play(actor, 2), 0);
-    EXPECT_EQ(Play(actor, 2, Anim::PLAY_LOOP), 1); // another play mode
+    EXPECT_EQ(Play(actor, 2, Anim::PLAY_ONCE), 1); // another play mode
     mesh->m_Ended = true;
-    EXPECT_EQ(Play(actor, 2, Anim::PLAY_LOOP), 1); // finished: restarts
+    EXPECT_EQ(Play(actor, 2, Anim::PLAY_ONCE), 1); // finished: restarts
     actor.m_AnimationLock = 1;
-    EXPECT_EQ(Play(actor, 2, Anim::PLAY_LOOP), 1); // locked: always through
+    EXPECT_EQ(Play(actor, 2, Anim::PLAY_ONCE), 1); // locked: always through
     EXPECT_EQ(mesh->m_Requests.size(), 4u);
 }
 
@@ -151,7 +151,7 @@ TEST(ActorGeometry, LoadingAndResources)
     // A request made before the mesh arrives waits for it.
     FakeMesh* mesh              = new FakeMesh(2);
     actor.m_pGeometry->m_Loaded = 0;
-    ASSERT_EQ(actor.SetAnimation(1, 0.0f, Anim::PLAY_LOOP, CMesh::BLEND_NONE, 0.0f, 0), 0); // no mesh yet
+    ASSERT_EQ(actor.SetAnimation(1, 0.0f, Anim::PLAY_ONCE, CMesh::BLEND_NONE, 0.0f, 0), 0); // no mesh yet
     actor.m_pGeometry->SetAnimation(CAnimData{});
     actor.m_pGeometry->ReplaceMesh(mesh);
     EXPECT_EQ(mesh->m_Requests.size(), 0u);

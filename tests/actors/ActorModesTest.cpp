@@ -316,7 +316,7 @@ TEST(ActorModeAnimations, EnteringAModePlaysItsAnimationWithTheTransitionsBlend)
         ASSERT_EQ(w.mesh->m_Requests.size(), 1u);
         CAnimData idle = w.mesh->m_Requests[0];
         EXPECT_EQ(idle.m_Animation, 0);
-        EXPECT_EQ(idle.m_PlayMode, Anim::PLAY_LOOP);
+        EXPECT_EQ(idle.m_PlayMode, Anim::PLAY_ONCE);
         EXPECT_FLOAT_EQ(idle.m_StartTime, 0.5f);
         // From no mode: the default blend.
         EXPECT_EQ(idle.m_BlendType, CMesh::BLEND_SMOOTH);
@@ -372,6 +372,6 @@ TEST(ActorModeAnimations, ASingleModeClassShowsItsAnimationAtBeginWithoutEnterin
     TypedWalker   w(types.forms[1]);
     w.actor.Begin();
     ASSERT_EQ(w.mesh->m_Requests.size(), 1u);
-    EXPECT_EQ(w.mesh->m_Requests[0].m_PlayMode, Anim::PLAY_HOLD);
+    EXPECT_EQ(w.mesh->m_Requests[0].m_PlayMode, Anim::PLAY_LOOP_BACKWARD);
     EXPECT_STREQ(w.actor.ModeName(), "");
 }

@@ -209,7 +209,7 @@ TEST_F(MeshFiles, AStaticMeshTakesRootMotionFromAnimationZero)
     // An index naming no stream reads nothing and advances nothing.
     CAnimData d;
     d.m_Animation = 7;
-    d.m_PlayMode  = Anim::PLAY_HOLD;
+    d.m_PlayMode  = Anim::PLAY_LOOP_BACKWARD;
     m.SetAnimation(d);
     EXPECT_EQ(m.m_pStream, nullptr);
     m.Update(0.1f, nullptr, nullptr);

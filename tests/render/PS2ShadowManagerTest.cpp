@@ -201,9 +201,10 @@ TEST_F(PS2ShadowTarget, TheCastersSilhouetteSitsCentred)
         shadows.CollectPlayerShadow(&camera, lights, 0);
         EXPECT_EQ(box.m_Drawn, 1);
         EXPECT_EQ(camera.m_Position, vector3(-20.0f, 5.0f, 0.0f));
+        // Sent while the manager lives: the frame calls its cached packets.
+        ENG_EndRenderMode();
+        ENG_PageFlip();
     }
-    ENG_EndRenderMode();
-    ENG_PageFlip();
     DebugSettings::Rendering = saved;
 
     const unsigned clear = CPS2ShadowManager::CLEAR_ALPHA;

@@ -32,8 +32,11 @@ CRegion* CLinkEventToSetupRegionEffect::Holder(CActor* target) const
 
 void CLinkEventToSetupRegionEffect::Withdraw(const CRegionEffect& effect)
 {
+    // A region being destroyed (its own link events go with it) is no longer
+    // a region: its fields go with it.
     for (const safe_ptr<CActor>& held : m_Holders)
-        if (CActor* region = held.get())
+        if (CActor* region = held.get(); region && CActor::dynamic_cast_type_is_in_hierarchy(
+                                                       &CRegion::m_dynamic_cast_info, region->dynamic_cast_info()))
             static_cast<CRegion*>(region)->WithdrawField(&effect);
     m_Holders.clear();
 }
