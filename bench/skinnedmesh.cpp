@@ -12,6 +12,7 @@
 #include "engine/gfx/SMEM.h"
 #include "host/host.h"
 #include "lib/AnimWriter.h"
+#include "lib/GeomWriter.h"
 #include "lib/IffWriter.h"
 #include "lib/TempDir.h"
 #include "lib/ToolsCommon.h"
@@ -54,27 +55,19 @@ std::vector<u8> Stream(float phase)
 
 std::vector<u8> Skeleton()
 {
-    TOOLS_IffFile file;
-    TOOLS_IffNode skel, hdr, bone;
-    skel.tag  = "SKEL";
-    skel.form = true;
-    hdr.tag   = "HDR";
-    u32 n     = kBones;
-    hdr.data.assign((u8*)&n, (u8*)&n + 4);
-    bone.tag = "BONE";
+    // A chain of bones a unit apart along x, through the rig writer.
+    TOOLS_Rig rig;
     for (int b = 0; b < kBones; ++b)
     {
-        float     rec[10]  = {-(float)b, 0, 0, b ? 1.0f : 0.0f, 0, 0, 0, 0, 0, 1};
-        const s16 parent   = (s16)(b - 1);
-        const u16 extra[3] = {0, 0xFFFF, 0xFFFF};
-        const u32 id       = (u32)b;
-        bone.data.insert(bone.data.end(), (u8*)&id, (u8*)&id + 4);
-        bone.data.insert(bone.data.end(), (u8*)rec, (u8*)rec + 40);
-        bone.data.insert(bone.data.end(), (u8*)&parent, (u8*)&parent + 2);
-        bone.data.insert(bone.data.end(), (u8*)extra, (u8*)extra + 6);
+        TOOLS_RigBone bone;
+        bone.name        = "b" + std::to_string(b);
+        bone.parent      = b - 1;
+        bone.position[0] = (float)b;
+        rig.bones.push_back(bone);
     }
-    skel.children = {hdr, bone};
-    file.roots.push_back(skel);
+    TOOLS_IffFile file;
+    file.roots.emplace_back();
+    TOOLS_SkeletonForm(rig, file.roots.back());
     std::vector<u8> bytes;
     TOOLS_WriteIff(file, bytes);
     return bytes;
