@@ -2,7 +2,6 @@
 
 #include "engine/gfx/PS2_Draw.h"
 #include "ps2render/AlphaManager.h"
-#include "ps2render/PS2RenderManager.h"
 #include "render/AmbientVolumeManager.h"
 #include "render/BaseMaterial.h"
 #include "render/Material.h"

@@ -2,9 +2,10 @@
 
 #include "engine/gfx/PS2_Draw.h"
 #include "ps2render/ImmediateMeshDraw.h"
-#include "ps2render/PS2RenderManager.h"
 #include "ps2render/WaterMesh.h"
+#include "render/LightManager.h"
 #include "render/MaterialManager.h"
+#include "render/RenderManager.h"
 
 CWaterMeshResource::CWaterMeshResource(CWaterMesh* owner) : CWaterMeshBaseResource(owner) {}
 
