@@ -40,6 +40,15 @@ function(corvane_test name)
   endif()
   target_precompile_headers(test_${name} PRIVATE ${CORVANE_TEST_PCH})
   target_include_directories(test_${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/tools)
-  gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60
-                       PROPERTIES ENVIRONMENT "CORVANE_SOURCE_DIR=${PROJECT_SOURCE_DIR};CORVANE_BINARY_DIR=${PROJECT_BINARY_DIR}")
+  set(_env "CORVANE_SOURCE_DIR=${PROJECT_SOURCE_DIR};CORVANE_BINARY_DIR=${PROJECT_BINARY_DIR}")
+  # A suite named in CORVANE_TEST_ONE_PROCESS shares costly set-up among its
+  # tests (SetUpTestSuite), so it runs as one test rather than one per case.
+  if(CORVANE_TEST_ONE_PROCESS)
+    gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "-${CORVANE_TEST_ONE_PROCESS}.*"
+                         PROPERTIES ENVIRONMENT "${_env}")
+    add_test(NAME ${CORVANE_TEST_ONE_PROCESS} COMMAND test_${name} --gtest_filter=${CORVANE_TEST_ONE_PROCESS}.*)
+    set_tests_properties(${CORVANE_TEST_ONE_PROCESS} PROPERTIES ENVIRONMENT "${_env}")
+  else()
+    gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "${_env}")
+  endif()
 endfunction()

@@ -57,51 +57,73 @@ double Tone(double hz, int fromFrame, int toFrame)
     return std::sqrt(std::max(0.0, s1 * s1 + s2 * s2 - k * s1 * s2)) / double(to - from);
 }
 
+// One run of the game serves every check below: it is the slowest thing the
+// tests do, and the checks only read what it left (frames, the captured mix,
+// the card). The build runs this suite as one test program invocation.
 class SampleRun : public ::testing::Test
 {
 protected:
-    // Builds the disc and runs FRAMES frames, a picture every EVERY.
-    void Run(int frames, int every = 10)
+    static constexpr int kFrames = 600, kEvery = 10;
+
+    static void SetUpTestSuite()
     {
-        const char* source = std::getenv("CORVANE_SOURCE_DIR");
-        ASSERT_NE(source, nullptr);
-        ASSERT_EQ(DatatoolRun({"disc", std::string(source) + "/sample", m_Dir / "disc"}), 0);
-        std::filesystem::create_directories(m_Dir / "out");
-        HOST_ResetConfig();
-        HOST_Config().discRoot  = (m_Dir / "disc").c_str();
-        HOST_Config().hostRoot  = (m_Dir / "out").c_str();
-        HOST_Config().outDir    = (m_Dir / "out").c_str();
-        HOST_Config().fixedStep = true;
-        HOST_Config().frames    = frames;
-        HOST_Config().shotEvery = every;
-        HOST_PictureReset();
-        StartFreshConsole();
-        // The pads as ./run.sh drives them.
-        host::string error;
-        ASSERT_TRUE(HOST_PadLoadScript(std::string(source) + "/run-input.txt", error)) << error.c_str();
-        PS2_DVD_InitModule();
-        InitMultistreamInterface();
-        const int code = BrenMain(0, nullptr);
-        PS2_DVD_KillModule();
-        ASSERT_EQ(code, 0);
+        s_Dir   = new TempDir;
+        s_Error = Run();
     }
-    void TearDown() override
+    static void TearDownTestSuite()
     {
         x_Kill();
         HOST_ResetConfig();
         HOST_FrameReset();
+        delete s_Dir;
+        s_Dir = nullptr;
     }
-    ImagePixels Frame(int n)
+    void SetUp() override { ASSERT_EQ(s_Error, "") << "the sample run failed"; }
+
+    // Builds the disc and runs the game as ./run.sh does, with a memory card
+    // in port 0 and a picture every kEvery frames; answers what went wrong.
+    static std::string Run()
+    {
+        const char* source = std::getenv("CORVANE_SOURCE_DIR");
+        if (source == nullptr)
+            return "CORVANE_SOURCE_DIR is not set";
+        const TempDir& dir = *s_Dir;
+        if (DatatoolRun({"disc", std::string(source) + "/sample", dir / "disc"}) != 0)
+            return "datatool disc failed";
+        // The card in port 0, as the command line puts it in, and a card
+        // layer that has not seen earlier runs' empty ports.
+        std::filesystem::create_directories(dir / "out/card0");
+        HOST_McReset();
+        HOST_ResetConfig();
+        HOST_Config().discRoot  = (dir / "disc").c_str();
+        HOST_Config().hostRoot  = (dir / "out").c_str();
+        HOST_Config().outDir    = (dir / "out").c_str();
+        HOST_Config().fixedStep = true;
+        HOST_Config().frames    = kFrames;
+        HOST_Config().shotEvery = kEvery;
+        HOST_PictureReset();
+        StartFreshConsole();
+        host::string error;
+        if (!HOST_PadLoadScript(std::string(source) + "/run-input.txt", error))
+            return std::string("input script: ") + error.c_str();
+        PS2_DVD_InitModule();
+        InitMultistreamInterface();
+        const int code = BrenMain(0, nullptr);
+        PS2_DVD_KillModule();
+        return code == 0 ? "" : "the game returned " + std::to_string(code);
+    }
+    static ImagePixels Frame(int n)
     {
         char name[32];
         std::snprintf(name, sizeof name, "out/frame_%05d.png", n);
         ImagePixels p;
         std::string error;
-        EXPECT_TRUE(IMG_ReadPicture(m_Dir / name, p, error)) << name << ": " << error;
+        EXPECT_TRUE(IMG_ReadPicture(*s_Dir / name, p, error)) << name << ": " << error;
         return p;
     }
 
-    TempDir m_Dir;
+    static inline TempDir*    s_Dir = nullptr;
+    static inline std::string s_Error;
 };
 } // namespace
 
@@ -110,7 +132,6 @@ protected:
 // at row 230, while the first message still shows.
 TEST_F(SampleRun, TheCrateLandsWithAFlashAndSaysWhereItSlid)
 {
-    Run(130);
     const int kSky[2] = {0, 90}, kStone[2] = {190, 216}, kGrass[2] = {220, 246};
     struct
     {
@@ -161,7 +182,6 @@ TEST_F(SampleRun, TheCrateLandsWithAFlashAndSaysWhereItSlid)
 // the path's last leg across the yard.
 TEST_F(SampleRun, TheCratesHumFollowsItsDistanceAndStopsBeyondItsLimit)
 {
-    Run(300, 300);
     // The hum's parts at 0.5, 0.2 and 0.1 of its level. The first seconds
     // hold other sounds too (music, greeting), loud enough at 180 Hz to hide
     // the fade there: that one is checked only for presence and absence.
@@ -186,7 +206,6 @@ TEST_F(SampleRun, TheCratesHumFollowsItsDistanceAndStopsBeyondItsLimit)
 // centred at (0.5, 0.7) of the screen: on rows 297 to 328, columns 288 to 351.
 TEST_F(SampleRun, TheHudShowsItsSprite)
 {
-    Run(20);
     const ImagePixels p = Frame(10);
     ASSERT_EQ(p.height, 448);
     auto yellow = [&](int x, int y)
@@ -213,7 +232,6 @@ TEST_F(SampleRun, TheHudShowsItsSprite)
 // it read the history index from the patch archive.
 TEST_F(SampleRun, ALostControllerBringsThePauseMenuBar)
 {
-    Run(540, 60);
     auto white = [](const ImagePixels& p)
     {
         int n = 0;
@@ -240,7 +258,6 @@ TEST_F(SampleRun, ALostControllerBringsThePauseMenuBar)
 // the pond ripples in it.
 TEST_F(SampleRun, TheInsetOpensAndClosesOverTheMainView)
 {
-    Run(541, 10);
     // Rows of the top-right quarter crossed by the yellow border.
     auto borderRows = [](const ImagePixels& p)
     {
@@ -310,15 +327,10 @@ TEST_F(SampleRun, TheInsetOpensAndClosesOverTheMainView)
 // the play time of the run so far (seven seconds) in the statistics.
 TEST_F(SampleRun, BeginSavesTheGameOnTheCard)
 {
-    // The card in port 0, as the command line puts it in, and a card layer
-    // that has not seen the earlier runs' empty ports.
-    std::filesystem::create_directories(m_Dir / "out/card0");
-    HOST_McReset();
-    Run(600, 600);
     std::vector<unsigned char> block;
-    ASSERT_TRUE(TOOLS_ReadFile(m_Dir / "out/card0/BECORV-00000GAME0/corvane.sav", block));
+    ASSERT_TRUE(TOOLS_ReadFile(*s_Dir / "out/card0/BECORV-00000GAME0/corvane.sav", block));
     std::string out, error;
-    ASSERT_TRUE(SAVE_Dump(block, m_Dir / "disc", out, error)) << error;
+    ASSERT_TRUE(SAVE_Dump(block, *s_Dir / "disc", out, error)) << error;
     EXPECT_NE(out.find("Stats.hst 2 = 7  "), std::string::npos) << out;
     EXPECT_NE(out.find("Stats.hst 18 = 0  "), std::string::npos);
     EXPECT_NE(out.find("Options.hst 7 = 8  "), std::string::npos);
