@@ -3,10 +3,15 @@
 // pointers), against std::stable_sort of the same records by the same keys,
 // far to near. Both must give the same order; the benchmark fails if not.
 // BM_AlphaFrame adds the rest of a frame: 64 matrices into view space, the
-// keys, the sort and the rewind.
+// keys, the sort and the rewind; BM_PS2AlphaSystemDraw the console's batches.
 #include "base/x_memory.h"
 #include "engine/gfx/SMEM.h"
+#include "engine/gfx/display_list.h"
+#include "ps2render/AlphaManager.h"
+#include "ps2render/PS2RenderManager.h"
 #include "render/AlphaManager.h"
+#include "support/ScopedGlobals.h"
+#include "support/TestMaterialManager.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -119,4 +124,55 @@ void BM_AlphaFrame(benchmark::State& state)
     x_MemoryKill();
 }
 BENCHMARK(BM_AlphaFrame);
+
+// The console alpha manager's SystemDraw of a full frame: 1,023 triangles of
+// four materials at random depths, batched for the microcode into the
+// display list (the packets only: the host VU1 and GS run later).
+void BM_PS2AlphaSystemDraw(benchmark::State& state)
+{
+    x_MemoryInit();
+    SMEM_InitModule(64 * 1024);
+    DList.Init(0x40000);
+    {
+        TestMaterialManager   materials;
+        CPS2RenderManager     renderer;
+        ScopedMaterialManager scopedMaterials{&materials};
+        ScopedRenderManager   scopedRenderer{&renderer};
+        renderer.m_vu1Ready = 1;
+        int material[4];
+        for (int& m : material)
+            m = materials.CreateNewMaterial();
+        CPS2AlphaManager               alpha;
+        std::vector<AlphaTriContainer> containers(kContainers);
+        unsigned                       seed = 11;
+        auto next = [&] { return seed = seed * 1103515245u + 12345u, (float)((seed >> 8) & 0xFFFF) / 65536.0f; };
+        for (AlphaTriContainer& c : containers)
+        {
+            c.m_Centre.Set(next() * 40.0f - 20.0f, next() * 10.0f, next() * 200.0f - 100.0f);
+            c.m_Points[1].Set(1.0f, 0.0f, 0.0f);
+            c.m_Points[2].Set(0.0f, 1.0f, 0.0f);
+            CPS2AlphaManager::BuildTrianglePacket(c);
+        }
+        matrix4 view;
+        view.Identity();
+        int64_t batches = 0;
+        for (auto _ : state)
+        {
+            DList.m_Cursor = DList.m_CurrentHalf;
+            for (int m = 0; m < 4; ++m)
+            {
+                const int first = m * kContainers / 4, last = (m + 1) * kContainers / 4;
+                alpha.AddAlphaTriContainers(&containers[(size_t)first], last - first, -1, material[m], 1.0f, 0.0f);
+            }
+            alpha.Render(view);
+            batches += alpha.m_Batches;
+        }
+        state.SetItemsProcessed(state.iterations() * kContainers);
+        state.counters["batches"] = benchmark::Counter((double)batches / (double)state.iterations());
+    }
+    DList.Kill();
+    SMEM_KillModule();
+    x_MemoryKill();
+}
+BENCHMARK(BM_PS2AlphaSystemDraw);
 } // namespace
