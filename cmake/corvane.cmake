@@ -41,14 +41,21 @@ function(corvane_test name)
   target_precompile_headers(test_${name} PRIVATE ${CORVANE_TEST_PCH})
   target_include_directories(test_${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/tools)
   set(_env "CORVANE_SOURCE_DIR=${PROJECT_SOURCE_DIR};CORVANE_BINARY_DIR=${PROJECT_BINARY_DIR}")
+  # The program runs as a few ctest entries, GoogleTest's shards of it: under
+  # the sanitizers starting a process costs more than most tests, so one per
+  # test would spend most of the run starting them. One test alone:
+  # test_NAME --gtest_filter=Suite.Name.
+  set(_filter "")
   # A suite named in CORVANE_TEST_ONE_PROCESS shares costly set-up among its
-  # tests (SetUpTestSuite), so it runs as one test rather than one per case.
+  # tests (SetUpTestSuite), so it runs whole in an entry of its own.
   if(CORVANE_TEST_ONE_PROCESS)
-    gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "-${CORVANE_TEST_ONE_PROCESS}.*"
-                         PROPERTIES ENVIRONMENT "${_env}")
-    add_test(NAME ${CORVANE_TEST_ONE_PROCESS} COMMAND test_${name} --gtest_filter=${CORVANE_TEST_ONE_PROCESS}.*)
-    set_tests_properties(${CORVANE_TEST_ONE_PROCESS} PROPERTIES ENVIRONMENT "${_env}")
-  else()
-    gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "${_env}")
+    set(_filter "--gtest_filter=-${CORVANE_TEST_ONE_PROCESS}.*")
+    add_test(NAME ${name}.${CORVANE_TEST_ONE_PROCESS} COMMAND test_${name} --gtest_filter=${CORVANE_TEST_ONE_PROCESS}.*)
+    set_tests_properties(${name}.${CORVANE_TEST_ONE_PROCESS} PROPERTIES ENVIRONMENT "${_env}")
   endif()
+  foreach(_shard RANGE 0 ${CORVANE_TEST_SHARDS_LAST})
+    add_test(NAME ${name}.${_shard} COMMAND test_${name} ${_filter})
+    set_tests_properties(${name}.${_shard} PROPERTIES ENVIRONMENT
+                         "${_env};GTEST_TOTAL_SHARDS=${CORVANE_TEST_SHARDS};GTEST_SHARD_INDEX=${_shard}")
+  endforeach()
 endfunction()
