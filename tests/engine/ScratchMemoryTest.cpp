@@ -106,3 +106,16 @@ TEST_F(ScratchMemory, SavePointMisuseStops)
     SMEM_StackPushMarker(); // stores into save point 0 again
     SMEM_StackPopToMarker();
 }
+
+// A module killed (its sections freed) hands out nothing until it starts again.
+TEST_F(ScratchMemory, NothingComesOutOfAKilledModule)
+{
+    ASSERT_NE(SMEM_StackAlloc(32), nullptr);
+    SMEM_KillModule();
+    EXPECT_EQ(SMEM_StackAlloc(32), nullptr);
+    SMEM_StackPushMarker();
+    EXPECT_EQ(SMEM_StackAlloc(0), nullptr);
+    SMEM_StackPopToMarker();
+    SMEM_InitModule(0x20000);
+    EXPECT_NE(SMEM_StackAlloc(32), nullptr);
+}

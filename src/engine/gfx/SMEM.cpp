@@ -45,6 +45,9 @@ void SMEM_KillModule()
     x_free(s_Section[1]);
     s_Section[0] = s_Section[1] = nullptr;
     s_Initialised               = 0;
+    // Nothing may be handed out of the freed sections any more.
+    s_StackTop = s_BufferPoint = s_SavePoint[0] = nullptr;
+    s_SaveIndex                                 = 0;
 }
 
 void SMEM_Toggle()
@@ -55,7 +58,7 @@ void SMEM_Toggle()
 
 void* SMEM_StackAlloc(int bytes)
 {
-    if (bytes < 0)
+    if (bytes < 0 || !s_Initialised)
         return nullptr;
     u32 size   = ((u32)bytes + 31) & ~31u;
     u8* result = s_StackTop;
