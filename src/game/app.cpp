@@ -197,6 +197,10 @@ int BrenMain(int, char**)
     CGameEngineResources::Install();
     InstallResourceManagers();
     g_Game = MakeGame();
+    // The grid drawing is the running game's own: whoever runs the game
+    // next in this process (another start, a level drawn on its own) finds
+    // the settings as they were, not drawing into a display list now gone.
+    const DebugSettings::CGridSettings grids = DebugSettings::Grids;
     SwitchOnSampleGridDrawing();
     ResourceSystem_SetWarningCallback(APP_GameWarningCallback);
 
@@ -308,6 +312,7 @@ int BrenMain(int, char**)
     CMeshLoader::Service();
     CSystem::Remove();
     ENG_Deactivate();
+    DebugSettings::Grids = grids;
     APP_ClearQuitFlag();
     return result;
 }

@@ -1,6 +1,7 @@
 // The game entry: start-up, the frame loop until the requested frames or a
 // quit request, the shut-down, and a start without a game file.
 #include "base/x_printf.h"
+#include "debug/DebugSettings.h"
 #include "game/Game.h"
 #include "game/app.h"
 #include "host/frame.h"
@@ -55,7 +56,12 @@ TEST_F(GameEntry, RunsTheRequestedFramesAndShutsDown)
     Write("data/levels/menus/begin/begin.atr", "*d_t = 2\n");
     HOST_Config().frames = 3;
     const int start      = HOST_FrameNumber();
+    const int gridLevel  = DebugSettings::Grids.m_CollisionGridLevel;
     EXPECT_EQ(BrenMain(0, nullptr), 0);
+    // The game draws its collision grid while it runs, and leaves the
+    // setting as it found it: a level drawn later in the process has no
+    // display list to draw the grid into.
+    EXPECT_EQ(DebugSettings::Grids.m_CollisionGridLevel, gridLevel);
     // The three frames of the loop, and the loading screen's one while the
     // level loads (without a front-end history the game file's level is
     // pushed with the loading screen).

@@ -167,7 +167,10 @@ TEST_F(InstanceToolTest, SavedChangesLoadBackAsAnInstanceFileWithTheSameActors)
     Add("$/Levels/Tool.atr",
         "*Actor = \"$/Levels/Tool.atr\" { *Actor_Code = \"Actor\" *ActorInstances = \"$/Levels/Tool.ati\" }\n");
     Add("$/Levels/Tool.ati", text);
-    std::unique_ptr<CLevel> loaded(Load("$/Levels/Tool.atr"));
+    // The game owns it, so that its types go with it (a level deleted
+    // behind the game's back leaves them to the next test).
+    CLevel* loaded = Load("$/Levels/Tool.atr");
+    m_Game.PushLevel(loaded, false, false);
     struct
     {
         const char* name;

@@ -322,6 +322,26 @@ TEST_F(SampleRun, TheInsetOpensAndClosesOverTheMainView)
     EXPECT_GT(difference, n * 5 / 2);
 }
 
+// The mirror on the near wall (Mirror.ati) seen from the circling camera at
+// frame 20: the bottom of its pane shows the yard's grass floor, which lies
+// in front of it, reflected; drawn as a plain pane (or without the mirror,
+// the bare wall) those pixels hold no grass at all.
+TEST_F(SampleRun, TheMirrorShowsTheYardsFloorReflectedInItsPane)
+{
+    Run(21, 10);
+    const ImagePixels p = Frame(20);
+    ASSERT_EQ(p.height, 448);
+    int n = 0, grass = 0;
+    for (int y = 348; y < 358; ++y)
+        for (int x = 450; x < 530; ++x)
+        {
+            const color& c = p.pixels[(size_t)(y * p.width + x)];
+            n++;
+            grass += c.g > c.r + 20 && c.g > c.b + 20;
+        }
+    EXPECT_GT(grass, n / 2) << grass << " of " << n;
+}
+
 // Five seconds into Begin's own clock a Begin link saves the game to slot 0
 // of the card; the card's block unpacks through the disc's histories with
 // the play time of the run so far (seven seconds) in the statistics.

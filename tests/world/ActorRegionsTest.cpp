@@ -21,7 +21,11 @@ struct Tracked
     }
     void Update()
     {
-        CCollisionSubspace                subspace;
+        CCollisionSubspace subspace;
+        Update(subspace);
+    }
+    void Update(CCollisionSubspace& subspace)
+    {
         ScopedGlobal<CCollisionSubspace*> lent(CActor::m_CurrentUpdateInfo.m_pSubspace, &subspace);
         regions->Update(*body, 1.0f / 60.0f);
     }
@@ -158,6 +162,49 @@ TEST(ActorRegions, EnteringAFluidDampsTheFallOnce)
     ASSERT_EQ(still.body->m_pPhysics, nullptr);
     still.Update();
     EXPECT_NE(still.body->m_pPhysics, nullptr);
+}
+
+// A floating body rising inside a pool, moved through the subspace its
+// region update filled, is still in the fluid: its speed and rise are kept.
+// Without the subspace's regions it would be damped and pulled back as if
+// it were leaving the surface.
+TEST(ActorRegions, RisingInsideAFluidThroughASubspaceIsLeftAlone)
+{
+    World w;
+    w.AddFluid(vector3(0, -1, 0), vector3(4, 2, 4));
+    Tracked x(w, vector3(0, -1, 0));
+    x.body->SetCollision(0.25f, 1);
+    x.body->SetCollides(true);
+    CFloatingPhysics* f                            = x.body->AddFloatingPhysics();
+    f->m_Values[CFloatingPhysics::SURFACE_DAMPING] = 0.5f;
+    f->m_Values[CFloatingPhysics::BUOYANCY]        = 1.0f;
+    CCollisionSubspace subspace;
+    x.Update(subspace);
+    ASSERT_TRUE(x.body->m_CollisionStatus & CActorRegions::STATUS_IN_FLUID);
+    ASSERT_FALSE(subspace.m_Regions.empty());
+    ASSERT_TRUE(subspace.m_Actors.empty());
+
+    x.body->m_pPhysics->m_Velocity = vector3(0, 0.2f, 0);
+    EXPECT_TRUE(x.body->Move(vector3(0, 0.1f, 0), &subspace, false));
+    ExpectNear(x.body->m_Position, vector3(0, -0.9f, 0));
+    EXPECT_FLOAT_EQ(x.body->m_pPhysics->m_Velocity.y, 0.2f);
+
+    // Through the surface the correction still applies: a quarter of the
+    // rise is kept while the lowered point is in the water, the speed damped.
+    x.body->SetPosition(0, -0.05f, 0);
+    subspace.m_Regions.clear();
+    x.Update(subspace);
+    EXPECT_TRUE(x.body->Move(vector3(0, 0.1f, 0), &subspace, false));
+    ExpectNear(x.body->m_Position, vector3(0, -0.025f, 0));
+    EXPECT_FLOAT_EQ(x.body->m_pPhysics->m_Velocity.y, 0.1f);
+
+    // A subspace whose regions are not filled yet gets them from the level.
+    CCollisionSubspace fresh;
+    x.body->SetPosition(0, -1, 0);
+    x.body->m_pPhysics->m_Velocity = vector3(0, 0.2f, 0);
+    EXPECT_TRUE(x.body->Move(vector3(0, 0.1f, 0), &fresh, false));
+    ExpectNear(x.body->m_Position, vector3(0, -0.9f, 0));
+    EXPECT_FLOAT_EQ(x.body->m_pPhysics->m_Velocity.y, 0.2f);
 }
 
 // More than 40 regions at one place: reported, and only 40 taken in, each

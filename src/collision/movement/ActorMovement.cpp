@@ -143,7 +143,24 @@ bool CActor::Move(const vector3& displacement, CCollision& c, CCollisionResponse
         }
     }
     if (m_PublicSettings & PUBLIC_IN_REGIONS)
-        CheckForSpecialRegionConsiderations(start, list->begin(), list->end());
+    {
+        // A subspace lists its regions apart from its colliding actors; one
+        // whose regions are not filled yet gets them from the level.
+        const CQuickVector<CActor*>* regions = list;
+        if (subspace)
+        {
+            regions = &subspace->m_Regions;
+            if (subspace->m_Regions.empty())
+            {
+                Intersection::CBox box;
+                box.Enclose(sphere(m_Position, m_BoundingRadius), start - m_Position);
+                local.clear();
+                m_pLevel->ListCollidingActors(local, box, 0x80);
+                regions = &local;
+            }
+        }
+        CheckForSpecialRegionConsiderations(start, regions->begin(), regions->end());
+    }
 
     if (passengerCount)
     {
