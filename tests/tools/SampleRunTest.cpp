@@ -328,7 +328,6 @@ TEST_F(SampleRun, TheInsetOpensAndClosesOverTheMainView)
 // the bare wall) those pixels hold no grass at all.
 TEST_F(SampleRun, TheMirrorShowsTheYardsFloorReflectedInItsPane)
 {
-    Run(21, 10);
     const ImagePixels p = Frame(20);
     ASSERT_EQ(p.height, 448);
     int n = 0, grass = 0;
