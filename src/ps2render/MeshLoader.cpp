@@ -30,7 +30,16 @@ void CMeshLoader::Service()
     }
 }
 
-void CMeshLoader::Unload(CMesh* mesh) { m_meshesToDelete.push_back(mesh); }
+void CMeshLoader::Unload(CMesh* mesh)
+{
+    // A mesh handed back twice before the next Service would be deleted
+    // twice; keep one entry for it.
+    if (mesh)
+        for (CMesh* queued : m_meshesToDelete)
+            if (queued == mesh)
+                return;
+    m_meshesToDelete.push_back(mesh);
+}
 
 CMesh* CMeshLoader::CreateWater()
 {

@@ -26,7 +26,8 @@ public:
     static CMesh* CreateFromResource(CMeshResource* resource, int option);
     // A new water mesh (type 3); null when none could be made.
     static CMesh* CreateWater();
-    // Queues the mesh for the next Service; it stays valid until then.
+    // Queues the mesh for the next Service; it stays valid until then. A mesh
+    // already queued is not queued again.
     static void Unload(CMesh* mesh);
 
     static CMemoryManager*     m_MemoryManager;

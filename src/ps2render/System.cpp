@@ -1,9 +1,9 @@
 #include "ps2render/System.h"
 
 #include "ps2render/AlphaManager.h"
+#include "ps2render/PS2FogManager.h"
 #include "ps2render/PS2MaterialManager.h"
 #include "ps2render/PS2RenderManager.h"
-#include "ps2render/RecordingFogManager.h"
 #include "ps2render/TransformInfo.h"
 
 #include <new>
@@ -40,7 +40,7 @@ void CSystem::Install()
         g_pAlphaManager         = s_pAlphaManager;
     }
     if (!g_pFogManager)
-        g_pFogManager = new (std::nothrow) CRecordingFogManager;
+        g_pFogManager = new (std::nothrow) CPS2FogManager;
     g_TransInfo.Setup();
 }
 

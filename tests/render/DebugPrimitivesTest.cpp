@@ -2,7 +2,7 @@
 
 #include "engine/EngineFixture.h"
 #include "engine/gfx/PS2_Draw.h"
-#include "ps2render/RecordingFogManager.h"
+#include "support/RecordingFogManager.h"
 #include "support/ScopedGlobals.h"
 
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "world/Fog.h"
 
-#include "ps2render/RecordingFogManager.h"
+#include "support/RecordingFogManager.h"
 #include "support/ScopedGlobals.h"
 
 #include <functional>

@@ -1,5 +1,5 @@
-// Stand-in until the console fog manager that draws: keeps what the fog hands
-// it, switches on and off as asked, counts its calls and draws nothing.
+// A fog manager for tests: keeps what the fog hands it, switches on and off
+// as asked, counts its calls and draws nothing.
 #pragma once
 
 #include "ps2render/FogManager.h"
