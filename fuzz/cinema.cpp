@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to the cinema script parser.
 #include "animation/Cinema.h"
+
 #include "data/PlainTextFileParser.h"
 
 #include <cstddef>
@@ -8,7 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    std::vector<char> bytes(data, data + size);
+    std::vector<char>    bytes(data, data + size);
     CPlainTextFileParser parser;
     parser.Load(bytes.data(), (int)bytes.size());
     CCinema cinema;

@@ -25,10 +25,10 @@ public:
     // Deletes the link set with its tokens.
     void CancelLink();
 
-    CAnimLink*       GetLink() const { return m_pLink; }
-    void             ForgetLink() { m_pLink = nullptr; }
-    CAnimLinkToken*  GetNextToken() const;
-    bool             IsBeingDestroyed() const { return m_Destroying; }
+    CAnimLink*      GetLink() const { return m_pLink; }
+    void            ForgetLink() { m_pLink = nullptr; }
+    CAnimLinkToken* GetNextToken() const;
+    bool            IsBeingDestroyed() const { return m_Destroying; }
 
 protected:
     // Set by the destructors: a set reached again through a cycle while this
@@ -54,7 +54,7 @@ public:
         MODE_IN_TURN = 2,
     };
 
-    CAnimLink() = default;
+    CAnimLink()                            = default;
     CAnimLink(const CAnimLink&)            = delete;
     CAnimLink& operator=(const CAnimLink&) = delete;
     ~CAnimLink() { RemoveLinks(); }

@@ -67,8 +67,8 @@ void CPerformanceSnapShot::Blend(CPerformanceSnapShot& other, float t) const
         if (d != 0.0f)
             other.m_Position[i] = m_Position[i] + d * t;
     }
-    float*       to[3]   = {&other.m_Rotations.pitch, &other.m_Rotations.yaw, &other.m_Rotations.roll};
-    const float  from[3] = {m_Rotations.pitch, m_Rotations.yaw, m_Rotations.roll};
+    float*      to[3]   = {&other.m_Rotations.pitch, &other.m_Rotations.yaw, &other.m_Rotations.roll};
+    const float from[3] = {m_Rotations.pitch, m_Rotations.yaw, m_Rotations.roll};
     for (int i = 0; i < 3; ++i)
     {
         const float d = x_MinAngleDiff(*to[i], from[i]);
@@ -116,18 +116,18 @@ bool CPerformanceStream::GetSnapShot(CPerformanceSnapShot& s, float metresPerSte
     u8       mask, mask2;
     const u8 op = GetCommand(mask, mask2);
     // A record cut short by the end of the data is not read at all.
-    if ((op != PerformanceStreamOp::SAMPLE && op != PerformanceStreamOp::SYNCHRONIZATION) ||
-        m_Index > Size() || ((u8(m_Data[size_t(start)]) & 0x01) && start + 2 > Size()) ||
-        !CanRead(PayloadBytes(op, mask, mask2)))
+    if ((op != PerformanceStreamOp::SAMPLE && op != PerformanceStreamOp::SYNCHRONIZATION) || m_Index > Size() ||
+        ((u8(m_Data[size_t(start)]) & 0x01) && start + 2 > Size()) || !CanRead(PayloadBytes(op, mask, mask2)))
     {
         m_Index = start;
         return false;
     }
-    float* fields[6] = {&s.m_Position.x,       &s.m_Position.y,     &s.m_Position.z,
-                        &s.m_Rotations.pitch, &s.m_Rotations.yaw, &s.m_Rotations.roll};
-    const bool present[6] = {bool(mask & CPerformanceSnapShot::MASK_X),     bool(mask & CPerformanceSnapShot::MASK_Y),
-                             bool(mask & CPerformanceSnapShot::MASK_Z),     bool(mask & CPerformanceSnapShot::MASK_PITCH),
-                             bool(mask & CPerformanceSnapShot::MASK_YAW),   bool(mask2 & CPerformanceSnapShot::MASK2_ROLL)};
+    float*     fields[6]  = {&s.m_Position.x,      &s.m_Position.y,    &s.m_Position.z,
+                             &s.m_Rotations.pitch, &s.m_Rotations.yaw, &s.m_Rotations.roll};
+    const bool present[6] = {
+        bool(mask & CPerformanceSnapShot::MASK_X),   bool(mask & CPerformanceSnapShot::MASK_Y),
+        bool(mask & CPerformanceSnapShot::MASK_Z),   bool(mask & CPerformanceSnapShot::MASK_PITCH),
+        bool(mask & CPerformanceSnapShot::MASK_YAW), bool(mask2 & CPerformanceSnapShot::MASK2_ROLL)};
     for (int i = 0; i < 6; ++i)
     {
         if (!present[i])
@@ -183,17 +183,17 @@ void CPerformanceStream::AddSample(const CPerformanceSnapShot& s, float metresPe
 {
     CPerformanceSnapShot& prev = m_Previous;
     const float           d[6] = {
-        (s.m_Position.x - prev.m_Position.x) / metresPerStep,
-        (s.m_Position.y - prev.m_Position.y) / metresPerStep,
-        (s.m_Position.z - prev.m_Position.z) / metresPerStep,
-        kDegreesPerRadian * x_MinAngleDiff(s.m_Rotations.pitch, prev.m_Rotations.pitch) / degreesPerStep,
-        kDegreesPerRadian * x_MinAngleDiff(s.m_Rotations.yaw, prev.m_Rotations.yaw) / degreesPerStep,
-        kDegreesPerRadian * x_MinAngleDiff(s.m_Rotations.roll, prev.m_Rotations.roll) / degreesPerStep,
+                  (s.m_Position.x - prev.m_Position.x) / metresPerStep,
+                  (s.m_Position.y - prev.m_Position.y) / metresPerStep,
+                  (s.m_Position.z - prev.m_Position.z) / metresPerStep,
+                  kDegreesPerRadian * x_MinAngleDiff(s.m_Rotations.pitch, prev.m_Rotations.pitch) / degreesPerStep,
+                  kDegreesPerRadian * x_MinAngleDiff(s.m_Rotations.yaw, prev.m_Rotations.yaw) / degreesPerStep,
+                  kDegreesPerRadian * x_MinAngleDiff(s.m_Rotations.roll, prev.m_Rotations.roll) / degreesPerStep,
     };
-    int       q[6];
-    const u8  bits[5] = {CPerformanceSnapShot::MASK_X, CPerformanceSnapShot::MASK_Y, CPerformanceSnapShot::MASK_Z,
-                         CPerformanceSnapShot::MASK_PITCH, CPerformanceSnapShot::MASK_YAW};
-    u8        mask = 0, mask2 = 0;
+    int      q[6];
+    const u8 bits[5] = {CPerformanceSnapShot::MASK_X, CPerformanceSnapShot::MASK_Y, CPerformanceSnapShot::MASK_Z,
+                        CPerformanceSnapShot::MASK_PITCH, CPerformanceSnapShot::MASK_YAW};
+    u8       mask = 0, mask2 = 0;
     for (int i = 0; i < 6; ++i)
     {
         q[i] = Quantise(d[i]);
@@ -225,14 +225,14 @@ void CPerformanceStream::AddSample(const CPerformanceSnapShot& s, float metresPe
 
 void CPerformanceStream::AddSynchronization(const CPerformanceSnapShot& s, const CPerformanceSnapShot* reference)
 {
-    const float now[6] = {s.m_Position.x,       s.m_Position.y,     s.m_Position.z,
+    const float now[6] = {s.m_Position.x,      s.m_Position.y,    s.m_Position.z,
                           s.m_Rotations.pitch, s.m_Rotations.yaw, s.m_Rotations.roll};
     float       ref[6] = {};
     if (reference)
     {
-        const CPerformanceSnapShot& r = *reference;
-        const float values[6] = {r.m_Position.x, r.m_Position.y, r.m_Position.z, r.m_Rotations.pitch,
-                                 r.m_Rotations.yaw, r.m_Rotations.roll};
+        const CPerformanceSnapShot& r         = *reference;
+        const float                 values[6] = {r.m_Position.x,      r.m_Position.y,    r.m_Position.z,
+                                                 r.m_Rotations.pitch, r.m_Rotations.yaw, r.m_Rotations.roll};
         std::memcpy(ref, values, sizeof(ref));
     }
     const u8 bits[5] = {CPerformanceSnapShot::MASK_X, CPerformanceSnapShot::MASK_Y, CPerformanceSnapShot::MASK_Z,

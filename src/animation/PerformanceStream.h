@@ -65,7 +65,7 @@ public:
     s8    GetS8();
     float GetFloat();
     // True when N more bytes can be read at the index.
-    bool  CanRead(int n) const { return m_Index >= 0 && n >= 0 && m_Index + n <= Size(); }
+    bool CanRead(int n) const { return m_Index >= 0 && n >= 0 && m_Index + n <= Size(); }
 
     void AddCommand(PerformanceStreamOp::StreamOperationType op, unsigned char mask, unsigned char mask2);
     void AddByte(unsigned char b);

@@ -3,9 +3,8 @@
 
 #include "base/x_random.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 
 namespace
 {
@@ -30,17 +29,17 @@ TEST(AnimTimer, PhasesByFlags)
         float time, phase;
     };
     const Case cases[] = {
-        {0x0, 0.5f, 0.5f},        {0x0, 1.5f, 1.0f},                // a pass, then rest at the end
-        {0x1, 0.5f, 0.5f},        {0x1, 1.5f, 0.0f},                // reversed rests at 0
-        {0x2, 1.25f, 0.25f},      {0x3, 1.25f, 0.75f},              // loop, reversed loop
-        {0x6, 0.25f, 0.25f},      {0x6, 1.25f, 0.75f},              // ping-pong: back on the second pass
-        {0x6, 1.75f, 0.25f},      {0x6, 2.25f, 0.25f},              // and forward again
-        {0x4, 1.5f, 1.0f},                                          // ping-pong needs loop
-        {0x110, 0.5f, 0.25f},     {0x120, 0.5f, std::sqrt(0.5f)},   // square, square root
-        {0x140, 0.5f, 0.5f},      {0x140, 0.0f, 1.0f},              // cosine from 1 down
-        {0x170, 0.5f, 0.5f},                                        // cosine wins over the others
-        {0x100, 0.5f, 0.0f},      {0x100, 0.9f, 0.0f},              // eased with no curve
-        {0x0, -1.0f, 0.0f},                                         // before the start
+        {0x0, 0.5f, 0.5f},    {0x0, 1.5f, 1.0f},              // a pass, then rest at the end
+        {0x1, 0.5f, 0.5f},    {0x1, 1.5f, 0.0f},              // reversed rests at 0
+        {0x2, 1.25f, 0.25f},  {0x3, 1.25f, 0.75f},            // loop, reversed loop
+        {0x6, 0.25f, 0.25f},  {0x6, 1.25f, 0.75f},            // ping-pong: back on the second pass
+        {0x6, 1.75f, 0.25f},  {0x6, 2.25f, 0.25f},            // and forward again
+        {0x4, 1.5f, 1.0f},                                    // ping-pong needs loop
+        {0x110, 0.5f, 0.25f}, {0x120, 0.5f, std::sqrt(0.5f)}, // square, square root
+        {0x140, 0.5f, 0.5f},  {0x140, 0.0f, 1.0f},            // cosine from 1 down
+        {0x170, 0.5f, 0.5f},                                  // cosine wins over the others
+        {0x100, 0.5f, 0.0f},  {0x100, 0.9f, 0.0f},            // eased with no curve
+        {0x0, -1.0f, 0.0f},                                   // before the start
     };
     for (const Case& c : cases)
     {
@@ -48,7 +47,7 @@ TEST(AnimTimer, PhasesByFlags)
         EXPECT_NEAR(t.GetFrame(c.time), c.phase, 1e-4f) << std::hex << c.flags << " " << c.time;
     }
     // The start time moves phase 0; the previous phase is a frame earlier.
-    CAnimTimer t = Timer(10, 10.0f, 0);
+    CAnimTimer t  = Timer(10, 10.0f, 0);
     t.m_startTime = 2.0f;
     EXPECT_NEAR(t.GetFrame(2.5f), 0.5f, 1e-5f);
     EXPECT_NEAR(t.GetPrevFrame(2.5f), 0.4f, 1e-5f);
@@ -155,7 +154,7 @@ TEST(AnimLink, CyclesAreFlaggedAndCutOnDeletion)
     EXPECT_TRUE(b->GetLink()->m_Flags & CAnimLink::FLAG_CIRCULAR);
     EXPECT_TRUE(a->GetLink()->FindLink(b->GetLink()));
     EXPECT_EQ(a->GetLink()->m_Flags & CAnimLink::FLAG_VISITING, 0u); // the guard is cleared after a search
-    delete a;                                                          // ends, and deletes b once
+    delete a;                                                        // ends, and deletes b once
 
     // A chain without a loop is deleted from its head down.
     CAnimTimer* head = new CAnimTimer;
@@ -168,7 +167,7 @@ TEST(AnimLink, CyclesAreFlaggedAndCutOnDeletion)
     delete head;
 
     // Init forgets a set without deleting it; the set can be deleted on its own.
-    CAnimTimer  keeper;
+    CAnimTimer keeper;
     keeper.AddLink(new CAnimTimer);
     CAnimLink* set = keeper.GetLink();
     keeper.Init();

@@ -204,8 +204,8 @@ TEST_F(CinemaTest, ShortShotsAndStoppingByName)
 
 TEST_F(CinemaTest, CameraAnimationsAreHeldOncePerShot)
 {
-    Write("cine/held.cin", Script("*DURATION = 3.0\n*CAMERAS[2] = {\n" + Camera(0.0f, 1.0f) + Camera(0.0f, 1.0f) +
-                                  "}\n"));
+    Write("cine/held.cin",
+          Script("*DURATION = 3.0\n*CAMERAS[2] = {\n" + Camera(0.0f, 1.0f) + Camera(0.0f, 1.0f) + "}\n"));
     const unsigned int key = gAnimResourceManager->LoadResource(GameServices::DataFileName("cine/cam.anm"))
                                  .GetResourceKey(); // loaded and released again
     EXPECT_FALSE(gAnimResourceManager->IsLoaded(key));

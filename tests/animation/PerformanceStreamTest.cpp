@@ -34,11 +34,11 @@ TEST(PerformanceStream, SamplesQuantiseTheChangesSincePrevious)
     };
     // 0.1 m and 1 degree a step, from the origin.
     const Case cases[] = {
-        {Snap(0, 0, 0, 0, 0, 0, 0), {0x00}},                          // nothing changed: one byte
-        {Snap(0.05f, 0, 0, 0, 0, 0, 0), {0x20, 0x01}},                // +0.5 step rounds up
-        {Snap(-0.05f, 0, 0, 0, 0, 0, 0), {0x20, 0xFF}},               // -0.5 rounds away from zero
-        {Snap(30.0f, -30.0f, 0, 0, 0, 0, 0), {0x30, 0x7F, 0x80}},     // clamped to 127 and -128
-        {Snap(0, 0, 0.2f, 0, 0, 0, 3), {0x09, 0x40, 0x02, 0x03}},     // z and the mode
+        {Snap(0, 0, 0, 0, 0, 0, 0), {0x00}},                                     // nothing changed: one byte
+        {Snap(0.05f, 0, 0, 0, 0, 0, 0), {0x20, 0x01}},                           // +0.5 step rounds up
+        {Snap(-0.05f, 0, 0, 0, 0, 0, 0), {0x20, 0xFF}},                          // -0.5 rounds away from zero
+        {Snap(30.0f, -30.0f, 0, 0, 0, 0, 0), {0x30, 0x7F, 0x80}},                // clamped to 127 and -128
+        {Snap(0, 0, 0.2f, 0, 0, 0, 3), {0x09, 0x40, 0x02, 0x03}},                // z and the mode
         {Snap(0, 0, 0, 0, 0.0349066f, 0.0174533f, 0), {0x03, 0x80, 0x02, 0x01}}, // yaw and roll
     };
     for (const Case& c : cases)
@@ -117,13 +117,13 @@ TEST(PerformanceStream, BadRecordsLeaveTheIndex)
         int             readable; // records read before the stop
     };
     const Case cases[] = {
-        {{0x80}, 0},                         // never written
-        {{0x00, 0xC0}, 1},                   // a good sample, then one that is not
-        {{0x20}, 0},                         // x promised, not there
-        {{0x41}, 0},                         // second mask missing
-        {{0x60, 0x00, 0x00}, 0},             // a float cut short
-        {{0x01, 0x40}, 0},                   // the mode cut short
-        {{0x01, 0x40, 0x07, 0x00}, 2},       // a mode, then nothing changed
+        {{0x80}, 0},                   // never written
+        {{0x00, 0xC0}, 1},             // a good sample, then one that is not
+        {{0x20}, 0},                   // x promised, not there
+        {{0x41}, 0},                   // second mask missing
+        {{0x60, 0x00, 0x00}, 0},       // a float cut short
+        {{0x01, 0x40}, 0},             // the mode cut short
+        {{0x01, 0x40, 0x07, 0x00}, 2}, // a mode, then nothing changed
     };
     for (const Case& c : cases)
     {
@@ -149,16 +149,16 @@ TEST(PerformanceStream, CropsAndTheListing)
     const CPerformanceSnapShot base = s.PreviousSnapShot();
     CPerformanceSnapShot       x    = base;
     x.m_Position.x                  = 0.0f;
-    s.AddSynchronization(x, &base);                               // Y of x alone
+    s.AddSynchronization(x, &base);                                       // Y of x alone
     s.AddSample(Snap(0, 0, 0, 0, 0.0349066f, 0.0174533f, 0), 0.1f, 1.0f); // yaw and roll
-    s.AddSample(x, 0.1f, 1.0f);                                   // back: yaw, roll and nothing else
+    s.AddSample(x, 0.1f, 1.0f);                                           // back: yaw, roll and nothing else
     s.AddByte(0x80);
     s.SetIndex(3);
 
     TempDir dir;
     HOST_Config().hostRoot = dir.Path();
     HOST_Config().outDir   = dir.Path();
-    CTextFile file;
+    CTextFile  file;
     const bool created = file.CreateTextFile("listing.txt");
     if (created)
     {
@@ -183,4 +183,18 @@ TEST(PerformanceStream, CropsAndTheListing)
     s.SetIndex(5);
     s.CropEnding();
     EXPECT_EQ(s.Size(), 5);
+}
+
+TEST(PerformanceSnapShot, BlendMovesTheArgumentPartWayTheShortWay)
+{
+    const CPerformanceSnapShot from = Snap(0, 2, 4, 0, 3.0f, 0.5f, 1);
+    CPerformanceSnapShot       to   = Snap(10, 2, 0, 0, -3.0f, 0.5f, 7);
+    from.Blend(to, 0.25f);
+    EXPECT_FLOAT_EQ(to.m_Position.x, 2.5f);
+    EXPECT_FLOAT_EQ(to.m_Position.y, 2.0f);
+    EXPECT_FLOAT_EQ(to.m_Position.z, 3.0f);
+    // From 3.0 to -3.0 is 0.283 forward across the half turn, not 6 back.
+    EXPECT_NEAR(to.m_Rotations.yaw, 3.0f + 0.25f * (2.0f * X_PI - 6.0f), 1e-4f);
+    EXPECT_EQ(to.m_Rotations.roll, 0.5f);
+    EXPECT_EQ(to.m_Mode, 7); // the mode is not blended
 }
