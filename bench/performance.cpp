@@ -15,10 +15,10 @@ CPerformanceStream MinuteOfWalking()
     float                sync   = 0.0f;
     for (int i = 0; i < 60 * 30; ++i)
     {
-        const float t         = float(i) * sample;
-        snap.m_Position       = vector3(std::sin(t * 0.3f) * 8.0f, 0.02f * std::sin(t * 9.0f), t * 1.4f);
-        snap.m_Rotations      = radian3(0.0f, std::cos(t * 0.3f), 0.0f);
-        snap.m_Mode           = u8(i / 300);
+        const float t    = float(i) * sample;
+        snap.m_Position  = vector3(std::sin(t * 0.3f) * 8.0f, 0.02f * std::sin(t * 9.0f), t * 1.4f);
+        snap.m_Rotations = radian3(0.0f, std::cos(t * 0.3f), 0.0f);
+        snap.m_Mode      = u8(i / 300);
         if ((sync -= sample) <= 0.0f)
         {
             s.AddSynchronization(snap, nullptr);
@@ -32,7 +32,7 @@ CPerformanceStream MinuteOfWalking()
 
 void BM_PerformanceDecodeMinute(benchmark::State& state)
 {
-    CPerformanceStream s = MinuteOfWalking();
+    CPerformanceStream s       = MinuteOfWalking();
     int                records = 0;
     for (auto _ : state)
     {

@@ -37,6 +37,8 @@ float ValueFloat(const CTextFileParser& parser, float fallback)
 }
 } // namespace
 
+CCameraCinemaBehavior* CCinema::Camera() const { return static_cast<CCameraCinemaBehavior*>(m_Camera.get()); }
+
 void CCinema::DefaultData()
 {
     m_Version             = 0.0f;
@@ -74,11 +76,9 @@ CCinema::~CCinema()
         delete camera->m_pAnimation;
         delete camera;
     }
-    if (m_pCamera)
-    {
-        m_pCamera->End();
-        m_pCamera = nullptr;
-    }
+    if (CCameraCinemaBehavior* camera = Camera())
+        camera->End();
+    m_Camera = nullptr;
     DefaultData();
     m_Owner = nullptr;
     m_Name.clear();
@@ -258,30 +258,32 @@ void CCinema::InitializeCinemaCamera()
     // A script without shots starts no camera.
     if (m_Cameras.empty())
         return;
-    if (!m_pCamera)
+    if (!Camera())
     {
-        m_pCamera = new CCameraCinemaBehavior;
-        m_pLevel->SpawnActor(m_pCamera, nullptr);
-        m_pCamera->m_TurnOnTime  = 0.0f;
-        m_pCamera->m_TurnOffTime = 0.0f;
+        CCameraCinemaBehavior* camera = new CCameraCinemaBehavior;
+        m_pLevel->SpawnActor(camera, nullptr);
+        camera->m_TurnOnTime  = 0.0f;
+        camera->m_TurnOffTime = 0.0f;
+        m_Camera              = camera;
     }
     SetCamera(0);
 }
 
 void CCinema::SetCamera(unsigned int index)
 {
-    if (!m_pCamera || index >= m_Cameras.size())
+    CCameraCinemaBehavior* behaviour = Camera();
+    if (!behaviour || index >= m_Cameras.size())
         return;
     const CCameraInformation& camera = *m_Cameras[index];
-    m_pCamera->SetPosition(camera.m_AnchorPosition);
-    m_pCamera->SetRotation(camera.m_AnchorRotation);
-    m_pCamera->SetFOV(camera.m_FOV);
+    behaviour->SetPosition(camera.m_AnchorPosition);
+    behaviour->SetRotation(camera.m_AnchorRotation);
+    behaviour->SetFOV(camera.m_FOV);
     // A camera animation that did not load (no bones) leaves the shot standing still.
     const Anim::CSkeletonStream* stream = camera.m_pAnimation ? camera.m_pAnimation->LookUp() : nullptr;
     if (stream && stream->m_numBones > 0)
-        m_pCamera->SetCameraAnimation(stream, 1.0f, Anim::ePlayMode(1));
-    m_pCamera->m_Playing = 1;
-    m_pCamera->TurnOn();
+        behaviour->SetCameraAnimation(stream, 1.0f, Anim::ePlayMode(1));
+    behaviour->m_Playing = 1;
+    behaviour->TurnOn();
     m_CurrentCamera       = index;
     m_CameraRemainingTime = camera.m_End - camera.m_Start;
 }
@@ -298,8 +300,8 @@ void CCinema::Update(float timeStep)
 
 void CCinema::HandleFinishedPlaying()
 {
-    if (m_pCamera)
-        m_pCamera->TurnOff();
+    if (CCameraCinemaBehavior* camera = Camera())
+        camera->TurnOff();
     if (CActor* owner = m_Owner.get())
         owner->HandleCause(CAUSE_CINEMA, owner, m_Name.c_str());
 }

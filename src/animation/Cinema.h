@@ -70,6 +70,9 @@ public:
     // Places the camera at shot i and starts its animation.
     void SetCamera(unsigned int index);
 
+    // The cinema camera, null until made or once the level deleted it.
+    CCameraCinemaBehavior* Camera() const;
+
     // Reads a loaded script (also what the data tool prints).
     void ParseFile(CTextFileParser& parser);
 
@@ -83,9 +86,10 @@ public:
     f32                              m_RemainingTime;
     CLevel*                          m_pLevel = nullptr;
     safe_ptr<CActor>                 m_Owner;
-    CCameraCinemaBehavior*           m_pCamera = nullptr;
-    unsigned int                     m_CurrentCamera;
-    f32                              m_CameraRemainingTime;
+    safe_ptr<CActor>                 m_Camera; // the cinema camera made by the cinema
+
+    unsigned int m_CurrentCamera;
+    f32          m_CameraRemainingTime;
 
 private:
     void LoadActor(CTextFileParser& parser);

@@ -146,7 +146,7 @@ TEST_F(CinemaTest, ShotsRunOutThenTheCauseAndTheActorsComeBack)
     EXPECT_TRUE(PrintedSomething("CCinema::LoadActor: No mesh for: ''"));
 
     // The camera stands at shot 0 and flies its animation.
-    CCameraCinemaBehavior* camera = cinema.m_pCamera;
+    CCameraCinemaBehavior* camera = cinema.Camera();
     ASSERT_NE(camera, nullptr);
     EXPECT_EQ(camera->m_Playing, 1);
     EXPECT_EQ(camera->m_FOV, 0.5f);
@@ -221,7 +221,7 @@ TEST_F(CinemaTest, BadScripts)
     m_Level.PlayCinema("cine/missing.cin", m_Starter);
     EXPECT_TRUE(PrintedSomething("Cinema file could not be loaded: 'cine\\missing.cin'"));
     ASSERT_EQ(m_Level.m_Cinemas.size(), 1u);
-    EXPECT_EQ(m_Level.m_Cinemas[0]->m_pCamera, nullptr);
+    EXPECT_EQ(m_Level.m_Cinemas[0]->Camera(), nullptr);
     m_Level.UpdateCinemas(0.0f);
     EXPECT_EQ(Heard(), (Lines{"starter c16 '' by self"}));
     EXPECT_TRUE(m_Level.m_Cinemas.empty());
@@ -254,14 +254,28 @@ TEST_F(CinemaTest, BadScripts)
         const CCinema& cinema = *m_Level.m_Cinemas[0];
         EXPECT_EQ(cinema.m_Actors.size(), c.actors) << c.body;
         EXPECT_EQ(cinema.m_Cameras.size(), c.cameras) << c.body;
-        EXPECT_EQ(cinema.m_pCamera != nullptr, c.camera) << c.body;
+        EXPECT_EQ(cinema.Camera() != nullptr, c.camera) << c.body;
         if (c.camera)
         {
-            EXPECT_EQ(cinema.m_pCamera->m_Animation.m_pStream, nullptr) << c.body;
+            EXPECT_EQ(cinema.Camera()->m_Animation.m_pStream, nullptr) << c.body;
         }
         for (int i = 0; i < 5 && !m_Level.m_Cinemas.empty(); ++i)
             m_Level.UpdateCinemas(1.0f);
         EXPECT_TRUE(m_Level.m_Cinemas.empty()) << c.body;
         EXPECT_EQ(m_Crate->m_StateFlags, CActor::STATE_HAS_BOUNCER) << c.body;
     }
+}
+
+TEST_F(CinemaTest, ALevelResetWhileACinemaPlaysEndsBoth)
+{
+    Write("cine/long.cin", Script("*DURATION = 30.0\n*CAMERAS[1] = {\n" + Camera(0.0f, 1.0f) +
+                                  "}\n*ACTORS[2] = {\n\t*ACTOR = \"Crate\"\n\t*ACTOR = \"x\" {\n\t\t*REF = "
+                                  "\"cine/extra.atr\"\n\t}\n}\n"));
+    m_Level.PlayCinema("cine/long.cin", m_Starter);
+    ASSERT_EQ(m_Level.m_Cinemas.size(), 1u);
+    ASSERT_NE(m_Level.m_Cinemas[0]->Camera(), nullptr);
+    m_Level.UpdateCinemas(0.5f);
+    // The actors and the camera go first; the cinema then finds them gone.
+    m_Level.Reset();
+    EXPECT_TRUE(m_Level.m_Cinemas.empty());
 }
