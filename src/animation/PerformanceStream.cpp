@@ -16,6 +16,8 @@ const float kRadiansPerDegree = 0.017453292f;
 
 int Quantise(float d)
 {
+    if (d != d) // a step of 0 makes no number: no change
+        return 0;
     if (d < 0.0f)
     {
         const float q = std::trunc(d - 0.5f);

@@ -62,6 +62,14 @@ TEST(PerformanceStream, SamplesQuantiseTheChangesSincePrevious)
     }
 }
 
+TEST(PerformanceStream, AZeroStepWritesNoNumberItCannotMake)
+{
+    CPerformanceStream s;
+    s.AddSample(Snap(0, 0, 0, 0, 0, 0, 0), 0.0f, 0.0f); // 0 / 0: unchanged
+    s.AddSample(Snap(1, 0, 0, 0, 0, 0, 0), 0.0f, 0.0f); // 1 / 0: as far as a byte goes
+    EXPECT_EQ(Bytes(s), (std::vector<u8>{0x00, 0x20, 0x7F}));
+}
+
 TEST(PerformanceStream, AnglesGoTheShortWayAndTheStoredAngleIsWhatIsRead)
 {
     CPerformanceStream   s;
