@@ -1,43 +1,101 @@
 #include "animation/AnimTimer.h"
 
+#include "base/x_math.h"
+#include "base/x_random.h"
+
 #include <cmath>
 
-void CAnimTimer::UpdateDuration(int)
+CAnimTimer::~CAnimTimer()
 {
-    const float speed = m_FramesPerSecond * m_Rate;
-    m_Duration        = speed != 0.0f && m_FrameCount > 0 ? std::fabs(float(m_FrameCount) / speed) : 0.0f;
+    BeginDestroy();
+    Clear();
+}
+
+void CAnimTimer::Init()
+{
+    CAnimLinkToken::Init();
+    m_flags      = 0;
+    m_frameRate  = 24.0f;
+    m_linkTime   = -1.0f;
+    m_numFrames  = 0;
+    m_frameTime  = 0.0f;
+    m_duration   = 0.0f;
+    m_loopActive = 0;
+    m_loopFrame  = 0;
+    m_loopFlags  = 0;
+    m_hold       = 0;
+    m_holdValue  = 0.0f;
+    m_unused     = 0.0f;
+    m_startTime  = 0.0f;
+}
+
+void CAnimTimer::Clear()
+{
+    m_frameRate = 0.0f;
+    m_linkTime  = 0.0f;
+    m_numFrames = 0;
+    m_duration  = 0.0f;
+    m_hold      = 0;
+    m_holdValue = 0.0f;
+    m_unused    = 0.0f;
+    m_startTime = 0.0f;
+    CancelLink();
+}
+
+void CAnimTimer::UpdateDuration(int setFrameTime)
+{
+    const int frames = m_loopActive ? m_loopFrame : m_numFrames;
+    m_duration       = m_frameRate <= 0.0001f ? 0.0f : float(frames) / m_frameRate;
+    if (m_numFrames >= 1 && setFrameTime)
+        m_frameTime = 1.0f / m_frameRate;
+}
+
+void CAnimTimer::LoopAtFrame(int frame)
+{
+    m_loopFrame  = frame;
+    m_loopFlags  = m_flags;
+    m_loopActive = 1;
 }
 
 float CAnimTimer::GetFrame(float time) const
 {
-    if (m_Duration <= 0.0f || !std::isfinite(time))
+    const u32 flags = m_loopActive ? m_loopFlags : m_flags;
+    float     local = time - m_startTime;
+    if (m_linkTime > 0.0f && local > m_linkTime)
+    {
+        const CAnimLinkToken* next = GetNextToken();
+        // Only timers are linked to timers.
+        return next ? static_cast<const CAnimTimer*>(next)->GetFrame(local - m_linkTime) : 1.0f;
+    }
+    if (m_hold)
+        return m_holdValue;
+    if (flags & MODE_RANDOM)
+        return float(x_rand()) / 2147483648.0f;
+    // A timer without a pass (no frames or no rate) stands at 0, also past its end.
+    if (m_duration <= 0.0001f)
         return 0.0f;
-    float passes = time / m_Duration; // whole passes so far
-    float pos;
-    if (m_ModeFlags & MODE_PINGPONG)
+    if (flags & MODE_LOOP)
+        local = x_fmod(local, (flags & MODE_PINGPONG) ? 2.0f * m_duration : m_duration);
+    else if (local > m_duration)
+        return (flags & MODE_BACKWARDS) ? 0.0f : 1.0f;
+    float phase =
+        (flags & MODE_PINGPONG) && local > m_duration ? (2.0f * m_duration - local) / m_duration : local / m_duration;
+    if (flags & MODE_EASED)
     {
-        const float cycle = passes / 2.0f - std::floor(passes / 2.0f);
-        pos               = cycle <= 0.5f ? cycle * 2.0f : 2.0f - cycle * 2.0f;
-    }
-    else if (m_ModeFlags & MODE_LOOP)
-    {
-        // After the first pass, a loop frame shortens the passes to its part.
-        const float start = m_LoopFrame > 0 && m_LoopFrame < m_FrameCount ? float(m_LoopFrame) / m_FrameCount : 0.0f;
-        if (passes >= 1.0f && start > 0.0f)
-        {
-            const float part = (passes - 1.0f) / (1.0f - start);
-            pos              = start + (part - std::floor(part)) * (1.0f - start);
-        }
+        if (flags & MODE_COSINE)
+            phase = 0.5f * (1.0f + x_sin(X_HALF_PI + X_PI * phase));
+        else if (flags & MODE_SQUARE)
+            phase = phase * phase;
+        else if (flags & MODE_ROOT)
+            phase = std::sqrt(phase);
         else
-            pos = passes - std::floor(passes);
+            return 0.0f;
     }
-    else
-        pos = passes < 0.0f ? 0.0f : passes > 1.0f ? 1.0f : passes;
-    return (m_ModeFlags & MODE_BACKWARDS) ? 1.0f - pos : pos;
+    if (flags & MODE_BACKWARDS)
+        phase = 1.0f - phase;
+    if (phase < 0.0f)
+        phase = 0.0f;
+    return phase;
 }
 
-float CAnimTimer::GetPrevFrame(float time) const
-{
-    const float speed = m_FramesPerSecond * m_Rate;
-    return speed != 0.0f ? GetFrame(time - 1.0f / std::fabs(speed)) : GetFrame(time);
-}
+float CAnimTimer::GetPrevFrame(float time) const { return GetFrame(time - m_frameTime); }

@@ -1,51 +1,72 @@
 // A frame timer: where an animated sequence of a number of frames stands at
-// a given time, as a position from 0 (first frame) to 1 (the end).
-// Stand-in until the animation timer of the cinematics work: answers the frame count, rate, mode flags and positions
-// that textures use.
+// a given time, as a phase from 0 (first frame) to 1 (the end). After its
+// link time it hands over to a timer of its link set.
 #pragma once
 
+#include "animation/AnimLink.h"
 #include "base/x_types.h"
 
-class CAnimTimer
+class CAnimTimer : public CAnimLinkToken
 {
 public:
     enum
     {
-        MODE_BACKWARDS = 1, // runs from the end to the start
-        MODE_LOOP      = 2, // starts again after the end (else holds at the end)
-        MODE_PINGPONG  = 4, // runs forwards, then back, and again
+        MODE_BACKWARDS = 0x1,  // runs from 1 to 0; a finished pass rests at 0
+        MODE_LOOP      = 0x2,  // starts again after the end (else holds at the end)
+        MODE_PINGPONG  = 0x4,  // with loop: a period of two passes, the second backward
+        MODE_RANDOM    = 0x8,  // every query a random phase
+        MODE_SQUARE    = 0x10, // eased curves, chosen when MODE_EASED is set
+        MODE_ROOT      = 0x20,
+        MODE_COSINE    = 0x40,
+        MODE_EASED     = 0x100,
     };
 
-    CAnimTimer()                             = default;
+    CAnimTimer() = default;
+    // Copies every setting; the copy takes no link set.
     CAnimTimer(const CAnimTimer&)            = default;
     CAnimTimer& operator=(const CAnimTimer&) = default;
-    virtual ~CAnimTimer()                    = default;
+    ~CAnimTimer() override;
 
-    void SetFrameCount(int count) { m_FrameCount = count, UpdateDuration(0); }
-    void SetFramesPerSecond(float fps) { m_FramesPerSecond = fps, UpdateDuration(0); }
-    void SetRate(float rate) { m_Rate = rate, UpdateDuration(0); }
-    void SetModeFlags(u32 flags) { m_ModeFlags = flags, UpdateDuration(0); }
+    // Back to the constructor's values; forgets the link set without deleting it.
+    void Init() override;
+    int  AddLink(CAnimLinkToken* token) override { return CAnimLinkToken::AddLink(token); }
+    // Zeroes the timing and deletes the link set.
+    void Clear();
 
-    // Recomputes the duration after a change (the argument is not used).
-    void UpdateDuration(int);
-    // Later passes of a looping timer start again at this frame.
-    void LoopAtFrame(int frame) { m_LoopFrame = frame; }
-    // The position at a time, 0 to 1.
+    void SetFrameCount(int count) { m_numFrames = count, UpdateDuration(1); }
+    void SetFramesPerSecond(float fps) { m_frameRate = fps, UpdateDuration(1); }
+    void SetRate(float rate) { m_frameRate = rate; }
+    void SetModeFlags(u32 flags) { m_flags = flags; }
+    void SetLinkTime(float seconds) { m_linkTime = seconds; }
+    void SetStartTime(float seconds) { m_startTime = seconds; }
+    void Hold(float value) { m_hold = 1, m_holdValue = value; }
+
+    // Recomputes the duration of one pass; non-zero also sets the frame time.
+    void UpdateDuration(int setFrameTime);
+    // The pass ends at this frame once the owner updates the duration.
+    void LoopAtFrame(int frame);
+    // The phase at a time, 0 to 1.
     float GetFrame(float time) const;
-    // The position one frame earlier.
+    // The phase one frame earlier.
     float GetPrevFrame(float time) const;
 
-    int   GetFrameCount() const { return m_FrameCount; }
-    float GetFramesPerSecond() const { return m_FramesPerSecond; }
-    float GetRate() const { return m_Rate; }
-    u32   GetModeFlags() const { return m_ModeFlags; }
-    float GetDuration() const { return m_Duration; }
+    int   GetFrameCount() const { return m_numFrames; }
+    float GetFramesPerSecond() const { return m_frameRate; }
+    float GetRate() const { return m_frameRate; }
+    u32   GetModeFlags() const { return m_flags; }
+    float GetDuration() const { return m_duration; }
 
-private:
-    int   m_FrameCount      = 1;
-    float m_FramesPerSecond = 30.0f;
-    float m_Rate            = 1.0f;
-    u32   m_ModeFlags       = MODE_LOOP;
-    int   m_LoopFrame       = 0;
-    float m_Duration        = 1.0f / 30.0f; // seconds of one pass
+    u32 m_flags      = 0;
+    f32 m_frameRate  = 24.0f;
+    f32 m_linkTime   = -1.0f; // hands over after this many seconds; <= 0 never
+    int m_numFrames  = 0;
+    f32 m_frameTime  = 0.0f;
+    f32 m_duration   = 0.0f;
+    int m_loopActive = 0;
+    int m_loopFrame  = 0;
+    u32 m_loopFlags  = 0;
+    int m_hold       = 0;
+    f32 m_holdValue  = 0.0f;
+    f32 m_unused     = 0.0f;
+    f32 m_startTime  = 0.0f;
 };

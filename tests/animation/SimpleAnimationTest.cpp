@@ -68,3 +68,36 @@ TEST_F(AnimTest, SimpleAnimationHandsOutTheRootsMovementPerStep)
         EXPECT_NEAR(t.x, 0.0f, 1e-6f);
     }
 }
+
+TEST_F(AnimTest, SimpleAnimationTurnsTheRootThroughTheBindRotationOnTheLeft)
+{
+    // A quarter turn about y over one second.
+    CSkeletonStream s;
+    ASSERT_EQ(
+        Load(s, Written(Keys("rate 1\nframes 2\nbone 6\nr 0 0 0 1\nr 0 0.70710677 0 0.70710677\nt 0 0 0\nt 0 0 0\n"),
+                        TOOLS_AnimOptions())),
+        1);
+    CSkeleton skeleton;
+    skeleton.BuildDummySkeleton(quaternion(0, 0, 0, 1));
+    CSimpleAnimation player;
+    player.Setup(&skeleton, &s, 1.0f, ePlayMode(1));
+    const quaternion& bind = CSimpleAnimation::BindRotation;
+    EXPECT_NEAR(player.m_PreviousRotation.x, bind.x, 1e-3f);
+    EXPECT_NEAR(player.m_PreviousRotation.w, bind.w, 1e-3f);
+
+    vector3    t;
+    quaternion d;
+    player.Update(t, d, 1.0f);
+    // Bind on the left: (-0.5, 0.5, 0.5, 0.5)(0, s, 0, s) with s = 0.7071, not the product the other way round.
+    const quaternion expected = bind * quaternion(0.0f, 0.70710677f, 0.0f, 0.70710677f);
+    const quaternion wrong    = quaternion(0.0f, 0.70710677f, 0.0f, 0.70710677f) * bind;
+    ASSERT_GT(std::fabs(expected.z - wrong.z), 0.5f);
+    EXPECT_NEAR(player.m_PreviousRotation.x, expected.x, 2e-3f);
+    EXPECT_NEAR(player.m_PreviousRotation.y, expected.y, 2e-3f);
+    EXPECT_NEAR(player.m_PreviousRotation.z, expected.z, 2e-3f);
+    EXPECT_NEAR(player.m_PreviousRotation.w, expected.w, 2e-3f);
+    // The delta, its sign flipped, turns the previous rotation into the new one from the right.
+    const quaternion back = bind * quaternion(-d.x, -d.y, -d.z, -d.w);
+    EXPECT_NEAR(std::fabs(back.x * expected.x + back.y * expected.y + back.z * expected.z + back.w * expected.w), 1.0f,
+                2e-3f);
+}

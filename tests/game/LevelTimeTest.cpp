@@ -13,6 +13,7 @@
 #include "ui/ScreenProxy.h"
 
 #include <cmath>
+#include <filesystem>
 
 namespace
 {
@@ -252,6 +253,9 @@ TEST_F(LevelTime, CinemasPlayOnceAndEndWithTheirCause)
 {
     CListener* starter = new CListener("s");
     m_Level.AddActor(starter, nullptr);
+    std::filesystem::create_directories(m_Dir / "cine");
+    Write("cine/intro.cin", "*CINEMA = \"intro\"\n*TYPE = \"Script\"\n*DURATION = 1.0\n");
+    Write("cine/outro.cin", "*CINEMA = \"outro\"\n*TYPE = \"Script\"\n*DURATION = 5.0\n");
     m_Level.PlayCinema("$/Cine/Intro.cin", starter);
     m_Level.PlayCinema("cine/intro.cin", starter);
     EXPECT_TRUE(PrintedSomething("Cinema already playing: 'cine\\intro.cin'"));
@@ -274,10 +278,10 @@ TEST_F(LevelTime, CinemasPlayOnceAndEndWithTheirCause)
     m_Level.StopCinema("Cine/Outro.cin");
     EXPECT_TRUE(m_Level.m_Cinemas.empty());
 
-    // A cinema with no script ends at its first update.
-    m_Level.PlayCinema("cine/intro.cin", starter);
+    // A cinema with no script ends at its first update, with no name.
+    m_Level.PlayCinema("cine/none.cin", starter);
     m_Level.UpdateCinemas(0.0f);
-    EXPECT_EQ(Heard(), (Lines{"s c16 cine\\intro.cin by self"}));
+    EXPECT_EQ(Heard(), (Lines{"s c16  by self"}));
     EXPECT_TRUE(m_Level.m_Cinemas.empty());
 }
 

@@ -127,7 +127,7 @@ TEST_F(MaterialTest, AnimatedTexturesPickFramesByTimeAndBlendInTheTimersOrder)
         {0, 2.5f, 1, 2, 1},  // forwards: the current frame, the previous one beside it
         {1, 2.5f, 1, 2, 1},  // backwards: current 1, previous 2, the previous first
         {4, 2.5f, 1, 2, 1},  // ping-pong on the way up
-        {4, 6.0f, 1, 3, 2},  // ping-pong on the way down: the later position first
+        {6, 5.5f, 1, 3, 2},  // looping ping-pong on the way down: the later position first
         {2, 5.5f, 0, 1, -1}, // looping
     };
     for (const Case& c : cases)
