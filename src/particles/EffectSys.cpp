@@ -16,14 +16,14 @@ void CEffectSys::EmptyAllLists()
     m_EmitDefCursor = m_EmitDefs.end();
 }
 
-bool CEffectSys::AddPartDef(CPartDef* def)
-{
-    return def && m_PartDefs.emplace(def->m_NameHash.Value(), def).second;
-}
+bool CEffectSys::AddPartDef(CPartDef* def) { return def && m_PartDefs.emplace(def->m_NameHash.Value(), def).second; }
 
 bool CEffectSys::AddEmitDef(const CEmitDef& def) { return m_EmitDefs.emplace(def.m_NameHash.Value(), def).second; }
 
-bool CEffectSys::AddEffect(const CEffect& effect) { return m_Effects.emplace(effect.m_NameHash.Value(), effect).second; }
+bool CEffectSys::AddEffect(const CEffect& effect)
+{
+    return m_Effects.emplace(effect.m_NameHash.Value(), effect).second;
+}
 
 bool CEffectSys::AddSimpleEffect(const x_std::string& name, CPartDef* partDef, CEmitDef* emitDef, matrix4* matrix,
                                  vector3* scale, vector3* rotation, vector3* translation)

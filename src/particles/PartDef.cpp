@@ -39,9 +39,15 @@ bool CPartDef::ParseKeyword(CTextFileParser& parser)
         f32*        field;
     };
     const CFloatKeyword floats[] = {
-        {"LIFESPAN", &LIFESPAN},         {"GRAVITY_RATIO", &GRAVITY_RATIO}, {"TEXTURE_SCALE", &TEXTURE_SCALE},
-        {"SCALE_TO", &SCALE_TO},         {"FADEOUT_TIME", &FADEOUT_TIME},   {"FADEIN_TIME", &FADEIN_TIME},
-        {"COLLISION_RADIUS", &COLLISION_RADIUS}, {"VISIBLE_NEAR", &VISIBLE_NEAR}, {"VISIBLE_FAR", &VISIBLE_FAR},
+        {"LIFESPAN", &LIFESPAN},
+        {"GRAVITY_RATIO", &GRAVITY_RATIO},
+        {"TEXTURE_SCALE", &TEXTURE_SCALE},
+        {"SCALE_TO", &SCALE_TO},
+        {"FADEOUT_TIME", &FADEOUT_TIME},
+        {"FADEIN_TIME", &FADEIN_TIME},
+        {"COLLISION_RADIUS", &COLLISION_RADIUS},
+        {"VISIBLE_NEAR", &VISIBLE_NEAR},
+        {"VISIBLE_FAR", &VISIBLE_FAR},
     };
     for (const CFloatKeyword& k : floats)
         if (x_stricmp(name, k.name) == 0)

@@ -43,21 +43,21 @@ public:
 
     x_std::string m_Name;
     CStringHash   m_NameHash;
-    u32           m_Flags            = 0;
-    s32           PRIORITY           = 0;
-    f32           LIFESPAN           = 1.0f;
+    u32           m_Flags  = 0;
+    s32           PRIORITY = 0;
+    f32           LIFESPAN = 1.0f;
     vector3       VELOCITY{0.0f, 0.0f, 0.0f};
     vector3       RAND_VELOCITY{0.0f, 0.0f, 0.0f};
-    f32           GRAVITY_RATIO      = 0.0f;
-    f32           TEXTURE_SCALE      = 1.0f;
-    f32           SCALE_TO           = 1.0f;
-    f32           FADEOUT_TIME       = 0.0f;
-    f32           FADEIN_TIME        = 0.0f;
+    f32           GRAVITY_RATIO = 0.0f;
+    f32           TEXTURE_SCALE = 1.0f;
+    f32           SCALE_TO      = 1.0f;
+    f32           FADEOUT_TIME  = 0.0f;
+    f32           FADEIN_TIME   = 0.0f;
     vector4       COLOR1{1.0f, 1.0f, 1.0f, 1.0f};
-    f32           COLLISION_RADIUS   = 0.0f;
-    f32           VISIBLE_NEAR       = 0.0f;  // squared
-    f32           VISIBLE_FAR        = -1.0f; // squared; -1 for no limit
-    s32           m_LiveCount        = 0;
-    s32           m_DebugLiveCount   = 0;
-    f32           m_DebugOldestAge   = 0.0f;
+    f32           COLLISION_RADIUS = 0.0f;
+    f32           VISIBLE_NEAR     = 0.0f;  // squared
+    f32           VISIBLE_FAR      = -1.0f; // squared; -1 for no limit
+    s32           m_LiveCount      = 0;
+    s32           m_DebugLiveCount = 0;
+    f32           m_DebugOldestAge = 0.0f;
 };

@@ -2,8 +2,8 @@
 #include "debug/DebugSettings.h"
 #include "particles/EffectSys.h"
 #include "particles/Emit.h"
-#include "particles/ParticleContainer.h"
 #include "particles/PartDef.h"
+#include "particles/ParticleContainer.h"
 #include "support/PrintCapture.h"
 #include "support/ScopedGlobals.h"
 
@@ -62,8 +62,7 @@ TEST_F(ContainerSpawn, AParticleFileLoadsOnceAndThenSpawnsByItsQuickSpawn)
 TEST_F(ContainerSpawn, AnEffectFileLoadsWhatItNamesAndGetsTheLoadersQuickSpawn)
 {
     Write("data/fx/grit.parx", "*LIFESPAN = 1.0\n");
-    Write("data/fx/dust.eff", "*EFFECT = \"dust\" { *COMPONENT = { *PARTDEF = \"$\\data\\fx\\grit.parx\" } }",
-          true);
+    Write("data/fx/dust.eff", "*EFFECT = \"dust\" { *COMPONENT = { *PARTDEF = \"$\\data\\fx\\grit.parx\" } }", true);
     ASSERT_NE(Spawn("$\\data\\fx\\dust.eff"), nullptr);
     const CEffect* dust = m_Effects.FindEffect(CStringHash("data\\fx\\dust"));
     ASSERT_NE(dust, nullptr);

@@ -1,5 +1,6 @@
-#include "ParticleTestSupport.h"
 #include "particles/EffectSys.h"
+
+#include "ParticleTestSupport.h"
 #include "particles/PartDef.h"
 #include "support/PrintCapture.h"
 
@@ -12,7 +13,7 @@ namespace
 CEffect Named(const char* name, float radius = 0.0f)
 {
     CEffect e;
-    e.m_NameHash     = name;
+    e.m_NameHash    = name;
     e.UPDATE_RADIUS = radius;
     return e;
 }
@@ -147,9 +148,9 @@ TEST_P(EffectFile, ComponentsBecomeItemsAndEffectKeywordsInsideAreReported)
                         "    *OFFSET_TRANSLATE[3] = { 0.0, 1.0, 0.0 }\n  }\n"
                         "  *COMPONENT = {\n    *PARTDEF = \"$\\fx\\missing.parx\"\n  }\n}\n",
                         GetParam());
-    CEffectSys effects;
-    CPartDef*  jet   = new CPartDef("fx\\jet");
-    CPartDef*  spark = new CPartDef("fx\\spark");
+    CEffectSys     effects;
+    CPartDef*      jet   = new CPartDef("fx\\jet");
+    CPartDef*      spark = new CPartDef("fx\\spark");
     effects.AddPartDef(jet);
     effects.AddPartDef(spark);
     CEmitDef emitter;

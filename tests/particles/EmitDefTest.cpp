@@ -1,7 +1,8 @@
+#include "particles/emit/EmitDef.h"
+
 #include "ParticleTestSupport.h"
 #include "particles/EffectSys.h"
 #include "particles/PartDef.h"
-#include "particles/emit/EmitDef.h"
 
 #include <cmath>
 #include <cstring>
@@ -49,14 +50,30 @@ TEST(EmitDef, KeywordTableIsSortedAndCompleteWithFixedIds)
     {
         const char* name;
         int         id;
-    } expected[] = {{"CHANCE_TO_EMIT", 17},  {"CHANCE_TO_KILL", 16},  {"DELAY_FIRST", 7},
-                    {"EMITDEF", 0},          {"EMIT_EFFECT", 19},     {"EMIT_OFFSET_ROTATE", 14},
-                    {"EMIT_OFFSET_SCALE", 13}, {"EMIT_OFFSET_TRANSLATE", 15}, {"EMIT_OFFSET_USE", 12},
-                    {"EMIT_OUTSIDE_VIEW", 24}, {"EMIT_PARTICLE", 18}, {"MAX_DIST_TO_CAM", 21},
-                    {"MAX_LIVING", 22},      {"MAX_PARTICLES", 2},    {"MIN_DIST_TO_CAM", 20},
-                    {"POINTS_ON_SHAPE", 23}, {"RANDOM_ANGLE", 11},    {"RANDOM_SPREAD", 5},
-                    {"SHAPE", 3},            {"SHAPE_ALIGN", 4},      {"SHAPE_SIZE", 10},
-                    {"TIME_EACH", 6},        {"TIME_EACH_RANDOM", 8}, {"TIME_RANDOM_EACH", 9},
+    } expected[] = {{"CHANCE_TO_EMIT", 17},
+                    {"CHANCE_TO_KILL", 16},
+                    {"DELAY_FIRST", 7},
+                    {"EMITDEF", 0},
+                    {"EMIT_EFFECT", 19},
+                    {"EMIT_OFFSET_ROTATE", 14},
+                    {"EMIT_OFFSET_SCALE", 13},
+                    {"EMIT_OFFSET_TRANSLATE", 15},
+                    {"EMIT_OFFSET_USE", 12},
+                    {"EMIT_OUTSIDE_VIEW", 24},
+                    {"EMIT_PARTICLE", 18},
+                    {"MAX_DIST_TO_CAM", 21},
+                    {"MAX_LIVING", 22},
+                    {"MAX_PARTICLES", 2},
+                    {"MIN_DIST_TO_CAM", 20},
+                    {"POINTS_ON_SHAPE", 23},
+                    {"RANDOM_ANGLE", 11},
+                    {"RANDOM_SPREAD", 5},
+                    {"SHAPE", 3},
+                    {"SHAPE_ALIGN", 4},
+                    {"SHAPE_SIZE", 10},
+                    {"TIME_EACH", 6},
+                    {"TIME_EACH_RANDOM", 8},
+                    {"TIME_RANDOM_EACH", 9},
                     {"VERSION", 1}};
     static_assert(sizeof(expected) / sizeof(expected[0]) == CEmitDef::TOKEN_COUNT);
     for (int i = 0; i < CEmitDef::TOKEN_COUNT; i++)
@@ -75,9 +92,9 @@ TEST(EmitDef, ShapeNamesAreExactAndCaseSensitive)
     {
         const char* name;
         int         id;
-    } cases[] = {{"POINT", 0},   {"LINE", 1},         {"RECT_EDGE", 3}, {"TRI_CENTER", 6}, {"CIRCLE", 7},
-                 {"ENAGON", 18}, {"PYRAMID_EDGE", 21}, {"circle", 0},    {"CIRCLE ", 0},    {"", 0},
-                 {nullptr, 0}};
+    } cases[] = {{"POINT", 0},   {"LINE", 1},    {"RECT_EDGE", 3},     {"TRI_CENTER", 6},
+                 {"CIRCLE", 7},  {"ENAGON", 18}, {"PYRAMID_EDGE", 21}, {"circle", 0},
+                 {"CIRCLE ", 0}, {"", 0},        {nullptr, 0}};
     for (const auto& c : cases)
         EXPECT_EQ(CEmitDef::GetShapeType(c.name), c.id) << (c.name ? c.name : "(null)");
 }
@@ -89,8 +106,12 @@ TEST(EmitDef, EmittedNamesLoseExtensionAndDataPrefix)
         const char* value;
         const char* bare;
     } cases[] = {
-        {"$\\fx\\spark.parx", "fx\\spark"}, {"spark", "spark"},      {"a.b.parx", "a.b"},
-        {"$/x.eff", "x"},                     {"$", ""},              {".parx", ""},
+        {"$\\fx\\spark.parx", "fx\\spark"},
+        {"spark", "spark"},
+        {"a.b.parx", "a.b"},
+        {"$/x.eff", "x"},
+        {"$", ""},
+        {".parx", ""},
     };
     for (const auto& c : cases)
     {

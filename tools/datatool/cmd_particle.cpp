@@ -40,9 +40,10 @@ void PrintEmitter(const CEmitDef& d)
     {
         const char* name;
         u32         flag;
-    } flags[] = {{"TIME_RANDOM_EACH", CEmitDef::FLAG_TIME_RANDOM_EACH}, {"EMIT_PARTICLE", CEmitDef::FLAG_EMIT_PARTICLE},
-                 {"SHAPE_ALIGN", CEmitDef::FLAG_SHAPE_ALIGN},           {"RANDOM_SPREAD", CEmitDef::FLAG_RANDOM_SPREAD},
-                 {"EMIT_OFFSET_USE", CEmitDef::FLAG_EMIT_OFFSET_USE},   {"EMIT_OUTSIDE_VIEW", CEmitDef::FLAG_EMIT_OUTSIDE_VIEW}};
+    } flags[] = {
+        {"TIME_RANDOM_EACH", CEmitDef::FLAG_TIME_RANDOM_EACH}, {"EMIT_PARTICLE", CEmitDef::FLAG_EMIT_PARTICLE},
+        {"SHAPE_ALIGN", CEmitDef::FLAG_SHAPE_ALIGN},           {"RANDOM_SPREAD", CEmitDef::FLAG_RANDOM_SPREAD},
+        {"EMIT_OFFSET_USE", CEmitDef::FLAG_EMIT_OFFSET_USE},   {"EMIT_OUTSIDE_VIEW", CEmitDef::FLAG_EMIT_OUTSIDE_VIEW}};
     for (const auto& f : flags)
         std::printf("%s %d\n", f.name, d.Flag(f.flag) ? 1 : 0);
     std::printf("MAX_PARTICLES %d\nMAX_LIVING %d\nMIN_DIST_TO_CAM %g\nMAX_DIST_TO_CAM %g\n", d.MAX_PARTICLES,
@@ -76,8 +77,8 @@ void PrintEffect(const CEffect& e)
 void PrintPartDef(const CPartDef& d)
 {
     std::printf("particle %s hash %08x flags %08x\n", d.m_Name.c_str(), d.m_NameHash.Value(), d.m_Flags);
-    std::printf("PRIORITY %d\nLIFESPAN %g\nVELOCITY %g %g %g\nGRAVITY_RATIO %g\n", d.PRIORITY, d.LIFESPAN,
-                d.VELOCITY.x, d.VELOCITY.y, d.VELOCITY.z, d.GRAVITY_RATIO);
+    std::printf("PRIORITY %d\nLIFESPAN %g\nVELOCITY %g %g %g\nGRAVITY_RATIO %g\n", d.PRIORITY, d.LIFESPAN, d.VELOCITY.x,
+                d.VELOCITY.y, d.VELOCITY.z, d.GRAVITY_RATIO);
     std::printf("TEXTURE_SCALE %g\nFADEOUT_TIME %g\nCOLOR1 %g %g %g %g\nCOLLISION_RADIUS %g\n", d.TEXTURE_SCALE,
                 d.FADEOUT_TIME, d.COLOR1.x, d.COLOR1.y, d.COLOR1.z, d.COLOR1.w, d.COLLISION_RADIUS);
 }

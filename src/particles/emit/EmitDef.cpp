@@ -9,7 +9,7 @@
 
 void particle_SetupSRT(matrix4& m, const vector3& scale, const radian3& rotation, const vector3& translation)
 {
-    m = matrix4(rotation);
+    m                = matrix4(rotation);
     const float s[3] = {scale.x, scale.y, scale.z};
     for (int row = 0; row < 3; row++)
         for (int c = 0; c < 3; c++)
@@ -78,20 +78,20 @@ CEmitDef::CEmitDef()
 
 void CEmitDef::Clear()
 {
-    m_Flags           = FLAG_SHAPE_ALIGN | FLAG_RANDOM_SPREAD;
-    m_NameHash        = "";
-    MAX_PARTICLES     = 0;
-    MAX_LIVING        = 0;
-    MIN_DIST_TO_CAM   = 0.0f;
-    MAX_DIST_TO_CAM   = -1.0f;
-    SHAPE             = POINT;
-    POINTS_ON_SHAPE   = 1;
-    DELAY_FIRST       = 0.0f;
-    TIME_EACH         = 0.0f;
-    m_pEmitEffect     = nullptr;
-    CHANCE_TO_KILL    = 0.0f;
-    CHANCE_TO_EMIT    = 1.0f;
-    RANDOM_ANGLE      = 0.0f;
+    m_Flags         = FLAG_SHAPE_ALIGN | FLAG_RANDOM_SPREAD;
+    m_NameHash      = "";
+    MAX_PARTICLES   = 0;
+    MAX_LIVING      = 0;
+    MIN_DIST_TO_CAM = 0.0f;
+    MAX_DIST_TO_CAM = -1.0f;
+    SHAPE           = POINT;
+    POINTS_ON_SHAPE = 1;
+    DELAY_FIRST     = 0.0f;
+    TIME_EACH       = 0.0f;
+    m_pEmitEffect   = nullptr;
+    CHANCE_TO_KILL  = 0.0f;
+    CHANCE_TO_EMIT  = 1.0f;
+    RANDOM_ANGLE    = 0.0f;
 }
 
 void CEmitDef::Default()
@@ -121,7 +121,7 @@ void CEmitDef::StreamlineData()
     if (MAX_DIST_TO_CAM > 0.0f)
         return;
     const CGameSettings fallback;
-    const float d = (g_Game && g_Game->m_pSettings ? g_Game->m_pSettings : &fallback)->m_DefaultMaximumDrawDistance;
+    const float d   = (g_Game && g_Game->m_pSettings ? g_Game->m_pSettings : &fallback)->m_DefaultMaximumDrawDistance;
     MAX_DIST_TO_CAM = (1.1f * d) * (1.1f * d);
 }
 

@@ -112,25 +112,28 @@ public:
     // leading "$" with its separator go.
     void SetEmitName(const char* fileName);
     // The emitter offset from the three offset vectors.
-    void BuildOffsetMatrix() { particle_SetupSRT(m_OffsetMatrix, EMIT_OFFSET_SCALE, EMIT_OFFSET_ROTATE, EMIT_OFFSET_TRANSLATE); }
+    void BuildOffsetMatrix()
+    {
+        particle_SetupSRT(m_OffsetMatrix, EMIT_OFFSET_SCALE, EMIT_OFFSET_ROTATE, EMIT_OFFSET_TRANSLATE);
+    }
 
     bool Flag(u32 flag) const { return (m_Flags & flag) != 0; }
     void SetFlag(u32 flag, bool on) { m_Flags = on ? (m_Flags | flag) : (m_Flags & ~flag); }
 
     x_std::string m_Name;
     CStringHash   m_NameHash;
-    s32           SHAPE = 0;
-    u32           m_Flags = 0;
-    s32           MAX_PARTICLES = 0;
-    s32           MAX_LIVING = 0;
-    f32           MIN_DIST_TO_CAM = 0.0f;
-    f32           MAX_DIST_TO_CAM = -1.0f;
-    f32           DELAY_FIRST = 0.0f;
-    f32           TIME_EACH = 0.0f;
-    f32           TIME_EACH_RANDOM = 0.0f;
+    s32           SHAPE               = 0;
+    u32           m_Flags             = 0;
+    s32           MAX_PARTICLES       = 0;
+    s32           MAX_LIVING          = 0;
+    f32           MIN_DIST_TO_CAM     = 0.0f;
+    f32           MAX_DIST_TO_CAM     = -1.0f;
+    f32           DELAY_FIRST         = 0.0f;
+    f32           TIME_EACH           = 0.0f;
+    f32           TIME_EACH_RANDOM    = 0.0f;
     s32           m_DebugEmitterCount = 0;
-    f32           CHANCE_TO_KILL = 0.0f;
-    f32           CHANCE_TO_EMIT = 1.0f;
+    f32           CHANCE_TO_KILL      = 0.0f;
+    f32           CHANCE_TO_EMIT      = 1.0f;
     CStringHash   m_EmitNameHash;
     CStringHash   m_SimpleEffectNameHash;
     CEffect*      m_pEmitEffect = nullptr; // not owned; resolved at the first spawn
@@ -140,5 +143,5 @@ public:
     vector3       EMIT_OFFSET_TRANSLATE{0.0f, 0.0f, 0.0f};
     matrix4       m_OffsetMatrix;
     s32           POINTS_ON_SHAPE = 1;
-    f32           RANDOM_ANGLE = 0.0f;
+    f32           RANDOM_ANGLE    = 0.0f;
 };
