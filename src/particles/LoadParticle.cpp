@@ -1,50 +1,426 @@
 #include "particles/LoadParticle.h"
 
+#include "base/x_printf.h"
 #include "base/x_stdio.h"
-#include "data/TextFileParser.h"
+#include "base/x_strfuncs.h"
+#include "data/CompiledTextFileParser.h"
+#include "data/PlainTextFileParser.h"
+#include "data/TreeFile.h"
+#include "game/GameServices.h"
+#include "particles/PartDef.h"
 
-int CLoadParticle::FromFile(CEffectSys& system, CEffectSys::Kind kind, const x_std::string& file,
-                            const x_std::string& name)
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
 {
-    unsigned int* h = _STDIO_Open(file.c_str(), "rb");
-    if (!h)
-        return 0;
-    _STDIO_Close(h);
-    system.Register(kind, name);
-    return 1;
+// Loading a definition can load what it names; files naming each other in a
+// loop stop here.
+const int kMaxNesting = 8;
+int       s_Nesting   = 0;
+
+struct CNesting
+{
+    CNesting() { ++s_Nesting; }
+    ~CNesting() { --s_Nesting; }
+    CNesting(const CNesting&)            = delete;
+    CNesting& operator=(const CNesting&) = delete;
+};
+
+bool ReadInt(CTextFileParser& parser, int& v) { return parser.Get(&v) || parser.GetNext(&v); }
+bool ReadFloat(CTextFileParser& parser, float& v) { return parser.Get(&v) || parser.GetNext(&v); }
+bool ReadString(CTextFileParser& parser, x_std::string& v) { return parser.Get(&v); }
+bool ReadRadian3(CTextFileParser& parser, radian3& r)
+{
+    vector3 v;
+    if (!parser.GetNext(&v))
+        return false;
+    r = radian3(v.x, v.y, v.z);
+    return true;
+}
+} // namespace
+
+CLoadParticle::CLoadParticle(const char* pathPrefix, CSwooshManager* swooshes, CLevel* level)
+    : m_PathPrefix(pathPrefix ? pathPrefix : ""), m_pSwooshManager(swooshes), m_pLevel(level)
+{
 }
 
-int CLoadParticle::FromParser(CEffectSys& system, CEffectSys::Kind kind, CTextFileParser& parser,
-                              const x_std::string& name)
+x_std::string CLoadParticle::ShortName(const char* value)
 {
-    // A definition holds at least one property.
-    if (!parser.GetNext())
+    std::string name(value ? value : "");
+    const auto  dot = name.rfind('.');
+    if (dot != std::string::npos)
+        name.erase(dot);
+    if (!name.empty() && name[0] == '$')
+        name.erase(0, name.size() >= 2 ? 2 : 1);
+    return x_std::string(name.c_str());
+}
+
+x_std::string CLoadParticle::FilePath(const char* value) { return x_std::string(GameServices::DataFileName(value)); }
+
+int CLoadParticle::TokenId(const CTextFileParser& parser, int (*find)(const char*), int count)
+{
+    const char* name = parser.Name();
+    const int   id   = find(name);
+    if (id >= 0 || !parser.IsCompiled() || !name || !*name)
+        return id;
+    int n = 0;
+    for (const char* p = name; *p; ++p)
+    {
+        if (*p < '0' || *p > '9' || n > count)
+            return -1;
+        n = n * 10 + (*p - '0');
+    }
+    return n < count ? n : -1;
+}
+
+int CLoadParticle::FromFile(CEffectSys& system, Kind kind, const x_std::string& file, const x_std::string& name)
+{
+    std::vector<unsigned char> bytes;
+    const int                  entry = m_pCurrentTree ? m_pCurrentTree->FindFileByName(file.c_str()) : -1;
+    if (entry >= 0)
+    {
+        const unsigned char* data = (const unsigned char*)m_pCurrentTree->GetFileData(entry);
+        bytes.assign(data, data + m_pCurrentTree->GetEntry(entry).m_Length);
+    }
+    else
+    {
+        unsigned int* h = _STDIO_Open(file.c_str(), "rb");
+        if (!h)
+            return 0;
+        const int length = _STDIO_FileLength(h);
+        bytes.resize(length > 0 ? (size_t)length : 0);
+        const bool read = length > 0 && _STDIO_Read(h, bytes.data(), length) == length;
+        _STDIO_Close(h);
+        if (!read)
+            return 0;
+    }
+    x_std::string n(name);
+    auto          load = [&](CTextFileParser& parser)
+    {
+        switch (kind)
+        {
+        case PARTICLE:
+            return LoadPartDef(system, parser, n);
+        case EMITTER:
+            return LoadEmitDef(system, parser, n);
+        case EFFECT:
+            return LoadEffect(system, parser, n);
+        }
         return 0;
-    system.Register(kind, name);
-    return 1;
+    };
+    int result = 0;
+    if (bytes.size() >= 4 && bytes[0] == 0x01 && std::memcmp(bytes.data() + 1, "par", 3) == 0)
+    {
+        CCompiledTextFileParser parser;
+        if (parser.OpenStream(bytes.data() + 4, (int)bytes.size() - 4, file.c_str()))
+            result = load(parser);
+    }
+    else
+    {
+        CPlainTextFileParser parser(file.c_str());
+        if (parser.Load((const char*)bytes.data(), (int)bytes.size()))
+            result = load(parser);
+    }
+    if (result && kind == EFFECT)
+    {
+        // Callers ask for effects by their file name in the "$\" form.
+        const char* path  = file.c_str();
+        const char* colon = std::strchr(path, ':');
+        if (colon)
+            path = colon + 1;
+        while (*path == '\\' || *path == '/')
+            ++path;
+        x_std::string quick(m_PathPrefix);
+        quick += path;
+        system.AddQuickSpawn(quick.c_str(), system.FindEffect(CStringHash(name.c_str())), nullptr);
+    }
+    return result;
 }
 
 int CLoadParticle::LoadPartDef(CEffectSys& s, x_std::string& f, x_std::string& n)
 {
-    return FromFile(s, CEffectSys::PARTICLE, f, n);
+    return s.FindPartDef(n) ? 1 : FromFile(s, PARTICLE, f, n);
 }
 int CLoadParticle::LoadEmitDef(CEffectSys& s, x_std::string& f, x_std::string& n)
 {
-    return FromFile(s, CEffectSys::EMITTER, f, n);
+    return s.FindEmitDef(CStringHash(n.c_str())) ? 1 : FromFile(s, EMITTER, f, n);
 }
 int CLoadParticle::LoadEffect(CEffectSys& s, x_std::string& f, x_std::string& n)
 {
-    return FromFile(s, CEffectSys::EFFECT, f, n);
+    return s.FindEffect(CStringHash(n.c_str())) ? 1 : FromFile(s, EFFECT, f, n);
 }
-int CLoadParticle::LoadPartDef(CEffectSys& s, CTextFileParser& p, x_std::string& n)
+
+int CLoadParticle::LoadPartDef(CEffectSys& system, CTextFileParser& parser, x_std::string& name)
 {
-    return FromParser(s, CEffectSys::PARTICLE, p, n);
+    if (system.FindPartDef(name))
+        return 1;
+    // A definition holds at least one property.
+    if (!parser.GetNext())
+        return 0;
+    CPartDef* def = new CPartDef(name.c_str());
+    // A record the reader cannot step past ends the file.
+    for (bool more = true; more && !parser.IsDone(); more = parser.GetNext())
+        def->ParseKeyword(parser);
+    if (!system.AddPartDef(def))
+        delete def;
+    return 1;
 }
-int CLoadParticle::LoadEmitDef(CEffectSys& s, CTextFileParser& p, x_std::string& n)
+
+int CLoadParticle::LoadEmitDef(CEffectSys& system, CTextFileParser& parser, x_std::string& name)
 {
-    return FromParser(s, CEffectSys::EMITTER, p, n);
+    const CStringHash hash(name.c_str());
+    if (system.FindEmitDef(hash))
+        return 1;
+    if (!parser.GetNext())
+        return 0;
+    CEmitDef def;
+    def.Default();
+    def.m_Name     = name;
+    def.m_NameHash = hash;
+    x_std::string emitted;
+    bool          names = false;
+    for (bool more = true; more && !parser.IsDone(); more = parser.GetNext())
+    {
+        int flag = 0;
+        switch (TokenId(parser, CEmitDef::FindToken, CEmitDef::TOKEN_COUNT))
+        {
+        case CEmitDef::TOKEN_VERSION:
+            ReadInt(parser, m_Version);
+            break;
+        case CEmitDef::TOKEN_MAX_PARTICLES:
+            ReadInt(parser, def.MAX_PARTICLES);
+            break;
+        case CEmitDef::TOKEN_SHAPE:
+        {
+            x_std::string shape;
+            int           id = 0;
+            if (parser.IsCompiled() && ReadInt(parser, id))
+                def.SHAPE = id;
+            else if (ReadString(parser, shape))
+                def.SHAPE = CEmitDef::GetShapeType(shape.c_str());
+            break;
+        }
+        case CEmitDef::TOKEN_SHAPE_ALIGN:
+            if (ReadInt(parser, flag))
+                def.SetFlag(CEmitDef::FLAG_SHAPE_ALIGN, flag != 0);
+            break;
+        case CEmitDef::TOKEN_RANDOM_SPREAD:
+            if (ReadInt(parser, flag))
+                def.SetFlag(CEmitDef::FLAG_RANDOM_SPREAD, flag != 0);
+            break;
+        case CEmitDef::TOKEN_TIME_RANDOM_EACH:
+            if (ReadInt(parser, flag))
+                def.SetFlag(CEmitDef::FLAG_TIME_RANDOM_EACH, flag != 0);
+            break;
+        case CEmitDef::TOKEN_EMIT_OFFSET_USE:
+            if (ReadInt(parser, flag))
+                def.SetFlag(CEmitDef::FLAG_EMIT_OFFSET_USE, flag != 0);
+            break;
+        case CEmitDef::TOKEN_EMIT_OUTSIDE_VIEW:
+            if (ReadInt(parser, flag))
+                def.SetFlag(CEmitDef::FLAG_EMIT_OUTSIDE_VIEW, flag != 0);
+            break;
+        case CEmitDef::TOKEN_TIME_EACH:
+            ReadFloat(parser, def.TIME_EACH);
+            break;
+        case CEmitDef::TOKEN_DELAY_FIRST:
+            ReadFloat(parser, def.DELAY_FIRST);
+            break;
+        case CEmitDef::TOKEN_TIME_EACH_RANDOM:
+            ReadFloat(parser, def.TIME_EACH_RANDOM);
+            break;
+        case CEmitDef::TOKEN_SHAPE_SIZE:
+            parser.GetNext(&def.SHAPE_SIZE);
+            break;
+        case CEmitDef::TOKEN_RANDOM_ANGLE:
+            ReadFloat(parser, def.RANDOM_ANGLE);
+            break;
+        case CEmitDef::TOKEN_EMIT_OFFSET_SCALE:
+            parser.GetNext(&def.EMIT_OFFSET_SCALE);
+            break;
+        case CEmitDef::TOKEN_EMIT_OFFSET_ROTATE:
+            ReadRadian3(parser, def.EMIT_OFFSET_ROTATE);
+            break;
+        case CEmitDef::TOKEN_EMIT_OFFSET_TRANSLATE:
+            parser.GetNext(&def.EMIT_OFFSET_TRANSLATE);
+            break;
+        case CEmitDef::TOKEN_CHANCE_TO_KILL:
+            ReadFloat(parser, def.CHANCE_TO_KILL);
+            break;
+        case CEmitDef::TOKEN_CHANCE_TO_EMIT:
+            ReadFloat(parser, def.CHANCE_TO_EMIT);
+            break;
+        case CEmitDef::TOKEN_EMIT_PARTICLE:
+        case CEmitDef::TOKEN_EMIT_EFFECT:
+        {
+            const bool particle =
+                TokenId(parser, CEmitDef::FindToken, CEmitDef::TOKEN_COUNT) == CEmitDef::TOKEN_EMIT_PARTICLE;
+            if (ReadString(parser, emitted))
+            {
+                def.SetFlag(CEmitDef::FLAG_EMIT_PARTICLE, particle);
+                def.SetEmitName(emitted.c_str());
+                names = true;
+            }
+            break;
+        }
+        case CEmitDef::TOKEN_MIN_DIST_TO_CAM:
+            ReadFloat(parser, def.MIN_DIST_TO_CAM);
+            break;
+        case CEmitDef::TOKEN_MAX_DIST_TO_CAM:
+            ReadFloat(parser, def.MAX_DIST_TO_CAM);
+            break;
+        case CEmitDef::TOKEN_MAX_LIVING:
+            ReadInt(parser, def.MAX_LIVING);
+            break;
+        case CEmitDef::TOKEN_POINTS_ON_SHAPE:
+            ReadInt(parser, def.POINTS_ON_SHAPE);
+            break;
+        default: // EMITDEF, and keywords not in the table
+            break;
+        }
+    }
+    def.BuildOffsetMatrix();
+    system.AddEmitDef(def);
+    CEmitDef* registered = system.FindEmitDef(hash);
+    registered->StreamlineData();
+    if (names)
+    {
+        if (registered->Flag(CEmitDef::FLAG_EMIT_PARTICLE))
+        {
+            if (CPartDef* particle = PartDefFor(system, emitted.c_str()))
+            {
+                x_std::string simple = ShortName(emitted.c_str());
+                simple += "_simpleadd";
+                system.AddSimpleEffect(simple, particle, nullptr, nullptr, nullptr, nullptr, nullptr);
+            }
+        }
+        else
+            EffectFor(system, emitted.c_str());
+    }
+    return 1;
 }
-int CLoadParticle::LoadEffect(CEffectSys& s, CTextFileParser& p, x_std::string& n)
+
+int CLoadParticle::LoadEffect(CEffectSys& system, CTextFileParser& parser, x_std::string& name)
 {
-    return FromParser(s, CEffectSys::EFFECT, p, n);
+    const CStringHash hash(name.c_str());
+    if (system.FindEffect(hash))
+        return 1;
+    if (!parser.GetNext())
+        return 0;
+    CEffect effect;
+    effect.m_NameHash = hash;
+    int  tokens       = 0;
+    bool more         = true;
+    while (more && !parser.IsDone())
+    {
+        ++tokens;
+        const int id = TokenId(parser, CEffectItem::FindToken, CEffectItem::TOKEN_COUNT);
+        if (id == CEffectItem::TOKEN_COMPONENT)
+        {
+            const int   base = parser.Indentation();
+            CEffectItem item;
+            item.Clear();
+            bool good = true;
+            for (more = parser.GetNext(); more && !parser.IsDone() && parser.Indentation() > base;
+                 more = parser.GetNext())
+            {
+                ++tokens;
+                if (!good)
+                    continue;
+                x_std::string value;
+                switch (TokenId(parser, CEffectItem::FindToken, CEffectItem::TOKEN_COUNT))
+                {
+                case CEffectItem::TOKEN_PARTDEF:
+                    good =
+                        ReadString(parser, value) && (item.m_pPartDef = PartDefFor(system, value.c_str())) != nullptr;
+                    break;
+                case CEffectItem::TOKEN_EMITDEF:
+                    good =
+                        ReadString(parser, value) && (item.m_pEmitDef = EmitDefFor(system, value.c_str())) != nullptr;
+                    break;
+                case CEffectItem::TOKEN_OFFSET_SCALE:
+                    parser.GetNext(&item.OFFSET_SCALE);
+                    item.m_UseMatrix = 1;
+                    break;
+                case CEffectItem::TOKEN_OFFSET_ROTATE:
+                    ReadRadian3(parser, item.OFFSET_ROTATE);
+                    item.m_UseMatrix = 1;
+                    break;
+                case CEffectItem::TOKEN_OFFSET_TRANSLATE:
+                    parser.GetNext(&item.OFFSET_TRANSLATE);
+                    item.m_UseMatrix = 1;
+                    break;
+                case CEffectItem::TOKEN_COMPONENT:
+                    break;
+                default: // effect-level keywords and keywords not in the table
+                    x_printf("unknown Token %s = %s (%d)\n", parser.Name(), parser.Value(), tokens);
+                    break;
+                }
+            }
+            // Every item spawns a particle, an emitter included.
+            if (good && item.m_pPartDef)
+            {
+                item.BuildMatrix();
+                effect.AddEffectItem(item);
+            }
+            continue;
+        }
+        switch (id)
+        {
+        case CEffectItem::TOKEN_UPDATE_RADIUS:
+            ReadFloat(parser, effect.UPDATE_RADIUS);
+            break;
+        case CEffectItem::TOKEN_VERSION:
+            ReadInt(parser, m_Version);
+            break;
+        case CEffectItem::TOKEN_EFFECT:
+            break;
+        default:
+            x_printf("unknown Token %s = %s (%d)\n", parser.Name(), parser.Value(), tokens);
+            break;
+        }
+        more = parser.GetNext();
+    }
+    system.AddEffect(effect);
+    return 1;
+}
+
+CPartDef* CLoadParticle::PartDefFor(CEffectSys& system, const char* value)
+{
+    x_std::string name = ShortName(value);
+    if (CPartDef* found = system.FindPartDef(name))
+        return found;
+    if (s_Nesting >= kMaxNesting)
+        return nullptr;
+    CNesting      nesting;
+    x_std::string file = FilePath(value);
+    return LoadPartDef(system, file, name) ? system.FindPartDef(name) : nullptr;
+}
+
+CEmitDef* CLoadParticle::EmitDefFor(CEffectSys& system, const char* value)
+{
+    x_std::string     name = ShortName(value);
+    const CStringHash hash(name.c_str());
+    if (CEmitDef* found = system.FindEmitDef(hash))
+        return found;
+    if (s_Nesting >= kMaxNesting)
+        return nullptr;
+    CNesting      nesting;
+    x_std::string file = FilePath(value);
+    return LoadEmitDef(system, file, name) ? system.FindEmitDef(hash) : nullptr;
+}
+
+CEffect* CLoadParticle::EffectFor(CEffectSys& system, const char* value)
+{
+    x_std::string     name = ShortName(value);
+    const CStringHash hash(name.c_str());
+    if (CEffect* found = system.FindEffect(hash))
+        return found;
+    if (s_Nesting >= kMaxNesting)
+        return nullptr;
+    CNesting      nesting;
+    x_std::string file = FilePath(value);
+    return LoadEffect(system, file, name) ? system.FindEffect(hash) : nullptr;
 }

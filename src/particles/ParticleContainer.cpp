@@ -2,13 +2,17 @@
 
 #include "actors/Actor.h"
 #include "base/x_strfuncs.h"
+#include "debug/DebugSettings.h"
+#include "game/GameServices.h"
 #include "particles/EffectSys.h"
 #include "particles/Emit.h"
+#include "particles/LoadParticle.h"
 #include "particles/ParticleSystem.h"
 #include "particles/SpawnParticleVars.h"
 
 #include <algorithm>
 #include <new>
+#include <string>
 
 CParticleContainer::~CParticleContainer()
 {
@@ -18,21 +22,91 @@ CParticleContainer::~CParticleContainer()
     delete m_pPostEffectParticleSystem;
 }
 
+namespace
+{
+// Each warning is shown while its countdown lasts; the countdowns never reset.
+void Limited(int& countdown, const char* format, const char* a, const char* b = nullptr)
+{
+    if (countdown <= 0)
+        return;
+    --countdown;
+    GameServices::LogWarning(format, a, b);
+}
+} // namespace
+
 CEmit* CParticleContainer::SpawnParticle(const char* name, int, const matrix4& placement,
                                          const CSpawnParticleVars* vars)
 {
-    if (!name || !m_pEffectSys)
+    static int quickNulls  = 10;
+    static int loadNulls   = 10;
+    static int partLoads   = 5;
+    static int effectLoads = 5;
+    if (!m_pEffectSys)
         return nullptr;
-    const auto& definitions = m_pEffectSys->Definitions();
-    auto        found       = std::find_if(definitions.begin(), definitions.end(),
-                                           [name](const CEffectSys::Definition& d) { return x_stricmp(d.name.c_str(), name) == 0; });
-    if (found == definitions.end())
+    if (CEffectSys::CQuickSpawn* quick = m_pEffectSys->FindQuickSpawm(name))
+    {
+        if (!quick->m_pEffect)
+        {
+            Limited(quickNulls, "Particle spawn for '%s' returned Null", name);
+            return nullptr;
+        }
+        return SpawnEffect(*quick->m_pEffect, name, placement, vars);
+    }
+    if (DebugSettings::SubsystemControl.m_SuppressParticles)
+        return nullptr;
+    CEmit* spawned = nullptr;
+    if (name && *name)
+    {
+        // The data file path, and the short name after its drive.
+        std::string path(GameServices::DataFileName(name));
+        for (char& c : path)
+            c = (char)x_tolower((unsigned char)c);
+        const auto  drive = path.find(":\\");
+        std::string shortName(drive == std::string::npos ? path : path.substr(drive + 2));
+        const auto  dot = shortName.rfind('.');
+        const bool  particle =
+            dot != std::string::npos && dot > 0 && dot + 1 < shortName.size() && shortName[dot + 1] == 'p';
+        if (dot != std::string::npos && dot > 0)
+            shortName.erase(dot);
+        x_std::string p(path.c_str()), n(shortName.c_str());
+        x_std::string effectName(n);
+        if (particle)
+        {
+            // Without a loader only what is registered already spawns.
+            if (m_pLoadParticle ? !m_pLoadParticle->LoadPartDef(*m_pEffectSys, p, n) : !m_pEffectSys->FindPartDef(n))
+            {
+                Limited(partLoads, "cant load particle [%s] for [%s]", p.c_str(), n.c_str());
+                return nullptr;
+            }
+            effectName += "_1Part_";
+            m_pEffectSys->AddSimpleEffect(effectName, m_pEffectSys->FindPartDef(n), nullptr, nullptr, nullptr, nullptr,
+                                          nullptr);
+            m_pEffectSys->AddQuickSpawn(name, m_pEffectSys->FindEffect(CStringHash(effectName.c_str())), nullptr);
+        }
+        else if (m_pLoadParticle ? !m_pLoadParticle->LoadEffect(*m_pEffectSys, p, n)
+                                 : !m_pEffectSys->FindEffect(CStringHash(n.c_str())))
+        {
+            Limited(effectLoads, "cant load particle EFFECT definition [%s] for [%s]", p.c_str(), n.c_str());
+            return nullptr;
+        }
+        if (const CEffect* effect = m_pEffectSys->FindEffect(CStringHash(effectName.c_str())))
+            spawned = SpawnEffect(*effect, name, placement, vars);
+    }
+    if (!spawned)
+        Limited(loadNulls, "Particle spawn for '%s' returned Null", name ? name : "");
+    return spawned;
+}
+
+CEmit* CParticleContainer::SpawnEffect(const CEffect& effect, const char* name, const matrix4& placement,
+                                       const CSpawnParticleVars* vars)
+{
+    // An effect with no items spawns nothing.
+    if (effect.m_ItemCount <= 0)
         return nullptr;
     CEmit* emit = new (std::nothrow) CEmit(*this, name, placement);
     if (!emit)
         return nullptr;
-    if (found->kind == CEffectSys::EFFECT)
-        emit->m_EffectName = name;
+    emit->m_EffectName = effect.m_NameHash;
     m_Emitters.push_back(emit);
     CActor* spawner = vars ? static_cast<CActor*>(vars->m_Spawner) : nullptr;
     if (spawner && vars->m_Follow)

@@ -8,6 +8,7 @@
 #include "particles/Emit.h"
 #include "particles/ParticleContainer.h"
 #include "particles/Swoosh.h"
+#include "support/ParticleEffects.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,7 @@ class Lightning : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_Level.m_pParticles->m_pEffectSys->Register(CEffectSys::PARTICLE, "Bolt");
+        RegisterParticleEffect(*m_Level.m_pParticles->m_pEffectSys, "Bolt");
         m_Source = m_Level.AddActor(new CActor, nullptr);
         m_Target = m_Level.AddActor(new CActor, nullptr);
     }

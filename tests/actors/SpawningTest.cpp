@@ -6,6 +6,7 @@
 #include "particles/EffectSys.h"
 #include "particles/Emit.h"
 #include "particles/ParticleContainer.h"
+#include "support/ParticleEffects.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -41,8 +42,8 @@ class Spawning : public ::testing::Test
 protected:
     void SetUp() override
     {
-        effects.Register(CEffectSys::PARTICLE, "spark");
-        effects.Register(CEffectSys::EFFECT, "smoke");
+        RegisterParticleEffect(effects, "spark");
+        RegisterParticleEffect(effects, "smoke");
         particles.m_pEffectSys = &effects;
         level.DeleteParticles(); // the test's own, which it keeps
         level.m_pParticles = &particles;

@@ -277,7 +277,8 @@ TEST_F(PreCache, AsynchronousLoadAcrossFrames)
 TEST_F(PreCache, LevelWorldAndParticles)
 {
     Texture("tex/a.tgax");
-    Write("fx/spark.parx", std::vector<u8>{'*', 'A', '=', '1'});
+    const std::string spark = "*LIFESPAN = 1.0\n";
+    Write("fx/spark.parx", std::vector<u8>(spark.begin(), spark.end()));
     List("one.pcl", "tex/a.tgax\nfx/spark.parx\nfx/missing.emi\n");
     WorldActor world;
     CLevel     level; // definitions go to the level's own particles
@@ -287,8 +288,8 @@ TEST_F(PreCache, LevelWorldAndParticles)
         m.LoadPreCacheFiles(Names({"y:\\one.pcl"}));
         EXPECT_EQ(world.m_Setups, 1); // before the first entry after the textures
         const CEffectSys& effects = *level.m_pParticles->m_pEffectSys;
-        ASSERT_EQ(effects.Definitions().size(), 1u);
-        EXPECT_STREQ(effects.Definitions()[0].name.c_str(), "fx\\spark");
+        ASSERT_EQ(effects.m_PartDefs.size(), 1u) << s_Printed;
+        EXPECT_NE(effects.FindPartDef(x_std::string("fx\\spark")), nullptr);
         EXPECT_TRUE(Printed("PRE-Cache: cant load particle EMMITER definition [fx\\missing] for [fx/missing.emi]"))
             << s_Printed;
     }

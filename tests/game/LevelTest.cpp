@@ -18,6 +18,7 @@
 #include "particles/EffectSys.h"
 #include "particles/Emit.h"
 #include "particles/ParticleContainer.h"
+#include "support/ParticleEffects.h"
 #include "support/ScopedGlobals.h"
 
 #include <gtest/gtest.h>
@@ -342,7 +343,7 @@ TEST_F(LevelTest, TheLevelsParticlesUpdateWithItAndKeepTheirDefinitionsOverARelo
     ASSERT_NE(particles, nullptr);
     matrix4 at;
     at.Identity();
-    particles->m_pEffectSys->Register(CEffectSys::PARTICLE, "spark");
+    RegisterParticleEffect(*particles->m_pEffectSys, "spark");
     CEmit* dying = particles->SpawnParticle("spark", 0, at, nullptr);
     ASSERT_NE(dying, nullptr);
     particles->SpawnParticle("spark", 0, at, nullptr);
@@ -353,7 +354,7 @@ TEST_F(LevelTest, TheLevelsParticlesUpdateWithItAndKeepTheirDefinitionsOverARelo
     level->Reload(1);
     EXPECT_EQ(level->m_pParticles, particles);
     EXPECT_TRUE(particles->m_Emitters.empty());
-    EXPECT_EQ(particles->m_pEffectSys->Definitions().size(), 1u);
+    EXPECT_NE(particles->m_pEffectSys->FindEffect(CStringHash("spark")), nullptr);
 }
 
 TEST_F(LevelTest, EndedActorsLeaveAtTheNextCleanUpAndUpdateStatusIsTold)

@@ -9,6 +9,7 @@
 #include "particles/Emit.h"
 #include "particles/ParticleContainer.h"
 #include "render/Geometry.h"
+#include "support/ParticleEffects.h"
 
 #include <cmath>
 
@@ -263,7 +264,7 @@ TEST_F(EffectTest, MorphFailuresWarnAndAnUnresolvedEventTriesAgain)
 
 TEST_F(EffectTest, ParticleRemovalEndsTheFollowingParticlesOnlyForActionZero)
 {
-    world.m_pParticles->m_pEffectSys->Register(CEffectSys::PARTICLE, "spark");
+    RegisterParticleEffect(*world.m_pParticles->m_pEffectSys, "spark");
     target->SuppressParticles(false);
     const vector3 zero(0, 0, 0);
     for (int action : {1, 7, -1, 0})

@@ -178,6 +178,26 @@ const Case kCases[] = {
      {},
      "\t*Tips =\n\t{\n\t\t1, 2, 3\n"},
     // A cut compiled file shows what it can and says the rest is missing.
+    // A compiled emitter names its shape by id; the dump shows the loader's view.
+    {"ParticleDumpCompiledEmitter",
+     [](const TempDir& d)
+     {
+         Write(d, "jet.txt", "*EMITDEF = \"jet\" { *SHAPE = 7 *TIME_EACH = 0.25 *MAX_DIST_TO_CAM = 100.0 }\n");
+         Tool(d, {"prop", "compile", "@jet.txt", "@jet.emi", "--kind", "par"});
+     },
+     DATATOOL,
+     {"particle", "dump", "@jet.emi"},
+     0,
+     "SHAPE 7 CIRCLE\n",
+     {},
+     "MAX_DIST_TO_CAM 100\n"},
+    {"ParticleDumpOtherKind",
+     [](const TempDir& d) { Write(d, "a.txt", "*A = 1\n"); },
+     DATATOOL,
+     {"particle", "dump", "@a.txt"},
+     1,
+     "not an emitter, effect or particle file",
+     {}},
     {"PropDumpCutCompiled",
      [](const TempDir& d)
      {

@@ -1,0 +1,113 @@
+#include "ParticleTestSupport.h"
+#include "debug/DebugSettings.h"
+#include "particles/EffectSys.h"
+#include "particles/Emit.h"
+#include "particles/PartDef.h"
+#include "particles/ParticleContainer.h"
+#include "support/PrintCapture.h"
+#include "support/ScopedGlobals.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+class ContainerSpawn : public ParticleDisc
+{
+protected:
+    void SetUp() override
+    {
+        ParticleDisc::SetUp();
+        m_Container.m_pEffectSys    = &m_Effects;
+        m_Container.m_pLoadParticle = &m_Loader;
+        m_At.Identity();
+    }
+    void TearDown() override
+    {
+        while (!m_Container.m_Emitters.empty())
+            m_Container.Remove(m_Container.m_Emitters.back());
+        m_Container.m_pEffectSys    = nullptr;
+        m_Container.m_pLoadParticle = nullptr;
+        ParticleDisc::TearDown();
+    }
+    CEmit* Spawn(const char* name) { return m_Container.SpawnParticle(name, 1, m_At, nullptr); }
+
+    CEffectSys         m_Effects;
+    CLoadParticle      m_Loader;
+    CParticleContainer m_Container;
+    matrix4            m_At;
+};
+} // namespace
+
+TEST_F(ContainerSpawn, AParticleFileLoadsOnceAndThenSpawnsByItsQuickSpawn)
+{
+    Write("data/fx/spark.parx", "*LIFESPAN = 2.5\n*FADE_WITH_PARENT = 1\n");
+    CEmit* first = Spawn("$/Data/fx/spark.parx");
+    ASSERT_NE(first, nullptr);
+    const CPartDef* def = m_Effects.FindPartDef(x_std::string("data\\fx\\spark"));
+    ASSERT_NE(def, nullptr);
+    EXPECT_EQ(def->LIFESPAN, 2.5f);
+    EXPECT_TRUE(def->Flag(CPartDef::FLAG_FADE_WITH_PARENT));
+    const CEffect* simple = m_Effects.FindEffect(CStringHash("data\\fx\\spark_1Part_"));
+    ASSERT_NE(simple, nullptr);
+    EXPECT_EQ(simple->m_Items[0].m_pPartDef, def);
+    EXPECT_EQ(first->m_EffectName, simple->m_NameHash);
+
+    // The file is gone: only the quick spawn can spawn it now, in any case.
+    Remove("data/fx/spark.parx");
+    EXPECT_NE(Spawn("$/Data/fx/spark.parx"), nullptr);
+    EXPECT_NE(Spawn("$/DATA/FX/SPARK.PARX"), nullptr);
+    EXPECT_EQ(m_Effects.m_QuickSpawns.size(), 1u);
+}
+
+TEST_F(ContainerSpawn, AnEffectFileLoadsWhatItNamesAndGetsTheLoadersQuickSpawn)
+{
+    Write("data/fx/grit.parx", "*LIFESPAN = 1.0\n");
+    Write("data/fx/dust.eff", "*EFFECT = \"dust\" { *COMPONENT = { *PARTDEF = \"$\\data\\fx\\grit.parx\" } }", true);
+    ASSERT_NE(Spawn("$\\data\\fx\\dust.eff"), nullptr);
+    const CEffect* dust = m_Effects.FindEffect(CStringHash("data\\fx\\dust"));
+    ASSERT_NE(dust, nullptr);
+    ASSERT_EQ(dust->m_ItemCount, 1);
+    EXPECT_EQ(dust->m_Items[0].m_pPartDef, m_Effects.FindPartDef(x_std::string("data\\fx\\grit")));
+    ASSERT_NE(m_Effects.FindQuickSpawm("$\\data\\fx\\dust.eff"), nullptr);
+    EXPECT_EQ(m_Effects.FindQuickSpawm("$\\data\\fx\\dust.eff")->m_pEffect, dust);
+}
+
+TEST_F(ContainerSpawn, SuppressedParticlesStillSpawnKnownQuickSpawnsOnly)
+{
+    Write("data/fx/spark.parx", "*LIFESPAN = 1.0\n");
+    Write("data/fx/other.parx", "*LIFESPAN = 1.0\n");
+    ASSERT_NE(Spawn("$/data/fx/spark.parx"), nullptr);
+    ScopedGlobal<bool> suppress(DebugSettings::SubsystemControl.m_SuppressParticles, true);
+    PrintCapture       printed;
+    EXPECT_NE(Spawn("$/data/fx/spark.parx"), nullptr);
+    EXPECT_EQ(Spawn("$/data/fx/other.parx"), nullptr);
+    EXPECT_EQ(m_Effects.FindPartDef(x_std::string("data\\fx\\other")), nullptr);
+    EXPECT_EQ(printed.Text(), "");
+}
+
+TEST_F(ContainerSpawn, FailedLoadsWarnUnderACountdownThatNeverResets)
+{
+    PrintCapture printed;
+    for (int i = 0; i < 7; i++)
+        EXPECT_EQ(Spawn("$/data/fx/none.parx"), nullptr);
+    EXPECT_EQ(printed.Count("cant load particle [data\\fx\\none.parx] for [data\\fx\\none]"), 5) << printed.Text();
+    for (int i = 0; i < 7; i++)
+        EXPECT_EQ(Spawn("$/data/fx/none.eff"), nullptr);
+    EXPECT_EQ(printed.Count("cant load particle EFFECT definition [data\\fx\\none.eff] for [data\\fx\\none]"), 5);
+}
+
+TEST_F(ContainerSpawn, AnEffectWithoutItemsSpawnsNothing)
+{
+    CEffect empty;
+    empty.m_NameHash = "data\\fx\\empty";
+    m_Effects.AddEffect(empty);
+    m_Effects.AddQuickSpawn("nothing", nullptr, nullptr);
+    PrintCapture printed;
+    EXPECT_EQ(Spawn("$/data/fx/empty.eff"), nullptr);
+    EXPECT_EQ(Spawn("nothing"), nullptr);
+    EXPECT_EQ(Spawn(""), nullptr);
+    EXPECT_EQ(printed.Count("Particle spawn for '$/data/fx/empty.eff' returned Null"), 1) << printed.Text();
+    EXPECT_EQ(printed.Count("Particle spawn for 'nothing' returned Null"), 1);
+    EXPECT_EQ(printed.Count("Particle spawn for '' returned Null"), 1);
+    EXPECT_TRUE(m_Container.m_Emitters.empty());
+}
