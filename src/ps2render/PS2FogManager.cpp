@@ -17,14 +17,14 @@ float LastFogFarZ  = 0.0f;
 constexpr u32 VIF_FLUSHA = 0x13000000;
 
 // The A+D register values of both passes.
-constexpr u64 TEXA_VALUE     = 0x8000000000ull;
-constexpr u64 DEPTH_TEX0     = 0xEAB22A300ull;
-constexpr u64 FOG_TEX0       = 0x2006900EA9B28000ull;
-constexpr u64 RGBAQ_VALUE    = 0x3F80000080808080ull;
-constexpr u64 COPY_PRIM      = 0x116;
-constexpr u64 FOG_PRIM       = 0x156;
-constexpr int COPY_STRIPS    = 40;
-constexpr int FOG_STRIPS     = 20;
+constexpr u64 TEXA_VALUE  = 0x8000000000ull;
+constexpr u64 DEPTH_TEX0  = 0xEAB22A300ull;
+constexpr u64 FOG_TEX0    = 0x2006900EA9B28000ull;
+constexpr u64 RGBAQ_VALUE = 0x3F80000080808080ull;
+constexpr u64 COPY_PRIM   = 0x116;
+constexpr u64 FOG_PRIM    = 0x156;
+constexpr int COPY_STRIPS = 40;
+constexpr int FOG_STRIPS  = 20;
 
 // The frame buffer being drawn, in pages.
 u64 DrawPage() { return PS2FRAMEBUFF_GetOddEven() ? 140 : 0; }
@@ -119,7 +119,7 @@ void CPS2FogManager::Post()
     // Outside the engine's render mode there is no display list to draw into.
     if (!m_Enabled || !ENG_GetRenderMode())
         return;
-    float      n = 0.0f, f = 0.0f;
+    float       n = 0.0f, f = 0.0f;
     const view* v = ENG_GetActiveView();
     if (v)
         v->GetZLimits(n, f);

@@ -1,9 +1,10 @@
 // The mesh loader: resources by the form's type, and instances destroyed at
 // the next service, newest first, once each.
+#include "ps2render/MeshLoader.h"
+
 #include "base/Iff.h"
 #include "data/ResourceFixture.h"
 #include "ps2render/DynamicMeshResource.h"
-#include "ps2render/MeshLoader.h"
 #include "ps2render/StaticMeshResource.h"
 #include "render/Mesh.h"
 #include "render/MeshResource.h"

@@ -1,8 +1,9 @@
 // The console fog: its setters and table, and the packets of its post pass.
+#include "ps2render/PS2FogManager.h"
+
 #include "engine/EngineFixture.h"
 #include "engine/gfx/E_States.h"
 #include "engine/gfx/PS2_GsPacket.h"
-#include "ps2render/PS2FogManager.h"
 
 #include <algorithm>
 #include <functional>
@@ -152,8 +153,8 @@ TEST_F(Fog, PostAppendsTheUploadTheDepthCopyAndTheFogSprites)
 {
     int scissorBefore[4], scissorAfter[4];
     PS2_GetScissorSettings(scissorBefore[0], scissorBefore[1], scissorBefore[2], scissorBefore[3], 0);
-    const s32 maskBefore    = g_PS2_ContextSettings[PS2_CS_FRAME_MASK].context[0].value;
-    u8* const start         = DList.m_Cursor;
+    const s32 maskBefore = g_PS2_ContextSettings[PS2_CS_FRAME_MASK].context[0].value;
+    u8* const start      = DList.m_Cursor;
     fog->Post();
     std::vector<const u64*> cnt;
     const u64*              ref = nullptr;
@@ -175,7 +176,7 @@ TEST_F(Fog, PostAppendsTheUploadTheDepthCopyAndTheFogSprites)
     ASSERT_NE(ref, nullptr);
     ASSERT_EQ(cnt.size(), 3u);
     // The copy comes first; the fog pass sends its table before its sprites.
-    const u64* copy = cnt[0], *upload = cnt[1], *sprite = cnt[2];
+    const u64 *copy = cnt[0], *upload = cnt[1], *sprite = cnt[2];
     EXPECT_EQ(((const _sceDmaTag*)copy)->qwc, 168);
     EXPECT_EQ(((const _sceDmaTag*)upload)->qwc, 7);
     EXPECT_EQ(((const _sceDmaTag*)sprite)->qwc, 88);
@@ -202,4 +203,3 @@ TEST_F(Fog, PostAppendsTheUploadTheDepthCopyAndTheFogSprites)
     EXPECT_EQ(g_PS2_ContextSettings[PS2_CS_CUSTOM_OFFSET_SCISSOR].context[0].value, 0);
 }
 } // namespace
-
