@@ -34,7 +34,7 @@ std::vector<std::vector<u32>> MakeOps(int vertices, bool threeBones, int bones)
             w.insert(w.end(), {0x6C000000u, 16u, threeBones ? 0u : (u32)n, threeBones ? (u32)n : 0u});
             for (int v = 0; v < n; ++v, ++made)
             {
-                const u32 b = (u32)(made % bones) * 4;
+                const u32   b = (u32)(made % bones) * 4;
                 const float x = (float)(made % 7), y = (float)(made % 5), z = 1.0f;
                 if (threeBones)
                     w.insert(w.end(), {b << 8 | ((b + 4) % (u32)(bones * 4)) << 16 | b << 24, Bits(x), Bits(y), Bits(z),
@@ -71,8 +71,8 @@ void Skin(benchmark::State& state, bool threeBones, int vertices, int bones, boo
         std::memcpy(&palette[(size_t)b], m, 64);
     }
     // Morphing: every block's item has one entry of deltas over the block.
-    CMorphTargets      targets;
-    Morph::CMorphTable morphs(morph ? 4096 : 0);
+    CMorphTargets        targets;
+    Morph::CMorphTable   morphs(morph ? 4096 : 0);
     std::vector<vector4> deltas(40, vector4(0.01f, 0.02f, 0.03f, 0.04f));
     CMorphOp             entry;
     entry.m_blockOffset = 16;

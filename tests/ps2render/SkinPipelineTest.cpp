@@ -46,8 +46,8 @@ struct Vtx
 // of word 4 (its other bytes pass through), the normal.
 Vtx OneBone(float x, float y, float z, int slot, float nx, float ny, float nz)
 {
-    return {{Bits(x), Bits(y), Bits(z), 0xC0DE0003u, 0x7700AA11u | (u32)(slot * 4) << 16, Bits(nx), Bits(ny),
-             Bits(nz)}};
+    return {
+        {Bits(x), Bits(y), Bits(z), 0xC0DE0003u, 0x7700AA11u | (u32)(slot * 4) << 16, Bits(nx), Bits(ny), Bits(nz)}};
 }
 
 // Three bone slots (addresses in bytes 1-3 of word 0) and weight bytes
@@ -130,11 +130,10 @@ float Weight(u8 b) { return ((float)b / 4096.0f) * 16.058822631835938f; }
 
 TEST_F(Skinning, VerticesAreTheWeightedTransformsOfTheirBones)
 {
-    const std::vector<u32> out =
-        Skin(MakeOp({{0x6C018000u,
-                      {OneBone(1, 2, 3, 1, 1, 0, 0)},
-                      {ThreeBones({0, 1, 2}, {255, 0, 0}, 1, 2, 3, 0, 0, 1),
-                       ThreeBones({1, 0, 2}, {128, 64, 63}, 1, 2, 3, 1, 0, 0)}}}));
+    const std::vector<u32> out = Skin(MakeOp({{0x6C018000u,
+                                               {OneBone(1, 2, 3, 1, 1, 0, 0)},
+                                               {ThreeBones({0, 1, 2}, {255, 0, 0}, 1, 2, 3, 0, 0, 1),
+                                                ThreeBones({1, 0, 2}, {128, 64, 63}, 1, 2, 3, 1, 0, 0)}}}));
     // Block header quadword: three zero words and the VIF code.
     EXPECT_EQ(out[0], 0u);
     EXPECT_EQ(out[2], 0u);
@@ -161,8 +160,8 @@ TEST_F(Skinning, VerticesAreTheWeightedTransformsOfTheirBones)
     // Three weights; the normal turned by the first bone (bone 1) only.
     v = &out[20];
     for (int i = 0; i < 3; ++i)
-        EXPECT_NEAR(Float(v[4 + i]),
-                    Weight(128) * kMoved[1][i] + Weight(64) * kMoved[0][i] + Weight(63) * kMoved[2][i], 1e-5f)
+        EXPECT_NEAR(Float(v[4 + i]), Weight(128) * kMoved[1][i] + Weight(64) * kMoved[0][i] + Weight(63) * kMoved[2][i],
+                    1e-5f)
             << i;
     EXPECT_EQ(Float(v[0]), 0.0f);
     EXPECT_EQ(Float(v[1]), 1.0f);
@@ -218,7 +217,7 @@ TEST_F(MorphedSkinning, DeltasMoveTheBindPoseBeforeSkinning)
     ASSERT_EQ(Load(t, "f32 3.1 u16 3 f32 9 9 9 9 1 1 1 0 0 2 0 -4 u16 1 u16 0 16 u32 1 u16 0 0 u32 0"), 1);
     ASSERT_EQ(t.m_entryCount, 1);
     EXPECT_EQ(t.DeltasFrom(t.m_pEntries[0]), 2);
-    Morph::CMorphTable table(1);
+    Morph::CMorphTable     table(1);
     Morph::CMorphSubstream sub;
     sub.m_targetIndex = 0;
     table.Add(sub, t, 0.5f, 0);
@@ -289,8 +288,8 @@ TEST_F(Skinning, OpsPassThroughTheScratchBuffersInOrder)
             const std::vector<u32> one = Skin(ops[(size_t)k]);
             expected.insert(expected.end(), one.begin(), one.end());
         }
-        std::vector<u32> output(expected.size() + 4, 0xEEEEEEEEu);
-        u8*              at = reinterpret_cast<u8*>(output.data());
+        std::vector<u32>  output(expected.size() + 4, 0xEEEEEEEEu);
+        u8*               at = reinterpret_cast<u8*>(output.data());
         ScopedGlobal<int> in(CDynamicMesh::s_CopiesIn, 0), out(CDynamicMesh::s_CopiesOut, 0);
         CDynamicMesh::RunSkinOps(table.data(), count, at, at + expected.size() * 4, nullptr, Morph::CMorphTable());
         EXPECT_EQ(CDynamicMesh::s_CopiesIn, count);

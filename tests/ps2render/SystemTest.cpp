@@ -1,4 +1,6 @@
 // The console renderer's install and removal through its factories.
+#include "ps2render/System.h"
+
 #include "../support/ScopedGlobals.h"
 #include "base/CRollingBuffer.h"
 #include "ps2render/AlphaManager.h"
@@ -7,7 +9,6 @@
 #include "ps2render/PS2MaterialManager.h"
 #include "ps2render/PS2RenderManager.h"
 #include "ps2render/StreamingVideoManager.h"
-#include "ps2render/System.h"
 
 #include <gtest/gtest.h>
 

@@ -125,8 +125,7 @@ void CDynamicMesh::RunSkinOps(t_SkinOpHdr* const* ops, int opCount, u8*& output,
 {
     if (opCount <= 0)
         return;
-    auto Process = [&](int buffer)
-    { UpdateSkinOp(reinterpret_cast<t_SkinOpHdr*>(Scratch(buffer)), targets, table); };
+    auto Process = [&](int buffer) { UpdateSkinOp(reinterpret_cast<t_SkinOpHdr*>(Scratch(buffer)), targets, table); };
     CopyIn(ops[0], 0);
     if (opCount > 1)
     {

@@ -34,7 +34,7 @@ inline void Rotate(unsigned address, float x, float y, float z, float out[3])
 
 struct Vertex
 {
-    u32 w[8];
+    u32   w[8];
     float F(int i) const
     {
         float f;
@@ -127,7 +127,7 @@ void SkinThreeBones(const u8* in, u8* out)
 {
     Vertex v;
     std::memcpy(v.w, in, 32);
-    float    position[3] = {0.0f, 0.0f, 0.0f}, normal[3];
+    float       position[3] = {0.0f, 0.0f, 0.0f}, normal[3];
     const float x = v.F(1), y = v.F(2), z = v.F(3);
     for (int k = 1; k <= 3; ++k)
     {
