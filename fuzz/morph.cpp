@@ -1,9 +1,10 @@
-// Morph streams ("STRM") and morph targets ("TGTS") from untrusted bytes:
+// Morph streams ("STRM", float keys or compressed blocks) and morph targets ("TGTS") from untrusted bytes:
 // loading, sampling at any time and evaluating into a table must stay
 // inside the keys, the ranges and the table.
 #include "animation/MorphStream.h"
 #include "animation/MorphTable.h"
 #include "animation/MorphTargets.h"
+#include "animation/UncompressedAnimation.h"
 #include "base/Iff.h"
 #include "data/resources/GameEngineResources.h"
 #include "data/resources/ResourceCacheManager.h"
@@ -29,6 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         CGameEngineResources::Install();
         InstallResourceManagers();
+        // A small cache, so that compressed blocks evict each other.
+        UncompressedAnimation::Install(4, 0x4000);
         s_Installed = true;
     }
     Targets targets;

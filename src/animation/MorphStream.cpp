@@ -1,5 +1,6 @@
 #include "animation/MorphStream.h"
 
+#include "animation/AnimationCompressor.h"
 #include "animation/MorphTable.h"
 #include "base/Iff.h"
 #include "base/x_printf.h"
@@ -9,7 +10,7 @@
 
 namespace
 {
-// A chunk's bytes whole; false when it is missing.
+// A chunk's bytes whole; false when it is missing or short.
 bool ChunkBytes(Iff& iff, const char* tag, std::vector<u8>& out)
 {
     out.clear();
@@ -90,7 +91,7 @@ int CMorphStream::Load(Iff& iff)
         iff.exitForm();
         return 0;
     }
-    if (h.m_compression != 0)
+    if (h.m_compression != 0 && h.m_compression != 1)
     {
         GameServices::LogWarning("Morph (%s) has unknown compression type %d\n", iff.GetName(), (int)h.m_compression);
         iff.exitForm();
@@ -104,44 +105,119 @@ int CMorphStream::Load(Iff& iff)
         iff.exitForm();
         return 0;
     }
-
-    // Keys: a count, then the floats; every sub-stream's run must lie inside.
-    std::vector<u8> keys, subs;
-    const bool      haveKeys = ChunkBytes(iff, "KEYS", keys) && keys.size() >= 4;
-    const u32       n        = haveKeys ? Read<u32>(keys, 0) : 0;
-    const bool      haveSubs = ChunkBytes(iff, "SUBS", subs);
-    iff.exitForm();
-    if (!haveKeys || n > (keys.size() - 4) / 4 || !haveSubs ||
-        subs.size() < (size_t)h.m_substreams * sizeof(SSubstreamRecord))
-    {
-        x_printf("Morph (%s) has keys or sub-streams shorter than their counts: refused\n", iff.GetName());
-        return 0;
-    }
-    std::vector<float> k(n);
-    if (n)
-        std::memcpy(k.data(), keys.data() + 4, (size_t)n * 4);
-    std::vector<CMorphSubstream> s((size_t)h.m_substreams);
-    for (int i = 0; i < h.m_substreams; ++i)
-    {
-        const SSubstreamRecord r = Read<SSubstreamRecord>(subs, (size_t)i * sizeof(SSubstreamRecord));
-        if ((u64)r.m_firstKey + (u64)h.m_frames > n)
-        {
-            x_printf("Morph (%s) sub-stream %d reads past its keys: refused\n", iff.GetName(), i);
-            return 0;
-        }
-        s[(size_t)i].m_targetIndex = r.m_target;
-    }
     m_header          = h.m_header;
     m_numFrames       = h.m_frames;
     m_frameRate       = h.m_frameRate;
     m_compressionType = h.m_compression;
     m_numSubstreams   = h.m_substreams;
-    m_keys.swap(k);
-    m_substreams.swap(s);
-    for (int i = 0; i < m_numSubstreams; ++i)
-        m_substreams[(size_t)i].m_keys =
-            m_keys.data() + Read<SSubstreamRecord>(subs, (size_t)i * sizeof(SSubstreamRecord)).m_firstKey;
+    const int ok      = m_compressionType == 0 ? LoadKeys(iff) : LoadCompressed(iff);
+    iff.exitForm();
+    if (!ok)
+    {
+        // Nothing half-loaded is ever evaluated.
+        m_numSubstreams = 0;
+        m_substreams.clear();
+        m_keys.clear();
+        m_isCompressed = 0;
+        return 0;
+    }
     m_duration = (float)(m_numFrames - 1) / (float)m_frameRate;
+    return 1;
+}
+
+int CMorphStream::LoadKeys(Iff& iff)
+{
+    // Keys: a count, then the floats; every sub-stream's run must lie inside.
+    std::vector<u8> keys, subs;
+    const bool      haveKeys = ChunkBytes(iff, "KEYS", keys) && keys.size() >= 4;
+    const u32       n        = haveKeys ? Read<u32>(keys, 0) : 0;
+    const bool      haveSubs = ChunkBytes(iff, "SUBS", subs);
+    if (!haveKeys || n > (keys.size() - 4) / 4 || !haveSubs ||
+        subs.size() < (size_t)m_numSubstreams * sizeof(SSubstreamRecord))
+    {
+        x_printf("Morph (%s) has keys or sub-streams shorter than their counts: refused\n", iff.GetName());
+        return 0;
+    }
+    m_keys.assign(n, 0.0f);
+    if (n)
+        std::memcpy(m_keys.data(), keys.data() + 4, (size_t)n * 4);
+    m_substreams.assign((size_t)m_numSubstreams, CMorphSubstream());
+    for (int i = 0; i < m_numSubstreams; ++i)
+    {
+        const SSubstreamRecord r = Read<SSubstreamRecord>(subs, (size_t)i * sizeof(SSubstreamRecord));
+        if ((u64)r.m_firstKey + (u64)m_numFrames > n)
+        {
+            x_printf("Morph (%s) sub-stream %d reads past its keys: refused\n", iff.GetName(), i);
+            return 0;
+        }
+        m_substreams[(size_t)i].m_targetIndex = r.m_target;
+        m_substreams[(size_t)i].m_keys        = m_keys.data() + r.m_firstKey;
+    }
+    return 1;
+}
+
+int CMorphStream::LoadCompressed(Iff& iff)
+{
+    std::vector<u8> b;
+    if (!ChunkBytes(iff, "CMPR", b) || b.size() < 12)
+    {
+        x_printf("Morph (%s) has no complete CMPR: refused\n", iff.GetName());
+        return 0;
+    }
+    m_framesPerBlock = Read<s16>(b, 0);
+    m_isCompressed   = Read<s16>(b, 2);
+    m_scale          = Read<f32>(b, 4);
+    // Written so that a NaN fails too.
+    if (!(m_scale > 0.0f))
+    {
+        x_printf("ERROR:translation scale for morph (%s) is not valid\n", iff.GetName());
+        return 0;
+    }
+    const s32 s = Read<s32>(b, 8);
+    if (s < 0 || (size_t)s > b.size() - 16)
+    {
+        x_printf("ERROR:compressed data size in DPCM data for morph (%s) is out of expected range\n", iff.GetName());
+        return 0;
+    }
+    // The decoder's working arrays hold 64 frames.
+    if (m_framesPerBlock < 1 || m_framesPerBlock > AnimationCompressor::kMaxFramesPerBlock || !m_isCompressed)
+    {
+        x_printf("Morph (%s) has %d frames a block: refused\n", iff.GetName(), (int)m_framesPerBlock);
+        return 0;
+    }
+    const u32 n      = Read<u32>(b, 12 + (size_t)s);
+    const u32 blocks = (u32)NumBlocks();
+    if (n < blocks + 1 || n > (b.size() - 16 - (size_t)s) / 4)
+    {
+        x_printf("Morph (%s) has %u block offsets for %u blocks: refused\n", iff.GetName(), n, blocks);
+        return 0;
+    }
+    m_compressedSize = s;
+    // Four spare bytes and entries: the bit reader and the index read ahead.
+    u8* data = m_compressedData.Alloc((size_t)s + 4);
+    if (s)
+        std::memcpy(data, b.data() + 12, (size_t)s);
+    int* index = m_blockByteIndex.Alloc((size_t)n + 4);
+    for (u32 i = 0; i < n; ++i)
+    {
+        index[i] = Read<s32>(b, 16 + (size_t)s + (size_t)i * 4);
+        if (index[i] < (i ? index[i - 1] : 0) || index[i] > s)
+        {
+            x_printf("Morph (%s) block offset %u lies outside its data: refused\n", iff.GetName(), i);
+            return 0;
+        }
+    }
+    std::vector<u8> subs;
+    if (!ChunkBytes(iff, "SUBS", subs) || subs.size() < (size_t)m_numSubstreams * 4)
+    {
+        x_printf("Morph (%s) has sub-streams shorter than their count: refused\n", iff.GetName());
+        return 0;
+    }
+    m_substreams.assign((size_t)m_numSubstreams, CMorphSubstream());
+    for (int i = 0; i < m_numSubstreams; ++i)
+        m_substreams[(size_t)i].m_targetIndex = Read<s32>(subs, (size_t)i * 4);
+    if (UncompressedAnimation::gUncompressedAnimationCache)
+        m_cacheId = UncompressedAnimation::gUncompressedAnimationCache->GetNextUniqueID();
     return 1;
 }
 
@@ -181,12 +257,34 @@ void CMorphStream::Evaluate(CMorphTable& table, const CMorphTargetsBase& targets
     const int k0 = data.m_key0, k1 = data.m_key1;
     if (k0 < 0 || k1 < 0 || k0 >= m_numFrames || k1 >= m_numFrames)
         return;
-    for (const CMorphSubstream& s : m_substreams)
+    const float* a = nullptr;
+    const float* b = nullptr;
+    if (m_isCompressed)
     {
-        if (!s.m_keys)
-            continue;
-        const float a = s.m_keys[k0], b = s.m_keys[k1];
-        const float w = (a + data.m_fraction * (b - a)) * data.m_weight;
+        // Both rows are asked for before either is read: the cache keeps the
+        // first valid across the second request.
+        a = GetUncompressedFrame(k0);
+        b = GetUncompressedFrame(k1);
+        if (!a || !b)
+            return;
+    }
+    for (int i = 0; i < m_numSubstreams; ++i)
+    {
+        const CMorphSubstream& s = m_substreams[(size_t)i];
+        float                  k0w, k1w;
+        if (m_isCompressed)
+        {
+            k0w = a[i];
+            k1w = b[i];
+        }
+        else
+        {
+            if (!s.m_keys)
+                continue;
+            k0w = s.m_keys[k0];
+            k1w = s.m_keys[k1];
+        }
+        const float w = (k0w + data.m_fraction * (k1w - k0w)) * data.m_weight;
         if (w >= kMorphMinWeight)
             table.Add(s, targets, w, level);
     }
@@ -198,5 +296,71 @@ void CMorphStream::Evaluate(CMorphTable& table, const CMorphTargetsBase& targets
         return;
     for (const CMorphSubstream& s : m_substreams)
         table.Add(s, targets, weight, level);
+}
+
+const float* CMorphStream::GetUncompressedFrame(int frame) const
+{
+    UncompressedAnimation::CCache* cache = UncompressedAnimation::gUncompressedAnimationCache;
+    if (!cache || !m_isCompressed || frame < 0 || frame >= m_numFrames)
+        return nullptr;
+    const float* block = (const float*)cache->GetUncompressedData(m_cacheId, frame / m_framesPerBlock,
+                                                                  CacheMissCallback, const_cast<CMorphStream*>(this));
+    return block ? block + (size_t)(frame % m_framesPerBlock) * (size_t)m_numSubstreams : nullptr;
+}
+
+int CMorphStream::NumBlocks() const
+{
+    return m_framesPerBlock > 0 ? (m_numFrames + m_framesPerBlock - 1) / m_framesPerBlock : 0;
+}
+
+int CMorphStream::FramesInBlock(int block) const
+{
+    if ((block + 1) * m_framesPerBlock - 1 < m_numFrames)
+        return m_framesPerBlock;
+    return m_numFrames - m_framesPerBlock * block;
+}
+
+int CMorphStream::GetBlockBufferSize(int block) const { return m_numSubstreams * 4 * FramesInBlock(block); }
+
+void CMorphStream::UncompressedCacheMiss(int block, UncompressedAnimation::CCacheMissInfo& info) const
+{
+    if (!g_pEngineResourceManager)
+        return;
+    const int size = GetBlockBufferSize(block) + 16;
+    info.m_first   = g_pEngineResourceManager->AllocCacheData((unsigned)size, __FILE__, __LINE__);
+    float* out     = (float*)UncompressedAnimation::CCache::BufferAddress(info.m_first);
+    if (!out)
+    {
+        info = UncompressedAnimation::CCacheMissInfo();
+        return;
+    }
+    info.m_firstSize = size;
+    UncompressBlock(block, out);
+}
+
+void CMorphStream::UncompressBlock(int block, float* out) const
+{
+    const int*           index = m_blockByteIndex.Get();
+    const unsigned char* data  = m_compressedData.Get();
+    if (!index || !data || block < 0 || block >= NumBlocks())
+        return;
+    const int frames = FramesInBlock(block);
+    for (int i = 0; i < frames * m_numSubstreams; ++i)
+        out[i] = 0.0f;
+    const int    start = index[block], end = index[block + 1];
+    CBitInStream in(data + start, (end - start) * 8);
+    short        values[AnimationCompressor::kMaxFramesPerBlock] = {};
+    for (int i = 0; i < m_numSubstreams; ++i)
+    {
+        AnimationCompressor::DecompressS16(in, frames, values);
+        for (int f = 0; f < frames; ++f)
+            out[f * m_numSubstreams + i] = (float)values[f] * m_scale;
+    }
+}
+
+void CacheMissCallback(void* stream, int block, UncompressedAnimation::CCacheMissInfo& info)
+{
+    if (stream)
+        static_cast<const CMorphStream*>(stream)->UncompressedCacheMiss(block, info);
 }
 } // namespace Morph

@@ -50,6 +50,24 @@ int CMorphTargetsBase::Load(Iff& iff)
     at += (size_t)ranges * 4;
     if (targets > (b.size() - at) / 2 || targets > 0x7FFF)
         return 0;
+    // Runs past the entries, or targets whose ranges start outside the range
+    // table, would have the table read past its arrays.
+    for (const CMorphRange& run : r)
+        if (run.m_count > 0 && (run.m_first < 0 || (u32)(run.m_first + run.m_count) > items))
+        {
+            x_printf("Morph targets (%s) have a run beyond their entries: refused\n", iff.GetName());
+            return 0;
+        }
+    for (u32 t = 0; t < targets; ++t)
+    {
+        s16 start = 0;
+        std::memcpy(&start, b.data() + at + t * 2, 2);
+        if (start < 0 || (u32)start >= ranges)
+        {
+            x_printf("Morph targets (%s) have a target beyond their ranges: refused\n", iff.GetName());
+            return 0;
+        }
+    }
     m_itemIndices.swap(indices);
     m_ranges.swap(r);
     if (targets && g_pEngineResourceManager)
@@ -61,12 +79,14 @@ int CMorphTargetsBase::Load(Iff& iff)
             m_numTargets = (int)targets;
         }
     }
+    // A failed "TDAT" fails the targets: the mesh then applies no deltas.
+    int ok = 1;
     if (iff.seekChunk("TDAT", 0))
     {
-        LoadTargetData(iff);
+        ok = LoadTargetData(iff);
         iff.exitChunk();
     }
-    return 1;
+    return ok;
 }
 
 const s16* CMorphTargetsBase::GetTargetPtr(int target) const

@@ -28,7 +28,9 @@ public:
     CMorphTargetsBase& operator=(const CMorphTargetsBase&) = delete;
 
     // Reads "TGTS" then hands "TDAT" to the subclass, in the form the
-    // reader is in; 0 when "TGTS" is missing or does not hold its counts.
+    // reader is in; 0 when "TGTS" is missing, does not hold its counts, has
+    // a run past its entries or a target past its ranges, or when the
+    // subclass refuses "TDAT".
     int Load(Iff& iff);
     // The target's first range number, null outside 0 .. targets - 1.
     const s16* GetTargetPtr(int target) const;

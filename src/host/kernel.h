@@ -29,3 +29,8 @@ int EI();
 // scratch-pad is a plain buffer, so only the call's place in the sequence
 // remains.
 void ExpandScratchPad(unsigned int address);
+
+// The 16 KB scratch-pad: one zero-filled, 64-byte aligned buffer in the
+// arena, made on first use and never freed.
+constexpr unsigned int kScratchPadBytes = 16 * 1024;
+unsigned char*         HOST_ScratchPad();

@@ -8,11 +8,14 @@
 #pragma once
 
 #include "ps2render/ImmediateMeshDraw.h"
+#include "ps2render/skin/SkinOps.h"
 #include "render/DynamicMeshBase.h"
 
 #include <vector>
 
 class CDynamicMeshResource;
+class CMorphTargets;
+class CRollingBuffer;
 
 class CDynamicMesh : public CDynamicMeshBase
 {
@@ -38,6 +41,42 @@ public:
     void RenderPosed(const matrix4* m);
 
     CDynamicMeshResource* Resource() const { return m_pDynamicResource; }
+
+    // The skin FIFO and the skinning pipeline (ps2render/skin/).
+    static void  InstallSkinFifo(unsigned int maxAllocations, unsigned int bytes);
+    static void  RemoveSkinFifo();
+    static void* SkinFifoPtr();
+    static void  ResetFifoStats() {}
+    // Appends the progress token: a CNT tag chained into the display list's
+    // token chain and {MARK s_CurrentDrawId, NOP, NOP, NOP}.
+    static void AddDrawTokenToDlist();
+    static void UpdateSkinOp(t_SkinOpHdr* op, const CMorphTargets* targets, const Morph::CMorphTable& table)
+    {
+        SkinOps::UpdateSkinOp(op, targets, table);
+    }
+    // An instance's first skinning in a frame: the microcode upload's
+    // bookkeeping, the release of the FIFO space whose token VIF1 has passed,
+    // and BYTES (+ 15, aligned to 16) of FIFO; null when the FIFO is full.
+    static u8* BeginSkinning(unsigned int bytes);
+    // Bones into the skinning unit: the whole skeleton (at most 64), or the
+    // palette INDICES[0 .. COUNT) of it (an index past BONES loads nothing).
+    static void UploadBones(const matrix4* bones, int boneCount);
+    static void UploadPalette(const matrix4* bones, int boneCount, const u16* indices, int count);
+    // Runs OPCOUNT ops through the three scratch buffers (copy in, process,
+    // copy out), writing from OUTPUT, advanced by each op's outBytes; no copy
+    // reaches END or takes more than a scratch buffer.
+    static void RunSkinOps(t_SkinOpHdr* const* ops, int opCount, u8*& output, const u8* end,
+                           const CMorphTargets* targets, const Morph::CMorphTable& table);
+
+    static CRollingBuffer* s_pSkinFifo;
+    static u16             s_CurrentDrawId;
+    static u16             s_MostRecentDrawId;
+    static int             s_iMicrocodeFrame;
+    // Uploads of the skinning programme, copies into and out of the scratch
+    // buffers (what a profiler or a test looks at).
+    static int s_MicrocodeUploads;
+    static int s_CopiesIn;
+    static int s_CopiesOut;
 
     // What the last Skin made: per vertex, then per corner.
     std::vector<vector3> m_Skinned;

@@ -7,6 +7,7 @@
 #include "engine/gfx/view.h"
 #include "host/dma.h"
 #include "ps2render/ContextInfo.h"
+#include "ps2render/DynamicMesh.h"
 #include "ps2render/PS2ShadowManager.h"
 #include "ps2render/TransformInfo.h"
 #include "ps2render/vu1/VuTransformCode.h"
@@ -143,7 +144,13 @@ const CPS2Material::RenderSettings* CPS2RenderManager::GetRenderSettings(int mat
     return m ? m->m_renderSettings : nullptr;
 }
 
-void CPS2RenderManager::HandleEndOfFrame() {}
+void CPS2RenderManager::HandleEndOfFrame()
+{
+    // The progress token tells later skinning which FIFO space VIF1 has
+    // consumed; there is no list to append to outside a frame.
+    if (DList.m_Cursor)
+        CDynamicMesh::AddDrawTokenToDlist();
+}
 
 void CPS2RenderManager::DeferredPreRender()
 {

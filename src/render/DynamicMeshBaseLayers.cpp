@@ -274,7 +274,7 @@ const Morph::CMorphStream* CDynamicMeshBase::GetMorphExpressionPtr(int expressio
 int CDynamicMeshBase::GetMorphSampleRate(int expression) const
 {
     const Morph::CMorphStream* s = GetMorphExpressionPtr(expression);
-    return s && s->m_frameRate > 0 ? s->m_frameRate : 30;
+    return s && s->m_frameRate > 0 ? s->m_frameRate : Morph::kDefaultMorphFrameRate;
 }
 
 const Morph::CMorphStream* CDynamicMeshBase::GetAnimationMorphPtr() const

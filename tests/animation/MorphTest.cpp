@@ -21,7 +21,8 @@ public:
 class Morphs : public AnimTest
 {
 protected:
-    static std::vector<u8> Written(const std::string& text, float version = 1.1f, u32 type = 0)
+    static std::vector<u8> Written(const std::string& text, float version = 1.1f, u32 type = 0,
+                                   const TOOLS_MorphOptions& options = TOOLS_MorphOptions())
     {
         TOOLS_MorphKeys keys;
         std::string     error;
@@ -29,7 +30,7 @@ protected:
         keys.version = version;
         keys.type    = type;
         std::vector<u8> out;
-        EXPECT_TRUE(TOOLS_WriteMorph(keys, out, error)) << error;
+        EXPECT_TRUE(TOOLS_WriteMorph(keys, out, error, options)) << error;
         return out;
     }
     static int Load(Morph::CMorphStream& s, const std::vector<u8>& file)
@@ -88,10 +89,93 @@ TEST_F(Morphs, BrokenStreamsAreRefused)
     const std::vector<u8> shortKeys = IffOf("form STRM\nchunk HDR f32 1.1 u32 0 u16 0 s16 4 u32 0 s32 30 s32 0 s32 1\n"
                                             "chunk KEYS u32 3 f32 0 1 1\nchunk SUBS s32 0 u32 0 0 0\nend\n");
     EXPECT_EQ(Load(c, shortKeys), 0);
-    const std::vector<u8> compressed = IffOf("form STRM\nchunk HDR f32 1.1 u32 0 u16 0 s16 4 u32 0 s32 30 s32 1 s32 1\n"
-                                             "end\n");
-    EXPECT_EQ(Load(d, compressed), 0);
-    EXPECT_NE(capture.Text().find("Morph (test.mrp) has unknown compression type 1"), std::string::npos);
+    const std::vector<u8> unknown = IffOf("form STRM\nchunk HDR f32 1.1 u32 0 u16 0 s16 4 u32 0 s32 30 s32 2 s32 1\n"
+                                          "end\n");
+    EXPECT_EQ(Load(d, unknown), 0);
+    EXPECT_NE(capture.Text().find("Morph (test.mrp) has unknown compression type 2"), std::string::npos);
+}
+
+TEST_F(Morphs, CompressedStreamsDecodeThroughTheSharedCache)
+{
+    // Ten frames in blocks of four: the last block holds two.
+    const char*        text = "rate 10\nframes 10\ntarget 1\nw 0 0.1 0.2 0.3 0.4 0.5 0.6 0.7 0.8 0.9\n"
+                              "target 0\nw 1 0.9 0.5 0.25 0 -0.5 0.125 0.75 0.75 0.3\n";
+    TOOLS_MorphOptions options;
+    options.compress       = true;
+    options.framesPerBlock = 4;
+    Morph::CMorphStream plain, packed;
+    ASSERT_EQ(Load(plain, Written(text)), 1);
+    ASSERT_EQ(Load(packed, Written(text, 1.1f, 0, options)), 1);
+    EXPECT_EQ(packed.m_isCompressed, 1);
+    EXPECT_NE(packed.GetCacheID(), 0u);
+    EXPECT_EQ(packed.NumBlocks(), 3);
+    EXPECT_EQ(packed.FramesInBlock(2), 2);
+    EXPECT_EQ(packed.GetBlockBufferSize(2), 2 * 2 * 4);
+    EXPECT_FLOAT_EQ(packed.m_duration, 0.9f);
+    for (int f = 0; f < 10; ++f)
+    {
+        const float* row = packed.GetUncompressedFrame(f);
+        ASSERT_NE(row, nullptr);
+        for (int i = 0; i < 2; ++i)
+            EXPECT_NEAR(row[i], plain.m_substreams[(size_t)i].m_keys[f], 0.5f / 4096.0f) << f << " " << i;
+    }
+
+    // Keys straddling a block boundary in a cache of two slots, the other
+    // holding an older block: both rows stay valid and interpolate.
+    UncompressedAnimation::Install(2, 0x4000);
+    Morph::CMorphStream small;
+    ASSERT_EQ(Load(small, Written(text, 1.1f, 0, options)), 1);
+    ASSERT_NE(small.GetUncompressedFrame(4), nullptr);
+    ASSERT_NE(small.GetUncompressedFrame(8), nullptr);
+    Targets t;
+    LoadTargets(t);
+    Morph::CMorphTable table(2);
+    Anim::CStreamData  d;
+    d.m_weight = 1.0f;
+    small.UpdateKeys(d, 0.35f);
+    ASSERT_EQ(d.m_key0, 3);
+    small.Evaluate(table, t, d, 0);
+    // Target 1 (entry 1, item 0) at 0.35; target 0 (entry 0, item 0) at 0.125.
+    EXPECT_EQ(table.m_items[0].m_count, 2);
+    EXPECT_EQ(table.m_items[0].m_ids[0], 1);
+    EXPECT_NEAR(table.m_items[0].m_weights[0], 0.35f, 1e-3f);
+    EXPECT_EQ(table.m_items[0].m_ids[1], 0);
+    EXPECT_NEAR(table.m_items[0].m_weights[1], 0.125f, 1e-3f);
+}
+
+TEST_F(Morphs, BrokenCompressedStreamsAreRefused)
+{
+    // HDR of four frames, one sub-stream, the given rate; CMPR and SUBS as given.
+    auto file = [](int rate, const std::string& cmpr, const std::string& subs = "s32 0")
+    {
+        return IffOf("form STRM\nchunk HDR f32 1.1 u32 0 u16 0 s16 4 u32 0 s32 " + std::to_string(rate) +
+                     " s32 1 s32 1\nchunk CMPR " + cmpr + "\nchunk SUBS " + subs + "\nend\n");
+    };
+    struct
+    {
+        std::vector<u8> file;
+        const char*     message;
+    } cases[] = {
+        {file(30, "u16 4 1 f32 0 s32 0 u32 2 0 0"), "ERROR:translation scale for morph (test.mrp) is not valid\n"},
+        {file(30, "u16 4 1 f32 1 s32 -1 u32 2 0 0"),
+         "ERROR:compressed data size in DPCM data for morph (test.mrp) is out of expected range\n"},
+        {file(30, "u16 4 1 f32 1 s32 9 u32 2 0 0"), "out of expected range"}, // past the chunk
+        {file(30, "u16 0 1 f32 1 s32 0 u32 2 0 0"), "frames a block"},
+        {file(30, "u16 65 1 f32 1 s32 0 u32 2 0 0"), "frames a block"},
+        {file(30, "u16 2 1 f32 1 s32 0 u32 2 0 0"), "block offsets"},      // two blocks need three offsets
+        {file(30, "u16 4 1 f32 1 s32 4 u8 0 0 0 0 u32 2 3 1"), "outside"}, // falling
+        {file(30, "u16 4 1 f32 1 s32 4 u8 0 0 0 0 u32 2 0 5"), "outside"}, // past the bytes
+        {file(30, "u16 4 1 f32 1 s32 0 u32 2 0 0", "u8 1"), "shorter than their count"},
+        {file(0, "u16 4 1 f32 1 s32 0 u32 2 0 0"), "refused"},
+    };
+    for (const auto& c : cases)
+    {
+        PrintCapture        capture;
+        Morph::CMorphStream s;
+        EXPECT_EQ(Load(s, c.file), 0) << c.message;
+        EXPECT_NE(capture.Text().find(c.message), std::string::npos) << c.message << " / " << capture.Text();
+        EXPECT_EQ(s.GetNumSubstreams(), 0);
+    }
 }
 
 TEST_F(Morphs, TheTableKeepsFourSignificantPairsAnItem)

@@ -11,6 +11,7 @@
 #include "game/Game.h"
 #include "host/dma.h"
 #include "ps2render/AlphaManager.h"
+#include "ps2render/FogManager.h"
 #include "ps2render/PS2MaterialManager.h"
 #include "ps2render/PS2RenderManager.h"
 #include "ps2render/System.h"
@@ -307,18 +308,20 @@ TEST_F(RenderManager, GroupsAndTheInstalledManager)
     EXPECT_EQ(m_Manager.WhichGroup(material), -1);
     EXPECT_EQ(m_Manager.AddGroup(1500), nullptr); // no such material
 
-    CRenderManager*   before          = g_pRenderManager;
-    CMaterialManager* beforeMaterials = g_pMaterialManager;
-    CAlphaManager*    beforeAlpha     = g_pAlphaManager;
+    // Remove leaves the globals null; these put the fixture's back.
+    ScopedGlobal<CRenderManager*>   keepRender(g_pRenderManager, g_pRenderManager);
+    ScopedGlobal<CMaterialManager*> keepMaterials(g_pMaterialManager, g_pMaterialManager);
+    ScopedGlobal<CAlphaManager*>    keepAlpha(g_pAlphaManager, g_pAlphaManager);
+    ScopedGlobal<CFogManager*>      keepFog(g_pFogManager, g_pFogManager);
     CSystem::Install();
     ASSERT_NE(dynamic_cast<CPS2RenderManager*>(g_pRenderManager), nullptr);
     EXPECT_NE(g_pRenderManager->m_MatrixPool, nullptr);
     EXPECT_NE(dynamic_cast<CPS2MaterialManager*>(g_pMaterialManager), nullptr);
     EXPECT_NE(dynamic_cast<CPS2AlphaManager*>(g_pAlphaManager), nullptr);
     CSystem::Remove();
-    EXPECT_EQ(g_pRenderManager, before);
-    EXPECT_EQ(g_pMaterialManager, beforeMaterials);
-    EXPECT_EQ(g_pAlphaManager, beforeAlpha);
+    EXPECT_EQ(g_pRenderManager, nullptr);
+    EXPECT_EQ(g_pMaterialManager, nullptr);
+    EXPECT_EQ(g_pAlphaManager, nullptr);
 }
 
 TEST_F(RenderManager, RenderSettingsApplyTheMipMapModifier)

@@ -1,7 +1,10 @@
 #include "lib/MorphWriter.h"
 
+#include "lib/AnimWriter.h"
 #include "lib/IffWriter.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <sstream>
 
@@ -67,11 +70,25 @@ bool TOOLS_ParseMorphKeys(const std::string& text, TOOLS_MorphKeys& keys, std::s
     return true;
 }
 
-bool TOOLS_WriteMorph(const TOOLS_MorphKeys& keys, std::vector<u8>& out, std::string& error)
+bool TOOLS_WriteMorph(const TOOLS_MorphKeys& keys, std::vector<u8>& out, std::string& error,
+                      const TOOLS_MorphOptions& options)
 {
     if (keys.frames < 1 || keys.frames > 32767)
     {
         error = "frames must lie in 1 to 32767";
+        return false;
+    }
+    for (size_t i = 0; i < keys.targets.size(); ++i)
+        if ((int)keys.weights[i].size() != keys.frames)
+        {
+            error = "sub-stream " + std::to_string(i) + " has " + std::to_string(keys.weights[i].size()) +
+                    " weights, not " + std::to_string(keys.frames);
+            return false;
+        }
+    const int fpb = options.framesPerBlock;
+    if (options.compress && (fpb < 1 || fpb > 64 || !(options.scale > 0.0f)))
+    {
+        error = "frames a block must lie in 1 to 64 and the scale above 0";
         return false;
     }
     std::vector<u8> hdr, k, subs;
@@ -81,29 +98,67 @@ bool TOOLS_WriteMorph(const TOOLS_MorphKeys& keys, std::vector<u8>& out, std::st
     Put<s16>(hdr, (s16)keys.frames);
     Put<u32>(hdr, 0);
     Put<s32>(hdr, keys.rate);
-    Put<s32>(hdr, 0);
+    Put<s32>(hdr, options.compress ? 1 : 0);
     Put<s32>(hdr, (s32)keys.targets.size());
-    Put<u32>(k, (u32)(keys.targets.size() * (size_t)keys.frames));
-    for (size_t i = 0; i < keys.targets.size(); ++i)
-    {
-        if ((int)keys.weights[i].size() != keys.frames)
-        {
-            error = "sub-stream " + std::to_string(i) + " has " + std::to_string(keys.weights[i].size()) +
-                    " weights, not " + std::to_string(keys.frames);
-            return false;
-        }
-        for (float w : keys.weights[i])
-            Put<f32>(k, w);
-        Put<s32>(subs, keys.targets[i]);
-        Put<u32>(subs, 0);
-        Put<u32>(subs, (u32)(i * (size_t)keys.frames));
-        Put<u32>(subs, 0);
-    }
     TOOLS_IffNode form;
     form.tag  = "STRM";
     form.form = true;
     form.children.push_back(Chunk("HDR", hdr));
-    form.children.push_back(Chunk("KEYS", k));
+    if (options.compress)
+    {
+        TOOLS_BitWriter  data;
+        std::vector<u32> index;
+        for (int first = 0; first < keys.frames; first += fpb)
+        {
+            data.AlignToByte();
+            index.push_back(data.bits / 8);
+            const int n = std::min(fpb, keys.frames - first);
+            for (size_t i = 0; i < keys.targets.size(); ++i)
+            {
+                std::vector<s16> channel;
+                for (int f = first; f < first + n; ++f)
+                {
+                    const float q = std::round(keys.weights[i][(size_t)f] / options.scale);
+                    if (!(q >= -32768.0f && q <= 32767.0f))
+                    {
+                        error = "a weight is out of range for the scale";
+                        return false;
+                    }
+                    channel.push_back((s16)q);
+                }
+                TOOLS_CompressS16(channel, data);
+            }
+        }
+        data.AlignToByte();
+        data.bytes.resize(data.bits / 8, 0);
+        index.push_back((u32)data.bytes.size());
+        std::vector<u8> cmpr;
+        Put<u16>(cmpr, (u16)fpb);
+        Put<u16>(cmpr, 1);
+        Put<f32>(cmpr, options.scale);
+        Put<u32>(cmpr, (u32)data.bytes.size());
+        cmpr.insert(cmpr.end(), data.bytes.begin(), data.bytes.end());
+        Put<u32>(cmpr, (u32)index.size());
+        for (u32 o : index)
+            Put<u32>(cmpr, o);
+        for (int t : keys.targets)
+            Put<s32>(subs, t);
+        form.children.push_back(Chunk("CMPR", cmpr));
+    }
+    else
+    {
+        Put<u32>(k, (u32)(keys.targets.size() * (size_t)keys.frames));
+        for (size_t i = 0; i < keys.targets.size(); ++i)
+        {
+            for (float w : keys.weights[i])
+                Put<f32>(k, w);
+            Put<s32>(subs, keys.targets[i]);
+            Put<u32>(subs, 0);
+            Put<u32>(subs, (u32)(i * (size_t)keys.frames));
+            Put<u32>(subs, 0);
+        }
+        form.children.push_back(Chunk("KEYS", k));
+    }
     form.children.push_back(Chunk("SUBS", subs));
     TOOLS_IffFile file;
     file.roots.push_back(form);
