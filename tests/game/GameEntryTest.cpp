@@ -8,6 +8,7 @@
 #include "host/host.h"
 #include "lib/TempDir.h"
 #include "support/FreshConsole.h"
+#include "support/ScopedGlobals.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -23,7 +24,8 @@ void                     Capture(const char* text) { s_Printed.push_back(text); 
 class GameEntry : public ::testing::Test
 {
 protected:
-    void SetUp() override
+    ScopedSystemManagers m_Managers;
+    void                 SetUp() override
     {
         HOST_Config().fixedStep = true;
         HOST_Config().hostRoot  = m_Dir.Path();

@@ -10,6 +10,7 @@
 #include "game/Game.h"
 #include "links/LinkServices.h"
 #include "ps2render/AlphaManager.h"
+#include "ps2render/FogManager.h"
 #include "ps2render/StreamingVideoManager.h"
 #include "render/MaterialManager.h"
 #include "render/RenderManager.h"
@@ -61,6 +62,25 @@ class ScopedAlphaManager : public ScopedGlobal<CAlphaManager*>
 {
 public:
     explicit ScopedAlphaManager(CAlphaManager* manager) : ScopedGlobal(g_pAlphaManager, manager) {}
+};
+
+// What the console's system managers install and their removal leaves null:
+// kept for a test that runs the whole game, and put back when it ends.
+class ScopedSystemManagers
+{
+public:
+    ScopedSystemManagers()
+        : m_Material(g_pMaterialManager), m_Render(g_pRenderManager), m_Alpha(g_pAlphaManager),
+          m_Fog(g_pFogManager, g_pFogManager), m_Video(g_pStreamingVideoManager)
+    {
+    }
+
+private:
+    ScopedMaterialManager       m_Material;
+    ScopedRenderManager         m_Render;
+    ScopedAlphaManager          m_Alpha;
+    ScopedGlobal<CFogManager*>  m_Fog;
+    ScopedStreamingVideoManager m_Video;
 };
 
 // The resource cache's question whether a level's precache lists name a

@@ -16,6 +16,7 @@
 #include "lib/TempDir.h"
 #include "lib/ToolsCommon.h"
 #include "support/FreshConsole.h"
+#include "support/ScopedGlobals.h"
 
 #include <algorithm>
 #include <cmath>
@@ -67,14 +68,17 @@ protected:
 
     static void SetUpTestSuite()
     {
-        s_Dir   = new TempDir;
-        s_Error = Run();
+        s_Dir      = new TempDir;
+        s_Managers = new ScopedSystemManagers;
+        s_Error    = Run();
     }
     static void TearDownTestSuite()
     {
         x_Kill();
         HOST_ResetConfig();
         HOST_FrameReset();
+        delete s_Managers;
+        s_Managers = nullptr;
         delete s_Dir;
         s_Dir = nullptr;
     }
@@ -122,8 +126,9 @@ protected:
         return p;
     }
 
-    static inline TempDir*    s_Dir = nullptr;
-    static inline std::string s_Error;
+    static inline TempDir*              s_Dir      = nullptr;
+    static inline ScopedSystemManagers* s_Managers = nullptr;
+    static inline std::string           s_Error;
 };
 } // namespace
 
