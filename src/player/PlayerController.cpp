@@ -16,7 +16,7 @@ matrix4 CPlayerController::TargetingMatrix() const
     m.Identity();
     if (!m_pPlayer)
         return m;
-    m = m_pPlayer->ObjectToWorld();
+    m               = m_pPlayer->ObjectToWorld();
     const vector3 t = m.GetTranslation();
     m.SetTranslation(vector3(0.0f, 0.0f, 0.0f));
     m.RotateY(m_AimYaw);

@@ -13,8 +13,7 @@ const char* const kNames[CPlayerProperties::GUN_FU_FIRST] = {
     "TCBR", "TCRS", "TCFV", "FLXO", "FLYO", "FLZO", "FLLX", "FLLY", "FLLZ", "FLBR", "FLRS", "FLFV", "CHD",
     "CVD",  "CYO",  "CXO",  "CCBS", "CCHP", "CCVP", "CCFP", "CFSD", "CFED", "CFFA", "CFOV", "CAAS",
 };
-const char* const kGunFuRoles[CPlayerProperties::GUN_FU_ROLES] = {"GX", "GY", "GZ", "LX", "LY",
-                                                                  "LZ", "GB", "GR", "GF"};
+const char* const kGunFuRoles[CPlayerProperties::GUN_FU_ROLES] = {"GX", "GY", "GZ", "LX", "LY", "LZ", "GB", "GR", "GF"};
 
 // Every key's name and its property row, built once.
 struct CTable
@@ -35,8 +34,8 @@ struct CTable
             rows[i] = {names[i], CProperty::TYPE_FLOAT,
                        int(offsetof(CPlayerProperties, m_Values) + sizeof(float) * size_t(i)), nullptr};
         }
-        rows[CPlayerProperties::KEY_COUNT] = {"NRC", CProperty::TYPE_INT,
-                                              int(offsetof(CPlayerProperties, m_SideProbeSteps)), nullptr};
+        rows[CPlayerProperties::KEY_COUNT]     = {"NRC", CProperty::TYPE_INT,
+                                                  int(offsetof(CPlayerProperties, m_SideProbeSteps)), nullptr};
         rows[CPlayerProperties::KEY_COUNT + 1] = {nullptr, 0, 0, nullptr};
     }
     char      names[CPlayerProperties::KEY_COUNT][8];
@@ -79,10 +78,10 @@ CPlayerProperties::CPlayerProperties()
     for (int kind = 3; kind <= 18; kind++)
         m_Values[GunFuKey(kind, 8)] = 60.0f;
     m_Values[TCFV] = m_Values[FLFV] = 60.0f;
-    m_SideProbeSteps         = 4;
-    m_FirstPersonHeight      = 1.6f;
-    m_MinimumDisplacement[0] = 3.0f;
-    m_MinimumDisplacement[1] = 2.0f;
+    m_SideProbeSteps                = 4;
+    m_FirstPersonHeight             = 1.6f;
+    m_MinimumDisplacement[0]        = 3.0f;
+    m_MinimumDisplacement[1]        = 2.0f;
     m_MaximumDisplacement[0] = m_MaximumDisplacement[1] = 100.0f;
 }
 

@@ -7,11 +7,11 @@
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
-const CProperty CBoxingCamera::m_Properties[] = {
-    {"XOFF", CProperty::TYPE_FLOAT, int(offsetof(CBoxingCamera, m_Offset) + offsetof(vector3, x)), nullptr},
-    {"YOFF", CProperty::TYPE_FLOAT, int(offsetof(CBoxingCamera, m_Offset) + offsetof(vector3, y)), nullptr},
-    {"ZOFF", CProperty::TYPE_FLOAT, int(offsetof(CBoxingCamera, m_Offset) + offsetof(vector3, z)), nullptr},
-    {nullptr, 0, 0, nullptr},
+const CProperty        CBoxingCamera::m_Properties[] = {
+           {"XOFF", CProperty::TYPE_FLOAT, int(offsetof(CBoxingCamera, m_Offset) + offsetof(vector3, x)), nullptr},
+           {"YOFF", CProperty::TYPE_FLOAT, int(offsetof(CBoxingCamera, m_Offset) + offsetof(vector3, y)), nullptr},
+           {"ZOFF", CProperty::TYPE_FLOAT, int(offsetof(CBoxingCamera, m_Offset) + offsetof(vector3, z)), nullptr},
+           {nullptr, 0, 0, nullptr},
 };
 #pragma GCC diagnostic pop
 

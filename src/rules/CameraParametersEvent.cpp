@@ -29,17 +29,17 @@ CPlayer* ChoosePlayer(CActor* other, CActor* source, CActor* target)
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
-const CProperty CLinkEventToSetCameraParameters::m_MemberProperties[] = {
-    {"DEF", CProperty::TYPE_BOOL, int(offsetof(CLinkEventToSetCameraParameters, m_Defaults)), nullptr},
-    {"BS", CProperty::TYPE_FLOAT, int(offsetof(CLinkEventToSetCameraParameters, m_BlendSpeed)), nullptr},
-    {"MCD", CProperty::TYPE_FLOAT, int(offsetof(CLinkEventToSetCameraParameters, m_Distance)), nullptr},
-    {"CMP", CProperty::TYPE_FLOAT, int(offsetof(CLinkEventToSetCameraParameters, m_MinimumFraction)), nullptr},
-    {"AASS", CProperty::TYPE_FLOAT, int(offsetof(CLinkEventToSetCameraParameters, m_AimAssist)), nullptr},
-    {"CYO", CProperty::TYPE_FLOAT, int(offsetof(CLinkEventToSetCameraParameters, m_YOffset)), nullptr},
-    {"CXO", CProperty::TYPE_FLOAT, int(offsetof(CLinkEventToSetCameraParameters, m_XOffset)), nullptr},
-    {"CFOV", CProperty::TYPE_FLOAT, int(offsetof(CLinkEventToSetCameraParameters, m_FieldOfView)), nullptr},
-    {"FVBT", CProperty::TYPE_FLOAT, int(offsetof(CLinkEventToSetCameraParameters, m_BlendTime)), nullptr},
-    {nullptr, 0, 0, nullptr},
+const CProperty        CLinkEventToSetCameraParameters::m_MemberProperties[] = {
+           {"DEF", CProperty::TYPE_BOOL, int(offsetof(CLinkEventToSetCameraParameters, m_Defaults)), nullptr},
+           {"BS", CProperty::TYPE_FLOAT, int(offsetof(CLinkEventToSetCameraParameters, m_BlendSpeed)), nullptr},
+           {"MCD", CProperty::TYPE_FLOAT, int(offsetof(CLinkEventToSetCameraParameters, m_Distance)), nullptr},
+           {"CMP", CProperty::TYPE_FLOAT, int(offsetof(CLinkEventToSetCameraParameters, m_MinimumFraction)), nullptr},
+           {"AASS", CProperty::TYPE_FLOAT, int(offsetof(CLinkEventToSetCameraParameters, m_AimAssist)), nullptr},
+           {"CYO", CProperty::TYPE_FLOAT, int(offsetof(CLinkEventToSetCameraParameters, m_YOffset)), nullptr},
+           {"CXO", CProperty::TYPE_FLOAT, int(offsetof(CLinkEventToSetCameraParameters, m_XOffset)), nullptr},
+           {"CFOV", CProperty::TYPE_FLOAT, int(offsetof(CLinkEventToSetCameraParameters, m_FieldOfView)), nullptr},
+           {"FVBT", CProperty::TYPE_FLOAT, int(offsetof(CLinkEventToSetCameraParameters, m_BlendTime)), nullptr},
+           {nullptr, 0, 0, nullptr},
 };
 #pragma GCC diagnostic pop
 
@@ -81,9 +81,9 @@ void CLinkEventToSetCameraParameters::Apply(CActor* other, CActor* source, CActo
             g_Game->LogWarning("CLinkEventToSetCameraParameters::Apply() : player has no game camera.");
         return;
     }
-    auto* change = new CChannelChangeBehaviour(kFieldOfViewChannel, m_FieldOfView, m_BlendTime,
-                                               CChannelChangeBehaviour::APPLY_SET,
-                                               CChannelChangeBehaviour::CURVE_LINEAR, 0.0f);
+    auto* change =
+        new CChannelChangeBehaviour(kFieldOfViewChannel, m_FieldOfView, m_BlendTime, CChannelChangeBehaviour::APPLY_SET,
+                                    CChannelChangeBehaviour::CURVE_LINEAR, 0.0f);
     camera->AddBehaviour(change);
     change->Start(*camera);
 }

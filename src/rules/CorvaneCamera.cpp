@@ -13,7 +13,7 @@ void CCorvaneCamera::Initialize()
     m_pCollisionGeometry->AddSphereParts(1, 0.0f, *this);
     if (!m_pCollisionGeometry->m_Parts.empty())
     {
-        CCollisionPart* part    = m_pCollisionGeometry->m_Parts.back();
+        CCollisionPart* part = m_pCollisionGeometry->m_Parts.back();
         part->SetRadius(CollisionRadius);
         part->m_Info.m_Position = vector3(0.0f, 0.0f, 0.0f);
         part->m_Enabled         = 1;

@@ -17,8 +17,8 @@ int CCorvaneCameraBehavior::s_eGFCameraMode = 3;
 
 const CActorModeInfo CCorvaneCameraBehavior::m_modeTable[] = {
     {MODE_NORMAL, "Normal", nullptr, &AdvanceNormalMode, nullptr, 100, 0, nullptr},
-    {MODE_TRANS_TO_NORMAL, "TransToNormal", &EnterTransToNormalMode, &AdvanceTransToNormalMode,
-     &ExitTransToNormalMode, 100, 0, nullptr},
+    {MODE_TRANS_TO_NORMAL, "TransToNormal", &EnterTransToNormalMode, &AdvanceTransToNormalMode, &ExitTransToNormalMode,
+     100, 0, nullptr},
     {MODE_CORNER_LOOK, "CornerLook", &EnterCornerLookMode, &AdvanceCornerLookMode, nullptr, 100, 0, nullptr},
     {MODE_WALL_HUG, "WallHug", nullptr, &AdvanceWallHugMode, nullptr, 100, 0, nullptr},
     {MODE_TJUNCTION, "TJunction", nullptr, &AdvanceTJunctionMode, nullptr, 100, 0, nullptr},
@@ -30,7 +30,7 @@ const CActorModeInfo CCorvaneCameraBehavior::m_modeTable[] = {
 namespace
 {
 typedef CPlayerProperties P;
-constexpr float kPi = 3.14159265358979f;
+constexpr float           kPi = 3.14159265358979f;
 
 // Unit length, except that a vector too short to normalise is first scaled
 // up, and left as it is when it is still too short.
@@ -64,9 +64,8 @@ float AngleBetween(const vector3& a, const vector3& b)
 bool Sweep(const CActor& self, CCollision& c, int types, const vector3& start, const vector3& move, float radius,
            int excluded)
 {
-    return self.m_pLevel &&
-           self.m_pLevel->FindClosestBlockingCollisionFromSphere(c, &self, types, start, move, radius, 0, 0, excluded,
-                                                                 nullptr, 10.0f);
+    return self.m_pLevel && self.m_pLevel->FindClosestBlockingCollisionFromSphere(c, &self, types, start, move, radius,
+                                                                                  0, 0, excluded, nullptr, 10.0f);
 }
 
 constexpr int kAllTypes = -1;
@@ -170,10 +169,9 @@ void CCorvaneCameraBehavior::ExitTransToNormalMode(CActor& actor)
 void CCorvaneCameraBehavior::UpdateLookAtPosition(CActor& actor, CCorvaneCamera& camera, float dt, int transition)
 {
     CPlayer*      player = CameraCast<CPlayer>(&actor);
-    const vector3 target =
-        player ? player->PlayerController().TargetingMatrix().GetTranslation() : actor.m_Position;
-    const float   rate = player ? player->CurrentProperties().Get(P::CLAS) : 0.0f;
-    const vector3 look = transition ? BlendVector3Linear(camera.m_LookAtPosition, target, 5.0f * rate * dt) : target;
+    const vector3 target = player ? player->PlayerController().TargetingMatrix().GetTranslation() : actor.m_Position;
+    const float   rate   = player ? player->CurrentProperties().Get(P::CLAS) : 0.0f;
+    const vector3 look   = transition ? BlendVector3Linear(camera.m_LookAtPosition, target, 5.0f * rate * dt) : target;
     if (camera.m_FlaggedPointNow)
         camera.AddLookAtPosition(look, 1.0f, CBlendedCamera::PRIORITY_LOW, 0, "CorvaneCameraBehavior");
     else
@@ -264,14 +262,14 @@ bool CCorvaneCameraBehavior::IsFocusActorOccludedFromPosition(vector3 position, 
 
 bool CCorvaneCameraBehavior::IsFocusActorOccludedInDirection(vector3& point, float& fraction, vector3 side)
 {
-    fraction             = 1.0f;
+    fraction              = 1.0f;
     const CPlayer* player = FocusPlayer();
     if (!player)
         return false;
     const CPlayerProperties& props = player->CurrentProperties();
     const float              mcd = props.Get(P::MCD), mco = props.Get(P::MCO);
-    const vector3            V   = m_CameraAxis * mcd;
-    const float              vv  = V.LengthSquared();
+    const vector3            V  = m_CameraAxis * mcd;
+    const float              vv = V.LengthSquared();
     if (!(mcd > 0.0f) || !(mco > 0.0f) || !(vv > 0.0f))
         return false;
     const vector3 T     = player->PlayerController().TargetingMatrix().GetTranslation();
@@ -285,8 +283,7 @@ bool CCorvaneCameraBehavior::IsFocusActorOccludedInDirection(vector3& point, flo
         const vector3 d = Direction(X - T) * mcd;
         CCollision    c;
         // Faces flagged 0x10 never hide the player from the side.
-        if (Sweep(*this, c, SweepTypes, T, d, props.Get(P::CRR), 0) && c.m_Face &&
-            !(c.m_Face->Flags() & 0x10))
+        if (Sweep(*this, c, SweepTypes, T, d, props.Get(P::CRR), 0) && c.m_Face && !(c.m_Face->Flags() & 0x10))
         {
             k                = c.SourcePosition();
             const vector3 kt = k - T;
@@ -307,16 +304,16 @@ bool CCorvaneCameraBehavior::IsFocusActorOccludedInDirection(vector3& point, flo
 
 int CCorvaneCameraBehavior::IsFocusActorOccludedFromPosition(vector3 p, vector3& point, float& fraction)
 {
-    m_ForwardHit         = 0;
+    m_ForwardHit          = 0;
     const CPlayer* player = FocusPlayer();
     if (!player)
         return m_OcclusionRemembered;
     const CPlayerProperties& props = player->CurrentProperties();
     const float              mcd = props.Get(P::MCD), mco = props.Get(P::MCO);
-    const vector3            T   = player->PlayerController().TargetingMatrix().GetTranslation();
-    const vector3            V   = m_CameraAxis * mcd;
-    const float              vv  = V.LengthSquared();
-    point                        = T;
+    const vector3            T  = player->PlayerController().TargetingMatrix().GetTranslation();
+    const vector3            V  = m_CameraAxis * mcd;
+    const float              vv = V.LengthSquared();
+    point                       = T;
     if (!(mcd > 0.0f) || !(mco > 0.0f) || !(vv > 0.0f))
     {
         // Nothing to measure against: no memory, the whole side width.
@@ -338,15 +335,15 @@ int CCorvaneCameraBehavior::IsFocusActorOccludedFromPosition(vector3 p, vector3&
     vector3 Q(0.0f, 0.0f, 0.0f);
     if (m_OcclusionRemembered == 1)
     {
-        Q     = V * (V.Dot(R) / vv);
-        haveQ = true;
+        Q       = V * (V.Dot(R) / vv);
+        haveQ   = true;
         float g = (V.x * Q.x) * (V.y * Q.y) * (V.z * Q.z);
         if (std::fabs(g) < 1e-7f)
             g = 0.0f;
         const float   angle = AngleBetween(V, R);
         const vector3 Rf    = Flat(R);
-        const bool    keep  = g >= 0.0f && Rf.x * Rf.x + Rf.z * Rf.z <= mcd * mcd &&
-                          m_OcclusionDistance <= mco * mco && angle <= props.Get(P::MCA);
+        const bool    keep  = g >= 0.0f && Rf.x * Rf.x + Rf.z * Rf.z <= mcd * mcd && m_OcclusionDistance <= mco * mco &&
+                          angle <= props.Get(P::MCA);
         if (!keep)
             m_OcclusionRemembered = 0;
     }
@@ -417,9 +414,9 @@ void CCorvaneCameraBehavior::UpdateWallHugPosition(CActor& actor, CCorvaneCamera
     CPlayer* player = CameraCast<CPlayer>(&actor);
     if (!player)
         return;
-    const vector3 r  = Direction(m_Position - actor.m_Position);
-    const vector3 n  = player->WallHugNormal();
-    const float   H  = m_DesiredHorizontal;
+    const vector3 r = Direction(m_Position - actor.m_Position);
+    const vector3 n = player->WallHugNormal();
+    const float   H = m_DesiredHorizontal;
     vector3       G, P;
     if (std::fabs(m_WallHugRotationSpeed) <= 0.0001f)
     {
@@ -456,10 +453,10 @@ void CCorvaneCameraBehavior::EnterCornerLookMode(CActor& actor)
         return;
     const float    s = player->State() == CPlayer::STATE_WALLHUG ? 1.0f : -1.0f;
     const vector3  L(s * h, s * b.m_CornerLook.m_Vertical + b.m_YOffset, s * b.m_CornerLook.m_Forward);
-    const matrix4& w         = player->ObjectToWorld();
-    b.m_CornerLookPosition   = w.TransformPoint(L) + (player->ModeHandler().m_CornerPoint - player->m_Position);
-    b.m_CornerLookAt         = b.m_CornerLookPosition + player->BackwardInWorld() * (10.0f * s);
-    b.m_CornerLookRefresh    = 0;
+    const matrix4& w                = player->ObjectToWorld();
+    b.m_CornerLookPosition          = w.TransformPoint(L) + (player->ModeHandler().m_CornerPoint - player->m_Position);
+    b.m_CornerLookAt                = b.m_CornerLookPosition + player->BackwardInWorld() * (10.0f * s);
+    b.m_CornerLookRefresh           = 0;
     b.m_PreviousCornerLookDirection = b.m_CornerLookDirection;
     player->PlayerController().SetupBlindFireTargeting(b.m_CornerLookAt);
 }
@@ -498,12 +495,12 @@ void CCorvaneCameraBehavior::AdvanceTJunctionMode(CActor& actor, float dt)
     const CPlayerProperties& props = player->CurrentProperties();
     const vector3            Lf    = player->LeftwardInWorld();
     const vector3            Z     = player->PlayerController().TargetingMatrix().GetRow(2);
-    vector3 G = player->m_Position + Z * props.Get(P::TJBO) + Lf * props.Get(P::TJLO) +
-                vector3(0.0f, props.Get(P::TJYO), 0.0f);
+    vector3                  G =
+        player->m_Position + Z * props.Get(P::TJBO) + Lf * props.Get(P::TJLO) + vector3(0.0f, props.Get(P::TJYO), 0.0f);
     vector3 hit;
     if (b.IsFocusActorOccludedFromPosition(G, hit))
         G = hit;
-    vector3 A = player->m_Position + Lf * props.Get(P::TJLL) + vector3(0.0f, props.Get(P::TJLY), 0.0f);
+    vector3       A = player->m_Position + Lf * props.Get(P::TJLL) + vector3(0.0f, props.Get(P::TJLY), 0.0f);
     const vector3 P = BlendVector3Linear(camera->m_Position, G, dt * props.Get(P::TJPB));
     A               = BlendVector3Linear(camera->m_LookAtPosition, A, dt * props.Get(P::TJLB));
     b.AddPositionToCamera(P, CBlendedCamera::PRIORITY_LOW, 0, nullptr);

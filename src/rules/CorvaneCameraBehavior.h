@@ -137,10 +137,10 @@ public:
     static void AdvanceGunFuMode(CActor& actor, float dt);
     static void ExitGunFuMode(CActor&) {}
 
-    f32                   m_YOffset           = 1.0f;
-    f32                   m_AdditionalYOffset = 0.0f;
-    f32                   m_DesiredVertical   = 3.0f;
-    f32                   m_DesiredHorizontal = 5.0f;
+    f32                   m_YOffset              = 1.0f;
+    f32                   m_AdditionalYOffset    = 0.0f;
+    f32                   m_DesiredVertical      = 3.0f;
+    f32                   m_DesiredHorizontal    = 5.0f;
     f32                   m_WallHugRotationSpeed = 0.0f;
     f32                   m_OtherRotationSpeed   = 0.0f;
     f32                   m_Tuning[2]            = {10.0f, 2.5f};
@@ -155,7 +155,7 @@ public:
     vector3               m_CornerLookPosition{0.0f, 0.0f, 0.0f};
     vector3               m_CornerLookAt{0.0f, 0.0f, 0.0f};
     vector3               m_OcclusionPoint{0.0f, 0.0f, 0.0f};
-    f32                   m_OcclusionDistance = 0.0f;
+    f32                   m_OcclusionDistance   = 0.0f;
     s32                   m_OcclusionRemembered = 0;
     vector3               m_CameraAxis{0.0f, 0.0f, 1.0f};
     s32                   m_ForwardHit = 0;

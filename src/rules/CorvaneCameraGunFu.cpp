@@ -12,55 +12,54 @@
 namespace
 {
 typedef CPlayerProperties P;
-constexpr float kPi = 3.14159265358979f;
+constexpr float           kPi = 3.14159265358979f;
 
 // Each id's candidates, tried in order; ids are listed once each.
-const s8 kC3_4[]    = {3, 4, 0};
-const s8 kC3_6[]    = {3, 4, 5, 6, 0};
-const s8 kC3_8[]    = {3, 4, 7, 8, 0};
-const s8 kC3_10[]   = {3, 4, 9, 10, 0};
-const s8 kC3_12[]   = {3, 4, 11, 12, 0};
-const s8 kC3_14[]   = {3, 4, 13, 14, 0};
-const s8 kC3_16[]   = {3, 4, 15, 16, 0};
-const s8 kC3_18[]   = {3, 4, 17, 18, 0};
-const s8 kC5_6[]    = {5, 6, 0};
-const s8 kC5_8[]    = {5, 6, 7, 8, 0};
-const s8 kC5_10[]   = {5, 6, 9, 10, 0};
-const s8 kC5_12[]   = {5, 6, 11, 12, 0};
-const s8 kC5_14[]   = {5, 6, 13, 14, 0};
-const s8 kC5_16[]   = {5, 6, 15, 16, 0};
-const s8 kC5_18[]   = {5, 6, 17, 18, 0};
-const s8 kC7_8[]    = {7, 8, 0};
-const s8 kC7_10[]   = {7, 8, 9, 10, 0};
-const s8 kC7_12[]   = {7, 8, 11, 12, 0};
-const s8 kC7_14[]   = {7, 8, 13, 14, 0};
-const s8 kC7_16[]   = {7, 8, 15, 16, 0};
-const s8 kC7_18[]   = {7, 8, 17, 18, 0};
-const s8 kC9_10[]   = {9, 10, 0};
-const s8 kC9_12[]   = {9, 10, 11, 12, 0};
-const s8 kC9_14[]   = {9, 10, 13, 14, 0};
-const s8 kC9_16[]   = {9, 10, 15, 16, 0};
-const s8 kC9_18[]   = {9, 10, 17, 18, 0};
-const s8 kC11_12[]  = {11, 12, 0};
-const s8 kC11_14[]  = {11, 12, 13, 14, 0};
-const s8 kC11_16[]  = {11, 12, 15, 16, 0};
-const s8 kC11_18[]  = {11, 12, 17, 18, 0};
-const s8 kC13_14[]  = {13, 14, 0};
-const s8 kC13_16[]  = {13, 14, 15, 16, 0};
-const s8 kC13_18[]  = {13, 14, 17, 18, 0};
-const s8 kC15_16[]  = {15, 16, 0};
-const s8 kC15_18[]  = {15, 16, 17, 18, 0};
-const s8 kC17_18[]  = {17, 18, 0};
+const s8 kC3_4[]   = {3, 4, 0};
+const s8 kC3_6[]   = {3, 4, 5, 6, 0};
+const s8 kC3_8[]   = {3, 4, 7, 8, 0};
+const s8 kC3_10[]  = {3, 4, 9, 10, 0};
+const s8 kC3_12[]  = {3, 4, 11, 12, 0};
+const s8 kC3_14[]  = {3, 4, 13, 14, 0};
+const s8 kC3_16[]  = {3, 4, 15, 16, 0};
+const s8 kC3_18[]  = {3, 4, 17, 18, 0};
+const s8 kC5_6[]   = {5, 6, 0};
+const s8 kC5_8[]   = {5, 6, 7, 8, 0};
+const s8 kC5_10[]  = {5, 6, 9, 10, 0};
+const s8 kC5_12[]  = {5, 6, 11, 12, 0};
+const s8 kC5_14[]  = {5, 6, 13, 14, 0};
+const s8 kC5_16[]  = {5, 6, 15, 16, 0};
+const s8 kC5_18[]  = {5, 6, 17, 18, 0};
+const s8 kC7_8[]   = {7, 8, 0};
+const s8 kC7_10[]  = {7, 8, 9, 10, 0};
+const s8 kC7_12[]  = {7, 8, 11, 12, 0};
+const s8 kC7_14[]  = {7, 8, 13, 14, 0};
+const s8 kC7_16[]  = {7, 8, 15, 16, 0};
+const s8 kC7_18[]  = {7, 8, 17, 18, 0};
+const s8 kC9_10[]  = {9, 10, 0};
+const s8 kC9_12[]  = {9, 10, 11, 12, 0};
+const s8 kC9_14[]  = {9, 10, 13, 14, 0};
+const s8 kC9_16[]  = {9, 10, 15, 16, 0};
+const s8 kC9_18[]  = {9, 10, 17, 18, 0};
+const s8 kC11_12[] = {11, 12, 0};
+const s8 kC11_14[] = {11, 12, 13, 14, 0};
+const s8 kC11_16[] = {11, 12, 15, 16, 0};
+const s8 kC11_18[] = {11, 12, 17, 18, 0};
+const s8 kC13_14[] = {13, 14, 0};
+const s8 kC13_16[] = {13, 14, 15, 16, 0};
+const s8 kC13_18[] = {13, 14, 17, 18, 0};
+const s8 kC15_16[] = {15, 16, 0};
+const s8 kC15_18[] = {15, 16, 17, 18, 0};
+const s8 kC17_18[] = {17, 18, 0};
 
 // Candidates by id - 20000.
 const s8* const kCandidates[78] = {
-    kC3_4,   kC3_6,   kC3_6,   kC3_8,   kC3_10,  kC3_10,  kC3_12,  kC3_14,  kC3_14,  kC3_16,  kC3_18,  kC3_18,
-    kC5_6,   kC5_6,   kC5_8,   kC5_10,  kC5_10,  kC5_12,  kC5_14,  kC5_14,  kC5_16,  kC5_18,  kC5_18,  kC5_6,
-    kC5_8,   kC5_10,  kC5_10,  kC5_12,  kC5_14,  kC5_14,  kC5_16,  kC5_18,  kC5_18,  kC7_8,   kC7_10,  kC7_10,
-    kC7_12,  kC7_14,  kC7_14,  kC7_16,  kC7_18,  kC7_18,  kC9_10,  kC9_10,  kC9_12,  kC9_14,  kC9_14,  kC9_16,
-    kC9_18,  kC9_18,  kC9_10,  kC9_12,  kC9_14,  kC9_14,  kC9_16,  kC9_18,  kC9_18,  kC11_12, kC11_14, kC11_14,
-    kC11_16, kC11_18, kC11_18, kC13_14, kC13_14, kC13_16, kC13_18, kC13_18, kC13_14, kC13_16, kC13_18, kC13_18,
-    kC15_16, kC15_18, kC15_18, kC17_18, kC17_18, kC17_18,
+    kC3_4,   kC3_6,   kC3_6,   kC3_8,   kC3_10,  kC3_10,  kC3_12,  kC3_14,  kC3_14,  kC3_16,  kC3_18,  kC3_18,  kC5_6,
+    kC5_6,   kC5_8,   kC5_10,  kC5_10,  kC5_12,  kC5_14,  kC5_14,  kC5_16,  kC5_18,  kC5_18,  kC5_6,   kC5_8,   kC5_10,
+    kC5_10,  kC5_12,  kC5_14,  kC5_14,  kC5_16,  kC5_18,  kC5_18,  kC7_8,   kC7_10,  kC7_10,  kC7_12,  kC7_14,  kC7_14,
+    kC7_16,  kC7_18,  kC7_18,  kC9_10,  kC9_10,  kC9_12,  kC9_14,  kC9_14,  kC9_16,  kC9_18,  kC9_18,  kC9_10,  kC9_12,
+    kC9_14,  kC9_14,  kC9_16,  kC9_18,  kC9_18,  kC11_12, kC11_14, kC11_14, kC11_16, kC11_18, kC11_18, kC13_14, kC13_14,
+    kC13_16, kC13_18, kC13_18, kC13_14, kC13_16, kC13_18, kC13_18, kC15_16, kC15_18, kC15_18, kC17_18, kC17_18, kC17_18,
 };
 
 vector3 Direction(vector3 v)
@@ -83,9 +82,8 @@ vector3 RotateAboutY(const vector3& v, float w)
 bool Sweep(const CActor& self, CCollision& c, int types, const vector3& start, const vector3& move, float radius,
            int excluded)
 {
-    return self.m_pLevel &&
-           self.m_pLevel->FindClosestBlockingCollisionFromSphere(c, &self, types, start, move, radius, 0, 0, excluded,
-                                                                 nullptr, 10.0f);
+    return self.m_pLevel && self.m_pLevel->FindClosestBlockingCollisionFromSphere(c, &self, types, start, move, radius,
+                                                                                  0, 0, excluded, nullptr, 10.0f);
 }
 
 int CurrentModeId(const CPlayer& player) { return player.ModeHandler().m_CurrentModeId; }
@@ -130,7 +128,7 @@ CCorvaneCameraBehavior::EGunFuCameraMode CCorvaneCameraBehavior::EvaluateGFCamer
     GetCameraParams(params, player);
     if (kind < 3 || kind > 20)
         return kind;
-    const vector3 T      = player.PlayerController().TargetingMatrix().GetTranslation();
+    const vector3 T       = player.PlayerController().TargetingMatrix().GetTranslation();
     params.m_TestPosition = player.m_Position + params.m_CameraOffset;
     CCollision c;
     if (Sweep(*this, c, -1, T, params.m_TestPosition - T, 0.5f, 0) && !CameraCast<CPlayer>(c.m_Target))
@@ -213,7 +211,7 @@ void CCorvaneCameraBehavior::UpdateGunFuCircular(CPlayer& player, CCorvaneCamera
     const CPlayerProperties& props = player.CurrentProperties();
     const vector3            A =
         player.PlayerController().TargetingMatrix().GetTranslation() + vector3(0.0f, props.Get(P::SALO), 0.0f);
-    vector3 d = Direction(camera.m_Position - A) * props.Get(P::SAMD);
+    vector3 d       = Direction(camera.m_Position - A) * props.Get(P::SAMD);
     CActor *primary = nullptr, *secondary = nullptr;
     player.GetCurrentTargets(primary, secondary);
     if (primary)
@@ -243,10 +241,10 @@ void ShoulderCamera(CCorvaneCameraBehavior& b, CCorvaneCamera& camera, float dt,
 {
     vector3 d = Direction(from - to) * 3.0f;
     d.y += 1.0f;
-    CCollision c;
-    const vector3 P = Sweep(b, c, types, start, d, 0.0f, 0) ? c.SourcePosition() : from + d;
-    b.m_GunFuCameraPoint  = P;
-    b.m_GunFuLookAtPoint  = to;
+    CCollision    c;
+    const vector3 P      = Sweep(b, c, types, start, d, 0.0f, 0) ? c.SourcePosition() : from + d;
+    b.m_GunFuCameraPoint = P;
+    b.m_GunFuLookAtPoint = to;
     if ((camera.m_Position - P).LengthSquared() > 0.01f)
     {
         const vector3 Q = CCorvaneCameraBehavior::BlendVector3Linear(camera.m_Position, P, 5.0f * dt);

@@ -1,7 +1,8 @@
+#include "rules/CameraParametersEvent.h"
+
 #include "GameCameraTestSupport.h"
 #include "actors/channels/ChannelChangeBehaviour.h"
 #include "data/PlainTextFileParser.h"
-#include "rules/CameraParametersEvent.h"
 
 namespace
 {
@@ -58,7 +59,7 @@ TEST(CameraParametersEvent, WritesItsSevenValuesAndBlendsTheFieldOfView)
     {
         CPlayerProperties::Key key;
         float                  value;
-    } written[] = {{CPlayerProperties::CBS, 7.0f},  {CPlayerProperties::MCD, 6.0f},   {CPlayerProperties::CAMP, 0.2f},
+    } written[] = {{CPlayerProperties::CBS, 7.0f},  {CPlayerProperties::MCD, 6.0f},  {CPlayerProperties::CAMP, 0.2f},
                    {CPlayerProperties::CAAS, 0.5f}, {CPlayerProperties::CYO, 1.25f}, {CPlayerProperties::CXO, 0.4f},
                    {CPlayerProperties::CFOV, 50.0f}};
     for (const auto& k : written)
@@ -137,8 +138,7 @@ TEST(CameraParametersEvent, ChoosesThePlayerByTheFirstFlaggedActor)
         CActor* flagged = new CActor;
         w.level.AddActor(flagged, nullptr);
         flagged->m_TypeFlags = CPlayer::TYPE_PLAYER;
-        auto pick            = [&](Who who) -> CActor*
-        {
+        auto pick            = [&](Who who) -> CActor* {
             return who == PLAYER ? w.player : who == FLAGGED_OTHER ? flagged : who == PLAIN ? plain : nullptr;
         };
         CLinkEventToSetCameraParameters event;

@@ -33,7 +33,7 @@ struct FollowWorld : GameCameraWorld
 
 TEST(CorvaneCameraBehavior, StartsInNormalBeforeItsCameraWithTheDefaults)
 {
-    FollowWorld w;
+    FollowWorld            w;
     CCorvaneCameraBehavior fresh;
     EXPECT_EQ(fresh.m_UpdateOrder, 0);
     EXPECT_FLOAT_EQ(fresh.m_TurnOnTime, 3.0f);
@@ -48,7 +48,7 @@ TEST(CorvaneCameraBehavior, StartsInNormalBeforeItsCameraWithTheDefaults)
     {
         const char* name;
         int         id;
-    } modes[] = {{"Normal", 1},   {"TransToNormal", 2},   {"WallHug", 3}, {"CornerLook", 4},
+    } modes[] = {{"Normal", 1},    {"TransToNormal", 2},   {"WallHug", 3}, {"CornerLook", 4},
                  {"TJunction", 5}, {"ShootingGallery", 6}, {"GunFu", 7}};
     for (const auto& m : modes)
     {
@@ -135,7 +135,7 @@ TEST(CorvaneCameraBehavior, KeepsTheWallGapInFrontOfAForwardHit)
 
 TEST(CorvaneCameraBehavior, NeverPullsInBelowTheMinimumFraction)
 {
-    FollowWorld w;
+    FollowWorld        w;
     CPlayerProperties& props = w.player->CurrentProperties();
     props.m_SideProbeSteps   = 0;
     props.Set(CPlayerProperties::CAMP, 0.9f);

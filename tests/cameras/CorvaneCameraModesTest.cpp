@@ -247,11 +247,7 @@ TEST(CorvaneCameraGunFu, TakesTheFirstUsableCandidate)
         std::vector<int> blocked; // kinds whose camera point is behind the wall
         int              expected;
     } cases[] = {
-        {20000, {}, 3},
-        {20000, {3}, 4},
-        {20000, {3, 4}, 19},
-        {20000, {3, 4, 19}, 20},
-        {20000, {3, 4, 19, 20}, 2},
+        {20000, {}, 3}, {20000, {3}, 4}, {20000, {3, 4}, 19}, {20000, {3, 4, 19}, 20}, {20000, {3, 4, 19, 20}, 2},
         {12, {}, 19}, // outside the table
     };
     for (const Case& c : cases)
@@ -260,10 +256,10 @@ TEST(CorvaneCameraGunFu, TakesTheFirstUsableCandidate)
         CPlayerProperties& p = w.player->CurrentProperties();
         for (int kind : {3, 4, 19, 20})
         {
-            const bool        blocked = std::count(c.blocked.begin(), c.blocked.end(), kind) > 0;
-            CPlayerProperties::Key z  = kind <= 18   ? CPlayerProperties::GunFuKey(kind, 2)
-                                        : kind == 19 ? CPlayerProperties::TCZO
-                                                     : CPlayerProperties::FLZO;
+            const bool             blocked = std::count(c.blocked.begin(), c.blocked.end(), kind) > 0;
+            CPlayerProperties::Key z       = kind <= 18   ? CPlayerProperties::GunFuKey(kind, 2)
+                                             : kind == 19 ? CPlayerProperties::TCZO
+                                                          : CPlayerProperties::FLZO;
             p.Set(z, blocked ? 5.0f : 1.0f);
         }
         w.player->ModeHandler().m_CurrentModeId = c.mode;
@@ -302,7 +298,7 @@ TEST(CorvaneCameraGunFu, CameraParametersComeFromTheKindsKeysInThePlayersAxes)
 {
     ModeWorld w;
     w.player->SetRotations(0.0f, kPi / 2.0f, 0.0f);
-    CPlayerProperties& p = w.player->CurrentProperties();
+    CPlayerProperties& p         = w.player->CurrentProperties();
     const float        values[9] = {1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 0.5f, 0.25f, 45.0f};
     for (int role = 0; role < 9; role++)
     {
@@ -381,7 +377,7 @@ TEST(CorvaneCameraGunFu, TheCircularCameraSlowsToAStopOverSixUnitsWithoutATarget
     p.Set(CPlayerProperties::SART, 1.0f);
     p.Set(CPlayerProperties::SAMD, 4.0f);
     p.Set(CPlayerProperties::SABS, 1.0f);
-    CActor* target = w.AddFocus(vector3(0.0f, 0.0f, -5.0f));
+    CActor* target                               = w.AddFocus(vector3(0.0f, 0.0f, -5.0f));
     w.player->PlayerController().m_CurrentTarget = target;
     w.behavior->UpdateGunFuCircular(*w.player, *w.gameCamera, 0.1f);
     EXPECT_FLOAT_EQ(w.behavior->m_CircularSpeed, 1.0f);
@@ -398,7 +394,7 @@ TEST(CorvaneCameraGunFu, TheCircularCameraSlowsToAStopOverSixUnitsWithoutATarget
 TEST(CorvaneCameraGunFu, TheShoulderCamerasStayPutCloseToTheirPoints)
 {
     ModeWorld w;
-    CActor*   target = w.AddFocus(vector3(0.0f, 0.0f, -6.0f));
+    CActor*   target                             = w.AddFocus(vector3(0.0f, 0.0f, -6.0f));
     w.player->PlayerController().m_CurrentTarget = target;
     // Behind the player, away from the target: (0, 1, 3).
     const vector3 point(0.0f, 1.0f, 3.0f);

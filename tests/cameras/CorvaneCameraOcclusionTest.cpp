@@ -57,10 +57,9 @@ TEST(CorvaneCameraOcclusion, TheSideProbeBisectsTowardsTheNearestEdge)
         int         steps;
         bool        found;
     } cases[] = {
-        {"SidePosts", 0, 4, true},
-        {"SidePosts", 0, 1, true},     // the first probe at MCO / 2 already meets the post
-        {"SidePosts", 0, 0, false},    // no steps, no probe
-        {"SidePosts", 0x10, 4, false}, // faces flagged 0x10 are looked through
+        {"SidePosts", 0, 4, true},     {"SidePosts", 0, 1, true}, // the first probe at MCO / 2 already meets the post
+        {"SidePosts", 0, 0, false},                               // no steps, no probe
+        {"SidePosts", 0x10, 4, false},                            // faces flagged 0x10 are looked through
         {nullptr, 0, 4, false},
     };
     for (const Case& c : cases)
@@ -71,8 +70,7 @@ TEST(CorvaneCameraOcclusion, TheSideProbeBisectsTowardsTheNearestEdge)
         {
             vector3 point(0.0f, 0.0f, 0.0f);
             float   fraction = 0.0f;
-            EXPECT_EQ(w.behavior->IsFocusActorOccludedInDirection(point, fraction, vector3(side, 0.0f, 0.0f)),
-                      c.found)
+            EXPECT_EQ(w.behavior->IsFocusActorOccludedInDirection(point, fraction, vector3(side, 0.0f, 0.0f)), c.found)
                 << c.steps << " flags " << c.faceFlags;
             if (!c.found)
             {
@@ -168,8 +166,8 @@ TEST(CorvaneCameraOcclusion, TheMemoryHoldsOnlyInFrontNearAndWithinTheCone)
         w.player->PlayerController().m_AimYaw          = 0.5f;
         w.behavior->m_CameraAxis                       = vector3(std::sin(0.5f), 0.3f, std::cos(0.5f));
         w.behavior->m_CameraAxis.Normalize();
-        const vector3 a    = w.behavior->m_CameraAxis;
-        const vector3 side = vector3(a.z, 0.0f, -a.x).GetNormalized();
+        const vector3 a                   = w.behavior->m_CameraAxis;
+        const vector3 side                = vector3(a.z, 0.0f, -a.x).GetNormalized();
         w.behavior->m_OcclusionRemembered = 1;
         w.behavior->m_OcclusionPoint      = w.Aim() + a * c.along + side * c.across;
         w.behavior->m_OcclusionDistance   = c.distance;

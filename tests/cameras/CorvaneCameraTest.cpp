@@ -30,13 +30,12 @@ TEST(CorvaneCamera, FadesThePlayerByTable)
         vector3 camera;
         float   expected;
     } cases[] = {
-        {1.0f, {0.0f, 1.2f, 0.3f}, 0.95f}, // inside 0.5: falls by the rate
-        {0.12f, {0.0f, 1.0f, 0.0f}, 0.1f}, // stops exactly at the faded alpha
-        {0.1f, {0.0f, 1.0f, 0.0f}, 0.1f},
-        {0.5f, {0.0f, 1.0f, 0.5f}, 0.45f}, // at exactly the distance: still fades
-        {0.5f, {0.0f, 1.0f, 3.0f}, 0.55f}, // outside: rises
-        {0.97f, {0.0f, 1.0f, 3.0f}, 1.0f}, // never above 1
-        {1.5f, {0.0f, 1.0f, 3.0f}, 1.0f},  // above 1 comes down at once
+        {1.0f, {0.0f, 1.2f, 0.3f}, 0.95f},                                    // inside 0.5: falls by the rate
+        {0.12f, {0.0f, 1.0f, 0.0f}, 0.1f},                                    // stops exactly at the faded alpha
+        {0.1f, {0.0f, 1.0f, 0.0f}, 0.1f},  {0.5f, {0.0f, 1.0f, 0.5f}, 0.45f}, // at exactly the distance: still fades
+        {0.5f, {0.0f, 1.0f, 3.0f}, 0.55f},                                    // outside: rises
+        {0.97f, {0.0f, 1.0f, 3.0f}, 1.0f},                                    // never above 1
+        {1.5f, {0.0f, 1.0f, 3.0f}, 1.0f},                                     // above 1 comes down at once
         {0.02f, {0.0f, 1.0f, 3.0f}, 0.1f}, // below the faded alpha goes up to it at once
     };
     for (const Case& c : cases)
