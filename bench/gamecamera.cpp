@@ -114,7 +114,7 @@ void BM_FollowCameraUpdateYard(benchmark::State& state)
         y.camera->ClearPositions();
         y.behavior->UpdateCameraPosition(*y.player, *y.camera, 1.0f / 60.0f, 0);
     }
-    state.counters["remembered"] = y.behavior->m_OcclusionRemembered;
+    state.counters["remembered"]  = y.behavior->m_OcclusionRemembered;
     state.counters["forward hit"] = y.behavior->m_ForwardHit;
 }
 BENCHMARK(BM_FollowCameraUpdateYard)->Unit(benchmark::kMicrosecond);

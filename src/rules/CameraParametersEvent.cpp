@@ -8,6 +8,7 @@
 #include "rules/CorvaneCamera.h"
 
 #include <cstddef>
+#include <initializer_list>
 
 namespace
 {

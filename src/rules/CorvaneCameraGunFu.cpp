@@ -7,6 +7,7 @@
 #include "rules/CorvaneCamera.h"
 #include "rules/CorvaneCameraBehavior.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace

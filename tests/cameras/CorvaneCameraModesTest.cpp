@@ -1,7 +1,9 @@
 #include "GameCameraTestSupport.h"
 #include "actors/ActorMode.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace
 {

@@ -3,6 +3,8 @@
 #include "player/Weapon.h"
 #include "rules/BoxingCamera.h"
 
+#include <algorithm>
+
 TEST(CorvaneCamera, IsASolidSphereThatThePlayerNeverBlocks)
 {
     CCorvaneCamera camera;
