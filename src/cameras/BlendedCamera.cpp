@@ -325,7 +325,8 @@ void CBlendedCamera::DoNextPosition(float dt)
     CCollisionSubspace subspace;
     if (m_ControlFlags & CONTROL_POSITION_CUT)
     {
-        SetPosition(target);
+        // A solid camera places itself with collision.
+        SetCameraPosition(target);
         m_Velocity.Zero();
         m_PreviousTarget = target;
     }

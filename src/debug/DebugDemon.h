@@ -45,6 +45,14 @@ class CDebugDemons
 {
 public:
     void AddDemon(CDebugDemon* demon) { m_Demons.push_back(demon); }
+    // The demons still alive: the game camera suggests nothing while any fly.
+    int DemonCount() const
+    {
+        int n = 0;
+        for (const safe_ptr<CActor>& d : m_Demons)
+            n += d.get() != nullptr;
+        return n;
+    }
 
     std::vector<safe_ptr<CActor>> m_Demons;
 };

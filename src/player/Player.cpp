@@ -1,10 +1,15 @@
 #include "player/Player.h"
 
+#include "rules/CorvaneCamera.h"
+#include "rules/CorvaneCameraBehavior.h"
 #include "rules/CorvaneLevel.h"
+
+#include <algorithm>
 
 void CPlayer::Setup()
 {
     CBaseAI::Setup();
+    m_DefaultProperties = m_Properties;
     if (CCorvaneLevel* level = dynamic_cast<CCorvaneLevel*>(m_pLevel))
     {
         if (m_PlayerType == CPlayerProperties::PLAYER_SECOND)
@@ -12,4 +17,59 @@ void CPlayer::Setup()
         else
             level->m_FirstPlayer = this;
     }
+}
+
+bool CPlayer::ParseProperty(CTextFileParser& parser)
+{
+    return m_Properties.ParseProperty(parser) || CBaseAI::ParseProperty(parser);
+}
+
+CCorvaneCameraBehavior* CPlayer::CorvaneCameraBehavior() const
+{
+    return static_cast<CCorvaneCameraBehavior*>(m_CameraBehavior.get());
+}
+
+void CPlayer::SetupCamera()
+{
+    if (!m_pLevel || m_pCamera)
+        return;
+    const CPlayerProperties& p      = m_Properties;
+    CCorvaneCamera*          camera = new CCorvaneCamera;
+    m_pLevel->SpawnActor(camera, nullptr);
+    camera->SetRunTimeName("PlayerCamera");
+    // Behind the aim to begin with, so the first frames do not sweep across the level.
+    const matrix4 aim = m_PlayerController.TargetingMatrix();
+    camera->SetPosition(aim.GetTranslation() + aim.GetRow(2) * p.Get(CPlayerProperties::MCD));
+    camera->m_PreviousTarget = camera->m_Position;
+    m_pLevel->AddCamera(camera);
+    m_pCamera = camera;
+    camera->SetFocusActor(this, 1);
+    camera->SetCollides(false);
+    camera->SetFadeDistance(p.Get(CPlayerProperties::CFSD), p.Get(CPlayerProperties::CFED));
+    camera->SetFadedAlpha(p.Get(CPlayerProperties::CFFA));
+    camera->SetXFOVRadians(p.Get(CPlayerProperties::CFOV) * X_DEG_TO_RAD);
+
+    CCorvaneCameraBehavior* behavior = new CCorvaneCameraBehavior;
+    m_pLevel->AddActor(behavior, nullptr);
+    behavior->SetRunTimeName("PlayerCameraBehavior");
+    behavior->SetMinimumDisplacement(p.m_MinimumDisplacement[0], p.m_MinimumDisplacement[1]);
+    behavior->SetMaximumDisplacement(p.m_MaximumDisplacement[0], p.m_MaximumDisplacement[1]);
+    behavior->SetDesiredDisplacement(p.Get(CPlayerProperties::CHD), p.Get(CPlayerProperties::CVD));
+    behavior->SetYOffset(p.Get(CPlayerProperties::CYO));
+    behavior->SetCornerLookParameters({p.Get(CPlayerProperties::CCBS), p.Get(CPlayerProperties::CCHP),
+                                       p.Get(CPlayerProperties::CCVP), p.Get(CPlayerProperties::CCFP)});
+    m_CameraBehavior = behavior;
+}
+
+void CPlayer::SetCameraType(PlayerCameraType type)
+{
+    m_CameraType                     = type;
+    CCorvaneCameraBehavior* behavior = CorvaneCameraBehavior();
+    if (type != CAMERA_GAME || !behavior || !m_pCamera)
+        return;
+    behavior->SetCamera(static_cast<CBlendedCamera*>(m_pCamera));
+    behavior->Setup();
+    if (!(behavior->m_PrivateFlags & PRIVATE_BEGUN))
+        behavior->Begin();
+    behavior->TurnOn();
 }

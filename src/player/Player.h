@@ -4,18 +4,50 @@
 #pragma once
 
 #include "ai/BaseAI.h"
+#include "player/PlayerController.h"
 #include "player/PlayerProperties.h"
 #include "player/PlayerStateHandler.h"
 
 #include <new>
 
 class CCamera;
+class CCorvaneCamera;
+class CCorvaneCameraBehavior;
 class CPlayerHUD;
+
+// Stand-in until the player's modes: it holds the corner point of a corner
+// look and the special-attack mode the cameras read.
+class CPlayerModeHandler
+{
+public:
+    bool IsInSpecialAttack() const { return m_CurrentModeId >= 20000 && m_CurrentModeId < 20078; }
+
+    vector3 m_CornerPoint{0.0f, 0.0f, 0.0f};
+    s32     m_CurrentModeId = 0;
+};
 
 class CPlayer : public CBaseAI
 {
 public:
-    CPlayer() {}
+    enum PlayerState
+    {
+        STATE_NORMAL                = 1,
+        STATE_WALLHUG               = 3,
+        STATE_SPECIAL_ATTACK_TARGET = 8,
+    };
+    enum PlayerCameraType
+    {
+        CAMERA_NONE         = 0,
+        CAMERA_FIRST_PERSON = 1,
+        CAMERA_FREE_FOLLOW  = 2,
+        CAMERA_GAME         = 4,
+    };
+    enum
+    {
+        TYPE_PLAYER = 8, // of a_t
+    };
+
+    CPlayer() { m_PlayerController.m_pPlayer = this; }
 
     static CActor* Make() { return new (std::nothrow) CPlayer; }
 
@@ -23,17 +55,52 @@ public:
     const dynamic_cast_info_type*              dynamic_cast_info() const override { return &m_dynamic_cast_info; }
 
     void Setup() override;
+    bool ParseProperty(CTextFileParser& parser) override;
 
-    // Stand-in until the player code sets up its camera: the player has none.
     CCamera* Camera() const { return m_pCamera; }
     void     SetPlayerActive(int active) { m_PlayerActive = active; }
     // Null until the interface gives the player a HUD.
     CPlayerHUD*          HUD() const { return m_pHUD; }
     CPlayerStateHandler& StateHandler() { return m_StateHandler; }
 
+    // Stand-in until the player's camera choice: the game camera and its
+    // behaviour, made into the player's level and set from the properties.
+    void                    SetupCamera();
+    void                    SetCameraType(PlayerCameraType type);
+    PlayerCameraType        CameraType() const { return m_CameraType; }
+    CCorvaneCameraBehavior* CorvaneCameraBehavior() const;
+
+    CPlayerProperties&        CurrentProperties() { return m_Properties; }
+    const CPlayerProperties&  CurrentProperties() const { return m_Properties; }
+    const CPlayerProperties&  DefaultProperties() const { return m_DefaultProperties; }
+    CPlayerController&        PlayerController() { return m_PlayerController; }
+    const CPlayerController&  PlayerController() const { return m_PlayerController; }
+    CPlayerModeHandler&       ModeHandler() { return m_ModeHandler; }
+    const CPlayerModeHandler& ModeHandler() const { return m_ModeHandler; }
+    int                       State() const { return m_State; }
+    vector3                   WallHugNormal() const { return m_WallHugNormal; }
+    CActor*                   CurrentWeapon() const { return m_pCurrentWeapon.get(); }
+    // Stand-in until the player's targeting: the controller's target, if any.
+    void GetCurrentTargets(CActor*& primary, CActor*& secondary) const
+    {
+        primary   = m_PlayerController.CurrentTarget();
+        secondary = nullptr;
+    }
+
     CPlayerProperties::PlayerType m_PlayerType   = CPlayerProperties::PLAYER_FIRST;
     int                           m_PlayerActive = 1;
     CCamera*                      m_pCamera      = nullptr;
     CPlayerHUD*                   m_pHUD         = nullptr; // not owned
     CPlayerStateHandler           m_StateHandler;
+    CPlayerProperties             m_Properties;
+    CPlayerProperties             m_DefaultProperties;
+    CPlayerController             m_PlayerController;
+    CPlayerModeHandler            m_ModeHandler;
+    PlayerCameraType              m_CameraType = CAMERA_NONE;
+    safe_ptr<CActor>              m_CameraBehavior; // an actor of the level
+    s32                           m_State = STATE_NORMAL;
+    vector3                       m_WallHugNormal{0.0f, 0.0f, 1.0f};
+    safe_ptr<CActor>              m_pCurrentWeapon;
+    // "PCAM": set up the game camera at set-up.
+    s32 m_WantsGameCamera = 0;
 };

@@ -1,16 +1,34 @@
-// The boxing camera, as the level files place it.
-// Stand-in until the game rules' level objects: the boxing camera with no behaviour of its own.
+// The camera of the boxing matches: fingered an actor, it takes over the
+// level's view and follows that actor from a fixed offset in the actor's own
+// frame; a hey to itself hands the view back to the other cameras.
 #pragma once
 
-#include "actors/Actor.h"
+#include "actors/safe_ptr.h"
+#include "rules/CorvaneCamera.h"
 
 #include <new>
 
-class CBoxingCamera : public CActor
+struct CProperty;
+
+class CBoxingCamera : public CCorvaneCamera
 {
 public:
     static CActor* Make() { return new (std::nothrow) CBoxingCamera; }
 
-    static inline const dynamic_cast_info_type m_dynamic_cast_info{&CActor::m_dynamic_cast_info};
+    CBoxingCamera();
+    ~CBoxingCamera() override {}
+
+    void Update(float dt) override;
+    void HandleFingeredActor(CActor* actor) override;
+    void HandleHey(CActor& sender, CActor* other, const char* text, float value) override;
+    bool ParseProperty(CTextFileParser& parser) override;
+
+    vector3          m_Offset{0.0f, 0.0f, 0.0f}; // right, up, back of the subject
+    safe_ptr<CActor> m_Subject;
+    vector3          m_LookAt{0.0f, 0.0f, 0.0f};
+
+    static const CProperty m_Properties[];
+
+    static inline const dynamic_cast_info_type m_dynamic_cast_info{&CCorvaneCamera::m_dynamic_cast_info};
     const dynamic_cast_info_type*              dynamic_cast_info() const override { return &m_dynamic_cast_info; }
 };

@@ -1,6 +1,7 @@
 #include "rules/GameEvent.h"
 
 #include "base/x_strfuncs.h"
+#include "rules/CameraParametersEvent.h"
 
 #include <new>
 
@@ -58,7 +59,6 @@ MAKE(CLinkEventToSetPlayerWeapon)
 MAKE(CLinkEventToPlayLipSyncAnim)
 MAKE(CLinkEventToPickUpEnemyWeapon)
 MAKE(CLinkEventToShowCounterIndicator)
-MAKE(CLinkEventToSetCameraParameters)
 MAKE(CLinkEventToSetCoverIndex)
 MAKE(CLinkEventToSetSittingObject)
 MAKE(CLinkEventToChangeEnemyTurretType)

@@ -1,0 +1,37 @@
+// The player's controller.
+// Stand-in until the player's controls and targeting: it turns the aim with
+// controller 0's right stick and answers the targeting matrix from the
+// player's world matrix, raised by the camera Y offset.
+#pragma once
+
+#include "actors/safe_ptr.h"
+#include "base/x_math.h"
+
+class CActor;
+class CPlayer;
+
+class CPlayerController
+{
+public:
+    // Radians a second at full stick.
+    static constexpr float AimTurnRate = 2.0f;
+
+    virtual ~CPlayerController() {}
+    virtual void Update(float dt);
+
+    // The player's frame turned by the aim, its translation the aim origin;
+    // the Z row points back from the aim towards the camera.
+    matrix4 TargetingMatrix() const;
+    void    SetupBlindFireTargeting(const vector3& p)
+    {
+        m_BlindFireTarget = p;
+        m_BlindFireCount++;
+    }
+    CActor* CurrentTarget() const { return m_CurrentTarget.get(); }
+
+    CPlayer*         m_pPlayer = nullptr;
+    f32              m_AimYaw  = 0.0f; // about world y, added to the player's own
+    vector3          m_BlindFireTarget{0.0f, 0.0f, 0.0f};
+    s32              m_BlindFireCount = 0;
+    safe_ptr<CActor> m_CurrentTarget;
+};

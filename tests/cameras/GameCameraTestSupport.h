@@ -1,0 +1,116 @@
+// A level for the game camera: a collision world from a readable fixture, a
+// player at the origin looking down -z (its back, the camera side, is +z),
+// its game camera and the camera behaviour, run in fixed steps.
+#pragma once
+
+#include "CameraTestSupport.h"
+#include "debug/RunTimeWarningsDebugMenu.h"
+#include "player/Player.h"
+#include "rules/CorvaneCamera.h"
+#include "rules/CorvaneCameraBehavior.h"
+
+#include <string>
+#include <vector>
+
+struct GameCameraWorld : CameraWorld
+{
+    GameCameraWorld() { CRunTimeWarningsDebugMenu::Clear(); }
+
+    // The fixture, its faces' flag bytes or-ed with flags.
+    void UseWorldWithFaceFlags(const std::string& fixture, u32 flags)
+    {
+        const char*       root = std::getenv("CORVANE_SOURCE_DIR");
+        const std::string dir  = std::string(root ? root : ".") + "/tests/cameras/fixtures";
+        std::vector<u8>   text;
+        ASSERT_TRUE(TOOLS_ReadFile(dir + "/" + fixture + ".coll.obj", text));
+        TOOLS_CollMesh mesh;
+        std::string    error;
+        ASSERT_TRUE(TOOLS_ParseObj(std::string(text.begin(), text.end()), dir, mesh, error)) << error;
+        for (TOOLS_CollMesh::Face& f : mesh.faces)
+            f.word |= flags << 16;
+        octree = LoadMesh(mesh);
+        UseLoaded();
+    }
+    void UseLoaded()
+    {
+        ASSERT_TRUE(octree.loaded);
+        CActor* world = new CActor;
+        level.AddActor(world, nullptr);
+        level.m_pWorldActor = world;
+        world->m_TypeFlags  = 2;
+        world->m_SolidMask  = 1;
+        world->m_PublicSettings |= CActor::PUBLIC_IMMOVABLE;
+        world->SetCollision(0.0f, 0);
+        COctreeCollisionPart* part = new COctreeCollisionPart(octree.octree.get());
+        world->m_pCollisionGeometry->AddPart(part, *world);
+        part->SetRadius();
+        world->m_pCollisionGeometry->m_SphereIsCurrent = 0;
+        world->m_pCollisionGeometry->SetSphere(world);
+        world->RefreshWorldSphere();
+        world->SetCollides(true);
+        level.SetupWorldCollisionOctree();
+    }
+
+    // The player with a collision sphere, so the sweeps can meet it.
+    CPlayer* AddPlayer(const vector3& p = vector3(0.0f, 0.0f, 0.0f))
+    {
+        player = new CPlayer;
+        level.AddActor(player, nullptr);
+        player->m_TypeFlags = CPlayer::TYPE_PLAYER;
+        player->SetPosition(p);
+        player->SetCollision(0.5f, 1);
+        player->SetCollides(true);
+        CPlayerProperties& props = player->CurrentProperties();
+        props.Set(CPlayerProperties::CYO, 1.5f);
+        return player;
+    }
+
+    CCorvaneCamera* AddGameCamera(const vector3& p)
+    {
+        gameCamera = new CCorvaneCamera;
+        camera     = gameCamera;
+        level.AddActor(gameCamera, nullptr);
+        gameCamera->Setup();
+        if (player)
+            gameCamera->SetFocusActor(player, 1);
+        gameCamera->SetPosition(p);
+        gameCamera->m_PreviousTarget = p;
+        return gameCamera;
+    }
+
+    // The behaviour at full strength at once.
+    CCorvaneCameraBehavior* AddBehavior()
+    {
+        behavior = new CCorvaneCameraBehavior;
+        level.AddActor(behavior, nullptr);
+        behavior->SetCamera(gameCamera);
+        behavior->Setup();
+        behavior->m_TurnOnTime = 0.0f;
+        behavior->TurnOn();
+        if (player)
+            player->m_CameraBehavior = behavior;
+        return behavior;
+    }
+
+    // Taken out of the level and destroyed, as the game ends an actor.
+    void Destroy(CActor* a)
+    {
+        level.RemoveActor(a);
+        level.DeleteActor(a);
+    }
+
+    vector3 Aim() const { return player->PlayerController().TargetingMatrix().GetTranslation(); }
+
+    void GameFrame(float step = dt)
+    {
+        if (behavior)
+            behavior->Update(step);
+        if (gameCamera)
+            gameCamera->Update(step);
+        level.m_FrameCount++;
+    }
+
+    CPlayer*                player     = nullptr;
+    CCorvaneCamera*         gameCamera = nullptr;
+    CCorvaneCameraBehavior* behavior   = nullptr;
+};
