@@ -223,7 +223,7 @@ void CPS2FogManager::MoveRG2BA()
     PS2_ApplyRenderStateChanges(0);
 
     // Only the top byte of each 16-bit write lands: the frame's alpha.
-    RenderState::Set(RenderState::FrameBufferMask, RenderState::StateSetting(-1), 0x3FFF);
+    RenderState::Set(RenderState::FrameBufferMask, RenderState::Enable, 0x3FFF);
     RenderState::Set(RenderState::ZTestEnable, RenderState::Disable);
     RenderState::Set(RenderState::ZWriteEnable, RenderState::Disable);
     RenderState::Set(RenderState::AlphaTestEnable, RenderState::Disable);
@@ -232,7 +232,7 @@ void CPS2FogManager::MoveRG2BA()
     RenderState::Set(RenderState::BlendB, RenderState::SourceColour);
     RenderState::Set(RenderState::BlendC, RenderState::SourceAlpha);
     RenderState::Set(RenderState::BlendD, RenderState::SourceColour);
-    RenderState::Set(RenderState::BlendFix, RenderState::StateSetting(-1), 128);
+    RenderState::Set(RenderState::BlendFix, RenderState::Enable, 128);
     RenderState::Set(RenderState::AlphaCorrection, RenderState::Disable);
     RenderState::Apply();
 
@@ -257,7 +257,7 @@ void CPS2FogManager::MoveRG2BA()
     SetSlot(PS2_CS_FRAME_FORMAT, keptFrame[2]);
     SetSlot(PS2_CS_FRAME_WIDTH, keptFrame[3]);
     PS2_ApplyDisplayChanges(0);
-    RenderState::Set(RenderState::FrameBufferMask, RenderState::StateSetting(-1), keptMask);
+    RenderState::Set(RenderState::FrameBufferMask, RenderState::Enable, keptMask);
     RenderState::Apply();
 }
 
@@ -273,7 +273,7 @@ void CPS2FogManager::DoFogTexSprite()
     RenderState::Set(RenderState::BlendB, m_Second ? RenderState::Zero : RenderState::DestColour);
     RenderState::Set(RenderState::BlendC, RenderState::SourceAlpha);
     RenderState::Set(RenderState::BlendD, RenderState::DestColour);
-    RenderState::Set(RenderState::BlendFix, RenderState::StateSetting(-1), 0);
+    RenderState::Set(RenderState::BlendFix, RenderState::Enable, 0);
     RenderState::Apply();
 
     u64* p = AdPacket(88, VIF_NOP);
