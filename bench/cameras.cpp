@@ -4,6 +4,7 @@
 // triangles. The camera is shut in a box, so no place is reachable from it
 // and the search walks the whole dome: the worst case.
 #include "BenchGame.h"
+#include "BenchYard.h"
 #include "base/Iff.h"
 #include "cameras/FreeFollowCameraBehavior.h"
 #include "cameras/ThirdPersonCamera.h"
@@ -17,6 +18,7 @@
 
 #include <benchmark/benchmark.h>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -58,8 +60,8 @@ struct Scene
         part->SetRadius();
         world->m_pCollisionGeometry->m_SphereIsCurrent = 0;
         world->m_pCollisionGeometry->SetSphere(world);
-        world->SetCollides(true);
         world->RefreshWorldSphere();
+        world->SetCollides(true); // placed in the grids with its whole sphere
         level->SetupWorldCollisionOctree();
 
         CActor* focus = new CActor;
@@ -93,18 +95,6 @@ struct Scene
         state.counters["sweeps"] = rays;
     }
 };
-
-TOOLS_CollMesh Yard()
-{
-    const char*       root = std::getenv("CORVANE_SOURCE_DIR");
-    const std::string dir  = std::string(root ? root : ".") + "/sample/Data/Collision";
-    std::vector<u8>   text;
-    TOOLS_ReadFile(dir + "/Yard.coll.obj", text);
-    TOOLS_CollMesh mesh;
-    std::string    error;
-    TOOLS_ParseObj(std::string(text.begin(), text.end()), dir, mesh, error);
-    return mesh;
-}
 
 // A closed box of half size 1 round a point, faced both ways.
 void AddBox(TOOLS_CollMesh& mesh, const vector3& box)
@@ -145,7 +135,9 @@ void BM_OcclusionSearchYard(benchmark::State& state)
 {
     // The focus actor on the yard's step, the camera shut in a box.
     const vector3  camera(5, 1, -2);
-    TOOLS_CollMesh mesh = Yard();
+    TOOLS_CollMesh mesh = BENCH_YardShape();
+    if (mesh.faces.empty())
+        state.SkipWithError("the sample yard's collision mesh did not load");
     AddBox(mesh, camera);
     Scene scene(mesh, vector3(-4, 0.5f, 2), camera);
     scene.Search(state);

@@ -3,6 +3,7 @@
 // the camera to the aim), and the same sweeps alone. The player stands near
 // the yard's east wall, its back (the camera side) turned along x.
 #include "BenchGame.h"
+#include "BenchYard.h"
 #include "base/Iff.h"
 #include "collision/Collision.h"
 #include "collision/CollisionGeometry.h"
@@ -36,28 +37,10 @@ struct Yard
 
     Yard()
     {
-        g_Game                 = &game;
-        const char*       root = std::getenv("CORVANE_SOURCE_DIR");
-        const std::string dir  = std::string(root ? root : ".") + "/sample/Data/Collision";
-        std::vector<u8>   text;
-        TOOLS_ReadFile(dir + "/Yard.obj", text);
-        // The walls and floor without their materials: only the shape counts here.
-        std::string shape;
-        for (size_t at = 0; at < text.size();)
-        {
-            size_t end = at;
-            while (end < text.size() && text[end] != '\n')
-                end++;
-            const std::string line(text.begin() + long(at), text.begin() + long(end));
-            if (line.rfind("usemtl", 0) != 0 && line.rfind("mtllib", 0) != 0)
-                shape += line + "\n";
-            at = end + 1;
-        }
-        TOOLS_CollMesh mesh;
-        std::string    error;
-        if (!TOOLS_ParseObj(shape, dir, mesh, error))
-            std::fprintf(stderr, "%s\n", error.c_str());
-        TOOLS_IffFile file;
+        g_Game                    = &game;
+        const TOOLS_CollMesh mesh = BENCH_YardShape();
+        std::string          error;
+        TOOLS_IffFile        file;
         file.roots.emplace_back();
         TOOLS_BuildColl(mesh, TOOLS_CollOptions(), file.roots[0], error);
         TOOLS_WriteIff(file, bytes);
