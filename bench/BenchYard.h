@@ -4,7 +4,14 @@
 // file can't be read or parsed (CORVANE_SOURCE_DIR names the source tree).
 #pragma once
 
+#include "actors/Actor.h"
+#include "base/Iff.h"
+#include "collision/CollisionGeometry.h"
+#include "collision/octree/CollisionOctree.h"
+#include "collision/parts/OctreeCollisionPart.h"
+#include "game/level/Level.h"
 #include "lib/CollWriter.h"
+#include "lib/IffWriter.h"
 #include "lib/ToolsCommon.h"
 
 #include <cstdio>
@@ -34,4 +41,34 @@ inline TOOLS_CollMesh BENCH_YardShape()
     if (!TOOLS_ParseObj(shape, dir, mesh, error))
         std::fprintf(stderr, "%s\n", error.c_str());
     return mesh;
+}
+
+// MESH built into OCTREE (its file kept in BYTES) and added to LEVEL as the
+// world actor, collision type 2, placed in the grids with its whole sphere.
+inline void BENCH_AddWorld(CLevel& level, const TOOLS_CollMesh& mesh, CCollisionOctree& octree, std::vector<u8>& bytes)
+{
+    std::string   error;
+    TOOLS_IffFile file;
+    file.roots.emplace_back();
+    TOOLS_BuildColl(mesh, TOOLS_CollOptions(), file.roots[0], error);
+    TOOLS_WriteIff(file, bytes);
+    Iff iff;
+    iff.open("bench", bytes.data(), int(bytes.size()));
+    iff.seekForm("COLL", 0);
+    octree.Load(iff);
+
+    CActor* world = new CActor;
+    level.AddActor(world, nullptr);
+    level.m_pWorldActor = world;
+    world->m_TypeFlags  = 2;
+    world->m_PublicSettings |= CActor::PUBLIC_IMMOVABLE;
+    world->SetCollision(0.0f, 0);
+    COctreeCollisionPart* part = new COctreeCollisionPart(&octree);
+    world->m_pCollisionGeometry->AddPart(part, *world);
+    part->SetRadius();
+    world->m_pCollisionGeometry->m_SphereIsCurrent = 0;
+    world->m_pCollisionGeometry->SetSphere(world);
+    world->RefreshWorldSphere();
+    world->SetCollides(true);
+    level.SetupWorldCollisionOctree();
 }

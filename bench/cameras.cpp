@@ -38,31 +38,8 @@ struct Scene
     Scene(const TOOLS_CollMesh& mesh, const vector3& focusAt, const vector3& cameraAt)
     {
         g_Game = &game;
-        TOOLS_IffFile file;
-        file.roots.emplace_back();
-        std::string error;
-        TOOLS_BuildColl(mesh, TOOLS_CollOptions(), file.roots[0], error);
-        TOOLS_WriteIff(file, bytes);
-        Iff iff;
-        iff.open("bench", bytes.data(), int(bytes.size()));
-        iff.seekForm("COLL", 0);
-        octree->Load(iff);
-
         level.reset(new CLevel);
-        CActor* world = new CActor;
-        level->AddActor(world, nullptr);
-        level->m_pWorldActor = world;
-        world->m_TypeFlags   = 2;
-        world->m_PublicSettings |= CActor::PUBLIC_IMMOVABLE;
-        world->SetCollision(0.0f, 0);
-        COctreeCollisionPart* part = new COctreeCollisionPart(octree.get());
-        world->m_pCollisionGeometry->AddPart(part, *world);
-        part->SetRadius();
-        world->m_pCollisionGeometry->m_SphereIsCurrent = 0;
-        world->m_pCollisionGeometry->SetSphere(world);
-        world->RefreshWorldSphere();
-        world->SetCollides(true); // placed in the grids with its whole sphere
-        level->SetupWorldCollisionOctree();
+        BENCH_AddWorld(*level, mesh, *octree, bytes);
 
         CActor* focus = new CActor;
         level->AddActor(focus, nullptr);

@@ -37,33 +37,9 @@ struct Yard
 
     Yard()
     {
-        g_Game                    = &game;
-        const TOOLS_CollMesh mesh = BENCH_YardShape();
-        std::string          error;
-        TOOLS_IffFile        file;
-        file.roots.emplace_back();
-        TOOLS_BuildColl(mesh, TOOLS_CollOptions(), file.roots[0], error);
-        TOOLS_WriteIff(file, bytes);
-        Iff iff;
-        iff.open("bench", bytes.data(), int(bytes.size()));
-        iff.seekForm("COLL", 0);
-        octree->Load(iff);
-
+        g_Game = &game;
         level.reset(new CLevel);
-        CActor* world = new CActor;
-        level->AddActor(world, nullptr);
-        level->m_pWorldActor = world;
-        world->m_TypeFlags   = 2;
-        world->m_PublicSettings |= CActor::PUBLIC_IMMOVABLE;
-        world->SetCollision(0.0f, 0);
-        COctreeCollisionPart* part = new COctreeCollisionPart(octree.get());
-        world->m_pCollisionGeometry->AddPart(part, *world);
-        part->SetRadius();
-        world->m_pCollisionGeometry->m_SphereIsCurrent = 0;
-        world->m_pCollisionGeometry->SetSphere(world);
-        world->RefreshWorldSphere();
-        world->SetCollides(true); // placed in the grids with its whole sphere
-        level->SetupWorldCollisionOctree();
+        BENCH_AddWorld(*level, BENCH_YardShape(), *octree, bytes);
 
         player = new CPlayer;
         level->AddActor(player, nullptr);

@@ -57,6 +57,11 @@ struct CameraWorld
     void UseWorld(const std::string& fixture)
     {
         octree = LoadFixture(fixture);
+        UseLoaded();
+    }
+    // The loaded octree as the level's world.
+    void UseLoaded()
+    {
         ASSERT_TRUE(octree.loaded);
         CActor* world = new CActor;
         level.AddActor(world, nullptr);

@@ -31,25 +31,6 @@ struct GameCameraWorld : CameraWorld
         octree = LoadMesh(mesh);
         UseLoaded();
     }
-    void UseLoaded()
-    {
-        ASSERT_TRUE(octree.loaded);
-        CActor* world = new CActor;
-        level.AddActor(world, nullptr);
-        level.m_pWorldActor = world;
-        world->m_TypeFlags  = 2;
-        world->m_SolidMask  = 1;
-        world->m_PublicSettings |= CActor::PUBLIC_IMMOVABLE;
-        world->SetCollision(0.0f, 0);
-        COctreeCollisionPart* part = new COctreeCollisionPart(octree.octree.get());
-        world->m_pCollisionGeometry->AddPart(part, *world);
-        part->SetRadius();
-        world->m_pCollisionGeometry->m_SphereIsCurrent = 0;
-        world->m_pCollisionGeometry->SetSphere(world);
-        world->RefreshWorldSphere();
-        world->SetCollides(true);
-        level.SetupWorldCollisionOctree();
-    }
 
     // The player with a collision sphere, so the sweeps can meet it.
     CPlayer* AddPlayer(const vector3& p = vector3(0.0f, 0.0f, 0.0f))
