@@ -308,7 +308,7 @@ TEST_F(SampleRun, TheInsetOpensAndClosesOverTheMainView)
     // has stopped zooming: a box inside its water, above the crate floating
     // in it, holds water in both frames, and its waves change nearly every pixel of
     // it (with the waves held still, about half change, and by a third as
-    // much, as the lights move; the level's fog pass softens both).
+    // much, as the lights move).
     auto              water = [](const color& c) { return c.b > 60 && c.b > c.g + 30 && c.r < 40; };
     const ImagePixels a = Frame(470), b = Frame(480);
     int               n = 0, wet = 0, changed = 0, difference = 0;
@@ -324,7 +324,7 @@ TEST_F(SampleRun, TheInsetOpensAndClosesOverTheMainView)
         }
     EXPECT_GT(wet, n * 9 / 10);
     EXPECT_GT(changed, n * 3 / 4);
-    EXPECT_GT(difference, n * 3 / 2);
+    EXPECT_GT(difference, n * 5 / 2);
 }
 
 // The mirror on the near wall (Mirror.ati) seen from the circling camera at

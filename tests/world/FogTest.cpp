@@ -1,7 +1,5 @@
 #include "world/Fog.h"
 
-#include "cameras/Camera.h"
-#include "game/level/Level.h"
 #include "support/RecordingFogManager.h"
 #include "support/ScopedGlobals.h"
 
@@ -163,28 +161,4 @@ TEST(Fog, AdjustedEndDistance)
     EXPECT_EQ(fog.AdjustedEndDistance(0.01f), 50.0f);
     EXPECT_EQ(fog.AdjustedEndDistance(0.25f), 170.0f);
     EXPECT_EQ(fog.AdjustedEndDistance(2.0f), 30.0f);
-}
-
-// The fog pass is drawn once per view: not for a view through a portal or in
-// a mirror, nor in a menu level.
-TEST(Fog, TheLevelPostsTheFogPassOutsidePortalViewsAndMenus)
-{
-    const struct
-    {
-        s32  portalMode;
-        u32  levelKind;
-        bool camera;
-        int  posts;
-    } cases[] = {{0, 0, true, 1}, {0, 0, false, 1}, {1, 0, true, 0}, {2, 0, true, 0}, {0, LEVEL_KIND_MENU, true, 0}};
-    for (const auto& c : cases)
-    {
-        CRecordingFogManager manager;
-        ScopedFogManager     installed(&manager);
-        CLevel               level;
-        level.m_Properties.m_LevelKind = c.levelKind;
-        CCamera camera;
-        camera.m_portalRenderMode = c.portalMode;
-        level.RenderFogPostEffect(c.camera ? &camera : nullptr);
-        EXPECT_EQ(manager.m_Posts, c.posts) << c.portalMode << " " << c.levelKind;
-    }
 }

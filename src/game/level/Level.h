@@ -251,9 +251,6 @@ public:
     void RenderActorsDrawnAfterOverlays(CCamera* camera);
     void RenderPortals(CCamera* camera);
     void RenderAlphaTriangles();
-    // The fog drawn over the view from its depth: not through a portal or
-    // mirror, nor in a menu level.
-    void RenderFogPostEffect(CCamera* camera);
     // The grids of the debug grid settings around the camera.
     void RenderDebugGrids(CCamera* camera) const;
     // COrderedRender::PostRender with the scene proxy.

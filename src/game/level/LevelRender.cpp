@@ -123,7 +123,6 @@ void CLevel::Render(CCamera* camera)
         if (m_pPortalManager)
             m_pPortalManager->RenderStage5();
         COrderedRender::RenderStage5(&m_SceneRenderProxy, v);
-        RenderFogPostEffect(camera);
         if (m_pPortalManager)
             m_pPortalManager->RenderStage6();
         COrderedRender::RenderStage6(&m_SceneRenderProxy, v);
@@ -144,14 +143,6 @@ void CLevel::RenderPortals(CCamera* camera)
     COrderedRender::RenderStage4(&m_SceneRenderProxy, camera->m_ViewIndex);
     if (g_pAlphaManager)
         g_pAlphaManager->Pop();
-}
-
-void CLevel::RenderFogPostEffect(CCamera* camera)
-{
-    if (camera && camera->m_portalRenderMode)
-        return;
-    if (g_pFogManager && !IsMenuLevel())
-        g_pFogManager->Post();
 }
 
 void CLevel::RenderAlphaTriangles()
