@@ -27,6 +27,11 @@ function(corvane_test name)
     return()
   endif()
   add_executable(test_${name} ${_srcs})
+  # A folder's test files compile as one unit: under the sanitizers each file
+  # spent most of its time generating the same framework and library code
+  # again. So names local to a test file must differ from every other file's
+  # in the folder; helpers they share go in a header.
+  set_target_properties(test_${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
   target_link_libraries(test_${name} PRIVATE ${ARGN} GTest::gtest_main)
   # The tests' own code builds unoptimised in debug builds: a third less
   # compile time, and the code under test keeps the libraries' level.

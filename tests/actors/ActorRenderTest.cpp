@@ -30,9 +30,9 @@ const char  NoteBehaviour::m_IdPlaceholder = 0;
 const void* NoteBehaviour::m_Id            = &NoteBehaviour::m_IdPlaceholder;
 
 // A begun mesh actor in a level whose camera sits at the origin.
-struct Scene
+struct RenderScene
 {
-    Scene()
+    RenderScene()
     {
         level.m_pRenderCamera = &camera;
         actor.m_pLevel        = &level;
@@ -40,7 +40,7 @@ struct Scene
         actor.Setup();
         actor.Begin();
     }
-    ~Scene() { actor.m_pLevel = nullptr; }
+    ~RenderScene() { actor.m_pLevel = nullptr; }
     CCamera   camera;
     CLevel    level;
     CActor    actor;
@@ -70,7 +70,7 @@ TEST(ActorRender, DistanceFadeAndDrawInfoAlpha)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        Scene s;
+        RenderScene s;
         s.actor.AddChild(new CActor);
         FakeMesh* childMesh          = GiveMesh(*s.actor.GetChild(0), new FakeMesh(0));
         s.actor.m_NormalDrawDistance = 10;
@@ -98,7 +98,7 @@ TEST(ActorRender, DistanceFadeAndDrawInfoAlpha)
 
 TEST(ActorRender, BehavioursAroundTheMeshAndMaterialOverrides)
 {
-    Scene        s;
+    RenderScene  s;
     std::string& log = s.mesh->m_Log;
     s.actor.AddBehaviour(new NoteBehaviour(log, "after", 0));
     s.actor.AddBehaviour(new NoteBehaviour(log, "before", -1));
@@ -118,7 +118,7 @@ TEST(ActorRender, BehavioursAroundTheMeshAndMaterialOverrides)
 
 TEST(ActorRender, TheRenderOffsetLiftsOnlyTheDrawing)
 {
-    Scene s;
+    RenderScene s;
     s.actor.SetPosition(1, 2, 3);
     s.actor.SetScale(2, 2, 2);
     s.actor.m_RenderOffset = 2;
@@ -133,7 +133,7 @@ TEST(ActorRender, TheRenderOffsetLiftsOnlyTheDrawing)
 TEST(ActorRender, TheDebugSwitchesByCategory)
 {
     DebugSettings::CRenderSettings saved = DebugSettings::Rendering;
-    Scene                          world, other;
+    RenderScene                    world, other;
     world.actor.m_TypeFlags |= 0x2;
     DebugSettings::Rendering.m_RenderActors = false;
     world.actor.Render();

@@ -4,7 +4,7 @@
 
 namespace
 {
-constexpr float kHalfPi = X_PI / 2.0f;
+constexpr float kTransformHalfPi = X_PI / 2.0f;
 
 // The base library's sine and cosine are polynomial approximations, good to
 // a few parts in ten thousand.
@@ -42,10 +42,10 @@ TEST(ActorTransforms, ScaleRotationOrientationPositionThenParent)
     CActor* child = new CActor;
     parent.AddChild(child);
     parent.SetPosition(100.0f, 0.0f, 0.0f);
-    parent.SetRotations(0.0f, 0.0f, kHalfPi);
+    parent.SetRotations(0.0f, 0.0f, kTransformHalfPi);
     child->SetScale(2.0f, 3.0f, 4.0f);
-    child->SetRotations(0.0f, kHalfPi, 0.0f);
-    child->SetOrientation(radian3(kHalfPi, 0.0f, 0.0f));
+    child->SetRotations(0.0f, kTransformHalfPi, 0.0f);
+    child->SetOrientation(radian3(kTransformHalfPi, 0.0f, 0.0f));
     child->SetPosition(10.0f, 20.0f, 30.0f);
 
     ExpectRows(child->ObjectToWorld(), {{-2, 0, 0}, {0, 0, 3}, {0, 4, 0}, {80, 10, 30}});
@@ -85,7 +85,7 @@ TEST(ActorTransforms, StaleAncestorsAreRebuiltFromTheTop)
     root.AddChild(mid);
     mid->AddChild(leaf);
     mid->SetPosition(0, 5, 0);
-    leaf->SetRotations(0, kHalfPi, 0);
+    leaf->SetRotations(0, kTransformHalfPi, 0);
     ExpectRows(leaf->ObjectToWorld(), {{0, 0, -1}, {0, 1, 0}, {1, 0, 0}, {0, 5, 0}});
 
     // Root and middle both stale: the chain is rebuilt from the top.
@@ -109,7 +109,7 @@ TEST(ActorTransforms, AttachingAndDetachingRefreshTheChild)
 {
     CActor parent;
     parent.SetPosition(5, 0, 0);
-    parent.SetRotations(0, kHalfPi, 0);
+    parent.SetRotations(0, kTransformHalfPi, 0);
     (void)parent.ObjectToWorld();
     CActor* child = new CActor;
     child->SetPosition(1, 0, 0);
@@ -133,14 +133,17 @@ struct AxisCase
 TEST(ActorTransforms, EulerOrderRollThenPitchThenYaw)
 {
     const AxisCase cases[] = {
-        {"pitch 90 turns Z down", {kHalfPi, 0, 0}, {0, 0, 1}, {0, -1, 0}},
-        {"pitch 90 turns Y to Z", {kHalfPi, 0, 0}, {0, 1, 0}, {0, 0, 1}},
-        {"yaw 90 turns X to -Z", {0, kHalfPi, 0}, {1, 0, 0}, {0, 0, -1}},
-        {"yaw 90 turns forward to -X", {0, kHalfPi, 0}, {0, 0, -1}, {-1, 0, 0}},
-        {"roll 90 turns X to Y", {0, 0, kHalfPi}, {1, 0, 0}, {0, 1, 0}},
+        {"pitch 90 turns Z down", {kTransformHalfPi, 0, 0}, {0, 0, 1}, {0, -1, 0}},
+        {"pitch 90 turns Y to Z", {kTransformHalfPi, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+        {"yaw 90 turns X to -Z", {0, kTransformHalfPi, 0}, {1, 0, 0}, {0, 0, -1}},
+        {"yaw 90 turns forward to -X", {0, kTransformHalfPi, 0}, {0, 0, -1}, {-1, 0, 0}},
+        {"roll 90 turns X to Y", {0, 0, kTransformHalfPi}, {1, 0, 0}, {0, 1, 0}},
         // Roll first: X goes to Y, then pitch takes Y to Z, then yaw Z to X.
-        {"roll, pitch, yaw in turn", {kHalfPi, kHalfPi, kHalfPi}, {1, 0, 0}, {1, 0, 0}},
-        {"pitch then yaw on forward", {kHalfPi / 2, kHalfPi, 0}, {0, 0, -1}, {-0.70710678f, 0.70710678f, 0}},
+        {"roll, pitch, yaw in turn", {kTransformHalfPi, kTransformHalfPi, kTransformHalfPi}, {1, 0, 0}, {1, 0, 0}},
+        {"pitch then yaw on forward",
+         {kTransformHalfPi / 2, kTransformHalfPi, 0},
+         {0, 0, -1},
+         {-0.70710678f, 0.70710678f, 0}},
     };
     for (const AxisCase& c : cases)
     {
@@ -154,8 +157,8 @@ TEST(ActorTransforms, EulerOrderRollThenPitchThenYaw)
 TEST(ActorTransforms, QuaternionModeMatchesTheEulerMatrix)
 {
     CActor euler, quat;
-    euler.SetRotations(0, kHalfPi, 0);
-    float s = x_sin(kHalfPi / 2), c = x_cos(kHalfPi / 2);
+    euler.SetRotations(0, kTransformHalfPi, 0);
+    float s = x_sin(kTransformHalfPi / 2), c = x_cos(kTransformHalfPi / 2);
     quat.SetRotation(quaternion(0, s, 0, c));
     const matrix4& e = euler.ObjectToWorld();
     const matrix4& q = quat.ObjectToWorld();
@@ -166,7 +169,7 @@ TEST(ActorTransforms, QuaternionModeMatchesTheEulerMatrix)
     // angles goes back to Euler mode.
     radian3 angles;
     quat.GetRotations(&angles);
-    EXPECT_NEAR(angles.yaw, kHalfPi, 1e-3f);
+    EXPECT_NEAR(angles.yaw, kTransformHalfPi, 1e-3f);
     EXPECT_EQ(quat.m_Rotation.m_UsesQuaternion, 1u);
     quat.SetRotations(0, 0, 0);
     EXPECT_EQ(quat.m_Rotation.m_UsesQuaternion, 0u);
@@ -219,10 +222,10 @@ TEST(ActorTransforms, StoredValuesAreClampedAndWrapped)
     a.SetScale(0, 1, -3);
     EXPECT_EQ(a.m_Scale, vector3(0.01f, 1, 0.01f));
 
-    a.SetRotations(0, -kHalfPi, 0);
-    EXPECT_FLOAT_EQ(a.m_Rotation.m_Angles.yaw, -kHalfPi);
+    a.SetRotations(0, -kTransformHalfPi, 0);
+    EXPECT_FLOAT_EQ(a.m_Rotation.m_Angles.yaw, -kTransformHalfPi);
     (void)a.ObjectToWorld();
-    EXPECT_NEAR(a.m_Rotation.m_Angles.yaw, 3 * kHalfPi, 1e-5f);
+    EXPECT_NEAR(a.m_Rotation.m_Angles.yaw, 3 * kTransformHalfPi, 1e-5f);
 }
 
 TEST(ActorTransforms, WorldSphereFollowsCollisionAndScale)

@@ -17,7 +17,7 @@ using namespace ActorChannels;
 
 namespace
 {
-constexpr float kPi = 3.14159265f;
+constexpr float kConnectionPi = 3.14159265f;
 // The engine's sine and cosine are approximations: turned positions are
 // checked to within their error.
 
@@ -269,7 +269,7 @@ TEST(MachineConnection, WeldKeepsPlaceAndRotationInTheDriversFrame)
     // A quarter turn of the driver about Y takes +X to -Z.
     for (int frame = 1; frame <= 2; frame++)
     {
-        driver.SetRotations(0, frame * kPi / 2, 0);
+        driver.SetRotations(0, frame * kConnectionPi / 2, 0);
         driver.SetPosition(1, float(frame), 0);
         driver.DriveMachineParts(0.1f);
     }
@@ -286,7 +286,7 @@ TEST(MachineConnection, SlideDragsButNeverTurns)
     CActor driver, driven;
     driven.SetPosition(0, 0, -2);
     CMachineConnection::ConnectMachineParts(driver, driven, -1, -1, CMachineConnection::SLIDE);
-    driver.SetRotations(0, kPi / 2, 0);
+    driver.SetRotations(0, kConnectionPi / 2, 0);
     driver.SetPosition(5, 0, 0);
     driver.DriveMachineParts(0.1f);
     // (0, 0, -2) turned a quarter about Y is (-2, 0, 0).
@@ -342,7 +342,7 @@ TEST(MachineConnection, WeldsByHotPointPutTheHotPointsTogether)
     HotPoints::s_Points = {{&driver, vector3(0, 2, 0)}, {&byOwnPoint, vector3(1, 0, 0)}};
     CMachineConnection::ConnectMachineParts(driver, byDriverPoint, 0, -1, CMachineConnection::WELD);
     CMachineConnection::ConnectMachineParts(driver, byOwnPoint, -1, 0, CMachineConnection::WELD);
-    driver.SetRotations(0, 0, kPi / 2);
+    driver.SetRotations(0, 0, kConnectionPi / 2);
     driver.SetPosition(6, 1, 0);
     driver.DriveMachineParts(0.1f);
 
@@ -352,7 +352,7 @@ TEST(MachineConnection, WeldsByHotPointPutTheHotPointsTogether)
     EXPECT_NEAR((byDriverPoint.UpwardInWorld() - driver.UpwardInWorld()).Length(), 0.0f, 1e-2f);
     // Only the part names one: its point lands on the driver's origin, and
     // it takes the driver's angles.
-    EXPECT_EQ(byOwnPoint.m_Rotation.m_Angles, radian3(0, 0, kPi / 2));
+    EXPECT_EQ(byOwnPoint.m_Rotation.m_Angles, radian3(0, 0, kConnectionPi / 2));
     EXPECT_NEAR((byOwnPoint.WorldPosition(vector3(1, 0, 0)) - vector3(6, 1, 0)).Length(), 0.0f, 1e-3f);
 }
 
@@ -381,12 +381,12 @@ TEST(MachineConnection, WheelRodWheelTurnsTheSecondWheelToKeepTheRodLength)
     HotPoints::s_Points = {
         {&w1, vector3(1, 0, 0)}, {&w2, vector3(1, 0, 0)}, {&rod, vector3(0, 0, 0)}, {&rod, vector3(0, 0, -4)}};
     rod.SetPosition(1, 0, 0);
-    rod.SetRotations(0, kPi / 2, 0); // the rod's forward (-Z) along +X
+    rod.SetRotations(0, kConnectionPi / 2, 0); // the rod's forward (-Z) along +X
     CMachineConnection::ConnectMachineParts(w1, rod, 0, 0, CMachineConnection::ROD_END_ON_WHEEL);
     CMachineConnection::ConnectMachineParts(rod, w2, 1, 0, CMachineConnection::WHEEL_TO_ROD_TO_WHEEL);
 
     // The first wheel turns the crank pin a quarter about Y, to (0, 0, -1).
-    w1.SetRotations(0, kPi / 2, 0);
+    w1.SetRotations(0, kConnectionPi / 2, 0);
     w1.DriveMachineParts(0.1f);
     rod.DriveMachineParts(0.1f);
     EXPECT_NEAR(rod.m_Position.x, 0.0f, 2e-3f);
@@ -416,7 +416,7 @@ TEST(MachineConnection, WheelRodPistonMovesThePistonAlongItsAxis)
     CMachineConnection::ConnectMachineParts(rod, piston, 1, 0, CMachineConnection::WHEEL_TO_ROD_TO_PISTON);
 
     // A quarter turn about Z takes the crank pin to (0, 1, 0) or (0, -1, 0).
-    w1.SetRotations(0, 0, kPi / 2);
+    w1.SetRotations(0, 0, kConnectionPi / 2);
     rod.DriveMachineParts(0.1f);
     vector3 crank = w1.WorldPosition(vector3(1, 0, 0));
     EXPECT_NEAR(piston.m_Position.y, crank.y + x_sqrt(26.0f), 1e-2f);

@@ -9,7 +9,7 @@
 namespace
 {
 // The engine's sine and cosine are table approximations.
-void ExpectNear(const vector3& got, const vector3& want)
+void ExpectNearPoint(const vector3& got, const vector3& want)
 {
     EXPECT_NEAR(got.x, want.x, 1e-3f);
     EXPECT_NEAR(got.y, want.y, 1e-3f);
@@ -111,7 +111,7 @@ TEST(HotPoints, WorldMatricesByHand)
         actor.SetRotations(c.rotation);
         matrix4 m;
         actor.GetHotPoint((signed char)c.index, m);
-        ExpectNear(m.GetTranslation(), c.want);
+        ExpectNearPoint(m.GetTranslation(), c.want);
     }
 
     // The hot point's own rotation comes first, the actor's after it.
@@ -120,9 +120,9 @@ TEST(HotPoints, WorldMatricesByHand)
     actor.SetRotations(0, X_PI / 2, 0);
     matrix4 m;
     actor.GetHotPoint(2, m);
-    ExpectNear(vector3(1, 0, 0) * m, vector3(0, 0, 1));
+    ExpectNearPoint(vector3(1, 0, 0) * m, vector3(0, 0, 1));
     actor.GetCollisionHotPoint(2, m); // the orientation is not used
-    ExpectNear(vector3(1, 0, 0) * m, vector3(0, 0, -1));
+    ExpectNearPoint(vector3(1, 0, 0) * m, vector3(0, 0, -1));
 
     // A child's hot point follows its parent.
     CActor  parent;
@@ -133,7 +133,7 @@ TEST(HotPoints, WorldMatricesByHand)
     parent.SetPosition(10, 0, 0);
     parent.SetRotations(0, X_PI / 2, 0);
     child->GetHotPoint(0, m);
-    ExpectNear(m.GetTranslation(), vector3(10, 1, -1));
+    ExpectNearPoint(m.GetTranslation(), vector3(10, 1, -1));
     child->SetActorTypeInfo(nullptr);
 }
 
@@ -153,7 +153,7 @@ TEST(HotPoints, BoneHotPointsOfASkinnedMesh)
     matrix4 m;
     actor.GetHotPoint(0, m);
     // The bone's place through the actor, lifted by the ground offset.
-    ExpectNear(m.GetTranslation(), vector3(1, 2 + 1, 3 + 2));
+    ExpectNearPoint(m.GetTranslation(), vector3(1, 2 + 1, 3 + 2));
 
     struct Case
     {
@@ -172,6 +172,6 @@ TEST(HotPoints, BoneHotPointsOfASkinnedMesh)
         mesh->m_Type           = c.meshType;
         actor.GetHotPoint(0, m);
         // Relative to the actor's origin, without the ground offset.
-        ExpectNear(m.GetTranslation(), vector3(1, 2 + 10, 3));
+        ExpectNearPoint(m.GetTranslation(), vector3(1, 2 + 10, 3));
     }
 }

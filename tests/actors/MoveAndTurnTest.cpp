@@ -11,7 +11,7 @@
 
 namespace
 {
-void ExpectNear(const vector3& a, const vector3& b, float tolerance = 1e-5f)
+void ExpectNearMove(const vector3& a, const vector3& b, float tolerance = 1e-5f)
 {
     EXPECT_NEAR(a.x, b.x, tolerance);
     EXPECT_NEAR(a.y, b.y, tolerance);
@@ -126,7 +126,7 @@ TEST(MoveBehaviour, ATimedMovePlacesAlongAStraightLine)
     {
         EXPECT_FALSE(move->HasEnded());
         target.Update(0.5f);
-        ExpectNear(target.m_Position, p);
+        ExpectNearMove(target.m_Position, p);
     }
     EXPECT_TRUE(move->HasEnded());
     EXPECT_EQ(target.m_pPhysics->m_GravityEffect, 2.0f);
@@ -148,7 +148,7 @@ TEST(MoveBehaviour, FlagOneMovesThroughTheCollisionMovement)
     mover.AddBehaviour(new CMoveBehaviour(info, &mover, nullptr, -1));
     mover.Update(0.25f);
     EXPECT_EQ(mover.m_Position, vector3(0, 0, 0)); // left to the actor mover
-    ExpectNear(mover.m_Movement, vector3(0, 0, 1));
+    ExpectNearMove(mover.m_Movement, vector3(0, 0, 1));
 }
 
 TEST(MoveBehaviour, ASpeedArrivesAfterDistanceOverSpeed)
@@ -160,7 +160,7 @@ TEST(MoveBehaviour, ASpeedArrivesAfterDistanceOverSpeed)
     mover.AddBehaviour(new CMoveBehaviour(info, &mover, &target, -1));
     for (int i = 1; i <= 7; i++)
         mover.Update(0.25f);
-    ExpectNear(mover.m_Position, vector3(8.75f, 0, 0));
+    ExpectNearMove(mover.m_Position, vector3(8.75f, 0, 0));
     EXPECT_FALSE(Running<CMoveBehaviour>(mover)->HasEnded());
     mover.Update(0.25f); // two seconds
     EXPECT_EQ(mover.m_Position, vector3(10, 0, 0));
@@ -177,15 +177,15 @@ TEST(MoveBehaviour, TrackingFollowsTheTargetAndLostTargetsKeepTheLastPoint)
     info.m_Time = 2.0f;
     mover.AddBehaviour(new CMoveBehaviour(info, &mover, target, -1));
     mover.Update(0.5f); // a quarter of the way in the first of four steps
-    ExpectNear(mover.m_Position, vector3(1, 0, 0));
+    ExpectNearMove(mover.m_Position, vector3(1, 0, 0));
     target->SetPosition(7, 0, 0);
     mover.Update(0.5f); // a third of what is left
-    ExpectNear(mover.m_Position, vector3(3, 0, 0));
+    ExpectNearMove(mover.m_Position, vector3(3, 0, 0));
     delete target;
     mover.Update(0.5f);
-    ExpectNear(mover.m_Position, vector3(5, 0, 0));
+    ExpectNearMove(mover.m_Position, vector3(5, 0, 0));
     mover.Update(0.5f);
-    ExpectNear(mover.m_Position, vector3(7, 0, 0));
+    ExpectNearMove(mover.m_Position, vector3(7, 0, 0));
     EXPECT_TRUE(Running<CMoveBehaviour>(mover)->HasEnded());
 }
 
@@ -199,7 +199,7 @@ TEST(MoveBehaviour, InitialPositionsNeedTheRecordAndOffsetsCanUseTheTargetAxes)
     info.m_Kind   = CMotionInfo::KIND_INITIAL_POSITION;
     info.m_Offset = vector3(0, 0, 1);
     PrintCapture capture;
-    ExpectNear(info.Destination(target, &target, -1), vector3(0, 0, 1));
+    ExpectNearMove(info.Destination(target, &target, -1), vector3(0, 0, 1));
     EXPECT_EQ(capture.Count("Move to target actor's initial position, actor needs public setting 'Remember "
                             "initial values': 'crate'"),
               1);
@@ -207,14 +207,14 @@ TEST(MoveBehaviour, InitialPositionsNeedTheRecordAndOffsetsCanUseTheTargetAxes)
     target.SetPosition(2, 0, 0);
     CActorInitialValues::AddInitialValues(target);
     target.SetPosition(10, 0, 0);
-    ExpectNear(info.Destination(target, &target, -1), vector3(2, 0, 1));
+    ExpectNearMove(info.Destination(target, &target, -1), vector3(2, 0, 1));
 
     // Turned 90 degrees about y, the target's z axis points along world x.
     info.m_Kind        = CMotionInfo::KIND_START_POSITION;
     info.m_OffsetFrame = 1;
-    ExpectNear(info.Destination(target, &target, -1), vector3(11, 0, 0), 1e-3f);
+    ExpectNearMove(info.Destination(target, &target, -1), vector3(11, 0, 0), 1e-3f);
     info.m_Kind = 9; // unknown kinds head for the origin
-    ExpectNear(info.Destination(target, &target, -1), vector3(1, 0, 0), 1e-3f);
+    ExpectNearMove(info.Destination(target, &target, -1), vector3(1, 0, 0), 1e-3f);
 }
 
 TEST(MoveBehaviour, ALaunchBacksOffThenClimbsAndLandsWhenTimeIsUp)
@@ -227,10 +227,10 @@ TEST(MoveBehaviour, ALaunchBacksOffThenClimbsAndLandsWhenTimeIsUp)
     info.m_Speed         = 3.0f;
     CMoveBehaviour* move = new CMoveBehaviour(info, &mover, &target, -1);
     mover.AddBehaviour(move);
-    ExpectNear(mover.m_pPhysics->m_Velocity, vector3(-2.4f, 0, -1.8f)); // away from the target
+    ExpectNearMove(mover.m_pPhysics->m_Velocity, vector3(-2.4f, 0, -1.8f)); // away from the target
     EXPECT_EQ(move->m_LaunchTime, 1.0f);
     mover.Update(0.5f);
-    ExpectNear(mover.m_pPhysics->m_Velocity, vector3(0, 3, 0));
+    ExpectNearMove(mover.m_pPhysics->m_Velocity, vector3(0, 3, 0));
     mover.Update(0.5f);
     EXPECT_EQ(move->m_LaunchTime, 0.0f);
     mover.Update(1.0f);

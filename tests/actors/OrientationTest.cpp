@@ -12,7 +12,7 @@
 
 namespace
 {
-constexpr float kHalfPi = X_PI / 2.0f;
+constexpr float kOrientationHalfPi = X_PI / 2.0f;
 }
 
 TEST(ActorOrientation, FacingAndYawAndPitchToPoints)
@@ -26,7 +26,7 @@ TEST(ActorOrientation, FacingAndYawAndPitchToPoints)
     } cases[] = {
         {vector3(0, 0, -5), true, 0.0f},
         {vector3(0, 0, 5), false, X_PI},
-        {vector3(-5, 0, 0), false, kHalfPi},
+        {vector3(-5, 0, 0), false, kOrientationHalfPi},
         {vector3(5, 0, -1), true, -x_atan2(5.0f, 1.0f)},
     };
     for (const auto& c : cases)
@@ -38,11 +38,11 @@ TEST(ActorOrientation, FacingAndYawAndPitchToPoints)
 
     // Already facing: 0 whatever multiples of a turn the yaw holds.
     a.SetPosition(1, 2, 3);
-    a.SetRotations(0.0f, kHalfPi + 4.0f * X_PI, 0.0f);
+    a.SetRotations(0.0f, kOrientationHalfPi + 4.0f * X_PI, 0.0f);
     vector3 ahead = a.m_Position + vector3(-4, 0, 0); // yaw 90 faces -x
     EXPECT_TRUE(a.IsFacing(ahead));
     EXPECT_NEAR(a.YawTo(ahead), 0.0f, 1e-5f);
-    EXPECT_NEAR(a.YawTo(a.m_Position + vector3(0, 0, -4)), -kHalfPi, 1e-5f);
+    EXPECT_NEAR(a.YawTo(a.m_Position + vector3(0, 0, -4)), -kOrientationHalfPi, 1e-5f);
     // The extra rotation counts in the yaw.
     a.SetOrientation(radian3(0.0f, 0.5f, 0.0f));
     EXPECT_NEAR(a.YawTo(ahead), -0.5f, 1e-5f);

@@ -13,7 +13,7 @@
 
 namespace
 {
-void ExpectNear(const vector3& a, const vector3& b)
+void ExpectNearSpawn(const vector3& a, const vector3& b)
 {
     EXPECT_NEAR(a.x, b.x, 1e-3f);
     EXPECT_NEAR(a.y, b.y, 1e-3f);
@@ -78,7 +78,7 @@ TEST_F(Spawning, AnIndependentParticleStaysWhereItWasSpawned)
     EXPECT_FALSE(e->m_Flags & CEmit::FLAG_FOLLOWING);
     actor.SetPosition(10, 2, 3);
     particles.Update(0.1f);
-    ExpectNear(e->m_Position, vector3(1, 2, 3));
+    ExpectNearSpawn(e->m_Position, vector3(1, 2, 3));
 
     // An owned one follows.
     CEmit* f = Spawn("spark", CActor::PARTICLE_OWNED);
@@ -86,7 +86,7 @@ TEST_F(Spawning, AnIndependentParticleStaysWhereItWasSpawned)
     EXPECT_TRUE(actor.m_PrivateFlags & CActor::PRIVATE_FORCE_COMPLEX);
     actor.SetPosition(20, 0, 0);
     particles.Update(0.1f);
-    ExpectNear(f->m_Position, vector3(20, 0, 0));
+    ExpectNearSpawn(f->m_Position, vector3(20, 0, 0));
 }
 
 TEST_F(Spawning, EndingByNameEndsOnlyThatEffect)
@@ -163,11 +163,11 @@ TEST_F(Spawning, PlacementFollowsTheOffsetAndRotationChoices)
     {
         CEmit* e = Spawn("spark", CActor::PARTICLE_INDEPENDENT, 0, c.useOffset, c.inherit, offset);
         ASSERT_NE(e, nullptr);
-        ExpectNear(e->m_Position, c.position);
+        ExpectNearSpawn(e->m_Position, c.position);
     }
     // Inheriting the rotation without an offset takes the world matrix.
     CEmit* e = Spawn("spark", CActor::PARTICLE_INDEPENDENT, 0, 0, 1);
-    ExpectNear(e->m_Placement.GetRow(2), vector3(1, 0, 0));
+    ExpectNearSpawn(e->m_Placement.GetRow(2), vector3(1, 0, 0));
 }
 
 TEST_F(Spawning, SpawnedActorsArePlacedInTheSpawnersAxesAndRecorded)
@@ -184,7 +184,7 @@ TEST_F(Spawning, SpawnedActorsArePlacedInTheSpawnersAxesAndRecorded)
     const vector3 local(0, 0, 1), world(0, 3, 0);
     CActor*       spawned = actor.SpawnActor("crate", &local, &world);
     ASSERT_NE(spawned, nullptr);
-    ExpectNear(spawned->m_Position, vector3(1, 3, 0)); // one unit to its side, not along world z
+    ExpectNearSpawn(spawned->m_Position, vector3(1, 3, 0)); // one unit to its side, not along world z
     EXPECT_EQ(level.lastTrackingId, &level);
     EXPECT_EQ(log, (std::vector<CauseRecord>{{&actor, 40, &actor}}));
     auto* last =

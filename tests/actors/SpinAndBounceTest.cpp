@@ -11,7 +11,7 @@
 
 namespace
 {
-radian3 Angles(const CActor& a)
+radian3 SpinAngles(const CActor& a)
 {
     radian3 r;
     a.GetRotations(&r);
@@ -31,9 +31,9 @@ TEST(ConstantSpin, TheMoverTurnsTheActorByTheRates)
     a.Begin();
     a.Update(0.25f);
     a.Update(0.25f);
-    EXPECT_NEAR(Angles(a).yaw, 0.5f, 1e-6f);
-    EXPECT_NEAR(x_ModAngle2(Angles(a).roll), -0.25f, 1e-6f);
-    EXPECT_EQ(Angles(a).pitch, 0.0f);
+    EXPECT_NEAR(SpinAngles(a).yaw, 0.5f, 1e-6f);
+    EXPECT_NEAR(x_ModAngle2(SpinAngles(a).roll), -0.25f, 1e-6f);
+    EXPECT_EQ(SpinAngles(a).pitch, 0.0f);
 
     char text[80];
     spin->Summarize(text, sizeof(text));
@@ -69,15 +69,15 @@ TEST(AutoSpin, YawFollowsLevelTravelEasingInsideTenDegrees)
     const float dt = 0.1f, step = 5.2359877f * dt; // 300 degrees per second
 
     spin->Update(a, dt); // records the position only
-    EXPECT_EQ(Angles(a).yaw, 0.0f);
+    EXPECT_EQ(SpinAngles(a).yaw, 0.0f);
     // Sliding along +x at constant height: facing +x is a yaw of -90 degrees.
     const float expected[] = {-step, -2.0f * step, -X_PI / 2.0f};
     for (float yaw : expected)
     {
         a.SetPosition(a.m_Position + vector3(1, 0, 0));
         spin->Update(a, dt);
-        EXPECT_NEAR(x_ModAngle2(Angles(a).yaw), yaw, 1e-5f);
-        EXPECT_EQ(Angles(a).pitch, 0.0f); // level travel keeps the pitch
+        EXPECT_NEAR(x_ModAngle2(SpinAngles(a).yaw), yaw, 1e-5f);
+        EXPECT_EQ(SpinAngles(a).pitch, 0.0f); // level travel keeps the pitch
     }
 
     // 0.1 radians short of the heading with a small step: the limit shrinks
@@ -86,13 +86,13 @@ TEST(AutoSpin, YawFollowsLevelTravelEasingInsideTenDegrees)
     a.SetPosition(a.m_Position + vector3(1, 0, 0));
     spin->Update(a, 0.01f);
     float limit = 5.2359877f * 0.01f * (0.1f / 0.17453292f) * (0.1f / 0.17453292f);
-    EXPECT_NEAR(x_ModAngle2(Angles(a).yaw), -X_PI / 2.0f + 0.1f - limit, 1e-5f);
+    EXPECT_NEAR(x_ModAngle2(SpinAngles(a).yaw), -X_PI / 2.0f + 0.1f - limit, 1e-5f);
 
     // Climbing pitches up toward the slope at the pitch rate.
     a.SetRotations(0.0f, -X_PI / 2.0f, 0.0f);
     a.SetPosition(a.m_Position + vector3(1, 1, 0));
     spin->Update(a, dt);
-    EXPECT_NEAR(Angles(a).pitch, 1.7453293f * dt, 1e-5f);
+    EXPECT_NEAR(SpinAngles(a).pitch, 1.7453293f * dt, 1e-5f);
 }
 
 TEST(AutoSpin, RollBanksWithTheRateOfTurn)
@@ -113,19 +113,19 @@ TEST(AutoSpin, RollBanksWithTheRateOfTurn)
     {
         for (int i = 0; i < c.frames; i++)
         {
-            radian3 r = Angles(a);
+            radian3 r = SpinAngles(a);
             a.SetRotations(r.pitch, r.yaw + 1.0f * dt, r.roll);
             spin->Update(a, dt);
         }
-        EXPECT_NEAR(Angles(a).roll, c.roll, 1e-5f);
+        EXPECT_NEAR(SpinAngles(a).roll, c.roll, 1e-5f);
     }
 
     // Held actors are not turned.
     a.m_PublicSettings |= CActor::PUBLIC_HELD;
-    radian3 before = Angles(a);
+    radian3 before = SpinAngles(a);
     a.SetRotations(before.pitch, before.yaw + 1.0f, before.roll);
     spin->Update(a, dt);
-    EXPECT_EQ(Angles(a).roll, before.roll);
+    EXPECT_EQ(SpinAngles(a).roll, before.roll);
 }
 
 namespace
@@ -143,7 +143,7 @@ struct NudgeCount : CActor
     float    lastStrength = 0.0f;
 };
 
-void ExpectNear(const vector3& a, const vector3& b)
+void ExpectNearSpin(const vector3& a, const vector3& b)
 {
     EXPECT_NEAR(a.x, b.x, 1e-5f);
     EXPECT_NEAR(a.y, b.y, 1e-5f);
@@ -223,7 +223,7 @@ TEST(Bounce, FramesMultipliersKicksAndLimits)
         B bounce;
         bounce.m_Details = c.details;
         EXPECT_TRUE(bounce.Bounce(bouncer, actor, contact));
-        ExpectNear(actor.m_pPhysics->m_Velocity, c.expected);
+        ExpectNearSpin(actor.m_pPhysics->m_Velocity, c.expected);
     }
 }
 
@@ -277,7 +277,7 @@ TEST(Bounce, OnlyMovableActorsOfTheTypeAreBouncedAndNudged)
         ball.m_pPhysics->m_Velocity   = vector3(1, 1, 1);
         bounce->Bounce(bouncer, ball, contact);
     }
-    ExpectNear(ball.m_Movement, vector3(0, 5.0f * 0.02f, 0));
+    ExpectNearSpin(ball.m_Movement, vector3(0, 5.0f * 0.02f, 0));
     EXPECT_EQ(ball.m_pPhysics->m_Velocity, vector3(0, 0, 0));
 
     bounce->m_WaitTime = 0.3f;

@@ -21,7 +21,7 @@
 
 namespace
 {
-void Read(CActor& actor, const std::string& text)
+void ReadProperties(CActor& actor, const std::string& text)
 {
     CPlainTextFileParser parser;
     parser.Load(text.data(), int(text.size()));
@@ -43,7 +43,7 @@ protected:
     CVideoActor* Add(const std::string& properties)
     {
         CVideoActor* v = new CVideoActor;
-        Read(*v, properties);
+        ReadProperties(*v, properties);
         m_Level.AddActor(v, nullptr);
         v->Begin();
         return v;
@@ -123,7 +123,7 @@ TEST_F(VideoActor, RenderOrdersAreKeptInASignedByte)
     {
         PrintCapture printed;
         CVideoActor  v;
-        Read(v, "*name = \"Screen\" *v_ro = " + std::to_string(c.value));
+        ReadProperties(v, "*name = \"Screen\" *v_ro = " + std::to_string(c.value));
         EXPECT_EQ(v.m_RenderOrder, c.kept) << c.value;
         EXPECT_EQ(printed.Count("DATA ERROR: actor: ''Screen'' render order changed from " + std::to_string(c.value) +
                                 " to " + std::to_string(c.kept)),
@@ -175,7 +175,7 @@ TEST(WaterActor, TheGridFollowsTheLongerSideAndTheMeshIsSwappedBack)
     for (const auto& c : cases)
     {
         auto water = std::make_unique<CWaterActor>();
-        Read(*water, "*w_t = 200 *w_p = 0.5 *w_v = 1.0 *w_d = 2.0 *w_ir = 3");
+        ReadProperties(*water, "*w_t = 200 *w_p = 0.5 *w_v = 1.0 *w_d = 2.0 *w_ir = 3");
         water->SetScale(c.scale);
         int columns = 0, rows = 0;
         water->GridSize(columns, rows);
@@ -222,7 +222,7 @@ public:
 TEST(WaterActor, ATouchingActorRipplesTheSurfaceAtTheContactPoint)
 {
     CWaterActor water;
-    Read(water, "*w_p = 0.5");
+    ReadProperties(water, "*w_p = 0.5");
     water.SetPosition(vector3(10.0f, 0.0f, 0.0f));
     CCollision touch;
     touch.m_Contact.m_Point = vector3(12.0f, 0.0f, 1.0f);

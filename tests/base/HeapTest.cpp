@@ -430,16 +430,16 @@ TEST(HeapLifetime, WorksBeforeInitAndAfterKillAndRestartsEmpty)
 
 // The indexed search must pick the very block that a scan of every free
 // block picks. A random trace of mixed requests checks it against such a scan.
-struct Expected
+struct HeapExpected
 {
     u8* p = nullptr;
 };
 
-Expected ScanBottom(int size, int alignExp)
+HeapExpected ScanBottom(int size, int alignExp)
 {
-    u32      align = 1u << alignExp;
-    u32      r     = ((u32)size + 15) & ~15u;
-    Expected best;
+    u32          align = 1u << alignExp;
+    u32          r     = ((u32)size + 15) & ~15u;
+    HeapExpected best;
     for (x_MemBlock* b = x_GetMemBlockHead(); b; b = b->AddrNext)
     {
         if (!b->FreeFlag || (u32)b->RegionSize - 32 < r || b->RegionSize < 32)
@@ -451,11 +451,11 @@ Expected ScanBottom(int size, int alignExp)
     return best;
 }
 
-Expected ScanTop(int size, int alignExp)
+HeapExpected ScanTop(int size, int alignExp)
 {
-    u32      align = 1u << alignExp;
-    u32      r     = ((u32)size + 15) & ~15u;
-    Expected best;
+    u32          align = 1u << alignExp;
+    u32          r     = ((u32)size + 15) & ~15u;
+    HeapExpected best;
     for (x_MemBlock* b = x_GetMemBlockHead(); b; b = b->AddrNext)
     {
         if (!b->FreeFlag || b->RegionSize < 32 || (u32)b->RegionSize - 32 < r)
@@ -517,10 +517,10 @@ TEST_F(SmallHeap, IndexedSearchPicksTheSameBlockAsAFullScan)
         }
         else
         {
-            int      size     = 1 + (int)(next(4) == 0 ? next(8000) : next(600));
-            int      alignExp = next(5) == 0 ? 4 + (int)next(4) : 4;
-            bool     top      = next(3) == 0;
-            Expected e        = top ? ScanTop(size, alignExp) : ScanBottom(size, alignExp);
+            int          size     = 1 + (int)(next(4) == 0 ? next(8000) : next(600));
+            int          alignExp = next(5) == 0 ? 4 + (int)next(4) : 4;
+            bool         top      = next(3) == 0;
+            HeapExpected e        = top ? ScanTop(size, alignExp) : ScanBottom(size, alignExp);
             if (!e.p)
                 continue; // would grow the heap
             u8* p = (u8*)(top ? x_fn_hmalloc_top(size, alignExp, "", 0) : x_fn_hmalloc(size, alignExp, "", 0));

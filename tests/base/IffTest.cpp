@@ -49,7 +49,7 @@ bool WriteBytes(const std::string& path, const std::vector<u8>& bytes)
 }
 
 std::vector<std::string> g_Reports;
-void                     Capture(const char* text) { g_Reports.push_back(text); }
+void                     CaptureIff(const char* text) { g_Reports.push_back(text); }
 
 class IffReader : public ::testing::Test
 {
@@ -59,7 +59,7 @@ protected:
         HOST_Config().hostRoot = m_Dir.Path();
         x_KillSTDIO();
         g_Reports.clear();
-        x_SetPrintCapture(Capture);
+        x_SetPrintCapture(CaptureIff);
     }
     void TearDown() override
     {

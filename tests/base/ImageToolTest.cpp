@@ -23,7 +23,7 @@ ImagePixels Sample(int w = 8, int h = 8)
     return img;
 }
 
-u8 Expected(int f, int ch, u8 v)
+u8 ImageExpected(int f, int ch, u8 v)
 {
     if (B::s_Format[f][B::FMT_COL_RMASK + ch])
         return v;
@@ -67,7 +67,8 @@ TEST(ImageTool, EveryColourFormatRoundTrips)
         for (size_t i = 0; i < src.pixels.size(); i++)
         {
             const color& s = src.pixels[i];
-            const color  want(Expected(f, 0, s.r), Expected(f, 1, s.g), Expected(f, 2, s.b), Expected(f, 3, s.a));
+            const color  want(ImageExpected(f, 0, s.r), ImageExpected(f, 1, s.g), ImageExpected(f, 2, s.b),
+                              ImageExpected(f, 3, s.a));
             ASSERT_EQ(back.pixels[i], want) << IMG_FormatName(f) << " pixel " << i;
         }
     }

@@ -174,8 +174,8 @@ struct FloatCase
     const char* expected;
 };
 
-const double kInf = std::numeric_limits<double>::infinity();
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
+const double kInfDouble = std::numeric_limits<double>::infinity();
+const double kNaN       = std::numeric_limits<double>::quiet_NaN();
 
 const FloatCase kFloatCases[] = {
     // Fixed notation.
@@ -242,10 +242,10 @@ const FloatCase kFloatCases[] = {
     {"%8g", 123456.789, "123456.79"}, // the width raises the digits kept
     {"%.0g", 0.0, "0"},
     // Infinity and not-a-number: no padding, no '+'.
-    {"%f", kInf, "Inf"},
-    {"%f", -kInf, "-Inf"},
-    {"%10e", kInf, "Inf"},
-    {"%+g", kInf, "Inf"},
+    {"%f", kInfDouble, "Inf"},
+    {"%f", -kInfDouble, "-Inf"},
+    {"%10e", kInfDouble, "Inf"},
+    {"%+g", kInfDouble, "Inf"},
     {"%f", kNaN, "NaN"},
     {"%-8g|", kNaN, "NaN|"},
 };

@@ -14,8 +14,8 @@ protected:
     static void Wait(u64 ticks) { HOST_TimerAdvanceTicks(ticks); }
 };
 
-std::string s_Printed;
-void        Capture(const char* text) { s_Printed += text; }
+std::string s_ProfilerPrinted;
+void        CaptureProfiler(const char* text) { s_ProfilerPrinted += text; }
 } // namespace
 
 TEST_F(Profiling, RenderCounterKeepsExtremesOfUsedFrames)
@@ -45,28 +45,28 @@ TEST_F(Profiling, ProfilerPrintsItsTableOrTheUnbalancedWarning)
 {
     CRealTimeProfiler::Install();
     ASSERT_NE(g_RealTimeProfiler, nullptr);
-    s_Printed.clear();
-    x_SetPrintCapture(Capture);
+    s_ProfilerPrinted.clear();
+    x_SetPrintCapture(CaptureProfiler);
 
     g_RealTimeProfiler->Start("Outer", 12);
     g_RealTimeProfiler->Start(nullptr, 3);
     Wait(92160); // 1/100 s
     g_RealTimeProfiler->Stop();
     g_RealTimeProfiler->PrintResults();
-    EXPECT_EQ(s_Printed,
+    EXPECT_EQ(s_ProfilerPrinted,
               "*** Unbalanced profiling start/stops.  1 still waiting to terminate.  All profiling data are bogus.\n");
 
-    s_Printed.clear();
+    s_ProfilerPrinted.clear();
     g_RealTimeProfiler->Stop();
     g_RealTimeProfiler->PrintResults();
-    EXPECT_EQ(s_Printed, "Seconds   Frame%      Ticks  Location\n"
-                         "0.01000   60.000      92160   (NULL)(3)\n"
-                         "0.01000   60.000      92160   Outer(12)\n");
+    EXPECT_EQ(s_ProfilerPrinted, "Seconds   Frame%      Ticks  Location\n"
+                                 "0.01000   60.000      92160   (NULL)(3)\n"
+                                 "0.01000   60.000      92160   Outer(12)\n");
 
-    s_Printed.clear();
+    s_ProfilerPrinted.clear();
     g_RealTimeProfiler->Clear();
     g_RealTimeProfiler->PrintResults();
-    EXPECT_EQ(s_Printed, "");
+    EXPECT_EQ(s_ProfilerPrinted, "");
     x_SetPrintCapture(nullptr);
     CRealTimeProfiler::Remove();
     EXPECT_EQ(g_RealTimeProfiler, nullptr);

@@ -6,9 +6,9 @@ namespace
 {
 // A player at the origin aiming down -z, camera axis +z and flat: T is
 // (0, 1.5, 0) and the full-distance camera point (0, 1.5, 4).
-struct OcclusionWorld : GameCameraWorld
+struct GameOcclusionWorld : GameCameraWorld
 {
-    explicit OcclusionWorld(const char* fixture = nullptr, u32 faceFlags = 0)
+    explicit GameOcclusionWorld(const char* fixture = nullptr, u32 faceFlags = 0)
     {
         if (fixture)
             UseWorldWithFaceFlags(fixture, faceFlags);
@@ -28,8 +28,8 @@ struct OcclusionWorld : GameCameraWorld
 
 TEST(CorvaneCameraOcclusion, TheSimpleRayStopsAtWallsButNeverAtThePlayer)
 {
-    OcclusionWorld w("BackWall");
-    vector3        hit(9.0f, 9.0f, 9.0f);
+    GameOcclusionWorld w("BackWall");
+    vector3            hit(9.0f, 9.0f, 9.0f);
     EXPECT_FALSE(w.behavior->IsFocusActorOccludedFromPosition(vector3(0.0f, 1.5f, 2.5f), hit));
     EXPECT_EQ(hit, vector3(9.0f, 9.0f, 9.0f));
     EXPECT_TRUE(w.behavior->IsFocusActorOccludedFromPosition(vector3(0.0f, 1.5f, 5.0f), hit));
@@ -64,7 +64,7 @@ TEST(CorvaneCameraOcclusion, TheSideProbeBisectsTowardsTheNearestEdge)
     };
     for (const Case& c : cases)
     {
-        OcclusionWorld w(c.fixture, c.faceFlags);
+        GameOcclusionWorld w(c.fixture, c.faceFlags);
         w.player->CurrentProperties().m_SideProbeSteps = c.steps;
         for (float side : {1.0f, -1.0f})
         {
@@ -88,9 +88,9 @@ TEST(CorvaneCameraOcclusion, TheSideProbeBisectsTowardsTheNearestEdge)
 TEST(CorvaneCameraOcclusion, ASideHitIsRememberedAndTheNearerSideWins)
 {
     // Left and right posts alike: the tie goes to the camera's left.
-    OcclusionWorld w("SidePosts");
-    vector3        point;
-    float          fraction = 0.0f;
+    GameOcclusionWorld w("SidePosts");
+    vector3            point;
+    float              fraction = 0.0f;
     EXPECT_EQ(w.Follow(point, fraction), 1);
     const float left = w.gameCamera->LeftwardInWorld().x;
     EXPECT_GT(w.behavior->m_OcclusionPoint.x * left, 0.0f);
@@ -108,7 +108,7 @@ TEST(CorvaneCameraOcclusion, ASideHitIsRememberedAndTheNearerSideWins)
 
 TEST(CorvaneCameraOcclusion, WithoutSideProbesNoMemoryIsEverMade)
 {
-    OcclusionWorld w("SidePosts");
+    GameOcclusionWorld w("SidePosts");
     w.player->CurrentProperties().m_SideProbeSteps = 0;
     vector3 point;
     float   fraction = 0.0f;
@@ -119,7 +119,7 @@ TEST(CorvaneCameraOcclusion, WithoutSideProbesNoMemoryIsEverMade)
 
 TEST(CorvaneCameraOcclusion, TheForwardRayIgnoresThePlayerButNotFlaggedFaces)
 {
-    OcclusionWorld w("BackWall", 0x10);
+    GameOcclusionWorld w("BackWall", 0x10);
     w.player->CurrentProperties().m_SideProbeSteps = 0;
     vector3 point;
     float   fraction = 0.0f;
@@ -128,7 +128,7 @@ TEST(CorvaneCameraOcclusion, TheForwardRayIgnoresThePlayerButNotFlaggedFaces)
     ExpectNear(w.behavior->m_ForwardHitPoint, vector3(0.0f, 1.5f, 3.0f), 0.02f);
 
     // A second player on the axis is still a player.
-    OcclusionWorld open;
+    GameOcclusionWorld open;
     open.player->CurrentProperties().m_SideProbeSteps = 0;
     CPlayer* other                                    = new CPlayer;
     open.level.AddActor(other, nullptr);
@@ -161,7 +161,7 @@ TEST(CorvaneCameraOcclusion, TheMemoryHoldsOnlyInFrontNearAndWithinTheCone)
     };
     for (const Case& c : cases)
     {
-        OcclusionWorld w;
+        GameOcclusionWorld w;
         w.player->CurrentProperties().m_SideProbeSteps = 0;
         w.player->PlayerController().m_AimYaw          = 0.5f;
         w.behavior->m_CameraAxis                       = vector3(std::sin(0.5f), 0.3f, std::cos(0.5f));

@@ -8,10 +8,10 @@
 
 namespace
 {
-struct FollowWorld : CameraWorld
+struct FreeFollowWorld : CameraWorld
 {
     // A focus actor standing at the origin, the camera at camera.
-    explicit FollowWorld(const vector3& at, const char* fixture = nullptr)
+    explicit FreeFollowWorld(const vector3& at, const char* fixture = nullptr)
     {
         if (fixture)
             UseWorld(fixture);
@@ -63,7 +63,7 @@ TEST(FreeFollow, ControlRadiiOverFixedSteps)
     };
     for (const Case& k : cases)
     {
-        FollowWorld w(vector3(0, 3, k.start));
+        FreeFollowWorld w(vector3(0, 3, k.start));
         for (float expected : k.perFrame)
         {
             w.Frame();
@@ -76,7 +76,7 @@ TEST(FreeFollow, ControlRadiiOverFixedSteps)
 
 TEST(FreeFollow, StandingFocusActorTakesTheMidpoint)
 {
-    FollowWorld w(vector3(0, 3, 4));
+    FreeFollowWorld w(vector3(0, 3, 4));
     w.follow->SetControlRadii(3.2f, 3, 5, 6);
     w.follow->m_CurrentRadius[1] = 3.0f;
     w.follow->m_CurrentRadius[2] = 5.0f;
@@ -110,8 +110,8 @@ TEST(FreeFollow, StepsOutOfTheFocusActorsWay)
 {
     for (float side : {0.2f, -0.2f})
     {
-        FollowWorld   w(vector3(side, 0, 4));
-        const vector3 u                 = w.follow->m_Position * (1.0f / w.follow->m_Position.Length());
+        FreeFollowWorld w(vector3(side, 0, 4));
+        const vector3   u               = w.follow->m_Position * (1.0f / w.follow->m_Position.Length());
         w.focus->m_pPhysics->m_Velocity = u * 3.0f;
         const vector3 push              = w.follow->GetOutOfFocusActorsWay();
         EXPECT_NEAR(push.Length(), 0.1f, 1e-5f);
@@ -155,7 +155,7 @@ TEST(FreeFollow, SlideAgainstTheLastMovementStops)
 // A pillar between the focus actor and the next place: the camera stays.
 TEST(FreeFollow, BlockedLineKeepsTheCameraWhereItIs)
 {
-    FollowWorld w(vector3(0, 3, 6), "Pillar");
+    FreeFollowWorld w(vector3(0, 3, 6), "Pillar");
     w.focus->SetPosition(vector3(0, 0, -3));
     w.camera->m_LastFocusPosition = w.focus->m_Position;
     const vector3 before          = w.follow->m_Position;

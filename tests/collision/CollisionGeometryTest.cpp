@@ -8,14 +8,14 @@
 
 namespace
 {
-CCollision Fresh()
+CCollision FreshGeometry()
 {
     CCollision c;
     c.m_Contact.m_Time = 100000.0f;
     return c;
 }
 
-CSphereCollisionPart* Ball(float radius)
+CSphereCollisionPart* GeometryBall(float radius)
 {
     CSphereCollisionPart* p = new CSphereCollisionPart;
     p->SetRadius(radius);
@@ -27,15 +27,15 @@ TEST(CollisionGeometry, BoundingSphereGrowsOverItsParts)
 {
     CActor             actor;
     CCollisionGeometry g;
-    g.AddPart(Ball(1.0f), vector3(0.0f, 2.0f, 0.0f), actor);
+    g.AddPart(GeometryBall(1.0f), vector3(0.0f, 2.0f, 0.0f), actor);
     g.SetSphere(&actor);
     EXPECT_EQ(g.m_LocalSphere.Center, vector3(0.0f, 2.0f, 0.0f));
     EXPECT_EQ(g.m_LocalSphere.Radius, 1.0f);
-    g.AddPart(Ball(1.0f), vector3(0.0f, -2.0f, 0.0f), actor);
+    g.AddPart(GeometryBall(1.0f), vector3(0.0f, -2.0f, 0.0f), actor);
     g.SetSphere(&actor);
     EXPECT_NEAR(g.m_LocalSphere.Center.y, 0.0f, 1e-6f);
     EXPECT_NEAR(g.m_LocalSphere.Radius, 3.0f, 1e-6f);
-    g.AddPart(Ball(0.5f), vector3(0.0f, 1.0f, 0.0f), actor);
+    g.AddPart(GeometryBall(0.5f), vector3(0.0f, 1.0f, 0.0f), actor);
     g.SetSphere(&actor);
     EXPECT_NEAR(g.m_LocalSphere.Radius, 3.0f, 1e-6f);
 
@@ -57,20 +57,20 @@ TEST(CollisionGeometry, SweepsAnswerInTheObjectFrameWithThePartIndex)
     CActor actor;
     actor.SetPosition(10.0f, 0.0f, 0.0f);
     CCollisionGeometry g;
-    g.AddPart(Ball(1.0f), vector3(0.0f, 2.0f, 0.0f), actor);
-    g.AddPart(Ball(1.0f), vector3(0.0f, 2.0f, 0.0f), actor); // the same place: a tie
-    CCollision c = Fresh();
+    g.AddPart(GeometryBall(1.0f), vector3(0.0f, 2.0f, 0.0f), actor);
+    g.AddPart(GeometryBall(1.0f), vector3(0.0f, 2.0f, 0.0f), actor); // the same place: a tie
+    CCollision c = FreshGeometry();
     ASSERT_TRUE(g.FindClosestBlockingCollisionFromSphere(c, actor, vector3(10, 10, 0), vector3(0, -20, 0), 0.5f));
     EXPECT_NEAR(c.m_Contact.m_Time, 0.325f, 1e-5f);
     EXPECT_NEAR(c.m_Contact.m_Point.y, 3.5f, 1e-4f);
     EXPECT_NEAR(c.m_Contact.m_Point.x, 0.0f, 1e-4f);
     EXPECT_EQ(c.m_TargetPartIndex, 0);
-    c = Fresh();
+    c = FreshGeometry();
     ASSERT_TRUE(g.FindBetterBlockingCollisionFromSphere(c, actor, vector3(10, 10, 0), vector3(0, -20, 0), 0.5f));
     EXPECT_EQ(c.m_TargetPartIndex, 0);
     // Nothing earlier than what the record holds.
     EXPECT_FALSE(g.FindBetterBlockingCollisionFromSphere(c, actor, vector3(10, 10, 0), vector3(0, -20, 0), 0.5f));
-    CCollision missed = Fresh();
+    CCollision missed = FreshGeometry();
     EXPECT_FALSE(g.FindClosestBlockingCollisionFromSphere(missed, actor, vector3(0, 10, 0), vector3(0, -20, 0), 0.5f));
     EXPECT_EQ(missed.m_Contact.m_Time, 100000.0f);
 }
@@ -98,19 +98,19 @@ TEST(CollisionGeometry, FiltersOfTheSweeps)
         p->m_Info.m_Flags         = k.flags;
         p->m_Info.m_Types         = k.types;
         p->m_Info.m_ExcludedTypes = k.excluded;
-        CCollision c              = Fresh();
+        CCollision c              = FreshGeometry();
         EXPECT_EQ(g.FindClosestBlockingCollisionFromSphere(c, actor, s, m, 0.5f), k.plain);
-        c = Fresh();
+        c = FreshGeometry();
         EXPECT_EQ(g.FindBetterBlockingCollisionFromSphere(c, actor, s, m, 0.5f), k.plain);
-        c = Fresh();
+        c = FreshGeometry();
         EXPECT_EQ(g.FindBetterBlockingCollisionFromSphere(c, actor, s, m, 0.5f, 0u), k.mask0);
-        c = Fresh();
+        c = FreshGeometry();
         EXPECT_EQ(g.FindBetterBlockingCollisionFromSphere(c, actor, s, m, 0.5f, 0x20u), k.mask20);
-        c = Fresh();
+        c = FreshGeometry();
         EXPECT_EQ(g.FindBetterBlockingCollisionFromSphere(c, actor, s, m, 0.5f, 0x20u, 2), k.types2);
     }
     p->m_Enabled = 0;
-    CCollision c = Fresh();
+    CCollision c = FreshGeometry();
     EXPECT_FALSE(g.FindBetterBlockingCollisionFromSphere(c, actor, s, m, 0.5f, 0u));
     EXPECT_FALSE(g.ContainsPoint(vector3(0, 0, 0)));
 }
@@ -135,7 +135,7 @@ TEST(CollisionGeometry, StaticQueries)
     CActor             actor;
     CCollisionGeometry g;
     g.AddSpherePart(1.0f, actor);
-    g.AddPart(Ball(1.0f), vector3(5.0f, 0.0f, 0.0f), actor)->m_Info.m_HotPoint = 0;
+    g.AddPart(GeometryBall(1.0f), vector3(5.0f, 0.0f, 0.0f), actor)->m_Info.m_HotPoint = 0;
     // Containment uses the part's position even on a hot point.
     EXPECT_TRUE(g.ContainsPoint(vector3(5.5f, 0.0f, 0.0f)));
     EXPECT_TRUE(g.ContainsPoint(vector3(0.5f, 0.0f, 0.0f)));

@@ -22,7 +22,7 @@ TOOLS_CollMesh Floor()
     return m;
 }
 
-CCollision Fresh(float time = 100000.0f)
+CCollision FreshOctree(float time = 100000.0f)
 {
     CCollision c;
     c.m_Contact.m_Time = time;
@@ -85,7 +85,7 @@ TEST(CollisionOctreeFaces, RayCases)
     };
     for (const auto& c : cases)
     {
-        CCollision r = Fresh();
+        CCollision r = FreshOctree();
         EXPECT_EQ(f.FindCollisionWithRay(r, c.start, c.movement), c.hit) << c.what;
         if (!c.hit)
             continue;
@@ -96,7 +96,7 @@ TEST(CollisionOctreeFaces, RayCases)
         {
             EXPECT_EQ(r.m_Contact.m_Point, c.start) << c.what; // the start itself
         }
-        CCollision zero = Fresh(0.0f);
+        CCollision zero = FreshOctree(0.0f);
         EXPECT_FALSE(f.FindBetterCollisionWithRay(zero, c.start, c.movement)) << c.what;
     }
 }
@@ -127,7 +127,7 @@ TEST(CollisionOctreeFaces, SphereCases)
         ASSERT_TRUE(o.loaded);
         const CollisionOctree::CFace& f = o->Face(0);
         const CSphereCast             cast(c.start, 0.5f, c.movement);
-        CCollision                    r = Fresh();
+        CCollision                    r = FreshOctree();
         ASSERT_EQ(f.FindCollisionFromSphere(r, cast), c.hit) << c.what;
         if (!c.hit)
             continue;
@@ -142,7 +142,7 @@ TEST(CollisionOctreeFaces, SphereCases)
         }
         CCollision same = r;
         EXPECT_FALSE(f.FindBetterCollisionFromSphere(same, cast)) << c.what;
-        CCollision zero = Fresh(0.0f);
+        CCollision zero = FreshOctree(0.0f);
         EXPECT_FALSE(f.FindBetterCollisionFromSphere(zero, cast)) << c.what;
     }
 }
@@ -151,7 +151,7 @@ TEST(CollisionOctreeFaces, TheMaskHidesFlaggedFaces)
 {
     LoadedOctree o = LoadMesh(Corner(2u << 16));
     ASSERT_TRUE(o.loaded);
-    CCollision r = Fresh();
+    CCollision r = FreshOctree();
     {
         MaskScope hide(2);
         EXPECT_FALSE(o->FindCollisionFromRay(r, vector3(2, 1, 2), vector3(0, -2, 0)));
@@ -187,7 +187,7 @@ TEST(CollisionOctreeQueries, AgreeWithEveryFaceTested)
             const float   span = (i % 3 == 0 ? 0.1f : 0.6f) * m.extent;
             const vector3 d    = RandomVector(rng, -span, span);
             const float   r    = (i % 4 == 0) ? 0.05f : 0.3f * m.size;
-            CCollision    want = Fresh(), got = Fresh(), better = Fresh();
+            CCollision    want = FreshOctree(), got = FreshOctree(), better = FreshOctree();
             const bool    rayHit = BruteRay(*o, want, s, d);
             ASSERT_EQ(o->FindCollisionFromRay(got, s, d), rayHit) << m.what << " ray " << i;
             ASSERT_EQ(o->FindBetterCollisionFromRay(better, s, d), rayHit) << m.what << " ray " << i;
@@ -198,7 +198,7 @@ TEST(CollisionOctreeQueries, AgreeWithEveryFaceTested)
                 hits++;
             }
             const CSphereCast cast(s, r, d);
-            want = Fresh(), got = Fresh(), better = Fresh();
+            want = FreshOctree(), got = FreshOctree(), better = FreshOctree();
             const bool sphereHit = BruteSphere(*o, want, cast);
             ASSERT_EQ(o->FindCollisionFromSphere(got, cast), sphereHit) << m.what << " sphere " << i;
             ASSERT_EQ(o->FindBetterCollisionFromSphere(better, cast), sphereHit) << m.what << " sphere " << i;
@@ -217,15 +217,15 @@ TEST(CollisionOctreeQueries, FindBetterKeepsAnEarlierContact)
 {
     LoadedOctree o = LoadMesh(Floor());
     ASSERT_TRUE(o.loaded);
-    CCollision c = Fresh(0.1f);
+    CCollision c = FreshOctree(0.1f);
     EXPECT_FALSE(o->FindBetterCollisionFromSphere(c, CSphereCast(vector3(0, 5, 0), 1.0f, vector3(0, -10, 0))));
     EXPECT_FALSE(o->FindBetterCollisionFromRay(c, vector3(0, 5, 0), vector3(0, -10, 0)));
     EXPECT_EQ(c.m_Contact.m_Time, 0.1f);
-    c = Fresh(0.5f);
+    c = FreshOctree(0.5f);
     EXPECT_TRUE(o->FindBetterCollisionFromSphere(c, CSphereCast(vector3(0, 5, 0), 1.0f, vector3(0, -10, 0))));
     EXPECT_NEAR(c.m_Contact.m_Time, 0.4f, 1e-5f);
     // A cast far outside the quantisation range is limited to its edge.
-    c = Fresh();
+    c = FreshOctree();
     EXPECT_FALSE(o->FindBetterCollisionFromSphere(c, CSphereCast(vector3(-5000, 5, 0), 1.0f, vector3(0, -10, 0))));
 }
 

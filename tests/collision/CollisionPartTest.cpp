@@ -11,7 +11,7 @@
 
 namespace
 {
-void ExpectNear(const vector3& a, const vector3& b, float tol = 1e-4f)
+void ExpectNearPart(const vector3& a, const vector3& b, float tol = 1e-4f)
 {
     EXPECT_NEAR(a.x, b.x, tol);
     EXPECT_NEAR(a.y, b.y, tol);
@@ -135,7 +135,7 @@ TEST(CollisionPartSweeps, HandComputedContacts)
             continue;
         EXPECT_NEAR(r.m_Contact.m_Time, c.time, 1e-4f) << c.what;
         if (c.normal != vector3(0, 0, 0))
-            ExpectNear(r.m_Contact.m_Normal, c.normal);
+            ExpectNearPart(r.m_Contact.m_Normal, c.normal);
         EXPECT_EQ(r.m_Face, nullptr);
         // An equal time is no better.
         EXPECT_FALSE(c.part->FindBetterCollision(r, c.start, c.movement, c.radius)) << c.what;
@@ -143,7 +143,7 @@ TEST(CollisionPartSweeps, HandComputedContacts)
     // The box's -x face: the contact point is mirrored back.
     CCollision r;
     ASSERT_TRUE(box.FindCollision(r, vector3(-5, 0, 0), vector3(10, 0, 0), 0.5f));
-    ExpectNear(r.m_Contact.m_Point, vector3(-1, 0, 0));
+    ExpectNearPart(r.m_Contact.m_Point, vector3(-1, 0, 0));
 }
 
 TEST(CollisionPartStatics, DistancesAndContainment)
@@ -211,7 +211,7 @@ TEST(CollisionPartStatics, IntersectionsWithSpheresAndCylinders)
         vector3 q;
         EXPECT_EQ(ball.FindIntersectionWithCylinder(q, c.centre, c.radius, c.height, up), c.hit);
         if (c.hit)
-            ExpectNear(q, c.point);
+            ExpectNearPart(q, c.point);
     }
 
     CBoxCollisionPart box(vector3(1.0f, 2.0f, 3.0f));

@@ -9,7 +9,7 @@
 
 namespace
 {
-void ExpectNear(const vector3& a, const vector3& b, float tol = 1e-5f)
+void ExpectNearVector(const vector3& a, const vector3& b, float tol = 1e-5f)
 {
     EXPECT_NEAR(a.x, b.x, tol);
     EXPECT_NEAR(a.y, b.y, tol);
@@ -65,8 +65,8 @@ TEST(CollisionRecord, DerivedMovement)
     {
         const CCollision r = Record(c.time, start, move, up);
         EXPECT_EQ(r.SourcePosition(), c.position) << c.time;
-        ExpectNear(r.LeftOverMovement(), c.leftOver);
-        ExpectNear(r.BouncedMovement(), c.bounced);
+        ExpectNearVector(r.LeftOverMovement(), c.leftOver);
+        ExpectNearVector(r.BouncedMovement(), c.bounced);
     }
 }
 
@@ -82,7 +82,7 @@ TEST(CollisionRecord, UnitTangent)
         {vector3(0.0f, 0.0f, -2.0f), vector3(0.0f, 0.0f, 1.0f), vector3(0.0f, -1.0f, 0.0f)},
     };
     for (const Case& c : cases)
-        ExpectNear(Record(0.5f, vector3(0, 0, 0), c.movement, c.normal).UnitTangent(), c.tangent);
+        ExpectNearVector(Record(0.5f, vector3(0, 0, 0), c.movement, c.normal).UnitTangent(), c.tangent);
 }
 
 TEST(CollisionRecord, SourceAndTargetBringTheContactIntoTheWorldOnce)
@@ -96,11 +96,11 @@ TEST(CollisionRecord, SourceAndTargetBringTheContactIntoTheWorldOnce)
     r.SetSourceAndTargetInfo(nullptr, &target, vector3(0, 0, 0), vector3(1, 0, 0));
     const vector3 point  = target.WorldPosition(vector3(0.0f, 0.0f, 1.0f));
     const vector3 normal = target.UnscaledWorldDirection(vector3(0.0f, 0.0f, 1.0f)).GetNormalized();
-    ExpectNear(r.m_Contact.m_Point, point);
-    ExpectNear(r.m_Contact.m_Normal, normal);
+    ExpectNearVector(r.m_Contact.m_Point, point);
+    ExpectNearVector(r.m_Contact.m_Normal, normal);
     EXPECT_NEAR(r.m_Contact.m_Normal.Length(), 1.0f, 1e-6f);
     r.SetSourceAndTargetInfo(nullptr, &target, vector3(0, 0, 0), vector3(1, 0, 0));
-    ExpectNear(r.m_Contact.m_Point, point);
+    ExpectNearVector(r.m_Contact.m_Point, point);
 
     // A normal too short to normalise becomes up.
     CCollision z = Record(0.0f, vector3(0, 0, 0), vector3(1, 0, 0), vector3(0.0f, 0.0f, 0.0f));

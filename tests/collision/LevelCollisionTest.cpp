@@ -10,7 +10,7 @@
 
 namespace
 {
-CCollision Fresh()
+CCollision FreshLevelCollision()
 {
     CCollision c;
     c.Reset(nullptr, nullptr);
@@ -23,7 +23,7 @@ TEST(LevelCollision, SphereSweepSubSteps)
 {
     PhysicsWorld world;
     world.Add(vector3(13.5f, 0, 0), 1, 0, 0.5f);
-    CCollision    c = Fresh();
+    CCollision    c = FreshLevelCollision();
     const vector3 start(0, 0, 0), move(25, 0, 0);
 
     // Lists 0: no query at all.

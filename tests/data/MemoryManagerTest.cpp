@@ -27,8 +27,8 @@ bool operator==(const Layout& a, const Layout& b)
     return a.used == b.used && a.offset == b.offset && a.size == b.size;
 }
 
-std::vector<std::string> g_Printed;
-void                     Capture(const char* text) { g_Printed.push_back(text); }
+std::vector<std::string> g_HeapPrinted;
+void                     CaptureHeap(const char* text) { g_HeapPrinted.push_back(text); }
 
 int  g_Calls = 0;
 void FreesNothing(CMemoryManager&, void*, unsigned int) { g_Calls++; }
@@ -83,17 +83,17 @@ TEST(DefraggingMemory, BestFitTakesTheSmallestFreeBlockThatFits)
 
 TEST(DefraggingMemory, ReportListsTheNodes)
 {
-    g_Printed.clear();
-    x_SetPrintCapture(Capture);
+    g_HeapPrinted.clear();
+    x_SetPrintCapture(CaptureHeap);
     {
         CDefraggingMemoryManager m(1000, nullptr, nullptr, false);
         m.Report();
     }
     x_SetPrintCapture(nullptr);
-    ASSERT_GE(g_Printed.size(), 4u);
-    EXPECT_EQ(g_Printed[1], "Heap status: 1000/1000 or 0.000 full.\n");
-    EXPECT_EQ(g_Printed[2].substr(0, 6), "[FREE]");
-    EXPECT_NE(g_Printed[2].find("File((null))"), std::string::npos);
+    ASSERT_GE(g_HeapPrinted.size(), 4u);
+    EXPECT_EQ(g_HeapPrinted[1], "Heap status: 1000/1000 or 0.000 full.\n");
+    EXPECT_EQ(g_HeapPrinted[2].substr(0, 6), "[FREE]");
+    EXPECT_NE(g_HeapPrinted[2].find("File((null))"), std::string::npos);
 }
 
 TEST(DefraggingMemory, OutOfMemoryCallbacksThatFreeNothingEndTheRequest)

@@ -26,7 +26,7 @@
 namespace
 {
 std::string s_Printed;
-void        Capture(const char* text) { s_Printed += text; }
+void        CapturePreCache(const char* text) { s_Printed += text; }
 
 x_std::strings Names(std::initializer_list<const char*> names)
 {
@@ -50,7 +50,7 @@ protected:
     {
         Resources::SetUp();
         s_Printed.clear();
-        x_SetPrintCapture(Capture);
+        x_SetPrintCapture(CapturePreCache);
     }
     void TearDown() override
     {

@@ -467,7 +467,7 @@ TEST(PropertyFiles, MemberTablesFillEveryTypeCode)
 
 namespace
 {
-std::string s_Printed;
+std::string s_PropertyPrinted;
 int         Printer(const char* format, ...)
 {
     char    buf[512];
@@ -475,7 +475,7 @@ int         Printer(const char* format, ...)
     va_start(a, format);
     vsnprintf(buf, sizeof(buf), format, a);
     va_end(a);
-    s_Printed += buf;
+    s_PropertyPrinted += buf;
     return 0;
 }
 } // namespace
@@ -484,12 +484,12 @@ TEST(PropertyFiles, NotesPrintOnlyWithAPrinter)
 {
     Plain p("*Size[2] = 4");
     ASSERT_TRUE(p.parser.GetNext());
-    s_Printed.clear();
+    s_PropertyPrinted.clear();
     p.parser.NoteFailure("ctx");
-    EXPECT_EQ(s_Printed, "");
+    EXPECT_EQ(s_PropertyPrinted, "");
     CTextFileParser::m_DebugPrinter = Printer;
     p.parser.NoteSuccess(nullptr);
     p.parser.NoteFailure("ctx");
     CTextFileParser::m_DebugPrinter = nullptr;
-    EXPECT_EQ(s_Printed, "    Accepted: 'SIZE'[2] = '4'\n   ctx ** ERROR ** Rejected: 'SIZE'[2] = '4'\n");
+    EXPECT_EQ(s_PropertyPrinted, "    Accepted: 'SIZE'[2] = '4'\n   ctx ** ERROR ** Rejected: 'SIZE'[2] = '4'\n");
 }

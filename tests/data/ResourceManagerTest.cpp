@@ -9,9 +9,9 @@ namespace
 {
 typedef TResourceHandle<x_bitmap> TexHandle;
 
-std::vector<int> g_Calls;
-void             Ready(void* argument) { g_Calls.push_back((int)HOST_HandleKey(argument)); }
-void             Fallback(void* argument) { g_Calls.push_back(-(int)HOST_HandleKey(argument)); }
+std::vector<int> g_ResourceCalls;
+void             Ready(void* argument) { g_ResourceCalls.push_back((int)HOST_HandleKey(argument)); }
+void             Fallback(void* argument) { g_ResourceCalls.push_back(-(int)HOST_HandleKey(argument)); }
 
 unsigned int Crc(const char* s) { return x_crc32((const unsigned char*)s, (unsigned int)std::strlen(s), 0); }
 } // namespace
@@ -85,37 +85,37 @@ TEST_F(Resources, FilterModeFollowsTheNameCaseSensitively)
 TEST_F(Resources, ReadyCallbacksRunOnceInOrder)
 {
     CTextureResourceManager& m = *gTextureResourceManager;
-    g_Calls.clear();
+    g_ResourceCalls.clear();
     Write("c.tga", StoredImage(4, 4, color(0, 0, 0, 0)));
     TexHandle h = m.ReserveResource("c.tga");
     m.SetResourceCallback(h, Ready, (void*)1, Fallback);
     m.SetResourceCallback(h, Ready, (void*)2, nullptr);
     m.SetResourceCallback(h, nullptr, (void*)9, Fallback); // not storable: dropped
-    EXPECT_TRUE(g_Calls.empty());
+    EXPECT_TRUE(g_ResourceCalls.empty());
     m.Preload(h.GetResourceKey(), "c.tga", false);
-    EXPECT_EQ(g_Calls, (std::vector<int>{1, 2}));
+    EXPECT_EQ(g_ResourceCalls, (std::vector<int>{1, 2}));
     // Loaded: at once; without a ready function the fallback runs.
     m.SetResourceCallback(h, Ready, (void*)3, Fallback);
     m.SetResourceCallback(h, nullptr, (void*)4, Fallback);
-    EXPECT_EQ(g_Calls, (std::vector<int>{1, 2, 3, -4}));
+    EXPECT_EQ(g_ResourceCalls, (std::vector<int>{1, 2, 3, -4}));
 }
 
 TEST_F(Resources, AsynchronousLoadsCompleteOnTheMainThreadWhenWaitedFor)
 {
     CTextureResourceManager& m = *gTextureResourceManager;
-    g_Calls.clear();
+    g_ResourceCalls.clear();
     Write("d.tga", StoredImage(4, 4, color(9, 9, 9, 9)));
     TexHandle h = m.ReserveResource("d.tga");
     m.Preload(h.GetResourceKey(), "d.tga", true);
     EXPECT_EQ(EntryOf(&m, h.GetResourceKey()).m_State, (unsigned)RESOURCE_LOADING);
     m.SetResourceCallback(h, Ready, (void*)5, nullptr);
     m.Preload(h.GetResourceKey(), "d.tga", true); // already loading: left alone
-    EXPECT_TRUE(g_Calls.empty());
+    EXPECT_TRUE(g_ResourceCalls.empty());
     // The look-up waits, running the completions of the file layer.
     x_bitmap* b = m.LookUp(h.GetResourceKey());
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->m_Width, 4);
-    EXPECT_EQ(g_Calls, (std::vector<int>{5}));
+    EXPECT_EQ(g_ResourceCalls, (std::vector<int>{5}));
 }
 
 TEST_F(Resources, CountsNeverGoBelowZeroAndTheTableGrowsByOne)

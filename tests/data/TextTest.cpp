@@ -26,13 +26,13 @@
 
 namespace
 {
-std::vector<std::string> g_Printed;
-void                     Capture(const char* text) { g_Printed.push_back(text); }
+std::vector<std::string> g_TextPrinted;
+void                     CaptureText(const char* text) { g_TextPrinted.push_back(text); }
 
-std::string Printed()
+std::string TextPrinted()
 {
     std::string all;
-    for (const std::string& s : g_Printed)
+    for (const std::string& s : g_TextPrinted)
         all += s;
     return all;
 }
@@ -60,8 +60,8 @@ protected:
         HOST_Config().hostRoot = m_Dir.Path();
         HOST_Config().outDir   = m_Dir.Path();
         x_KillSTDIO();
-        g_Printed.clear();
-        x_SetPrintCapture(Capture);
+        g_TextPrinted.clear();
+        x_SetPrintCapture(CaptureText);
         // The game's own text groups give way to the test's.
         delete m_Game.m_pTextGroups;
         m_Game.m_pTextGroups = &m_Groups;
@@ -195,7 +195,7 @@ TEST_F(Text, GroupsLoadFromTheLanguageFolderFirst)
     EXPECT_EQ(m_Groups.FindTextId("nothing", 2), 0u);
 
     m_Groups.LoadAllGroups(); // hud.txm is missing
-    EXPECT_NE(Printed().find("Unable to read text group messages from $/Data/Text/hud.txm"), std::string::npos);
+    EXPECT_NE(TextPrinted().find("Unable to read text group messages from $/Data/Text/hud.txm"), std::string::npos);
     EXPECT_STREQ(m_Groups.Text(0x10002), "Options");
     EXPECT_EQ(m_Groups.Text(0x10003), nullptr); // listed number without text
 
@@ -204,9 +204,9 @@ TEST_F(Text, GroupsLoadFromTheLanguageFolderFirst)
     m_Groups.LoadAllGroups();
     EXPECT_STREQ(m_Groups.Text(0x10001), "Commencer");
     // The French file has one message only.
-    g_Printed.clear();
+    g_TextPrinted.clear();
     EXPECT_STREQ(m_Groups.Text(0x10002), "");
-    EXPECT_NE(Printed().find("Can't find message 2 in group '$\\Data\\Text\\frontend.txm'"), std::string::npos);
+    EXPECT_NE(TextPrinted().find("Can't find message 2 in group '$\\Data\\Text\\frontend.txm'"), std::string::npos);
 
     // German has no folder: the base file.
     m_Game.m_Language = Languages::GERMAN;
@@ -231,9 +231,9 @@ TEST_F(Text, LookupMissesAndTextIdProperties)
     } misses[] = {{0, false}, {0xFFFF, false}, {0x10000, true}, {0x10002, true}, {0x70001, false}};
     for (const auto& m : misses)
     {
-        g_Printed.clear();
+        g_TextPrinted.clear();
         EXPECT_STREQ(m_Groups.Text(m.id), "") << m.id;
-        EXPECT_EQ(Printed().find("Can't find message") != std::string::npos, m.warns) << m.id;
+        EXPECT_EQ(TextPrinted().find("Can't find message") != std::string::npos, m.warns) << m.id;
     }
 
     CPlainTextFileParser p;
@@ -246,19 +246,19 @@ TEST_F(Text, LookupMissesAndTextIdProperties)
     EXPECT_TRUE(id.ParseProperty(p, "w_tf", "w_tn"));
     EXPECT_EQ(id.Id(), 0x10001u);
     EXPECT_STREQ(m_Groups.Text(id.Id()), "one");
-    g_Printed.clear();
+    g_TextPrinted.clear();
     ASSERT_TRUE(p.GetNext());
     EXPECT_TRUE(id.ParseProperty(p, "w_tf", "w_tn"));
-    EXPECT_NE(Printed().find("Widget property - text message file not found: missing.txm"), std::string::npos);
+    EXPECT_NE(TextPrinted().find("Widget property - text message file not found: missing.txm"), std::string::npos);
     EXPECT_EQ(id.Id(), 0x10001u); // left as it was
     ASSERT_TRUE(p.GetNext());
     EXPECT_FALSE(id.ParseProperty(p, "w_tf", "w_tn"));
 
     // A missing index lists nothing.
     CTextGroups none;
-    g_Printed.clear();
+    g_TextPrinted.clear();
     none.AddListedGroups("$/nothing.txt");
-    EXPECT_NE(Printed().find("Unable to load text messages index from '$/nothing.txt'"), std::string::npos);
+    EXPECT_NE(TextPrinted().find("Unable to load text messages index from '$/nothing.txt'"), std::string::npos);
     EXPECT_EQ(none.m_Groups.size(), 1u);
 }
 
@@ -282,7 +282,7 @@ TEST_F(Text, KeyValueFiles)
         for (int i = 0; i < 3; i++)
             file += "*Key = " + std::to_string(k[i]) + "\n*Value = \"v&eacute;" + std::to_string(i) + "\"\n";
         Data("kv.txt", file);
-        g_Printed.clear();
+        g_TextPrinted.clear();
         int            highest = -1;
         x_std::strings values;
         EXPECT_EQ(TextKeyValues::ParseKeyValuePairs("$/kv.txt", highest, &values), c.pairs) << c.keys;
@@ -291,22 +291,22 @@ TEST_F(Text, KeyValueFiles)
                                         "2");
         if (c.warning)
         {
-            EXPECT_NE(Printed().find(c.warning), std::string::npos) << Printed();
+            EXPECT_NE(TextPrinted().find(c.warning), std::string::npos) << TextPrinted();
         }
         else
         {
-            EXPECT_EQ(Printed(), "");
+            EXPECT_EQ(TextPrinted(), "");
         }
     }
     // A key without its value is dropped with a warning; the raw reader
     // keeps texts as written.
     Data("kv.txt", "*Key = 7\n*Other = 1\n*Key = 2\n*Value = \"a\\nb\"\n");
-    g_Printed.clear();
+    g_TextPrinted.clear();
     x_std::strings keys, values;
     EXPECT_EQ(TextKeyValues::ReadKeyValuePairs("$/kv.txt", keys, values, 0), 1);
     EXPECT_STREQ(keys[0].c_str(), "2");
     EXPECT_STREQ(values[0].c_str(), "a\\nb");
-    EXPECT_NE(Printed().find("Invalid format in file: kv.txt"), std::string::npos);
+    EXPECT_NE(TextPrinted().find("Invalid format in file: kv.txt"), std::string::npos);
 }
 
 TEST_F(Text, HistorySubstitutions)
@@ -350,11 +350,11 @@ TEST_F(Text, HistorySubstitutions)
     };
     for (const auto& c : cases)
     {
-        g_Printed.clear();
+        g_TextPrinted.clear();
         EXPECT_STREQ(c.sub.Apply(c.text), c.result) << c.text;
         if (c.warning)
         {
-            EXPECT_NE(Printed().find(c.warning), std::string::npos) << Printed();
+            EXPECT_NE(TextPrinted().find(c.warning), std::string::npos) << TextPrinted();
         }
     }
 

@@ -71,8 +71,8 @@ std::string ReadAll(const char* name)
     return text;
 }
 
-std::vector<std::string> g_Printed;
-void                     Capture(const char* text) { g_Printed.push_back(text); }
+std::vector<std::string> g_TreePrinted;
+void                     CaptureTree(const char* text) { g_TreePrinted.push_back(text); }
 
 class TreeFiles : public ::testing::Test
 {
@@ -83,7 +83,7 @@ protected:
         HOST_Config().outDir   = m_Dir.Path();
         x_KillSTDIO();
         CTreeFileManager::SetFileExistsBehavior(true);
-        g_Printed.clear();
+        g_TreePrinted.clear();
     }
     void TearDown() override
     {
@@ -372,14 +372,14 @@ TEST_F(TreeFiles, ShowFileLoadsReportsWhileNoLevelLoads)
 {
     WriteBytes(m_Dir / "t.tre", Tree({{"a", Bytes("a")}}));
     CRunTimeWarningsDebugMenu::Clear();
-    x_SetPrintCapture(Capture);
+    x_SetPrintCapture(CaptureTree);
     DebugSettings::Show.m_FileLoads = true;
     {
         // The game's own tree-file manager.
         CTestGame  game;
         ScopedGame installed(game);
         game.m_pTreeFileManager->MountTree("t.tre", false);
-        g_Printed.clear();
+        g_TreePrinted.clear();
         ReadAll("a");
         CLevel::m_LoadingCount = 1;
         ReadAll("a");
@@ -391,7 +391,7 @@ TEST_F(TreeFiles, ShowFileLoadsReportsWhileNoLevelLoads)
     }
     DebugSettings::Show.m_FileLoads = false;
     std::vector<std::string> loads;
-    for (const std::string& p : g_Printed)
+    for (const std::string& p : g_TreePrinted)
         if (p.find("Loading") != std::string::npos)
             loads.push_back(p);
     ASSERT_EQ(loads.size(), 1u);

@@ -44,8 +44,8 @@ void Write(const std::string& path, const std::string& text)
     ASSERT_TRUE(TOOLS_WriteFile(path, text.data(), text.size()));
 }
 
-std::string s_Printed;
-void        Capture(const char* text) { s_Printed += text; }
+std::string s_CardPrinted;
+void        CaptureCard(const char* text) { s_CardPrinted += text; }
 
 // Counts the opens and closes of the file-handler table.
 int           s_Opens, s_Closes;
@@ -189,12 +189,12 @@ TEST(MemCardText, ConvertsPrintableAsciiToFullWidthCodes)
 
 TEST(MemCardText, OtherBytesGiveZeroAndAReport)
 {
-    s_Printed.clear();
-    x_SetPrintCapture(Capture);
+    s_CardPrinted.clear();
+    x_SetPrintCapture(CaptureCard);
     for (unsigned char ch : {0x7F, 0x09, 0x80, 0xFF})
         EXPECT_EQ(AsciiCharToSJISChar(ch), 0) << (int)ch;
     x_SetPrintCapture(nullptr);
-    EXPECT_EQ(s_Printed, "bad ASCII code 0x7f\nbad ASCII code 0x9\nbad ASCII code 0x80\nbad ASCII code 0xff\n");
+    EXPECT_EQ(s_CardPrinted, "bad ASCII code 0x7f\nbad ASCII code 0x9\nbad ASCII code 0x80\nbad ASCII code 0xff\n");
 }
 
 TEST(MemCardIcon, RecordFromTheInformationRecord)

@@ -13,14 +13,17 @@
 
 namespace
 {
-std::string s_Printed;
-void        Capture(const char* text) { s_Printed += text; }
+std::string s_OverlayPrinted;
+void        CaptureOverlay(const char* text) { s_OverlayPrinted += text; }
 
-struct Rgb
+struct OverlayRgb
 {
     int r, g, b;
 };
-Rgb Channels(unsigned pixel) { return {(int)(pixel & 0xFF), (int)(pixel >> 8 & 0xFF), (int)(pixel >> 16 & 0xFF)}; }
+OverlayRgb Channels(unsigned pixel)
+{
+    return {(int)(pixel & 0xFF), (int)(pixel >> 8 & 0xFF), (int)(pixel >> 16 & 0xFF)};
+}
 
 const color kAuto(0, 1, 2, 3);
 
@@ -125,11 +128,11 @@ TEST_F(Overlay, ZonesMakeOneEntryPerNameWithColoursAndNesting)
     EXPECT_STREQ(r.entries[13].name, "zone with a rather long name ");
 
     // The 33rd open zone is reported and not pushed.
-    s_Printed.clear();
-    x_SetPrintCapture(Capture);
+    s_OverlayPrinted.clear();
+    x_SetPrintCapture(CaptureOverlay);
     for (int i = 0; i < 33; ++i)
         PERF_Begin("deep", kAuto);
-    EXPECT_EQ(s_Printed, "PERF_Begin: out of stack\n\n");
+    EXPECT_EQ(s_OverlayPrinted, "PERF_Begin: out of stack\n\n");
     EXPECT_EQ(PS2PERF_GetState().markerStackPointer, 31);
     PS2PERF_Pageflip();
     EXPECT_EQ(PS2PERF_GetState().markerStackPointer, -1);
@@ -263,7 +266,7 @@ TEST_F(Overlay, PadCombinationTurnsItOnAndTheFrameShowsIt)
     {
         for (int x = 215; x < 230; ++x)
         {
-            const Rgb c = Channels(Pixel(buffer, x, 290));
+            const OverlayRgb c = Channels(Pixel(buffer, x, 290));
             if (c.r > 100 && c.g > 100 && c.b > 100)
                 return x;
         }
@@ -281,7 +284,7 @@ TEST_F(Overlay, PadCombinationTurnsItOnAndTheFrameShowsIt)
         if (f == 36)
         {
             EXPECT_NE(boundary(drawn), -1) << "on";
-            const Rgb grid = Channels(Pixel(drawn, 25, 400)); // the first millisecond line, half yellow
+            const OverlayRgb grid = Channels(Pixel(drawn, 25, 400)); // the first millisecond line, half yellow
             EXPECT_GT(grid.r, 40);
             EXPECT_GT(grid.g, 40);
             EXPECT_EQ(grid.b, 0);
@@ -313,8 +316,8 @@ TEST_F(Overlay, HardwareRowsShowTheActiveGifPath)
             d.samples[i] = PERFSample{s.vif, s.vu, s.gif, -1};
     const int drawn = Frame();
     auto      at    = [&](u32 sample, int y) { return Channels(Pixel(drawn, (int)(25 + 0.7682292f * sample + 4), y)); };
-    const Rgb vif = at(5, 230), vu = at(5, 250), path1 = at(5, 270), path2 = at(105, 270), path3 = at(205, 270),
-              idle = at(305, 270);
+    const OverlayRgb vif = at(5, 230), vu = at(5, 250), path1 = at(5, 270), path2 = at(105, 270), path3 = at(205, 270),
+                     idle = at(305, 270);
     EXPECT_TRUE(vif.r > 100 && vif.g == 0 && vif.b == 0);
     EXPECT_TRUE(vu.b > 100 && vu.r == 0 && vu.g == 0);
     EXPECT_TRUE(path1.r > 100 && path1.g == 0);

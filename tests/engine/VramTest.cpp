@@ -37,7 +37,7 @@ u64 At(const u8* p, s32 offset)
     memcpy(&v, p + offset, 8);
     return v;
 }
-u32 Bits(u64 v, int lo, int n) { return (u32)((v >> lo) & ((1ull << n) - 1)); }
+u32 VramBits(u64 v, int lo, int n) { return (u32)((v >> lo) & ((1ull << n) - 1)); }
 
 // A bitmap that owns its pixels (and a 256- or 16-entry palette).
 struct Tex
@@ -121,18 +121,18 @@ TEST_F(Vram, PacketsOfAn8BitTexture)
         EXPECT_EQ(r[3], DMA_TAG_CNT);
         EXPECT_EQ(*(const u16*)r, 7);
         // Palette: 16 x 16 PSMCT32 at the slot's palette area, 64 quadwords.
-        EXPECT_EQ(Bits(At(r, BITBLTBUF), 32, 14), (u32)VRAM_CLUT_POINTERS[slot]);
-        EXPECT_EQ(Bits(At(r, TRXREG), 0, 12), 16u);
-        EXPECT_EQ(Bits(At(r, TRXREG), 32, 12), 16u);
-        EXPECT_EQ(Bits(At(r, IMAGETAG), 0, 15), 64u);
+        EXPECT_EQ(VramBits(At(r, BITBLTBUF), 32, 14), (u32)VRAM_CLUT_POINTERS[slot]);
+        EXPECT_EQ(VramBits(At(r, TRXREG), 0, 12), 16u);
+        EXPECT_EQ(VramBits(At(r, TRXREG), 32, 12), 16u);
+        EXPECT_EQ(VramBits(At(r, IMAGETAG), 0, 15), 64u);
         EXPECT_EQ(r[REFTAG + 3], DMA_TAG_REF);
         EXPECT_EQ(*(const u32*)(r + REFTAG + 4), t.b.m_pClut.Address());
         EXPECT_EQ(*(const u32*)(r + 28), VIF_CODE_DIRECT | (6 + 64));
         // Level 0: buffer width 4, PSMT8, 4096 quadwords of the pixels.
         const u64 blt = At(r, LEVEL0 + BITBLTBUF);
-        EXPECT_EQ(Bits(blt, 32, 14), (u32)VRAM_MIP_POINTERS[slot * 4]);
-        EXPECT_EQ(Bits(blt, 48, 6), 4u);
-        EXPECT_EQ(Bits(blt, 56, 6), (u32)GS_PSMT8);
+        EXPECT_EQ(VramBits(blt, 32, 14), (u32)VRAM_MIP_POINTERS[slot * 4]);
+        EXPECT_EQ(VramBits(blt, 48, 6), 4u);
+        EXPECT_EQ(VramBits(blt, 56, 6), (u32)GS_PSMT8);
         EXPECT_EQ(*(const u16*)(r + LEVEL0 + REFTAG), 4096);
         EXPECT_EQ(*(const u32*)(r + LEVEL0 + REFTAG + 4), t.b.m_pData.Address());
         // Levels 1-3 transfer nothing.
@@ -143,14 +143,14 @@ TEST_F(Vram, PacketsOfAn8BitTexture)
         }
         EXPECT_EQ(r[ACTIVATE + 3], DMA_TAG_RET);
         const u64 tex0 = At(r, TEX0);
-        EXPECT_EQ(Bits(tex0, 0, 14), (u32)VRAM_MIP_POINTERS[slot * 4]);
-        EXPECT_EQ(Bits(tex0, 14, 6), 4u);
-        EXPECT_EQ(Bits(tex0, 20, 6), (u32)GS_PSMT8);
-        EXPECT_EQ(Bits(tex0, 26, 4), 8u);
-        EXPECT_EQ(Bits(tex0, 30, 4), 8u);
-        EXPECT_EQ(Bits(tex0, 34, 1), 1u);
-        EXPECT_EQ(Bits(tex0, 37, 14), (u32)VRAM_CLUT_POINTERS[slot]);
-        EXPECT_EQ(Bits(tex0, 61, 3), 1u);
+        EXPECT_EQ(VramBits(tex0, 0, 14), (u32)VRAM_MIP_POINTERS[slot * 4]);
+        EXPECT_EQ(VramBits(tex0, 14, 6), 4u);
+        EXPECT_EQ(VramBits(tex0, 20, 6), (u32)GS_PSMT8);
+        EXPECT_EQ(VramBits(tex0, 26, 4), 8u);
+        EXPECT_EQ(VramBits(tex0, 30, 4), 8u);
+        EXPECT_EQ(VramBits(tex0, 34, 1), 1u);
+        EXPECT_EQ(VramBits(tex0, 37, 14), (u32)VRAM_CLUT_POINTERS[slot]);
+        EXPECT_EQ(VramBits(tex0, 61, 3), 1u);
         EXPECT_EQ(At(r, MIPTBP1), 0u);
     }
     // An intensity image keeps whatever palette word its file held: no
@@ -183,7 +183,7 @@ TEST_F(Vram, FormatsPaletteAndTextureRegisters)
         VRAM_Register(t.b);
         const u8* r = VRAM_GetSlotRecord(t.b.m_VRAMID, 0);
         if (c.clutPacket)
-            EXPECT_EQ(Bits(At(r, IMAGETAG), 0, 15), c.clutPacket);
+            EXPECT_EQ(VramBits(At(r, IMAGETAG), 0, 15), c.clutPacket);
         else
         {
             // Pass-through: the second tag is an empty CNT.
@@ -192,10 +192,10 @@ TEST_F(Vram, FormatsPaletteAndTextureRegisters)
             EXPECT_EQ(At(r, BITBLTBUF), 0u);
         }
         const u64 tex0 = At(r, TEX0);
-        EXPECT_EQ(Bits(tex0, 20, 6), c.psm) << c.fmt;
-        EXPECT_EQ(Bits(tex0, 34, 1), c.tcc) << c.fmt;
-        EXPECT_EQ(Bits(tex0, 14, 6), c.tbw) << c.fmt;
-        EXPECT_EQ(Bits(tex0, 61, 3), c.fmt == B::FMT_16_ABGR_1555 || c.clutPacket ? 1u : 0u) << c.fmt;
+        EXPECT_EQ(VramBits(tex0, 20, 6), c.psm) << c.fmt;
+        EXPECT_EQ(VramBits(tex0, 34, 1), c.tcc) << c.fmt;
+        EXPECT_EQ(VramBits(tex0, 14, 6), c.tbw) << c.fmt;
+        EXPECT_EQ(VramBits(tex0, 61, 3), c.fmt == B::FMT_16_ABGR_1555 || c.clutPacket ? 1u : 0u) << c.fmt;
         VRAM_UnRegister(t.b);
     }
     EXPECT_EQ(GetFormat(B::FMT_16_RG_88), -1);
@@ -217,11 +217,11 @@ TEST_F(Vram, UploadAs32Sizes)
         Tex t(c.fmt, c.w, c.h, XBMP_UPLOAD_AS_32);
         VRAM_Register(t.b);
         const u8* r = VRAM_GetSlotRecord(t.b.m_VRAMID, 0);
-        EXPECT_EQ(Bits(At(r, LEVEL0 + TRXREG), 0, 12), c.tw) << c.w << "x" << c.h;
-        EXPECT_EQ(Bits(At(r, LEVEL0 + TRXREG), 32, 12), c.th) << c.w << "x" << c.h;
-        EXPECT_EQ(Bits(At(r, LEVEL0 + BITBLTBUF), 56, 6), c.psm);
+        EXPECT_EQ(VramBits(At(r, LEVEL0 + TRXREG), 0, 12), c.tw) << c.w << "x" << c.h;
+        EXPECT_EQ(VramBits(At(r, LEVEL0 + TRXREG), 32, 12), c.th) << c.w << "x" << c.h;
+        EXPECT_EQ(VramBits(At(r, LEVEL0 + BITBLTBUF), 56, 6), c.psm);
         // The texture registers keep the texture's own mode.
-        EXPECT_EQ(Bits(At(r, TEX0), 20, 6), (u32)GetFormat(c.fmt));
+        EXPECT_EQ(VramBits(At(r, TEX0), 20, 6), (u32)GetFormat(c.fmt));
         VRAM_UnRegister(t.b);
     }
 }
@@ -233,24 +233,24 @@ TEST_F(Vram, FilterModesAndMipPointers)
     PS2_VRAM_Register(t.b, 2);
     const u8* r    = VRAM_GetSlotRecord(t.b.m_VRAMID, 1);
     const u64 tex1 = At(r, TEX1);
-    EXPECT_EQ(Bits(tex1, 2, 3), 3u);       // MXL
-    EXPECT_EQ(Bits(tex1, 5, 1), 1u);       // MMAG linear
-    EXPECT_EQ(Bits(tex1, 6, 3), 5u);       // MMIN
-    EXPECT_EQ(Bits(tex1, 32, 12), 0xFD8u); // K = -2.5
+    EXPECT_EQ(VramBits(tex1, 2, 3), 3u);       // MXL
+    EXPECT_EQ(VramBits(tex1, 5, 1), 1u);       // MMAG linear
+    EXPECT_EQ(VramBits(tex1, 6, 3), 5u);       // MMIN
+    EXPECT_EQ(VramBits(tex1, 32, 12), 0xFD8u); // K = -2.5
     const u64 mip = At(r, MIPTBP1);
-    EXPECT_EQ(Bits(mip, 0, 14), 15936u);
-    EXPECT_EQ(Bits(mip, 14, 6), 2u);
-    EXPECT_EQ(Bits(mip, 20, 14), 16192u);
-    EXPECT_EQ(Bits(mip, 34, 6), 1u);
-    EXPECT_EQ(Bits(mip, 40, 14), 16256u);
-    EXPECT_EQ(Bits(mip, 54, 6), 1u);
+    EXPECT_EQ(VramBits(mip, 0, 14), 15936u);
+    EXPECT_EQ(VramBits(mip, 14, 6), 2u);
+    EXPECT_EQ(VramBits(mip, 20, 14), 16192u);
+    EXPECT_EQ(VramBits(mip, 34, 6), 1u);
+    EXPECT_EQ(VramBits(mip, 40, 14), 16256u);
+    EXPECT_EQ(VramBits(mip, 54, 6), 1u);
     EXPECT_EQ(*(const u16*)(r + LEVEL0 + 144 * 3 + REFTAG), 32 * 32 * 32 / 128);
 
     Tex m(B::FMT_32_ABGR_8888, 64, 64, 0, 8);
     PS2_VRAM_Register(m.b, 1);
-    EXPECT_EQ(Bits(At(VRAM_GetSlotRecord(m.b.m_VRAMID, 0), TEX1), 6, 3), 4u);
+    EXPECT_EQ(VramBits(At(VRAM_GetSlotRecord(m.b.m_VRAMID, 0), TEX1), 6, 3), 4u);
     VRAM_Register(m.b);
-    EXPECT_EQ(Bits(At(VRAM_GetSlotRecord(m.b.m_VRAMID, 0), TEX1), 2, 3), 0u);
+    EXPECT_EQ(VramBits(At(VRAM_GetSlotRecord(m.b.m_VRAMID, 0), TEX1), 2, 3), 0u);
 }
 
 TEST_F(Vram, ActivationUploadsIntoTheSlotAndSetsRegisters)
@@ -302,8 +302,8 @@ TEST_F(Vram, ActivationUploadsIntoTheSlotAndSetsRegisters)
     EXPECT_TRUE(Calls().empty());
 
     SetTextureFunction2Decal(0, &t8.b);
-    EXPECT_EQ(Bits(At(VRAM_GetSlotRecord(t8.b.m_VRAMID, 0), TEX0), 35, 2), 1u);
-    EXPECT_EQ(Bits(At(VRAM_GetSlotRecord(t8.b.m_VRAMID, 1), TEX0), 35, 2), 0u);
+    EXPECT_EQ(VramBits(At(VRAM_GetSlotRecord(t8.b.m_VRAMID, 0), TEX0), 35, 2), 1u);
+    EXPECT_EQ(VramBits(At(VRAM_GetSlotRecord(t8.b.m_VRAMID, 1), TEX0), 35, 2), 0u);
     HOST_GsTraceStop();
 }
 
@@ -425,10 +425,10 @@ TEST_F(Vram, RawPlacement)
     HOST_GsTraceStart();
     Send();
     const u64 tex0 = LastWrite(GS_TEX0_2);
-    EXPECT_EQ(Bits(tex0, 0, 14), 14912u);
-    EXPECT_EQ(Bits(tex0, 14, 6), 2u);
-    EXPECT_EQ(Bits(tex0, 26, 4), 7u);
-    EXPECT_EQ(Bits(tex0, 34, 1), 1u);
+    EXPECT_EQ(VramBits(tex0, 0, 14), 14912u);
+    EXPECT_EQ(VramBits(tex0, 14, 6), 2u);
+    EXPECT_EQ(VramBits(tex0, 26, 4), 7u);
+    EXPECT_EQ(VramBits(tex0, 34, 1), 1u);
     EXPECT_EQ(LastWrite(GS_TEX1_1), 0x121u);
     HOST_GsTraceStop();
 

@@ -27,13 +27,13 @@
 
 namespace
 {
-std::vector<std::string> s_Log;
-std::vector<std::string> s_Printed;
-void                     Capture(const char* text) { s_Printed.push_back(text); }
+std::vector<std::string> s_LevelLog;
+std::vector<std::string> s_LevelPrinted;
+void                     CaptureLevel(const char* text) { s_LevelPrinted.push_back(text); }
 
 bool Printed(const std::string& text)
 {
-    for (const std::string& p : s_Printed)
+    for (const std::string& p : s_LevelPrinted)
         if (p.find(text) != std::string::npos)
             return true;
     return false;
@@ -48,22 +48,23 @@ public:
     {
         char text[64];
         std::snprintf(text, sizeof(text), "%s %.2f", m_DebugName.c_str(), dt);
-        s_Log.push_back(text);
+        s_LevelLog.push_back(text);
         CActor::Update(dt);
     }
     void Render() override
     {
-        s_Log.push_back("draw " + std::string(m_DebugName.c_str()) + " " + std::to_string(m_pLevel->m_RenderPhase));
+        s_LevelLog.push_back("draw " + std::string(m_DebugName.c_str()) + " " +
+                             std::to_string(m_pLevel->m_RenderPhase));
     }
     void Begin() override
     {
-        s_Log.push_back("begin " + std::string(m_DebugName.c_str()));
+        s_LevelLog.push_back("begin " + std::string(m_DebugName.c_str()));
         CActor::Begin();
     }
     void HandleCause(short cause, CActor* other, const void* data) override
     {
         if (cause == CAUSE_LEVEL && data)
-            s_Log.push_back(std::string(m_DebugName.c_str()) + " level " + std::to_string(*(const int*)data));
+            s_LevelLog.push_back(std::string(m_DebugName.c_str()) + " level " + std::to_string(*(const int*)data));
         CActor::HandleCause(cause, other, data);
     }
 };
@@ -104,9 +105,9 @@ protected:
     {
         DMAMAN_ForceTasksFinished();
         CRunTimeWarningsDebugMenu::Clear();
-        s_Log.clear();
-        s_Printed.clear();
-        x_SetPrintCapture(Capture);
+        s_LevelLog.clear();
+        s_LevelPrinted.clear();
+        x_SetPrintCapture(CaptureLevel);
         // Types of the recorder class, one a prop.
         Type("$/Types/Rec.atr", "*Actor_Code = \"Recorder\"");
         Type("$/Types/Prop.atr", "*Actor_Code = \"Prop\"");
@@ -152,7 +153,7 @@ TEST_F(LevelTest, LoadMakesTheWorldActorPlacesInstancesThenSetsUpAndBeginsEveryA
     ASSERT_NE(level->m_pWorldActor, nullptr);
     EXPECT_EQ(level->m_Properties.m_LevelKind, LEVEL_KIND_GAME);
     EXPECT_EQ(Names(*level), (std::vector<std::string>{"[Level]", "A", "B"}));
-    EXPECT_EQ(s_Log, (std::vector<std::string>{"begin A", "begin B"}));
+    EXPECT_EQ(s_LevelLog, (std::vector<std::string>{"begin A", "begin B"}));
     level->ForEachActor(
         [](CActor* a)
         {
@@ -176,7 +177,7 @@ TEST_F(LevelTest, ALoadReadsItsPreCacheListAndAReloadKeepsIt)
     EXPECT_FALSE(Printed("No pre-cache file found"));
 
     CPreCacheManager* kept = level->m_pPreCacheManager;
-    s_Printed.clear();
+    s_LevelPrinted.clear();
     level->Reload(1);
     EXPECT_EQ(level->m_pPreCacheManager, kept);
     EXPECT_FALSE(Printed(" files ")); // not read again
@@ -244,7 +245,7 @@ TEST_F(LevelTest, InstanceEntriesInPlainAndCompiledForm)
     {
         SCOPED_TRACE(compiled ? "compiled" : "plain");
         CRunTimeWarningsDebugMenu::Clear();
-        s_Printed.clear();
+        s_LevelPrinted.clear();
         CLevel* level = Level(text, compiled);
         // The nested block joins the level before its enclosing block.
         EXPECT_EQ(Names(*level),
@@ -325,13 +326,14 @@ TEST_F(LevelTest, UpdatePassesFollowTheUpdateOrders)
         level.SpawnActor(a, nullptr);
     }
     level.m_State.m_TimeScale = 0.5f;
-    s_Log.clear();
+    s_LevelLog.clear();
     level.Update(1.0f);
     // The negative order waits for the next update's first pass.
-    EXPECT_EQ(s_Log, (std::vector<std::string>{"z 0.50", "real 1.00", "p1a 0.50", "p1b 0.50", "p2 0.50"}));
-    s_Log.clear();
+    EXPECT_EQ(s_LevelLog, (std::vector<std::string>{"z 0.50", "real 1.00", "p1a 0.50", "p1b 0.50", "p2 0.50"}));
+    s_LevelLog.clear();
     level.Update(1.0f);
-    EXPECT_EQ(s_Log, (std::vector<std::string>{"m1 0.50", "z 0.50", "real 1.00", "p1a 0.50", "p1b 0.50", "p2 0.50"}));
+    EXPECT_EQ(s_LevelLog,
+              (std::vector<std::string>{"m1 0.50", "z 0.50", "real 1.00", "p1a 0.50", "p1b 0.50", "p2 0.50"}));
     EXPECT_FLOAT_EQ(level.m_LevelTime, 1.0f);
     EXPECT_EQ(level.m_FrameCount, 2);
 }
@@ -369,7 +371,7 @@ TEST_F(LevelTest, EndedActorsLeaveAtTheNextCleanUpAndUpdateStatusIsTold)
     level.Update(0.1f);
     EXPECT_EQ(a->m_UpdateListIndex, 1);
     a->Hide(-1.0f);
-    s_Log.clear();
+    s_LevelLog.clear();
     level.Update(0.1f); // hidden: not listed, told once
     level.Update(0.1f);
     EXPECT_EQ(a->m_UpdateListIndex, 0);
@@ -409,7 +411,7 @@ TEST_F(LevelTest, RenderPhasesDrawEverySceneBeforeAnyOverlayAndLayersInOrder)
     level.AddCamera(second);
     level.AddCamera(first);
     EXPECT_EQ(level.CameraCount(), 2);
-    s_Log.clear();
+    s_LevelLog.clear();
     level.Render();
     const std::vector<std::string> scene = {"draw before 2", "draw normal 2", "draw after 2"};
     std::vector<std::string>       expected;
@@ -417,14 +419,14 @@ TEST_F(LevelTest, RenderPhasesDrawEverySceneBeforeAnyOverlayAndLayersInOrder)
     expected.insert(expected.end(), scene.begin(), scene.end());
     expected.push_back("draw overlay 4");
     expected.push_back("draw overlay 4");
-    EXPECT_EQ(s_Log, expected);
+    EXPECT_EQ(s_LevelLog, expected);
     EXPECT_EQ(level.m_RenderPhase, 0);
 
     // Without cameras only the overlays are drawn.
     level.SetCamera(nullptr);
-    s_Log.clear();
+    s_LevelLog.clear();
     level.Render();
-    EXPECT_EQ(s_Log, (std::vector<std::string>{"draw overlay 1"}));
+    EXPECT_EQ(s_LevelLog, (std::vector<std::string>{"draw overlay 1"}));
 }
 
 TEST_F(LevelTest, StandbyAndPendingLevelsMoveAtTheStartOfTheNextUpdates)
@@ -441,20 +443,20 @@ TEST_F(LevelTest, StandbyAndPendingLevelsMoveAtTheStartOfTheNextUpdates)
 
     m_Game.MoveLevelToStandby(b);
     m_Game.MoveLevelToStandby(b); // once only
-    EXPECT_EQ(s_Log, (std::vector<std::string>{"begin [Level]", "[Level] 0.10", "[Level] level 128"}));
+    EXPECT_EQ(s_LevelLog, (std::vector<std::string>{"begin [Level]", "[Level] 0.10", "[Level] level 128"}));
     EXPECT_EQ(m_Game.m_LevelStack.size(), 1u);
     m_Game.Update(0.1f);
     EXPECT_TRUE(m_Game.m_LevelStack.empty());
     EXPECT_EQ(m_Game.FindStandbyLevelByFileName("levels\\b.atr"), b);
 
     // Pushed again by name it comes off standby without loading and hears of it.
-    s_Log.clear();
+    s_LevelLog.clear();
     m_Game.UsePendingLevel(false); // A
     m_Game.PushLevelSoon("$/Levels/B.atr", false, false);
     m_Game.Update(0.1f);
     EXPECT_EQ(m_Game.TopLevel(), b);
     EXPECT_TRUE(m_Game.m_StandbyLevels.empty());
-    EXPECT_NE(std::find(s_Log.begin(), s_Log.end(), "[Level] level 256"), s_Log.end());
+    EXPECT_NE(std::find(s_LevelLog.begin(), s_LevelLog.end(), "[Level] level 256"), s_LevelLog.end());
 
     EXPECT_TRUE(m_Game.DeleteStandbyLevels(0, 0) == false);
 }

@@ -29,8 +29,8 @@ namespace
 const int kBlockSize = 3000; // the save type's size on the card
 const int kUserSize  = kBlockSize - CMemoryUnitManager::HEADER_BYTES;
 
-std::string s_Printed;
-void        Capture(const char* text) { s_Printed += text; }
+std::string s_CardManagerPrinted;
+void        CaptureCardManager(const char* text) { s_CardManagerPrinted += text; }
 
 // A game that records the causes raised in its levels.
 class CCauseGame : public CGame
@@ -61,8 +61,8 @@ protected:
         HOST_McReset();
         DMAMAN_ForceTasksFinished();
         CRunTimeWarningsDebugMenu::Clear();
-        s_Printed.clear();
-        x_SetPrintCapture(Capture);
+        s_CardManagerPrinted.clear();
+        x_SetPrintCapture(CaptureCardManager);
         stdfs::create_directory(m_Dir / "card0");
         McfSource              src;
         PS2MemCardSaveTypeDesc d = {};
@@ -257,7 +257,8 @@ TEST_F(MemoryCardManager, ASecondRequestIsRefusedVisibly)
     ASSERT_EQ(m_Manager.SaveData(first, Done, this), 1);
     EXPECT_EQ(m_Manager.LoadData(second, Done, this), 0);
     EXPECT_EQ(second.m_Result, 4);
-    EXPECT_NE(s_Printed.find("Memory Unit State LOAD called while State 1 is in progress!"), std::string::npos);
+    EXPECT_NE(s_CardManagerPrinted.find("Memory Unit State LOAD called while State 1 is in progress!"),
+              std::string::npos);
     for (int n = 0; n < 5000 && !m_Calls; ++n)
         Frame();
     EXPECT_EQ(m_Calls, 1);

@@ -2,6 +2,7 @@
 // 64 x 64 drawing set-up in context 1.
 #pragma once
 
+#include "base/x_types.h"
 #include "host/gs.h"
 
 #include <cstdint>
@@ -11,7 +12,7 @@
 namespace gst
 {
 
-using u64 = unsigned long long;
+using ::u64;
 
 inline void Reg(unsigned addr, u64 data) { HOST_GsWriteReg(addr, data); }
 

@@ -26,12 +26,12 @@ protected:
     }
 };
 
-int s_Calls = 0;
+int s_TimerCalls = 0;
 
-int CountingHandler(int cause)
+int CountingTimerHandler(int cause)
 {
     EXPECT_EQ(cause, INTC_TIM0);
-    ++s_Calls;
+    ++s_TimerCalls;
     T0_SetMode(T0_GetMode());
     return 1;
 }
@@ -75,27 +75,27 @@ TEST_F(HostTimer, OverflowInterrupts)
     T0_SetMode(T_MODE_CLKS_BUS16 | T_MODE_CUE | T_MODE_OVFE | T_MODE_OVFF);
     EXPECT_EQ(T0_GetMode() & T_MODE_OVFF, 0u);
 
-    s_Calls    = 0;
-    int handle = AddIntcHandler(INTC_TIM0, CountingHandler, 0);
+    s_TimerCalls = 0;
+    int handle   = AddIntcHandler(INTC_TIM0, CountingTimerHandler, 0);
     ASSERT_GT(handle, 0);
     EnableIntc(INTC_TIM0);
     HOST_TimerAdvanceTicks(3 * 0x10000);
-    EXPECT_EQ(s_Calls, 0) << "taken only at a service point";
+    EXPECT_EQ(s_TimerCalls, 0) << "taken only at a service point";
     HOST_ServiceInterrupts();
-    EXPECT_EQ(s_Calls, 3);
+    EXPECT_EQ(s_TimerCalls, 3);
 
     // Disabled interrupts hold them back until enabled again.
     DI();
     HOST_TimerAdvanceTicks(2 * 0x10000);
     HOST_ServiceInterrupts();
-    EXPECT_EQ(s_Calls, 3);
+    EXPECT_EQ(s_TimerCalls, 3);
     EI();
-    EXPECT_EQ(s_Calls, 5);
+    EXPECT_EQ(s_TimerCalls, 5);
 
     RemoveIntcHandler(INTC_TIM0, handle);
     HOST_TimerAdvanceTicks(0x10000);
     HOST_ServiceInterrupts();
-    EXPECT_EQ(s_Calls, 5);
+    EXPECT_EQ(s_TimerCalls, 5);
 }
 
 TEST_F(HostTimer, FixedStepAdvancesOneFramePerCall)

@@ -11,20 +11,20 @@
 namespace
 {
 // Builds a VIF1 word stream and feeds it as whole quadwords.
-struct Stream
+struct VifStream
 {
     std::vector<u32> w;
-    Stream&          Code(u32 cmd, u32 num = 0, u32 imm = 0)
+    VifStream&       Code(u32 cmd, u32 num = 0, u32 imm = 0)
     {
         w.push_back(VifCode(cmd, num, imm));
         return *this;
     }
-    Stream& Word(u32 v)
+    VifStream& Word(u32 v)
     {
         w.push_back(v);
         return *this;
     }
-    Stream& Bytes(const std::vector<u8>& b)
+    VifStream& Bytes(const std::vector<u8>& b)
     {
         std::vector<u8> p = b;
         while (p.size() % 4)
@@ -37,7 +37,7 @@ struct Stream
         }
         return *this;
     }
-    Stream& PadTo(u32 pos) // NOPs up to word position POS of a quadword
+    VifStream& PadTo(u32 pos) // NOPs up to word position POS of a quadword
     {
         while (w.size() % 4 != pos)
             w.push_back(0);
@@ -96,7 +96,7 @@ TEST_F(VifTest, UnpackFormats)
     for (const Case& c : cases)
     {
         HOST_DmaResetAll();
-        Stream s;
+        VifStream s;
         s.Code(0x01, 0, 0x0101).Code(UnpackCmd(c.vn, c.vl), 1, 5 | (c.usn ? 0x4000 : 0)).Bytes(c.data).Feed();
         EXPECT_EQ(VuQ(5), c.want) << c.name;
         EXPECT_FALSE(HOST_Vif1().stalled) << c.name;
@@ -107,7 +107,7 @@ TEST_F(VifTest, UnpackDataIsTightlyPackedAndFollowedByTheNextCode)
 {
     // Three S-8 elements take one word (3 bytes and padding); the MARK that
     // follows must be read from the next word.
-    Stream s;
+    VifStream s;
     s.Code(0x01, 0, 0x0101).Code(UnpackCmd(0, 2), 3, 0).Bytes({7, 8, 9}).Code(0x07, 0, 0x55).Feed();
     EXPECT_EQ(Vu(0)[0], 7u);
     EXPECT_EQ(Vu(1)[0], 8u);
@@ -124,7 +124,7 @@ TEST_F(VifTest, MasksPickDataRowColumnOrProtect)
         for (u32 f = 0; f < 4; ++f)
             mask |= ((f + row) & 3) << ((row * 4 + f) * 2);
     std::memset(HOST_Vu1().data, 0xEE, 16 * 6);
-    Stream s;
+    VifStream s;
     s.Code(0x01, 0, 0x0505) // CL = WL = 5
         .Code(0x20)
         .Word(mask)
@@ -152,7 +152,7 @@ TEST_F(VifTest, MasksPickDataRowColumnOrProtect)
 
 TEST_F(VifTest, OffsetAndDifferenceModes)
 {
-    Stream s;
+    VifStream s;
     s.Code(0x01, 0, 0x0101).Code(0x30).Word(1000).Word(2000).Word(3000).Word(4000);
     s.Code(0x05, 0, 1).Code(UnpackCmd(3, 2), 1, 0).Bytes({1, 2, 3, 4});
     s.Code(0x05, 0, 2).Code(UnpackCmd(3, 2), 2, 1).Bytes({1, 2, 3, 4, 1, 1, 1, 1});
@@ -166,7 +166,7 @@ TEST_F(VifTest, OffsetAndDifferenceModes)
 TEST_F(VifTest, WriteCycles)
 {
     // Skipping write: CL 4, WL 2 writes rows 0, 1, 4, 5.
-    Stream a;
+    VifStream a;
     a.Code(0x01, 0, 0x0204).Code(UnpackCmd(0, 0), 4, 0).Word(1).Word(2).Word(3).Word(4).Feed();
     EXPECT_EQ(Vu(0)[0], 1u);
     EXPECT_EQ(Vu(1)[0], 2u);
@@ -177,7 +177,7 @@ TEST_F(VifTest, WriteCycles)
     // Filling write: CL 1, WL 3 reads one element per three rows; the other
     // rows come from the row register.
     HOST_DmaResetAll();
-    Stream b;
+    VifStream b;
     b.Code(0x01, 0, 0x0301).Code(0x30).Word(9).Word(9).Word(9).Word(9);
     b.Code(UnpackCmd(0, 0), 5, 0).Word(1).Word(2).Feed(); // 5 writes read 2 elements
     std::vector<u32> x;
@@ -212,7 +212,7 @@ TEST_F(VifTest, DoubleBufferedUnpacksAndProgramStarts)
     s_RunCount = 0;
     HOST_VuRegisterProgram(0x10, Record);
     HOST_VuRegisterProgram(0x40, Record);
-    Stream s;
+    VifStream s;
     s.Code(0x03, 0, 100).Code(0x02, 0, 50); // BASE 100, OFFSET 50
     s.Code(0x01, 0, 0x0101).Code(UnpackCmd(0, 0), 1, 0x8000 | 2).Word(7);
     s.Code(0x04, 0, 33).Code(0x14, 0, 0x10);                   // ITOP 33, MSCAL 0x10
@@ -235,7 +235,7 @@ TEST_F(VifTest, MpgLoadsMicroMemoryAndXgkickReachesTheGif)
     GifRecorder rec;
     s_RunCount = 0;
     HOST_VuRegisterProgram(0x20, Kicker);
-    Stream s;
+    VifStream s;
     s.PadTo(1).Code(0x4A, 2, 0x20).Word(0x11111111).Word(0x22222222).Word(0x33333333).Word(0x44444444);
     s.Code(0x04, 0, 500).Code(0x14, 0, 0x20);
     s.Feed();
@@ -268,14 +268,14 @@ TEST_F(VifTest, DirectDataMaySpanDmaTags)
 TEST_F(VifTest, UnknownCodeStallsUntilReset)
 {
     testing::internal::CaptureStderr();
-    Stream s;
+    VifStream s;
     s.Code(0x6B, 1, 0).Code(0x07, 0, 1).Feed(); // V3 with 5-bit fields does not exist
     testing::internal::GetCapturedStderr();
     EXPECT_TRUE(HOST_Vif1().stalled);
     EXPECT_EQ(HOST_Vif1().mark, 0u);
     HOST_WriteRegister(VIF1_FBRST, 9);
     EXPECT_FALSE(HOST_Vif1().stalled);
-    Stream t;
+    VifStream t;
     t.Code(0x07, 0, 2).Feed();
     EXPECT_EQ(HOST_Vif1().mark, 2u);
 }

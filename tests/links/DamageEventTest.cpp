@@ -14,7 +14,7 @@ namespace
 {
 std::vector<std::string> s_Log;
 
-std::string Name(const CActor* a) { return a ? a->m_DebugName.c_str() : "-"; }
+std::string DamageName(const CActor* a) { return a ? a->m_DebugName.c_str() : "-"; }
 
 class Victim : public CActor
 {
@@ -24,8 +24,8 @@ public:
     {
         std::ostringstream s;
         s << "hit " << m_DebugName.c_str() << " " << info.m_Amount << " k" << info.m_Kind << " by "
-          << Name(info.m_pSourceActor) << (info.m_pSourceParticle ? " p" : "") << (info.m_pCollision ? " c" : "") << " "
-          << raise;
+          << DamageName(info.m_pSourceActor) << (info.m_pSourceParticle ? " p" : "") << (info.m_pCollision ? " c" : "")
+          << " " << raise;
         s_Log.push_back(s.str());
     }
 };
@@ -38,8 +38,8 @@ public:
                       const CActor* excluded) override
     {
         std::ostringstream s;
-        s << "level by " << Name(d) << " " << amount << " t" << mask << " o" << others << " s" << self << " k" << kind
-          << " x " << Name(excluded);
+        s << "level by " << DamageName(d) << " " << amount << " t" << mask << " o" << others << " s" << self << " k"
+          << kind << " x " << DamageName(excluded);
         s_Log.push_back(s.str());
         return true;
     }
@@ -47,8 +47,8 @@ public:
                                          int self, signed char hp, int kind, const CActor* excluded) override
     {
         std::ostringstream s;
-        s << "radius of " << Name(d) << " r" << r << " " << amount << ">" << edge << " t" << mask << " o" << others
-          << " s" << self << " hp" << int(hp) << " k" << kind << " x " << Name(excluded);
+        s << "radius of " << DamageName(d) << " r" << r << " " << amount << ">" << edge << " t" << mask << " o"
+          << others << " s" << self << " hp" << int(hp) << " k" << kind << " x " << DamageName(excluded);
         s_Log.push_back(s.str());
         return true;
     }
@@ -57,7 +57,7 @@ public:
     {
         std::ostringstream s;
         s << "radius of particle r" << r << " " << amount << ">" << edge << " o" << others << " s" << self << " k"
-          << kind << " x " << Name(excluded);
+          << kind << " x " << DamageName(excluded);
         s_Log.push_back(s.str());
         return true;
     }

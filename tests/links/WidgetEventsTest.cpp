@@ -18,7 +18,7 @@ std::string Bytes(const u8 (&c)[4])
     std::snprintf(text, sizeof(text), "%d,%d,%d,%d", c[0], c[1], c[2], c[3]);
     return text;
 }
-std::string Num(float f)
+std::string WidgetNum(float f)
 {
     char text[32];
     std::snprintf(text, sizeof(text), "%g", double(f));
@@ -39,10 +39,10 @@ protected:
         vector2 a, b;
         w.GetSpriteUVs(a, b);
         return "text '" + std::string(w.m_Name.c_str()) + "' id " + std::to_string(w.m_TextId.m_Id) + " size " +
-               Num(w.m_FX) + "x" + Num(w.m_FY) + " font " + std::to_string(w.m_FontId) + " fill " +
+               WidgetNum(w.m_FX) + "x" + WidgetNum(w.m_FY) + " font " + std::to_string(w.m_FontId) + " fill " +
                Bytes(w.m_FillColor) + " line " + Bytes(w.m_SecondColor) + " back " + Bytes(w.m_BackgroundColor) +
-               " sprite '" + std::string(w.m_Sprite.c_str()) + "' anim " + Num(w.m_SpriteAnimTime) + " uv " + Num(a.x) +
-               "," + Num(a.y) + "," + Num(b.x) + "," + Num(b.y);
+               " sprite '" + std::string(w.m_Sprite.c_str()) + "' anim " + WidgetNum(w.m_SpriteAnimTime) + " uv " +
+               WidgetNum(a.x) + "," + WidgetNum(a.y) + "," + WidgetNum(b.x) + "," + WidgetNum(b.y);
     }
     // A widget with something in every field the event writes.
     static void Dress(CWidget& w)

@@ -36,9 +36,9 @@ public:
 };
 
 // A skeleton of N bones (no file: only the count matters here).
-struct Bones
+struct MeshBones
 {
-    explicit Bones(int n)
+    explicit MeshBones(int n)
     {
         skeleton.m_bones    = new Anim::CBone[(size_t)n];
         skeleton.m_numBones = n;
@@ -188,7 +188,7 @@ TEST(MeshBase, TextureSets)
 
 TEST(MeshBase, HierarchiesTakeBoundsAndMaterialsAtTheirUsedChildren)
 {
-    Bones         four(4);
+    MeshBones     four(4);
     CountingMesh* children[2] = {new CountingMesh(1), new CountingMesh(1)};
     CMesh*        given[2]    = {children[0], children[1]};
     CountingMesh  root;

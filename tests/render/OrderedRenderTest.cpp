@@ -10,7 +10,7 @@
 
 namespace
 {
-std::vector<std::string> s_Calls;
+std::vector<std::string> s_OrderCalls;
 
 // Notes "<name><stage>@<slot of the view it was handed>".
 class Recorder : public COrderedRender::CClient
@@ -23,7 +23,7 @@ public:
         for (int i = 0; i < COrderedRender::VIEWS; ++i)
             if (v == &COrderedRender::m_view[i])
                 slot = i;
-        s_Calls.push_back(m_Name + what + "@" + std::to_string(slot));
+        s_OrderCalls.push_back(m_Name + what + "@" + std::to_string(slot));
         if (m_Nested)
             m_Nested(v);
     }
@@ -57,7 +57,7 @@ protected:
     {
         COrderedRender::Install();
         FreeAll();
-        s_Calls.clear();
+        s_OrderCalls.clear();
     }
     void        TearDown() override { FreeAll(); }
     static void FreeAll()
@@ -91,7 +91,7 @@ TEST_F(OrderedRender, SlotsAreTakenLowestFirstAndComeBackEmpty)
     EXPECT_EQ(COrderedRender::m_nView, 3);
     EXPECT_EQ(COrderedRender::AddView(v), 1);
     AllStages(1);
-    EXPECT_TRUE(s_Calls.empty());
+    EXPECT_TRUE(s_OrderCalls.empty());
 
     // The slot keeps its own copy of the view.
     view mine;
@@ -113,25 +113,25 @@ TEST_F(OrderedRender, StagesCallEnabledClientsOfUsedSlots)
     for (Recorder* r : {&on, &off, &odd, &on}) // no duplicate check
         COrderedRender::AddClient(0, r);
     AllStages(0);
-    EXPECT_EQ(s_Calls, (std::vector<std::string>{"on1@0", "on1@0", "on2@0", "on2@0", "on3@0", "on3@0", "on4@0", "on4@0",
-                                                 "on5@0", "on5@0", "on6@0", "on6@0"}));
-    s_Calls.clear();
+    EXPECT_EQ(s_OrderCalls, (std::vector<std::string>{"on1@0", "on1@0", "on2@0", "on2@0", "on3@0", "on3@0", "on4@0",
+                                                      "on4@0", "on5@0", "on5@0", "on6@0", "on6@0"}));
+    s_OrderCalls.clear();
     COrderedRender::PostRender(nullptr);
-    EXPECT_EQ(s_Calls, (std::vector<std::string>{"onP@0", "onP@0"}));
+    EXPECT_EQ(s_OrderCalls, (std::vector<std::string>{"onP@0", "onP@0"}));
 
     // View -1, 4 and a free slot call nothing and leave the guard down.
-    s_Calls.clear();
+    s_OrderCalls.clear();
     COrderedRender::RemoveClient(0, &on);
     for (int index : {-1, 4, 3})
     {
         AllStages(index);
         EXPECT_EQ(COrderedRender::m_depth, 0);
     }
-    EXPECT_TRUE(s_Calls.empty());
+    EXPECT_TRUE(s_OrderCalls.empty());
     COrderedRender::RemoveClient(0, &odd);
     COrderedRender::RemoveClient(0, &odd); // absent: nothing
     AllStages(0);
-    EXPECT_EQ(s_Calls.size(), 6u); // the other registration of "on"
+    EXPECT_EQ(s_OrderCalls.size(), 6u); // the other registration of "on"
 }
 
 TEST_F(OrderedRender, StagesDoNotNestButPostRenderDoes)
@@ -140,14 +140,14 @@ TEST_F(OrderedRender, StagesDoNotNestButPostRenderDoes)
     Recorder r("r");
     r.m_Nested = [](view*)
     {
-        if (s_Calls.size() > 1)
+        if (s_OrderCalls.size() > 1)
             return;
         COrderedRender::RenderStage2(nullptr, 0);
         COrderedRender::PostRender(nullptr);
     };
     COrderedRender::AddClient(0, &r);
     COrderedRender::RenderStage1(nullptr, 0);
-    EXPECT_EQ(s_Calls, (std::vector<std::string>{"r1@0", "rP@0"}));
+    EXPECT_EQ(s_OrderCalls, (std::vector<std::string>{"r1@0", "rP@0"}));
     EXPECT_EQ(COrderedRender::m_depth, 0);
 }
 
@@ -161,7 +161,7 @@ TEST_F(OrderedRender, PostRenderWalksSlotsFromZero)
     COrderedRender::AddClient(2, &b);
     COrderedRender::AddClient(0, &a);
     COrderedRender::PostRender(nullptr);
-    EXPECT_EQ(s_Calls, (std::vector<std::string>{"aP@0", "bP@2"}));
+    EXPECT_EQ(s_OrderCalls, (std::vector<std::string>{"aP@0", "bP@2"}));
 }
 
 TEST_F(OrderedRender, NothingRunsBeforeInstall)
@@ -173,5 +173,5 @@ TEST_F(OrderedRender, NothingRunsBeforeInstall)
     EXPECT_FALSE(COrderedRender::HasClient(0, &r));
     AllStages(0);
     COrderedRender::PostRender(nullptr);
-    EXPECT_TRUE(s_Calls.empty());
+    EXPECT_TRUE(s_OrderCalls.empty());
 }

@@ -18,9 +18,9 @@
 
 namespace
 {
-std::string s_Printed;
+std::string s_SpritePrinted;
 
-class CCountingMaterial : public CBaseMaterial
+class CCountingSpriteMaterial : public CBaseMaterial
 {
 public:
     using CBaseMaterial::CBaseMaterial;
@@ -52,8 +52,8 @@ protected:
     void SetUp() override
     {
         ActiveEngine::SetUp();
-        s_Printed.clear();
-        x_SetPrintCapture([](const char* text) { s_Printed += text; });
+        s_SpritePrinted.clear();
+        x_SetPrintCapture([](const char* text) { s_SpritePrinted += text; });
         ENG_BeginRenderMode();
     }
     void TearDown() override
@@ -63,10 +63,10 @@ protected:
         ActiveEngine::TearDown();
     }
     // A counting material showing BITMAP, put into a sprite slot as W x H.
-    CCountingMaterial* Give(CScreenSprite& s, int slot, const x_bitmap* bitmap, int w, int h)
+    CCountingSpriteMaterial* Give(CScreenSprite& s, int slot, const x_bitmap* bitmap, int w, int h)
     {
         int   m = -1;
-        auto* c = m_Materials.NewMaterial<CCountingMaterial>(&m);
+        auto* c = m_Materials.NewMaterial<CCountingSpriteMaterial>(&m);
         if (bitmap)
             m_Materials.SetStages(m, {m_Materials.AddTexture(const_cast<x_bitmap*>(bitmap), 1)});
         s.m_Textures[(size_t)slot].m_Material = m;
@@ -100,7 +100,7 @@ TEST_F(ScreenSprite, HotPointsScalesAndTheViewportCornerPlaceTheRectangle)
     };
     for (const Case& c : cases)
     {
-        s_Printed.clear();
+        s_SpritePrinted.clear();
         s.m_HotPoint = c.hot;
         s.SetScale(c.sx, c.sy);
         s.Render();
@@ -108,7 +108,7 @@ TEST_F(ScreenSprite, HotPointsScalesAndTheViewportCornerPlaceTheRectangle)
         EXPECT_EQ(s.m_DrawnY, c.y) << c.hot;
         EXPECT_FLOAT_EQ(s.m_Textures[0].m_WidthFraction, 0.1f * c.sx);
         EXPECT_FLOAT_EQ(s.m_Textures[0].m_HeightFraction, 32.0f / 448.0f);
-        EXPECT_EQ(s_Printed, c.hot == 9 ? "FATAL: CScreenSprite::ComputePosition... hotPoint == '9'???\n" : "");
+        EXPECT_EQ(s_SpritePrinted, c.hot == 9 ? "FATAL: CScreenSprite::ComputePosition... hotPoint == '9'???\n" : "");
     }
 
     // Positions are relative to the active viewport's corner, drawn full screen.
@@ -135,9 +135,9 @@ TEST_F(ScreenSprite, HotPointsScalesAndTheViewportCornerPlaceTheRectangle)
 
 TEST_F(ScreenSprite, FastDrawingActivatesAMaterialOnlyWhenItChanges)
 {
-    CScreenSprite      s(2);
-    CCountingMaterial* a = Give(s, 0, nullptr, 8, 8);
-    CCountingMaterial* b = Give(s, 1, nullptr, 8, 8);
+    CScreenSprite            s(2);
+    CCountingSpriteMaterial* a = Give(s, 0, nullptr, 8, 8);
+    CCountingSpriteMaterial* b = Give(s, 1, nullptr, 8, 8);
     CScreenSprite::StartFastDraw();
     s.DrawTexture(0.1f, 0.1f, 0, 1.0f);
     s.DrawTexture(0.2f, 0.1f, 0, 1.0f);
@@ -169,9 +169,10 @@ TEST_F(ScreenSprite, LoadingChecksItsSlotAndWarnsOfAnEmptyImage)
     CScreenSprite s(2);
     EXPECT_FALSE(s.Load(2, "$/Data/Textures/Nothing.bmp"));
     EXPECT_FALSE(s.Load(-1, "$/Data/Textures/Nothing.bmp"));
-    EXPECT_EQ(s_Printed, "");
+    EXPECT_EQ(s_SpritePrinted, "");
     EXPECT_FALSE(s.Load(0, "$/Data/Textures/Nothing.bmp"));
-    EXPECT_NE(s_Printed.find("0-sized texture: $/Data/Textures/Nothing.bmp"), std::string::npos) << s_Printed;
+    EXPECT_NE(s_SpritePrinted.find("0-sized texture: $/Data/Textures/Nothing.bmp"), std::string::npos)
+        << s_SpritePrinted;
     EXPECT_EQ(s.m_Textures[0].m_Material, -1);
 }
 

@@ -25,7 +25,7 @@ namespace
 // A white quad facing the camera (+z), and a glass quad (kind 1, half
 // alpha) in front of its left half, listed first so that a direct draw would
 // come before the wall.
-const char* kObj = R"(mtllib quad.mtl
+const char* kLitObj = R"(mtllib quad.mtl
 v -1 -1 0
 v 1 -1 0
 v 1 1 0
@@ -45,7 +45,7 @@ g wall
 usemtl Wall
 f 1/1 2/2 3/3 4/4
 )";
-const char* kMtl = "newmtl Wall\nmap_Kd wall.bmp\nnewmtl Glass\nkind 1\nmap_Kd glass.bmp\n";
+const char* kLitMtl = "newmtl Wall\nmap_Kd wall.bmp\nnewmtl Glass\nkind 1\nmap_Kd glass.bmp\n";
 
 std::vector<u8> Picture(const std::string& line)
 {
@@ -76,10 +76,10 @@ protected:
         m_ScopedAlpha.emplace(&m_Alpha);
         Put("wall.bmpx", Picture("solid 4 4 200 200 200 255"));
         Put("glass.bmpx", Picture("solid 4 4 20 40 220 255"));
-        Put("quad.mtl", std::vector<u8>(kMtl, kMtl + std::strlen(kMtl)));
+        Put("quad.mtl", std::vector<u8>(kLitMtl, kLitMtl + std::strlen(kLitMtl)));
         TOOLS_DrawMesh mesh;
         std::string    error;
-        ASSERT_TRUE(TOOLS_ParseDrawObj(kObj, m_Dir.Path(), mesh, error)) << error;
+        ASSERT_TRUE(TOOLS_ParseDrawObj(kLitObj, m_Dir.Path(), mesh, error)) << error;
         TOOLS_IffFile file;
         file.roots.emplace_back();
         TOOLS_MeshForm(mesh, file.roots.back());

@@ -30,7 +30,7 @@ namespace
 {
 // A quad of the two-colour texture in subspace "front" (x and y from -1 to
 // 1), and a green one in subspace "side" to its right (x from 1.5 to 2.5).
-const char* kObj = R"(mtllib quad.mtl
+const char* kMeshObj = R"(mtllib quad.mtl
 v -1 -1 0
 v 1 -1 0
 v 1 1 0
@@ -50,11 +50,11 @@ g side
 usemtl Green
 f 5/1 6/2 7/3 8/4
 )";
-const char* kMtl = "newmtl Two\nmap_Kd two.bmp\nnewmtl Green\nmap_Kd green.bmp\n";
+const char* kMeshMtl = "newmtl Two\nmap_Kd two.bmp\nnewmtl Green\nmap_Kd green.bmp\n";
 
-const color kRed(200, 30, 20, 255), kBlue(20, 40, 210, 255), kGreen(30, 190, 40, 255), kYellow(230, 220, 10, 255);
+const color kRed(200, 30, 20, 255), kBlue(20, 40, 210, 255), kMeshGreen(30, 190, 40, 255), kYellow(230, 220, 10, 255);
 
-std::vector<u8> Picture(const std::string& line)
+std::vector<u8> MeshPicture(const std::string& line)
 {
     ImagePixels     p;
     std::vector<u8> out;
@@ -84,10 +84,10 @@ protected:
         m_ScopedMaterials.emplace(m_Materials.get());
         m_ScopedRenderer.emplace(&m_Renderer);
         // Red at the top left and bottom right, blue in the other two quarters.
-        Put("two.bmpx", Picture("checker 16 16 8 " + Colour(kRed) + " " + Colour(kBlue)));
-        Put("green.bmpx", Picture("solid 4 4 " + Colour(kGreen)));
-        Put("yellow.bmpx", Picture("solid 4 4 " + Colour(kYellow)));
-        Put("quad.mtl", std::vector<u8>(kMtl, kMtl + std::strlen(kMtl)));
+        Put("two.bmpx", MeshPicture("checker 16 16 8 " + Colour(kRed) + " " + Colour(kBlue)));
+        Put("green.bmpx", MeshPicture("solid 4 4 " + Colour(kMeshGreen)));
+        Put("yellow.bmpx", MeshPicture("solid 4 4 " + Colour(kYellow)));
+        Put("quad.mtl", std::vector<u8>(kMeshMtl, kMeshMtl + std::strlen(kMeshMtl)));
     }
     void TearDown() override
     {
@@ -104,7 +104,7 @@ protected:
         ASSERT_TRUE(TOOLS_WriteFile(m_Dir / name, bytes.data(), bytes.size()));
     }
     // The quad's mesh as the writer lays it out.
-    TOOLS_IffNode MeshForm(const std::string& obj = kObj)
+    TOOLS_IffNode MeshForm(const std::string& obj = kMeshObj)
     {
         TOOLS_DrawMesh mesh;
         std::string    error;
@@ -196,7 +196,7 @@ TEST_F(StaticMeshes, AQuadLandsOnTheExpectedPixelsWithItsTextureUpright)
     EXPECT_EQ(AtWorld(p, 0.5f, 0.5f), Rgb(kBlue));
     EXPECT_EQ(AtWorld(p, -0.5f, -0.5f), Rgb(kBlue));
     EXPECT_EQ(AtWorld(p, 0.5f, -0.5f), Rgb(kRed));
-    EXPECT_EQ(AtWorld(p, 2.0f, 0.0f), Rgb(kGreen));
+    EXPECT_EQ(AtWorld(p, 2.0f, 0.0f), Rgb(kMeshGreen));
     // Outside the quads the picture stays clear.
     EXPECT_EQ(AtWorld(p, -1.5f, 0.0f), 0u);
     EXPECT_EQ(AtWorld(p, 0.0f, 1.5f), 0u);
@@ -328,7 +328,7 @@ TEST_F(StaticMeshes, GeometryFilesLoadTheirStaticMeshes)
     TOOLS_GeomSources sources;
     std::string       error;
     sources.meshes.emplace_back();
-    ASSERT_TRUE(TOOLS_ParseDrawObj(kObj, m_Dir.Path(), sources.meshes[0], error)) << error;
+    ASSERT_TRUE(TOOLS_ParseDrawObj(kMeshObj, m_Dir.Path(), sources.meshes[0], error)) << error;
     sources.hasPlanes = true;
     ASSERT_TRUE(TOOLS_ParsePlaneList("plane mirror 0 0 1 0 first 0 second 1\n", sources.planes, error)) << error;
     std::vector<u8> bytes;
@@ -356,5 +356,5 @@ TEST_F(StaticMeshes, GeometryFilesLoadTheirStaticMeshes)
     EXPECT_EQ(AtWorld(hidden, 2.0f, 0.0f), 0u);
     EXPECT_EQ(AtWorld(hidden, -0.5f, 0.5f), Rgb(kRed));
     a->ShowSubspaces(mirror->m_SecondCount, mirror->m_pSecond);
-    EXPECT_EQ(AtWorld(Draw(*static_cast<CStaticMesh*>(b.get())), 2.0f, 0.0f), Rgb(kGreen));
+    EXPECT_EQ(AtWorld(Draw(*static_cast<CStaticMesh*>(b.get())), 2.0f, 0.0f), Rgb(kMeshGreen));
 }

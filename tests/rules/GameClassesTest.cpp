@@ -16,7 +16,7 @@
 namespace
 {
 // True when every property of the text was taken.
-template <class T> bool Parse(T& object, const std::string& text)
+template <class T> bool ParseClass(T& object, const std::string& text)
 {
     CPlainTextFileParser parser;
     parser.Load(text.data(), int(text.size()));
@@ -32,16 +32,16 @@ TEST(GameClasses, MaterialTakesItsDamageBesideTheEnginesKeys)
     std::unique_ptr<CGameMaterial> m(new CGameMaterial("Lava"));
     EXPECT_EQ(m->m_Damage, 0.0f);
     EXPECT_STREQ(m->m_Name.c_str(), "Lava");
-    EXPECT_TRUE(Parse(*m, "*Damage = 12.5"));
+    EXPECT_TRUE(ParseClass(*m, "*Damage = 12.5"));
     EXPECT_EQ(m->m_Damage, 12.5f);
-    EXPECT_FALSE(Parse(*m, "*Nonsense = 1"));
+    EXPECT_FALSE(ParseClass(*m, "*Nonsense = 1"));
 }
 
 TEST(GameClasses, PathAndNodeKeysWithTheirDefaults)
 {
     std::unique_ptr<CGamePath> path(new CGamePath);
     EXPECT_EQ(path->m_Pter, 0);
-    EXPECT_TRUE(Parse(*path, "*Pter = 1"));
+    EXPECT_TRUE(ParseClass(*path, "*Pter = 1"));
     EXPECT_EQ(path->m_Pter, 1);
 
     std::unique_ptr<CGamePathNode> node(new CGamePathNode);
@@ -49,8 +49,8 @@ TEST(GameClasses, PathAndNodeKeysWithTheirDefaults)
     EXPECT_EQ(node->m_PtSp, 0);
     EXPECT_EQ(node->m_Shot, 0);
     EXPECT_TRUE(node->m_Look.empty() && node->m_SMod.empty() && node->m_FMod.empty() && node->m_RMod.empty());
-    EXPECT_TRUE(Parse(*node, "*PtPr = 1 *PtSp = 1 *Shot = 3 *Look = \"Here\" *SMod = \"Walk\" *FMod = \"Fire\" "
-                             "*RMod = \"Run\""));
+    EXPECT_TRUE(ParseClass(*node, "*PtPr = 1 *PtSp = 1 *Shot = 3 *Look = \"Here\" *SMod = \"Walk\" *FMod = \"Fire\" "
+                                  "*RMod = \"Run\""));
     EXPECT_EQ(node->m_PtPr, 1);
     EXPECT_EQ(node->m_PtSp, 1);
     EXPECT_EQ(node->m_Shot, 3);

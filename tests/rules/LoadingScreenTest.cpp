@@ -21,7 +21,7 @@
 
 namespace
 {
-class CTestCorvaneGame : public CCorvaneGame
+class CLoadingTestGame : public CCorvaneGame
 {
 public:
     CLevel* CreateLevel(const char* fileName) override
@@ -58,7 +58,7 @@ protected:
         ActiveEngine::SetUp();
         HOST_Config().hostRoot = m_Dir.Path();
         HOST_Config().outDir   = m_Dir.Path();
-        m_Game                 = new CTestCorvaneGame;
+        m_Game                 = new CLoadingTestGame;
         m_Installed.emplace(*m_Game);
         m_InstalledCorvane.emplace(g_CorvaneGame, m_Game);
         m_Game->m_LevelStack.push_back(m_Game->CreateLevel("game.atr"));
@@ -98,7 +98,7 @@ protected:
     ScopedMaterialManager                      m_ScopedMaterials{&m_Materials};
     ScopedRenderManager                        m_ScopedRenderer{&m_Renderer};
     std::optional<CWhite>                      m_White;
-    CTestCorvaneGame*                          m_Game = nullptr;
+    CLoadingTestGame*                          m_Game = nullptr;
     std::optional<ScopedGame>                  m_Installed;
     std::optional<ScopedGlobal<CCorvaneGame*>> m_InstalledCorvane;
 };

@@ -24,7 +24,7 @@ unsigned Handle(const void* h) { return CActorGridSet::HandleValue(h); }
 
 std::vector<CActor*> Listed(const CQuickVector<CActor*>& v) { return std::vector<CActor*>(v.begin(), v.end()); }
 
-bool Warned(const char* text)
+bool GridWarned(const char* text)
 {
     for (int i = 0; i < CRunTimeWarningsDebugMenu::m_numberOfWarnings; ++i)
         if (std::string(CRunTimeWarningsDebugMenu::m_warnings[i]).find(text) != std::string::npos)
@@ -280,14 +280,14 @@ TEST_F(ActorGrids, FullListsWarnWithTheirCapacity)
     }
     CQuickVectorN<CActor*, 1> one, other;
     update.ListUpdatingActors(one, vector3(50, 0, 50));
-    EXPECT_TRUE(Warned("Too many updating actors. Was expecting at most: 1"));
+    EXPECT_TRUE(GridWarned("Too many updating actors. Was expecting at most: 1"));
     one.clear();
     render.ListRenderedActors(one, other, vector3(50, 0, 50));
-    EXPECT_TRUE(Warned("Too many normal-order rendering actors. Was expecting at most: 1"));
-    EXPECT_TRUE(Warned("Too many special-order rendering actors. Was expecting at most: 1"));
+    EXPECT_TRUE(GridWarned("Too many normal-order rendering actors. Was expecting at most: 1"));
+    EXPECT_TRUE(GridWarned("Too many special-order rendering actors. Was expecting at most: 1"));
     one.clear();
     render.ListOverlayActors(one);
-    EXPECT_TRUE(Warned("Too many overlay actors: at most 1 were expected"));
+    EXPECT_TRUE(GridWarned("Too many overlay actors: at most 1 were expected"));
     const int warnings = CRunTimeWarningsDebugMenu::m_numberOfWarnings;
     one.clear();
     collision.ListActors(one, vector3(50, 0, 50), 1);

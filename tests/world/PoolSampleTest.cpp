@@ -24,7 +24,7 @@
 
 namespace
 {
-std::string SampleText(const char* path)
+std::string PoolSampleText(const char* path)
 {
     const char* source = std::getenv("CORVANE_SOURCE_DIR");
     EXPECT_NE(source, nullptr);
@@ -56,10 +56,10 @@ TEST(PoolSample, TheDroppedCrateBobsAboutTheSurface)
     game.m_FrameTime = 1.0f / 60.0f;
     // The crate's box is drawing only: its mesh is left out here.
     const std::string crate =
-        std::regex_replace(SampleText("Data/Types/FloatCrate.atr"), std::regex(".*Actor_Mesh.*\n"), "");
+        std::regex_replace(PoolSampleText("Data/Types/FloatCrate.atr"), std::regex(".*Actor_Mesh.*\n"), "");
     files.Add(GameServices::DataFileName("$/Data/Types/FloatCrate.atr"), crate);
-    files.Add(GameServices::DataFileName("$/Data/Types/Region.atr"), SampleText("Data/Types/Region.atr"));
-    files.Add(GameServices::DataFileName("$/Pool.ati"), SampleText("Data/Levels/Menus/Begin/Pool.ati"));
+    files.Add(GameServices::DataFileName("$/Data/Types/Region.atr"), PoolSampleText("Data/Types/Region.atr"));
+    files.Add(GameServices::DataFileName("$/Pool.ati"), PoolSampleText("Data/Levels/Menus/Begin/Pool.ati"));
     files.Add(GameServices::DataFileName("$/Pool.atr"),
               "*Actor = \"$/Pool.atr\" {\n*Actor_Code = \"Actor\"\n*ActorInstances = \"$/Pool.ati\"\n}\n");
 

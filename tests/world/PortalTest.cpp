@@ -26,14 +26,14 @@
 
 namespace
 {
-void ExpectNear(const vector3& a, const vector3& b, float tolerance = 2e-3f)
+void ExpectNearPortal(const vector3& a, const vector3& b, float tolerance = 2e-3f)
 {
     EXPECT_NEAR(a.x, b.x, tolerance);
     EXPECT_NEAR(a.y, b.y, tolerance);
     EXPECT_NEAR(a.z, b.z, tolerance);
 }
 
-bool Warned(const char* text)
+bool PortalWarned(const char* text)
 {
     for (int i = 0; i < CRunTimeWarningsDebugMenu::m_numberOfWarnings; ++i)
         if (std::string(CRunTimeWarningsDebugMenu::m_warnings[i]).find(text) != std::string::npos)
@@ -141,9 +141,9 @@ TEST(Portal, ThroughMatrixTakesTheFrontOfOneOntoTheBackOfTheOther)
             const vector3 world = from->UnscaledWorldPosition(vector3(0.25f, 1.0f, d));
             const vector3 there = to->UnscaledLocalPosition(from->m_ThroughMatrix.TransformPoint(world));
             // The engine's sines are approximate.
-            ExpectNear(there, vector3(-0.25f, 1.0f, -d), 5e-3f);
-            ExpectNear(from->m_InverseThroughMatrix.TransformPoint(from->m_ThroughMatrix.TransformPoint(world)), world,
-                       5e-3f);
+            ExpectNearPortal(there, vector3(-0.25f, 1.0f, -d), 5e-3f);
+            ExpectNearPortal(from->m_InverseThroughMatrix.TransformPoint(from->m_ThroughMatrix.TransformPoint(world)),
+                             world, 5e-3f);
         }
         EXPECT_NEAR(from->m_Scale.x, 2.0f, 1e-6f);
         EXPECT_NEAR(from->m_RotationThroughPortal, x_ModAngle2(X_PI + yaws[1] - yaws[0]), 1e-5f);
@@ -171,12 +171,12 @@ TEST(Portal, WalkersAreCarriedOutOfTheOtherFront)
         walker->SetPosition(from->UnscaledWorldPosition(vector3(0, 0, -0.01f)));
         from->Update(0.0f);
         EXPECT_EQ(from->m_NearbyActors.Size(), 0u);
-        ExpectNear(to->UnscaledLocalPosition(walker->m_Position), vector3(0, 0, 0.01f));
+        ExpectNearPortal(to->UnscaledLocalPosition(walker->m_Position), vector3(0, 0, 0.01f));
         // It walks out of the target's front, facing away from it.
         const vector3 out = to->BackwardInWorld();
-        ExpectNear(walker->m_pPhysics->m_Velocity, out * 3.0f);
-        ExpectNear(walker->m_Movement, out * 0.5f);
-        ExpectNear(walker->ForwardInWorld(), out);
+        ExpectNearPortal(walker->m_pPhysics->m_Velocity, out * 3.0f);
+        ExpectNearPortal(walker->m_Movement, out * 0.5f);
+        ExpectNearPortal(walker->ForwardInWorld(), out);
     }
 }
 
@@ -203,20 +203,20 @@ TEST(Portal, MonitoringCases)
     wide->SetPosition(vector3(0, 0, 2.5f)); // outside the plane 2 in front
     bare->SetPosition(vector3(3, 0, -0.5f));
     from->Update(0.0f);
-    ExpectNear(late->m_Position, vector3(0, 0, -2));
-    ExpectNear(wide->m_Position, vector3(0, 0, 2.5f));
+    ExpectNearPortal(late->m_Position, vector3(0, 0, -2));
+    ExpectNearPortal(wide->m_Position, vector3(0, 0, 2.5f));
     EXPECT_NE(bare->m_pPhysics, nullptr);
-    ExpectNear(bare->m_pPhysics->m_Velocity, vector3(0, 0, 0));
-    ExpectNear(bare->m_Position, vector3(7, 0, 0.5f));
+    ExpectNearPortal(bare->m_pPhysics->m_Velocity, vector3(0, 0, 0));
+    ExpectNearPortal(bare->m_Position, vector3(7, 0, 0.5f));
 
     late->SetPosition(vector3(0, 0, 1));
     wide->SetPosition(vector3(0, 0, 1.5f)); // past the plane 2 in front
     from->Update(0.0f);
-    ExpectNear(late->m_Position, vector3(0, 0, 1));
-    ExpectNear(wide->m_Position, vector3(10, 0, -1.5f));
+    ExpectNearPortal(late->m_Position, vector3(0, 0, 1));
+    ExpectNearPortal(wide->m_Position, vector3(10, 0, -1.5f));
     late->SetPosition(vector3(0, 0, -1));
     from->Update(0.0f);
-    ExpectNear(late->m_Position, vector3(10, 0, 1));
+    ExpectNearPortal(late->m_Position, vector3(10, 0, 1));
     EXPECT_EQ(from->m_NearbyActors.Size(), 0u);
 }
 
@@ -326,7 +326,7 @@ TEST(Portal, PropertiesAndSetup)
     EXPECT_NEAR(portal->m_Xf, X_HALF_PI, 1e-5f);
     EXPECT_TRUE(portal->m_PublicSettings & CActor::PUBLIC_ALWAYS_UPDATES);
     EXPECT_EQ(portal->m_pPortalManager, w.a.PortalManager());
-    EXPECT_TRUE(Warned("Portal did not have necessary bounds information."));
+    EXPECT_TRUE(PortalWarned("Portal did not have necessary bounds information."));
     EXPECT_EQ(portal->m_TriggerMinHeight, 0.0f);
 
     // With bounds: 1.4 times the box's height about its centre, scaled.
@@ -445,22 +445,23 @@ TEST_F(PortalRender, MirrorsReflectTheCameraAndRestoreIt)
         EXPECT_EQ(w.log[0].level, &w.a);
         EXPECT_EQ(w.log[0].mode, 2);
         EXPECT_EQ(w.log[0].current, camera);
-        ExpectNear(w.log[0].reference, k.reflected);
-        ExpectNear(w.log[0].viewPosition, k.reflected);
+        ExpectNearPortal(w.log[0].reference, k.reflected);
+        ExpectNearPortal(w.log[0].viewPosition, k.reflected);
         const bool missing = std::string(k.name) == "Other";
         EXPECT_EQ(printed.Count("PORTAL: Unable to find plane 'Other'\n"), missing ? 1 : 0);
-        EXPECT_EQ(Warned("PORTAL: Unable to find plane 'Other'. In order for a mirror portal to work, it MUST have "
+        EXPECT_EQ(
+            PortalWarned("PORTAL: Unable to find plane 'Other'. In order for a mirror portal to work, it MUST have "
                          "a plane with a runtime name set to the same name as the instance."),
-                  missing);
+            missing);
         // As it was.
         EXPECT_EQ(camera->m_portalRenderMode, 0);
-        ExpectNear(camera->m_portalReferencePoint, vector3(0, 0, 0));
-        ExpectNear(camera->m_Position, k.camera);
+        ExpectNearPortal(camera->m_portalReferencePoint, vector3(0, 0, 0));
+        ExpectNearPortal(camera->m_Position, k.camera);
         EXPECT_EQ(w.a.m_pCurrentCamera, nullptr);
         ExpectSameView(before, camera->m_View);
         vector3 p;
         camera->m_View.GetPosition(p);
-        ExpectNear(p, k.camera);
+        ExpectNearPortal(p, k.camera);
     }
 }
 
@@ -486,12 +487,12 @@ TEST_F(PortalRender, ThroughAPortalTheTargetLevelIsDrawnFromTheCarriedCamera)
             EXPECT_EQ(w.log[0].mode, 1);
             EXPECT_EQ(w.a.m_pCurrentCamera, nullptr) << "given back";
             const vector3 carried = door->m_ThroughMatrix.TransformPoint(vector3(1, 2, 6));
-            ExpectNear(w.log[0].cameraPosition, carried, 5e-3f);
-            ExpectNear(w.log[0].reference, carried, 5e-3f);
+            ExpectNearPortal(w.log[0].cameraPosition, carried, 5e-3f);
+            ExpectNearPortal(w.log[0].reference, carried, 5e-3f);
             // The straddling actors are drawn from the carried camera.
             EXPECT_FALSE(across->m_PublicSettings & CActor::PUBLIC_NOT_RENDERED);
             EXPECT_EQ(camera->m_portalRenderMode, 0);
-            ExpectNear(camera->m_Position, vector3(1, 2, 6));
+            ExpectNearPortal(camera->m_Position, vector3(1, 2, 6));
             ExpectSameView(before, camera->m_View);
         }
 }
@@ -747,7 +748,7 @@ TEST(AutomaticPortal, ThePlayerIsWatchedAcrossAndTheCameraClosesIt)
     EXPECT_EQ(w.Step(vector3(0, 1, 0.4f)), 3);
     w.player->SetRendered(0);
     EXPECT_EQ(w.Step(vector3(0, 1, -0.1f)), 4) << "carried";
-    ExpectNear(w.player->m_Position, vector3(50, 1, 0.1f));
+    ExpectNearPortal(w.player->m_Position, vector3(50, 1, 0.1f));
     EXPECT_FALSE(m.IsCrossPortalActor(w.player));
     EXPECT_FALSE(w.player->m_PublicSettings & CActor::PUBLIC_NOT_RENDERED);
     EXPECT_EQ(w.Step(w.player->m_Position), 4) << "waits for the camera";
@@ -795,7 +796,7 @@ TEST(AutomaticPortal, AnotherLevelIsRequestedAndRetriedEveryFifthUpdate)
         w.game.m_PushRequest.m_FileName.clear(); // no change pending
         CRunTimeWarningsDebugMenu::Clear();
         EXPECT_EQ(w.Step(vector3(0, 0, 1)), 1);
-        if (Warned("Retrying level load for target portal in level: levels/far.lvl"))
+        if (PortalWarned("Retrying level load for target portal in level: levels/far.lvl"))
         {
             ++retries;
             EXPECT_EQ(update % 5, 0) << update;

@@ -40,8 +40,8 @@ public:
     std::vector<CDraw> m_Draws;
 };
 
-std::vector<std::string> s_Printed;
-void                     Capture(const char* text) { s_Printed.push_back(text); }
+std::vector<std::string> s_PropPrinted;
+void                     CaptureProp(const char* text) { s_PropPrinted.push_back(text); }
 
 const float kInf = std::numeric_limits<float>::infinity();
 
@@ -248,12 +248,12 @@ protected:
 
 TEST_F(PropGrids, MinimumSquareGrowsWithTheWorldAndGridsGrowByAQuarter)
 {
-    s_Printed.clear();
-    x_SetPrintCapture(Capture);
+    s_PropPrinted.clear();
+    x_SetPrintCapture(CaptureProp);
     const int memoryBefore = CRenderOptimizer::m_total_memory_size;
     Build(vector3(0, 0, 0), vector3(3000, 10, 500));
     x_SetPrintCapture(nullptr);
-    EXPECT_EQ(s_Printed, std::vector<std::string>{"Building prop grids for 3000.00x x  500.00z\n"});
+    EXPECT_EQ(s_PropPrinted, std::vector<std::string>{"Building prop grids for 3000.00x x  500.00z\n"});
     const auto& grids = optimizer.Grids()->m_Grids;
     ASSERT_GE(grids.size(), 3u);
     // n = trunc(3000 / 1000) + 1 = 4.
