@@ -21,21 +21,21 @@
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
-const CProperty CPerformance::MemberProperties[14] = {
-    {"Start", CProperty::TYPE_FLOAT, int(offsetof(CPerformance, m_Start)), nullptr},
-    {"Time", CProperty::TYPE_FLOAT, int(offsetof(CPerformance, m_Length)), nullptr},
-    {"Sample", CProperty::TYPE_FLOAT, int(offsetof(CPerformance, m_Sample)), nullptr},
-    {"Meters", CProperty::TYPE_FLOAT, int(offsetof(CPerformance, m_Meters)), nullptr},
-    {"Degrees", CProperty::TYPE_FLOAT, int(offsetof(CPerformance, m_Degrees)), nullptr},
-    {"Rate", CProperty::TYPE_FLOAT, int(offsetof(CPerformance, m_Rate)), nullptr},
-    {"BeginWith", CProperty::TYPE_INT, int(offsetof(CPerformance, m_BeginWith)), nullptr},
-    {"BeginMode", CProperty::TYPE_STRING, int(offsetof(CPerformance, m_BeginMode)), nullptr},
-    {"EndWith", CProperty::TYPE_INT, int(offsetof(CPerformance, m_EndWith)), nullptr},
-    {"EndMode", CProperty::TYPE_STRING, int(offsetof(CPerformance, m_EndMode)), nullptr},
-    {"AbortWith", CProperty::TYPE_INT, int(offsetof(CPerformance, m_AbortWith)), nullptr},
-    {"AbortMode", CProperty::TYPE_STRING, int(offsetof(CPerformance, m_AbortMode)), nullptr},
-    {"Fall", CProperty::TYPE_FLOAT, int(offsetof(CPerformance, m_Fall)), nullptr},
-    {nullptr, CProperty::TYPE_NONE, 0, nullptr},
+const CProperty        CPerformance::MemberProperties[14] = {
+           {"Start", CProperty::TYPE_FLOAT, int(offsetof(CPerformance, m_Start)), nullptr},
+           {"Time", CProperty::TYPE_FLOAT, int(offsetof(CPerformance, m_Length)), nullptr},
+           {"Sample", CProperty::TYPE_FLOAT, int(offsetof(CPerformance, m_Sample)), nullptr},
+           {"Meters", CProperty::TYPE_FLOAT, int(offsetof(CPerformance, m_Meters)), nullptr},
+           {"Degrees", CProperty::TYPE_FLOAT, int(offsetof(CPerformance, m_Degrees)), nullptr},
+           {"Rate", CProperty::TYPE_FLOAT, int(offsetof(CPerformance, m_Rate)), nullptr},
+           {"BeginWith", CProperty::TYPE_INT, int(offsetof(CPerformance, m_BeginWith)), nullptr},
+           {"BeginMode", CProperty::TYPE_STRING, int(offsetof(CPerformance, m_BeginMode)), nullptr},
+           {"EndWith", CProperty::TYPE_INT, int(offsetof(CPerformance, m_EndWith)), nullptr},
+           {"EndMode", CProperty::TYPE_STRING, int(offsetof(CPerformance, m_EndMode)), nullptr},
+           {"AbortWith", CProperty::TYPE_INT, int(offsetof(CPerformance, m_AbortWith)), nullptr},
+           {"AbortMode", CProperty::TYPE_STRING, int(offsetof(CPerformance, m_AbortMode)), nullptr},
+           {"Fall", CProperty::TYPE_FLOAT, int(offsetof(CPerformance, m_Fall)), nullptr},
+           {nullptr, CProperty::TYPE_NONE, 0, nullptr},
 };
 #pragma GCC diagnostic pop
 
@@ -75,15 +75,18 @@ CPerformance::~CPerformance()
 CPerformance* CPerformance::CreateByParsing(CTextFileParser& parser)
 {
     CPerformance* performance = new CPerformance(parser.Value());
-    CDebugI::Print(0, "Loading performance '%s'...\n",
-                   performance->Name());
+    CDebugI::Print(0, "Loading performance '%s'...\n", performance->Name());
     const int depth = parser.Indentation();
     while (parser.GetNext() && !parser.IsDone() && parser.Indentation() > depth)
     {
         if (performance->ParseProperty(parser))
             continue;
-        if (parser == "Stream")
+        // Only a compiled record holds the bytes; saved text is compiled by
+        // the tools first.
+        if (parser == "Stream" && parser.IsCompiled())
             performance->m_Stream.Read(parser);
+        else if (parser == "Stream")
+            parser.NoteFailure("Performance stream in text");
         else
             parser.NoteFailure("Performance property");
     }
@@ -408,9 +411,9 @@ int CPerformance::AdvancePlaying(float dt)
     }
 
     m_Time += step;
-    float remaining = step;
-    float blocked   = 0.0f;
-    m_Reached       = Blend(*actor, remaining, blocked, m_Target, m_SampleCountdown) ? 1 : 0;
+    float remaining      = step;
+    float blocked        = 0.0f;
+    m_Reached            = Blend(*actor, remaining, blocked, m_Target, m_SampleCountdown) ? 1 : 0;
     const float consumed = step - remaining;
     if (!m_Reached && blocked > 0.0f)
     {
@@ -445,8 +448,9 @@ int CPerformance::AdvancePlaying(float dt)
     if (ShowProgress())
     {
         char      text[128];
-        const int n = x_sprintf(text, "%s %4.1f%%", Name(),
-                                m_Length != 0.0f ? 100.0 * double((m_Time - m_Start) / m_Rate) / double(m_Length) : 0.0);
+        const int n =
+            x_sprintf(text, "%s %4.1f%%", Name(),
+                      m_Length != 0.0f ? 100.0 * double((m_Time - m_Start) / m_Rate) / double(m_Length) : 0.0);
         if (m_BlockedTime > 0.0f && n > 0 && n < int(sizeof(text)))
             x_sprintf(text + n, " -%5.3f", double(m_BlockedTime));
         Display(text, this);
@@ -538,7 +542,7 @@ void CPerformance::CropBeginning()
     m_Stream.CropBeginning();
     // The bytes left start relative to a state that is gone: a full
     // synchronisation of now goes first.
-    CPerformanceStream head;
+    CPerformanceStream   head;
     CPerformanceSnapShot snapShot;
     snapShot.Get(*actor);
     head.AddSynchronization(snapShot, nullptr);

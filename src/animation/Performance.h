@@ -55,42 +55,42 @@ public:
 
     static const CProperty MemberProperties[14];
 
-    x_std::string        m_Name;
-    CPerformanceStream   m_Stream;
-    f32                  m_Start = 0.0f;
-    f32                  m_Wait  = 0.0f;
-    f32                  m_Length = 0.0f; // "Time"
-    f32                  m_Time   = 0.0f; // playback time
-    f32                  m_SampleCountdown = 0.0f;
-    safe_ptr<CActor>     m_Performer;
-    s32                  m_Recording     = 0;
-    s32                  m_Playing       = 0;
-    f32                  m_SyncCountdown = 0.0f;
-    f32                  m_Sample        = 0.0333f;
-    f32                  m_SyncInterval  = 1.5f;
-    f32                  m_Fall          = 1.0f;
-    f32                  m_Degrees       = 1.0f;
-    f32                  m_Meters        = 0.01f;
-    f32                  m_BlockedTime   = 0.0f;
-    f32                  m_Rate          = 1.0f;
-    CPerformanceSnapShot m_Target;
-    s32                  m_Reached = 0;
-    x_std::string        m_Prompt;
-    CJoystick            m_Joystick;
-    u32                  m_ButtonMask = 0;
-    const CPerformanceGroup* m_pGroup = nullptr;
-    s32                  m_BeginWith = 0;
-    s32                  m_EndWith   = 0;
-    s32                  m_AbortWith = 1;
-    x_std::string        m_BeginMode;
-    x_std::string        m_EndMode;
-    x_std::string        m_AbortMode;
-    s32                  m_InPlace = 0;
-    s32                  m_Facing  = 0;
+    x_std::string            m_Name;
+    CPerformanceStream       m_Stream;
+    f32                      m_Start           = 0.0f;
+    f32                      m_Wait            = 0.0f;
+    f32                      m_Length          = 0.0f; // "Time"
+    f32                      m_Time            = 0.0f; // playback time
+    f32                      m_SampleCountdown = 0.0f;
+    safe_ptr<CActor>         m_Performer;
+    s32                      m_Recording     = 0;
+    s32                      m_Playing       = 0;
+    f32                      m_SyncCountdown = 0.0f;
+    f32                      m_Sample        = 0.0333f;
+    f32                      m_SyncInterval  = 1.5f;
+    f32                      m_Fall          = 1.0f;
+    f32                      m_Degrees       = 1.0f;
+    f32                      m_Meters        = 0.01f;
+    f32                      m_BlockedTime   = 0.0f;
+    f32                      m_Rate          = 1.0f;
+    CPerformanceSnapShot     m_Target;
+    s32                      m_Reached = 0;
+    x_std::string            m_Prompt;
+    CJoystick                m_Joystick;
+    u32                      m_ButtonMask = 0;
+    const CPerformanceGroup* m_pGroup     = nullptr;
+    s32                      m_BeginWith  = 0;
+    s32                      m_EndWith    = 0;
+    s32                      m_AbortWith  = 1;
+    x_std::string            m_BeginMode;
+    x_std::string            m_EndMode;
+    x_std::string            m_AbortMode;
+    s32                      m_InPlace = 0;
+    s32                      m_Facing  = 0;
 
     // The performer's settings from before it performed.
-    s32 m_SavedModeUpdated  = 1;
-    s32 m_SavedModeManaged  = 1;
+    s32 m_SavedModeUpdated   = 1;
+    s32 m_SavedModeManaged   = 1;
     s32 m_SavedUpdatesItself = 1;
     f32 m_SavedGravityEffect = 0.0f;
     u32 m_SavedCollisionMask = 0;
@@ -107,8 +107,8 @@ private:
     bool MoveToTarget(float dt);
     // Decodes the next record into the target; a record that does not decode
     // ends the stream, so playback cannot stall on it.
-    bool NextTarget();
-    void SavePerformerSettings(const CActor& actor);
-    void RestorePerformerSettings(CActor& actor) const;
+    bool        NextTarget();
+    void        SavePerformerSettings(const CActor& actor);
+    void        RestorePerformerSettings(CActor& actor) const;
     static void ChangePerformerSettings(CActor& actor, bool full);
 };

@@ -1,9 +1,10 @@
 // Performance groups on a common clock, loaded from compiled group files
 // that a level's index lists.
-#include "animation/PerformanceGroups.h"
+#include "animation/PerformanceGroup.h"
 
 #include "animation/Performance.h"
-#include "animation/PerformanceGroup.h"
+#include "animation/PerformanceGroups.h"
+#include "debug/DebugDemon.h"
 #include "game/GameFixture.h"
 #include "lib/PerfWriter.h"
 #include "links/CauseTypes.h"
@@ -156,7 +157,8 @@ TEST_F(PerformanceGroupTest, SavingGoesUnderTheOutputFolderAndCompilesBack)
     EXPECT_FALSE(m_Groups.SaveGroup(0)); // not loaded
     EXPECT_FALSE(m_Groups.SaveGroup(-1));
     ASSERT_TRUE(m_Groups.LoadGroup(0));
-    ASSERT_TRUE(m_Groups.SaveGroup(0)) << CPerformanceGroups::SavePath(m_Groups.m_FileNames[0].c_str()).c_str() << " from " << m_Groups.m_FileNames[0].c_str();
+    ASSERT_TRUE(m_Groups.SaveGroup(0)) << CPerformanceGroups::SavePath(m_Groups.m_FileNames[0].c_str()).c_str()
+                                       << " from " << m_Groups.m_FileNames[0].c_str();
 
     // "Y:\" and the data file name, inside the output folder.
     const std::string path = CPerformanceGroups::SavePath(m_Groups.m_FileNames[0].c_str()).c_str();
@@ -177,4 +179,39 @@ TEST_F(PerformanceGroupTest, SavingGoesUnderTheOutputFolderAndCompilesBack)
     // No data file name leaves the folder.
     for (const char* name : {"cdrom0:\\..\\x.grp", "host:/abs/x.grp", "\\\\x.grp"})
         EXPECT_EQ(std::string(CPerformanceGroups::SavePath(name).c_str()).find(':', 2), std::string::npos) << name;
+}
+
+TEST_F(PerformanceGroupTest, TheDebugDemonRecordsItsHostIntoAGroup)
+{
+    ASSERT_TRUE(m_Groups.LoadGroup(0));
+    CPerformanceGroup&          group = *m_Groups.Group(0);
+    CDebugDemon::CConfiguration config{};
+    CDebugDemon                 demon(CJoystick(), CJoystick(), config);
+    x_std::string               message;
+    EXPECT_EQ(demon.RecordNewPerformance(&group, 0, &m_Groups, 0, 0.25f, 1.0f, message), 0); // no host
+    EXPECT_EQ(message, "No");
+    CActor* runner = m_Level.FindActor("Runner");
+    demon.Possess(runner, nullptr);
+    EXPECT_EQ(demon.RecordNewPerformance(&group, 0, &m_Groups, 0, 0.25f, 1.0f, message), 0);
+    EXPECT_EQ(message, "Performance 'Runner' already exists");
+
+    demon.m_ProxyName = "Stand-in";
+    ASSERT_EQ(demon.RecordNewPerformance(&group, 0, &m_Groups, 0, 0.25f, 1.0f, message), 1);
+    EXPECT_TRUE(m_Groups.IsActive(0));
+    EXPECT_EQ(group.Find("stand-in"), 2);
+    EXPECT_EQ(demon.RecordNewPerformance(&group, 0, &m_Groups, 0, 0.25f, 1.0f, message), 0); // one at a time
+    for (int i = 1; i <= 8; ++i)
+    {
+        runner->SetPosition(0.1f * float(i), 0, 0);
+        m_Groups.Update(0.125f);
+    }
+    EXPECT_TRUE(m_Groups.IsActive(0));
+    demon.EndPerformance();
+    EXPECT_EQ(demon.m_Performance, nullptr);
+    const CPerformance& p = *group.Performance(2);
+    EXPECT_EQ(p.m_Recording, 0);
+    EXPECT_EQ(p.m_SyncInterval, 1.0f);
+    EXPECT_NEAR(p.m_Length, 1.0f, 1e-6f);
+    m_Groups.Update(0.125f);
+    EXPECT_FALSE(m_Groups.IsActive(0));
 }

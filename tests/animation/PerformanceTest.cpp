@@ -37,7 +37,7 @@ protected:
         GameTest::SetUp();
         m_Game->m_FrameTime = 1.0f / 60.0f;
         CActor::m_MoveDepth = CActor::m_TurnDepth = CActor::m_ScaleDepth = 0;
-        m_Runner = Add(vector3(0, 0, 0), 4, 1, 0.4f);
+        m_Runner                                                         = Add(vector3(0, 0, 0), 4, 1, 0.4f);
         m_Runner->SetRunTimeName("Runner");
     }
     void TearDown() override
@@ -104,11 +104,10 @@ TEST_F(PerformanceTest, TheStartWaitsInPlaybackTimeThenTheSamplesPlayAtTheirInte
         float start, rate, runFor, x;
     };
     const Case cases[] = {
-        {0.0f, 1.0f, 1.0f, 2.0f},  // 1 m per half second
-        {0.0f, 1.0f, 0.75f, 1.5f}, // between samples it blends
-        {2.0f, 1.0f, 2.0f, 0.0f},  // still waiting
-        {2.0f, 1.0f, 3.0f, 2.0f},
-        {2.0f, 2.0f, 1.0f, 0.0f}, // 2 s of playback time at twice the rate
+        {0.0f, 1.0f, 1.0f, 2.0f},                            // 1 m per half second
+        {0.0f, 1.0f, 0.75f, 1.5f},                           // between samples it blends
+        {2.0f, 1.0f, 2.0f, 0.0f},                            // still waiting
+        {2.0f, 1.0f, 3.0f, 2.0f},  {2.0f, 2.0f, 1.0f, 0.0f}, // 2 s of playback time at twice the rate
         {2.0f, 2.0f, 1.5f, 2.0f},
     };
     for (const Case& c : cases)
@@ -158,10 +157,10 @@ TEST_F(PerformanceTest, ObstaclesHoldThePerformerBackAsTheAbortActionSays)
 {
     struct Case
     {
-        int   abortWith;
-        bool  through;   // reaches the far end
-        bool  restarted; // seen back at the first sample after being held
-        int   ended;
+        int  abortWith;
+        bool through;   // reaches the far end
+        bool restarted; // seen back at the first sample after being held
+        int  ended;
     };
     const Case cases[] = {
         {1, true, false, 1},  // walks through the wall
@@ -176,7 +175,7 @@ TEST_F(PerformanceTest, ObstaclesHoldThePerformerBackAsTheAbortActionSays)
         p.m_AbortWith = c.abortWith;
         p.m_Fall      = 1.0f;
         ASSERT_TRUE(p.StartPlaying(m_Level));
-        float furthest = 0.0f;
+        float furthest  = 0.0f;
         bool  restarted = false;
         int   ended     = 0;
         for (int i = 0; i < 8 * 8; ++i)
@@ -215,7 +214,7 @@ TEST_F(PerformanceTest, BeginWithOneWalksToTheFirstSampleAndTurnsToItsYaw)
     radian3 r;
     m_Runner->GetRotations(&r);
     float lastYaw = r.yaw, biggestTurn = 0.0f;
-    int   steps   = 0;
+    int   steps = 0;
     while (!(p.m_InPlace && p.m_Facing) && steps++ < 40)
     {
         p.Update(0.125f);
@@ -330,8 +329,8 @@ TEST_F(PerformanceTest, SaveWritesTheTokensInOrderAndCompilesBackToTheSameBytes)
         p.Save(file);
         file.CloseTextFile();
     }
-    std::ifstream      in(m_Dir / "group.txt");
-    std::stringstream  all;
+    std::ifstream     in(m_Dir / "group.txt");
+    std::stringstream all;
     all << in.rdbuf();
     const std::string text = all.str();
     std::string       order;

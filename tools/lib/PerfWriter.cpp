@@ -2,10 +2,9 @@
 
 #include "animation/Performance.h"
 #include "animation/PerformanceGroup.h"
+#include "base/x_strfuncs.h"
 #include "data/CompiledTextFileParser.h"
 #include "data/PlainTextFileParser.h"
-
-#include "base/x_strfuncs.h"
 
 #include <cctype>
 #include <cstdarg>
@@ -133,7 +132,7 @@ bool PERF_EncodeListing(const std::string& listing, std::string& bytes, std::str
     };
     while (i < items.size())
     {
-        const std::string op = items[i++];
+        const std::string op   = items[i++];
         const bool        sync = op == "Y" || op == "y";
         if (!sync && op != "S" && op != "s")
             return error = "a record starts with Y or S, not '" + op + "'", false;
@@ -270,20 +269,20 @@ bool PERF_Dump(const std::vector<unsigned char>& bytes, std::string& out, std::s
     out.clear();
     if (bytes.empty())
         return error = "empty file", false;
-    CPerformanceGroup       group("dump");
-    bool                    whole = true;
-    CCompiledTextFileParser compiled;
-    CPlainTextFileParser    plain;
-    if (std::memchr(bytes.data(), 0, bytes.size()))
+    // Saved text is compiled first: the engine reads streams from compiled
+    // records only.
+    std::vector<unsigned char> compiled;
+    if (!std::memchr(bytes.data(), 0, bytes.size()))
     {
-        compiled.OpenStream(bytes.data(), int(bytes.size()), "group");
-        whole = group.Parse(compiled);
+        if (!PERF_Compile(std::string(bytes.begin(), bytes.end()), compiled, error))
+            return false;
     }
     else
-    {
-        plain.Load(reinterpret_cast<const char*>(bytes.data()), int(bytes.size()));
-        whole = group.Parse(plain);
-    }
+        compiled = bytes;
+    CPerformanceGroup       group("dump");
+    CCompiledTextFileParser parser;
+    parser.OpenStream(compiled.data(), int(compiled.size()), "group");
+    bool whole = group.Parse(parser);
     Append(out, "%d performance(s), %d stream byte(s)\n", group.Count(), group.ByteSize());
     for (int p = 0; p < group.Count(); ++p)
     {

@@ -25,7 +25,7 @@ bool PERF_EncodeListing(const std::string& listing, std::string& bytes, std::str
 
 bool PERF_Compile(const std::string& text, std::vector<unsigned char>& out, std::string& error);
 
-// Prints a group (compiled, or plain text without its streams) through the
+// Prints a group (compiled, or saved text compiled first) through the
 // engine's reader: each performance's settings, then its records with the
 // state the engine decodes from them.
 bool PERF_Dump(const std::vector<unsigned char>& bytes, std::string& out, std::string& error);
