@@ -46,8 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size && !std::memchr(data, 0, size))
     {
         std::vector<unsigned char> compiled;
-        if (PERF_Compile(std::string(reinterpret_cast<const char*>(data), size), compiled, error) &&
-            !compiled.empty())
+        if (PERF_Compile(std::string(reinterpret_cast<const char*>(data), size), compiled, error) && !compiled.empty())
             Read(compiled.data(), compiled.size());
     }
     return 0;

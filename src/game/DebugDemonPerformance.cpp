@@ -8,8 +8,8 @@
 int CDebugDemon::RecordNewPerformance(CPerformanceGroup* group, int groupIndex, CPerformanceGroups* groups, int kind,
                                       float sampleTime, float synchronizationPeriod, x_std::string& message)
 {
-    message       = "No";
-    CActor* host  = m_Host.get();
+    message      = "No";
+    CActor* host = m_Host.get();
     if (!group || (m_Performance && m_Performance->m_Recording) || !host)
         return 0;
     const x_std::string name = !m_ProxyName.empty() ? m_ProxyName : host->m_RunTimeName;
@@ -25,9 +25,9 @@ int CDebugDemon::RecordNewPerformance(CPerformanceGroup* group, int groupIndex, 
     }
     CPerformance* performance = new CPerformance(name.c_str());
     group->Add(performance);
-    m_Performance                 = performance;
-    performance->m_Sample         = sampleTime;
-    performance->m_SyncInterval   = synchronizationPeriod;
+    m_Performance               = performance;
+    performance->m_Sample       = sampleTime;
+    performance->m_SyncInterval = synchronizationPeriod;
     if (groups)
         groups->NoteGroupIsBeingRecorded(groupIndex);
     if (kind == 1)
