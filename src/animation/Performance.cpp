@@ -447,10 +447,11 @@ int CPerformance::AdvancePlaying(float dt)
 
     if (ShowProgress())
     {
-        char      text[128];
-        const int n =
-            x_sprintf(text, "%s %4.1f%%", Name(),
-                      m_Length != 0.0f ? 100.0 * double((m_Time - m_Start) / m_Rate) / double(m_Length) : 0.0);
+        char text[128];
+        // No time recorded or a rate of 0 shows 0 % rather than dividing by it.
+        const double done =
+            m_Length != 0.0f && m_Rate != 0.0f ? 100.0 * double((m_Time - m_Start) / m_Rate) / double(m_Length) : 0.0;
+        const int n = x_sprintf(text, "%s %4.1f%%", Name(), done);
         if (m_BlockedTime > 0.0f && n > 0 && n < int(sizeof(text)))
             x_sprintf(text + n, " -%5.3f", double(m_BlockedTime));
         Display(text, this);

@@ -11,6 +11,8 @@
 #include "collision/physics/GroundStepper.h"
 #include "data/CompiledTextFileParser.h"
 #include "data/TextFile.h"
+#include "debug/DebugMessages.h"
+#include "debug/DebugSettings.h"
 #include "engine/input/InputManager.h"
 #include "game/GameFixture.h"
 #include "lib/PerfWriter.h"
@@ -355,4 +357,51 @@ TEST_F(PerformanceTest, SaveWritesTheTokensInOrderAndCompilesBackToTheSameBytes)
     EXPECT_EQ(back.m_EndWith, 2);
     EXPECT_EQ(back.m_EndMode, "Idle");
     EXPECT_EQ(back.m_AbortWith, 3);
+}
+
+TEST_F(PerformanceTest, TheProgressDisplayShowsHowFarAndHowLongHeldWithoutDividingByZero)
+{
+    ScopedGlobal<bool> shown(DebugSettings::Miscellaneous.m_DisplayProgress, true);
+    auto Shown = [this]()
+    {
+        std::vector<std::string> texts;
+        for (const CDebugMessage* m : m_Game->m_pDebugMessages->Messages(CDebugMessages::PLACE_BOTTOM_RIGHT))
+            texts.push_back(m->Text());
+        return texts;
+    };
+    struct Case
+    {
+        float       rate, length;
+        bool        wall;
+        const char* text;
+    };
+    const Case cases[] = {
+        {1.0f, 2.0f, false, "Runner 25.0%"},
+        {0.0f, 2.0f, false, "Runner  0.0%"}, // a rate of 0 plays nothing and shows 0
+        {1.0f, 0.0f, false, "Runner  0.0%"}, // nothing recorded
+    };
+    for (const Case& c : cases)
+    {
+        CPerformance p("Runner");
+        Walk(p, 4);
+        p.m_Rate   = c.rate;
+        p.m_Length = c.length;
+        ASSERT_TRUE(p.StartPlaying(m_Level));
+        Run(p, 0.5f);
+        const std::vector<std::string> texts = Shown();
+        EXPECT_NE(std::find(texts.begin(), texts.end(), c.text), texts.end()) << c.rate << " " << c.length;
+    }
+
+    // Held back by a wall: the time held follows.
+    AddWallAt(1.5f);
+    CPerformance p("Runner");
+    Walk(p, 4);
+    p.m_AbortWith = 0;
+    p.m_Length    = 2.0f;
+    ASSERT_TRUE(p.StartPlaying(m_Level));
+    Run(p, 1.0f);
+    bool held = false;
+    for (const std::string& t : Shown())
+        held |= t.rfind("Runner 50.0% -", 0) == 0;
+    EXPECT_TRUE(held);
 }
