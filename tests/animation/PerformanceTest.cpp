@@ -362,7 +362,7 @@ TEST_F(PerformanceTest, SaveWritesTheTokensInOrderAndCompilesBackToTheSameBytes)
 TEST_F(PerformanceTest, TheProgressDisplayShowsHowFarAndHowLongHeldWithoutDividingByZero)
 {
     ScopedGlobal<bool> shown(DebugSettings::Miscellaneous.m_DisplayProgress, true);
-    auto Shown = [this]()
+    auto               Shown = [this]()
     {
         std::vector<std::string> texts;
         for (const CDebugMessage* m : m_Game->m_pDebugMessages->Messages(CDebugMessages::PLACE_BOTTOM_RIGHT))
