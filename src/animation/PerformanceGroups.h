@@ -42,7 +42,7 @@ public:
     bool               IsActive(int index) const;
     int                Count() const { return m_Names.size(); }
 
-    // The name a group is saved under: "Y:\\" and the data file name
+    // The name a group is saved under: "Y:\" and the data file name
     // without its device.
     static x_std::string SavePath(const char* dataFileName);
 

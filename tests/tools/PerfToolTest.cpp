@@ -4,12 +4,14 @@
 
 TEST(PerfTool, CompilesSavedGroupsAndPrintsWhatTheEngineDecodes)
 {
+    // A synchronisation of x, y, z, pitch and yaw; a sample of x + 10 steps;
+    // one of yaw + 5 and roll - 5 (through the second mask); the mode alone.
     const std::string text = "*Performance = \"Runner\"\n{\n\t*Sample = 0.5\n\t*EndWith = 1\n\t*EndMode = \"Idle\"\n"
                              "\t*Stream =\n\t{\n"
-                             "\t\tY, 62, 1.0, 0.5, -2.0, 0.0, 1.5, \n" // x y z pitch yaw
-                             "\t\tS, 32, 10, \n"                        // x + 10 steps
-                             "\t\tS, 3, 128, 5, 251, \n"                // yaw + 5, then roll - 5 (second mask)
-                             "\t\tS, 1, 64, 7, \n"                      // the mode alone
+                             "\t\tY, 62, 1.0, 0.5, -2.0, 0.0, 1.5, \n"
+                             "\t\tS, 32, 10, \n"
+                             "\t\tS, 3, 128, 5, 251, \n"
+                             "\t\tS, 1, 64, 7, \n"
                              "\t}\n}\n";
     std::vector<unsigned char> compiled;
     std::string                out, error;
