@@ -60,6 +60,66 @@ bool CPerformanceGroups::IsActive(int index) const
     return std::find(m_Active.begin(), m_Active.end(), index) != m_Active.end();
 }
 
+CPerformanceGroup* CPerformanceGroups::Group(int index) const
+{
+    return index >= 0 && index < int(m_Groups.size()) ? m_Groups[size_t(index)] : nullptr;
+}
+
+bool CPerformanceGroups::LoadGroup(int index)
+{
+    if (index < 0 || index >= int(m_Groups.size()) || index >= m_FileNames.size())
+        return false;
+    if (m_Groups[size_t(index)])
+        return true;
+    CPerformanceGroup* group = new CPerformanceGroup(m_Names[index].c_str());
+    if (!group->Load(m_FileNames[index].c_str()))
+    {
+        delete group;
+        GameServices::LogWarning("Could not load perf. group from '%s'", m_FileNames[index].c_str());
+        return false;
+    }
+    m_Groups[size_t(index)] = group;
+    return true;
+}
+
+void CPerformanceGroups::UnloadGroup(int index)
+{
+    if (!Group(index))
+        return;
+    // An active index without a group would be updated after it is gone.
+    m_Active.erase(std::remove(m_Active.begin(), m_Active.end(), index), m_Active.end());
+    delete m_Groups[size_t(index)];
+    m_Groups[size_t(index)] = nullptr;
+}
+
+x_std::string CPerformanceGroups::SavePath(const char* dataFileName)
+{
+    // The device and any leading separators go: the host maps what is left
+    // inside its output folder, never above it.
+    const char* name = dataFileName ? dataFileName : "";
+    if (const char* colon = x_strrchr(name, ':'))
+        name = colon + 1;
+    while (*name == '\\' || *name == '/')
+        ++name;
+    x_std::string path = "Y:\\";
+    path += name;
+    return path;
+}
+
+bool CPerformanceGroups::SaveGroup(int index) const
+{
+    const CPerformanceGroup* group = Group(index);
+    if (!group || index >= m_FileNames.size())
+        return false;
+    return group->Save(SavePath(m_FileNames[index].c_str()).c_str());
+}
+
+void CPerformanceGroups::NoteGroupIsActive(int index)
+{
+    if (!IsActive(index) && LoadGroup(index))
+        m_Active.push_back(index);
+}
+
 bool CPerformanceGroups::PlayGroup(int index, CLevel& level)
 {
     if (index < 0 || index >= int(m_Groups.size()))
@@ -69,9 +129,9 @@ bool CPerformanceGroups::PlayGroup(int index, CLevel& level)
         GameServices::LogWarning("Performance group '%s' already active.", m_Names[index].c_str());
         return false;
     }
-    CPerformanceGroup*& group = m_Groups[size_t(index)];
-    if (!group)
-        group = new CPerformanceGroup(m_Names[index].c_str());
+    if (!LoadGroup(index))
+        return false;
+    CPerformanceGroup* group = m_Groups[size_t(index)];
     if (group->m_Playing || !group->Play(level))
         return false;
     m_Active.push_back(index);

@@ -10,6 +10,10 @@
 
 #include <vector>
 
+class CPerformance;
+class CPerformanceGroup;
+class CPerformanceGroups;
+
 class CDebugDemon : public CActor
 {
 public:
@@ -32,12 +36,22 @@ public:
     CActor* Host() const { return m_Host; }
     void    UseJoystick(int use) { m_UsesJoystick = use; }
 
+    // Records the host (or the actor the proxy name gives) as a new
+    // performance of GROUP: at once (kind 0) or from D-pad left (kind 1).
+    // 1 when started; 0 with the reason in MESSAGE. Defined with the game's
+    // performance menus (game/DebugDemonPerformance.cpp).
+    int  RecordNewPerformance(CPerformanceGroup* group, int groupIndex, CPerformanceGroups* groups, int kind,
+                              float sampleTime, float synchronizationPeriod, x_std::string& message);
+    void EndPerformance();
+
     CJoystick        m_Joystick;
     CJoystick        m_HostJoystick;
     CConfiguration   m_Configuration;
     safe_ptr<CActor> m_Target;
     safe_ptr<CActor> m_Host;
     int              m_UsesJoystick = 1;
+    x_std::string    m_ProxyName;
+    CPerformance*    m_Performance = nullptr; // the recording in progress, owned by its group
 };
 
 // A level's demons.

@@ -18,8 +18,12 @@ bool HOST_MapName(std::string_view root, const char* name, host::string& out)
 {
     if (!name)
         return false;
-    std::string_view rel  = HOST_SkipDevice(name);
-    size_t           semi = rel.rfind(';');
+    std::string_view rel = HOST_SkipDevice(name);
+    // A development host's drive ("Y:\" after "host:") is the same folder.
+    if (rel.size() >= 3 && rel[1] == ':' && (rel[2] == '\\' || rel[2] == '/') &&
+        ((rel[0] >= 'a' && rel[0] <= 'z') || (rel[0] >= 'A' && rel[0] <= 'Z')))
+        rel.remove_prefix(2);
+    size_t semi = rel.rfind(';');
     if (semi != std::string_view::npos)
         rel = rel.substr(0, semi);
 

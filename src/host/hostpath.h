@@ -7,7 +7,8 @@
 
 // Turns NAME (after its device prefix, such as "host:" or "cdrom0:") into a
 // path inside ROOT. Backslashes count as separators; a trailing ";1" version
-// is dropped. Absolute names, empty components' escapes and ".." components
+// is dropped; a drive letter after the device ("host:Y:\") names the
+// same folder. Absolute names, empty components' escapes and ".." components
 // are refused: returns false.
 bool HOST_MapName(std::string_view root, const char* name, host::string& out);
 

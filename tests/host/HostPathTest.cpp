@@ -22,6 +22,8 @@ TEST(HostPath, MapsConsoleNamesInsideTheRoot)
         {"/", false, ""},
         {"", false, ""},
         {"c:x:y", false, ""},
+        {"host:Y:\\PERF\\WALK.GRP", true, "R/PERF/WALK.GRP"},
+        {"host:Y:\\..\\x", false, ""},
     };
     for (const Case& c : cases)
     {

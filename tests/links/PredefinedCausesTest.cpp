@@ -5,6 +5,7 @@
 #include "actors/behaviours/ActorRecords.h"
 #include "actors/behaviours/Counters.h"
 #include "animation/Cinema.h"
+#include "animation/Performance.h"
 #include "animation/PerformanceGroup.h"
 #include "collision/Collision.h"
 #include "engine/input/InputManager.h"
@@ -255,22 +256,29 @@ TEST_F(CauseTest, PerformanceEndedCauseChecksTheGroupWhileItTriggers)
     Give(other, "*Cause = \"c_pf\" *Event = \"_rec\"");
     owner.HandleCause(CAUSE_PERFORMANCE_ENDED, nullptr, nullptr);
     EXPECT_TRUE(Applied().empty());
-    // The group's end fires each performer's links, a removed one's not.
+    // Performances with nothing recorded end at the group's first update,
+    // which fires each performer's links, a removed one's not.
     auto* gone = new CActor;
     Give(*gone, "*Cause = \"c_pf\" *Event = \"_rec\"");
-    dance.AddPerformer(&owner);
-    dance.AddPerformer(gone);
-    dance.AddPerformer(&other);
+    auto Perform = [](CPerformanceGroup& group, CActor* actor)
+    {
+        CPerformance* p = new CPerformance("performer");
+        p->StartPlaying(actor);
+        group.Add(p);
+    };
+    Perform(dance, &owner);
+    Perform(dance, gone);
+    Perform(dance, &other);
     delete gone;
-    dance.End();
+    dance.Update(0.1f);
     ASSERT_EQ(g_World.applied.size(), 2u);
     EXPECT_EQ(g_World.applied[0].target, &owner);
     EXPECT_EQ(g_World.applied[1].target, &other);
     Applied();
     EXPECT_EQ(CPerformanceEndedLinkCause::m_PerformanceGroupToCheck, nullptr);
     CPerformanceGroup another("other.prf");
-    another.AddPerformer(&owner);
-    another.End();
+    Perform(another, &owner);
+    another.Update(0.1f);
     EXPECT_TRUE(Applied().empty());
 }
 

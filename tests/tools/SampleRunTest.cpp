@@ -359,3 +359,37 @@ TEST_F(SampleRun, BeginSavesTheGameOnTheCard)
     EXPECT_NE(out.find("Stats.hst 18 = 0  "), std::string::npos);
     EXPECT_NE(out.find("Options.hst 7 = 8  "), std::string::npos);
 }
+
+// The runner (Cinema.ati) plays its recorded walk from frame 400 on: seen
+// from above in the inset, its box stands by the near wall after walking to
+// the first sample, then goes along it to the right; without the walk no
+// brown box stands in that band at all.
+TEST_F(SampleRun, TheRunnerPlaysItsRecordedWalkInTheInset)
+{
+    struct Box
+    {
+        int    pixels = 0;
+        double x      = 0.0;
+    };
+    auto runner = [](const ImagePixels& p)
+    {
+        Box b;
+        for (int y = 60; y < 110; ++y)
+            for (int x = 400; x < 480; ++x)
+            {
+                const color& c = p.pixels[(size_t)(y * p.width + x)];
+                if (c.r > 90 && c.r > c.g + 25 && c.g > c.b + 10)
+                {
+                    b.pixels++;
+                    b.x += x;
+                }
+            }
+        if (b.pixels)
+            b.x /= b.pixels;
+        return b;
+    };
+    const Box before = runner(Frame(430)), after = runner(Frame(500));
+    EXPECT_GT(before.pixels, 60);
+    EXPECT_GT(after.pixels, 60);
+    EXPECT_GT(after.x - before.x, 15.0) << before.x << " " << after.x;
+}

@@ -10,6 +10,7 @@
 // Animation key lists (lib/AnimWriter.h) NAME.anm.txt become the stream
 // NAME.anm, and NAME.canm.txt the compressed stream NAME.anm; a recipe's
 // rig (".rig.txt") and morph list (".morphs.txt") are not copied.
+// A saved performance group NAME.perf.txt becomes the compiled group NAME.prf.
 
 #include "datatool/Command.h"
 #include "lib/AnimWriter.h"
@@ -21,6 +22,7 @@
 #include "lib/MaterialWriter.h"
 #include "lib/MemCardWriter.h"
 #include "lib/PakWriter.h"
+#include "lib/PerfWriter.h"
 #include "lib/PreCacheWriter.h"
 #include "lib/PropCompiler.h"
 #include "lib/PvsWriter.h"
@@ -277,6 +279,17 @@ int Disc(const std::vector<std::string>& args)
                 return DatatoolError("%s: %s", e.path().c_str(), error.empty() ? "cannot read" : error.c_str());
             const fs::path dest =
                 out / rel.parent_path() / (name.substr(0, name.size() - (compressed ? 9 : 8)) + ".anm");
+            if (!TOOLS_WriteFile(dest.string(), bytes.data(), bytes.size()))
+                return DatatoolError("cannot write %s", dest.c_str());
+        }
+        else if (name.size() > 9 && name.ends_with(".perf.txt")) // a saved performance group: NAME.prf
+        {
+            std::vector<u8> text, bytes;
+            std::string     error;
+            if (!TOOLS_ReadFile(e.path().string(), text) ||
+                !PERF_Compile(std::string(text.begin(), text.end()), bytes, error))
+                return DatatoolError("%s: %s", e.path().c_str(), error.empty() ? "cannot read" : error.c_str());
+            const fs::path dest = out / rel.parent_path() / (name.substr(0, name.size() - 9) + ".prf");
             if (!TOOLS_WriteFile(dest.string(), bytes.data(), bytes.size()))
                 return DatatoolError("cannot write %s", dest.c_str());
         }
