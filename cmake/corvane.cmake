@@ -32,6 +32,11 @@ function(corvane_test name)
   # again. So names local to a test file must differ from every other file's
   # in the folder; helpers they share go in a header.
   set_target_properties(test_${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
+  # GCC takes the included test files for headers and warns at every fixture
+  # in an anonymous namespace.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(test_${name} PRIVATE -Wno-subobject-linkage)
+  endif()
   target_link_libraries(test_${name} PRIVATE ${ARGN} GTest::gtest_main)
   # The tests' own code builds unoptimised in debug builds: a third less
   # compile time, and the code under test keeps the libraries' level.
