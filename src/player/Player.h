@@ -55,6 +55,8 @@ public:
     const dynamic_cast_info_type*              dynamic_cast_info() const override { return &m_dynamic_cast_info; }
 
     void Setup() override;
+    // With "PCAM" set, the player takes the game camera as it begins.
+    void Begin() override;
     bool ParseProperty(CTextFileParser& parser) override;
 
     CCamera* Camera() const { return m_pCamera; }
