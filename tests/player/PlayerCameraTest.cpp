@@ -88,13 +88,13 @@ TEST(PlayerCamera, PCAMGivesThePlayerTheGameCameraAsItBegins)
         w.level.SpawnActor(player, nullptr);
         EXPECT_EQ(player->Camera() != nullptr, wants == 1);
         EXPECT_EQ(player->CameraType(), wants ? CPlayer::CAMERA_GAME : CPlayer::CAMERA_NONE);
-        if (CCorvaneCameraBehavior* behavior = player->CorvaneCameraBehavior())
+        CCorvaneCameraBehavior* behavior = player->CorvaneCameraBehavior();
+        ASSERT_EQ(behavior != nullptr, wants == 1);
+        if (behavior)
         {
             EXPECT_TRUE(behavior->m_PrivateFlags & CActor::PRIVATE_SET_UP);
             EXPECT_EQ(behavior->Camera(), player->Camera());
         }
-        else
-            EXPECT_FALSE(wants);
     }
 }
 
