@@ -66,7 +66,8 @@ public:
     CPlayerStateHandler& StateHandler() { return m_StateHandler; }
 
     // Stand-in until the player's camera choice: the game camera and its
-    // behaviour, made into the player's level and set from the properties.
+    // behaviour, made into the player's level and set from the properties,
+    // when the instance asks with "PCAM".
     void                    SetupCamera();
     void                    SetCameraType(PlayerCameraType type);
     PlayerCameraType        CameraType() const { return m_CameraType; }
