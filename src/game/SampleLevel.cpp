@@ -69,21 +69,26 @@ void AddSampleFollowCamera(CLevel& level)
     // First among the cameras, with its view slot.
     level.AddCamera(camera);
     std::rotate(level.m_Cameras.begin(), level.m_Cameras.end() - 1, level.m_Cameras.end());
-
     CFreeFollowCameraBehavior* follow = new CFreeFollowCameraBehavior;
     level.AddActor(follow, nullptr);
     follow->SetCamera(camera);
     follow->Setup();
     follow->Begin();
     follow->TurnOn();
+}
 
-    // Behaviours that name the follow camera looked for it at their set-up,
-    // before it existed.
+// Behaviours that name the main camera looked for it at their set-up, before
+// it existed.
+void FeedNamedBehaviours(CLevel& level, CCamera* main, const char* name)
+{
+    CBlendedCamera* camera = CameraCast<CBlendedCamera>(main);
+    if (!camera)
+        return;
     level.ForEachActor(
-        [camera](CActor* a)
+        [camera, name](CActor* a)
         {
             CCameraBehavior* b = CameraCast<CCameraBehavior>(a);
-            if (b && !b->m_Camera && b->m_CameraName == "FollowCamera")
+            if (b && !b->m_Camera && b->m_CameraName == name)
                 b->SetCamera(camera);
         });
 }
@@ -97,10 +102,24 @@ void SampleLevel::HandleNewLevel(CLevel& level)
     for (char& c : name)
         c = c == '\\' ? '/' : char(std::tolower(static_cast<unsigned char>(c)));
     const std::string tail = "begin/begin.atr";
+    // Once: a level back from standby keeps the cameras' order it had then.
     if (name.size() >= tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0 &&
-        !level.FindActor("Walker"))
+        !level.FindActor("Walker") && !level.FindActor("ArmDriver"))
     {
-        AddSampleFollowCamera(level);
+        // A level whose player took the game camera is seen through it;
+        // otherwise the walker and its follow camera stand in.
+        CCamera* camera = CameraCast<CCamera>(level.FindActor("PlayerCamera"));
+        auto     it     = std::find(level.m_Cameras.begin(), level.m_Cameras.end(), camera);
+        if (camera && it != level.m_Cameras.end())
+        {
+            std::rotate(level.m_Cameras.begin(), it, it + 1);
+            FeedNamedBehaviours(level, camera, "PlayerCamera");
+        }
+        else
+        {
+            AddSampleFollowCamera(level);
+            FeedNamedBehaviours(level, level.Camera(0), "FollowCamera");
+        }
         SampleArm::Attach(level);
     }
 }

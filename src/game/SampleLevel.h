@@ -5,6 +5,7 @@ class CLevel;
 
 namespace SampleLevel
 {
-// Stand-in until the game's player and camera classes: the Begin level gets a walker and a follow camera on it.
+// Stand-in until the game's player classes: the Begin level is seen through its player's camera, or without one gets a
+// walker and a follow camera on it.
 void HandleNewLevel(CLevel& level);
 } // namespace SampleLevel

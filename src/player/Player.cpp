@@ -1,5 +1,6 @@
 #include "player/Player.h"
 
+#include "data/TextFileParser.h"
 #include "rules/CorvaneCamera.h"
 #include "rules/CorvaneCameraBehavior.h"
 #include "rules/CorvaneLevel.h"
@@ -21,7 +22,19 @@ void CPlayer::Setup()
 
 bool CPlayer::ParseProperty(CTextFileParser& parser)
 {
+    if (parser == "PCAM")
+        return parser.GetInteger(&m_WantsGameCamera);
     return m_Properties.ParseProperty(parser) || CBaseAI::ParseProperty(parser);
+}
+
+void CPlayer::Begin()
+{
+    CBaseAI::Begin();
+    if (m_WantsGameCamera && !m_pCamera)
+    {
+        SetupCamera();
+        SetCameraType(CAMERA_GAME);
+    }
 }
 
 CCorvaneCameraBehavior* CPlayer::CorvaneCameraBehavior() const
@@ -69,6 +82,8 @@ void CPlayer::SetCameraType(PlayerCameraType type)
         return;
     behavior->SetCamera(static_cast<CBlendedCamera*>(m_pCamera));
     behavior->Setup();
+    // Its set-up replaces the actor's own, which would have marked it set up.
+    behavior->m_PrivateFlags |= PRIVATE_SET_UP;
     if (!(behavior->m_PrivateFlags & PRIVATE_BEGUN))
         behavior->Begin();
     behavior->TurnOn();

@@ -55,6 +55,8 @@ public:
     const dynamic_cast_info_type*              dynamic_cast_info() const override { return &m_dynamic_cast_info; }
 
     void Setup() override;
+    // With "PCAM" set, the player takes the game camera as it begins.
+    void Begin() override;
     bool ParseProperty(CTextFileParser& parser) override;
 
     CCamera* Camera() const { return m_pCamera; }
@@ -64,7 +66,8 @@ public:
     CPlayerStateHandler& StateHandler() { return m_StateHandler; }
 
     // Stand-in until the player's camera choice: the game camera and its
-    // behaviour, made into the player's level and set from the properties.
+    // behaviour, made into the player's level and set from the properties,
+    // when the instance asks with "PCAM".
     void                    SetupCamera();
     void                    SetCameraType(PlayerCameraType type);
     PlayerCameraType        CameraType() const { return m_CameraType; }

@@ -32,19 +32,6 @@ namespace
 typedef CPlayerProperties P;
 constexpr float           kPi = 3.14159265358979f;
 
-// Unit length, except that a vector too short to normalise is first scaled
-// up, and left as it is when it is still too short.
-vector3 Direction(vector3 v)
-{
-    if (v.LengthSquared() < 1e-7f)
-    {
-        v *= 1e6f;
-        if (v.LengthSquared() < 1e-7f)
-            return v;
-    }
-    return v * (1.0f / v.Length());
-}
-
 vector3 Flat(vector3 v)
 {
     v.y = 0.0f;
@@ -60,18 +47,30 @@ float AngleBetween(const vector3& a, const vector3& b)
     return std::acos(std::clamp(a.Dot(b) / den, -1.0f, 1.0f));
 }
 
-// The closest blocking hit of a sweep, the behaviour itself ignored.
-bool Sweep(const CActor& self, CCollision& c, int types, const vector3& start, const vector3& move, float radius,
-           int excluded)
-{
-    return self.m_pLevel && self.m_pLevel->FindClosestBlockingCollisionFromSphere(c, &self, types, start, move, radius,
-                                                                                  0, 0, excluded, nullptr, 10.0f);
-}
-
 constexpr int kAllTypes = -1;
 } // namespace
 
 CCorvaneCameraBehavior::CCorvaneCameraBehavior() { Initialize(); }
+
+// Unit length, except that a vector too short to normalise is first scaled
+// up, and left as it is when it is still too short.
+vector3 CCorvaneCameraBehavior::Direction(vector3 v)
+{
+    if (v.LengthSquared() < 1e-7f)
+    {
+        v *= 1e6f;
+        if (v.LengthSquared() < 1e-7f)
+            return v;
+    }
+    return v * (1.0f / v.Length());
+}
+
+bool CCorvaneCameraBehavior::Sweep(CCollision& c, int types, const vector3& start, const vector3& move, float radius,
+                                   int excluded) const
+{
+    return m_pLevel && m_pLevel->FindClosestBlockingCollisionFromSphere(c, this, types, start, move, radius, 0, 0,
+                                                                        excluded, nullptr, 10.0f);
+}
 
 void CCorvaneCameraBehavior::Initialize()
 {
@@ -240,7 +239,7 @@ void CCorvaneCameraBehavior::UpdateCameraPosition(CActor& actor, CCorvaneCamera&
     camera.m_ControlFlags |= CBlendedCamera::CONTROL_POSITION_CUT;
     // Game actors in the line of sight fade for the frame.
     CCollision c;
-    if (Sweep(*this, c, kAllTypes, P, T - P, 1.0f, 0))
+    if (Sweep(c, kAllTypes, P, T - P, 1.0f, 0))
         if (CCorvaneActor* hit = CameraCast<CCorvaneActor>(c.m_Target))
             hit->RequestFade();
 }
@@ -254,7 +253,7 @@ bool CCorvaneCameraBehavior::IsFocusActorOccludedFromPosition(vector3 position, 
         return false;
     const vector3 T = player->PlayerController().TargetingMatrix().GetTranslation();
     CCollision    c;
-    if (!Sweep(*this, c, SweepTypes, T, position - T, 0.0f, CPlayer::TYPE_PLAYER))
+    if (!Sweep(c, SweepTypes, T, position - T, 0.0f, CPlayer::TYPE_PLAYER))
         return false;
     hit = c.SourcePosition();
     return true;
@@ -283,7 +282,7 @@ bool CCorvaneCameraBehavior::IsFocusActorOccludedInDirection(vector3& point, flo
         const vector3 d = Direction(X - T) * mcd;
         CCollision    c;
         // Faces flagged 0x10 never hide the player from the side.
-        if (Sweep(*this, c, SweepTypes, T, d, props.Get(P::CRR), 0) && c.m_Face && !(c.m_Face->Flags() & 0x10))
+        if (Sweep(c, SweepTypes, T, d, props.Get(P::CRR), 0) && c.m_Face && !(c.m_Face->Flags() & 0x10))
         {
             k                = c.SourcePosition();
             const vector3 kt = k - T;
@@ -324,7 +323,7 @@ int CCorvaneCameraBehavior::IsFocusActorOccludedFromPosition(vector3 p, vector3&
     const vector3 R = m_OcclusionPoint - T;
 
     CCollision c;
-    if (Sweep(*this, c, SweepTypes, T, V, 0.0f, 0))
+    if (Sweep(c, SweepTypes, T, V, 0.0f, 0))
     {
         m_ForwardHit = !CameraCast<CPlayer>(c.m_Target);
         if (m_ForwardHit)

@@ -7,6 +7,7 @@
 
 #include "cameras/CameraBehavior.h"
 
+class CCollision;
 class CCorvaneCamera;
 class CPlayer;
 struct CActorModeInfo;
@@ -124,6 +125,10 @@ public:
     void UpdateGunFuTargetToMarrick(CPlayer& player, CCorvaneCamera& camera, float dt);
 
     static vector3 BlendVector3Linear(const vector3& from, const vector3& to, float t);
+    // Unit length; a vector too short to normalise comes back as it is.
+    static vector3 Direction(vector3 v);
+    // The closest blocking hit of a sphere swept from start by move, this behaviour ignored.
+    bool Sweep(CCollision& c, int types, const vector3& start, const vector3& move, float radius, int excluded) const;
 
     static void AdvanceNormalMode(CActor& actor, float dt);
     static void EnterTransToNormalMode(CActor& actor);

@@ -63,28 +63,10 @@ const s8* const kCandidates[78] = {
     kC13_16, kC13_18, kC13_18, kC13_14, kC13_16, kC13_18, kC13_18, kC15_16, kC15_18, kC15_18, kC17_18, kC17_18, kC17_18,
 };
 
-vector3 Direction(vector3 v)
-{
-    if (v.LengthSquared() < 1e-7f)
-    {
-        v *= 1e6f;
-        if (v.LengthSquared() < 1e-7f)
-            return v;
-    }
-    return v * (1.0f / v.Length());
-}
-
 vector3 RotateAboutY(const vector3& v, float w)
 {
     const float c = std::cos(w), s = std::sin(w);
     return vector3(c * v.x + s * v.z, v.y, c * v.z - s * v.x);
-}
-
-bool Sweep(const CActor& self, CCollision& c, int types, const vector3& start, const vector3& move, float radius,
-           int excluded)
-{
-    return self.m_pLevel && self.m_pLevel->FindClosestBlockingCollisionFromSphere(c, &self, types, start, move, radius,
-                                                                                  0, 0, excluded, nullptr, 10.0f);
 }
 
 int CurrentModeId(const CPlayer& player) { return player.ModeHandler().m_CurrentModeId; }
@@ -132,7 +114,7 @@ CCorvaneCameraBehavior::EGunFuCameraMode CCorvaneCameraBehavior::EvaluateGFCamer
     const vector3 T       = player.PlayerController().TargetingMatrix().GetTranslation();
     params.m_TestPosition = player.m_Position + params.m_CameraOffset;
     CCollision c;
-    if (Sweep(*this, c, -1, T, params.m_TestPosition - T, 0.5f, 0) && !CameraCast<CPlayer>(c.m_Target))
+    if (Sweep(c, -1, T, params.m_TestPosition - T, 0.5f, 0) && !CameraCast<CPlayer>(c.m_Target))
         return -1;
     return kind;
 }
@@ -198,7 +180,7 @@ void CCorvaneCameraBehavior::UpdateGunFuPointCam(CPlayer& player, CCorvaneCamera
     m_GunFuLookAtOffset = RotateAboutY(m_GunFuLookAtOffset, w);
     const vector3 T     = player.PlayerController().TargetingMatrix().GetTranslation();
     CCollision    c;
-    if (Sweep(*this, c, SweepTypes, T, m_GunFuCameraOffset, 0.0f, 0) && !CameraCast<CPlayer>(c.m_Target))
+    if (Sweep(c, SweepTypes, T, m_GunFuCameraOffset, 0.0f, 0) && !CameraCast<CPlayer>(c.m_Target))
         m_GunFuCameraOffset = c.SourcePosition() - player.m_Position;
     camera.m_ControlFlags |= CBlendedCamera::CONTROL_POSITION_CUT | CBlendedCamera::CONTROL_LOOKAT_CUT;
     AddPositionToCamera(player.m_Position + m_GunFuCameraOffset, CBlendedCamera::PRIORITY_LOW, 0, "Ballistic");
@@ -224,7 +206,7 @@ void CCorvaneCameraBehavior::UpdateGunFuCircular(CPlayer& player, CCorvaneCamera
     m_CameraAxis = Direction(d);
     CCollision c;
     vector3    P = A + d;
-    if (Sweep(*this, c, SweepTypes, A, d, props.Get(P::CRR), CPlayer::TYPE_PLAYER))
+    if (Sweep(c, SweepTypes, A, d, props.Get(P::CRR), CPlayer::TYPE_PLAYER))
         P = c.SourcePosition();
     P = BlendVector3Linear(camera.m_Position, P, props.Get(P::SABS) * dt);
     camera.m_ControlFlags |= CBlendedCamera::CONTROL_POSITION_CUT;
@@ -240,10 +222,10 @@ namespace
 void ShoulderCamera(CCorvaneCameraBehavior& b, CCorvaneCamera& camera, float dt, const vector3& start,
                     const vector3& from, const vector3& to, int types)
 {
-    vector3 d = Direction(from - to) * 3.0f;
+    vector3 d = CCorvaneCameraBehavior::Direction(from - to) * 3.0f;
     d.y += 1.0f;
     CCollision    c;
-    const vector3 P      = Sweep(b, c, types, start, d, 0.0f, 0) ? c.SourcePosition() : from + d;
+    const vector3 P      = b.Sweep(c, types, start, d, 0.0f, 0) ? c.SourcePosition() : from + d;
     b.m_GunFuCameraPoint = P;
     b.m_GunFuLookAtPoint = to;
     if ((camera.m_Position - P).LengthSquared() > 0.01f)

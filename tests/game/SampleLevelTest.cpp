@@ -60,3 +60,36 @@ TEST(SampleLevel, OtherLevelsAreLeftAlone)
     EXPECT_EQ(w.level.FindActor("Walker"), nullptr);
     EXPECT_EQ(w.level.FindActor("FollowCamera"), nullptr);
 }
+
+// A Begin level whose player made its game camera ("PlayerCamera") is seen
+// through it: it goes first among the cameras, behaviours naming it are fed,
+// and no walker is added. A later call (the level back from standby) leaves
+// the cameras' order alone, so an inset that put itself first stays first.
+TEST(SampleLevel, APlayersCameraBecomesTheMainViewOnce)
+{
+    SampleLevelWorld w;
+    w.level.m_FileName = "$/Data/Levels/Menus/Begin/Begin.atr";
+    auto addCamera     = [&w](const char* name)
+    {
+        CThirdPersonCamera* c = new CThirdPersonCamera;
+        w.level.AddActor(c, nullptr);
+        c->SetRunTimeName(name);
+        w.level.AddCamera(c);
+        return c;
+    };
+    CThirdPersonCamera*    other  = addCamera("Other");
+    CThirdPersonCamera*    player = addCamera("PlayerCamera");
+    CCameraCircleBehavior* named  = w.AddCircle("PlayerCamera");
+
+    SampleLevel::HandleNewLevel(w.level);
+    EXPECT_EQ(w.level.Camera(0), player);
+    EXPECT_EQ(w.level.Camera(1), other);
+    EXPECT_EQ(named->m_Camera.get(), player);
+    EXPECT_EQ(w.level.FindActor("Walker"), nullptr);
+    EXPECT_EQ(w.level.FindActor("FollowCamera"), nullptr);
+
+    w.level.SetCamera(other);
+    w.level.AddCamera(player);
+    SampleLevel::HandleNewLevel(w.level);
+    EXPECT_EQ(w.level.Camera(0), other);
+}

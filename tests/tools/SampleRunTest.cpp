@@ -154,8 +154,10 @@ TEST_F(SampleRun, TheCrateLandsWithAFlashAndSaysWhereItSlid)
         ASSERT_EQ(p.height, 448) << e.frame;
         if (e.flash)
         {
-            // The debug view's wire shapes cross a few sky pixels.
-            EXPECT_GE(LitPixels(p, kSky[0], kSky[1]), p.width * (kSky[1] - kSky[0]) * 95 / 100) << e.frame;
+            // The debug view's wire shapes and the dark sky over the far
+            // wall keep a few pixels dim; without the flash about a third
+            // of these rows are lit.
+            EXPECT_GE(LitPixels(p, kSky[0], kSky[1]), p.width * (kSky[1] - kSky[0]) * 85 / 100) << e.frame;
             continue;
         }
         // Text is near white; the debug view's wire shapes and grid lines
@@ -327,17 +329,60 @@ TEST_F(SampleRun, TheInsetOpensAndClosesOverTheMainView)
     EXPECT_GT(difference, n * 5 / 2);
 }
 
-// The mirror on the near wall (Mirror.ati) seen from the circling camera at
-// frame 20: the bottom of its pane shows the yard's grass floor, which lies
-// in front of it, reflected; drawn as a plain pane (or without the mirror,
-// the bare wall) those pixels hold no grass at all.
+// The frames are taken through the stand-in player's game camera, which
+// sits on the aim's axis behind and above the aim origin (1.5 units up the
+// player) and looks at it: the player's magenta box stands in the middle of
+// the picture, rising above its centre row and reaching down to the bottom
+// edge. While the circle behaviour holds the camera (2.2 to 4 seconds of
+// Begin's clock) the player is seen small from far off.
+TEST_F(SampleRun, ThePlayerIsSeenOverItsShoulder)
+{
+    struct Box
+    {
+        int  n = 0, top = 448, bottom = -1;
+        long sumX = 0;
+    };
+    auto player = [](const ImagePixels& p)
+    {
+        Box b;
+        for (int y = 0; y < p.height; ++y)
+            for (int x = 0; x < p.width; ++x)
+            {
+                const color& c = p.pixels[(size_t)(y * p.width + x)];
+                if (c.r > c.g + 40 && c.b > c.g + 40)
+                {
+                    b.n++;
+                    b.sumX += x;
+                    b.top    = std::min(b.top, y);
+                    b.bottom = std::max(b.bottom, y);
+                }
+            }
+        return b;
+    };
+    for (int frame : {20, 40, 100, 120, 550})
+    {
+        const Box b = player(Frame(frame));
+        ASSERT_GT(b.n, 12000) << frame;
+        EXPECT_NEAR(double(b.sumX) / b.n, 320.0, 10.0) << frame;
+        EXPECT_LT(b.top, 224) << frame;
+        EXPECT_GT(b.bottom, 400) << frame;
+    }
+    for (int frame : {190, 200})
+        EXPECT_LT(player(Frame(frame)).n, 8000) << frame;
+}
+
+// The mirror on the near wall (Mirror.ati) seen from the player's camera at
+// frame 20, the wall on the left of the picture: the lower part of its pane
+// shows the yard's grass floor, which lies in front of it, reflected; drawn
+// as a plain pane (or without the mirror, the bare wall) those pixels hold
+// no grass at all.
 TEST_F(SampleRun, TheMirrorShowsTheYardsFloorReflectedInItsPane)
 {
     const ImagePixels p = Frame(20);
     ASSERT_EQ(p.height, 448);
     int n = 0, grass = 0;
-    for (int y = 348; y < 358; ++y)
-        for (int x = 450; x < 530; ++x)
+    for (int y = 200; y < 235; ++y)
+        for (int x = 90; x < 140; ++x)
         {
             const color& c = p.pixels[(size_t)(y * p.width + x)];
             n++;
