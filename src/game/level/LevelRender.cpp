@@ -9,6 +9,7 @@
 #include "engine/PS2_Engine.h"
 #include "game/Game.h"
 #include "game/level/Level.h"
+#include "particles/ParticleContainer.h"
 #include "ps2render/FogManager.h"
 #include "render/AlphaManager.h"
 #include "render/LightManager.h"
@@ -380,8 +381,15 @@ void CLevel::RenderOverlays(CCamera*)
         m_pVisibility->DrawPVSStats();
 }
 
-// Stand-in until the particle code: no particles are drawn after the overlays.
-void CLevel::RenderParticlesAfterOverlays(CCamera*) {}
+// The level's particles, drawn once the overlays are down.
+void CLevel::RenderParticlesAfterOverlays(CCamera* camera)
+{
+    if (!m_pParticles || !camera)
+        return;
+    matrix4 cameraToWorld;
+    camera->GetViewToWorldMatrix(cameraToWorld);
+    m_pParticles->Render(cameraToWorld, 1);
+}
 
 void CLevel::RenderActorsDrawnAfterOverlays(CCamera*)
 {
