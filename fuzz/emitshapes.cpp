@@ -4,9 +4,9 @@
 #include "particles/emit/EmitDef.h"
 #include "particles/emit/ShapeCursor.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cmath>
 #include <cstring>
 
 namespace

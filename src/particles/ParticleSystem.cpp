@@ -139,12 +139,12 @@ struct QuadBatch
     void Add(const vector3& centre, const vector3& right, const vector3& up, color c)
     {
         vector3* v = &positions[quads * 6];
-        v[0] = centre - right - up;
-        v[1] = centre + right - up;
-        v[2] = centre + right + up;
-        v[3] = centre - right - up;
-        v[4] = centre + right + up;
-        v[5] = centre - right + up;
+        v[0]       = centre - right - up;
+        v[1]       = centre + right - up;
+        v[2]       = centre + right + up;
+        v[3]       = centre - right - up;
+        v[4]       = centre + right + up;
+        v[5]       = centre - right + up;
         for (int i = 0; i < 6; ++i)
             colours[quads * 6 + i] = c;
         if (++quads == QUADS)
@@ -156,8 +156,8 @@ void RenderTree(CParticle* p, const matrix4& camera, QuadBatch& batch, int& draw
 {
     for (; p; p = p->m_pNext)
     {
-        const bool emitter = p->IsEmitter();
-        const CEmit* e     = emitter ? static_cast<const CEmit*>(p) : nullptr;
+        const bool   emitter = p->IsEmitter();
+        const CEmit* e       = emitter ? static_cast<const CEmit*>(p) : nullptr;
         if (p->IsAlive() && !(p->m_Flags & CParticle::PF_RENDER_DISABLED) && !(e && e->m_pEmitDef) && p->m_pPartDef)
         {
             const CPartDef& def   = *p->m_pPartDef;
@@ -187,8 +187,8 @@ void CParticleSystem::Render(const matrix4& camera, int)
     m_QuadsDrawn = 0;
     if (!m_pFirstRoot)
         return;
-    QuadBatch   batch;
-    const u32   mode = s_DrawMode;
+    QuadBatch batch;
+    const u32 mode = s_DrawMode;
     DRAW_SetMode(DRAW_3D | DRAW_TEXTURE_OFF | DRAW_ALPHA_ON | DRAW_ZBUFFER_ON | DRAW_CLIP_ON | DRAW_LIGHTING_OFF);
     DRAW_SetL2W(nullptr, nullptr);
     RenderTree(m_pFirstRoot, camera, batch, m_QuadsDrawn);

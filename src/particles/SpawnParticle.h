@@ -28,7 +28,7 @@ struct CSpawnParticle
         m_PositionRelative = 0;
         m_AdvanceAtOnce    = 1;
         m_Matrix.Identity();
-        m_Vars = CSpawnParticleVars();
+        m_Vars            = CSpawnParticleVars();
         m_Vars.m_HotPoint = 0;
     }
 

@@ -52,13 +52,13 @@ TEST(EffectSpawn, PlacementOfTheFirstItem)
         bool        itemMatrix, argument;
         vector3     want;
     };
-    const matrix4 local = Moved(1, 0, 0);
-    const matrix4 arg   = Moved(0, 5, 0);
+    const matrix4 local   = Moved(1, 0, 0);
+    const matrix4 arg     = Moved(0, 5, 0);
     const Case    cases[] = {
-        {"both: the item's, then the argument's", true, true, {1, 5, 0}},
-        {"the argument only", false, true, {0, 5, 0}},
-        {"the item's only", true, false, {1, 0, 0}},
-        {"neither", false, false, {0, 0, 0}},
+           {"both: the item's, then the argument's", true, true, {1, 5, 0}},
+           {"the argument only", false, true, {0, 5, 0}},
+           {"the item's only", true, false, {1, 0, 0}},
+           {"neither", false, false, {0, 0, 0}},
     };
     for (const Case& c : cases)
     {
@@ -91,7 +91,7 @@ TEST(EffectSpawn, LaterItemsAreChildrenOfTheFirst)
     EXPECT_EQ(first->GetChildCount(), 2);
     EXPECT_EQ(first->m_UpdateRadius, 4.0f);
     EXPECT_EQ(first->m_SpawnIndex, 7u);
-    EXPECT_EQ(first->m_BirthTime, 3.0f); // -1: the system's time
+    EXPECT_EQ(first->m_BirthTime, 3.0f);       // -1: the system's time
     const CParticle* c = first->m_pFirstChild; // newest first
     const CParticle* b = c->m_pNext;
     EXPECT_EQ(c->m_pPartDef->m_Name, x_std::string("c"));
@@ -126,7 +126,7 @@ TEST(EffectSpawn, RefusalsKeepWhatWasSpawned)
 
 TEST(EffectSpawn, TheFirstParticleIsAdvancedOnce)
 {
-    SpawnRig rig;
+    SpawnRig  rig;
     CPartDef* moving = rig.effects.FindPartDef(x_std::string("a"));
     moving->VELOCITY = vector3(2, 0, 0);
     CEffect effect;
@@ -150,7 +150,7 @@ TEST(EffectSpawn, TheEmittedEffectResolvesAtTheFirstSpawn)
 {
     EmitterRig rig;
     rig.m_Def.TIME_EACH = 1.0f;
-    CEmit* e            = rig.Spawn();
+    CEmit*          e   = rig.Spawn();
     const CEmitDef* def = rig.m_Effects.FindEmitDef(CStringHash("jet"));
     EXPECT_EQ(def->m_pEmitEffect, rig.m_Effects.FindEffect(CStringHash("spark_simpleadd")));
     EXPECT_EQ(e->GetEmittedCount(), 1);

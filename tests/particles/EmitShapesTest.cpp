@@ -56,31 +56,27 @@ TEST(EmitShapes, FixedPointWalks)
         int                  points;
         std::vector<vector3> want;
     };
-    const float r2  = 0.746657f; // 2 - the circle's ring spacing
+    const float r2      = 0.746657f; // 2 - the circle's ring spacing
     const Case  cases[] = {
-        {"line", CEmitDef::LINE, {4, 0, 0, 0}, 5, {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}, {0, 0, 0}}},
-        {"line of one point", CEmitDef::LINE, {4, 0, 0, 0}, 1, {{0, 0, 0}, {0, 0, 0}}},
-        {"rectangle",
-         CEmitDef::RECT,
-         {2, 0, 2, 0},
-         4,
-         {{-1, 0, -1}, {1, 0, -1}, {-1, 0, 1}, {1, 0, 1}, {-1, 0, -1}}},
-        {"rectangle edge",
-         CEmitDef::RECT_EDGE,
-         {4, 0, 2, 0},
-         6,
-         {{-2, 0, -1}, {0, 0, -1}, {2, 0, -1}, {2, 0, 1}, {0, 0, 1}, {-2, 0, 1}, {-2, 0, -1}}},
-        {"triangle edge",
-         CEmitDef::TRI_EDGE,
-         {3, 0, 4, 0},
-         4,
-         {{0, 0, 0}, {3, 0, 0}, {1.2f, 0, 2.4f}, {0, 0, 3}, {0, 0, 0}}},
-        {"circle of two rings",
-         CEmitDef::CIRCLE,
-         {2, 2 * kPi, 0, 0},
-         8,
-         {{0, 0, -2}, {2, 0, 0}, {0, 0, 2}, {-2, 0, 0}, {0, 0, -r2}, {r2, 0, 0}, {0, 0, r2}, {-r2, 0, 0}, {0, 0, -2}}},
-        {"triangle centre", CEmitDef::TRI_CENTER, {3, 0, 3, 0}, 0, {{1, 0, 1}, {1, 0, 1}}},
+         {"line", CEmitDef::LINE, {4, 0, 0, 0}, 5, {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}, {0, 0, 0}}},
+         {"line of one point", CEmitDef::LINE, {4, 0, 0, 0}, 1, {{0, 0, 0}, {0, 0, 0}}},
+         {"rectangle", CEmitDef::RECT, {2, 0, 2, 0}, 4, {{-1, 0, -1}, {1, 0, -1}, {-1, 0, 1}, {1, 0, 1}, {-1, 0, -1}}},
+         {"rectangle edge",
+          CEmitDef::RECT_EDGE,
+          {4, 0, 2, 0},
+          6,
+          {{-2, 0, -1}, {0, 0, -1}, {2, 0, -1}, {2, 0, 1}, {0, 0, 1}, {-2, 0, 1}, {-2, 0, -1}}},
+         {"triangle edge",
+          CEmitDef::TRI_EDGE,
+          {3, 0, 4, 0},
+          4,
+          {{0, 0, 0}, {3, 0, 0}, {1.2f, 0, 2.4f}, {0, 0, 3}, {0, 0, 0}}},
+         {"circle of two rings",
+          CEmitDef::CIRCLE,
+          {2, 2 * kPi, 0, 0},
+          8,
+          {{0, 0, -2}, {2, 0, 0}, {0, 0, 2}, {-2, 0, 0}, {0, 0, -r2}, {r2, 0, 0}, {0, 0, r2}, {-r2, 0, 0}, {0, 0, -2}}},
+         {"triangle centre", CEmitDef::TRI_CENTER, {3, 0, 3, 0}, 0, {{1, 0, 1}, {1, 0, 1}}},
     };
     for (const Case& c : cases)
     {
@@ -173,12 +169,18 @@ TEST(EmitShapes, RandomPlacementStaysOnTheShape)
             EXPECT_EQ(p.y, 0.0f);
             switch (c.shape)
             {
-            case CEmitDef::LINE: EXPECT_TRUE(p.x >= 0 && p.x <= 4 && p.z == 0); break;
-            case CEmitDef::RECT: EXPECT_TRUE(std::fabs(p.x) <= 2.0001f && std::fabs(p.z) <= 1.0001f); break;
+            case CEmitDef::LINE:
+                EXPECT_TRUE(p.x >= 0 && p.x <= 4 && p.z == 0);
+                break;
+            case CEmitDef::RECT:
+                EXPECT_TRUE(std::fabs(p.x) <= 2.0001f && std::fabs(p.z) <= 1.0001f);
+                break;
             case CEmitDef::RECT_EDGE:
                 EXPECT_TRUE(std::fabs(std::fabs(p.x) - 2) < 1e-4f || std::fabs(std::fabs(p.z) - 1) < 1e-3f);
                 break;
-            case CEmitDef::TRI: EXPECT_TRUE(p.z >= 0 && p.x >= 0 && p.x + p.z <= 3.0001f); break;
+            case CEmitDef::TRI:
+                EXPECT_TRUE(p.z >= 0 && p.x >= 0 && p.x + p.z <= 3.0001f);
+                break;
             case CEmitDef::CIRCLE:
             {
                 const float r = std::sqrt(p.x * p.x + p.z * p.z);
@@ -201,10 +203,10 @@ TEST(EmitShapes, DegenerateSizesStayDefined)
         u32     flags;
     };
     const Case cases[] = {
-        {CEmitDef::RECT, {0, 0, 0, 0}, 4, 0},          {CEmitDef::RECT, {0.1f, 0, 8, 0}, 4, CEmitDef::FLAG_RANDOM_SPREAD},
-        {CEmitDef::RECT, {2, 0, 2, 0}, -3, 0},         {CEmitDef::CIRCLE, {0, 0, 0, 0}, 5, CEmitDef::FLAG_RANDOM_SPREAD},
-        {CEmitDef::CIRCLE, {1, 1, 2, 0}, 4, 0},        {CEmitDef::LINE, {3, 0, 0, 0}, -2, CEmitDef::FLAG_RANDOM_SPREAD},
-        {CEmitDef::RECT_EDGE, {2, 0, 2, 0}, -4, 0},    {CEmitDef::TRI_EDGE, {0, 0, 0, 0}, 3, 0},
+        {CEmitDef::RECT, {0, 0, 0, 0}, 4, 0},       {CEmitDef::RECT, {0.1f, 0, 8, 0}, 4, CEmitDef::FLAG_RANDOM_SPREAD},
+        {CEmitDef::RECT, {2, 0, 2, 0}, -3, 0},      {CEmitDef::CIRCLE, {0, 0, 0, 0}, 5, CEmitDef::FLAG_RANDOM_SPREAD},
+        {CEmitDef::CIRCLE, {1, 1, 2, 0}, 4, 0},     {CEmitDef::LINE, {3, 0, 0, 0}, -2, CEmitDef::FLAG_RANDOM_SPREAD},
+        {CEmitDef::RECT_EDGE, {2, 0, 2, 0}, -4, 0}, {CEmitDef::TRI_EDGE, {0, 0, 0, 0}, 3, 0},
         {CEmitDef::CIRCLE, {2, 6, 0, 0}, -8, 0},
     };
     for (const Case& c : cases)

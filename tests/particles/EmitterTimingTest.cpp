@@ -197,7 +197,7 @@ TEST(EmitterTiming, UpdateCullingSkipsTheWholeSubtree)
 TEST(EmitterTiming, ADeadEmitterLastsUntilItsLastChildGoes)
 {
     EmitterRig rig;
-    rig.m_Def.TIME_EACH = 0.25f;
+    rig.m_Def.TIME_EACH   = 0.25f;
     rig.m_Body->LIFESPAN  = 1.0f;
     rig.m_Spark->LIFESPAN = 2.0f;
     CEmit* e              = rig.Spawn();
@@ -205,7 +205,7 @@ TEST(EmitterTiming, ADeadEmitterLastsUntilItsLastChildGoes)
     for (int i = 0; i < 5; ++i)
         rig.Step(0.25f);
     EXPECT_FALSE(e->IsAlive());
-    const int emitted = e->GetEmittedCount();
+    const int        emitted  = e->GetEmittedCount();
     const CParticle* youngest = e->m_pFirstChild;
     const float      age      = youngest->m_Age;
     rig.Step(0.25f);

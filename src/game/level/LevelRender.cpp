@@ -120,6 +120,12 @@ void CLevel::Render(CCamera* camera)
         RenderActorsAndProps(camera); // stage 3
         RenderPortals(camera);        // stage 4
         RenderAlphaTriangles();
+        if (m_pParticles)
+        {
+            matrix4 cameraToWorld;
+            camera->GetViewToWorldMatrix(cameraToWorld);
+            m_pParticles->Render(cameraToWorld, 1);
+        }
         RenderDebugGrids(camera);
         if (m_pPortalManager)
             m_pPortalManager->RenderStage5();
@@ -381,15 +387,8 @@ void CLevel::RenderOverlays(CCamera*)
         m_pVisibility->DrawPVSStats();
 }
 
-// The level's particles, drawn once the overlays are down.
-void CLevel::RenderParticlesAfterOverlays(CCamera* camera)
-{
-    if (!m_pParticles || !camera)
-        return;
-    matrix4 cameraToWorld;
-    camera->GetViewToWorldMatrix(cameraToWorld);
-    m_pParticles->Render(cameraToWorld, 1);
-}
+// Stand-in until the particle code: no particles are drawn after the overlays.
+void CLevel::RenderParticlesAfterOverlays(CCamera*) {}
 
 void CLevel::RenderActorsDrawnAfterOverlays(CCamera*)
 {

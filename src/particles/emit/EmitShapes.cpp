@@ -73,9 +73,9 @@ int RandMod(int n) { return x_rand() % (n > 0 ? n : 1); }
 
 void CEmit::SetEmitAngle(matrix4& m)
 {
-    const float a     = m_pEmitDef->RANDOM_ANGLE;
-    const float tilt  = x_frand(-a, a);
-    const float spin  = x_frand(-kPi, kPi);
+    const float a    = m_pEmitDef->RANDOM_ANGLE;
+    const float tilt = x_frand(-a, a);
+    const float spin = x_frand(-kPi, kPi);
     TurnZ(m, tilt);
     TurnY(m, spin);
 }
@@ -84,15 +84,30 @@ bool CEmit::GetPosFromShape(matrix4& m)
 {
     switch (m_pEmitDef->SHAPE)
     {
-    case CEmitDef::LINE: ShapeLine(m); break;
-    case CEmitDef::RECT: ShapeRect(m); break;
-    case CEmitDef::RECT_EDGE: ShapeRectEdge(m); break;
-    case CEmitDef::TRI: ShapeTri(m); break;
-    case CEmitDef::TRI_EDGE: ShapeTriEdge(m); break;
-    case CEmitDef::TRI_CENTER: ShapeTriCenter(m); break;
-    case CEmitDef::CIRCLE: ShapeCircle(m); break;
+    case CEmitDef::LINE:
+        ShapeLine(m);
+        break;
+    case CEmitDef::RECT:
+        ShapeRect(m);
+        break;
+    case CEmitDef::RECT_EDGE:
+        ShapeRectEdge(m);
+        break;
+    case CEmitDef::TRI:
+        ShapeTri(m);
+        break;
+    case CEmitDef::TRI_EDGE:
+        ShapeTriEdge(m);
+        break;
+    case CEmitDef::TRI_CENTER:
+        ShapeTriCenter(m);
+        break;
+    case CEmitDef::CIRCLE:
+        ShapeCircle(m);
+        break;
     // Stand-in until the solid emission shapes: spheres, boxes, cylinders, cones and pyramids emit from the origin.
-    default: break;
+    default:
+        break;
     }
     return false;
 }
@@ -168,8 +183,8 @@ void CEmit::ShapeRect(matrix4& m)
             if (c.counter >= P)
             {
                 c.counter = c.index0 = c.index2 = 0;
-                c.pos[0]                         = -X / 2;
-                c.pos[1]                         = -Z / 2;
+                c.pos[0]                        = -X / 2;
+                c.pos[1]                        = -Z / 2;
             }
             x = c.pos[0];
             z = c.pos[1];
