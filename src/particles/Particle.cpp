@@ -51,6 +51,24 @@ namespace
 constexpr float kGravity = 9.8f;
 } // namespace
 
+void CSpawnParticle::Clear(float time)
+{
+    m_pPartDef         = nullptr;
+    m_pEmitDef         = nullptr;
+    m_pParent          = nullptr;
+    m_pSystem          = nullptr;
+    m_Time             = time;
+    m_FirstDelay       = 0.0f;
+    m_SpawnIndex       = 0;
+    m_UseMatrix        = 0;
+    m_MultiItem        = 0;
+    m_PositionRelative = 0;
+    m_AdvanceAtOnce    = 1;
+    m_Matrix.Identity();
+    m_Vars            = CSpawnParticleVars();
+    m_Vars.m_HotPoint = 0;
+}
+
 void CParticle::Spawn(const CSpawnParticle& r)
 {
     m_pPartDef         = r.m_pPartDef;

@@ -14,23 +14,9 @@ class CParticleSystem;
 struct CSpawnParticle
 {
     CSpawnParticle() { Clear(0.0f); }
-    void Clear(float time)
-    {
-        m_pPartDef         = nullptr;
-        m_pEmitDef         = nullptr;
-        m_pParent          = nullptr;
-        m_pSystem          = nullptr;
-        m_Time             = time;
-        m_FirstDelay       = 0.0f;
-        m_SpawnIndex       = 0;
-        m_UseMatrix        = 0;
-        m_MultiItem        = 0;
-        m_PositionRelative = 0;
-        m_AdvanceAtOnce    = 1;
-        m_Matrix.Identity();
-        m_Vars            = CSpawnParticleVars();
-        m_Vars.m_HotPoint = 0;
-    }
+    // Everything cleared, stamped with the time; the system advances a
+    // particle spawned from a cleared record at once.
+    void Clear(float time);
 
     CPartDef*          m_pPartDef;
     CEmitDef*          m_pEmitDef;

@@ -1,4 +1,5 @@
 #include "EmitterRig.h"
+#include "actors/Actor.h"
 #include "particles/SpawnParticle.h"
 #include "support/PrintCapture.h"
 
