@@ -90,9 +90,15 @@ CParticle* CParticleSystem::Spawn(const CSpawnParticle& r)
         p = new (slot) CEmit;
     else
         p = new (slot) CParticle;
-    CSpawnParticle record = r;
-    record.m_pSystem      = this;
-    p->Spawn(record);
+    if (r.m_pSystem == this)
+        p->Spawn(r);
+    else
+    {
+        // The record names another system (or none): this one holds it.
+        CSpawnParticle record = r;
+        record.m_pSystem      = this;
+        p->Spawn(record);
+    }
     if (r.m_AdvanceAtOnce)
         p->Advance();
     return p;
