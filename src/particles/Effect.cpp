@@ -1,6 +1,11 @@
 #include "particles/Effect.h"
 
+#include "actors/Actor.h"
 #include "base/x_strfuncs.h"
+#include "particles/Emit.h"
+#include "particles/PartDef.h"
+#include "particles/ParticleSystem.h"
+#include "particles/SpawnParticle.h"
 #include "particles/emit/EmitDef.h"
 
 const CEffectItem::CKeyword CEffectItem::EffectTokens[TOKEN_COUNT] = {
@@ -56,4 +61,76 @@ void CEffect::Default()
     m_ItemCount = 0;
     m_Items.clear();
     UPDATE_RADIUS = 0.0f;
+}
+
+CParticle* CEffect::Spawn(CParticleSystem* system, float time, int useMatrix, const matrix4& m, CParticle* parent,
+                          unsigned int index, const CSpawnParticleVars* vars) const
+{
+    if (!system)
+        return nullptr;
+    CParticle* first = nullptr;
+    u32        later = 0;
+    for (size_t i = 0; i < m_Items.size(); ++i)
+    {
+        const CEffectItem& item = m_Items[i];
+        CSpawnParticle     r;
+        r.Clear(0.0f);
+        if (i == 0)
+        {
+            r.m_pParent    = parent && parent->IsEmitter() ? static_cast<CEmit*>(parent) : nullptr;
+            r.m_SpawnIndex = index;
+            if (vars)
+                r.m_Vars = *vars;
+            else
+                r.m_Vars.m_HotPoint = 0;
+            if (useMatrix && item.m_UseMatrix)
+                r.m_Matrix = item.m_Matrix * m;
+            else if (useMatrix)
+                r.m_Matrix = m;
+            else if (item.m_UseMatrix)
+                r.m_Matrix = item.m_Matrix;
+            r.m_UseMatrix = (useMatrix || item.m_UseMatrix) ? 1 : 0;
+            r.m_MultiItem = m_Items.size() >= 2 ? 1 : 0;
+        }
+        else
+        {
+            // The first particle is an emitter: the system makes one for a
+            // record with the multi-item flag.
+            r.m_pParent         = static_cast<CEmit*>(first);
+            r.m_SpawnIndex      = later;
+            r.m_Vars.m_Flags    = first->m_GameSpecificData;
+            r.m_Vars.m_HotPoint = 0;
+            if (item.m_UseMatrix)
+            {
+                r.m_Matrix    = item.m_Matrix;
+                r.m_UseMatrix = 1;
+            }
+        }
+        r.m_Time             = time < 0.0f ? system->m_ScaledTime : time;
+        r.m_pPartDef         = item.m_pPartDef;
+        r.m_pEmitDef         = item.m_pEmitDef;
+        r.m_pSystem          = system;
+        r.m_PositionRelative = item.m_pPartDef && item.m_pPartDef->Flag(CPartDef::FLAG_POSITION_RELATIVE) ? 1 : 0;
+        r.m_AdvanceAtOnce    = 0;
+        if (item.m_pEmitDef)
+        {
+            r.m_FirstDelay = item.m_pEmitDef->DELAY_FIRST;
+            if (!item.m_pEmitDef->m_pEmitEffect && system->m_pEffectSys)
+                item.m_pEmitDef->ResolveEmitEffect(*system->m_pEffectSys);
+        }
+        CParticle* p = system->Spawn(r);
+        if (!p)
+            break;
+        if (i == 0)
+            first = p;
+        else
+            ++later;
+    }
+    if (first)
+    {
+        first->Advance();
+        if (first->IsEmitter())
+            static_cast<CEmit*>(first)->m_UpdateRadius = UPDATE_RADIUS;
+    }
+    return first;
 }

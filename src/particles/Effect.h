@@ -12,6 +12,9 @@
 
 class CEmitDef;
 class CPartDef;
+class CParticle;
+class CParticleSystem;
+struct CSpawnParticleVars;
 
 class CEffectItem
 {
@@ -66,6 +69,12 @@ public:
         m_Items.push_back(item);
         m_ItemCount++;
     }
+
+    // Spawns the items through the system: the first placed by the matrix
+    // (when asked) and its own, later ones as the first's children. A
+    // negative time takes the system's. The first item's particle, or null.
+    CParticle* Spawn(CParticleSystem* system, float time, int useMatrix, const matrix4& m, CParticle* parent,
+                     unsigned int index, const CSpawnParticleVars* vars) const;
 
     CStringHash              m_NameHash;
     s32                      m_ItemCount = 0;

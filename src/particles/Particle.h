@@ -1,7 +1,8 @@
-// A particle of the particle system, as link events see it: it can be
-// killed, placed, pushed and bounced, knows its level, its placement and its
-// root emitter's actor, and keeps the sounds loaded on it.
-// Stand-in until the particle system proper fills it in: it holds what link events give it.
+// A particle of the particle system: spawned into a slot of its system's
+// pool from a spawn record, a child of an emitter or a root, it moves by its
+// velocity and gravity, lives for its definition's life span and goes when
+// its parent's walk (or the system's) deletes it. Link events kill, place,
+// push and bounce it and load sounds on it.
 #pragma once
 
 #include "base/x_math.h"
@@ -9,9 +10,14 @@
 
 class CActor;
 class CCollision;
+class CEmit;
 class CLevel;
+class CPartDef;
+class CParticleSystem;
 class CSoundInfo;
 class CSounds;
+class CStringHash;
+struct CSpawnParticle;
 
 // The particle collision being handled: the actor hit and the contact's
 // normal, set only while a particle's collision cause is raised.
@@ -24,12 +30,52 @@ struct CParticleCollisionRecord
 class CParticle
 {
 public:
+    // The flags word.
+    enum : u32
+    {
+        PF_EMITTER            = 1u << 0,
+        PF_SIMPLE_EMITTER     = 1u << 1,
+        PF_EMITTED            = 1u << 2, // by its parent emitter
+        PF_REMOVED            = 1u << 9,
+        PF_UPDATED            = 1u << 15, // within its distances this frame
+        PF_RENDER_DISABLED    = 1u << 16,
+        PF_ADVANCING_CHILDREN = 1u << 22,
+        PF_ALIVE              = 1u << 30,
+    };
+
     CParticle() { m_WorldMatrix.Identity(); }
     CParticle(const CParticle&)            = delete;
     CParticle& operator=(const CParticle&) = delete;
     virtual ~CParticle();
     // Ends the particle by its own rules.
-    virtual void Kill() { m_Killed = true; }
+    virtual void Kill()
+    {
+        m_Killed = true;
+        m_Flags &= ~u32(PF_ALIVE);
+    }
+    // Sets the particle up from the record: definition, system, parent (it
+    // joins the parent's children, or the system's roots), times and
+    // placement.
+    virtual void Spawn(const CSpawnParticle& record);
+    // One frame of life: motion, age, the distance test; it dies past its
+    // life span (a life span of 0 or less lasts for ever).
+    virtual void Advance();
+    // Kills it and marks it for deletion by the next walk.
+    virtual void Remove();
+    // Unlinks it and gives its slot back to the system's pool.
+    virtual void Delete();
+    // 1 if of that definition (and killed), else 0.
+    virtual int  KillAllOfType(const CStringHash& type);
+    virtual int  DePro_GetTypeOfParticle() const { return 1; }
+    virtual void SetGameSpecificData(unsigned int data) { m_GameSpecificData = data; }
+    virtual void SetRenderDisabled(int disabled)
+    {
+        m_Flags = disabled ? (m_Flags | PF_RENDER_DISABLED) : (m_Flags & ~u32(PF_RENDER_DISABLED));
+    }
+    // Out of the parent's child list (or the system's roots) and the counts.
+    void RemoveParticleReferences();
+    bool IsAlive() const { return (m_Flags & PF_ALIVE) != 0; }
+    bool IsEmitter() const { return (m_Flags & PF_EMITTER) != 0; }
     // The actor of the particle's root emitter, or null.
     virtual CActor* GetActorFromRoot() const { return m_pRootActor; }
     // Loads the sound onto the channel, making the particle's sound list
@@ -60,20 +106,35 @@ public:
         return true;
     }
 
-    vector3     m_Position{0.0f, 0.0f, 0.0f};
-    vector3     m_Velocity{0.0f, 0.0f, 0.0f};
-    vector3     m_PhysicalPosition{0.0f, 0.0f, 0.0f};
-    radian3     m_Orientation{0.0f, 0.0f, 0.0f};
-    vector3     m_Scale{1.0f, 1.0f, 1.0f};
-    matrix4     m_WorldMatrix;
-    u32         m_UserWord         = 0;
-    u32         m_GameSpecificData = 0; // the spawn record's game data
-    const void* m_TrackingId       = nullptr;
-    CLevel*     m_pLevel           = nullptr;
-    CActor*     m_pRootActor       = nullptr;
-    CSounds*    m_pSounds          = nullptr; // null until a sound is loaded
-    bool        m_Killed           = false;
-    bool        m_Bounced          = false; // in this step
+    vector3          m_Position{0.0f, 0.0f, 0.0f};
+    vector3          m_Velocity{0.0f, 0.0f, 0.0f};
+    vector3          m_PhysicalPosition{0.0f, 0.0f, 0.0f};
+    radian3          m_Orientation{0.0f, 0.0f, 0.0f};
+    vector3          m_Scale{1.0f, 1.0f, 1.0f};
+    matrix4          m_WorldMatrix;
+    u32              m_Flags            = 0;
+    CPartDef*        m_pPartDef         = nullptr; // null for a link event's stand-in emitter
+    CParticleSystem* m_pSystem          = nullptr;
+    CEmit*           m_pParent          = nullptr;
+    CParticle*       m_pPrev            = nullptr; // siblings in the parent's list (or the roots)
+    CParticle*       m_pNext            = nullptr;
+    float            m_BirthTime        = 0.0f;
+    float            m_LastUpdateTime   = 0.0f;
+    float            m_LifeSpan         = 0.0f;
+    float            m_Age              = 0.0f;
+    int              m_Depth            = 0;
+    u32              m_SpawnIndex       = 0;
+    int              m_PositionRelative = 0;
+    bool             m_Linked           = false;        // in a child list or the roots, and counted
+    vector3          m_LocalPosition{0.0f, 0.0f, 0.0f}; // in the parent's frame, when relative
+    u32              m_UserWord         = 0;
+    u32              m_GameSpecificData = 0; // the spawn record's game data
+    const void*      m_TrackingId       = nullptr;
+    CLevel*          m_pLevel           = nullptr;
+    CActor*          m_pRootActor       = nullptr;
+    CSounds*         m_pSounds          = nullptr; // null until a sound is loaded
+    bool             m_Killed           = false;
+    bool             m_Bounced          = false; // in this step
 
     // The collision being handled while a particle's collision cause runs.
     static const CParticleCollisionRecord* m_pCurrentCollision;

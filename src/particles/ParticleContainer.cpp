@@ -14,12 +14,40 @@
 #include <new>
 #include <string>
 
+// The particles go before the registry their emitters point into.
 CParticleContainer::~CParticleContainer()
+{
+    RemoveAll();
+    delete m_pParticleSystem;
+    delete m_pPostEffectParticleSystem;
+}
+
+void CParticleContainer::EnableParticleSystem(int particles)
+{
+    if (particles < 10)
+        particles = 10;
+    if (m_pParticleSystem)
+        m_pParticleSystem->KillAll();
+    delete m_pParticleSystem;
+    m_pParticleSystem = new CParticleSystem;
+    m_pParticleSystem->Initialize(m_pEffectSys, nullptr, 60.0f, particles);
+    m_pParticleSystem->SetTime(m_CurrentTime);
+}
+
+void CParticleContainer::RemoveAll()
 {
     while (!m_Emitters.empty())
         Remove(m_Emitters.back());
-    delete m_pParticleSystem;
-    delete m_pPostEffectParticleSystem;
+    if (m_pParticleSystem)
+        m_pParticleSystem->KillAll();
+}
+
+void CParticleContainer::Render(const matrix4& cameraToWorld, int pass)
+{
+    if (!m_pParticleSystem || m_pParticleSystem->m_LiveCount < 1)
+        return;
+    m_pParticleSystem->SetCamera(cameraToWorld);
+    m_pParticleSystem->Render(cameraToWorld, pass);
 }
 
 namespace
@@ -57,23 +85,29 @@ CEmit* CParticleContainer::SpawnParticle(const char* name, int, const matrix4& p
     CEmit* spawned = nullptr;
     if (name && *name)
     {
-        // The data file path, and the short name after its drive.
-        std::string path(GameServices::DataFileName(name));
-        for (char& c : path)
+        // The data file path, and the short name after its drive, lower-cased.
+        // The host's folders are case-sensitive: the file is tried as spelled
+        // first, then lower-cased.
+        const std::string path(GameServices::DataFileName(name));
+        std::string       lower(path);
+        for (char& c : lower)
             c = (char)x_tolower((unsigned char)c);
-        const auto  drive = path.find(":\\");
-        std::string shortName(drive == std::string::npos ? path : path.substr(drive + 2));
+        const auto  drive = lower.find(":\\");
+        std::string shortName(drive == std::string::npos ? lower : lower.substr(drive + 2));
         const auto  dot = shortName.rfind('.');
         const bool  particle =
             dot != std::string::npos && dot > 0 && dot + 1 < shortName.size() && shortName[dot + 1] == 'p';
         if (dot != std::string::npos && dot > 0)
             shortName.erase(dot);
-        x_std::string p(path.c_str()), n(shortName.c_str());
+        x_std::string p(lower.c_str()), spelled(path.c_str()), n(shortName.c_str());
         x_std::string effectName(n);
+        const bool    differs = path != lower;
         if (particle)
         {
             // Without a loader only what is registered already spawns.
-            if (m_pLoadParticle ? !m_pLoadParticle->LoadPartDef(*m_pEffectSys, p, n) : !m_pEffectSys->FindPartDef(n))
+            if (m_pLoadParticle ? !(m_pLoadParticle->LoadPartDef(*m_pEffectSys, spelled, n) ||
+                                    (differs && m_pLoadParticle->LoadPartDef(*m_pEffectSys, p, n)))
+                                : !m_pEffectSys->FindPartDef(n))
             {
                 Limited(partLoads, "cant load particle [%s] for [%s]", p.c_str(), n.c_str());
                 return nullptr;
@@ -83,7 +117,8 @@ CEmit* CParticleContainer::SpawnParticle(const char* name, int, const matrix4& p
                                           nullptr);
             m_pEffectSys->AddQuickSpawn(name, m_pEffectSys->FindEffect(CStringHash(effectName.c_str())), nullptr);
         }
-        else if (m_pLoadParticle ? !m_pLoadParticle->LoadEffect(*m_pEffectSys, p, n)
+        else if (m_pLoadParticle ? !(m_pLoadParticle->LoadEffect(*m_pEffectSys, spelled, n) ||
+                                     (differs && m_pLoadParticle->LoadEffect(*m_pEffectSys, p, n)))
                                  : !m_pEffectSys->FindEffect(CStringHash(n.c_str())))
         {
             Limited(effectLoads, "cant load particle EFFECT definition [%s] for [%s]", p.c_str(), n.c_str());
@@ -103,12 +138,29 @@ CEmit* CParticleContainer::SpawnEffect(const CEffect& effect, const char* name, 
     // An effect with no items spawns nothing.
     if (effect.m_ItemCount <= 0)
         return nullptr;
-    CEmit* emit = new (std::nothrow) CEmit(*this, name, placement);
-    if (!emit)
-        return nullptr;
+    CEmit* emit = nullptr;
+    if (m_pParticleSystem)
+    {
+        // A following spawn is placed relative to its actor: the system
+        // places it by the actor's matrix now and the update keeps it there.
+        CActor*    follows = vars && vars->m_Follow ? static_cast<CActor*>(vars->m_Spawner) : nullptr;
+        matrix4    at      = follows ? placement * follows->ObjectToWorld() : placement;
+        CParticle* first   = effect.Spawn(m_pParticleSystem, -1.0f, 1, at, nullptr, 0, vars);
+        if (!first || !first->IsEmitter())
+            return nullptr;
+        emit                   = static_cast<CEmit*>(first);
+        emit->m_DefinitionName = CStringHash(name);
+        emit->m_Placement      = placement;
+    }
+    else
+    {
+        emit = new (std::nothrow) CEmit(*this, name, placement);
+        if (!emit)
+            return nullptr;
+        m_Emitters.push_back(emit);
+    }
     emit->m_EffectName = effect.m_NameHash;
-    m_Emitters.push_back(emit);
-    CActor* spawner = vars ? static_cast<CActor*>(vars->m_Spawner) : nullptr;
+    CActor* spawner    = vars ? static_cast<CActor*>(vars->m_Spawner) : nullptr;
     if (spawner && vars->m_Follow)
     {
         emit->m_Follow = spawner;
@@ -141,10 +193,23 @@ void CParticleContainer::Update(float dt)
         else if (CActor* actor = e->m_Follow)
             e->Follow(actor->ObjectToWorld());
     }
+    if (!m_pParticleSystem)
+        return;
+    for (CParticle* p = m_pParticleSystem->m_pFirstRoot; p; p = p->m_pNext)
+        if (p->IsEmitter())
+            if (CActor* actor = static_cast<CEmit*>(p)->m_Follow)
+                static_cast<CEmit*>(p)->Follow(actor->ObjectToWorld());
+    m_pParticleSystem->SetTime(m_CurrentTime);
+    m_pParticleSystem->Advance();
 }
 
 void CParticleContainer::Remove(CEmit* emit)
 {
+    if (emit && emit->m_pSystem)
+    {
+        emit->Remove();
+        return;
+    }
     auto at = std::find(m_Emitters.begin(), m_Emitters.end(), emit);
     if (at == m_Emitters.end())
         return;

@@ -1,13 +1,84 @@
-// A particle system as the game's debug step sees it: it gathers its debug
-// figures when asked and runs at the scale the particle profile sets.
-// Stand-in until the particle code: simulates and draws nothing.
+// A level's particle system: its clock, its capacity and the pool its
+// particles live in, the camera and culling planes emitters test against,
+// and the trees of particles under its roots. Spawning refuses by chance,
+// depth and capacity; advancing walks the roots; rendering draws each live
+// particle.
+// Stand-in until the particle renderer: each live particle is a small camera-facing quad of its colour.
 #pragma once
+
+#include "base/x_math.h"
+#include "base/x_types.h"
+#include "particles/ParticleSystemMemory.h"
+
+class CEffectSys;
+class CLevel;
+class CParticle;
+struct CSpawnParticle;
 
 class CParticleSystem
 {
 public:
-    virtual ~CParticleSystem() {}
+    enum
+    {
+        MAX_TREE_DEPTH = 8,
+        MAX_PLANES     = 6,
+    };
+
+    CParticleSystem() { m_CameraMatrix.Identity(); }
+    virtual ~CParticleSystem();
+    CParticleSystem(const CParticleSystem&)            = delete;
+    CParticleSystem& operator=(const CParticleSystem&) = delete;
+
+    // Lays out a pool for the capacity (at least 1).
+    void Initialize(CEffectSys* effects, CLevel* level, float sampleRate, int capacity);
+    // One frame of every root tree at the system's current times.
+    virtual void Advance();
+    // Each live particle (not an emitter with a definition) as a quad
+    // facing the camera (camera to world).
+    void Render(const matrix4& camera, int pass);
+    // Deletes every particle now.
+    void KillAll();
+    // The new particle or null: refused by an emitter definition's chance,
+    // below the deepest tree, or when the pool is full.
+    CParticle* Spawn(const CSpawnParticle& record);
+    // Times for a frame: the previous becomes the current, the scaled one
+    // follows the time scale.
+    void SetTime(float now)
+    {
+        m_PreviousTime = m_CurrentTime;
+        m_CurrentTime  = now;
+        m_ScaledTime   = now * m_Scale;
+    }
+    void SetCamera(const matrix4& cameraToWorld)
+    {
+        m_CameraMatrix   = cameraToWorld;
+        m_CameraPosition = cameraToWorld.GetTranslation();
+    }
+    // The planes as normal and distance: a point p is inside when n.p + d >= 0.
+    void SetCullingPlanes(const vector4* planes, int count);
+
+    void AddRoot(CParticle* p);
+    // Destroys the particle in its slot and frees the slot.
+    void         Free(CParticle* p);
+    int          FreeCapacity() const { return m_Capacity > m_LiveCount ? m_Capacity - m_LiveCount : 0; }
     virtual void DePro_UpdateDebugAndProfileInformation() {}
 
-    float m_Scale = 1.0f;
+    CEffectSys*           m_pEffectSys      = nullptr;
+    float                 m_ScaledTime      = 0.0f;
+    float                 m_CurrentTime     = 0.0f;
+    float                 m_PreviousTime    = 0.0f;
+    float                 m_Scale           = 1.0f; // the time scale
+    float                 m_SampleRate      = 60.0f;
+    int                   m_Capacity        = 0;
+    int                   m_LiveCount       = 0;
+    CLevel*               m_pLevel          = nullptr;
+    int                   m_EmissionCulling = 1; // emitters skip emission outside the view
+    int                   m_UpdateCulling   = 1; // emitters with an update radius skip frames outside the view
+    matrix4               m_CameraMatrix;
+    vector3               m_CameraPosition{0.0f, 0.0f, 0.0f};
+    vector4               m_Planes[MAX_PLANES];
+    int                   m_PlaneCount = 0;
+    CParticle*            m_pFirstRoot = nullptr;
+    int                   m_QuadsDrawn = 0; // by the last render
+    CParticleSystemMemory m_Memory;
 };

@@ -1,5 +1,7 @@
 #include "particles/ParticleSystemMemory.h"
 
+#include <new>
+
 int   CParticleSystemMemory::bUsingStaticBuffer = 0;
 void* CParticleSystemMemory::sStaticBuffer      = nullptr;
 
@@ -36,4 +38,43 @@ void CParticleSystemMemory::SetMemoryBuffer(void* buffer, int size, float fracti
     m_BufferSize  = size;
     m_Fraction    = fraction;
     sStaticBuffer = buffer;
+}
+
+void CParticleSystemMemory::LayOutSlots(int slotSize, int count)
+{
+    ReleaseSlots();
+    if (slotSize < 1 || count < 1)
+        return;
+    m_SlotSize  = (slotSize + 15) & ~15;
+    m_SlotCount = count;
+    m_pSlots    = static_cast<unsigned char*>(::operator new(size_t(m_SlotSize) * size_t(count), std::align_val_t(64)));
+    m_FreeSlots.reserve(size_t(count));
+    // Handed out from the start of the buffer.
+    for (int i = count - 1; i >= 0; --i)
+        m_FreeSlots.push_back(m_pSlots + size_t(i) * size_t(m_SlotSize));
+}
+
+void CParticleSystemMemory::ReleaseSlots()
+{
+    if (m_pSlots)
+        ::operator delete(m_pSlots, std::align_val_t(64));
+    m_pSlots    = nullptr;
+    m_SlotSize  = 0;
+    m_SlotCount = 0;
+    m_FreeSlots.clear();
+}
+
+unsigned char* CParticleSystemMemory::NewParticleSlot()
+{
+    if (m_FreeSlots.empty())
+        return nullptr;
+    unsigned char* slot = m_FreeSlots.back();
+    m_FreeSlots.pop_back();
+    return slot;
+}
+
+void CParticleSystemMemory::DeleteParticleSlot(unsigned char* slot)
+{
+    if (slot)
+        m_FreeSlots.push_back(slot);
 }

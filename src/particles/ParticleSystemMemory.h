@@ -5,9 +5,25 @@
 
 #include "base/x_types.h"
 
+#include <vector>
+
 class CParticleSystemMemory
 {
 public:
+    CParticleSystemMemory() {}
+    ~CParticleSystemMemory() { ReleaseSlots(); }
+    CParticleSystemMemory(const CParticleSystemMemory&)            = delete;
+    CParticleSystemMemory& operator=(const CParticleSystemMemory&) = delete;
+
+    // A particle system's own slots: count slots of the size (rounded up to
+    // 16 bytes), 64-byte aligned; any earlier slots go.
+    void LayOutSlots(int slotSize, int count);
+    void ReleaseSlots();
+    // A free slot, or null when all are in use.
+    unsigned char* NewParticleSlot();
+    void           DeleteParticleSlot(unsigned char* slot);
+    int            FreeSlotCount() const { return (int)m_FreeSlots.size(); }
+
     // The bytes a buffer needs for these counts, slot maps and guard words
     // included.
     static int GetMemoryBufferRequirement(int particles, int emitters, int lowerLarge, int lowerSmall);
@@ -24,6 +40,11 @@ public:
     void* m_pBuffer           = nullptr;
     int   m_BufferSize        = 0;
     float m_Fraction          = 1.0f;
+
+    unsigned char*              m_pSlots    = nullptr;
+    int                         m_SlotSize  = 0;
+    int                         m_SlotCount = 0;
+    std::vector<unsigned char*> m_FreeSlots;
 
     static int   bUsingStaticBuffer;
     static void* sStaticBuffer;

@@ -18,6 +18,7 @@
 #include "particles/EffectSys.h"
 #include "particles/Emit.h"
 #include "particles/ParticleContainer.h"
+#include "particles/ParticleSystem.h"
 #include "support/ParticleEffects.h"
 #include "support/ScopedGlobals.h"
 
@@ -351,10 +352,13 @@ TEST_F(LevelTest, TheLevelsParticlesUpdateWithItAndKeepTheirDefinitionsOverARelo
     particles->SpawnParticle("spark", 0, at, nullptr);
     dying->Kill();
     level->Update(0.1f);
-    EXPECT_EQ(particles->m_Emitters.size(), 1u);
+    // The level's system holds them: the killed one went with the update.
+    ASSERT_NE(particles->m_pParticleSystem, nullptr);
+    EXPECT_EQ(particles->m_pParticleSystem->m_LiveCount, 1);
 
     level->Reload(1);
     EXPECT_EQ(level->m_pParticles, particles);
+    EXPECT_EQ(particles->m_pParticleSystem->m_LiveCount, 0);
     EXPECT_TRUE(particles->m_Emitters.empty());
     EXPECT_NE(particles->m_pEffectSys->FindEffect(CStringHash("spark")), nullptr);
 }

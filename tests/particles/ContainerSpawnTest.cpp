@@ -1,13 +1,17 @@
 #include "ParticleTestSupport.h"
 #include "debug/DebugSettings.h"
+#include "engine/gfx/display_list.h"
 #include "particles/EffectSys.h"
 #include "particles/Emit.h"
 #include "particles/PartDef.h"
 #include "particles/ParticleContainer.h"
+#include "particles/ParticleSystem.h"
 #include "support/PrintCapture.h"
 #include "support/ScopedGlobals.h"
 
 #include <gtest/gtest.h>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -23,6 +27,7 @@ protected:
     }
     void TearDown() override
     {
+        m_Container.RemoveAll();
         while (!m_Container.m_Emitters.empty())
             m_Container.Remove(m_Container.m_Emitters.back());
         m_Container.m_pEffectSys    = nullptr;
@@ -110,4 +115,47 @@ TEST_F(ContainerSpawn, AnEffectWithoutItemsSpawnsNothing)
     EXPECT_EQ(printed.Count("Particle spawn for 'nothing' returned Null"), 1);
     EXPECT_EQ(printed.Count("Particle spawn for '' returned Null"), 1);
     EXPECT_TRUE(m_Container.m_Emitters.empty());
+}
+
+TEST_F(ContainerSpawn, WithItsSystemEffectsEmitAndDrawUntilRemoved)
+{
+    Write("data/fx/mote.parx", "*LIFESPAN = 5.0\n*TEXTURE_SCALE = 0.5\n");
+    Write("data/fx/holder.parx", "*LIFESPAN = 0.0\n");
+    Write("data/fx/jet.emi",
+          "*EMITDEF = \"jet\" { *TIME_EACH = 0.25 *SHAPE = \"LINE\" *SHAPE_SIZE[4] = { 2.0, 0.0, "
+          "0.0, 0.0 } *POINTS_ON_SHAPE = 3 *RANDOM_SPREAD = 0 *EMIT_PARTICLE = \"$\\data\\fx\\mote.parx\" }");
+    Write("data/fx/jet.eff", "*EFFECT = \"jet\" { *COMPONENT = { *PARTDEF = \"$\\data\\fx\\holder.parx\" "
+                             "*EMITDEF = \"$\\data\\fx\\jet.emi\" } }");
+    for (const auto& [asked, capacity] : {std::pair{5, 10}, std::pair{-1, 10}, std::pair{200, 200}})
+    {
+        m_Container.EnableParticleSystem(asked);
+        EXPECT_EQ(m_Container.m_pParticleSystem->m_Capacity, capacity);
+    }
+    m_At.SetTranslation(vector3(10.0f, 0.0f, 0.0f));
+    CEmit* jet = Spawn("$\\data\\fx\\jet.eff");
+    ASSERT_NE(jet, nullptr);
+    EXPECT_EQ(jet->m_pSystem, m_Container.m_pParticleSystem);
+    EXPECT_TRUE(m_Container.m_Emitters.empty());
+    for (int i = 0; i < 4; ++i)
+        m_Container.Update(0.25f);
+    EXPECT_EQ(jet->GetEmittedCount(), 5);
+    // The line's three fixed points from the emitter's place, in order.
+    std::vector<float> xs;
+    for (const CParticle* p = jet->m_pFirstChild; p; p = p->m_pNext)
+        xs.insert(xs.begin(), p->m_Position.x);
+    EXPECT_EQ(xs, (std::vector<float>{10.0f, 11.0f, 12.0f, 10.0f, 11.0f}));
+
+    matrix4 camera;
+    camera.Identity();
+    DList.Init(0x10000);
+    const u32 free = DList.BytesFree();
+    m_Container.Render(camera, 1);
+    EXPECT_EQ(m_Container.m_pParticleSystem->m_QuadsDrawn, 5); // the emitter itself draws nothing
+    EXPECT_LT(DList.BytesFree(), free);
+    DList.Kill();
+
+    m_Container.Remove(jet);
+    m_Container.Update(0.25f);
+    EXPECT_EQ(m_Container.m_pParticleSystem->m_LiveCount, 0);
+    EXPECT_EQ(m_Container.m_pParticleSystem->m_pFirstRoot, nullptr);
 }

@@ -438,3 +438,25 @@ TEST_F(SampleRun, TheRunnerPlaysItsRecordedWalkInTheInset)
     EXPECT_GT(after.pixels, 60);
     EXPECT_GT(after.x - before.x, 15.0) << before.x << " " << after.x;
 }
+
+// The yard's fountain (Fountain.ati) throws pale blue drops from a ring by
+// the circling camera's first position: at frame 60 they are quads, greyed by
+// the fog, over the grass below and left of the HUD sprite. Without them
+// about 400 of those pixels are bluish; with them over 11,000.
+TEST_F(SampleRun, TheFountainsDropsShowAsQuads)
+{
+    auto drops = [](const ImagePixels& p)
+    {
+        int n = 0;
+        for (int y = 200; y < 420; ++y)
+            for (int x = 0; x < 280; ++x)
+            {
+                const color& c = p.pixels[(size_t)(y * p.width + x)];
+                n += c.b > c.r + 4 && c.b > c.g && c.r > 90;
+            }
+        return n;
+    };
+    const ImagePixels p = Frame(60);
+    ASSERT_EQ(p.height, 448);
+    EXPECT_GT(drops(p), 5000);
+}

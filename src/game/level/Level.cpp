@@ -445,7 +445,11 @@ void CLevel::InitializeParticleSystem()
 void CLevel::EnableParticleSystem()
 {
     if (!m_ParticleSystemEnabled && !m_Reloading)
+    {
         m_ParticleSystemEnabled = true;
+        if (m_pParticles)
+            m_pParticles->EnableParticleSystem(m_Properties.m_MP);
+    }
 }
 
 void CLevel::FinalizeLevelLoad()
@@ -585,8 +589,8 @@ void CLevel::Reload(int load)
     // The particle definitions stay; the live emitters go.
     CParticleContainer* particles = m_pParticles;
     m_pParticles                  = nullptr;
-    while (particles && !particles->m_Emitters.empty())
-        particles->Remove(particles->m_Emitters.back());
+    if (particles)
+        particles->RemoveAll();
     CActor* world = m_pWorldActor;
     if (world)
         RemoveActor(world);

@@ -9,6 +9,7 @@
 #include "engine/PS2_Engine.h"
 #include "game/Game.h"
 #include "game/level/Level.h"
+#include "particles/ParticleContainer.h"
 #include "ps2render/FogManager.h"
 #include "render/AlphaManager.h"
 #include "render/LightManager.h"
@@ -119,6 +120,12 @@ void CLevel::Render(CCamera* camera)
         RenderActorsAndProps(camera); // stage 3
         RenderPortals(camera);        // stage 4
         RenderAlphaTriangles();
+        if (m_pParticles)
+        {
+            matrix4 cameraToWorld;
+            camera->GetViewToWorldMatrix(cameraToWorld);
+            m_pParticles->Render(cameraToWorld, 1);
+        }
         RenderDebugGrids(camera);
         if (m_pPortalManager)
             m_pPortalManager->RenderStage5();

@@ -3,6 +3,7 @@
 #include "base/x_strfuncs.h"
 #include "game/Game.h"
 #include "game/GameSettings.h"
+#include "particles/EffectSys.h"
 
 #include <cstring>
 #include <string>
@@ -164,4 +165,9 @@ void CEmitDef::SetEmitName(const char* fileName)
     m_EmitNameHash = name.c_str();
     name += "_simpleadd";
     m_SimpleEffectNameHash = name.c_str();
+}
+
+void CEmitDef::ResolveEmitEffect(CEffectSys& effects)
+{
+    m_pEmitEffect = effects.FindEffect(Flag(FLAG_EMIT_PARTICLE) ? m_SimpleEffectNameHash : m_EmitNameHash);
 }

@@ -10,6 +10,7 @@
 #include "data/text/StringHash.h"
 
 class CEffect;
+class CEffectSys;
 
 // The rotation of the angles with rows 0 to 2 scaled by the scale's x, y
 // and z, and the translation in row 3.
@@ -116,6 +117,10 @@ public:
     {
         particle_SetupSRT(m_OffsetMatrix, EMIT_OFFSET_SCALE, EMIT_OFFSET_ROTATE, EMIT_OFFSET_TRANSLATE);
     }
+
+    // Looks the emitted effect up (the "_simpleadd" wrapper of an emitted
+    // particle definition); null is looked up again next time.
+    void ResolveEmitEffect(CEffectSys& effects);
 
     bool Flag(u32 flag) const { return (m_Flags & flag) != 0; }
     void SetFlag(u32 flag, bool on) { m_Flags = on ? (m_Flags | flag) : (m_Flags & ~flag); }
