@@ -1,15 +1,17 @@
 // datatool geom OUT.mtf --obj A.obj [--obj B.obj ...] [--planes PLANES.txt]
-//   [--coll] [--rig RIG.txt [--morphs MORPHS.txt]]: a geometry file with one
-//   static mesh per OBJ file (materials from its material library, OBJ
-//   groups as subspaces), the collision mesh of their faces with --coll, and
-//   the named splitting planes of a plane list (see lib/GeomWriter.h). With
-//   a rig every mesh is skinned: a skeleton of the rig's bones, each vertex
-//   bound to the bone its OBJ group names, morph targets from the list.
+//   [--coll] [--rig RIG.txt [--morphs MORPHS.txt] [--weights WEIGHTS.txt]]:
+//   a geometry file with one static mesh per OBJ file (materials from its
+//   material library, OBJ groups as subspaces), the collision mesh of their
+//   faces with --coll, and the named splitting planes of a plane list (see
+//   lib/GeomWriter.h). With a rig every mesh is skinned
+//   (lib/DynamicGeomWriter.h): a skeleton of the rig's bones, each vertex on
+//   the bone its OBJ group names or weighed by the weight list, morph
+//   targets from the list.
 // datatool geom dump FILE: reads the file through the engine's loaders and
 //   prints its meshes with their materials, textures, triangles and
-//   subspaces (skinned meshes: bones, parents, bind matrices, the vertices
-//   bound to each bone and the morph targets), the collision mesh's counts
-//   and the splitting planes.
+//   subspaces (skinned meshes: bones, parents, bind matrices, detail levels,
+//   chunks, palettes, skin ops and morph targets), the collision mesh's
+//   counts and the splitting planes.
 
 #include "animation/Skeleton.h"
 #include "base/Iff.h"
@@ -17,6 +19,7 @@
 #include "data/resources/GameEngineResources.h"
 #include "data/resources/ResourceCacheManager.h"
 #include "datatool/Command.h"
+#include "lib/DynamicGeomWriter.h"
 #include "lib/GeomWriter.h"
 #include "lib/ToolsCommon.h"
 #include "ps2render/DynamicMeshResource.h"
@@ -39,8 +42,8 @@ int Build(const std::vector<std::string>& args)
 {
     const char* usage =
         "usage: geom OUT.mtf --obj A.obj [--obj B.obj ...] [--planes PLANES.txt] [--coll] [--rig RIG.txt "
-        "[--morphs MORPHS.txt]]";
-    std::string              out, planes, rig, morphs;
+        "[--morphs MORPHS.txt] [--weights WEIGHTS.txt]]";
+    std::string              out, planes, rig, morphs, weights;
     TOOLS_GeomSources        sources;
     std::vector<std::string> objs;
     for (size_t i = 0; i < args.size(); ++i)
@@ -55,14 +58,16 @@ int Build(const std::vector<std::string>& args)
             rig = args[++i];
         else if (args[i] == "--morphs" && i + 1 < args.size() && morphs.empty())
             morphs = args[++i];
+        else if (args[i] == "--weights" && i + 1 < args.size() && weights.empty())
+            weights = args[++i];
         else if (out.empty() && !args[i].starts_with("--"))
             out = args[i];
         else
             return DatatoolError("%s", usage);
     }
-    if (out.empty() || objs.empty() || (!morphs.empty() && rig.empty()))
+    if (out.empty() || objs.empty() || ((!morphs.empty() || !weights.empty()) && rig.empty()))
         return DatatoolError("%s", usage);
-    for (const std::string* file : {&rig, &morphs})
+    for (const std::string* file : {&rig, &morphs, &weights})
     {
         if (file->empty())
             continue;
@@ -71,8 +76,9 @@ int Build(const std::vector<std::string>& args)
         if (!TOOLS_ReadFile(*file, text))
             return DatatoolError("cannot read %s", file->c_str());
         const std::string source(text.begin(), text.end());
-        if (file == &rig ? !TOOLS_ParseRig(source, sources.rig, error)
-                         : !TOOLS_ParseMorphList(source, sources.rig.targets, error))
+        if (file == &rig      ? !TOOLS_ParseRig(source, sources.rig, error)
+            : file == &morphs ? !TOOLS_ParseMorphList(source, sources.rig.targets, error)
+                              : !TOOLS_ParseWeightList(source, sources.rig, sources.rig.weights, error))
             return DatatoolError("%s: %s", file->c_str(), error.c_str());
     }
     sources.hasRig = !rig.empty();
@@ -168,41 +174,71 @@ void DumpSkinned(Iff& iff, const CPS2MaterialManager& manager)
     mesh.m_MeshType = 2;
     mesh.Load(&iff, 0, 0);
     const Anim::CSkeleton& skeleton = mesh.m_Skeleton;
-    std::printf(" (skinned), %d bones, %d materials, %d triangles, %zu vertices, %d morph targets\n",
-                skeleton.GetNumBones(), mesh.m_Materials.Size(), mesh.GetNTriangles(), mesh.m_Positions.size(),
-                mesh.GetNumMorphTargets());
+    std::printf(" (skinned), %d bones, %d materials, %d triangles, %d morph targets%s\n", skeleton.GetNumBones(),
+                mesh.m_Materials.Size(), mesh.GetNTriangles(), mesh.GetNumMorphTargets(),
+                mesh.IsDrawable() ? "" : ", nothing to draw");
     PrintMaterials(mesh, manager);
     for (int b = 0; b < skeleton.GetNumBones(); ++b)
     {
-        const Anim::CBone& bone  = skeleton.m_bones[b];
-        int                bound = 0;
-        for (s16 v : mesh.m_Bones)
-            bound += v == b;
-        matrix4 bind;
+        const Anim::CBone& bone = skeleton.m_bones[b];
+        matrix4            bind;
         skeleton.GetBindMatrix(b, bind);
-        std::printf("  bone %d: parent %d, offset (%g, %g, %g), %d vertices bound\n", b, bone.m_parent,
-                    double(bone.m_offset.x), double(bone.m_offset.y), double(bone.m_offset.z), bound);
+        std::printf("  bone %d: parent %d, offset (%g, %g, %g)\n", b, bone.m_parent, double(bone.m_offset.x),
+                    double(bone.m_offset.y), double(bone.m_offset.z));
         std::printf("    bind matrix");
         for (int r = 0; r < 4; ++r)
             std::printf(" [%g %g %g]", double(bind.m[r][0]) + 0.0, double(bind.m[r][1]) + 0.0,
                         double(bind.m[r][2]) + 0.0); // no "-0"
         std::printf("\n");
     }
-    for (const CImmediateGroup& g : mesh.m_Groups)
-        std::printf("  material %d: %d triangles\n", g.m_Material, g.m_Triangles);
+    if (!mesh.IsDrawable())
+        return;
+    std::printf("  %d levels of detail:", mesh.m_lodCount);
+    for (int l = 0; l < mesh.m_lodCount; ++l)
+        std::printf(" %g (%u output bytes)", double(mesh.m_LodDistances[size_t(l)]), mesh.m_SkinOutputSize[size_t(l)]);
+    std::printf("\n  %zu skin ops, %d morph items, %zu control bytes, %s\n", mesh.m_SkinOps.size(),
+                mesh.m_morphItemCount, mesh.m_ControlData.size(),
+                mesh.m_HasMatrixIndices ? "bone palettes" : "the whole skeleton as the palette");
+    for (int c = 0; c < mesh.m_chunkCount; ++c)
+    {
+        const CDynamicMeshResource::CChunk& chunk   = mesh.m_Chunks[size_t(c)];
+        u16                                 packets = 0, first = 0;
+        mesh.PacketInfo(c, 0, packets, first);
+        std::printf("  chunk %d: material %d, %u packets\n", c, chunk.m_materialIndex, unsigned(packets));
+        for (int s = chunk.m_firstSubchunk; s < chunk.m_firstSubchunk + chunk.m_subchunkCount; ++s)
+        {
+            const CDynamicMeshResource::CSubchunk& sub = mesh.m_Subchunks[size_t(s)];
+            u16                                    ops = 0, op = 0;
+            mesh.SkinInfo(s, 0, ops, op);
+            std::printf("    subchunk %d: %d bones", s, sub.m_boneCount);
+            for (int k = 0; mesh.m_HasMatrixIndices && k < sub.m_boneCount; ++k)
+                std::printf("%s%u", k ? "," : " (", unsigned(mesh.m_MatrixIndices[size_t(sub.m_firstMatrixIndex + k)]));
+            std::printf("%s, ops %u to %u\n", mesh.m_HasMatrixIndices && sub.m_boneCount ? ")" : "", unsigned(op),
+                        unsigned(op + ops));
+            for (int o = op; o < op + ops; ++o)
+            {
+                const t_SkinOpHdr* h = mesh.SkinOp(o);
+                t_SkinBlockHdr     bh;
+                std::memcpy(&bh, reinterpret_cast<const u8*>(h) + sizeof *h, sizeof bh);
+                std::printf("      op %d: %u blocks, %u one-bone and %u three-bone vertices, %u bytes out\n", o,
+                            unsigned(h->blockCount), unsigned(bh.oneBoneCount), unsigned(bh.threeBoneCount),
+                            unsigned(h->outBytes));
+            }
+        }
+    }
     const CMorphTargets* targets = dynamic_cast<const CMorphTargets*>(mesh.m_pMorphTargets);
     for (int t = 0; targets && t < targets->m_numTargets; ++t)
     {
         const Morph::CMorphRange& range = targets->m_ranges[size_t(*targets->GetTargetPtr(t))];
-        std::printf("  morph target %d: %d vertices", t, range.m_count);
-        for (int k = 0; k < range.m_count && k < 4; ++k)
+        std::printf("  morph target %d: %d blocks", t, range.m_count);
+        for (int k = 0; k < range.m_count; ++k)
         {
-            const size_t   e = size_t(range.m_first + k);
-            const vector3& d = targets->m_Deltas[e];
-            std::printf("%s %u by (%g, %g, %g)", k ? "," : "", unsigned(targets->m_itemIndices[e]), double(d.x),
-                        double(d.y), double(d.z));
+            const size_t    e     = size_t(range.m_first + k);
+            const CMorphOp& entry = targets->m_pEntries[e];
+            std::printf("%s item %u from delta %d", k ? "," : "", unsigned(targets->m_itemIndices[e]),
+                        int(entry.m_pFirstDelta - targets->m_pDeltas));
         }
-        std::printf("%s\n", range.m_count > 4 ? ", ..." : "");
+        std::printf("\n");
     }
     std::printf("  sphere (%g, %g, %g) radius %g\n", double(mesh.m_SphereCentre.x), double(mesh.m_SphereCentre.y),
                 double(mesh.m_SphereCentre.z), double(mesh.m_SphereRadius));
