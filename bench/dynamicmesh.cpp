@@ -2,16 +2,21 @@
 // written by the geom writer (a strip of quads a bone, the corners between
 // two bones weighed by both), skinned through the skin ops into the skin
 // FIFO and read back into triangles (items are vertices).
+#include "ps2render/DynamicMesh.h"
+
 #include "base/Iff.h"
 #include "base/x_memory.h"
-#include "engine/gfx/SMEM.h"
 #include "data/resources/GameEngineResources.h"
 #include "data/resources/ResourceCacheManager.h"
+#include "engine/gfx/SMEM.h"
 #include "host/vif.h"
 #include "lib/DynamicGeomWriter.h"
 #include "lib/GeomWriter.h"
-#include "ps2render/DynamicMesh.h"
+#include "lib/TempDir.h"
+#include "lib/ToolsCommon.h"
 #include "ps2render/DynamicMeshResource.h"
+#include "ps2render/PS2MaterialManager.h"
+#include "support/ScopedGlobals.h"
 
 #include <benchmark/benchmark.h>
 #include <sstream>
@@ -40,10 +45,13 @@ void BuildCharacter(std::vector<u8>& bytes, std::string& error)
             for (int c = 0; c < kColumns; ++c)
                 weights << "w " << base + c + 1 << " b" << b << " 0.5 b" << b - 1 << " 0.3 b0 0.2\n";
     }
+    TempDir           dir;
+    const std::string library = "newmtl skin\n";
+    TOOLS_WriteFile(dir / "skin.mtl", library.data(), library.size());
     TOOLS_DrawMesh mesh;
     TOOLS_Rig      r;
     TOOLS_IffNode  form;
-    if (!TOOLS_ParseDrawObj("mtllib none.mtl\nusemtl none\n" + obj.str(), "", mesh, error) ||
+    if (!TOOLS_ParseDrawObj("mtllib skin.mtl\nusemtl skin\n" + obj.str(), dir.Path(), mesh, error) ||
         !TOOLS_ParseRig(rig.str(), r, error) || !TOOLS_ParseWeightList(weights.str(), r, r.weights, error) ||
         !TOOLS_DynamicMeshForm(mesh, r, form, error))
         return;
@@ -69,9 +77,17 @@ void SkinCharacterPerFrame(benchmark::State& state)
         return;
     }
     {
-        CDynamicMeshResource resource;
+        // The material chunks need a manager.
+        CPS2MaterialManager   materials;
+        ScopedMaterialManager scoped(&materials);
+        CDynamicMeshResource  resource;
         resource.m_MeshType = 2;
         resource.Load(&iff, 0, 0);
+        if (!resource.IsDrawable())
+        {
+            state.SkipWithError("the character was refused");
+            return;
+        }
         CDynamicMesh mesh(&resource);
         matrix4      root;
         root.Identity();
@@ -79,10 +95,16 @@ void SkinCharacterPerFrame(benchmark::State& state)
         for (auto _ : state)
         {
             u8* out = mesh.Skin(mesh.m_pEvaluatedMatrices, 0);
+            if (!out)
+            {
+                state.SkipWithError("the skin FIFO is full");
+                break;
+            }
             mesh.Decode(out, 0);
             benchmark::DoNotOptimize(mesh.m_CornerPositions.data());
             // The frame's token has been passed: its FIFO space comes back.
-            HOST_Vif1().mark = CDynamicMesh::s_CurrentDrawId;
+            const u32 mark[4] = {0x07000000u | CDynamicMesh::s_CurrentDrawId, 0, 0, 0};
+            HOST_Vif1Feed(mark, 1);
         }
         state.SetItemsProcessed(state.iterations() * kBones * kRows * kColumns);
     }

@@ -321,6 +321,21 @@ TEST_F(DynamicMeshes, WeighedVerticesBlendTheirBonesTransforms)
     // Position 1 (-0.5, 0) wholly on the upper arm: (0.4, -0.1), times 0.99976.
     ExpectNear(SkinnedAt(mesh, bind, posed, vector3(-0.5f, 0, 0), 0), vector3(0.4f, -0.1f, 0) * W(255), "one weight");
     EXPECT_NEAR(W(255), 0.99976f, 1e-5f);
+
+    // A morph moves the weighed vertex before its bones do: half of (0, 1,
+    // 0) takes it to (0.5, 0.9), which the upper arm turns to (-0.5, 0.9).
+    CDynamicMeshResource* m = Load(MeshForm(kRig, "target lift\nd 3 0 1 0\n", "w 3 base 0.5 upper 0.5\n"));
+    ASSERT_TRUE(m->IsDrawable());
+    CDynamicMesh               morphed(m);
+    const std::vector<vector3> rest = Corners(morphed, Identities(3).data());
+    Morph::CMorphSubstream     lift;
+    lift.m_targetIndex = 0;
+    morphed.m_pMorphTable->Add(lift, *m->m_pMorphTargets, 0.5f, 0);
+    m->m_Skeleton.EvaluateMatrices(morphed.m_pEvaluatedMatrices, pose.data(), nullptr, world);
+    const std::vector<vector3> lifted = Corners(morphed, morphed.m_pEvaluatedMatrices);
+    ExpectNear(SkinnedAt(morphed, rest, lifted, vector3(0.5f, 0.4f, 0), 0),
+               vector3(0.5f, 0.9f, 0) * W(127) + vector3(-0.5f, 0.9f, 0) * W(128), "lifted, then half and half");
+    ExpectNear(SkinnedAt(morphed, rest, lifted, vector3(-0.5f, 0, 0), 0), vector3(-0.5f, 0, 0), "not lifted");
 }
 
 // A morph target moves its positions by weight times its delta before

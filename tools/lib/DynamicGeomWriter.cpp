@@ -1,7 +1,7 @@
 #include "lib/DynamicGeomWriter.h"
 
-#include "ps2render/vu1/VuTransformCode.h"
 #include "ps2render/vu1/Vu1Packets.h"
+#include "ps2render/vu1/VuTransformCode.h"
 
 #include <algorithm>
 #include <array>
@@ -55,9 +55,9 @@ TOOLS_IffNode Chunk(const char* tag, std::vector<u8> data)
 // A vertex's bones and weight bytes (one bone: weight byte 255).
 struct Influence
 {
-    int count   = 1;
-    s32 bone[3] = {0, 0, 0};
-    u8  byte[3] = {255, 0, 0};
+    int  count   = 1;
+    s32  bone[3] = {0, 0, 0};
+    u8   byte[3] = {255, 0, 0};
     bool operator<(const Influence& o) const
     {
         return std::tie(count, bone[0], bone[1], bone[2], byte[0], byte[1], byte[2]) <
@@ -68,7 +68,7 @@ struct Influence
 Influence FromWeights(const TOOLS_VertexWeights& w)
 {
     Influence in;
-    in.count = w.count;
+    in.count  = w.count;
     float sum = 0;
     for (int k = 0; k < w.count; ++k)
         sum += w.weight[k];
@@ -170,10 +170,10 @@ bool TOOLS_DynamicMeshForm(const TOOLS_DrawMesh& mesh, const TOOLS_Rig& rig, TOO
 
     // Drawn vertices split by influence: a corner's influence is its
     // position's weight line, else its group's bone.
-    std::vector<u32>                    source; // drawn vertex -> mesh vertex
-    std::vector<Influence>              influence;
+    std::vector<u32>                         source; // drawn vertex -> mesh vertex
+    std::vector<Influence>                   influence;
     std::map<std::pair<u32, Influence>, u32> made;
-    std::vector<ChunkCut>               chunks;
+    std::vector<ChunkCut>                    chunks;
     for (const TOOLS_DrawGroup& g : mesh.groups)
     {
         const std::string& name = mesh.subspaces[size_t(g.subspace)];
@@ -214,7 +214,7 @@ bool TOOLS_DynamicMeshForm(const TOOLS_DrawMesh& mesh, const TOOLS_Rig& rig, TOO
         int           subchunk = int(chunks.empty() ? 0 : chunks.back().firstSubchunk + chunks.back().subchunks);
         chunk.firstSubchunk    = subchunk;
         std::vector<std::vector<s32>> palettes;
-        auto Flush = [&]()
+        auto                          Flush = [&]()
         {
             if (batch.triangles.empty())
                 return;
@@ -282,10 +282,10 @@ bool TOOLS_DynamicMeshForm(const TOOLS_DrawMesh& mesh, const TOOLS_Rig& rig, TOO
                 const float* p[3];
                 for (int k = 0; k < 3; ++k)
                     p[k] = mesh.vertices[source[b.vertices[b.triangles[t + size_t(k)]]]].p;
-                const float e1[3] = {p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2]};
-                const float e2[3] = {p[2][0] - p[0][0], p[2][1] - p[0][1], p[2][2] - p[0][2]};
-                const vector3f n  = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
-                                     e1[0] * e2[1] - e1[1] * e2[0]};
+                const float    e1[3] = {p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2]};
+                const float    e2[3] = {p[2][0] - p[0][0], p[2][1] - p[0][1], p[2][2] - p[0][2]};
+                const vector3f n     = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+                                        e1[0] * e2[1] - e1[1] * e2[0]};
                 for (int k = 0; k < 3; ++k)
                 {
                     vector3f& f = faces[b.vertices[b.triangles[t + size_t(k)]]];
@@ -305,7 +305,7 @@ bool TOOLS_DynamicMeshForm(const TOOLS_DrawMesh& mesh, const TOOLS_Rig& rig, TOO
     }
 
     // Palettes per subchunk, from its batches' bones.
-    int                           subchunkCount = chunks.empty() ? 0 : chunks.back().firstSubchunk + chunks.back().subchunks;
+    int subchunkCount = chunks.empty() ? 0 : chunks.back().firstSubchunk + chunks.back().subchunks;
     std::vector<std::vector<s32>> palettes(static_cast<size_t>(subchunkCount));
     for (const ChunkCut& c : chunks)
         for (const Batch& b : c.batches)
@@ -317,17 +317,17 @@ bool TOOLS_DynamicMeshForm(const TOOLS_DrawMesh& mesh, const TOOLS_Rig& rig, TOO
         }
 
     // Skin ops, packet entries and control blocks, batch by batch.
-    const u32          lods = rig.lods.empty() ? 1u : u32(rig.lods.size());
-    std::vector<u8>    ops, ctrl, entries;
-    std::vector<u32>   opOffsets;
-    u32                output = 0;
+    const u32        lods = rig.lods.empty() ? 1u : u32(rig.lods.size());
+    std::vector<u8>  ops, ctrl, entries;
+    std::vector<u32> opOffsets;
+    u32              output = 0;
     struct MorphBlock
     {
         u32             op = 0;
         std::vector<u8> deltas;
     };
     std::vector<std::vector<MorphBlock>>     blocksOf(rig.targets.size()); // per target, the blocks it moves
-    std::vector<std::map<u32, const float*>> moved(rig.targets.size()); // per target: OBJ position -> delta
+    std::vector<std::map<u32, const float*>> moved(rig.targets.size());    // per target: OBJ position -> delta
     for (size_t t = 0; t < rig.targets.size(); ++t)
         for (const TOOLS_MorphTarget::Delta& d : rig.targets[t].deltas)
         {
@@ -406,7 +406,7 @@ bool TOOLS_DynamicMeshForm(const TOOLS_DrawMesh& mesh, const TOOLS_Rig& rig, TOO
             {
                 const TOOLS_DrawVertex& d = mesh.vertices[source[order[s]]];
                 VuQword                 q = VU_Qword(d.uv[0], d.uv[1], 1.0f, 0.0f);
-                q.w = u32(d.c[0]) | u32(d.c[1]) << 8 | u32(d.c[2]) << 16 | u32(d.c[3]) << 24;
+                q.w                       = u32(d.c[0]) | u32(d.c[1]) << 8 | u32(d.c[2]) << 16 | u32(d.c[3]) << 24;
                 PutQword(ctrl, q);
             }
             const u32 list = kCommandQwords + 3 * v;
@@ -446,8 +446,8 @@ bool TOOLS_DynamicMeshForm(const TOOLS_DrawMesh& mesh, const TOOLS_Rig& rig, TOO
                     const float  z[3] = {0, 0, 0};
                     const float* d    = m == moved[t].end() ? z : m->second;
                     // Three-bone vertices keep their position in words 1-3.
-                    const float q[4] = {s < oneBone ? d[0] : 0.0f, s < oneBone ? d[1] : d[0],
-                                        s < oneBone ? d[2] : d[1], s < oneBone ? 0.0f : d[2]};
+                    const float q[4] = {s < oneBone ? d[0] : 0.0f, s < oneBone ? d[1] : d[0], s < oneBone ? d[2] : d[1],
+                                        s < oneBone ? 0.0f : d[2]};
                     for (float f : q)
                         PutFloat(mb.deltas, f);
                 }
@@ -495,7 +495,7 @@ bool TOOLS_DynamicMeshForm(const TOOLS_DrawMesh& mesh, const TOOLS_Rig& rig, TOO
     for (const ChunkCut& c : chunks)
         for (int s = c.firstSubchunk; s < c.firstSubchunk + c.subchunks; ++s)
         {
-            u32 first = 0, count = 0, at = 0;
+            u32  first = 0, count = 0, at = 0;
             bool found = false;
             for (const ChunkCut& cc : chunks)
                 for (const Batch& b : cc.batches)
@@ -601,7 +601,7 @@ bool TOOLS_DynamicMeshForm(const TOOLS_DrawMesh& mesh, const TOOLS_Rig& rig, TOO
         }
         // A target's entries are consecutive; one range a detail level, all
         // alike since every level runs the same ops.
-        std::vector<u8> tgts, tdat, morphOps, deltas;
+        std::vector<u8>  tgts, tdat, morphOps, deltas;
         std::vector<u16> items; // an entry's item: its op
         std::vector<u32> firstEntry;
         u32              delta = 0;
