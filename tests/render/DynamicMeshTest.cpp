@@ -447,6 +447,72 @@ TEST_F(DynamicMeshes, DamagedFilesAreRefused)
     }
 }
 
+// The resource's cases: versions other than 3.1 load nothing, a wrong
+// target type stops after the triangles were counted, hair chunks alone do
+// not make hair, and without "MTRX" the whole skeleton is the palette.
+TEST_F(DynamicMeshes, ResourceVersionsTargetsHairAndPalettes)
+{
+    auto set = [](TOOLS_IffNode& f, const char* tag, u32 v)
+    {
+        for (TOOLS_IffNode& c : f.children)
+            if (c.tag == tag)
+                std::memcpy(c.data.data(), &v, 4);
+    };
+    const u32 v30 = 0x40400000u, v40 = 0x40800000u;
+    for (u32 version : {v30, v40})
+    {
+        TOOLS_IffNode form = MeshForm();
+        set(form, "VERS", version);
+        PrintCapture          print;
+        CDynamicMeshResource* r = Load(form);
+        EXPECT_EQ(r->m_Skeleton.GetNumBones(), 0);
+        EXPECT_EQ(r->m_lodCount, 0);
+        EXPECT_NE(
+            print.Text().find(version == v30 ? "(supports 3.1, attempting 3.0)" : "(supports 3.1, attempting 4.0)"),
+            std::string::npos)
+            << print.Text();
+    }
+    {
+        TOOLS_IffNode form = MeshForm();
+        set(form, "TGET", 1);
+        const s32             before = m_Renderer.m_RunningTotals[1];
+        PrintCapture          print;
+        CDynamicMeshResource* r = Load(form);
+        EXPECT_EQ(m_Renderer.m_RunningTotals[1], before + 6);
+        EXPECT_EQ(r->m_Skeleton.GetNumBones(), 0);
+        EXPECT_NE(print.Text().find("unsupported target type (supports 2, attempting 1)"), std::string::npos);
+    }
+    for (const char* hair : {"HCOL", "HAIR"})
+    {
+        TOOLS_IffNode form = MeshForm();
+        TOOLS_IffNode chunk;
+        chunk.tag  = hair;
+        chunk.data = {0, 0, 0, 0};
+        form.children.push_back(chunk);
+        EXPECT_EQ(Load(form)->m_hasHair, hair[1] == 'A' ? 1 : 0) << hair;
+    }
+    // Each chunk's one-bone palette is slot 0: without the bone indices
+    // every chunk loads the whole skeleton and slot 0 is the base, so
+    // turning the base alone carries the whole arm.
+    TOOLS_IffNode form = MeshForm();
+    for (size_t c = 0; c < form.children.size(); ++c)
+        if (form.children[c].tag == "MTRX")
+            form.children.erase(form.children.begin() + long(c));
+    CDynamicMeshResource* r = Load(form);
+    ASSERT_TRUE(r->IsDrawable());
+    EXPECT_FALSE(r->m_HasMatrixIndices);
+    CDynamicMesh                        mesh(r);
+    const std::vector<vector3>          bind = Corners(mesh, Identities(3).data());
+    std::vector<Anim::CEvaluatedStream> pose(3);
+    pose[0].m_rotation = quaternion(0, 0, kHalf, kHalf);
+    matrix4 world;
+    world.Identity();
+    r->m_Skeleton.EvaluateMatrices(mesh.m_pEvaluatedMatrices, pose.data(), nullptr, world);
+    const std::vector<vector3> posed = Corners(mesh, mesh.m_pEvaluatedMatrices);
+    // (x, y) about the origin goes to (-y, x).
+    ExpectNear(SkinnedAt(mesh, bind, posed, vector3(0.2f, 2.4f, 0), 2), vector3(-2.4f, 0.2f, 0), "tip on the base");
+}
+
 // Per-instance choices: a forced LOD past the count takes the last, a second
 // draw in a frame reuses the frame's skinning, forcing a negative material
 // and then -1 gives every instance of the resource its file materials back,
