@@ -594,6 +594,27 @@ const Case kCases[] = {
      "  chunk 1: material 0, 1 packets\n    subchunk 1: 2 bones (0,1), ops 1 to 2\n"
      "      op 1: 1 blocks, 3 one-bone and 1 three-bone vertices, 144 bytes out\n"
      "  morph target 0: 1 blocks item 1 from delta 0\n  sphere (0.5, 1, 0) radius 1.11803\n"},
+    {"GeometryRigDumpSkinned",
+     [](const TempDir& d)
+     {
+         // The same two quads posed: the tip a quarter turn about Z, which
+         // carries the shared corner half way (its weights are half and half).
+         Write(d, "m.mtl", "newmtl Tile\n");
+         Write(d, "m.obj",
+               "mtllib m.mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 1 2 0\nv 0 2 0\nusemtl Tile\ng root\n"
+               "f 1 2 3 4\ng tip\nf 4 3 5 6\n");
+         Write(d, "r.txt", "bone root - 0 0 0\nbone tip root 0 1 0 0 0 1 0\n");
+         Write(d, "w.txt", "w 3 root 0.5 tip 0.5\n");
+         Write(d, "pose.txt", "r 1 0 0 0.7071 0.7071\n");
+         Tool(d, {"geom", "@m.geo", "--obj", "@m.obj", "--rig", "@r.txt", "--weights", "@w.txt"});
+     },
+     DATATOOL,
+     {"geom", "dump", "@m.geo", "--skin", "@pose.txt"},
+     0,
+     "",
+     {},
+     "  skinned chunk, 2 triangles: (0, 0, 0) (1, 0, 0) (0.4979, 0.4979, 0) (0, 0, 0) (0.4979, 0.4979, 0) (0, 1, 0)\n"
+     "  skinned chunk, 2 triangles: (0, 1, 0) (0.4979, 0.4979, 0) (1, 0, 0) (0, 1, 0) (1, 0, 0) (1, 1, 0)\n"},
     {"GeometryRigGroupWithoutBone",
      [](const TempDir& d)
      {

@@ -7,11 +7,13 @@
 //   (lib/DynamicGeomWriter.h): a skeleton of the rig's bones, each vertex on
 //   the bone its OBJ group names or weighed by the weight list, morph
 //   targets from the list.
-// datatool geom dump FILE: reads the file through the engine's loaders and
+// datatool geom dump FILE [--skin POSE.txt]: reads the file through the
+//   engine's loaders and
 //   prints its meshes with their materials, textures, triangles and
 //   subspaces (skinned meshes: bones, parents, bind matrices, detail levels,
-//   chunks, palettes, skin ops and morph targets), the collision mesh's
-//   counts and the splitting planes.
+//   chunks, palettes, skin ops and morph targets; with a pose of "r BONE QX
+//   QY QZ QW" and "t BONE X Y Z" lines, the corners skinned through the
+//   pipeline), the collision mesh's counts and the splitting planes.
 
 #include "animation/Skeleton.h"
 #include "base/Iff.h"
@@ -22,6 +24,7 @@
 #include "lib/DynamicGeomWriter.h"
 #include "lib/GeomWriter.h"
 #include "lib/ToolsCommon.h"
+#include "ps2render/DynamicMesh.h"
 #include "ps2render/DynamicMeshResource.h"
 #include "ps2render/MorphTargets.h"
 #include "ps2render/PS2Material.h"
@@ -33,6 +36,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 
 int GeomDump(const std::vector<std::string>& args);
 
@@ -168,7 +172,76 @@ void PrintMaterials(const CMeshResource& mesh, const CPS2MaterialManager& manage
     }
 }
 
-void DumpSkinned(Iff& iff, const CPS2MaterialManager& manager)
+// A pose: "r BONE QX QY QZ QW" (the bone's rotation) and "t BONE X Y Z"
+// lines, one a line, '#' starting a comment; bones not named keep the
+// identity.
+bool ParsePose(const std::string& text, int bones, std::vector<Anim::CEvaluatedStream>& pose, std::string& error)
+{
+    pose.assign(size_t(bones > 0 ? bones : 0), Anim::CEvaluatedStream());
+    std::istringstream in(text);
+    std::string        line;
+    int                lineNo = 0;
+    while (std::getline(in, line))
+    {
+        ++lineNo;
+        if (const size_t hash = line.find('#'); hash != std::string::npos)
+            line.resize(hash);
+        std::istringstream ls(line);
+        std::string        op;
+        int                bone = -1;
+        if (!(ls >> op))
+            continue;
+        float      v[4] = {0, 0, 0, 0};
+        const bool ok   = (op == "r" && ls >> bone >> v[0] >> v[1] >> v[2] >> v[3]) ||
+                        (op == "t" && ls >> bone >> v[0] >> v[1] >> v[2]);
+        if (!ok || bone < 0 || bone >= bones)
+        {
+            error =
+                "line " + std::to_string(lineNo) + ": expected r BONE QX QY QZ QW or t BONE X Y Z (a bone of the mesh)";
+            return false;
+        }
+        if (op == "r")
+        {
+            quaternion q(v[0], v[1], v[2], v[3]);
+            q.Normalize();
+            pose[size_t(bone)].m_rotation = q;
+        }
+        else
+            pose[size_t(bone)].m_translation = vector4(v[0], v[1], v[2], 0.0f);
+    }
+    return true;
+}
+
+// The skinned corners of MESH in POSE, chunk by chunk at LOD 0, through
+// the skin FIFO and the pipeline.
+void PrintSkinned(CDynamicMeshResource& mesh, const std::vector<Anim::CEvaluatedStream>& pose)
+{
+    const bool fifo = CDynamicMesh::s_pSkinFifo == nullptr;
+    if (fifo)
+        CDynamicMesh::InstallSkinFifo(1024, 1228800);
+    {
+        CDynamicMesh instance(&mesh);
+        matrix4      root;
+        root.Identity();
+        mesh.m_Skeleton.EvaluateMatrices(instance.m_pEvaluatedMatrices, pose.data(), nullptr, root);
+        u8* out = instance.Skin(instance.m_pEvaluatedMatrices, 0);
+        instance.Decode(out, 0);
+        for (const CImmediateGroup& g : instance.m_Groups)
+        {
+            std::printf("  skinned chunk, %d triangles:", g.m_Triangles);
+            for (int c = g.m_First; c < g.m_First + 3 * g.m_Triangles; ++c)
+            {
+                const vector3& p = instance.m_CornerPositions[size_t(c)];
+                std::printf(" (%.4g, %.4g, %.4g)", double(p.x) + 0.0, double(p.y) + 0.0, double(p.z) + 0.0);
+            }
+            std::printf("\n");
+        }
+    }
+    if (fifo)
+        CDynamicMesh::RemoveSkinFifo();
+}
+
+void DumpSkinned(Iff& iff, const CPS2MaterialManager& manager, const std::string& poseText)
 {
     CDynamicMeshResource mesh;
     mesh.m_MeshType = 2;
@@ -242,6 +315,16 @@ void DumpSkinned(Iff& iff, const CPS2MaterialManager& manager)
     }
     std::printf("  sphere (%g, %g, %g) radius %g\n", double(mesh.m_SphereCentre.x), double(mesh.m_SphereCentre.y),
                 double(mesh.m_SphereCentre.z), double(mesh.m_SphereRadius));
+    if (poseText.empty())
+        return;
+    std::vector<Anim::CEvaluatedStream> pose;
+    std::string                         error;
+    if (!ParsePose(poseText, skeleton.GetNumBones(), pose, error))
+    {
+        std::printf("  pose: %s\n", error.c_str());
+        return;
+    }
+    PrintSkinned(mesh, pose);
 }
 } // namespace
 
@@ -249,8 +332,18 @@ void DumpSkinned(Iff& iff, const CPS2MaterialManager& manager)
 // manager of its own installed for the material chunks.
 int GeomDump(const std::vector<std::string>& args)
 {
-    if (args.size() != 1)
-        return DatatoolError("usage: geom dump FILE");
+    std::string poseText;
+    if (args.size() == 3 && args[1] == "--skin")
+    {
+        std::vector<u8> text;
+        if (!TOOLS_ReadFile(args[2], text))
+            return DatatoolError("cannot read %s", args[2].c_str());
+        poseText.assign(text.begin(), text.end());
+        if (poseText.empty())
+            poseText = "#";
+    }
+    else if (args.size() != 1)
+        return DatatoolError("usage: geom dump FILE [--skin POSE.txt]");
     std::vector<u8> file;
     if (!TOOLS_ReadFile(args[0], file) || file.size() > 0x7FFFFFFFu)
         return DatatoolError("cannot read %s", args[0].c_str());
@@ -290,7 +383,7 @@ int GeomDump(const std::vector<std::string>& args)
         std::printf("mesh %d: type %d", index, type);
         if (type == 2)
         {
-            DumpSkinned(iff, *manager);
+            DumpSkinned(iff, *manager, poseText);
             iff.exitForm();
             continue;
         }
