@@ -1,6 +1,7 @@
 // Animation: decoding compressed blocks with a working set larger than the
 // cache's 32 slots (keys a second), and evaluating a 60-bone skeleton with
 // two streams, a fade and a layer, compressed and uncompressed.
+#include "BenchStreams.h"
 #include "animation/Skeleton.h"
 #include "animation/SkeletonStream.h"
 #include "animation/UncompressedAnimation.h"
@@ -19,34 +20,9 @@
 
 namespace
 {
-const int kBones = 60, kFrames = 640;
+const int kBones = kBenchBones, kFrames = 640;
 
-std::vector<u8> Stream(bool compress, float phase)
-{
-    TOOLS_AnimKeys k;
-    k.rate   = 30;
-    k.frames = kFrames;
-    for (int b = 0; b < kBones; ++b)
-    {
-        k.dof.push_back(b == 0 ? 6 : 2);
-        k.rotations.emplace_back();
-        k.translations.emplace_back();
-        for (int f = 0; f < kFrames; ++f)
-        {
-            quaternion q(std::sin(f * 0.05f + b + phase) * 0.3f, std::cos(f * 0.03f + b) * 0.2f, 0.1f, 1.0f);
-            q.Normalize();
-            k.rotations.back().push_back(q);
-            if (b == 0)
-                k.translations.back().push_back(vector3(f * 0.01f, 0, 0));
-        }
-    }
-    TOOLS_AnimOptions o;
-    o.compress = compress;
-    std::vector<u8> out;
-    std::string     error;
-    TOOLS_WriteAnim(k, o, out, error);
-    return out;
-}
+std::vector<u8> Stream(bool compress, float phase) { return BENCH_SixtyBoneStream(kFrames, phase, compress); }
 
 struct Rig
 {

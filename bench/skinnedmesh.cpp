@@ -1,6 +1,7 @@
 // The skinned mesh's frame: a 60-bone mesh updated and evaluated while it
 // cross-fades into a pair of animations and plays a layer over 20 bones
 // (evaluations a second).
+#include "BenchStreams.h"
 #include "animation/Skeleton.h"
 #include "animation/UncompressedAnimation.h"
 #include "base/Iff.h"
@@ -26,32 +27,9 @@
 
 namespace
 {
-const int kBones = 60, kFrames = 90;
+const int kBones = kBenchBones, kFrames = 90;
 
-std::vector<u8> Stream(float phase)
-{
-    TOOLS_AnimKeys k;
-    k.rate   = 30;
-    k.frames = kFrames;
-    for (int b = 0; b < kBones; ++b)
-    {
-        k.dof.push_back(b == 0 ? 6 : 2);
-        k.rotations.emplace_back();
-        k.translations.emplace_back();
-        for (int f = 0; f < kFrames; ++f)
-        {
-            quaternion q(std::sin(f * 0.05f + b + phase) * 0.3f, std::cos(f * 0.03f + b) * 0.2f, 0.1f, 1.0f);
-            q.Normalize();
-            k.rotations.back().push_back(q);
-            if (b == 0)
-                k.translations.back().push_back(vector3(f * 0.01f, 0, 0));
-        }
-    }
-    std::vector<u8> out;
-    std::string     error;
-    TOOLS_WriteAnim(k, TOOLS_AnimOptions(), out, error);
-    return out;
-}
+std::vector<u8> Stream(float phase) { return BENCH_SixtyBoneStream(kFrames, phase); }
 
 std::vector<u8> Skeleton()
 {

@@ -1,7 +1,8 @@
 // Skinned mesh forms from untrusted bytes through the dynamic mesh
-// resource's reader ("VERS", "TGET", "SKEL", the materials, "RVTX",
-// "MORP"): what it keeps must index only what it read, and the instance
-// must skin it by the skeleton's zero pose with every morph target at half.
+// resource's reader ("VERS", "TGET", "SKEL", the materials, the skinning
+// tables, "MORP"): what it keeps must index only what it read, and the
+// instance must skin it through the pipeline by the skeleton's zero pose
+// with every morph target at half, and read the output back.
 #include "animation/MorphStream.h"
 #include "animation/MorphTable.h"
 #include "animation/Skeleton.h"
@@ -37,25 +38,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Iff iff;
     if (!iff.open("fuzz.geo", data, int(size)) || !iff.seekForm("MESH", 0))
         return 0;
+    // A fresh FIFO each input: nothing collects the last one's output.
+    CDynamicMesh::InstallSkinFifo(1024, 1228800);
     CDynamicMeshResource r;
     r.m_MeshType = 2;
     r.Load(&iff, 0, 0);
-    const size_t vertices = r.m_Positions.size();
-    if (r.m_Normals.size() != vertices || r.m_UVs.size() != vertices || r.m_Colours.size() != vertices ||
-        r.m_Bones.size() != vertices)
-        std::abort();
-    for (s16 b : r.m_Bones)
-        if (b < 0 || b >= r.m_Skeleton.GetNumBones())
+    if (r.IsDrawable())
+    {
+        for (const t_SkinOpHdr* op : r.m_SkinOps)
+        {
+            const u8* at = reinterpret_cast<const u8*>(op);
+            if (at < r.m_SkinData.data() ||
+                at + (size_t)op->inQuadwords * 16 > r.m_SkinData.data() + r.m_SkinData.size())
+                std::abort();
+        }
+        if (r.m_SkinOutputSize.size() != size_t(r.m_lodCount) || r.m_Chunks.size() != size_t(r.m_chunkCount))
             std::abort();
-    for (u32 i : r.m_Indices)
-        if (i >= vertices)
-            std::abort();
-    for (const CImmediateGroup& g : r.m_Groups)
-        if (g.m_First < 0 || size_t(g.m_First) + size_t(g.m_Triangles) * 3 > r.m_Indices.size() || g.m_Material < 0 ||
-            g.m_Material >= r.m_Materials.Size())
-            std::abort();
-    if (r.m_pMorphTargets && !static_cast<const CMorphTargets*>(r.m_pMorphTargets)->Consistent(int(vertices)))
-        std::abort();
+    }
     CDynamicMesh mesh(&r);
     // Every target at half weight through the base's table.
     if (mesh.m_pMorphTable && r.m_pMorphTargets)
@@ -68,7 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     matrix4 root;
     root.Identity();
     r.m_Skeleton.EvaluateZeroPose(mesh.m_pEvaluatedMatrices, root);
-    if (mesh.Skin(mesh.m_pEvaluatedMatrices) && mesh.m_CornerPositions.size() != r.m_Indices.size())
-        std::abort();
+    for (int lod = 0; lod < r.m_lodCount; ++lod)
+        if (u8* out = mesh.Skin(mesh.m_pEvaluatedMatrices, lod))
+            mesh.Decode(out, lod);
     return 0;
 }

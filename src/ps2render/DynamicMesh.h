@@ -1,10 +1,11 @@
 // The console's skinned mesh: one placed copy of a skinned mesh resource.
 // The skinned mesh base plays its animations; each frame's first draw
-// evaluates the skeleton, tests the bounds against the view and gathers the
-// morphs, then every draw skins the resource's rigidly bound vertices by
-// their bones' matrices (morph targets first) and draws the triangles
-// through the immediate-mode drawing the static mesh uses.
-// Stand-in until the skinning pipeline: rigid skinning on the CPU in place of the vector unit's skin ops and packets.
+// evaluates the skeleton, tests the bounds against the view, picks the
+// detail level, gathers the morphs and skins the resource's ops through the
+// scratch buffers into the skin FIFO (ps2render/skin/); every draw then
+// reads the skinned blocks and their control codes back into triangles.
+// Stand-in until the dynamic mesh's packet chains reach the render groups: the skinned blocks are drawn through the
+// immediate mode the static mesh uses.
 #pragma once
 
 #include "ps2render/ImmediateMeshDraw.h"
@@ -29,16 +30,39 @@ public:
     int  GetMaterial(int index) const override;
     int  GetTriangleCount() const override;
     int  GetGlobalMaterialIndex(int index) const override;
-    int  GetNumberofLODs() const override { return 1; }
-    void ForceMaterial(int material) override { CMesh::ForceMaterial(material); }
+    int  GetNumberofLODs() const override;
+    void ForceMaterial(int material) override;
 
-    // The bind-pose vertices carried by BONES (one skinning matrix a bone,
-    // model space) after the morph table's deltas (an item a vertex): the skinned positions and
-    // normals, and the corner arrays of the groups. False for a resource
-    // with nothing to draw.
-    bool Skin(const matrix4* bones);
+    // The detail level for the cameras: how many switch values from entry
+    // 1 on lie below the nearest camera's distance less the bounding
+    // radius, scaled by tan(fov / 2).
+    int GetHighestLOD(const matrix4* world, const CDynamicMeshResource* resource) const;
+    // Skins the resource at LOD by BONES (one skinning matrix a bone, model
+    // space) through the pipeline into the skin FIFO: null when the FIFO is
+    // full or the resource has nothing to draw.
+    u8* Skin(const matrix4* bones, int lod);
+    // The triangles of the skinned output at LOD, chunk by chunk.
+    void Decode(const u8* output, int lod);
     // Skins by the evaluated matrices as they stand and draws at M.
     void RenderPosed(const matrix4* m);
+
+    // One skinned vertex as the decode reads it.
+    struct SkinnedCorner
+    {
+        vector3 position, normal;
+        vector2 uv;
+        color   colour;
+    };
+    std::vector<vector3>         m_CornerPositions;
+    std::vector<vector3>         m_CornerNormals;
+    std::vector<vector2>         m_CornerUVs;
+    std::vector<color>           m_CornerColours;
+    std::vector<CImmediateGroup> m_Groups;
+
+    s32 m_ForcedLOD   = -1;
+    u8  m_lod         = 0;
+    u8* m_pSkinOutput = nullptr; // this frame's skinned data
+    int m_skinFrame   = -1;
 
     CDynamicMeshResource* Resource() const { return m_pDynamicResource; }
 
@@ -78,17 +102,10 @@ public:
     static int s_CopiesIn;
     static int s_CopiesOut;
 
-    // What the last Skin made: per vertex, then per corner.
-    std::vector<vector3> m_Skinned;
-    std::vector<vector3> m_SkinnedNormals;
-    std::vector<vector3> m_CornerPositions;
-    std::vector<vector3> m_CornerNormals;
-    std::vector<vector2> m_CornerUVs;
-    std::vector<color>   m_CornerColours;
-
 private:
+    void DrawDecoded(const matrix4& world);
+
     CDynamicMeshResource* m_pDynamicResource = nullptr;
-    bool                  m_Posed            = false; // evaluated since the last update
-    bool                  m_Visible          = true;  // the last evaluation's clip test
+    bool                  m_Visible          = true; // the last evaluation's clip test
     CImmediateMeshDrawer  m_Drawer;
 };

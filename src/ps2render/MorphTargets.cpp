@@ -3,6 +3,7 @@
 #include "base/Iff.h"
 #include "base/x_printf.h"
 #include "game/GameServices.h"
+#include "ps2render/DynamicMeshResource.h"
 
 #include <cstring>
 
@@ -22,19 +23,10 @@ int CMorphTargets::LoadTargetData(Iff& iff)
     m_pEntries    = nullptr;
     m_pTargetInfo = nullptr;
     m_deltaCount = m_entryCount = 0;
-    m_Deltas.clear();
-    const int       length = iff.chunkLength();
+    const int       length      = iff.chunkLength();
     std::vector<u8> b(length > 0 ? (size_t)length : 0);
     if (length > 0 && iff.readMisc(b.data(), length) != length)
         return 0;
-    const size_t entries = m_itemIndices.size();
-    if (entries && b.size() == entries * 12)
-    {
-        m_Deltas.resize(entries);
-        for (size_t e = 0; e < entries; ++e)
-            std::memcpy(&m_Deltas[e], b.data() + e * 12, 12);
-        return 1;
-    }
     size_t at   = 0;
     auto   Take = [&](void* out, size_t n)
     {
@@ -114,21 +106,36 @@ int CMorphTargets::DeltasFrom(const CMorphOp& entry) const
     return (int)(m_pDeltas + m_deltaCount - entry.m_pFirstDelta);
 }
 
-bool CMorphTargets::Consistent(int items) const
+bool CMorphTargets::Fits(const CDynamicMeshResource& mesh) const
 {
-    const int entries = int(m_itemIndices.size());
-    if (int(m_Deltas.size()) != entries)
+    if (!m_pEntries || m_entryCount != m_itemIndices.size())
         return false;
-    for (u16 i : m_itemIndices)
-        if (int(i) >= items)
-            return false;
-    for (const Morph::CMorphRange& r : m_ranges)
-        if (r.m_count < 0 || r.m_first < 0 || r.m_first + r.m_count > entries)
-            return false;
     for (int t = 0; t < m_numTargets; ++t)
     {
         const s16* start = GetTargetPtr(t);
-        if (!start || *start < 0 || *start >= int(m_ranges.size()))
+        if (!start || *start < 0 || *start + mesh.m_lodCount > int(m_ranges.size()))
+            return false;
+    }
+    for (const Morph::CMorphRange& r : m_ranges)
+        if (r.m_count < 0 || r.m_first < 0 || r.m_first + r.m_count > m_entryCount)
+            return false;
+    for (u16 e = 0; e < m_entryCount; ++e)
+    {
+        const int item = m_itemIndices[e];
+        if (item >= mesh.m_morphItemCount)
+            return false;
+        // The op whose block takes this item.
+        const t_SkinOpHdr* op = nullptr;
+        for (const t_SkinOpHdr* o : mesh.m_SkinOps)
+            if (item >= o->firstMorphItem && item < o->firstMorphItem + o->blockCount)
+                op = o;
+        const CMorphOp& entry = m_pEntries[e];
+        if (!op || entry.m_blockOffset < sizeof(t_SkinOpHdr) ||
+            entry.m_blockOffset + sizeof(t_SkinBlockHdr) > (size_t)op->inQuadwords * 16)
+            return false;
+        t_SkinBlockHdr bh;
+        std::memcpy(&bh, reinterpret_cast<const u8*>(op) + entry.m_blockOffset, sizeof bh);
+        if (DeltasFrom(entry) < bh.oneBoneCount + bh.threeBoneCount)
             return false;
     }
     return true;

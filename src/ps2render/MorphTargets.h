@@ -9,6 +9,8 @@
 
 #include <vector>
 
+class CDynamicMeshResource;
+
 // One delta entry as stored: blockOffset is the byte offset of the block
 // header it modifies from the start of its skin op.
 struct CMorphOp
@@ -34,9 +36,11 @@ public:
     // the serious error) for another version, 0 when a count, a first delta
     // or an entry does not fit the chunk or the tables.
     int LoadTargetData(Iff& iff) override;
-    // Every entry names an item below ITEMS, every range and target lies
-    // inside the tables, and every entry has its delta (the CPU deltas).
-    bool Consistent(int items) const;
+    // Every target's range lies in the range table at each of the mesh's
+    // detail levels, every entry names an item of the mesh's morph table and
+    // a block header inside the op of that item, with a delta for each of
+    // the block's vertices.
+    bool Fits(const CDynamicMeshResource& mesh) const;
     // The deltas from an entry's first on that lie inside the deltas.
     int DeltasFrom(const CMorphOp& entry) const;
 
@@ -49,8 +53,4 @@ public:
     u16               m_entryCount  = 0;
     CMorphOp*         m_pEntries    = nullptr;
     CMorphTargetInfo* m_pTargetInfo = nullptr;
-
-    // Stand-in until the geom writer writes the console layout: a "TDAT" of one f32 dx dy dz an entry, applied on the
-    // CPU.
-    std::vector<vector3> m_Deltas;
 };

@@ -1,6 +1,7 @@
 // Skinned meshes written by the rig writer: the skeleton's records, the
-// vertices bound by OBJ group, rigid skinning against hand-computed poses,
-// morph targets, damaged chunks, and an arm drawn bent and straight.
+// vertices bound by OBJ group or weighed by up to three bones, skinning
+// through the skin ops against hand-computed poses, morph targets, damaged
+// chunks, and an arm drawn bent and straight.
 #include "ps2render/DynamicMesh.h"
 
 #include "../support/PrintCapture.h"
@@ -15,6 +16,7 @@
 #include "engine/EngineFixture.h"
 #include "engine/gfx/PS2_Draw.h"
 #include "lib/AnimWriter.h"
+#include "lib/DynamicGeomWriter.h"
 #include "lib/GeomWriter.h"
 #include "lib/ImageWriter.h"
 #include "lib/TempDir.h"
@@ -73,6 +75,7 @@ protected:
         m_Materials = std::make_unique<CPS2MaterialManager>();
         m_ScopedMaterials.emplace(m_Materials.get());
         m_ScopedRenderer.emplace(&m_Renderer);
+        CDynamicMesh::InstallSkinFifo(1024, 1228800);
         ImagePixels     p;
         std::vector<u8> picture;
         std::string     error;
@@ -84,6 +87,7 @@ protected:
     void TearDown() override
     {
         m_Resource.reset();
+        CDynamicMesh::RemoveSkinFifo();
         m_ScopedRenderer.reset();
         m_ScopedMaterials.reset();
         m_Materials.reset();
@@ -92,7 +96,8 @@ protected:
         ActiveEngine::TearDown();
     }
     // The arm's mesh form from the rig and morph list texts.
-    TOOLS_IffNode MeshForm(const std::string& rigText = kRig, const std::string& morphs = "")
+    TOOLS_IffNode MeshForm(const std::string& rigText = kRig, const std::string& morphs = "",
+                           const std::string& weights = "")
     {
         TOOLS_DrawMesh mesh;
         TOOLS_Rig      rig;
@@ -100,8 +105,9 @@ protected:
         EXPECT_TRUE(TOOLS_ParseDrawObj(kObj, m_Dir.Path(), mesh, error)) << error;
         EXPECT_TRUE(TOOLS_ParseRig(rigText, rig, error)) << error;
         EXPECT_TRUE(TOOLS_ParseMorphList(morphs, rig.targets, error)) << error;
+        EXPECT_TRUE(TOOLS_ParseWeightList(weights, rig, rig.weights, error)) << error;
         TOOLS_IffNode form;
-        EXPECT_TRUE(TOOLS_SkinnedMeshForm(mesh, rig, form, error)) << error;
+        EXPECT_TRUE(TOOLS_DynamicMeshForm(mesh, rig, form, error)) << error;
         return form;
     }
     CDynamicMeshResource* Load(const TOOLS_IffNode& form)
@@ -169,15 +175,34 @@ void ExpectNear(const vector3& a, const vector3& b, const char* what)
     EXPECT_NEAR(a.z, b.z, 1e-5f) << what;
 }
 
-// The skinned position of the first vertex at P (within a hair).
-vector3 SkinnedAt(const CDynamicMesh& mesh, const vector3& p, int bone)
+// The corners of MESH skinned by BONES through the pipeline and read back
+// from the skin FIFO.
+std::vector<vector3> Corners(CDynamicMesh& mesh, const matrix4* bones)
 {
-    const CDynamicMeshResource& r = *mesh.Resource();
-    for (size_t i = 0; i < r.m_Positions.size(); ++i)
-        if ((r.m_Positions[i] - p).LengthSquared() < 1e-10f && r.m_Bones[i] == bone)
-            return mesh.m_Skinned[i];
-    ADD_FAILURE() << "no vertex at " << p.x << "," << p.y << " on bone " << bone;
+    EXPECT_NE(mesh.Skin(bones, 0), nullptr);
+    mesh.Decode(mesh.m_pSkinOutput, 0);
+    return mesh.m_CornerPositions;
+}
+
+// Where the first corner of chunk CHUNK (an OBJ group) that lay at P in the
+// bind pose went in POSED (weights sum to 0.99976: near P is enough).
+vector3 SkinnedAt(const CDynamicMesh& mesh, const std::vector<vector3>& bind, const std::vector<vector3>& posed,
+                  const vector3& p, int chunk)
+{
+    const CImmediateGroup& g = mesh.m_Groups[size_t(chunk)];
+    for (int i = g.m_First; i < g.m_First + 3 * g.m_Triangles; ++i)
+        if ((bind[size_t(i)] - p).LengthSquared() < 1e-6f)
+            return posed[size_t(i)];
+    ADD_FAILURE() << "no corner at " << p.x << "," << p.y << " in chunk " << chunk;
     return vector3(0, 0, 0);
+}
+
+std::vector<matrix4> Identities(int n)
+{
+    std::vector<matrix4> m(static_cast<size_t>(n));
+    for (matrix4& i : m)
+        i.Identity();
+    return m;
 }
 } // namespace
 
@@ -213,20 +238,24 @@ TEST_F(DynamicMeshes, TheRigBecomesBindMatricesOffsetsAndBindings)
     ExpectNear(bind.TransformDirection(vector3(1, 0, 0)),
                Anim::RotationMatrix(quaternion(0, 0, kHalf, kHalf)).GetRow(0), "bind rotation");
 
-    // Four vertices a quad: the forearm's two shared corners were split.
-    ASSERT_EQ(r->m_Positions.size(), 12u);
-    int bound[3] = {};
-    for (size_t i = 0; i < r->m_Positions.size(); ++i)
-    {
-        const float y = r->m_Positions[i].y;
-        const int   b = r->m_Bones[i];
-        ++bound[b];
-        EXPECT_TRUE(b == 0 ? y <= 0.4f : b == 1 ? y >= 0.4f && y <= 1.4f : y >= 1.4f) << i;
-    }
-    EXPECT_EQ(bound[0], 4);
-    EXPECT_EQ(bound[1], 4);
-    EXPECT_EQ(bound[2], 4);
+    // Four vertices a quad, each bound to its group's bone: the forearm's
+    // two shared corners were split. Every bone has a palette slot.
     EXPECT_EQ(r->GetNTriangles(), 6);
+    ASSERT_EQ(r->m_chunkCount, 3);
+    for (int c = 0; c < 3; ++c)
+    {
+        const CDynamicMeshResource::CChunk&    chunk = r->m_Chunks[size_t(c)];
+        const CDynamicMeshResource::CSubchunk& sub   = r->m_Subchunks[size_t(chunk.m_firstSubchunk)];
+        ASSERT_EQ(sub.m_boneCount, 1);
+        EXPECT_EQ(r->m_MatrixIndices[size_t(sub.m_firstMatrixIndex)], c);
+        u16 ops = 0, first = 0;
+        r->SkinInfo(chunk.m_firstSubchunk, 0, ops, first);
+        ASSERT_EQ(ops, 1);
+        t_SkinBlockHdr block;
+        std::memcpy(&block, reinterpret_cast<const u8*>(r->SkinOp(first)) + 16, sizeof block);
+        EXPECT_EQ(block.oneBoneCount, 4);
+        EXPECT_EQ(block.threeBoneCount, 0);
+    }
 
     // Posed as bound, every bone's skinning matrix is the identity: each
     // vertex stays where the file put it.
@@ -237,9 +266,11 @@ TEST_F(DynamicMeshes, TheRigBecomesBindMatricesOffsetsAndBindings)
     matrix4 world;
     world.Identity();
     s.EvaluateMatrices(mesh.m_pEvaluatedMatrices, pose.data(), nullptr, world);
-    ASSERT_TRUE(mesh.Skin(mesh.m_pEvaluatedMatrices));
-    for (size_t i = 0; i < r->m_Positions.size(); ++i)
-        ExpectNear(mesh.m_Skinned[i], r->m_Positions[i], "bind pose");
+    const std::vector<vector3> posed = Corners(mesh, mesh.m_pEvaluatedMatrices);
+    const std::vector<vector3> still = Corners(mesh, Identities(3).data());
+    ASSERT_EQ(posed.size(), 18u);
+    for (size_t i = 0; i < posed.size(); ++i)
+        ExpectNear(posed[i], still[i], "bind pose");
 }
 
 // The upper arm turned a quarter about Z at its joint carries the forearm
@@ -252,16 +283,59 @@ TEST_F(DynamicMeshes, VerticesFollowTheirBonesRigidly)
     pose[1].m_rotation = quaternion(0, 0, kHalf, kHalf);
     matrix4 world;
     world.Identity();
+    const std::vector<vector3> bind = Corners(mesh, Identities(3).data());
     r->m_Skeleton.EvaluateMatrices(mesh.m_pEvaluatedMatrices, pose.data(), nullptr, world);
-    ASSERT_TRUE(mesh.Skin(mesh.m_pEvaluatedMatrices));
+    const std::vector<vector3> posed = Corners(mesh, mesh.m_pEvaluatedMatrices);
     // (x, y) about the joint (0, 0.4) goes to (-(y - 0.4), 0.4 + x).
-    ExpectNear(SkinnedAt(mesh, vector3(0.2f, 2.4f, 0), 2), vector3(-2.0f, 0.6f, 0), "tip");
-    ExpectNear(SkinnedAt(mesh, vector3(-0.2f, 1.4f, 0), 2), vector3(-1.0f, 0.2f, 0), "forearm's joint");
-    ExpectNear(SkinnedAt(mesh, vector3(-0.2f, 1.4f, 0), 1), vector3(-1.0f, 0.2f, 0), "upper arm's end");
-    ExpectNear(SkinnedAt(mesh, vector3(0.5f, 0.4f, 0), 0), vector3(0.5f, 0.4f, 0), "base");
-    // The corners follow the vertices, the normals turn with them.
-    EXPECT_EQ(mesh.m_CornerPositions.size(), 18u);
-    ExpectNear(mesh.m_SkinnedNormals[4], vector3(0, 0, 1), "normal");
+    ExpectNear(SkinnedAt(mesh, bind, posed, vector3(0.2f, 2.4f, 0), 2), vector3(-2.0f, 0.6f, 0), "tip");
+    ExpectNear(SkinnedAt(mesh, bind, posed, vector3(-0.2f, 1.4f, 0), 2), vector3(-1.0f, 0.2f, 0), "forearm's joint");
+    ExpectNear(SkinnedAt(mesh, bind, posed, vector3(-0.2f, 1.4f, 0), 1), vector3(-1.0f, 0.2f, 0), "upper arm's end");
+    ExpectNear(SkinnedAt(mesh, bind, posed, vector3(0.5f, 0.4f, 0), 0), vector3(0.5f, 0.4f, 0), "base");
+    // The normals turn with their bones: the quads still face +z.
+    ASSERT_EQ(mesh.m_CornerNormals.size(), 18u);
+    ExpectNear(mesh.m_CornerNormals[9], vector3(0, 0, 1), "normal");
+}
+
+// A vertex weighed by two bones (a three-bone vertex whose third weight is
+// 0) lands at the weighted sum of its bones' transforms, the weights being
+// the bytes' 12-bit conversion; a weight of 255 alone gives 0.99976 of the
+// bone's transform.
+TEST_F(DynamicMeshes, WeighedVerticesBlendTheirBonesTransforms)
+{
+    CDynamicMeshResource* r = Load(MeshForm(kRig, "", "w 3 base 0.5 upper 0.5\nw 1 upper 1 fore 0\n"));
+    ASSERT_TRUE(r->IsDrawable());
+    CDynamicMesh                        mesh(r);
+    const std::vector<vector3>          bind = Corners(mesh, Identities(3).data());
+    std::vector<Anim::CEvaluatedStream> pose(3);
+    pose[1].m_rotation = quaternion(0, 0, kHalf, kHalf);
+    matrix4 world;
+    world.Identity();
+    r->m_Skeleton.EvaluateMatrices(mesh.m_pEvaluatedMatrices, pose.data(), nullptr, world);
+    const std::vector<vector3> posed = Corners(mesh, mesh.m_pEvaluatedMatrices);
+    auto                       W     = [](int byte) { return float(byte) / 4096.0f * 16.058822631835938f; };
+    // Half and half rounds to bytes 128 and 128; the first gives one back
+    // so that they sum to 255. The base leaves (0.5, 0.4) where it is; the
+    // upper arm turns it about (0, 0.4) to (0, 0.9).
+    const vector3 p3 = vector3(0.5f, 0.4f, 0) * W(127) + vector3(0, 0.9f, 0) * W(128);
+    ExpectNear(SkinnedAt(mesh, bind, posed, vector3(0.5f, 0.4f, 0), 0), p3, "half and half");
+    // Position 1 (-0.5, 0) wholly on the upper arm: (0.4, -0.1), times 0.99976.
+    ExpectNear(SkinnedAt(mesh, bind, posed, vector3(-0.5f, 0, 0), 0), vector3(0.4f, -0.1f, 0) * W(255), "one weight");
+    EXPECT_NEAR(W(255), 0.99976f, 1e-5f);
+
+    // A morph moves the weighed vertex before its bones do: half of (0, 1,
+    // 0) takes it to (0.5, 0.9), which the upper arm turns to (-0.5, 0.9).
+    CDynamicMeshResource* m = Load(MeshForm(kRig, "target lift\nd 3 0 1 0\n", "w 3 base 0.5 upper 0.5\n"));
+    ASSERT_TRUE(m->IsDrawable());
+    CDynamicMesh               morphed(m);
+    const std::vector<vector3> rest = Corners(morphed, Identities(3).data());
+    Morph::CMorphSubstream     lift;
+    lift.m_targetIndex = 0;
+    morphed.m_pMorphTable->Add(lift, *m->m_pMorphTargets, 0.5f, 0);
+    m->m_Skeleton.EvaluateMatrices(morphed.m_pEvaluatedMatrices, pose.data(), nullptr, world);
+    const std::vector<vector3> lifted = Corners(morphed, morphed.m_pEvaluatedMatrices);
+    ExpectNear(SkinnedAt(morphed, rest, lifted, vector3(0.5f, 0.4f, 0), 0),
+               vector3(0.5f, 0.9f, 0) * W(127) + vector3(-0.5f, 0.9f, 0) * W(128), "lifted, then half and half");
+    ExpectNear(SkinnedAt(morphed, rest, lifted, vector3(-0.5f, 0, 0), 0), vector3(-0.5f, 0, 0), "not lifted");
 }
 
 // A morph target moves its positions by weight times its delta before
@@ -281,11 +355,14 @@ TEST_F(DynamicMeshes, MorphTargetsMoveTheirVerticesBeforeSkinning)
     matrix4 world;
     world.Identity();
     r->m_Skeleton.EvaluateMatrices(mesh.m_pEvaluatedMatrices, pose.data(), nullptr, world);
-    ASSERT_TRUE(mesh.Skin(mesh.m_pEvaluatedMatrices));
+    const std::vector<vector3> posed = Corners(mesh, mesh.m_pEvaluatedMatrices);
+    mesh.m_pMorphTable->Reset();
+    const std::vector<vector3> bind = Corners(mesh, Identities(3).data());
     // Stretched half a unit up the forearm, then turned with it.
-    ExpectNear(SkinnedAt(mesh, vector3(0.2f, 2.4f, 0), 2), vector3(-2.5f, 0.6f, 0), "stretched tip");
-    ExpectNear(SkinnedAt(mesh, vector3(-0.2f, 2.4f, 0), 2), vector3(-2.5f, 0.2f, 0), "stretched tip");
-    ExpectNear(SkinnedAt(mesh, vector3(-0.5f, 0, 0), 0), vector3(-0.5f, 0, 0), "the other target, not asked");
+    ExpectNear(SkinnedAt(mesh, bind, posed, vector3(0.2f, 2.4f, 0), 2), vector3(-2.5f, 0.6f, 0), "stretched tip");
+    ExpectNear(SkinnedAt(mesh, bind, posed, vector3(-0.2f, 2.4f, 0), 2), vector3(-2.5f, 0.2f, 0), "stretched tip");
+    ExpectNear(SkinnedAt(mesh, bind, posed, vector3(-0.5f, 0, 0), 0), vector3(-0.5f, 0, 0),
+               "the other target, not asked");
     // Without targets there is no table.
     CDynamicMeshResource* plain = Load(MeshForm());
     CDynamicMesh          still(plain);
@@ -316,8 +393,11 @@ TEST_F(DynamicMeshes, DamagedFilesAreRefused)
         c.data[at]       = u8(value);
         c.data[at + 1]   = u8(value >> 8);
     };
-    const size_t groups = 12 + 12 * 40; // twelve vertices of 40 bytes
-    const char*  morphs = "target t\nd 9 0 1 0\n";
+    // The arm's layout: three subchunks and chunks at one LOD, so the op
+    // table starts 12 bytes into the skin info and the packet entries 12
+    // into the packet info; op 0 starts after SKIN's 16-byte head, its
+    // block header 16 bytes on, its first vertex 16 more.
+    const char* morphs = "target t\nd 9 0 1 0\n";
     struct Case
     {
         const char*                         name;
@@ -326,20 +406,28 @@ TEST_F(DynamicMeshes, DamagedFilesAreRefused)
     } cases[] = {
         {"version", [&](TOOLS_IffNode& f) { word(f, "VERS", 0, 0x40400000u); }, "unsupported version"},
         {"target type", [&](TOOLS_IffNode& f) { word(f, "TGET", 0, 1); }, "unsupported target type"},
-        {"bone beyond the skeleton", [&](TOOLS_IffNode& f) { word(f, "RVTX", 12 + 36, 3); }, "outside the skeleton"},
-        {"negative bone", [&](TOOLS_IffNode& f) { word(f, "RVTX", 12 + 36, 0xFFFFFFFFu); }, "outside the skeleton"},
-        {"vertex count", [&](TOOLS_IffNode& f) { word(f, "RVTX", 4, 100); }, "vertex count"},
-        {"huge vertex count", [&](TOOLS_IffNode& f) { word(f, "RVTX", 4, 0xFFFFFFFFu); }, "vertex count"},
-        {"group count", [&](TOOLS_IffNode& f) { word(f, "RVTX", 8, 0x10000000u); }, "group count"},
-        {"material", [&](TOOLS_IffNode& f) { word(f, "RVTX", groups, 1); }, "material"},
-        {"triangle count", [&](TOOLS_IffNode& f) { word(f, "RVTX", groups + 4, 1000); }, "triangle count"},
-        {"corner", [&](TOOLS_IffNode& f) { word(f, "RVTX", groups + 8, 12); }, "corner"},
-        {"cut", [&](TOOLS_IffNode& f) { chunk(f, "RVTX").data.resize(groups + 2); }, "group count"},
-        {"morph item", [&](TOOLS_IffNode& f) { half(chunk(f, "MORP"), "TGTS", 8, 12); }, "do not hold"},
+        {"op table", [&](TOOLS_IffNode& f) { word(f, "SINF", 4, 0xFFFF); }, "skin-op table outside"},
+        {"op offset", [&](TOOLS_IffNode& f) { word(f, "SINF", 20, 4); }, "outside the op bytes"},
+        {"op past its bytes", [&](TOOLS_IffNode& f) { word(f, "SINF", 20, 0x100000); }, "outside the op bytes"},
+        {"op size", [&](TOOLS_IffNode& f) { word(f, "SKIN", 20, 400); }, "larger than a scratch buffer"},
+        {"block vertices", [&](TOOLS_IffNode& f) { half(f, "SKIN", 40, 200); }, "outside their op"},
+        {"matrix address", [&](TOOLS_IffNode& f) { word(f, "SKIN", 64, 0xFCu << 16); }, "outside the palette"},
+        {"skin info", [&](TOOLS_IffNode& f) { half(f, "SINF", 8, 50); }, "naming ops beyond"},
+        {"packet info", [&](TOOLS_IffNode& f) { half(f, "PINF", 8, 50); }, "naming entries beyond"},
+        {"packet entry", [&](TOOLS_IffNode& f) { word(f, "PINF", 20, 0x10000); }, "outside the skinned output"},
+        {"output size", [&](TOOLS_IffNode& f) { word(f, "SKIN", 12, 16); }, "outside the skinned output"},
+        {"palette size", [&](TOOLS_IffNode& f) { word(f, "SUBC", 4, 65); }, "more than 64 bones"},
+        {"palette start", [&](TOOLS_IffNode& f) { word(f, "SUBC", 8, 100); }, "outside the bone indices"},
+        {"bone index", [&](TOOLS_IffNode& f) { half(f, "MTRX", 4, 3); }, "beyond the skeleton"},
+        {"chunk material", [&](TOOLS_IffNode& f) { word(f, "CNKS", 12, 1); }, "material or subchunks"},
+        {"chunk subchunks", [&](TOOLS_IffNode& f) { word(f, "CNKS", 20, 9); }, "material or subchunks"},
+        {"short control", [&](TOOLS_IffNode& f) { chunk(f, "CTRL").data.resize(6); }, "control data beyond"},
+        {"morph item", [&](TOOLS_IffNode& f) { half(chunk(f, "MORP"), "TGTS", 8, 12); }, "does not hold"},
         {"morph range", [&](TOOLS_IffNode& f) { half(chunk(f, "MORP"), "TGTS", 14, 5); }, "run beyond their entries"},
         {"morph start", [&](TOOLS_IffNode& f) { half(chunk(f, "MORP"), "TGTS", 18, 1); }, "target beyond their ranges"},
-        {"short deltas", [&](TOOLS_IffNode& f) { chunk(chunk(f, "MORP"), "TDAT").data.resize(4); },
-         "unsupported version"},
+        {"short deltas", [&](TOOLS_IffNode& f) { chunk(chunk(f, "MORP"), "TDAT").data.resize(5); }, "beyond the TDAT"},
+        {"block offset", [&](TOOLS_IffNode& f) { half(chunk(f, "MORP"), "TDAT", 74, 4000); }, "does not hold"},
+        {"first delta", [&](TOOLS_IffNode& f) { word(chunk(f, "MORP"), "TDAT", 76, 9); }, "a first delta beyond"},
         {"target count", [&](TOOLS_IffNode& f) { word(chunk(f, "MORP"), "TGTS", 0, 2); }, "do not fit"},
         {"many targets", [&](TOOLS_IffNode& f) { word(chunk(f, "MORP"), "TGTS", 0, 100000); }, "do not fit"},
         {"entry count", [&](TOOLS_IffNode& f) { word(chunk(f, "MORP"), "TGTS", 4, 0x40000000u); }, "do not fit"},
@@ -350,14 +438,130 @@ TEST_F(DynamicMeshes, DamagedFilesAreRefused)
         c.damage(form);
         PrintCapture          print;
         CDynamicMeshResource* r = Load(form);
-        EXPECT_TRUE(r->m_Groups.empty()) << c.name;
-        EXPECT_TRUE(r->m_Positions.empty()) << c.name;
+        EXPECT_EQ(r->m_chunkCount, 0) << c.name;
         EXPECT_EQ(r->GetNumMorphTargets(), 0) << c.name;
         EXPECT_FALSE(r->IsDrawable()) << c.name;
         EXPECT_NE(print.Text().find(c.why), std::string::npos) << c.name << ": " << print.Text();
         CDynamicMesh mesh(r);
         EXPECT_EQ(Draw(mesh)[size_t(224 * 640 + 320)], 0u) << c.name;
     }
+}
+
+// The resource's cases: versions other than 3.1 load nothing, a wrong
+// target type stops after the triangles were counted, hair chunks alone do
+// not make hair, and without "MTRX" the whole skeleton is the palette.
+TEST_F(DynamicMeshes, ResourceVersionsTargetsHairAndPalettes)
+{
+    auto set = [](TOOLS_IffNode& f, const char* tag, u32 v)
+    {
+        for (TOOLS_IffNode& c : f.children)
+            if (c.tag == tag)
+                std::memcpy(c.data.data(), &v, 4);
+    };
+    const u32 v30 = 0x40400000u, v40 = 0x40800000u;
+    for (u32 version : {v30, v40})
+    {
+        TOOLS_IffNode form = MeshForm();
+        set(form, "VERS", version);
+        PrintCapture          print;
+        CDynamicMeshResource* r = Load(form);
+        EXPECT_EQ(r->m_Skeleton.GetNumBones(), 0);
+        EXPECT_EQ(r->m_lodCount, 0);
+        EXPECT_NE(
+            print.Text().find(version == v30 ? "(supports 3.1, attempting 3.0)" : "(supports 3.1, attempting 4.0)"),
+            std::string::npos)
+            << print.Text();
+    }
+    {
+        TOOLS_IffNode form = MeshForm();
+        set(form, "TGET", 1);
+        const s32             before = m_Renderer.m_RunningTotals[1];
+        PrintCapture          print;
+        CDynamicMeshResource* r = Load(form);
+        EXPECT_EQ(m_Renderer.m_RunningTotals[1], before + 6);
+        EXPECT_EQ(r->m_Skeleton.GetNumBones(), 0);
+        EXPECT_NE(print.Text().find("unsupported target type (supports 2, attempting 1)"), std::string::npos);
+    }
+    for (const char* hair : {"HCOL", "HAIR"})
+    {
+        TOOLS_IffNode form = MeshForm();
+        TOOLS_IffNode chunk;
+        chunk.tag  = hair;
+        chunk.data = {0, 0, 0, 0};
+        form.children.push_back(chunk);
+        EXPECT_EQ(Load(form)->m_hasHair, hair[1] == 'A' ? 1 : 0) << hair;
+    }
+    // Each chunk's one-bone palette is slot 0: without the bone indices
+    // every chunk loads the whole skeleton and slot 0 is the base, so
+    // turning the base alone carries the whole arm.
+    TOOLS_IffNode form = MeshForm();
+    for (size_t c = 0; c < form.children.size(); ++c)
+        if (form.children[c].tag == "MTRX")
+            form.children.erase(form.children.begin() + long(c));
+    CDynamicMeshResource* r = Load(form);
+    ASSERT_TRUE(r->IsDrawable());
+    EXPECT_FALSE(r->m_HasMatrixIndices);
+    CDynamicMesh                        mesh(r);
+    const std::vector<vector3>          bind = Corners(mesh, Identities(3).data());
+    std::vector<Anim::CEvaluatedStream> pose(3);
+    pose[0].m_rotation = quaternion(0, 0, kHalf, kHalf);
+    matrix4 world;
+    world.Identity();
+    r->m_Skeleton.EvaluateMatrices(mesh.m_pEvaluatedMatrices, pose.data(), nullptr, world);
+    const std::vector<vector3> posed = Corners(mesh, mesh.m_pEvaluatedMatrices);
+    // (x, y) about the origin goes to (-y, x).
+    ExpectNear(SkinnedAt(mesh, bind, posed, vector3(0.2f, 2.4f, 0), 2), vector3(-2.4f, 0.2f, 0), "tip on the base");
+}
+
+// Per-instance choices: a forced LOD past the count takes the last, a second
+// draw in a frame reuses the frame's skinning, forcing a negative material
+// and then -1 gives every instance of the resource its file materials back,
+// and a chunk without a material exists nowhere in the manager.
+TEST_F(DynamicMeshes, InstancesPickTheirLodSkinOnceAFrameAndShareForcedMaterials)
+{
+    TOOLS_DrawMesh mesh;
+    TOOLS_Rig      rig;
+    std::string    error;
+    ASSERT_TRUE(TOOLS_ParseDrawObj(kObj, m_Dir.Path(), mesh, error)) << error;
+    ASSERT_TRUE(TOOLS_ParseRig(kRig, rig, error)) << error;
+    rig.lods = {0.0f, 50.0f, 100.0f};
+    TOOLS_IffNode form;
+    ASSERT_TRUE(TOOLS_DynamicMeshForm(mesh, rig, form, error)) << error;
+    for (TOOLS_IffNode& c : form.children)
+        if (c.tag == "CNKS")
+            std::memset(c.data.data() + 12, 0xFF, 4); // chunk 0: material -1
+    CDynamicMeshResource* r = Load(form);
+    ASSERT_TRUE(r->IsDrawable());
+    EXPECT_EQ(r->m_lodCount, 3);
+    EXPECT_EQ(r->m_ChunkFlags[0], 0u);
+    EXPECT_EQ(r->m_ChunkFlags[1], u32(CDynamicMeshResource::CHUNK_MATERIAL_EXISTS));
+
+    CDynamicMesh a(r), b(r);
+    EXPECT_EQ(a.GetNumberofLODs(), 3);
+    EXPECT_EQ(a.GetGlobalMaterialIndex(0), -1);
+    a.m_ForcedLOD = 7;
+    Draw(a);
+    EXPECT_EQ(a.m_lod, 2);
+    // Two draws in one frame: the second copies no op in.
+    const int page = ENG_GetPageFlipCount();
+    ENG_BeginRenderMode();
+    matrix4 identity;
+    identity.Identity();
+    a.Render(&identity);
+    const int copies = CDynamicMesh::s_CopiesIn;
+    EXPECT_GT(copies, 0);
+    a.Render(&identity);
+    EXPECT_EQ(CDynamicMesh::s_CopiesIn, copies);
+    ENG_EndRenderMode();
+    ENG_PageFlip();
+    EXPECT_NE(ENG_GetPageFlipCount(), page);
+
+    a.ForceMaterial(-5);
+    EXPECT_EQ(b.GetMaterial(1), -5);
+    a.ForceMaterial(-1);
+    EXPECT_EQ(b.GetMaterial(0), -1);
+    EXPECT_EQ(b.GetMaterial(1), 0);
+    EXPECT_EQ(b.GetMaterial(2), 0);
 }
 
 // What the writer refuses: a group naming no bone, rigs whose bones are
@@ -389,7 +593,7 @@ TEST_F(DynamicMeshes, TheRigWriterRefusesWhatCannotBeBound)
         ASSERT_TRUE(TOOLS_ParseDrawObj(kObj, m_Dir.Path(), mesh, error)) << error;
         TOOLS_IffNode form;
         const bool    ok = TOOLS_ParseRig(c.rig, rig, error) && TOOLS_ParseMorphList(c.morphs, rig.targets, error) &&
-                        TOOLS_SkinnedMeshForm(mesh, rig, form, error);
+                        TOOLS_DynamicMeshForm(mesh, rig, form, error);
         EXPECT_FALSE(ok) << c.name;
         EXPECT_NE(error.find(c.why), std::string::npos) << c.name << ": " << error;
     }
@@ -443,7 +647,7 @@ TEST_F(DynamicMeshes, TheSampleArmsTipMovesThroughItsSwing)
     ASSERT_TRUE(TOOLS_ParseDrawObj(obj, m_Dir.Path(), drawn, error)) << error;
     ASSERT_TRUE(TOOLS_ParseRig(rigText, rig, error)) << error;
     TOOLS_IffNode form;
-    ASSERT_TRUE(TOOLS_SkinnedMeshForm(drawn, rig, form, error)) << error;
+    ASSERT_TRUE(TOOLS_DynamicMeshForm(drawn, rig, form, error)) << error;
     CDynamicMeshResource* r = Load(form);
     ASSERT_TRUE(r->IsDrawable());
 

@@ -566,28 +566,55 @@ const Case kCases[] = {
     {"GeometryRigBuildAndDump",
      [](const TempDir& d)
      {
-         // Two quads sharing an edge, one a bone: the shared corners split;
-         // the tip's bind pose is turned a half turn about Z.
+         // Two quads sharing an edge, one a bone, the shared corner (1, 1)
+         // weighed by both; the tip's bind pose is turned a half turn about Z.
          Write(d, "m.mtl", "newmtl Tile\nmap_Kd tile.bmp\n");
          Write(d, "m.obj",
                "mtllib m.mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 1 2 0\nv 0 2 0\nusemtl Tile\ng root\n"
                "f 1 2 3 4\ng tip\nf 4 3 5 6\n");
          Write(d, "r.txt", "bone root - 0 0 0\nbone tip root 0 1 0 0 0 1 0\n");
          Write(d, "t.txt", "target up\nd 5 0 0.5 0\n");
-         Tool(d, {"geom", "@m.geo", "--obj", "@m.obj", "--rig", "@r.txt", "--morphs", "@t.txt"});
+         Write(d, "w.txt", "w 3 root 0.5 tip 0.5\n");
+         Tool(d, {"geom", "@m.geo", "--obj", "@m.obj", "--rig", "@r.txt", "--morphs", "@t.txt", "--weights", "@w.txt"});
      },
      DATATOOL,
      {"geom", "dump", "@m.geo"},
      0,
      "",
      {},
-     "mesh count 1\nmesh 0: type 2 (skinned), 2 bones, 1 materials, 4 triangles, 8 vertices, 1 morph targets\n"
+     "mesh count 1\nmesh 0: type 2 (skinned), 2 bones, 1 materials, 4 triangles, 1 morph targets\n"
      "  material 0: Tile, 1 stages, flags 0x800, kind 0, texel size 0\n"
      "    stage 0: texture -1, function 0, alpha 1, test 1 0 0, blend 0 1 0 1 128, clamp 1 1\n  bone 0: parent -1, "
-     "offset (0, 0, 0), 4 vertices bound\n"
-     "    bind matrix [1 0 0] [0 1 0] [0 0 1] [0 0 0]\n  bone 1: parent 0, offset (0, 1, 0), 4 vertices bound\n"
-     "    bind matrix [-1 0 0] [0 -1 0] [0 0 1] [0 1 0]\n  material 0: 2 triangles\n  material 0: 2 triangles\n"
-     "  morph target 0: 1 vertices 4 by (0, 0.5, 0)\n  sphere (0.5, 1, 0) radius 1.11803\n"},
+     "offset (0, 0, 0)\n"
+     "    bind matrix [1 0 0] [0 1 0] [0 0 1] [0 0 0]\n  bone 1: parent 0, offset (0, 1, 0)\n"
+     "    bind matrix [-1 0 0] [0 -1 0] [0 0 1] [0 1 0]\n  1 levels of detail: 0 (288 output bytes)\n"
+     "  2 skin ops, 2 morph items, 512 control bytes, bone palettes\n  chunk 0: material 0, 1 packets\n"
+     "    subchunk 0: 2 bones (0,1), ops 0 to 1\n"
+     "      op 0: 1 blocks, 3 one-bone and 1 three-bone vertices, 144 bytes out\n"
+     "  chunk 1: material 0, 1 packets\n    subchunk 1: 2 bones (0,1), ops 1 to 2\n"
+     "      op 1: 1 blocks, 3 one-bone and 1 three-bone vertices, 144 bytes out\n"
+     "  morph target 0: 1 blocks item 1 from delta 0\n  sphere (0.5, 1, 0) radius 1.11803\n"},
+    {"GeometryRigDumpSkinned",
+     [](const TempDir& d)
+     {
+         // The same two quads posed: the tip a quarter turn about Z, which
+         // carries the shared corner half way (its weights are half and half).
+         Write(d, "m.mtl", "newmtl Tile\n");
+         Write(d, "m.obj",
+               "mtllib m.mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 1 2 0\nv 0 2 0\nusemtl Tile\ng root\n"
+               "f 1 2 3 4\ng tip\nf 4 3 5 6\n");
+         Write(d, "r.txt", "bone root - 0 0 0\nbone tip root 0 1 0 0 0 1 0\n");
+         Write(d, "w.txt", "w 3 root 0.5 tip 0.5\n");
+         Write(d, "pose.txt", "r 1 0 0 0.7071 0.7071\n");
+         Tool(d, {"geom", "@m.geo", "--obj", "@m.obj", "--rig", "@r.txt", "--weights", "@w.txt"});
+     },
+     DATATOOL,
+     {"geom", "dump", "@m.geo", "--skin", "@pose.txt"},
+     0,
+     "",
+     {},
+     "  skinned chunk, 2 triangles: (0, 0, 0) (1, 0, 0) (0.4979, 0.4979, 0) (0, 0, 0) (0.4979, 0.4979, 0) (0, 1, 0)\n"
+     "  skinned chunk, 2 triangles: (0, 1, 0) (0.4979, 0.4979, 0) (1, 0, 0) (0, 1, 0) (1, 0, 0) (1, 1, 0)\n"},
     {"GeometryRigGroupWithoutBone",
      [](const TempDir& d)
      {

@@ -1,15 +1,19 @@
 // datatool geom OUT.mtf --obj A.obj [--obj B.obj ...] [--planes PLANES.txt]
-//   [--coll] [--rig RIG.txt [--morphs MORPHS.txt]]: a geometry file with one
-//   static mesh per OBJ file (materials from its material library, OBJ
-//   groups as subspaces), the collision mesh of their faces with --coll, and
-//   the named splitting planes of a plane list (see lib/GeomWriter.h). With
-//   a rig every mesh is skinned: a skeleton of the rig's bones, each vertex
-//   bound to the bone its OBJ group names, morph targets from the list.
-// datatool geom dump FILE: reads the file through the engine's loaders and
+//   [--coll] [--rig RIG.txt [--morphs MORPHS.txt] [--weights WEIGHTS.txt]]:
+//   a geometry file with one static mesh per OBJ file (materials from its
+//   material library, OBJ groups as subspaces), the collision mesh of their
+//   faces with --coll, and the named splitting planes of a plane list (see
+//   lib/GeomWriter.h). With a rig every mesh is skinned
+//   (lib/DynamicGeomWriter.h): a skeleton of the rig's bones, each vertex on
+//   the bone its OBJ group names or weighed by the weight list, morph
+//   targets from the list.
+// datatool geom dump FILE [--skin POSE.txt]: reads the file through the
+//   engine's loaders and
 //   prints its meshes with their materials, textures, triangles and
-//   subspaces (skinned meshes: bones, parents, bind matrices, the vertices
-//   bound to each bone and the morph targets), the collision mesh's counts
-//   and the splitting planes.
+//   subspaces (skinned meshes: bones, parents, bind matrices, detail levels,
+//   chunks, palettes, skin ops and morph targets; with a pose of "r BONE QX
+//   QY QZ QW" and "t BONE X Y Z" lines, the corners skinned through the
+//   pipeline), the collision mesh's counts and the splitting planes.
 
 #include "animation/Skeleton.h"
 #include "base/Iff.h"
@@ -17,8 +21,10 @@
 #include "data/resources/GameEngineResources.h"
 #include "data/resources/ResourceCacheManager.h"
 #include "datatool/Command.h"
+#include "lib/DynamicGeomWriter.h"
 #include "lib/GeomWriter.h"
 #include "lib/ToolsCommon.h"
+#include "ps2render/DynamicMesh.h"
 #include "ps2render/DynamicMeshResource.h"
 #include "ps2render/MorphTargets.h"
 #include "ps2render/PS2Material.h"
@@ -30,6 +36,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 
 int GeomDump(const std::vector<std::string>& args);
 
@@ -39,8 +46,8 @@ int Build(const std::vector<std::string>& args)
 {
     const char* usage =
         "usage: geom OUT.mtf --obj A.obj [--obj B.obj ...] [--planes PLANES.txt] [--coll] [--rig RIG.txt "
-        "[--morphs MORPHS.txt]]";
-    std::string              out, planes, rig, morphs;
+        "[--morphs MORPHS.txt] [--weights WEIGHTS.txt]]";
+    std::string              out, planes, rig, morphs, weights;
     TOOLS_GeomSources        sources;
     std::vector<std::string> objs;
     for (size_t i = 0; i < args.size(); ++i)
@@ -55,14 +62,16 @@ int Build(const std::vector<std::string>& args)
             rig = args[++i];
         else if (args[i] == "--morphs" && i + 1 < args.size() && morphs.empty())
             morphs = args[++i];
+        else if (args[i] == "--weights" && i + 1 < args.size() && weights.empty())
+            weights = args[++i];
         else if (out.empty() && !args[i].starts_with("--"))
             out = args[i];
         else
             return DatatoolError("%s", usage);
     }
-    if (out.empty() || objs.empty() || (!morphs.empty() && rig.empty()))
+    if (out.empty() || objs.empty() || ((!morphs.empty() || !weights.empty()) && rig.empty()))
         return DatatoolError("%s", usage);
-    for (const std::string* file : {&rig, &morphs})
+    for (const std::string* file : {&rig, &morphs, &weights})
     {
         if (file->empty())
             continue;
@@ -71,8 +80,9 @@ int Build(const std::vector<std::string>& args)
         if (!TOOLS_ReadFile(*file, text))
             return DatatoolError("cannot read %s", file->c_str());
         const std::string source(text.begin(), text.end());
-        if (file == &rig ? !TOOLS_ParseRig(source, sources.rig, error)
-                         : !TOOLS_ParseMorphList(source, sources.rig.targets, error))
+        if (file == &rig      ? !TOOLS_ParseRig(source, sources.rig, error)
+            : file == &morphs ? !TOOLS_ParseMorphList(source, sources.rig.targets, error)
+                              : !TOOLS_ParseWeightList(source, sources.rig, sources.rig.weights, error))
             return DatatoolError("%s: %s", file->c_str(), error.c_str());
     }
     sources.hasRig = !rig.empty();
@@ -162,50 +172,159 @@ void PrintMaterials(const CMeshResource& mesh, const CPS2MaterialManager& manage
     }
 }
 
-void DumpSkinned(Iff& iff, const CPS2MaterialManager& manager)
+// A pose: "r BONE QX QY QZ QW" (the bone's rotation) and "t BONE X Y Z"
+// lines, one a line, '#' starting a comment; bones not named keep the
+// identity.
+bool ParsePose(const std::string& text, int bones, std::vector<Anim::CEvaluatedStream>& pose, std::string& error)
+{
+    pose.assign(size_t(bones > 0 ? bones : 0), Anim::CEvaluatedStream());
+    std::istringstream in(text);
+    std::string        line;
+    int                lineNo = 0;
+    while (std::getline(in, line))
+    {
+        ++lineNo;
+        if (const size_t hash = line.find('#'); hash != std::string::npos)
+            line.resize(hash);
+        std::istringstream ls(line);
+        std::string        op;
+        int                bone = -1;
+        if (!(ls >> op))
+            continue;
+        float      v[4] = {0, 0, 0, 0};
+        const bool ok   = (op == "r" && ls >> bone >> v[0] >> v[1] >> v[2] >> v[3]) ||
+                        (op == "t" && ls >> bone >> v[0] >> v[1] >> v[2]);
+        if (!ok || bone < 0 || bone >= bones)
+        {
+            error =
+                "line " + std::to_string(lineNo) + ": expected r BONE QX QY QZ QW or t BONE X Y Z (a bone of the mesh)";
+            return false;
+        }
+        if (op == "r")
+        {
+            quaternion q(v[0], v[1], v[2], v[3]);
+            q.Normalize();
+            pose[size_t(bone)].m_rotation = q;
+        }
+        else
+            pose[size_t(bone)].m_translation = vector4(v[0], v[1], v[2], 0.0f);
+    }
+    return true;
+}
+
+// The skinned corners of MESH in POSE, chunk by chunk at LOD 0, through
+// the skin FIFO and the pipeline.
+void PrintSkinned(CDynamicMeshResource& mesh, const std::vector<Anim::CEvaluatedStream>& pose)
+{
+    const bool fifo = CDynamicMesh::s_pSkinFifo == nullptr;
+    if (fifo)
+        CDynamicMesh::InstallSkinFifo(1024, 1228800);
+    {
+        CDynamicMesh instance(&mesh);
+        matrix4      root;
+        root.Identity();
+        mesh.m_Skeleton.EvaluateMatrices(instance.m_pEvaluatedMatrices, pose.data(), nullptr, root);
+        u8* out = instance.Skin(instance.m_pEvaluatedMatrices, 0);
+        instance.Decode(out, 0);
+        for (const CImmediateGroup& g : instance.m_Groups)
+        {
+            std::printf("  skinned chunk, %d triangles:", g.m_Triangles);
+            for (int c = g.m_First; c < g.m_First + 3 * g.m_Triangles; ++c)
+            {
+                const vector3& p = instance.m_CornerPositions[size_t(c)];
+                std::printf(" (%.4g, %.4g, %.4g)", double(p.x) + 0.0, double(p.y) + 0.0, double(p.z) + 0.0);
+            }
+            std::printf("\n");
+        }
+    }
+    if (fifo)
+        CDynamicMesh::RemoveSkinFifo();
+}
+
+void DumpSkinned(Iff& iff, const CPS2MaterialManager& manager, const std::string& poseText)
 {
     CDynamicMeshResource mesh;
     mesh.m_MeshType = 2;
     mesh.Load(&iff, 0, 0);
     const Anim::CSkeleton& skeleton = mesh.m_Skeleton;
-    std::printf(" (skinned), %d bones, %d materials, %d triangles, %zu vertices, %d morph targets\n",
-                skeleton.GetNumBones(), mesh.m_Materials.Size(), mesh.GetNTriangles(), mesh.m_Positions.size(),
-                mesh.GetNumMorphTargets());
+    std::printf(" (skinned), %d bones, %d materials, %d triangles, %d morph targets%s\n", skeleton.GetNumBones(),
+                mesh.m_Materials.Size(), mesh.GetNTriangles(), mesh.GetNumMorphTargets(),
+                mesh.IsDrawable() ? "" : ", nothing to draw");
     PrintMaterials(mesh, manager);
     for (int b = 0; b < skeleton.GetNumBones(); ++b)
     {
-        const Anim::CBone& bone  = skeleton.m_bones[b];
-        int                bound = 0;
-        for (s16 v : mesh.m_Bones)
-            bound += v == b;
-        matrix4 bind;
+        const Anim::CBone& bone = skeleton.m_bones[b];
+        matrix4            bind;
         skeleton.GetBindMatrix(b, bind);
-        std::printf("  bone %d: parent %d, offset (%g, %g, %g), %d vertices bound\n", b, bone.m_parent,
-                    double(bone.m_offset.x), double(bone.m_offset.y), double(bone.m_offset.z), bound);
+        std::printf("  bone %d: parent %d, offset (%g, %g, %g)\n", b, bone.m_parent, double(bone.m_offset.x),
+                    double(bone.m_offset.y), double(bone.m_offset.z));
         std::printf("    bind matrix");
         for (int r = 0; r < 4; ++r)
             std::printf(" [%g %g %g]", double(bind.m[r][0]) + 0.0, double(bind.m[r][1]) + 0.0,
                         double(bind.m[r][2]) + 0.0); // no "-0"
         std::printf("\n");
     }
-    for (const CImmediateGroup& g : mesh.m_Groups)
-        std::printf("  material %d: %d triangles\n", g.m_Material, g.m_Triangles);
+    if (!mesh.IsDrawable())
+        return;
+    std::printf("  %d levels of detail:", mesh.m_lodCount);
+    for (int l = 0; l < mesh.m_lodCount; ++l)
+        std::printf(" %g (%u output bytes)", double(mesh.m_LodDistances[size_t(l)]), mesh.m_SkinOutputSize[size_t(l)]);
+    std::printf("\n  %zu skin ops, %d morph items, %zu control bytes, %s\n", mesh.m_SkinOps.size(),
+                mesh.m_morphItemCount, mesh.m_ControlData.size(),
+                mesh.m_HasMatrixIndices ? "bone palettes" : "the whole skeleton as the palette");
+    for (int c = 0; c < mesh.m_chunkCount; ++c)
+    {
+        const CDynamicMeshResource::CChunk& chunk   = mesh.m_Chunks[size_t(c)];
+        u16                                 packets = 0, first = 0;
+        mesh.PacketInfo(c, 0, packets, first);
+        std::printf("  chunk %d: material %d, %u packets\n", c, chunk.m_materialIndex, unsigned(packets));
+        for (int s = chunk.m_firstSubchunk; s < chunk.m_firstSubchunk + chunk.m_subchunkCount; ++s)
+        {
+            const CDynamicMeshResource::CSubchunk& sub = mesh.m_Subchunks[size_t(s)];
+            u16                                    ops = 0, op = 0;
+            mesh.SkinInfo(s, 0, ops, op);
+            std::printf("    subchunk %d: %d bones", s, sub.m_boneCount);
+            for (int k = 0; mesh.m_HasMatrixIndices && k < sub.m_boneCount; ++k)
+                std::printf("%s%u", k ? "," : " (", unsigned(mesh.m_MatrixIndices[size_t(sub.m_firstMatrixIndex + k)]));
+            std::printf("%s, ops %u to %u\n", mesh.m_HasMatrixIndices && sub.m_boneCount ? ")" : "", unsigned(op),
+                        unsigned(op + ops));
+            for (int o = op; o < op + ops; ++o)
+            {
+                const t_SkinOpHdr* h = mesh.SkinOp(o);
+                t_SkinBlockHdr     bh;
+                std::memcpy(&bh, reinterpret_cast<const u8*>(h) + sizeof *h, sizeof bh);
+                std::printf("      op %d: %u blocks, %u one-bone and %u three-bone vertices, %u bytes out\n", o,
+                            unsigned(h->blockCount), unsigned(bh.oneBoneCount), unsigned(bh.threeBoneCount),
+                            unsigned(h->outBytes));
+            }
+        }
+    }
     const CMorphTargets* targets = dynamic_cast<const CMorphTargets*>(mesh.m_pMorphTargets);
     for (int t = 0; targets && t < targets->m_numTargets; ++t)
     {
         const Morph::CMorphRange& range = targets->m_ranges[size_t(*targets->GetTargetPtr(t))];
-        std::printf("  morph target %d: %d vertices", t, range.m_count);
-        for (int k = 0; k < range.m_count && k < 4; ++k)
+        std::printf("  morph target %d: %d blocks", t, range.m_count);
+        for (int k = 0; k < range.m_count; ++k)
         {
-            const size_t   e = size_t(range.m_first + k);
-            const vector3& d = targets->m_Deltas[e];
-            std::printf("%s %u by (%g, %g, %g)", k ? "," : "", unsigned(targets->m_itemIndices[e]), double(d.x),
-                        double(d.y), double(d.z));
+            const size_t    e     = size_t(range.m_first + k);
+            const CMorphOp& entry = targets->m_pEntries[e];
+            std::printf("%s item %u from delta %d", k ? "," : "", unsigned(targets->m_itemIndices[e]),
+                        int(entry.m_pFirstDelta - targets->m_pDeltas));
         }
-        std::printf("%s\n", range.m_count > 4 ? ", ..." : "");
+        std::printf("\n");
     }
     std::printf("  sphere (%g, %g, %g) radius %g\n", double(mesh.m_SphereCentre.x), double(mesh.m_SphereCentre.y),
                 double(mesh.m_SphereCentre.z), double(mesh.m_SphereRadius));
+    if (poseText.empty())
+        return;
+    std::vector<Anim::CEvaluatedStream> pose;
+    std::string                         error;
+    if (!ParsePose(poseText, skeleton.GetNumBones(), pose, error))
+    {
+        std::printf("  pose: %s\n", error.c_str());
+        return;
+    }
+    PrintSkinned(mesh, pose);
 }
 } // namespace
 
@@ -213,8 +332,18 @@ void DumpSkinned(Iff& iff, const CPS2MaterialManager& manager)
 // manager of its own installed for the material chunks.
 int GeomDump(const std::vector<std::string>& args)
 {
-    if (args.size() != 1)
-        return DatatoolError("usage: geom dump FILE");
+    std::string poseText;
+    if (args.size() == 3 && args[1] == "--skin")
+    {
+        std::vector<u8> text;
+        if (!TOOLS_ReadFile(args[2], text))
+            return DatatoolError("cannot read %s", args[2].c_str());
+        poseText.assign(text.begin(), text.end());
+        if (poseText.empty())
+            poseText = "#";
+    }
+    else if (args.size() != 1)
+        return DatatoolError("usage: geom dump FILE [--skin POSE.txt]");
     std::vector<u8> file;
     if (!TOOLS_ReadFile(args[0], file) || file.size() > 0x7FFFFFFFu)
         return DatatoolError("cannot read %s", args[0].c_str());
@@ -254,7 +383,7 @@ int GeomDump(const std::vector<std::string>& args)
         std::printf("mesh %d: type %d", index, type);
         if (type == 2)
         {
-            DumpSkinned(iff, *manager);
+            DumpSkinned(iff, *manager, poseText);
             iff.exitForm();
             continue;
         }

@@ -1,6 +1,7 @@
 #include "lib/GeomWriter.h"
 
 #include "data/PlainTextFileParser.h"
+#include "lib/DynamicGeomWriter.h"
 #include "lib/ToolsCommon.h"
 
 #include <algorithm>
@@ -503,155 +504,6 @@ void TOOLS_SkeletonForm(const TOOLS_Rig& rig, TOOLS_IffNode& form)
     form.children.push_back(Chunk("BONE", records));
 }
 
-bool TOOLS_SkinnedMeshForm(const TOOLS_DrawMesh& mesh, const TOOLS_Rig& rig, TOOLS_IffNode& form, std::string& error)
-{
-    // Each group's bone by its OBJ group name; a vertex of two bones is split.
-    std::vector<TOOLS_DrawVertex>      vertices   = mesh.vertices;
-    std::vector<u32>                   positionOf = mesh.positionOf;
-    std::vector<s32>                   boneOf(vertices.size(), -1);
-    std::vector<TOOLS_DrawGroup>       groups;
-    std::map<std::pair<u32, s32>, u32> split;
-    for (const TOOLS_DrawGroup& g : mesh.groups)
-    {
-        const std::string& name = mesh.subspaces[size_t(g.subspace)];
-        s32                bone = -1;
-        for (size_t i = 0; i < rig.bones.size() && bone < 0; i++)
-            if (rig.bones[i].name == name)
-                bone = s32(i);
-        if (bone < 0)
-        {
-            error = "group " + name + " names no bone of the rig";
-            return false;
-        }
-        TOOLS_DrawGroup out = {g.material, 0, {}};
-        for (u32 v : g.indices)
-        {
-            if (boneOf[v] < 0)
-                boneOf[v] = bone;
-            else if (boneOf[v] != bone)
-            {
-                auto it = split.find({v, bone});
-                if (it == split.end())
-                {
-                    it = split.emplace(std::make_pair(v, bone), u32(vertices.size())).first;
-                    vertices.push_back(vertices[v]);
-                    positionOf.push_back(positionOf[v]);
-                    boneOf.push_back(bone);
-                }
-                v = it->second;
-            }
-            out.indices.push_back(v);
-        }
-        // Groups of one material (two OBJ groups) stay apart: cheap, and the
-        // draw order stays the file's.
-        groups.push_back(std::move(out));
-    }
-    for (const TOOLS_MorphTarget& t : rig.targets)
-        for (const TOOLS_MorphTarget::Delta& d : t.deltas)
-            if (std::find(positionOf.begin(), positionOf.end(), d.position) == positionOf.end())
-            {
-                error = "morph target " + t.name + " moves position " + std::to_string(d.position + 1) +
-                        ", which no face uses";
-                return false;
-            }
-
-    form      = TOOLS_IffNode();
-    form.tag  = "MESH";
-    form.form = true;
-    std::vector<u8> word;
-    Put(word, 2);
-    form.children.push_back(Chunk("TYPE", word));
-    std::vector<u8> vers;
-    PutFloat(vers, 3.1f);
-    form.children.push_back(Chunk("VERS", vers));
-    form.children.push_back(Chunk("DATE", {}));
-    size_t triangles = 0;
-    for (const TOOLS_DrawGroup& g : groups)
-        triangles += g.indices.size() / 3;
-    std::vector<u8> tris;
-    Put(tris, u32(triangles));
-    form.children.push_back(Chunk("TRIS", tris));
-    form.children.push_back(Chunk("TGET", word));
-    TOOLS_IffNode skel;
-    TOOLS_SkeletonForm(rig, skel);
-    form.children.push_back(std::move(skel));
-    TOOLS_MaterialChunks(mesh.materials, form.children);
-    std::vector<u8> v;
-    Put(v, 1);
-    Put(v, u32(vertices.size()));
-    Put(v, u32(groups.size()));
-    for (size_t i = 0; i < vertices.size(); i++)
-    {
-        const TOOLS_DrawVertex& d = vertices[i];
-        for (float f : d.p)
-            PutFloat(v, f);
-        for (float f : d.n)
-            PutFloat(v, f);
-        for (float f : d.uv)
-            PutFloat(v, f);
-        v.insert(v.end(), d.c, d.c + 4);
-        // A vertex no face uses rides on the root.
-        Put(v, u32(boneOf[i] < 0 ? 0 : boneOf[i]));
-    }
-    for (const TOOLS_DrawGroup& g : groups)
-    {
-        Put(v, u32(g.material));
-        Put(v, u32(g.indices.size() / 3));
-        for (u32 i : g.indices)
-            Put(v, i);
-    }
-    form.children.push_back(Chunk("RVTX", v));
-    if (!rig.targets.empty())
-    {
-        // One range of delta entries a target (one detail level); an
-        // entry's item is its vertex.
-        std::vector<u16>   items;
-        std::vector<float> deltas;
-        std::vector<u8>    ranges;
-        for (const TOOLS_MorphTarget& t : rig.targets)
-        {
-            const size_t first = items.size();
-            for (const TOOLS_MorphTarget::Delta& d : t.deltas)
-                for (size_t i = 0; i < positionOf.size(); i++)
-                    if (positionOf[i] == d.position)
-                    {
-                        items.push_back(u16(i));
-                        deltas.insert(deltas.end(), d.d, d.d + 3);
-                    }
-            if (items.size() - first > 0x7FFF || first > 0x7FFF || positionOf.size() > 0x10000)
-            {
-                error = "morph target " + t.name + " beyond the 16-bit entry and vertex numbers";
-                return false;
-            }
-            PutShort(ranges, u16(items.size() - first));
-            PutShort(ranges, u16(first));
-        }
-        if (rig.targets.size() > 0x7FFF)
-        {
-            error = "too many morph targets";
-            return false;
-        }
-        std::vector<u8> tgts, tdat;
-        Put(tgts, u32(rig.targets.size()));
-        Put(tgts, u32(items.size()));
-        for (u16 i : items)
-            PutShort(tgts, i);
-        Put(tgts, u32(rig.targets.size()));
-        tgts.insert(tgts.end(), ranges.begin(), ranges.end());
-        for (size_t t = 0; t < rig.targets.size(); t++)
-            PutShort(tgts, u16(t));
-        for (float f : deltas)
-            PutFloat(tdat, f);
-        TOOLS_IffNode morp;
-        morp.tag  = "MORP";
-        morp.form = true;
-        morp.children.push_back(Chunk("TGTS", tgts));
-        morp.children.push_back(Chunk("TDAT", tdat));
-        form.children.push_back(std::move(morp));
-    }
-    return true;
-}
-
 bool TOOLS_ParsePlaneList(const std::string& text, std::vector<TOOLS_Plane>& planes, std::string& error)
 {
     std::istringstream in(text);
@@ -741,7 +593,7 @@ bool TOOLS_WriteGeometry(const TOOLS_GeomSources& sources, std::vector<u8>& out,
         TOOLS_IffNode form;
         if (sources.hasRig)
         {
-            if (!TOOLS_SkinnedMeshForm(m, sources.rig, form, error))
+            if (!TOOLS_DynamicMeshForm(m, sources.rig, form, error))
                 return false;
         }
         else
@@ -800,6 +652,7 @@ bool TOOLS_GeometryFromRecipe(const std::string& path, std::vector<u8>& out, std
     const size_t       slash = path.find_last_of('/');
     const std::string  dir   = slash == std::string::npos ? "" : path.substr(0, slash);
     TOOLS_GeomSources  sources;
+    std::string        weightText, weightFile; // parsed once the rig is known
     std::istringstream in(text);
     std::string        line;
     int                lineNo = 0;
@@ -818,9 +671,21 @@ bool TOOLS_GeometryFromRecipe(const std::string& path, std::vector<u8>& out, std
             sources.collision = true;
             continue;
         }
-        if ((op != "obj" && op != "planes" && op != "rig" && op != "morphs") || !(ls >> file))
+        if (op == "lods")
         {
-            error = where + "expected obj FILE, planes FILE, rig FILE, morphs FILE or coll";
+            float d = 0;
+            while (ls >> d)
+                sources.rig.lods.push_back(d);
+            if (sources.rig.lods.empty() || !ls.eof())
+            {
+                error = where + "expected lods D0 D1 ...";
+                return false;
+            }
+            continue;
+        }
+        if ((op != "obj" && op != "planes" && op != "rig" && op != "morphs" && op != "weights") || !(ls >> file))
+        {
+            error = where + "expected obj FILE, planes FILE, rig FILE, morphs FILE, weights FILE, lods or coll";
             return false;
         }
         if (!ReadText(dir, file, source))
@@ -839,6 +704,11 @@ bool TOOLS_GeometryFromRecipe(const std::string& path, std::vector<u8>& out, std
                 error = file + ": " + why;
                 return false;
             }
+        }
+        else if (op == "weights")
+        {
+            weightText = source;
+            weightFile = file;
         }
         else if (op == "rig" || op == "morphs")
         {
@@ -865,9 +735,15 @@ bool TOOLS_GeometryFromRecipe(const std::string& path, std::vector<u8>& out, std
         error = "no obj";
         return false;
     }
-    if (!sources.rig.targets.empty() && !sources.hasRig)
+    if ((!sources.rig.targets.empty() || !weightFile.empty() || !sources.rig.lods.empty()) && !sources.hasRig)
     {
-        error = "morphs without a rig";
+        error = "morphs, weights or lods without a rig";
+        return false;
+    }
+    std::string why;
+    if (!weightFile.empty() && !TOOLS_ParseWeightList(weightText, sources.rig, sources.rig.weights, why))
+    {
+        error = weightFile + ": " + why;
         return false;
     }
     return TOOLS_WriteGeometry(sources, out, error);

@@ -32,20 +32,11 @@
 // Other statements are skipped.
 //
 // Skinned meshes (datatool geom --rig): with a rig every mesh is written as
-// FORM "MESH": "TYPE" 2, "VERS" (f32 3.1), "DATE" (empty), "TRIS" (u32
-// triangle count), "TGET" (u32 2), FORM "SKEL" { "TYPE" "SKEL", "VERS" (u32
-// 1), "DATE" (empty), "HDR\0" (u32 bone count B), "BONE" (B records of 52
-// bytes: u32 id (the bone's index), f32 t x y z, f32 offset x y z, f32 q x y
-// z w, s16 parent (-1 for the root), u16 0, 0xFFFF, 0xFFFF) }, the material
-// chunks as above, the provisional rigid vertex chunk "RVTX":
-//   u32 version (1), u32 vertex count V, u32 group count G;
-//   V vertices of 40 bytes: the 36 bytes of a PVTX vertex, then s32 bone;
-//   G groups: s32 material, u32 triangle count T, then 3T u32 vertex indices;
-// and, with morph targets, FORM "MORP" { "TGTS" (u32 target count K, u32
-// entry count E, E u16 items (an entry's vertex), u32 range count K, K
-// ranges of s16 count and s16 first entry, K s16 first ranges (target k's is
-// k: one detail level)), "TDAT" (E times f32 dx dy dz) }.
-// The console's skin ops, packets and LOD tables replace RVTX and TDAT.
+// the skinned form of lib/DynamicGeomWriter.h, its bones in FORM "SKEL" {
+// "TYPE" "SKEL", "VERS" (u32 1), "DATE" (empty), "HDR\0" (u32 bone count B),
+// "BONE" (B records of 52 bytes: u32 id (the bone's index), f32 t x y z, f32
+// offset x y z, f32 q x y z w, s16 parent (-1 for the root), u16 0, 0xFFFF,
+// 0xFFFF) }.
 //
 // Rig (one statement a line, '#' starts a comment), bones in order, parents
 // first, exactly one root:
@@ -56,7 +47,8 @@
 // rotation's conjugate, so that T(t)R(q) is the inverse of the bind matrix;
 // its offset is its position less its parent's, in the parent's bind frame.
 // The mesh's vertices are bound to the bone named by their OBJ group ("g"
-// or "o"); a vertex used by faces of two groups is split.
+// or "o") unless a weight list weighs them; a vertex used by faces of two
+// groups is split.
 //
 // Morph list (one statement a line, '#' starts a comment):
 //   target NAME           a new morph target
@@ -137,19 +129,26 @@ struct TOOLS_MorphTarget
     std::vector<Delta> deltas;
 };
 
+struct TOOLS_VertexWeights
+{
+    u32   position  = 0; // OBJ position, 0-based
+    int   count     = 0;
+    s32   bone[3]   = {0, 0, 0};
+    float weight[3] = {0, 0, 0};
+};
+
 struct TOOLS_Rig
 {
-    std::vector<TOOLS_RigBone>     bones;
-    std::vector<TOOLS_MorphTarget> targets;
+    std::vector<TOOLS_RigBone>       bones;
+    std::vector<TOOLS_MorphTarget>   targets;
+    std::vector<TOOLS_VertexWeights> weights; // lib/DynamicGeomWriter.h
+    std::vector<float>               lods;    // LOD switch values
 };
 
 bool TOOLS_ParseRig(const std::string& text, TOOLS_Rig& rig, std::string& error);
 bool TOOLS_ParseMorphList(const std::string& text, std::vector<TOOLS_MorphTarget>& targets, std::string& error);
 // FORM "SKEL" of a rig's bones.
 void TOOLS_SkeletonForm(const TOOLS_Rig& rig, TOOLS_IffNode& form);
-// FORM "MESH" of a skinned mesh; false when a group names no bone or a
-// morph delta names no position.
-bool TOOLS_SkinnedMeshForm(const TOOLS_DrawMesh& mesh, const TOOLS_Rig& rig, TOOLS_IffNode& form, std::string& error);
 
 struct TOOLS_GeomSources
 {
@@ -165,6 +164,6 @@ bool TOOLS_WriteGeometry(const TOOLS_GeomSources& sources, std::vector<u8>& out,
 
 // A geometry file from a recipe (the sample disc's NAME.geom.txt), one
 // statement a line, files relative to the recipe's folder: "obj FILE" (one
-// mesh each, in order), "planes FILE", "coll", "rig FILE" and "morphs FILE"
-// (skinned meshes).
+// mesh each, in order), "planes FILE", "coll", "rig FILE", "morphs FILE",
+// "weights FILE" and "lods D0 D1 ..." (skinned meshes).
 bool TOOLS_GeometryFromRecipe(const std::string& path, std::vector<u8>& out, std::string& error);
