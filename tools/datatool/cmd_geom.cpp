@@ -17,6 +17,7 @@
 #include "data/resources/GameEngineResources.h"
 #include "data/resources/ResourceCacheManager.h"
 #include "datatool/Command.h"
+#include "datatool/GeomStaticDump.h"
 #include "lib/GeomWriter.h"
 #include "lib/ToolsCommon.h"
 #include "ps2render/DynamicMeshResource.h"
@@ -39,7 +40,7 @@ int Build(const std::vector<std::string>& args)
 {
     const char* usage =
         "usage: geom OUT.mtf --obj A.obj [--obj B.obj ...] [--planes PLANES.txt] [--coll] [--rig RIG.txt "
-        "[--morphs MORPHS.txt]]";
+        "[--morphs MORPHS.txt]] [--world] [--pack zip|fuha|lzw]";
     std::string              out, planes, rig, morphs;
     TOOLS_GeomSources        sources;
     std::vector<std::string> objs;
@@ -55,6 +56,12 @@ int Build(const std::vector<std::string>& args)
             rig = args[++i];
         else if (args[i] == "--morphs" && i + 1 < args.size() && morphs.empty())
             morphs = args[++i];
+        else if (args[i] == "--world")
+            sources.staticOptions.world = true;
+        else if (args[i] == "--pack" && i + 1 < args.size() &&
+                 TOOLS_ParseCompressMethod(args[i + 1], sources.staticOptions.pack) &&
+                 sources.staticOptions.pack != TOOLS_COMPRESS_STORED)
+            ++i;
         else if (out.empty() && !args[i].starts_with("--"))
             out = args[i];
         else
@@ -122,7 +129,7 @@ int Geom(const std::vector<std::string>& args)
 
 DatatoolCommand s_Geom("geom",
                        "OUT.mtf --obj A.obj [--obj B.obj ...] [--planes PLANES.txt] [--coll] [--rig RIG.txt "
-                       "[--morphs MORPHS.txt]] | dump FILE    "
+                       "[--morphs MORPHS.txt]] [--world] [--pack zip|fuha|lzw] | dump [--packets] FILE    "
                        "geometry files",
                        Geom);
 } // namespace
@@ -209,18 +216,25 @@ void DumpSkinned(Iff& iff, const CPS2MaterialManager& manager)
 }
 } // namespace
 
+void GeomDumpMaterials(const CMeshResource& mesh)
+{
+    PrintMaterials(mesh, *static_cast<const CPS2MaterialManager*>(g_pMaterialManager));
+}
+
 // The dump reads through the engine's own loaders, with a console material
 // manager of its own installed for the material chunks.
 int GeomDump(const std::vector<std::string>& args)
 {
-    if (args.size() != 1)
-        return DatatoolError("usage: geom dump FILE");
-    std::vector<u8> file;
-    if (!TOOLS_ReadFile(args[0], file) || file.size() > 0x7FFFFFFFu)
-        return DatatoolError("cannot read %s", args[0].c_str());
+    const bool packets = args.size() == 2 && args[0] == "--packets";
+    if (args.size() != 1 && !packets)
+        return DatatoolError("usage: geom dump [--packets] FILE");
+    const std::string& name = args.back();
+    std::vector<u8>    file;
+    if (!TOOLS_ReadFile(name, file) || file.size() > 0x7FFFFFFFu)
+        return DatatoolError("cannot read %s", name.c_str());
     Iff iff;
-    if (!iff.open(args[0].c_str(), file.data(), int(file.size())) || !iff.seekForm("FILE", 0))
-        return DatatoolError("%s: no FILE form", args[0].c_str());
+    if (!iff.open(name.c_str(), file.data(), int(file.size())) || !iff.seekForm("FILE", 0))
+        return DatatoolError("%s: no FILE form", name.c_str());
     CMaterialManager* const previous = g_pMaterialManager;
     auto                    manager  = std::make_unique<CPS2MaterialManager>();
     g_pMaterialManager               = manager.get();
@@ -264,31 +278,8 @@ int GeomDump(const std::vector<std::string>& args)
             iff.exitForm();
             continue;
         }
-        // The texture table as the file names it (the dump has no disc to
-        // load the pictures from).
-        std::vector<std::string> textures;
-        for (int t = iff.seekFirstChunk("TXTR", 0); t; t = iff.seekNextChunk("TXTR", 0))
-        {
-            std::string name(size_t(std::max(iff.chunkLength(), 0)), '\0');
-            iff.readMisc(name.data(), int(name.size()));
-            textures.push_back(name.c_str());
-            iff.exitChunk();
-            if (iff.GetCurrentNode() < 0)
-                break;
-        }
-        CStaticMeshResource mesh;
-        mesh.m_MeshType = type;
-        mesh.Load(&iff, 0, 0);
+        GeomDumpStatic(iff, packets);
         iff.exitForm();
-        std::printf(", %d materials, %d triangles, %d subspaces, %zu corners\n", mesh.m_Materials.Size(),
-                    mesh.GetNTriangles(), mesh.m_SubspaceCount, mesh.m_Positions.size());
-        PrintMaterials(mesh, *manager);
-        for (size_t t = 0; t < textures.size(); ++t)
-            std::printf("  texture %zu: %s\n", t, textures[t].c_str());
-        for (const CStaticMeshResource::Group& g : mesh.m_Groups)
-            std::printf("  subspace %d, material %d: %d triangles\n", g.m_Subspace, g.m_Material, g.m_Triangles);
-        std::printf("  sphere (%g, %g, %g) radius %g\n", mesh.m_SphereCentre.x, mesh.m_SphereCentre.y,
-                    mesh.m_SphereCentre.z, mesh.m_SphereRadius);
     }
     if (iff.seekFirstForm("COLL", 0))
     {
