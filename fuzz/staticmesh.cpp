@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1)
         return 0;
-    TOOLS_IffNode                form = Form(data[0] & 1);
+    TOOLS_IffNode               form = Form(data[0] & 1);
     std::vector<TOOLS_IffNode*> chunks;
     Chunks(form, chunks);
     for (size_t at = 1; at + 2 <= size;)

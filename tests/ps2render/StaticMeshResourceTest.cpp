@@ -73,7 +73,7 @@ protected:
         EXPECT_TRUE(TOOLS_StaticMeshForm(TwoMaterialMesh(), options, form, error)) << error;
         return form;
     }
-    TOOLS_IffNode& List(TOOLS_IffNode& form) { return *Find(*Find(form, "VER2"), "LIST"); }
+    TOOLS_IffNode&  List(TOOLS_IffNode& form) { return *Find(*Find(form, "VER2"), "LIST"); }
     std::vector<u8> Bytes(const TOOLS_IffNode& form)
     {
         TOOLS_IffFile file;
@@ -171,8 +171,8 @@ TEST_F(StaticResource, VersionsAndSwitches)
 {
     struct Case
     {
-        const char*                         name;
-        std::function<void(TOOLS_IffNode&)> change;
+        const char*                                                          name;
+        std::function<void(TOOLS_IffNode&)>                                  change;
         std::function<void(const CStaticMeshResource&, const PrintCapture&)> check;
     } cases[] = {
         {"3.9",
@@ -201,10 +201,7 @@ TEST_F(StaticResource, VersionsAndSwitches)
              EXPECT_EQ(r.GetNMaterials(), 0);
          }},
         {"no VER2",
-         [](TOOLS_IffNode& f)
-         {
-             std::erase_if(f.children, [](const TOOLS_IffNode& n) { return n.tag == "VER2"; });
-         },
+         [](TOOLS_IffNode& f) { std::erase_if(f.children, [](const TOOLS_IffNode& n) { return n.tag == "VER2"; }); },
          [](const CStaticMeshResource& r, const PrintCapture&)
          {
              EXPECT_EQ(r.m_Materials.Size(), 2);
@@ -213,8 +210,7 @@ TEST_F(StaticResource, VersionsAndSwitches)
              EXPECT_EQ(r.GetNMaterials(), 0);
              EXPECT_EQ(r.GetNTriangles(), 0);
          }},
-        {"no triangle counts",
-         [](TOOLS_IffNode& f) { SetWord(Find(*Find(f, "VER2"), "FLAG")->data, 0, 0); },
+        {"no triangle counts", [](TOOLS_IffNode& f) { SetWord(Find(*Find(f, "VER2"), "FLAG")->data, 0, 0); },
          [](const CStaticMeshResource& r, const PrintCapture&)
          {
              EXPECT_EQ(r.GetNTriangles(), 0);
@@ -222,10 +218,11 @@ TEST_F(StaticResource, VersionsAndSwitches)
              EXPECT_EQ(r.GetNGeomsInMaterial(0), 2); // the records still load
          }},
         {"world",
-         [](TOOLS_IffNode& f) { f.children.insert(f.children.begin() + 3, TOOLS_IffNode{"WORL", false, 0, 4, {0, 0, 0, 0}, {}}); },
+         [](TOOLS_IffNode& f) {
+             f.children.insert(f.children.begin() + 3, TOOLS_IffNode{"WORL", false, 0, 4, {0, 0, 0, 0}, {}});
+         },
          [](const CStaticMeshResource& r, const PrintCapture&) { EXPECT_EQ(r.m_MaterialMeshType, MESH_TYPE_WORLD); }},
-        {"material -1",
-         [this](TOOLS_IffNode& f) { SetWord(Find(List(f), "MTRL", 1)->data, 0, 0xFFFFFFFFu); },
+        {"material -1", [this](TOOLS_IffNode& f) { SetWord(Find(List(f), "MTRL", 1)->data, 0, 0xFFFFFFFFu); },
          [](const CStaticMeshResource& r, const PrintCapture& p)
          {
              EXPECT_EQ(p.Count("WARNING: Static mesh version 4 has material index -1, reassigning it to index 0\n"), 1);
@@ -256,18 +253,21 @@ TEST_F(StaticResource, DamagedFormsAreCutOrNotDrawn)
         int                                 lists, drawable;
         const char*                         message;
     } cases[] = {
-        {"sphere count past DATA", [](TOOLS_IffNode& f)
-         { SetWord(Find(*Find(*Find(f, "VER2"), "SPHR"), "NUM")->data, 0, 1000000); }, 2, 3, "spheres announced"},
+        {"sphere count past DATA",
+         [](TOOLS_IffNode& f) { SetWord(Find(*Find(*Find(f, "VER2"), "SPHR"), "NUM")->data, 0, 1000000); }, 2, 3,
+         "spheres announced"},
         {"list count past its chunks", [this](TOOLS_IffNode& f) { SetWord(Find(List(f), "NUM")->data, 0, 9); }, 2, 3,
          "geometry lists announced"},
-        {"chunk count past the records", [this](TOOLS_IffNode& f)
-         { SetWord(Find(List(f), "MTRL")->data, 4, 0x40000000u); }, 2, -1, "announces"},
-        {"packet outside the buffer", [this](TOOLS_IffNode& f) { SetWord(Find(List(f), "MTRL")->data, 8, 0x7FFFFFE0u); },
-         2, 2, "lies outside the packets"},
+        {"chunk count past the records",
+         [this](TOOLS_IffNode& f) { SetWord(Find(List(f), "MTRL")->data, 4, 0x40000000u); }, 2, -1, "announces"},
+        {"packet outside the buffer",
+         [this](TOOLS_IffNode& f) { SetWord(Find(List(f), "MTRL")->data, 8, 0x7FFFFFE0u); }, 2, 2,
+         "lies outside the packets"},
         {"kind 3", [this](TOOLS_IffNode& f) { Find(List(f), "MTRL")->data[12] = 3; }, 2, -1, "has kind 3"},
-        {"material beyond the list", [this](TOOLS_IffNode& f) { SetWord(Find(List(f), "MTRL", 1)->data, 0, 2); }, 2,
-         2, "names material 2 of 2"},
-        {"chunk too long for a tag", [this](TOOLS_IffNode& f)
+        {"material beyond the list", [this](TOOLS_IffNode& f) { SetWord(Find(List(f), "MTRL", 1)->data, 0, 2); }, 2, 2,
+         "names material 2 of 2"},
+        {"chunk too long for a tag",
+         [this](TOOLS_IffNode& f)
          {
              std::vector<u8>& d = Find(List(f), "MTRL")->data;
              d[18]              = 0x00;
@@ -282,7 +282,7 @@ TEST_F(StaticResource, DamagedFormsAreCutOrNotDrawn)
     for (const Case& c : cases)
     {
         TOOLS_StaticOptions options;
-        options.pack       = std::string(c.name) == "packed size unlike PKSZ" ? TOOLS_COMPRESS_LZW : TOOLS_COMPRESS_STORED;
+        options.pack = std::string(c.name) == "packed size unlike PKSZ" ? TOOLS_COMPRESS_LZW : TOOLS_COMPRESS_STORED;
         TOOLS_IffNode form = Form(options);
         c.damage(form);
         PrintCapture               printed;
@@ -315,9 +315,10 @@ TEST_F(StaticResource, DamagedFormsAreCutOrNotDrawn)
 
 TEST_F(StaticResource, AlphaChunksHeldAgainstTheirTriangles)
 {
-    auto chunk = [](const char* tag, std::vector<u8> data) { return TOOLS_IffNode{tag, false, 0, 4, std::move(data), {}}; };
-    auto word  = [](u32 v) { return std::vector<u8>{u8(v), u8(v >> 8), u8(v >> 16), u8(v >> 24)}; };
-    auto ageo  = [&](u32 size, u32 tris, u32 cents, s32 material)
+    auto chunk = [](const char* tag, std::vector<u8> data)
+    { return TOOLS_IffNode{tag, false, 0, 4, std::move(data), {}}; };
+    auto word = [](u32 v) { return std::vector<u8>{u8(v), u8(v >> 8), u8(v >> 16), u8(v >> 24)}; };
+    auto ageo = [&](u32 size, u32 tris, u32 cents, s32 material)
     {
         TOOLS_IffNode f{"AGEO", true, 0, 4, {}, {}};
         f.children.push_back(chunk("SPHR", word(0x3F800000u)));
@@ -328,7 +329,7 @@ TEST_F(StaticResource, AlphaChunksHeldAgainstTheirTriangles)
         f.children.push_back(chunk("CENT", std::vector<u8>(size_t(cents) * 16, 0)));
         return f;
     };
-    TOOLS_IffNode form = Form();
+    TOOLS_IffNode  form = Form();
     TOOLS_IffNode& list = List(form);
     SetWord(Find(list, "ANUM")->data, 0, 3);
     list.children.push_back(ageo(2, 2, 2, 1));
@@ -362,6 +363,6 @@ TEST_F(StaticResource, AlphaChunksHeldAgainstTheirTriangles)
     EXPECT_EQ(r.m_pLists[1].m_pChunks[0].m_RenderCount, 0);
     EXPECT_EQ(r.m_pAlphaChunks[0].m_Visibility, 0);
     EXPECT_EQ(shown.Text(), "Disabling subspace 1\nDisabling subspace 1\nDisabling subspace 9\n"
-                              "Enabling subspaces 0, 1\nEnabling subspace 1\n");
+                            "Enabling subspaces 0, 1\nEnabling subspace 1\n");
 }
 } // namespace

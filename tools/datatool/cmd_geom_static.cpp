@@ -24,14 +24,22 @@ const char* CommandName(u32 code)
 {
     switch (code)
     {
-    case COMMAND_FINISHED: return "finished";
-    case COMMAND_FRUSTUM_CHECK: return "frustum check";
-    case COMMAND_DO_LIGHTING: return "lighting";
-    case COMMAND_SHADOW_PROJ: return "shadow projection";
-    case COMMAND_TRANSFORM: return "transform";
-    case COMMAND_KICK: return "kick";
-    case COMMAND_SHADOW_KICK: return "shadow kick";
-    default: return "command";
+    case COMMAND_FINISHED:
+        return "finished";
+    case COMMAND_FRUSTUM_CHECK:
+        return "frustum check";
+    case COMMAND_DO_LIGHTING:
+        return "lighting";
+    case COMMAND_SHADOW_PROJ:
+        return "shadow projection";
+    case COMMAND_TRANSFORM:
+        return "transform";
+    case COMMAND_KICK:
+        return "kick";
+    case COMMAND_SHADOW_KICK:
+        return "shadow kick";
+    default:
+        return "command";
     }
 }
 
@@ -70,8 +78,8 @@ void StartMicrocode()
 // The commands of every VIF program of a packet, then what its kicks drew.
 void DumpPacket(const u8* packet, u32 bytes)
 {
-    const VuQword* q = reinterpret_cast<const VuQword*>(packet);
-    const u32      n = bytes / 16;
+    const VuQword* q       = reinterpret_cast<const VuQword*>(packet);
+    const u32      n       = bytes / 16;
     int            program = 0;
     for (u32 i = 0; i < n; ++i)
     {

@@ -107,8 +107,7 @@ bool Textured(const TOOLS_DrawMesh& mesh, s32 material)
 }
 
 // One VIF program: unpack of the body, then MSCAL.
-void PutRun(const TOOLS_DrawMesh& mesh, bool world, s32 material, const std::vector<u32>& corners,
-            std::vector<u8>& out)
+void PutRun(const TOOLS_DrawMesh& mesh, bool world, s32 material, const std::vector<u32>& corners, std::vector<u8>& out)
 {
     // Slots in order of first use.
     std::vector<u32>   slotVertex;
@@ -139,8 +138,8 @@ void PutRun(const TOOLS_DrawMesh& mesh, bool world, s32 material, const std::vec
         const TOOLS_DrawVertex& d = mesh.vertices[slotVertex[s]];
         body.push_back(VU_Qword(d.uv[0], d.uv[1], 1.0f, 0.0f));
         if (world)
-            body.push_back(VuQword{d.c[0] * 128u / 255u, d.c[1] * 128u / 255u, d.c[2] * 128u / 255u,
-                                   d.c[3] * 128u / 255u});
+            body.push_back(
+                VuQword{d.c[0] * 128u / 255u, d.c[1] * 128u / 255u, d.c[2] * 128u / 255u, d.c[3] * 128u / 255u});
         else
             body.push_back(VU_Qword(d.n[0], d.n[1], d.n[2], 0.0f));
         VuQword p = VU_Qword(d.p[0], d.p[1], d.p[2], 0.0f);

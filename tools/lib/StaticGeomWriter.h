@@ -53,7 +53,7 @@ struct TOOLS_DrawMesh;
 
 struct TOOLS_StaticOptions
 {
-    bool                 world     = false; // "WORL": world geometry, prelit colours
+    bool                 world     = false;                 // "WORL": world geometry, prelit colours
     TOOLS_CompressMethod pack      = TOOLS_COMPRESS_STORED; // stored means a raw PKTS
     u32                  time      = 0;
     u32                  fileFlags = 0;
