@@ -72,9 +72,15 @@ void Vertices(const uint8_t* data, size_t size)
         std::string           error;
         TOOLS_ParseMaterialLibrary("newmtl A\nnewmtl B\n", lib, error);
         TOOLS_IffNode form;
-        form.tag  = "MESH";
-        form.form = true;
-        TOOLS_MaterialChunks(lib, form.children);
+        form.tag            = "MESH";
+        form.form           = true;
+        const float version = 4.0f;
+        form.children.push_back(Chunk("VERS", reinterpret_cast<const uint8_t*>(&version), 4));
+        TOOLS_IffNode materials;
+        materials.tag  = "MTRL";
+        materials.form = true;
+        TOOLS_MaterialChunks(lib, materials.children);
+        form.children.push_back(materials);
         form.children.push_back(Chunk("PVTX", data, size));
         TOOLS_IffFile file;
         file.roots.push_back(form);

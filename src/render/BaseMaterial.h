@@ -20,6 +20,7 @@ enum mesh_type
     MESH_TYPE_STATIC  = 1,
     MESH_TYPE_DYNAMIC = 2,
     MESH_TYPE_WATER   = 3,
+    MESH_TYPE_WORLD   = 4, // a static mesh of the level's own geometry
 };
 
 class CBaseMaterial

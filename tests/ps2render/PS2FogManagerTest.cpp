@@ -194,6 +194,14 @@ TEST_F(Fog, PostAppendsTheUploadTheDepthCopyAndTheFogSprites)
     EXPECT_EQ(((const u32*)sprite)[7], 0x50000057u);
     EXPECT_EQ(sprite[12], 0x2006900EA9B28000ull | (32 * page));
     EXPECT_EQ(sprite[18 + 19 * 8 + 6], GS_SetXyz2(28160 + 512 * 19, 0x8E00, 0xFFFF));
+    // The depth copy writes only the frame's alpha byte: the FRAME set last
+    // before it masks 0x3FFF; the fog sprites draw with the old mask again.
+    u64 copyMask = ~0ull, spriteMask = ~0ull;
+    for (const u64* q = (const u64*)(void*)start; q < sprite; q += 2)
+        if (q[1] == GS_FRAME_1)
+            (q < copy ? copyMask : spriteMask) = q[0] >> 32;
+    EXPECT_EQ(copyMask, 0x3FFFu);
+    EXPECT_EQ(spriteMask, u64(u32(maskBefore)));
     // The drawing state goes back, but for the blend of the fog pass.
     PS2_GetScissorSettings(scissorAfter[0], scissorAfter[1], scissorAfter[2], scissorAfter[3], 0);
     for (int i = 0; i < 4; ++i)

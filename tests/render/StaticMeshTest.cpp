@@ -313,7 +313,7 @@ TEST_F(StaticMeshes, DamagedVertexChunksAreRefused)
         PrintCapture         print;
         CStaticMeshResource* r = Load(form);
         EXPECT_TRUE(r->m_Groups.empty()) << c.name;
-        EXPECT_EQ(r->GetNTriangles(), 0) << c.name;
+        EXPECT_EQ(r->GetNTriangles(), 4) << c.name; // counted from the geometry lists, which stay
         EXPECT_EQ(r->m_Materials.Size(), 2) << c.name;
         EXPECT_NE(print.Text().find(c.why), std::string::npos) << c.name << ": " << print.Text();
         CStaticMesh mesh(r, 0);

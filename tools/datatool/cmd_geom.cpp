@@ -1,5 +1,6 @@
 // datatool geom OUT.mtf --obj A.obj [--obj B.obj ...] [--planes PLANES.txt]
-//   [--coll] [--rig RIG.txt [--morphs MORPHS.txt] [--weights WEIGHTS.txt]]:
+//   [--coll] [--rig RIG.txt [--morphs MORPHS.txt] [--weights WEIGHTS.txt]]
+//   [--world] [--pack zip|fuha|lzw]:
 //   a geometry file with one static mesh per OBJ file (materials from its
 //   material library, OBJ groups as subspaces), the collision mesh of their
 //   faces with --coll, and the named splitting planes of a plane list (see
@@ -7,8 +8,8 @@
 //   (lib/DynamicGeomWriter.h): a skeleton of the rig's bones, each vertex on
 //   the bone its OBJ group names or weighed by the weight list, morph
 //   targets from the list.
-// datatool geom dump FILE [--skin POSE.txt]: reads the file through the
-//   engine's loaders and
+// datatool geom dump [--packets] FILE [--skin POSE.txt]: reads the file
+//   through the engine's loaders and
 //   prints its meshes with their materials, textures, triangles and
 //   subspaces (skinned meshes: bones, parents, bind matrices, detail levels,
 //   chunks, palettes, skin ops and morph targets; with a pose of "r BONE QX
@@ -21,6 +22,7 @@
 #include "data/resources/GameEngineResources.h"
 #include "data/resources/ResourceCacheManager.h"
 #include "datatool/Command.h"
+#include "datatool/GeomStaticDump.h"
 #include "lib/DynamicGeomWriter.h"
 #include "lib/GeomWriter.h"
 #include "lib/ToolsCommon.h"
@@ -46,7 +48,7 @@ int Build(const std::vector<std::string>& args)
 {
     const char* usage =
         "usage: geom OUT.mtf --obj A.obj [--obj B.obj ...] [--planes PLANES.txt] [--coll] [--rig RIG.txt "
-        "[--morphs MORPHS.txt] [--weights WEIGHTS.txt]]";
+        "[--morphs MORPHS.txt] [--weights WEIGHTS.txt]] [--world] [--pack zip|fuha|lzw]";
     std::string              out, planes, rig, morphs, weights;
     TOOLS_GeomSources        sources;
     std::vector<std::string> objs;
@@ -64,6 +66,12 @@ int Build(const std::vector<std::string>& args)
             morphs = args[++i];
         else if (args[i] == "--weights" && i + 1 < args.size() && weights.empty())
             weights = args[++i];
+        else if (args[i] == "--world")
+            sources.staticOptions.world = true;
+        else if (args[i] == "--pack" && i + 1 < args.size() &&
+                 TOOLS_ParseCompressMethod(args[i + 1], sources.staticOptions.pack) &&
+                 sources.staticOptions.pack != TOOLS_COMPRESS_STORED)
+            ++i;
         else if (out.empty() && !args[i].starts_with("--"))
             out = args[i];
         else
@@ -132,7 +140,8 @@ int Geom(const std::vector<std::string>& args)
 
 DatatoolCommand s_Geom("geom",
                        "OUT.mtf --obj A.obj [--obj B.obj ...] [--planes PLANES.txt] [--coll] [--rig RIG.txt "
-                       "[--morphs MORPHS.txt]] | dump FILE    "
+                       "[--morphs MORPHS.txt] [--weights WEIGHTS.txt]] [--world] [--pack zip|fuha|lzw] | dump "
+                       "[--packets] FILE [--skin POSE.txt]    "
                        "geometry files",
                        Geom);
 } // namespace
@@ -328,28 +337,47 @@ void DumpSkinned(Iff& iff, const CPS2MaterialManager& manager, const std::string
 }
 } // namespace
 
+void GeomDumpMaterials(const CMeshResource& mesh)
+{
+    PrintMaterials(mesh, *static_cast<const CPS2MaterialManager*>(g_pMaterialManager));
+}
+
 // The dump reads through the engine's own loaders, with a console material
 // manager of its own installed for the material chunks.
 int GeomDump(const std::vector<std::string>& args)
 {
+    const char* usage   = "usage: geom dump [--packets] FILE [--skin POSE.txt]";
+    bool        packets = false;
+    std::string name, posePath;
+    for (size_t i = 0; i < args.size(); ++i)
+    {
+        if (args[i] == "--packets" && !packets)
+            packets = true;
+        else if (args[i] == "--skin" && i + 1 < args.size() && posePath.empty())
+            posePath = args[++i];
+        else if (name.empty() && !args[i].starts_with("--"))
+            name = args[i];
+        else
+            return DatatoolError("%s", usage);
+    }
+    if (name.empty())
+        return DatatoolError("%s", usage);
     std::string poseText;
-    if (args.size() == 3 && args[1] == "--skin")
+    if (!posePath.empty())
     {
         std::vector<u8> text;
-        if (!TOOLS_ReadFile(args[2], text))
-            return DatatoolError("cannot read %s", args[2].c_str());
+        if (!TOOLS_ReadFile(posePath, text))
+            return DatatoolError("cannot read %s", posePath.c_str());
         poseText.assign(text.begin(), text.end());
         if (poseText.empty())
             poseText = "#";
     }
-    else if (args.size() != 1)
-        return DatatoolError("usage: geom dump FILE [--skin POSE.txt]");
     std::vector<u8> file;
-    if (!TOOLS_ReadFile(args[0], file) || file.size() > 0x7FFFFFFFu)
-        return DatatoolError("cannot read %s", args[0].c_str());
+    if (!TOOLS_ReadFile(name, file) || file.size() > 0x7FFFFFFFu)
+        return DatatoolError("cannot read %s", name.c_str());
     Iff iff;
-    if (!iff.open(args[0].c_str(), file.data(), int(file.size())) || !iff.seekForm("FILE", 0))
-        return DatatoolError("%s: no FILE form", args[0].c_str());
+    if (!iff.open(name.c_str(), file.data(), int(file.size())) || !iff.seekForm("FILE", 0))
+        return DatatoolError("%s: no FILE form", name.c_str());
     CMaterialManager* const previous = g_pMaterialManager;
     auto                    manager  = std::make_unique<CPS2MaterialManager>();
     g_pMaterialManager               = manager.get();
@@ -393,31 +421,8 @@ int GeomDump(const std::vector<std::string>& args)
             iff.exitForm();
             continue;
         }
-        // The texture table as the file names it (the dump has no disc to
-        // load the pictures from).
-        std::vector<std::string> textures;
-        for (int t = iff.seekFirstChunk("TXTR", 0); t; t = iff.seekNextChunk("TXTR", 0))
-        {
-            std::string name(size_t(std::max(iff.chunkLength(), 0)), '\0');
-            iff.readMisc(name.data(), int(name.size()));
-            textures.push_back(name.c_str());
-            iff.exitChunk();
-            if (iff.GetCurrentNode() < 0)
-                break;
-        }
-        CStaticMeshResource mesh;
-        mesh.m_MeshType = type;
-        mesh.Load(&iff, 0, 0);
+        GeomDumpStatic(iff, packets);
         iff.exitForm();
-        std::printf(", %d materials, %d triangles, %d subspaces, %zu corners\n", mesh.m_Materials.Size(),
-                    mesh.GetNTriangles(), mesh.m_SubspaceCount, mesh.m_Positions.size());
-        PrintMaterials(mesh, *manager);
-        for (size_t t = 0; t < textures.size(); ++t)
-            std::printf("  texture %zu: %s\n", t, textures[t].c_str());
-        for (const CStaticMeshResource::Group& g : mesh.m_Groups)
-            std::printf("  subspace %d, material %d: %d triangles\n", g.m_Subspace, g.m_Material, g.m_Triangles);
-        std::printf("  sphere (%g, %g, %g) radius %g\n", mesh.m_SphereCentre.x, mesh.m_SphereCentre.y,
-                    mesh.m_SphereCentre.z, mesh.m_SphereRadius);
     }
     if (iff.seekFirstForm("COLL", 0))
     {

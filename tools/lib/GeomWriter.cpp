@@ -285,37 +285,8 @@ bool TOOLS_ParseDrawObj(const std::string& text, const std::string& baseDir, TOO
 
 void TOOLS_MeshForm(const TOOLS_DrawMesh& mesh, TOOLS_IffNode& form)
 {
-    form      = TOOLS_IffNode();
-    form.tag  = "MESH";
-    form.form = true;
-    std::vector<u8> type;
-    Put(type, 1);
-    form.children.push_back(Chunk("TYPE", type));
-    TOOLS_MaterialChunks(mesh.materials, form.children);
-    std::vector<u8> v;
-    Put(v, 1);
-    Put(v, u32(mesh.vertices.size()));
-    Put(v, u32(mesh.groups.size()));
-    Put(v, u32(mesh.subspaces.size()));
-    for (const TOOLS_DrawVertex& d : mesh.vertices)
-    {
-        for (float f : d.p)
-            PutFloat(v, f);
-        for (float f : d.n)
-            PutFloat(v, f);
-        for (float f : d.uv)
-            PutFloat(v, f);
-        v.insert(v.end(), d.c, d.c + 4);
-    }
-    for (const TOOLS_DrawGroup& g : mesh.groups)
-    {
-        Put(v, u32(g.material));
-        Put(v, u32(g.subspace));
-        Put(v, u32(g.indices.size() / 3));
-        for (u32 i : g.indices)
-            Put(v, i);
-    }
-    form.children.push_back(Chunk("PVTX", v));
+    std::string error;
+    TOOLS_StaticMeshForm(mesh, TOOLS_StaticOptions(), form, error); // a raw packet chunk always fits
 }
 
 namespace
@@ -596,8 +567,8 @@ bool TOOLS_WriteGeometry(const TOOLS_GeomSources& sources, std::vector<u8>& out,
             if (!TOOLS_DynamicMeshForm(m, sources.rig, form, error))
                 return false;
         }
-        else
-            TOOLS_MeshForm(m, form);
+        else if (!TOOLS_StaticMeshForm(m, sources.staticOptions, form, error))
+            return false;
         file.children.push_back(std::move(form));
     }
     if (sources.collision)
@@ -671,6 +642,8 @@ bool TOOLS_GeometryFromRecipe(const std::string& path, std::vector<u8>& out, std
             sources.collision = true;
             continue;
         }
+        if (op == "pack" && (ls >> file) && TOOLS_ParseCompressMethod(file, sources.staticOptions.pack))
+            continue;
         if (op == "lods")
         {
             float d = 0;
@@ -685,7 +658,7 @@ bool TOOLS_GeometryFromRecipe(const std::string& path, std::vector<u8>& out, std
         }
         if ((op != "obj" && op != "planes" && op != "rig" && op != "morphs" && op != "weights") || !(ls >> file))
         {
-            error = where + "expected obj FILE, planes FILE, rig FILE, morphs FILE, weights FILE, lods or coll";
+            error = where + "expected obj FILE, planes FILE, rig FILE, morphs FILE, weights FILE, lods, pack or coll";
             return false;
         }
         if (!ReadText(dir, file, source))

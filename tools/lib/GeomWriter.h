@@ -5,16 +5,9 @@
 // per OBJ, FORM "COLL" (lib/CollWriter.h) with --coll, FORM "SPLN" with a
 // plane list }.
 //
-// FORM "MESH": "TYPE" 1 (static), the material chunks of its material
-// library (lib/MaterialWriter.h: INFO, MNMS, MTRL, TXTR, LIVO, TXST), then
-// the provisional vertex chunk "PVTX", little-endian:
-//   u32 version (1), u32 vertex count V, u32 group count G, u32 subspace
-//   count S (subspace ids run 0 to S - 1);
-//   V vertices of 36 bytes: f32 position x y z, f32 normal x y z, f32 u v
-//   (v = 0 at the top of the picture), u8 colour r g b a (255 white);
-//   G groups: s32 material (index into the MESH's material list), s32
-//   subspace id, u32 triangle count T, then 3T u32 vertex indices.
-// The console's static mesh packets replace this chunk.
+// FORM "MESH" of a static mesh: the version 4.0 layout with its packets
+// for the transform microcode (lib/StaticGeomWriter.h); OBJ groups are its
+// subspaces.
 //
 // OBJ statements read (one a line, '#' starts a comment):
 //   v X Y Z [R G B [A]]   a position with an optional colour (0 to 1, white by default)
@@ -67,6 +60,7 @@
 #include "lib/CollWriter.h"
 #include "lib/IffWriter.h"
 #include "lib/MaterialWriter.h"
+#include "lib/StaticGeomWriter.h"
 
 #include <string>
 #include <vector>
@@ -158,6 +152,7 @@ struct TOOLS_GeomSources
     std::vector<TOOLS_Plane>    planes;
     bool                        hasRig = false; // every mesh skinned to the rig
     TOOLS_Rig                   rig;
+    TOOLS_StaticOptions         staticOptions; // static meshes: --world, --pack
 };
 // The whole geometry file; false when the collision mesh cannot be built.
 bool TOOLS_WriteGeometry(const TOOLS_GeomSources& sources, std::vector<u8>& out, std::string& error);
@@ -165,5 +160,6 @@ bool TOOLS_WriteGeometry(const TOOLS_GeomSources& sources, std::vector<u8>& out,
 // A geometry file from a recipe (the sample disc's NAME.geom.txt), one
 // statement a line, files relative to the recipe's folder: "obj FILE" (one
 // mesh each, in order), "planes FILE", "coll", "rig FILE", "morphs FILE",
-// "weights FILE" and "lods D0 D1 ..." (skinned meshes).
+// "weights FILE" and "lods D0 D1 ..." (skinned meshes), "pack zip|fuha|lzw"
+// (static meshes' packets compressed).
 bool TOOLS_GeometryFromRecipe(const std::string& path, std::vector<u8>& out, std::string& error);

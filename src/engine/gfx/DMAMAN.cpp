@@ -12,7 +12,8 @@ u32 g_lastExecuteAddress = 0;
 
 namespace
 {
-SDmaChain   s_Chains[2];
+// Before the manager starts nothing runs: a graphics wait then ends at once.
+SDmaChain   s_Chains[2]  = {{{}, {}, 0, 0, 0}, {{}, {}, 0, 0, 1}};
 SDmaChain*  s_Build      = &s_Chains[0];
 SDmaChain*  s_Run        = &s_Chains[1];
 u32         s_HandlersOn = 0;

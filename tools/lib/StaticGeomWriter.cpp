@@ -1,0 +1,348 @@
+#include "lib/StaticGeomWriter.h"
+
+#include "lib/GeomWriter.h"
+#include "lib/MaterialWriter.h"
+#include "ps2render/vu1/Vu1Packets.h"
+#include "ps2render/vu1/VuTransformCode.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+
+namespace
+{
+void Put(std::vector<u8>& out, u32 v)
+{
+    for (int i = 0; i < 4; i++)
+        out.push_back(u8(v >> (8 * i)));
+}
+
+void PutShort(std::vector<u8>& out, u16 v)
+{
+    out.push_back(u8(v));
+    out.push_back(u8(v >> 8));
+}
+
+void PutFloat(std::vector<u8>& out, float f)
+{
+    u32 v;
+    std::memcpy(&v, &f, 4);
+    Put(out, v);
+}
+
+void PutQword(std::vector<u8>& out, const VuQword& q)
+{
+    Put(out, q.x);
+    Put(out, q.y);
+    Put(out, q.z);
+    Put(out, q.w);
+}
+
+TOOLS_IffNode Chunk(const char* tag, std::vector<u8> data)
+{
+    TOOLS_IffNode n;
+    n.tag  = tag;
+    n.data = std::move(data);
+    return n;
+}
+
+TOOLS_IffNode Form(const char* tag)
+{
+    TOOLS_IffNode n;
+    n.tag  = tag;
+    n.form = true;
+    return n;
+}
+
+struct Sphere
+{
+    float c[3] = {0, 0, 0};
+    float r    = 0;
+};
+
+// The box's centre and half diagonal.
+Sphere Bound(const TOOLS_DrawMesh& mesh, const std::vector<u32>& vertices)
+{
+    Sphere s;
+    if (vertices.empty())
+        return s;
+    float lo[3], hi[3];
+    for (int a = 0; a < 3; ++a)
+        lo[a] = hi[a] = mesh.vertices[vertices[0]].p[a];
+    for (u32 v : vertices)
+        for (int a = 0; a < 3; ++a)
+        {
+            lo[a] = std::min(lo[a], mesh.vertices[v].p[a]);
+            hi[a] = std::max(hi[a], mesh.vertices[v].p[a]);
+        }
+    float d2 = 0;
+    for (int a = 0; a < 3; ++a)
+    {
+        s.c[a] = (lo[a] + hi[a]) * 0.5f;
+        d2 += (hi[a] - lo[a]) * (hi[a] - lo[a]);
+    }
+    s.r = std::sqrt(d2) * 0.5f;
+    return s;
+}
+
+// Contexts a material draws in: one per stage, at least one, and never the
+// shadow pass's context 3.
+u32 Contexts(const TOOLS_DrawMesh& mesh, s32 material)
+{
+    if (material < 0 || size_t(material) >= mesh.materials.materials.size())
+        return 1;
+    const size_t stages = mesh.materials.materials[size_t(material)].stages.size();
+    return u32(std::clamp<size_t>(stages, 1, 3));
+}
+
+bool Textured(const TOOLS_DrawMesh& mesh, s32 material)
+{
+    if (material < 0 || size_t(material) >= mesh.materials.materials.size())
+        return false;
+    for (const TOOLS_MaterialStage& s : mesh.materials.materials[size_t(material)].stages)
+        if (!s.texture.empty() || (s.rawNumber && s.number >= 0))
+            return true;
+    return false;
+}
+
+// One VIF program: unpack of the body, then MSCAL.
+void PutRun(const TOOLS_DrawMesh& mesh, bool world, s32 material, const std::vector<u32>& corners, std::vector<u8>& out)
+{
+    // Slots in order of first use.
+    std::vector<u32>   slotVertex;
+    std::map<u32, u32> slotOf;
+    for (u32 v : corners)
+        if (slotOf.emplace(v, u32(slotVertex.size())).second)
+            slotVertex.push_back(v);
+    const u32 n = u32(slotVertex.size()), t = u32(corners.size() / 3), contexts = Contexts(mesh, material);
+    const u32 commands = 4 + contexts + 2;
+    const u32 L = commands, V = L + 2 + t, S = V + 3 * n;
+
+    std::vector<VuQword> body;
+    body.push_back(VU_Command(COMMAND_FRUSTUM_CHECK, 0, S - 2));
+    body.push_back(VU_Command(COMMAND_DO_LIGHTING, n, V));
+    body.push_back(VU_Command(COMMAND_SHADOW_PROJ, n, V));
+    body.push_back(VU_Command(COMMAND_TRANSFORM, n, V));
+    for (u32 c = 0; c < contexts; ++c)
+        body.push_back(VU_Command(COMMAND_KICK, VU_CONTEXT_STRIDE * c + 1, L, VU_MEM_STQ));
+    body.push_back(VU_Command(COMMAND_SHADOW_KICK, 1, L, VU_MEM_SHADOW_COORDS));
+    body.push_back(VU_Command(COMMAND_FINISHED));
+    const u32 prim = 3 | 1 << 3 | (Textured(mesh, material) ? 1 << 4 : 0); // triangle, Gouraud, textured
+    body.push_back(VU_GifTag(3 * t, true, true, prim, 0, 3, 0x512));
+    body.push_back(VU_GifTag(0, true, true, (prim & ~7u) | 5, 0, 3, 0x512)); // the fan of a clipped triangle
+    for (u32 i = 0; i < t; ++i)
+        body.push_back(VuQword{slotOf[corners[3 * i]], slotOf[corners[3 * i + 1]], slotOf[corners[3 * i + 2]], 0});
+    for (u32 s = 0; s < n; ++s)
+    {
+        const TOOLS_DrawVertex& d = mesh.vertices[slotVertex[s]];
+        body.push_back(VU_Qword(d.uv[0], d.uv[1], 1.0f, 0.0f));
+        if (world)
+            body.push_back(
+                VuQword{d.c[0] * 128u / 255u, d.c[1] * 128u / 255u, d.c[2] * 128u / 255u, d.c[3] * 128u / 255u});
+        else
+            body.push_back(VU_Qword(d.n[0], d.n[1], d.n[2], 0.0f));
+        VuQword p = VU_Qword(d.p[0], d.p[1], d.p[2], 0.0f);
+        p.w       = s;
+        body.push_back(p);
+    }
+    const Sphere sphere = Bound(mesh, slotVertex);
+    body.push_back(VU_Qword(sphere.c[0], sphere.c[1], sphere.c[2], sphere.r));
+
+    PutQword(out, VU_UnpackHeader(u32(body.size()), 0));
+    for (const VuQword& q : body)
+        PutQword(out, q);
+    PutQword(out, VU_MscalLast());
+}
+
+// Qwords a run of N vertex slots and T triangles takes, headers included.
+u32 RunQwords(u32 contexts, u32 n, u32 t) { return 4 + contexts + 2 + 2 + t + 3 * n + 1 + 2; }
+} // namespace
+
+void TOOLS_BuildStaticPackets(const TOOLS_DrawMesh& mesh, bool world, TOOLS_StaticPackets& out)
+{
+    out          = TOOLS_StaticPackets();
+    size_t lists = mesh.materials.materials.size();
+    for (const TOOLS_DrawGroup& g : mesh.groups)
+        lists = std::max(lists, size_t(g.material) + 1);
+    out.lists.resize(lists);
+    for (size_t m = 0; m < lists; ++m)
+        for (const TOOLS_DrawGroup& g : mesh.groups)
+        {
+            if (size_t(g.material) != m || g.indices.size() < 3)
+                continue;
+            const u32         contexts = Contexts(mesh, g.material);
+            TOOLS_StaticChunk chunk;
+            chunk.material = g.material;
+            chunk.subspace = g.subspace;
+            chunk.offset   = u32(out.buffer.size());
+            auto close     = [&]()
+            {
+                // Whole 32-byte units: a zero qword is four VIF NOPs.
+                if ((out.buffer.size() - chunk.offset) % 32)
+                    PutQword(out.buffer, VuQword{0, 0, 0, 0});
+                chunk.units = u32((out.buffer.size() - chunk.offset) / 32);
+                if (chunk.units)
+                    out.lists[m].push_back(chunk);
+                chunk.offset    = u32(out.buffer.size());
+                chunk.triangles = 0;
+            };
+            std::vector<u32> corners, slots;
+            auto             flush = [&]()
+            {
+                if (corners.empty())
+                    return;
+                const u32 qwords = RunQwords(contexts, u32(slots.size()), u32(corners.size() / 3));
+                // A chunk's packet fits one DMA tag: 0xFFFF qwords, less the pad.
+                if ((out.buffer.size() - chunk.offset) / 16 + qwords > 0xFFFE)
+                    close();
+                PutRun(mesh, world, g.material, corners, out.buffer);
+                chunk.triangles += u32(corners.size() / 3);
+                corners.clear();
+                slots.clear();
+            };
+            for (size_t i = 0; i + 2 < g.indices.size(); i += 3)
+            {
+                u32 added = 0;
+                for (size_t k = 0; k < 3; ++k)
+                    if (std::find(slots.begin(), slots.end(), g.indices[i + k]) == slots.end() &&
+                        std::find(g.indices.begin() + ptrdiff_t(i), g.indices.begin() + ptrdiff_t(i + k),
+                                  g.indices[i + k]) == g.indices.begin() + ptrdiff_t(i + k))
+                        ++added;
+                const u32 n = u32(slots.size()) + added, t = u32(corners.size() / 3) + 1;
+                if (n > TOOLS_RUN_MAX_VERTICES || t > TOOLS_RUN_MAX_TRIANGLES ||
+                    RunQwords(contexts, n, t) - 2 > TOOLS_RUN_MAX_QWORDS)
+                    flush();
+                for (size_t k = 0; k < 3; ++k)
+                {
+                    corners.push_back(g.indices[i + k]);
+                    if (std::find(slots.begin(), slots.end(), g.indices[i + k]) == slots.end())
+                        slots.push_back(g.indices[i + k]);
+                }
+            }
+            flush();
+            close();
+        }
+}
+
+bool TOOLS_StaticMeshForm(const TOOLS_DrawMesh& mesh, const TOOLS_StaticOptions& options, TOOLS_IffNode& form,
+                          std::string& error)
+{
+    form = Form("MESH");
+    std::vector<u8> w;
+    Put(w, 1);
+    form.children.push_back(Chunk("TYPE", w));
+    w.clear();
+    Put(w, options.time);
+    form.children.push_back(Chunk("TIME", w));
+    w.clear();
+    PutFloat(w, 4.0f);
+    form.children.push_back(Chunk("VERS", w));
+    if (options.world)
+        form.children.push_back(Chunk("WORL", {0, 0, 0, 0}));
+    w.clear();
+    Put(w, options.fileFlags);
+    form.children.push_back(Chunk("FLAG", w));
+    TOOLS_IffNode mtrl = Form("MTRL");
+    TOOLS_MaterialChunks(mesh.materials, mtrl.children);
+    form.children.push_back(std::move(mtrl));
+
+    std::vector<u32> all;
+    for (const TOOLS_DrawGroup& g : mesh.groups)
+        all.insert(all.end(), g.indices.begin(), g.indices.end());
+    const Sphere    bound = Bound(mesh, all);
+    std::vector<u8> sphere;
+    for (float f : {bound.c[0], bound.c[1], bound.c[2], bound.r})
+        PutFloat(sphere, f);
+    form.children.push_back(Chunk("SPHR", sphere));
+
+    TOOLS_StaticPackets packets;
+    TOOLS_BuildStaticPackets(mesh, options.world, packets);
+    w.clear();
+    Put(w, u32(packets.buffer.size()));
+    form.children.push_back(Chunk("PKSZ", w));
+    if (!packets.buffer.empty())
+    {
+        if (options.pack == TOOLS_COMPRESS_STORED)
+            form.children.push_back(Chunk("PKTS", packets.buffer));
+        else
+        {
+            std::vector<u8> packed;
+            if (!TOOLS_Compress(options.pack, packets.buffer.data(), u32(packets.buffer.size()), 0, packed))
+            {
+                error = "the packets cannot be packed";
+                return false;
+            }
+            form.children.push_back(Chunk("PKTS", packed));
+        }
+        form.children.back().align = 16;
+    }
+
+    TOOLS_IffNode ver2 = Form("VER2");
+    w.clear();
+    Put(w, 1); // triangle counts follow each list's chunks
+    ver2.children.push_back(Chunk("FLAG", w));
+    TOOLS_IffNode sphr = Form("SPHR");
+    w.clear();
+    Put(w, 1);
+    sphr.children.push_back(Chunk("NUM", w));
+    sphr.children.push_back(Chunk("DATA", sphere));
+    ver2.children.push_back(std::move(sphr));
+    TOOLS_IffNode list = Form("LIST");
+    w.clear();
+    Put(w, u32(packets.lists.size()));
+    list.children.push_back(Chunk("NUM", w));
+    for (size_t m = 0; m < packets.lists.size(); ++m)
+    {
+        const std::vector<TOOLS_StaticChunk>& chunks = packets.lists[m];
+        std::vector<u8>                       r;
+        Put(r, u32(m));
+        Put(r, u32(chunks.size()));
+        u32 total = 0;
+        for (const TOOLS_StaticChunk& c : chunks)
+        {
+            Put(r, c.offset);
+            PutShort(r, 2);
+            PutShort(r, u16(c.subspace));
+            PutShort(r, 0);
+            PutShort(r, u16(c.units));
+            total += c.triangles;
+        }
+        Put(r, total);
+        for (const TOOLS_StaticChunk& c : chunks)
+            Put(r, c.triangles);
+        list.children.push_back(Chunk("MTRL", r));
+    }
+    w.clear();
+    Put(w, 0);
+    list.children.push_back(Chunk("ANUM", w));
+    ver2.children.push_back(std::move(list));
+    form.children.push_back(std::move(ver2));
+
+    // Stand-in until instances draw the packets: the corners the immediate-mode drawing reads.
+    std::vector<u8> v;
+    Put(v, 1);
+    Put(v, u32(mesh.vertices.size()));
+    Put(v, u32(mesh.groups.size()));
+    Put(v, u32(mesh.subspaces.size()));
+    for (const TOOLS_DrawVertex& d : mesh.vertices)
+    {
+        for (float f : d.p)
+            PutFloat(v, f);
+        for (float f : d.n)
+            PutFloat(v, f);
+        for (float f : d.uv)
+            PutFloat(v, f);
+        v.insert(v.end(), d.c, d.c + 4);
+    }
+    for (const TOOLS_DrawGroup& g : mesh.groups)
+    {
+        Put(v, u32(g.material));
+        Put(v, u32(g.subspace));
+        Put(v, u32(g.indices.size() / 3));
+        for (u32 i : g.indices)
+            Put(v, i);
+    }
+    form.children.push_back(Chunk("PVTX", v));
+    return true;
+}
