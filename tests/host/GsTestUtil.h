@@ -109,6 +109,16 @@ inline int CountPx(unsigned v)
     return n;
 }
 
+// The 64 x 64 set-up's pixels, row by row.
+inline std::vector<unsigned> Pixels64()
+{
+    std::vector<unsigned> f;
+    for (unsigned y = 0; y < 64; ++y)
+        for (unsigned x = 0; x < 64; ++x)
+            f.push_back(Px(x, y));
+    return f;
+}
+
 inline void Sprite(double x0, double y0, double x1, double y1, unsigned colour, unsigned prim = kPrimSprite)
 {
     Reg(GS_PRIM, prim);

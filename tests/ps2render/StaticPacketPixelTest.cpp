@@ -20,15 +20,6 @@ void SetContext()
     RunVu(b);
 }
 
-std::vector<unsigned> Frame()
-{
-    std::vector<unsigned> f;
-    for (unsigned y = 0; y < 64; ++y)
-        for (unsigned x = 0; x < 64; ++x)
-            f.push_back(gst::Px(x, y));
-    return f;
-}
-
 // A strip of quads across the screen, each quad split in two triangles;
 // MANY of them to need several programs per chunk.
 TOOLS_DrawMesh Strip(int quads)
@@ -72,7 +63,7 @@ TEST_F(Vu1Test, WrittenPacketsDrawTheirTrianglesAsDirectDrawingDoes)
                                           v.c[3] * 128u / 255u, 0.5f));
             gst::Reg(GS_XYZ2, gst::Xyz(v.p[0], v.p[1], u64(v.p[2] * 16)));
         }
-        const std::vector<unsigned> direct = Frame();
+        const std::vector<unsigned> direct = gst::Pixels64();
 
         // Through the written packets (world geometry: prelit colours).
         TOOLS_StaticPackets packets;
@@ -87,7 +78,7 @@ TEST_F(Vu1Test, WrittenPacketsDrawTheirTrianglesAsDirectDrawingDoes)
         SetState(0, nullptr, two);
         VU1_ResetTransformCodeStats();
         Feed(packets.buffer.data() + chunk.offset, int(chunk.units * 32));
-        const std::vector<unsigned> micro = Frame();
+        const std::vector<unsigned> micro = gst::Pixels64();
 
         const VuTransformCodeStats& stats = VU1_TransformCodeStats();
         EXPECT_EQ(stats.badCommands, 0u);

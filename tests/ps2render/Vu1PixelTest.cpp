@@ -48,14 +48,6 @@ void DrawTriangle(const float v[3][5], u32 prim, u32 fanPrim, VuQword colour)
     RunVu(b);
 }
 
-std::vector<unsigned> Frame()
-{
-    std::vector<unsigned> f;
-    for (unsigned y = 0; y < 64; ++y)
-        for (unsigned x = 0; x < 64; ++x)
-            f.push_back(gst::Px(x, y));
-    return f;
-}
 } // namespace
 
 TEST_F(Vu1Test, TexturedTriangleLandsOnTheSamePixelsAsDrawnDirectly)
@@ -83,14 +75,14 @@ TEST_F(Vu1Test, TexturedTriangleLandsOnTheSamePixelsAsDrawnDirectly)
         gst::Reg(GS_RGBAQ, gst::Rgbaq(128, 128, 128, 128, 0.5f));
         gst::Reg(GS_XYZ2, gst::Xyz(v[0], v[1], (u64)(v[2] * 16)));
     }
-    std::vector<unsigned> direct = Frame();
+    std::vector<unsigned> direct = gst::Pixels64();
 
     gst::SetupDraw();
     gst::Upload(64, 1, GS_PSMCT32, 0, 0, 8, 8, texels, sizeof(texels));
     SetContext(tex0);
     SetMatrices(0, two);
     DrawTriangle(tri, gst::kPrimTri | gst::kIip | gst::kTme, 0, VuQword{128, 128, 128, 128});
-    std::vector<unsigned> micro = Frame();
+    std::vector<unsigned> micro = gst::Pixels64();
 
     int drawn = 0;
     for (unsigned p : direct)
@@ -123,7 +115,7 @@ TEST_F(Vu1Test, TriangleAcrossTheNearPlaneIsClippedOnScreen)
     EXPECT_EQ(gst::Px(32, 30), 0u);
     EXPECT_EQ(gst::Px(32, 40), 0u);
     int drawn = 0;
-    for (unsigned p : Frame())
+    for (unsigned p : gst::Pixels64())
         drawn += p != 0;
     EXPECT_GT(drawn, 100);
     EXPECT_LT(drawn, 350) << "the whole triangle would cover about 450";
