@@ -1,5 +1,6 @@
 #include "lib/DynamicGeomWriter.h"
 
+#include "lib/IffWriter.h"
 #include "ps2render/vu1/Vu1Packets.h"
 #include "ps2render/vu1/VuTransformCode.h"
 
@@ -21,37 +22,13 @@ constexpr u32 kCommandQwords     = 4;
 
 using vector3f = std::array<float, 3>;
 
-void Put(std::vector<u8>& out, u32 v)
-{
-    for (int i = 0; i < 4; i++)
-        out.push_back(u8(v >> (8 * i)));
-}
-void PutShort(std::vector<u8>& out, u16 v)
-{
-    out.push_back(u8(v));
-    out.push_back(u8(v >> 8));
-}
-void PutFloat(std::vector<u8>& out, float f)
-{
-    u32 v;
-    std::memcpy(&v, &f, 4);
-    Put(out, v);
-}
 void PutQword(std::vector<u8>& out, const VuQword& q)
 {
-    Put(out, q.x);
-    Put(out, q.y);
-    Put(out, q.z);
-    Put(out, q.w);
+    TOOLS_PutU32(out, q.x);
+    TOOLS_PutU32(out, q.y);
+    TOOLS_PutU32(out, q.z);
+    TOOLS_PutU32(out, q.w);
 }
-TOOLS_IffNode Chunk(const char* tag, std::vector<u8> data)
-{
-    TOOLS_IffNode n;
-    n.tag  = tag;
-    n.data = std::move(data);
-    return n;
-}
-
 // A vertex's bones and weight bytes (one bone: weight byte 255).
 struct Influence
 {
@@ -366,17 +343,17 @@ bool TOOLS_DynamicMeshForm(const TOOLS_DrawMesh& mesh, const TOOLS_Rig& rig, TOO
             const u32 tris = u32(b.triangles.size() / 3);
             const u32 op   = u32(opOffsets.size());
             opOffsets.push_back(u32(ops.size()));
-            PutShort(ops, 1);
-            PutShort(ops, u16(op)); // its block's morph item
-            Put(ops, 2 + 2 * v);
-            Put(ops, 1 + 2 * v);
-            Put(ops, 16 + 32 * v);
-            Put(ops, VIF_UnpackV4_32(2 * v, kCommandQwords + 1));
-            Put(ops, 16);
-            PutShort(ops, u16(oneBone));
-            PutShort(ops, 0);
-            PutShort(ops, u16(v - oneBone));
-            PutShort(ops, 0);
+            TOOLS_PutU16(ops, 1);
+            TOOLS_PutU16(ops, u16(op)); // its block's morph item
+            TOOLS_PutU32(ops, 2 + 2 * v);
+            TOOLS_PutU32(ops, 1 + 2 * v);
+            TOOLS_PutU32(ops, 16 + 32 * v);
+            TOOLS_PutU32(ops, VIF_UnpackV4_32(2 * v, kCommandQwords + 1));
+            TOOLS_PutU32(ops, 16);
+            TOOLS_PutU16(ops, u16(oneBone));
+            TOOLS_PutU16(ops, 0);
+            TOOLS_PutU16(ops, u16(v - oneBone));
+            TOOLS_PutU16(ops, 0);
             for (u32 s = 0; s < v; ++s)
             {
                 const TOOLS_DrawVertex& d  = mesh.vertices[source[order[s]]];
@@ -384,19 +361,20 @@ bool TOOLS_DynamicMeshForm(const TOOLS_DrawMesh& mesh, const TOOLS_Rig& rig, TOO
                 if (s < oneBone)
                 {
                     for (float f : d.p)
-                        PutFloat(ops, f);
-                    Put(ops, s);
-                    Put(ops, Address(in.bone[0]) << 16);
+                        TOOLS_PutF32(ops, f);
+                    TOOLS_PutU32(ops, s);
+                    TOOLS_PutU32(ops, Address(in.bone[0]) << 16);
                 }
                 else
                 {
-                    Put(ops, s | Address(in.bone[0]) << 8 | Address(in.bone[1]) << 16 | Address(in.bone[2]) << 24);
+                    TOOLS_PutU32(ops,
+                                 s | Address(in.bone[0]) << 8 | Address(in.bone[1]) << 16 | Address(in.bone[2]) << 24);
                     for (float f : d.p)
-                        PutFloat(ops, f);
-                    Put(ops, u32(in.byte[0]) << 8 | u32(in.byte[1]) << 16 | u32(in.byte[2]) << 24);
+                        TOOLS_PutF32(ops, f);
+                    TOOLS_PutU32(ops, u32(in.byte[0]) << 8 | u32(in.byte[1]) << 16 | u32(in.byte[2]) << 24);
                 }
                 for (float f : normals[order[s]])
-                    PutFloat(ops, f);
+                    TOOLS_PutF32(ops, f);
             }
 
             // The control block.
@@ -424,10 +402,10 @@ bool TOOLS_DynamicMeshForm(const TOOLS_DrawMesh& mesh, const TOOLS_Rig& rig, TOO
             for (u32 t = 0; t < tris; ++t)
                 PutQword(ctrl, VuQword{b.triangles[3 * t], b.triangles[3 * t + 1], b.triangles[3 * t + 2], 0});
             PutQword(ctrl, VuQword{0, 0, VIF_Stcycl(3, 2), VIF_Mscal(0)});
-            Put(entries, output);
-            Put(entries, controlOffset);
-            PutShort(entries, u16(16 + 32 * v));
-            PutShort(entries, u16(ctrl.size() - controlOffset));
+            TOOLS_PutU32(entries, output);
+            TOOLS_PutU32(entries, controlOffset);
+            TOOLS_PutU16(entries, u16(16 + 32 * v));
+            TOOLS_PutU16(entries, u16(ctrl.size() - controlOffset));
             output += 16 + 32 * v;
 
             // Morph entries: one a target that moves a vertex of this block.
@@ -449,7 +427,7 @@ bool TOOLS_DynamicMeshForm(const TOOLS_DrawMesh& mesh, const TOOLS_Rig& rig, TOO
                     const float q[4] = {s < oneBone ? d[0] : 0.0f, s < oneBone ? d[1] : d[0], s < oneBone ? d[2] : d[1],
                                         s < oneBone ? 0.0f : d[2]};
                     for (float f : q)
-                        PutFloat(mb.deltas, f);
+                        TOOLS_PutF32(mb.deltas, f);
                 }
                 deltaCount += v;
                 blocksOf[t].push_back(std::move(mb));
@@ -466,29 +444,29 @@ bool TOOLS_DynamicMeshForm(const TOOLS_DrawMesh& mesh, const TOOLS_Rig& rig, TOO
     form.tag  = "MESH";
     form.form = true;
     std::vector<u8> word;
-    Put(word, 2);
-    form.children.push_back(Chunk("TYPE", word));
+    TOOLS_PutU32(word, 2);
+    form.children.push_back(TOOLS_IffChunk("TYPE", word));
     std::vector<u8> vers;
-    PutFloat(vers, 3.1f);
-    form.children.push_back(Chunk("VERS", vers));
-    form.children.push_back(Chunk("DATE", {}));
+    TOOLS_PutF32(vers, 3.1f);
+    form.children.push_back(TOOLS_IffChunk("VERS", vers));
+    form.children.push_back(TOOLS_IffChunk("DATE", {}));
     size_t triangles = 0;
     for (const TOOLS_DrawGroup& g : mesh.groups)
         triangles += g.indices.size() / 3;
     std::vector<u8> tris;
-    Put(tris, u32(triangles));
-    form.children.push_back(Chunk("TRIS", tris));
-    form.children.push_back(Chunk("TGET", word));
+    TOOLS_PutU32(tris, u32(triangles));
+    form.children.push_back(TOOLS_IffChunk("TRIS", tris));
+    form.children.push_back(TOOLS_IffChunk("TGET", word));
     TOOLS_IffNode skel;
     TOOLS_SkeletonForm(rig, skel);
     form.children.push_back(std::move(skel));
     TOOLS_MaterialChunks(mesh.materials, form.children);
 
     std::vector<u8> lod;
-    Put(lod, lods);
+    TOOLS_PutU32(lod, lods);
     for (u32 l = 0; l < lods; ++l)
-        PutFloat(lod, rig.lods.empty() ? 0.0f : rig.lods[l]);
-    form.children.push_back(Chunk("LOD", lod));
+        TOOLS_PutF32(lod, rig.lods.empty() ? 0.0f : rig.lods[l]);
+    form.children.push_back(TOOLS_IffChunk("LOD", lod));
 
     // SINF: per subchunk and LOD {opCount, firstOp}, then the op table.
     std::vector<u8> sinfBytes;
@@ -511,27 +489,27 @@ bool TOOLS_DynamicMeshForm(const TOOLS_DrawMesh& mesh, const TOOLS_Rig& rig, TOO
                 }
             for (u32 l = 0; l < lods; ++l)
             {
-                PutShort(sinfBytes, u16(count));
-                PutShort(sinfBytes, u16(first));
+                TOOLS_PutU16(sinfBytes, u16(count));
+                TOOLS_PutU16(sinfBytes, u16(first));
             }
         }
     const u32 table = u32(sinfBytes.size());
     for (u32 o : opOffsets)
-        Put(sinfBytes, o);
+        TOOLS_PutU32(sinfBytes, o);
     std::vector<u8> sinf;
-    Put(sinf, u32(sinfBytes.size()));
-    Put(sinf, table);
+    TOOLS_PutU32(sinf, u32(sinfBytes.size()));
+    TOOLS_PutU32(sinf, table);
     sinf.insert(sinf.end(), sinfBytes.begin(), sinfBytes.end());
-    form.children.push_back(Chunk("SINF", sinf));
+    form.children.push_back(TOOLS_IffChunk("SINF", sinf));
 
     std::vector<u8> skin;
-    Put(skin, u32(opOffsets.size()));
-    Put(skin, u32(ops.size()));
-    Put(skin, u32(opOffsets.size()));
+    TOOLS_PutU32(skin, u32(opOffsets.size()));
+    TOOLS_PutU32(skin, u32(ops.size()));
+    TOOLS_PutU32(skin, u32(opOffsets.size()));
     for (u32 l = 0; l < lods; ++l)
-        Put(skin, output);
+        TOOLS_PutU32(skin, output);
     skin.insert(skin.end(), ops.begin(), ops.end());
-    form.children.push_back(Chunk("SKIN", skin));
+    form.children.push_back(TOOLS_IffChunk("SKIN", skin));
 
     // PINF: per chunk and LOD {count, first entry}, then the entries.
     std::vector<u8> pinfBytes;
@@ -540,23 +518,23 @@ bool TOOLS_DynamicMeshForm(const TOOLS_DrawMesh& mesh, const TOOLS_Rig& rig, TOO
     {
         for (u32 l = 0; l < lods; ++l)
         {
-            PutShort(pinfBytes, u16(c.batches.size()));
-            PutShort(pinfBytes, u16(firstEntry));
+            TOOLS_PutU16(pinfBytes, u16(c.batches.size()));
+            TOOLS_PutU16(pinfBytes, u16(firstEntry));
         }
         firstEntry += u32(c.batches.size());
     }
     const u32 entryOffset = u32(pinfBytes.size());
     pinfBytes.insert(pinfBytes.end(), entries.begin(), entries.end());
     std::vector<u8> pinf;
-    Put(pinf, u32(pinfBytes.size()));
-    Put(pinf, entryOffset);
+    TOOLS_PutU32(pinf, u32(pinfBytes.size()));
+    TOOLS_PutU32(pinf, entryOffset);
     pinf.insert(pinf.end(), pinfBytes.begin(), pinfBytes.end());
-    form.children.push_back(Chunk("PINF", pinf));
+    form.children.push_back(TOOLS_IffChunk("PINF", pinf));
 
     std::vector<u8> ctrlChunk;
-    Put(ctrlChunk, u32(ctrl.size()));
+    TOOLS_PutU32(ctrlChunk, u32(ctrl.size()));
     ctrlChunk.insert(ctrlChunk.end(), ctrl.begin(), ctrl.end());
-    form.children.push_back(Chunk("CTRL", ctrlChunk));
+    form.children.push_back(TOOLS_IffChunk("CTRL", ctrlChunk));
 
     std::vector<u8>  mtrx, subc;
     u32              indices = 0;
@@ -566,31 +544,31 @@ bool TOOLS_DynamicMeshForm(const TOOLS_DrawMesh& mesh, const TOOLS_Rig& rig, TOO
         firstIndex.push_back(indices);
         indices += u32(p.size());
     }
-    Put(mtrx, indices);
+    TOOLS_PutU32(mtrx, indices);
     for (const std::vector<s32>& p : palettes)
         for (s32 bone : p)
-            PutShort(mtrx, u16(bone));
-    form.children.push_back(Chunk("MTRX", mtrx));
+            TOOLS_PutU16(mtrx, u16(bone));
+    form.children.push_back(TOOLS_IffChunk("MTRX", mtrx));
 
     std::vector<u8> cnks;
-    Put(cnks, u32(chunks.size()));
+    TOOLS_PutU32(cnks, u32(chunks.size()));
     for (const ChunkCut& c : chunks)
     {
-        Put(cnks, 0);
-        Put(cnks, u32(-1));
-        Put(cnks, u32(c.material));
-        Put(cnks, u32(c.material));
-        Put(cnks, u32(c.subchunks));
-        Put(cnks, u32(c.firstSubchunk));
+        TOOLS_PutU32(cnks, 0);
+        TOOLS_PutU32(cnks, u32(-1));
+        TOOLS_PutU32(cnks, u32(c.material));
+        TOOLS_PutU32(cnks, u32(c.material));
+        TOOLS_PutU32(cnks, u32(c.subchunks));
+        TOOLS_PutU32(cnks, u32(c.firstSubchunk));
     }
-    form.children.push_back(Chunk("CNKS", cnks));
-    Put(subc, u32(palettes.size()));
+    form.children.push_back(TOOLS_IffChunk("CNKS", cnks));
+    TOOLS_PutU32(subc, u32(palettes.size()));
     for (size_t s = 0; s < palettes.size(); ++s)
     {
-        Put(subc, u32(palettes[s].size()));
-        Put(subc, firstIndex[s]);
+        TOOLS_PutU32(subc, u32(palettes[s].size()));
+        TOOLS_PutU32(subc, firstIndex[s]);
     }
-    form.children.push_back(Chunk("SUBC", subc));
+    form.children.push_back(TOOLS_IffChunk("SUBC", subc));
 
     if (!rig.targets.empty())
     {
@@ -611,9 +589,9 @@ bool TOOLS_DynamicMeshForm(const TOOLS_DrawMesh& mesh, const TOOLS_Rig& rig, TOO
             for (const MorphBlock& mb : blocks)
             {
                 items.push_back(u16(mb.op));
-                PutShort(morphOps, 0);
-                PutShort(morphOps, 16); // the block header follows the op header
-                Put(morphOps, delta);
+                TOOLS_PutU16(morphOps, 0);
+                TOOLS_PutU16(morphOps, 16); // the block header follows the op header
+                TOOLS_PutU32(morphOps, delta);
                 delta += u32(mb.deltas.size() / 16);
                 deltas.insert(deltas.end(), mb.deltas.begin(), mb.deltas.end());
             }
@@ -623,35 +601,35 @@ bool TOOLS_DynamicMeshForm(const TOOLS_DrawMesh& mesh, const TOOLS_Rig& rig, TOO
             error = "too many morph entries";
             return false;
         }
-        Put(tgts, u32(rig.targets.size()));
-        Put(tgts, u32(items.size()));
+        TOOLS_PutU32(tgts, u32(rig.targets.size()));
+        TOOLS_PutU32(tgts, u32(items.size()));
         for (u16 i : items)
-            PutShort(tgts, i);
-        Put(tgts, u32(rig.targets.size() * lods));
+            TOOLS_PutU16(tgts, i);
+        TOOLS_PutU32(tgts, u32(rig.targets.size() * lods));
         for (size_t t = 0; t < rig.targets.size(); ++t)
             for (u32 l = 0; l < lods; ++l)
             {
-                PutShort(tgts, u16(blocksOf[t].size()));
-                PutShort(tgts, u16(firstEntry[t]));
+                TOOLS_PutU16(tgts, u16(blocksOf[t].size()));
+                TOOLS_PutU16(tgts, u16(firstEntry[t]));
             }
         for (size_t t = 0; t < rig.targets.size(); ++t)
-            PutShort(tgts, u16(t * lods));
-        PutFloat(tdat, 3.1f);
-        PutShort(tdat, u16(deltaCount));
+            TOOLS_PutU16(tgts, u16(t * lods));
+        TOOLS_PutF32(tdat, 3.1f);
+        TOOLS_PutU16(tdat, u16(deltaCount));
         tdat.insert(tdat.end(), deltas.begin(), deltas.end());
-        PutShort(tdat, u16(items.size()));
+        TOOLS_PutU16(tdat, u16(items.size()));
         tdat.insert(tdat.end(), morphOps.begin(), morphOps.end());
         for (size_t t = 0; t < rig.targets.size(); ++t)
         {
-            PutShort(tdat, 0);
-            PutShort(tdat, 0);
-            Put(tdat, firstEntry[t]);
+            TOOLS_PutU16(tdat, 0);
+            TOOLS_PutU16(tdat, 0);
+            TOOLS_PutU32(tdat, firstEntry[t]);
         }
         TOOLS_IffNode morp;
         morp.tag  = "MORP";
         morp.form = true;
-        morp.children.push_back(Chunk("TGTS", tgts));
-        morp.children.push_back(Chunk("TDAT", tdat));
+        morp.children.push_back(TOOLS_IffChunk("TGTS", tgts));
+        morp.children.push_back(TOOLS_IffChunk("TDAT", tdat));
         form.children.push_back(std::move(morp));
     }
     return true;

@@ -2,6 +2,7 @@
 
 #include "data/PlainTextFileParser.h"
 #include "lib/DynamicGeomWriter.h"
+#include "lib/IffWriter.h"
 #include "lib/ToolsCommon.h"
 
 #include <algorithm>
@@ -15,27 +16,6 @@
 
 namespace
 {
-void Put(std::vector<u8>& out, u32 v)
-{
-    for (int i = 0; i < 4; i++)
-        out.push_back(u8(v >> (8 * i)));
-}
-
-void PutFloat(std::vector<u8>& out, float f)
-{
-    u32 v;
-    std::memcpy(&v, &f, 4);
-    Put(out, v);
-}
-
-TOOLS_IffNode Chunk(const char* tag, std::vector<u8> data)
-{
-    TOOLS_IffNode n;
-    n.tag  = tag;
-    n.data = std::move(data);
-    return n;
-}
-
 std::vector<std::string> SurfaceNames(const std::string& text)
 {
     std::vector<std::string> names;
@@ -302,12 +282,6 @@ void TimesRotation(const float v[3], const float q[4], float out[3])
         out[c] = v[0] * r[0][c] + v[1] * r[1][c] + v[2] * r[2][c];
 }
 
-void PutShort(std::vector<u8>& out, u16 v)
-{
-    out.push_back(u8(v));
-    out.push_back(u8(v >> 8));
-}
-
 std::string Where(int lineNo) { return "line " + std::to_string(lineNo) + ": "; }
 } // namespace
 
@@ -436,21 +410,21 @@ void TOOLS_SkeletonForm(const TOOLS_Rig& rig, TOOLS_IffNode& form)
     form      = TOOLS_IffNode();
     form.tag  = "SKEL";
     form.form = true;
-    form.children.push_back(Chunk("TYPE", {'S', 'K', 'E', 'L'}));
+    form.children.push_back(TOOLS_IffChunk("TYPE", {'S', 'K', 'E', 'L'}));
     std::vector<u8> vers;
-    Put(vers, 1);
-    form.children.push_back(Chunk("VERS", vers));
-    form.children.push_back(Chunk("DATE", {}));
+    TOOLS_PutU32(vers, 1);
+    form.children.push_back(TOOLS_IffChunk("VERS", vers));
+    form.children.push_back(TOOLS_IffChunk("DATE", {}));
     std::vector<u8> hdr;
-    Put(hdr, u32(rig.bones.size()));
-    form.children.push_back(Chunk("HDR", hdr));
+    TOOLS_PutU32(hdr, u32(rig.bones.size()));
+    form.children.push_back(TOOLS_IffChunk("HDR", hdr));
     std::vector<u8> records;
     for (size_t i = 0; i < rig.bones.size(); i++)
     {
         const TOOLS_RigBone& b = rig.bones[i];
-        Put(records, u32(i));
+        TOOLS_PutU32(records, u32(i));
         for (float f : b.position)
-            PutFloat(records, -f);
+            TOOLS_PutF32(records, -f);
         // The offset: the position less the parent's, in the parent's bind
         // frame (the inverse of its rotation).
         float offset[3] = {b.position[0], b.position[1], b.position[2]};
@@ -463,16 +437,16 @@ void TOOLS_SkeletonForm(const TOOLS_Rig& rig, TOOLS_IffNode& form)
             TimesRotation(d, conj, offset);
         }
         for (float f : offset)
-            PutFloat(records, f);
+            TOOLS_PutF32(records, f);
         for (int k = 0; k < 3; k++)
-            PutFloat(records, -b.rotation[k]);
-        PutFloat(records, b.rotation[3]);
-        PutShort(records, u16(s16(b.parent)));
-        PutShort(records, 0);
-        PutShort(records, 0xFFFF);
-        PutShort(records, 0xFFFF);
+            TOOLS_PutF32(records, -b.rotation[k]);
+        TOOLS_PutF32(records, b.rotation[3]);
+        TOOLS_PutU16(records, u16(s16(b.parent)));
+        TOOLS_PutU16(records, 0);
+        TOOLS_PutU16(records, 0xFFFF);
+        TOOLS_PutU16(records, 0xFFFF);
     }
-    form.children.push_back(Chunk("BONE", records));
+    form.children.push_back(TOOLS_IffChunk("BONE", records));
 }
 
 bool TOOLS_ParsePlaneList(const std::string& text, std::vector<TOOLS_Plane>& planes, std::string& error)
@@ -525,25 +499,25 @@ void TOOLS_PlanesForm(const std::vector<TOOLS_Plane>& planes, TOOLS_IffNode& for
     form.tag  = "SPLN";
     form.form = true;
     std::vector<u8> info;
-    Put(info, 0);
-    Put(info, u32(planes.size()));
-    form.children.push_back(Chunk("INFO", info));
+    TOOLS_PutU32(info, 0);
+    TOOLS_PutU32(info, u32(planes.size()));
+    form.children.push_back(TOOLS_IffChunk("INFO", info));
     for (const TOOLS_Plane& p : planes)
     {
         std::vector<u8> b;
-        Put(b, u32(p.name.size() + 1));
+        TOOLS_PutU32(b, u32(p.name.size() + 1));
         b.insert(b.end(), p.name.begin(), p.name.end());
         b.push_back(0);
         for (float f : p.normal)
-            PutFloat(b, f);
-        PutFloat(b, p.distance);
-        Put(b, u32(p.first.size()));
-        Put(b, u32(p.second.size()));
+            TOOLS_PutF32(b, f);
+        TOOLS_PutF32(b, p.distance);
+        TOOLS_PutU32(b, u32(p.first.size()));
+        TOOLS_PutU32(b, u32(p.second.size()));
         for (s32 i : p.first)
-            Put(b, u32(i));
+            TOOLS_PutU32(b, u32(i));
         for (s32 i : p.second)
-            Put(b, u32(i));
-        form.children.push_back(Chunk("PLAN", b));
+            TOOLS_PutU32(b, u32(i));
+        form.children.push_back(TOOLS_IffChunk("PLAN", b));
     }
 }
 
@@ -556,8 +530,8 @@ bool TOOLS_WriteGeometry(const TOOLS_GeomSources& sources, std::vector<u8>& out,
     mmsh.tag  = "MMSH";
     mmsh.form = true;
     std::vector<u8> info;
-    Put(info, u32(sources.meshes.size()));
-    mmsh.children.push_back(Chunk("INFO", info));
+    TOOLS_PutU32(info, u32(sources.meshes.size()));
+    mmsh.children.push_back(TOOLS_IffChunk("INFO", info));
     file.children.push_back(mmsh);
     for (const TOOLS_DrawMesh& m : sources.meshes)
     {

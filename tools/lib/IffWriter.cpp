@@ -352,3 +352,30 @@ bool TOOLS_DumpIff(Iff& iff, std::string& out, std::string& error)
     int budget = iff.GetNodeCount();
     return DumpLevel(iff, 0, out, budget, error);
 }
+
+void TOOLS_PutU16(std::vector<u8>& out, u16 v)
+{
+    out.push_back(u8(v));
+    out.push_back(u8(v >> 8));
+}
+
+void TOOLS_PutU32(std::vector<u8>& out, u32 v)
+{
+    for (int i = 0; i < 4; i++)
+        out.push_back(u8(v >> (8 * i)));
+}
+
+void TOOLS_PutF32(std::vector<u8>& out, float f)
+{
+    u32 v;
+    std::memcpy(&v, &f, 4);
+    TOOLS_PutU32(out, v);
+}
+
+TOOLS_IffNode TOOLS_IffChunk(const char* tag, std::vector<u8> data)
+{
+    TOOLS_IffNode n;
+    n.tag  = tag;
+    n.data = std::move(data);
+    return n;
+}

@@ -38,6 +38,12 @@ struct TOOLS_IffFile
     std::vector<TOOLS_IffNode> roots;
 };
 
+// Chunk data as the engine reads it: little-endian words and floats.
+void          TOOLS_PutU16(std::vector<u8>& out, u16 v);
+void          TOOLS_PutU32(std::vector<u8>& out, u32 v);
+void          TOOLS_PutF32(std::vector<u8>& out, float f);
+TOOLS_IffNode TOOLS_IffChunk(const char* tag, std::vector<u8> data);
+
 bool TOOLS_ParseIffText(const std::string& text, const std::string& baseDir, TOOLS_IffFile& file, std::string& error);
 void TOOLS_WriteIff(const TOOLS_IffFile& file, std::vector<u8>& out);
 // Walks every node with the reader's own seeks and prints tags, sizes and

@@ -12,39 +12,12 @@
 
 namespace
 {
-void Put(std::vector<u8>& out, u32 v)
-{
-    for (int i = 0; i < 4; i++)
-        out.push_back(u8(v >> (8 * i)));
-}
-
-void PutShort(std::vector<u8>& out, u16 v)
-{
-    out.push_back(u8(v));
-    out.push_back(u8(v >> 8));
-}
-
-void PutFloat(std::vector<u8>& out, float f)
-{
-    u32 v;
-    std::memcpy(&v, &f, 4);
-    Put(out, v);
-}
-
 void PutQword(std::vector<u8>& out, const VuQword& q)
 {
-    Put(out, q.x);
-    Put(out, q.y);
-    Put(out, q.z);
-    Put(out, q.w);
-}
-
-TOOLS_IffNode Chunk(const char* tag, std::vector<u8> data)
-{
-    TOOLS_IffNode n;
-    n.tag  = tag;
-    n.data = std::move(data);
-    return n;
+    TOOLS_PutU32(out, q.x);
+    TOOLS_PutU32(out, q.y);
+    TOOLS_PutU32(out, q.z);
+    TOOLS_PutU32(out, q.w);
 }
 
 TOOLS_IffNode Form(const char* tag)
@@ -230,19 +203,19 @@ bool TOOLS_StaticMeshForm(const TOOLS_DrawMesh& mesh, const TOOLS_StaticOptions&
 {
     form = Form("MESH");
     std::vector<u8> w;
-    Put(w, 1);
-    form.children.push_back(Chunk("TYPE", w));
+    TOOLS_PutU32(w, 1);
+    form.children.push_back(TOOLS_IffChunk("TYPE", w));
     w.clear();
-    Put(w, options.time);
-    form.children.push_back(Chunk("TIME", w));
+    TOOLS_PutU32(w, options.time);
+    form.children.push_back(TOOLS_IffChunk("TIME", w));
     w.clear();
-    PutFloat(w, 4.0f);
-    form.children.push_back(Chunk("VERS", w));
+    TOOLS_PutF32(w, 4.0f);
+    form.children.push_back(TOOLS_IffChunk("VERS", w));
     if (options.world)
-        form.children.push_back(Chunk("WORL", {0, 0, 0, 0}));
+        form.children.push_back(TOOLS_IffChunk("WORL", {0, 0, 0, 0}));
     w.clear();
-    Put(w, options.fileFlags);
-    form.children.push_back(Chunk("FLAG", w));
+    TOOLS_PutU32(w, options.fileFlags);
+    form.children.push_back(TOOLS_IffChunk("FLAG", w));
     TOOLS_IffNode mtrl = Form("MTRL");
     TOOLS_MaterialChunks(mesh.materials, mtrl.children);
     form.children.push_back(std::move(mtrl));
@@ -253,18 +226,18 @@ bool TOOLS_StaticMeshForm(const TOOLS_DrawMesh& mesh, const TOOLS_StaticOptions&
     const Sphere    bound = Bound(mesh, all);
     std::vector<u8> sphere;
     for (float f : {bound.c[0], bound.c[1], bound.c[2], bound.r})
-        PutFloat(sphere, f);
-    form.children.push_back(Chunk("SPHR", sphere));
+        TOOLS_PutF32(sphere, f);
+    form.children.push_back(TOOLS_IffChunk("SPHR", sphere));
 
     TOOLS_StaticPackets packets;
     TOOLS_BuildStaticPackets(mesh, options.world, packets);
     w.clear();
-    Put(w, u32(packets.buffer.size()));
-    form.children.push_back(Chunk("PKSZ", w));
+    TOOLS_PutU32(w, u32(packets.buffer.size()));
+    form.children.push_back(TOOLS_IffChunk("PKSZ", w));
     if (!packets.buffer.empty())
     {
         if (options.pack == TOOLS_COMPRESS_STORED)
-            form.children.push_back(Chunk("PKTS", packets.buffer));
+            form.children.push_back(TOOLS_IffChunk("PKTS", packets.buffer));
         else
         {
             std::vector<u8> packed;
@@ -273,76 +246,76 @@ bool TOOLS_StaticMeshForm(const TOOLS_DrawMesh& mesh, const TOOLS_StaticOptions&
                 error = "the packets cannot be packed";
                 return false;
             }
-            form.children.push_back(Chunk("PKTS", packed));
+            form.children.push_back(TOOLS_IffChunk("PKTS", packed));
         }
         form.children.back().align = 16;
     }
 
     TOOLS_IffNode ver2 = Form("VER2");
     w.clear();
-    Put(w, 1); // triangle counts follow each list's chunks
-    ver2.children.push_back(Chunk("FLAG", w));
+    TOOLS_PutU32(w, 1); // triangle counts follow each list's chunks
+    ver2.children.push_back(TOOLS_IffChunk("FLAG", w));
     TOOLS_IffNode sphr = Form("SPHR");
     w.clear();
-    Put(w, 1);
-    sphr.children.push_back(Chunk("NUM", w));
-    sphr.children.push_back(Chunk("DATA", sphere));
+    TOOLS_PutU32(w, 1);
+    sphr.children.push_back(TOOLS_IffChunk("NUM", w));
+    sphr.children.push_back(TOOLS_IffChunk("DATA", sphere));
     ver2.children.push_back(std::move(sphr));
     TOOLS_IffNode list = Form("LIST");
     w.clear();
-    Put(w, u32(packets.lists.size()));
-    list.children.push_back(Chunk("NUM", w));
+    TOOLS_PutU32(w, u32(packets.lists.size()));
+    list.children.push_back(TOOLS_IffChunk("NUM", w));
     for (size_t m = 0; m < packets.lists.size(); ++m)
     {
         const std::vector<TOOLS_StaticChunk>& chunks = packets.lists[m];
         std::vector<u8>                       r;
-        Put(r, u32(m));
-        Put(r, u32(chunks.size()));
+        TOOLS_PutU32(r, u32(m));
+        TOOLS_PutU32(r, u32(chunks.size()));
         u32 total = 0;
         for (const TOOLS_StaticChunk& c : chunks)
         {
-            Put(r, c.offset);
-            PutShort(r, 2);
-            PutShort(r, u16(c.subspace));
-            PutShort(r, 0);
-            PutShort(r, u16(c.units));
+            TOOLS_PutU32(r, c.offset);
+            TOOLS_PutU16(r, 2);
+            TOOLS_PutU16(r, u16(c.subspace));
+            TOOLS_PutU16(r, 0);
+            TOOLS_PutU16(r, u16(c.units));
             total += c.triangles;
         }
-        Put(r, total);
+        TOOLS_PutU32(r, total);
         for (const TOOLS_StaticChunk& c : chunks)
-            Put(r, c.triangles);
-        list.children.push_back(Chunk("MTRL", r));
+            TOOLS_PutU32(r, c.triangles);
+        list.children.push_back(TOOLS_IffChunk("MTRL", r));
     }
     w.clear();
-    Put(w, 0);
-    list.children.push_back(Chunk("ANUM", w));
+    TOOLS_PutU32(w, 0);
+    list.children.push_back(TOOLS_IffChunk("ANUM", w));
     ver2.children.push_back(std::move(list));
     form.children.push_back(std::move(ver2));
 
     // Stand-in until instances draw the packets: the corners the immediate-mode drawing reads.
     std::vector<u8> v;
-    Put(v, 1);
-    Put(v, u32(mesh.vertices.size()));
-    Put(v, u32(mesh.groups.size()));
-    Put(v, u32(mesh.subspaces.size()));
+    TOOLS_PutU32(v, 1);
+    TOOLS_PutU32(v, u32(mesh.vertices.size()));
+    TOOLS_PutU32(v, u32(mesh.groups.size()));
+    TOOLS_PutU32(v, u32(mesh.subspaces.size()));
     for (const TOOLS_DrawVertex& d : mesh.vertices)
     {
         for (float f : d.p)
-            PutFloat(v, f);
+            TOOLS_PutF32(v, f);
         for (float f : d.n)
-            PutFloat(v, f);
+            TOOLS_PutF32(v, f);
         for (float f : d.uv)
-            PutFloat(v, f);
+            TOOLS_PutF32(v, f);
         v.insert(v.end(), d.c, d.c + 4);
     }
     for (const TOOLS_DrawGroup& g : mesh.groups)
     {
-        Put(v, u32(g.material));
-        Put(v, u32(g.subspace));
-        Put(v, u32(g.indices.size() / 3));
+        TOOLS_PutU32(v, u32(g.material));
+        TOOLS_PutU32(v, u32(g.subspace));
+        TOOLS_PutU32(v, u32(g.indices.size() / 3));
         for (u32 i : g.indices)
-            Put(v, i);
+            TOOLS_PutU32(v, i);
     }
-    form.children.push_back(Chunk("PVTX", v));
+    form.children.push_back(TOOLS_IffChunk("PVTX", v));
     return true;
 }
