@@ -27,8 +27,11 @@ void CCorvaneActor::Update(float dt)
         SetRenderOrder(0);
     if (m_FadingEnabled)
     {
-        m_FadeTimer     = std::max(m_FadeTimer - dt, 0.0f);
-        m_FadeRequested = 0;
+        m_FadeTimer = std::max(m_FadeTimer - dt, 0.0f);
+        if (m_FadeRequestFresh)
+            m_FadeRequestFresh = 0;
+        else
+            m_FadeRequested = 0;
     }
     CActor::Update(dt);
 }
@@ -43,8 +46,9 @@ void CCorvaneActor::Render()
         const float left = m_FadeInTime > 0.0f ? m_FadeTimer / m_FadeInTime : 0.0f;
         m_CurrentAlpha   = m_NormalAlpha - (1.0f - left) * (m_NormalAlpha - m_FadedAlpha);
         SetAlpha(std::min(m_CurrentAlpha, m_PreviousAlpha));
-        m_PreviousAlpha = m_CurrentAlpha;
-        m_Settled       = 0;
+        m_PreviousAlpha    = m_CurrentAlpha;
+        m_Settled          = 0;
+        m_FadeRequestFresh = 0;
     }
     else if (m_FadingEnabled)
     {

@@ -94,6 +94,33 @@ TEST_F(CorvaneActor, FadesOutWhileAskedAndBackWhenNot)
     }
 }
 
+// The camera behaviour may update before or after the actor in a frame; a
+// request made before the actor's update must still reach its render.
+TEST_F(CorvaneActor, ARequestBeforeTheActorsUpdateFadesAlike)
+{
+    const std::vector<bool> asked = {false, true, true, true, true, false, false, false, false, false};
+    std::vector<float>      alphas[2];
+    for (int cameraFirst = 0; cameraFirst < 2; ++cameraFirst)
+    {
+        CLevel         level;
+        CCorvaneActor* a = new CCorvaneActor;
+        Parse(*a, "*BAAO = 1 *BAIL = 1.0 *BAOL = 0.5 *BAIT = 1.0 *BAOT = 1.0");
+        level.SpawnActor(a, nullptr);
+        for (bool ask : asked)
+        {
+            if (ask && cameraFirst)
+                a->RequestFade();
+            a->Update(0.25f);
+            if (ask && !cameraFirst)
+                a->RequestFade();
+            a->Render();
+            alphas[cameraFirst].push_back(a->Alpha());
+        }
+    }
+    EXPECT_EQ(alphas[0], (std::vector<float>{1.0f, 1.0f, 0.875f, 0.75f, 0.625f, 0.625f, 0.625f, 0.75f, 0.875f, 1.0f}));
+    EXPECT_EQ(alphas[1], alphas[0]);
+}
+
 TEST_F(CorvaneActor, ARequestReversedHalfwayNeitherJumpsNorOvershoots)
 {
     CLevel         level;
