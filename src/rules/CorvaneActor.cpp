@@ -2,6 +2,7 @@
 
 #include "actors/DamageInfo.h"
 #include "data/TextFileParser.h"
+#include "game/level/Level.h"
 #include "particles/Particle.h"
 
 #include <algorithm>
@@ -59,6 +60,17 @@ void CCorvaneActor::Render()
         SetAlpha(std::max(m_CurrentAlpha, m_PreviousAlpha));
         m_PreviousAlpha = m_CurrentAlpha;
         m_Settled       = 1;
+    }
+    // While it fades the actor is in an overlay layer, which the level draws
+    // after its camera render: the draw takes the camera the overlays are
+    // drawn for, so that its alpha applies rather than a direct draw's.
+    CLevel* level = m_pLevel;
+    if (m_FadingEnabled && level && !level->m_pRenderCamera && level->m_pCurrentCamera)
+    {
+        level->m_pRenderCamera = level->m_pCurrentCamera;
+        CActor::Render();
+        level->m_pRenderCamera = nullptr;
+        return;
     }
     CActor::Render();
 }
