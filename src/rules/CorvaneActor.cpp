@@ -2,6 +2,7 @@
 
 #include "actors/DamageInfo.h"
 #include "data/TextFileParser.h"
+#include "game/level/Level.h"
 #include "particles/Particle.h"
 
 #include <algorithm>
@@ -27,8 +28,11 @@ void CCorvaneActor::Update(float dt)
         SetRenderOrder(0);
     if (m_FadingEnabled)
     {
-        m_FadeTimer     = std::max(m_FadeTimer - dt, 0.0f);
-        m_FadeRequested = 0;
+        m_FadeTimer = std::max(m_FadeTimer - dt, 0.0f);
+        if (m_FadeRequestFresh)
+            m_FadeRequestFresh = 0;
+        else
+            m_FadeRequested = 0;
     }
     CActor::Update(dt);
 }
@@ -43,8 +47,9 @@ void CCorvaneActor::Render()
         const float left = m_FadeInTime > 0.0f ? m_FadeTimer / m_FadeInTime : 0.0f;
         m_CurrentAlpha   = m_NormalAlpha - (1.0f - left) * (m_NormalAlpha - m_FadedAlpha);
         SetAlpha(std::min(m_CurrentAlpha, m_PreviousAlpha));
-        m_PreviousAlpha = m_CurrentAlpha;
-        m_Settled       = 0;
+        m_PreviousAlpha    = m_CurrentAlpha;
+        m_Settled          = 0;
+        m_FadeRequestFresh = 0;
     }
     else if (m_FadingEnabled)
     {
@@ -55,6 +60,17 @@ void CCorvaneActor::Render()
         SetAlpha(std::max(m_CurrentAlpha, m_PreviousAlpha));
         m_PreviousAlpha = m_CurrentAlpha;
         m_Settled       = 1;
+    }
+    // While it fades the actor is in an overlay layer, which the level draws
+    // after its camera render: the draw takes the camera the overlays are
+    // drawn for, so that its alpha applies rather than a direct draw's.
+    CLevel* level = m_pLevel;
+    if (m_FadingEnabled && level && !level->m_pRenderCamera && level->m_pCurrentCamera)
+    {
+        level->m_pRenderCamera = level->m_pCurrentCamera;
+        CActor::Render();
+        level->m_pRenderCamera = nullptr;
+        return;
     }
     CActor::Render();
 }

@@ -33,19 +33,26 @@ public:
     void HandleDamage(CDamageInfo& info, int raiseCauses) override;
     void HandleDeath() override;
 
-    // Asked each frame the actor is to fade; Update clears it.
-    void RequestFade() { m_FadeRequested = 1; }
+    // Asked each frame the actor is to fade; Update clears it. A request
+    // made before the actor's own Update in the frame (the camera behaviour
+    // may update first) is kept for that frame's Render.
+    void RequestFade()
+    {
+        m_FadeRequested    = 1;
+        m_FadeRequestFresh = 1;
+    }
 
-    float m_FadedAlpha    = 0.5f; // "BAOL"
-    float m_NormalAlpha   = 0.0f; // "BAIL"
-    float m_FadeInTime    = 1.0f; // "BAIT", seconds
-    float m_FadeOutTime   = 1.0f; // "BAOT", seconds
-    float m_FadeTimer     = 0.0f;
-    float m_PreviousAlpha = 0.0f;
-    int   m_Settled       = 1;
-    int   m_FadingEnabled = 0; // "BAAO"
-    int   m_FadeRequested = 0;
-    float m_CurrentAlpha  = 1.0f;
+    float m_FadedAlpha       = 0.5f; // "BAOL"
+    float m_NormalAlpha      = 0.0f; // "BAIL"
+    float m_FadeInTime       = 1.0f; // "BAIT", seconds
+    float m_FadeOutTime      = 1.0f; // "BAOT", seconds
+    float m_FadeTimer        = 0.0f;
+    float m_PreviousAlpha    = 0.0f;
+    int   m_Settled          = 1;
+    int   m_FadingEnabled    = 0; // "BAAO"
+    int   m_FadeRequested    = 0;
+    float m_CurrentAlpha     = 1.0f;
+    int   m_FadeRequestFresh = 0; // not yet seen by Update or Render
 
     static const CProperty MemberProperties[];
 };

@@ -4,9 +4,12 @@
 
 #include "RulesFixture.h"
 #include "actors/DamageInfo.h"
+#include "cameras/Camera.h"
 #include "data/PlainTextFileParser.h"
 #include "game/level/Level.h"
 #include "particles/Particle.h"
+#include "render/Geometry.h"
+#include "render/RenderManager.h"
 #include "rules/CorvaneDeity.h"
 #include "rules/CorvaneLevel.h"
 
@@ -22,6 +25,14 @@ template <class A> void Parse(A& actor, const std::string& text)
     while (parser.GetNext())
         EXPECT_TRUE(actor.ParseProperty(parser)) << parser.Name();
 }
+
+// Records the global alpha of each draw.
+class CAlphaMesh : public CMesh
+{
+public:
+    void               Render(const matrix4*) override { m_Alphas.push_back(g_pRenderManager->m_GlobalAlpha); }
+    std::vector<float> m_Alphas;
+};
 
 // Records the causes it receives, with the damage kind of cause 57.
 class CWatched : public CCorvaneActor
@@ -94,6 +105,33 @@ TEST_F(CorvaneActor, FadesOutWhileAskedAndBackWhenNot)
     }
 }
 
+// The camera behaviour may update before or after the actor in a frame; a
+// request made before the actor's update must still reach its render.
+TEST_F(CorvaneActor, ARequestBeforeTheActorsUpdateFadesAlike)
+{
+    const std::vector<bool> asked = {false, true, true, true, true, false, false, false, false, false};
+    std::vector<float>      alphas[2];
+    for (int cameraFirst = 0; cameraFirst < 2; ++cameraFirst)
+    {
+        CLevel         level;
+        CCorvaneActor* a = new CCorvaneActor;
+        Parse(*a, "*BAAO = 1 *BAIL = 1.0 *BAOL = 0.5 *BAIT = 1.0 *BAOT = 1.0");
+        level.SpawnActor(a, nullptr);
+        for (bool ask : asked)
+        {
+            if (ask && cameraFirst)
+                a->RequestFade();
+            a->Update(0.25f);
+            if (ask && !cameraFirst)
+                a->RequestFade();
+            a->Render();
+            alphas[cameraFirst].push_back(a->Alpha());
+        }
+    }
+    EXPECT_EQ(alphas[0], (std::vector<float>{1.0f, 1.0f, 0.875f, 0.75f, 0.625f, 0.625f, 0.625f, 0.75f, 0.875f, 1.0f}));
+    EXPECT_EQ(alphas[1], alphas[0]);
+}
+
 TEST_F(CorvaneActor, ARequestReversedHalfwayNeitherJumpsNorOvershoots)
 {
     CLevel         level;
@@ -112,6 +150,30 @@ TEST_F(CorvaneActor, ARequestReversedHalfwayNeitherJumpsNorOvershoots)
     // Down to 0.5, held there on the turn (the previous alpha is larger),
     // then back up over the half-second fade-out.
     EXPECT_EQ(alphas, (std::vector<float>{1.0f, 1.0f, 0.75f, 0.5f, 0.5f, 0.5f, 1.0f}));
+}
+
+// A fading actor sits in an overlay layer, which the level draws outside its
+// camera render (no render camera, the current camera set): the draw takes
+// the current camera, so its alpha applies, and leaves no render camera.
+TEST_F(CorvaneActor, AFadedOverlayIsDrawnWithTheCurrentCamerasAlpha)
+{
+    CCamera        camera;
+    CLevel         level;
+    CCorvaneActor* a = new CCorvaneActor;
+    Parse(*a, "*BAAO = 1 *BAIL = 0.5 *BAOL = 0.25");
+    level.SpawnActor(a, nullptr);
+    CAlphaMesh* mesh = new CAlphaMesh;
+    CGeometry*  g    = new CGeometry(a, "fade.geo", nullptr, 1);
+    g->ReplaceMesh(mesh);
+    a->SetGeometry(g);
+    ASSERT_NE(g_pRenderManager, nullptr);
+    a->Update(0.25f);
+    a->Render(); // no camera at all: a direct draw, without alpha
+    level.m_pCurrentCamera = &camera;
+    a->Render();
+    EXPECT_EQ(level.m_pRenderCamera, nullptr);
+    level.m_pCurrentCamera = nullptr;
+    EXPECT_EQ(mesh->m_Alphas, (std::vector<float>{1.0f, 0.5f}));
 }
 
 TEST_F(CorvaneActor, WithoutFadingNothingChanges)

@@ -59,7 +59,8 @@ TEST_F(SampleTypes, TheCrateIsAGameActorThatFades)
 
 // The stand-in player's loop (Player.ati): closed, walked at 3 units a
 // second, it keeps more than 3 units from the doorway at (0, 0, 8.8) (an
-// automatic portal that would carry a player into the Second level), never
+// automatic portal that would carry a player into the Second level), passes
+// the tall crate west of its start without touching it, never
 // enters the ramp or the step, and the player faces where it goes, so the
 // camera behind its aim looks along the way.
 TEST_F(SampleTypes, ThePlayersLoopKeepsClearOfTheDoorwayAndFacesItsWay)
@@ -76,9 +77,9 @@ TEST_F(SampleTypes, ThePlayersLoopKeepsClearOfTheDoorwayAndFacesItsWay)
     EXPECT_EQ(path->m_Type, CPath::CLOSED);
     ASSERT_GT(path->m_TotalTime, 0.0f);
 
-    const vector3 door(0.0f, 0.0f, 8.8f);
+    const vector3 door(0.0f, 0.0f, 8.8f), crate(-9.3f, 0.0f, -1.5f); // FadeCrate.ati
     const float   dt   = 0.05f;
-    float         near = 1e9f, length = 0.0f;
+    float         near = 1e9f, nearCrate = 1e9f, length = 0.0f;
     int           samples = 0, aligned = 0;
     for (float t = 0.0f; t < path->m_TotalTime; t += dt)
     {
@@ -86,7 +87,8 @@ TEST_F(SampleTypes, ThePlayersLoopKeepsClearOfTheDoorwayAndFacesItsWay)
         quaternion r(0.0f, 0.0f, 0.0f, 1.0f), unused(0.0f, 0.0f, 0.0f, 1.0f);
         path->GetSplinePosition(t, &p, &r, nullptr);
         path->GetSplinePosition(std::fmod(t + dt, path->m_TotalTime), &q, &unused, nullptr);
-        near = std::min(near, (p - door).Length());
+        near      = std::min(near, (p - door).Length());
+        nearCrate = std::min(nearCrate, (p - crate).Length());
         length += (q - p).Length();
         const bool ramp = p.x > 1.9f && p.x < 6.1f && p.z > -0.1f && p.z < 6.1f;
         const bool step = p.x > -6.1f && p.x < -1.9f && p.z > -0.1f && p.z < 4.1f;
@@ -104,5 +106,7 @@ TEST_F(SampleTypes, ThePlayersLoopKeepsClearOfTheDoorwayAndFacesItsWay)
     }
     EXPECT_GT(aligned, samples * 85 / 100);
     EXPECT_GT(near, 3.0f);
+    // The crate in the camera's way: half its diagonal and half the player's width.
+    EXPECT_GT(nearCrate, 0.71f + 0.3f);
     EXPECT_NEAR(length / path->m_TotalTime, 3.0f, 0.3f);
 }

@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
+#include <utility>
 
 namespace
 {
@@ -369,6 +370,35 @@ TEST_F(SampleRun, ThePlayerIsSeenOverItsShoulder)
     }
     for (int frame : {190, 200})
         EXPECT_LT(player(Frame(frame)).n, 8000) << frame;
+}
+
+// A tall crate (FadeCrate.ati) stands west of the player's start, on the line
+// of its first leg: for the first frames it is between the camera and the
+// player and fades to a tenth, so the player's shaded back shows through its
+// lower part tinted by the crate's wood (plain (59, 11, 79), through the crate
+// a little redder and greener) and still reaches below row 400. By frame 30
+// the camera has passed over the crate and the back shows plain.
+TEST_F(SampleRun, TheCrateBetweenCameraAndPlayerFadesAndThePlayerShowsThrough)
+{
+    auto tinted = [](const ImagePixels& p)
+    {
+        int n = 0, bottom = -1;
+        for (int y = 0; y < p.height; ++y)
+            for (int x = 0; x < p.width; ++x)
+            {
+                const color& c = p.pixels[(size_t)(y * p.width + x)];
+                if (c.r >= 60 && c.r <= 75 && c.g >= 15 && c.g <= 30 && c.b >= 65 && c.b <= 78)
+                {
+                    n++;
+                    bottom = std::max(bottom, y);
+                }
+            }
+        return std::make_pair(n, bottom);
+    };
+    const auto through = tinted(Frame(20));
+    EXPECT_GT(through.first, 2000);
+    EXPECT_GT(through.second, 400);
+    EXPECT_LT(tinted(Frame(30)).first, 50);
 }
 
 // The mirror on the near wall (Mirror.ati) seen from the player's camera at
