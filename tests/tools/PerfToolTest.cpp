@@ -40,6 +40,8 @@ TEST(PerfTool, CompilesSavedGroupsAndPrintsWhatTheEngineDecodes)
         {"S, 1, 0,", "expected a number from 1 to 255 at '0'"},
         {"S, 1, 1,", "a second mask holds only 0x80 and 0x40"},
         {"S, 32, 300,", "expected a number from 0 to 255 at '300'"},
+        {"S, 3, 1283333333333333333,", "expected a number from 1 to 255 at '1283333333333333333'"},
+        {"S, 32, nan,", "expected a number from 0 to 255 at 'nan'"},
         {"Y, 32,", "expected a float at the end"},
     };
     for (const Bad& b : bad)

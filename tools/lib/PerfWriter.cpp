@@ -7,6 +7,7 @@
 #include "data/PlainTextFileParser.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -122,7 +123,8 @@ bool PERF_EncodeListing(const std::string& listing, std::string& bytes, std::str
     auto   NextInt = [&](int lo, int hi, int& v) -> bool
     {
         double d;
-        if (i >= items.size() || !Number(items[i], d) || d != double(int(d)) || d < lo || d > hi)
+        // The range first: a huge value has no int to compare with.
+        if (i >= items.size() || !Number(items[i], d) || !(d >= lo && d <= hi) || d != std::trunc(d))
             return error = "expected a number from " + std::to_string(lo) + " to " + std::to_string(hi) +
                            (i < items.size() ? " at '" + items[i] + "'" : " at the end"),
                    false;
