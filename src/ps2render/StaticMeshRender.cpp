@@ -1,6 +1,7 @@
 // The drawing side of the static mesh resource: the frustum constants, the
 // point light test of world geometry and the hand-over of each shown
 // chunk's chain to its material's render group.
+#include "debug/DebugSettings.h"
 #include "engine/PS2_Engine.h"
 #include "engine/gfx/view.h"
 #include "host/dma.h"
@@ -11,7 +12,6 @@
 #include "ps2render/StaticMesh.h"
 #include "ps2render/StaticMeshResource.h"
 #include "ps2render/TransformInfo.h"
-#include "debug/DebugSettings.h"
 #include "render/BaseMaterial.h"
 #include "render/MaterialManager.h"
 
@@ -80,8 +80,8 @@ void CStaticMeshResource::RenderGeomChunks(const matrix4*, float time, const std
 
     const CPS2ShadowManager* shadows   = StaticShadows();
     const int                receiving = mesh->GetShadowType() != 0 && DebugSettings::Rendering.m_Shadows &&
-                                  !(shadows && shadows->IsCollectingShadows()) && (g_ClipResult & 0xFF0000) &&
-                                  !(shadows && shadows->m_Skipped);
+                          !(shadows && shadows->IsCollectingShadows()) && (g_ClipResult & 0xFF0000) &&
+                          !(shadows && shadows->m_Skipped);
     const int flip   = ENG_GetPageFlipCount();
     const int odd    = flip & 1;
     const int clip   = (g_ClipResult & 0xFFFF) == 2 ? 1 : 0;
@@ -134,6 +134,11 @@ void CStaticMeshResource::RenderGeomChunks(const matrix4*, float time, const std
         g_TransInfo.m_runtimeFlags = flags;
         g_TransInfo.BuildRenderFlagsData(odd ? pm->m_pFlagsOdd : pm->m_pFlagsEven);
 
+        // Without the transform information's prebuilt packets a chain
+        // would call address 0.
+        _sceDmaTag* clipPacket = g_TransInfo.GetSetClipAndShadowPacket(clip, receiving, pointHit, portal);
+        if (!clipPacket)
+            continue;
         for (int k = 0; k < list.m_NChunks && k < pm->m_NChunks; ++k)
         {
             GeomChunk& chunk = list.m_pChunks[k];
@@ -141,16 +146,16 @@ void CStaticMeshResource::RenderGeomChunks(const matrix4*, float time, const std
                 continue;
             if (rm)
                 rm->m_TriangleCounters[CStaticMesh::TRIANGLES_DRAWN] += chunk.m_Triangles;
-            Prebuild::PerGeom&               geom  = pm->m_pPerGeom[k];
-            _sceDmaTag*                      call  = mesh->CallBlock(geom, mesh->m_DrawIndex) + CStaticMesh::CALL_ODD * odd;
-            Prebuild::WrapperDMATagsEvenOdd* w     = odd ? geom.m_pOdd : geom.m_pEven;
+            Prebuild::PerGeom& geom            = pm->m_pPerGeom[k];
+            _sceDmaTag*        call            = mesh->CallBlock(geom, mesh->m_DrawIndex) + CStaticMesh::CALL_ODD * odd;
+            Prebuild::WrapperDMATagsEvenOdd* w = odd ? geom.m_pOdd : geom.m_pEven;
             u8*                              ctx   = odd ? geom.m_pContextOdd : geom.m_pContextEven;
             w->m_pSlots[CStaticMesh::SLOT_UV]->qwc = 0;
             w->m_pSlots[CStaticMesh::SLOT_CONTEXT]->qwc =
                 u16(g_ContextInfo.BuildPerInstanceChanges(ctx, g_ContextInfo.GetNContexts(receiving)) / 16);
-            call[CStaticMesh::CALL_TRANS].addr = mesh->m_pCurrentTrans;
-            call[CStaticMesh::CALL_TRANS].qwc  = u16(mesh->m_TransInfoSize / 16);
-            call[CStaticMesh::CALL_CLIP].addr  = g_TransInfo.GetSetClipAndShadowPacket(clip, receiving, pointHit, portal);
+            call[CStaticMesh::CALL_TRANS].addr          = mesh->m_pCurrentTrans;
+            call[CStaticMesh::CALL_TRANS].qwc           = u16(mesh->m_TransInfoSize / 16);
+            call[CStaticMesh::CALL_CLIP].addr           = clipPacket;
             w->m_pSlots[CStaticMesh::SLOT_PACKET]->addr = chunk.m_pPacket;
             w->m_pSlots[CStaticMesh::SLOT_PACKET]->qwc  = u16(chunk.m_PacketSize / 16);
             if (CPS2RenderManager::CPS2Group* g = dynamic_cast<CPS2RenderManager::CPS2Group*>(group))

@@ -13,8 +13,8 @@
 #include "support/PrintCapture.h"
 #include "support/ScopedGlobals.h"
 
-#include <gtest/gtest.h>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <memory>
 
 namespace
@@ -64,6 +64,7 @@ protected:
         v.SetViewport(0, 0, 640, 448);
         v.LookAt(vector3(0, 0, -20), vector3(0, 0, 0), vector3(0, 1, 0), 1);
         m_View = std::make_unique<ScopedGlobal<view>>(*ENG_GetActiveView(), v);
+        g_TransInfo.Setup();
 
         TOOLS_IffNode form;
         std::string   error;
@@ -91,6 +92,7 @@ protected:
         m_Mesh.reset();
         m_Resource.reset();
         m_View.reset();
+        g_TransInfo.Remove();
     }
 
     CPS2RenderManager::CPS2Group* Group(int list)
@@ -102,9 +104,9 @@ protected:
     // The chain of a group, from its head along the NEXT tags' addresses.
     std::vector<_sceDmaTag*> Chain(int list)
     {
-        std::vector<_sceDmaTag*> heads;
+        std::vector<_sceDmaTag*>      heads;
         CPS2RenderManager::CPS2Group* g = Group(list);
-        for (_sceDmaTag* t = g->m_head; t && heads.size() < 16; )
+        for (_sceDmaTag* t = g->m_head; t && heads.size() < 16;)
         {
             heads.push_back(t);
             if (t + CStaticMesh::CALL_NEXT == g->m_tail)
@@ -167,8 +169,8 @@ TEST_F(StaticInstance, ChainsArePrebuiltPerChunkAndParity)
         EXPECT_EQ(w->m_pLast, w->m_pSlots[4]);
 
         ASSERT_EQ(geom.m_CallBlocks.size(), 1u);
-        const _sceDmaTag* call                 = geom.m_CallBlocks[0] + CStaticMesh::CALL_ODD * parity;
-        const u8          ids[4]               = {DMA_TAG_CALL, DMA_TAG_REF, DMA_TAG_CALL, DMA_TAG_NEXT};
+        const _sceDmaTag* call   = geom.m_CallBlocks[0] + CStaticMesh::CALL_ODD * parity;
+        const u8          ids[4] = {DMA_TAG_CALL, DMA_TAG_REF, DMA_TAG_CALL, DMA_TAG_NEXT};
         for (int t = 0; t < 4; ++t)
             EXPECT_EQ(call[t].id, ids[t]) << t;
         EXPECT_EQ(call[CStaticMesh::CALL_WRAPPER].addr.operator void*(), w->m_pFirst);
@@ -195,7 +197,9 @@ TEST_F(StaticInstance, ADrawHandsEachShownChunkToItsMaterialsGroup)
         EXPECT_EQ(call[CStaticMesh::CALL_TRANS].addr.operator void*(), m_Mesh->m_TransEven[0]);
         EXPECT_EQ(call[CStaticMesh::CALL_TRANS].qwc, m_Mesh->m_TransInfoSize / 16);
         EXPECT_GT(m_Mesh->m_TransInfoSize, 0);
-        EXPECT_EQ(call[CStaticMesh::CALL_CLIP].addr.operator void*(), g_TransInfo.GetSetClipAndShadowPacket(1, 1, 0, 0));
+        EXPECT_EQ(call[CStaticMesh::CALL_CLIP].addr.operator void*(),
+                  g_TransInfo.GetSetClipAndShadowPacket(1, 1, 0, 0));
+        EXPECT_NE(g_TransInfo.GetSetClipAndShadowPacket(1, 1, 0, 0), nullptr);
     }
     EXPECT_EQ(Group(0)->m_tail, Geom(0, 1).m_CallBlocks[0] + CStaticMesh::CALL_NEXT);
     EXPECT_EQ(Chain(1).size(), 1u);
@@ -266,7 +270,7 @@ TEST_F(StaticInstance, OpacityAndSubstitutionChooseTheGroup)
         float visibility;
         bool  drawn;
     } const cases[] = {{0.003f, false}, {0.004f, true}, {1.0f, true}, {0.0f, false}};
-    int frame = 10;
+    int frame       = 10;
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.visibility);
@@ -291,19 +295,19 @@ TEST_F(StaticInstance, WorldPointLightTestsACopyOfTheSphere)
 {
     m_Resource->m_MaterialMeshType = MESH_TYPE_WORLD;
     ASSERT_GT(m_Resource->m_NSpheres, 0);
-    const vector4 sphere               = m_Resource->m_pSpheres[0];
-    m_Resource->m_pLastInstance        = m_Mesh.get();
-    LightParameters& lp                = m_Mesh->m_LightParameters;
-    lp.m_UsePointLight                 = 1;
-    const matrix4 m                    = At(100, 0, 0);
+    const vector4 sphere        = m_Resource->m_pSpheres[0];
+    m_Resource->m_pLastInstance = m_Mesh.get();
+    LightParameters& lp         = m_Mesh->m_LightParameters;
+    lp.m_UsePointLight          = 1;
+    const matrix4 m             = At(100, 0, 0);
     struct
     {
         vector4 light;
         bool    hit;
     } const cases[] = {
-        {vector4(sphere.x + 100 + sphere.w + 0.5f, sphere.y, sphere.z, 1.0f), true},      // radius 1 reaches in
-        {vector4(sphere.x + 100 + sphere.w + 2.0f, sphere.y, sphere.z, 1.0f), false},     // just out of reach
-        {vector4(sphere.x + 100, sphere.y, sphere.z, 0.0f), false},                      // no range term
+        {vector4(sphere.x + 100 + sphere.w + 0.5f, sphere.y, sphere.z, 1.0f), true},  // radius 1 reaches in
+        {vector4(sphere.x + 100 + sphere.w + 2.0f, sphere.y, sphere.z, 1.0f), false}, // just out of reach
+        {vector4(sphere.x + 100, sphere.y, sphere.z, 0.0f), false},                   // no range term
     };
     for (const auto& c : cases)
     {
