@@ -2,13 +2,14 @@
 // chunk's prebuilt chain patched and handed to its render group, then the
 // groups emptied as the render manager's splice does.
 
+#include "ps2render/StaticMesh.h"
+
 #include "base/Iff.h"
 #include "engine/PS2_Engine.h"
 #include "engine/gfx/view.h"
 #include "lib/GeomWriter.h"
 #include "ps2render/PS2MaterialManager.h"
 #include "ps2render/PS2RenderManager.h"
-#include "ps2render/StaticMesh.h"
 #include "ps2render/StaticMeshResource.h"
 #include "ps2render/TransformInfo.h"
 #include "support/PrintCapture.h"
@@ -86,10 +87,11 @@ void BM_StaticInstancesSubmitted(benchmark::State& state)
         where[size_t(i)].m[3][0] = float(i % 20) - 10.0f;
         where[size_t(i)].m[3][1] = float(i / 20 % 10) - 5.0f;
     }
-    auto* group = static_cast<CPS2RenderManager::CPS2Group*>(render.GetGroup(resource.m_pLists[0].m_GlobalMaterial, -1));
+    auto* group =
+        static_cast<CPS2RenderManager::CPS2Group*>(render.GetGroup(resource.m_pLists[0].m_GlobalMaterial, -1));
 
-    s32                frame = 0;
-    ScopedGlobal<s32>  flip(s_Frame, 0);
+    s32               frame = 0;
+    ScopedGlobal<s32> flip(s_Frame, 0);
     for (auto _ : state)
     {
         s_Frame = ++frame;

@@ -321,3 +321,26 @@ TEST_F(StaticInstance, WorldPointLightTestsACopyOfTheSphere)
         EXPECT_EQ(m_Resource->m_pSpheres[0].x, sphere.x);
     }
 }
+
+TEST_F(StaticInstance, ClippingCarriesTheViewsConstantsAndTheScale)
+{
+    // The scale is the longest of the matrix's first three rows.
+    matrix4 m = At(1, -2, 3);
+    m.m[1][1] = 3.0f;
+    m.m[0][1] = 0.5f;
+    Frame(20, 1, m);
+    float nearZ, farZ, fx, fy, a, b, c, d;
+    ENG_GetActiveView()->GetZLimits(nearZ, farZ);
+    ENG_GetActiveView()->GetFrustum(fx, fy);
+    ENG_GetActiveView()->GetSphereVisConstants(a, b, c, d);
+    const vector4 want[3] = {vector4(a, b, nearZ, 3.0f), vector4(fx, fy, farZ, 8.0f), vector4(d, d, c, 0.0f)};
+    for (int r = 0; r < 3; ++r)
+        for (int k = 0; k < 4; ++k)
+            EXPECT_FLOAT_EQ((&g_TransInfo.m_frustumInfo[r].x)[k], (&want[r].x)[k]) << r << ", " << k;
+    EXPECT_EQ(g_TransInfo.m_sendFrustum, 1);
+    // The world-to-object matrix undoes the object's.
+    const vector3 p = g_TransInfo.m_worldToLocal.TransformPoint(m.TransformPoint(vector3(1, 2, 3)));
+    EXPECT_NEAR(p.x, 1.0f, 1e-5f);
+    EXPECT_NEAR(p.y, 2.0f, 1e-5f);
+    EXPECT_NEAR(p.z, 3.0f, 1e-5f);
+}
