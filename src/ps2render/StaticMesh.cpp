@@ -1,9 +1,13 @@
 #include "ps2render/StaticMesh.h"
 
-#include "engine/gfx/PS2_Draw.h"
+#include "engine/PS2_Engine.h"
+#include "engine/gfx/view.h"
+#include "host/arena.h"
+#include "host/dma.h"
+#include "ps2render/ContextInfo.h"
 #include "ps2render/PS2RenderManager.h"
 #include "ps2render/StaticMeshResource.h"
-#include "render/AmbientVolumeManager.h"
+#include "ps2render/TransformInfo.h"
 #include "render/BaseMaterial.h"
 #include "render/MaterialManager.h"
 #include "render/RenderManager.h"
@@ -11,15 +15,172 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <functional>
-#include <vector>
 
-CStaticMesh::CStaticMesh(CMeshResource* resource, int option)
-    : CStaticMeshBase(resource), m_Option(option), m_pStaticResource(dynamic_cast<CStaticMeshResource*>(resource))
+u32 g_ClipResult = 0;
+
+namespace
 {
+constexpr size_t DMA_ALIGN = 128;
+
+void SetTag(_sceDmaTag& t, u8 id, const void* addr, int qwc)
+{
+    std::memset(&t, 0, sizeof t);
+    t.qwc  = u16(qwc);
+    t.id   = id;
+    t.addr = const_cast<void*>(addr);
 }
 
-CStaticMesh::~CStaticMesh() = default;
+int TransInfoBytes() { return g_TransInfo.GetMaxPerInstanceTransInfoDataSize(1); }
+
+u8* NewTransBuffer() { return static_cast<u8*>(HOST_ArenaZeroed(size_t(TransInfoBytes()), DMA_ALIGN)); }
+
+// The world-to-object matrix: the upper 3x3 inverted by cofactors, the
+// translation taken back through it.
+matrix4 InvertByCofactors(const matrix4& m)
+{
+    const float a = m.m[0][0], b = m.m[0][1], c = m.m[0][2];
+    const float d = m.m[1][0], e = m.m[1][1], f = m.m[1][2];
+    const float g = m.m[2][0], h = m.m[2][1], i = m.m[2][2];
+    const float A = e * i - f * h, B = -(d * i - f * g), C = d * h - e * g;
+    const float det = a * A + b * B + c * C;
+    matrix4     r;
+    r.Identity();
+    if (det == 0.0f)
+        return r;
+    const float s = 1.0f / det;
+    r.m[0][0] = A * s, r.m[0][1] = -(b * i - c * h) * s, r.m[0][2] = (b * f - c * e) * s;
+    r.m[1][0] = B * s, r.m[1][1] = (a * i - c * g) * s, r.m[1][2] = -(a * f - c * d) * s;
+    r.m[2][0] = C * s, r.m[2][1] = -(a * h - b * g) * s, r.m[2][2] = (a * e - b * d) * s;
+    for (int k = 0; k < 3; ++k)
+        r.m[3][k] = -(m.m[3][0] * r.m[0][k] + m.m[3][1] * r.m[1][k] + m.m[3][2] * r.m[2][k]);
+    r.m[0][3] = r.m[1][3] = r.m[2][3] = 0.0f;
+    r.m[3][3]                         = 1.0f;
+    return r;
+}
+} // namespace
+
+CStaticMesh::CStaticMesh(CMeshResource* resource, int option)
+    : CStaticMeshBase(resource), m_pStaticResource(dynamic_cast<CStaticMeshResource*>(resource))
+{
+    for (vector4& d : m_LightParameters.m_LightDirections)
+        d = vector4(0.577f, 0.577f, 0.577f, 0.0f);
+    Initialize();
+    m_Option                     = option;
+    const CStaticMeshResource* r = m_pStaticResource;
+    m_NMaterials                 = r ? r->m_NLists : 0;
+    int chunks                   = 0;
+    for (int i = 0; i < m_NMaterials; ++i)
+        chunks += std::max(r->m_pLists[i].m_NChunks, 0);
+    const int    uvBytes      = g_TransInfo.GetUVTransInfoDataSize();
+    const int    flagBytes    = g_TransInfo.GetRenderFlagsDataSize();
+    const int    contextBytes = g_ContextInfo.GetMaxPerInstanceDataSize(1);
+    const size_t blockBytes =
+        2 * size_t(m_NMaterials) * size_t(uvBytes + flagBytes) + 2 * size_t(chunks) * size_t(contextBytes);
+    m_pDataBlock = blockBytes ? static_cast<u8*>(HOST_ArenaZeroed(blockBytes, DMA_ALIGN)) : nullptr;
+    m_TransEven.push_back(NewTransBuffer());
+    m_TransOdd.push_back(NewTransBuffer());
+
+    m_pPerMaterial = m_NMaterials ? new PerMaterial[size_t(m_NMaterials)] : nullptr;
+    u8* at         = m_pDataBlock;
+    for (int i = 0; i < m_NMaterials; ++i)
+    {
+        PerMaterial& pm = m_pPerMaterial[i];
+        pm.m_pUVEven    = at, at += uvBytes;
+        pm.m_pUVOdd     = at, at += uvBytes;
+        pm.m_pFlagsEven = at, at += flagBytes;
+        pm.m_pFlagsOdd  = at, at += flagBytes;
+        pm.m_NChunks    = std::max(r->m_pLists[i].m_NChunks, 0);
+        pm.m_pPerGeom   = pm.m_NChunks ? new Prebuild::PerGeom[size_t(pm.m_NChunks)] : nullptr;
+        for (int k = 0; k < pm.m_NChunks; ++k)
+        {
+            Prebuild::PerGeom& geom = pm.m_pPerGeom[k];
+            geom.m_pContextEven     = at, at += contextBytes;
+            geom.m_pContextOdd      = at, at += contextBytes;
+            geom.m_pTags            = static_cast<_sceDmaTag*>(HOST_ArenaZeroed(10 * sizeof(_sceDmaTag), DMA_ALIGN));
+            for (int parity = 0; parity < 2; ++parity)
+            {
+                _sceDmaTag*                      tags = geom.m_pTags + 5 * parity;
+                Prebuild::WrapperDMATagsEvenOdd* w    = new Prebuild::WrapperDMATagsEvenOdd;
+                for (int s = 0; s < Prebuild::WrapperDMATagsEvenOdd::SLOTS; ++s)
+                    w->m_pSlots[s] = &tags[s];
+                w->m_pFirst = &tags[0];
+                w->m_pLast  = &tags[SLOT_RETURN];
+                w->m_Cursor = SLOT_RETURN;
+                SetTag(tags[SLOT_UV], DMA_TAG_REF, parity ? pm.m_pUVOdd : pm.m_pUVEven, uvBytes / 16);
+                SetTag(tags[SLOT_FLAGS], DMA_TAG_REF, parity ? pm.m_pFlagsOdd : pm.m_pFlagsEven, flagBytes / 16);
+                SetTag(tags[SLOT_CONTEXT], DMA_TAG_REF, parity ? geom.m_pContextOdd : geom.m_pContextEven,
+                       contextBytes / 16);
+                SetTag(tags[SLOT_PACKET], DMA_TAG_REF, nullptr, 0);
+                SetTag(tags[SLOT_RETURN], DMA_TAG_RET, nullptr, 0);
+                (parity ? geom.m_pOdd : geom.m_pEven) = w;
+            }
+            geom.m_CallBlocks.reserve(8);
+            geom.m_CallBlocks.push_back(NewCallBlock(geom));
+        }
+    }
+}
+
+_sceDmaTag* CStaticMesh::NewCallBlock(const Prebuild::PerGeom& geom)
+{
+    _sceDmaTag* b = static_cast<_sceDmaTag*>(HOST_ArenaZeroed(8 * sizeof(_sceDmaTag), DMA_ALIGN));
+    for (int parity = 0; parity < 2; ++parity)
+    {
+        _sceDmaTag* t = b + CALL_ODD * parity;
+        SetTag(t[CALL_CLIP], DMA_TAG_CALL, nullptr, 0);
+        SetTag(t[CALL_TRANS], DMA_TAG_REF, nullptr, 0);
+        SetTag(t[CALL_WRAPPER], DMA_TAG_CALL, (parity ? geom.m_pOdd : geom.m_pEven)->m_pFirst, 0);
+        SetTag(t[CALL_NEXT], DMA_TAG_NEXT, nullptr, 0);
+    }
+    return b;
+}
+
+_sceDmaTag* CStaticMesh::CallBlock(Prebuild::PerGeom& geom, int index)
+{
+    while (int(geom.m_CallBlocks.size()) <= index)
+        geom.m_CallBlocks.push_back(NewCallBlock(geom));
+    return geom.m_CallBlocks[size_t(index)];
+}
+
+CStaticMesh::~CStaticMesh()
+{
+    HOST_ArenaFree(m_pDataBlock);
+    for (u8* b : m_TransEven)
+        HOST_ArenaFree(b);
+    for (u8* b : m_TransOdd)
+        HOST_ArenaFree(b);
+    for (int i = 0; i < m_NMaterials; ++i)
+    {
+        PerMaterial& pm = m_pPerMaterial[i];
+        for (int k = 0; k < pm.m_NChunks; ++k)
+        {
+            Prebuild::PerGeom& geom = pm.m_pPerGeom[k];
+            delete geom.m_pEven;
+            delete geom.m_pOdd;
+            HOST_ArenaFree(geom.m_pTags);
+            for (_sceDmaTag* b : geom.m_CallBlocks)
+                HOST_ArenaFree(b);
+        }
+        delete[] pm.m_pPerGeom;
+    }
+    delete[] m_pPerMaterial;
+    if (m_pStaticResource && m_pStaticResource->m_pLastInstance == this)
+        m_pStaticResource->m_pLastInstance = nullptr;
+    m_pDataBlock   = nullptr;
+    m_pPerMaterial = nullptr;
+    m_TransEven.clear();
+    m_TransOdd.clear();
+    Initialize();
+}
+
+void CStaticMesh::Initialize()
+{
+    m_NMaterials    = 0;
+    m_pPerMaterial  = nullptr;
+    m_TransInfoSize = 0;
+    m_Option        = 0;
+    m_DrawIndex     = 0;
+    m_LastPageFlip  = -1;
+}
 
 int CStaticMesh::GetMaterialCount() const { return m_pStaticResource ? m_pStaticResource->m_Materials.Size() : 0; }
 
@@ -57,7 +218,12 @@ void CStaticMesh::SetMaterialVisibility(int material, float visibility)
     CStaticMeshBase::SetMaterialVisibility(material, visibility);
 }
 
-void CStaticMesh::ForceMaterial(int material) { CMesh::ForceMaterial(material); }
+void CStaticMesh::ForceMaterial(int material)
+{
+    CMesh::ForceMaterial(material);
+    if (m_pStaticResource)
+        m_pStaticResource->ForceMaterial(material);
+}
 
 int CStaticMesh::EffectiveMaterial(int global) const { return ImmediateEffectiveMaterial(*this, global); }
 
@@ -70,14 +236,92 @@ void CStaticMesh::Render(const matrix4* m)
         RenderHierarchy(m);
         return;
     }
-    const CStaticMeshResource* r = m_pStaticResource;
+    CStaticMeshResource* r = m_pStaticResource;
     if (!r)
         return;
     matrix4 world;
     world.Identity();
     if (m)
         world = *m;
-    const CImmediateCorners corners = {r->m_Positions.data(), r->m_Normals.data(), r->m_UVs.data(),
-                                       r->m_Colours.data()};
-    m_Drawer.Draw(*this, world, r->m_Materials, r->m_Groups, corners, r->m_SphereCentre, r->m_SphereRadius);
+    if (!r->m_Positions.empty())
+    {
+        const CImmediateCorners corners = {r->m_Positions.data(), r->m_Normals.data(), r->m_UVs.data(),
+                                           r->m_Colours.data()};
+        m_Drawer.Draw(*this, world, r->m_Materials, r->m_Groups, corners, r->m_SphereCentre, r->m_SphereRadius);
+        return;
+    }
+
+    // Cull by the bounding sphere, its radius scaled by the longest row.
+    float longest = 0.0f;
+    for (int row = 0; row < 3; ++row)
+        longest = std::max(longest, world.m[row][0] * world.m[row][0] + world.m[row][1] * world.m[row][1] +
+                                        world.m[row][2] * world.m[row][2]);
+    const float   scale  = std::sqrt(longest);
+    const vector3 centre = world.TransformPoint(vector3(r->m_Sphere.x, r->m_Sphere.y, r->m_Sphere.z));
+    view*         v      = ENG_GetActiveView();
+    if (v && !v->SphereInView(centre, r->m_Sphere.w * scale))
+    {
+        g_ClipResult = 0;
+        if (g_pRenderManager)
+            g_pRenderManager->m_TriangleCounters[TRIANGLES_CULLED] += r->GetNTriangles();
+        return;
+    }
+    r->m_pLastInstance = this;
+
+    // One transform buffer per draw of this frame, of this parity.
+    const int flip = ENG_GetPageFlipCount();
+    if (flip != m_LastPageFlip)
+    {
+        m_LastPageFlip = flip;
+        m_DrawIndex    = -1;
+    }
+    ++m_DrawIndex;
+    while (int(m_TransEven.size()) <= m_DrawIndex)
+    {
+        m_TransEven.push_back(NewTransBuffer());
+        m_TransOdd.push_back(NewTransBuffer());
+    }
+    m_pCurrentTrans = ((flip & 1) ? m_TransOdd : m_TransEven)[size_t(m_DrawIndex)];
+
+    g_ClipResult = u32(r->GetClipping(&world, scale));
+    if (!(g_ClipResult & 0xFFFF))
+    {
+        if (g_pRenderManager)
+            g_pRenderManager->m_TriangleCounters[TRIANGLES_CULLED] += r->GetNTriangles();
+        return;
+    }
+
+    LightParameters& lp = m_LightParameters;
+    vector3          point;
+    if (r->m_MaterialMeshType == MESH_TYPE_WORLD)
+    {
+        lp.m_UsePointLight = 1;
+        lp.m_Radius        = r->m_Sphere.w;
+        point              = vector3(r->m_Sphere.x, r->m_Sphere.y, r->m_Sphere.z);
+    }
+    else
+    {
+        lp.m_UsePointLight = 0;
+        lp.m_Radius        = m_LightingRadius;
+        point              = vector3(world.m[3][0], world.m[3][1], world.m[3][2]);
+    }
+    lp.m_Unused[0]    = m_LightRequest[0];
+    lp.m_Unused[1]    = m_LightRequest[1];
+    m_LightRequest[0] = m_LightRequest[1] = 0;
+    if (CPS2RenderManager* rm = dynamic_cast<CPS2RenderManager*>(g_pRenderManager))
+        rm->GetLightParameters(&lp, &point, &world);
+
+    g_TransInfo.m_sendPostConstants = 0;
+    g_TransInfo.m_sendShadow        = 1;
+    g_TransInfo.m_sendEnvMap        = (r->m_FileFlags & 2) ? 1 : 0;
+    g_TransInfo.m_sendLighting      = 1;
+    g_TransInfo.m_sendUVSpecular    = (r->m_FileFlags & 1) ? 1 : 0;
+    g_TransInfo.m_localToWorld      = world;
+    g_TransInfo.m_worldToLocal      = InvertByCofactors(world);
+    g_TransInfo.m_sendClipMatrices  = 1; // both matrices, not the single one
+    g_TransInfo.m_sendMatrixOne     = 0;
+    g_TransInfo.SetLightInfo(lp.m_LightDirections, lp.m_LightColors);
+    m_TransInfoSize = g_TransInfo.BuildPerInstanceTransInfo(m_pCurrentTrans);
+
+    r->Render(&world, m_Time, &m_MaterialTimers);
 }

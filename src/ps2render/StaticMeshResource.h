@@ -14,6 +14,7 @@
 #include <vector>
 
 class CPS2Material;
+class CAnimTimer;
 class CStaticMesh;
 class view;
 
@@ -96,6 +97,13 @@ public:
     s32  GetNMaterials() const { return m_NLists; }
     s32  GetNGeomsInMaterial(int i) const { return i >= 0 && i < m_NLists ? m_pLists[i].m_NChunks : 0; }
     void ForceMaterial(int) {}
+
+    // The drawing side, called from CStaticMesh::Render with the instance's
+    // matrix, time and material timers. GetClipping stores the frustum
+    // constants of the active view and returns the clip result (2).
+    int  GetClipping(const matrix4* m, float scale);
+    void Render(const matrix4* m, float time, const std::vector<CAnimTimer*>* timers);
+    void RenderGeomChunks(const matrix4* m, float time, const std::vector<CAnimTimer*>* timers, u32 flags);
 
     // Version 4.0 data.
     u32             m_FileFlags        = 0;

@@ -1,8 +1,15 @@
 // The static mesh writer's packets, run through the transform microcode,
 // land on the GS model's pixels as the same triangles drawn directly.
 #include "Vu1Harness.h"
+#include "base/Iff.h"
 #include "host/GsTestUtil.h"
 #include "lib/GeomWriter.h"
+#include "ps2render/PS2MaterialManager.h"
+#include "ps2render/PS2RenderManager.h"
+#include "ps2render/StaticMesh.h"
+#include "ps2render/StaticMeshResource.h"
+#include "support/PrintCapture.h"
+#include "support/ScopedGlobals.h"
 
 namespace
 {
@@ -90,4 +97,91 @@ TEST_F(Vu1Test, WrittenPacketsDrawTheirTrianglesAsDirectDrawingDoes)
         EXPECT_GT(drawn, 2000);
         EXPECT_EQ(micro, direct) << quads << " quads";
     }
+}
+
+// The same strip as a static mesh instance's chain: the render group's list
+// run through the host DMA into VIF1 draws what the packets alone draw.
+TEST_F(Vu1Test, AnInstancesChainThroughDmaDrawsAsItsPackets)
+{
+    const TOOLS_DrawMesh mesh = Strip(20);
+    TOOLS_StaticOptions  options;
+    options.world = true;
+    TOOLS_IffNode form;
+    std::string   error;
+    ASSERT_TRUE(TOOLS_StaticMeshForm(mesh, options, form, error)) << error;
+    for (size_t i = 0; i < form.children.size(); ++i)
+        if (form.children[i].tag == "PVTX")
+            form.children.erase(form.children.begin() + std::ptrdiff_t(i));
+    TOOLS_IffFile file;
+    file.roots.push_back(form);
+    std::vector<u8> bytes;
+    TOOLS_WriteIff(file, bytes);
+
+    PrintCapture          printed;
+    CPS2MaterialManager   materials;
+    ScopedMaterialManager scopedMaterials(&materials);
+    CPS2RenderManager     render;
+    ScopedRenderManager   scopedRender(&render);
+    g_TransInfo.Setup();
+    {
+        Iff iff;
+        ASSERT_TRUE(iff.open("strip", bytes.data(), int(bytes.size())));
+        ASSERT_TRUE(iff.seekForm("MESH"));
+        CStaticMeshResource resource;
+        resource.m_MeshType = 1;
+        resource.Load(&iff, 0, 0);
+        ASSERT_EQ(resource.GetNMaterials(), 1);
+        CStaticMesh instance(&resource, 0);
+
+        // Vertices land where they are: object = world = clip, screen = 2 x clip.
+        matrix4 identity, two;
+        identity.Identity();
+        two.Identity();
+        for (int r = 0; r < 4; ++r)
+            two.m[r][r] = 2.0f;
+        g_TransInfo.SetClipInfo(identity, two);
+        // The view the frustum check sees: the strip well inside it.
+        matrix4 w2v = identity;
+        w2v.m[3][0] = -32.0f, w2v.m[3][1] = -32.0f, w2v.m[3][2] = 100.0f;
+        g_TransInfo.SetW2V(w2v);
+        instance.Render(&identity);
+
+        auto* group =
+            static_cast<CPS2RenderManager::CPS2Group*>(render.GetGroup(resource.m_pLists[0].m_GlobalMaterial, -1));
+        ASSERT_NE(group, nullptr);
+        _sceDmaTag *head = nullptr, *tail = nullptr;
+        ASSERT_NE(group->Render(&head, &tail), nullptr);
+        _sceDmaTag* end = static_cast<_sceDmaTag*>(HOST_ArenaZeroed(sizeof(_sceDmaTag), 16));
+        end->id         = DMA_TAG_END;
+        tail->addr      = end;
+
+        // The packets alone first, as above (the chain leaves its state on VU1).
+        TOOLS_StaticPackets packets;
+        TOOLS_BuildStaticPackets(mesh, true, packets);
+        gst::SetupDraw();
+        SetContext();
+        const float m2[16] = {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2};
+        SetState(0, nullptr, m2);
+        const TOOLS_StaticChunk& chunk = packets.lists[0][0];
+        Feed(packets.buffer.data() + chunk.offset, int(chunk.units * 32));
+        const std::vector<unsigned> direct = gst::Pixels64();
+
+        // Then the chain.
+        gst::SetupDraw();
+        SetContext();
+        VU1_ResetTransformCodeStats();
+        sceDmaSend(sceDmaGetChan(SCE_DMA_VIF1), head);
+        const std::vector<unsigned> chained = gst::Pixels64();
+        const VuTransformCodeStats& stats   = VU1_TransformCodeStats();
+        EXPECT_EQ(stats.badCommands, 0u);
+        EXPECT_EQ(stats.kicks, u32((2 * 20 + 14) / 15)) << "one kick per program of the chunk";
+        HOST_ArenaFree(end);
+
+        int drawn = 0;
+        for (unsigned p : direct)
+            drawn += p != 0;
+        EXPECT_GT(drawn, 2000);
+        EXPECT_EQ(chained, direct);
+    }
+    g_TransInfo.Remove();
 }
