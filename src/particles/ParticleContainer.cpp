@@ -18,8 +18,6 @@
 #include "particles/SpawnParticleVars.h"
 #include "particles/Swoosh.h"
 
-#include <algorithm>
-#include <new>
 #include <string>
 
 x_bitmap*       CParticleContainer::m_pRenderTarget               = nullptr;
@@ -120,8 +118,6 @@ CShimmerEffect* CParticleContainer::InitalizeShimmer()
 
 void CParticleContainer::RemoveAll()
 {
-    while (!m_Emitters.empty())
-        Remove(m_Emitters.back());
     if (m_pParticleSystem)
         m_pParticleSystem->KillAll();
 }
@@ -179,6 +175,12 @@ CEmit* CParticleContainer::SpawnParticle(const char* name, int, const matrix4& p
     static int effectLoads = 5;
     if (!m_pEffectSys)
         return nullptr;
+    // Spawning needs the enabled system: before it, nothing spawns.
+    if (!m_pParticleSystem)
+    {
+        Limited(loadNulls, "Particle spawn for '%s' returned Null", name ? name : "");
+        return nullptr;
+    }
     if (CEffectSys::CQuickSpawn* quick = m_pEffectSys->FindQuickSpawm(name))
     {
         if (!quick->m_pEffect)
@@ -246,29 +248,21 @@ CEmit* CParticleContainer::SpawnEffect(const CEffect& effect, const char* name, 
     // An effect with no items spawns nothing.
     if (effect.m_ItemCount <= 0)
         return nullptr;
-    CEmit* emit = nullptr;
-    if (m_pParticleSystem)
-    {
-        // A following spawn is placed relative to its actor: the system
-        // places it by the actor's matrix now and the update keeps it there.
-        CActor*    follows = vars && vars->m_Follow ? static_cast<CActor*>(vars->m_Spawner) : nullptr;
-        matrix4    at      = follows ? placement * follows->ObjectToWorld() : placement;
-        CParticle* first   = effect.Spawn(m_pParticleSystem, -1.0f, 1, at, nullptr, 0, vars);
-        if (!first || !first->IsEmitter())
-            return nullptr;
-        emit                   = static_cast<CEmit*>(first);
-        emit->m_DefinitionName = CStringHash(name);
-        emit->m_Placement      = placement;
-    }
-    else
-    {
-        emit = new (std::nothrow) CEmit(*this, name, placement);
-        if (!emit)
-            return nullptr;
-        m_Emitters.push_back(emit);
-    }
-    emit->m_EffectName = effect.m_NameHash;
-    CActor* spawner    = vars ? static_cast<CActor*>(vars->m_Spawner) : nullptr;
+    // Nothing spawns before the system is enabled.
+    if (!m_pParticleSystem)
+        return nullptr;
+    // A following spawn is placed relative to its actor: the system places it
+    // by the actor's matrix now and the update keeps it there.
+    CActor*    follows = vars && vars->m_Follow ? static_cast<CActor*>(vars->m_Spawner) : nullptr;
+    matrix4    at      = follows ? placement * follows->ObjectToWorld() : placement;
+    CParticle* first   = effect.Spawn(m_pParticleSystem, -1.0f, 1, at, nullptr, 0, vars);
+    if (!first || !first->IsEmitter())
+        return nullptr;
+    CEmit* emit            = static_cast<CEmit*>(first);
+    emit->m_DefinitionName = CStringHash(name);
+    emit->m_Placement      = placement;
+    emit->m_EffectName     = effect.m_NameHash;
+    CActor* spawner        = vars ? static_cast<CActor*>(vars->m_Spawner) : nullptr;
     if (spawner && vars->m_Follow)
     {
         emit->m_Follow = spawner;
@@ -292,15 +286,6 @@ CEmit* CParticleContainer::SpawnParticle(const void* key, const char* name, cons
 void CParticleContainer::Update(float dt)
 {
     m_CurrentTime += dt;
-    // Removing changes the list: walk a copy.
-    std::vector<CEmit*> emitters = m_Emitters;
-    for (CEmit* e : emitters)
-    {
-        if (e->m_Dying)
-            Remove(e);
-        else if (CActor* actor = e->m_Follow)
-            e->Follow(actor->ObjectToWorld());
-    }
     if (!m_pParticleSystem)
         return;
     for (CParticle* p = m_pParticleSystem->m_pFirstRoot; p; p = p->m_pNext)
@@ -316,13 +301,5 @@ void CParticleContainer::Update(float dt)
 void CParticleContainer::Remove(CEmit* emit)
 {
     if (emit && emit->m_pSystem)
-    {
         emit->Remove();
-        return;
-    }
-    auto at = std::find(m_Emitters.begin(), m_Emitters.end(), emit);
-    if (at == m_Emitters.end())
-        return;
-    m_Emitters.erase(at);
-    delete emit;
 }

@@ -7,8 +7,6 @@
 #include "base/x_math.h"
 #include "particles/ParticleRenderProxy.h"
 
-#include <vector>
-
 class CEffect;
 class CEffectSys;
 class CLevel;
@@ -54,7 +52,7 @@ public:
     // Draws the swooshes (pass 1) and the system's live particles (camera to
     // world), leaving the game's and the engine's blend state as it was.
     void Render(const matrix4& cameraToWorld, int pass);
-    // Deletes an emitter at once (a system's emitter at its next walk).
+    // Deletes an emitter at its system's next walk.
     void Remove(CEmit* emit);
     // Every emitter and particle goes now; the definitions stay.
     void RemoveAll();
@@ -66,8 +64,7 @@ public:
     CEffectSys*          m_pEffectSys     = nullptr; // owned once initialised
     CLoadParticle*       m_pLoadParticle  = nullptr; // owned once initialised
     CShimmerEffect*      m_pShimmerEffect = nullptr;
-    std::vector<CEmit*>  m_Emitters;
-    float                m_CurrentTime = 0.0f; // the sum of its updates' times
+    float                m_CurrentTime    = 0.0f; // the sum of its updates' times
     // Owned.
     CParticleSystem* m_pParticleSystem = nullptr; // made by EnableParticleSystem
     // Stand-in until the post-effect particles: null.
@@ -83,8 +80,7 @@ private:
     // Whether this container holds a count on the swoosh manager.
     bool m_SwooshManagerCounted = false;
 
-    // Through the system when there is one.
-    // Stand-in until every container has its system: before it, one emitter stands for the whole effect.
+    // Through the system: the first item's emitter, or null.
     CEmit* SpawnEffect(const CEffect& effect, const char* name, const matrix4& placement,
                        const CSpawnParticleVars* vars);
 };

@@ -11,7 +11,7 @@ class CShimmerEffect
 public:
     static CShimmerEffect* Alloc(x_bitmap* target)
     {
-        CShimmerEffect* effect = new CShimmerEffect;
+        CShimmerEffect* effect  = new CShimmerEffect;
         effect->m_pRenderTarget = target;
         return effect;
     }

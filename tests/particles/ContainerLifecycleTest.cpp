@@ -9,6 +9,7 @@
 #include "particles/ParticleSystem.h"
 #include "particles/ShimmerEffect.h"
 #include "particles/Swoosh.h"
+#include "support/PrintCapture.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -27,7 +28,7 @@ public:
 TEST(ContainerLifecycle, LevelsShareOneRenderTargetReleasedWithTheLastContainer)
 {
     ASSERT_EQ(CParticleContainer::m_pRenderTarget, nullptr);
-    auto first = std::make_unique<CParticleContainer>();
+    auto      first  = std::make_unique<CParticleContainer>();
     x_bitmap* target = CParticleContainer::m_pRenderTarget;
     ASSERT_NE(target, nullptr);
     EXPECT_EQ(target->m_Width, 256);
@@ -79,7 +80,7 @@ TEST(ContainerLifecycle, ShimmerIsMadeOnceAndOnlyWithACamera)
     container.InitializeParticleSystem();
     container.EnableParticleSystem(-1);
     EXPECT_EQ(container.InitalizeShimmer(), nullptr); // no camera yet
-    level.m_pDefaultCamera = &camera;
+    level.m_pDefaultCamera  = &camera;
     CShimmerEffect* shimmer = container.InitalizeShimmer();
     ASSERT_NE(shimmer, nullptr);
     EXPECT_EQ(shimmer->RenderTarget(), CParticleContainer::m_pRenderTarget);
@@ -129,4 +130,23 @@ TEST_F(ParticleDisc, ContainerRenderLeavesTheBlendStateAsItFoundIt)
     ENG_SetAlphaBlendEnable(before);
     EXPECT_GT(container.m_pParticleSystem->m_QuadsDrawn, 0);
     DList.Kill();
+}
+
+TEST_F(ParticleDisc, ContainerSpawnsNothingBeforeItsSystemIsEnabled)
+{
+    Write("data/fx/early.parx", "*LIFESPAN = 1.0\n");
+    CParticleContainer container;
+    container.InitializeParticleSystem();
+    matrix4 at;
+    at.Identity();
+    {
+        PrintCapture printed;
+        EXPECT_EQ(container.SpawnParticle("$/data/fx/early.parx", 1, at, nullptr), nullptr);
+        EXPECT_EQ(printed.Count("Particle spawn for '$/data/fx/early.parx' returned Null"), 1) << printed.Text();
+    }
+    // Nothing was loaded or registered on the way: once enabled it spawns.
+    EXPECT_EQ(container.m_pEffectSys->FindPartDef(x_std::string("data\\fx\\early")), nullptr);
+    container.EnableParticleSystem(-1);
+    container.SpawnParticle("$/data/fx/early.parx", 1, at, nullptr);
+    EXPECT_EQ(container.m_pParticleSystem->m_LiveCount, 1);
 }
