@@ -1,12 +1,16 @@
 // Feeds arbitrary bytes, read plain and compiled, to the particle loader as a
-// particle definition, an emitter and an effect.
+// particle definition, an emitter and an effect. Bytes that compile as
+// property text are also read in their compiled form, so the readable seeds
+// reach the compiled reader too.
 #include "data/CompiledTextFileParser.h"
 #include "data/PlainTextFileParser.h"
+#include "lib/PropCompiler.h"
 #include "particles/EffectSys.h"
 #include "particles/LoadParticle.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace
@@ -21,6 +25,15 @@ template <class Load> void Both(const std::vector<unsigned char>& bytes, Load lo
     {
         CCompiledTextFileParser p;
         if (p.OpenStream(bytes.data(), (int)bytes.size(), "fuzz"))
+            load(p);
+    }
+    std::vector<unsigned char> compiled;
+    std::string                error;
+    // The compiled file starts with its four-byte kind.
+    if (PROP_Compile(std::string(bytes.begin(), bytes.end()), "par", compiled, error) && compiled.size() > 4)
+    {
+        CCompiledTextFileParser p;
+        if (p.OpenStream(compiled.data() + 4, (int)compiled.size() - 4, "fuzz"))
             load(p);
     }
 }

@@ -1,53 +1,157 @@
 #include "particles/ParticleContainer.h"
 
 #include "actors/Actor.h"
+#include "base/x_bitmap.h"
 #include "base/x_strfuncs.h"
 #include "debug/DebugSettings.h"
+#include "engine/gfx/E_States.h"
+#include "engine/gfx/PS2_VRAM.h"
+#include "engine/gfx/RenderState.h"
+#include "game/Game.h"
 #include "game/GameServices.h"
+#include "game/level/Level.h"
 #include "particles/EffectSys.h"
 #include "particles/Emit.h"
 #include "particles/LoadParticle.h"
 #include "particles/ParticleSystem.h"
+#include "particles/ShimmerEffect.h"
 #include "particles/SpawnParticleVars.h"
+#include "particles/Swoosh.h"
 
-#include <algorithm>
-#include <new>
 #include <string>
 
-// The particles go before the registry their emitters point into.
+x_bitmap*       CParticleContainer::m_pRenderTarget               = nullptr;
+int             CParticleContainer::m_RenderTargetReferenceCount  = 0;
+CSwooshManager* CParticleContainer::m_SwooshManager               = nullptr;
+int             CParticleContainer::m_SwooshManagerReferenceCount = 0;
+
+CParticleContainer::CParticleContainer(CLevel* level) : m_pLevel(level)
+{
+    ++m_RenderTargetReferenceCount;
+    if (!m_pRenderTarget)
+    {
+        m_pRenderTarget = new x_bitmap;
+        m_pRenderTarget->Reset();
+        m_pRenderTarget->SetupRenderTargetBitmap(VRAM_GetRenderTargetBitmapFormat(), 256, 256);
+        VRAM_RegisterRenderTarget(*m_pRenderTarget, 0);
+    }
+}
+
+// The particles and systems go before the registry their emitters point
+// into.
 CParticleContainer::~CParticleContainer()
 {
     RemoveAll();
     delete m_pParticleSystem;
+    m_pParticleSystem = nullptr;
     delete m_pPostEffectParticleSystem;
+    delete m_pSwooshSystem;
+    DeinitializeParticleSystem();
+    // Stand-in until the level's post-effect list: the container owns the shimmer effect.
+    delete m_pShimmerEffect;
+    if (--m_RenderTargetReferenceCount < 1 && m_pRenderTarget)
+    {
+        VRAM_UnRegisterRenderTarget(*m_pRenderTarget);
+        delete m_pRenderTarget;
+        m_pRenderTarget = nullptr;
+    }
 }
 
-void CParticleContainer::EnableParticleSystem(int particles)
+void CParticleContainer::InitializeParticleSystem()
+{
+    if (!m_pEffectSys)
+        m_pEffectSys = new CEffectSys;
+    if (!m_SwooshManager)
+        m_SwooshManager = new CSwooshManager;
+    ++m_SwooshManagerReferenceCount;
+    m_SwooshManagerCounted = true;
+    if (!m_pLoadParticle)
+        m_pLoadParticle = new CLoadParticle("$\\", m_SwooshManager, nullptr);
+    m_Initialised = 1;
+}
+
+void CParticleContainer::DeinitializeParticleSystem()
+{
+    if (!m_Initialised)
+        return;
+    delete m_pLoadParticle;
+    m_pLoadParticle = nullptr;
+    // Every initialisation counted, enabled or not: count down the same.
+    if (m_SwooshManagerCounted && --m_SwooshManagerReferenceCount == 0)
+    {
+        delete m_SwooshManager;
+        m_SwooshManager = nullptr;
+    }
+    m_SwooshManagerCounted = false;
+    delete m_pEffectSys;
+    m_pEffectSys  = nullptr;
+    m_Initialised = 0;
+}
+
+void CParticleContainer::EnableParticleSystem(int particles, int swooshes)
 {
     if (particles < 10)
         particles = 10;
+    (void)swooshes;
+    delete m_pSwooshSystem;
+    m_pSwooshSystem = new CSwooshSystem;
     if (m_pParticleSystem)
         m_pParticleSystem->KillAll();
     delete m_pParticleSystem;
     m_pParticleSystem = new CParticleSystem;
     m_pParticleSystem->Initialize(m_pEffectSys, nullptr, 60.0f, particles);
     m_pParticleSystem->SetTime(m_CurrentTime);
+    m_RenderProxy.SetParticleSystem(m_pParticleSystem);
+}
+
+CShimmerEffect* CParticleContainer::InitalizeShimmer()
+{
+    CCamera* camera = m_pLevel ? m_pLevel->DefaultCamera() : nullptr;
+    if (m_pShimmerEffect || !camera)
+        return nullptr;
+    m_pShimmerEffect = CShimmerEffect::Alloc(m_pRenderTarget);
+    m_pShimmerEffect->SetRenderProxy(&m_RenderProxy);
+    m_RenderProxy.SetCamera(camera);
+    m_pShimmerEffect->Activate();
+    return m_pShimmerEffect;
 }
 
 void CParticleContainer::RemoveAll()
 {
-    while (!m_Emitters.empty())
-        Remove(m_Emitters.back());
     if (m_pParticleSystem)
         m_pParticleSystem->KillAll();
 }
 
 void CParticleContainer::Render(const matrix4& cameraToWorld, int pass)
 {
-    if (!m_pParticleSystem || m_pParticleSystem->m_LiveCount < 1)
+    if (!m_pParticleSystem || !DebugSettings::Rendering.m_Render || !DebugSettings::Rendering.m_RenderParticles)
         return;
-    m_pParticleSystem->SetCamera(cameraToWorld);
-    m_pParticleSystem->Render(cameraToWorld, pass);
+    // The game's flags and alpha live in the render manager: only a game has one.
+    CGame*             game  = GameServices::HasGame() ? g_Game : nullptr;
+    const unsigned int flags = game ? game->GlobalRenderFlags() : 0;
+    const float        alpha = game ? game->GlobalAlpha() : 1.0f;
+    // The engine's blend enable is this word here; the blend function lives
+    // in the render states, which the push and pop keep.
+    const s32 blend = g_PS2_ENG_SetAlphaBlendEnable;
+    if (pass == 1 && m_pSwooshSystem)
+        m_pSwooshSystem->RenderSwooshes(cameraToWorld);
+    // The state stack is only pushed around what draws: popping it sends
+    // the states, which needs a display list.
+    const bool draws = m_pParticleSystem->m_LiveCount > 0;
+    if (draws)
+    {
+        RenderState::Push();
+        m_pParticleSystem->SetCamera(cameraToWorld);
+        m_pParticleSystem->Render(cameraToWorld, pass);
+    }
+    if (game)
+    {
+        game->SetGlobalRenderFlags(flags);
+        game->SetGlobalAlpha(alpha);
+    }
+    ENG_SetAlphaBlendEnable(blend);
+    if (draws)
+        RenderState::Pop();
 }
 
 namespace
@@ -71,6 +175,12 @@ CEmit* CParticleContainer::SpawnParticle(const char* name, int, const matrix4& p
     static int effectLoads = 5;
     if (!m_pEffectSys)
         return nullptr;
+    // Spawning needs the enabled system: before it, nothing spawns.
+    if (!m_pParticleSystem)
+    {
+        Limited(loadNulls, "Particle spawn for '%s' returned Null", name ? name : "");
+        return nullptr;
+    }
     if (CEffectSys::CQuickSpawn* quick = m_pEffectSys->FindQuickSpawm(name))
     {
         if (!quick->m_pEffect)
@@ -138,29 +248,21 @@ CEmit* CParticleContainer::SpawnEffect(const CEffect& effect, const char* name, 
     // An effect with no items spawns nothing.
     if (effect.m_ItemCount <= 0)
         return nullptr;
-    CEmit* emit = nullptr;
-    if (m_pParticleSystem)
-    {
-        // A following spawn is placed relative to its actor: the system
-        // places it by the actor's matrix now and the update keeps it there.
-        CActor*    follows = vars && vars->m_Follow ? static_cast<CActor*>(vars->m_Spawner) : nullptr;
-        matrix4    at      = follows ? placement * follows->ObjectToWorld() : placement;
-        CParticle* first   = effect.Spawn(m_pParticleSystem, -1.0f, 1, at, nullptr, 0, vars);
-        if (!first || !first->IsEmitter())
-            return nullptr;
-        emit                   = static_cast<CEmit*>(first);
-        emit->m_DefinitionName = CStringHash(name);
-        emit->m_Placement      = placement;
-    }
-    else
-    {
-        emit = new (std::nothrow) CEmit(*this, name, placement);
-        if (!emit)
-            return nullptr;
-        m_Emitters.push_back(emit);
-    }
-    emit->m_EffectName = effect.m_NameHash;
-    CActor* spawner    = vars ? static_cast<CActor*>(vars->m_Spawner) : nullptr;
+    // Nothing spawns before the system is enabled.
+    if (!m_pParticleSystem)
+        return nullptr;
+    // A following spawn is placed relative to its actor: the system places it
+    // by the actor's matrix now and the update keeps it there.
+    CActor*    follows = vars && vars->m_Follow ? static_cast<CActor*>(vars->m_Spawner) : nullptr;
+    matrix4    at      = follows ? placement * follows->ObjectToWorld() : placement;
+    CParticle* first   = effect.Spawn(m_pParticleSystem, -1.0f, 1, at, nullptr, 0, vars);
+    if (!first || !first->IsEmitter())
+        return nullptr;
+    CEmit* emit            = static_cast<CEmit*>(first);
+    emit->m_DefinitionName = CStringHash(name);
+    emit->m_Placement      = placement;
+    emit->m_EffectName     = effect.m_NameHash;
+    CActor* spawner        = vars ? static_cast<CActor*>(vars->m_Spawner) : nullptr;
     if (spawner && vars->m_Follow)
     {
         emit->m_Follow = spawner;
@@ -184,15 +286,6 @@ CEmit* CParticleContainer::SpawnParticle(const void* key, const char* name, cons
 void CParticleContainer::Update(float dt)
 {
     m_CurrentTime += dt;
-    // Removing changes the list: walk a copy.
-    std::vector<CEmit*> emitters = m_Emitters;
-    for (CEmit* e : emitters)
-    {
-        if (e->m_Dying)
-            Remove(e);
-        else if (CActor* actor = e->m_Follow)
-            e->Follow(actor->ObjectToWorld());
-    }
     if (!m_pParticleSystem)
         return;
     for (CParticle* p = m_pParticleSystem->m_pFirstRoot; p; p = p->m_pNext)
@@ -201,18 +294,12 @@ void CParticleContainer::Update(float dt)
                 static_cast<CEmit*>(p)->Follow(actor->ObjectToWorld());
     m_pParticleSystem->SetTime(m_CurrentTime);
     m_pParticleSystem->Advance();
+    if (m_pSwooshSystem)
+        m_pSwooshSystem->Advance(m_CurrentTime);
 }
 
 void CParticleContainer::Remove(CEmit* emit)
 {
     if (emit && emit->m_pSystem)
-    {
         emit->Remove();
-        return;
-    }
-    auto at = std::find(m_Emitters.begin(), m_Emitters.end(), emit);
-    if (at == m_Emitters.end())
-        return;
-    m_Emitters.erase(at);
-    delete emit;
 }

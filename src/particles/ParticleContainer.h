@@ -1,16 +1,19 @@
 // A level's particles: its effect registry, its particle loader and its
 // particle system, updated and drawn every frame. Everything is spawned by
 // name: particle definitions and effects are loaded the first time a name is
-// asked for. Before the system is enabled, spawns make stand-in emitters the
-// container keeps itself.
+// asked for. All containers share one render target and one swoosh manager.
 #pragma once
 
 #include "base/x_math.h"
-
-#include <vector>
+#include "particles/ParticleRenderProxy.h"
 
 class CEffect;
 class CEffectSys;
+class CLevel;
+class CShimmerEffect;
+class CSwooshManager;
+class CSwooshSystem;
+class x_bitmap;
 class CEmit;
 class CLoadParticle;
 class CParticleSystem;
@@ -19,7 +22,7 @@ struct CSpawnParticleVars;
 class CParticleContainer
 {
 public:
-    CParticleContainer() {}
+    explicit CParticleContainer(CLevel* level = nullptr);
     virtual ~CParticleContainer();
     CParticleContainer(const CParticleContainer&)            = delete;
     CParticleContainer& operator=(const CParticleContainer&) = delete;
@@ -32,32 +35,52 @@ public:
     // The named definition at a point with default settings, for an owner
     // key (may be null).
     virtual CEmit* SpawnParticle(const void* key, const char* name, const vector3& point);
-    // Makes the particle system for the level's particle count ("d_mp"):
-    // -1 or below 10 gives 10. Any earlier system and its particles go.
-    void EnableParticleSystem(int particles);
+    // The registry, the loader and a count on the shared swoosh manager,
+    // each made only when missing.
+    void InitializeParticleSystem();
+    // The loader and registry go and the swoosh manager count comes down.
+    void DeinitializeParticleSystem();
+    // Makes the particle and swoosh systems for the level's counts ("d_mp",
+    // "d_ms"): -1 or below 10 gives 10. Any earlier systems and their
+    // particles go.
+    void EnableParticleSystem(int particles, int swooshes = -1);
+    // The shimmer effect the first time there is a camera; null otherwise.
+    CShimmerEffect* InitalizeShimmer();
     // Following emitters move with their actors; killed ones go; the system
-    // advances to the container's clock.
+    // advances to the container's clock and the swooshes to its unscaled one.
     void Update(float dt);
-    // Draws the system's live particles (camera to world).
+    // Draws the swooshes (pass 1) and the system's live particles (camera to
+    // world), leaving the game's and the engine's blend state as it was.
     void Render(const matrix4& cameraToWorld, int pass);
-    // Deletes an emitter at once (a system's emitter at its next walk).
+    // Deletes an emitter at its system's next walk.
     void Remove(CEmit* emit);
     // Every emitter and particle goes now; the definitions stay.
     void RemoveAll();
 
-    CEffectSys*         m_pEffectSys    = nullptr; // owned by the level
-    CLoadParticle*      m_pLoadParticle = nullptr;
-    std::vector<CEmit*> m_Emitters;
-    float               m_CurrentTime = 0.0f; // the sum of its updates' times
+    CLevel*              m_pLevel        = nullptr;
+    CSwooshSystem*       m_pSwooshSystem = nullptr; // owned
+    int                  m_Initialised   = 0;
+    CParticleRenderProxy m_RenderProxy;
+    CEffectSys*          m_pEffectSys     = nullptr; // owned once initialised
+    CLoadParticle*       m_pLoadParticle  = nullptr; // owned once initialised
+    CShimmerEffect*      m_pShimmerEffect = nullptr;
+    float                m_CurrentTime    = 0.0f; // the sum of its updates' times
     // Owned.
     CParticleSystem* m_pParticleSystem = nullptr; // made by EnableParticleSystem
     // Stand-in until the post-effect particles: null.
     CParticleSystem* m_pPostEffectParticleSystem = nullptr;
     CParticleSystem* GetPostEffectParticleSystem() const { return m_pPostEffectParticleSystem; }
 
+    static x_bitmap*       m_pRenderTarget;
+    static int             m_RenderTargetReferenceCount;
+    static CSwooshManager* m_SwooshManager;
+    static int             m_SwooshManagerReferenceCount;
+
 private:
-    // Through the system when there is one.
-    // Stand-in until every container has its system: before it, one emitter stands for the whole effect.
+    // Whether this container holds a count on the swoosh manager.
+    bool m_SwooshManagerCounted = false;
+
+    // Through the system: the first item's emitter, or null.
     CEmit* SpawnEffect(const CEffect& effect, const char* name, const matrix4& placement,
                        const CSpawnParticleVars* vars);
 };

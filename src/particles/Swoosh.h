@@ -45,3 +45,20 @@ public:
     bool                m_ExternalPoints = false;
     int*                m_pEndedWord     = nullptr;
 };
+
+// Every level's swoosh definitions, shared by the containers.
+// Stand-in until the swoosh system: holds no definitions.
+class CSwooshManager
+{
+};
+
+// A level's live swooshes, advanced by the unscaled clock.
+// Stand-in until the swoosh system: keeps the time it was advanced to and draws nothing.
+class CSwooshSystem
+{
+public:
+    void Advance(float time) { m_Time = time; }
+    void RenderSwooshes(const matrix4&) {}
+
+    float m_Time = 0.0f;
+};

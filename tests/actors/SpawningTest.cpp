@@ -6,6 +6,7 @@
 #include "particles/EffectSys.h"
 #include "particles/Emit.h"
 #include "particles/ParticleContainer.h"
+#include "particles/ParticleSystem.h"
 #include "support/ParticleEffects.h"
 
 #include <gtest/gtest.h>
@@ -45,6 +46,7 @@ protected:
         RegisterParticleEffect(effects, "spark");
         RegisterParticleEffect(effects, "smoke");
         particles.m_pEffectSys = &effects;
+        particles.EnableParticleSystem(-1);
         level.DeleteParticles(); // the test's own, which it keeps
         level.m_pParticles = &particles;
         actor.m_pLevel     = &level;
@@ -58,7 +60,10 @@ protected:
     }
     bool Alive(const CEmit* e) const
     {
-        return std::find(particles.m_Emitters.begin(), particles.m_Emitters.end(), e) != particles.m_Emitters.end();
+        for (const CParticle* p = particles.m_pParticleSystem->m_pFirstRoot; p; p = p->m_pNext)
+            if (p == e)
+                return !(p->m_Flags & CParticle::PF_REMOVED);
+        return false;
     }
 
     CEffectSys         effects;
@@ -121,12 +126,14 @@ TEST_F(Spawning, EndingByRelationshipRemovesKillsOrReleases)
     EXPECT_FALSE(Alive(trail));
     EXPECT_TRUE(Alive(released));
 
-    // A following particle that dies on its own leaves the list.
+    // A following particle that dies on its own leaves the list when its
+    // system deletes it.
     CActor other;
     other.m_pLevel = &level;
     CEmit* e = other.SpawnParticle("spark", CActor::PARTICLE_OWNED, 1, 0, 0, 0, vector3(0, 0, 0), ZeroRotations, -1, 0);
     ASSERT_EQ(other.m_OwnedParticles.size(), 1u);
     e->Remove();
+    particles.Update(0.1f);
     EXPECT_TRUE(other.m_OwnedParticles.empty());
 }
 

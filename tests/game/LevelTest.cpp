@@ -359,7 +359,6 @@ TEST_F(LevelTest, TheLevelsParticlesUpdateWithItAndKeepTheirDefinitionsOverARelo
     level->Reload(1);
     EXPECT_EQ(level->m_pParticles, particles);
     EXPECT_EQ(particles->m_pParticleSystem->m_LiveCount, 0);
-    EXPECT_TRUE(particles->m_Emitters.empty());
     EXPECT_NE(particles->m_pEffectSys->FindEffect(CStringHash("spark")), nullptr);
 }
 

@@ -50,9 +50,9 @@ public:
     {
         spawns.push_back({name, m, false, v->m_Follow, v->m_IgnoreActorRotation, v->m_HotPoint, v->m_Spawner,
                           v->m_TrackingId, v->m_Flags});
-        TestEmit* e = new TestEmit(*this, name, m);
+        made.push_back(std::make_unique<TestEmit>(*this, name, m));
+        TestEmit* e = made.back().get();
         e->outside  = outside;
-        m_Emitters.push_back(e);
         if (CActor* a = v->m_Spawner; a && v->m_Follow)
         {
             e->m_Follow = a;
@@ -69,10 +69,11 @@ public:
         spawns.push_back({name, m, true, 0, 0, -1, nullptr, key, 0});
         return nullptr;
     }
-    TestEmit* Last() { return static_cast<TestEmit*>(m_Emitters.back()); }
+    TestEmit* Last() { return made.back().get(); }
 
-    std::vector<Spawn> spawns;
-    bool               outside = false;
+    std::vector<std::unique_ptr<TestEmit>> made;
+    std::vector<Spawn>                     spawns;
+    bool                                   outside = false;
 };
 
 class NotifiedActor : public RecordingActor

@@ -23,13 +23,12 @@ protected:
         ParticleDisc::SetUp();
         m_Container.m_pEffectSys    = &m_Effects;
         m_Container.m_pLoadParticle = &m_Loader;
+        m_Container.EnableParticleSystem(-1);
         m_At.Identity();
     }
     void TearDown() override
     {
         m_Container.RemoveAll();
-        while (!m_Container.m_Emitters.empty())
-            m_Container.Remove(m_Container.m_Emitters.back());
         m_Container.m_pEffectSys    = nullptr;
         m_Container.m_pLoadParticle = nullptr;
         ParticleDisc::TearDown();
@@ -114,7 +113,7 @@ TEST_F(ContainerSpawn, AnEffectWithoutItemsSpawnsNothing)
     EXPECT_EQ(printed.Count("Particle spawn for '$/data/fx/empty.eff' returned Null"), 1) << printed.Text();
     EXPECT_EQ(printed.Count("Particle spawn for 'nothing' returned Null"), 1);
     EXPECT_EQ(printed.Count("Particle spawn for '' returned Null"), 1);
-    EXPECT_TRUE(m_Container.m_Emitters.empty());
+    EXPECT_EQ(m_Container.m_pParticleSystem->m_LiveCount, 0);
 }
 
 TEST_F(ContainerSpawn, WithItsSystemEffectsEmitAndDrawUntilRemoved)
@@ -135,7 +134,6 @@ TEST_F(ContainerSpawn, WithItsSystemEffectsEmitAndDrawUntilRemoved)
     CEmit* jet = Spawn("$\\data\\fx\\jet.eff");
     ASSERT_NE(jet, nullptr);
     EXPECT_EQ(jet->m_pSystem, m_Container.m_pParticleSystem);
-    EXPECT_TRUE(m_Container.m_Emitters.empty());
     for (int i = 0; i < 4; ++i)
         m_Container.Update(0.25f);
     EXPECT_EQ(jet->GetEmittedCount(), 5);

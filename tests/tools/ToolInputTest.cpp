@@ -191,6 +191,28 @@ const Case kCases[] = {
      "SHAPE 7 CIRCLE\n",
      {},
      "MAX_DIST_TO_CAM 100\n"},
+    // An effect keeps its radius; an item whose definition cannot be found is left out.
+    {"ParticleDumpEffectWithoutItsDefinitions",
+     [](const TempDir& d) {
+         Write(d, "fx.eff", "*EFFECT = \"fx\" { *UPDATE_RADIUS = 2.0 *COMPONENT = { *PARTDEF = \"$\\none.parx\" } }\n");
+     },
+     DATATOOL,
+     {"particle", "dump", "@fx.eff"},
+     0,
+     "items 0 UPDATE_RADIUS 2\n",
+     {}},
+    {"ParticleDumpCompiledDefinition",
+     [](const TempDir& d)
+     {
+         Write(d, "drop.txt", "*LIFESPAN = 2.5\n*TEXTURE_SCALE = 0.5\n");
+         Tool(d, {"prop", "compile", "@drop.txt", "@drop.parx", "--kind", "par"});
+     },
+     DATATOOL,
+     {"particle", "dump", "@drop.parx"},
+     0,
+     "LIFESPAN 2.5\n",
+     {},
+     "TEXTURE_SCALE 0.5\n"},
     {"ParticleDumpOtherKind",
      [](const TempDir& d) { Write(d, "a.txt", "*A = 1\n"); },
      DATATOOL,

@@ -162,21 +162,15 @@ void CLevel::ClearState()
 
 void CLevel::MakeParticles()
 {
-    m_pParticles                  = new CParticleContainer;
-    m_pParticles->m_pEffectSys    = new CEffectSys;
-    m_pParticles->m_pLoadParticle = new CLoadParticle;
+    m_pParticles = new CParticleContainer(this);
+    m_pParticles->InitializeParticleSystem();
 }
 
 void CLevel::DeleteParticles()
 {
     if (!m_pParticles)
         return;
-    // Emitters go before the definitions they were made from.
-    CEffectSys*    effects = m_pParticles->m_pEffectSys;
-    CLoadParticle* loader  = m_pParticles->m_pLoadParticle;
     delete m_pParticles;
-    delete effects;
-    delete loader;
     m_pParticles = nullptr;
 }
 
@@ -448,7 +442,7 @@ void CLevel::EnableParticleSystem()
     {
         m_ParticleSystemEnabled = true;
         if (m_pParticles)
-            m_pParticles->EnableParticleSystem(m_Properties.m_MP);
+            m_pParticles->EnableParticleSystem(m_Properties.m_MP, m_Properties.m_MS);
     }
 }
 
