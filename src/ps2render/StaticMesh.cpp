@@ -163,8 +163,9 @@ CStaticMesh::~CStaticMesh()
         delete[] pm.m_pPerGeom;
     }
     delete[] m_pPerMaterial;
-    if (m_pStaticResource && m_pStaticResource->m_pLastInstance == this)
-        m_pStaticResource->m_pLastInstance = nullptr;
+    // The resource is not touched: the loader deletes instances a frame late,
+    // when their resource may be gone. Its last instance is only read in the
+    // draw that set it.
     m_pDataBlock   = nullptr;
     m_pPerMaterial = nullptr;
     m_TransEven.clear();
