@@ -213,20 +213,38 @@ void CPS2BinkVideoManager::SetPresentMode(PresentModes mode)
     int W = 0, H = 0;
     ENG_GetResolution(W, H);
     const int w = int(m_pMovie->width), h = int(m_pMovie->height);
-    m_ScaleX = float(m_TileWidth);
-    m_ScaleY = float(m_TileHeight);
+    m_ScaleX       = float(m_TileWidth);
+    m_ScaleY       = float(m_TileHeight);
     const int midX = HalfDown(W - w), midY = HalfDown(H - h);
     switch (mode)
     {
-    case PRESENT_CENTRE: m_OffsetX = midX, m_OffsetY = midY; break;
-    case PRESENT_TOP_LEFT: m_OffsetX = 0, m_OffsetY = 0; break;
-    case PRESENT_BOTTOM_LEFT: m_OffsetX = 0, m_OffsetY = H - h; break;
-    case PRESENT_TOP_RIGHT: m_OffsetX = W - w, m_OffsetY = 0; break;
-    case PRESENT_BOTTOM_RIGHT: m_OffsetX = W - w, m_OffsetY = H - h; break;
-    case PRESENT_CENTRE_LEFT: m_OffsetX = 0, m_OffsetY = midY; break;
-    case PRESENT_CENTRE_RIGHT: m_OffsetX = W - w, m_OffsetY = midY; break;
-    case PRESENT_TOP_CENTRE: m_OffsetX = midX, m_OffsetY = 0; break;
-    case PRESENT_BOTTOM_CENTRE: m_OffsetX = midX, m_OffsetY = H - h; break;
+    case PRESENT_CENTRE:
+        m_OffsetX = midX, m_OffsetY = midY;
+        break;
+    case PRESENT_TOP_LEFT:
+        m_OffsetX = 0, m_OffsetY = 0;
+        break;
+    case PRESENT_BOTTOM_LEFT:
+        m_OffsetX = 0, m_OffsetY = H - h;
+        break;
+    case PRESENT_TOP_RIGHT:
+        m_OffsetX = W - w, m_OffsetY = 0;
+        break;
+    case PRESENT_BOTTOM_RIGHT:
+        m_OffsetX = W - w, m_OffsetY = H - h;
+        break;
+    case PRESENT_CENTRE_LEFT:
+        m_OffsetX = 0, m_OffsetY = midY;
+        break;
+    case PRESENT_CENTRE_RIGHT:
+        m_OffsetX = W - w, m_OffsetY = midY;
+        break;
+    case PRESENT_TOP_CENTRE:
+        m_OffsetX = midX, m_OffsetY = 0;
+        break;
+    case PRESENT_BOTTOM_CENTRE:
+        m_OffsetX = midX, m_OffsetY = H - h;
+        break;
     default:
         m_OffsetX = 0;
         m_OffsetY = 0;
@@ -245,12 +263,12 @@ int CPS2BinkVideoManager::DecodeBinkToEE(unsigned int x, unsigned int y)
 }
 
 void CPS2BinkVideoManager::UploadBufferEEToVRAM(unsigned int column, unsigned int row, unsigned int width,
-                                               unsigned int height)
+                                                unsigned int height)
 {
-    const u64 base  = m_VramAddress;
+    const u64 base    = m_VramAddress;
     const u64 width64 = m_TileWidth / 64;
-    m_pUpload[2 * 1] = base | width64 << 16 | u64(GS_PSMCT32) << 24 | base << 32 | width64 << 48 |
-                       u64(GS_PSMCT32) << 56;
+    m_pUpload[2 * 1] =
+        base | width64 << 16 | u64(GS_PSMCT32) << 24 | base << 32 | width64 << 48 | u64(GS_PSMCT32) << 56;
     m_pUpload[2 * 3] = u64(m_Current * m_TileHeight) << 48;
     FlushCache(0);
     sceDmaSendN(m_pDMAChannel, m_pUpload, UPLOAD_QWORDS);
@@ -264,19 +282,18 @@ void CPS2BinkVideoManager::UploadBufferEEToVRAM(unsigned int column, unsigned in
 
 void CPS2BinkVideoManager::BlitVRAMtoScreen()
 {
-    const TileBuffer& b = m_Buffers[1 - m_Current];
-    const int         left  = int(m_ScaleX * float(b.column));
-    const int         top   = int(m_ScaleY * float(b.row));
-    const int         x0    = 16 * (kPrimaryX + m_OffsetX + left);
-    const int         y0    = 16 * (kPrimaryY + m_OffsetY + top);
+    const TileBuffer& b      = m_Buffers[1 - m_Current];
+    const int         left   = int(m_ScaleX * float(b.column));
+    const int         top    = int(m_ScaleY * float(b.row));
+    const int         x0     = 16 * (kPrimaryX + m_OffsetX + left);
+    const int         y0     = 16 * (kPrimaryY + m_OffsetY + top);
     const int         across = b.width < m_TileWidth ? int(16.0f * m_ScaleX * float(b.width) / float(m_TileWidth))
                                                      : 16 * (int(m_ScaleX * float(b.column + 1)) - left);
-    const int         down   = b.height < m_TileHeight
-                                   ? int(16.0f * m_ScaleY * float(b.height) / float(m_TileHeight))
-                                   : 16 * (int(m_ScaleY * float(b.row + 1)) - top);
-    const u64 vBase = m_Current == 1 ? 0 : 16 * m_TileHeight;
-    const u64 minV  = m_Current == 1 ? 0 : m_TileHeight;
-    const u64 maxV  = minV + m_TileHeight - 1;
+    const int         down   = b.height < m_TileHeight ? int(16.0f * m_ScaleY * float(b.height) / float(m_TileHeight))
+                                                       : 16 * (int(m_ScaleY * float(b.row + 1)) - top);
+    const u64         vBase  = m_Current == 1 ? 0 : 16 * m_TileHeight;
+    const u64         minV   = m_Current == 1 ? 0 : m_TileHeight;
+    const u64         maxV   = minV + m_TileHeight - 1;
 
     Put(m_pSprite, 2, PS2FRAMEBUFF_GetOddEven() == 0 ? kFrameOdd : kFrameEven, GS_FRAME_1);
     Put(m_pSprite, 3,
@@ -324,8 +341,8 @@ void CPS2BinkVideoManager::EnableCTGDMA()
 bool CPS2BinkVideoManager::ShowFrame()
 {
     const u32 w = m_pMovie->width, h = m_pMovie->height;
-    bool      failed = false;
-    int       tiles  = 0;
+    bool      failed     = false;
+    int       tiles      = 0;
     u32       lastColumn = 0, lastRow = 0, lastWidth = 0, lastHeight = 0;
     for (u32 row = 0; row * m_TileHeight < h && !failed; ++row)
         for (u32 column = 0; column * m_TileWidth < w && !failed; ++column)

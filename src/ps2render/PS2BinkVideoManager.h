@@ -34,15 +34,15 @@ public:
     static x_std::string ProcessFilename(const char* name);
 
     // Inspection.
-    int          OffsetX() const { return m_OffsetX; }
-    int          OffsetY() const { return m_OffsetY; }
-    float        ScaleX() const { return m_ScaleX; }
-    float        ScaleY() const { return m_ScaleY; }
-    int          HasAlpha() const { return m_HasAlpha; }
-    int          PendingTiles() const { return m_PendingTiles; }
-    const u64*   SpritePacket() const { return m_pSprite; }
-    const u64*   UploadPacket() const { return m_pUpload; }
-    const u64*   CleanupPacket() const { return m_pCleanup; }
+    int              OffsetX() const { return m_OffsetX; }
+    int              OffsetY() const { return m_OffsetY; }
+    float            ScaleX() const { return m_ScaleX; }
+    float            ScaleY() const { return m_ScaleY; }
+    int              HasAlpha() const { return m_HasAlpha; }
+    int              PendingTiles() const { return m_PendingTiles; }
+    const u64*       SpritePacket() const { return m_pSprite; }
+    const u64*       UploadPacket() const { return m_pUpload; }
+    const u64*       CleanupPacket() const { return m_pCleanup; }
     const HostMovie* Movie() const { return m_pMovie; }
 
     static void* BinkMalloc(unsigned int bytes);
@@ -92,12 +92,12 @@ private:
     int           m_OffsetX         = 0;
     int           m_OffsetY         = 0;
     TileBuffer    m_Buffers[2];
-    u32           m_VramAddress     = 0;
-    u32           m_Current         = 0;
-    int           m_PendingTiles    = 0;
-    FrameLockType m_SavedFrameLock  = FRAMELOCK_UNLOCKED;
-    u64*          m_pUpload         = nullptr; // the packets live in the heap, where DMA reads them
-    u64*          m_pCleanup        = nullptr;
-    u64*          m_pSprite         = nullptr;
-    sceDmaChan*   m_pDMAChannel     = nullptr;
+    u32           m_VramAddress    = 0;
+    u32           m_Current        = 0;
+    int           m_PendingTiles   = 0;
+    FrameLockType m_SavedFrameLock = FRAMELOCK_UNLOCKED;
+    u64*          m_pUpload        = nullptr; // the packets live in the heap, where DMA reads them
+    u64*          m_pCleanup       = nullptr;
+    u64*          m_pSprite        = nullptr;
+    sceDmaChan*   m_pDMAChannel    = nullptr;
 };

@@ -3,8 +3,8 @@
 // the disc path, placement on the screen, tiles decoded, uploaded and drawn
 // onto the GS model, frame lock, summary and the end in either playback mode.
 #include "engine/gfx/PS2_FrameBuff.h"
-#include "engine/gfx/display_list.h"
 #include "engine/gfx/PS2_VRAM.h"
+#include "engine/gfx/display_list.h"
 #include "host/gs.h"
 #include "host/video.h"
 #include "lib/MovieWriter.h"
@@ -62,7 +62,7 @@ TEST(StreamingVideoManager, PlayStopUpdateAndPauseReachTheConsoleSideAsTheyShoul
 {
     HookRecordingVideo v;
     EndCount           ends;
-    ends.video              = &v;
+    ends.video               = &v;
     v.m_pEndOfStreamCallback = &EndCount::Heard;
     v.m_pCallbackData        = &ends;
 
@@ -99,7 +99,7 @@ TEST(StreamingVideoManager, FailuresToStartOrStopAndNamesTooLong)
 {
     HookRecordingVideo v;
     EndCount           ends;
-    ends.video              = &v;
+    ends.video               = &v;
     v.m_pEndOfStreamCallback = &EndCount::Heard;
     v.m_pCallbackData        = &ends;
 
@@ -138,7 +138,7 @@ protected:
     void SetUp() override
     {
         FixedTime::SetUp();
-        HOST_Config().discRoot = m_Disc.Path();
+        HOST_Config().discRoot  = m_Disc.Path();
         HOST_Config().fixedStep = true;
         HOST_MovieResetStats();
         HOST_GsReset();
@@ -239,12 +239,12 @@ TEST_F(BinkBackEnd, PresentModesPlaceOrStretchTheMovie)
         int         mode, x, y;
         float       scaleX, scaleY;
     } cases[] = {
-        {"small", 1, 270, 189, 64, 64},          {"small", 2, 0, 0, 64, 64},
-        {"small", 3, 0, 378, 64, 64},            {"small", 4, 540, 0, 64, 64},
-        {"small", 5, 540, 378, 64, 64},          {"small", 6, 0, 189, 64, 64},
-        {"small", 7, 540, 189, 64, 64},          {"small", 8, 270, 0, 64, 64},
-        {"small", 9, 270, 378, 64, 64},          {"small", 0, 0, 0, 409.6f, 409.6f},
-        {"small", 12, 0, 0, 409.6f, 409.6f},     {"large", 1, -31, -1, 64, 64}, // halves rounded down
+        {"small", 1, 270, 189, 64, 64},      {"small", 2, 0, 0, 64, 64},
+        {"small", 3, 0, 378, 64, 64},        {"small", 4, 540, 0, 64, 64},
+        {"small", 5, 540, 378, 64, 64},      {"small", 6, 0, 189, 64, 64},
+        {"small", 7, 540, 189, 64, 64},      {"small", 8, 270, 0, 64, 64},
+        {"small", 9, 270, 378, 64, 64},      {"small", 0, 0, 0, 409.6f, 409.6f},
+        {"small", 12, 0, 0, 409.6f, 409.6f}, {"large", 1, -31, -1, 64, 64}, // halves rounded down
     };
     for (const auto& c : cases)
     {

@@ -27,10 +27,7 @@ std::vector<unsigned char> Runs(const std::vector<color>& pixels)
     return runs;
 }
 
-bool Channel(std::istringstream& in, int& v)
-{
-    return bool(in >> v) && v >= 0 && v <= 255;
-}
+bool Channel(std::istringstream& in, int& v) { return bool(in >> v) && v >= 0 && v <= 255; }
 
 bool ReadColour(std::istringstream& in, color& c)
 {
@@ -93,7 +90,7 @@ bool MOV_ParseText(const std::string& text, MovieSource& movie, std::string& err
     std::istringstream lines(text);
     std::string        line;
     int                number = 0, w = 0, h = 0;
-    size_t             begun  = 0; // the first frame the last "frame" line made
+    size_t             begun = 0; // the first frame the last "frame" line made
     while (std::getline(lines, line))
     {
         ++number;
