@@ -193,7 +193,9 @@ TEST_F(FrontEndTest, VideoActions)
                 EXPECT_EQ(video.m_pEndOfStreamHandler, k.plays ? &level : nullptr);
             }
             if (background >= 0)
+            {
                 EXPECT_EQ(video.IsBackgroundRender(), background) << k.keys;
+            }
             EXPECT_EQ(printed.Count("Could not play video: " + intro), k.warned ? 1 : 0) << k.keys;
             EXPECT_EQ(Narrations(), std::vector<std::string>{"Video"});
         }
