@@ -19,7 +19,7 @@ struct OpenMovie
     host::vector<u32> picture;      // the decoded frame, as the GS holds 32-bit pixels
     u32               next     = 0; // the frame the next decode gives (from 0)
     bool              decoded  = false;
-    bool              pulled   = false; // a decode since the last move on
+    bool              pulled   = false; // frames are decoded: the clock alone does not move it on
     bool              paused   = false;
     u64               due      = 0; // bus cycles: when the next frame may come
     u32               maxBytes = 0;
@@ -216,7 +216,6 @@ void HOST_MovieNextFrame(HostMovie* movie)
         return;
     if (m->next + 1 < m->header.frames)
         ++m->next;
-    m->pulled = false;
     // A late frame does not make the ones after it hurry.
     const u64 now = HOST_TimerBusCycles();
     m->due        = (m->due + Period(*m) < now ? now : m->due + Period(*m));

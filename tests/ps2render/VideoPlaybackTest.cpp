@@ -371,6 +371,33 @@ TEST_F(BinkBackEnd, PacketsFrameLockSummaryAndAFailedCopy)
     EXPECT_FALSE(HOST_MovieIsOpen());
 }
 
+TEST_F(BinkBackEnd, FramesComeOneAnUpdateWhetherTheClockIsLateOrEarly)
+{
+    WriteMovieText("PACE.BIK", "movie 8 8 20\nframe 4\nfill 1 1 1\n");
+    CPS2BinkVideoManager v;
+    ASSERT_EQ(v.Play("pace", nullptr, 1.0f), 1);
+    Flips();
+    // Late by many frames: no frame is skipped.
+    std::vector<u32> shown;
+    while (v.IsPlaying() && shown.size() < 10)
+    {
+        HOST_TimerAdvanceTicks(10 * HOST_TIMER_FRAME_BUS16);
+        v.Update();
+        shown.push_back(v.Movie() ? v.Movie()->frameNum : 0);
+    }
+    EXPECT_EQ(shown, (std::vector<u32>{1, 2, 3, 0}));
+    // Early: at 20 a second each update waits on the fixed-step clock until
+    // the display's last frame before the next is due.
+    ASSERT_EQ(v.Play("pace", nullptr, 1.0f), 1);
+    Flips();
+    const u64 before = HOST_TimerBusCycles();
+    v.Update();
+    v.Update();
+    EXPECT_GE(HOST_TimerBusCycles() - before, u64(HOST_BUS_CLOCK_HZ) / 20);
+    EXPECT_LT(HOST_TimerBusCycles() - before, u64(HOST_BUS_CLOCK_HZ) / 10);
+    v.Stop();
+}
+
 TEST_F(BinkBackEnd, OnSurfacesNothingIsDrawnAndThePreGameRenderFindsTheEnd)
 {
     WriteMovieText("WALL.BIK", "movie 64 64 30\nframe 2\nfill 9 9 9\n");

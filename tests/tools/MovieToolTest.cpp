@@ -99,8 +99,8 @@ TEST(MovieFile, DescriptionsWithFaultsSayWhere)
         EXPECT_EQ(error, c.error) << c.text;
     }
     // The writer's own limits.
-    MovieSource movie;
-    std::string error;
+    MovieSource                movie;
+    std::string                error;
     std::vector<unsigned char> bytes;
     ASSERT_TRUE(MOV_ParseText("movie 4 4 241\nframe\n", movie, error));
     EXPECT_FALSE(MOV_Build(movie, bytes, error));
@@ -130,7 +130,7 @@ TEST(MovieFile, TheKitRefusesDamagedFiles)
         {"no frames", 16, 0, false, "movie has no frames"},
         {"no rate", 20, 0, false, "bad frame rate"},
         {"more frames than held", 16, 3, false, "movie cut short"},
-        {"runs that overfill", 32 + 4, 16, false, "bad frame data"},       // the run byte: 17 pixels
+        {"runs that overfill", 32 + 4, 16, false, "bad frame data"}, // the run byte: 17 pixels
         {"a record beyond the end", second, 1000, false, "movie cut short"},
         {"cut in the last record", 3, 0, true, "movie cut short"},
         {"cut in the header", good.size() - 20, 0, true, "not a movie file"},
@@ -166,8 +166,8 @@ TEST(MovieFile, TheDataToolBuildsFromPicturesAndDumpsBack)
     ASSERT_TRUE(IMG_WritePng(dir / "b.png", b));
     ASSERT_EQ(DatatoolRun({"movie", dir / "m.bik", dir / "a.png", dir / "b.png", "--fps", "12"}), 0);
     testing::internal::CaptureStdout();
-    const int code = DatatoolRun({"movie", "dump", dir / "m.bik", dir / "frames"});
-    const std::string out = testing::internal::GetCapturedStdout();
+    const int         code = DatatoolRun({"movie", "dump", dir / "m.bik", dir / "frames"});
+    const std::string out  = testing::internal::GetCapturedStdout();
     EXPECT_EQ(code, 0);
     EXPECT_NE(out.find("movie 3 x 2, 2 frames at 12 per second\n"), std::string::npos) << out;
     ImagePixels back;
