@@ -86,7 +86,7 @@ void BM_MovieFrameDecodedAndDrawn(benchmark::State& state)
     DList.Kill();
     x_KillTime();
     HOST_ResetConfig();
-    const double frames       = double(state.iterations());
+    const double frames        = double(state.iterations());
     state.counters["frames/s"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
     state.counters["pix/s"]    = benchmark::Counter(frames * kW * kH, benchmark::Counter::kIsRate);
 }

@@ -90,6 +90,9 @@ TEST(MovieFile, DescriptionsWithFaultsSayWhere)
         {"movie 4 4 30\nframe\nrect 1 2 3\n", "line 3: expected 'rect X Y W H R G B [A]'"},
         {"movie 4 4 30\nframe\nblur 2\n", "line 3: unknown command 'blur'"},
         {"movie 4 4 30 # a comment\n", "a movie needs a frame"},
+        {"movie 4097 4 30\n", "line 1: a movie is at most 4096 pixels a side"},
+        {"movie 4096 4096 30\nframe 2\n", "line 2: more frames than a description may make"},
+        {"movie 64 64 30\nframe 3000\nframe 3000\n", "line 3: more frames than a description may make"},
     };
     for (const auto& c : cases)
     {

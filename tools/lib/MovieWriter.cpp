@@ -6,6 +6,9 @@
 
 namespace
 {
+// What a description may make in all (a minute of a small movie).
+constexpr size_t kMaxDescribedPixels = size_t(1) << 24;
+
 void PutWord(std::vector<unsigned char>& out, unsigned v)
 {
     for (int i = 0; i < 4; ++i)
@@ -105,6 +108,9 @@ bool MOV_ParseText(const std::string& text, MovieSource& movie, std::string& err
             std::string flag;
             if (w || !(in >> w >> h >> movie.fps) || w < 1 || h < 1)
                 return error = where + "expected 'movie W H FPS [alpha]' once", false;
+            if (w > int(HOST_MOVIE_MAX_SIDE) || h > int(HOST_MOVIE_MAX_SIDE))
+                return error = where + "a movie is at most " + std::to_string(HOST_MOVIE_MAX_SIDE) + " pixels a side",
+                       false;
             if (in >> flag)
             {
                 if (flag != "alpha")
@@ -129,6 +135,8 @@ bool MOV_ParseText(const std::string& text, MovieSource& movie, std::string& err
             }
             else
                 next = movie.frames.back();
+            if ((movie.frames.size() + size_t(count)) * size_t(w) * size_t(h) > kMaxDescribedPixels)
+                return error = where + "more frames than a description may make", false;
             begun = movie.frames.size();
             movie.frames.insert(movie.frames.end(), size_t(count), next);
             continue;

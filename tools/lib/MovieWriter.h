@@ -15,6 +15,7 @@
 //                              at first), N times over (1 when left out)
 //   fill R G B [A]             the whole of the frames just begun
 //   rect X Y W H R G B [A]     a rectangle of them, cut to the frame
+// A side is at most 4096 pixels and the frames hold at most 16M pixels in all.
 #pragma once
 
 #include "lib/ImageWriter.h"
