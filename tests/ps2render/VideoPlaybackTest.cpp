@@ -2,6 +2,7 @@
 // side that records, and the console back end over the stand-in movie kit:
 // the disc path, placement on the screen, tiles decoded, uploaded and drawn
 // onto the GS model, frame lock, summary and the end in either playback mode.
+#include "engine/gfx/DMAMAN.h"
 #include "engine/gfx/PS2_FrameBuff.h"
 #include "engine/gfx/PS2_VRAM.h"
 #include "engine/gfx/display_list.h"
@@ -143,6 +144,7 @@ protected:
         HOST_MovieResetStats();
         HOST_GsReset();
         DList.Init(0x4000); // the wrap mode set after a frame goes into it
+        DMAMAN_Init();      // a movie frame runs the engine's tasks after it: none here
         m_SavedLock = ENG_GetFrameLock();
         ENG_SetFrameLock(FRAMELOCK_TWO);
         // The drawing state the engine leaves for the movie: the primary
