@@ -7,7 +7,6 @@
 #include "data/PlainTextFileParser.h"
 #include "game/GameServices.h"
 #include "game/level/Level.h"
-#include "lib/MemoryFiles.h"
 #include "ps2render/StreamingVideoManager.h"
 #include "render/Geometry.h"
 #include "render/WaterMeshBase.h"
