@@ -77,7 +77,7 @@ void DecodeRecord(const u8* rec, const HostMovieHeader& h, u32* out)
     }
 }
 
-void Decode(OpenMovie& m)
+void DecodeFrame(OpenMovie& m)
 {
     m.picture.resize(size_t(m.header.width) * m.header.height);
     DecodeRecord(m.bytes.data() + m.frameOffsets[m.next], m.header, m.picture.data());
@@ -199,7 +199,7 @@ void HOST_MovieDoFrame(HostMovie* movie)
     OpenMovie* m = Of(movie);
     if (!m)
         return;
-    Decode(*m);
+    DecodeFrame(*m);
     m->decoded      = true;
     m->pulled       = true;
     m->pub.frameNum = m->next + 1;

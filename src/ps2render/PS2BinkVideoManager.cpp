@@ -34,7 +34,7 @@ constexpr u32 kPollTicks   = 4096;
 constexpr int kDrainPolls  = 1 << 20;
 constexpr int kSummaryFrom = 10;
 
-u64 GifTag(u64 nloop, bool eop, u64 flag, u64 nreg) { return nloop | u64(eop) << 15 | flag << 58 | nreg << 60; }
+u64 TagWord(u64 nloop, bool eop, u64 flag, u64 nreg) { return nloop | u64(eop) << 15 | flag << 58 | nreg << 60; }
 
 void Put(u64* packet, int qword, u64 data, u64 reg)
 {
@@ -75,24 +75,24 @@ CPS2BinkVideoManager::CPS2BinkVideoManager()
     m_pSprite  = AllocPacket(SPRITE_QWORDS);
     if (m_pUpload)
     {
-        Put(m_pUpload, 0, GifTag(5, false, kFlagPacked, 1), kAD);
+        Put(m_pUpload, 0, TagWord(5, false, kFlagPacked, 1), kAD);
         Put(m_pUpload, 1, 0, GS_BITBLTBUF);
         Put(m_pUpload, 2, 0, GS_TEXFLUSH);
         Put(m_pUpload, 3, 0, GS_TRXPOS);
         Put(m_pUpload, 4, u64(m_TileWidth) | u64(m_TileHeight) << 32, GS_TRXREG);
         Put(m_pUpload, 5, 0, GS_TRXDIR);
-        Put(m_pUpload, 6, GifTag(m_TileWidth * m_TileHeight * 4 / 16, true, kFlagImage, 0), 0);
+        Put(m_pUpload, 6, TagWord(m_TileWidth * m_TileHeight * 4 / 16, true, kFlagImage, 0), 0);
     }
     if (m_pCleanup)
     {
-        Put(m_pCleanup, 0, GifTag(3, true, kFlagPacked, 1), kAD);
+        Put(m_pCleanup, 0, TagWord(3, true, kFlagPacked, 1), kAD);
         Put(m_pCleanup, 1, 0, GS_CLAMP_1);
         Put(m_pCleanup, 2, 0x2A, GS_ALPHA_1);
         Put(m_pCleanup, 3, 0x3000C, GS_TEST_1);
     }
     if (m_pSprite)
     {
-        Put(m_pSprite, 0, GifTag(12, true, kFlagPacked, 1), kAD);
+        Put(m_pSprite, 0, TagWord(12, true, kFlagPacked, 1), kAD);
         Put(m_pSprite, 1, 0, GS_TEXFLUSH);
         Put(m_pSprite, 2, 0, GS_FRAME_1);
         Put(m_pSprite, 3, 0, GS_TEX0_1);
