@@ -29,8 +29,8 @@ float FiniteSize(float v) { return std::isfinite(v) ? v : 1.0f; }
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     CEmitDef def;
-    def.SHAPE           = CEmitDef::SPHERE + TakeSolid<uint8_t>(data, size) % (CEmitDef::SHAPE_COUNT - CEmitDef::SPHERE);
-    def.m_Flags         = TakeSolid<uint8_t>(data, size);
+    def.SHAPE   = CEmitDef::SPHERE + TakeSolid<uint8_t>(data, size) % (CEmitDef::SHAPE_COUNT - CEmitDef::SPHERE);
+    def.m_Flags = TakeSolid<uint8_t>(data, size);
     def.POINTS_ON_SHAPE = TakeSolid<int32_t>(data, size);
     const float x       = FiniteSize(TakeSolid<float>(data, size));
     const float y       = FiniteSize(TakeSolid<float>(data, size));

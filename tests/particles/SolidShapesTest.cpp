@@ -111,15 +111,23 @@ TEST(SolidShapes, FixedPointWalks)
           CEmitDef::BOX,
           {2, 2, 2, 0},
           8,
-          {{-1, -1, -1}, {1, -1, -1}, {-1, -1, 1}, {1, -1, 1}, {-1, 1, -1}, {1, 1, -1}, {-1, 1, 1}, {1, 1, 1}, {-1, -1, -1}}},
+          {{-1, -1, -1},
+           {1, -1, -1},
+           {-1, -1, 1},
+           {1, -1, 1},
+           {-1, 1, -1},
+           {1, 1, -1},
+           {-1, 1, 1},
+           {1, 1, 1},
+           {-1, -1, -1}}},
          {"box faces: bottom, top, across x, across z",
           CEmitDef::BOX_EDGE,
           {2, 2, 2, 0},
           24,
-          {{-1, -1, -1}, {1, -1, -1}, {-1, -1, 1}, {1, -1, 1}, {-1, 1, -1}, {1, 1, -1},  {-1, 1, 1},  {1, 1, 1},
-           {-1, -1, -1}, {-1, 1, -1}, {-1, -1, 1}, {-1, 1, 1}, {1, -1, -1}, {1, 1, -1},  {1, -1, 1},  {1, 1, 1},
-           {-1, -1, -1}, {1, -1, -1}, {-1, 1, -1}, {1, 1, -1}, {-1, -1, 1}, {1, -1, 1},  {-1, 1, 1},  {1, 1, 1},
-           {-1, -1, -1}}},
+          {{-1, -1, -1}, {1, -1, -1},  {-1, -1, 1},  {1, -1, 1},  {-1, 1, -1}, {1, 1, -1},  {-1, 1, 1},
+           {1, 1, 1},    {-1, -1, -1}, {-1, 1, -1},  {-1, -1, 1}, {-1, 1, 1},  {1, -1, -1}, {1, 1, -1},
+           {1, -1, 1},   {1, 1, 1},    {-1, -1, -1}, {1, -1, -1}, {-1, 1, -1}, {1, 1, -1},  {-1, -1, 1},
+           {1, -1, 1},   {-1, 1, 1},   {1, 1, 1},    {-1, -1, -1}}},
          {"solid sphere: pole, ring, next ring",
           CEmitDef::SPHERE,
           {2, twoPi, 0, 0},
@@ -281,7 +289,9 @@ TEST(SolidShapes, RandomPlacementDrawOrder)
         std::function<vector3(void)> replay;
     };
     const Case cases[] = {
-        {"solid cylinder", CEmitDef::CYLINDER, {2, 3, 4, 0},
+        {"solid cylinder",
+         CEmitDef::CYLINDER,
+         {2, 3, 4, 0},
          []
          {
              const float h = 4 * x_frand(0, 1);
@@ -289,7 +299,9 @@ TEST(SolidShapes, RandomPlacementDrawOrder)
              const float u = x_frand(0, 1);
              return Around(2 * (1 - u * u), h, t);
          }},
-        {"solid cone", CEmitDef::CONE, {2, 3, 4, 0},
+        {"solid cone",
+         CEmitDef::CONE,
+         {2, 3, 4, 0},
          []
          {
              const float u  = x_frand(0, 1);
@@ -298,14 +310,18 @@ TEST(SolidShapes, RandomPlacementDrawOrder)
              const float u2 = x_frand(0, 1);
              return Around(2 * (1 - h / 4) * (1 - u2 * u2), h, t);
          }},
-        {"box", CEmitDef::BOX, {2, 4, 6, 0},
+        {"box",
+         CEmitDef::BOX,
+         {2, 4, 6, 0},
          []
          {
              const float x = 2 * x_frand(-0.5f, 0.5f);
              const float y = 4 * x_frand(-0.5f, 0.5f);
              return vector3(x, y, 6 * x_frand(-0.5f, 0.5f));
          }},
-        {"sphere surface", CEmitDef::SPHERE_EDGE, {2, 3, 0, 0},
+        {"sphere surface",
+         CEmitDef::SPHERE_EDGE,
+         {2, 3, 0, 0},
          []
          {
              const float a = x_frand(-1.5f, 1.5f);

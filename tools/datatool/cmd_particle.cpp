@@ -79,7 +79,7 @@ void PrintPartDef(const CPartDef& d)
     std::printf("particle %s hash %08x flags %08x\n", d.m_Name.c_str(), d.m_NameHash.Value(), d.m_Flags);
     std::printf("PRIORITY %d\nLIFESPAN %g\nVELOCITY %g %g %g\nGRAVITY_RATIO %g\n", d.PRIORITY, d.LIFESPAN, d.VELOCITY.x,
                 d.VELOCITY.y, d.VELOCITY.z, d.GRAVITY_RATIO);
-    std::printf("TEXTURE_SCALE %g\nFADEOUT_TIME %g\nCOLOR1 %g %g %g %g\nCOLLISION_RADIUS %g\n", d.TEXTURE_SCALE,
+    std::printf("TEXTURE_SCALE %g\nFADEOUT_TIME %g\nCOLOR1 %g %g %g %g\nCOLLISION_RADIUS %g\n", d.TEXTURE_SCALE.z,
                 d.FADEOUT_TIME, d.COLOR1.x, d.COLOR1.y, d.COLOR1.z, d.COLOR1.w, d.COLLISION_RADIUS);
 }
 

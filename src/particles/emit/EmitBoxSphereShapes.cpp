@@ -339,9 +339,9 @@ bool CEmit::ShapeSphereEdge(matrix4& m)
         {
             // The next ring's count follows the ring just finished; the last
             // ring repeats until the restart.
-            c.index1 = 0;
-            c.angle2 = 0.0f;
-            c.count1 = ClampedCount(Abs(x_sin(a)) * K, 1);
+            c.index1  = 0;
+            c.angle2  = 0.0f;
+            c.count1  = ClampedCount(Abs(x_sin(a)) * K, 1);
             c.step[1] = 2 * kPi / (float)c.count1;
             if (c.counter < c.perRing)
             {
