@@ -69,14 +69,14 @@ void CEmitSimple::Spawn(const CSpawnParticle& r)
     m_Flags |= PF_SIMPLE_EMITTER;
     if (m_pEmitDef)
         m_pEmitDef->m_Flags |= kEmitDefUsedBySimple;
-    m_PackCount  = 0;
-    m_pFirstPack = nullptr;
+    m_PackCount         = 0;
+    m_pFirstPack        = nullptr;
     const CPartDef* def = EmittedDef();
     float           g   = -9.81f;
     if (def && def->Flag(CPartDef::FLAG_USE_LEVEL_GRAVITY) && m_pSystem)
         g = m_pSystem->m_Gravity;
-    m_Gravity      = def ? g * def->GRAVITY_RATIO * def->MASS : 0.0f;
-    float alpha    = 1.0f;
+    m_Gravity   = def ? g * def->GRAVITY_RATIO * def->MASS : 0.0f;
+    float alpha = 1.0f;
     if (def && !def->FORMULA_A.empty())
         alpha = Clamp(CParticleFormulaHandler::Evaluate(def->FORMULA_A.c_str(), nullptr), 0.0f, 1.0f);
     m_FormulaAlpha    = alpha * 255.0f;
@@ -357,7 +357,8 @@ void AnimateSimpleParticle(CEmitSimple* e, CSimpleParticle* p, CPartDef* def, CE
                 forward = true;
             }
         }
-        p->m_Flags = (p->m_Flags & ~u32(CSimpleParticle::SP_FORWARD)) | (forward ? u32(CSimpleParticle::SP_FORWARD) : 0u);
+        p->m_Flags =
+            (p->m_Flags & ~u32(CSimpleParticle::SP_FORWARD)) | (forward ? u32(CSimpleParticle::SP_FORWARD) : 0u);
         break;
     }
     case CPartDef::RAND:
@@ -438,7 +439,7 @@ void SetupSimpleParticle(CEmitSimple* e, CSimpleParticle* p, CPartDef* def, floa
 
     const vector4& c     = def->COLOR1;
     const bool     bytes = c.x > 1.0f || c.y > 1.0f || c.z > 1.0f || c.w > 1.0f;
-    p->m_Colour          = color(Channel(c.x, bytes), Channel(c.y, bytes), Channel(c.z, bytes), (u8)(int)e->m_FormulaAlpha);
+    p->m_Colour = color(Channel(c.x, bytes), Channel(c.y, bytes), Channel(c.z, bytes), (u8)(int)e->m_FormulaAlpha);
 
     const int count = def->ANIM_FRAME_COUNT;
     const int first = def->FIRST_FRAME;
@@ -608,10 +609,10 @@ void RenderSimpleParticle(CEmitSimple* e, CSimpleParticle* p, CPartDef* def)
         m(0, col) = -cam(0, col);
         m(2, col) = -cam(2, col);
     }
-    m(3, 0) = pos.x;
-    m(3, 1) = pos.y;
-    m(3, 2) = pos.z;
-    m(3, 3) = 1.0f;
+    m(3, 0)                   = pos.x;
+    m(3, 1)                   = pos.y;
+    m(3, 2)                   = pos.z;
+    m(3, 3)                   = 1.0f;
     const int           g     = def->m_FramesPerRow;
     const int           cells = g * g;
     CPartDef::SUVCoords cell  = cells >= 2 ? def->m_UVCoords[p->m_Frame & (cells - 1)] : CPartDef::UVCoords1[0];

@@ -5,7 +5,7 @@
 float CParticleFormulaHandler::Evaluate(const char* text, int* ok)
 {
     CCalculator::CCompiledCalculation program;
-    const bool compiled = CCalculator::CompileCalculation(program, text ? text : "", nullptr);
+    const bool                        compiled = CCalculator::CompileCalculation(program, text ? text : "", nullptr);
     if (ok)
         *ok = compiled ? 1 : 0;
     CCalculator calculator;

@@ -10,14 +10,15 @@ struct SimpleBatch
     {
         QUADS = 64,
     };
-    vector3         positions[QUADS * 6];
-    color           colours[QUADS * 6];
-    vector2         uvs[QUADS * 6];
-    int             quads    = 0;
-    const x_bitmap* texture  = nullptr;
-    u32             oldMode  = 0;
-    bool            active   = false;
-    int             total    = 0;
+    vector3          positions[QUADS * 6];
+    color            colours[QUADS * 6];
+    vector2          uvs[QUADS * 6];
+    int              quads   = 0;
+    const x_bitmap*  texture = nullptr;
+    u32              oldMode = 0;
+    bool             active  = false;
+    int              total   = 0;
+    SimpleQuadRecord last;
 };
 SimpleBatch s_Batch;
 
@@ -84,6 +85,12 @@ void RenderOneSimpleUV(CPartDef* def, matrix4& m, color& colour, vector2& c0, ve
         s_Batch.uvs[base + k]       = texels[order[k]];
         s_Batch.colours[base + k]   = colour;
     }
+    for (int i = 0; i < 4; ++i)
+    {
+        s_Batch.last.corners[i] = world[i];
+        s_Batch.last.uvs[i]     = texels[i];
+    }
+    s_Batch.last.colour = colour;
     ++s_Batch.total;
     if (++s_Batch.quads == SimpleBatch::QUADS)
         Flush();
@@ -100,3 +107,5 @@ void RenderResetSimpleVars()
 }
 
 int RenderSimpleQuadCount() { return s_Batch.total; }
+
+const SimpleQuadRecord& RenderSimpleLastQuad() { return s_Batch.last; }

@@ -1,6 +1,7 @@
 // The particle renderer's batch for simple particles: set up once per
 // emitter, one camera-facing quad per record, then reset.
-// Stand-in until the particle renderer: each quad is drawn as two textured triangles through the immediate mode, alpha-blended whatever the blend mode.
+// Stand-in until the particle renderer: each quad is drawn as two textured triangles through the immediate mode,
+// alpha-blended whatever the blend mode.
 #pragma once
 
 #include "base/x_math.h"
@@ -13,5 +14,14 @@ void RenderSetSimpleVars(CPartDef::PART_TEXBLEND_TYPE blend, int textureBinding)
 void RenderOneSimpleUV(CPartDef* def, matrix4& m, color& colour, vector2& c0, vector2& c1, vector2& c2,
                        CPartDef::SUVCoords& cell);
 void RenderResetSimpleVars();
-// Quads drawn since the program started (for tests).
-int RenderSimpleQuadCount();
+// Quads drawn since the program started, and the last one's corners in the
+// order low-low, high-low, high-high, low-high, their texture coordinates
+// and colour (for tests).
+struct SimpleQuadRecord
+{
+    vector3 corners[4];
+    vector2 uvs[4];
+    color   colour;
+};
+int                     RenderSimpleQuadCount();
+const SimpleQuadRecord& RenderSimpleLastQuad();

@@ -1,9 +1,12 @@
+#include "base/x_memory.h"
 #include "base/x_random.h"
+#include "engine/gfx/display_list.h"
 #include "particles/Effect.h"
 #include "particles/EffectSys.h"
 #include "particles/EmitSimple.h"
 #include "particles/PartDef.h"
 #include "particles/ParticleSystem.h"
+#include "particles/RenderSimple.h"
 #include "particles/emit/EmitDef.h"
 #include "support/PrintCapture.h"
 
@@ -115,7 +118,8 @@ TEST(SimpleEmitter, MadeForAOneItemSimpleEffect)
     plain.m_Effects.AddEffect(effect);
     matrix4 at;
     at.Identity();
-    CParticle* p = plain.m_Effects.FindEffect(CStringHash("plain_fx"))->Spawn(&plain.m_System, 0.0f, 0, at, nullptr, 0, nullptr);
+    CParticle* p =
+        plain.m_Effects.FindEffect(CStringHash("plain_fx"))->Spawn(&plain.m_System, 0.0f, 0, at, nullptr, 0, nullptr);
     ASSERT_NE(p, nullptr);
     EXPECT_FALSE(p->m_Flags & CParticle::PF_SIMPLE_EMITTER);
 }
@@ -125,8 +129,8 @@ TEST(SimpleEmitter, MadeForAOneItemSimpleEffect)
 TEST(SimpleEmitter, PacksOfSix)
 {
     SimpleRig rig;
-    rig.m_Flake->LIFESPAN = 1.0f;
-    CEmitSimple* e        = rig.Spawn();
+    rig.m_Flake->LIFESPAN    = 1.0f;
+    CEmitSimple* e           = rig.Spawn();
     const int    freeAtStart = rig.m_System.m_Memory.FreeSlotCount();
     for (int i = 0; i < 6; ++i)
         rig.Emit(0.0f);
@@ -189,17 +193,17 @@ TEST(SimpleEmitter, EndlessLifeAndParentDeath)
 TEST(SimpleEmitter, MotionSizeAndFadeOverFixedSteps)
 {
     SimpleRig rig;
-    CPartDef& d         = *rig.m_Flake;
-    d.VELOCITY          = vector3(1.0f, 10.0f, 0.0f);
-    d.GRAVITY_RATIO     = 1.0f;
-    d.MASS              = 2.0f;
-    d.LIFESPAN          = 1.0f;
-    d.TEXTURE_SCALE     = vector3(2.0f, 2.0f, 2.0f);
-    d.SCALE_TO          = vector3(0.0f, 0.0f, 0.0f);
-    d.FADEIN_TIME       = 0.5f;
-    d.FADEOUT_TIME      = 0.5f;
-    d.ROTATIONAL_VEL.z  = 1.0f;
-    CEmitSimple* e      = rig.Spawn();
+    CPartDef& d        = *rig.m_Flake;
+    d.VELOCITY         = vector3(1.0f, 10.0f, 0.0f);
+    d.GRAVITY_RATIO    = 1.0f;
+    d.MASS             = 2.0f;
+    d.LIFESPAN         = 1.0f;
+    d.TEXTURE_SCALE    = vector3(2.0f, 2.0f, 2.0f);
+    d.SCALE_TO         = vector3(0.0f, 0.0f, 0.0f);
+    d.FADEIN_TIME      = 0.5f;
+    d.FADEOUT_TIME     = 0.5f;
+    d.ROTATIONAL_VEL.z = 1.0f;
+    CEmitSimple* e     = rig.Spawn();
     EXPECT_FLOAT_EQ(e->m_Gravity, -19.62f);
     CSimpleParticle* p = rig.Emit(0.0f);
     ASSERT_NE(p, nullptr);
@@ -264,8 +268,8 @@ TEST(SimpleEmitter, TexturePlayback)
     {
         SCOPED_TRACE(c.what);
         SimpleRig rig;
-        CPartDef& d         = *rig.m_Flake;
-        d.m_Flags          |= CPartDef::FLAG_TEXTURE_SYNCH;
+        CPartDef& d = *rig.m_Flake;
+        d.m_Flags |= CPartDef::FLAG_TEXTURE_SYNCH;
         d.ANIM_FRAME_COUNT  = 4;
         d.FIRST_FRAME       = c.first;
         d.TEXTURE_FRAMERATE = c.rate;
@@ -305,8 +309,8 @@ TEST(SimpleEmitter, BackwardsPlaybackWarnings)
     for (const Case& c : cases)
     {
         SimpleRig rig;
-        CPartDef& d         = *rig.m_Flake;
-        d.m_Flags          |= CPartDef::FLAG_TEXTURE_SYNCH;
+        CPartDef& d = *rig.m_Flake;
+        d.m_Flags |= CPartDef::FLAG_TEXTURE_SYNCH;
         d.ANIM_FRAME_COUNT  = 4;
         d.TEXTURE_FRAMERATE = -8.0f;
         d.TEXTURE_PLAYBACK  = c.mode;
@@ -335,15 +339,15 @@ TEST(SimpleEmitter, BackwardsPlaybackWarnings)
 TEST(SimpleEmitter, SetUpDrawOrder)
 {
     SimpleRig rig;
-    CPartDef& d               = *rig.m_Flake;
-    d.TEXTURE_SCALE           = vector3(1, 1, 1);
-    d.TEXTURE_RAND_SCALE      = vector3(0, 0, 0.5f);
-    d.RAND_VELOCITY           = vector3(1, 2, 3);
-    d.RAND_INIT_ROTATION.z    = 0.25f;
-    d.RAND_ROTATIONAL_VEL.z   = 0.75f;
-    d.ANIM_FRAME_COUNT        = 8;
-    d.FIRST_FRAME             = 8;
-    d.TEXTURE_PLAYBACK        = CPartDef::LOOP_RAND;
+    CPartDef& d             = *rig.m_Flake;
+    d.TEXTURE_SCALE         = vector3(1, 1, 1);
+    d.TEXTURE_RAND_SCALE    = vector3(0, 0, 0.5f);
+    d.RAND_VELOCITY         = vector3(1, 2, 3);
+    d.RAND_INIT_ROTATION.z  = 0.25f;
+    d.RAND_ROTATIONAL_VEL.z = 0.75f;
+    d.ANIM_FRAME_COUNT      = 8;
+    d.FIRST_FRAME           = 8;
+    d.TEXTURE_PLAYBACK      = CPartDef::LOOP_RAND;
     rig.Spawn();
     x_srand(555);
     const float size  = 1 + x_frand(-0.5f, 0.5f);
@@ -462,7 +466,7 @@ TEST(SimpleEmitter, PackAfterAPriorityKill)
 
 TEST(SimpleEmitter, KillForPriorityModes)
 {
-    SimpleRig rig;
+    SimpleRig    rig;
     CEmitSimple* e = rig.Spawn();
     EXPECT_EQ(e->KillForPriority(0), 0); // no packs
     for (int i = 0; i < 9; ++i)
@@ -508,4 +512,157 @@ TEST(SimpleEmitter, ChanceAndPriorityGates)
     rig.m_System.m_LiveSimpleCount = 0;
     EXPECT_EQ(rig.m_System.CheckPriorityBlockSpawning(4, 0, 1), 0);
     (void)e;
+}
+
+namespace
+{
+// One record drawn with the camera at the origin (view x to the left: the
+// quad's u runs along -x, v along +y).
+struct DrawnRig : SimpleRig
+{
+    DrawnRig()
+    {
+        x_MemoryInit();
+        DList.Init(0x40000);
+        matrix4 camera;
+        camera.Identity();
+        m_System.SetCamera(camera);
+        Spawn();
+        m_Record             = Emit(0.0f);
+        m_Record->m_Position = vector3(0, 0, 5);
+        m_Record->m_Size     = 1.0f;
+        m_Record->m_Rotation = 0.0f;
+    }
+    ~DrawnRig()
+    {
+        m_System.KillAll();
+        DList.Kill();
+        x_MemoryKill();
+    }
+    // Whether it drew, and the corners relative to the record.
+    bool Draw(vector3 out[4])
+    {
+        const int before = RenderSimpleQuadCount();
+        m_Emitter->RenderSimples();
+        if (RenderSimpleQuadCount() == before)
+            return false;
+        for (int i = 0; i < 4; ++i)
+            out[i] = RenderSimpleLastQuad().corners[i] - m_Record->m_Position;
+        return true;
+    }
+    CSimpleParticle* m_Record = nullptr;
+};
+
+void ExpectCorner(const vector3& got, float x, float y)
+{
+    EXPECT_NEAR(got.x, x, 1e-4f);
+    EXPECT_NEAR(got.y, y, 1e-4f);
+    EXPECT_NEAR(got.z, 0.0f, 1e-4f);
+}
+} // namespace
+
+// The nine placements' ranges of u and v; corners low-low, high-low,
+// high-high (the fourth completes the quad).
+TEST(SimpleEmitterDraw, Placements)
+{
+    struct Case
+    {
+        int   placement;
+        float u0, u1, v0, v1;
+    };
+    const Case cases[] = {
+        {CPartDef::TOPLEFT, 0, 1, -1, 0},
+        {CPartDef::TOPMID, -0.5f, 0.5f, -1, 0},
+        {CPartDef::TOPRIGHT, -1, 0, -1, 0},
+        {CPartDef::MIDLEFT, 0, 1, -0.5f, 0.5f},
+        {CPartDef::CENTER, -0.5f, 0.5f, -0.5f, 0.5f},
+        {CPartDef::MIDRIGHT, -1, 0, -0.5f, 0.5f},
+        {CPartDef::BOTTOMLEFT, 0, 1, 0, 1},
+        {CPartDef::BOTTOMMID, -0.5f, 0.5f, 0, 1},
+        {CPartDef::BOTTOMRIGHT, -1, 0, 0, 1},
+        {42, -0.5f, 0.5f, -0.5f, 0.5f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.placement);
+        DrawnRig rig;
+        rig.m_Flake->TEXTURE_PLACEMENT = c.placement;
+        vector3 q[4];
+        ASSERT_TRUE(rig.Draw(q));
+        ExpectCorner(q[0], -c.u0, c.v0);
+        ExpectCorner(q[1], -c.u1, c.v0);
+        ExpectCorner(q[2], -c.u1, c.v1);
+        ExpectCorner(q[3], -c.u0, c.v1);
+    }
+}
+
+TEST(SimpleEmitterDraw, RotationCullingDistancesAndCells)
+{
+    {
+        // A quarter turn takes (-0.5, -0.5) to (0.5, -0.5).
+        DrawnRig rig;
+        rig.m_Record->m_Rotation = 1.5707963f;
+        vector3 q[4];
+        ASSERT_TRUE(rig.Draw(q));
+        ExpectCorner(q[0], -0.5f, -0.5f);
+        ExpectCorner(q[2], 0.5f, 0.5f);
+    }
+    {
+        // Outside a plane by more than size x 1.4142 is skipped and not
+        // counted; within that margin it is drawn.
+        DrawnRig      rig;
+        const vector4 plane(0, 0, 1, -6.5f);
+        rig.m_System.SetCullingPlanes(&plane, 1);
+        vector3 q[4];
+        EXPECT_FALSE(rig.Draw(q));
+        EXPECT_EQ(rig.m_System.m_SimpleRenderCount, 0);
+        rig.m_Record->m_Position.z = 5.2f;
+        EXPECT_TRUE(rig.Draw(q));
+        EXPECT_EQ(rig.m_System.m_SimpleRenderCount, 1);
+    }
+    {
+        // Squared visible distances; the size scaled between the distances.
+        DrawnRig rig;
+        vector3  q[4];
+        rig.m_Flake->VISIBLE_NEAR = 26.0f;
+        EXPECT_FALSE(rig.Draw(q));
+        rig.m_Flake->VISIBLE_NEAR = 24.0f;
+        rig.m_Flake->VISIBLE_FAR  = 24.5f;
+        EXPECT_FALSE(rig.Draw(q));
+        rig.m_Flake->VISIBLE_FAR     = 0.0f;
+        rig.m_Flake->SCALE_NEAR      = 1.0f;
+        rig.m_Flake->SCALE_FAR       = 3.0f;
+        rig.m_Flake->SCALE_NEAR_DIST = 1.0f;
+        rig.m_Flake->SCALE_FAR_DIST  = 9.0f; // 5 is halfway: twice the size
+        ASSERT_TRUE(rig.Draw(q));
+        ExpectCorner(q[0], 1.0f, -1.0f);
+        rig.m_Record->m_Position.z = 20.0f; // capped at the far distance
+        ASSERT_TRUE(rig.Draw(q));
+        ExpectCorner(q[0], 1.5f, -1.5f);
+    }
+    {
+        // The atlas cell is frame AND (g^2 - 1); one cell uses the whole
+        // texture; the colour's alpha is the formula's.
+        DrawnRig rig;
+        vector3  q[4];
+        rig.m_Flake->SetFramesPerTexture(16);
+        rig.m_Record->m_Frame = 21; // cell 5: (0.25, 0.25), size 0.25
+        ASSERT_TRUE(rig.Draw(q));
+        const SimpleQuadRecord& r = RenderSimpleLastQuad();
+        EXPECT_FLOAT_EQ(r.uvs[0].x, 0.25f);
+        EXPECT_FLOAT_EQ(r.uvs[0].y, 0.5f);
+        EXPECT_FLOAT_EQ(r.uvs[2].x, 0.5f);
+        EXPECT_FLOAT_EQ(r.uvs[2].y, 0.25f);
+        rig.m_Flake->SetFramesPerTexture(1);
+        ASSERT_TRUE(rig.Draw(q));
+        EXPECT_FLOAT_EQ(RenderSimpleLastQuad().uvs[2].x, 1.0f);
+        EXPECT_FLOAT_EQ(RenderSimpleLastQuad().uvs[0].y, 1.0f);
+    }
+    {
+        SimpleRig half;
+        half.m_Flake->FORMULA_A = "0.5";
+        half.Spawn();
+        EXPECT_FLOAT_EQ(half.m_Emitter->m_FormulaAlpha, 127.5f);
+        EXPECT_EQ(half.Emit(0.0f)->m_Colour.a, 127);
+    }
 }
