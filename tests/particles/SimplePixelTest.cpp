@@ -56,7 +56,7 @@ TEST_F(SimpleQuadPixels, EachPlacementCoversItsSide)
     spot->COLOR1   = vector4(255, 255, 255, 255);
     effects.AddPartDef(spot);
     effects.AddSimpleEffect("spot_simpleadd", spot, nullptr, nullptr, nullptr, nullptr, nullptr);
-    CEffect fx;
+    CEffect     fx;
     CEffectItem item;
     item.m_pPartDef = spot;
     fx.AddEffectItem(item);
@@ -81,20 +81,20 @@ TEST_F(SimpleQuadPixels, EachPlacementCoversItsSide)
         vector3 at;
         float   uc, vc; // the quad's centre in (u, v) from the position
     };
-    Place places[9];
-    const float half = 0.75f;
+    Place       places[9];
+    const float half  = 0.75f;
     const float us[3] = {half, 0, -half}, vs[3] = {-half, 0, half};
     for (int i = 0; i < 9; ++i)
     {
         // Screen x grows to the right; view x points left.
-        places[i].at = vector3(8.0f - 2.0f * (float)i, (i % 2) ? 1.5f : -1.5f, 20.0f);
-        places[i].uc = us[i % 3];
-        places[i].vc = vs[i / 3];
+        places[i].at            = vector3(8.0f - 2.0f * (float)i, (i % 2) ? 1.5f : -1.5f, 20.0f);
+        places[i].uc            = us[i % 3];
+        places[i].vc            = vs[i / 3];
         spot->TEXTURE_PLACEMENT = i;
         p.m_Position            = places[i].at;
         emitter.RenderSimples();
     }
-    const int buffer = Show();
+    const int      buffer     = Show();
     const unsigned background = Pixel(buffer, 2, 2);
     for (int i = 0; i < 9; ++i)
     {
