@@ -51,7 +51,6 @@ struct SimpleRig
         m_Effects.AddEffect(effect);
         matrix4 at;
         at.Identity();
-        CSpawnParticleVars vars;
         CParticle* p = m_Effects.FindEffect(CStringHash("snow_fx"))->Spawn(&m_System, 0.0f, 0, at, nullptr, 0, nullptr);
         EXPECT_TRUE(p && (p->m_Flags & CParticle::PF_SIMPLE_EMITTER));
         m_Emitter = static_cast<CEmitSimple*>(p);
