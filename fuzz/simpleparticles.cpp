@@ -18,8 +18,8 @@ namespace
 {
 struct SimpleFuzzBytes
 {
-    const uint8_t* data;
-    size_t         size;
+    const uint8_t*       data;
+    size_t               size;
     template <class T> T Take()
     {
         T value{};
@@ -49,25 +49,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     system.Initialize(&effects, nullptr, 60.0f, 1 + in.Take<uint8_t>() % 64);
     system.m_Gravity = in.Real(100.0f);
 
-    CPartDef* def            = new CPartDef("fuzzflake");
-    def->m_Flags             = in.Take<uint32_t>() | CPartDef::FLAG_SIMPLE_PARTICLE;
-    def->PRIORITY            = in.Take<int8_t>();
-    def->LIFESPAN            = in.Real(1000.0f);
-    def->VELOCITY            = vector3(in.Real(1e4f), in.Real(1e4f), in.Real(1e4f));
-    def->RAND_VELOCITY       = vector3(in.Real(1e4f), in.Real(1e4f), in.Real(1e4f));
-    def->GRAVITY_RATIO       = in.Real(100.0f);
-    def->MASS                = in.Real(100.0f);
-    def->TEXTURE_SCALE.z     = in.Real(100.0f);
+    CPartDef* def             = new CPartDef("fuzzflake");
+    def->m_Flags              = in.Take<uint32_t>() | CPartDef::FLAG_SIMPLE_PARTICLE;
+    def->PRIORITY             = in.Take<int8_t>();
+    def->LIFESPAN             = in.Real(1000.0f);
+    def->VELOCITY             = vector3(in.Real(1e4f), in.Real(1e4f), in.Real(1e4f));
+    def->RAND_VELOCITY        = vector3(in.Real(1e4f), in.Real(1e4f), in.Real(1e4f));
+    def->GRAVITY_RATIO        = in.Real(100.0f);
+    def->MASS                 = in.Real(100.0f);
+    def->TEXTURE_SCALE.z      = in.Real(100.0f);
     def->TEXTURE_RAND_SCALE.z = in.Real(100.0f);
-    def->SCALE_TO.z          = in.Real(100.0f);
-    def->FADEIN_TIME         = in.Real(100.0f);
-    def->FADEOUT_TIME        = in.Real(100.0f);
-    def->ROTATIONAL_VEL.z    = in.Real(1e4f);
-    def->TEXTURE_FRAMERATE   = in.Real(1e6f);
-    def->FIRST_FRAME         = in.Take<int32_t>();
-    def->ANIM_FRAME_COUNT    = in.Take<int32_t>();
-    def->TEXTURE_PLAYBACK    = in.Take<int8_t>();
-    def->TEXTURE_PLACEMENT   = in.Take<int8_t>();
+    def->SCALE_TO.z           = in.Real(100.0f);
+    def->FADEIN_TIME          = in.Real(100.0f);
+    def->FADEOUT_TIME         = in.Real(100.0f);
+    def->ROTATIONAL_VEL.z     = in.Real(1e4f);
+    def->TEXTURE_FRAMERATE    = in.Real(1e6f);
+    def->FIRST_FRAME          = in.Take<int32_t>();
+    def->ANIM_FRAME_COUNT     = in.Take<int32_t>();
+    def->TEXTURE_PLAYBACK     = in.Take<int8_t>();
+    def->TEXTURE_PLACEMENT    = in.Take<int8_t>();
     def->SetFramesPerTexture(1 << (2 * (in.Take<uint8_t>() % 5)));
     effects.AddPartDef(def);
     effects.AddSimpleEffect("fuzzflake_simpleadd", def, nullptr, nullptr, nullptr, nullptr, nullptr);
@@ -78,14 +78,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CEmitDef emitDef;
     emitDef.Default();
     emitDef.SetEmitName("fuzzflake.parx");
-    emitDef.m_NameHash       = "fuzzjet";
-    emitDef.SHAPE            = in.Take<uint8_t>() % CEmitDef::SHAPE_COUNT;
-    emitDef.SHAPE_SIZE       = vector4(in.Real(100.0f), in.Real(100.0f), in.Real(100.0f), in.Real(100.0f));
-    emitDef.POINTS_ON_SHAPE  = in.Take<int16_t>();
-    emitDef.TIME_EACH        = std::fabs(in.Real(1.0f));
-    emitDef.MAX_PARTICLES    = in.Take<uint16_t>() % 500;
-    emitDef.CHANCE_TO_EMIT   = in.Real(2.0f);
-    emitDef.m_Flags          = in.Take<uint8_t>();
+    emitDef.m_NameHash      = "fuzzjet";
+    emitDef.SHAPE           = in.Take<uint8_t>() % CEmitDef::SHAPE_COUNT;
+    emitDef.SHAPE_SIZE      = vector4(in.Real(100.0f), in.Real(100.0f), in.Real(100.0f), in.Real(100.0f));
+    emitDef.POINTS_ON_SHAPE = in.Take<int16_t>();
+    emitDef.TIME_EACH       = std::fabs(in.Real(1.0f));
+    emitDef.MAX_PARTICLES   = in.Take<uint16_t>() % 500;
+    emitDef.CHANCE_TO_EMIT  = in.Real(2.0f);
+    emitDef.m_Flags         = in.Take<uint8_t>();
     effects.AddEmitDef(emitDef);
     CEffectItem item;
     item.m_pPartDef = body;

@@ -167,7 +167,11 @@ int CLoadParticle::LoadPartDef(CEffectSys& system, CTextFileParser& parser, x_st
     // Stand-in until the particle loader's texture sets: a definition's atlas is the one image its TEXTURE_NAME names,
     // loaded at once.
     if (!def->TEXTURE_NAME.empty() && gTextureResourceManager)
-        def->m_Texture = gTextureResourceManager->LoadResource(GameServices::DataFileName(def->TEXTURE_NAME.c_str()));
+    {
+        // Stored images are read under their name followed by "x".
+        const std::string file = std::string(GameServices::DataFileName(def->TEXTURE_NAME.c_str())) + "x";
+        def->m_Texture         = gTextureResourceManager->LoadResource(file.c_str());
+    }
     if (!system.AddPartDef(def))
         delete def;
     return 1;
