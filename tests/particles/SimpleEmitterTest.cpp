@@ -1,6 +1,8 @@
 #include "base/x_memory.h"
 #include "base/x_random.h"
 #include "engine/gfx/display_list.h"
+#include "lib/ImageWriter.h"
+#include "lib/MaterialWriter.h"
 #include "particles/Effect.h"
 #include "particles/EffectSys.h"
 #include "particles/EmitSimple.h"
@@ -664,4 +666,23 @@ TEST(SimpleEmitterDraw, RotationCullingDistancesAndCells)
         EXPECT_FLOAT_EQ(half.m_Emitter->m_FormulaAlpha, 127.5f);
         EXPECT_EQ(half.Emit(0.0f)->m_Colour.a, 127);
     }
+}
+
+// The sample's atlas source: N x N soft spots of the colour, clear between
+// them, each cell's spot larger than the one before.
+TEST(SpotAtlasPicture, SpotsGrowFromCellToCell)
+{
+    ImagePixels p;
+    std::string error;
+    ASSERT_TRUE(TOOLS_PictureFromText("spots 64 64 4 255 200 60 255", p, error)) << error;
+    ASSERT_EQ(p.width, 64);
+    ASSERT_EQ((int)p.pixels.size(), 64 * 64);
+    auto at = [&](int x, int y) { return p.pixels[(size_t)(y * 64 + x)]; };
+    EXPECT_EQ(at(0, 0).a, 0);       // a cell's corner is clear
+    EXPECT_GT(at(8, 8).a, 240);     // the first spot's centre is nearly solid
+    EXPECT_EQ(at(8, 8).g, 200);     // in the colour
+    EXPECT_EQ(at(8 + 3, 8).a, 0);   // the first spot is small
+    EXPECT_GT(at(56 + 3, 56).a, 0); // the last is wide
+    for (const char* bad : {"spots 4 4 8 255 255 255 255", "spots 64 64 0 1 1 1 1", "spots 64 64 4 1 1 1"})
+        EXPECT_FALSE(TOOLS_PictureFromText(bad, p, error)) << bad;
 }
