@@ -686,3 +686,36 @@ TEST(SpotAtlasPicture, SpotsGrowFromCellToCell)
     for (const char* bad : {"spots 4 4 8 255 255 255 255", "spots 64 64 0 1 1 1 1", "spots 64 64 4 1 1 1"})
         EXPECT_FALSE(TOOLS_PictureFromText(bad, p, error)) << bad;
 }
+
+// FADE_WITH_PARENT multiplies the fade-out by the emitter's own: an emitter
+// living 2 s with a 1 s fade-out is at half at 1.5 s.
+TEST(SimpleEmitter, FadeWithParent)
+{
+    SimpleRig rig;
+    rig.m_Body->LIFESPAN     = 2.0f;
+    rig.m_Body->FADEOUT_TIME = 1.0f;
+    rig.m_Flake->m_Flags |= CPartDef::FLAG_FADE_WITH_PARENT;
+    rig.m_Flake->FADEOUT_TIME = 0.001f; // turns the fade on; the record's own stays 1
+    CEmitSimple*     e        = rig.Spawn();
+    CSimpleParticle* p        = rig.Emit(0.0f);
+    for (int i = 0; i < 3; ++i)
+        rig.Step(0.5f);
+    EXPECT_NEAR(e->m_AlphaFadeOut, 0.5f, 1e-4f);
+    EXPECT_EQ(p->m_Colour.a, 127);
+}
+
+// At the system's capacity priority 4 emits without a kill; priority 3 asks
+// for one and, with nothing less important, is refused.
+TEST(SimpleEmitter, FullSystemByPriority)
+{
+    SimpleRig rig(30);
+    rig.m_Flake->PRIORITY = 4;
+    CEmitSimple* e        = rig.Spawn();
+    for (int i = 0; i < 30; ++i)
+        rig.Emit(0.0f);
+    EXPECT_EQ(e->m_LivingCount, 30);
+    EXPECT_GE(rig.m_System.m_LiveCount + rig.m_System.m_LiveSimpleCount, rig.m_System.m_Capacity);
+    rig.m_Flake->PRIORITY = 3;
+    EXPECT_EQ(rig.Emit(0.0f), nullptr);
+    EXPECT_EQ(e->m_LivingCount, 30);
+}
