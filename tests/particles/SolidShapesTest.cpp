@@ -319,6 +319,30 @@ TEST(SolidShapes, RandomPlacementDrawOrder)
              const float y = 4 * x_frand(-0.5f, 0.5f);
              return vector3(x, y, 6 * x_frand(-0.5f, 0.5f));
          }},
+        {"polygon surface: the wedge first",
+         CEmitDef::ENAGON_EDGE,
+         {2, 2 * kSolidPi, 3, 5},
+         []
+         {
+             const float a = 2 * kSolidPi / 5;
+             const int   k = x_irand(0, 4);
+             const float h = x_frand(0, 3);
+             const float w = x_frand(0, 1);
+             const float x = 2 + w * (2 * std::cos(a) - 2), z = w * 2 * std::sin(a);
+             const float c = std::cos((float)k * a), s = std::sin((float)k * a);
+             return vector3(x * c + z * s, h, -x * s + z * c);
+         }},
+        {"solid truncated cone",
+         CEmitDef::CONIC,
+         {2, 3, 4, 1},
+         []
+         {
+             const float u  = x_frand(0, 1);
+             const float h  = 4 * std::pow(u, 1.5f);
+             const float t  = x_frand(-1.5f, 1.5f);
+             const float u2 = x_frand(0, 1);
+             return Around((2 - h / 4) * (1 - u2 * u2), h, t);
+         }},
         {"sphere surface",
          CEmitDef::SPHERE_EDGE,
          {2, 3, 0, 0},
