@@ -4,10 +4,13 @@
 #include "particles/Effect.h"
 #include "particles/EffectSys.h"
 #include "particles/Emit.h"
+#include "particles/EmitSimple.h"
 #include "particles/PartDef.h"
 #include "particles/ParticleSystem.h"
 
 #include <benchmark/benchmark.h>
+#include <cstdio>
+#include <vector>
 
 namespace
 {
@@ -98,4 +101,136 @@ void BM_HundredEmittersForAMinute(benchmark::State& state)
     state.SetItemsProcessed(emitted);
 }
 BENCHMARK(BM_HundredEmittersForAMinute)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Simple emitters: a registry whose emitter "drift" emits the simple
+// particle "mote" (long-lived, falling, spinning, fading, animating through
+// a 4 x 4 atlas), each emitter on the given shape.
+struct SimpleBenchRig
+{
+    SimpleBenchRig(int capacity, float timeEach, float delayFirst, float life)
+    {
+        x_srand(11);
+        system.Initialize(&effects, nullptr, 60.0f, capacity);
+        CPartDef* mote          = new CPartDef("mote");
+        mote->m_Flags           = CPartDef::FLAG_SIMPLE_PARTICLE;
+        mote->LIFESPAN          = life;
+        mote->VELOCITY          = vector3(0.0f, 2.0f, 0.0f);
+        mote->RAND_VELOCITY     = vector3(0.5f, 0.5f, 0.5f);
+        mote->GRAVITY_RATIO     = 0.1f;
+        mote->ROTATIONAL_VEL.z  = 1.0f;
+        mote->FADEOUT_TIME      = 0.5f;
+        mote->SCALE_TO          = vector3(0.0f, 0.0f, 0.0f);
+        mote->ANIM_FRAME_COUNT  = 16;
+        mote->TEXTURE_FRAMERATE = 12.0f;
+        mote->TEXTURE_PLAYBACK  = CPartDef::PINGPONG;
+        mote->SetFramesPerTexture(16);
+        effects.AddPartDef(mote);
+        effects.AddSimpleEffect("mote_simpleadd", mote, nullptr, nullptr, nullptr, nullptr, nullptr);
+        CPartDef* body = new CPartDef("drift_body");
+        body->LIFESPAN = 0.0f;
+        effects.AddPartDef(body);
+        for (int shape = 0; shape < CEmitDef::SHAPE_COUNT; ++shape)
+        {
+            CEmitDef def;
+            def.Default();
+            char name[32];
+            std::snprintf(name, sizeof(name), "drift%d", shape);
+            def.m_NameHash      = name;
+            def.TIME_EACH       = timeEach;
+            def.DELAY_FIRST     = delayFirst;
+            def.SHAPE           = shape;
+            def.SHAPE_SIZE      = vector4(1.0f, 6.2831853f, 1.0f, 5.0f);
+            def.POINTS_ON_SHAPE = 40;
+            def.MIN_DIST_TO_CAM = 0.0f;
+            def.MAX_DIST_TO_CAM = -1.0f;
+            def.CHANCE_TO_EMIT  = 0.0f;
+            def.SetEmitName("mote.parx");
+            def.SetFlag(CEmitDef::FLAG_EMIT_OUTSIDE_VIEW, true);
+            effects.AddEmitDef(def);
+            CEffectItem item;
+            item.m_pPartDef = body;
+            item.m_pEmitDef = effects.FindEmitDef(CStringHash(name));
+            CEffect effect;
+            std::snprintf(name, sizeof(name), "drift%d_fx", shape);
+            effect.m_NameHash = name;
+            effect.AddEffectItem(item);
+            effects.AddEffect(effect);
+        }
+        matrix4 camera;
+        camera.Identity();
+        camera.SetTranslation(vector3(0.0f, 2.0f, -20.0f));
+        system.SetCamera(camera);
+    }
+    ~SimpleBenchRig() { system.KillAll(); }
+    CEmitSimple* Spawn(int shape, const vector3& at)
+    {
+        char name[32];
+        std::snprintf(name, sizeof(name), "drift%d_fx", shape);
+        matrix4 m;
+        m.Identity();
+        m.SetTranslation(at);
+        CParticle* p = effects.FindEffect(CStringHash(name))->Spawn(&system, -1.0f, 1, m, nullptr, 0, nullptr);
+        return p && (p->m_Flags & CParticle::PF_SIMPLE_EMITTER) ? static_cast<CEmitSimple*>(p) : nullptr;
+    }
+    void Frame()
+    {
+        now += 1.0f / 60.0f;
+        system.SetTime(now);
+        system.Advance();
+    }
+    CEffectSys      effects;
+    CParticleSystem system;
+    float           now = 0.0f;
+};
+
+// 20,000 live simple particles (100 emitters of 200) advanced and prepared
+// for drawing (culling, distances, placement, quad matrix and atlas cell)
+// every frame; items are particles.
+void BM_TwentyThousandSimpleParticlesPerFrame(benchmark::State& state)
+{
+    SimpleBenchRig            rig(20200, 1.0e6f, 1.0e6f, -1.0f);
+    std::vector<CEmitSimple*> emitters;
+    for (int i = 0; i < 100; ++i)
+    {
+        CEmitSimple* e = rig.Spawn(CEmitDef::SPHERE_EDGE, vector3(float(i % 10) * 3.0f, 0.0f, float(i / 10) * 3.0f));
+        matrix4      m;
+        m.Identity();
+        for (int k = 0; k < 200; ++k)
+            e->EmitOne(0.0f, 0, m);
+        emitters.push_back(e);
+    }
+    for (auto _ : state)
+    {
+        rig.Frame();
+        CPartDef* def = emitters[0]->EmittedDef();
+        for (CEmitSimple* e : emitters)
+            for (auto* pack = e->m_pFirstPack; pack; pack = pack->m_pNext)
+                for (CSimpleParticle& p : pack->m_Records)
+                    RenderSimpleParticle(e, &p, def);
+    }
+    if (rig.system.m_LiveSimpleCount != 20000)
+        state.SkipWithError("not 20,000 live simple particles");
+    state.SetItemsProcessed(state.iterations() * rig.system.m_LiveSimpleCount);
+}
+BENCHMARK(BM_TwentyThousandSimpleParticlesPerFrame)->Unit(benchmark::kMicrosecond);
+
+// A minute of emission from every shape: one simple emitter per shape, 120
+// motes a second each living two seconds; items are emissions.
+void BM_AMinuteFromEveryShape(benchmark::State& state)
+{
+    long emitted = 0;
+    for (auto _ : state)
+    {
+        SimpleBenchRig            rig(CEmitDef::SHAPE_COUNT * 300, 1.0f / 120.0f, 0.0f, 2.0f);
+        std::vector<CEmitSimple*> emitters;
+        for (int shape = 0; shape < CEmitDef::SHAPE_COUNT; ++shape)
+            emitters.push_back(rig.Spawn(shape, vector3(float(shape) * 4.0f, 0.0f, 0.0f)));
+        for (int frame = 0; frame < 60 * 60; ++frame)
+            rig.Frame();
+        for (CEmitSimple* e : emitters)
+            emitted += e ? e->GetEmittedCount() : 0;
+    }
+    state.SetItemsProcessed(emitted);
+}
+BENCHMARK(BM_AMinuteFromEveryShape)->Unit(benchmark::kMillisecond)->Iterations(1);
 } // namespace

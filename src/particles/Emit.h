@@ -87,6 +87,15 @@ public:
     void ShapeTriEdge(matrix4& m);
     void ShapeTriCenter(matrix4& m);
     void ShapeCircle(matrix4& m);
+    void ShapeCylinder(matrix4& m);
+    void ShapeCone(matrix4& m);
+    void ShapeConic(matrix4& m);
+    void ShapeEnagon(matrix4& m);
+    void ShapePyramid(matrix4& m);
+    void ShapeBox(matrix4& m);
+    void ShapeBoxEdge(matrix4& m);
+    bool ShapeSphere(matrix4& m);
+    bool ShapeSphereEdge(matrix4& m);
 
     // The actor it follows tells it the world matrix to follow.
     void Follow(const matrix4& actorToWorld);

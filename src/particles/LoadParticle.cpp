@@ -6,6 +6,7 @@
 #include "data/CompiledTextFileParser.h"
 #include "data/PlainTextFileParser.h"
 #include "data/TreeFile.h"
+#include "data/resources/TextureResourceManager.h"
 #include "game/GameServices.h"
 #include "particles/PartDef.h"
 
@@ -163,6 +164,14 @@ int CLoadParticle::LoadPartDef(CEffectSys& system, CTextFileParser& parser, x_st
     // A record the reader cannot step past ends the file.
     for (bool more = true; more && !parser.IsDone(); more = parser.GetNext())
         def->ParseKeyword(parser);
+    // Stand-in until the particle loader's texture sets: a definition's atlas is the one image its TEXTURE_NAME names,
+    // loaded at once.
+    if (!def->TEXTURE_NAME.empty() && gTextureResourceManager)
+    {
+        // Stored images are read under their name followed by "x".
+        const std::string file = std::string(GameServices::DataFileName(def->TEXTURE_NAME.c_str())) + "x";
+        def->m_Texture         = gTextureResourceManager->LoadResource(file.c_str());
+    }
     if (!system.AddPartDef(def))
         delete def;
     return 1;

@@ -3,8 +3,94 @@
 #include "base/x_strfuncs.h"
 #include "data/TextFileParser.h"
 
+const char* const CPartDef::m_PlayList[11]    = {"LOOP",  "LOOP_RAND",  "ONCE",     "ONCE_RAND",
+                                                 "TOEND", "TOEND_RAND", "PINGPONG", "PINGPONG_RAND",
+                                                 "RAND",  "LIFE",       "LIFE_RAND"};
+const char* const CPartDef::m_TexAlignList[9] = {"TOPLEFT",  "TOPMID",     "TOPRIGHT",  "MIDLEFT",    "CENTER",
+                                                 "MIDRIGHT", "BOTTOMLEFT", "BOTTOMMID", "BOTTOMRIGHT"};
+const char* const CPartDef::m_TexBlendList[6] = {"NORMAL", "ADD", "SUBTRACT", "DISTORT", "MULTIPLY", "SATURATEX2"};
+
 namespace
 {
+template <int N> constexpr std::array<CPartDef::SUVCoords, N * N> MakeAtlas()
+{
+    std::array<CPartDef::SUVCoords, N * N> cells{};
+    for (int i = 0; i < N * N; ++i)
+        cells[(size_t)i] = {(float)(i % N) / (float)N, (float)(i / N) / (float)N, 1.0f / (float)N};
+    return cells;
+}
+} // namespace
+
+const std::array<CPartDef::SUVCoords, 1>   CPartDef::UVCoords1   = MakeAtlas<1>();
+const std::array<CPartDef::SUVCoords, 4>   CPartDef::UVCoords4   = MakeAtlas<2>();
+const std::array<CPartDef::SUVCoords, 16>  CPartDef::UVCoords16  = MakeAtlas<4>();
+const std::array<CPartDef::SUVCoords, 64>  CPartDef::UVCoords64  = MakeAtlas<8>();
+const std::array<CPartDef::SUVCoords, 256> CPartDef::UVCoords256 = MakeAtlas<16>();
+
+void CPartDef::SetFramesPerTexture(int frames)
+{
+    switch (frames)
+    {
+    case 0:
+    case 1:
+        m_FramesPerRow = frames;
+        m_UVCoords     = UVCoords1.data();
+        break;
+    case 4:
+        m_FramesPerRow = 2;
+        m_UVCoords     = UVCoords4.data();
+        break;
+    case 16:
+        m_FramesPerRow = 4;
+        m_UVCoords     = UVCoords16.data();
+        break;
+    case 64:
+        m_FramesPerRow = 8;
+        m_UVCoords     = UVCoords64.data();
+        break;
+    case 256:
+        m_FramesPerRow = 16;
+        m_UVCoords     = UVCoords256.data();
+        break;
+    default:
+        break;
+    }
+}
+
+int CPartDef::FindListId(const char* const* list, int count, const char* name)
+{
+    for (int i = 0; i < count; ++i)
+        if (x_strcmp(list[i], name) == 0)
+            return i;
+    return 0;
+}
+
+namespace
+{
+// A list keyword: its text in plain files, its id in compiled ones.
+bool GetListId(CTextFileParser& parser, const char* const* list, int count, s32* out)
+{
+    x_std::string text;
+    if (parser.Get(&text) && !text.empty() && !(text[0] >= '0' && text[0] <= '9') && text[0] != '-')
+    {
+        *out = CPartDef::FindListId(list, count, text.c_str());
+        return true;
+    }
+    return parser.Get(out) || parser.GetNext(out);
+}
+
+// A size keyword: one number for all three components, or three.
+bool GetSize(CTextFileParser& parser, vector3* out)
+{
+    float v = 0.0f;
+    if (parser.Get(&v))
+    {
+        *out = vector3(v, v, v);
+        return true;
+    }
+    return parser.GetNext(out);
+}
+
 struct CFlagKeyword
 {
     const char* name;
@@ -41,8 +127,12 @@ bool CPartDef::ParseKeyword(CTextFileParser& parser)
     const CFloatKeyword floats[] = {
         {"LIFESPAN", &LIFESPAN},
         {"GRAVITY_RATIO", &GRAVITY_RATIO},
-        {"TEXTURE_SCALE", &TEXTURE_SCALE},
-        {"SCALE_TO", &SCALE_TO},
+        {"MASS", &MASS},
+        {"TEXTURE_FRAMERATE", &TEXTURE_FRAMERATE},
+        {"SCALE_NEAR", &SCALE_NEAR},
+        {"SCALE_FAR", &SCALE_FAR},
+        {"SCALE_NEAR_DIST", &SCALE_NEAR_DIST},
+        {"SCALE_FAR_DIST", &SCALE_FAR_DIST},
         {"FADEOUT_TIME", &FADEOUT_TIME},
         {"FADEIN_TIME", &FADEIN_TIME},
         {"COLLISION_RADIUS", &COLLISION_RADIUS},
@@ -52,8 +142,51 @@ bool CPartDef::ParseKeyword(CTextFileParser& parser)
     for (const CFloatKeyword& k : floats)
         if (x_stricmp(name, k.name) == 0)
             return parser.Get(k.field) || parser.GetNext(k.field);
-    if (x_stricmp(name, "PRIORITY") == 0)
-        return parser.Get(&PRIORITY) || parser.GetNext(&PRIORITY);
+    struct CIntKeyword
+    {
+        const char* name;
+        s32*        field;
+    };
+    const CIntKeyword ints[] = {
+        {"PRIORITY", &PRIORITY},
+        {"FIRST_FRAME", &FIRST_FRAME},
+        {"ANIM_FRAME_COUNT", &ANIM_FRAME_COUNT},
+    };
+    for (const CIntKeyword& k : ints)
+        if (x_stricmp(name, k.name) == 0)
+            return parser.Get(k.field) || parser.GetNext(k.field);
+    struct CVectorKeyword
+    {
+        const char* name;
+        vector3*    field;
+    };
+    const CVectorKeyword vectors[] = {
+        {"INIT_ROTATION", &INIT_ROTATION},           {"RAND_INIT_ROTATION", &RAND_INIT_ROTATION},
+        {"ROTATIONAL_VEL", &ROTATIONAL_VEL},         {"RAND_ROTATIONAL_VEL", &RAND_ROTATIONAL_VEL},
+        {"TEXTURE_SCALE", &TEXTURE_SCALE},           {"SCALE_TO", &SCALE_TO},
+        {"TEXTURE_RAND_SCALE", &TEXTURE_RAND_SCALE},
+    };
+    for (const CVectorKeyword& k : vectors)
+        if (x_stricmp(name, k.name) == 0)
+            return GetSize(parser, k.field);
+    if (x_stricmp(name, "TEXTURE_PLAYBACK") == 0)
+        return GetListId(parser, m_PlayList, 11, &TEXTURE_PLAYBACK);
+    if (x_stricmp(name, "TEXTURE_PLACEMENT") == 0)
+        return GetListId(parser, m_TexAlignList, 9, &TEXTURE_PLACEMENT);
+    if (x_stricmp(name, "BLEND_MODE") == 0)
+        return GetListId(parser, m_TexBlendList, 6, &BLEND_MODE);
+    if (x_stricmp(name, "FORMULA_A") == 0)
+        return parser.Get(&FORMULA_A);
+    if (x_stricmp(name, "TEXTURE_NAME") == 0)
+        return parser.Get(&TEXTURE_NAME);
+    if (x_stricmp(name, "ANIM_FRAMES_PER_TEXTURE") == 0)
+    {
+        int frames = 0;
+        if (!parser.Get(&frames) && !parser.GetNext(&frames))
+            return false;
+        SetFramesPerTexture(frames);
+        return true;
+    }
     if (x_stricmp(name, "VELOCITY") == 0)
         return parser.GetNext(&VELOCITY);
     if (x_stricmp(name, "RAND_VELOCITY") == 0)

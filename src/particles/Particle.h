@@ -93,6 +93,10 @@ public:
     // and scales the rest by tangentFactor, once a step.
     virtual void BounceEvent(const CCollision* collision, float normalFactor, float tangentFactor);
 
+    // The rotation whose z axis points from one point to the other, with no
+    // translation; the identity for coincident points.
+    static void GetMatrixWithZFacingFromPointToPoint(matrix4& m, const vector3& from, const vector3& to);
+
     CLevel* Level() const { return m_pLevel; }
     // The tracking id stored at the particle's root; may be null.
     const void* GetTrackingId() const { return m_TrackingId; }

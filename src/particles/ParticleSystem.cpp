@@ -4,17 +4,32 @@
 #include "base/x_random.h"
 #include "engine/gfx/PS2_Draw.h"
 #include "game/GameServices.h"
+#include "particles/Effect.h"
 #include "particles/Emit.h"
+#include "particles/EmitSimple.h"
 #include "particles/PartDef.h"
 #include "particles/SpawnParticle.h"
 #include "particles/emit/EmitDef.h"
 
 #include <algorithm>
 #include <new>
+#include <vector>
 
 namespace
 {
-constexpr size_t kSlotSize = sizeof(CEmit) > sizeof(CParticle) ? sizeof(CEmit) : sizeof(CParticle);
+constexpr size_t kSlotSize =
+    std::max({sizeof(CEmit), sizeof(CEmitSimple), sizeof(CParticle), sizeof(CEmitSimple::SimpleParticlePack)});
+
+// An emitter definition whose effect is one simple particle definition.
+bool EmitsSimple(const CEmitDef* def)
+{
+    if (!def || !def->m_pEmitEffect || def->m_pEmitEffect->m_Items.size() != 1)
+        return false;
+    const CPartDef* emitted = def->m_pEmitEffect->m_Items[0].m_pPartDef;
+    return emitted && emitted->Flag(CPartDef::FLAG_SIMPLE_PARTICLE);
+}
+
+int PriorityIndex(int priority) { return std::clamp(priority, 0, 4); }
 
 // Dead and childless: the walk deletes it.
 bool Finished(const CParticle* p)
@@ -86,7 +101,9 @@ CParticle* CParticleSystem::Spawn(const CSpawnParticle& r)
         return nullptr;
     }
     CParticle* p = nullptr;
-    if (r.m_pEmitDef || !r.m_pParent || r.m_MultiItem)
+    if (EmitsSimple(r.m_pEmitDef))
+        p = new (slot) CEmitSimple;
+    else if (r.m_pEmitDef || !r.m_pParent || r.m_MultiItem)
         p = new (slot) CEmit;
     else
         p = new (slot) CParticle;
@@ -102,6 +119,74 @@ CParticle* CParticleSystem::Spawn(const CSpawnParticle& r)
     if (r.m_AdvanceAtOnce)
         p->Advance();
     return p;
+}
+
+int CParticleSystem::CheckPriorityBlockSpawning(int priority, int particles, int simpleParticles)
+{
+    const int i     = PriorityIndex(priority);
+    const int start = (int)(m_DeclineStart[i] * (float)m_Capacity);
+    const int range = (int)(m_DeclineEnd[i] * (float)m_Capacity) - start;
+    if (start >= m_Capacity)
+        return 0;
+    const long long load = (long long)m_LiveCount + particles + ((long long)m_LiveSimpleCount + simpleParticles) / 2;
+    if (load <= start)
+        return 0;
+    if (range <= 0)
+        return 1;
+    return load - start >= x_rand() % range ? 1 : 0;
+}
+
+namespace
+{
+// Stand-in until the particle system's priority lists: the trees are walked newest first at each level instead of each
+// level's list oldest first.
+void KillInTree(CParticle* p, int level, int mode, int target, int& removed)
+{
+    for (; p && removed < target; p = p->m_pNext)
+    {
+        if (!p->IsEmitter())
+        {
+            if (mode != 3 && p->m_pParent && p->IsAlive() && p->m_pPartDef && p->m_pPartDef->PRIORITY == level)
+            {
+                p->Remove();
+                ++removed;
+            }
+            continue;
+        }
+        CEmit* e = static_cast<CEmit*>(p);
+        if (e->m_Flags & CParticle::PF_SIMPLE_EMITTER)
+        {
+            CEmitSimple*    s   = static_cast<CEmitSimple*>(e);
+            const CPartDef* def = s->EmittedDef();
+            if (mode == 0 && def && def->PRIORITY == level)
+                while (removed < target && s->m_LivingCount > 0 && s->KillForPriority(0) > 0)
+                    ++removed;
+            else if (mode == 1 && def && def->PRIORITY == level && removed < target && s->m_PackCount > 0)
+            {
+                // A pack given back frees a slot: that counts as room made.
+                s->KillForPriority(1);
+                ++removed;
+            }
+            continue;
+        }
+        KillInTree(e->m_pFirstChild, level, mode, target, removed);
+        if (mode != 1 && removed < target && e->m_pParent && e->IsAlive() &&
+            !(e->m_Flags & CParticle::PF_ADVANCING_CHILDREN) && e->m_pPartDef && e->m_pPartDef->PRIORITY == level)
+        {
+            e->Remove();
+            ++removed;
+        }
+    }
+}
+} // namespace
+
+int CParticleSystem::KillForPriority(int priority, int mode, int count, int extra)
+{
+    const int target  = count + (extra + 6) / 7;
+    int       removed = 0;
+    for (int level = 4; level > priority && removed < target; --level)
+        KillInTree(m_pFirstRoot, level, mode, target, removed);
+    return removed;
 }
 
 void CParticleSystem::Advance()
@@ -158,7 +243,7 @@ struct QuadBatch
     }
 };
 
-void RenderTree(CParticle* p, const matrix4& camera, QuadBatch& batch, int& drawn)
+void RenderTree(CParticle* p, const matrix4& camera, QuadBatch& batch, int& drawn, std::vector<CEmitSimple*>& simples)
 {
     for (; p; p = p->m_pNext)
     {
@@ -182,22 +267,28 @@ void RenderTree(CParticle* p, const matrix4& camera, QuadBatch& batch, int& draw
             batch.Add(p->m_Position, rt, up, colour);
             ++drawn;
         }
+        if (e && (e->m_Flags & CParticle::PF_SIMPLE_EMITTER) && !(e->m_Flags & CParticle::PF_RENDER_DISABLED))
+            simples.push_back(static_cast<CEmitSimple*>(p));
         if (e && e->m_pFirstChild)
-            RenderTree(e->m_pFirstChild, camera, batch, drawn);
+            RenderTree(e->m_pFirstChild, camera, batch, drawn, simples);
     }
 }
 } // namespace
 
 void CParticleSystem::Render(const matrix4& camera, int)
 {
-    m_QuadsDrawn = 0;
+    m_QuadsDrawn        = 0;
+    m_SimpleRenderCount = 0;
     if (!m_pFirstRoot)
         return;
-    QuadBatch batch;
-    const u32 mode = s_DrawMode;
+    QuadBatch                 batch;
+    std::vector<CEmitSimple*> simples;
+    const u32                 mode = s_DrawMode;
     DRAW_SetMode(DRAW_3D | DRAW_TEXTURE_OFF | DRAW_ALPHA_ON | DRAW_ZBUFFER_ON | DRAW_CLIP_ON | DRAW_LIGHTING_OFF);
     DRAW_SetL2W(nullptr, nullptr);
-    RenderTree(m_pFirstRoot, camera, batch, m_QuadsDrawn);
+    RenderTree(m_pFirstRoot, camera, batch, m_QuadsDrawn, simples);
     batch.Flush();
+    for (CEmitSimple* e : simples)
+        e->RenderSimples();
     DRAW_SetMode(mode);
 }

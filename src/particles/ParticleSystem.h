@@ -39,8 +39,19 @@ public:
     // Deletes every particle now.
     void KillAll();
     // The new particle or null: refused by an emitter definition's chance,
-    // below the deepest tree, or when the pool is full.
+    // below the deepest tree, or when the pool is full. An emitter whose
+    // effect is one simple particle definition is a simple emitter.
     CParticle* Spawn(const CSpawnParticle& record);
+    // Whether a spawn of that priority must be refused with the particles
+    // and simple particles about to be added: the chance of refusal grows
+    // from the priority's decline start to the end of its range.
+    int CheckPriorityBlockSpawning(int priority, int particles, int simpleParticles);
+    // Frees up to count + (extra + 6) / 7 particles strictly less important
+    // than the priority (levels 4 down): simple emitters give up records
+    // (modes 0 and 1), other particles that are not roots are removed (not
+    // with mode 3 for plain particles, nor mode 1 for emitters). How many
+    // went.
+    int KillForPriority(int priority, int mode, int count, int extra);
     // Times for a frame: the previous becomes the current, the scaled one
     // follows the time scale.
     void SetTime(float now)
@@ -77,8 +88,13 @@ public:
     matrix4               m_CameraMatrix;
     vector3               m_CameraPosition{0.0f, 0.0f, 0.0f};
     vector4               m_Planes[MAX_PLANES];
-    int                   m_PlaneCount = 0;
-    CParticle*            m_pFirstRoot = nullptr;
-    int                   m_QuadsDrawn = 0; // by the last render
+    int                   m_PlaneCount        = 0;
+    CParticle*            m_pFirstRoot        = nullptr;
+    int                   m_QuadsDrawn        = 0; // by the last render
+    int                   m_LiveSimpleCount   = 0;
+    int                   m_SimpleRenderCount = 0;     // simple particles drawn by the last render
+    float                 m_Gravity           = -9.8f; // the level's
+    float                 m_DeclineStart[5]   = {1.0f, 0.9f, 0.85f, 0.8f, 0.75f}; // of the capacity, by priority
+    float                 m_DeclineEnd[5]     = {1.0f, 0.95f, 0.95f, 0.95f, 0.95f};
     CParticleSystemMemory m_Memory;
 };

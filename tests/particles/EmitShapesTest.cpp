@@ -222,7 +222,7 @@ TEST(EmitShapes, DegenerateSizesStayDefined)
 
 TEST(EmitShapes, OtherShapesLeaveTheFrameAlone)
 {
-    for (int shape : {0, 8, 21, 22, -1})
+    for (int shape : {0, 22, -1})
     {
         ShapeRig rig(shape, {1, 2, 3, 4}, 4);
         matrix4  identity;

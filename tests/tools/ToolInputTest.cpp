@@ -213,6 +213,38 @@ const Case kCases[] = {
      "LIFESPAN 2.5\n",
      {},
      "TEXTURE_SCALE 0.5\n"},
+    {"ParticleDumpShapePoints",
+     [](const TempDir& d)
+     {
+         Write(
+             d, "box.emi",
+             "*EMITDEF = \"box\" { *SHAPE = \"BOX\" *SHAPE_SIZE[4] = { 2.0, 2.0, 2.0, 0.0 } *POINTS_ON_SHAPE = 8 }\n");
+     },
+     DATATOOL,
+     {"particle", "dump", "--shape", "3", "@box.emi"},
+     0,
+     "point 2: -1.0000 -1.0000 1.0000",
+     {}},
+    {"ParticleDumpSimpleFields",
+     [](const TempDir& d)
+     {
+         Write(d, "flake.txt",
+               "*SIMPLE_PARTICLE = 1\n*TEXTURE_PLAYBACK = \"PINGPONG\"\n*ANIM_FRAMES_PER_TEXTURE = 16\n");
+         Tool(d, {"prop", "compile", "@flake.txt", "@flake.parx", "--kind", "par"});
+     },
+     DATATOOL,
+     {"particle", "dump", "@flake.parx"},
+     0,
+     "TEXTURE_PLAYBACK 6 PINGPONG\n",
+     {},
+     "atlas 4 x 4\n"},
+    {"ParticleDumpBadShapeCount",
+     [](const TempDir& d) { Write(d, "box.emi", "*EMITDEF = \"box\" { *SHAPE = \"BOX\" }\n"); },
+     DATATOOL,
+     {"particle", "dump", "--shape", "-2", "@box.emi"},
+     1,
+     "--shape wants a count",
+     {}},
     {"ParticleDumpOtherKind",
      [](const TempDir& d) { Write(d, "a.txt", "*A = 1\n"); },
      DATATOOL,

@@ -1,5 +1,6 @@
 #include "lib/MaterialWriter.h"
 
+#include <cmath>
 #include <cstring>
 #include <sstream>
 
@@ -388,19 +389,42 @@ void TOOLS_WriteAnimatedTexture(const TOOLS_AnimatedTexture& atl, std::vector<u8
     TOOLS_WriteIff(iff, out);
 }
 
+namespace
+{
+// An atlas of N x N cells, each a soft round spot of the colour on a
+// transparent ground, growing from the first cell to the last (frames of a
+// spark that flares).
+void SpotAtlas(int width, int height, int n, const long long* c, ImagePixels& out)
+{
+    const int cw = width / n, ch = height / n;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            const int    cx = x / cw, cy = y / ch;
+            const int    cell   = cy * n + cx;
+            const double radius = 0.5 * (double)(cw < ch ? cw : ch) * (0.25 + 0.75 * (cell + 1) / (double)(n * n));
+            const double dx = (x % cw) + 0.5 - 0.5 * cw, dy = (y % ch) + 0.5 - 0.5 * ch;
+            const double d     = std::sqrt(dx * dx + dy * dy) / radius;
+            const double a     = d >= 1.0 ? 0.0 : (1.0 - d) * (1.0 - d) * 2.0;
+            const double alpha = (a > 1.0 ? 1.0 : a) * (double)c[3];
+            out.pixels.push_back(color(u8(c[0]), u8(c[1]), u8(c[2]), u8(alpha)));
+        }
+}
+} // namespace
+
 bool TOOLS_PictureFromText(const std::string& text, ImagePixels& out, std::string& error)
 {
     std::istringstream in(text);
     std::string        kind;
     in >> kind;
-    const bool checker = kind == "checker";
-    if (!checker && kind != "solid")
+    const bool checker = kind == "checker", spots = kind == "spots";
+    if (!checker && !spots && kind != "solid")
     {
-        error = "a picture is 'solid W H R G B A' or 'checker W H CELL R G B A R G B A'";
+        error = "a picture is 'solid W H R G B A', 'checker W H CELL R G B A R G B A' or 'spots W H N R G B A'";
         return false;
     }
     long long size[3] = {0, 0, 1}, c[8] = {};
-    const int sizes = checker ? 3 : 2, colours = checker ? 8 : 4;
+    const int sizes = checker || spots ? 3 : 2, colours = checker ? 8 : 4;
     for (int i = 0; i < sizes; ++i)
         if (!Number(in, size[i]) || size[i] < 1 || size[i] > 1024)
         {
@@ -416,6 +440,16 @@ bool TOOLS_PictureFromText(const std::string& text, ImagePixels& out, std::strin
     out.width  = int(size[0]);
     out.height = int(size[1]);
     out.pixels.clear();
+    if (spots)
+    {
+        if (size[2] > size[0] || size[2] > size[1])
+        {
+            error = "an atlas has at most one cell per pixel";
+            return false;
+        }
+        SpotAtlas(out.width, out.height, int(size[2]), c, out);
+        return true;
+    }
     for (int y = 0; y < out.height; ++y)
         for (int x = 0; x < out.width; ++x)
         {

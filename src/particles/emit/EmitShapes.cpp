@@ -5,58 +5,13 @@
 #include "base/x_random.h"
 #include "particles/Emit.h"
 #include "particles/emit/EmitDef.h"
+#include "particles/emit/FrameTurn.h"
 #include "particles/emit/ShapeCursor.h"
+
+using namespace emit_frame;
 
 namespace
 {
-constexpr float kPi = 3.14159265358979f;
-
-// The frame turned by R on the right; a zero turn is skipped.
-void TurnX(matrix4& m, float a)
-{
-    if (a == 0.0f)
-        return;
-    float s, c;
-    x_sincos(a, s, c);
-    matrix4 r;
-    r.Identity();
-    r(1, 1) = c;
-    r(1, 2) = s;
-    r(2, 1) = -s;
-    r(2, 2) = c;
-    m       = m * r;
-}
-void TurnY(matrix4& m, float a)
-{
-    if (a == 0.0f)
-        return;
-    float s, c;
-    x_sincos(a, s, c);
-    matrix4 r;
-    r.Identity();
-    r(0, 0) = c;
-    r(0, 2) = -s;
-    r(2, 0) = s;
-    r(2, 2) = c;
-    m       = m * r;
-}
-void TurnZ(matrix4& m, float a)
-{
-    if (a == 0.0f)
-        return;
-    float s, c;
-    x_sincos(a, s, c);
-    matrix4 r;
-    r.Identity();
-    r(0, 0) = c;
-    r(0, 1) = s;
-    r(1, 0) = -s;
-    r(1, 1) = c;
-    m       = m * r;
-}
-
-void WritePoint(matrix4& m, float x, float y, float z) { m.SetTranslation(vector3(x, y, z)); }
-
 // A count from a quotient: anything not a positive finite number below the
 // int range becomes 1, so no conversion is undefined and no remainder is
 // taken by 0.
@@ -68,7 +23,6 @@ int SafeCount(float q)
 }
 
 // rand mod n for a positive n.
-int RandMod(int n) { return x_rand() % (n > 0 ? n : 1); }
 } // namespace
 
 void CEmit::SetEmitAngle(matrix4& m)
@@ -105,7 +59,36 @@ bool CEmit::GetPosFromShape(matrix4& m)
     case CEmitDef::CIRCLE:
         ShapeCircle(m);
         break;
-    // Stand-in until the solid emission shapes: spheres, boxes, cylinders, cones and pyramids emit from the origin.
+    case CEmitDef::SPHERE:
+        return ShapeSphere(m);
+    case CEmitDef::SPHERE_EDGE:
+        return ShapeSphereEdge(m);
+    case CEmitDef::BOX:
+        ShapeBox(m);
+        break;
+    case CEmitDef::BOX_EDGE:
+        ShapeBoxEdge(m);
+        break;
+    case CEmitDef::CYLINDER:
+    case CEmitDef::CYLINDER_EDGE:
+        ShapeCylinder(m);
+        break;
+    case CEmitDef::CONE:
+    case CEmitDef::CONE_EDGE:
+        ShapeCone(m);
+        break;
+    case CEmitDef::CONIC:
+    case CEmitDef::CONIC_EDGE:
+        ShapeConic(m);
+        break;
+    case CEmitDef::ENAGON:
+    case CEmitDef::ENAGON_EDGE:
+        ShapeEnagon(m);
+        break;
+    case CEmitDef::PYRAMID:
+    case CEmitDef::PYRAMID_EDGE:
+        ShapePyramid(m);
+        break;
     default:
         break;
     }

@@ -1,0 +1,53 @@
+// Runs the cylinder, cone, truncated cone, polygon, pyramid, box and sphere
+// shapes on definitions made from arbitrary bytes (all four sizes, any point
+// count, any flags) for many emissions, some of them not spawned.
+#include "particles/Emit.h"
+#include "particles/emit/EmitDef.h"
+#include "particles/emit/ShapeCursor.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace
+{
+template <class T> T TakeSolid(const uint8_t*& data, size_t& size)
+{
+    T value{};
+    if (size >= sizeof(T))
+    {
+        std::memcpy(&value, data, sizeof(T));
+        data += sizeof(T);
+        size -= sizeof(T);
+    }
+    return value;
+}
+float FiniteSize(float v) { return std::isfinite(v) ? v : 1.0f; }
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    CEmitDef def;
+    def.SHAPE   = CEmitDef::SPHERE + TakeSolid<uint8_t>(data, size) % (CEmitDef::SHAPE_COUNT - CEmitDef::SPHERE);
+    def.m_Flags = TakeSolid<uint8_t>(data, size);
+    def.POINTS_ON_SHAPE = TakeSolid<int32_t>(data, size);
+    const float x       = FiniteSize(TakeSolid<float>(data, size));
+    const float y       = FiniteSize(TakeSolid<float>(data, size));
+    const float z       = FiniteSize(TakeSolid<float>(data, size));
+    const float w       = FiniteSize(TakeSolid<float>(data, size));
+    def.SHAPE_SIZE      = vector4(x, y, z, w);
+    const uint32_t miss = TakeSolid<uint32_t>(data, size);
+    CEmit          emit;
+    emit.m_pEmitDef   = &def;
+    emit.m_pShapeData = new ShapeCursor;
+    for (int i = 0; i < 64; ++i)
+    {
+        matrix4 m;
+        m.Identity();
+        emit.GetPosFromShape(m);
+        if (!(miss >> (i & 31) & 1))
+            emit.m_EmittedCount++;
+    }
+    return 0;
+}
