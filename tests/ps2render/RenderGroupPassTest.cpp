@@ -22,8 +22,8 @@
 #include "ps2render/TransformInfo.h"
 #include "ps2render/vu1/VuTransformCode.h"
 #include "render/LightManager.h"
-#include "world/Light.h"
 #include "support/ScopedGlobals.h"
+#include "world/Light.h"
 
 #include <memory>
 #include <optional>
@@ -214,20 +214,20 @@ protected:
         return Picture(buffer);
     }
 
-    TempDir                              m_Dir;
-    std::unique_ptr<CPS2MaterialManager> m_Materials;
-    CPS2RenderManager                    m_Renderer;
-    CLightManager                        m_Lights{nullptr};
-    std::unique_ptr<CLight>              m_Ambient;
-    std::optional<ScopedMaterialManager> m_ScopedMaterials;
-    std::optional<ScopedRenderManager>   m_ScopedRenderer;
-    std::optional<ScopedGlobal<s32>>     m_NoMicroCode;
+    TempDir                                             m_Dir;
+    std::unique_ptr<CPS2MaterialManager>                m_Materials;
+    CPS2RenderManager                                   m_Renderer;
+    CLightManager                                       m_Lights{nullptr};
+    std::unique_ptr<CLight>                             m_Ambient;
+    std::optional<ScopedMaterialManager>                m_ScopedMaterials;
+    std::optional<ScopedRenderManager>                  m_ScopedRenderer;
+    std::optional<ScopedGlobal<s32>>                    m_NoMicroCode;
     std::optional<ScopedGlobal<CPS2ContextInfoManager>> m_Contexts; // what earlier draws left
     std::optional<ScopedGlobal<s32>>                    m_Flips;
-    std::vector<TOOLS_DrawMesh>          m_Corners;
-    std::unique_ptr<CStaticMeshResource> m_Meshes[2];
-    std::unique_ptr<CStaticMesh>         m_Instances[2];
-    view                                 m_View;
+    std::vector<TOOLS_DrawMesh>                         m_Corners;
+    std::unique_ptr<CStaticMeshResource>                m_Meshes[2];
+    std::unique_ptr<CStaticMesh>                        m_Instances[2];
+    view                                                m_View;
 };
 
 int PassChannelGap(u32 a, u32 b)
