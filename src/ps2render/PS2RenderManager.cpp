@@ -1,5 +1,6 @@
 #include "ps2render/PS2RenderManager.h"
 
+#include "debug/DebugEventTimers.h"
 #include "engine/PS2_Engine.h"
 #include "engine/gfx/E_States.h"
 #include "engine/gfx/PS2_VRAM.h"
@@ -130,10 +131,20 @@ int CPS2RenderManager::WhichGroup(int material)
 
 void CPS2RenderManager::ActivateMaterial(int material, float time, const CAnimTimer* timer)
 {
-    if (!g_pMaterialManager || !g_pMaterialManager->GetMaterial(material))
+    CBaseMaterial* m = g_pMaterialManager ? g_pMaterialManager->GetMaterial(material) : nullptr;
+    if (!m)
         return;
-    // Stand-in until the meshes draw through the microcode: the base activation also puts each stage's texture on the
-    // immediate-mode drawing, then calls the material's Activate (time, timer, 0) under the activation timer.
+    if (m_drawing)
+    {
+        // The material's textures and its context packet go with the
+        // group's chains.
+        DebugEventTimers::MaterialActivateTimer.Start();
+        m->Activate(time, timer, 0);
+        DebugEventTimers::MaterialActivateTimer.TrueEnd();
+        return;
+    }
+    // Stand-in until every mesh draws through the microcode: outside the render groups the base activation also puts
+    // each stage's texture on the immediate-mode drawing before the material's Activate.
     CRenderManager::ActivateMaterial(material, time, timer);
 }
 
@@ -229,10 +240,13 @@ void CPS2RenderManager::DeferredRender(int, int)
             tail->id   = DMA_TAG_NEXT;
             tail->addr = DList.m_Cursor;
         }
+    // The context packets changed the GS behind the render states' backs.
+    if (DisplayListReady())
+        PS2_ResetRenderStates();
     m_drawing = 0;
 
-    // Stand-in until the meshes build VU1 packet chains: the instance list drawn in order through the immediate mode,
-    // each material activated once before its batches.
+    // Stand-in until the water draws through the microcode: the deferred batches (the water's cells) drawn in order
+    // through the immediate mode, each material activated once before its batches.
     for (int i = m_FirstInstance; i >= 0; i = m_pInstances[i].m_Next)
     {
         const CInstance& in = m_pInstances[i];

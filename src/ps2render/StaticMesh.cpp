@@ -306,6 +306,15 @@ void CStaticMesh::Render(const matrix4* m)
         lp.m_Radius        = m_LightingRadius;
         point              = vector3(world.m[3][0], world.m[3][1], world.m[3][2]);
     }
+    // The light manager keeps a mesh's record while it stays put; when its
+    // lights changed (one added, hidden or gone) the record is asked again.
+    if (const CLightManager* lights = g_pRenderManager ? g_pRenderManager->m_pLightManager : nullptr;
+        lights && lights->m_ChangeWord != m_LightsSeen)
+    {
+        m_LightsSeen = lights->m_ChangeWord;
+        lp.m_Position =
+            vector3(LightParameters::NEVER_COMPUTED, LightParameters::NEVER_COMPUTED, LightParameters::NEVER_COMPUTED);
+    }
     lp.m_Unused[0]    = m_LightRequest[0];
     lp.m_Unused[1]    = m_LightRequest[1];
     m_LightRequest[0] = m_LightRequest[1] = 0;

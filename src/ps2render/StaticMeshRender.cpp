@@ -46,6 +46,8 @@ int CStaticMeshResource::GetClipping(const matrix4*, float scale)
 void CStaticMeshResource::Render(const matrix4* m, float time, const std::vector<CAnimTimer*>* timers)
 {
     m_pView = ENG_GetActiveView();
+    if (m_NAlphaChunks > 0 && g_pAlphaManager && m)
+        m_AlphaMatrixIndex = g_pAlphaManager->RegisterMatrixForUse(m);
     g_ClipResult |= 0x10000;
     const CStaticMesh* last = m_pLastInstance;
     if (m_MaterialMeshType == MESH_TYPE_WORLD && last && last->m_LightParameters.m_UsePointLight &&
@@ -67,7 +69,17 @@ void CStaticMeshResource::Render(const matrix4* m, float time, const std::vector
     RenderGeomChunks(m, time, timers, 0);
 }
 
-void CStaticMeshResource::RenderGeomChunks(const matrix4*, float time, const std::vector<CAnimTimer*>* timers,
+void CStaticMeshResource::RenderAlphaChunk(AlphaGeomChunk* chunk, const matrix4*, float time)
+{
+    if (!chunk || chunk->m_Visibility < 0 || chunk->m_NTris <= 0 || !chunk->m_pDrawn || !g_pAlphaManager)
+        return;
+    const int local  = chunk->m_LocalMaterial;
+    const int global = local >= 0 && local < m_Materials.Size() ? m_Materials.m_Entries[size_t(local)].m_Material : -1;
+    g_pAlphaManager->AddAlphaTriContainers(chunk->m_pDrawn, chunk->m_NTris, m_AlphaMatrixIndex, global,
+                                           g_pRenderManager ? g_pRenderManager->m_GlobalAlpha : 1.0f, time);
+}
+
+void CStaticMeshResource::RenderGeomChunks(const matrix4* m, float time, const std::vector<CAnimTimer*>* timers,
                                            u32 initialFlags)
 {
     CStaticMesh* mesh = m_pLastInstance;
@@ -86,6 +98,10 @@ void CStaticMeshResource::RenderGeomChunks(const matrix4*, float time, const std
     const int odd    = flip & 1;
     const int clip   = (g_ClipResult & 0xFFFF) == 2 ? 1 : 0;
     const int portal = PortalEffect::IsRenderingOtherSide();
+
+    if (g_ClipResult)
+        for (int i = 0; i < m_NAlphaChunks; ++i)
+            RenderAlphaChunk(&m_pAlphaChunks[i], m, time);
 
     for (int i = 0; i < m_NLists; ++i)
     {

@@ -6,6 +6,7 @@
 #include "base/x_printf.h"
 #include "engine/PS2_Engine.h"
 #include "game/GameServices.h"
+#include "host/arena.h"
 #include "ps2render/PS2Material.h"
 #include "render/MaterialManager.h"
 
@@ -51,6 +52,7 @@ void CStaticMeshResource::Destroy()
     {
         x_free(m_pAlphaChunks[i].m_pTris);
         delete[] m_pAlphaChunks[i].m_pContainers;
+        HOST_ArenaFree(m_pAlphaChunks[i].m_pDrawn);
     }
     delete[] m_pAlphaChunks;
     x_free(m_pPacketBuffer);
@@ -395,6 +397,28 @@ void CStaticMeshResource::LoadAlphaChunks(Iff* iff, AlphaGeomChunk* chunk)
             chunk->m_pContainers[i].m_pTri = chunk->m_pTris + size_t(i) * ALPHA_TRI_BYTES;
         }
         iff->exitChunk();
+    }
+    // What the alpha manager sorts and draws: each triangle's packet, read in
+    // place by DMA, with its centre, points, colours and UVs taken from it.
+    chunk->m_pDrawn =
+        n ? static_cast<::AlphaTriContainer*>(HOST_ArenaZeroed(n * sizeof(::AlphaTriContainer), 16)) : nullptr;
+    for (u32 i = 0; i < n; ++i)
+    {
+        ::AlphaTriContainer& c = *new (&chunk->m_pDrawn[i])::AlphaTriContainer();
+        std::memcpy(c.m_Packet, chunk->m_pTris + size_t(i) * ALPHA_TRI_BYTES, ALPHA_TRI_BYTES);
+        const vector4& centre = chunk->m_pContainers[i].m_Centre;
+        c.m_Centre            = vector3(centre.x, centre.y, centre.z);
+        for (int v = 0; v < 3; ++v)
+        {
+            const u32(&q)[3][4] = *reinterpret_cast<const u32(*)[3][4]>(c.m_Packet[3 * v]);
+            float f[5];
+            std::memcpy(&f[0], &q[0][0], 8);
+            std::memcpy(&f[2], &q[2][0], 12);
+            c.m_UVs[v]     = vector2(f[0], f[1]);
+            c.m_Points[v]  = vector3(f[2], f[3], f[4]);
+            auto twice     = [](u32 x) { return u8(x >= 128 ? 255 : x * 2); };
+            c.m_Colours[v] = color(twice(q[1][0]), twice(q[1][1]), twice(q[1][2]), twice(q[1][3]));
+        }
     }
     chunk->m_Visibility = 0;
 }

@@ -8,6 +8,7 @@
 
 #include "base/x_math.h"
 #include "ps2render/ImmediateMeshDraw.h"
+#include "render/AlphaManager.h"
 #include "render/MeshResource.h"
 #include "render/RenderManager.h"
 
@@ -57,13 +58,15 @@ public:
     };
     struct AlphaGeomChunk
     {
-        s32                m_NTris         = 0;
-        u8*                m_pTris         = nullptr;
-        AlphaTriContainer* m_pContainers   = nullptr;
-        s32                m_LocalMaterial = 0;
-        s32                m_Subspace      = 0;
-        s32                m_Visibility    = 0;
-        f32                m_Sphere        = 0.0f;
+        s32                m_NTris       = 0;
+        u8*                m_pTris       = nullptr;
+        AlphaTriContainer* m_pContainers = nullptr;
+        // The triangles as the alpha manager takes them (in the arena).
+        ::AlphaTriContainer* m_pDrawn        = nullptr;
+        s32                  m_LocalMaterial = 0;
+        s32                  m_Subspace      = 0;
+        s32                  m_Visibility    = 0;
+        f32                  m_Sphere        = 0.0f;
     };
     enum
     {
@@ -104,6 +107,8 @@ public:
     int  GetClipping(const matrix4* m, float scale);
     void Render(const matrix4* m, float time, const std::vector<CAnimTimer*>* timers);
     void RenderGeomChunks(const matrix4* m, float time, const std::vector<CAnimTimer*>* timers, u32 flags);
+    // Hands a shown alpha chunk's triangles to the alpha manager.
+    void RenderAlphaChunk(AlphaGeomChunk* chunk, const matrix4* m, float time);
 
     // Version 4.0 data.
     u32             m_FileFlags        = 0;

@@ -120,3 +120,63 @@ TEST_F(Vu1Test, TriangleAcrossTheNearPlaneIsClippedOnScreen)
     EXPECT_GT(drawn, 100);
     EXPECT_LT(drawn, 350) << "the whole triangle would cover about 450";
 }
+
+// The shadow-receiving pass: context 3 tests the shadow texture's alpha
+// GREATER than 125 and blends the destination by FIX / 128, so the ground
+// darkens exactly where the texture's caster alpha covers it.
+TEST_F(Vu1Test, TheShadowPassDarkensWhereTheShadowTextureCoversTheGround)
+{
+    gst::SetupDraw();
+    gst::Sprite(0, 0, 64, 64, unsigned(gst::Rgbaq(200, 100, 50, 128)));
+    // The shadow texture at block 64: caster alpha in its left half only.
+    unsigned shadow[64 * 64];
+    for (unsigned i = 0; i < 64 * 64; ++i)
+        shadow[i] = (i % 64 < 32 ? 0xFF000000u : 0x10000000u) | 0x00FFFFFFu;
+    gst::Upload(64, 1, GS_PSMCT32, 0, 0, 64, 64, shadow, sizeof(shadow));
+
+    // Context 3's block, as the render manager's pass set-up gives it: the
+    // destination times FIX (64: a half), alpha test GREATER 125, no Z writes.
+    std::vector<VuQword> b = {VU_Command(COMMAND_SET_CONTEXT_INFO, 2, 3, VU_CONTEXT_STRIDE * 3 + 1),
+                              VU_Command(COMMAND_FINISHED), VU_GifTag(9, false, false, 0, 0, 1, 0xE)};
+    b.push_back(VU_AD(REG_ALPHA, gst::Alpha(1, 2, 2, 2, 64)));
+    b.push_back(VU_AD(REG_TEST, gst::TestReg(1, 6, 125, 0, 0, 0, 1)));
+    b.push_back(VU_AD(REG_ZBUF, gst::Zbuf(8, 0, true)));
+    b.push_back(VU_AD(GS_CLAMP_1, 0));
+    b.push_back(VU_AD(GS_TEXFLUSH, 0));
+    b.push_back(VU_AD(GS_TEX1_1, 0));
+    b.push_back(VU_AD(GS_TEX0_1, gst::Tex0(64, 1, GS_PSMCT32, 6, 6, 1, 0)));
+    b.push_back(VU_AD(GS_TEXFLUSH, 0));
+    b.push_back(VU_AD(GS_TEXFLUSH, 0));
+    b.push_back(VU_Qword(0u));
+    RunVu(b);
+
+    // Screen space through w = 2; the shadow coordinates span the texture,
+    // their alpha 128 leaving the texture's alpha as it is.
+    const float two[16] = {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2};
+    SetMatrices(VU_FLAG_RECEIVE_SHADOW, two);
+    const float corner[4][2] = {{0, 0}, {64, 0}, {0, 64}, {64, 64}};
+    for (u32 i = 0; i < 4; ++i)
+    {
+        VuMem(VU_MEM_SHADOW_COORDS + i)   = M(corner[i][0] / 64.0f, corner[i][1] / 64.0f, 1.0f, 0.0f);
+        VuMem(VU_MEM_SHADOW_COORDS + i).w = 128;
+    }
+    const u32            prim = gst::kPrimTri | gst::kTme | gst::kAbe;
+    std::vector<VuQword> g    = {VU_Command(COMMAND_TRANSFORM, 4, 7),
+                                 VU_Command(COMMAND_SHADOW_KICK, 1, 3, 101),
+                                 VU_Command(COMMAND_FINISHED),
+                                 VU_GifTag(6, true, true, prim, 0, 3, 0x512),
+                                 VU_GifTag(0, true, true, gst::kPrimTriFan | gst::kTme | gst::kAbe, 0, 3, 0x512),
+                                 VuQword{0, 1, 2, 0},
+                                 VuQword{1, 3, 2, 0}};
+    for (u32 i = 0; i < 4; ++i)
+        PutVertex(g, 0, 0, VuQword{128, 128, 128, 128}, corner[i][0], corner[i][1], 10, i);
+    RunVu(g);
+
+    EXPECT_EQ(VU1_TransformCodeStats().badCommands, 0u);
+    EXPECT_EQ(VU1_TransformCodeStats().kicks, 1u);
+    for (unsigned y : {4u, 32u, 60u})
+    {
+        EXPECT_EQ(gst::Px(8, y) & 0xFFFFFF, 25u << 16 | 50u << 8 | 100u) << y << ": darkened by 64 / 128";
+        EXPECT_EQ(gst::Px(56, y) & 0xFFFFFF, 50u << 16 | 100u << 8 | 200u) << y << ": alpha 16 fails the test";
+    }
+}

@@ -4,16 +4,21 @@
 #include "base/Iff.h"
 #include "data/resources/GameEngineResources.h"
 #include "engine/EngineFixture.h"
+#include "engine/PS2_Engine.h"
+#include "engine/gfx/PS2_MicroCode.h"
 #include "engine/gfx/SMEM.h"
 #include "lib/GeomWriter.h"
 #include "lib/ImageWriter.h"
 #include "lib/TempDir.h"
 #include "lib/ToolsCommon.h"
 #include "ps2render/AlphaManager.h"
+#include "ps2render/ContextInfo.h"
 #include "ps2render/PS2MaterialManager.h"
 #include "ps2render/PS2RenderManager.h"
 #include "ps2render/StaticMesh.h"
 #include "ps2render/StaticMeshResource.h"
+#include "ps2render/TransformInfo.h"
+#include "ps2render/vu1/VuTransformCode.h"
 #include "render/LightManager.h"
 #include "world/Light.h"
 
@@ -74,6 +79,20 @@ protected:
         m_ScopedMaterials.emplace(m_Materials.get());
         m_ScopedRenderer.emplace(&m_Renderer);
         m_ScopedAlpha.emplace(&m_Alpha);
+        g_TransInfo.Setup();
+        // The fresh console powered VU1 on after the render manager was
+        // made: register the program again, and the pass uploads it.
+        m_Renderer.m_microCodeId = VU1_RegisterTransformCode();
+        m_NoMicroCode.emplace(s_MCodeActive, -1);
+        m_Contexts.emplace(g_ContextInfo, CPS2ContextInfoManager());
+        // The page flips counted from 0 with the fresh frame buffers, as a
+        // console's are: the chains' parity is the frame buffer's.
+        m_Flips.emplace(s_Frame, 0);
+        // An earlier test may have left its last frame unflipped: one empty
+        // frame first, so that the first pass starts on a settled list.
+        ENG_BeginRenderMode();
+        ENG_EndRenderMode();
+        ENG_PageFlip();
         Put("wall.bmpx", Picture("solid 4 4 200 200 200 255"));
         Put("glass.bmpx", Picture("solid 4 4 20 40 220 255"));
         Put("quad.mtl", std::vector<u8>(kLitMtl, kLitMtl + std::strlen(kLitMtl)));
@@ -83,6 +102,9 @@ protected:
         TOOLS_IffFile file;
         file.roots.emplace_back();
         TOOLS_MeshForm(mesh, file.roots.back());
+        // Without the provisional corners: the packets and the alpha chunk.
+        ASSERT_EQ(file.roots.back().children.back().tag, "PVTX");
+        file.roots.back().children.pop_back();
         std::vector<u8> bytes;
         TOOLS_WriteIff(file, bytes);
         Iff iff;
@@ -91,12 +113,17 @@ protected:
         m_Resource             = std::make_unique<CStaticMeshResource>();
         m_Resource->m_MeshType = 1;
         m_Resource->Load(&iff, 0, 0);
-        ASSERT_EQ(m_Resource->m_Groups.size(), 2u);
+        ASSERT_EQ(m_Resource->GetNMaterials(), 2);
+        ASSERT_EQ(m_Resource->m_NAlphaChunks, 1);
     }
     void TearDown() override
     {
         m_Renderer.m_pLightManager = nullptr;
         m_Resource.reset();
+        g_TransInfo.Remove();
+        m_NoMicroCode.reset();
+        m_Contexts.reset();
+        m_Flips.reset();
         m_ScopedAlpha.reset();
         m_ScopedRenderer.reset();
         m_ScopedMaterials.reset();
@@ -129,7 +156,13 @@ protected:
         ENG_BeginRenderMode();
         matrix4 world;
         world.SetRotationY(yaw);
+        m_Renderer.DeferredPreRender();
+        // The ambient tint asked for: the lights come in the VU1 lighting's
+        // form (colours scaled, directions in the object's space).
+        mesh.m_LightRequest[0] = 1;
+        mesh.m_LightingRadius  = 2.0f;
         mesh.Render(&world);
+        m_Renderer.DeferredRender(1, 1);
         if (alpha)
         {
             matrix4 w2v;
@@ -148,42 +181,50 @@ protected:
         return out; // glass alone, glass over the wall, the wall alone
     }
 
-    TempDir                              m_Dir;
-    std::unique_ptr<CPS2MaterialManager> m_Materials;
-    CPS2RenderManager                    m_Renderer;
-    CPS2AlphaManager                     m_Alpha;
-    std::optional<ScopedMaterialManager> m_ScopedMaterials;
-    std::optional<ScopedRenderManager>   m_ScopedRenderer;
-    std::optional<ScopedAlphaManager>    m_ScopedAlpha;
-    std::unique_ptr<CStaticMeshResource> m_Resource;
-    view                                 m_View;
+    TempDir                                             m_Dir;
+    std::unique_ptr<CPS2MaterialManager>                m_Materials;
+    CPS2RenderManager                                   m_Renderer;
+    CPS2AlphaManager                                    m_Alpha;
+    std::optional<ScopedMaterialManager>                m_ScopedMaterials;
+    std::optional<ScopedRenderManager>                  m_ScopedRenderer;
+    std::optional<ScopedGlobal<s32>>                    m_NoMicroCode;
+    std::optional<ScopedGlobal<CPS2ContextInfoManager>> m_Contexts; // what earlier draws left
+    std::optional<ScopedGlobal<s32>>                    m_Flips;
+    std::optional<ScopedAlphaManager>                   m_ScopedAlpha;
+    std::unique_ptr<CStaticMeshResource>                m_Resource;
+    view                                                m_View;
 };
 } // namespace
 
 // A sun lights the wall facing it and not the wall turned away; hiding or
-// removing the sun leaves the ambient light only. Without a light manager
-// the wall draws at its texture's own brightness.
+// removing the sun leaves the ambient light only (a quarter of 255 gives
+// the VU1 lighting 64 of 128: half the texture).
 TEST_F(LitMeshes, TheWallIsBrighterFacingTheSunAndHidingTheSunDarkensIt)
 {
-    CStaticMesh mesh(m_Resource.get(), 0);
-    const u32   unlit = Draw(mesh)[2];
-    EXPECT_EQ(unlit, 200u | 200u << 8 | 200u << 16);
-
+    CStaticMesh             mesh(m_Resource.get(), 0);
     CLightManager           lights(nullptr);
+    std::unique_ptr<CLight> ambient(static_cast<CLight*>(CLight::MakeAmbientLight()));
+    ambient->SetColor(fcolor3(0.25f, 0.25f, 0.25f));
+    ambient->SetStrength(1.0f);
+    ASSERT_EQ(lights.AddLight(ambient.get()), 1);
+    m_Renderer.m_pLightManager = &lights;
+    EXPECT_NEAR(Red(Draw(mesh)[2]), 100, 2);
+
     std::unique_ptr<CLight> sun(static_cast<CLight*>(CLight::MakeStaticSun()));
     sun->SetPosition(vector3(0, 0, 100));
     sun->SetColor(fcolor3(1.0f, 1.0f, 1.0f));
     sun->SetStrength(1.0f);
     ASSERT_EQ(lights.AddLight(sun.get()), 1);
-    m_Renderer.m_pLightManager = &lights;
 
     const int facing = Red(Draw(mesh)[2]);
-    const int away   = Red(Draw(mesh, true, 3.14159265f)[2]); // its back to the sun
-    const int again  = Red(Draw(mesh)[2]);
+    // A copy with its back to the sun (a mesh that stays put keeps its
+    // lights in its own space: the copy asks for its own).
+    CStaticMesh turned(m_Resource.get(), 0);
+    const int   away  = Red(Draw(turned, true, 3.14159265f)[2]);
+    const int   again = Red(Draw(mesh)[2]);
     EXPECT_GT(facing, away + 60) << facing << " " << away;
-    EXPECT_GT(away, 0); // the ambient light
+    EXPECT_NEAR(away, 100, 2); // the ambient light
     EXPECT_EQ(again, facing);
-    EXPECT_LE(facing, 200);
 
     // The mesh did not move: the kept record still notices the light going.
     sun->m_PublicSettings |= CActor::PUBLIC_HIDDEN;
@@ -192,6 +233,7 @@ TEST_F(LitMeshes, TheWallIsBrighterFacingTheSunAndHidingTheSunDarkensIt)
     EXPECT_EQ(Red(Draw(mesh)[2]), facing);
     lights.RemoveLight(sun.get());
     EXPECT_EQ(Red(Draw(mesh)[2]), away);
+    lights.RemoveLight(ambient.get());
 }
 
 // The glass group goes to the alpha manager and is drawn after the wall it
@@ -199,6 +241,13 @@ TEST_F(LitMeshes, TheWallIsBrighterFacingTheSunAndHidingTheSunDarkensIt)
 TEST_F(LitMeshes, TranslucentGroupsBlendOverTheOpaqueOnesDrawnBeforeThem)
 {
     CStaticMesh mesh(m_Resource.get(), 0);
+    // An ambient light of 128 of 255 alone: the wall as its texture.
+    CLightManager           lights(nullptr);
+    std::unique_ptr<CLight> ambient(static_cast<CLight*>(CLight::MakeAmbientLight()));
+    ambient->SetColor(fcolor3(128.0f / 255.0f, 128.0f / 255.0f, 128.0f / 255.0f));
+    ambient->SetStrength(1.0f);
+    ASSERT_EQ(lights.AddLight(ambient.get()), 1);
+    m_Renderer.m_pLightManager = &lights;
     // Queued, not drawn: only the wall shows until the alpha manager draws.
     const std::vector<u32> queued = Draw(mesh, false);
     EXPECT_EQ(queued[0], 0u);
@@ -219,17 +268,24 @@ TEST_F(LitMeshes, TranslucentGroupsBlendOverTheOpaqueOnesDrawnBeforeThem)
     EXPECT_GT(Green(p[1]), Red(p[1]) - 10);
     EXPECT_EQ(p[2], 200u | 200u << 8 | 200u << 16);
 
-    // Drawn several times before the alpha manager empties, each draw keeps
-    // its own containers.
+    // Drawn twice before the alpha manager empties: the resource's triangles
+    // queued twice, each draw under its own matrix.
     ENG_BeginRenderMode();
-    matrix4 identity;
-    identity.Identity();
-    mesh.Render(&identity);
-    mesh.Render(&identity);
+    matrix4 here, there;
+    here.Identity();
+    there.Identity();
+    there.m[3][0] = 0.5f;
+    m_Renderer.DeferredPreRender();
+    mesh.Render(&here);
+    mesh.Render(&there);
+    m_Renderer.DeferredRender(1, 1);
     ENG_EndRenderMode();
     EXPECT_EQ(m_Alpha.m_TriangleCount, 4);
-    EXPECT_NE(m_Alpha.m_pTriangles[0], m_Alpha.m_pTriangles[2]);
+    EXPECT_EQ(m_Alpha.m_MatrixCount, 2);
+    ASSERT_EQ(m_Alpha.m_GroupCount, 2);
+    EXPECT_NE(m_Alpha.m_Groups[0].m_MatrixIndex, m_Alpha.m_Groups[1].m_MatrixIndex);
     EXPECT_EQ(m_Alpha.m_pTriangles[0]->m_Centre.z, 1.0f);
-    EXPECT_EQ(m_Alpha.m_pTriangles[2]->m_Centre.z, 1.0f);
     m_Alpha.m_TriangleCount = m_Alpha.m_MatrixCount = m_Alpha.m_GroupCount = 0;
+    m_Renderer.m_pLightManager                                             = nullptr;
+    lights.RemoveLight(ambient.get());
 }

@@ -1,6 +1,7 @@
 // Static meshes from geometry files written by the geometry writer: the
-// provisional vertex chunk read and checked, and meshes drawn through the
-// software GS from a known camera.
+// provisional vertex chunk read and checked, and meshes drawn as a level's
+// pass does (render groups spliced into the display list, the transform
+// microcode) through the software GS from a known camera.
 #include "ps2render/StaticMesh.h"
 
 #include "../support/PrintCapture.h"
@@ -9,18 +10,25 @@
 #include "data/resources/GameEngineResources.h"
 #include "data/resources/GeometryResourceManager.h"
 #include "engine/EngineFixture.h"
+#include "engine/PS2_Engine.h"
 #include "engine/gfx/PS2_Draw.h"
+#include "engine/gfx/PS2_MicroCode.h"
 #include "lib/GeomWriter.h"
 #include "lib/ImageWriter.h"
 #include "lib/TempDir.h"
 #include "lib/ToolsCommon.h"
+#include "ps2render/ContextInfo.h"
 #include "ps2render/MeshLoader.h"
 #include "ps2render/PS2MaterialManager.h"
 #include "ps2render/PS2RenderManager.h"
 #include "ps2render/StaticMeshResource.h"
+#include "ps2render/TransformInfo.h"
+#include "ps2render/vu1/VuTransformCode.h"
 #include "render/GeometryResources.h"
+#include "render/LightManager.h"
 #include "render/MaterialManager.h"
 #include "render/SplittingPlanes.h"
+#include "world/Light.h"
 
 #include <functional>
 #include <memory>
@@ -83,6 +91,27 @@ protected:
         m_Materials = std::make_unique<CPS2MaterialManager>();
         m_ScopedMaterials.emplace(m_Materials.get());
         m_ScopedRenderer.emplace(&m_Renderer);
+        g_TransInfo.Setup();
+        // The fresh console powered VU1 on after the render manager was
+        // made: register the program again, and the pass uploads it.
+        m_Renderer.m_microCodeId = VU1_RegisterTransformCode();
+        m_NoMicroCode.emplace(s_MCodeActive, -1);
+        m_Contexts.emplace(g_ContextInfo, CPS2ContextInfoManager());
+        // The page flips counted from 0 with the fresh frame buffers, as a
+        // console's are: the chains' parity is the frame buffer's.
+        m_Flips.emplace(s_Frame, 0);
+        // An earlier test may have left its last frame unflipped: one empty
+        // frame first, so that the first pass starts on a settled list.
+        ENG_BeginRenderMode();
+        ENG_EndRenderMode();
+        ENG_PageFlip();
+        // An ambient light alone, 128 of 255, leaves the textures as they
+        // are (the GS takes 128 as one).
+        m_Ambient.reset(static_cast<CLight*>(CLight::MakeAmbientLight()));
+        m_Ambient->SetColor(fcolor3(128.0f / 255.0f, 128.0f / 255.0f, 128.0f / 255.0f));
+        m_Ambient->SetStrength(1.0f);
+        m_Lights.AddLight(m_Ambient.get());
+        m_Renderer.m_pLightManager = &m_Lights;
         // Red at the top left and bottom right, blue in the other two quarters.
         Put("two.bmpx", MeshPicture("checker 16 16 8 " + Colour(kRed) + " " + Colour(kBlue)));
         Put("green.bmpx", MeshPicture("solid 4 4 " + Colour(kMeshGreen)));
@@ -92,6 +121,12 @@ protected:
     void TearDown() override
     {
         m_Resource.reset();
+        m_Renderer.m_pLightManager = nullptr;
+        m_Lights.RemoveLight(m_Ambient.get());
+        g_TransInfo.Remove();
+        m_NoMicroCode.reset();
+        m_Contexts.reset();
+        m_Flips.reset();
         m_ScopedRenderer.reset();
         m_ScopedMaterials.reset();
         m_Materials.reset();
@@ -104,13 +139,17 @@ protected:
         ASSERT_TRUE(TOOLS_WriteFile(m_Dir / name, bytes.data(), bytes.size()));
     }
     // The quad's mesh as the writer lays it out.
-    TOOLS_IffNode MeshForm(const std::string& obj = kMeshObj)
+    // Without the provisional corners (unless asked for) the mesh draws its
+    // packets through the render groups.
+    TOOLS_IffNode MeshForm(const std::string& obj = kMeshObj, bool corners = false)
     {
         TOOLS_DrawMesh mesh;
         std::string    error;
         EXPECT_TRUE(TOOLS_ParseDrawObj(obj, m_Dir.Path(), mesh, error)) << error;
         TOOLS_IffNode form;
         TOOLS_MeshForm(mesh, form);
+        if (!corners && !form.children.empty() && form.children.back().tag == "PVTX")
+            form.children.pop_back();
         return form;
     }
     // Reads a MESH form into a new resource.
@@ -144,7 +183,12 @@ protected:
         ENG_BeginRenderMode();
         matrix4 identity;
         identity.Identity();
+        // As a level's pass: the chains go to the render groups, which are
+        // spliced into the display list after every mesh.
+        m_Renderer.DeferredPreRender();
         mesh.Render(&identity);
+        m_Renderer.DeferredRender(1, 1);
+        VU1_ResetTransformCodeStats();
         ENG_EndRenderMode();
         ENG_PageFlip();
         std::vector<u32> pixels;
@@ -169,20 +213,25 @@ protected:
         return At(pixels, x, y);
     }
 
-    TempDir                              m_Dir;
-    std::unique_ptr<CPS2MaterialManager> m_Materials;
-    CPS2RenderManager                    m_Renderer;
-    std::optional<ScopedMaterialManager> m_ScopedMaterials;
-    std::optional<ScopedRenderManager>   m_ScopedRenderer;
-    std::unique_ptr<CStaticMeshResource> m_Resource;
-    view                                 m_View;
+    TempDir                                             m_Dir;
+    std::unique_ptr<CPS2MaterialManager>                m_Materials;
+    CPS2RenderManager                                   m_Renderer;
+    CLightManager                                       m_Lights{nullptr};
+    std::unique_ptr<CLight>                             m_Ambient;
+    std::optional<ScopedMaterialManager>                m_ScopedMaterials;
+    std::optional<ScopedRenderManager>                  m_ScopedRenderer;
+    std::optional<ScopedGlobal<s32>>                    m_NoMicroCode;
+    std::optional<ScopedGlobal<CPS2ContextInfoManager>> m_Contexts; // what earlier draws left
+    std::optional<ScopedGlobal<s32>>                    m_Flips;
+    std::unique_ptr<CStaticMeshResource>                m_Resource;
+    view                                                m_View;
 };
 } // namespace
 
 TEST_F(StaticMeshes, AQuadLandsOnTheExpectedPixelsWithItsTextureUpright)
 {
     CStaticMeshResource* r = Load(MeshForm());
-    ASSERT_EQ(r->m_Groups.size(), 2u);
+    ASSERT_EQ(r->GetNMaterials(), 2);
     CStaticMesh mesh(r, 0);
     EXPECT_EQ(mesh.GetMaterialCount(), 2);
     EXPECT_EQ(mesh.GetTriangleCount(), 4);
@@ -273,7 +322,7 @@ TEST_F(StaticMeshes, ForcedMaterialAndHiddenSubspacesChangeOnlyTheirPixels)
 }
 
 // A damaged vertex chunk is refused with a warning: the mesh keeps its
-// materials and draws nothing.
+// materials and its packets, which draw the quads instead.
 TEST_F(StaticMeshes, DamagedVertexChunksAreRefused)
 {
     // PVTX: header of four words, 36-byte vertices, then the groups.
@@ -308,7 +357,7 @@ TEST_F(StaticMeshes, DamagedVertexChunksAreRefused)
     };
     for (const Case& c : cases)
     {
-        TOOLS_IffNode form = MeshForm();
+        TOOLS_IffNode form = MeshForm(kMeshObj, true);
         c.damage(form);
         PrintCapture         print;
         CStaticMeshResource* r = Load(form);
@@ -317,7 +366,7 @@ TEST_F(StaticMeshes, DamagedVertexChunksAreRefused)
         EXPECT_EQ(r->m_Materials.Size(), 2) << c.name;
         EXPECT_NE(print.Text().find(c.why), std::string::npos) << c.name << ": " << print.Text();
         CStaticMesh mesh(r, 0);
-        EXPECT_EQ(Draw(mesh)[size_t(224 / 2 * 320 + 320 / 2)], 0u) << c.name;
+        EXPECT_EQ(AtWorld(Draw(mesh), 2.0f, 0.0f), Rgb(kMeshGreen)) << c.name;
     }
 }
 
@@ -335,6 +384,9 @@ TEST_F(StaticMeshes, GeometryFilesLoadTheirStaticMeshes)
     ASSERT_TRUE(TOOLS_WriteGeometry(sources, bytes, error)) << error;
     Put("quad.geo", bytes);
 
+    // The file keeps the provisional corners: the immediate mode draws them,
+    // unlit without a light manager.
+    m_Renderer.m_pLightManager            = nullptr;
     TResourceHandle<CGeometryResources> h = gGeometryResourceManager->LoadResources("quad.geo", 1, 0, 0, false);
     const CGeometryResources*           g = h.LookUp();
     ASSERT_NE(g, nullptr);
@@ -343,6 +395,8 @@ TEST_F(StaticMeshes, GeometryFilesLoadTheirStaticMeshes)
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->m_MeshType, 1);
     EXPECT_EQ(r->GetNTriangles(), 4);
+    ASSERT_EQ(r->GetNMaterials(), 2);
+    EXPECT_EQ(r->m_pLists[1].m_pChunks[0].m_Subspace, 1);
     EXPECT_EQ(r->m_SubspaceCount, 2);
     ASSERT_NE(g->m_pSplittingPlanes, nullptr);
     const CSplittingPlanes::Plane* mirror = g->m_pSplittingPlanes->GetPlaneByName("mirror");
@@ -357,4 +411,29 @@ TEST_F(StaticMeshes, GeometryFilesLoadTheirStaticMeshes)
     EXPECT_EQ(AtWorld(hidden, -0.5f, 0.5f), Rgb(kRed));
     a->ShowSubspaces(mirror->m_SecondCount, mirror->m_pSecond);
     EXPECT_EQ(AtWorld(Draw(*static_cast<CStaticMesh*>(b.get())), 2.0f, 0.0f), Rgb(kMeshGreen));
+}
+
+// A floor running from in front of the camera to behind it crosses the near
+// plane: it is clipped, covering the ground below the horizon and nothing
+// above it.
+TEST_F(StaticMeshes, AFloorCrossingTheNearPlaneIsClipped)
+{
+    const char*            floor = "mtllib quad.mtl\nv -3 -1 -20\nv 3 -1 -20\nv 3 -1 20\nv -3 -1 20\n"
+                                   "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nvn 0 1 0\ng floor\nusemtl Green\nf 4/4/1 3/3/1 2/2/1 1/1/1\n";
+    CStaticMeshResource*   r     = Load(MeshForm(floor));
+    CStaticMesh            mesh(r, 0);
+    const std::vector<u32> p     = Draw(mesh);
+    int                    below = 0;
+    for (int y = 0; y < 448; y += 2)
+        for (int x = 0; x < 640; x += 2)
+        {
+            const u32 c = At(p, x, y);
+            if (y < 224)
+                EXPECT_EQ(c, 0u) << x << "," << y;
+            else
+                below += c == Rgb(kMeshGreen);
+        }
+    // Right under the camera the floor fills the bottom of the picture.
+    EXPECT_EQ(At(p, 320, 446), Rgb(kMeshGreen));
+    EXPECT_GT(below, 5000);
 }

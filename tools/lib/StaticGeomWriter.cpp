@@ -6,6 +6,7 @@
 #include "ps2render/vu1/VuTransformCode.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -69,6 +70,66 @@ u32 Contexts(const TOOLS_DrawMesh& mesh, s32 material)
     return u32(std::clamp<size_t>(stages, 1, 3));
 }
 
+// One form "AGEO" of a translucent material's triangles: the alpha
+// manager's 144-byte triangles and their centres.
+TOOLS_IffNode AlphaForm(const TOOLS_DrawMesh& mesh, s32 material)
+{
+    std::vector<u8>  tris, centres;
+    std::vector<u32> corners;
+    s32              subspace = -1;
+    for (const TOOLS_DrawGroup& g : mesh.groups)
+    {
+        if (g.material != material)
+            continue;
+        if (subspace < 0)
+            subspace = g.subspace;
+        for (size_t i = 0; i + 2 < g.indices.size(); i += 3)
+        {
+            float centre[3] = {0, 0, 0};
+            for (size_t k = 0; k < 3; ++k)
+            {
+                const TOOLS_DrawVertex& v = mesh.vertices[g.indices[i + k]];
+                corners.push_back(g.indices[i + k]);
+                TOOLS_PutF32(tris, v.uv[0]);
+                TOOLS_PutF32(tris, v.uv[1]);
+                TOOLS_PutF32(tris, 1.0f);
+                TOOLS_PutU32(tris, 0);
+                // The GS takes 0x80 as full; the alpha is halved once more,
+                // as the picture's own alpha of 255 counts twice.
+                for (int c = 0; c < 3; ++c)
+                    TOOLS_PutU32(tris, v.c[c] / 2u);
+                TOOLS_PutU32(tris, v.c[3] / 4u);
+                for (int a = 0; a < 3; ++a)
+                {
+                    TOOLS_PutF32(tris, v.p[a]);
+                    centre[a] += v.p[a] / 3.0f;
+                }
+                TOOLS_PutU32(tris, 0);
+            }
+            for (float f : centre)
+                TOOLS_PutF32(centres, f);
+            TOOLS_PutF32(centres, 0.0f);
+        }
+    }
+    TOOLS_IffNode   form = Form("AGEO");
+    std::vector<u8> w;
+    TOOLS_PutF32(w, Bound(mesh, corners).r);
+    form.children.push_back(TOOLS_IffChunk("SPHR", w));
+    w.clear();
+    TOOLS_PutU32(w, u32(tris.size() / 144));
+    form.children.push_back(TOOLS_IffChunk("SIZE", w));
+    w.clear();
+    TOOLS_PutU32(w, u32(material));
+    form.children.push_back(TOOLS_IffChunk("MTRL", w));
+    w.clear();
+    TOOLS_PutU32(w, u32(subspace < 0 ? 0 : subspace));
+    form.children.push_back(TOOLS_IffChunk("SUBS", w));
+    form.children.push_back(TOOLS_IffChunk("TRIS", tris));
+    form.children.back().align = 16;
+    form.children.push_back(TOOLS_IffChunk("CENT", centres));
+    return form;
+}
+
 bool Textured(const TOOLS_DrawMesh& mesh, s32 material)
 {
     if (material < 0 || size_t(material) >= mesh.materials.materials.size())
@@ -89,6 +150,27 @@ void PutRun(const TOOLS_DrawMesh& mesh, bool world, s32 material, const std::vec
         if (slotOf.emplace(v, u32(slotVertex.size())).second)
             slotVertex.push_back(v);
     const u32 n = u32(slotVertex.size()), t = u32(corners.size() / 3), contexts = Contexts(mesh, material);
+    // A corner without a normal is lit as its first triangle's face.
+    std::vector<std::array<float, 3>> faceOf(n, std::array<float, 3>{0, 0, 0});
+    for (u32 i = 0; i < t; ++i)
+    {
+        const float* a    = mesh.vertices[corners[3 * i]].p;
+        const float* b    = mesh.vertices[corners[3 * i + 1]].p;
+        const float* c    = mesh.vertices[corners[3 * i + 2]].p;
+        const float  u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]}, v[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+        std::array<float, 3> f = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+        const float          l = std::sqrt(f[0] * f[0] + f[1] * f[1] + f[2] * f[2]);
+        if (l <= 0.0f)
+            continue;
+        for (float& x : f)
+            x /= l;
+        for (int k = 0; k < 3; ++k)
+        {
+            std::array<float, 3>& o = faceOf[slotOf[corners[3 * i + u32(k)]]];
+            if (o[0] == 0 && o[1] == 0 && o[2] == 0)
+                o = f;
+        }
+    }
     const u32 commands = 4 + contexts + 2;
     const u32 L = commands, V = L + 2 + t, S = V + 3 * n;
 
@@ -114,7 +196,15 @@ void PutRun(const TOOLS_DrawMesh& mesh, bool world, s32 material, const std::vec
             body.push_back(
                 VuQword{d.c[0] * 128u / 255u, d.c[1] * 128u / 255u, d.c[2] * 128u / 255u, d.c[3] * 128u / 255u});
         else
-            body.push_back(VU_Qword(d.n[0], d.n[1], d.n[2], 0.0f));
+        {
+            // The lighting writes the colour over the normal and keeps w:
+            // the corner's alpha, for the alpha test and blending.
+            const bool   none = d.n[0] == 0 && d.n[1] == 0 && d.n[2] == 0;
+            const float* nn   = none ? faceOf[s].data() : d.n;
+            VuQword      q    = VU_Qword(nn[0], nn[1], nn[2], 0.0f);
+            q.w               = d.c[3] * 128u / 255u;
+            body.push_back(q);
+        }
         VuQword p = VU_Qword(d.p[0], d.p[1], d.p[2], 0.0f);
         p.w       = s;
         body.push_back(p);
@@ -132,6 +222,14 @@ void PutRun(const TOOLS_DrawMesh& mesh, bool world, s32 material, const std::vec
 u32 RunQwords(u32 contexts, u32 n, u32 t) { return 4 + contexts + 2 + 2 + t + 3 * n + 1 + 2; }
 } // namespace
 
+bool TOOLS_IsTranslucent(const TOOLS_DrawMesh& mesh, s32 material)
+{
+    if (material < 0 || size_t(material) >= mesh.materials.materials.size())
+        return false;
+    const s32 kind = mesh.materials.materials[size_t(material)].kind;
+    return kind == 1 || kind == 2;
+}
+
 void TOOLS_BuildStaticPackets(const TOOLS_DrawMesh& mesh, bool world, TOOLS_StaticPackets& out)
 {
     out          = TOOLS_StaticPackets();
@@ -142,7 +240,7 @@ void TOOLS_BuildStaticPackets(const TOOLS_DrawMesh& mesh, bool world, TOOLS_Stat
     for (size_t m = 0; m < lists; ++m)
         for (const TOOLS_DrawGroup& g : mesh.groups)
         {
-            if (size_t(g.material) != m || g.indices.size() < 3)
+            if (size_t(g.material) != m || g.indices.size() < 3 || TOOLS_IsTranslucent(mesh, g.material))
                 continue;
             const u32         contexts = Contexts(mesh, g.material);
             TOOLS_StaticChunk chunk;
@@ -286,9 +384,21 @@ bool TOOLS_StaticMeshForm(const TOOLS_DrawMesh& mesh, const TOOLS_StaticOptions&
             TOOLS_PutU32(r, c.triangles);
         list.children.push_back(TOOLS_IffChunk("MTRL", r));
     }
+    std::vector<TOOLS_IffNode> alpha;
+    for (size_t m = 0; m < mesh.materials.materials.size(); ++m)
+        if (TOOLS_IsTranslucent(mesh, s32(m)))
+        {
+            bool used = false;
+            for (const TOOLS_DrawGroup& g : mesh.groups)
+                used = used || (g.material == s32(m) && g.indices.size() >= 3);
+            if (used)
+                alpha.push_back(AlphaForm(mesh, s32(m)));
+        }
     w.clear();
-    TOOLS_PutU32(w, 0);
+    TOOLS_PutU32(w, u32(alpha.size()));
     list.children.push_back(TOOLS_IffChunk("ANUM", w));
+    for (TOOLS_IffNode& a : alpha)
+        list.children.push_back(std::move(a));
     ver2.children.push_back(std::move(list));
     form.children.push_back(std::move(ver2));
 

@@ -12,8 +12,13 @@
 //   i32 local material index, u32 chunk count n, n records of 12 bytes (u32
 //   packet offset, i16 kind 2, i16 subspace id, i16 0, u16 length in 32-byte
 //   units), u32 the list's triangle total, n u32 triangle counts;
-// "ANUM" (u32 0) } }, then the provisional vertex chunk "PVTX" (below) that
-// the immediate-mode drawing reads until instances draw the packets.
+// "ANUM" (u32 the number of AGEO forms), one FORM "AGEO" per translucent
+// material (kinds 1 and 2, which have no packets): "SPHR" (f32 radius),
+// "SIZE" (u32 n), "MTRL" (i32 local material index), "SUBS" (i32 the first
+// group's subspace), "TRIS" (n triangles of 144 bytes: per corner f32 s t 1
+// 0, u32 r g b halved and a quartered, f32 x y z 0), "CENT" (n f32 centres
+// x y z 0) } }, then the provisional vertex chunk "PVTX" (below) that the
+// immediate-mode drawing reads until the sample's meshes draw the packets.
 //
 // A chunk holds one material's triangles of one subspace (split when its
 // packet would pass 0xFFFF quadwords). Its packet is a run of VIF
@@ -32,8 +37,8 @@
 //              PACKED ST RGBAQ XYZ2), the fan tag clipped triangles go out
 //              with, t qwords of three vertex slots
 //   V          the vertices, three qwords each: f32 s t 1 0; the normal (f32
-//              x y z 0), or for world geometry the colour (u32 r g b a, 128
-//              is full); f32 x y z with the vertex slot in w
+//              x y z, u32 alpha in w, 128 is full), or for world geometry
+//              the colour (u32 r g b a); f32 x y z with the vertex slot in w
 //   S          the run's bounding sphere (f32 x y z radius)
 //
 // PVTX, little-endian: u32 version (1), u32 vertex count V, u32 group count
@@ -82,7 +87,10 @@ struct TOOLS_StaticPackets
     std::vector<u8>                             buffer;
     std::vector<std::vector<TOOLS_StaticChunk>> lists;
 };
+// Translucent materials' triangles are sorted by the alpha manager: they
+// have no packets, only an alpha chunk.
 void TOOLS_BuildStaticPackets(const TOOLS_DrawMesh& mesh, bool world, TOOLS_StaticPackets& out);
+bool TOOLS_IsTranslucent(const TOOLS_DrawMesh& mesh, s32 material);
 
 // FORM "MESH" of a static mesh; false when the packets cannot be packed.
 bool TOOLS_StaticMeshForm(const TOOLS_DrawMesh& mesh, const TOOLS_StaticOptions& options, TOOLS_IffNode& form,
