@@ -572,22 +572,24 @@ TEST_F(SampleRun, TheCinemaFliesTheMainViewAndEndsWithACut)
     };
     EXPECT_LT(cut(Frame(480)), 20);
     EXPECT_GT(cut(Frame(500)), 150);
-    // Beside the fountain two sparklers throw yellow simple-particle sparks (a
-    // sphere and a cone, flaring through a 4 x 4 atlas) and a box smokes: at
-    // frame 120 the camera is close by them. Without them the left half holds
-    // about 700 yellow and 10,000 mid-grey pixels; with them over 10,000 and
-    // 39,000.
-    TEST_F(SampleRun, SparksAndSmokeShowAsTexturedQuads)
-    {
-        const ImagePixels p      = Frame(120);
-        int               yellow = 0, grey = 0;
-        for (int y = 0; y < p.height; ++y)
-            for (int x = 0; x < 320; ++x)
-            {
-                const color& c = p.pixels[(size_t)(y * p.width + x)];
-                yellow += c.r > 200 && c.g > 150 && c.b < 120 && c.r - c.b > 120;
-                grey += c.r > 90 && c.r < 200 && std::abs(c.r - c.g) < 10 && std::abs(c.g - c.b) < 12;
-            }
-        EXPECT_GT(yellow, 4000);
-        EXPECT_GT(grey, 20000);
-    }
+}
+
+// Beside the fountain two sparklers throw yellow simple-particle sparks (a
+// sphere and a cone, flaring through a 4 x 4 atlas) and a box smokes: at
+// frame 120 the camera is close by them. Without them the left half holds
+// about 700 yellow and 10,000 mid-grey pixels; with them over 10,000 and
+// 39,000.
+TEST_F(SampleRun, SparksAndSmokeShowAsTexturedQuads)
+{
+    const ImagePixels p      = Frame(120);
+    int               yellow = 0, grey = 0;
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < 320; ++x)
+        {
+            const color& c = p.pixels[(size_t)(y * p.width + x)];
+            yellow += c.r > 200 && c.g > 150 && c.b < 120 && c.r - c.b > 120;
+            grey += c.r > 90 && c.r < 200 && std::abs(c.r - c.g) < 10 && std::abs(c.g - c.b) < 12;
+        }
+    EXPECT_GT(yellow, 4000);
+    EXPECT_GT(grey, 20000);
+}
