@@ -30,10 +30,10 @@ public:
     // with its attacker.
     void ApplyAttack(CActor& attacker) const { m_Attackers.push_back(&attacker); }
 
-    f32     m_Amount = 0.0f;  // "D"
-    f32     m_Radius = 0.5f;  // "R"
-    f32     m_Height = 0.0f;  // "H": 0 a sphere
-    s32     m_Kind   = 0;     // "p"
+    f32     m_Amount = 0.0f;   // "D"
+    f32     m_Radius = 0.5f;   // "R"
+    f32     m_Height = 0.0f;   // "H": 0 a sphere
+    s32     m_Kind   = 0;      // "p"
     vector3 m_Offset{0, 0, 0}; // "X", "Y", "Z", in the attacker's space
     f32     m_Duration = 0.0f; // "T", seconds; 0 or less once
     u8      m_Flags    = 0;    // "f"

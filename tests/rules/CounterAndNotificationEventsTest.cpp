@@ -47,7 +47,8 @@ TEST_F(CounterAndNotificationEventsTest, PropertiesParseWithTheirDefaults)
     };
     const Case cases[] = {
         {"CtrS", "",
-         [](const CLinkEvent& e) {
+         [](const CLinkEvent& e)
+         {
              auto& c = static_cast<const CLinkEventToStartCounter&>(e);
              EXPECT_EQ(c.m_ModeInterrupt, 1);
              EXPECT_EQ(c.m_Duration, 0.0f);
@@ -56,7 +57,8 @@ TEST_F(CounterAndNotificationEventsTest, PropertiesParseWithTheirDefaults)
              EXPECT_EQ(c.m_NoAmmo, 0);
          }},
         {"CtrS", "MInt = \"false\" Dura = 1.5 PMod = \"Dodge\" EMod = \"Swing\" NAmo = \"true\"",
-         [](const CLinkEvent& e) {
+         [](const CLinkEvent& e)
+         {
              auto& c = static_cast<const CLinkEventToStartCounter&>(e);
              EXPECT_EQ(c.m_ModeInterrupt, 0);
              EXPECT_EQ(c.m_Duration, 1.5f);
@@ -68,24 +70,26 @@ TEST_F(CounterAndNotificationEventsTest, PropertiesParseWithTheirDefaults)
         {"SCnt", "stat = \"true\"",
          [](const CLinkEvent& e) { EXPECT_EQ(static_cast<const CLinkEventToShowCounterIndicator&>(e).m_State, 1); }},
         {"SSLM", "",
-         [](const CLinkEvent& e) {
+         [](const CLinkEvent& e)
+         {
              auto& c = static_cast<const CLinkEventToStartSlowMo&>(e);
              EXPECT_EQ(c.m_TimeScale, 0.3f);
              EXPECT_EQ(c.m_Time, 6.0f);
          }},
         {"SSLM", "SLMS = 0.5 SLMT = 2.5",
-         [](const CLinkEvent& e) {
+         [](const CLinkEvent& e)
+         {
              auto& c = static_cast<const CLinkEventToStartSlowMo&>(e);
              EXPECT_EQ(c.m_TimeScale, 0.5f);
              EXPECT_EQ(c.m_Time, 2.5f);
          }},
         {"ESLM", "e_d = 0.5", [](const CLinkEvent& e) { EXPECT_EQ(e.m_Delay, 0.5f); }},
-        {"Note", "", [](const CLinkEvent& e) {
-             EXPECT_EQ(static_cast<const CPlayerOrEnemyNotificationLinkEvent&>(e).m_Notification, 0);
-         }},
-        {"Note", "N = 4", [](const CLinkEvent& e) {
-             EXPECT_EQ(static_cast<const CPlayerOrEnemyNotificationLinkEvent&>(e).m_Notification, 4);
-         }},
+        {"Note", "",
+         [](const CLinkEvent& e)
+         { EXPECT_EQ(static_cast<const CPlayerOrEnemyNotificationLinkEvent&>(e).m_Notification, 0); }},
+        {"Note", "N = 4",
+         [](const CLinkEvent& e)
+         { EXPECT_EQ(static_cast<const CPlayerOrEnemyNotificationLinkEvent&>(e).m_Notification, 4); }},
     };
     for (const Case& c : cases)
         for (bool compiled : {false, true})

@@ -1,10 +1,11 @@
 // The game's link events that steer enemy AI characters.
+#include "rules/events/EnemyAIEvents.h"
+
 #include "GameEventFixture.h"
 #include "ai/AIAttackMediator.h"
 #include "ai/CoverUsingEnemyAI.h"
 #include "particles/Particle.h"
 #include "rules/ActorAs.h"
-#include "rules/events/EnemyAIEvents.h"
 
 #include <functional>
 
@@ -27,21 +28,24 @@ TEST_F(EnemyAIEventsTest, PropertiesParseWithTheirDefaults)
     };
     const Case cases[] = {
         {"CSta", "",
-         [](const CLinkEvent& e) {
+         [](const CLinkEvent& e)
+         {
              auto& c = static_cast<const CLinkEventToChangeState&>(e);
              EXPECT_EQ(c.m_Old, "");
              EXPECT_EQ(c.m_New, "");
              EXPECT_EQ(c.m_StateNumber, 0);
          }},
         {"CSta", "Old = \"Idle\" New = \"Attack\" ES = 3",
-         [](const CLinkEvent& e) {
+         [](const CLinkEvent& e)
+         {
              auto& c = static_cast<const CLinkEventToChangeState&>(e);
              EXPECT_EQ(c.m_Old, "Idle");
              EXPECT_EQ(c.m_New, "Attack");
              EXPECT_EQ(c.m_StateNumber, 3);
          }},
         {"SPFM", "Drct = 1 Mode = \"Walk\"",
-         [](const CLinkEvent& e) {
+         [](const CLinkEvent& e)
+         {
              auto& c = static_cast<const CLinkEventToSetPathFollowMode&>(e);
              EXPECT_EQ(c.m_Direction, 1);
              EXPECT_EQ(c.m_ModeName, "Walk");
@@ -49,7 +53,8 @@ TEST_F(EnemyAIEventsTest, PropertiesParseWithTheirDefaults)
         {"ALvl", "ALev = 2",
          [](const CLinkEvent& e) { EXPECT_EQ(static_cast<const CLinkEventToSetAlertLevel&>(e).m_AlertLevel, 2); }},
         {"Goto", "",
-         [](const CLinkEvent& e) {
+         [](const CLinkEvent& e)
+         {
              auto& c = static_cast<const CLinkEventToGotoObject&>(e);
              EXPECT_EQ(c.m_GotoName, "");
              EXPECT_EQ(c.m_ArrivedState, "");
@@ -57,7 +62,8 @@ TEST_F(EnemyAIEventsTest, PropertiesParseWithTheirDefaults)
              EXPECT_EQ(c.m_BreakOff, 0);
          }},
         {"Goto", "GNam = \"Post\" ADst = 1.5 GASt = \"Attack\" GFac = \"true\" BrkO = \"true\"",
-         [](const CLinkEvent& e) {
+         [](const CLinkEvent& e)
+         {
              auto& c = static_cast<const CLinkEventToGotoObject&>(e);
              EXPECT_EQ(c.m_GotoName, "Post");
              EXPECT_FLOAT_EQ(c.m_ArrivalDistance, 1.5f);
@@ -68,17 +74,18 @@ TEST_F(EnemyAIEventsTest, PropertiesParseWithTheirDefaults)
         {"AIMk", "MNam = \"Mark\"",
          [](const CLinkEvent& e) { EXPECT_EQ(static_cast<const CLinkEventToSetAIMarker&>(e).m_MarkerName, "Mark"); }},
         {"Seat", "SHPN = \"Chair\"",
-         [](const CLinkEvent& e) {
-             EXPECT_EQ(static_cast<const CLinkEventToSetSittingObject&>(e).m_SeatHotPoint, "Chair");
-         }},
+         [](const CLinkEvent& e)
+         { EXPECT_EQ(static_cast<const CLinkEventToSetSittingObject&>(e).m_SeatHotPoint, "Chair"); }},
         {"SCvI", "",
-         [](const CLinkEvent& e) {
+         [](const CLinkEvent& e)
+         {
              auto& c = static_cast<const CLinkEventToSetCoverIndex&>(e);
              EXPECT_EQ(c.m_UseCoverIndex, 0);
              EXPECT_EQ(c.m_CoverIndex, 0);
          }},
         {"SCvI", "UCvI = \"true\" InNo = 4",
-         [](const CLinkEvent& e) {
+         [](const CLinkEvent& e)
+         {
              auto& c = static_cast<const CLinkEventToSetCoverIndex&>(e);
              EXPECT_EQ(c.m_UseCoverIndex, 1);
              EXPECT_EQ(c.m_CoverIndex, 4);
@@ -100,15 +107,12 @@ TEST_F(EnemyAIEventsTest, PropertiesParseWithTheirDefaults)
         {"Hdtk", "HTOf = \"false\"",
          [](const CLinkEvent& e) { EXPECT_EQ(static_cast<const CLinkEventToEnemyAISetHeadtracking&>(e).m_Set, 0); }},
         {"DetP", "SetD = \"true\"",
-         [](const CLinkEvent& e) {
-             EXPECT_EQ(static_cast<const CLinkEventToEnemyAIAlwaysDetectPlayer&>(e).m_Set, 1);
-         }},
+         [](const CLinkEvent& e) { EXPECT_EQ(static_cast<const CLinkEventToEnemyAIAlwaysDetectPlayer&>(e).m_Set, 1); }},
         {"IgnT", "Ign = \"true\"",
          [](const CLinkEvent& e) { EXPECT_EQ(static_cast<const CLinkEventToEnemyAIIgnoreTargets&>(e).m_Set, 1); }},
         {"LkAt", "LNam = \"There\"",
-         [](const CLinkEvent& e) {
-             EXPECT_EQ(static_cast<const CLinkEventToEnemyAISetLookAt&>(e).m_LookAtName, "There");
-         }},
+         [](const CLinkEvent& e)
+         { EXPECT_EQ(static_cast<const CLinkEventToEnemyAISetLookAt&>(e).m_LookAtName, "There"); }},
         {"MSnd", "SLvl = 2",
          [](const CLinkEvent& e) { EXPECT_EQ(static_cast<const CLinkEventToMakeAISound&>(e).m_SoundLevel, 2); }},
         // The base properties follow the event's own.
@@ -127,11 +131,11 @@ TEST_F(EnemyAIEventsTest, PropertiesParseWithTheirDefaults)
 
 TEST_F(EnemyAIEventsTest, ChangeStateByNameOrNumberWhenInTheOldState)
 {
-    auto* ai     = Add<CBaseAI>();
-    ai->m_States = {{"Idle"},       {"DoNothing"}, {"Patrol"},    {"PatrolFromCover"}, {"FollowPath"},
-                    {"HoldPosition"}, {"Attack"},    {"TakeCover"}, {"Custom"}};
-    const char* numbered[] = {"DoNothing", "Patrol", "PatrolFromCover", "FollowPath", "HoldPosition", "Attack",
-                              "TakeCover"};
+    auto* ai               = Add<CBaseAI>();
+    ai->m_States           = {{"Idle"},         {"DoNothing"}, {"Patrol"},    {"PatrolFromCover"}, {"FollowPath"},
+                              {"HoldPosition"}, {"Attack"},    {"TakeCover"}, {"Custom"}};
+    const char* numbered[] = {"DoNothing",    "Patrol", "PatrolFromCover", "FollowPath",
+                              "HoldPosition", "Attack", "TakeCover"};
     for (int n = 1; n <= 7; ++n)
     {
         ai->m_StateNamesAsked.clear();
@@ -152,9 +156,7 @@ TEST_F(EnemyAIEventsTest, ChangeStateByNameOrNumberWhenInTheOldState)
         // In another state: nothing changes, and the (empty) name is checked.
         {"Old = \"Patrol\" New = \"Attack\"", {}, {"Actor does not have new state 'Attack'"}},
         {"ES = 8", {""}, {"Actor does not have new state ''"}},
-        {"Old = \"TakeCover\" New = \"Missing\"",
-         {"Missing"},
-         {"Actor does not have new state 'Missing'"}},
+        {"Old = \"TakeCover\" New = \"Missing\"", {"Missing"}, {"Actor does not have new state 'Missing'"}},
         {"Old = \"Gone\"", {}, {"Actor does not have new state ''", "Actor does not have old state 'Gone'"}},
     };
     for (const auto& c : cases)
@@ -174,7 +176,7 @@ TEST_F(EnemyAIEventsTest, ChangeStateByNameOrNumberWhenInTheOldState)
 
 TEST_F(EnemyAIEventsTest, PathFollowModeOnlyAgainstTheDirectionAndAlwaysChecked)
 {
-    auto*        enemy = Add<CBaseEnemyAI>();
+    auto* enemy = Add<CBaseEnemyAI>();
     const struct
     {
         int  direction;
@@ -288,7 +290,7 @@ TEST_F(EnemyAIEventsTest, CoverIndexMaxAttacksClearTargetAndLookAt)
     Make("ClrT")->Apply(nullptr, nullptr, attacker); // no target: nothing
     Make("ClrT")->Apply(nullptr, nullptr, nullptr);
 
-    auto* looker           = Add<CTargettingEnemyAI>();
+    auto* looker            = Add<CTargettingEnemyAI>();
     looker->m_CurrentTarget = foe;
     Make("LkAt", "LNam = \"Post\"")->Apply(nullptr, nullptr, looker);
     EXPECT_EQ(looker->m_CurrentTarget.get(), foe);

@@ -30,9 +30,8 @@ protected:
     // compiled; each "Key =" of KEYS gets the property star.
     std::unique_ptr<CLinkEvent> Make(const std::string& code, std::string keys = "", bool compiled = false)
     {
-        keys = std::regex_replace(keys, std::regex("([A-Za-z_:]+) ="), "*$1 =");
-        const std::string text =
-            "*Link = \"L\" { *Cause = \"c_c\" *Event = \"" + code + "\" { " + keys + " } }";
+        keys                   = std::regex_replace(keys, std::regex("([A-Za-z_:]+) ="), "*$1 =");
+        const std::string text = "*Link = \"L\" { *Cause = \"c_c\" *Event = \"" + code + "\" { " + keys + " } }";
         std::unique_ptr<CTextFileParser> parser;
         std::vector<unsigned char>       bytes;
         if (compiled)
@@ -61,8 +60,8 @@ protected:
         EXPECT_NE(e, nullptr) << code;
         return std::unique_ptr<CLinkEvent>(e);
     }
-    template <class T> std::unique_ptr<T> MakeAs(const std::string& code, const std::string& keys = "",
-                                                 bool compiled = false)
+    template <class T>
+    std::unique_ptr<T> MakeAs(const std::string& code, const std::string& keys = "", bool compiled = false)
     {
         std::unique_ptr<CLinkEvent> e = Make(code, keys, compiled);
         T*                          t = dynamic_cast<T*>(e.get());

@@ -1,12 +1,13 @@
 // The game's link events that drive the player character, and the walk over
 // the players of a level.
+#include "rules/events/PlayerControlEvents.h"
+
 #include "GameEventFixture.h"
 #include "ai/AttackingEnemyAI.h"
 #include "player/Player.h"
 #include "player/Weapon.h"
 #include "rules/CorvaneCameraBehavior.h"
 #include "rules/events/ObjectInlineGlobalList.h"
-#include "rules/events/PlayerControlEvents.h"
 
 #include <cmath>
 #include <functional>
@@ -37,13 +38,15 @@ TEST_F(PlayerControlEventsTest, PropertiesParseWithTheirDefaults)
     };
     const Case cases[] = {
         {"P:EQ", "",
-         [](const CLinkEvent& e) {
+         [](const CLinkEvent& e)
+         {
              auto& c = static_cast<const CLinkEventToPlayerSpecialAttackAngle&>(e);
              EXPECT_EQ(c.m_AngleDegrees, 0.0f);
              EXPECT_EQ(c.m_ArmsCrossed, 0);
          }},
         {"P:EQ", "EQ:A = 45.5 EQ:R = \"true\"",
-         [](const CLinkEvent& e) {
+         [](const CLinkEvent& e)
+         {
              auto& c = static_cast<const CLinkEventToPlayerSpecialAttackAngle&>(e);
              EXPECT_EQ(c.m_AngleDegrees, 45.5f);
              EXPECT_EQ(c.m_ArmsCrossed, 1);
@@ -51,14 +54,16 @@ TEST_F(PlayerControlEventsTest, PropertiesParseWithTheirDefaults)
         {"P:SW", "WEAP = 4",
          [](const CLinkEvent& e) { EXPECT_EQ(static_cast<const CLinkEventToSetPlayerWeapon&>(e).m_WeaponItem, 4); }},
         {"P:GO", "",
-         [](const CLinkEvent& e) {
+         [](const CLinkEvent& e)
+         {
              auto& c = static_cast<const CLinkEventToPlayerGotoObject&>(e);
              EXPECT_EQ(c.m_GotoName, "");
              EXPECT_EQ(c.m_ArrivedState, "");
              EXPECT_EQ(c.m_MovementType, 1);
          }},
         {"P:GO", "GNam = \"Door\" ADst = 1.5 GASt = \"Idle\" MVTP = 2",
-         [](const CLinkEvent& e) {
+         [](const CLinkEvent& e)
+         {
              auto& c = static_cast<const CLinkEventToPlayerGotoObject&>(e);
              EXPECT_EQ(c.m_GotoName, "Door");
              EXPECT_EQ(c.m_ArrivalDistance, 1.5f);
@@ -66,27 +71,30 @@ TEST_F(PlayerControlEventsTest, PropertiesParseWithTheirDefaults)
              EXPECT_EQ(c.m_MovementType, 2);
          }},
         {"SWMd", "Old = \"A\" New = \"B\"",
-         [](const CLinkEvent& e) {
+         [](const CLinkEvent& e)
+         {
              auto& c = static_cast<const CLinkEventToSetWeaponMode&>(e);
              EXPECT_EQ(c.m_Old, "A");
              EXPECT_EQ(c.m_New, "B");
          }},
-        {"XPAS", "", [](const CLinkEvent& e) { EXPECT_EQ(static_cast<const CLinkEventToChangeActionState&>(e).m_State, 0); }},
+        {"XPAS", "",
+         [](const CLinkEvent& e) { EXPECT_EQ(static_cast<const CLinkEventToChangeActionState&>(e).m_State, 0); }},
         {"XPAS", "stat = \"true\"",
          [](const CLinkEvent& e) { EXPECT_EQ(static_cast<const CLinkEventToChangeActionState&>(e).m_State, 1); }},
-        {"P:PK", "", [](const CLinkEvent& e) { EXPECT_EQ(static_cast<const CLinkEventToPlayerPullKnife&>(e).m_PutAway, 0); }},
+        {"P:PK", "",
+         [](const CLinkEvent& e) { EXPECT_EQ(static_cast<const CLinkEventToPlayerPullKnife&>(e).m_PutAway, 0); }},
         {"P:PK", "PorP = 5",
          [](const CLinkEvent& e) { EXPECT_EQ(static_cast<const CLinkEventToPlayerPullKnife&>(e).m_PutAway, 5); }},
         {"SWPC", "SWPp = 2",
-         [](const CLinkEvent& e) {
-             EXPECT_EQ(static_cast<const CLinkEventToSwitchPlayerCharacter&>(e).m_PlayerType, 2);
-         }},
+         [](const CLinkEvent& e)
+         { EXPECT_EQ(static_cast<const CLinkEventToSwitchPlayerCharacter&>(e).m_PlayerType, 2); }},
         {"FWFd", "Hand = 1",
          [](const CLinkEvent& e) { EXPECT_EQ(static_cast<const CLinkEventToFireWeaponForward&>(e).m_Hand, 1); }},
         {"UAF", "UAFE = \"true\"",
          [](const CLinkEvent& e) { EXPECT_EQ(static_cast<const CLinkEventToUseWeaponAutoFire&>(e).m_AutoFire, 1); }},
         {"HSwp", "HorS = 1 WHnd = 2 SoMC = \"true\"",
-         [](const CLinkEvent& e) {
+         [](const CLinkEvent& e)
+         {
              auto& c = static_cast<const CLinkEventToHideShowWeapons&>(e);
              EXPECT_EQ(c.m_HideOrShow, 1);
              EXPECT_EQ(c.m_WeaponHand, 2);
@@ -97,13 +105,15 @@ TEST_F(PlayerControlEventsTest, PropertiesParseWithTheirDefaults)
         {"P:CH", "ON = \"true\"",
          [](const CLinkEvent& e) { EXPECT_EQ(static_cast<const CLinkEventToCrosshairEnable&>(e).m_On, 1); }},
         {"P:SG", "",
-         [](const CLinkEvent& e) {
+         [](const CLinkEvent& e)
+         {
              auto& c = static_cast<const CLinkEventToShootingGalleryOnOff&>(e);
              EXPECT_EQ(c.m_On, 0);
              EXPECT_EQ(c.m_MinPitch + c.m_MaxPitch + c.m_MinYaw + c.m_MaxYaw, 0.0f);
          }},
         {"P:SG", "ON = \"true\" MINP = -10.5 MAXP = 20.5 MINY = -30.5 MAXY = 40.5",
-         [](const CLinkEvent& e) {
+         [](const CLinkEvent& e)
+         {
              auto& c = static_cast<const CLinkEventToShootingGalleryOnOff&>(e);
              EXPECT_EQ(c.m_On, 1);
              EXPECT_EQ(c.m_MinPitch, -10.5f);
@@ -194,11 +204,11 @@ TEST_F(PlayerControlEventsTest, PlayerGotoWalksEvenToAMissingObject)
 
 TEST_F(PlayerControlEventsTest, WeaponModeChecksBothNamesWhetherOrNotItChanges)
 {
-    auto* enemy               = Add<CAttackingEnemyAI>();
-    auto* weapon              = Add<CAIWeapon>();
-    weapon->m_ModeNames       = {"Single", "Burst", "Auto"};
-    weapon->m_Mode            = 0;
-    enemy->m_pPrimaryWeapon   = weapon;
+    auto* enemy             = Add<CAttackingEnemyAI>();
+    auto* weapon            = Add<CAIWeapon>();
+    weapon->m_ModeNames     = {"Single", "Burst", "Auto"};
+    weapon->m_Mode          = 0;
+    enemy->m_pPrimaryWeapon = weapon;
     const struct
     {
         const char*              keys;
@@ -209,9 +219,7 @@ TEST_F(PlayerControlEventsTest, WeaponModeChecksBothNamesWhetherOrNotItChanges)
         {"Old = \"burst\" New = \"Auto\"", "Auto", {}},
         {"Old = \"Single\" New = \"Burst\"", "Auto", {}}, // in another mode: unchanged
         {"Old = \"Single\" New = \"Laser\"", "Auto", {"Actor does not have new state 'Laser'"}},
-        {"Old = \"Laser\" New = \"Single\"",
-         "Auto",
-         {"Actor does not have old state 'Laser'"}},
+        {"Old = \"Laser\" New = \"Single\"", "Auto", {"Actor does not have old state 'Laser'"}},
         {"New = \"Beam\"", "Auto", {"Actor does not have new state 'Beam'"}},
     };
     for (const auto& c : cases)
@@ -247,9 +255,9 @@ TEST_F(PlayerControlEventsTest, ActionStateOnlyWhilePlayerZeroIsNormal)
 
 TEST_F(PlayerControlEventsTest, SwitchCharacterOnTheOtherActorsOrTheTargetsLevel)
 {
-    auto* first           = Add<CPlayer>();
-    auto* second          = Add<CPlayer>();
-    m_Level.m_FirstPlayer = first;
+    auto* first            = Add<CPlayer>();
+    auto* second           = Add<CPlayer>();
+    m_Level.m_FirstPlayer  = first;
     m_Level.m_SecondPlayer = second;
     CCorvaneLevel elsewhere;
     auto*         stranger = new CActor;

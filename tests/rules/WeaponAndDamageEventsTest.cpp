@@ -26,13 +26,15 @@ TEST_F(WeaponAndDamageEventsTest, PropertiesParseWithTheirDefaults)
     };
     const Case cases[] = {
         {"ShOb", "",
-         [](const CLinkEvent& e) {
+         [](const CLinkEvent& e)
+         {
              auto& c = static_cast<const CLinkEventToShootObject&>(e);
              EXPECT_EQ(c.m_ObjectName, "");
              EXPECT_EQ(c.m_Shots + c.m_AttackType + c.m_BreakOff + c.m_Cover, 0);
          }},
         {"ShOb", "ONam = \"Can\" Shot = 3 ATyp = 2 BrkO = \"true\" Covr = \"true\"",
-         [](const CLinkEvent& e) {
+         [](const CLinkEvent& e)
+         {
              auto& c = static_cast<const CLinkEventToShootObject&>(e);
              EXPECT_EQ(c.m_ObjectName, "Can");
              EXPECT_EQ(c.m_Shots, 3);
@@ -40,17 +42,20 @@ TEST_F(WeaponAndDamageEventsTest, PropertiesParseWithTheirDefaults)
              EXPECT_EQ(c.m_BreakOff, 1);
              EXPECT_EQ(c.m_Cover, 1);
          }},
-        {"FirW", "", [](const CLinkEvent& e) { EXPECT_EQ(static_cast<const CLinkEventToFireEnemyWeapon&>(e).m_Hand, 0); }},
+        {"FirW", "",
+         [](const CLinkEvent& e) { EXPECT_EQ(static_cast<const CLinkEventToFireEnemyWeapon&>(e).m_Hand, 0); }},
         {"FirW", "Hand = 1",
          [](const CLinkEvent& e) { EXPECT_EQ(static_cast<const CLinkEventToFireEnemyWeapon&>(e).m_Hand, 1); }},
         {"DrpW", "",
-         [](const CLinkEvent& e) {
+         [](const CLinkEvent& e)
+         {
              auto& c = static_cast<const CLinkEventToDropEnemyWeapon&>(e);
              EXPECT_EQ(c.m_Hand, 0);
              EXPECT_EQ(c.m_Velocity, vector3(0.0f, 0.0f, 0.0f));
          }},
         {"DrpW", "Hand = 1 VelX = 1.5 VelY = 2.5 VelZ = -3.5",
-         [](const CLinkEvent& e) {
+         [](const CLinkEvent& e)
+         {
              auto& c = static_cast<const CLinkEventToDropEnemyWeapon&>(e);
              EXPECT_EQ(c.m_Hand, 1);
              EXPECT_EQ(c.m_Velocity, vector3(1.5f, 2.5f, -3.5f));
@@ -59,19 +64,22 @@ TEST_F(WeaponAndDamageEventsTest, PropertiesParseWithTheirDefaults)
         {"SETT", "Type = 3",
          [](const CLinkEvent& e) { EXPECT_EQ(static_cast<const CLinkEventToChangeEnemyTurretType&>(e).m_Type, 3); }},
         {"Trrt", "",
-         [](const CLinkEvent& e) {
+         [](const CLinkEvent& e)
+         {
              auto& c = static_cast<const CLinkEventTurret&>(e);
              EXPECT_EQ(c.m_EnemyTurretType, 0);
              EXPECT_EQ(c.m_TurretType, 0);
          }},
         {"Trrt", "ET = 3 TT = 2",
-         [](const CLinkEvent& e) {
+         [](const CLinkEvent& e)
+         {
              auto& c = static_cast<const CLinkEventTurret&>(e);
              EXPECT_EQ(c.m_EnemyTurretType, 3);
              EXPECT_EQ(c.m_TurretType, 2);
          }},
         {"AtDa", "",
-         [](const CLinkEvent& e) {
+         [](const CLinkEvent& e)
+         {
              const CAttackDamage& a = static_cast<const CLinkEventToApplyAttackDamage&>(e).m_Attack;
              EXPECT_EQ(a.m_Amount, 0.0f);
              EXPECT_EQ(a.m_Radius, 0.5f);
@@ -82,7 +90,8 @@ TEST_F(WeaponAndDamageEventsTest, PropertiesParseWithTheirDefaults)
         {"AtDa",
          "D = 10.5 R = -1.0 H = 2.5 p = 20 X = 1.5 Y = 2.5 Z = 3.5 T = 0.5 f = 3 nd = 1 nb = 1.5 nt = 2.5 rt = 3.5 "
          "e_d = 0.5",
-         [](const CLinkEvent& e) {
+         [](const CLinkEvent& e)
+         {
              const CAttackDamage& a = static_cast<const CLinkEventToApplyAttackDamage&>(e).m_Attack;
              EXPECT_EQ(a.m_Amount, 10.5f);
              EXPECT_EQ(a.m_Radius, 0.5f);
@@ -96,14 +105,16 @@ TEST_F(WeaponAndDamageEventsTest, PropertiesParseWithTheirDefaults)
              EXPECT_EQ(e.m_Delay, 0.5f);
          }},
         {"Tprt", "M = 1 D = 1 X = 1.5 e_d = 0.5",
-         [](const CLinkEvent& e) {
+         [](const CLinkEvent& e)
+         {
              const CMoveInfo& m = static_cast<const CLinkEventToTeleport&>(e).m_Move;
              EXPECT_EQ(m.m_MoverChoice, 2);
              EXPECT_EQ(m.m_TargetChoice, 1);
              EXPECT_EQ(m.m_Offset.x, 1.5f);
              EXPECT_EQ(e.m_Delay, 0.5f);
          }},
-        {"Boxr", "", [](const CLinkEvent& e) { EXPECT_EQ(static_cast<const CLinkEventToDoBoxerAction&>(e).m_Action, 5); }},
+        {"Boxr", "",
+         [](const CLinkEvent& e) { EXPECT_EQ(static_cast<const CLinkEventToDoBoxerAction&>(e).m_Action, 5); }},
         {"Boxr", "BA = 9",
          [](const CLinkEvent& e) { EXPECT_EQ(static_cast<const CLinkEventToDoBoxerAction&>(e).m_Action, 9); }},
         {"DAmm", "Amnt = 2",
@@ -121,9 +132,9 @@ TEST_F(WeaponAndDamageEventsTest, PropertiesParseWithTheirDefaults)
 
 TEST_F(WeaponAndDamageEventsTest, ShootObjectAimsAnAttackingEnemyAndOnlyStoresTheBossesObject)
 {
-    auto* can                = Add<CActor>("Can");
-    auto* enemy              = Add<CAttackingEnemyAI>();
-    const std::string keys   = "ONam = \"can\" Shot = 70000 BrkO = \"true\" Covr = \"true\"";
+    auto*             can   = Add<CActor>("Can");
+    auto*             enemy = Add<CAttackingEnemyAI>();
+    const std::string keys  = "ONam = \"can\" Shot = 70000 BrkO = \"true\" Covr = \"true\"";
     Make("ShOb", keys)->Apply(nullptr, nullptr, enemy);
     EXPECT_EQ(enemy->m_ShootAtTarget.get(), can);
     EXPECT_EQ(enemy->m_ShotCount, (u16)70000); // sixteen bits
@@ -192,8 +203,11 @@ TEST_F(WeaponAndDamageEventsTest, TurretTypesNumberedAsGivenOrPlusOne)
         int         turret;
         int         enemy;
     } cases[] = {
-        {"SETT", "Type = 3", 7, 3},    {"Trrt", "ET = 3 TT = 0", 7, 2}, {"Trrt", "ET = 0 TT = 2", 1, 7},
-        {"Trrt", "ET = 1 TT = 1", 0, 0}, {"Trrt", "", 7, 7},
+        {"SETT", "Type = 3", 7, 3},
+        {"Trrt", "ET = 3 TT = 0", 7, 2},
+        {"Trrt", "ET = 0 TT = 2", 1, 7},
+        {"Trrt", "ET = 1 TT = 1", 0, 0},
+        {"Trrt", "", 7, 7},
     };
     for (const auto& c : cases)
     {
@@ -227,7 +241,7 @@ TEST_F(WeaponAndDamageEventsTest, AttackDamageFromTheSourceOrAParticlesRoot)
     // From a particle: the root actor, else player 0 unless bit 1 of "f".
     auto*     player = Add<CPlayer>();
     CParticle spark;
-    spark.m_pLevel = &m_Level;
+    spark.m_pLevel  = &m_Level;
     auto byParticle = MakeAs<CLinkEventToApplyAttackDamage>("AtDa", "f = 1");
     byParticle->Apply(&spark);
     EXPECT_TRUE(byParticle->m_Attack.m_Attackers.empty()) << "no player yet";
@@ -245,10 +259,10 @@ TEST_F(WeaponAndDamageEventsTest, AttackDamageFromTheSourceOrAParticlesRoot)
 
 TEST_F(WeaponAndDamageEventsTest, TeleportPlacesTheMoverAtOnce)
 {
-    auto* mover        = Add<CActor>();
-    auto* spot         = Add<CActor>();
-    spot->m_Position   = vector3(10.0f, 0.0f, 5.0f);
-    mover->m_Position  = vector3(1.0f, 1.0f, 1.0f);
+    auto* mover       = Add<CActor>();
+    auto* spot        = Add<CActor>();
+    spot->m_Position  = vector3(10.0f, 0.0f, 5.0f);
+    mover->m_Position = vector3(1.0f, 1.0f, 1.0f);
     // The target moves to the source, offset; time and speed do not delay it.
     Make("Tprt", "M = 1 D = 1 X = 1.5 T = 2.5")->Apply(nullptr, spot, mover);
     EXPECT_EQ(mover->m_Position, vector3(11.5f, 0.0f, 5.0f));

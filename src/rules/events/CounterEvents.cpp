@@ -81,7 +81,7 @@ bool        CLinkEventToShowCounterIndicator::ParseProperty(CTextFileParser& par
 void CLinkEventToShowCounterIndicator::Apply(CActor*, CActor*, CActor*) const {}
 
 CLinkEvent* CLinkEventToStartSlowMo::Make() { return new CLinkEventToStartSlowMo; }
-bool        CLinkEventToStartSlowMo::ParseProperty(CTextFileParser& parser) { return ParseGameEventProperty(*this, parser); }
+bool CLinkEventToStartSlowMo::ParseProperty(CTextFileParser& parser) { return ParseGameEventProperty(*this, parser); }
 
 void CLinkEventToStartSlowMo::Apply(CActor*, CActor*, CActor* target) const
 {

@@ -13,9 +13,9 @@
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
-const CProperty CLinkEventToDoBoxerAction::m_MemberProperties[] = {
-    GAME_EVENT_PROPERTY(CLinkEventToDoBoxerAction, "BA", TYPE_INT, m_Action),
-    {nullptr, 0, 0, nullptr},
+const CProperty        CLinkEventToDoBoxerAction::m_MemberProperties[] = {
+           GAME_EVENT_PROPERTY(CLinkEventToDoBoxerAction, "BA", TYPE_INT, m_Action),
+           {nullptr, 0, 0, nullptr},
 };
 const CProperty CLinkEventToDecrementAmmo::m_MemberProperties[] = {
     GAME_EVENT_PROPERTY(CLinkEventToDecrementAmmo, "Amnt", TYPE_INT, m_Amount),

@@ -104,7 +104,7 @@ bool CLinkEventToChangeState::ParseProperty(CTextFileParser& parser) { return Pa
 
 const char* CLinkEventToChangeState::StateName(int number)
 {
-    static const char* const names[] = {"",       "DoNothing", "Patrol", "PatrolFromCover",
+    static const char* const names[] = {"",           "DoNothing",    "Patrol", "PatrolFromCover",
                                         "FollowPath", "HoldPosition", "Attack", "TakeCover"};
     return number >= 0 && number < 8 ? names[number] : "";
 }

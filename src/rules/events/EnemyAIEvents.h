@@ -18,8 +18,8 @@ public:
     // The name of a state number of "ES", "" outside 1 to 7.
     static const char* StateName(int number);
 
-    x_std::string m_Old;          // "Old"
-    x_std::string m_New;          // "New"
+    x_std::string m_Old;             // "Old"
+    x_std::string m_New;             // "New"
     s32           m_StateNumber = 0; // "ES"
 
     static const CProperty m_MemberProperties[];

@@ -11,4 +11,7 @@ template <class T> bool ParseGameEventProperty(T& event, CTextFileParser& parser
 }
 
 // One row of an event's member table.
-#define GAME_EVENT_PROPERTY(cls, tag, type, member) {tag, CProperty::type, int(offsetof(cls, member)), nullptr}
+#define GAME_EVENT_PROPERTY(cls, tag, type, member)                                                                    \
+    {                                                                                                                  \
+        tag, CProperty::type, int(offsetof(cls, member)), nullptr                                                      \
+    }

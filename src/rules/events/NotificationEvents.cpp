@@ -15,9 +15,9 @@
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
-const CProperty CPlayerOrEnemyNotificationLinkEvent::m_MemberProperties[] = {
-    GAME_EVENT_PROPERTY(CPlayerOrEnemyNotificationLinkEvent, "N", TYPE_INT, m_Notification),
-    {nullptr, 0, 0, nullptr},
+const CProperty        CPlayerOrEnemyNotificationLinkEvent::m_MemberProperties[] = {
+           GAME_EVENT_PROPERTY(CPlayerOrEnemyNotificationLinkEvent, "N", TYPE_INT, m_Notification),
+           {nullptr, 0, 0, nullptr},
 };
 #pragma GCC diagnostic pop
 

@@ -11,13 +11,13 @@ class CPlayerOrEnemyNotificationLinkEvent : public CGameEvent
 public:
     enum
     {
-        NEW_ATTACK       = 0,
-        ADD_BACKUP       = 1,
-        SWITCH_WEAPON    = 2,
-        HIDE_WEAPON      = 3,
-        THROW_GRENADE    = 4,
-        LASER_SIGHT_ON   = 5,
-        LASER_SIGHT_OFF  = 6,
+        NEW_ATTACK      = 0,
+        ADD_BACKUP      = 1,
+        SWITCH_WEAPON   = 2,
+        HIDE_WEAPON     = 3,
+        THROW_GRENADE   = 4,
+        LASER_SIGHT_ON  = 5,
+        LASER_SIGHT_OFF = 6,
     };
     static CLinkEvent* Make();
     bool               ParseProperty(CTextFileParser& parser) override;

@@ -145,8 +145,8 @@ void CLinkEventToPlayerGotoObject::Apply(CActor*, CActor*, CActor* target) const
         player->StateHandler().SetArrivalDistance(m_ArrivalDistance);
         player->SetMovementType(m_MovementType);
         player->SetState((int)CPlayer::STATE_GOTO);
-        player->StateHandler().SetArrivalState(
-            m_ArrivedState.empty() ? (int)CPlayer::STATE_NORMAL : player->State(m_ArrivedState.c_str()));
+        player->StateHandler().SetArrivalState(m_ArrivedState.empty() ? (int)CPlayer::STATE_NORMAL
+                                                                      : player->State(m_ArrivedState.c_str()));
     }
     if (!goal)
         GameServices::LogWarning("Goto target \"%s\" not found", m_GotoName.c_str());

@@ -76,7 +76,10 @@ void CLinkEventToShootObject::Apply(CActor*, CActor*, CActor* target) const
 // ---- Fire, drop, pick up --------------------------------------------------------------
 
 CLinkEvent* CLinkEventToFireEnemyWeapon::Make() { return new CLinkEventToFireEnemyWeapon; }
-bool CLinkEventToFireEnemyWeapon::ParseProperty(CTextFileParser& parser) { return ParseGameEventProperty(*this, parser); }
+bool        CLinkEventToFireEnemyWeapon::ParseProperty(CTextFileParser& parser)
+{
+    return ParseGameEventProperty(*this, parser);
+}
 
 void CLinkEventToFireEnemyWeapon::Apply(CActor*, CActor*, CActor* target) const
 {
@@ -88,7 +91,10 @@ void CLinkEventToFireEnemyWeapon::Apply(CActor*, CActor*, CActor* target) const
 }
 
 CLinkEvent* CLinkEventToDropEnemyWeapon::Make() { return new CLinkEventToDropEnemyWeapon; }
-bool CLinkEventToDropEnemyWeapon::ParseProperty(CTextFileParser& parser) { return ParseGameEventProperty(*this, parser); }
+bool        CLinkEventToDropEnemyWeapon::ParseProperty(CTextFileParser& parser)
+{
+    return ParseGameEventProperty(*this, parser);
+}
 
 void CLinkEventToDropEnemyWeapon::Apply(CActor*, CActor*, CActor* target) const
 {
