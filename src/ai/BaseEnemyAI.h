@@ -13,7 +13,7 @@
 class CBaseEnemyAI : public CBaseAI
 {
 public:
-    enum eAlertLevel
+    enum eAlertLevel : s32
     {
         ALERT_ANY = 4, // in links: any level
     };
