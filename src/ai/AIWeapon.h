@@ -26,7 +26,9 @@ public:
     static inline const dynamic_cast_info_type m_dynamic_cast_info{&CActor::m_dynamic_cast_info};
     const dynamic_cast_info_type*              dynamic_cast_info() const override { return &m_dynamic_cast_info; }
 
-    // The weapon's own modes, not the actor's.
+    // The weapon's own modes, which a name sets in place of the actor's
+    // mode of that name; the actor's modes by number stay.
+    using CActor::SetMode;
     const char* ModeName() const
     {
         return m_Mode >= 0 && m_Mode < (int)m_ModeNames.size() ? m_ModeNames[(size_t)m_Mode].c_str() : "";
