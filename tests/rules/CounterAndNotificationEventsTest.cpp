@@ -12,6 +12,7 @@
 #include "rules/CorvaneGame.h"
 #include "rules/events/CounterEvents.h"
 #include "rules/events/NotificationEvents.h"
+#include "rules/events/PlayerControlEvents.h"
 
 #include <functional>
 
@@ -157,6 +158,10 @@ TEST_F(CounterAndNotificationEventsTest, SlowMotionStartsAndEndsWithItsCausesOnT
     EXPECT_TRUE(player->m_SelfAsOther);
     Make("ESLM")->Apply(nullptr, nullptr, nullptr);
     EXPECT_EQ(player->m_Causes.size(), 3u);
+
+    // The game object's health reset, whatever the target.
+    Make("SP:R")->Apply(nullptr, nullptr, nullptr);
+    EXPECT_EQ(m_Corvane.m_SinglePlayerHealthReset, 1);
 }
 
 TEST_F(CounterAndNotificationEventsTest, NotificationsByNumber)

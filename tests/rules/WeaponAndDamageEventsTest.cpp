@@ -257,12 +257,22 @@ TEST_F(WeaponAndDamageEventsTest, AttackDamageFromTheSourceOrAParticlesRoot)
     EXPECT_TRUE(noPlayer->m_Attack.m_Attackers.empty());
 }
 
+// The game's services, noting what links narrate.
+class CNarrationNotingServices : public CCorvaneLinkServices
+{
+public:
+    void Narrate(const CActor* actor, const char* text) override { m_Narrated.push_back({actor, text}); }
+    std::vector<std::pair<const CActor*, std::string>> m_Narrated;
+};
+
 TEST_F(WeaponAndDamageEventsTest, TeleportPlacesTheMoverAtOnce)
 {
-    auto* mover       = Add<CActor>();
-    auto* spot        = Add<CActor>();
-    spot->m_Position  = vector3(10.0f, 0.0f, 5.0f);
-    mover->m_Position = vector3(1.0f, 1.0f, 1.0f);
+    CNarrationNotingServices narrator;
+    ScopedLinkServices       installed{&narrator};
+    auto*                    mover = Add<CActor>();
+    auto*                    spot  = Add<CActor>();
+    spot->m_Position               = vector3(10.0f, 0.0f, 5.0f);
+    mover->m_Position              = vector3(1.0f, 1.0f, 1.0f);
     // The target moves to the source, offset; time and speed do not delay it.
     Make("Tprt", "M = 1 D = 1 X = 1.5 T = 2.5")->Apply(nullptr, spot, mover);
     EXPECT_EQ(mover->m_Position, vector3(11.5f, 0.0f, 5.0f));
@@ -271,6 +281,10 @@ TEST_F(WeaponAndDamageEventsTest, TeleportPlacesTheMoverAtOnce)
     Make("Tprt", "M = 1 D = 1")->Apply(nullptr, spot, nullptr);
     EXPECT_EQ(mover->m_Position, vector3(11.5f, 0.0f, 5.0f));
     EXPECT_EQ(spot->m_Position, vector3(10.0f, 0.0f, 5.0f));
+    // Each narrates the move for its target, moving or not.
+    const std::vector<std::pair<const CActor*, std::string>> narrated = {
+        {mover, "Move"}, {mover, "Move"}, {nullptr, "Move"}};
+    EXPECT_EQ(narrator.m_Narrated, narrated);
 }
 
 TEST_F(WeaponAndDamageEventsTest, BoxerActionsWithNineAndTenExchanged)
