@@ -2,6 +2,8 @@
 #include "rules/events/EnemyAIEvents.h"
 
 #include "GameEventFixture.h"
+#include "actors/ActorTypeInfo.h"
+#include "actors/HotPoints.h"
 #include "ai/AIAttackMediator.h"
 #include "ai/CoverUsingEnemyAI.h"
 #include "particles/Particle.h"
@@ -258,6 +260,35 @@ TEST_F(EnemyAIEventsTest, SeatPicksTheEnemyAsSitter)
         Make("Seat")->Apply(nullptr, chair, target);
         EXPECT_EQ(Warnings(), std::vector<std::string>{"Neither the source or target are AIs"});
     }
+
+    // The hot point by name in the seat's type; without a name the first
+    // when the type has any.
+    CActorTypeInfo type;
+    type.m_pHotPoints = new CHotPoints;
+    for (const char* name : {"Back", "Arm"})
+    {
+        auto* hp   = new CHotPoint(0, vector3(0.0f, 0.0f, 0.0f));
+        hp->m_Name = name;
+        type.m_pHotPoints->Add(hp);
+    }
+    CActorTypeInfo bare;
+    const struct
+    {
+        const CActorTypeInfo* type;
+        const char*           keys;
+        int                   hotPoint;
+    } cases[] = {{&type, "SHPN = \"Arm\"", 1},
+                 {&type, "SHPN = \"Seat\"", -1},
+                 {&type, "", 0},
+                 {&bare, "", -1},
+                 {&bare, "SHPN = \"Arm\"", -1}};
+    for (const auto& c : cases)
+    {
+        chair->m_pTypeInfo = c.type;
+        Make("Seat", c.keys)->Apply(nullptr, sitter, chair);
+        EXPECT_EQ(sitter->m_SeatHotPoint, c.hotPoint) << c.keys;
+    }
+    chair->m_pTypeInfo = nullptr;
 }
 
 TEST_F(EnemyAIEventsTest, CoverIndexMaxAttacksClearTargetAndLookAt)
