@@ -6,6 +6,7 @@
 #include "data/CompiledTextFileParser.h"
 #include "data/PlainTextFileParser.h"
 #include "links/Link.h"
+#include "rules/CorvaneLinkServices.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +16,9 @@ namespace
 {
 void ReadAndFire(CTextFileParser& p)
 {
+    // The game's causes and events as the game reads them.
+    static CCorvaneLinkServices services;
+    SetLinkServices(&services);
     CActor       actor;
     CActorLinks* links = CActorLinks::AddActorLinks(actor);
     p.GetNext();

@@ -1,5 +1,6 @@
 // A sniper, as the level files place it.
-// Stand-in until the enemy characters: a sniper with no behaviour of its own.
+// Stand-in until the enemy characters: a sniper that only keeps whether its laser
+// sight shows.
 #pragma once
 
 #include "rules/CorvaneActor.h"
@@ -13,4 +14,8 @@ public:
 
     static inline const dynamic_cast_info_type m_dynamic_cast_info{&CCorvaneActor::m_dynamic_cast_info};
     const dynamic_cast_info_type*              dynamic_cast_info() const override { return &m_dynamic_cast_info; }
+
+    void SetShowLaser(int show) { m_ShowLaser = show; }
+
+    int m_ShowLaser = 0;
 };

@@ -1,16 +1,29 @@
 // A boss, as the level files place it.
-// Stand-in until the enemy characters: a boss with no behaviour of its own.
+// Stand-in until the enemy characters: a boss that only keeps the object it
+// is told to shoot at and counts its weapon switches and hidings.
 #pragma once
 
-#include "rules/CorvaneActor.h"
+#include "ai/AttackingEnemyAI.h"
 
 #include <new>
 
-class CRhosaBoss : public CCorvaneActor
+class CRhosaBoss : public CAttackingEnemyAI
 {
 public:
+    enum
+    {
+        STATE_GRENADE = 17,
+    };
+
     static CActor* Make() { return new (std::nothrow) CRhosaBoss; }
 
-    static inline const dynamic_cast_info_type m_dynamic_cast_info{&CCorvaneActor::m_dynamic_cast_info};
+    static inline const dynamic_cast_info_type m_dynamic_cast_info{&CAttackingEnemyAI::m_dynamic_cast_info};
     const dynamic_cast_info_type*              dynamic_cast_info() const override { return &m_dynamic_cast_info; }
+
+    void SwitchWeapon() { ++m_WeaponSwitches; }
+    void HideWeapon() { ++m_WeaponHidings; }
+
+    safe_ptr<CActor> m_pShootAtObject;
+    int              m_WeaponSwitches = 0;
+    int              m_WeaponHidings  = 0;
 };

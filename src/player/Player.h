@@ -4,11 +4,15 @@
 #pragma once
 
 #include "ai/BaseAI.h"
+#include "base/CInlineGlobalLister.h"
+#include "player/InventoryManager.h"
 #include "player/PlayerController.h"
 #include "player/PlayerProperties.h"
 #include "player/PlayerStateHandler.h"
 
 #include <new>
+#include <string>
+#include <vector>
 
 class CCamera;
 class CCorvaneCamera;
@@ -16,23 +20,30 @@ class CCorvaneCameraBehavior;
 class CPlayerHUD;
 
 // Stand-in until the player's modes: it holds the corner point of a corner
-// look and the special-attack mode the cameras read.
+// look, the special-attack mode the cameras read and the special attack's
+// aim that scripts set.
 class CPlayerModeHandler
 {
 public:
     bool IsInSpecialAttack() const { return m_CurrentModeId >= 20000 && m_CurrentModeId < 20078; }
+    void SetSpecialAttackOffsetAngle(float radians) { m_SpecialAttackOffsetAngle = radians; }
+    void SetSpecialAttackArmsCrossed(int crossed) { m_SpecialAttackArmsCrossed = crossed; }
 
     vector3 m_CornerPoint{0.0f, 0.0f, 0.0f};
-    s32     m_CurrentModeId = 0;
+    s32     m_CurrentModeId            = 0;
+    f32     m_SpecialAttackOffsetAngle = 0.0f;
+    s32     m_SpecialAttackArmsCrossed = 0;
 };
 
-class CPlayer : public CBaseAI
+class CPlayer : public CBaseAI, public CInlineGlobalLister<CPlayer>
 {
 public:
     enum PlayerState
     {
+        STATE_NONE                  = 0,
         STATE_NORMAL                = 1,
         STATE_WALLHUG               = 3,
+        STATE_GOTO                  = 7,
         STATE_SPECIAL_ATTACK_TARGET = 8,
     };
     enum PlayerCameraType
@@ -83,6 +94,37 @@ public:
     int                       State() const { return m_State; }
     vector3                   WallHugNormal() const { return m_WallHugNormal; }
     CActor*                   CurrentWeapon() const { return m_pCurrentWeapon.get(); }
+    CInventoryManager*        InventoryManager() { return &m_Inventory; }
+    using CBaseAI::SetState;
+    using CBaseAI::State;
+    // The player's own state number; a state below 0 is no state.
+    void SetState(int state) override
+    {
+        m_StatesAsked.push_back(state);
+        if (state >= 0)
+            m_State = state;
+    }
+
+    // Stand-in until the player's states and weapons: the settings scripts
+    // give are kept, and the drops and counter windows asked are noted.
+    struct CCounterOpportunity
+    {
+        CActor*     m_pEnemy;
+        float       m_Duration;
+        std::string m_PlayerMode;
+        std::string m_EnemyMode;
+        int         m_NoAmmo;
+    };
+    void SetMovementType(int type) { m_MovementType = type; }
+    void SetActionTarget(CActor* target) { m_pActionTarget = target; }
+    void DropWeapon(int hand, const vector3& velocity) { m_WeaponDrops.push_back({hand, velocity}); }
+    void HandleCounterOpportunity(CActor* enemy, float duration, const char* playerMode, const char* enemyMode,
+                                  int noAmmo)
+    {
+        m_CounterOpportunities.push_back(
+            {enemy, duration, playerMode ? playerMode : "", enemyMode ? enemyMode : "", noAmmo});
+    }
+    void HandleCounterCancel(CActor* enemy) { m_CounterCancels.push_back(enemy); }
     // Stand-in until the player's targeting: the controller's target, if any.
     void GetCurrentTargets(CActor*& primary, CActor*& secondary) const
     {
@@ -106,4 +148,12 @@ public:
     safe_ptr<CActor>              m_pCurrentWeapon;
     // "PCAM": set up the game camera at set-up.
     s32 m_WantsGameCamera = 0;
+
+    CInventoryManager                    m_Inventory;
+    s32                                  m_MovementType = 0;
+    safe_ptr<CActor>                     m_pActionTarget;
+    u8                                   m_ShowOnModeChange = 0;
+    std::vector<std::pair<int, vector3>> m_WeaponDrops;
+    std::vector<CCounterOpportunity>     m_CounterOpportunities;
+    std::vector<CActor*>                 m_CounterCancels;
 };

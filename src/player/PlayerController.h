@@ -28,10 +28,25 @@ public:
         m_BlindFireCount++;
     }
     CActor* CurrentTarget() const { return m_CurrentTarget.get(); }
+    // Stand-in until the player's controls: the action button, targeting
+    // system and shooting-gallery extents that scripts set are only kept.
+    void SetActionButtonEnabled(int enabled) { m_ActionButtonEnabled = enabled; }
+    void SetTargetingSystemType(int type) { m_TargetingSystemType = type; }
+    // Radians: yaw from minimum to maximum, then pitch.
+    void SetShootingGalleryExtents(float minYaw, float maxYaw, float minPitch, float maxPitch)
+    {
+        m_ShootingGalleryExtents[0] = minYaw;
+        m_ShootingGalleryExtents[1] = maxYaw;
+        m_ShootingGalleryExtents[2] = minPitch;
+        m_ShootingGalleryExtents[3] = maxPitch;
+    }
 
     CPlayer*         m_pPlayer = nullptr;
     f32              m_AimYaw  = 0.0f; // about world y, added to the player's own
     vector3          m_BlindFireTarget{0.0f, 0.0f, 0.0f};
     s32              m_BlindFireCount = 0;
     safe_ptr<CActor> m_CurrentTarget;
+    s32              m_ActionButtonEnabled       = 1;
+    s32              m_TargetingSystemType       = 1;
+    f32              m_ShootingGalleryExtents[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 };

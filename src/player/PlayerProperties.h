@@ -12,7 +12,7 @@ class CPlayerProperties
 {
 public:
     // Which playable character a player is, or a switch between them.
-    enum PlayerType
+    enum PlayerType : s32
     {
         PLAYER_FIRST  = 0,
         PLAYER_SECOND = 1,

@@ -1,6 +1,6 @@
 // The player's state handler.
-// Stand-in until the player's states: it only keeps the goto target and the
-// arrival flag, and raises the arrival cause when told.
+// Stand-in until the player's states: it only keeps the goto target, its
+// arrival distance, state and flag, and raises the arrival cause when told.
 #pragma once
 
 #include "actors/Actor.h"
@@ -16,6 +16,8 @@ public:
 
     const CActor* GotoTarget() const { return m_pGotoTarget.get(); }
     void          SetGotoTarget(const CActor* target) { m_pGotoTarget = const_cast<CActor*>(target); }
+    void          SetArrivalDistance(float distance) { m_ArrivalDistance = distance; }
+    void          SetArrivalState(int state) { m_ArrivalState = state; }
     // Arrival: the flag is cleared so that the first matching arrival link holds.
     void AdvanceGotoState(CActor& player)
     {
@@ -24,5 +26,7 @@ public:
     }
 
     safe_ptr<CActor> m_pGotoTarget;
-    int              m_Arrived = 0;
+    int              m_Arrived         = 0;
+    float            m_ArrivalDistance = 0.0f;
+    int              m_ArrivalState    = 0;
 };

@@ -2,6 +2,8 @@
 // before the level's actors.
 #pragma once
 
+#include <vector>
+
 class CActor;
 class CLevel;
 
@@ -10,8 +12,10 @@ class CAttackDamagers
 public:
     CAttackDamagers() {}
 
-    // Stand-in until the attack damage bookkeeping: no attack is tracked,
-    // so an update and a new attack change nothing.
+    // Stand-in until the attack damage bookkeeping: no attack is tracked, so
+    // an update changes nothing and a new attack is only noted.
     void Update(float, CLevel&) {}
-    void StartNewAttack(CActor&) {}
+    void StartNewAttack(CActor& attacker) { m_NewAttacks.push_back(&attacker); }
+
+    std::vector<const CActor*> m_NewAttacks;
 };

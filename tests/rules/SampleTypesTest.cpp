@@ -9,6 +9,7 @@
 #include "lib/PropCompiler.h"
 #include "rules/CorvaneActor.h"
 #include "rules/CorvaneActorFactory.h"
+#include "rules/CorvaneLinkServices.h"
 #include "world/Path.h"
 
 #include <cmath>
@@ -19,7 +20,13 @@
 
 namespace
 {
-using SampleTypes = RulesTest;
+// The types read as the game reads them, its own link codes known.
+class SampleTypes : public RulesTest
+{
+protected:
+    CCorvaneLinkServices m_Services;
+    ScopedLinkServices   m_InstalledServices{&m_Services};
+};
 
 std::string SampleText(const char* path)
 {

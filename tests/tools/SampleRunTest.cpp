@@ -135,7 +135,10 @@ protected:
 
 // The crate drops onto the world's collision mesh: landing on the stone ramp
 // flashes the screen and says so at row 200; sliding onto the grass says so
-// at row 230, while the first message still shows.
+// at row 230, while the first message still shows. The landing also slows
+// the game to 0.3 for two seconds, so the slide reaches the grass only after
+// frame 175; the player's quick-draw links show "Slow motion" at row 140 when
+// it starts and "Full speed" at row 165 when the game object ends it.
 TEST_F(SampleRun, TheCrateLandsWithAFlashAndSaysWhereItSlid)
 {
     const int kSky[2] = {0, 90}, kStone[2] = {190, 216}, kGrass[2] = {220, 246};
@@ -147,7 +150,8 @@ TEST_F(SampleRun, TheCrateLandsWithAFlashAndSaysWhereItSlid)
         {40, false, false, false}, // still falling
         {60, true, false, false},  // landed on the ramp: the flash covers all
         {90, false, true, false},  // sliding down the ramp
-        {120, false, true, true},  // down on the grass
+        {120, false, true, false}, // still sliding, slowed
+        {200, false, true, true},  // down on the grass
     };
     for (const auto& e : expected)
     {
@@ -168,16 +172,24 @@ TEST_F(SampleRun, TheCrateLandsWithAFlashAndSaysWhereItSlid)
         EXPECT_EQ(LitPixels(p, kStone[0], kStone[1], kText) > 200, e.stone) << e.frame;
         EXPECT_EQ(LitPixels(p, kGrass[0], kGrass[1], kText) > 200, e.grass) << e.frame;
     }
+    // The quick-draw causes on the player: started at the landing, ended by
+    // the game two seconds later.
+    auto slowText = [](int frame) { return LitPixels(Frame(frame), 132, 150, 200); };
+    auto fullText = [](int frame) { return LitPixels(Frame(frame), 157, 175, 200); };
+    EXPECT_EQ(slowText(40), 0);
+    EXPECT_GT(slowText(90), 200);
+    EXPECT_LT(fullText(150), 50);
+    EXPECT_GT(fullText(240), 200);
     // What the run captured (what it writes as "audio.wav"), by tone: the
     // music from the start (its 220 Hz), the landing thud (70 Hz) only once
     // the crate lands, and a second in the greeting in English (500 Hz, the
-    // French one is 600 Hz).
+    // French one is 600 Hz), later for the slow motion.
     const auto tone = [](double hz, int fromFrame, int toFrame) { return Tone(hz, fromFrame, toFrame); };
     EXPECT_GT(tone(220.0, 0, 30), 1000.0);
     EXPECT_LT(tone(70.0, 0, 40), 60.0);
     EXPECT_GT(tone(70.0, 40, 60), 300.0);
-    EXPECT_GT(tone(500.0, 60, 75), 1000.0);
-    EXPECT_LT(tone(600.0, 60, 75), 200.0);
+    EXPECT_GT(tone(500.0, 75, 90), 1000.0);
+    EXPECT_LT(tone(600.0, 75, 90), 200.0);
 }
 
 // The humming crate follows its closed path (20 units a second from x = 3
@@ -206,7 +218,7 @@ TEST_F(SampleRun, TheCratesHumFollowsItsDistanceAndStopsBeyondItsLimit)
             EXPECT_GT(Tone(h.hz, 0, 15), 2.0 * Tone(h.hz, 15, 30)) << h.hz; // louder nearer
         }
         EXPECT_LT(Tone(h.hz, 120, 180), 0.5) << h.hz;    // beyond the limit: stopped
-        EXPECT_GT(Tone(h.hz, 255, 300), h.near) << h.hz; // back in the yard
+        EXPECT_GT(Tone(h.hz, 330, 375), h.near) << h.hz; // back in the yard, later for the slow motion
     }
 }
 
@@ -234,7 +246,7 @@ TEST_F(SampleRun, TheHudShowsItsSprite)
     EXPECT_EQ(outside, 0);
 }
 
-// The input script pulls controller 1 out at frame 480: the game brings up
+// The input script pulls controller 1 out at frame 560: the game brings up
 // the pause menu bar level over the running levels, whose text shows across
 // rows 140 to 172. That the game found its front-end history at all shows
 // it read the history index from the patch archive.
@@ -251,17 +263,17 @@ TEST_F(SampleRun, ALostControllerBringsThePauseMenuBar)
             }
         return n;
     };
-    const ImagePixels before = Frame(480), after = Frame(540);
+    const ImagePixels before = Frame(560), after = Frame(600);
     ASSERT_EQ(after.height, 448);
     EXPECT_LT(white(before), 50);
     EXPECT_GT(white(after), 1000);
 }
 
-// The inset camera opens three seconds into Begin's own clock (frame 183)
-// and closes at six. Begin spends frames 244 to 393 on standby under the
-// Second level, its clock stopped, so six seconds fall at frame 516: the
-// inset is open at 240 and 480, Begin is off the screen at 360, and the
-// inset is gone at 540. While the inset shows, the main view is still drawn
+// The inset camera opens three seconds into Begin's own clock (frame 264,
+// after the landing's slow motion) and closes at six. Begin spends frames
+// 326 to 477 on standby under the Second level, its clock stopped, so six
+// seconds fall at frame 595: the inset is open at 320 and 480, Begin is off
+// the screen at 400, and the inset is gone at 600. While the inset shows, the main view is still drawn
 // around it (grass and walls below the inset, left of the HUD sprite), and
 // the pond ripples in it.
 TEST_F(SampleRun, TheInsetOpensAndClosesOverTheMainView)
@@ -297,7 +309,7 @@ TEST_F(SampleRun, TheInsetOpensAndClosesOverTheMainView)
     {
         int  frame;
         bool inset, main;
-    } expected[] = {{180, false, true}, {240, true, true}, {360, false, false}, {480, true, true}, {540, false, true}};
+    } expected[] = {{180, false, true}, {320, true, true}, {400, false, false}, {480, true, true}, {600, false, true}};
     for (const auto& e : expected)
     {
         const ImagePixels p = Frame(e.frame);
@@ -313,7 +325,7 @@ TEST_F(SampleRun, TheInsetOpensAndClosesOverTheMainView)
     // it (with the waves held still, about half change, and by a third as
     // much, as the lights move).
     auto              water = [](const color& c) { return c.b > 60 && c.b > c.g + 30 && c.r < 40; };
-    const ImagePixels a = Frame(470), b = Frame(480);
+    const ImagePixels a = Frame(540), b = Frame(550);
     int               n = 0, wet = 0, changed = 0, difference = 0;
     for (int y = 142; y < 151; ++y)
         for (int x = 464; x < 500; ++x)
@@ -335,7 +347,8 @@ TEST_F(SampleRun, TheInsetOpensAndClosesOverTheMainView)
 // player) and looks at it: the player's magenta box stands in the middle of
 // the picture, rising above its centre row and reaching down to the bottom
 // edge. While the circle behaviour holds the camera (2.2 to 4 seconds of
-// Begin's clock) the player is seen small from far off.
+// Begin's clock, frames 216 to 324) the player is seen small from far off;
+// the landing's flash, drawn out by the slow motion, pales it until frame 155.
 TEST_F(SampleRun, ThePlayerIsSeenOverItsShoulder)
 {
     struct Box
@@ -360,7 +373,7 @@ TEST_F(SampleRun, ThePlayerIsSeenOverItsShoulder)
             }
         return b;
     };
-    for (int frame : {20, 40, 100, 120, 550})
+    for (int frame : {20, 40, 190, 200, 550})
     {
         const Box b = player(Frame(frame));
         ASSERT_GT(b.n, 12000) << frame;
@@ -368,7 +381,7 @@ TEST_F(SampleRun, ThePlayerIsSeenOverItsShoulder)
         EXPECT_LT(b.top, 224) << frame;
         EXPECT_GT(b.bottom, 400) << frame;
     }
-    for (int frame : {190, 200})
+    for (int frame : {270, 290})
         EXPECT_LT(player(Frame(frame)).n, 8000) << frame;
 }
 
@@ -423,19 +436,19 @@ TEST_F(SampleRun, TheMirrorShowsTheYardsFloorReflectedInItsPane)
 
 // Five seconds into Begin's own clock a Begin link saves the game to slot 0
 // of the card; the card's block unpacks through the disc's histories with
-// the play time of the run so far (seven seconds) in the statistics.
+// the play time of the run so far (eight seconds) in the statistics.
 TEST_F(SampleRun, BeginSavesTheGameOnTheCard)
 {
     std::vector<unsigned char> block;
     ASSERT_TRUE(TOOLS_ReadFile(*s_Dir / "out/card0/BECORV-00000GAME0/corvane.sav", block));
     std::string out, error;
     ASSERT_TRUE(SAVE_Dump(block, *s_Dir / "disc", out, error)) << error;
-    EXPECT_NE(out.find("Stats.hst 2 = 7  "), std::string::npos) << out;
+    EXPECT_NE(out.find("Stats.hst 2 = 8  "), std::string::npos) << out;
     EXPECT_NE(out.find("Stats.hst 18 = 0  "), std::string::npos);
     EXPECT_NE(out.find("Options.hst 7 = 8  "), std::string::npos);
 }
 
-// The runner (Cinema.ati) plays its recorded walk from frame 400 on: seen
+// The runner (Cinema.ati) plays its recorded walk from frame 481 on: seen
 // from above in the inset, its box stands by the near wall after walking to
 // the first sample, then goes along it to the right; without the walk no
 // brown box stands in that band at all.
@@ -463,7 +476,7 @@ TEST_F(SampleRun, TheRunnerPlaysItsRecordedWalkInTheInset)
             b.x /= b.pixels;
         return b;
     };
-    const Box before = runner(Frame(430)), after = runner(Frame(500));
+    const Box before = runner(Frame(480)), after = runner(Frame(580));
     EXPECT_GT(before.pixels, 60);
     EXPECT_GT(after.pixels, 60);
     EXPECT_GT(after.x - before.x, 15.0) << before.x << " " << after.x;

@@ -1,0 +1,403 @@
+// The game's link events that steer enemy AI characters.
+#include "rules/events/EnemyAIEvents.h"
+
+#include "GameEventFixture.h"
+#include "actors/ActorTypeInfo.h"
+#include "actors/HotPoints.h"
+#include "ai/AIAttackMediator.h"
+#include "ai/CoverUsingEnemyAI.h"
+#include "particles/Particle.h"
+#include "rules/ActorAs.h"
+
+#include <functional>
+
+namespace
+{
+class EnemyAIEventsTest : public GameEventTest
+{
+protected:
+    ScopedGlobal<std::vector<CTargettingEnemyAI::CAISound>> m_Sounds{CTargettingEnemyAI::m_SoundsMade, {}};
+};
+
+// Every code's properties, left out and given, from plain and compiled blocks.
+TEST_F(EnemyAIEventsTest, PropertiesParseWithTheirDefaults)
+{
+    struct Case
+    {
+        const char*                            code;
+        const char*                            keys;
+        std::function<void(const CLinkEvent&)> check;
+    };
+    const Case cases[] = {
+        {"CSta", "",
+         [](const CLinkEvent& e)
+         {
+             auto& c = static_cast<const CLinkEventToChangeState&>(e);
+             EXPECT_EQ(c.m_Old, "");
+             EXPECT_EQ(c.m_New, "");
+             EXPECT_EQ(c.m_StateNumber, 0);
+         }},
+        {"CSta", "Old = \"Idle\" New = \"Attack\" ES = 3",
+         [](const CLinkEvent& e)
+         {
+             auto& c = static_cast<const CLinkEventToChangeState&>(e);
+             EXPECT_EQ(c.m_Old, "Idle");
+             EXPECT_EQ(c.m_New, "Attack");
+             EXPECT_EQ(c.m_StateNumber, 3);
+         }},
+        {"SPFM", "Drct = 1 Mode = \"Walk\"",
+         [](const CLinkEvent& e)
+         {
+             auto& c = static_cast<const CLinkEventToSetPathFollowMode&>(e);
+             EXPECT_EQ(c.m_Direction, 1);
+             EXPECT_EQ(c.m_ModeName, "Walk");
+         }},
+        {"ALvl", "ALev = 2",
+         [](const CLinkEvent& e) { EXPECT_EQ(static_cast<const CLinkEventToSetAlertLevel&>(e).m_AlertLevel, 2); }},
+        {"Goto", "",
+         [](const CLinkEvent& e)
+         {
+             auto& c = static_cast<const CLinkEventToGotoObject&>(e);
+             EXPECT_EQ(c.m_GotoName, "");
+             EXPECT_EQ(c.m_ArrivedState, "");
+             EXPECT_EQ(c.m_FaceGoal, 0);
+             EXPECT_EQ(c.m_BreakOff, 0);
+         }},
+        {"Goto", "GNam = \"Post\" ADst = 1.5 GASt = \"Attack\" GFac = \"true\" BrkO = \"true\"",
+         [](const CLinkEvent& e)
+         {
+             auto& c = static_cast<const CLinkEventToGotoObject&>(e);
+             EXPECT_EQ(c.m_GotoName, "Post");
+             EXPECT_FLOAT_EQ(c.m_ArrivalDistance, 1.5f);
+             EXPECT_EQ(c.m_ArrivedState, "Attack");
+             EXPECT_EQ(c.m_FaceGoal, 1);
+             EXPECT_EQ(c.m_BreakOff, 1);
+         }},
+        {"AIMk", "MNam = \"Mark\"",
+         [](const CLinkEvent& e) { EXPECT_EQ(static_cast<const CLinkEventToSetAIMarker&>(e).m_MarkerName, "Mark"); }},
+        {"Seat", "SHPN = \"Chair\"",
+         [](const CLinkEvent& e)
+         { EXPECT_EQ(static_cast<const CLinkEventToSetSittingObject&>(e).m_SeatHotPoint, "Chair"); }},
+        {"SCvI", "",
+         [](const CLinkEvent& e)
+         {
+             auto& c = static_cast<const CLinkEventToSetCoverIndex&>(e);
+             EXPECT_EQ(c.m_UseCoverIndex, 0);
+             EXPECT_EQ(c.m_CoverIndex, 0);
+         }},
+        {"SCvI", "UCvI = \"true\" InNo = 4",
+         [](const CLinkEvent& e)
+         {
+             auto& c = static_cast<const CLinkEventToSetCoverIndex&>(e);
+             EXPECT_EQ(c.m_UseCoverIndex, 1);
+             EXPECT_EQ(c.m_CoverIndex, 4);
+         }},
+        {"MaxA", "NUMA = 3",
+         [](const CLinkEvent& e) { EXPECT_EQ(static_cast<const CLinkEventToSetMaxAttacks&>(e).m_MaxAttacks, 3); }},
+        {"ARun", "SRun = \"true\"",
+         [](const CLinkEvent& e) { EXPECT_EQ(static_cast<const CLinkEventToEnemyAIAlwaysRun&>(e).m_Set, 1); }},
+        {"Lesh", "SRun = \"true\"",
+         [](const CLinkEvent& e) { EXPECT_EQ(static_cast<const CLinkEventToEnemyAIAlwaysRun&>(e).m_Set, 1); }},
+        {"AWlk", "SWlk = \"true\"",
+         [](const CLinkEvent& e) { EXPECT_EQ(static_cast<const CLinkEventToEnemyAIAlwaysWalk&>(e).m_Set, 1); }},
+        {"Avod", "SAvd = \"true\"",
+         [](const CLinkEvent& e) { EXPECT_EQ(static_cast<const CLinkEventToEnemyAIAIAvoid&>(e).m_Set, 1); }},
+        {"Invl", "SetI = \"true\"",
+         [](const CLinkEvent& e) { EXPECT_EQ(static_cast<const CLinkEventToEnemyAISetInvulnerable&>(e).m_Set, 1); }},
+        {"Hdtk", "",
+         [](const CLinkEvent& e) { EXPECT_EQ(static_cast<const CLinkEventToEnemyAISetHeadtracking&>(e).m_Set, 1); }},
+        {"Hdtk", "HTOf = \"false\"",
+         [](const CLinkEvent& e) { EXPECT_EQ(static_cast<const CLinkEventToEnemyAISetHeadtracking&>(e).m_Set, 0); }},
+        {"DetP", "SetD = \"true\"",
+         [](const CLinkEvent& e) { EXPECT_EQ(static_cast<const CLinkEventToEnemyAIAlwaysDetectPlayer&>(e).m_Set, 1); }},
+        {"IgnT", "Ign = \"true\"",
+         [](const CLinkEvent& e) { EXPECT_EQ(static_cast<const CLinkEventToEnemyAIIgnoreTargets&>(e).m_Set, 1); }},
+        {"LkAt", "LNam = \"There\"",
+         [](const CLinkEvent& e)
+         { EXPECT_EQ(static_cast<const CLinkEventToEnemyAISetLookAt&>(e).m_LookAtName, "There"); }},
+        {"MSnd", "SLvl = 2",
+         [](const CLinkEvent& e) { EXPECT_EQ(static_cast<const CLinkEventToMakeAISound&>(e).m_SoundLevel, 2); }},
+        // The base properties follow the event's own.
+        {"ClrT", "e_d = 2.5", [](const CLinkEvent& e) { EXPECT_FLOAT_EQ(e.m_Delay, 2.5f); }},
+        {"MSnd", "SLvl = 1 HPX = 3", [](const CLinkEvent& e) { EXPECT_EQ(e.m_HotPointIndex, 3); }},
+    };
+    for (const Case& c : cases)
+        for (bool compiled : {false, true})
+        {
+            SCOPED_TRACE(std::string(c.code) + " { " + c.keys + " }" + (compiled ? " compiled" : " plain"));
+            std::unique_ptr<CLinkEvent> e = Make(c.code, c.keys, compiled);
+            ASSERT_NE(e, nullptr);
+            c.check(*e);
+        }
+}
+
+TEST_F(EnemyAIEventsTest, ChangeStateByNameOrNumberWhenInTheOldState)
+{
+    auto* ai               = Add<CBaseAI>();
+    ai->m_States           = {{"Idle"},         {"DoNothing"}, {"Patrol"},    {"PatrolFromCover"}, {"FollowPath"},
+                              {"HoldPosition"}, {"Attack"},    {"TakeCover"}, {"Custom"}};
+    const char* numbered[] = {"DoNothing",    "Patrol", "PatrolFromCover", "FollowPath",
+                              "HoldPosition", "Attack", "TakeCover"};
+    for (int n = 1; n <= 7; ++n)
+    {
+        ai->m_StateNamesAsked.clear();
+        Make("CSta", "ES = " + std::to_string(n))->Apply(nullptr, nullptr, ai);
+        EXPECT_EQ(ai->m_StateNamesAsked, std::vector<std::string>{numbered[n - 1]}) << n;
+        EXPECT_STREQ(ai->StateName(), numbered[n - 1]);
+    }
+    EXPECT_TRUE(Warnings().empty());
+
+    const struct
+    {
+        const char*              keys;
+        std::vector<std::string> asked;
+        std::vector<std::string> warnings;
+    } cases[] = {
+        // The name wins over the number; the old state is matched without case.
+        {"Old = \"takecover\" New = \"Custom\" ES = 2", {"Custom"}, {}},
+        // In another state: nothing changes, and the (empty) name is checked.
+        {"Old = \"Patrol\" New = \"Attack\"", {}, {"Actor does not have new state 'Attack'"}},
+        {"ES = 8", {""}, {"Actor does not have new state ''"}},
+        {"Old = \"TakeCover\" New = \"Missing\"", {"Missing"}, {"Actor does not have new state 'Missing'"}},
+        {"Old = \"Gone\"", {}, {"Actor does not have new state ''", "Actor does not have old state 'Gone'"}},
+    };
+    for (const auto& c : cases)
+        for (bool compiled : {false, true})
+        {
+            ai->m_State = 7; // "TakeCover"
+            ai->m_StateNamesAsked.clear();
+            Make("CSta", c.keys, compiled)->Apply(nullptr, nullptr, ai);
+            EXPECT_EQ(ai->m_StateNamesAsked, c.asked) << c.keys;
+            EXPECT_EQ(Warnings(), c.warnings) << c.keys;
+        }
+    // Not an AI, or none: nothing at all.
+    Make("CSta", "New = \"Attack\"")->Apply(nullptr, ai, Add<CActor>());
+    Make("CSta", "New = \"Attack\"")->Apply(nullptr, ai, nullptr);
+    EXPECT_TRUE(Warnings().empty());
+}
+
+TEST_F(EnemyAIEventsTest, PathFollowModeOnlyAgainstTheDirectionAndAlwaysChecked)
+{
+    auto* enemy = Add<CBaseEnemyAI>();
+    const struct
+    {
+        int  direction;
+        int  drct;
+        bool changes;
+    } cases[] = {{1, 0, true}, {0, 1, true}, {1, 1, false}, {0, 0, false}, {0, 2, false}, {1, 2, false}};
+    for (const auto& c : cases)
+    {
+        enemy->m_PathFollowDirection = (u8)c.direction;
+        enemy->m_PathFollowModesAsked.clear();
+        Make("SPFM", "Drct = " + std::to_string(c.drct) + " Mode = \"Run\"")->Apply(nullptr, nullptr, enemy);
+        EXPECT_EQ(enemy->m_PathFollowModesAsked.size(), c.changes ? 1u : 0u) << c.direction << " " << c.drct;
+        // The stand-in enemy has no modes at all.
+        EXPECT_EQ(Warnings(), std::vector<std::string>{"Actor does not have mode 'Run'"});
+    }
+    Make("SPFM", "Drct = 1 Mode = \"Run\"")->Apply(nullptr, nullptr, Add<CBaseAI>());
+    Make("SPFM", "Drct = 1 Mode = \"Run\"")->Apply(nullptr, nullptr, nullptr);
+    EXPECT_TRUE(Warnings().empty());
+}
+
+TEST_F(EnemyAIEventsTest, AlertLevelGotoAndMarker)
+{
+    auto* enemy = Add<CBaseEnemyAI>();
+    auto* post  = Add<CActor>("Post");
+    Make("ALvl", "ALev = 3")->Apply(nullptr, nullptr, enemy);
+    EXPECT_EQ(enemy->m_AlertLevel, 3);
+    Make("ALvl", "ALev = 2")->Apply(nullptr, nullptr, Add<CBaseAI>());
+    EXPECT_EQ(enemy->m_AlertLevel, 3);
+
+    enemy->m_GotoProgress[0] = enemy->m_GotoProgress[1] = 1;
+    Make("Goto", "GNam = \"post\" ADst = 2.5 GASt = \"Attack\" GFac = \"true\" BrkO = \"true\"")
+        ->Apply(nullptr, nullptr, enemy);
+    EXPECT_EQ(enemy->m_pGotoObject.get(), post);
+    EXPECT_FLOAT_EQ(enemy->m_ArrivalDistance, 2.5f);
+    EXPECT_EQ(enemy->m_FaceGoal, 1);
+    EXPECT_EQ(enemy->m_BreakOff, 1);
+    EXPECT_EQ(enemy->m_GotoProgress[0] + enemy->m_GotoProgress[1], 0);
+    EXPECT_EQ(enemy->m_StateNamesAsked, std::vector<std::string>{"Goto"});
+    EXPECT_EQ(enemy->m_GotoArrivedState, "Attack");
+    EXPECT_TRUE(Warnings().empty());
+    // Missing, unnamed, or a target that is no enemy: the same warning.
+    Make("Goto", "GNam = \"Gone\"")->Apply(nullptr, nullptr, enemy);
+    Make("Goto", "")->Apply(nullptr, nullptr, enemy);
+    Make("Goto", "GNam = \"Post\"")->Apply(nullptr, nullptr, Add<CBaseAI>());
+    EXPECT_EQ(Warnings(), (std::vector<std::string>{"Goto target \"Gone\" not found", "Goto target \"\" not found",
+                                                    "Goto target \"Post\" not found"}));
+    Make("Goto", "GNam = \"Post\"")->Apply(nullptr, nullptr, nullptr);
+    EXPECT_EQ(Warnings(), std::vector<std::string>{"Goto target \"Post\" not found"});
+
+    auto* ai = Add<CBaseAI>();
+    Make("AIMk", "MNam = \"Post\"")->Apply(nullptr, nullptr, ai);
+    EXPECT_EQ(ai->m_pAIMarker.get(), post);
+    Make("AIMk", "MNam = \"Nowhere\"")->Apply(nullptr, nullptr, ai);
+    Make("AIMk", "")->Apply(nullptr, nullptr, ai);
+    Make("AIMk", "MNam = \"Post\"")->Apply(nullptr, nullptr, post);
+    EXPECT_EQ(Warnings(), (std::vector<std::string>{"AIMarker \"Nowhere\" not found", "AIMarker \"\" not found"}));
+    EXPECT_EQ(ai->m_pAIMarker.get(), post);
+}
+
+TEST_F(EnemyAIEventsTest, SeatPicksTheEnemyAsSitter)
+{
+    auto* sitter = Add<CBaseEnemyAI>();
+    auto* chair  = Add<CActor>();
+    Make("Seat")->Apply(nullptr, sitter, chair);
+    EXPECT_EQ(sitter->m_pSeat.get(), chair);
+    EXPECT_EQ(sitter->m_SeatHotPoint, -1); // no type, so no hot points
+    // Only the target is an enemy: it sits on the source.
+    auto* other = Add<CBaseEnemyAI>();
+    Make("Seat", "SHPN = \"Back\"")->Apply(nullptr, chair, other);
+    EXPECT_EQ(other->m_pSeat.get(), chair);
+    EXPECT_EQ(other->m_SeatHotPoint, -1);
+    // On itself, or on nothing: no seat.
+    Make("Seat")->Apply(nullptr, sitter, sitter);
+    Make("Seat")->Apply(nullptr, sitter, nullptr);
+    EXPECT_EQ(sitter->m_TimesSeated, 1);
+    EXPECT_TRUE(Warnings().empty());
+    for (CActor* target : {(CActor*)Add<CActor>(), (CActor*)nullptr})
+    {
+        Make("Seat")->Apply(nullptr, chair, target);
+        EXPECT_EQ(Warnings(), std::vector<std::string>{"Neither the source or target are AIs"});
+    }
+
+    // The hot point by name in the seat's type; without a name the first
+    // when the type has any.
+    CActorTypeInfo type;
+    type.m_pHotPoints = new CHotPoints;
+    for (const char* name : {"Back", "Arm"})
+    {
+        auto* hp   = new CHotPoint(0, vector3(0.0f, 0.0f, 0.0f));
+        hp->m_Name = name;
+        type.m_pHotPoints->Add(hp);
+    }
+    CActorTypeInfo bare;
+    const struct
+    {
+        const CActorTypeInfo* type;
+        const char*           keys;
+        int                   hotPoint;
+    } cases[] = {{&type, "SHPN = \"Arm\"", 1},
+                 {&type, "SHPN = \"Seat\"", -1},
+                 {&type, "", 0},
+                 {&bare, "", -1},
+                 {&bare, "SHPN = \"Arm\"", -1}};
+    for (const auto& c : cases)
+    {
+        chair->m_pTypeInfo = c.type;
+        Make("Seat", c.keys)->Apply(nullptr, sitter, chair);
+        EXPECT_EQ(sitter->m_SeatHotPoint, c.hotPoint) << c.keys;
+    }
+    chair->m_pTypeInfo = nullptr;
+}
+
+TEST_F(EnemyAIEventsTest, CoverIndexMaxAttacksClearTargetAndLookAt)
+{
+    auto* enemy         = Add<CCoverUsingEnemyAI>();
+    enemy->m_CoverIndex = 9;
+    Make("SCvI", "UCvI = \"false\" InNo = 4")->Apply(nullptr, nullptr, enemy);
+    EXPECT_EQ(enemy->m_UseCoverIndex, 0);
+    EXPECT_EQ(enemy->m_CoverIndex, 9);
+    Make("SCvI", "UCvI = \"true\" InNo = 4")->Apply(nullptr, nullptr, enemy);
+    EXPECT_EQ(enemy->m_UseCoverIndex, 1);
+    EXPECT_EQ(enemy->m_CoverIndex, 4);
+    auto* attacker = Add<CAttackingEnemyAI>();
+    Make("SCvI", "UCvI = \"true\" InNo = 7")->Apply(nullptr, nullptr, attacker);
+
+    // The mediator of the target's level, whatever the target.
+    auto* mediator            = Add<CAIAttackMediator>();
+    m_Level.m_pAttackMediator = mediator;
+    Make("MaxA", "NUMA = 3")->Apply(nullptr, nullptr, Add<CActor>());
+    EXPECT_EQ(mediator->m_MaxSimultaneousAttacks, 3);
+    Make("MaxA", "NUMA = 5")->Apply(nullptr, nullptr, nullptr);
+    CActor loose;
+    Make("MaxA", "NUMA = 5")->Apply(nullptr, nullptr, &loose);
+    EXPECT_EQ(mediator->m_MaxSimultaneousAttacks, 3);
+
+    auto* foe                 = Add<CActor>();
+    attacker->m_CurrentTarget = foe;
+    Make("ClrT")->Apply(nullptr, nullptr, attacker);
+    EXPECT_EQ(attacker->m_CurrentTarget.get(), nullptr);
+    Make("ClrT")->Apply(nullptr, nullptr, attacker); // no target: nothing
+    Make("ClrT")->Apply(nullptr, nullptr, nullptr);
+
+    auto* looker            = Add<CTargettingEnemyAI>();
+    looker->m_CurrentTarget = foe;
+    Make("LkAt", "LNam = \"Post\"")->Apply(nullptr, nullptr, looker);
+    EXPECT_EQ(looker->m_CurrentTarget.get(), foe);
+    EXPECT_TRUE(Warnings().empty());
+}
+
+TEST_F(EnemyAIEventsTest, FlagEventsWriteOneByteOnEnemiesOfTheirClass)
+{
+    const struct
+    {
+        const char* code;
+        const char* tag;
+        u8 CTargettingEnemyAI::*flag;
+        bool                    targetting; // needs a targetting enemy
+    } cases[] = {
+        {"ARun", "SRun", &CTargettingEnemyAI::m_AlwaysRun, false},
+        {"Lesh", "SRun", &CTargettingEnemyAI::m_AlwaysRun, false},
+        {"AWlk", "SWlk", &CTargettingEnemyAI::m_AlwaysWalk, false},
+        {"Avod", "SAvd", &CTargettingEnemyAI::m_Avoid, false},
+        {"Invl", "SetI", &CTargettingEnemyAI::m_Invulnerable, false},
+        {"Hdtk", "HTOf", &CTargettingEnemyAI::m_HeadTrackingOff, false},
+        {"DetP", "SetD", &CTargettingEnemyAI::m_AlwaysDetectPlayer, true},
+        {"IgnT", "Ign", &CTargettingEnemyAI::m_IgnoresPlayer, true},
+    };
+    for (const auto& c : cases)
+    {
+        auto* enemy = Add<CTargettingEnemyAI>();
+        Make(c.code, std::string(c.tag) + " = \"true\"")->Apply(nullptr, nullptr, enemy);
+        EXPECT_EQ(enemy->*c.flag, 1) << c.code;
+        Make(c.code, std::string(c.tag) + " = \"false\"", true)->Apply(nullptr, nullptr, enemy);
+        EXPECT_EQ(enemy->*c.flag, 0) << c.code;
+        // A plain enemy only when the event needs no more.
+        auto* plain = Add<CBaseEnemyAI>();
+        Make(c.code, std::string(c.tag) + " = \"true\"")->Apply(nullptr, nullptr, plain);
+        if (c.targetting)
+        {
+            EXPECT_EQ(ActorAs<CTargettingEnemyAI>(plain), nullptr);
+        }
+        else
+        {
+            EXPECT_EQ(plain->*static_cast<u8 CBaseEnemyAI::*>(c.flag), 1) << c.code;
+        }
+        Make(c.code, std::string(c.tag) + " = \"true\"")->Apply(nullptr, nullptr, Add<CBaseAI>());
+        Make(c.code, std::string(c.tag) + " = \"true\"")->Apply(nullptr, nullptr, nullptr);
+    }
+    EXPECT_TRUE(Warnings().empty());
+}
+
+TEST_F(EnemyAIEventsTest, AISoundsAtTheTargetOrTheParticleWithUnknownLevelsAsThree)
+{
+    auto* target       = Add<CActor>();
+    target->m_Position = vector3(1.0f, 2.0f, 3.0f);
+    const struct
+    {
+        int level;
+        int type;
+    } cases[] = {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {-1, 3}, {4, 3}};
+    for (const auto& c : cases)
+    {
+        CTargettingEnemyAI::m_SoundsMade.clear();
+        Make("MSnd", "SLvl = " + std::to_string(c.level))->Apply(nullptr, nullptr, target);
+        ASSERT_EQ(CTargettingEnemyAI::m_SoundsMade.size(), 1u);
+        EXPECT_EQ(CTargettingEnemyAI::m_SoundsMade[0].m_Type, c.type) << c.level;
+        EXPECT_EQ(CTargettingEnemyAI::m_SoundsMade[0].m_pLevel, &m_Level);
+        EXPECT_EQ(CTargettingEnemyAI::m_SoundsMade[0].m_Position, target->m_Position);
+        EXPECT_EQ(CTargettingEnemyAI::m_SoundsMade[0].m_pMaker, nullptr);
+    }
+    CTargettingEnemyAI::m_SoundsMade.clear();
+    CParticle particle;
+    particle.m_pLevel   = &m_Level;
+    particle.m_Position = vector3(4.0f, 5.0f, 6.0f);
+    Make("MSnd", "SLvl = 1")->Apply(&particle);
+    Make("MSnd", "SLvl = 1")->Apply(nullptr, nullptr, nullptr);
+    ASSERT_EQ(CTargettingEnemyAI::m_SoundsMade.size(), 1u);
+    EXPECT_EQ(CTargettingEnemyAI::m_SoundsMade[0].m_pLevel, &m_Level);
+    EXPECT_EQ(CTargettingEnemyAI::m_SoundsMade[0].m_Position, particle.m_Position);
+    EXPECT_EQ(CTargettingEnemyAI::m_SoundsMade[0].m_Type, 1);
+}
+} // namespace
