@@ -7,6 +7,7 @@
 #include "player/PlayerController.h"
 #include "player/PlayerProperties.h"
 #include "player/PlayerStateHandler.h"
+#include "rules/TimedMessageBuffer.h"
 
 #include <new>
 
@@ -63,6 +64,9 @@ public:
     void     SetPlayerActive(int active) { m_PlayerActive = active; }
     // Null until the interface gives the player a HUD.
     CPlayerHUD*          HUD() const { return m_pHUD; }
+    CTimedMessageBuffer& TimedMessageBuffer() { return m_TimedMessages; }
+    // The base update, then the timed messages.
+    void                 Update(float dt) override;
     CPlayerStateHandler& StateHandler() { return m_StateHandler; }
 
     // Stand-in until the player's camera choice: the game camera and its
@@ -105,5 +109,6 @@ public:
     vector3                       m_WallHugNormal{0.0f, 0.0f, 1.0f};
     safe_ptr<CActor>              m_pCurrentWeapon;
     // "PCAM": set up the game camera at set-up.
-    s32 m_WantsGameCamera = 0;
+    s32                 m_WantsGameCamera = 0;
+    CTimedMessageBuffer m_TimedMessages;
 };

@@ -2,10 +2,12 @@
 
 #include "base/x_strfuncs.h"
 #include "rules/CameraParametersEvent.h"
+#include "rules/events/FlashEvents.h"
+#include "rules/events/FlowEvents.h"
+#include "rules/events/MessageEvents.h"
+#include "rules/events/SpawnParticleEvent.h"
 
 #include <new>
-
-CLinkEvent* CBromLinkEventToDisplayMessage::Make() { return new CBromLinkEventToDisplayMessage; }
 
 #define MAKE(name)                                                                                                     \
     CLinkEvent* name::Make() { return new name; }
@@ -15,68 +17,47 @@ MAKE(CLinkEventToEnemyAIAlwaysRun)
 MAKE(CLinkEventToApplyAttackDamage)
 MAKE(CLinkEventToEnemyAIAIAvoid)
 MAKE(CLinkEventToEnemyAIAlwaysWalk)
-MAKE(CLinkEventToBlurEffect)
 MAKE(CLinkEventToDoBoxerAction)
-MAKE(CLinkEventToChangeAspectRatio)
 MAKE(CLinkEventToEnemyAIClearTarget)
 MAKE(CLinkEventToChangeState)
 MAKE(CLinkEventToEndCounter)
 MAKE(CLinkEventToStartCounter)
 MAKE(CLinkEventToDecrementAmmo)
 MAKE(CLinkEventToEnemyAIAlwaysDetectPlayer)
-MAKE(CLinkEventFinalDisplayMessage)
-MAKE(CDialogMessageEvent)
 MAKE(CLinkEventToDropEnemyWeapon)
-MAKE(CLinkEventEndCinema)
 MAKE(CLinkEventToEnableQuickDrawTime)
 MAKE(CLinkEventToEndSlowMo)
 MAKE(CLinkEventToFireEnemyWeapon)
-MAKE(CFlashLinkEvent)
-MAKE(CLinkEventToFlashPlayerView)
 MAKE(CLinkEventToFireWeaponForward)
 MAKE(CLinkEventToGotoObject)
-MAKE(CLinkEventToAddBossToHUD)
 MAKE(CLinkEventToEnemyAISetHeadtracking)
 MAKE(CLinkEventToHideShowWeapons)
-MAKE(CLinkEventToDisableHUD)
 MAKE(CLinkEventToEnemyAIIgnoreTargets)
 MAKE(CLinkEventToEnemyAISetInvulnerable)
-MAKE(CLinkEventToLightFlash)
 MAKE(CLinkEventToEnemyAISetLookAt)
-MAKE(CLinkEventToSetLoadingScreen)
-MAKE(CLinkEventToLockUnlockDoor)
 MAKE(CLinkEventToSetMaxAttacks)
-MAKE(CLinkEventToModeManagementOnOff)
 MAKE(CLinkEventToMakeAISound)
 MAKE(CPlayerOrEnemyNotificationLinkEvent)
-MAKE(CLinkEventToOpenCloseDoor)
 MAKE(CLinkEventToCrosshairEnable)
 MAKE(CLinkEventToPlayerSpecialAttackAngle)
 MAKE(CLinkEventToPlayerGotoObject)
 MAKE(CLinkEventToPlayerPullKnife)
 MAKE(CLinkEventToShootingGalleryOnOff)
 MAKE(CLinkEventToSetPlayerWeapon)
-MAKE(CLinkEventToPlayLipSyncAnim)
 MAKE(CLinkEventToPickUpEnemyWeapon)
 MAKE(CLinkEventToShowCounterIndicator)
 MAKE(CLinkEventToSetCoverIndex)
 MAKE(CLinkEventToSetSittingObject)
 MAKE(CLinkEventToChangeEnemyTurretType)
 MAKE(CLinkEventToShootObject)
-MAKE(CLinkEventToStartLoadedGame)
-MAKE(CLinkEventToStartNewGame)
 MAKE(CLinkEventToResetSinglePlayerHealth)
 MAKE(CLinkEventToSetPathFollowMode)
-MAKE(CLinkEventToSurpressDeathcam)
 MAKE(CLinkEventToStartSlowMo)
-MAKE(CLinkEventStartCinema)
 MAKE(CLinkEventToSetWeaponMode)
 MAKE(CLinkEventToSwitchPlayerCharacter)
 MAKE(CLinkEventToTeleport)
 MAKE(CLinkEventTurret)
 MAKE(CLinkEventToUseWeaponAutoFire)
-MAKE(CLinkEventToCorvaneSpawnParticle)
-MAKE(CLinkEventXBOXDashboard)
 MAKE(CLinkEventToChangeActionState)
 #undef MAKE
 

@@ -9,6 +9,7 @@
 #include "lib/PropCompiler.h"
 #include "rules/CorvaneActor.h"
 #include "rules/CorvaneActorFactory.h"
+#include "rules/CorvaneLinkServices.h"
 #include "world/Path.h"
 
 #include <cmath>
@@ -38,7 +39,10 @@ TEST_F(SampleTypes, TheCrateIsAGameActorThatFades)
     std::vector<unsigned char> compiled;
     std::string                error;
     ASSERT_TRUE(PROP_Compile(text, "atr", compiled, error)) << error;
-    MemoryFiles files;
+    // The crate's links use game events: read them as the game does.
+    CCorvaneLinkServices services;
+    ScopedLinkServices   installed(&services);
+    MemoryFiles          files;
     files.Add(GameServices::DataFileName("$/plain.atr"), text);
     files.Add(GameServices::DataFileName("$/compiled.atr"), compiled);
     CActorTypeList list(nullptr);
