@@ -12,12 +12,12 @@
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
-const CProperty CSkyObject::MemberProperties[] = {
-    {"X", CProperty::TYPE_FLOAT, int(offsetof(CSkyObject, m_X)), nullptr},
-    {"Y", CProperty::TYPE_FLOAT, int(offsetof(CSkyObject, m_Y)), nullptr},
-    {"Z", CProperty::TYPE_FLOAT, int(offsetof(CSkyObject, m_Z)), nullptr},
-    {"SkyR", CProperty::TYPE_INT, int(offsetof(CSkyObject, m_RenderSetting)), nullptr},
-    {nullptr, 0, 0, nullptr},
+const CProperty        CSkyObject::MemberProperties[] = {
+           {"X", CProperty::TYPE_FLOAT, int(offsetof(CSkyObject, m_X)), nullptr},
+           {"Y", CProperty::TYPE_FLOAT, int(offsetof(CSkyObject, m_Y)), nullptr},
+           {"Z", CProperty::TYPE_FLOAT, int(offsetof(CSkyObject, m_Z)), nullptr},
+           {"SkyR", CProperty::TYPE_INT, int(offsetof(CSkyObject, m_RenderSetting)), nullptr},
+           {nullptr, 0, 0, nullptr},
 };
 #pragma GCC diagnostic pop
 

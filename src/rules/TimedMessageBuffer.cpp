@@ -8,10 +8,7 @@ namespace
 {
 // A level that has left the game (or is on its way out) takes no new widgets;
 // without a game object there is nobody to ask.
-bool LevelIsInGame(const CLevel* level)
-{
-    return !g_Game || (g_Game->LevelIndex(level) >= 0 && !level->IsDead());
-}
+bool LevelIsInGame(const CLevel* level) { return !g_Game || (g_Game->LevelIndex(level) >= 0 && !level->IsDead()); }
 } // namespace
 
 CWidget* CTimedMessageBuffer::ShownWidget() const { return static_cast<CWidget*>(m_Widget.get()); }

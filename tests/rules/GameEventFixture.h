@@ -38,8 +38,7 @@ protected:
     // compiled through the game's services.
     std::unique_ptr<CLinkEvent> Make(const std::string& tag, const std::string& keys, bool compiled = false)
     {
-        const std::string text =
-            "*Link = \"L\" { *Cause = \"c_c\" *Event = \"" + tag + "\" { " + keys + " } }";
+        const std::string text = "*Link = \"L\" { *Cause = \"c_c\" *Event = \"" + tag + "\" { " + keys + " } }";
         std::unique_ptr<CTextFileParser> parser;
         if (compiled)
         {

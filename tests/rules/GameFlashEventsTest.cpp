@@ -38,7 +38,7 @@ public:
         matrix4     placement;
         const void* key = nullptr;
         vector3     point{0.0f, 0.0f, 0.0f};
-        CActor*     spawner = nullptr;
+        CActor*     spawner  = nullptr;
         s8          hotPoint = -1;
     };
     CEmit* SpawnParticle(const char* name, int, const matrix4& placement, const CSpawnParticleVars* vars) override
@@ -63,8 +63,8 @@ class ChoosingActor : public CActor
 {
 public:
     const char* ChooseParticleName(const char* name) override { return refuse ? "" : name; }
-    void HandleSpawnedParticle(CParticle& p, const char* name) override { told.push_back({&p, name}); }
-    bool                                            refuse = false;
+    void        HandleSpawnedParticle(CParticle& p, const char* name) override { told.push_back({&p, name}); }
+    bool        refuse = false;
     std::vector<std::pair<CParticle*, std::string>> told;
 };
 
@@ -268,7 +268,8 @@ TEST_F(FlashEventsTest, BlurPropertiesAndNoLevelBlurToSet)
         EXPECT_FLOAT_EQ(b.m_Life, -1.0f);
         EXPECT_FLOAT_EQ(b.m_Distance, -1.0f);
     }
-    for (auto& e : Both<CLinkEventToBlurEffect>("Blur", "*sett = 1 *btex = \"mask\" *in = 1 *out = 2 *life = 3 *bdst = 4"))
+    for (auto& e :
+         Both<CLinkEventToBlurEffect>("Blur", "*sett = 1 *btex = \"mask\" *in = 1 *out = 2 *life = 3 *bdst = 4"))
     {
         auto& b = static_cast<CLinkEventToBlurEffect&>(*e);
         EXPECT_EQ(b.m_Setting, 1);
@@ -321,7 +322,7 @@ TEST_F(SpawnParticleEventTest, AtTheCollisionPointOnlyWhileOneIsHandled)
     e->Apply(nullptr, crate, crate);
     EXPECT_TRUE(m_Recorder.spawns.empty()) << "outside a collision response";
     CCollision hit;
-    hit.m_Contact.m_Point     = vector3(4.0f, 0.0f, 6.0f);
+    hit.m_Contact.m_Point       = vector3(4.0f, 0.0f, 6.0f);
     m_Level.m_pCurrentCollision = &hit;
     e->Apply(nullptr, crate, crate);
     crate->refuse = true;

@@ -126,7 +126,7 @@ TEST_F(FlowEventsTest, ModeManagementSetsBothSwitchesOnTheTarget)
 
 TEST_F(FlowEventsTest, AspectRatioZeroAndOneOnlyWithATarget)
 {
-    auto* history = new CHistory(20, "Options", 1);
+    auto* history        = new CHistory(20, "Options", 1);
     m_Options.m_pHistory = history;
     auto* target         = Add<CActor>();
     Make("CHAR", "*ARC = 1")->Apply(nullptr, nullptr, target);
@@ -143,12 +143,12 @@ TEST_F(FlowEventsTest, AspectRatioZeroAndOneOnlyWithATarget)
 
 TEST_F(FlowEventsTest, LipSyncQueuesTheAIWithTheCountPlusOne)
 {
-    auto* manager            = new CLipSyncManager;
+    auto* manager = new CLipSyncManager;
     m_Level.AddActor(manager, nullptr);
     m_Level.m_pLipSyncManager = manager;
-    auto* ai                 = Add<CBaseAI>();
-    auto* plain              = Add<CActor>();
-    auto  e                  = Make("PLSA", "*MODE = \"Talk\" *LSS = \"S=7\"");
+    auto* ai                  = Add<CBaseAI>();
+    auto* plain               = Add<CActor>();
+    auto  e                   = Make("PLSA", "*MODE = \"Talk\" *LSS = \"S=7\"");
     e->Apply(nullptr, nullptr, ai);
     e->Apply(nullptr, nullptr, plain);
     e->Apply(nullptr, ai, nullptr);

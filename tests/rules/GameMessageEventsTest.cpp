@@ -2,13 +2,13 @@
 #include "GameEventFixture.h"
 #include "actors/engine/HUD.h"
 #include "actors/engine/TextMessage.h"
+#include "data/text/TextGroups.h"
 #include "player/Player.h"
 #include "rules/CorvaneGame.h"
 #include "rules/events/MessageEvents.h"
 #include "ui/DialogMessageManager.h"
 #include "ui/PlayerHUD.h"
 #include "ui/Widget.h"
-#include "data/text/TextGroups.h"
 
 #include <string>
 
@@ -156,7 +156,7 @@ TEST_F(MessageEventsTest, DialogMessageRecordDefaultsColourAndSourceLayer)
         EXPECT_FLOAT_EQ(e->m_Delay, 3.0f);
         EXPECT_EQ(i.m_pPlaySound, &static_cast<CDialogMessageEvent&>(*e).m_Sound);
     }
-    auto* hud    = new CHUD(nullptr);
+    auto* hud = new CHUD(nullptr);
     m_Level.AddActor(hud, nullptr);
     auto* target = Add<CActor>();
     auto  e      = Make("dmsg", "*dm_t = 1");
@@ -177,7 +177,7 @@ TEST_F(MessageEventsTest, LoadingScreenTextsPositionsAndTheGroupOrder)
     ScopedGlobal<CCorvaneGame*> installed(g_CorvaneGame, &corvane);
     auto                        both = Both<CLinkEventToSetLoadingScreen>(
         "LScr", "*BFNm = \"back.tga\" *titl = 3 *lscr_txt_1 = 4 *txt2 = 5 *titx = 0.1 *tity = 0.2 *ln1x = 0.3 "
-                "*ln1y = 0.4 *ln2x = 0.5 *ln2y = 0.6");
+                                       "*ln1y = 0.4 *ln2x = 0.5 *ln2y = 0.6");
     for (auto& e : both)
     {
         auto& l = static_cast<CLinkEventToSetLoadingScreen&>(*e);

@@ -51,8 +51,8 @@ TEST_F(LightFlashTest, KindTypeAndColoursFromBytes)
 
 TEST_F(LightFlashTest, FlickerTogglesAtShrinkingIntervalsThenStays)
 {
-    auto* light            = new CLightFlash;
-    light->m_FlickerCount  = 2;
+    auto* light              = new CLightFlash;
+    light->m_FlickerCount    = 2;
     light->m_FlickerInterval = 0.1f;
     light->SetRadius(2.0f);
     m_Level.SpawnActor(light, nullptr);
@@ -61,7 +61,7 @@ TEST_F(LightFlashTest, FlickerTogglesAtShrinkingIntervalsThenStays)
     {
         float t;
         int   toggles;
-    } steps[] = {{0.099f, 0}, {0.101f, 1}, {0.179f, 1}, {0.181f, 2}, {0.242f, 2},
+    } steps[] = {{0.099f, 0}, {0.101f, 1},  {0.179f, 1},  {0.181f, 2}, {0.242f, 2},
                  {0.244f, 3}, {0.2914f, 3}, {0.2918f, 4}, {5.0f, 4}};
     float now = 0.0f;
     for (const auto& s : steps)
@@ -77,10 +77,10 @@ TEST_F(LightFlashTest, FlickerTogglesAtShrinkingIntervalsThenStays)
 
 TEST_F(LightFlashTest, FollowsAnActorOrAParticleAndEndsWithIt)
 {
-    auto* carrier       = Add<CActor>();
-    carrier->m_Position = vector3(1.0f, 2.0f, 3.0f);
-    auto* onActor       = new CLightFlash;
-    onActor->m_Follow   = 1;
+    auto* carrier            = Add<CActor>();
+    carrier->m_Position      = vector3(1.0f, 2.0f, 3.0f);
+    auto* onActor            = new CLightFlash;
+    onActor->m_Follow        = 1;
     onActor->m_FollowedActor = carrier;
     onActor->m_Duration      = 0.5f;
     m_Level.SpawnActor(onActor, nullptr);
@@ -91,9 +91,9 @@ TEST_F(LightFlashTest, FollowsAnActorOrAParticleAndEndsWithIt)
     EXPECT_TRUE(onActor->HasEnded());
 
     CParticle spark;
-    spark.m_Flags    = CParticle::PF_ALIVE;
-    spark.m_Position = vector3(4.0f, 5.0f, 6.0f);
-    auto* onParticle = new CLightFlash;
+    spark.m_Flags                   = CParticle::PF_ALIVE;
+    spark.m_Position                = vector3(4.0f, 5.0f, 6.0f);
+    auto* onParticle                = new CLightFlash;
     onParticle->m_Follow            = 1;
     onParticle->m_pFollowedParticle = &spark;
     m_Level.SpawnActor(onParticle, nullptr);
@@ -122,7 +122,7 @@ TEST_F(SkyObjectTest, RenderOrderFromTheSettingsLowByte)
     } cases[] = {{"", -128}, {"*SkyR = 128", 0}, {"*SkyR = 255", 127}, {"*SkyR = 384", 0}, {"*SkyR = 100", -28}};
     for (const auto& c : cases)
     {
-        auto*                sky = new CSkyObject;
+        auto*                sky  = new CSkyObject;
         std::string          text = std::string("*X = 1 ") + c.text;
         CPlainTextFileParser parser;
         parser.Load(text.data(), int(text.size()));

@@ -490,3 +490,46 @@ TEST_F(SampleRun, TheFountainsDropsShowAsQuads)
     ASSERT_EQ(p.height, 448);
     EXPECT_GT(drops(p), 5000);
 }
+
+// The sky box stays round the camera: the open sky above the yard's far wall
+// is its blue (blue well above red; without the sky a few hundred pixels of
+// the top rows are), not the dark clear colour. The timed message
+// (Effects.ati) is not yet shown at frame 120, shows from frame 150 about
+// row 300 (fading in: grey at 180) and is gone at 360.
+TEST_F(SampleRun, TheSkyStaysRoundTheCameraAndTheTimedMessageFadesIn)
+{
+    auto sky = [](const ImagePixels& p)
+    {
+        int n = 0;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < p.width; ++x)
+            {
+                const color& c = p.pixels[(size_t)(y * p.width + x)];
+                n += c.b > 120 && c.b > c.r + 60;
+            }
+        return n;
+    };
+    auto text = [](const ImagePixels& p, int floor)
+    {
+        int n = 0;
+        for (int y = 290; y < 312; ++y)
+            for (int x = 0; x < p.width; ++x)
+            {
+                const color& c = p.pixels[(size_t)(y * p.width + x)];
+                n += c.r > floor && c.g > floor && c.b > floor;
+            }
+        return n;
+    };
+    const struct
+    {
+        int  frame;
+        bool message;
+    } expected[] = {{120, false}, {180, true}, {240, true}};
+    for (const auto& e : expected)
+    {
+        const ImagePixels p = Frame(e.frame);
+        EXPECT_GT(sky(p), 5000) << e.frame;
+        EXPECT_EQ(text(p, 100) > 2000, e.message) << e.frame;
+    }
+    EXPECT_LT(text(Frame(360), 100), 2000);
+}

@@ -2,10 +2,10 @@
 
 #include "base/x_printf.h"
 #include "data/TextFileParser.h"
-#include "links/LinkKeywords.h"
 #include "game/Game.h"
 #include "game/GameServices.h"
 #include "game/level/Level.h"
+#include "links/LinkKeywords.h"
 #include "links/LinkServices.h"
 #include "particles/Particle.h"
 #include "player/Player.h"
@@ -51,14 +51,20 @@ const CProperty CLinkEventToLightFlash::m_MemberProperties[] = {
     END,
 };
 const CProperty CFlashLinkEvent::m_MemberProperties[] = {
-    ROW(CFlashLinkEvent, "C", TYPE_U8, m_ColorType), ROW(CFlashLinkEvent, "a", TYPE_U8, m_A),
-    ROW(CFlashLinkEvent, "b", TYPE_U8, m_B),         ROW(CFlashLinkEvent, "n", TYPE_INT, m_Count),
-    ROW(CFlashLinkEvent, "m", TYPE_STRING, m_Material), END,
+    ROW(CFlashLinkEvent, "C", TYPE_U8, m_ColorType),
+    ROW(CFlashLinkEvent, "a", TYPE_U8, m_A),
+    ROW(CFlashLinkEvent, "b", TYPE_U8, m_B),
+    ROW(CFlashLinkEvent, "n", TYPE_INT, m_Count),
+    ROW(CFlashLinkEvent, "m", TYPE_STRING, m_Material),
+    END,
 };
 const CProperty CLinkEventToBlurEffect::m_MemberProperties[] = {
-    ROW(CLinkEventToBlurEffect, "sett", TYPE_BOOL, m_Setting), ROW(CLinkEventToBlurEffect, "btex", TYPE_STRING, m_Mask),
-    ROW(CLinkEventToBlurEffect, "in", TYPE_FLOAT, m_In),       ROW(CLinkEventToBlurEffect, "out", TYPE_FLOAT, m_Out),
-    ROW(CLinkEventToBlurEffect, "life", TYPE_FLOAT, m_Life),   ROW(CLinkEventToBlurEffect, "bdst", TYPE_FLOAT, m_Distance),
+    ROW(CLinkEventToBlurEffect, "sett", TYPE_BOOL, m_Setting),
+    ROW(CLinkEventToBlurEffect, "btex", TYPE_STRING, m_Mask),
+    ROW(CLinkEventToBlurEffect, "in", TYPE_FLOAT, m_In),
+    ROW(CLinkEventToBlurEffect, "out", TYPE_FLOAT, m_Out),
+    ROW(CLinkEventToBlurEffect, "life", TYPE_FLOAT, m_Life),
+    ROW(CLinkEventToBlurEffect, "bdst", TYPE_FLOAT, m_Distance),
     END,
 };
 #undef ROW

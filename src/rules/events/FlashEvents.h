@@ -17,12 +17,12 @@ public:
     void               Apply(CParticle* particle) const override;
     bool               ParseProperty(CTextFileParser& parser) override;
 
-    f32 m_Time    = 1.0f; // "Time"
-    f32 m_FadeIn  = 0.1f; // "FInT"
-    f32 m_FadeOut = 0.1f; // "FOuT"
-    f32 m_Red = 0.0f, m_Green = 0.0f, m_Blue = 0.0f, m_Alpha = 0.0f; // "Red", "Gren", "Blue", "Alfa"
-    f32 m_Radius   = 0.0f;                                              // "Radi"
-    s32 m_Affected = 0; // "Afct": 0 the other actor, 1 the source
+    f32                    m_Time    = 1.0f;                                            // "Time"
+    f32                    m_FadeIn  = 0.1f;                                            // "FInT"
+    f32                    m_FadeOut = 0.1f;                                            // "FOuT"
+    f32                    m_Red = 0.0f, m_Green = 0.0f, m_Blue = 0.0f, m_Alpha = 0.0f; // "Red", "Gren", "Blue", "Alfa"
+    f32                    m_Radius   = 0.0f;                                           // "Radi"
+    s32                    m_Affected = 0; // "Afct": 0 the other actor, 1 the source
     static const CProperty m_MemberProperties[];
 };
 
@@ -37,15 +37,15 @@ public:
     // actor or the particle when asked.
     void SpawnLight(const vector3& position, CActor* actor, CParticle* particle) const;
 
-    s32           m_LightColor    = 0;    // "LCol"
-    s32           m_SpecularColor = 0;    // "SCol"
-    f32           m_Intensity     = 0.0f; // "LInt"
-    f32           m_Time          = 0.0f; // "Time"
-    f32           m_Radius        = 0.0f; // "Radi"
-    s32           m_Follow        = 0;    // "FAct"
-    s32           m_BlinkCount    = 0;    // "BCnt"
-    f32           m_BlinkDuration = 0.0f; // "BDur"
-    x_std::string m_HotPointName;         // "HNam"
+    s32                    m_LightColor    = 0;    // "LCol"
+    s32                    m_SpecularColor = 0;    // "SCol"
+    f32                    m_Intensity     = 0.0f; // "LInt"
+    f32                    m_Time          = 0.0f; // "Time"
+    f32                    m_Radius        = 0.0f; // "Radi"
+    s32                    m_Follow        = 0;    // "FAct"
+    s32                    m_BlinkCount    = 0;    // "BCnt"
+    f32                    m_BlinkDuration = 0.0f; // "BDur"
+    x_std::string          m_HotPointName;         // "HNam"
     static const CProperty m_MemberProperties[];
 };
 
@@ -56,11 +56,11 @@ public:
     void               Apply(CActor* other, CActor* source, CActor* target) const override;
     bool               ParseProperty(CTextFileParser& parser) override;
 
-    u8            m_ColorType = 0; // "C"
-    u8            m_A         = 0; // "a": frames at 60 a second
-    u8            m_B         = 0; // "b": frames at 60 a second
-    s32           m_Count     = 0; // "n"
-    x_std::string m_Material;      // "m": empty for all
+    u8                     m_ColorType = 0; // "C"
+    u8                     m_A         = 0; // "a": frames at 60 a second
+    u8                     m_B         = 0; // "b": frames at 60 a second
+    s32                    m_Count     = 0; // "n"
+    x_std::string          m_Material;      // "m": empty for all
     static const CProperty m_MemberProperties[];
 
     // Stand-in until the actor flasher takes flashes: the last flash's actor and settings are kept here.
@@ -83,11 +83,11 @@ public:
     void               Apply(CActor* other, CActor* source, CActor* target) const override;
     bool               ParseProperty(CTextFileParser& parser) override;
 
-    s32           m_Setting = 0;     // "sett"
-    x_std::string m_Mask;            // "btex": mask image
-    f32           m_In       = -1.0f; // "in"
-    f32           m_Out      = -1.0f; // "out"
-    f32           m_Life     = -1.0f; // "life"
-    f32           m_Distance = -1.0f; // "bdst"
+    s32                    m_Setting = 0;      // "sett"
+    x_std::string          m_Mask;             // "btex": mask image
+    f32                    m_In       = -1.0f; // "in"
+    f32                    m_Out      = -1.0f; // "out"
+    f32                    m_Life     = -1.0f; // "life"
+    f32                    m_Distance = -1.0f; // "bdst"
     static const CProperty m_MemberProperties[];
 };

@@ -31,8 +31,8 @@ const CProperty CLinkEventEndCinema::m_MemberProperties[]   = {ROW(CLinkEventEnd
 const CProperty CLinkEventToChangeAspectRatio::m_MemberProperties[] = {
     ROW(CLinkEventToChangeAspectRatio, "ARC", TYPE_INT, m_Ratio), END};
 const CProperty CLinkEventToPlayLipSyncAnim::m_MemberProperties[] = {
-    ROW(CLinkEventToPlayLipSyncAnim, "MODE", TYPE_STRING, m_Mode), ROW(CLinkEventToPlayLipSyncAnim, "SC", TYPE_INT, m_Count),
-    END};
+    ROW(CLinkEventToPlayLipSyncAnim, "MODE", TYPE_STRING, m_Mode),
+    ROW(CLinkEventToPlayLipSyncAnim, "SC", TYPE_INT, m_Count), END};
 const CProperty CLinkEventToOpenCloseDoor::m_MemberProperties[] = {
     ROW(CLinkEventToOpenCloseDoor, "DStt", TYPE_INT, m_State), END};
 const CProperty CLinkEventToLockUnlockDoor::m_MemberProperties[] = {

@@ -91,8 +91,8 @@ public:
     void               Apply(CActor* other, CActor* source, CActor* target) const override;
     bool               ParseProperty(CTextFileParser& parser) override;
 
-    x_std::string          m_Mode;  // "MODE"
-    CSoundInfo             m_Sound; // "LSS"
+    x_std::string          m_Mode;      // "MODE"
+    CSoundInfo             m_Sound;     // "LSS"
     s32                    m_Count = 0; // "SC"
     static const CProperty m_MemberProperties[];
 };

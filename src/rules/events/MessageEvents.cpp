@@ -2,13 +2,13 @@
 
 #include "actors/engine/HUD.h"
 #include "data/TextFileParser.h"
-#include "links/LinkKeywords.h"
 #include "data/text/Fonts.h"
 #include "data/text/TextGroups.h"
 #include "game/Game.h"
 #include "game/GameServices.h"
 #include "game/Histories.h"
 #include "game/level/Level.h"
+#include "links/LinkKeywords.h"
 #include "links/LinkServices.h"
 #include "particles/Particle.h"
 #include "player/Player.h"
@@ -198,7 +198,7 @@ bool CDialogMessageEvent::ParseProperty(CTextFileParser& p)
     int colour = 0;
     if (p.Get("w_fc", &colour))
     {
-        const u32 c                  = (u32)colour;
+        const u32 c               = (u32)colour;
         m_Information.m_FontColor = color(u8(c), u8(c >> 8), u8(c >> 16), 255);
         return true;
     }

@@ -7,9 +7,9 @@
 #include "cameras/Camera.h"
 #include "collision/Collision.h"
 #include "data/TextFileParser.h"
-#include "links/LinkKeywords.h"
 #include "debug/DebugSettings.h"
 #include "game/level/Level.h"
+#include "links/LinkKeywords.h"
 #include "links/LinkServices.h"
 #include "particles/Emit.h"
 #include "particles/Particle.h"
@@ -105,9 +105,9 @@ void CLinkEventToCorvaneSpawnParticle::Apply(CActor*, CActor* source, CActor* ta
 
 void CLinkEventToCorvaneSpawnParticle::SpawnOnActor(CActor& actor, CActor* source) const
 {
-    CLevel*        level   = source ? source->m_pLevel : actor.m_pLevel;
-    CPlayer*       player  = level ? ActorAs<CPlayer>(level->Player(0)) : nullptr;
-    const CCamera* camera  = player ? player->Camera() : nullptr;
+    CLevel*        level  = source ? source->m_pLevel : actor.m_pLevel;
+    CPlayer*       player = level ? ActorAs<CPlayer>(level->Player(0)) : nullptr;
+    const CCamera* camera = player ? player->Camera() : nullptr;
     // The framework reads no owner from the spawn's last word.
     const u32 owner = 0;
     if (m_HotPointIndex == -1 && !m_HotPointName.empty())
@@ -134,13 +134,13 @@ void CLinkEventToCorvaneSpawnParticle::SpawnOnActor(CActor& actor, CActor* sourc
         CCollision wall;
         if (actor.m_pLevel->FindClosestBlockingCollisionFromSphere(wall, player, SWEEP_LISTS, eye,
                                                                    direction * SWEEP_LENGTH, 0.0f))
-            spawned = actor.SpawnParticle(m_Name.c_str(), CActor::ParticleRelationshipType(m_Relationship),
-                                          m_FollowActor, fSwitch, 1, m_Relative, vector3(0.0f, 0.0f, 0.0f), m_Rotation,
-                                          -1, owner);
+            spawned =
+                actor.SpawnParticle(m_Name.c_str(), CActor::ParticleRelationshipType(m_Relationship), m_FollowActor,
+                                    fSwitch, 1, m_Relative, vector3(0.0f, 0.0f, 0.0f), m_Rotation, -1, owner);
     }
     if (!spawned)
-        spawned = actor.SpawnParticle(m_Name.c_str(), CActor::ParticleRelationshipType(m_Relationship),
-                                      m_FollowActor, fSwitch, 0, 0, m_Offset, m_Rotation, m_HotPointIndex, owner);
+        spawned = actor.SpawnParticle(m_Name.c_str(), CActor::ParticleRelationshipType(m_Relationship), m_FollowActor,
+                                      fSwitch, 0, 0, m_Offset, m_Rotation, m_HotPointIndex, owner);
     if (!spawned)
         return;
     // Stand-in until particles carry an owning actor: the player's particle is only let go of by the actor.
