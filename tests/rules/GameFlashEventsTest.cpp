@@ -1,7 +1,11 @@
 // Flash, blur and spawn-particle events read from link blocks and applied.
 #include "GameEventFixture.h"
+#include "actors/ActorTypeInfo.h"
+#include "actors/HotPoints.h"
 #include "actors/engine/ScreenFlash.h"
+#include "cameras/Camera.h"
 #include "collision/Collision.h"
+#include "collision/CollisionGeometry.h"
 #include "particles/Emit.h"
 #include "particles/ParticleContainer.h"
 #include "particles/SpawnParticleVars.h"
@@ -106,12 +110,40 @@ class SpawnParticleEventTest : public GameEventTest
 {
 protected:
     SpawnParticleEventTest() { m_Level.m_pParticles = &m_Recorder; }
+    // A type whose hot points are named NAMES in order, each 1 up.
+    static void GiveHotPoints(CActorTypeInfo& type, std::initializer_list<const char*> names)
+    {
+        type.m_pHotPoints = new CHotPoints;
+        for (const char* name : names)
+        {
+            CHotPoint* h  = new CHotPoint;
+            h->m_Name     = name;
+            h->m_Position = vector3(0.0f, 1.0f, 0.0f);
+            type.m_pHotPoints->Add(h);
+        }
+    }
+    // A solid sphere of radius 1 in collision list 1.
+    CActor* AddWall(const vector3& p)
+    {
+        CActor* a = new CActor;
+        m_Level.AddActor(a, nullptr);
+        a->m_TypeFlags          = 1;
+        a->m_pCollisionGeometry = new CCollisionGeometry;
+        a->m_pCollisionGeometry->AddSpherePart(1.0f, *a);
+        a->m_pCollisionGeometry->m_SphereIsCurrent = 0;
+        a->m_pCollisionGeometry->SetSphere(a);
+        a->m_PublicSettings |= CActor::PUBLIC_COLLIDES;
+        a->RefreshWorldSphere();
+        a->SetPosition(p);
+        return a;
+    }
     ~SpawnParticleEventTest() override
     {
         m_Level.DeleteActors();
         m_Level.m_pParticles = nullptr;
     }
-    SpawnRecorder m_Recorder;
+    CActorTypeInfo m_HandType, m_OtherType; // outlive the level's actors
+    SpawnRecorder  m_Recorder;
 };
 } // namespace
 
@@ -399,4 +431,53 @@ TEST_F(SpawnParticleEventTest, FromAParticleAtItsPlaceOffsetTurnedAndKilled)
     root->refuse = true;
     Make("WSpP", "*Name = \"Ember\"")->Apply(&spark);
     EXPECT_EQ(m_Recorder.spawns.size(), 2u);
+}
+
+TEST_F(SpawnParticleEventTest, TheHotPointNameIsLookedUpOnceAndKept)
+{
+    GiveHotPoints(m_HandType, {"base", "hand"});
+    GiveHotPoints(m_OtherType, {"hand"});
+    auto* gunman       = Add<CActor>();
+    gunman->m_Position = vector3(2.0f, 0.0f, 0.0f);
+    gunman->SetActorTypeInfo(&m_HandType);
+    auto  e     = Make("WSpP", "*Name = \"Flash\" *AR = 1 *HPNm = \"hand\"");
+    auto& spawn = static_cast<CLinkEventToCorvaneSpawnParticle&>(*e);
+    e->Apply(nullptr, gunman, gunman);
+    EXPECT_EQ(spawn.m_HotPointIndex, 1);
+    gunman->SetActorTypeInfo(&m_OtherType);
+    e->Apply(nullptr, gunman, gunman);
+    EXPECT_EQ(spawn.m_HotPointIndex, 1) << "kept from the first application";
+    ASSERT_EQ(m_Recorder.spawns.size(), 2u);
+    EXPECT_EQ(m_Recorder.spawns[0].hotPoint, 1);
+    EXPECT_FLOAT_EQ(m_Recorder.spawns[0].point.y, 1.0f) << "at the hot point";
+    EXPECT_EQ(m_Recorder.spawns[1].hotPoint, 1);
+}
+
+TEST_F(SpawnParticleEventTest, AWallNearTheCameraMovesTheSpawnOffTheHotPoint)
+{
+    GiveHotPoints(m_HandType, {"hand"});
+    auto* player        = new CPlayer;
+    player->m_TypeFlags = CPlayer::TYPE_PLAYER;
+    m_Level.SpawnActor(player, nullptr);
+    auto* camera = new CCamera;
+    m_Level.AddActor(camera, nullptr);
+    camera->SetPosition(vector3(0.0f, 1.0f, 0.0f));
+    player->m_pCamera = camera;
+    auto* gunman      = Add<CActor>();
+    gunman->SetActorTypeInfo(&m_HandType);
+    gunman->SetPosition(vector3(0.0f, 0.0f, 20.0f));
+    auto e = Make("WSpP", "*Name = \"Flash\" *AR = 1 *HPNm = \"hand\" *OffX = 3");
+    // The wall beyond 10 units: nothing blocks, the hot point and offset stay.
+    CActor* wall = AddWall(vector3(0.0f, 1.0f, 15.0f));
+    e->Apply(nullptr, gunman, gunman);
+    ASSERT_EQ(m_Recorder.spawns.size(), 1u);
+    EXPECT_EQ(m_Recorder.spawns[0].hotPoint, 0);
+    EXPECT_FLOAT_EQ(m_Recorder.spawns[0].point.y, 1.0f);
+    // Within 10 units of the camera: no hot point and no offset.
+    wall->SetPosition(vector3(0.0f, 1.0f, 5.0f));
+    e->Apply(nullptr, gunman, gunman);
+    ASSERT_EQ(m_Recorder.spawns.size(), 2u);
+    EXPECT_EQ(m_Recorder.spawns[1].hotPoint, -1);
+    EXPECT_FLOAT_EQ(m_Recorder.spawns[1].point.x, 0.0f);
+    EXPECT_FLOAT_EQ(m_Recorder.spawns[1].point.z, 20.0f);
 }

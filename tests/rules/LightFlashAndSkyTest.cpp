@@ -1,6 +1,8 @@
 // The light flash (its colours, following and flicker) and the sky object
 // that stays round the camera.
 #include "GameEventFixture.h"
+#include "actors/ActorTypeInfo.h"
+#include "actors/HotPoints.h"
 #include "cameras/Camera.h"
 #include "data/PlainTextFileParser.h"
 #include "particles/Particle.h"
@@ -111,6 +113,32 @@ TEST_F(LightFlashTest, FollowsAnActorOrAParticleAndEndsWithIt)
     timed->Update(0.3f);
     EXPECT_TRUE(timed->HasEnded());
     m_Level.RemoveEndingActors();
+}
+
+TEST_F(LightFlashTest, FollowsTheHotPointItsSetUpFinds)
+{
+    CActorTypeInfo gunType; // outlives the level's actors
+    gunType.m_pHotPoints = new CHotPoints;
+    for (const char* name : {"grip", "Muzzle"})
+    {
+        CHotPoint* h  = new CHotPoint;
+        h->m_Name     = name;
+        h->m_Position = vector3(0.0f, 1.0f, 0.0f);
+        gunType.m_pHotPoints->Add(h);
+    }
+    auto* gun = Add<CActor>();
+    gun->SetActorTypeInfo(&gunType);
+    gun->SetPosition(vector3(2.0f, 0.0f, 0.0f));
+    auto* light            = new CLightFlash;
+    light->m_Follow        = 1;
+    light->m_FollowedActor = gun;
+    light->m_HotPointName  = "muzzle";
+    m_Level.SpawnActor(light, nullptr);
+    EXPECT_EQ(light->m_HotPointIndex, 1);
+    light->Update(0.1f);
+    EXPECT_FLOAT_EQ(light->m_Position.x, 2.0f);
+    EXPECT_FLOAT_EQ(light->m_Position.y, 1.0f);
+    m_Level.DeleteActors();
 }
 
 TEST_F(SkyObjectTest, RenderOrderFromTheSettingsLowByte)

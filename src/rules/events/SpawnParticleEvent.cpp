@@ -123,7 +123,8 @@ void CLinkEventToCorvaneSpawnParticle::SpawnOnActor(CActor& actor, CActor* sourc
     // effect goes to the hot point.
     if (m_HotPointIndex != -1 && camera && actor.m_pLevel)
     {
-        vector3 aim;
+        // A hot point the actor's type does not have aims at the actor.
+        vector3 aim = actor.m_Position;
         ActorServices::ActorHotPointPosition(actor, m_HotPointIndex, aim);
         const vector3 eye       = camera->m_Position;
         vector3       direction = aim - eye;
