@@ -98,6 +98,7 @@ public:
     int                           m_PlayerActive = 1;
     CCamera*                      m_pCamera      = nullptr;
     CPlayerHUD*                   m_pHUD         = nullptr; // not owned
+    CTimedMessageBuffer           m_TimedMessages;
     CPlayerStateHandler           m_StateHandler;
     CPlayerProperties             m_Properties;
     CPlayerProperties             m_DefaultProperties;
@@ -109,6 +110,5 @@ public:
     vector3                       m_WallHugNormal{0.0f, 0.0f, 1.0f};
     safe_ptr<CActor>              m_pCurrentWeapon;
     // "PCAM": set up the game camera at set-up.
-    s32                 m_WantsGameCamera = 0;
-    CTimedMessageBuffer m_TimedMessages;
+    s32 m_WantsGameCamera = 0;
 };

@@ -1,5 +1,5 @@
 // Flash, blur and spawn-particle events read from link blocks and applied.
-#include "GameEventFixture.h"
+#include "EffectEventFixture.h"
 #include "actors/ActorTypeInfo.h"
 #include "actors/HotPoints.h"
 #include "actors/engine/ScreenFlash.h"
@@ -72,7 +72,7 @@ public:
     std::vector<std::pair<CParticle*, std::string>> told;
 };
 
-class FlashEventsTest : public GameEventTest
+class FlashEventsTest : public EffectEventTest
 {
 protected:
     std::vector<CScreenFlash*> Flashes()
@@ -106,7 +106,7 @@ protected:
     }
 };
 
-class SpawnParticleEventTest : public GameEventTest
+class SpawnParticleEventTest : public EffectEventTest
 {
 protected:
     SpawnParticleEventTest() { m_Level.m_pParticles = &m_Recorder; }

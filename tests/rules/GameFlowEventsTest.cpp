@@ -1,5 +1,5 @@
 // Game flow, cinema and door events read from link blocks and applied.
-#include "GameEventFixture.h"
+#include "EffectEventFixture.h"
 #include "ai/BaseAI.h"
 #include "game/Histories.h"
 #include "rules/CorvaneGame.h"
@@ -12,7 +12,7 @@
 
 namespace
 {
-class FlowEventsTest : public GameEventTest
+class FlowEventsTest : public EffectEventTest
 {
 protected:
     FlowEventsTest() { m_Corvane.m_pOptions = &m_Options; }

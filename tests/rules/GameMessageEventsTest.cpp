@@ -1,5 +1,5 @@
 // Message and HUD events read from link blocks and applied.
-#include "GameEventFixture.h"
+#include "EffectEventFixture.h"
 #include "actors/engine/HUD.h"
 #include "actors/engine/TextMessage.h"
 #include "data/text/TextGroups.h"
@@ -14,7 +14,7 @@
 
 namespace
 {
-class MessageEventsTest : public GameEventTest
+class MessageEventsTest : public EffectEventTest
 {
 protected:
     CPlayer* AddPlayer()

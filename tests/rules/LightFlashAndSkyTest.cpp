@@ -1,6 +1,6 @@
 // The light flash (its colours, following and flicker) and the sky object
 // that stays round the camera.
-#include "GameEventFixture.h"
+#include "EffectEventFixture.h"
 #include "actors/ActorTypeInfo.h"
 #include "actors/HotPoints.h"
 #include "cameras/Camera.h"
@@ -12,8 +12,8 @@
 
 namespace
 {
-using LightFlashTest = GameEventTest;
-using SkyObjectTest  = GameEventTest;
+using LightFlashTest = EffectEventTest;
+using SkyObjectTest  = EffectEventTest;
 
 // Draws as a child of the sky, noting the render flags it is drawn under.
 class FlagNotingActor : public CActor

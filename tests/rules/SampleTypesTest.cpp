@@ -20,7 +20,13 @@
 
 namespace
 {
-using SampleTypes = RulesTest;
+// The types read as the game reads them, its own link codes known.
+class SampleTypes : public RulesTest
+{
+protected:
+    CCorvaneLinkServices m_Services;
+    ScopedLinkServices   m_InstalledServices{&m_Services};
+};
 
 std::string SampleText(const char* path)
 {
@@ -39,10 +45,7 @@ TEST_F(SampleTypes, TheCrateIsAGameActorThatFades)
     std::vector<unsigned char> compiled;
     std::string                error;
     ASSERT_TRUE(PROP_Compile(text, "atr", compiled, error)) << error;
-    // The crate's links use game events: read them as the game does.
-    CCorvaneLinkServices services;
-    ScopedLinkServices   installed(&services);
-    MemoryFiles          files;
+    MemoryFiles files;
     files.Add(GameServices::DataFileName("$/plain.atr"), text);
     files.Add(GameServices::DataFileName("$/compiled.atr"), compiled);
     CActorTypeList list(nullptr);

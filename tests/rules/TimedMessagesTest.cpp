@@ -1,5 +1,5 @@
 // The countdown timer and the player's queue of timed messages.
-#include "GameEventFixture.h"
+#include "EffectEventFixture.h"
 #include "rules/TimedMessageBuffer.h"
 #include "ui/Widget.h"
 
@@ -27,7 +27,7 @@ public:
     CTimerObserver*           m_Adds;
 };
 
-using MessageBufferTest = GameEventTest;
+using MessageBufferTest = EffectEventTest;
 
 CTimedMessageBuffer::CMessageInfo Message(CLevel* level, const char* text, float time, int horizontal = 0,
                                           int vertical = 0)

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-class NarratingServices : public CCorvaneLinkServices
+class EffectNarratingServices : public CCorvaneLinkServices
 {
 public:
     void Narrate(const CActor*, const char* text) override { narrations.push_back(text); }
@@ -24,11 +24,11 @@ public:
     std::vector<std::string> narrations;
 };
 
-class GameEventTest : public RulesTest
+class EffectEventTest : public RulesTest
 {
 protected:
-    GameEventTest() { m_Game.m_LevelStack.push_back(&m_Level); }
-    ~GameEventTest() override
+    EffectEventTest() { m_Game.m_LevelStack.push_back(&m_Level); }
+    ~EffectEventTest() override
     {
         m_Game.m_LevelStack.clear();
         m_Level.DeleteActors();
@@ -93,7 +93,7 @@ protected:
         return n;
     }
 
-    NarratingServices          m_Services;
+    EffectNarratingServices    m_Services;
     ScopedLinkServices         m_InstalledServices{&m_Services};
     CCorvaneLevel              m_Level;
     std::string                m_Plain;
