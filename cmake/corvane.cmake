@@ -12,6 +12,10 @@ function(corvane_library name)
   file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   list(FILTER _srcs EXCLUDE REGEX "/main\\.cpp$")
   add_library(corvane_${name} STATIC ${_srcs})
+  # A few files compile as one unit: most of a small file's compile time is
+  # spent reading the same headers. Names local to a file must therefore
+  # differ from those of the other files in its folder.
+  set_target_properties(corvane_${name} PROPERTIES UNITY_BUILD ${CORVANE_UNITY} UNITY_BUILD_BATCH_SIZE 8)
   target_include_directories(corvane_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   corvane_fuzz_coverage(corvane_${name})
   if(ARGN)

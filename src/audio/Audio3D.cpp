@@ -2,6 +2,7 @@
 // filtering) and the play values: left and right volume and pitch.
 #include "audio/AudioDriver.h"
 #include "audio/PS2_Audio.h"
+#include "base/x_math.h"
 
 #include <cmath>
 #include <cstring>
@@ -53,8 +54,6 @@ struct PositionTable
     }
 };
 const PositionTable s_Table;
-
-float Clamp(float v, float lo, float hi) { return v < lo ? lo : v > hi ? hi : v; }
 
 // Folds an angle near straight ahead into the table's continuous range.
 int Fold(int a)
@@ -156,7 +155,7 @@ int AudioDriver::Cheap3DCalc3D_PosVolPan(AudioInstance* i)
         const float x = 1.0f + (r / minimum) * (D - minimum);
         attenuation   = (float)std::pow(10.0, (-20.0 * std::log10((double)x)) / 20.0);
     }
-    attenuation = std::isfinite(attenuation) ? Clamp(attenuation, 0.0f, 1.0f) : 1.0f;
+    attenuation = std::isfinite(attenuation) ? x_Clamp(attenuation, 0.0f, 1.0f) : 1.0f;
 
     float side = 1.0f, front = 1.0f;
     if (dist > 0.00001f)
@@ -166,7 +165,7 @@ int AudioDriver::Cheap3DCalc3D_PosVolPan(AudioInstance* i)
     }
     const auto settle = [](float v)
     {
-        v = Clamp(v, -1.0f, 1.0f);
+        v = x_Clamp(v, -1.0f, 1.0f);
         return (v > -0.001f && v < 0.001f) ? 0.0f : v;
     };
     side             = settle(side);
@@ -238,7 +237,7 @@ void PS2_GetSoundPlayValues(AudioInstance* i, int* left, int* right, int* pitch)
     float      gL = 1.0f, gR = 1.0f;
     const auto stereoPan = [&](float p)
     {
-        p = Clamp(p, -1.0f, 1.0f);
+        p = x_Clamp(p, -1.0f, 1.0f);
         if (p > 0.0f)
             gL = 1.0f - p;
         else if (p < 0.0f)
@@ -278,7 +277,7 @@ void PS2_GetSoundPlayValues(AudioInstance* i, int* left, int* right, int* pitch)
         ;
     else
     {
-        const float p      = Clamp(top->m_Pan[0], -1.0f, 1.0f);
+        const float p      = x_Clamp(top->m_Pan[0], -1.0f, 1.0f);
         int         a      = p >= 0.0f ? (int)(89.0f * p) : 360 - (int)(89.0f * -p);
         const int   folded = Fold(a);
         if (i->m_Angle >= 0)
@@ -286,7 +285,7 @@ void PS2_GetSoundPlayValues(AudioInstance* i, int* left, int* right, int* pitch)
         fromTable(folded);
     }
 
-    v                = Clamp(v, 0.0f, 1.0f);
+    v                = x_Clamp(v, 0.0f, 1.0f);
     *left            = (int)(16383.0f * v * gL);
     *right           = (int)(16383.0f * v * gR);
     *left            = *left ? *left : 1;

@@ -2,12 +2,12 @@
 #include "audio/AudioDriver.h"
 #include "audio/AudioInstance.h"
 #include "audio/PS2_Audio.h"
+#include "base/x_math.h"
 
 #include <cstring>
 
 namespace
 {
-float Clamp(float v, float lo, float hi) { return v < lo ? lo : v > hi ? hi : v; }
 
 bool IsNull(const AudioInstance* i) { return !i->m_pItem || i->m_pItem->m_Kind == AUDIO_KIND_NULL; }
 
@@ -81,14 +81,14 @@ int AudioInstance::SetModulatorValue(AAA_PARM_NAME name, float value, bool defer
     case AAA_PARM_PAN:
         if (Is3D())
             return 0;
-        m_Pan[0] = m_Pan[1] = Clamp(value + (p ? p->Pan() : 0.0f), -1.0f, 1.0f);
+        m_Pan[0] = m_Pan[1] = x_Clamp(value + (p ? p->Pan() : 0.0f), -1.0f, 1.0f);
         if (!defer)
             ApplyVolume(this);
         return 0;
     case AAA_PARM_SURROUND:
         if (!(m_pItem->m_Flags & AUDIO_FLAG_SURROUND))
             return -4;
-        m_Parm2[0] = m_Parm2[1] = Clamp(value + (p ? p->Word(8) : 0.0f), -1.0f, 1.0f);
+        m_Parm2[0] = m_Parm2[1] = x_Clamp(value + (p ? p->Word(8) : 0.0f), -1.0f, 1.0f);
         if (!defer)
             ApplyVolume(this);
         return 0;

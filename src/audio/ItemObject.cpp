@@ -8,7 +8,7 @@
 
 namespace
 {
-u32 U32At(const void* p, int byte)
+u32 U32AtByte(const void* p, int byte)
 {
     u32 v;
     std::memcpy(&v, (const u8*)p + byte, 4);
@@ -58,12 +58,12 @@ int ItemObject::LoadItemInfo(const void* data, int size, int id)
         MakeNull();
         return 0;
     }
-    m_SourceId    = (s32)U32At(data, 0);
-    m_Kind        = U32At(data, 4);
-    m_ChannelWord = U32At(data, 8);
-    m_DataSize    = (s32)U32At(data, 12);
-    m_Category    = U32At(data, 16);
-    m_Flags       = U32At(data, 20);
+    m_SourceId    = (s32)U32AtByte(data, 0);
+    m_Kind        = U32AtByte(data, 4);
+    m_ChannelWord = U32AtByte(data, 8);
+    m_DataSize    = (s32)U32AtByte(data, 12);
+    m_Category    = U32AtByte(data, 16);
+    m_Flags       = U32AtByte(data, 20);
 
     const int channels = Channels();
     if (channels >= 2)
@@ -133,7 +133,7 @@ int ItemObject::LoadDigitalParms(const void* record, int size)
         m_Flags &= ~(u32)AUDIO_FLAG_OVERRIDES;
     if ((m_Flags & AUDIO_FLAG_OVERRIDES) && size >= need + 4)
     {
-        const s32 count = (s32)U32At(record, need);
+        const s32 count = (s32)U32AtByte(record, need);
         if (count >= 1 && count <= AUDIO_MAX_OVERRIDES && size >= need + 4 + 8 * count)
         {
             delete[] m_pOverrides;
@@ -148,9 +148,9 @@ bool ItemObject::Override(u32 name, float& value) const
 {
     if (!m_pOverrides)
         return false;
-    const s32 count = (s32)U32At(m_pOverrides, 0);
+    const s32 count = (s32)U32AtByte(m_pOverrides, 0);
     for (s32 i = 0; i < count; ++i)
-        if (U32At(m_pOverrides, 4 + 8 * i) == name)
+        if (U32AtByte(m_pOverrides, 4 + 8 * i) == name)
         {
             std::memcpy(&value, m_pOverrides + 8 + 8 * i, 4);
             return true;

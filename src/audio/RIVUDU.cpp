@@ -12,7 +12,7 @@ AAA_THREE_D_LISTENER s_Listener;
 bool                 s_HasListener = false;
 char                 s_SoundLibPath[AUDIO_PATH_BYTES];
 
-AudioDriver* Driver() { return AudioDriver::DriverPointer; }
+AudioDriver* ActiveDriver() { return AudioDriver::DriverPointer; }
 
 // The handle's own values go into the shared instance before an operation.
 void PushVoices(AudioInstance_Shell* h, AudioInstance* i)
@@ -74,20 +74,23 @@ int RIVUDU_Initialize(const char* path, int rate, unsigned int flags, float tick
     return d ? d->m_StartStatus : -2;
 }
 
-int RIVUDU_IsInitialized() { return Driver() ? 1 : 0; }
+int RIVUDU_IsInitialized() { return ActiveDriver() ? 1 : 0; }
 
 int RIVUDU_ShutDown()
 {
-    if (!Driver())
+    if (!ActiveDriver())
         return -2;
-    Driver()->ShutDown();
+    ActiveDriver()->ShutDown();
     AudioDriver::DriverPointer = nullptr;
     return 0;
 }
 
-int RIVUDU_Initialize_MegaMDF() { return Driver() ? Driver()->Initialize_MegaMDF() : 0; }
+int RIVUDU_Initialize_MegaMDF() { return ActiveDriver() ? ActiveDriver()->Initialize_MegaMDF() : 0; }
 
-int RIVUDU_InitializeTreefile(const char* name) { return Driver() ? Driver()->InitializeTreefile(name) : 0; }
+int RIVUDU_InitializeTreefile(const char* name)
+{
+    return ActiveDriver() ? ActiveDriver()->InitializeTreefile(name) : 0;
+}
 
 int RIVUDU_InitializeHelperAppPath(const char* path)
 {
@@ -108,43 +111,43 @@ const char* Get_SoundLib_Path() { return s_SoundLibPath; }
 
 int RIVUDU_AudioDriverTick()
 {
-    if (Driver() && !Driver()->m_MovieActive)
-        Driver()->ManageSound();
+    if (ActiveDriver() && !ActiveDriver()->m_MovieActive)
+        ActiveDriver()->ManageSound();
     return 0;
 }
 
 int RIVUDU_SetMovieActiveFlag(int on)
 {
-    if (Driver())
-        Driver()->m_MovieActive = on;
+    if (ActiveDriver())
+        ActiveDriver()->m_MovieActive = on;
     return 0;
 }
 
 int RIVUDU_RestoreAudioPlayback()
 {
-    if (Driver())
-        Driver()->Restore_Sound_After_Video();
+    if (ActiveDriver())
+        ActiveDriver()->Restore_Sound_After_Video();
     return 0;
 }
 
 int RIVUDU_PauseAll()
 {
-    if (Driver())
-        Driver()->PauseAll();
+    if (ActiveDriver())
+        ActiveDriver()->PauseAll();
     return 0;
 }
 
 int RIVUDU_ResumeAll()
 {
-    if (Driver())
-        Driver()->ResumeAll();
+    if (ActiveDriver())
+        ActiveDriver()->ResumeAll();
     return 0;
 }
 
 int RIVUDU_StopAllSounds()
 {
-    if (Driver())
-        Driver()->StopAllSounds();
+    if (ActiveDriver())
+        ActiveDriver()->StopAllSounds();
     return 0;
 }
 
@@ -170,17 +173,17 @@ int RIVUDU_SetGlobalRolloff(float rolloff)
 
 int RIVUDU_SetSpeakerConfiguration(SPEAKERCONFIG config, bool headphones)
 {
-    return Driver() ? Driver()->SpeakerConfig(config, headphones) : 0;
+    return ActiveDriver() ? ActiveDriver()->SpeakerConfig(config, headphones) : 0;
 }
 
 int RIVUDU_CategorySetModulatorValue(int category, AAA_PARM_NAME name, float value)
 {
-    return Driver() ? Driver()->CategorySetModulatorValue(category, name, value) : 0;
+    return ActiveDriver() ? ActiveDriver()->CategorySetModulatorValue(category, name, value) : 0;
 }
 
 int RIVUDU_CategoryGetModulatorValue(int category, AAA_PARM_NAME name, float* value)
 {
-    return Driver() ? Driver()->CategoryGetModulatorValue(category, name, value) : 0;
+    return ActiveDriver() ? ActiveDriver()->CategoryGetModulatorValue(category, name, value) : 0;
 }
 
 int RIVUDU_Set3dListenerValue(unsigned int mask, const AAA_THREE_D_LISTENER* listener)
@@ -189,25 +192,28 @@ int RIVUDU_Set3dListenerValue(unsigned int mask, const AAA_THREE_D_LISTENER* lis
         return -1;
     s_Listener    = *listener;
     s_HasListener = true;
-    return Driver() ? Driver()->Set3dListenerValue(mask, listener) : 0;
+    return ActiveDriver() ? ActiveDriver()->Set3dListenerValue(mask, listener) : 0;
 }
 
 int RIVUDU_Get3dListenerValue(AAA_THREE_D_LISTENER* listener)
 {
-    if (!Driver() || !listener)
+    if (!ActiveDriver() || !listener)
         return 0;
-    return Driver()->Get3dListenerValue(listener);
+    return ActiveDriver()->Get3dListenerValue(listener);
 }
 
 const AAA_THREE_D_LISTENER* RIVUDU_Last3dListener() { return s_HasListener ? &s_Listener : nullptr; }
 
 // ---- objects and handles ----------------------------------------------------------------------
 
-void* RIVUDU_GetDefaultAudioInstance(int id) { return Driver() ? Driver()->DefaultAudioInstance(id) : nullptr; }
+void* RIVUDU_GetDefaultAudioInstance(int id)
+{
+    return ActiveDriver() ? ActiveDriver()->DefaultAudioInstance(id) : nullptr;
+}
 
 AudioInstance_Shell* RIVUDU_LoadAudioObject(int id, int, int loadValue)
 {
-    AudioDriver* d = Driver();
+    AudioDriver* d = ActiveDriver();
     if (!d)
         return nullptr;
     AudioInstance* i = nullptr;
@@ -223,7 +229,7 @@ AudioInstance_Shell* RIVUDU_LoadAudioObject(int id, int, int loadValue)
 
 int RIVUDU_PlayAudioObject(AudioInstance_Shell* h, int arg)
 {
-    AudioDriver* d = Driver();
+    AudioDriver* d = ActiveDriver();
     if (!d)
         return 0;
     if (!h)
@@ -266,7 +272,7 @@ int RIVUDU_PlayAudioObject(AudioInstance_Shell* h, int arg)
 
 int RIVUDU_PauseAudioObject(AudioInstance_Shell* h)
 {
-    if (!Driver())
+    if (!ActiveDriver())
         return 0;
     if (!h)
         return -1;
@@ -278,7 +284,7 @@ int RIVUDU_PauseAudioObject(AudioInstance_Shell* h)
 
 int RIVUDU_ResumeAudioObject(AudioInstance_Shell* h)
 {
-    if (!Driver())
+    if (!ActiveDriver())
         return 0;
     if (!h)
         return -1;
@@ -290,7 +296,7 @@ int RIVUDU_ResumeAudioObject(AudioInstance_Shell* h)
 
 int RIVUDU_StopAudioObject(AudioInstance_Shell* h, float fade)
 {
-    AudioDriver* d = Driver();
+    AudioDriver* d = ActiveDriver();
     if (!d)
         return 0;
     if (!h)
@@ -319,7 +325,7 @@ int RIVUDU_StopAudioObject(AudioInstance_Shell* h, float fade)
 
 int RIVUDU_FreeAudioObject(AudioInstance_Shell* h)
 {
-    AudioDriver* d = Driver();
+    AudioDriver* d = ActiveDriver();
     if (!d)
         return 0;
     if (!h)
@@ -334,7 +340,7 @@ int RIVUDU_FreeAudioObject(AudioInstance_Shell* h)
 
 int RIVUDU_GetAudioObjectStatus(AudioInstance_Shell* h, AAA_OBJECTSTATUS* status)
 {
-    if (!Driver())
+    if (!ActiveDriver())
         return 0;
     if (!h)
         return -1;
@@ -346,16 +352,16 @@ int RIVUDU_GetAudioObjectStatus(AudioInstance_Shell* h, AAA_OBJECTSTATUS* status
 
 int RIVUDU_SetInstanceVariance(void* instance, int index, int value)
 {
-    if (!Driver())
+    if (!ActiveDriver())
         return 0;
     if (!instance)
         return -1;
-    return Driver()->SetInstanceVariance(instance, index, value);
+    return ActiveDriver()->SetInstanceVariance(instance, index, value);
 }
 
 int RIVUDU_SetParameterModulatorValue(AudioInstance_Shell* h, AAA_PARM_NAME name, float value)
 {
-    if (!Driver())
+    if (!ActiveDriver())
         return 0;
     if (!h)
         return -1;
@@ -371,7 +377,7 @@ int RIVUDU_SetParameterModulatorValue(AudioInstance_Shell* h, AAA_PARM_NAME name
 
 int RIVUDU_GetParameterModulatorValue(AudioInstance_Shell* h, AAA_PARM_NAME name, float* value)
 {
-    if (!Driver())
+    if (!ActiveDriver())
         return 0;
     if (!h)
         return -1;
@@ -385,7 +391,7 @@ int RIVUDU_GetParameterModulatorValue(AudioInstance_Shell* h, AAA_PARM_NAME name
 
 int RIVUDU_Set3DParameterModulatorValue(AudioInstance_Shell* h, AAA_3DPARM_NAME name, const void* data)
 {
-    if (!Driver())
+    if (!ActiveDriver())
         return 0;
     if (!h)
         return -1;
@@ -400,7 +406,7 @@ int RIVUDU_Set3DParameterModulatorValue(AudioInstance_Shell* h, AAA_3DPARM_NAME 
 
 int RIVUDU_Get3DParameterModulatorValue(AudioInstance_Shell* h, AAA_3DPARM_NAME name, void* data)
 {
-    if (!Driver())
+    if (!ActiveDriver())
         return 0;
     if (!h)
         return -1;

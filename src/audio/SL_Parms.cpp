@@ -4,7 +4,7 @@
 
 namespace
 {
-u32 U32At(const void* p, int word)
+u32 U32AtWord(const void* p, int word)
 {
     u32 v;
     std::memcpy(&v, (const u8*)p + 4 * word, 4);
@@ -23,22 +23,22 @@ SL_ParmsMic::SL_ParmsMic(const void* words) { std::memcpy(m_Words, words, sizeof
 
 SL_Parms::SL_Parms(const void* words, SL_3DParms* threeD) : m_p3D(threeD)
 {
-    m_Carried0 = U32At(words, 0);
+    m_Carried0 = U32AtWord(words, 0);
     for (int i = 0; i < 11; ++i)
         m_Common[i] = F32At(words, 1 + i);
-    m_Loop = (s32)U32At(words, 12);
+    m_Loop = (s32)U32AtWord(words, 12);
 }
 
 float SL_Parms::Word(int i) const { return (i >= 1 && i <= 11) ? m_Common[i - 1] : 0.0f; }
 
 SL_DigitalParms::SL_DigitalParms(const void* r, SL_3DParms* threeD) : SL_Parms(r, threeD)
 {
-    m_LoopStart    = U32At(r, 13);
-    m_LoopEnd      = U32At(r, 14);
+    m_LoopStart    = U32AtWord(r, 13);
+    m_LoopEnd      = U32AtWord(r, 14);
     m_PlayChance   = F32At(r, 15);
     m_TimeValue    = F32At(r, 16);
     m_TimeVariance = F32At(r, 17);
-    m_Poly         = U32At(r, 18);
+    m_Poly         = U32AtWord(r, 18);
 }
 
 SL_StreamParms::SL_StreamParms(const void* r, SL_3DParms* threeD) : SL_Parms(r, threeD)
@@ -49,11 +49,11 @@ SL_StreamParms::SL_StreamParms(const void* r, SL_3DParms* threeD) : SL_Parms(r, 
 
 SL_ListParms::SL_ListParms(const void* r) : SL_Parms(r, nullptr)
 {
-    m_NumItems     = U32At(r, 13);
-    m_NumVars      = U32At(r, 14);
+    m_NumItems     = U32AtWord(r, 13);
+    m_NumVars      = U32AtWord(r, 14);
     m_TimeValue    = F32At(r, 15);
     m_TimeVariance = F32At(r, 16);
-    m_Poly         = U32At(r, 17);
+    m_Poly         = U32AtWord(r, 17);
 }
 
 void FastMemCpy(void* destination, const void* source, unsigned int size)

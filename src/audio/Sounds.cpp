@@ -3,6 +3,7 @@
 #include "actors/ActorServices.h"
 #include "audio/RIVUDU.h"
 #include "audio/SoundManager.h"
+#include "base/x_math.h"
 #include "base/x_numparse.h"
 #include "base/x_printf.h"
 #include "base/x_strfuncs.h"
@@ -333,8 +334,6 @@ int Pause(CSounds::CSoundList* e, bool pause)
     return SetState(e, pause ? CSounds::STATE_PAUSED : CSounds::STATE_PLAYING);
 }
 
-float Clamp(float v, float lo, float hi) { return v < lo ? lo : v > hi ? hi : v; }
-
 // How a modulator change reads, clamps, sets and reports. A message is
 // logged when the profiling level is at least its level (0: always).
 struct CChange
@@ -393,7 +392,7 @@ int Change(CSounds::CSoundList* e, const CChange& c, float value, int relative)
         Report(c.getFailed, c.getLevel);
         return 0;
     }
-    e->*c.field   = Clamp(relative ? current + value : value, c.lo, c.hi);
+    e->*c.field   = x_Clamp(relative ? current + value : value, c.lo, c.hi);
     const int set = e->m_pShell ? RIVUDU_SetParameterModulatorValue(e->m_pShell, c.name, e->*c.field) : 0;
     if (set != 0)
         Report(c.setFailed, c.setLevel);

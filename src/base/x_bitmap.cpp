@@ -752,7 +752,7 @@ const u32 x_bitmap::mipTints[8] = {0xFF000000, 0x22FF0000, 0xCC770000, 0x0099990
 
 namespace
 {
-s32 RoundUp(s32 v, s32 a) { return (v + a - 1) & -a; }
+s32 AlignUp(s32 v, s32 a) { return (v + a - 1) & -a; }
 
 // Box filters over ARGB colours: every destination pixel averages a block of
 // (sw / dw) x (sh / dh) source pixels.
@@ -839,11 +839,11 @@ void x_bitmap::BuildMips(s32 maxLevels, s32 align32, s32 tint, const u32* tintTa
     }
     if (levels == 1)
         return;
-    s32 total = RoundUp(levels * (s32)sizeof(x_bitmap_mip), align);
+    s32 total = AlignUp(levels * (s32)sizeof(x_bitmap_mip), align);
     for (s32 l = 0; l < levels; l++)
     {
         offset[l] = total;
-        total += RoundUp((w[l] * h[l] * bpp + 7) / 8, align);
+        total += AlignUp((w[l] * h[l] * bpp + 7) / 8, align);
     }
 
     u8*    buf = (u8*)x_fn_malloc(total, __FILE__, __LINE__);

@@ -41,6 +41,11 @@ inline float x_1oversqrt(float v)
     return 1.0f / x_sqrt(v);
 }
 
+inline float x_Clamp(float v, float lo, float hi) { return v < lo ? lo : v > hi ? hi : v; }
+inline float x_Clamp01(float v) { return x_Clamp(v, 0.0f, 1.0f); }
+// V limited to [-LIMIT, LIMIT].
+inline float x_ClampMagnitude(float v, float limit) { return v > limit ? limit : v < -limit ? -limit : v; }
+
 float x_floor(float v);
 float x_ceil(float v);
 float x_fmod(float a, float b);

@@ -15,7 +15,7 @@ constexpr int kScanStringMax = 255;
 // change no float; they are read but not accumulated.
 constexpr int kFractionDigitsMax = 9;
 
-inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+inline bool IsDigitChar(char c) { return c >= '0' && c <= '9'; }
 } // namespace
 
 bool x_atoi_2(const char* text, int& value, int& consumed)
@@ -33,7 +33,7 @@ bool x_atoi_2(const char* text, int& value, int& consumed)
     }
     u32  n      = 0;
     bool digits = false;
-    for (; IsDigit(*p); ++p)
+    for (; IsDigitChar(*p); ++p)
     {
         n      = n * 10u + static_cast<u32>(*p - '0');
         digits = true;
@@ -69,7 +69,7 @@ bool x_atof_2(const char* text, double& value, int& consumed)
 
     bool digits  = false;
     u32  integer = 0;
-    for (; IsDigit(*p); ++p)
+    for (; IsDigitChar(*p); ++p)
     {
         integer = integer * 10u + static_cast<u32>(*p - '0');
         digits  = true;
@@ -80,7 +80,7 @@ bool x_atof_2(const char* text, double& value, int& consumed)
     if (*p == '.')
     {
         ++p;
-        for (int n = 0; IsDigit(*p); ++p, ++n)
+        for (int n = 0; IsDigitChar(*p); ++p, ++n)
         {
             if (n < kFractionDigitsMax)
             {
@@ -103,7 +103,7 @@ bool x_atof_2(const char* text, double& value, int& consumed)
             negativeExponent = *p == '-';
             ++p;
         }
-        for (; IsDigit(*p); ++p)
+        for (; IsDigitChar(*p); ++p)
         {
             exponent = exponent * 10.0 + (*p - '0');
             digits   = true;
@@ -182,7 +182,7 @@ int x_sscanf(const char* input, const char* format, ...)
         {
             const char* spec  = f + 1;
             int         width = 0;
-            while (IsDigit(*spec))
+            while (IsDigitChar(*spec))
             {
                 width = width < 100000 ? width * 10 + (*spec - '0') : width;
                 ++spec;

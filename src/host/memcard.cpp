@@ -52,7 +52,7 @@ struct Request
     host::vector<unsigned char> data;
 };
 
-struct ScriptLine
+struct CardScriptLine
 {
     int  frame;
     int  port;
@@ -62,15 +62,15 @@ struct ScriptLine
 constexpr int kPorts   = 2;
 constexpr int kHandles = 8;
 
-int                        s_InitResult       = 0;
-int                        s_Latency          = 1;
-bool                       s_Inserted[kPorts] = {true, true};
-bool                       s_Seen[kPorts]     = {}; // the card in the port has been looked at
-host::string               s_Cwd[kPorts];
-Handle                     s_Handles[kHandles];
-Request                    s_Req;
-host::vector<ScriptLine>   s_Script;
-host::vector<host::string> s_Log;
+int                          s_InitResult       = 0;
+int                          s_CardLatency      = 1;
+bool                         s_Inserted[kPorts] = {true, true};
+bool                         s_Seen[kPorts]     = {}; // the card in the port has been looked at
+host::string                 s_Cwd[kPorts];
+Handle                       s_Handles[kHandles];
+Request                      s_Req;
+host::vector<CardScriptLine> s_CardScript;
+host::vector<host::string>   s_Log;
 
 void ForgetPort(int port)
 {
@@ -84,11 +84,11 @@ void ForgetPort(int port)
 void ApplyScript()
 {
     const int now = HOST_FrameNumber();
-    for (size_t i = 0; i < s_Script.size();)
-        if (s_Script[i].frame <= now)
+    for (size_t i = 0; i < s_CardScript.size();)
+        if (s_CardScript[i].frame <= now)
         {
-            HOST_McSetInserted(s_Script[i].port, s_Script[i].inserted);
-            s_Script.erase(s_Script.begin() + (long)i);
+            HOST_McSetInserted(s_CardScript[i].port, s_CardScript[i].inserted);
+            s_CardScript.erase(s_CardScript.begin() + (long)i);
         }
         else
             ++i;
@@ -103,24 +103,24 @@ bool Present(int port)
     return false;
 }
 
-bool ValidPort(int port, int slot) { return port >= 0 && port < kPorts && slot == 0; }
+bool ValidCardPort(int port, int slot) { return port >= 0 && port < kPorts && slot == 0; }
 
 // Starts a request: refused while another one runs.
-int Start(Op op, int port)
+int StartOp(Op op, int port)
 {
     if (s_Req.op != OP_NONE)
         return -1;
     s_Req       = Request();
     s_Req.op    = op;
     s_Req.port  = port;
-    s_Req.polls = s_Latency;
+    s_Req.polls = s_CardLatency;
     return 0;
 }
 
 Handle* FindHandle(int fd) { return fd >= 0 && fd < kHandles && s_Handles[fd].used ? &s_Handles[fd] : nullptr; }
 
 // Carries out the request against the card folder; its result.
-int Execute(Request& r)
+int ExecuteRequest(Request& r)
 {
     const int port = r.port;
     if (!Present(port))
@@ -224,10 +224,10 @@ host::string HOST_McCardFolder(int port)
 
 void HOST_McReset()
 {
-    s_InitResult = 0;
-    s_Latency    = 1;
-    s_Req        = Request();
-    s_Script.clear();
+    s_InitResult  = 0;
+    s_CardLatency = 1;
+    s_Req         = Request();
+    s_CardScript.clear();
     s_Log.clear();
     for (int p = 0; p < kPorts; ++p)
     {
@@ -247,9 +247,12 @@ void HOST_McSetInserted(int port, bool inserted)
     s_Inserted[port] = inserted;
 }
 
-void HOST_McSetLatency(int polls) { s_Latency = polls < 0 ? 0 : polls; }
+void HOST_McSetLatency(int polls) { s_CardLatency = polls < 0 ? 0 : polls; }
 
-void HOST_McScript(int frame, int port, bool inserted) { s_Script.push_back(ScriptLine{frame, port, inserted}); }
+void HOST_McScript(int frame, int port, bool inserted)
+{
+    s_CardScript.push_back(CardScriptLine{frame, port, inserted});
+}
 
 const host::vector<host::string>& HOST_McWriteLog() { return s_Log; }
 
@@ -265,7 +268,7 @@ int sceMcInit(void) { return s_InitResult; }
 
 int sceMcGetInfo(int port, int slot, int* type, int* free, int* format)
 {
-    if (!ValidPort(port, slot) || Start(OP_GETINFO, port) != 0)
+    if (!ValidCardPort(port, slot) || StartOp(OP_GETINFO, port) != 0)
         return -1;
     s_Req.type   = type;
     s_Req.free   = free;
@@ -277,7 +280,7 @@ namespace
 {
 int StartNamed(Op op, int port, int slot, const char* name)
 {
-    if (!ValidPort(port, slot) || !name || Start(op, port) != 0)
+    if (!ValidCardPort(port, slot) || !name || StartOp(op, port) != 0)
         return -1;
     s_Req.name = name;
     return 0;
@@ -315,7 +318,7 @@ int sceMcOpen(int port, int slot, const char* name, int mode)
 int sceMcRead(int fd, void* buffer, int size)
 {
     Handle* h = FindHandle(fd);
-    if (!h || !buffer || size < 0 || Start(OP_READ, h->port) != 0)
+    if (!h || !buffer || size < 0 || StartOp(OP_READ, h->port) != 0)
         return -1;
     s_Req.fd   = fd;
     s_Req.dest = buffer;
@@ -326,7 +329,7 @@ int sceMcRead(int fd, void* buffer, int size)
 int sceMcWrite(int fd, const void* buffer, int size)
 {
     Handle* h = FindHandle(fd);
-    if (!h || (!buffer && size) || size < 0 || Start(OP_WRITE, h->port) != 0)
+    if (!h || (!buffer && size) || size < 0 || StartOp(OP_WRITE, h->port) != 0)
         return -1;
     s_Req.fd = fd;
     s_Req.data.assign((const unsigned char*)buffer, (const unsigned char*)buffer + size);
@@ -336,7 +339,7 @@ int sceMcWrite(int fd, const void* buffer, int size)
 int sceMcClose(int fd)
 {
     Handle* h = FindHandle(fd);
-    if (!h || Start(OP_CLOSE, h->port) != 0)
+    if (!h || StartOp(OP_CLOSE, h->port) != 0)
         return -1;
     s_Req.fd = fd;
     return 0;
@@ -346,7 +349,7 @@ int sceMcDelete(int port, int slot, const char* name) { return StartNamed(OP_DEL
 
 int sceMcFormat(int port, int slot)
 {
-    if (!ValidPort(port, slot) || Start(OP_FORMAT, port) != 0)
+    if (!ValidCardPort(port, slot) || StartOp(OP_FORMAT, port) != 0)
         return -1;
     return 0;
 }
@@ -362,7 +365,7 @@ int sceMcSync(int mode, int* cmd, int* result)
     }
     Request r = std::move(s_Req);
     s_Req     = Request();
-    int value = Execute(r);
+    int value = ExecuteRequest(r);
     if (cmd)
         *cmd = r.op;
     if (result)

@@ -19,18 +19,18 @@ namespace
 {
 enum : u32
 {
-    VIF_STCYCL_1_1   = 0x01000101,
-    VIF_MSCAL_0      = 0x14000000,
-    PRIM_FAN         = 0x5D, // triangle fan, Gouraud, textured, blended
-    PRIM_LIST        = 0x5B, // triangle list, the same
-    GS_REG_ST        = 0x2,
-    GS_REG_TEXFLUSH  = 0x3F,
-    GS_REG_CLAMP_1   = 0x08,
-    GS_REG_CLAMP_2   = 0x09,
-    CMD_FINISHED     = 2,
-    CMD_UV_SCROLLING = 32,
-    CMD_ALPHA_POLYS  = 42,
-    UV_OWN_QWORD     = 101,
+    VIF_STCYCL_1_1     = 0x01000101,
+    VIF_MSCAL_0        = 0x14000000,
+    PRIM_FAN           = 0x5D, // triangle fan, Gouraud, textured, blended
+    PRIM_LIST          = 0x5B, // triangle list, the same
+    GS_REG_ST          = 0x2,
+    GS_REG_TEXFLUSH    = 0x3F,
+    GS_REG_CLAMP_1     = 0x08,
+    GS_REG_CLAMP_2     = 0x09,
+    ALPHA_CMD_FINISHED = 2,
+    CMD_UV_SCROLLING   = 32,
+    CMD_ALPHA_POLYS    = 42,
+    UV_OWN_QWORD       = 101,
 };
 
 // Render-state settings of a blend field (RenderState::StateSetting).
@@ -69,8 +69,9 @@ void CPS2AlphaManager::AppendBatch(const matrix4& matrix, const AlphaTriContaine
     q[2] = VIF_STCYCL_1_1;
     q[3] = VIF_UNPACK_V4_32 | u32((TRIANGLE_QWORDS * n + 9) & 0xFF) << 16 | VIF_UNPACK_FLG;
     // Commands at 0-2: scroll the batch's UVs, transform the triangles, end.
-    const u32 commands[3][4] = {
-        {CMD_UV_SCROLLING, u32(3 * n), 9, UV_OWN_QWORD}, {CMD_ALPHA_POLYS, u32(n), 3, 0}, {CMD_FINISHED, 0, 0, 0}};
+    const u32 commands[3][4] = {{CMD_UV_SCROLLING, u32(3 * n), 9, UV_OWN_QWORD},
+                                {CMD_ALPHA_POLYS, u32(n), 3, 0},
+                                {ALPHA_CMD_FINISHED, 0, 0, 0}};
     std::memcpy(q + 4, commands, sizeof commands);
     // The container's matrix at 3-6, then the fan and list GIF tags.
     for (int r = 0; r < 4; ++r)

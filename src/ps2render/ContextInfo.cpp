@@ -31,12 +31,6 @@ enum : u32
 
 bool ValidContext(int context) { return context >= 0 && context < CPS2ContextInfoManager::MAX_CONTEXTS; }
 
-bool CollectingShadows()
-{
-    return g_pMaterialManager && g_pMaterialManager->m_pShadowManager &&
-           g_pMaterialManager->m_pShadowManager->IsCollectingShadows();
-}
-
 int ScaledFix(int fix, float alpha) { return (fix * (int)(128.0f * alpha)) >> 7; }
 } // namespace
 
@@ -97,7 +91,7 @@ bool CPS2ContextInfoManager::SetNContexts(int n)
 
 int CPS2ContextInfoManager::GetNContexts(int shadowed) const
 {
-    if (shadowed && !CollectingShadows())
+    if (shadowed && !CShadowManager::Collecting())
         return MAX_CONTEXTS;
     return m_nContexts;
 }

@@ -41,7 +41,7 @@ void SetSlot(int slot, s32 value)
     c.value = value;
 }
 
-s32 Slot(int slot) { return g_PS2_ContextSettings[slot].context[0].value; }
+s32 ContextSlot(int slot) { return g_PS2_ContextSettings[slot].context[0].value; }
 
 // A CNT packet of QWC quadwords after its tag: VIF codes NOP, NOP, V2, DIRECT; a PACKED
 // A+D GIF tag; returns where the pairs go.
@@ -203,9 +203,9 @@ void CPS2FogManager::MoveRG2BA()
     int       sx, sy, sw, sh, ox, oy;
     PS2_GetScissorSettings(sx, sy, sw, sh, 0);
     PS2_GetGuardbandOffset(ox, oy);
-    const s32 keptOverride = Slot(PS2_CS_CUSTOM_OFFSET_SCISSOR);
-    const s32 keptFrame[4] = {Slot(PS2_CS_CUSTOM_FRAME), Slot(PS2_CS_FRAME_BASE), Slot(PS2_CS_FRAME_FORMAT),
-                              Slot(PS2_CS_FRAME_WIDTH)};
+    const s32 keptOverride = ContextSlot(PS2_CS_CUSTOM_OFFSET_SCISSOR);
+    const s32 keptFrame[4] = {ContextSlot(PS2_CS_CUSTOM_FRAME), ContextSlot(PS2_CS_FRAME_BASE),
+                              ContextSlot(PS2_CS_FRAME_FORMAT), ContextSlot(PS2_CS_FRAME_WIDTH)};
     const s32 keptMask     = RenderState::GetInteger(RenderState::FrameBufferMask);
 
     SetSlot(PS2_CS_CUSTOM_OFFSET_SCISSOR, 1);

@@ -57,35 +57,20 @@ bool ReadWords(Iff& file, int& left, void* out, int count)
 
 // A context-0 entry of the settings table the renderer has not locked; a
 // change marks the table dirty.
-void SetUnlocked(int entry, s32 value)
-{
-    PS2ContextValue& c = g_PS2_ContextSettings[entry].context[0];
-    if (c.override)
-        return;
-    if (c.value != value)
-        g_PS2_RenderStatesDirty[0] = 1;
-    c.value = value;
-}
 
 // Bytes 0-7 of the additive record on the render states.
 void ApplyAdditiveRenderStates()
 {
     const CPS2Material::RenderSettings& s = CPS2Material::s_AdditiveAlphaDefaultSettings;
-    SetUnlocked(PS2_CS_ALPHA_TEST_ENABLE, s.alphaTestEnable);
-    SetUnlocked(PS2_CS_DEST_ALPHA_TEST, s.destAlphaTest);
-    SetUnlocked(PS2_CS_DEST_ALPHA_MODE, s.destAlphaTestMode);
-    SetUnlocked(PS2_CS_BLEND_A, s.blendA);
-    SetUnlocked(PS2_CS_BLEND_B, s.blendB);
-    SetUnlocked(PS2_CS_BLEND_C, s.blendC);
-    SetUnlocked(PS2_CS_BLEND_D, s.blendD);
-    SetUnlocked(PS2_CS_BLEND_FIX, s.blendFix);
+    PS2_SetContextEntry(PS2_CS_ALPHA_TEST_ENABLE, s.alphaTestEnable);
+    PS2_SetContextEntry(PS2_CS_DEST_ALPHA_TEST, s.destAlphaTest);
+    PS2_SetContextEntry(PS2_CS_DEST_ALPHA_MODE, s.destAlphaTestMode);
+    PS2_SetContextEntry(PS2_CS_BLEND_A, s.blendA);
+    PS2_SetContextEntry(PS2_CS_BLEND_B, s.blendB);
+    PS2_SetContextEntry(PS2_CS_BLEND_C, s.blendC);
+    PS2_SetContextEntry(PS2_CS_BLEND_D, s.blendD);
+    PS2_SetContextEntry(PS2_CS_BLEND_FIX, s.blendFix);
     PS2_ApplyRenderStateChanges(0);
-}
-
-bool CollectingShadows()
-{
-    return g_pMaterialManager && g_pMaterialManager->m_pShadowManager &&
-           g_pMaterialManager->m_pShadowManager->IsCollectingShadows();
 }
 
 bool DrawingThroughVu1()
@@ -357,7 +342,7 @@ void CPS2Material::Activate(float time, const CAnimTimer* timer, int frame)
             int   texture  = GetTextureIndex(i);
             if (g_pMaterialManager->m_ForceDefaultTexture)
                 texture = g_pMaterialManager->GetDefaultTexture();
-            if (CollectingShadows() || texture < 0)
+            if (CShadowManager::Collecting() || texture < 0)
             {
                 texture = 0;
                 blend   = 0;

@@ -27,7 +27,7 @@ CPS2ShadowManager* ShadowManager()
 // Without a display list (tools, tests of the lists alone) no VU1 packets go.
 bool DisplayListReady() { return DList.m_CurrentHalf != nullptr; }
 
-bool CollectingShadows()
+bool PS2ShadowsCollecting()
 {
     const CPS2ShadowManager* s = ShadowManager();
     return s && s->IsCollectingShadows();
@@ -209,7 +209,8 @@ void CPS2RenderManager::DeferredRender(int, int)
         CPS2Material::s_MipMultiplier = s != 0.0f ? float(r - l) * 0.5f * std::cos(fov * 0.5f) / s : 1.0f;
     }
     CPS2Material::s_LastPixelAvg = CPS2Material::s_LastObjectScale = CPS2Material::s_ObjectScale = 999999.0f;
-    if (_sceDmaTag* p = g_TransInfo.GetSetCollectingShadowsPacket(CollectingShadows() ? 1 : 0); p && DisplayListReady())
+    if (_sceDmaTag* p = g_TransInfo.GetSetCollectingShadowsPacket(PS2ShadowsCollecting() ? 1 : 0);
+        p && DisplayListReady())
         DList.LinkDmaCall(p);
 
     for (GroupList& list : m_groupLists)
@@ -245,7 +246,7 @@ void CPS2RenderManager::DeferredRender(int, int)
 
 int CPS2RenderManager::GetLightParameters(LightParameters* params, vector3* p, const matrix4* M)
 {
-    if (!params || !p || CollectingShadows() || !m_pLightManager)
+    if (!params || !p || PS2ShadowsCollecting() || !m_pLightManager)
         return 0;
     LightParameters& lp = *params;
     const int        n  = m_pLightManager->GetThreeDirLightsNearPoint(params, p, LightSelection(lp));

@@ -16,22 +16,13 @@
 namespace
 {
 // A context-0 entry the renderer has not locked; a change marks it dirty.
-void SetUnlocked(int entry, s32 value)
-{
-    PS2ContextValue& c = g_PS2_ContextSettings[entry].context[0];
-    if (c.override)
-        return;
-    if (c.value != value)
-        g_PS2_RenderStatesDirty[0] = 1;
-    c.value = value;
-}
 
 void SetScissor(int x, int y, int w, int h)
 {
-    SetUnlocked(PS2_CS_SCISSOR_X, x);
-    SetUnlocked(PS2_CS_SCISSOR_Y, y);
-    SetUnlocked(PS2_CS_SCISSOR_W, w);
-    SetUnlocked(PS2_CS_SCISSOR_H, h);
+    PS2_SetContextEntry(PS2_CS_SCISSOR_X, x);
+    PS2_SetContextEntry(PS2_CS_SCISSOR_Y, y);
+    PS2_SetContextEntry(PS2_CS_SCISSOR_W, w);
+    PS2_SetContextEntry(PS2_CS_SCISSOR_H, h);
 }
 } // namespace
 
@@ -164,22 +155,22 @@ void CPS2ShadowManager::SlowInit()
     int* s = m_savedScissor;
     PS2_GetScissorSettings(s[0], s[1], s[2], s[3], 0);
     m_savedRenderState = g_PS2_ContextSettings[PS2_CS_CUSTOM_OFFSET_SCISSOR].context[0].value;
-    SetUnlocked(PS2_CS_CUSTOM_OFFSET_SCISSOR, 1);
+    PS2_SetContextEntry(PS2_CS_CUSTOM_OFFSET_SCISSOR, 1);
     SetScissor(0, 0, m_TargetWidth, m_TargetHeight);
     PS2_ApplyDisplayChanges(0);
     PS2_ClearRenderTargetAlpha(CLEAR_ALPHA, 0);
     // The casters stay off the outermost pixels: a border that never shadows.
-    SetUnlocked(PS2_CS_CUSTOM_OFFSET_SCISSOR, 1);
+    PS2_SetContextEntry(PS2_CS_CUSTOM_OFFSET_SCISSOR, 1);
     SetScissor(1, 1, m_TargetWidth - 2, m_TargetHeight - 2);
     PS2_ApplyDisplayChanges(0);
 }
 
 void CPS2ShadowManager::SlowSetTarget()
 {
-    SetUnlocked(PS2_CS_CUSTOM_FRAME, 1);
-    SetUnlocked(PS2_CS_FRAME_BASE, PS2FRAMEBUFF_GetOddEven() ? 0 : OTHER_PAGE);
-    SetUnlocked(PS2_CS_FRAME_WIDTH, m_TargetWidth);
-    SetUnlocked(PS2_CS_FRAME_FORMAT, 0);
+    PS2_SetContextEntry(PS2_CS_CUSTOM_FRAME, 1);
+    PS2_SetContextEntry(PS2_CS_FRAME_BASE, PS2FRAMEBUFF_GetOddEven() ? 0 : OTHER_PAGE);
+    PS2_SetContextEntry(PS2_CS_FRAME_WIDTH, m_TargetWidth);
+    PS2_SetContextEntry(PS2_CS_FRAME_FORMAT, 0);
     // Only alpha is written while the casters draw.
     RenderState::Set(RenderState::FrameBufferMask, RenderState::Enable, 0xFFFFFF);
     RenderState::Lock(RenderState::FrameBufferMask);
@@ -188,11 +179,11 @@ void CPS2ShadowManager::SlowSetTarget()
 
 void CPS2ShadowManager::SlowReset()
 {
-    SetUnlocked(PS2_CS_CUSTOM_FRAME, 0);
+    PS2_SetContextEntry(PS2_CS_CUSTOM_FRAME, 0);
     RenderState::Unlock(RenderState::FrameBufferMask);
     RenderState::Set(RenderState::FrameBufferMask, RenderState::Enable, 0);
     RenderState::Apply();
-    SetUnlocked(PS2_CS_CUSTOM_OFFSET_SCISSOR, m_savedRenderState);
+    PS2_SetContextEntry(PS2_CS_CUSTOM_OFFSET_SCISSOR, m_savedRenderState);
     SetScissor(m_savedScissor[0], m_savedScissor[1], m_savedScissor[2], m_savedScissor[3]);
     PS2_ApplyDisplayChanges(0);
 }

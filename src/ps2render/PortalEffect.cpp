@@ -38,7 +38,7 @@ void Force(int entry, s32 value)
     g_PS2_RenderStatesDirty[0] = 1;
 }
 
-void Apply()
+void ApplyStates()
 {
     if (ENG_GetRenderMode())
         PS2_ApplyRenderStateChanges(0);
@@ -81,14 +81,14 @@ int PortalEffect::RenderStage4(CRenderProxy* base, CRenderProxy* through)
     Force(PS2_CS_DEST_ALPHA_TEST, 0);
     Force(PS2_CS_ZTEST_ENABLE, 0);
     Force(PS2_CS_ZWRITE_ENABLE, 0);
-    Apply();
+    ApplyStates();
     ScreenTriangles(0);
 
     // The portals' meshes, as ordinarily drawn, mark their pixels.
     for (int i = 0; i < kEntryCount; ++i)
         g_PS2_ContextSettings[kEntries[i]].context[0] = kept[i];
     Force(PS2_CS_ALPHA_CORRECTION, 1);
-    Apply();
+    ApplyStates();
     if (base)
         base->Render();
 
@@ -98,7 +98,7 @@ int PortalEffect::RenderStage4(CRenderProxy* base, CRenderProxy* through)
     Force(PS2_CS_DEST_ALPHA_MODE, 1);
     Force(PS2_CS_ZTEST_ENABLE, 0);
     Force(PS2_CS_ZWRITE_ENABLE, 1);
-    Apply();
+    ApplyStates();
     ScreenTriangles(0);
 
     // The views through, kept to the marked pixels.
@@ -106,7 +106,7 @@ int PortalEffect::RenderStage4(CRenderProxy* base, CRenderProxy* through)
     g_PS2_ContextSettings[PS2_CS_ZTEST_ENABLE].context[0]  = kept[4];
     g_PS2_ContextSettings[PS2_CS_ZWRITE_ENABLE].context[0] = kept[5];
     g_PS2_RenderStatesDirty[0]                             = 1;
-    Apply();
+    ApplyStates();
     s_RenderingOtherSide = 1;
     if (through)
         through->Render();
@@ -115,6 +115,6 @@ int PortalEffect::RenderStage4(CRenderProxy* base, CRenderProxy* through)
     for (int i = 0; i < kEntryCount; ++i)
         g_PS2_ContextSettings[kEntries[i]].context[0] = kept[i];
     g_PS2_RenderStatesDirty[0] = 1;
-    Apply();
+    ApplyStates();
     return 0;
 }

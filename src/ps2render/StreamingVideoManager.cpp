@@ -1,48 +1,77 @@
 #include "ps2render/StreamingVideoManager.h"
 
-#include "base/x_stdio.h"
-#include "host/video.h"
+#include "audio/RIVUDU.h"
+
+#include <cstring>
 
 CStreamingVideoManager* g_pStreamingVideoManager = nullptr;
 
-namespace
-{
-const int SECTOR_BYTES = 2048;
-}
+CStreamingVideoManager::CStreamingVideoManager() = default;
 
-bool CStreamingVideoManager::Play(const char* file, const CLevel* level, float)
+void CStreamingVideoManager::CallEndCallback()
 {
-    Stop();
-    unsigned int* f = file && _STDIO_Open ? _STDIO_Open(file, "rb") : nullptr;
-    if (!f)
-        return false;
-    const int length = _STDIO_FileLength(f);
-    _STDIO_Close(f);
-    HOST_VideoStart(length > 0 ? (length + SECTOR_BYTES - 1) / SECTOR_BYTES : 0);
-    m_FileName = file;
-    m_pLevel   = level;
-    m_Playing  = true;
-    ++m_Runs;
-    return true;
-}
-
-void CStreamingVideoManager::Stop()
-{
-    if (!m_Playing)
-        return;
-    HOST_VideoStop();
-    m_Playing = false;
-}
-
-void CStreamingVideoManager::Update()
-{
-    if (!m_Playing || HOST_VideoDecodeFrame())
-        return;
-    // Ended: the callback still sees the stream's name and may start the
-    // next run at once.
-    const unsigned run = m_Runs;
     if (m_pEndOfStreamCallback)
         m_pEndOfStreamCallback(m_pCallbackData);
-    if (run == m_Runs)
-        Stop();
+}
+
+int CStreamingVideoManager::Play(const char* name, const CLevel* level, float volume)
+{
+    Stop();
+    RIVUDU_SetMovieActiveFlag(1);
+    // The platform may put a longer extension on the name in place.
+    if (!name || std::strlen(name) + 4 >= sizeof(m_Name))
+        return 0;
+    std::memcpy(m_Name, name, std::strlen(name) + 1);
+    m_pLevel  = level;
+    m_Volume  = volume;
+    m_Playing = PlatformPlay();
+    m_Paused  = 0;
+    if (!m_Playing)
+    {
+        m_Playing = 0;
+        m_Paused  = 0;
+        CallEndCallback();
+    }
+    return m_Playing;
+}
+
+int CStreamingVideoManager::Stop()
+{
+    RIVUDU_SetMovieActiveFlag(0);
+    if (m_Playing && PlatformStop())
+    {
+        m_Playing = 0;
+        m_Paused  = 0;
+        CallEndCallback();
+        RIVUDU_RestoreAudioPlayback();
+    }
+    return m_Playing ? 0 : 1;
+}
+
+int CStreamingVideoManager::Update()
+{
+    if (!m_Playing)
+        return 0;
+    if (const int going = PlatformUpdate())
+        return going;
+    Stop();
+    return 0;
+}
+
+int CStreamingVideoManager::Pause()
+{
+    m_Paused = 1;
+    return PlatformPause();
+}
+
+int CStreamingVideoManager::UnPause()
+{
+    m_Paused = 0;
+    return PlatformUnPause();
+}
+
+int CStreamingVideoManager::Hide()
+{
+    m_Paused = 1;
+    return PlatformHide();
 }

@@ -2,10 +2,10 @@
 
 #include "ps2render/AlphaManager.h"
 #include "ps2render/DynamicMesh.h"
+#include "ps2render/PS2BinkVideoManager.h"
 #include "ps2render/PS2FogManager.h"
 #include "ps2render/PS2MaterialManager.h"
 #include "ps2render/PS2RenderManager.h"
-#include "ps2render/StreamingVideoManager.h"
 #include "ps2render/TransformInfo.h"
 
 #include <new>
@@ -18,8 +18,7 @@ CFogManager* CSystem::CreateFogManager() { return new (std::nothrow) CPS2FogMana
 
 CAlphaManager* CSystem::CreateAlphaManager() { return new (std::nothrow) CPS2AlphaManager; }
 
-// Stand-in until the console movie back end: the streaming video manager that decodes without showing.
-CStreamingVideoManager* CSystem::CreateStreamingVideoManager() { return new (std::nothrow) CStreamingVideoManager; }
+CStreamingVideoManager* CSystem::CreateStreamingVideoManager() { return new (std::nothrow) CPS2BinkVideoManager; }
 
 void CSystem::Install()
 {

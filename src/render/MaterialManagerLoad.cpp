@@ -26,7 +26,7 @@ int CountChunks(Iff& file, const char* tag)
 }
 
 // Reads a u32 of the current chunk while room is left.
-bool ReadU32(Iff& file, int& left, u32& value)
+bool ReadChunkU32(Iff& file, int& left, u32& value)
 {
     if (left < 4 || file.readMisc(value) != 4)
         return false;
@@ -66,13 +66,13 @@ void ReadHeader(Iff& file, SHeader& h)
     {
         int left  = file.chunkLength();
         u32 count = 0;
-        if (ReadU32(file, left, count) && count <= u32(left) / 4)
+        if (ReadChunkU32(file, left, count) && count <= u32(left) / 4)
         {
             h.hasNames = true;
             for (u32 i = 0; i < count; ++i)
             {
                 u32 n = 0;
-                if (!ReadU32(file, left, n) || n > u32(left))
+                if (!ReadChunkU32(file, left, n) || n > u32(left))
                 {
                     x_printf("WARNING: bad material name %u in %s\n", i, file.GetName());
                     break;
@@ -97,7 +97,7 @@ void SkipLivo(Iff& file)
         return;
     int left   = file.chunkLength();
     u32 length = 0;
-    if (ReadU32(file, left, length) && length <= u32(left))
+    if (ReadChunkU32(file, left, length) && length <= u32(left))
     {
         std::vector<char> unused(length);
         if (length)

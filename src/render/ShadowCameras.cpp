@@ -11,7 +11,7 @@ constexpr float kOneDegree = 0.017453292f;
 
 // v / |v|; a very short v is scaled by 1e6 and tried again, and the fallback
 // stands in for one that is still too short.
-vector3 Normalised(const vector3& v, const vector3& fallback)
+vector3 NormalisedOr(const vector3& v, const vector3& fallback)
 {
     float l2 = v.LengthSquared();
     if (l2 >= 1.0e-7f)
@@ -52,7 +52,7 @@ void CShadowManager::PlaceGroundLight(CLightManager* lights, const vector3& F, c
         vector3 focus = F, found;
         if (PrimaryLightNearPoint(lights, focus, S / 20.0f, found))
             L = found;
-        const vector3 d    = Normalised(L - F, up);
+        const vector3 d    = NormalisedOr(L - F, up);
         const float   dist = (L - F).Length();
         if (d.y < std::cos(a))
         {
@@ -72,7 +72,7 @@ void CShadowManager::PlaceGroundLight(CLightManager* lights, const vector3& F, c
                 L.y = F.y + h / std::tan(a);
         }
     }
-    vector3 d    = Normalised(L - F, up);
+    vector3 d    = NormalisedOr(L - F, up);
     float   dist = (L - F).Length();
     if (dist < 0.01f)
     {
@@ -88,8 +88,8 @@ void CShadowManager::PlaceGroundLight(CLightManager* lights, const vector3& F, c
     vector3 viewUp = up;
     if (U.Length() > 0.01f)
     {
-        U      = Normalised(U, up);
-        viewUp = Normalised(U.Cross(d), up);
+        U      = NormalisedOr(U, up);
+        viewUp = NormalisedOr(U.Cross(d), up);
     }
     const float cosine = std::fmax(-1.0f, std::fmin(1.0f, U.Dot(d)));
     float       fov    = 2.0f * std::acos(cosine);
@@ -119,8 +119,8 @@ void CShadowManager::GroundCamera(CLightManager* lights, CCamera* camera, bool f
     v.GetViewEdges(view::WORLD, edges[0], edges[1], edges[2], edges[3]);
     vector3 sum         = edges[0] + edges[1] + edges[2] + edges[3];
     sum.y               = 0.0f;
-    const bool    level = sum.LengthSquared() * 1.0e12f >= 1.0e-7f; // Normalised would not fall back
-    const vector3 D     = Normalised(sum, vector3(0.0f, 0.0f, 1.0f));
+    const bool    level = sum.LengthSquared() * 1.0e12f >= 1.0e-7f; // NormalisedOr would not fall back
+    const vector3 D     = NormalisedOr(sum, vector3(0.0f, 0.0f, 1.0f));
     vector3       G(P.x, P.y - 2.0f, P.z);
     if (frustum && level)
     {
@@ -197,7 +197,7 @@ void CShadowManager::SetupShadowCamera(CLightManager* lights, vector3 T, const v
         if (fromLights)
         {
             const vector3 away = L - T;
-            const vector3 n    = Normalised(away, away);
+            const vector3 n    = NormalisedOr(away, away);
             if (n.y < std::cos(a))
             {
                 const float h = dist * std::sqrt(std::fmax(0.0f, 1.0f - n.y * n.y));

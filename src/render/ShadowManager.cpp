@@ -8,6 +8,7 @@
 #include "engine/PS2_Engine.h"
 #include "engine/gfx/PS2_VRAM.h"
 #include "render/LightManager.h"
+#include "render/MaterialManager.h"
 #include "render/Mesh.h"
 #include "render/RenderManager.h"
 
@@ -183,4 +184,10 @@ void CShadowManager::CollectPlayerShadow(CCamera* camera, CLightManager& lights,
         RenderCaster(m_Casters[0]);
     }
     EndPass(camera);
+}
+
+bool CShadowManager::Collecting()
+{
+    return g_pMaterialManager && g_pMaterialManager->m_pShadowManager &&
+           g_pMaterialManager->m_pShadowManager->IsCollectingShadows();
 }

@@ -60,6 +60,8 @@ public:
     virtual int PrimaryLightNearPoint(CLightManager* lights, vector3& point, float radius, vector3& position);
 
     int IsCollectingShadows() const { return m_Collecting; }
+    // Whether the material manager's shadow manager is collecting shadows.
+    static bool Collecting();
     // Counts the record at the current count, up to 49.
     void IncrementCasters();
     void CollectFrustumShadows(CCamera* camera, CLightManager& lights);

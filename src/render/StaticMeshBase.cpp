@@ -9,17 +9,17 @@
 
 namespace
 {
-const quaternion kIdentity(0.0f, 0.0f, 0.0f, 1.0f);
-const vector3    kZero(0.0f, 0.0f, 0.0f);
+const quaternion kNoTurn(0.0f, 0.0f, 0.0f, 1.0f);
+const vector3    kOrigin(0.0f, 0.0f, 0.0f);
 
 // The play modes that start at the stream's end.
-bool StartsAtEnd(int mode) { return mode == 2 || mode == 3 || mode == 6 || mode == 7; }
+bool AnimationStartsAtEnd(int mode) { return mode == 2 || mode == 3 || mode == 6 || mode == 7; }
 } // namespace
 
 CStaticMeshBase::CStaticMeshBase(CMeshResource* resource)
-    : CMesh(resource), m_pResource(resource), m_PreviousRootRotation(kIdentity), m_PreviousRootTranslation(kZero),
-      m_RootRotation(kIdentity), m_RootTranslation(kZero), m_RelativeRootRotation(kIdentity),
-      m_RelativeRootTranslation(kZero)
+    : CMesh(resource), m_pResource(resource), m_PreviousRootRotation(kNoTurn), m_PreviousRootTranslation(kOrigin),
+      m_RootRotation(kNoTurn), m_RootTranslation(kOrigin), m_RelativeRootRotation(kNoTurn),
+      m_RelativeRootTranslation(kOrigin)
 {
 }
 
@@ -38,8 +38,8 @@ void CStaticMeshBase::ServiceAnimation(float dt)
     if (!m_Started)
     {
         m_pStream                 = StreamOf(0);
-        m_PreviousRootRotation    = kIdentity;
-        m_PreviousRootTranslation = kZero;
+        m_PreviousRootRotation    = kNoTurn;
+        m_PreviousRootTranslation = kOrigin;
         m_Started                 = 1;
     }
     // A stream not loaded (or named by no index) advances nothing.
@@ -59,7 +59,7 @@ void CStaticMeshBase::SetAnimation(const CAnimData& data)
     if (AnimationCount() < 1)
         return;
     m_pStream               = StreamOf(data.m_Animation);
-    m_StreamData.m_time     = (m_pStream && StartsAtEnd((int)data.m_PlayMode) && m_pStream->m_frameRate > 0)
+    m_StreamData.m_time     = (m_pStream && AnimationStartsAtEnd((int)data.m_PlayMode) && m_pStream->m_frameRate > 0)
                                   ? m_pStream->m_duration - 1.0f / (float)m_pStream->m_frameRate
                                   : 0.0f;
     m_StreamData.m_playMode = (int)data.m_PlayMode;
@@ -120,16 +120,16 @@ int CStaticMeshBase::GetLocalMaterialIndexByName(const char* name) const
     return m_pResource->m_Materials.m_Names.find(name);
 }
 
-void CStaticMeshBase::GetAbsoluteRootTranslate(vector3& t) const { t = m_pStream ? m_RootTranslation : kZero; }
+void CStaticMeshBase::GetAbsoluteRootTranslate(vector3& t) const { t = m_pStream ? m_RootTranslation : kOrigin; }
 
-void CStaticMeshBase::GetRelativeRootTranslate(vector3& t) const { t = m_pStream ? m_RelativeRootTranslation : kZero; }
-
-void CStaticMeshBase::GetAbsoluteRootRotate(quaternion& q) const
+void CStaticMeshBase::GetRelativeRootTranslate(vector3& t) const
 {
-    q = m_pStream ? kIdentity * m_RootRotation : kIdentity;
+    t = m_pStream ? m_RelativeRootTranslation : kOrigin;
 }
+
+void CStaticMeshBase::GetAbsoluteRootRotate(quaternion& q) const { q = m_pStream ? kNoTurn * m_RootRotation : kNoTurn; }
 
 void CStaticMeshBase::GetRelativeRootRotate(quaternion& q) const
 {
-    q = m_pStream ? kIdentity * m_RelativeRootRotation : kIdentity;
+    q = m_pStream ? kNoTurn * m_RelativeRootRotation : kNoTurn;
 }

@@ -18,7 +18,7 @@ constexpr float kInFrontSlack    = -1e-5f;
 constexpr float kShortVectorSq   = 1e-7f;
 constexpr float kShortVectorGrow = 1e6f;
 
-bool IsA(const CActor& actor, const CActor::dynamic_cast_info_type& info)
+bool IsOfClass(const CActor& actor, const CActor::dynamic_cast_info_type& info)
 {
     return CActor::dynamic_cast_type_is_in_hierarchy(&info, actor.dynamic_cast_info());
 }
@@ -51,7 +51,7 @@ int ShouldActorUpdate(CLevel* level, CActor* actor)
     const s32 type = actor->m_TypeFlags;
     if ((type & TYPE_ALWAYS_MASK) || type == 0 || (type & TYPE_ALWAYS_80))
         return 1;
-    if (IsA(*actor, CWidget::m_dynamic_cast_info) || IsA(*actor, CDeity::m_dynamic_cast_info))
+    if (IsOfClass(*actor, CWidget::m_dynamic_cast_info) || IsOfClass(*actor, CDeity::m_dynamic_cast_info))
         return 1;
     if (type & TYPE_ALWAYS_2)
         return 1;

@@ -30,7 +30,6 @@ const CActorModeInfo CCorvaneCameraBehavior::m_modeTable[] = {
 namespace
 {
 typedef CPlayerProperties P;
-constexpr float           kPi = 3.14159265358979f;
 
 vector3 Flat(vector3 v)
 {
@@ -428,7 +427,7 @@ void CCorvaneCameraBehavior::UpdateWallHugPosition(CActor& actor, CCorvaneCamera
         P = BlendVector3Linear(m_Position, G, 2.5f * dt);
         P += camera.RightwardInWorld() * (m_WallHugRotationSpeed * dt);
         // Drifting a quarter turn off the wall's normal snaps back.
-        if (std::fabs(AngleBetween(P - actor.m_Position, n)) >= kPi / 4.0f)
+        if (std::fabs(AngleBetween(P - actor.m_Position, n)) >= X_PI / 4.0f)
             P = G;
     }
     vector3 hit;

@@ -13,7 +13,6 @@
 namespace
 {
 typedef CPlayerProperties P;
-constexpr float           kPi = 3.14159265358979f;
 
 // Each id's candidates, tried in order; ids are listed once each.
 const s8 kC3_4[]   = {3, 4, 0};
@@ -175,7 +174,7 @@ void CCorvaneCameraBehavior::UpdateGunFuPointCam(CPlayer& player, CCorvaneCamera
         m_GunFuCameraOffset = params.m_CameraOffset;
         m_GunFuLookAtOffset = params.m_LookAtOffset;
     }
-    const float w       = 2.0f * kPi * params.m_RotationRate * dt;
+    const float w       = 2.0f * X_PI * params.m_RotationRate * dt;
     m_GunFuCameraOffset = RotateAboutY(m_GunFuCameraOffset, w);
     m_GunFuLookAtOffset = RotateAboutY(m_GunFuLookAtOffset, w);
     const vector3 T     = player.PlayerController().TargetingMatrix().GetTranslation();
@@ -186,7 +185,7 @@ void CCorvaneCameraBehavior::UpdateGunFuPointCam(CPlayer& player, CCorvaneCamera
     AddPositionToCamera(player.m_Position + m_GunFuCameraOffset, CBlendedCamera::PRIORITY_LOW, 0, "Ballistic");
     camera.AddLookAtPosition(player.m_Position + m_GunFuLookAtOffset, 1.0f, CBlendedCamera::PRIORITY_LOW, 0,
                              "Ballistic");
-    camera.SetXFOVRadians(2.0f * kPi * params.m_FieldOfView / 360.0f);
+    camera.SetXFOVRadians(2.0f * X_PI * params.m_FieldOfView / 360.0f);
 }
 
 void CCorvaneCameraBehavior::UpdateGunFuCircular(CPlayer& player, CCorvaneCamera& camera, float dt)
@@ -201,7 +200,7 @@ void CCorvaneCameraBehavior::UpdateGunFuCircular(CPlayer& player, CCorvaneCamera
         m_CircularSpeed = props.Get(P::SART);
     else
         m_CircularSpeed = std::max(m_CircularSpeed - dt / 6.0f, 0.0f);
-    d            = RotateAboutY(d, 2.0f * kPi * m_CircularSpeed * dt);
+    d            = RotateAboutY(d, 2.0f * X_PI * m_CircularSpeed * dt);
     d.y          = props.Get(P::SAYO);
     m_CameraAxis = Direction(d);
     CCollision c;

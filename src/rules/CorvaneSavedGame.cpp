@@ -28,7 +28,7 @@ const char* const kTitle             = "Corvane";
 
 enum
 {
-    HOST_CONSOLE         = 4,
+    SAVE_HOST_CONSOLE    = 4,
     COMMAND_SAVE         = 1,
     CONSOLE_SAVE_BLOCKS  = 115,
     ITEM_FIRST_PRESENT   = 2, // to 5
@@ -128,7 +128,7 @@ bool Later(const SingleSavedGameInfo& a, const SingleSavedGameInfo& b)
 
 void CCorvaneGame::AssignMemoryUnitData(CMemoryUnitData& data)
 {
-    const bool console = m_pHostInfo && m_pHostInfo->m_HostId == HOST_CONSOLE;
+    const bool console = m_pHostInfo && m_pHostInfo->m_HostId == SAVE_HOST_CONSOLE;
     if (console)
     {
         data.m_BrowserText      = kTitle;
@@ -224,7 +224,7 @@ void CCorvaneGame::HandleCheckAvailableSpaceComplete(CMemoryUnitData& data)
 {
     CHistory*   memoryUnit = MemoryUnitHistory();
     CTextGroup* texts      = MemoryUnitTexts();
-    const bool  console    = m_pHostInfo && m_pHostInfo->m_HostId == HOST_CONSOLE;
+    const bool  console    = m_pHostInfo && m_pHostInfo->m_HostId == SAVE_HOST_CONSOLE;
     if (data.m_ListValue > 0)
     {
         int       latest = -1;
@@ -276,7 +276,7 @@ void CCorvaneGame::ApplyOptions()
         else
             m_pControllers->DisableAllRumbles();
     }
-    if (m_pHostInfo && m_pHostInfo->m_HostId == HOST_CONSOLE)
+    if (m_pHostInfo && m_pHostInfo->m_HostId == SAVE_HOST_CONSOLE)
     {
         if (m_pOptions->AspectRatio())
             m_pOptions->SetAspectRatio_16_9();

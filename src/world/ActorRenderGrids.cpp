@@ -9,7 +9,7 @@ namespace
 {
 typedef CSimpleInlineFrontList<CActor, CActorsInSameRenderGridLinks> COverlayList;
 
-const u32 ALWAYS_RENDERED = 0x1000000;
+const u32 RENDER_GRID_ALWAYS = 0x1000000;
 
 bool IsOverlay(const CActor& a) { return a.m_RenderOrder >= 112 && a.m_RenderOrder <= 118; }
 } // namespace
@@ -52,7 +52,7 @@ void CActorRenderGrids::AddActor(CActor& actor, const void*& handle)
         COverlayList::erase(m_pOverlays, &actor);
         handle = nullptr;
     }
-    const float radius = (actor.m_PublicSettings & ALWAYS_RENDERED) ? 1e28f : actor.m_MaxDrawDistance;
+    const float radius = (actor.m_PublicSettings & RENDER_GRID_ALWAYS) ? 1e28f : actor.m_MaxDrawDistance;
     Place<CActorsInSameRenderGridLinks>(actor, radius, handle);
 }
 

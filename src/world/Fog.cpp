@@ -1,5 +1,6 @@
 #include "world/Fog.h"
 
+#include "base/x_math.h"
 #include "data/TextFileParser.h"
 #include "ps2render/FogManager.h"
 
@@ -20,8 +21,7 @@ const CProperty        CFog::MemberProperties[] = {
 
 namespace
 {
-float Clamp01(float v) { return v < 0.0f ? 0.0f : v > 1.0f ? 1.0f : v; }
-u8    Byte(float unit)
+u8 Byte(float unit)
 {
     const float b = 255.99f * unit;
     return u8(b <= 0.0f ? 0 : b >= 255.0f ? 255 : int(b));
@@ -54,9 +54,9 @@ void CFog::SetColor(color c)
 
 void CFog::SetColor(float red, float green, float blue)
 {
-    m_Red          = Clamp01(red);
-    m_Green        = Clamp01(green);
-    m_Blue         = Clamp01(blue);
+    m_Red          = x_Clamp01(red);
+    m_Green        = x_Clamp01(green);
+    m_Blue         = x_Clamp01(blue);
     m_Color        = ColorFromRGB();
     m_DesiredColor = m_Color;
 }
@@ -123,7 +123,7 @@ void CFog::ApplyDistanceFogSettings() const
 {
     if (!g_pFogManager)
         return;
-    const float t = Clamp01(m_Thickness);
+    const float t = x_Clamp01(m_Thickness);
     // A thinner fog reaches its full strength further away.
     if (t != 1.0f && t >= 0.01f)
         g_pFogManager->SetRange(m_StartDistance, AdjustedEndDistance(m_Thickness), m_Thickness);

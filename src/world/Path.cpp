@@ -1,5 +1,6 @@
 #include "world/Path.h"
 
+#include "base/x_math.h"
 #include "base/x_strfuncs.h"
 #include "engine/gfx/PS2_Draw.h"
 #include "game/Game.h"
@@ -14,8 +15,6 @@ namespace
 const int MAX_ANNOUNCED_NODES = 65536;
 
 int g_InvalidTangentWarnings = 2;
-
-float Clamp01(float v) { return v < 0.0f ? 0.0f : v > 1.0f ? 1.0f : v; }
 
 // The remainder of t over a positive total, never negative.
 float Wrap(float t, float total)
@@ -409,7 +408,7 @@ vector3 CBasePath::UnitTangent(float t) const
         }
         prev = i;
     }
-    s                     = Clamp01(s);
+    s                     = x_Clamp01(s);
     const CPathNode& node = *m_Nodes[(size_t)segment];
     vector3          v    = node.m_A * (3.0f * s * s) + node.m_B * (2.0f * s) + node.m_C;
     const float      len  = v.Length();
@@ -492,8 +491,8 @@ void CBasePath::NormalizeToUnitySeparation()
     float prev = 0.0f;
     for (CPathNode* node : m_Nodes)
     {
-        const float f       = Clamp01(((node->m_Position - first).Dot(axis) / len) / len);
-        node->m_SegmentTime = Clamp01(f - prev);
+        const float f       = x_Clamp01(((node->m_Position - first).Dot(axis) / len) / len);
+        node->m_SegmentTime = x_Clamp01(f - prev);
         prev                = f;
     }
     CalculateTimes();

@@ -44,7 +44,7 @@ const CSplittingPlanes::Plane* FindPlane(const CSplittingPlanes* planes, const x
     return planes ? planes->GetPlaneByName(name.c_str()) : nullptr;
 }
 
-matrix4 HalfTurn()
+matrix4 HalfTurnAbout()
 {
     float si = 0.0f, co = 0.0f;
     x_sincos(X_PI, si, co);
@@ -221,7 +221,7 @@ void CPortal::Render(CCamera* camera)
         t->GetRotations(&aT);
         GetRotations(&aP);
         const radian3 d(aT.pitch - aP.pitch, aT.yaw - aP.yaw, aT.roll - aP.roll);
-        const matrix4 r = HalfTurn();
+        const matrix4 r = HalfTurnAbout();
         const matrix4 e = AnglesMatrix(d);
         const vector3 v = t->m_Position + (r * e).TransformDirection(c0 - p);
         working.SetMatrix(v0 * e * r);

@@ -78,7 +78,7 @@ bool CRegionPathEffect::ParseProperty(CTextFileParser& p)
 
 namespace
 {
-float   Sign(float x) { return x < 0.0f ? -1.0f : 1.0f; }
+float   SignOf(float x) { return x < 0.0f ? -1.0f : 1.0f; }
 float   Abs(float x) { return x < 0.0f ? -x : x; }
 float   Magnitude(float m) { return m < 0.0f ? 0.0f : m; }
 vector3 Across(const vector3& p, int k)
@@ -135,7 +135,7 @@ void CRegionPointEffect::Apply(CRegion& region, CActor& actor, float dt) const
     const float   s = m_Strength * region.Strength();
     vector3       f(0.0f, 0.0f, 0.0f);
     if (d > 0.0f)
-        f = q * (-Sign(s) * Magnitude(Abs(s) + d * m_Range) / d);
+        f = q * (-SignOf(s) * Magnitude(Abs(s) + d * m_Range) / d);
     ApplyForce(region, actor, dt, f);
 }
 
@@ -164,7 +164,7 @@ void CRegionAxialEffect::Apply(CRegion& region, CActor& actor, float dt) const
         if (!(d > 0.0f))
             continue;
         const float s = m_Strength[k] * S;
-        f += Across(p, k) * (-Sign(s) * Magnitude(Abs(s) + d * m_Range[k]) / d);
+        f += Across(p, k) * (-SignOf(s) * Magnitude(Abs(s) + d * m_Range[k]) / d);
     }
     ApplyForce(region, actor, dt, f);
 }
@@ -179,7 +179,7 @@ void CRegionPlanarEffect::Apply(CRegion& region, CActor& actor, float dt) const
     for (int k = 0; k < 3; k++)
     {
         const float s = m_Strength[k] * S;
-        f[k]          = -Sign(p[k]) * Sign(s) * Magnitude(Abs(s) + Abs(p[k]) * m_Range[k]);
+        f[k]          = -SignOf(p[k]) * SignOf(s) * Magnitude(Abs(s) + Abs(p[k]) * m_Range[k]);
     }
     if (m_Relative)
         f = region.XAxisInWorld() * f.x + region.YAxisInWorld() * f.y + region.ZAxisInWorld() * f.z;
@@ -203,7 +203,7 @@ void CRegionCircularEffect::Apply(CRegion& region, CActor& actor, float dt) cons
         if (!(d > 0.0f))
             continue;
         const float s = m_Strength[k] * S;
-        f += axes[k].Cross(Across(p, k)) * (Sign(s) * Magnitude(d * m_Range[k] + Abs(s)) / d);
+        f += axes[k].Cross(Across(p, k)) * (SignOf(s) * Magnitude(d * m_Range[k] + Abs(s)) / d);
     }
     ApplyForce(region, actor, dt, f);
 }
@@ -225,7 +225,7 @@ void CRegionPathEffect::Apply(CRegion& region, CActor& actor, float dt, const CP
 
     const float   s       = m_Strength * S;
     const vector3 tangent = path.UnitTangent(t);
-    const vector3 along   = tangent * (Sign(s) * Magnitude(Abs(s) + m_Range * std::max(a, 0.0f)));
+    const vector3 along   = tangent * (SignOf(s) * Magnitude(Abs(s) + m_Range * std::max(a, 0.0f)));
 
     const float inS = m_InwardStrength * S;
     const float inR = m_InwardRange * S;
@@ -246,7 +246,7 @@ void CRegionPathEffect::Apply(CRegion& region, CActor& actor, float dt, const CP
                 inward -= tangent * back;
         }
     }
-    inward *= Sign(inS);
+    inward *= SignOf(inS);
 
     if (m_Mode == 4)
     {

@@ -7,13 +7,12 @@
 #include "data/PlainTextFileParser.h"
 #include "game/GameServices.h"
 #include "game/level/Level.h"
-#include "host/video.h"
-#include "lib/MemoryFiles.h"
 #include "ps2render/StreamingVideoManager.h"
 #include "render/Geometry.h"
 #include "render/WaterMeshBase.h"
 #include "support/ScopedGlobals.h"
 #include "support/TestMaterialManager.h"
+#include "support/TestVideoManager.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -34,9 +33,8 @@ class VideoActor : public ::testing::Test
 protected:
     void SetUp() override
     {
-        // Three sectors: three pictures per run.
-        m_Files.Add(GameServices::DataFileName("$/Movies/Intro.pss"), std::string(3 * 2048, 'v'));
-        m_Watcher = new CActor;
+        m_Manager.framesPerMovie = 3; // three pictures per run
+        m_Watcher                = new CActor;
         m_Level.AddActor(m_Watcher, nullptr);
         RecordCauses(*m_Watcher, m_Causes, {45});
     }
@@ -60,8 +58,7 @@ protected:
         return frames;
     }
 
-    MemoryFiles                 m_Files;
-    CStreamingVideoManager      m_Manager;
+    TestVideoManager            m_Manager;
     CLevel                      m_Level;
     CActor*                     m_Watcher = nullptr;
     std::vector<CauseRecord>    m_Causes;
@@ -91,7 +88,6 @@ TEST_F(VideoActor, RepeatingForEverLoopsUntilTheActorGoes)
     m_Level.RemoveActor(v);
     delete v; // stops the video
     EXPECT_FALSE(m_Manager.IsPlaying());
-    EXPECT_FALSE(HOST_VideoPlaying());
     EXPECT_EQ(m_Manager.m_pCallbackData, nullptr);
 }
 
@@ -106,6 +102,7 @@ TEST_F(VideoActor, OncePlaysOneRunAndStaysWithoutEndAfterPlaying)
 TEST_F(VideoActor, AFileThatCannotBePlayedIsReportedOnly)
 {
     PrintCapture printed;
+    m_Manager.opens = 0;
     Add("*v_fn = \"$/Movies/Missing.pss\"");
     EXPECT_EQ(printed.Count("Could not play video: "), 1);
     EXPECT_FALSE(m_Manager.IsPlaying());
@@ -145,7 +142,7 @@ public:
 
 TEST(VideoActorSetup, FlagsTheMeshsFirstMaterialToShowTheVideo)
 {
-    CStreamingVideoManager      manager;
+    TestVideoManager            manager;
     TestMaterialManager         materials;
     ScopedStreamingVideoManager videoInstalled(&manager);
     ScopedMaterialManager       materialsInstalled(&materials);

@@ -10,6 +10,7 @@
 #include "ps2render/StreamingVideoManager.h"
 #include "support/ClockText.h"
 #include "support/ScopedGlobals.h"
+#include "support/TestVideoManager.h"
 #include "ui/ScreenProxy.h"
 
 #include <cmath>
@@ -345,7 +346,7 @@ TEST_F(LevelTime, MenuCameraAndMicrophoneFaceTheScreenProxy)
 
 TEST_F(LevelTime, TheLevelThatStartedAVideoHearsItEnd)
 {
-    CStreamingVideoManager      video;
+    TestVideoManager            video;
     ScopedStreamingVideoManager installed(&video);
     m_Level.AddActor(new CListener("a"), nullptr);
     {

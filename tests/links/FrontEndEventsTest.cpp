@@ -12,27 +12,45 @@
 
 namespace
 {
-// Records what it is asked; plays what it is told it can.
+// Records what reaches the console's side; plays what it is told it can.
 class RecordingVideo : public CStreamingVideoManager
 {
 public:
-    bool Play(const char* name, const CLevel* level, float volume) override
-    {
-        char text[256];
-        std::snprintf(text, sizeof(text), "Play %s %g", name, double(volume));
-        calls.push_back(text);
-        playedFor = level;
-        return plays;
-    }
-    void Stop() override { calls.push_back("Stop"); }
-    void Pause() override { calls.push_back("Pause"); }
-    void UnPause() override { calls.push_back("UnPause"); }
-    void Hide() override { calls.push_back("Hide"); }
-    void SetBackgroundRender(int on) override { calls.push_back("Background " + std::to_string(on)); }
+    // As if a movie played, so that a stop has something to stop.
+    void AsIfPlaying() { m_Playing = 1; }
 
     std::vector<std::string> calls;
-    const CLevel*            playedFor = nullptr;
-    bool                     plays     = true;
+    bool                     plays = true;
+
+protected:
+    int PlatformPlay() override
+    {
+        char text[300];
+        std::snprintf(text, sizeof(text), "Play %s %g", GetName(), double(Volume()));
+        calls.push_back(text);
+        return plays;
+    }
+    int PlatformStop() override
+    {
+        calls.push_back("Stop");
+        return 1;
+    }
+    int PlatformUpdate() override { return 1; }
+    int PlatformPause() override
+    {
+        calls.push_back("Pause");
+        return 1;
+    }
+    int PlatformUnPause() override
+    {
+        calls.push_back("UnPause");
+        return 1;
+    }
+    int PlatformHide() override
+    {
+        calls.push_back("Hide");
+        return 1;
+    }
 };
 
 class FrontEndTest : public EventTest
@@ -153,17 +171,30 @@ TEST_F(FrontEndTest, VideoActions)
             RecordingVideo              video;
             ScopedStreamingVideoManager videoInstalled(&video);
             video.plays = k.plays;
+            if (k.calls == std::vector<std::string>{"Stop"})
+                video.AsIfPlaying();
             CRunTimeWarningsDebugMenu::Clear();
             PrintCapture printed;
             Make("_vid", k.keys, compiled)->Apply(nullptr, &actor, &actor);
-            std::vector<std::string> calls = k.calls;
-            if (k.calls.size() == 1 && k.plays && k.calls[0].rfind("Play", 0) == 0)
-                calls.push_back("Background 0");
+            // Whether a movie plays behind the game is a setting, not a call.
+            std::vector<std::string> calls;
+            int                      background = -1;
+            for (const std::string& c : k.calls)
+                if (c.rfind("Background ", 0) == 0)
+                    background = c.back() - '0';
+                else
+                    calls.push_back(c);
+            const bool play = !calls.empty() && calls[0].rfind("Play", 0) == 0;
             EXPECT_EQ(video.calls, calls) << k.keys;
-            if (!video.calls.empty() && video.calls[0].rfind("Play", 0) == 0)
+            if (play)
             {
-                EXPECT_EQ(video.playedFor, &level);
-                EXPECT_EQ(video.m_pEndOfStreamHandler, &level);
+                EXPECT_EQ(video.GetLevel(), &level);
+                // A movie that fails to start ends at once: the level hears it.
+                EXPECT_EQ(video.m_pEndOfStreamHandler, k.plays ? &level : nullptr);
+            }
+            if (background >= 0)
+            {
+                EXPECT_EQ(video.IsBackgroundRender(), background) << k.keys;
             }
             EXPECT_EQ(printed.Count("Could not play video: " + intro), k.warned ? 1 : 0) << k.keys;
             EXPECT_EQ(Narrations(), std::vector<std::string>{"Video"});

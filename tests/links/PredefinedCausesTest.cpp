@@ -17,6 +17,7 @@
 #include "ps2render/StreamingVideoManager.h"
 #include "support/PadFrames.h"
 #include "support/ScopedGlobals.h"
+#include "support/TestVideoManager.h"
 #include "world/Path.h"
 #include "world/PathFollower.h"
 
@@ -284,11 +285,10 @@ TEST_F(CauseTest, PerformanceEndedCauseChecksTheGroupWhileItTriggers)
 
 namespace
 {
-class FakeVideo : public CStreamingVideoManager
+class FakeVideo : public TestVideoManager
 {
 public:
-    const char* FileName() const override { return name; }
-    const char* name = nullptr;
+    void Playing(const char* name) { Play(name, nullptr, 1.0f); }
 };
 } // namespace
 
@@ -302,9 +302,9 @@ TEST_F(CauseTest, VideoStreamCauseComparesTheNameWithoutItsExtension)
     const std::string           prefix    = stored.substr(0, stored.size() - 4);
     const std::string           playing   = prefix + "_part2.str";
     const std::string           elsewhere = "outro.pss";
-    video.name                            = playing.c_str();
+    video.Playing(playing.c_str());
     EXPECT_TRUE(intro.ConditionIsTrue(nullptr, &owner, nullptr));
-    video.name = elsewhere.c_str();
+    video.Playing(elsewhere.c_str());
     EXPECT_FALSE(intro.ConditionIsTrue(nullptr, &owner, nullptr));
     // A name shorter than an extension is an empty prefix.
     EXPECT_TRUE(Cause("c_vs", "*VN = \"ab\"").ConditionIsTrue(nullptr, &owner, nullptr));

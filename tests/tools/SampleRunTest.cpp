@@ -495,9 +495,9 @@ TEST_F(SampleRun, TheFountainsDropsShowAsQuads)
 // is its blue (blue well above red; without the sky a few hundred pixels of
 // the top rows are), not the dark clear colour. The timed message
 // (Effects.ati, 2.5 s into Begin's clock, fading in over a second) is not
-// yet shown at frame 120 and shows about row 300 at one of frames 180, 240
-// and 300 (which, depends on how long Begin's clock has run slowed or
-// stopped).
+// yet shown at frame 120 and shows about row 300, across the screen's middle,
+// for several of the pictures from 150 to 320 (which, depends on how long
+// Begin's clock has run slowed or stopped).
 TEST_F(SampleRun, TheSkyStaysRoundTheCameraAndTheTimedMessageShows)
 {
     auto sky = [](const ImagePixels& p)
@@ -515,7 +515,7 @@ TEST_F(SampleRun, TheSkyStaysRoundTheCameraAndTheTimedMessageShows)
     {
         int n = 0;
         for (int y = 290; y < 312; ++y)
-            for (int x = 0; x < p.width; ++x)
+            for (int x = 200; x < 440; ++x)
             {
                 const color& c = p.pixels[(size_t)(y * p.width + x)];
                 n += c.r > 100 && c.g > 100 && c.b > 100;
@@ -524,9 +524,92 @@ TEST_F(SampleRun, TheSkyStaysRoundTheCameraAndTheTimedMessageShows)
     };
     for (int frame : {120, 180, 240})
         EXPECT_GT(sky(Frame(frame)), 5000) << frame;
-    EXPECT_LT(text(Frame(120)), 2000);
+    EXPECT_LT(text(Frame(120)), 300);
     int shown = 0;
-    for (int frame : {180, 240, 300})
-        shown += text(Frame(frame)) > 2000;
-    EXPECT_GT(shown, 0);
+    for (int frame = 150; frame <= 320; frame += kEvery)
+        shown += text(Frame(frame)) > 600;
+    EXPECT_GE(shown, 3);
+}
+
+// A short movie (sample/MOVIES/intro.movie.txt) plays in front of the game
+// 2.8 seconds into the Second level's clock, while Begin is on standby:
+// its dark blue card with a white frame covers the screen from frame 295
+// to 334, and the text-only screen is back by frame 340.
+TEST_F(SampleRun, AShortMoviePlaysInFrontOfTheGame)
+{
+    auto card = [](const ImagePixels& p)
+    {
+        int n = 0;
+        for (const color& c : p.pixels)
+            n += c.b > 60 && c.r < 40 && c.g < 40;
+        return n;
+    };
+    const int screen = 640 * 448;
+    EXPECT_LT(card(Frame(290)), screen / 100);
+    EXPECT_GT(card(Frame(300)), screen * 6 / 10);
+    EXPECT_GT(card(Frame(330)), screen * 6 / 10);
+    EXPECT_LT(card(Frame(340)), screen / 100);
+    // The bar grows across the card: yellow at its left end throughout, at
+    // its right end only in the last ten frames.
+    auto yellow = [](const ImagePixels& p, int x)
+    {
+        const color& c = p.pixels[(size_t)(224 * p.width + x)];
+        return c.r > 200 && c.g > 150 && c.b < 60;
+    };
+    EXPECT_TRUE(yellow(Frame(300), 120));
+    EXPECT_FALSE(yellow(Frame(300), 500));
+    EXPECT_TRUE(yellow(Frame(330), 500));
+}
+
+// The yard's cinema (sample/Data/Cinema/Yard.cin) plays from frame 410 to
+// 488: it flies the main view's camera, not the inset's, first looking down
+// at the crate it placed, then at the runner on its walk below the inset;
+// its end (cause 16) shows "Cut" low on the screen. Before it the player
+// is seen over its shoulder, and the inset keeps its view throughout.
+TEST_F(SampleRun, TheCinemaFliesTheMainViewAndEndsWithACut)
+{
+    auto brown = [](const ImagePixels& p, int x0, int y0, int x1, int y1)
+    {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+            {
+                const color& c = p.pixels[(size_t)(y * p.width + x)];
+                n += c.r > 90 && c.r > c.g + 25 && c.g > c.b + 10;
+            }
+        return n;
+    };
+    // The crate shot, and the same place in the player's view before it.
+    EXPECT_LT(brown(Frame(400), 180, 130, 360, 300), 3000);
+    EXPECT_GT(brown(Frame(420), 180, 130, 360, 300), 15000);
+    // The runner shot: the box below the inset.
+    EXPECT_GT(brown(Frame(480), 260, 230, 460, 330), 8000);
+    // The inset still looks down on the yard (its pond in the same place).
+    auto pond = [](const ImagePixels& p)
+    {
+        int n = 0;
+        for (int y = 142; y < 151; ++y)
+            for (int x = 464; x < 500; ++x)
+            {
+                const color& c = p.pixels[(size_t)(y * p.width + x)];
+                n += c.b > 60 && c.b > c.g + 30 && c.r < 40;
+            }
+        return n;
+    };
+    EXPECT_GT(pond(Frame(420)), 200);
+    EXPECT_GT(pond(Frame(480)), 200);
+    // "Cut", white, low in the middle of the screen once the cinema ended.
+    auto cut = [](const ImagePixels& p)
+    {
+        int n = 0;
+        for (int y = 395; y < 435; ++y)
+            for (int x = 270; x < 370; ++x)
+            {
+                const color& c = p.pixels[(size_t)(y * p.width + x)];
+                n += c.r > 200 && c.g > 200 && c.b > 200;
+            }
+        return n;
+    };
+    EXPECT_LT(cut(Frame(480)), 20);
+    EXPECT_GT(cut(Frame(500)), 150);
 }

@@ -11,6 +11,7 @@
 // NAME.anm, and NAME.canm.txt the compressed stream NAME.anm; a recipe's
 // rig (".rig.txt") and morph list (".morphs.txt") are not copied.
 // A saved performance group NAME.perf.txt becomes the compiled group NAME.prf.
+// A movie description NAME.movie.txt becomes the movie NAME.bik.
 
 #include "datatool/Command.h"
 #include "lib/AnimWriter.h"
@@ -21,6 +22,7 @@
 #include "lib/ImageWriter.h"
 #include "lib/MaterialWriter.h"
 #include "lib/MemCardWriter.h"
+#include "lib/MovieWriter.h"
 #include "lib/PakWriter.h"
 #include "lib/PerfWriter.h"
 #include "lib/PreCacheWriter.h"
@@ -290,6 +292,19 @@ int Disc(const std::vector<std::string>& args)
                 !PERF_Compile(std::string(text.begin(), text.end()), bytes, error))
                 return DatatoolError("%s: %s", e.path().c_str(), error.empty() ? "cannot read" : error.c_str());
             const fs::path dest = out / rel.parent_path() / (name.substr(0, name.size() - 9) + ".prf");
+            if (!TOOLS_WriteFile(dest.string(), bytes.data(), bytes.size()))
+                return DatatoolError("cannot write %s", dest.c_str());
+        }
+        else if (name.size() > 10 && name.ends_with(".movie.txt")) // a movie description: NAME.bik
+        {
+            std::vector<u8>            text;
+            std::vector<unsigned char> bytes;
+            MovieSource                movie;
+            std::string                error;
+            if (!TOOLS_ReadFile(e.path().string(), text) ||
+                !MOV_ParseText(std::string(text.begin(), text.end()), movie, error) || !MOV_Build(movie, bytes, error))
+                return DatatoolError("%s: %s", e.path().c_str(), error.empty() ? "cannot read" : error.c_str());
+            const fs::path dest = out / rel.parent_path() / (name.substr(0, name.size() - 10) + ".bik");
             if (!TOOLS_WriteFile(dest.string(), bytes.data(), bytes.size()))
                 return DatatoolError("cannot write %s", dest.c_str());
         }

@@ -1,6 +1,7 @@
 #include "actors/behaviours/BounceBehaviour.h"
 
 #include "actors/Actor.h"
+#include "base/x_math.h"
 #include "collision/BasicPhysics.h"
 #include "collision/Collision.h"
 #include "game/Game.h"
@@ -21,7 +22,6 @@ vector3 NormalizedOr(const vector3& v, const vector3& fallback)
     return v.LengthSquared() < 1e-25f ? fallback : v * (1.0f / v.Length());
 }
 
-float Clamp(float v, float limit) { return v > limit ? limit : v < -limit ? -limit : v; }
 } // namespace
 
 CBounceBehaviour* CBounceBehaviour::AddBouncer(CActor& actor)
@@ -91,7 +91,7 @@ void CBounceBehaviour::Apply(CActor& bouncer, CActor& actor, const CCollision& c
     {
         for (int i = 0; i < 3; i++)
             if (details.limit[i] > 0.0f)
-                u[i] = Clamp(u[i], details.limit[i]);
+                u[i] = x_ClampMagnitude(u[i], details.limit[i]);
         float length = u.Length();
         if (details.maximumSpeed > 0.0f && length > details.maximumSpeed)
             u *= details.maximumSpeed / length;

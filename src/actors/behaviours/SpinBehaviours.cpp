@@ -1,6 +1,7 @@
 #include "actors/behaviours/SpinBehaviours.h"
 
 #include "actors/Actor.h"
+#include "base/x_math.h"
 #include "base/x_stdio.h"
 
 const char  CConstantSpinBehaviour::m_IdPlaceholder = 0;
@@ -14,9 +15,7 @@ constexpr float kTenDegrees     = 0.17453292f;
 constexpr float kLeastMovement  = 1.0000001e-6f;
 constexpr float kDefaultBankMax = 2.9670596f; // 170 degrees
 
-float Clamp(float v, float limit) { return v > limit ? limit : v < -limit ? -limit : v; }
-
-radian3 Angles(const CActor& a)
+radian3 SpinAngles(const CActor& a)
 {
     radian3 r;
     a.GetRotations(&r);
@@ -97,12 +96,12 @@ void CAutoSpin::UpdateYaw(CActor& actor, const vector3& d, float dt)
     if (m_Yaw.kind == KIND_OFF || !m_HasLastPosition || d.x * d.x + d.z * d.z < kLeastMovement)
         return;
     float target = X_PI + x_atan2(d.x, d.z);
-    float diff   = x_MinAngleDiff(target, Angles(actor).yaw);
+    float diff   = x_MinAngleDiff(target, SpinAngles(actor).yaw);
     float limit  = m_Yaw.rate * dt;
     float size   = diff < 0.0f ? -diff : diff;
     if (size < kTenDegrees)
         limit *= (size / kTenDegrees) * (size / kTenDegrees);
-    actor.Turn(radian3(0.0f, Clamp(diff, limit), 0.0f));
+    actor.Turn(radian3(0.0f, x_ClampMagnitude(diff, limit), 0.0f));
 }
 
 // Follows the slope of travel.
@@ -116,8 +115,8 @@ void CAutoSpin::UpdatePitch(CActor& actor, const vector3& d, float dt)
     {
         float target = x_atan2(d.y, x_sqrt(d.x * d.x + d.z * d.z));
         if (m_Pitch.limit != 0.0f)
-            target = Clamp(target, m_Pitch.limit);
-        float diff = Clamp(x_MinAngleDiff(target, Angles(actor).pitch), m_Pitch.rate * dt);
+            target = x_ClampMagnitude(target, m_Pitch.limit);
+        float diff = x_ClampMagnitude(x_MinAngleDiff(target, SpinAngles(actor).pitch), m_Pitch.rate * dt);
         actor.Turn(radian3(diff, 0.0f, 0.0f));
     }
     m_LastPosition = actor.m_Position;
@@ -128,7 +127,7 @@ void CAutoSpin::UpdateRoll(CActor& actor, float dt)
 {
     if (m_Roll.kind != KIND_FOLLOW || dt <= 0.0f)
         return;
-    radian3 now = Angles(actor);
+    radian3 now = SpinAngles(actor);
     if (!m_RollStarted)
     {
         m_RollStarted = 1;
@@ -139,11 +138,11 @@ void CAutoSpin::UpdateRoll(CActor& actor, float dt)
         return;
     float turnRate = x_MinAngleDiff(now.yaw, m_LastYaw) / dt * m_Roll.factor;
     float limit    = m_Roll.limit != 0.0f ? m_Roll.limit : kDefaultBankMax;
-    float target   = Clamp(turnRate, limit);
+    float target   = x_ClampMagnitude(turnRate, limit);
     float diff     = x_ModAngle2(target - now.roll);
     float step     = m_Roll.rate * dt;
     if ((diff < 0.0f ? -diff : diff) <= kTenDegrees)
         step *= 0.3f;
-    actor.Turn(radian3(0.0f, 0.0f, Clamp(diff, step)));
-    m_LastYaw = Angles(actor).yaw;
+    actor.Turn(radian3(0.0f, 0.0f, x_ClampMagnitude(diff, step)));
+    m_LastYaw = SpinAngles(actor).yaw;
 }

@@ -1,13 +1,13 @@
 #include "actors/behaviours/TurnBehaviour.h"
 
 #include "actors/Actor.h"
+#include "base/x_math.h"
 
 const char  CTurnBehaviour::m_IdPlaceholder = 0;
 const void* CTurnBehaviour::m_Id            = &CTurnBehaviour::m_IdPlaceholder;
 
 namespace
 {
-float Clamp(float v, float limit) { return v > limit ? limit : v < -limit ? -limit : v; }
 
 // One axis of a turn this update.
 struct CAxisStep
@@ -27,7 +27,7 @@ struct CAxisStep
         float diff = x_MinAngleDiff(target, angle);
         if (speed != 0.0f)
         {
-            float step = Clamp(diff, speed * dt);
+            float step = x_ClampMagnitude(diff, speed * dt);
             if (time == 0.0f && (step < 0.0f ? -step : step) <= 0.001f)
                 done = true;
             return angle + step;

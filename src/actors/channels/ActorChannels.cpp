@@ -330,8 +330,6 @@ void SetAngularValue(CAngularPhysics& p, int id, float v)
     }
 }
 
-float Clamp(float v, float lo, float hi) { return v < lo ? lo : v > hi ? hi : v; }
-
 // Time of day as a fraction of a day, and the fractions of the hour and minute.
 float ClockFraction(const CGeneralClock& c, int id)
 {
@@ -638,7 +636,7 @@ void SetFogValue(CFog& f, int id, float v)
         f.SetColor(v, v, v);
         return;
     default: // "f_pb"
-        f.m_Bias = Clamp(v, 0.0f, 128.0f);
+        f.m_Bias = x_Clamp(v, 0.0f, 128.0f);
         return;
     }
 }
@@ -895,7 +893,7 @@ void SetChannel(CActor& actor, unsigned short id, float v)
     if (const CFieldChannel* f = FieldChannel(id))
     {
         if (float* p = f->field(a, id, true))
-            *p = Clamp(v, f->lo, f->hi) * f->writeScale;
+            *p = x_Clamp(v, f->lo, f->hi) * f->writeScale;
         return;
     }
     switch (id)

@@ -10,9 +10,9 @@ const void* CChannelChangeBehaviour::m_Id            = &CChannelChangeBehaviour:
 
 namespace
 {
-constexpr float kFinishMargin = 0.001f;
-constexpr float kToRadians    = 0.017453292f;
-constexpr float kToDegrees    = 57.295776f;
+constexpr float kFinishMargin     = 0.001f;
+constexpr float kRadiansPerDegree = 0.017453292f;
+constexpr float kDegreesPerRadian = 57.295776f;
 
 bool IsLocalMovementChannel(unsigned short channel) { return channel >= 248 && channel <= 250; }
 
@@ -110,7 +110,8 @@ void CChannelChangeBehaviour::Update(CActor& actor, float dt)
         {
             float delta = m_Target - m_StartValue;
             if (m_Channel < ActorChannels::FIRST_EXTENDED_CHANNEL && ActorChannels::IsAngle[m_Channel] == 1)
-                delta = x_MinAngleDiff(m_Target * kToRadians, m_StartValue * kToRadians) * kToDegrees;
+                delta =
+                    x_MinAngleDiff(m_Target * kRadiansPerDegree, m_StartValue * kRadiansPerDegree) * kDegreesPerRadian;
             value = curved ? m_StartValue + delta * f : 0.0f;
         }
         ActorChannels::SetChannel(actor, m_Channel, value);

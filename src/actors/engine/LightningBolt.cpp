@@ -2,6 +2,7 @@
 
 #include "actors/ActorTypeInfo.h"
 #include "actors/HotPoints.h"
+#include "base/x_math.h"
 #include "base/x_random.h"
 #include "game/GameServices.h"
 #include "game/level/Level.h"
@@ -16,12 +17,11 @@ std::vector<CLightning*> CLightning::m_LightningManager;
 
 namespace
 {
-const float PI = 3.14159265f;
 // The largest change of a point's direction per frame: sin of 10 degrees.
 const float MAX_DIRECTION_CHANGE = 0.17365f;
 
 // The actor's hot point in the world, when it has that one.
-bool HotPoint(const CActor& actor, s8 index, vector3& out)
+bool HotPointPosition(const CActor& actor, s8 index, vector3& out)
 {
     const CHotPoints* points = actor.m_pTypeInfo ? actor.m_pTypeInfo->m_pHotPoints : nullptr;
     if (index < 0 || !points || index >= points->Count())
@@ -88,9 +88,9 @@ void CLightning::Update(float dt)
         return;
     }
     SetPosition(source->m_Position);
-    if (m_SourceHotPoint >= 0 && !HotPoint(*source, m_SourceHotPoint, m_SourcePoint))
+    if (m_SourceHotPoint >= 0 && !HotPointPosition(*source, m_SourceHotPoint, m_SourcePoint))
         m_SourcePoint = source->m_Position;
-    if (m_TargetHotPoint >= 0 && !HotPoint(*target, m_TargetHotPoint, m_TargetPoint))
+    if (m_TargetHotPoint >= 0 && !HotPointPosition(*target, m_TargetHotPoint, m_TargetPoint))
         m_TargetPoint = target->m_Position;
 
     vector3 direction = TargetPoint() - SourcePoint();
@@ -224,7 +224,7 @@ void CLightning::SwooshifyBranch(float dt, CBranch& b)
 
     float         t    = m_pLevel && m_pLevel->m_pParticles ? m_pLevel->m_pParticles->m_CurrentTime : 0.0f;
     const bool    bow  = IsMainBranch(b) && m_SineWaveScale != 0.0f;
-    const float   step = b.m_Count > 0 ? PI / (float)b.m_Count : 0.0f;
+    const float   step = b.m_Count > 0 ? X_PI / (float)b.m_Count : 0.0f;
     const vector3 white(1.0f, 1.0f, 1.0f);
     float         theta = 0.0f;
     for (int i = 0; i < b.m_Count && !b.m_SwooshEnded && !swoosh->IsFinished(); ++i)

@@ -1,5 +1,6 @@
 #include "actors/engine/ScreenShake.h"
 
+#include "base/x_math.h"
 #include "base/x_random.h"
 #include "cameras/Camera.h"
 #include "game/level/Level.h"
@@ -8,7 +9,6 @@
 
 namespace
 {
-const float PI               = 3.14159265f;
 const float MAX_WOBBLE_LIMIT = 0.5f;
 
 // One wobble axis: moves by its speed and turns round past its limit, which
@@ -82,7 +82,7 @@ void CScreenShake::Update(float dt)
     if (m_Type == SINE)
     {
         const float cycles = m_Elapsed * m_Frequency;
-        const float phi    = 4.0f * PI * (cycles - std::floor(cycles));
+        const float phi    = 4.0f * X_PI * (cycles - std::floor(cycles));
         if (m_Directions & HORIZONTAL)
             m_OffsetX = std::sin(phi) / 4.0f;
         if (m_Directions & VERTICAL)

@@ -70,7 +70,7 @@ void CVideoActor::Setup()
     CMesh* mesh = m_pGeometry ? m_pGeometry->m_pMesh : nullptr;
     if (!g_pStreamingVideoManager || !g_pMaterialManager || !mesh)
         return;
-    g_pStreamingVideoManager->SetPlaybackMode(PLAYS_ON_MATERIALS);
+    g_pStreamingVideoManager->SetPlaybackMode(CStreamingVideoManager::PLAYBACK_MATERIALS);
     const int material = mesh->GetMaterial(0);
     if (CBaseMaterial* m = g_pMaterialManager->GetMaterial(material))
         m->m_Flags |= MATERIAL_SHOWS_VIDEO;
@@ -105,9 +105,8 @@ bool CVideoActor::IsMyMoviePlaying() const
     const CStreamingVideoManager* m = g_pStreamingVideoManager;
     if (!m || m->m_pCallbackData != this || m_FileName.empty())
         return false;
-    const char* playing = m->FileName();
-    if (!playing)
-        return false;
+    // The name stays while the manager tells of the movie's end.
+    const char* playing = m->GetName();
     // The names match but for their extensions (the last three characters).
     const size_t mine = m_FileName.size(), theirs = std::strlen(playing);
     if (mine != theirs)

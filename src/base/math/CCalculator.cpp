@@ -57,9 +57,9 @@ enum Op : u8
 // hostile formula cannot exhaust the compiler's own stack.
 constexpr int kMaxNesting = 64;
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDecimalDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsNameChar(char c) { return IsLetter(c) || IsDigit(c) || c == '_'; }
+bool IsNameChar(char c) { return IsLetter(c) || IsDecimalDigit(c) || c == '_'; }
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? (char)(c - 'A' + 'a') : c; }
 
 bool SameName(const char* name, int length, const char* builtin)
@@ -327,7 +327,7 @@ private:
                 return true;
             return Restore(m);
         }
-        if (IsDigit(c) || (c == '.' && IsDigit(m_Text[m_Pos + 1])))
+        if (IsDecimalDigit(c) || (c == '.' && IsDecimalDigit(m_Text[m_Pos + 1])))
             return Number() || Restore(m);
         const int len = NameAt();
         if (!len)
@@ -345,13 +345,13 @@ private:
     bool Number()
     {
         float value = 0.0f;
-        while (IsDigit(m_Text[m_Pos]))
+        while (IsDecimalDigit(m_Text[m_Pos]))
             value = value * 10.0f + (float)(m_Text[m_Pos++] - '0');
         if (m_Text[m_Pos] == '.')
         {
             ++m_Pos;
             float weight = 0.1f;
-            while (IsDigit(m_Text[m_Pos]))
+            while (IsDecimalDigit(m_Text[m_Pos]))
             {
                 value += (float)(m_Text[m_Pos++] - '0') * weight;
                 weight *= 0.1f;

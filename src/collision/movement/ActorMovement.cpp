@@ -47,7 +47,7 @@ namespace
 constexpr float kSmallFactor   = 0.06f;
 constexpr float kGhostFraction = 0.001f;
 
-float FrameTime() { return g_Game ? g_Game->m_FrameTime : 0.0f; }
+float MoveFrameTime() { return g_Game ? g_Game->m_FrameTime : 0.0f; }
 
 bool Same(const vector3& a, const vector3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 } // namespace
@@ -68,7 +68,7 @@ bool CActor::Move(const vector3& displacement, CCollision& c, CCollisionResponse
         return true;
     }
     vector3     d     = displacement;
-    const float limit = kSmallFactor * FrameTime();
+    const float limit = kSmallFactor * MoveFrameTime();
     if (d.x < limit && d.x > -limit)
         d.x = 0.0f;
     if (d.y < limit && d.y > -limit)

@@ -16,12 +16,12 @@
 
 namespace
 {
-constexpr int   kAirborneFrames = 2;
-constexpr float kRisingSpeed    = 2.0f;
-constexpr float kRiseFactor     = 0.98f;
-constexpr float kProbeReach     = 0.5f;
-constexpr float kProbeThreshold = 1e-4f;
-constexpr float kGhostFraction  = 0.001f;
+constexpr int   kAirborneFrames    = 2;
+constexpr float kRisingSpeed       = 2.0f;
+constexpr float kRiseFactor        = 0.98f;
+constexpr float kProbeReach        = 0.5f;
+constexpr float kProbeThreshold    = 1e-4f;
+constexpr float kStepGhostFraction = 0.001f;
 
 class CSteppingTiming
 {
@@ -30,7 +30,7 @@ public:
     ~CSteppingTiming() { DebugEventTimers::SteppingTimer.TrueEnd(); }
 };
 
-bool IsZero(const vector3& v) { return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f; }
+bool IsZeroVector(const vector3& v) { return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f; }
 } // namespace
 
 void CActor::MoveWithStepping(CCollisionSubspace& subspace)
@@ -89,7 +89,7 @@ void CActor::MoveWithStepping(CCollisionSubspace& subspace)
     auto retryOrSlide = [&](CCollision& c, bool& retry) -> bool
     {
         retry = HandleFailedStep(attempts, c, D);
-        if (IsZero(D))
+        if (IsZeroVector(D))
             return true;
         if (retry)
         {
@@ -126,7 +126,7 @@ void CActor::MoveWithStepping(CCollisionSubspace& subspace)
                     bool retry;
                     if (!retryOrSlide(c, retry))
                         return;
-                    if (retry && !IsZero(D))
+                    if (retry && !IsZeroVector(D))
                         continue;
                 }
             }
@@ -147,18 +147,18 @@ void CActor::MoveWithStepping(CCollisionSubspace& subspace)
         handle(c);
         if (target && (target->m_PublicSettings & PUBLIC_IMMOVABLE))
         {
-            if (t >= kGhostFraction)
+            if (t >= kStepGhostFraction)
                 level.HandleGhostCollisions(*this, Down * t, subspace.m_Actors, target);
             SetPosition(c.SourcePosition());
             return;
         }
         // Landing on another actor is a failed step.
         attempts++;
-        if (t >= kGhostFraction)
+        if (t >= kStepGhostFraction)
             level.HandleGhostCollisions(*this, Down * t, subspace.m_Actors, target);
         SetPosition(P0);
         bool retry = HandleFailedStep(attempts, c, D);
-        if (IsZero(D))
+        if (IsZeroVector(D))
         {
             const vector3 drop(0.0f, -down, 0.0f);
             CCollision    c2;
@@ -166,7 +166,7 @@ void CActor::MoveWithStepping(CCollisionSubspace& subspace)
             {
                 CActor* t2 = const_cast<CActor*>(c2.m_Target);
                 handle(c2);
-                if (c2.m_Contact.m_Time >= kGhostFraction)
+                if (c2.m_Contact.m_Time >= kStepGhostFraction)
                     level.HandleGhostCollisions(*this, drop * c2.m_Contact.m_Time, subspace.m_Actors, t2);
                 SetPosition(c2.SourcePosition());
             }

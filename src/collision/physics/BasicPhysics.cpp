@@ -6,7 +6,7 @@ const vector3 DefaultGravity(0.0f, -9.8f, 0.0f);
 
 namespace
 {
-float FrameTime() { return g_Game ? g_Game->m_FrameTime : 0.0f; }
+float PhysicsFrameTime() { return g_Game ? g_Game->m_FrameTime : 0.0f; }
 } // namespace
 
 void CBasicPhysics::CorrectSpeed()
@@ -27,7 +27,7 @@ void CBasicPhysics::ApplyFriction(const vector3& n, float friction)
     const float   l  = vt.Length();
     if (!(l > 0.0f))
         return;
-    const float d = -friction * w * m_InverseMass * FrameTime();
+    const float d = -friction * w * m_InverseMass * PhysicsFrameTime();
     m_Velocity -= vt;
     if (d < l)
         m_Velocity += vt * ((l - d) / l);

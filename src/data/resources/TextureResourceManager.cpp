@@ -16,7 +16,7 @@ namespace
 const unsigned int kTableReserve = 2000;
 const unsigned int kEmptyBitmap  = sizeof(x_bitmap);
 
-u32 ReadU32(const u8* p)
+u32 ReadLE32(const u8* p)
 {
     u32 v;
     std::memcpy(&v, p, 4);
@@ -205,14 +205,14 @@ CPAKFileData* CTextureResourceManager::LoadAndParsePAKFile(char* cleanedName, un
         const u32 k = e.m_NameHash;
         if (_FindPAKResource(k))
             continue;
-        if (ReadU32(p) == TextureAnimID)
+        if (ReadLE32(p) == TextureAnimID)
         {
             _RegisterPAKResource(k, p, pak);
             registered++;
             continue;
         }
         // Pixel data start on a 16-byte boundary after the header.
-        const u32 w   = e.m_Length >= 8 ? ReadU32(p + 4) : 0;
+        const u32 w   = e.m_Length >= 8 ? ReadLE32(p + 4) : 0;
         const u32 pad = (16 - ((HOST_Addr(p) + kEmptyBitmap + w) % 16)) % 16;
         if (!PakImageFits(p, e.m_Length, pad))
             continue;
@@ -239,7 +239,7 @@ void CTextureResourceManager::HandleObjectDeletion(unsigned int key)
     const CReferenceCountedResource& e      = Entry(key);
     void*                            object = e.m_pPAK ? HOST_Ptr(e.m_State) : GetMemoryManager().LookUp(e.m_State);
     // Texture-animation records share the table but are no bitmaps.
-    if (!object || (e.m_pPAK && ReadU32((const u8*)object) == TextureAnimID))
+    if (!object || (e.m_pPAK && ReadLE32((const u8*)object) == TextureAnimID))
         return;
     VRAM_UnRegister(*(x_bitmap*)object);
 }

@@ -10,7 +10,7 @@
 namespace
 {
 // Notes of the debug print, which prints nothing in this build.
-void DebugNote(const char*, ...) {}
+void FontNote(const char*, ...) {}
 
 // '/' to '\' (the game's path normalisation).
 x_std::string Normalized(const char* name)
@@ -41,7 +41,7 @@ s32 CFonts::Add(const char* name, s32 wantedId)
         m_Fonts.push_back(nullptr);
     const s32 id = (s32)m_Fonts.size();
     m_Fonts.push_back(new CFont(s.c_str()));
-    DebugNote("Loaded font %d: %s\n", id, s.c_str());
+    FontNote("Loaded font %d: %s\n", id, s.c_str());
     return id;
 }
 
@@ -74,7 +74,7 @@ void CFonts::AddListedFonts(const char* indexFile)
     while (parser.GetNext(&name))
     {
         Add(name.c_str(), -1);
-        DebugNote("Added font: %s\n", name.c_str());
+        FontNote("Added font: %s\n", name.c_str());
     }
 }
 

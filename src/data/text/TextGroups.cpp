@@ -6,7 +6,7 @@
 
 namespace
 {
-void DebugNote(const char*, ...) {}
+void GroupsNote(const char*, ...) {}
 } // namespace
 
 CTextGroups::CTextGroups()
@@ -79,7 +79,7 @@ void CTextGroups::AddListedGroups(const char* indexFile)
     while (parser.GetNext(&name))
     {
         AddGroup(name.c_str());
-        DebugNote("Added text group from %s: %s\n", indexFile, name.c_str());
+        GroupsNote("Added text group from %s: %s\n", indexFile, name.c_str());
     }
 }
 

@@ -130,7 +130,7 @@ enum
     kCellWidth  = 12,
     kCellHeight = 20,
     kPerRow     = 21,
-    kScale      = 2,
+    kFontScale  = 2,
     kArtWidth   = 5,
     kArtHeight  = 8,
     kSpace      = 6, // advance of a blank glyph
@@ -168,16 +168,17 @@ void BuildBuiltInFont()
                 {
                     lo = c < lo ? c : lo;
                     hi = c > hi ? c : hi;
-                    for (s32 k = 0; k < kScale * kScale; k++)
-                        s_Texels[(cy + r * kScale + k / kScale) * kTexSize + cx + c * kScale + k % kScale] = 255;
+                    for (s32 k = 0; k < kFontScale * kFontScale; k++)
+                        s_Texels[(cy + r * kFontScale + k / kFontScale) * kTexSize + cx + c * kFontScale +
+                                 k % kFontScale] = 255;
                 }
         font::glyph g = {};
         if (hi >= lo)
         {
-            g.u0      = (cx + lo * kScale - 0.5f) / kTexels;
-            g.u1      = (cx + (hi + 1) * kScale + 0.5f) / kTexels;
-            g.width   = (s16)((hi - lo + 1) * kScale);
-            g.advance = (s16)(g.width + kScale);
+            g.u0      = (cx + lo * kFontScale - 0.5f) / kTexels;
+            g.u1      = (cx + (hi + 1) * kFontScale + 0.5f) / kTexels;
+            g.width   = (s16)((hi - lo + 1) * kFontScale);
+            g.advance = (s16)(g.width + kFontScale);
         }
         else
         {

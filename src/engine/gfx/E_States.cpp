@@ -45,18 +45,6 @@ u64 TestValue(int k)
                       V(PS2_CS_ZTEST_ENABLE, k) ? V(PS2_CS_ZTEST_METHOD, k) : 1);
 }
 
-// Sets a context-0 entry the renderer has not overridden; a change marks the
-// context dirty.
-void ResetEntry(int entry, s32 value)
-{
-    PS2ContextValue& c = g_PS2_ContextSettings[entry].context[0];
-    if (c.override)
-        return;
-    if (c.value != value)
-        g_PS2_RenderStatesDirty[0] = 1;
-    c.value = value;
-}
-
 // The engine's state stacks: entry 0 holds the "unset" value; nothing pushes.
 template <typename T> struct StateStack
 {
@@ -169,20 +157,20 @@ void PS2_ResetRenderStates()
     g_PS2_RenderStatesDirty[0] = 1;
     g_PS2_RenderStatesDirty[1] = 1;
 
-    ResetEntry(PS2_CS_CUSTOM_ZBUF, 0);
-    ResetEntry(PS2_CS_ZBUF_BASE, kDepthPage);
-    ResetEntry(PS2_CS_ZBUF_FORMAT, 0);
-    ResetEntry(PS2_CS_CUSTOM_FRAME, 0);
-    ResetEntry(PS2_CS_FRAME_BASE, 0);
-    ResetEntry(PS2_CS_FRAME_WIDTH, 640);
-    ResetEntry(PS2_CS_FRAME_FORMAT, 0);
-    ResetEntry(PS2_CS_CUSTOM_OFFSET_SCISSOR, 0);
-    ResetEntry(PS2_CS_OFFSET_X, kOffsetX);
-    ResetEntry(PS2_CS_OFFSET_Y, kOffsetY);
-    ResetEntry(PS2_CS_SCISSOR_X, 0);
-    ResetEntry(PS2_CS_SCISSOR_Y, 0);
-    ResetEntry(PS2_CS_SCISSOR_W, 640);
-    ResetEntry(PS2_CS_SCISSOR_H, 448);
+    PS2_SetContextEntry(PS2_CS_CUSTOM_ZBUF, 0);
+    PS2_SetContextEntry(PS2_CS_ZBUF_BASE, kDepthPage);
+    PS2_SetContextEntry(PS2_CS_ZBUF_FORMAT, 0);
+    PS2_SetContextEntry(PS2_CS_CUSTOM_FRAME, 0);
+    PS2_SetContextEntry(PS2_CS_FRAME_BASE, 0);
+    PS2_SetContextEntry(PS2_CS_FRAME_WIDTH, 640);
+    PS2_SetContextEntry(PS2_CS_FRAME_FORMAT, 0);
+    PS2_SetContextEntry(PS2_CS_CUSTOM_OFFSET_SCISSOR, 0);
+    PS2_SetContextEntry(PS2_CS_OFFSET_X, kOffsetX);
+    PS2_SetContextEntry(PS2_CS_OFFSET_Y, kOffsetY);
+    PS2_SetContextEntry(PS2_CS_SCISSOR_X, 0);
+    PS2_SetContextEntry(PS2_CS_SCISSOR_Y, 0);
+    PS2_SetContextEntry(PS2_CS_SCISSOR_W, 640);
+    PS2_SetContextEntry(PS2_CS_SCISSOR_H, 448);
 
     RenderState::Set(RenderState::BlendA, RenderState::SourceColour);
     RenderState::Set(RenderState::BlendB, RenderState::DestColour);
@@ -253,3 +241,13 @@ void ENG_SetAlphaTestEnable(s32) {}
 void ENG_SetZEnable(s32) {}
 void ENG_SetZWriteEnable(s32) {}
 void ENG_SetZFunc(s32) {}
+
+void PS2_SetContextEntry(int entry, s32 value)
+{
+    PS2ContextValue& c = g_PS2_ContextSettings[entry].context[0];
+    if (c.override)
+        return;
+    if (c.value != value)
+        g_PS2_RenderStatesDirty[0] = 1;
+    c.value = value;
+}

@@ -66,6 +66,9 @@ void PS2_ApplyDisplayChanges(int context);
 void PS2_GetGuardbandOffset(int& x, int& y);
 void PS2_GetScissorSettings(int& x, int& y, int& w, int& h, int context);
 void PS2_ResetRenderStates();
+// Sets a context-0 entry the renderer has not overridden; a change marks the
+// context dirty.
+void PS2_SetContextEntry(int entry, s32 value);
 void UnlockAllRenderStates();
 
 // The engine's state interface; most of it does nothing on this platform.

@@ -20,7 +20,7 @@ inline bool On(u32 setting) { return (s_DrawMode & setting) == setting; }
 
 // As the vector unit's conversion: saturating, and a point at the eye (w of
 // 0, giving NaN) lands at 0 rather than being undefined.
-inline s32 Trunc(f32 v)
+inline s32 TruncToInt(f32 v)
 {
     if (v != v)
         return 0;
@@ -110,10 +110,10 @@ inline void ClipToScreen(ClipVert& cv)
     cv.one0  = q;
     cv.one1  = q;
     s32* xyz = (s32*)&cv.x;
-    xyz[0]   = Trunc(xs * 16.0f * q);
-    xyz[1]   = Trunc(ys * 16.0f * q);
-    xyz[2]   = Trunc(zs * 16.0f * q);
-    xyz[3]   = Trunc(ws * 16.0f * q);
+    xyz[0]   = TruncToInt(xs * 16.0f * q);
+    xyz[1]   = TruncToInt(ys * 16.0f * q);
+    xyz[2]   = TruncToInt(zs * 16.0f * q);
+    xyz[3]   = TruncToInt(ws * 16.0f * q);
 }
 
 template <bool T, bool N, bool C>
@@ -219,8 +219,8 @@ template <s32 Axis, bool Max> s32 ClipPlane(vector4& p0, vector4& p1, color& c0,
     O.y = I.y + t * (O.y - I.y);
     O.z = I.z + t * (O.z - I.z);
     O.w = I.w + t * (O.w - I.w);
-    CO.Set((u8)Trunc(CI.r + t * (CO.r - CI.r)), (u8)Trunc(CI.g + t * (CO.g - CI.g)),
-           (u8)Trunc(CI.b + t * (CO.b - CI.b)), (u8)Trunc(CI.a + t * (CO.a - CI.a)));
+    CO.Set((u8)TruncToInt(CI.r + t * (CO.r - CI.r)), (u8)TruncToInt(CI.g + t * (CO.g - CI.g)),
+           (u8)TruncToInt(CI.b + t * (CO.b - CI.b)), (u8)TruncToInt(CI.a + t * (CO.a - CI.a)));
     return 1;
 }
 
@@ -258,10 +258,10 @@ void WriteLinePacket(s32 kept, const vector4* slot, const color* slotCol)
         q[1]             = slotCol[i].g;
         q[2]             = slotCol[i].b;
         q[3]             = slotCol[i].a;
-        q[4]             = (u32)Trunc(s.x * 16.0f / ws);
-        q[5]             = (u32)Trunc(s.y * 16.0f / ws);
-        q[6]             = (u32)Trunc(s.z * 16.0f / ws);
-        q[7]             = (u32)Trunc(ws * 16.0f / ws);
+        q[4]             = (u32)TruncToInt(s.x * 16.0f / ws);
+        q[5]             = (u32)TruncToInt(s.y * 16.0f / ws);
+        q[6]             = (u32)TruncToInt(s.z * 16.0f / ws);
+        q[7]             = (u32)TruncToInt(ws * 16.0f / ws);
     }
 }
 
@@ -374,10 +374,10 @@ void TriClipTC(void* vertices, u32 oc, s32& count)
                 o.u         = V.u + t * (N.u - V.u);
                 o.v         = V.v + t * (N.v - V.v);
                 o.one0 = o.one1 = 1.0f;
-                o.r             = Trunc(V.r + t * (N.r - V.r));
-                o.g             = Trunc(V.g + t * (N.g - V.g));
-                o.b             = Trunc(V.b + t * (N.b - V.b));
-                o.a             = Trunc(V.a + t * (N.a - V.a));
+                o.r             = TruncToInt(V.r + t * (N.r - V.r));
+                o.g             = TruncToInt(V.g + t * (N.g - V.g));
+                o.b             = TruncToInt(V.b + t * (N.b - V.b));
+                o.a             = TruncToInt(V.a + t * (N.a - V.a));
                 o.x             = V.x + t * (N.x - V.x);
                 o.y             = V.y + t * (N.y - V.y);
                 o.z             = V.z + t * (N.z - V.z);

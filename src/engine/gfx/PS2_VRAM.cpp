@@ -596,33 +596,23 @@ void PS2_VRAM_SetRawTexture(x_bitmap* b, s32 alpha)
 
 namespace
 {
-// A display-context setting of GS context 1, unless the renderer holds it.
-void SetContext(s32 entry, s32 value)
-{
-    PS2ContextValue& c = g_PS2_ContextSettings[entry].context[0];
-    if (c.override)
-        return;
-    if (c.value != value)
-        g_PS2_RenderStatesDirty[0] = 1;
-    c.value = value;
-}
 
 // Drawing goes into W x H pixels at ADDRESS, centred on the GS's coordinate
 // space.
 void RedirectDrawing(s32 address, s32 w, s32 h, bool setFormat)
 {
-    SetContext(PS2_CS_CUSTOM_FRAME, 1);
-    SetContext(PS2_CS_FRAME_BASE, address / 32);
-    SetContext(PS2_CS_FRAME_WIDTH, w);
+    PS2_SetContextEntry(PS2_CS_CUSTOM_FRAME, 1);
+    PS2_SetContextEntry(PS2_CS_FRAME_BASE, address / 32);
+    PS2_SetContextEntry(PS2_CS_FRAME_WIDTH, w);
     if (setFormat)
-        SetContext(PS2_CS_FRAME_FORMAT, GS_PSMCT32);
-    SetContext(PS2_CS_CUSTOM_OFFSET_SCISSOR, 1);
-    SetContext(PS2_CS_OFFSET_X, (2048 - w / 2) * 16);
-    SetContext(PS2_CS_OFFSET_Y, (2048 - h / 2) * 16);
-    SetContext(PS2_CS_SCISSOR_X, 0);
-    SetContext(PS2_CS_SCISSOR_Y, 0);
-    SetContext(PS2_CS_SCISSOR_W, w);
-    SetContext(PS2_CS_SCISSOR_H, h);
+        PS2_SetContextEntry(PS2_CS_FRAME_FORMAT, GS_PSMCT32);
+    PS2_SetContextEntry(PS2_CS_CUSTOM_OFFSET_SCISSOR, 1);
+    PS2_SetContextEntry(PS2_CS_OFFSET_X, (2048 - w / 2) * 16);
+    PS2_SetContextEntry(PS2_CS_OFFSET_Y, (2048 - h / 2) * 16);
+    PS2_SetContextEntry(PS2_CS_SCISSOR_X, 0);
+    PS2_SetContextEntry(PS2_CS_SCISSOR_Y, 0);
+    PS2_SetContextEntry(PS2_CS_SCISSOR_W, w);
+    PS2_SetContextEntry(PS2_CS_SCISSOR_H, h);
     PS2_ApplyDisplayChanges(0);
 }
 
@@ -694,8 +684,8 @@ void BufferToTexture(s32 source, s32 address, s32 w, s32 h, f32 r, f32 g, f32 b,
                 v[11] = 0;
             }
         }
-    SetContext(PS2_CS_CUSTOM_FRAME, 0);
-    SetContext(PS2_CS_CUSTOM_OFFSET_SCISSOR, 0);
+    PS2_SetContextEntry(PS2_CS_CUSTOM_FRAME, 0);
+    PS2_SetContextEntry(PS2_CS_CUSTOM_OFFSET_SCISSOR, 0);
     PS2_ApplyDisplayChanges(0);
 }
 
@@ -735,16 +725,16 @@ void PS2_VRAM_SetRawRenderTarget(PS2_VRAM_Raw_Buffer_Type type, u32 mask, s32 fo
 {
     if ((!s_PS2_VRAM_Raw_Enabled && force != 1) || type != PS2_VRAM_RAW_FRAMEBUFFER)
         return;
-    SetContext(PS2_CS_CUSTOM_ZBUF, 0);
-    SetContext(PS2_CS_ZBUF_BASE, 280);
-    SetContext(PS2_CS_ZBUF_FORMAT, 0);
-    SetContext(PS2_CS_CUSTOM_FRAME, 0);
-    SetContext(PS2_CS_FRAME_BASE, 0);
-    SetContext(PS2_CS_FRAME_WIDTH, 640);
-    SetContext(PS2_CS_FRAME_FORMAT, GS_PSMCT32);
+    PS2_SetContextEntry(PS2_CS_CUSTOM_ZBUF, 0);
+    PS2_SetContextEntry(PS2_CS_ZBUF_BASE, 280);
+    PS2_SetContextEntry(PS2_CS_ZBUF_FORMAT, 0);
+    PS2_SetContextEntry(PS2_CS_CUSTOM_FRAME, 0);
+    PS2_SetContextEntry(PS2_CS_FRAME_BASE, 0);
+    PS2_SetContextEntry(PS2_CS_FRAME_WIDTH, 640);
+    PS2_SetContextEntry(PS2_CS_FRAME_FORMAT, GS_PSMCT32);
     RenderState::Set(RenderState::FrameBufferMask, RenderState::Enable, (s32)mask);
     RenderState::Apply();
-    SetContext(PS2_CS_CUSTOM_OFFSET_SCISSOR, 0);
+    PS2_SetContextEntry(PS2_CS_CUSTOM_OFFSET_SCISSOR, 0);
     PS2_ApplyDisplayChanges(0);
 }
 

@@ -173,7 +173,7 @@ s32 Round16(s32 n) { return n <= 0 ? 0 : (s32)(((u32)n + 15u) & ~15u); }
 
 unsigned int* HandleOf(s32 fileId) { return (unsigned int*)HOST_KeyHandle((u32)fileId + 1u); }
 
-_MS_FILE* FindFile(unsigned int* handle)
+_MS_FILE* FindStreamFile(unsigned int* handle)
 {
     const s32 id = (s32)(HOST_HandleKey(handle) - 1u);
     for (_MS_FILE* f = m_OpenFiles; f; f = f->next)
@@ -332,7 +332,7 @@ enum UpdateResult
 
 UpdateResult UpdateAsyncRead(const CMSAsyncLoadQ& request)
 {
-    _MS_FILE* f = FindFile(request.m_Handle);
+    _MS_FILE* f = FindStreamFile(request.m_Handle);
     if (!f)
         return UPDATE_FILE_GONE;
     CMSStreamInfo& s     = m_status[1];
@@ -358,7 +358,7 @@ void KickNextAsyncLoad()
         CMSAsyncLoadQ& q = m_AsyncLoads.front();
         if (q.m_ReadId != 0)
         {
-            if (!FindFile(q.m_Handle))
+            if (!FindStreamFile(q.m_Handle))
             {
                 CMSAsyncLoadQ failed = q;
                 m_AsyncLoads.pop_front();
@@ -382,7 +382,7 @@ void KickNextAsyncLoad()
         }
 
         unsigned int* handle = CMultistreamInterface::Open(q.m_Name.c_str(), "rb");
-        _MS_FILE*     f      = handle ? FindFile(handle) : nullptr;
+        _MS_FILE*     f      = handle ? FindStreamFile(handle) : nullptr;
         // Only ranges inside the file: a negative length means to the end, and
         // a length past the end stops there.
         bool ok = f && q.m_Offset >= 0 && q.m_Offset < f->size;
@@ -629,7 +629,7 @@ void CMultistreamInterface::Close(unsigned int* handle)
 
 int CMultistreamInterface::Read(unsigned int* handle, unsigned char* buffer, int bytes)
 {
-    _MS_FILE* f = FindFile(handle);
+    _MS_FILE* f = FindStreamFile(handle);
     if (!f)
         return 0;
     if (f->previousLayer)
@@ -663,7 +663,7 @@ int CMultistreamInterface::Read(unsigned int* handle, unsigned char* buffer, int
 
 int CMultistreamInterface::Write(unsigned int* handle, const unsigned char* buffer, int bytes)
 {
-    _MS_FILE* f = FindFile(handle);
+    _MS_FILE* f = FindStreamFile(handle);
     if (!f)
         return -1;
     // Files read through the kit are on the disc, which cannot be written.
@@ -672,7 +672,7 @@ int CMultistreamInterface::Write(unsigned int* handle, const unsigned char* buff
 
 int CMultistreamInterface::Seek(unsigned int* handle, int offset, int origin)
 {
-    _MS_FILE* f = FindFile(handle);
+    _MS_FILE* f = FindStreamFile(handle);
     if (!f)
         return -1;
     if (f->previousLayer)
@@ -693,7 +693,7 @@ int CMultistreamInterface::Seek(unsigned int* handle, int offset, int origin)
 
 int CMultistreamInterface::Tell(unsigned int* handle)
 {
-    _MS_FILE* f = FindFile(handle);
+    _MS_FILE* f = FindStreamFile(handle);
     if (!f)
         return -1;
     return f->previousLayer ? m_TellFnPtr(f->previousHandle) : f->position;
@@ -701,7 +701,7 @@ int CMultistreamInterface::Tell(unsigned int* handle)
 
 int CMultistreamInterface::FnEOF(unsigned int* handle)
 {
-    _MS_FILE* f = FindFile(handle);
+    _MS_FILE* f = FindStreamFile(handle);
     if (!f)
         return 0;
     return f->previousLayer ? m_EOFFnPtr(f->previousHandle) : f->position >= f->size;
@@ -709,7 +709,7 @@ int CMultistreamInterface::FnEOF(unsigned int* handle)
 
 int CMultistreamInterface::FileLength(unsigned int* handle)
 {
-    _MS_FILE* f = FindFile(handle);
+    _MS_FILE* f = FindStreamFile(handle);
     if (!f)
         return -1;
     return f->previousLayer ? m_FileLengthFnPtr(f->previousHandle) : f->size;
@@ -725,7 +725,7 @@ void CMultistreamInterface::AsyncLoad(const char* name, x_AsyncCallback callback
 int CMultistreamInterface::AsyncRead(unsigned int* handle, x_AsyncCallback callback, void* user, void* buffer,
                                      int offset, int length)
 {
-    _MS_FILE* f = FindFile(handle);
+    _MS_FILE* f = FindStreamFile(handle);
     if (!f)
         return 0;
     if (f->previousLayer)

@@ -7,7 +7,7 @@
 
 namespace
 {
-struct Command
+struct DiscCommand
 {
     bool  active    = false;
     u32   lsn       = 0;
@@ -19,7 +19,7 @@ struct Command
 
 struct Drive
 {
-    Command     cmd;
+    DiscCommand cmd;
     int         lastError      = SCECdErNO;
     int         diskType       = SCECdPS2DVD;
     int         detectingPolls = 0;
@@ -36,18 +36,18 @@ Drive s_Drive;
 
 // The command ends: its sectors land in the buffer unless it failed, in which
 // case the buffer keeps whatever it held.
-void Finish()
+void FinishCommand()
 {
-    Command& c = s_Drive.cmd;
+    DiscCommand& c = s_Drive.cmd;
     if (!c.active)
         return;
     if (c.error == SCECdErNO)
         HostDisc_ReadSectors(c.lsn, c.sectors, c.buffer);
     s_Drive.lastError = c.error;
-    c                 = Command();
+    c                 = DiscCommand();
 }
 
-void Cancel() { s_Drive.cmd = Command(); }
+void Cancel() { s_Drive.cmd = DiscCommand(); }
 } // namespace
 
 int sceCdInit(int mode)
@@ -100,13 +100,13 @@ int sceCdRead(u32 lsn, u32 sectors, void* buffer, sceCdRMode* mode)
         return 0;
     }
     // The drive runs one command at a time.
-    Finish();
-    Command& c  = s_Drive.cmd;
-    c.active    = true;
-    c.lsn       = lsn;
-    c.sectors   = sectors;
-    c.buffer    = buffer;
-    c.pollsLeft = s_Drive.busyPolls;
+    FinishCommand();
+    DiscCommand& c = s_Drive.cmd;
+    c.active       = true;
+    c.lsn          = lsn;
+    c.sectors      = sectors;
+    c.buffer       = buffer;
+    c.pollsLeft    = s_Drive.busyPolls;
     if (s_Drive.errorCount > 0)
     {
         --s_Drive.errorCount;
@@ -123,7 +123,7 @@ int sceCdRead(u32 lsn, u32 sectors, void* buffer, sceCdRMode* mode)
 
 int sceCdSync(int mode)
 {
-    Command& c = s_Drive.cmd;
+    DiscCommand& c = s_Drive.cmd;
     if (!c.active)
         return 0;
     if (mode != 0 && c.pollsLeft > 0)
@@ -131,7 +131,7 @@ int sceCdSync(int mode)
         --c.pollsLeft;
         return 1;
     }
-    Finish();
+    FinishCommand();
     return 0;
 }
 

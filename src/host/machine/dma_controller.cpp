@@ -38,22 +38,22 @@ struct Walk
     bool endAfter = false;
 };
 
-struct Handler
+struct ChannelHandler
 {
     int         id;
     int         channel;
     DmacHandler fn;
 };
 
-sceDmaChan            s_Chan[kChannels];
-Walk                  s_Walk[kChannels];
-u32                   s_Ctrl = 1, s_Stat = 0, s_Pcr = 0;
-sceDmaEnv             s_Env;
-host::vector<Handler> s_Handlers;
-int                   s_NextHandlerId = 1;
-u32                   s_PendingIrq    = 0;
-bool                  s_InHandler     = false;
-int                   s_Errors        = 0;
+sceDmaChan                   s_Chan[kChannels];
+Walk                         s_Walk[kChannels];
+u32                          s_Ctrl = 1, s_Stat = 0, s_Pcr = 0;
+sceDmaEnv                    s_Env;
+host::vector<ChannelHandler> s_Handlers;
+int                          s_NextHandlerId = 1;
+u32                          s_PendingIrq    = 0;
+bool                         s_InHandler     = false;
+int                          s_Errors        = 0;
 
 int ChannelIndex(const sceDmaChan* chan)
 {
@@ -75,7 +75,7 @@ void Stop(int ch)
 }
 
 // Sends QWC quadwords at ADDR into the channel's target.
-bool Transfer(int ch, u32 addr, u32 qwc)
+bool TransferQwords(int ch, u32 addr, u32 qwc)
 {
     if (qwc == 0)
         return true;
@@ -103,7 +103,7 @@ void RaiseInterrupt(int ch)
         s_PendingIrq |= 1u << ch;
 }
 
-void Finish(int ch)
+void FinishChannel(int ch)
 {
     Stop(ch);
     RaiseInterrupt(ch);
@@ -196,7 +196,7 @@ WalkResult Run(int ch)
             return WALK_HELD;
         s_Chan[ch].madr = w.dataAddr;
         s_Chan[ch].qwc  = w.qwc;
-        if (!Transfer(ch, w.dataAddr, w.qwc))
+        if (!TransferQwords(ch, w.dataAddr, w.qwc))
             return WALK_ERROR;
         s_Chan[ch].madr = w.dataAddr + w.qwc * 16;
         s_Chan[ch].qwc  = 0;
@@ -213,7 +213,7 @@ void Continue(int ch)
     switch (Run(ch))
     {
     case WALK_DONE:
-        Finish(ch);
+        FinishChannel(ch);
         break;
     case WALK_HELD:
         break;
@@ -265,8 +265,8 @@ void DMA_DeliverInterrupts()
         s_PendingIrq &= ~(1u << ch);
         s_Stat &= ~(1u << ch);
         // Copy: a handler may add or remove handlers.
-        host::vector<Handler> hs = s_Handlers;
-        for (const Handler& h : hs)
+        host::vector<ChannelHandler> hs = s_Handlers;
+        for (const ChannelHandler& h : hs)
             if (h.channel == ch)
                 h.fn(ch);
     }
@@ -341,7 +341,7 @@ int sceDmaPutEnv(sceDmaEnv* env)
 
 int AddDmacHandler(int channel, DmacHandler handler, int next)
 {
-    Handler h{s_NextHandlerId++, channel, handler};
+    ChannelHandler h{s_NextHandlerId++, channel, handler};
     if (next < 0)
         s_Handlers.push_back(h);
     else

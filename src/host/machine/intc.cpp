@@ -27,7 +27,7 @@ struct Cause
 Cause s_Causes[kCauses];
 bool  s_Enabled    = true;
 bool  s_InHandlers = false;
-int   s_NextId     = 1;
+int   s_NextIntcId = 1;
 
 bool Valid(int cause) { return cause >= 0 && cause < kCauses; }
 
@@ -107,7 +107,7 @@ int AddIntcHandler(int cause, int (*handler)(int), int)
         return -1;
     }
     PollSources();
-    int id = s_NextId++;
+    int id = s_NextIntcId++;
     s_Causes[cause].handlers.push_back({id, handler});
     return id;
 }

@@ -21,7 +21,7 @@ host::string Join(const host::string& folder, const host::string& rel)
     return rel.empty() ? folder : folder + "/" + rel;
 }
 
-bool IsFolder(const host::string& path)
+bool IsCardFolder(const host::string& path)
 {
     struct stat st;
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -100,7 +100,7 @@ void FillTime(time_t t, sceMcStDateTime& out)
 }
 } // namespace
 
-bool McCardPresent(const host::string& folder) { return IsFolder(folder); }
+bool McCardPresent(const host::string& folder) { return IsCardFolder(folder); }
 
 McCardInfo McCardReadInfo(const host::string& folder)
 {
@@ -138,7 +138,7 @@ int McCardFreeClusters(const host::string& folder, const McCardInfo& info)
     {
         const host::string path = folder + "/" + name;
         long long          size = 0;
-        if (IsFolder(path))
+        if (IsCardFolder(path))
         {
             ++used;
             for (const host::string& inner : Entries(path))
@@ -199,7 +199,7 @@ int McCardMkdir(const host::string& folder, const host::string& rel, int freeClu
 
 int McCardIsDir(const host::string& folder, const host::string& rel)
 {
-    return IsFolder(Join(folder, rel)) ? sceMcResSucceed : sceMcResNoEntry;
+    return IsCardFolder(Join(folder, rel)) ? sceMcResSucceed : sceMcResNoEntry;
 }
 
 int McCardStat(const host::string& folder, const host::string& rel, sceMcTblGetDir& out)
@@ -223,12 +223,12 @@ int McCardStat(const host::string& folder, const host::string& rel, sceMcTblGetD
 int McCardCreate(const host::string& folder, const host::string& rel)
 {
     const host::string path = Join(folder, rel);
-    if (rel.empty() || IsFolder(path))
+    if (rel.empty() || IsCardFolder(path))
         return sceMcResNoEntry;
     if (IsFile(path))
         return sceMcResSucceed;
     const size_t slash = rel.rfind('/');
-    if (slash != host::string::npos && !IsFolder(Join(folder, rel.substr(0, slash))))
+    if (slash != host::string::npos && !IsCardFolder(Join(folder, rel.substr(0, slash))))
         return sceMcResNoEntry;
     return WriteAtomic(path, "", 0) ? sceMcResSucceed : sceMcResNoEntry;
 }
@@ -268,7 +268,7 @@ int McCardDelete(const host::string& folder, const host::string& rel)
     const host::string path = Join(folder, rel);
     if (rel.empty())
         return sceMcResNoEntry;
-    if (IsFolder(path))
+    if (IsCardFolder(path))
     {
         if (!Entries(path).empty())
             return sceMcResNotEmpty;
@@ -293,7 +293,7 @@ int McCardFormat(const host::string& folder, McCardInfo& info)
     for (const host::string& name : Entries(folder))
     {
         const host::string path = folder + "/" + name;
-        if (IsFolder(path))
+        if (IsCardFolder(path))
         {
             for (const host::string& inner : Entries(path))
                 std::remove((path + "/" + inner).c_str());

@@ -42,7 +42,7 @@ struct ScriptLine
 };
 
 host::vector<ScriptLine> s_Script;
-size_t                   s_Next = 0;
+size_t                   s_NextLine = 0;
 
 struct ButtonName
 {
@@ -266,7 +266,7 @@ bool ParseLine(std::string_view raw, ScriptLine& line, host::string& why)
 void HOST_PadClearScript()
 {
     s_Script.clear();
-    s_Next = 0;
+    s_NextLine = 0;
 }
 
 bool HOST_PadParseScript(std::string_view text, host::string& error)
@@ -308,8 +308,8 @@ bool HOST_PadParseScript(std::string_view text, host::string& error)
             HOST_McScript(l.frame, l.port, l.op == OP_CARD_IN);
         else
             pads.push_back(l);
-    s_Script = std::move(pads);
-    s_Next   = 0;
+    s_Script   = std::move(pads);
+    s_NextLine = 0;
     return true;
 }
 
@@ -343,9 +343,9 @@ bool HOST_PadLoadScript(std::string_view path, host::string& error)
 void HOST_PadApplyScript()
 {
     const int now = HOST_FrameNumber();
-    while (s_Next < s_Script.size() && s_Script[s_Next].frame <= now)
+    while (s_NextLine < s_Script.size() && s_Script[s_NextLine].frame <= now)
     {
-        const ScriptLine& l = s_Script[s_Next++];
+        const ScriptLine& l = s_Script[s_NextLine++];
         switch (l.op)
         {
         case OP_PLUG:

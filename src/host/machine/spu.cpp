@@ -52,7 +52,7 @@ struct TreeFile
     int          header = 0;
 };
 
-struct Command
+struct SpuCommand
 {
     int                        code = 0;
     host::vector<int>          longs;
@@ -78,8 +78,8 @@ struct Spu
     host::map<int, host::string> handles; // open handles -> names
     int                          nextHandle = 1, openResult = -1;
     int                          nextFile = -1, nextOffset = 0, nextBytes = 0;
-    host::vector<Command>        queue;
-    Command                      building;
+    host::vector<SpuCommand>     queue;
+    SpuCommand                   building;
     host::vector<s16>            captured;
     HostSpuEffects               effects;
 };
@@ -131,7 +131,7 @@ bool NextBlock(Voice& v)
 }
 
 // After a block is used up: where the voice goes next.
-bool Advance(Voice& v)
+bool AdvanceVoice(Voice& v)
 {
     if (v.blockFlags & FLAG_END)
     {
@@ -160,8 +160,8 @@ bool Advance(Voice& v)
     return NextBlock(v);
 }
 
-void Start(Voice& v, int id, int left, int right, int pitch, bool looping, int count, u32 start, u32 limit,
-           const host::vector<u8>* data)
+void StartVoice(Voice& v, int id, int left, int right, int pitch, bool looping, int count, u32 start, u32 limit,
+                const host::vector<u8>* data)
 {
     const s32 effect = v.effect; // the send is the channel's, set before the start
     v                = Voice();
@@ -187,13 +187,13 @@ int PlaySample(int id, int voice, int left, int right, int pitch, bool looping, 
     auto it = S().sfx.find(id);
     if (it == S().sfx.end())
         return -1;
-    Start(S().voice[voice], id, left, right, pitch, looping, count, it->second, SOUND_MEMORY_BYTES, nullptr);
+    StartVoice(S().voice[voice], id, left, right, pitch, looping, count, it->second, SOUND_MEMORY_BYTES, nullptr);
     return 0;
 }
 
 bool ValidVoice(int voice) { return voice >= 0 && voice < SOUND_VOICES; }
 
-void RunCommand(const Command& c)
+void RunCommand(const SpuCommand& c)
 {
     Spu& s = S();
     if (c.code == SOUND_CMD_FILE_OPEN && !c.strings.empty())
@@ -265,7 +265,7 @@ void HOST_SpuMix(s16* out, int count)
             while (v.on && (v.phase >> 12) >= 28)
             {
                 v.phase -= 28u << 12;
-                Advance(v);
+                AdvanceVoice(v);
             }
         }
         out[2 * n]     = (s16)Clamp16(l);
@@ -534,7 +534,7 @@ int HostSpu_StartStream(int fileId, int channel, int left, int right, int pitch,
     else
         s.streamData[channel] = std::move(all);
     const host::vector<u8>& d = s.streamData[channel];
-    Start(s.voice[channel], fileId, left, right, pitch, loop != 0, 0, 0, (u32)d.size(), &d);
+    StartVoice(s.voice[channel], fileId, left, right, pitch, loop != 0, 0, 0, (u32)d.size(), &d);
     s.streamFile[channel] = fileId;
     return 0;
 }
@@ -575,7 +575,7 @@ void SOUND_SetStreamChild_Int(int channel, int parent, int, int, int, int right,
     s.streamData[channel].swap(d);
     d.clear();
     const host::vector<u8>& data = s.streamData[channel];
-    Start(s.voice[channel], p.id, 1, right, p.pitch, p.looping, 0, 0, (u32)data.size(), &data);
+    StartVoice(s.voice[channel], p.id, 1, right, p.pitch, p.looping, 0, 0, (u32)data.size(), &data);
     s.streamFile[channel] = p.id;
     s.interleave[parent]  = 0;
 }
@@ -585,7 +585,7 @@ int  SOUND_LastStream() { return SOUND_STREAMS; }
 
 // ---- commands ---------------------------------------------------------------
 
-void SOUND_StartCommand(int code) { S().building = Command{code, {}, {}}; }
+void SOUND_StartCommand(int code) { S().building = SpuCommand{code, {}, {}}; }
 void SOUND_AddLongData(int value) { S().building.longs.push_back(value); }
 void SOUND_AddString(const char* text) { S().building.strings.push_back(text ? text : ""); }
 void SOUND_EndCommand() { S().queue.push_back(S().building); }
@@ -594,9 +594,9 @@ void SOUND_GetStatus(int, int) {}
 
 void HostSpu_RunCommands()
 {
-    host::vector<Command> q;
+    host::vector<SpuCommand> q;
     q.swap(S().queue);
-    for (const Command& c : q)
+    for (const SpuCommand& c : q)
         RunCommand(c);
 }
 

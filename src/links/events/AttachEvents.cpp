@@ -34,7 +34,7 @@ namespace
 {
 // The index of a hot point of the actor's type; -1 for none, with a warning
 // for a name the type lacks.
-s8 HotPointIndex(const CActor& actor, const x_std::string& name, bool isDriver)
+s8 AttachHotPointIndex(const CActor& actor, const x_std::string& name, bool isDriver)
 {
     if (name.empty() || !actor.ActorTypeInfo())
         return -1;
@@ -81,14 +81,14 @@ void CLinkEventToAttach::Apply(CActor*, CActor* source, CActor* target) const
     const x_std::string& driverName = swap ? m_TargetHotPoint : m_SourceHotPoint;
     const x_std::string& drivenName = swap ? m_SourceHotPoint : m_TargetHotPoint;
     NarrateLink(driven, "Attach %s to %s", driven->IdText(), driver->IdText());
-    s8 drivenIndex = HotPointIndex(*driven, drivenName, false);
+    s8 drivenIndex = AttachHotPointIndex(*driven, drivenName, false);
     if (m_Flags & 1)
     {
         radian3 angles;
         driver->GetRotations(&angles);
         driven->SetRotations(angles);
     }
-    s8 driverIndex = HotPointIndex(*driver, driverName, true);
+    s8 driverIndex = AttachHotPointIndex(*driver, driverName, true);
     CMachineConnection::ConnectMachineParts(*driver, *driven, driverIndex, drivenIndex,
                                             CMachineConnection::ConnectionType(m_ConnectionType));
 }

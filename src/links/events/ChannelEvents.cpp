@@ -213,13 +213,16 @@ const CActor*                          TargetActor = nullptr;
 namespace
 {
 const CLinkEventToSetChannelByFormula& Of(u32 event) { return *HOST_Ptr<const CLinkEventToSetChannelByFormula>(event); }
-float Value(const CActor* actor, u16 channel) { return actor ? ActorChannels::ChannelValue(*actor, channel) : 0.0f; }
+float                                  ChannelValueOf(const CActor* actor, u16 channel)
+{
+    return actor ? ActorChannels::ChannelValue(*actor, channel) : 0.0f;
+}
 } // namespace
 
-float Evaluate_S1(u32 event) { return Value(SourceActor, Of(event).m_S1); }
-float Evaluate_S2(u32 event) { return Value(SourceActor, Of(event).m_S2); }
-float Evaluate_T1(u32 event) { return Value(TargetActor, Of(event).m_T1); }
-float Evaluate_T2(u32 event) { return Value(TargetActor, Of(event).m_T2); }
+float Evaluate_S1(u32 event) { return ChannelValueOf(SourceActor, Of(event).m_S1); }
+float Evaluate_S2(u32 event) { return ChannelValueOf(SourceActor, Of(event).m_S2); }
+float Evaluate_T1(u32 event) { return ChannelValueOf(TargetActor, Of(event).m_T1); }
+float Evaluate_T2(u32 event) { return ChannelValueOf(TargetActor, Of(event).m_T2); }
 
 CCalculator::CUserFunctionInfo FunctionResolver(const char* name, int length)
 {

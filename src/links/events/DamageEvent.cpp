@@ -80,6 +80,30 @@ s8 CLinkEventToDamage::CentreHotPoint(const CActor& damager, const CActor* targe
     return s8(index);
 }
 
+// The steps both forms share before the spread damage: the actor hit by the
+// current collision first (for the "hit" choices), then who the spread
+// leaves out. True when nothing more is damaged.
+bool CLinkEventToDamage::DamageTheHit(CLevel* level, const CCollision* c, CActor* hit, CActor* attacker,
+                                      CParticle* particle, CActor* damager, CActor*& excluded) const
+{
+    if (m_Who == WHO_HIT || m_Who == WHO_HIT_THEN_ALL || m_Who == WHO_HIT_THEN_ALL_TOO)
+    {
+        if (CanBeDamaged(hit))
+        {
+            CDamageInfo info(m_Damage, m_Kind, attacker, particle);
+            info.m_pCollision = c;
+            hit->HandleDamage(info, 1);
+            Sphere(level, c->m_Contact.m_Point, 0.25f);
+        }
+        if (m_Who == WHO_HIT)
+            return true;
+        excluded = hit;
+    }
+    if (m_Who == WHO_OTHERS)
+        excluded = damager;
+    return !level;
+}
+
 void CLinkEventToDamage::Apply(CActor*, CActor* source, CActor* target) const
 {
     NarrateLink(target, "Damage");
@@ -104,28 +128,13 @@ void CLinkEventToDamage::Apply(CActor*, CActor* source, CActor* target) const
         }
         return;
     }
-    CLevel* level    = damager->m_pLevel;
+    CLevel*           level = damager->m_pLevel;
+    const CCollision* c     = level ? level->m_pCurrentCollision : nullptr;
+    CActor*           hit   = c ? const_cast<CActor*>(c->m_Target) : nullptr;
+    if (c && hit == target)
+        hit = const_cast<CActor*>(c->m_Source);
     CActor* excluded = nullptr;
-    if (m_Who == WHO_HIT || m_Who == WHO_HIT_THEN_ALL || m_Who == WHO_HIT_THEN_ALL_TOO)
-    {
-        const CCollision* c   = level ? level->m_pCurrentCollision : nullptr;
-        CActor*           hit = c ? const_cast<CActor*>(c->m_Target) : nullptr;
-        if (c && hit == target)
-            hit = const_cast<CActor*>(c->m_Source);
-        if (CanBeDamaged(hit))
-        {
-            CDamageInfo info(m_Damage, m_Kind, source, nullptr);
-            info.m_pCollision = c;
-            hit->HandleDamage(info, 1);
-            Sphere(level, c->m_Contact.m_Point, 0.25f);
-        }
-        if (m_Who == WHO_HIT)
-            return;
-        excluded = hit;
-    }
-    if (m_Who == WHO_OTHERS)
-        excluded = damager;
-    if (!level)
+    if (DamageTheHit(level, c, hit, source, nullptr, damager, excluded))
         return;
     const bool others = m_Who != WHO_DAMAGER;
     const bool itself = m_Who != WHO_OTHERS;
@@ -163,22 +172,7 @@ void CLinkEventToDamage::Apply(CParticle* particle) const
         return;
     }
     CActor* excluded = nullptr;
-    if (m_Who == WHO_HIT || m_Who == WHO_HIT_THEN_ALL || m_Who == WHO_HIT_THEN_ALL_TOO)
-    {
-        if (CanBeDamaged(hit))
-        {
-            CDamageInfo info(m_Damage, m_Kind, damager, particle);
-            info.m_pCollision = c;
-            hit->HandleDamage(info, 1);
-            Sphere(level, c->m_Contact.m_Point, 0.25f);
-        }
-        if (m_Who == WHO_HIT)
-            return;
-        excluded = hit;
-    }
-    if (m_Who == WHO_OTHERS)
-        excluded = damager;
-    if (!level)
+    if (DamageTheHit(level, c, hit, damager, particle, damager, excluded))
         return;
     const bool others = m_Who != WHO_DAMAGER;
     const bool itself = m_Who != WHO_OTHERS;

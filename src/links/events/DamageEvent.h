@@ -8,6 +8,9 @@
 #include "links/LinkEvent.h"
 
 struct CProperty;
+class CCollision;
+class CLevel;
+class CParticle;
 
 class CLinkEventToDamage : public CLinkEvent
 {
@@ -38,5 +41,7 @@ public:
     static const CProperty m_MemberProperties[];
 
 private:
-    s8 CentreHotPoint(const CActor& damager, const CActor* target) const;
+    s8   CentreHotPoint(const CActor& damager, const CActor* target) const;
+    bool DamageTheHit(CLevel* level, const CCollision* c, CActor* hit, CActor* attacker, CParticle* particle,
+                      CActor* damager, CActor*& excluded) const;
 };

@@ -52,7 +52,7 @@ const int DEFAULT_MORPH_RATE = 30;
 
 // The hot point of that name on the actor's type; -1 without a name or a
 // type, and, with a warning, for a name the type lacks.
-s8 HotPointIndex(const CActor& actor, const x_std::string& name, const char* warning)
+s8 EffectHotPointIndex(const CActor& actor, const x_std::string& name, const char* warning)
 {
     if (name.empty() || !actor.m_pTypeInfo)
         return -1;
@@ -110,10 +110,10 @@ void CLinkEventLightningStrike::Apply(CActor*, CActor* source, CActor* target) c
     if (!source || !target)
         return;
     NarrateLink(target, "Lightning from %s to %s", source->IdText(), target->IdText());
-    const s8 from = HotPointIndex(*source, m_SourceHotPoint,
-                                  "Lightning: Unable to find source hotpoint %s will default to source's root");
-    const s8 to   = HotPointIndex(*target, m_TargetHotPoint,
-                                  "Lightning: Unable to find target hotpoint %s will default to target's root");
+    const s8 from = EffectHotPointIndex(*source, m_SourceHotPoint,
+                                        "Lightning: Unable to find source hotpoint %s will default to source's root");
+    const s8 to   = EffectHotPointIndex(*target, m_TargetHotPoint,
+                                        "Lightning: Unable to find target hotpoint %s will default to target's root");
     // A bolt lives in its source's level; without one nobody would own it.
     if (!source->m_pLevel)
         return;

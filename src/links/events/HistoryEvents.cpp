@@ -34,7 +34,7 @@ namespace
 {
 CHistories* Histories() { return LinkHistories(); }
 
-int Value(u32 id)
+int HistoryValue(u32 id)
 {
     const CHistories* h = Histories();
     return h ? h->Value(id) : 0;
@@ -137,7 +137,7 @@ void CLinkEventToChangeHistoryItem::Apply(CActor*, CActor* source, CActor* targe
             return;
         }
         const int memory = m_Function - FUNCTION_TO_MEMORY + 1;
-        const int value  = Value(id);
+        const int value  = HistoryValue(id);
         NarrateLink(target, "History: copy into M%i, value:%i", memory, value);
         ActorChannels::LevelCalculator(*target).m_Memory[memory] = float(value);
     }
@@ -239,6 +239,6 @@ void CCopyHistoryLinkEvent::Apply(CActor*, CActor*, CActor* target) const
         CHistoryItem a = from, b = to;
         a.SetNumber(u16(item));
         b.SetNumber(u16(into));
-        Set(b.m_Id, Value(a.m_Id), false, true, nullptr);
+        Set(b.m_Id, HistoryValue(a.m_Id), false, true, nullptr);
     }
 }

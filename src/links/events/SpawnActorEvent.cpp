@@ -37,7 +37,7 @@ namespace
 {
 const float DEGREES_TO_RADIANS = 0.017453292f;
 
-bool GetDegrees(CTextFileParser& p, const char* key, float& to)
+bool GetSpawnDegrees(CTextFileParser& p, const char* key, float& to)
 {
     if (!LinkKeywords::GetFloat(p, key, to))
         return false;
@@ -46,7 +46,7 @@ bool GetDegrees(CTextFileParser& p, const char* key, float& to)
 }
 
 // The hot point of that name on the actor's type, or -1.
-int HotPointIndex(const CActor& actor, const char* name)
+int SpawnHotPointIndex(const CActor& actor, const char* name)
 {
     const CActorTypeInfo* type = actor.ActorTypeInfo();
     return type && type->m_pHotPoints ? type->m_pHotPoints->FindIndex(name) : -1;
@@ -116,8 +116,8 @@ const CCollision* CurrentCollision(const CLevel* level) { return level ? level->
 bool CLinkEventToSpawnActor::ParseProperty(CTextFileParser& p)
 {
     return LinkKeywords::GetFloat(p, "xoff", m_Offset.x) || LinkKeywords::GetFloat(p, "yoff", m_Offset.y) ||
-           LinkKeywords::GetFloat(p, "zoff", m_Offset.z) || GetDegrees(p, "RotP", m_Angles.pitch) ||
-           GetDegrees(p, "RotY", m_Angles.yaw) || GetDegrees(p, "RotR", m_Angles.roll) ||
+           LinkKeywords::GetFloat(p, "zoff", m_Offset.z) || GetSpawnDegrees(p, "RotP", m_Angles.pitch) ||
+           GetSpawnDegrees(p, "RotY", m_Angles.yaw) || GetSpawnDegrees(p, "RotR", m_Angles.roll) ||
            LinkKeywords::GetFloat(p, "VX", m_Velocity.x) || LinkKeywords::GetFloat(p, "VY", m_Velocity.y) ||
            LinkKeywords::GetFloat(p, "VZ", m_Velocity.z) || p.GetProperty(this, m_MemberProperties) ||
            CLinkEvent::ParseProperty(p);
@@ -162,7 +162,7 @@ void CLinkEventToSpawnActor::ApplyRotation(radian3& angles, const CActor* source
         if (!target || m_PlacingHotPoint.empty())
             break;
         angles += RotationOf(*target) + m_Angles;
-        const int index = HotPointIndex(*target, m_PlacingHotPoint.c_str());
+        const int index = SpawnHotPointIndex(*target, m_PlacingHotPoint.c_str());
         if (index < 0)
             GameServices::LogWarning("Spawn actor event could not find hot-point '%s' on actor '%s'",
                                      m_PlacingHotPoint.c_str(), target->IdText());
@@ -261,7 +261,7 @@ void CLinkEventToSpawnActor::Apply(CActor*, CActor* source, CActor* target) cons
     }
     else if (!m_PlacingHotPoint.empty())
     {
-        const int index = HotPointIndex(*target, m_PlacingHotPoint.c_str());
+        const int index = SpawnHotPointIndex(*target, m_PlacingHotPoint.c_str());
         if (index >= 0)
         {
             matrix4 m;

@@ -11,15 +11,16 @@ alignas(64) float s_Palette[SkinOps::kPaletteQuadwords * 4];
 
 // Row R of the bone at quadword address ADDRESS; the memory wraps as the
 // unit's does, so no address byte reads outside it.
-inline const float* Row(unsigned address, unsigned r)
+inline const float* BoneRow(unsigned address, unsigned r)
 {
     return s_Palette + ((address + r) % SkinOps::kPaletteQuadwords) * 4;
 }
 
 // R3 + R0 x + R1 y + R2 z, accumulated in the unit's order.
-inline void Transform(unsigned address, float x, float y, float z, float out[3])
+inline void TransformByBone(unsigned address, float x, float y, float z, float out[3])
 {
-    const float *r0 = Row(address, 0), *r1 = Row(address, 1), *r2 = Row(address, 2), *r3 = Row(address, 3);
+    const float *r0 = BoneRow(address, 0), *r1 = BoneRow(address, 1), *r2 = BoneRow(address, 2),
+                *r3 = BoneRow(address, 3);
     for (int i = 0; i < 3; ++i)
         out[i] = ((r3[i] + r0[i] * x) + r1[i] * y) + r2[i] * z;
 }
@@ -27,7 +28,7 @@ inline void Transform(unsigned address, float x, float y, float z, float out[3])
 // R0 nx + R1 ny + R2 nz: a direction, no translation.
 inline void Rotate(unsigned address, float x, float y, float z, float out[3])
 {
-    const float *r0 = Row(address, 0), *r1 = Row(address, 1), *r2 = Row(address, 2);
+    const float *r0 = BoneRow(address, 0), *r1 = BoneRow(address, 1), *r2 = BoneRow(address, 2);
     for (int i = 0; i < 3; ++i)
         out[i] = (r0[i] * x + r1[i] * y) + r2[i] * z;
 }
@@ -118,7 +119,7 @@ void SkinOneBone(const u8* in, u8* out)
     std::memcpy(v.w, in, 32);
     const unsigned address = (v.w[4] >> 16) & 0xFF;
     float          position[3], normal[3];
-    Transform(address, v.F(0), v.F(1), v.F(2), position);
+    TransformByBone(address, v.F(0), v.F(1), v.F(2), position);
     Rotate(address, v.F(5), v.F(6), v.F(7), normal);
     Store(out, normal, v.w[4], position, v.w[3]);
 }
@@ -134,7 +135,7 @@ void SkinThreeBones(const u8* in, u8* out)
         const unsigned address = (v.w[0] >> (8 * k)) & 0xFF;
         const float    weight  = ((float)((v.w[4] >> (8 * k)) & 0xFF) / 4096.0f) * kWeightScale;
         float          p[3];
-        Transform(address, x, y, z, p);
+        TransformByBone(address, x, y, z, p);
         for (int i = 0; i < 3; ++i)
             position[i] += weight * p[i];
     }
