@@ -88,3 +88,9 @@ void CPlayer::SetCameraType(PlayerCameraType type)
         behavior->Begin();
     behavior->TurnOn();
 }
+
+void CPlayer::Update(float dt)
+{
+    CBaseAI::Update(dt);
+    m_TimedMessages.Update(dt);
+}

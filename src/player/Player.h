@@ -9,6 +9,7 @@
 #include "player/PlayerController.h"
 #include "player/PlayerProperties.h"
 #include "player/PlayerStateHandler.h"
+#include "rules/TimedMessageBuffer.h"
 
 #include <new>
 #include <string>
@@ -74,6 +75,9 @@ public:
     void     SetPlayerActive(int active) { m_PlayerActive = active; }
     // Null until the interface gives the player a HUD.
     CPlayerHUD*          HUD() const { return m_pHUD; }
+    CTimedMessageBuffer& TimedMessageBuffer() { return m_TimedMessages; }
+    // The base update, then the timed messages.
+    void                 Update(float dt) override;
     CPlayerStateHandler& StateHandler() { return m_StateHandler; }
 
     // Stand-in until the player's camera choice: the game camera and its
@@ -136,6 +140,7 @@ public:
     int                           m_PlayerActive = 1;
     CCamera*                      m_pCamera      = nullptr;
     CPlayerHUD*                   m_pHUD         = nullptr; // not owned
+    CTimedMessageBuffer           m_TimedMessages;
     CPlayerStateHandler           m_StateHandler;
     CPlayerProperties             m_Properties;
     CPlayerProperties             m_DefaultProperties;

@@ -5,38 +5,15 @@
 #include "rules/events/CounterEvents.h"
 #include "rules/events/DamageEvents.h"
 #include "rules/events/EnemyAIEvents.h"
+#include "rules/events/FlashEvents.h"
+#include "rules/events/FlowEvents.h"
+#include "rules/events/MessageEvents.h"
 #include "rules/events/NotificationEvents.h"
 #include "rules/events/PlayerControlEvents.h"
+#include "rules/events/SpawnParticleEvent.h"
 #include "rules/events/WeaponEvents.h"
 
 #include <new>
-
-CLinkEvent* CBromLinkEventToDisplayMessage::Make() { return new CBromLinkEventToDisplayMessage; }
-
-#define MAKE(name)                                                                                                     \
-    CLinkEvent* name::Make() { return new name; }
-MAKE(CLinkEventToBlurEffect)
-MAKE(CLinkEventToChangeAspectRatio)
-MAKE(CLinkEventFinalDisplayMessage)
-MAKE(CDialogMessageEvent)
-MAKE(CLinkEventEndCinema)
-MAKE(CFlashLinkEvent)
-MAKE(CLinkEventToFlashPlayerView)
-MAKE(CLinkEventToAddBossToHUD)
-MAKE(CLinkEventToDisableHUD)
-MAKE(CLinkEventToLightFlash)
-MAKE(CLinkEventToSetLoadingScreen)
-MAKE(CLinkEventToLockUnlockDoor)
-MAKE(CLinkEventToModeManagementOnOff)
-MAKE(CLinkEventToOpenCloseDoor)
-MAKE(CLinkEventToPlayLipSyncAnim)
-MAKE(CLinkEventToStartLoadedGame)
-MAKE(CLinkEventToStartNewGame)
-MAKE(CLinkEventToSurpressDeathcam)
-MAKE(CLinkEventStartCinema)
-MAKE(CLinkEventToCorvaneSpawnParticle)
-MAKE(CLinkEventXBOXDashboard)
-#undef MAKE
 
 // Sorted by code, case ignored.
 const CGameEvent::CRow CGameEvent::CorvaneEvents[] = {

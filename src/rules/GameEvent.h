@@ -29,38 +29,18 @@ public:
     static const CRow* FindRow(const char* tag);
 };
 
-// "Display message": the engine's display-message event under a long name.
+// "Display message": the engine's display-message event under a long name,
+// its text marked as a debug text (once, however often it is applied).
 class CBromLinkEventToDisplayMessage : public CLinkEventToDisplayMessage
 {
 public:
     static CLinkEvent* Make();
-};
+    void               Apply(CActor* other, CActor* source, CActor* target) const override;
+    void               Apply(CParticle* particle) const override;
+    void               AddToString(const char* text) { m_Text += text; }
 
-#define CORVANE_GAME_EVENT(name)                                                                                       \
-    class name : public CGameEvent                                                                                     \
-    {                                                                                                                  \
-    public:                                                                                                            \
-        static CLinkEvent* Make();                                                                                     \
-    };
-CORVANE_GAME_EVENT(CLinkEventToBlurEffect)
-CORVANE_GAME_EVENT(CLinkEventToChangeAspectRatio)
-CORVANE_GAME_EVENT(CLinkEventFinalDisplayMessage)
-CORVANE_GAME_EVENT(CDialogMessageEvent)
-CORVANE_GAME_EVENT(CLinkEventEndCinema)
-CORVANE_GAME_EVENT(CFlashLinkEvent)
-CORVANE_GAME_EVENT(CLinkEventToFlashPlayerView)
-CORVANE_GAME_EVENT(CLinkEventToAddBossToHUD)
-CORVANE_GAME_EVENT(CLinkEventToDisableHUD)
-CORVANE_GAME_EVENT(CLinkEventToLightFlash)
-CORVANE_GAME_EVENT(CLinkEventToSetLoadingScreen)
-CORVANE_GAME_EVENT(CLinkEventToLockUnlockDoor)
-CORVANE_GAME_EVENT(CLinkEventToModeManagementOnOff)
-CORVANE_GAME_EVENT(CLinkEventToOpenCloseDoor)
-CORVANE_GAME_EVENT(CLinkEventToPlayLipSyncAnim)
-CORVANE_GAME_EVENT(CLinkEventToStartLoadedGame)
-CORVANE_GAME_EVENT(CLinkEventToStartNewGame)
-CORVANE_GAME_EVENT(CLinkEventToSurpressDeathcam)
-CORVANE_GAME_EVENT(CLinkEventStartCinema)
-CORVANE_GAME_EVENT(CLinkEventToCorvaneSpawnParticle)
-CORVANE_GAME_EVENT(CLinkEventXBOXDashboard)
-#undef CORVANE_GAME_EVENT
+private:
+    void MarkAsDebug() const;
+
+    mutable bool m_Marked = false;
+};

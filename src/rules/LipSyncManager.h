@@ -2,6 +2,7 @@
 #pragma once
 
 #include "actors/Actor.h"
+#include "audio/Sounds.h"
 #include "base/x_string.h"
 
 #include <new>
@@ -14,8 +15,8 @@ public:
     {
         safe_ptr<CActor> m_Actor;
         x_std::string    m_ModeName;
-        x_std::string    m_Sound;
-        int              m_Count = 0;
+        CSoundInfo       m_Sound;
+        int              m_Count = 0; // the link's count plus one
         int              m_Word  = 0;
         u8               m_Byte  = 0;
     };

@@ -30,7 +30,7 @@ void CWidget::Render()
     p.flags  = CFont::PRINT_COLOR | CFont::PRINT_SCALE | CFont::PRINT_LEVEL;
     p.x      = m_ScreenX + m_OffsetFactorX * width;
     p.y      = m_ScreenY + m_OffsetFactorY * height;
-    p.color1 = p.color2 = color(Byte(m_Color.r), Byte(m_Color.g), Byte(m_Color.b), 255);
+    p.color1 = p.color2 = color(Byte(m_Color.r), Byte(m_Color.g), Byte(m_Color.b), Byte(m_Alpha));
     p.scaleX            = m_ScaleX;
     p.scaleY            = m_ScaleY;
     p.level             = m_pLevel;

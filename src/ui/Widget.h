@@ -104,6 +104,7 @@ public:
     unsigned int                    m_Kind; // the flag word
     x_std::string                   m_Name; // the text a text widget shows
     fcolor3                         m_Color{1.0f, 1.0f, 1.0f};
+    float                           m_Alpha  = 1.0f; // of the text; timed messages fade in through it
     float                           m_ScaleX = 1.0f, m_ScaleY = 1.0f;
     float                           m_ScreenX = 0.0f, m_ScreenY = 0.0f; // screen pixels
     float                           m_OffsetFactorX = 0.0f, m_OffsetFactorY = 0.0f;

@@ -504,6 +504,46 @@ TEST_F(SampleRun, TheFountainsDropsShowAsQuads)
     EXPECT_GT(drops(p), 5000);
 }
 
+// The sky box stays round the camera: the open sky above the yard's far wall
+// is its blue (blue well above red; without the sky a few hundred pixels of
+// the top rows are), not the dark clear colour. The timed message
+// (Effects.ati, 2.5 s into Begin's clock, fading in over a second) is not
+// yet shown at frame 120 and shows about row 300, across the screen's middle,
+// for several of the pictures from 150 to 320 (which, depends on how long
+// Begin's clock has run slowed or stopped).
+TEST_F(SampleRun, TheSkyStaysRoundTheCameraAndTheTimedMessageShows)
+{
+    auto sky = [](const ImagePixels& p)
+    {
+        int n = 0;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < p.width; ++x)
+            {
+                const color& c = p.pixels[(size_t)(y * p.width + x)];
+                n += c.b > 120 && c.b > c.r + 60;
+            }
+        return n;
+    };
+    auto text = [](const ImagePixels& p)
+    {
+        int n = 0;
+        for (int y = 290; y < 312; ++y)
+            for (int x = 200; x < 440; ++x)
+            {
+                const color& c = p.pixels[(size_t)(y * p.width + x)];
+                n += c.r > 100 && c.g > 100 && c.b > 100;
+            }
+        return n;
+    };
+    for (int frame : {120, 180, 240})
+        EXPECT_GT(sky(Frame(frame)), 5000) << frame;
+    EXPECT_LT(text(Frame(120)), 300);
+    int shown = 0;
+    for (int frame = 150; frame <= 320; frame += kEvery)
+        shown += text(Frame(frame)) > 600;
+    EXPECT_GE(shown, 3);
+}
+
 // A short movie (sample/MOVIES/intro.movie.txt) plays in front of the game
 // 2.8 seconds into the Second level's clock, while Begin is on standby:
 // its dark blue card with a white frame covers the screen from frame 295
