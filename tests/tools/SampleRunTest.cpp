@@ -273,7 +273,7 @@ TEST_F(SampleRun, ALostControllerBringsThePauseMenuBar)
 // after the landing's slow motion) and closes at six. Begin spends frames
 // 326 to 477 on standby under the Second level, its clock stopped, so six
 // seconds fall at frame 595: the inset is open at 320 and 480, Begin is off
-// the screen at 400, and the inset is gone at 600. While the inset shows, the main view is still drawn
+// the screen at 360, and the inset is gone at 600. While the inset shows, the main view is still drawn
 // around it (grass and walls below the inset, left of the HUD sprite), and
 // the pond ripples in it.
 TEST_F(SampleRun, TheInsetOpensAndClosesOverTheMainView)
@@ -309,7 +309,7 @@ TEST_F(SampleRun, TheInsetOpensAndClosesOverTheMainView)
     {
         int  frame;
         bool inset, main;
-    } expected[] = {{180, false, true}, {320, true, true}, {400, false, false}, {480, true, true}, {600, false, true}};
+    } expected[] = {{180, false, true}, {320, true, true}, {360, false, false}, {480, true, true}, {600, false, true}};
     for (const auto& e : expected)
     {
         const ImagePixels p = Frame(e.frame);
@@ -348,7 +348,8 @@ TEST_F(SampleRun, TheInsetOpensAndClosesOverTheMainView)
 // the picture, rising above its centre row and reaching down to the bottom
 // edge. While the circle behaviour holds the camera (2.2 to 4 seconds of
 // Begin's clock, frames 216 to 324) the player is seen small from far off;
-// the landing's flash, drawn out by the slow motion, pales it until frame 155.
+// the landing's flash, drawn out by the slow motion, pales it until frame 155,
+// and from frame 494 the cinema flies the camera away from it.
 TEST_F(SampleRun, ThePlayerIsSeenOverItsShoulder)
 {
     struct Box
@@ -373,7 +374,7 @@ TEST_F(SampleRun, ThePlayerIsSeenOverItsShoulder)
             }
         return b;
     };
-    for (int frame : {20, 40, 190, 200, 550})
+    for (int frame : {20, 40, 160, 190, 200})
     {
         const Box b = player(Frame(frame));
         ASSERT_GT(b.n, 12000) << frame;
@@ -535,7 +536,7 @@ TEST_F(SampleRun, TheSkyStaysRoundTheCameraAndTheTimedMessageShows)
             }
         return n;
     };
-    for (int frame : {120, 180, 240})
+    for (int frame : {140, 180, 240})
         EXPECT_GT(sky(Frame(frame)), 5000) << frame;
     EXPECT_LT(text(Frame(120)), 300);
     int shown = 0;
@@ -546,8 +547,9 @@ TEST_F(SampleRun, TheSkyStaysRoundTheCameraAndTheTimedMessageShows)
 
 // A short movie (sample/MOVIES/intro.movie.txt) plays in front of the game
 // 2.8 seconds into the Second level's clock, while Begin is on standby:
-// its dark blue card with a white frame covers the screen from frame 295
-// to 334, and the text-only screen is back by frame 340.
+// its dark blue card with a white frame covers the screen from frame 379
+// to 418 (the landing's slow motion holds Second back too), and the
+// text-only screen is back by frame 420.
 TEST_F(SampleRun, AShortMoviePlaysInFrontOfTheGame)
 {
     auto card = [](const ImagePixels& p)
@@ -558,10 +560,10 @@ TEST_F(SampleRun, AShortMoviePlaysInFrontOfTheGame)
         return n;
     };
     const int screen = 640 * 448;
-    EXPECT_LT(card(Frame(290)), screen / 100);
-    EXPECT_GT(card(Frame(300)), screen * 6 / 10);
-    EXPECT_GT(card(Frame(330)), screen * 6 / 10);
-    EXPECT_LT(card(Frame(340)), screen / 100);
+    EXPECT_LT(card(Frame(370)), screen / 100);
+    EXPECT_GT(card(Frame(390)), screen * 6 / 10);
+    EXPECT_GT(card(Frame(410)), screen * 6 / 10);
+    EXPECT_LT(card(Frame(420)), screen / 100);
     // The bar grows across the card: yellow at its left end throughout, at
     // its right end only in the last ten frames.
     auto yellow = [](const ImagePixels& p, int x)
@@ -569,13 +571,13 @@ TEST_F(SampleRun, AShortMoviePlaysInFrontOfTheGame)
         const color& c = p.pixels[(size_t)(224 * p.width + x)];
         return c.r > 200 && c.g > 150 && c.b < 60;
     };
-    EXPECT_TRUE(yellow(Frame(300), 120));
-    EXPECT_FALSE(yellow(Frame(300), 500));
-    EXPECT_TRUE(yellow(Frame(330), 500));
+    EXPECT_TRUE(yellow(Frame(390), 120));
+    EXPECT_FALSE(yellow(Frame(390), 500));
+    EXPECT_TRUE(yellow(Frame(410), 500));
 }
 
-// The yard's cinema (sample/Data/Cinema/Yard.cin) plays from frame 410 to
-// 488: it flies the main view's camera, not the inset's, first looking down
+// The yard's cinema (sample/Data/Cinema/Yard.cin) plays from frame 494 to
+// 572: it flies the main view's camera, not the inset's, first looking down
 // at the crate it placed, then at the runner on its walk below the inset;
 // its end (cause 16) shows "Cut" low on the screen. Before it the player
 // is seen over its shoulder, and the inset keeps its view throughout.
@@ -593,10 +595,10 @@ TEST_F(SampleRun, TheCinemaFliesTheMainViewAndEndsWithACut)
         return n;
     };
     // The crate shot, and the same place in the player's view before it.
-    EXPECT_LT(brown(Frame(400), 180, 130, 360, 300), 3000);
-    EXPECT_GT(brown(Frame(420), 180, 130, 360, 300), 15000);
+    EXPECT_LT(brown(Frame(490), 180, 130, 360, 300), 3000);
+    EXPECT_GT(brown(Frame(500), 180, 130, 360, 300), 15000);
     // The runner shot: the box below the inset.
-    EXPECT_GT(brown(Frame(480), 260, 230, 460, 330), 8000);
+    EXPECT_GT(brown(Frame(520), 260, 230, 460, 330), 8000);
     // The inset still looks down on the yard (its pond in the same place).
     auto pond = [](const ImagePixels& p)
     {
@@ -609,8 +611,8 @@ TEST_F(SampleRun, TheCinemaFliesTheMainViewAndEndsWithACut)
             }
         return n;
     };
-    EXPECT_GT(pond(Frame(420)), 200);
-    EXPECT_GT(pond(Frame(480)), 200);
+    EXPECT_GT(pond(Frame(500)), 200);
+    EXPECT_GT(pond(Frame(520)), 200);
     // "Cut", white, low in the middle of the screen once the cinema ended.
     auto cut = [](const ImagePixels& p)
     {
@@ -623,18 +625,18 @@ TEST_F(SampleRun, TheCinemaFliesTheMainViewAndEndsWithACut)
             }
         return n;
     };
-    EXPECT_LT(cut(Frame(480)), 20);
-    EXPECT_GT(cut(Frame(500)), 150);
+    EXPECT_LT(cut(Frame(570)), 20);
+    EXPECT_GT(cut(Frame(590)), 150);
 }
 
 // Beside the fountain two sparklers throw yellow simple-particle sparks (a
 // sphere and a cone, flaring through a 4 x 4 atlas) and a box smokes: at
-// frame 120 the camera is close by them. Without them the left half holds
-// about 700 yellow and 10,000 mid-grey pixels; with them over 10,000 and
-// 39,000.
+// frame 200 the camera is close by them. Without them the left half holds
+// about 700 yellow and 14,000 mid-grey pixels; with them over 20,000 and
+// 32,000.
 TEST_F(SampleRun, SparksAndSmokeShowAsTexturedQuads)
 {
-    const ImagePixels p      = Frame(120);
+    const ImagePixels p      = Frame(200);
     int               yellow = 0, grey = 0;
     for (int y = 0; y < p.height; ++y)
         for (int x = 0; x < 320; ++x)
@@ -644,5 +646,5 @@ TEST_F(SampleRun, SparksAndSmokeShowAsTexturedQuads)
             grey += c.r > 90 && c.r < 200 && std::abs(c.r - c.g) < 10 && std::abs(c.g - c.b) < 12;
         }
     EXPECT_GT(yellow, 4000);
-    EXPECT_GT(grey, 20000);
+    EXPECT_GT(grey, 24000);
 }
