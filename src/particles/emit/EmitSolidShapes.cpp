@@ -56,6 +56,31 @@ vector3 WedgePoint(bool solid, float R, float a, float h)
     const float w = x_frand(0.0f, 1.0f);
     return vector3(R + w * (R * ca - R), h, w * R * sa);
 }
+// Moves a ring walk one point on: around the ring from -pi/2, then up the
+// layers, then (solid) one ring inward by taking a step off SHRINK. True
+// when a ring was finished.
+bool NextOnRings(ShapeCursor& c, bool solid, float& shrink)
+{
+    if (c.counter < c.perRing - 1)
+    {
+        c.counter++;
+        c.angle += c.step[0];
+        return false;
+    }
+    c.counter = 0;
+    c.angle   = -kPi / 2;
+    c.index1++;
+    if (c.index1 < c.count1)
+        c.pos[2] += c.step[1];
+    else
+    {
+        c.index1 = 0;
+        c.pos[2] = 0.0f;
+        if (solid)
+            shrink -= c.step[2];
+    }
+    return true;
+}
 } // namespace
 
 void CEmit::ShapeCylinder(matrix4& m)
@@ -110,26 +135,7 @@ void CEmit::ShapeCylinder(matrix4& m)
         r = c.radius;
         h = c.pos[2];
         t = c.angle;
-        if (c.counter < c.perRing - 1)
-        {
-            c.counter++;
-            c.angle += c.step[0];
-        }
-        else
-        {
-            c.counter = 0;
-            c.angle   = -kPi / 2;
-            c.index1++;
-            if (c.index1 < c.count1)
-                c.pos[2] += c.step[1];
-            else
-            {
-                c.index1 = 0;
-                c.pos[2] = 0.0f;
-                if (solid)
-                    c.radius -= c.step[2];
-            }
-        }
+        NextOnRings(c, solid, c.radius);
     }
     if (d.Flag(CEmitDef::FLAG_SHAPE_ALIGN))
         PlaceAround(m, -kPi / 2, r, h, t);
@@ -191,27 +197,8 @@ void CEmit::ShapeCone(matrix4& m)
         r = c.radius;
         h = c.pos[2];
         t = c.angle;
-        if (c.counter < c.perRing - 1)
-        {
-            c.counter++;
-            c.angle += c.step[0];
-        }
-        else
-        {
-            c.counter = 0;
-            c.angle   = -kPi / 2;
-            c.index1++;
-            if (c.index1 < c.count1)
-                c.pos[2] += c.step[1];
-            else
-            {
-                c.index1 = 0;
-                c.pos[2] = 0.0f;
-                if (solid)
-                    c.baseRadius -= c.step[2];
-            }
+        if (NextOnRings(c, solid, c.baseRadius))
             c.radius = c.baseRadius * (1.0f - HeightShare(c.pos[2], H));
-        }
     }
     if (d.Flag(CEmitDef::FLAG_SHAPE_ALIGN))
         PlaceAround(m, -x_atan2(H, R), r, h, t);
