@@ -22,6 +22,7 @@
 #include "ps2render/TransformInfo.h"
 #include "ps2render/vu1/VuTransformCode.h"
 #include "render/LightManager.h"
+#include "support/MeshPassEngine.h"
 #include "support/ScopedGlobals.h"
 #include "world/Light.h"
 
@@ -51,32 +52,12 @@ std::vector<u8> PassPicture(const std::string& line)
     return out;
 }
 
-class RenderGroupPass : public ActiveEngine
+class RenderGroupPass : public MeshPassEngine
 {
 protected:
     void SetUp() override
     {
-        ActiveEngine::SetUp();
-        HOST_Config().hostRoot = m_Dir.Path();
-        CGameEngineResources::Install();
-        InstallResourceManagers();
-        m_Materials = std::make_unique<CPS2MaterialManager>();
-        m_ScopedMaterials.emplace(m_Materials.get());
-        m_ScopedRenderer.emplace(&m_Renderer);
-        g_TransInfo.Setup();
-        // The fresh console powered VU1 on after the render manager was
-        // made: register the program again, and the pass uploads it.
-        m_Renderer.m_microCodeId = VU1_RegisterTransformCode();
-        m_NoMicroCode.emplace(s_MCodeActive, -1);
-        m_Contexts.emplace(g_ContextInfo, CPS2ContextInfoManager());
-        // The page flips counted from 0 with the fresh frame buffers, as a
-        // console's are: the chains' parity is the frame buffer's.
-        m_Flips.emplace(s_Frame, 0);
-        // An earlier test may have left its last frame unflipped: one empty
-        // frame first, so that the first pass starts on a settled list.
-        ENG_BeginRenderMode();
-        ENG_EndRenderMode();
-        ENG_PageFlip();
+        MeshPassEngine::SetUp();
         Put("check.bmpx", PassPicture("checker 16 16 8 200 30 20 255 20 40 210 255"));
         Put("green.bmpx", PassPicture("solid 4 4 30 190 40 255"));
         Put("pass.mtl", std::vector<u8>(kPassMtl, kPassMtl + std::strlen(kPassMtl)));
@@ -95,23 +76,13 @@ protected:
     }
     void TearDown() override
     {
-        m_Renderer.m_pLightManager = nullptr;
         m_Lights.RemoveLight(m_Ambient.get());
         for (int i = 0; i < 2; ++i)
         {
             m_Instances[i].reset();
             m_Meshes[i].reset();
         }
-        g_TransInfo.Remove();
-        m_NoMicroCode.reset();
-        m_Contexts.reset();
-        m_Flips.reset();
-        m_ScopedRenderer.reset();
-        m_ScopedMaterials.reset();
-        m_Materials.reset();
-        RemoveResourceManagers();
-        CGameEngineResources::Remove();
-        ActiveEngine::TearDown();
+        MeshPassEngine::TearDown();
     }
     void Put(const std::string& name, const std::vector<u8>& bytes)
     {
@@ -214,20 +185,12 @@ protected:
         return Picture(buffer);
     }
 
-    TempDir                                             m_Dir;
-    std::unique_ptr<CPS2MaterialManager>                m_Materials;
-    CPS2RenderManager                                   m_Renderer;
-    CLightManager                                       m_Lights{nullptr};
-    std::unique_ptr<CLight>                             m_Ambient;
-    std::optional<ScopedMaterialManager>                m_ScopedMaterials;
-    std::optional<ScopedRenderManager>                  m_ScopedRenderer;
-    std::optional<ScopedGlobal<s32>>                    m_NoMicroCode;
-    std::optional<ScopedGlobal<CPS2ContextInfoManager>> m_Contexts; // what earlier draws left
-    std::optional<ScopedGlobal<s32>>                    m_Flips;
-    std::vector<TOOLS_DrawMesh>                         m_Corners;
-    std::unique_ptr<CStaticMeshResource>                m_Meshes[2];
-    std::unique_ptr<CStaticMesh>                        m_Instances[2];
-    view                                                m_View;
+    CLightManager                        m_Lights{nullptr};
+    std::unique_ptr<CLight>              m_Ambient;
+    std::vector<TOOLS_DrawMesh>          m_Corners;
+    std::unique_ptr<CStaticMeshResource> m_Meshes[2];
+    std::unique_ptr<CStaticMesh>         m_Instances[2];
+    view                                 m_View;
 };
 
 int PassChannelGap(u32 a, u32 b)

@@ -20,6 +20,7 @@
 #include "ps2render/TransformInfo.h"
 #include "ps2render/vu1/VuTransformCode.h"
 #include "render/LightManager.h"
+#include "support/MeshPassEngine.h"
 #include "world/Light.h"
 
 #include <memory>
@@ -66,33 +67,13 @@ int Red(u32 p) { return int(p & 0xFF); }
 int Green(u32 p) { return int((p >> 8) & 0xFF); }
 int Blue(u32 p) { return int((p >> 16) & 0xFF); }
 
-class LitMeshes : public ActiveEngine
+class LitMeshes : public MeshPassEngine
 {
 protected:
     void SetUp() override
     {
-        ActiveEngine::SetUp();
-        HOST_Config().hostRoot = m_Dir.Path();
-        CGameEngineResources::Install();
-        InstallResourceManagers();
-        m_Materials = std::make_unique<CPS2MaterialManager>();
-        m_ScopedMaterials.emplace(m_Materials.get());
-        m_ScopedRenderer.emplace(&m_Renderer);
+        MeshPassEngine::SetUp();
         m_ScopedAlpha.emplace(&m_Alpha);
-        g_TransInfo.Setup();
-        // The fresh console powered VU1 on after the render manager was
-        // made: register the program again, and the pass uploads it.
-        m_Renderer.m_microCodeId = VU1_RegisterTransformCode();
-        m_NoMicroCode.emplace(s_MCodeActive, -1);
-        m_Contexts.emplace(g_ContextInfo, CPS2ContextInfoManager());
-        // The page flips counted from 0 with the fresh frame buffers, as a
-        // console's are: the chains' parity is the frame buffer's.
-        m_Flips.emplace(s_Frame, 0);
-        // An earlier test may have left its last frame unflipped: one empty
-        // frame first, so that the first pass starts on a settled list.
-        ENG_BeginRenderMode();
-        ENG_EndRenderMode();
-        ENG_PageFlip();
         Put("wall.bmpx", Picture("solid 4 4 200 200 200 255"));
         Put("glass.bmpx", Picture("solid 4 4 20 40 220 255"));
         Put("quad.mtl", std::vector<u8>(kLitMtl, kLitMtl + std::strlen(kLitMtl)));
@@ -118,19 +99,9 @@ protected:
     }
     void TearDown() override
     {
-        m_Renderer.m_pLightManager = nullptr;
         m_Resource.reset();
-        g_TransInfo.Remove();
-        m_NoMicroCode.reset();
-        m_Contexts.reset();
-        m_Flips.reset();
         m_ScopedAlpha.reset();
-        m_ScopedRenderer.reset();
-        m_ScopedMaterials.reset();
-        m_Materials.reset();
-        RemoveResourceManagers();
-        CGameEngineResources::Remove();
-        ActiveEngine::TearDown();
+        MeshPassEngine::TearDown();
     }
     void Put(const std::string& name, const std::vector<u8>& bytes)
     {
@@ -181,18 +152,10 @@ protected:
         return out; // glass alone, glass over the wall, the wall alone
     }
 
-    TempDir                                             m_Dir;
-    std::unique_ptr<CPS2MaterialManager>                m_Materials;
-    CPS2RenderManager                                   m_Renderer;
-    CPS2AlphaManager                                    m_Alpha;
-    std::optional<ScopedMaterialManager>                m_ScopedMaterials;
-    std::optional<ScopedRenderManager>                  m_ScopedRenderer;
-    std::optional<ScopedGlobal<s32>>                    m_NoMicroCode;
-    std::optional<ScopedGlobal<CPS2ContextInfoManager>> m_Contexts; // what earlier draws left
-    std::optional<ScopedGlobal<s32>>                    m_Flips;
-    std::optional<ScopedAlphaManager>                   m_ScopedAlpha;
-    std::unique_ptr<CStaticMeshResource>                m_Resource;
-    view                                                m_View;
+    CPS2AlphaManager                     m_Alpha;
+    std::optional<ScopedAlphaManager>    m_ScopedAlpha;
+    std::unique_ptr<CStaticMeshResource> m_Resource;
+    view                                 m_View;
 };
 } // namespace
 

@@ -28,6 +28,7 @@
 #include "render/LightManager.h"
 #include "render/MaterialManager.h"
 #include "render/SplittingPlanes.h"
+#include "support/MeshPassEngine.h"
 #include "world/Light.h"
 
 #include <functional>
@@ -79,32 +80,12 @@ std::string Colour(const color& c)
 
 u32 Rgb(const color& c) { return u32(c.r) | u32(c.g) << 8 | u32(c.b) << 16; }
 
-class StaticMeshes : public ActiveEngine
+class StaticMeshes : public MeshPassEngine
 {
 protected:
     void SetUp() override
     {
-        ActiveEngine::SetUp();
-        HOST_Config().hostRoot = m_Dir.Path();
-        CGameEngineResources::Install();
-        InstallResourceManagers();
-        m_Materials = std::make_unique<CPS2MaterialManager>();
-        m_ScopedMaterials.emplace(m_Materials.get());
-        m_ScopedRenderer.emplace(&m_Renderer);
-        g_TransInfo.Setup();
-        // The fresh console powered VU1 on after the render manager was
-        // made: register the program again, and the pass uploads it.
-        m_Renderer.m_microCodeId = VU1_RegisterTransformCode();
-        m_NoMicroCode.emplace(s_MCodeActive, -1);
-        m_Contexts.emplace(g_ContextInfo, CPS2ContextInfoManager());
-        // The page flips counted from 0 with the fresh frame buffers, as a
-        // console's are: the chains' parity is the frame buffer's.
-        m_Flips.emplace(s_Frame, 0);
-        // An earlier test may have left its last frame unflipped: one empty
-        // frame first, so that the first pass starts on a settled list.
-        ENG_BeginRenderMode();
-        ENG_EndRenderMode();
-        ENG_PageFlip();
+        MeshPassEngine::SetUp();
         // An ambient light alone, 128 of 255, leaves the textures as they
         // are (the GS takes 128 as one).
         m_Ambient.reset(static_cast<CLight*>(CLight::MakeAmbientLight()));
@@ -121,18 +102,8 @@ protected:
     void TearDown() override
     {
         m_Resource.reset();
-        m_Renderer.m_pLightManager = nullptr;
         m_Lights.RemoveLight(m_Ambient.get());
-        g_TransInfo.Remove();
-        m_NoMicroCode.reset();
-        m_Contexts.reset();
-        m_Flips.reset();
-        m_ScopedRenderer.reset();
-        m_ScopedMaterials.reset();
-        m_Materials.reset();
-        RemoveResourceManagers();
-        CGameEngineResources::Remove();
-        ActiveEngine::TearDown();
+        MeshPassEngine::TearDown();
     }
     void Put(const std::string& name, const std::vector<u8>& bytes)
     {
@@ -213,18 +184,10 @@ protected:
         return At(pixels, x, y);
     }
 
-    TempDir                                             m_Dir;
-    std::unique_ptr<CPS2MaterialManager>                m_Materials;
-    CPS2RenderManager                                   m_Renderer;
-    CLightManager                                       m_Lights{nullptr};
-    std::unique_ptr<CLight>                             m_Ambient;
-    std::optional<ScopedMaterialManager>                m_ScopedMaterials;
-    std::optional<ScopedRenderManager>                  m_ScopedRenderer;
-    std::optional<ScopedGlobal<s32>>                    m_NoMicroCode;
-    std::optional<ScopedGlobal<CPS2ContextInfoManager>> m_Contexts; // what earlier draws left
-    std::optional<ScopedGlobal<s32>>                    m_Flips;
-    std::unique_ptr<CStaticMeshResource>                m_Resource;
-    view                                                m_View;
+    CLightManager                        m_Lights{nullptr};
+    std::unique_ptr<CLight>              m_Ambient;
+    std::unique_ptr<CStaticMeshResource> m_Resource;
+    view                                 m_View;
 };
 } // namespace
 
