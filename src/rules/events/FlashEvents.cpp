@@ -13,15 +13,13 @@
 #include "render/Mesh.h"
 #include "rules/ActorAs.h"
 #include "rules/LightFlash.h"
+#include "rules/events/GameEventParsing.h"
 
 #include <cstddef>
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
-#define ROW(cls, key, type, member)                                                                                    \
-    {                                                                                                                  \
-        key, CProperty::type, int(offsetof(cls, member)), nullptr                                                      \
-    }
+#define ROW GAME_EVENT_PROPERTY
 #define END                                                                                                            \
     {                                                                                                                  \
         nullptr, 0, 0, nullptr                                                                                         \

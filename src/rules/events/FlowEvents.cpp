@@ -9,15 +9,13 @@
 #include "rules/CorvaneOptions.h"
 #include "rules/Door.h"
 #include "rules/LipSyncManager.h"
+#include "rules/events/GameEventParsing.h"
 
 #include <cstddef>
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
-#define ROW(cls, key, type, member)                                                                                    \
-    {                                                                                                                  \
-        key, CProperty::type, int(offsetof(cls, member)), nullptr                                                      \
-    }
+#define ROW GAME_EVENT_PROPERTY
 #define END                                                                                                            \
     {                                                                                                                  \
         nullptr, 0, 0, nullptr                                                                                         \

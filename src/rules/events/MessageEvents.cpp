@@ -15,16 +15,14 @@
 #include "rules/ActorAs.h"
 #include "rules/CorvaneGame.h"
 #include "rules/CorvaneLevel.h"
+#include "rules/events/GameEventParsing.h"
 #include "ui/PlayerHUD.h"
 
 #include <cstddef>
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
-#define ROW(cls, key, type, member)                                                                                    \
-    {                                                                                                                  \
-        key, CProperty::type, int(offsetof(cls, member)), nullptr                                                      \
-    }
+#define ROW GAME_EVENT_PROPERTY
 #define END                                                                                                            \
     {                                                                                                                  \
         nullptr, 0, 0, nullptr                                                                                         \
