@@ -12,6 +12,7 @@
 #include "player/Player.h"
 #include "render/Geometry.h"
 #include "render/Mesh.h"
+#include "rules/ActorFlasher.h"
 #include "rules/LightFlash.h"
 #include "rules/events/FlashEvents.h"
 #include "rules/events/SpawnParticleEvent.h"
@@ -255,10 +256,10 @@ TEST_F(FlashEventsTest, MaterialFlashTimesMaterialAndMissingMesh)
     }
     auto* bare = Add<CActor>();
     auto  all  = Make("Flsh", "*C = 1 *a = 30 *b = 255 *n = 2");
+    CActorFlasher::ForgetAdded();
     all->Apply(nullptr, nullptr, bare);
     all->Apply(nullptr, nullptr, nullptr);
-    const auto& none = static_cast<CFlashLinkEvent&>(*all).m_LastFlash;
-    EXPECT_EQ(none.m_pActor, nullptr);
+    EXPECT_EQ(CActorFlasher::LastAdded(), nullptr);
     EXPECT_EQ(Narrations(), std::vector<std::string>(2, "Flash event link (material:<All>)"));
 
     auto*      window = Add<CActor>("window");
@@ -268,8 +269,9 @@ TEST_F(FlashEventsTest, MaterialFlashTimesMaterialAndMissingMesh)
     g->ReplaceMesh(mesh);
     window->SetGeometry(g);
     all->Apply(nullptr, nullptr, window);
-    const auto& flash = static_cast<CFlashLinkEvent&>(*all).m_LastFlash;
-    EXPECT_EQ(flash.m_pActor, window);
+    ASSERT_NE(CActorFlasher::LastAdded(), nullptr);
+    const CActorFlasher& flash = *CActorFlasher::LastAdded();
+    EXPECT_EQ(CActorFlasher::LastActor(), window);
     EXPECT_EQ(flash.m_ColorType, 1);
     EXPECT_FLOAT_EQ(flash.m_In, 0.5f);
     EXPECT_FLOAT_EQ(flash.m_Out, 4.25f);
@@ -279,14 +281,15 @@ TEST_F(FlashEventsTest, MaterialFlashTimesMaterialAndMissingMesh)
 
     auto glass = Make("Flsh", "*m = \"Glass\"");
     glass->Apply(nullptr, nullptr, window);
-    EXPECT_EQ(static_cast<CFlashLinkEvent&>(*glass).m_LastFlash.m_Material, 5);
+    EXPECT_EQ(CActorFlasher::LastAdded()->m_Material, 5);
     EXPECT_TRUE(Warnings().empty());
     auto steel = Make("Flsh", "*m = \"Steel\"");
     steel->Apply(nullptr, nullptr, window);
-    EXPECT_EQ(static_cast<CFlashLinkEvent&>(*steel).m_LastFlash.m_Material, -1);
+    EXPECT_EQ(CActorFlasher::LastAdded()->m_Material, -1);
     EXPECT_EQ(Warnings(), std::vector<std::string>{"Flash event - material 'Steel' not found on '" +
                                                    std::string(window->IdText()) + "'"});
     EXPECT_EQ(Narrations().back(), "Flash event link (material:Steel)");
+    CActorFlasher::ForgetAdded();
 }
 
 TEST_F(FlashEventsTest, BlurPropertiesAndNoLevelBlurToSet)

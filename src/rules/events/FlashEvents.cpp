@@ -12,6 +12,7 @@
 #include "render/Geometry.h"
 #include "render/Mesh.h"
 #include "rules/ActorAs.h"
+#include "rules/ActorFlasher.h"
 #include "rules/LightFlash.h"
 #include "rules/events/GameEventParsing.h"
 
@@ -172,7 +173,8 @@ void CFlashLinkEvent::Apply(CActor*, CActor*, CActor* target) const
             GameServices::LogWarning("Flash event - material '%s' not found on '%s'", m_Material.c_str(),
                                      target->IdText());
     }
-    m_LastFlash = {target, m_ColorType, float(m_A) / 60.0f, float(m_B) / 60.0f, m_Count, mesh->m_Type, material};
+    CActorFlasher::AddFlash(*target, new CActorFlasher(m_ColorType, float(m_A) / 60.0f, float(m_B) / 60.0f, m_Count,
+                                                       mesh->m_Type, material));
 }
 
 // ---- "Blur" -----------------------------------------------------------------

@@ -62,18 +62,6 @@ public:
     s32                    m_Count     = 0; // "n"
     x_std::string          m_Material;      // "m": empty for all
     static const CProperty m_MemberProperties[];
-
-    // Stand-in until the actor flasher takes flashes: the last flash's actor and settings are kept here.
-    struct CFlash
-    {
-        CActor* m_pActor    = nullptr;
-        int     m_ColorType = 0;
-        float   m_In = 0.0f, m_Out = 0.0f; // seconds
-        int     m_Count    = 0;
-        int     m_MeshType = 0;
-        int     m_Material = -1;
-    };
-    mutable CFlash m_LastFlash;
 };
 
 class CLinkEventToBlurEffect : public CGameEvent
