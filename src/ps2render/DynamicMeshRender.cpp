@@ -163,8 +163,8 @@ void CDynamicMesh::BuildPerGeoms()
         u8* at       = g.m_pBuffers;
         for (int odd = 0; odd < 2; ++odd)
         {
-            g.m_pUV[odd] = at, at += uvBytes;
-            g.m_pFlags[odd] = at, at += flagBytes;
+            g.m_pUV[odd]      = at, at += uvBytes;
+            g.m_pFlags[odd]   = at, at += flagBytes;
             g.m_pContext[odd] = at, at += contextBytes;
             _sceDmaTag* list  = g.List(odd);
             SetTag(list[DynamicPrebuild::PerGeom::UV], DMA_TAG_REF, g.m_pUV[odd], uvBytes / 16);
@@ -344,23 +344,21 @@ void CDynamicMesh::SubmitChunks(int clip)
                 timer = m_MaterialTimers[size_t(local)];
             flags    = r->m_ChunkFlags[size_t(c)];
             material = global;
-            alpha    = instance * (local < r->m_Materials.Size() ? r->m_Materials.m_Entries[size_t(local)].m_Scale : 1.0f);
+            alpha = instance * (local < r->m_Materials.Size() ? r->m_Materials.m_Entries[size_t(local)].m_Scale : 1.0f);
         }
         else if (local >= 0)
         {
             material = m_ForcedMaterial;
             if (rm)
                 group = rm->GetGroup(material, -1);
-            const int original = chunk.m_originalMaterial;
-            alpha              = instance * (original >= 0 && original < r->m_Materials.Size()
-                                                 ? r->m_Materials.m_Entries[size_t(original)].m_Scale
-                                                 : 1.0f);
+            const int original              = chunk.m_originalMaterial;
+            alpha                           = instance * (original >= 0 && original < r->m_Materials.Size()
+                                                              ? r->m_Materials.m_Entries[size_t(original)].m_Scale
+                                                              : 1.0f);
             const CBaseMaterial*     forced = MaterialAt(material);
             const CBaseTextureStage* stage  = forced ? forced->GetStage(0) : nullptr;
             const u32                blend  = stage ? u32(stage->m_Setting6) : 0u;
-            flags                           = forced && (blend == 0x10 || blend == 0x14) ? 0x100u
-                                              : forced && (forced->m_Flags & 1)            ? 0x8u
-                                                                                           : 0x2u;
+            flags = forced && (blend == 0x10 || blend == 0x14) ? 0x100u : forced && (forced->m_Flags & 1) ? 0x8u : 0x2u;
         }
         if (m_DrawFlag || DebugSettings::Show.m_DynamicMeshWireframe)
             flags |= 0x400;
@@ -391,7 +389,7 @@ void CDynamicMesh::SubmitChunks(int clip)
             while (s32(geom->m_Wrappers.size()) <= m_DrawIndex)
                 AddWrapper(*geom);
         }
-        _sceDmaTag* list = geom->List(odd);
+        _sceDmaTag* list           = geom->List(odd);
         g_TransInfo.m_runtimeFlags = flags;
         g_TransInfo.BuildRenderFlagsData(geom->m_pFlags[odd]);
         list[DynamicPrebuild::PerGeom::UV].qwc = 0;
@@ -403,7 +401,8 @@ void CDynamicMesh::SubmitChunks(int clip)
             u16(g_ContextInfo.BuildPerInstanceChanges(geom->m_pContext[odd], g_ContextInfo.GetNContexts(0)) / 16);
         list[DynamicPrebuild::PerGeom::CALL].addr = chain;
 
-        _sceDmaTag* w = geom->m_Wrappers[size_t(m_DrawIndex)].m_pTags + DynamicPrebuild::WrapperDMATagsEvenOdd::ODD * odd;
+        _sceDmaTag* w =
+            geom->m_Wrappers[size_t(m_DrawIndex)].m_pTags + DynamicPrebuild::WrapperDMATagsEvenOdd::ODD * odd;
         w[DynamicPrebuild::WrapperDMATagsEvenOdd::TRANS].addr = m_pCurrentTransInfo;
         w[DynamicPrebuild::WrapperDMATagsEvenOdd::TRANS].qwc  = u16(m_TransInfoSize / 16);
         w[DynamicPrebuild::WrapperDMATagsEvenOdd::CLIP].addr  = clipPacket;

@@ -2,6 +2,7 @@
 // groups, and what they draw when run through the transform microcode.
 #include "Vu1Harness.h"
 #include "base/Iff.h"
+#include "engine/PS2_Engine.h"
 #include "lib/DynamicGeomWriter.h"
 #include "lib/GeomWriter.h"
 #include "lib/IffWriter.h"
@@ -15,7 +16,6 @@
 #include "support/PrintCapture.h"
 #include "support/ScopedGlobals.h"
 #include "support/Vu1ChainDraw.h"
-#include "engine/PS2_Engine.h"
 
 #include <cmath>
 
@@ -28,10 +28,14 @@ std::vector<u64> KickedPositions(const u32 (&w)[3])
     for (u32 q = VU_MEM_POSITIONS; q < VU_MEM_STQ + 50; ++q)
         VuMem(q) = VuQword{0, 0, 0, 0};
     GifRecorder          rec;
-    std::vector<VuQword> b = {VU_Command(COMMAND_TRANSFORM, 3, 8), VU_Command(COMMAND_KICK, 1, 4, VU_MEM_STQ),
-                              VU_Command(COMMAND_FINISHED), VU_Command(COMMAND_FINISHED),
-                              VU_GifTag(3, true, true, 0x5B, 0, 3, 0x512), VU_GifTag(0, true, true, 0x5D, 0, 3, 0x512),
-                              VuQword{0, 1, 2, 0}, VU_Qword(0u)};
+    std::vector<VuQword> b        = {VU_Command(COMMAND_TRANSFORM, 3, 8),
+                                     VU_Command(COMMAND_KICK, 1, 4, VU_MEM_STQ),
+                                     VU_Command(COMMAND_FINISHED),
+                                     VU_Command(COMMAND_FINISHED),
+                                     VU_GifTag(3, true, true, 0x5B, 0, 3, 0x512),
+                                     VU_GifTag(0, true, true, 0x5D, 0, 3, 0x512),
+                                     VuQword{0, 1, 2, 0},
+                                     VU_Qword(0u)};
     const float          xy[3][2] = {{10, 20}, {30, 20}, {10, 40}};
     for (int v = 0; v < 3; ++v)
     {
@@ -60,7 +64,7 @@ namespace
 {
 // Two quads facing +z: a base on bone "base" (y 0 to 1) and an arm on bone
 // "arm" (y 1 to 3) whose lower corners are weighed by both bones.
-const char* kArmObj = R"(mtllib arm.mtl
+const char* kArmObj     = R"(mtllib arm.mtl
 v -1 0 0
 v 1 0 0
 v 1 1 0
@@ -155,17 +159,166 @@ protected:
 };
 } // namespace
 
-TEST_F(DynamicDraws, TheHandedChainDrawsTheSkinnedArm)
+namespace
+{
+// The coverage of the instance's last skinning drawn directly: its
+// triangles, read back from the skin FIFO, placed as the test screen places
+// them, in one flat colour.
+std::vector<bool> DirectCoverage(const CDynamicMesh& mesh)
+{
+    gst::SetupDraw();
+    gst::Reg(GS_PRIM, gst::kPrimTri);
+    gst::Reg(GS_RGBAQ, gst::Rgbaq(255, 255, 255, 128));
+    for (const TOOLS_SkinnedChunk& c : TOOLS_ReadSkinned(*mesh.Resource(), mesh.m_pSkinOutput, mesh.m_lod))
+        for (const vector3& p : c.positions)
+            gst::Reg(GS_XYZ2, gst::Xyz(32.0 + Vu1ChainDraw::kPixelsPerUnit * p.x,
+                                       32.0 - Vu1ChainDraw::kPixelsPerUnit * (p.y - Vu1ChainDraw::kCentreY), 1));
+    std::vector<bool> covered;
+    for (unsigned v : gst::Pixels64())
+        covered.push_back(v != 0);
+    return covered;
+}
+
+int Differing(const std::vector<bool>& a, const std::vector<bool>& b)
+{
+    int n = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        n += a[i] != b[i];
+    return n;
+}
+
+std::vector<bool> Covered(const std::vector<unsigned>& pixels)
+{
+    std::vector<bool> covered;
+    for (unsigned v : pixels)
+        covered.push_back((v & 0xFFFFFF) != 0);
+    return covered;
+}
+} // namespace
+
+// The chain the instance handed to its group, run through the microcode,
+// covers the pixels its skinned triangles cover when drawn directly (edge
+// pixels may differ); turning the arm's bone moves them.
+TEST_F(DynamicDraws, TheHandedChainDrawsTheSkinnedTriangles)
+{
+    CDynamicMesh mesh(&m_Resource);
+    struct Case
+    {
+        const char* name;
+        float       angle;
+    } cases[] = {{"straight", 0.0f}, {"turned", 0.8f}};
+    std::vector<std::vector<bool>> drawn;
+    for (const Case& c : cases)
+    {
+        Pose(mesh, c.angle);
+        const std::vector<bool> chained = Covered(DrawFrame(mesh));
+        EXPECT_EQ(m_Chains, 1) << c.name;
+        EXPECT_EQ(VU1_TransformCodeStats().badCommands, 0u) << c.name;
+        const std::vector<bool> direct = DirectCoverage(mesh);
+        int                     count  = 0;
+        for (bool b : direct)
+            count += b;
+        EXPECT_GT(count, 150) << c.name;
+        EXPECT_LT(Differing(chained, direct), count / 10) << c.name;
+        drawn.push_back(chained);
+    }
+    EXPECT_GT(Differing(drawn[0], drawn[1]), 40) << "the bone moved the pixels";
+}
+
+// What the groups hold: one chain for the material, made of the draw's
+// wrapper whose list calls the chunk's chain of this frame's parity; that
+// chain's REF tags point into the skin FIFO at the packet entries' offsets
+// and its control REFs at the resource's control codes. The other parity's
+// chain keeps the previous frame's addresses.
+TEST_F(DynamicDraws, ChainsArePatchedOntoTheFrameSkinnedOutputByParity)
 {
     CDynamicMesh mesh(&m_Resource);
     Pose(mesh, 0.0f);
-    const std::vector<unsigned> straight = DrawFrame(mesh);
-    EXPECT_EQ(m_Chains, 1);
-    const VuTransformCodeStats& stats = VU1_TransformCodeStats();
-    EXPECT_EQ(stats.badCommands, 0u);
-    EXPECT_GT(stats.kicks, 0u);
-    int drawn = 0;
-    for (unsigned p : straight)
-        drawn += p != 0;
-    EXPECT_GT(drawn, 100);
+    const int material = m_Resource.m_Materials.m_Entries[0].m_Material;
+    auto*     group    = static_cast<CPS2RenderManager::CPS2Group*>(m_Render.GetGroup(material, -1));
+    ASSERT_NE(group, nullptr);
+
+    auto Frame = [&](s32 frame, _sceDmaTag*& head)
+    {
+        ScopedGlobal<s32> flip(s_Frame, frame);
+        matrix4           identity;
+        identity.Identity();
+        mesh.Render(&identity);
+        _sceDmaTag* tail = nullptr;
+        head             = nullptr;
+        group->Render(&head, &tail);
+        return tail;
+    };
+    u16 entries = 0, first = 0;
+    m_Resource.PacketInfo(0, 0, entries, first);
+    ASSERT_GT(entries, 0);
+    std::vector<const void*> previous;
+    for (s32 frame : {200, 201})
+    {
+        const int   odd  = frame & 1;
+        _sceDmaTag* head = nullptr;
+        _sceDmaTag* tail = Frame(frame, head);
+        ASSERT_NE(head, nullptr) << frame;
+        // One wrapper a chunk (both share the material), linked by their NEXT tags.
+        std::vector<const _sceDmaTag*> wrappers = {head};
+        while (wrappers.back() + 3 != tail && wrappers.size() < 4)
+            wrappers.push_back(static_cast<const _sceDmaTag*>(wrappers.back()[3].addr));
+        ASSERT_EQ(wrappers.size(), size_t(m_Resource.m_chunkCount));
+        EXPECT_EQ(tail->id, DMA_TAG_NEXT);
+        for (int c = 0; c < m_Resource.m_chunkCount; ++c)
+        {
+            const _sceDmaTag* w = wrappers[size_t(c)];
+            EXPECT_EQ(w[0].id, DMA_TAG_REF) << "the transform information";
+            EXPECT_EQ(w[1].id, DMA_TAG_CALL) << "the clip-and-shadow packet";
+            const _sceDmaTag* list = static_cast<const _sceDmaTag*>(w[2].addr);
+            ASSERT_NE(list, nullptr);
+            const _sceDmaTag* chain = static_cast<const _sceDmaTag*>(list[3].addr);
+            EXPECT_EQ(chain, mesh.GeometryChain(c, mesh.m_lod, odd));
+            EXPECT_NE(chain, mesh.GeometryChain(c, mesh.m_lod, 1 - odd));
+            EXPECT_EQ(chain[0].id, DMA_TAG_CNT);
+            m_Resource.PacketInfo(c, mesh.m_lod, entries, first);
+            for (int e = 0; e < entries; ++e)
+            {
+                const CDynamicMeshResource::PacketEntry& p = m_Resource.Entry(first + e);
+                EXPECT_EQ(static_cast<const void*>(chain[2 + 2 * e].addr), mesh.m_pSkinOutput + p.skinnedOffset);
+                EXPECT_EQ(chain[2 + 2 * e].qwc, p.skinnedBytes / 16);
+                EXPECT_EQ(static_cast<const void*>(chain[3 + 2 * e].addr),
+                          m_Resource.m_pControlArena + p.controlOffset);
+            }
+            EXPECT_EQ(chain[2 + 2 * entries].id, DMA_TAG_RET);
+        }
+        const _sceDmaTag* chain = mesh.GeometryChain(0, mesh.m_lod, odd);
+        if (!previous.empty())
+        {
+            // The even frame's chain still names the even frame's output.
+            const _sceDmaTag* even = mesh.GeometryChain(0, mesh.m_lod, 0);
+            EXPECT_EQ(static_cast<const void*>(even[2].addr), previous[0]);
+            EXPECT_NE(previous[0], static_cast<const void*>(chain[2].addr)) << "a new FIFO allocation";
+        }
+        previous.push_back(static_cast<const void*>(chain[2].addr));
+    }
+}
+
+// Instance alpha: just below opaque every chunk goes to its material's
+// translucent group (list 3); below 1/255 no chunk with a material is drawn.
+TEST_F(DynamicDraws, InstanceAlphaPicksTheTranslucentGroupOrSkips)
+{
+    CDynamicMesh mesh(&m_Resource);
+    Pose(mesh, 0.0f);
+    const int material = m_Resource.m_Materials.m_Entries[0].m_Material;
+    auto*     opaque   = static_cast<CPS2RenderManager::CPS2Group*>(m_Render.GetGroup(material, -1));
+    auto*     clear    = static_cast<CPS2RenderManager::CPS2Group*>(m_Render.GetGroup(material, 3));
+    ASSERT_NE(opaque, clear);
+    s32 frame = 300;
+    for (float alpha : {0.998f, 0.003f})
+    {
+        ScopedGlobal<f32> instance(m_Render.m_GlobalAlpha, alpha);
+        ScopedGlobal<s32> flip(s_Frame, ++frame);
+        matrix4           identity;
+        identity.Identity();
+        mesh.Render(&identity);
+        EXPECT_EQ(opaque->m_head, nullptr) << alpha;
+        EXPECT_EQ(clear->m_head != nullptr, alpha > 0.5f) << alpha;
+        Vu1ChainDraw::Clear(m_Render);
+    }
 }

@@ -21,7 +21,7 @@ std::vector<TOOLS_SkinnedChunk> TOOLS_ReadSkinned(const CDynamicMeshResource& r,
         for (int e = first; e < first + count; ++e)
         {
             const CDynamicMeshResource::PacketEntry& p = r.Entry(e);
-            const u32 n = p.skinnedBytes >= 16 ? (p.skinnedBytes - 16u) / 32u : 0u;
+            const u32                                n = p.skinnedBytes >= 16 ? (p.skinnedBytes - 16u) / 32u : 0u;
             positions.assign(n, vector3(0, 0, 0));
             normals.assign(n, vector3(0, 0, 0));
             uvs.assign(n, vector2(0, 0));
