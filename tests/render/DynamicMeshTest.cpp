@@ -20,6 +20,7 @@
 #include "lib/DynamicGeomWriter.h"
 #include "lib/GeomWriter.h"
 #include "lib/ImageWriter.h"
+#include "lib/MorphWriter.h"
 #include "lib/SkinnedReader.h"
 #include "lib/TempDir.h"
 #include "lib/ToolsCommon.h"
@@ -671,6 +672,8 @@ TEST_F(DynamicMeshes, TheSampleArmsTipMovesThroughItsSwing)
     obj.replace(obj.find("usemtl Wood"), 11, "usemtl Green");
     ASSERT_TRUE(TOOLS_ParseDrawObj(obj, m_Dir.Path(), drawn, error)) << error;
     ASSERT_TRUE(TOOLS_ParseRig(rigText, rig, error)) << error;
+    ASSERT_TRUE(TOOLS_ReadFile(dir + "Arm.morphs.txt", text));
+    ASSERT_TRUE(TOOLS_ParseMorphList(std::string(text.begin(), text.end()), rig.targets, error)) << error;
     TOOLS_IffNode form;
     ASSERT_TRUE(TOOLS_DynamicMeshForm(drawn, rig, form, error)) << error;
     CDynamicMeshResource* r = Load(form);
@@ -723,6 +726,29 @@ TEST_F(DynamicMeshes, TheSampleArmsTipMovesThroughItsSwing)
         EXPECT_EQ(lit(second, -x, y), 0);
         // Straight up, as bound, between them.
         EXPECT_EQ(lit(first, 0.0f, 2.2f), 0);
+
+        // The swing's morph stream at its peak (key 15, weight 1): the upper
+        // arm's top corners swell 0.15 out at the elbow.
+        ASSERT_TRUE(TOOLS_ReadFile(dir + "ArmBulge.msf", text));
+        TOOLS_MorphKeys bulgeKeys;
+        std::vector<u8> bulge;
+        ASSERT_TRUE(TOOLS_ParseMorphKeys(std::string(text.begin(), text.end()), bulgeKeys, error)) << error;
+        ASSERT_TRUE(TOOLS_WriteMorph(bulgeKeys, bulge, error)) << error;
+        Iff morphIff;
+        ASSERT_TRUE(morphIff.open("bulge.mrp", bulge.data(), int(bulge.size())));
+        Morph::CMorphStream bulgeStream;
+        ASSERT_EQ(bulgeStream.Load(morphIff), 1);
+        ASSERT_NE(mesh.m_pMorphTable, nullptr);
+        const std::vector<vector3> rest = Corners(mesh, Identities(3).data());
+        Anim::CStreamData          peak;
+        peak.m_key0 = peak.m_key1 = 15;
+        bulgeStream.Evaluate(*mesh.m_pMorphTable, *r->m_pMorphTargets, peak, 0);
+        const std::vector<vector3> swollen = Corners(mesh, Identities(3).data());
+        const vector3              corner  = SkinnedAt(mesh, rest, swollen, vector3(0.15f, 1.4f, -0.15f), 1);
+        EXPECT_NEAR(corner.x, 0.3f, 1e-3f);
+        EXPECT_NEAR(corner.z, -0.3f, 1e-3f);
+        ExpectNear(SkinnedAt(mesh, rest, swollen, vector3(0.15f, 0.4f, -0.15f), 1), vector3(0.15f, 0.4f, -0.15f),
+                   "the shoulder keeps its size");
     }
     UncompressedAnimation::Remove();
 }
