@@ -322,3 +322,29 @@ TEST_F(DynamicDraws, InstanceAlphaPicksTheTranslucentGroupOrSkips)
         Vu1ChainDraw::Clear(m_Render);
     }
 }
+
+// The detail level: the nearest of the frame's cameras decides, measured to
+// the mesh less its radius and scaled by tan(fov / 2); switch values count
+// from entry 1 on (the arm's are 0 and 50).
+TEST_F(DynamicDraws, TheNearestCameraPicksTheDetailLevel)
+{
+    CDynamicMesh mesh(&m_Resource);
+    matrix4      world;
+    world.Identity();
+    mesh.m_CameraDistance = 1000.0f;
+    const float fov       = 2.0f * std::atan(1.0f); // tan(fov / 2) = 1
+    struct Case
+    {
+        const char* name;
+        float       near, far;
+        int         lod;
+    } cases[] = {{"both far", 200.0f, 300.0f, 1}, {"one near", 300.0f, 20.0f, 0}, {"at the switch", 50.0f, 80.0f, 0}};
+    for (const Case& c : cases)
+    {
+        ScopedGlobal<s32> count(m_Materials.m_CameraCount, 2);
+        m_Materials.m_CameraPositions[0] = vector3(0, 0, c.near);
+        m_Materials.m_CameraPositions[1] = vector3(0, 0, c.far);
+        m_Materials.m_CameraFOV[0] = m_Materials.m_CameraFOV[1] = fov;
+        EXPECT_EQ(mesh.GetHighestLOD(&world, &m_Resource), c.lod) << c.name;
+    }
+}
