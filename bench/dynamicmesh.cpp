@@ -1,14 +1,17 @@
 // One skinned character instance a frame: a 3,000-vertex mesh of 60 bones
 // written by the geom writer (a strip of quads a bone, the corners between
-// two bones weighed by both), skinned through the skin ops into the skin
-// FIFO and read back into triangles (items are vertices).
+// two bones weighed by both), drawn once a frame: skinned through the skin
+// ops into the skin FIFO, its chains patched and handed to the render group
+// (items are vertices).
 #include "ps2render/DynamicMesh.h"
 
 #include "base/Iff.h"
 #include "base/x_memory.h"
 #include "data/resources/GameEngineResources.h"
 #include "data/resources/ResourceCacheManager.h"
+#include "engine/PS2_Engine.h"
 #include "engine/gfx/SMEM.h"
+#include "host/dma.h"
 #include "host/vif.h"
 #include "lib/DynamicGeomWriter.h"
 #include "lib/GeomWriter.h"
@@ -16,6 +19,8 @@
 #include "lib/ToolsCommon.h"
 #include "ps2render/DynamicMeshResource.h"
 #include "ps2render/PS2MaterialManager.h"
+#include "ps2render/PS2RenderManager.h"
+#include "ps2render/TransformInfo.h"
 #include "support/ScopedGlobals.h"
 
 #include <benchmark/benchmark.h>
@@ -77,10 +82,13 @@ void SkinCharacterPerFrame(benchmark::State& state)
         return;
     }
     {
-        // The material chunks need a manager.
+        // The material chunks need a manager; the chains go to the render groups.
         CPS2MaterialManager   materials;
         ScopedMaterialManager scoped(&materials);
-        CDynamicMeshResource  resource;
+        CPS2RenderManager     renderer;
+        ScopedRenderManager   scopedRenderer(&renderer);
+        g_TransInfo.Setup();
+        CDynamicMeshResource resource;
         resource.m_MeshType = 2;
         resource.Load(&iff, 0, 0);
         if (!resource.IsDrawable())
@@ -92,22 +100,30 @@ void SkinCharacterPerFrame(benchmark::State& state)
         matrix4      root;
         root.Identity();
         resource.m_Skeleton.EvaluateZeroPose(mesh.m_pEvaluatedMatrices, root);
+        s32 frame = 0;
         for (auto _ : state)
         {
-            u8* out = mesh.Skin(mesh.m_pEvaluatedMatrices, 0);
-            if (!out)
+            ScopedGlobal<s32> flip(s_Frame, ++frame);
+            mesh.Render(&root);
+            if (mesh.m_skinFrame != frame)
             {
                 state.SkipWithError("the skin FIFO is full");
                 break;
             }
-            mesh.Decode(out, 0);
-            benchmark::DoNotOptimize(mesh.m_CornerPositions.data());
+            // The render manager's pass takes the chains.
+            for (CPS2RenderManager::GroupList& list : renderer.m_groupLists)
+                for (const auto& g : list)
+                {
+                    _sceDmaTag *head = nullptr, *tail = nullptr;
+                    benchmark::DoNotOptimize(g->Render(&head, &tail));
+                }
             // The frame's token has been passed: its FIFO space comes back.
             const u32 mark[4] = {0x07000000u | CDynamicMesh::s_CurrentDrawId, 0, 0, 0};
             HOST_Vif1Feed(mark, 1);
         }
         state.SetItemsProcessed(state.iterations() * kBones * kRows * kColumns);
     }
+    g_TransInfo.Remove();
     CDynamicMesh::RemoveSkinFifo();
     RemoveResourceManagers();
     CGameEngineResources::Remove();

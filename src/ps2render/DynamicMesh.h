@@ -1,22 +1,64 @@
 // The console's skinned mesh: one placed copy of a skinned mesh resource.
-// The skinned mesh base plays its animations; each frame's first draw
-// evaluates the skeleton, tests the bounds against the view, picks the
-// detail level, gathers the morphs and skins the resource's ops through the
-// scratch buffers into the skin FIFO (ps2render/skin/); every draw then
-// reads the skinned blocks and their control codes back into triangles.
-// Stand-in until the dynamic mesh's packet chains reach the render groups: the skinned blocks are drawn through the
-// immediate mode the static mesh uses.
+// The skinned mesh base plays its animations and Update evaluates the bone
+// matrices; each frame's first draw picks the detail level, gathers the
+// morphs and skins the resource's ops through the scratch buffers into the
+// skin FIFO (ps2render/skin/). Every draw then patches the instance's
+// prebuilt chains (double-buffered by the page-flip parity) over the skinned
+// blocks and hands one chain per chunk to its material's render group.
 #pragma once
 
-#include "ps2render/ImmediateMeshDraw.h"
 #include "ps2render/skin/SkinOps.h"
 #include "render/DynamicMeshBase.h"
+#include "render/LightManager.h"
 
 #include <vector>
 
 class CDynamicMeshResource;
 class CMorphTargets;
 class CRollingBuffer;
+struct _sceDmaTag;
+
+namespace DynamicPrebuild
+{
+// One draw's wrapper: REF transform information, CALL clip-and-shadow
+// packet, CALL the chunk's tag list, NEXT (the group's link); even frames'
+// four tags, then the odd frames'.
+struct WrapperDMATagsEvenOdd
+{
+    enum
+    {
+        TRANS = 0,
+        CLIP  = 1,
+        LIST  = 2,
+        NEXT  = 3,
+        ODD   = 4,
+    };
+    _sceDmaTag* m_pTags = nullptr; // eight, in the arena
+};
+
+// A chunk's per-draw data: for each parity a list of five tags (REF UV
+// transform, REF render flags, REF context changes, CALL geometry chain,
+// RET) with its three buffers, and a wrapper per draw index of the frame.
+struct PerGeom
+{
+    enum
+    {
+        UV      = 0,
+        FLAGS   = 1,
+        CONTEXT = 2,
+        CALL    = 3,
+        RET     = 4,
+        TAGS    = 5,
+    };
+    _sceDmaTag*                        m_pTags       = nullptr; // ten: even list, odd list
+    u8*                                m_pBuffers    = nullptr; // UV, flags, context; even then odd
+    u8*                                m_pUV[2]      = {};
+    u8*                                m_pFlags[2]   = {};
+    u8*                                m_pContext[2] = {};
+    std::vector<WrapperDMATagsEvenOdd> m_Wrappers;
+    _sceDmaTag*                        List(int odd) const;
+};
+} // namespace DynamicPrebuild
 
 class CDynamicMesh : public CDynamicMeshBase
 {
@@ -41,28 +83,29 @@ public:
     // space) through the pipeline into the skin FIFO: null when the FIFO is
     // full or the resource has nothing to draw.
     u8* Skin(const matrix4* bones, int lod);
-    // The triangles of the skinned output at LOD, chunk by chunk.
-    void Decode(const u8* output, int lod);
-    // Skins by the evaluated matrices as they stand and draws at M.
-    void RenderPosed(const matrix4* m);
-
-    // One skinned vertex as the decode reads it.
-    struct SkinnedCorner
-    {
-        vector3 position, normal;
-        vector2 uv;
-        color   colour;
-    };
-    std::vector<vector3>         m_CornerPositions;
-    std::vector<vector3>         m_CornerNormals;
-    std::vector<vector2>         m_CornerUVs;
-    std::vector<color>           m_CornerColours;
-    std::vector<CImmediateGroup> m_Groups;
+    // The next chunk's per-draw data of this draw; null when all are used.
+    DynamicPrebuild::PerGeom* AllocatePerGeom();
+    // The geometry chain of chunk C at LOD L in the buffer of parity ODD;
+    // null when the chunk has nothing at that level.
+    _sceDmaTag* GeometryChain(int c, int lod, int odd) const;
 
     s32 m_ForcedLOD   = -1;
     u8  m_lod         = 0;
     u8* m_pSkinOutput = nullptr; // this frame's skinned data
     int m_skinFrame   = -1;
+
+    // Per draw of a frame: transform information buffers by parity.
+    std::vector<u8*>                      m_TransInfo[2];
+    u8*                                   m_pCurrentTransInfo = nullptr;
+    s32                                   m_TransInfoSize     = 0;
+    std::vector<DynamicPrebuild::PerGeom> m_PerGeoms; // one a chunk
+    s32                                   m_PerGeomUsed = 0;
+    _sceDmaTag*                           m_pChains[2]  = {};
+    std::vector<s32>                      m_ChainStart; // chunk x LOD quadword index, -1 none
+    s32                                   m_RenderFrame = -1;
+    s32                                   m_DrawIndex   = 0;
+    LightParameters                       m_LightParameters;
+    s32                                   m_LightCode = 0;
 
     CDynamicMeshResource* Resource() const { return m_pDynamicResource; }
 
@@ -93,6 +136,7 @@ public:
                            const CMorphTargets* targets, const Morph::CMorphTable& table);
 
     static CRollingBuffer* s_pSkinFifo;
+    static u8*             s_pSkinFifoMemory; // the arena block the FIFO hands out
     static u16             s_CurrentDrawId;
     static u16             s_MostRecentDrawId;
     static int             s_iMicrocodeFrame;
@@ -103,9 +147,11 @@ public:
     static int s_CopiesOut;
 
 private:
-    void DrawDecoded(const matrix4& world);
+    void BuildChains();
+    void BuildPerGeoms();
+    void FreeBuffers();
+    // Hands every shown chunk to its group; CLIP from the frustum test.
+    void SubmitChunks(int clip);
 
     CDynamicMeshResource* m_pDynamicResource = nullptr;
-    bool                  m_Visible          = true; // the last evaluation's clip test
-    CImmediateMeshDrawer  m_Drawer;
 };

@@ -5,6 +5,7 @@
 #include "engine/PS2_Engine.h"
 #include "engine/gfx/DMAMAN.h"
 #include "game/GameServices.h"
+#include "host/arena.h"
 #include "ps2render/MorphTargets.h"
 #include "render/MaterialManager.h"
 #include "render/RenderManager.h"
@@ -86,6 +87,7 @@ CDynamicMeshResource::~CDynamicMeshResource()
     // bytes (a tool that never ran a frame has nothing to wait for).
     if (DMAMAN_GetRunChain().count > 0)
         ENG_WaitForGraphicsSynch();
+    HOST_ArenaFree(m_pControlArena);
 }
 
 void CDynamicMeshResource::Clear()
@@ -109,6 +111,8 @@ void CDynamicMeshResource::Clear()
     delete m_pMorphTargets;
     m_pMorphTargets = nullptr;
     m_Complete      = false;
+    HOST_ArenaFree(m_pControlArena);
+    m_pControlArena = nullptr;
 }
 
 void CDynamicMeshResource::SkinInfo(int s, int lod, u16& opCount, u16& firstOp) const
@@ -201,6 +205,12 @@ void CDynamicMeshResource::Load(Iff* iff, int, signed char)
         return;
     }
     m_Complete = true;
+    // The instances' chains point DMA at the control codes: into the arena.
+    if (!m_ControlData.empty())
+    {
+        m_pControlArena = static_cast<u8*>(HOST_ArenaZeroed(m_ControlData.size(), 16));
+        std::memcpy(m_pControlArena, m_ControlData.data(), m_ControlData.size());
+    }
     Bounds();
     m_ChunkGroups.assign(size_t(m_chunkCount), nullptr);
     m_ChunkFlags.assign(size_t(m_chunkCount), 0);

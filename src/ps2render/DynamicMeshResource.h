@@ -76,7 +76,8 @@ public:
     std::vector<u32>                     m_ChunkFlags;
     s32                                  m_morphItemCount = 0;
     std::vector<u8>                      m_ControlData;
-    std::vector<u32>                     m_SkinOutputSize; // bytes a frame, per LOD
+    u8*                                  m_pControlArena = nullptr; // the same bytes, where DMA reads them
+    std::vector<u32>                     m_SkinOutputSize;          // bytes a frame, per LOD
     bool                                 m_HasMatrixIndices = false;
     std::vector<u16>                     m_MatrixIndices;
     std::vector<u8>                      m_SkinData; // 16-byte aligned

@@ -6,6 +6,7 @@
 
 #include "../support/PrintCapture.h"
 #include "../support/ScopedGlobals.h"
+#include "../support/Vu1ChainDraw.h"
 #include "animation/MorphStream.h"
 #include "animation/MorphTable.h"
 #include "animation/Skeleton.h"
@@ -19,6 +20,8 @@
 #include "lib/DynamicGeomWriter.h"
 #include "lib/GeomWriter.h"
 #include "lib/ImageWriter.h"
+#include "lib/MorphWriter.h"
+#include "lib/SkinnedReader.h"
 #include "lib/TempDir.h"
 #include "lib/ToolsCommon.h"
 #include "ps2render/DynamicMeshResource.h"
@@ -59,8 +62,6 @@ f 8 7 9 10
 const char* kMtl = "newmtl Green\nmap_Kd green.bmp\n";
 const char* kRig = "bone base - 0 0 0\nbone upper base 0 0.4 0\nbone fore upper 0 1.4 0\n";
 
-const color kGreen(30, 190, 40, 255);
-
 const float kHalf = std::sqrt(0.5f);
 
 class DynamicMeshes : public ActiveEngine
@@ -76,6 +77,7 @@ protected:
         m_ScopedMaterials.emplace(m_Materials.get());
         m_ScopedRenderer.emplace(&m_Renderer);
         CDynamicMesh::InstallSkinFifo(1024, 1228800);
+        g_TransInfo.Setup();
         ImagePixels     p;
         std::vector<u8> picture;
         std::string     error;
@@ -87,6 +89,7 @@ protected:
     void TearDown() override
     {
         m_Resource.reset();
+        g_TransInfo.Remove();
         CDynamicMesh::RemoveSkinFifo();
         m_ScopedRenderer.reset();
         m_ScopedMaterials.reset();
@@ -124,10 +127,13 @@ protected:
         m_Resource->Load(&iff, 0, 0);
         return m_Resource.get();
     }
-    // Draws the mesh from six units in front and reads the picture back.
-    // EVALUATE false draws the bone matrices as they stand.
-    std::vector<u32> Draw(CDynamicMesh& mesh, bool evaluate = true)
+    // Draws the mesh at the origin (its chains go to the render groups,
+    // which the renderer's own tests run through the microcode) and returns
+    // the triangles it skinned for the draw. EVALUATE false draws the bone
+    // matrices as they stand.
+    std::vector<vector3> Draw(CDynamicMesh& mesh, bool evaluate = true)
     {
+        // The view the culling and the detail level see: six units in front.
         view v;
         v.SetViewport(0, 0, 640, 448);
         v.SetXFOV(X_HALF_PI);
@@ -135,28 +141,34 @@ protected:
         v.SetPosition(view::WORLD, vector3(0, 1, 6));
         v.HorizLookAt(view::WORLD, vector3(0, 1, 0));
         ENG_SetActiveView(v);
-        m_View           = v;
-        const int buffer = PS2FRAMEBUFF_GetOddEven();
-        ENG_BeginRenderMode();
-        matrix4 identity;
-        identity.Identity();
         if (evaluate)
-            mesh.Render(&identity);
-        else
-            mesh.RenderPosed(&identity);
-        ENG_EndRenderMode();
-        ENG_PageFlip();
-        std::vector<u32> pixels;
-        for (int y = 0; y < 448; ++y)
-            for (int x = 0; x < 640; ++x)
-                pixels.push_back(Pixel(buffer, x, y) & 0xFFFFFF);
-        return pixels;
+            mesh.Update(0.0f, nullptr, nullptr);
+        Vu1ChainDraw::Clear(m_Renderer);
+        // A frame of its own: the mesh skins again.
+        ScopedGlobal<s32> frame(s_Frame, 1000 + ++m_Frames);
+        matrix4           identity;
+        identity.Identity();
+        mesh.Render(&identity);
+        std::vector<vector3> corners;
+        if (mesh.m_skinFrame == s_Frame)
+            for (const TOOLS_SkinnedChunk& c : TOOLS_ReadSkinned(*mesh.Resource(), mesh.m_pSkinOutput, mesh.m_lod))
+                corners.insert(corners.end(), c.positions.begin(), c.positions.end());
+        Vu1ChainDraw::Clear(m_Renderer);
+        return corners;
     }
-    u32 AtWorld(const std::vector<u32>& pixels, float wx, float wy)
+    // 1 when a drawn triangle covers world (x, y) seen from the front.
+    u32 AtWorld(const std::vector<vector3>& corners, float wx, float wy)
     {
-        vector3 s;
-        m_View.PointToScreen(view::WORLD, vector3(wx, wy, 0), s);
-        return pixels[size_t(int(s.y) * 640 + int(s.x))];
+        for (size_t i = 0; i + 2 < corners.size(); i += 3)
+        {
+            const vector3 &a = corners[i], &b = corners[i + 1], &c = corners[i + 2];
+            auto           side = [&](const vector3& p, const vector3& q)
+            { return (q.x - p.x) * (wy - p.y) - (q.y - p.y) * (wx - p.x); };
+            const float d0 = side(a, b), d1 = side(b, c), d2 = side(c, a);
+            if ((d0 >= 0 && d1 >= 0 && d2 >= 0) || (d0 <= 0 && d1 <= 0 && d2 <= 0))
+                return 1;
+        }
+        return 0;
     }
 
     TempDir                               m_Dir;
@@ -165,7 +177,7 @@ protected:
     std::optional<ScopedMaterialManager>  m_ScopedMaterials;
     std::optional<ScopedRenderManager>    m_ScopedRenderer;
     std::unique_ptr<CDynamicMeshResource> m_Resource;
-    view                                  m_View;
+    s32                                   m_Frames = 0;
 };
 
 void ExpectNear(const vector3& a, const vector3& b, const char* what)
@@ -180,8 +192,19 @@ void ExpectNear(const vector3& a, const vector3& b, const char* what)
 std::vector<vector3> Corners(CDynamicMesh& mesh, const matrix4* bones)
 {
     EXPECT_NE(mesh.Skin(bones, 0), nullptr);
-    mesh.Decode(mesh.m_pSkinOutput, 0);
-    return mesh.m_CornerPositions;
+    std::vector<vector3> all;
+    for (const TOOLS_SkinnedChunk& c : TOOLS_ReadSkinned(*mesh.Resource(), mesh.m_pSkinOutput, 0))
+        all.insert(all.end(), c.positions.begin(), c.positions.end());
+    return all;
+}
+
+// The normals of the last skinning, as Corners lists the positions.
+std::vector<vector3> Normals(const CDynamicMesh& mesh)
+{
+    std::vector<vector3> all;
+    for (const TOOLS_SkinnedChunk& c : TOOLS_ReadSkinned(*mesh.Resource(), mesh.m_pSkinOutput, 0))
+        all.insert(all.end(), c.normals.begin(), c.normals.end());
+    return all;
 }
 
 // Where the first corner of chunk CHUNK (an OBJ group) that lay at P in the
@@ -189,8 +212,11 @@ std::vector<vector3> Corners(CDynamicMesh& mesh, const matrix4* bones)
 vector3 SkinnedAt(const CDynamicMesh& mesh, const std::vector<vector3>& bind, const std::vector<vector3>& posed,
                   const vector3& p, int chunk)
 {
-    const CImmediateGroup& g = mesh.m_Groups[size_t(chunk)];
-    for (int i = g.m_First; i < g.m_First + 3 * g.m_Triangles; ++i)
+    const std::vector<TOOLS_SkinnedChunk> chunks = TOOLS_ReadSkinned(*mesh.Resource(), mesh.m_pSkinOutput, 0);
+    int                                   first  = 0;
+    for (int c = 0; c < chunk; ++c)
+        first += 3 * chunks[size_t(c)].Triangles();
+    for (int i = first; i < first + 3 * chunks[size_t(chunk)].Triangles(); ++i)
         if ((bind[size_t(i)] - p).LengthSquared() < 1e-6f)
             return posed[size_t(i)];
     ADD_FAILURE() << "no corner at " << p.x << "," << p.y << " in chunk " << chunk;
@@ -292,8 +318,9 @@ TEST_F(DynamicMeshes, VerticesFollowTheirBonesRigidly)
     ExpectNear(SkinnedAt(mesh, bind, posed, vector3(-0.2f, 1.4f, 0), 1), vector3(-1.0f, 0.2f, 0), "upper arm's end");
     ExpectNear(SkinnedAt(mesh, bind, posed, vector3(0.5f, 0.4f, 0), 0), vector3(0.5f, 0.4f, 0), "base");
     // The normals turn with their bones: the quads still face +z.
-    ASSERT_EQ(mesh.m_CornerNormals.size(), 18u);
-    ExpectNear(mesh.m_CornerNormals[9], vector3(0, 0, 1), "normal");
+    const std::vector<vector3> normals = Normals(mesh);
+    ASSERT_EQ(normals.size(), 18u);
+    ExpectNear(normals[9], vector3(0, 0, 1), "normal");
 }
 
 // A vertex weighed by two bones (a three-bone vertex whose third weight is
@@ -443,7 +470,7 @@ TEST_F(DynamicMeshes, DamagedFilesAreRefused)
         EXPECT_FALSE(r->IsDrawable()) << c.name;
         EXPECT_NE(print.Text().find(c.why), std::string::npos) << c.name << ": " << print.Text();
         CDynamicMesh mesh(r);
-        EXPECT_EQ(Draw(mesh)[size_t(224 * 640 + 320)], 0u) << c.name;
+        EXPECT_EQ(AtWorld(Draw(mesh), 0.0f, 1.0f), 0u) << c.name;
     }
 }
 
@@ -609,11 +636,10 @@ TEST_F(DynamicMeshes, TheArmsTipMovesOnScreenWhenTheJointTurns)
     CDynamicMesh mesh(r);
     EXPECT_EQ(mesh.GetTriangleCount(), 6);
     EXPECT_EQ(mesh.GetMaterialCount(), 1);
-    const std::vector<u32> straight = Draw(mesh);
-    const u32              green    = u32(kGreen.r) | u32(kGreen.g) << 8 | u32(kGreen.b) << 16;
+    const std::vector<vector3> straight = Draw(mesh);
     EXPECT_NE(AtWorld(straight, 0.0f, 2.2f), 0u);
     EXPECT_EQ(AtWorld(straight, -1.8f, 0.4f), 0u);
-    EXPECT_EQ(AtWorld(straight, 0.0f, 0.2f) & 0xFF00u, green & 0xFF00u);
+    EXPECT_NE(AtWorld(straight, 0.0f, 0.2f), 0u);
 
     // The bone matrices stand in for an animation: the upper arm's turned.
     std::vector<Anim::CEvaluatedStream> pose(3);
@@ -621,7 +647,7 @@ TEST_F(DynamicMeshes, TheArmsTipMovesOnScreenWhenTheJointTurns)
     matrix4 world;
     world.Identity();
     r->m_Skeleton.EvaluateMatrices(mesh.m_pEvaluatedMatrices, pose.data(), nullptr, world);
-    const std::vector<u32> bent = Draw(mesh, false);
+    const std::vector<vector3> bent = Draw(mesh, false);
     EXPECT_EQ(AtWorld(bent, 0.0f, 2.2f), 0u);
     EXPECT_NE(AtWorld(bent, -1.8f, 0.4f), 0u);
 }
@@ -646,6 +672,8 @@ TEST_F(DynamicMeshes, TheSampleArmsTipMovesThroughItsSwing)
     obj.replace(obj.find("usemtl Wood"), 11, "usemtl Green");
     ASSERT_TRUE(TOOLS_ParseDrawObj(obj, m_Dir.Path(), drawn, error)) << error;
     ASSERT_TRUE(TOOLS_ParseRig(rigText, rig, error)) << error;
+    ASSERT_TRUE(TOOLS_ReadFile(dir + "Arm.morphs.txt", text));
+    ASSERT_TRUE(TOOLS_ParseMorphList(std::string(text.begin(), text.end()), rig.targets, error)) << error;
     TOOLS_IffNode form;
     ASSERT_TRUE(TOOLS_DynamicMeshForm(drawn, rig, form, error)) << error;
     CDynamicMeshResource* r = Load(form);
@@ -683,8 +711,8 @@ TEST_F(DynamicMeshes, TheSampleArmsTipMovesThroughItsSwing)
         // its two seconds (the forearm straight) and back the other way at
         // three quarters: a point 1.8 up the arm from the shoulder (0, 0.4)
         // lies at (-1.8 sin 35, 0.4 + 1.8 cos 35), then mirrored.
-        const std::vector<u32> first = draw(0.5f), second = draw(1.5f);
-        auto                   lit = [&](const std::vector<u32>& p, float x, float y)
+        const std::vector<vector3> first = draw(0.5f), second = draw(1.5f);
+        auto                       lit = [&](const std::vector<vector3>& p, float x, float y)
         {
             int n = 0;
             for (float d : {-0.05f, 0.0f, 0.05f})
@@ -698,6 +726,29 @@ TEST_F(DynamicMeshes, TheSampleArmsTipMovesThroughItsSwing)
         EXPECT_EQ(lit(second, -x, y), 0);
         // Straight up, as bound, between them.
         EXPECT_EQ(lit(first, 0.0f, 2.2f), 0);
+
+        // The swing's morph stream at its peak (key 15, weight 1): the upper
+        // arm's top corners swell 0.15 out at the elbow.
+        ASSERT_TRUE(TOOLS_ReadFile(dir + "ArmBulge.msf", text));
+        TOOLS_MorphKeys bulgeKeys;
+        std::vector<u8> bulge;
+        ASSERT_TRUE(TOOLS_ParseMorphKeys(std::string(text.begin(), text.end()), bulgeKeys, error)) << error;
+        ASSERT_TRUE(TOOLS_WriteMorph(bulgeKeys, bulge, error)) << error;
+        Iff morphIff;
+        ASSERT_TRUE(morphIff.open("bulge.mrp", bulge.data(), int(bulge.size())));
+        Morph::CMorphStream bulgeStream;
+        ASSERT_EQ(bulgeStream.Load(morphIff), 1);
+        ASSERT_NE(mesh.m_pMorphTable, nullptr);
+        const std::vector<vector3> rest = Corners(mesh, Identities(3).data());
+        Anim::CStreamData          peak;
+        peak.m_key0 = peak.m_key1 = 15;
+        bulgeStream.Evaluate(*mesh.m_pMorphTable, *r->m_pMorphTargets, peak, 0);
+        const std::vector<vector3> swollen = Corners(mesh, Identities(3).data());
+        const vector3              corner  = SkinnedAt(mesh, rest, swollen, vector3(0.15f, 1.4f, -0.15f), 1);
+        EXPECT_NEAR(corner.x, 0.3f, 1e-3f);
+        EXPECT_NEAR(corner.z, -0.3f, 1e-3f);
+        ExpectNear(SkinnedAt(mesh, rest, swollen, vector3(0.15f, 0.4f, -0.15f), 1), vector3(0.15f, 0.4f, -0.15f),
+                   "the shoulder keeps its size");
     }
     UncompressedAnimation::Remove();
 }

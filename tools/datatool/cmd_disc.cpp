@@ -9,7 +9,8 @@
 // X.mcf.txt and X.pcl.txt sources are built into X.mcf and X.pcl.
 // Animation key lists (lib/AnimWriter.h) NAME.anm.txt become the stream
 // NAME.anm, and NAME.canm.txt the compressed stream NAME.anm; a recipe's
-// rig (".rig.txt") and morph list (".morphs.txt") are not copied.
+// rig (".rig.txt") and morph list (".morphs.txt") are not copied; morph
+// weight lists (lib/MorphWriter.h) NAME.msf become the morph stream NAME.mrp.
 // A saved performance group NAME.perf.txt becomes the compiled group NAME.prf.
 // A movie description NAME.movie.txt becomes the movie NAME.bik.
 
@@ -22,6 +23,7 @@
 #include "lib/ImageWriter.h"
 #include "lib/MaterialWriter.h"
 #include "lib/MemCardWriter.h"
+#include "lib/MorphWriter.h"
 #include "lib/MovieWriter.h"
 #include "lib/PakWriter.h"
 #include "lib/PerfWriter.h"
@@ -281,6 +283,19 @@ int Disc(const std::vector<std::string>& args)
                 return DatatoolError("%s: %s", e.path().c_str(), error.empty() ? "cannot read" : error.c_str());
             const fs::path dest =
                 out / rel.parent_path() / (name.substr(0, name.size() - (compressed ? 9 : 8)) + ".anm");
+            if (!TOOLS_WriteFile(dest.string(), bytes.data(), bytes.size()))
+                return DatatoolError("cannot write %s", dest.c_str());
+        }
+        else if (name.size() > 4 && name.ends_with(".msf")) // a morph weight list: NAME.mrp
+        {
+            std::vector<u8> text, bytes;
+            std::string     error;
+            TOOLS_MorphKeys keys;
+            if (!TOOLS_ReadFile(e.path().string(), text) ||
+                !TOOLS_ParseMorphKeys(std::string(text.begin(), text.end()), keys, error) ||
+                !TOOLS_WriteMorph(keys, bytes, error))
+                return DatatoolError("%s: %s", e.path().c_str(), error.empty() ? "cannot read" : error.c_str());
+            const fs::path dest = out / rel.parent_path() / (name.substr(0, name.size() - 4) + ".mrp");
             if (!TOOLS_WriteFile(dest.string(), bytes.data(), bytes.size()))
                 return DatatoolError("cannot write %s", dest.c_str());
         }

@@ -25,6 +25,7 @@
 #include "datatool/GeomStaticDump.h"
 #include "lib/DynamicGeomWriter.h"
 #include "lib/GeomWriter.h"
+#include "lib/SkinnedReader.h"
 #include "lib/ToolsCommon.h"
 #include "ps2render/DynamicMesh.h"
 #include "ps2render/DynamicMeshResource.h"
@@ -234,13 +235,13 @@ void PrintSkinned(CDynamicMeshResource& mesh, const std::vector<Anim::CEvaluated
         root.Identity();
         mesh.m_Skeleton.EvaluateMatrices(instance.m_pEvaluatedMatrices, pose.data(), nullptr, root);
         u8* out = instance.Skin(instance.m_pEvaluatedMatrices, 0);
-        instance.Decode(out, 0);
-        for (const CImmediateGroup& g : instance.m_Groups)
+        for (const TOOLS_SkinnedChunk& g : TOOLS_ReadSkinned(mesh, out, 0))
         {
-            std::printf("  skinned chunk, %d triangles:", g.m_Triangles);
-            for (int c = g.m_First; c < g.m_First + 3 * g.m_Triangles; ++c)
+            if (!g.Triangles())
+                continue;
+            std::printf("  skinned chunk, %d triangles:", g.Triangles());
+            for (const vector3& p : g.positions)
             {
-                const vector3& p = instance.m_CornerPositions[size_t(c)];
                 std::printf(" (%.4g, %.4g, %.4g)", double(p.x) + 0.0, double(p.y) + 0.0, double(p.z) + 0.0);
             }
             std::printf("\n");

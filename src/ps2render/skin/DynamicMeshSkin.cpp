@@ -5,6 +5,7 @@
 #include "base/CRollingBuffer.h"
 #include "engine/PS2_Engine.h"
 #include "engine/gfx/display_list.h"
+#include "host/arena.h"
 #include "host/kernel.h"
 #include "host/vif.h"
 #include "ps2render/DynamicMesh.h"
@@ -12,6 +13,7 @@
 #include <cstring>
 
 CRollingBuffer* CDynamicMesh::s_pSkinFifo        = nullptr;
+u8*             CDynamicMesh::s_pSkinFifoMemory  = nullptr;
 u16             CDynamicMesh::s_CurrentDrawId    = 0;
 u16             CDynamicMesh::s_MostRecentDrawId = 0;
 int             CDynamicMesh::s_iMicrocodeFrame  = -1;
@@ -56,7 +58,9 @@ void CopyOut(const t_SkinOpHdr* op, int buffer, u8*& output, const u8* end)
 void CDynamicMesh::InstallSkinFifo(unsigned int maxAllocations, unsigned int bytes)
 {
     RemoveSkinFifo();
-    s_pSkinFifo        = new CRollingBuffer(maxAllocations, bytes, nullptr, kFirstDrawId, kDrawIdLimit);
+    // In the arena: the render groups' chains point DMA at the skinned blocks.
+    s_pSkinFifoMemory  = static_cast<u8*>(HOST_ArenaZeroed(bytes, 64));
+    s_pSkinFifo        = new CRollingBuffer(maxAllocations, bytes, s_pSkinFifoMemory, kFirstDrawId, kDrawIdLimit);
     s_CurrentDrawId    = 0;
     s_MostRecentDrawId = 0;
     s_iMicrocodeFrame  = -1;
@@ -66,6 +70,8 @@ void CDynamicMesh::RemoveSkinFifo()
 {
     delete s_pSkinFifo;
     s_pSkinFifo = nullptr;
+    HOST_ArenaFree(s_pSkinFifoMemory);
+    s_pSkinFifoMemory = nullptr;
 }
 
 void* CDynamicMesh::SkinFifoPtr() { return s_pSkinFifo ? s_pSkinFifo->GetHead() : nullptr; }

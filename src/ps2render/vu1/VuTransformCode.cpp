@@ -193,7 +193,9 @@ void DoLighting(u32 count, u32 verts)
 
 // ---- Transform ----------------------------------------------------------
 
-inline u32 Slot(u32 posAddr) { return Q(posAddr).w; }
+// The slot is the low byte of w: a skinned three-bone vertex keeps its bone
+// addresses in the bytes above it.
+inline u32 Slot(u32 posAddr) { return Q(posAddr).w & 0xFFu; }
 
 void ScreenUvs(u32 count, u32 verts)
 {

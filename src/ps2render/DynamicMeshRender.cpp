@@ -1,0 +1,412 @@
+// The drawing side of the skinned mesh instance: the chains built once at
+// construction (per chunk and detail level: the cycle setting, a REF pair
+// per packet entry, RET), the per-chunk wrappers, and the draw that skins
+// once a frame, patches this parity's chains over the skinned blocks and
+// hands one chain per chunk to its material's render group.
+#include "debug/DebugSettings.h"
+#include "engine/PS2_Engine.h"
+#include "host/arena.h"
+#include "host/dma.h"
+#include "ps2render/ContextInfo.h"
+#include "ps2render/DynamicMesh.h"
+#include "ps2render/DynamicMeshResource.h"
+#include "ps2render/PS2Material.h"
+#include "ps2render/PS2RenderManager.h"
+#include "ps2render/PortalEffect.h"
+#include "ps2render/TransformInfo.h"
+#include "render/BaseMaterial.h"
+#include "render/MaterialManager.h"
+#include "render/ShadowManager.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace
+{
+constexpr size_t DMA_ALIGN = 128;
+// STCYCL with cycle length 3 and write length 2, then three VIF NOPs: the
+// skinned block's normal and position quadwords leave each vertex's UV
+// quadword free for the control codes.
+constexpr u32   CHAIN_CYCLE   = 0x01000203u;
+constexpr float OPAQUE_ALPHA  = 0.999f;
+constexpr float LEAST_OPACITY = 0.003921568859368563f;
+
+void SetTag(_sceDmaTag& t, u8 id, const void* addr, int qwc)
+{
+    std::memset(&t, 0, sizeof t);
+    t.qwc  = u16(qwc);
+    t.id   = id;
+    t.addr = const_cast<void*>(addr);
+}
+
+// A new draw index's wrapper: REF 0, CALL 0, CALL the list of its parity, NEXT 0.
+void AddWrapper(DynamicPrebuild::PerGeom& geom)
+{
+    DynamicPrebuild::WrapperDMATagsEvenOdd w;
+    w.m_pTags = static_cast<_sceDmaTag*>(HOST_ArenaZeroed(8 * sizeof(_sceDmaTag), DMA_ALIGN));
+    for (int p = 0; p < 2; ++p)
+    {
+        _sceDmaTag* t = w.m_pTags + DynamicPrebuild::WrapperDMATagsEvenOdd::ODD * p;
+        SetTag(t[DynamicPrebuild::WrapperDMATagsEvenOdd::TRANS], DMA_TAG_REF, nullptr, 0);
+        SetTag(t[DynamicPrebuild::WrapperDMATagsEvenOdd::CLIP], DMA_TAG_CALL, nullptr, 0);
+        SetTag(t[DynamicPrebuild::WrapperDMATagsEvenOdd::LIST], DMA_TAG_CALL, geom.List(p), 0);
+        SetTag(t[DynamicPrebuild::WrapperDMATagsEvenOdd::NEXT], DMA_TAG_NEXT, nullptr, 0);
+    }
+    geom.m_Wrappers.push_back(w);
+}
+
+u8* NewTransBuffer()
+{
+    return static_cast<u8*>(HOST_ArenaZeroed(size_t(g_TransInfo.GetMaxPerInstanceTransInfoDataSize(1)), DMA_ALIGN));
+}
+
+bool CollectingShadows()
+{
+    const CShadowManager* s = g_pMaterialManager ? g_pMaterialManager->m_pShadowManager : nullptr;
+    return s && s->IsCollectingShadows();
+}
+
+const CBaseMaterial* MaterialAt(int global)
+{
+    return g_pMaterialManager && global >= 0 && global < CMaterialManager::MAX_MATERIALS
+               ? g_pMaterialManager->GetMaterial(global)
+               : nullptr;
+}
+
+// The world-to-object matrix of an affine object-to-world one.
+matrix4 AffineInverse(const matrix4& m)
+{
+    const float a = m.m[0][0], b = m.m[0][1], c = m.m[0][2];
+    const float d = m.m[1][0], e = m.m[1][1], f = m.m[1][2];
+    const float g = m.m[2][0], h = m.m[2][1], i = m.m[2][2];
+    const float A = e * i - f * h, B = -(d * i - f * g), C = d * h - e * g;
+    const float det = a * A + b * B + c * C;
+    matrix4     r;
+    r.Identity();
+    if (det == 0.0f)
+        return r;
+    const float s = 1.0f / det;
+    r.m[0][0] = A * s, r.m[0][1] = -(b * i - c * h) * s, r.m[0][2] = (b * f - c * e) * s;
+    r.m[1][0] = B * s, r.m[1][1] = (a * i - c * g) * s, r.m[1][2] = -(a * f - c * d) * s;
+    r.m[2][0] = C * s, r.m[2][1] = -(a * h - b * g) * s, r.m[2][2] = (a * e - b * d) * s;
+    for (int k = 0; k < 3; ++k)
+        r.m[3][k] = -(m.m[3][0] * r.m[0][k] + m.m[3][1] * r.m[1][k] + m.m[3][2] * r.m[2][k]);
+    return r;
+}
+} // namespace
+
+_sceDmaTag* DynamicPrebuild::PerGeom::List(int odd) const { return m_pTags + TAGS * odd; }
+
+void CDynamicMesh::BuildChains()
+{
+    const CDynamicMeshResource* r = m_pDynamicResource;
+    if (!r || !r->IsDrawable() || !r->m_pControlArena)
+        return;
+    const int L = r->m_lodCount;
+    m_ChainStart.assign(size_t(r->m_chunkCount) * size_t(L), -1);
+    int quadwords = 0;
+    for (int c = 0; c < r->m_chunkCount; ++c)
+        for (int l = 0; l < L; ++l)
+        {
+            u16 count = 0, first = 0;
+            r->PacketInfo(c, l, count, first);
+            if (!count)
+                continue;
+            m_ChainStart[size_t(c * L + l)] = quadwords;
+            quadwords += 2 + 2 * count + 1;
+        }
+    if (!quadwords)
+        return;
+    for (int odd = 0; odd < 2; ++odd)
+    {
+        _sceDmaTag* chain = static_cast<_sceDmaTag*>(HOST_ArenaZeroed(size_t(quadwords) * 16, DMA_ALIGN));
+        m_pChains[odd]    = chain;
+        for (int c = 0; c < r->m_chunkCount; ++c)
+            for (int l = 0; l < L; ++l)
+            {
+                const s32 at = m_ChainStart[size_t(c * L + l)];
+                if (at < 0)
+                    continue;
+                u16 count = 0, first = 0;
+                r->PacketInfo(c, l, count, first);
+                _sceDmaTag* t = chain + at;
+                SetTag(t[0], DMA_TAG_CNT, nullptr, 1);
+                const u32 cycle[4] = {CHAIN_CYCLE, 0, 0, 0};
+                std::memcpy(&t[1], cycle, 16);
+                for (int e = 0; e < count; ++e)
+                {
+                    const CDynamicMeshResource::PacketEntry& p = r->Entry(first + e);
+                    SetTag(t[2 + 2 * e], DMA_TAG_REF, nullptr, p.skinnedBytes / 16);
+                    SetTag(t[3 + 2 * e], DMA_TAG_REF, r->m_pControlArena + p.controlOffset, p.controlBytes / 16);
+                }
+                SetTag(t[2 + 2 * count], DMA_TAG_RET, nullptr, 0);
+            }
+    }
+}
+
+void CDynamicMesh::BuildPerGeoms()
+{
+    const CDynamicMeshResource* r = m_pDynamicResource;
+    for (int odd = 0; odd < 2; ++odd)
+        m_TransInfo[odd].push_back(NewTransBuffer());
+    if (!r || !r->IsDrawable())
+        return;
+    const int uvBytes      = g_TransInfo.GetUVTransInfoDataSize();
+    const int flagBytes    = g_TransInfo.GetRenderFlagsDataSize();
+    const int contextBytes = g_ContextInfo.GetMaxPerInstanceDataSize(1);
+    m_PerGeoms.resize(size_t(r->m_chunkCount));
+    for (DynamicPrebuild::PerGeom& g : m_PerGeoms)
+    {
+        g.m_pTags = static_cast<_sceDmaTag*>(
+            HOST_ArenaZeroed(2 * DynamicPrebuild::PerGeom::TAGS * sizeof(_sceDmaTag), DMA_ALIGN));
+        g.m_pBuffers = static_cast<u8*>(HOST_ArenaZeroed(2 * size_t(uvBytes + flagBytes + contextBytes), DMA_ALIGN));
+        u8* at       = g.m_pBuffers;
+        for (int odd = 0; odd < 2; ++odd)
+        {
+            g.m_pUV[odd]      = at, at += uvBytes;
+            g.m_pFlags[odd]   = at, at += flagBytes;
+            g.m_pContext[odd] = at, at += contextBytes;
+            _sceDmaTag* list  = g.List(odd);
+            SetTag(list[DynamicPrebuild::PerGeom::UV], DMA_TAG_REF, g.m_pUV[odd], uvBytes / 16);
+            SetTag(list[DynamicPrebuild::PerGeom::FLAGS], DMA_TAG_REF, g.m_pFlags[odd], flagBytes / 16);
+            SetTag(list[DynamicPrebuild::PerGeom::CONTEXT], DMA_TAG_REF, g.m_pContext[odd], contextBytes / 16);
+            SetTag(list[DynamicPrebuild::PerGeom::CALL], DMA_TAG_CALL, nullptr, 0);
+            SetTag(list[DynamicPrebuild::PerGeom::RET], DMA_TAG_RET, nullptr, 0);
+        }
+        AddWrapper(g);
+    }
+}
+
+void CDynamicMesh::FreeBuffers()
+{
+    for (std::vector<u8*>& v : m_TransInfo)
+    {
+        for (u8* b : v)
+            HOST_ArenaFree(b);
+        v.clear();
+    }
+    for (DynamicPrebuild::PerGeom& g : m_PerGeoms)
+    {
+        HOST_ArenaFree(g.m_pTags);
+        HOST_ArenaFree(g.m_pBuffers);
+        for (DynamicPrebuild::WrapperDMATagsEvenOdd& w : g.m_Wrappers)
+            HOST_ArenaFree(w.m_pTags);
+    }
+    m_PerGeoms.clear();
+    for (_sceDmaTag*& c : m_pChains)
+    {
+        HOST_ArenaFree(c);
+        c = nullptr;
+    }
+}
+
+DynamicPrebuild::PerGeom* CDynamicMesh::AllocatePerGeom()
+{
+    if (m_PerGeomUsed >= s32(m_PerGeoms.size()))
+        return nullptr;
+    return &m_PerGeoms[size_t(m_PerGeomUsed++)];
+}
+
+_sceDmaTag* CDynamicMesh::GeometryChain(int c, int lod, int odd) const
+{
+    const CDynamicMeshResource* r = m_pDynamicResource;
+    if (!r || !m_pChains[odd & 1] || c < 0 || c >= r->m_chunkCount || lod < 0 || lod >= r->m_lodCount)
+        return nullptr;
+    const s32 at = m_ChainStart[size_t(c * r->m_lodCount + lod)];
+    return at < 0 ? nullptr : m_pChains[odd & 1] + at;
+}
+
+void CDynamicMesh::Render(const matrix4* m)
+{
+    const CDynamicMeshResource* r = m_pDynamicResource;
+    // A resource that stopped loading early has no tables: nothing to draw.
+    if (!r || !r->IsDrawable() || !m_pEvaluatedMatrices)
+        return;
+    matrix4 world;
+    world.Identity();
+    if (m)
+        world = *m;
+
+    // Frame bookkeeping: one transform information buffer per draw.
+    const int flip = ENG_GetPageFlipCount();
+    const int odd  = flip & 1;
+    if (flip != m_RenderFrame)
+    {
+        m_RenderFrame = flip;
+        m_DrawIndex   = -1;
+    }
+    ++m_DrawIndex;
+    if (m_DrawIndex >= s32(m_TransInfo[0].size()))
+    {
+        std::printf("Growing dynamic per instance transinfo to %i from %i\n", m_DrawIndex + 1,
+                    int(m_TransInfo[0].size()));
+        while (s32(m_TransInfo[0].size()) <= m_DrawIndex)
+            for (std::vector<u8*>& v : m_TransInfo)
+                v.push_back(NewTransBuffer());
+    }
+    m_pCurrentTransInfo = m_TransInfo[odd][size_t(m_DrawIndex)];
+    m_PerGeomUsed       = 0;
+
+    CRenderManager* rm   = g_pRenderManager;
+    const int       test = GetFrustumClipTest(world, nullptr);
+    if (rm)
+        rm->m_TriangleCounters[test ? 0 : 1] += r->GetNTriangles();
+    if (!test)
+        return;
+
+    // The transform information of this draw.
+    const bool collecting = CollectingShadows();
+    if (!collecting)
+    {
+        LightParameters& lp = m_LightParameters;
+        lp.m_Radius         = m_BoundingRadius;
+        lp.m_UsePointLight  = 0;
+        vector3 point       = world.GetTranslation();
+        if (CPS2RenderManager* ps2 = dynamic_cast<CPS2RenderManager*>(rm))
+            m_LightCode = u16(ps2->GetLightParameters(&lp, &point, &world));
+        g_TransInfo.m_sendLighting   = 1;
+        g_TransInfo.m_sendEnvMap     = 1;
+        g_TransInfo.m_sendUVSpecular = 1;
+        g_TransInfo.SetLightInfo(lp.m_LightDirections, lp.m_LightColors);
+    }
+    else
+        g_TransInfo.m_sendLighting = g_TransInfo.m_sendEnvMap = g_TransInfo.m_sendUVSpecular = 0;
+    g_TransInfo.m_sendPostConstants = 0;
+    g_TransInfo.m_sendFrustum       = 0;
+    g_TransInfo.m_sendShadow        = 1;
+    g_TransInfo.m_sendMatrixOne     = 0;
+    g_TransInfo.m_sendClipMatrices  = 1;
+    g_TransInfo.m_localToWorld      = world;
+    g_TransInfo.m_worldToLocal      = AffineInverse(world);
+    m_TransInfoSize                 = g_TransInfo.BuildPerInstanceTransInfo(m_pCurrentTransInfo);
+
+    // Skinning, once a frame: later draws reuse the output.
+    if (m_skinFrame != flip)
+    {
+        m_lod = u8(m_ForcedLOD >= 0 ? (m_ForcedLOD < r->m_lodCount ? m_ForcedLOD : r->m_lodCount - 1)
+                                    : GetHighestLOD(&world, r));
+        if (m_pMorphTable)
+            EvaluateMorphs(m_lod);
+        if (!Skin(m_pEvaluatedMatrices, m_lod))
+            return; // a full FIFO: not drawn this frame
+    }
+
+    const u32 rmFlags = rm ? rm->m_GlobalRenderFlags : 0;
+    g_ContextInfo.SetZBuffOnOff((rmFlags & 0x30000) == 0x30000 ? 1 : 0);
+
+    // This parity's chains onto the skinned blocks.
+    for (int c = 0; c < r->m_chunkCount; ++c)
+    {
+        _sceDmaTag* chain = GeometryChain(c, m_lod, odd);
+        if (!chain)
+            continue;
+        u16 count = 0, first = 0;
+        r->PacketInfo(c, m_lod, count, first);
+        for (int e = 0; e < count; ++e)
+            chain[2 + 2 * e].addr = m_pSkinOutput + r->Entry(first + e).skinnedOffset;
+    }
+    SubmitChunks(test == 2 ? 1 : 0);
+}
+
+void CDynamicMesh::SubmitChunks(int clip)
+{
+    CDynamicMeshResource* r          = m_pDynamicResource;
+    CRenderManager*       rm         = g_pRenderManager;
+    const int             odd        = m_RenderFrame & 1;
+    const bool            collecting = CollectingShadows();
+    const float           instance   = rm ? rm->m_GlobalAlpha : 1.0f;
+    _sceDmaTag* clipPacket = g_TransInfo.GetSetClipAndShadowPacket(clip, 0, 0, PortalEffect::IsRenderingOtherSide());
+    // Without the transform information's prebuilt packets a chain would
+    // call address 0.
+    if (!clipPacket)
+        return;
+    for (int c = 0; c < r->m_chunkCount; ++c)
+    {
+        CRenderManager::CGroup* group = r->m_ChunkGroups[size_t(c)];
+        _sceDmaTag*             chain = GeometryChain(c, m_lod, odd);
+        if (!group || !chain)
+            continue;
+        const CDynamicMeshResource::CChunk& chunk  = r->m_Chunks[size_t(c)];
+        const int                           global = GetGlobalMaterialIndex(c);
+        if (instance < OPAQUE_ALPHA && rm)
+            group = rm->GetGroup(global, 3);
+
+        int         material = -1;
+        CAnimTimer* timer    = nullptr;
+        u32         flags    = 0;
+        float       alpha    = 1.0f;
+        const int   local    = chunk.m_materialIndex;
+        if (local == -2 || local == -3)
+            material = local;
+        else if (local >= 0 && m_ForcedMaterial < 0)
+        {
+            if (size_t(local) < m_MaterialTimers.size())
+                timer = m_MaterialTimers[size_t(local)];
+            flags    = r->m_ChunkFlags[size_t(c)];
+            material = global;
+            alpha = instance * (local < r->m_Materials.Size() ? r->m_Materials.m_Entries[size_t(local)].m_Scale : 1.0f);
+        }
+        else if (local >= 0)
+        {
+            material = m_ForcedMaterial;
+            if (rm)
+                group = rm->GetGroup(material, -1);
+            const int original              = chunk.m_originalMaterial;
+            alpha                           = instance * (original >= 0 && original < r->m_Materials.Size()
+                                                              ? r->m_Materials.m_Entries[size_t(original)].m_Scale
+                                                              : 1.0f);
+            const CBaseMaterial*     forced = MaterialAt(material);
+            const CBaseTextureStage* stage  = forced ? forced->GetStage(0) : nullptr;
+            const u32                blend  = stage ? u32(stage->m_Setting6) : 0u;
+            flags = forced && (blend == 0x10 || blend == 0x14) ? 0x100u : forced && (forced->m_Flags & 1) ? 0x8u : 0x2u;
+        }
+        if (m_DrawFlag || DebugSettings::Show.m_DynamicMeshWireframe)
+            flags |= 0x400;
+        const CBaseMaterial* mat = MaterialAt(material);
+        if (material >= 0 && (!mat || !(mat->m_Flags & CBaseMaterial::FLAG_DEFERRED)))
+            continue;
+        if (alpha < LEAST_OPACITY)
+            continue;
+        auto* target = dynamic_cast<CPS2RenderManager::CPS2Group*>(group);
+        if (!target)
+            continue;
+
+        DynamicPrebuild::PerGeom* geom = AllocatePerGeom();
+        if (!geom)
+        {
+            std::printf("ERROR: Owner has no per geom\n");
+            continue;
+        }
+        if (collecting)
+        {
+            material = -1;
+            flags    = 0;
+        }
+        if (m_DrawIndex >= s32(geom->m_Wrappers.size()))
+        {
+            std::printf("Growing dynamic per chunk wrapper tags to %i from %i\n", m_DrawIndex + 1,
+                        int(geom->m_Wrappers.size()));
+            while (s32(geom->m_Wrappers.size()) <= m_DrawIndex)
+                AddWrapper(*geom);
+        }
+        _sceDmaTag* list           = geom->List(odd);
+        g_TransInfo.m_runtimeFlags = flags;
+        g_TransInfo.BuildRenderFlagsData(geom->m_pFlags[odd]);
+        list[DynamicPrebuild::PerGeom::UV].qwc = 0;
+        g_ContextInfo.SetInstanceAlpha(alpha);
+        if (mat && !collecting)
+            if (CPS2Material* ps2 = dynamic_cast<CPS2Material*>(g_pMaterialManager->GetMaterial(material)))
+                ps2->PreActivate(1);
+        list[DynamicPrebuild::PerGeom::CONTEXT].qwc =
+            u16(g_ContextInfo.BuildPerInstanceChanges(geom->m_pContext[odd], g_ContextInfo.GetNContexts(0)) / 16);
+        list[DynamicPrebuild::PerGeom::CALL].addr = chain;
+
+        _sceDmaTag* w =
+            geom->m_Wrappers[size_t(m_DrawIndex)].m_pTags + DynamicPrebuild::WrapperDMATagsEvenOdd::ODD * odd;
+        w[DynamicPrebuild::WrapperDMATagsEvenOdd::TRANS].addr = m_pCurrentTransInfo;
+        w[DynamicPrebuild::WrapperDMATagsEvenOdd::TRANS].qwc  = u16(m_TransInfoSize / 16);
+        w[DynamicPrebuild::WrapperDMATagsEvenOdd::CLIP].addr  = clipPacket;
+        target->Add(&w[DynamicPrebuild::WrapperDMATagsEvenOdd::TRANS], &w[DynamicPrebuild::WrapperDMATagsEvenOdd::NEXT],
+                    m_Time, timer);
+    }
+}
