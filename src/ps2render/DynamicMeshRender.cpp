@@ -10,6 +10,7 @@
 #include "ps2render/ContextInfo.h"
 #include "ps2render/DynamicMesh.h"
 #include "ps2render/DynamicMeshResource.h"
+#include "ps2render/MeshChains.h"
 #include "ps2render/PS2Material.h"
 #include "ps2render/PS2RenderManager.h"
 #include "ps2render/PortalEffect.h"
@@ -23,41 +24,33 @@
 
 namespace
 {
-constexpr size_t DMA_ALIGN = 128;
 // STCYCL with cycle length 3 and write length 2, then three VIF NOPs: the
 // skinned block's normal and position quadwords leave each vertex's UV
 // quadword free for the control codes.
-constexpr u32   CHAIN_CYCLE   = 0x01000203u;
-constexpr float OPAQUE_ALPHA  = 0.999f;
-constexpr float LEAST_OPACITY = 0.003921568859368563f;
-
-void SetTag(_sceDmaTag& t, u8 id, const void* addr, int qwc)
-{
-    std::memset(&t, 0, sizeof t);
-    t.qwc  = u16(qwc);
-    t.id   = id;
-    t.addr = const_cast<void*>(addr);
-}
+constexpr u32   CHAIN_CYCLE        = 0x01000203u;
+constexpr float OPAQUE_ALPHA       = 0.999f;
+constexpr float LEAST_SKIN_OPACITY = 0.003921568859368563f;
 
 // A new draw index's wrapper: REF 0, CALL 0, CALL the list of its parity, NEXT 0.
 void AddWrapper(DynamicPrebuild::PerGeom& geom)
 {
     DynamicPrebuild::WrapperDMATagsEvenOdd w;
-    w.m_pTags = static_cast<_sceDmaTag*>(HOST_ArenaZeroed(8 * sizeof(_sceDmaTag), DMA_ALIGN));
+    w.m_pTags = static_cast<_sceDmaTag*>(HOST_ArenaZeroed(8 * sizeof(_sceDmaTag), MESH_DMA_ALIGN));
     for (int p = 0; p < 2; ++p)
     {
         _sceDmaTag* t = w.m_pTags + DynamicPrebuild::WrapperDMATagsEvenOdd::ODD * p;
-        SetTag(t[DynamicPrebuild::WrapperDMATagsEvenOdd::TRANS], DMA_TAG_REF, nullptr, 0);
-        SetTag(t[DynamicPrebuild::WrapperDMATagsEvenOdd::CLIP], DMA_TAG_CALL, nullptr, 0);
-        SetTag(t[DynamicPrebuild::WrapperDMATagsEvenOdd::LIST], DMA_TAG_CALL, geom.List(p), 0);
-        SetTag(t[DynamicPrebuild::WrapperDMATagsEvenOdd::NEXT], DMA_TAG_NEXT, nullptr, 0);
+        MESH_SetTag(t[DynamicPrebuild::WrapperDMATagsEvenOdd::TRANS], DMA_TAG_REF, nullptr, 0);
+        MESH_SetTag(t[DynamicPrebuild::WrapperDMATagsEvenOdd::CLIP], DMA_TAG_CALL, nullptr, 0);
+        MESH_SetTag(t[DynamicPrebuild::WrapperDMATagsEvenOdd::LIST], DMA_TAG_CALL, geom.List(p), 0);
+        MESH_SetTag(t[DynamicPrebuild::WrapperDMATagsEvenOdd::NEXT], DMA_TAG_NEXT, nullptr, 0);
     }
     geom.m_Wrappers.push_back(w);
 }
 
-u8* NewTransBuffer()
+u8* NewSkinTransBuffer()
 {
-    return static_cast<u8*>(HOST_ArenaZeroed(size_t(g_TransInfo.GetMaxPerInstanceTransInfoDataSize(1)), DMA_ALIGN));
+    return static_cast<u8*>(
+        HOST_ArenaZeroed(size_t(g_TransInfo.GetMaxPerInstanceTransInfoDataSize(1)), MESH_DMA_ALIGN));
 }
 
 bool CollectingShadows()
@@ -119,7 +112,7 @@ void CDynamicMesh::BuildChains()
         return;
     for (int odd = 0; odd < 2; ++odd)
     {
-        _sceDmaTag* chain = static_cast<_sceDmaTag*>(HOST_ArenaZeroed(size_t(quadwords) * 16, DMA_ALIGN));
+        _sceDmaTag* chain = static_cast<_sceDmaTag*>(HOST_ArenaZeroed(size_t(quadwords) * 16, MESH_DMA_ALIGN));
         m_pChains[odd]    = chain;
         for (int c = 0; c < r->m_chunkCount; ++c)
             for (int l = 0; l < L; ++l)
@@ -130,16 +123,16 @@ void CDynamicMesh::BuildChains()
                 u16 count = 0, first = 0;
                 r->PacketInfo(c, l, count, first);
                 _sceDmaTag* t = chain + at;
-                SetTag(t[0], DMA_TAG_CNT, nullptr, 1);
+                MESH_SetTag(t[0], DMA_TAG_CNT, nullptr, 1);
                 const u32 cycle[4] = {CHAIN_CYCLE, 0, 0, 0};
                 std::memcpy(&t[1], cycle, 16);
                 for (int e = 0; e < count; ++e)
                 {
                     const CDynamicMeshResource::PacketEntry& p = r->Entry(first + e);
-                    SetTag(t[2 + 2 * e], DMA_TAG_REF, nullptr, p.skinnedBytes / 16);
-                    SetTag(t[3 + 2 * e], DMA_TAG_REF, r->m_pControlArena + p.controlOffset, p.controlBytes / 16);
+                    MESH_SetTag(t[2 + 2 * e], DMA_TAG_REF, nullptr, p.skinnedBytes / 16);
+                    MESH_SetTag(t[3 + 2 * e], DMA_TAG_REF, r->m_pControlArena + p.controlOffset, p.controlBytes / 16);
                 }
-                SetTag(t[2 + 2 * count], DMA_TAG_RET, nullptr, 0);
+                MESH_SetTag(t[2 + 2 * count], DMA_TAG_RET, nullptr, 0);
             }
     }
 }
@@ -148,7 +141,7 @@ void CDynamicMesh::BuildPerGeoms()
 {
     const CDynamicMeshResource* r = m_pDynamicResource;
     for (int odd = 0; odd < 2; ++odd)
-        m_TransInfo[odd].push_back(NewTransBuffer());
+        m_TransInfo[odd].push_back(NewSkinTransBuffer());
     if (!r || !r->IsDrawable())
         return;
     const int uvBytes      = g_TransInfo.GetUVTransInfoDataSize();
@@ -158,20 +151,21 @@ void CDynamicMesh::BuildPerGeoms()
     for (DynamicPrebuild::PerGeom& g : m_PerGeoms)
     {
         g.m_pTags = static_cast<_sceDmaTag*>(
-            HOST_ArenaZeroed(2 * DynamicPrebuild::PerGeom::TAGS * sizeof(_sceDmaTag), DMA_ALIGN));
-        g.m_pBuffers = static_cast<u8*>(HOST_ArenaZeroed(2 * size_t(uvBytes + flagBytes + contextBytes), DMA_ALIGN));
-        u8* at       = g.m_pBuffers;
+            HOST_ArenaZeroed(2 * DynamicPrebuild::PerGeom::TAGS * sizeof(_sceDmaTag), MESH_DMA_ALIGN));
+        g.m_pBuffers =
+            static_cast<u8*>(HOST_ArenaZeroed(2 * size_t(uvBytes + flagBytes + contextBytes), MESH_DMA_ALIGN));
+        u8* at = g.m_pBuffers;
         for (int odd = 0; odd < 2; ++odd)
         {
             g.m_pUV[odd]      = at, at += uvBytes;
             g.m_pFlags[odd]   = at, at += flagBytes;
             g.m_pContext[odd] = at, at += contextBytes;
             _sceDmaTag* list  = g.List(odd);
-            SetTag(list[DynamicPrebuild::PerGeom::UV], DMA_TAG_REF, g.m_pUV[odd], uvBytes / 16);
-            SetTag(list[DynamicPrebuild::PerGeom::FLAGS], DMA_TAG_REF, g.m_pFlags[odd], flagBytes / 16);
-            SetTag(list[DynamicPrebuild::PerGeom::CONTEXT], DMA_TAG_REF, g.m_pContext[odd], contextBytes / 16);
-            SetTag(list[DynamicPrebuild::PerGeom::CALL], DMA_TAG_CALL, nullptr, 0);
-            SetTag(list[DynamicPrebuild::PerGeom::RET], DMA_TAG_RET, nullptr, 0);
+            MESH_SetTag(list[DynamicPrebuild::PerGeom::UV], DMA_TAG_REF, g.m_pUV[odd], uvBytes / 16);
+            MESH_SetTag(list[DynamicPrebuild::PerGeom::FLAGS], DMA_TAG_REF, g.m_pFlags[odd], flagBytes / 16);
+            MESH_SetTag(list[DynamicPrebuild::PerGeom::CONTEXT], DMA_TAG_REF, g.m_pContext[odd], contextBytes / 16);
+            MESH_SetTag(list[DynamicPrebuild::PerGeom::CALL], DMA_TAG_CALL, nullptr, 0);
+            MESH_SetTag(list[DynamicPrebuild::PerGeom::RET], DMA_TAG_RET, nullptr, 0);
         }
         AddWrapper(g);
     }
@@ -242,7 +236,7 @@ void CDynamicMesh::Render(const matrix4* m)
                     int(m_TransInfo[0].size()));
         while (s32(m_TransInfo[0].size()) <= m_DrawIndex)
             for (std::vector<u8*>& v : m_TransInfo)
-                v.push_back(NewTransBuffer());
+                v.push_back(NewSkinTransBuffer());
     }
     m_pCurrentTransInfo = m_TransInfo[odd][size_t(m_DrawIndex)];
     m_PerGeomUsed       = 0;
@@ -365,7 +359,7 @@ void CDynamicMesh::SubmitChunks(int clip)
         const CBaseMaterial* mat = MaterialAt(material);
         if (material >= 0 && (!mat || !(mat->m_Flags & CBaseMaterial::FLAG_DEFERRED)))
             continue;
-        if (alpha < LEAST_OPACITY)
+        if (alpha < LEAST_SKIN_OPACITY)
             continue;
         auto* target = dynamic_cast<CPS2RenderManager::CPS2Group*>(group);
         if (!target)

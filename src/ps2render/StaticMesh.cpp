@@ -5,6 +5,7 @@
 #include "host/arena.h"
 #include "host/dma.h"
 #include "ps2render/ContextInfo.h"
+#include "ps2render/MeshChains.h"
 #include "ps2render/PS2RenderManager.h"
 #include "ps2render/StaticMeshResource.h"
 #include "ps2render/TransformInfo.h"
@@ -20,19 +21,10 @@ u32 g_ClipResult = 0;
 
 namespace
 {
-constexpr size_t DMA_ALIGN = 128;
-
-void SetTag(_sceDmaTag& t, u8 id, const void* addr, int qwc)
-{
-    std::memset(&t, 0, sizeof t);
-    t.qwc  = u16(qwc);
-    t.id   = id;
-    t.addr = const_cast<void*>(addr);
-}
 
 int TransInfoBytes() { return g_TransInfo.GetMaxPerInstanceTransInfoDataSize(1); }
 
-u8* NewTransBuffer() { return static_cast<u8*>(HOST_ArenaZeroed(size_t(TransInfoBytes()), DMA_ALIGN)); }
+u8* NewTransBuffer() { return static_cast<u8*>(HOST_ArenaZeroed(size_t(TransInfoBytes()), MESH_DMA_ALIGN)); }
 
 // The world-to-object matrix: the upper 3x3 inverted by cofactors, the
 // translation taken back through it.
@@ -76,7 +68,7 @@ CStaticMesh::CStaticMesh(CMeshResource* resource, int option)
     const int    contextBytes = g_ContextInfo.GetMaxPerInstanceDataSize(1);
     const size_t blockBytes =
         2 * size_t(m_NMaterials) * size_t(uvBytes + flagBytes) + 2 * size_t(chunks) * size_t(contextBytes);
-    m_pDataBlock = blockBytes ? static_cast<u8*>(HOST_ArenaZeroed(blockBytes, DMA_ALIGN)) : nullptr;
+    m_pDataBlock = blockBytes ? static_cast<u8*>(HOST_ArenaZeroed(blockBytes, MESH_DMA_ALIGN)) : nullptr;
     m_TransEven.push_back(NewTransBuffer());
     m_TransOdd.push_back(NewTransBuffer());
 
@@ -96,7 +88,7 @@ CStaticMesh::CStaticMesh(CMeshResource* resource, int option)
             Prebuild::PerGeom& geom = pm.m_pPerGeom[k];
             geom.m_pContextEven     = at, at += contextBytes;
             geom.m_pContextOdd      = at, at += contextBytes;
-            geom.m_pTags            = static_cast<_sceDmaTag*>(HOST_ArenaZeroed(10 * sizeof(_sceDmaTag), DMA_ALIGN));
+            geom.m_pTags = static_cast<_sceDmaTag*>(HOST_ArenaZeroed(10 * sizeof(_sceDmaTag), MESH_DMA_ALIGN));
             for (int parity = 0; parity < 2; ++parity)
             {
                 _sceDmaTag*                      tags = geom.m_pTags + 5 * parity;
@@ -106,12 +98,12 @@ CStaticMesh::CStaticMesh(CMeshResource* resource, int option)
                 w->m_pFirst = &tags[0];
                 w->m_pLast  = &tags[SLOT_RETURN];
                 w->m_Cursor = SLOT_RETURN;
-                SetTag(tags[SLOT_UV], DMA_TAG_REF, parity ? pm.m_pUVOdd : pm.m_pUVEven, uvBytes / 16);
-                SetTag(tags[SLOT_FLAGS], DMA_TAG_REF, parity ? pm.m_pFlagsOdd : pm.m_pFlagsEven, flagBytes / 16);
-                SetTag(tags[SLOT_CONTEXT], DMA_TAG_REF, parity ? geom.m_pContextOdd : geom.m_pContextEven,
-                       contextBytes / 16);
-                SetTag(tags[SLOT_PACKET], DMA_TAG_REF, nullptr, 0);
-                SetTag(tags[SLOT_RETURN], DMA_TAG_RET, nullptr, 0);
+                MESH_SetTag(tags[SLOT_UV], DMA_TAG_REF, parity ? pm.m_pUVOdd : pm.m_pUVEven, uvBytes / 16);
+                MESH_SetTag(tags[SLOT_FLAGS], DMA_TAG_REF, parity ? pm.m_pFlagsOdd : pm.m_pFlagsEven, flagBytes / 16);
+                MESH_SetTag(tags[SLOT_CONTEXT], DMA_TAG_REF, parity ? geom.m_pContextOdd : geom.m_pContextEven,
+                            contextBytes / 16);
+                MESH_SetTag(tags[SLOT_PACKET], DMA_TAG_REF, nullptr, 0);
+                MESH_SetTag(tags[SLOT_RETURN], DMA_TAG_RET, nullptr, 0);
                 (parity ? geom.m_pOdd : geom.m_pEven) = w;
             }
             geom.m_CallBlocks.reserve(8);
@@ -122,14 +114,14 @@ CStaticMesh::CStaticMesh(CMeshResource* resource, int option)
 
 _sceDmaTag* CStaticMesh::NewCallBlock(const Prebuild::PerGeom& geom)
 {
-    _sceDmaTag* b = static_cast<_sceDmaTag*>(HOST_ArenaZeroed(8 * sizeof(_sceDmaTag), DMA_ALIGN));
+    _sceDmaTag* b = static_cast<_sceDmaTag*>(HOST_ArenaZeroed(8 * sizeof(_sceDmaTag), MESH_DMA_ALIGN));
     for (int parity = 0; parity < 2; ++parity)
     {
         _sceDmaTag* t = b + CALL_ODD * parity;
-        SetTag(t[CALL_CLIP], DMA_TAG_CALL, nullptr, 0);
-        SetTag(t[CALL_TRANS], DMA_TAG_REF, nullptr, 0);
-        SetTag(t[CALL_WRAPPER], DMA_TAG_CALL, (parity ? geom.m_pOdd : geom.m_pEven)->m_pFirst, 0);
-        SetTag(t[CALL_NEXT], DMA_TAG_NEXT, nullptr, 0);
+        MESH_SetTag(t[CALL_CLIP], DMA_TAG_CALL, nullptr, 0);
+        MESH_SetTag(t[CALL_TRANS], DMA_TAG_REF, nullptr, 0);
+        MESH_SetTag(t[CALL_WRAPPER], DMA_TAG_CALL, (parity ? geom.m_pOdd : geom.m_pEven)->m_pFirst, 0);
+        MESH_SetTag(t[CALL_NEXT], DMA_TAG_NEXT, nullptr, 0);
     }
     return b;
 }
