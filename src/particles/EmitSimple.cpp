@@ -247,6 +247,17 @@ void CEmitSimple::RenderSimples()
 
 void CEmitSimple::DePro_UpdateDebugAndProfileInfo()
 {
+    // The emitter counts for its own definitions first, like any emitter.
+    if (m_pPartDef)
+    {
+        const float now = m_pSystem ? m_pSystem->m_ScaledTime : m_LastAdvanceTime;
+        m_pPartDef->ConsiderPossibleOldestParticle(this, now - m_BirthTime);
+        m_pPartDef->m_DebugLiveCount++;
+    }
+    if (m_pEmitDef)
+        m_pEmitDef->m_DebugEmitterCount++;
+    if (m_pSystem)
+        (m_pEmitDef ? m_pSystem->m_DebugEmitterCount : m_pSystem->m_DebugBigNormalCount)++;
     CPartDef* def = EmittedDef();
     if (!def)
         return;

@@ -49,7 +49,8 @@ public:
 
     // The emitted particle definition, or null.
     CPartDef* EmittedDef() const;
-    // Statistics: each live record counts for its definition.
+    // Statistics: the emitter counts for its own definitions and the
+    // system, then each live record for the emitted definition.
     void DePro_UpdateDebugAndProfileInfo();
     void DePro_CountParticles(int& particles, int& emitters, int& definitionEmitters, int& simpleEmitters);
 

@@ -97,4 +97,8 @@ public:
     float                 m_DeclineStart[5]   = {1.0f, 0.9f, 0.85f, 0.8f, 0.75f}; // of the capacity, by priority
     float                 m_DeclineEnd[5]     = {1.0f, 0.95f, 0.95f, 0.95f, 0.95f};
     CParticleSystemMemory m_Memory;
+
+    // Statistics: emitters with a definition, and without one.
+    int m_DebugEmitterCount   = 0;
+    int m_DebugBigNormalCount = 0;
 };

@@ -151,10 +151,17 @@ TEST(SimpleEmitter, PacksOfSix)
     EXPECT_EQ(rig.m_Flake->m_LiveCount, 1);
     EXPECT_EQ(rig.m_System.m_Memory.FreeSlotCount(), freeAtStart - 1);
 
-    // The statistics count live records for their definition.
+    // The statistics count the emitter for its own definitions and the
+    // system (its age is 1.2), and live records for the emitted definition.
     rig.m_Flake->ClearDebugProfileVariables();
+    rig.m_Body->ClearDebugProfileVariables();
     e->DePro_UpdateDebugAndProfileInfo();
     EXPECT_EQ(rig.m_Flake->m_DebugLiveCount, 1);
+    EXPECT_EQ(rig.m_Body->m_DebugLiveCount, 1);
+    EXPECT_FLOAT_EQ(rig.m_Body->m_DebugOldestAge, 1.2f);
+    EXPECT_EQ(e->m_pEmitDef->m_DebugEmitterCount, 1);
+    EXPECT_EQ(rig.m_System.m_DebugEmitterCount, 1);
+    EXPECT_EQ(rig.m_System.m_DebugBigNormalCount, 0);
     int particles = 0, emitters = 0, withDef = 0, simple = 0;
     e->DePro_CountParticles(particles, emitters, withDef, simple);
     EXPECT_EQ(particles, 1);
@@ -409,6 +416,47 @@ TEST(SimpleEmitter, VelocityFollowsTheEmittersOrientation)
         EXPECT_NEAR(p->m_Velocity.x, want.x, 0.02f);
         EXPECT_NEAR(p->m_Velocity.y, want.y, 0.02f);
         EXPECT_NEAR(p->m_Velocity.z, want.z, 0.02f);
+    }
+}
+
+// FACE_AWAY_FROM_PARENT turns the velocity's z axis from the emitter to the
+// particle instead of following the emitter's orientation; a particle on the
+// emitter keeps its velocity as it is.
+TEST(SimpleEmitter, VelocityFacesAwayFromTheEmitter)
+{
+    struct Case
+    {
+        radian3 orientation;
+        bool    placed;
+        vector3 local; // the emission's placement in the emitter's frame
+        vector3 want;
+    };
+    const Case cases[] = {
+        {radian3(0, 0, 0), true, vector3(3, 0, 0), vector3(2, 0, 0)},
+        {radian3(0, 0, 0), true, vector3(0, -4, 0), vector3(0, -2, 0)},
+        {radian3(0, 0, 0), true, vector3(0, 0, -1), vector3(0, 0, -2)},
+        // The placement turns with the emitter; the velocity then faces away.
+        {radian3(0, 1.5707963f, 0), true, vector3(0, 0, 5), vector3(2, 0, 0)},
+        // On the emitter there is no direction: the velocity stays unturned,
+        // not turned by the emitter's quarter turn.
+        {radian3(0, 1.5707963f, 0), false, vector3(0, 0, 0), vector3(0, 0, 2)},
+    };
+    for (const Case& c : cases)
+    {
+        SimpleRig rig;
+        rig.m_Flake->m_Flags |= CPartDef::FLAG_FACE_AWAY_FROM_PARENT;
+        rig.m_Flake->VELOCITY = vector3(0, 0, 2);
+        CEmitSimple* e        = rig.Spawn();
+        e->m_WorldMatrix      = matrix4(c.orientation);
+        matrix4 m;
+        m.Identity();
+        m.SetTranslation(c.local);
+        e->EmitOne(0.0f, c.placed ? 1 : 0, m);
+        CSimpleParticle* p = rig.Newest();
+        ASSERT_NE(p, nullptr);
+        EXPECT_NEAR(p->m_Velocity.x, c.want.x, 1e-4f);
+        EXPECT_NEAR(p->m_Velocity.y, c.want.y, 1e-4f);
+        EXPECT_NEAR(p->m_Velocity.z, c.want.z, 1e-4f);
     }
 }
 
