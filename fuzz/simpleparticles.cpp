@@ -1,10 +1,15 @@
 // Runs simple emitters made from arbitrary bytes (the particle definition's
 // simple-particle fields, the emitter's timing and shape, the pool's size)
 // over many steps of arbitrary length, with priority kills between them.
+// Inputs that start with "@parx" are readable sources (a particle definition,
+// then after "@emi" an emitter, as property text the particle loader reads)
+// run over fixed steps of a sixtieth with a priority kill now and then.
 #include "base/x_random.h"
+#include "data/PlainTextFileParser.h"
 #include "particles/Effect.h"
 #include "particles/EffectSys.h"
 #include "particles/EmitSimple.h"
+#include "particles/LoadParticle.h"
 #include "particles/PartDef.h"
 #include "particles/ParticleSystem.h"
 #include "particles/emit/EmitDef.h"
@@ -13,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 namespace
 {
@@ -38,10 +44,119 @@ struct SimpleFuzzBytes
         return std::isfinite(v) ? std::fmax(-limit, std::fmin(limit, v)) : 0.0f;
     }
 };
+
+// The simple emitter's body and the effect that runs it, around the loaded
+// or made definitions.
+void SpawnSimpleJet(CEffectSys& effects, CParticleSystem& system, CEmitDef& emitDef, float bodyLife)
+{
+    CPartDef* body = new CPartDef("fuzzbody");
+    body->LIFESPAN = bodyLife;
+    effects.AddPartDef(body);
+    emitDef.SetEmitName("fuzzflake.parx");
+    effects.AddEmitDef(emitDef);
+    CEffectItem item;
+    item.m_pPartDef = body;
+    item.m_pEmitDef = effects.FindEmitDef(emitDef.m_NameHash);
+    CEffect effect;
+    effect.m_NameHash = "fuzzfx";
+    effect.AddEffectItem(item);
+    effects.AddEffect(effect);
+    matrix4 at;
+    at.Identity();
+    effects.FindEffect(CStringHash("fuzzfx"))->Spawn(&system, 0.0f, 0, at, nullptr, 0, nullptr);
+}
+
+// Text reads any float: the loaded fields are held to the ranges the bytes
+// give them.
+void Tame(float& v, float limit) { v = std::isfinite(v) ? std::fmax(-limit, std::fmin(limit, v)) : 0.0f; }
+void Tame(vector3& v, float limit)
+{
+    Tame(v.x, limit);
+    Tame(v.y, limit);
+    Tame(v.z, limit);
+}
+void TameSimpleDefs(CPartDef& def, CEmitDef& emitDef)
+{
+    Tame(def.LIFESPAN, 1000.0f);
+    Tame(def.VELOCITY, 1e4f);
+    Tame(def.RAND_VELOCITY, 1e4f);
+    Tame(def.GRAVITY_RATIO, 100.0f);
+    Tame(def.MASS, 100.0f);
+    Tame(def.TEXTURE_SCALE.z, 100.0f);
+    Tame(def.TEXTURE_RAND_SCALE.z, 100.0f);
+    Tame(def.SCALE_TO.z, 100.0f);
+    Tame(def.FADEIN_TIME, 100.0f);
+    Tame(def.FADEOUT_TIME, 100.0f);
+    Tame(def.ROTATIONAL_VEL, 1e4f);
+    Tame(def.RAND_ROTATIONAL_VEL, 1e4f);
+    Tame(def.INIT_ROTATION, 1e4f);
+    Tame(def.RAND_INIT_ROTATION, 1e4f);
+    Tame(def.TEXTURE_FRAMERATE, 1e6f);
+    Tame(emitDef.SHAPE_SIZE.x, 100.0f);
+    Tame(emitDef.SHAPE_SIZE.y, 100.0f);
+    Tame(emitDef.SHAPE_SIZE.z, 100.0f);
+    Tame(emitDef.SHAPE_SIZE.w, 100.0f);
+    Tame(emitDef.TIME_EACH, 1.0f);
+    emitDef.TIME_EACH = std::fabs(emitDef.TIME_EACH);
+    Tame(emitDef.CHANCE_TO_EMIT, 2.0f);
+    emitDef.MAX_PARTICLES = emitDef.MAX_PARTICLES < 0 ? 0 : emitDef.MAX_PARTICLES % 500;
+}
+
+int RunSimpleSources(const uint8_t* data, size_t size)
+{
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    const size_t      split = text.find("@emi");
+    if (split == std::string::npos)
+        return 0;
+    x_srand(1);
+    CEffectSys      effects;
+    CParticleSystem system;
+    system.Initialize(&effects, nullptr, 60.0f, 24);
+    CLoadParticle loader;
+    {
+        const std::string    part = text.substr(5, split - 5);
+        CPlainTextFileParser parser;
+        parser.Load(part.data(), (int)part.size());
+        x_std::string name("fuzzflake");
+        loader.LoadPartDef(effects, parser, name);
+    }
+    CPartDef* def = effects.FindPartDef(x_std::string("fuzzflake"));
+    if (!def)
+        return 0;
+    def->m_Flags |= CPartDef::FLAG_SIMPLE_PARTICLE;
+    effects.AddSimpleEffect("fuzzflake_simpleadd", def, nullptr, nullptr, nullptr, nullptr, nullptr);
+    CEmitDef emitDef;
+    {
+        const std::string    emi = text.substr(split + 4);
+        CPlainTextFileParser parser;
+        parser.Load(emi.data(), (int)emi.size());
+        x_std::string name("fuzzjet");
+        loader.LoadEmitDef(effects, parser, name);
+        const CEmitDef* loaded = effects.FindEmitDef(CStringHash("fuzzjet"));
+        if (!loaded)
+            return 0;
+        emitDef = *loaded;
+    }
+    TameSimpleDefs(*def, emitDef);
+    emitDef.m_NameHash = "fuzzsimplejet";
+    emitDef.SetFlag(CEmitDef::FLAG_EMIT_PARTICLE, true);
+    SpawnSimpleJet(effects, system, emitDef, 0.0f);
+    for (int step = 1; step <= 600; ++step)
+    {
+        system.SetTime((float)step * (1.0f / 60.0f));
+        system.Advance();
+        if (step % 97 == 0)
+            system.KillForPriority(step % 5, step & 1, 1, 0);
+    }
+    system.KillAll();
+    return 0;
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    if (size >= 5 && std::memcmp(data, "@parx", 5) == 0)
+        return RunSimpleSources(data, size);
     SimpleFuzzBytes in{data, size};
     x_srand(in.Take<uint16_t>());
     CEffectSys      effects;
@@ -72,12 +187,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     effects.AddPartDef(def);
     effects.AddSimpleEffect("fuzzflake_simpleadd", def, nullptr, nullptr, nullptr, nullptr, nullptr);
 
-    CPartDef* body = new CPartDef("fuzzbody");
-    body->LIFESPAN = in.Real(100.0f);
-    effects.AddPartDef(body);
-    CEmitDef emitDef;
+    const float bodyLife = in.Real(100.0f);
+    CEmitDef    emitDef;
     emitDef.Default();
-    emitDef.SetEmitName("fuzzflake.parx");
     emitDef.m_NameHash      = "fuzzjet";
     emitDef.SHAPE           = in.Take<uint8_t>() % CEmitDef::SHAPE_COUNT;
     emitDef.SHAPE_SIZE      = vector4(in.Real(100.0f), in.Real(100.0f), in.Real(100.0f), in.Real(100.0f));
@@ -86,17 +198,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     emitDef.MAX_PARTICLES   = in.Take<uint16_t>() % 500;
     emitDef.CHANCE_TO_EMIT  = in.Real(2.0f);
     emitDef.m_Flags         = in.Take<uint8_t>();
-    effects.AddEmitDef(emitDef);
-    CEffectItem item;
-    item.m_pPartDef = body;
-    item.m_pEmitDef = effects.FindEmitDef(CStringHash("fuzzjet"));
-    CEffect effect;
-    effect.m_NameHash = "fuzzfx";
-    effect.AddEffectItem(item);
-    effects.AddEffect(effect);
-    matrix4 at;
-    at.Identity();
-    effects.FindEffect(CStringHash("fuzzfx"))->Spawn(&system, 0.0f, 0, at, nullptr, 0, nullptr);
+    SpawnSimpleJet(effects, system, emitDef, bodyLife);
 
     float now = 0.0f;
     for (int step = 0; step < 200 && in.size > 0; ++step)
