@@ -632,8 +632,8 @@ TEST_F(SampleRun, TheCinemaFliesTheMainViewAndEndsWithACut)
 // Beside the fountain two sparklers throw yellow simple-particle sparks (a
 // sphere and a cone, flaring through a 4 x 4 atlas) and a box smokes: at
 // frame 200 the camera is close by them. Without them the left half holds
-// about 700 yellow and 14,000 mid-grey pixels; with them over 20,000 and
-// 32,000.
+// about 700 yellow and 14,000 mid-grey pixels; with them (spark-sized, a
+// tenth of a unit across) about 2,400 and 41,000.
 TEST_F(SampleRun, SparksAndSmokeShowAsTexturedQuads)
 {
     const ImagePixels p      = Frame(200);
@@ -645,6 +645,6 @@ TEST_F(SampleRun, SparksAndSmokeShowAsTexturedQuads)
             yellow += c.r > 200 && c.g > 150 && c.b < 120 && c.r - c.b > 120;
             grey += c.r > 90 && c.r < 200 && std::abs(c.r - c.g) < 10 && std::abs(c.g - c.b) < 12;
         }
-    EXPECT_GT(yellow, 4000);
+    EXPECT_GT(yellow, 1500);
     EXPECT_GT(grey, 24000);
 }
