@@ -26,6 +26,7 @@ CMaterialCostProfileSettings MaterialCostProfile;
 CSoundProfileSettings        SoundProfileSettings;
 CParticleProfileSettings     ParticleProfileSettings;
 CLocalizationSettings        LocalizationSettings;
+bool                         DebugGameLinks = false;
 
 const CEnumerationRow CRenderSettings::DesiredFrameRateEnumerations[] = {
     {"Unlimited", 0},

@@ -360,6 +360,9 @@ extern CSoundProfileSettings        SoundProfileSettings;
 extern CParticleProfileSettings     ParticleProfileSettings;
 extern CLocalizationSettings        LocalizationSettings;
 
+// Whether the game's link events print what they change (through CDebugI::Print).
+extern bool DebugGameLinks;
+
 // Tables of the menus that edit the screen-shot chord and the aspect ratio.
 extern const CEnumerationRow ButtonEnumerations[];
 extern const CEnumerationRow RenderDebugMenuAspectRatioEnumerations[];

@@ -13,6 +13,7 @@
 #include "rules/events/CounterEvents.h"
 #include "rules/events/NotificationEvents.h"
 #include "rules/events/PlayerControlEvents.h"
+#include "ui/PlayerHUD.h"
 
 #include <functional>
 
@@ -135,7 +136,33 @@ TEST_F(CounterAndNotificationEventsTest, CounterWindowsOnThePlayerAndTheEnemy)
     EXPECT_EQ(player->m_CounterCancels, (std::vector<CActor*>{badguy, boxer}));
     EXPECT_EQ(badguy->m_CounterCancels, 1);
     EXPECT_EQ(boxer->m_CounterCancels, 1);
+}
+
+TEST_F(CounterAndNotificationEventsTest, CounterIndicatorOnPlayerZerosHUD)
+{
+    CPlayerHUD hud;
+    auto*      badguy = Add<CBadguy>();
+    auto*      first  = Add<CPlayer>();
+    Make("SCnt", "stat = \"true\"")->Apply(nullptr, nullptr, badguy); // no player 0: nothing
+    m_Level.m_Players.push_back(first);
+    Make("SCnt", "stat = \"true\"")->Apply(nullptr, nullptr, badguy); // no HUD: nothing
+    first->m_pHUD = &hud;
     Make("SCnt", "stat = \"true\"")->Apply(nullptr, nullptr, badguy);
+    EXPECT_EQ(hud.m_CounterIndicator, 1);
+    Make("SCnt")->Apply(nullptr, nullptr, badguy);
+    EXPECT_EQ(hud.m_CounterIndicator, 0);
+    Make("SCnt", "stat = \"true\"")->Apply(nullptr, nullptr, nullptr);
+    EXPECT_EQ(hud.m_CounterIndicator, 0);
+    // Player 0 only: a second player's HUD is never asked.
+    CPlayerHUD secondHUD;
+    auto*      second = Add<CPlayer>();
+    second->m_pHUD    = &secondHUD;
+    m_Level.m_Players.push_back(second);
+    Make("SCnt", "stat = \"true\"")->Apply(nullptr, nullptr, badguy);
+    EXPECT_EQ(hud.m_CounterIndicator, 1);
+    EXPECT_EQ(secondHUD.m_CounterIndicator, -1);
+    first->m_pHUD  = nullptr;
+    second->m_pHUD = nullptr;
 }
 
 TEST_F(CounterAndNotificationEventsTest, SlowMotionStartsAndEndsWithItsCausesOnThePlayer)

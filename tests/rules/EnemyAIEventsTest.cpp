@@ -6,6 +6,7 @@
 #include "actors/HotPoints.h"
 #include "ai/AIAttackMediator.h"
 #include "ai/CoverUsingEnemyAI.h"
+#include "debug/DebugSettings.h"
 #include "particles/Particle.h"
 #include "rules/ActorAs.h"
 
@@ -197,6 +198,23 @@ TEST_F(EnemyAIEventsTest, PathFollowModeOnlyAgainstTheDirectionAndAlwaysChecked)
     Make("SPFM", "Drct = 1 Mode = \"Run\"")->Apply(nullptr, nullptr, Add<CBaseAI>());
     Make("SPFM", "Drct = 1 Mode = \"Run\"")->Apply(nullptr, nullptr, nullptr);
     EXPECT_TRUE(Warnings().empty());
+}
+
+// The debug lines are written only while the switch is on, and writing them
+// changes nothing the events do (an unnamed target included).
+TEST_F(EnemyAIEventsTest, DebugLinesLeaveTheChangesAsTheyAre)
+{
+    ScopedGlobal<bool> debugLines{DebugSettings::DebugGameLinks, true};
+    auto*              enemy = Add<CBaseEnemyAI>();
+    enemy->m_States          = {{"Attack"}};
+    Make("CSta", "New = \"Attack\"")->Apply(nullptr, nullptr, enemy);
+    EXPECT_EQ(enemy->m_StateNamesAsked, std::vector<std::string>{"Attack"});
+    enemy->m_PathFollowDirection = 1;
+    Make("SPFM", "Drct = 0 Mode = \"Run\"")->Apply(nullptr, nullptr, enemy);
+    EXPECT_EQ(enemy->m_PathFollowModesAsked.size(), 1u);
+    Make("ALvl", "ALev = 2")->Apply(nullptr, nullptr, enemy);
+    EXPECT_EQ(enemy->m_AlertLevel, 2);
+    EXPECT_EQ(Warnings(), std::vector<std::string>{"Actor does not have mode 'Run'"});
 }
 
 TEST_F(EnemyAIEventsTest, AlertLevelGotoAndMarker)

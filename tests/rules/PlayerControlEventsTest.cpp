@@ -8,6 +8,7 @@
 #include "player/Weapon.h"
 #include "rules/CorvaneCameraBehavior.h"
 #include "rules/events/ObjectInlineGlobalList.h"
+#include "ui/PlayerHUD.h"
 
 #include <cmath>
 #include <functional>
@@ -237,20 +238,50 @@ TEST_F(PlayerControlEventsTest, WeaponModeChecksBothNamesWhetherOrNotItChanges)
 
 TEST_F(PlayerControlEventsTest, ActionStateOnlyWhilePlayerZeroIsNormal)
 {
-    CPlayer* player = Add<CPlayer>();
+    CPlayerHUD hud;
+    CPlayer*   player = Add<CPlayer>();
     m_Level.m_Players.push_back(player);
     auto* lever = Add<CActor>();
+    // Without a HUD the rest still happens.
     Make("XPAS", "stat = \"true\"")->Apply(nullptr, nullptr, lever);
     EXPECT_EQ(player->m_pActionTarget.get(), lever);
     EXPECT_EQ(player->PlayerController().m_ActionButtonEnabled, 1);
+    player->m_pHUD = &hud;
+    Make("XPAS", "stat = \"true\"")->Apply(nullptr, nullptr, lever);
+    EXPECT_EQ(hud.m_ActionIndicator, 1);
     Make("XPAS", "stat = \"false\"")->Apply(nullptr, nullptr, lever);
     EXPECT_EQ(player->m_pActionTarget.get(), nullptr);
     EXPECT_EQ(player->PlayerController().m_ActionButtonEnabled, 0);
+    EXPECT_EQ(hud.m_ActionIndicator, 0);
     player->m_State = CPlayer::STATE_GOTO;
     Make("XPAS", "stat = \"true\"")->Apply(nullptr, nullptr, lever);
     Make("XPAS", "stat = \"true\"")->Apply(nullptr, nullptr, nullptr);
     EXPECT_EQ(player->m_pActionTarget.get(), nullptr);
     EXPECT_EQ(player->PlayerController().m_ActionButtonEnabled, 0);
+    EXPECT_EQ(hud.m_ActionIndicator, 0);
+    player->m_pHUD = nullptr;
+}
+
+TEST_F(PlayerControlEventsTest, CrosshairOnTheFlaggedPlayersHUD)
+{
+    CPlayerHUD hud;
+    CPlayer*   player = FlaggedPlayer();
+    Make("P:CH", "ON = \"true\"")->Apply(nullptr, nullptr, player); // no HUD: nothing
+    player->m_pHUD = &hud;
+    Make("P:CH", "ON = \"true\"")->Apply(nullptr, nullptr, player);
+    EXPECT_EQ(hud.m_TargetingIcons, 1);
+    Make("P:CH")->Apply(nullptr, nullptr, player);
+    EXPECT_EQ(hud.m_TargetingIcons, 0);
+    // A player not flagged as one, or none: its HUD is left alone.
+    CPlayerHUD otherHUD;
+    CPlayer*   unflagged = Add<CPlayer>();
+    unflagged->m_pHUD    = &otherHUD;
+    Make("P:CH", "ON = \"true\"")->Apply(nullptr, nullptr, unflagged);
+    Make("P:CH", "ON = \"true\"")->Apply(nullptr, nullptr, nullptr);
+    EXPECT_EQ(otherHUD.m_TargetingIcons, -1);
+    EXPECT_EQ(hud.m_TargetingIcons, 0);
+    player->m_pHUD    = nullptr;
+    unflagged->m_pHUD = nullptr;
 }
 
 TEST_F(PlayerControlEventsTest, SwitchCharacterOnTheOtherActorsOrTheTargetsLevel)

@@ -3,11 +3,13 @@
 #include "enemies/Badguy.h"
 #include "enemies/BoxerAI.h"
 #include "game/GameServices.h"
+#include "game/level/Level.h"
 #include "player/Player.h"
 #include "rules/ActorAs.h"
 #include "rules/CorvaneGame.h"
 #include "rules/events/GameEventParsing.h"
 #include "rules/events/ObjectInlineGlobalList.h"
+#include "ui/PlayerHUD.h"
 
 #include <cstddef>
 
@@ -76,9 +78,12 @@ bool        CLinkEventToShowCounterIndicator::ParseProperty(CTextFileParser& par
     return ParseGameEventProperty(*this, parser);
 }
 
-// Stand-in until the interface's player HUD: the counter indicator setting is
-// read and nothing shows.
-void CLinkEventToShowCounterIndicator::Apply(CActor*, CActor*, CActor*) const {}
+void CLinkEventToShowCounterIndicator::Apply(CActor*, CActor*, CActor* target) const
+{
+    CPlayer* player = target && target->m_pLevel ? ActorAs<CPlayer>(target->m_pLevel->Player(0)) : nullptr;
+    if (CPlayerHUD* hud = player ? player->HUD() : nullptr)
+        hud->ShowCounterIndicator(m_State);
+}
 
 CLinkEvent* CLinkEventToStartSlowMo::Make() { return new CLinkEventToStartSlowMo; }
 bool CLinkEventToStartSlowMo::ParseProperty(CTextFileParser& parser) { return ParseGameEventProperty(*this, parser); }

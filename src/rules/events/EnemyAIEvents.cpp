@@ -10,6 +10,7 @@
 #include "rules/ActorAs.h"
 #include "rules/CorvaneLevel.h"
 #include "rules/events/GameEventParsing.h"
+#include "rules/events/GameLinkDebug.h"
 
 #include <cstddef>
 
@@ -117,6 +118,7 @@ void CLinkEventToChangeState::Apply(CActor*, CActor*, CActor* target) const
     const char* name = "";
     if (m_Old.empty() || x_stricmp(m_Old.c_str(), ai->StateName()) == 0)
     {
+        PrintGameLinkDebug("Link event: change state to '%s' for object %s\n", m_New.c_str(), target->IdText());
         name = !m_New.empty() ? m_New.c_str() : StateName(m_StateNumber);
         ai->SetState(name);
     }
@@ -142,7 +144,11 @@ void CLinkEventToSetPathFollowMode::Apply(CActor*, CActor*, CActor* target) cons
         return;
     const bool forward = enemy->m_PathFollowDirection != 0;
     if ((forward && m_Direction == 0) || (!forward && m_Direction == 1))
+    {
+        PrintGameLinkDebug("Link event: change path following mode to '%s' for object %s\n", m_ModeName.c_str(),
+                           target->IdText());
         enemy->SetPathFollowMode(m_ModeName.c_str());
+    }
     if (!enemy->ModeInfo(m_ModeName.c_str()))
         GameServices::LogWarning("Actor does not have mode '%s'", m_ModeName.c_str());
 }
@@ -155,7 +161,10 @@ bool CLinkEventToSetAlertLevel::ParseProperty(CTextFileParser& parser) { return 
 void CLinkEventToSetAlertLevel::Apply(CActor*, CActor*, CActor* target) const
 {
     if (CBaseEnemyAI* enemy = ActorAs<CBaseEnemyAI>(target))
+    {
+        PrintGameLinkDebug("Link event: change alert level to '%d' for object %s\n", m_AlertLevel, target->IdText());
         enemy->SetAlertLevel((CBaseEnemyAI::eAlertLevel)m_AlertLevel);
+    }
 }
 
 // ---- Goto -------------------------------------------------------------------------

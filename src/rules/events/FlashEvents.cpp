@@ -1,6 +1,5 @@
 #include "rules/events/FlashEvents.h"
 
-#include "base/x_printf.h"
 #include "data/TextFileParser.h"
 #include "game/Game.h"
 #include "game/GameServices.h"
@@ -15,6 +14,7 @@
 #include "rules/ActorFlasher.h"
 #include "rules/LightFlash.h"
 #include "rules/events/GameEventParsing.h"
+#include "rules/events/GameLinkDebug.h"
 
 #include <cstddef>
 
@@ -85,7 +85,7 @@ void CLinkEventToFlashPlayerView::Apply(CActor* other, CActor* source, CActor* t
     CActor* chosen = m_Affected == 0 ? other : m_Affected == 1 ? source : nullptr;
     if (!chosen || !(chosen->m_TypeFlags & CPlayer::TYPE_PLAYER))
         return;
-    x_printf("Link event: Player view flash triggered by object %s\n", chosen->IdText());
+    PrintGameLinkDebug("Link event: Player view flash triggered by object %s\n", chosen->IdText());
     CPlayer* player = ActorAs<CPlayer>(chosen);
     if (!player || !player->m_pLevel || !source)
         return;

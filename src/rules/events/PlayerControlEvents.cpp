@@ -11,7 +11,9 @@
 #include "rules/CorvaneGame.h"
 #include "rules/CorvaneLevel.h"
 #include "rules/events/GameEventParsing.h"
+#include "rules/events/GameLinkDebug.h"
 #include "rules/events/ObjectInlineGlobalList.h"
+#include "ui/PlayerHUD.h"
 
 #include <cstddef>
 
@@ -159,7 +161,10 @@ void CLinkEventToSetWeaponMode::Apply(CActor*, CActor*, CActor* target) const
     if (!weapon)
         return;
     if (m_Old.empty() || x_stricmp(m_Old.c_str(), weapon->ModeName()) == 0)
+    {
+        PrintGameLinkDebug("Link event: change mode to '%s' for object %s\n", m_New.c_str(), target->IdText());
         weapon->SetMode(m_New.c_str());
+    }
     if (weapon->FindMode(m_New.c_str()) < 0)
         GameServices::LogWarning("Actor does not have new state '%s'", m_New.c_str());
     if (!m_Old.empty() && weapon->FindMode(m_Old.c_str()) < 0)
@@ -172,9 +177,9 @@ void CLinkEventToChangeActionState::Apply(CActor*, CActor*, CActor* target) cons
     CPlayer* player = level ? ActorAs<CPlayer>(level->Player(0)) : nullptr;
     if (!player || player->State() != CPlayer::STATE_NORMAL)
         return;
-    // Stand-in until the interface's player HUD: the action indicator is left
-    // to it.
     player->SetActionTarget(m_State ? target : nullptr);
+    if (CPlayerHUD* hud = player->HUD())
+        hud->ShowActionIndicator(m_State);
     player->PlayerController().SetActionButtonEnabled(m_State);
 }
 
@@ -236,9 +241,12 @@ void CLinkEventToResetSinglePlayerHealth::Apply(CActor*, CActor*, CActor*) const
         g_CorvaneGame->ResetSinglePlayerHealth();
 }
 
-// Stand-in until the interface's player HUD: the crosshair setting is read
-// and nothing shows.
-void CLinkEventToCrosshairEnable::Apply(CActor*, CActor*, CActor*) const {}
+void CLinkEventToCrosshairEnable::Apply(CActor*, CActor*, CActor* target) const
+{
+    CPlayer* player = FlaggedPlayer(target);
+    if (CPlayerHUD* hud = player ? player->HUD() : nullptr)
+        hud->SetTargetingIconsEnabled(m_On);
+}
 
 void CLinkEventToShootingGalleryOnOff::Apply(CActor*, CActor*, CActor* target) const
 {
