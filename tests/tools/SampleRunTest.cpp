@@ -419,7 +419,7 @@ TEST_F(SampleRun, TheCrateBetweenCameraAndPlayerFadesAndThePlayerShowsThrough)
 // frame 20, the wall on the left of the picture: the lower part of its pane
 // shows the yard's grass floor, which lies in front of it, reflected; drawn
 // as a plain pane (or without the mirror, the bare wall) those pixels hold
-// no grass at all.
+// no grass at all. What the mirror reflects stays inside its pane.
 TEST_F(SampleRun, TheMirrorShowsTheYardsFloorReflectedInItsPane)
 {
     const ImagePixels p = Frame(20);
@@ -433,6 +433,22 @@ TEST_F(SampleRun, TheMirrorShowsTheYardsFloorReflectedInItsPane)
             grass += c.g > c.r + 20 && c.g > c.b + 20;
         }
     EXPECT_GT(grass, n / 2) << grass << " of " << n;
+
+    // The reflected crate (dark wood) reaches the pane's right edge, near
+    // column 175; the light wall beyond it keeps no part of it.
+    auto dark = [&p](int x0, int y0, int x1, int y1)
+    {
+        int k = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+            {
+                const color& c = p.pixels[(size_t)(y * p.width + x)];
+                k += c.r < 70 && c.g < 60 && c.b < 50;
+            }
+        return k;
+    };
+    EXPECT_GT(dark(145, 170, 173, 215), 600);
+    EXPECT_EQ(dark(178, 160, 215, 245), 0);
 }
 
 // Five seconds into Begin's own clock a Begin link saves the game to slot 0

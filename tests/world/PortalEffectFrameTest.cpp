@@ -1,12 +1,16 @@
 // The console's portal hook drawn into a frame picture: the view through a
 // portal covers only the pixels its portal mesh marked.
 #include "../engine/EngineFixture.h"
+#include "engine/gfx/E_States.h"
 #include "engine/gfx/PS2_Draw.h"
+#include "engine/gfx/RenderState.h"
 #include "lib/ImageWriter.h"
 #include "lib/TempDir.h"
 #include "ps2render/PortalEffect.h"
 #include "render/OrderedRender.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 
 namespace
@@ -35,6 +39,37 @@ public:
     int   m_OtherSide = -1;
 };
 
+// A square standing 10 units ahead of the default view, drawn as a mesh's
+// faces are: 3D, depth-tested, blended when faded.
+class BoxProxy : public CRenderProxy
+{
+public:
+    explicit BoxProxy(u8 alpha, bool resetsTest) : m_Alpha(alpha), m_ResetsTest(resetsTest) {}
+    void Render() override
+    {
+        if (m_ResetsTest)
+        {
+            // As a material's activation puts its own test settings back.
+            PS2_SetContextEntry(PS2_CS_DEST_ALPHA_TEST, 0);
+            RenderState::Set(RenderState::DestAlphaTestEnable, RenderState::Disable);
+            RenderState::Apply();
+        }
+        const vector3 p[6] = {vector3(-2, -1, 10), vector3(2, -1, 10), vector3(2, 1, 10),
+                              vector3(-2, -1, 10), vector3(2, 1, 10),  vector3(-2, 1, 10)};
+        const color   c(255, 0, 0, m_Alpha);
+        const color   cs[6] = {c, c, c, c, c, c};
+        DRAW_SetMode(DRAW_3D | DRAW_TEXTURE_OFF | DRAW_ZBUFFER_ON | DRAW_CLIP_ON | DRAW_LIGHTING_OFF |
+                     (m_Alpha < 128 ? DRAW_ALPHA_ON : DRAW_ALPHA_OFF));
+        DRAW_SetL2W(nullptr, nullptr);
+        // Both windings, whichever way the culling faces.
+        const vector3 q[6] = {p[0], p[2], p[1], p[3], p[5], p[4]};
+        DRAW_Triangles(6, p, cs, nullptr, nullptr);
+        DRAW_Triangles(6, q, cs, nullptr, nullptr);
+    }
+    u8   m_Alpha;
+    bool m_ResetsTest;
+};
+
 class PortalEffectFrame : public ActiveEngine
 {
 protected:
@@ -57,6 +92,16 @@ protected:
         std::string error;
         EXPECT_TRUE(IMG_ReadPicture(m_Dir / name, picture, error)) << error;
         return picture;
+    }
+    // The pixel bounds of what differs from colour C.
+    static std::array<int, 4> Bounds(const ImagePixels& p, color c)
+    {
+        std::array<int, 4> b{p.width, p.height, -1, -1};
+        for (int y = 0; y < p.height; ++y)
+            for (int x = 0; x < p.width; ++x)
+                if (const color& q = At(p, x, y); q.r != c.r || q.g != c.g || q.b != c.b)
+                    b = {std::min(b[0], x), std::min(b[1], y), std::max(b[2], x), std::max(b[3], y)};
+        return b;
     }
     static color At(const ImagePixels& p, int x, int y) { return p.pixels[(size_t)(y * p.width + x)]; }
     TempDir      m_Dir;
@@ -85,5 +130,49 @@ TEST_F(PortalEffectFrame, TheViewThroughStaysInsideThePortalsPixels)
     {
         EXPECT_LT(At(p, x, y).r, 20) << x << "," << y;
         EXPECT_GT(At(p, x, y).b, 100) << x << "," << y;
+    }
+}
+
+// A box seen through a pane that covers only the left half of it: whether it
+// is drawn faded or after a material has put the destination-alpha test
+// back, its right half stays off the picture.
+TEST_F(PortalEffectFrame, ABoxReachingPastThePaneIsCutAtItsEdge)
+{
+    const color scene(0, 0, 255, 255);
+    ENG_BeginRenderMode();
+    Rectangle(0, 0, 640, 448, scene);
+    BoxProxy whole(255, false);
+    whole.Render();
+    const ImagePixels        alone = Shown();
+    const color              shown = At(alone, 5, 5);
+    const std::array<int, 4> box   = Bounds(alone, shown);
+    ASSERT_GT(box[2] - box[0], 40) << "the box is not in view: " << box[0] << "," << box[1] << " " << box[2] << ","
+                                   << box[3];
+    ASSERT_GT(box[3] - box[1], 20);
+    const int midX = (box[0] + box[2]) / 2, midY = (box[1] + box[3]) / 2;
+
+    struct Case
+    {
+        const char* what;
+        u8          alpha;
+        bool        resetsTest;
+    };
+    for (const Case& c : {Case{"opaque", 255, false}, Case{"faded", 64, false}, Case{"after a material", 255, true},
+                          Case{"faded after a material", 64, true}})
+    {
+        ENG_BeginRenderMode();
+        Rectangle(0, 0, 640, 448, scene);
+        RectangleProxy pane(0, 0, float(midX), 448, color(0, 255, 0, 255));
+        BoxProxy       through(c.alpha, c.resetsTest);
+        PortalEffect::RenderStage4(&pane, &through);
+        const ImagePixels p = Shown();
+        EXPECT_GT(At(p, (box[0] + midX) / 2, midY).r, 20) << c.what;
+        for (int x = midX + 2; x <= box[2] + 2; x += 3)
+            for (int y = box[1]; y <= box[3]; y += 3)
+            {
+                const color q = At(p, x, y);
+                ASSERT_TRUE(q.r == shown.r && q.g == shown.g && q.b == shown.b)
+                    << c.what << " at " << x << "," << y << ": " << int(q.r) << "," << int(q.g) << "," << int(q.b);
+            }
     }
 }
