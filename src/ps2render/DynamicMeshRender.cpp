@@ -66,26 +66,6 @@ const CBaseMaterial* MaterialAt(int global)
                : nullptr;
 }
 
-// The world-to-object matrix of an affine object-to-world one.
-matrix4 AffineInverse(const matrix4& m)
-{
-    const float a = m.m[0][0], b = m.m[0][1], c = m.m[0][2];
-    const float d = m.m[1][0], e = m.m[1][1], f = m.m[1][2];
-    const float g = m.m[2][0], h = m.m[2][1], i = m.m[2][2];
-    const float A = e * i - f * h, B = -(d * i - f * g), C = d * h - e * g;
-    const float det = a * A + b * B + c * C;
-    matrix4     r;
-    r.Identity();
-    if (det == 0.0f)
-        return r;
-    const float s = 1.0f / det;
-    r.m[0][0] = A * s, r.m[0][1] = -(b * i - c * h) * s, r.m[0][2] = (b * f - c * e) * s;
-    r.m[1][0] = B * s, r.m[1][1] = (a * i - c * g) * s, r.m[1][2] = -(a * f - c * d) * s;
-    r.m[2][0] = C * s, r.m[2][1] = -(a * h - b * g) * s, r.m[2][2] = (a * e - b * d) * s;
-    for (int k = 0; k < 3; ++k)
-        r.m[3][k] = -(m.m[3][0] * r.m[0][k] + m.m[3][1] * r.m[1][k] + m.m[3][2] * r.m[2][k]);
-    return r;
-}
 } // namespace
 
 _sceDmaTag* DynamicPrebuild::PerGeom::List(int odd) const { return m_pTags + TAGS * odd; }
@@ -271,7 +251,7 @@ void CDynamicMesh::Render(const matrix4* m)
     g_TransInfo.m_sendMatrixOne     = 0;
     g_TransInfo.m_sendClipMatrices  = 1;
     g_TransInfo.m_localToWorld      = world;
-    g_TransInfo.m_worldToLocal      = AffineInverse(world);
+    g_TransInfo.m_worldToLocal      = MESH_WorldToLocal(world);
     m_TransInfoSize                 = g_TransInfo.BuildPerInstanceTransInfo(m_pCurrentTransInfo);
 
     // Skinning, once a frame: later draws reuse the output.

@@ -26,29 +26,6 @@ int TransInfoBytes() { return g_TransInfo.GetMaxPerInstanceTransInfoDataSize(1);
 
 u8* NewTransBuffer() { return static_cast<u8*>(HOST_ArenaZeroed(size_t(TransInfoBytes()), MESH_DMA_ALIGN)); }
 
-// The world-to-object matrix: the upper 3x3 inverted by cofactors, the
-// translation taken back through it.
-matrix4 InvertByCofactors(const matrix4& m)
-{
-    const float a = m.m[0][0], b = m.m[0][1], c = m.m[0][2];
-    const float d = m.m[1][0], e = m.m[1][1], f = m.m[1][2];
-    const float g = m.m[2][0], h = m.m[2][1], i = m.m[2][2];
-    const float A = e * i - f * h, B = -(d * i - f * g), C = d * h - e * g;
-    const float det = a * A + b * B + c * C;
-    matrix4     r;
-    r.Identity();
-    if (det == 0.0f)
-        return r;
-    const float s = 1.0f / det;
-    r.m[0][0] = A * s, r.m[0][1] = -(b * i - c * h) * s, r.m[0][2] = (b * f - c * e) * s;
-    r.m[1][0] = B * s, r.m[1][1] = (a * i - c * g) * s, r.m[1][2] = -(a * f - c * d) * s;
-    r.m[2][0] = C * s, r.m[2][1] = -(a * h - b * g) * s, r.m[2][2] = (a * e - b * d) * s;
-    for (int k = 0; k < 3; ++k)
-        r.m[3][k] = -(m.m[3][0] * r.m[0][k] + m.m[3][1] * r.m[1][k] + m.m[3][2] * r.m[2][k]);
-    r.m[0][3] = r.m[1][3] = r.m[2][3] = 0.0f;
-    r.m[3][3]                         = 1.0f;
-    return r;
-}
 } // namespace
 
 CStaticMesh::CStaticMesh(CMeshResource* resource, int option)
@@ -319,7 +296,7 @@ void CStaticMesh::Render(const matrix4* m)
     g_TransInfo.m_sendLighting      = 1;
     g_TransInfo.m_sendUVSpecular    = (r->m_FileFlags & 1) ? 1 : 0;
     g_TransInfo.m_localToWorld      = world;
-    g_TransInfo.m_worldToLocal      = InvertByCofactors(world);
+    g_TransInfo.m_worldToLocal      = MESH_WorldToLocal(world);
     g_TransInfo.m_sendClipMatrices  = 1; // both matrices, not the single one
     g_TransInfo.m_sendMatrixOne     = 0;
     g_TransInfo.SetLightInfo(lp.m_LightDirections, lp.m_LightColors);
