@@ -132,7 +132,7 @@ TEST_F(PostEffectTest, ParametersReachTheEffect)
     Start("_pmb", "");
     EXPECT_FLOAT_EQ(static_cast<CMotionBlurEffect*>(Effect("MotionBlur"))->m_Alpha, 1.0f);
     Start("_pgf", "");
-    EXPECT_FLOAT_EQ(CGaussianFilterEffect::s_Alpha, 0.11f);
+    EXPECT_FLOAT_EQ(CGaussianFilterEffect::m_alpha, 0.11f);
 
     std::unique_ptr<CLinkEvent> made = Make("_psh", "*hx = 0.1 *hy = 0.2 *di = 3 *T = 4");
     auto&                       hole = static_cast<CSuckHolePostEffectLinkEvent&>(*made);
@@ -162,7 +162,7 @@ TEST_F(PostEffectTest, RestartUpdatesTheEffectAndJoinsOrReplacesTheOthers)
     // The Gaussian filter keeps the alpha it was made with.
     Start("_pgf", "*gF = 1 *al = 0.3");
     Start("_pgf", "*gF = 1 *al = 0.9");
-    EXPECT_FLOAT_EQ(CGaussianFilterEffect::s_Alpha, 0.3f);
+    EXPECT_FLOAT_EQ(CGaussianFilterEffect::m_alpha, 0.3f);
     EXPECT_EQ(Listed(level).size(), 2u);
 }
 
