@@ -15,8 +15,8 @@
 #include "render/OrderedRender.h"
 #include "render/RenderManager.h"
 #include "support/RecordingFogManager.h"
-#include "support/TestMaterialManager.h"
 #include "support/ScopedGlobals.h"
+#include "support/TestMaterialManager.h"
 
 #include <functional>
 #include <memory>
@@ -92,9 +92,11 @@ protected:
 
     u8*  m_Start = nullptr;
     view m_View;
+    // The engine's start picks a frame-buffer parity; later tests of the
+    // program find the one they had.
+    ScopedGlobal<u32> m_KeptParity{g_OddEven, g_OddEven};
 };
 } // namespace
-
 
 // What each pass sets up before it draws: the default material, fog off for
 // the prism-edged blur and the filter, the mode word, the blend, and the
@@ -103,12 +105,12 @@ TEST_F(BlurFrame, EachPassSetsUpItsDrawing)
 {
     struct Case
     {
-        const char* name;
+        const char*                                      name;
         std::function<CPostEffectOrderedRenderClient*()> make;
-        int  fogOff;
-        u32  mode; // left set after the pass
-        bool fullScreenView;
-        s32  blendA, blendC, blendFix; // as the GS's ALPHA fields; -1: not looked at
+        int                                              fogOff;
+        u32                                              mode; // left set after the pass
+        bool                                             fullScreenView;
+        s32 blendA, blendC, blendFix; // as the GS's ALPHA fields; -1: not looked at
     };
     enum
     {
@@ -123,12 +125,12 @@ TEST_F(BlurFrame, EachPassSetsUpItsDrawing)
         // The filter puts the mode word back.
         {"gaussian", [] { return CGaussianFilterEffect::Alloc(0.5f); }, 1, 0x12345, false, -1, -1, -1},
     };
-    CActivationRecorder          renderer;
-    CDefaultMaterialOnly         materials;
-    CRecordingFogManager         fog;
-    ScopedRenderManager          installedRenderer(&renderer);
-    ScopedMaterialManager        installedMaterials(&materials);
-    ScopedGlobal<CFogManager*>   installedFog(g_pFogManager, &fog);
+    CActivationRecorder        renderer;
+    CDefaultMaterialOnly       materials;
+    CRecordingFogManager       fog;
+    ScopedRenderManager        installedRenderer(&renderer);
+    ScopedMaterialManager      installedMaterials(&materials);
+    ScopedGlobal<CFogManager*> installedFog(g_pFogManager, &fog);
     for (const Case& c : cases)
     {
         std::unique_ptr<CPostEffectOrderedRenderClient> effect(c.make());
@@ -194,10 +196,10 @@ TEST_F(BlurFrame, PrismEdgedBlurStacksShrinkingCopiesOnTheCentre)
         float u; // where in the copy the pixel's colour comes from
     };
     const Case cases[] = {
-        {3, 3.0f / 640.0f},           // only the first, full copy
-        {320, 0.5f},                  // the centre stays
+        {3, 3.0f / 640.0f},                                     // only the first, full copy
+        {320, 0.5f},                                            // the centre stays
         {200, 0.09375f + (200.0f - 120.0f) / 400.0f * 0.8125f}, // the last copy, 0.625 of the size
-        {600, 0.025f + (600.0f - 32.0f) / 576.0f * 0.95f},     // copy 4 is the last that reaches it
+        {600, 0.025f + (600.0f - 32.0f) / 576.0f * 0.95f},      // copy 4 is the last that reaches it
     };
     for (const Case& c : cases)
         EXPECT_NEAR(Red(Shown(c.x, 224)), c.u * 255.0f, 4.0f) << c.x;
@@ -210,10 +212,10 @@ TEST_F(BlurFrame, PrismEdgedSpritesTakeTheEffectsColour)
 {
     Texture([](int, int) { return Rgb(255, 255, 255); });
     std::unique_ptr<CPrismEdgedBlurEffect> effect(CPrismEdgedBlurEffect::Alloc());
-    auto* ps2    = static_cast<CPrismEdgedBlurEffectPS2*>(effect.get());
-    ps2->m_Red   = 1.0f;
-    ps2->m_Green = 0.5f;
-    ps2->m_Blue  = 0.0f;
+    auto*                                  ps2 = static_cast<CPrismEdgedBlurEffectPS2*>(effect.get());
+    ps2->m_Red                                 = 1.0f;
+    ps2->m_Green                               = 0.5f;
+    ps2->m_Blue                                = 0.0f;
     DRAW_SetMode(CPrismEdgedBlurEffectPS2::DRAW_MODE);
     ps2->Display(0, 0, 1, 1, 640, 448, 0, 0);
     Send();
@@ -247,8 +249,12 @@ TEST_F(BlurFrame, RadialBlurTurnsItsCopiesAboutTheCentre)
             for (int x = x0; x < x1; ++x)
                 if (const int v = Red(Shown(x, y)); v > 0)
                 {
-                    l = {std::min(l.left, x), std::max(l.right, x), std::min(l.top, y), std::max(l.bottom, y),
-                         v > l.brightest ? y : l.brightestRow, std::max(l.brightest, v)};
+                    l = {std::min(l.left, x),
+                         std::max(l.right, x),
+                         std::min(l.top, y),
+                         std::max(l.bottom, y),
+                         v > l.brightest ? y : l.brightestRow,
+                         std::max(l.brightest, v)};
                 }
         return l;
     };
@@ -266,9 +272,10 @@ TEST_F(BlurFrame, RadialBlurTurnsItsCopiesAboutTheCentre)
 // and down, one at the centre keeps its edges.
 TEST_F(BlurFrame, RadialBlurOfTheScreenSmearsAcrossTheRadius)
 {
-    auto inSquare = [](int x, int y, int cx, int cy) { return x >= cx - 12 && x < cx + 12 && y >= cy - 12 && y < cy + 12; };
-    Paint(Back(), [&](int x, int y)
-          { return inSquare(x, y, 320, 224) || inSquare(x, y, 560, 224) ? Rgb(255, 255, 255) : 0u; });
+    auto inSquare = [](int x, int y, int cx, int cy)
+    { return x >= cx - 12 && x < cx + 12 && y >= cy - 12 && y < cy + 12; };
+    Paint(Back(),
+          [&](int x, int y) { return inSquare(x, y, 320, 224) || inSquare(x, y, 560, 224) ? Rgb(255, 255, 255) : 0u; });
     std::unique_ptr<CRadialBlurEffect> effect(CRadialBlurEffect::Alloc());
     effect->PostRender(nullptr, &m_View);
     Send();
@@ -289,7 +296,7 @@ TEST_F(BlurFrame, RadialBlurOfTheScreenSmearsAcrossTheRadius)
 TEST_F(BlurFrame, GaussianFilterVerticesFollowTheViewportAndTheSharedAlpha)
 {
     std::unique_ptr<CGaussianFilterEffect> first(CGaussianFilterEffect::Alloc(0.11f));
-    view v;
+    view                                   v;
     v.SetViewport(10, 20, 330, 244);
     first->PostRender(nullptr, &v);
     using G = CGaussianFilterEffect;
