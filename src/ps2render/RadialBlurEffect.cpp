@@ -49,15 +49,15 @@ void CRadialBlurEffectPS2::Display(float ul, float vt, float ur, float vb, float
     color            col[COPIES * 6];
     for (int i = 0; i < COPIES; ++i)
     {
-        const float a = Angle(i) * 3.14159265f / 180.0f;
+        const float a  = Angle(i) * 3.14159265f / 180.0f;
         const float ca = std::cos(a), sa = std::sin(a);
         for (int j = 0; j < 6; ++j)
         {
             const int   n  = i * 6 + j;
             const float ox = float(kCorner[j][0]) * du, oy = float(kCorner[j][1]) * dv;
-            pos[n]         = vector3(cx + float(kCorner[j][0] * hw), cy + float(kCorner[j][1] * hh), 0.0f);
-            uv[n]          = vector2(uc + ca * ox - sa * oy, vc + ca * oy + sa * ox);
-            col[n]         = c;
+            pos[n] = vector3(cx + float(kCorner[j][0] * hw), cy + float(kCorner[j][1] * hh), 0.0f);
+            uv[n]  = vector2(uc + ca * ox - sa * oy, vc + ca * oy + sa * ox);
+            col[n] = c;
         }
     }
     DRAW_2DTriangles(COPIES * 6, pos, col, uv, nullptr, 1);

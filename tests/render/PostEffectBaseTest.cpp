@@ -20,7 +20,7 @@ protected:
         Base::SetNCurrentConstants(0);
         Base::ClearCurrentConstants();
     }
-    void TearDown() override { SetUp(); }
+    void           TearDown() override { SetUp(); }
     static vector4 Get(int i)
     {
         vector4 v(9, 9, 9, 9);

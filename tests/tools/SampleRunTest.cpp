@@ -664,3 +664,27 @@ TEST_F(SampleRun, SparksAndSmokeShowAsTexturedQuads)
     EXPECT_GT(yellow, 1500);
     EXPECT_GT(grey, 24000);
 }
+
+// The post-effect marker (PostEffects.ati) runs the blurs one after another
+// over the main camera's view: the motion blur's frame 220 lays half of the
+// picture on screen over 31/128 of the new one, darker than frame 210 before
+// it; the radial blur's eight copies at a quarter strength each, their
+// vertex colours brightened on the way to the GS, light frames 300 and 310
+// above frames 290 and 320 around them.
+TEST_F(SampleRun, TheMotionAndRadialBlursShowInTurn)
+{
+    auto mean = [](const ImagePixels& p, int top, int bottom, int right)
+    {
+        double sum = 0.0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = 0; x < right; ++x)
+            {
+                const color& c = p.pixels[(size_t)(y * p.width + x)];
+                sum += (c.r + c.g + c.b) / 3.0;
+            }
+        return sum / double((bottom - top) * right);
+    };
+    EXPECT_LT(mean(Frame(220), 100, 200, 250), 0.85 * mean(Frame(210), 100, 200, 250));
+    EXPECT_GT(mean(Frame(300), 380, 400, 640), 1.1 * mean(Frame(290), 380, 400, 640));
+    EXPECT_GT(mean(Frame(310), 380, 400, 640), 1.1 * mean(Frame(320), 380, 400, 640));
+}

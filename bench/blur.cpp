@@ -1,0 +1,76 @@
+// One full-screen post-effect pass over a 640 x 448 frame through the GS
+// model, per effect, beside the same frame without one: the screen copy into
+// the 256 x 256 offscreen target and the effect's geometry (one quad, sixteen
+// sprites, eight turned quads or nine shifted quads), then the flip that
+// sends it all to the GS.
+#include "base/x_stdio.h"
+#include "engine/PS2_Engine.h"
+#include "engine/gfx/view.h"
+#include "host/dma.h"
+#include "host/gs.h"
+#include "host/host.h"
+#include "host/pad.h"
+#include "ps2render/GaussianFilterEffect.h"
+#include "ps2render/MotionBlurEffect.h"
+#include "ps2render/PrismEdgedBlurEffect.h"
+#include "ps2render/RadialBlurEffect.h"
+#include "render/OrderedRender.h"
+
+#include <benchmark/benchmark.h>
+#include <memory>
+
+namespace
+{
+struct BlurEngine
+{
+    BlurEngine()
+    {
+        HOST_Config().fixedStep = true;
+        x_Init();
+        HOST_PadReset();
+        HOST_DmaResetAll();
+        HOST_GsReset();
+        PS2FRAMEBUFF_Initialize(PS2_TV_NTSC);
+        PS2_PrepDListSize(0xE0000);
+        PS2_PrepGifListSize(0x40000);
+        ENG_Activate(640, 448, 1, 0x20000);
+        COrderedRender::Install();
+        v.SetViewport(0, 0, 640, 448);
+    }
+    ~BlurEngine()
+    {
+        ENG_Deactivate();
+        x_Kill();
+    }
+    view v;
+};
+
+CPostEffectOrderedRenderClient* MakeEffect(int which)
+{
+    switch (which)
+    {
+    case 1: return CMotionBlurEffect::Alloc();
+    case 2: return CPrismEdgedBlurEffect::Alloc();
+    case 3: return CRadialBlurEffect::Alloc();
+    case 4: return CGaussianFilterEffect::Alloc(0.11f);
+    default: return nullptr;
+    }
+}
+
+// 0: no effect, 1 motion blur, 2 prism-edged blur, 3 radial blur, 4 gaussian filter.
+void BM_PostEffectFrame(benchmark::State& state)
+{
+    BlurEngine                                      e;
+    std::unique_ptr<CPostEffectOrderedRenderClient> effect(MakeEffect(int(state.range(0))));
+    for (auto _ : state)
+    {
+        ENG_BeginRenderMode();
+        ENG_SetActiveView(e.v);
+        if (effect)
+            effect->PostRender(nullptr, &e.v);
+        ENG_EndRenderMode();
+        ENG_PageFlip();
+    }
+}
+BENCHMARK(BM_PostEffectFrame)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
+} // namespace
