@@ -3,6 +3,9 @@
 // the 256 x 256 offscreen target and the effect's geometry (one quad, sixteen
 // sprites, eight turned quads or nine shifted quads), then the flip that
 // sends it all to the GS.
+// Figures on the shared 8-helper machine (Release, wall / main-thread CPU per
+// frame): no effect 1.6 / 1.4 ms; motion blur 8.0 / 4.0 ms; prism-edged blur
+// 14 / 4.9 ms; radial blur 11 / 5.4 ms; gaussian filter 12.8 / 6.8 ms.
 #include "base/x_stdio.h"
 #include "engine/PS2_Engine.h"
 #include "engine/gfx/view.h"
@@ -49,11 +52,16 @@ CPostEffectOrderedRenderClient* MakeEffect(int which)
 {
     switch (which)
     {
-    case 1: return CMotionBlurEffect::Alloc();
-    case 2: return CPrismEdgedBlurEffect::Alloc();
-    case 3: return CRadialBlurEffect::Alloc();
-    case 4: return CGaussianFilterEffect::Alloc(0.11f);
-    default: return nullptr;
+    case 1:
+        return CMotionBlurEffect::Alloc();
+    case 2:
+        return CPrismEdgedBlurEffect::Alloc();
+    case 3:
+        return CRadialBlurEffect::Alloc();
+    case 4:
+        return CGaussianFilterEffect::Alloc(0.11f);
+    default:
+        return nullptr;
     }
 }
 

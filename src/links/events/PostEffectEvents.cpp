@@ -116,6 +116,8 @@ void CFullScreenPostEffectLinkEvent::Unpause(CLevel& level) const
 
 template <class Effect> void CFullScreenPostEffectLinkEvent::List(CLevel& level, CCamera* camera, Effect* effect) const
 {
+    if (!effect) // none made: the others stay
+        return;
     // Without a camera there is no view to draw the effect for.
     const int view = camera ? camera->m_ViewIndex : -1;
     if (m_Flags & FLAG_JOIN)
@@ -137,7 +139,9 @@ template <class Effect, class Make> Effect* Existing(CLevel& level, const char* 
 // The blurs take the colour as fractions; alpha is not used.
 template <class Effect> Effect* Blur(CLevel& level, const char* name, const u8 (&colour)[4])
 {
-    Effect* effect  = Existing<Effect>(level, name, Effect::Alloc);
+    Effect* effect = Existing<Effect>(level, name, Effect::Alloc);
+    if (!effect) // no memory for it
+        return nullptr;
     effect->m_Red   = colour[0] / 255.0f;
     effect->m_Green = colour[1] / 255.0f;
     effect->m_Blue  = colour[2] / 255.0f;
@@ -178,7 +182,9 @@ void CMotionBlurPostEffectLinkEvent::Start(CLevel& level, CCamera* camera) const
 {
     NarrateLink(nullptr, "Post effect: start motion blur");
     CMotionBlurEffect* effect = Existing<CMotionBlurEffect>(level, EffectClassName(), CMotionBlurEffect::Alloc);
-    effect->m_Alpha           = m_Alpha;
+    if (!effect)
+        return;
+    effect->m_Alpha = m_Alpha;
     List(level, camera, effect);
 }
 
