@@ -363,3 +363,26 @@ TEST_F(BlurFrame, MotionBlurGivesBackTheReservedVideoMemory)
     settle();
     EXPECT_EQ(PS2_VRAM_GetReservedAddress(), 0);
 }
+
+// Without the offscreen target there is nothing to copy into: no effect
+// draws, and raw mode stays off.
+TEST_F(BlurFrame, WithoutTheOffscreenTargetNothingIsDrawn)
+{
+    Paint(Back(), [](int x, int) { return x < 320 ? Rgb(200, 200, 200) : Rgb(10, 20, 30); });
+    Paint(1 - Back(), [](int, int) { return Rgb(0, 255, 0); });
+    ScopedGlobal<x_bitmap*>                         noTarget(COrderedRender::m_offscreenRenderTarget, nullptr);
+    std::unique_ptr<CPostEffectOrderedRenderClient> effects[] = {
+        std::unique_ptr<CPostEffectOrderedRenderClient>(CMotionBlurEffect::Alloc()),
+        std::unique_ptr<CPostEffectOrderedRenderClient>(CPrismEdgedBlurEffect::Alloc()),
+        std::unique_ptr<CPostEffectOrderedRenderClient>(CRadialBlurEffect::Alloc()),
+        std::unique_ptr<CPostEffectOrderedRenderClient>(CGaussianFilterEffect::Alloc(0.5f)),
+    };
+    for (auto& effect : effects)
+    {
+        effect->PostRender(nullptr, &m_View);
+        EXPECT_FALSE(PS2_VRAM_IsRawModeOn());
+    }
+    Send();
+    for (auto [x, y] : {std::pair{100, 100}, {319, 224}, {320, 224}, {600, 400}})
+        EXPECT_EQ(Shown(x, y) & 0xFFFFFF, x < 320 ? Rgb(200, 200, 200) : Rgb(10, 20, 30)) << x << "," << y;
+}
