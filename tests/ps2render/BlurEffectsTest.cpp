@@ -386,3 +386,22 @@ TEST_F(BlurFrame, WithoutTheOffscreenTargetNothingIsDrawn)
     for (auto [x, y] : {std::pair{100, 100}, {319, 224}, {320, 224}, {600, 400}})
         EXPECT_EQ(Shown(x, y) & 0xFFFFFF, x < 320 ? Rgb(200, 200, 200) : Rgb(10, 20, 30)) << x << "," << y;
 }
+
+// Half sizes are whole pixels halved towards zero: a viewport 41 wide
+// and 43 high gives quads 40 by 42 from its corner.
+TEST_F(BlurFrame, RadialBlurHalvesWholePixels)
+{
+    Texture([](int, int) { return Rgb(255, 255, 255); });
+    std::unique_ptr<CRadialBlurEffect> effect(CRadialBlurEffect::Alloc());
+    DRAW_SetMode(CRadialBlurEffectPS2::DRAW_MODE);
+    ENG_SetAlphaBlendEnable(1);
+    ENG_SetAlphaBlendFunc(qblendfunc(3));
+    static_cast<CRadialBlurEffectPS2*>(effect.get())->Display(0, 0, 1, 1, 41.9f, 43.0f, 100, 100);
+    ENG_SetAlphaBlendEnable(0);
+    Send();
+    EXPECT_GT(Red(Shown(100, 100)), 100);
+    EXPECT_GT(Red(Shown(139, 141)), 100);
+    EXPECT_EQ(Red(Shown(140, 120)), 0);
+    EXPECT_EQ(Red(Shown(120, 142)), 0);
+    EXPECT_EQ(Red(Shown(99, 120)), 0);
+}
