@@ -1,10 +1,9 @@
-#include "particles/ParticleFormulaHandler.h"
-
-#include "support/PrintCapture.h"
-#include "support/ScopedGlobals.h"
 #include "base/x_math.h"
 #include "particles/PartDef.h"
 #include "particles/Particle.h"
+#include "particles/ParticleFormulaHandler.h"
+#include "support/PrintCapture.h"
+#include "support/ScopedGlobals.h"
 
 #include <cmath>
 #include <cstring>
@@ -22,9 +21,9 @@ struct FormulaParticle
         particle.m_pPartDef = &def;
         particle.m_Age      = age;
     }
-    CPartDef                  def;
-    CParticle                 particle;
-    ScopedGlobal<CParticle*>  current{CParticleFormulaHandler::m_pParticle, &particle};
+    CPartDef                 def;
+    CParticle                particle;
+    ScopedGlobal<CParticle*> current{CParticleFormulaHandler::m_pParticle, &particle};
 };
 
 float Eval(const char* text, int& error)
@@ -43,7 +42,7 @@ TEST(ParticleFormula, TableFunctionsAgreeWithTheInterpreterAtSeveralAges)
         for (float age : {0.0f, 0.5f, 1.25f, 3.0f, 7.75f})
         {
             FormulaParticle p(age);
-            int             error = 0;
+            int             error       = 0;
             const float     interpreted = Eval(row->text, error);
             EXPECT_EQ(error, 0) << row->text;
             EXPECT_NEAR(row->function(), interpreted, 1e-4f) << row->text << " at " << age;
@@ -132,10 +131,9 @@ TEST(ParticleFormula, FaultyTextsAreZeroWithAnError)
     // Longer than 255 characters: faulty before anything is read.
     const std::string many(300, '(');
     const std::string deep = std::string(250, '-') + "1";
-    for (const std::string& text :
-         {std::string("1=1"), std::string("(1+2"), std::string("1+2)"), std::string("2 3"), std::string("1+"),
-          std::string(".5"), std::string("foo"), std::string("1,2"), std::string("$"), std::string(""),
-          std::string("()"), std::string(256, '1'), many})
+    for (const std::string& text : {std::string("1=1"), std::string("(1+2"), std::string("1+2)"), std::string("2 3"),
+                                    std::string("1+"), std::string(".5"), std::string("foo"), std::string("1,2"),
+                                    std::string("$"), std::string(""), std::string("()"), std::string(256, '1'), many})
     {
         int error = -1;
         EXPECT_EQ(Eval(text.c_str(), error), 0.0f) << text;

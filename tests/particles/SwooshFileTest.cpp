@@ -1,7 +1,6 @@
-#include "particles/Swoosh.h"
-
-#include "support/PrintCapture.h"
 #include "data/TextFile.h"
+#include "particles/Swoosh.h"
+#include "support/PrintCapture.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -100,8 +99,8 @@ TEST(SwooshFile, KeywordsQuirksAndLookup)
 
 TEST(SwooshFile, OverlongValuesAreCutAndImpossibleVertexCountsMended)
 {
-    PrintCapture   print;
-    CSwooshManager swooshes;
+    PrintCapture      print;
+    CSwooshManager    swooshes;
     const std::string longName(300, 'n');
     Load(swooshes, "*SWOOSH = \"" + longName +
                        "\"\n*SIDE_COLOR_START[10] = { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 }\n*VERTS = 9\n"

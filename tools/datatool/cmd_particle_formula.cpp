@@ -59,11 +59,11 @@ int ParticleFormulaCommand(const std::vector<std::string>& args)
         return DatatoolError("usage: particle formula TEXT [--age A] [--lifespan L]");
     CPartDef  def;
     CParticle particle;
-    def.LIFESPAN                         = lifespan;
-    particle.m_pPartDef                  = &def;
-    particle.m_Age                       = age;
-    CParticleFormulaHandler::m_pParticle = &particle;
-    CParticleFormulaHandler::ActualTime  = age;
+    def.LIFESPAN                           = lifespan;
+    particle.m_pPartDef                    = &def;
+    particle.m_Age                         = age;
+    CParticleFormulaHandler::m_pParticle   = &particle;
+    CParticleFormulaHandler::ActualTime    = age;
     const ParticleFormulaFunction function = CParticleFormulaHandler::GetFunctionAddress(text.c_str());
     int                           row      = -1;
     for (int i = 0; function && ParticleFormulaTable[i].function; i++)
@@ -73,8 +73,8 @@ int ParticleFormulaCommand(const std::vector<std::string>& args)
         std::printf("table: row %d \"%s\" = %g\n", row, ParticleFormulaTable[row].text, function());
     else
         std::printf("table: not found\n");
-    int         error = 0;
-    const float value = CParticleFormulaHandler::Evaluate(text.c_str(), &error);
+    int         error                    = 0;
+    const float value                    = CParticleFormulaHandler::Evaluate(text.c_str(), &error);
     CParticleFormulaHandler::m_pParticle = nullptr;
     std::printf("interpreted at age %g (life span %g): %g error %d\n", age, lifespan, value, error);
     return 0;
@@ -99,16 +99,16 @@ int ParticleSwooshesCommand(const std::vector<std::string>& args)
         const CSwooshDefinition& d = **it;
         std::printf("swoosh \"%s\"\n", d.m_Name);
         std::printf("  verts %d shape %d swipe %d texture \"%s\" textype %d blend %d type %d play %d tex_fps %g\n",
-                    d.m_VertexCount, d.m_Shape, d.m_SwipeType, d.m_TextureName, d.m_TexType, d.m_TexBlendType,
-                    d.m_Type, d.m_PlayType, d.m_TexFps);
+                    d.m_VertexCount, d.m_Shape, d.m_SwipeType, d.m_TextureName, d.m_TexType, d.m_TexBlendType, d.m_Type,
+                    d.m_PlayType, d.m_TexFps);
         std::printf("  size %g to %g alpha %g fade_all %d time_fade_all %g time_end_all %g time_end_seg %g "
                     "time_fade_seg %g\n",
                     d.m_SizeStart, d.m_SizeEnd, d.m_StartAlphaAll, d.m_FadeAll, d.m_TimeFadeAll, d.m_TimeEndAll,
                     d.m_TimeEndSeg, d.m_TimeFadeSeg);
         std::printf("  tex_width %g tiles %g sample_fps %g rotate %d scale %d color %d vert_alpha %d splines %d "
                     "align_screen %d\n",
-                    d.m_TexWidth, d.m_Tiles, d.m_SampleFps, d.m_UseRotate, d.m_UseScale, d.m_UseColor,
-                    d.m_UseVertAlpha, d.m_UseSplines, d.m_AlignScreen);
+                    d.m_TexWidth, d.m_Tiles, d.m_SampleFps, d.m_UseRotate, d.m_UseScale, d.m_UseColor, d.m_UseVertAlpha,
+                    d.m_UseSplines, d.m_AlignScreen);
         std::printf("  hotpoint \"%s\" texture_bitset %08x %08x\n", d.m_HotPointName, d.m_TextureBitset[0],
                     d.m_TextureBitset[1]);
         PrintInts("side_color_start", d.m_SideColorStart, CSwooshDefinition::MAX_SIDES);

@@ -1,0 +1,205 @@
+#include "particles/LoadParticle.h"
+
+#include "base/x_bitmap.h"
+#include "particles/PartDef.h"
+#include "particles/Swoosh.h"
+#include "render/MaterialFixture.h"
+
+#include <cstdio>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <initializer_list>
+#include <string>
+
+namespace
+{
+class ParticleTextures : public MaterialTest
+{
+protected:
+    void SetUp() override
+    {
+        MaterialTest::SetUp();
+        Defaults();
+    }
+    // The numbered textures of a set (stem and extension), each with its
+    // "x" file.
+    void Numbered(const std::string& stem, const std::string& extension, std::initializer_list<int> numbers)
+    {
+        for (int n : numbers)
+        {
+            char digits[8];
+            std::snprintf(digits, sizeof digits, "%03d", n);
+            Image(stem + digits + extension);
+        }
+    }
+    CPartDef* Def(const char* name, int firstFrame, int frames)
+    {
+        CPartDef* d         = new CPartDef(name);
+        d->FIRST_FRAME      = firstFrame;
+        d->ANIM_FRAME_COUNT = frames;
+        m_Defs.emplace_back(d);
+        return d;
+    }
+    std::vector<std::unique_ptr<CPartDef>> m_Defs;
+};
+} // namespace
+
+TEST_F(ParticleTextures, ASetLoadsOnceAndIsSharedByLaterDefinitions)
+{
+    Numbered("fx\\smoke", ".tga", {1, 2, 3});
+    CLoadParticle loader;
+    CPartDef*     first = Def("puff", 0, 3);
+    int           count = 0;
+    ASSERT_EQ(loader.LoadPartDefTextures("fx\\smoke.tga", count, first), 1);
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(loader.m_Textures.size(), 3u);
+    EXPECT_EQ(loader.FindTexSet("fx\\smoke.tga"), 3);
+    EXPECT_EQ(loader.FindTexSetNumList("fx\\smoke002.tga"), first->m_FirstTextureIndex + 1);
+    EXPECT_EQ(loader.FindTexSetNumList("fx\\smoke004.tga"), -1);
+    for (int material : loader.m_Textures)
+        EXPECT_GE(material, 0);
+
+    CPartDef* second = Def("cloud", 0, 1);
+    int       again  = 0;
+    ASSERT_EQ(loader.LoadPartDefTextures("fx\\smoke.tga", again, second), 1);
+    EXPECT_EQ(again, 3);
+    EXPECT_EQ(loader.m_Textures.size(), 3u); // nothing loaded again
+    EXPECT_EQ(second->m_FirstTextureIndex, loader.FindTexSetNumList("fx\\smoke001.tga"));
+
+    unsigned int mesh = 1, texture = 0, animation = 1;
+    loader.GetResourceUse(&mesh, &texture, &animation);
+    EXPECT_EQ(mesh, 0u);
+    EXPECT_EQ(animation, 0u);
+    unsigned int expected = 0;
+    for (int material : loader.m_Textures)
+        expected += m_Manager->GetTextureSize(material);
+    EXPECT_EQ(texture, expected);
+    EXPECT_GT(texture, 0u);
+}
+
+TEST_F(ParticleTextures, FramesFixTheCountAndMissingTexturesHideTheDefinition)
+{
+    Numbered("fx\\spark", ".tga", {1, 2, 3});
+    Numbered("fx\\two", ".tga", {1, 2});
+    Numbered("fx\\four", ".tga", {1, 2, 3, 4});
+    CLoadParticle loader;
+
+    // Four frames a texture and no count: three textures give 12 frames.
+    CPartDef* spark = Def("spark", 0, 0);
+    spark->SetFramesPerTexture(4);
+    spark->m_TextureSet = "fx\\spark.tga";
+    ASSERT_EQ(loader.LoadParticleTextures(spark), 1);
+    EXPECT_EQ(spark->ANIM_FRAME_COUNT, 12);
+    EXPECT_FALSE(spark->Flag(CPartDef::FLAG_INVISIBLE));
+
+    struct Case
+    {
+        const char* set;
+        int         frames;
+        bool        hidden;
+        int         result;
+    };
+    for (const Case& c : {Case{"fx\\two.tga", 5, true, 1}, Case{"fx\\four.tga", 5, false, 1},
+                          Case{"fx\\none.tga", 5, true, 0}, Case{"fx\\four.tga", 0, false, 1}})
+    {
+        MaterialPrinted().clear();
+        CPartDef* d = Def(c.set, 0, c.frames);
+        d->SetFramesPerTexture(1);
+        int count = 0;
+        EXPECT_EQ(loader.LoadPartDefTextures(c.set, count, d), c.result) << c.set;
+        EXPECT_EQ(d->Flag(CPartDef::FLAG_INVISIBLE), c.hidden) << c.set;
+        EXPECT_EQ(d->Flag(CPartDef::FLAG_TEXTURES_MISSING), c.hidden) << c.set;
+        EXPECT_EQ(Count("Missing texture["), c.hidden ? 1 : 0) << c.set;
+    }
+    MaterialPrinted().clear();
+    CPartDef* d = Def("late", 0, 5);
+    int       count = 0;
+    loader.LoadPartDefTextures("fx\\two.tga", count, d);
+    EXPECT_EQ(Count("Missing texture[fx\\two003.tgax] for particle"), 0); // loaded before: no scan, no warning
+
+    // A grid of zero frames counts one frame a texture.
+    CPartDef* flat = Def("flat", 0, 2);
+    flat->m_FramesPerRow = 0;
+    flat->m_TextureSet   = "fx\\four.tga";
+    EXPECT_EQ(loader.LoadParticleTextures(flat), 1);
+    EXPECT_FALSE(flat->Flag(CPartDef::FLAG_INVISIBLE));
+}
+
+TEST_F(ParticleTextures, SwooshTexturesByMaskAndTheDestructorReleasesEverything)
+{
+    Numbered("fx\\trail", ".tga", {1, 2, 3, 5});
+    CSwooshManager   swooshes;
+    std::vector<int> materials;
+    {
+        CLoadParticle loader("$\\", &swooshes, nullptr);
+        CSwooshDefinition* masked = swooshes.AddSwooshDefinition();
+        std::strcpy(masked->m_Name, "masked");
+        std::strcpy(masked->m_TextureName, "fx\\trail.tga");
+        masked->m_TextureBitset[0] = 0x5; // numbers 1 and 3
+        CPartDef* d                = Def("trail", 0, 1);
+        d->m_Flags |= CPartDef::FLAG_INVISIBLE;
+        d->m_SwooshName = "masked";
+        ASSERT_EQ(loader.LoadParticleTextures(d), 1);
+        EXPECT_EQ(masked->m_TextureCount, 2);
+        EXPECT_EQ(loader.FindTexSetNumList("fx\\trail001.tga"), 0);
+        EXPECT_EQ(loader.FindTexSetNumList("fx\\trail002.tga"), 1); // number 3, keyed by the count
+        int base = -1;
+        EXPECT_EQ(masked->GetTextureFirstHandleIndexMap(nullptr, base), 1);
+        EXPECT_EQ(base, 0);
+
+        // A zero mask loads every number present, past the gap.
+        CSwooshDefinition all;
+        std::strcpy(all.m_TextureName, "fx\\trail2.tga");
+        Numbered("fx\\trail2", ".tga", {1, 2, 4});
+        int count = 0;
+        EXPECT_EQ(loader.LoadSwooshTextures("fx\\trail2.tga", count, &all), 1);
+        EXPECT_EQ(count, 3);
+
+        // Untextured and unknown swooshes.
+        CSwooshDefinition* bare = swooshes.AddSwooshDefinition();
+        std::strcpy(bare->m_Name, "bare");
+        bare->m_TexType         = 2;
+        bare->m_TextureCount    = 9;
+        d->m_SwooshName         = "bare";
+        EXPECT_EQ(loader.LoadParticleTextures(d), 1);
+        EXPECT_EQ(bare->m_TextureCount, 0);
+        d->m_SwooshName = "nowhere";
+        EXPECT_EQ(loader.LoadParticleTextures(d), 0);
+        materials = loader.m_Textures;
+        for (int material : materials)
+            EXPECT_EQ(m_Manager->GetMaterial(material)->m_KillPageFlip, -1);
+    }
+    // Every material the loader made is on its way out.
+    ASSERT_EQ(materials.size(), 5u);
+    for (int material : materials)
+        EXPECT_NE(m_Manager->GetMaterial(material)->m_KillPageFlip, -1);
+}
+
+TEST(ParticleDisplacement, AV8U8TextureBecomesAGridOfScreenOffsets)
+{
+    // U = x - 32 and V = y - 32 at every pixel of a 64 x 64 image.
+    std::vector<unsigned char> pixels(64 * 64 * 2);
+    for (int y = 0; y < 64; y++)
+        for (int x = 0; x < 64; x++)
+        {
+            pixels[(y * 64 + x) * 2]     = (unsigned char)(signed char)(x - 32);
+            pixels[(y * 64 + x) * 2 + 1] = (unsigned char)(signed char)(y - 32);
+        }
+    const std::vector<unsigned char> source = pixels;
+    V8U8TextureOffsetToVertexOffset(pixels.data(), 64, 64, 10, 9);
+    float grid[10 * 9 * 2];
+    std::memcpy(grid, pixels.data(), sizeof grid);
+    const float sx = 1.0f / 639.0f / 16.0f, sy = 1.0f / 447.0f / 16.0f;
+    // A corner: the one pixel (0, 0).
+    EXPECT_FLOAT_EQ(grid[0], -32.0f * sx);
+    EXPECT_FLOAT_EQ(grid[1], -32.0f * sy);
+    // Point (1, 1): x = 7, y = 7, a 3 x 4 block ending at (8, 9): U over
+    // 6..8, V over 6..9.
+    EXPECT_FLOAT_EQ(grid[(1 * 10 + 1) * 2], -25.0f * sx);
+    EXPECT_FLOAT_EQ(grid[(1 * 10 + 1) * 2 + 1], -24.5f * sy);
+    // The far corner: the pixel (63, 63).
+    EXPECT_FLOAT_EQ(grid[(8 * 10 + 9) * 2], 31.0f * sx);
+    EXPECT_FLOAT_EQ(grid[(8 * 10 + 9) * 2 + 1], 31.0f * sy);
+    // Only the grid's 720 bytes change.
+    EXPECT_EQ(std::memcmp(pixels.data() + 720, source.data() + 720, pixels.size() - 720), 0);
+}
