@@ -170,8 +170,9 @@ int CLoadParticle::LoadPartDef(CEffectSys& system, CTextFileParser& parser, x_st
     // A record the reader cannot step past ends the file.
     for (bool more = true; more && !parser.IsDone(); more = parser.GetNext())
         def->ParseKeyword(parser);
-    // Stand-in until the particle loader's texture sets: a definition's atlas is the one image its TEXTURE_NAME names,
-    // loaded at once.
+    // Stand-in until the definition files read TEXTURE_SET and the particle renderer draws the loader's textures: a
+    // definition's atlas is the one image its TEXTURE_NAME names, loaded at once, and LoadParticleTextures is not
+    // called on a load.
     if (!def->TEXTURE_NAME.empty() && gTextureResourceManager)
     {
         // Stored images are read under their name followed by "x".
