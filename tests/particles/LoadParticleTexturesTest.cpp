@@ -1,6 +1,5 @@
-#include "particles/LoadParticle.h"
-
 #include "base/x_bitmap.h"
+#include "particles/LoadParticle.h"
 #include "particles/PartDef.h"
 #include "particles/Swoosh.h"
 #include "render/MaterialFixture.h"
@@ -112,13 +111,13 @@ TEST_F(ParticleTextures, FramesFixTheCountAndMissingTexturesHideTheDefinition)
         EXPECT_EQ(Count("Missing texture["), c.hidden ? 1 : 0) << c.set;
     }
     MaterialPrinted().clear();
-    CPartDef* d = Def("late", 0, 5);
+    CPartDef* d     = Def("late", 0, 5);
     int       count = 0;
     loader.LoadPartDefTextures("fx\\two.tga", count, d);
     EXPECT_EQ(Count("Missing texture[fx\\two003.tgax] for particle"), 0); // loaded before: no scan, no warning
 
     // A grid of zero frames counts one frame a texture.
-    CPartDef* flat = Def("flat", 0, 2);
+    CPartDef* flat       = Def("flat", 0, 2);
     flat->m_FramesPerRow = 0;
     flat->m_TextureSet   = "fx\\four.tga";
     EXPECT_EQ(loader.LoadParticleTextures(flat), 1);
@@ -131,7 +130,7 @@ TEST_F(ParticleTextures, SwooshTexturesByMaskAndTheDestructorReleasesEverything)
     CSwooshManager   swooshes;
     std::vector<int> materials;
     {
-        CLoadParticle loader("$\\", &swooshes, nullptr);
+        CLoadParticle      loader("$\\", &swooshes, nullptr);
         CSwooshDefinition* masked = swooshes.AddSwooshDefinition();
         std::strcpy(masked->m_Name, "masked");
         std::strcpy(masked->m_TextureName, "fx\\trail.tga");
@@ -158,9 +157,9 @@ TEST_F(ParticleTextures, SwooshTexturesByMaskAndTheDestructorReleasesEverything)
         // Untextured and unknown swooshes.
         CSwooshDefinition* bare = swooshes.AddSwooshDefinition();
         std::strcpy(bare->m_Name, "bare");
-        bare->m_TexType         = 2;
-        bare->m_TextureCount    = 9;
-        d->m_SwooshName         = "bare";
+        bare->m_TexType      = 2;
+        bare->m_TextureCount = 9;
+        d->m_SwooshName      = "bare";
         EXPECT_EQ(loader.LoadParticleTextures(d), 1);
         EXPECT_EQ(bare->m_TextureCount, 0);
         d->m_SwooshName = "nowhere";
