@@ -95,7 +95,10 @@ int CLoadParticle::FromFile(CEffectSys& system, Kind kind, const x_std::string& 
     {
         unsigned int* h = _STDIO_Open(file.c_str(), "rb");
         if (!h)
+        {
+            GameServices::LogWarning("Unable to open compiled file: %s", file.c_str());
             return 0;
+        }
         const int length = _STDIO_FileLength(h);
         bytes.resize(length > 0 ? (size_t)length : 0);
         const bool read = length > 0 && _STDIO_Read(h, bytes.data(), length) == length;
@@ -103,6 +106,10 @@ int CLoadParticle::FromFile(CEffectSys& system, Kind kind, const x_std::string& 
         if (!read)
             return 0;
     }
+    const bool compiled = bytes.size() >= 4 && bytes[0] == 0x01 && std::memcmp(bytes.data() + 1, "par", 3) == 0;
+    // The particle pack holds compiled files only: its plain text is never read.
+    if (entry >= 0 && !compiled)
+        return 0;
     x_std::string n(name);
     auto          load = [&](CTextFileParser& parser)
     {
@@ -118,11 +125,13 @@ int CLoadParticle::FromFile(CEffectSys& system, Kind kind, const x_std::string& 
         return 0;
     };
     int result = 0;
-    if (bytes.size() >= 4 && bytes[0] == 0x01 && std::memcmp(bytes.data() + 1, "par", 3) == 0)
+    if (compiled)
     {
         CCompiledTextFileParser parser;
         if (parser.OpenStream(bytes.data() + 4, (int)bytes.size() - 4, file.c_str()))
             result = load(parser);
+        else
+            GameServices::LogWarning("Unable to open compiled file: %s", file.c_str());
     }
     else
     {
@@ -148,7 +157,12 @@ int CLoadParticle::FromFile(CEffectSys& system, Kind kind, const x_std::string& 
 
 int CLoadParticle::LoadPartDef(CEffectSys& s, x_std::string& f, x_std::string& n)
 {
-    return s.FindPartDef(n) ? 1 : FromFile(s, PARTICLE, f, n);
+    if (s.FindPartDef(n))
+        return 1;
+    // ".par" (or no extension) becomes ".parx".
+    if (!std::strstr(f.c_str(), ".parx"))
+        f += "x";
+    return FromFile(s, PARTICLE, f, n);
 }
 int CLoadParticle::LoadEmitDef(CEffectSys& s, x_std::string& f, x_std::string& n)
 {
