@@ -1,7 +1,6 @@
-#include "particles/LoadParticle.h"
-
 #include "lib/MemoryFiles.h"
 #include "lib/PropCompiler.h"
+#include "particles/LoadParticle.h"
 #include "particles/PartDef.h"
 #include "support/PrintCapture.h"
 
@@ -41,8 +40,8 @@ TEST(ParticleLoaderPaths, ParBecomesParxAndANameIsReadOnce)
 
 TEST(ParticleLoaderPaths, ACompiledFileLoadsAndABrokenOneIsReported)
 {
-    MemoryFiles               files;
-    PrintCapture              print;
+    MemoryFiles                files;
+    PrintCapture               print;
     std::vector<unsigned char> compiled;
     std::string                error;
     ASSERT_TRUE(PROP_Compile(kSpark, "par", compiled, error)) << error;

@@ -202,3 +202,36 @@ TEST(ParticleDisplacement, AV8U8TextureBecomesAGridOfScreenOffsets)
     // Only the grid's 720 bytes change.
     EXPECT_EQ(std::memcmp(pixels.data() + 720, source.data() + 720, pixels.size() - 720), 0);
 }
+
+TEST_F(ParticleTextures, DistortTexturesBecomeOffsetGridsUnlessTooSmall)
+{
+    // Stored as two bytes a pixel, green first: U -16 and V 16 everywhere, so
+    // every grid point is (-16, 16) in screen sixteenths.
+    const color uv(16, 240, 0, 0);
+    Put("fx\\warp001.tgax", StoredImage(64, 64, uv, x_bitmap::FMT_16_RG_88));
+    Put("fx\\tiny001.tgax", StoredImage(16, 16, uv, x_bitmap::FMT_16_RG_88));
+    CLoadParticle loader;
+    auto          pixelsOf = [&](const char* key)
+    {
+        const int      material = loader.m_Textures[loader.FindTexSetNumList(key)];
+        CBaseMaterial* m        = m_Manager->GetMaterial(material);
+        x_bitmap*      image    = m_Manager->GetTexture(m->GetTextureIndex(0))->Bitmap(0);
+        return (const unsigned char*)(void*)image->m_pData;
+    };
+    for (const char* set : {"fx\\warp.tga", "fx\\tiny.tga"})
+    {
+        CPartDef* d   = Def(set, 0, 1);
+        d->BLEND_MODE = CPartDef::DISTORT;
+        int count     = 0;
+        ASSERT_EQ(loader.LoadPartDefTextures(set, count, d), 1) << set;
+    }
+    float grid[4];
+    std::memcpy(grid, pixelsOf("fx\\warp001.tga"), sizeof grid);
+    EXPECT_FLOAT_EQ(grid[0], -16.0f / 639.0f / 16.0f);
+    EXPECT_FLOAT_EQ(grid[1], 16.0f / 447.0f / 16.0f);
+    EXPECT_FLOAT_EQ(grid[2], -16.0f / 639.0f / 16.0f);
+    // The small one keeps its pixels and says why.
+    EXPECT_EQ(pixelsOf("fx\\tiny001.tga")[0], 240);
+    EXPECT_EQ(pixelsOf("fx\\tiny001.tga")[1], 16);
+    EXPECT_EQ(Count("displacement texture 16x16 too small"), 1);
+}
