@@ -2,6 +2,7 @@
 #include "particles/LoadParticle.h"
 #include "particles/PartDef.h"
 #include "particles/Swoosh.h"
+#include "render/Geometry.h"
 #include "render/MaterialFixture.h"
 
 #include <cstdio>
@@ -234,4 +235,29 @@ TEST_F(ParticleTextures, DistortTexturesBecomeOffsetGridsUnlessTooSmall)
     EXPECT_EQ(pixelsOf("fx\\tiny001.tga")[0], 240);
     EXPECT_EQ(pixelsOf("fx\\tiny001.tga")[1], 16);
     EXPECT_EQ(Count("displacement texture 16x16 too small"), 1);
+}
+
+TEST_F(ParticleTextures, MeshesAreSharedByFileName)
+{
+    CLoadParticle loader;
+    CPartDef*     rock = Def("rock", 0, 1);
+    rock->m_Flags |= CPartDef::FLAG_IS_3D;
+    rock->m_TextureSet = "fx\\rock.geo";
+    CPartDef* pebble   = Def("pebble", 0, 1);
+    pebble->m_Flags |= CPartDef::FLAG_IS_3D;
+    pebble->m_TextureSet = "fx\\rock.geo";
+    ASSERT_EQ(loader.LoadParticleTextures(rock), 1);
+    ASSERT_EQ(loader.LoadParticleTextures(pebble), 1);
+    ASSERT_NE(rock->m_Mesh, nullptr);
+    EXPECT_EQ(pebble->m_Mesh, rock->m_Mesh);
+    EXPECT_TRUE(loader.m_Textures.empty()); // a 3D particle loads no texture set
+    CGeometry* other = nullptr;
+    ASSERT_EQ(loader.LoadMesh("fx\\stone.geo", other), 1);
+    EXPECT_NE(other, rock->m_Mesh);
+    EXPECT_EQ(loader.m_Meshes.size(), 2u);
+    unsigned int mesh = 1, texture = 1, animation = 1;
+    loader.GetResourceUse(&mesh, &texture, &animation);
+    EXPECT_EQ(mesh, rock->m_Mesh->GetMeshSize() + other->GetMeshSize());
+    EXPECT_EQ(texture, 0u);
+    EXPECT_EQ(animation, rock->m_Mesh->GetAnimationSize() + other->GetAnimationSize());
 }
