@@ -5,10 +5,14 @@
 #include "render/Geometry.h"
 #include "render/MaterialFixture.h"
 
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <initializer_list>
+#include <iterator>
 #include <string>
 
 namespace
@@ -260,4 +264,38 @@ TEST_F(ParticleTextures, MeshesAreSharedByFileName)
     EXPECT_EQ(mesh, rock->m_Mesh->GetMeshSize() + other->GetMeshSize());
     EXPECT_EQ(texture, 0u);
     EXPECT_EQ(animation, rock->m_Mesh->GetAnimationSize() + other->GetAnimationSize());
+}
+
+TEST_F(ParticleTextures, TheSampleFlareSetHasThreeTexturesOfFourFrames)
+{
+    // The sample's set as datatool disc builds it: each picture description
+    // stored under its name followed by "x".
+    const char* source = std::getenv("CORVANE_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    for (int n = 1; n <= 3; n++)
+    {
+        const std::string name = "Flare00" + std::to_string(n) + ".tga";
+        std::ifstream     in(std::string(source) + "/sample/Data/Textures/Particle/" + name + ".img.txt");
+        ASSERT_TRUE(in.good()) << name;
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ImagePixels       picture;
+        std::vector<u8>   stored;
+        std::string       error;
+        ASSERT_TRUE(TOOLS_PictureFromText(text, picture, error) &&
+                    IMG_BuildStored(picture, ImageOptions(), stored, error))
+            << error;
+        // The host folder's names are lower case.
+        std::string file = "Data\\Textures\\Particle\\" + name + "x";
+        for (char& c : file)
+            c = (char)std::tolower((unsigned char)c);
+        Put(file, stored);
+    }
+    CLoadParticle loader;
+    CPartDef*     flare = Def("flare", 0, 0);
+    flare->SetFramesPerTexture(4);
+    flare->m_TextureSet = "Data\\Textures\\Particle\\Flare.tga";
+    ASSERT_EQ(loader.LoadParticleTextures(flare), 1);
+    EXPECT_EQ(loader.FindTexSet("Data\\Textures\\Particle\\Flare.tga"), 3);
+    EXPECT_EQ(flare->ANIM_FRAME_COUNT, 12);
+    EXPECT_FALSE(flare->Flag(CPartDef::FLAG_INVISIBLE));
 }

@@ -2,8 +2,11 @@
 #include "particles/Swoosh.h"
 #include "support/PrintCapture.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <string>
 
 namespace
@@ -131,4 +134,26 @@ TEST(SwooshFile, AMissingFileGivesNoDefinitions)
     EXPECT_EQ(swooshes.LoadSwooshDefinitions("/nonexistent/Data/Swooshes/Swooshes.swh"), 0);
     EXPECT_EQ(swooshes.m_Count, 0);
     EXPECT_TRUE(swooshes.m_Definitions.empty());
+}
+
+TEST(SwooshFile, TheSampleHasARibbonAndATube)
+{
+    const char* source = std::getenv("CORVANE_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    std::ifstream in(std::string(source) + "/sample/Data/Swooshes/Swooshes.swh", std::ios::binary);
+    ASSERT_TRUE(in.good());
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    CSwooshManager    swooshes;
+    ASSERT_EQ(Load(swooshes, text), 1);
+    EXPECT_EQ(swooshes.m_Count, 2);
+    const CSwooshDefinition* ribbon = swooshes.GetSwooshDefinition("ribbon");
+    const CSwooshDefinition* tube   = swooshes.GetSwooshDefinition("tube");
+    ASSERT_NE(ribbon, nullptr);
+    ASSERT_NE(tube, nullptr);
+    EXPECT_EQ(ribbon->m_Shape, 1);
+    EXPECT_EQ(ribbon->m_VertexCount, 2);
+    EXPECT_NE(ribbon->m_TextureBitset[0], 0u);
+    EXPECT_EQ(tube->m_Shape, 0);
+    EXPECT_EQ(tube->m_VertexCount, 4);
+    EXPECT_EQ(tube->m_TexType, 2);
 }
