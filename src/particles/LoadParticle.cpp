@@ -711,7 +711,8 @@ void CLoadParticle::MakePS2DisplacementMap(int material, int columns, int rows)
     {
         // Too small for the grid's sample blocks, or for the grid itself.
         const bool small = image->m_Width < 2 * (columns - 1) || image->m_Height < 2 * (rows - 1) ||
-                           image->m_DataSize < columns * rows * 8;
+                           image->m_DataSize < columns * rows * 8 ||
+                           image->m_DataSize < (int)image->m_Width * image->m_Height * 2;
         if (image->m_Format == x_bitmap::FMT_16_RG_88 && small)
             GameServices::LogWarning("displacement texture %dx%d too small for a %dx%d grid", image->m_Width,
                                      image->m_Height, columns, rows);
