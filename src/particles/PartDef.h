@@ -12,6 +12,7 @@
 
 #include <array>
 
+class CGeometry;
 class CParticle;
 class CTextFileParser;
 
@@ -27,6 +28,9 @@ public:
         FLAG_FADE_WITH_PARENT      = 1u << 12,
         FLAG_SIMPLE_PARTICLE       = 1u << 14,
         FLAG_FACE_AWAY_FROM_PARENT = 1u << 23,
+        FLAG_INVISIBLE             = 0x20,
+        FLAG_IS_3D                 = 0x200,
+        FLAG_TEXTURES_MISSING      = 0x1000000,
     };
 
     // Texture playback (m_PlayList), placement (m_TexAlignList) and blend
@@ -146,4 +150,10 @@ public:
     s32                       m_LiveCount      = 0;
     s32                       m_DebugLiveCount = 0;
     f32                       m_DebugOldestAge = 0.0f;
+    // The loader's: the texture set (a 3D particle's mesh file), the swoosh
+    // it draws, its first texture in the loader's list and its mesh.
+    x_std::string m_TextureSet = "data\\textures\\particle\\num.tga";
+    x_std::string m_SwooshName;
+    s32           m_FirstTextureIndex = 0;
+    CGeometry*    m_Mesh              = nullptr;
 };

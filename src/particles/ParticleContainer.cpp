@@ -62,7 +62,17 @@ void CParticleContainer::InitializeParticleSystem()
     if (!m_pEffectSys)
         m_pEffectSys = new CEffectSys;
     if (!m_SwooshManager)
+    {
         m_SwooshManager = new CSwooshManager;
+        // In a buffer of its own: a level being loaded holds the game's.
+        char        file[CGame::DATA_FILE_NAME_SIZE];
+        const char* name = "Data\\Swooshes\\Swooshes.swh";
+        if (g_Game)
+            g_Game->GetDataFileName(name, file);
+        else
+            CGame::GetDataFileName(name, "", file);
+        m_SwooshManager->LoadSwooshDefinitions(file);
+    }
     ++m_SwooshManagerReferenceCount;
     m_SwooshManagerCounted = true;
     if (!m_pLoadParticle)

@@ -6,6 +6,7 @@
 #include "data/CompiledTextFileParser.h"
 #include "data/PlainTextFileParser.h"
 #include "datatool/Command.h"
+#include "datatool/ParticleCommands.h"
 #include "lib/ToolsCommon.h"
 #include "particles/EffectSys.h"
 #include "particles/Emit.h"
@@ -132,6 +133,10 @@ void PrintShape(const CEmitDef& d, int count)
 
 int Particle(const std::vector<std::string>& args)
 {
+    if (!args.empty() && args[0] == "formula")
+        return ParticleFormulaCommand(args);
+    if (!args.empty() && args[0] == "swooshes")
+        return ParticleSwooshesCommand(args);
     int         shapePoints = 0;
     std::string file;
     bool        usage = args.empty() || args[0] != "dump";
@@ -209,6 +214,7 @@ int Particle(const std::vector<std::string>& args)
 
 DatatoolCommand s_Particle("particle",
                            "dump [--shape N] FILE    print an emitter, effect or particle definition as loaded (with "
-                           "--shape, an emitter's first N shape points)",
+                           "--shape, an emitter's first N shape points); formula TEXT [--age A] [--lifespan L]    "
+                           "a formula's table row and interpreted value; swooshes FILE    print a swoosh file",
                            Particle);
 } // namespace

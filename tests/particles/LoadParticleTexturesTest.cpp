@@ -1,0 +1,301 @@
+#include "base/x_bitmap.h"
+#include "particles/LoadParticle.h"
+#include "particles/PartDef.h"
+#include "particles/Swoosh.h"
+#include "render/Geometry.h"
+#include "render/MaterialFixture.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <initializer_list>
+#include <iterator>
+#include <string>
+
+namespace
+{
+class ParticleTextures : public MaterialTest
+{
+protected:
+    void SetUp() override
+    {
+        MaterialTest::SetUp();
+        Defaults();
+    }
+    // The numbered textures of a set (stem and extension), each with its
+    // "x" file.
+    void Numbered(const std::string& stem, const std::string& extension, std::initializer_list<int> numbers)
+    {
+        for (int n : numbers)
+        {
+            char digits[8];
+            std::snprintf(digits, sizeof digits, "%03d", n);
+            Image(stem + digits + extension);
+        }
+    }
+    CPartDef* Def(const char* name, int firstFrame, int frames)
+    {
+        CPartDef* d         = new CPartDef(name);
+        d->FIRST_FRAME      = firstFrame;
+        d->ANIM_FRAME_COUNT = frames;
+        m_Defs.emplace_back(d);
+        return d;
+    }
+    std::vector<std::unique_ptr<CPartDef>> m_Defs;
+};
+} // namespace
+
+TEST_F(ParticleTextures, ASetLoadsOnceAndIsSharedByLaterDefinitions)
+{
+    Numbered("fx\\smoke", ".tga", {1, 2, 3});
+    CLoadParticle loader;
+    CPartDef*     first = Def("puff", 0, 3);
+    int           count = 0;
+    ASSERT_EQ(loader.LoadPartDefTextures("fx\\smoke.tga", count, first), 1);
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(loader.m_Textures.size(), 3u);
+    EXPECT_EQ(loader.FindTexSet("fx\\smoke.tga"), 3);
+    EXPECT_EQ(loader.FindTexSetNumList("fx\\smoke002.tga"), first->m_FirstTextureIndex + 1);
+    EXPECT_EQ(loader.FindTexSetNumList("fx\\smoke004.tga"), -1);
+    for (int material : loader.m_Textures)
+        EXPECT_GE(material, 0);
+
+    CPartDef* second = Def("cloud", 0, 1);
+    int       again  = 0;
+    ASSERT_EQ(loader.LoadPartDefTextures("fx\\smoke.tga", again, second), 1);
+    EXPECT_EQ(again, 3);
+    EXPECT_EQ(loader.m_Textures.size(), 3u); // nothing loaded again
+    EXPECT_EQ(second->m_FirstTextureIndex, loader.FindTexSetNumList("fx\\smoke001.tga"));
+
+    unsigned int mesh = 1, texture = 0, animation = 1;
+    loader.GetResourceUse(&mesh, &texture, &animation);
+    EXPECT_EQ(mesh, 0u);
+    EXPECT_EQ(animation, 0u);
+    unsigned int expected = 0;
+    for (int material : loader.m_Textures)
+        expected += m_Manager->GetTextureSize(material);
+    EXPECT_EQ(texture, expected);
+    EXPECT_GT(texture, 0u);
+}
+
+TEST_F(ParticleTextures, FramesFixTheCountAndMissingTexturesHideTheDefinition)
+{
+    Numbered("fx\\spark", ".tga", {1, 2, 3});
+    Numbered("fx\\two", ".tga", {1, 2});
+    Numbered("fx\\four", ".tga", {1, 2, 3, 4});
+    CLoadParticle loader;
+
+    // Four frames a texture and no count: three textures give 12 frames.
+    CPartDef* spark = Def("spark", 0, 0);
+    spark->SetFramesPerTexture(4);
+    spark->m_TextureSet = "fx\\spark.tga";
+    ASSERT_EQ(loader.LoadParticleTextures(spark), 1);
+    EXPECT_EQ(spark->ANIM_FRAME_COUNT, 12);
+    EXPECT_FALSE(spark->Flag(CPartDef::FLAG_INVISIBLE));
+
+    struct Case
+    {
+        const char* set;
+        int         frames;
+        bool        hidden;
+        int         result;
+    };
+    for (const Case& c : {Case{"fx\\two.tga", 5, true, 1}, Case{"fx\\four.tga", 5, false, 1},
+                          Case{"fx\\none.tga", 5, true, 0}, Case{"fx\\four.tga", 0, false, 1}})
+    {
+        MaterialPrinted().clear();
+        CPartDef* d = Def(c.set, 0, c.frames);
+        d->SetFramesPerTexture(1);
+        int count = 0;
+        EXPECT_EQ(loader.LoadPartDefTextures(c.set, count, d), c.result) << c.set;
+        EXPECT_EQ(d->Flag(CPartDef::FLAG_INVISIBLE), c.hidden) << c.set;
+        EXPECT_EQ(d->Flag(CPartDef::FLAG_TEXTURES_MISSING), c.hidden) << c.set;
+        EXPECT_EQ(Count("Missing texture["), c.hidden ? 1 : 0) << c.set;
+    }
+    MaterialPrinted().clear();
+    CPartDef* d     = Def("late", 0, 5);
+    int       count = 0;
+    loader.LoadPartDefTextures("fx\\two.tga", count, d);
+    EXPECT_EQ(Count("Missing texture[fx\\two003.tgax] for particle"), 0); // loaded before: no scan, no warning
+
+    // A grid of zero frames counts one frame a texture.
+    CPartDef* flat       = Def("flat", 0, 2);
+    flat->m_FramesPerRow = 0;
+    flat->m_TextureSet   = "fx\\four.tga";
+    EXPECT_EQ(loader.LoadParticleTextures(flat), 1);
+    EXPECT_FALSE(flat->Flag(CPartDef::FLAG_INVISIBLE));
+}
+
+TEST_F(ParticleTextures, SwooshTexturesByMaskAndTheDestructorReleasesEverything)
+{
+    Numbered("fx\\trail", ".tga", {1, 2, 3, 5});
+    CSwooshManager   swooshes;
+    std::vector<int> materials;
+    {
+        CLoadParticle      loader("$\\", &swooshes, nullptr);
+        CSwooshDefinition* masked = swooshes.AddSwooshDefinition();
+        std::strcpy(masked->m_Name, "masked");
+        std::strcpy(masked->m_TextureName, "fx\\trail.tga");
+        masked->m_TextureBitset[0] = 0x5; // numbers 1 and 3
+        CPartDef* d                = Def("trail", 0, 1);
+        d->m_Flags |= CPartDef::FLAG_INVISIBLE;
+        d->m_SwooshName = "masked";
+        ASSERT_EQ(loader.LoadParticleTextures(d), 1);
+        EXPECT_EQ(masked->m_TextureCount, 2);
+        EXPECT_EQ(loader.FindTexSetNumList("fx\\trail001.tga"), 0);
+        EXPECT_EQ(loader.FindTexSetNumList("fx\\trail002.tga"), 1); // number 3, keyed by the count
+        int base = -1;
+        EXPECT_EQ(masked->GetTextureFirstHandleIndexMap(nullptr, base), 1);
+        EXPECT_EQ(base, 0);
+
+        // A zero mask loads every number present, past the gap.
+        CSwooshDefinition all;
+        std::strcpy(all.m_TextureName, "fx\\trail2.tga");
+        Numbered("fx\\trail2", ".tga", {1, 2, 4});
+        int count = 0;
+        EXPECT_EQ(loader.LoadSwooshTextures("fx\\trail2.tga", count, &all), 1);
+        EXPECT_EQ(count, 3);
+
+        // Untextured and unknown swooshes.
+        CSwooshDefinition* bare = swooshes.AddSwooshDefinition();
+        std::strcpy(bare->m_Name, "bare");
+        bare->m_TexType      = 2;
+        bare->m_TextureCount = 9;
+        d->m_SwooshName      = "bare";
+        EXPECT_EQ(loader.LoadParticleTextures(d), 1);
+        EXPECT_EQ(bare->m_TextureCount, 0);
+        d->m_SwooshName = "nowhere";
+        EXPECT_EQ(loader.LoadParticleTextures(d), 0);
+        materials = loader.m_Textures;
+        for (int material : materials)
+            EXPECT_EQ(m_Manager->GetMaterial(material)->m_KillPageFlip, -1);
+    }
+    // Every material the loader made is on its way out.
+    ASSERT_EQ(materials.size(), 5u);
+    for (int material : materials)
+        EXPECT_NE(m_Manager->GetMaterial(material)->m_KillPageFlip, -1);
+}
+
+TEST(ParticleDisplacement, AV8U8TextureBecomesAGridOfScreenOffsets)
+{
+    // U = x - 32 and V = y - 32 at every pixel of a 64 x 64 image.
+    std::vector<unsigned char> pixels(64 * 64 * 2);
+    for (int y = 0; y < 64; y++)
+        for (int x = 0; x < 64; x++)
+        {
+            pixels[(y * 64 + x) * 2]     = (unsigned char)(signed char)(x - 32);
+            pixels[(y * 64 + x) * 2 + 1] = (unsigned char)(signed char)(y - 32);
+        }
+    const std::vector<unsigned char> source = pixels;
+    V8U8TextureOffsetToVertexOffset(pixels.data(), 64, 64, 10, 9);
+    float grid[10 * 9 * 2];
+    std::memcpy(grid, pixels.data(), sizeof grid);
+    const float sx = 1.0f / 639.0f / 16.0f, sy = 1.0f / 447.0f / 16.0f;
+    // A corner: the one pixel (0, 0).
+    EXPECT_FLOAT_EQ(grid[0], -32.0f * sx);
+    EXPECT_FLOAT_EQ(grid[1], -32.0f * sy);
+    // Point (1, 1): x = 7, y = 7, a 3 x 4 block ending at (8, 9): U over
+    // 6..8, V over 6..9.
+    EXPECT_FLOAT_EQ(grid[(1 * 10 + 1) * 2], -25.0f * sx);
+    EXPECT_FLOAT_EQ(grid[(1 * 10 + 1) * 2 + 1], -24.5f * sy);
+    // The far corner: the pixel (63, 63).
+    EXPECT_FLOAT_EQ(grid[(8 * 10 + 9) * 2], 31.0f * sx);
+    EXPECT_FLOAT_EQ(grid[(8 * 10 + 9) * 2 + 1], 31.0f * sy);
+    // Only the grid's 720 bytes change.
+    EXPECT_EQ(std::memcmp(pixels.data() + 720, source.data() + 720, pixels.size() - 720), 0);
+}
+
+TEST_F(ParticleTextures, DistortTexturesBecomeOffsetGridsUnlessTooSmall)
+{
+    // Stored as two bytes a pixel, green first: U -16 and V 16 everywhere, so
+    // every grid point is (-16, 16) in screen sixteenths.
+    const color uv(16, 240, 0, 0);
+    Put("fx\\warp001.tgax", StoredImage(64, 64, uv, x_bitmap::FMT_16_RG_88));
+    Put("fx\\tiny001.tgax", StoredImage(16, 16, uv, x_bitmap::FMT_16_RG_88));
+    CLoadParticle loader;
+    auto          pixelsOf = [&](const char* key)
+    {
+        const int      material = loader.m_Textures[loader.FindTexSetNumList(key)];
+        CBaseMaterial* m        = m_Manager->GetMaterial(material);
+        x_bitmap*      image    = m_Manager->GetTexture(m->GetTextureIndex(0))->Bitmap(0);
+        return (const unsigned char*)(void*)image->m_pData;
+    };
+    for (const char* set : {"fx\\warp.tga", "fx\\tiny.tga"})
+    {
+        CPartDef* d   = Def(set, 0, 1);
+        d->BLEND_MODE = CPartDef::DISTORT;
+        int count     = 0;
+        ASSERT_EQ(loader.LoadPartDefTextures(set, count, d), 1) << set;
+    }
+    float grid[4];
+    std::memcpy(grid, pixelsOf("fx\\warp001.tga"), sizeof grid);
+    EXPECT_FLOAT_EQ(grid[0], -16.0f / 639.0f / 16.0f);
+    EXPECT_FLOAT_EQ(grid[1], 16.0f / 447.0f / 16.0f);
+    EXPECT_FLOAT_EQ(grid[2], -16.0f / 639.0f / 16.0f);
+    // The small one keeps its pixels and says why.
+    EXPECT_EQ(pixelsOf("fx\\tiny001.tga")[0], 240);
+    EXPECT_EQ(pixelsOf("fx\\tiny001.tga")[1], 16);
+    EXPECT_EQ(Count("displacement texture 16x16 too small"), 1);
+}
+
+TEST_F(ParticleTextures, MeshesAreSharedByFileName)
+{
+    CLoadParticle loader;
+    CPartDef*     rock = Def("rock", 0, 1);
+    rock->m_Flags |= CPartDef::FLAG_IS_3D;
+    rock->m_TextureSet = "fx\\rock.geo";
+    CPartDef* pebble   = Def("pebble", 0, 1);
+    pebble->m_Flags |= CPartDef::FLAG_IS_3D;
+    pebble->m_TextureSet = "fx\\rock.geo";
+    ASSERT_EQ(loader.LoadParticleTextures(rock), 1);
+    ASSERT_EQ(loader.LoadParticleTextures(pebble), 1);
+    ASSERT_NE(rock->m_Mesh, nullptr);
+    EXPECT_EQ(pebble->m_Mesh, rock->m_Mesh);
+    EXPECT_TRUE(loader.m_Textures.empty()); // a 3D particle loads no texture set
+    CGeometry* other = nullptr;
+    ASSERT_EQ(loader.LoadMesh("fx\\stone.geo", other), 1);
+    EXPECT_NE(other, rock->m_Mesh);
+    EXPECT_EQ(loader.m_Meshes.size(), 2u);
+    unsigned int mesh = 1, texture = 1, animation = 1;
+    loader.GetResourceUse(&mesh, &texture, &animation);
+    EXPECT_EQ(mesh, rock->m_Mesh->GetMeshSize() + other->GetMeshSize());
+    EXPECT_EQ(texture, 0u);
+    EXPECT_EQ(animation, rock->m_Mesh->GetAnimationSize() + other->GetAnimationSize());
+}
+
+TEST_F(ParticleTextures, TheSampleFlareSetHasThreeTexturesOfFourFrames)
+{
+    // The sample's set as datatool disc builds it: each picture description
+    // stored under its name followed by "x".
+    const char* source = std::getenv("CORVANE_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    for (int n = 1; n <= 3; n++)
+    {
+        const std::string name = "Flare00" + std::to_string(n) + ".tga";
+        std::ifstream     in(std::string(source) + "/sample/Data/Textures/Particle/" + name + ".img.txt");
+        ASSERT_TRUE(in.good()) << name;
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ImagePixels       picture;
+        std::vector<u8>   stored;
+        std::string       error;
+        ASSERT_TRUE(TOOLS_PictureFromText(text, picture, error) &&
+                    IMG_BuildStored(picture, ImageOptions(), stored, error))
+            << error;
+        // The host folder's names are lower case.
+        std::string file = "Data\\Textures\\Particle\\" + name + "x";
+        for (char& c : file)
+            c = (char)std::tolower((unsigned char)c);
+        Put(file, stored);
+    }
+    CLoadParticle loader;
+    CPartDef*     flare = Def("flare", 0, 0);
+    flare->SetFramesPerTexture(4);
+    flare->m_TextureSet = "Data\\Textures\\Particle\\Flare.tga";
+    ASSERT_EQ(loader.LoadParticleTextures(flare), 1);
+    EXPECT_EQ(loader.FindTexSet("Data\\Textures\\Particle\\Flare.tga"), 3);
+    EXPECT_EQ(flare->ANIM_FRAME_COUNT, 12);
+    EXPECT_FALSE(flare->Flag(CPartDef::FLAG_INVISIBLE));
+}
