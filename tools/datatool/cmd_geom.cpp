@@ -20,6 +20,7 @@
 
 #include "animation/Skeleton.h"
 #include "base/Iff.h"
+#include "base/x_printf.h"
 #include "collision/octree/CollisionOctree.h"
 #include "data/resources/GameEngineResources.h"
 #include "data/resources/ResourceCacheManager.h"
@@ -288,8 +289,10 @@ void DumpHair(PS2CHairExtension& hair, int simulated)
             std::printf("%s%d x %g", b ? ", " : ", bones ", prim->m_BoneIndices[b], double(prim->m_BoneWeights[b]));
         std::printf("\n");
     }
-    std::fflush(stdout);
+    // The hair's own dump prints through the engine's print.
+    x_SetPrintCapture([](const char* text) { std::fputs(text, stdout); });
     hair.Dump();
+    x_SetPrintCapture(nullptr);
 }
 
 void DumpSkinned(Iff& iff, const CPS2MaterialManager& manager, const std::string& poseText)
