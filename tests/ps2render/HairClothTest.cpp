@@ -793,6 +793,15 @@ TEST_F(HairMeshes, InstancesAreStaggered)
     EXPECT_GE(steps[1], 8);
     EXPECT_LE(steps[0] + steps[1], 20);
     EXPECT_EQ(b.m_HairInstance.m_Serial, 1);
+
+    // An offset set from outside outlives the initialisation and puts the
+    // clock that many frames behind the shared one.
+    CDynamicMesh c(&m_Resource);
+    c.SetHairClothFrameOffset(7);
+    EXPECT_FLOAT_EQ(c.m_HairInstance.m_Clock, CHairExtension::m_sSyncTime - 7.0f / 60.0f);
+    Frame(c, world);
+    EXPECT_EQ(c.m_HairInstance.m_FrameOffset, 7u);
+    EXPECT_EQ(c.m_HairInstance.m_Serial, 2);
 }
 
 // A mesh first drawn at LOD 1 is not simulated; it initialises at its first

@@ -29,6 +29,7 @@ class PS2CConstraint : public CConstraint
 {
 public:
     PS2CConstraint() = default;
+    using CConstraint::Relax;
     // Moves both ends towards the rest length without a square root; a
     // constraint of rest length 0 whose ends meet is left alone.
     void Relax(PS2CHairExtension* hair);
