@@ -233,18 +233,22 @@ void CHairExtension::BatchRange(int g, int& first, int& end) const
 void CHairExtension::NormalBookkeeping()
 {
     m_TriangleMasks.assign(size_t(m_TriangleCount), 0);
+    // Each vertex's batch bit, then each triangle's the union of its three.
+    std::vector<u32> bitOf(size_t(std::max(m_VertexCount, 0)), 0);
     for (int g = 0; g < m_NormalBatchCount; ++g)
     {
         int first = 0, end = 0;
         BatchRange(g, first, end);
-        for (int t = 0; t < m_TriangleCount; ++t)
-            for (int k = 0; k < 3; ++k)
-            {
-                const s32 v = m_Triangles[size_t(3 * t + k)];
-                if (v >= first && v < end)
-                    m_TriangleMasks[size_t(t)] |= 1u << (g % 32);
-            }
+        for (int v = first; v < end && v < m_VertexCount; ++v)
+            bitOf[size_t(v)] = 1u << (g % 32);
     }
+    for (int t = 0; t < m_TriangleCount; ++t)
+        for (int k = 0; k < 3; ++k)
+        {
+            const s32 v = m_Triangles[size_t(3 * t + k)];
+            if (v >= 0 && v < m_VertexCount)
+                m_TriangleMasks[size_t(t)] |= bitOf[size_t(v)];
+        }
 }
 
 void CHairExtension::Verlet(float t)

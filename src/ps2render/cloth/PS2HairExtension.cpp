@@ -318,7 +318,8 @@ void PS2CHairExtension::Animate(CDynamicMesh* mesh, const CDynamicMeshResource* 
     CheckForInsaneVelocity(mesh, r);
     if (in.m_Clock > kLongPause)
     {
-        const u32 n = u32(in.m_Clock / m_StepLength);
+        // At most a day of steps: the count stays an integer.
+        const u32 n = u32(std::min(in.m_Clock / m_StepLength, 5.0e6f));
         in.m_Clock -= m_StepLength * float(n - 1);
     }
     if (!(in.m_Clock > m_StepLength))
