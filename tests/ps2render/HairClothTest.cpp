@@ -16,6 +16,7 @@
 #include "ps2render/PS2RenderManager.h"
 #include "ps2render/TransformInfo.h"
 #include "ps2render/cloth/PS2HairExtension.h"
+#include "render/DebugPrimitives.h"
 #include "support/PrintCapture.h"
 #include "support/ScopedGlobals.h"
 #include "support/Vu1ChainDraw.h"
@@ -889,4 +890,56 @@ TEST_F(HairMeshes, TheDrawSimulatesAfterSkinning)
         else
             EXPECT_LT(Slot(v).y, bind[size_t(v)].y) << v;
     }
+}
+
+namespace
+{
+std::vector<std::pair<vector3, color>> s_HairLines;
+void                                   HairLineSink(int count, const vector3* points, const color* colours, u32)
+{
+    for (int i = 0; i < count; ++i)
+        s_HairLines.emplace_back(points[i], colours ? colours[i] : color(0, 0, 0, 0));
+}
+} // namespace
+
+// The collision volumes' wireframes: three spheres a capsule, one a sphere,
+// the 20-segment cross of a plane lying in it; the green steps by 50 a
+// primitive.
+TEST(HairCollision, DrawnVolumes)
+{
+    CHairExtension      hair;
+    TOOLS_HairPrimitive plane   = Plane();
+    plane.bones                 = {{0, 1.0f}};
+    const std::vector<u8> bytes = TOOLS_HcolChunk({Capsule(0.5f), plane, Sphere(0.5f)});
+    ASSERT_TRUE(Parse(hair, bytes));
+    s_HairLines.clear();
+    Rendering::SetLineSink(HairLineSink);
+    matrix4 bone;
+    bone.Identity();
+    bone.SetTranslation(vector3(1, 5, 2));
+    hair.DrawCollision(&bone);
+    Rendering::SetLineSink(nullptr);
+    auto Count = [](const color& want)
+    {
+        int n = 0;
+        for (const auto& [p, c] : s_HairLines)
+            n += c.r == want.r && c.g == want.g && c.b == want.b && c.a == want.a;
+        return n;
+    };
+    const int capsule = Count(color(80, 0, 140, 255)), sphere = Count(color(255, 100, 0, 255));
+    EXPECT_GT(sphere, 0);
+    EXPECT_EQ(capsule, 3 * sphere);
+    EXPECT_EQ(Count(color(180, 50, 40, 255)), 40);
+    EXPECT_EQ(int(s_HairLines.size()), capsule + sphere + 40);
+    // The plane y = -2 (not yet moved by its bone) holds the cross, about
+    // the bone's origin projected onto it.
+    float sumX = 0.0f, sumZ = 0.0f;
+    for (const auto& [p, c] : s_HairLines)
+        if (c.r == 180)
+        {
+            EXPECT_NEAR(p.y, -2.0f, 0.02f); // the quick sine and cosine
+            sumX += p.x, sumZ += p.z;
+        }
+    EXPECT_NEAR(sumX / 40.0f, 1.0f, 0.02f);
+    EXPECT_NEAR(sumZ / 40.0f, 2.0f, 0.02f);
 }
