@@ -135,9 +135,16 @@ u8* CDynamicMesh::Skin(const matrix4* bones, int lod)
 void CDynamicMesh::Update(float dt, float* previousTime, float* currentTime)
 {
     CDynamicMeshBase::Update(dt, previousTime, currentTime);
+    if (m_pDynamicResource && m_pDynamicResource->HasHair())
+        m_pDynamicResource->m_pHair->SetTime(dt, ENG_GetPageFlipCount(), this);
     if (!m_pEvaluatedMatrices || BoneCount() < 1)
         return;
     matrix4 identity;
     identity.Identity();
     EvaluateSkeleton(nullptr, identity);
+}
+
+void CDynamicMesh::SetHairClothFrameOffset(unsigned int offset)
+{
+    m_HairInstance.SetHairClothFrameOffset(this, offset);
 }

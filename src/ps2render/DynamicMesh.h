@@ -7,6 +7,7 @@
 // blocks and hands one chain per chunk to its material's render group.
 #pragma once
 
+#include "ps2render/cloth/PS2HairExtension.h"
 #include "ps2render/skin/SkinOps.h"
 #include "render/DynamicMeshBase.h"
 #include "render/LightManager.h"
@@ -74,6 +75,7 @@ public:
     int  GetGlobalMaterialIndex(int index) const override;
     int  GetNumberofLODs() const override;
     void ForceMaterial(int material) override;
+    void SetHairClothFrameOffset(unsigned int offset) override;
 
     // The detail level for the cameras: how many switch values from entry
     // 1 on lie below the nearest camera's distance less the bounding
@@ -106,6 +108,7 @@ public:
     s32                                   m_DrawIndex   = 0;
     LightParameters                       m_LightParameters;
     s32                                   m_LightCode = 0;
+    PS2CHairInstance                      m_HairInstance;
 
     CDynamicMeshResource* Resource() const { return m_pDynamicResource; }
 
@@ -152,6 +155,8 @@ private:
     void FreeBuffers();
     // Hands every shown chunk to its group; CLIP from the frustum test.
     void SubmitChunks(int clip);
+    // The frame's hair and cloth, once the skinning has run.
+    void AnimateHair(const matrix4& world);
 
     CDynamicMeshResource* m_pDynamicResource = nullptr;
 };

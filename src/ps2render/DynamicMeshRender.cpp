@@ -3,6 +3,7 @@
 // per packet entry, RET), the per-chunk wrappers, and the draw that skins
 // once a frame, patches this parity's chains over the skinned blocks and
 // hands one chain per chunk to its material's render group.
+#include "debug/DebugEventTimers.h"
 #include "debug/DebugSettings.h"
 #include "engine/PS2_Engine.h"
 #include "host/arena.h"
@@ -15,7 +16,9 @@
 #include "ps2render/PS2RenderManager.h"
 #include "ps2render/PortalEffect.h"
 #include "ps2render/TransformInfo.h"
+#include "ps2render/cloth/PS2HairExtension.h"
 #include "render/BaseMaterial.h"
+#include "render/DebugPrimitives.h"
 #include "render/MaterialManager.h"
 #include "render/ShadowManager.h"
 
@@ -250,9 +253,22 @@ void CDynamicMesh::Render(const matrix4* m)
     g_TransInfo.m_sendShadow        = 1;
     g_TransInfo.m_sendMatrixOne     = 0;
     g_TransInfo.m_sendClipMatrices  = 1;
-    g_TransInfo.m_localToWorld      = world;
-    g_TransInfo.m_worldToLocal      = MESH_WorldToLocal(world);
-    m_TransInfoSize                 = g_TransInfo.BuildPerInstanceTransInfo(m_pCurrentTransInfo);
+    // With hair the skinned output is in world space, placed by the frame's
+    // first draw: later draws move it by their difference from that one.
+    matrix4 drawL2W = world;
+    if (r->HasHair())
+    {
+        if (m_skinFrame != flip)
+        {
+            drawL2W.Identity();
+            m_HairInstance.StoreL2W(&world);
+        }
+        else
+            drawL2W = m_HairInstance.m_InverseRender * world;
+    }
+    g_TransInfo.m_localToWorld = drawL2W;
+    g_TransInfo.m_worldToLocal = MESH_WorldToLocal(drawL2W);
+    m_TransInfoSize            = g_TransInfo.BuildPerInstanceTransInfo(m_pCurrentTransInfo);
 
     // Skinning, once a frame: later draws reuse the output.
     if (m_skinFrame != flip)
@@ -261,8 +277,16 @@ void CDynamicMesh::Render(const matrix4* m)
                                     : GetHighestLOD(&world, r));
         if (m_pMorphTable)
             EvaluateMorphs(m_lod);
+        if (r->HasHair() && m_HairInstance.m_TimeAdvanced)
+        {
+            for (int b = 0; b < BoneCount(); ++b)
+                m_pEvaluatedMatrices[b] = m_pEvaluatedMatrices[b] * world;
+            m_HairInstance.m_TimeAdvanced = 0;
+        }
         if (!Skin(m_pEvaluatedMatrices, m_lod))
             return; // a full FIFO: not drawn this frame
+        if (r->HasHair())
+            AnimateHair(world);
     }
 
     const u32 rmFlags = rm ? rm->m_GlobalRenderFlags : 0;
@@ -280,6 +304,23 @@ void CDynamicMesh::Render(const matrix4* m)
             chain[2 + 2 * e].addr = m_pSkinOutput + r->Entry(first + e).skinnedOffset;
     }
     SubmitChunks(test == 2 ? 1 : 0);
+}
+
+void CDynamicMesh::AnimateHair(const matrix4& world)
+{
+    PS2CHairExtension* hair = m_pDynamicResource->m_pHair;
+    DebugEventTimers::DynamicMeshRenderClothTimer.Start();
+    // Stand-in until the material manager keeps the level's wind: no wind.
+    hair->m_Acceleration = vector3(0.0f, hair->m_Gravity, 0.0f);
+    if (DebugSettings::Rendering.m_TestFeature2)
+        hair->OccasionalBreeze(unsigned(ENG_GetPageFlipCount()));
+    // The floor switch is never on in this game.
+    hair->Floor(0, vector4(0, 1, 0, 0));
+    hair->Animate(this, m_pDynamicResource, &world);
+    DebugEventTimers::DynamicMeshRenderClothTimer.TrueEnd();
+    if (!CollectingShadows() && DebugSettings::Rendering.m_TestFeature1 &&
+        DebugSettings::Rendering.m_DrawClothCollision)
+        hair->DrawCollision(m_pEvaluatedMatrices);
 }
 
 void CDynamicMesh::SubmitChunks(int clip)

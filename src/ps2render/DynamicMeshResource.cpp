@@ -7,6 +7,7 @@
 #include "game/GameServices.h"
 #include "host/arena.h"
 #include "ps2render/MorphTargets.h"
+#include "ps2render/cloth/PS2HairExtension.h"
 #include "render/MaterialManager.h"
 #include "render/RenderManager.h"
 
@@ -88,6 +89,35 @@ CDynamicMeshResource::~CDynamicMeshResource()
     if (DMAMAN_GetRunChain().count > 0)
         ENG_WaitForGraphicsSynch();
     HOST_ArenaFree(m_pControlArena);
+    delete m_pHair;
+}
+
+void CDynamicMeshResource::LoadHair(Iff& iff)
+{
+    // HAIR first: the triangles of HCON are checked against its vertices.
+    for (const char* tag : {"HAIR", "HCOL", "HCON"})
+        if (iff.seekChunk(tag, 0))
+        {
+            if (!m_pHair)
+            {
+                m_pHair                  = new PS2CHairExtension;
+                m_pHair->m_SkeletonBones = m_Skeleton.GetNumBones();
+            }
+            bool loaded = false;
+            if (tag[1] == 'A')
+            {
+                loaded    = m_pHair->Load(&iff) && m_pHair->Fits(*this);
+                m_hasHair = loaded ? 1 : 0;
+            }
+            else if (tag[3] == 'L')
+                loaded = m_pHair->LoadCollision(&iff);
+            else
+                loaded = m_pHair->LoadConnectivity(&iff);
+            iff.exitChunk();
+            if (!loaded)
+                GameServices::LogWarning("Dynamic mesh in %s: %s refused: %s\n", iff.GetName(), tag,
+                                         m_pHair->m_Why.c_str());
+        }
 }
 
 void CDynamicMeshResource::Clear()
@@ -108,6 +138,9 @@ void CDynamicMeshResource::Clear()
     m_LodDistances.clear();
     m_PacketInfo.clear();
     m_PacketEntries.clear();
+    delete m_pHair;
+    m_pHair   = nullptr;
+    m_hasHair = 0;
     delete m_pMorphTargets;
     m_pMorphTargets = nullptr;
     m_Complete      = false;
@@ -173,15 +206,8 @@ void CDynamicMeshResource::Load(Iff* iff, int, signed char)
         g_pMaterialManager->Load(*iff, m_Materials, nullptr, this, MESH_TYPE_DYNAMIC, &m_Timers);
     const char* why = nullptr;
     bool        ok  = ReadTables(*iff, why) && Check(why);
-    for (const char* tag : {"HAIR", "HCOL", "HCON"})
-        if (iff->seekChunk(tag, 0))
-        {
-            // Hair and cloth are not drawn by this renderer: the chunk is
-            // noted and skipped.
-            if (tag[1] == 'A')
-                m_hasHair = 1;
-            iff->exitChunk();
-        }
+    if (ok)
+        LoadHair(*iff);
     if (ok && iff->seekFirstForm("MORP", 0))
     {
         CMorphTargets* targets = new CMorphTargets;

@@ -13,6 +13,8 @@
 
 #include <vector>
 
+class PS2CHairExtension;
+
 class CDynamicMeshResource : public CDynamicMeshResourceBase
 {
 public:
@@ -91,6 +93,11 @@ public:
     u32                                  m_packetEntryOffset = 0;
     std::vector<PacketEntry>             m_PacketEntries; // read at the entry offset
     s32                                  m_hasHair = 0;
+    // Hair and cloth ("HAIR", "HCOL", "HCON"); owned. A refused "HAIR"
+    // leaves none: the mesh is then drawn without simulation.
+    PS2CHairExtension* m_pHair = nullptr;
+    // Hair that the draw simulates.
+    bool HasHair() const { return m_hasHair && m_pHair; }
     // Around the bind-pose vertices of the ops (what the lights are asked for).
     vector3 m_SphereCentre = vector3(0, 0, 0);
     f32     m_SphereRadius = 0.0f;
@@ -98,6 +105,7 @@ public:
 private:
     bool ReadTables(Iff& iff, const char*& why);
     bool Check(const char*& why);
+    void LoadHair(Iff& iff);
     void Bounds();
     void Clear();
 

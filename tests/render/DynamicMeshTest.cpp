@@ -513,10 +513,15 @@ TEST_F(DynamicMeshes, ResourceVersionsTargetsHairAndPalettes)
     {
         TOOLS_IffNode form = MeshForm();
         TOOLS_IffNode chunk;
-        chunk.tag  = hair;
-        chunk.data = {0, 0, 0, 0};
+        chunk.tag = hair;
+        // No primitives; or one vertex in slot 0 of chunk 0, settings version 0.
+        chunk.data = hair[1] == 'A' ? std::vector<u8>{0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x80, 0x3F, 1, 0, 0, 0,
+                                                      0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,    0,    0, 0, 0, 0}
+                                    : std::vector<u8>(16, 0);
         form.children.push_back(chunk);
-        EXPECT_EQ(Load(form)->m_hasHair, hair[1] == 'A' ? 1 : 0) << hair;
+        CDynamicMeshResource* r = Load(form);
+        EXPECT_EQ(r->m_hasHair, hair[1] == 'A' ? 1 : 0) << hair;
+        EXPECT_NE(r->m_pHair, nullptr) << hair;
     }
     // Each chunk's one-bone palette is slot 0: without the bone indices
     // every chunk loads the whole skeleton and slot 0 is the base, so
@@ -670,6 +675,9 @@ TEST_F(DynamicMeshes, TheSampleArmsTipMovesThroughItsSwing)
     // The test's own green material in place of the wood.
     obj.replace(obj.find("mtllib Arm.mtl"), 14, "mtllib arm.mtl");
     obj.replace(obj.find("usemtl Wood"), 11, "usemtl Green");
+    // The arm alone: the banner's cloth rides on the weight list.
+    if (const size_t banner = obj.find("g banner"); banner != std::string::npos)
+        obj.resize(banner);
     ASSERT_TRUE(TOOLS_ParseDrawObj(obj, m_Dir.Path(), drawn, error)) << error;
     ASSERT_TRUE(TOOLS_ParseRig(rigText, rig, error)) << error;
     ASSERT_TRUE(TOOLS_ReadFile(dir + "Arm.morphs.txt", text));

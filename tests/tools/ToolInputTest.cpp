@@ -672,6 +672,44 @@ const Case kCases[] = {
      {},
      "  skinned chunk, 2 triangles: (0, 0, 0) (1, 0, 0) (0.4979, 0.4979, 0) (0, 0, 0) (0.4979, 0.4979, 0) (0, 1, 0)\n"
      "  skinned chunk, 2 triangles: (0, 1, 0) (0.4979, 0.4979, 0) (1, 0, 0) (0, 1, 0) (1, 0, 0) (1, 1, 0)\n"},
+    {"GeometryHairBuildAndDump",
+     [](const TempDir& d)
+     {
+         // The tip's quad as cloth tied along its lower edge, a sphere on
+         // the tip bone in the extended format.
+         Write(d, "m.mtl", "newmtl Tile\n");
+         Write(d, "m.obj",
+               "mtllib m.mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 1 2 0\nv 0 2 0\nusemtl Tile\ng root\n"
+               "f 1 2 3 4\ng tip\nf 4 3 5 6\n");
+         Write(d, "r.txt", "bone root - 0 0 0\nbone tip root 0 1 0\n");
+         Write(d, "h.txt", "group tip\nflex 3 0\nflex 4 0\nsphere tip 1 : 0.5 1.5 0 0.25 2\n");
+         Tool(d, {"geom", "@m.geo", "--obj", "@m.obj", "--rig", "@r.txt", "--hair", "@h.txt"});
+     },
+     DATATOOL,
+     {"geom", "dump", "@m.geo"},
+     0,
+     "",
+     {},
+     "  hair: chunk 1, 4 vertices (2 blended), 5 constraints, 2 triangles\n"
+     "    step rate 60, time scale 30, 3 relaxation passes, gravity -0.02, damping 0.98, 3 normal batches, frame "
+     "offset 0, weights 1 1\n"
+     "    primitive 0: sphere centre (0.5, 1.5, 0) radius 0.25 inflation 1, bones 1 x 1\n"
+     " chunk 1\n verts 4\nn vert indices 1\t\tind 0 0 0   flex 0.000000\nn vert indices 1\t\tind 0 0 1   flex "
+     "0.000000\nn vert indices 1\t\tind 0 0 2   flex 1.000000\nn vert indices 1\t\tind 0 0 3   flex 1.000000\n"
+     " constraints 5\nn triangles 2\n\t\ttri 0 1 2  \n\t\ttri 0 2 3  \n\n\n"},
+    {"GeometryHairWithoutItsGroup",
+     [](const TempDir& d)
+     {
+         Write(d, "m.mtl", "newmtl Tile\n");
+         Write(d, "m.obj", "mtllib m.mtl\nusemtl Tile\nv 0 0 0\nv 1 0 0\nv 1 0 1\ng root\nf 1 2 3\n");
+         Write(d, "r.txt", "bone root - 0 0 0\n");
+         Write(d, "h.txt", "group flag\n");
+     },
+     DATATOOL,
+     {"geom", "@m.geo", "--obj", "@m.obj", "--rig", "@r.txt", "--hair", "@h.txt"},
+     1,
+     "hair: no group flag",
+     {"m.geo"}},
     {"GeometryRigGroupWithoutBone",
      [](const TempDir& d)
      {

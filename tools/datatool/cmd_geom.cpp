@@ -1,23 +1,26 @@
 // datatool geom OUT.mtf --obj A.obj [--obj B.obj ...] [--planes PLANES.txt]
-//   [--coll] [--rig RIG.txt [--morphs MORPHS.txt] [--weights WEIGHTS.txt]]
-//   [--world] [--pack zip|fuha|lzw]:
+//   [--coll] [--rig RIG.txt [--morphs MORPHS.txt] [--weights WEIGHTS.txt]
+//   [--hair HAIR.txt]] [--world] [--pack zip|fuha|lzw]:
 //   a geometry file with one static mesh per OBJ file (materials from its
 //   material library, OBJ groups as subspaces), the collision mesh of their
 //   faces with --coll, and the named splitting planes of a plane list (see
 //   lib/GeomWriter.h). With a rig every mesh is skinned
 //   (lib/DynamicGeomWriter.h): a skeleton of the rig's bones, each vertex on
 //   the bone its OBJ group names or weighed by the weight list, morph
-//   targets from the list.
+//   targets from the list, hair and cloth from the hair description
+//   (lib/HairWriter.h).
 // datatool geom dump [--packets] FILE [--skin POSE.txt]: reads the file
 //   through the engine's loaders and
 //   prints its meshes with their materials, textures, triangles and
 //   subspaces (skinned meshes: bones, parents, bind matrices, detail levels,
 //   chunks, palettes, skin ops and morph targets; with a pose of "r BONE QX
 //   QY QZ QW" and "t BONE X Y Z" lines, the corners skinned through the
-//   pipeline), the collision mesh's counts and the splitting planes.
+//   pipeline; hair: its settings, collision shapes and the hair's own
+//   dump), the collision mesh's counts and the splitting planes.
 
 #include "animation/Skeleton.h"
 #include "base/Iff.h"
+#include "base/x_printf.h"
 #include "collision/octree/CollisionOctree.h"
 #include "data/resources/GameEngineResources.h"
 #include "data/resources/ResourceCacheManager.h"
@@ -33,6 +36,7 @@
 #include "ps2render/PS2Material.h"
 #include "ps2render/PS2MaterialManager.h"
 #include "ps2render/StaticMeshResource.h"
+#include "ps2render/cloth/PS2HairExtension.h"
 #include "render/SplittingPlanes.h"
 
 #include <algorithm>
@@ -49,8 +53,8 @@ int Build(const std::vector<std::string>& args)
 {
     const char* usage =
         "usage: geom OUT.mtf --obj A.obj [--obj B.obj ...] [--planes PLANES.txt] [--coll] [--rig RIG.txt "
-        "[--morphs MORPHS.txt] [--weights WEIGHTS.txt]] [--world] [--pack zip|fuha|lzw]";
-    std::string              out, planes, rig, morphs, weights;
+        "[--morphs MORPHS.txt] [--weights WEIGHTS.txt] [--hair HAIR.txt]] [--world] [--pack zip|fuha|lzw]";
+    std::string              out, planes, rig, morphs, weights, hair;
     TOOLS_GeomSources        sources;
     std::vector<std::string> objs;
     for (size_t i = 0; i < args.size(); ++i)
@@ -67,6 +71,8 @@ int Build(const std::vector<std::string>& args)
             morphs = args[++i];
         else if (args[i] == "--weights" && i + 1 < args.size() && weights.empty())
             weights = args[++i];
+        else if (args[i] == "--hair" && i + 1 < args.size() && hair.empty())
+            hair = args[++i];
         else if (args[i] == "--world")
             sources.staticOptions.world = true;
         else if (args[i] == "--pack" && i + 1 < args.size() &&
@@ -78,9 +84,9 @@ int Build(const std::vector<std::string>& args)
         else
             return DatatoolError("%s", usage);
     }
-    if (out.empty() || objs.empty() || ((!morphs.empty() || !weights.empty()) && rig.empty()))
+    if (out.empty() || objs.empty() || ((!morphs.empty() || !weights.empty() || !hair.empty()) && rig.empty()))
         return DatatoolError("%s", usage);
-    for (const std::string* file : {&rig, &morphs, &weights})
+    for (const std::string* file : {&rig, &morphs, &weights, &hair})
     {
         if (file->empty())
             continue;
@@ -91,6 +97,7 @@ int Build(const std::vector<std::string>& args)
         const std::string source(text.begin(), text.end());
         if (file == &rig      ? !TOOLS_ParseRig(source, sources.rig, error)
             : file == &morphs ? !TOOLS_ParseMorphList(source, sources.rig.targets, error)
+            : file == &hair   ? !TOOLS_ParseHairText(source, sources.rig.hair, error)
                               : !TOOLS_ParseWeightList(source, sources.rig, sources.rig.weights, error))
             return DatatoolError("%s: %s", file->c_str(), error.c_str());
     }
@@ -139,12 +146,13 @@ int Geom(const std::vector<std::string>& args)
     return Build(args);
 }
 
-DatatoolCommand s_Geom("geom",
-                       "OUT.mtf --obj A.obj [--obj B.obj ...] [--planes PLANES.txt] [--coll] [--rig RIG.txt "
-                       "[--morphs MORPHS.txt] [--weights WEIGHTS.txt]] [--world] [--pack zip|fuha|lzw] | dump "
-                       "[--packets] FILE [--skin POSE.txt]    "
-                       "geometry files",
-                       Geom);
+DatatoolCommand
+    s_Geom("geom",
+           "OUT.mtf --obj A.obj [--obj B.obj ...] [--planes PLANES.txt] [--coll] [--rig RIG.txt "
+           "[--morphs MORPHS.txt] [--weights WEIGHTS.txt] [--hair HAIR.txt]] [--world] [--pack zip|fuha|lzw] | dump "
+           "[--packets] FILE [--skin POSE.txt]    "
+           "geometry files",
+           Geom);
 } // namespace
 
 namespace
@@ -251,6 +259,42 @@ void PrintSkinned(CDynamicMeshResource& mesh, const std::vector<Anim::CEvaluated
         CDynamicMesh::RemoveSkinFifo();
 }
 
+void DumpHair(PS2CHairExtension& hair, int simulated)
+{
+    std::printf("  hair%s: chunk %d, %d vertices (%d blended), %d constraints, %d triangles\n",
+                simulated ? "" : " (not simulated)", hair.m_ChunkIndex, hair.m_VertexCount, hair.m_FlexibleCount,
+                hair.m_ConstraintCount, hair.m_TriangleCount);
+    std::printf("    step rate %d, time scale %g, %d relaxation passes, gravity %g, damping %g, %d normal batches, "
+                "frame offset %d, weights %g %g\n",
+                hair.m_StepRate, double(hair.m_TimeScale), hair.m_RelaxationPasses, double(hair.m_Gravity),
+                double(hair.m_Damping), hair.m_NormalBatchCount, hair.m_FrameOffsetBase, double(hair.m_RelaxWeights[0]),
+                double(hair.m_RelaxWeights[1]));
+    for (int p = 0; p < hair.m_PrimitiveCount; ++p)
+    {
+        const CCollisionPrimitive* prim = hair.m_Primitives[size_t(p)];
+        std::printf("    primitive %d:", p);
+        if (const auto* c = dynamic_cast<const CCollisionCapsule*>(prim))
+            std::printf(" capsule centre (%g, %g, %g) half axis (%g, %g, %g) radius %g inflation %g",
+                        double(c->m_LocalCentre.x), double(c->m_LocalCentre.y), double(c->m_LocalCentre.z),
+                        double(c->m_LocalHalfAxis.x), double(c->m_LocalHalfAxis.y), double(c->m_LocalHalfAxis.z),
+                        double(c->m_Radius), double(c->m_Inflation));
+        else if (const auto* s = dynamic_cast<const CCollisionSphere*>(prim))
+            std::printf(" sphere centre (%g, %g, %g) radius %g inflation %g", double(s->m_LocalCentre.x),
+                        double(s->m_LocalCentre.y), double(s->m_LocalCentre.z), double(s->m_Radius),
+                        double(s->m_Inflation));
+        else if (const auto* l = dynamic_cast<const CCollisionPlane*>(prim))
+            std::printf(" plane normal (%g, %g, %g) distance %g", double(l->m_LocalNormal.x),
+                        double(l->m_LocalNormal.y), double(l->m_LocalNormal.z), double(l->m_LocalDistance));
+        for (int b = 0; prim && b < prim->m_BoneCount; ++b)
+            std::printf("%s%d x %g", b ? ", " : ", bones ", prim->m_BoneIndices[b], double(prim->m_BoneWeights[b]));
+        std::printf("\n");
+    }
+    // The hair's own dump prints through the engine's print.
+    x_SetPrintCapture([](const char* text) { std::fputs(text, stdout); });
+    hair.Dump();
+    x_SetPrintCapture(nullptr);
+}
+
 void DumpSkinned(Iff& iff, const CPS2MaterialManager& manager, const std::string& poseText)
 {
     CDynamicMeshResource mesh;
@@ -323,6 +367,8 @@ void DumpSkinned(Iff& iff, const CPS2MaterialManager& manager, const std::string
         }
         std::printf("\n");
     }
+    if (mesh.m_pHair)
+        DumpHair(*mesh.m_pHair, mesh.m_hasHair);
     std::printf("  sphere (%g, %g, %g) radius %g\n", double(mesh.m_SphereCentre.x), double(mesh.m_SphereCentre.y),
                 double(mesh.m_SphereCentre.z), double(mesh.m_SphereRadius));
     if (poseText.empty())

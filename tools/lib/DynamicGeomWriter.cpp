@@ -77,6 +77,117 @@ struct ChunkCut
 };
 
 std::string Where(int line) { return "line " + std::to_string(line) + ": "; }
+
+// The hair of the group HAIR names: a particle per OBJ position of the
+// group, with an influence {block, 0, slot} for every block slot that
+// holds it; pinned ones (flexibility below 1) first. Constraints are the
+// group's edges at their bind-pose length, triangles its faces.
+bool HairFromChunk(const TOOLS_DrawMesh& mesh, const TOOLS_Rig& rig, const std::vector<ChunkCut>& chunks,
+                   const std::vector<u32>& source, TOOLS_IffNode& form, std::string& error)
+{
+    const TOOLS_HairSource& src   = rig.hair;
+    int                     chunk = -1;
+    for (size_t g = 0; g < mesh.groups.size() && chunk < 0; ++g)
+        if (mesh.subspaces[size_t(mesh.groups[g].subspace)] == src.group)
+            chunk = int(g);
+    if (chunk < 0)
+    {
+        error = "hair: no group " + src.group;
+        return false;
+    }
+    const ChunkCut& cut = chunks[size_t(chunk)];
+    if (cut.batches.size() >= 99)
+    {
+        error = "hair: group " + src.group + " is cut into more than 98 blocks";
+        return false;
+    }
+    std::vector<u32>                                positions; // particle -> OBJ position
+    std::map<u32, std::vector<TOOLS_HairInfluence>> slots;
+    for (size_t b = 0; b < cut.batches.size(); ++b)
+        for (size_t s = 0; s < cut.batches[b].vertices.size(); ++s)
+        {
+            const u32 pos = mesh.positionOf[source[cut.batches[b].vertices[s]]];
+            if (!slots.count(pos))
+                positions.push_back(pos);
+            slots[pos].push_back({s32(b), 0, s32(s)});
+        }
+    std::map<u32, float> flexOf;
+    for (const auto& [pos, f] : src.flex)
+        flexOf[pos] = f;
+    std::stable_partition(positions.begin(), positions.end(),
+                          [&](u32 p) { return flexOf.count(p) && flexOf[p] < 1.0f; });
+    std::map<u32, s32> particleOf;
+    TOOLS_HairData     data;
+    data.chunk    = chunk;
+    data.settings = src.settings;
+    for (u32 p : positions)
+    {
+        if (slots[p].size() > 4)
+        {
+            error = "hair: position " + std::to_string(p + 1) + " lies in more than four blocks";
+            return false;
+        }
+        particleOf[p] = s32(data.vertices.size());
+        TOOLS_HairVertex v;
+        v.flex       = flexOf.count(p) ? flexOf[p] : 1.0f;
+        v.influences = slots[p];
+        data.flexibleCount += v.flex < 1.0f;
+        data.vertices.push_back(v);
+    }
+    std::vector<s32>              triangles;
+    std::set<std::pair<u32, u32>> edges;
+    const TOOLS_DrawGroup&        group = mesh.groups[size_t(chunk)];
+    for (size_t t = 0; t + 2 < group.indices.size(); t += 3)
+        for (int k = 0; k < 3; ++k)
+        {
+            const u32 a = mesh.positionOf[group.indices[t + size_t(k)]];
+            const u32 b = mesh.positionOf[group.indices[t + size_t((k + 1) % 3)]];
+            triangles.push_back(particleOf[a]);
+            if (a != b)
+                edges.insert({std::min(a, b), std::max(a, b)});
+        }
+    for (const auto& [a, b] : edges)
+    {
+        const float* pa = nullptr;
+        const float* pb = nullptr;
+        for (size_t v = 0; v < mesh.vertices.size() && (!pa || !pb); ++v)
+        {
+            if (mesh.positionOf[v] == a)
+                pa = mesh.vertices[v].p;
+            if (mesh.positionOf[v] == b)
+                pb = mesh.vertices[v].p;
+        }
+        TOOLS_HairConstraint c;
+        const float          d[3] = {pb[0] - pa[0], pb[1] - pa[1], pb[2] - pa[2]};
+        c.rest                    = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+        c.a                       = slots[a];
+        c.b                       = slots[b];
+        data.constraints.push_back(c);
+    }
+    std::vector<TOOLS_HairPrimitive> primitives = src.primitives;
+    for (TOOLS_HairPrimitive& p : primitives)
+    {
+        p.bones.clear();
+        for (const auto& [name, weight] : p.boneNames)
+        {
+            s32 bone = -1;
+            for (size_t i = 0; i < rig.bones.size() && bone < 0; i++)
+                if (rig.bones[i].name == name)
+                    bone = s32(i);
+            if (bone < 0)
+            {
+                error = "hair: no bone " + name;
+                return false;
+            }
+            p.bones.emplace_back(bone, weight);
+        }
+    }
+    form.children.push_back(TOOLS_IffChunk("HAIR", TOOLS_HairChunk(data)));
+    if (!primitives.empty())
+        form.children.push_back(TOOLS_IffChunk("HCOL", TOOLS_HcolChunk(primitives)));
+    form.children.push_back(TOOLS_IffChunk("HCON", TOOLS_HconChunk(triangles)));
+    return true;
+}
 } // namespace
 
 bool TOOLS_ParseWeightList(const std::string& text, const TOOLS_Rig& rig, std::vector<TOOLS_VertexWeights>& weights,
@@ -632,5 +743,7 @@ bool TOOLS_DynamicMeshForm(const TOOLS_DrawMesh& mesh, const TOOLS_Rig& rig, TOO
         morp.children.push_back(TOOLS_IffChunk("TDAT", tdat));
         form.children.push_back(std::move(morp));
     }
+    if (rig.hair.present)
+        return HairFromChunk(mesh, rig, chunks, source, form, error);
     return true;
 }

@@ -630,9 +630,12 @@ bool TOOLS_GeometryFromRecipe(const std::string& path, std::vector<u8>& out, std
             }
             continue;
         }
-        if ((op != "obj" && op != "planes" && op != "rig" && op != "morphs" && op != "weights") || !(ls >> file))
+        if ((op != "obj" && op != "planes" && op != "rig" && op != "morphs" && op != "weights" && op != "hair") ||
+            !(ls >> file))
         {
-            error = where + "expected obj FILE, planes FILE, rig FILE, morphs FILE, weights FILE, lods, pack or coll";
+            error =
+                where +
+                "expected obj FILE, planes FILE, rig FILE, morphs FILE, weights FILE, hair FILE, lods, pack or coll";
             return false;
         }
         if (!ReadText(dir, file, source))
@@ -647,6 +650,14 @@ bool TOOLS_GeometryFromRecipe(const std::string& path, std::vector<u8>& out, std
         {
             sources.meshes.emplace_back();
             if (!TOOLS_ParseDrawObj(source, fileDir, sources.meshes.back(), why))
+            {
+                error = file + ": " + why;
+                return false;
+            }
+        }
+        else if (op == "hair")
+        {
+            if (!TOOLS_ParseHairText(source, sources.rig.hair, why))
             {
                 error = file + ": " + why;
                 return false;
@@ -682,9 +693,11 @@ bool TOOLS_GeometryFromRecipe(const std::string& path, std::vector<u8>& out, std
         error = "no obj";
         return false;
     }
-    if ((!sources.rig.targets.empty() || !weightFile.empty() || !sources.rig.lods.empty()) && !sources.hasRig)
+    if ((!sources.rig.targets.empty() || !weightFile.empty() || !sources.rig.lods.empty() ||
+         sources.rig.hair.present) &&
+        !sources.hasRig)
     {
-        error = "morphs, weights or lods without a rig";
+        error = "morphs, weights, hair or lods without a rig";
         return false;
     }
     std::string why;

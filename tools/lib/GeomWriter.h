@@ -58,6 +58,7 @@
 
 #include "base/x_types.h"
 #include "lib/CollWriter.h"
+#include "lib/HairWriter.h"
 #include "lib/IffWriter.h"
 #include "lib/MaterialWriter.h"
 #include "lib/StaticGeomWriter.h"
@@ -137,6 +138,7 @@ struct TOOLS_Rig
     std::vector<TOOLS_MorphTarget>   targets;
     std::vector<TOOLS_VertexWeights> weights; // lib/DynamicGeomWriter.h
     std::vector<float>               lods;    // LOD switch values
+    TOOLS_HairSource                 hair;    // lib/HairWriter.h
 };
 
 bool TOOLS_ParseRig(const std::string& text, TOOLS_Rig& rig, std::string& error);
@@ -160,6 +162,6 @@ bool TOOLS_WriteGeometry(const TOOLS_GeomSources& sources, std::vector<u8>& out,
 // A geometry file from a recipe (the sample disc's NAME.geom.txt), one
 // statement a line, files relative to the recipe's folder: "obj FILE" (one
 // mesh each, in order), "planes FILE", "coll", "rig FILE", "morphs FILE",
-// "weights FILE" and "lods D0 D1 ..." (skinned meshes), "pack zip|fuha|lzw"
+// "weights FILE", "hair FILE" and "lods D0 D1 ..." (skinned meshes), "pack zip|fuha|lzw"
 // (static meshes' packets compressed).
 bool TOOLS_GeometryFromRecipe(const std::string& path, std::vector<u8>& out, std::string& error);
