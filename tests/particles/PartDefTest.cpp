@@ -41,17 +41,25 @@ TEST(PartDef, KeywordListsMatchExactCaseAndFallBackToTheFirstRow)
     struct Case
     {
         std::function<int(const char*)> lookup;
-        const char*                      keyword;
-        int                              value;
+        const char*                     keyword;
+        int                             value;
     } cases[] = {
-        {CPartDef::GetAlignType, "PARENTSALIGN", 9},     {CPartDef::GetAlignType, "screen", 0},
-        {CPartDef::GetPlayType, "LIFE_RAND", 10},        {CPartDef::GetPlayType, "loop", 0},
-        {CPartDef::GetTexAlignType, "CENTER", 4},        {CPartDef::GetTexAlignType, "center", 0},
-        {CPartDef::GetTexBlendType, "SATURATEX2", 5},    {CPartDef::GetTexBlendType, "", 0},
-        {CPartDef::GetColorPickType, "FOUR", 4},         {CPartDef::GetColorPickType, "FIVE", 0},
-        {CPartDef::GetColorRampType, "DECEL", 2},        {CPartDef::GetColorRampType, nullptr, 0},
-        {CPartDef::GetPulsePlayType, "RAND_HOLD", 5},    {CPartDef::GetPulsePlayType, "RAND", 0},
-        {CPartDef::GetDrawOrderType, "DRAWORDER_POSTEFFECT", 5}, {CPartDef::GetDrawOrderType, "1", 0},
+        {CPartDef::GetAlignType, "PARENTSALIGN", 9},
+        {CPartDef::GetAlignType, "screen", 0},
+        {CPartDef::GetPlayType, "LIFE_RAND", 10},
+        {CPartDef::GetPlayType, "loop", 0},
+        {CPartDef::GetTexAlignType, "CENTER", 4},
+        {CPartDef::GetTexAlignType, "center", 0},
+        {CPartDef::GetTexBlendType, "SATURATEX2", 5},
+        {CPartDef::GetTexBlendType, "", 0},
+        {CPartDef::GetColorPickType, "FOUR", 4},
+        {CPartDef::GetColorPickType, "FIVE", 0},
+        {CPartDef::GetColorRampType, "DECEL", 2},
+        {CPartDef::GetColorRampType, nullptr, 0},
+        {CPartDef::GetPulsePlayType, "RAND_HOLD", 5},
+        {CPartDef::GetPulsePlayType, "RAND", 0},
+        {CPartDef::GetDrawOrderType, "DRAWORDER_POSTEFFECT", 5},
+        {CPartDef::GetDrawOrderType, "1", 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.lookup(c.keyword), c.value) << (c.keyword ? c.keyword : "(null)");
@@ -83,7 +91,7 @@ TEST(PartDef, AtlasTablesAndFramesPerTexture)
         int                        frames;
         int                        perRow;
         const CPartDef::SUVCoords* cells;
-    } steps[] = {{16, 4, CPartDef::UVCoords16.data()},   {3, 4, CPartDef::UVCoords16.data()},
+    } steps[] = {{16, 4, CPartDef::UVCoords16.data()},    {3, 4, CPartDef::UVCoords16.data()},
                  {256, 16, CPartDef::UVCoords256.data()}, {0, 0, CPartDef::UVCoords1.data()},
                  {4, 2, CPartDef::UVCoords4.data()},      {-4, 2, CPartDef::UVCoords4.data()},
                  {64, 8, CPartDef::UVCoords64.data()},    {1, 1, CPartDef::UVCoords1.data()}};
@@ -108,7 +116,8 @@ TEST(PartDef, StreamliningDerivesTheWorkingValues)
          [](const CPartDef& d) { return d.m_TextureScale == vector3(1.0f, 2.0f, 1.0f); }},
         {"scale to equal to the scale", [](CPartDef& d) { d.m_ScaleTo = d.m_TextureScale = vector3(2.0f, 2.0f, 2.0f); },
          [](const CPartDef& d) { return !d.Flag(CPartDef::PDF_SCALE_CHANGES); }},
-        {"scale to not given", [](CPartDef&) {}, [](const CPartDef& d) { return !d.Flag(CPartDef::PDF_SCALE_CHANGES); }},
+        {"scale to not given", [](CPartDef&) {},
+         [](const CPartDef& d) { return !d.Flag(CPartDef::PDF_SCALE_CHANGES); }},
         {"scale to -1 against a -1 scale",
          [](CPartDef& d)
          {

@@ -91,8 +91,8 @@ TEST(ParticleTokens, TheBisectionMissesWhatIsNotThere)
     {
         const char* name;
         int         id;
-    } cases[] = {{"ACCELERATION", 33}, {"VISIBLE_NEAR", 74}, {"AAA", -1},       {"ZZZ", -1},
-                 {"lifespan", -1},     {"LIFESPAN", 9},      {"LIFESPANS", -1}, {"", -1},
+    } cases[] = {{"ACCELERATION", 33},  {"VISIBLE_NEAR", 74},    {"AAA", -1},       {"ZZZ", -1},
+                 {"lifespan", -1},      {"LIFESPAN", 9},         {"LIFESPANS", -1}, {"", -1},
                  {"COLOR_2_RATIO", 67}, {"FADE_WITH_PARENT", 60}};
     for (const Case& c : cases)
         EXPECT_EQ(TranslateToken(c.name, PartDefTokens, PARTDEF_TOKEN_COUNT), c.id) << c.name;
@@ -105,7 +105,7 @@ TEST(ParticleValueReaders, MissingValuesAndRanges)
 {
     struct Case
     {
-        const char*                            text;
+        const char*                           text;
         std::function<bool(CTextFileParser&)> holds;
     } cases[] = {
         {"*A = 5.0", [](CTextFileParser& p) { return GetFloatRange(p, 0.0f, 2.0f) == 2.0f; }},
@@ -148,8 +148,7 @@ TEST_P(ParticleFileForms, KeywordEntriesStoreWhatThePartSays)
         const char*                          text;
         std::function<bool(const CPartDef&)> holds;
     } cases[] = {
-        {"*COLOR1[3] = { 255, 128, 0 }\n",
-         [](const CPartDef& d) { return d.m_Colors[0] == color(255, 128, 0, 193); }},
+        {"*COLOR1[3] = { 255, 128, 0 }\n", [](const CPartDef& d) { return d.m_Colors[0] == color(255, 128, 0, 193); }},
         {"*ALIGNMENT = \"SCREEN\"\n", [](const CPartDef& d) { return d.m_Alignment == CPartDef::SCREEN; }},
         {"*ALIGNMENT = \"DIR\"\n", [](const CPartDef& d) { return d.m_Alignment == CPartDef::DIR; }},
         // A number matches no list row.
@@ -172,8 +171,7 @@ TEST_P(ParticleFileForms, KeywordEntriesStoreWhatThePartSays)
          [](const CPartDef& d) { return d.Flag(CPartDef::PDF_FORMULA_DROPIN) && d.m_FormulaDropInName == "wobble"; }},
         {"*ANIM_FRAMES_PER_TEXTURE = 64\n", [](const CPartDef& d) { return d.m_FramesPerRow == 8; }},
         {"*TEXTURE_FRAMERATE = 12.0\n", [](const CPartDef& d) { return d.m_TextureFrameRate == 12.0f; }},
-        {"*BLEND_MODE = \"SUBTRACT\"\n*DRAW_ORDER = \"DRAWORDER_FRONT\"\n",
-         [](const CPartDef& d)
+        {"*BLEND_MODE = \"SUBTRACT\"\n*DRAW_ORDER = \"DRAWORDER_FRONT\"\n", [](const CPartDef& d)
          { return d.m_BlendMode == CPartDef::SUBTRACT && d.m_DrawOrder == CPartDef::DRAWORDER_FRONT; }},
         {"*INIT_POS_TRANSLATION[3] = { 1.0, 2.0, 3.0 }\n",
          [](const CPartDef& d) { return d.m_InitPosMatrix.GetTranslation() == vector3(1.0f, 2.0f, 3.0f); }},
