@@ -44,7 +44,7 @@ void Load(benchmark::State& state, bool compiled)
         state.SkipWithError(error.c_str());
         return;
     }
-    const std::string text(kDefinition);
+    const std::string          text(kDefinition);
     std::vector<x_std::string> names;
     for (int i = 0; i < kDefinitions; ++i)
         names.push_back(x_std::string(("spark" + std::to_string(i)).c_str()));

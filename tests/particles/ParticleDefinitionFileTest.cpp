@@ -1,4 +1,5 @@
 #include "ParticleTestSupport.h"
+#include "debug/DebugEventTimers.h"
 #include "lib/ParticleCompiler.h"
 #include "lib/PropCompiler.h"
 #include "particles/Effect.h"
@@ -261,4 +262,21 @@ TEST(ParticleCompiler, EntriesBecomeIdsAndEnumeratedValuesNumbers)
     EXPECT_NE(text.find("*9 = 2"), std::string::npos) << text;
     EXPECT_NE(text.find("*28 = 3"), std::string::npos) << text;
     EXPECT_NE(text.find("*Odd = 1"), std::string::npos) << text; // not a keyword: kept
+}
+
+TEST(ParticleSaveLoad, EachKindOfReadingIsOneTimedSpan)
+{
+    CEventTimer& timer = DebugEventTimers::ParticleLoadTimer;
+    const s32    count = timer.m_Count;
+    ReadPartDef("*LIFESPAN = 1.0\n", false);
+    EXPECT_EQ(timer.m_Count, count + 1);
+    EXPECT_EQ(timer.m_Nesting, 0);
+    const s32      effects = DebugEventTimers::ParticleEffectLoadTimer.m_Count;
+    DefinitionText file("*EFFECT = \"fx\"\n*UPDATE_RADIUS = 2.0\n", false);
+    file.Parser().GetNext();
+    CEffect           effect;
+    CParticleSaveLoad reader;
+    EXPECT_EQ(reader.LoadEffect(effect, file.Parser()), 1);
+    EXPECT_EQ(effect.UPDATE_RADIUS, 2.0f);
+    EXPECT_EQ(DebugEventTimers::ParticleEffectLoadTimer.m_Count, effects + 1);
 }

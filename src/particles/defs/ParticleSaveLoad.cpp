@@ -4,6 +4,7 @@
 #include "base/x_printf.h"
 #include "base/x_strfuncs.h"
 #include "data/TextFileParser.h"
+#include "debug/DebugEventTimers.h"
 #include "particles/Effect.h"
 #include "particles/LoadParticle.h"
 #include "particles/PartDef.h"
@@ -121,6 +122,19 @@ void CParticleSaveLoad::Report(CTextFileParser& parser)
 
 namespace
 {
+// Times one definition's reading for the debug statistics.
+class CLoadSpan
+{
+public:
+    explicit CLoadSpan(CEventTimer& timer) : m_Timer(timer) { m_Timer.Start(); }
+    ~CLoadSpan() { m_Timer.TrueEnd(); }
+    CLoadSpan(const CLoadSpan&)            = delete;
+    CLoadSpan& operator=(const CLoadSpan&) = delete;
+
+private:
+    CEventTimer& m_Timer;
+};
+
 // Walks the entries after the current one through the handler; a handler
 // that has already read the entry after its own says so through nextRead.
 template <class F> int WalkEntries(CTextFileParser& parser, bool& nextRead, F handle)
@@ -140,6 +154,7 @@ template <class F> int WalkEntries(CTextFileParser& parser, bool& nextRead, F ha
 
 int CParticleSaveLoad::LoadPartDef(CPartDef& def, CTextFileParser& parser)
 {
+    CLoadSpan  span(DebugEventTimers::ParticleLoadTimer);
     float      version = 0.0f;
     const int  result  = WalkEntries(parser, m_NextRead, [&] { return ProcessPartDefToken(def, parser, version); });
     const auto r       = ToRadian3(def.m_InitPosRotation);
@@ -149,6 +164,7 @@ int CParticleSaveLoad::LoadPartDef(CPartDef& def, CTextFileParser& parser)
 
 int CParticleSaveLoad::LoadEmitDef(CEmitDef& def, CTextFileParser& parser)
 {
+    CLoadSpan span(DebugEventTimers::ParticleEmitterLoadTimer);
     m_EmitName        = "data\\particle\\default_partdef";
     m_EmitFile        = "";
     float     version = 0.0f;
@@ -159,7 +175,8 @@ int CParticleSaveLoad::LoadEmitDef(CEmitDef& def, CTextFileParser& parser)
 
 int CParticleSaveLoad::LoadEffect(CEffect& effect, CTextFileParser& parser)
 {
-    float version = 0.0f;
+    CLoadSpan span(DebugEventTimers::ParticleEffectLoadTimer);
+    float     version = 0.0f;
     return WalkEntries(parser, m_NextRead, [&] { return ProcessEffectToken(effect, parser, version); });
 }
 
