@@ -228,8 +228,18 @@ TEST_P(ParticleFileForms, LinksTakeTheirCountOfBlocksAndTheReadingGoesOn)
     EXPECT_TRUE(def->Flag(CPartDef::PDF_HAS_COLLISION_LINKS));
 
     // A count past the end of the file stops there.
-    auto cut = ReadPartDef("*LINKS = 9\n" + link, compiled);
+    auto cut = ReadPartDef("*LINKS = 2000000000\n" + link, compiled);
     EXPECT_NE(cut->m_Links.m_pHead, nullptr);
+
+    // A file without its header may open with its links.
+    DefinitionText bare("*LINKS = 1\n" + link + "*MASS = 3.0\n", compiled);
+    CEffectSys     effects;
+    CLoadParticle  loader;
+    x_std::string  name("bare");
+    ASSERT_TRUE(loader.LoadPartDef(effects, bare.Parser(), name));
+    ASSERT_NE(effects.FindPartDef(name), nullptr);
+    EXPECT_EQ(effects.FindPartDef(name)->m_Mass, 3.0f);
+    EXPECT_NE(effects.FindPartDef(name)->m_Links.m_pHead, nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(PlainAndCompiled, ParticleFileForms, ::testing::Values(false, true),

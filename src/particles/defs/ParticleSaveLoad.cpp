@@ -136,10 +136,11 @@ private:
 };
 
 // Walks the entries after the current one through the handler; a handler
-// that has already read the entry after its own says so through nextRead.
+// that has already read the entry after its own says so through nextRead
+// (also an entry handled before the walk began).
 template <class F> int WalkEntries(CTextFileParser& parser, bool& nextRead, F handle)
 {
-    bool more = parser.GetNext();
+    bool more = nextRead ? !parser.IsDone() : parser.GetNext();
     while (more && !parser.IsDone())
     {
         nextRead = false;
@@ -183,7 +184,9 @@ int CParticleSaveLoad::LoadEffect(CEffect& effect, CTextFileParser& parser)
 void CParticleSaveLoad::LoadLinkData(CPartDef& def, int count, CTextFileParser& parser)
 {
     parser.GetNext();
-    for (int i = 0; i < count && !parser.IsDone(); ++i)
+    // Each call reads the consecutive link blocks; once the reader is past
+    // them the remaining calls would read nothing.
+    for (int i = 0; i < count && !parser.IsDone() && parser == "Link"; ++i)
         def.m_Links.ParseAndAddLinks(parser, CLink::CONTEXT_PARTICLE);
     // The links leave the reader on the entry after them.
     m_NextRead = true;
