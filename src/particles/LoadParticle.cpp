@@ -49,22 +49,6 @@ x_std::string CLoadParticle::ShortName(const char* value)
 
 x_std::string CLoadParticle::FilePath(const char* value) { return x_std::string(GameServices::DataFileName(value)); }
 
-int CLoadParticle::TokenId(const CTextFileParser& parser, int (*find)(const char*), int count)
-{
-    const char* name = parser.Name();
-    const int   id   = find(name);
-    if (id >= 0 || !parser.IsCompiled() || !name || !*name)
-        return id;
-    int n = 0;
-    for (const char* p = name; *p; ++p)
-    {
-        if (*p < '0' || *p > '9' || n > count)
-            return -1;
-        n = n * 10 + (*p - '0');
-    }
-    return n < count ? n : -1;
-}
-
 int CLoadParticle::FromFile(CEffectSys& system, Kind kind, const x_std::string& file, const x_std::string& name)
 {
     std::vector<unsigned char> bytes;

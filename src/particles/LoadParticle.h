@@ -33,14 +33,10 @@ public:
     // The short name of a name written in a definition file ("$\fx\spark.parx"
     // gives "fx\spark"): no extension, no leading "$" and separator.
     static x_std::string ShortName(const char* value);
-    // The keyword id of the parser's record in an emitter or effect file: the
-    // keyword's text, or (compiled files) the id written as the name.
-    static int TokenId(const CTextFileParser& parser, int (*find)(const char*), int count);
 
     x_std::string   m_PathPrefix;
     CSwooshManager* m_pSwooshManager;
     CLevel*         m_pLevel;
-    int             m_Version = 0;
     // The particle PAK being read (an archive over memory), null otherwise.
     CTreeFile* m_pCurrentTree = nullptr;
     // Reads the definitions' entries.
