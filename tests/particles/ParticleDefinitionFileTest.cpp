@@ -8,7 +8,9 @@
 #include "particles/emit/EmitDef.h"
 #include "support/PrintCapture.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -289,4 +291,54 @@ TEST(ParticleSaveLoad, EachKindOfReadingIsOneTimedSpan)
     EXPECT_EQ(reader.LoadEffect(effect, file.Parser()), 1);
     EXPECT_EQ(effect.UPDATE_RADIUS, 2.0f);
     EXPECT_EQ(DebugEventTimers::ParticleEffectLoadTimer.m_Count, effects + 1);
+}
+
+// Every particle definition of the sample reads the same from its plain
+// text and from what the particle compiler makes of it.
+TEST(ParticleCompiler, TheSamplesDefinitionsReadTheSameInBothForms)
+{
+    const char* source = std::getenv("CORVANE_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(source) + "/sample/Data/Particles"))
+    {
+        if (entry.path().extension() != ".parx")
+            continue;
+        std::vector<unsigned char> bytes;
+        ASSERT_TRUE(TOOLS_ReadFile(entry.path().string(), bytes));
+        const std::string text(bytes.begin(), bytes.end());
+        CEffectSys        effects;
+        CLoadParticle     loader;
+        x_std::string     plainName("plain"), compiledName("compiled");
+        DefinitionText    plain(text, false), compiled(text, true);
+        ASSERT_TRUE(loader.LoadPartDef(effects, plain.Parser(), plainName));
+        ASSERT_TRUE(loader.LoadPartDef(effects, compiled.Parser(), compiledName));
+        const CPartDef&   a    = *effects.FindPartDef(plainName);
+        const CPartDef&   b    = *effects.FindPartDef(compiledName);
+        const std::string file = entry.path().filename().string();
+        EXPECT_EQ(a.m_Flags, b.m_Flags) << file;
+        EXPECT_EQ(a.m_Lifespan, b.m_Lifespan) << file;
+        EXPECT_EQ(a.m_Velocity, b.m_Velocity) << file;
+        EXPECT_EQ(a.m_RandVelocity, b.m_RandVelocity) << file;
+        EXPECT_EQ(a.m_RotationalVel, b.m_RotationalVel) << file;
+        EXPECT_EQ(a.m_GravityRatio, b.m_GravityRatio) << file;
+        EXPECT_EQ(a.m_TextureScale, b.m_TextureScale) << file;
+        EXPECT_EQ(a.m_ScaleTo, b.m_ScaleTo) << file;
+        EXPECT_EQ(a.m_TextureRandScale, b.m_TextureRandScale) << file;
+        EXPECT_EQ(a.m_Colors, b.m_Colors) << file;
+        EXPECT_EQ(a.m_TextureSet, b.m_TextureSet) << file;
+        EXPECT_EQ(a.m_FramesPerRow, b.m_FramesPerRow) << file;
+        EXPECT_EQ(a.m_FirstFrame, b.m_FirstFrame) << file;
+        EXPECT_EQ(a.m_AnimFrameCount, b.m_AnimFrameCount) << file;
+        EXPECT_EQ(a.m_TexturePlayback, b.m_TexturePlayback) << file;
+        EXPECT_EQ(a.m_BlendMode, b.m_BlendMode) << file;
+        EXPECT_EQ(a.m_FadeInTime, b.m_FadeInTime) << file;
+        EXPECT_EQ(a.m_FadeOutTime, b.m_FadeOutTime) << file;
+        EXPECT_EQ(a.m_FormulaA, b.m_FormulaA) << file;
+        // Nothing the sample writes is a -999999 left by a value it lacks.
+        EXPECT_GT(a.m_TextureScale.y, 0.0f) << file;
+        EXPECT_NE(a.m_Colors[0].a, 193) << file;
+        ++files;
+    }
+    EXPECT_GT(files, 0);
 }
