@@ -293,8 +293,8 @@ TEST(ParticleSaveLoad, EachKindOfReadingIsOneTimedSpan)
     EXPECT_EQ(DebugEventTimers::ParticleEffectLoadTimer.m_Count, effects + 1);
 }
 
-// Every particle definition of the sample reads the same from its plain
-// text and from what the particle compiler makes of it.
+// Every particle and emitter definition of the sample reads the same from
+// its plain text and from what the particle compiler makes of it.
 TEST(ParticleCompiler, TheSamplesDefinitionsReadTheSameInBothForms)
 {
     const char* source = std::getenv("CORVANE_SOURCE_DIR");
@@ -302,6 +302,32 @@ TEST(ParticleCompiler, TheSamplesDefinitionsReadTheSameInBothForms)
     int files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(std::string(source) + "/sample/Data/Particles"))
     {
+        if (entry.path().extension() == ".emi")
+        {
+            std::vector<unsigned char> bytes;
+            ASSERT_TRUE(TOOLS_ReadFile(entry.path().string(), bytes));
+            const std::string text(bytes.begin(), bytes.end());
+            DefinitionText    plain(text, false), compiled(text, true);
+            CEmitDef          a, b;
+            a.Default();
+            b.Default();
+            CParticleSaveLoad reader;
+            plain.Parser().GetNext();
+            compiled.Parser().GetNext();
+            reader.LoadEmitDef(a, plain.Parser());
+            reader.LoadEmitDef(b, compiled.Parser());
+            const std::string file = entry.path().filename().string();
+            EXPECT_EQ(a.SHAPE, b.SHAPE) << file;
+            EXPECT_EQ(a.m_Flags, b.m_Flags) << file;
+            EXPECT_EQ(a.SHAPE_SIZE.x, b.SHAPE_SIZE.x) << file;
+            EXPECT_EQ(a.SHAPE_SIZE.y, b.SHAPE_SIZE.y) << file;
+            EXPECT_EQ(a.TIME_EACH, b.TIME_EACH) << file;
+            EXPECT_EQ(a.MAX_PARTICLES, b.MAX_PARTICLES) << file;
+            EXPECT_EQ(a.POINTS_ON_SHAPE, b.POINTS_ON_SHAPE) << file;
+            EXPECT_EQ(a.m_EmitNameHash, b.m_EmitNameHash) << file;
+            ++files;
+            continue;
+        }
         if (entry.path().extension() != ".parx")
             continue;
         std::vector<unsigned char> bytes;
