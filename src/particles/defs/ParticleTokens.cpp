@@ -139,7 +139,7 @@ s_TOKEN_DEF EffectTokens[EFFECT_TOKEN_COUNT] = {
 
 int TranslateToken(const char* name, s_TOKEN_DEF* table, int count)
 {
-    if (!name || !table)
+    if (!name || !table || count <= 0)
         return -1;
     int lo = 0, hi = count, previous = -1;
     while (lo != hi)
