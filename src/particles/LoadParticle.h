@@ -6,6 +6,7 @@
 #include "base/x_string.h"
 #include "base/x_types.h"
 #include "particles/EffectSys.h"
+#include "particles/defs/ParticleSaveLoad.h"
 
 #include <map>
 #include <vector>
@@ -41,9 +42,6 @@ public:
     // The short name of a name written in a definition file ("$\fx\spark.parx"
     // gives "fx\spark"): no extension, no leading "$" and separator.
     static x_std::string ShortName(const char* value);
-    // The keyword id of the parser's record in an emitter or effect file: the
-    // keyword's text, or (compiled files) the id written as the name.
-    static int TokenId(const CTextFileParser& parser, int (*find)(const char*), int count);
 
     // A definition's texture set (2D) or mesh (3D) and its swoosh's
     // textures; 0 when one cannot be had.
@@ -74,7 +72,6 @@ public:
     x_std::string   m_PathPrefix;
     CSwooshManager* m_pSwooshManager;
     CLevel*         m_pLevel;
-    int             m_Version = 0;
     // The particle PAK being read (an archive over memory), null otherwise.
     CTreeFile* m_pCurrentTree = nullptr;
     // By name hash: texture set -> textures loaded; numbered texture ->
@@ -83,6 +80,14 @@ public:
     std::map<u32, int>        m_TextureNames;
     std::vector<int>          m_Textures; // material slots, in load order
     std::map<u32, CGeometry*> m_Meshes;
+    // Reads the definitions' entries.
+    CParticleSaveLoad m_SaveLoad;
+
+    // The particle definition or emitter definition a component or an
+    // emitter names, loaded when it is not yet registered; null when it
+    // cannot be.
+    CPartDef* PartDefFor(CEffectSys& system, const char* value);
+    CEmitDef* EmitDefFor(CEffectSys& system, const char* value);
 
 private:
     enum Kind
@@ -91,13 +96,8 @@ private:
         EMITTER,
         EFFECT,
     };
-    int FromFile(CEffectSys& system, Kind kind, const x_std::string& file, const x_std::string& name);
-    // The particle definition or emitter definition a component or an
-    // emitter names, loaded when it is not yet registered; null when it
-    // cannot be.
-    CPartDef* PartDefFor(CEffectSys& system, const char* value);
-    CEmitDef* EmitDefFor(CEffectSys& system, const char* value);
-    CEffect*  EffectFor(CEffectSys& system, const char* value);
+    int      FromFile(CEffectSys& system, Kind kind, const x_std::string& file, const x_std::string& name);
+    CEffect* EffectFor(CEffectSys& system, const char* value);
     // The data file path of a name written in a definition file.
     static x_std::string FilePath(const char* value);
 };

@@ -344,7 +344,7 @@ bool NameValue(const char* name, float& value, unsigned int& function)
 {
     const CParticle* p        = CParticleFormulaHandler::m_pParticle;
     const float      age      = p ? p->m_Age : 0.0f;
-    const float      lifespan = p && p->m_pPartDef ? p->m_pPartDef->LIFESPAN : 0.0f;
+    const float      lifespan = p && p->m_pPartDef ? p->m_pPartDef->m_Lifespan : 0.0f;
     function                  = 0;
     struct Function
     {

@@ -39,8 +39,8 @@ protected:
     CPartDef* Def(const char* name, int firstFrame, int frames)
     {
         CPartDef* d         = new CPartDef(name);
-        d->FIRST_FRAME      = firstFrame;
-        d->ANIM_FRAME_COUNT = frames;
+        d->m_FirstFrame      = firstFrame;
+        d->m_AnimFrameCount = frames;
         m_Defs.emplace_back(d);
         return d;
     }
@@ -93,8 +93,8 @@ TEST_F(ParticleTextures, FramesFixTheCountAndMissingTexturesHideTheDefinition)
     spark->SetFramesPerTexture(4);
     spark->m_TextureSet = "fx\\spark.tga";
     ASSERT_EQ(loader.LoadParticleTextures(spark), 1);
-    EXPECT_EQ(spark->ANIM_FRAME_COUNT, 12);
-    EXPECT_FALSE(spark->Flag(CPartDef::FLAG_INVISIBLE));
+    EXPECT_EQ(spark->m_AnimFrameCount, 12);
+    EXPECT_FALSE(spark->Flag(CPartDef::PDF_INVISIBLE));
 
     struct Case
     {
@@ -111,8 +111,8 @@ TEST_F(ParticleTextures, FramesFixTheCountAndMissingTexturesHideTheDefinition)
         d->SetFramesPerTexture(1);
         int count = 0;
         EXPECT_EQ(loader.LoadPartDefTextures(c.set, count, d), c.result) << c.set;
-        EXPECT_EQ(d->Flag(CPartDef::FLAG_INVISIBLE), c.hidden) << c.set;
-        EXPECT_EQ(d->Flag(CPartDef::FLAG_TEXTURES_MISSING), c.hidden) << c.set;
+        EXPECT_EQ(d->Flag(CPartDef::PDF_INVISIBLE), c.hidden) << c.set;
+        EXPECT_EQ(d->Flag(CPartDef::PDF_TEXTURES_MISSING), c.hidden) << c.set;
         EXPECT_EQ(Count("Missing texture["), c.hidden ? 1 : 0) << c.set;
     }
     MaterialPrinted().clear();
@@ -126,7 +126,7 @@ TEST_F(ParticleTextures, FramesFixTheCountAndMissingTexturesHideTheDefinition)
     flat->m_FramesPerRow = 0;
     flat->m_TextureSet   = "fx\\four.tga";
     EXPECT_EQ(loader.LoadParticleTextures(flat), 1);
-    EXPECT_FALSE(flat->Flag(CPartDef::FLAG_INVISIBLE));
+    EXPECT_FALSE(flat->Flag(CPartDef::PDF_INVISIBLE));
 }
 
 TEST_F(ParticleTextures, SwooshTexturesByMaskAndTheDestructorReleasesEverything)
@@ -141,7 +141,7 @@ TEST_F(ParticleTextures, SwooshTexturesByMaskAndTheDestructorReleasesEverything)
         std::strcpy(masked->m_TextureName, "fx\\trail.tga");
         masked->m_TextureBitset[0] = 0x5; // numbers 1 and 3
         CPartDef* d                = Def("trail", 0, 1);
-        d->m_Flags |= CPartDef::FLAG_INVISIBLE;
+        d->m_Flags |= CPartDef::PDF_INVISIBLE;
         d->m_SwooshName = "masked";
         ASSERT_EQ(loader.LoadParticleTextures(d), 1);
         EXPECT_EQ(masked->m_TextureCount, 2);
@@ -226,7 +226,7 @@ TEST_F(ParticleTextures, DistortTexturesBecomeOffsetGridsUnlessTooSmall)
     for (const char* set : {"fx\\warp.tga", "fx\\tiny.tga"})
     {
         CPartDef* d   = Def(set, 0, 1);
-        d->BLEND_MODE = CPartDef::DISTORT;
+        d->m_BlendMode = CPartDef::DISTORT;
         int count     = 0;
         ASSERT_EQ(loader.LoadPartDefTextures(set, count, d), 1) << set;
     }
@@ -245,10 +245,10 @@ TEST_F(ParticleTextures, MeshesAreSharedByFileName)
 {
     CLoadParticle loader;
     CPartDef*     rock = Def("rock", 0, 1);
-    rock->m_Flags |= CPartDef::FLAG_IS_3D;
+    rock->m_Flags |= CPartDef::PDF_IS_3D;
     rock->m_TextureSet = "fx\\rock.geo";
     CPartDef* pebble   = Def("pebble", 0, 1);
-    pebble->m_Flags |= CPartDef::FLAG_IS_3D;
+    pebble->m_Flags |= CPartDef::PDF_IS_3D;
     pebble->m_TextureSet = "fx\\rock.geo";
     ASSERT_EQ(loader.LoadParticleTextures(rock), 1);
     ASSERT_EQ(loader.LoadParticleTextures(pebble), 1);
@@ -296,6 +296,6 @@ TEST_F(ParticleTextures, TheSampleFlareSetHasThreeTexturesOfFourFrames)
     flare->m_TextureSet = "Data\\Textures\\Particle\\Flare.tga";
     ASSERT_EQ(loader.LoadParticleTextures(flare), 1);
     EXPECT_EQ(loader.FindTexSet("Data\\Textures\\Particle\\Flare.tga"), 3);
-    EXPECT_EQ(flare->ANIM_FRAME_COUNT, 12);
-    EXPECT_FALSE(flare->Flag(CPartDef::FLAG_INVISIBLE));
+    EXPECT_EQ(flare->m_AnimFrameCount, 12);
+    EXPECT_FALSE(flare->Flag(CPartDef::PDF_INVISIBLE));
 }
