@@ -39,7 +39,7 @@ protected:
     CPartDef* Def(const char* name, int firstFrame, int frames)
     {
         CPartDef* d         = new CPartDef(name);
-        d->m_FirstFrame      = firstFrame;
+        d->m_FirstFrame     = firstFrame;
         d->m_AnimFrameCount = frames;
         m_Defs.emplace_back(d);
         return d;
@@ -225,9 +225,9 @@ TEST_F(ParticleTextures, DistortTexturesBecomeOffsetGridsUnlessTooSmall)
     };
     for (const char* set : {"fx\\warp.tga", "fx\\tiny.tga"})
     {
-        CPartDef* d   = Def(set, 0, 1);
+        CPartDef* d    = Def(set, 0, 1);
         d->m_BlendMode = CPartDef::DISTORT;
-        int count     = 0;
+        int count      = 0;
         ASSERT_EQ(loader.LoadPartDefTextures(set, count, d), 1) << set;
     }
     float grid[4];

@@ -17,7 +17,7 @@ struct FormulaParticle
 {
     explicit FormulaParticle(float age, float lifespan = 2.0f)
     {
-        def.m_Lifespan        = lifespan;
+        def.m_Lifespan      = lifespan;
         particle.m_pPartDef = &def;
         particle.m_Age      = age;
     }

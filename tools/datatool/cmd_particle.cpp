@@ -341,10 +341,11 @@ int Particle(const std::vector<std::string>& args)
     return 0;
 }
 
-DatatoolCommand s_Particle("particle",
-                           "dump [--shape N] FILE    print an emitter, effect or particle definition as loaded (with "
-                           "--shape, an emitter's first N shape points); compile IN OUT    a plain one to its compiled "
-                           "form; formula TEXT [--age A] [--lifespan L]    a formula's table row and interpreted value; "
-                           "swooshes FILE    print a swoosh file",
-                           Particle);
+DatatoolCommand
+    s_Particle("particle",
+               "dump [--shape N] FILE    print an emitter, effect or particle definition as loaded (with "
+               "--shape, an emitter's first N shape points); compile IN OUT    a plain one to its compiled "
+               "form; formula TEXT [--age A] [--lifespan L]    a formula's table row and interpreted value; "
+               "swooshes FILE    print a swoosh file",
+               Particle);
 } // namespace

@@ -59,7 +59,7 @@ int ParticleFormulaCommand(const std::vector<std::string>& args)
         return DatatoolError("usage: particle formula TEXT [--age A] [--lifespan L]");
     CPartDef  def;
     CParticle particle;
-    def.m_Lifespan                           = lifespan;
+    def.m_Lifespan                         = lifespan;
     particle.m_pPartDef                    = &def;
     particle.m_Age                         = age;
     CParticleFormulaHandler::m_pParticle   = &particle;
