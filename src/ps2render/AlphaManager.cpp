@@ -1,7 +1,6 @@
 #include "ps2render/AlphaManager.h"
 
 #include "engine/PS2_Engine.h"
-#include "engine/gfx/PS2_Draw.h"
 #include "engine/gfx/PS2_GsPacket.h"
 #include "engine/gfx/RenderState.h"
 #include "engine/gfx/display_list.h"
@@ -9,6 +8,7 @@
 #include "ps2render/PS2Material.h"
 #include "ps2render/PS2RenderManager.h"
 #include "ps2render/TransformInfo.h"
+#include "ps2render/vu1/VuTransformCode.h"
 #include "render/BaseMaterial.h"
 #include "render/MaterialManager.h"
 #include "render/RenderManager.h"
@@ -119,22 +119,18 @@ void CPS2AlphaManager::SystemDraw(const matrix4&)
 {
     m_Batches = m_Activations = 0;
     const int count           = SortedCount() < MAX_TRIANGLES ? SortedCount() : int(MAX_TRIANGLES);
-    if (count == 0)
+    // The batches go into the display list; outside a frame there is none.
+    if (count == 0 || !DList.m_CurrentHalf)
         return;
-    const CPS2RenderManager* rm         = dynamic_cast<const CPS2RenderManager*>(g_pRenderManager);
-    const bool               throughVu1 = rm && rm->m_vu1Ready;
     if (g_pRenderManager)
         g_pRenderManager->PreActivate();
-    if (throughVu1)
-    {
-        matrix4 w2c, c2s;
-        ENG_GetW2C(w2c);
-        ENG_GetC2S(c2s);
-        g_TransInfo.SetClipInfo(w2c, c2s);
-        g_TransInfo.m_localToWorld.Identity();
-        g_TransInfo.m_worldToLocal.Identity();
-        g_TransInfo.m_runtimeFlags = 0;
-    }
+    matrix4 w2c, c2s;
+    ENG_GetW2C(w2c);
+    ENG_GetC2S(c2s);
+    g_TransInfo.SetClipInfo(w2c, c2s);
+    g_TransInfo.m_localToWorld.Identity();
+    g_TransInfo.m_worldToLocal.Identity();
+    g_TransInfo.m_runtimeFlags = 0;
     RenderState::Set(RenderState::BlendA, RenderState::SourceColour);
     RenderState::Set(RenderState::BlendB, RenderState::DestColour);
     RenderState::Set(RenderState::BlendC, RenderState::SourceAlpha);
@@ -145,12 +141,15 @@ void CPS2AlphaManager::SystemDraw(const matrix4&)
     RenderState::Set(RenderState::ZWriteEnable, RenderState::Disable);
     RenderState::Apply();
 
-    if (throughVu1)
-        g_TransInfo.ActivateMicroCode(rm->m_microCodeId);
-    const u32                savedMode               = s_DrawMode;
+    // The transform microcode is the render manager's; an engine without
+    // one registers it here (registering again answers the same entry).
+    const CPS2RenderManager* rm = dynamic_cast<const CPS2RenderManager*>(g_pRenderManager);
+    g_TransInfo.ActivateMicroCode(rm && rm->m_microCodeId >= 0 ? rm->m_microCodeId : VU1_RegisterTransformCode());
+
     bool                     consumed[MAX_TRIANGLES] = {};
     const AlphaTriContainer* batch[BATCH_TRIANGLES];
     int                      lastMaterial = -1;
+    bool                     sent         = false;
     for (int i = 0; i < count; ++i)
     {
         if (consumed[i])
@@ -158,15 +157,18 @@ void CPS2AlphaManager::SystemDraw(const matrix4&)
         const SortTri& first    = *Sorted(i);
         const Group&   group    = m_Groups[first.m_GroupIndex];
         const int      material = group.m_MaterialIndex;
-        if (material != lastMaterial)
+        // The first batch sends the transform information even for a
+        // container without a material (-1): the microcode still holds the
+        // last mesh's matrices.
+        if (material != lastMaterial || !sent)
         {
+            sent = true;
             if (g_pRenderManager)
                 g_pRenderManager->ActivateMaterial(
                     material, g_pMaterialManager ? g_pMaterialManager->m_CurrentTime : 0.0f, nullptr);
             ++m_Activations;
-            const CPS2Material*          m = g_pMaterialManager
-                                                 ? dynamic_cast<const CPS2Material*>(g_pMaterialManager->GetMaterial(material))
-                                                 : nullptr;
+            CPS2Material* m =
+                g_pMaterialManager ? dynamic_cast<CPS2Material*>(g_pMaterialManager->GetMaterial(material)) : nullptr;
             CPS2Material::RenderSettings s = CPS2Material::s_DefaultSettings;
             if (m && (m->m_Flags & CPS2Material::FLAG_ADDITIVE))
                 s = CPS2Material::s_AdditiveAlphaDefaultSettings;
@@ -178,22 +180,19 @@ void CPS2AlphaManager::SystemDraw(const matrix4&)
             RenderState::Set(RenderState::BlendD, Colour(s.blendD));
             RenderState::Set(RenderState::BlendFix, RenderState::Enable, s.blendFix);
             RenderState::Apply();
-            if (throughVu1)
+            // Stage 0's scroll offsets, updated when they move.
+            vector4 uv(0.0f, 0.0f, 0.0f, 0.0f);
+            if (m && m->GetStage(0))
             {
-                // Stage 0's scroll offsets, updated when they move.
-                vector4 uv(0.0f, 0.0f, 0.0f, 0.0f);
-                if (CPS2Material* pm = const_cast<CPS2Material*>(m); pm && pm->GetStage(0))
+                uv_mod& mod = m->GetStage(0)->m_UVMod;
+                if (mod.m_Type == uv_mod::TYPE_ANIMATED)
                 {
-                    uv_mod& mod = pm->GetStage(0)->m_UVMod;
-                    if (mod.m_Type == uv_mod::TYPE_ANIMATED)
-                    {
-                        mod.update(g_pMaterialManager->m_CurrentTime);
-                        uv = vector4(mod.m_OutputU, mod.m_OutputV, 0.0f, 0.0f);
-                    }
+                    mod.update(g_pMaterialManager->m_CurrentTime);
+                    uv = vector4(mod.m_OutputU, mod.m_OutputV, 0.0f, 0.0f);
                 }
-                g_TransInfo.m_uvTrans[0] = uv;
-                SendTransInfo();
             }
+            g_TransInfo.m_uvTrans[0] = uv;
+            SendTransInfo();
             lastMaterial = material;
         }
         // The batch: later entries of the same container, up to 16, while
@@ -216,36 +215,11 @@ void CPS2AlphaManager::SystemDraw(const matrix4&)
         matrix.Identity();
         if (mi >= 0 && mi < m_MatrixCount)
             matrix = m_Matrices[mi];
-        if (throughVu1)
-            AppendBatch(matrix, batch, n);
-        else
-            DrawImmediate(matrix, mi >= 0 && mi < m_MatrixCount, group, batch, n);
+        AppendBatch(matrix, batch, n);
         ++m_Batches;
     }
-    if (!throughVu1)
-        DRAW_SetMode(savedMode);
     if (g_pRenderManager)
         g_pRenderManager->PostActivate();
-}
-
-void CPS2AlphaManager::DrawImmediate(const matrix4& matrix, bool hasMatrix, const Group& group,
-                                     const AlphaTriContainer* const* tris, int n)
-{
-    const CBaseMaterial* m = g_pMaterialManager ? g_pMaterialManager->GetMaterial(group.m_MaterialIndex) : nullptr;
-    const u32            texture = m && m->GetTextureIndex(0) >= 0 ? DRAW_TEXTURE_ON : DRAW_TEXTURE_OFF;
-    DRAW_SetMode(DRAW_3D | texture | DRAW_ALPHA_ON | DRAW_ZBUFFER_ON | DRAW_CLIP_ON | DRAW_LIGHTING_OFF);
-    DRAW_SetL2W(hasMatrix ? &matrix : nullptr, nullptr);
-    const float alpha = group.m_Alpha < 0.0f ? 0.0f : group.m_Alpha > 1.0f ? 1.0f : group.m_Alpha;
-    for (int t = 0; t < n; ++t)
-    {
-        color colours[3];
-        for (int v = 0; v < 3; ++v)
-        {
-            colours[v]   = tris[t]->m_Colours[v];
-            colours[v].a = (u8)((float)tris[t]->m_Colours[v].a * alpha + 0.5f);
-        }
-        DRAW_Triangles(3, tris[t]->m_Points, colours, tris[t]->m_UVs, nullptr);
-    }
 }
 
 void CPS2AlphaManager::BuildTrianglePacket(AlphaTriContainer& c)

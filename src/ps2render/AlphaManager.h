@@ -33,9 +33,4 @@ public:
     // What the last SystemDraw sent: batches and material activations.
     int m_Batches     = 0;
     int m_Activations = 0;
-
-private:
-    // Stand-in until the transform microcode is registered: the batch drawn through the immediate mode.
-    void DrawImmediate(const matrix4& matrix, bool hasMatrix, const Group& group, const AlphaTriContainer* const* tris,
-                       int n);
 };

@@ -18,6 +18,7 @@ CDynamicMesh::CDynamicMesh(CMeshResource* resource)
 {
     InitBlendStream(1);
     InitEvaluatedMatrices();
+    m_RootBone.Identity();
     // With targets, the table the base fills every frame: an item a block.
     if (m_pDynamicResource && m_pDynamicResource->m_pMorphTargets)
     {
@@ -142,6 +143,7 @@ void CDynamicMesh::Update(float dt, float* previousTime, float* currentTime)
     matrix4 identity;
     identity.Identity();
     EvaluateSkeleton(nullptr, identity);
+    m_RootBone = m_pEvaluatedMatrices[0];
 }
 
 void CDynamicMesh::SetHairClothFrameOffset(unsigned int offset)

@@ -96,6 +96,10 @@ public:
     u8* m_pSkinOutput = nullptr; // this frame's skinned data
     int m_skinFrame   = -1;
 
+    // Bone 0's evaluated matrix as Update left it: the bounding sphere is
+    // culled where the root carries it.
+    matrix4 m_RootBone;
+
     // Per draw of a frame: transform information buffers by parity.
     std::vector<u8*>                      m_TransInfo[2];
     u8*                                   m_pCurrentTransInfo = nullptr;

@@ -224,8 +224,9 @@ void CDynamicMesh::Render(const matrix4* m)
     m_pCurrentTransInfo = m_TransInfo[odd][size_t(m_DrawIndex)];
     m_PerGeomUsed       = 0;
 
-    CRenderManager* rm   = g_pRenderManager;
-    const int       test = GetFrustumClipTest(world, nullptr);
+    CRenderManager* rm = g_pRenderManager;
+    // The sphere where the root bone carries it, then the world matrix.
+    const int test = GetFrustumClipTest(m_RootBone * world, nullptr);
     if (rm)
         rm->m_TriangleCounters[test ? 0 : 1] += r->GetNTriangles();
     if (!test)

@@ -127,11 +127,14 @@ protected:
         m_Resource->Load(&iff, 0, 0);
         return m_Resource.get();
     }
-    // Draws the mesh at the origin (its chains go to the render groups,
-    // which the renderer's own tests run through the microcode) and returns
-    // the triangles it skinned for the draw. EVALUATE false draws the bone
-    // matrices as they stand.
-    std::vector<vector3> Draw(CDynamicMesh& mesh, bool evaluate = true)
+    // Draws the mesh at WORLD (the origin when null) and returns the
+    // triangles it skinned for the draw; the chains it handed to the render
+    // groups are run through the microcode onto the test screen
+    // (m_Pixels). EVALUATE false draws the bone matrices as they stand.
+    // SKINFIRST, when given, runs in the draw's frame before the draw, which
+    // then reuses that frame's skinning.
+    std::vector<vector3> Draw(CDynamicMesh& mesh, bool evaluate = true, const matrix4* world = nullptr,
+                              const std::function<void()>& skinFirst = {})
     {
         // The view the culling and the detail level see: six units in front.
         view v;
@@ -140,21 +143,34 @@ protected:
         v.SetZLimits(0.1f, 100.0f);
         v.SetPosition(view::WORLD, vector3(0, 1, 6));
         v.HorizLookAt(view::WORLD, vector3(0, 1, 0));
-        ENG_SetActiveView(v);
+        ScopedActiveView active(v);
         if (evaluate)
             mesh.Update(0.0f, nullptr, nullptr);
         Vu1ChainDraw::Clear(m_Renderer);
+        // Unlit: the ambient colour alone, at full.
+        mesh.m_LightParameters.m_LightColors[3] = vector4(128, 128, 128, 128);
+        Vu1ChainDraw::SetScreen();
         // A frame of its own: the mesh skins again.
         ScopedGlobal<s32> frame(s_Frame, 1000 + ++m_Frames);
         matrix4           identity;
         identity.Identity();
-        mesh.Render(&identity);
+        if (skinFirst)
+            skinFirst();
+        mesh.Render(world ? world : &identity);
         std::vector<vector3> corners;
         if (mesh.m_skinFrame == s_Frame)
             for (const TOOLS_SkinnedChunk& c : TOOLS_ReadSkinned(*mesh.Resource(), mesh.m_pSkinOutput, mesh.m_lod))
                 corners.insert(corners.end(), c.positions.begin(), c.positions.end());
-        Vu1ChainDraw::Clear(m_Renderer);
+        Vu1ChainDraw::Begin(0xFF00FF00u);
+        VU1_ResetTransformCodeStats();
+        m_Chains = Vu1ChainDraw::RunGroups(m_Renderer);
+        m_Pixels = gst::Pixels64();
         return corners;
+    }
+    // 1 when the test screen's pixel of world (x, y) was drawn green.
+    u32 Lit(float wx, float wy) const
+    {
+        return (m_Pixels[size_t(Vu1ChainDraw::PixelY(wy) * 64 + Vu1ChainDraw::PixelX(wx))] & 0xFF00) != 0;
     }
     // 1 when a drawn triangle covers world (x, y) seen from the front.
     u32 AtWorld(const std::vector<vector3>& corners, float wx, float wy)
@@ -178,6 +194,8 @@ protected:
     std::optional<ScopedRenderManager>    m_ScopedRenderer;
     std::unique_ptr<CDynamicMeshResource> m_Resource;
     s32                                   m_Frames = 0;
+    int                                   m_Chains = 0;
+    std::vector<unsigned>                 m_Pixels;
 };
 
 void ExpectNear(const vector3& a, const vector3& b, const char* what)
@@ -645,6 +663,12 @@ TEST_F(DynamicMeshes, TheArmsTipMovesOnScreenWhenTheJointTurns)
     EXPECT_NE(AtWorld(straight, 0.0f, 2.2f), 0u);
     EXPECT_EQ(AtWorld(straight, -1.8f, 0.4f), 0u);
     EXPECT_NE(AtWorld(straight, 0.0f, 0.2f), 0u);
+    // Its chains through the microcode cover the same pixels.
+    EXPECT_EQ(m_Chains, 1);
+    EXPECT_EQ(VU1_TransformCodeStats().badCommands, 0u);
+    EXPECT_EQ(Lit(0.0f, 2.2f), 1u);
+    EXPECT_EQ(Lit(-1.8f, 0.4f), 0u);
+    EXPECT_EQ(Lit(0.0f, 0.2f), 1u);
 
     // The bone matrices stand in for an animation: the upper arm's turned.
     std::vector<Anim::CEvaluatedStream> pose(3);
@@ -655,6 +679,77 @@ TEST_F(DynamicMeshes, TheArmsTipMovesOnScreenWhenTheJointTurns)
     const std::vector<vector3> bent = Draw(mesh, false);
     EXPECT_EQ(AtWorld(bent, 0.0f, 2.2f), 0u);
     EXPECT_NE(AtWorld(bent, -1.8f, 0.4f), 0u);
+    EXPECT_EQ(Lit(0.0f, 2.2f), 0u);
+    EXPECT_EQ(Lit(-1.8f, 0.4f), 1u);
+}
+
+// The morph target's weight reaches the pixels the chains draw: a target
+// that moves the forearm's right edge 0.6 further right covers the pixels
+// beside it at weight 1 and leaves them clear at weight 0.
+TEST_F(DynamicMeshes, TheMorphWeightWidensTheDrawnForearm)
+{
+    CDynamicMeshResource* r = Load(MeshForm(kRig, "target wide\nd 7 0.6 0 0\nd 9 0.6 0 0\n"));
+    ASSERT_TRUE(r->IsDrawable());
+    CDynamicMesh mesh(r);
+    ASSERT_NE(mesh.m_pMorphTable, nullptr);
+    const std::vector<matrix4> bones = Identities(3);
+    for (float weight : {0.0f, 1.0f})
+    {
+        // The frame's skinning with the target at WEIGHT, as the morph
+        // evaluation would fill the table; the draw reuses it.
+        auto skin = [&]()
+        {
+            mesh.m_pMorphTable->Reset();
+            Morph::CMorphSubstream wide;
+            wide.m_targetIndex = 0;
+            mesh.m_pMorphTable->Add(wide, *r->m_pMorphTargets, weight, 0);
+            ASSERT_NE(mesh.Skin(bones.data(), 0), nullptr);
+        };
+        Draw(mesh, false, nullptr, skin);
+        EXPECT_EQ(m_Chains, 1) << weight;
+        EXPECT_EQ(Lit(0.0f, 2.0f), 1u) << weight;
+        EXPECT_EQ(Lit(0.55f, 2.0f), weight > 0.5f ? 1u : 0u) << weight;
+        EXPECT_EQ(Lit(1.2f, 2.0f), 0u) << weight;
+    }
+}
+
+// Culling takes the bounding sphere where the root bone carries it before
+// the world matrix: a root moved 40 aside takes the arm out of the view, and
+// one moved back brings an arm placed 40 aside into it.
+TEST_F(DynamicMeshes, TheRootBoneCarriesTheCulledSphere)
+{
+    CDynamicMeshResource* r = Load(MeshForm());
+    ASSERT_TRUE(r->IsDrawable());
+    CDynamicMesh mesh(r);
+    // The arm's box: centre, then its size.
+    const vector3 bounds[3] = {vector3(0.0f, 1.2f, 0.0f), vector3(1.0f, 2.4f, 0.2f), vector3(0.0f, 0.0f, 0.0f)};
+    mesh.SetBounds(bounds);
+    struct Case
+    {
+        const char* name;
+        float       root, world;
+        bool        drawn;
+    } cases[] = {
+        {"in place", 0.0f, 0.0f, true}, {"root aside", 40.0f, 0.0f, false}, {"root back", -40.0f, 40.0f, true}};
+    for (const Case& c : cases)
+    {
+        // Every bone moved with the root, and the root's copy, as Update
+        // leaves them for a root motion.
+        for (int b = 0; b < r->m_Skeleton.GetNumBones(); ++b)
+        {
+            mesh.m_pEvaluatedMatrices[b].Identity();
+            mesh.m_pEvaluatedMatrices[b].SetTranslation(vector3(c.root, 0.0f, 0.0f));
+        }
+        mesh.m_RootBone = mesh.m_pEvaluatedMatrices[0];
+        matrix4 world;
+        world.Identity();
+        world.SetTranslation(vector3(c.world, 0.0f, 0.0f));
+        const s32                  culled  = m_Renderer.m_TriangleCounters[1];
+        const std::vector<vector3> corners = Draw(mesh, false, &world);
+        EXPECT_EQ(!corners.empty(), c.drawn) << c.name;
+        EXPECT_EQ(m_Renderer.m_TriangleCounters[1] - culled, c.drawn ? 0 : 6) << c.name;
+        EXPECT_EQ(Lit(0.0f, 0.2f), c.drawn ? 1u : 0u) << c.name;
+    }
 }
 
 // The sample's arm as the disc builds it, posed by its swing through the

@@ -47,9 +47,8 @@ protected:
         SMEM_InitModule(64 * 1024);
         DList.Init(0x20000);
         ASSERT_GE(m_Renderer.m_microCodeId, 0);
-        m_Renderer.m_vu1Ready = 1; // batches go to the microcode
-        m_A                   = m_Materials.CreateNewMaterial();
-        m_B                   = m_Materials.CreateNewMaterial();
+        m_A = m_Materials.CreateNewMaterial();
+        m_B = m_Materials.CreateNewMaterial();
     }
     void TearDown() override
     {

@@ -7,6 +7,8 @@
 
 #include "actors/channels/ActorChannels.h"
 #include "data/resources/ResourceCacheManager.h"
+#include "engine/PS2_Engine.h"
+#include "engine/gfx/view.h"
 #include "game/Game.h"
 #include "links/LinkServices.h"
 #include "ps2render/AlphaManager.h"
@@ -27,6 +29,15 @@ public:
 private:
     T& m_Global;
     T  m_Previous;
+};
+
+// The engine's active view, which mesh culling reads, as a scope sets it;
+// only the view record changes (not the engine's matrices or the display
+// list), and the previous view comes back when the scope ends.
+class ScopedActiveView : public ScopedGlobal<view>
+{
+public:
+    explicit ScopedActiveView(const view& v) : ScopedGlobal(*ENG_GetActiveView(), v) {}
 };
 
 // g_Game.

@@ -499,6 +499,26 @@ TEST_F(SampleRun, TheRunnerPlaysItsRecordedWalkInTheInset)
     EXPECT_GT(after.x - before.x, 15.0) << before.x << " " << after.x;
 }
 
+// The skinned arm (Arm.ati), drawn through its chains in the render groups,
+// shows from above in the inset as a small patch of its wood round (535, 88)
+// while it swings (about 10 to 20 pixels a frame).
+TEST_F(SampleRun, TheSkinnedArmShowsInTheInset)
+{
+    auto wood = [](const ImagePixels& p)
+    {
+        int n = 0;
+        for (int y = 76; y < 100; ++y)
+            for (int x = 520; x < 552; ++x)
+            {
+                const color& c = p.pixels[(size_t)(y * p.width + x)];
+                n += c.r > 80 && c.r > c.g + 10 && c.g > c.b + 40 && c.b < 30;
+            }
+        return n;
+    };
+    for (int frame : {530, 540, 550})
+        EXPECT_GE(wood(Frame(frame)), 4) << frame;
+}
+
 // The yard's fountain (Fountain.ati) throws pale blue drops from a ring by
 // the circling camera's first position: at frame 60 they are quads, greyed by
 // the fog, over the grass below and left of the HUD sprite. Without them

@@ -19,6 +19,7 @@ constexpr int kMaxBatchTriangles = 15; // one kick of the microcode
 constexpr int kMaxBatchVertices  = 45; // commands, vertices and indices in half its buffer
 constexpr int kMaxPaletteBones   = 64;
 constexpr u32 kCommandQwords     = 4;
+constexpr u32 kOpaqueAlpha       = 0x80; // byte 0 of a vertex's word 4: the skinned normal's alpha
 
 using vector3f = std::array<float, 3>;
 
@@ -474,7 +475,7 @@ bool TOOLS_DynamicMeshForm(const TOOLS_DrawMesh& mesh, const TOOLS_Rig& rig, TOO
                     for (float f : d.p)
                         TOOLS_PutF32(ops, f);
                     TOOLS_PutU32(ops, s);
-                    TOOLS_PutU32(ops, Address(in.bone[0]) << 16);
+                    TOOLS_PutU32(ops, Address(in.bone[0]) << 16 | kOpaqueAlpha);
                 }
                 else
                 {
@@ -482,7 +483,8 @@ bool TOOLS_DynamicMeshForm(const TOOLS_DrawMesh& mesh, const TOOLS_Rig& rig, TOO
                                  s | Address(in.bone[0]) << 8 | Address(in.bone[1]) << 16 | Address(in.bone[2]) << 24);
                     for (float f : d.p)
                         TOOLS_PutF32(ops, f);
-                    TOOLS_PutU32(ops, u32(in.byte[0]) << 8 | u32(in.byte[1]) << 16 | u32(in.byte[2]) << 24);
+                    TOOLS_PutU32(ops,
+                                 u32(in.byte[0]) << 8 | u32(in.byte[1]) << 16 | u32(in.byte[2]) << 24 | kOpaqueAlpha);
                 }
                 for (float f : normals[order[s]])
                     TOOLS_PutF32(ops, f);

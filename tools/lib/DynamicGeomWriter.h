@@ -25,7 +25,9 @@
 // in the microcode is its place in that order. One-bone: f32 x y z, u32 slot,
 // u32 palette address (4 x slot) in byte 2, f32 nx ny nz. Three-bone: u32
 // slot in byte 0 and three addresses in bytes 1-3, f32 x y z, u32 three
-// weights (bytes 1-3, summing to 255), f32 nx ny nz.
+// weights (bytes 1-3, summing to 255), f32 nx ny nz. Byte 0 of the word
+// before the normal is 0x80: the skinned normal's w, which the GS reads as
+// the vertex colour's alpha (opaque).
 //
 // The control data (ours; the engine passes it through unread) of a batch
 // of V vertices and T triangles, in VIF codes, after the skinned block (whose
