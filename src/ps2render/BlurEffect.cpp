@@ -82,7 +82,8 @@ void CBlurEffect::SetData(float distance, float fadeIn, float fadeOut, float hol
     {
         ReleaseMask();
         if (mask && mask[0] && g_pMaterialManager)
-            m_maskMaterial = g_pMaterialManager->LoadImageFile(GameServices::DataFileName(mask), nullptr, nullptr, 0, -1);
+            m_maskMaterial =
+                g_pMaterialManager->LoadImageFile(GameServices::DataFileName(mask), nullptr, nullptr, 0, -1);
     }
     if (fadeIn >= 0.0f)
     {
@@ -221,8 +222,8 @@ void CBlurEffect::Render()
 
 void CBlurEffect::RenderTile(int x, int y, int sw, int sh, x_bitmap& target, x_bitmap* mask, u32 depth) const
 {
-    const int tw = target.GetLevelWidth(0), th = target.GetLevelHeight(0);
-    const int sx = x > 0 ? x - OVERLAP : 0, sy = y > 0 ? y - OVERLAP : 0;
+    const int  tw = target.GetLevelWidth(0), th = target.GetLevelHeight(0);
+    const int  sx = x > 0 ? x - OVERLAP : 0, sy = y > 0 ? y - OVERLAP : 0;
     const bool rightEdge = sx + tw >= sw, bottomEdge = sy + th >= sh;
     const int  w = rightEdge ? sw - sx : tw, h = bottomEdge ? sh - sy : th;
     const int  left = x > 0 ? OVERLAP : 0, right = rightEdge ? 0 : OVERLAP;
@@ -235,7 +236,7 @@ void CBlurEffect::RenderTile(int x, int y, int sw, int sh, x_bitmap& target, x_b
 
     // 1: the target cleared.
     {
-        Writer put{PS2_AddAdPacket(DList, 8, false)};
+        Writer    put{PS2_AddAdPacket(DList, 8, false)};
         const int hw = tw / 2, hh = th / 2;
         put(0, GS_TEXFLUSH);
         put(PRIM_STRIP_FLAT, GS_PRIM);
@@ -249,7 +250,7 @@ void CBlurEffect::RenderTile(int x, int y, int sw, int sh, x_bitmap& target, x_b
 
     // 2: four copies of the tile, each shifted three pixels, a quarter each.
     {
-        Writer put{PS2_AddAdPacket(DList, 21, false)};
+        Writer    put{PS2_AddAdPacket(DList, 21, false)};
         const u64 back = PS2FRAMEBUFF_GetOddEven() ? 4480 : 0;
         put(Tex0(back, u64(sw / 64), 10, 10, 0), GS_TEX0_1);
         put(GS_SetAlpha(BLEND_CS, BLEND_ZERO, BLEND_FIX, BLEND_CD, 32), GS_ALPHA_1);
@@ -298,7 +299,8 @@ void CBlurEffect::RenderTile(int x, int y, int sw, int sh, x_bitmap& target, x_b
     {
         Writer    put{PS2_AddAdPacket(DList, 10, false)};
         const u64 fix = mask ? 0 : u64(s32(128.0f * m_strength));
-        put(Tex0(u64(address), u64(tw / 64), DimensionToLog2(unsigned(tw)), DimensionToLog2(unsigned(th)), mask ? 1 : 0),
+        put(Tex0(u64(address), u64(tw / 64), DimensionToLog2(unsigned(tw)), DimensionToLog2(unsigned(th)),
+                 mask ? 1 : 0),
             GS_TEX0_1);
         put(GS_SetAlpha(BLEND_CS, BLEND_CD, mask ? BLEND_AS : BLEND_FIX, BLEND_CD, fix), GS_ALPHA_1);
         put(TEST_Z_GREATER, GS_TEST_1);

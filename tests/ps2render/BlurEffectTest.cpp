@@ -1,5 +1,7 @@
 // The level blur: its fade timing, the packets it leaves in the display list
 // and what they do to a frame drawn through the GS model.
+#include "ps2render/BlurEffect.h"
+
 #include "../engine/EngineFixture.h"
 #include "base/x_bitmap.h"
 #include "engine/gfx/PS2_Draw.h"
@@ -8,7 +10,6 @@
 #include "engine/gfx/display_list.h"
 #include "lib/ImageWriter.h"
 #include "lib/TempDir.h"
-#include "ps2render/BlurEffect.h"
 #include "render/OrderedRender.h"
 #include "support/ArenaBuffer.h"
 #include "support/ScopedGlobals.h"
@@ -91,12 +92,7 @@ TEST(BlurEffectTiming, FadesInHoldsAndFadesOutOnItsOwnTimer)
          {{0.5f, 1.0f, false}, {0.25f, 1.0f, false}, {5.0f, 1.0f, false}}},
         // A level's first frame has time 0: a phase of length 0 ends at once
         // rather than dividing 0 by 0.
-        {"zero-length phases in frames of time 0",
-         0.0f,
-         0.0f,
-         0.0f,
-         -1.0f,
-         {{0.0f, 1.0f, false}, {0.0f, 0.0f, true}}},
+        {"zero-length phases in frames of time 0", 0.0f, 0.0f, 0.0f, -1.0f, {{0.0f, 1.0f, false}, {0.0f, 0.0f, true}}},
     };
     for (const TimingCase& c : cases)
         RunTiming(c);
@@ -130,9 +126,9 @@ TEST(BlurEffectTiming, DimensionToLog2)
 // One A+D packet of the display list: its quadword count and its writes.
 struct AdPacket
 {
-    u32                                qwc;
+    u32                              qwc;
     std::vector<std::pair<u64, u64>> writes; // register, value
-    u64 First(u64 reg, int nth = 0) const
+    u64                              First(u64 reg, int nth = 0) const
     {
         for (const auto& [r, v] : writes)
             if (r == reg && nth-- == 0)
@@ -157,7 +153,7 @@ std::vector<AdPacket> AdPackets(const u8* from, const u8* to)
         const u64* gif = (const u64*)(p + 32);
         if ((vif[3] & 0xFF000000u) == VIF_DIRECT && qwc >= 2 && gif[1] == GIF_REG_AD)
         {
-            AdPacket a{qwc, {}};
+            AdPacket  a{qwc, {}};
             const u32 n = u32(gif[0] & 0x7FFF);
             for (u32 i = 0; i < n; ++i)
                 a.writes.push_back({gif[2 + 2 * i + 1], gif[2 + 2 * i]});
@@ -202,7 +198,7 @@ protected:
         return picture;
     }
     static color At(const ImagePixels& p, int x, int y) { return p.pixels[(size_t)(y * p.width + x)]; }
-    TempDir m_Dir;
+    TempDir      m_Dir;
     // The engine's start picks the frame-buffer parity; later tests expect
     // the one they began with.
     ScopedGlobal<u32> m_Parity{g_OddEven, g_OddEven};
@@ -232,8 +228,8 @@ TEST_F(BlurEffectFrame, TilesTheScreenThroughTheTargetWithFourPacketsEach)
 {
     ENG_BeginRenderMode();
     CBlurEffect blur;
-    blur.m_strength                   = 0.5f;
-    const std::vector<AdPacket> all   = Packets(blur);
+    blur.m_strength                 = 0.5f;
+    const std::vector<AdPacket> all = Packets(blur);
     ENG_EndRenderMode();
 
     // Clear, copy and blend-back packets in turn, one of each per tile.
@@ -284,8 +280,8 @@ TEST_F(BlurEffectFrame, TilesTheScreenThroughTheTargetWithFourPacketsEach)
 // A square 10 units ahead of the default view, depth-written.
 void NearSquare(color c)
 {
-    const vector3 p[6] = {vector3(-2, -1, 10), vector3(2, -1, 10), vector3(2, 1, 10),
-                          vector3(-2, -1, 10), vector3(2, 1, 10),  vector3(-2, 1, 10)};
+    const vector3 p[6]  = {vector3(-2, -1, 10), vector3(2, -1, 10), vector3(2, 1, 10),
+                           vector3(-2, -1, 10), vector3(2, 1, 10),  vector3(-2, 1, 10)};
     const color   cs[6] = {c, c, c, c, c, c};
     DRAW_SetMode(DRAW_3D | DRAW_TEXTURE_OFF | DRAW_ZBUFFER_ON | DRAW_CLIP_ON | DRAW_LIGHTING_OFF | DRAW_ALPHA_OFF);
     DRAW_SetL2W(nullptr, nullptr);
@@ -357,8 +353,8 @@ TEST_F(BlurEffectFrame, BlursPixelsBeyondTheFocusDistanceAndLeavesNearerOnes)
 TEST_F(BlurEffectFrame, TheMaskShapesTheBlurTurnedAQuarterTurn)
 {
     PS2FRAMEBUFF_SetFullscreenAA(0);
-    constexpr int      side = 64;
-    ArenaBuffer<u32>   texels(side * side);
+    constexpr int    side = 64;
+    ArenaBuffer<u32> texels(side * side);
     for (int v = 0; v < side; ++v)
         for (int u = 0; u < side; ++u)
             texels[size_t(v * side + u)] = v < side / 2 ? 0x80FFFFFFu : 0x00FFFFFFu;
@@ -392,7 +388,7 @@ TEST_F(BlurEffectFrame, TheMaskShapesTheBlurTurnedAQuarterTurn)
         }
         return hi - lo;
     };
-    EXPECT_GT(spread(20), 100);  // left: held back
-    EXPECT_LT(spread(600), 30);  // right: blurred
+    EXPECT_GT(spread(20), 100); // left: held back
+    EXPECT_LT(spread(600), 30); // right: blurred
 }
 } // namespace
