@@ -10,6 +10,7 @@
 #include "particles/ParticleContainer.h"
 #include "particles/SpawnParticleVars.h"
 #include "player/Player.h"
+#include "ps2render/BlurEffect.h"
 #include "render/Geometry.h"
 #include "render/Mesh.h"
 #include "rules/ActorFlasher.h"
@@ -292,7 +293,7 @@ TEST_F(FlashEventsTest, MaterialFlashTimesMaterialAndMissingMesh)
     CActorFlasher::ForgetAdded();
 }
 
-TEST_F(FlashEventsTest, BlurPropertiesAndNoLevelBlurToSet)
+TEST_F(FlashEventsTest, BlurPropertiesSetTheLevelsBlur)
 {
     for (auto& e : Both<CLinkEventToBlurEffect>("Blur", ""))
     {
@@ -311,8 +312,20 @@ TEST_F(FlashEventsTest, BlurPropertiesAndNoLevelBlurToSet)
         EXPECT_EQ(b.m_Mask, x_std::string("mask"));
         EXPECT_FLOAT_EQ(b.m_Life, 3.0f);
         EXPECT_FLOAT_EQ(b.m_Distance, 4.0f);
-        e->Apply(nullptr, nullptr, Add<CActor>());
+        CActor* target = Add<CActor>();
+        e->Apply(nullptr, nullptr, target);
         e->Apply(nullptr, nullptr, nullptr);
+        // A game level's blur takes the times and the distance.
+        ASSERT_NE(target->m_pLevel, nullptr);
+        CBlurEffect blur;
+        target->m_pLevel->m_pBlurEffect = &blur;
+        e->Apply(nullptr, nullptr, target);
+        target->m_pLevel->m_pBlurEffect = nullptr;
+        EXPECT_FLOAT_EQ(blur.m_focusDistance, 4.0f);
+        EXPECT_FLOAT_EQ(blur.m_fadeInTime, 1.0f);
+        EXPECT_FLOAT_EQ(blur.m_fadeOutTime, 2.0f);
+        EXPECT_FLOAT_EQ(blur.m_holdTime, 3.0f);
+        EXPECT_FLOAT_EQ(blur.m_timer, 0.0f);
     }
     EXPECT_TRUE(Warnings().empty());
 }

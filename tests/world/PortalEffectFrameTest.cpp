@@ -176,3 +176,129 @@ TEST_F(PortalEffectFrame, ABoxReachingPastThePaneIsCutAtItsEdge)
             }
     }
 }
+
+namespace
+{
+// A pane Z units ahead of the default view, drawn as a portal mesh is:
+// 3D, depth-tested and depth-written.
+class PaneProxy : public CRenderProxy
+{
+public:
+    explicit PaneProxy(float z) : m_Z(z) {}
+    void Render() override
+    {
+        const float   z    = m_Z;
+        const float   w    = 0.5f;
+        const vector3 p[6] = {vector3(-w, -1, z), vector3(w, -1, z), vector3(w, 1, z),
+                              vector3(-w, -1, z), vector3(w, 1, z),  vector3(-w, 1, z)};
+        const color   c(0, 255, 0, 255);
+        const color   cs[6] = {c, c, c, c, c, c};
+        DRAW_SetMode(DRAW_3D | DRAW_TEXTURE_OFF | DRAW_ZBUFFER_ON | DRAW_CLIP_ON | DRAW_LIGHTING_OFF | DRAW_ALPHA_OFF);
+        DRAW_SetL2W(nullptr, nullptr);
+        const vector3 q[6] = {p[0], p[2], p[1], p[3], p[5], p[4]};
+        DRAW_Triangles(6, p, cs, nullptr, nullptr);
+        DRAW_Triangles(6, q, cs, nullptr, nullptr);
+    }
+    float m_Z;
+};
+} // namespace
+
+// The pane at 5 ahead, narrower than the box, shows the box at 10 behind it (its depth was moved to
+// the far end inside the mask); the same pane behind the box (at 15) is
+// hidden, leaves no mask, and nothing of its other side shows.
+TEST_F(PortalEffectFrame, TheOtherSideShowsOnlyThroughTheVisiblePartOfThePane)
+{
+    // The near plane moved in from 10, where the box stands.
+    view v;
+    v.SetViewport(0, 0, 640, 448);
+    v.SetZLimits(1.0f, 1000.0f);
+    ENG_SetActiveView(v);
+    const color scene(0, 0, 255, 255);
+    struct Case
+    {
+        float paneZ;
+        bool  boxSeen;
+    };
+    for (const Case c : {Case{5.0f, true}, Case{15.0f, false}})
+    {
+        ENG_BeginRenderMode();
+        Rectangle(0, 0, 640, 448, scene);
+        // Nearer geometry in front of the hidden pane.
+        BoxProxy near(255, false);
+        if (!c.boxSeen)
+            near.Render();
+        PaneProxy pane(c.paneZ);
+        // The other side: the red box, then a yellow screen that would cover
+        // everything were it not kept to the mask.
+        class OtherSide : public CRenderProxy
+        {
+        public:
+            void Render() override
+            {
+                BoxProxy box(255, false);
+                box.Render();
+                Rectangle(0, 0, 640, 20, color(255, 255, 0, 255));
+            }
+        } other;
+        PortalEffect::RenderStage4(&pane, &other);
+        const ImagePixels p = Shown();
+        ASSERT_EQ(p.width, 640);
+        int yellow = 0, redInBox = 0;
+        for (int x = 0; x < 640; x += 2)
+            for (int y = 0; y < 20; y += 2)
+                yellow += At(p, x, y).g > 120 && At(p, x, y).r > 120;
+        const color mid = At(p, 320, 224);
+        redInBox        = mid.r > 120 && mid.g < 30 && mid.b < 30;
+        EXPECT_EQ(yellow, 0) << c.paneZ;
+        // Hidden pane: the box drawn before stage 4 is what shows there.
+        EXPECT_TRUE(redInBox) << c.paneZ;
+        if (c.boxSeen)
+        {
+            // Outside the pane (it is narrower than the box) the other
+            // side's box is not drawn, though it is nearer than the scene.
+            int x = 320;
+            while (x < 639 && At(p, x, 224).r > 120)
+                ++x;
+            EXPECT_LT(x, 639);
+            EXPECT_GT(At(p, x + 3, 224).b, 120) << "right of the pane at " << x;
+            EXPECT_LT(At(p, x + 3, 224).r, 30) << "right of the pane at " << x;
+        }
+    }
+}
+
+// Everything the stage locks, pins or switches is back afterwards.
+TEST_F(PortalEffectFrame, TheStatesComeBackAfterTheStage)
+{
+    ENG_BeginRenderMode();
+    RectangleProxy mesh(200, 100, 160, 120, color(0, 255, 0, 255));
+    class Checks : public CRenderProxy
+    {
+    public:
+        void Render() override
+        {
+            // While the other side draws: alpha is not written and only the
+            // mask passes, whatever a material asks.
+            m_Mask = g_PS2_ContextSettings[PS2_CS_FRAME_MASK].context[0].value;
+            RenderState::Set(RenderState::DestAlphaTestEnable, RenderState::Disable);
+            PS2_SetContextEntry(PS2_CS_DEST_ALPHA_TEST, 0);
+            m_Test = g_PS2_ContextSettings[PS2_CS_DEST_ALPHA_TEST].context[0].value;
+        }
+        s32 m_Mask = 0, m_Test = 0;
+    } through;
+    PortalEffect::RenderStage4(&mesh, &through);
+    EXPECT_EQ(u32(through.m_Mask), 0xFF000000u);
+    EXPECT_EQ(through.m_Test, 1);
+    for (RenderState::State s : {RenderState::FrameBufferMask, RenderState::AlphaCorrection,
+                                 RenderState::DestAlphaTestEnable, RenderState::DestAlphaTestMode, RenderState::BlendA,
+                                 RenderState::BlendB, RenderState::BlendC, RenderState::BlendD})
+        EXPECT_EQ(RenderState::IsLocked(s), 0) << s;
+    for (int entry : {PS2_CS_FRAME_MASK, PS2_CS_DEST_ALPHA_TEST, PS2_CS_DEST_ALPHA_MODE})
+    {
+        EXPECT_EQ(g_PS2_ContextSettings[entry].context[0].override, 0) << entry;
+        EXPECT_EQ(g_PS2_ContextSettings[entry].context[0].persistent, 0) << entry;
+    }
+    EXPECT_EQ(g_PS2_ContextSettings[PS2_CS_FRAME_MASK].context[0].value, 0);
+    EXPECT_EQ(g_PS2_ContextSettings[PS2_CS_DEST_ALPHA_TEST].context[0].value, 0);
+    EXPECT_EQ(g_PS2_ContextSettings[PS2_CS_ALPHA_CORRECTION].context[0].value, 0);
+    ENG_EndRenderMode();
+}

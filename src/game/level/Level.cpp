@@ -22,6 +22,7 @@
 #include "particles/EffectSys.h"
 #include "particles/LoadParticle.h"
 #include "particles/ParticleContainer.h"
+#include "ps2render/BlurEffect.h"
 #include "render/AmbientVolumeManager.h"
 #include "render/LightManager.h"
 #include "render/MaterialManager.h"
@@ -197,6 +198,7 @@ CLevel::~CLevel()
     delete m_pPerformanceGroups;
     delete m_pSounds;
     delete m_pPortalManager;
+    delete m_pBlurEffect;
     delete m_pDebugMarkers;
     delete m_pDebugDemons;
     if (g_pRenderManager && g_pRenderManager->m_pLightManager == m_pLightManager)
@@ -473,6 +475,8 @@ void CLevel::Setup()
 {
     m_pPerformanceGroups->LoadIndex(m_Properties.m_PerformanceGroupFile.c_str());
     m_Properties.m_Fog.Apply();
+    if (IsGameLevel() && !m_pBlurEffect)
+        m_pBlurEffect = new CBlurEffect;
     SetupActors();
     if (m_pNavData)
         m_pNavData->Setup(this);

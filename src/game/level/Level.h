@@ -38,6 +38,7 @@
 #include <vector>
 
 class CActorTypeInfo;
+class CBlurEffect;
 class CCamera;
 class CCinema;
 class CPerformanceGroups;
@@ -564,6 +565,7 @@ public:
     CDeity*                 m_pDeity                    = nullptr;
     CPreCacheManager*       m_pPreCacheManager          = nullptr;
     CPortalManager*         m_pPortalManager            = nullptr;
+    CBlurEffect*            m_pBlurEffect               = nullptr; // game levels only, owned
     CParticleContainer*     m_pParticles                = nullptr; // with its effect system and loader
     CVisibility*            m_pVisibility               = nullptr; // owned; null without a valid ".pvsx"
     int                     m_CurrentFragmentNumber     = 0;

@@ -10,6 +10,7 @@
 #include "game/Game.h"
 #include "game/level/Level.h"
 #include "particles/ParticleContainer.h"
+#include "ps2render/BlurEffect.h"
 #include "ps2render/FogManager.h"
 #include "render/AlphaManager.h"
 #include "render/LightManager.h"
@@ -118,7 +119,9 @@ void CLevel::Render(CCamera* camera)
             m_pPortalManager->RenderStage2();
         COrderedRender::RenderStage2(&m_SceneRenderProxy, v);
         RenderActorsAndProps(camera); // stage 3
-        RenderPortals(camera);        // stage 4
+        if (m_pBlurEffect && camera->m_portalRenderMode == 0)
+            m_pBlurEffect->Render();
+        RenderPortals(camera); // stage 4
         RenderAlphaTriangles();
         if (m_pParticles)
         {

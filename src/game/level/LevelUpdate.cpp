@@ -9,6 +9,7 @@
 #include "game/GameSettings.h"
 #include "game/level/Level.h"
 #include "particles/ParticleContainer.h"
+#include "ps2render/BlurEffect.h"
 #include "ps2render/StreamingVideoManager.h"
 #include "world/NavData.h"
 
@@ -61,6 +62,8 @@ void CLevel::Update(float dt)
     m_Properties.m_Fog.Update(dt);
     if (m_pSounds)
         m_pSounds->Update(this);
+    if (m_pBlurEffect)
+        m_pBlurEffect->Update(scaled);
     ++m_FrameCount;
 }
 

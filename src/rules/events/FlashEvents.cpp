@@ -8,6 +8,7 @@
 #include "links/LinkServices.h"
 #include "particles/Particle.h"
 #include "player/Player.h"
+#include "ps2render/BlurEffect.h"
 #include "render/Geometry.h"
 #include "render/Mesh.h"
 #include "rules/ActorAs.h"
@@ -186,5 +187,10 @@ bool CLinkEventToBlurEffect::ParseProperty(CTextFileParser& p)
     return LinkKeywords::GetMember(p, this, m_MemberProperties) || CGameEvent::ParseProperty(p);
 }
 
-// Stand-in until the level blur effect: no level has a blur effect yet, so the event finds none to set.
-void CLinkEventToBlurEffect::Apply(CActor*, CActor*, CActor*) const {}
+// A level without a blur effect (a menu level) ignores the event.
+void CLinkEventToBlurEffect::Apply(CActor*, CActor*, CActor* target) const
+{
+    CLevel* level = target ? target->m_pLevel : nullptr;
+    if (level && level->m_pBlurEffect)
+        level->m_pBlurEffect->SetData(m_Distance, m_In, m_Out, m_Life, m_Setting, m_Mask.c_str());
+}
