@@ -4,6 +4,26 @@
 #include "game/Game.h"
 #include "game/level/Level.h"
 
+vector4 CPostEffectOrderedRenderClient::m_currentConstants[4];
+s32     CPostEffectOrderedRenderClient::m_nCurrentConstants    = 0;
+s32     CPostEffectOrderedRenderClient::m_bHasCurrentConstants = 0;
+
+float CPostEffectOrderedRenderClient::Time() { return g_Game ? g_Game->m_FrameTime : 0.0f; }
+
+void CPostEffectOrderedRenderClient::SetCurrentConstants(float x, float y, float z, float w, int index)
+{
+    if (index < 0 || index > 3)
+        return;
+    m_currentConstants[index] = vector4(x, y, z, w);
+    m_bHasCurrentConstants    = 1;
+}
+
+void CPostEffectOrderedRenderClient::GetCurrentConstants(vector4* out, int index)
+{
+    if (out && index >= 0 && index <= 3)
+        *out = m_currentConstants[index];
+}
+
 CPostEffectOrderedRenderClient* CPostEffects::ExistingFullScreenEffect(const char* name) const
 {
     if (!name)

@@ -2,13 +2,30 @@
 // camera view through the ordered render. The list owns its effects.
 #pragma once
 
+#include "base/x_math.h"
 #include "base/x_string.h"
 #include "render/OrderedRender.h"
 
 #include <vector>
 
+// A full-screen effect: a clock, and constants published while the effect has
+// geometry drawn, for the renderers to hand to the microcode.
 class CPostEffectOrderedRenderClient : public COrderedRender::CClient
 {
+public:
+    // The game's frame time step.
+    static float Time();
+    // INDEX outside 0 to 3 is refused.
+    static void SetCurrentConstants(float x, float y, float z, float w, int index);
+    static void ClearCurrentConstants() { m_bHasCurrentConstants = 0; }
+    static int  HasCurrentConstants() { return m_bHasCurrentConstants; }
+    static void GetCurrentConstants(vector4* out, int index);
+    static int  GetNCurrentConstants() { return m_nCurrentConstants; }
+    static void SetNCurrentConstants(int n) { m_nCurrentConstants = n; }
+
+    static vector4 m_currentConstants[4];
+    static s32     m_nCurrentConstants;
+    static s32     m_bHasCurrentConstants;
 };
 
 class CPostEffects
