@@ -9,6 +9,8 @@
 #include "support/ScopedGlobals.h"
 #include "support/TestMaterialManager.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 
 namespace
@@ -156,8 +158,8 @@ TEST(WaterPacket, EachTileFilesOneClientWithItsOwnMatrix)
     CPS2RenderManager     renderer;
     ScopedRenderManager   scopedRenderer(&renderer);
     materials.StageOf(2);
-    Tile t;
-    Water& r = *t.m_pResource;
+    Tile   t;
+    Water& r     = *t.m_pResource;
     r.m_Material = 2;
     // Before the surfaces exist nothing is filed.
     matrix4 world;
@@ -203,10 +205,12 @@ TEST(WaterPacket, EachTileFilesOneClientWithItsOwnMatrix)
 // height down it, so that a wave moves the surface's edge.
 TEST_F(Vu1Test, TheWaterPacketDrawsTheRipplingTileThroughTheMicrocode)
 {
-    Tile t;
+    Tile    t;
     vector4 flat[Water::PATCH_POINTS], rippled[Water::PATCH_POINTS];
-    Patch(flat, [](float, float) { return 0.0f; }, [](float, float) { return vector3(0, 1, 0); });
-    Patch(rippled, [](float, float z) { return z * z * 0.1f; }, Tilted);
+    Patch(
+        flat, [](float, float) { return 0.0f; }, [](float, float) { return vector3(0, 1, 0); });
+    Patch(
+        rippled, [](float, float z) { return z * z * 0.1f; }, Tilted);
 
     // Clip space x = 1.5 x - 0.75, y = 1.5 (z + height) - 0.75; the screen
     // 32 pixels a clip unit about the centre: the tile spans 8 to 56. The

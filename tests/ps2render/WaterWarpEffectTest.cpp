@@ -1,8 +1,9 @@
 // The water warp: its swinging points, and the view redrawn through the grid.
+#include "ps2render/WaterWarpEffect.h"
+
 #include "base/x_bitmap.h"
 #include "engine/EngineFixture.h"
 #include "engine/gfx/PS2_VRAM.h"
-#include "ps2render/WaterWarpEffect.h"
 #include "render/OrderedRender.h"
 #include "support/ScopedGlobals.h"
 #include "support/TestGame.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace
 {
@@ -56,7 +58,7 @@ TEST(WaterWarp, PointsStartWithinTheirRangesAndSwing)
     // Angles wrap by a turn either way.
     for (const float angle : {6.3f, -6.3f, 1.0f})
     {
-        e->m_pPoints[0]               = {angle, 0.0f, 0.0f, 1.0f, 0.0f, 0.02f, 1.0f};
+        e->m_pPoints[0] = {angle, 0.0f, 0.0f, 1.0f, 0.0f, 0.02f, 1.0f};
         e->Simulation();
         const float expected = angle > kTwoPi ? angle - kTwoPi : angle < -kTwoPi ? angle + kTwoPi : angle;
         EXPECT_NEAR(e->m_pPoints[0].m_Angle, expected, 1e-5f) << angle;
