@@ -4,10 +4,10 @@
 #include "base/x_random.h"
 #include "base/x_time.h"
 #include "engine/PS2_Engine.h"
+#include "engine/gfx/E_States.h"
 #include "engine/gfx/PS2_Draw.h"
 #include "engine/gfx/PS2_VRAM.h"
 #include "engine/gfx/RenderState.h"
-#include "engine/gfx/E_States.h"
 #include "engine/gfx/view.h"
 #include "render/OrderedRender.h"
 
@@ -144,8 +144,7 @@ void CWaterWarpEffectPS2::PostRender(CRenderProxy*, view* v)
         ENG_SetActiveView(previous);
 }
 
-void CWaterWarpEffectPS2::Display(float ul, float vt, float ur, float vb, float width, float height, float xl,
-                                  float yt)
+void CWaterWarpEffectPS2::Display(float ul, float vt, float ur, float vb, float width, float height, float xl, float yt)
 {
     const float cellW = width / float(m_CellsAcross), cellH = height / float(m_CellsDown);
     // Inset by the amplitude, so that a displaced UV stays inside the copy.
@@ -155,8 +154,8 @@ void CWaterWarpEffectPS2::Display(float ul, float vt, float ur, float vb, float 
     for (int row = 0; row < m_PointsDown; ++row)
         for (int k = 0; k < m_PointsAcross; ++k)
         {
-            const int        i = row * m_PointsAcross + k;
-            const WarpPoint& p = m_pPoints[i];
+            const int        i  = row * m_PointsAcross + k;
+            const WarpPoint& p  = m_pPoints[i];
             m_pGridPositions[i] = vector3(xl + float(k) * cellW, yt + float(row) * cellH, 1.0f);
             m_pGridUVs[i]       = vector2(u0 + float(k) * du + p.m_Offset * std::cos(p.m_Angle),
                                           v0 + float(row) * dv + p.m_Offset * std::sin(p.m_Angle));
@@ -164,10 +163,10 @@ void CWaterWarpEffectPS2::Display(float ul, float vt, float ur, float vb, float 
         }
 
     // Each cell's six corners, their UVs pulled half a texel inwards.
-    const x_bitmap* target    = COrderedRender::GetOffscreenRenderTarget();
-    const float     texWidth  = WarpTextureSize(target, true);
-    const float     h         = texWidth > 0.0f ? 0.5f / texWidth : 0.0f;
-    const int       at[6][2]  = {{0, 0}, {0, 1}, {1, 1}, {0, 0}, {1, 1}, {1, 0}};
+    const x_bitmap* target     = COrderedRender::GetOffscreenRenderTarget();
+    const float     texWidth   = WarpTextureSize(target, true);
+    const float     h          = texWidth > 0.0f ? 0.5f / texWidth : 0.0f;
+    const int       at[6][2]   = {{0, 0}, {0, 1}, {1, 1}, {0, 0}, {1, 1}, {1, 0}};
     const float     pull[6][2] = {{h, h}, {-h, h}, {-h, -h}, {h, h}, {-h, -h}, {h, -h}};
     int             out        = 0;
     for (int row = 0; row < m_CellsDown; ++row)
