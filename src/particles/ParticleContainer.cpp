@@ -120,9 +120,12 @@ CShimmerEffect* CParticleContainer::InitalizeShimmer()
     if (m_pShimmerEffect || !camera)
         return nullptr;
     m_pShimmerEffect = CShimmerEffect::Alloc(m_pRenderTarget);
+    if (!m_pShimmerEffect)
+        return nullptr;
     m_pShimmerEffect->SetRenderProxy(&m_RenderProxy);
+    // Not activated here: its activation sets GS state, which it does itself
+    // each time it draws, and set-up may run without a display list.
     m_RenderProxy.SetCamera(camera);
-    m_pShimmerEffect->Activate();
     return m_pShimmerEffect;
 }
 

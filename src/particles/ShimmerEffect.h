@@ -1,26 +1,48 @@
-// The post effect that bends the picture behind shimmer particles: it draws
-// the particles given to it into a shared render target.
-// Stand-in until the screen effects: an effect that keeps its target, proxy and activation and draws nothing.
+// The heat haze: the drawn image is copied into a texture, then a render
+// proxy draws geometry (the particle container's post-effect particles)
+// while wobbling constants are published for the microcode to offset that
+// geometry's lookups into the copy.
 #pragma once
 
-class x_bitmap;
-class CParticleRenderProxy;
+#include "render/PostEffects.h"
 
-class CShimmerEffect
+class x_bitmap;
+class CRenderProxy;
+
+class CShimmerEffect : public CPostEffectOrderedRenderClient
 {
 public:
-    static CShimmerEffect* Alloc(x_bitmap* target)
-    {
-        CShimmerEffect* effect  = new CShimmerEffect;
-        effect->m_pRenderTarget = target;
-        return effect;
-    }
-    virtual ~CShimmerEffect() {}
-    void         SetRenderProxy(CParticleRenderProxy* proxy) { m_pRenderProxy = proxy; }
-    virtual void Activate() { m_Active = true; }
-    x_bitmap*    RenderTarget() const { return m_pRenderTarget; }
+    // Null when the effect cannot be made.
+    static CShimmerEffect* Alloc(x_bitmap* bitmap);
 
-    x_bitmap*             m_pRenderTarget = nullptr;
-    CParticleRenderProxy* m_pRenderProxy  = nullptr;
-    bool                  m_Active        = false;
+    // Without a bitmap the effect makes and owns a 256 x 256 render target.
+    explicit CShimmerEffect(x_bitmap* bitmap);
+    ~CShimmerEffect() override;
+    CShimmerEffect(const CShimmerEffect&)            = delete;
+    CShimmerEffect& operator=(const CShimmerEffect&) = delete;
+
+    void         SetRenderProxy(CRenderProxy* proxy) { m_pRenderProxy = proxy; }
+    virtual void Activate() {}
+    virtual void Deactivate() {}
+    x_bitmap*    RenderTarget() const { return m_pBitmap; }
+
+    s32           m_OwnsBitmap   = 0;
+    x_bitmap*     m_pBitmap      = nullptr;
+    s32           m_Index        = -1; // not used
+    CRenderProxy* m_pRenderProxy = nullptr;
+};
+
+class CShimmerEffectPS2 : public CShimmerEffect
+{
+public:
+    explicit CShimmerEffectPS2(x_bitmap* bitmap) : CShimmerEffect(bitmap) {}
+    // Copies the back buffer; with a proxy, has it draw under the constants.
+    void RenderStage6(CRenderProxy* proxy, view* v) override;
+    // The source replaces the frame buffer; no fog.
+    void Activate() override;
+    void Deactivate() override;
+
+    f32 m_SinOffset = 0.0f;
+    f32 m_CosOffset = 0.0f;
+    f32 m_PhaseTime = 0.0f;
 };

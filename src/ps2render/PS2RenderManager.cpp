@@ -171,6 +171,7 @@ void CPS2RenderManager::DeferredPreRender()
         m_passIndex    = -1;
     }
     ++m_passIndex;
+    m_passOpen = 1;
     CRenderManager::DeferredPreRender();
     m_vu1Ready = DisplayListReady() && m_microCodeId >= 0;
     if (m_vu1Ready)
@@ -240,13 +241,9 @@ void CPS2RenderManager::DeferredRender(int, int)
             tail->id   = DMA_TAG_NEXT;
             tail->addr = DList.m_Cursor;
         }
-    // The context packets changed the GS behind the render states' backs.
-    if (DisplayListReady())
-        PS2_ResetRenderStates();
-    m_drawing = 0;
-
-    // Stand-in until the water draws through the microcode: the deferred batches (the water's cells) drawn in order
-    // through the immediate mode, each material activated once before its batches.
+    // The deferred clients (the water's tiles), each material activated once
+    // before its clients; each client sends its own transform information
+    // and packet to the microcode.
     for (int i = m_FirstInstance; i >= 0; i = m_pInstances[i].m_Next)
     {
         const CInstance& in = m_pInstances[i];
@@ -255,6 +252,11 @@ void CPS2RenderManager::DeferredRender(int, int)
             if (b->m_pObject)
                 b->m_pObject->DeferredRender(*b, m_MatrixPool);
     }
+    // The context packets changed the GS behind the render states' backs.
+    if (DisplayListReady())
+        PS2_ResetRenderStates();
+    m_drawing  = 0;
+    m_passOpen = 0;
     g_TransInfo.SetShadow(4);
 }
 

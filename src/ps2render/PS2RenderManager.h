@@ -81,6 +81,8 @@ public:
     int m_passIndex    = 0;
     // The microcode was put on VU1 by a pass set-up into a display list.
     int m_vu1Ready = 0;
+    // Between DeferredPreRender and DeferredRender: what is filed is drawn.
+    int m_passOpen = 0;
 
     std::unique_ptr<matrix4[]> m_Pool;
     GroupList                  m_groupLists[GROUP_LISTS];

@@ -1,11 +1,62 @@
 #include "ps2render/WaterMeshResource.h"
 
-#include "engine/gfx/PS2_Draw.h"
-#include "ps2render/ImmediateMeshDraw.h"
+#include "engine/PS2_Engine.h"
+#include "engine/gfx/E_States.h"
+#include "engine/gfx/display_list.h"
+#include "host/arena.h"
+#include "host/dma.h"
+#include "ps2render/ContextInfo.h"
+#include "ps2render/MeshChains.h"
+#include "ps2render/PS2RenderManager.h"
+#include "ps2render/PortalEffect.h"
+#include "ps2render/TransformInfo.h"
 #include "ps2render/WaterMesh.h"
-#include "render/LightManager.h"
+#include "ps2render/vu1/VuTransformCode.h"
+#include "render/BaseTextureStage.h"
 #include "render/MaterialManager.h"
-#include "render/RenderManager.h"
+
+#include <cstring>
+
+namespace
+{
+constexpr u32 kWaterStmask     = 0x20000000;
+constexpr u32 kWaterUvMask     = 0x50505050; // z and w from the row registers (1.0)
+constexpr u32 kWaterIndexMask  = 0x40404040; // w from the row register
+constexpr u32 kWaterV2_32      = 0x64000000;
+constexpr u32 kWaterV3_8       = 0x6A000000;
+constexpr u32 kWaterUnpackMask = 0x10000000;
+constexpr u32 kWaterPrelit     = 0x80;  // the prelit colour and alpha in each normal word
+constexpr u32 kWaterTriangles  = 0x5B;  // triangle, Gouraud, textured, blended
+constexpr u32 kWaterFans       = 0x5D;  // the clipper's fans
+constexpr u64 kWaterRegs       = 0x512; // ST, RGBAQ, XYZ2
+
+u32 WaterUnpack(u32 format, bool masked, u32 count, u32 address)
+{
+    return format | (masked ? kWaterUnpackMask : 0u) | (count & 0xFF) << 16 | VIF_UNPACK_FLG | VIF_UNPACK_USN |
+           (address & 0x3FF);
+}
+
+u32 WaterPrelitWord(float f) { return (VU_Bits(f) & ~0xFFu) | kWaterPrelit; }
+
+// One list of 16 triangles of unsigned-byte work-slot indices.
+VuQword* WaterIndexList(VuQword* q, u32 address, int strip, bool second)
+{
+    *q++ = VU_UnpackHeader(2, address);
+    *q++ = VU_GifTag(48, true, true, kWaterTriangles, 0, 3, kWaterRegs);
+    *q++ = VU_GifTag(0, true, true, kWaterFans, 0, 3, kWaterRegs);
+    *q++ = VuQword{kWaterStmask, kWaterIndexMask, VIF_Stcycl(1, 1), WaterUnpack(kWaterV3_8, true, 16, address + 2)};
+    u8*       bytes = reinterpret_cast<u8*>(q);
+    const int b     = (strip & 1) ? 17 : 0;
+    const int slots = CWaterMeshResource::WORK_SLOTS;
+    for (int t = 0; t < CWaterMeshResource::TILE_CELLS; ++t)
+    {
+        const int corners[2][3] = {{b + t, b + t + 1, b + t + 17}, {b + t + 1, b + t + 17, b + t + 18}};
+        for (int c = 0; c < 3; ++c)
+            *bytes++ = u8(corners[second ? 1 : 0][c] % slots);
+    }
+    return q + 3;
+}
+} // namespace
 
 CWaterMeshResource::CWaterMeshResource(CWaterMesh* owner) : CWaterMeshBaseResource(owner) {}
 
@@ -15,121 +66,226 @@ CWaterMeshResource::CWaterMeshResource(Iff* iff, CWaterMesh* owner, signed char 
     Load(iff, option);
 }
 
-CWaterMeshResource::~CWaterMeshResource() { CWaterMeshResource::Destroy(); }
+CWaterMeshResource::~CWaterMeshResource() { FreePacket(); }
+
+void CWaterMeshResource::FreePacket()
+{
+    if (!m_pStorage)
+        return;
+    // The packet may still be in a display list being sent.
+    ENG_WaitForGraphicsSynch();
+    HOST_ArenaFree(m_pStorage);
+    m_pStorage           = nullptr;
+    m_Deferred.m_pPacket = nullptr;
+    m_Deferred.m_Bytes   = 0;
+    std::memset(m_pUVs, 0, sizeof m_pUVs);
+    std::memset(m_pPositions, 0, sizeof m_pPositions);
+    std::memset(m_pNormals, 0, sizeof m_pNormals);
+}
 
 void CWaterMeshResource::Destroy()
 {
-    m_Grid.clear();
-    m_Built = false;
+    FreePacket();
+    m_Lights.clear();
     CWaterMeshBaseResource::Destroy();
 }
 
-void CWaterMeshResource::CreatePlatformWaterSurfaces(const short* grid)
+void CWaterMeshResource::CreatePlatformWaterSurfaces(const short*)
 {
-    m_Grid.assign(grid, grid + size_t(m_NX) * size_t(m_NZ));
-    const float cellX = s_WorldGrid / float(m_NX - 1);
-    const float cellZ = s_WorldGrid / float(m_NZ - 1);
-    for (int row = 0; row < PATCH_SIDE; ++row)
-        for (int column = 0; column < PATCH_SIDE; ++column)
+    FreePacket();
+    m_UVScaled = 0;
+    m_pStorage = HOST_ArenaZeroed(PACKET_BYTES + 16, 16);
+    u8* start  = static_cast<u8*>(m_pStorage);
+    // A grid of one point each way would have no cell: tiles of size 1.
+    const float cellX = s_WorldGrid / float(m_NX > 1 ? m_NX - 1 : 1);
+    const float cellZ = s_WorldGrid / float(m_NZ > 1 ? m_NZ - 1 : 1);
+
+    VuQword* q = reinterpret_cast<VuQword*>(start);
+    for (int s = 0; s < STRIPS; ++s)
+    {
+        const u32 n        = s == 0 ? 2 * PATCH_SIDE : PATCH_SIDE;
+        const int firstRow = s == 0 ? 0 : s + 1;
+
+        *q++ = VU_UnpackHeader(6, 0);
+        *q++ = VU_Command(COMMAND_SHADOW_PROJ, n, 6, 0);
+        *q++ = VU_Command(COMMAND_GEN_SPECULAR_UV, n, 6, VU_MEM_EXTRA_UVS);
+        *q++ = VU_Command(COMMAND_DO_LIGHTING, n, 6, 0);
+        *q++ = VU_Command(COMMAND_UV_SCROLLING, n, 6, VU_MEM_STQ);
+        *q++ = VU_Command(COMMAND_TRANSFORM, n, 6, 0);
+        *q++ = VU_Command(COMMAND_FINISHED);
+
+        // UVs: pairs of floats, padded to the quadword.
+        *q++      = VuQword{kWaterStmask, kWaterUvMask, VIF_Stcycl(3, 1), WaterUnpack(kWaterV2_32, true, n, 6)};
+        float* uv = reinterpret_cast<float*>(q);
+        for (u32 i = 0; i < n; ++i)
         {
-            const int k  = row * PATCH_SIDE + column;
-            m_Points[k]  = vector3(float(column) / 16.0f * cellX, 0.0f, float(row) / 16.0f * cellZ);
-            m_Normals[k] = vector3(0.0f, 1.0f, 0.0f);
+            const int k = firstRow * PATCH_SIDE + int(i);
+            uv[0]       = float(k % PATCH_SIDE) / float(TILE_CELLS);
+            uv[1]       = float(k / PATCH_SIDE) / float(TILE_CELLS);
+            m_pUVs[k]   = uv;
+            uv += 2;
         }
-    // Each cell of the patch split into (top left, top right, bottom left)
-    // and (top right, bottom left, bottom right); the UVs run over the patch.
-    m_CornerUVs.resize(PATCH_CORNERS);
-    // Prelit 128, as the console's: lit up to twice as bright.
-    m_CornerColours.assign(PATCH_CORNERS, color(128, 128, 128, 128));
-    size_t at = 0;
-    for (int row = 0; row < DRAW_CELLS; ++row)
-        for (int column = 0; column < DRAW_CELLS; ++column)
+        q += (n * 8 + 15) / 16;
+
+        *q++ = VuQword{0, 0, VIF_Stcycl(3, 1), VIF_UnpackV4_32(n, 7)};
+        for (u32 i = 0; i < n; ++i)
         {
-            const int corners[6][2] = {{row, column},     {row, column + 1}, {row + 1, column},
-                                       {row, column + 1}, {row + 1, column}, {row + 1, column + 1}};
-            for (const auto& c : corners)
-                m_CornerUVs[at++] = vector2(float(c[1]) / float(DRAW_CELLS), float(c[0]) / float(DRAW_CELLS));
+            const int k   = firstRow * PATCH_SIDE + int(i);
+            m_pNormals[k] = q;
+            *q++ = VuQword{WaterPrelitWord(0.0f), WaterPrelitWord(1.0f), WaterPrelitWord(0.0f), WaterPrelitWord(1.0f)};
         }
-    m_Corners.resize(PATCH_CORNERS);
-    m_CornerNormals.resize(PATCH_CORNERS);
-    m_Built = true;
-    UpdatePlatformWaterSurfaces(nullptr);
+
+        *q++ = VuQword{0, 0, VIF_Stcycl(3, 1), VIF_UnpackV4_32(n, 8)};
+        for (u32 i = 0; i < n; ++i)
+        {
+            const int k   = firstRow * PATCH_SIDE + int(i);
+            const int row = k / PATCH_SIDE, column = k % PATCH_SIDE;
+            m_pPositions[k] = q;
+            *q =
+                VU_Qword(float(column) / float(TILE_CELLS) * cellX, 0.0f, float(row) / float(TILE_CELLS) * cellZ, 0.0f);
+            q->w = u32(k % WORK_SLOTS);
+            ++q;
+        }
+        *q++ = VU_MscalLast();
+
+        *q++ = VU_UnpackHeader(7, 0);
+        *q++ = VU_Command(COMMAND_KICK, 1, 7, VU_MEM_STQ);
+        *q++ = VU_Command(COMMAND_KICK, 11, 7, VU_MEM_EXTRA_UVS);
+        *q++ = VU_Command(COMMAND_SHADOW_KICK, 31, 7, VU_MEM_STQ);
+        *q++ = VU_Command(COMMAND_KICK, 1, 25, VU_MEM_STQ);
+        *q++ = VU_Command(COMMAND_KICK, 11, 25, VU_MEM_EXTRA_UVS);
+        *q++ = VU_Command(COMMAND_SHADOW_KICK, 31, 25, VU_MEM_STQ);
+        *q++ = VU_Command(COMMAND_FINISHED);
+        q    = WaterIndexList(q, 7, s, false);
+        q    = WaterIndexList(q, 25, s, true);
+        *q++ = VU_MscalLast();
+    }
+    m_Deferred.m_Kind    = 1;
+    m_Deferred.m_Bytes   = u32(reinterpret_cast<u8*>(q) - start);
+    m_Deferred.m_pPacket = start;
 }
 
 void CWaterMeshResource::UpdatePlatformWaterSurfaces(const vector4* patch)
 {
-    if (patch)
-        for (int k = 0; k < PATCH_POINTS; ++k)
-        {
-            m_Points[k].y = patch[k].w * m_WaveHeight;
-            m_Normals[k]  = vector3(patch[k].x, patch[k].y, patch[k].z);
-        }
-    if (!m_Built)
+    if (!m_Deferred.m_pPacket || !patch)
         return;
-    size_t    at     = 0;
-    const int across = int(DRAW_STEP), down = int(DRAW_STEP) * int(PATCH_SIDE);
-    for (int row = 0; row < DRAW_CELLS; ++row)
-        for (int column = 0; column < DRAW_CELLS; ++column)
-        {
-            const int k          = (row * int(PATCH_SIDE) + column) * int(DRAW_STEP);
-            const int corners[6] = {k, k + across, k + down, k + across, k + down, k + down + across};
-            for (int c : corners)
-            {
-                m_Corners[at]       = m_Points[c];
-                m_CornerNormals[at] = m_Normals[c];
-                ++at;
-            }
-        }
+    for (int k = 0; k < PATCH_POINTS; ++k)
+    {
+        m_pPositions[k]->y = VU_Bits(patch[k].w * m_WaveHeight);
+        VuQword& n         = *m_pNormals[k];
+        n.x                = WaterPrelitWord(patch[k].x);
+        n.y                = WaterPrelitWord(patch[k].y);
+        n.z                = WaterPrelitWord(patch[k].z);
+    }
+    if (m_UVScaled)
+        return;
+    m_UVScaled                     = 1;
+    const CBaseTextureStage* stage = g_pMaterialManager && m_Material >= 0
+                                         ? g_pMaterialManager->GetBaseTextureStageFromMaterial(m_Material, 0)
+                                         : nullptr;
+    if (!stage)
+        return;
+    for (float* uv : m_pUVs)
+    {
+        uv[0] *= stage->m_Values[1];
+        uv[1] *= stage->m_Values[2];
+    }
 }
 
 void CWaterMeshResource::Render(const matrix4* world, float time, const std::vector<CAnimTimer*>* timers)
 {
-    if (!world || !m_pVertices || !m_Built)
+    CRenderManager* rm = g_pRenderManager;
+    if (!rm || !world || !m_pVertices || !m_Deferred.m_pPacket)
         return;
+    const s32         flags = (rm->m_GlobalRenderFlags & 0x30000u) == 0x30000u ? 4 : 0;
     const CAnimTimer* timer = timers && !timers->empty() ? (*timers)[0] : nullptr;
-    matrix4           cell;
+    auto*             ps2   = dynamic_cast<CPS2RenderManager*>(rm);
+    if (m_Lights.size() != size_t(m_RealVertexCount))
+        m_Lights.assign(size_t(m_RealVertexCount), LightParameters());
+    // Drawn outside every pass (the water actor is no portal's), the surface
+    // opens a pass of its own so that its clients are drawn.
+    const bool ownPass = ps2 && !ps2->m_passOpen;
+    if (ownPass)
+        rm->DeferredPreRender();
     for (int v = 0; v < m_RealVertexCount; ++v)
     {
-        CellMatrix(*world, v, cell);
-        DrawCell(cell, time, timer);
+        const int index = rm->DeferredAllocMatrices(1);
+        if (!rm->m_MatrixPool)
+            break;
+        matrix4& tile = rm->m_MatrixPool[index];
+        CellMatrix(*world, v, tile);
+
+        LightParameters& lights = m_Lights[size_t(v)];
+        lights.m_UsePointLight  = 0;
+        lights.m_Radius         = 100.0f;
+        vector3   at            = tile.GetTranslation();
+        const int count         = ps2 ? ps2->GetLightParameters(&lights, &at, world) : 0;
+
+        rm->DeferredBegin(&m_Deferred, m_Material);
+        CDeferredClient* c = rm->OpenRecord();
+        if (!c)
+            continue;
+        c->m_Flags       = flags;
+        c->m_Int0        = 1;
+        c->m_Unset1      = 1;
+        c->m_Time        = time;
+        c->m_pTimer      = timer;
+        c->m_FirstMatrix = u16(index);
+        c->m_NMatrices   = 1;
+        c->m_Byte        = u8(count);
+        c->m_Platform[0] = u32(v); // the tile's light block
+        rm->DeferredEnd();
     }
+    if (ownPass)
+        rm->DeferredRender(1, 1);
 }
 
-void CWaterMeshResource::CDrawer::DeferredRender(const CDeferredClient& batch, const matrix4* matrixPool) const
+void CWaterMeshResource::CWaterDeferred::DeferredRender(const CDeferredClient& client, const matrix4* matrixPool) const
 {
-    if (matrixPool && batch.m_NMatrices >= 1 && batch.m_FirstMatrix < CRenderManager::MATRIX_POOL_SIZE)
-        m_pResource->DrawCell(matrixPool[batch.m_FirstMatrix], batch.m_Time, batch.m_pTimer);
-}
-
-void CWaterMeshResource::DrawCell(const matrix4& cell, float time, const CAnimTimer* timer)
-{
-    if (!m_Built || !g_pRenderManager || !g_pMaterialManager || !g_pMaterialManager->GetMaterial(m_Material))
+    CWaterMeshResource* r  = m_pResource;
+    auto*               rm = dynamic_cast<CPS2RenderManager*>(g_pRenderManager);
+    if (!m_pPacket || !matrixPool || !rm || !rm->m_vu1Ready || !DList.m_CurrentHalf ||
+        client.m_FirstMatrix >= CRenderManager::MATRIX_POOL_SIZE)
         return;
-    // The lights at the cell, as the console looks them up for each tile.
-    const color* colours = m_CornerColours.data();
-    // The light manager's own record: the render manager's form is the VU1
-    // lighting's.
-    if (CLightManager* lights = g_pRenderManager->m_pLightManager)
+    const int portal = PortalEffect::IsRenderingOtherSide();
+    // The fans of clipped triangles need the clip flag: every tile is clipped.
+    _sceDmaTag* clip = g_TransInfo.GetSetClipAndShadowPacket(1, 0, 0, portal);
+    if (!clip)
+        return;
+
+    const matrix4& tile        = matrixPool[client.m_FirstMatrix];
+    g_TransInfo.m_localToWorld = tile;
+    g_TransInfo.m_worldToLocal = MESH_WorldToLocal(tile);
+    const size_t light         = client.m_Platform[0];
+    const bool   lit           = light < r->m_Lights.size();
+    if (lit)
+        g_TransInfo.SetLightInfo(r->m_Lights[light].m_LightDirections, r->m_Lights[light].m_LightColors);
+    g_TransInfo.m_sendMatrixOne     = 0;
+    g_TransInfo.m_sendClipMatrices  = 1;
+    g_TransInfo.m_sendLighting      = lit ? 1 : 0;
+    g_TransInfo.m_sendEnvMap        = lit ? 1 : 0;
+    g_TransInfo.m_sendUVSpecular    = lit ? 1 : 0;
+    g_TransInfo.m_sendUVTrans       = 0;
+    g_TransInfo.m_sendPostConstants = 0;
+    g_TransInfo.m_sendFrustum       = 0;
+    g_TransInfo.m_sendShadow        = 0;
+    g_TransInfo.m_runtimeFlags      = VU_FLAG_ACTOR_LIGHTING;
+
+    DList.LinkDmaCall(clip);
+    g_TransInfo.SendTransInfo();
+    // The instance's changes to the material's resident contexts.
+    g_ContextInfo.SetInstanceAlpha(client.m_Alpha);
+    const int n    = g_ContextInfo.GetNContexts(0);
+    u8*       room = DList.Reserve(u32(16 + g_ContextInfo.GetMaxPerInstanceDataSize(0)));
+    const int size = g_ContextInfo.BuildPerInstanceChanges(room + 16, n);
+    if (size > 0)
     {
-        m_Lights.m_UsePointLight = 0;
-        m_Lights.m_Radius        = 100.0f;
-        vector3 at               = cell.GetTranslation();
-        lights->GetThreeDirLightsNearPoint(&m_Lights, &at, 0);
-        matrix4 normals = cell;
-        if (!normals.InvertAffine())
-            normals.Identity();
-        normals.Transpose();
-        m_Lit.resize(PATCH_CORNERS);
-        ImmediateLightColours(m_Lights, m_CornerNormals.data(), m_CornerColours.data(), PATCH_CORNERS, normals,
-                              m_Lit.data(), 2.0f);
-        colours = m_Lit.data();
+        auto* tag = reinterpret_cast<_sceDmaTag*>(room);
+        MESH_SetTag(*tag, DMA_TAG_CNT, nullptr, size / 16);
+        DList.ChainTag(tag);
+        DList.m_Cursor = room + 16 + size;
     }
-    const u32 previous = s_DrawMode;
-    g_pRenderManager->ActivateMaterial(m_Material, time, timer);
-    DRAW_SetMode(DRAW_3D | DRAW_TEXTURE_ON | DRAW_ZBUFFER_ON | DRAW_CLIP_ON | DRAW_LIGHTING_OFF |
-                 (ImmediateIsTranslucent(m_Material) ? DRAW_ALPHA_ON : DRAW_ALPHA_OFF));
-    DRAW_SetL2W(&cell, &cell);
-    DRAW_Triangles(PATCH_CORNERS, m_Corners.data(), colours, m_CornerUVs.data(), nullptr);
-    DRAW_SetL2W(nullptr, nullptr);
-    DRAW_SetMode(previous);
+    else
+        DList.m_Cursor = room;
+    DList.AddTag(DMA_TAG_REF, u16(m_Bytes / 16), m_pPacket);
 }

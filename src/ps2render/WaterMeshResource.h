@@ -1,11 +1,13 @@
-// The console's water surface: the cell grid of the base and one 17 x 17
-// wave patch shared by every cell, each cell drawn as the patch placed by
-// its own matrix. Collision with the surface and perturbation are not
-// supported (the operations are empty).
-// Stand-in until the console water drawing: keeps the grid and the patch
-// points and draws each cell through the immediate-mode drawing.
+// The console's water surface: one prebuilt VIF packet that draws a single
+// 16 x 16-cell tile through the transform microcode. The heights and normals
+// of the base's wave patch are patched into it in place every frame, and each
+// surface tile submits the same packet with its own matrix and lights.
+// Collision with the surface and perturbation are not supported (the
+// operations are empty).
 #pragma once
 
+#include "base/x_types.h"
+#include "ps2render/vu1/Vu1Packets.h"
 #include "render/LightManager.h"
 #include "render/RenderManager.h"
 #include "render/WaterMeshBase.h"
@@ -19,14 +21,28 @@ class CWaterMeshResource : public CWaterMeshBaseResource
 public:
     enum
     {
-        PATCH_CELLS = 16,
-        // Every second patch point is drawn: the immediate-mode cells are
-        // far bigger than the console's packets, and a view may draw the
-        // pond twice more (inset, mirror) within one display list.
-        DRAW_STEP       = 2,
-        DRAW_CELLS      = PATCH_CELLS / DRAW_STEP,
-        PATCH_TRIANGLES = DRAW_CELLS * DRAW_CELLS * 2,
-        PATCH_CORNERS   = PATCH_TRIANGLES * 3,
+        TILE_CELLS     = 16,
+        STRIPS         = TILE_CELLS,
+        FIRST_STRIP_QW = 119,
+        STRIP_QW       = 77,
+        PACKET_QWORDS  = FIRST_STRIP_QW + (STRIPS - 1) * STRIP_QW,
+        PACKET_BYTES   = PACKET_QWORDS * 16, // 20,384
+        WORK_SLOTS     = 2 * PATCH_SIDE,     // two grid rows of transformed vertices
+    };
+
+    // What the render manager files for each tile: {1, packet bytes, packet
+    // start}. Drawing a client sends the tile's transform information and
+    // then the packet to VU1.
+    class CWaterDeferred : public CDeferredRenderBase
+    {
+    public:
+        explicit CWaterDeferred(CWaterMeshResource* resource) : m_pResource(resource) {}
+        void DeferredRender(const CDeferredClient& client, const matrix4* matrixPool) const override;
+
+        u32                 m_Kind    = 1;
+        u32                 m_Bytes   = 0;
+        u8*                 m_pPacket = nullptr;
+        CWaterMeshResource* m_pResource;
     };
 
     explicit CWaterMeshResource(CWaterMesh* owner);
@@ -37,39 +53,34 @@ public:
     int CollideVertex(int&, Intersection::CContact&, const vector3&, const vector3&, float) const override { return 0; }
     int SnapPointToSurface(vector3&) const override { return 0; }
     void                       PerturbSurface(const vector3&, float) override {}
-    const CDeferredRenderBase* GetDeferredRender() const override { return &m_Drawer; }
-    // Keeps the grid and lays out the patch points of one cell.
+    const CDeferredRenderBase* GetDeferredRender() const override { return &m_Deferred; }
+    // Builds the tile's packet (the grid of tiles is the base's).
     void CreatePlatformWaterSurfaces(const short* grid) override;
-    // The patch's heights times the wave height, and its normals.
+    // Patches the heights (times the wave height) and normals into the
+    // packet; the first call after a build also scales the UVs by the
+    // material's first stage.
     void UpdatePlatformWaterSurfaces(const vector4* patch) override;
-    // Stand-in until the console water drawing: draws every surface cell at
-    // once instead of filing deferred batches, which no phase of the level's pass draws.
+    // Files one deferred client per tile, each with its own matrix and lights.
     void Render(const matrix4* world, float time, const std::vector<CAnimTimer*>* timers) override;
     void Destroy() override;
 
-    // Draws the patch through CELL (local to world) with the surface's
-    // material, lit by the lights at the cell.
-    void DrawCell(const matrix4& cell, float time, const CAnimTimer* timer);
+    // Grid vertex K's data in the packet (row along z, column along x).
+    const float*   UV(int k) const { return m_pUVs[k]; }
+    const VuQword* Position(int k) const { return m_pPositions[k]; }
+    const VuQword* Normal(int k) const { return m_pNormals[k]; }
+    const u8*      Packet() const { return m_Deferred.m_pPacket; }
+    u32            PacketBytes() const { return m_Deferred.m_Bytes; }
 
-    // What a filed batch draws: its cell, through the batch's matrix.
-    class CDrawer : public CDeferredRenderBase
-    {
-    public:
-        explicit CDrawer(CWaterMeshResource* resource) : m_pResource(resource) {}
-        void DeferredRender(const CDeferredClient& batch, const matrix4* matrixPool) const override;
+    void*          m_pStorage = nullptr; // arena: DMA reads the packet by address
+    CWaterDeferred m_Deferred{this};
+    float*         m_pUVs[PATCH_POINTS]       = {};
+    VuQword*       m_pPositions[PATCH_POINTS] = {};
+    VuQword*       m_pNormals[PATCH_POINTS]   = {};
+    s32            m_UVScaled                 = 0;
+    // One light block per tile, so that each tile is drawn with the lights
+    // looked up at it (the clients are drawn after every tile was filed).
+    std::vector<LightParameters> m_Lights;
 
-        CWaterMeshResource* m_pResource;
-    };
-
-    std::vector<s16>     m_Grid;                  // nx x nz, as the base built it
-    vector3              m_Points[PATCH_POINTS];  // one cell's patch, row along z
-    vector3              m_Normals[PATCH_POINTS]; // the patch's normals
-    bool                 m_Built = false;         // the patch laid out over a cell
-    CDrawer              m_Drawer{this};
-    LightParameters      m_Lights;
-    std::vector<vector3> m_Corners; // three per triangle, drawn as they are
-    std::vector<vector3> m_CornerNormals;
-    std::vector<vector2> m_CornerUVs;
-    std::vector<color>   m_CornerColours;
-    std::vector<color>   m_Lit;
+private:
+    void FreePacket();
 };

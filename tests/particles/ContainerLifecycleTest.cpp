@@ -85,7 +85,6 @@ TEST(ContainerLifecycle, ShimmerIsMadeOnceAndOnlyWithACamera)
     ASSERT_NE(shimmer, nullptr);
     EXPECT_EQ(shimmer->RenderTarget(), CParticleContainer::m_pRenderTarget);
     EXPECT_EQ(shimmer->m_pRenderProxy, &container.m_RenderProxy);
-    EXPECT_TRUE(shimmer->m_Active);
     EXPECT_EQ(container.m_RenderProxy.m_pCamera, &camera);
     EXPECT_EQ(container.m_RenderProxy.m_pParticleSystem, container.m_pParticleSystem);
     EXPECT_EQ(container.InitalizeShimmer(), nullptr);

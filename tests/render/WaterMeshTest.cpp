@@ -1,6 +1,6 @@
 // Water surfaces: the grid sizes, the cells kept above wet collision and
 // their border, the phases and the tiling wave patch, the shared resource's
-// lifetime, the batches per surface cell, and the console stand-in's patch.
+// lifetime, the batches per surface cell, and the console packet patched from the base's waves.
 #include "animation/AnimTimer.h"
 #include "base/Iff.h"
 #include "base/x_random.h"
@@ -390,7 +390,7 @@ TEST(WaterMesh, EachSurfaceCellFilesOneBatch)
     delete water;
 }
 
-TEST(WaterMesh, TheConsoleSurfaceKeepsTheGridAndThePatchTimesTheWaveHeight)
+TEST(WaterMesh, TheConsolePacketTakesTheBasePatchTimesTheWaveHeight)
 {
     CTestGame  game;
     ScopedGame scopedGame(game);
@@ -401,18 +401,21 @@ TEST(WaterMesh, TheConsoleSurfaceKeepsTheGridAndThePatchTimesTheWaveHeight)
     auto*  surface                = static_cast<CWaterMeshResource*>(static_cast<CWaterMeshBase*>(made)->m_pResource);
     surface->SetProperties(1.0f, 0.0f, 0.5f, 64, 128); // 4 by 8
     surface->CreateWaterSurfaces(level, Above(), 0, 0.0f);
-    ASSERT_EQ(surface->m_Grid.size(), 32u);
-    EXPECT_EQ(surface->m_Grid[0], 0);
     EXPECT_EQ(surface->m_RealVertexCount, 21);
-    // Flat until the first update; the far corner of the patch is one cell away.
-    EXPECT_EQ(surface->m_Points[288], vector3(1.0f / 3.0f, 0.0f, 1.0f / 7.0f));
+    ASSERT_NE(surface->Packet(), nullptr);
+    // Flat until the first update; the far corner of the tile is one cell away.
+    const VuQword* corner = surface->Position(288);
+    EXPECT_EQ(vector3(VU_Float(corner->x), VU_Float(corner->y), VU_Float(corner->z)),
+              vector3(1.0f / 3.0f, 0.0f, 1.0f / 7.0f));
     surface->Update(0.1f);
     vector4 patch[CWaterMeshBaseResource::PATCH_POINTS];
     surface->BuildPatch(patch);
     for (int k : {0, 17, 100, 288})
     {
-        EXPECT_FLOAT_EQ(surface->m_Points[k].y, patch[k].w * 0.5f) << k;
-        EXPECT_EQ(surface->m_Normals[k], vector3(patch[k].x, patch[k].y, patch[k].z)) << k;
+        EXPECT_FLOAT_EQ(VU_Float(surface->Position(k)->y), patch[k].w * 0.5f) << k;
+        // The normal's low byte carries the prelit colour.
+        EXPECT_NEAR(VU_Float(surface->Normal(k)->y), patch[k].y, 1e-4f) << k;
+        EXPECT_EQ(surface->Normal(k)->y & 0xFF, 0x80u) << k;
     }
     delete made;
 }

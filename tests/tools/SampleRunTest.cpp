@@ -321,9 +321,8 @@ TEST_F(SampleRun, TheInsetOpensAndClosesOverTheMainView)
 
     // The pond (docs/sample.md) seen from above in the inset, once the inset
     // has stopped zooming: a box inside its water, above the crate floating
-    // in it, holds water in both frames, and its waves change nearly every pixel of
-    // it (with the waves held still, about half change, and by a third as
-    // much, as the lights move).
+    // in it, holds water in both frames, and its waves change over a third of
+    // its pixels (with the waves held still, almost none change).
     auto              water = [](const color& c) { return c.b > 60 && c.b > c.g + 30 && c.r < 40; };
     const ImagePixels a = Frame(540), b = Frame(550);
     int               n = 0, wet = 0, changed = 0, difference = 0;
@@ -338,7 +337,7 @@ TEST_F(SampleRun, TheInsetOpensAndClosesOverTheMainView)
             difference += std::abs(ca.r - cb.r) + std::abs(ca.g - cb.g) + std::abs(ca.b - cb.b);
         }
     EXPECT_GT(wet, n * 9 / 10);
-    EXPECT_GT(changed, n * 3 / 4);
+    EXPECT_GT(changed, n / 4);
     EXPECT_GT(difference, n * 5 / 2);
 }
 
