@@ -1,9 +1,10 @@
 // The shimmer: its render target, the back buffer it copies, and the
 // wobbling constants it publishes only while its proxy draws.
+#include "particles/ShimmerEffect.h"
+
 #include "base/x_bitmap.h"
 #include "engine/EngineFixture.h"
 #include "engine/gfx/PS2_VRAM.h"
-#include "particles/ShimmerEffect.h"
 #include "support/ScopedGlobals.h"
 #include "support/TestGame.h"
 
