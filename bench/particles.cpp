@@ -22,13 +22,13 @@ struct Rig
     {
         x_srand(7);
         system.Initialize(&effects, nullptr, 60.0f, capacity);
-        CPartDef* spark = new CPartDef("spark");
-        spark->LIFESPAN = 1.0f;
-        spark->VELOCITY = vector3(0.0f, 2.0f, 0.0f);
+        CPartDef* spark   = new CPartDef("spark");
+        spark->m_Lifespan = 1.0f;
+        spark->m_Velocity = vector3(0.0f, 2.0f, 0.0f);
         effects.AddPartDef(spark);
         effects.AddSimpleEffect("spark_simpleadd", spark, nullptr, nullptr, nullptr, nullptr, nullptr);
-        CPartDef* body = new CPartDef("body");
-        body->LIFESPAN = 0.0f;
+        CPartDef* body   = new CPartDef("body");
+        body->m_Lifespan = 0.0f;
         effects.AddPartDef(body);
         CEmitDef def;
         def.Default();
@@ -111,23 +111,23 @@ struct SimpleBenchRig
     {
         x_srand(11);
         system.Initialize(&effects, nullptr, 60.0f, capacity);
-        CPartDef* mote          = new CPartDef("mote");
-        mote->m_Flags           = CPartDef::FLAG_SIMPLE_PARTICLE;
-        mote->LIFESPAN          = life;
-        mote->VELOCITY          = vector3(0.0f, 2.0f, 0.0f);
-        mote->RAND_VELOCITY     = vector3(0.5f, 0.5f, 0.5f);
-        mote->GRAVITY_RATIO     = 0.1f;
-        mote->ROTATIONAL_VEL.z  = 1.0f;
-        mote->FADEOUT_TIME      = 0.5f;
-        mote->SCALE_TO          = vector3(0.0f, 0.0f, 0.0f);
-        mote->ANIM_FRAME_COUNT  = 16;
-        mote->TEXTURE_FRAMERATE = 12.0f;
-        mote->TEXTURE_PLAYBACK  = CPartDef::PINGPONG;
+        CPartDef* mote           = new CPartDef("mote");
+        mote->m_Flags            = CPartDef::PDF_SIMPLE_PARTICLE;
+        mote->m_Lifespan         = life;
+        mote->m_Velocity         = vector3(0.0f, 2.0f, 0.0f);
+        mote->m_RandVelocity     = vector3(0.5f, 0.5f, 0.5f);
+        mote->m_GravityRatio     = 0.1f;
+        mote->m_RotationalVel.z  = 1.0f;
+        mote->m_FadeOutTime      = 0.5f;
+        mote->m_ScaleTo          = vector3(0.0f, 0.0f, 0.0f);
+        mote->m_AnimFrameCount   = 16;
+        mote->m_TextureFrameRate = 12.0f;
+        mote->m_TexturePlayback  = CPartDef::PINGPONG;
         mote->SetFramesPerTexture(16);
         effects.AddPartDef(mote);
         effects.AddSimpleEffect("mote_simpleadd", mote, nullptr, nullptr, nullptr, nullptr, nullptr);
-        CPartDef* body = new CPartDef("drift_body");
-        body->LIFESPAN = 0.0f;
+        CPartDef* body   = new CPartDef("drift_body");
+        body->m_Lifespan = 0.0f;
         effects.AddPartDef(body);
         for (int shape = 0; shape < CEmitDef::SHAPE_COUNT; ++shape)
         {

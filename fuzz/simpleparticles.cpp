@@ -49,8 +49,8 @@ struct SimpleFuzzBytes
 // or made definitions.
 void SpawnSimpleJet(CEffectSys& effects, CParticleSystem& system, CEmitDef& emitDef, float bodyLife)
 {
-    CPartDef* body = new CPartDef("fuzzbody");
-    body->LIFESPAN = bodyLife;
+    CPartDef* body   = new CPartDef("fuzzbody");
+    body->m_Lifespan = bodyLife;
     effects.AddPartDef(body);
     emitDef.SetEmitName("fuzzflake.parx");
     effects.AddEmitDef(emitDef);
@@ -77,21 +77,21 @@ void Tame(vector3& v, float limit)
 }
 void TameSimpleDefs(CPartDef& def, CEmitDef& emitDef)
 {
-    Tame(def.LIFESPAN, 1000.0f);
-    Tame(def.VELOCITY, 1e4f);
-    Tame(def.RAND_VELOCITY, 1e4f);
-    Tame(def.GRAVITY_RATIO, 100.0f);
-    Tame(def.MASS, 100.0f);
-    Tame(def.TEXTURE_SCALE.z, 100.0f);
-    Tame(def.TEXTURE_RAND_SCALE.z, 100.0f);
-    Tame(def.SCALE_TO.z, 100.0f);
-    Tame(def.FADEIN_TIME, 100.0f);
-    Tame(def.FADEOUT_TIME, 100.0f);
-    Tame(def.ROTATIONAL_VEL, 1e4f);
-    Tame(def.RAND_ROTATIONAL_VEL, 1e4f);
-    Tame(def.INIT_ROTATION, 1e4f);
-    Tame(def.RAND_INIT_ROTATION, 1e4f);
-    Tame(def.TEXTURE_FRAMERATE, 1e6f);
+    Tame(def.m_Lifespan, 1000.0f);
+    Tame(def.m_Velocity, 1e4f);
+    Tame(def.m_RandVelocity, 1e4f);
+    Tame(def.m_GravityRatio, 100.0f);
+    Tame(def.m_Mass, 100.0f);
+    Tame(def.m_TextureScale.z, 100.0f);
+    Tame(def.m_TextureRandScale.z, 100.0f);
+    Tame(def.m_ScaleTo.z, 100.0f);
+    Tame(def.m_FadeInTime, 100.0f);
+    Tame(def.m_FadeOutTime, 100.0f);
+    Tame(def.m_RotationalVel, 1e4f);
+    Tame(def.m_RandRotationalVel, 1e4f);
+    Tame(def.m_InitRotation, 1e4f);
+    Tame(def.m_RandInitRotation, 1e4f);
+    Tame(def.m_TextureFrameRate, 1e6f);
     Tame(emitDef.SHAPE_SIZE.x, 100.0f);
     Tame(emitDef.SHAPE_SIZE.y, 100.0f);
     Tame(emitDef.SHAPE_SIZE.z, 100.0f);
@@ -123,7 +123,7 @@ int RunSimpleSources(const uint8_t* data, size_t size)
     CPartDef* def = effects.FindPartDef(x_std::string("fuzzflake"));
     if (!def)
         return 0;
-    def->m_Flags |= CPartDef::FLAG_SIMPLE_PARTICLE;
+    def->m_Flags |= CPartDef::PDF_SIMPLE_PARTICLE;
     effects.AddSimpleEffect("fuzzflake_simpleadd", def, nullptr, nullptr, nullptr, nullptr, nullptr);
     CEmitDef emitDef;
     {
@@ -165,24 +165,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     system.m_Gravity = in.Real(100.0f);
 
     CPartDef* def             = new CPartDef("fuzzflake");
-    def->m_Flags              = in.Take<uint32_t>() | CPartDef::FLAG_SIMPLE_PARTICLE;
-    def->PRIORITY             = in.Take<int8_t>();
-    def->LIFESPAN             = in.Real(1000.0f);
-    def->VELOCITY             = vector3(in.Real(1e4f), in.Real(1e4f), in.Real(1e4f));
-    def->RAND_VELOCITY        = vector3(in.Real(1e4f), in.Real(1e4f), in.Real(1e4f));
-    def->GRAVITY_RATIO        = in.Real(100.0f);
-    def->MASS                 = in.Real(100.0f);
-    def->TEXTURE_SCALE.z      = in.Real(100.0f);
-    def->TEXTURE_RAND_SCALE.z = in.Real(100.0f);
-    def->SCALE_TO.z           = in.Real(100.0f);
-    def->FADEIN_TIME          = in.Real(100.0f);
-    def->FADEOUT_TIME         = in.Real(100.0f);
-    def->ROTATIONAL_VEL.z     = in.Real(1e4f);
-    def->TEXTURE_FRAMERATE    = in.Real(1e6f);
-    def->FIRST_FRAME          = in.Take<int32_t>();
-    def->ANIM_FRAME_COUNT     = in.Take<int32_t>();
-    def->TEXTURE_PLAYBACK     = in.Take<int8_t>();
-    def->TEXTURE_PLACEMENT    = in.Take<int8_t>();
+    def->m_Flags              = in.Take<uint32_t>() | CPartDef::PDF_SIMPLE_PARTICLE;
+    def->m_Priority           = in.Take<int8_t>();
+    def->m_Lifespan           = in.Real(1000.0f);
+    def->m_Velocity           = vector3(in.Real(1e4f), in.Real(1e4f), in.Real(1e4f));
+    def->m_RandVelocity       = vector3(in.Real(1e4f), in.Real(1e4f), in.Real(1e4f));
+    def->m_GravityRatio       = in.Real(100.0f);
+    def->m_Mass               = in.Real(100.0f);
+    def->m_TextureScale.z     = in.Real(100.0f);
+    def->m_TextureRandScale.z = in.Real(100.0f);
+    def->m_ScaleTo.z          = in.Real(100.0f);
+    def->m_FadeInTime         = in.Real(100.0f);
+    def->m_FadeOutTime        = in.Real(100.0f);
+    def->m_RotationalVel.z    = in.Real(1e4f);
+    def->m_TextureFrameRate   = in.Real(1e6f);
+    def->m_FirstFrame         = in.Take<int32_t>();
+    def->m_AnimFrameCount     = in.Take<int32_t>();
+    def->m_TexturePlayback    = in.Take<int8_t>();
+    def->m_TexturePlacement   = in.Take<int8_t>();
     def->SetFramesPerTexture(1 << (2 * (in.Take<uint8_t>() % 5)));
     effects.AddPartDef(def);
     effects.AddSimpleEffect("fuzzflake_simpleadd", def, nullptr, nullptr, nullptr, nullptr, nullptr);

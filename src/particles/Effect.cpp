@@ -6,6 +6,7 @@
 #include "particles/PartDef.h"
 #include "particles/ParticleSystem.h"
 #include "particles/SpawnParticle.h"
+#include "particles/defs/ParticleSaveLoad.h"
 #include "particles/emit/EmitDef.h"
 
 const CEffectItem::CKeyword CEffectItem::EffectTokens[TOKEN_COUNT] = {
@@ -16,24 +17,7 @@ const CEffectItem::CKeyword CEffectItem::EffectTokens[TOKEN_COUNT] = {
     {"VERSION", TOKEN_VERSION},
 };
 
-int CEffectItem::FindToken(const char* name)
-{
-    if (!name)
-        return -1;
-    int lo = 0, hi = TOKEN_COUNT - 1;
-    while (lo <= hi)
-    {
-        const int mid = (lo + hi) / 2;
-        const int c   = x_stricmp(name, EffectTokens[mid].name);
-        if (c == 0)
-            return EffectTokens[mid].id;
-        if (c < 0)
-            hi = mid - 1;
-        else
-            lo = mid + 1;
-    }
-    return -1;
-}
+int CEffectItem::FindToken(const char* name) { return TranslateToken(name, ::EffectTokens, EFFECT_TOKEN_COUNT); }
 
 void CEffectItem::Clear()
 {
@@ -110,7 +94,7 @@ CParticle* CEffect::Spawn(CParticleSystem* system, float time, int useMatrix, co
         r.m_pPartDef         = item.m_pPartDef;
         r.m_pEmitDef         = item.m_pEmitDef;
         r.m_pSystem          = system;
-        r.m_PositionRelative = item.m_pPartDef && item.m_pPartDef->Flag(CPartDef::FLAG_POSITION_RELATIVE) ? 1 : 0;
+        r.m_PositionRelative = item.m_pPartDef && item.m_pPartDef->Flag(CPartDef::PDF_POSITION_RELATIVE) ? 1 : 0;
         r.m_AdvanceAtOnce    = 0;
         if (item.m_pEmitDef)
         {

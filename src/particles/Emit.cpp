@@ -175,7 +175,7 @@ void CEmit::CheckEmit(float now)
             vector3 centre = m_Position;
             if (def.Flag(CEmitDef::FLAG_EMIT_OFFSET_USE))
                 centre += def.m_OffsetMatrix.GetTranslation();
-            const float radius = m_Scale.z * (m_pPartDef ? m_pPartDef->COLLISION_RADIUS : 0.0f);
+            const float radius = m_Scale.z * (m_pPartDef ? m_pPartDef->m_CollisionRadius : 0.0f);
             if (OutsidePlanes(centre, radius))
             {
                 m_LastEmitTime = now;
@@ -261,16 +261,16 @@ float CEmit::UpdateAlphaFadeOut()
     if (m_AlphaFadeOut >= 0.0f)
         return m_AlphaFadeOut;
     float factor = 1.0f;
-    if (m_pPartDef && m_pPartDef->FADEOUT_TIME > 0.0f && m_pPartDef->LIFESPAN > 0.0f)
+    if (m_pPartDef && m_pPartDef->m_FadeOutTime > 0.0f && m_pPartDef->m_Lifespan > 0.0f)
     {
         const float remaining = m_LifeSpan - m_Age;
-        if (remaining < m_pPartDef->FADEOUT_TIME)
+        if (remaining < m_pPartDef->m_FadeOutTime)
         {
-            factor = remaining / m_pPartDef->FADEOUT_TIME;
+            factor = remaining / m_pPartDef->m_FadeOutTime;
             factor = factor < 0.0f ? 0.0f : (factor > 1.0f ? 1.0f : factor);
         }
     }
-    if (m_pPartDef && m_pPartDef->Flag(CPartDef::FLAG_FADE_WITH_PARENT) && m_pParent)
+    if (m_pPartDef && m_pPartDef->Flag(CPartDef::PDF_FADE_WITH_PARENT) && m_pParent)
         factor *= m_pParent->UpdateAlphaFadeOut();
     m_AlphaFadeOut = factor;
     return factor;

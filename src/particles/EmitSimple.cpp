@@ -19,7 +19,6 @@ constexpr u32 kEmitDefUsedBySimple = 1u << 6;
 float Clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 // A colour component given as a byte or as a fraction.
-u8 ColourByte(float v, bool bytes) { return (u8)Clamp(bytes ? v : v * 255.0f, 0.0f, 255.0f); }
 
 // x_rand / 2^31: a fraction in [0, 1).
 float RandFraction() { return (float)x_rand() * (1.0f / 2147483648.0f); }
@@ -73,12 +72,12 @@ void CEmitSimple::Spawn(const CSpawnParticle& r)
     m_pFirstPack        = nullptr;
     const CPartDef* def = EmittedDef();
     float           g   = -9.81f;
-    if (def && def->Flag(CPartDef::FLAG_USE_LEVEL_GRAVITY) && m_pSystem)
+    if (def && def->Flag(CPartDef::PDF_USE_LEVEL_GRAVITY) && m_pSystem)
         g = m_pSystem->m_Gravity;
-    m_Gravity   = def ? g * def->GRAVITY_RATIO * def->MASS : 0.0f;
+    m_Gravity   = def ? g * def->m_GravityRatio * def->m_Mass : 0.0f;
     float alpha = 1.0f;
-    if (def && !def->FORMULA_A.empty())
-        alpha = Clamp(CParticleFormulaHandler::Evaluate(def->FORMULA_A.c_str(), nullptr), 0.0f, 1.0f);
+    if (def && !def->m_FormulaA.empty())
+        alpha = Clamp(CParticleFormulaHandler::Evaluate(def->m_FormulaA.c_str(), nullptr), 0.0f, 1.0f);
     m_FormulaAlpha    = alpha * 255.0f;
     m_LastAdvanceTime = m_BirthTime;
 }
@@ -91,7 +90,7 @@ bool CEmitSimple::EmitOne(float time, int useMatrix, matrix4& m)
     const CEmitDef& emitDef = *m_pEmitDef;
     if (emitDef.CHANCE_TO_EMIT > 0.0f && x_frand(0.0f, 1.0f) > emitDef.CHANCE_TO_EMIT)
         return true;
-    const int priority = def->PRIORITY;
+    const int priority = def->m_Priority;
     if (m_pSystem->CheckPriorityBlockSpawning(priority, 0, 1))
         return true;
     if (m_pSystem->m_LiveCount + m_pSystem->m_LiveSimpleCount >= m_pSystem->m_Capacity && priority != 4 &&
@@ -206,13 +205,13 @@ void CEmitSimple::Advance()
     CPartDef*   def = EmittedDef();
     if (def)
     {
-        const bool parentDead = def->Flag(CPartDef::FLAG_DIE_WITH_PARENT) && !IsAlive();
+        const bool parentDead = def->Flag(CPartDef::PDF_DIE_WITH_PARENT) && !IsAlive();
         for (SimpleParticlePack* pack = m_pFirstPack; pack; pack = pack->m_pNext)
             for (CSimpleParticle& p : pack->m_Records)
             {
                 if (!p.IsAlive())
                     continue;
-                if (parentDead || (def->LIFESPAN >= 0.0f && now - p.m_BirthTime > def->LIFESPAN))
+                if (parentDead || (def->m_Lifespan >= 0.0f && now - p.m_BirthTime > def->m_Lifespan))
                     KillSimpleParticle(this, &p, def, pack);
                 else
                     UpdateSimpleParticle(this, &p, def, now, pack);
@@ -238,7 +237,7 @@ void CEmitSimple::RenderSimples()
     CPartDef* def = EmittedDef();
     if (!m_pFirstPack || !def)
         return;
-    RenderSetSimpleVars((CPartDef::PART_TEXBLEND_TYPE)def->BLEND_MODE, def->Texture() ? 1 : 0);
+    RenderSetSimpleVars((CPartDef::PART_TEXBLEND_TYPE)def->m_BlendMode, def->Texture() ? 1 : 0);
     for (SimpleParticlePack* pack = m_pFirstPack; pack; pack = pack->m_pNext)
         for (CSimpleParticle& p : pack->m_Records)
             RenderSimpleParticle(this, &p, def);
@@ -252,7 +251,7 @@ void CEmitSimple::DePro_UpdateDebugAndProfileInfo()
     {
         const float now = m_pSystem ? m_pSystem->m_ScaledTime : m_LastAdvanceTime;
         m_pPartDef->ConsiderPossibleOldestParticle(this, now - m_BirthTime);
-        m_pPartDef->m_DebugLiveCount++;
+        m_pPartDef->m_ProfileCount++;
     }
     if (m_pEmitDef)
         m_pEmitDef->m_DebugEmitterCount++;
@@ -264,7 +263,7 @@ void CEmitSimple::DePro_UpdateDebugAndProfileInfo()
     for (SimpleParticlePack* pack = m_pFirstPack; pack; pack = pack->m_pNext)
         for (const CSimpleParticle& p : pack->m_Records)
             if (p.IsAlive())
-                def->m_DebugLiveCount++;
+                def->m_ProfileCount++;
 }
 
 void CEmitSimple::DePro_CountParticles(int& particles, int&, int&, int& simpleEmitters)
@@ -290,7 +289,7 @@ namespace
 // The last frame, kept inside the int range for any definition.
 int LastFrame(const CPartDef* def)
 {
-    const long long last = (long long)def->FIRST_FRAME + def->ANIM_FRAME_COUNT - 1;
+    const long long last = (long long)def->m_FirstFrame + def->m_AnimFrameCount - 1;
     return last > 2147483647LL ? 2147483647 : (int)last;
 }
 
@@ -300,11 +299,11 @@ int ClampToInt(long long v) { return v > 2147483647LL ? 2147483647 : (v < -21474
 void AnimateSimpleParticle(CEmitSimple* e, CSimpleParticle* p, CPartDef* def, CEmitSimple::SimpleParticlePack* pack,
                            int n)
 {
-    const long long first = def->FIRST_FRAME;
+    const long long first = def->m_FirstFrame;
     const long long last  = LastFrame(def);
     const long long count = last - first + 1;
     long long       frame = p->m_Frame;
-    switch (def->TEXTURE_PLAYBACK)
+    switch (def->m_TexturePlayback)
     {
     case CPartDef::LOOP:
     case CPartDef::LOOP_RAND:
@@ -398,21 +397,21 @@ void SetupSimpleParticle(CEmitSimple* e, CSimpleParticle* p, CPartDef* def, floa
         placed = false;
     p->m_Position = placed ? e->m_WorldMatrix.TransformPoint(local) : e->m_Position;
 
-    float size = def->TEXTURE_SCALE.z;
-    if (def->TEXTURE_RAND_SCALE.z > 0.0f)
+    float size = def->m_TextureScale.z;
+    if (def->m_TextureRandScale.z > 0.0f)
     {
-        size += x_frand(-def->TEXTURE_RAND_SCALE.z, def->TEXTURE_RAND_SCALE.z);
+        size += x_frand(-def->m_TextureRandScale.z, def->m_TextureRandScale.z);
         if (size < 0.0f)
             size = 0.0f;
     }
     p->m_Size = size;
 
-    vector3       v = def->VELOCITY;
-    const vector3 r = def->RAND_VELOCITY;
+    vector3       v = def->m_Velocity;
+    const vector3 r = def->m_RandVelocity;
     v.z += x_frand(-r.z, r.z);
     v.y += x_frand(-r.y, r.y);
     v.x += x_frand(-r.x, r.x);
-    if (def->Flag(CPartDef::FLAG_FACE_AWAY_FROM_PARENT))
+    if (def->Flag(CPartDef::PDF_FACE_AWAY_FROM_PARENT))
     {
         matrix4 facing;
         CParticle::GetMatrixWithZFacingFromPointToPoint(facing, e->m_Position, p->m_Position);
@@ -439,8 +438,8 @@ void SetupSimpleParticle(CEmitSimple* e, CSimpleParticle* p, CPartDef* def, floa
     }
     p->m_Velocity = v;
 
-    p->m_Rotation      = def->INIT_ROTATION.z + x_frand(-def->RAND_INIT_ROTATION.z, def->RAND_INIT_ROTATION.z);
-    p->m_RotationSpeed = def->ROTATIONAL_VEL.z + x_frand(-def->RAND_ROTATIONAL_VEL.z, def->RAND_ROTATIONAL_VEL.z);
+    p->m_Rotation      = def->m_InitRotation.z + x_frand(-def->m_RandInitRotation.z, def->m_RandInitRotation.z);
+    p->m_RotationSpeed = def->m_RotationalVel.z + x_frand(-def->m_RandRotationalVel.z, def->m_RandRotationalVel.z);
 
     def->m_LiveCount++;
     if (e->m_pSystem)
@@ -448,19 +447,17 @@ void SetupSimpleParticle(CEmitSimple* e, CSimpleParticle* p, CPartDef* def, floa
     e->m_LivingCount++;
     e->m_EmittedCount = e->GetEmittedCount() + 1;
 
-    const vector4& c     = def->COLOR1;
-    const bool     bytes = c.x > 1.0f || c.y > 1.0f || c.z > 1.0f || c.w > 1.0f;
-    p->m_Colour =
-        color(ColourByte(c.x, bytes), ColourByte(c.y, bytes), ColourByte(c.z, bytes), (u8)(int)e->m_FormulaAlpha);
+    const color& c = def->m_Colors[0];
+    p->m_Colour    = color(c.r, c.g, c.b, (u8)(int)e->m_FormulaAlpha);
 
-    const int count = def->ANIM_FRAME_COUNT;
-    const int first = def->FIRST_FRAME;
+    const int count = def->m_AnimFrameCount;
+    const int first = def->m_FirstFrame;
     const int last  = LastFrame(def);
     u32       dir   = 0;
     if (count >= 2)
     {
-        p->m_FrameAccum = def->Flag(CPartDef::FLAG_TEXTURE_SYNCH) ? 0.0f : RandFraction();
-        switch (def->TEXTURE_PLAYBACK)
+        p->m_FrameAccum = def->Flag(CPartDef::PDF_TEXTURE_SYNCH) ? 0.0f : RandFraction();
+        switch (def->m_TexturePlayback)
         {
         case CPartDef::LOOP:
         case CPartDef::ONCE:
@@ -484,7 +481,7 @@ void SetupSimpleParticle(CEmitSimple* e, CSimpleParticle* p, CPartDef* def, floa
             dir        = CSimpleParticle::SP_FORWARD;
             break;
         }
-        if (def->TEXTURE_PLAYBACK == CPartDef::LOOP && def->TEXTURE_FRAMERATE < 0.0f)
+        if (def->m_TexturePlayback == CPartDef::LOOP && def->m_TextureFrameRate < 0.0f)
         {
             p->m_Frame      = last;
             p->m_FrameAccum = 0.99999f - p->m_FrameAccum;
@@ -508,34 +505,34 @@ void UpdateSimpleParticle(CEmitSimple* e, CSimpleParticle* p, CPartDef* def, flo
     p->m_Velocity.y += g * dt;
     p->m_Rotation = x_ModAngle(p->m_Rotation + dt * p->m_RotationSpeed);
 
-    const float target = def->SCALE_TO.z;
+    const float target = def->m_ScaleTo.z;
     if (target >= 0.0f)
     {
-        const float remaining = p->m_BirthTime + def->LIFESPAN - p->m_LastUpdateTime;
+        const float remaining = p->m_BirthTime + def->m_Lifespan - p->m_LastUpdateTime;
         if (remaining < 0.00001f)
             p->m_Size = target;
         else
             p->m_Size += (target - p->m_Size) * dt / remaining;
     }
 
-    if (def->FADEIN_TIME != 0.0f || def->FADEOUT_TIME != 0.0f)
+    if (def->m_FadeInTime != 0.0f || def->m_FadeOutTime != 0.0f)
     {
         const float age    = now - p->m_BirthTime;
         float       fadeIn = 1.0f, fadeOut = 1.0f;
-        if (def->FADEIN_TIME > 0.0f && age <= def->FADEIN_TIME)
-            fadeIn = Clamp(age / def->FADEIN_TIME, 0.0f, 1.0f);
-        if (def->FADEOUT_TIME > 0.0f && def->LIFESPAN > 0.0f && def->LIFESPAN - age < def->FADEOUT_TIME)
-            fadeOut = Clamp((def->LIFESPAN - age) / def->FADEOUT_TIME, 0.0f, 1.0f);
-        if (def->Flag(CPartDef::FLAG_FADE_WITH_PARENT))
+        if (def->m_FadeInTime > 0.0f && age <= def->m_FadeInTime)
+            fadeIn = Clamp(age / def->m_FadeInTime, 0.0f, 1.0f);
+        if (def->m_FadeOutTime > 0.0f && def->m_Lifespan > 0.0f && def->m_Lifespan - age < def->m_FadeOutTime)
+            fadeOut = Clamp((def->m_Lifespan - age) / def->m_FadeOutTime, 0.0f, 1.0f);
+        if (def->Flag(CPartDef::PDF_FADE_WITH_PARENT))
             fadeOut *= e->UpdateAlphaFadeOut();
         p->m_Colour.a = (u8)Clamp(e->m_FormulaAlpha * fadeIn * fadeOut, 0.0f, 255.0f);
     }
 
-    const int count = def->ANIM_FRAME_COUNT;
+    const int count = def->m_AnimFrameCount;
     if (count >= 2 && def->m_FramesPerRow * def->m_FramesPerRow > 1)
     {
         // Whole frames out of the accumulator, which stays in [0, 1).
-        const float acc   = p->m_FrameAccum + dt * def->TEXTURE_FRAMERATE;
+        const float acc   = p->m_FrameAccum + dt * def->m_TextureFrameRate;
         const float whole = x_floor(Clamp(acc, -1.0e6f, 1.0e6f));
         const int   n     = (int)whole;
         p->m_FrameAccum   = Clamp(acc - whole, 0.0f, 0.99999f);
@@ -560,28 +557,28 @@ void RenderSimpleParticle(CEmitSimple* e, CSimpleParticle* p, CPartDef* def)
     }
     system.m_SimpleRenderCount++;
     const float d2 = (pos - system.m_CameraPosition).LengthSquared();
-    if (!(def->VISIBLE_NEAR == 0.0f && def->VISIBLE_FAR == 0.0f))
+    if (!(def->m_VisibleNear == 0.0f && def->m_VisibleFar == 0.0f))
     {
-        if (d2 < def->VISIBLE_NEAR || (def->VISIBLE_FAR > 0.0f && d2 > def->VISIBLE_FAR))
+        if (d2 < def->m_VisibleNear || (def->m_VisibleFar > 0.0f && d2 > def->m_VisibleFar))
             return;
     }
-    if (!(def->SCALE_NEAR == 1.0f && def->SCALE_FAR == 1.0f))
+    if (!(def->m_ScaleNear == 1.0f && def->m_ScaleFar == 1.0f))
     {
-        const float range = def->SCALE_FAR_DIST - def->SCALE_NEAR_DIST;
+        const float range = def->m_ScaleFarDist - def->m_ScaleNearDist;
         if (range > 0.0f)
         {
             float d = x_sqrt(d2);
-            if (d > def->SCALE_FAR_DIST)
-                d = def->SCALE_FAR_DIST;
-            float k = d - def->SCALE_NEAR_DIST;
+            if (d > def->m_ScaleFarDist)
+                d = def->m_ScaleFarDist;
+            float k = d - def->m_ScaleNearDist;
             if (k < 0.0f)
                 k = 0.0f;
-            size *= def->SCALE_NEAR + k * (def->SCALE_FAR - def->SCALE_NEAR) / range;
+            size *= def->m_ScaleNear + k * (def->m_ScaleFar - def->m_ScaleNear) / range;
         }
     }
     // The quad's extent about the position by the placement.
     float u0 = -size / 2, u1 = size / 2, v0 = -size / 2, v1 = size / 2;
-    switch (def->TEXTURE_PLACEMENT)
+    switch (def->m_TexturePlacement)
     {
     case CPartDef::TOPLEFT:
         u0 = 0, u1 = size, v0 = -size, v1 = 0;

@@ -29,17 +29,6 @@ struct CNesting
     CNesting& operator=(const CNesting&) = delete;
 };
 
-bool ReadInt(CTextFileParser& parser, int& v) { return parser.Get(&v) || parser.GetNext(&v); }
-bool ReadFloat(CTextFileParser& parser, float& v) { return parser.Get(&v) || parser.GetNext(&v); }
-bool ReadString(CTextFileParser& parser, x_std::string& v) { return parser.Get(&v); }
-bool ReadRadian3(CTextFileParser& parser, radian3& r)
-{
-    vector3 v;
-    if (!parser.GetNext(&v))
-        return false;
-    r = radian3(v.x, v.y, v.z);
-    return true;
-}
 } // namespace
 
 CLoadParticle::CLoadParticle(const char* pathPrefix, CSwooshManager* swooshes, CLevel* level)
@@ -153,6 +142,16 @@ int CLoadParticle::LoadEffect(CEffectSys& s, x_std::string& f, x_std::string& n)
     return s.FindEffect(CStringHash(n.c_str())) ? 1 : FromFile(s, EFFECT, f, n);
 }
 
+namespace
+{
+// Whether the current entry is the header of its kind, by either name.
+bool IsHeader(const CTextFileParser& parser, const char* keyword, const char* shortName)
+{
+    const char* n = parser.Name() ? parser.Name() : "";
+    return x_strcmp(n, keyword) == 0 || x_strcmp(n, shortName) == 0 || (parser.IsCompiled() && x_strcmp(n, "0") == 0);
+}
+} // namespace
+
 int CLoadParticle::LoadPartDef(CEffectSys& system, CTextFileParser& parser, x_std::string& name)
 {
     if (system.FindPartDef(name))
@@ -160,18 +159,26 @@ int CLoadParticle::LoadPartDef(CEffectSys& system, CTextFileParser& parser, x_st
     // A definition holds at least one property.
     if (!parser.GetNext())
         return 0;
-    CPartDef* def = new CPartDef(name.c_str());
-    // A record the reader cannot step past ends the file.
-    for (bool more = true; more && !parser.IsDone(); more = parser.GetNext())
-        def->ParseKeyword(parser);
-    // Stand-in until the particle loader's texture sets: a definition's atlas is the one image its TEXTURE_NAME names,
+    CPartDef* def           = new CPartDef(name.c_str());
+    m_SaveLoad.m_pLoader    = this;
+    m_SaveLoad.m_pEffectSys = &system;
+    // A file without its header starts with a keyword.
+    float version = 0.0f;
+    if (!IsHeader(parser, "PARTDEF", "pd"))
+        m_SaveLoad.ProcessPartDefToken(*def, parser, version);
+    m_SaveLoad.LoadPartDef(*def, parser);
+    // Stand-in until the particle loader's texture sets: a definition's atlas is the one image its TEXTURE_SET names,
     // loaded at once.
-    if (!def->TEXTURE_NAME.empty() && gTextureResourceManager)
+    if (def->m_TextureSet != CPartDef::default_TextureSet && !def->m_TextureSet.empty() && gTextureResourceManager)
     {
         // Stored images are read under their name followed by "x".
-        const std::string file = std::string(GameServices::DataFileName(def->TEXTURE_NAME.c_str())) + "x";
+        const std::string file = std::string(GameServices::DataFileName(def->m_TextureSet.c_str())) + "x";
         def->m_Texture         = gTextureResourceManager->LoadResource(file.c_str());
     }
+    // Stand-in until the particle loader's texture sets: a definition that gives no frame count shows one frame.
+    if (def->m_AnimFrameCount == 0)
+        def->m_AnimFrameCount = 1;
+    def->StreamlineData();
     if (!system.AddPartDef(def))
         delete def;
     return 1;
@@ -186,115 +193,16 @@ int CLoadParticle::LoadEmitDef(CEffectSys& system, CTextFileParser& parser, x_st
         return 0;
     CEmitDef def;
     def.Default();
-    def.m_Name     = name;
-    def.m_NameHash = hash;
-    x_std::string emitted;
-    bool          names = false;
-    for (bool more = true; more && !parser.IsDone(); more = parser.GetNext())
-    {
-        int flag = 0;
-        switch (TokenId(parser, CEmitDef::FindToken, CEmitDef::TOKEN_COUNT))
-        {
-        case CEmitDef::TOKEN_VERSION:
-            ReadInt(parser, m_Version);
-            break;
-        case CEmitDef::TOKEN_MAX_PARTICLES:
-            ReadInt(parser, def.MAX_PARTICLES);
-            break;
-        case CEmitDef::TOKEN_SHAPE:
-        {
-            x_std::string shape;
-            int           id = 0;
-            if (parser.IsCompiled() && ReadInt(parser, id))
-                def.SHAPE = id;
-            else if (ReadString(parser, shape))
-                def.SHAPE = CEmitDef::GetShapeType(shape.c_str());
-            break;
-        }
-        case CEmitDef::TOKEN_SHAPE_ALIGN:
-            if (ReadInt(parser, flag))
-                def.SetFlag(CEmitDef::FLAG_SHAPE_ALIGN, flag != 0);
-            break;
-        case CEmitDef::TOKEN_RANDOM_SPREAD:
-            if (ReadInt(parser, flag))
-                def.SetFlag(CEmitDef::FLAG_RANDOM_SPREAD, flag != 0);
-            break;
-        case CEmitDef::TOKEN_TIME_RANDOM_EACH:
-            if (ReadInt(parser, flag))
-                def.SetFlag(CEmitDef::FLAG_TIME_RANDOM_EACH, flag != 0);
-            break;
-        case CEmitDef::TOKEN_EMIT_OFFSET_USE:
-            if (ReadInt(parser, flag))
-                def.SetFlag(CEmitDef::FLAG_EMIT_OFFSET_USE, flag != 0);
-            break;
-        case CEmitDef::TOKEN_EMIT_OUTSIDE_VIEW:
-            if (ReadInt(parser, flag))
-                def.SetFlag(CEmitDef::FLAG_EMIT_OUTSIDE_VIEW, flag != 0);
-            break;
-        case CEmitDef::TOKEN_TIME_EACH:
-            ReadFloat(parser, def.TIME_EACH);
-            break;
-        case CEmitDef::TOKEN_DELAY_FIRST:
-            ReadFloat(parser, def.DELAY_FIRST);
-            break;
-        case CEmitDef::TOKEN_TIME_EACH_RANDOM:
-            ReadFloat(parser, def.TIME_EACH_RANDOM);
-            break;
-        case CEmitDef::TOKEN_SHAPE_SIZE:
-            parser.GetNext(&def.SHAPE_SIZE);
-            break;
-        case CEmitDef::TOKEN_RANDOM_ANGLE:
-            ReadFloat(parser, def.RANDOM_ANGLE);
-            break;
-        case CEmitDef::TOKEN_EMIT_OFFSET_SCALE:
-            parser.GetNext(&def.EMIT_OFFSET_SCALE);
-            break;
-        case CEmitDef::TOKEN_EMIT_OFFSET_ROTATE:
-            ReadRadian3(parser, def.EMIT_OFFSET_ROTATE);
-            break;
-        case CEmitDef::TOKEN_EMIT_OFFSET_TRANSLATE:
-            parser.GetNext(&def.EMIT_OFFSET_TRANSLATE);
-            break;
-        case CEmitDef::TOKEN_CHANCE_TO_KILL:
-            ReadFloat(parser, def.CHANCE_TO_KILL);
-            break;
-        case CEmitDef::TOKEN_CHANCE_TO_EMIT:
-            ReadFloat(parser, def.CHANCE_TO_EMIT);
-            break;
-        case CEmitDef::TOKEN_EMIT_PARTICLE:
-        case CEmitDef::TOKEN_EMIT_EFFECT:
-        {
-            const bool particle =
-                TokenId(parser, CEmitDef::FindToken, CEmitDef::TOKEN_COUNT) == CEmitDef::TOKEN_EMIT_PARTICLE;
-            if (ReadString(parser, emitted))
-            {
-                def.SetFlag(CEmitDef::FLAG_EMIT_PARTICLE, particle);
-                def.SetEmitName(emitted.c_str());
-                names = true;
-            }
-            break;
-        }
-        case CEmitDef::TOKEN_MIN_DIST_TO_CAM:
-            ReadFloat(parser, def.MIN_DIST_TO_CAM);
-            break;
-        case CEmitDef::TOKEN_MAX_DIST_TO_CAM:
-            ReadFloat(parser, def.MAX_DIST_TO_CAM);
-            break;
-        case CEmitDef::TOKEN_MAX_LIVING:
-            ReadInt(parser, def.MAX_LIVING);
-            break;
-        case CEmitDef::TOKEN_POINTS_ON_SHAPE:
-            ReadInt(parser, def.POINTS_ON_SHAPE);
-            break;
-        default: // EMITDEF, and keywords not in the table
-            break;
-        }
-    }
-    def.BuildOffsetMatrix();
+    def.m_Name              = name;
+    def.m_NameHash          = hash;
+    m_SaveLoad.m_pLoader    = this;
+    m_SaveLoad.m_pEffectSys = &system;
+    m_SaveLoad.LoadEmitDef(def, parser);
+    const x_std::string emitted = m_SaveLoad.m_EmitFile;
     system.AddEmitDef(def);
     CEmitDef* registered = system.FindEmitDef(hash);
     registered->StreamlineData();
-    if (names)
+    if (!emitted.empty())
     {
         if (registered->Flag(CEmitDef::FLAG_EMIT_PARTICLE))
         {
@@ -319,79 +227,10 @@ int CLoadParticle::LoadEffect(CEffectSys& system, CTextFileParser& parser, x_std
     if (!parser.GetNext())
         return 0;
     CEffect effect;
-    effect.m_NameHash = hash;
-    int  tokens       = 0;
-    bool more         = true;
-    while (more && !parser.IsDone())
-    {
-        ++tokens;
-        const int id = TokenId(parser, CEffectItem::FindToken, CEffectItem::TOKEN_COUNT);
-        if (id == CEffectItem::TOKEN_COMPONENT)
-        {
-            const int   base = parser.Indentation();
-            CEffectItem item;
-            item.Clear();
-            bool good = true;
-            for (more = parser.GetNext(); more && !parser.IsDone() && parser.Indentation() > base;
-                 more = parser.GetNext())
-            {
-                ++tokens;
-                if (!good)
-                    continue;
-                x_std::string value;
-                switch (TokenId(parser, CEffectItem::FindToken, CEffectItem::TOKEN_COUNT))
-                {
-                case CEffectItem::TOKEN_PARTDEF:
-                    good =
-                        ReadString(parser, value) && (item.m_pPartDef = PartDefFor(system, value.c_str())) != nullptr;
-                    break;
-                case CEffectItem::TOKEN_EMITDEF:
-                    good =
-                        ReadString(parser, value) && (item.m_pEmitDef = EmitDefFor(system, value.c_str())) != nullptr;
-                    break;
-                case CEffectItem::TOKEN_OFFSET_SCALE:
-                    parser.GetNext(&item.OFFSET_SCALE);
-                    item.m_UseMatrix = 1;
-                    break;
-                case CEffectItem::TOKEN_OFFSET_ROTATE:
-                    ReadRadian3(parser, item.OFFSET_ROTATE);
-                    item.m_UseMatrix = 1;
-                    break;
-                case CEffectItem::TOKEN_OFFSET_TRANSLATE:
-                    parser.GetNext(&item.OFFSET_TRANSLATE);
-                    item.m_UseMatrix = 1;
-                    break;
-                case CEffectItem::TOKEN_COMPONENT:
-                    break;
-                default: // effect-level keywords and keywords not in the table
-                    x_printf("unknown Token %s = %s (%d)\n", parser.Name(), parser.Value(), tokens);
-                    break;
-                }
-            }
-            // Every item spawns a particle, an emitter included.
-            if (good && item.m_pPartDef)
-            {
-                item.BuildMatrix();
-                effect.AddEffectItem(item);
-            }
-            continue;
-        }
-        switch (id)
-        {
-        case CEffectItem::TOKEN_UPDATE_RADIUS:
-            ReadFloat(parser, effect.UPDATE_RADIUS);
-            break;
-        case CEffectItem::TOKEN_VERSION:
-            ReadInt(parser, m_Version);
-            break;
-        case CEffectItem::TOKEN_EFFECT:
-            break;
-        default:
-            x_printf("unknown Token %s = %s (%d)\n", parser.Name(), parser.Value(), tokens);
-            break;
-        }
-        more = parser.GetNext();
-    }
+    effect.m_NameHash       = hash;
+    m_SaveLoad.m_pLoader    = this;
+    m_SaveLoad.m_pEffectSys = &system;
+    m_SaveLoad.LoadEffect(effect, parser);
     system.AddEffect(effect);
     return 1;
 }

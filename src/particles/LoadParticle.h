@@ -5,6 +5,7 @@
 
 #include "base/x_string.h"
 #include "particles/EffectSys.h"
+#include "particles/defs/ParticleSaveLoad.h"
 
 class CLevel;
 class CSwooshManager;
@@ -42,6 +43,14 @@ public:
     int             m_Version = 0;
     // The particle PAK being read (an archive over memory), null otherwise.
     CTreeFile* m_pCurrentTree = nullptr;
+    // Reads the definitions' entries.
+    CParticleSaveLoad m_SaveLoad;
+
+    // The particle definition or emitter definition a component or an
+    // emitter names, loaded when it is not yet registered; null when it
+    // cannot be.
+    CPartDef* PartDefFor(CEffectSys& system, const char* value);
+    CEmitDef* EmitDefFor(CEffectSys& system, const char* value);
 
 private:
     enum Kind
@@ -50,13 +59,8 @@ private:
         EMITTER,
         EFFECT,
     };
-    int FromFile(CEffectSys& system, Kind kind, const x_std::string& file, const x_std::string& name);
-    // The particle definition or emitter definition a component or an
-    // emitter names, loaded when it is not yet registered; null when it
-    // cannot be.
-    CPartDef* PartDefFor(CEffectSys& system, const char* value);
-    CEmitDef* EmitDefFor(CEffectSys& system, const char* value);
-    CEffect*  EffectFor(CEffectSys& system, const char* value);
+    int      FromFile(CEffectSys& system, Kind kind, const x_std::string& file, const x_std::string& name);
+    CEffect* EffectFor(CEffectSys& system, const char* value);
     // The data file path of a name written in a definition file.
     static x_std::string FilePath(const char* value);
 };

@@ -85,8 +85,8 @@ void CParticle::Spawn(const CSpawnParticle& r)
     m_TrackingId       = r.m_Vars.m_TrackingId;
     m_Flags |= PF_ALIVE | PF_UPDATED;
     m_Killed         = false;
-    m_LifeSpan       = m_pPartDef ? m_pPartDef->LIFESPAN : 0.0f;
-    const float size = m_pPartDef ? m_pPartDef->TEXTURE_SCALE.z : 1.0f;
+    m_LifeSpan       = m_pPartDef ? m_pPartDef->m_Lifespan : 0.0f;
+    const float size = m_pPartDef ? m_pPartDef->m_TextureScale.z : 1.0f;
     m_Scale          = vector3(size, size, size);
 
     matrix4 local;
@@ -100,8 +100,8 @@ void CParticle::Spawn(const CSpawnParticle& r)
     m_Velocity = vector3(0.0f, 0.0f, 0.0f);
     if (m_pPartDef)
     {
-        vector3       v  = m_pPartDef->VELOCITY;
-        const vector3 r3 = m_pPartDef->RAND_VELOCITY;
+        vector3       v  = m_pPartDef->m_Velocity;
+        const vector3 r3 = m_pPartDef->m_RandVelocity;
         // Draws only for the axes that vary, so fixed definitions draw nothing.
         if (r3.x != 0.0f)
             v.x += x_frand(-r3.x, r3.x);
@@ -130,8 +130,8 @@ void CParticle::Advance()
     if (!IsAlive())
         return;
     m_Age += dt;
-    if (m_pPartDef && m_pPartDef->GRAVITY_RATIO != 0.0f)
-        m_Velocity.y -= kGravity * m_pPartDef->GRAVITY_RATIO * dt;
+    if (m_pPartDef && m_pPartDef->m_GravityRatio != 0.0f)
+        m_Velocity.y -= kGravity * m_pPartDef->m_GravityRatio * dt;
     if (m_PositionRelative && m_pParent)
     {
         m_LocalPosition += m_Velocity * dt;
@@ -147,7 +147,8 @@ void CParticle::Advance()
     if (m_pPartDef && m_pSystem)
     {
         const float d2 = (m_Position - m_pSystem->m_CameraPosition).LengthSquared();
-        within = d2 >= m_pPartDef->VISIBLE_NEAR && (m_pPartDef->VISIBLE_FAR < 0.0f || d2 <= m_pPartDef->VISIBLE_FAR);
+        within =
+            d2 >= m_pPartDef->m_VisibleNear && (m_pPartDef->m_VisibleFar <= 0.0f || d2 <= m_pPartDef->m_VisibleFar);
     }
     m_Flags = within ? (m_Flags | PF_UPDATED) : (m_Flags & ~u32(PF_UPDATED));
 

@@ -23,7 +23,7 @@ bool EmitsSimple(const CEmitDef* def)
     if (!def || !def->m_pEmitEffect || def->m_pEmitEffect->m_Items.size() != 1)
         return false;
     const CPartDef* emitted = def->m_pEmitEffect->m_Items[0].m_pPartDef;
-    return emitted && emitted->Flag(CPartDef::FLAG_SIMPLE_PARTICLE);
+    return emitted && emitted->Flag(CPartDef::PDF_SIMPLE_PARTICLE);
 }
 
 int PriorityIndex(int priority) { return std::clamp(priority, 0, 4); }
@@ -194,7 +194,7 @@ void KillInTree(CParticle* p, int level, int mode, int target, int& removed)
     {
         if (!p->IsEmitter())
         {
-            if (mode != 3 && p->m_pParent && p->IsAlive() && p->m_pPartDef && p->m_pPartDef->PRIORITY == level)
+            if (mode != 3 && p->m_pParent && p->IsAlive() && p->m_pPartDef && p->m_pPartDef->m_Priority == level)
             {
                 p->Remove();
                 ++removed;
@@ -206,10 +206,10 @@ void KillInTree(CParticle* p, int level, int mode, int target, int& removed)
         {
             CEmitSimple*    s   = static_cast<CEmitSimple*>(e);
             const CPartDef* def = s->EmittedDef();
-            if (mode == 0 && def && def->PRIORITY == level)
+            if (mode == 0 && def && def->m_Priority == level)
                 while (removed < target && s->m_LivingCount > 0 && s->KillForPriority(0) > 0)
                     ++removed;
-            else if (mode == 1 && def && def->PRIORITY == level && removed < target && s->m_PackCount > 0)
+            else if (mode == 1 && def && def->m_Priority == level && removed < target && s->m_PackCount > 0)
             {
                 // A pack given back frees a slot: that counts as room made.
                 s->KillForPriority(1);
@@ -219,7 +219,7 @@ void KillInTree(CParticle* p, int level, int mode, int target, int& removed)
         }
         KillInTree(e->m_pFirstChild, level, mode, target, removed);
         if (mode != 1 && removed < target && e->m_pParent && e->IsAlive() &&
-            !(e->m_Flags & CParticle::PF_ADVANCING_CHILDREN) && e->m_pPartDef && e->m_pPartDef->PRIORITY == level)
+            !(e->m_Flags & CParticle::PF_ADVANCING_CHILDREN) && e->m_pPartDef && e->m_pPartDef->m_Priority == level)
         {
             e->Remove();
             ++removed;
@@ -300,15 +300,14 @@ void RenderTree(CParticle* p, const matrix4& camera, QuadBatch& batch, int& draw
         if (p->IsAlive() && !(p->m_Flags & CParticle::PF_RENDER_DISABLED) && !(e && e->m_pEmitDef) && p->m_pPartDef)
         {
             const CPartDef& def   = *p->m_pPartDef;
-            const vector4&  c     = def.COLOR1;
-            const bool      bytes = c.x > 1.0f || c.y > 1.0f || c.z > 1.0f || c.w > 1.0f;
-            float           alpha = bytes ? c.w : c.w * 255.0f;
+            const color&    c     = def.m_Colors[0];
+            float           alpha = (float)c.a;
             const float     left  = p->m_LifeSpan - p->m_Age;
-            if (def.FADEOUT_TIME > 0.0f && p->m_LifeSpan > 0.0f && left < def.FADEOUT_TIME)
-                alpha *= std::clamp(left / def.FADEOUT_TIME, 0.0f, 1.0f);
-            if (def.Flag(CPartDef::FLAG_FADE_WITH_PARENT) && p->m_pParent)
+            if (def.m_FadeOutTime > 0.0f && p->m_LifeSpan > 0.0f && left < def.m_FadeOutTime)
+                alpha *= std::clamp(left / def.m_FadeOutTime, 0.0f, 1.0f);
+            if (def.Flag(CPartDef::PDF_FADE_WITH_PARENT) && p->m_pParent)
                 alpha *= p->m_pParent->UpdateAlphaFadeOut();
-            const color   colour(Channel(c.x, bytes), Channel(c.y, bytes), Channel(c.z, bytes), Channel(alpha, true));
+            const color   colour(c.r, c.g, c.b, Channel(alpha, true));
             const float   h  = 0.5f * p->m_Scale.x;
             const vector3 rt = camera.GetRow(0) * h;
             const vector3 up = camera.GetRow(1) * h;

@@ -52,8 +52,8 @@ TEST_F(ContainerSpawn, AParticleFileLoadsOnceAndThenSpawnsByItsQuickSpawn)
     ASSERT_NE(first, nullptr);
     const CPartDef* def = m_Effects.FindPartDef(x_std::string("data\\fx\\spark"));
     ASSERT_NE(def, nullptr);
-    EXPECT_EQ(def->LIFESPAN, 2.5f);
-    EXPECT_TRUE(def->Flag(CPartDef::FLAG_FADE_WITH_PARENT));
+    EXPECT_EQ(def->m_Lifespan, 2.5f);
+    EXPECT_TRUE(def->Flag(CPartDef::PDF_FADE_WITH_PARENT));
     const CEffect* simple = m_Effects.FindEffect(CStringHash("data\\fx\\spark_1Part_"));
     ASSERT_NE(simple, nullptr);
     EXPECT_EQ(simple->m_Items[0].m_pPartDef, def);
@@ -121,7 +121,7 @@ TEST_F(ContainerSpawn, AnEffectWithoutItemsSpawnsNothing)
 
 TEST_F(ContainerSpawn, WithItsSystemEffectsEmitAndDrawUntilRemoved)
 {
-    Write("data/fx/mote.parx", "*LIFESPAN = 5.0\n*TEXTURE_SCALE = 0.5\n");
+    Write("data/fx/mote.parx", "*LIFESPAN = 5.0\n*TEXTURE_SCALE[3] = { 0.5, 0.5, 0.5 }\n");
     Write("data/fx/holder.parx", "*LIFESPAN = 0.0\n");
     Write("data/fx/jet.emi",
           "*EMITDEF = \"jet\" { *TIME_EACH = 0.25 *SHAPE = \"LINE\" *SHAPE_SIZE[4] = { 2.0, 0.0, "

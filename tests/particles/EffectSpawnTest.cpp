@@ -25,8 +25,8 @@ struct SpawnRig
         pool.Bind(&system);
         for (const char* name : {"a", "b", "c"})
         {
-            CPartDef* def = new CPartDef(name);
-            def->LIFESPAN = 10.0f;
+            CPartDef* def   = new CPartDef(name);
+            def->m_Lifespan = 10.0f;
             effects.AddPartDef(def);
         }
     }
@@ -131,8 +131,8 @@ TEST(EffectSpawn, RefusalsKeepWhatWasSpawned)
 TEST(EffectSpawn, TheFirstParticleIsAdvancedOnce)
 {
     SpawnRig  rig;
-    CPartDef* moving = rig.effects.FindPartDef(x_std::string("a"));
-    moving->VELOCITY = vector3(2, 0, 0);
+    CPartDef* moving   = rig.effects.FindPartDef(x_std::string("a"));
+    moving->m_Velocity = vector3(2, 0, 0);
     CEffect effect;
     effect.AddEffectItem(rig.Item("a"));
     rig.system.SetTime(1.0f);

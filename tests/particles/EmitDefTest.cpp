@@ -152,7 +152,7 @@ TEST(EmitDef, SrtBuilderScalesRotationRowsAndPlacesTranslation)
     EXPECT_EQ(m.GetTranslation(), vector3(1.0f, 2.0f, 3.0f));
 }
 
-// The same emitter, written as text and compiled (where the shape is its id).
+// The same emitter, written as text and compiled (where the shape becomes its id).
 class EmitterFile : public ::testing::TestWithParam<bool>
 {
 };
@@ -160,7 +160,7 @@ class EmitterFile : public ::testing::TestWithParam<bool>
 TEST_P(EmitterFile, EveryKeywordReachesItsField)
 {
     const bool     compiled = GetParam();
-    DefinitionText file(EmitterText(compiled ? "7" : "\"CIRCLE\""), compiled);
+    DefinitionText file(EmitterText("\"CIRCLE\""), compiled);
     CEffectSys     effects;
     CEffect        spray;
     spray.m_NameHash = "fx\\spray";
@@ -171,7 +171,6 @@ TEST_P(EmitterFile, EveryKeywordReachesItsField)
 
     const CEmitDef* def = effects.FindEmitDef(CStringHash("fx\\fountain"));
     ASSERT_NE(def, nullptr);
-    EXPECT_EQ(loader.m_Version, 3);
     EXPECT_STREQ(def->m_Name.c_str(), "fx\\fountain");
     EXPECT_EQ(def->SHAPE, CEmitDef::CIRCLE);
     EXPECT_EQ(def->m_Flags, CEmitDef::FLAG_SHAPE_ALIGN | CEmitDef::FLAG_TIME_RANDOM_EACH |

@@ -20,12 +20,12 @@ struct EmitterRig
         x_srand(1234);
         m_System.Initialize(&m_Effects, nullptr, 60.0f, capacity);
         m_Pool.Bind(&m_System);
-        m_Spark           = new CPartDef("spark");
-        m_Spark->LIFESPAN = 100.0f;
+        m_Spark             = new CPartDef("spark");
+        m_Spark->m_Lifespan = 100.0f;
         m_Effects.AddPartDef(m_Spark);
         m_Effects.AddSimpleEffect("spark_simpleadd", m_Spark, nullptr, nullptr, nullptr, nullptr, nullptr);
-        m_Body           = new CPartDef("jet_body");
-        m_Body->LIFESPAN = 0.0f; // lasts
+        m_Body             = new CPartDef("jet_body");
+        m_Body->m_Lifespan = 0.0f; // lasts
         m_Effects.AddPartDef(m_Body);
         m_Def.Default();
         m_Def.CHANCE_TO_EMIT = 0.0f;

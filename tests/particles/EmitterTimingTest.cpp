@@ -197,10 +197,10 @@ TEST(EmitterTiming, UpdateCullingSkipsTheWholeSubtree)
 TEST(EmitterTiming, ADeadEmitterLastsUntilItsLastChildGoes)
 {
     EmitterRig rig;
-    rig.m_Def.TIME_EACH   = 0.25f;
-    rig.m_Body->LIFESPAN  = 1.0f;
-    rig.m_Spark->LIFESPAN = 2.0f;
-    CEmit* e              = rig.Spawn();
+    rig.m_Def.TIME_EACH     = 0.25f;
+    rig.m_Body->m_Lifespan  = 1.0f;
+    rig.m_Spark->m_Lifespan = 2.0f;
+    CEmit* e                = rig.Spawn();
     EXPECT_EQ(e->DePro_GetTypeOfParticle(), 2);
     for (int i = 0; i < 5; ++i)
         rig.Step(0.25f);
@@ -221,19 +221,19 @@ TEST(EmitterTiming, ADeadEmitterLastsUntilItsLastChildGoes)
 TEST(EmitterTiming, FadeOutFollowsTheParent)
 {
     EmitterRig rig;
-    rig.m_Def.TIME_EACH      = 0.25f;
-    rig.m_Body->LIFESPAN     = 2.0f;
-    rig.m_Body->FADEOUT_TIME = 1.0f;
-    CEmit* e                 = rig.Spawn();
+    rig.m_Def.TIME_EACH       = 0.25f;
+    rig.m_Body->m_Lifespan    = 2.0f;
+    rig.m_Body->m_FadeOutTime = 1.0f;
+    CEmit* e                  = rig.Spawn();
     for (int i = 0; i < 6; ++i)
         rig.Step(0.25f);
     EXPECT_FLOAT_EQ(e->UpdateAlphaFadeOut(), 0.5f);
 
     // A nested emitter with its own fade, fading with its parent too.
     CPartDef inner("inner");
-    inner.LIFESPAN     = 4.0f;
-    inner.FADEOUT_TIME = 4.0f;
-    inner.m_Flags      = CPartDef::FLAG_FADE_WITH_PARENT;
+    inner.m_Lifespan    = 4.0f;
+    inner.m_FadeOutTime = 4.0f;
+    inner.m_Flags       = CPartDef::PDF_FADE_WITH_PARENT;
     CEmit child;
     child.m_pPartDef = &inner;
     child.m_pParent  = e;

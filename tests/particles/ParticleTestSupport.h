@@ -7,7 +7,7 @@
 #include "data/CompiledTextFileParser.h"
 #include "data/PlainTextFileParser.h"
 #include "host/host.h"
-#include "lib/PropCompiler.h"
+#include "lib/ParticleCompiler.h"
 #include "lib/TempDir.h"
 #include "lib/ToolsCommon.h"
 #include "particles/LoadParticle.h"
@@ -21,12 +21,22 @@
 // One definition text, readable in either form.
 struct DefinitionText
 {
+    // The kind its header names; a file without one is a particle's.
+    static ParticleFileKind KindOfHeader(const std::string& text)
+    {
+        const size_t star = text.find('*');
+        if (star != std::string::npos && text.compare(star, 8, "*EMITDEF") == 0)
+            return ParticleFileKind::EMITTER;
+        if (star != std::string::npos && text.compare(star, 7, "*EFFECT") == 0)
+            return ParticleFileKind::EFFECT;
+        return ParticleFileKind::PARTICLE;
+    }
     explicit DefinitionText(const std::string& text, bool compiled) : m_Text(text), m_Compiled(compiled)
     {
         if (compiled)
         {
             std::string error;
-            EXPECT_TRUE(PROP_Compile(text, "par", m_Bytes, error)) << error;
+            EXPECT_TRUE(PARTICLE_Compile(text, KindOfHeader(text), m_Bytes, error)) << error;
             auto parser = std::make_unique<CCompiledTextFileParser>();
             parser->OpenStream(m_Bytes.data() + 4, (int)m_Bytes.size() - 4, "test");
             m_Parser = std::move(parser);
@@ -69,8 +79,10 @@ protected:
         std::vector<unsigned char> bytes(text.begin(), text.end());
         if (compiled)
         {
-            std::string error;
-            ASSERT_TRUE(PROP_Compile(text, "par", bytes, error)) << error;
+            std::string      error;
+            ParticleFileKind kind = ParticleFileKind::PARTICLE;
+            PARTICLE_KindOf(name, kind);
+            ASSERT_TRUE(PARTICLE_Compile(text, kind, bytes, error)) << error;
         }
         ASSERT_TRUE(TOOLS_WriteFile(m_Dir / name, bytes.data(), bytes.size()));
     }

@@ -27,13 +27,13 @@ struct SimpleRig
         x_srand(4321);
         m_System.Initialize(&m_Effects, nullptr, 60.0f, capacity);
         m_Pool.Bind(&m_System);
-        m_Flake           = new CPartDef("flake");
-        m_Flake->m_Flags  = CPartDef::FLAG_SIMPLE_PARTICLE;
-        m_Flake->LIFESPAN = 10.0f;
+        m_Flake             = new CPartDef("flake");
+        m_Flake->m_Flags    = CPartDef::PDF_SIMPLE_PARTICLE;
+        m_Flake->m_Lifespan = 10.0f;
         m_Effects.AddPartDef(m_Flake);
         m_Effects.AddSimpleEffect("flake_simpleadd", m_Flake, nullptr, nullptr, nullptr, nullptr, nullptr);
-        m_Body           = new CPartDef("snow_body");
-        m_Body->LIFESPAN = 0.0f;
+        m_Body             = new CPartDef("snow_body");
+        m_Body->m_Lifespan = 0.0f;
         m_Effects.AddPartDef(m_Body);
         m_Def.Default();
         m_Def.CHANCE_TO_EMIT = 0.0f;
@@ -133,8 +133,8 @@ TEST(SimpleEmitter, MadeForAOneItemSimpleEffect)
 TEST(SimpleEmitter, PacksOfSix)
 {
     SimpleRig rig;
-    rig.m_Flake->LIFESPAN     = 1.0f;
-    CEmitSimple* e            = rig.Spawn();
+    rig.m_Flake->m_Lifespan  = 1.0f;
+    CEmitSimple* e           = rig.Spawn();
     const int    takenAtStart = rig.m_System.m_pMemory->m_ParticleCount;
     for (int i = 0; i < 6; ++i)
         rig.Emit(0.0f);
@@ -159,9 +159,9 @@ TEST(SimpleEmitter, PacksOfSix)
     rig.m_Flake->ClearDebugProfileVariables();
     rig.m_Body->ClearDebugProfileVariables();
     e->DePro_UpdateDebugAndProfileInfo();
-    EXPECT_EQ(rig.m_Flake->m_DebugLiveCount, 1);
-    EXPECT_EQ(rig.m_Body->m_DebugLiveCount, 1);
-    EXPECT_FLOAT_EQ(rig.m_Body->m_DebugOldestAge, 1.2f);
+    EXPECT_EQ(rig.m_Flake->m_ProfileCount, 1);
+    EXPECT_EQ(rig.m_Body->m_ProfileCount, 1);
+    EXPECT_FLOAT_EQ(rig.m_Body->m_OldestParticleAge, 1.2f);
     EXPECT_EQ(e->m_pEmitDef->m_DebugEmitterCount, 1);
     EXPECT_EQ(rig.m_System.m_DebugEmitterCount, 1);
     EXPECT_EQ(rig.m_System.m_DebugBigNormalCount, 0);
@@ -186,9 +186,9 @@ TEST(SimpleEmitter, EndlessLifeAndParentDeath)
     {
         SCOPED_TRACE(dieWithParent);
         SimpleRig rig;
-        rig.m_Flake->LIFESPAN = -1.0f;
+        rig.m_Flake->m_Lifespan = -1.0f;
         if (dieWithParent)
-            rig.m_Flake->m_Flags |= CPartDef::FLAG_DIE_WITH_PARENT;
+            rig.m_Flake->m_Flags |= CPartDef::PDF_DIE_WITH_PARENT;
         CEmitSimple* e = rig.Spawn();
         rig.Emit(0.0f);
         for (int i = 0; i < 50; ++i)
@@ -205,17 +205,17 @@ TEST(SimpleEmitter, EndlessLifeAndParentDeath)
 TEST(SimpleEmitter, MotionSizeAndFadeOverFixedSteps)
 {
     SimpleRig rig;
-    CPartDef& d        = *rig.m_Flake;
-    d.VELOCITY         = vector3(1.0f, 10.0f, 0.0f);
-    d.GRAVITY_RATIO    = 1.0f;
-    d.MASS             = 2.0f;
-    d.LIFESPAN         = 1.0f;
-    d.TEXTURE_SCALE    = vector3(2.0f, 2.0f, 2.0f);
-    d.SCALE_TO         = vector3(0.0f, 0.0f, 0.0f);
-    d.FADEIN_TIME      = 0.5f;
-    d.FADEOUT_TIME     = 0.5f;
-    d.ROTATIONAL_VEL.z = 1.0f;
-    CEmitSimple* e     = rig.Spawn();
+    CPartDef& d         = *rig.m_Flake;
+    d.m_Velocity        = vector3(1.0f, 10.0f, 0.0f);
+    d.m_GravityRatio    = 1.0f;
+    d.m_Mass            = 2.0f;
+    d.m_Lifespan        = 1.0f;
+    d.m_TextureScale    = vector3(2.0f, 2.0f, 2.0f);
+    d.m_ScaleTo         = vector3(0.0f, 0.0f, 0.0f);
+    d.m_FadeInTime      = 0.5f;
+    d.m_FadeOutTime     = 0.5f;
+    d.m_RotationalVel.z = 1.0f;
+    CEmitSimple* e      = rig.Spawn();
     EXPECT_FLOAT_EQ(e->m_Gravity, -19.62f);
     CSimpleParticle* p = rig.Emit(0.0f);
     ASSERT_NE(p, nullptr);
@@ -248,9 +248,9 @@ TEST(SimpleEmitter, MotionSizeAndFadeOverFixedSteps)
 
     // The level's gravity with USE_LEVEL_GRAVITY.
     SimpleRig level;
-    level.m_Flake->m_Flags |= CPartDef::FLAG_USE_LEVEL_GRAVITY;
-    level.m_Flake->GRAVITY_RATIO = 0.5f;
-    level.m_System.m_Gravity     = -4.0f;
+    level.m_Flake->m_Flags |= CPartDef::PDF_USE_LEVEL_GRAVITY;
+    level.m_Flake->m_GravityRatio = 0.5f;
+    level.m_System.m_Gravity      = -4.0f;
     EXPECT_FLOAT_EQ(level.Spawn()->m_Gravity, -2.0f);
 }
 
@@ -281,11 +281,11 @@ TEST(SimpleEmitter, TexturePlayback)
         SCOPED_TRACE(c.what);
         SimpleRig rig;
         CPartDef& d = *rig.m_Flake;
-        d.m_Flags |= CPartDef::FLAG_TEXTURE_SYNCH;
-        d.ANIM_FRAME_COUNT  = 4;
-        d.FIRST_FRAME       = c.first;
-        d.TEXTURE_FRAMERATE = c.rate;
-        d.TEXTURE_PLAYBACK  = c.mode;
+        d.m_Flags |= CPartDef::PDF_TEXTURE_SYNCH;
+        d.m_AnimFrameCount   = 4;
+        d.m_FirstFrame       = c.first;
+        d.m_TextureFrameRate = c.rate;
+        d.m_TexturePlayback  = c.mode;
         d.SetFramesPerTexture(16);
         rig.Spawn();
         CSimpleParticle* p = rig.Emit(0.0f);
@@ -322,10 +322,10 @@ TEST(SimpleEmitter, BackwardsPlaybackWarnings)
     {
         SimpleRig rig;
         CPartDef& d = *rig.m_Flake;
-        d.m_Flags |= CPartDef::FLAG_TEXTURE_SYNCH;
-        d.ANIM_FRAME_COUNT  = 4;
-        d.TEXTURE_FRAMERATE = -8.0f;
-        d.TEXTURE_PLAYBACK  = c.mode;
+        d.m_Flags |= CPartDef::PDF_TEXTURE_SYNCH;
+        d.m_AnimFrameCount   = 4;
+        d.m_TextureFrameRate = -8.0f;
+        d.m_TexturePlayback  = c.mode;
         d.SetFramesPerTexture(4);
         rig.Spawn();
         CSimpleParticle* p     = rig.Emit(0.0f);
@@ -337,9 +337,9 @@ TEST(SimpleEmitter, BackwardsPlaybackWarnings)
         EXPECT_EQ(p->m_Frame, frame);
     }
     SimpleRig single;
-    single.m_Flake->ANIM_FRAME_COUNT  = 4;
-    single.m_Flake->TEXTURE_FRAMERATE = 8.0f;
-    single.m_Flake->m_Flags |= CPartDef::FLAG_TEXTURE_SYNCH;
+    single.m_Flake->m_AnimFrameCount   = 4;
+    single.m_Flake->m_TextureFrameRate = 8.0f;
+    single.m_Flake->m_Flags |= CPartDef::PDF_TEXTURE_SYNCH;
     single.Spawn();
     CSimpleParticle* p = single.Emit(0.0f);
     single.Step(0.5f);
@@ -352,14 +352,14 @@ TEST(SimpleEmitter, SetUpDrawOrder)
 {
     SimpleRig rig;
     CPartDef& d             = *rig.m_Flake;
-    d.TEXTURE_SCALE         = vector3(1, 1, 1);
-    d.TEXTURE_RAND_SCALE    = vector3(0, 0, 0.5f);
-    d.RAND_VELOCITY         = vector3(1, 2, 3);
-    d.RAND_INIT_ROTATION.z  = 0.25f;
-    d.RAND_ROTATIONAL_VEL.z = 0.75f;
-    d.ANIM_FRAME_COUNT      = 8;
-    d.FIRST_FRAME           = 8;
-    d.TEXTURE_PLAYBACK      = CPartDef::LOOP_RAND;
+    d.m_TextureScale        = vector3(1, 1, 1);
+    d.m_TextureRandScale    = vector3(0, 0, 0.5f);
+    d.m_RandVelocity        = vector3(1, 2, 3);
+    d.m_RandInitRotation.z  = 0.25f;
+    d.m_RandRotationalVel.z = 0.75f;
+    d.m_AnimFrameCount      = 8;
+    d.m_FirstFrame          = 8;
+    d.m_TexturePlayback     = CPartDef::LOOP_RAND;
     rig.Spawn();
     x_srand(555);
     const float size  = 1 + x_frand(-0.5f, 0.5f);
@@ -382,10 +382,10 @@ TEST(SimpleEmitter, SetUpDrawOrder)
     EXPECT_EQ(p->m_Frame, frame);
 
     // RAND picks among 0 .. count - 1 whatever the first frame.
-    d.TEXTURE_PLAYBACK = CPartDef::RAND;
+    d.m_TexturePlayback = CPartDef::RAND;
     d.SetFramesPerTexture(16);
-    d.TEXTURE_FRAMERATE = 8.0f;
-    d.m_Flags |= CPartDef::FLAG_TEXTURE_SYNCH;
+    d.m_TextureFrameRate = 8.0f;
+    d.m_Flags |= CPartDef::PDF_TEXTURE_SYNCH;
     CSimpleParticle* r = rig.Emit(rig.m_Now);
     for (int i = 0; i < 10; ++i)
     {
@@ -411,11 +411,11 @@ TEST(SimpleEmitter, VelocityFollowsTheEmittersOrientation)
     for (const Case& c : cases)
     {
         SimpleRig rig;
-        rig.m_Flake->VELOCITY = vector3(0, 0, 1);
-        CEmitSimple* e        = rig.Spawn();
-        e->m_WorldMatrix      = matrix4(c.orientation);
-        CSimpleParticle* p    = rig.Emit(0.0f);
-        const vector3    want = matrix4(c.orientation).TransformDirection(vector3(0, 0, 1));
+        rig.m_Flake->m_Velocity = vector3(0, 0, 1);
+        CEmitSimple* e          = rig.Spawn();
+        e->m_WorldMatrix        = matrix4(c.orientation);
+        CSimpleParticle* p      = rig.Emit(0.0f);
+        const vector3    want   = matrix4(c.orientation).TransformDirection(vector3(0, 0, 1));
         // The library's arc sine is coarse near a quarter turn.
         EXPECT_NEAR(p->m_Velocity.x, want.x, 0.02f);
         EXPECT_NEAR(p->m_Velocity.y, want.y, 0.02f);
@@ -448,10 +448,10 @@ TEST(SimpleEmitter, VelocityFacesAwayFromTheEmitter)
     for (const Case& c : cases)
     {
         SimpleRig rig;
-        rig.m_Flake->m_Flags |= CPartDef::FLAG_FACE_AWAY_FROM_PARENT;
-        rig.m_Flake->VELOCITY = vector3(0, 0, 2);
-        CEmitSimple* e        = rig.Spawn();
-        e->m_WorldMatrix      = matrix4(c.orientation);
+        rig.m_Flake->m_Flags |= CPartDef::PDF_FACE_AWAY_FROM_PARENT;
+        rig.m_Flake->m_Velocity = vector3(0, 0, 2);
+        CEmitSimple* e          = rig.Spawn();
+        e->m_WorldMatrix        = matrix4(c.orientation);
         matrix4 m;
         m.Identity();
         m.SetTranslation(c.local);
@@ -469,12 +469,12 @@ TEST(SimpleEmitter, VelocityFacesAwayFromTheEmitter)
 TEST(SimpleEmitter, PackAfterAPriorityKill)
 {
     SimpleRig rig(40);
-    rig.m_Flake->PRIORITY = 2;
-    CEmitSimple* e        = rig.Spawn();
+    rig.m_Flake->m_Priority = 2;
+    CEmitSimple* e          = rig.Spawn();
     CPartDef     low("low");
-    low.m_Flags  = CPartDef::FLAG_SIMPLE_PARTICLE;
-    low.PRIORITY = 4;
-    low.LIFESPAN = 10.0f;
+    low.m_Flags    = CPartDef::PDF_SIMPLE_PARTICLE;
+    low.m_Priority = 4;
+    low.m_Lifespan = 10.0f;
     CEffect     lowFx;
     CEffectItem lowItem;
     lowItem.m_pPartDef = &low;
@@ -505,7 +505,7 @@ TEST(SimpleEmitter, PackAfterAPriorityKill)
     EXPECT_EQ(rig.m_System.m_LiveSimpleCount, 1 + other.m_LivingCount);
 
     // Without anything less important to kill the emission is dropped.
-    rig.m_Flake->PRIORITY = 4;
+    rig.m_Flake->m_Priority = 4;
     for (int i = 0; i < 5; ++i)
         rig.Emit(0.0f); // fills the pack
     EXPECT_EQ(rig.Emit(0.0f), nullptr);
@@ -547,7 +547,7 @@ TEST(SimpleEmitter, ChanceAndPriorityGates)
     // emitting, nothing is emitted and no priority draw is made.
     SimpleRig rig(10);
     rig.m_Def.CHANCE_TO_EMIT = 0.000001f;
-    rig.m_Flake->PRIORITY    = 4;
+    rig.m_Flake->m_Priority  = 4;
     CEmitSimple* e           = rig.Spawn();
     x_srand(9);
     EXPECT_EQ(rig.Emit(0.0f), nullptr);
@@ -639,7 +639,7 @@ TEST(SimpleEmitterDraw, Placements)
     {
         SCOPED_TRACE(c.placement);
         DrawnRig rig;
-        rig.m_Flake->TEXTURE_PLACEMENT = c.placement;
+        rig.m_Flake->m_TexturePlacement = c.placement;
         vector3 q[4];
         ASSERT_TRUE(rig.Draw(q));
         ExpectCorner(q[0], -c.u0, c.v0);
@@ -677,16 +677,16 @@ TEST(SimpleEmitterDraw, RotationCullingDistancesAndCells)
         // Squared visible distances; the size scaled between the distances.
         DrawnRig rig;
         vector3  q[4];
-        rig.m_Flake->VISIBLE_NEAR = 26.0f;
+        rig.m_Flake->m_VisibleNear = 26.0f;
         EXPECT_FALSE(rig.Draw(q));
-        rig.m_Flake->VISIBLE_NEAR = 24.0f;
-        rig.m_Flake->VISIBLE_FAR  = 24.5f;
+        rig.m_Flake->m_VisibleNear = 24.0f;
+        rig.m_Flake->m_VisibleFar  = 24.5f;
         EXPECT_FALSE(rig.Draw(q));
-        rig.m_Flake->VISIBLE_FAR     = 0.0f;
-        rig.m_Flake->SCALE_NEAR      = 1.0f;
-        rig.m_Flake->SCALE_FAR       = 3.0f;
-        rig.m_Flake->SCALE_NEAR_DIST = 1.0f;
-        rig.m_Flake->SCALE_FAR_DIST  = 9.0f; // 5 is halfway: twice the size
+        rig.m_Flake->m_VisibleFar    = 0.0f;
+        rig.m_Flake->m_ScaleNear     = 1.0f;
+        rig.m_Flake->m_ScaleFar      = 3.0f;
+        rig.m_Flake->m_ScaleNearDist = 1.0f;
+        rig.m_Flake->m_ScaleFarDist  = 9.0f; // 5 is halfway: twice the size
         ASSERT_TRUE(rig.Draw(q));
         ExpectCorner(q[0], 1.0f, -1.0f);
         rig.m_Record->m_Position.z = 20.0f; // capped at the far distance
@@ -713,7 +713,7 @@ TEST(SimpleEmitterDraw, RotationCullingDistancesAndCells)
     }
     {
         SimpleRig half;
-        half.m_Flake->FORMULA_A = "0.5";
+        half.m_Flake->m_FormulaA = "0.5";
         half.Spawn();
         EXPECT_FLOAT_EQ(half.m_Emitter->m_FormulaAlpha, 127.5f);
         EXPECT_EQ(half.Emit(0.0f)->m_Colour.a, 127);
@@ -744,12 +744,12 @@ TEST(SpotAtlasPicture, SpotsGrowFromCellToCell)
 TEST(SimpleEmitter, FadeWithParent)
 {
     SimpleRig rig;
-    rig.m_Body->LIFESPAN     = 2.0f;
-    rig.m_Body->FADEOUT_TIME = 1.0f;
-    rig.m_Flake->m_Flags |= CPartDef::FLAG_FADE_WITH_PARENT;
-    rig.m_Flake->FADEOUT_TIME = 0.001f; // turns the fade on; the record's own stays 1
-    CEmitSimple*     e        = rig.Spawn();
-    CSimpleParticle* p        = rig.Emit(0.0f);
+    rig.m_Body->m_Lifespan    = 2.0f;
+    rig.m_Body->m_FadeOutTime = 1.0f;
+    rig.m_Flake->m_Flags |= CPartDef::PDF_FADE_WITH_PARENT;
+    rig.m_Flake->m_FadeOutTime = 0.001f; // turns the fade on; the record's own stays 1
+    CEmitSimple*     e         = rig.Spawn();
+    CSimpleParticle* p         = rig.Emit(0.0f);
     for (int i = 0; i < 3; ++i)
         rig.Step(0.5f);
     EXPECT_NEAR(e->m_AlphaFadeOut, 0.5f, 1e-4f);
@@ -761,13 +761,13 @@ TEST(SimpleEmitter, FadeWithParent)
 TEST(SimpleEmitter, FullSystemByPriority)
 {
     SimpleRig rig(30);
-    rig.m_Flake->PRIORITY = 4;
-    CEmitSimple* e        = rig.Spawn();
+    rig.m_Flake->m_Priority = 4;
+    CEmitSimple* e          = rig.Spawn();
     for (int i = 0; i < 30; ++i)
         rig.Emit(0.0f);
     EXPECT_EQ(e->m_LivingCount, 30);
     EXPECT_GE(rig.m_System.m_LiveCount + rig.m_System.m_LiveSimpleCount, rig.m_System.m_Capacity);
-    rig.m_Flake->PRIORITY = 3;
+    rig.m_Flake->m_Priority = 3;
     EXPECT_EQ(rig.Emit(0.0f), nullptr);
     EXPECT_EQ(e->m_LivingCount, 30);
 }

@@ -53,10 +53,10 @@ TEST_F(SimpleQuadPixels, EachPlacementCoversItsSide)
     CParticleSystem  system;
     system.Initialize(&effects, nullptr, 60.0f, 20);
     pool.Bind(&system);
-    CPartDef* spot = new CPartDef("spot");
-    spot->m_Flags  = CPartDef::FLAG_SIMPLE_PARTICLE;
-    spot->LIFESPAN = 10.0f;
-    spot->COLOR1   = vector4(255, 255, 255, 255);
+    CPartDef* spot    = new CPartDef("spot");
+    spot->m_Flags     = CPartDef::PDF_SIMPLE_PARTICLE;
+    spot->m_Lifespan  = 10.0f;
+    spot->m_Colors[0] = color(255, 255, 255, 255);
     effects.AddPartDef(spot);
     effects.AddSimpleEffect("spot_simpleadd", spot, nullptr, nullptr, nullptr, nullptr, nullptr);
     CEffect     fx;
@@ -90,11 +90,11 @@ TEST_F(SimpleQuadPixels, EachPlacementCoversItsSide)
     for (int i = 0; i < 9; ++i)
     {
         // Screen x grows to the right; view x points left.
-        places[i].at            = vector3(8.0f - 2.0f * (float)i, (i % 2) ? 1.5f : -1.5f, 20.0f);
-        places[i].uc            = us[i % 3];
-        places[i].vc            = vs[i / 3];
-        spot->TEXTURE_PLACEMENT = i;
-        p.m_Position            = places[i].at;
+        places[i].at             = vector3(8.0f - 2.0f * (float)i, (i % 2) ? 1.5f : -1.5f, 20.0f);
+        places[i].uc             = us[i % 3];
+        places[i].vc             = vs[i / 3];
+        spot->m_TexturePlacement = i;
+        p.m_Position             = places[i].at;
         emitter.RenderSimples();
     }
     const int      buffer     = Show();

@@ -182,8 +182,9 @@ const Case kCases[] = {
     {"ParticleDumpCompiledEmitter",
      [](const TempDir& d)
      {
-         Write(d, "jet.txt", "*EMITDEF = \"jet\" { *SHAPE = 7 *TIME_EACH = 0.25 *MAX_DIST_TO_CAM = 100.0 }\n");
-         Tool(d, {"prop", "compile", "@jet.txt", "@jet.emi", "--kind", "par"});
+         Write(d, "jet.txt.emi",
+               "*EMITDEF = \"jet\" { *SHAPE = \"CIRCLE\" *TIME_EACH = 0.25 *MAX_DIST_TO_CAM = 100.0 }\n");
+         Tool(d, {"particle", "compile", "@jet.txt.emi", "@jet.emi"});
      },
      DATATOOL,
      {"particle", "dump", "@jet.emi"},
@@ -204,15 +205,15 @@ const Case kCases[] = {
     {"ParticleDumpCompiledDefinition",
      [](const TempDir& d)
      {
-         Write(d, "drop.txt", "*LIFESPAN = 2.5\n*TEXTURE_SCALE = 0.5\n");
-         Tool(d, {"prop", "compile", "@drop.txt", "@drop.parx", "--kind", "par"});
+         Write(d, "drop.txt.parx", "*LIFESPAN = 2.5\n*TEXTURE_SCALE[3] = { 0.5, 0.5, 0.5 }\n");
+         Tool(d, {"particle", "compile", "@drop.txt.parx", "@drop.parx"});
      },
      DATATOOL,
      {"particle", "dump", "@drop.parx"},
      0,
      "LIFESPAN 2.5\n",
      {},
-     "TEXTURE_SCALE 0.5\n"},
+     "TEXTURE_SCALE 0.5 0.5 0.5\n"},
     {"ParticleDumpShapePoints",
      [](const TempDir& d)
      {
@@ -228,9 +229,10 @@ const Case kCases[] = {
     {"ParticleDumpSimpleFields",
      [](const TempDir& d)
      {
-         Write(d, "flake.txt",
-               "*SIMPLE_PARTICLE = 1\n*TEXTURE_PLAYBACK = \"PINGPONG\"\n*ANIM_FRAMES_PER_TEXTURE = 16\n");
-         Tool(d, {"prop", "compile", "@flake.txt", "@flake.parx", "--kind", "par"});
+         Write(d, "flake.txt.parx",
+               "*SIMPLE_PARTICLE = 1\n*TEXTURE_PLAYBACK = \"PINGPONG\"\n*ANIM_FRAME_COUNT = 2\n"
+               "*ANIM_FRAMES_PER_TEXTURE = 16\n");
+         Tool(d, {"particle", "compile", "@flake.txt.parx", "@flake.parx"});
      },
      DATATOOL,
      {"particle", "dump", "@flake.parx"},

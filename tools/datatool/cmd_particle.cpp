@@ -1,12 +1,16 @@
 // datatool particle dump FILE
+// datatool particle compile IN OUT
 // Prints what the engine's particle loader makes of an emitter (".emi"),
 // effect (".eff") or particle-definition (".parx") file, plain or compiled.
 
+#include "base/x_printf.h"
 #include "base/x_random.h"
 #include "data/CompiledTextFileParser.h"
 #include "data/PlainTextFileParser.h"
 #include "datatool/Command.h"
+#include "lib/ParticleCompiler.h"
 #include "lib/ToolsCommon.h"
+#include "links/CauseTypes.h"
 #include "particles/EffectSys.h"
 #include "particles/Emit.h"
 #include "particles/LoadParticle.h"
@@ -78,36 +82,125 @@ void PrintEffect(const CEffect& e)
     }
 }
 
+const char* ListName(const CPartDef::SListEntry* list, int count, int value)
+{
+    for (int i = 0; i < count; ++i)
+        if (list[i].value == value)
+            return list[i].keyword;
+    return "(none)";
+}
+
+void PrintV3(const char* name, const vector3& v) { std::printf("%s %g %g %g\n", name, v.x, v.y, v.z); }
+
 void PrintPartDef(const CPartDef& d)
 {
     std::printf("particle %s hash %08x flags %08x\n", d.m_Name.c_str(), d.m_NameHash.Value(), d.m_Flags);
-    std::printf("PRIORITY %d\nLIFESPAN %g\nVELOCITY %g %g %g\nGRAVITY_RATIO %g\n", d.PRIORITY, d.LIFESPAN, d.VELOCITY.x,
-                d.VELOCITY.y, d.VELOCITY.z, d.GRAVITY_RATIO);
-    std::printf("TEXTURE_SCALE %g\nFADEOUT_TIME %g\nCOLOR1 %g %g %g %g\nCOLLISION_RADIUS %g\n", d.TEXTURE_SCALE.z,
-                d.FADEOUT_TIME, d.COLOR1.x, d.COLOR1.y, d.COLOR1.z, d.COLOR1.w, d.COLLISION_RADIUS);
-    // The simple particle's fields.
-    std::printf("SIMPLE_PARTICLE %d\nDIE_WITH_PARENT %d\nUSE_LEVEL_GRAVITY %d\nTEXTURE_SYNCH %d\nFADE_WITH_PARENT %d\n"
-                "FACE_AWAY_FROM_PARENT %d\n",
-                d.Flag(CPartDef::FLAG_SIMPLE_PARTICLE), d.Flag(CPartDef::FLAG_DIE_WITH_PARENT),
-                d.Flag(CPartDef::FLAG_USE_LEVEL_GRAVITY), d.Flag(CPartDef::FLAG_TEXTURE_SYNCH),
-                d.Flag(CPartDef::FLAG_FADE_WITH_PARENT), d.Flag(CPartDef::FLAG_FACE_AWAY_FROM_PARENT));
-    std::printf("RAND_VELOCITY %g %g %g\nMASS %g\nSIZE %g RAND %g TO %g\nFADEIN_TIME %g\n", d.RAND_VELOCITY.x,
-                d.RAND_VELOCITY.y, d.RAND_VELOCITY.z, d.MASS, d.TEXTURE_SCALE.z, d.TEXTURE_RAND_SCALE.z, d.SCALE_TO.z,
-                d.FADEIN_TIME);
-    std::printf("ROTATION %g RAND %g SPEED %g RAND %g\n", d.INIT_ROTATION.z, d.RAND_INIT_ROTATION.z, d.ROTATIONAL_VEL.z,
-                d.RAND_ROTATIONAL_VEL.z);
-    const int playback  = d.TEXTURE_PLAYBACK >= 0 && d.TEXTURE_PLAYBACK < 11 ? d.TEXTURE_PLAYBACK : 0;
-    const int placement = d.TEXTURE_PLACEMENT >= 0 && d.TEXTURE_PLACEMENT < 9 ? d.TEXTURE_PLACEMENT : 4;
-    const int blend     = d.BLEND_MODE >= 0 && d.BLEND_MODE < 6 ? d.BLEND_MODE : 0;
-    std::printf("TEXTURE_PLAYBACK %d %s\nTEXTURE_PLACEMENT %d %s\nBLEND_MODE %d %s\n", d.TEXTURE_PLAYBACK,
-                CPartDef::m_PlayList[playback], d.TEXTURE_PLACEMENT, CPartDef::m_TexAlignList[placement], d.BLEND_MODE,
-                CPartDef::m_TexBlendList[blend]);
-    std::printf("FIRST_FRAME %d\nANIM_FRAME_COUNT %d\nTEXTURE_FRAMERATE %g\natlas %d x %d\nTEXTURE_NAME \"%s\"\n",
-                d.FIRST_FRAME, d.ANIM_FRAME_COUNT, d.TEXTURE_FRAMERATE, d.m_FramesPerRow, d.m_FramesPerRow,
-                d.TEXTURE_NAME.c_str());
-    std::printf("SCALE_NEAR %g\nSCALE_FAR %g\nSCALE_NEAR_DIST %g\nSCALE_FAR_DIST %g\nVISIBLE_NEAR %g\nVISIBLE_FAR %g\n",
-                d.SCALE_NEAR, d.SCALE_FAR, d.SCALE_NEAR_DIST, d.SCALE_FAR_DIST, d.VISIBLE_NEAR, d.VISIBLE_FAR);
-    std::printf("FORMULA_A \"%s\"\n", d.FORMULA_A.c_str());
+    const struct
+    {
+        const char* name;
+        u32         flag;
+    } flags[] = {{"POSITION_RELATIVE", CPartDef::PDF_POSITION_RELATIVE},
+                 {"KILL_WAIT_FOR_CHILD", CPartDef::PDF_KILL_WAIT_FOR_CHILD},
+                 {"DIE_WITH_PARENT", CPartDef::PDF_DIE_WITH_PARENT},
+                 {"USE_LEVEL_GRAVITY", CPartDef::PDF_USE_LEVEL_GRAVITY},
+                 {"USE_INITIAL_POS", CPartDef::PDF_USE_INITIAL_POS},
+                 {"INVISIBLE", CPartDef::PDF_INVISIBLE},
+                 {"PHYSICS", CPartDef::PDF_PHYSICS},
+                 {"TEXTURE_SYNCH", CPartDef::PDF_TEXTURE_SYNCH},
+                 {"COLOR_SYNCH", CPartDef::PDF_COLOR_SYNCH},
+                 {"IS_3D", CPartDef::PDF_IS_3D},
+                 {"ADD_PARENT_VEL", CPartDef::PDF_ADD_PARENT_VEL},
+                 {"FORMULA_DROPIN", CPartDef::PDF_FORMULA_DROPIN},
+                 {"FADE_WITH_PARENT", CPartDef::PDF_FADE_WITH_PARENT},
+                 {"HAS_COLLISION_LINKS", CPartDef::PDF_HAS_COLLISION_LINKS},
+                 {"SIMPLE_PARTICLE", CPartDef::PDF_SIMPLE_PARTICLE},
+                 {"POST_EFFECT", CPartDef::PDF_POST_EFFECT},
+                 {"EXCLUDE_MY_VIEW", CPartDef::PDF_EXCLUDE_MY_VIEW},
+                 {"EXCLUDE_OTHERS_VIEW", CPartDef::PDF_EXCLUDE_OTHERS_VIEW},
+                 {"ALWAYS_UPDATE", CPartDef::PDF_ALWAYS_UPDATE},
+                 {"CENTER_POINT_VISIBLE", CPartDef::PDF_CENTER_POINT_VISIBLE},
+                 {"NO_Z_TEST", CPartDef::PDF_NO_Z_TEST},
+                 {"SORTED_RENDER", CPartDef::PDF_SORTED_RENDER},
+                 {"ALLOW_CLIPPING", CPartDef::PDF_ALLOW_CLIPPING},
+                 {"FACE_AWAY_FROM_PARENT", CPartDef::PDF_FACE_AWAY_FROM_PARENT},
+                 {"TEXTURES_MISSING", CPartDef::PDF_TEXTURES_MISSING},
+                 {"HAS_ROTATIONAL_ACCEL", CPartDef::PDF_HAS_ROTATIONAL_ACCEL},
+                 {"SCALE_CHANGES", CPartDef::PDF_SCALE_CHANGES}};
+    std::printf("flags:");
+    for (const auto& f : flags)
+        if (d.Flag(f.flag))
+            std::printf(" %s", f.name);
+    std::printf("\n");
+    std::printf("PRIORITY %d\nPOS_PREV_COUNT %d\nPOS_PREV_SKIP %d\nSPEED %g\nRAND_SPEED %g\nRENDER_ORDER %g\n",
+                d.m_Priority, d.m_PosPrevCount, d.m_PosPrevSkip, d.m_Speed, d.m_RandSpeed, d.m_RenderOrder);
+    std::printf("MAX_QUANTITY %d\nLIFESPAN %g\nRAND_LIFESPAN %g\n", d.m_MaxQuantity, d.m_Lifespan, d.m_RandLifespan);
+    PrintV3("INIT_POS_SCALE", d.m_InitPosScale);
+    PrintV3("INIT_POS_ROTATION", d.m_InitPosRotation);
+    PrintV3("INIT_POS_TRANSLATION", d.m_InitPosTranslation);
+    PrintMatrix("initial-position matrix", d.m_InitPosMatrix);
+    PrintV3("VELOCITY", d.m_Velocity);
+    PrintV3("RAND_VELOCITY", d.m_RandVelocity);
+    std::printf("MAX_VELOCITY %g\n", d.m_MaxVelocity);
+    PrintV3("ACCELERATION", d.m_Acceleration);
+    PrintV3("INIT_ROTATION", d.m_InitRotation);
+    PrintV3("RAND_INIT_ROTATION", d.m_RandInitRotation);
+    PrintV3("ROTATIONAL_VEL", d.m_RotationalVel);
+    PrintV3("RAND_ROTATIONAL_VEL", d.m_RandRotationalVel);
+    PrintV3("ROTATIONAL_ACCEL", d.m_RotationalAccel);
+    std::printf("MAX_ROTATIONAL_VEL %g\nMASS %g\nRAND_MASS %g\nDRAG %g\nGRAVITY_RATIO %g\nRAND_GRAVITY_RATIO %g\n",
+                d.m_MaxRotationalVel, d.m_Mass, d.m_RandMass, d.m_Drag, d.m_GravityRatio, d.m_RandGravityRatio);
+    std::printf("GHOST_COUNT %d\nALIGNMENT %d %s\nSWOOSH_NAME \"%s\"\nTEXTURE_SET \"%s\"\n", d.m_GhostCount,
+                d.m_Alignment, ListName(CPartDef::m_AlignList, 10, d.m_Alignment), d.m_SwooshName.c_str(),
+                d.m_TextureSet.c_str());
+    std::printf("FIRST_FRAME %d\nANIM_FRAME_COUNT %d\n", d.m_FirstFrame, d.m_AnimFrameCount);
+    PrintV3("TEXTURE_SCALE", d.m_TextureScale);
+    PrintV3("SCALE_TO", d.m_ScaleTo);
+    PrintV3("TEXTURE_RAND_SCALE", d.m_TextureRandScale);
+    std::printf("TEXTURE_FRAMERATE %g\nANIM_RAND_FPS %g\nFADEOUT_TIME %g\nFADEIN_TIME %g\n", d.m_TextureFrameRate,
+                d.m_AnimRandFps, d.m_FadeOutTime, d.m_FadeInTime);
+    std::printf("TEXTURE_PLAYBACK %d %s\nTEXTURE_PLACEMENT %d %s\nBLEND_MODE %d %s\n", d.m_TexturePlayback,
+                ListName(CPartDef::m_PlayList, 11, d.m_TexturePlayback), d.m_TexturePlacement,
+                ListName(CPartDef::m_TexAlignList, 9, d.m_TexturePlacement), d.m_BlendMode,
+                ListName(CPartDef::m_TexBlendList, 6, d.m_BlendMode));
+    std::printf("NUM_COLORS %d %s\nCOLOR_PULSE_TYPE %d %s\nCOLOR_PULSE_RAMP %d %s\nDRAW_ORDER %d %s\n", d.m_NumColors,
+                ListName(CPartDef::m_ColorPickList, 5, d.m_NumColors), d.m_ColorPulseType,
+                ListName(CPartDef::m_PulsePlayList, 6, d.m_ColorPulseType), d.m_ColorPulseRamp,
+                ListName(CPartDef::m_ColorRampList, 3, d.m_ColorPulseRamp), d.m_DrawOrder,
+                ListName(CPartDef::m_DrawOrderList, 6, d.m_DrawOrder));
+    std::printf("COLOR_PULSE_PER_SEC %g\n", d.m_ColorPulsePerSec);
+    for (int i = 0; i < 4; ++i)
+        std::printf("COLOR%d %d %d %d %d\n", i + 1, d.m_Colors[(size_t)i].r, d.m_Colors[(size_t)i].g,
+                    d.m_Colors[(size_t)i].b, d.m_Colors[(size_t)i].a);
+    std::printf("COLOR_2_RATIO %g\nSCALE_NEAR %g\nSCALE_FAR %g\nSCALE_NEAR_DIST %g\nSCALE_FAR_DIST %g\n",
+                d.m_Color2Ratio, d.m_ScaleNear, d.m_ScaleFar, d.m_ScaleNearDist, d.m_ScaleFarDist);
+    std::printf("VISIBLE_NEAR %g\nVISIBLE_FAR %g\nCOLLISION_RADIUS %g\n", d.m_VisibleNear, d.m_VisibleFar,
+                d.m_CollisionRadius);
+    const struct
+    {
+        const char*                    name;
+        const x_std::string*           text;
+        const ParticleFormulaFunction* func;
+    } formulas[] = {{"FORMULA_X", &d.m_FormulaX, &d.m_FormulaFuncX},
+                    {"FORMULA_Y", &d.m_FormulaY, &d.m_FormulaFuncY},
+                    {"FORMULA_Z", &d.m_FormulaZ, &d.m_FormulaFuncZ},
+                    {"FORMULA_XROT", &d.m_FormulaXRot, &d.m_FormulaFuncXRot},
+                    {"FORMULA_YROT", &d.m_FormulaYRot, &d.m_FormulaFuncYRot},
+                    {"FORMULA_ZROT", &d.m_FormulaZRot, &d.m_FormulaFuncZRot},
+                    {"FORMULA_XSCALE", &d.m_FormulaXScale, &d.m_FormulaFuncXScale},
+                    {"FORMULA_YSCALE", &d.m_FormulaYScale, &d.m_FormulaFuncYScale},
+                    {"FORMULA_ZSCALE", &d.m_FormulaZScale, &d.m_FormulaFuncZScale},
+                    {"FORMULA_A", &d.m_FormulaA, &d.m_FormulaFuncA}};
+    for (const auto& f : formulas)
+        std::printf("%s \"%s\"%s\n", f.name, f.text->c_str(), *f.func ? " (table)" : "");
+    std::printf("FORMULA_DROPIN_NAME \"%s\"\n", d.m_FormulaDropInName.c_str());
+    std::printf("atlas %d x %d\ncell size %g\n", d.m_FramesPerRow, d.m_FramesPerRow, d.m_UVCoords[0].size);
+    int links = 0;
+    for (const CLink* l = d.m_Links.m_pHead; l; l = l->m_pNext)
+        ++links;
+    std::printf("links %d\n", links);
+    for (int type = 1; type < 32; ++type)
+        if (d.m_Links.HasCause((s16)type))
+            std::printf("  cause %d %s\n", type, CauseTypeName(type) ? CauseTypeName(type) : "(game)");
 }
 
 // The first points and frames of an emitter's shape through the engine's
@@ -130,8 +223,37 @@ void PrintShape(const CEmitDef& d, int count)
     }
 }
 
+int Compile(const std::string& in, const std::string& out)
+{
+    ParticleFileKind kind;
+    if (!PARTICLE_KindOf(in, kind))
+        return DatatoolError("%s: not an emitter, effect or particle file", in.c_str());
+    std::vector<unsigned char> bytes, compiled;
+    if (!TOOLS_ReadFile(in, bytes))
+        return DatatoolError("cannot read %s", in.c_str());
+    std::string error;
+    if (!PARTICLE_Compile(std::string(bytes.begin(), bytes.end()), kind, compiled, error))
+        return DatatoolError("%s: %s", in.c_str(), error.c_str());
+    if (!TOOLS_WriteFile(out, compiled.data(), compiled.size()))
+        return DatatoolError("cannot write %s", out.c_str());
+    return 0;
+}
+
+// The loader's reports of entries it does not know.
+void PrintUnknown(const char* text)
+{
+    if (std::strncmp(text, "unknown Token", 13) == 0)
+        std::fputs(text, stdout);
+}
+
 int Particle(const std::vector<std::string>& args)
 {
+    if (!args.empty() && args[0] == "compile")
+    {
+        if (args.size() != 3)
+            return DatatoolError("usage: particle compile IN OUT");
+        return Compile(args[1], args[2]);
+    }
     int         shapePoints = 0;
     std::string file;
     bool        usage = args.empty() || args[0] != "dump";
@@ -152,7 +274,7 @@ int Particle(const std::vector<std::string>& args)
             usage = true;
     }
     if (usage || file.empty())
-        return DatatoolError("usage: particle dump [--shape N] FILE");
+        return DatatoolError("usage: particle dump [--shape N] FILE | particle compile IN OUT");
     const size_t dot = file.rfind('.');
     std::string  ext = dot == std::string::npos ? "" : file.substr(dot + 1);
     for (char& c : ext)
@@ -179,11 +301,18 @@ int Particle(const std::vector<std::string>& args)
         parser = std::move(plain);
     }
     // Registered under the file's own name without folders or extension.
-    const size_t  slash = file.find_last_of("/\\");
-    std::string   base  = file.substr(slash == std::string::npos ? 0 : slash + 1);
-    x_std::string name(base.substr(0, base.rfind('.')).c_str());
-    CEffectSys    effects;
-    CLoadParticle loader;
+    const size_t           slash = file.find_last_of("/\\");
+    std::string            base  = file.substr(slash == std::string::npos ? 0 : slash + 1);
+    x_std::string          name(base.substr(0, base.rfind('.')).c_str());
+    CEffectSys             effects;
+    CLoadParticle          loader;
+    const x_PrintCaptureFn previous = x_GetPrintCapture();
+    x_SetPrintCapture(PrintUnknown);
+    struct CRestore
+    {
+        x_PrintCaptureFn fn;
+        ~CRestore() { x_SetPrintCapture(fn); }
+    } restore{previous};
     if (ext == "emi")
     {
         if (!loader.LoadEmitDef(effects, *parser, name))
@@ -209,6 +338,7 @@ int Particle(const std::vector<std::string>& args)
 
 DatatoolCommand s_Particle("particle",
                            "dump [--shape N] FILE    print an emitter, effect or particle definition as loaded (with "
-                           "--shape, an emitter's first N shape points)",
+                           "--shape, an emitter's first N shape points); compile IN OUT    a plain one to its compiled "
+                           "form",
                            Particle);
 } // namespace

@@ -497,8 +497,47 @@ bool HasKindPrefix(const std::vector<unsigned char>& bytes)
 }
 } // namespace
 
+namespace
+{
+void Rename(Nodes& nodes, const PROP_Renamer& rename)
+{
+    for (std::unique_ptr<Node>& n : nodes)
+    {
+        PROP_Entry e;
+        e.name = n->name;
+        if (n->valueKind == VALUE_STRING)
+            e.text = n->s;
+        else if (n->valueKind == VALUE_INT)
+            e.text = std::to_string(n->i);
+        else if (n->valueKind == VALUE_FLOAT)
+        {
+            char buffer[32];
+            std::snprintf(buffer, sizeof buffer, "%g", (double)n->f);
+            e.text = buffer;
+        }
+        const bool descend = rename(e);
+        n->name            = e.name;
+        if (e.makeInt)
+        {
+            n->valueKind = VALUE_INT;
+            n->i         = e.intValue;
+            n->f         = (float)e.intValue;
+            n->s.clear();
+        }
+        if (descend)
+            Rename(n->children, rename);
+    }
+}
+} // namespace
+
 bool PROP_Compile(const std::string& text, const std::string& prefix, std::vector<unsigned char>& out,
                   std::string& error)
+{
+    return PROP_Compile(text, prefix, out, error, PROP_Renamer());
+}
+
+bool PROP_Compile(const std::string& text, const std::string& prefix, std::vector<unsigned char>& out,
+                  std::string& error, const PROP_Renamer& rename)
 {
     out.clear();
     if (!prefix.empty())
@@ -512,6 +551,8 @@ bool PROP_Compile(const std::string& text, const std::string& prefix, std::vecto
     Nodes                      roots;
     if (!ReadPlain(bytes, roots, error))
         return false;
+    if (rename)
+        Rename(roots, rename);
     for (const std::unique_ptr<Node>& n : roots)
         if (!Emit(*n, out, error))
             return false;

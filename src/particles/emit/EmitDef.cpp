@@ -4,6 +4,7 @@
 #include "game/Game.h"
 #include "game/GameSettings.h"
 #include "particles/EffectSys.h"
+#include "particles/defs/ParticleSaveLoad.h"
 
 #include <cstring>
 #include <string>
@@ -135,24 +136,7 @@ int CEmitDef::GetShapeType(const char* name)
     return shapeList[0].id;
 }
 
-int CEmitDef::FindToken(const char* name)
-{
-    if (!name)
-        return -1;
-    int lo = 0, hi = TOKEN_COUNT - 1;
-    while (lo <= hi)
-    {
-        const int mid = (lo + hi) / 2;
-        const int c   = x_stricmp(name, EmitDefTokens[mid].name);
-        if (c == 0)
-            return EmitDefTokens[mid].id;
-        if (c < 0)
-            hi = mid - 1;
-        else
-            lo = mid + 1;
-    }
-    return -1;
-}
+int CEmitDef::FindToken(const char* name) { return TranslateToken(name, ::EmitDefTokens, EMITDEF_TOKEN_COUNT); }
 
 void CEmitDef::SetEmitName(const char* fileName)
 {
