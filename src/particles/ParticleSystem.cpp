@@ -132,7 +132,7 @@ CParticle* CParticleSystem::Spawn(const CSpawnParticle& r)
         GameServices::LogWarning("Particle not spawned due to priority.");
         return nullptr;
     }
-    const int  priority = r.m_pPartDef ? r.m_pPartDef->PRIORITY : 0;
+    const int  priority = r.m_pPartDef ? r.m_pPartDef->m_Priority : 0;
     const bool simple   = EmitsSimple(r.m_pEmitDef);
     const bool plain    = !simple && !r.m_pEmitDef && r.m_pParent && !r.m_MultiItem;
     auto       allocate = [&]() -> CParticle*
