@@ -5,7 +5,6 @@
 #include "particles/ParticleSystemMemory.h"
 
 #include <benchmark/benchmark.h>
-
 #include <new>
 #include <vector>
 
@@ -16,8 +15,8 @@ constexpr int kFrame = 5000;
 
 void BM_ParticlePoolSpawnAndDelete(benchmark::State& state)
 {
-    const int      size   = CParticleSystemMemory::GetMemoryBufferRequirement(0, 800, 0, 0);
-    unsigned char* buffer = new (std::align_val_t(16)) unsigned char[size];
+    const int             size   = CParticleSystemMemory::GetMemoryBufferRequirement(0, 800, 0, 0);
+    unsigned char*        buffer = new (std::align_val_t(16)) unsigned char[size];
     CParticleSystemMemory pool;
     pool.SetMemoryBuffer(buffer, size, 1.0f);
     std::vector<CParticle*> particles;

@@ -51,6 +51,8 @@ u8 Channel(float v, bool bytes)
 CParticleSystem::CParticleSystem()
 {
     m_CameraMatrix.Identity();
+    m_RenderOrder.m_SortedOrder = 1;
+    m_RenderOrder.m_InlineOrder = 3;
     SetMemoryBuffer(nullptr);
 }
 
@@ -90,6 +92,8 @@ void CParticleSystem::Initialize(CEffectSys* effects, CLevel* level, float sampl
     m_pLevel     = level;
     m_SampleRate = sampleRate;
     m_Capacity   = capacity < 1 ? 1 : capacity;
+    if (m_RenderOrder.m_ListCount < 500)
+        m_RenderOrder.Resize(500);
 }
 
 void CParticleSystem::SetCullingPlanes(const vector4* planes, int count)

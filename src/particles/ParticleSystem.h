@@ -8,6 +8,7 @@
 
 #include "base/x_math.h"
 #include "base/x_types.h"
+#include "particles/ParticleRenderOrderManager.h"
 #include "particles/ParticleSystemMemory.h"
 
 class CEffectSys;
@@ -103,6 +104,8 @@ public:
     float                  m_DeclineEnd[5]     = {1.0f, 0.95f, 0.95f, 0.95f, 0.95f};
     CParticleSystemMemory  m_Memory;
     CParticleSystemMemory* m_pMemory = nullptr; // the pool in use
+    // Draw order 1 is back to front, 3 the inline list of 3D particles.
+    CParticleRenderOrderManager m_RenderOrder;
 
     // Statistics: emitters with a definition, and without one.
     int m_DebugEmitterCount   = 0;

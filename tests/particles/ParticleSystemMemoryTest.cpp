@@ -1,18 +1,18 @@
+#include "particles/ParticleSystemMemory.h"
+
 #include "particles/Effect.h"
 #include "particles/EffectSys.h"
 #include "particles/Emit.h"
 #include "particles/EmitSimple.h"
 #include "particles/Particle.h"
 #include "particles/ParticleSystem.h"
-#include "particles/ParticleSystemMemory.h"
 #include "support/ParticleEffects.h"
 #include "support/ParticlePool.h"
 #include "support/PrintCapture.h"
 #include "support/ScopedGlobals.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -61,8 +61,8 @@ TEST(ParticleSystemMemory, BufferRequirementCountsSlotsMapsAndGuards)
         {0, 0, 1, 1, 592 + 208 + 4 + 4 + 8},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(c.bytes,
-                  CParticleSystemMemory::GetMemoryBufferRequirement(c.particles, c.emitters, c.lowerLarge, c.lowerSmall))
+        EXPECT_EQ(c.bytes, CParticleSystemMemory::GetMemoryBufferRequirement(c.particles, c.emitters, c.lowerLarge,
+                                                                             c.lowerSmall))
             << c.particles << " " << c.emitters << " " << c.lowerLarge << " " << c.lowerSmall;
 }
 
@@ -306,13 +306,13 @@ TEST(ParticleSystemMemoryMap, RunSearchesCrossWordBoundaries)
     } cases[] = {
         {{0xFFFFFFFFu, 0xFFFFFFFEu}, 1, 32},
         {{0xFFFFFFFFu, 0xFFFFFFFFu}, 1, -1},
-        {{0x7FFFFFFFu, 0xFFFFFFFEu}, 2, 31},  // bit 31 and the next word's bit 0
+        {{0x7FFFFFFFu, 0xFFFFFFFEu}, 2, 31}, // bit 31 and the next word's bit 0
         {{0x7FFFFFFFu, 0xFFFFFFFFu}, 2, -1},
-        {{0x55555555u, 0xFFFFFF0Fu}, 2, 36},  // single free slots only, then a run of four
+        {{0x55555555u, 0xFFFFFF0Fu}, 2, 36}, // single free slots only, then a run of four
         {{0xFFFFFFF0u, 0xFFFFFFFFu}, 2, 0},
-        {{0x0FFFFFFFu, 0u, 0xFFFFFFFFu}, 36, 28},  // across a whole free word
+        {{0x0FFFFFFFu, 0u, 0xFFFFFFFFu}, 36, 28}, // across a whole free word
         {{0x0FFFFFFFu, 0u, 0xFFFFFFFFu}, 37, -1},
-        {{0x0FFFFFFFu, 0x00000001u, 0u}, 5, 33},   // a run of four too short: resume after the taken slot
+        {{0x0FFFFFFFu, 0x00000001u, 0u}, 5, 33}, // a run of four too short: resume after the taken slot
         {{0x0FFFFFFFu, 0x00000001u, 0xFFFFFFFFu}, 32, -1},
         {{0u}, 32, 0},
         {{0u}, 33, -1},

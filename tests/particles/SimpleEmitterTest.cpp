@@ -133,8 +133,8 @@ TEST(SimpleEmitter, MadeForAOneItemSimpleEffect)
 TEST(SimpleEmitter, PacksOfSix)
 {
     SimpleRig rig;
-    rig.m_Flake->m_Lifespan  = 1.0f;
-    CEmitSimple* e           = rig.Spawn();
+    rig.m_Flake->m_Lifespan   = 1.0f;
+    CEmitSimple* e            = rig.Spawn();
     const int    takenAtStart = rig.m_System.m_pMemory->m_ParticleCount;
     for (int i = 0; i < 6; ++i)
         rig.Emit(0.0f);

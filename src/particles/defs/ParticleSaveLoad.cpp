@@ -149,8 +149,8 @@ int CParticleSaveLoad::LoadPartDef(CPartDef& def, CTextFileParser& parser)
 
 int CParticleSaveLoad::LoadEmitDef(CEmitDef& def, CTextFileParser& parser)
 {
-    m_EmitName = "data\\particle\\default_partdef";
-    m_EmitFile = "";
+    m_EmitName        = "data\\particle\\default_partdef";
+    m_EmitFile        = "";
     float     version = 0.0f;
     const int result  = WalkEntries(parser, m_NextRead, [&] { return ProcessEmitDefToken(def, parser, version); });
     def.BuildOffsetMatrix();
@@ -638,12 +638,12 @@ int CParticleSaveLoad::ProcessEffectComponentToken(CEffectItem& item, CTextFileP
     case CEffectItem::TOKEN_COMPONENT:
         break;
     case CEffectItem::TOKEN_PARTDEF:
-        item.m_pPartDef = m_pLoader && m_pEffectSys ? m_pLoader->PartDefFor(*m_pEffectSys, ValueText(parser).c_str())
-                                                    : nullptr;
+        item.m_pPartDef =
+            m_pLoader && m_pEffectSys ? m_pLoader->PartDefFor(*m_pEffectSys, ValueText(parser).c_str()) : nullptr;
         return item.m_pPartDef != nullptr;
     case CEffectItem::TOKEN_EMITDEF:
-        item.m_pEmitDef = m_pLoader && m_pEffectSys ? m_pLoader->EmitDefFor(*m_pEffectSys, ValueText(parser).c_str())
-                                                    : nullptr;
+        item.m_pEmitDef =
+            m_pLoader && m_pEffectSys ? m_pLoader->EmitDefFor(*m_pEffectSys, ValueText(parser).c_str()) : nullptr;
         return item.m_pEmitDef != nullptr;
     case CEffectItem::TOKEN_OFFSET_SCALE:
         item.OFFSET_SCALE = GetV3(parser);

@@ -44,8 +44,8 @@ constexpr int   PARTICLE_NOT_GIVEN  = -999999;
 constexpr float PARTICLE_NOT_GIVENF = -999999.0f;
 
 // Readers of the current entry's value.
-int     GetInt(CTextFileParser& parser);
-float   GetFloat(CTextFileParser& parser);
+int   GetInt(CTextFileParser& parser);
+float GetFloat(CTextFileParser& parser);
 // Below min becomes min; above max becomes max unless max equals min.
 float   GetFloatRange(CTextFileParser& parser, float min, float max);
 vector3 GetV3(CTextFileParser& parser);
@@ -78,7 +78,7 @@ public:
 
 private:
     // The keyword's id of the current entry in the table, or -1.
-    static int TokenOf(CTextFileParser& parser, s_TOKEN_DEF* table, int count);
+    static int  TokenOf(CTextFileParser& parser, s_TOKEN_DEF* table, int count);
     static void Report(CTextFileParser& parser);
     void        LoadLinkData(CPartDef& def, int count, CTextFileParser& parser);
     // Set when a handler has already moved on to the entry after its own.

@@ -1,8 +1,7 @@
 // The three keyword tables of the definition files, sorted by keyword in
 // byte order for the binary search.
-#include "particles/defs/ParticleSaveLoad.h"
-
 #include "base/x_strfuncs.h"
+#include "particles/defs/ParticleSaveLoad.h"
 
 s_TOKEN_DEF PartDefTokens[PARTDEF_TOKEN_COUNT] = {
     {33, "ACCELERATION"},
@@ -134,15 +133,8 @@ s_TOKEN_DEF EmitDefTokens[EMITDEF_TOKEN_COUNT] = {
 };
 
 s_TOKEN_DEF EffectTokens[EFFECT_TOKEN_COUNT] = {
-    {2, "COMPONENT"},
-    {0, "EFFECT"},
-    {5, "EMITDEF"},
-    {7, "OFFSET_ROTATE"},
-    {6, "OFFSET_SCALE"},
-    {8, "OFFSET_TRANSLATE"},
-    {4, "PARTDEF"},
-    {3, "UPDATE_RADIUS"},
-    {1, "VERSION"},
+    {2, "COMPONENT"},        {0, "EFFECT"},  {5, "EMITDEF"},       {7, "OFFSET_ROTATE"}, {6, "OFFSET_SCALE"},
+    {8, "OFFSET_TRANSLATE"}, {4, "PARTDEF"}, {3, "UPDATE_RADIUS"}, {1, "VERSION"},
 };
 
 int TranslateToken(const char* name, s_TOKEN_DEF* table, int count)
