@@ -130,9 +130,9 @@ CSimpleParticle* CEmitSimple::FindUnusedParticle(int priority)
 
 CEmitSimple::SimpleParticlePack* CEmitSimple::GetNewParticlePack(int priority)
 {
-    unsigned char* slot = m_pSystem ? m_pSystem->m_Memory.NewParticleSlot() : nullptr;
+    void* slot = m_pSystem ? m_pSystem->m_pMemory->NewParticleSlot() : nullptr;
     if (!slot && m_pSystem && priority != 4 && m_pSystem->KillForPriority(priority, 1, 1, 0) > 0)
-        slot = m_pSystem->m_Memory.NewParticleSlot();
+        slot = m_pSystem->m_pMemory->NewParticleSlot();
     if (!slot)
         return nullptr;
     return new (slot) SimpleParticlePack;
@@ -153,7 +153,7 @@ void CEmitSimple::RemoveParticlePack(SimpleParticlePack* pack)
     {
         m_pSystem->m_LiveSimpleCount -= pack->m_LiveCount;
         pack->~SimpleParticlePack();
-        m_pSystem->m_Memory.DeleteParticleSlot(reinterpret_cast<unsigned char*>(pack));
+        m_pSystem->m_pMemory->DeleteParticleSlot(pack);
     }
 }
 

@@ -18,6 +18,7 @@ class CSoundInfo;
 class CSounds;
 class CStringHash;
 struct CSpawnParticle;
+struct SParticleSortNode;
 
 // The particle collision being handled: the actor hit and the contact's
 // normal, set only while a particle's collision cause is raised.
@@ -39,7 +40,9 @@ public:
         PF_REMOVED            = 1u << 9,
         PF_UPDATED            = 1u << 15, // within its distances this frame
         PF_RENDER_DISABLED    = 1u << 16,
+        PF_ANIM_DONE          = 1u << 20, // texture animation evaluated this frame
         PF_ADVANCING_CHILDREN = 1u << 22,
+        PF_IN_RENDER_LIST     = 1u << 26,
         PF_ALIVE              = 1u << 30,
     };
 
@@ -98,6 +101,8 @@ public:
     static void GetMatrixWithZFacingFromPointToPoint(matrix4& m, const vector3& from, const vector3& to);
 
     CLevel* Level() const { return m_pLevel; }
+    // Stand-in until the particle's texture animation: marks the animation evaluated and keeps the texture.
+    void UpdateAnimation() { m_Flags |= PF_ANIM_DONE; }
     // The tracking id stored at the particle's root; may be null.
     const void* GetTrackingId() const { return m_TrackingId; }
     // The direction of travel, from the velocity; false when it has none.
@@ -110,35 +115,39 @@ public:
         return true;
     }
 
-    vector3          m_Position{0.0f, 0.0f, 0.0f};
-    vector3          m_Velocity{0.0f, 0.0f, 0.0f};
-    vector3          m_PhysicalPosition{0.0f, 0.0f, 0.0f};
-    radian3          m_Orientation{0.0f, 0.0f, 0.0f};
-    vector3          m_Scale{1.0f, 1.0f, 1.0f};
-    matrix4          m_WorldMatrix;
-    u32              m_Flags            = 0;
-    CPartDef*        m_pPartDef         = nullptr; // null for a link event's stand-in emitter
-    CParticleSystem* m_pSystem          = nullptr;
-    CEmit*           m_pParent          = nullptr;
-    CParticle*       m_pPrev            = nullptr; // siblings in the parent's list (or the roots)
-    CParticle*       m_pNext            = nullptr;
-    float            m_BirthTime        = 0.0f;
-    float            m_LastUpdateTime   = 0.0f;
-    float            m_LifeSpan         = 0.0f;
-    float            m_Age              = 0.0f;
-    int              m_Depth            = 0;
-    u32              m_SpawnIndex       = 0;
-    int              m_PositionRelative = 0;
-    bool             m_Linked           = false;        // in a child list or the roots, and counted
-    vector3          m_LocalPosition{0.0f, 0.0f, 0.0f}; // in the parent's frame, when relative
-    u32              m_UserWord         = 0;
-    u32              m_GameSpecificData = 0; // the spawn record's game data
-    const void*      m_TrackingId       = nullptr;
-    CLevel*          m_pLevel           = nullptr;
-    CActor*          m_pRootActor       = nullptr;
-    CSounds*         m_pSounds          = nullptr; // null until a sound is loaded
-    bool             m_Killed           = false;
-    bool             m_Bounced          = false; // in this step
+    vector3            m_Position{0.0f, 0.0f, 0.0f};
+    vector3            m_Velocity{0.0f, 0.0f, 0.0f};
+    vector3            m_PhysicalPosition{0.0f, 0.0f, 0.0f};
+    radian3            m_Orientation{0.0f, 0.0f, 0.0f};
+    vector3            m_Scale{1.0f, 1.0f, 1.0f};
+    matrix4            m_WorldMatrix;
+    u32                m_Flags            = 0;
+    CPartDef*          m_pPartDef         = nullptr; // null for a link event's stand-in emitter
+    CParticleSystem*   m_pSystem          = nullptr;
+    CEmit*             m_pParent          = nullptr;
+    CParticle*         m_pPrev            = nullptr; // siblings in the parent's list (or the roots)
+    CParticle*         m_pNext            = nullptr;
+    float              m_BirthTime        = 0.0f;
+    float              m_LastUpdateTime   = 0.0f;
+    float              m_LifeSpan         = 0.0f;
+    float              m_Age              = 0.0f;
+    int                m_Depth            = 0;
+    u32                m_SpawnIndex       = 0;
+    int                m_PositionRelative = 0;
+    bool               m_Linked           = false;        // in a child list or the roots, and counted
+    vector3            m_LocalPosition{0.0f, 0.0f, 0.0f}; // in the parent's frame, when relative
+    u32                m_UserWord         = 0;
+    u32                m_GameSpecificData = 0; // the spawn record's game data
+    const void*        m_TrackingId       = nullptr;
+    CLevel*            m_pLevel           = nullptr;
+    CActor*            m_pRootActor       = nullptr;
+    CSounds*           m_pSounds          = nullptr; // null until a sound is loaded
+    int                m_AnimTexture = -1; // current texture, the render-list key; -1 until the animation is set up
+    CParticle*         m_pRenderPrev = nullptr; // render-order list links
+    CParticle*         m_pRenderNext = nullptr;
+    SParticleSortNode* m_pSortNode   = nullptr; // in the back-to-front list
+    bool               m_Killed      = false;
+    bool               m_Bounced     = false; // in this step
 
     // The collision being handled while a particle's collision cause runs.
     static const CParticleCollisionRecord* m_pCurrentCollision;

@@ -17,9 +17,6 @@
 
 namespace
 {
-constexpr size_t kSlotSize =
-    std::max({sizeof(CEmit), sizeof(CEmitSimple), sizeof(CParticle), sizeof(CEmitSimple::SimpleParticlePack)});
-
 // An emitter definition whose effect is one simple particle definition.
 bool EmitsSimple(const CEmitDef* def)
 {
@@ -51,7 +48,42 @@ u8 Channel(float v, bool bytes)
 }
 } // namespace
 
-CParticleSystem::~CParticleSystem() { KillAll(); }
+CParticleSystem::CParticleSystem()
+{
+    m_CameraMatrix.Identity();
+    m_RenderOrder.m_SortedOrder = 1;
+    m_RenderOrder.m_InlineOrder = 3;
+    SetMemoryBuffer(nullptr);
+}
+
+CParticleSystem::~CParticleSystem()
+{
+    KillAll();
+    // Leaving a shared pool unregisters from it.
+    SetMemoryBuffer(nullptr);
+    m_Memory.UnregisterParticleSystem(this);
+}
+
+void CParticleSystem::SetMemoryBuffer(CParticleSystemMemory* pool)
+{
+    if (m_LiveCount + m_LiveSimpleCount > 0 || m_pFirstRoot)
+        KillAll();
+    if (!pool)
+    {
+        if (m_pMemory == &m_Memory)
+            return;
+        pool = &m_Memory;
+    }
+    if (m_pMemory)
+        m_pMemory->UnregisterParticleSystem(this);
+    m_pMemory = pool;
+    if (pool->RegisterParticleSystem(this))
+        return;
+    // A pool that refused this system may free its buffer under it: keep to the own, empty one.
+    GameServices::LogWarning("Particle system not registered with its memory pool: no particles will spawn.");
+    m_pMemory = &m_Memory;
+    m_Memory.RegisterParticleSystem(this);
+}
 
 void CParticleSystem::Initialize(CEffectSys* effects, CLevel* level, float sampleRate, int capacity)
 {
@@ -60,7 +92,8 @@ void CParticleSystem::Initialize(CEffectSys* effects, CLevel* level, float sampl
     m_pLevel     = level;
     m_SampleRate = sampleRate;
     m_Capacity   = capacity < 1 ? 1 : capacity;
-    m_Memory.LayOutSlots((int)kSlotSize, m_Capacity);
+    if (m_RenderOrder.m_ListCount < 500)
+        m_RenderOrder.Resize(500);
 }
 
 void CParticleSystem::SetCullingPlanes(const vector4* planes, int count)
@@ -81,8 +114,12 @@ void CParticleSystem::AddRoot(CParticle* p)
 
 void CParticleSystem::Free(CParticle* p)
 {
-    p->~CParticle();
-    m_Memory.DeleteParticleSlot(reinterpret_cast<unsigned char*>(p));
+    if (p->m_Flags & CParticle::PF_SIMPLE_EMITTER)
+        m_pMemory->Delete(static_cast<CEmitSimple*>(p));
+    else if (p->IsEmitter())
+        m_pMemory->Delete(static_cast<CEmit*>(p));
+    else
+        m_pMemory->Delete(p);
 }
 
 CParticle* CParticleSystem::Spawn(const CSpawnParticle& r)
@@ -94,19 +131,34 @@ CParticle* CParticleSystem::Spawn(const CSpawnParticle& r)
     }
     if (r.m_pParent && r.m_pParent->m_Depth + 1 >= MAX_TREE_DEPTH)
         return nullptr;
-    unsigned char* slot = m_LiveCount < m_Capacity ? m_Memory.NewParticleSlot() : nullptr;
-    if (!slot)
+    if (m_LiveCount >= m_Capacity)
     {
         GameServices::LogWarning("Particle not spawned due to priority.");
         return nullptr;
     }
-    CParticle* p = nullptr;
-    if (EmitsSimple(r.m_pEmitDef))
-        p = new (slot) CEmitSimple;
-    else if (r.m_pEmitDef || !r.m_pParent || r.m_MultiItem)
-        p = new (slot) CEmit;
-    else
-        p = new (slot) CParticle;
+    const int  priority = r.m_pPartDef ? r.m_pPartDef->m_Priority : 0;
+    const bool simple   = EmitsSimple(r.m_pEmitDef);
+    const bool plain    = !simple && !r.m_pEmitDef && r.m_pParent && !r.m_MultiItem;
+    auto       allocate = [&]() -> CParticle*
+    {
+        if (plain)
+            return m_pMemory->NewParticle(priority == 0 ? 1 : 0);
+        if (simple)
+            return m_pMemory->NewEmitterSimple();
+        return m_pMemory->NewEmitter();
+    };
+    CParticle* p = allocate();
+    if (!p && priority != 4)
+    {
+        // Room made by less important particles.
+        KillForPriority(priority, plain ? (priority == 0 ? 2 : 1) : 3, 1, 0);
+        p = allocate();
+    }
+    if (!p)
+    {
+        GameServices::LogWarning("Particle not spawned due to memory.");
+        return nullptr;
+    }
     if (r.m_pSystem == this)
         p->Spawn(r);
     else

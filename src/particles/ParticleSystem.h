@@ -8,6 +8,7 @@
 
 #include "base/x_math.h"
 #include "base/x_types.h"
+#include "particles/ParticleRenderOrderManager.h"
 #include "particles/ParticleSystemMemory.h"
 
 class CEffectSys;
@@ -24,13 +25,17 @@ public:
         MAX_PLANES     = 6,
     };
 
-    CParticleSystem() { m_CameraMatrix.Identity(); }
+    // Bound to its own pool, which has no buffer, until another is bound.
+    CParticleSystem();
     virtual ~CParticleSystem();
     CParticleSystem(const CParticleSystem&)            = delete;
     CParticleSystem& operator=(const CParticleSystem&) = delete;
 
-    // Lays out a pool for the capacity (at least 1).
+    // The capacity (at least 1) is the budget of live particles.
     void Initialize(CEffectSys* effects, CLevel* level, float sampleRate, int capacity);
+    // Binds the system to a pool (null: its own), killing every particle
+    // first; a pool that refuses the registration leaves the system on its own.
+    void SetMemoryBuffer(CParticleSystemMemory* pool);
     // One frame of every root tree at the system's current times.
     virtual void Advance();
     // Each live particle (not an emitter with a definition) as a quad
@@ -39,7 +44,8 @@ public:
     // Deletes every particle now.
     void KillAll();
     // The new particle or null: refused by an emitter definition's chance,
-    // below the deepest tree, or when the pool is full. An emitter whose
+    // below the deepest tree, by the budget, or when the pool has no room
+    // even after killing less important particles. An emitter whose
     // effect is one simple particle definition is a simple emitter.
     CParticle* Spawn(const CSpawnParticle& record);
     // Whether a spawn of that priority must be refused with the particles
@@ -69,34 +75,37 @@ public:
     void SetCullingPlanes(const vector4* planes, int count);
 
     void AddRoot(CParticle* p);
-    // Destroys the particle in its slot and frees the slot.
+    // Destroys the particle and gives its slot back to the pool it came from.
     void         Free(CParticle* p);
     int          FreeCapacity() const { return m_Capacity > m_LiveCount ? m_Capacity - m_LiveCount : 0; }
     virtual void DePro_UpdateDebugAndProfileInformation() {}
 
-    CEffectSys*           m_pEffectSys      = nullptr;
-    float                 m_ScaledTime      = 0.0f;
-    float                 m_CurrentTime     = 0.0f;
-    float                 m_PreviousTime    = 0.0f;
-    float                 m_Scale           = 1.0f; // the time scale
-    float                 m_SampleRate      = 60.0f;
-    int                   m_Capacity        = 0;
-    int                   m_LiveCount       = 0;
-    CLevel*               m_pLevel          = nullptr;
-    int                   m_EmissionCulling = 1; // emitters skip emission outside the view
-    int                   m_UpdateCulling   = 1; // emitters with an update radius skip frames outside the view
-    matrix4               m_CameraMatrix;
-    vector3               m_CameraPosition{0.0f, 0.0f, 0.0f};
-    vector4               m_Planes[MAX_PLANES];
-    int                   m_PlaneCount        = 0;
-    CParticle*            m_pFirstRoot        = nullptr;
-    int                   m_QuadsDrawn        = 0; // by the last render
-    int                   m_LiveSimpleCount   = 0;
-    int                   m_SimpleRenderCount = 0;     // simple particles drawn by the last render
-    float                 m_Gravity           = -9.8f; // the level's
-    float                 m_DeclineStart[5]   = {1.0f, 0.9f, 0.85f, 0.8f, 0.75f}; // of the capacity, by priority
-    float                 m_DeclineEnd[5]     = {1.0f, 0.95f, 0.95f, 0.95f, 0.95f};
-    CParticleSystemMemory m_Memory;
+    CEffectSys*            m_pEffectSys      = nullptr;
+    float                  m_ScaledTime      = 0.0f;
+    float                  m_CurrentTime     = 0.0f;
+    float                  m_PreviousTime    = 0.0f;
+    float                  m_Scale           = 1.0f; // the time scale
+    float                  m_SampleRate      = 60.0f;
+    int                    m_Capacity        = 0;
+    int                    m_LiveCount       = 0;
+    CLevel*                m_pLevel          = nullptr;
+    int                    m_EmissionCulling = 1; // emitters skip emission outside the view
+    int                    m_UpdateCulling   = 1; // emitters with an update radius skip frames outside the view
+    matrix4                m_CameraMatrix;
+    vector3                m_CameraPosition{0.0f, 0.0f, 0.0f};
+    vector4                m_Planes[MAX_PLANES];
+    int                    m_PlaneCount        = 0;
+    CParticle*             m_pFirstRoot        = nullptr;
+    int                    m_QuadsDrawn        = 0; // by the last render
+    int                    m_LiveSimpleCount   = 0;
+    int                    m_SimpleRenderCount = 0;     // simple particles drawn by the last render
+    float                  m_Gravity           = -9.8f; // the level's
+    float                  m_DeclineStart[5]   = {1.0f, 0.9f, 0.85f, 0.8f, 0.75f}; // of the capacity, by priority
+    float                  m_DeclineEnd[5]     = {1.0f, 0.95f, 0.95f, 0.95f, 0.95f};
+    CParticleSystemMemory  m_Memory;
+    CParticleSystemMemory* m_pMemory = nullptr; // the pool in use
+    // Draw order 1 is back to front, 3 the inline list of 3D particles.
+    CParticleRenderOrderManager m_RenderOrder;
 
     // Statistics: emitters with a definition, and without one.
     int m_DebugEmitterCount   = 0;

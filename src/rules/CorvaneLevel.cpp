@@ -8,6 +8,8 @@
 #include "engine/gfx/PS2_Draw.h"
 #include "game/Game.h"
 #include "game/GameControllers.h"
+#include "particles/ParticleContainer.h"
+#include "particles/ParticleSystem.h"
 #include "player/Player.h"
 #include "render/LightManager.h"
 #include "rules/ActorAs.h"
@@ -130,7 +132,13 @@ void CCorvaneLevel::InitializeParticleSystem()
 
 // Stand-in until the game's particle memory pool: the level's particle
 // system keeps its own memory.
-void CCorvaneLevel::EnableParticleSystem() { CLevel::EnableParticleSystem(); }
+void CCorvaneLevel::EnableParticleSystem()
+{
+    CLevel::EnableParticleSystem();
+    // Every level's particles live in the game's one pool.
+    if (g_CorvaneGame && m_pParticles && m_pParticles->m_pParticleSystem)
+        m_pParticles->m_pParticleSystem->SetMemoryBuffer(&g_CorvaneGame->m_ParticleMemory);
+}
 
 void CCorvaneLevel::Update(float dt)
 {

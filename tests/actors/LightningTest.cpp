@@ -20,7 +20,7 @@ protected:
     void SetUp() override
     {
         RegisterParticleEffect(*m_Level.m_pParticles->m_pEffectSys, "Bolt");
-        m_Level.m_pParticles->EnableParticleSystem(-1);
+        EnableTestParticleSystem(*m_Level.m_pParticles);
         m_Source = m_Level.AddActor(new CActor, nullptr);
         m_Target = m_Level.AddActor(new CActor, nullptr);
     }

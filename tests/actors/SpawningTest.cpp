@@ -46,7 +46,7 @@ protected:
         RegisterParticleEffect(effects, "spark");
         RegisterParticleEffect(effects, "smoke");
         particles.m_pEffectSys = &effects;
-        particles.EnableParticleSystem(-1);
+        EnableTestParticleSystem(particles);
         level.DeleteParticles(); // the test's own, which it keeps
         level.m_pParticles = &particles;
         actor.m_pLevel     = &level;

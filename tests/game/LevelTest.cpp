@@ -344,6 +344,7 @@ TEST_F(LevelTest, TheLevelsParticlesUpdateWithItAndKeepTheirDefinitionsOverARelo
     CLevel*             level     = Level("");
     CParticleContainer* particles = level->m_pParticles;
     ASSERT_NE(particles, nullptr);
+    SharedTestParticlePool().Bind(particles->m_pParticleSystem);
     matrix4 at;
     at.Identity();
     RegisterParticleEffect(*particles->m_pEffectSys, "spark");

@@ -265,7 +265,7 @@ TEST_F(EffectTest, MorphFailuresWarnAndAnUnresolvedEventTriesAgain)
 TEST_F(EffectTest, ParticleRemovalEndsTheFollowingParticlesOnlyForActionZero)
 {
     RegisterParticleEffect(*world.m_pParticles->m_pEffectSys, "spark");
-    world.m_pParticles->EnableParticleSystem(-1);
+    EnableTestParticleSystem(*world.m_pParticles);
     target->SuppressParticles(false);
     const vector3 zero(0, 0, 0);
     for (int action : {1, 7, -1, 0})

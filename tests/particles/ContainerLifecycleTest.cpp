@@ -9,6 +9,7 @@
 #include "particles/ParticleSystem.h"
 #include "particles/ShimmerEffect.h"
 #include "particles/Swoosh.h"
+#include "support/ParticlePool.h"
 #include "support/PrintCapture.h"
 
 #include <gtest/gtest.h>
@@ -110,9 +111,11 @@ TEST(ContainerLifecycle, UpdateRunsTheScaledClockAndTheSwooshesOnTheUnscaledOne)
 TEST_F(ParticleDisc, ContainerRenderLeavesTheBlendStateAsItFoundIt)
 {
     Write("data/fx/dot.parx", "*LIFESPAN = 5.0\n");
+    TestParticlePool   pool;
     CParticleContainer container;
     container.InitializeParticleSystem();
     container.EnableParticleSystem(-1);
+    pool.Bind(container.m_pParticleSystem);
     matrix4 camera;
     camera.Identity();
     container.SpawnParticle("$/data/fx/dot.parx", 1, camera, nullptr);
@@ -134,6 +137,7 @@ TEST_F(ParticleDisc, ContainerRenderLeavesTheBlendStateAsItFoundIt)
 TEST_F(ParticleDisc, ContainerSpawnsNothingBeforeItsSystemIsEnabled)
 {
     Write("data/fx/early.parx", "*LIFESPAN = 1.0\n");
+    TestParticlePool   pool;
     CParticleContainer container;
     container.InitializeParticleSystem();
     matrix4 at;
@@ -146,6 +150,7 @@ TEST_F(ParticleDisc, ContainerSpawnsNothingBeforeItsSystemIsEnabled)
     // Nothing was loaded or registered on the way: once enabled it spawns.
     EXPECT_EQ(container.m_pEffectSys->FindPartDef(x_std::string("data\\fx\\early")), nullptr);
     container.EnableParticleSystem(-1);
+    pool.Bind(container.m_pParticleSystem);
     container.SpawnParticle("$/data/fx/early.parx", 1, at, nullptr);
     EXPECT_EQ(container.m_pParticleSystem->m_LiveCount, 1);
 }

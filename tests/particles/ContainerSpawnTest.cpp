@@ -6,6 +6,7 @@
 #include "particles/PartDef.h"
 #include "particles/ParticleContainer.h"
 #include "particles/ParticleSystem.h"
+#include "support/ParticlePool.h"
 #include "support/PrintCapture.h"
 #include "support/ScopedGlobals.h"
 
@@ -24,6 +25,7 @@ protected:
         m_Container.m_pEffectSys    = &m_Effects;
         m_Container.m_pLoadParticle = &m_Loader;
         m_Container.EnableParticleSystem(-1);
+        m_Pool.Bind(m_Container.m_pParticleSystem);
         m_At.Identity();
     }
     void TearDown() override
@@ -37,6 +39,7 @@ protected:
 
     CEffectSys         m_Effects;
     CLoadParticle      m_Loader;
+    TestParticlePool   m_Pool;
     CParticleContainer m_Container;
     matrix4            m_At;
 };
@@ -128,6 +131,7 @@ TEST_F(ContainerSpawn, WithItsSystemEffectsEmitAndDrawUntilRemoved)
     for (const auto& [asked, capacity] : {std::pair{5, 10}, std::pair{-1, 10}, std::pair{200, 200}})
     {
         m_Container.EnableParticleSystem(asked);
+        m_Pool.Bind(m_Container.m_pParticleSystem);
         EXPECT_EQ(m_Container.m_pParticleSystem->m_Capacity, capacity);
     }
     m_At.SetTranslation(vector3(10.0f, 0.0f, 0.0f));

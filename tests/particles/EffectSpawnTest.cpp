@@ -1,6 +1,7 @@
 #include "EmitterRig.h"
 #include "actors/Actor.h"
 #include "particles/SpawnParticle.h"
+#include "support/ParticlePool.h"
 #include "support/PrintCapture.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@ struct SpawnRig
     explicit SpawnRig(int capacity = 50)
     {
         system.Initialize(&effects, nullptr, 60.0f, capacity);
+        pool.Bind(&system);
         for (const char* name : {"a", "b", "c"})
         {
             CPartDef* def   = new CPartDef(name);
@@ -40,8 +42,9 @@ struct SpawnRig
         }
         return item;
     }
-    CEffectSys      effects;
-    CParticleSystem system;
+    CEffectSys       effects;
+    TestParticlePool pool;
+    CParticleSystem  system;
 };
 } // namespace
 

@@ -9,6 +9,7 @@
 #include "particles/Emit.h"
 #include "particles/PartDef.h"
 #include "particles/ParticleSystem.h"
+#include "support/ParticlePool.h"
 
 #include <vector>
 
@@ -18,6 +19,7 @@ struct EmitterRig
     {
         x_srand(1234);
         m_System.Initialize(&m_Effects, nullptr, 60.0f, capacity);
+        m_Pool.Bind(&m_System);
         m_Spark             = new CPartDef("spark");
         m_Spark->m_Lifespan = 100.0f;
         m_Effects.AddPartDef(m_Spark);
@@ -63,10 +65,11 @@ struct EmitterRig
         return times;
     }
 
-    CEffectSys      m_Effects;
-    CParticleSystem m_System;
-    CPartDef*       m_Spark = nullptr;
-    CPartDef*       m_Body  = nullptr;
-    CEmitDef        m_Def;
-    float           m_Now = 0.0f;
+    CEffectSys       m_Effects;
+    TestParticlePool m_Pool;
+    CParticleSystem  m_System;
+    CPartDef*        m_Spark = nullptr;
+    CPartDef*        m_Body  = nullptr;
+    CEmitDef         m_Def;
+    float            m_Now = 0.0f;
 };

@@ -10,6 +10,7 @@
 #include "particles/ParticleSystem.h"
 #include "particles/RenderSimple.h"
 #include "particles/emit/EmitDef.h"
+#include "support/ParticlePool.h"
 #include "support/PrintCapture.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +26,7 @@ struct SimpleRig
     {
         x_srand(4321);
         m_System.Initialize(&m_Effects, nullptr, 60.0f, capacity);
+        m_Pool.Bind(&m_System);
         m_Flake             = new CPartDef("flake");
         m_Flake->m_Flags    = CPartDef::PDF_SIMPLE_PARTICLE;
         m_Flake->m_Lifespan = 10.0f;
@@ -92,13 +94,14 @@ struct SimpleRig
         return n;
     }
 
-    CEffectSys      m_Effects;
-    CParticleSystem m_System;
-    CPartDef*       m_Flake   = nullptr;
-    CPartDef*       m_Body    = nullptr;
-    CEmitSimple*    m_Emitter = nullptr;
-    CEmitDef        m_Def;
-    float           m_Now = 0.0f;
+    CEffectSys       m_Effects;
+    TestParticlePool m_Pool;
+    CParticleSystem  m_System;
+    CPartDef*        m_Flake   = nullptr;
+    CPartDef*        m_Body    = nullptr;
+    CEmitSimple*     m_Emitter = nullptr;
+    CEmitDef         m_Def;
+    float            m_Now = 0.0f;
 };
 } // namespace
 
@@ -130,9 +133,9 @@ TEST(SimpleEmitter, MadeForAOneItemSimpleEffect)
 TEST(SimpleEmitter, PacksOfSix)
 {
     SimpleRig rig;
-    rig.m_Flake->m_Lifespan  = 1.0f;
-    CEmitSimple* e           = rig.Spawn();
-    const int    freeAtStart = rig.m_System.m_Memory.FreeSlotCount();
+    rig.m_Flake->m_Lifespan   = 1.0f;
+    CEmitSimple* e            = rig.Spawn();
+    const int    takenAtStart = rig.m_System.m_pMemory->m_ParticleCount;
     for (int i = 0; i < 6; ++i)
         rig.Emit(0.0f);
     EXPECT_EQ(e->m_PackCount, 1);
@@ -143,13 +146,13 @@ TEST(SimpleEmitter, PacksOfSix)
     EXPECT_EQ(rig.m_System.m_LiveSimpleCount, 7);
     EXPECT_EQ(rig.m_Flake->m_LiveCount, 7);
     EXPECT_EQ(e->GetEmittedCount(), 7);
-    EXPECT_EQ(rig.m_System.m_Memory.FreeSlotCount(), freeAtStart - 2);
+    EXPECT_EQ(rig.m_System.m_pMemory->m_ParticleCount, takenAtStart + 2);
     rig.Step(0.7f); // t = 1.2: the first six are past their life span
     EXPECT_EQ(e->m_PackCount, 1);
     EXPECT_EQ(e->m_LivingCount, 1);
     EXPECT_EQ(rig.m_System.m_LiveSimpleCount, 1);
     EXPECT_EQ(rig.m_Flake->m_LiveCount, 1);
-    EXPECT_EQ(rig.m_System.m_Memory.FreeSlotCount(), freeAtStart - 1);
+    EXPECT_EQ(rig.m_System.m_pMemory->m_ParticleCount, takenAtStart + 1);
 
     // The statistics count the emitter for its own definitions and the
     // system (its age is 1.2), and live records for the emitted definition.
@@ -171,7 +174,8 @@ TEST(SimpleEmitter, PacksOfSix)
     rig.m_System.KillAll();
     EXPECT_EQ(rig.m_System.m_LiveSimpleCount, 0);
     EXPECT_EQ(rig.m_Flake->m_LiveCount, 0);
-    EXPECT_EQ(rig.m_System.m_Memory.FreeSlotCount(), rig.m_System.m_Capacity);
+    EXPECT_EQ(rig.m_System.m_pMemory->m_ParticleCount, 0);
+    EXPECT_EQ(rig.m_System.m_pMemory->m_SimpleEmitterCount, 0);
 }
 
 // A negative life span lasts until the emitter dies with DIE_WITH_PARENT,
@@ -489,8 +493,8 @@ TEST(SimpleEmitter, PackAfterAPriorityKill)
     ASSERT_EQ(other.m_PackCount, 2);
     // The priority search walks the system's roots.
     rig.m_System.AddRoot(&other);
-    std::vector<unsigned char*> taken;
-    while (unsigned char* slot = rig.m_System.m_Memory.NewParticleSlot())
+    std::vector<void*> taken;
+    while (void* slot = rig.m_System.m_pMemory->NewParticleSlot())
         taken.push_back(slot);
 
     CSimpleParticle* p = rig.Emit(0.0f);
@@ -507,8 +511,8 @@ TEST(SimpleEmitter, PackAfterAPriorityKill)
     EXPECT_EQ(rig.Emit(0.0f), nullptr);
     EXPECT_EQ(e->m_LivingCount, 6);
 
-    for (unsigned char* slot : taken)
-        rig.m_System.m_Memory.DeleteParticleSlot(slot);
+    for (void* slot : taken)
+        rig.m_System.m_pMemory->DeleteParticleSlot(slot);
     rig.m_System.m_pFirstRoot = e;
     e->m_pPrev                = nullptr;
 }

@@ -7,6 +7,7 @@
 #include "particles/PartDef.h"
 #include "particles/ParticleSystem.h"
 #include "particles/emit/EmitDef.h"
+#include "support/ParticlePool.h"
 
 #include <gtest/gtest.h>
 
@@ -47,9 +48,11 @@ vector2 OnScreen(const vector3& world)
 // front of the camera on a row: each covers its own side of its position.
 TEST_F(SimpleQuadPixels, EachPlacementCoversItsSide)
 {
-    CEffectSys      effects;
-    CParticleSystem system;
+    CEffectSys       effects;
+    TestParticlePool pool;
+    CParticleSystem  system;
     system.Initialize(&effects, nullptr, 60.0f, 20);
+    pool.Bind(&system);
     CPartDef* spot    = new CPartDef("spot");
     spot->m_Flags     = CPartDef::PDF_SIMPLE_PARTICLE;
     spot->m_Lifespan  = 10.0f;

@@ -13,9 +13,13 @@
 #include "game/GameFixture.h"
 #include "game/Histories.h"
 #include "lib/HistoryWriter.h"
+#include "particles/ParticleContainer.h"
+#include "particles/ParticleSystem.h"
 #include "render/ScreenSprite.h"
 #include "rules/CorvaneGameSettings.h"
+#include "rules/CorvaneLevel.h"
 #include "rules/LoadingScreen.h"
+#include "support/ParticleEffects.h"
 
 #include <cmath>
 #include <filesystem>
@@ -415,4 +419,33 @@ TEST_F(CorvaneGameTest, BeginPicksTheFirstLevelByFrontEndItem4)
     EXPECT_EQ(LoadingScreen::g_Objects.m_pBulletSprite->m_ScaleX, 0.5f);
     m_Game->m_PushRequest.m_FileName = "";
     CParticleSystemMemory::UseStaticBuffer(0);
+}
+
+TEST_F(CorvaneGameTest, EveryGameLevelsParticlesLiveInTheGamesOnePool)
+{
+    CParticleSystemMemory& pool = m_Game->m_ParticleMemory;
+    {
+        CCorvaneLevel first, second;
+        for (CCorvaneLevel* level : {&first, &second})
+        {
+            level->m_Properties.m_MP = 600;
+            level->EnableParticleSystem();
+            ASSERT_NE(level->m_pParticles->m_pParticleSystem, nullptr);
+            EXPECT_EQ(level->m_pParticles->m_pParticleSystem->m_pMemory, &pool);
+        }
+        EXPECT_EQ(pool.m_SystemCount, 2);
+        ASSERT_NE(pool.GetBuffer(), nullptr);
+        EXPECT_EQ(pool.m_BufferSize, 473832);
+        EXPECT_EQ(pool.GetMaxEmitters(), 800);
+
+        RegisterParticleEffect(*first.m_pParticles->m_pEffectSys, "spark");
+        matrix4 at;
+        at.Identity();
+        ASSERT_NE(first.m_pParticles->SpawnParticle("spark", 0, at, nullptr), nullptr);
+        EXPECT_EQ(pool.m_EmitterCount, 1);
+    }
+    // The levels went with their particles; without the static buffer so does the pool's.
+    EXPECT_EQ(pool.m_SystemCount, 0);
+    EXPECT_EQ(pool.m_EmitterCount, 0);
+    EXPECT_EQ(pool.GetBuffer(), nullptr);
 }

@@ -4,6 +4,8 @@
 
 #include "particles/EffectSys.h"
 #include "particles/PartDef.h"
+#include "particles/ParticleContainer.h"
+#include "support/ParticlePool.h"
 
 inline void RegisterParticleEffect(CEffectSys& effects, const char* name)
 {
@@ -12,4 +14,18 @@ inline void RegisterParticleEffect(CEffectSys& effects, const char* name)
         delete def;
     effects.AddSimpleEffect(name, effects.FindPartDef(x_std::string(name)), nullptr, nullptr, nullptr, nullptr,
                             nullptr);
+}
+
+// One pool the size of the game's for the whole run, which a container's
+// system is bound to as a game level would bind it.
+inline TestParticlePool& SharedTestParticlePool()
+{
+    static TestParticlePool pool;
+    return pool;
+}
+
+inline void EnableTestParticleSystem(CParticleContainer& container, int particles = -1)
+{
+    container.EnableParticleSystem(particles);
+    SharedTestParticlePool().Bind(container.m_pParticleSystem);
 }
