@@ -339,7 +339,8 @@ TEST_F(SampleRun, TheInsetOpensAndClosesOverTheMainView)
         }
     EXPECT_GT(wet, n * 9 / 10);
     EXPECT_GT(changed, n * 3 / 4);
-    EXPECT_GT(difference, n * 5 / 2);
+    // The fog over the far yard halves the waves' contrast.
+    EXPECT_GT(difference, n * 5 / 4);
 }
 
 // The frames are taken through the stand-in player's game camera, which
@@ -482,8 +483,9 @@ TEST_F(SampleRun, TheRunnerPlaysItsRecordedWalkInTheInset)
         for (int y = 60; y < 110; ++y)
             for (int x = 400; x < 480; ++x)
             {
+                // Brown greyed halfway to the blue-grey fog, seen from far above.
                 const color& c = p.pixels[(size_t)(y * p.width + x)];
-                if (c.r > 90 && c.r > c.g + 25 && c.g > c.b + 10)
+                if (c.r > 90 && c.r > c.g && c.g > c.b && c.r > c.b + 8 && c.b > 50)
                 {
                     b.pixels++;
                     b.x += x;
@@ -663,4 +665,29 @@ TEST_F(SampleRun, SparksAndSmokeShowAsTexturedQuads)
         }
     EXPECT_GT(yellow, 1500);
     EXPECT_GT(grey, 24000);
+}
+
+// The level's fog (blue-grey, from 5 to 40 units, half thick) lies over the
+// far side of what each view shows: at frame 540 the inset, looking down on
+// the yard from high above, shows its grass tinted blue, while the grass
+// just below the main view's camera keeps its own green. Without the fog
+// about 3,400 of the inset's pixels are bluish green and 36,000 plain.
+TEST_F(SampleRun, TheFogLiesOverTheFarYardAndNotOverTheNearGrass)
+{
+    const ImagePixels p     = Frame(540);
+    auto              count = [&p](int x0, int y0, int x1, int y1, bool blue)
+    {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+            {
+                const color& c = p.pixels[(size_t)(y * p.width + x)];
+                n += c.g > c.r + 30 && (blue ? c.b > c.r + 15 : c.b < c.r + 10);
+            }
+        return n;
+    };
+    EXPECT_GT(count(330, 10, 630, 210, true), 25000);
+    EXPECT_LT(count(330, 10, 630, 210, false), 3000);
+    EXPECT_GT(count(0, 400, 280, 448, false), 5000);
+    EXPECT_LT(count(0, 400, 280, 448, true), 500);
 }
