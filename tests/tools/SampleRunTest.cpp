@@ -23,6 +23,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <map>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -338,7 +341,8 @@ TEST_F(SampleRun, TheInsetOpensAndClosesOverTheMainView)
         }
     EXPECT_GT(wet, n * 9 / 10);
     EXPECT_GT(changed, n / 4);
-    EXPECT_GT(difference, n * 5 / 2);
+    // The fog over the far yard halves the waves' contrast.
+    EXPECT_GT(difference, n * 5 / 4);
 }
 
 // The frames are taken through the stand-in player's game camera, which
@@ -481,8 +485,9 @@ TEST_F(SampleRun, TheRunnerPlaysItsRecordedWalkInTheInset)
         for (int y = 60; y < 110; ++y)
             for (int x = 400; x < 480; ++x)
             {
+                // Brown greyed halfway to the blue-grey fog, seen from far above.
                 const color& c = p.pixels[(size_t)(y * p.width + x)];
-                if (c.r > 90 && c.r > c.g + 25 && c.g > c.b + 10)
+                if (c.r > 90 && c.r > c.g && c.g > c.b && c.r > c.b + 8 && c.b > 50)
                 {
                     b.pixels++;
                     b.x += x;
@@ -493,29 +498,38 @@ TEST_F(SampleRun, TheRunnerPlaysItsRecordedWalkInTheInset)
         return b;
     };
     const Box before = runner(Frame(480)), after = runner(Frame(580));
-    EXPECT_GT(before.pixels, 60);
-    EXPECT_GT(after.pixels, 60);
+    EXPECT_GT(before.pixels, 40);
+    EXPECT_GT(after.pixels, 40);
     EXPECT_GT(after.x - before.x, 15.0) << before.x << " " << after.x;
 }
 
 // The skinned arm (Arm.ati), drawn through its chains in the render groups,
-// shows from above in the inset as a small patch of its wood round (535, 88)
-// while it swings (about 10 to 20 pixels a frame).
+// shows from above in the inset as a small patch of its wood round (535, 88),
+// greyed toward the fog, while it swings: the patch moves between frames.
 TEST_F(SampleRun, TheSkinnedArmShowsInTheInset)
 {
     auto wood = [](const ImagePixels& p)
     {
-        int n = 0;
+        std::set<int> at;
         for (int y = 76; y < 100; ++y)
             for (int x = 520; x < 552; ++x)
             {
                 const color& c = p.pixels[(size_t)(y * p.width + x)];
-                n += c.r > 80 && c.r > c.g + 10 && c.g > c.b + 40 && c.b < 30;
+                if (c.r > c.g + 5 && c.g > c.b + 5)
+                    at.insert(y * p.width + x);
             }
-        return n;
+        return at;
     };
+    std::map<int, std::set<int>> seen;
     for (int frame : {530, 540, 550})
-        EXPECT_GE(wood(Frame(frame)), 4) << frame;
+    {
+        seen[frame] = wood(Frame(frame));
+        EXPECT_GE(seen[frame].size(), 4u) << frame;
+    }
+    std::vector<int> moved;
+    std::set_symmetric_difference(seen[530].begin(), seen[530].end(), seen[550].begin(), seen[550].end(),
+                                  std::back_inserter(moved));
+    EXPECT_GE(moved.size(), 6u);
 }
 
 // The yard's fountain (Fountain.ati) throws pale blue drops from a ring by
@@ -706,4 +720,29 @@ TEST_F(SampleRun, TheMotionAndRadialBlursShowInTurn)
     EXPECT_LT(mean(Frame(220), 100, 200, 250), 0.85 * mean(Frame(210), 100, 200, 250));
     EXPECT_GT(mean(Frame(300), 380, 400, 640), 1.1 * mean(Frame(290), 380, 400, 640));
     EXPECT_GT(mean(Frame(310), 380, 400, 640), 1.1 * mean(Frame(320), 380, 400, 640));
+}
+
+// The level's fog (blue-grey, from 5 to 40 units, half thick) lies over the
+// far side of what each view shows: at frame 540 the inset, looking down on
+// the yard from high above, shows its grass tinted blue, while the grass
+// just below the main view's camera keeps its own green. Without the fog
+// about 3,400 of the inset's pixels are bluish green and 36,000 plain.
+TEST_F(SampleRun, TheFogLiesOverTheFarYardAndNotOverTheNearGrass)
+{
+    const ImagePixels p     = Frame(540);
+    auto              count = [&p](int x0, int y0, int x1, int y1, bool blue)
+    {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+            {
+                const color& c = p.pixels[(size_t)(y * p.width + x)];
+                n += c.g > c.r + 30 && (blue ? c.b > c.r + 15 : c.b < c.r + 10);
+            }
+        return n;
+    };
+    EXPECT_GT(count(330, 10, 630, 210, true), 25000);
+    EXPECT_LT(count(330, 10, 630, 210, false), 3000);
+    EXPECT_GT(count(0, 400, 280, 448, false), 5000);
+    EXPECT_LT(count(0, 400, 280, 448, true), 500);
 }

@@ -31,6 +31,38 @@ enum
 {
     PRIVATE_WANTS_RENDER_STATUS = 0x8,
 };
+
+// A deferred batch: opened, closed (its render groups drawn), and closed and
+// opened again when something was drawn since the last phase.
+void BeginDeferredRender()
+{
+    if (g_pRenderManager)
+        g_pRenderManager->DeferredPreRender();
+}
+
+void EndDeferredRender()
+{
+    if (g_pRenderManager)
+        g_pRenderManager->DeferredRender(1, 1);
+}
+
+void StartNewDeferredRenderPhase(bool& drew)
+{
+    if (drew)
+    {
+        EndDeferredRender();
+        BeginDeferredRender();
+    }
+    drew = false;
+}
+
+// The fog over a camera's opaque scene, drawn from its depth; not through a
+// portal, nor in a menu.
+void RenderFogPostEffect(const CLevel& level, const CCamera* camera)
+{
+    if (camera && camera->m_portalRenderMode == 0 && g_pFogManager && !level.IsMenuLevel())
+        g_pFogManager->Post();
+}
 } // namespace
 
 void CLevel::Render()
@@ -118,11 +150,16 @@ void CLevel::Render(CCamera* camera)
         if (m_pPortalManager)
             m_pPortalManager->RenderStage2();
         COrderedRender::RenderStage2(&m_SceneRenderProxy, v);
-        RenderActorsAndProps(camera); // stage 3
+        // Stage 3 in deferred batches: the render groups draw what a batch
+        // gathered, material by material, when it closes.
+        BeginDeferredRender();
+        RenderActorsAndProps(camera);
+        EndDeferredRender();
         if (m_pBlurEffect && camera->m_portalRenderMode == 0)
             m_pBlurEffect->Render();
         RenderPortals(camera); // stage 4
         RenderAlphaTriangles();
+        RenderFogPostEffect(*this, camera);
         if (m_pParticles)
         {
             matrix4 cameraToWorld;
@@ -218,13 +255,17 @@ void CLevel::RenderActorsAndProps(CCamera* camera)
     const std::vector<CActor*> special = SharedStaticSpecialActorList;
     m_RenderedThisFrame.clear();
     m_RenderedThisFrame.push_back(nullptr);
-    size_t at = 0;
-    RenderFirstActors(at, special);
+    size_t at   = 0;
+    bool   drew = RenderFirstActors(at, special);
+    // What the first actors drew (the sky) is drawn before the rest.
+    StartNewDeferredRenderPhase(drew);
     if (m_pPortalManager)
         m_pPortalManager->RenderStage3();
     COrderedRender::RenderStage3(&m_SceneRenderProxy, camera ? camera->m_ViewIndex : -1);
-    RenderActors(normal);
-    RenderProps(camera);
+    drew = false;
+    drew |= RenderActors(normal);
+    drew |= RenderProps(camera);
+    StartNewDeferredRenderPhase(drew);
     RenderLastActors(at, special);
     for (CActor* a : m_RenderedLastFrame)
         if (a)
