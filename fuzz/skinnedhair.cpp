@@ -6,6 +6,7 @@
 // with "@obj" are readable sources (an OBJ of material "Plain", then
 // sections "@rig", "@weights" and "@hair" as datatool geom --rig reads
 // them), written into a mesh form first.
+#include "SkinnedSources.h"
 #include "animation/Skeleton.h"
 #include "base/Iff.h"
 #include "data/resources/GameEngineResources.h"
@@ -27,37 +28,9 @@
 
 namespace
 {
-bool HairFormFromSources(const uint8_t* data, size_t size, std::vector<u8>& bytes)
+bool ReadFourth(const std::string& text, TOOLS_Rig& rig, std::string& error)
 {
-    const std::string text(reinterpret_cast<const char*>(data), size);
-    if (text.rfind("@obj", 0) != 0)
-        return false;
-    std::string sections[4]; // obj, rig, weights, hair
-    int         at  = 0;
-    size_t      pos = 0;
-    while (pos < text.size())
-    {
-        size_t      end  = text.find('\n', pos);
-        std::string line = text.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
-        pos              = end == std::string::npos ? text.size() : end + 1;
-        if (line == "@obj" || line == "@rig" || line == "@weights" || line == "@hair")
-            at = line == "@obj" ? 0 : line == "@rig" ? 1 : line == "@weights" ? 2 : 3;
-        else
-            sections[at] += line + "\n";
-    }
-    TOOLS_DrawMesh mesh;
-    TOOLS_Rig      rig;
-    std::string    error;
-    TOOLS_IffNode  form;
-    if (!TOOLS_ParseMaterialLibrary("newmtl Plain\n", mesh.materials, error) ||
-        !TOOLS_ParseDrawObj(sections[0], "", mesh, error) || !TOOLS_ParseRig(sections[1], rig, error) ||
-        !TOOLS_ParseWeightList(sections[2], rig, rig.weights, error) ||
-        !TOOLS_ParseHairText(sections[3], rig.hair, error) || !TOOLS_DynamicMeshForm(mesh, rig, form, error))
-        return false;
-    TOOLS_IffFile file;
-    file.roots.push_back(form);
-    TOOLS_WriteIff(file, bytes);
-    return true;
+    return TOOLS_ParseHairText(text, rig.hair, error);
 }
 } // namespace
 
@@ -65,18 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 4 || size > 1 << 20)
         return 0;
-    static bool s_Installed = false;
-    if (!s_Installed)
-    {
-        SMEM_InitModule(64 * 1024);
-        CGameEngineResources::Install();
-        InstallResourceManagers();
-        static CPS2MaterialManager s_Materials;
-        g_pMaterialManager = &s_Materials;
-        s_Installed        = true;
-    }
+    InstallSkinnedFuzzEngine();
     std::vector<u8> written;
-    if (HairFormFromSources(data, size, written))
+    if (SkinnedFormFromSources(data, size, "@hair", ReadFourth, written))
     {
         data = written.data();
         size = written.size();
