@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string text(reinterpret_cast<const char*>(data), size);
     CPartDef          def;
     CParticle         particle;
-    def.LIFESPAN                         = 2.0f;
+    def.m_Lifespan                       = 2.0f;
     particle.m_pPartDef                  = &def;
     particle.m_Age                       = 0.75f;
     CParticleFormulaHandler::m_pParticle = &particle;
