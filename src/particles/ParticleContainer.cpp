@@ -3,6 +3,7 @@
 #include "actors/Actor.h"
 #include "base/x_bitmap.h"
 #include "base/x_strfuncs.h"
+#include "cameras/Camera.h"
 #include "debug/DebugSettings.h"
 #include "engine/gfx/E_States.h"
 #include "engine/gfx/PS2_VRAM.h"
@@ -17,6 +18,7 @@
 #include "particles/ShimmerEffect.h"
 #include "particles/SpawnParticleVars.h"
 #include "particles/Swoosh.h"
+#include "render/PostEffects.h"
 
 #include <string>
 
@@ -47,8 +49,7 @@ CParticleContainer::~CParticleContainer()
     delete m_pPostEffectParticleSystem;
     delete m_pSwooshSystem;
     DeinitializeParticleSystem();
-    // Stand-in until the level's post-effect list: the container owns the shimmer effect.
-    delete m_pShimmerEffect;
+    // The shimmer is the level's post-effect list's to delete.
     if (--m_RenderTargetReferenceCount < 1 && m_pRenderTarget)
     {
         VRAM_UnRegisterRenderTarget(*m_pRenderTarget);
@@ -123,6 +124,8 @@ CShimmerEffect* CParticleContainer::InitalizeShimmer()
     if (!m_pShimmerEffect)
         return nullptr;
     m_pShimmerEffect->SetRenderProxy(&m_RenderProxy);
+    // The list owns it from here and draws it with the camera's view.
+    m_pLevel->PostEffects().AddEffect(m_pShimmerEffect, camera->m_ViewIndex, nullptr);
     // Not activated here: its activation sets GS state, which it does itself
     // each time it draws, and set-up may run without a display list.
     m_RenderProxy.SetCamera(camera);

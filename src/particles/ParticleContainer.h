@@ -63,8 +63,8 @@ public:
     CParticleRenderProxy m_RenderProxy;
     CEffectSys*          m_pEffectSys     = nullptr; // owned once initialised
     CLoadParticle*       m_pLoadParticle  = nullptr; // owned once initialised
-    CShimmerEffect*      m_pShimmerEffect = nullptr;
-    float                m_CurrentTime    = 0.0f; // the sum of its updates' times
+    CShimmerEffect*      m_pShimmerEffect = nullptr; // the level's post-effect list owns it
+    float                m_CurrentTime    = 0.0f;    // the sum of its updates' times
     // Owned.
     CParticleSystem* m_pParticleSystem = nullptr; // made by EnableParticleSystem
     // Stand-in until the post-effect particles: null.

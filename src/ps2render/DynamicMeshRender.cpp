@@ -20,6 +20,7 @@
 #include "render/BaseMaterial.h"
 #include "render/DebugPrimitives.h"
 #include "render/MaterialManager.h"
+#include "render/PostEffects.h"
 #include "render/ShadowManager.h"
 
 #include <cstdio>
@@ -249,7 +250,9 @@ void CDynamicMesh::Render(const matrix4* m)
     }
     else
         g_TransInfo.m_sendLighting = g_TransInfo.m_sendEnvMap = g_TransInfo.m_sendUVSpecular = 0;
-    g_TransInfo.m_sendPostConstants = 0;
+    // A post effect drawing this mesh (the shimmer's proxy) publishes its
+    // constants for the microcode; any other draw sends none.
+    g_TransInfo.m_sendPostConstants = CPostEffectOrderedRenderClient::CopyCurrentConstants(g_TransInfo.m_postConstants);
     g_TransInfo.m_sendFrustum       = 0;
     g_TransInfo.m_sendShadow        = 1;
     g_TransInfo.m_sendMatrixOne     = 0;

@@ -11,6 +11,7 @@
 #include "ps2render/TransformInfo.h"
 #include "render/BaseMaterial.h"
 #include "render/MaterialManager.h"
+#include "render/PostEffects.h"
 #include "render/RenderManager.h"
 
 #include <algorithm>
@@ -290,7 +291,8 @@ void CStaticMesh::Render(const matrix4* m)
     if (CPS2RenderManager* rm = dynamic_cast<CPS2RenderManager*>(g_pRenderManager))
         rm->GetLightParameters(&lp, &point, &world);
 
-    g_TransInfo.m_sendPostConstants = 0;
+    // Published post-effect constants go with the draw (see the skinned mesh).
+    g_TransInfo.m_sendPostConstants = CPostEffectOrderedRenderClient::CopyCurrentConstants(g_TransInfo.m_postConstants);
     g_TransInfo.m_sendShadow        = 1;
     g_TransInfo.m_sendEnvMap        = (r->m_FileFlags & 2) ? 1 : 0;
     g_TransInfo.m_sendLighting      = 1;

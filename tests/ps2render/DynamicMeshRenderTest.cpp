@@ -13,11 +13,13 @@
 #include "ps2render/DynamicMeshResource.h"
 #include "ps2render/PS2MaterialManager.h"
 #include "ps2render/PS2RenderManager.h"
+#include "render/PostEffects.h"
 #include "support/PrintCapture.h"
 #include "support/ScopedGlobals.h"
 #include "support/Vu1ChainDraw.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -347,4 +349,44 @@ TEST_F(DynamicDraws, TheNearestCameraPicksTheDetailLevel)
         m_Materials.m_CameraFOV[0] = m_Materials.m_CameraFOV[1] = fov;
         EXPECT_EQ(mesh.GetHighestLOD(&world, &m_Resource), c.lod) << c.name;
     }
+}
+
+// A skinned mesh drawn while a post effect has its constants published
+// hands them to the microcode (highest first: two published, two reach it);
+// drawn after they are cleared, the microcode keeps whatever it had.
+TEST_F(DynamicDraws, PublishedPostConstantsReachTheMicrocodeOnlyWhilePublished)
+{
+    using Post = CPostEffectOrderedRenderClient;
+    auto Post0 = []
+    {
+        f32 x;
+        std::memcpy(&x, &VuMem(VU_MEM_POST_CONSTANTS).x, 4);
+        return x;
+    };
+    auto Post1 = []
+    {
+        f32 w;
+        std::memcpy(&w, &VuMem(VU_MEM_POST_CONSTANTS + 1).w, 4);
+        return w;
+    };
+    CDynamicMesh mesh(&m_Resource);
+    Pose(mesh, 0.0f);
+    VuMem(VU_MEM_POST_CONSTANTS)     = VuQword{0, 0, 0, 0};
+    VuMem(VU_MEM_POST_CONSTANTS + 1) = VuQword{0, 0, 0, 0};
+    Post::SetNCurrentConstants(2);
+    Post::SetCurrentConstants(0.25f, 0.5f, 0.4f, 1.0f, 0);
+    Post::SetCurrentConstants(0.0f, 0.0f, 0.0f, 0.75f, 1);
+    DrawFrame(mesh);
+    Post::ClearCurrentConstants();
+    Post::SetNCurrentConstants(0);
+    EXPECT_EQ(m_Chains, 1);
+    EXPECT_EQ(Post0(), 0.25f);
+    EXPECT_EQ(Post1(), 0.75f);
+
+    VuMem(VU_MEM_POST_CONSTANTS)     = VuQword{0, 0, 0, 0};
+    VuMem(VU_MEM_POST_CONSTANTS + 1) = VuQword{0, 0, 0, 0};
+    DrawFrame(mesh);
+    EXPECT_EQ(m_Chains, 1);
+    EXPECT_EQ(Post0(), 0.0f);
+    EXPECT_EQ(Post1(), 0.0f);
 }

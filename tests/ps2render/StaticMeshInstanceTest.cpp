@@ -10,6 +10,7 @@
 #include "ps2render/StaticMesh.h"
 #include "ps2render/StaticMeshResource.h"
 #include "ps2render/TransformInfo.h"
+#include "render/PostEffects.h"
 #include "support/PrintCapture.h"
 #include "support/ScopedGlobals.h"
 
@@ -343,4 +344,35 @@ TEST_F(StaticInstance, ClippingCarriesTheViewsConstantsAndTheScale)
     EXPECT_NEAR(p.x, 1.0f, 1e-5f);
     EXPECT_NEAR(p.y, 2.0f, 1e-5f);
     EXPECT_NEAR(p.z, 3.0f, 1e-5f);
+}
+
+// The per-instance packet carries the published post-effect constants, the
+// highest first as far as the count goes, and nothing of them otherwise.
+TEST_F(StaticInstance, ADrawCarriesPostConstantsOnlyWhilePublished)
+{
+    using Post = CPostEffectOrderedRenderClient;
+    // Whether the packet holds the four floats as one quadword.
+    auto Holds = [this](float x, float y, float z, float w)
+    {
+        const float row[4] = {x, y, z, w};
+        for (int q = 0; q < m_Mesh->m_TransInfoSize / 16; ++q)
+            if (std::memcmp(m_Mesh->m_pCurrentTrans + 16 * q, row, 16) == 0)
+                return true;
+        return false;
+    };
+    Post::SetNCurrentConstants(2);
+    Post::SetCurrentConstants(0.125f, -0.25f, 0.4f, 1.0f, 0);
+    Post::SetCurrentConstants(3.5f, 0.0f, 0.0f, 0.5f, 1);
+    Post::SetCurrentConstants(7.0f, 7.0f, 7.0f, 7.0f, 2); // beyond the count
+    Frame(10, 1);
+    const int published = m_Mesh->m_TransInfoSize;
+    EXPECT_TRUE(Holds(0.125f, -0.25f, 0.4f, 1.0f));
+    EXPECT_TRUE(Holds(3.5f, 0.0f, 0.0f, 0.5f));
+    EXPECT_FALSE(Holds(7.0f, 7.0f, 7.0f, 7.0f));
+
+    Post::ClearCurrentConstants();
+    Post::SetNCurrentConstants(0);
+    Frame(11, 1);
+    EXPECT_FALSE(Holds(0.125f, -0.25f, 0.4f, 1.0f));
+    EXPECT_EQ(published - m_Mesh->m_TransInfoSize, 5 * 16); // a command, a header, three vectors
 }

@@ -469,6 +469,8 @@ void CLevel::DoSetup()
     }
     EnableParticleSystem();
     Setup();
+    if (m_pParticles)
+        m_pParticles->InitalizeShimmer();
 }
 
 void CLevel::Setup()
@@ -596,6 +598,9 @@ void CLevel::Reload(int load)
     m_pPreCacheManager = precache;
     DeleteParticles();
     m_pParticles = particles;
+    // Set-up makes the shimmer again for the new cameras.
+    if (particles)
+        particles->m_pShimmerEffect = nullptr;
     if (world)
     {
         m_pWorldActor = world;
