@@ -112,18 +112,17 @@ int CLoadParticle::FromFile(CEffectSys& system, Kind kind, const x_std::string& 
         if (parser.Load((const char*)bytes.data(), (int)bytes.size()))
             result = load(parser);
     }
-    if (result && kind == EFFECT)
+    if (kind == EFFECT)
     {
-        // Callers ask for effects by their file name in the "$\" form.
+        // Callers ask for effects as "$\" and the path after its drive; a
+        // file found but not parsed leaves its key without an effect.
         const char* path  = file.c_str();
         const char* colon = std::strchr(path, ':');
         if (colon)
-            path = colon + 1;
-        while (*path == '\\' || *path == '/')
-            ++path;
-        x_std::string quick(m_PathPrefix);
+            path = colon[1] ? colon + 2 : colon + 1;
+        x_std::string quick("$\\");
         quick += path;
-        system.AddQuickSpawn(quick.c_str(), system.FindEffect(CStringHash(name.c_str())), nullptr);
+        system.AddQuickSpawn(quick.c_str(), result ? system.FindEffect(CStringHash(name.c_str())) : nullptr, nullptr);
     }
     return result;
 }
@@ -171,21 +170,15 @@ int CLoadParticle::LoadPartDef(CEffectSys& system, CTextFileParser& parser, x_st
     if (!IsHeader(parser, "PARTDEF", "pd"))
         m_SaveLoad.ProcessPartDefToken(*def, parser, version);
     m_SaveLoad.LoadPartDef(*def, parser);
-    // Stand-in until the particle renderer draws the loader's texture sets: a definition's atlas is the one image its
-    // TEXTURE_SET names, loaded at once, and LoadParticleTextures is not called on a load.
-    if (def->m_TextureSet != CPartDef::default_TextureSet && !def->m_TextureSet.empty() && gTextureResourceManager)
-    {
-        // Stored images are read under their name followed by "x".
-        const std::string file = std::string(GameServices::DataFileName(def->m_TextureSet.c_str())) + "x";
-        def->m_Texture         = gTextureResourceManager->LoadResource(file.c_str());
-    }
-    // Stand-in until the particle loader's texture sets: a definition that gives no frame count shows one frame.
-    if (def->m_AnimFrameCount == 0)
-        def->m_AnimFrameCount = 1;
-    def->StreamlineData();
     if (!system.AddPartDef(def))
+    {
         delete def;
-    return 1;
+        return 0;
+    }
+    // The definition stays registered when its textures cannot be had.
+    const int textures = LoadParticleTextures(def);
+    def->StreamlineData();
+    return textures;
 }
 
 int CLoadParticle::LoadEmitDef(CEffectSys& system, CTextFileParser& parser, x_std::string& name)
@@ -203,22 +196,33 @@ int CLoadParticle::LoadEmitDef(CEffectSys& system, CTextFileParser& parser, x_st
     m_SaveLoad.m_pEffectSys = &system;
     m_SaveLoad.LoadEmitDef(def, parser);
     const x_std::string emitted = m_SaveLoad.m_EmitFile;
+    const x_std::string child   = m_SaveLoad.m_EmitName;
     system.AddEmitDef(def);
     CEmitDef* registered = system.FindEmitDef(hash);
     registered->StreamlineData();
-    if (!emitted.empty())
+    // An emitter naming no child keeps the default name and loads nothing.
+    if (emitted.empty())
+        return 1;
+    if (!registered->Flag(CEmitDef::FLAG_EMIT_PARTICLE))
     {
-        if (registered->Flag(CEmitDef::FLAG_EMIT_PARTICLE))
+        if (!EffectFor(system, emitted.c_str()))
         {
-            if (CPartDef* particle = PartDefFor(system, emitted.c_str()))
-            {
-                x_std::string simple = ShortName(emitted.c_str());
-                simple += "_simpleadd";
-                system.AddSimpleEffect(simple, particle, nullptr, nullptr, nullptr, nullptr, nullptr);
-            }
+            GameServices::LogWarning("could not load emitdef [%s] effect [%s]", name.c_str(), child.c_str());
+            return 0;
         }
-        else
-            EffectFor(system, emitted.c_str());
+    }
+    else if (!system.FindEffect(CStringHash(child.c_str())))
+    {
+        // The emitter reaches its particle through this simple effect.
+        CPartDef* particle = PartDefFor(system, emitted.c_str());
+        if (!particle)
+        {
+            GameServices::LogWarning("could not load emitdef [%s] particle [%s]", name.c_str(), child.c_str());
+            return 0;
+        }
+        x_std::string simple = child;
+        simple += "_simpleadd";
+        system.AddSimpleEffect(simple, particle, nullptr, nullptr, nullptr, nullptr, nullptr);
     }
     return 1;
 }
@@ -494,6 +498,8 @@ int CLoadParticle::LoadParticleTextures(CPartDef* def)
                          "loaded and it needs %d to be loaded.\n",
                          (int)def->m_NameHash.Value(), count, TexturesNeeded(*def));
         }
+        if (def->m_FirstTextureIndex >= 0 && def->m_FirstTextureIndex < (int)m_Textures.size())
+            def->m_FirstTextureMaterial = m_Textures[(size_t)def->m_FirstTextureIndex];
     }
     if (!def->m_SwooshName.empty())
     {

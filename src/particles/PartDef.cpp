@@ -4,6 +4,9 @@
 #include "base/x_strfuncs.h"
 #include "links/CauseTypes.h"
 #include "particles/ParticleFormulaHandler.h"
+#include "render/BaseMaterial.h"
+#include "render/BaseTexture.h"
+#include "render/MaterialManager.h"
 
 const CPartDef::SListEntry CPartDef::m_AlignList[10]   = {{"PARENT", PARENT},           {"SCREEN", SCREEN},
                                                           {"SCREENEXACT", SCREENEXACT}, {"COLLIDE", COLLIDE},
@@ -299,4 +302,13 @@ int CPartDef::LinkAllFormulae()
         m_FormulaFuncZRot = lookup(m_FormulaZRot);
     }
     return 1;
+}
+
+x_bitmap* CPartDef::Texture() const
+{
+    if (!g_pMaterialManager || m_FirstTextureMaterial < 0)
+        return nullptr;
+    const CBaseMaterial* material = g_pMaterialManager->GetMaterial(m_FirstTextureMaterial);
+    CBaseTexture*        texture  = material ? g_pMaterialManager->GetTexture(material->GetTextureIndex(0)) : nullptr;
+    return texture ? texture->Bitmap(0) : nullptr;
 }

@@ -213,8 +213,9 @@ public:
 
     bool Flag(u32 flag) const { return (m_Flags & flag) != 0; }
     void SetFlag(u32 flag, bool on) { m_Flags = on ? (m_Flags | flag) : (m_Flags & ~flag); }
-    // The atlas texture, or null when it has none or it is not loaded.
-    x_bitmap* Texture() const { return m_Texture.LookUp(); }
+    // The image of the set's first texture (the atlas of the first frames),
+    // or null when the definition has none.
+    x_bitmap* Texture() const;
 
     x_std::string        m_Name;
     u32                  m_Flags = PDF_POSITION_RELATIVE;
@@ -297,6 +298,7 @@ public:
     const SUVCoords*        m_UVCoords          = UVCoords1.data();
     s32                     m_FramesPerRow      = 1; // the atlas grid's cells per side
     f32                     m_CollisionRadius   = 0.0f;
-    // Stand-in until the loader's texture sets: the one atlas texture the definition's set names.
-    TResourceHandle<x_bitmap> m_Texture;
+    // The material the loader lists at m_FirstTextureIndex, -1 for none: the
+    // simple particles' renderer reaches the texture through it.
+    s32 m_FirstTextureMaterial = -1;
 };

@@ -10,7 +10,7 @@
 
 namespace
 {
-const char* const kSpark = "*PARTDEF = \"spark\"\n{\n  *LIFESPAN = 2.5\n}\n";
+const char* const kSpark = "*PARTDEF = \"spark\"\n{\n  *LIFESPAN = 2.5\n  *INVISIBLE = 1\n}\n";
 } // namespace
 
 TEST(ParticleLoaderPaths, ParBecomesParxAndANameIsReadOnce)
@@ -57,4 +57,68 @@ TEST(ParticleLoaderPaths, ACompiledFileLoadsAndABrokenOneIsReported)
     x_std::string bad("fx\\b.parx"), badName("b");
     EXPECT_EQ(loader.LoadPartDef(effects, bad, badName), 0);
     EXPECT_EQ(print.Count("Unable to open compiled file: fx\\b.parx"), 1);
+}
+
+TEST(ParticleLoaderPaths, AnEffectFileFoundGetsAQuickSpawnUnderItsPathAfterTheDrive)
+{
+    MemoryFiles  files;
+    PrintCapture print;
+    files.Add("cd:\\fx\\dust.eff", "*EFFECT = \"dust\"\n{\n}\n");
+    files.Add("cd:\\fx\\bad.eff", std::vector<unsigned char>{0x01, 'p', 'a', 'r'});
+    CEffectSys    effects;
+    CLoadParticle loader("");
+    x_std::string path("cd:\\fx\\dust.eff"), name("dust");
+    ASSERT_EQ(loader.LoadEffect(effects, path, name), 1);
+    // The key is "$\" whatever the loader's prefix.
+    ASSERT_NE(effects.FindQuickSpawm("$\\fx\\dust.eff"), nullptr);
+    EXPECT_EQ(effects.FindQuickSpawm("$\\fx\\dust.eff")->m_pEffect, effects.FindEffect(CStringHash("dust")));
+
+    // Found but not read: the key is there without an effect.
+    x_std::string badPath("cd:\\fx\\bad.eff"), bad("bad");
+    EXPECT_EQ(loader.LoadEffect(effects, badPath, bad), 0);
+    ASSERT_NE(effects.FindQuickSpawm("$\\fx\\bad.eff"), nullptr);
+    EXPECT_EQ(effects.FindQuickSpawm("$\\fx\\bad.eff")->m_pEffect, nullptr);
+
+    // Not found: no key.
+    x_std::string gonePath("fx\\gone.eff"), gone("gone");
+    EXPECT_EQ(loader.LoadEffect(effects, gonePath, gone), 0);
+    EXPECT_EQ(effects.FindQuickSpawm("$\\fx\\gone.eff"), nullptr);
+}
+
+TEST(ParticleLoaderPaths, AnEmitterLoadsItsChildOrFails)
+{
+    MemoryFiles  files;
+    PrintCapture print;
+    files.Add("fx\\mote.parx", "*PARTDEF = \"mote\"\n*INVISIBLE = 1\n");
+    files.Add("fx\\dust.eff", "*EFFECT = \"dust\"\n{\n}\n");
+    files.Add("fx\\jet.emi", "*EMITDEF = \"jet\"\n*EMIT_PARTICLE = \"$\\fx\\mote.parx\"\n");
+    files.Add("fx\\cloud.emi", "*EMITDEF = \"cloud\"\n*EMIT_EFFECT = \"$\\fx\\dust.eff\"\n");
+    files.Add("fx\\lost.emi", "*EMITDEF = \"lost\"\n*EMIT_PARTICLE = \"$\\fx\\gone.parx\"\n");
+    files.Add("fx\\astray.emi", "*EMITDEF = \"astray\"\n*EMIT_EFFECT = \"$\\fx\\gone.eff\"\n");
+    CEffectSys    effects;
+    CLoadParticle loader;
+    auto          load = [&](const char* file, const char* name)
+    {
+        x_std::string f(file), n(name);
+        return loader.LoadEmitDef(effects, f, n);
+    };
+
+    // A particle child comes with its simple effect, named after it.
+    ASSERT_EQ(load("fx\\jet.emi", "jet"), 1);
+    CPartDef* mote = effects.FindPartDef(x_std::string("fx\\mote"));
+    ASSERT_NE(mote, nullptr);
+    const CEffect* simple = effects.FindEffect(CStringHash("fx\\mote_simpleadd"));
+    ASSERT_NE(simple, nullptr);
+    EXPECT_EQ(simple->m_Items[0].m_pPartDef, mote);
+
+    // An effect child is loaded by its path.
+    ASSERT_EQ(load("fx\\cloud.emi", "cloud"), 1);
+    EXPECT_NE(effects.FindEffect(CStringHash("fx\\dust")), nullptr);
+
+    // A child that cannot be had fails the emitter, which stays registered.
+    EXPECT_EQ(load("fx\\lost.emi", "lost"), 0);
+    EXPECT_EQ(print.Count("could not load emitdef [lost] particle [fx\\gone]"), 1);
+    EXPECT_NE(effects.FindEmitDef(CStringHash("lost")), nullptr);
+    EXPECT_EQ(load("fx\\astray.emi", "astray"), 0);
+    EXPECT_EQ(print.Count("could not load emitdef [astray] effect [fx\\gone]"), 1);
 }

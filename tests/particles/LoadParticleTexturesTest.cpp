@@ -299,3 +299,37 @@ TEST_F(ParticleTextures, TheSampleFlareSetHasThreeTexturesOfFourFrames)
     EXPECT_EQ(flare->m_AnimFrameCount, 12);
     EXPECT_FALSE(flare->Flag(CPartDef::PDF_INVISIBLE));
 }
+
+TEST_F(ParticleTextures, ADefinitionLoadBringsItsTexturesBeforeItIsStreamlined)
+{
+    Numbered("fx\\flare", ".tga", {1, 2, 3});
+    auto put = [&](const std::string& name, const std::string& text)
+    { Put(name, std::vector<u8>(text.begin(), text.end())); };
+    // No frame count: the set's three textures of four frames give twelve,
+    // so the animation keeps its rate.
+    put("fx\\flare.parx", "*PARTDEF = \"flare\"\n*TEXTURE_SET = \"fx\\flare.tga\"\n*ANIM_FRAMES_PER_TEXTURE = 4\n"
+                          "*TEXTURE_FRAMERATE = 24.0\n");
+    put("fx\\bare.parx", "*PARTDEF = \"bare\"\n*TEXTURE_SET = \"fx\\none.tga\"\n");
+    put("fx\\hidden.parx", "*PARTDEF = \"hidden\"\n*TEXTURE_SET = \"fx\\none.tga\"\n*INVISIBLE = 1\n");
+    CEffectSys    effects;
+    CLoadParticle loader;
+    x_std::string path("fx\\flare.parx"), name("flare");
+    ASSERT_EQ(loader.LoadPartDef(effects, path, name), 1);
+    CPartDef* flare = effects.FindPartDef(name);
+    ASSERT_NE(flare, nullptr);
+    EXPECT_EQ(flare->m_AnimFrameCount, 12);
+    EXPECT_EQ(flare->m_TextureFrameRate, 24.0f);
+    EXPECT_EQ(flare->m_FirstTextureIndex, loader.FindTexSetNumList("fx\\flare001.tga"));
+    ASSERT_NE(flare->Texture(), nullptr);
+    EXPECT_EQ(flare->Texture()->m_Width, 8);
+
+    // A set with no texture fails the load but leaves the definition
+    // registered and untextured; an invisible one needs none.
+    x_std::string barePath("fx\\bare.parx"), bare("bare");
+    EXPECT_EQ(loader.LoadPartDef(effects, barePath, bare), 0);
+    ASSERT_NE(effects.FindPartDef(bare), nullptr);
+    EXPECT_EQ(effects.FindPartDef(bare)->Texture(), nullptr);
+    x_std::string hiddenPath("fx\\hidden.parx"), hidden("hidden");
+    EXPECT_EQ(loader.LoadPartDef(effects, hiddenPath, hidden), 1);
+    EXPECT_EQ(loader.FindTexSet("fx\\none.tga"), 0);
+}

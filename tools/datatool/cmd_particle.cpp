@@ -334,9 +334,13 @@ int Particle(const std::vector<std::string>& args)
     }
     else
     {
-        if (!loader.LoadPartDef(effects, *parser, name))
+        // A definition whose textures cannot be had stays registered.
+        const int loaded = loader.LoadPartDef(effects, *parser, name);
+        if (!effects.FindPartDef(name))
             return DatatoolError("%s: no particle definition read", file.c_str());
         PrintPartDef(*effects.FindPartDef(name));
+        if (!loaded)
+            std::printf("textures: not loaded\n");
     }
     return 0;
 }
