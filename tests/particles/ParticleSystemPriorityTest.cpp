@@ -123,17 +123,17 @@ TEST(ParticlePriorityLists, KillForPriorityTakesTheOldestLessImportant)
     for (const Case& k : cases)
     {
         SCOPED_TRACE(k.name);
-        PriorityRig rig;
-        CParticle*  four  = rig.Child(4);
-        CParticle*  two   = rig.Child(2);
-        CParticle*  fourB = rig.Child(4);
+        PriorityRig    rig;
+        CParticle*     four  = rig.Child(4);
+        CParticle*     two   = rig.Child(2);
+        CParticle*     fourB = rig.Child(4);
         CSpawnParticle r;
         r.Clear(0.0f);
-        r.m_pPartDef      = rig.Def(4);
-        r.m_pParent       = rig.m_Root;
-        r.m_pSystem       = &rig.m_System;
-        r.m_MultiItem     = 1; // an emitter
-        r.m_AdvanceAtOnce = 0;
+        r.m_pPartDef       = rig.Def(4);
+        r.m_pParent        = rig.m_Root;
+        r.m_pSystem        = &rig.m_System;
+        r.m_MultiItem      = 1; // an emitter
+        r.m_AdvanceAtOnce  = 0;
         CParticle* emitter = rig.m_System.Spawn(r);
         CParticle* three   = rig.Child(3);
         ASSERT_TRUE(four && two && fourB && emitter && three);
@@ -166,10 +166,9 @@ TEST(ParticlePriorityGate, DeclineTableAtABudgetOf100)
         bool alwaysBlocked, neverBlocked;
     };
     const Case cases[] = {
-        {0, 99, 0, false, true},    {0, 200, 0, false, true},  {4, 74, 0, false, true},
-        {4, 94, 0, true, false},    {4, 150, 0, true, false},  {4, 0, 190, true, false},
-        {4, 0, 149, false, true},   {9, 94, 0, true, false},   {-1, 94, 0, true, false},
-        {-1, 74, 0, false, true},   {1, 89, 0, false, true},   {1, 94, 0, true, false},
+        {0, 99, 0, false, true},  {0, 200, 0, false, true}, {4, 74, 0, false, true},  {4, 94, 0, true, false},
+        {4, 150, 0, true, false}, {4, 0, 190, true, false}, {4, 0, 149, false, true}, {9, 94, 0, true, false},
+        {-1, 94, 0, true, false}, {-1, 74, 0, false, true}, {1, 89, 0, false, true},  {1, 94, 0, true, false},
     };
     PriorityRig rig;
     rig.m_System.KillAll();
@@ -211,7 +210,7 @@ TEST(ParticleSpawnSteps, TreeDepthAndLiveLimit)
 {
     PriorityRig  rig;
     PrintCapture print;
-    CPartDef*    deep = rig.Def(4);
+    CPartDef*    deep   = rig.Def(4);
     rig.m_Root->m_Depth = CParticleSystem::MAX_TREE_DEPTH - 1;
     EXPECT_NE(rig.Spawn(deep, rig.m_Root), nullptr);
     rig.m_Root->m_Depth = CParticleSystem::MAX_TREE_DEPTH;
@@ -255,9 +254,9 @@ TEST(ParticleSpawnSteps, FullBudgetKillsOneAndKeepsOnlyPriorityZero)
         for (int i = 1; i < 5; ++i)
             rig.m_System.m_DeclineStart[i] = 1.0f;
         CParticle* old4 = rig.Child(4);
-        CParticle*  new4 = rig.Child(4);
-        CParticle*  one  = rig.Child(1);
-        CParticle*  mid  = rig.Child(3);
+        CParticle* new4 = rig.Child(4);
+        CParticle* one  = rig.Child(1);
+        CParticle* mid  = rig.Child(3);
         ASSERT_TRUE(old4 && new4 && one && mid);
         rig.m_System.m_WarningPriority = k.warningPriority;
         PrintCapture print;
@@ -313,4 +312,49 @@ TEST(ParticleSpawnSteps, ExhaustedPoolMakesNoRoomForPriorityFour)
     EXPECT_FALSE(PriorityRig::Removed(children[1]));
     rig.m_System.Advance();
     EXPECT_NE(rig.Child(2), nullptr);
+}
+
+TEST(ParticlePriorityLists, RandomSpawnsKillsAndAdvancesKeepTheListsWhole)
+{
+    PriorityRig rig(40);
+    x_srand(2024);
+    std::vector<CPartDef*> defs;
+    for (int priority = -1; priority <= 5; ++priority)
+        defs.push_back(rig.Def(priority));
+    auto check = [&rig]()
+    {
+        int linked = 0;
+        for (int kind = 0; kind < 2; ++kind)
+            for (int i = 0; i < CParticleSystem::PRIORITIES; ++i)
+            {
+                const CParticle* head = &rig.m_System.m_PriorityHeads[kind][i];
+                for (const CParticle* p = head->m_pPriorityNext; p != &rig.m_System.m_PriorityTails[kind][i];
+                     p                  = p->m_pPriorityNext)
+                {
+                    EXPECT_EQ(p->m_pPriorityNext->m_pPriorityPrev, p);
+                    int k, priority;
+                    CParticleSystem::PriorityListOf(p, k, priority);
+                    EXPECT_EQ(k, kind);
+                    EXPECT_EQ(priority, i);
+                    ++linked;
+                }
+            }
+        EXPECT_EQ(linked, rig.m_System.m_LiveCount);
+    };
+    for (int step = 0; step < 400; ++step)
+    {
+        const int what = x_rand() % 4;
+        if (what < 2)
+            rig.Spawn(defs[x_rand() % defs.size()], rig.m_Root);
+        else if (what == 2)
+            rig.m_System.KillForPriority(x_rand() % 5, x_rand() % 4, 1 + x_rand() % 3, 0);
+        else
+        {
+            rig.m_System.SetTime(0.1f * (float)step);
+            rig.m_System.Advance();
+        }
+        check();
+        if (HasFailure())
+            break;
+    }
 }
