@@ -119,7 +119,7 @@ void CParticle::Spawn(const CSpawnParticle& r)
     else if (m_pSystem)
         m_pSystem->AddRoot(this);
     if (m_pSystem)
-        m_pSystem->m_LiveCount++;
+        m_pSystem->AddToPriorityList(this);
 }
 
 void CParticle::Advance()
@@ -221,7 +221,7 @@ void CParticle::RemoveParticleReferences()
     m_pParent         = nullptr;
     if (m_pPartDef && m_pPartDef->m_LiveCount > 0)
         m_pPartDef->m_LiveCount--;
-    if (m_pSystem && m_pSystem->m_LiveCount > 0)
-        m_pSystem->m_LiveCount--;
+    if (m_pSystem)
+        m_pSystem->RemoveListOne(this);
     m_pPartDef = nullptr;
 }

@@ -142,12 +142,14 @@ public:
     CLevel*            m_pLevel           = nullptr;
     CActor*            m_pRootActor       = nullptr;
     CSounds*           m_pSounds          = nullptr; // null until a sound is loaded
-    int                m_AnimTexture = -1; // current texture, the render-list key; -1 until the animation is set up
-    CParticle*         m_pRenderPrev = nullptr; // render-order list links
-    CParticle*         m_pRenderNext = nullptr;
-    SParticleSortNode* m_pSortNode   = nullptr; // in the back-to-front list
-    bool               m_Killed      = false;
-    bool               m_Bounced     = false; // in this step
+    int                m_AnimTexture   = -1; // current texture, the render-list key; -1 until the animation is set up
+    CParticle*         m_pPriorityPrev = nullptr; // toward the priority list's head (newer)
+    CParticle*         m_pPriorityNext = nullptr; // toward its tail (older)
+    CParticle*         m_pRenderPrev   = nullptr; // render-order list links
+    CParticle*         m_pRenderNext   = nullptr;
+    SParticleSortNode* m_pSortNode     = nullptr; // in the back-to-front list
+    bool               m_Killed        = false;
+    bool               m_Bounced       = false; // in this step
 
     // The collision being handled while a particle's collision cause runs.
     static const CParticleCollisionRecord* m_pCurrentCollision;

@@ -26,8 +26,6 @@ bool EmitsSimple(const CEmitDef* def)
     return emitted && emitted->Flag(CPartDef::PDF_SIMPLE_PARTICLE);
 }
 
-int PriorityIndex(int priority) { return std::clamp(priority, 0, 4); }
-
 // Dead and childless: the walk deletes it.
 bool Finished(const CParticle* p)
 {
@@ -51,6 +49,12 @@ u8 Channel(float v, bool bytes)
 CParticleSystem::CParticleSystem()
 {
     m_CameraMatrix.Identity();
+    for (int kind = 0; kind < 2; ++kind)
+        for (int i = 0; i < PRIORITIES; ++i)
+        {
+            m_PriorityHeads[kind][i].m_pPriorityNext = &m_PriorityTails[kind][i];
+            m_PriorityTails[kind][i].m_pPriorityPrev = &m_PriorityHeads[kind][i];
+        }
     m_RenderOrder.m_SortedOrder = 1;
     m_RenderOrder.m_InlineOrder = 3;
     SetMemoryBuffer(nullptr);
@@ -112,6 +116,66 @@ void CParticleSystem::AddRoot(CParticle* p)
     m_pFirstRoot = p;
 }
 
+void CParticleSystem::PriorityListOf(const CParticle* p, int& kind, int& priority)
+{
+    const CPartDef* def = p->m_pPartDef;
+    kind                = PARTICLE_LIST;
+    if (p->m_Flags & CParticle::PF_SIMPLE_EMITTER)
+    {
+        // Ranked by the particles it emits.
+        const CEmitDef* emit = static_cast<const CEmit*>(p)->m_pEmitDef;
+        def                  = emit && emit->m_pEmitEffect && !emit->m_pEmitEffect->m_Items.empty()
+                                   ? emit->m_pEmitEffect->m_Items[0].m_pPartDef
+                                   : nullptr;
+    }
+    else if (p->IsEmitter())
+        kind = EMITTER_LIST;
+    priority = def ? PriorityIndex(def->m_Priority) : 0;
+}
+
+void CParticleSystem::AddToPriorityList(CParticle* p)
+{
+    if (p->m_pPriorityPrev)
+        return;
+    int kind, priority;
+    PriorityListOf(p, kind, priority);
+    CParticle* head                        = &m_PriorityHeads[kind][priority];
+    p->m_pPriorityPrev                     = head;
+    p->m_pPriorityNext                     = head->m_pPriorityNext;
+    head->m_pPriorityNext->m_pPriorityPrev = p;
+    head->m_pPriorityNext                  = p;
+    ++m_LiveCount;
+}
+
+void CParticleSystem::RemoveListOne(CParticle* p)
+{
+    if (p->m_pPriorityPrev)
+    {
+        p->m_pPriorityPrev->m_pPriorityNext = p->m_pPriorityNext;
+        p->m_pPriorityNext->m_pPriorityPrev = p->m_pPriorityPrev;
+        p->m_pPriorityPrev = p->m_pPriorityNext = nullptr;
+        --m_LiveCount;
+    }
+    if (m_pFirstRoot == p)
+        m_pFirstRoot = p->m_pNext;
+}
+
+void CParticleSystem::LogWarning(const char* text, const CPartDef* def)
+{
+    if (def)
+        GameServices::LogWarning("%s  PartDef: %s.", text, def->m_Name.c_str());
+    else
+        GameServices::LogWarning("%s", text);
+}
+
+void CParticleSystem::LogWarning(const char* text, const CEmitDef* def)
+{
+    if (def)
+        GameServices::LogWarning("%s  EmitDef: %s.", text, def->m_Name.c_str());
+    else
+        GameServices::LogWarning("%s", text);
+}
+
 void CParticleSystem::Free(CParticle* p)
 {
     if (p->m_Flags & CParticle::PF_SIMPLE_EMITTER)
@@ -124,39 +188,63 @@ void CParticleSystem::Free(CParticle* p)
 
 CParticle* CParticleSystem::Spawn(const CSpawnParticle& r)
 {
-    if (r.m_pEmitDef && r.m_pEmitDef->CHANCE_TO_KILL > 0.0f && x_frand(0.0f, 1.0f) < r.m_pEmitDef->CHANCE_TO_KILL)
+    CPartDef* const def = r.m_pPartDef;
+    if (def && def->m_MaxLiveCount != -1 && def->m_LiveCount >= def->m_MaxLiveCount)
+        return nullptr;
+    if (r.m_pParent && r.m_pParent->m_Depth >= m_MaxTreeDepth)
     {
-        GameServices::LogWarning("Emitter had chance to not emit so spawning was prevented.");
+        LogWarning("Attempted to spawn a particle below maximum tree depth.  Probably recursive spawn.", def);
         return nullptr;
     }
-    if (r.m_pParent && r.m_pParent->m_Depth + 1 >= MAX_TREE_DEPTH)
-        return nullptr;
-    if (m_LiveCount >= m_Capacity)
+    // A definition outside 0..4 is gated as the least important; refusals
+    // of the important ones are worth a warning.
+    const int  gated = PriorityIndex(def ? def->m_Priority : 0);
+    const bool warn  = gated < m_WarningPriority;
+    if (r.m_pEmitDef && r.m_pEmitDef->CHANCE_TO_KILL > 0.0f && !(x_frand(0.0f, 1.0f) > r.m_pEmitDef->CHANCE_TO_KILL))
     {
-        GameServices::LogWarning("Particle not spawned due to priority.");
+        if (warn)
+            LogWarning("Emitter had chance to not emit so spawning was prevented.", r.m_pEmitDef);
         return nullptr;
     }
-    const int  priority = r.m_pPartDef ? r.m_pPartDef->m_Priority : 0;
-    const bool simple   = EmitsSimple(r.m_pEmitDef);
-    const bool plain    = !simple && !r.m_pEmitDef && r.m_pParent && !r.m_MultiItem;
-    auto       allocate = [&]() -> CParticle*
+    const bool plain  = r.m_pParent && !r.m_MultiItem && !r.m_pEmitDef;
+    const bool simple = !plain && EmitsSimple(r.m_pEmitDef);
+    if (CheckPriorityBlockSpawning(gated, 1, 0))
+    {
+        if (warn)
+            LogWarning("Particle not spawned due to priority.", r.m_pEmitDef);
+        return nullptr;
+    }
+    auto allocate = [&]() -> CParticle*
     {
         if (plain)
-            return m_pMemory->NewParticle(priority == 0 ? 1 : 0);
+            return m_pMemory->NewParticle(gated == 0 ? 1 : 0);
         if (simple)
             return m_pMemory->NewEmitterSimple();
         return m_pMemory->NewEmitter();
     };
     CParticle* p = allocate();
-    if (!p && priority != 4)
+    if (!p && gated != PRIORITIES - 1)
     {
         // Room made by less important particles.
-        KillForPriority(priority, plain ? (priority == 0 ? 2 : 1) : 3, 1, 0);
+        KillForPriority(gated, plain ? (gated == 0 ? 2 : 1) : 3, 1, 0);
         p = allocate();
+    }
+    bool overBudget = false;
+    if (m_LiveCount + m_LiveSimpleCount / 2 >= m_Capacity)
+    {
+        // Over budget the least important go; only priority 0 stays itself.
+        KillForPriority(0, 0, 1, 0);
+        if (p && gated != 0)
+        {
+            Free(p);
+            p          = nullptr;
+            overBudget = true;
+        }
     }
     if (!p)
     {
-        GameServices::LogWarning("Particle not spawned due to memory.");
+        if (warn)
+            LogWarning(overBudget ? "Particle not spawned due to limits." : "Particle not spawned due to memory.", def);
         return nullptr;
     }
     if (r.m_pSystem == this)
@@ -188,61 +276,51 @@ int CParticleSystem::CheckPriorityBlockSpawning(int priority, int particles, int
     return load - start >= x_rand() % range ? 1 : 0;
 }
 
-namespace
-{
-// Stand-in until the particle system's priority lists: the trees are walked newest first at each level instead of each
-// level's list oldest first.
-void KillInTree(CParticle* p, int level, int mode, int target, int& removed)
-{
-    for (; p && removed < target; p = p->m_pNext)
-    {
-        if (!p->IsEmitter())
-        {
-            if (mode != 3 && p->m_pParent && p->IsAlive() && p->m_pPartDef && p->m_pPartDef->m_Priority == level)
-            {
-                p->Remove();
-                ++removed;
-            }
-            continue;
-        }
-        CEmit* e = static_cast<CEmit*>(p);
-        if (e->m_Flags & CParticle::PF_SIMPLE_EMITTER)
-        {
-            CEmitSimple*    s   = static_cast<CEmitSimple*>(e);
-            const CPartDef* def = s->EmittedDef();
-            if (mode == 0 && def && def->m_Priority == level)
-                while (removed < target && s->m_LivingCount > 0 && s->KillForPriority(0) > 0)
-                    ++removed;
-            else if (mode == 1 && def && def->m_Priority == level && removed < target && s->m_PackCount > 0)
-            {
-                // A pack given back frees a slot: that counts as room made.
-                s->KillForPriority(1);
-                ++removed;
-            }
-            continue;
-        }
-        KillInTree(e->m_pFirstChild, level, mode, target, removed);
-        if (mode != 1 && removed < target && e->m_pParent && e->IsAlive() &&
-            !(e->m_Flags & CParticle::PF_ADVANCING_CHILDREN) && e->m_pPartDef && e->m_pPartDef->m_Priority == level)
-        {
-            e->Remove();
-            ++removed;
-        }
-    }
-}
-} // namespace
-
 int CParticleSystem::KillForPriority(int priority, int mode, int count, int extra)
 {
     const int target  = count + (extra + 6) / 7;
     int       removed = 0;
-    for (int level = 4; level > priority && removed < target; --level)
-        KillInTree(m_pFirstRoot, level, mode, target, removed);
+    // Mode 1 searches plain particles only, mode 3 emitters only.
+    const int firstKind = mode == 3 ? (int)EMITTER_LIST : (int)PARTICLE_LIST;
+    const int lastKind  = mode == 1 ? (int)PARTICLE_LIST : (int)EMITTER_LIST;
+    for (int level = PRIORITIES - 1; level > priority && removed < target; --level)
+        for (int kind = firstKind; kind <= lastKind && removed < target; ++kind)
+        {
+            CParticle* const head = &m_PriorityHeads[kind][level];
+            for (CParticle* p = m_PriorityTails[kind][level].m_pPriorityPrev; p != head && removed < target;)
+            {
+                CParticle* const newer = p->m_pPriorityPrev;
+                if (!p->m_pParent)
+                {
+                    // Roots stay: they are the effects themselves.
+                }
+                else if (p->m_Flags & CParticle::PF_SIMPLE_EMITTER)
+                {
+                    CEmitSimple* s = static_cast<CEmitSimple*>(p);
+                    // A record killed, or a whole pack given back, is room made.
+                    while (mode < 2 && removed < target && s->m_LivingCount != 0)
+                    {
+                        const int packs = s->m_PackCount;
+                        if (s->KillForPriority(mode != 0 ? 1 : 0) == 0 && s->m_PackCount == packs)
+                            break;
+                        ++removed;
+                    }
+                }
+                else if (!(p->m_Flags & CParticle::PF_ADVANCING_CHILDREN))
+                {
+                    p->Remove();
+                    ++removed;
+                }
+                p = newer;
+            }
+        }
+    m_KilledForPriority += removed;
     return removed;
 }
 
 void CParticleSystem::Advance()
 {
+    m_KilledForPriority = 0;
     for (CParticle* p = m_pFirstRoot; p;)
     {
         CParticle* next = p->m_pNext;

@@ -8,12 +8,14 @@
 
 #include "base/x_math.h"
 #include "base/x_types.h"
+#include "particles/Particle.h"
 #include "particles/ParticleRenderOrderManager.h"
 #include "particles/ParticleSystemMemory.h"
 
 class CEffectSys;
+class CEmitDef;
+class CPartDef;
 class CLevel;
-class CParticle;
 struct CSpawnParticle;
 
 class CParticleSystem
@@ -21,8 +23,11 @@ class CParticleSystem
 public:
     enum
     {
-        MAX_TREE_DEPTH = 8,
+        MAX_TREE_DEPTH = 50,
         MAX_PLANES     = 6,
+        PRIORITIES     = 5,
+        PARTICLE_LIST  = 0, // plain particles and simple emitters
+        EMITTER_LIST   = 1,
     };
 
     // Bound to its own pool, which has no buffer, until another is bound.
@@ -75,33 +80,57 @@ public:
     void SetCullingPlanes(const vector4* planes, int count);
 
     void AddRoot(CParticle* p);
+    // Newest first after the head of the particle's list (its kind and
+    // priority), counted in the live count.
+    void AddToPriorityList(CParticle* p);
+    // Out of its priority list and the count, and the roots' head moves on
+    // if it was the first root; its siblings are its own business.
+    void RemoveListOne(CParticle* p);
+    // A definition's "PRIORITY" as a list index: out of range counts as the
+    // least important.
+    static int PriorityIndex(int priority)
+    {
+        return priority < 0 || priority >= PRIORITIES ? PRIORITIES - 1 : priority;
+    }
+    // The list a particle belongs to and its priority index.
+    static void PriorityListOf(const CParticle* p, int& kind, int& priority);
+    // The warning, naming the definition when there is one.
+    static void LogWarning(const char* text, const CPartDef* def);
+    static void LogWarning(const char* text, const CEmitDef* def);
     // Destroys the particle and gives its slot back to the pool it came from.
     void         Free(CParticle* p);
     int          FreeCapacity() const { return m_Capacity > m_LiveCount ? m_Capacity - m_LiveCount : 0; }
     virtual void DePro_UpdateDebugAndProfileInformation() {}
 
-    CEffectSys*            m_pEffectSys      = nullptr;
-    float                  m_ScaledTime      = 0.0f;
-    float                  m_CurrentTime     = 0.0f;
-    float                  m_PreviousTime    = 0.0f;
-    float                  m_Scale           = 1.0f; // the time scale
-    float                  m_SampleRate      = 60.0f;
-    int                    m_Capacity        = 0;
-    int                    m_LiveCount       = 0;
-    CLevel*                m_pLevel          = nullptr;
-    int                    m_EmissionCulling = 1; // emitters skip emission outside the view
-    int                    m_UpdateCulling   = 1; // emitters with an update radius skip frames outside the view
-    matrix4                m_CameraMatrix;
-    vector3                m_CameraPosition{0.0f, 0.0f, 0.0f};
-    vector4                m_Planes[MAX_PLANES];
-    int                    m_PlaneCount        = 0;
-    CParticle*             m_pFirstRoot        = nullptr;
-    int                    m_QuadsDrawn        = 0; // by the last render
-    int                    m_LiveSimpleCount   = 0;
-    int                    m_SimpleRenderCount = 0;     // simple particles drawn by the last render
-    float                  m_Gravity           = -9.8f; // the level's
-    float                  m_DeclineStart[5]   = {1.0f, 0.9f, 0.85f, 0.8f, 0.75f}; // of the capacity, by priority
-    float                  m_DeclineEnd[5]     = {1.0f, 0.95f, 0.95f, 0.95f, 0.95f};
+    CEffectSys* m_pEffectSys      = nullptr;
+    float       m_ScaledTime      = 0.0f;
+    float       m_CurrentTime     = 0.0f;
+    float       m_PreviousTime    = 0.0f;
+    float       m_Scale           = 1.0f; // the time scale
+    float       m_SampleRate      = 60.0f;
+    int         m_Capacity        = 0;
+    int         m_LiveCount       = 0;
+    CLevel*     m_pLevel          = nullptr;
+    int         m_EmissionCulling = 1; // emitters skip emission outside the view
+    int         m_UpdateCulling   = 1; // emitters with an update radius skip frames outside the view
+    matrix4     m_CameraMatrix;
+    vector3     m_CameraPosition{0.0f, 0.0f, 0.0f};
+    vector4     m_Planes[MAX_PLANES];
+    int         m_PlaneCount        = 0;
+    CParticle*  m_pFirstRoot        = nullptr;
+    int         m_QuadsDrawn        = 0; // by the last render
+    int         m_LiveSimpleCount   = 0;
+    int         m_SimpleRenderCount = 0;                                // simple particles drawn by the last render
+    float       m_Gravity           = -9.8f;                            // the level's
+    float       m_DeclineStart[5]   = {1.0f, 0.9f, 0.85f, 0.8f, 0.75f}; // of the capacity, by priority
+    float       m_DeclineEnd[5]     = {1.0f, 0.95f, 0.95f, 0.95f, 0.95f};
+    int         m_MaxTreeDepth      = MAX_TREE_DEPTH;
+    int         m_WarningPriority   = 1; // refusals are logged below this priority
+    int         m_KilledForPriority = 0; // since the last advance began
+    // Sentinels per kind and priority: new entries after the head, so the
+    // walk from the tail meets the oldest first.
+    CParticle              m_PriorityHeads[2][PRIORITIES];
+    CParticle              m_PriorityTails[2][PRIORITIES];
     CParticleSystemMemory  m_Memory;
     CParticleSystemMemory* m_pMemory = nullptr; // the pool in use
     // Draw order 1 is back to front, 3 the inline list of 3D particles.

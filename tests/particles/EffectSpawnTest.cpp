@@ -117,8 +117,9 @@ TEST(EffectSpawn, RefusalsKeepWhatWasSpawned)
         EXPECT_EQ(rig.system.m_LiveCount, 0);
     }
     PrintCapture print;
-    SpawnRig     rig(2);
-    CEffect      effect;
+    SpawnRig     rig(3);
+    rig.system.m_WarningPriority = 2; // the items are of priority 1
+    CEffect effect;
     for (const char* name : {"a", "b", "c"})
         effect.AddEffectItem(rig.Item(name));
     CParticle* p = effect.Spawn(&rig.system, 0.0f, 0, Moved(0, 0, 0), nullptr, 0, nullptr);
@@ -146,6 +147,7 @@ TEST(EffectSpawn, AnEmitterMayBeRefusedByChance)
     PrintCapture print;
     EmitterRig   rig;
     rig.m_Def.CHANCE_TO_KILL = 1.0f;
+    rig.m_Body->m_Priority   = 0; // said for the most important only
     EXPECT_EQ(rig.Spawn(), nullptr);
     EXPECT_EQ(print.Count("Emitter had chance to not emit so spawning was prevented."), 1);
 }

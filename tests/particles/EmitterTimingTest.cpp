@@ -171,8 +171,10 @@ TEST(EmitterTiming, EmissionStopsAtTheSystemsCapacity)
     rig.m_Def.TIME_EACH     = 0.0f;
     rig.m_Def.MAX_PARTICLES = 20;
     CEmit* e                = rig.Spawn();
-    EXPECT_EQ(e->GetEmittedCount(), 4); // the emitter holds the fifth slot
-    EXPECT_EQ(rig.m_System.m_LiveCount, 5);
+    // The gate refuses priority 1 above 90 % of the budget, with the
+    // emitter holding a slot.
+    EXPECT_EQ(e->GetEmittedCount(), 3);
+    EXPECT_EQ(rig.m_System.m_LiveCount, 4);
 }
 
 TEST(EmitterTiming, UpdateCullingSkipsTheWholeSubtree)

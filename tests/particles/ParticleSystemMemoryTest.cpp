@@ -345,6 +345,8 @@ TEST(ParticleSystemPool, ASystemSpawnsIntoItsPoolAndGivesTheSlotsBack)
 {
     CEffectSys effects;
     RegisterParticleEffect(effects, "spark");
+    // Refusals are said for the most important definitions only.
+    effects.FindPartDef(CStringHash("spark"))->m_Priority = 0;
     TestParticlePool pool;
     {
         CParticleSystem system;
@@ -380,6 +382,8 @@ TEST(ParticleSystemPool, ASystemThePoolRefusesKeepsToItsOwnEmptyPool)
 {
     CEffectSys effects;
     RegisterParticleEffect(effects, "spark");
+    // Refusals are said for the most important definitions only.
+    effects.FindPartDef(CStringHash("spark"))->m_Priority = 0;
     TestParticlePool pool;
     int              others[40];
     for (int& other : others)

@@ -491,8 +491,9 @@ TEST(SimpleEmitter, PackAfterAPriorityKill)
     for (int i = 0; i < 7; ++i)
         ASSERT_TRUE(other.EmitOne(0.0f, 0, m));
     ASSERT_EQ(other.m_PackCount, 2);
-    // The priority search walks the system's roots.
-    rig.m_System.AddRoot(&other);
+    // The priority search walks the priority lists, passing over roots.
+    other.m_pParent = e;
+    rig.m_System.AddToPriorityList(&other);
     std::vector<void*> taken;
     while (void* slot = rig.m_System.m_pMemory->NewParticleSlot())
         taken.push_back(slot);
@@ -513,8 +514,8 @@ TEST(SimpleEmitter, PackAfterAPriorityKill)
 
     for (void* slot : taken)
         rig.m_System.m_pMemory->DeleteParticleSlot(slot);
-    rig.m_System.m_pFirstRoot = e;
-    e->m_pPrev                = nullptr;
+    rig.m_System.RemoveListOne(&other);
+    other.m_pParent = nullptr;
 }
 
 TEST(SimpleEmitter, KillForPriorityModes)
