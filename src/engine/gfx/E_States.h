@@ -72,7 +72,8 @@ void PS2_SetContextEntry(int entry, s32 value);
 void UnlockAllRenderStates();
 
 // The engine's state interface; most of it does nothing on this platform.
-enum qblendfunc
+// A fixed underlying type: callers also pass other values, which blend as alpha.
+enum qblendfunc : s32
 {
     ENG_BLEND_ADDITIVE = 0,
     ENG_BLEND_ALPHA    = 1,
