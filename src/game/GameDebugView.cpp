@@ -34,7 +34,8 @@ CCamera* ViewCamera(const CLevel& level)
 
 void DebugGiveLevelAView(CLevel& level)
 {
-    if (level.m_Properties.m_LevelKind || !level.IsLoadedOrEmpty())
+    // A game level keeps the view; menu levels and the standby kinds do not.
+    if ((u32(level.m_Properties.m_LevelKind) & ~u32(LEVEL_KIND_GAME)) || !level.IsLoadedOrEmpty())
         return;
     const CActor* spot = level.FindActor(kViewName);
     if (!spot)
