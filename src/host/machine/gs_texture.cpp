@@ -1,5 +1,6 @@
 #include "host/machine/gs_texture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <immintrin.h>
@@ -168,6 +169,36 @@ constexpr int kCacheEntries = 16;
 CachedLevel   g_cache[kCacheEntries];
 uint32_t      g_useClock;
 
+// Texels [u0, u1) x [v0, v1) of the level into the slot.
+void DecodeRect(CachedLevel& e, const Texture& t, const TexLevel& l, int u0, int v0, int u1, int v1)
+{
+    for (int v = v0; v < v1; ++v)
+        for (int u = u0; u < u1; ++u)
+        {
+            const uint32_t x = static_cast<uint32_t>(u), y = static_cast<uint32_t>(v);
+            const uint32_t o = (l.base + (y >> l.phShift) * l.rowUnits + (x >> l.pwShift) * l.unitsPerPage +
+                                l.table[((y & l.phMask) << l.pwShift) + (x & l.pwMask)]) &
+                               l.mask;
+            const uint32_t raw = ReadUnit(t.store, o);
+            const size_t   i   = static_cast<size_t>(v) * static_cast<size_t>(l.w) + static_cast<size_t>(u);
+            switch (t.store)
+            {
+            case Store::Bits32:
+                e.rgba[i] = raw;
+                break;
+            case Store::Bits24:
+                e.rgba[i] = Expand24(raw, t.ta0, t.aem);
+                break;
+            case Store::Bits16:
+                e.rgba[i] = Expand16(raw, t.ta0, t.ta1, t.aem);
+                break;
+            default:
+                e.idx[i] = static_cast<uint8_t>(raw);
+                break;
+            }
+        }
+}
+
 void Decode(CachedLevel& e, const Texture& t, const TexLevel& l)
 {
     FlushDrawing(); // queued primitives may use the slot, and may write the texture's pages
@@ -198,31 +229,27 @@ void Decode(CachedLevel& e, const Texture& t, const TexLevel& l)
         e.idx.clear();
         e.rgba.resize(n);
     }
-    for (int v = 0; v < l.h; ++v)
-        for (int u = 0; u < l.w; ++u)
-        {
-            const uint32_t x = static_cast<uint32_t>(u), y = static_cast<uint32_t>(v);
-            const uint32_t o = (l.base + (y >> l.phShift) * l.rowUnits + (x >> l.pwShift) * l.unitsPerPage +
-                                l.table[((y & l.phMask) << l.pwShift) + (x & l.pwMask)]) &
-                               l.mask;
-            const uint32_t raw = ReadUnit(t.store, o);
-            const size_t   i   = static_cast<size_t>(v) * static_cast<size_t>(l.w) + static_cast<size_t>(u);
-            switch (t.store)
-            {
-            case Store::Bits32:
-                e.rgba[i] = raw;
-                break;
-            case Store::Bits24:
-                e.rgba[i] = Expand24(raw, t.ta0, t.aem);
-                break;
-            case Store::Bits16:
-                e.rgba[i] = Expand16(raw, t.ta0, t.ta1, t.aem);
-                break;
-            default:
-                e.idx[i] = static_cast<uint8_t>(raw);
-                break;
-            }
-        }
+    DecodeRect(e, t, l, 0, 0, l.w, l.h);
+}
+
+// Only the pages written since the level was decoded, when its base is
+// page-aligned (each page is then one rectangle of texels): a texture drawn
+// over in strips, like the frame drawn over itself, costs a strip each time.
+void Redecode(CachedLevel& e, const Texture& t, const TexLevel& l)
+{
+    FlushDrawing();
+    const Format&  f   = *t.fmt;
+    const uint32_t pcs = ((static_cast<uint32_t>(l.w) - 1) >> f.pageWShift) + 1;
+    for (size_t k = 0; k < e.pages.size(); ++k)
+    {
+        const uint32_t p = e.pages[k];
+        if (g_pageGen[p & (kPages - 1)] <= e.gen)
+            continue;
+        const int u0 = static_cast<int>((k % pcs) << f.pageWShift), v0 = static_cast<int>((k / pcs) << f.pageHShift);
+        const int u1 = std::min(l.w, u0 + (1 << f.pageWShift)), v1 = std::min(l.h, v0 + (1 << f.pageHShift));
+        DecodeRect(e, t, l, u0, v0, u1, v1);
+    }
+    e.gen = g_writeGen;
 }
 
 void AttachCache(const Texture& t, TexLevel& l, unsigned psm)
@@ -242,7 +269,9 @@ void AttachCache(const Texture& t, TexLevel& l, unsigned psm)
             break;
         }
     }
-    if (!slot || !slot->Fresh())
+    if (slot && !slot->Fresh() && (l.bp & 31) == 0 && slot->texa == texa)
+        Redecode(*slot, t, l);
+    else if (!slot || !slot->Fresh())
     {
         if (!slot)
         {
