@@ -314,8 +314,8 @@ void CDynamicMesh::AnimateHair(const matrix4& world)
 {
     PS2CHairExtension* hair = m_pDynamicResource->m_pHair;
     DebugEventTimers::DynamicMeshRenderClothTimer.Start();
-    // Stand-in until the material manager keeps the level's wind: no wind.
-    hair->m_Acceleration = vector3(0.0f, hair->m_Gravity, 0.0f);
+    const vector3 wind   = g_pMaterialManager ? g_pMaterialManager->m_Wind : vector3(0, 0, 0);
+    hair->m_Acceleration = vector3(wind.x, wind.y + hair->m_Gravity, wind.z);
     if (DebugSettings::Rendering.m_TestFeature2)
         hair->OccasionalBreeze(unsigned(ENG_GetPageFlipCount()));
     // The floor switch is never on in this game.

@@ -146,6 +146,9 @@ public:
     CVisibility*           m_pVisibility            = nullptr; // the drawn level's, not owned
     // While set, every texture activation uses the default texture.
     int m_ForceDefaultTexture = 0;
+    // The level's wind: cloth takes it, plus its own gravity, as its
+    // acceleration each draw.
+    vector3 m_Wind = vector3(0, 0, 0);
 
 protected:
     // Takes the lowest free material slot (or the next one); -1 when all are

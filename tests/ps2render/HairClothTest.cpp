@@ -892,6 +892,33 @@ TEST_F(HairMeshes, TheDrawSimulatesAfterSkinning)
     }
 }
 
+// The material manager's wind joins the cloth's gravity as its acceleration
+// on each draw, and blows the free part of the banner along it.
+TEST_F(HairMeshes, TheDrawBlowsTheClothAlongTheWind)
+{
+    Load();
+    m_Materials.m_Wind = vector3(0.4f, 0.01f, 0.0f);
+    CDynamicMesh mesh(&m_Resource);
+    Vu1ChainDraw::SetScreen();
+    matrix4 world;
+    world.Identity();
+    world.SetTranslation(vector3(0, Vu1ChainDraw::kCentreY - 1.0f, 0));
+    for (int f = 0; f < 30; ++f)
+    {
+        ScopedGlobal<s32> frame(s_Frame, ++m_Frame);
+        mesh.Update(1.0f / 60.0f, nullptr, nullptr);
+        mesh.Render(&world);
+    }
+    EXPECT_FLOAT_EQ(m_Hair->m_Acceleration.x, 0.4f);
+    EXPECT_FLOAT_EQ(m_Hair->m_Acceleration.y, -0.01f);
+    EXPECT_FLOAT_EQ(m_Hair->m_Acceleration.z, 0.0f);
+    // Without wind the free rows hang symmetrically about x = 0.
+    float x = 0.0f;
+    for (int v = 3; v < 9; ++v)
+        x += Slot(v).x;
+    EXPECT_GT(x / 6.0f, 0.05f);
+}
+
 namespace
 {
 std::vector<std::pair<vector3, color>> s_HairLines;

@@ -504,15 +504,16 @@ TEST_F(SampleRun, TheRunnerPlaysItsRecordedWalkInTheInset)
 }
 
 // The skinned arm (Arm.ati), drawn through its chains in the render groups,
-// shows from above in the inset as a small patch of its wood round (535, 88),
-// greyed toward the fog, while it swings: the patch moves between frames.
+// shows from above in the inset as a small patch of its wood round (505, 148),
+// by the ramp, greyed toward the fog, while it swings: the patch moves between
+// frames.
 TEST_F(SampleRun, TheSkinnedArmShowsInTheInset)
 {
     auto wood = [](const ImagePixels& p)
     {
         std::set<int> at;
-        for (int y = 76; y < 100; ++y)
-            for (int x = 520; x < 552; ++x)
+        for (int y = 136; y < 160; ++y)
+            for (int x = 490; x < 528; ++x)
             {
                 const color& c = p.pixels[(size_t)(y * p.width + x)];
                 if (c.r > c.g + 5 && c.g > c.b + 5)
@@ -530,6 +531,34 @@ TEST_F(SampleRun, TheSkinnedArmShowsInTheInset)
     std::set_symmetric_difference(seen[530].begin(), seen[530].end(), seen[550].begin(), seen[550].end(),
                                   std::back_inserter(moved));
     EXPECT_GE(moved.size(), 6u);
+}
+
+// The arm's red cloth banner (Arm.obj, Arm.hair.txt) is the only plain red in
+// the yard: as the player walks its first leg in slow motion, the camera sees
+// the arm ahead and to the right, and the banner fills a patch of the top
+// right (about 2,000 pixels from frame 120, none before the arm comes into
+// view), whose pixels change from frame to frame as it swings.
+TEST_F(SampleRun, TheArmsClothBannerSwingsInTheMainView)
+{
+    auto banner = [](const ImagePixels& p)
+    {
+        std::set<int> at;
+        for (int y = 0; y < 240; ++y)
+            for (int x = 400; x < 640; ++x)
+            {
+                const color& c = p.pixels[(size_t)(y * p.width + x)];
+                if (c.r > 70 && c.g < 40 && c.b < 40)
+                    at.insert(y * p.width + x);
+            }
+        return at;
+    };
+    EXPECT_LT(banner(Frame(100)).size(), 200u);
+    const std::set<int> early = banner(Frame(130)), late = banner(Frame(160));
+    EXPECT_GT(early.size(), 1500u);
+    EXPECT_GT(late.size(), 1500u);
+    std::vector<int> moved;
+    std::set_symmetric_difference(early.begin(), early.end(), late.begin(), late.end(), std::back_inserter(moved));
+    EXPECT_GT(moved.size(), 500u);
 }
 
 // The yard's fountain (Fountain.ati) throws pale blue drops from a ring by
