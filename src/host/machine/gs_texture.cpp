@@ -269,7 +269,7 @@ void AttachCache(const Texture& t, TexLevel& l, unsigned psm)
             break;
         }
     }
-    if (slot && !slot->Fresh() && (l.bp & 31) == 0 && slot->texa == texa)
+    if (slot && !slot->Fresh() && (l.bp & 31) == 0)
         Redecode(*slot, t, l);
     else if (!slot || !slot->Fresh())
     {
