@@ -863,10 +863,17 @@ void HOST_GsSetThreads(unsigned n)
 
 unsigned HOST_GsDefaultThreads()
 {
-    // Every core: the calling thread fills queues and draws beside the
-    // workers, which sleep when there is nothing to draw. Past eight, a
-    // frame's 28 strips of rows leave the threads little each.
-    const long cores = sysconf(_SC_NPROCESSORS_ONLN);
+    // Every core the process may run on (a container or `taskset` may allow
+    // fewer than the machine has; more threads than that only spin): the
+    // calling thread fills queues and draws beside the workers, which sleep
+    // when there is nothing to draw. Past eight, a frame's 28 strips of rows
+    // leave the threads little each.
+    long      cores = 0;
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        cores = CPU_COUNT(&set);
+    if (cores <= 0)
+        cores = sysconf(_SC_NPROCESSORS_ONLN);
     return std::clamp(static_cast<unsigned>(cores > 0 ? cores : 1), 1u, 8u);
 }
 

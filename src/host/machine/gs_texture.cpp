@@ -169,34 +169,63 @@ constexpr int kCacheEntries = 16;
 CachedLevel   g_cache[kCacheEntries];
 uint32_t      g_useClock;
 
-// Texels [u0, u1) x [v0, v1) of the level into the slot.
-void DecodeRect(CachedLevel& e, const Texture& t, const TexLevel& l, int u0, int v0, int u1, int v1)
+// Texels [u0, u1) x [v0, v1) of the level into the slot, a row and a page
+// at a time so that only the page table's entry changes per texel.
+template <Store kStore>
+void DecodeRectAs(CachedLevel& e, const Texture& t, const TexLevel& l, int u0, int v0, int u1, int v1)
 {
+    const int pageW = 1 << l.pwShift;
     for (int v = v0; v < v1; ++v)
-        for (int u = u0; u < u1; ++u)
+    {
+        const uint32_t  y       = static_cast<uint32_t>(v);
+        const uint32_t  rowBase = l.base + (y >> l.phShift) * l.rowUnits;
+        const uint32_t* offs    = l.table + ((y & l.phMask) << l.pwShift);
+        const size_t    row     = static_cast<size_t>(v) * static_cast<size_t>(l.w);
+        uint32_t*       rgba    = kStore == Store::Bits32 || kStore == Store::Bits24 || kStore == Store::Bits16
+                                      ? e.rgba.data() + row
+                                      : nullptr;
+        uint8_t*        idx     = rgba ? nullptr : e.idx.data() + row;
+        for (int u = u0; u < u1;)
         {
-            const uint32_t x = static_cast<uint32_t>(u), y = static_cast<uint32_t>(v);
-            const uint32_t o = (l.base + (y >> l.phShift) * l.rowUnits + (x >> l.pwShift) * l.unitsPerPage +
-                                l.table[((y & l.phMask) << l.pwShift) + (x & l.pwMask)]) &
-                               l.mask;
-            const uint32_t raw = ReadUnit(t.store, o);
-            const size_t   i   = static_cast<size_t>(v) * static_cast<size_t>(l.w) + static_cast<size_t>(u);
-            switch (t.store)
+            const int      end  = std::min(u1, (u | (pageW - 1)) + 1);
+            const uint32_t page = rowBase + (static_cast<uint32_t>(u) >> l.pwShift) * l.unitsPerPage;
+            for (; u < end; ++u)
             {
-            case Store::Bits32:
-                e.rgba[i] = raw;
-                break;
-            case Store::Bits24:
-                e.rgba[i] = Expand24(raw, t.ta0, t.aem);
-                break;
-            case Store::Bits16:
-                e.rgba[i] = Expand16(raw, t.ta0, t.ta1, t.aem);
-                break;
-            default:
-                e.idx[i] = static_cast<uint8_t>(raw);
-                break;
+                const uint32_t raw = ReadUnit(kStore, (page + offs[static_cast<uint32_t>(u) & l.pwMask]) & l.mask);
+                if constexpr (kStore == Store::Bits32)
+                    rgba[u] = raw;
+                else if constexpr (kStore == Store::Bits24)
+                    rgba[u] = Expand24(raw, t.ta0, t.aem);
+                else if constexpr (kStore == Store::Bits16)
+                    rgba[u] = Expand16(raw, t.ta0, t.ta1, t.aem);
+                else
+                    idx[u] = static_cast<uint8_t>(raw);
             }
         }
+    }
+}
+
+void DecodeRect(CachedLevel& e, const Texture& t, const TexLevel& l, int u0, int v0, int u1, int v1)
+{
+    switch (t.store)
+    {
+    case Store::Bits32:
+        return DecodeRectAs<Store::Bits32>(e, t, l, u0, v0, u1, v1);
+    case Store::Bits24:
+        return DecodeRectAs<Store::Bits24>(e, t, l, u0, v0, u1, v1);
+    case Store::Bits16:
+        return DecodeRectAs<Store::Bits16>(e, t, l, u0, v0, u1, v1);
+    case Store::Bits8:
+        return DecodeRectAs<Store::Bits8>(e, t, l, u0, v0, u1, v1);
+    case Store::Bits4:
+        return DecodeRectAs<Store::Bits4>(e, t, l, u0, v0, u1, v1);
+    case Store::High8:
+        return DecodeRectAs<Store::High8>(e, t, l, u0, v0, u1, v1);
+    case Store::High4L:
+        return DecodeRectAs<Store::High4L>(e, t, l, u0, v0, u1, v1);
+    case Store::High4H:
+        return DecodeRectAs<Store::High4H>(e, t, l, u0, v0, u1, v1);
+    }
 }
 
 void Decode(CachedLevel& e, const Texture& t, const TexLevel& l)
