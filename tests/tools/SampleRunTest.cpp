@@ -835,6 +835,24 @@ double GentleShare(const ImagePixels& p, int x0, int y0, int x1, int y1)
         }
     return all ? double(gentle) / all : 0.0;
 }
+
+// Of all pairs of neighbours in a row within the rectangle, the share that
+// differ by a little (at most 8 a channel, but not nothing): a blur turns
+// flat runs and sharp steps alike into gentle slopes.
+double SlopeShare(const ImagePixels& p, int x0, int y0, int x1, int y1)
+{
+    int slopes = 0, all = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x + 1 < x1; ++x)
+        {
+            const color& a = p.pixels[(size_t)(y * p.width + x)];
+            const color& b = p.pixels[(size_t)(y * p.width + x + 1)];
+            const int    d = std::abs(a.r + a.g + a.b - b.r - b.g - b.b);
+            slopes += d >= 1 && d <= 24;
+            all++;
+        }
+    return all ? double(slopes) / all : 0.0;
+}
 } // namespace
 
 // The prism-edged blur (frames 250 and 260) lays sixteen copies of the
@@ -869,4 +887,21 @@ TEST_F(SampleRun, TheWaterWarpTintsThePictureBlueBetweenTheCinemasShots)
     const int before = blue(500), after = blue(520);
     EXPECT_GT(blue(510), 3 * std::max(before, after));
     EXPECT_LT(std::max(before, after), 30000);
+}
+
+// The level blur (frames 148 to 157, in the slow motion, so the camera has
+// hardly moved between frames 140 and 160) softens what lies beyond its 10
+// units, the far wall and sky in the upper right, and leaves the near grass
+// below as it is: in frame 150 some 27 % of the far region's neighbours
+// differ by a little against 21 % in frames 140 and 160, while the near
+// region's share stays at 11 to 12 %.
+TEST_F(SampleRun, TheLevelBlurSoftensTheFarSideAndLeavesTheNearGround)
+{
+    const ImagePixels before = Frame(140), during = Frame(150), after = Frame(160);
+    auto              far  = [](const ImagePixels& p) { return SlopeShare(p, 140, 0, 640, 220); };
+    auto              near = [](const ImagePixels& p) { return SlopeShare(p, 0, 330, 640, 448); };
+    EXPECT_GT(far(during), far(before) + 0.03);
+    EXPECT_GT(far(during), far(after) + 0.03);
+    EXPECT_NEAR(near(during), near(before), 0.02);
+    EXPECT_NEAR(near(during), near(after), 0.02);
 }
