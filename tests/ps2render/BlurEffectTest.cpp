@@ -391,4 +391,58 @@ TEST_F(BlurEffectFrame, TheMaskShapesTheBlurTurnedAQuarterTurn)
     EXPECT_GT(spread(20), 100); // left: held back
     EXPECT_LT(spread(600), 30); // right: blurred
 }
+
+// The mask's alpha is on the GS's scale, as the stored image keeps it:
+// 0x80 lets the blur through whole, 0x40 half, and the strength scales what
+// the mask lets through. The far columns, black and white a pixel apart,
+// blur to grey; what shows of their spread is what the blur held back (the
+// blur at strength 0 draws nothing and shows the spread unblurred).
+TEST_F(BlurEffectFrame, TheMasksAlphaOf0x80IsFullStrengthAnd0x40Half)
+{
+    PS2FRAMEBUFF_SetFullscreenAA(0);
+    struct Case
+    {
+        u32   alpha;
+        float strength;
+        float through; // the share of the blur that reaches the frame
+    };
+    int unblurred = -1; // the columns' spread with nothing let through
+    for (const Case c : {Case{0, 0.0f, 0.0f}, Case{0x80, 1.0f, 1.0f}, Case{0x40, 1.0f, 0.5f}, Case{0x80, 0.5f, 0.5f},
+                         Case{0x40, 0.5f, 0.25f}, Case{0x00, 1.0f, 0.0f}})
+    {
+        constexpr int    side = 16;
+        ArenaBuffer<u32> texels(side * side);
+        std::fill(texels.data(), texels.data() + side * side, c.alpha << 24 | 0xFFFFFFu);
+        x_bitmap mask;
+        mask.SetupBitmap(x_bitmap::FMT_32_ABGR_8888, side, side, side, side, 0, side * side * 4, texels.data(), 0, 0,
+                         nullptr, 0, 0);
+        TestMaterialManager   materials;
+        ScopedMaterialManager installed(&materials);
+        materials.StageOf(1)->m_TextureIndex = materials.AddTexture(&mask, 1);
+
+        ENG_BeginRenderMode();
+        Scene();
+        CBlurEffect blur;
+        blur.SetData(20.0f, -1, -1, -1, 0, nullptr);
+        blur.m_strength     = c.strength;
+        blur.m_maskMaterial = c.strength > 0.0f ? 1 : 0;
+        blur.Render();
+        blur.m_maskMaterial = 0; // the test's own
+        const ImagePixels p = Shown();
+        ASSERT_EQ(p.width, 640);
+        int lo = 255, hi = 0;
+        for (int x = 20; x < 28; ++x)
+        {
+            lo = std::min(lo, int(At(p, x, 20).g));
+            hi = std::max(hi, int(At(p, x, 20).g));
+        }
+        if (unblurred < 0)
+        {
+            unblurred = hi - lo;
+            ASSERT_GT(unblurred, 100);
+            continue;
+        }
+        EXPECT_NEAR(hi - lo, float(unblurred) * (1.0f - c.through), 12.0f) << c.alpha << " at " << c.strength;
+    }
+}
 } // namespace

@@ -28,6 +28,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace
 {
@@ -774,4 +775,133 @@ TEST_F(SampleRun, TheFogLiesOverTheFarYardAndNotOverTheNearGrass)
     EXPECT_LT(count(330, 10, 630, 210, false), 3000);
     EXPECT_GT(count(0, 400, 280, 448, false), 5000);
     EXPECT_LT(count(0, 400, 280, 448, true), 500);
+}
+
+namespace
+{
+// A picture's brightness (the sum of the three channels) over a 3 x 3
+// median: the debug view's one-pixel wire lines and the text drawn over the
+// post effects drop out, the yard's own edges stay.
+std::vector<int> MedianGrey(const ImagePixels& p)
+{
+    auto grey = [&p](int x, int y)
+    {
+        const color& c = p.pixels[(size_t)(y * p.width + x)];
+        return c.r + c.g + c.b;
+    };
+    std::vector<int> out((size_t)(p.width * p.height), 0);
+    for (int y = 1; y + 1 < p.height; ++y)
+        for (int x = 1; x + 1 < p.width; ++x)
+        {
+            int v[9], n = 0;
+            for (int j = -1; j <= 1; ++j)
+                for (int i = -1; i <= 1; ++i)
+                    v[n++] = grey(x + i, y + j);
+            std::nth_element(v, v + 4, v + 9);
+            out[(size_t)(y * p.width + x)] = v[4];
+        }
+    return out;
+}
+
+// How many pixels of the median picture step sharply to their right and
+// lower neighbours: a blur spreads each step over several pixels.
+int SharpSteps(const ImagePixels& p)
+{
+    const std::vector<int> m = MedianGrey(p);
+    int                    n = 0;
+    for (int y = 1; y + 2 < p.height; ++y)
+        for (int x = 1; x + 2 < p.width; ++x)
+        {
+            const size_t i = (size_t)(y * p.width + x);
+            n += std::abs(m[i + 1] - m[i]) + std::abs(m[i + (size_t)p.width] - m[i]) > 150;
+        }
+    return n;
+}
+
+// Of the steps between neighbours in a row within the rectangle, the share
+// of gentle ones (at most 8 a channel): soft edges are climbed in many small
+// steps, sharp ones in a few large.
+double GentleShare(const ImagePixels& p, int x0, int y0, int x1, int y1)
+{
+    int gentle = 0, all = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x + 1 < x1; ++x)
+        {
+            const color& a = p.pixels[(size_t)(y * p.width + x)];
+            const color& b = p.pixels[(size_t)(y * p.width + x + 1)];
+            const int    d = std::abs(a.r + a.g + a.b - b.r - b.g - b.b);
+            gentle += d >= 3 && d <= 24;
+            all += d >= 3;
+        }
+    return all ? double(gentle) / all : 0.0;
+}
+
+// Of all pairs of neighbours in a row within the rectangle, the share that
+// differ by a little (at most 8 a channel, but not nothing): a blur turns
+// flat runs and sharp steps alike into gentle slopes.
+double SlopeShare(const ImagePixels& p, int x0, int y0, int x1, int y1)
+{
+    int slopes = 0, all = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x + 1 < x1; ++x)
+        {
+            const color& a = p.pixels[(size_t)(y * p.width + x)];
+            const color& b = p.pixels[(size_t)(y * p.width + x + 1)];
+            const int    d = std::abs(a.r + a.g + a.b - b.r - b.g - b.b);
+            slopes += d >= 1 && d <= 24;
+            all++;
+        }
+    return all ? double(slopes) / all : 0.0;
+}
+} // namespace
+
+// The prism-edged blur (frames 250 and 260) lays sixteen copies of the
+// picture, each drawn back from the 256-wide offscreen copy, over each
+// other: the yard's edges in the upper left (the near wall and the crates
+// beyond it) are climbed in gentle steps, some 70 % of them against 55 to
+// 59 % in frames 240 and 270 on either side. The gaussian filter's nine
+// copies a pixel apart (frame 330) leave about 10,400 sharp steps in the
+// picture where frame 320 before it holds 14,500.
+TEST_F(SampleRun, ThePrismEdgedBlurAndTheGaussianFilterSoftenTheYardsEdges)
+{
+    auto corner = [](int frame) { return GentleShare(Frame(frame), 0, 0, 320, 224); };
+    EXPECT_GT(corner(250), corner(240) + 0.08);
+    EXPECT_GT(corner(260), corner(270) + 0.08);
+    EXPECT_LT(SharpSteps(Frame(330)), SharpSteps(Frame(320)) * 85 / 100);
+}
+
+// Back from Begin's standby, the water warp (4.5 s to 4.62 s of the marker's
+// clock, frames 508 to 514) redraws the picture through its swinging grid
+// tinted (64, 128, 255): frame 510 turns blue all over, some 68,000 pixels
+// against 16,000 in frames 500 and 520 around it, which it leaves alone.
+TEST_F(SampleRun, TheWaterWarpTintsThePictureBlueBetweenTheCinemasShots)
+{
+    auto blue = [](int frame)
+    {
+        const ImagePixels p = Frame(frame);
+        int               n = 0;
+        for (const color& c : p.pixels)
+            n += c.b > c.r + 60 && c.b > c.g + 20;
+        return n;
+    };
+    const int before = blue(500), after = blue(520);
+    EXPECT_GT(blue(510), 3 * std::max(before, after));
+    EXPECT_LT(std::max(before, after), 30000);
+}
+
+// The level blur (frames 148 to 157, in the slow motion, so the camera has
+// hardly moved between frames 140 and 160) softens what lies beyond its 10
+// units, the far wall and sky in the upper right, and leaves the near grass
+// below as it is: in frame 150 some 27 % of the far region's neighbours
+// differ by a little against 21 % in frames 140 and 160, while the near
+// region's share stays at 11 to 12 %.
+TEST_F(SampleRun, TheLevelBlurSoftensTheFarSideAndLeavesTheNearGround)
+{
+    const ImagePixels before = Frame(140), during = Frame(150), after = Frame(160);
+    auto              far  = [](const ImagePixels& p) { return SlopeShare(p, 140, 0, 640, 220); };
+    auto              near = [](const ImagePixels& p) { return SlopeShare(p, 0, 330, 640, 448); };
+    EXPECT_GT(far(during), far(before) + 0.03);
+    EXPECT_GT(far(during), far(after) + 0.03);
+    EXPECT_NEAR(near(during), near(before), 0.02);
+    EXPECT_NEAR(near(during), near(after), 0.02);
 }

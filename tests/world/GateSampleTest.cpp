@@ -171,3 +171,49 @@ TEST(GateSample, APlayerWalksThroughIntoTheSecondLevelAndTheGameHandsOver)
     EXPECT_FALSE(Status(*second, LEVEL_NOT_RENDERED));
     EXPECT_TRUE(Status(*begin, LEVEL_NOT_RENDERED));
 }
+
+// The sample's stand-in player gets its health from its "health" link as it
+// begins (an actor without health counts as dead): a player of that link
+// opens the gate as it comes near, one without it never does.
+TEST(GateSample, OnlyAPlayerWithTheSamplesHealthLinkOpensTheGate)
+{
+    const std::string sample = SampleText("Data/Levels/Menus/Begin/Player.ati");
+    const size_t      at     = sample.find("*Link = \"health\"");
+    ASSERT_NE(at, std::string::npos);
+    const std::string link = sample.substr(at, sample.find('\n', at) - at);
+    for (const bool withLink : {true, false})
+    {
+        DMAMAN_ForceTasksFinished();
+        MemoryFiles files;
+        CTestGame   game;
+        ScopedGame  installed{game};
+        files.Add(GameServices::DataFileName("$/Data/Types/Gate.atr"), SampleText("Data/Types/Gate.atr"));
+        files.Add(GameServices::DataFileName("$/Data/Types/Walker.atr"),
+                  "*Actor = \"$/Data/Types/Walker.atr\" {\n*Actor_Code = \"Actor\"\n}\n");
+        files.Add(GameServices::DataFileName("$/Data/Levels/Menus/Begin/Gate.ati"),
+                  SampleText("Data/Levels/Menus/Begin/Gate.ati") +
+                      "\n*Actor = \"$/Data/Types/Walker.atr\"\n{\n*name = \"Walker\"\n*a_t = 8\n" +
+                      (withLink ? link : std::string()) + "\n}\n");
+        files.Add(GameServices::DataFileName(kBegin), GateLevel(kBegin, "$/Data/Levels/Menus/Begin/Gate.ati"));
+        game.PushPendingLevel(kBegin, false, false);
+        ASSERT_TRUE(game.UsePendingLevel(false));
+        const float dt = 1.0f / 60.0f;
+        game.Update(dt);
+        CLevel* begin = game.TopLevel();
+        ASSERT_NE(begin, nullptr);
+        CPortal* gate = Gate(*begin);
+        ASSERT_NE(gate, nullptr);
+        ASSERT_EQ(begin->PlayerCount(), 1) << withLink;
+        CActor* player = begin->Player(0);
+        ASSERT_NE(player, nullptr);
+        EXPECT_EQ(CActorHealth::Health(*player), withLink ? 100.0f : 0.0f);
+        CCamera* camera = new CCamera;
+        begin->AddActor(camera, nullptr);
+        begin->AddCamera(camera);
+
+        player->SetPosition(gate->UnscaledWorldPosition(vector3(0, 0, 2.5f)));
+        camera->SetPosition(gate->UnscaledWorldPosition(vector3(0, 2, 6)));
+        game.Update(dt);
+        EXPECT_EQ(gate->m_AutomaticPortalState.m_State, withLink ? 1 : 0) << withLink;
+    }
+}

@@ -302,3 +302,65 @@ TEST_F(PortalEffectFrame, TheStatesComeBackAfterTheStage)
     EXPECT_EQ(g_PS2_ContextSettings[PS2_CS_ALPHA_CORRECTION].context[0].value, 0);
     ENG_EndRenderMode();
 }
+
+namespace
+{
+// A slanted square standing Z units ahead of the default view, depth-tested
+// and depth-written as a mesh is: its edges cross rows at every slope.
+void SlantedSquare(float z, color c)
+{
+    const vector3 p[6]  = {vector3(-3, -0.5f, z), vector3(2.5f, -2, z), vector3(3, 1.5f, z),
+                           vector3(-3, -0.5f, z), vector3(3, 1.5f, z),  vector3(-2, 2, z)};
+    const color   cs[6] = {c, c, c, c, c, c};
+    DRAW_SetMode(DRAW_3D | DRAW_TEXTURE_OFF | DRAW_ZBUFFER_ON | DRAW_CLIP_ON | DRAW_LIGHTING_OFF | DRAW_ALPHA_OFF);
+    DRAW_SetL2W(nullptr, nullptr);
+    const vector3 q[6] = {p[0], p[2], p[1], p[3], p[5], p[4]};
+    DRAW_Triangles(6, p, cs, nullptr, nullptr);
+    DRAW_Triangles(6, q, cs, nullptr, nullptr);
+}
+} // namespace
+
+// The same frame with its pane drawn as a mirror (through the stage, with a
+// view of its own behind it) and as a plain pane: outside the pane's pixels
+// the two pictures are the same to the last pixel, edges of what was drawn
+// before the stage and after it included.
+TEST_F(PortalEffectFrame, OutsideThePaneAMirrorChangesNotOnePixel)
+{
+    PS2FRAMEBUFF_SetFullscreenAA(0);
+    const float x0 = 200, y0 = 100, w = 160, h = 120;
+    const color paneColour(0, 255, 0, 255);
+    auto        frame = [&](bool mirror)
+    {
+        ENG_BeginRenderMode();
+        Rectangle(0, 0, 640, 448, color(40, 40, 120, 255));
+        SlantedSquare(12.0f, color(200, 120, 40, 255));
+        RectangleProxy pane(x0, y0, w, h, paneColour);
+        if (mirror)
+        {
+            RectangleProxy reflected(0, 0, 640, 448, color(255, 0, 0, 255));
+            PortalEffect::RenderStage4(&pane, &reflected);
+        }
+        else
+            pane.Render();
+        // What the level draws after the portal stage.
+        SlantedSquare(8.0f, color(230, 230, 230, 255));
+        return Shown();
+    };
+    const ImagePixels plain = frame(false), mirrored = frame(true);
+    ASSERT_EQ(plain.width, 640);
+    ASSERT_EQ(mirrored.width, 640);
+    int inside = 0, outside = 0;
+    for (int y = 0; y < plain.height; ++y)
+        for (int x = 0; x < plain.width; ++x)
+        {
+            const color& a    = At(plain, x, y);
+            const color& b    = At(mirrored, x, y);
+            const bool   same = a.r == b.r && a.g == b.g && a.b == b.b;
+            if (x >= x0 && x < x0 + w && y >= y0 && y < y0 + h)
+                inside += !same;
+            else
+                outside += !same;
+        }
+    EXPECT_EQ(outside, 0);
+    EXPECT_GT(inside, 1000); // the reflection shows where the nearer square leaves the pane
+}
