@@ -198,6 +198,8 @@ void CWaterWarpPostEffectLinkEvent::Start(CLevel& level, CCamera* camera) const
 {
     NarrateLink(nullptr, "Post effect: start water warp");
     CWaterWarpEffect* effect = Existing<CWaterWarpEffect>(level, EffectClassName(), CWaterWarpEffect::Alloc);
+    if (!effect)
+        return;
     for (int i = 0; i < 3; i++)
         effect->m_Color[i] = m_Colour[i];
     effect->m_WarpScales[0] = m_WarpScales[0];
