@@ -40,9 +40,10 @@ TEST(ParticlePack, DefinitionsAndWhatTheyNameComeFromThePackBeforeTheDisc)
     std::vector<u8> image;
     std::string     error;
     ASSERT_TRUE(PARTICLE_BuildPack(
-        Sources({{"Data/fx/Jet.emi", kJet},
-                 {"Data/fx/Mote.parx", kMote},
-                 {"Data/fx/Cloud.eff", "*EFFECT = \"cloud\"\n*COMPONENT = { *PARTDEF = \"$\\Data\\fx\\Puff.parx\" }\n"}}),
+        Sources(
+            {{"Data/fx/Jet.emi", kJet},
+             {"Data/fx/Mote.parx", kMote},
+             {"Data/fx/Cloud.eff", "*EFFECT = \"cloud\"\n*COMPONENT = { *PARTDEF = \"$\\Data\\fx\\Puff.parx\" }\n"}}),
         image, error))
         << error;
     CTreeFile pack(image.data(), (u32)image.size());
