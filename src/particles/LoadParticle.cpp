@@ -58,11 +58,11 @@ x_std::string CLoadParticle::FilePath(const char* value) { return x_std::string(
 int CLoadParticle::FromFile(CEffectSys& system, Kind kind, const x_std::string& file, const x_std::string& name)
 {
     std::vector<unsigned char> bytes;
-    const int                  entry = m_pCurrentTree ? m_pCurrentTree->FindFileByName(file.c_str()) : -1;
+    const int                  entry = m_pTreeFile ? m_pTreeFile->FindFileByName(file.c_str()) : -1;
     if (entry >= 0)
     {
-        const unsigned char* data = (const unsigned char*)m_pCurrentTree->GetFileData(entry);
-        bytes.assign(data, data + m_pCurrentTree->GetEntry(entry).m_Length);
+        const unsigned char* data = (const unsigned char*)m_pTreeFile->GetFileData(entry);
+        bytes.assign(data, data + m_pTreeFile->GetEntry(entry).m_Length);
     }
     else
     {
@@ -147,65 +147,85 @@ int CLoadParticle::LoadEffect(CEffectSys& s, x_std::string& f, x_std::string& n)
 
 namespace
 {
-// Whether the current entry is the header of its kind, by either name.
-bool IsHeader(const CTextFileParser& parser, const char* keyword, const char* shortName)
+// Whether the file's first entry is the header of its kind, by either name.
+bool IsHeader(CTextFileParser& parser, const char* keyword, const char* shortName)
 {
-    const char* n = parser.Name() ? parser.Name() : "";
-    return x_strcmp(n, keyword) == 0 || x_strcmp(n, shortName) == 0 || (parser.IsCompiled() && x_strcmp(n, "0") == 0);
+    if (!parser.GetNext())
+        return false;
+    // The readers compare names in any case.
+    return parser == keyword || parser == shortName;
 }
 } // namespace
+
+int CLoadParticle::LoadPartDefData(CEffectSys& system, CTextFileParser& parser, x_std::string& name)
+{
+    if (!IsHeader(parser, "PARTDEF", "pd"))
+    {
+        GameServices::LogWarning("load partdef token invalid");
+        return 0;
+    }
+    CPartDef* def = new CPartDef(name.c_str());
+    if (!system.AddPartDef(def))
+        delete def;
+    def = system.FindPartDef(name);
+    if (!def)
+    {
+        GameServices::LogWarning("cant load add partdef [%s]", name.c_str());
+        return 0;
+    }
+    def->m_Name = name;
+    def->Default();
+    m_SaveLoad.m_pLoader    = this;
+    m_SaveLoad.m_pEffectSys = &system;
+    m_SaveLoad.LoadPartDef(*def, parser);
+    return 1;
+}
 
 int CLoadParticle::LoadPartDef(CEffectSys& system, CTextFileParser& parser, x_std::string& name)
 {
     if (system.FindPartDef(name))
         return 1;
-    // A definition holds at least one property.
-    if (!parser.GetNext())
+    if (!LoadPartDefData(system, parser, name))
         return 0;
-    CPartDef* def           = new CPartDef(name.c_str());
-    m_SaveLoad.m_pLoader    = this;
-    m_SaveLoad.m_pEffectSys = &system;
-    // A file without its header starts with a keyword.
-    float version = 0.0f;
-    if (!IsHeader(parser, "PARTDEF", "pd"))
-        m_SaveLoad.ProcessPartDefToken(*def, parser, version);
-    m_SaveLoad.LoadPartDef(*def, parser);
-    if (!system.AddPartDef(def))
-    {
-        delete def;
-        return 0;
-    }
+    CPartDef* def = system.FindPartDef(name);
     // The definition stays registered when its textures cannot be had.
     const int textures = LoadParticleTextures(def);
     def->StreamlineData();
     return textures;
 }
 
-int CLoadParticle::LoadEmitDef(CEffectSys& system, CTextFileParser& parser, x_std::string& name)
+x_std::string CLoadParticle::ChildPath(const x_std::string& child, const char* extension) const
 {
-    const CStringHash hash(name.c_str());
-    if (system.FindEmitDef(hash))
-        return 1;
-    if (!parser.GetNext())
-        return 0;
+    x_std::string path(m_PathPrefix);
+    path += child;
+    path += extension;
+    return x_std::string(GameServices::DataFileName(path.c_str()));
+}
+
+int CLoadParticle::LoadEmitDefData(CEffectSys& system, CTextFileParser& parser, x_std::string& name)
+{
     CEmitDef def;
+    if (!IsHeader(parser, "EMITDEF", "ed"))
+    {
+        GameServices::LogWarning("load emitdef token invalid");
+        return 0;
+    }
+    def.m_Name = name;
     def.Default();
-    def.m_Name              = name;
-    def.m_NameHash          = hash;
+    def.m_NameHash          = CStringHash(name.c_str());
     m_SaveLoad.m_pLoader    = this;
     m_SaveLoad.m_pEffectSys = &system;
-    m_SaveLoad.LoadEmitDef(def, parser);
-    const x_std::string emitted = m_SaveLoad.m_EmitFile;
-    const x_std::string child   = m_SaveLoad.m_EmitName;
+    if (!m_SaveLoad.LoadEmitDef(def, parser))
+        return 0;
     system.AddEmitDef(def);
-    CEmitDef* registered = system.FindEmitDef(hash);
-    registered->StreamlineData();
-    // An emitter naming no child keeps the default name and loads nothing.
-    if (emitted.empty())
-        return 1;
-    if (!registered->Flag(CEmitDef::FLAG_EMIT_PARTICLE))
+    // An emitter that names no child emits the default particle.
+    x_std::string child = m_SaveLoad.m_EmitName;
+    CNesting      nesting;
+    const bool    deeper = s_Nesting <= kMaxNesting;
+    if (!def.Flag(CEmitDef::FLAG_EMIT_PARTICLE))
     {
-        if (!EffectFor(system, emitted.c_str()))
+        x_std::string path = ChildPath(child, EFFECT_EXT);
+        if (!system.FindEffect(CStringHash(child.c_str())) && (!deeper || !LoadEffect(system, path, child)))
         {
             GameServices::LogWarning("could not load emitdef [%s] effect [%s]", name.c_str(), child.c_str());
             return 0;
@@ -213,13 +233,16 @@ int CLoadParticle::LoadEmitDef(CEffectSys& system, CTextFileParser& parser, x_st
     }
     else if (!system.FindEffect(CStringHash(child.c_str())))
     {
-        // The emitter reaches its particle through this simple effect.
-        CPartDef* particle = PartDefFor(system, emitted.c_str());
+        x_std::string path     = ChildPath(child, PARTDEF_EXT);
+        CPartDef*     particle = system.FindPartDef(child);
+        if (!particle && deeper && LoadPartDef(system, path, child))
+            particle = system.FindPartDef(child);
         if (!particle)
         {
             GameServices::LogWarning("could not load emitdef [%s] particle [%s]", name.c_str(), child.c_str());
             return 0;
         }
+        // The emitter reaches its particle through this simple effect.
         x_std::string simple = child;
         simple += "_simpleadd";
         system.AddSimpleEffect(simple, particle, nullptr, nullptr, nullptr, nullptr, nullptr);
@@ -227,20 +250,37 @@ int CLoadParticle::LoadEmitDef(CEffectSys& system, CTextFileParser& parser, x_st
     return 1;
 }
 
-int CLoadParticle::LoadEffect(CEffectSys& system, CTextFileParser& parser, x_std::string& name)
+int CLoadParticle::LoadEmitDef(CEffectSys& system, CTextFileParser& parser, x_std::string& name)
 {
     const CStringHash hash(name.c_str());
-    if (system.FindEffect(hash))
+    if (system.FindEmitDef(hash))
         return 1;
-    if (!parser.GetNext())
-        return 0;
+    const int loaded = LoadEmitDefData(system, parser, name);
+    if (CEmitDef* registered = system.FindEmitDef(hash))
+        registered->StreamlineData();
+    return loaded;
+}
+
+int CLoadParticle::LoadEffectData(CEffectSys& system, CTextFileParser& parser, x_std::string& name)
+{
     CEffect effect;
-    effect.m_NameHash       = hash;
+    if (!IsHeader(parser, "EFFECT", "fx"))
+    {
+        GameServices::LogWarning("load effect token invalid");
+        return 0;
+    }
+    effect.Default();
+    effect.m_NameHash       = CStringHash(name.c_str());
     m_SaveLoad.m_pLoader    = this;
     m_SaveLoad.m_pEffectSys = &system;
     m_SaveLoad.LoadEffect(effect, parser);
     system.AddEffect(effect);
     return 1;
+}
+
+int CLoadParticle::LoadEffect(CEffectSys& system, CTextFileParser& parser, x_std::string& name)
+{
+    return system.FindEffect(CStringHash(name.c_str())) ? 1 : LoadEffectData(system, parser, name);
 }
 
 CPartDef* CLoadParticle::PartDefFor(CEffectSys& system, const char* value)
@@ -266,19 +306,6 @@ CEmitDef* CLoadParticle::EmitDefFor(CEffectSys& system, const char* value)
     CNesting      nesting;
     x_std::string file = FilePath(value);
     return LoadEmitDef(system, file, name) ? system.FindEmitDef(hash) : nullptr;
-}
-
-CEffect* CLoadParticle::EffectFor(CEffectSys& system, const char* value)
-{
-    x_std::string     name = ShortName(value);
-    const CStringHash hash(name.c_str());
-    if (CEffect* found = system.FindEffect(hash))
-        return found;
-    if (s_Nesting >= kMaxNesting)
-        return nullptr;
-    CNesting      nesting;
-    x_std::string file = FilePath(value);
-    return LoadEffect(system, file, name) ? system.FindEffect(hash) : nullptr;
 }
 
 namespace

@@ -38,6 +38,11 @@ public:
     int LoadPartDef(CEffectSys& system, CTextFileParser& parser, x_std::string& name);
     int LoadEmitDef(CEffectSys& system, CTextFileParser& parser, x_std::string& name);
     int LoadEffect(CEffectSys& system, CTextFileParser& parser, x_std::string& name);
+    // The header entry and the definition after it; an emitter's also loads
+    // the child it emits. 0 when the file does not start with its header.
+    int LoadPartDefData(CEffectSys& system, CTextFileParser& parser, x_std::string& name);
+    int LoadEmitDefData(CEffectSys& system, CTextFileParser& parser, x_std::string& name);
+    int LoadEffectData(CEffectSys& system, CTextFileParser& parser, x_std::string& name);
 
     // The short name of a name written in a definition file ("$\fx\spark.parx"
     // gives "fx\spark"): no extension, no leading "$" and separator.
@@ -73,7 +78,7 @@ public:
     CSwooshManager* m_pSwooshManager;
     CLevel*         m_pLevel;
     // The particle PAK being read (an archive over memory), null otherwise.
-    CTreeFile* m_pCurrentTree = nullptr;
+    CTreeFile* m_pTreeFile = nullptr;
     // By name hash: texture set -> textures loaded; numbered texture ->
     // index in m_Textures; mesh file -> mesh.
     std::map<u32, int>        m_TextureSets;
@@ -96,8 +101,10 @@ private:
         EMITTER,
         EFFECT,
     };
-    int      FromFile(CEffectSys& system, Kind kind, const x_std::string& file, const x_std::string& name);
-    CEffect* EffectFor(CEffectSys& system, const char* value);
+    int FromFile(CEffectSys& system, Kind kind, const x_std::string& file, const x_std::string& name);
+    // The data file path of an emitter's child: the prefix, the child's
+    // name and the extension.
+    x_std::string ChildPath(const x_std::string& child, const char* extension) const;
     // The data file path of a name written in a definition file.
     static x_std::string FilePath(const char* value);
 };

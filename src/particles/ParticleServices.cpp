@@ -43,10 +43,7 @@ bool LoadDefinition(CParticleContainer& particles, DefinitionKind kind, CTextFil
     return false;
 }
 
-void SetCurrentTree(CParticleContainer& particles, CTreeFile* tree)
-{
-    particles.m_pLoadParticle->m_pCurrentTree = tree;
-}
+void SetCurrentTree(CParticleContainer& particles, CTreeFile* tree) { particles.m_pLoadParticle->m_pTreeFile = tree; }
 void Motion(const CParticle& particle, vector3& position, vector3& velocity)
 {
     position = particle.m_Position;

@@ -277,7 +277,7 @@ TEST_F(PreCache, AsynchronousLoadAcrossFrames)
 TEST_F(PreCache, LevelWorldAndParticles)
 {
     Texture("tex/a.tgax");
-    const std::string spark = "*LIFESPAN = 1.0\n";
+    const std::string spark = "*PARTDEF = \"spark\"\n*LIFESPAN = 1.0\n";
     Write("fx/spark.parx", std::vector<u8>(spark.begin(), spark.end()));
     List("one.pcl", "tex/a.tgax\nfx/spark.parx\nfx/missing.emi\n");
     WorldActor world;
@@ -346,8 +346,10 @@ TEST_F(PreCache, SampleDiscListsLoad)
         {
             CPreCacheManager m(nullptr);
             m.LoadPreCacheFiles(Names({"y:\\data\\precachelists\\begin.pcl"}));
-            EXPECT_EQ(CPreCacheManager::NumFilesToLoad(), 3);
-            EXPECT_EQ(CPreCacheManager::CurrNumFilesLoaded(), 3);
+            // With the level's particle PAK, which goes to a level's
+            // particles only.
+            EXPECT_EQ(CPreCacheManager::NumFilesToLoad(), 4);
+            EXPECT_EQ(CPreCacheManager::CurrNumFilesLoaded(), 4);
             EXPECT_EQ(m.NumTexturePaks(), 1); // once, from the common list
             EXPECT_TRUE(CPakManager::IsLoaded("Data/Textures/Sample.tpk"));
             EXPECT_TRUE(gTextureResourceManager->FindResource("data\\textures\\checker.png"));

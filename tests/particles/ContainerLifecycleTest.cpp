@@ -110,7 +110,7 @@ TEST(ContainerLifecycle, UpdateRunsTheScaledClockAndTheSwooshesOnTheUnscaledOne)
 
 TEST_F(ParticleDisc, ContainerRenderLeavesTheBlendStateAsItFoundIt)
 {
-    Write("data/fx/dot.parx", "*LIFESPAN = 5.0\n*INVISIBLE = 1\n");
+    Write("data/fx/dot.parx", "*PARTDEF = \"dot\"\n*LIFESPAN = 5.0\n*INVISIBLE = 1\n");
     TestParticlePool   pool;
     CParticleContainer container;
     container.InitializeParticleSystem();
@@ -136,7 +136,7 @@ TEST_F(ParticleDisc, ContainerRenderLeavesTheBlendStateAsItFoundIt)
 
 TEST_F(ParticleDisc, ContainerSpawnsNothingBeforeItsSystemIsEnabled)
 {
-    Write("data/fx/early.parx", "*LIFESPAN = 1.0\n*INVISIBLE = 1\n");
+    Write("data/fx/early.parx", "*PARTDEF = \"early\"\n*LIFESPAN = 1.0\n*INVISIBLE = 1\n");
     TestParticlePool   pool;
     CParticleContainer container;
     container.InitializeParticleSystem();

@@ -47,7 +47,7 @@ protected:
 
 TEST_F(ContainerSpawn, AParticleFileLoadsOnceAndThenSpawnsByItsQuickSpawn)
 {
-    Write("data/fx/spark.parx", "*LIFESPAN = 2.5\n*FADE_WITH_PARENT = 1\n*INVISIBLE = 1\n");
+    Write("data/fx/spark.parx", "*PARTDEF = \"spark\"\n*LIFESPAN = 2.5\n*FADE_WITH_PARENT = 1\n*INVISIBLE = 1\n");
     CEmit* first = Spawn("$/Data/fx/spark.parx");
     ASSERT_NE(first, nullptr);
     const CPartDef* def = m_Effects.FindPartDef(x_std::string("data\\fx\\spark"));
@@ -68,7 +68,7 @@ TEST_F(ContainerSpawn, AParticleFileLoadsOnceAndThenSpawnsByItsQuickSpawn)
 
 TEST_F(ContainerSpawn, AnEffectFileLoadsWhatItNamesAndGetsTheLoadersQuickSpawn)
 {
-    Write("data/fx/grit.parx", "*LIFESPAN = 1.0\n*INVISIBLE = 1\n");
+    Write("data/fx/grit.parx", "*PARTDEF = \"grit\"\n*LIFESPAN = 1.0\n*INVISIBLE = 1\n");
     Write("data/fx/dust.eff", "*EFFECT = \"dust\" { *COMPONENT = { *PARTDEF = \"$\\data\\fx\\grit.parx\" } }", true);
     ASSERT_NE(Spawn("$\\data\\fx\\dust.eff"), nullptr);
     const CEffect* dust = m_Effects.FindEffect(CStringHash("data\\fx\\dust"));
@@ -81,8 +81,8 @@ TEST_F(ContainerSpawn, AnEffectFileLoadsWhatItNamesAndGetsTheLoadersQuickSpawn)
 
 TEST_F(ContainerSpawn, SuppressedParticlesStillSpawnKnownQuickSpawnsOnly)
 {
-    Write("data/fx/spark.parx", "*LIFESPAN = 1.0\n*INVISIBLE = 1\n");
-    Write("data/fx/other.parx", "*LIFESPAN = 1.0\n*INVISIBLE = 1\n");
+    Write("data/fx/spark.parx", "*PARTDEF = \"spark\"\n*LIFESPAN = 1.0\n*INVISIBLE = 1\n");
+    Write("data/fx/other.parx", "*PARTDEF = \"other\"\n*LIFESPAN = 1.0\n*INVISIBLE = 1\n");
     ASSERT_NE(Spawn("$/data/fx/spark.parx"), nullptr);
     ScopedGlobal<bool> suppress(DebugSettings::SubsystemControl.m_SuppressParticles, true);
     PrintCapture       printed;
@@ -121,8 +121,9 @@ TEST_F(ContainerSpawn, AnEffectWithoutItemsSpawnsNothing)
 
 TEST_F(ContainerSpawn, WithItsSystemEffectsEmitAndDrawUntilRemoved)
 {
-    Write("data/fx/mote.parx", "*LIFESPAN = 5.0\n*TEXTURE_SCALE[3] = { 0.5, 0.5, 0.5 }\n*INVISIBLE = 1\n");
-    Write("data/fx/holder.parx", "*LIFESPAN = 0.0\n*INVISIBLE = 1\n");
+    Write("data/fx/mote.parx",
+          "*PARTDEF = \"mote\"\n*LIFESPAN = 5.0\n*TEXTURE_SCALE[3] = { 0.5, 0.5, 0.5 }\n*INVISIBLE = 1\n");
+    Write("data/fx/holder.parx", "*PARTDEF = \"holder\"\n*LIFESPAN = 0.0\n*INVISIBLE = 1\n");
     Write("data/fx/jet.emi",
           "*EMITDEF = \"jet\" { *TIME_EACH = 0.25 *SHAPE = \"LINE\" *SHAPE_SIZE[4] = { 2.0, 0.0, "
           "0.0, 0.0 } *POINTS_ON_SHAPE = 3 *RANDOM_SPREAD = 0 *EMIT_PARTICLE = \"$\\data\\fx\\mote.parx\" }");

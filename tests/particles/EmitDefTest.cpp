@@ -229,7 +229,9 @@ TEST_P(EmitterFile, AnEmitterNamingNothingKeepsTheParticleFlagAndNoHashes)
     CEffectSys     effects;
     CLoadParticle  loader;
     x_std::string  name("idle");
-    ASSERT_TRUE(loader.LoadEmitDef(effects, file.Parser(), name));
+    // It emits the default particle, which this disc lacks: the load fails
+    // but the emitter stays.
+    EXPECT_FALSE(loader.LoadEmitDef(effects, file.Parser(), name));
     const CEmitDef* def = effects.FindEmitDef(CStringHash("idle"));
     ASSERT_NE(def, nullptr);
     EXPECT_TRUE(def->Flag(CEmitDef::FLAG_EMIT_PARTICLE));

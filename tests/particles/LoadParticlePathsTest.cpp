@@ -1,3 +1,4 @@
+#include "ParticleTestSupport.h"
 #include "lib/MemoryFiles.h"
 #include "lib/ParticleCompiler.h"
 #include "particles/LoadParticle.h"
@@ -121,4 +122,93 @@ TEST(ParticleLoaderPaths, AnEmitterLoadsItsChildOrFails)
     EXPECT_NE(effects.FindEmitDef(CStringHash("lost")), nullptr);
     EXPECT_EQ(load("fx\\astray.emi", "astray"), 0);
     EXPECT_EQ(print.Count("could not load emitdef [astray] effect [fx\\gone]"), 1);
+}
+
+TEST(ParticleLoaderPaths, EachKindNeedsItsHeaderByEitherNameInBothForms)
+{
+    enum Kind
+    {
+        PARTICLE,
+        EMITTER,
+        EFFECT,
+    };
+    const struct
+    {
+        Kind        kind;
+        const char* text;
+        const char* warning; // null: the header is taken
+    } cases[] = {
+        {PARTICLE, "*PARTDEF = \"a\"\n*INVISIBLE = 1\n", nullptr},
+        {PARTICLE, "*pd = \"a\"\n*INVISIBLE = 1\n", nullptr},
+        {PARTICLE, "*INVISIBLE = 1\n*LIFESPAN = 2.0\n", "load partdef token invalid"},
+        {PARTICLE, "*EFFECT = \"a\"\n*INVISIBLE = 1\n", "load partdef token invalid"},
+        {PARTICLE, "", "load partdef token invalid"},
+        {EMITTER, "*EMITDEF = \"a\"\n*EMIT_EFFECT = \"$\\kid.eff\"\n", nullptr},
+        {EMITTER, "*ed = \"a\"\n*EMIT_EFFECT = \"$\\kid.eff\"\n", nullptr},
+        {EMITTER, "*EMIT_EFFECT = \"$\\kid.eff\"\n", "load emitdef token invalid"},
+        {EFFECT, "*EFFECT = \"a\"\n*UPDATE_RADIUS = 4.0\n", nullptr},
+        {EFFECT, "*fx = \"a\"\n*UPDATE_RADIUS = 4.0\n", nullptr},
+        {EFFECT, "*UPDATE_RADIUS = 4.0\n", "load effect token invalid"},
+    };
+    for (const bool compiled : {false, true})
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.text) + (compiled ? " (compiled)" : " (plain)"));
+            PrintCapture  print;
+            CEffectSys    effects;
+            CLoadParticle loader;
+            // The emitters' child is there already.
+            CEffect kid;
+            kid.m_NameHash = CStringHash("kid");
+            effects.AddEffect(kid);
+            DefinitionText file(c.text, compiled);
+            x_std::string  name("a");
+            const int      loaded = c.kind == PARTICLE  ? loader.LoadPartDef(effects, file.Parser(), name)
+                                    : c.kind == EMITTER ? loader.LoadEmitDef(effects, file.Parser(), name)
+                                                        : loader.LoadEffect(effects, file.Parser(), name);
+            const bool     found  = c.kind == PARTICLE  ? effects.FindPartDef(name) != nullptr
+                                    : c.kind == EMITTER ? effects.FindEmitDef(CStringHash("a")) != nullptr
+                                                        : effects.FindEffect(CStringHash("a")) != nullptr;
+            EXPECT_EQ(loaded, c.warning ? 0 : 1);
+            EXPECT_EQ(found, !c.warning);
+            if (c.warning)
+            {
+                EXPECT_EQ(print.Count(c.warning), 1) << print.Text();
+            }
+            else
+            {
+                EXPECT_EQ(print.Count("token invalid"), 0) << print.Text();
+            }
+            if (!c.warning && c.kind == EFFECT)
+            {
+                EXPECT_EQ(effects.FindEffect(CStringHash("a"))->UPDATE_RADIUS, 4.0f);
+            }
+        }
+}
+
+TEST(ParticleLoaderPaths, AnEmitterNamingNoChildEmitsTheDefaultParticle)
+{
+    MemoryFiles  files;
+    PrintCapture print;
+    files.Add("fx\\plain.emi", "*EMITDEF = \"plain\"\n*TIME_EACH = 0.5\n");
+    CEffectSys    effects;
+    CLoadParticle loader;
+    x_std::string path("fx\\plain.emi"), name("plain");
+
+    // Not on the disc: the emitter stays registered, its load fails.
+    EXPECT_EQ(loader.LoadEmitDef(effects, path, name), 0);
+    EXPECT_EQ(print.Count("could not load emitdef [plain] particle [data\\particle\\default_partdef]"), 1)
+        << print.Text();
+    EXPECT_NE(effects.FindEmitDef(CStringHash("plain")), nullptr);
+
+    files.Add("data\\particle\\default_partdef.parx", "*PARTDEF = \"default_partdef\"\n*INVISIBLE = 1\n");
+    x_std::string again("fx\\plain.emi"), other("other");
+    ASSERT_EQ(loader.LoadEmitDef(effects, again, other), 1);
+    CPartDef* fallback = effects.FindPartDef(x_std::string("data\\particle\\default_partdef"));
+    ASSERT_NE(fallback, nullptr);
+    const CEffect* simple = effects.FindEffect(CStringHash("data\\particle\\default_partdef_simpleadd"));
+    ASSERT_NE(simple, nullptr);
+    EXPECT_EQ(simple->m_Items[0].m_pPartDef, fallback);
+    // The emitter keeps no child name of its own.
+    EXPECT_EQ(effects.FindEmitDef(CStringHash("other"))->m_EmitNameHash.Value(), 0u);
 }

@@ -1,4 +1,8 @@
 #include "base/x_bitmap.h"
+#include "data/TreeFile.h"
+#include "lib/MaterialWriter.h"
+#include "lib/ParticleCompiler.h"
+#include "lib/ToolsCommon.h"
 #include "particles/LoadParticle.h"
 #include "particles/PartDef.h"
 #include "particles/Swoosh.h"
@@ -332,4 +336,67 @@ TEST_F(ParticleTextures, ADefinitionLoadBringsItsTexturesBeforeItIsStreamlined)
     x_std::string hiddenPath("fx\\hidden.parx"), hidden("hidden");
     EXPECT_EQ(loader.LoadPartDef(effects, hiddenPath, hidden), 1);
     EXPECT_EQ(loader.FindTexSet("fx\\none.tga"), 0);
+}
+
+TEST_F(ParticleTextures, TheSamplesHazeLoadsFromItsPackWithAMeshAndADisplacementMap)
+{
+    // The sample's files as datatool disc builds them: the three definitions
+    // compiled into a PAK, the ripple's V8U8 texture from its one line.
+    const char* source = std::getenv("CORVANE_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    const std::string            sample = std::string(source) + "/sample/";
+    std::vector<TOOLS_TreeEntry> entries;
+    for (const char* file : {"Data/Particles/Haze.eff", "Data/Particles/Chip.parx", "Data/Particles/Ripple.parx"})
+    {
+        entries.push_back({TOOLS_TreeGameName(file), {}});
+        ASSERT_TRUE(TOOLS_ReadFile(sample + file, entries.back().data)) << file;
+    }
+    std::vector<u8> image, ripple, line;
+    std::string     error;
+    ASSERT_TRUE(PARTICLE_BuildPack(entries, image, error)) << error;
+    ASSERT_TRUE(TOOLS_ReadFile(sample + "Data/Textures/Particle/Ripple001.tga.img.txt", line));
+    ASSERT_TRUE(TOOLS_StoredPictureFromText(std::string(line.begin(), line.end()), ripple, error)) << error;
+    Put("data\\textures\\particle\\ripple001.tgax", ripple);
+    CTreeFile     pack(image.data(), (u32)image.size());
+    CEffectSys    effects;
+    CLoadParticle loader;
+    loader.m_pTreeFile = &pack;
+    x_std::string path("data\\particles\\haze.eff"), name("data\\particles\\haze");
+    ASSERT_EQ(loader.LoadEffect(effects, path, name), 1);
+    const CEffect* haze = effects.FindEffect(CStringHash(name.c_str()));
+    ASSERT_NE(haze, nullptr);
+    ASSERT_EQ(haze->m_Items.size(), 2u);
+
+    // A mesh particle with the crate's geometry, no offsets.
+    const CEffectItem& chip = haze->m_Items[0];
+    ASSERT_NE(chip.m_pPartDef, nullptr);
+    EXPECT_EQ(chip.m_UseMatrix, 0);
+    EXPECT_TRUE(chip.m_pPartDef->Flag(CPartDef::PDF_IS_3D));
+    EXPECT_NE(chip.m_pPartDef->m_Mesh, nullptr);
+    EXPECT_EQ(loader.m_Meshes.size(), 1u);
+
+    // The ripple half a unit up: its V8U8 texture (16-pixel squares of +24
+    // and -24 both ways) now starts with the grid of screen offsets.
+    const CEffectItem& item = haze->m_Items[1];
+    ASSERT_NE(item.m_pPartDef, nullptr);
+    EXPECT_NE(item.m_UseMatrix, 0);
+    EXPECT_EQ(item.OFFSET_TRANSLATE.y, 0.5f);
+    const CPartDef& def = *item.m_pPartDef;
+    EXPECT_EQ(def.m_BlendMode, CPartDef::DISTORT);
+    EXPECT_EQ(def.m_DrawOrder, CPartDef::DRAWORDER_POSTEFFECT);
+    const x_bitmap* texture = def.Texture();
+    ASSERT_NE(texture, nullptr);
+    ASSERT_EQ(texture->m_Format, x_bitmap::FMT_16_RG_88);
+    ASSERT_EQ(texture->m_Width, 64);
+    float grid[10 * 9 * 2];
+    std::memcpy(grid, (const void*)texture->m_pData, sizeof grid);
+    const float u = 24.0f / 639.0f / 16.0f, v = 24.0f / 447.0f / 16.0f;
+    // Corners sample one pixel: (0, 0) in a +24 square, (63, 0) in a -24 one.
+    EXPECT_FLOAT_EQ(grid[0], u);
+    EXPECT_FLOAT_EQ(grid[1], v);
+    EXPECT_FLOAT_EQ(grid[9 * 2], -u);
+    // Row 4, column 4: the 3 x 4 block at (27..29, 30..33) straddles a +24
+    // and a -24 square two rows each.
+    EXPECT_FLOAT_EQ(grid[(4 * 10 + 4) * 2], 0.0f);
+    EXPECT_FLOAT_EQ(grid[(4 * 10 + 4) * 2 + 1], 0.0f);
 }

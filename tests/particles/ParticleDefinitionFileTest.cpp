@@ -233,8 +233,8 @@ TEST_P(ParticleFileForms, LinksTakeTheirCountOfBlocksAndTheReadingGoesOn)
     auto cut = ReadPartDef("*LINKS = 2000000000\n" + link, compiled);
     EXPECT_NE(cut->m_Links.m_pHead, nullptr);
 
-    // A file without its header may open with its links.
-    DefinitionText bare("*LINKS = 1\n" + link + "*MASS = 3.0\n", compiled);
+    // Links may come first after the header.
+    DefinitionText bare("*PARTDEF = \"bare\"\n*LINKS = 1\n" + link + "*MASS = 3.0\n", compiled);
     CEffectSys     effects;
     CLoadParticle  loader;
     x_std::string  name("bare");
@@ -271,7 +271,7 @@ TEST(ParticleCompiler, EntriesBecomeIdsAndEnumeratedValuesNumbers)
     EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), std::string("\x01par", 4));
     std::string text;
     ASSERT_TRUE(PROP_Dump(bytes, text, error)) << error;
-    EXPECT_NE(text.find("*0 = \"p\""), std::string::npos) << text;
+    EXPECT_NE(text.find("*PARTDEF = \"p\""), std::string::npos) << text; // the header keeps its name
     EXPECT_NE(text.find("*9 = 2"), std::string::npos) << text;
     EXPECT_NE(text.find("*28 = 3"), std::string::npos) << text;
     EXPECT_NE(text.find("*Odd = 1"), std::string::npos) << text; // not a keyword: kept

@@ -21,13 +21,16 @@
 // One definition text, readable in either form.
 struct DefinitionText
 {
-    // The kind its header names; a file without one is a particle's.
+    // The kind its header names by either name; a file without one is
+    // compiled as a particle's.
     static ParticleFileKind KindOfHeader(const std::string& text)
     {
         const size_t star = text.find('*');
-        if (star != std::string::npos && text.compare(star, 8, "*EMITDEF") == 0)
+        auto         is   = [&](const char* header)
+        { return star != std::string::npos && text.compare(star, std::string(header).size(), header) == 0; };
+        if (is("*EMITDEF") || is("*ed "))
             return ParticleFileKind::EMITTER;
-        if (star != std::string::npos && text.compare(star, 7, "*EFFECT") == 0)
+        if (is("*EFFECT") || is("*fx "))
             return ParticleFileKind::EFFECT;
         return ParticleFileKind::PARTICLE;
     }

@@ -2,6 +2,7 @@
 // then the game in fixed steps for its first seconds, with the pictures it
 // shows checked where the README says what they hold.
 #include "datatool/Command.h"
+#include "debug/RunTimeWarningsDebugMenu.h"
 #include "engine/io/PS2_NewDVD.h"
 #include "engine/io/x_MultiStream.h"
 #include "game/app.h"
@@ -21,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <iterator>
@@ -904,4 +906,20 @@ TEST_F(SampleRun, TheLevelBlurSoftensTheFarSideAndLeavesTheNearGround)
     EXPECT_GT(far(during), far(after) + 0.03);
     EXPECT_NEAR(near(during), near(before), 0.02);
     EXPECT_NEAR(near(during), near(after), 0.02);
+}
+
+// The level's particle definitions, from its particle PAK and the disc, and
+// what they name load without a loader or precache warning.
+TEST_F(SampleRun, TheParticleDefinitionsLoadWithoutWarnings)
+{
+    const char* loading[] = {"token invalid", "could not load emitdef", "Unable to open compiled file",
+                             "cant load",     "Missing texture",        "PRE-Cache",
+                             "particle"};
+    for (int i = 0; i < CRunTimeWarningsDebugMenu::m_numberOfWarnings; ++i)
+    {
+        const char* warning = CRunTimeWarningsDebugMenu::m_warnings[i];
+        EXPECT_FALSE(std::any_of(std::begin(loading), std::end(loading),
+                                 [&](const char* text) { return std::strstr(warning, text) != nullptr; }))
+            << warning;
+    }
 }

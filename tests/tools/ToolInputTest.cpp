@@ -205,7 +205,7 @@ const Case kCases[] = {
     {"ParticleDumpCompiledDefinition",
      [](const TempDir& d)
      {
-         Write(d, "drop.txt.parx", "*LIFESPAN = 2.5\n*TEXTURE_SCALE[3] = { 0.5, 0.5, 0.5 }\n");
+         Write(d, "drop.txt.parx", "*PARTDEF = \"drop\"\n*LIFESPAN = 2.5\n*TEXTURE_SCALE[3] = { 0.5, 0.5, 0.5 }\n");
          Tool(d, {"particle", "compile", "@drop.txt.parx", "@drop.parx"});
      },
      DATATOOL,
@@ -230,7 +230,7 @@ const Case kCases[] = {
      [](const TempDir& d)
      {
          Write(d, "flake.txt.parx",
-               "*SIMPLE_PARTICLE = 1\n*TEXTURE_PLAYBACK = \"PINGPONG\"\n*ANIM_FRAME_COUNT = 2\n"
+               "*PARTDEF = \"flake\"\n*SIMPLE_PARTICLE = 1\n*TEXTURE_PLAYBACK = \"PINGPONG\"\n*ANIM_FRAME_COUNT = 2\n"
                "*ANIM_FRAMES_PER_TEXTURE = 16\n");
          Tool(d, {"particle", "compile", "@flake.txt.parx", "@flake.parx"});
      },
@@ -242,7 +242,8 @@ const Case kCases[] = {
      "atlas 4 x 4\n"},
     // The dump names the flags set and shows the entries the loader skips.
     {"ParticleDumpFlagsAndUnknownEntries",
-     [](const TempDir& d) { Write(d, "odd.parx", "*INVISIBLE = 1\n*BOGUS = 3\n*NUM_COLORS = \"NONE\"\n"); },
+     [](const TempDir& d)
+     { Write(d, "odd.parx", "*PARTDEF = \"odd\"\n*INVISIBLE = 1\n*BOGUS = 3\n*NUM_COLORS = \"NONE\"\n"); },
      DATATOOL,
      {"particle", "dump", "@odd.parx"},
      0,
@@ -256,6 +257,47 @@ const Case kCases[] = {
      1,
      "--shape wants a count",
      {}},
+    // A definition file starts with its header.
+    {"ParticleDumpWithoutHeader",
+     [](const TempDir& d) { Write(d, "bare.parx", "*LIFESPAN = 2.5\n"); },
+     DATATOOL,
+     {"particle", "dump", "@bare.parx"},
+     1,
+     "no particle definition read",
+     {}},
+    // A particle PAK: an emitter and the particle it emits, compiled; the
+    // dump loads the emitter from it and finds its child there.
+    {"ParticleDumpPack",
+     [](const TempDir& d)
+     {
+         Write(d, "src/Data/fx/Jet.emi", "*EMITDEF = \"jet\" { *EMIT_PARTICLE = \"$\\Data\\fx\\Mote.parx\" }\n");
+         Write(d, "src/Data/fx/Mote.parx", "*PARTDEF = \"mote\" { *INVISIBLE = 1 *LIFESPAN = 3.5 }\n");
+         Tool(d, {"particle", "pack", "@fx.ppk", "--root", "@src", "Data/fx"});
+     },
+     DATATOOL,
+     {"particle", "dump", "@fx.ppk", "Data/fx/Jet.emi", "Data/fx/Mote.parx"},
+     0,
+     "pack ",
+     {},
+     "EMIT_PARTICLE 1\n"},
+    {"ParticleDumpPackMissingName",
+     [](const TempDir& d)
+     {
+         Write(d, "src/Data/fx/Mote.parx", "*PARTDEF = \"mote\" { *INVISIBLE = 1 }\n");
+         Tool(d, {"particle", "pack", "@fx.ppk", "--root", "@src", "Data/fx"});
+     },
+     DATATOOL,
+     {"particle", "dump", "@fx.ppk", "Data/fx/Gone.parx"},
+     1,
+     "Data/fx/Gone.parx: not in the pack",
+     {}},
+    {"ParticlePackOtherKind",
+     [](const TempDir& d) { Write(d, "src/a.txt", "*A = 1\n"); },
+     DATATOOL,
+     {"particle", "pack", "@fx.ppk", "--root", "@src", "a.txt"},
+     1,
+     "a.txt: not an emitter, effect or particle file",
+     {"fx.ppk"}},
     {"ParticleDumpOtherKind",
      [](const TempDir& d) { Write(d, "a.txt", "*A = 1\n"); },
      DATATOOL,

@@ -6,7 +6,9 @@
 // NAME.geom.txt (see lib/GeomWriter.h; its OBJ, material library and plane
 // list sources are not copied); a picture NAME.bmp.png becomes the
 // stored image NAME.bmpx.
-// X.mcf.txt and X.pcl.txt sources are built into X.mcf and X.pcl.
+// X.mcf.txt and X.pcl.txt sources are built into X.mcf and X.pcl; a
+// precache list's particle PAK ("pak NAME.ppk") is built from the files it
+// lists, compiled, beside their plain copies.
 // Animation key lists (lib/AnimWriter.h) NAME.anm.txt become the stream
 // NAME.anm, and NAME.canm.txt the compressed stream NAME.anm; a recipe's
 // rig (".rig.txt") and morph list (".morphs.txt") are not copied; morph
@@ -26,6 +28,7 @@
 #include "lib/MorphWriter.h"
 #include "lib/MovieWriter.h"
 #include "lib/PakWriter.h"
+#include "lib/ParticleCompiler.h"
 #include "lib/PerfWriter.h"
 #include "lib/PreCacheWriter.h"
 #include "lib/PropCompiler.h"
@@ -37,6 +40,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <sstream>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -108,6 +112,70 @@ int Convert(const fs::path& src, const fs::path& outDir, const fs::path& dest, s
         }
     }
     return 1;
+}
+
+// The particle PAKs a precache list names ("pak NAME.ppk", its files one a
+// line, "end"): each listed definition file under SRC, compiled, in the PAK
+// NAME under OUT; the plain files are copied as well.
+bool BuildParticlePaks(const std::string& list, const fs::path& src, const fs::path& out, std::string& error)
+{
+    std::istringstream           in(list);
+    std::string                  line, pak;
+    std::vector<TOOLS_TreeEntry> entries;
+    // A list's names are data names: "Data/x" or "Data\x", maybe with "$\".
+    auto relative = [](std::string name)
+    {
+        for (char& c : name)
+            c = c == '\\' ? '/' : c;
+        while (!name.empty() && (name[0] == '$' || name[0] == '/'))
+            name.erase(0, 1);
+        return name;
+    };
+    while (std::getline(in, line))
+    {
+        const size_t comment = line.find('#');
+        if (comment != std::string::npos)
+            line.erase(comment);
+        std::istringstream       words(line);
+        std::vector<std::string> w;
+        for (std::string word; words >> word;)
+            w.push_back(word);
+        if (w.empty())
+            continue;
+        if (w[0] == "pak" && w.size() == 2)
+        {
+            pak = EndsWith(w[1], ".ppk") ? relative(w[1]) : "";
+            entries.clear();
+        }
+        else if (!pak.empty() && w[0] == "end")
+        {
+            std::vector<u8> image;
+            if (!PARTICLE_BuildPack(entries, image, error))
+                return false;
+            const fs::path  dest = out / pak;
+            std::error_code ec;
+            fs::create_directories(dest.parent_path(), ec);
+            if (!TOOLS_WriteFile(dest.string(), image.data(), image.size()))
+            {
+                error = "cannot write " + dest.string();
+                return false;
+            }
+            pak.clear();
+        }
+        else if (!pak.empty())
+        {
+            TOOLS_TreeEntry   e;
+            const std::string rel = relative(w[0]);
+            e.name                = TOOLS_TreeGameName(rel);
+            if (rel.find("..") != std::string::npos || !TOOLS_ReadFile((src / rel).string(), e.data))
+            {
+                error = "cannot read " + rel + " for " + pak;
+                return false;
+            }
+            entries.push_back(std::move(e));
+        }
+    }
+    return true;
 }
 
 // "patch0" to "patch9" at the top of the sources.
@@ -188,6 +256,9 @@ int Disc(const std::vector<std::string>& args)
                                                  !(name.ends_with(".hst.txt") ? HST_Write : PCL_Write)(
                                                      std::string(bytes.begin(), bytes.end()), text, error))
                 return DatatoolError("%s: %s", e.path().c_str(), error.empty() ? "cannot read" : error.c_str());
+            if (name.ends_with(".pcl.txt") &&
+                !BuildParticlePaks(std::string(bytes.begin(), bytes.end()), src, out, error))
+                return DatatoolError("%s: %s", e.path().c_str(), error.c_str());
             if (!text.empty())
                 bytes.assign(text.begin(), text.end());
             const fs::path dest = out / rel.parent_path() / name.substr(0, name.size() - 4);
@@ -227,9 +298,8 @@ int Disc(const std::vector<std::string>& args)
             }
             else
             {
-                ImagePixels picture;
-                if (!TOOLS_PictureFromText(source, picture, error) ||
-                    !IMG_BuildStored(picture, ImageOptions(), bytes, error))
+                // "format NAME" after the picture: as 'image --format NAME'.
+                if (!TOOLS_StoredPictureFromText(source, bytes, error))
                     return DatatoolError("%s: %s", e.path().c_str(), error.c_str());
             }
             const fs::path dest = out / rel.parent_path() / (base + "x");

@@ -1,5 +1,7 @@
 // datatool particle dump FILE
 // datatool particle compile IN OUT
+// datatool particle pack OUT.ppk --root DIR [--data-path P] FILES...
+// datatool particle dump PACK.ppk [NAMES...]
 // Prints what the engine's particle loader makes of an emitter (".emi"),
 // effect (".eff") or particle-definition (".parx") file, plain or compiled.
 
@@ -7,10 +9,12 @@
 #include "base/x_random.h"
 #include "data/CompiledTextFileParser.h"
 #include "data/PlainTextFileParser.h"
+#include "data/TreeFile.h"
 #include "datatool/Command.h"
 #include "datatool/ParticleCommands.h"
 #include "lib/ParticleCompiler.h"
 #include "lib/ToolsCommon.h"
+#include "lib/TreeWriter.h"
 #include "links/CauseTypes.h"
 #include "particles/EffectSys.h"
 #include "particles/Emit.h"
@@ -18,6 +22,7 @@
 #include "particles/PartDef.h"
 #include "particles/emit/ShapeCursor.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -247,12 +252,105 @@ void PrintUnknown(const char* text)
         std::fputs(text, stdout);
 }
 
+// particle pack OUT.ppk --root DIR [--data-path P] FILES...: the files
+// compiled into a particle PAK, keyed as tree pack keys them.
+int Pack(const std::vector<std::string>& args)
+{
+    TOOLS_PackSources sources;
+    if (TOOLS_ParsePackArgs(std::vector<std::string>(args.begin() + 1, args.end()), sources) <= 0)
+        return DatatoolError("usage: particle pack OUT.ppk --root DIR [--data-path P] FILES...");
+    std::vector<std::pair<std::string, std::string>> found;
+    std::vector<TOOLS_TreeEntry>                     entries;
+    std::vector<u8>                                  image;
+    std::string                                      error;
+    if (!TOOLS_CollectPackFiles(sources, found, error) || !TOOLS_ReadPackEntries(found, entries, error) ||
+        !PARTICLE_BuildPack(entries, image, error))
+        return DatatoolError("%s", error.c_str());
+    if (!TOOLS_WriteFile(sources.out, image.data(), image.size()))
+        return DatatoolError("cannot write %s", sources.out.c_str());
+    std::printf("%s: %u files, %u bytes\n", sources.out.c_str(), (unsigned)entries.size(), (unsigned)image.size());
+    return 0;
+}
+
+// particle dump PACK.ppk [NAMES...]: the PAK's entries, then each named
+// definition (a data name, as a precache list gives it) loaded from the PAK
+// as the precache manager loads it, what it names found there first.
+int DumpPack(const std::string& file, const std::vector<std::string>& names)
+{
+    std::vector<unsigned char> bytes;
+    if (!TOOLS_ReadFile(file, bytes))
+        return DatatoolError("cannot read %s", file.c_str());
+    CTreeFile pack(bytes.data(), (u32)bytes.size());
+    std::printf("pack %s: %d files\n", file.c_str(), pack.GetNumFiles());
+    for (int i = 0; i < pack.GetNumFiles(); ++i)
+    {
+        const CFileEntry& e        = pack.GetEntry(i);
+        const u8*         data     = (const u8*)pack.GetFileData(i);
+        const bool        compiled = e.m_Length >= 4 && data[0] == 0x01 && std::memcmp(data + 1, "par", 3) == 0;
+        std::printf("entry %08x %u bytes%s\n", e.m_NameHash, e.m_Length, compiled ? " compiled" : " not compiled");
+    }
+    CEffectSys    effects;
+    CLoadParticle loader;
+    loader.m_pTreeFile = &pack;
+    for (const std::string& n : names)
+    {
+        const std::string game  = TOOLS_TreeGameName(n);
+        const int         entry = pack.FindFileByName(game.c_str());
+        ParticleFileKind  kind;
+        if (entry < 0 || !PARTICLE_KindOf(n, kind))
+            return DatatoolError("%s: not in the pack", n.c_str());
+        const u8*               data   = (const u8*)pack.GetFileData(entry);
+        const u32               length = pack.GetEntry(entry).m_Length;
+        CCompiledTextFileParser parser;
+        if (length < 4 || data[0] != 0x01 || std::memcmp(data + 1, "par", 3) != 0 ||
+            !parser.OpenStream(data + 4, (int)length - 4, game.c_str()))
+            return DatatoolError("%s: not a compiled file", n.c_str());
+        // Registered as the precache manager names it: the data name
+        // without its extension.
+        x_std::string name(game.substr(0, game.rfind('.')).c_str());
+        std::printf("== %s as %s\n", n.c_str(), name.c_str());
+        if (kind == ParticleFileKind::EMITTER)
+        {
+            loader.LoadEmitDef(effects, parser, name);
+            if (const CEmitDef* d = effects.FindEmitDef(CStringHash(name.c_str())))
+                PrintEmitter(*d);
+        }
+        else if (kind == ParticleFileKind::EFFECT)
+        {
+            loader.LoadEffect(effects, parser, name);
+            if (const CEffect* d = effects.FindEffect(CStringHash(name.c_str())))
+                PrintEffect(*d);
+        }
+        else
+        {
+            const int loaded = loader.LoadPartDef(effects, parser, name);
+            if (const CPartDef* d = effects.FindPartDef(name))
+            {
+                PrintPartDef(*d);
+                if (!loaded)
+                    std::printf("textures: not loaded\n");
+            }
+        }
+    }
+    return 0;
+}
+
 int Particle(const std::vector<std::string>& args)
 {
     if (!args.empty() && args[0] == "formula")
         return ParticleFormulaCommand(args);
     if (!args.empty() && args[0] == "swooshes")
         return ParticleSwooshesCommand(args);
+    if (!args.empty() && args[0] == "pack")
+        return Pack(args);
+    if (args.size() >= 2 && args[0] == "dump")
+    {
+        std::string pack = args[1];
+        for (char& c : pack)
+            c = (char)std::tolower((unsigned char)c);
+        if (pack.size() > 4 && pack.compare(pack.size() - 4, 4, ".ppk") == 0)
+            return DumpPack(args[1], std::vector<std::string>(args.begin() + 2, args.end()));
+    }
     if (!args.empty() && args[0] == "compile")
     {
         if (args.size() != 3)
@@ -320,9 +418,13 @@ int Particle(const std::vector<std::string>& args)
     } restore{previous};
     if (ext == "emi")
     {
-        if (!loader.LoadEmitDef(effects, *parser, name))
+        // An emitter whose child cannot be had stays registered.
+        const int loaded = loader.LoadEmitDef(effects, *parser, name);
+        if (!effects.FindEmitDef(CStringHash(name.c_str())))
             return DatatoolError("%s: no emitter read", file.c_str());
         PrintEmitter(*effects.FindEmitDef(CStringHash(name.c_str())));
+        if (!loaded)
+            std::printf("child: not loaded\n");
         if (shapePoints > 0)
             PrintShape(*effects.FindEmitDef(CStringHash(name.c_str())), shapePoints);
     }
@@ -350,6 +452,7 @@ DatatoolCommand
                "dump [--shape N] FILE    print an emitter, effect or particle definition as loaded (with "
                "--shape, an emitter's first N shape points); compile IN OUT    a plain one to its compiled "
                "form; formula TEXT [--age A] [--lifespan L]    a formula's table row and interpreted value; "
-               "swooshes FILE    print a swoosh file",
+               "swooshes FILE    print a swoosh file; pack OUT.ppk --root DIR FILES...    a particle PAK of the "
+               "files compiled; dump PACK.ppk [NAMES...]    its entries and the named definitions loaded from it",
                Particle);
 } // namespace

@@ -458,3 +458,25 @@ bool TOOLS_PictureFromText(const std::string& text, ImagePixels& out, std::strin
         }
     return true;
 }
+
+bool TOOLS_StoredPictureFromText(const std::string& text, std::vector<u8>& out, std::string& error)
+{
+    std::string  line = text;
+    ImageOptions options;
+    const size_t at = line.find(" format ");
+    if (at != std::string::npos)
+    {
+        std::istringstream words(line.substr(at + 8));
+        std::string        format;
+        words >> format;
+        options.format = IMG_FormatByName(format);
+        if (options.format < 0)
+        {
+            error = "unknown pixel format " + format;
+            return false;
+        }
+        line.erase(at);
+    }
+    ImagePixels picture;
+    return TOOLS_PictureFromText(line, picture, error) && IMG_BuildStored(picture, options, out, error);
+}

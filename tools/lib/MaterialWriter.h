@@ -110,3 +110,6 @@ void TOOLS_WriteAnimatedTexture(const TOOLS_AnimatedTexture& atl, std::vector<u8
 // "checker W H CELL R G B A R G B A" (squares of CELL pixels, the first
 // colour at the top left). Sizes from 1 to 1024.
 bool TOOLS_PictureFromText(const std::string& text, ImagePixels& out, std::string& error);
+// The stored image of such a line; a trailing "format NAME" stores it in
+// that pixel format (names as IMG_FormatByName takes them), else 32-bit.
+bool TOOLS_StoredPictureFromText(const std::string& text, std::vector<u8>& out, std::string& error);

@@ -1,5 +1,6 @@
 #include "lib/ParticleCompiler.h"
 
+#include "base/x_strfuncs.h"
 #include "lib/PropCompiler.h"
 #include "particles/PartDef.h"
 #include "particles/defs/ParticleSaveLoad.h"
@@ -63,20 +64,33 @@ int EnumeratedValue(ParticleFileKind kind, int id, const std::string& value)
 bool PARTICLE_Compile(const std::string& text, ParticleFileKind kind, std::vector<unsigned char>& out,
                       std::string& error)
 {
-    s_TOKEN_DEF* table = PartDefTokens;
-    int          count = PARTDEF_TOKEN_COUNT;
+    s_TOKEN_DEF* table      = PartDefTokens;
+    int          count      = PARTDEF_TOKEN_COUNT;
+    const char*  headers[2] = {"PARTDEF", "pd"};
     if (kind == ParticleFileKind::EMITTER)
     {
-        table = EmitDefTokens;
-        count = EMITDEF_TOKEN_COUNT;
+        table      = EmitDefTokens;
+        count      = EMITDEF_TOKEN_COUNT;
+        headers[0] = "EMITDEF";
+        headers[1] = "ed";
     }
     else if (kind == ParticleFileKind::EFFECT)
     {
-        table = EffectTokens;
-        count = EFFECT_TOKEN_COUNT;
+        table      = EffectTokens;
+        count      = EFFECT_TOKEN_COUNT;
+        headers[0] = "EFFECT";
+        headers[1] = "fx";
     }
+    bool first  = true;
     auto rename = [&](PROP_Entry& e)
     {
+        // The header keeps its name: the loader checks it by name in both
+        // forms.
+        const bool header =
+            first && (x_stricmp(e.name.c_str(), headers[0]) == 0 || x_stricmp(e.name.c_str(), headers[1]) == 0);
+        first = false;
+        if (header)
+            return true;
         const int id = TranslateToken(e.name.c_str(), table, count);
         // Link blocks and unknown keywords keep their names and their insides.
         if (id < 0)
@@ -91,4 +105,32 @@ bool PARTICLE_Compile(const std::string& text, ParticleFileKind kind, std::vecto
         return true;
     };
     return PROP_Compile(text, "par", out, error, rename);
+}
+
+bool PARTICLE_IsCompiled(const std::vector<u8>& bytes)
+{
+    return bytes.size() >= 4 && bytes[0] == 0x01 && bytes[1] == 'p' && bytes[2] == 'a' && bytes[3] == 'r';
+}
+
+bool PARTICLE_BuildPack(std::vector<TOOLS_TreeEntry> entries, std::vector<u8>& out, std::string& error)
+{
+    for (TOOLS_TreeEntry& e : entries)
+    {
+        if (PARTICLE_IsCompiled(e.data))
+            continue;
+        ParticleFileKind kind;
+        if (!PARTICLE_KindOf(e.name, kind))
+        {
+            error = e.name + ": not an emitter, effect or particle file";
+            return false;
+        }
+        std::vector<unsigned char> compiled;
+        if (!PARTICLE_Compile(std::string(e.data.begin(), e.data.end()), kind, compiled, error))
+        {
+            error = e.name + ": " + error;
+            return false;
+        }
+        e.data.assign(compiled.begin(), compiled.end());
+    }
+    return TOOLS_BuildTree(entries, out, error);
 }
