@@ -29,11 +29,16 @@ public:
         return block;
     }
 
+    bool Contains(const void* p) const
+    {
+        uintptr_t offset = (uintptr_t)p - (uintptr_t)m_Buffer;
+        return (uintptr_t)p >= (uintptr_t)m_Buffer && m_BytesLen >= m_BlockSize && offset <= m_BytesLen - m_BlockSize;
+    }
+
     // True when the block belonged to this pool.
     bool Free(void* p)
     {
-        uintptr_t offset = (uintptr_t)p - (uintptr_t)m_Buffer;
-        if ((uintptr_t)p < (uintptr_t)m_Buffer || m_BytesLen < m_BlockSize || offset > m_BytesLen - m_BlockSize)
+        if (!Contains(p))
             return false;
         u32 next = HOST_Addr(m_FreeHead);
         std::memcpy(p, &next, sizeof next);

@@ -785,8 +785,16 @@ void x_free(void* p)
     if (!p || p == X_MEM_ZERO_SIZE_PTR)
         return;
     for (s32 i = 0; i < 4; i++)
-        if (*s_Pools[i] && (*s_Pools[i])->Free(p))
-            return;
+    {
+        CSmallBlockAllocator* pool = *s_Pools[i];
+        if (!pool || !pool->Contains(p))
+            continue;
+        // The sanitizer keeps the length word that new[] puts before objects
+        // with destructors marked unaddressable; the block goes back whole.
+        HEAP_UNPOISON(p, pool->BlockSize());
+        pool->Free(p);
+        return;
+    }
     if (!s_Donated.Find((uintptr_t)p))
     {
         // Not the heap's: left behind by a killed heap, or the system allocator's.

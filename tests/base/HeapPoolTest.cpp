@@ -2,6 +2,8 @@
 #include "base/x_SmallBlockAllocator.h"
 #include "support/ArenaBuffer.h"
 
+#include <cstring>
+
 namespace
 {
 bool Inside(const CSmallBlockAllocator* pool, const void* p)
@@ -108,6 +110,28 @@ TEST_F(Pools, AnEmptyPoolSendsTheRequestToTheHeapAndCountsAnOverflow)
         delete[] p;
         while (count > 0)
             delete[] taken[--count];
+    }
+}
+
+// new[] of objects with a destructor puts their count before them, and the
+// sanitizer marks that word unaddressable: freeing must not trip over it, and
+// the block's next owner gets all of it.
+TEST_F(Pools, AnArrayWithADestructorGoesBackWhole)
+{
+    struct Counted
+    {
+        ~Counted() { ++value; }
+        int value = 0;
+    };
+    Counted* a = new Counted[2];
+    ASSERT_TRUE(Inside(gkSmallBlockAllocator, a) || Inside(gkTinyBlockAllocator, a) ||
+                Inside(gkMediumBlockAllocator, a));
+    delete[] a;
+    for (int i = 0; i < 4; i++)
+    {
+        char* p = new char[(*kPools[i])->BlockSize()];
+        std::memset(p, 0x5A, (*kPools[i])->BlockSize());
+        delete[] p;
     }
 }
 
