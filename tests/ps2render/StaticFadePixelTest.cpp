@@ -8,7 +8,8 @@
 #include "lib/StaticGeomWriter.h"
 #include "ps2render/ContextInfo.h"
 
-#include <cstdlib>
+#include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -57,6 +58,16 @@ void SetFadeContext(const PS2RenderSettings& s)
     RunVu(b);
 }
 
+// The pass the writer gives the mesh's first material's first stage.
+PS2RenderSettings WrittenPass(const TOOLS_DrawMesh& mesh)
+{
+    u8 bytes[10];
+    TOOLS_StagePass(mesh.materials.materials[0], mesh.materials.materials[0].stages[0], bytes);
+    PS2RenderSettings pass = {};
+    std::memcpy(&pass, bytes, sizeof(bytes));
+    return pass;
+}
+
 int FadeChannel(unsigned pixel, int shift) { return int((pixel >> shift) & 0xFF); }
 } // namespace
 
@@ -67,8 +78,7 @@ TEST_F(Vu1Test, AFadedStaticMeshBlendsByItsInstanceAlphaAndAnOpaqueOneIsItsTextu
     TOOLS_BuildStaticPackets(mesh, true, packets);
     ASSERT_EQ(packets.lists.size(), 1u);
     const TOOLS_StaticChunk& chunk = packets.lists[0][0];
-    PS2RenderSettings        pass  = {};
-    TOOLS_StagePass(mesh.materials.materials[0], mesh.materials.materials[0].stages[0], &pass.alphaTestEnable);
+    const PS2RenderSettings  pass  = WrittenPass(mesh);
     EXPECT_EQ(pass.blendC, 2) << "an opaque material blends by FIX";
 
     struct Case
@@ -103,8 +113,9 @@ TEST_F(Vu1Test, AFadedStaticMeshBlendsByItsInstanceAlphaAndAnOpaqueOneIsItsTextu
         EXPECT_EQ(outside & 0xFFFFFF, FADE_GROUND & 0xFFFFFF);
         for (int shift : {0, 8, 16})
         {
-            const float want = float(FadeChannel(FADE_GROUND, shift)) +
-                               (float(FadeChannel(FADE_TEXEL, shift)) - float(FadeChannel(FADE_GROUND, shift))) * c.share;
+            const float want =
+                float(FadeChannel(FADE_GROUND, shift)) +
+                (float(FadeChannel(FADE_TEXEL, shift)) - float(FadeChannel(FADE_GROUND, shift))) * c.share;
             EXPECT_LE(std::abs(float(FadeChannel(inside, shift)) - want), 1.0f)
                 << "alpha " << c.alpha << " channel " << shift << ": " << std::hex << inside;
         }
@@ -121,21 +132,20 @@ TEST_F(Vu1Test, AFadedStaticMeshBlendsByItsInstanceAlphaAndAnOpaqueOneIsItsTextu
 // right, repeated; a scroll of half the width swaps what the quad shows.
 TEST_F(Vu1Test, AScrollingMaterialsRunsMoveTheirTextureByTheUVTransform)
 {
-    constexpr u32 RED = 0xFF0000FFu, BLUE = 0xFFFF0000u;
+    constexpr u32    RED = 0xFF0000FFu, BLUE = 0xFFFF0000u;
     std::vector<u32> texels(16 * 16);
     for (size_t i = 0; i < texels.size(); ++i)
         texels[i] = (i % 16) < 8 ? RED : BLUE;
     for (bool scrolls : {false, true})
     {
-        const std::string material = std::string("newmtl Flow\nmap_Kd Flow.bmp\nclamp 0 0\n") +
-                                     (scrolls ? "uv 1 1 2.0 0 1.0 0\n" : "");
+        const std::string material =
+            std::string("newmtl Flow\nmap_Kd Flow.bmp\nclamp 0 0\n") + (scrolls ? "uv 1 1 2.0 0 1.0 0\n" : "");
         const TOOLS_DrawMesh mesh = FadeQuad(material.c_str());
         TOOLS_StaticPackets  packets;
         TOOLS_BuildStaticPackets(mesh, true, packets);
         ASSERT_EQ(packets.lists.size(), 1u);
         const TOOLS_StaticChunk& chunk = packets.lists[0][0];
-        PS2RenderSettings        pass  = {};
-        TOOLS_StagePass(mesh.materials.materials[0], mesh.materials.materials[0].stages[0], &pass.alphaTestEnable);
+        const PS2RenderSettings  pass  = WrittenPass(mesh);
 
         gst::SetupDraw();
         gst::Upload(FADE_TEXTURE_BLOCK, 1, GS_PSMCT32, 0, 0, 16, 16, texels.data(), unsigned(texels.size() * 4));
