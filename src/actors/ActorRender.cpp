@@ -69,7 +69,10 @@ void CActor::Render()
     }
     if (m_pDrawInfo)
         mesh->m_DrawFlag = m_pDrawInfo->m_DrawFlags & 1;
-    auto draw = [this, mesh]()
+    // The lights the draw looks up come in the form the console's lighting
+    // takes them, whenever the light manager recomputes them.
+    mesh->m_LightRequest[0] = 1;
+    auto draw               = [this, mesh]()
     {
         if (m_PrivateFlags & PRIVATE_CUSTOM_RENDER_MATRIX)
             mesh->Render(&RenderMatrix(TemporaryRenderMatrix));

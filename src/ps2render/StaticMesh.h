@@ -126,10 +126,9 @@ public:
     s32              m_DrawIndex     = 0;
     u8*              m_pCurrentTrans = nullptr;
     LightParameters  m_LightParameters;
-    f32              m_LightingRadius  = 0.0f;
-    s32              m_LightRequest[2] = {0, 0}; // one-shot, passed to the next draw's lights
-    s32              m_DebugDisplay    = 0;
-    u32              m_LightsSeen      = 0; // the light manager's change word at the last draw
+    f32              m_LightingRadius = 0.0f;
+    s32              m_DebugDisplay   = 0;
+    u32              m_LightsSeen     = 0; // the light manager's change word at the last draw
 
 private:
     static _sceDmaTag* NewCallBlock(const Prebuild::PerGeom& geom);

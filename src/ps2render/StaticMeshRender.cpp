@@ -6,6 +6,7 @@
 #include "engine/gfx/view.h"
 #include "host/dma.h"
 #include "ps2render/ContextInfo.h"
+#include "ps2render/PS2Material.h"
 #include "ps2render/PS2RenderManager.h"
 #include "ps2render/PS2ShadowManager.h"
 #include "ps2render/PortalEffect.h"
@@ -20,6 +21,9 @@ namespace
 // The shadow manager's value the frustum constants carry.
 constexpr float SHADOW_FRUSTUM_VALUE = 8.0f;
 constexpr float LEAST_OPACITY        = 1.0f / 256.0f;
+// The texture modes of an environment-mapped first stage.
+constexpr u32 ENV_MAP_MODE_A = 16;
+constexpr u32 ENV_MAP_MODE_B = 20;
 
 CPS2ShadowManager* StaticShadows()
 {
@@ -115,9 +119,9 @@ void CStaticMeshResource::RenderGeomChunks(const matrix4* m, float time, const s
         CRenderManager::CGroup* group    = list.m_pGroup;
         if (material != list.m_GlobalMaterial)
             group = rm && material >= 0 ? rm->GetGroup(material, -1) : nullptr;
-        const CBaseMaterial* mat = g_pMaterialManager && material >= 0 && material < CMaterialManager::MAX_MATERIALS
-                                       ? g_pMaterialManager->GetMaterial(material)
-                                       : nullptr;
+        CBaseMaterial* mat = g_pMaterialManager && material >= 0 && material < CMaterialManager::MAX_MATERIALS
+                                 ? g_pMaterialManager->GetMaterial(material)
+                                 : nullptr;
         if (!mat)
             continue;
 
@@ -130,8 +134,11 @@ void CStaticMeshResource::RenderGeomChunks(const matrix4* m, float time, const s
                                      ? (*timers)[size_t(list.m_LocalMaterial)]
                                      : nullptr;
 
-        u32 flags = initialFlags;
-        if (m_MaterialMeshType == MESH_TYPE_WORLD)
+        u32                      flags = initialFlags;
+        const CBaseTextureStage* first = mat->GetStage(0);
+        if (first && (first->m_Setting6 == ENV_MAP_MODE_A || first->m_Setting6 == ENV_MAP_MODE_B))
+            flags |= 0x100; // environment mapped: self-illuminated
+        else if (m_MaterialMeshType == MESH_TYPE_WORLD)
         {
             flags |= 0x4;
             if (mesh->m_LightParameters.m_UsePointLight)
@@ -139,16 +146,33 @@ void CStaticMeshResource::RenderGeomChunks(const matrix4* m, float time, const s
         }
         else
             flags |= lit ? 0x8 : 0x2;
+        // Scrolling stages: their offsets go to the microcode in the list's
+        // UV packet, ahead of its chunks.
+        bool scrolling = false;
+        for (int s = 0; s < mat->GetNTextureStages() && s < 4; ++s)
+        {
+            uv_mod& mod = mat->GetStage(s)->m_UVMod;
+            if (mod.m_Type != uv_mod::TYPE_ANIMATED)
+                continue;
+            mod.update(g_pMaterialManager->m_CurrentTime);
+            g_TransInfo.m_uvTrans[s] = vector4(mod.m_OutputU, mod.m_OutputV, 0.0f, 0.0f);
+            scrolling                = true;
+        }
         const int pointHit = (flags & 0x800) ? int(g_ClipResult >> 24) : 0;
         if (opacity < LEAST_OPACITY)
             continue;
         g_ContextInfo.SetInstanceAlpha(opacity);
+        // The list's own passes: the per-instance changes are built from
+        // them, not from the last material a group activated.
+        if (CPS2Material* ps2 = dynamic_cast<CPS2Material*>(mat))
+            ps2->PreActivate(1);
         if (list.m_LocalMaterial == -3)
             flags |= 0x200;
         if (mesh->m_DebugDisplay || DebugSettings::Show.m_StaticMeshWireframe)
             flags |= 0x400;
         g_TransInfo.m_runtimeFlags = flags;
         g_TransInfo.BuildRenderFlagsData(odd ? pm->m_pFlagsOdd : pm->m_pFlagsEven);
+        const int uvBytes = scrolling ? g_TransInfo.BuildUVTransInfoData(odd ? pm->m_pUVOdd : pm->m_pUVEven) : 0;
 
         // Without the transform information's prebuilt packets a chain
         // would call address 0.
@@ -166,7 +190,7 @@ void CStaticMeshResource::RenderGeomChunks(const matrix4* m, float time, const s
             _sceDmaTag*        call            = mesh->CallBlock(geom, mesh->m_DrawIndex) + CStaticMesh::CALL_ODD * odd;
             Prebuild::WrapperDMATagsEvenOdd* w = odd ? geom.m_pOdd : geom.m_pEven;
             u8*                              ctx   = odd ? geom.m_pContextOdd : geom.m_pContextEven;
-            w->m_pSlots[CStaticMesh::SLOT_UV]->qwc = 0;
+            w->m_pSlots[CStaticMesh::SLOT_UV]->qwc = u16(uvBytes / 16);
             w->m_pSlots[CStaticMesh::SLOT_CONTEXT]->qwc =
                 u16(g_ContextInfo.BuildPerInstanceChanges(ctx, g_ContextInfo.GetNContexts(receiving)) / 16);
             call[CStaticMesh::CALL_TRANS].addr          = mesh->m_pCurrentTrans;

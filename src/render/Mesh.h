@@ -269,6 +269,10 @@ public:
     // Written by the actor before it draws the mesh.
     u32   m_DrawFlag       = 0;
     float m_CameraDistance = 0.0f;
+    // One-shot lighting requests, cleared by the draw that reads them: the
+    // ambient tint (the lights come in the transform microcode's form) and
+    // the light selection the light manager is asked with (recompute).
+    s32 m_LightRequest[2] = {0, 0};
     // The frame the mesh's animated textures show.
     s32 m_TextureAnimationFrame = 0;
 };

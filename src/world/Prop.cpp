@@ -151,6 +151,9 @@ void CProp::Setup()
 void CProp::RenderProp(float distanceSquared) const
 {
     CMesh* mesh = m_pTypeInfo ? m_pTypeInfo->m_pPropMesh : nullptr;
+    // As an actor's mesh: its lights in the console lighting's form.
+    if (mesh)
+        mesh->m_LightRequest[0] = 1;
     if (distanceSquared <= m_NormalDrawDistanceSquared)
     {
         if (mesh)

@@ -90,6 +90,7 @@ TEST(ActorRender, DistanceFadeAndDrawInfoAlpha)
         {
             EXPECT_FLOAT_EQ(s.mesh->m_Draws[0].globalAlpha, 0.8f * c.alpha);
             EXPECT_FLOAT_EQ(s.mesh->m_CameraDistance, c.distance);
+            EXPECT_EQ(s.mesh->m_LightRequest[0], 1) << "the lights in the console lighting's form";
         }
         EXPECT_FLOAT_EQ(g_pRenderManager->m_GlobalAlpha, 0.8f);
     }

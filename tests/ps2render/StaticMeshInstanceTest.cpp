@@ -10,6 +10,8 @@
 #include "ps2render/StaticMesh.h"
 #include "ps2render/StaticMeshResource.h"
 #include "ps2render/TransformInfo.h"
+#include "ps2render/vu1/Vu1Packets.h"
+#include "ps2render/vu1/VuTransformCode.h"
 #include "render/PostEffects.h"
 #include "support/PrintCapture.h"
 #include "support/ScopedGlobals.h"
@@ -375,4 +377,62 @@ TEST_F(StaticInstance, ADrawCarriesPostConstantsOnlyWhilePublished)
     Frame(11, 1);
     EXPECT_FALSE(Holds(0.125f, -0.25f, 0.4f, 1.0f));
     EXPECT_EQ(published - m_Mesh->m_TransInfoSize, 5 * 16); // a command, a header, three vectors
+}
+
+// A list whose material has a scrolling stage sends its offsets in its UV
+// packet (the wrapper's first tag carries it, per frame parity); a still
+// list's first tag carries nothing.
+TEST_F(StaticInstance, AScrollingMaterialsListSendsItsOffsetsInItsUVPacket)
+{
+    CBaseMaterial* m = m_Materials.GetMaterial(m_Resource->m_pLists[0].m_GlobalMaterial);
+    ASSERT_NE(m, nullptr);
+    m->SetNTextureStages(1);
+    uv_mod& mod               = m->GetStage(0)->m_UVMod;
+    mod.m_Type                = uv_mod::TYPE_ANIMATED;
+    mod.m_Waveform            = uv_mod::WAVE_RISING;
+    mod.m_PeriodU             = 2.0f; // half way at one second
+    mod.m_PeriodV             = 4.0f; // a quarter
+    mod.m_Amplitude           = 1.0f;
+    m_Materials.m_CurrentTime = 1.0f;
+    for (int frame : {4, 5})
+    {
+        Frame(frame, 1);
+        const bool                      odd = frame & 1;
+        const CStaticMesh::PerMaterial* pm  = m_Mesh->GetPerMaterial(0);
+        for (int k = 0; k < 2; ++k)
+        {
+            const Prebuild::WrapperDMATagsEvenOdd* w = odd ? Geom(0, k).m_pOdd : Geom(0, k).m_pEven;
+            EXPECT_EQ(w->m_pSlots[CStaticMesh::SLOT_UV]->qwc, 8) << frame << " chunk " << k;
+        }
+        const VuQword* uv = reinterpret_cast<const VuQword*>(odd ? pm->m_pUVOdd : pm->m_pUVEven);
+        EXPECT_EQ(uv[1].x, u32(COMMAND_SET_UVTRANS_INFO_AND_FINISH));
+        EXPECT_FLOAT_EQ(VU_Float(uv[3].x), 0.5f);
+        EXPECT_FLOAT_EQ(VU_Float(uv[3].y), 0.25f);
+        const Prebuild::WrapperDMATagsEvenOdd* still = odd ? Geom(1, 0).m_pOdd : Geom(1, 0).m_pEven;
+        EXPECT_EQ(still->m_pSlots[CStaticMesh::SLOT_UV]->qwc, 0) << "the still list";
+    }
+}
+
+// An environment-mapped first stage (texture mode 16 or 20) draws its list
+// self-illuminated instead of lit; any other mode keeps the lighting.
+TEST_F(StaticInstance, AnEnvironmentMappedFirstStageDrawsSelfIlluminated)
+{
+    CBaseMaterial* m = m_Materials.GetMaterial(m_Resource->m_pLists[0].m_GlobalMaterial);
+    ASSERT_NE(m, nullptr);
+    m->SetNTextureStages(1);
+    const struct
+    {
+        u32 mode, flags;
+    } cases[] = {{16, 0x100}, {20, 0x100}, {19, 0x8}, {0, 0x8}};
+    int frame = 4;
+    for (const auto& c : cases)
+    {
+        m->GetStage(0)->m_Setting6 = c.mode & 0x3F;
+        Frame(frame, 1);
+        const CStaticMesh::PerMaterial* pm    = m_Mesh->GetPerMaterial(0);
+        const VuQword*                  flags = reinterpret_cast<const VuQword*>(pm->m_pFlagsEven);
+        EXPECT_EQ(flags[1].x, u32(COMMAND_SET_RUNTIME_FLAGS_AND_FINISH));
+        EXPECT_EQ(flags[3].x & 0x10E, c.flags) << "mode " << c.mode;
+        frame += 2;
+    }
 }

@@ -96,7 +96,9 @@ protected:
         // Red at the top left and bottom right, blue in the other two quarters.
         Put("two.bmpx", MeshPicture("checker 16 16 8 " + Colour(kRed) + " " + Colour(kBlue)));
         Put("green.bmpx", MeshPicture("solid 4 4 " + Colour(kMeshGreen)));
-        Put("yellow.bmpx", MeshPicture("solid 4 4 " + Colour(kYellow)));
+        // Forced as a material made from the picture, which blends by the
+        // picture's alpha: opaque is 128, the GS's scale.
+        Put("yellow.bmpx", MeshPicture("solid 4 4 230 220 10 128"));
         Put("quad.mtl", std::vector<u8>(kMeshMtl, kMeshMtl + std::strlen(kMeshMtl)));
     }
     void TearDown() override
@@ -399,4 +401,28 @@ TEST_F(StaticMeshes, AFloorCrossingTheNearPlaneIsClipped)
     // Right under the camera the floor fills the bottom of the picture.
     EXPECT_EQ(At(p, 320, 446), Rgb(kMeshGreen));
     EXPECT_GT(below, 5000);
+}
+
+// The picture text's gradient: rows from the first colour (the top row) to
+// the second (the bottom row), the same across each row.
+TEST(PictureText, AGradientRunsFromTheTopRowsColourToTheBottomRows)
+{
+    ImagePixels p;
+    std::string error;
+    ASSERT_TRUE(TOOLS_PictureFromText("gradient 2 5 0 100 255 255 200 0 55 128", p, error)) << error;
+    ASSERT_EQ(p.pixels.size(), 10u);
+    const u8 want[5][4] = {
+        {0, 100, 255, 255}, {50, 75, 205, 223}, {100, 50, 155, 192}, {150, 25, 105, 160}, {200, 0, 55, 128}};
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 2; ++x)
+        {
+            const color c = p.pixels[size_t(2 * y + x)];
+            EXPECT_EQ(int(c.r), want[y][0]) << y;
+            EXPECT_EQ(int(c.g), want[y][1]) << y;
+            EXPECT_EQ(int(c.b), want[y][2]) << y;
+            EXPECT_EQ(int(c.a), want[y][3]) << y;
+        }
+    ASSERT_TRUE(TOOLS_PictureFromText("gradient 3 1 10 20 30 40 90 90 90 90", p, error)) << error;
+    EXPECT_EQ(int(p.pixels[2].r), 10) << "one row takes the first colour";
+    EXPECT_FALSE(TOOLS_PictureFromText("gradient 4 4 1 2 3 4 5 6 7", p, error)) << "two colours of four values";
 }

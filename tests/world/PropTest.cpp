@@ -178,6 +178,7 @@ TEST_F(Props, FadeIsLinearInSquaredDistanceAndRestoresTheAlpha)
         ASSERT_EQ(mesh.m_Draws.size(), 1u);
         EXPECT_NEAR(mesh.m_Draws[0].m_Alpha, c.alpha, 1e-6f);
         EXPECT_FLOAT_EQ(mesh.m_Draws[0].m_Matrix.m[3][0], 5.0f);
+        EXPECT_EQ(mesh.m_LightRequest[0], 1) << "the lights in the console lighting's form";
     }
     // A type without a mesh draws nothing.
     type.m_pPropMesh = nullptr;

@@ -139,6 +139,8 @@ bool TOOLS_ParseMaterialLibrary(const std::string& text, TOOLS_MaterialLibrary& 
                     return fail(key + " takes " + std::to_string(count) + " numbers from 0 to 255");
                 else
                     stage()->pass[first + i] = u8(v[0]);
+            if (key == "blend")
+                stage()->blendGiven = true;
         }
         else if (key == "pixelsize")
         {
@@ -195,6 +197,14 @@ bool TOOLS_ParseMaterialLibrary(const std::string& text, TOOLS_MaterialLibrary& 
             return fail("unknown key '" + key + "'");
     }
     return true;
+}
+
+void TOOLS_StagePass(const TOOLS_Material& m, const TOOLS_MaterialStage& s, u8 out[10])
+{
+    std::memcpy(out, s.pass, 10);
+    // An opaque material blends by FIX unless told otherwise.
+    if (m.kind == 0 && !s.blendGiven)
+        out[5] = 2;
 }
 
 void TOOLS_MaterialChunks(const TOOLS_MaterialLibrary& lib, std::vector<TOOLS_IffNode>& out)
@@ -277,7 +287,11 @@ void TOOLS_MaterialChunks(const TOOLS_MaterialLibrary& lib, std::vector<TOOLS_If
         PutU32(r, 0);
         r.insert(r.end(), 8, u8(0));
         for (const TOOLS_MaterialStage& s : m.stages)
-            r.insert(r.end(), s.pass, s.pass + 10);
+        {
+            u8 pass[10];
+            TOOLS_StagePass(m, s, pass);
+            r.insert(r.end(), pass, pass + 10);
+        }
         renderStates.push_back(Chunk("RNST", std::move(r)));
         firstStage += u32(m.stages.size());
     }
@@ -417,14 +431,15 @@ bool TOOLS_PictureFromText(const std::string& text, ImagePixels& out, std::strin
     std::istringstream in(text);
     std::string        kind;
     in >> kind;
-    const bool checker = kind == "checker", spots = kind == "spots";
-    if (!checker && !spots && kind != "solid")
+    const bool checker = kind == "checker", spots = kind == "spots", gradient = kind == "gradient";
+    if (!checker && !spots && !gradient && kind != "solid")
     {
-        error = "a picture is 'solid W H R G B A', 'checker W H CELL R G B A R G B A' or 'spots W H N R G B A'";
+        error = "a picture is 'solid W H R G B A', 'checker W H CELL R G B A R G B A', 'gradient W H R G B A R G B A' "
+                "or 'spots W H N R G B A'";
         return false;
     }
     long long size[3] = {0, 0, 1}, c[8] = {};
-    const int sizes = checker || spots ? 3 : 2, colours = checker ? 8 : 4;
+    const int sizes = checker || spots ? 3 : 2, colours = checker || gradient ? 8 : 4;
     for (int i = 0; i < sizes; ++i)
         if (!Number(in, size[i]) || size[i] < 1 || size[i] > 1024)
         {
@@ -448,6 +463,21 @@ bool TOOLS_PictureFromText(const std::string& text, ImagePixels& out, std::strin
             return false;
         }
         SpotAtlas(out.width, out.height, int(size[2]), c, out);
+        return true;
+    }
+    if (gradient)
+    {
+        // Row by row from the first colour (the top row) to the second (the
+        // bottom row), rounded to the nearest.
+        for (int y = 0; y < out.height; ++y)
+        {
+            const double t = out.height > 1 ? double(y) / double(out.height - 1) : 0.0;
+            u8           v[4];
+            for (int i = 0; i < 4; ++i)
+                v[i] = u8(std::lround(double(c[i]) + (double(c[i + 4]) - double(c[i])) * t));
+            for (int x = 0; x < out.width; ++x)
+                out.pixels.push_back(color(v[0], v[1], v[2], v[3]));
+        }
         return true;
     }
     for (int y = 0; y < out.height; ++y)

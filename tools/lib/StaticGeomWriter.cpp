@@ -70,6 +70,18 @@ u32 Contexts(const TOOLS_DrawMesh& mesh, s32 material)
     return u32(std::clamp<size_t>(stages, 1, 3));
 }
 
+// A material with a stage whose UVs scroll (modifier kind 1): its runs move
+// their texture coordinates by the transform information's UV transform.
+bool Scrolls(const TOOLS_DrawMesh& mesh, s32 material)
+{
+    if (material < 0 || size_t(material) >= mesh.materials.materials.size())
+        return false;
+    for (const TOOLS_MaterialStage& s : mesh.materials.materials[size_t(material)].stages)
+        if (s.uvType == 1)
+            return true;
+    return false;
+}
+
 // One form "AGEO" of a translucent material's triangles: the alpha
 // manager's 144-byte triangles and their centres.
 TOOLS_IffNode AlphaForm(const TOOLS_DrawMesh& mesh, s32 material)
@@ -171,19 +183,23 @@ void PutRun(const TOOLS_DrawMesh& mesh, bool world, s32 material, const std::vec
                 o = f;
         }
     }
-    const u32 commands = 4 + contexts + 2;
+    const u32 scrolls = Scrolls(mesh, material) ? 1 : 0, commands = 4 + scrolls + contexts + 2;
     const u32 L = commands, V = L + 2 + t, S = V + 3 * n;
 
     std::vector<VuQword> body;
     body.push_back(VU_Command(COMMAND_FRUSTUM_CHECK, 0, S - 2));
     body.push_back(VU_Command(COMMAND_DO_LIGHTING, n, V));
     body.push_back(VU_Command(COMMAND_SHADOW_PROJ, n, V));
+    if (scrolls)
+        body.push_back(VU_Command(COMMAND_UV_SCROLLING, n, V, VU_MEM_STQ));
     body.push_back(VU_Command(COMMAND_TRANSFORM, n, V));
     for (u32 c = 0; c < contexts; ++c)
         body.push_back(VU_Command(COMMAND_KICK, VU_CONTEXT_STRIDE * c + 1, L, VU_MEM_STQ));
     body.push_back(VU_Command(COMMAND_SHADOW_KICK, 1, L, VU_MEM_SHADOW_COORDS));
     body.push_back(VU_Command(COMMAND_FINISHED));
-    const u32 prim = 3 | 1 << 3 | (Textured(mesh, material) ? 1 << 4 : 0); // triangle, Gouraud, textured
+    // Triangle, Gouraud, textured, blended: the context's ALPHA decides how
+    // (a faded instance's FIX, the shadow pass's darkening).
+    const u32 prim = 3 | 1 << 3 | (Textured(mesh, material) ? 1 << 4 : 0) | 1 << 6;
     body.push_back(VU_GifTag(3 * t, true, true, prim, 0, 3, 0x512));
     body.push_back(VU_GifTag(0, true, true, (prim & ~7u) | 5, 0, 3, 0x512)); // the fan of a clipped triangle
     for (u32 i = 0; i < t; ++i)
@@ -242,7 +258,8 @@ void TOOLS_BuildStaticPackets(const TOOLS_DrawMesh& mesh, bool world, TOOLS_Stat
         {
             if (size_t(g.material) != m || g.indices.size() < 3 || TOOLS_IsTranslucent(mesh, g.material))
                 continue;
-            const u32         contexts = Contexts(mesh, g.material);
+            // A scrolling material's runs have one command more.
+            const u32         contexts = Contexts(mesh, g.material) + (Scrolls(mesh, g.material) ? 1 : 0);
             TOOLS_StaticChunk chunk;
             chunk.material = g.material;
             chunk.subspace = g.subspace;

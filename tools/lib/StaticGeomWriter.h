@@ -28,13 +28,15 @@
 // quadwords, with at most 46 vertices and 15 triangles and never more than
 // the 162-quadword input half:
 //   commands   COMMAND_FRUSTUM_CHECK (0, S - 2: the sphere is read at S),
-//              COMMAND_DO_LIGHTING, COMMAND_SHADOW_PROJ, COMMAND_TRANSFORM
-//              (each: vertex count, V), one COMMAND_KICK per context of the
+//              COMMAND_DO_LIGHTING, COMMAND_SHADOW_PROJ, for a material with
+//              a stage whose UVs scroll (modifier kind 1) COMMAND_UV_SCROLLING
+//              (w VU_MEM_STQ: the vertices' own texture qwords),
+//              COMMAND_TRANSFORM (each: vertex count, V), one COMMAND_KICK per context of the
 //              material (y 10 c + 1, L, VU_MEM_STQ), COMMAND_SHADOW_KICK
 //              (1, L, VU_MEM_SHADOW_COORDS), COMMAND_FINISHED
 //   L          GIF tag of the triangle list (NLOOP 3 t, EOP, PRE, PRIM
-//              triangle, Gouraud, textured when the material has a texture;
-//              PACKED ST RGBAQ XYZ2), the fan tag clipped triangles go out
+//              triangle, Gouraud, textured when the material has a texture,
+//              alpha blended; PACKED ST RGBAQ XYZ2), the fan tag clipped triangles go out
 //              with, t qwords of three vertex slots
 //   V          the vertices, three qwords each: f32 s t 1 0; the normal (f32
 //              x y z, u32 alpha in w, 128 is full), or for world geometry
