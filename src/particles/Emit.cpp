@@ -7,7 +7,6 @@
 #include "particles/ParticleContainer.h"
 #include "particles/ParticleSystem.h"
 #include "particles/SpawnParticle.h"
-#include "particles/Swoosh.h"
 #include "particles/emit/EmitDef.h"
 #include "particles/emit/ShapeCursor.h"
 
@@ -38,7 +37,6 @@ CEmit::CEmit(CParticleContainer& container, const char* name, const matrix4& pla
 CEmit::~CEmit()
 {
     delete m_pShapeData;
-    delete m_pSwoosh;
     if (CActor* actor = m_Follow)
         actor->ParticleFollowingRemove(this);
 }
@@ -336,11 +334,4 @@ void CEmit::Follow(const matrix4& actorToWorld)
 {
     m_Position = actorToWorld.TransformPoint(m_Placement.GetTranslation());
     m_WorldMatrix.SetTranslation(m_Position);
-}
-
-CSwoosh* CEmit::Swoosh()
-{
-    if (!m_pSwoosh)
-        m_pSwoosh = new (std::nothrow) CSwoosh;
-    return m_pSwoosh;
 }

@@ -17,7 +17,6 @@
 class CActor;
 class CEmitDef;
 class CParticleContainer;
-class CSwoosh;
 struct ShapeCursor;
 
 class CEmit : public CParticle
@@ -99,8 +98,6 @@ public:
 
     // The actor it follows tells it the world matrix to follow.
     void Follow(const matrix4& actorToWorld);
-    // Its trail, made when first asked for; it dies with the emitter.
-    CSwoosh* Swoosh();
 
     CEmitDef*    m_pEmitDef     = nullptr; // not owned; null for a container emitter
     float        m_AlphaFadeOut = -1.0f;
@@ -121,5 +118,4 @@ public:
     int                 m_RenderDisabled = 0;
     int                 m_Dying          = 0;
     CParticleContainer* m_pContainer     = nullptr; // set for a link event's stand-in emitter
-    CSwoosh*            m_pSwoosh        = nullptr;
 };

@@ -1,0 +1,303 @@
+// The swoosh renderer: records per trail, the strips of each shape, texture
+// u and edge colours, the GS packet and its ADC bits, batching, material and
+// blend loads, and pixels on the software GS.
+#include "../engine/EngineFixture.h"
+#include "engine/gfx/RenderState.h"
+#include "particles/Swoosh.h"
+#include "particles/swoosh/SwooshRender.h"
+#include "render/RenderManager.h"
+#include "support/ScopedGlobals.h"
+
+#include <gtest/gtest.h>
+#include <cstring>
+
+namespace
+{
+// Counts material activations.
+class SwooshCountingRenderManager : public CRenderManager
+{
+public:
+    void ActivateMaterial(int material, float, const CAnimTimer*) override { m_Activated.push_back(material); }
+    std::vector<int> m_Activated;
+};
+
+class SwooshRender : public ActiveEngine
+{
+protected:
+    void SetUp() override
+    {
+        ActiveEngine::SetUp();
+        ENG_BeginRenderMode();
+        m_Def = m_Manager.AddSwooshDefinition();
+        std::strcpy(m_Def->m_Name, "trail");
+        m_Def->m_TexType = 2;
+        m_Table.Initialise(0);
+        m_System.Initialise(&m_Table);
+    }
+    void TearDown() override
+    {
+        m_System.KillAll();
+        ENG_EndRenderMode();
+        ActiveEngine::TearDown();
+    }
+    // A trail fed from outside with `count` points along x from the origin,
+    // 20 units in front of the camera.
+    CSwoosh* Trail(int count, float step = 1.0f, float y = 0.0f)
+    {
+        CSwoosh* s        = m_System.NewSwoosh("trail", nullptr, nullptr, nullptr, 0.0f, nullptr);
+        s->m_ManualPoints = 1;
+        for (int i = 0; i < count; i++)
+            s->DropInNewPoint((float)i * 0.01f, vector3((float)i * step, y, 20.0f), 0.0f, vector3(1, 1, 1));
+        return s;
+    }
+
+    CSwooshManager     m_Manager;
+    CSwooshDefinition* m_Def;
+    CSwooshSystem      m_System{1000, &m_Manager, nullptr, 60.0f};
+    CRenderSwooshTable m_Table;
+};
+} // namespace
+
+TEST_F(SwooshRender, ATrailOfPPointsGivesPMinusTwoRecords)
+{
+    for (const int points : {1, 2, 3, 4, 10})
+    {
+        CSwoosh* s = Trail(points);
+        m_Table.Clear();
+        s->Render();
+        EXPECT_EQ(m_Table.m_Count, (unsigned)std::max(points - 2, 0)) << points;
+        m_System.KillAll();
+    }
+}
+
+TEST_F(SwooshRender, EachShapeMakesItsStrips)
+{
+    const struct
+    {
+        int   shape, verts;
+        int   strips[9];
+        int   vertex[9]; // the cross-section vertex of each edge
+        float v[9];
+        int   edges;
+    } cases[] = {
+        {1, 2, {1, 0}, {0, 1}, {0, 1}, 2},                                        // a flat ribbon
+        {1, 4, {1, 0, 1, 0}, {0, 2, 1, 3}, {0, 1, 0, 1}, 4},                      // a cross
+        {0, 3, {1, 0, 0, 0}, {0, 1, 2, 0}, {0, 1 / 3.0f, 2 / 3.0f, 1}, 4},        // a closed tube
+        {0, 8, {1, 0, 0, 0, 0, 0, 0, 0, 0}, {0, 1, 2, 3, 4, 5, 6, 7, 0}, {}, 9}, // eight corners take nine edges
+    };
+    m_Def->m_TexType  = 0;
+    m_Def->m_SizeStart = 1.0f;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.verts);
+        m_Def->m_Shape       = c.shape;
+        m_Def->m_VertexCount = c.verts;
+        m_Def->m_AlignScreen = 0;
+        CSwoosh* s           = Trail(3);
+        m_Table.Clear();
+        s->Render();
+        ASSERT_EQ(m_Table.m_Count, 1u);
+        const CRenderSwooshPoint& r = m_Table.m_pRecords[0];
+        ASSERT_EQ(r.m_EdgeCount, (unsigned)c.edges);
+        const CPosType& a = s->m_Points.front();
+        for (int e = 0; e < c.edges; e++)
+        {
+            EXPECT_EQ(r.m_Edges[e].m_NewStrip, c.strips[e]) << e;
+            const vector3 at = a.m_Position + a.m_Verts[c.vertex[e]] * a.m_Size;
+            EXPECT_NEAR((r.m_Edges[e].m_Position0 - at).Length(), 0.0f, 1e-5f) << e;
+            if (c.verts < 8)
+            {
+                EXPECT_FLOAT_EQ(r.m_Edges[e].m_V, c.v[e]) << e;
+            }
+        }
+        m_System.KillAll();
+    }
+}
+
+TEST_F(SwooshRender, TextureUAlongTheTrail)
+{
+    m_Def->m_TexType = 0;
+    m_Def->m_Shape   = 1;
+    m_Def->m_VertexCount = 2;
+    m_Def->m_Tiles   = 2.0f;
+    // Per segment: five points give three drawn segments of 1 / (4 T).
+    m_Def->m_Type = 2;
+    CSwoosh* s    = Trail(5);
+    s->Render();
+    ASSERT_EQ(m_Table.m_Count, 3u);
+    for (unsigned i = 0; i < 3; i++)
+    {
+        EXPECT_FLOAT_EQ(m_Table.m_pRecords[i].m_Edges[0].m_U0, (float)i / 8.0f) << i;
+        EXPECT_FLOAT_EQ(m_Table.m_pRecords[i].m_Edges[0].m_U1, (float)(i + 1) / 8.0f) << i;
+    }
+    m_System.KillAll();
+    // Stretched over a trail whose points coincide: 0 to 1, then 1 to 1.
+    m_Def->m_Type  = 0;
+    m_Def->m_Tiles = 1.0f;
+    s              = Trail(5, 0.0f);
+    m_Table.Clear();
+    s->Render();
+    ASSERT_EQ(m_Table.m_Count, 3u);
+    const float expected[3][2] = {{0, 1}, {1, 1}, {1, 1}};
+    for (unsigned i = 0; i < 3; i++)
+    {
+        EXPECT_FLOAT_EQ(m_Table.m_pRecords[i].m_Edges[0].m_U0, expected[i][0]) << i;
+        EXPECT_FLOAT_EQ(m_Table.m_pRecords[i].m_Edges[0].m_U1, expected[i][1]) << i;
+    }
+}
+
+TEST_F(SwooshRender, EdgeColoursRunFromTailToHead)
+{
+    m_Def->m_Shape         = 1;
+    m_Def->m_VertexCount   = 2;
+    m_Def->m_UseColor      = 1;
+    m_Def->m_SideColorStart[0] = 0x000000FF; // red at the head
+    m_Def->m_SideColorEnd[0]   = 0x00FF0000; // blue at the tail
+    m_Def->UnpackColours();
+    CSwoosh* s = Trail(4);
+    s->Render();
+    ASSERT_EQ(m_Table.m_Count, 2u);
+    const CRenderSwooshPoint::TriStripType& oldest = m_Table.m_pRecords[0].m_Edges[0];
+    EXPECT_EQ(oldest.m_Colour0[0], 0);
+    EXPECT_EQ(oldest.m_Colour0[2], 255);
+    EXPECT_EQ(oldest.m_Colour0[3], 255);
+    // A third of the way: a third red.
+    EXPECT_EQ(oldest.m_Colour1[0], 85);
+    EXPECT_EQ(oldest.m_Colour1[2], 170);
+
+    // Bytes reach the GS halved: the last packet is the second segment's.
+    const u8* start = DList.m_Cursor;
+    RenderSwooshTable(m_Table);
+    // The swoosh's own packet is the last one written, after the blend states.
+    const u8* packet = start;
+    for (const u8* p = start; p < DList.m_Cursor; p += 16 * (1 + ((const _sceDmaTag*)p)->qwc))
+        packet = p;
+    ASSERT_LT(packet, DList.m_Cursor);
+    const swooshVertFormat* v = (const swooshVertFormat*)(packet + 48);
+    EXPECT_EQ(v[0].m_R, 42u);
+    EXPECT_EQ(v[0].m_B, 85u);
+    EXPECT_EQ(v[0].m_A, 127u);
+}
+
+TEST_F(SwooshRender, APacketIsAStripOfThreeQuadwordVertices)
+{
+    m_Def->m_Shape       = 1;
+    m_Def->m_VertexCount = 4; // a cross: two strips
+    m_Def->m_AlignScreen = 0;
+    CSwoosh* s           = Trail(3);
+    s->Render();
+    ASSERT_EQ(m_Table.m_Count, 1u);
+    RenderSwooshTable(m_Table); // sets the matrices
+    const _sceDmaTag* previous = DList.m_LastTag;
+    u8*               start    = DList.m_Cursor;
+    RenderDisplay(m_Table.m_pRecords[0]);
+    const u32 n   = 8;
+    const _sceDmaTag* tag = (const _sceDmaTag*)start;
+    EXPECT_EQ(tag->qwc, 3 * n + 2);
+    EXPECT_EQ(tag->id, 0x10);
+    EXPECT_EQ(tag->mark, 0);
+    EXPECT_EQ((const _sceDmaTag*)tag->link, previous);
+    EXPECT_EQ(DList.m_LastTag, tag);
+    const u32* vif = (const u32*)(start + 16);
+    EXPECT_EQ(vif[0], 0u);
+    EXPECT_EQ(vif[1], 0u);
+    EXPECT_EQ(vif[2], 0u);
+    EXPECT_EQ(vif[3], 0x50000000u | (3 * n + 1));
+    const u64* gif = (const u64*)(start + 32);
+    EXPECT_EQ(gif[0] & 0x7FFF, n);
+    EXPECT_EQ(gif[0] >> 15 & 1, 1u);
+    EXPECT_EQ(gif[0] >> 46 & 1, 1u);
+    EXPECT_EQ(gif[0] >> 47 & 0x7FF, 0x5Cu);
+    EXPECT_EQ(gif[0] >> 58 & 3, 0u);
+    EXPECT_EQ(gif[0] >> 60, 3u);
+    EXPECT_EQ(gif[1], 0x512u);
+    EXPECT_EQ(DList.m_Cursor, start + 48 + 48 * n);
+    // The first two vertices of each strip complete no triangle.
+    const swooshVertFormat* v = (const swooshVertFormat*)(start + 48);
+    const u32 adc[8] = {0x8000, 0x8000, 0, 0, 0x8000, 0x8000, 0, 0};
+    for (u32 i = 0; i < n; i++)
+    {
+        EXPECT_EQ(v[i].m_Adc, adc[i]) << i;
+        EXPECT_FLOAT_EQ(v[i].m_Q, 1.0f);
+    }
+}
+
+TEST_F(SwooshRender, AnOffScreenVertexDrawsNoneOfItsTriangles)
+{
+    m_Def->m_Shape       = 0;
+    m_Def->m_VertexCount = 3; // one strip of four edges, eight vertices
+    CSwoosh* s           = Trail(3);
+    s->Render();
+    ASSERT_EQ(m_Table.m_Count, 1u);
+    CRenderSwooshPoint& r = m_Table.m_pRecords[0];
+    RenderSwooshTable(m_Table); // sets the matrices
+    const struct
+    {
+        vector3 where; // for the newer end of edge 1 (vertex 3)
+        u32     adc[8];
+    } cases[] = {
+        {vector3(0, 0, -5), {1, 1, 0, 1, 1, 1, 0, 0}},  // behind the camera
+        {vector3(0, 0, 20), {1, 1, 0, 0, 0, 0, 0, 0}},  // on the screen
+        {vector3(5000, 0, 20), {1, 1, 0, 1, 1, 1, 0, 0}}, // far beside it
+    };
+    for (const auto& c : cases)
+    {
+        r.m_Edges[1].m_Position1 = c.where;
+        u8* start                = DList.m_Cursor;
+        RenderDisplay(r);
+        const swooshVertFormat* v = (const swooshVertFormat*)(start + 48);
+        for (int i = 0; i < 8; i++)
+            EXPECT_EQ(v[i].m_Adc, c.adc[i] ? 0x8000u : 0u) << c.where.x << " " << c.where.z << " " << i;
+    }
+}
+
+TEST_F(SwooshRender, TheFortiethRecordFlushesAndReloadsItsMaterial)
+{
+    SwooshCountingRenderManager manager;
+    ScopedRenderManager         installed(&manager);
+    m_Def->m_Shape       = 1;
+    m_Def->m_VertexCount = 2;
+    m_Def->m_TexType     = 0;
+    m_Def->m_TextureCount = 1;
+    CSwoosh* s           = Trail(43); // 41 records
+    m_System.Advance(0.5f);
+    ASSERT_TRUE(s->m_Started);
+    s->m_MaterialId = 5;
+    matrix4 camera;
+    camera.Identity();
+    m_System.RenderSwooshes(camera);
+    // 39 drawn, then the last two after a reload of the same swoosh.
+    EXPECT_EQ(manager.m_Activated, std::vector<int>({5, 5}));
+    EXPECT_EQ(m_Table.m_Count, 0u);
+}
+
+TEST_F(SwooshRender, BlendKindsSetTheirInputsAndDepthWrites)
+{
+    using RS = RenderState;
+    const struct
+    {
+        int kind;
+        int a, b, zwrite;
+    } cases[] = {
+        {0, RS::SourceColour, RS::DestColour, RS::Enable},
+        {1, RS::SourceColour, RS::Zero, RS::Disable},
+        {2, RS::Zero, RS::DestColour, RS::Disable},
+        {3, RS::SourceColour, RS::Zero, RS::Disable},
+    };
+    CSwoosh*           s = Trail(3);
+    CRenderSwooshPoint record{};
+    record.m_pSwoosh = s;
+    for (const auto& c : cases)
+    {
+        m_Def->m_TexBlendType = c.kind;
+        RenderSetBlendMode(record);
+        const RS::CStateBlock& block = RS::m_stateBlock[RS::m_stateBlockIndex];
+        EXPECT_EQ(block.m_setting[RS::BlendA], c.a) << c.kind;
+        EXPECT_EQ(block.m_setting[RS::BlendB], c.b) << c.kind;
+        EXPECT_EQ(block.m_setting[RS::BlendC], RS::SourceAlpha) << c.kind;
+        EXPECT_EQ(block.m_setting[RS::BlendD], RS::DestColour) << c.kind;
+        EXPECT_EQ(block.m_setting[RS::ZWriteEnable], c.zwrite) << c.kind;
+        EXPECT_EQ(block.m_setting[RS::ZTestEnable], RS::Enable) << c.kind;
+        EXPECT_EQ(block.m_setting[RS::AlphaTestEnable], RS::Disable) << c.kind;
+    }
+}
