@@ -1,15 +1,18 @@
 // The swoosh renderer: records per trail, the strips of each shape, texture
 // u and edge colours, the GS packet and its ADC bits, batching, material and
 // blend loads, and pixels on the software GS.
+#include "particles/swoosh/SwooshRender.h"
+
 #include "../engine/EngineFixture.h"
+#include "engine/gfx/PS2_GsPacket.h"
+#include "engine/gfx/PS2_VRAM.h"
 #include "engine/gfx/RenderState.h"
 #include "particles/Swoosh.h"
-#include "particles/swoosh/SwooshRender.h"
 #include "render/RenderManager.h"
 #include "support/ScopedGlobals.h"
 
-#include <gtest/gtest.h>
 #include <cstring>
+#include <gtest/gtest.h>
 
 namespace
 {
@@ -80,12 +83,12 @@ TEST_F(SwooshRender, EachShapeMakesItsStrips)
         float v[9];
         int   edges;
     } cases[] = {
-        {1, 2, {1, 0}, {0, 1}, {0, 1}, 2},                                        // a flat ribbon
-        {1, 4, {1, 0, 1, 0}, {0, 2, 1, 3}, {0, 1, 0, 1}, 4},                      // a cross
-        {0, 3, {1, 0, 0, 0}, {0, 1, 2, 0}, {0, 1 / 3.0f, 2 / 3.0f, 1}, 4},        // a closed tube
+        {1, 2, {1, 0}, {0, 1}, {0, 1}, 2},                                       // a flat ribbon
+        {1, 4, {1, 0, 1, 0}, {0, 2, 1, 3}, {0, 1, 0, 1}, 4},                     // a cross
+        {0, 3, {1, 0, 0, 0}, {0, 1, 2, 0}, {0, 1 / 3.0f, 2 / 3.0f, 1}, 4},       // a closed tube
         {0, 8, {1, 0, 0, 0, 0, 0, 0, 0, 0}, {0, 1, 2, 3, 4, 5, 6, 7, 0}, {}, 9}, // eight corners take nine edges
     };
-    m_Def->m_TexType  = 0;
+    m_Def->m_TexType   = 0;
     m_Def->m_SizeStart = 1.0f;
     for (const auto& c : cases)
     {
@@ -116,10 +119,10 @@ TEST_F(SwooshRender, EachShapeMakesItsStrips)
 
 TEST_F(SwooshRender, TextureUAlongTheTrail)
 {
-    m_Def->m_TexType = 0;
-    m_Def->m_Shape   = 1;
+    m_Def->m_TexType     = 0;
+    m_Def->m_Shape       = 1;
     m_Def->m_VertexCount = 2;
-    m_Def->m_Tiles   = 2.0f;
+    m_Def->m_Tiles       = 2.0f;
     // Per segment: five points give three drawn segments of 1 / (4 T).
     m_Def->m_Type = 2;
     CSwoosh* s    = Trail(5);
@@ -148,9 +151,9 @@ TEST_F(SwooshRender, TextureUAlongTheTrail)
 
 TEST_F(SwooshRender, EdgeColoursRunFromTailToHead)
 {
-    m_Def->m_Shape         = 1;
-    m_Def->m_VertexCount   = 2;
-    m_Def->m_UseColor      = 1;
+    m_Def->m_Shape             = 1;
+    m_Def->m_VertexCount       = 2;
+    m_Def->m_UseColor          = 1;
     m_Def->m_SideColorStart[0] = 0x000000FF; // red at the head
     m_Def->m_SideColorEnd[0]   = 0x00FF0000; // blue at the tail
     m_Def->UnpackColours();
@@ -191,7 +194,7 @@ TEST_F(SwooshRender, APacketIsAStripOfThreeQuadwordVertices)
     const _sceDmaTag* previous = DList.m_LastTag;
     u8*               start    = DList.m_Cursor;
     RenderDisplay(m_Table.m_pRecords[0]);
-    const u32 n   = 8;
+    const u32         n   = 8;
     const _sceDmaTag* tag = (const _sceDmaTag*)start;
     EXPECT_EQ(tag->qwc, 3 * n + 2);
     EXPECT_EQ(tag->id, 0x10);
@@ -213,8 +216,8 @@ TEST_F(SwooshRender, APacketIsAStripOfThreeQuadwordVertices)
     EXPECT_EQ(gif[1], 0x512u);
     EXPECT_EQ(DList.m_Cursor, start + 48 + 48 * n);
     // The first two vertices of each strip complete no triangle.
-    const swooshVertFormat* v = (const swooshVertFormat*)(start + 48);
-    const u32 adc[8] = {0x8000, 0x8000, 0, 0, 0x8000, 0x8000, 0, 0};
+    const swooshVertFormat* v      = (const swooshVertFormat*)(start + 48);
+    const u32               adc[8] = {0x8000, 0x8000, 0, 0, 0x8000, 0x8000, 0, 0};
     for (u32 i = 0; i < n; i++)
     {
         EXPECT_EQ(v[i].m_Adc, adc[i]) << i;
@@ -236,8 +239,8 @@ TEST_F(SwooshRender, AnOffScreenVertexDrawsNoneOfItsTriangles)
         vector3 where; // for the newer end of edge 1 (vertex 3)
         u32     adc[8];
     } cases[] = {
-        {vector3(0, 0, -5), {1, 1, 0, 1, 1, 1, 0, 0}},  // behind the camera
-        {vector3(0, 0, 20), {1, 1, 0, 0, 0, 0, 0, 0}},  // on the screen
+        {vector3(0, 0, -5), {1, 1, 0, 1, 1, 1, 0, 0}},    // behind the camera
+        {vector3(0, 0, 20), {1, 1, 0, 0, 0, 0, 0, 0}},    // on the screen
         {vector3(5000, 0, 20), {1, 1, 0, 1, 1, 1, 0, 0}}, // far beside it
     };
     for (const auto& c : cases)
@@ -255,11 +258,11 @@ TEST_F(SwooshRender, TheFortiethRecordFlushesAndReloadsItsMaterial)
 {
     SwooshCountingRenderManager manager;
     ScopedRenderManager         installed(&manager);
-    m_Def->m_Shape       = 1;
-    m_Def->m_VertexCount = 2;
-    m_Def->m_TexType     = 0;
+    m_Def->m_Shape        = 1;
+    m_Def->m_VertexCount  = 2;
+    m_Def->m_TexType      = 0;
     m_Def->m_TextureCount = 1;
-    CSwoosh* s           = Trail(43); // 41 records
+    CSwoosh* s            = Trail(43); // 41 records
     m_System.Advance(0.5f);
     ASSERT_TRUE(s->m_Started);
     s->m_MaterialId = 5;
@@ -299,5 +302,105 @@ TEST_F(SwooshRender, BlendKindsSetTheirInputsAndDepthWrites)
         EXPECT_EQ(block.m_setting[RS::ZWriteEnable], c.zwrite) << c.kind;
         EXPECT_EQ(block.m_setting[RS::ZTestEnable], RS::Enable) << c.kind;
         EXPECT_EQ(block.m_setting[RS::AlphaTestEnable], RS::Disable) << c.kind;
+    }
+}
+
+namespace
+{
+// A grey back buffer, a clear depth buffer and a white 8 x 8 texture, then
+// a camera-facing ribbon 20 units ahead from x -3 to 3 (its last segment not
+// drawn) in each blend kind.
+class SwooshPixels : public SwooshRender
+{
+protected:
+    void SetUp() override
+    {
+        SwooshRender::SetUp();
+        m_Start             = DList.m_Cursor;
+        const unsigned back = PS2FRAMEBUFF_GetOddEven() ? VRAM_FRAME_BUFFER_1 : VRAM_FRAME_BUFFER_0;
+        for (int y = 0; y < 448; ++y)
+            for (int x = 0; x < 640; ++x)
+            {
+                HOST_GsWritePixel(back, 10, GS_PSMCT32, x, y, 0x00646464u);
+                HOST_GsWritePixel(VRAM_DEPTH_BUFFER, 10, GS_PSMZ32, x, y, 0u);
+            }
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                HOST_GsWritePixel(TEXTURE_BLOCK, 1, GS_PSMCT32, x, y, 0x80FFFFFFu); // alpha 1.0
+        u64* ad        = PS2_AddAdPacket(DList, 4, false);
+        ad[0]          = (u64)TEXTURE_BLOCK | 1ull << 14 | 3ull << 26 | 3ull << 30 | 1ull << 34; // modulated, RGBA
+        ad[1]          = GS_TEX0_1;
+        ad[2]          = 0;
+        ad[3]          = GS_TEX1_1;
+        ad[4]          = 0;
+        ad[5]          = GS_CLAMP_1;
+        ad[6]          = 0;
+        ad[7]          = GS_TEXFLUSH;
+        m_Def->m_Shape = 1;
+        m_Def->m_VertexCount = 2;
+        m_Def->m_AlignScreen = 1;
+        m_Def->m_UseColor    = 1;
+        for (int i = 0; i < 2; i++)
+            m_Def->m_SideColorStart[i] = m_Def->m_SideColorEnd[i] = 0x003C3C3C; // 60 grey
+        m_Def->UnpackColours();
+    }
+    unsigned Draw(int kind, const vector3& at)
+    {
+        m_Def->m_TexBlendType = kind;
+        CSwoosh* s            = Trail(4, 2.0f);
+        for (CPosType& p : s->m_Points)
+            p.m_Position.x -= 3.0f;
+        matrix4 camera;
+        camera.Identity();
+        m_System.m_CameraMatrix = camera;
+        m_Table.Clear();
+        s->Render();
+        RenderSwooshTable(m_Table);
+        SendFrom(m_Start);
+        vector3 screen;
+        ENG_GetActiveView()->PointToScreen(view::WORLD, at, screen);
+        return Pixel(PS2FRAMEBUFF_GetOddEven() ? 1 : 0, (int)screen.x, (int)screen.y) & 0xFF;
+    }
+
+    enum
+    {
+        TEXTURE_BLOCK = 16000,
+    };
+    u8* m_Start = nullptr;
+};
+} // namespace
+
+TEST_F(SwooshPixels, BlendKindsOverGrey)
+{
+    const struct
+    {
+        int      kind;
+        unsigned low, high;
+    } cases[] = {
+        {1, 155, 162}, // added: 100 + 59 x 127 / 128
+        {3, 155, 162}, // as 1
+        {0, 57, 62},   // blended: the ribbon's 59
+        {2, 0, 2},     // darkened: 100 x (1 - 127 / 128)
+    };
+    bool first = true;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.kind);
+        // A fresh frame for each kind.
+        if (!first)
+        {
+            TearDown();
+            SetUp();
+        }
+        first                 = false;
+        const unsigned inside = Draw(c.kind, vector3(-1.5f, 0.5f, 20.0f));
+        EXPECT_GE(inside, c.low);
+        EXPECT_LE(inside, c.high);
+        // Beside the ribbon and on its newest segment nothing is drawn.
+        vector3 screen;
+        ENG_GetActiveView()->PointToScreen(view::WORLD, vector3(-1.5f, 1.6f, 20.0f), screen);
+        EXPECT_EQ(Pixel(PS2FRAMEBUFF_GetOddEven() ? 1 : 0, (int)screen.x, (int)screen.y) & 0xFF, 100u);
+        ENG_GetActiveView()->PointToScreen(view::WORLD, vector3(2.0f, 0.0f, 20.0f), screen);
+        EXPECT_EQ(Pixel(PS2FRAMEBUFF_GetOddEven() ? 1 : 0, (int)screen.x, (int)screen.y) & 0xFF, 100u);
     }
 }

@@ -4,9 +4,9 @@
 #include "particles/Swoosh.h"
 #include "support/PrintCapture.h"
 
-#include <gtest/gtest.h>
 #include <cmath>
 #include <cstring>
+#include <gtest/gtest.h>
 
 namespace
 {
@@ -72,8 +72,8 @@ TEST_F(SwooshRibbon, SamplesAtItsRateAndFillsAJumpUpToTheSample)
 
 TEST_F(SwooshRibbon, SplinesRunOneSampleBehindOnACatmullRomCurve)
 {
-    m_Def->m_UseSplines = 1;
-    CSwoosh* s          = Make();
+    m_Def->m_UseSplines      = 1;
+    CSwoosh*      s          = Make();
     const vector3 samples[4] = {{0, 0, 0}, {1, 0, 0}, {2, 1, 0}, {3, 1, 0}};
     for (int i = 0; i < 4; i++)
     {
@@ -88,7 +88,7 @@ TEST_F(SwooshRibbon, SplinesRunOneSampleBehindOnACatmullRomCurve)
     auto          it = std::prev(s->m_Points.end(), 4);
     for (int k = 1; k <= 3; k++, ++it)
     {
-        const float   t  = (float)k / 4.0f, t2 = t * t, t3 = t2 * t;
+        const float   t = (float)k / 4.0f, t2 = t * t, t3 = t2 * t;
         const vector3 on = p * (2 * t3 - 3 * t2 + 1) + a * (-2 * t3 + 3 * t2) + m0 * (t3 - 2 * t2 + t) + m1 * (t3 - t2);
         EXPECT_NEAR(it->m_Position.x, on.x, 1e-5f) << k;
         EXPECT_NEAR(it->m_Position.y, on.y, 1e-5f) << k;
@@ -125,8 +125,8 @@ TEST_F(SwooshRibbon, SegmentsAgeFadeAndGo)
     EXPECT_FLOAT_EQ(s->m_Length, 2.0f);
     EXPECT_FLOAT_EQ(s->m_RemovedLength, 2.0f);
     // Fewer than two points left: dead, and gone at the next advance.
-    int notified       = 0;
-    s->m_pDeadNotify   = &notified;
+    int notified     = 0;
+    s->m_pDeadNotify = &notified;
     m_System.Advance(9.0f);
     EXPECT_FALSE(s->m_Dead);
     m_System.Advance(10.5f);
@@ -219,9 +219,9 @@ TEST_F(SwooshRibbon, AnInvalidTextureCountOrAnEmptyBudgetKillsTheSwoosh)
         m_System.KillAll();
     }
 
-    m_Def->m_TexType   = 2;
+    m_Def->m_TexType     = 2;
     m_System.m_MaxPoints = 3;
-    CSwoosh* s         = Make();
+    CSwoosh*     s       = Make();
     PrintCapture printed;
     Run(0.0f, 0.3f);
     EXPECT_TRUE(s->m_Dead);
