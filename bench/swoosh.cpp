@@ -5,6 +5,8 @@
 // Figures on the shared 8-helper machine (Debug -O1, wall / CPU): records and
 // packets for 39 segments 4.0 / 4.0 us; the whole frame with its flip and the
 // GS drawing 1.5 / 1.5 ms; the advance of 64 sampled ribbons 15 / 15 us.
+#include "particles/Swoosh.h"
+
 #include "base/x_stdio.h"
 #include "engine/PS2_Engine.h"
 #include "engine/gfx/display_list.h"
@@ -13,7 +15,6 @@
 #include "host/gs.h"
 #include "host/host.h"
 #include "host/pad.h"
-#include "particles/Swoosh.h"
 #include "particles/swoosh/SwooshRender.h"
 
 #include <benchmark/benchmark.h>

@@ -146,7 +146,7 @@ TEST(SwooshFile, TheSampleHasARibbonATubeAndABolt)
     CSwooshManager    swooshes;
     ASSERT_EQ(Load(swooshes, text), 1);
     EXPECT_EQ(swooshes.m_Count, 3);
-    const CSwooshDefinition* bolt   = swooshes.GetSwooshDefinition("bolt");
+    const CSwooshDefinition* bolt = swooshes.GetSwooshDefinition("bolt");
     ASSERT_NE(bolt, nullptr);
     EXPECT_EQ(bolt->m_TexType, 2);
     EXPECT_FLOAT_EQ(bolt->m_ColourChannels[0][1], 255.0f); // yellow: red and green

@@ -64,9 +64,9 @@ void CSwoosh::Render()
     CRenderSwooshTable* table = m_pSystem ? m_pSystem->m_pRenderTable : nullptr;
     if (!table)
         return;
-    float        d     = 0.0f;
-    unsigned int i     = 0;
-    int          first = 1;
+    float        d      = 0.0f;
+    unsigned int i      = 0;
+    int          first  = 1;
     const auto   newest = std::prev(m_Points.end());
     for (auto a = m_Points.begin(); std::next(a) != newest; ++a)
     {
@@ -108,8 +108,7 @@ void CSwoosh::RenderSegment(int first, CPosType& a, CPosType& b, float d, unsign
     table.m_Count++;
 }
 
-void CSwoosh::RenderEdge(CRenderSwooshPoint& record, const CPosType& a, const CPosType& b, unsigned int k,
-                         int newStrip)
+void CSwoosh::RenderEdge(CRenderSwooshPoint& record, const CPosType& a, const CPosType& b, unsigned int k, int newStrip)
 {
     if (record.m_EdgeCount >= CRenderSwooshPoint::MAX_EDGES)
         return;
@@ -151,7 +150,7 @@ void CSwoosh::RenderEdge(CRenderSwooshPoint& record, const CPosType& a, const CP
 void CSwoosh::GetSegUV(int first, float& ua, float& ub, float d, float segmentLength, unsigned int i)
 {
     const float tiles = m_pDef->m_Tiles, width = m_pDef->m_TexWidth;
-    const float p     = (float)m_Points.size();
+    const float p = (float)m_Points.size();
     switch (m_pDef->m_Type)
     {
     case 0:
@@ -222,8 +221,8 @@ void RenderSwooshTable(CRenderSwooshTable& table)
 {
     ENG_GetW2C(s_SwooshW2C);
     ENG_GetC2S(s_SwooshC2S);
-    s_SwooshW2S       = s_SwooshW2C * s_SwooshC2S;
-    s_pCurrentSwoosh  = nullptr;
+    s_SwooshW2S         = s_SwooshW2C * s_SwooshC2S;
+    s_pCurrentSwoosh    = nullptr;
     s_pSwooshDrawnTable = &table;
     for (unsigned int i = 0; i < table.m_Count && !table.m_ListFull; i++)
     {
@@ -343,14 +342,14 @@ void RenderDisplay(const CRenderSwooshPoint& record)
             s_pSwooshDrawnTable->m_ListFull = 1;
         return;
     }
-    u64* p = PS2_AddCntPacket(DList, 3 * n + 2);
-    u32* v = (u32*)p;
-    v[0]   = VIF_NOP;
-    v[1]   = VIF_NOP;
-    v[2]   = VIF_NOP;
-    v[3]   = VIF_DIRECT | (3 * n + 1);
-    p[2]   = PS2_GifTagLow(n, true, GIF_FLG_PACKED, 3, true, SWOOSH_PRIM);
-    p[3]   = SWOOSH_REGS;
+    u64* p                = PS2_AddCntPacket(DList, 3 * n + 2);
+    u32* v                = (u32*)p;
+    v[0]                  = VIF_NOP;
+    v[1]                  = VIF_NOP;
+    v[2]                  = VIF_NOP;
+    v[3]                  = VIF_DIRECT | (3 * n + 1);
+    p[2]                  = PS2_GifTagLow(n, true, GIF_FLG_PACKED, 3, true, SWOOSH_PRIM);
+    p[3]                  = SWOOSH_REGS;
     swooshVertFormat* out = (swooshVertFormat*)(p + 4);
     int               s   = 2;
     for (unsigned int e = 0; e < record.m_EdgeCount; e++)

@@ -38,7 +38,11 @@ public:
     {
         CAPACITY = 39,
     };
-    void Initialise(int) { Clear(); m_pRecords = m_Records; }
+    void Initialise(int)
+    {
+        Clear();
+        m_pRecords = m_Records;
+    }
     void Clear() { m_Count = 0; }
     int  AddOk() const { return m_Count < CAPACITY ? 1 : 0; }
 
