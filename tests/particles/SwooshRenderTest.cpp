@@ -404,3 +404,40 @@ TEST_F(SwooshPixels, BlendKindsOverGrey)
         EXPECT_EQ(Pixel(PS2FRAMEBUFF_GetOddEven() ? 1 : 0, (int)screen.x, (int)screen.y) & 0xFF, 100u);
     }
 }
+
+// A swipe spans each point to the tracked hot point's trail; a tracked hot
+// point without swipe mode has no cross-section and draws nothing.
+TEST_F(SwooshRender, ASwipeSpansToTheHotPointAndOtherHotPointTrailsDrawNothing)
+{
+    m_Def->m_Shape       = 1;
+    m_Def->m_VertexCount = 2;
+    m_Def->m_AlignScreen = 0;
+    for (const int swipe : {1, 0})
+    {
+        SCOPED_TRACE(swipe);
+        CSwoosh* s        = m_System.NewSwoosh("trail", nullptr, nullptr, nullptr, 0.0f, nullptr);
+        s->m_ManualPoints = 1;
+        s->m_UseHotPoint  = 1;
+        s->m_SwipeMode    = swipe;
+        for (int i = 0; i < 4; i++)
+        {
+            CSwoosh::CSample main, hot;
+            main.m_Position = vector3((float)i, 0.0f, 20.0f);
+            hot.m_Position  = vector3((float)i, 2.0f, 20.0f);
+            s->DropInNewPoint2((float)i * 0.1f, main, hot);
+        }
+        ASSERT_EQ(s->m_HotPoints.size(), 4u);
+        m_Table.Clear();
+        s->Render();
+        if (!swipe)
+        {
+            EXPECT_EQ(m_Table.m_Count, 0u);
+            continue;
+        }
+        ASSERT_EQ(m_Table.m_Count, 2u);
+        const CRenderSwooshPoint::TriStripType* e = m_Table.m_pRecords[0].m_Edges;
+        EXPECT_EQ(e[0].m_Position0, vector3(0.0f, 0.0f, 20.0f));
+        EXPECT_EQ(e[1].m_Position0, vector3(0.0f, 2.0f, 20.0f));
+        EXPECT_EQ(e[1].m_Position1, vector3(1.0f, 2.0f, 20.0f));
+    }
+}
