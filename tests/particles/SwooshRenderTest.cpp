@@ -9,6 +9,7 @@
 #include "engine/gfx/RenderState.h"
 #include "particles/Swoosh.h"
 #include "render/RenderManager.h"
+#include "support/PrintCapture.h"
 #include "support/ScopedGlobals.h"
 
 #include <cstring>
@@ -440,4 +441,27 @@ TEST_F(SwooshRender, ASwipeSpansToTheHotPointAndOtherHotPointTrailsDrawNothing)
         EXPECT_EQ(e[1].m_Position0, vector3(0.0f, 2.0f, 20.0f));
         EXPECT_EQ(e[1].m_Position1, vector3(1.0f, 2.0f, 20.0f));
     }
+}
+
+// Packets never run past the display list: what does not fit is left out
+// for the rest of the pass, with one warning.
+TEST_F(SwooshRender, AFullDisplayListLeavesOutTheRestWithOneWarning)
+{
+    m_Def->m_Shape       = 1;
+    m_Def->m_VertexCount = 2; // 256-byte packets
+    CSwoosh* s           = Trail(10);
+    s->m_Started         = 1;
+    matrix4 camera;
+    camera.Identity();
+    m_System.RenderSwooshes(camera); // the states are set once
+    const u32 room = 1024 + 64 + 96 * 2 + 100;
+    DList.Reserve((DList.BytesFree() - room) & ~15u);
+    u8* const    before = DList.m_Cursor;
+    PrintCapture printed;
+    m_System.RenderSwooshes(camera);
+    m_System.RenderSwooshes(camera);
+    EXPECT_EQ(printed.Count("swooshes: the display list is full, the rest are not drawn"), 2);
+    // Eight records do not fit: the first pass draws some, the second none.
+    EXPECT_LE(DList.m_Cursor, before + room);
+    EXPECT_GE(DList.m_Cursor, before + 256);
 }

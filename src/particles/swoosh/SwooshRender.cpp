@@ -20,6 +20,18 @@ const CSwoosh* s_pCurrentSwoosh = nullptr;
 // The table being drawn: it says when the display list ran out.
 CRenderSwooshTable* s_pSwooshDrawnTable = nullptr;
 
+// Room kept for a material activation and the blend states.
+const u32 SWOOSH_STATE_ROOM = 1024;
+
+// One warning a pass; the table stops drawing.
+void SwooshListFull()
+{
+    if (s_pSwooshDrawnTable && !s_pSwooshDrawnTable->m_ListFull)
+        GameServices::LogWarning("swooshes: the display list is full, the rest are not drawn");
+    if (s_pSwooshDrawnTable)
+        s_pSwooshDrawnTable->m_ListFull = 1;
+}
+
 // Triangle strip, Gouraud, textured, alpha-blended.
 const u32 SWOOSH_PRIM = 0x5C;
 const u64 SWOOSH_REGS = 0x2ull | 0x1ull << 4 | 0x5ull << 8; // ST, RGBAQ, XYZ2
@@ -234,7 +246,16 @@ void RenderSwooshTable(CRenderSwooshTable& table)
 
 void Render(CRenderSwooshPoint& record)
 {
-    if (record.m_pSwoosh != s_pCurrentSwoosh)
+    const bool load = record.m_pSwoosh != s_pCurrentSwoosh;
+    // The material and the states write packets of their own: without room
+    // for them and the strip, the rest of the pass is left out.
+    const u32 need = 64 + 96 * record.m_EdgeCount + (load ? SWOOSH_STATE_ROOM : 0);
+    if (DList.BytesFree() < need)
+    {
+        SwooshListFull();
+        return;
+    }
+    if (load)
     {
         RenderLoad(record);
         RenderSetBlendMode(record);
@@ -336,10 +357,7 @@ void RenderDisplay(const CRenderSwooshPoint& record)
     const u32 bytes = 16 + 48 + 48 * n;
     if (DList.BytesFree() < bytes)
     {
-        if (s_pSwooshDrawnTable && !s_pSwooshDrawnTable->m_ListFull)
-            GameServices::LogWarning("swooshes: the display list is full, the rest are not drawn");
-        if (s_pSwooshDrawnTable)
-            s_pSwooshDrawnTable->m_ListFull = 1;
+        SwooshListFull();
         return;
     }
     u64* p                = PS2_AddCntPacket(DList, 3 * n + 2);
