@@ -369,8 +369,9 @@ vector3 SwooshHermite(const vector3& p, const vector3& a, const vector3& m0, con
 void CSwoosh::AddNewPoints(float time)
 {
     const float wanted = 0.5f + m_SampleFps * (time - m_LastPointTime);
-    // A clock that ran backwards adds nothing.
-    const unsigned int n = wanted > 0.0f ? (unsigned int)wanted : 0u;
+    // A clock that ran backwards adds nothing; a huge jump is held to what
+    // an unsigned count holds (the point budget ends it long before).
+    const unsigned int n = wanted > 0.0f ? (unsigned int)std::min(wanted, 4.0e9f) : 0u;
     if (!m_Points.empty() && n == 0)
         return;
     const CSample s = SwooshSampleOf(m_pPosition, m_pRotation, m_pScale);
@@ -737,7 +738,7 @@ int CSwoosh::TexturePick(float elapsed)
     else
     {
         const float        f     = (float)m_FirstTexture + elapsed * m_pDef->m_TexFps;
-        const unsigned int frame = f > 0.0f ? (unsigned int)f : 0u;
+        const unsigned int frame = f > 0.0f ? (unsigned int)std::min(f, 4.0e9f) : 0u;
         const unsigned int c     = (unsigned int)count;
         switch (type)
         {

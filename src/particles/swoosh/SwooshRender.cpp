@@ -124,10 +124,10 @@ void CSwoosh::RenderEdge(CRenderSwooshPoint& record, const CPosType& a, const CP
 {
     if (record.m_EdgeCount >= CRenderSwooshPoint::MAX_EDGES)
         return;
-    const unsigned int                verts = (unsigned int)std::max(m_pDef->m_VertexCount, 1);
-    const unsigned int                j     = k % verts;
-    const unsigned int                h     = verts / 2;
-    CRenderSwooshPoint::TriStripType& edge  = record.m_Edges[record.m_EdgeCount];
+    const unsigned int verts = (unsigned int)std::clamp(m_pDef->m_VertexCount, 1, (int)CSwooshDefinition::MAX_SIDES);
+    const unsigned int j     = k % verts;
+    const unsigned int h     = verts / 2;
+    CRenderSwooshPoint::TriStripType& edge = record.m_Edges[record.m_EdgeCount];
     if (m_ScreenRibbon)
     {
         edge.m_Position0 = a.m_Verts[j];
@@ -342,7 +342,7 @@ int TransformSwooshVert(swooshVertFormat* out, const CRenderSwooshPoint::TriStri
     }
     const float x = s.x / s.w, y = s.y / s.w, z = s.z / s.w;
     // Held to the integer range first: a far point would overflow.
-    auto fixed = [](float v) { return (int)std::clamp(v * 16.0f, -2.0e9f, 2.0e9f); };
+    auto fixed = [](float v) { return v == v ? (int)std::clamp(v * 16.0f, -2.0e9f, 2.0e9f) : 0; };
     out->m_X   = fixed(x);
     out->m_Y   = fixed(y);
     out->m_Z   = fixed(z);
