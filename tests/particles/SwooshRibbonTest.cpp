@@ -258,3 +258,24 @@ TEST_F(SwooshRibbon, WhenItsSourceDiesTheTrailStopsAndAgesOut)
     m_System.Advance(1.2f);
     EXPECT_TRUE(m_System.m_Swooshes.empty());
 }
+
+TEST_F(SwooshRibbon, TheWholeSwooshFadesAndEndsWithItsLife)
+{
+    m_Def->m_FadeAll       = 1;
+    m_Def->m_TimeEndAll    = 2.0f;
+    m_Def->m_TimeFadeAll   = 0.5f;
+    m_Def->m_StartAlphaAll = 204.0f;
+    CSwoosh* s             = Make(1.0f);
+    EXPECT_FLOAT_EQ(s->m_Alpha, 0.8f);
+    const struct
+    {
+        float time, alpha;
+        bool  dead;
+    } cases[] = {{2.0f, 0.8f, false}, {2.75f, 0.4f, false}, {3.01f, 0.0f, true}};
+    for (const auto& c : cases)
+    {
+        m_System.Advance(c.time);
+        EXPECT_NEAR(s->m_Alpha, c.alpha, 1e-3f) << c.time;
+        EXPECT_EQ(s->m_Dead != 0, c.dead) << c.time;
+    }
+}
