@@ -18,6 +18,7 @@
 #include "particles/ShimmerEffect.h"
 #include "particles/SpawnParticleVars.h"
 #include "particles/Swoosh.h"
+#include "particles/swoosh/SwooshRender.h"
 #include "render/PostEffects.h"
 
 #include <string>
@@ -48,6 +49,7 @@ CParticleContainer::~CParticleContainer()
     m_pParticleSystem = nullptr;
     delete m_pPostEffectParticleSystem;
     delete m_pSwooshSystem;
+    delete m_pSwooshTable;
     DeinitializeParticleSystem();
     // The shimmer is the level's post-effect list's to delete.
     if (--m_RenderTargetReferenceCount < 1 && m_pRenderTarget)
@@ -103,9 +105,14 @@ void CParticleContainer::EnableParticleSystem(int particles, int swooshes)
 {
     if (particles < 10)
         particles = 10;
-    (void)swooshes;
+    if (swooshes < 10)
+        swooshes = 10;
     delete m_pSwooshSystem;
-    m_pSwooshSystem = new CSwooshSystem;
+    if (!m_pSwooshTable)
+        m_pSwooshTable = new CRenderSwooshTable;
+    m_pSwooshTable->Initialise(0);
+    m_pSwooshSystem = new CSwooshSystem((unsigned int)swooshes, m_SwooshManager, m_pLoadParticle, 60.0f);
+    m_pSwooshSystem->Initialise(m_pSwooshTable);
     if (m_pParticleSystem)
         m_pParticleSystem->KillAll();
     delete m_pParticleSystem;
@@ -136,6 +143,8 @@ void CParticleContainer::RemoveAll()
 {
     if (m_pParticleSystem)
         m_pParticleSystem->KillAll();
+    if (m_pSwooshSystem)
+        m_pSwooshSystem->KillAll();
 }
 
 void CParticleContainer::Render(const matrix4& cameraToWorld, int pass)
@@ -149,14 +158,16 @@ void CParticleContainer::Render(const matrix4& cameraToWorld, int pass)
     // The engine's blend enable is this word here; the blend function lives
     // in the render states, which the push and pop keep.
     const s32 blend = g_PS2_ENG_SetAlphaBlendEnable;
-    if (pass == 1 && m_pSwooshSystem)
-        m_pSwooshSystem->RenderSwooshes(cameraToWorld);
     // The state stack is only pushed around what draws: popping it sends
     // the states, which needs a display list.
-    const bool draws = m_pParticleSystem->m_LiveCount > 0;
+    const bool swooshes = pass == 1 && m_pSwooshSystem && !m_pSwooshSystem->m_Swooshes.empty();
+    const bool draws    = m_pParticleSystem->m_LiveCount > 0 || swooshes;
     if (draws)
-    {
         RenderState::Push();
+    if (swooshes)
+        m_pSwooshSystem->RenderSwooshes(cameraToWorld);
+    if (m_pParticleSystem->m_LiveCount > 0)
+    {
         m_pParticleSystem->SetCamera(cameraToWorld);
         m_pParticleSystem->Render(cameraToWorld, pass);
     }
@@ -304,7 +315,7 @@ void CParticleContainer::Update(float dt)
     m_CurrentTime += dt;
     if (!m_pParticleSystem)
         return;
-    for (CParticle* p = m_pParticleSystem->m_pFirstRoot; p; p = p->m_pNext)
+    for (CParticle* p = m_pParticleSystem->m_pFirstRoot; p; p = p->m_pNextSibling)
         if (p->IsEmitter())
             if (CActor* actor = static_cast<CEmit*>(p)->m_Follow)
                 static_cast<CEmit*>(p)->Follow(actor->ObjectToWorld());

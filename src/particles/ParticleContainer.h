@@ -13,6 +13,7 @@ class CLevel;
 class CShimmerEffect;
 class CSwooshManager;
 class CSwooshSystem;
+class CRenderSwooshTable;
 class x_bitmap;
 class CEmit;
 class CLoadParticle;
@@ -59,6 +60,7 @@ public:
 
     CLevel*              m_pLevel        = nullptr;
     CSwooshSystem*       m_pSwooshSystem = nullptr; // owned
+    CRenderSwooshTable*  m_pSwooshTable  = nullptr; // owned, the swoosh system's batch
     int                  m_Initialised   = 0;
     CParticleRenderProxy m_RenderProxy;
     CEffectSys*          m_pEffectSys     = nullptr; // owned once initialised

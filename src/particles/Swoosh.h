@@ -1,52 +1,14 @@
-// A trail drawn through a chain of points: the points a swoosh is given and
-// its life. It finishes when asked or when it runs out of points, and tells a
-// word of its owner when it dies.
-// Stand-in until the particle renderer: a swoosh draws nothing.
+// Swoosh trails: the named definitions of the swoosh file, the ribbons that
+// follow moving points (or take points from their owner) and the system that
+// holds a level's ribbons. The drawing is in swoosh/SwooshRender.
 #pragma once
 
 #include "base/x_math.h"
 
 #include <list>
 #include <map>
+#include <string>
 #include <vector>
-
-class CSwoosh
-{
-public:
-    enum
-    {
-        MAX_POINTS = 256,
-    };
-    struct CPoint
-    {
-        float   m_Time;
-        vector3 m_Position;
-        float   m_Width;
-        vector3 m_Colour;
-    };
-
-    CSwoosh() {}
-    ~CSwoosh()
-    {
-        if (m_pEndedWord)
-            *m_pEndedWord = 1;
-    }
-    CSwoosh(const CSwoosh&)            = delete;
-    CSwoosh& operator=(const CSwoosh&) = delete;
-
-    // Appends a point; out of points, the swoosh says so and finishes.
-    void DropInNewPoint(float time, const vector3& position, float width, const vector3& colour);
-    void Finish() { m_Finished = 1; }
-    bool IsFinished() const { return m_Finished != 0; }
-    // The word set to 1 when the swoosh dies; null for none.
-    void SetEndedWord(int* word) { m_pEndedWord = word; }
-    void SetExternalPoints(bool on) { m_ExternalPoints = on; }
-
-    std::vector<CPoint> m_Points;
-    int                 m_Finished       = 0;
-    bool                m_ExternalPoints = false;
-    int*                m_pEndedWord     = nullptr;
-};
 
 class CLevel;
 class CTextFile;
@@ -131,13 +93,173 @@ public:
     std::list<CSwooshDefinition*> m_Definitions;
 };
 
-// A level's live swooshes, advanced by the unscaled clock.
-// Stand-in until the swoosh system: keeps the time it was advanced to and draws nothing.
+class CActor;
+class CLoadParticle;
+class CSwooshSystem;
+class CRenderSwooshTable;
+struct CRenderSwooshPoint;
+
+// One trail point. The cross-section is held inline for every shape, so a
+// point costs its list node and nothing else.
+struct CPosType
+{
+    vector3 m_Position{0.0f, 0.0f, 0.0f};
+    float   m_Angle = 0.0f;
+    vector3 m_Scale{1.0f, 1.0f, 1.0f};
+    // World offsets from the position, before the size factor; with a screen
+    // ribbon, vertices 0 and 1 are absolute positions.
+    vector3 m_Verts[CSwooshDefinition::MAX_SIDES] = {};
+    float   m_SegmentLength                       = 0.0f; // to the next point
+    float   m_LifeFraction                        = 0.0f;
+    float   m_Alpha                               = 1.0f;
+    float   m_BirthTime                           = 0.0f; // relative to the swoosh's start
+    float   m_Size                                = 1.0f;
+    float   m_TexU                                = 0.0f;
+    float   m_LengthFraction                      = 0.0f;
+    vector3 m_Binormal{0.0f, 0.0f, 0.0f};
+    vector3 m_Normal{0.0f, 0.0f, 0.0f};
+    vector3 m_Direction{0.0f, 0.0f, 0.0f};
+};
+
+// A ribbon or tube behind a moving point: samples the point at a fixed rate,
+// fills the gaps, frames and shapes each point as its successor arrives, ages
+// the segments out from the tail and dies.
+class CSwoosh
+{
+public:
+    struct CSample
+    {
+        vector3 m_Position{0.0f, 0.0f, 0.0f};
+        float   m_Angle = 0.0f;
+        vector3 m_Scale{1.0f, 1.0f, 1.0f};
+    };
+
+    CSwoosh(CSwooshSystem* system, const char* name, vector3* position, float* rotation, vector3* scale, float time,
+            CActor* actor);
+    CSwoosh(const CSwoosh&)            = delete;
+    CSwoosh& operator=(const CSwoosh&) = delete;
+
+    // The tracked actor's hot point now (angle 0, unit scale); false without
+    // an actor.
+    bool    GetCurrentHotpoint(CSample& out) const;
+    void    AddNewPoints(float time);
+    void    DropInNewPoint(float time, const vector3& position, float angle, const vector3& scale);
+    void    DropInNewPoint2(float time, const CSample& main, const CSample& hot);
+    void    PushPoint(CPosType& point);
+    void    CalcNewPoint(CPosType& point, float relTime, int first);
+    void    CalcNewPoint2(CPosType& point, CPosType& hot, float relTime, int first);
+    vector3 GetNormal(int first, const vector3& direction) const;
+    void    RotateShape(CPosType& point) const;
+    // 0 when too few points are left.
+    int  AdvanceSegments(float time);
+    void Advance(float time);
+    // -1 for a texture count no set has.
+    int TexturePick(float elapsed);
+    // The owner stops: a swoosh fed from outside goes at the next advance.
+    void Finish() { m_Dead = 1; }
+    int  PointCount() const { return (int)m_Points.size(); }
+
+    // The drawing (swoosh/SwooshRender.cpp).
+    void Render();
+    void RenderSegment(int first, CPosType& a, CPosType& b, float d, unsigned int i);
+    void RenderEdge(CRenderSwooshPoint& record, const CPosType& a, const CPosType& b, unsigned int k, int newStrip);
+    void GetSegUV(int first, float& ua, float& ub, float d, float segmentLength, unsigned int i);
+    unsigned int SetEdgeColor(const CPosType& point, unsigned int vertex) const;
+    void         CalcRibbon();
+
+    static void    InitShapes();
+    static vector3 m_CircShapes[6][8];
+    static vector3 m_CrossShapes[4][8];
+    static vector3 m_SwipeShapes[2][4];
+
+    CSwooshSystem*      m_pSystem;
+    CSwooshDefinition*  m_pDef;
+    int                 m_Started = 0;
+    std::string         m_Name;
+    vector3*            m_pPosition; // null once the source has died
+    float*              m_pRotation;
+    vector3*            m_pScale;
+    float               m_StartTime;
+    float               m_LastAdvanceTime;
+    float               m_LastPointTime;
+    float               m_Alpha         = 1.0f;
+    float               m_RemovedLength = 1.0f;
+    float               m_Length        = 0.0f;
+    int                 m_MaterialId    = -1;
+    int                 m_Dead          = 0;
+    int*                m_pDeadNotify   = nullptr;
+    float               m_StartAlpha    = 255.0f;
+    int                 m_FadeAll       = 0;
+    float               m_TimeFadeAll   = 0.0f;
+    float               m_TimeEndAll    = 0.0f;
+    vector3             m_Normal{0.0f, 0.0f, 0.0f};
+    vector3             m_Binormal{0.0f, 0.0f, 0.0f};
+    vector3             m_Direction{0.0f, 0.0f, 0.0f};
+    int                 m_Texture      = 0;
+    int                 m_FirstTexture = 0;
+    int                 m_ScreenRibbon = 0;
+    int                 m_SwipeMode    = 0;
+    float               m_SampleFps;
+    int                 m_UseSplines = 0;
+    CSample             m_SampleA, m_SampleB;
+    vector3             m_PrevPrevPosition{0.0f, 0.0f, 0.0f};
+    int                 m_SampleCount = 0;
+    std::list<CPosType> m_Points;    // oldest first
+    std::list<CPosType> m_HotPoints; // paired with m_Points
+    int                 m_UseHotPoint = 0;
+    CSample             m_HotA, m_HotB;
+    vector3             m_HotPrevPrevPosition{0.0f, 0.0f, 0.0f};
+    int                 m_ManualPoints  = 0; // the owner drops the points
+    CActor*             m_pActor        = nullptr;
+    signed char         m_HotPointIndex = -1;
+    int                 m_Visible       = 1;
+    unsigned int        m_LastFrame     = 0; // of the previous random pick
+
+private:
+    // The in-between points from the newest point toward the newest sample,
+    // then the sample itself.
+    void           FillTo(float time, unsigned int n);
+    const vector3* Shape() const;
+};
+
+// A level's live swooshes: advanced with its particles, drawn in its first
+// render pass.
 class CSwooshSystem
 {
 public:
-    void Advance(float time) { m_Time = time; }
-    void RenderSwooshes(const matrix4&) {}
+    CSwooshSystem(unsigned int maxPoints, CSwooshManager* manager, CLoadParticle* loader, float rate);
+    ~CSwooshSystem() { KillAll(); }
+    CSwooshSystem(const CSwooshSystem&)            = delete;
+    CSwooshSystem& operator=(const CSwooshSystem&) = delete;
 
-    float m_Time = 0.0f;
+    void     Initialise(CRenderSwooshTable* table) { m_pRenderTable = table; }
+    CSwoosh* NewSwoosh(const char* name, vector3* position, float* rotation, vector3* scale, float time, CActor* actor);
+    // The source has gone: the swoosh stops sampling and ages out.
+    void    ObDied(CSwoosh* swoosh);
+    void    KillAll();
+    void    Advance(float time);
+    vector3 GetCameraPos() const { return m_CameraMatrix.GetTranslation(); }
+    // Drawn with the camera's matrix (its translation is the camera position).
+    void RenderSwooshes(const matrix4& camera);
+    void RenderSwooshTable();
+
+    unsigned int        m_MaxPoints;
+    int                 m_PointsInUse = 0;
+    float               m_Rate;
+    CSwooshManager*     m_pManager;
+    CLoadParticle*      m_pLoader;
+    CRenderSwooshTable* m_pRenderTable = nullptr;
+    matrix4             m_CameraMatrix;
+    std::list<CSwoosh*> m_Swooshes;
+    int                 m_PeakPoints = 0;
+
+private:
+    static void Destroy(CSwoosh* swoosh);
 };
+
+// A particle's trail: its system's new swoosh over its position, screen
+// rotation and scale.
+CSwoosh* SwooshNew(CSwooshSystem* system, const char* name, vector3* position, float* rotation, vector3* scale,
+                   float time, CActor* actor);
+// The particle has died: its swoosh ages out.
+void SwooshWeDied(CSwooshSystem* system, CSwoosh* swoosh);

@@ -10,6 +10,7 @@
 #include "particles/Swoosh.h"
 #include "support/ParticleEffects.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace
@@ -21,10 +22,22 @@ protected:
     {
         RegisterParticleEffect(*m_Level.m_pParticles->m_pEffectSys, "Bolt");
         EnableTestParticleSystem(*m_Level.m_pParticles);
+        // The bolt's particle names an untextured swoosh of the shared
+        // definitions; the budget holds two frames of a bolt.
+        CSwooshDefinition* trail = CParticleContainer::m_SwooshManager->AddSwooshDefinition();
+        std::strcpy(trail->m_Name, "BoltTrail");
+        trail->m_TexType                                                                     = 2;
+        m_Level.m_pParticles->m_pEffectSys->FindPartDef(x_std::string("Bolt"))->m_SwooshName = "BoltTrail";
+        m_Level.m_pParticles->m_pSwooshSystem->m_MaxPoints                                   = 1000;
         m_Source = m_Level.AddActor(new CActor, nullptr);
         m_Target = m_Level.AddActor(new CActor, nullptr);
     }
-    void        TearDown() override { m_Level.DeleteActors(); }
+    void TearDown() override
+    {
+        m_Level.DeleteActors();
+        m_Level.m_pParticles->m_pSwooshSystem->KillAll();
+        CParticleContainer::m_SwooshManager->DeleteAll();
+    }
     CLightning* Bolt(float gap)
     {
         m_Target->SetPosition(vector3(gap, 0.0f, 0.0f));
@@ -79,21 +92,32 @@ TEST_F(Lightning, TheChainEndsOnTheTargetAndAnOverlongGapIsReported)
 TEST_F(Lightning, EachFrameFeedsANewSwooshOfTheBolt)
 {
     CLightning* bolt = Bolt(5.0f);
+    m_Level.m_pParticles->Update(0.5f);
     bolt->Update(0.02f);
     const CLightning::CBranch& main = Main(*bolt);
     ASSERT_NE(main.m_pSwoosh, nullptr);
     const CSwoosh* first = main.m_pSwoosh;
-    // Every point, then the last once more.
+    // Every point, then the last once more, fed from outside.
     ASSERT_EQ((int)first->m_Points.size(), main.m_Count + 1);
-    EXPECT_TRUE(first->m_ExternalPoints);
-    EXPECT_FLOAT_EQ(first->m_Points[0].m_Time, 0.02f);
-    EXPECT_EQ(first->m_Points.back().m_Position, first->m_Points[(size_t)main.m_Count - 1].m_Position);
+    EXPECT_TRUE(first->m_ManualPoints);
+    EXPECT_FLOAT_EQ(first->m_StartTime, 0.5f);
+    // A point's segment is done when the next point comes.
+    EXPECT_NEAR(first->m_Points.front().m_BirthTime, 0.04f, 1e-5f);
+    EXPECT_EQ(first->m_Points.back().m_Position, std::next(first->m_Points.rbegin())->m_Position);
+    m_Level.m_pParticles->Update(0.02f); // started: the render pass draws it
+    EXPECT_TRUE(first->m_Started);
     CEmit* emitter = main.m_pEmitter;
     bolt->Update(0.02f);
     EXPECT_TRUE(emitter->m_Dying);
     EXPECT_NE(main.m_pEmitter, emitter);
-    m_Level.m_pParticles->Update(0.02f); // the old emitter and its swoosh go
+    EXPECT_TRUE(first->m_Dead);
+    EXPECT_EQ(m_Level.m_pParticles->m_pSwooshSystem->m_Swooshes.size(), 2u);
+    m_Level.m_pParticles->Update(0.02f); // the old swoosh goes, without telling the branch
+    EXPECT_EQ(m_Level.m_pParticles->m_pSwooshSystem->m_Swooshes.size(), 1u);
     EXPECT_EQ(main.m_SwooshEnded, 0);
+    // A swoosh the system ends tells the branch, which then lets it be.
+    m_Level.m_pParticles->m_pSwooshSystem->KillAll();
+    EXPECT_EQ(main.m_SwooshEnded, 1);
 
     // Without the particle nothing is drawn, with a warning each frame.
     PrintCapture printed;

@@ -98,6 +98,9 @@ TEST(ContainerLifecycle, UpdateRunsTheScaledClockAndTheSwooshesOnTheUnscaledOne)
     container.InitializeParticleSystem();
     container.Update(0.5f); // nothing to advance yet
     container.EnableParticleSystem(-1);
+    EXPECT_EQ(container.m_pSwooshSystem->m_MaxPoints, 10u);
+    CSwoosh* swoosh        = container.m_pSwooshSystem->NewSwoosh("none", nullptr, nullptr, nullptr, 0.5f, nullptr);
+    swoosh->m_ManualPoints = 1;
     container.m_pParticleSystem->m_Scale = 0.5f;
     container.Update(0.25f);
     container.Update(0.25f);
@@ -105,7 +108,7 @@ TEST(ContainerLifecycle, UpdateRunsTheScaledClockAndTheSwooshesOnTheUnscaledOne)
     EXPECT_FLOAT_EQ(container.m_pParticleSystem->m_CurrentTime, 1.0f);
     EXPECT_FLOAT_EQ(container.m_pParticleSystem->m_PreviousTime, 0.75f);
     EXPECT_FLOAT_EQ(container.m_pParticleSystem->m_ScaledTime, 0.5f);
-    EXPECT_FLOAT_EQ(container.m_pSwooshSystem->m_Time, 1.0f);
+    EXPECT_FLOAT_EQ(swoosh->m_LastAdvanceTime, 1.0f);
 }
 
 TEST_F(ParticleDisc, ContainerRenderLeavesTheBlendStateAsItFoundIt)

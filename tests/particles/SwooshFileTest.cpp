@@ -136,7 +136,7 @@ TEST(SwooshFile, AMissingFileGivesNoDefinitions)
     EXPECT_TRUE(swooshes.m_Definitions.empty());
 }
 
-TEST(SwooshFile, TheSampleHasARibbonAndATube)
+TEST(SwooshFile, TheSampleHasARibbonATubeAndABolt)
 {
     const char* source = std::getenv("CORVANE_SOURCE_DIR");
     ASSERT_NE(source, nullptr);
@@ -145,7 +145,12 @@ TEST(SwooshFile, TheSampleHasARibbonAndATube)
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     CSwooshManager    swooshes;
     ASSERT_EQ(Load(swooshes, text), 1);
-    EXPECT_EQ(swooshes.m_Count, 2);
+    EXPECT_EQ(swooshes.m_Count, 3);
+    const CSwooshDefinition* bolt = swooshes.GetSwooshDefinition("bolt");
+    ASSERT_NE(bolt, nullptr);
+    EXPECT_EQ(bolt->m_TexType, 2);
+    EXPECT_FLOAT_EQ(bolt->m_ColourChannels[0][1], 255.0f); // yellow: red and green
+    EXPECT_FLOAT_EQ(bolt->m_ColourChannels[2][1], 0.0f);
     const CSwooshDefinition* ribbon = swooshes.GetSwooshDefinition("ribbon");
     const CSwooshDefinition* tube   = swooshes.GetSwooshDefinition("tube");
     ASSERT_NE(ribbon, nullptr);

@@ -923,3 +923,26 @@ TEST_F(SampleRun, TheParticleDefinitionsLoadWithoutWarnings)
             << warning;
     }
 }
+
+// The lightning (Fountain.ati) writhes from the fountain up to a marker three
+// units east, drawn by the swoosh of its particle (Bolt.parx): a ribbon of
+// the default material modulated by yellow, red on the screen, jagged over
+// the left of the picture while the camera starts out. Without it that part
+// of the picture holds 500 to 750 red pixels (debug lines and sparks); with
+// it over 3,000.
+TEST_F(SampleRun, TheLightningsChainShowsBesideTheFountain)
+{
+    auto red = [](const ImagePixels& p)
+    {
+        int n = 0;
+        for (int y = 40; y < 400; ++y)
+            for (int x = 0; x < 260; ++x)
+            {
+                const color& c = p.pixels[(size_t)(y * p.width + x)];
+                n += c.r > 150 && c.g + 60 < c.r && c.b + 60 < c.r;
+            }
+        return n;
+    };
+    for (const int frame : {20, 60, 110})
+        EXPECT_GT(red(Frame(frame)), 1500) << frame;
+}

@@ -7,6 +7,7 @@
 #include "game/GameServices.h"
 #include "game/level/Level.h"
 #include "particles/Emit.h"
+#include "particles/PartDef.h"
 #include "particles/ParticleContainer.h"
 #include "particles/Swoosh.h"
 
@@ -214,20 +215,27 @@ void CLightning::SwooshifyBranch(float dt, CBranch& b)
         GameServices::LogWarning("Unable to spawn particle for lighting. Lightning was not rendered");
         return;
     }
-    CSwoosh* swoosh = b.m_pEmitter->Swoosh();
-    b.m_pSwoosh     = swoosh;
+    // The particle's swoosh, fed with the branch's points instead of
+    // following the particle.
+    CParticleContainer* container = m_pLevel ? m_pLevel->m_pParticles : nullptr;
+    const CPartDef*     def       = b.m_pEmitter->m_pPartDef;
+    if (!container || !container->m_pSwooshSystem || !def || def->m_SwooshName.empty())
+        return;
+    float    t = container->m_CurrentTime;
+    CSwoosh* swoosh =
+        SwooshNew(container->m_pSwooshSystem, def->m_SwooshName.c_str(), nullptr, nullptr, nullptr, t, this);
+    b.m_pSwoosh = swoosh;
     if (!swoosh)
         return;
-    b.m_SwooshEnded = 0;
-    swoosh->SetEndedWord(&b.m_SwooshEnded);
-    swoosh->SetExternalPoints(true);
+    b.m_SwooshEnded        = 0;
+    swoosh->m_pDeadNotify  = &b.m_SwooshEnded;
+    swoosh->m_ManualPoints = 1;
 
-    float         t    = m_pLevel && m_pLevel->m_pParticles ? m_pLevel->m_pParticles->m_CurrentTime : 0.0f;
     const bool    bow  = IsMainBranch(b) && m_SineWaveScale != 0.0f;
     const float   step = b.m_Count > 0 ? X_PI / (float)b.m_Count : 0.0f;
-    const vector3 white(1.0f, 1.0f, 1.0f);
+    const vector3 unit(1.0f, 1.0f, 1.0f);
     float         theta = 0.0f;
-    for (int i = 0; i < b.m_Count && !b.m_SwooshEnded && !swoosh->IsFinished(); ++i)
+    for (int i = 0; i < b.m_Count && !b.m_SwooshEnded && !swoosh->m_Dead; ++i)
     {
         vector3& p = b.m_Nodes[(size_t)i].m_Position;
         if (bow)
@@ -236,26 +244,25 @@ void CLightning::SwooshifyBranch(float dt, CBranch& b)
             theta += step;
         }
         t += dt;
-        swoosh->DropInNewPoint(t, p, 0.0f, white);
+        swoosh->DropInNewPoint(t, p, 0.0f, unit);
     }
-    const bool running = !b.m_SwooshEnded && !swoosh->IsFinished();
+    const bool running = !b.m_SwooshEnded && !swoosh->m_Dead;
     if (running && b.m_Count > 0)
-        swoosh->DropInNewPoint(t + dt, b.m_Nodes[(size_t)b.m_Count - 1].m_Position, 0.0f, white);
-    if (b.m_SwooshEnded || swoosh->IsFinished())
+        swoosh->DropInNewPoint(t + dt, b.m_Nodes[(size_t)b.m_Count - 1].m_Position, 0.0f, unit);
+    if (b.m_SwooshEnded || swoosh->m_Dead)
         KillSwoosh(b);
 }
 
 // The swoosh no longer holds the branch's word: the branch may go before
-// the dying emitter does.
+// the swoosh system destroys the swoosh.
 void CLightning::KillSwoosh(CBranch& b)
 {
     if (b.m_pEmitter)
         b.m_pEmitter->Kill();
-    if (b.m_pSwoosh)
+    if (b.m_pSwoosh && !b.m_SwooshEnded)
     {
-        if (!b.m_SwooshEnded)
-            b.m_pSwoosh->Finish();
-        b.m_pSwoosh->SetEndedWord(nullptr);
+        b.m_pSwoosh->Finish();
+        b.m_pSwoosh->m_pDeadNotify = nullptr;
     }
     b.m_pSwoosh  = nullptr;
     b.m_pEmitter = nullptr;
