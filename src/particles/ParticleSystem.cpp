@@ -8,6 +8,7 @@
 #include "particles/Emit.h"
 #include "particles/EmitSimple.h"
 #include "particles/PartDef.h"
+#include "particles/PartRend.h"
 #include "particles/SpawnParticle.h"
 #include "particles/emit/EmitDef.h"
 
@@ -98,6 +99,7 @@ void CParticleSystem::Initialize(CEffectSys* effects, CLevel* level, float sampl
     m_Capacity   = capacity < 1 ? 1 : capacity;
     if (m_RenderOrder.m_ListCount < 500)
         m_RenderOrder.Resize(500);
+    PartRend_Setup();
 }
 
 void CParticleSystem::SetCullingPlanes(const vector4* planes, int count)
@@ -417,7 +419,13 @@ void CParticleSystem::Render(const matrix4& camera, int)
     DRAW_SetL2W(nullptr, nullptr);
     RenderTree(m_pFirstRoot, camera, batch, m_QuadsDrawn, simples);
     batch.Flush();
-    for (CEmitSimple* e : simples)
-        e->RenderSimples();
     DRAW_SetMode(mode);
+    // The simple emitters' quads go through the console's particle pass.
+    if (!simples.empty())
+    {
+        PartRend_Initialize(this);
+        for (CEmitSimple* e : simples)
+            e->RenderSimples();
+        PartRend_Deinitialize();
+    }
 }
