@@ -50,7 +50,7 @@ const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 std::vector<VuQword> NormalBatch()
 {
     const float          screen[16] = {300, 0, 0, 0, 0, 200, 0, 0, 0, 0, 1000, 0, 2048, 2048, 1000, 1};
-    std::vector<VuQword> b = {VU_Command(PARTICLE_NORMAL_PACKET, 37, 2), VU_Command(PARTICLE_FINISHED)};
+    std::vector<VuQword> b          = {VU_Command(PARTICLE_NORMAL_PACKET, 37, 2), VU_Command(PARTICLE_FINISHED)};
     PutMatrix(b, screen);
     b.push_back(VU_GifTag(0, false, true, 0x5D, 0, 3, 0x512));
     b.push_back(VU_GifTag(4, true, true, 0x5D, 0, 3, 0x512));
@@ -89,8 +89,8 @@ void Run(benchmark::State& state, const std::vector<VuQword>& body, int particle
     DropSink sink;
     Boot();
     HOST_GifSetSink(&sink);
-    std::vector<VuQword> m = {VU_Command(PARTICLE_SET_TRANS_MATRIX_ONE, 3), VU_Command(PARTICLE_SET_TRANS_MATRIX_TWO, 7),
-                              VU_Command(PARTICLE_FINISHED)};
+    std::vector<VuQword> m       = {VU_Command(PARTICLE_SET_TRANS_MATRIX_ONE, 3),
+                                    VU_Command(PARTICLE_SET_TRANS_MATRIX_TWO, 7), VU_Command(PARTICLE_FINISHED)};
     const float          two[16] = {300, 0, 0, 0, 0, 200, 0, 0, 0, 0, 1000, 0, 2048, 2048, 1000, 1};
     PutMatrix(m, kIdentity);
     PutMatrix(m, two);

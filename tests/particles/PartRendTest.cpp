@@ -1,12 +1,13 @@
 // The particle render pass's caches and state changes, seen through the
 // simple particles it adds: a change closes the particle buffer (the next
 // particle starts a new packet), an unchanged state adds to the open one.
+#include "particles/PartRend.h"
+
 #include "base/x_memory.h"
 #include "engine/gfx/PS2_MicroCode.h"
 #include "engine/gfx/RenderState.h"
 #include "engine/gfx/display_list.h"
 #include "particles/PartDef.h"
-#include "particles/PartRend.h"
 #include "particles/ParticleSystem.h"
 #include "particles/RenderSimple.h"
 #include "ps2render/particles/ParticleRenderHelper.h"
