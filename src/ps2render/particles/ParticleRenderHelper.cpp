@@ -51,7 +51,7 @@ void PutCntTag(u8* p, u32 qwc)
     DList.ChainTag(tag);
 }
 
-void PutMatrix(VuQword* q, const matrix4& m)
+void PutPacketMatrix(VuQword* q, const matrix4& m)
 {
     for (int r = 0; r < 4; ++r)
         q[r] = VU_Qword(m.m[r][0], m.m[r][1], m.m[r][2], m.m[r][3]);
@@ -244,7 +244,7 @@ void CParticleRenderHelper::CloseParticleBuffer()
         tagB.y &= ~(1u << 19);
     }
     q[3] = VU_Command(PARTICLE_FINISHED);
-    PutMatrix(q + 4, m);
+    PutPacketMatrix(q + 4, m);
     q[8]            = tagA;
     q[9]            = tagB;
     m_ParticleCount = 0;
