@@ -406,11 +406,13 @@ void RenderTree(CParticle* p, const matrix4& camera, QuadBatch& batch, int& draw
 }
 } // namespace
 
-void CParticleSystem::Render(const matrix4& camera, int)
+void CParticleSystem::Render(const matrix4& camera, int pass)
 {
     m_QuadsDrawn        = 0;
     m_SimpleRenderCount = 0;
-    if (!m_pFirstRoot)
+    // Pass 2 (after the overlays) draws draw order 4, which no particle is
+    // given; pass 3 the distortion particles, which the quads do not draw.
+    if (!m_pFirstRoot || pass != 1)
         return;
     QuadBatch                 batch;
     std::vector<CEmitSimple*> simples;

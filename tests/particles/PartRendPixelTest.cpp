@@ -33,12 +33,12 @@ protected:
     unsigned Centre(int blend, u8 level)
     {
         CPartDef ground("ground"), top("top");
-        ground.m_Flags     = CPartDef::PDF_NO_Z_TEST;
-        top.m_Flags        = CPartDef::PDF_NO_Z_TEST;
-        top.m_BlendMode    = blend;
+        ground.m_Flags  = CPartDef::PDF_NO_Z_TEST;
+        top.m_Flags     = CPartDef::PDF_NO_Z_TEST;
+        top.m_BlendMode = blend;
         matrix4 m;
         m.Identity();
-        m.m[3][2] = 20.0f;
+        m.m[3][2]                = 20.0f;
         CPartDef::SUVCoords cell = {0.0f, 0.0f, 1.0f};
         color               grey(160, 160, 160, 255), c(level, level, level, 255);
         vector2             a(-4, -4), b(4, -4), d(4, 4), e(-1, -1), f(1, -1), g(1, 1);
