@@ -3,6 +3,8 @@
 #include "ps2render/particles/ParticleRenderHelper.h"
 
 #include "Vu1Harness.h"
+#include "engine/EngineFixture.h"
+#include "engine/PS2_Engine.h"
 #include "engine/gfx/PS2_MicroCode.h"
 #include "engine/gfx/display_list.h"
 #include "host/GsTestUtil.h"
@@ -237,4 +239,44 @@ TEST_F(ParticleHelperTest, TheChainDrawsEveryParticleThroughTheProgram)
         EXPECT_EQ(gst::Px(x, y) & 0xFF, i + 1) << "particle " << i;
     }
     HOST_DmaResetAll();
+}
+
+// The transform information through the transform manager's packet, in an
+// engine whose view gives the matrices: the particle program keeps
+// world-to-clip and clip-to-screen, and the GS gets its clamps.
+class ParticleHelperEngine : public ActiveEngine
+{
+};
+
+TEST_F(ParticleHelperEngine, TransformInformationReachesTheProgramAndTheGs)
+{
+    ScopedGlobal<s32> noneActive(s_MCodeActive, -1);
+    Helper            helper;
+    helper.RegisterParticleMicroCode();
+    u8* const start = DList.m_Cursor;
+    helper.ActivateParticleMicroCode();
+    helper.SendTransInfo();
+    VU1_ResetParticleCodeStats();
+    HOST_GsTraceStart();
+    SendFrom(start);
+    HOST_GsTraceStop();
+
+    EXPECT_EQ(VU1_ParticleCodeStats().runs, 1u);
+    EXPECT_EQ(VU1_ParticleCodeStats().badCommands, 0u);
+    matrix4 w2c, c2s;
+    ENG_GetW2C(w2c);
+    ENG_GetC2S(c2s);
+    ASSERT_NE(w2c.m[0][0], 0.0f);
+    ASSERT_NE(c2s.m[3][0], 0.0f);
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+        {
+            EXPECT_FLOAT_EQ(VuF(PART_MEM_MATRIX_ONE + r, c), w2c.m[r][c]) << r << c;
+            EXPECT_FLOAT_EQ(VuF(PART_MEM_MATRIX_TWO + r, c), c2s.m[r][c]) << r << c;
+        }
+    EXPECT_EQ(g_TransInfo.m_sendLighting, 0);
+    int clamps = 0;
+    for (const HostGsTraceEntry& e : HOST_GsTrace())
+        clamps += (e.addr == GS_CLAMP_1 || e.addr == GS_CLAMP_2) && e.data == 5;
+    EXPECT_EQ(clamps, 2);
 }
