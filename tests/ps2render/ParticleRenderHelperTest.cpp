@@ -251,7 +251,9 @@ class ParticleHelperEngine : public ActiveEngine
 TEST_F(ParticleHelperEngine, TransformInformationReachesTheProgramAndTheGs)
 {
     ScopedGlobal<s32> noneActive(s_MCodeActive, -1);
-    Helper            helper;
+    // A mesh renderer's frustum block, left on.
+    ScopedGlobal<u8> frustumOn(g_TransInfo.m_sendFrustum, 1);
+    Helper           helper;
     helper.RegisterParticleMicroCode();
     u8* const start = DList.m_Cursor;
     helper.ActivateParticleMicroCode();
@@ -274,7 +276,7 @@ TEST_F(ParticleHelperEngine, TransformInformationReachesTheProgramAndTheGs)
             EXPECT_FLOAT_EQ(VuF(PART_MEM_MATRIX_ONE + r, c), w2c.m[r][c]) << r << c;
             EXPECT_FLOAT_EQ(VuF(PART_MEM_MATRIX_TWO + r, c), c2s.m[r][c]) << r << c;
         }
-    EXPECT_EQ(g_TransInfo.m_sendLighting, 0);
+    EXPECT_EQ(g_TransInfo.m_sendFrustum, 0);
     int clamps = 0;
     for (const HostGsTraceEntry& e : HOST_GsTrace())
         clamps += (e.addr == GS_CLAMP_1 || e.addr == GS_CLAMP_2) && e.data == 5;

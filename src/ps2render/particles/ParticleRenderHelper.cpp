@@ -137,7 +137,11 @@ void CParticleRenderHelper::SendTransInfo()
     g_TransInfo.m_sendEnvMap        = 0;
     g_TransInfo.m_sendShadow        = 0;
     g_TransInfo.m_sendPostConstants = 0;
-    g_TransInfo.m_runtimeFlags      = 0;
+    // The frustum and specular blocks a mesh renderer may have left on go
+    // under commands the particle program does not have: off as well.
+    g_TransInfo.m_sendFrustum    = 0;
+    g_TransInfo.m_sendUVSpecular = 0;
+    g_TransInfo.m_runtimeFlags   = 0;
     g_TransInfo.SendTransInfo();
 
     u8* p = DList.Reserve(TRANS_GS_BYTES);
