@@ -175,6 +175,8 @@ TEST_F(ParticleHelperTest, DisplacementPacketsAreSizedByTheirGrid)
     }
     // A grid past the buffer's 296 pairs prepares nothing.
     m_Helper.SetupVU1DisplacementInfo(20, 20, pairs);
+    m_Helper.SetupVU1DisplacementInfo(1 << 20, 1 << 20, pairs);
+    m_Helper.SetupVU1DisplacementInfo(1, 5, pairs);
     EXPECT_EQ(m_Helper.m_DisplacementPacketSize, 176);
 
     // Sent between two buffers: the packet, linked into the chain, and a fresh buffer.

@@ -156,9 +156,12 @@ void CParticleRenderHelper::SendTransInfo()
 
 void CParticleRenderHelper::SetupVU1DisplacementInfo(int w, int h, float* pairs)
 {
+    // Sides past the buffer's room are refused before their product can overflow.
+    if (w < 2 || h < 2 || w > DISPLACEMENT_BYTES / 16 || h > DISPLACEMENT_BYTES / 16 || !pairs)
+        return;
     const int pairBytes = 8 * w * h;
     const int d         = (pairBytes + 15) & ~15;
-    if (w < 2 || h < 2 || d + 96 > DISPLACEMENT_BYTES || !pairs)
+    if (d + 96 > DISPLACEMENT_BYTES)
         return;
     u8* p = m_pDisplacementPacket;
     std::memset(p, 0, (size_t)d + 96);
