@@ -2,6 +2,7 @@
 
 #include "engine/gfx/RenderState.h"
 #include "game/level/Level.h"
+#include "particles/EmitSimple.h"
 #include "particles/LoadParticle.h"
 #include "particles/Particle.h"
 #include "particles/ParticleContainer.h"
@@ -14,17 +15,18 @@
 
 namespace
 {
-CParticleSystem* g_pParticleSystem    = nullptr;
-const CPartDef*  g_pPartDef           = nullptr;
-int              g_nLastTexture       = -1;
-int              g_LastBlend          = -1;
-int              g_AnimationFrame     = -1;
-int              g_bNoZTest           = -1;
-int              g_bMustAllowClipping = 0;
-int              g_bDisplacement      = 0;
-float            StaticUVDisplacementMap[8 * 8 * 2];
-vector3          s_Transformed[3]; // the scratch places of the transformed corners
-bool             s_Registered = false;
+CParticleSystem*    g_pParticleSystem    = nullptr;
+const CPartDef*     g_pPartDef           = nullptr;
+int                 g_nLastTexture       = -1;
+int                 g_LastBlend          = -1;
+int                 g_AnimationFrame     = -1;
+int                 g_bNoZTest           = -1;
+int                 g_bMustAllowClipping = 0;
+int                 g_bDisplacement      = 0;
+float               StaticUVDisplacementMap[8 * 8 * 2];
+vector3             s_Transformed[3]; // the scratch places of the transformed corners
+bool                s_Registered = false;
+CPartDef::SUVCoords g_UV         = {0.0f, 0.0f, 1.0f};
 
 enum
 {
@@ -131,6 +133,23 @@ void UseDefinition(const CPartDef* d, int distortion)
     g_AnimationFrame = -1;
 }
 
+// Colour and alpha brought up to date unless this frame's already are.
+void UpdateLook(CParticle* p)
+{
+    if (!(p->m_Flags & CParticle::PF_COLOR_DONE))
+        p->UpdateColor();
+    if (!(p->m_Flags & CParticle::PF_ALPHA_DONE))
+        p->UpdateAlpha();
+}
+
+// The atlas cell of a frame: with no cells per row the table has one entry.
+const CPartDef::SUVCoords& Cell(const CPartDef* d, int frame)
+{
+    if (d->m_FramesPerRow <= 0)
+        return d->m_UVCoords[0];
+    return d->m_UVCoords[frame & (d->m_FramesPerRow * d->m_FramesPerRow - 1)];
+}
+
 // (x, y, 0, 1) by the render matrix, as row vectors.
 inline vector3 Corner(const matrix4& m, const vector2& c)
 {
@@ -172,6 +191,53 @@ void PartRend_Initialize(CParticleSystem* system)
     helper.RenderMethod(CParticleRenderHelper::RENDER_METHOD_NORMAL);
     g_bMustAllowClipping = 0;
     g_bDisplacement      = 0;
+}
+
+void PartRend_RenderList(CParticle* first, int distortion, x_bitmap*)
+{
+    CParticleRenderHelper& helper = g_ParticleRenderHelper;
+    g_LastBlend                   = -1;
+    bool    sent                  = false; // the displacement grid goes once per list
+    vector2 corner[3];
+    matrix4 m;
+    for (CParticle* p = first; p; p = p->m_pRenderNext)
+    {
+        if (p->m_Flags & CParticle::PF_SIMPLE_EMITTER)
+        {
+            static_cast<CEmitSimple*>(p)->RenderSimples();
+            continue;
+        }
+        if (!p->Render2D(corner[0], corner[1], corner[2], m))
+            continue;
+        if (!(p->m_Flags & CParticle::PF_ANIM_DONE))
+            p->UpdateAnimation();
+        const CPartDef* d = p->m_pPartDef;
+        UseTexture(d->m_FirstTextureIndex + p->m_AnimTexture, d, distortion);
+        UseDefinition(d, distortion);
+        if (!(p->m_Flags & CParticle::PF_ANIM_DONE))
+            p->UpdateAnimation();
+        if (p->m_AnimFrame != g_AnimationFrame)
+        {
+            g_UV             = Cell(d, p->m_AnimFrame);
+            g_AnimationFrame = p->m_AnimFrame;
+        }
+        UpdateLook(p);
+        if (distortion)
+        {
+            if (!sent)
+            {
+                helper.SendVU1DisplacementInfo();
+                sent = true;
+            }
+            const float k = (float)p->m_Color.a / 255.0f;
+            vector2     x(p->m_Scale.x * p->m_Scale.z * k, 0.0f), y(0.0f, p->m_Scale.y * p->m_Scale.z * k);
+            UpdateLook(p);
+            DisplacementRenderOneParticle(m, p->m_Color, corner[0], corner[1], corner[2], x, y);
+            continue;
+        }
+        vector3 q[3] = {Corner(m, corner[0]), Corner(m, corner[1]), Corner(m, corner[2])};
+        helper.AddParticle(q[0], q[1], q[2], p->m_Color, g_UV.v, g_UV.u, g_UV.size);
+    }
 }
 
 void PartRend_Deinitialize()

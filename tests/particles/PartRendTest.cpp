@@ -8,6 +8,7 @@
 #include "engine/gfx/RenderState.h"
 #include "engine/gfx/display_list.h"
 #include "particles/PartDef.h"
+#include "particles/Particle.h"
 #include "particles/ParticleSystem.h"
 #include "particles/RenderSimple.h"
 #include "ps2render/particles/ParticleRenderHelper.h"
@@ -167,4 +168,31 @@ TEST(PartRendDisplacement, CornersAreTransformedAndTheDefaultGridPrepared)
     PartRend_Setup();
     EXPECT_EQ(g_ParticleRenderHelper.m_DisplacementPacketSize, 608);
     EXPECT_EQ(g_ParticleRenderHelper.m_DisplacementVertexCount, 106);
+}
+
+TEST_F(PartRendPass, AListOfRejectedParticlesChangesNoStateButForgetsTheBlend)
+{
+    CPartDef* added = Def("added", CPartDef::ADD);
+    PartRend_Initialize(&m_System);
+    Draw(added);
+    const PartRendState before = PartRend_State();
+    ASSERT_EQ(before.lastBlend, (int)CPartDef::ADD);
+
+    // Neither is alive: Render2D turns both down.
+    CParticle a, b;
+    a.m_pPartDef     = Def("other", CPartDef::SUBTRACT, 0, 5);
+    b.m_pPartDef     = a.m_pPartDef;
+    a.m_pRenderNext  = &b;
+    u8* const cursor = DList.m_Cursor;
+    PartRend_RenderList(&a, 0, nullptr);
+    PartRend_RenderList(nullptr, 0, nullptr);
+    const PartRendState after = PartRend_State();
+    EXPECT_EQ(after.partDef, before.partDef);
+    EXPECT_EQ(after.lastTexture, before.lastTexture);
+    EXPECT_EQ(after.lastBlend, -1); // every list starts with no blend cached
+    EXPECT_EQ(DList.m_Cursor, cursor);
+    EXPECT_EQ(g_ParticleRenderHelper.m_ParticleCount, 1);
+
+    // So a definition of the blend last sent sends it again.
+    EXPECT_EQ(Draw(Def("added again", CPartDef::ADD)), 1);
 }
