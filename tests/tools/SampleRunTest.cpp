@@ -15,6 +15,7 @@
 #include "lib/SavedGameTool.h"
 #include "lib/TempDir.h"
 #include "lib/ToolsCommon.h"
+#include "ps2render/vu1/VuParticleCode.h"
 #include "support/FreshConsole.h"
 #include "support/ScopedGlobals.h"
 
@@ -116,7 +117,9 @@ protected:
             return std::string("input script: ") + error.c_str();
         PS2_DVD_InitModule();
         InitMultistreamInterface();
-        const int code = BrenMain(0, nullptr);
+        VU1_ResetParticleCodeStats();
+        const int code  = BrenMain(0, nullptr);
+        s_ParticleStats = VU1_ParticleCodeStats();
         PS2_DVD_KillModule();
         return code == 0 ? "" : "the game returned " + std::to_string(code);
     }
@@ -133,6 +136,7 @@ protected:
     static inline TempDir*              s_Dir      = nullptr;
     static inline ScopedSystemManagers* s_Managers = nullptr;
     static inline std::string           s_Error;
+    static inline VuParticleCodeStats   s_ParticleStats{};
 };
 } // namespace
 
@@ -718,6 +722,11 @@ TEST_F(SampleRun, TheCinemaFliesTheMainViewAndEndsWithACut)
 // has about 700 deep yellow and 14,000 mid-grey.
 TEST_F(SampleRun, SparksAndSmokeShowAsTexturedQuads)
 {
+    // Drawn by the VU1 particle program (about 100,000 quads over the run),
+    // every command known and every record read whole.
+    EXPECT_GT(s_ParticleStats.quads, 50000u);
+    EXPECT_EQ(s_ParticleStats.badCommands, 0u);
+    EXPECT_EQ(s_ParticleStats.cutRecords, 0u);
     const ImagePixels p      = Frame(200);
     int               yellow = 0, grey = 0;
     for (int y = 0; y < p.height; ++y)
