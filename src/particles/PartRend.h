@@ -10,7 +10,7 @@
 
 class CParticle;
 class CParticleSystem;
-struct x_bitmap;
+class x_bitmap;
 
 // Scales the default displacement grid (the first time) and prepares its
 // packet; run when a particle system is initialised.
