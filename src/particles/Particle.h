@@ -21,6 +21,7 @@ class CStringHash;
 class CSwoosh;
 struct CSpawnParticle;
 struct SParticleSortNode;
+struct CParticleAlignData;
 
 // The particle collision being handled: the actor hit and the contact's
 // normal, set only while a particle's collision cause is raised.
@@ -108,12 +109,36 @@ public:
 
     // The level of the owning system.
     CLevel* Level() const;
-    // Stand-in until the particle's texture animation: marks the animation evaluated and keeps the texture.
-    void UpdateAnimation() { m_Flags |= PF_ANIM_DONE; }
     // The top of the particle's tree (itself without a parent).
     CParticle* GetRoot() const;
     // The tracking id kept by the root emitter; null without one.
     const void* GetTrackingId() const;
+
+    // Colour, alpha, size, texture animation, orientation and drawing
+    // Red, green and blue of m_Color from the definition's colours, ramps and pulses.
+    void UpdateColor();
+    // One channel at local time t between c1, c2 and c3: 0..255, or -1 for no change.
+    int AdvanceColorSingle(float t, int c1, int c2, int c3);
+    // The alpha of m_Color from the alpha formula, the fades and the centre point's visibility.
+    void UpdateAlpha();
+    // 0..1, fading in and out as the centre point's visibility changes.
+    float GetCenterPointVisibilityAlpha();
+    // m_Scale from the scale formulas or the scale target.
+    void UpdateScale();
+    // Start frame, rate and direction of the texture animation.
+    void SetupAnimation();
+    // The texture frame; a new texture moves the particle to that texture's render list.
+    void UpdateAnimation();
+    // The direction-of-travel orientation, for the "DIR" alignment only.
+    void Align();
+    void AlignDirection();
+    // The parent's (or the emitter's actor's) orientation at spawn.
+    void Setup_ParentAlign();
+    // 1 when the quad is drawn: its corners in the particle's plane and its render matrix.
+    int Render2D(vector2& q1, vector2& q2, vector2& q3, matrix4& m);
+    // 1 when the mesh is drawn, with its render matrix.
+    int Render3D(matrix4& m);
+
     // The direction of travel, from the velocity; false when it has none.
     bool Direction(vector3& d) const
     {

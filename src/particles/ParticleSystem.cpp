@@ -8,6 +8,7 @@
 #include "particles/Emit.h"
 #include "particles/EmitSimple.h"
 #include "particles/PartDef.h"
+#include "particles/PartRend.h"
 #include "particles/SpawnParticle.h"
 #include "particles/emit/EmitDef.h"
 
@@ -98,6 +99,7 @@ void CParticleSystem::Initialize(CEffectSys* effects, CLevel* level, float sampl
     m_Capacity   = capacity < 1 ? 1 : capacity;
     if (m_RenderOrder.m_ListCount < 500)
         m_RenderOrder.Resize(500);
+    PartRend_Setup();
 }
 
 void CParticleSystem::SetCullingPlanes(const vector4* planes, int count)
@@ -404,11 +406,13 @@ void RenderTree(CParticle* p, const matrix4& camera, QuadBatch& batch, int& draw
 }
 } // namespace
 
-void CParticleSystem::Render(const matrix4& camera, int)
+void CParticleSystem::Render(const matrix4& camera, int pass)
 {
     m_QuadsDrawn        = 0;
     m_SimpleRenderCount = 0;
-    if (!m_pFirstRoot)
+    // Pass 2 (after the overlays) draws draw order 4, which no particle is
+    // given; pass 3 the distortion particles, which the quads do not draw.
+    if (!m_pFirstRoot || pass != 1)
         return;
     QuadBatch                 batch;
     std::vector<CEmitSimple*> simples;
@@ -417,7 +421,13 @@ void CParticleSystem::Render(const matrix4& camera, int)
     DRAW_SetL2W(nullptr, nullptr);
     RenderTree(m_pFirstRoot, camera, batch, m_QuadsDrawn, simples);
     batch.Flush();
-    for (CEmitSimple* e : simples)
-        e->RenderSimples();
     DRAW_SetMode(mode);
+    // The simple emitters' quads go through the console's particle pass.
+    if (!simples.empty())
+    {
+        PartRend_Initialize(this);
+        for (CEmitSimple* e : simples)
+            e->RenderSimples();
+        PartRend_Deinitialize();
+    }
 }

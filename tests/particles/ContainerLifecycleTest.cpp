@@ -128,7 +128,8 @@ TEST_F(ParticleDisc, ContainerRenderLeavesTheBlendStateAsItFoundIt)
     for (const s32 on : {0, 1})
     {
         ENG_SetAlphaBlendEnable(on);
-        for (int pass : {1, 2})
+        // Pass 2 (after the overlays) draws nothing; the quads count pass 1's.
+        for (int pass : {2, 1})
             container.Render(camera, pass);
         EXPECT_EQ(g_PS2_ENG_SetAlphaBlendEnable, on);
     }

@@ -7,6 +7,7 @@
 #include "particles/EffectSys.h"
 #include "particles/EmitSimple.h"
 #include "particles/PartDef.h"
+#include "particles/PartRend.h"
 #include "particles/ParticleSystem.h"
 #include "particles/RenderSimple.h"
 #include "particles/emit/EmitDef.h"
@@ -597,7 +598,9 @@ struct DrawnRig : SimpleRig
     bool Draw(vector3 out[4])
     {
         const int before = RenderSimpleQuadCount();
+        PartRend_Initialize(&m_System);
         m_Emitter->RenderSimples();
+        PartRend_Deinitialize();
         if (RenderSimpleQuadCount() == before)
             return false;
         for (int i = 0; i < 4; ++i)

@@ -1,15 +1,19 @@
 #include "../engine/EngineFixture.h"
 #include "base/x_random.h"
+#include "engine/gfx/PS2_MicroCode.h"
 #include "engine/gfx/view.h"
 #include "particles/Effect.h"
 #include "particles/EffectSys.h"
 #include "particles/EmitSimple.h"
 #include "particles/PartDef.h"
+#include "particles/PartRend.h"
 #include "particles/ParticleSystem.h"
 #include "particles/emit/EmitDef.h"
 #include "support/ParticlePool.h"
+#include "support/ScopedGlobals.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace
 {
@@ -19,14 +23,19 @@ protected:
     void SetUp() override
     {
         ActiveEngine::SetUp();
+        // Whatever program an earlier test left active is not in this
+        // console's micro memory: the pass uploads its own.
+        m_NoMicroCode.emplace(s_MCodeActive, -1);
         ENG_BeginRenderMode();
     }
     void TearDown() override
     {
         ENG_EndRenderMode();
+        m_NoMicroCode.reset();
         ActiveEngine::TearDown();
     }
-    int Show()
+    std::optional<ScopedGlobal<s32>> m_NoMicroCode;
+    int                              Show()
     {
         const int drawn = PS2FRAMEBUFF_GetOddEven();
         ENG_EndRenderMode();
@@ -95,7 +104,9 @@ TEST_F(SimpleQuadPixels, EachPlacementCoversItsSide)
         places[i].vc             = vs[i / 3];
         spot->m_TexturePlacement = i;
         p.m_Position             = places[i].at;
+        PartRend_Initialize(&system);
         emitter.RenderSimples();
+        PartRend_Deinitialize();
     }
     const int      buffer     = Show();
     const unsigned background = Pixel(buffer, 2, 2);

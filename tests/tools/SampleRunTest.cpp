@@ -16,6 +16,7 @@
 #include "lib/SavedGameTool.h"
 #include "lib/TempDir.h"
 #include "lib/ToolsCommon.h"
+#include "ps2render/vu1/VuParticleCode.h"
 #include "support/FreshConsole.h"
 #include "support/ScopedGlobals.h"
 
@@ -36,11 +37,11 @@ namespace
 {
 // Pixels of rows TOP to BOTTOM (not included) brighter than the dark screen.
 // Pixels of rows top to bottom with every channel above floor.
-int LitPixels(const ImagePixels& p, int top, int bottom, int floor = 32)
+int LitPixels(const ImagePixels& p, int top, int bottom, int floor = 32, int left = 0)
 {
     int lit = 0;
     for (int y = top; y < bottom && y < p.height; ++y)
-        for (int x = 0; x < p.width; ++x)
+        for (int x = left; x < p.width; ++x)
         {
             const color& c = p.pixels[(size_t)(y * p.width + x)];
             lit += c.r + c.g + c.b > 96 && c.r > floor && c.g > floor && c.b > floor;
@@ -119,7 +120,9 @@ protected:
             return std::string("input script: ") + error.c_str();
         PS2_DVD_InitModule();
         InitMultistreamInterface();
-        const int code = BrenMain(0, nullptr);
+        VU1_ResetParticleCodeStats();
+        const int code  = BrenMain(0, nullptr);
+        s_ParticleStats = VU1_ParticleCodeStats();
         PS2_DVD_KillModule();
         return code == 0 ? "" : "the game returned " + std::to_string(code);
     }
@@ -136,6 +139,7 @@ protected:
     static inline TempDir*              s_Dir      = nullptr;
     static inline ScopedSystemManagers* s_Managers = nullptr;
     static inline std::string           s_Error;
+    static inline VuParticleCodeStats   s_ParticleStats{};
 };
 } // namespace
 
@@ -173,8 +177,9 @@ TEST_F(SampleRun, TheCrateLandsWithAFlashAndSaysWhereItSlid)
         }
         // Text is near white; the debug view's wire shapes and grid lines
         // are pure hues or dim grey, the yard's lit walls light grey.
+        // The sparklers' additive spots whiten the sky left of x = 200.
         const int kText = 200;
-        EXPECT_LT(LitPixels(p, kSky[0], kSky[1], kText), 200) << e.frame;
+        EXPECT_LT(LitPixels(p, kSky[0], kSky[1], kText, 200), 200) << e.frame;
         EXPECT_EQ(LitPixels(p, kStone[0], kStone[1], kText) > 200, e.stone) << e.frame;
         EXPECT_EQ(LitPixels(p, kGrass[0], kGrass[1], kText) > 200, e.grass) << e.frame;
     }
@@ -182,9 +187,10 @@ TEST_F(SampleRun, TheCrateLandsWithAFlashAndSaysWhereItSlid)
     // the game two seconds later.
     auto slowText = [](int frame) { return LitPixels(Frame(frame), 132, 150, 200); };
     auto fullText = [](int frame) { return LitPixels(Frame(frame), 157, 175, 200); };
-    EXPECT_EQ(slowText(40), 0);
+    // A few sparks near the centre light a dozen pixels of those rows.
+    EXPECT_LT(slowText(40), 50);
     EXPECT_GT(slowText(90), 200);
-    EXPECT_LT(fullText(150), 50);
+    EXPECT_LT(LitPixels(Frame(150), 157, 175, 200, 240), 50);
     EXPECT_GT(fullText(240), 200);
     // What the run captured (what it writes as "audio.wav"), by tone: the
     // music from the start (its 220 Hz), the landing thud (70 Hz) only once
@@ -712,18 +718,25 @@ TEST_F(SampleRun, TheCinemaFliesTheMainViewAndEndsWithACut)
 
 // Beside the fountain two sparklers throw yellow simple-particle sparks (a
 // sphere and a cone, flaring through a 4 x 4 atlas) and a box smokes: at
-// frame 200 the camera is close by them. Without them the left half holds
-// about 700 yellow and 14,000 mid-grey pixels; with them (spark-sized, a
-// tenth of a unit across) about 2,400 and 41,000.
+// frame 200 the camera is close by them. The sparks add their yellow to
+// what lies behind them (their blend mode is "ADD"), so over the light walls
+// they whiten: with them the left half holds about 2,300 bright warm pixels
+// (about 800 of them a deep yellow) and 42,000 mid-grey ones; the yard alone
+// has about 700 deep yellow and 14,000 mid-grey.
 TEST_F(SampleRun, SparksAndSmokeShowAsTexturedQuads)
 {
+    // Drawn by the VU1 particle program (about 100,000 quads over the run),
+    // every command known and every record read whole.
+    EXPECT_GT(s_ParticleStats.quads, 50000u);
+    EXPECT_EQ(s_ParticleStats.badCommands, 0u);
+    EXPECT_EQ(s_ParticleStats.cutRecords, 0u);
     const ImagePixels p      = Frame(200);
     int               yellow = 0, grey = 0;
     for (int y = 0; y < p.height; ++y)
         for (int x = 0; x < 320; ++x)
         {
             const color& c = p.pixels[(size_t)(y * p.width + x)];
-            yellow += c.r > 200 && c.g > 150 && c.b < 120 && c.r - c.b > 120;
+            yellow += c.r > 200 && c.g > 150 && c.r - c.b > 60;
             grey += c.r > 90 && c.r < 200 && std::abs(c.r - c.g) < 10 && std::abs(c.g - c.b) < 12;
         }
     EXPECT_GT(yellow, 1500);

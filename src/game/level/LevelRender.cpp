@@ -431,8 +431,14 @@ void CLevel::RenderOverlays(CCamera*)
         m_pVisibility->DrawPVSStats();
 }
 
-// Stand-in until the particle code: no particles are drawn after the overlays.
-void CLevel::RenderParticlesAfterOverlays(CCamera*) {}
+void CLevel::RenderParticlesAfterOverlays(CCamera* camera)
+{
+    if (!m_pParticles || !camera)
+        return;
+    matrix4 cameraToWorld;
+    camera->GetViewToWorldMatrix(cameraToWorld);
+    m_pParticles->Render(cameraToWorld, 2);
+}
 
 void CLevel::RenderActorsDrawnAfterOverlays(CCamera*)
 {

@@ -17,23 +17,33 @@ struct Program
     u32           checkedAt; // the upload count when the image was last compared
     bool          matches;
 };
-HostVu1                 s_Vu1;
-host::map<u32, Program> s_Programs;
-u32                     s_Uploads       = 1;
-u32                     s_Next          = 0xFFFFFFFF; // where MSCNT goes on
-int                     s_UnknownStarts = 0;
+HostVu1 s_Vu1;
+// Programs of different images may share an address (each is uploaded there
+// when its renderer activates it): a start runs the one whose image is there.
+host::map<u32, host::vector<Program>> s_Programs;
+u32                                   s_Uploads       = 1;
+u32                                   s_Next          = 0xFFFFFFFF; // where MSCNT goes on
+int                                   s_UnknownStarts = 0;
 } // namespace
 
 HostVu1& HOST_Vu1() { return s_Vu1; }
 
 void HOST_VuRegisterProgram(u32 address, HostVuProgram program)
 {
-    s_Programs[address] = {program, nullptr, 0, 0, true};
+    s_Programs[address].assign(1, Program{program, nullptr, 0, 0, true});
 }
 
 void HOST_VuRegisterProgram(u32 address, HostVuProgram program, const void* image, u32 pairs)
 {
-    s_Programs[address] = {program, image, pairs, 0, false};
+    host::vector<Program>& at = s_Programs[address];
+    // A program without an image claims the whole address; registering the
+    // same program or image again replaces its entry.
+    for (auto it = at.begin(); it != at.end();)
+        if (!it->image || it->run == program || it->image == image)
+            it = at.erase(it);
+        else
+            ++it;
+    at.push_back(Program{program, image, pairs, 0, false});
 }
 
 void VU1_MicroWritten() { ++s_Uploads; }
@@ -48,23 +58,32 @@ void VU1_Start(u32 address, bool resume, u32 top, u32 itop)
 {
     if (resume)
         address = s_Next;
-    auto it = s_Programs.find(address);
-    if (it != s_Programs.end() && it->second.image && it->second.checkedAt != s_Uploads)
-    {
-        // Compared once per upload, not per start: programs start thousands of times a frame.
-        Program& p  = it->second;
-        u32      at = address & 0x7FF;
-        p.matches   = at + p.pairs <= 2048 && std::memcmp(s_Vu1.micro + at * 8, p.image, p.pairs * 8) == 0;
-        p.checkedAt = s_Uploads;
-    }
-    if (it == s_Programs.end() || !it->second.matches)
+    auto     it    = s_Programs.find(address);
+    Program* found = nullptr;
+    if (it != s_Programs.end())
+        for (Program& p : it->second)
+        {
+            if (p.image && p.checkedAt != s_Uploads)
+            {
+                // Compared once per upload, not per start: programs start thousands of times a frame.
+                u32 at      = address & 0x7FF;
+                p.matches   = at + p.pairs <= 2048 && std::memcmp(s_Vu1.micro + at * 8, p.image, p.pairs * 8) == 0;
+                p.checkedAt = s_Uploads;
+            }
+            if (p.matches)
+            {
+                found = &p;
+                break;
+            }
+        }
+    if (!found)
     {
         if (s_UnknownStarts++ == 0)
             std::fprintf(stderr, "VU1: no program registered for the code at 0x%X\n", address);
         return;
     }
     HostVuRun run{address, top, itop, 0xFFFFFFFF};
-    it->second.run(run);
+    found->run(run);
     s_Next = run.nextAddress;
 }
 
