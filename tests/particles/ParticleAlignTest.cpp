@@ -41,8 +41,8 @@ TEST(ParticleRotation, RowsOfTheThreeAngles)
     EXPECT_NEAR(m.m[0][2], -1.0f, 1e-6f);
     EXPECT_NEAR(m.m[2][0], 1.0f, 1e-6f);
     // Mixed angles: the same rows as the base library's rotation (whose own
-    // sine is a little coarser), with no
-    // translation and (0, 0, 0, 1) in the fourth column.
+    // sine is a little coarser), with no translation and (0, 0, 0, 1) in the
+    // fourth column.
     const radian3 mixed[] = {{0.3f, -1.2f, 2.5f}, {-2.0f, 4.0f, 0.7f}, {7.0f, 0.1f, -3.3f}};
     for (const radian3& r : mixed)
     {
