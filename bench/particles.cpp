@@ -95,7 +95,7 @@ void BM_HundredEmittersForAMinute(benchmark::State& state)
         rig.SpawnEmitters(100);
         for (int frame = 0; frame < 60 * 60; ++frame)
             rig.Frame();
-        for (CParticle* p = rig.system.m_pFirstRoot; p; p = p->m_pNext)
+        for (CParticle* p = rig.system.m_pFirstRoot; p; p = p->m_pNextSibling)
             emitted += static_cast<CEmit*>(p)->GetEmittedCount();
     }
     state.SetItemsProcessed(emitted);

@@ -7,6 +7,7 @@
 
 #include "base/x_math.h"
 #include "base/x_types.h"
+#include "particles/SimpleParticle.h"
 
 class CActor;
 class CCollision;
@@ -17,9 +18,9 @@ class CParticleSystem;
 class CSoundInfo;
 class CSounds;
 class CStringHash;
+class CSwoosh;
 struct CSpawnParticle;
 struct SParticleSortNode;
-struct CParticleAlignData;
 
 // The particle collision being handled: the actor hit and the contact's
 // normal, set only while a particle's collision cause is raised.
@@ -29,34 +30,39 @@ struct CParticleCollisionRecord
     vector3 m_Normal{0.0f, 1.0f, 0.0f};
 };
 
-class CParticle
+// The alignment state of the "DIR" and "PARENTSALIGN" alignments.
+struct CParticleAlignData
+{
+    int     m_HasReference = 0; // m_Reference holds a position
+    int     m_First        = 1; // until the first orientation is built
+    vector3 m_Reference{0.0f, 0.0f, 0.0f};
+    matrix4 m_AlignMatrix;
+    vector3 m_LastDirection{0.0f, 0.0f, 0.0f}; // the latest one that could be normalised
+};
+
+// The previous matrices of a particle, newest first, and a frame counter.
+struct CParticlePrevList
+{
+    CParticlePrevList() = default;
+    ~CParticlePrevList() { delete[] m_pMatrices; }
+    CParticlePrevList(const CParticlePrevList&)            = delete;
+    CParticlePrevList& operator=(const CParticlePrevList&) = delete;
+
+    matrix4* m_pMatrices    = nullptr;
+    int      m_Count        = 0;
+    int      m_Capacity     = 0;
+    int      m_FrameCounter = 0;
+};
+
+class CParticle : public CSimpleParticle
 {
 public:
-    // The flags word.
-    enum : u32
-    {
-        PF_EMITTER            = 1u << 0,
-        PF_SIMPLE_EMITTER     = 1u << 1,
-        PF_EMITTED            = 1u << 2, // by its parent emitter
-        PF_REMOVED            = 1u << 9,
-        PF_UPDATED            = 1u << 15, // within its distances this frame
-        PF_RENDER_DISABLED    = 1u << 16,
-        PF_ANIM_DONE          = 1u << 20, // texture animation evaluated this frame
-        PF_ADVANCING_CHILDREN = 1u << 22,
-        PF_IN_RENDER_LIST     = 1u << 26,
-        PF_ALIVE              = 1u << 30,
-    };
-
-    CParticle() { m_WorldMatrix.Identity(); }
+    CParticle();
     CParticle(const CParticle&)            = delete;
     CParticle& operator=(const CParticle&) = delete;
     virtual ~CParticle();
     // Ends the particle by its own rules.
-    virtual void Kill()
-    {
-        m_Killed = true;
-        m_Flags &= ~u32(PF_ALIVE);
-    }
+    virtual void Kill() { m_Flags &= ~u32(PF_ALIVE); }
     // Sets the particle up from the record: definition, system, parent (it
     // joins the parent's children, or the system's roots), times and
     // placement.
@@ -78,10 +84,9 @@ public:
     }
     // Out of the parent's child list (or the system's roots) and the counts.
     void RemoveParticleReferences();
-    bool IsAlive() const { return (m_Flags & PF_ALIVE) != 0; }
     bool IsEmitter() const { return (m_Flags & PF_EMITTER) != 0; }
     // The actor of the particle's root emitter, or null.
-    virtual CActor* GetActorFromRoot() const { return m_pRootActor; }
+    virtual CActor* GetActorFromRoot() const;
     // Loads the sound onto the channel, making the particle's sound list
     // first; the sound's instance handle, or null.
     virtual unsigned int* LoadSound(const CSoundInfo& info, int index);
@@ -101,7 +106,12 @@ public:
     // translation; the identity for coincident points.
     static void GetMatrixWithZFacingFromPointToPoint(matrix4& m, const vector3& from, const vector3& to);
 
-    CLevel* Level() const { return m_pLevel; }
+    // The level of the owning system.
+    CLevel* Level() const;
+    // The top of the particle's tree (itself without a parent).
+    CParticle* GetRoot() const;
+    // The tracking id kept by the root emitter; null without one.
+    const void* GetTrackingId() const;
 
     // Colour, alpha, size, texture animation, orientation and drawing
     // Red, green and blue of m_Color from the definition's colours, ramps and pulses.
@@ -128,8 +138,6 @@ public:
     // 1 when the mesh is drawn, with its render matrix.
     int Render3D(matrix4& m);
 
-    // The tracking id stored at the particle's root; may be null.
-    const void* GetTrackingId() const { return m_TrackingId; }
     // The direction of travel, from the velocity; false when it has none.
     bool Direction(vector3& d) const
     {
@@ -140,41 +148,49 @@ public:
         return true;
     }
 
-    vector3            m_Position{0.0f, 0.0f, 0.0f};
-    vector3            m_Velocity{0.0f, 0.0f, 0.0f};
-    vector3            m_PhysicalPosition{0.0f, 0.0f, 0.0f};
-    radian3            m_Orientation{0.0f, 0.0f, 0.0f};
-    vector3            m_Scale{1.0f, 1.0f, 1.0f};
-    matrix4            m_WorldMatrix;
-    u32                m_Flags            = 0;
-    CPartDef*          m_pPartDef         = nullptr; // null for a link event's stand-in emitter
-    CParticleSystem*   m_pSystem          = nullptr;
-    CEmit*             m_pParent          = nullptr;
-    CParticle*         m_pPrev            = nullptr; // siblings in the parent's list (or the roots)
-    CParticle*         m_pNext            = nullptr;
-    float              m_BirthTime        = 0.0f;
-    float              m_LastUpdateTime   = 0.0f;
-    float              m_LifeSpan         = 0.0f;
-    float              m_Age              = 0.0f;
-    int                m_Depth            = 0;
-    u32                m_SpawnIndex       = 0;
-    int                m_PositionRelative = 0;
-    bool               m_Linked           = false;        // in a child list or the roots, and counted
-    vector3            m_LocalPosition{0.0f, 0.0f, 0.0f}; // in the parent's frame, when relative
-    u32                m_UserWord         = 0;
-    u32                m_GameSpecificData = 0; // the spawn record's game data
-    const void*        m_TrackingId       = nullptr;
-    CLevel*            m_pLevel           = nullptr;
-    CActor*            m_pRootActor       = nullptr;
-    CSounds*           m_pSounds          = nullptr; // null until a sound is loaded
-    int                m_AnimTexture   = -1; // current texture, the render-list key; -1 until the animation is set up
-    CParticle*         m_pPriorityPrev = nullptr; // toward the priority list's head (newer)
-    CParticle*         m_pPriorityNext = nullptr; // toward its tail (older)
-    CParticle*         m_pRenderPrev   = nullptr; // render-order list links
-    CParticle*         m_pRenderNext   = nullptr;
-    SParticleSortNode* m_pSortNode     = nullptr; // in the back-to-front list
-    bool               m_Killed        = false;
-    bool               m_Bounced       = false; // in this step
+    CPartDef*           m_pPartDef      = nullptr; // null for a link event's stand-in emitter
+    CParticleSystem*    m_pSystem       = nullptr;
+    CEmit*              m_pParent       = nullptr;
+    float               m_Life          = 0.0f;   // local seconds
+    u16                 m_RandomValue1  = 0xFFFF; // drawn on first use
+    u16                 m_RandomValue2  = 0xFFFF;
+    int                 m_EmitIndex     = 0; // among its emitter's particles
+    float               m_EmitFraction  = 0.0f;
+    float               m_AnimFps       = 0.0f;
+    int                 m_AnimTexture   = 0; // the render-list key; -1 until the animation is set up
+    float               m_PulseOffset   = 0.0f;
+    u8                  m_PickColorA[3] = {0, 0, 0};
+    u8                  m_PickColorB[3] = {0, 0, 0};
+    u16                 m_Generation    = 0; // 0 without a parent
+    float               m_PulsePhase    = 0.0f;
+    matrix4             m_Matrix; // world: rotation rows and the position
+    float               m_VisibilityChangeTime = 0.0f;
+    int                 m_RandFrameLast        = 0;
+    u32                 m_GameSpecificData     = 0; // the spawn record's game data
+    float               m_Mass                 = 0.0f;
+    float               m_Gravity              = 0.0f;
+    vector3             m_LocalPosition{0.0f, 0.0f, 0.0f}; // relative to the motion base
+    vector3             m_Acceleration{0.0f, 0.0f, 0.0f};
+    radian3             m_Rotation{0.0f, 0.0f, 0.0f};
+    float               m_RotVelocity[2] = {0.0f, 0.0f};  // about x and y
+    vector3             m_Displacement{0.0f, 0.0f, 0.0f}; // of the current physics step
+    float               m_TimeScale = 1.0f;
+    float               m_Age       = 0.0f; // local time since spawn
+    vector3             m_ScaleRandom{0.0f, 0.0f, 0.0f};
+    CSwoosh*            m_pSwoosh      = nullptr;
+    matrix4*            m_pGhostMatrix = nullptr; // owned
+    matrix4             m_SpawnMatrix;
+    matrix4             m_BaseMatrix;               // the motion base frame
+    CParticlePrevList*  m_pPrevPositions = nullptr; // owned
+    CParticle*          m_pPrevSibling   = nullptr; // in the parent's child list (or the roots)
+    CParticle*          m_pNextSibling   = nullptr;
+    CParticle*          m_pPriorityNext  = nullptr; // toward the priority list's tail (older)
+    CParticle*          m_pPriorityPrev  = nullptr; // toward its head (newer)
+    CParticle*          m_pRenderPrev    = nullptr; // render-order list links
+    CParticle*          m_pRenderNext    = nullptr;
+    SParticleSortNode*  m_pSortNode      = nullptr; // in the back-to-front list
+    CSounds*            m_pSounds        = nullptr; // owned; null until a sound is loaded
+    CParticleAlignData* m_pAlignData     = nullptr; // owned
 
     // The collision being handled while a particle's collision cause runs.
     static const CParticleCollisionRecord* m_pCurrentCollision;

@@ -143,7 +143,7 @@ TEST_F(ContainerSpawn, WithItsSystemEffectsEmitAndDrawUntilRemoved)
     EXPECT_EQ(jet->GetEmittedCount(), 5);
     // The line's three fixed points from the emitter's place, in order.
     std::vector<float> xs;
-    for (const CParticle* p = jet->m_pFirstChild; p; p = p->m_pNext)
+    for (const CParticle* p = jet->m_pFirstChild; p; p = p->m_pNextSibling)
         xs.insert(xs.begin(), p->m_Position.x);
     EXPECT_EQ(xs, (std::vector<float>{10.0f, 11.0f, 12.0f, 10.0f, 11.0f}));
 

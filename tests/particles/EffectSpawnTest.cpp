@@ -94,13 +94,13 @@ TEST(EffectSpawn, LaterItemsAreChildrenOfTheFirst)
     const CEmit* first = static_cast<const CEmit*>(p);
     EXPECT_EQ(first->GetChildCount(), 2);
     EXPECT_EQ(first->m_UpdateRadius, 4.0f);
-    EXPECT_EQ(first->m_SpawnIndex, 7u);
-    EXPECT_EQ(first->m_BirthTime, 3.0f);       // -1: the system's time
+    EXPECT_EQ(first->m_EmitIndex, 7);
+    EXPECT_EQ(first->m_SpawnTime, 3.0f);       // -1: the system's time
     const CParticle* c = first->m_pFirstChild; // newest first
-    const CParticle* b = c->m_pNext;
+    const CParticle* b = c->m_pNextSibling;
     EXPECT_EQ(c->m_pPartDef->m_Name, x_std::string("c"));
-    EXPECT_EQ(b->m_SpawnIndex, 0u);
-    EXPECT_EQ(c->m_SpawnIndex, 1u);
+    EXPECT_EQ(b->m_EmitIndex, 0);
+    EXPECT_EQ(c->m_EmitIndex, 1);
     EXPECT_FALSE(b->IsEmitter());
     EXPECT_EQ(b->m_GameSpecificData, 0xBEEFu);
     EXPECT_EQ(b->m_Position, vector3(10, 0, 2)); // relative to the first

@@ -60,8 +60,8 @@ struct EmitterRig
     static std::vector<float> Births(const CEmit* e)
     {
         std::vector<float> times;
-        for (const CParticle* c = e->m_pFirstChild; c; c = c->m_pNext)
-            times.insert(times.begin(), c->m_BirthTime); // newest first in the list
+        for (const CParticle* c = e->m_pFirstChild; c; c = c->m_pNextSibling)
+            times.insert(times.begin(), c->m_SpawnTime); // newest first in the list
         return times;
     }
 

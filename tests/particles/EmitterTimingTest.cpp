@@ -239,7 +239,7 @@ TEST(EmitterTiming, FadeOutFollowsTheParent)
     CEmit child;
     child.m_pPartDef = &inner;
     child.m_pParent  = e;
-    child.m_LifeSpan = 4.0f;
+    child.m_Life     = 4.0f;
     child.m_Age      = 1.0f;
     EXPECT_FLOAT_EQ(child.UpdateAlphaFadeOut(), 0.75f * 0.5f);
     child.m_pParent = nullptr;

@@ -17,7 +17,7 @@ TEST(ParticleSinCos, MatchesTheLibraryOverEveryQuadrantAndOutsideOneTurn)
 {
     // Each quadrant, its edges, below zero, past one turn and past the
     // 32 pi bound that reduces through the base library first.
-    const float angles[] = {0.0f,  0.3f,  1.5707964f, 2.0f,   3.1415927f, 4.0f,  4.712389f, 5.5f,
+    const float angles[] = {0.0f,  0.3f,  1.5707964f, 2.0f,  3.1415927f, 4.0f,   4.712389f, 5.5f,
                             6.28f, -1.0f, -7.5f,      13.0f, 100.0f,     200.0f, -250.0f};
     for (float a : angles)
     {
