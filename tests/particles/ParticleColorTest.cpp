@@ -15,15 +15,15 @@ struct LookRig
     {
         system = std::make_unique<CParticleSystem>();
         system->m_RenderOrder.Resize(500);
-        def.m_NumColors  = CPartDef::COLORPICK_TWO;
-        def.m_Lifespan   = 2.0f;
-        p.m_pPartDef     = &def;
-        p.m_pSystem      = system.get();
-        p.m_Life         = 2.0f;
-        p.m_Flags        = CParticle::PF_ALIVE;
-        p.m_AnimTexture  = -1;
-        p.m_AnimFrame    = -1;
-        p.m_SpawnTime    = 0.0f;
+        def.m_NumColors = CPartDef::COLORPICK_TWO;
+        def.m_Lifespan  = 2.0f;
+        p.m_pPartDef    = &def;
+        p.m_pSystem     = system.get();
+        p.m_Life        = 2.0f;
+        p.m_Flags       = CParticle::PF_ALIVE;
+        p.m_AnimTexture = -1;
+        p.m_AnimFrame   = -1;
+        p.m_SpawnTime   = 0.0f;
     }
     ~LookRig()
     {
@@ -52,32 +52,32 @@ TEST(ParticleColorRamp, OneChannelAlongTheRampsAndPulses)
     const Case cases[] = {
         {"two, synch: first colour at birth", CPartDef::COLORPICK_TWO, CPartDef::PULSE_NONE, CPartDef::RAMP_LINEAR,
          true, 0.0f, 1.0f, 0.0f, 0.0f, 0},
-        {"two, synch: halfway through life", CPartDef::COLORPICK_TWO, CPartDef::PULSE_NONE, CPartDef::RAMP_LINEAR,
-         true, 0.0f, 1.0f, 0.0f, 2.0f, 100},
-        {"two, synch: second colour at the end", CPartDef::COLORPICK_TWO, CPartDef::PULSE_NONE,
-         CPartDef::RAMP_LINEAR, true, 0.0f, 1.0f, 0.0f, 4.0f, 200},
+        {"two, synch: halfway through life", CPartDef::COLORPICK_TWO, CPartDef::PULSE_NONE, CPartDef::RAMP_LINEAR, true,
+         0.0f, 1.0f, 0.0f, 2.0f, 100},
+        {"two, synch: second colour at the end", CPartDef::COLORPICK_TWO, CPartDef::PULSE_NONE, CPartDef::RAMP_LINEAR,
+         true, 0.0f, 1.0f, 0.0f, 4.0f, 200},
         {"two, unsynched: a fixed point for the whole life", CPartDef::COLORPICK_TWO, CPartDef::PULSE_NONE,
          CPartDef::RAMP_LINEAR, false, 0.0f, 1.0f, 0.25f, 3.0f, 50},
         {"three at a quarter: the second colour", CPartDef::COLORPICK_THREE, CPartDef::PULSE_NONE,
          CPartDef::RAMP_LINEAR, true, 0.25f, 1.0f, 0.0f, 1.0f, 200},
-        {"three: halfway up the first segment", CPartDef::COLORPICK_THREE, CPartDef::PULSE_NONE,
-         CPartDef::RAMP_LINEAR, true, 0.25f, 1.0f, 0.0f, 0.5f, 100},
+        {"three: halfway up the first segment", CPartDef::COLORPICK_THREE, CPartDef::PULSE_NONE, CPartDef::RAMP_LINEAR,
+         true, 0.25f, 1.0f, 0.0f, 0.5f, 100},
         {"three: halfway along the second segment", CPartDef::COLORPICK_THREE, CPartDef::PULSE_NONE,
          CPartDef::RAMP_LINEAR, true, 0.25f, 1.0f, 0.0f, 2.5f, 150},
-        {"ping-pong, 2 a second: forth", CPartDef::COLORPICK_TWO, CPartDef::PULSE_PINGPONG, CPartDef::RAMP_LINEAR,
-         true, 0.0f, 2.0f, 0.0f, 0.375f, 150},
-        {"ping-pong: back", CPartDef::COLORPICK_TWO, CPartDef::PULSE_PINGPONG, CPartDef::RAMP_LINEAR, true, 0.0f,
-         2.0f, 0.0f, 0.625f, 150},
+        {"ping-pong, 2 a second: forth", CPartDef::COLORPICK_TWO, CPartDef::PULSE_PINGPONG, CPartDef::RAMP_LINEAR, true,
+         0.0f, 2.0f, 0.0f, 0.375f, 150},
+        {"ping-pong: back", CPartDef::COLORPICK_TWO, CPartDef::PULSE_PINGPONG, CPartDef::RAMP_LINEAR, true, 0.0f, 2.0f,
+         0.0f, 0.625f, 150},
         {"ping-pong: back at the start after a second", CPartDef::COLORPICK_TWO, CPartDef::PULSE_PINGPONG,
          CPartDef::RAMP_LINEAR, true, 0.0f, 2.0f, 0.0f, 1.125f, 50},
-        {"loop: starts again each period", CPartDef::COLORPICK_TWO, CPartDef::PULSE_LOOP, CPartDef::RAMP_LINEAR,
-         true, 0.0f, 1.0f, 0.0f, 1.25f, 50},
-        {"loop: the phase shifts the ramp", CPartDef::COLORPICK_TWO, CPartDef::PULSE_LOOP, CPartDef::RAMP_LINEAR,
-         true, 0.0f, 1.0f, 0.5f, 0.25f, 150},
-        {"accelerating: slow at first", CPartDef::COLORPICK_TWO, CPartDef::PULSE_NONE, CPartDef::RAMP_ACCEL, true,
-         0.0f, 1.0f, 0.0f, 2.0f, 58},
-        {"decelerating: fast at first", CPartDef::COLORPICK_TWO, CPartDef::PULSE_NONE, CPartDef::RAMP_DECEL, true,
-         0.0f, 1.0f, 0.0f, 2.0f, 141},
+        {"loop: starts again each period", CPartDef::COLORPICK_TWO, CPartDef::PULSE_LOOP, CPartDef::RAMP_LINEAR, true,
+         0.0f, 1.0f, 0.0f, 1.25f, 50},
+        {"loop: the phase shifts the ramp", CPartDef::COLORPICK_TWO, CPartDef::PULSE_LOOP, CPartDef::RAMP_LINEAR, true,
+         0.0f, 1.0f, 0.5f, 0.25f, 150},
+        {"accelerating: slow at first", CPartDef::COLORPICK_TWO, CPartDef::PULSE_NONE, CPartDef::RAMP_ACCEL, true, 0.0f,
+         1.0f, 0.0f, 2.0f, 58},
+        {"decelerating: fast at first", CPartDef::COLORPICK_TWO, CPartDef::PULSE_NONE, CPartDef::RAMP_DECEL, true, 0.0f,
+         1.0f, 0.0f, 2.0f, 141},
         {"accelerating second segment uses the sine", CPartDef::COLORPICK_THREE, CPartDef::PULSE_NONE,
          CPartDef::RAMP_ACCEL, true, 0.5f, 1.0f, 0.0f, 3.0f, 129},
     };
@@ -99,7 +99,8 @@ TEST(ParticleColorRamp, OneChannelAlongTheRampsAndPulses)
 TEST(ParticleColor, PicksHoldsAndRampsTheColour)
 {
     LookRig rig;
-    rig.def.m_Colors = {color(10, 20, 30, 255), color(210, 120, 30, 255), color(0, 0, 0, 255), color(255, 255, 255, 255)};
+    rig.def.m_Colors = {color(10, 20, 30, 255), color(210, 120, 30, 255), color(0, 0, 0, 255),
+                        color(255, 255, 255, 255)};
     // None: white; one: the first colour, whatever the age.
     rig.def.m_NumColors = CPartDef::COLORPICK_NONE;
     rig.p.UpdateColor();

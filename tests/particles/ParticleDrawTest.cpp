@@ -1,3 +1,4 @@
+#include "particles/Emit.h"
 #include "particles/PartDef.h"
 #include "particles/Particle.h"
 #include "particles/ParticleSystem.h"
@@ -69,11 +70,11 @@ TEST(ParticleQuad, CornersByPlacement)
     };
     // sx = 2, sy = 1: hx = 1, hy = 0.5.
     const Case cases[] = {
-        {CPartDef::TOPLEFT, 0, 2, -1, 0},      {CPartDef::TOPMID, -1, 1, -1, 0},
-        {CPartDef::TOPRIGHT, -2, 0, -1, 0},    {CPartDef::MIDLEFT, 0, 2, -0.5f, 0.5f},
+        {CPartDef::TOPLEFT, 0, 2, -1, 0},       {CPartDef::TOPMID, -1, 1, -1, 0},
+        {CPartDef::TOPRIGHT, -2, 0, -1, 0},     {CPartDef::MIDLEFT, 0, 2, -0.5f, 0.5f},
         {CPartDef::CENTER, -1, 1, -0.5f, 0.5f}, {CPartDef::MIDRIGHT, -2, 0, -0.5f, 0.5f},
-        {CPartDef::BOTTOMLEFT, 0, 2, 0, 1},    {CPartDef::BOTTOMMID, -1, 1, 0, 1},
-        {CPartDef::BOTTOMRIGHT, -2, 0, 0, 1},  {9, 0, 0, 0, 0}, // still sent, with no area
+        {CPartDef::BOTTOMLEFT, 0, 2, 0, 1},     {CPartDef::BOTTOMMID, -1, 1, 0, 1},
+        {CPartDef::BOTTOMRIGHT, -2, 0, 0, 1},   {9, 0, 0, 0, 0}, // still sent, with no area
     };
     for (const Case& c : cases)
     {
@@ -128,13 +129,15 @@ TEST(ParticleQuad, WhatIsNotDrawn)
         {"invisible", [](DrawRig& r) { r.def.SetFlag(CPartDef::PDF_INVISIBLE, true); }, 0},
         {"not updated this frame", [](DrawRig& r) { r.p.m_Flags &= ~u32(CParticle::PF_UPDATED); }, 0},
         {"transparent", [](DrawRig& r) { r.p.m_Color.a = 0; }, 0},
-        {"transparent distortion", [](DrawRig& r)
+        {"transparent distortion",
+         [](DrawRig& r)
          {
-             r.p.m_Color.a       = 0;
-             r.def.m_BlendMode   = CPartDef::DISTORT;
+             r.p.m_Color.a     = 0;
+             r.def.m_BlendMode = CPartDef::DISTORT;
          },
          1},
-        {"faded in from nothing", [](DrawRig& r)
+        {"faded in from nothing",
+         [](DrawRig& r)
          {
              r.p.m_Flags &= ~u32(CParticle::PF_ALPHA_DONE);
              r.def.m_FadeInTime = 1.0f;
@@ -144,13 +147,15 @@ TEST(ParticleQuad, WhatIsNotDrawn)
         {"beyond the near distance", [](DrawRig& r) { r.def.m_VisibleNear = 99.0f; }, 1},
         {"beyond the squared far distance", [](DrawRig& r) { r.def.m_VisibleFar = 99.0f; }, 0},
         {"within the far distance", [](DrawRig& r) { r.def.m_VisibleFar = 101.0f; }, 1},
-        {"outside a plane by more than its radius", [](DrawRig& r)
+        {"outside a plane by more than its radius",
+         [](DrawRig& r)
          {
              r.system->m_Planes[0]  = vector4(1.0f, 0.0f, 0.0f, -3.0f); // x >= 3
              r.system->m_PlaneCount = 1;
          },
          0},
-        {"outside a plane by less than its radius", [](DrawRig& r)
+        {"outside a plane by less than its radius",
+         [](DrawRig& r)
          {
              r.system->m_Planes[0]  = vector4(1.0f, 0.0f, 0.0f, -2.5f);
              r.system->m_PlaneCount = 1;
@@ -311,4 +316,68 @@ TEST(ParticleSegmentMatrix, ZFromOnePointToTheOther)
         EXPECT_NEAR(Dot(m.GetRow(r), m.GetRow((r + 1) % 3)), 0.0f, 2e-4f);
     }
     EXPECT_EQ(m.GetTranslation(), vector3(0.0f, 0.0f, 0.0f));
+}
+
+TEST(ParticleParentAlignment, TakesTheParentsOrientationAtSpawn)
+{
+    DrawRig rig;
+    rig.def.m_Alignment = CPartDef::PARENTSALIGN;
+    CEmit parent;
+    parent.m_Matrix.Identity();
+    parent.m_Matrix.SetRow(0, vector3(0.0f, 0.0f, -1.0f));
+    parent.m_Matrix.SetRow(2, vector3(1.0f, 0.0f, 0.0f));
+    parent.m_Matrix.SetTranslation(vector3(4.0f, 5.0f, 6.0f));
+    CParticleAlignData data;
+    rig.p.m_pAlignData = &data;
+    rig.p.m_pParent    = &parent;
+    // Without a block of its own the parent gives its matrix, translation included.
+    rig.p.Setup_ParentAlign();
+    EXPECT_EQ(data.m_AlignMatrix, parent.m_Matrix);
+    // A parent with a block gives that block's matrix.
+    CParticleAlignData parentData;
+    parentData.m_AlignMatrix.Identity();
+    parentData.m_AlignMatrix.SetTranslation(vector3(7.0f, 8.0f, 9.0f));
+    parent.m_pAlignData = &parentData;
+    rig.p.Setup_ParentAlign();
+    EXPECT_EQ(data.m_AlignMatrix, parentData.m_AlignMatrix);
+    // It is drawn with that matrix wherever it has moved.
+    rig.p.m_Matrix.SetTranslation(vector3(-3.0f, 0.0f, 0.0f));
+    ASSERT_EQ(rig.Draw(), 1);
+    EXPECT_EQ(rig.m, parentData.m_AlignMatrix);
+    parent.m_pAlignData = nullptr;
+    rig.p.m_pAlignData  = nullptr;
+    rig.p.m_pParent     = nullptr;
+}
+
+TEST(ParticleAlpha, FadesWithItsParent)
+{
+    DrawRig rig;
+    CEmit   parent;
+    parent.m_AlphaFadeOut = 0.5f;
+    rig.p.m_pParent       = &parent;
+    rig.p.UpdateAlpha();
+    EXPECT_EQ(rig.p.m_Color.a, 255); // not asked to
+    rig.def.SetFlag(CPartDef::PDF_FADE_WITH_PARENT, true);
+    rig.p.UpdateAlpha();
+    EXPECT_EQ(rig.p.m_Color.a, 127);
+    rig.p.m_pParent = nullptr;
+}
+
+TEST(ParticleMesh, DrawnByTheSameTestsWithoutAlpha)
+{
+    DrawRig rig;
+    rig.def.SetFlag(CPartDef::PDF_IS_3D, true);
+    rig.p.m_Color.a = 0; // a mesh is drawn whatever its alpha
+    matrix4 m;
+    EXPECT_EQ(rig.p.Render3D(m), 1);
+    EXPECT_EQ(m.GetTranslation(), vector3(0.0f, 0.0f, 0.0f));
+    rig.def.m_VisibleNear = 101.0f;
+    EXPECT_EQ(rig.p.Render3D(m), 0);
+    rig.def.m_VisibleNear    = 0.0f;
+    rig.system->m_Planes[0]  = vector4(1.0f, 0.0f, 0.0f, -0.5f); // x >= 0.5, and no mesh radius
+    rig.system->m_PlaneCount = 1;
+    EXPECT_EQ(rig.p.Render3D(m), 0);
+    rig.system->m_PlaneCount = 0;
+    rig.p.m_Flags &= ~u32(CParticle::PF_UPDATED);
+    EXPECT_EQ(rig.p.Render3D(m), 0);
 }
