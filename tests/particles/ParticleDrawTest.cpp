@@ -254,9 +254,9 @@ TEST(ParticleRenderMatrix, ByAlignment)
 TEST(ParticleDirectionAlignment, FollowsTheDirectionOfTravel)
 {
     DrawRig rig;
-    rig.def.m_Alignment = CPartDef::DIR;
-    CParticleAlignData data;
-    rig.p.m_pAlignData = &data;
+    rig.def.m_Alignment      = CPartDef::DIR;
+    rig.p.m_pAlignData       = new CParticleAlignData; // the particle's own
+    CParticleAlignData& data = *rig.p.m_pAlignData;
     // The advance records where the particle was, then it moves 5 along z.
     data.m_HasReference = 1;
     data.m_Reference    = vector3(0.0f, 0.0f, 0.0f);
@@ -277,21 +277,20 @@ TEST(ParticleDirectionAlignment, FollowsTheDirectionOfTravel)
     data.m_Reference = rig.p.m_Position;
     rig.p.Align();
     EXPECT_NEAR(data.m_AlignMatrix.m[2][0], 1.0f, 1e-5f);
-    rig.p.m_pAlignData = nullptr;
+    delete rig.p.m_pAlignData;
 
     // Not moved since birth: the identity.
-    CParticleAlignData still;
-    still.m_HasReference = 1;
-    still.m_First        = 1;
-    still.m_Reference    = vector3(3.0f, 3.0f, 3.0f);
-    rig.p.m_Position     = still.m_Reference;
-    rig.p.m_pAlignData   = &still;
+    rig.p.m_pAlignData        = new CParticleAlignData;
+    CParticleAlignData& still = *rig.p.m_pAlignData;
+    still.m_HasReference      = 1;
+    still.m_First             = 1;
+    still.m_Reference         = vector3(3.0f, 3.0f, 3.0f);
+    rig.p.m_Position          = still.m_Reference;
     rig.p.Align();
     matrix4 identity;
     identity.Identity();
     EXPECT_EQ(still.m_AlignMatrix, identity);
     EXPECT_EQ(still.m_First, 1);
-    rig.p.m_pAlignData = nullptr;
 }
 
 TEST(ParticleSegmentMatrix, ZFromOnePointToTheOther)
@@ -327,26 +326,24 @@ TEST(ParticleParentAlignment, TakesTheParentsOrientationAtSpawn)
     parent.m_Matrix.SetRow(0, vector3(0.0f, 0.0f, -1.0f));
     parent.m_Matrix.SetRow(2, vector3(1.0f, 0.0f, 0.0f));
     parent.m_Matrix.SetTranslation(vector3(4.0f, 5.0f, 6.0f));
-    CParticleAlignData data;
-    rig.p.m_pAlignData = &data;
-    rig.p.m_pParent    = &parent;
+    rig.p.m_pAlignData       = new CParticleAlignData;
+    CParticleAlignData& data = *rig.p.m_pAlignData;
+    rig.p.m_pParent          = &parent;
     // Without a block of its own the parent gives its matrix, translation included.
     rig.p.Setup_ParentAlign();
     EXPECT_EQ(data.m_AlignMatrix, parent.m_Matrix);
     // A parent with a block gives that block's matrix.
-    CParticleAlignData parentData;
+    parent.m_pAlignData            = new CParticleAlignData;
+    CParticleAlignData& parentData = *parent.m_pAlignData;
     parentData.m_AlignMatrix.Identity();
     parentData.m_AlignMatrix.SetTranslation(vector3(7.0f, 8.0f, 9.0f));
-    parent.m_pAlignData = &parentData;
     rig.p.Setup_ParentAlign();
     EXPECT_EQ(data.m_AlignMatrix, parentData.m_AlignMatrix);
     // It is drawn with that matrix wherever it has moved.
     rig.p.m_Matrix.SetTranslation(vector3(-3.0f, 0.0f, 0.0f));
     ASSERT_EQ(rig.Draw(), 1);
     EXPECT_EQ(rig.m, parentData.m_AlignMatrix);
-    parent.m_pAlignData = nullptr;
-    rig.p.m_pAlignData  = nullptr;
-    rig.p.m_pParent     = nullptr;
+    rig.p.m_pParent = nullptr;
 }
 
 TEST(ParticleAlpha, FadesWithItsParent)
