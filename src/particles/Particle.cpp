@@ -199,23 +199,6 @@ void CParticle::Advance()
         Kill();
 }
 
-void CParticle::GetMatrixWithZFacingFromPointToPoint(matrix4& m, const vector3& from, const vector3& to)
-{
-    m.Identity();
-    vector3     z  = to - from;
-    const float l2 = z.LengthSquared();
-    if (!(l2 > 1e-12f))
-        return;
-    z *= 1.0f / x_sqrt(l2);
-    const vector3 up = (z.y > 0.99f || z.y < -0.99f) ? vector3(1.0f, 0.0f, 0.0f) : vector3(0.0f, 1.0f, 0.0f);
-    vector3       x  = up.Cross(z);
-    x.Normalize();
-    const vector3 y = z.Cross(x);
-    m.SetRow(0, x);
-    m.SetRow(1, y);
-    m.SetRow(2, z);
-}
-
 void CParticle::Remove()
 {
     if (IsAlive())

@@ -21,7 +21,6 @@ class CStringHash;
 class CSwoosh;
 struct CSpawnParticle;
 struct SParticleSortNode;
-struct CParticleAlignData;
 
 // The particle collision being handled: the actor hit and the contact's
 // normal, set only while a particle's collision cause is raised.

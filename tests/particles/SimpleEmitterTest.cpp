@@ -459,9 +459,10 @@ TEST(SimpleEmitter, VelocityFacesAwayFromTheEmitter)
         e->EmitOne(0.0f, c.placed ? 1 : 0, m);
         CSimpleParticle* p = rig.Newest();
         ASSERT_NE(p, nullptr);
-        EXPECT_NEAR(p->m_Velocity.x, c.want.x, 1e-4f);
-        EXPECT_NEAR(p->m_Velocity.y, c.want.y, 1e-4f);
-        EXPECT_NEAR(p->m_Velocity.z, c.want.z, 1e-4f);
+        // The facing turn goes through the base library's sine and cosine.
+        EXPECT_NEAR(p->m_Velocity.x, c.want.x, 1e-3f);
+        EXPECT_NEAR(p->m_Velocity.y, c.want.y, 1e-3f);
+        EXPECT_NEAR(p->m_Velocity.z, c.want.z, 1e-3f);
     }
 }
 

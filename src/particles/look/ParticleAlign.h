@@ -8,10 +8,6 @@
 
 class CParticle;
 
-// The orientation state of a "DIR" or "PARENTSALIGN" particle lives with the
-// record (particles/Particle.h).
-struct CParticleAlignData;
-
 // Sine and cosine through the module's own series, reduced into [0, 2pi) first.
 void particle_sincos(float angle, float& sine, float& cosine);
 // The rotation of the angles (pitch about x, yaw about y, roll about z), no translation.
