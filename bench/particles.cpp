@@ -28,7 +28,7 @@ struct Rig
         effects.AddPartDef(spark);
         effects.AddSimpleEffect("spark_simpleadd", spark, nullptr, nullptr, nullptr, nullptr, nullptr);
         CPartDef* body   = new CPartDef("body");
-        body->m_Lifespan = 0.0f;
+        body->m_Lifespan = -1.0f; // lasts
         effects.AddPartDef(body);
         CEmitDef def;
         def.Default();
@@ -95,7 +95,7 @@ void BM_HundredEmittersForAMinute(benchmark::State& state)
         rig.SpawnEmitters(100);
         for (int frame = 0; frame < 60 * 60; ++frame)
             rig.Frame();
-        for (CParticle* p = rig.system.m_pFirstRoot; p; p = p->m_pNext)
+        for (CParticle* p = rig.system.m_pFirstRoot; p; p = p->m_pNextSibling)
             emitted += static_cast<CEmit*>(p)->GetEmittedCount();
     }
     state.SetItemsProcessed(emitted);
@@ -127,7 +127,7 @@ struct SimpleBenchRig
         effects.AddPartDef(mote);
         effects.AddSimpleEffect("mote_simpleadd", mote, nullptr, nullptr, nullptr, nullptr, nullptr);
         CPartDef* body   = new CPartDef("drift_body");
-        body->m_Lifespan = 0.0f;
+        body->m_Lifespan = -1.0f; // lasts
         effects.AddPartDef(body);
         for (int shape = 0; shape < CEmitDef::SHAPE_COUNT; ++shape)
         {

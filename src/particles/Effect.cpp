@@ -61,8 +61,8 @@ CParticle* CEffect::Spawn(CParticleSystem* system, float time, int useMatrix, co
         r.Clear(0.0f);
         if (i == 0)
         {
-            r.m_pParent    = parent && parent->IsEmitter() ? static_cast<CEmit*>(parent) : nullptr;
-            r.m_SpawnIndex = index;
+            r.m_pParent   = parent && parent->IsEmitter() ? static_cast<CEmit*>(parent) : nullptr;
+            r.m_EmitIndex = index;
             if (vars)
                 r.m_Vars = *vars;
             else
@@ -73,21 +73,21 @@ CParticle* CEffect::Spawn(CParticleSystem* system, float time, int useMatrix, co
                 r.m_Matrix = m;
             else if (item.m_UseMatrix)
                 r.m_Matrix = item.m_Matrix;
-            r.m_UseMatrix = (useMatrix || item.m_UseMatrix) ? 1 : 0;
-            r.m_MultiItem = m_Items.size() >= 2 ? 1 : 0;
+            r.m_HasMatrix    = (useMatrix || item.m_UseMatrix) ? 1 : 0;
+            r.m_SeveralItems = m_Items.size() >= 2 ? 1 : 0;
         }
         else
         {
             // The first particle is an emitter: the system makes one for a
             // record with the multi-item flag.
             r.m_pParent         = static_cast<CEmit*>(first);
-            r.m_SpawnIndex      = later;
+            r.m_EmitIndex       = later;
             r.m_Vars.m_Flags    = first->m_GameSpecificData;
             r.m_Vars.m_HotPoint = 0;
             if (item.m_UseMatrix)
             {
                 r.m_Matrix    = item.m_Matrix;
-                r.m_UseMatrix = 1;
+                r.m_HasMatrix = 1;
             }
         }
         r.m_Time             = time < 0.0f ? system->m_ScaledTime : time;
@@ -95,10 +95,10 @@ CParticle* CEffect::Spawn(CParticleSystem* system, float time, int useMatrix, co
         r.m_pEmitDef         = item.m_pEmitDef;
         r.m_pSystem          = system;
         r.m_PositionRelative = item.m_pPartDef && item.m_pPartDef->Flag(CPartDef::PDF_POSITION_RELATIVE) ? 1 : 0;
-        r.m_AdvanceAtOnce    = 0;
+        r.m_AdvanceAtSpawn   = 0;
         if (item.m_pEmitDef)
         {
-            r.m_FirstDelay = item.m_pEmitDef->DELAY_FIRST;
+            r.m_EmitDelay = item.m_pEmitDef->DELAY_FIRST;
             if (!item.m_pEmitDef->m_pEmitEffect && system->m_pEffectSys)
                 item.m_pEmitDef->ResolveEmitEffect(*system->m_pEffectSys);
         }

@@ -48,7 +48,8 @@ void CEmit::Spawn(const CSpawnParticle& r)
     m_Flags |= PF_EMITTER;
     m_pEmitDef     = r.m_pEmitDef;
     m_LastEmitTime = r.m_Time;
-    m_EmitInterval = r.m_FirstDelay;
+    m_EmitInterval = r.m_EmitDelay;
+    m_SpawnVars    = r.m_Vars;
     m_ChildCount = m_EmittedCount = m_LivingCount = 0;
     m_EmitState                                   = 0;
     m_AlphaFadeOut                                = -1.0f;
@@ -57,13 +58,15 @@ void CEmit::Spawn(const CSpawnParticle& r)
     CParticle::Spawn(r);
 }
 
+CActor* CEmit::GetActorFromRoot() const { return m_pParent ? m_pParent->GetActorFromRoot() : GetActor(); }
+
 void CEmit::AddChild(CParticle* child)
 {
-    m_ChildCount   = GetChildCount() + 1;
-    child->m_pPrev = nullptr;
-    child->m_pNext = m_pFirstChild;
+    m_ChildCount          = GetChildCount() + 1;
+    child->m_pPrevSibling = nullptr;
+    child->m_pNextSibling = m_pFirstChild;
     if (m_pFirstChild)
-        m_pFirstChild->m_pPrev = child;
+        m_pFirstChild->m_pPrevSibling = child;
     m_pFirstChild = child;
 }
 
@@ -86,10 +89,10 @@ void CEmit::Advance()
     if (m_UpdateRadius > 0.0f && m_pSystem && m_pSystem->m_UpdateCulling && OutsidePlanes(m_Position, m_UpdateRadius))
         return;
     CParticle::Advance();
-    m_Flags |= PF_ADVANCING_CHILDREN;
+    m_Flags |= PF_BUSY;
     for (CParticle* child = m_pFirstChild; child;)
     {
-        CParticle* next = child->m_pNext;
+        CParticle* next = child->m_pNextSibling;
         bool       gone = (child->m_Flags & PF_REMOVED) != 0;
         if (!gone && !child->IsAlive())
         {
@@ -102,7 +105,7 @@ void CEmit::Advance()
             child->Advance();
         child = next;
     }
-    m_Flags &= ~u32(PF_ADVANCING_CHILDREN);
+    m_Flags &= ~u32(PF_BUSY);
     if (m_pEmitDef && IsAlive() && m_pSystem)
         CheckEmit(m_pSystem->m_ScaledTime);
 }
@@ -240,7 +243,7 @@ bool CEmit::EmitOne(float time, int useMatrix, matrix4& m)
         def.m_pEmitEffect->Spawn(m_pSystem, time, placed ? 1 : 0, placement, this, (u32)GetEmittedCount(), &shared);
     if (!p)
         return false;
-    p->m_Flags |= PF_EMITTED;
+    p->m_Flags |= PF_COUNTED_CHILD;
     if (m_Flags & PF_RENDER_DISABLED)
         p->SetRenderDisabled(1);
     m_LivingCount++;
@@ -251,7 +254,7 @@ bool CEmit::EmitOne(float time, int useMatrix, matrix4& m)
 void CEmit::DelayEmission(float time)
 {
     m_LastEmitTime = time;
-    for (CParticle* c = m_pFirstChild; c; c = c->m_pNext)
+    for (CParticle* c = m_pFirstChild; c; c = c->m_pNextSibling)
         if (c->IsEmitter())
             static_cast<CEmit*>(c)->DelayEmission(time);
 }
@@ -263,7 +266,7 @@ float CEmit::UpdateAlphaFadeOut()
     float factor = 1.0f;
     if (m_pPartDef && m_pPartDef->m_FadeOutTime > 0.0f && m_pPartDef->m_Lifespan > 0.0f)
     {
-        const float remaining = m_LifeSpan - m_Age;
+        const float remaining = m_Life - m_Age;
         if (remaining < m_pPartDef->m_FadeOutTime)
         {
             factor = remaining / m_pPartDef->m_FadeOutTime;
@@ -283,7 +286,7 @@ void CEmit::Remove()
         m_pContainer->Remove(this);
         return;
     }
-    for (CParticle* c = m_pFirstChild; c; c = c->m_pNext)
+    for (CParticle* c = m_pFirstChild; c; c = c->m_pNextSibling)
         c->Remove();
     CParticle::Remove();
 }
@@ -298,7 +301,7 @@ void CEmit::Delete()
 int CEmit::KillAllOfType(const CStringHash& type)
 {
     int count = 0;
-    for (CParticle* c = m_pFirstChild; c; c = c->m_pNext)
+    for (CParticle* c = m_pFirstChild; c; c = c->m_pNextSibling)
         count += c->KillAllOfType(type);
     return count + CParticle::KillAllOfType(type);
 }
@@ -306,7 +309,7 @@ int CEmit::KillAllOfType(const CStringHash& type)
 void CEmit::SetGameSpecificData(unsigned int data)
 {
     CParticle::SetGameSpecificData(data);
-    for (CParticle* c = m_pFirstChild; c; c = c->m_pNext)
+    for (CParticle* c = m_pFirstChild; c; c = c->m_pNextSibling)
         c->SetGameSpecificData(data);
 }
 
@@ -314,28 +317,28 @@ void CEmit::SetRenderDisabled(int disabled)
 {
     m_RenderDisabled = disabled;
     CParticle::SetRenderDisabled(disabled);
-    for (CParticle* c = m_pFirstChild; c; c = c->m_pNext)
+    for (CParticle* c = m_pFirstChild; c; c = c->m_pNextSibling)
         c->SetRenderDisabled(disabled);
 }
 
 void CEmit::Place(const vector3& position, const radian3& orientation, float scale)
 {
     CParticle::Place(position, orientation, scale);
-    for (CParticle* c = m_pFirstChild; c; c = c->m_pNext)
+    for (CParticle* c = m_pFirstChild; c; c = c->m_pNextSibling)
         c->CParticle::Place(position, orientation, scale);
 }
 
 void CEmit::AddVelocity(const vector3& v)
 {
     CParticle::AddVelocity(v);
-    for (CParticle* c = m_pFirstChild; c; c = c->m_pNext)
+    for (CParticle* c = m_pFirstChild; c; c = c->m_pNextSibling)
         c->CParticle::AddVelocity(v);
 }
 
 void CEmit::Follow(const matrix4& actorToWorld)
 {
     m_Position = actorToWorld.TransformPoint(m_Placement.GetTranslation());
-    m_WorldMatrix.SetTranslation(m_Position);
+    m_Matrix.SetTranslation(m_Position);
 }
 
 CSwoosh* CEmit::Swoosh()

@@ -13,6 +13,7 @@
 #include "base/x_types.h"
 #include "data/text/StringHash.h"
 #include "particles/Particle.h"
+#include "particles/SpawnParticleVars.h"
 
 class CActor;
 class CEmitDef;
@@ -61,6 +62,10 @@ public:
     void Place(const vector3& position, const radian3& orientation, float scale) override;
     void AddVelocity(const vector3& v) override;
 
+    // The parent's actor, or the spawn's for a root.
+    CActor* GetActorFromRoot() const override;
+    CActor* GetActor() const { return m_SpawnVars.m_Spawner; }
+
     // The child goes at the head of the list.
     void AddChild(CParticle* child);
     int  GetChildCount() const { return m_ChildCount; }
@@ -102,17 +107,18 @@ public:
     // Its trail, made when first asked for; it dies with the emitter.
     CSwoosh* Swoosh();
 
-    CEmitDef*    m_pEmitDef     = nullptr; // not owned; null for a container emitter
-    float        m_AlphaFadeOut = -1.0f;
-    float        m_LastEmitTime = 0.0f;
-    int          m_ChildCount   = 0;
-    int          m_EmittedCount = 0;
-    int          m_LivingCount  = 0;
-    float        m_UpdateRadius = 0.0f;
-    u32          m_EmitState    = 0;
-    CParticle*   m_pFirstChild  = nullptr;
-    ShapeCursor* m_pShapeData   = nullptr;
-    float        m_EmitInterval = 0.0f; // the first delay until the first emission
+    CSpawnParticleVars m_SpawnVars;              // the spawn's follow settings and tracking id
+    CEmitDef*          m_pEmitDef     = nullptr; // not owned; null for a container emitter
+    float              m_AlphaFadeOut = -1.0f;
+    float              m_LastEmitTime = 0.0f;
+    int                m_ChildCount   = 0;
+    int                m_EmittedCount = 0;
+    int                m_LivingCount  = 0;
+    float              m_UpdateRadius = 0.0f;
+    u32                m_EmitState    = 0;
+    CParticle*         m_pFirstChild  = nullptr;
+    ShapeCursor*       m_pShapeData   = nullptr;
+    float              m_EmitInterval = 0.0f; // the first delay until the first emission
 
     safe_ptr<CActor>    m_Follow;
     CStringHash         m_DefinitionName; // the particle definition's name

@@ -79,7 +79,7 @@ void CEmitSimple::Spawn(const CSpawnParticle& r)
     if (def && !def->m_FormulaA.empty())
         alpha = Clamp(CParticleFormulaHandler::Evaluate(def->m_FormulaA.c_str(), nullptr), 0.0f, 1.0f);
     m_FormulaAlpha    = alpha * 255.0f;
-    m_LastAdvanceTime = m_BirthTime;
+    m_LastAdvanceTime = m_SpawnTime;
 }
 
 bool CEmitSimple::EmitOne(float time, int useMatrix, matrix4& m)
@@ -144,7 +144,7 @@ void CEmitSimple::RemoveParticlePack(SimpleParticlePack* pack)
     for (CSimpleParticle& p : pack->m_Records)
         if (p.IsAlive())
         {
-            p.m_Flags &= ~u32(CSimpleParticle::SP_ALIVE);
+            p.m_Flags &= ~u32(CSimpleParticle::PF_ALIVE);
             if (def)
                 def->m_LiveCount--;
             m_LivingCount--;
@@ -211,7 +211,7 @@ void CEmitSimple::Advance()
             {
                 if (!p.IsAlive())
                     continue;
-                if (parentDead || (def->m_Lifespan >= 0.0f && now - p.m_BirthTime > def->m_Lifespan))
+                if (parentDead || (def->m_Lifespan >= 0.0f && now - p.m_SpawnTime > def->m_Lifespan))
                     KillSimpleParticle(this, &p, def, pack);
                 else
                     UpdateSimpleParticle(this, &p, def, now, pack);
@@ -250,7 +250,7 @@ void CEmitSimple::DePro_UpdateDebugAndProfileInfo()
     if (m_pPartDef)
     {
         const float now = m_pSystem ? m_pSystem->m_ScaledTime : m_LastAdvanceTime;
-        m_pPartDef->ConsiderPossibleOldestParticle(this, now - m_BirthTime);
+        m_pPartDef->ConsiderPossibleOldestParticle(this, now - m_SpawnTime);
         m_pPartDef->m_ProfileCount++;
     }
     if (m_pEmitDef)
@@ -275,7 +275,7 @@ void CEmitSimple::DePro_CountParticles(int& particles, int&, int&, int& simpleEm
 
 void KillSimpleParticle(CEmitSimple* e, CSimpleParticle* p, CPartDef* def, CEmitSimple::SimpleParticlePack* pack)
 {
-    p->m_Flags &= ~u32(CSimpleParticle::SP_ALIVE);
+    p->m_Flags &= ~u32(CSimpleParticle::PF_ALIVE);
     if (def)
         def->m_LiveCount--;
     if (e->m_pSystem)
@@ -302,7 +302,7 @@ void AnimateSimpleParticle(CEmitSimple* e, CSimpleParticle* p, CPartDef* def, CE
     const long long first = def->m_FirstFrame;
     const long long last  = LastFrame(def);
     const long long count = last - first + 1;
-    long long       frame = p->m_Frame;
+    long long       frame = p->m_AnimFrame;
     switch (def->m_TexturePlayback)
     {
     case CPartDef::LOOP:
@@ -319,7 +319,7 @@ void AnimateSimpleParticle(CEmitSimple* e, CSimpleParticle* p, CPartDef* def, CE
         frame += n;
         if (frame > last)
         {
-            p->m_Frame = (int)last;
+            p->m_AnimFrame = (int)last;
             KillSimpleParticle(e, p, def, pack);
             return;
         }
@@ -377,14 +377,14 @@ void AnimateSimpleParticle(CEmitSimple* e, CSimpleParticle* p, CPartDef* def, CE
     default:
         break;
     }
-    p->m_Frame = ClampToInt(frame);
+    p->m_AnimFrame = ClampToInt(frame);
 }
 } // namespace
 
 void SetupSimpleParticle(CEmitSimple* e, CSimpleParticle* p, CPartDef* def, float time, int useMatrix, matrix4& m)
 {
     const CEmitDef& emitDef = *e->m_pEmitDef;
-    p->m_BirthTime = p->m_LastUpdateTime = time;
+    p->m_SpawnTime = p->m_PrevAge = time;
 
     // Only the placement's translation is used.
     vector3 local;
@@ -395,7 +395,7 @@ void SetupSimpleParticle(CEmitSimple* e, CSimpleParticle* p, CPartDef* def, floa
         local = m.GetTranslation();
     else
         placed = false;
-    p->m_Position = placed ? e->m_WorldMatrix.TransformPoint(local) : e->m_Position;
+    p->m_Position = placed ? e->m_Matrix.TransformPoint(local) : e->m_Position;
 
     float size = def->m_TextureScale.z;
     if (def->m_TextureRandScale.z > 0.0f)
@@ -404,7 +404,7 @@ void SetupSimpleParticle(CEmitSimple* e, CSimpleParticle* p, CPartDef* def, floa
         if (size < 0.0f)
             size = 0.0f;
     }
-    p->m_Size = size;
+    p->m_Scale.z = size;
 
     vector3       v = def->m_Velocity;
     const vector3 r = def->m_RandVelocity;
@@ -419,7 +419,7 @@ void SetupSimpleParticle(CEmitSimple* e, CSimpleParticle* p, CPartDef* def, floa
     }
     else
     {
-        const matrix4& M     = e->m_WorldMatrix;
+        const matrix4& M     = e->m_Matrix;
         const float    sinP  = Clamp(-M(2, 1), -1.0f, 1.0f);
         const float    pitch = x_asin(sinP);
         float          sp, cp;
@@ -438,8 +438,8 @@ void SetupSimpleParticle(CEmitSimple* e, CSimpleParticle* p, CPartDef* def, floa
     }
     p->m_Velocity = v;
 
-    p->m_Rotation      = def->m_InitRotation.z + x_frand(-def->m_RandInitRotation.z, def->m_RandInitRotation.z);
-    p->m_RotationSpeed = def->m_RotationalVel.z + x_frand(-def->m_RandRotationalVel.z, def->m_RandRotationalVel.z);
+    p->m_RotationZ    = def->m_InitRotation.z + x_frand(-def->m_RandInitRotation.z, def->m_RandInitRotation.z);
+    p->m_RotVelocityZ = def->m_RotationalVel.z + x_frand(-def->m_RandRotationalVel.z, def->m_RandRotationalVel.z);
 
     def->m_LiveCount++;
     if (e->m_pSystem)
@@ -448,7 +448,7 @@ void SetupSimpleParticle(CEmitSimple* e, CSimpleParticle* p, CPartDef* def, floa
     e->m_EmittedCount = e->GetEmittedCount() + 1;
 
     const color& c = def->m_Colors[0];
-    p->m_Colour    = color(c.r, c.g, c.b, (u8)(int)e->m_FormulaAlpha);
+    p->m_Color     = color(c.r, c.g, c.b, (u8)(int)e->m_FormulaAlpha);
 
     const int count = def->m_AnimFrameCount;
     const int first = def->m_FirstFrame;
@@ -456,46 +456,46 @@ void SetupSimpleParticle(CEmitSimple* e, CSimpleParticle* p, CPartDef* def, floa
     u32       dir   = 0;
     if (count >= 2)
     {
-        p->m_FrameAccum = def->Flag(CPartDef::PDF_TEXTURE_SYNCH) ? 0.0f : RandFraction();
+        p->m_AnimStartFrame = def->Flag(CPartDef::PDF_TEXTURE_SYNCH) ? 0.0f : RandFraction();
         switch (def->m_TexturePlayback)
         {
         case CPartDef::LOOP:
         case CPartDef::ONCE:
         case CPartDef::TOEND:
         case CPartDef::LIFE:
-            p->m_Frame = first;
+            p->m_AnimFrame = first;
             break;
         case CPartDef::LOOP_RAND:
         case CPartDef::ONCE_RAND:
         case CPartDef::TOEND_RAND:
         case CPartDef::RAND:
         case CPartDef::LIFE_RAND:
-            p->m_Frame = x_irand(first, last);
+            p->m_AnimFrame = x_irand(first, last);
             break;
         case CPartDef::PINGPONG_RAND:
-            p->m_Frame = x_irand(first, last);
-            dir        = x_irand(0, 1) != 0 ? u32(CSimpleParticle::SP_FORWARD) : 0u;
+            p->m_AnimFrame = x_irand(first, last);
+            dir            = x_irand(0, 1) != 0 ? u32(CSimpleParticle::SP_FORWARD) : 0u;
             break;
         default: // PINGPONG and any other value
-            p->m_Frame = first;
-            dir        = CSimpleParticle::SP_FORWARD;
+            p->m_AnimFrame = first;
+            dir            = CSimpleParticle::SP_FORWARD;
             break;
         }
         if (def->m_TexturePlayback == CPartDef::LOOP && def->m_TextureFrameRate < 0.0f)
         {
-            p->m_Frame      = last;
-            p->m_FrameAccum = 0.99999f - p->m_FrameAccum;
+            p->m_AnimFrame      = last;
+            p->m_AnimStartFrame = 0.99999f - p->m_AnimStartFrame;
         }
     }
     else
-        p->m_Frame = first;
-    p->m_Flags = (p->m_Flags & ~u32(CSimpleParticle::SP_FORWARD)) | dir | CSimpleParticle::SP_ALIVE;
+        p->m_AnimFrame = first;
+    p->m_Flags = (p->m_Flags & ~u32(CSimpleParticle::SP_FORWARD)) | dir | CSimpleParticle::PF_ALIVE;
 }
 
 void UpdateSimpleParticle(CEmitSimple* e, CSimpleParticle* p, CPartDef* def, float now,
                           CEmitSimple::SimpleParticlePack* pack)
 {
-    float dt = now - p->m_LastUpdateTime;
+    float dt = now - p->m_PrevAge;
     if (!(dt > 0.0f))
         dt = 0.0f;
     const float g = e->m_Gravity;
@@ -503,21 +503,21 @@ void UpdateSimpleParticle(CEmitSimple* e, CSimpleParticle* p, CPartDef* def, flo
     p->m_Position.y += dt * p->m_Velocity.y + 0.5f * g * dt * dt;
     p->m_Position.z += dt * p->m_Velocity.z;
     p->m_Velocity.y += g * dt;
-    p->m_Rotation = x_ModAngle(p->m_Rotation + dt * p->m_RotationSpeed);
+    p->m_RotationZ = x_ModAngle(p->m_RotationZ + dt * p->m_RotVelocityZ);
 
     const float target = def->m_ScaleTo.z;
     if (target >= 0.0f)
     {
-        const float remaining = p->m_BirthTime + def->m_Lifespan - p->m_LastUpdateTime;
+        const float remaining = p->m_SpawnTime + def->m_Lifespan - p->m_PrevAge;
         if (remaining < 0.00001f)
-            p->m_Size = target;
+            p->m_Scale.z = target;
         else
-            p->m_Size += (target - p->m_Size) * dt / remaining;
+            p->m_Scale.z += (target - p->m_Scale.z) * dt / remaining;
     }
 
     if (def->m_FadeInTime != 0.0f || def->m_FadeOutTime != 0.0f)
     {
-        const float age    = now - p->m_BirthTime;
+        const float age    = now - p->m_SpawnTime;
         float       fadeIn = 1.0f, fadeOut = 1.0f;
         if (def->m_FadeInTime > 0.0f && age <= def->m_FadeInTime)
             fadeIn = Clamp(age / def->m_FadeInTime, 0.0f, 1.0f);
@@ -525,21 +525,21 @@ void UpdateSimpleParticle(CEmitSimple* e, CSimpleParticle* p, CPartDef* def, flo
             fadeOut = Clamp((def->m_Lifespan - age) / def->m_FadeOutTime, 0.0f, 1.0f);
         if (def->Flag(CPartDef::PDF_FADE_WITH_PARENT))
             fadeOut *= e->UpdateAlphaFadeOut();
-        p->m_Colour.a = (u8)Clamp(e->m_FormulaAlpha * fadeIn * fadeOut, 0.0f, 255.0f);
+        p->m_Color.a = (u8)Clamp(e->m_FormulaAlpha * fadeIn * fadeOut, 0.0f, 255.0f);
     }
 
     const int count = def->m_AnimFrameCount;
     if (count >= 2 && def->m_FramesPerRow * def->m_FramesPerRow > 1)
     {
         // Whole frames out of the accumulator, which stays in [0, 1).
-        const float acc   = p->m_FrameAccum + dt * def->m_TextureFrameRate;
-        const float whole = x_floor(Clamp(acc, -1.0e6f, 1.0e6f));
-        const int   n     = (int)whole;
-        p->m_FrameAccum   = Clamp(acc - whole, 0.0f, 0.99999f);
+        const float acc     = p->m_AnimStartFrame + dt * def->m_TextureFrameRate;
+        const float whole   = x_floor(Clamp(acc, -1.0e6f, 1.0e6f));
+        const int   n       = (int)whole;
+        p->m_AnimStartFrame = Clamp(acc - whole, 0.0f, 0.99999f);
         if (n != 0)
             AnimateSimpleParticle(e, p, def, pack, n);
     }
-    p->m_LastUpdateTime = now;
+    p->m_PrevAge = now;
 }
 
 void RenderSimpleParticle(CEmitSimple* e, CSimpleParticle* p, CPartDef* def)
@@ -547,7 +547,7 @@ void RenderSimpleParticle(CEmitSimple* e, CSimpleParticle* p, CPartDef* def)
     if (!p->IsAlive() || !e->m_pSystem)
         return;
     CParticleSystem& system = *e->m_pSystem;
-    float            size   = p->m_Size;
+    float            size   = p->m_Scale.z;
     const vector3&   pos    = p->m_Position;
     for (int i = 0; i < system.m_PlaneCount; ++i)
     {
@@ -608,9 +608,9 @@ void RenderSimpleParticle(CEmitSimple* e, CSimpleParticle* p, CPartDef* def)
         break;
     }
     vector2 c0(u0, v0), c1(u1, v0), c2(u1, v1);
-    if (p->m_Rotation > 0.00001f || p->m_Rotation < -0.00001f)
+    if (p->m_RotationZ > 0.00001f || p->m_RotationZ < -0.00001f)
         for (vector2* c : {&c0, &c1, &c2})
-            Rotate(c->x, c->y, p->m_Rotation);
+            Rotate(c->x, c->y, p->m_RotationZ);
     const matrix4& cam = system.m_CameraMatrix;
     matrix4        m   = cam;
     for (int col = 0; col < 3; ++col)
@@ -624,6 +624,6 @@ void RenderSimpleParticle(CEmitSimple* e, CSimpleParticle* p, CPartDef* def)
     m(3, 3)                   = 1.0f;
     const int           g     = def->m_FramesPerRow;
     const int           cells = g * g;
-    CPartDef::SUVCoords cell  = cells >= 2 ? def->m_UVCoords[p->m_Frame & (cells - 1)] : CPartDef::UVCoords1[0];
-    RenderOneSimpleUV(def, m, p->m_Colour, c0, c1, c2, cell);
+    CPartDef::SUVCoords cell  = cells >= 2 ? def->m_UVCoords[p->m_AnimFrame & (cells - 1)] : CPartDef::UVCoords1[0];
+    RenderOneSimpleUV(def, m, p->m_Color, c0, c1, c2, cell);
 }

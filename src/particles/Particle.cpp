@@ -11,7 +11,40 @@
 
 const CParticleCollisionRecord* CParticle::m_pCurrentCollision = nullptr;
 
-CParticle::~CParticle() { delete m_pSounds; }
+CParticle::CParticle()
+{
+    m_Flags = PF_POSITION_RELATIVE;
+    m_Matrix.Identity();
+    m_SpawnMatrix.Identity();
+    m_BaseMatrix.Identity();
+    SetGameSpecificData(0);
+}
+
+CParticle::~CParticle()
+{
+    delete m_pGhostMatrix;
+    delete m_pAlignData;
+    delete m_pPrevPositions;
+    delete m_pSounds;
+}
+
+CActor* CParticle::GetActorFromRoot() const { return m_pParent ? m_pParent->GetActorFromRoot() : nullptr; }
+
+CLevel* CParticle::Level() const { return m_pSystem ? m_pSystem->m_pLevel : nullptr; }
+
+CParticle* CParticle::GetRoot() const
+{
+    const CParticle* p = this;
+    while (p->m_pParent)
+        p = p->m_pParent;
+    return const_cast<CParticle*>(p);
+}
+
+const void* CParticle::GetTrackingId() const
+{
+    const CParticle* root = GetRoot();
+    return root->IsEmitter() ? static_cast<const CEmit*>(root)->m_SpawnVars.m_TrackingId : nullptr;
+}
 
 unsigned int* CParticle::LoadSound(const CSoundInfo& info, int index)
 {
@@ -20,37 +53,6 @@ unsigned int* CParticle::LoadSound(const CSoundInfo& info, int index)
     return m_pSounds->LoadSound(info, index, 1);
 }
 
-void CParticle::Place(const vector3& position, const radian3& orientation, float scale)
-{
-    m_Position = m_PhysicalPosition = position;
-    m_Orientation                   = orientation;
-    m_Scale *= scale;
-    m_Velocity *= scale;
-    m_WorldMatrix = matrix4(orientation);
-    m_WorldMatrix.SetTranslation(position);
-}
-
-void CParticle::BounceEvent(const CCollision* collision, float normalFactor, float tangentFactor)
-{
-    if (!collision || m_Bounced)
-        return;
-    m_Bounced              = true;
-    const vector3& n       = collision->m_Contact.m_Normal;
-    const float    lengthN = n.Length();
-    if (lengthN <= 0.0f)
-        return;
-    const vector3 unit   = n * (1.0f / lengthN);
-    const vector3 along  = unit * Dot(m_Velocity, unit);
-    const vector3 across = m_Velocity - along;
-    m_Velocity           = across * tangentFactor - along * normalFactor;
-}
-
-namespace
-{
-// Metres per second squared at a gravity ratio of 1.
-constexpr float kGravity = 9.8f;
-} // namespace
-
 void CSpawnParticle::Clear(float time)
 {
     m_pPartDef         = nullptr;
@@ -58,44 +60,55 @@ void CSpawnParticle::Clear(float time)
     m_pParent          = nullptr;
     m_pSystem          = nullptr;
     m_Time             = time;
-    m_FirstDelay       = 0.0f;
-    m_SpawnIndex       = 0;
-    m_UseMatrix        = 0;
-    m_MultiItem        = 0;
-    m_PositionRelative = 0;
-    m_AdvanceAtOnce    = 1;
+    m_EmitDelay        = 0.0f;
+    m_EmitIndex        = 0;
+    m_HasMatrix        = 0;
+    m_SeveralItems     = 0;
+    m_Reserved         = 0;
+    m_PositionRelative = 1;
+    m_AdvanceAtSpawn   = 1;
     m_Matrix.Identity();
-    m_Vars            = CSpawnParticleVars();
-    m_Vars.m_HotPoint = 0;
+    // The follow mode, its second word and the hot point stay.
+    m_Vars.m_Spawner    = nullptr;
+    m_Vars.m_TrackingId = nullptr;
+    m_Vars.m_Flags      = 0;
 }
 
 void CParticle::Spawn(const CSpawnParticle& r)
 {
-    m_pPartDef         = r.m_pPartDef;
-    m_pSystem          = r.m_pSystem;
-    m_pParent          = r.m_pParent;
-    m_Depth            = r.m_pParent ? r.m_pParent->m_Depth + 1 : 0;
-    m_pLevel           = r.m_pSystem ? r.m_pSystem->m_pLevel : nullptr;
-    m_BirthTime        = r.m_Time;
-    m_LastUpdateTime   = r.m_Time;
-    m_Age              = 0.0f;
-    m_SpawnIndex       = r.m_SpawnIndex;
-    m_PositionRelative = r.m_PositionRelative;
-    m_GameSpecificData = r.m_Vars.m_Flags;
-    m_TrackingId       = r.m_Vars.m_TrackingId;
+    m_pPartDef   = r.m_pPartDef;
+    m_pSystem    = r.m_pSystem;
+    m_pParent    = static_cast<CEmit*>(r.m_pParent);
+    m_Generation = m_pParent ? u16(m_pParent->m_Generation + 1) : u16(0);
+    m_SpawnTime  = r.m_Time;
+    m_PrevAge    = 0.0f;
+    m_Age        = 0.0f;
+    m_TimeScale  = 1.0f;
+    m_EmitIndex  = r.m_EmitIndex;
+    SetGameSpecificData(r.m_Vars.m_Flags);
+    m_Flags = r.m_PositionRelative ? (m_Flags | PF_POSITION_RELATIVE) : (m_Flags & ~u32(PF_POSITION_RELATIVE));
     m_Flags |= PF_ALIVE | PF_UPDATED;
-    m_Killed         = false;
-    m_LifeSpan       = m_pPartDef ? m_pPartDef->m_Lifespan : 0.0f;
+    m_Flags &= ~u32(PF_IN_RENDER_LIST);
+    m_AnimTexture    = -1;
+    m_RandomValue1   = 0xFFFF;
+    m_RandomValue2   = 0xFFFF;
+    m_Life           = m_pPartDef ? m_pPartDef->m_Lifespan : 0.0f;
     const float size = m_pPartDef ? m_pPartDef->m_TextureScale.z : 1.0f;
     m_Scale          = vector3(size, size, size);
 
     matrix4 local;
     local.Identity();
-    if (r.m_UseMatrix)
-        local = r.m_Matrix;
-    m_WorldMatrix = m_pParent ? local * m_pParent->m_WorldMatrix : local;
-    m_Position = m_PhysicalPosition = m_WorldMatrix.GetTranslation();
-    m_LocalPosition                 = local.GetTranslation();
+    if (r.m_HasMatrix)
+    {
+        local         = r.m_Matrix;
+        m_SpawnMatrix = r.m_Matrix;
+        m_Flags |= PF_HAS_SPAWN_MATRIX;
+    }
+    else
+        m_Flags &= ~u32(PF_HAS_SPAWN_MATRIX);
+    m_Matrix        = m_pParent ? local * m_pParent->m_Matrix : local;
+    m_Position      = m_Matrix.GetTranslation();
+    m_LocalPosition = local.GetTranslation();
 
     m_Velocity = vector3(0.0f, 0.0f, 0.0f);
     if (m_pPartDef)
@@ -109,51 +122,31 @@ void CParticle::Spawn(const CSpawnParticle& r)
             v.y += x_frand(-r3.y, r3.y);
         if (r3.z != 0.0f)
             v.z += x_frand(-r3.z, r3.z);
-        m_Velocity = m_PositionRelative ? local.TransformDirection(v) : m_WorldMatrix.TransformDirection(v);
+        m_Velocity = (m_Flags & PF_POSITION_RELATIVE) ? local.TransformDirection(v) : m_Matrix.TransformDirection(v);
         m_pPartDef->m_LiveCount++;
+        // What the advance reads: local time scale, an endless life for a
+        // negative one, mass and the gravity term that carries it.
+        m_TimeScale = m_pPartDef->m_Speed;
+        m_Life      = m_pPartDef->m_Lifespan < 0.0f ? 10000000.0f : m_pPartDef->m_Lifespan;
+        m_Mass      = m_pPartDef->m_Mass > 0.0f ? m_pPartDef->m_Mass : 0.0f;
+        const float g =
+            (m_pPartDef->Flag(CPartDef::PDF_USE_LEVEL_GRAVITY) && m_pSystem) ? m_pSystem->m_Gravity : -9.81f;
+        m_Gravity      = g * m_pPartDef->m_GravityRatio * m_Mass;
+        m_Acceleration = m_pPartDef->m_Acceleration;
+        m_Rotation = radian3(m_pPartDef->m_InitRotation.x, m_pPartDef->m_InitRotation.y, m_pPartDef->m_InitRotation.z);
+        m_RotVelocity[0] = m_pPartDef->m_RotationalVel.x;
+        m_RotVelocity[1] = m_pPartDef->m_RotationalVel.y;
+        m_RotVelocityZ   = m_pPartDef->m_RotationalVel.z;
+        if (m_pPartDef->m_PosPrevCount > 0 && !m_pPrevPositions)
+            m_pPrevPositions = new CParticlePrevList;
     }
 
-    m_Linked = true;
     if (m_pParent)
         m_pParent->AddChild(this);
     else if (m_pSystem)
         m_pSystem->AddRoot(this);
     if (m_pSystem)
         m_pSystem->AddToPriorityList(this);
-}
-
-void CParticle::Advance()
-{
-    const float now  = m_pSystem ? m_pSystem->m_ScaledTime : m_LastUpdateTime;
-    const float dt   = now > m_LastUpdateTime ? now - m_LastUpdateTime : 0.0f;
-    m_LastUpdateTime = now;
-    if (!IsAlive())
-        return;
-    m_Age += dt;
-    if (m_pPartDef && m_pPartDef->m_GravityRatio != 0.0f)
-        m_Velocity.y -= kGravity * m_pPartDef->m_GravityRatio * dt;
-    if (m_PositionRelative && m_pParent)
-    {
-        m_LocalPosition += m_Velocity * dt;
-        m_Position = m_pParent->m_WorldMatrix.TransformPoint(m_LocalPosition);
-    }
-    else
-        m_Position += m_Velocity * dt;
-    m_PhysicalPosition = m_Position;
-    m_WorldMatrix.SetTranslation(m_Position);
-
-    // Updated only within its visibility distances of the camera (squared).
-    bool within = true;
-    if (m_pPartDef && m_pSystem)
-    {
-        const float d2 = (m_Position - m_pSystem->m_CameraPosition).LengthSquared();
-        within =
-            d2 >= m_pPartDef->m_VisibleNear && (m_pPartDef->m_VisibleFar <= 0.0f || d2 <= m_pPartDef->m_VisibleFar);
-    }
-    m_Flags = within ? (m_Flags | PF_UPDATED) : (m_Flags & ~u32(PF_UPDATED));
-
-    if (m_LifeSpan > 0.0f && m_Age > m_LifeSpan)
-        Kill();
 }
 
 void CParticle::GetMatrixWithZFacingFromPointToPoint(matrix4& m, const vector3& from, const vector3& to)
@@ -199,29 +192,25 @@ int CParticle::KillAllOfType(const CStringHash& type)
 
 void CParticle::RemoveParticleReferences()
 {
-    if (!m_Linked)
-        return;
-    m_Linked = false;
     if (m_pParent)
     {
         CEmit* parent = m_pParent;
-        parent->m_ChildCount--;
-        if (m_Flags & PF_EMITTED)
+        if (m_Flags & PF_COUNTED_CHILD)
             parent->m_LivingCount--;
+        parent->m_ChildCount = parent->GetChildCount() - 1;
         if (parent->m_pFirstChild == this)
-            parent->m_pFirstChild = m_pNext;
+            parent->m_pFirstChild = m_pNextSibling;
     }
-    else if (m_pSystem && m_pSystem->m_pFirstRoot == this)
-        m_pSystem->m_pFirstRoot = m_pNext;
-    if (m_pPrev)
-        m_pPrev->m_pNext = m_pNext;
-    if (m_pNext)
-        m_pNext->m_pPrev = m_pPrev;
-    m_pPrev = m_pNext = nullptr;
-    m_pParent         = nullptr;
     if (m_pPartDef && m_pPartDef->m_LiveCount > 0)
         m_pPartDef->m_LiveCount--;
     if (m_pSystem)
         m_pSystem->RemoveListOne(this);
+    if (m_pPrevSibling)
+        m_pPrevSibling->m_pNextSibling = m_pNextSibling;
+    if (m_pNextSibling)
+        m_pNextSibling->m_pPrevSibling = m_pPrevSibling;
+    m_pPrevSibling = m_pNextSibling = nullptr;
+    // A second call finds nothing left to undo.
+    m_pParent  = nullptr;
     m_pPartDef = nullptr;
 }

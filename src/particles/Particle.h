@@ -6,7 +6,9 @@
 #pragma once
 
 #include "base/x_math.h"
+#include "base/x_string.h"
 #include "base/x_types.h"
+#include "particles/SimpleParticle.h"
 
 class CActor;
 class CCollision;
@@ -17,9 +19,12 @@ class CParticleSystem;
 class CSoundInfo;
 class CSounds;
 class CStringHash;
+class CSwoosh;
 struct CSpawnParticle;
 struct SParticleSortNode;
 struct CParticleAlignData;
+struct CSpawnParticleVars;
+using ParticleFormulaFunction = float (*)();
 
 // The particle collision being handled: the actor hit and the contact's
 // normal, set only while a particle's collision cause is raised.
@@ -29,40 +34,45 @@ struct CParticleCollisionRecord
     vector3 m_Normal{0.0f, 1.0f, 0.0f};
 };
 
-class CParticle
+// The alignment state of the "DIR" and "PARENTSALIGN" alignments.
+struct CParticleAlignData
+{
+    int     m_HasReference = 0; // m_Reference holds a position
+    int     m_First        = 1; // until the first orientation is built
+    vector3 m_Reference{0.0f, 0.0f, 0.0f};
+    matrix4 m_AlignMatrix;
+    vector3 m_LastDirection{0.0f, 0.0f, 0.0f}; // the latest one that could be normalised
+};
+
+// The previous matrices of a particle, newest first, and a frame counter.
+struct CParticlePrevList
+{
+    CParticlePrevList() = default;
+    ~CParticlePrevList() { delete[] m_pMatrices; }
+    CParticlePrevList(const CParticlePrevList&)            = delete;
+    CParticlePrevList& operator=(const CParticlePrevList&) = delete;
+
+    matrix4* m_pMatrices    = nullptr;
+    int      m_Count        = 0;
+    int      m_Capacity     = 0;
+    int      m_FrameCounter = 0;
+};
+
+class CParticle : public CSimpleParticle
 {
 public:
-    // The flags word.
-    enum : u32
-    {
-        PF_EMITTER            = 1u << 0,
-        PF_SIMPLE_EMITTER     = 1u << 1,
-        PF_EMITTED            = 1u << 2, // by its parent emitter
-        PF_REMOVED            = 1u << 9,
-        PF_UPDATED            = 1u << 15, // within its distances this frame
-        PF_RENDER_DISABLED    = 1u << 16,
-        PF_ANIM_DONE          = 1u << 20, // texture animation evaluated this frame
-        PF_ADVANCING_CHILDREN = 1u << 22,
-        PF_IN_RENDER_LIST     = 1u << 26,
-        PF_ALIVE              = 1u << 30,
-    };
-
-    CParticle() { m_WorldMatrix.Identity(); }
+    CParticle();
     CParticle(const CParticle&)            = delete;
     CParticle& operator=(const CParticle&) = delete;
     virtual ~CParticle();
     // Ends the particle by its own rules.
-    virtual void Kill()
-    {
-        m_Killed = true;
-        m_Flags &= ~u32(PF_ALIVE);
-    }
+    virtual void Kill() { m_Flags &= ~u32(PF_ALIVE); }
     // Sets the particle up from the record: definition, system, parent (it
     // joins the parent's children, or the system's roots), times and
     // placement.
     virtual void Spawn(const CSpawnParticle& record);
-    // One frame of life: motion, age, the distance test; it dies past its
-    // life span (a life span of 0 or less lasts for ever).
+    // One frame of life: culled or aged, formula channels, death, motion,
+    // physics and collision, the first colour, the birth cause, sounds.
     virtual void Advance();
     // Kills it and marks it for deletion by the next walk.
     virtual void Remove();
@@ -78,30 +88,31 @@ public:
     }
     // Out of the parent's child list (or the system's roots) and the counts.
     void RemoveParticleReferences();
-    bool IsAlive() const { return (m_Flags & PF_ALIVE) != 0; }
     bool IsEmitter() const { return (m_Flags & PF_EMITTER) != 0; }
     // The actor of the particle's root emitter, or null.
-    virtual CActor* GetActorFromRoot() const { return m_pRootActor; }
+    virtual CActor* GetActorFromRoot() const;
     // Loads the sound onto the channel, making the particle's sound list
     // first; the sound's instance handle, or null.
     virtual unsigned int* LoadSound(const CSoundInfo& info, int index);
     // Puts the particle at a position and orientation, scaling it and its
     // velocity by the factor.
     virtual void Place(const vector3& position, const radian3& orientation, float scale);
-    virtual void AddVelocity(const vector3& v) { m_Velocity += v; }
-    // Whether a particle just spawned onto a collision surface lies outside
-    // it and must go.
-    // Stand-in until the particle code: keeps every particle.
-    virtual bool ClipToCollisionSurface() { return false; }
-    // Reflects the velocity along the contact normal scaled by normalFactor
-    // and scales the rest by tangentFactor, once a step.
-    virtual void BounceEvent(const CCollision* collision, float normalFactor, float tangentFactor);
+    virtual void AddVelocity(const vector3& v);
+    // Whether a particle just spawned onto the level's current collision
+    // does not fit on its surface (a corner hangs over an edge) and must go.
+    virtual bool ClipToCollisionSurface();
+    // The bounce link event's call with the level's current collision: one
+    // bounce per hit, the normal part scaled by nm and the tangent by tm.
+    virtual void BounceEvent(const CCollision* collision, float nm, float tm);
 
     // The rotation whose z axis points from one point to the other, with no
     // translation; the identity for coincident points.
     static void GetMatrixWithZFacingFromPointToPoint(matrix4& m, const vector3& from, const vector3& to);
 
-    CLevel* Level() const { return m_pLevel; }
+    // The level of the owning system.
+    CLevel* Level() const;
+    // The top of the particle's tree (itself without a parent).
+    CParticle* GetRoot() const;
 
     // Colour, alpha, size, texture animation, orientation and drawing
     // Red, green and blue of m_Color from the definition's colours, ramps and pulses.
@@ -128,8 +139,55 @@ public:
     // 1 when the mesh is drawn, with its render matrix.
     int Render3D(matrix4& m);
 
-    // The tracking id stored at the particle's root; may be null.
-    const void* GetTrackingId() const { return m_TrackingId; }
+    // The tracking id kept by the root emitter; null without one.
+    const void* GetTrackingId() const;
+
+    // Per-frame advance, motion, physics and collision
+    // System time since spawn before the time scale, at least 0.
+    float GetTimeUnmodified() const;
+    // Each channel's formula for this particle: the precompiled function, else the interpreter.
+    float EvaluateFormulaX();
+    float EvaluateFormulaY();
+    float EvaluateFormulaZ();
+    float EvaluateFormulaXRot();
+    float EvaluateFormulaYRot();
+    float EvaluateFormulaZRot();
+    float EvaluateFormulaXScale();
+    float EvaluateFormulaYScale();
+    float EvaluateFormulaZScale();
+    float EvaluateFormulaAlpha();
+    // Records m_Matrix in the previous-matrix list, every "POS_PREV_SKIP" updated frames.
+    void StorePrevList();
+    // The motion base, fixed at the first advance (parent included); moved is read and written.
+    void AdvanceBaseNotFollow(int& moved);
+    // The base, then the followed frame of this frame.
+    void AdvanceBaseFollow(int& moved, const matrix4& follow);
+    // The base, then the emitter's followed actor or hot point.
+    void AdvanceBaseFollowActor(int& moved);
+    // One physics step at local time t, in the followed frame or beside the followed position.
+    void AdvancePhysics(float t, const matrix4* followFrame, const vector3* followPosition);
+    // Applies m_Displacement, sweeping against the level with collision links; 1 when anything was hit.
+    int SetNewPhyPos(float dt);
+    // The bounce response; tv is the time of the sweep's current sub-step.
+    void BouncePhysics(const CCollision* collision, float nm, float tm, float& tv);
+    // Reports the hits of this frame's movement without changing it; 1 when the particle died.
+    int CollideNonBounce();
+    // The identity turned by a about z, no translation.
+    static void SetRotationZOnly(matrix4& m, float a);
+    // The follow settings of an emitter, else null.
+    const CSpawnParticleVars* FollowSettings() const;
+
+private:
+    float EvaluateFormula(ParticleFormulaFunction function, const x_std::string& text);
+    void  AdvanceFormulaChannels();
+    void  SetUpBase(bool withParent);
+    void  ApplyBase(int& moved);
+    void  PhysicsStartUp(bool follows);
+    // Velocity, displacement and spin zeroed; for good also acceleration and gravity.
+    void ComeToRest();
+    void ComeToRestForGood();
+
+public:
     // The direction of travel, from the velocity; false when it has none.
     bool Direction(vector3& d) const
     {
@@ -140,42 +198,54 @@ public:
         return true;
     }
 
-    vector3            m_Position{0.0f, 0.0f, 0.0f};
-    vector3            m_Velocity{0.0f, 0.0f, 0.0f};
-    vector3            m_PhysicalPosition{0.0f, 0.0f, 0.0f};
-    radian3            m_Orientation{0.0f, 0.0f, 0.0f};
-    vector3            m_Scale{1.0f, 1.0f, 1.0f};
-    matrix4            m_WorldMatrix;
-    u32                m_Flags            = 0;
-    CPartDef*          m_pPartDef         = nullptr; // null for a link event's stand-in emitter
-    CParticleSystem*   m_pSystem          = nullptr;
-    CEmit*             m_pParent          = nullptr;
-    CParticle*         m_pPrev            = nullptr; // siblings in the parent's list (or the roots)
-    CParticle*         m_pNext            = nullptr;
-    float              m_BirthTime        = 0.0f;
-    float              m_LastUpdateTime   = 0.0f;
-    float              m_LifeSpan         = 0.0f;
-    float              m_Age              = 0.0f;
-    int                m_Depth            = 0;
-    u32                m_SpawnIndex       = 0;
-    int                m_PositionRelative = 0;
-    bool               m_Linked           = false;        // in a child list or the roots, and counted
-    vector3            m_LocalPosition{0.0f, 0.0f, 0.0f}; // in the parent's frame, when relative
-    u32                m_UserWord         = 0;
-    u32                m_GameSpecificData = 0; // the spawn record's game data
-    const void*        m_TrackingId       = nullptr;
-    CLevel*            m_pLevel           = nullptr;
-    CActor*            m_pRootActor       = nullptr;
-    CSounds*           m_pSounds          = nullptr; // null until a sound is loaded
-    int                m_AnimTexture   = -1; // current texture, the render-list key; -1 until the animation is set up
-    CParticle*         m_pPriorityPrev = nullptr; // toward the priority list's head (newer)
-    CParticle*         m_pPriorityNext = nullptr; // toward its tail (older)
-    CParticle*         m_pRenderPrev   = nullptr; // render-order list links
-    CParticle*         m_pRenderNext   = nullptr;
-    SParticleSortNode* m_pSortNode     = nullptr; // in the back-to-front list
-    bool               m_Killed        = false;
-    bool               m_Bounced       = false; // in this step
+    CPartDef*           m_pPartDef      = nullptr; // null for a link event's stand-in emitter
+    CParticleSystem*    m_pSystem       = nullptr;
+    CEmit*              m_pParent       = nullptr;
+    float               m_Life          = 0.0f;   // local seconds
+    u16                 m_RandomValue1  = 0xFFFF; // drawn on first use
+    u16                 m_RandomValue2  = 0xFFFF;
+    int                 m_EmitIndex     = 0; // among its emitter's particles
+    float               m_EmitFraction  = 0.0f;
+    float               m_AnimFps       = 0.0f;
+    int                 m_AnimTexture   = 0; // the render-list key; -1 until the animation is set up
+    float               m_PulseOffset   = 0.0f;
+    u8                  m_PickColorA[3] = {0, 0, 0};
+    u8                  m_PickColorB[3] = {0, 0, 0};
+    u16                 m_Generation    = 0; // 0 without a parent
+    float               m_PulsePhase    = 0.0f;
+    matrix4             m_Matrix; // world: rotation rows and the position
+    float               m_VisibilityChangeTime = 0.0f;
+    int                 m_RandFrameLast        = 0;
+    u32                 m_GameSpecificData     = 0; // the spawn record's game data
+    float               m_Mass                 = 0.0f;
+    float               m_Gravity              = 0.0f;
+    vector3             m_LocalPosition{0.0f, 0.0f, 0.0f}; // relative to the motion base
+    vector3             m_Acceleration{0.0f, 0.0f, 0.0f};
+    radian3             m_Rotation{0.0f, 0.0f, 0.0f};
+    float               m_RotVelocity[2] = {0.0f, 0.0f};  // about x and y
+    vector3             m_Displacement{0.0f, 0.0f, 0.0f}; // of the current physics step
+    float               m_TimeScale = 1.0f;
+    float               m_Age       = 0.0f; // local time since spawn
+    vector3             m_ScaleRandom{0.0f, 0.0f, 0.0f};
+    CSwoosh*            m_pSwoosh      = nullptr;
+    matrix4*            m_pGhostMatrix = nullptr; // owned
+    matrix4             m_SpawnMatrix;
+    matrix4             m_BaseMatrix;               // the motion base frame
+    CParticlePrevList*  m_pPrevPositions = nullptr; // owned
+    CParticle*          m_pPrevSibling   = nullptr; // in the parent's child list (or the roots)
+    CParticle*          m_pNextSibling   = nullptr;
+    CParticle*          m_pPriorityNext  = nullptr; // toward the priority list's tail (older)
+    CParticle*          m_pPriorityPrev  = nullptr; // toward its head (newer)
+    CParticle*          m_pRenderPrev    = nullptr; // render-order list links
+    CParticle*          m_pRenderNext    = nullptr;
+    SParticleSortNode*  m_pSortNode      = nullptr; // in the back-to-front list
+    CSounds*            m_pSounds        = nullptr; // owned; null until a sound is loaded
+    CParticleAlignData* m_pAlignData     = nullptr; // owned
 
     // The collision being handled while a particle's collision cause runs.
     static const CParticleCollisionRecord* m_pCurrentCollision;
 };
+
+// Where a followed actor (or its hot point) is: 1 with its matrix, 0 with
+// its position; 0 writing nothing when the actor is gone.
+int ParticleFollow(const CSpawnParticleVars* vars, vector3& position, matrix4& matrix);

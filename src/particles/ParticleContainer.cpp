@@ -304,7 +304,7 @@ void CParticleContainer::Update(float dt)
     m_CurrentTime += dt;
     if (!m_pParticleSystem)
         return;
-    for (CParticle* p = m_pParticleSystem->m_pFirstRoot; p; p = p->m_pNext)
+    for (CParticle* p = m_pParticleSystem->m_pFirstRoot; p; p = p->m_pNextSibling)
         if (p->IsEmitter())
             if (CActor* actor = static_cast<CEmit*>(p)->m_Follow)
                 static_cast<CEmit*>(p)->Follow(actor->ObjectToWorld());

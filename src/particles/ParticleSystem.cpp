@@ -109,10 +109,10 @@ void CParticleSystem::SetCullingPlanes(const vector4* planes, int count)
 
 void CParticleSystem::AddRoot(CParticle* p)
 {
-    p->m_pPrev = nullptr;
-    p->m_pNext = m_pFirstRoot;
+    p->m_pPrevSibling = nullptr;
+    p->m_pNextSibling = m_pFirstRoot;
     if (m_pFirstRoot)
-        m_pFirstRoot->m_pPrev = p;
+        m_pFirstRoot->m_pPrevSibling = p;
     m_pFirstRoot = p;
 }
 
@@ -157,7 +157,7 @@ void CParticleSystem::RemoveListOne(CParticle* p)
         --m_LiveCount;
     }
     if (m_pFirstRoot == p)
-        m_pFirstRoot = p->m_pNext;
+        m_pFirstRoot = p->m_pNextSibling;
 }
 
 void CParticleSystem::LogWarning(const char* text, const CPartDef* def)
@@ -191,7 +191,7 @@ CParticle* CParticleSystem::Spawn(const CSpawnParticle& r)
     CPartDef* const def = r.m_pPartDef;
     if (def && def->m_MaxLiveCount != -1 && def->m_LiveCount >= def->m_MaxLiveCount)
         return nullptr;
-    if (r.m_pParent && r.m_pParent->m_Depth >= m_MaxTreeDepth)
+    if (r.m_pParent && r.m_pParent->m_Generation >= m_MaxTreeDepth)
     {
         LogWarning("Attempted to spawn a particle below maximum tree depth.  Probably recursive spawn.", def);
         return nullptr;
@@ -206,7 +206,7 @@ CParticle* CParticleSystem::Spawn(const CSpawnParticle& r)
             LogWarning("Emitter had chance to not emit so spawning was prevented.", r.m_pEmitDef);
         return nullptr;
     }
-    const bool plain  = r.m_pParent && !r.m_MultiItem && !r.m_pEmitDef;
+    const bool plain  = r.m_pParent && !r.m_SeveralItems && !r.m_pEmitDef;
     const bool simple = !plain && EmitsSimple(r.m_pEmitDef);
     if (CheckPriorityBlockSpawning(gated, 1, 0))
     {
@@ -256,7 +256,7 @@ CParticle* CParticleSystem::Spawn(const CSpawnParticle& r)
         record.m_pSystem      = this;
         p->Spawn(record);
     }
-    if (r.m_AdvanceAtOnce)
+    if (r.m_AdvanceAtSpawn)
         p->Advance();
     return p;
 }
@@ -306,7 +306,7 @@ int CParticleSystem::KillForPriority(int priority, int mode, int count, int extr
                         ++removed;
                     }
                 }
-                else if (!(p->m_Flags & CParticle::PF_ADVANCING_CHILDREN))
+                else if (!(p->m_Flags & CParticle::PF_BUSY))
                 {
                     p->Remove();
                     ++removed;
@@ -323,7 +323,7 @@ void CParticleSystem::Advance()
     m_KilledForPriority = 0;
     for (CParticle* p = m_pFirstRoot; p;)
     {
-        CParticle* next = p->m_pNext;
+        CParticle* next = p->m_pNextSibling;
         if (Finished(p))
             p->Delete();
         else
@@ -375,7 +375,7 @@ struct QuadBatch
 
 void RenderTree(CParticle* p, const matrix4& camera, QuadBatch& batch, int& drawn, std::vector<CEmitSimple*>& simples)
 {
-    for (; p; p = p->m_pNext)
+    for (; p; p = p->m_pNextSibling)
     {
         const bool   emitter = p->IsEmitter();
         const CEmit* e       = emitter ? static_cast<const CEmit*>(p) : nullptr;
@@ -384,8 +384,8 @@ void RenderTree(CParticle* p, const matrix4& camera, QuadBatch& batch, int& draw
             const CPartDef& def   = *p->m_pPartDef;
             const color&    c     = def.m_Colors[0];
             float           alpha = (float)c.a;
-            const float     left  = p->m_LifeSpan - p->m_Age;
-            if (def.m_FadeOutTime > 0.0f && p->m_LifeSpan > 0.0f && left < def.m_FadeOutTime)
+            const float     left  = p->m_Life - p->m_Age;
+            if (def.m_FadeOutTime > 0.0f && p->m_Life > 0.0f && left < def.m_FadeOutTime)
                 alpha *= std::clamp(left / def.m_FadeOutTime, 0.0f, 1.0f);
             if (def.Flag(CPartDef::PDF_FADE_WITH_PARENT) && p->m_pParent)
                 alpha *= p->m_pParent->UpdateAlphaFadeOut();

@@ -17,8 +17,10 @@ class CParticleSystemMemory
 public:
     enum
     {
-        PARTICLE_SLOT_SIZE = 480,
-        EMITTER_SLOT_SIZE  = 592,
+        // The console's 480 and 592 bytes, widened for the host's 64-bit
+        // pointers and virtual-table pointer.
+        PARTICLE_SLOT_SIZE = 544,
+        EMITTER_SLOT_SIZE  = 832,
         LOWER_SMALL_SIZE   = 208,
         MAX_SYSTEMS        = 40,
     };

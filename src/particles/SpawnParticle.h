@@ -6,29 +6,31 @@
 #include "base/x_types.h"
 #include "particles/SpawnParticleVars.h"
 
-class CEmit;
 class CEmitDef;
 class CPartDef;
+class CParticle;
 class CParticleSystem;
 
 struct CSpawnParticle
 {
     CSpawnParticle() { Clear(0.0f); }
-    // Everything cleared, stamped with the time; the system advances a
-    // particle spawned from a cleared record at once.
+    // Everything but the follow settings cleared, stamped with the time;
+    // relative to the parent, and the system advances a particle spawned
+    // from a cleared record at once.
     void Clear(float time);
 
     CPartDef*          m_pPartDef;
-    CEmitDef*          m_pEmitDef;
-    CEmit*             m_pParent;
+    CEmitDef*          m_pEmitDef; // when the new object is an emitter
+    CParticle*         m_pParent;  // an emitter, or null
     CParticleSystem*   m_pSystem;
     float              m_Time;
-    float              m_FirstDelay;
-    u32                m_SpawnIndex;
-    int                m_UseMatrix;
+    float              m_EmitDelay; // an emitter's first emission
+    int                m_EmitIndex; // among the parent's particles
+    int                m_HasMatrix;
     matrix4            m_Matrix; // relative to the parent when there is one
-    int                m_MultiItem;
+    int                m_SeveralItems;
+    int                m_Reserved;
     int                m_PositionRelative;
     CSpawnParticleVars m_Vars;
-    int                m_AdvanceAtOnce; // the system advances the new particle at once
+    int                m_AdvanceAtSpawn; // the system advances the new object at once
 };

@@ -14,6 +14,7 @@
 #include "game/Histories.h"
 #include "particles/Particle.h"
 #include "support/PadFrames.h"
+#include "support/PlacedParticle.h"
 #include "support/ScopedGlobals.h"
 
 #include <optional>
@@ -165,7 +166,7 @@ TEST_F(LevelServices, AreaDamageSkipsByFlagsMaskAndKinship)
     EXPECT_EQ(Log(), (Lines{"parent 2 by src k5 1", "hidden 2 by src k5 1", "enemy 2 by src k5 1"}));
 
     // A particle's radius has no self/others choice; its root actor is the source.
-    CParticle particle;
+    PlacedParticle particle;
     particle.m_Position   = vector3(1, 0, 0);
     particle.m_pRootActor = enemy;
     EXPECT_TRUE(m_Level.DamageActorsWithinRadiusOfParticle(&particle, 1, 4, 0, 0, 0, 0, 2, excluded));

@@ -4,6 +4,7 @@
 #include "actors/ActorTimers.h"
 #include "debug/DebugSettings.h"
 #include "particles/Particle.h"
+#include "support/PlacedParticle.h"
 #include "world/Portal.h"
 
 namespace
@@ -108,9 +109,9 @@ TEST_F(EventTest, RemoveEndsTheTargetButRefusesPortalsAndKillsParticles)
     for (bool narrate : {false, true})
     {
         DebugSettings::Narrative.m_Particles = narrate;
-        CParticle particle;
+        PlacedParticle particle;
         Make("_rem", "")->Apply(&particle);
-        EXPECT_TRUE(particle.m_Killed);
+        EXPECT_FALSE(particle.IsAlive());
         EXPECT_EQ(Narrations(), narrate ? std::vector<std::string>{"Remove (particle)"} : std::vector<std::string>{});
     }
     DebugSettings::Narrative.m_Particles = false;

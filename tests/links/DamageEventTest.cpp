@@ -7,6 +7,7 @@
 #include "collision/Collision.h"
 #include "debug/DebugSettings.h"
 #include "particles/Particle.h"
+#include "support/PlacedParticle.h"
 
 #include <sstream>
 
@@ -208,8 +209,7 @@ TEST_F(DamageTest, DebugSpheresOnlyWithTheDisplaySwitches)
 
 TEST_F(DamageTest, ParticleLinks)
 {
-    CParticle particle;
-    particle.m_pLevel     = &world;
+    PlacedParticle particle(&world);
     particle.m_pRootActor = &source;
     struct Case
     {

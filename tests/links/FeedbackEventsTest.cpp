@@ -12,6 +12,7 @@
 #include "links/causes/ControllerLinkCauses.h"
 #include "particles/Particle.h"
 #include "support/PadFrames.h"
+#include "support/PlacedParticle.h"
 #include "support/ScopedGlobals.h"
 #include "support/TestGame.h"
 
@@ -37,12 +38,12 @@ protected:
         EventTest::SetUp();
         source.m_pLevel = &world;
         source.SetPosition(1.0f, 2.0f, 3.0f);
-        particle.m_pLevel   = &world;
+        particle.SetLevel(&world);
         particle.m_Position = vector3(4.0f, 5.0f, 6.0f);
     }
-    CLevel    world;
-    CActor    source, target;
-    CParticle particle;
+    CLevel         world;
+    CActor         source, target;
+    PlacedParticle particle;
 };
 } // namespace
 
@@ -73,9 +74,9 @@ TEST_F(FeedbackTest, ShakesAreCentredOnTheSourceOrTheParticle)
     for (const auto& c : cases)
     {
         CLevel level;
-        source.m_pLevel   = &level;
-        particle.m_pLevel = &level;
-        auto e            = Make("_ssh", c.keys);
+        source.m_pLevel = &level;
+        particle.SetLevel(&level);
+        auto e = Make("_ssh", c.keys);
         if (c.onParticle)
             e->Apply(&particle);
         else
@@ -91,7 +92,8 @@ TEST_F(FeedbackTest, ShakesAreCentredOnTheSourceOrTheParticle)
         EXPECT_EQ(shake->m_Directions, c.directions) << c.keys;
         EXPECT_EQ(shake->m_LookAtOnly, c.lookAtOnly) << c.keys;
         EXPECT_EQ(shake->m_Position, c.centre) << c.keys;
-        source.m_pLevel = particle.m_pLevel = &world;
+        source.m_pLevel = &world;
+        particle.SetLevel(&world);
     }
     EXPECT_EQ(Narrations(), std::vector<std::string>({"Screen shake", "Screen shake", "Screen shake (particle)"}));
 
@@ -186,7 +188,7 @@ protected:
             CActorJoystick::SetJoystickNumber(*players[n], n + 1);
             level.SpawnActor(players[n], nullptr);
         }
-        particle.m_pLevel = &level;
+        particle.SetLevel(&level);
     }
     void TearDown() override
     {
@@ -212,11 +214,11 @@ protected:
         return {INPUT_GetRumbleIntensity(0), INPUT_GetRumbleIntensity(1)};
     }
 
-    CTestGame  game;
-    CLevel     level;
-    CActor*    players[2] = {nullptr, nullptr};
-    CParticle  particle;
-    ScopedGame installed{game};
+    CTestGame      game;
+    CLevel         level;
+    CActor*        players[2] = {nullptr, nullptr};
+    PlacedParticle particle;
+    ScopedGame     installed{game};
 };
 } // namespace
 

@@ -4,6 +4,7 @@
 #include "collision/BasicPhysics.h"
 #include "debug/TimedDebugMessage.h"
 #include "particles/Particle.h"
+#include "support/PlacedParticle.h"
 
 namespace
 {
@@ -111,8 +112,8 @@ TEST_F(ForceTest, ByMassNudgesAndParticles)
     EXPECT_EQ(heavy->nudges, (std::vector<std::pair<unsigned, float>>{{3u, 0.5f}}));
     Narrations();
 
-    CParticle particle;
-    particle.m_pLevel   = &world;
+    PlacedParticle particle;
+    particle.SetLevel(&world);
     particle.m_Position = vector3(0, 0, 5);
     Make("_for", "*FrcY = 0")->Apply(&particle);
     ASSERT_EQ(source->forces.size(), 1u);

@@ -5,6 +5,7 @@
 #include "links/events/AnimationEvents.h"
 #include "links/events/MessageEvent.h"
 #include "particles/Particle.h"
+#include "support/PlacedParticle.h"
 #include "support/ScopedGlobals.h"
 #include "support/TestGame.h"
 
@@ -52,8 +53,8 @@ TEST_F(MessageTest, ShowsATextMessageUnlessSuppressed)
     }
     EXPECT_EQ(Narrations(), std::vector<std::string>(2, "Display message for  2.00S: 'Door open'"));
 
-    CParticle particle;
-    particle.m_pLevel = &world;
+    PlacedParticle particle;
+    particle.SetLevel(&world);
     Make("_mes", "*Text = \"Pop\"")->Apply(&particle);
     EXPECT_EQ(Shown().size(), 3u);
     EXPECT_EQ(Narrations(), std::vector<std::string>{"Display particle message for  5.00S: 'Pop'"});

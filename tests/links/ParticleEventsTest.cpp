@@ -10,6 +10,7 @@
 #include "particles/Emit.h"
 #include "particles/ParticleContainer.h"
 #include "particles/SpawnParticleVars.h"
+#include "support/PlacedParticle.h"
 
 #include <cmath>
 
@@ -97,7 +98,6 @@ protected:
         source.SetDebugName("src");
         target.SetDebugName("tgt");
         target.SetPosition(2.0f, 0.0f, 0.0f);
-        particle.m_pLevel   = &world;
         particle.m_Position = vector3(5.0f, 0.0f, 5.0f);
     }
     void TearDown() override
@@ -113,7 +113,7 @@ protected:
     RecordingContainer* container = nullptr;
     NotifiedActor       source, target;
     CActor              ground;
-    CParticle           particle;
+    PlacedParticle      particle{&world};
 };
 } // namespace
 
@@ -257,10 +257,10 @@ TEST_F(ParticleEventTest, ParticleLinksSpawnAtTheParticle)
 
     // Settings: the root actor unless independent, the particle's tracking
     // id and user word; mimicry and velocity from the firing particle.
-    particle.m_pRootActor       = &source;
-    particle.m_TrackingId       = &world;
-    particle.m_UserWord         = 77;
-    particle.m_PhysicalPosition = vector3(4, 4, 4);
+    particle.m_pRootActor = &source;
+    particle.SetTrackingId(&world);
+    particle.m_GameSpecificData = 77;
+    particle.m_Position         = vector3(4, 4, 4);
     particle.m_Velocity         = vector3(1, 0, 0);
     Make("_spp", "*Name = \"spark\" *mim = 1 *addv = 1")->Apply(&particle);
     const auto& s = container->spawns.back();
@@ -274,9 +274,9 @@ TEST_F(ParticleEventTest, ParticleLinksSpawnAtTheParticle)
 
     // "kill": after a spawn, never when the chosen name is empty.
     Make("_spp", "*kill = 1")->Apply(&particle);
-    EXPECT_FALSE(particle.m_Killed);
+    EXPECT_TRUE(particle.IsAlive());
     Make("_spp", "*Name = \"spark\" *kill = 1")->Apply(&particle);
-    EXPECT_TRUE(particle.m_Killed);
+    EXPECT_FALSE(particle.IsAlive());
 }
 
 TEST_F(ParticleEventTest, StuckToTheActorHit)
@@ -324,7 +324,7 @@ TEST_F(ParticleEventTest, StuckToTheActorHit)
     target.m_Scale.x   = 1.0f;
     container->outside = true;
     stick->Apply(&particle);
-    EXPECT_TRUE(container->Last()->m_Killed);
+    EXPECT_TRUE(container->Last()->m_Dying);
     container->spawns.clear();
     target.m_PrivateFlags |= CActor::PRIVATE_ENDED;
     stick->Apply(&particle);

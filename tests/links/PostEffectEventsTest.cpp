@@ -11,6 +11,7 @@
 #include "ps2render/RadialBlurEffect.h"
 #include "ps2render/WaterWarpEffect.h"
 #include "render/PostEffects.h"
+#include "support/PlacedParticle.h"
 #include "support/ScopedGlobals.h"
 
 namespace
@@ -230,8 +231,8 @@ TEST_F(PostEffectTest, TheCameraGivesTheView)
     // list the effect undrawn.
     camera.m_ViewIndex = -1;
     Start("_prb", "*gF = 1");
-    CParticle particle;
-    particle.m_pLevel = &level;
+    PlacedParticle particle;
+    particle.SetLevel(&level);
     Make("_pgf", "*gF = 1")->Apply(&particle);
     level.m_Cameras.clear();
     Start("_peb", "*gF = 1");

@@ -10,6 +10,7 @@
 #include "debug/DebugSettings.h"
 #include "game/Game.h"
 #include "particles/Particle.h"
+#include "support/PlacedParticle.h"
 #include "support/ScopedGlobals.h"
 #include "support/TestGame.h"
 
@@ -33,7 +34,7 @@ protected:
         target.m_pLevel = &world;
         target.SetDebugName("tgt");
         target.SetPosition(2.0f, 0.0f, 0.0f);
-        particle.m_pLevel   = &world;
+        particle.SetLevel(&world);
         particle.m_Position = vector3(5.0f, 0.0f, 0.0f);
         CSounds::m_pTrace   = &trace;
     }
@@ -66,7 +67,7 @@ protected:
     SoundGame                  game;
     CLevel                     world;
     RecordingActor             target;
-    CParticle                  particle;
+    PlacedParticle             particle;
     std::vector<x_std::string> trace;
     ScopedGame                 installed{game};
 };

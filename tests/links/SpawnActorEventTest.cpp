@@ -7,6 +7,7 @@
 #include "collision/BasicPhysics.h"
 #include "collision/Collision.h"
 #include "particles/Particle.h"
+#include "support/PlacedParticle.h"
 
 #include <cmath>
 
@@ -262,12 +263,11 @@ TEST_F(SpawnTest, NamesTellsTheTargetAndFailures)
 
 TEST_F(SpawnTest, FromAParticle)
 {
-    CParticle particle;
-    particle.m_pLevel     = &world;
-    particle.m_Position   = vector3(1.0f, 2.0f, 3.0f);
-    particle.m_Velocity   = vector3(0.0f, 0.0f, 5.0f);
-    particle.m_TrackingId = &particle;
-    const size_t before   = world.m_RunTimeNamed.size();
+    PlacedParticle particle(&world);
+    particle.m_Position = vector3(1.0f, 2.0f, 3.0f);
+    particle.m_Velocity = vector3(0.0f, 0.0f, 5.0f);
+    particle.SetTrackingId(&particle);
+    const size_t before = world.m_RunTimeNamed.size();
     Make("_spa", "*act = \"crate.atr\" *F = 2 *Name = \"Shard\" *yoff = 1")->Apply(&particle);
     ASSERT_EQ(world.m_RunTimeNamed.size(), before + 1);
     CActor* spawned = world.FindActor("Shard");

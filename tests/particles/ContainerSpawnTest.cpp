@@ -122,7 +122,7 @@ TEST_F(ContainerSpawn, AnEffectWithoutItemsSpawnsNothing)
 TEST_F(ContainerSpawn, WithItsSystemEffectsEmitAndDrawUntilRemoved)
 {
     Write("data/fx/mote.parx", "*LIFESPAN = 5.0\n*TEXTURE_SCALE[3] = { 0.5, 0.5, 0.5 }\n*INVISIBLE = 1\n");
-    Write("data/fx/holder.parx", "*LIFESPAN = 0.0\n*INVISIBLE = 1\n");
+    Write("data/fx/holder.parx", "*LIFESPAN = -1.0\n*INVISIBLE = 1\n");
     Write("data/fx/jet.emi",
           "*EMITDEF = \"jet\" { *TIME_EACH = 0.25 *SHAPE = \"LINE\" *SHAPE_SIZE[4] = { 2.0, 0.0, "
           "0.0, 0.0 } *POINTS_ON_SHAPE = 3 *RANDOM_SPREAD = 0 *EMIT_PARTICLE = \"$\\data\\fx\\mote.parx\" }");
@@ -143,7 +143,7 @@ TEST_F(ContainerSpawn, WithItsSystemEffectsEmitAndDrawUntilRemoved)
     EXPECT_EQ(jet->GetEmittedCount(), 5);
     // The line's three fixed points from the emitter's place, in order.
     std::vector<float> xs;
-    for (const CParticle* p = jet->m_pFirstChild; p; p = p->m_pNext)
+    for (const CParticle* p = jet->m_pFirstChild; p; p = p->m_pNextSibling)
         xs.insert(xs.begin(), p->m_Position.x);
     EXPECT_EQ(xs, (std::vector<float>{10.0f, 11.0f, 12.0f, 10.0f, 11.0f}));
 

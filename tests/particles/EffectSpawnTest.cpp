@@ -94,13 +94,13 @@ TEST(EffectSpawn, LaterItemsAreChildrenOfTheFirst)
     const CEmit* first = static_cast<const CEmit*>(p);
     EXPECT_EQ(first->GetChildCount(), 2);
     EXPECT_EQ(first->m_UpdateRadius, 4.0f);
-    EXPECT_EQ(first->m_SpawnIndex, 7u);
-    EXPECT_EQ(first->m_BirthTime, 3.0f);       // -1: the system's time
+    EXPECT_EQ(first->m_EmitIndex, 7);
+    EXPECT_EQ(first->m_SpawnTime, 3.0f);       // -1: the system's time
     const CParticle* c = first->m_pFirstChild; // newest first
-    const CParticle* b = c->m_pNext;
+    const CParticle* b = c->m_pNextSibling;
     EXPECT_EQ(c->m_pPartDef->m_Name, x_std::string("c"));
-    EXPECT_EQ(b->m_SpawnIndex, 0u);
-    EXPECT_EQ(c->m_SpawnIndex, 1u);
+    EXPECT_EQ(b->m_EmitIndex, 0);
+    EXPECT_EQ(c->m_EmitIndex, 1);
     EXPECT_FALSE(b->IsEmitter());
     EXPECT_EQ(b->m_GameSpecificData, 0xBEEFu);
     EXPECT_EQ(b->m_Position, vector3(10, 0, 2)); // relative to the first
@@ -137,9 +137,11 @@ TEST(EffectSpawn, TheFirstParticleIsAdvancedOnce)
     CEffect effect;
     effect.AddEffectItem(rig.Item("a"));
     rig.system.SetTime(1.0f);
-    // Spawned half a second back: one advance moves it by half its speed.
+    // The first advance places it on its base; physics starts with the next.
     CParticle* p = effect.Spawn(&rig.system, 0.5f, 0, Moved(0, 0, 0), nullptr, 0, nullptr);
-    EXPECT_EQ(p->m_Position, vector3(1, 0, 0));
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(p->m_Flags & CParticle::PF_ADVANCED);
+    EXPECT_EQ(p->m_Position, vector3(0, 0, 0));
 }
 
 TEST(EffectSpawn, AnEmitterMayBeRefusedByChance)

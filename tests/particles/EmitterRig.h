@@ -25,7 +25,7 @@ struct EmitterRig
         m_Effects.AddPartDef(m_Spark);
         m_Effects.AddSimpleEffect("spark_simpleadd", m_Spark, nullptr, nullptr, nullptr, nullptr, nullptr);
         m_Body             = new CPartDef("jet_body");
-        m_Body->m_Lifespan = 0.0f; // lasts
+        m_Body->m_Lifespan = -1.0f; // lasts
         m_Effects.AddPartDef(m_Body);
         m_Def.Default();
         m_Def.CHANCE_TO_EMIT = 0.0f;
@@ -60,8 +60,8 @@ struct EmitterRig
     static std::vector<float> Births(const CEmit* e)
     {
         std::vector<float> times;
-        for (const CParticle* c = e->m_pFirstChild; c; c = c->m_pNext)
-            times.insert(times.begin(), c->m_BirthTime); // newest first in the list
+        for (const CParticle* c = e->m_pFirstChild; c; c = c->m_pNextSibling)
+            times.insert(times.begin(), c->m_SpawnTime); // newest first in the list
         return times;
     }
 

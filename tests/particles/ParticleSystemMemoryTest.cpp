@@ -18,7 +18,7 @@
 
 namespace
 {
-constexpr int kGameSize = 473832; // 800 emitter slots
+constexpr int kGameSize = 665864; // 800 emitter slots
 
 // A pool laid out over a buffer the size of the game's, freed with it.
 struct PoolFixture
@@ -49,16 +49,19 @@ struct MapOver
 };
 } // namespace
 
+constexpr int kParticleSlot = CParticleSystemMemory::PARTICLE_SLOT_SIZE;
+constexpr int kEmitterSlot  = CParticleSystemMemory::EMITTER_SLOT_SIZE;
+
 TEST(ParticleSystemMemory, BufferRequirementCountsSlotsMapsAndGuards)
 {
     struct Case
     {
         int particles, emitters, lowerLarge, lowerSmall, bytes;
     } cases[] = {
-        {0, 800, 0, 0, 473832},
-        {100, 0, 0, 0, 48036},
+        {0, 800, 0, 0, 665864},
+        {100, 0, 0, 0, 100 * kParticleSlot + 36},
         {0, 0, 0, 0, 8},
-        {0, 0, 1, 1, 592 + 208 + 4 + 4 + 8},
+        {0, 0, 1, 1, kEmitterSlot + 208 + 4 + 4 + 8},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.bytes, CParticleSystemMemory::GetMemoryBufferRequirement(c.particles, c.emitters, c.lowerLarge,
@@ -73,10 +76,10 @@ TEST(ParticleSystemMemory, TheGamesBufferLaysOutWithoutALowerRegion)
     EXPECT_EQ(0, f.pool.m_LowerSmallMap.GetSlotCount());
     EXPECT_EQ(-1, f.pool.m_LowerLargeMap.FindBuffer(1));
     EXPECT_EQ(-1, f.pool.m_LowerSmallMap.FindBuffer(1));
-    // Guard word, 31 words of particle map; 25 words of emitter map and the guard at the top.
-    EXPECT_EQ(4 + 124, f.Offset(f.pool.m_pParticleBase));
+    // Guard word, 39 words of particle map; 25 words of emitter map and the guard at the top.
+    EXPECT_EQ(4 + 156, f.Offset(f.pool.m_pParticleBase));
     EXPECT_EQ(kGameSize - 4 - 100, f.Offset(f.pool.m_pEmitterTop));
-    EXPECT_EQ(986, f.pool.GetMaxParticles());
+    EXPECT_EQ(1223, f.pool.GetMaxParticles());
     EXPECT_EQ(800, f.pool.GetMaxEmitters());
     u32 first = 0, last = 0;
     std::memcpy(&first, f.buffer, 4);
@@ -92,7 +95,7 @@ TEST(ParticleSystemMemory, ParticlesGrowUpAndEmittersDownUntilTheyMeet)
     while (CEmit* e = f.pool.NewEmitter())
         emitters.push_back(e);
     ASSERT_EQ(800u, emitters.size());
-    EXPECT_EQ(f.pool.m_pEmitterTop - 592, reinterpret_cast<unsigned char*>(emitters[0]));
+    EXPECT_EQ(f.pool.m_pEmitterTop - kEmitterSlot, reinterpret_cast<unsigned char*>(emitters[0]));
     EXPECT_EQ(f.pool.m_pParticleBase, reinterpret_cast<unsigned char*>(emitters.back()));
     EXPECT_EQ(nullptr, f.pool.NewParticle(0));
 
@@ -103,10 +106,11 @@ TEST(ParticleSystemMemory, ParticlesGrowUpAndEmittersDownUntilTheyMeet)
     std::vector<CParticle*> particles;
     while (CParticle* p = f.pool.NewParticle(0))
         particles.push_back(p);
-    // (800 - 400) * 592 bytes hold 493 slots of 480.
-    ASSERT_EQ(493u, particles.size());
+    // The room of 400 emitter slots, in particle slots.
+    const int room = 400 * kEmitterSlot / kParticleSlot;
+    ASSERT_EQ(size_t(room), particles.size());
     EXPECT_EQ(f.pool.m_pParticleBase, reinterpret_cast<unsigned char*>(particles[0]));
-    EXPECT_EQ(493, f.pool.m_ParticleCount);
+    EXPECT_EQ(room, f.pool.m_ParticleCount);
     EXPECT_EQ(400, f.pool.m_EmitterCount);
     EXPECT_EQ(nullptr, f.pool.NewEmitter());
 
@@ -160,7 +164,8 @@ TEST(ParticleSystemMemory, ATopPriorityParticleBorrowsAnEmitterSlotAndGivesItBac
     std::vector<CParticle*> particles;
     while (CParticle* p = f.pool.NewParticle(0))
         particles.push_back(p);
-    ASSERT_EQ(493u, particles.size());
+    const int room = 400 * kEmitterSlot / kParticleSlot;
+    ASSERT_EQ(size_t(room), particles.size());
     // A collision, not a full map: the hint stays.
     EXPECT_EQ(1, f.pool.m_ParticleSlotsMayBeFree);
 
@@ -168,10 +173,10 @@ TEST(ParticleSystemMemory, ATopPriorityParticleBorrowsAnEmitterSlotAndGivesItBac
     ASSERT_NE(nullptr, borrowed);
     EXPECT_EQ(reinterpret_cast<CParticle*>(emitters[5]), borrowed);
     EXPECT_EQ(400, f.pool.m_EmitterCount);
-    EXPECT_EQ(493, f.pool.m_ParticleCount);
+    EXPECT_EQ(room, f.pool.m_ParticleCount);
     f.pool.Delete(borrowed);
     EXPECT_EQ(399, f.pool.m_EmitterCount);
-    EXPECT_EQ(493, f.pool.m_ParticleCount);
+    EXPECT_EQ(room, f.pool.m_ParticleCount);
     EXPECT_FALSE(f.pool.m_EmitterMap.IsTaken(5));
     CEmitSimple* simple = f.pool.NewEmitterSimple();
     EXPECT_EQ(reinterpret_cast<CEmitSimple*>(emitters[5]), simple);
@@ -260,12 +265,12 @@ TEST(ParticleSystemMemory, StatusBarMarksBothEnds)
         emitters.push_back(f.pool.NewEmitter());
     for (int i = 0; i < 100; ++i)
         particles.push_back(f.pool.NewParticle(0));
-    // 58 x 48,000 / 473,832 = 5.9; 58 x 236,800 / 473,832 = 28.98.
-    EXPECT_EQ("|" + std::string(4, '.') + "P" + std::string(22, '.') + "E" + std::string(29, '.') + "|",
+    // Each end lands in the cell of its share of the buffer's 58.
+    EXPECT_EQ("|" + std::string(3, '.') + "P" + std::string(23, '.') + "E" + std::string(29, '.') + "|",
               std::string(f.pool.GetParticleBufferStatusString()));
-    for (int i = 100; i < 493; ++i)
+    for (int i = 100; i < 400 * kEmitterSlot / kParticleSlot; ++i)
         particles.push_back(f.pool.NewParticle(0));
-    // 58 x 236,640 / 473,832 = 28.97: both ends in one cell.
+    // Both ends in one cell.
     EXPECT_EQ("|" + std::string(27, '.') + "B" + std::string(29, '.') + "|",
               std::string(f.pool.GetParticleBufferStatusString()));
     for (CParticle* p : particles)

@@ -41,10 +41,10 @@ struct PriorityRig
     {
         CSpawnParticle r;
         r.Clear(0.0f);
-        r.m_pPartDef      = def;
-        r.m_pParent       = parent;
-        r.m_pSystem       = &m_System;
-        r.m_AdvanceAtOnce = 0;
+        r.m_pPartDef       = def;
+        r.m_pParent        = parent;
+        r.m_pSystem        = &m_System;
+        r.m_AdvanceAtSpawn = 0;
         return m_System.Spawn(r);
     }
     CParticle* Child(int priority) { return Spawn(Def(priority), m_Root); }
@@ -132,14 +132,14 @@ TEST(ParticlePriorityLists, KillForPriorityTakesTheOldestLessImportant)
         r.m_pPartDef       = rig.Def(4);
         r.m_pParent        = rig.m_Root;
         r.m_pSystem        = &rig.m_System;
-        r.m_MultiItem      = 1; // an emitter
-        r.m_AdvanceAtOnce  = 0;
+        r.m_SeveralItems   = 1; // an emitter
+        r.m_AdvanceAtSpawn = 0;
         CParticle* emitter = rig.m_System.Spawn(r);
         CParticle* three   = rig.Child(3);
         ASSERT_TRUE(four && two && fourB && emitter && three);
         ASSERT_TRUE(emitter->IsEmitter());
         if (k.busy)
-            emitter->m_Flags |= CParticle::PF_ADVANCING_CHILDREN;
+            emitter->m_Flags |= CParticle::PF_BUSY;
         const int extra = std::string(k.name) == "extra adds a seventh" ? 1 : 0;
         EXPECT_EQ(rig.m_System.KillForPriority(k.priority, k.mode, k.count, extra), k.removed);
         EXPECT_EQ(rig.m_System.m_KilledForPriority, k.removed);
@@ -149,7 +149,7 @@ TEST(ParticlePriorityLists, KillForPriorityTakesTheOldestLessImportant)
             got += PriorityRig::Removed(p) ? '1' : '0';
         EXPECT_EQ(got, k.expect);
         EXPECT_FALSE(PriorityRig::Removed(rig.m_Root)); // roots stay
-        emitter->m_Flags &= ~u32(CParticle::PF_ADVANCING_CHILDREN);
+        emitter->m_Flags &= ~u32(CParticle::PF_BUSY);
         // Removed particles stay listed until the next advance deletes them.
         EXPECT_EQ(rig.m_System.m_LiveCount, 6);
         rig.m_System.Advance();
@@ -210,17 +210,17 @@ TEST(ParticleSpawnSteps, TreeDepthAndLiveLimit)
 {
     PriorityRig  rig;
     PrintCapture print;
-    CPartDef*    deep   = rig.Def(4);
-    rig.m_Root->m_Depth = CParticleSystem::MAX_TREE_DEPTH - 1;
+    CPartDef*    deep        = rig.Def(4);
+    rig.m_Root->m_Generation = CParticleSystem::MAX_TREE_DEPTH - 1;
     EXPECT_NE(rig.Spawn(deep, rig.m_Root), nullptr);
-    rig.m_Root->m_Depth = CParticleSystem::MAX_TREE_DEPTH;
+    rig.m_Root->m_Generation = CParticleSystem::MAX_TREE_DEPTH;
     EXPECT_EQ(rig.Spawn(deep, rig.m_Root), nullptr);
     // Always said, whatever the priority.
     EXPECT_EQ(print.Count("Attempted to spawn a particle below maximum tree depth.  Probably recursive spawn.  "
                           "PartDef: " +
                           std::string(deep->m_Name.c_str()) + "."),
               1);
-    rig.m_Root->m_Depth = 0;
+    rig.m_Root->m_Generation = 0;
 
     CPartDef* limited       = rig.Def(0);
     limited->m_MaxLiveCount = 2;

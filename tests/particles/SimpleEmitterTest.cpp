@@ -33,7 +33,7 @@ struct SimpleRig
         m_Effects.AddPartDef(m_Flake);
         m_Effects.AddSimpleEffect("flake_simpleadd", m_Flake, nullptr, nullptr, nullptr, nullptr, nullptr);
         m_Body             = new CPartDef("snow_body");
-        m_Body->m_Lifespan = 0.0f;
+        m_Body->m_Lifespan = -1.0f; // lasts
         m_Effects.AddPartDef(m_Body);
         m_Def.Default();
         m_Def.CHANCE_TO_EMIT = 0.0f;
@@ -219,7 +219,7 @@ TEST(SimpleEmitter, MotionSizeAndFadeOverFixedSteps)
     EXPECT_FLOAT_EQ(e->m_Gravity, -19.62f);
     CSimpleParticle* p = rig.Emit(0.0f);
     ASSERT_NE(p, nullptr);
-    EXPECT_EQ(p->m_Colour.a, 255);
+    EXPECT_EQ(p->m_Color.a, 255);
     const float g = -19.62f;
     float       y = 0, vy = 10;
     struct Want
@@ -239,9 +239,9 @@ TEST(SimpleEmitter, MotionSizeAndFadeOverFixedSteps)
         EXPECT_NEAR(p->m_Position.y, y, 1e-4f);
         EXPECT_NEAR(p->m_Position.x, 0.25f * (float)(i + 1), 1e-5f);
         EXPECT_NEAR(p->m_Velocity.y, vy, 1e-4f);
-        EXPECT_NEAR(p->m_Size, wants[i].size, 1e-5f);
-        EXPECT_EQ(p->m_Colour.a, wants[i].alpha);
-        EXPECT_NEAR(p->m_Rotation, 0.25f * (float)(i + 1), 1e-5f);
+        EXPECT_NEAR(p->m_Scale.z, wants[i].size, 1e-5f);
+        EXPECT_EQ(p->m_Color.a, wants[i].alpha);
+        EXPECT_NEAR(p->m_RotationZ, 0.25f * (float)(i + 1), 1e-5f);
     }
     rig.Step(0.25f);
     EXPECT_EQ(rig.LiveRecords(), 0);
@@ -298,7 +298,7 @@ TEST(SimpleEmitter, TexturePlayback)
             if (c.frames[i] < 0)
                 EXPECT_FALSE(p->IsAlive());
             else
-                EXPECT_EQ(p->m_Frame, c.frames[i]);
+                EXPECT_EQ(p->m_AnimFrame, c.frames[i]);
         }
     }
 }
@@ -329,12 +329,12 @@ TEST(SimpleEmitter, BackwardsPlaybackWarnings)
         d.SetFramesPerTexture(4);
         rig.Spawn();
         CSimpleParticle* p     = rig.Emit(0.0f);
-        const int        frame = p->m_Frame;
+        const int        frame = p->m_AnimFrame;
         PrintCapture     printed;
         for (int i = 0; i < 3; ++i)
             rig.Step(0.125f);
         EXPECT_EQ(printed.Count(c.warning), 3) << c.mode;
-        EXPECT_EQ(p->m_Frame, frame);
+        EXPECT_EQ(p->m_AnimFrame, frame);
     }
     SimpleRig single;
     single.m_Flake->m_AnimFrameCount   = 4;
@@ -343,7 +343,7 @@ TEST(SimpleEmitter, BackwardsPlaybackWarnings)
     single.Spawn();
     CSimpleParticle* p = single.Emit(0.0f);
     single.Step(0.5f);
-    EXPECT_EQ(p->m_Frame, 0);
+    EXPECT_EQ(p->m_AnimFrame, 0);
 }
 
 // Set-up draws in a fixed order: size, velocity z, y, x, rotation, rotation
@@ -372,14 +372,14 @@ TEST(SimpleEmitter, SetUpDrawOrder)
     const int   frame = x_irand(8, 15);
     x_srand(555);
     CSimpleParticle* p = rig.Emit(0.0f);
-    EXPECT_FLOAT_EQ(p->m_Size, size);
+    EXPECT_FLOAT_EQ(p->m_Scale.z, size);
     EXPECT_FLOAT_EQ(p->m_Velocity.x, vx);
     EXPECT_FLOAT_EQ(p->m_Velocity.y, vy);
     EXPECT_FLOAT_EQ(p->m_Velocity.z, vz);
-    EXPECT_FLOAT_EQ(p->m_Rotation, rot);
-    EXPECT_FLOAT_EQ(p->m_RotationSpeed, spin);
-    EXPECT_FLOAT_EQ(p->m_FrameAccum, accum);
-    EXPECT_EQ(p->m_Frame, frame);
+    EXPECT_FLOAT_EQ(p->m_RotationZ, rot);
+    EXPECT_FLOAT_EQ(p->m_RotVelocityZ, spin);
+    EXPECT_FLOAT_EQ(p->m_AnimStartFrame, accum);
+    EXPECT_EQ(p->m_AnimFrame, frame);
 
     // RAND picks among 0 .. count - 1 whatever the first frame.
     d.m_TexturePlayback = CPartDef::RAND;
@@ -390,7 +390,7 @@ TEST(SimpleEmitter, SetUpDrawOrder)
     for (int i = 0; i < 10; ++i)
     {
         rig.Step(0.125f);
-        EXPECT_TRUE(r->m_Frame >= 0 && r->m_Frame < 8) << r->m_Frame;
+        EXPECT_TRUE(r->m_AnimFrame >= 0 && r->m_AnimFrame < 8) << r->m_AnimFrame;
     }
 }
 
@@ -413,7 +413,7 @@ TEST(SimpleEmitter, VelocityFollowsTheEmittersOrientation)
         SimpleRig rig;
         rig.m_Flake->m_Velocity = vector3(0, 0, 1);
         CEmitSimple* e          = rig.Spawn();
-        e->m_WorldMatrix        = matrix4(c.orientation);
+        e->m_Matrix             = matrix4(c.orientation);
         CSimpleParticle* p      = rig.Emit(0.0f);
         const vector3    want   = matrix4(c.orientation).TransformDirection(vector3(0, 0, 1));
         // The library's arc sine is coarse near a quarter turn.
@@ -451,7 +451,7 @@ TEST(SimpleEmitter, VelocityFacesAwayFromTheEmitter)
         rig.m_Flake->m_Flags |= CPartDef::PDF_FACE_AWAY_FROM_PARENT;
         rig.m_Flake->m_Velocity = vector3(0, 0, 2);
         CEmitSimple* e          = rig.Spawn();
-        e->m_WorldMatrix        = matrix4(c.orientation);
+        e->m_Matrix             = matrix4(c.orientation);
         matrix4 m;
         m.Identity();
         m.SetTranslation(c.local);
@@ -582,10 +582,10 @@ struct DrawnRig : SimpleRig
         camera.Identity();
         m_System.SetCamera(camera);
         Spawn();
-        m_Record             = Emit(0.0f);
-        m_Record->m_Position = vector3(0, 0, 5);
-        m_Record->m_Size     = 1.0f;
-        m_Record->m_Rotation = 0.0f;
+        m_Record              = Emit(0.0f);
+        m_Record->m_Position  = vector3(0, 0, 5);
+        m_Record->m_Scale.z   = 1.0f;
+        m_Record->m_RotationZ = 0.0f;
     }
     ~DrawnRig()
     {
@@ -655,7 +655,7 @@ TEST(SimpleEmitterDraw, RotationCullingDistancesAndCells)
     {
         // A quarter turn takes (-0.5, -0.5) to (0.5, -0.5).
         DrawnRig rig;
-        rig.m_Record->m_Rotation = 1.5707963f;
+        rig.m_Record->m_RotationZ = 1.5707963f;
         vector3 q[4];
         ASSERT_TRUE(rig.Draw(q));
         ExpectCorner(q[0], -0.5f, -0.5f);
@@ -700,7 +700,7 @@ TEST(SimpleEmitterDraw, RotationCullingDistancesAndCells)
         DrawnRig rig;
         vector3  q[4];
         rig.m_Flake->SetFramesPerTexture(16);
-        rig.m_Record->m_Frame = 21; // cell 5: (0.25, 0.25), size 0.25
+        rig.m_Record->m_AnimFrame = 21; // cell 5: (0.25, 0.25), size 0.25
         ASSERT_TRUE(rig.Draw(q));
         const SimpleQuadRecord& r = RenderSimpleLastQuad();
         EXPECT_FLOAT_EQ(r.uvs[0].x, 0.25f);
@@ -717,7 +717,7 @@ TEST(SimpleEmitterDraw, RotationCullingDistancesAndCells)
         half.m_Flake->m_FormulaA = "0.5";
         half.Spawn();
         EXPECT_FLOAT_EQ(half.m_Emitter->m_FormulaAlpha, 127.5f);
-        EXPECT_EQ(half.Emit(0.0f)->m_Colour.a, 127);
+        EXPECT_EQ(half.Emit(0.0f)->m_Color.a, 127);
     }
 }
 
@@ -754,7 +754,7 @@ TEST(SimpleEmitter, FadeWithParent)
     for (int i = 0; i < 3; ++i)
         rig.Step(0.5f);
     EXPECT_NEAR(e->m_AlphaFadeOut, 0.5f, 1e-4f);
-    EXPECT_EQ(p->m_Colour.a, 127);
+    EXPECT_EQ(p->m_Color.a, 127);
 }
 
 // At the system's capacity priority 4 emits without a kill; priority 3 asks

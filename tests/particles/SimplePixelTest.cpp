@@ -77,7 +77,7 @@ TEST_F(SimpleQuadPixels, EachPlacementCoversItsSide)
     m.Identity();
     ASSERT_TRUE(emitter.EmitOne(0.0f, 0, m));
     CSimpleParticle& p = emitter.m_pFirstPack->m_Records[0];
-    p.m_Size           = 1.5f;
+    p.m_Scale.z        = 1.5f;
 
     struct Place
     {

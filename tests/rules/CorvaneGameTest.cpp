@@ -130,7 +130,7 @@ TEST_F(CorvaneGameTest, ConstructionPushesTheGamesSettings)
     EXPECT_EQ(g_GlobalReverbVariable, 4);
     EXPECT_FLOAT_EQ(g_GlobalRolloffSetting, 0.7f);
     EXPECT_TRUE(m_Game->m_ParticleMemory.m_DynamicAllocation);
-    EXPECT_EQ(m_Game->m_ParticleMemory.m_DynamicSize, 473832);
+    EXPECT_EQ(m_Game->m_ParticleMemory.m_DynamicSize, 665864);
     EXPECT_STREQ(m_Game->DefaultFontName(), "Proportional.fnt");
     EXPECT_STREQ(m_Game->DebugFontName(), "Debug.fnt");
     EXPECT_STREQ(m_Game->LevelSelectFontName(), "$\\Data\\Fonts\\Proportional.fnt");
@@ -152,8 +152,8 @@ TEST_F(CorvaneGameTest, ConstructionPushesTheGamesSettings)
 
 TEST(ParticleSystemMemory, TheBufferRequirementCountsSlotsMapsAndGuards)
 {
-    EXPECT_EQ(CParticleSystemMemory::GetMemoryBufferRequirement(0, 800, 0, 0), 473832);
-    EXPECT_EQ(CParticleSystemMemory::GetMemoryBufferRequirement(100, 0, 0, 0), 48036);
+    EXPECT_EQ(CParticleSystemMemory::GetMemoryBufferRequirement(0, 800, 0, 0), 665864);
+    EXPECT_EQ(CParticleSystemMemory::GetMemoryBufferRequirement(100, 0, 0, 0), 54436);
     CParticleSystemMemory memory;
     memory.SetupDynamicAllocation(0, 1.0f);
     EXPECT_FALSE(memory.m_DynamicAllocation);
@@ -435,7 +435,7 @@ TEST_F(CorvaneGameTest, EveryGameLevelsParticlesLiveInTheGamesOnePool)
         }
         EXPECT_EQ(pool.m_SystemCount, 2);
         ASSERT_NE(pool.GetBuffer(), nullptr);
-        EXPECT_EQ(pool.m_BufferSize, 473832);
+        EXPECT_EQ(pool.m_BufferSize, 665864);
         EXPECT_EQ(pool.GetMaxEmitters(), 800);
 
         RegisterParticleEffect(*first.m_pParticles->m_pEffectSys, "spark");

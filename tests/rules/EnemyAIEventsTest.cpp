@@ -9,6 +9,7 @@
 #include "debug/DebugSettings.h"
 #include "particles/Particle.h"
 #include "rules/ActorAs.h"
+#include "support/PlacedParticle.h"
 
 #include <functional>
 
@@ -408,8 +409,7 @@ TEST_F(EnemyAIEventsTest, AISoundsAtTheTargetOrTheParticleWithUnknownLevelsAsThr
         EXPECT_EQ(CTargettingEnemyAI::m_SoundsMade[0].m_pMaker, nullptr);
     }
     CTargettingEnemyAI::m_SoundsMade.clear();
-    CParticle particle;
-    particle.m_pLevel   = &m_Level;
+    PlacedParticle particle(&m_Level);
     particle.m_Position = vector3(4.0f, 5.0f, 6.0f);
     Make("MSnd", "SLvl = 1")->Apply(&particle);
     Make("MSnd", "SLvl = 1")->Apply(nullptr, nullptr, nullptr);

@@ -17,6 +17,7 @@
 #include "rules/LightFlash.h"
 #include "rules/events/FlashEvents.h"
 #include "rules/events/SpawnParticleEvent.h"
+#include "support/PlacedParticle.h"
 
 #include <cstring>
 
@@ -182,8 +183,7 @@ TEST_F(FlashEventsTest, PlayerViewFlashPropertiesAndWhoseViewFlashes)
     EXPECT_FLOAT_EQ(Flashes()[0]->m_Red, 1.0f);
     EXPECT_FLOAT_EQ(Flashes()[0]->m_Radius, 9.0f);
 
-    CParticle spark;
-    spark.m_pLevel = &m_Level;
+    PlacedParticle spark(&m_Level);
     Narrations();
     Make("FPlV", "")->Apply(&spark);
     EXPECT_EQ(Narrations(), std::vector<std::string>{"Screen flash (particle)"});
@@ -232,7 +232,7 @@ TEST_F(FlashEventsTest, LightFlashSpawnsIntoTheTopLevelFollowingWhatStartedIt)
     EXPECT_EQ(light->m_pFollowedParticle, nullptr);
     EXPECT_EQ(light->m_HotPointName, x_std::string("Muzzle"));
 
-    CParticle spark;
+    PlacedParticle spark;
     spark.m_Position = vector3(7.0f, 0.0f, 0.0f);
     e->Apply(&spark);
     ASSERT_EQ(Lights().size(), 2u);
@@ -415,15 +415,13 @@ TEST_F(SpawnParticleEventTest, OnTheActorWithMimicVelocityAndTheActorTold)
 
 TEST_F(SpawnParticleEventTest, FromAParticleAtItsPlaceOffsetTurnedAndKilled)
 {
-    auto*     root = Add<ChoosingActor>();
-    CParticle spark;
-    spark.m_pLevel     = &m_Level;
+    auto*          root = Add<ChoosingActor>();
+    PlacedParticle spark(&m_Level);
     spark.m_pRootActor = root;
-    spark.m_Flags      = CParticle::PF_ALIVE;
     spark.m_Position   = vector3(1.0f, 2.0f, 3.0f);
     spark.m_Velocity   = vector3(0.0f, 5.0f, 0.0f);
-    spark.m_WorldMatrix.SetTranslation(vector3(1.0f, 2.0f, 3.0f));
-    spark.m_TrackingId = &spark;
+    spark.m_Matrix.SetTranslation(vector3(1.0f, 2.0f, 3.0f));
+    spark.SetTrackingId(&spark);
 
     // Offsets without UOff are ignored.
     Make("WSpP", "*Name = \"Ember\" *OffX = 5 *OffP = 1")->Apply(&spark);

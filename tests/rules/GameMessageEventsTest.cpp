@@ -6,6 +6,7 @@
 #include "player/Player.h"
 #include "rules/CorvaneGame.h"
 #include "rules/events/MessageEvents.h"
+#include "support/PlacedParticle.h"
 #include "ui/DialogMessageManager.h"
 #include "ui/PlayerHUD.h"
 #include "ui/Widget.h"
@@ -88,8 +89,7 @@ TEST_F(MessageEventsTest, TimedMessageGoesToEachUnhiddenPlayerOfTheLevel)
     e->Apply(nullptr, nullptr, target);
     EXPECT_EQ(Texts(first->TimedMessageBuffer()).size(), 2u);
 
-    CParticle spark;
-    spark.m_pLevel = &m_Level;
+    PlacedParticle spark(&m_Level);
     e->Apply(&spark);
     EXPECT_EQ(Narrations().back(), "Display particle timed message for  2.00s: ''");
     EXPECT_EQ(third->TimedMessageBuffer().m_Queue.size(), 3u);
@@ -108,8 +108,7 @@ TEST_F(MessageEventsTest, DebugDisplayMessageIsMarkedOnce)
     ASSERT_NE(dynamic_cast<CBromLinkEventToDisplayMessage*>(e.get()), nullptr);
     for (int i = 0; i < 3; ++i)
         e->Apply(nullptr, nullptr, target);
-    CParticle spark;
-    spark.m_pLevel = &m_Level;
+    PlacedParticle spark(&m_Level);
     e->Apply(&spark);
     std::vector<std::string> shown;
     m_Level.ForEachActor(

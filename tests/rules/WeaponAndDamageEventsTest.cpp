@@ -9,6 +9,7 @@
 #include "rules/Turret.h"
 #include "rules/events/DamageEvents.h"
 #include "rules/events/WeaponEvents.h"
+#include "support/PlacedParticle.h"
 
 #include <functional>
 
@@ -239,10 +240,9 @@ TEST_F(WeaponAndDamageEventsTest, AttackDamageFromTheSourceOrAParticlesRoot)
     EXPECT_EQ(shooter->m_Bullets.size(), 1u);
 
     // From a particle: the root actor, else player 0 unless bit 1 of "f".
-    auto*     player = Add<CPlayer>();
-    CParticle spark;
-    spark.m_pLevel  = &m_Level;
-    auto byParticle = MakeAs<CLinkEventToApplyAttackDamage>("AtDa", "f = 1");
+    auto*          player = Add<CPlayer>();
+    PlacedParticle spark(&m_Level);
+    auto           byParticle = MakeAs<CLinkEventToApplyAttackDamage>("AtDa", "f = 1");
     byParticle->Apply(&spark);
     EXPECT_TRUE(byParticle->m_Attack.m_Attackers.empty()) << "no player yet";
     m_Level.m_Players.push_back(player);

@@ -215,7 +215,7 @@ void CLinkEventToSpawnParticle::Apply(CParticle* p) const
         return;
     matrix4 m;
     if (m_InheritRotation)
-        m = p->m_WorldMatrix;
+        m = p->m_Matrix;
     else
     {
         m.Identity();
@@ -230,7 +230,7 @@ void CLinkEventToSpawnParticle::Apply(CParticle* p) const
     CSpawnParticleVars vars;
     vars.m_Spawner    = m_Relationship == CActor::PARTICLE_INDEPENDENT ? nullptr : root;
     vars.m_TrackingId = p->GetTrackingId();
-    vars.m_Flags      = p->m_UserWord;
+    vars.m_Flags      = p->m_GameSpecificData;
 
     CParticle* spawned = nullptr;
     CLevel*    level   = p->Level();
@@ -246,7 +246,7 @@ void CLinkEventToSpawnParticle::Apply(CParticle* p) const
     if (spawned)
     {
         if (m_Mimic)
-            spawned->Place(p->m_PhysicalPosition, p->m_Orientation, p->m_Scale.x);
+            spawned->Place(p->m_Position, p->m_Rotation, p->m_Scale.x);
         if (m_AddVelocity)
             spawned->AddVelocity(p->m_Velocity);
     }

@@ -6,7 +6,7 @@ void particle_sincos(float angle, float& sine, float& cosine) { x_sincos(angle, 
 
 void particle_SetRotation(matrix4& m, const radian3& r) { m = matrix4(r); }
 
-void particle_GetRenderMatrix(const CParticle& p, matrix4& m) { m = p.m_WorldMatrix; }
+void particle_GetRenderMatrix(const CParticle& p, matrix4& m) { m = p.m_Matrix; }
 
 void CParticle::Align() {}
 

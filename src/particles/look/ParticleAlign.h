@@ -5,18 +5,9 @@
 #pragma once
 
 #include "base/x_math.h"
+#include "particles/Particle.h"
 
 class CParticle;
-
-// The orientation state of a "DIR" or "PARENTSALIGN" particle, made by its spawn.
-struct CParticleAlignData
-{
-    int     m_HasReference; // 1 once m_Reference holds a position
-    int     m_First;        // 1 until the first orientation is built
-    vector3 m_Reference;    // the position before the latest movement
-    matrix4 m_AlignMatrix;  // drawn with, translation included
-    vector3 m_LastDirection;
-};
 
 // Sine and cosine through the module's own series, reduced into [0, 2pi) first.
 void particle_sincos(float angle, float& sine, float& cosine);

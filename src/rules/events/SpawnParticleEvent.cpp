@@ -166,7 +166,7 @@ void CLinkEventToCorvaneSpawnParticle::Apply(CParticle* particle) const
         return;
     matrix4 m;
     if (m_Relative)
-        m = particle->m_WorldMatrix;
+        m = particle->m_Matrix;
     else
     {
         m.Identity();
@@ -186,7 +186,7 @@ void CLinkEventToCorvaneSpawnParticle::Apply(CParticle* particle) const
     if (spawned)
     {
         if (m_Mimic)
-            spawned->Place(particle->m_Position, particle->m_Orientation, particle->m_Scale.z);
+            spawned->Place(particle->m_Position, particle->m_Rotation, particle->m_Scale.z);
         if (m_AddVelocity)
             spawned->AddVelocity(particle->m_Velocity);
     }
