@@ -12,8 +12,8 @@
 #include "particles/PartDef.h"
 #include "particles/Particle.h"
 #include "particles/ParticleSystem.h"
+#include "particles/ParticleSystemMemory.h"
 #include "particles/SpawnParticle.h"
-#include "support/ParticlePool.h"
 
 #include <benchmark/benchmark.h>
 #include <vector>
@@ -35,8 +35,10 @@ struct LifeBenchRig
     explicit LifeBenchRig(int count)
     {
         x_srand(11);
+        // Roots are emitters: the pool holds that many emitter slots.
+        pool.SetupDynamicAllocation(CParticleSystemMemory::GetMemoryBufferRequirement(0, count + 16, 0, 0), 1.0f);
         system.Initialize(&effects, &world.level, 60.0f, count + 16);
-        pool.Bind(&system);
+        system.SetMemoryBuffer(&pool);
         particles.reserve(size_t(count));
     }
     ~LifeBenchRig() { system.KillAll(); }
@@ -74,7 +76,7 @@ struct LifeBenchRig
     }
 
     PhysicsWorld            world;
-    TestParticlePool        pool;
+    CParticleSystemMemory   pool;
     CEffectSys              effects;
     CParticleSystem         system;
     std::vector<CParticle*> particles;
@@ -84,18 +86,19 @@ struct LifeBenchRig
 void BM_PhysicsParticlesPerFrame(benchmark::State& state)
 {
     LifeBenchRig rig(5000);
-    CPartDef&    def     = rig.Def("physics");
-    def.m_Velocity        = vector3(0.0f, 20.0f, 0.0f);
-    def.m_RandVelocity    = vector3(3.0f, 3.0f, 3.0f);
-    def.m_GravityRatio    = 1.0f;
-    def.m_Drag            = 0.3f;
-    def.m_RotationalVel   = vector3(1.0f, 2.0f, 3.0f);
-    def.m_MaxVelocity     = 50.0f;
+    CPartDef&    def    = rig.Def("physics");
+    def.m_Velocity      = vector3(0.0f, 20.0f, 0.0f);
+    def.m_RandVelocity  = vector3(3.0f, 3.0f, 3.0f);
+    def.m_GravityRatio  = 1.0f;
+    def.m_Drag          = 0.3f;
+    def.m_RotationalVel = vector3(1.0f, 2.0f, 3.0f);
+    def.m_MaxVelocity   = 50.0f;
     def.SetFlag(CPartDef::PDF_PHYSICS, true);
     rig.SpawnGrid(def, 5000, 0.0f);
     for (auto _ : state)
         rig.Frame();
-    state.SetItemsProcessed(state.iterations() * 5000);
+    state.SetItemsProcessed(state.iterations() * int64_t(rig.particles.size()));
+    state.counters["particles"] = double(rig.particles.size());
 }
 BENCHMARK(BM_PhysicsParticlesPerFrame)->Unit(benchmark::kMicrosecond);
 
@@ -103,7 +106,7 @@ BENCHMARK(BM_PhysicsParticlesPerFrame)->Unit(benchmark::kMicrosecond);
 void BM_FormulaParticlesPerFrame(benchmark::State& state)
 {
     LifeBenchRig rig(5000);
-    CPartDef&    def = rig.Def("formula");
+    CPartDef&    def  = rig.Def("formula");
     def.m_FormulaX    = "2*sin(45*t)";
     def.m_FormulaY    = "2*cos(45*t)-2";
     def.m_FormulaZRot = "90*t";
@@ -112,7 +115,7 @@ void BM_FormulaParticlesPerFrame(benchmark::State& state)
     rig.SpawnGrid(def, 5000, 0.0f);
     for (auto _ : state)
         rig.Frame();
-    state.SetItemsProcessed(state.iterations() * 5000);
+    state.SetItemsProcessed(state.iterations() * int64_t(rig.particles.size()));
 }
 BENCHMARK(BM_FormulaParticlesPerFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
@@ -129,8 +132,8 @@ void BM_BouncingParticlesPerFrame(benchmark::State& state)
     def.SetFlag(CPartDef::PDF_PHYSICS, true);
     if (state.range(0))
     {
-        CLink*      link  = new CLink;
-        CLinkCause* cause = CSimpleLinkCause::Make();
+        CLink*      link   = new CLink;
+        CLinkCause* cause  = CSimpleLinkCause::Make();
         cause->m_CauseType = CAUSE_COLLISION;
         link->SetCause(cause);
         link->m_Events.Add(new BenchBounceEvent);
@@ -140,7 +143,7 @@ void BM_BouncingParticlesPerFrame(benchmark::State& state)
     rig.SpawnGrid(def, 500, 0.05f);
     for (auto _ : state)
         rig.Frame();
-    state.SetItemsProcessed(state.iterations() * 500);
+    state.SetItemsProcessed(state.iterations() * int64_t(rig.particles.size()));
 }
 BENCHMARK(BM_BouncingParticlesPerFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 } // namespace

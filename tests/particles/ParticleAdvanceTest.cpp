@@ -5,7 +5,7 @@ namespace
 class ParticleAdvance : public ::testing::Test
 {
 protected:
-    void PlaceCamera(const vector3& where) { rig.system.SetCamera(ParticleLifeRig::At(where)); }
+    void            PlaceCamera(const vector3& where) { rig.system.SetCamera(ParticleLifeRig::At(where)); }
     ParticleLifeRig rig;
 };
 } // namespace
@@ -62,10 +62,10 @@ TEST_F(ParticleAdvance, LifeIsMeasuredInLocalTimeAndADeathStopsTheAdvance)
 
 TEST_F(ParticleAdvance, TheFirstAdvanceRaisesTheBeginCauseOnceAndDoesNotMove)
 {
-    CPartDef& def    = rig.Def("begin");
-    def.m_Velocity   = vector3(0.0f, 5.0f, 0.0f);
+    CPartDef& def  = rig.Def("begin");
+    def.m_Velocity = vector3(0.0f, 5.0f, 0.0f);
     def.SetFlag(CPartDef::PDF_PHYSICS, true);
-    int begins       = 0;
+    int begins = 0;
     ParticleLifeRig::OnCause(def, CAUSE_BEGIN, [&](CParticle&) { ++begins; });
     const matrix4 at = ParticleLifeRig::At(vector3(1.0f, 2.0f, 3.0f));
     CParticle*    p  = rig.Spawn(def, &at);
@@ -87,7 +87,8 @@ TEST_F(ParticleAdvance, FormulaChannelsBuildTheLocalMatrixOnTheBase)
         bool        withSpawnMatrix;
         vector3     expected;
     };
-    for (const Row& row : {Row{"free", false, vector3(0.0f, 3.0f, 0.0f)}, Row{"based", true, vector3(10.0f, 3.0f, 0.0f)}})
+    for (const Row& row :
+         {Row{"free", false, vector3(0.0f, 3.0f, 0.0f)}, Row{"based", true, vector3(10.0f, 3.0f, 0.0f)}})
     {
         CPartDef& def    = rig.Def(row.name);
         def.m_FormulaY   = "3";
@@ -137,8 +138,8 @@ TEST_F(ParticleAdvance, ACollisionAlignedParticleKeepsItsSpawnMatrix)
     def.m_GravityRatio = 1.0f;
     def.m_FormulaX     = "t";
     def.SetFlag(CPartDef::PDF_PHYSICS, true);
-    const matrix4 at   = ParticleLifeRig::At(vector3(4.0f, 5.0f, 6.0f));
-    CParticle*    p    = rig.Spawn(def, &at);
+    const matrix4 at = ParticleLifeRig::At(vector3(4.0f, 5.0f, 6.0f));
+    CParticle*    p  = rig.Spawn(def, &at);
     ASSERT_NE(p, nullptr);
     const matrix4 spawned = p->m_Matrix;
     for (int i = 0; i < 4; i++)

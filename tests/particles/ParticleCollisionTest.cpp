@@ -35,10 +35,7 @@ protected:
         return p;
     }
     // The bounce link event's call, with the collision being handled.
-    static void Bounce(CParticle& p, float nm, float tm)
-    {
-        p.BounceEvent(p.Level()->m_pCurrentCollision, nm, tm);
-    }
+    static void     Bounce(CParticle& p, float nm, float tm) { p.BounceEvent(p.Level()->m_pCurrentCollision, nm, tm); }
     ParticleLifeRig rig;
     CActor*         floor = nullptr;
 };
@@ -53,9 +50,9 @@ TEST_F(ParticleCollision, WithoutACollisionLinkNothingIsSwept)
 
 TEST_F(ParticleCollision, AHitWithoutABounceGoesJustPastTheContactAndSweepsOn)
 {
-    CPartDef&         def = Faller("slider", vector3(0.0f, -10.0f, 0.0f), 0.0f);
+    CPartDef&          def = Faller("slider", vector3(0.0f, -10.0f, 0.0f), 0.0f);
     std::vector<float> fractions;
-    const CCollision  outside{};
+    const CCollision   outside{};
     rig.world.level.m_pCurrentCollision = &outside;
     ParticleLifeRig::OnCause(def, CAUSE_COLLISION,
                              [&](CParticle& p)
@@ -64,7 +61,8 @@ TEST_F(ParticleCollision, AHitWithoutABounceGoesJustPastTheContactAndSweepsOn)
                                  ASSERT_NE(c, &outside);
                                  fractions.push_back(c->m_Contact.m_Time);
                                  EXPECT_EQ(c->m_Target, floor);
-                                 EXPECT_NEAR(p.m_Position.y, 0.0f, 0.02f) << "at the contact (the box keeps a thin skin) while the links run";
+                                 EXPECT_NEAR(p.m_Position.y, 0.0f, 0.02f)
+                                     << "at the contact (the box keeps a thin skin) while the links run";
                                  EXPECT_TRUE(p.m_Flags & CParticle::PF_BUSY);
                              });
     CParticle* p = Drop(def, vector3(0.0f, 2.0f, 0.0f));
@@ -165,25 +163,25 @@ TEST(ParticleCollisionNoPhysics, ReportsUpToFiveHitsAndPassesThrough)
 
 TEST_F(ParticleCollision, ADecalFitsOnlyWhereEveryCornerIsSupported)
 {
-    CActor* table = rig.world.AddBox(vector3(20.0f, 0.5f, 0.0f), vector3(1.0f, 0.5f, 1.0f));
-    CPartDef& def  = rig.Def("decal");
+    CActor*   table    = rig.world.AddBox(vector3(20.0f, 0.5f, 0.0f), vector3(1.0f, 0.5f, 1.0f));
+    CPartDef& def      = rig.Def("decal");
     def.m_TextureScale = vector3(1.0f, 1.0f, 1.0f);
-    CParticle* p   = rig.Spawn(def);
+    CParticle* p       = rig.Spawn(def);
     ASSERT_NE(p, nullptr);
     struct Row
     {
         float x;
         bool  withActor, outside;
     };
-    const Row rows[] = {{20.0f, true, false}, {20.8f, true, true}, {19.2f, true, true},
-                        {20.0f, false, false}, {20.8f, false, true}};
+    const Row rows[] = {
+        {20.0f, true, false}, {20.8f, true, true}, {19.2f, true, true}, {20.0f, false, false}, {20.8f, false, true}};
     for (const Row& row : rows)
     {
         CCollision c{};
-        c.m_Contact.m_Point  = vector3(row.x, 1.0f, 0.0f);
-        c.m_Contact.m_Normal = vector3(0.0f, 1.0f, 0.0f);
-        c.m_Movement         = vector3(0.0f, -1.0f, 0.0f);
-        c.m_Target           = row.withActor ? table : nullptr;
+        c.m_Contact.m_Point                 = vector3(row.x, 1.0f, 0.0f);
+        c.m_Contact.m_Normal                = vector3(0.0f, 1.0f, 0.0f);
+        c.m_Movement                        = vector3(0.0f, -1.0f, 0.0f);
+        c.m_Target                          = row.withActor ? table : nullptr;
         rig.world.level.m_pCurrentCollision = &c;
         EXPECT_EQ(p->ClipToCollisionSurface(), row.outside) << row.x << (row.withActor ? " on the table" : " level");
     }

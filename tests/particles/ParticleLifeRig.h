@@ -53,9 +53,9 @@ struct ParticleLifeRig
     CPartDef& Def(const char* name)
     {
         CPartDef* def = new CPartDef(name);
-        def->m_Flags &= ~u32(CPartDef::PDF_PHYSICS | CPartDef::PDF_ALWAYS_UPDATE | CPartDef::PDF_KILL_WAIT_FOR_CHILD |
-                             CPartDef::PDF_ADD_PARENT_VEL | CPartDef::PDF_SCALE_CHANGES |
-                             CPartDef::PDF_DIE_WITH_PARENT);
+        def->m_Flags &=
+            ~u32(CPartDef::PDF_PHYSICS | CPartDef::PDF_ALWAYS_UPDATE | CPartDef::PDF_KILL_WAIT_FOR_CHILD |
+                 CPartDef::PDF_ADD_PARENT_VEL | CPartDef::PDF_SCALE_CHANGES | CPartDef::PDF_DIE_WITH_PARENT);
         def->m_Lifespan = -1.0f;
         def->m_Speed    = 1.0f;
         effects.AddPartDef(def);
@@ -65,9 +65,9 @@ struct ParticleLifeRig
     // definition as colliding.
     static void OnCause(CPartDef& def, short cause, std::function<void(CParticle&)> action)
     {
-        CLink*      link   = new CLink;
-        CLinkCause* c      = CSimpleLinkCause::Make();
-        c->m_CauseType     = cause;
+        CLink*      link = new CLink;
+        CLinkCause* c    = CSimpleLinkCause::Make();
+        c->m_CauseType   = cause;
         link->SetCause(c);
         link->m_Events.Add(new ParticleActionEvent(std::move(action)));
         def.m_Links.Add(link);
@@ -109,11 +109,11 @@ struct ParticleLifeRig
             p.m_Velocity       = def.m_Velocity;
             p.m_Acceleration   = def.m_Acceleration;
         }
-        p.m_Mass        = def.m_Mass > 0.0f ? def.m_Mass : 0.0f;
-        const float g   = def.Flag(CPartDef::PDF_USE_LEVEL_GRAVITY) ? system.m_Gravity : -9.81f;
-        p.m_Gravity     = g * def.m_GravityRatio * p.m_Mass;
-        p.m_Scale       = def.m_TextureScale;
-        p.m_PrevAge     = 0.0f;
+        p.m_Mass      = def.m_Mass > 0.0f ? def.m_Mass : 0.0f;
+        const float g = def.Flag(CPartDef::PDF_USE_LEVEL_GRAVITY) ? system.m_Gravity : -9.81f;
+        p.m_Gravity   = g * def.m_GravityRatio * p.m_Mass;
+        p.m_Scale     = def.m_TextureScale;
+        p.m_PrevAge   = 0.0f;
         if (def.m_PosPrevCount > 0 && !p.m_pPrevPositions)
             p.m_pPrevPositions = new CParticlePrevList;
     }

@@ -27,7 +27,7 @@ TEST(ParticleMotion, FollowingAnActorGivesItsPositionOrItsMatrixAndNothingOnceIt
             EXPECT_EQ(position, vector3(3.0f, 4.0f, 5.0f)) << "the position alone";
     }
 
-    CActor* gone  = new CActor;
+    CActor* gone   = new CActor;
     vars.m_Spawner = gone;
     delete gone;
     vector3 position(7.0f, 7.0f, 7.0f);

@@ -44,14 +44,14 @@ TEST_F(ParticlePhysics, ForcesDragAndSpeedLimits)
         float       speed, drag, mass, maxVelocity, gravityRatio;
         vector3     position, velocity; // after one second of system time in ten steps
     };
-    const float g    = -9.81f;
+    const float g      = -9.81f;
     const Row   rows[] = {
-        {"five a second", 1.0f, 0.0f, 1.0f, -1.0f, 0.0f, vector3(0, 5, 0), vector3(0, 5, 0)},
-        {"local time", 2.0f, 0.0f, 1.0f, -1.0f, 0.0f, vector3(0, 10, 0), vector3(0, 5, 0)},
-        {"drag without mass", 1.0f, 3.0f, 0.0f, -1.0f, 0.0f, vector3(0, 5, 0), vector3(0, 5, 0)},
-        {"unlimited", 1.0f, 0.0f, 1.0f, -1.0f, 1.0f, vector3(0, 5 + 0.5f * g, 0), vector3(0, 5 + g, 0)},
-        // Each step's displacement stands, then the velocity is zeroed.
-        {"limit zero", 1.0f, 0.0f, 1.0f, 0.0f, 1.0f, vector3(0, 0.5f + 10 * 0.5f * g * 0.01f, 0), vector3(0, 0, 0)},
+          {"five a second", 1.0f, 0.0f, 1.0f, -1.0f, 0.0f, vector3(0, 5, 0), vector3(0, 5, 0)},
+          {"local time", 2.0f, 0.0f, 1.0f, -1.0f, 0.0f, vector3(0, 10, 0), vector3(0, 5, 0)},
+          {"drag without mass", 1.0f, 3.0f, 0.0f, -1.0f, 0.0f, vector3(0, 5, 0), vector3(0, 5, 0)},
+          {"unlimited", 1.0f, 0.0f, 1.0f, -1.0f, 1.0f, vector3(0, 5 + 0.5f * g, 0), vector3(0, 5 + g, 0)},
+          // Each step's displacement stands, then the velocity is zeroed.
+          {"limit zero", 1.0f, 0.0f, 1.0f, 0.0f, 1.0f, vector3(0, 0.5f + 10 * 0.5f * g * 0.01f, 0), vector3(0, 0, 0)},
     };
     for (const Row& row : rows)
     {
@@ -69,7 +69,7 @@ TEST_F(ParticlePhysics, ForcesDragAndSpeedLimits)
     }
 
     // Drag with a mass slows the particle down.
-    CPartDef& dragged = PhysicsDef("dragged");
+    CPartDef& dragged  = PhysicsDef("dragged");
     dragged.m_Velocity = vector3(0.0f, 5.0f, 0.0f);
     dragged.m_Drag     = 1.0f;
     CParticle* p       = Run(dragged, 10, 0.1f);
@@ -79,9 +79,9 @@ TEST_F(ParticlePhysics, ForcesDragAndSpeedLimits)
 
 TEST_F(ParticlePhysics, SpinAboutZAloneKeepsAnExactZMatrixAndAnglesStayWrapped)
 {
-    CPartDef& def        = PhysicsDef("spin");
-    def.m_RotationalVel  = vector3(0.0f, 0.0f, 4.0f);
-    CParticle* p         = Run(def, 40, 0.1f); // 16 radians
+    CPartDef& def       = PhysicsDef("spin");
+    def.m_RotationalVel = vector3(0.0f, 0.0f, 4.0f);
+    CParticle* p        = Run(def, 40, 0.1f); // 16 radians
     ASSERT_NE(p, nullptr);
     const matrix4& m = p->m_Matrix;
     EXPECT_EQ(m.m[0][2], 0.0f);
@@ -117,8 +117,8 @@ TEST_F(ParticlePhysics, StartUpTurnsVelocityIntoTheSpawnFrame)
 
 TEST_F(ParticlePhysics, PlaceStartsAPhysicsParticleUpOnceAndIgnoresOthers)
 {
-    CPartDef& plain = rig.Def("plain");
-    CParticle* q    = rig.Spawn(plain);
+    CPartDef&  plain = rig.Def("plain");
+    CParticle* q     = rig.Spawn(plain);
     ASSERT_NE(q, nullptr);
     const u32 flags = q->m_Flags;
     q->Place(vector3(5.0f, 5.0f, 5.0f), radian3(0.0f, 1.0f, 0.0f), 2.0f);

@@ -25,12 +25,23 @@ void CountAdvanceByPriority(int priority)
 {
     switch (priority)
     {
-    case 0: DebugEventCounters::ParticlePriority0.Add(); break;
-    case 1: DebugEventCounters::ParticlePriority1.Add(); break;
-    case 2: DebugEventCounters::ParticlePriority2.Add(); break;
-    case 3: DebugEventCounters::ParticlePriority3.Add(); break;
-    case 4: DebugEventCounters::ParticlePriority4.Add(); break;
-    default: break;
+    case 0:
+        DebugEventCounters::ParticlePriority0.Add();
+        break;
+    case 1:
+        DebugEventCounters::ParticlePriority1.Add();
+        break;
+    case 2:
+        DebugEventCounters::ParticlePriority2.Add();
+        break;
+    case 3:
+        DebugEventCounters::ParticlePriority3.Add();
+        break;
+    case 4:
+        DebugEventCounters::ParticlePriority4.Add();
+        break;
+    default:
+        break;
     }
 }
 
@@ -48,8 +59,8 @@ bool CulledFromAdvance(const CParticle& p, const CPartDef& def, const vector3& c
     const CLevel* level = p.Level();
     if (!level || !level->m_pCurrentCamera || def.Flag(CPartDef::PDF_IS_3D))
         return false;
-    const float             r   = 1.4142f * std::max(p.m_Scale.x, p.m_Scale.y) * p.m_Scale.z;
-    const CParticleSystem&  sys = *p.m_pSystem;
+    const float            r   = 1.4142f * std::max(p.m_Scale.x, p.m_Scale.y) * p.m_Scale.z;
+    const CParticleSystem& sys = *p.m_pSystem;
     for (int i = 0; i < sys.m_PlaneCount; i++)
     {
         const vector4& plane = sys.m_Planes[i];
@@ -205,7 +216,8 @@ void CParticle::Advance()
             return;
         }
         const bool waitsForChild = (m_Flags & PF_EMITTER) && static_cast<const CEmit*>(this)->m_pEmitDef &&
-                                   def->Flag(CPartDef::PDF_KILL_WAIT_FOR_CHILD) && static_cast<const CEmit*>(this)->GetEmittedCount() == 0;
+                                   def->Flag(CPartDef::PDF_KILL_WAIT_FOR_CHILD) &&
+                                   static_cast<const CEmit*>(this)->GetEmittedCount() == 0;
         if (!waitsForChild && m_Life >= 0.0f && m_Age > m_Life)
         {
             Kill();
@@ -221,7 +233,7 @@ void CParticle::Advance()
 
     // An emitter the container keeps on its actor is placed by the container.
     const bool keepsMatrix = def->m_Alignment == CPartDef::COLLIDE ||
-                         (IsEmitter() && static_cast<CActor*>(static_cast<const CEmit*>(this)->m_Follow));
+                             (IsEmitter() && static_cast<CActor*>(static_cast<const CEmit*>(this)->m_Follow));
     const bool physics = def->Flag(CPartDef::PDF_PHYSICS);
     // A followed actor that is gone leaves the particle where its last frame put it.
     bool    actorGone = false;
@@ -344,4 +356,3 @@ const CSpawnParticleVars* CParticle::FollowSettings() const
 {
     return (m_Flags & PF_EMITTER) ? &static_cast<const CEmit*>(this)->m_SpawnVars : nullptr;
 }
-

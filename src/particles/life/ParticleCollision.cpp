@@ -18,8 +18,8 @@ namespace
 {
 // The one physics sweep in progress: the particle, its bounces in this step
 // and the time of the current sub-step (-1 after a straight bounce or slide).
-CParticle* g_spParticleMoving           = nullptr;
-int        g_nPreviousBounces           = 0;
+CParticle* g_spParticleMoving            = nullptr;
+int        g_nPreviousBounces            = 0;
 float      g_fTimeSinceStartOfThisVector = 0.0f;
 
 // Each hit consumes movement or rests the particle; this bound only stops a
@@ -93,10 +93,10 @@ int CParticle::SetNewPhyPos(float dt)
         CCollision c;
         if (!SweepParticleSphere(*level, c, ignored, m_LocalPosition, m_Displacement, radius))
             break;
-        hit                = 1;
-        g_spParticleMoving = this;
-        const vector3 kept = m_Position;
-        m_Position         = c.SourcePosition();
+        hit                                 = 1;
+        g_spParticleMoving                  = this;
+        const vector3 kept                  = m_Position;
+        m_Position                          = c.SourcePosition();
         const CCollision* previousCollision = level->m_pCurrentCollision;
         level->m_pCurrentCollision          = &c;
         sys.m_LastCollisionNormal           = c.m_Contact.m_Normal;
@@ -179,8 +179,8 @@ void CParticle::BouncePhysics(const CCollision* collision, float nm, float tm, f
             unit *= 1000000.0f;
         if (unit.LengthSquared() >= 1e-7f)
             unit *= 1.0f / unit.Length();
-        const bool accelerates = m_Gravity != 0.0f || m_Acceleration.x != 0.0f || m_Acceleration.y != 0.0f ||
-                                 m_Acceleration.z != 0.0f;
+        const bool accelerates =
+            m_Gravity != 0.0f || m_Acceleration.x != 0.0f || m_Acceleration.y != 0.0f || m_Acceleration.z != 0.0f;
         if (accelerates && nm != 1.0f && tv >= 0.0f && a.Dot(unit) > 0.0001f)
         {
             // The time at which the curved path covered the part along the normal.
@@ -249,10 +249,10 @@ int CParticle::CollideNonBounce()
         CCollision c;
         if (!SweepParticleSphere(*level, c, ignored, m_Position, m_Matrix.GetTranslation() - m_Position, radius))
             break;
-        m_Position                          = c.SourcePosition();
-        const CCollision* previousCollision = level->m_pCurrentCollision;
-        level->m_pCurrentCollision          = &c;
-        m_pSystem->m_LastCollisionNormal    = c.m_Contact.m_Normal;
+        m_Position                               = c.SourcePosition();
+        const CCollision* previousCollision      = level->m_pCurrentCollision;
+        level->m_pCurrentCollision               = &c;
+        m_pSystem->m_LastCollisionNormal         = c.m_Contact.m_Normal;
         CActor*                         hitActor = const_cast<CActor*>(c.m_Target);
         const CParticleCollisionRecord  record{hitActor, c.m_Contact.m_Normal};
         const CParticleCollisionRecord* previousRecord = m_pCurrentCollision;

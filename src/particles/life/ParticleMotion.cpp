@@ -69,8 +69,8 @@ void CParticle::AdvanceBaseFollowActor(int& moved)
 {
     SetUpBase(false);
     ApplyBase(moved);
-    matrix4 followMatrix;
-    vector3 followPosition;
+    matrix4                   followMatrix;
+    vector3                   followPosition;
     const CSpawnParticleVars* vars = FollowSettings();
     if (!vars || !vars->m_Spawner)
         return;

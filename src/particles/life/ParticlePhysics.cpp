@@ -18,7 +18,7 @@ radian3 PhysicsRotationAngles(const matrix4& m)
 {
     float r2y = m.m[2][1];
     r2y       = r2y < -1.0f ? -1.0f : (r2y > 1.0f ? 1.0f : r2y);
-    radian3 a(x_asin(-r2y), 0.0f, 0.0f);
+    radian3     a(x_asin(-r2y), 0.0f, 0.0f);
     const float c = x_cos(a.pitch);
     if (c > 0.0001f || c < -0.0001f)
     {
