@@ -87,7 +87,7 @@ TEST_F(ParticleCollision, BouncesOnTheFloorRestOnlyWhenTheyLoseSpeed)
     for (const Row& row : {Row{"elastic", 1.0f, 1.0f, false}, Row{"damped", 0.5f, 0.5f, true}})
     {
         CPartDef& def = Faller(row.name, vector3(1.0f, 0.0f, 0.0f), 1.0f);
-        ParticleLifeRig::OnCause(def, CAUSE_COLLISION, [&](CParticle& p) { Bounce(p, row.nm, row.tm); });
+        ParticleLifeRig::OnCause(def, CAUSE_COLLISION, [nm = row.nm, tm = row.tm](CParticle& p) { Bounce(p, nm, tm); });
         CParticle* p      = Drop(def, vector3(0.0f, 2.0f, 0.0f));
         float      lowest = 2.0f;
         for (int i = 0; i < 300; i++)
