@@ -28,7 +28,7 @@ struct Rig
         effects.AddPartDef(spark);
         effects.AddSimpleEffect("spark_simpleadd", spark, nullptr, nullptr, nullptr, nullptr, nullptr);
         CPartDef* body   = new CPartDef("body");
-        body->m_Lifespan = 0.0f;
+        body->m_Lifespan = -1.0f; // lasts
         effects.AddPartDef(body);
         CEmitDef def;
         def.Default();
@@ -127,7 +127,7 @@ struct SimpleBenchRig
         effects.AddPartDef(mote);
         effects.AddSimpleEffect("mote_simpleadd", mote, nullptr, nullptr, nullptr, nullptr, nullptr);
         CPartDef* body   = new CPartDef("drift_body");
-        body->m_Lifespan = 0.0f;
+        body->m_Lifespan = -1.0f; // lasts
         effects.AddPartDef(body);
         for (int shape = 0; shape < CEmitDef::SHAPE_COUNT; ++shape)
         {

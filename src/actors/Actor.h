@@ -717,6 +717,8 @@ public:
     virtual void HandleSpawnedActor(CActor* spawned);
     // Told of a particle spawned for it under a name; the base does nothing.
     virtual void HandleSpawnedParticle(CParticle&, const char*) {}
+    // Whether a particle that swept into the actor runs its collision links.
+    virtual int HandleCollisionFromParticle(CParticle&, const CCollision&) { return 1; }
 
     // ---- Hierarchy ----------------------------------------------------------
     void         AddChild(CActor* child);

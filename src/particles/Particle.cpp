@@ -53,37 +53,6 @@ unsigned int* CParticle::LoadSound(const CSoundInfo& info, int index)
     return m_pSounds->LoadSound(info, index, 1);
 }
 
-void CParticle::Place(const vector3& position, const radian3& orientation, float scale)
-{
-    m_Position = m_LocalPosition = position;
-    m_Rotation                   = orientation;
-    m_Scale *= scale;
-    m_Velocity *= scale;
-    m_Matrix = matrix4(orientation);
-    m_Matrix.SetTranslation(position);
-}
-
-void CParticle::BounceEvent(const CCollision* collision, float normalFactor, float tangentFactor)
-{
-    if (!collision || (m_Flags & PF_BOUNCED))
-        return;
-    m_Flags |= PF_BOUNCED;
-    const vector3& n       = collision->m_Contact.m_Normal;
-    const float    lengthN = n.Length();
-    if (lengthN <= 0.0f)
-        return;
-    const vector3 unit   = n * (1.0f / lengthN);
-    const vector3 along  = unit * Dot(m_Velocity, unit);
-    const vector3 across = m_Velocity - along;
-    m_Velocity           = across * tangentFactor - along * normalFactor;
-}
-
-namespace
-{
-// Metres per second squared at a gravity ratio of 1.
-constexpr float kGravity = 9.8f;
-} // namespace
-
 void CSpawnParticle::Clear(float time)
 {
     m_pPartDef         = nullptr;
@@ -155,6 +124,21 @@ void CParticle::Spawn(const CSpawnParticle& r)
             v.z += x_frand(-r3.z, r3.z);
         m_Velocity = (m_Flags & PF_POSITION_RELATIVE) ? local.TransformDirection(v) : m_Matrix.TransformDirection(v);
         m_pPartDef->m_LiveCount++;
+        // What the advance reads: local time scale, an endless life for a
+        // negative one, mass and the gravity term that carries it.
+        m_TimeScale = m_pPartDef->m_Speed;
+        m_Life      = m_pPartDef->m_Lifespan < 0.0f ? 10000000.0f : m_pPartDef->m_Lifespan;
+        m_Mass      = m_pPartDef->m_Mass > 0.0f ? m_pPartDef->m_Mass : 0.0f;
+        const float g =
+            (m_pPartDef->Flag(CPartDef::PDF_USE_LEVEL_GRAVITY) && m_pSystem) ? m_pSystem->m_Gravity : -9.81f;
+        m_Gravity      = g * m_pPartDef->m_GravityRatio * m_Mass;
+        m_Acceleration = m_pPartDef->m_Acceleration;
+        m_Rotation = radian3(m_pPartDef->m_InitRotation.x, m_pPartDef->m_InitRotation.y, m_pPartDef->m_InitRotation.z);
+        m_RotVelocity[0] = m_pPartDef->m_RotationalVel.x;
+        m_RotVelocity[1] = m_pPartDef->m_RotationalVel.y;
+        m_RotVelocityZ   = m_pPartDef->m_RotationalVel.z;
+        if (m_pPartDef->m_PosPrevCount > 0 && !m_pPrevPositions)
+            m_pPrevPositions = new CParticlePrevList;
     }
 
     if (m_pParent)
@@ -163,40 +147,6 @@ void CParticle::Spawn(const CSpawnParticle& r)
         m_pSystem->AddRoot(this);
     if (m_pSystem)
         m_pSystem->AddToPriorityList(this);
-}
-
-void CParticle::Advance()
-{
-    const float now = m_pSystem ? m_pSystem->m_ScaledTime : m_SpawnTime + m_PrevAge / m_TimeScale;
-    const float age = now > m_SpawnTime ? (now - m_SpawnTime) * m_TimeScale : 0.0f;
-    const float dt  = age > m_PrevAge ? age - m_PrevAge : 0.0f;
-    m_PrevAge       = age;
-    if (!IsAlive())
-        return;
-    m_Age += dt;
-    if (m_pPartDef && m_pPartDef->m_GravityRatio != 0.0f)
-        m_Velocity.y -= kGravity * m_pPartDef->m_GravityRatio * dt;
-    if ((m_Flags & PF_POSITION_RELATIVE) && m_pParent)
-    {
-        m_LocalPosition += m_Velocity * dt;
-        m_Position = m_pParent->m_Matrix.TransformPoint(m_LocalPosition);
-    }
-    else
-        m_Position += m_Velocity * dt;
-    m_Matrix.SetTranslation(m_Position);
-
-    // Updated only within its visibility distances of the camera (squared).
-    bool within = true;
-    if (m_pPartDef && m_pSystem)
-    {
-        const float d2 = (m_Position - m_pSystem->m_CameraPosition).LengthSquared();
-        within =
-            d2 >= m_pPartDef->m_VisibleNear && (m_pPartDef->m_VisibleFar <= 0.0f || d2 <= m_pPartDef->m_VisibleFar);
-    }
-    m_Flags = within ? (m_Flags | PF_UPDATED) : (m_Flags & ~u32(PF_UPDATED));
-
-    if (m_Life > 0.0f && m_Age > m_Life)
-        Kill();
 }
 
 void CParticle::Remove()

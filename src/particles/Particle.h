@@ -6,6 +6,7 @@
 #pragma once
 
 #include "base/x_math.h"
+#include "base/x_string.h"
 #include "base/x_types.h"
 #include "particles/SimpleParticle.h"
 
@@ -21,6 +22,9 @@ class CStringHash;
 class CSwoosh;
 struct CSpawnParticle;
 struct SParticleSortNode;
+struct CParticleAlignData;
+struct CSpawnParticleVars;
+using ParticleFormulaFunction = float (*)();
 
 // The particle collision being handled: the actor hit and the contact's
 // normal, set only while a particle's collision cause is raised.
@@ -67,8 +71,8 @@ public:
     // joins the parent's children, or the system's roots), times and
     // placement.
     virtual void Spawn(const CSpawnParticle& record);
-    // One frame of life: motion, age, the distance test; it dies past its
-    // life span (a life span of 0 or less lasts for ever).
+    // One frame of life: culled or aged, formula channels, death, motion,
+    // physics and collision, the first colour, the birth cause, sounds.
     virtual void Advance();
     // Kills it and marks it for deletion by the next walk.
     virtual void Remove();
@@ -93,14 +97,13 @@ public:
     // Puts the particle at a position and orientation, scaling it and its
     // velocity by the factor.
     virtual void Place(const vector3& position, const radian3& orientation, float scale);
-    virtual void AddVelocity(const vector3& v) { m_Velocity += v; }
-    // Whether a particle just spawned onto a collision surface lies outside
-    // it and must go.
-    // Stand-in until the particle code: keeps every particle.
-    virtual bool ClipToCollisionSurface() { return false; }
-    // Reflects the velocity along the contact normal scaled by normalFactor
-    // and scales the rest by tangentFactor, once a step.
-    virtual void BounceEvent(const CCollision* collision, float normalFactor, float tangentFactor);
+    virtual void AddVelocity(const vector3& v);
+    // Whether a particle just spawned onto the level's current collision
+    // does not fit on its surface (a corner hangs over an edge) and must go.
+    virtual bool ClipToCollisionSurface();
+    // The bounce link event's call with the level's current collision: one
+    // bounce per hit, the normal part scaled by nm and the tangent by tm.
+    virtual void BounceEvent(const CCollision* collision, float nm, float tm);
 
     // The rotation whose z axis points from one point to the other, with no
     // translation; the identity for coincident points.
@@ -138,6 +141,52 @@ public:
     // 1 when the mesh is drawn, with its render matrix.
     int Render3D(matrix4& m);
 
+    // Per-frame advance, motion, physics and collision
+    // System time since spawn before the time scale, at least 0.
+    float GetTimeUnmodified() const;
+    // Each channel's formula for this particle: the precompiled function, else the interpreter.
+    float EvaluateFormulaX();
+    float EvaluateFormulaY();
+    float EvaluateFormulaZ();
+    float EvaluateFormulaXRot();
+    float EvaluateFormulaYRot();
+    float EvaluateFormulaZRot();
+    float EvaluateFormulaXScale();
+    float EvaluateFormulaYScale();
+    float EvaluateFormulaZScale();
+    float EvaluateFormulaAlpha();
+    // Records m_Matrix in the previous-matrix list, every "POS_PREV_SKIP" updated frames.
+    void StorePrevList();
+    // The motion base, fixed at the first advance (parent included); moved is read and written.
+    void AdvanceBaseNotFollow(int& moved);
+    // The base, then the followed frame of this frame.
+    void AdvanceBaseFollow(int& moved, const matrix4& follow);
+    // The base, then the emitter's followed actor or hot point.
+    void AdvanceBaseFollowActor(int& moved);
+    // One physics step at local time t, in the followed frame or beside the followed position.
+    void AdvancePhysics(float t, const matrix4* followFrame, const vector3* followPosition);
+    // Applies m_Displacement, sweeping against the level with collision links; 1 when anything was hit.
+    int SetNewPhyPos(float dt);
+    // The bounce response; tv is the time of the sweep's current sub-step.
+    void BouncePhysics(const CCollision* collision, float nm, float tm, float& tv);
+    // Reports the hits of this frame's movement without changing it; 1 when the particle died.
+    int CollideNonBounce();
+    // The identity turned by a about z, no translation.
+    static void SetRotationZOnly(matrix4& m, float a);
+    // The follow settings of an emitter, else null.
+    const CSpawnParticleVars* FollowSettings() const;
+
+private:
+    float EvaluateFormula(ParticleFormulaFunction function, const x_std::string& text);
+    void  AdvanceFormulaChannels();
+    void  SetUpBase(bool withParent);
+    void  ApplyBase(int& moved);
+    void  PhysicsStartUp(bool follows);
+    // Velocity, displacement and spin zeroed; for good also acceleration and gravity.
+    void ComeToRest();
+    void ComeToRestForGood();
+
+public:
     // The direction of travel, from the velocity; false when it has none.
     bool Direction(vector3& d) const
     {
@@ -195,3 +244,7 @@ public:
     // The collision being handled while a particle's collision cause runs.
     static const CParticleCollisionRecord* m_pCurrentCollision;
 };
+
+// Where a followed actor (or its hot point) is: 1 with its matrix, 0 with
+// its position; 0 writing nothing when the actor is gone.
+int ParticleFollow(const CSpawnParticleVars* vars, vector3& position, matrix4& matrix);

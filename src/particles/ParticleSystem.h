@@ -12,6 +12,7 @@
 #include "particles/ParticleRenderOrderManager.h"
 #include "particles/ParticleSystemMemory.h"
 
+class CActor;
 class CEffectSys;
 class CEmitDef;
 class CPartDef;
@@ -139,4 +140,10 @@ public:
     // Statistics: emitters with a definition, and without one.
     int m_DebugEmitterCount   = 0;
     int m_DebugBigNormalCount = 0;
+
+    // Read and written by the particles' advance and collision sweeps.
+    int     m_CullParticles = 1; // particles apply their visibility culling
+    int     m_AdvancedCount = 0; // particles that ran their advance this frame
+    vector3 m_LastCollisionNormal{0.0f, 0.0f, 0.0f};
+    CActor* m_pLastCollisionActor = nullptr; // while the links of its hit run
 };

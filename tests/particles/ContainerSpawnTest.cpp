@@ -123,7 +123,7 @@ TEST_F(ContainerSpawn, WithItsSystemEffectsEmitAndDrawUntilRemoved)
 {
     Write("data/fx/mote.parx",
           "*PARTDEF = \"mote\"\n*LIFESPAN = 5.0\n*TEXTURE_SCALE[3] = { 0.5, 0.5, 0.5 }\n*INVISIBLE = 1\n");
-    Write("data/fx/holder.parx", "*PARTDEF = \"holder\"\n*LIFESPAN = 0.0\n*INVISIBLE = 1\n");
+    Write("data/fx/holder.parx", "*PARTDEF = \"holder\"\n*LIFESPAN = -1.0\n*INVISIBLE = 1\n");
     Write("data/fx/jet.emi",
           "*EMITDEF = \"jet\" { *TIME_EACH = 0.25 *SHAPE = \"LINE\" *SHAPE_SIZE[4] = { 2.0, 0.0, "
           "0.0, 0.0 } *POINTS_ON_SHAPE = 3 *RANDOM_SPREAD = 0 *EMIT_PARTICLE = \"$\\data\\fx\\mote.parx\" }");

@@ -137,9 +137,11 @@ TEST(EffectSpawn, TheFirstParticleIsAdvancedOnce)
     CEffect effect;
     effect.AddEffectItem(rig.Item("a"));
     rig.system.SetTime(1.0f);
-    // Spawned half a second back: one advance moves it by half its speed.
+    // The first advance places it on its base; physics starts with the next.
     CParticle* p = effect.Spawn(&rig.system, 0.5f, 0, Moved(0, 0, 0), nullptr, 0, nullptr);
-    EXPECT_EQ(p->m_Position, vector3(1, 0, 0));
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(p->m_Flags & CParticle::PF_ADVANCED);
+    EXPECT_EQ(p->m_Position, vector3(0, 0, 0));
 }
 
 TEST(EffectSpawn, AnEmitterMayBeRefusedByChance)

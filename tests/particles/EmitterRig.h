@@ -25,7 +25,7 @@ struct EmitterRig
         m_Effects.AddPartDef(m_Spark);
         m_Effects.AddSimpleEffect("spark_simpleadd", m_Spark, nullptr, nullptr, nullptr, nullptr, nullptr);
         m_Body             = new CPartDef("jet_body");
-        m_Body->m_Lifespan = 0.0f; // lasts
+        m_Body->m_Lifespan = -1.0f; // lasts
         m_Effects.AddPartDef(m_Body);
         m_Def.Default();
         m_Def.CHANCE_TO_EMIT = 0.0f;

@@ -202,7 +202,8 @@ TEST(EmitterTiming, ADeadEmitterLastsUntilItsLastChildGoes)
     rig.m_Def.TIME_EACH     = 0.25f;
     rig.m_Body->m_Lifespan  = 1.0f;
     rig.m_Spark->m_Lifespan = 2.0f;
-    CEmit* e                = rig.Spawn();
+    rig.m_Spark->SetFlag(CPartDef::PDF_DIE_WITH_PARENT, false); // its children outlive it
+    CEmit* e = rig.Spawn();
     EXPECT_EQ(e->DePro_GetTypeOfParticle(), 2);
     for (int i = 0; i < 5; ++i)
         rig.Step(0.25f);

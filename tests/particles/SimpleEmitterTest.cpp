@@ -34,7 +34,7 @@ struct SimpleRig
         m_Effects.AddPartDef(m_Flake);
         m_Effects.AddSimpleEffect("flake_simpleadd", m_Flake, nullptr, nullptr, nullptr, nullptr, nullptr);
         m_Body             = new CPartDef("snow_body");
-        m_Body->m_Lifespan = 0.0f;
+        m_Body->m_Lifespan = -1.0f; // lasts
         m_Effects.AddPartDef(m_Body);
         m_Def.Default();
         m_Def.CHANCE_TO_EMIT = 0.0f;

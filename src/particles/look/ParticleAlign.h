@@ -5,6 +5,7 @@
 #pragma once
 
 #include "base/x_math.h"
+#include "particles/Particle.h"
 
 class CParticle;
 

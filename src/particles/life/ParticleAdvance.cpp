@@ -1,0 +1,358 @@
+// The once-a-frame update of a live particle: culling, ageing and death,
+// formula channels, motion, the trail, previous matrices, the birth cause
+// and the sounds.
+#include "audio/Sounds.h"
+#include "debug/DebugEventCounters.h"
+#include "game/level/Level.h"
+#include "links/CauseTypes.h"
+#include "particles/Emit.h"
+#include "particles/PartDef.h"
+#include "particles/Particle.h"
+#include "particles/ParticleFormulaHandler.h"
+#include "particles/ParticleRenderOrderManager.h"
+#include "particles/ParticleSystem.h"
+#include "particles/SpawnParticleVars.h"
+#include "particles/look/ParticleAlign.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr float kDegreesToRadians = 0.0174533f;
+
+void CountAdvanceByPriority(int priority)
+{
+    switch (priority)
+    {
+    case 0:
+        DebugEventCounters::ParticlePriority0.Add();
+        break;
+    case 1:
+        DebugEventCounters::ParticlePriority1.Add();
+        break;
+    case 2:
+        DebugEventCounters::ParticlePriority2.Add();
+        break;
+    case 3:
+        DebugEventCounters::ParticlePriority3.Add();
+        break;
+    case 4:
+        DebugEventCounters::ParticlePriority4.Add();
+        break;
+    default:
+        break;
+    }
+}
+
+// Whether culling keeps the particle from advancing this frame.
+bool CulledFromAdvance(const CParticle& p, const CPartDef& def, const vector3& camera)
+{
+    const vector3 centre = p.m_Matrix.GetTranslation();
+    if (def.m_VisibleNear != 0.0f || def.m_VisibleFar != 0.0f)
+    {
+        // The keyword values are compared with the squared distance as they stand.
+        const float d2 = (centre - camera).LengthSquared();
+        if (d2 < def.m_VisibleNear || (def.m_VisibleFar > 0.0f && d2 > def.m_VisibleFar))
+            return true;
+    }
+    const CLevel* level = p.Level();
+    if (!level || !level->m_pCurrentCamera || def.Flag(CPartDef::PDF_IS_3D))
+        return false;
+    const float            r   = 1.4142f * std::max(p.m_Scale.x, p.m_Scale.y) * p.m_Scale.z;
+    const CParticleSystem& sys = *p.m_pSystem;
+    for (int i = 0; i < sys.m_PlaneCount; i++)
+    {
+        const vector4& plane = sys.m_Planes[i];
+        if (plane.x * centre.x + plane.y * centre.y + plane.z * centre.z + plane.w < -r)
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+float CParticle::GetTimeUnmodified() const
+{
+    const float t = m_pSystem ? m_pSystem->m_ScaledTime - m_SpawnTime : 0.0f;
+    return t > 0.0f ? t : 0.0f;
+}
+
+float CParticle::EvaluateFormula(ParticleFormulaFunction function, const x_std::string& text)
+{
+    CParticleFormulaHandler::m_pParticle = this;
+    CParticleFormulaHandler::ActualTime  = GetTimeUnmodified();
+    if (function)
+        return function();
+    return CParticleFormulaHandler::Evaluate(text.c_str(), nullptr);
+}
+
+float CParticle::EvaluateFormulaX() { return EvaluateFormula(m_pPartDef->m_FormulaFuncX, m_pPartDef->m_FormulaX); }
+float CParticle::EvaluateFormulaY() { return EvaluateFormula(m_pPartDef->m_FormulaFuncY, m_pPartDef->m_FormulaY); }
+float CParticle::EvaluateFormulaZ() { return EvaluateFormula(m_pPartDef->m_FormulaFuncZ, m_pPartDef->m_FormulaZ); }
+float CParticle::EvaluateFormulaXRot()
+{
+    return EvaluateFormula(m_pPartDef->m_FormulaFuncXRot, m_pPartDef->m_FormulaXRot);
+}
+float CParticle::EvaluateFormulaYRot()
+{
+    return EvaluateFormula(m_pPartDef->m_FormulaFuncYRot, m_pPartDef->m_FormulaYRot);
+}
+float CParticle::EvaluateFormulaZRot()
+{
+    return EvaluateFormula(m_pPartDef->m_FormulaFuncZRot, m_pPartDef->m_FormulaZRot);
+}
+float CParticle::EvaluateFormulaXScale()
+{
+    return EvaluateFormula(m_pPartDef->m_FormulaFuncXScale, m_pPartDef->m_FormulaXScale);
+}
+float CParticle::EvaluateFormulaYScale()
+{
+    return EvaluateFormula(m_pPartDef->m_FormulaFuncYScale, m_pPartDef->m_FormulaYScale);
+}
+float CParticle::EvaluateFormulaZScale()
+{
+    return EvaluateFormula(m_pPartDef->m_FormulaFuncZScale, m_pPartDef->m_FormulaZScale);
+}
+float CParticle::EvaluateFormulaAlpha() { return EvaluateFormula(m_pPartDef->m_FormulaFuncA, m_pPartDef->m_FormulaA); }
+
+// The formula channels build the local matrix: rotations first, then the
+// offset on top.
+void CParticle::AdvanceFormulaChannels()
+{
+    const CPartDef& def    = *m_pPartDef;
+    const bool      hasRot = !def.m_FormulaXRot.empty() || !def.m_FormulaYRot.empty() || !def.m_FormulaZRot.empty();
+    const bool      hasPos = !def.m_FormulaX.empty() || !def.m_FormulaY.empty() || !def.m_FormulaZ.empty();
+    if (hasRot)
+    {
+        radian3 r(0.0f, 0.0f, 0.0f);
+        if (!def.m_FormulaXRot.empty())
+            r.pitch = EvaluateFormulaXRot() * kDegreesToRadians;
+        if (!def.m_FormulaYRot.empty())
+            r.yaw = EvaluateFormulaYRot() * kDegreesToRadians;
+        if (!def.m_FormulaZRot.empty())
+            r.roll = EvaluateFormulaZRot() * kDegreesToRadians;
+        m_RotationZ = r.roll;
+        particle_SetRotation(m_Matrix, r);
+    }
+    if (hasPos)
+    {
+        vector3 offset(0.0f, 0.0f, 0.0f);
+        if (!def.m_FormulaX.empty())
+            offset.x = EvaluateFormulaX();
+        if (!def.m_FormulaY.empty())
+            offset.y = EvaluateFormulaY();
+        if (!def.m_FormulaZ.empty())
+            offset.z = EvaluateFormulaZ();
+        if (hasRot)
+            m_Matrix.Translate(offset);
+        else
+        {
+            m_Matrix.Identity();
+            m_Matrix.SetTranslation(offset);
+        }
+    }
+    if (!hasRot && !hasPos)
+        m_Matrix.Identity();
+    m_LocalPosition = m_Matrix.GetTranslation();
+}
+
+void CParticle::StorePrevList()
+{
+    CParticlePrevList* list = m_pPrevPositions;
+    if (!list)
+        return;
+    const int m = m_pPartDef->m_PosPrevCount;
+    // A skip below 1 takes every frame rather than dividing by zero.
+    const int k = m_pPartDef->m_PosPrevSkip > 0 ? m_pPartDef->m_PosPrevSkip : 1;
+    if (list->m_Count > m)
+        list->m_Count = m > 0 ? m : 0; // the oldest go
+    if (m <= 0 || list->m_FrameCounter % k != 0)
+        return;
+    if (list->m_Capacity < m)
+    {
+        matrix4* grown = new matrix4[size_t(m)];
+        for (int i = 0; i < list->m_Count; i++)
+            grown[i] = list->m_pMatrices[i];
+        delete[] list->m_pMatrices;
+        list->m_pMatrices = grown;
+        list->m_Capacity  = m;
+    }
+    const int kept = list->m_Count < m ? list->m_Count : m - 1;
+    for (int i = kept; i > 0; i--)
+        list->m_pMatrices[i] = list->m_pMatrices[i - 1];
+    list->m_pMatrices[0] = m_Matrix;
+    list->m_Count        = kept + 1;
+}
+
+void CParticle::Advance()
+{
+    const CPartDef* def = m_pPartDef;
+    if (def)
+        CountAdvanceByPriority(def->m_Priority);
+    m_Flags &= ~u32(PF_UPDATED);
+    const bool first = (m_Flags & PF_ADVANCED) == 0;
+    if (!(m_Flags & PF_ALIVE) || !def || !m_pSystem)
+        return;
+    CParticleSystem& sys    = *m_pSystem;
+    const vector3    camera = sys.m_CameraPosition;
+
+    if (!first && !def->Flag(CPartDef::PDF_ALWAYS_UPDATE) && sys.m_CullParticles &&
+        CulledFromAdvance(*this, *def, camera))
+        return;
+
+    m_Flags |= PF_UPDATED;
+    if (m_pSortNode)
+        m_pSortNode->m_Depth = (m_Matrix.GetTranslation() - camera).LengthSquared();
+    sys.m_AdvancedCount++;
+    if (def->m_PosPrevCount > 0 && m_pPrevPositions)
+        m_pPrevPositions->m_FrameCounter++;
+
+    m_Age = GetTimeUnmodified() * m_TimeScale;
+    if (!first)
+    {
+        if (m_pParent && def->Flag(CPartDef::PDF_DIE_WITH_PARENT) && !m_pParent->IsAlive())
+        {
+            Kill();
+            return;
+        }
+        const bool waitsForChild = (m_Flags & PF_EMITTER) && static_cast<const CEmit*>(this)->m_pEmitDef &&
+                                   def->Flag(CPartDef::PDF_KILL_WAIT_FOR_CHILD) &&
+                                   static_cast<const CEmit*>(this)->GetEmittedCount() == 0;
+        if (!waitsForChild && m_Life >= 0.0f && m_Age > m_Life)
+        {
+            Kill();
+            return;
+        }
+    }
+
+    m_Flags &= ~u32(PF_ALPHA_DONE);
+    if (!def->Flag(CPartDef::PDF_INVISIBLE))
+        m_Flags &= ~u32(PF_COLOR_DONE);
+    m_RotationZ = 0.0f;
+    int moved   = 0;
+
+    // An emitter the container keeps on its actor is placed by the container.
+    const bool keepsMatrix = def->m_Alignment == CPartDef::COLLIDE ||
+                             (IsEmitter() && static_cast<CActor*>(static_cast<const CEmit*>(this)->m_Follow));
+    const bool physics = def->Flag(CPartDef::PDF_PHYSICS);
+    // A followed actor that is gone leaves the particle where its last frame put it.
+    bool    actorGone = false;
+    matrix4 lastMatrix;
+    if (m_Flags & PF_FOLLOW_ACTOR)
+        lastMatrix = m_Matrix;
+    if (!keepsMatrix)
+    {
+        if (!physics && !(m_Flags & PF_GHOST))
+        {
+            AdvanceFormulaChannels();
+            moved = 1;
+        }
+        else if (physics && !first)
+        {
+            const matrix4* frame    = nullptr;
+            const vector3* position = nullptr;
+            matrix4        followMatrix;
+            vector3        followPosition;
+            if (m_Flags & PF_FOLLOW_PARENT)
+                frame = &m_pParent->m_Matrix;
+            else if (m_Flags & PF_FOLLOW_ACTOR)
+            {
+                const CSpawnParticleVars* vars = FollowSettings();
+                if (!vars || !vars->m_Spawner)
+                {
+                    m_Flags &= ~u32(PF_FOLLOW_ACTOR);
+                    // Carries on free from the world place the actor last gave it.
+                    m_LocalPosition = m_Matrix.GetTranslation();
+                }
+                else if (ParticleFollow(vars, followPosition, followMatrix))
+                    frame = &followMatrix;
+                else
+                    position = &followPosition;
+            }
+            AdvancePhysics(m_Age, frame, position);
+            if (!(m_Flags & PF_ALIVE))
+                return;
+            moved = 1;
+        }
+    }
+
+    if (!keepsMatrix && (!physics || first))
+    {
+        if (m_Flags & PF_FOLLOW_PARENT)
+            AdvanceBaseFollow(moved, m_pParent->m_Matrix);
+        else if (m_Flags & PF_FOLLOW_ACTOR)
+        {
+            const CSpawnParticleVars* vars = FollowSettings();
+            if (vars && vars->m_Spawner)
+                AdvanceBaseFollowActor(moved);
+            else
+                actorGone = true;
+        }
+        else
+            AdvanceBaseNotFollow(moved);
+    }
+    if (actorGone)
+    {
+        m_Matrix = lastMatrix;
+        moved    = 1;
+    }
+
+    if (!physics && !keepsMatrix && m_Gravity != 0.0f)
+    {
+        const float drop = 0.5f * m_Gravity * m_Age * m_Age;
+        if (moved)
+            m_Matrix.m[3][1] += drop;
+        else
+        {
+            m_Matrix.Identity();
+            m_Matrix.SetTranslation(vector3(0.0f, drop, 0.0f));
+            moved = 1;
+        }
+    }
+
+    if (def->Flag(CPartDef::PDF_SCALE_CHANGES))
+        UpdateScale();
+
+    if (!first)
+    {
+        if ((!physics || ((m_Flags & PF_FOLLOWING) && (m_Flags & PF_PHYSICS_INIT))) && CollideNonBounce())
+            return;
+        if (def->m_Alignment == CPartDef::DIR && m_pAlignData)
+        {
+            m_pAlignData->m_Reference    = m_Position;
+            m_pAlignData->m_HasReference = 1;
+        }
+        if (def->m_GhostCount <= 0 && def->m_PosPrevCount > 0)
+            StorePrevList();
+        if (!def->Flag(CPartDef::PDF_IS_3D) && !def->Flag(CPartDef::PDF_INVISIBLE) && !(m_Flags & PF_SIMPLE_EMITTER))
+            UpdateAnimation();
+    }
+    else
+    {
+        if (!def->Flag(CPartDef::PDF_INVISIBLE))
+            UpdateColor();
+        m_Flags |= PF_ADVANCED;
+    }
+
+    if ((m_Flags & PF_GHOST) && m_pGhostMatrix)
+        *m_pGhostMatrix = m_Matrix;
+    m_PrevAge  = m_Age;
+    m_Position = m_Matrix.GetTranslation();
+
+    Align();
+
+    CLevel* level = Level();
+    if (first && def->m_Links.m_pHead && level)
+    {
+        def->m_Links.Trigger(CAUSE_BEGIN, *level, this, nullptr);
+        if (!(m_Flags & PF_ALIVE))
+            return;
+    }
+    if (m_pSounds && level)
+        m_pSounds->Update(level->MicrophoneCount() > 0 ? level->Microphone(0) : nullptr, this);
+}
+
+const CSpawnParticleVars* CParticle::FollowSettings() const
+{
+    return (m_Flags & PF_EMITTER) ? &static_cast<const CEmit*>(this)->m_SpawnVars : nullptr;
+}

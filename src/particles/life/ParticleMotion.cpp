@@ -1,0 +1,112 @@
+// The motion base: the frame a particle's local motion happens in, built
+// from the definition's initial position, the spawn matrix and the parent,
+// and the following of a parent, an actor or one of its hot points.
+#include "actors/Actor.h"
+#include "particles/Emit.h"
+#include "particles/PartDef.h"
+#include "particles/Particle.h"
+#include "particles/SpawnParticleVars.h"
+
+namespace
+{
+// Composes a frame onto the base: A . B applies A first.
+void ComposeBase(matrix4& base, u32& flags, const matrix4& next)
+{
+    base = (flags & CParticle::PF_BASE_SET) ? base * next : next;
+    flags |= CParticle::PF_BASE_SET;
+}
+} // namespace
+
+void CParticle::SetUpBase(bool withParent)
+{
+    if (m_Flags & PF_ADVANCED)
+        return;
+    if (m_pPartDef->Flag(CPartDef::PDF_USE_INITIAL_POS))
+    {
+        m_BaseMatrix = m_pPartDef->m_InitPosMatrix;
+        m_Flags |= PF_BASE_SET;
+    }
+    if (m_Flags & PF_HAS_SPAWN_MATRIX)
+        ComposeBase(m_BaseMatrix, m_Flags, m_SpawnMatrix);
+    if (withParent && m_pParent)
+        ComposeBase(m_BaseMatrix, m_Flags, m_pParent->m_Matrix);
+}
+
+void CParticle::ApplyBase(int& moved)
+{
+    if (!(m_Flags & PF_BASE_SET))
+        return;
+    if (moved)
+        m_Matrix = m_Matrix * m_BaseMatrix;
+    else
+    {
+        m_Matrix = m_BaseMatrix;
+        moved    = 1;
+    }
+}
+
+void CParticle::AdvanceBaseNotFollow(int& moved)
+{
+    SetUpBase(true);
+    ApplyBase(moved);
+    if (!moved)
+        m_Matrix.Identity();
+}
+
+void CParticle::AdvanceBaseFollow(int& moved, const matrix4& follow)
+{
+    SetUpBase(false);
+    ApplyBase(moved);
+    if (moved)
+        m_Matrix = m_Matrix * follow;
+    else
+        m_Matrix = follow;
+    // The followed frame now places the particle, so it has moved.
+    moved = 1;
+}
+
+void CParticle::AdvanceBaseFollowActor(int& moved)
+{
+    SetUpBase(false);
+    ApplyBase(moved);
+    matrix4                   followMatrix;
+    vector3                   followPosition;
+    const CSpawnParticleVars* vars = FollowSettings();
+    if (!vars || !vars->m_Spawner)
+        return;
+    const bool matrixMode = ParticleFollow(vars, followPosition, followMatrix) != 0;
+    if (moved)
+    {
+        if (matrixMode)
+            m_Matrix = m_Matrix * followMatrix;
+        else
+            m_Matrix.Translate(followPosition);
+    }
+    else if (matrixMode)
+        m_Matrix = followMatrix;
+    else
+    {
+        m_Matrix.Identity();
+        m_Matrix.SetTranslation(followPosition);
+    }
+    moved = 1;
+}
+
+int ParticleFollow(const CSpawnParticleVars* vars, vector3& position, matrix4& matrix)
+{
+    const CActor* actor = vars ? static_cast<const CActor*>(vars->m_Spawner) : nullptr;
+    if (!actor)
+        return 0;
+    matrix4 where;
+    if (vars->m_HotPoint == -1)
+        where = actor->ObjectToWorld(); // recomputed first when stale
+    else
+        actor->GetHotPoint(vars->m_HotPoint, where);
+    if (vars->m_IgnoreActorRotation)
+    {
+        position = where.GetTranslation();
+        return 0;
+    }
+    matrix = where;
+    return 1;
+}
