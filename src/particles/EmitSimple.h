@@ -52,7 +52,7 @@ public:
     // Statistics: the emitter counts for its own definitions and the
     // system, then each live record for the emitted definition.
     void DePro_UpdateDebugAndProfileInfo();
-    void DePro_CountParticles(int& particles, int& emitters, int& definitionEmitters, int& simpleEmitters);
+    void DePro_CountParticles(int& particles, int& emitters, int& definitionEmitters, int& simpleEmitters) override;
 
     s32                 m_PackCount       = 0;
     SimpleParticlePack* m_pFirstPack      = nullptr;

@@ -12,6 +12,7 @@
 #include "particles/ParticleRenderOrderManager.h"
 #include "particles/ParticleSystemMemory.h"
 
+class CActor;
 class CEffectSys;
 class CEmitDef;
 class CPartDef;
@@ -120,13 +121,15 @@ public:
     CParticle*  m_pFirstRoot        = nullptr;
     int         m_QuadsDrawn        = 0; // by the last render
     int         m_LiveSimpleCount   = 0;
-    int         m_SimpleRenderCount = 0;                                // simple particles drawn by the last render
-    float       m_Gravity           = -9.8f;                            // the level's
-    float       m_DeclineStart[5]   = {1.0f, 0.9f, 0.85f, 0.8f, 0.75f}; // of the capacity, by priority
-    float       m_DeclineEnd[5]     = {1.0f, 0.95f, 0.95f, 0.95f, 0.95f};
-    int         m_MaxTreeDepth      = MAX_TREE_DEPTH;
-    int         m_WarningPriority   = 1; // refusals are logged below this priority
-    int         m_KilledForPriority = 0; // since the last advance began
+    int         m_SimpleRenderCount = 0;                 // simple particles drawn by the last render
+    vector3     m_LastCollisionNormal{0.0f, 0.0f, 0.0f}; // of the latest particle collision
+    CActor*     m_pLastCollisionActor = nullptr;
+    float       m_Gravity             = -9.8f;                            // the level's
+    float       m_DeclineStart[5]     = {1.0f, 0.9f, 0.85f, 0.8f, 0.75f}; // of the capacity, by priority
+    float       m_DeclineEnd[5]       = {1.0f, 0.95f, 0.95f, 0.95f, 0.95f};
+    int         m_MaxTreeDepth        = MAX_TREE_DEPTH;
+    int         m_WarningPriority     = 1; // refusals are logged below this priority
+    int         m_KilledForPriority   = 0; // since the last advance began
     // Sentinels per kind and priority: new entries after the head, so the
     // walk from the tail meets the oldest first.
     CParticle              m_PriorityHeads[2][PRIORITIES];
