@@ -150,10 +150,6 @@ void CParticle::Spawn(const CSpawnParticle& r)
     m_Generation = m_pParent ? u16(m_pParent->m_Generation + 1) : u16(0);
     if (m_pParent)
         m_pParent->AddChild(this);
-    else if (m_pSystem)
-        m_pSystem->AddRoot(this);
-    if (m_pSystem)
-        m_pSystem->AddToPriorityList(this);
 
     m_SpawnTime = r.m_Time;
     m_Age       = 0.0f;
@@ -383,17 +379,8 @@ void CParticle::Kill()
         if (CLevel* level = Level())
             m_pPartDef->m_Links.Trigger(CAUSE_DEATH, *level, this, nullptr);
     TellActorWeDied();
-    if (!(m_Flags & PF_SIMPLE_EMITTER) && (m_Flags & PF_IN_RENDER_LIST) && m_pSystem && m_pPartDef)
-    {
-        int list = 0;
-        if (m_pPartDef->Flag(CPartDef::PDF_IS_3D))
-            list = 3;
-        else if (m_pPartDef->m_BlendMode == CPartDef::DISTORT)
-            list = 2;
-        else if (m_pPartDef->Flag(CPartDef::PDF_SORTED_RENDER))
-            list = 1;
-        m_pSystem->m_RenderOrder.RemoveParticle(this, list);
-    }
+    if (!(m_Flags & PF_SIMPLE_EMITTER) && (m_Flags & PF_IN_RENDER_LIST) && m_pSystem)
+        m_pSystem->m_RenderOrder.RemoveParticle(this, CParticleSystem::DrawOrderOf(m_pPartDef));
 }
 
 // Stand-in until the swoosh system's death notice: the trail is only let go.

@@ -153,7 +153,7 @@ void CParticleContainer::Render(const matrix4& cameraToWorld, int pass)
         m_pSwooshSystem->RenderSwooshes(cameraToWorld);
     // The state stack is only pushed around what draws: popping it sends
     // the states, which needs a display list.
-    const bool draws = m_pParticleSystem->m_LiveCount > 0;
+    const bool draws = m_pParticleSystem->m_ParticleCount > 0;
     if (draws)
     {
         RenderState::Push();
@@ -304,7 +304,7 @@ void CParticleContainer::Update(float dt)
     m_CurrentTime += dt;
     if (!m_pParticleSystem)
         return;
-    for (CParticle* p = m_pParticleSystem->m_pFirstRoot; p; p = p->m_pNextSibling)
+    for (CParticle* p = m_pParticleSystem->m_pRootList; p; p = p->m_pNextSibling)
         if (p->IsEmitter())
             if (CActor* actor = static_cast<CEmit*>(p)->m_Follow)
                 static_cast<CEmit*>(p)->Follow(actor->ObjectToWorld());

@@ -70,7 +70,7 @@ CParticleSystem::~CParticleSystem()
 
 void CParticleSystem::SetMemoryBuffer(CParticleSystemMemory* pool)
 {
-    if (m_LiveCount + m_LiveSimpleCount > 0 || m_pFirstRoot)
+    if (m_ParticleCount + m_SimpleParticleCount > 0 || m_pRootList)
         KillAll();
     if (!pool)
     {
@@ -92,10 +92,10 @@ void CParticleSystem::SetMemoryBuffer(CParticleSystemMemory* pool)
 void CParticleSystem::Initialize(CEffectSys* effects, CLevel* level, float sampleRate, int capacity)
 {
     KillAll();
-    m_pEffectSys = effects;
-    m_pLevel     = level;
-    m_SampleRate = sampleRate;
-    m_Capacity   = capacity < 1 ? 1 : capacity;
+    m_pEffectSys   = effects;
+    m_pLevel       = level;
+    m_SampleRate   = sampleRate;
+    m_MaxParticles = capacity < 1 ? 1 : capacity;
     if (m_RenderOrder.m_ListCount < 500)
         m_RenderOrder.Resize(500);
 }
@@ -110,10 +110,10 @@ void CParticleSystem::SetCullingPlanes(const vector4* planes, int count)
 void CParticleSystem::AddRoot(CParticle* p)
 {
     p->m_pPrevSibling = nullptr;
-    p->m_pNextSibling = m_pFirstRoot;
-    if (m_pFirstRoot)
-        m_pFirstRoot->m_pPrevSibling = p;
-    m_pFirstRoot = p;
+    p->m_pNextSibling = m_pRootList;
+    if (m_pRootList)
+        m_pRootList->m_pPrevSibling = p;
+    m_pRootList = p;
 }
 
 void CParticleSystem::PriorityListOf(const CParticle* p, int& kind, int& priority)
@@ -144,7 +144,7 @@ void CParticleSystem::AddToPriorityList(CParticle* p)
     p->m_pPriorityNext                     = head->m_pPriorityNext;
     head->m_pPriorityNext->m_pPriorityPrev = p;
     head->m_pPriorityNext                  = p;
-    ++m_LiveCount;
+    ++m_ParticleCount;
 }
 
 void CParticleSystem::RemoveListOne(CParticle* p)
@@ -154,10 +154,12 @@ void CParticleSystem::RemoveListOne(CParticle* p)
         p->m_pPriorityPrev->m_pPriorityNext = p->m_pPriorityNext;
         p->m_pPriorityNext->m_pPriorityPrev = p->m_pPriorityPrev;
         p->m_pPriorityPrev = p->m_pPriorityNext = nullptr;
-        --m_LiveCount;
+        --m_ParticleCount;
     }
-    if (m_pFirstRoot == p)
-        m_pFirstRoot = p->m_pNextSibling;
+    if (p->m_Flags & CParticle::PF_IN_RENDER_LIST)
+        m_RenderOrder.RemoveParticle(p, DrawOrderOf(CParticleRenderOrderManager::RenderDefOf(p)));
+    if (m_pRootList == p)
+        m_pRootList = p->m_pNextSibling;
 }
 
 void CParticleSystem::LogWarning(const char* text, const CPartDef* def)
@@ -230,7 +232,7 @@ CParticle* CParticleSystem::Spawn(const CSpawnParticle& r)
         p = allocate();
     }
     bool overBudget = false;
-    if (m_LiveCount + m_LiveSimpleCount / 2 >= m_Capacity)
+    if (m_ParticleCount + m_SimpleParticleCount / 2 >= m_MaxParticles)
     {
         // Over budget the least important go; only priority 0 stays itself.
         KillForPriority(0, 0, 1, 0);
@@ -256,19 +258,56 @@ CParticle* CParticleSystem::Spawn(const CSpawnParticle& r)
         record.m_pSystem      = this;
         p->Spawn(record);
     }
+    if (!p->m_pParent)
+        AddRoot(p);
+    AddToPriorityList(p);
+    RegisterForDrawing(p);
     if (r.m_AdvanceAtSpawn)
         p->Advance();
     return p;
 }
 
+int CParticleSystem::DrawOrderOf(const CPartDef* def)
+{
+    if (!def)
+        return 0;
+    if (def->Flag(CPartDef::PDF_IS_3D))
+        return 3;
+    if (def->m_BlendMode == CPartDef::DISTORT)
+        return 2;
+    return def->Flag(CPartDef::PDF_SORTED_RENDER) ? 1 : 0;
+}
+
+void CParticleSystem::RegisterForDrawing(CParticle* p)
+{
+    const CPartDef* rendered = CParticleRenderOrderManager::RenderDefOf(p);
+    if (p->m_Flags & CParticle::PF_SIMPLE_EMITTER)
+    {
+        if (!rendered)
+            return;
+        const int order = DrawOrderOf(rendered);
+        if (!m_RenderOrder.AddParticle(p, order, rendered->m_FirstTextureIndex) &&
+            m_RenderOrder.Resize(m_RenderOrder.m_ListCount + 250))
+            m_RenderOrder.AddParticle(p, order, rendered->m_FirstTextureIndex);
+        return;
+    }
+    if (!p->m_pPartDef || p->m_pPartDef->Flag(CPartDef::PDF_INVISIBLE))
+        return;
+    if (p->m_pPartDef->Flag(CPartDef::PDF_IS_3D))
+        m_RenderOrder.AddParticle(p, 3, -1);
+    else
+        p->UpdateAnimation();
+}
+
 int CParticleSystem::CheckPriorityBlockSpawning(int priority, int particles, int simpleParticles)
 {
     const int i     = PriorityIndex(priority);
-    const int start = (int)(m_DeclineStart[i] * (float)m_Capacity);
-    const int range = (int)(m_DeclineEnd[i] * (float)m_Capacity) - start;
-    if (start >= m_Capacity)
+    const int start = (int)(m_DeclineStart[i] * (float)m_MaxParticles);
+    const int range = (int)(m_DeclineEnd[i] * (float)m_MaxParticles) - start;
+    if (start >= m_MaxParticles)
         return 0;
-    const long long load = (long long)m_LiveCount + particles + ((long long)m_LiveSimpleCount + simpleParticles) / 2;
+    const long long load =
+        (long long)m_ParticleCount + particles + ((long long)m_SimpleParticleCount + simpleParticles) / 2;
     if (load <= start)
         return 0;
     if (range <= 0)
@@ -321,7 +360,7 @@ int CParticleSystem::KillForPriority(int priority, int mode, int count, int extr
 void CParticleSystem::Advance()
 {
     m_KilledForPriority = 0;
-    for (CParticle* p = m_pFirstRoot; p;)
+    for (CParticle* p = m_pRootList; p;)
     {
         CParticle* next = p->m_pNextSibling;
         if (Finished(p))
@@ -334,8 +373,8 @@ void CParticleSystem::Advance()
 
 void CParticleSystem::KillAll()
 {
-    while (m_pFirstRoot)
-        m_pFirstRoot->Delete();
+    while (m_pRootList)
+        m_pRootList->Delete();
 }
 
 namespace
@@ -408,14 +447,14 @@ void CParticleSystem::Render(const matrix4& camera, int)
 {
     m_QuadsDrawn        = 0;
     m_SimpleRenderCount = 0;
-    if (!m_pFirstRoot)
+    if (!m_pRootList)
         return;
     QuadBatch                 batch;
     std::vector<CEmitSimple*> simples;
     const u32                 mode = s_DrawMode;
     DRAW_SetMode(DRAW_3D | DRAW_TEXTURE_OFF | DRAW_ALPHA_ON | DRAW_ZBUFFER_ON | DRAW_CLIP_ON | DRAW_LIGHTING_OFF);
     DRAW_SetL2W(nullptr, nullptr);
-    RenderTree(m_pFirstRoot, camera, batch, m_QuadsDrawn, simples);
+    RenderTree(m_pRootList, camera, batch, m_QuadsDrawn, simples);
     batch.Flush();
     for (CEmitSimple* e : simples)
         e->RenderSimples();

@@ -95,12 +95,19 @@ public:
     }
     // The list a particle belongs to and its priority index.
     static void PriorityListOf(const CParticle* p, int& kind, int& priority);
+    // The draw order of a definition's particles: 3 for 3D, 2 distorting,
+    // 1 sorted, else 0.
+    static int DrawOrderOf(const CPartDef* def);
+    // A new object into the render order: a simple emitter under its
+    // emitted definition's first texture, a 3D particle in the inline list,
+    // any other visible one by its texture animation.
+    void RegisterForDrawing(CParticle* p);
     // The warning, naming the definition when there is one.
     static void LogWarning(const char* text, const CPartDef* def);
     static void LogWarning(const char* text, const CEmitDef* def);
     // Destroys the particle and gives its slot back to the pool it came from.
-    void         Free(CParticle* p);
-    int          FreeCapacity() const { return m_Capacity > m_LiveCount ? m_Capacity - m_LiveCount : 0; }
+    void Free(CParticle* p);
+    int  FreeCapacity() const { return m_MaxParticles > m_ParticleCount ? m_MaxParticles - m_ParticleCount : 0; }
     virtual void DePro_UpdateDebugAndProfileInformation() {}
 
     CEffectSys* m_pEffectSys      = nullptr;
@@ -109,19 +116,19 @@ public:
     float       m_PreviousTime    = 0.0f;
     float       m_Scale           = 1.0f; // the time scale
     float       m_SampleRate      = 60.0f;
-    int         m_Capacity        = 0;
-    int         m_LiveCount       = 0;
+    int         m_MaxParticles    = 0;
+    int         m_ParticleCount   = 0;
     CLevel*     m_pLevel          = nullptr;
     int         m_EmissionCulling = 1; // emitters skip emission outside the view
     int         m_UpdateCulling   = 1; // emitters with an update radius skip frames outside the view
     matrix4     m_CameraMatrix;
     vector3     m_CameraPosition{0.0f, 0.0f, 0.0f};
     vector4     m_Planes[MAX_PLANES];
-    int         m_PlaneCount        = 0;
-    CParticle*  m_pFirstRoot        = nullptr;
-    int         m_QuadsDrawn        = 0; // by the last render
-    int         m_LiveSimpleCount   = 0;
-    int         m_SimpleRenderCount = 0;                 // simple particles drawn by the last render
+    int         m_PlaneCount          = 0;
+    CParticle*  m_pRootList           = nullptr;
+    int         m_QuadsDrawn          = 0; // by the last render
+    int         m_SimpleParticleCount = 0;
+    int         m_SimpleRenderCount   = 0;               // simple particles drawn by the last render
     vector3     m_LastCollisionNormal{0.0f, 0.0f, 0.0f}; // of the latest particle collision
     CActor*     m_pLastCollisionActor = nullptr;
     float       m_Gravity             = -9.8f;                            // the level's

@@ -91,8 +91,10 @@ TEST(ParticleLifeCycle, EmitFractionSpreadsTheIndexOverTheSiblings)
         int   ghosts, emitted, index;
         float want;
     } cases[] = {
-        {0, 5, 3, 0.75f}, {0, 1, 0, 0.0f}, {5, 0, 3, 0.75f}, // ghosts count first
-        {0, 0, 2, 0.0f},                                     // no parent's count, one child: itself
+        {0, 5, 3, 0.75f},
+        {0, 1, 0, 0.0f},
+        {5, 0, 3, 0.75f}, // ghosts count first
+        {0, 0, 2, 0.0f},  // no parent's count, one child: itself
     };
     for (const Case& c : cases)
     {
@@ -145,10 +147,10 @@ TEST(ParticleLifeCycle, DirectionIsAFreePhysicsParticlesUnitVelocity)
         bool    found;
         vector3 want;
     } cases[] = {
-        {true, {0, 0, 0}, false, {0, 0, 0}},       // at rest
-        {true, {0, 3, 4}, true, {0, 0.6f, 0.8f}},  // normalised
-        {true, {1e-5f, 0, 0}, true, {1, 0, 0}},    // tiny, scaled up first
-        {false, {0, 3, 4}, false, {0, 0, 0}},      // no physics, no direction
+        {true, {0, 0, 0}, false, {0, 0, 0}},      // at rest
+        {true, {0, 3, 4}, true, {0, 0.6f, 0.8f}}, // normalised
+        {true, {1e-5f, 0, 0}, true, {1, 0, 0}},   // tiny, scaled up first
+        {false, {0, 3, 4}, false, {0, 0, 0}},     // no physics, no direction
     };
     for (const Case& c : cases)
     {
