@@ -2,8 +2,13 @@
 
 #include "actors/Actor.h"
 #include "base/x_random.h"
+#include "collision/Collision.h"
+#include "collision/octree/CollisionOctree.h"
 #include "engine/gfx/PS2_Draw.h"
+#include "game/Game.h"
 #include "game/GameServices.h"
+#include "game/GameSettings.h"
+#include "game/level/Level.h"
 #include "particles/Effect.h"
 #include "particles/Emit.h"
 #include "particles/EmitSimple.h"
@@ -92,10 +97,19 @@ void CParticleSystem::SetMemoryBuffer(CParticleSystemMemory* pool)
 void CParticleSystem::Initialize(CEffectSys* effects, CLevel* level, float sampleRate, int capacity)
 {
     KillAll();
-    m_pEffectSys   = effects;
-    m_pLevel       = level;
-    m_SampleRate   = sampleRate;
-    m_MaxParticles = capacity < 1 ? 1 : capacity;
+    m_pEffectSys    = effects;
+    m_pLevel        = level;
+    m_SampleRate    = sampleRate;
+    m_MaxParticles  = capacity < 1 ? 1 : capacity;
+    m_ParticleCount = m_SimpleParticleCount = m_KilledForPriority = 0;
+    m_pRootList                                                   = nullptr;
+    m_LastCollisionNormal                                         = vector3(0.0f, 0.0f, 0.0f);
+    m_pLastCollisionActor                                         = nullptr;
+    m_FrameCount                                                  = 0;
+    m_MaxTreeDepth                                                = MAX_TREE_DEPTH;
+    m_Gravity                                                     = -9.8f;
+    m_VisibilityTestShift                                         = 2;
+    m_VisibilityRange                                             = 60.0f;
     if (m_RenderOrder.m_ListCount < 500)
         m_RenderOrder.Resize(500);
 }
@@ -359,6 +373,7 @@ int CParticleSystem::KillForPriority(int priority, int mode, int count, int extr
 
 void CParticleSystem::Advance()
 {
+    m_FrameCount++;
     m_KilledForPriority = 0;
     for (CParticle* p = m_pRootList; p;)
     {
@@ -459,4 +474,30 @@ void CParticleSystem::Render(const matrix4& camera, int)
     for (CEmitSimple* e : simples)
         e->RenderSimples();
     DRAW_SetMode(mode);
+}
+
+int CParticleSystem::ParticleCenterPointVisible(CParticle* p)
+{
+    // Spread over the frames by the particle's slot, one test in 2^shift frames each.
+    const unsigned mask  = (1u << m_VisibilityTestShift) - 1u;
+    const auto     phase = unsigned(reinterpret_cast<uintptr_t>(p) / 32u);
+    if ((phase & mask) != (unsigned(m_FrameCount) & mask))
+        return (p->m_Flags & CParticle::PF_CENTER_TEST_RESULT) ? 1 : 0;
+    const vector3 camera  = m_CameraMatrix.GetTranslation();
+    const vector3 toPoint = p->m_Matrix.GetTranslation() - camera;
+    bool          visible = false;
+    if (toPoint.LengthSquared() <= m_VisibilityRange * m_VisibilityRange && m_pLevel)
+    {
+        const CGameSettings* settings = g_Game ? g_Game->m_pSettings : nullptr;
+        const u8             old      = CollisionOctree::NonCollidingFaceFlags();
+        CollisionOctree::SetNonCollidingFaceFlags(u8(old | (settings ? settings->m_ParticleVisibilityFlags : 0)));
+        CCollision hit;
+        visible = !m_pLevel->FindClosestBlockingCollisionFromSphere(
+            hit, nullptr, 7, camera, toPoint, 0.0f, settings ? unsigned(settings->m_ParticleVisibilitySetting) : 0u, 0,
+            0, nullptr, 10.0f);
+        CollisionOctree::SetNonCollidingFaceFlags(old);
+    }
+    p->m_Flags = visible ? (p->m_Flags | CParticle::PF_CENTER_TEST_RESULT)
+                         : (p->m_Flags & ~u32(CParticle::PF_CENTER_TEST_RESULT));
+    return visible ? 1 : 0;
 }

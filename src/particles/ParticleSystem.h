@@ -102,6 +102,10 @@ public:
     // emitted definition's first texture, a 3D particle in the inline list,
     // any other visible one by its texture animation.
     void RegisterForDrawing(CParticle* p);
+    // Whether the particle's centre is seen from the camera: re-tested once
+    // in 2^m_VisibilityTestShift frames (by its slot), else the last answer;
+    // never beyond m_VisibilityRange.
+    int ParticleCenterPointVisible(CParticle* p);
     // The warning, naming the definition when there is one.
     static void LogWarning(const char* text, const CPartDef* def);
     static void LogWarning(const char* text, const CEmitDef* def);
@@ -128,7 +132,10 @@ public:
     CParticle*  m_pRootList           = nullptr;
     int         m_QuadsDrawn          = 0; // by the last render
     int         m_SimpleParticleCount = 0;
-    int         m_SimpleRenderCount   = 0;               // simple particles drawn by the last render
+    int         m_SimpleRenderCount   = 0; // simple particles drawn by the last render
+    int         m_FrameCount          = 0; // advances so far
+    int         m_VisibilityTestShift = 2;
+    float       m_VisibilityRange     = 60.0f;
     vector3     m_LastCollisionNormal{0.0f, 0.0f, 0.0f}; // of the latest particle collision
     CActor*     m_pLastCollisionActor = nullptr;
     float       m_Gravity             = -9.8f;                            // the level's
