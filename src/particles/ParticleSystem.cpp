@@ -2,6 +2,7 @@
 
 #include "actors/Actor.h"
 #include "base/x_random.h"
+#include "cameras/Camera.h"
 #include "collision/Collision.h"
 #include "collision/octree/CollisionOctree.h"
 #include "engine/gfx/PS2_Draw.h"
@@ -110,6 +111,7 @@ void CParticleSystem::Initialize(CEffectSys* effects, CLevel* level, float sampl
     m_Gravity                                                     = -9.8f;
     m_VisibilityTestShift                                         = 2;
     m_VisibilityRange                                             = 60.0f;
+    SetCullingMode(CULL_NEAR_SIDES_TOP_BOTTOM, 0.0f, 0.0f, 0.0f, 0.0f);
     if (m_RenderOrder.m_ListCount < 500)
         m_RenderOrder.Resize(500);
 }
@@ -460,6 +462,7 @@ void RenderTree(CParticle* p, const matrix4& camera, QuadBatch& batch, int& draw
 
 void CParticleSystem::Render(const matrix4& camera, int)
 {
+    SetCullingPlaneToCurrentCamera();
     m_QuadsDrawn        = 0;
     m_SimpleRenderCount = 0;
     if (!m_pRootList)
@@ -500,4 +503,151 @@ int CParticleSystem::ParticleCenterPointVisible(CParticle* p)
     p->m_Flags = visible ? (p->m_Flags | CParticle::PF_CENTER_TEST_RESULT)
                          : (p->m_Flags & ~u32(CParticle::PF_CENTER_TEST_RESULT));
     return visible ? 1 : 0;
+}
+
+void CParticleSystem::SetCullingMode(CullMode mode, float widenX, float widenY, float nearOffset, float farOffset)
+{
+    m_CullMode       = mode;
+    m_CullWidenX     = widenX;
+    m_CullWidenY     = widenY;
+    m_CullNearOffset = nearOffset;
+    m_CullFarOffset  = farOffset;
+    m_PlaneCount     = 0;
+}
+
+namespace
+{
+// A plane of a view-space normal through a world point: the normal turned
+// into world space (not normalised) and the distance from the point.
+vector4 CullPlaneFromView(view& v, const vector3& viewNormal, const vector3& worldPoint)
+{
+    vector3 tip, origin;
+    v.ConvertPoint(view::WORLD, tip, view::VIEW, viewNormal);
+    v.ConvertPoint(view::WORLD, origin, view::VIEW, vector3(0.0f, 0.0f, 0.0f));
+    const vector3 n = tip - origin;
+    return vector4(n.x, n.y, n.z, -Dot(n, worldPoint));
+}
+
+view* CurrentCullView(CLevel* level)
+{
+    return level && level->m_pCurrentCamera ? &level->m_pCurrentCamera->m_View : nullptr;
+}
+} // namespace
+
+void CParticleSystem::GetLeftRightCullPlanes(float widen, vector4& left, vector4& right)
+{
+    view* v = CurrentCullView(m_pLevel);
+    if (!v)
+        return;
+    float fov = 0.0f;
+    v->GetXFOV(fov);
+    const float   t   = x_tan((fov + widen) * 0.5f);
+    const vector3 eye = m_pLevel->m_pCurrentCamera->m_Position;
+    left              = CullPlaneFromView(*v, vector3(-1.0f, 0.0f, t), eye);
+    right             = CullPlaneFromView(*v, vector3(1.0f, 0.0f, t), eye);
+}
+
+void CParticleSystem::GetTopBottomCullPlanes(float widen, vector4& top, vector4& bottom)
+{
+    view* v = CurrentCullView(m_pLevel);
+    if (!v)
+        return;
+    float fov = 0.0f;
+    v->GetYFOV(fov);
+    const float   t   = x_tan((fov + widen) * 0.5f);
+    const vector3 eye = m_pLevel->m_pCurrentCamera->m_Position;
+    top               = CullPlaneFromView(*v, vector3(0.0f, -1.0f, t), eye);
+    bottom            = CullPlaneFromView(*v, vector3(0.0f, 1.0f, t), eye);
+}
+
+void CParticleSystem::GetNearCullPlane(float offset, vector4& plane)
+{
+    view* v = CurrentCullView(m_pLevel);
+    if (!v)
+        return;
+    float nearZ = 0.0f, farZ = 0.0f;
+    v->GetZLimits(nearZ, farZ);
+    vector3 at;
+    v->ConvertPoint(view::WORLD, at, view::VIEW, vector3(0.0f, 0.0f, nearZ + offset));
+    plane = CullPlaneFromView(*v, vector3(0.0f, 0.0f, 1.0f), at);
+}
+
+void CParticleSystem::GetFarCullPlane(float offset, vector4& plane)
+{
+    view* v = CurrentCullView(m_pLevel);
+    if (!v)
+        return;
+    float nearZ = 0.0f, farZ = 0.0f;
+    v->GetZLimits(nearZ, farZ);
+    vector3 at;
+    v->ConvertPoint(view::WORLD, at, view::VIEW, vector3(0.0f, 0.0f, farZ + offset));
+    plane = CullPlaneFromView(*v, vector3(0.0f, 0.0f, -1.0f), at);
+}
+
+void CParticleSystem::SetCullingPlaneToCurrentCamera()
+{
+    m_PlaneCount = 0;
+    view* v      = CurrentCullView(m_pLevel);
+    if (!v)
+        return;
+    m_FrameRateCullDistance = 0.0f;
+    int  n                  = 0;
+    auto sides              = [&]
+    {
+        GetLeftRightCullPlanes(m_CullWidenX, m_Planes[n], m_Planes[n + 1]);
+        n += 2;
+    };
+    auto topBottom = [&]
+    {
+        GetTopBottomCullPlanes(m_CullWidenY, m_Planes[n], m_Planes[n + 1]);
+        n += 2;
+    };
+    auto nearPlane = [&] { GetNearCullPlane(m_CullNearOffset, m_Planes[n++]); };
+    auto farPlane  = [&] { GetFarCullPlane(m_CullFarOffset, m_Planes[n++]); };
+    switch (m_CullMode)
+    {
+    case CULL_NONE:
+        break;
+    case CULL_CAMERA_PLANE:
+    {
+        matrix4 viewMatrix;
+        v->GetW2VMatrix(viewMatrix);
+        const vector3 forward = viewMatrix.GetRow(2);
+        const vector3 eye     = m_pLevel->m_pCurrentCamera->m_Position;
+        m_Planes[n++]         = vector4(forward.x, forward.y, forward.z, -Dot(forward, eye));
+        break;
+    }
+    case CULL_NEAR:
+        nearPlane();
+        break;
+    case CULL_SIDES:
+        sides();
+        break;
+    case CULL_TOP_BOTTOM:
+        topBottom();
+        break;
+    case CULL_SIDES_TOP_BOTTOM:
+        sides();
+        topBottom();
+        break;
+    case CULL_SIDES_TOP_BOTTOM_FAR:
+        sides();
+        topBottom();
+        farPlane();
+        break;
+    case CULL_NEAR_SIDES_TOP_BOTTOM:
+        nearPlane();
+        sides();
+        topBottom();
+        break;
+    case CULL_ALL:
+        nearPlane();
+        sides();
+        topBottom();
+        farPlane();
+        break;
+    }
+    if (m_CullMode == CULL_NEAR || m_CullMode == CULL_NEAR_SIDES_TOP_BOTTOM || m_CullMode == CULL_ALL)
+        m_FrameRateCullDistance = DetermineFrameRateCullDistance();
+    m_PlaneCount = n;
 }

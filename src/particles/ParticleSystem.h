@@ -79,6 +79,30 @@ public:
     }
     // The planes as normal and distance: a point p is inside when n.p + d >= 0.
     void SetCullingPlanes(const vector4* planes, int count);
+    // Which planes the camera's view gives: 0 none, 1 the camera's own
+    // facing plane, 2 near, 3 sides, 4 top and bottom, 5 both pairs, 6 both
+    // pairs and far, 7 near and both pairs, 8 all six.
+    enum CullMode
+    {
+        CULL_NONE,
+        CULL_CAMERA_PLANE,
+        CULL_NEAR,
+        CULL_SIDES,
+        CULL_TOP_BOTTOM,
+        CULL_SIDES_TOP_BOTTOM,
+        CULL_SIDES_TOP_BOTTOM_FAR,
+        CULL_NEAR_SIDES_TOP_BOTTOM,
+        CULL_ALL,
+    };
+    // Stores the mode and its widenings and offsets; no planes until built.
+    void SetCullingMode(CullMode mode, float widenX, float widenY, float nearOffset, float farOffset);
+    // The mode's planes from the level's current camera; none without one.
+    void  SetCullingPlaneToCurrentCamera();
+    void  GetLeftRightCullPlanes(float widen, vector4& left, vector4& right);
+    void  GetTopBottomCullPlanes(float widen, vector4& top, vector4& bottom);
+    void  GetNearCullPlane(float offset, vector4& plane);
+    void  GetFarCullPlane(float offset, vector4& plane);
+    float DetermineFrameRateCullDistance() const { return 0.0f; }
 
     void AddRoot(CParticle* p);
     // Newest first after the head of the particle's list (its kind and
@@ -128,14 +152,20 @@ public:
     matrix4     m_CameraMatrix;
     vector3     m_CameraPosition{0.0f, 0.0f, 0.0f};
     vector4     m_Planes[MAX_PLANES];
-    int         m_PlaneCount          = 0;
-    CParticle*  m_pRootList           = nullptr;
-    int         m_QuadsDrawn          = 0; // by the last render
-    int         m_SimpleParticleCount = 0;
-    int         m_SimpleRenderCount   = 0; // simple particles drawn by the last render
-    int         m_FrameCount          = 0; // advances so far
-    int         m_VisibilityTestShift = 2;
-    float       m_VisibilityRange     = 60.0f;
+    int         m_PlaneCount            = 0;
+    CParticle*  m_pRootList             = nullptr;
+    int         m_QuadsDrawn            = 0; // by the last render
+    int         m_SimpleParticleCount   = 0;
+    int         m_SimpleRenderCount     = 0; // simple particles drawn by the last render
+    CullMode    m_CullMode              = CULL_NEAR_SIDES_TOP_BOTTOM;
+    float       m_CullWidenX            = 0.0f;
+    float       m_CullWidenY            = 0.0f;
+    float       m_CullNearOffset        = 0.0f;
+    float       m_CullFarOffset         = 0.0f;
+    float       m_FrameRateCullDistance = 0.0f;
+    int         m_FrameCount            = 0; // advances so far
+    int         m_VisibilityTestShift   = 2;
+    float       m_VisibilityRange       = 60.0f;
     vector3     m_LastCollisionNormal{0.0f, 0.0f, 0.0f}; // of the latest particle collision
     CActor*     m_pLastCollisionActor = nullptr;
     float       m_Gravity             = -9.8f;                            // the level's

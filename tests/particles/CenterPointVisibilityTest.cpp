@@ -20,7 +20,7 @@ TEST(ParticleCenterPoint, TestedEveryFourthFrameWithinRange)
     far.m_Matrix.SetTranslation(vector3(0.0f, 0.0f, 61.0f));
 
     // The frame of each particle's test.
-    auto frameOf = [](const CParticle& p) { return int((reinterpret_cast<uintptr_t>(&p) / 32u) & 3u); };
+    auto frameOf        = [](const CParticle& p) { return int((reinterpret_cast<uintptr_t>(&p) / 32u) & 3u); };
     system.m_FrameCount = frameOf(near);
     EXPECT_EQ(system.ParticleCenterPointVisible(&near), 1);
     EXPECT_TRUE(near.m_Flags & CParticle::PF_CENTER_TEST_RESULT);
