@@ -34,7 +34,8 @@ TEST(ParticleCullingPlanes, EachModeBuildsItsPlanesFromTheCurrentCamera)
     EXPECT_EQ(system.m_PlaneCount, 0);
 
     level.m_pCurrentCamera = &camera;
-    auto inView            = [&](float x, float y, float z) {
+    auto inView            = [&](float x, float y, float z)
+    {
         vector3 w;
         camera.m_View.ConvertPoint(view::WORLD, w, view::VIEW, vector3(x, y, z));
         return w;
@@ -45,7 +46,7 @@ TEST(ParticleCullingPlanes, EachModeBuildsItsPlanesFromTheCurrentCamera)
         int  mode, planes;
         bool behindInside, beyondFarInside;
     } cases[] = {
-        {0, 0, true, true},  {2, 1, false, true}, {3, 2, false, true},  {4, 2, false, true}, {5, 4, false, true},
+        {0, 0, true, true},   {2, 1, false, true}, {3, 2, false, true},  {4, 2, false, true}, {5, 4, false, true},
         {6, 5, false, false}, {7, 5, false, true}, {8, 6, false, false}, {9, 0, true, true},
     };
     for (const Case& c : cases)
