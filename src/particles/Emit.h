@@ -63,12 +63,12 @@ public:
 
     // The parent's actor, or the spawn's for a root.
     CActor* GetActorFromRoot() const override;
-    CActor* GetActor() const { return m_SpawnVars.m_Spawner; }
+    CActor* GetActor() const override { return m_SpawnVars.m_Spawner; }
 
     // The child goes at the head of the list.
     void AddChild(CParticle* child);
-    int  GetChildCount() const { return m_ChildCount; }
-    int  GetEmittedCount() const { return m_EmittedCount; }
+    int  GetChildCount() const override { return m_ChildCount; }
+    int  GetEmittedCount() const override { return m_EmittedCount; }
     // No backlog builds up while the emitter is not updated.
     void DelayEmission(float time);
     void CheckEmit(float now);

@@ -93,7 +93,7 @@ bool CEmitSimple::EmitOne(float time, int useMatrix, matrix4& m)
     const int priority = def->m_Priority;
     if (m_pSystem->CheckPriorityBlockSpawning(priority, 0, 1))
         return true;
-    if (m_pSystem->m_LiveCount + m_pSystem->m_LiveSimpleCount >= m_pSystem->m_Capacity && priority != 4 &&
+    if (m_pSystem->m_ParticleCount + m_pSystem->m_SimpleParticleCount >= m_pSystem->m_MaxParticles && priority != 4 &&
         m_pSystem->KillForPriority(priority, 0, 1, 0) == 0)
         return true;
     CSimpleParticle* p = FindUnusedParticle(priority);
@@ -151,7 +151,7 @@ void CEmitSimple::RemoveParticlePack(SimpleParticlePack* pack)
         }
     if (m_pSystem)
     {
-        m_pSystem->m_LiveSimpleCount -= pack->m_LiveCount;
+        m_pSystem->m_SimpleParticleCount -= pack->m_LiveCount;
         pack->~SimpleParticlePack();
         m_pSystem->m_pMemory->DeleteParticleSlot(pack);
     }
@@ -279,7 +279,7 @@ void KillSimpleParticle(CEmitSimple* e, CSimpleParticle* p, CPartDef* def, CEmit
     if (def)
         def->m_LiveCount--;
     if (e->m_pSystem)
-        e->m_pSystem->m_LiveSimpleCount--;
+        e->m_pSystem->m_SimpleParticleCount--;
     e->m_LivingCount--;
     pack->m_LiveCount--;
 }
@@ -443,7 +443,7 @@ void SetupSimpleParticle(CEmitSimple* e, CSimpleParticle* p, CPartDef* def, floa
 
     def->m_LiveCount++;
     if (e->m_pSystem)
-        e->m_pSystem->m_LiveSimpleCount++;
+        e->m_pSystem->m_SimpleParticleCount++;
     e->m_LivingCount++;
     e->m_EmittedCount = e->GetEmittedCount() + 1;
 

@@ -51,8 +51,8 @@ public:
     CPartDef* EmittedDef() const;
     // Statistics: the emitter counts for its own definitions and the
     // system, then each live record for the emitted definition.
-    void DePro_UpdateDebugAndProfileInfo();
-    void DePro_CountParticles(int& particles, int& emitters, int& definitionEmitters, int& simpleEmitters);
+    void DePro_UpdateDebugAndProfileInfo() override;
+    void DePro_CountParticles(int& particles, int& emitters, int& definitionEmitters, int& simpleEmitters) override;
 
     s32                 m_PackCount       = 0;
     SimpleParticlePack* m_pFirstPack      = nullptr;

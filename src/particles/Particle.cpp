@@ -4,10 +4,14 @@
 #include "audio/Sounds.h"
 #include "base/x_random.h"
 #include "collision/Collision.h"
+#include "debug/DebugServices.h"
+#include "links/CauseTypes.h"
+#include "links/Link.h"
 #include "particles/Emit.h"
 #include "particles/PartDef.h"
 #include "particles/ParticleSystem.h"
 #include "particles/SpawnParticle.h"
+#include "particles/emit/EmitDef.h"
 
 const CParticleCollisionRecord* CParticle::m_pCurrentCollision = nullptr;
 
@@ -74,79 +78,163 @@ void CSpawnParticle::Clear(float time)
     m_Vars.m_Flags      = 0;
 }
 
+namespace
+{
+// A uniform draw in [-r, +r]; nothing is drawn for 0.
+float ParticleSpread(float r) { return r != 0.0f ? x_frand(-r, r) : 0.0f; }
+
+// Per axis, z first as the console draws them.
+vector3 ParticleSpread(const vector3& r)
+{
+    vector3 out;
+    out.z = ParticleSpread(r.z);
+    out.y = ParticleSpread(r.y);
+    out.x = ParticleSpread(r.x);
+    return out;
+}
+
+// A fresh alignment state: no reference yet, first orientation to come.
+CParticleAlignData* FreshAlignData(CParticleAlignData* old)
+{
+    delete old;
+    CParticleAlignData* a = new CParticleAlignData;
+    a->m_AlignMatrix.Identity();
+    return a;
+}
+
+// The level's gravity when the system has none to offer.
+constexpr float kDefaultGravity = -9.81f;
+} // namespace
+
 void CParticle::Spawn(const CSpawnParticle& r)
 {
-    m_pPartDef   = r.m_pPartDef;
-    m_pSystem    = r.m_pSystem;
+    m_Flags |= PF_ALIVE;
+    m_pPartDef = r.m_pPartDef;
+    m_pSystem  = r.m_pSystem;
+    if (m_pPartDef)
+        m_pPartDef->m_LiveCount++;
+    SetGameSpecificData(r.m_Vars.m_Flags);
+
     m_pParent    = static_cast<CEmit*>(r.m_pParent);
     m_Generation = m_pParent ? u16(m_pParent->m_Generation + 1) : u16(0);
-    m_SpawnTime  = r.m_Time;
-    m_PrevAge    = 0.0f;
-    m_Age        = 0.0f;
-    m_TimeScale  = 1.0f;
-    m_EmitIndex  = r.m_EmitIndex;
-    SetGameSpecificData(r.m_Vars.m_Flags);
-    m_Flags = r.m_PositionRelative ? (m_Flags | PF_POSITION_RELATIVE) : (m_Flags & ~u32(PF_POSITION_RELATIVE));
-    m_Flags |= PF_ALIVE | PF_UPDATED;
-    m_Flags &= ~u32(PF_IN_RENDER_LIST);
-    m_AnimTexture    = -1;
-    m_RandomValue1   = 0xFFFF;
-    m_RandomValue2   = 0xFFFF;
-    m_Life           = m_pPartDef ? m_pPartDef->m_Lifespan : 0.0f;
-    const float size = m_pPartDef ? m_pPartDef->m_TextureScale.z : 1.0f;
-    m_Scale          = vector3(size, size, size);
+    if (m_pParent)
+        m_pParent->AddChild(this);
 
+    m_SpawnTime = r.m_Time;
+    m_Age       = 0.0f;
+    SetEmitIndex(r.m_EmitIndex);
+
+    const CPartDef* d = m_pPartDef;
+    m_TimeScale       = d ? d->m_Speed + ParticleSpread(d->m_RandSpeed) : 1.0f;
+    if (!d)
+        m_Life = 0.0f;
+    else if (d->m_Lifespan < 0.0f)
+        m_Life = 10000000.0f;
+    else
+        m_Life = d->m_Lifespan + ParticleSpread(d->m_RandLifespan);
+
+    m_Flags = r.m_HasMatrix ? (m_Flags | PF_HAS_SPAWN_MATRIX) : (m_Flags & ~u32(PF_HAS_SPAWN_MATRIX));
+    if (r.m_HasMatrix)
+        m_SpawnMatrix = r.m_Matrix;
+    m_Flags = r.m_PositionRelative ? (m_Flags | PF_POSITION_RELATIVE) : (m_Flags & ~u32(PF_POSITION_RELATIVE));
+
+    if (d && d->Flag(CPartDef::PDF_PHYSICS))
+    {
+        m_LocalPosition   = vector3(0.0f, 0.0f, 0.0f);
+        const vector3 rot = d->m_InitRotation + ParticleSpread(d->m_RandInitRotation);
+        m_Rotation        = radian3(rot.x, rot.y, rot.z);
+        m_RotVelocity[0]  = d->m_RotationalVel.x + ParticleSpread(d->m_RandRotationalVel.x);
+        m_RotVelocity[1]  = d->m_RotationalVel.y + ParticleSpread(d->m_RandRotationalVel.y);
+        m_RotVelocityZ    = d->m_RotationalVel.z + ParticleSpread(d->m_RandRotationalVel.z);
+        m_Velocity        = d->m_Velocity + ParticleSpread(d->m_RandVelocity);
+        m_Acceleration    = d->m_Acceleration;
+    }
+
+    if (d)
+    {
+        m_Mass = d->m_Mass + ParticleSpread(d->m_RandMass);
+        if (m_Mass < 0.0f)
+            m_Mass = 0.0f;
+        const float g = d->Flag(CPartDef::PDF_USE_LEVEL_GRAVITY) && m_pSystem ? m_pSystem->m_Gravity : kDefaultGravity;
+        float       k = g * d->m_GravityRatio;
+        if (d->m_RandGravityRatio != 0.0f)
+            k += g * ParticleSpread(d->m_RandGravityRatio < 0.0f ? -d->m_RandGravityRatio : d->m_RandGravityRatio);
+        m_Gravity = k * m_Mass;
+
+        const vector3 spread = ParticleSpread(d->m_TextureRandScale);
+        m_Scale              = d->m_TextureScale;
+        if (d->m_TextureRandScale.x != 0.0f || d->m_TextureRandScale.y != 0.0f || d->m_TextureRandScale.z != 0.0f)
+        {
+            m_ScaleRandom = spread;
+            m_Scale += spread;
+        }
+
+        if (d->m_GhostCount > 0)
+        {
+            m_Flags |= PF_GHOST;
+            delete m_pGhostMatrix;
+            m_pGhostMatrix = new matrix4;
+            m_pGhostMatrix->Identity();
+        }
+        if (d->m_Alignment == CPartDef::DIR)
+            m_pAlignData = FreshAlignData(m_pAlignData);
+        else if (d->m_Alignment == CPartDef::COLLIDE)
+        {
+            if (m_Flags & PF_HAS_SPAWN_MATRIX)
+            {
+                const vector3 n     = m_pSystem ? m_pSystem->m_LastCollisionNormal : vector3(0.0f, 1.0f, 0.0f);
+                const float   pitch = -x_atan2(n.y, x_sqrt(n.x * n.x + n.z * n.z));
+                const float   yaw   = x_atan2(n.x, n.z);
+                m_Matrix            = matrix4(radian3(pitch, yaw, m_Rotation.roll));
+                m_Matrix.SetTranslation(m_SpawnMatrix.GetTranslation());
+            }
+            else
+                DebugServices::Print(0, "[%d] particle is collision aligned but is not spawned from a collision",
+                                     int(d->m_NameHash.Value()));
+        }
+        else if (d->m_Alignment == CPartDef::PARENTSALIGN)
+            m_pAlignData = FreshAlignData(m_pAlignData);
+        if (d->m_PosPrevCount > 0)
+        {
+            delete m_pPrevPositions;
+            m_pPrevPositions = new CParticlePrevList;
+        }
+    }
+
+    const bool followParent = m_pParent && (m_Flags & PF_POSITION_RELATIVE);
+    const bool followActor  = GetActor() && IsFollowingActor();
+    m_Flags &= ~u32(PF_FOLLOWING | PF_FOLLOW_ACTOR | PF_FOLLOW_PARENT | PF_IN_RENDER_LIST);
+    m_Flags |= (followParent ? u32(PF_FOLLOW_PARENT) : 0u) | (followActor ? u32(PF_FOLLOW_ACTOR) : 0u) |
+               (followParent || followActor ? u32(PF_FOLLOWING) : 0u);
+    m_PrevAge     = 0.0f;
+    m_AnimTexture = -1;
+    m_AnimFrame   = -1;
+    if (d && d->Flag(CPartDef::PDF_CENTER_POINT_VISIBLE))
+        m_VisibilityChangeTime = 0.0f;
+    m_RandomValue1 = m_RandomValue2 = 0xFFFF;
+
+    PlaceAtSpawn(r);
+}
+
+// Stand-in until the per-frame advance places the particle through its motion base: the spawn puts it at its spawn
+// frame (under its parent's) and turns a non-physics velocity into it.
+void CParticle::PlaceAtSpawn(const CSpawnParticle& r)
+{
+    m_Flags |= PF_UPDATED;
+    if (m_pPartDef && m_pPartDef->m_Alignment == CPartDef::COLLIDE && (m_Flags & PF_HAS_SPAWN_MATRIX))
+        return;
     matrix4 local;
     local.Identity();
     if (r.m_HasMatrix)
-    {
-        local         = r.m_Matrix;
-        m_SpawnMatrix = r.m_Matrix;
-        m_Flags |= PF_HAS_SPAWN_MATRIX;
-    }
-    else
-        m_Flags &= ~u32(PF_HAS_SPAWN_MATRIX);
+        local = r.m_Matrix;
     m_Matrix        = m_pParent ? local * m_pParent->m_Matrix : local;
     m_Position      = m_Matrix.GetTranslation();
     m_LocalPosition = local.GetTranslation();
-
-    m_Velocity = vector3(0.0f, 0.0f, 0.0f);
-    if (m_pPartDef)
+    if (m_pPartDef && !m_pPartDef->Flag(CPartDef::PDF_PHYSICS))
     {
-        vector3       v  = m_pPartDef->m_Velocity;
-        const vector3 r3 = m_pPartDef->m_RandVelocity;
-        // Draws only for the axes that vary, so fixed definitions draw nothing.
-        if (r3.x != 0.0f)
-            v.x += x_frand(-r3.x, r3.x);
-        if (r3.y != 0.0f)
-            v.y += x_frand(-r3.y, r3.y);
-        if (r3.z != 0.0f)
-            v.z += x_frand(-r3.z, r3.z);
+        const vector3 v = m_pPartDef->m_Velocity + ParticleSpread(m_pPartDef->m_RandVelocity);
         m_Velocity = (m_Flags & PF_POSITION_RELATIVE) ? local.TransformDirection(v) : m_Matrix.TransformDirection(v);
-        m_pPartDef->m_LiveCount++;
-        // What the advance reads: local time scale, an endless life for a
-        // negative one, mass and the gravity term that carries it.
-        m_TimeScale = m_pPartDef->m_Speed;
-        m_Life      = m_pPartDef->m_Lifespan < 0.0f ? 10000000.0f : m_pPartDef->m_Lifespan;
-        m_Mass      = m_pPartDef->m_Mass > 0.0f ? m_pPartDef->m_Mass : 0.0f;
-        const float g =
-            (m_pPartDef->Flag(CPartDef::PDF_USE_LEVEL_GRAVITY) && m_pSystem) ? m_pSystem->m_Gravity : -9.81f;
-        m_Gravity      = g * m_pPartDef->m_GravityRatio * m_Mass;
-        m_Acceleration = m_pPartDef->m_Acceleration;
-        m_Rotation = radian3(m_pPartDef->m_InitRotation.x, m_pPartDef->m_InitRotation.y, m_pPartDef->m_InitRotation.z);
-        m_RotVelocity[0] = m_pPartDef->m_RotationalVel.x;
-        m_RotVelocity[1] = m_pPartDef->m_RotationalVel.y;
-        m_RotVelocityZ   = m_pPartDef->m_RotationalVel.z;
-        if (m_pPartDef->m_PosPrevCount > 0 && !m_pPrevPositions)
-            m_pPrevPositions = new CParticlePrevList;
     }
-
-    if (m_pParent)
-        m_pParent->AddChild(this);
-    else if (m_pSystem)
-        m_pSystem->AddRoot(this);
-    if (m_pSystem)
-        m_pSystem->AddToPriorityList(this);
 }
 
 void CParticle::Remove()
@@ -197,3 +285,110 @@ void CParticle::RemoveParticleReferences()
     m_pParent  = nullptr;
     m_pPartDef = nullptr;
 }
+
+void CParticle::Kill()
+{
+    if (!IsAlive())
+        return;
+    if (m_pSwoosh)
+        TellSwooshWeDied();
+    m_Flags &= ~u32(PF_ALIVE);
+    if (m_pPartDef && m_pPartDef->m_Links.MayHave(CAUSE_DEATH))
+        if (CLevel* level = Level())
+            m_pPartDef->m_Links.Trigger(CAUSE_DEATH, *level, this, nullptr);
+    TellActorWeDied();
+    if (!(m_Flags & PF_SIMPLE_EMITTER) && (m_Flags & PF_IN_RENDER_LIST) && m_pSystem)
+        m_pSystem->m_RenderOrder.RemoveParticle(this, CParticleSystem::DrawOrderOf(m_pPartDef));
+}
+
+// Stand-in until the swoosh system's death notice: the trail is only let go.
+void CParticle::TellSwooshWeDied() { m_pSwoosh = nullptr; }
+
+void CParticle::SetSounds(CSounds* sounds)
+{
+    delete m_pSounds;
+    m_pSounds = sounds;
+}
+
+namespace
+{
+// 1 / 65534: a stored draw as a fraction.
+constexpr float kRandomScale = 1.5259255e-5f;
+
+float DrawnOnce(u16& value)
+{
+    if (value == 0xFFFF)
+        value = u16(u32(x_rand()) % 65534u);
+    return float(value) * kRandomScale;
+}
+} // namespace
+
+float CParticle::GetRandomValue1() { return DrawnOnce(m_RandomValue1); }
+
+float CParticle::GetRandomValue2() { return DrawnOnce(m_RandomValue2); }
+
+int CParticle::CountSiblings() const
+{
+    if (m_pPartDef && m_pPartDef->m_GhostCount > 0)
+        return m_pPartDef->m_GhostCount;
+    if (!m_pParent)
+        return 0;
+    if (m_pParent->m_pEmitDef && m_pParent->m_pEmitDef->MAX_PARTICLES > 0)
+        return m_pParent->m_pEmitDef->MAX_PARTICLES;
+    if (const int emitted = m_pParent->GetEmittedCount())
+        return emitted;
+    return m_pParent->GetChildCount();
+}
+
+void CParticle::SetEmitIndex(int index)
+{
+    m_EmitIndex    = index;
+    const int n    = CountSiblings();
+    m_EmitFraction = n >= 2 ? float(index) / float(n - 1) : 0.0f;
+}
+
+bool CParticle::Direction(vector3& d) const
+{
+    if (m_pPartDef && m_pPartDef->m_Alignment == CPartDef::DIR && m_pAlignData && m_pAlignData->m_First == 0)
+        d = m_pAlignData->m_LastDirection;
+    else if (m_pPartDef && m_pPartDef->Flag(CPartDef::PDF_PHYSICS) && !(m_Flags & PF_FOLLOWING))
+        d = m_Velocity;
+    else
+        return false;
+    constexpr float kTiny = 1e-7f;
+    if (d.LengthSquared() < kTiny)
+    {
+        d *= 1000000.0f;
+        if (d.LengthSquared() < kTiny)
+            return false;
+    }
+    d *= 1.0f / d.Length();
+    return true;
+}
+
+const vector3& CParticle::RenderGetCameraPos() const
+{
+    static const vector3 s_NoCamera(0.0f, 0.0f, 0.0f);
+    return m_pSystem ? m_pSystem->m_CameraPosition : s_NoCamera;
+}
+
+float CParticle::GetDistanceToCamera() const { return (m_Position - RenderGetCameraPos()).Length(); }
+
+void CParticle::SetTrackingId(const void* id)
+{
+    CParticle* root = GetRoot();
+    if (root->IsEmitter())
+        static_cast<CEmit*>(root)->m_SpawnVars.m_TrackingId = id;
+}
+
+void CParticle::DePro_UpdateDebugAndProfileInfo()
+{
+    if (!m_pPartDef)
+        return;
+    m_pPartDef->ConsiderPossibleOldestParticle(this, (m_pSystem ? m_pSystem->m_ScaledTime : m_SpawnTime) - m_SpawnTime);
+    m_pPartDef->m_ProfileCount++;
+}
+
+void CParticle::DePro_CountParticles(int&, int& particles, int&, int&) { particles++; }
+
+bool CParticle::Validate() const { return m_Velocity.x >= -9999.9f && m_Velocity.x <= 9999.9f; }

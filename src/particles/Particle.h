@@ -65,11 +65,13 @@ public:
     CParticle(const CParticle&)            = delete;
     CParticle& operator=(const CParticle&) = delete;
     virtual ~CParticle();
-    // Ends the particle by its own rules.
-    virtual void Kill() { m_Flags &= ~u32(PF_ALIVE); }
-    // Sets the particle up from the record: definition, system, parent (it
-    // joins the parent's children, or the system's roots), times and
-    // placement.
+    // Ends a living particle: its trail and actor are told, its death
+    // cause raised once and it leaves the render order; it stays linked
+    // until deleted.
+    virtual void Kill();
+    // Makes the object live from the record: definition, system, parent,
+    // times, life, physics start values, mass, gravity, size, ghosts,
+    // alignment state, previous-matrix list and follow flags.
     virtual void Spawn(const CSpawnParticle& record);
     // One frame of life: culled or aged, formula channels, death, motion,
     // physics and collision, the first colour, the birth cause, sounds.
@@ -87,8 +89,33 @@ public:
         m_Flags = disabled ? (m_Flags | PF_RENDER_DISABLED) : (m_Flags & ~u32(PF_RENDER_DISABLED));
     }
     // Out of the parent's child list (or the system's roots) and the counts.
-    void RemoveParticleReferences();
-    bool IsEmitter() const { return (m_Flags & PF_EMITTER) != 0; }
+    void         RemoveParticleReferences();
+    virtual void TellActorWeDied() {}
+    // Lets the trail go.
+    void            TellSwooshWeDied();
+    virtual CActor* GetActor() const { return nullptr; }
+    virtual int     IsFollowingActor() const { return 0; }
+    virtual int     GetChildCount() const { return 0; }
+    virtual int     GetEmittedCount() const { return 0; }
+    // Takes the set, deleting the present one.
+    virtual void SetSounds(CSounds* sounds);
+    // Statistics: its age to the definition's oldest, one more counted.
+    virtual void DePro_UpdateDebugAndProfileInfo();
+    virtual void DePro_CountParticles(int& simpleParticles, int& particles, int& emitters, int& simpleEmitters);
+    // False when the velocity is out of bounds.
+    virtual bool Validate() const;
+    // In [0, 65533/65534], drawn on first use and kept for life.
+    float GetRandomValue1();
+    float GetRandomValue2();
+    // The ghost count, else the parent's planned, emitted or present particles.
+    int  CountSiblings() const;
+    void SetEmitIndex(int index);
+    // The camera position the system stores for the frame.
+    const vector3& RenderGetCameraPos() const;
+    float          GetDistanceToCamera() const;
+    float          GetSpeed() const { return m_Velocity.Length(); }
+    float          GetRotSpeed() const { return vector3(m_RotVelocity[0], m_RotVelocity[1], m_RotVelocityZ).Length(); }
+    bool           IsEmitter() const { return (m_Flags & PF_EMITTER) != 0; }
     // The actor of the particle's root emitter, or null.
     virtual CActor* GetActorFromRoot() const;
     // Loads the sound onto the channel, making the particle's sound list
@@ -187,15 +214,10 @@ private:
     void ComeToRestForGood();
 
 public:
-    // The direction of travel, from the velocity; false when it has none.
-    bool Direction(vector3& d) const
-    {
-        const float length = m_Velocity.Length();
-        if (length <= 0.0f)
-            return false;
-        d = m_Velocity * (1.0f / length);
-        return true;
-    }
+    void        SetTrackingId(const void* id);
+    // The unit direction of travel: the "DIR" alignment's, or a free
+    // physics particle's velocity; false when there is none.
+    bool Direction(vector3& d) const;
 
     CPartDef*           m_pPartDef      = nullptr; // null for a link event's stand-in emitter
     CParticleSystem*    m_pSystem       = nullptr;
@@ -243,6 +265,9 @@ public:
 
     // The collision being handled while a particle's collision cause runs.
     static const CParticleCollisionRecord* m_pCurrentCollision;
+
+private:
+    void PlaceAtSpawn(const CSpawnParticle& record);
 };
 
 // Where a followed actor (or its hot point) is: 1 with its matrix, 0 with

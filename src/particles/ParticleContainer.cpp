@@ -161,12 +161,12 @@ void CParticleContainer::Render(const matrix4& cameraToWorld, int pass)
     // The state stack is only pushed around what draws: popping it sends
     // the states, which needs a display list.
     const bool swooshes = pass == 1 && m_pSwooshSystem && !m_pSwooshSystem->m_Swooshes.empty();
-    const bool draws    = m_pParticleSystem->m_LiveCount > 0 || swooshes;
+    const bool draws    = m_pParticleSystem->m_ParticleCount > 0 || swooshes;
     if (draws)
         RenderState::Push();
     if (swooshes)
         m_pSwooshSystem->RenderSwooshes(cameraToWorld);
-    if (m_pParticleSystem->m_LiveCount > 0)
+    if (m_pParticleSystem->m_ParticleCount > 0)
     {
         m_pParticleSystem->SetCamera(cameraToWorld);
         m_pParticleSystem->Render(cameraToWorld, pass);
@@ -315,7 +315,7 @@ void CParticleContainer::Update(float dt)
     m_CurrentTime += dt;
     if (!m_pParticleSystem)
         return;
-    for (CParticle* p = m_pParticleSystem->m_pFirstRoot; p; p = p->m_pNextSibling)
+    for (CParticle* p = m_pParticleSystem->m_pRootList; p; p = p->m_pNextSibling)
         if (p->IsEmitter())
             if (CActor* actor = static_cast<CEmit*>(p)->m_Follow)
                 static_cast<CEmit*>(p)->Follow(actor->ObjectToWorld());

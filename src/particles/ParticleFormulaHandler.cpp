@@ -324,20 +324,6 @@ void add_operator(unsigned int op)
     current_valid = 0;
 }
 
-// The emitter's sibling count of the particle: its definition's "MAX_PARTICLES",
-// else how many it emitted, else its children.
-float Siblings(const CParticle& p)
-{
-    const CEmit* parent = p.m_pParent;
-    if (!parent)
-        return 0.0f;
-    if (parent->m_pEmitDef && parent->m_pEmitDef->MAX_PARTICLES > 0)
-        return (float)parent->m_pEmitDef->MAX_PARTICLES;
-    if (parent->GetEmittedCount() != 0)
-        return (float)parent->GetEmittedCount();
-    return (float)parent->GetChildCount();
-}
-
 // A name's value; false for a name that is neither a value nor a function
 // (then *function is untouched).
 bool NameValue(const char* name, float& value, unsigned int& function)
@@ -367,11 +353,17 @@ bool NameValue(const char* name, float& value, unsigned int& function)
         value = age;
     else if (std::strcmp(name, "tsec") == 0)
         value = CParticleFormulaHandler::ActualTime;
-    // Stand-in until the live particle record: the emit index and fraction,
-    // the random values and the rotation speed read 0.
-    else if (std::strcmp(name, "eir") == 0 || std::strcmp(name, "ei") == 0 || std::strcmp(name, "r_a") == 0 ||
-             std::strcmp(name, "r_b") == 0 || std::strcmp(name, "rspd") == 0)
-        value = 0.0f;
+    else if (std::strcmp(name, "eir") == 0)
+        value = p ? p->m_EmitFraction : 0.0f;
+    else if (std::strcmp(name, "ei") == 0)
+        value = p ? float(p->m_EmitIndex) : 0.0f;
+    // The random values are drawn on first use, so reading one may store it.
+    else if (std::strcmp(name, "r_a") == 0)
+        value = p ? const_cast<CParticle*>(p)->GetRandomValue1() : 0.0f;
+    else if (std::strcmp(name, "r_b") == 0)
+        value = p ? const_cast<CParticle*>(p)->GetRandomValue2() : 0.0f;
+    else if (std::strcmp(name, "rspd") == 0)
+        value = p ? p->GetRotSpeed() : 0.0f;
     else if (std::strcmp(name, "tr") == 0)
         value = lifespan == 0.0f ? 0.0f : age / lifespan;
     else if (std::strcmp(name, "tmax") == 0)
@@ -380,7 +372,7 @@ bool NameValue(const char* name, float& value, unsigned int& function)
         value = lifespan - age;
     else if (std::strcmp(name, "n") == 0)
     {
-        const float n = p ? Siblings(*p) : 0.0f;
+        const float n = p ? float(p->CountSiblings()) : 0.0f;
         value         = n == 0.0f ? 1.0f : n;
     }
     else if (std::strcmp(name, "pi") == 0)
@@ -388,9 +380,9 @@ bool NameValue(const char* name, float& value, unsigned int& function)
     else if (std::strcmp(name, "e") == 0)
         value = 2.7182817f;
     else if (std::strcmp(name, "dtc") == 0)
-        value = p && p->m_pSystem ? (p->m_Position - p->m_pSystem->m_CameraPosition).Length() : 0.0f;
+        value = p ? p->GetDistanceToCamera() : 0.0f;
     else if (std::strcmp(name, "spd") == 0)
-        value = p ? p->m_Velocity.Length() : 0.0f;
+        value = p ? p->GetSpeed() : 0.0f;
     else if (std::strcmp(name, "rand") == 0)
         value = (float)x_rand() / 2147483648.0f;
     else

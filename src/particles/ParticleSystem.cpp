@@ -2,8 +2,14 @@
 
 #include "actors/Actor.h"
 #include "base/x_random.h"
+#include "cameras/Camera.h"
+#include "collision/Collision.h"
+#include "collision/octree/CollisionOctree.h"
 #include "engine/gfx/PS2_Draw.h"
+#include "game/Game.h"
 #include "game/GameServices.h"
+#include "game/GameSettings.h"
+#include "game/level/Level.h"
 #include "particles/Effect.h"
 #include "particles/Emit.h"
 #include "particles/EmitSimple.h"
@@ -71,7 +77,7 @@ CParticleSystem::~CParticleSystem()
 
 void CParticleSystem::SetMemoryBuffer(CParticleSystemMemory* pool)
 {
-    if (m_LiveCount + m_LiveSimpleCount > 0 || m_pFirstRoot)
+    if (m_ParticleCount + m_SimpleParticleCount > 0 || m_pRootList)
         KillAll();
     if (!pool)
     {
@@ -93,10 +99,20 @@ void CParticleSystem::SetMemoryBuffer(CParticleSystemMemory* pool)
 void CParticleSystem::Initialize(CEffectSys* effects, CLevel* level, float sampleRate, int capacity)
 {
     KillAll();
-    m_pEffectSys = effects;
-    m_pLevel     = level;
-    m_SampleRate = sampleRate;
-    m_Capacity   = capacity < 1 ? 1 : capacity;
+    m_pEffectSys    = effects;
+    m_pLevel        = level;
+    m_SampleRate    = sampleRate;
+    m_MaxParticles  = capacity < 1 ? 1 : capacity;
+    m_ParticleCount = m_SimpleParticleCount = m_KilledForPriority = 0;
+    m_pRootList                                                   = nullptr;
+    m_LastCollisionNormal                                         = vector3(0.0f, 0.0f, 0.0f);
+    m_pLastCollisionActor                                         = nullptr;
+    m_FrameCount                                                  = 0;
+    m_MaxTreeDepth                                                = MAX_TREE_DEPTH;
+    m_Gravity                                                     = -9.8f;
+    m_VisibilityTestShift                                         = 2;
+    m_VisibilityRange                                             = 60.0f;
+    SetCullingMode(CULL_NEAR_SIDES_TOP_BOTTOM, 0.0f, 0.0f, 0.0f, 0.0f);
     if (m_RenderOrder.m_ListCount < 500)
         m_RenderOrder.Resize(500);
     PartRend_Setup();
@@ -112,10 +128,10 @@ void CParticleSystem::SetCullingPlanes(const vector4* planes, int count)
 void CParticleSystem::AddRoot(CParticle* p)
 {
     p->m_pPrevSibling = nullptr;
-    p->m_pNextSibling = m_pFirstRoot;
-    if (m_pFirstRoot)
-        m_pFirstRoot->m_pPrevSibling = p;
-    m_pFirstRoot = p;
+    p->m_pNextSibling = m_pRootList;
+    if (m_pRootList)
+        m_pRootList->m_pPrevSibling = p;
+    m_pRootList = p;
 }
 
 void CParticleSystem::PriorityListOf(const CParticle* p, int& kind, int& priority)
@@ -146,7 +162,7 @@ void CParticleSystem::AddToPriorityList(CParticle* p)
     p->m_pPriorityNext                     = head->m_pPriorityNext;
     head->m_pPriorityNext->m_pPriorityPrev = p;
     head->m_pPriorityNext                  = p;
-    ++m_LiveCount;
+    ++m_ParticleCount;
 }
 
 void CParticleSystem::RemoveListOne(CParticle* p)
@@ -156,10 +172,12 @@ void CParticleSystem::RemoveListOne(CParticle* p)
         p->m_pPriorityPrev->m_pPriorityNext = p->m_pPriorityNext;
         p->m_pPriorityNext->m_pPriorityPrev = p->m_pPriorityPrev;
         p->m_pPriorityPrev = p->m_pPriorityNext = nullptr;
-        --m_LiveCount;
+        --m_ParticleCount;
     }
-    if (m_pFirstRoot == p)
-        m_pFirstRoot = p->m_pNextSibling;
+    if (p->m_Flags & CParticle::PF_IN_RENDER_LIST)
+        m_RenderOrder.RemoveParticle(p, DrawOrderOf(CParticleRenderOrderManager::RenderDefOf(p)));
+    if (m_pRootList == p)
+        m_pRootList = p->m_pNextSibling;
 }
 
 void CParticleSystem::LogWarning(const char* text, const CPartDef* def)
@@ -232,7 +250,7 @@ CParticle* CParticleSystem::Spawn(const CSpawnParticle& r)
         p = allocate();
     }
     bool overBudget = false;
-    if (m_LiveCount + m_LiveSimpleCount / 2 >= m_Capacity)
+    if (m_ParticleCount + m_SimpleParticleCount / 2 >= m_MaxParticles)
     {
         // Over budget the least important go; only priority 0 stays itself.
         KillForPriority(0, 0, 1, 0);
@@ -258,19 +276,56 @@ CParticle* CParticleSystem::Spawn(const CSpawnParticle& r)
         record.m_pSystem      = this;
         p->Spawn(record);
     }
+    if (!p->m_pParent)
+        AddRoot(p);
+    AddToPriorityList(p);
+    RegisterForDrawing(p);
     if (r.m_AdvanceAtSpawn)
         p->Advance();
     return p;
 }
 
+int CParticleSystem::DrawOrderOf(const CPartDef* def)
+{
+    if (!def)
+        return 0;
+    if (def->Flag(CPartDef::PDF_IS_3D))
+        return 3;
+    if (def->m_BlendMode == CPartDef::DISTORT)
+        return 2;
+    return def->Flag(CPartDef::PDF_SORTED_RENDER) ? 1 : 0;
+}
+
+void CParticleSystem::RegisterForDrawing(CParticle* p)
+{
+    const CPartDef* rendered = CParticleRenderOrderManager::RenderDefOf(p);
+    if (p->m_Flags & CParticle::PF_SIMPLE_EMITTER)
+    {
+        if (!rendered)
+            return;
+        const int order = DrawOrderOf(rendered);
+        if (!m_RenderOrder.AddParticle(p, order, rendered->m_FirstTextureIndex) &&
+            m_RenderOrder.Resize(m_RenderOrder.m_ListCount + 250))
+            m_RenderOrder.AddParticle(p, order, rendered->m_FirstTextureIndex);
+        return;
+    }
+    if (!p->m_pPartDef || p->m_pPartDef->Flag(CPartDef::PDF_INVISIBLE))
+        return;
+    if (p->m_pPartDef->Flag(CPartDef::PDF_IS_3D))
+        m_RenderOrder.AddParticle(p, 3, -1);
+    else
+        p->UpdateAnimation();
+}
+
 int CParticleSystem::CheckPriorityBlockSpawning(int priority, int particles, int simpleParticles)
 {
     const int i     = PriorityIndex(priority);
-    const int start = (int)(m_DeclineStart[i] * (float)m_Capacity);
-    const int range = (int)(m_DeclineEnd[i] * (float)m_Capacity) - start;
-    if (start >= m_Capacity)
+    const int start = (int)(m_DeclineStart[i] * (float)m_MaxParticles);
+    const int range = (int)(m_DeclineEnd[i] * (float)m_MaxParticles) - start;
+    if (start >= m_MaxParticles)
         return 0;
-    const long long load = (long long)m_LiveCount + particles + ((long long)m_LiveSimpleCount + simpleParticles) / 2;
+    const long long load =
+        (long long)m_ParticleCount + particles + ((long long)m_SimpleParticleCount + simpleParticles) / 2;
     if (load <= start)
         return 0;
     if (range <= 0)
@@ -322,8 +377,9 @@ int CParticleSystem::KillForPriority(int priority, int mode, int count, int extr
 
 void CParticleSystem::Advance()
 {
+    m_FrameCount++;
     m_KilledForPriority = 0;
-    for (CParticle* p = m_pFirstRoot; p;)
+    for (CParticle* p = m_pRootList; p;)
     {
         CParticle* next = p->m_pNextSibling;
         if (Finished(p))
@@ -336,8 +392,8 @@ void CParticleSystem::Advance()
 
 void CParticleSystem::KillAll()
 {
-    while (m_pFirstRoot)
-        m_pFirstRoot->Delete();
+    while (m_pRootList)
+        m_pRootList->Delete();
 }
 
 namespace
@@ -408,18 +464,19 @@ void RenderTree(CParticle* p, const matrix4& camera, QuadBatch& batch, int& draw
 
 void CParticleSystem::Render(const matrix4& camera, int pass)
 {
+    SetCullingPlaneToCurrentCamera();
     m_QuadsDrawn        = 0;
     m_SimpleRenderCount = 0;
     // Pass 2 (after the overlays) draws draw order 4, which no particle is
     // given; pass 3 the distortion particles, which the quads do not draw.
-    if (!m_pFirstRoot || pass != 1)
+    if (!m_pRootList || pass != 1)
         return;
     QuadBatch                 batch;
     std::vector<CEmitSimple*> simples;
     const u32                 mode = s_DrawMode;
     DRAW_SetMode(DRAW_3D | DRAW_TEXTURE_OFF | DRAW_ALPHA_ON | DRAW_ZBUFFER_ON | DRAW_CLIP_ON | DRAW_LIGHTING_OFF);
     DRAW_SetL2W(nullptr, nullptr);
-    RenderTree(m_pFirstRoot, camera, batch, m_QuadsDrawn, simples);
+    RenderTree(m_pRootList, camera, batch, m_QuadsDrawn, simples);
     batch.Flush();
     DRAW_SetMode(mode);
     // The simple emitters' quads go through the console's particle pass.
@@ -430,4 +487,177 @@ void CParticleSystem::Render(const matrix4& camera, int pass)
             e->RenderSimples();
         PartRend_Deinitialize();
     }
+}
+
+int CParticleSystem::ParticleCenterPointVisible(CParticle* p)
+{
+    // Spread over the frames by the particle's slot, one test in 2^shift frames each.
+    const unsigned mask  = (1u << m_VisibilityTestShift) - 1u;
+    const auto     phase = unsigned(reinterpret_cast<uintptr_t>(p) / 32u);
+    if ((phase & mask) != (unsigned(m_FrameCount) & mask))
+        return (p->m_Flags & CParticle::PF_CENTER_TEST_RESULT) ? 1 : 0;
+    const vector3 camera  = m_CameraMatrix.GetTranslation();
+    const vector3 toPoint = p->m_Matrix.GetTranslation() - camera;
+    bool          visible = false;
+    if (toPoint.LengthSquared() <= m_VisibilityRange * m_VisibilityRange && m_pLevel)
+    {
+        const CGameSettings* settings = g_Game ? g_Game->m_pSettings : nullptr;
+        const u8             old      = CollisionOctree::NonCollidingFaceFlags();
+        CollisionOctree::SetNonCollidingFaceFlags(u8(old | (settings ? settings->m_ParticleVisibilityFlags : 0)));
+        CCollision hit;
+        visible = !m_pLevel->FindClosestBlockingCollisionFromSphere(
+            hit, nullptr, 7, camera, toPoint, 0.0f, settings ? unsigned(settings->m_ParticleVisibilitySetting) : 0u, 0,
+            0, nullptr, 10.0f);
+        CollisionOctree::SetNonCollidingFaceFlags(old);
+    }
+    p->m_Flags = visible ? (p->m_Flags | CParticle::PF_CENTER_TEST_RESULT)
+                         : (p->m_Flags & ~u32(CParticle::PF_CENTER_TEST_RESULT));
+    return visible ? 1 : 0;
+}
+
+void CParticleSystem::SetCullingMode(CullMode mode, float widenX, float widenY, float nearOffset, float farOffset)
+{
+    m_CullMode       = mode;
+    m_CullWidenX     = widenX;
+    m_CullWidenY     = widenY;
+    m_CullNearOffset = nearOffset;
+    m_CullFarOffset  = farOffset;
+    m_PlaneCount     = 0;
+}
+
+namespace
+{
+// A plane of a view-space normal through a world point: the normal turned
+// into world space (not normalised) and the distance from the point.
+vector4 CullPlaneFromView(view& v, const vector3& viewNormal, const vector3& worldPoint)
+{
+    vector3 tip, origin;
+    v.ConvertPoint(view::WORLD, tip, view::VIEW, viewNormal);
+    v.ConvertPoint(view::WORLD, origin, view::VIEW, vector3(0.0f, 0.0f, 0.0f));
+    const vector3 n = tip - origin;
+    return vector4(n.x, n.y, n.z, -Dot(n, worldPoint));
+}
+
+view* CurrentCullView(CLevel* level)
+{
+    return level && level->m_pCurrentCamera ? &level->m_pCurrentCamera->m_View : nullptr;
+}
+} // namespace
+
+void CParticleSystem::GetLeftRightCullPlanes(float widen, vector4& left, vector4& right)
+{
+    view* v = CurrentCullView(m_pLevel);
+    if (!v)
+        return;
+    float fov = 0.0f;
+    v->GetXFOV(fov);
+    const float   t   = x_tan((fov + widen) * 0.5f);
+    const vector3 eye = m_pLevel->m_pCurrentCamera->m_Position;
+    left              = CullPlaneFromView(*v, vector3(-1.0f, 0.0f, t), eye);
+    right             = CullPlaneFromView(*v, vector3(1.0f, 0.0f, t), eye);
+}
+
+void CParticleSystem::GetTopBottomCullPlanes(float widen, vector4& top, vector4& bottom)
+{
+    view* v = CurrentCullView(m_pLevel);
+    if (!v)
+        return;
+    float fov = 0.0f;
+    v->GetYFOV(fov);
+    const float   t   = x_tan((fov + widen) * 0.5f);
+    const vector3 eye = m_pLevel->m_pCurrentCamera->m_Position;
+    top               = CullPlaneFromView(*v, vector3(0.0f, -1.0f, t), eye);
+    bottom            = CullPlaneFromView(*v, vector3(0.0f, 1.0f, t), eye);
+}
+
+void CParticleSystem::GetNearCullPlane(float offset, vector4& plane)
+{
+    view* v = CurrentCullView(m_pLevel);
+    if (!v)
+        return;
+    float nearZ = 0.0f, farZ = 0.0f;
+    v->GetZLimits(nearZ, farZ);
+    vector3 at;
+    v->ConvertPoint(view::WORLD, at, view::VIEW, vector3(0.0f, 0.0f, nearZ + offset));
+    plane = CullPlaneFromView(*v, vector3(0.0f, 0.0f, 1.0f), at);
+}
+
+void CParticleSystem::GetFarCullPlane(float offset, vector4& plane)
+{
+    view* v = CurrentCullView(m_pLevel);
+    if (!v)
+        return;
+    float nearZ = 0.0f, farZ = 0.0f;
+    v->GetZLimits(nearZ, farZ);
+    vector3 at;
+    v->ConvertPoint(view::WORLD, at, view::VIEW, vector3(0.0f, 0.0f, farZ + offset));
+    plane = CullPlaneFromView(*v, vector3(0.0f, 0.0f, -1.0f), at);
+}
+
+void CParticleSystem::SetCullingPlaneToCurrentCamera()
+{
+    m_PlaneCount = 0;
+    view* v      = CurrentCullView(m_pLevel);
+    if (!v)
+        return;
+    m_FrameRateCullDistance = 0.0f;
+    int  n                  = 0;
+    auto sides              = [&]
+    {
+        GetLeftRightCullPlanes(m_CullWidenX, m_Planes[n], m_Planes[n + 1]);
+        n += 2;
+    };
+    auto topBottom = [&]
+    {
+        GetTopBottomCullPlanes(m_CullWidenY, m_Planes[n], m_Planes[n + 1]);
+        n += 2;
+    };
+    auto nearPlane = [&] { GetNearCullPlane(m_CullNearOffset, m_Planes[n++]); };
+    auto farPlane  = [&] { GetFarCullPlane(m_CullFarOffset, m_Planes[n++]); };
+    switch (m_CullMode)
+    {
+    case CULL_NONE:
+        break;
+    case CULL_CAMERA_PLANE:
+    {
+        matrix4 viewMatrix;
+        v->GetW2VMatrix(viewMatrix);
+        const vector3 forward = viewMatrix.GetRow(2);
+        const vector3 eye     = m_pLevel->m_pCurrentCamera->m_Position;
+        m_Planes[n++]         = vector4(forward.x, forward.y, forward.z, -Dot(forward, eye));
+        break;
+    }
+    case CULL_NEAR:
+        nearPlane();
+        break;
+    case CULL_SIDES:
+        sides();
+        break;
+    case CULL_TOP_BOTTOM:
+        topBottom();
+        break;
+    case CULL_SIDES_TOP_BOTTOM:
+        sides();
+        topBottom();
+        break;
+    case CULL_SIDES_TOP_BOTTOM_FAR:
+        sides();
+        topBottom();
+        farPlane();
+        break;
+    case CULL_NEAR_SIDES_TOP_BOTTOM:
+        nearPlane();
+        sides();
+        topBottom();
+        break;
+    case CULL_ALL:
+        nearPlane();
+        sides();
+        topBottom();
+        farPlane();
+        break;
+    }
+    if (m_CullMode == CULL_NEAR || m_CullMode == CULL_NEAR_SIDES_TOP_BOTTOM || m_CullMode == CULL_ALL)
+        m_FrameRateCullDistance = DetermineFrameRateCullDistance();
+    m_PlaneCount = n;
 }

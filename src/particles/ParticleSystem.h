@@ -79,6 +79,30 @@ public:
     }
     // The planes as normal and distance: a point p is inside when n.p + d >= 0.
     void SetCullingPlanes(const vector4* planes, int count);
+    // Which planes the camera's view gives: 0 none, 1 the camera's own
+    // facing plane, 2 near, 3 sides, 4 top and bottom, 5 both pairs, 6 both
+    // pairs and far, 7 near and both pairs, 8 all six.
+    enum CullMode
+    {
+        CULL_NONE,
+        CULL_CAMERA_PLANE,
+        CULL_NEAR,
+        CULL_SIDES,
+        CULL_TOP_BOTTOM,
+        CULL_SIDES_TOP_BOTTOM,
+        CULL_SIDES_TOP_BOTTOM_FAR,
+        CULL_NEAR_SIDES_TOP_BOTTOM,
+        CULL_ALL,
+    };
+    // Stores the mode and its widenings and offsets; no planes until built.
+    void SetCullingMode(CullMode mode, float widenX, float widenY, float nearOffset, float farOffset);
+    // The mode's planes from the level's current camera; none without one.
+    void  SetCullingPlaneToCurrentCamera();
+    void  GetLeftRightCullPlanes(float widen, vector4& left, vector4& right);
+    void  GetTopBottomCullPlanes(float widen, vector4& top, vector4& bottom);
+    void  GetNearCullPlane(float offset, vector4& plane);
+    void  GetFarCullPlane(float offset, vector4& plane);
+    float DetermineFrameRateCullDistance() const { return 0.0f; }
 
     void AddRoot(CParticle* p);
     // Newest first after the head of the particle's list (its kind and
@@ -95,12 +119,23 @@ public:
     }
     // The list a particle belongs to and its priority index.
     static void PriorityListOf(const CParticle* p, int& kind, int& priority);
+    // The draw order of a definition's particles: 3 for 3D, 2 distorting,
+    // 1 sorted, else 0.
+    static int DrawOrderOf(const CPartDef* def);
+    // A new object into the render order: a simple emitter under its
+    // emitted definition's first texture, a 3D particle in the inline list,
+    // any other visible one by its texture animation.
+    void RegisterForDrawing(CParticle* p);
+    // Whether the particle's centre is seen from the camera: re-tested once
+    // in 2^m_VisibilityTestShift frames (by its slot), else the last answer;
+    // never beyond m_VisibilityRange.
+    int ParticleCenterPointVisible(CParticle* p);
     // The warning, naming the definition when there is one.
     static void LogWarning(const char* text, const CPartDef* def);
     static void LogWarning(const char* text, const CEmitDef* def);
     // Destroys the particle and gives its slot back to the pool it came from.
-    void         Free(CParticle* p);
-    int          FreeCapacity() const { return m_Capacity > m_LiveCount ? m_Capacity - m_LiveCount : 0; }
+    void Free(CParticle* p);
+    int  FreeCapacity() const { return m_MaxParticles > m_ParticleCount ? m_MaxParticles - m_ParticleCount : 0; }
     virtual void DePro_UpdateDebugAndProfileInformation() {}
 
     CEffectSys* m_pEffectSys      = nullptr;
@@ -109,25 +144,36 @@ public:
     float       m_PreviousTime    = 0.0f;
     float       m_Scale           = 1.0f; // the time scale
     float       m_SampleRate      = 60.0f;
-    int         m_Capacity        = 0;
-    int         m_LiveCount       = 0;
+    int         m_MaxParticles    = 0;
+    int         m_ParticleCount   = 0;
     CLevel*     m_pLevel          = nullptr;
     int         m_EmissionCulling = 1; // emitters skip emission outside the view
     int         m_UpdateCulling   = 1; // emitters with an update radius skip frames outside the view
     matrix4     m_CameraMatrix;
     vector3     m_CameraPosition{0.0f, 0.0f, 0.0f};
     vector4     m_Planes[MAX_PLANES];
-    int         m_PlaneCount        = 0;
-    CParticle*  m_pFirstRoot        = nullptr;
-    int         m_QuadsDrawn        = 0; // by the last render
-    int         m_LiveSimpleCount   = 0;
-    int         m_SimpleRenderCount = 0;                                // simple particles drawn by the last render
-    float       m_Gravity           = -9.8f;                            // the level's
-    float       m_DeclineStart[5]   = {1.0f, 0.9f, 0.85f, 0.8f, 0.75f}; // of the capacity, by priority
-    float       m_DeclineEnd[5]     = {1.0f, 0.95f, 0.95f, 0.95f, 0.95f};
-    int         m_MaxTreeDepth      = MAX_TREE_DEPTH;
-    int         m_WarningPriority   = 1; // refusals are logged below this priority
-    int         m_KilledForPriority = 0; // since the last advance began
+    int         m_PlaneCount            = 0;
+    CParticle*  m_pRootList             = nullptr;
+    int         m_QuadsDrawn            = 0; // by the last render
+    int         m_SimpleParticleCount   = 0;
+    int         m_SimpleRenderCount     = 0; // simple particles drawn by the last render
+    CullMode    m_CullMode              = CULL_NEAR_SIDES_TOP_BOTTOM;
+    float       m_CullWidenX            = 0.0f;
+    float       m_CullWidenY            = 0.0f;
+    float       m_CullNearOffset        = 0.0f;
+    float       m_CullFarOffset         = 0.0f;
+    float       m_FrameRateCullDistance = 0.0f;
+    int         m_FrameCount            = 0; // advances so far
+    int         m_VisibilityTestShift   = 2;
+    float       m_VisibilityRange       = 60.0f;
+    vector3     m_LastCollisionNormal{0.0f, 0.0f, 0.0f}; // of the latest particle collision
+    CActor*     m_pLastCollisionActor = nullptr;
+    float       m_Gravity             = -9.8f;                            // the level's
+    float       m_DeclineStart[5]     = {1.0f, 0.9f, 0.85f, 0.8f, 0.75f}; // of the capacity, by priority
+    float       m_DeclineEnd[5]       = {1.0f, 0.95f, 0.95f, 0.95f, 0.95f};
+    int         m_MaxTreeDepth        = MAX_TREE_DEPTH;
+    int         m_WarningPriority     = 1; // refusals are logged below this priority
+    int         m_KilledForPriority   = 0; // since the last advance began
     // Sentinels per kind and priority: new entries after the head, so the
     // walk from the tail meets the oldest first.
     CParticle              m_PriorityHeads[2][PRIORITIES];

@@ -60,7 +60,7 @@ protected:
     }
     bool Alive(const CEmit* e) const
     {
-        for (const CParticle* p = particles.m_pParticleSystem->m_pFirstRoot; p; p = p->m_pNextSibling)
+        for (const CParticle* p = particles.m_pParticleSystem->m_pRootList; p; p = p->m_pNextSibling)
             if (p == e)
                 return !(p->m_Flags & CParticle::PF_REMOVED);
         return false;

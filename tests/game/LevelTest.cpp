@@ -355,11 +355,11 @@ TEST_F(LevelTest, TheLevelsParticlesUpdateWithItAndKeepTheirDefinitionsOverARelo
     level->Update(0.1f);
     // The level's system holds them: the killed one went with the update.
     ASSERT_NE(particles->m_pParticleSystem, nullptr);
-    EXPECT_EQ(particles->m_pParticleSystem->m_LiveCount, 1);
+    EXPECT_EQ(particles->m_pParticleSystem->m_ParticleCount, 1);
 
     level->Reload(1);
     EXPECT_EQ(level->m_pParticles, particles);
-    EXPECT_EQ(particles->m_pParticleSystem->m_LiveCount, 0);
+    EXPECT_EQ(particles->m_pParticleSystem->m_ParticleCount, 0);
     EXPECT_NE(particles->m_pEffectSys->FindEffect(CStringHash("spark")), nullptr);
 }
 

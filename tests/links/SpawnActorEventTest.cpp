@@ -6,6 +6,7 @@
 #include "actors/behaviours/ActorRecords.h"
 #include "collision/BasicPhysics.h"
 #include "collision/Collision.h"
+#include "particles/PartDef.h"
 #include "particles/Particle.h"
 #include "support/PlacedParticle.h"
 
@@ -263,7 +264,11 @@ TEST_F(SpawnTest, NamesTellsTheTargetAndFailures)
 
 TEST_F(SpawnTest, FromAParticle)
 {
+    // A physics particle: its velocity is its direction.
+    CPartDef physics;
+    physics.SetFlag(CPartDef::PDF_PHYSICS, true);
     PlacedParticle particle(&world);
+    particle.m_pPartDef = &physics;
     particle.m_Position = vector3(1.0f, 2.0f, 3.0f);
     particle.m_Velocity = vector3(0.0f, 0.0f, 5.0f);
     particle.SetTrackingId(&particle);

@@ -122,7 +122,7 @@ TEST_F(ParticleDisc, ContainerRenderLeavesTheBlendStateAsItFoundIt)
     matrix4 camera;
     camera.Identity();
     container.SpawnParticle("$/data/fx/dot.parx", 1, camera, nullptr);
-    ASSERT_EQ(container.m_pParticleSystem->m_LiveCount, 1);
+    ASSERT_EQ(container.m_pParticleSystem->m_ParticleCount, 1);
     DList.Init(0x10000);
     const s32 before = g_PS2_ENG_SetAlphaBlendEnable;
     for (const s32 on : {0, 1})
@@ -156,5 +156,5 @@ TEST_F(ParticleDisc, ContainerSpawnsNothingBeforeItsSystemIsEnabled)
     container.EnableParticleSystem(-1);
     pool.Bind(container.m_pParticleSystem);
     container.SpawnParticle("$/data/fx/early.parx", 1, at, nullptr);
-    EXPECT_EQ(container.m_pParticleSystem->m_LiveCount, 1);
+    EXPECT_EQ(container.m_pParticleSystem->m_ParticleCount, 1);
 }

@@ -116,7 +116,7 @@ TEST_F(ContainerSpawn, AnEffectWithoutItemsSpawnsNothing)
     EXPECT_EQ(printed.Count("Particle spawn for '$/data/fx/empty.eff' returned Null"), 1) << printed.Text();
     EXPECT_EQ(printed.Count("Particle spawn for 'nothing' returned Null"), 1);
     EXPECT_EQ(printed.Count("Particle spawn for '' returned Null"), 1);
-    EXPECT_EQ(m_Container.m_pParticleSystem->m_LiveCount, 0);
+    EXPECT_EQ(m_Container.m_pParticleSystem->m_ParticleCount, 0);
 }
 
 TEST_F(ContainerSpawn, WithItsSystemEffectsEmitAndDrawUntilRemoved)
@@ -133,7 +133,7 @@ TEST_F(ContainerSpawn, WithItsSystemEffectsEmitAndDrawUntilRemoved)
     {
         m_Container.EnableParticleSystem(asked);
         m_Pool.Bind(m_Container.m_pParticleSystem);
-        EXPECT_EQ(m_Container.m_pParticleSystem->m_Capacity, capacity);
+        EXPECT_EQ(m_Container.m_pParticleSystem->m_MaxParticles, capacity);
     }
     m_At.SetTranslation(vector3(10.0f, 0.0f, 0.0f));
     CEmit* jet = Spawn("$\\data\\fx\\jet.eff");
@@ -159,6 +159,6 @@ TEST_F(ContainerSpawn, WithItsSystemEffectsEmitAndDrawUntilRemoved)
 
     m_Container.Remove(jet);
     m_Container.Update(0.25f);
-    EXPECT_EQ(m_Container.m_pParticleSystem->m_LiveCount, 0);
-    EXPECT_EQ(m_Container.m_pParticleSystem->m_pFirstRoot, nullptr);
+    EXPECT_EQ(m_Container.m_pParticleSystem->m_ParticleCount, 0);
+    EXPECT_EQ(m_Container.m_pParticleSystem->m_pRootList, nullptr);
 }

@@ -105,7 +105,7 @@ TEST(EffectSpawn, LaterItemsAreChildrenOfTheFirst)
     EXPECT_EQ(b->m_GameSpecificData, 0xBEEFu);
     EXPECT_EQ(b->m_Position, vector3(10, 0, 2)); // relative to the first
     EXPECT_EQ(c->m_Position, vector3(10, 0, 0));
-    EXPECT_EQ(rig.system.m_LiveCount, 3);
+    EXPECT_EQ(rig.system.m_ParticleCount, 3);
 }
 
 TEST(EffectSpawn, RefusalsKeepWhatWasSpawned)
@@ -114,7 +114,7 @@ TEST(EffectSpawn, RefusalsKeepWhatWasSpawned)
         SpawnRig rig;
         CEffect  empty;
         EXPECT_EQ(empty.Spawn(&rig.system, 0.0f, 0, Moved(0, 0, 0), nullptr, 0, nullptr), nullptr);
-        EXPECT_EQ(rig.system.m_LiveCount, 0);
+        EXPECT_EQ(rig.system.m_ParticleCount, 0);
     }
     PrintCapture print;
     SpawnRig     rig(3);

@@ -174,7 +174,7 @@ TEST(EmitterTiming, EmissionStopsAtTheSystemsCapacity)
     // The gate refuses priority 1 above 90 % of the budget, with the
     // emitter holding a slot.
     EXPECT_EQ(e->GetEmittedCount(), 3);
-    EXPECT_EQ(rig.m_System.m_LiveCount, 4);
+    EXPECT_EQ(rig.m_System.m_ParticleCount, 4);
 }
 
 TEST(EmitterTiming, UpdateCullingSkipsTheWholeSubtree)
@@ -212,13 +212,13 @@ TEST(EmitterTiming, ADeadEmitterLastsUntilItsLastChildGoes)
     const CParticle* youngest = e->m_pFirstChild;
     const float      age      = youngest->m_Age;
     rig.Step(0.25f);
-    EXPECT_EQ(rig.m_System.m_pFirstRoot, e);
+    EXPECT_EQ(rig.m_System.m_pRootList, e);
     EXPECT_EQ(e->GetEmittedCount(), emitted); // dead emitters do not emit
     EXPECT_GT(youngest->m_Age, age);          // but their children move on
     for (int i = 0; i < 12; ++i)
         rig.Step(0.25f);
-    EXPECT_EQ(rig.m_System.m_pFirstRoot, nullptr);
-    EXPECT_EQ(rig.m_System.m_LiveCount, 0);
+    EXPECT_EQ(rig.m_System.m_pRootList, nullptr);
+    EXPECT_EQ(rig.m_System.m_ParticleCount, 0);
 }
 
 TEST(EmitterTiming, FadeOutFollowsTheParent)

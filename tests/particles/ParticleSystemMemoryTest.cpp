@@ -372,7 +372,7 @@ TEST(ParticleSystemPool, ASystemSpawnsIntoItsPoolAndGivesTheSlotsBack)
         EXPECT_EQ(pool.m_Pool.m_EmitterCount, 1);
         // Rebinding kills what lives first.
         system.SetMemoryBuffer(nullptr);
-        EXPECT_EQ(system.m_pFirstRoot, nullptr);
+        EXPECT_EQ(system.m_pRootList, nullptr);
         EXPECT_EQ(pool.m_Pool.m_EmitterCount, 0);
         EXPECT_EQ(pool.m_Pool.m_SystemCount, 0);
         pool.Bind(&system);

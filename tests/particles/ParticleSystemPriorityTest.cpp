@@ -80,15 +80,15 @@ TEST(ParticlePriorityLists, KindAndPriorityOrderAndUnlinking)
     EXPECT_EQ(rig.List(CParticleSystem::PARTICLE_LIST, 4), (std::vector<CParticle*>{a, c, big, neg}));
     EXPECT_EQ(rig.List(CParticleSystem::PARTICLE_LIST, 2), std::vector<CParticle*>{b});
     EXPECT_TRUE(rig.List(CParticleSystem::PARTICLE_LIST, 0).empty());
-    EXPECT_EQ(rig.m_System.m_LiveCount, 6);
+    EXPECT_EQ(rig.m_System.m_ParticleCount, 6);
 
     c->Delete();
     EXPECT_EQ(rig.List(CParticleSystem::PARTICLE_LIST, 4), (std::vector<CParticle*>{a, big, neg}));
-    EXPECT_EQ(rig.m_System.m_LiveCount, 5);
+    EXPECT_EQ(rig.m_System.m_ParticleCount, 5);
 
     rig.m_System.KillAll();
     rig.m_Root = nullptr;
-    EXPECT_EQ(rig.m_System.m_LiveCount, 0);
+    EXPECT_EQ(rig.m_System.m_ParticleCount, 0);
     for (int kind = 0; kind < 2; ++kind)
         for (int i = 0; i < CParticleSystem::PRIORITIES; ++i)
         {
@@ -151,9 +151,9 @@ TEST(ParticlePriorityLists, KillForPriorityTakesTheOldestLessImportant)
         EXPECT_FALSE(PriorityRig::Removed(rig.m_Root)); // roots stay
         emitter->m_Flags &= ~u32(CParticle::PF_BUSY);
         // Removed particles stay listed until the next advance deletes them.
-        EXPECT_EQ(rig.m_System.m_LiveCount, 6);
+        EXPECT_EQ(rig.m_System.m_ParticleCount, 6);
         rig.m_System.Advance();
-        EXPECT_EQ(rig.m_System.m_LiveCount, 6 - k.removed);
+        EXPECT_EQ(rig.m_System.m_ParticleCount, 6 - k.removed);
         EXPECT_EQ(rig.m_System.m_KilledForPriority, 0);
     }
 }
@@ -176,9 +176,9 @@ TEST(ParticlePriorityGate, DeclineTableAtABudgetOf100)
     for (const Case& k : cases)
     {
         SCOPED_TRACE(testing::Message() << "priority " << k.priority << " live " << k.live << " simple " << k.simple);
-        rig.m_System.m_LiveCount       = k.live;
-        rig.m_System.m_LiveSimpleCount = k.simple;
-        int blocked                    = 0;
+        rig.m_System.m_ParticleCount       = k.live;
+        rig.m_System.m_SimpleParticleCount = k.simple;
+        int blocked                        = 0;
         for (int i = 0; i < 200; ++i)
             blocked += rig.m_System.CheckPriorityBlockSpawning(k.priority, 1, 0) ? 1 : 0;
         if (k.alwaysBlocked)
@@ -191,19 +191,19 @@ TEST(ParticlePriorityGate, DeclineTableAtABudgetOf100)
         }
     }
     // Between start and end the chance grows with the load.
-    rig.m_System.m_LiveSimpleCount = 0;
+    rig.m_System.m_SimpleParticleCount = 0;
     int low = 0, high = 0;
     for (int i = 0; i < 2000; ++i)
     {
-        rig.m_System.m_LiveCount = 77;
+        rig.m_System.m_ParticleCount = 77;
         low += rig.m_System.CheckPriorityBlockSpawning(4, 1, 0);
-        rig.m_System.m_LiveCount = 91;
+        rig.m_System.m_ParticleCount = 91;
         high += rig.m_System.CheckPriorityBlockSpawning(4, 1, 0);
     }
     EXPECT_GT(low, 0);
     EXPECT_LT(low, high);
     EXPECT_LT(high, 2000);
-    rig.m_System.m_LiveCount = 0;
+    rig.m_System.m_ParticleCount = 0;
 }
 
 TEST(ParticleSpawnSteps, TreeDepthAndLiveLimit)
@@ -268,7 +268,7 @@ TEST(ParticleSpawnSteps, FullBudgetKillsOneAndKeepsOnlyPriorityZero)
         const std::string warning = k.warning ? k.warning + std::string(def->m_Name.c_str()) + "." : "not spawned";
         EXPECT_EQ(print.Count(warning), k.warning ? 1 : 0);
         EXPECT_EQ(def->m_LiveCount, k.created ? 1 : 0);
-        EXPECT_EQ(rig.m_System.m_LiveCount, k.created ? 6 : 5);
+        EXPECT_EQ(rig.m_System.m_ParticleCount, k.created ? 6 : 5);
     }
 }
 
@@ -339,7 +339,7 @@ TEST(ParticlePriorityLists, RandomSpawnsKillsAndAdvancesKeepTheListsWhole)
                     ++linked;
                 }
             }
-        EXPECT_EQ(linked, rig.m_System.m_LiveCount);
+        EXPECT_EQ(linked, rig.m_System.m_ParticleCount);
     };
     for (int step = 0; step < 400; ++step)
     {
@@ -357,4 +357,34 @@ TEST(ParticlePriorityLists, RandomSpawnsKillsAndAdvancesKeepTheListsWhole)
         if (HasFailure())
             break;
     }
+}
+
+TEST(ParticleSystemSpawn, ASpawnRegistersItsParticleForDrawingAndItsDeathTakesItOut)
+{
+    PriorityRig rig;
+    CPartDef*   solid = rig.Def(1);
+    solid->SetFlag(CPartDef::PDF_IS_3D, true);
+    CPartDef* hidden = rig.Def(1);
+    hidden->SetFlag(CPartDef::PDF_INVISIBLE, true);
+
+    CParticle* mesh = rig.Spawn(solid, rig.m_Root);
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_TRUE(mesh->m_Flags & CParticle::PF_IN_RENDER_LIST);
+    EXPECT_EQ(rig.m_System.m_RenderOrder.m_InlineList.m_pHead, mesh);
+    CParticle* ghost = rig.Spawn(hidden, rig.m_Root);
+    ASSERT_NE(ghost, nullptr);
+    EXPECT_FALSE(ghost->m_Flags & CParticle::PF_IN_RENDER_LIST);
+    // Children stay off the root list; the system counts both.
+    EXPECT_EQ(rig.m_System.m_pRootList, rig.m_Root);
+    EXPECT_EQ(rig.m_System.m_ParticleCount, 3);
+
+    mesh->Kill();
+    EXPECT_FALSE(mesh->m_Flags & CParticle::PF_IN_RENDER_LIST);
+    EXPECT_EQ(rig.m_System.m_RenderOrder.m_InlineList.m_pHead, nullptr);
+    // Deleting a particle still listed takes it out too.
+    CParticle* again = rig.Spawn(solid, rig.m_Root);
+    ASSERT_NE(again, nullptr);
+    again->Delete();
+    EXPECT_EQ(rig.m_System.m_RenderOrder.m_InlineList.m_pHead, nullptr);
+    EXPECT_EQ(rig.m_System.m_ParticleCount, 3);
 }

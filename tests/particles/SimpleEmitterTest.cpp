@@ -144,14 +144,14 @@ TEST(SimpleEmitter, PacksOfSix)
     rig.Emit(0.5f);
     EXPECT_EQ(e->m_PackCount, 2);
     EXPECT_EQ(e->m_LivingCount, 7);
-    EXPECT_EQ(rig.m_System.m_LiveSimpleCount, 7);
+    EXPECT_EQ(rig.m_System.m_SimpleParticleCount, 7);
     EXPECT_EQ(rig.m_Flake->m_LiveCount, 7);
     EXPECT_EQ(e->GetEmittedCount(), 7);
     EXPECT_EQ(rig.m_System.m_pMemory->m_ParticleCount, takenAtStart + 2);
     rig.Step(0.7f); // t = 1.2: the first six are past their life span
     EXPECT_EQ(e->m_PackCount, 1);
     EXPECT_EQ(e->m_LivingCount, 1);
-    EXPECT_EQ(rig.m_System.m_LiveSimpleCount, 1);
+    EXPECT_EQ(rig.m_System.m_SimpleParticleCount, 1);
     EXPECT_EQ(rig.m_Flake->m_LiveCount, 1);
     EXPECT_EQ(rig.m_System.m_pMemory->m_ParticleCount, takenAtStart + 1);
 
@@ -173,7 +173,7 @@ TEST(SimpleEmitter, PacksOfSix)
 
     // Killing the whole system frees every pack and count.
     rig.m_System.KillAll();
-    EXPECT_EQ(rig.m_System.m_LiveSimpleCount, 0);
+    EXPECT_EQ(rig.m_System.m_SimpleParticleCount, 0);
     EXPECT_EQ(rig.m_Flake->m_LiveCount, 0);
     EXPECT_EQ(rig.m_System.m_pMemory->m_ParticleCount, 0);
     EXPECT_EQ(rig.m_System.m_pMemory->m_SimpleEmitterCount, 0);
@@ -198,7 +198,7 @@ TEST(SimpleEmitter, EndlessLifeAndParentDeath)
         e->Kill();
         rig.Step(0.1f);
         EXPECT_EQ(rig.LiveRecords(), dieWithParent ? 0 : 1);
-        EXPECT_EQ(rig.m_System.m_LiveSimpleCount, dieWithParent ? 0 : 1);
+        EXPECT_EQ(rig.m_System.m_SimpleParticleCount, dieWithParent ? 0 : 1);
     }
 }
 
@@ -505,7 +505,7 @@ TEST(SimpleEmitter, PackAfterAPriorityKill)
     EXPECT_TRUE(p->IsAlive());
     EXPECT_EQ(e->m_PackCount, 1);
     EXPECT_EQ(other.m_PackCount, 1);
-    EXPECT_EQ(rig.m_System.m_LiveSimpleCount, 1 + other.m_LivingCount);
+    EXPECT_EQ(rig.m_System.m_SimpleParticleCount, 1 + other.m_LivingCount);
 
     // Without anything less important to kill the emission is dropped.
     rig.m_Flake->m_Priority = 4;
@@ -530,11 +530,11 @@ TEST(SimpleEmitter, KillForPriorityModes)
     EXPECT_EQ(e->KillForPriority(0), 1);
     EXPECT_EQ(e->m_LivingCount, 8);
     EXPECT_EQ(rig.LiveRecords(), 8);
-    EXPECT_EQ(rig.m_System.m_LiveSimpleCount, 8);
+    EXPECT_EQ(rig.m_System.m_SimpleParticleCount, 8);
     EXPECT_EQ(e->KillForPriority(1), 0); // a whole pack goes
     EXPECT_EQ(e->m_PackCount, 1);
     EXPECT_EQ(rig.LiveRecords(), e->m_LivingCount);
-    EXPECT_EQ(rig.m_System.m_LiveSimpleCount, e->m_LivingCount);
+    EXPECT_EQ(rig.m_System.m_SimpleParticleCount, e->m_LivingCount);
     EXPECT_EQ(rig.m_Flake->m_LiveCount, e->m_LivingCount);
 
     // Every record dead but the pack not yet freed: mode 0 kills nothing.
@@ -562,10 +562,10 @@ TEST(SimpleEmitter, ChanceAndPriorityGates)
     EXPECT_EQ(x_rand(), next);
 
     // Past its decline range priority 4 is refused; priority 0 never is.
-    rig.m_System.m_LiveSimpleCount = 20;
+    rig.m_System.m_SimpleParticleCount = 20;
     EXPECT_EQ(rig.m_System.CheckPriorityBlockSpawning(4, 0, 1), 1);
     EXPECT_EQ(rig.m_System.CheckPriorityBlockSpawning(0, 0, 1), 0);
-    rig.m_System.m_LiveSimpleCount = 0;
+    rig.m_System.m_SimpleParticleCount = 0;
     EXPECT_EQ(rig.m_System.CheckPriorityBlockSpawning(4, 0, 1), 0);
     (void)e;
 }
@@ -771,7 +771,7 @@ TEST(SimpleEmitter, FullSystemByPriority)
     for (int i = 0; i < 30; ++i)
         rig.Emit(0.0f);
     EXPECT_EQ(e->m_LivingCount, 30);
-    EXPECT_GE(rig.m_System.m_LiveCount + rig.m_System.m_LiveSimpleCount, rig.m_System.m_Capacity);
+    EXPECT_GE(rig.m_System.m_ParticleCount + rig.m_System.m_SimpleParticleCount, rig.m_System.m_MaxParticles);
     rig.m_Flake->m_Priority = 3;
     EXPECT_EQ(rig.Emit(0.0f), nullptr);
     EXPECT_EQ(e->m_LivingCount, 30);
