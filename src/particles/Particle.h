@@ -214,7 +214,7 @@ private:
     void ComeToRestForGood();
 
 public:
-    void        SetTrackingId(const void* id);
+    void SetTrackingId(const void* id);
     // The unit direction of travel: the "DIR" alignment's, or a free
     // physics particle's velocity; false when there is none.
     bool Direction(vector3& d) const;

@@ -188,8 +188,6 @@ public:
     int m_DebugBigNormalCount = 0;
 
     // Read and written by the particles' advance and collision sweeps.
-    int     m_CullParticles = 1; // particles apply their visibility culling
-    int     m_AdvancedCount = 0; // particles that ran their advance this frame
-    vector3 m_LastCollisionNormal{0.0f, 0.0f, 0.0f};
-    CActor* m_pLastCollisionActor = nullptr; // while the links of its hit run
+    int m_CullParticles = 1; // particles apply their visibility culling
+    int m_AdvancedCount = 0; // particles that ran their advance this frame
 };

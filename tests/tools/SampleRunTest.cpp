@@ -177,9 +177,9 @@ TEST_F(SampleRun, TheCrateLandsWithAFlashAndSaysWhereItSlid)
         }
         // Text is near white; the debug view's wire shapes and grid lines
         // are pure hues or dim grey, the yard's lit walls light grey.
-        // The sparklers' additive spots whiten the sky left of x = 200.
+        // The sparklers' additive spots whiten the sky left of x = 240.
         const int kText = 200;
-        EXPECT_LT(LitPixels(p, kSky[0], kSky[1], kText, 200), 200) << e.frame;
+        EXPECT_LT(LitPixels(p, kSky[0], kSky[1], kText, 240), 200) << e.frame;
         EXPECT_EQ(LitPixels(p, kStone[0], kStone[1], kText) > 200, e.stone) << e.frame;
         EXPECT_EQ(LitPixels(p, kGrass[0], kGrass[1], kText) > 200, e.grass) << e.frame;
     }

@@ -163,8 +163,12 @@ void CLightning::UpdateBranch(CBranch& b)
         CBranch::CBranchNode& node = b.m_Nodes[(size_t)i];
         if (node.m_FramesLeft <= 0)
         {
-            const vector3 goal(x_frand(-m_MaxDirection, m_MaxDirection), x_frand(-m_MaxDirection, m_MaxDirection),
-                               x_frand(-m_MaxDirection, m_MaxDirection));
+            // x, y, z drawn in that order: a call's arguments have none, and
+            // the bolt would take another shape with another compiler.
+            vector3 goal;
+            goal.x                 = x_frand(-m_MaxDirection, m_MaxDirection);
+            goal.y                 = x_frand(-m_MaxDirection, m_MaxDirection);
+            goal.z                 = x_frand(-m_MaxDirection, m_MaxDirection);
             const vector3 change   = goal - node.m_Direction;
             const float   most     = std::max({std::fabs(change.x), std::fabs(change.y), std::fabs(change.z)});
             const int     frames   = std::max({(int)x_round(most / MAX_DIRECTION_CHANGE, 1.0f), 1, m_MinBlendFrames});
