@@ -6,6 +6,7 @@
 // Figures on the shared 8-helper machine (Release, wall / main-thread CPU per
 // frame): no effect 1.6 / 1.4 ms; motion blur 8.0 / 4.0 ms; prism-edged blur
 // 14 / 4.9 ms; radial blur 11 / 5.4 ms; gaussian filter 12.8 / 6.8 ms.
+#include "BenchEngine.h"
 #include "base/x_stdio.h"
 #include "engine/PS2_Engine.h"
 #include "engine/gfx/view.h"
@@ -28,15 +29,7 @@ struct BlurEngine
 {
     BlurEngine()
     {
-        HOST_Config().fixedStep = true;
-        x_Init();
-        HOST_PadReset();
-        HOST_DmaResetAll();
-        HOST_GsReset();
-        PS2FRAMEBUFF_Initialize(PS2_TV_NTSC);
-        PS2_PrepDListSize(0xE0000);
-        PS2_PrepGifListSize(0x40000);
-        ENG_Activate(640, 448, 1, 0x20000);
+        BENCH_StartEngine();
         COrderedRender::Install();
         v.SetViewport(0, 0, 640, 448);
     }

@@ -1,6 +1,7 @@
 // The engine's frame with nothing drawn but the screen clear: render pass,
 // flip, DMA tasks and the software GS; beside it the shown picture's
 // composition and its PNG encoding, which --shots adds to a frame.
+#include "BenchEngine.h"
 #include "base/x_stdio.h"
 #include "engine/PS2_Engine.h"
 #include "engine/gfx/view.h"
@@ -21,15 +22,7 @@ struct Engine
 {
     Engine()
     {
-        HOST_Config().fixedStep = true;
-        x_Init();
-        HOST_PadReset();
-        HOST_DmaResetAll();
-        HOST_GsReset();
-        PS2FRAMEBUFF_Initialize(PS2_TV_NTSC);
-        PS2_PrepDListSize(0xE0000);
-        PS2_PrepGifListSize(0x40000);
-        ENG_Activate(640, 448, 1, 0x20000);
+        BENCH_StartEngine();
         v.SetViewport(0, 0, 640, 448);
     }
     ~Engine()

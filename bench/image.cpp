@@ -2,6 +2,7 @@
 // pixel formats and building its mips, uploading a 512 x 512 texture into
 // GS memory through its VRAM chain, and drawing 10,000 lit triangles (the
 // packets alone, with clipping, and through the DMA and the software GS).
+#include "BenchEngine.h"
 #include "base/AUX_Bitmap.h"
 #include "base/x_bitmap.h"
 #include "base/x_memory.h"
@@ -27,16 +28,8 @@ struct Engine
 {
     Engine()
     {
-        HOST_Config().fixedStep = true;
-        x_Init();
-        HOST_PadReset();
-        HOST_DmaResetAll();
-        HOST_GsReset();
-        PS2FRAMEBUFF_Initialize(PS2_TV_NTSC);
         // Room for 30,000 lit vertices in one frame.
-        PS2_PrepDListSize(0x200000);
-        PS2_PrepGifListSize(0x40000);
-        ENG_Activate(640, 448, 1, 0x20000);
+        BENCH_StartEngine(0x200000);
         view v;
         v.SetViewport(0, 0, 640, 448);
         ENG_SetActiveView(v);

@@ -2,6 +2,7 @@
 // tiles of the 256 x 256 offscreen target (raw mode, target switches and
 // the four packets each; "items_per_second" is blurs written a second), and
 // the whole frame with the GS drawing them, beside a frame with nothing.
+#include "BenchEngine.h"
 #include "base/x_stdio.h"
 #include "engine/PS2_Engine.h"
 #include "engine/gfx/view.h"
@@ -20,15 +21,7 @@ struct Engine
 {
     Engine()
     {
-        HOST_Config().fixedStep = true;
-        x_Init();
-        HOST_PadReset();
-        HOST_DmaResetAll();
-        HOST_GsReset();
-        PS2FRAMEBUFF_Initialize(PS2_TV_NTSC);
-        PS2_PrepDListSize(0xE0000);
-        PS2_PrepGifListSize(0x40000);
-        ENG_Activate(640, 448, 1, 0x20000);
+        BENCH_StartEngine();
         v.SetViewport(0, 0, 640, 448);
         ENG_SetActiveView(v);
         COrderedRender::Install();

@@ -14,7 +14,7 @@ struct FormulaRig
 {
     FormulaRig()
     {
-        def.LIFESPAN                         = 4.0f;
+        def.m_Lifespan                       = 4.0f;
         particle.m_pPartDef                  = &def;
         CParticleFormulaHandler::m_pParticle = &particle;
     }

@@ -7,6 +7,7 @@
 #include "particles/EmitSimple.h"
 #include "particles/PartDef.h"
 #include "particles/ParticleSystem.h"
+#include "particles/ParticleSystemMemory.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -21,7 +22,10 @@ struct Rig
     Rig(int capacity, float timeEach, int shape, int points)
     {
         x_srand(7);
+        // Every slot sized for an emitter, which a particle may take too.
+        pool.SetupDynamicAllocation(CParticleSystemMemory::GetMemoryBufferRequirement(0, capacity, 0, 0), 1.0f);
         system.Initialize(&effects, nullptr, 60.0f, capacity);
+        system.SetMemoryBuffer(&pool);
         CPartDef* spark   = new CPartDef("spark");
         spark->m_Lifespan = 1.0f;
         spark->m_Velocity = vector3(0.0f, 2.0f, 0.0f);
@@ -68,9 +72,10 @@ struct Rig
         system.SetTime(now);
         system.Advance();
     }
-    CEffectSys      effects;
-    CParticleSystem system;
-    float           now = 0.0f;
+    CParticleSystemMemory pool; // before the system, which leaves it when it goes
+    CEffectSys            effects;
+    CParticleSystem       system;
+    float                 now = 0.0f;
 };
 
 // 2,000 emitters waiting out a long interval: the per-frame check alone.
@@ -95,7 +100,7 @@ void BM_HundredEmittersForAMinute(benchmark::State& state)
         rig.SpawnEmitters(100);
         for (int frame = 0; frame < 60 * 60; ++frame)
             rig.Frame();
-        for (CParticle* p = rig.system.m_pFirstRoot; p; p = p->m_pNextSibling)
+        for (CParticle* p = rig.system.m_pRootList; p; p = p->m_pNextSibling)
             emitted += static_cast<CEmit*>(p)->GetEmittedCount();
     }
     state.SetItemsProcessed(emitted);
@@ -110,7 +115,9 @@ struct SimpleBenchRig
     SimpleBenchRig(int capacity, float timeEach, float delayFirst, float life)
     {
         x_srand(11);
+        pool.SetupDynamicAllocation(CParticleSystemMemory::GetMemoryBufferRequirement(0, capacity, 0, 0), 1.0f);
         system.Initialize(&effects, nullptr, 60.0f, capacity);
+        system.SetMemoryBuffer(&pool);
         CPartDef* mote           = new CPartDef("mote");
         mote->m_Flags            = CPartDef::PDF_SIMPLE_PARTICLE;
         mote->m_Lifespan         = life;
@@ -178,9 +185,10 @@ struct SimpleBenchRig
         system.SetTime(now);
         system.Advance();
     }
-    CEffectSys      effects;
-    CParticleSystem system;
-    float           now = 0.0f;
+    CParticleSystemMemory pool;
+    CEffectSys            effects;
+    CParticleSystem       system;
+    float                 now = 0.0f;
 };
 
 // 20,000 live simple particles (100 emitters of 200) advanced and prepared
@@ -208,9 +216,9 @@ void BM_TwentyThousandSimpleParticlesPerFrame(benchmark::State& state)
                 for (CSimpleParticle& p : pack->m_Records)
                     RenderSimpleParticle(e, &p, def);
     }
-    if (rig.system.m_LiveSimpleCount != 20000)
+    if (rig.system.m_SimpleParticleCount != 20000)
         state.SkipWithError("not 20,000 live simple particles");
-    state.SetItemsProcessed(state.iterations() * rig.system.m_LiveSimpleCount);
+    state.SetItemsProcessed(state.iterations() * rig.system.m_SimpleParticleCount);
 }
 BENCHMARK(BM_TwentyThousandSimpleParticlesPerFrame)->Unit(benchmark::kMicrosecond);
 

@@ -7,6 +7,7 @@
 // GS drawing 1.5 / 1.5 ms; the advance of 64 sampled ribbons 15 / 15 us.
 #include "particles/Swoosh.h"
 
+#include "BenchEngine.h"
 #include "base/x_stdio.h"
 #include "engine/PS2_Engine.h"
 #include "engine/gfx/display_list.h"
@@ -26,15 +27,7 @@ struct SwooshEngine
 {
     SwooshEngine()
     {
-        HOST_Config().fixedStep = true;
-        x_Init();
-        HOST_PadReset();
-        HOST_DmaResetAll();
-        HOST_GsReset();
-        PS2FRAMEBUFF_Initialize(PS2_TV_NTSC);
-        PS2_PrepDListSize(0xE0000);
-        PS2_PrepGifListSize(0x40000);
-        ENG_Activate(640, 448, 1, 0x20000);
+        BENCH_StartEngine();
         v.SetViewport(0, 0, 640, 448);
         def = manager.AddSwooshDefinition();
         std::strcpy(def->m_Name, "ribbon");

@@ -4,6 +4,7 @@
 #include "particles/Swoosh.h"
 #include "support/PrintCapture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -224,8 +225,8 @@ TEST_F(SwooshRibbon, AnInvalidTextureCountOrAnEmptyBudgetKillsTheSwoosh)
     CSwoosh*     s       = Make();
     PrintCapture printed;
     Run(0.0f, 0.3f);
-    EXPECT_TRUE(s->m_Dead);
-    EXPECT_EQ(s->PointCount(), 0);
+    // Killed, then taken out (and freed) by the next advance.
+    EXPECT_EQ(std::count(m_System.m_Swooshes.begin(), m_System.m_Swooshes.end(), s), 0);
     EXPECT_EQ(printed.Count("CSwoosh::DropInNewPoint - Out of points, killing swoosh'"), 1);
     EXPECT_EQ(m_System.m_PeakPoints, 3);
 }
