@@ -283,6 +283,28 @@ int CLoadParticle::LoadEffect(CEffectSys& system, CTextFileParser& parser, x_std
     return system.FindEffect(CStringHash(name.c_str())) ? 1 : LoadEffectData(system, parser, name);
 }
 
+int CLoadParticle::LoadPartDefFromName(CEffectSys& system, const char* name)
+{
+    x_std::string file = FilePath((m_PathPrefix + name + ".parx").c_str()), registered(name);
+    return LoadPartDef(system, file, registered);
+}
+
+int CLoadParticle::LoadEmitDefFromName(CEffectSys& system, const char* name)
+{
+    x_std::string file = FilePath((m_PathPrefix + name + ".emi").c_str()), registered(name);
+    return LoadEmitDef(system, file, registered);
+}
+
+CPartDef* CLoadParticle::GetPartDef(CEffectSys& system, const char* name)
+{
+    return system.FindPartDef(CStringHash(name));
+}
+
+CEmitDef* CLoadParticle::GetEmitDef(CEffectSys& system, const char* name)
+{
+    return system.FindEmitDef(CStringHash(name));
+}
+
 CPartDef* CLoadParticle::PartDefFor(CEffectSys& system, const char* value)
 {
     x_std::string name = ShortName(value);

@@ -32,6 +32,13 @@ public:
     // and reads nothing.
     int LoadPartDef(CEffectSys& system, x_std::string& file, x_std::string& name);
     int LoadEmitDef(CEffectSys& system, x_std::string& file, x_std::string& name);
+    // The prefix, the name and ".parx" (".emi"), as a data file, loaded by
+    // path and registered under the name.
+    int LoadPartDefFromName(CEffectSys& system, const char* name);
+    int LoadEmitDefFromName(CEffectSys& system, const char* name);
+    // The registry's definition of that name, else null.
+    static CPartDef* GetPartDef(CEffectSys& system, const char* name);
+    static CEmitDef* GetEmitDef(CEffectSys& system, const char* name);
     // A loaded effect also gets a quick spawn under the prefix and its path
     // after the drive.
     int LoadEffect(CEffectSys& system, x_std::string& file, x_std::string& name);

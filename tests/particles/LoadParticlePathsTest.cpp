@@ -39,6 +39,22 @@ TEST(ParticleLoaderPaths, ParBecomesParxAndANameIsReadOnce)
     EXPECT_EQ(print.Count("Unable to open compiled file: fx\\gone.parx"), 1);
 }
 
+TEST(ParticleLoaderPaths, ANameLoadsFromThePrefixAndIsFoundByName)
+{
+    MemoryFiles   files;
+    PrintCapture  print;
+    CEffectSys    effects;
+    CLoadParticle loader("fx\\");
+    files.Add("fx\\spark.parx", kSpark);
+    EXPECT_EQ(CLoadParticle::GetPartDef(effects, "spark"), nullptr);
+    ASSERT_EQ(loader.LoadPartDefFromName(effects, "spark"), 1);
+    ASSERT_NE(CLoadParticle::GetPartDef(effects, "spark"), nullptr);
+    EXPECT_EQ(CLoadParticle::GetPartDef(effects, "spark")->m_Lifespan, 2.5f);
+    EXPECT_EQ(loader.LoadEmitDefFromName(effects, "jet"), 0);
+    EXPECT_EQ(print.Count("fx\\jet.emi"), 1) << print.Text();
+    EXPECT_EQ(CLoadParticle::GetEmitDef(effects, "jet"), nullptr);
+}
+
 TEST(ParticleLoaderPaths, ACompiledFileLoadsAndABrokenOneIsReported)
 {
     MemoryFiles                files;
