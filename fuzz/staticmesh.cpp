@@ -11,6 +11,7 @@
 #include "ps2render/PS2MaterialManager.h"
 #include "ps2render/StaticMeshResource.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -123,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                     sum = sum + c.m_pContainers[t].m_pTri[143];
             }
             for (int s = 0; s < mesh.m_NSpheres; ++s)
-                sum = sum + u32(mesh.m_pSpheres[s].w);
+                sum = sum + std::bit_cast<u32>(mesh.m_pSpheres[s].w); // any radius read, NaN and huge ones too
         }
     }
     g_pMaterialManager = previous;
