@@ -285,24 +285,28 @@ int CLoadParticle::LoadEffect(CEffectSys& system, CTextFileParser& parser, x_std
 
 int CLoadParticle::LoadPartDefFromName(CEffectSys& system, const char* name)
 {
+    if (!name)
+        return 0;
     x_std::string file = FilePath((m_PathPrefix + name + ".parx").c_str()), registered(name);
     return LoadPartDef(system, file, registered);
 }
 
 int CLoadParticle::LoadEmitDefFromName(CEffectSys& system, const char* name)
 {
+    if (!name)
+        return 0;
     x_std::string file = FilePath((m_PathPrefix + name + ".emi").c_str()), registered(name);
     return LoadEmitDef(system, file, registered);
 }
 
 CPartDef* CLoadParticle::GetPartDef(CEffectSys& system, const char* name)
 {
-    return system.FindPartDef(CStringHash(name));
+    return name ? system.FindPartDef(CStringHash(name)) : nullptr;
 }
 
 CEmitDef* CLoadParticle::GetEmitDef(CEffectSys& system, const char* name)
 {
-    return system.FindEmitDef(CStringHash(name));
+    return name ? system.FindEmitDef(CStringHash(name)) : nullptr;
 }
 
 CPartDef* CLoadParticle::PartDefFor(CEffectSys& system, const char* value)

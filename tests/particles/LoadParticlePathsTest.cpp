@@ -53,6 +53,8 @@ TEST(ParticleLoaderPaths, ANameLoadsFromThePrefixAndIsFoundByName)
     EXPECT_EQ(loader.LoadEmitDefFromName(effects, "jet"), 0);
     EXPECT_EQ(print.Count("fx\\jet.emi"), 1) << print.Text();
     EXPECT_EQ(CLoadParticle::GetEmitDef(effects, "jet"), nullptr);
+    EXPECT_EQ(loader.LoadPartDefFromName(effects, nullptr), 0);
+    EXPECT_EQ(CLoadParticle::GetPartDef(effects, nullptr), nullptr);
 }
 
 TEST(ParticleLoaderPaths, ACompiledFileLoadsAndABrokenOneIsReported)
