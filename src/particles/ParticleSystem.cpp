@@ -542,57 +542,53 @@ view* CurrentCullView(CLevel* level)
 {
     return level && level->m_pCurrentCamera ? &level->m_pCurrentCamera->m_View : nullptr;
 }
+
+// The side planes through the eye, at half the field of view plus the
+// widening: left and right (x), or top and bottom (y).
+void SideCullPlanes(CLevel* level, bool vertical, float widen, vector4& first, vector4& second)
+{
+    view* v = CurrentCullView(level);
+    if (!v)
+        return;
+    float fov = 0.0f;
+    if (vertical)
+        v->GetYFOV(fov);
+    else
+        v->GetXFOV(fov);
+    const float   t   = x_tan((fov + widen) * 0.5f);
+    const vector3 eye = level->m_pCurrentCamera->m_Position;
+    const vector3 axis(vertical ? 0.0f : 1.0f, vertical ? 1.0f : 0.0f, 0.0f);
+    first  = CullPlaneFromView(*v, vector3(-axis.x, -axis.y, t), eye);
+    second = CullPlaneFromView(*v, vector3(axis.x, axis.y, t), eye);
+}
+
+// The near (or far) plane of the view moved by the offset, facing inward.
+void DepthCullPlane(CLevel* level, bool far, float offset, vector4& plane)
+{
+    view* v = CurrentCullView(level);
+    if (!v)
+        return;
+    float nearZ = 0.0f, farZ = 0.0f;
+    v->GetZLimits(nearZ, farZ);
+    vector3 at;
+    v->ConvertPoint(view::WORLD, at, view::VIEW, vector3(0.0f, 0.0f, (far ? farZ : nearZ) + offset));
+    plane = CullPlaneFromView(*v, vector3(0.0f, 0.0f, far ? -1.0f : 1.0f), at);
+}
 } // namespace
 
 void CParticleSystem::GetLeftRightCullPlanes(float widen, vector4& left, vector4& right)
 {
-    view* v = CurrentCullView(m_pLevel);
-    if (!v)
-        return;
-    float fov = 0.0f;
-    v->GetXFOV(fov);
-    const float   t   = x_tan((fov + widen) * 0.5f);
-    const vector3 eye = m_pLevel->m_pCurrentCamera->m_Position;
-    left              = CullPlaneFromView(*v, vector3(-1.0f, 0.0f, t), eye);
-    right             = CullPlaneFromView(*v, vector3(1.0f, 0.0f, t), eye);
+    SideCullPlanes(m_pLevel, false, widen, left, right);
 }
 
 void CParticleSystem::GetTopBottomCullPlanes(float widen, vector4& top, vector4& bottom)
 {
-    view* v = CurrentCullView(m_pLevel);
-    if (!v)
-        return;
-    float fov = 0.0f;
-    v->GetYFOV(fov);
-    const float   t   = x_tan((fov + widen) * 0.5f);
-    const vector3 eye = m_pLevel->m_pCurrentCamera->m_Position;
-    top               = CullPlaneFromView(*v, vector3(0.0f, -1.0f, t), eye);
-    bottom            = CullPlaneFromView(*v, vector3(0.0f, 1.0f, t), eye);
+    SideCullPlanes(m_pLevel, true, widen, top, bottom);
 }
 
-void CParticleSystem::GetNearCullPlane(float offset, vector4& plane)
-{
-    view* v = CurrentCullView(m_pLevel);
-    if (!v)
-        return;
-    float nearZ = 0.0f, farZ = 0.0f;
-    v->GetZLimits(nearZ, farZ);
-    vector3 at;
-    v->ConvertPoint(view::WORLD, at, view::VIEW, vector3(0.0f, 0.0f, nearZ + offset));
-    plane = CullPlaneFromView(*v, vector3(0.0f, 0.0f, 1.0f), at);
-}
+void CParticleSystem::GetNearCullPlane(float offset, vector4& plane) { DepthCullPlane(m_pLevel, false, offset, plane); }
 
-void CParticleSystem::GetFarCullPlane(float offset, vector4& plane)
-{
-    view* v = CurrentCullView(m_pLevel);
-    if (!v)
-        return;
-    float nearZ = 0.0f, farZ = 0.0f;
-    v->GetZLimits(nearZ, farZ);
-    vector3 at;
-    v->ConvertPoint(view::WORLD, at, view::VIEW, vector3(0.0f, 0.0f, farZ + offset));
-    plane = CullPlaneFromView(*v, vector3(0.0f, 0.0f, -1.0f), at);
-}
+void CParticleSystem::GetFarCullPlane(float offset, vector4& plane) { DepthCullPlane(m_pLevel, true, offset, plane); }
 
 void CParticleSystem::SetCullingPlaneToCurrentCamera()
 {

@@ -280,7 +280,12 @@ int DumpPack(const std::string& file, const std::vector<std::string>& names)
     std::vector<unsigned char> bytes;
     if (!TOOLS_ReadFile(file, bytes))
         return DatatoolError("cannot read %s", file.c_str());
+    if (bytes.size() > 0xFFFFFFFFu)
+        return DatatoolError("cannot read %s", file.c_str());
     CTreeFile pack(bytes.data(), (u32)bytes.size());
+    // As `tree list`: no entries from a directory that claims some is damage.
+    if (!pack.GetNumFiles() && bytes.size() >= 4 && (bytes[0] | bytes[1] | bytes[2] | bytes[3]))
+        return DatatoolError("%s: damaged directory", file.c_str());
     std::printf("pack %s: %d files\n", file.c_str(), pack.GetNumFiles());
     for (int i = 0; i < pack.GetNumFiles(); ++i)
     {

@@ -136,6 +136,19 @@ Quad ReadQuad(u32 at)
     return q;
 }
 
+// The four corners on the screen; false, counted as culled, when any of them
+// is not.
+bool ProjectQuad(const PtM4& m, const Quad& quad, PtV4 (&s)[4])
+{
+    for (int c = 0; c < 4; ++c)
+        if (!Project(m, quad.corner[c], s[c]))
+        {
+            ++s_PtStats.culled;
+            return false;
+        }
+    return true;
+}
+
 void NormalPacket(u32 count, u32 data)
 {
     const PtM4    m    = PtLoadM(data);
@@ -156,14 +169,8 @@ void NormalPacket(u32 count, u32 data)
     {
         const Quad quad = ReadQuad(data + 6 + PART_NORMAL_RECORD * i);
         PtV4       s[4];
-        bool       shown = true;
-        for (int c = 0; c < 4 && shown; ++c)
-            shown = Project(m, quad.corner[c], s[c]);
-        if (!shown)
-        {
-            ++s_PtStats.culled;
+        if (!ProjectQuad(m, quad, s))
             continue;
-        }
         const u32 out = s_PtOutput + per * batch;
         PtQ(out)      = tagB;
         SetLoop(PtQ(out), 4, false);
@@ -358,14 +365,8 @@ void DisplacePacket(u32 count, u32 data)
     {
         const Quad quad = ReadQuad(data + 6 + PART_NORMAL_RECORD * i);
         PtV4       s[4];
-        bool       shown = true;
-        for (int c = 0; c < 4 && shown; ++c)
-            shown = Project(m, quad.corner[c], s[c]);
-        if (!shown)
-        {
-            ++s_PtStats.culled;
+        if (!ProjectQuad(m, quad, s))
             continue;
-        }
         ++s_PtStats.quads;
         const PtV4 across = {quad.corner[1].x - quad.corner[0].x, quad.corner[1].y - quad.corner[0].y,
                              quad.corner[1].z - quad.corner[0].z, 0.0f};
