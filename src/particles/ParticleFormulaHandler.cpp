@@ -214,8 +214,12 @@ float Apply(unsigned int op, float l, float r)
     case OP_FMOD:
         return r < 1.0f ? 0.0f : x_fmod(l, r);
     case OP_IMOD:
-        // The divisor is at least 1, so INT_MIN % -1 cannot arise.
-        return r < 1.0f ? 0.0f : (float)(IntegerPart(l) % IntegerPart(r));
+    {
+        // A divisor below 1 (or NaN, whose integer part is 0) gives 0, so
+        // neither % 0 nor INT_MIN % -1 can arise.
+        const int divisor = IntegerPart(r);
+        return r < 1.0f || divisor < 1 ? 0.0f : (float)(IntegerPart(l) % divisor);
+    }
     case OP_POWER:
         return x_pow(l, r);
     case OP_DIVIDE:

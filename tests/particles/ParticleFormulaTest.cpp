@@ -90,6 +90,7 @@ TEST(ParticleFormula, InterpreterResults)
         {"10%3", 1.0f},
         {"7\\2.5", 2.0f},
         {"5%0.5", 0.0f},
+        {"5%(10^40-10^40)", 0.0f}, // a NaN divisor
         {"3>2", 1.0f},
         {"3>=3", 1.0f},
         {"2<=1", 0.0f},
