@@ -37,7 +37,7 @@ struct LifeBenchRig
         x_srand(11);
         // Roots are emitters: the pool holds that many emitter slots.
         pool.SetupDynamicAllocation(CParticleSystemMemory::GetMemoryBufferRequirement(0, count + 16, 0, 0), 1.0f);
-        system.Initialize(&effects, &world.level, 60.0f, count + 16);
+        system.Initialize(&effects, nullptr, nullptr, nullptr, &world.level, 60.0f, count + 16);
         system.SetMemoryBuffer(&pool);
         particles.reserve(size_t(count));
     }

@@ -24,7 +24,7 @@ struct Rig
         x_srand(7);
         // Every slot sized for an emitter, which a particle may take too.
         pool.SetupDynamicAllocation(CParticleSystemMemory::GetMemoryBufferRequirement(0, capacity, 0, 0), 1.0f);
-        system.Initialize(&effects, nullptr, 60.0f, capacity);
+        system.Initialize(&effects, nullptr, nullptr, nullptr, nullptr, 60.0f, capacity);
         system.SetMemoryBuffer(&pool);
         CPartDef* spark   = new CPartDef("spark");
         spark->m_Lifespan = 1.0f;
@@ -116,7 +116,7 @@ struct SimpleBenchRig
     {
         x_srand(11);
         pool.SetupDynamicAllocation(CParticleSystemMemory::GetMemoryBufferRequirement(0, capacity, 0, 0), 1.0f);
-        system.Initialize(&effects, nullptr, 60.0f, capacity);
+        system.Initialize(&effects, nullptr, nullptr, nullptr, nullptr, 60.0f, capacity);
         system.SetMemoryBuffer(&pool);
         CPartDef* mote           = new CPartDef("mote");
         mote->m_Flags            = CPartDef::PDF_SIMPLE_PARTICLE;

@@ -111,7 +111,7 @@ int RunSimpleSources(const uint8_t* data, size_t size)
     x_srand(1);
     CEffectSys      effects;
     CParticleSystem system;
-    system.Initialize(&effects, nullptr, 60.0f, 24);
+    system.Initialize(&effects, nullptr, nullptr, nullptr, nullptr, 60.0f, 24);
     CLoadParticle loader;
     {
         const std::string    part = text.substr(5, split - 5);
@@ -161,7 +161,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     x_srand(in.Take<uint16_t>());
     CEffectSys      effects;
     CParticleSystem system;
-    system.Initialize(&effects, nullptr, 60.0f, 1 + in.Take<uint8_t>() % 64);
+    system.Initialize(&effects, nullptr, nullptr, nullptr, nullptr, 60.0f, 1 + in.Take<uint8_t>() % 64);
     system.m_Gravity = in.Real(100.0f);
 
     CPartDef* def             = new CPartDef("fuzzflake");

@@ -15,6 +15,7 @@
 #include "particles/Emit.h"
 #include "particles/LoadParticle.h"
 #include "particles/ParticleSystem.h"
+#include "particles/RenderParticleTable.h"
 #include "particles/ShimmerEffect.h"
 #include "particles/SpawnParticleVars.h"
 #include "particles/Swoosh.h"
@@ -50,6 +51,7 @@ CParticleContainer::~CParticleContainer()
     delete m_pPostEffectParticleSystem;
     delete m_pSwooshSystem;
     delete m_pSwooshTable;
+    delete m_pRenderParticleTable;
     DeinitializeParticleSystem();
     // The shimmer is the level's post-effect list's to delete.
     if (--m_RenderTargetReferenceCount < 1 && m_pRenderTarget)
@@ -117,7 +119,11 @@ void CParticleContainer::EnableParticleSystem(int particles, int swooshes)
         m_pParticleSystem->KillAll();
     delete m_pParticleSystem;
     m_pParticleSystem = new CParticleSystem;
-    m_pParticleSystem->Initialize(m_pEffectSys, nullptr, 60.0f, particles);
+    if (!m_pRenderParticleTable)
+        m_pRenderParticleTable = new CRenderParticleTable;
+    m_pParticleSystem->Initialize(m_pEffectSys, m_pSwooshSystem, m_pLoadParticle, m_pRenderParticleTable, m_pLevel,
+                                  60.0f, particles);
+    m_pRenderParticleTable->Initialise(m_pParticleSystem, particles);
     m_pParticleSystem->SetTime(m_CurrentTime);
     m_RenderProxy.SetParticleSystem(m_pParticleSystem);
 }

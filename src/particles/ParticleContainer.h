@@ -14,6 +14,7 @@ class CShimmerEffect;
 class CSwooshManager;
 class CSwooshSystem;
 class CRenderSwooshTable;
+class CRenderParticleTable;
 class x_bitmap;
 class CEmit;
 class CLoadParticle;
@@ -58,15 +59,16 @@ public:
     // Every emitter and particle goes now; the definitions stay.
     void RemoveAll();
 
-    CLevel*              m_pLevel        = nullptr;
-    CSwooshSystem*       m_pSwooshSystem = nullptr; // owned
-    CRenderSwooshTable*  m_pSwooshTable  = nullptr; // owned, the swoosh system's batch
-    int                  m_Initialised   = 0;
-    CParticleRenderProxy m_RenderProxy;
-    CEffectSys*          m_pEffectSys     = nullptr; // owned once initialised
-    CLoadParticle*       m_pLoadParticle  = nullptr; // owned once initialised
-    CShimmerEffect*      m_pShimmerEffect = nullptr; // the level's post-effect list owns it
-    float                m_CurrentTime    = 0.0f;    // the sum of its updates' times
+    CLevel*               m_pLevel               = nullptr;
+    CSwooshSystem*        m_pSwooshSystem        = nullptr; // owned
+    CRenderSwooshTable*   m_pSwooshTable         = nullptr; // owned, the swoosh system's batch
+    CRenderParticleTable* m_pRenderParticleTable = nullptr; // owned, draws the mesh particles
+    int                   m_Initialised          = 0;
+    CParticleRenderProxy  m_RenderProxy;
+    CEffectSys*           m_pEffectSys     = nullptr; // owned once initialised
+    CLoadParticle*        m_pLoadParticle  = nullptr; // owned once initialised
+    CShimmerEffect*       m_pShimmerEffect = nullptr; // the level's post-effect list owns it
+    float                 m_CurrentTime    = 0.0f;    // the sum of its updates' times
     // Owned.
     CParticleSystem* m_pParticleSystem = nullptr; // made by EnableParticleSystem
     // Stand-in until the post-effect particles: null.

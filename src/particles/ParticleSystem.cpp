@@ -15,6 +15,7 @@
 #include "particles/EmitSimple.h"
 #include "particles/PartDef.h"
 #include "particles/PartRend.h"
+#include "particles/RenderParticleTable.h"
 #include "particles/SpawnParticle.h"
 #include "particles/emit/EmitDef.h"
 
@@ -96,10 +97,17 @@ void CParticleSystem::SetMemoryBuffer(CParticleSystemMemory* pool)
     m_Memory.RegisterParticleSystem(this);
 }
 
-void CParticleSystem::Initialize(CEffectSys* effects, CLevel* level, float sampleRate, int capacity)
+void CParticleSystem::Initialize(CEffectSys* effects, CSwooshSystem* swooshes, CLoadParticle* loader,
+                                 CRenderParticleTable* table, CLevel* level, float sampleRate, int capacity)
 {
     KillAll();
-    m_pEffectSys    = effects;
+    m_pEffectSys      = effects;
+    m_pSwooshSystem   = swooshes;
+    m_pLoader         = loader;
+    m_pRenderTable    = table;
+    m_pShimmerTexture = nullptr;
+    if (table)
+        table->m_pSystem = this;
     m_pLevel        = level;
     m_SampleRate    = sampleRate;
     m_MaxParticles  = capacity < 1 ? 1 : capacity;

@@ -17,6 +17,10 @@ class CEffectSys;
 class CEmitDef;
 class CPartDef;
 class CLevel;
+class CLoadParticle;
+class CRenderParticleTable;
+class CSwooshSystem;
+class x_bitmap;
 struct CSpawnParticle;
 
 class CParticleSystem
@@ -37,8 +41,10 @@ public:
     CParticleSystem(const CParticleSystem&)            = delete;
     CParticleSystem& operator=(const CParticleSystem&) = delete;
 
-    // The capacity (at least 1) is the budget of live particles.
-    void Initialize(CEffectSys* effects, CLevel* level, float sampleRate, int capacity);
+    // The capacity (at least 1) is the budget of live particles. The render
+    // table (may be null) is told this system is its own.
+    void Initialize(CEffectSys* effects, CSwooshSystem* swooshes, CLoadParticle* loader, CRenderParticleTable* table,
+                    CLevel* level, float sampleRate, int capacity);
     // Binds the system to a pool (null: its own), killing every particle
     // first; a pool that refuses the registration leaves the system on its own.
     void SetMemoryBuffer(CParticleSystemMemory* pool);
@@ -138,42 +144,46 @@ public:
     int  FreeCapacity() const { return m_MaxParticles > m_ParticleCount ? m_MaxParticles - m_ParticleCount : 0; }
     virtual void DePro_UpdateDebugAndProfileInformation() {}
 
-    CEffectSys* m_pEffectSys      = nullptr;
-    float       m_ScaledTime      = 0.0f;
-    float       m_CurrentTime     = 0.0f;
-    float       m_PreviousTime    = 0.0f;
-    float       m_Scale           = 1.0f; // the time scale
-    float       m_SampleRate      = 60.0f;
-    int         m_MaxParticles    = 0;
-    int         m_ParticleCount   = 0;
-    CLevel*     m_pLevel          = nullptr;
-    int         m_EmissionCulling = 1; // emitters skip emission outside the view
-    int         m_UpdateCulling   = 1; // emitters with an update radius skip frames outside the view
-    matrix4     m_CameraMatrix;
-    vector3     m_CameraPosition{0.0f, 0.0f, 0.0f};
-    vector4     m_Planes[MAX_PLANES];
-    int         m_PlaneCount            = 0;
-    CParticle*  m_pRootList             = nullptr;
-    int         m_QuadsDrawn            = 0; // by the last render
-    int         m_SimpleParticleCount   = 0;
-    int         m_SimpleRenderCount     = 0; // simple particles drawn by the last render
-    CullMode    m_CullMode              = CULL_NEAR_SIDES_TOP_BOTTOM;
-    float       m_CullWidenX            = 0.0f;
-    float       m_CullWidenY            = 0.0f;
-    float       m_CullNearOffset        = 0.0f;
-    float       m_CullFarOffset         = 0.0f;
-    float       m_FrameRateCullDistance = 0.0f;
-    int         m_FrameCount            = 0; // advances so far
-    int         m_VisibilityTestShift   = 2;
-    float       m_VisibilityRange       = 60.0f;
-    vector3     m_LastCollisionNormal{0.0f, 0.0f, 0.0f}; // of the latest particle collision
-    CActor*     m_pLastCollisionActor = nullptr;
-    float       m_Gravity             = -9.8f;                            // the level's
-    float       m_DeclineStart[5]     = {1.0f, 0.9f, 0.85f, 0.8f, 0.75f}; // of the capacity, by priority
-    float       m_DeclineEnd[5]       = {1.0f, 0.95f, 0.95f, 0.95f, 0.95f};
-    int         m_MaxTreeDepth        = MAX_TREE_DEPTH;
-    int         m_WarningPriority     = 1; // refusals are logged below this priority
-    int         m_KilledForPriority   = 0; // since the last advance began
+    CEffectSys*           m_pEffectSys      = nullptr;
+    CSwooshSystem*        m_pSwooshSystem   = nullptr; // the trails of particles that name a swoosh
+    CLoadParticle*        m_pLoader         = nullptr; // its texture table maps texture indices
+    CRenderParticleTable* m_pRenderTable    = nullptr; // draws the mesh particles
+    x_bitmap*             m_pShimmerTexture = nullptr; // for the distortion particles, set by the shimmer
+    float                 m_ScaledTime      = 0.0f;
+    float                 m_CurrentTime     = 0.0f;
+    float                 m_PreviousTime    = 0.0f;
+    float                 m_Scale           = 1.0f; // the time scale
+    float                 m_SampleRate      = 60.0f;
+    int                   m_MaxParticles    = 0;
+    int                   m_ParticleCount   = 0;
+    CLevel*               m_pLevel          = nullptr;
+    int                   m_EmissionCulling = 1; // emitters skip emission outside the view
+    int                   m_UpdateCulling   = 1; // emitters with an update radius skip frames outside the view
+    matrix4               m_CameraMatrix;
+    vector3               m_CameraPosition{0.0f, 0.0f, 0.0f};
+    vector4               m_Planes[MAX_PLANES];
+    int                   m_PlaneCount            = 0;
+    CParticle*            m_pRootList             = nullptr;
+    int                   m_QuadsDrawn            = 0; // by the last render
+    int                   m_SimpleParticleCount   = 0;
+    int                   m_SimpleRenderCount     = 0; // simple particles drawn by the last render
+    CullMode              m_CullMode              = CULL_NEAR_SIDES_TOP_BOTTOM;
+    float                 m_CullWidenX            = 0.0f;
+    float                 m_CullWidenY            = 0.0f;
+    float                 m_CullNearOffset        = 0.0f;
+    float                 m_CullFarOffset         = 0.0f;
+    float                 m_FrameRateCullDistance = 0.0f;
+    int                   m_FrameCount            = 0; // advances so far
+    int                   m_VisibilityTestShift   = 2;
+    float                 m_VisibilityRange       = 60.0f;
+    vector3               m_LastCollisionNormal{0.0f, 0.0f, 0.0f}; // of the latest particle collision
+    CActor*               m_pLastCollisionActor = nullptr;
+    float                 m_Gravity             = -9.8f;                            // the level's
+    float                 m_DeclineStart[5]     = {1.0f, 0.9f, 0.85f, 0.8f, 0.75f}; // of the capacity, by priority
+    float                 m_DeclineEnd[5]       = {1.0f, 0.95f, 0.95f, 0.95f, 0.95f};
+    int                   m_MaxTreeDepth        = MAX_TREE_DEPTH;
+    int                   m_WarningPriority     = 1; // refusals are logged below this priority
+    int                   m_KilledForPriority   = 0; // since the last advance began
     // Sentinels per kind and priority: new entries after the head, so the
     // walk from the tail meets the oldest first.
     CParticle              m_PriorityHeads[2][PRIORITIES];

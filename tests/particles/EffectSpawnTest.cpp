@@ -21,7 +21,7 @@ struct SpawnRig
 {
     explicit SpawnRig(int capacity = 50)
     {
-        system.Initialize(&effects, nullptr, 60.0f, capacity);
+        system.Initialize(&effects, nullptr, nullptr, nullptr, nullptr, 60.0f, capacity);
         pool.Bind(&system);
         for (const char* name : {"a", "b", "c"})
         {

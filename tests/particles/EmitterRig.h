@@ -18,7 +18,7 @@ struct EmitterRig
     explicit EmitterRig(int capacity = 200)
     {
         x_srand(1234);
-        m_System.Initialize(&m_Effects, nullptr, 60.0f, capacity);
+        m_System.Initialize(&m_Effects, nullptr, nullptr, nullptr, nullptr, 60.0f, capacity);
         m_Pool.Bind(&m_System);
         m_Spark             = new CPartDef("spark");
         m_Spark->m_Lifespan = 100.0f;

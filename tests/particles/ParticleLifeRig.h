@@ -40,7 +40,7 @@ struct ParticleLifeRig
     ParticleLifeRig()
     {
         x_srand(4321);
-        system.Initialize(&effects, &world.level, 60.0f, 400);
+        system.Initialize(&effects, nullptr, nullptr, nullptr, &world.level, 60.0f, 400);
         pool.Bind(&system);
         camera.Identity();
         camera.SetTranslation(vector3(0.0f, 0.0f, -1000.0f));

@@ -355,7 +355,7 @@ TEST(ParticleSystemPool, ASystemSpawnsIntoItsPoolAndGivesTheSlotsBack)
     TestParticlePool pool;
     {
         CParticleSystem system;
-        system.Initialize(&effects, nullptr, 60.0f, 100);
+        system.Initialize(&effects, nullptr, nullptr, nullptr, nullptr, 60.0f, 100);
         // Its own pool has no buffer: nothing spawns there.
         EXPECT_EQ(system.m_pMemory, &system.m_Memory);
         {
@@ -395,7 +395,7 @@ TEST(ParticleSystemPool, ASystemThePoolRefusesKeepsToItsOwnEmptyPool)
         ASSERT_EQ(pool.m_Pool.RegisterParticleSystem(&other), 1);
     {
         CParticleSystem system;
-        system.Initialize(&effects, nullptr, 60.0f, 100);
+        system.Initialize(&effects, nullptr, nullptr, nullptr, nullptr, 60.0f, 100);
         PrintCapture printed;
         pool.Bind(&system);
         EXPECT_EQ(printed.Count("Particle system not registered with its memory pool: no particles will spawn."), 1)

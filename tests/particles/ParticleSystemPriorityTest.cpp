@@ -24,7 +24,7 @@ struct PriorityRig
         if (particleSlots > 0)
             m_Pool.m_Pool.SetupDynamicAllocation(
                 CParticleSystemMemory::GetMemoryBufferRequirement(particleSlots, 2, 0, 0), 1.0f);
-        m_System.Initialize(&m_Effects, nullptr, 60.0f, capacity);
+        m_System.Initialize(&m_Effects, nullptr, nullptr, nullptr, nullptr, 60.0f, capacity);
         m_Pool.Bind(&m_System);
         m_Root = static_cast<CEmit*>(Spawn(Def(0), nullptr));
     }

@@ -26,7 +26,7 @@ struct SimpleRig
     explicit SimpleRig(int capacity = 60)
     {
         x_srand(4321);
-        m_System.Initialize(&m_Effects, nullptr, 60.0f, capacity);
+        m_System.Initialize(&m_Effects, nullptr, nullptr, nullptr, nullptr, 60.0f, capacity);
         m_Pool.Bind(&m_System);
         m_Flake             = new CPartDef("flake");
         m_Flake->m_Flags    = CPartDef::PDF_SIMPLE_PARTICLE;

@@ -60,7 +60,7 @@ TEST_F(SimpleQuadPixels, EachPlacementCoversItsSide)
     CEffectSys       effects;
     TestParticlePool pool;
     CParticleSystem  system;
-    system.Initialize(&effects, nullptr, 60.0f, 20);
+    system.Initialize(&effects, nullptr, nullptr, nullptr, nullptr, 60.0f, 20);
     pool.Bind(&system);
     CPartDef* spot    = new CPartDef("spot");
     spot->m_Flags     = CPartDef::PDF_SIMPLE_PARTICLE;
