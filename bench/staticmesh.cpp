@@ -48,9 +48,6 @@ std::vector<u8> EightChunkMesh()
     }
     TOOLS_IffNode form;
     TOOLS_StaticMeshForm(mesh, TOOLS_StaticOptions(), form, error);
-    for (size_t i = 0; i < form.children.size(); ++i)
-        if (form.children[i].tag == "PVTX")
-            form.children.erase(form.children.begin() + std::ptrdiff_t(i));
     TOOLS_IffFile file;
     file.roots.push_back(form);
     std::vector<u8> bytes;

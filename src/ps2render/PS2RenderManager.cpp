@@ -143,8 +143,9 @@ void CPS2RenderManager::ActivateMaterial(int material, float time, const CAnimTi
         DebugEventTimers::MaterialActivateTimer.TrueEnd();
         return;
     }
-    // Stand-in until every mesh draws through the microcode: outside the render groups the base activation also puts
-    // each stage's texture on the immediate-mode drawing before the material's Activate.
+    // Stand-in until particles, swooshes, sprites and post effects draw through the microcode: outside the render
+    // groups the base activation also puts each stage's texture on the immediate-mode drawing before the material's
+    // Activate.
     CRenderManager::ActivateMaterial(material, time, timer);
 }
 
@@ -302,7 +303,10 @@ int CPS2RenderManager::GetLightParameters(LightParameters* params, vector3* p, c
         vector4 out[3] = {};
         for (int k = 0; k < n && k < 3; ++k)
         {
-            vector4     d  = inverse.Transform(in[k]);
+            // A direction: its w (the light's intensity) must not carry the
+            // inverse's translation into it, or the light would turn with
+            // where the mesh stands.
+            vector4     d  = inverse.Transform(vector4(in[k].x, in[k].y, in[k].z, 0.0f));
             const float l2 = d.x * d.x + d.y * d.y + d.z * d.z;
             if (l2 > 0.0f)
             {

@@ -196,9 +196,21 @@ void CStaticMesh::ForceMaterial(int material)
         m_pStaticResource->ForceMaterial(material);
 }
 
-int CStaticMesh::EffectiveMaterial(int global) const { return ImmediateEffectiveMaterial(*this, global); }
-
-bool CStaticMesh::IsTranslucent(int material) { return ImmediateIsTranslucent(material); }
+int CStaticMesh::EffectiveMaterial(int global) const
+{
+    if (m_SubstitutionsActive && m_pSubstitutions)
+        for (int i = 0; i < m_MaterialRecordCount; ++i)
+            if (m_pSubstitutions[i].m_Source != -1 && m_pSubstitutions[i].m_Source == global)
+                return m_pSubstitutions[i].m_Replacement;
+    if (m_ForcedMaterial >= 0)
+        return m_ForcedMaterial;
+    if (m_SelectedTextureSet > 0 && m_SelectedTextureSet < m_TextureSetCount && m_pTextureSets &&
+        m_pTextureSets[m_SelectedTextureSet])
+        for (int i = 0; i < m_MaterialRecordCount; ++i)
+            if (m_pTextureSets[m_SelectedTextureSet][i].m_Source == global)
+                return m_pTextureSets[m_SelectedTextureSet][i].m_Material;
+    return global;
+}
 
 void CStaticMesh::Render(const matrix4* m)
 {
@@ -214,14 +226,6 @@ void CStaticMesh::Render(const matrix4* m)
     world.Identity();
     if (m)
         world = *m;
-    if (!r->m_Positions.empty())
-    {
-        const CImmediateCorners corners = {r->m_Positions.data(), r->m_Normals.data(), r->m_UVs.data(),
-                                           r->m_Colours.data()};
-        m_Drawer.Draw(*this, world, r->m_Materials, r->m_Groups, corners, r->m_SphereCentre, r->m_SphereRadius);
-        return;
-    }
-
     // Cull by the bounding sphere, its radius scaled by the longest row.
     float longest = 0.0f;
     for (int row = 0; row < 3; ++row)

@@ -4,12 +4,8 @@
 // frame) that a draw only patches and hands to the render group of the
 // chunk's material. Everything the hardware reads is double-buffered by the
 // parity of the page-flip count.
-// Stand-in until the sample's meshes carry only prebuilt packets: a resource
-// that still holds the provisional corners draws them through the
-// immediate-mode drawing.
 #pragma once
 
-#include "ps2render/ImmediateMeshDraw.h"
 #include "render/LightManager.h"
 #include "render/StaticMeshBase.h"
 
@@ -103,17 +99,15 @@ public:
     void SetMaterialVisibility(int material, float visibility) override;
     void ForceMaterial(int material) override;
 
-    // The material a group of global material GLOBAL is drawn with; -1 for none.
+    // The material a list of global material GLOBAL is drawn with: a
+    // substitution, else the forced material, else the selected texture
+    // set's, else its own; -1 for none.
     int EffectiveMaterial(int global) const;
 
     CStaticMeshResource* Resource() const { return m_pStaticResource; }
     PerMaterial* GetPerMaterial(int i) const { return i >= 0 && i < m_NMaterials ? &m_pPerMaterial[i] : nullptr; }
     // The call block of draw INDEX of a chunk, built when missing.
     _sceDmaTag* CallBlock(Prebuild::PerGeom& geom, int index);
-
-    // A material the alpha manager sorts: kinds 1 and 2 are never drawn
-    // ahead as opaque.
-    static bool IsTranslucent(int material);
 
     u8*              m_pDataBlock   = nullptr;
     s32              m_Option       = 0; // stored, not interpreted
@@ -134,7 +128,6 @@ private:
     static _sceDmaTag* NewCallBlock(const Prebuild::PerGeom& geom);
 
     CStaticMeshResource* m_pStaticResource = nullptr;
-    CImmediateMeshDrawer m_Drawer;
 };
 
 // The clip result of the last static mesh draw: low 16 bits 0 culled or 2

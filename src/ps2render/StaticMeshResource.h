@@ -2,12 +2,9 @@
 // bounding spheres, one buffer of prebuilt packets for the transform
 // microcode, per-material lists of chunks into that buffer, and blocks of
 // translucent triangles for the alpha manager.
-// Stand-in until instances draw the prebuilt packets: the triangles of the
-// provisional vertex chunk "PVTX" kept for the immediate-mode drawing.
 #pragma once
 
 #include "base/x_math.h"
-#include "ps2render/ImmediateMeshDraw.h"
 #include "render/AlphaManager.h"
 #include "render/MeshResource.h"
 #include "render/RenderManager.h"
@@ -68,16 +65,6 @@ public:
         s32                  m_Visibility    = 0;
         f32                  m_Sphere        = 0.0f;
     };
-    enum
-    {
-        VERTEX_BYTES = 36,
-        MAX_VERTICES = 0x100000, // a million corners is far beyond any mesh
-    };
-
-    // One triangle list of one material in one subspace, drawn while its
-    // render count is not negative.
-    using Group = CImmediateGroup;
-
     CStaticMeshResource() { Initialize(); }
     ~CStaticMeshResource() override;
 
@@ -90,7 +77,7 @@ public:
     void Load(Iff* iff, int meshOption, signed char byteOption) override;
     void LoadAlphaChunks(Iff* iff, AlphaGeomChunk* chunk);
 
-    // Each group of a listed subspace draws again after as many shows as
+    // Each chunk of a listed subspace draws again after as many shows as
     // it had hides.
     void ShowSubspaces(int count, const int* ids) { AccumulateRenderForSubspaceIDs(1, count, ids); }
     void HideSubspaces(int count, const int* ids) { AccumulateRenderForSubspaceIDs(0, count, ids); }
@@ -128,20 +115,9 @@ public:
     AlphaGeomChunk* m_pAlphaChunks     = nullptr;
     u8*             m_pPacketBuffer    = nullptr;
 
-    // The corners, three per triangle, group by group; colours as the
-    // immediate-mode drawing takes them.
-    std::vector<vector3> m_Positions;
-    std::vector<vector3> m_Normals;
-    std::vector<vector2> m_UVs;
-    std::vector<color>   m_Colours;
-    std::vector<Group>   m_Groups;
-    s32                  m_TriangleTotal = 0; // from the lists' triangle counts
-    s32                  m_SubspaceCount = 0;
-    vector3              m_SphereCentre  = vector3(0, 0, 0);
-    f32                  m_SphereRadius  = 0.0f;
+    s32 m_TriangleTotal = 0; // from the lists' triangle counts
 
 private:
-    bool ReadVertices(Iff& iff, const char*& why);
     void LoadPackets(Iff& iff);
     void LoadLists(Iff& iff, u32 geomFlags);
 };

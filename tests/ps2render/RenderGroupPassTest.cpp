@@ -97,9 +97,6 @@ protected:
         TOOLS_IffFile file;
         file.roots.emplace_back();
         TOOLS_MeshForm(mesh, file.roots.back());
-        // Without the provisional corners: the packets draw.
-        EXPECT_EQ(file.roots.back().children.back().tag, "PVTX");
-        file.roots.back().children.pop_back();
         std::vector<u8> bytes;
         TOOLS_WriteIff(file, bytes);
         Iff iff;

@@ -72,10 +72,6 @@ protected:
         TOOLS_IffNode form;
         std::string   error;
         ASSERT_TRUE(TOOLS_StaticMeshForm(InstanceMesh(), TOOLS_StaticOptions(), form, error)) << error;
-        // Without the provisional corners the instance draws its packets.
-        for (size_t i = 0; i < form.children.size(); ++i)
-            if (form.children[i].tag == "PVTX")
-                form.children.erase(form.children.begin() + std::ptrdiff_t(i));
         TOOLS_IffFile file;
         file.roots.push_back(form);
         TOOLS_WriteIff(file, m_Bytes);
@@ -86,7 +82,6 @@ protected:
         m_Resource->m_MeshType = 1;
         m_Resource->Load(&iff, 0, 0);
         ASSERT_EQ(m_Resource->GetNMaterials(), 2);
-        ASSERT_TRUE(m_Resource->m_Positions.empty());
         ASSERT_NE(m_Resource->m_pLists[0].m_GlobalMaterial, m_Resource->m_pLists[1].m_GlobalMaterial);
         m_Mesh = std::make_unique<CStaticMesh>(m_Resource.get(), 0);
     }

@@ -109,9 +109,6 @@ TEST_F(Vu1Test, AnInstancesChainThroughDmaDrawsAsItsPackets)
     TOOLS_IffNode form;
     std::string   error;
     ASSERT_TRUE(TOOLS_StaticMeshForm(mesh, options, form, error)) << error;
-    for (size_t i = 0; i < form.children.size(); ++i)
-        if (form.children[i].tag == "PVTX")
-            form.children.erase(form.children.begin() + std::ptrdiff_t(i));
     TOOLS_IffFile file;
     file.roots.push_back(form);
     std::vector<u8> bytes;

@@ -1,6 +1,5 @@
-// Static meshes from geometry files written by the geometry writer: the
-// provisional vertex chunk read and checked, and meshes drawn as a level's
-// pass does (render groups spliced into the display list, the transform
+// Static meshes from geometry files written by the geometry writer, drawn
+// as a level's pass does (render groups spliced into the display list, the transform
 // microcode) through the software GS from a known camera.
 #include "ps2render/StaticMesh.h"
 
@@ -112,17 +111,13 @@ protected:
         ASSERT_TRUE(TOOLS_WriteFile(m_Dir / name, bytes.data(), bytes.size()));
     }
     // The quad's mesh as the writer lays it out.
-    // Without the provisional corners (unless asked for) the mesh draws its
-    // packets through the render groups.
-    TOOLS_IffNode MeshForm(const std::string& obj = kMeshObj, bool corners = false)
+    TOOLS_IffNode MeshForm(const std::string& obj = kMeshObj)
     {
         TOOLS_DrawMesh mesh;
         std::string    error;
         EXPECT_TRUE(TOOLS_ParseDrawObj(obj, m_Dir.Path(), mesh, error)) << error;
         TOOLS_IffNode form;
         TOOLS_MeshForm(mesh, form);
-        if (!corners && !form.children.empty() && form.children.back().tag == "PVTX")
-            form.children.pop_back();
         return form;
     }
     // Reads a MESH form into a new resource.
@@ -195,7 +190,13 @@ protected:
 
 TEST_F(StaticMeshes, AQuadLandsOnTheExpectedPixelsWithItsTextureUpright)
 {
-    CStaticMeshResource* r = Load(MeshForm());
+    // The form carries the geometry only as packets, lists and alpha chunks.
+    const TOOLS_IffNode   form = MeshForm();
+    std::set<std::string> tags;
+    for (const TOOLS_IffNode& c : form.children)
+        tags.insert(c.tag);
+    EXPECT_EQ(tags, std::set<std::string>({"TYPE", "TIME", "VERS", "FLAG", "MTRL", "SPHR", "PKSZ", "PKTS", "VER2"}));
+    CStaticMeshResource* r = Load(form);
     ASSERT_EQ(r->GetNMaterials(), 2);
     CStaticMesh mesh(r, 0);
     EXPECT_EQ(mesh.GetMaterialCount(), 2);
@@ -286,57 +287,9 @@ TEST_F(StaticMeshes, ForcedMaterialAndHiddenSubspacesChangeOnlyTheirPixels)
     EXPECT_TRUE(changed(plain, Draw(mesh)).empty());
 }
 
-// A damaged vertex chunk is refused with a warning: the mesh keeps its
-// materials and its packets, which draw the quads instead.
-TEST_F(StaticMeshes, DamagedVertexChunksAreRefused)
-{
-    // PVTX: header of four words, 36-byte vertices, then the groups.
-    auto word = [](TOOLS_IffNode& form, size_t at, u32 value)
-    {
-        TOOLS_IffNode& pvtx = form.children.back();
-        EXPECT_EQ(pvtx.tag, "PVTX");
-        for (int i = 0; i < 4; ++i)
-            pvtx.data[at + size_t(i)] = u8(value >> (8 * i));
-    };
-    const size_t groups = 16 + 8 * 36; // the quads' eight corners
-    struct Case
-    {
-        const char*                         name;
-        std::function<void(TOOLS_IffNode&)> damage;
-        const char*                         why;
-    } cases[] = {
-        {"version", [&](TOOLS_IffNode& f) { word(f, 0, 2); }, "unknown version"},
-        {"vertex count", [&](TOOLS_IffNode& f) { word(f, 4, 100); }, "vertex count"},
-        {"vertices eating the groups", [&](TOOLS_IffNode& f) { word(f, 4, 9); }, "beyond the chunk"},
-        {"huge vertex count", [&](TOOLS_IffNode& f) { word(f, 4, 0xFFFFFFFFu); }, "vertex count"},
-        {"group count", [&](TOOLS_IffNode& f) { word(f, 8, 0x10000000u); }, "group count"},
-        {"material", [&](TOOLS_IffNode& f) { word(f, groups, 2); }, "material"},
-        {"negative material", [&](TOOLS_IffNode& f) { word(f, groups, 0xFFFFFFFFu); }, "material"},
-        {"subspace", [&](TOOLS_IffNode& f) { word(f, groups + 4, 2); }, "subspace"},
-        {"triangle count", [&](TOOLS_IffNode& f) { word(f, groups + 8, 1000); }, "triangle count"},
-        {"negative triangle count", [&](TOOLS_IffNode& f) { word(f, groups + 8, 0x80000000u); }, "triangle count"},
-        {"corner", [&](TOOLS_IffNode& f) { word(f, groups + 12, 8); }, "corner"},
-        {"short", [&](TOOLS_IffNode& f) { f.children.back().data.resize(10); }, "short header"},
-        {"cut", [&](TOOLS_IffNode& f) { f.children.back().data.resize(groups + 20); }, "group count"},
-        {"cut in the indices", [&](TOOLS_IffNode& f) { f.children.back().data.resize(groups + 30); }, "triangle count"},
-    };
-    for (const Case& c : cases)
-    {
-        TOOLS_IffNode form = MeshForm(kMeshObj, true);
-        c.damage(form);
-        PrintCapture         print;
-        CStaticMeshResource* r = Load(form);
-        EXPECT_TRUE(r->m_Groups.empty()) << c.name;
-        EXPECT_EQ(r->GetNTriangles(), 4) << c.name; // counted from the geometry lists, which stay
-        EXPECT_EQ(r->m_Materials.Size(), 2) << c.name;
-        EXPECT_NE(print.Text().find(c.why), std::string::npos) << c.name << ": " << print.Text();
-        CStaticMesh mesh(r, 0);
-        EXPECT_EQ(AtWorld(Draw(mesh), 2.0f, 0.0f), Rgb(kMeshGreen)) << c.name;
-    }
-}
-
-// A geometry file through the geometry manager: its static mesh resource
-// reads the vertex chunk and the loader makes a static mesh of it.
+// A geometry file through the geometry manager: its form carries only the
+// packets, the lists and the alpha chunks, and the loader makes a static
+// mesh of it that draws them.
 TEST_F(StaticMeshes, GeometryFilesLoadTheirStaticMeshes)
 {
     TOOLS_GeomSources sources;
@@ -349,9 +302,6 @@ TEST_F(StaticMeshes, GeometryFilesLoadTheirStaticMeshes)
     ASSERT_TRUE(TOOLS_WriteGeometry(sources, bytes, error)) << error;
     Put("quad.geo", bytes);
 
-    // The file keeps the provisional corners: the immediate mode draws them,
-    // unlit without a light manager.
-    m_Renderer.m_pLightManager            = nullptr;
     TResourceHandle<CGeometryResources> h = gGeometryResourceManager->LoadResources("quad.geo", 1, 0, 0, false);
     const CGeometryResources*           g = h.LookUp();
     ASSERT_NE(g, nullptr);
@@ -362,7 +312,6 @@ TEST_F(StaticMeshes, GeometryFilesLoadTheirStaticMeshes)
     EXPECT_EQ(r->GetNTriangles(), 4);
     ASSERT_EQ(r->GetNMaterials(), 2);
     EXPECT_EQ(r->m_pLists[1].m_pChunks[0].m_Subspace, 1);
-    EXPECT_EQ(r->m_SubspaceCount, 2);
     ASSERT_NE(g->m_pSplittingPlanes, nullptr);
     const CSplittingPlanes::Plane* mirror = g->m_pSplittingPlanes->GetPlaneByName("mirror");
     ASSERT_NE(mirror, nullptr);

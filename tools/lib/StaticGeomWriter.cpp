@@ -6,10 +6,10 @@
 #include "ps2render/vu1/VuTransformCode.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <tuple>
 
 namespace
 {
@@ -162,27 +162,6 @@ void PutRun(const TOOLS_DrawMesh& mesh, bool world, s32 material, const std::vec
         if (slotOf.emplace(v, u32(slotVertex.size())).second)
             slotVertex.push_back(v);
     const u32 n = u32(slotVertex.size()), t = u32(corners.size() / 3), contexts = Contexts(mesh, material);
-    // A corner without a normal is lit as its first triangle's face.
-    std::vector<std::array<float, 3>> faceOf(n, std::array<float, 3>{0, 0, 0});
-    for (u32 i = 0; i < t; ++i)
-    {
-        const float* a    = mesh.vertices[corners[3 * i]].p;
-        const float* b    = mesh.vertices[corners[3 * i + 1]].p;
-        const float* c    = mesh.vertices[corners[3 * i + 2]].p;
-        const float  u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]}, v[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
-        std::array<float, 3> f = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
-        const float          l = std::sqrt(f[0] * f[0] + f[1] * f[1] + f[2] * f[2]);
-        if (l <= 0.0f)
-            continue;
-        for (float& x : f)
-            x /= l;
-        for (int k = 0; k < 3; ++k)
-        {
-            std::array<float, 3>& o = faceOf[slotOf[corners[3 * i + u32(k)]]];
-            if (o[0] == 0 && o[1] == 0 && o[2] == 0)
-                o = f;
-        }
-    }
     const u32 scrolls = Scrolls(mesh, material) ? 1 : 0, commands = 4 + scrolls + contexts + 2;
     const u32 L = commands, V = L + 2 + t, S = V + 3 * n;
 
@@ -215,10 +194,8 @@ void PutRun(const TOOLS_DrawMesh& mesh, bool world, s32 material, const std::vec
         {
             // The lighting writes the colour over the normal and keeps w:
             // the corner's alpha, for the alpha test and blending.
-            const bool   none = d.n[0] == 0 && d.n[1] == 0 && d.n[2] == 0;
-            const float* nn   = none ? faceOf[s].data() : d.n;
-            VuQword      q    = VU_Qword(nn[0], nn[1], nn[2], 0.0f);
-            q.w               = d.c[3] * 128u / 255u;
+            VuQword q = VU_Qword(d.n[0], d.n[1], d.n[2], 0.0f);
+            q.w       = d.c[3] * 128u / 255u;
             body.push_back(q);
         }
         VuQword p = VU_Qword(d.p[0], d.p[1], d.p[2], 0.0f);
@@ -234,6 +211,45 @@ void PutRun(const TOOLS_DrawMesh& mesh, bool world, s32 material, const std::vec
     PutQword(out, VU_MscalLast());
 }
 
+// A corner without a normal is lit as its own triangle's face: a vertex
+// that triangles of different faces share (a box's corner) is copied once
+// per face, so that no face takes another's light.
+TOOLS_DrawMesh FaceNormals(const TOOLS_DrawMesh& mesh)
+{
+    TOOLS_DrawMesh                                      out = mesh;
+    std::map<std::tuple<u32, float, float, float>, u32> copies;
+    for (TOOLS_DrawGroup& g : out.groups)
+        for (size_t i = 0; i + 2 < g.indices.size(); i += 3)
+        {
+            const float* a    = mesh.vertices[g.indices[i]].p;
+            const float* b    = mesh.vertices[g.indices[i + 1]].p;
+            const float* c    = mesh.vertices[g.indices[i + 2]].p;
+            const float  u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]}, v[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+            float        f[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+            const float  l    = std::sqrt(f[0] * f[0] + f[1] * f[1] + f[2] * f[2]);
+            if (l <= 0.0f)
+                continue;
+            for (float& x : f)
+                x /= l;
+            for (size_t k = i; k < i + 3; ++k)
+            {
+                const TOOLS_DrawVertex& d = mesh.vertices[g.indices[k]];
+                if (d.n[0] != 0 || d.n[1] != 0 || d.n[2] != 0)
+                    continue;
+                auto [it, added] =
+                    copies.emplace(std::make_tuple(g.indices[k], f[0], f[1], f[2]), u32(out.vertices.size()));
+                if (added)
+                {
+                    TOOLS_DrawVertex copy = d;
+                    std::copy(f, f + 3, copy.n);
+                    out.vertices.push_back(copy);
+                }
+                g.indices[k] = it->second;
+            }
+        }
+    return out;
+}
+
 // Qwords a run of N vertex slots and T triangles takes, headers included.
 u32 RunQwords(u32 contexts, u32 n, u32 t) { return 4 + contexts + 2 + 2 + t + 3 * n + 1 + 2; }
 } // namespace
@@ -246,10 +262,13 @@ bool TOOLS_IsTranslucent(const TOOLS_DrawMesh& mesh, s32 material)
     return kind == 1 || kind == 2;
 }
 
-void TOOLS_BuildStaticPackets(const TOOLS_DrawMesh& mesh, bool world, TOOLS_StaticPackets& out)
+void TOOLS_BuildStaticPackets(const TOOLS_DrawMesh& source, bool world, TOOLS_StaticPackets& out)
 {
-    out          = TOOLS_StaticPackets();
-    size_t lists = mesh.materials.materials.size();
+    // World geometry carries prelit colours, not normals.
+    const TOOLS_DrawMesh  faced = world ? TOOLS_DrawMesh() : FaceNormals(source);
+    const TOOLS_DrawMesh& mesh  = world ? source : faced;
+    out                         = TOOLS_StaticPackets();
+    size_t lists                = mesh.materials.materials.size();
     for (const TOOLS_DrawGroup& g : mesh.groups)
         lists = std::max(lists, size_t(g.material) + 1);
     out.lists.resize(lists);
@@ -418,31 +437,5 @@ bool TOOLS_StaticMeshForm(const TOOLS_DrawMesh& mesh, const TOOLS_StaticOptions&
         list.children.push_back(std::move(a));
     ver2.children.push_back(std::move(list));
     form.children.push_back(std::move(ver2));
-
-    // Stand-in until instances draw the packets: the corners the immediate-mode drawing reads.
-    std::vector<u8> v;
-    TOOLS_PutU32(v, 1);
-    TOOLS_PutU32(v, u32(mesh.vertices.size()));
-    TOOLS_PutU32(v, u32(mesh.groups.size()));
-    TOOLS_PutU32(v, u32(mesh.subspaces.size()));
-    for (const TOOLS_DrawVertex& d : mesh.vertices)
-    {
-        for (float f : d.p)
-            TOOLS_PutF32(v, f);
-        for (float f : d.n)
-            TOOLS_PutF32(v, f);
-        for (float f : d.uv)
-            TOOLS_PutF32(v, f);
-        v.insert(v.end(), d.c, d.c + 4);
-    }
-    for (const TOOLS_DrawGroup& g : mesh.groups)
-    {
-        TOOLS_PutU32(v, u32(g.material));
-        TOOLS_PutU32(v, u32(g.subspace));
-        TOOLS_PutU32(v, u32(g.indices.size() / 3));
-        for (u32 i : g.indices)
-            TOOLS_PutU32(v, i);
-    }
-    form.children.push_back(TOOLS_IffChunk("PVTX", v));
     return true;
 }

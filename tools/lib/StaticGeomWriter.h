@@ -17,8 +17,7 @@
 // "SIZE" (u32 n), "MTRL" (i32 local material index), "SUBS" (i32 the first
 // group's subspace), "TRIS" (n triangles of 144 bytes: per corner f32 s t 1
 // 0, u32 r g b halved and a quartered, f32 x y z 0), "CENT" (n f32 centres
-// x y z 0) } }, then the provisional vertex chunk "PVTX" (below) that the
-// immediate-mode drawing reads until the sample's meshes draw the packets.
+// x y z 0) } }.
 //
 // A chunk holds one material's triangles of one subspace (split when its
 // packet would pass 0xFFFF quadwords). Its packet is a run of VIF
@@ -42,11 +41,6 @@
 //              x y z, u32 alpha in w, 128 is full), or for world geometry
 //              the colour (u32 r g b a); f32 x y z with the vertex slot in w
 //   S          the run's bounding sphere (f32 x y z radius)
-//
-// PVTX, little-endian: u32 version (1), u32 vertex count V, u32 group count
-// G, u32 subspace count S; V vertices of 36 bytes (f32 position x y z,
-// normal x y z, u v; u8 colour r g b a); G groups: s32 material, s32
-// subspace id, u32 triangle count T, then 3T u32 vertex indices.
 #pragma once
 
 #include "base/x_types.h"
