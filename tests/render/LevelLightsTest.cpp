@@ -94,6 +94,18 @@ TEST(LevelLights, TheLevelKeepsItsLightsInItsManagerAndHandsItOver)
         }
         EXPECT_EQ(tinted.m_AverageDirection.w, 1.0f); // the specular vector
 
+        // A light's direction does not depend on where the object stands:
+        // the object's translation stays out of it.
+        LightParameters moved;
+        moved.m_Radius    = 1.0f;
+        moved.m_Unused[0] = 1;
+        matrix4 placed;
+        placed.Identity();
+        placed.SetTranslation(vector3(5.0f, 0.0f, -7.0f));
+        EXPECT_EQ(renderer.GetLightParameters(&moved, &p, &placed), 1);
+        for (int j = 0; j < 3; ++j)
+            EXPECT_NEAR(moved.m_LightDirections[j].x, (&d.x)[j], 1e-5f) << j;
+
         level.RemoveActor(point);
         EXPECT_TRUE(lights.m_StaticLights.empty());
         delete point;

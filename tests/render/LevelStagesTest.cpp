@@ -5,6 +5,7 @@
 #include "game/level/Level.h"
 #include "render/AlphaManager.h"
 #include "render/OrderedRender.h"
+#include "render/RenderManager.h"
 #include "support/ScopedGlobals.h"
 #include "support/TestGame.h"
 
@@ -75,6 +76,68 @@ TEST(LevelStages, TwoCamerasThenPostRenderBeforeOverlays)
             "b1", "b2",    "b3", "actor", "b4", "b5", "b6", "a1",      "a2",
             "a3", "actor", "a4", "a5",    "a6", "aP", "bP", "overlay", "overlay",
         };
+        EXPECT_EQ(s_Drawn, expected);
+        level.m_Cameras.clear();
+    }
+    FreeViews();
+}
+
+namespace
+{
+// Notes where deferred batches open and close.
+class BatchNotingRenderManager : public CRenderManager
+{
+public:
+    void DeferredPreRender() override
+    {
+        CRenderManager::DeferredPreRender();
+        s_Drawn.push_back("(");
+    }
+    void DeferredRender(int, int) override { s_Drawn.push_back(")"); }
+};
+
+class PlacedOverlay : public CActor
+{
+public:
+    void        Render() override { s_Drawn.push_back(m_Label); }
+    std::string m_Label;
+};
+} // namespace
+
+// Overlays draw in deferred batches, so that what a mesh hands to its render
+// groups reaches the screen: a new layer, or an overlay further along z
+// than the batch's first, starts a new batch.
+TEST(LevelStages, OverlaysDrawInDeferredBatchesByLayerAndDepth)
+{
+    FreeViews();
+    s_Drawn.clear();
+    {
+        CTestGame                game;
+        ScopedGame               scoped(game);
+        BatchNotingRenderManager renderer;
+        ScopedRenderManager      installed(&renderer);
+        CLevel                   level;
+        CCamera                  camera;
+        camera.m_ViewIndex = COrderedRender::AddView(camera.m_View);
+        level.m_Cameras    = {&camera};
+        const struct
+        {
+            const char* name;
+            s8          layer;
+            float       z;
+        } overlays[] = {{"a", 112, 5.0f}, {"b", 112, 3.0f}, {"c", 112, 6.0f}, {"d", 114, 0.0f}};
+        for (const auto& o : overlays)
+        {
+            PlacedOverlay* a = new PlacedOverlay;
+            a->m_Label       = o.name;
+            level.AddActor(a, nullptr);
+            a->m_PublicSettings &= ~u32(CActor::PUBLIC_HIDDEN | CActor::PUBLIC_NOT_RENDERED);
+            a->m_RenderOrder = o.layer;
+            a->m_Position    = vector3(0.0f, 0.0f, o.z);
+        }
+        level.Render();
+        // The scene's own batch, then the overlays'.
+        const std::vector<std::string> expected = {"(", ")", "(", "a", "b", ")", "(", "c", ")", "(", "d", ")"};
         EXPECT_EQ(s_Drawn, expected);
         level.m_Cameras.clear();
     }

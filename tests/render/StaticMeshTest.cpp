@@ -287,6 +287,28 @@ TEST_F(StaticMeshes, ForcedMaterialAndHiddenSubspacesChangeOnlyTheirPixels)
     EXPECT_TRUE(changed(plain, Draw(mesh)).empty());
 }
 
+// A wall facing the camera shares its bottom corners (the same position and
+// texture coordinate) with a floor listed before it, and neither has normals:
+// each face is lit as itself, so the sun in front lights the wall evenly.
+TEST_F(StaticMeshes, CornersWithoutNormalsAreLitAsTheirOwnFace)
+{
+    const char* tent = "mtllib quad.mtl\nv -1 0 0\nv 1 0 0\nv 1 0 -2\nv -1 0 -2\nv 1 2 0\nv -1 2 0\nvt 0.5 0.5\n"
+                       "g tent\nusemtl Green\nf 1/1 2/1 3/1 4/1\nf 1/1 2/1 5/1 6/1\n";
+    std::unique_ptr<CLight> sun(static_cast<CLight*>(CLight::MakeStaticSun()));
+    sun->SetPosition(vector3(0, 0, 100));
+    sun->SetColor(fcolor3(0.1f, 0.1f, 0.1f));
+    sun->SetStrength(1.0f);
+    ASSERT_EQ(m_Lights.AddLight(sun.get()), 1);
+    CStaticMeshResource* r = Load(MeshForm(tent));
+    CStaticMesh          mesh(r, 0);
+    mesh.m_LightRequest[0]        = 1; // the lights in the transform microcode's form
+    const std::vector<u32> p      = Draw(mesh);
+    const u32              bottom = AtWorld(p, 0.0f, 0.15f), top = AtWorld(p, 0.0f, 1.85f);
+    m_Lights.RemoveLight(sun.get());
+    EXPECT_GT(int(bottom >> 8 & 0xFF), int(kMeshGreen.g) + 2) << std::hex << bottom;
+    EXPECT_NEAR(int(bottom >> 8 & 0xFF), int(top >> 8 & 0xFF), 2) << std::hex << bottom << " " << top;
+}
+
 // A geometry file through the geometry manager: its form carries only the
 // packets, the lists and the alpha chunks, and the loader makes a static
 // mesh of it that draws them.

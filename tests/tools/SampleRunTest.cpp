@@ -400,10 +400,11 @@ TEST_F(SampleRun, ThePlayerIsSeenOverItsShoulder)
 
 // A tall crate (FadeCrate.ati) stands west of the player's start, on the line
 // of its first leg: for the first frames it is between the camera and the
-// player and fades to a tenth, so the player's shaded back shows through its
-// lower part tinted by the crate's wood (plain (59, 11, 79), through the crate
-// a little redder and greener) and still reaches below row 400. By frame 30
-// the camera has passed over the crate and the back shows plain.
+// player and fades to a tenth, so the player's back shows through its lower
+// part tinted by the crate's wood (plain (119, 23, 159) in the ambient light
+// and (59, 11, 79) in its shadowed band; through the crate greener and less
+// blue) and still reaches below row 400. By frame 30 the camera has passed
+// over the crate and the back shows plain.
 TEST_F(SampleRun, TheCrateBetweenCameraAndPlayerFadesAndThePlayerShowsThrough)
 {
     auto tinted = [](const ImagePixels& p)
@@ -412,8 +413,10 @@ TEST_F(SampleRun, TheCrateBetweenCameraAndPlayerFadesAndThePlayerShowsThrough)
         for (int y = 0; y < p.height; ++y)
             for (int x = 0; x < p.width; ++x)
             {
-                const color& c = p.pixels[(size_t)(y * p.width + x)];
-                if (c.r >= 60 && c.r <= 75 && c.g >= 15 && c.g <= 30 && c.b >= 65 && c.b <= 78)
+                const color& c      = p.pixels[(size_t)(y * p.width + x)];
+                const bool   lit    = c.r >= 105 && c.r <= 125 && c.g >= 26 && c.g <= 40 && c.b >= 125 && c.b <= 150;
+                const bool   shaded = c.r >= 50 && c.r <= 66 && c.g >= 14 && c.g <= 20 && c.b >= 62 && c.b <= 74;
+                if (lit || shaded)
                 {
                     n++;
                     bottom = std::max(bottom, y);
@@ -593,8 +596,9 @@ TEST_F(SampleRun, TheFountainsDropsShowAsQuads)
 }
 
 // The sky box stays round the camera: the open sky above the yard's far wall
-// is its blue (blue well above red; without the sky a few hundred pixels of
-// the top rows are), not the dark clear colour. The timed message
+// is its blue (blue well above red, even paled by the landing's flash at
+// frame 140; without the sky a few hundred pixels of the top rows are), not
+// the dark clear colour. The timed message
 // (Effects.ati, 2.5 s into Begin's clock, fading in over a second) is not
 // yet shown at frame 120 and shows about row 300, across the screen's middle,
 // for several of the pictures from 150 to 320 (which, depends on how long
@@ -608,7 +612,7 @@ TEST_F(SampleRun, TheSkyStaysRoundTheCameraAndTheTimedMessageShows)
             for (int x = 0; x < p.width; ++x)
             {
                 const color& c = p.pixels[(size_t)(y * p.width + x)];
-                n += c.b > 120 && c.b > c.r + 60;
+                n += c.b > 120 && c.b > c.r + 50;
             }
         return n;
     };

@@ -425,8 +425,27 @@ void CLevel::RenderOverlays(CCamera*)
                 overlays.push_back(a);
         std::stable_sort(overlays.begin(), overlays.end(), ByLayer);
     }
-    for (CActor* a : overlays)
-        a->Render();
+    // Overlays draw in deferred batches: a mesh's chains reach the screen
+    // only when the batch holding them closes. A new layer, or an actor
+    // further along z than the batch's, starts a new batch.
+    if (!overlays.empty())
+    {
+        BeginDeferredRender();
+        s32   layer = overlays.front()->m_RenderOrder;
+        float z     = overlays.front()->m_Position.z;
+        for (CActor* a : overlays)
+        {
+            if (a->m_RenderOrder != layer || a->m_Position.z > z)
+            {
+                EndDeferredRender();
+                BeginDeferredRender();
+                layer = a->m_RenderOrder;
+                z     = a->m_Position.z;
+            }
+            a->Render();
+        }
+        EndDeferredRender();
+    }
     if (m_pVisibility)
         m_pVisibility->DrawPVSStats();
 }
@@ -442,6 +461,10 @@ void CLevel::RenderParticlesAfterOverlays(CCamera* camera)
 
 void CLevel::RenderActorsDrawnAfterOverlays(CCamera*)
 {
+    if (m_DrawnAfterOverlays.empty())
+        return;
+    BeginDeferredRender();
     for (CActor* a : m_DrawnAfterOverlays)
         a->Render();
+    EndDeferredRender();
 }
