@@ -33,12 +33,14 @@ enum
     STAGE_MODE_SELF_ILLUMINATED = 20,
 };
 
-// The material the loader lists for texture T; without a loader, the
-// definition's own first texture.
+// The material the system's loader (else its level's) lists for texture T;
+// without a loader, the definition's own first texture.
 int MaterialOfTexture(int t, const CPartDef* def)
 {
     const CLevel*        level  = g_pParticleSystem ? g_pParticleSystem->m_pLevel : nullptr;
-    const CLoadParticle* loader = level && level->m_pParticles ? level->m_pParticles->m_pLoadParticle : nullptr;
+    const CLoadParticle* loader = g_pParticleSystem ? g_pParticleSystem->m_pLoader : nullptr;
+    if (!loader && level && level->m_pParticles)
+        loader = level->m_pParticles->m_pLoadParticle;
     if (loader && t >= 0 && t < (int)loader->m_Textures.size())
         return loader->m_Textures[(size_t)t];
     return def && t == def->m_FirstTextureIndex ? def->m_FirstTextureMaterial : -1;
@@ -237,6 +239,8 @@ void PartRend_RenderList(CParticle* first, int distortion, x_bitmap*)
         }
         vector3 q[3] = {Corner(m, corner[0]), Corner(m, corner[1]), Corner(m, corner[2])};
         helper.AddParticle(q[0], q[1], q[2], p->m_Color, g_UV.v, g_UV.u, g_UV.size);
+        if (g_pParticleSystem)
+            ++g_pParticleSystem->m_QuadsDrawn;
     }
 }
 

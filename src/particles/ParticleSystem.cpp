@@ -5,7 +5,6 @@
 #include "cameras/Camera.h"
 #include "collision/Collision.h"
 #include "collision/octree/CollisionOctree.h"
-#include "engine/gfx/PS2_Draw.h"
 #include "game/Game.h"
 #include "game/GameServices.h"
 #include "game/GameSettings.h"
@@ -21,7 +20,6 @@
 
 #include <algorithm>
 #include <new>
-#include <vector>
 
 namespace
 {
@@ -47,11 +45,6 @@ bool Finished(const CParticle* p)
     return e->GetChildCount() == 0 && e->m_LivingCount == 0;
 }
 
-u8 Channel(float v, bool bytes)
-{
-    const float c = bytes ? v : v * 255.0f;
-    return (u8)std::clamp(c, 0.0f, 255.0f);
-}
 } // namespace
 
 CParticleSystem::CParticleSystem()
@@ -120,6 +113,18 @@ void CParticleSystem::Initialize(CEffectSys* effects, CSwooshSystem* swooshes, C
     m_Gravity                                                     = -9.8f;
     m_VisibilityTestShift                                         = 2;
     m_VisibilityRange                                             = 60.0f;
+    m_PreviousTime                                                = m_CurrentTime;
+    m_CurrentTime = m_ScaledTime = 0.0f;
+    m_CullParticles              = 1;
+    m_EmissionCulling            = 1;
+    m_FrameRateCulling           = 0;
+    m_FrameRateCullDistance      = 0.0f;
+    m_FadeCullThreshold          = 0.0f;
+    m_DeclineStartScale = m_DeclineEndScale = 1.0f;
+    static const float kStart[PRIORITIES]   = {1.0f, 0.9f, 0.85f, 0.8f, 0.75f};
+    static const float kEnd[PRIORITIES]     = {1.0f, 0.95f, 0.95f, 0.95f, 0.95f};
+    std::copy(kStart, kStart + PRIORITIES, m_DeclineStart);
+    std::copy(kEnd, kEnd + PRIORITIES, m_DeclineEnd);
     SetCullingMode(CULL_NEAR_SIDES_TOP_BOTTOM, 0.0f, 0.0f, 0.0f, 0.0f);
     if (m_RenderOrder.m_ListCount < 500)
         m_RenderOrder.Resize(500);
@@ -327,9 +332,8 @@ void CParticleSystem::RegisterForDrawing(CParticle* p)
 
 int CParticleSystem::CheckPriorityBlockSpawning(int priority, int particles, int simpleParticles)
 {
-    const int i     = PriorityIndex(priority);
-    const int start = (int)(m_DeclineStart[i] * (float)m_MaxParticles);
-    const int range = (int)(m_DeclineEnd[i] * (float)m_MaxParticles) - start;
+    int start, range;
+    DeclineRange(priority, start, range);
     if (start >= m_MaxParticles)
         return 0;
     const long long load =
@@ -404,97 +408,95 @@ void CParticleSystem::KillAll()
         m_pRootList->Delete();
 }
 
-namespace
-{
-// Quads gathered into one immediate-mode call.
-struct QuadBatch
-{
-    enum
-    {
-        QUADS = 64,
-    };
-    vector3 positions[QUADS * 6];
-    color   colours[QUADS * 6];
-    int     quads = 0;
-
-    void Flush()
-    {
-        if (quads > 0)
-            DRAW_Triangles(quads * 6, positions, colours, nullptr, nullptr);
-        quads = 0;
-    }
-    void Add(const vector3& centre, const vector3& right, const vector3& up, color c)
-    {
-        vector3* v = &positions[quads * 6];
-        v[0]       = centre - right - up;
-        v[1]       = centre + right - up;
-        v[2]       = centre + right + up;
-        v[3]       = centre - right - up;
-        v[4]       = centre + right + up;
-        v[5]       = centre - right + up;
-        for (int i = 0; i < 6; ++i)
-            colours[quads * 6 + i] = c;
-        if (++quads == QUADS)
-            Flush();
-    }
-};
-
-void RenderTree(CParticle* p, const matrix4& camera, QuadBatch& batch, int& drawn, std::vector<CEmitSimple*>& simples)
-{
-    for (; p; p = p->m_pNextSibling)
-    {
-        const bool   emitter = p->IsEmitter();
-        const CEmit* e       = emitter ? static_cast<const CEmit*>(p) : nullptr;
-        if (p->IsAlive() && !(p->m_Flags & CParticle::PF_RENDER_DISABLED) && !(e && e->m_pEmitDef) && p->m_pPartDef)
-        {
-            const CPartDef& def   = *p->m_pPartDef;
-            const color&    c     = def.m_Colors[0];
-            float           alpha = (float)c.a;
-            const float     left  = p->m_Life - p->m_Age;
-            if (def.m_FadeOutTime > 0.0f && p->m_Life > 0.0f && left < def.m_FadeOutTime)
-                alpha *= std::clamp(left / def.m_FadeOutTime, 0.0f, 1.0f);
-            if (def.Flag(CPartDef::PDF_FADE_WITH_PARENT) && p->m_pParent)
-                alpha *= p->m_pParent->UpdateAlphaFadeOut();
-            const color   colour(c.r, c.g, c.b, Channel(alpha, true));
-            const float   h  = 0.5f * p->m_Scale.x;
-            const vector3 rt = camera.GetRow(0) * h;
-            const vector3 up = camera.GetRow(1) * h;
-            batch.Add(p->m_Position, rt, up, colour);
-            ++drawn;
-        }
-        if (e && (e->m_Flags & CParticle::PF_SIMPLE_EMITTER) && !(e->m_Flags & CParticle::PF_RENDER_DISABLED))
-            simples.push_back(static_cast<CEmitSimple*>(p));
-        if (e && e->m_pFirstChild)
-            RenderTree(e->m_pFirstChild, camera, batch, drawn, simples);
-    }
-}
-} // namespace
-
 void CParticleSystem::Render(const matrix4& camera, int pass)
 {
+    SetCamera(camera);
     SetCullingPlaneToCurrentCamera();
+    UpdateFrameRateCulling();
     m_QuadsDrawn        = 0;
     m_SimpleRenderCount = 0;
-    // Pass 2 (after the overlays) draws draw order 4, which no particle is
-    // given; pass 3 the distortion particles, which the quads do not draw.
-    if (!m_pRootList || pass != 1)
-        return;
-    QuadBatch                 batch;
-    std::vector<CEmitSimple*> simples;
-    const u32                 mode = s_DrawMode;
-    DRAW_SetMode(DRAW_3D | DRAW_TEXTURE_OFF | DRAW_ALPHA_ON | DRAW_ZBUFFER_ON | DRAW_CLIP_ON | DRAW_LIGHTING_OFF);
-    DRAW_SetL2W(nullptr, nullptr);
-    RenderTree(m_pRootList, camera, batch, m_QuadsDrawn, simples);
-    batch.Flush();
-    DRAW_SetMode(mode);
-    // The simple emitters' quads go through the console's particle pass.
-    if (!simples.empty())
+    switch (pass)
     {
-        PartRend_Initialize(this);
-        for (CEmitSimple* e : simples)
-            e->RenderSimples();
-        PartRend_Deinitialize();
+    case 1:
+        RenderDrawOrder(0, 0);
+        RenderDrawOrder(3, 0);
+        RenderDrawOrder(1, 0);
+        break;
+    case 2:
+        // No particle is given this order.
+        RenderDrawOrder(4, 0);
+        break;
+    case 3:
+        RenderDrawOrder(2, 1);
+        break;
+    default:
+        break;
     }
+}
+
+void CParticleSystem::RenderDrawOrder(int order, int distortion)
+{
+    CParticleRenderOrderManager& lists = m_RenderOrder;
+    if (order < 0 || order >= CParticleRenderOrderManager::DRAW_ORDERS)
+        return;
+    if (order == lists.m_SortedOrder)
+    {
+        if (!lists.m_pSortHead)
+            return;
+        lists.SortTheSortList();
+        PartRend_Initialize(this);
+        // A sorted particle has no render neighbours: each node is a list of one.
+        for (lists.m_pIterNode = lists.m_pSortHead; lists.m_pIterNode; lists.m_pIterNode = lists.m_pIterNode->m_pNext)
+            PartRend_RenderList(lists.m_pIterNode->m_pParticle, distortion, m_pShimmerTexture);
+        PartRend_Deinitialize();
+        return;
+    }
+    lists.m_pIterList = lists.m_ActiveHeads[order];
+    if (!lists.m_pIterList)
+        return;
+    if (order == lists.m_InlineOrder)
+    {
+        // The table draws the whole inline list from its first particle.
+        if (m_pRenderTable)
+            m_pRenderTable->Render3DParticles(lists.m_pIterList->m_pHead);
+        return;
+    }
+    PartRend_Initialize(this);
+    for (; lists.m_pIterList; lists.m_pIterList = lists.m_pIterList->m_pNext)
+        PartRend_RenderList(lists.m_pIterList->m_pHead, distortion, m_pShimmerTexture);
+    PartRend_Deinitialize();
+}
+
+void CParticleSystem::UpdateFrameRateCulling()
+{
+    const float interval = m_CurrentTime - m_PreviousTime;
+    float       scale    = 1.0f;
+    if (interval > 0.2f)
+    {
+        m_FadeCullThreshold = 0.2f;
+        scale               = 0.2f;
+    }
+    else if (interval > 0.1f)
+    {
+        m_FadeCullThreshold = 0.15f;
+        scale               = 0.4f;
+    }
+    else
+        m_FadeCullThreshold = 0.0f;
+    // Without frame-rate culling the configured declines stand.
+    m_DeclineStartScale = m_FrameRateCulling ? scale : 1.0f;
+    m_DeclineEndScale   = m_FrameRateCulling ? 0.5f * (1.0f + scale) : 1.0f;
+}
+
+void CParticleSystem::DeclineRange(int priority, int& start, int& range) const
+{
+    const int i = PriorityIndex(priority);
+    // A start fraction of 100 or more stays out of the scaling.
+    const bool  scaled = m_DeclineStart[i] < 100.0f;
+    const float s      = scaled ? m_DeclineStartScale : 1.0f;
+    const float e      = scaled ? m_DeclineEndScale : 1.0f;
+    start              = (int)(m_DeclineStart[i] * s * (float)m_MaxParticles);
+    range              = (int)(m_DeclineEnd[i] * e * (float)m_MaxParticles) - start;
 }
 
 int CParticleSystem::ParticleCenterPointVisible(CParticle* p)

@@ -1,9 +1,8 @@
 // A level's particle system: its clock, its capacity and the pool its
 // particles live in, the camera and culling planes emitters test against,
 // and the trees of particles under its roots. Spawning refuses by chance,
-// depth and capacity; advancing walks the roots; rendering draws each live
-// particle.
-// Stand-in until the particle renderer: each live particle is a small camera-facing quad of its colour.
+// depth and capacity; advancing walks the roots; rendering walks the draw
+// orders of each pass through the render pass.
 #pragma once
 
 #include "base/x_math.h"
@@ -50,9 +49,14 @@ public:
     void SetMemoryBuffer(CParticleSystemMemory* pool);
     // One frame of every root tree at the system's current times.
     virtual void Advance();
-    // Each live particle (not an emitter with a definition) as a quad
-    // facing the camera (camera to world).
+    // The camera (camera to world) taken, the planes built and the frame-rate
+    // culling updated, then the pass's draw orders: pass 1 orders 0, 3 and 1,
+    // pass 2 order 4, pass 3 the distorting order 2; nothing else.
     void Render(const matrix4& camera, int pass);
+    // One draw order: the sorted one back to front, the inline one through
+    // the render table, any other list by list in ascending render order.
+    // The render pass is not started for an order without particles.
+    void RenderDrawOrder(int order, int distortion);
     // Deletes every particle now.
     void KillAll();
     // The new particle or null: refused by an emitter definition's chance,
@@ -109,6 +113,12 @@ public:
     void  GetNearCullPlane(float offset, vector4& plane);
     void  GetFarCullPlane(float offset, vector4& plane);
     float DetermineFrameRateCullDistance() const { return 0.0f; }
+    // From the last frame's interval: the fade threshold always, the decline
+    // scales only with m_FrameRateCulling (else the configured ranges).
+    void UpdateFrameRateCulling();
+    // A priority's spawn decline as particle counts: its start and range,
+    // the configured fractions of the budget scaled by the frame-rate culling.
+    void DeclineRange(int priority, int& start, int& range) const;
 
     void AddRoot(CParticle* p);
     // Newest first after the head of the particle's list (its kind and
@@ -150,8 +160,8 @@ public:
     CRenderParticleTable* m_pRenderTable    = nullptr; // draws the mesh particles
     x_bitmap*             m_pShimmerTexture = nullptr; // for the distortion particles, set by the shimmer
     float                 m_ScaledTime      = 0.0f;
-    float                 m_CurrentTime     = 0.0f;
-    float                 m_PreviousTime    = 0.0f;
+    float                 m_CurrentTime     = 0.0f; // the unscaled time of the latest update
+    float                 m_PreviousTime    = 0.0f; // of the update before: the frame interval
     float                 m_Scale           = 1.0f; // the time scale
     float                 m_SampleRate      = 60.0f;
     int                   m_MaxParticles    = 0;
@@ -164,7 +174,7 @@ public:
     vector4               m_Planes[MAX_PLANES];
     int                   m_PlaneCount            = 0;
     CParticle*            m_pRootList             = nullptr;
-    int                   m_QuadsDrawn            = 0; // by the last render
+    int                   m_QuadsDrawn            = 0; // plain particles the last render handed to the pass
     int                   m_SimpleParticleCount   = 0;
     int                   m_SimpleRenderCount     = 0; // simple particles drawn by the last render
     CullMode              m_CullMode              = CULL_NEAR_SIDES_TOP_BOTTOM;
@@ -173,7 +183,11 @@ public:
     float                 m_CullNearOffset        = 0.0f;
     float                 m_CullFarOffset         = 0.0f;
     float                 m_FrameRateCullDistance = 0.0f;
-    int                   m_FrameCount            = 0; // advances so far
+    int                   m_FrameRateCulling      = 0;    // whether a slow frame may tighten the spawn declines
+    float                 m_FadeCullThreshold     = 0.0f; // a fade-out at or below it marks the particle faded
+    float                 m_DeclineStartScale     = 1.0f; // of every decline start, by frame-rate culling
+    float                 m_DeclineEndScale       = 1.0f; // of every decline end
+    int                   m_FrameCount            = 0;    // advances so far
     int                   m_VisibilityTestShift   = 2;
     float                 m_VisibilityRange       = 60.0f;
     vector3               m_LastCollisionNormal{0.0f, 0.0f, 0.0f}; // of the latest particle collision

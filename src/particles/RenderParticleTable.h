@@ -1,12 +1,13 @@
 // Draws the mesh particles of a system's inline 3D list.
 #pragma once
 
+class CParticle;
 class CParticleSystem;
 
 class CRenderParticleTable
 {
 public:
-    CRenderParticleTable() = default;
+    CRenderParticleTable()                                       = default;
     CRenderParticleTable(const CRenderParticleTable&)            = delete;
     CRenderParticleTable& operator=(const CRenderParticleTable&) = delete;
 
@@ -16,6 +17,9 @@ public:
         m_Capacity = capacity;
         m_pSystem  = system;
     }
+
+    // Stand-in until the mesh particle table: the inline 3D list draws nothing.
+    void Render3DParticles(CParticle*) {}
 
     int              m_Capacity = 0;
     CParticleSystem* m_pSystem  = nullptr;

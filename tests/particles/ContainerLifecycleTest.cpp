@@ -128,13 +128,13 @@ TEST_F(ParticleDisc, ContainerRenderLeavesTheBlendStateAsItFoundIt)
     for (const s32 on : {0, 1})
     {
         ENG_SetAlphaBlendEnable(on);
-        // Pass 2 (after the overlays) draws nothing; the quads count pass 1's.
+        // Pass 2 (after the overlays) draws nothing, nor pass 1 an invisible particle.
         for (int pass : {2, 1})
             container.Render(camera, pass);
         EXPECT_EQ(g_PS2_ENG_SetAlphaBlendEnable, on);
     }
     ENG_SetAlphaBlendEnable(before);
-    EXPECT_GT(container.m_pParticleSystem->m_QuadsDrawn, 0);
+    EXPECT_EQ(container.m_pParticleSystem->m_QuadsDrawn, 0);
     DList.Kill();
 }
 

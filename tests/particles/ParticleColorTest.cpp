@@ -1,7 +1,9 @@
+#include "game/level/Level.h"
 #include "particles/PartDef.h"
 #include "particles/Particle.h"
 #include "particles/ParticleSystem.h"
 
+#include <cstdint>
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
@@ -173,6 +175,53 @@ TEST(ParticleAlpha, FadesInAndOutAndMarksTheFadedParticle)
         EXPECT_TRUE(rig.p.m_Flags & CParticle::PF_ALPHA_DONE) << c.what;
         EXPECT_EQ(rig.p.m_Color.a, c.alpha) << c.what;
         EXPECT_EQ((rig.p.m_Flags & CParticle::PF_FADED) != 0, c.faded) << c.what;
+    }
+}
+
+// The system's frame rate sets where a fading particle counts as faded: a
+// quarter-second frame marks one a fifth of the way from the end of its
+// fade-out, a quick frame only at its end.
+TEST(ParticleAlpha, FadedAtTheSystemsFadeThreshold)
+{
+    for (const float interval : {0.25f, 1.0f / 60.0f})
+    {
+        LookRig rig;
+        rig.def.m_FadeOutTime = 1.0f;
+        rig.p.m_Life          = 3.0f;
+        rig.p.m_Age           = 2.85f; // fading out, 0.15 left
+        rig.system->SetTime(0.0f);
+        rig.system->SetTime(interval);
+        rig.system->UpdateFrameRateCulling();
+        rig.p.UpdateAlpha();
+        EXPECT_EQ((rig.p.m_Flags & CParticle::PF_FADED) != 0, interval > 0.2f) << interval;
+    }
+}
+
+// A "CENTER_POINT_VISIBLE" particle asks the system whether its centre is
+// seen: within range of the camera in an empty level it fades in from the
+// moment it is first seen; beyond the range it stays hidden.
+TEST(ParticleAlpha, CentrePointVisibilityFromTheSystem)
+{
+    for (const float distance : {10.0f, 100.0f})
+    {
+        LookRig rig;
+        CLevel  level;
+        rig.system->m_pLevel = &level;
+        rig.system->m_CameraMatrix.Identity();
+        rig.def.m_Flags       = CPartDef::PDF_CENTER_POINT_VISIBLE;
+        rig.def.m_FadeInTime  = 2.0f;
+        rig.def.m_FadeOutTime = 1.0f;
+        rig.p.m_Life          = 10.0f;
+        rig.p.m_Matrix.Identity();
+        rig.p.m_Matrix.SetTranslation(vector3(0.0f, 0.0f, distance));
+        // Each frame of the particle's own test.
+        rig.system->m_FrameCount = int((reinterpret_cast<uintptr_t>(&rig.p) / 32u) & 3u);
+        rig.p.m_Age              = 2.0f;
+        EXPECT_FLOAT_EQ(rig.p.GetCenterPointVisibilityAlpha(), 0.0f) << distance;
+        rig.system->m_FrameCount += 4;
+        rig.p.m_Age = 3.0f;
+        EXPECT_FLOAT_EQ(rig.p.GetCenterPointVisibilityAlpha(), distance < 60.0f ? 0.5f : 0.0f) << distance;
+        EXPECT_EQ((rig.p.m_Flags & CParticle::PF_CENTER_VISIBLE) != 0, distance < 60.0f) << distance;
     }
 }
 

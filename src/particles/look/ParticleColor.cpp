@@ -2,7 +2,6 @@
 #include "particles/Emit.h"
 #include "particles/PartDef.h"
 #include "particles/Particle.h"
-#include "particles/ParticleFormulaHandler.h"
 #include "particles/ParticleSystem.h"
 
 #include <algorithm>
@@ -36,27 +35,6 @@ int AnimFramesPerTexture(const CPartDef& def)
 {
     return def.m_FramesPerRow == 0 ? 1 : def.m_FramesPerRow * def.m_FramesPerRow;
 }
-
-// The system time since the particle's spawn before its time scale, at least 0.
-float UnscaledAge(const CParticle& p)
-{
-    const float now = p.m_pSystem ? p.m_pSystem->m_ScaledTime : p.m_SpawnTime;
-    return now > p.m_SpawnTime ? now - p.m_SpawnTime : 0.0f;
-}
-
-// One formula channel for the particle: its precompiled function, else its text.
-float LookFormula(CParticle& p, ParticleFormulaFunction function, const x_std::string& text)
-{
-    CParticleFormulaHandler::m_pParticle = &p;
-    CParticleFormulaHandler::ActualTime  = UnscaledAge(p);
-    return function ? function() : CParticleFormulaHandler::Evaluate(text.c_str(), nullptr);
-}
-
-// Stand-in until the system's centre-point visibility test: every centre point is visible.
-bool CentreVisible(const CParticle&) { return true; }
-
-// Stand-in until the system's frame-rate culling: a fade-out reaching 0 marks the particle faded.
-constexpr float kFadeCullThreshold = 0.0f;
 
 // A life of 0 or less counts as a very short one, so ratios of it stay finite.
 float LifeOf(const CParticle& p) { return std::max(p.m_Life, 0.0001f); }
@@ -225,9 +203,8 @@ void CParticle::UpdateAlpha()
         return;
     m_Flags |= PF_ALPHA_DONE;
     const CPartDef& def = *m_pPartDef;
-    float           a =
-        def.m_FormulaA.empty() ? 1.0f : std::clamp(LookFormula(*this, def.m_FormulaFuncA, def.m_FormulaA), 0.0f, 1.0f);
-    float fi = 1.0f;
+    float           a   = def.m_FormulaA.empty() ? 1.0f : std::clamp(EvaluateFormulaAlpha(), 0.0f, 1.0f);
+    float           fi  = 1.0f;
     if (def.m_FadeInTime > 0.0f && m_Age <= def.m_FadeInTime)
         fi = std::clamp(m_Age / def.m_FadeInTime, 0.0f, 1.0f);
     float       fo        = 1.0f;
@@ -240,15 +217,16 @@ void CParticle::UpdateAlpha()
     if (def.Flag(CPartDef::PDF_CENTER_POINT_VISIBLE))
         a *= GetCenterPointVisibilityAlpha();
     m_Color.a = u8(a * 255.0f);
-    if (fo <= kFadeCullThreshold)
+    if (fo <= (m_pSystem ? m_pSystem->m_FadeCullThreshold : 0.0f))
         m_Flags |= PF_FADED;
 }
 
 float CParticle::GetCenterPointVisibilityAlpha()
 {
-    const CPartDef& def     = *m_pPartDef;
-    const bool      visible = CentreVisible(*this);
-    const bool      was     = (m_Flags & PF_CENTER_VISIBLE) != 0;
+    const CPartDef& def = *m_pPartDef;
+    // Without a system nothing hides the centre.
+    const bool visible = m_pSystem ? m_pSystem->ParticleCenterPointVisible(this) != 0 : true;
+    const bool was     = (m_Flags & PF_CENTER_VISIBLE) != 0;
     if (visible != was)
     {
         const float e = m_Age - m_VisibilityChangeTime;
@@ -291,11 +269,11 @@ void CParticle::UpdateScale()
     const CPartDef& def = *m_pPartDef;
     vector3         s   = def.m_TextureScale;
     if (!def.m_FormulaXScale.empty())
-        s.x = LookFormula(*this, def.m_FormulaFuncXScale, def.m_FormulaXScale);
+        s.x = EvaluateFormulaXScale();
     if (!def.m_FormulaYScale.empty())
-        s.y = LookFormula(*this, def.m_FormulaFuncYScale, def.m_FormulaYScale);
+        s.y = EvaluateFormulaYScale();
     if (!def.m_FormulaZScale.empty())
-        s.z = LookFormula(*this, def.m_FormulaFuncZScale, def.m_FormulaZScale);
+        s.z = EvaluateFormulaZScale();
     const float f = m_Age / LifeOf(*this);
     if (def.m_ScaleTo.x != -1.0f)
         s.x = def.m_TextureScale.x + f * (def.m_ScaleTo.x - def.m_TextureScale.x);
@@ -364,7 +342,7 @@ void CParticle::UpdateAnimation()
     if (count >= 2)
     {
         // Held below the int range so the frame count stays defined on a very long life.
-        int n = int(std::min(m_AnimStartFrame + UnscaledAge(*this) * m_AnimFps, 1.0e9f));
+        int n = int(std::min(m_AnimStartFrame + GetTimeUnmodified() * m_AnimFps, 1.0e9f));
         switch (def.m_TexturePlayback)
         {
         case CPartDef::LOOP:
