@@ -445,7 +445,9 @@ void RenderTree(CParticle* p, const matrix4& camera, QuadBatch& batch, int& draw
     {
         const bool   emitter = p->IsEmitter();
         const CEmit* e       = emitter ? static_cast<const CEmit*>(p) : nullptr;
-        if (p->IsAlive() && !(p->m_Flags & CParticle::PF_RENDER_DISABLED) && !(e && e->m_pEmitDef) && p->m_pPartDef)
+        // Distortion particles are pass 3's.
+        if (p->IsAlive() && !(p->m_Flags & CParticle::PF_RENDER_DISABLED) && !(e && e->m_pEmitDef) && p->m_pPartDef &&
+            p->m_pPartDef->m_BlendMode != CPartDef::DISTORT)
         {
             const CPartDef& def   = *p->m_pPartDef;
             const color&    c     = def.m_Colors[0];
@@ -475,8 +477,16 @@ void CParticleSystem::Render(const matrix4& camera, int pass)
     SetCullingPlaneToCurrentCamera();
     m_QuadsDrawn        = 0;
     m_SimpleRenderCount = 0;
+    // Pass 3: the distortion particles (draw order 2) as displacement grids.
+    if (pass == 3 && m_RenderOrder.m_ActiveHeads[2])
+    {
+        PartRend_Initialize(this);
+        for (auto* list = m_RenderOrder.m_ActiveHeads[2]; list; list = list->m_pNext)
+            PartRend_RenderList(list->m_pHead, 1, m_pShimmerTexture);
+        PartRend_Deinitialize();
+    }
     // Pass 2 (after the overlays) draws draw order 4, which no particle is
-    // given; pass 3 the distortion particles, which the quads do not draw.
+    // given.
     if (!m_pRootList || pass != 1)
         return;
     QuadBatch                 batch;

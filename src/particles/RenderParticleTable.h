@@ -6,7 +6,7 @@ class CParticleSystem;
 class CRenderParticleTable
 {
 public:
-    CRenderParticleTable() = default;
+    CRenderParticleTable()                                       = default;
     CRenderParticleTable(const CRenderParticleTable&)            = delete;
     CRenderParticleTable& operator=(const CRenderParticleTable&) = delete;
 
