@@ -46,9 +46,12 @@ CParticleContainer::CParticleContainer(CLevel* level) : m_pLevel(level)
 CParticleContainer::~CParticleContainer()
 {
     RemoveAll();
+    // The level's post-effect list keeps the shimmer: it must not draw
+    // through this container's proxy once the container is gone.
+    if (m_pShimmerEffect)
+        m_pShimmerEffect->SetRenderProxy(nullptr);
     delete m_pParticleSystem;
     m_pParticleSystem = nullptr;
-    delete m_pPostEffectParticleSystem;
     delete m_pSwooshSystem;
     delete m_pSwooshTable;
     delete m_pRenderParticleTable;
@@ -126,6 +129,10 @@ void CParticleContainer::EnableParticleSystem(int particles, int swooshes)
     m_pRenderParticleTable->Initialise(m_pParticleSystem, particles);
     m_pParticleSystem->SetTime(m_CurrentTime);
     m_RenderProxy.SetParticleSystem(m_pParticleSystem);
+    // A rebuilt system keeps drawing its distortion into the shimmer made
+    // for the one before.
+    if (m_pShimmerEffect)
+        m_pParticleSystem->m_pShimmerTexture = m_pShimmerEffect->RenderTarget();
 }
 
 CShimmerEffect* CParticleContainer::InitalizeShimmer()
@@ -142,6 +149,8 @@ CShimmerEffect* CParticleContainer::InitalizeShimmer()
     // Not activated here: its activation sets GS state, which it does itself
     // each time it draws, and set-up may run without a display list.
     m_RenderProxy.SetCamera(camera);
+    if (m_pParticleSystem)
+        m_pParticleSystem->m_pShimmerTexture = m_pShimmerEffect->RenderTarget();
     return m_pShimmerEffect;
 }
 
@@ -221,7 +230,13 @@ CEmit* CParticleContainer::SpawnParticle(const char* name, int, const matrix4& p
             Limited(quickNulls, "Particle spawn for '%s' returned Null", name);
             return nullptr;
         }
-        return SpawnEffect(*quick->m_pEffect, name, placement, vars);
+        CParticleSystem* system = m_pParticleSystem;
+        if (quick->m_pParticleSystem)
+        {
+            InitalizeShimmer();
+            system = quick->m_pParticleSystem;
+        }
+        return SpawnEffect(system, *quick->m_pEffect, name, placement, vars);
     }
     if (DebugSettings::SubsystemControl.m_SuppressParticles)
         return nullptr;
@@ -267,28 +282,29 @@ CEmit* CParticleContainer::SpawnParticle(const char* name, int, const matrix4& p
             Limited(effectLoads, "cant load particle EFFECT definition [%s] for [%s]", p.c_str(), n.c_str());
             return nullptr;
         }
+        InitalizeShimmer();
         if (const CEffect* effect = m_pEffectSys->FindEffect(CStringHash(effectName.c_str())))
-            spawned = SpawnEffect(*effect, name, placement, vars);
+            spawned = SpawnEffect(m_pParticleSystem, *effect, name, placement, vars);
     }
     if (!spawned)
         Limited(loadNulls, "Particle spawn for '%s' returned Null", name ? name : "");
     return spawned;
 }
 
-CEmit* CParticleContainer::SpawnEffect(const CEffect& effect, const char* name, const matrix4& placement,
-                                       const CSpawnParticleVars* vars)
+CEmit* CParticleContainer::SpawnEffect(CParticleSystem* system, const CEffect& effect, const char* name,
+                                       const matrix4& placement, const CSpawnParticleVars* vars)
 {
     // An effect with no items spawns nothing.
     if (effect.m_ItemCount <= 0)
         return nullptr;
     // Nothing spawns before the system is enabled.
-    if (!m_pParticleSystem)
+    if (!system)
         return nullptr;
     // A following spawn is placed relative to its actor: the system places it
     // by the actor's matrix now and the update keeps it there.
     CActor*    follows = vars && vars->m_Follow ? static_cast<CActor*>(vars->m_Spawner) : nullptr;
     matrix4    at      = follows ? placement * follows->ObjectToWorld() : placement;
-    CParticle* first   = effect.Spawn(m_pParticleSystem, -1.0f, 1, at, nullptr, 0, vars);
+    CParticle* first   = effect.Spawn(system, -1.0f, 1, at, nullptr, 0, vars);
     if (!first || !first->IsEmitter())
         return nullptr;
     CEmit* emit            = static_cast<CEmit*>(first);

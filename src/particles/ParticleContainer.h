@@ -47,6 +47,8 @@ public:
     // particles go.
     void EnableParticleSystem(int particles, int swooshes = -1);
     // The shimmer effect the first time there is a camera; null otherwise.
+    // It draws the system's distortion particles through the render proxy
+    // for that camera, and its target becomes the system's shimmer texture.
     CShimmerEffect* InitalizeShimmer();
     // Following emitters move with their actors; killed ones go; the system
     // advances to the container's clock and the swooshes to its unscaled one.
@@ -71,9 +73,8 @@ public:
     float                 m_CurrentTime    = 0.0f;    // the sum of its updates' times
     // Owned.
     CParticleSystem* m_pParticleSystem = nullptr; // made by EnableParticleSystem
-    // Stand-in until the post-effect particles: null.
-    CParticleSystem* m_pPostEffectParticleSystem = nullptr;
-    CParticleSystem* GetPostEffectParticleSystem() const { return m_pPostEffectParticleSystem; }
+    // The shimmer draws the level's own system's distortion particles.
+    CParticleSystem* GetPostEffectParticleSystem() const { return m_pParticleSystem; }
 
     static x_bitmap*       m_pRenderTarget;
     static int             m_RenderTargetReferenceCount;
@@ -85,6 +86,6 @@ private:
     bool m_SwooshManagerCounted = false;
 
     // Through the system: the first item's emitter, or null.
-    CEmit* SpawnEffect(const CEffect& effect, const char* name, const matrix4& placement,
+    CEmit* SpawnEffect(CParticleSystem* system, const CEffect& effect, const char* name, const matrix4& placement,
                        const CSpawnParticleVars* vars);
 };

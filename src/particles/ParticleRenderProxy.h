@@ -10,8 +10,13 @@ class CParticleSystem;
 class CParticleRenderProxy : public CRenderProxy
 {
 public:
-    // Stand-in until the post-effect particles: draws nothing.
-    void Render() override {}
+    enum
+    {
+        DISTORTION_PASS = 3,
+    };
+    // The system's distortion particles seen from the camera; nothing
+    // without both, or without live particles.
+    void Render() override;
     void SetParticleSystem(CParticleSystem* system) { m_pParticleSystem = system; }
     void SetCamera(CCamera* camera) { m_pCamera = camera; }
 

@@ -477,14 +477,12 @@ TEST_F(GameProfilingTest, TheGameLevelsParticleSystemsTakeTheProfileScale)
 {
     CLevel*                  level                     = GameLevel("$/Levels/A.atr");
     CCountingParticleSystem* system                    = new CCountingParticleSystem;
-    CParticleSystem*         effects                   = new CParticleSystem;
     level->m_pParticles->m_pParticleSystem             = system;
-    level->m_pParticles->m_pPostEffectParticleSystem   = effects;
     DebugSettings::ParticleProfileSettings.m_TimeScale = 0.25f;
     m_Game->ManageDebugAndProfilingInfo();
     EXPECT_EQ(system->m_Scale, 0.25f);
-    EXPECT_EQ(effects->m_Scale, 0.25f);
-    EXPECT_EQ(system->m_Gathered, 0); // no particle page is on
+    EXPECT_EQ(level->m_pParticles->GetPostEffectParticleSystem(), system); // the post effects draw the same
+    EXPECT_EQ(system->m_Gathered, 0);                                      // no particle page is on
 
     DebugSettings::ParticleProfileSettings.m_EmitterAllocations = 0;
     m_Game->ManageDebugAndProfilingInfo();

@@ -2,18 +2,24 @@
 #include "base/x_bitmap.h"
 #include "cameras/Camera.h"
 #include "engine/gfx/E_States.h"
+#include "engine/gfx/PS2_MicroCode.h"
 #include "engine/gfx/display_list.h"
 #include "game/level/Level.h"
 #include "particles/EffectSys.h"
+#include "particles/PartDef.h"
+#include "particles/PartRend.h"
 #include "particles/ParticleContainer.h"
 #include "particles/ParticleSystem.h"
 #include "particles/ShimmerEffect.h"
 #include "particles/Swoosh.h"
+#include "ps2render/particles/ParticleRenderHelper.h"
 #include "support/ParticlePool.h"
 #include "support/PrintCapture.h"
+#include "support/ScopedGlobals.h"
 
 #include <gtest/gtest.h>
 #include <memory>
+#include <string>
 
 namespace
 {
@@ -157,4 +163,74 @@ TEST_F(ParticleDisc, ContainerSpawnsNothingBeforeItsSystemIsEnabled)
     pool.Bind(container.m_pParticleSystem);
     container.SpawnParticle("$/data/fx/early.parx", 1, at, nullptr);
     EXPECT_EQ(container.m_pParticleSystem->m_ParticleCount, 1);
+}
+
+// The level's first spawn makes the shimmer; its proxy draws the level's
+// own system's distortion pass for the default camera, sending the
+// displacement grid; a rebuilt system keeps the shimmer's texture, and a
+// container gone leaves the shimmer nothing to draw through.
+TEST_F(ParticleDisc, TheShimmerDrawsTheSystemsDistortionPassForItsCamera)
+{
+    Write("data/fx/haze.parx", "*PARTDEF = \"haze\"\n*BLEND_MODE = \"DISTORT\"\n*LIFESPAN = 5.0\n*INVISIBLE = 1\n");
+    ShimmerLevel level;
+    CCamera      camera;
+    camera.SetLookAtPoint(vector3(0.0f, 1.0f, -10.0f), vector3(0.0f, 0.0f, 0.0f));
+    level.m_pDefaultCamera = &camera;
+    TestParticlePool pool;
+    auto             container = std::make_unique<CParticleContainer>(&level);
+    container->InitializeParticleSystem();
+    container->EnableParticleSystem(-1);
+    CParticleSystem* system = container->m_pParticleSystem;
+    pool.Bind(system);
+    EXPECT_EQ(container->GetPostEffectParticleSystem(), system);
+    EXPECT_EQ(system->m_pShimmerTexture, nullptr);
+
+    matrix4 at;
+    at.Identity();
+    container->SpawnParticle("$/data/fx/haze.parx", 1, at, nullptr);
+    CShimmerEffect* shimmer = container->m_pShimmerEffect;
+    ASSERT_NE(shimmer, nullptr);
+    EXPECT_EQ(system->m_pShimmerTexture, shimmer->RenderTarget());
+    ASSERT_EQ(shimmer->m_pRenderProxy, &container->m_RenderProxy);
+
+    // Drawn (the disc has no texture for it): spawned again by its quick spawn.
+    container->m_pEffectSys->FindPartDef(x_std::string("data\\fx\\haze"))->m_Flags &= ~u32(CPartDef::PDF_INVISIBLE);
+    container->RemoveAll();
+    container->SpawnParticle("$/data/fx/haze.parx", 1, at, nullptr);
+    container->Update(1.0f / 60.0f);
+    ASSERT_EQ(system->m_ParticleCount, 1);
+    PartRend_Setup();
+    const CParticleRenderHelper& helper = g_ParticleRenderHelper;
+    const std::string            grid(reinterpret_cast<const char*>(helper.m_pDisplacementPacket) + 16,
+                                      (size_t)helper.m_DisplacementPacketSize - 16);
+    DList.Init(0x10000);
+    auto sent = [&](CRenderProxy& proxy)
+    {
+        u8* const start = DList.m_Cursor;
+        proxy.Render();
+        const std::string list(reinterpret_cast<const char*>(start), (size_t)(DList.m_Cursor - start));
+        int               n = 0;
+        for (size_t pos = list.find(grid); pos != std::string::npos; pos = list.find(grid, pos + 1))
+            ++n;
+        return n;
+    };
+    {
+        ScopedGlobal<s32> noMicroCode(s_MCodeActive, -1);
+        EXPECT_EQ(sent(*shimmer->m_pRenderProxy), 1);
+        matrix4 cameraToWorld;
+        camera.GetViewToWorldMatrix(cameraToWorld);
+        EXPECT_EQ(system->m_CameraMatrix.GetTranslation(), cameraToWorld.GetTranslation());
+        // Without a camera there is nothing to draw for.
+        CParticleRenderProxy unseen;
+        unseen.SetParticleSystem(system);
+        EXPECT_EQ(sent(unseen), 0);
+    }
+    DList.Kill();
+
+    container->EnableParticleSystem(-1);
+    EXPECT_EQ(container->m_pParticleSystem->m_pShimmerTexture, shimmer->RenderTarget());
+    EXPECT_EQ(container->m_RenderProxy.m_pParticleSystem, container->m_pParticleSystem);
+    container.reset();
+    EXPECT_TRUE(level.PostEffects().HasEffect(shimmer));
+    EXPECT_EQ(shimmer->m_pRenderProxy, nullptr);
 }

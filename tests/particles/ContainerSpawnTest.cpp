@@ -163,3 +163,23 @@ TEST_F(ContainerSpawn, WithItsSystemEffectsEmitAndDrawUntilRemoved)
     EXPECT_EQ(m_Container.m_pParticleSystem->m_ParticleCount, 0);
     EXPECT_EQ(m_Container.m_pParticleSystem->m_pRootList, nullptr);
 }
+
+// A quick spawn that names a particle system of its own spawns there, not in
+// the container's.
+TEST_F(ContainerSpawn, AQuickSpawnNamingItsOwnSystemSpawnsThere)
+{
+    Write("data/fx/spark.parx", "*PARTDEF = \"spark\"\n*LIFESPAN = 1.0\n*INVISIBLE = 1\n");
+    ASSERT_NE(Spawn("$/data/fx/spark.parx"), nullptr);
+    CEffect* spark = m_Effects.FindQuickSpawm("$/data/fx/spark.parx")->m_pEffect;
+    ASSERT_NE(spark, nullptr);
+    TestParticlePool pool;
+    CParticleSystem  own;
+    own.Initialize(&m_Effects, nullptr, nullptr, nullptr, nullptr, 60.0f, 50);
+    pool.Bind(&own);
+    ASSERT_TRUE(m_Effects.AddQuickSpawn("elsewhere", spark, &own));
+    const int before = m_Container.m_pParticleSystem->m_ParticleCount;
+    ASSERT_NE(Spawn("elsewhere"), nullptr);
+    EXPECT_EQ(own.m_ParticleCount, 1);
+    EXPECT_EQ(m_Container.m_pParticleSystem->m_ParticleCount, before);
+    own.KillAll();
+}

@@ -1,13 +1,21 @@
 #include "base/x_bitmap.h"
 #include "data/TreeFile.h"
+#include "engine/gfx/PS2_MicroCode.h"
+#include "engine/gfx/display_list.h"
 #include "lib/MaterialWriter.h"
 #include "lib/ParticleCompiler.h"
 #include "lib/ToolsCommon.h"
 #include "particles/LoadParticle.h"
 #include "particles/PartDef.h"
+#include "particles/PartRend.h"
+#include "particles/Particle.h"
+#include "particles/ParticleSystem.h"
 #include "particles/Swoosh.h"
+#include "ps2render/particles/ParticleRenderHelper.h"
+#include "ps2render/vu1/Vu1Packets.h"
 #include "render/Geometry.h"
 #include "render/MaterialFixture.h"
+#include "support/ScopedGlobals.h"
 
 #include <cctype>
 #include <cstdio>
@@ -399,4 +407,38 @@ TEST_F(ParticleTextures, TheSamplesHazeLoadsFromItsPackWithAMeshAndADisplacement
     // and a -24 square two rows each.
     EXPECT_FLOAT_EQ(grid[(4 * 10 + 4) * 2], 0.0f);
     EXPECT_FLOAT_EQ(grid[(4 * 10 + 4) * 2 + 1], 0.0f);
+
+    // A ripple drawn in the distortion pass sends that grid as a 10 x 9
+    // displacement packet: 720 bytes of pairs after the set-up quadwords.
+    CParticleSystem system;
+    system.m_CameraMatrix.Identity();
+    system.m_CameraMatrix.SetTranslation(vector3(0.0f, 0.0f, -10.0f));
+    CParticle drawn;
+    drawn.m_pPartDef = item.m_pPartDef;
+    drawn.m_pSystem  = &system;
+    drawn.m_Life     = 5.0f;
+    drawn.m_Flags    = CParticle::PF_ALIVE | CParticle::PF_ADVANCED | CParticle::PF_UPDATED | CParticle::PF_ALPHA_DONE |
+                    CParticle::PF_COLOR_DONE | CParticle::PF_ANIM_DONE;
+    drawn.m_Color = color(255, 255, 255, 255);
+    drawn.m_Scale = vector3(1.0f, 1.0f, 1.0f);
+    drawn.m_Matrix.Identity();
+    DList.Init(0x10000);
+    {
+        ScopedGlobal<s32> noMicroCode(s_MCodeActive, -1);
+        PartRend_Initialize(&system);
+        u8* const start = DList.m_Cursor;
+        PartRend_RenderList(&drawn, 1, nullptr);
+        PartRend_Deinitialize();
+        const std::string list(reinterpret_cast<const char*>(start), (size_t)(DList.m_Cursor - start));
+        const size_t      pairs = list.find(std::string(reinterpret_cast<const char*>(grid), sizeof grid));
+        ASSERT_NE(pairs, std::string::npos);
+        ASSERT_GE(pairs, 80u);
+        const u32* packet = reinterpret_cast<const u32*>(start + pairs - 80);
+        EXPECT_EQ(packet[0] & 0xFFFF, (816u - 16u) / 16u); // the tag's quadwords
+        EXPECT_EQ(packet[8], 14u);                         // the set-up command
+        EXPECT_EQ(VU_Float(packet[16]), 10.0f);
+        EXPECT_EQ(VU_Float(packet[17]), 9.0f);
+        EXPECT_EQ(g_ParticleRenderHelper.m_DisplacementVertexCount, 10 * 16 - 7);
+    }
+    DList.Kill();
 }

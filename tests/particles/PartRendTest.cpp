@@ -12,9 +12,13 @@
 #include "particles/ParticleSystem.h"
 #include "particles/RenderSimple.h"
 #include "ps2render/particles/ParticleRenderHelper.h"
+#include "ps2render/vu1/Vu1Packets.h"
+#include "ps2render/vu1/VuParticleCode.h"
 #include "support/ScopedGlobals.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace
 {
@@ -195,4 +199,68 @@ TEST_F(PartRendPass, AListOfRejectedParticlesChangesNoStateButForgetsTheBlend)
 
     // So a definition of the blend last sent sends it again.
     EXPECT_EQ(Draw(Def("added again", CPartDef::ADD)), 1);
+}
+
+// The distortion pass: each list sends the prepared displacement grid once,
+// and no particle geometry; each particle's corners are still worked out.
+TEST_F(PartRendPass, TheDistortionPassSendsOnlyTheDisplacementGridOncePerList)
+{
+    CPartDef* haze           = Def("haze", CPartDef::DISTORT);
+    haze->m_TexturePlacement = CPartDef::CENTER;
+    haze->m_Alignment        = CPartDef::POSITION;
+    m_System.m_CameraMatrix.Identity();
+    m_System.m_CameraMatrix.SetTranslation(vector3(0.0f, 0.0f, 10.0f));
+    CParticle near, far;
+    float     x = 0.0f;
+    for (CParticle* p : {&near, &far})
+    {
+        p->m_pPartDef = haze;
+        p->m_pSystem  = &m_System;
+        p->m_Life     = 5.0f;
+        p->m_Flags = CParticle::PF_ALIVE | CParticle::PF_ADVANCED | CParticle::PF_UPDATED | CParticle::PF_ALPHA_DONE |
+                     CParticle::PF_COLOR_DONE | CParticle::PF_ANIM_DONE;
+        p->m_Color = color(255, 255, 255, 255);
+        p->m_Scale = vector3(1.0f, 1.0f, 1.0f);
+        p->m_Matrix.Identity();
+        p->m_Matrix.SetTranslation(vector3(x, 0.0f, 0.0f));
+        x += 3.0f;
+    }
+    near.m_pRenderNext = &far;
+    PartRend_Setup(); // the default grid's packet
+    const CParticleRenderHelper& helper = g_ParticleRenderHelper;
+    const std::vector<u8>        grid(helper.m_pDisplacementPacket,
+                                      helper.m_pDisplacementPacket + helper.m_DisplacementPacketSize);
+
+    PartRend_Initialize(&m_System);
+    const u8* const start = helper.m_pOpenBuffer;
+    ASSERT_NE(start, nullptr);
+    PartRend_RenderList(&near, 1, nullptr);
+    EXPECT_EQ(helper.m_RenderMethod, CParticleRenderHelper::RENDER_METHOD_DISPLACEMENT);
+    EXPECT_EQ(PartRend_State().displacement, 1);
+    EXPECT_EQ(helper.m_ParticleCount, 0);
+    // The last particle's corners, round its place.
+    const vector3* corner = PartRend_TransformedCorners();
+    EXPECT_FLOAT_EQ(0.5f * (corner[0].x + corner[2].x), 3.0f);
+    EXPECT_FLOAT_EQ(0.5f * (corner[0].z + corner[2].z), 0.0f);
+    PartRend_RenderList(&far, 1, nullptr);
+    g_ParticleRenderHelper.CloseParticleBuffer(); // empty: taken back
+
+    // Packets one after another: state changes go to the GS directly, the
+    // grids are the only unpacks to the program.
+    int grids = 0;
+    for (const u8* p = start; p < DList.m_Cursor;)
+    {
+        const VuQword* q   = reinterpret_cast<const VuQword*>(p);
+        const u32      qwc = q[0].x & 0xFFFF;
+        if ((q[1].w >> 29) == 3) // UNPACK
+        {
+            EXPECT_EQ(q[2].x, (u32)PARTICLE_DISPLACEMENT_SETUP);
+            ASSERT_EQ(16 * (qwc + 1), grid.size());
+            EXPECT_EQ(std::memcmp(p + 16, grid.data() + 16, grid.size() - 16), 0);
+            ++grids;
+        }
+        p += 16 * (qwc + 1);
+        ASSERT_LE(p, DList.m_Cursor);
+    }
+    EXPECT_EQ(grids, 2);
 }

@@ -11,6 +11,8 @@
 #include "ps2render/vu1/VuParticleCode.h"
 #include "support/ScopedGlobals.h"
 
+#include <vector>
+
 namespace
 {
 using Helper = CParticleRenderHelper;
@@ -188,6 +190,14 @@ TEST_F(ParticleHelperTest, DisplacementPacketsAreSizedByTheirGrid)
     EXPECT_EQ(std::memcmp(start + 16, m_Displacement + 16, 160), 0);
     EXPECT_EQ(DList.m_LastTag, reinterpret_cast<_sceDmaTag*>(start));
     EXPECT_EQ(m_Helper.m_pOpenBuffer, start + 176);
+
+    // 296 pairs fill the buffer to its last byte; 297 do not fit.
+    std::vector<float> many(2 * 297, 0.5f);
+    m_Helper.SetupVU1DisplacementInfo(37, 8, many.data());
+    EXPECT_EQ(m_Helper.m_DisplacementPacketSize, (int)Helper::DISPLACEMENT_BYTES);
+    EXPECT_EQ(At(m_Displacement)[(Helper::DISPLACEMENT_BYTES - 16) / 16].x, VIF_Mscal(0));
+    m_Helper.SetupVU1DisplacementInfo(27, 11, many.data());
+    EXPECT_EQ(m_Helper.m_DisplacementVertexCount, 37 * 14 - 6); // still the 37 x 8 grid's
 }
 
 TEST_F(ParticleHelperTest, ActivationWithoutAProgramSendsNothing)

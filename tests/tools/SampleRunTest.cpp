@@ -963,3 +963,12 @@ TEST_F(SampleRun, TheLightningsChainShowsBesideTheFountain)
     for (const int frame : {20, 60, 110})
         EXPECT_GT(red(Frame(frame)), 1500) << frame;
 }
+
+// The heat haze over the fountain (Shimmer.ati): its "DISTORT" ripples are
+// drawn by the shimmer post effect in the particles' distortion pass, which
+// sends the particle program the ripple texture's displacement grid for
+// every frame they show, and no geometry of its own.
+TEST_F(SampleRun, TheFountainsHeatHazeSendsItsDisplacementGrids)
+{
+    EXPECT_GT(s_ParticleStats.displacementSetups, 100u);
+}

@@ -338,6 +338,7 @@ void ClippedPacket(u32 triangles, u32 data)
 
 void DisplacementSetup(u32 data)
 {
+    ++s_PtStats.displacementSetups;
     PtV4      p = PtF(data);
     const f32 w = p.x, h = p.y;
     const u32 pairs = w >= 2.0f && h >= 2.0f && w * h <= (f32)PART_GRID_MAX_PAIRS ? (u32)w * (u32)h : 0;

@@ -64,13 +64,14 @@ enum : u32
 struct VuParticleCodeStats
 {
     u32 runs;
-    u32 badCommands;  // odd or unknown command codes (each ends its run)
-    u32 cutRecords;   // records past the end of their input buffer, not read
-    u32 culled;       // normal and displacement quads off the screen or behind the eye
-    u32 kicks;        // packets sent
-    u32 quads;        // normal and displacement quads drawn
-    u32 triangles;    // clipped-method triangles drawn whole or in part
-    u32 clipOverflow; // clipped polygons cut at the clip buffer's room
+    u32 badCommands;        // odd or unknown command codes (each ends its run)
+    u32 cutRecords;         // records past the end of their input buffer, not read
+    u32 culled;             // normal and displacement quads off the screen or behind the eye
+    u32 kicks;              // packets sent
+    u32 quads;              // normal and displacement quads drawn
+    u32 triangles;          // clipped-method triangles drawn whole or in part
+    u32 clipOverflow;       // clipped polygons cut at the clip buffer's room
+    u32 displacementSetups; // displacement grids received
 };
 const VuParticleCodeStats& VU1_ParticleCodeStats();
 void                       VU1_ResetParticleCodeStats();
