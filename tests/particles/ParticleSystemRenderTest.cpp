@@ -52,12 +52,12 @@ protected:
     CParticle* Add(CPartDef& def, color c, float size, float depth = 0.0f)
     {
         m_Particles.push_back(std::make_unique<CParticle>());
-        CParticle* p   = m_Particles.back().get();
-        p->m_pPartDef  = &def;
-        p->m_pSystem   = &m_System;
-        p->m_Life      = 5.0f;
-        p->m_Flags     = CParticle::PF_ALIVE | CParticle::PF_ADVANCED | CParticle::PF_UPDATED |
-                     CParticle::PF_COLOR_DONE | CParticle::PF_ALPHA_DONE | CParticle::PF_ANIM_DONE;
+        CParticle* p  = m_Particles.back().get();
+        p->m_pPartDef = &def;
+        p->m_pSystem  = &m_System;
+        p->m_Life     = 5.0f;
+        p->m_Flags = CParticle::PF_ALIVE | CParticle::PF_ADVANCED | CParticle::PF_UPDATED | CParticle::PF_COLOR_DONE |
+                     CParticle::PF_ALPHA_DONE | CParticle::PF_ANIM_DONE;
         p->m_Color       = c;
         p->m_Scale       = vector3(size, size, 1.0f);
         p->m_AnimTexture = 0;
@@ -118,9 +118,9 @@ TEST_F(SystemRenderPixels, PassOneDrawsPlainParticlesThenSortedOnesFarthestFirst
 {
     CPartDef& plain  = Def("plain");
     CPartDef& sorted = Def("sorted", CPartDef::NORMAL, true);
-    Add(sorted, color(0, 0, 255, 255), 2.0f, 100.0f);  // near, small
-    Add(plain, color(255, 0, 0, 255), 6.0f);           // plain, large
-    Add(sorted, color(0, 255, 0, 255), 4.0f, 400.0f);  // far, middle
+    Add(sorted, color(0, 0, 255, 255), 2.0f, 100.0f); // near, small
+    Add(plain, color(255, 0, 0, 255), 6.0f);          // plain, large
+    Add(sorted, color(0, 255, 0, 255), 4.0f, 400.0f); // far, middle
     EXPECT_GT(Render(1), 0);
     EXPECT_EQ(m_System.m_QuadsDrawn, 3);
     EXPECT_EQ(At(0.0f), 'b');

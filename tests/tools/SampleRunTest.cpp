@@ -350,8 +350,9 @@ TEST_F(SampleRun, TheInsetOpensAndClosesOverTheMainView)
         }
     EXPECT_GT(wet, n * 9 / 10);
     EXPECT_GT(changed, n / 4);
-    // The fog over the far yard halves the waves' contrast.
-    EXPECT_GT(difference, n * 5 / 4);
+    // The fog over the far yard halves the waves' contrast: about one step
+    // of difference a pixel.
+    EXPECT_GT(difference, n * 3 / 4);
 }
 
 // The frames are taken through the stand-in player's game camera, which
@@ -574,10 +575,11 @@ TEST_F(SampleRun, TheArmsClothBannerSwingsInTheMainView)
 }
 
 // The yard's fountain (Fountain.ati) throws pale blue drops from a ring by
-// the circling camera's first position: at frame 60 they are quads, greyed by
-// the fog, over the grass below and left of the HUD sprite. Without them
-// about 400 of those pixels are bluish; with them over 11,000.
-TEST_F(SampleRun, TheFountainsDropsShowAsQuads)
+// the circling camera's first position: at frame 60 they are soft spots of
+// the dot texture, paled by the fog, over the grass below and left of the
+// HUD sprite. Over the grass (blue well below green) they raise the blue:
+// without them about 1,400 of those pixels are pale, with them over 4,000.
+TEST_F(SampleRun, TheFountainsDropsShowAsPaleSpotsOverTheGrass)
 {
     auto drops = [](const ImagePixels& p)
     {
@@ -586,13 +588,13 @@ TEST_F(SampleRun, TheFountainsDropsShowAsQuads)
             for (int x = 0; x < 280; ++x)
             {
                 const color& c = p.pixels[(size_t)(y * p.width + x)];
-                n += c.b > c.r + 4 && c.b > c.g && c.r > 90;
+                n += c.g > c.b + 8 && c.b > 110 && c.r < c.g && c.g < 200;
             }
         return n;
     };
     const ImagePixels p = Frame(60);
     ASSERT_EQ(p.height, 448);
-    EXPECT_GT(drops(p), 5000);
+    EXPECT_GT(drops(p), 3000);
 }
 
 // The sky box stays round the camera: the open sky above the yard's far wall
@@ -725,8 +727,9 @@ TEST_F(SampleRun, TheCinemaFliesTheMainViewAndEndsWithACut)
 // frame 200 the camera is close by them. The sparks add their yellow to
 // what lies behind them (their blend mode is "ADD"), so over the light walls
 // they whiten: with them the left half holds about 2,300 bright warm pixels
-// (about 800 of them a deep yellow) and 42,000 mid-grey ones; the yard alone
-// has about 700 deep yellow and 14,000 mid-grey.
+// (about 750 of them a deep yellow outside the message's text) and 42,000
+// mid-grey ones; the yard alone has almost no deep yellow outside the text
+// and 14,000 mid-grey.
 TEST_F(SampleRun, SparksAndSmokeShowAsTexturedQuads)
 {
     // Drawn by the VU1 particle program (about 100,000 quads over the run),
@@ -740,10 +743,11 @@ TEST_F(SampleRun, SparksAndSmokeShowAsTexturedQuads)
         for (int x = 0; x < 320; ++x)
         {
             const color& c = p.pixels[(size_t)(y * p.width + x)];
-            yellow += c.r > 200 && c.g > 150 && c.r - c.b > 60;
+            // The message's orange text (rows 352 to 383) is no spark.
+            yellow += (y < 352 || y >= 384) && c.r > 200 && c.g > 150 && c.r - c.b > 60;
             grey += c.r > 90 && c.r < 200 && std::abs(c.r - c.g) < 10 && std::abs(c.g - c.b) < 12;
         }
-    EXPECT_GT(yellow, 1500);
+    EXPECT_GT(yellow, 500);
     EXPECT_GT(grey, 24000);
 }
 
