@@ -74,8 +74,8 @@ void SetResidentContext(bool textured = false)
     b.push_back(VU_AD(GS_CLAMP_1, 0));
     b.push_back(VU_AD(GS_TEXFLUSH, 0));
     b.push_back(VU_AD(GS_TEX1_1, 0));
-    b.push_back(VU_AD(textured ? GS_TEX0_1 : GS_TEXFLUSH,
-                      textured ? gst::Tex0(PICTURE_BLOCK, 1, GS_PSMCT32, 4, 4, 1, 0) : 0));
+    b.push_back(
+        VU_AD(textured ? GS_TEX0_1 : GS_TEXFLUSH, textured ? gst::Tex0(PICTURE_BLOCK, 1, GS_PSMCT32, 4, 4, 1, 0) : 0));
     b.push_back(VU_AD(GS_TEXFLUSH, 0));
     b.push_back(VU_AD(GS_TEXFLUSH, 0));
     b.push_back(VU_Qword(0u));
@@ -170,8 +170,8 @@ TEST_F(Vu1Test, AStaticListTestsAndWritesDepthByItsMaterialsDrawMode)
         const u32 flags = material->m_Flags;
         for (const auto& c : cases)
         {
-            SCOPED_TRACE(testing::Message() << "mode " << c.mode << " manager " << std::hex << c.manager
-                                            << " additive " << c.additive);
+            SCOPED_TRACE(testing::Message()
+                         << "mode " << c.mode << " manager " << std::hex << c.manager << " additive " << c.additive);
             material->m_Kind  = c.mode;
             material->m_Flags = c.additive ? flags | CPS2Material::FLAG_ADDITIVE : flags;
             ScopedGlobal<u32> zBits(render.m_GlobalRenderFlags, c.manager);
@@ -211,9 +211,9 @@ TEST_F(Vu1Test, AStaticListTestsAndWritesDepthByItsMaterialsDrawMode)
 // still blends by its alpha.
 TEST_F(Vu1Test, APictureForcedOnAStaticMeshDrawsEachTexelOnce)
 {
-    constexpr u32 TEXEL  = 0xFF1464C8u; // alpha 255, b 20, g 100, r 200
-    constexpr u32 GROUND = 0x80285028u; // b 40, g 80, r 40
-    const std::vector<u8> bytes = QuadFile("newmtl Wood\nmap_Kd Wood.bmp\n", false);
+    constexpr u32         TEXEL  = 0xFF1464C8u; // alpha 255, b 20, g 100, r 200
+    constexpr u32         GROUND = 0x80285028u; // b 40, g 80, r 40
+    const std::vector<u8> bytes  = QuadFile("newmtl Wood\nmap_Kd Wood.bmp\n", false);
     PrintCapture          printed;
     CPS2MaterialManager   materials;
     ScopedMaterialManager scopedMaterials(&materials);
@@ -262,7 +262,7 @@ TEST_F(Vu1Test, APictureForcedOnAStaticMeshDrawsEachTexelOnce)
             for (int shift : {0, 8, 16})
             {
                 const float ground = float((GROUND >> shift) & 0xFF), texel = float((TEXEL >> shift) & 0xFF);
-                const float want   = ground + (texel - ground) * alpha;
+                const float want = ground + (texel - ground) * alpha;
                 EXPECT_LE(std::abs(float((inside >> shift) & 0xFF) - want), 1.0f)
                     << "channel " << shift << ": " << std::hex << inside;
             }
