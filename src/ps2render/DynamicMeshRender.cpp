@@ -246,8 +246,12 @@ void CDynamicMesh::Render(const matrix4* m)
         lp.m_Unused[1]    = m_LightRequest[1];
         m_LightRequest[0] = m_LightRequest[1] = 0;
         vector3 point                         = world.GetTranslation();
+        // With hair the skinned output is in world space: so are its lights.
+        matrix4 lightSpace = world;
+        if (r->HasHair())
+            lightSpace.Identity();
         if (CPS2RenderManager* ps2 = dynamic_cast<CPS2RenderManager*>(rm))
-            m_LightCode = u16(ps2->GetLightParameters(&lp, &point, &world));
+            m_LightCode = u16(ps2->GetLightParameters(&lp, &point, &lightSpace));
         g_TransInfo.m_sendLighting   = 1;
         g_TransInfo.m_sendEnvMap     = 1;
         g_TransInfo.m_sendUVSpecular = 1;

@@ -415,8 +415,9 @@ TEST_F(DynamicDraws, ADrawSpendsTheLightRequestsAndItsLightsTakeTheMicrocodesFor
 
     const struct
     {
-        s32 requests[2];
-    } cases[] = {{{1, 0}}, {{0, 1}}, {{0, 0}}, {{1, 1}}};
+        s32  requests[2];
+        bool turned; // the mesh a quarter turn about y: the sun along its x
+    } cases[] = {{{1, 0}, false}, {{0, 1}, false}, {{0, 0}, false}, {{1, 1}, false}, {{0, 1}, true}};
     s32 frame = 400;
     for (const auto& c : cases)
     {
@@ -425,18 +426,21 @@ TEST_F(DynamicDraws, ADrawSpendsTheLightRequestsAndItsLightsTakeTheMicrocodesFor
         mesh.m_LightRequest[1] = c.requests[1];
         lights.RefreshChangeWord();
         ScopedGlobal<s32> flip(s_Frame, ++frame);
-        matrix4           identity;
-        identity.Identity();
-        mesh.Render(&identity);
+        matrix4           world;
+        world.Identity();
+        if (c.turned)
+            world.SetRotationY(X_HALF_PI);
+        mesh.Render(&world);
         EXPECT_EQ(mesh.m_LightRequest[0], 0);
         EXPECT_EQ(mesh.m_LightRequest[1], 0);
         const LightParameters& lp = mesh.m_LightParameters;
         EXPECT_EQ(lp.m_Unused[1], c.requests[1]) << "the light selection asked with";
         EXPECT_FLOAT_EQ(lp.m_Radius, mesh.m_BoundingRadius);
         EXPECT_EQ(mesh.m_LightCode, 1);
-        // The sun straight along +z: its z is in row 2, column 0.
-        EXPECT_NEAR(lp.m_LightDirections[2].x, 1.0f, 1e-4f);
-        EXPECT_NEAR(lp.m_LightDirections[0].x, 0.0f, 1e-4f);
+        // The sun straight along world +z: in the mesh's space its z is in
+        // row 2, column 0, or its x in row 0 when the mesh is turned.
+        EXPECT_NEAR(std::fabs(lp.m_LightDirections[2].x), c.turned ? 0.0f : 1.0f, 1e-4f);
+        EXPECT_NEAR(std::fabs(lp.m_LightDirections[0].x), c.turned ? 1.0f : 0.0f, 1e-4f);
         EXPECT_EQ(lp.m_LightDirections[0].w, 0.0f);
         EXPECT_GT(lp.m_LightColors[0].x, 10.0f) << "scaled by 170 (and the tint); unscaled at most 1";
         Vu1ChainDraw::Clear(m_Render);
