@@ -27,6 +27,9 @@ CDynamicMesh::CDynamicMesh(CMeshResource* resource)
     }
     for (vector4& d : m_LightParameters.m_LightDirections)
         d = vector4(0.577f, 0.577f, 0.577f, 0.0f);
+    // Every draw goes through the transform microcode: the lights the
+    // render manager answers always come in its form.
+    m_LightParameters.m_Unused[0] = 1;
     BuildChains();
     BuildPerGeoms();
 }

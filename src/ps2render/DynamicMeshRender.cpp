@@ -63,7 +63,7 @@ bool CollectingShadows()
     return s && s->IsCollectingShadows();
 }
 
-const CBaseMaterial* MaterialAt(int global)
+CBaseMaterial* MaterialAt(int global)
 {
     return g_pMaterialManager && global >= 0 && global < CMaterialManager::MAX_MATERIALS
                ? g_pMaterialManager->GetMaterial(global)
@@ -240,9 +240,18 @@ void CDynamicMesh::Render(const matrix4* m)
         LightParameters& lp = m_LightParameters;
         lp.m_Radius         = m_BoundingRadius;
         lp.m_UsePointLight  = 0;
-        vector3 point       = world.GetTranslation();
+        // Of the one-shot requests only the light selection is the skinned
+        // mesh's to ask for (its lights always take the microcode's form);
+        // both are spent by this draw.
+        lp.m_Unused[1]    = m_LightRequest[1];
+        m_LightRequest[0] = m_LightRequest[1] = 0;
+        vector3 point                         = world.GetTranslation();
+        // With hair the skinned output is in world space: so are its lights.
+        matrix4 lightSpace = world;
+        if (r->HasHair())
+            lightSpace.Identity();
         if (CPS2RenderManager* ps2 = dynamic_cast<CPS2RenderManager*>(rm))
-            m_LightCode = u16(ps2->GetLightParameters(&lp, &point, &world));
+            m_LightCode = u16(ps2->GetLightParameters(&lp, &point, &lightSpace));
         g_TransInfo.m_sendLighting   = 1;
         g_TransInfo.m_sendEnvMap     = 1;
         g_TransInfo.m_sendUVSpecular = 1;
@@ -413,9 +422,14 @@ void CDynamicMesh::SubmitChunks(int clip)
         g_TransInfo.BuildRenderFlagsData(geom->m_pFlags[odd]);
         list[DynamicPrebuild::PerGeom::UV].qwc = 0;
         g_ContextInfo.SetInstanceAlpha(alpha);
-        if (mat && !collecting)
-            if (CPS2Material* ps2 = dynamic_cast<CPS2Material*>(g_pMaterialManager->GetMaterial(material)))
-                ps2->PreActivate(1);
+        if (CBaseMaterial* drawn = material >= 0 ? MaterialAt(material) : nullptr)
+        {
+            // A translucent material's passes leave the depth as it was.
+            g_ContextInfo.SetZFillOnOff(CPS2Material::DrawMode(*drawn) != CPS2Material::DRAW_MODE_TRANSLUCENT ? 1 : 0);
+            if (!collecting)
+                if (CPS2Material* ps2 = dynamic_cast<CPS2Material*>(drawn))
+                    ps2->PreActivateForPackets();
+        }
         list[DynamicPrebuild::PerGeom::CONTEXT].qwc =
             u16(g_ContextInfo.BuildPerInstanceChanges(geom->m_pContext[odd], g_ContextInfo.GetNContexts(0)) / 16);
         list[DynamicPrebuild::PerGeom::CALL].addr = chain;

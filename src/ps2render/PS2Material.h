@@ -25,6 +25,14 @@ public:
         DECAL_FUNCTION_B  = 20,
         MIP_K_WITHOUT_MIP = -127,
     };
+    // How a mesh draws the material's lists: the MTRL chunk's 16-bit value.
+    enum
+    {
+        DRAW_MODE_OPAQUE        = 0,
+        DRAW_MODE_PUNCH_THROUGH = 1, // alpha tested, writes Z
+        DRAW_MODE_TRANSLUCENT   = 2, // blended, mostly without Z writes
+    };
+    static int DrawMode(const CBaseMaterial& material) { return material.m_Kind; }
 
     struct SMtrlRecord
     {
@@ -53,6 +61,12 @@ public:
     // Pass 1 chooses the contexts' settings without sending them; other
     // passes put an additive material's blend on the render states.
     void PreActivate(int pass);
+    // Pass 1 for a mesh drawn through its prebuilt packets. Their vertices
+    // carry full alpha as 128 while pictures hold 255, so a pass blending by
+    // the source's alpha would draw a picture's texels about twice over; a
+    // material without passes of its own (one made from a picture) blends
+    // them by FIX 128 instead, which draws each texel once.
+    void PreActivateForPackets();
 
     // The settings the pass of each stage draws with (chosen as Activate
     // does in the VU1 drawing); the additive record whole when WHOLE_ADDITIVE.

@@ -25,6 +25,35 @@ constexpr float LEAST_OPACITY        = 1.0f / 256.0f;
 constexpr u32 ENV_MAP_MODE_A = 16;
 constexpr u32 ENV_MAP_MODE_B = 20;
 
+// The Z and alpha tests of a list's passes by its material's draw mode:
+// punch-through tests alpha above 1 and writes Z; translucent tests Z and
+// writes it only where the manager writes Z and the material does not add;
+// opaque tests Z as the whole mesh does. Other modes leave the state be.
+void SetDrawModeContext(const CBaseMaterial& material, u32 renderFlags, int zTest)
+{
+    switch (CPS2Material::DrawMode(material))
+    {
+    case CPS2Material::DRAW_MODE_OPAQUE:
+        g_ContextInfo.SetZBuffOnOff(zTest);
+        g_ContextInfo.SetZFillOnOff(1);
+        break;
+    case CPS2Material::DRAW_MODE_PUNCH_THROUGH:
+        g_ContextInfo.SetZBuffOnOff(1);
+        g_ContextInfo.SetZFillOnOff(1);
+        g_ContextInfo.SetPunchRef(0, 1);
+        g_ContextInfo.SetRenderSettingAlphaTest(0, 1);
+        break;
+    case CPS2Material::DRAW_MODE_TRANSLUCENT:
+        g_ContextInfo.SetZBuffOnOff(1);
+        g_ContextInfo.SetZFillOnOff(
+            (renderFlags & 0x30000) == 0x30000 && !(material.m_Flags & CPS2Material::FLAG_ADDITIVE) ? 1 : 0);
+        g_ContextInfo.SetPunchRef(0, 0);
+        break;
+    default:
+        break;
+    }
+}
+
 CPS2ShadowManager* StaticShadows()
 {
     return g_pMaterialManager ? dynamic_cast<CPS2ShadowManager*>(g_pMaterialManager->m_pShadowManager) : nullptr;
@@ -161,11 +190,12 @@ void CStaticMeshResource::RenderGeomChunks(const matrix4* m, float time, const s
         const int pointHit = (flags & 0x800) ? int(g_ClipResult >> 24) : 0;
         if (opacity < LEAST_OPACITY)
             continue;
+        SetDrawModeContext(*mat, rmFlags, zTest);
         g_ContextInfo.SetInstanceAlpha(opacity);
         // The list's own passes: the per-instance changes are built from
         // them, not from the last material a group activated.
         if (CPS2Material* ps2 = dynamic_cast<CPS2Material*>(mat))
-            ps2->PreActivate(1);
+            ps2->PreActivateForPackets();
         if (list.m_LocalMaterial == -3)
             flags |= 0x200;
         if (mesh->m_DebugDisplay || DebugSettings::Show.m_StaticMeshWireframe)

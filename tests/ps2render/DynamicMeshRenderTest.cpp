@@ -3,6 +3,7 @@
 #include "Vu1Harness.h"
 #include "base/Iff.h"
 #include "engine/PS2_Engine.h"
+#include "engine/gfx/SMEM.h"
 #include "lib/DynamicGeomWriter.h"
 #include "lib/GeomWriter.h"
 #include "lib/IffWriter.h"
@@ -13,13 +14,16 @@
 #include "ps2render/DynamicMeshResource.h"
 #include "ps2render/PS2MaterialManager.h"
 #include "ps2render/PS2RenderManager.h"
+#include "render/LightManager.h"
 #include "render/PostEffects.h"
 #include "support/PrintCapture.h"
 #include "support/ScopedGlobals.h"
 #include "support/Vu1ChainDraw.h"
+#include "world/Light.h"
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 namespace
 {
@@ -389,4 +393,87 @@ TEST_F(DynamicDraws, PublishedPostConstantsReachTheMicrocodeOnlyWhilePublished)
     EXPECT_EQ(m_Chains, 1);
     EXPECT_EQ(Post0(), 0.0f);
     EXPECT_EQ(Post1(), 0.0f);
+}
+
+// A draw spends both one-shot light requests and asks the light manager with
+// the second (the light selection); whatever was asked, the lights reach the
+// microcode in its form: directions in the mesh's space stored transposed
+// (row j holds component j of every light), colours scaled by 170.
+TEST_F(DynamicDraws, ADrawSpendsTheLightRequestsAndItsLightsTakeTheMicrocodesForm)
+{
+    // The light manager's reduction works in scratch memory.
+    SMEM_InitModule(64 * 1024);
+    CDynamicMesh            mesh(&m_Resource);
+    CLightManager           lights(nullptr);
+    std::unique_ptr<CLight> sun(static_cast<CLight*>(CLight::MakeStaticSun()));
+    sun->SetPosition(vector3(0, 0, 100));
+    sun->SetColor(fcolor3(1.0f, 1.0f, 1.0f));
+    sun->SetStrength(1.0f);
+    ASSERT_EQ(lights.AddLight(sun.get()), 1);
+    ScopedGlobal<CLightManager*> manager(m_Render.m_pLightManager, &lights);
+    Pose(mesh, 0.0f);
+
+    const struct
+    {
+        s32  requests[2];
+        bool turned; // the mesh a quarter turn about y: the sun along its x
+    } cases[] = {{{1, 0}, false}, {{0, 1}, false}, {{0, 0}, false}, {{1, 1}, false}, {{0, 1}, true}};
+    s32 frame = 400;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "requests " << c.requests[0] << " " << c.requests[1]);
+        mesh.m_LightRequest[0] = c.requests[0];
+        mesh.m_LightRequest[1] = c.requests[1];
+        lights.RefreshChangeWord();
+        ScopedGlobal<s32> flip(s_Frame, ++frame);
+        matrix4           world;
+        world.Identity();
+        if (c.turned)
+            world.SetRotationY(X_HALF_PI);
+        mesh.Render(&world);
+        EXPECT_EQ(mesh.m_LightRequest[0], 0);
+        EXPECT_EQ(mesh.m_LightRequest[1], 0);
+        const LightParameters& lp = mesh.m_LightParameters;
+        EXPECT_EQ(lp.m_Unused[1], c.requests[1]) << "the light selection asked with";
+        EXPECT_FLOAT_EQ(lp.m_Radius, mesh.m_BoundingRadius);
+        EXPECT_EQ(mesh.m_LightCode, 1);
+        // The sun straight along world +z: in the mesh's space its z is in
+        // row 2, column 0, or its x in row 0 when the mesh is turned.
+        EXPECT_NEAR(std::fabs(lp.m_LightDirections[2].x), c.turned ? 0.0f : 1.0f, 1e-4f);
+        EXPECT_NEAR(std::fabs(lp.m_LightDirections[0].x), c.turned ? 1.0f : 0.0f, 1e-4f);
+        EXPECT_EQ(lp.m_LightDirections[0].w, 0.0f);
+        EXPECT_GT(lp.m_LightColors[0].x, 10.0f) << "scaled by 170 (and the tint); unscaled at most 1";
+        Vu1ChainDraw::Clear(m_Render);
+    }
+    SMEM_KillModule();
+}
+
+// A translucent material's passes (draw mode 2) leave the depth unwritten;
+// any other mode writes it where the depth is tested.
+TEST_F(DynamicDraws, ATranslucentMaterialsChunksWriteNoDepth)
+{
+    CDynamicMesh   mesh(&m_Resource);
+    CBaseMaterial* m = m_Materials.GetMaterial(m_Resource.m_Materials.m_Entries[0].m_Material);
+    ASSERT_NE(m, nullptr);
+    m->SetNTextureStages(1);
+    ScopedGlobal<u32> zBits(m_Render.m_GlobalRenderFlags, m_Render.m_GlobalRenderFlags | 0x30000);
+    Pose(mesh, 0.0f);
+    s32 frame = 500;
+    for (s16 mode : {2, 0, 1, 2})
+    {
+        m->m_Kind = mode;
+        ScopedGlobal<s32> flip(s_Frame, ++frame);
+        matrix4           identity;
+        identity.Identity();
+        mesh.Render(&identity);
+        for (const DynamicPrebuild::PerGeom& g : mesh.m_PerGeoms)
+        {
+            // Header, one command, the end command, then ALPHA, TEST, ZBUF.
+            const VuQword* q = reinterpret_cast<const VuQword*>(g.m_pContext[frame & 1]);
+            EXPECT_EQ((q[4].x >> 17) & 3, 2u) << "mode " << mode << ": depth tested";
+            EXPECT_EQ(q[5].y & 1, mode == 2 ? 1u : 0u) << "mode " << mode << ": ZMSK";
+        }
+        Vu1ChainDraw::Clear(m_Render);
+    }
+    m->m_Kind = 0;
 }

@@ -431,3 +431,132 @@ TEST_F(StaticInstance, AnEnvironmentMappedFirstStageDrawsSelfIlluminated)
         frame += 2;
     }
 }
+
+namespace
+{
+// The depth and alpha tests of context 0 in a chunk's per-instance changes:
+// Z test on (GEQUAL), Z written (no ZMSK), alpha reference.
+struct ContextTests
+{
+    bool zTest, zWrite;
+    int  reference;
+};
+ContextTests ChangedTests(const u8* changes)
+{
+    const VuQword* q = reinterpret_cast<const VuQword*>(changes);
+    // Header, a command a context (the first names its block at n + 1), the
+    // end command, then context 0's ALPHA, TEST and ZBUF.
+    const u32 n    = q[1].y - 1;
+    const u64 test = u64(q[n + 3].x) | u64(q[n + 3].y) << 32;
+    const u64 zbuf = u64(q[n + 4].x) | u64(q[n + 4].y) << 32;
+    return {((test >> 17) & 3) == 2, ((zbuf >> 32) & 1) == 0, int((test >> 4) & 0xFF)};
+}
+} // namespace
+
+// A list's passes test and write depth by its material's draw mode:
+// opaque (0) as the whole mesh does, punch-through (1) always with a
+// reference of 1, translucent (2) testing but writing only where the
+// manager writes and the material does not add; any other mode keeps what
+// the context held.
+TEST_F(StaticInstance, TheMaterialsDrawModeSetsTheListsDepthAndAlphaTests)
+{
+    CBaseMaterial* m = m_Materials.GetMaterial(m_Resource->m_pLists[0].m_GlobalMaterial);
+    ASSERT_NE(m, nullptr);
+    m->SetNTextureStages(1);
+    const u32         flags = m->m_Flags;
+    ScopedGlobal<u32> managerFlags(m_Render.m_GlobalRenderFlags, m_Render.m_GlobalRenderFlags);
+    const struct
+    {
+        s16          mode;
+        u32          manager; // the render manager's Z bits
+        bool         additive;
+        ContextTests want;
+    } cases[] = {
+        {0, 0x30000, false, {true, true, 50}},  {0, 0x10000, false, {false, false, 50}},
+        {1, 0x00000, false, {true, true, 1}},   {2, 0x30000, false, {true, true, 0}},
+        {2, 0x30000, true, {true, false, 0}},   {2, 0x20000, false, {true, false, 0}},
+        {3, 0x30000, false, {true, false, 50}}, {-1, 0x30000, false, {true, false, 50}},
+    };
+    int frame = 20;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " manager " << std::hex << c.manager << " additive "
+                                        << c.additive);
+        m->m_Kind                    = c.mode;
+        m->m_Flags                   = c.additive ? flags | CPS2Material::FLAG_ADDITIVE : flags;
+        m_Render.m_GlobalRenderFlags = c.manager;
+        // What the context held before: a reference and no Z writes.
+        g_ContextInfo.SetPunchRef(0, 50);
+        g_ContextInfo.SetZFillOnOff(0);
+        Frame(frame, 1);
+        for (int k = 0; k < 2; ++k)
+        {
+            const ContextTests got = ChangedTests(Geom(0, k).m_pContextEven);
+            EXPECT_EQ(got.zTest, c.want.zTest) << "chunk " << k;
+            EXPECT_EQ(got.zWrite, c.want.zWrite) << "chunk " << k;
+            EXPECT_EQ(got.reference, c.want.reference) << "chunk " << k;
+        }
+        _sceDmaTag *head, *tail;
+        Group(0)->Render(&head, &tail);
+        Group(1)->Render(&head, &tail);
+        frame += 2;
+    }
+    m->m_Flags = flags;
+}
+
+// World geometry's lists take the level lighting, and the point light's bit
+// with it while the last instance has one; the point light's hit on the
+// first sphere chooses the clip-and-shadow packet. Other meshes are lit or
+// not by their material.
+TEST_F(StaticInstance, WorldListsTakeTheLevelLightingAndThePointLightsHit)
+{
+    ASSERT_GT(m_Resource->m_NSpheres, 0);
+    const vector4 sphere = m_Resource->m_pSpheres[0];
+    const struct
+    {
+        bool    world;
+        vector4 light; // light 0: position and 1 / range
+        u32     flags;
+        bool    hit;
+    } cases[] = {
+        {true, vector4(sphere.x, sphere.y, sphere.z, 1.0f), 0x804, true},
+        {true, vector4(sphere.x + sphere.w + 5.0f, sphere.y, sphere.z, 1.0f), 0x804, false},
+        {false, vector4(sphere.x, sphere.y, sphere.z, 1.0f), 0x8, false},
+    };
+    int frame = 40;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "world " << c.world << " hit " << c.hit);
+        m_Resource->m_MaterialMeshType                 = c.world ? MESH_TYPE_WORLD : MESH_TYPE_STATIC;
+        m_Mesh->m_LightParameters.m_LightDirections[0] = c.light;
+        Frame(frame, 1);
+        const VuQword* flags = reinterpret_cast<const VuQword*>(m_Mesh->GetPerMaterial(0)->m_pFlagsEven);
+        EXPECT_EQ(flags[3].x, c.flags);
+        EXPECT_EQ((g_ClipResult >> 24) != 0, c.hit);
+        const _sceDmaTag* call = Geom(0, 0).m_CallBlocks[0];
+        EXPECT_EQ(call[CStaticMesh::CALL_CLIP].addr.operator void*(),
+                  g_TransInfo.GetSetClipAndShadowPacket(1, 1, c.hit ? 1 : 0, 0));
+        _sceDmaTag *head, *tail;
+        Group(0)->Render(&head, &tail);
+        Group(1)->Render(&head, &tail);
+        frame += 2;
+    }
+}
+
+// The file flags choose the environment-map matrix (bit 1) and the UV
+// specular information (bit 0) that each draw's transform information sends.
+TEST_F(StaticInstance, TheFileFlagsChooseTheEnvironmentMapAndSpecularInformation)
+{
+    int frame = 60;
+    for (u32 fileFlags : {0u, 1u, 2u, 3u})
+    {
+        m_Resource->m_FileFlags = fileFlags;
+        Frame(frame, 1);
+        EXPECT_EQ(g_TransInfo.m_sendEnvMap, (fileFlags & 2) ? 1 : 0) << fileFlags;
+        EXPECT_EQ(g_TransInfo.m_sendUVSpecular, (fileFlags & 1) ? 1 : 0) << fileFlags;
+        _sceDmaTag *head, *tail;
+        Group(0)->Render(&head, &tail);
+        Group(1)->Render(&head, &tail);
+        frame += 2;
+    }
+}

@@ -687,8 +687,9 @@ TEST_F(SampleRun, TheCinemaFliesTheMainViewAndEndsWithACut)
             }
         return n;
     };
-    // The crate shot, and the same place in the player's view before it.
-    EXPECT_LT(brown(Frame(490), 180, 130, 360, 300), 3000);
+    // The crate shot, and the same place in the player's view before it
+    // (where the lit wooden arm stands, some 4,000 pixels).
+    EXPECT_LT(brown(Frame(490), 180, 130, 360, 300), 6000);
     EXPECT_GT(brown(Frame(500), 180, 130, 360, 300), 15000);
     // The runner shot: the box below the inset.
     EXPECT_GT(brown(Frame(520), 260, 230, 460, 330), 8000);
