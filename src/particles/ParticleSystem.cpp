@@ -445,7 +445,8 @@ void RenderTree(CParticle* p, const matrix4& camera, QuadBatch& batch, int& draw
     {
         const bool   emitter = p->IsEmitter();
         const CEmit* e       = emitter ? static_cast<const CEmit*>(p) : nullptr;
-        if (p->IsAlive() && !(p->m_Flags & CParticle::PF_RENDER_DISABLED) && !(e && e->m_pEmitDef) && p->m_pPartDef)
+        if (p->IsAlive() && !(p->m_Flags & CParticle::PF_RENDER_DISABLED) && !(e && e->m_pEmitDef) && p->m_pPartDef &&
+            !p->m_pPartDef->Flag(CPartDef::PDF_INVISIBLE))
         {
             const CPartDef& def   = *p->m_pPartDef;
             const color&    c     = def.m_Colors[0];
