@@ -1,4 +1,6 @@
 #include "base/x_random.h"
+#include "debug/DebugSettings.h"
+#include "debug/GameProfiling.h"
 #include "particles/Effect.h"
 #include "particles/EffectSys.h"
 #include "particles/Emit.h"
@@ -281,4 +283,63 @@ TEST(ParticleValidation, XVelocityBoundsAndTheEmittersTree)
     root->m_Velocity  = vector3(-2.0e4f, 0.0f, 0.0f);
     EXPECT_FALSE(root->Validate());
     EXPECT_TRUE(child->Validate());
+}
+
+// The statistics page's lines in its formats, as many as each setting asks
+// (at most twenty), and its settings applied to the system: the budget
+// override saved and put back, the warning level copied.
+TEST(ParticleStatisticsPage, LinesAndSettings)
+{
+    StatisticsRig rig;
+    CPartDef*     flake = rig.PartDef("flake");
+    flake->SetFlag(CPartDef::PDF_SIMPLE_PARTICLE, true);
+    flake->m_ProfileCount      = 4;
+    flake->m_OldestParticleAge = 2.5f;
+    rig.PartDef("body")->m_ProfileCount = 2;
+    rig.m_Effects.AddSimpleEffect("flake_simpleadd", flake, nullptr, nullptr, nullptr, nullptr, nullptr);
+    CEmitDef* snow            = rig.EmitDef("snow", 5, 0);
+    snow->m_pEmitEffect       = rig.m_Effects.FindEffect(CStringHash("flake_simpleadd"));
+    snow->m_DebugEmitterCount = 3;
+    rig.m_System.DePro_BuildParticleAgeSortList();
+    rig.m_System.DePro_BuildParticleHardCountSortList();
+
+    DebugSettings::CParticleProfileSettings settings;
+    settings.m_AgeList             = 1;
+    settings.m_CountList           = 3;
+    settings.m_EmitterCountList    = 99; // capped at the lists' twenty
+    settings.m_Totals              = 1;
+    settings.m_MemoryStats         = 1;
+    settings.m_ParticleAllocations = 0;
+    std::vector<std::string> lines;
+    GameProfiling::ParticleStatisticsLines(
+        rig.m_System, settings, [](const char* line, void* out)
+        { static_cast<std::vector<std::string>*>(out)->push_back(line); }, &lines);
+    ASSERT_EQ(lines.size(), 1u + 3u + 20u + 6u + 3u + 2u);
+    EXPECT_EQ(lines[0], "2.5s > flake");
+    EXPECT_EQ(lines[1], "   4 > * flake");
+    EXPECT_EQ(lines[2], "   2 >   body");
+    EXPECT_EQ(lines[3], "   0 >   ");
+    EXPECT_EQ(lines[4], "   3 > * snow [   5]");
+    EXPECT_EQ(lines[5], "   0 >   ");
+    EXPECT_EQ(lines[24], "    SIMPLES:     0");
+    EXPECT_EQ(lines[29], "                 0");
+    EXPECT_EQ(lines[30].rfind("PARTICLES: ", 0), 0u) << lines[30];
+    EXPECT_EQ(lines[31].size(), 59u);
+    EXPECT_EQ(lines[32], "Particles -->                                 <-- Emitters");
+    EXPECT_EQ(lines[33], "Particle Allocations -->");
+
+    rig.m_System.m_MaxParticles     = 200;
+    settings.m_MaxSystemParticles   = 50;
+    settings.m_WarningLevel         = 4;
+    GameProfiling::ApplyParticleProfileSettings(rig.m_System, settings);
+    EXPECT_EQ(rig.m_System.m_MaxParticles, 50);
+    EXPECT_EQ(settings.m_SavedMaxParticles, 200);
+    EXPECT_EQ(rig.m_System.m_WarningPriority, 4);
+    settings.m_MaxSystemParticles = 60; // the saved budget stays the system's own
+    GameProfiling::ApplyParticleProfileSettings(rig.m_System, settings);
+    EXPECT_EQ(settings.m_SavedMaxParticles, 200);
+    settings.m_MaxSystemParticles = -1;
+    GameProfiling::ApplyParticleProfileSettings(rig.m_System, settings);
+    EXPECT_EQ(rig.m_System.m_MaxParticles, 200);
+    EXPECT_EQ(settings.m_SavedMaxParticles, -1);
 }
