@@ -445,8 +445,7 @@ void RenderTree(CParticle* p, const matrix4& camera, QuadBatch& batch, int& draw
     {
         const bool   emitter = p->IsEmitter();
         const CEmit* e       = emitter ? static_cast<const CEmit*>(p) : nullptr;
-        if (p->IsAlive() && !(p->m_Flags & CParticle::PF_RENDER_DISABLED) && !(e && e->m_pEmitDef) && p->m_pPartDef &&
-            !p->m_pPartDef->Flag(CPartDef::PDF_INVISIBLE))
+        if (p->IsAlive() && !(p->m_Flags & CParticle::PF_RENDER_DISABLED) && !(e && e->m_pEmitDef) && p->m_pPartDef)
         {
             const CPartDef& def   = *p->m_pPartDef;
             const color&    c     = def.m_Colors[0];

@@ -12,8 +12,8 @@ namespace
 // the last entry's: before the first smaller value, so an equal value stays
 // behind the entries already there; the last entry falls off.
 template <typename Entry, typename Def, typename Value>
-void DeProInsert(Entry (&list)[CParticleSystem::DEPRO_LIST_SIZE], Def* def, Value value,
-                 Value Entry::* field, Def* Entry::* defField)
+void DeProInsert(Entry (&list)[CParticleSystem::DEPRO_LIST_SIZE], Def* def, Value value, Value Entry::*field,
+                 Def* Entry::*defField)
 {
     const int last = CParticleSystem::DEPRO_LIST_SIZE - 1;
     if (!(value > list[last].*field))
@@ -61,8 +61,7 @@ void CParticleSystem::DePro_BuildParticleAgeSortList()
     if (!m_pEffectSys)
         return;
     for (CPartDef* def = m_pEffectSys->GetFirstPartDef(); def; def = m_pEffectSys->GetNextPartDef())
-        DeProInsert(m_DeProAgeList, def, def->m_OldestParticleAge, &CDeProAgeEntry::m_Age,
-                    &CDeProAgeEntry::m_pPartDef);
+        DeProInsert(m_DeProAgeList, def, def->m_OldestParticleAge, &CDeProAgeEntry::m_Age, &CDeProAgeEntry::m_pPartDef);
 }
 
 void CParticleSystem::DePro_BuildParticleHardCountSortList()

@@ -100,7 +100,7 @@ TEST(ParticleStatisticsLists, CountListInsertionRule)
     for (int i = 0; i < 20; ++i)
         firstTwenty.push_back(i);
     std::vector<int> lastBeatsTwentieth(21, 5);
-    lastBeatsTwentieth[20] = 6;
+    lastBeatsTwentieth[20]     = 6;
     std::vector<int> lastBeats = {20};
     for (int i = 0; i < 19; ++i)
         lastBeats.push_back(i);
@@ -147,7 +147,7 @@ TEST(ParticleStatisticsLists, EmptyEntriesAndSimpleFlags)
     StatisticsRig rig;
     CPartDef*     flake = rig.PartDef("flake");
     flake->SetFlag(CPartDef::PDF_SIMPLE_PARTICLE, true);
-    flake->m_ProfileCount = 4;
+    flake->m_ProfileCount               = 4;
     rig.PartDef("body")->m_ProfileCount = 2;
     rig.m_Effects.AddSimpleEffect("flake_simpleadd", flake, nullptr, nullptr, nullptr, nullptr, nullptr);
     CEmitDef* snow             = rig.EmitDef("snow");
@@ -209,7 +209,7 @@ TEST(ParticleStatisticsLists, GatheringCountsTheTreesAndTheOldest)
     CPartDef*     drop   = rig.PartDef("drop");
     CPartDef*     spark  = rig.PartDef("spark");
     rig.PartDef("unused");
-    CEmitDef* fount = rig.EmitDef("fount");
+    CEmitDef* fount  = rig.EmitDef("fount");
     drop->m_Lifespan = spark->m_Lifespan = holder->m_Lifespan = -1.0f;
 
     CEmit* root    = static_cast<CEmit*>(rig.Spawn(holder, nullptr)); // no emitter definition
@@ -221,7 +221,7 @@ TEST(ParticleStatisticsLists, GatheringCountsTheTreesAndTheOldest)
     rig.Spawn(drop, emitter);
     rig.Spawn(spark, root);
     rig.m_System.SetTime(4.0f);
-    holder->m_ProfileCount = 50; // stale, cleared first
+    holder->m_ProfileCount     = 50; // stale, cleared first
     fount->m_DebugEmitterCount = 50;
 
     rig.m_System.DePro_UpdateDebugAndProfileInformation();
@@ -258,8 +258,8 @@ TEST(ParticleValidation, XVelocityBoundsAndTheEmittersTree)
     CPartDef*     holder = rig.PartDef("holder");
     CPartDef*     drop   = rig.PartDef("drop");
     drop->m_Lifespan = holder->m_Lifespan = -1.0f;
-    CEmit*     root  = static_cast<CEmit*>(rig.Spawn(holder, nullptr));
-    CParticle* child = rig.Spawn(drop, root);
+    CEmit*     root                       = static_cast<CEmit*>(rig.Spawn(holder, nullptr));
+    CParticle* child                      = rig.Spawn(drop, root);
     ASSERT_TRUE(root && child);
 
     struct Case
@@ -267,8 +267,8 @@ TEST(ParticleValidation, XVelocityBoundsAndTheEmittersTree)
         float vx;
         bool  valid;
     };
-    const Case cases[] = {{0.0f, true},       {9999.9f, true},    {-9999.9f, true},     {10000.0f, false},
-                          {-10000.0f, false}, {NAN, false},       {INFINITY, false}};
+    const Case cases[] = {{0.0f, true},       {9999.9f, true}, {-9999.9f, true}, {10000.0f, false},
+                          {-10000.0f, false}, {NAN, false},    {INFINITY, false}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.vx);
@@ -293,8 +293,8 @@ TEST(ParticleStatisticsPage, LinesAndSettings)
     StatisticsRig rig;
     CPartDef*     flake = rig.PartDef("flake");
     flake->SetFlag(CPartDef::PDF_SIMPLE_PARTICLE, true);
-    flake->m_ProfileCount      = 4;
-    flake->m_OldestParticleAge = 2.5f;
+    flake->m_ProfileCount               = 4;
+    flake->m_OldestParticleAge          = 2.5f;
     rig.PartDef("body")->m_ProfileCount = 2;
     rig.m_Effects.AddSimpleEffect("flake_simpleadd", flake, nullptr, nullptr, nullptr, nullptr, nullptr);
     CEmitDef* snow            = rig.EmitDef("snow", 5, 0);
@@ -312,8 +312,8 @@ TEST(ParticleStatisticsPage, LinesAndSettings)
     settings.m_ParticleAllocations = 0;
     std::vector<std::string> lines;
     GameProfiling::ParticleStatisticsLines(
-        rig.m_System, settings, [](const char* line, void* out)
-        { static_cast<std::vector<std::string>*>(out)->push_back(line); }, &lines);
+        rig.m_System, settings,
+        [](const char* line, void* out) { static_cast<std::vector<std::string>*>(out)->push_back(line); }, &lines);
     ASSERT_EQ(lines.size(), 1u + 3u + 20u + 6u + 3u + 2u);
     EXPECT_EQ(lines[0], "2.5s > flake");
     EXPECT_EQ(lines[1], "   4 > * flake");
@@ -328,9 +328,9 @@ TEST(ParticleStatisticsPage, LinesAndSettings)
     EXPECT_EQ(lines[32], "Particles -->                                 <-- Emitters");
     EXPECT_EQ(lines[33], "Particle Allocations -->");
 
-    rig.m_System.m_MaxParticles     = 200;
-    settings.m_MaxSystemParticles   = 50;
-    settings.m_WarningLevel         = 4;
+    rig.m_System.m_MaxParticles   = 200;
+    settings.m_MaxSystemParticles = 50;
+    settings.m_WarningLevel       = 4;
     GameProfiling::ApplyParticleProfileSettings(rig.m_System, settings);
     EXPECT_EQ(rig.m_System.m_MaxParticles, 50);
     EXPECT_EQ(settings.m_SavedMaxParticles, 200);

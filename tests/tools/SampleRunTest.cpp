@@ -961,13 +961,13 @@ TEST_F(SampleRun, TheLightningsChainShowsBesideTheFountain)
         EXPECT_GT(red(Frame(frame)), 1500) << frame;
 }
 
-// A marker at the lamp (LampEffects.ati) keeps an invisible priority-4 mist
-// of up to 420 motes, which with the yard's own particles loads the level's
-// budget of 600 past where it starts refusing priority 4, and spawns a
-// priority-0 flare every second whose emitter refuses half of its spawns by
-// chance, each refusal a warning. The run's summary shows the level's
-// particle statistics: the oldest particle, the mist as the most frequent
-// definition and the pool's bar.
+// From two seconds into Begin's clock a marker at the lamp (LampEffects.ati)
+// keeps an invisible priority-4 mist of up to 420 motes, which with the
+// yard's own particles loads the level's budget of 600 past where it starts
+// refusing priority 4, and spawns a priority-0 flare every half second whose
+// emitter refuses half of its spawns by chance, each refusal a warning. The
+// run's summary shows the level's particle statistics: the oldest particle,
+// the mist as the most frequent definition and the pool's bar.
 TEST_F(SampleRun, TheLampsParticlesShowInTheStatisticsAndRefusedFlaresAreWarned)
 {
     const char* refusal = "Emitter had chance to not emit so spawning was prevented.  EmitDef: Data\\Particles\\Flare.";
