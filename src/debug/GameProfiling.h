@@ -1,10 +1,16 @@
 // The profiling pages and printed reports the game's debug step calls once
 // per frame while their switches are on, and the render counters of the
 // game's own drawing.
-// Stand-in until the profiling tools: the pages show and the reports print nothing.
+// Stand-in until the profiling tools: the pages other than the particle statistics show and the reports print nothing.
 #pragma once
 
 #include "base/debug/RenderCounter.h"
+
+class CParticleSystem;
+namespace DebugSettings
+{
+struct CParticleProfileSettings;
+}
 
 namespace GameProfiling
 {
@@ -27,6 +33,13 @@ void DebugDisplayLoadedMaterialInformation();
 void DebugDisplayRenderedMaterialInformation();
 void DebugDisplayMaterialsByGroup();
 void DebugDisplayParticleStatistics();
+// The particle statistics page's lines for a system whose statistics were
+// just gathered, as the settings choose them, each handed to the sink.
+void ParticleStatisticsLines(CParticleSystem& system, const DebugSettings::CParticleProfileSettings& settings,
+                             void (*sink)(const char* line, void* context), void*                    context);
+// The page's settings applied to the system: the budget override (saved and
+// put back) and the warning level.
+void ApplyParticleProfileSettings(CParticleSystem& system, DebugSettings::CParticleProfileSettings& settings);
 
 void DebugPrintAllActorCosts();
 void DebugPrintAllActorTriangleCounts();

@@ -18,6 +18,7 @@
 #include "data/text/Fonts.h"
 #include "data/text/TextGroups.h"
 #include "debug/DebugSettings.h"
+#include "debug/GameProfiling.h"
 #include "engine/PS2_Engine.h"
 #include "engine/PS2_Main.h"
 #include "engine/debug/E_Text.h"
@@ -31,6 +32,8 @@
 #include "game/level/Level.h"
 #include "host/host.h"
 #include "host/picture.h"
+#include "particles/ParticleContainer.h"
+#include "particles/ParticleSystem.h"
 #include "particles/ParticleSystemMemory.h"
 #include "ps2render/MeshLoader.h"
 #include "ps2render/System.h"
@@ -104,6 +107,43 @@ void NoteLevelsOnStack()
         line += text;
     }
     HOST_NoteRunSummary(line.c_str());
+}
+
+// The particle statistics, as the statistics page would show them, of the
+// level on the stack with the most live particles: its budget, the oldest
+// particle, the most frequent definitions and the pool's bar.
+void NoteParticleStatistics()
+{
+    CLevel*          level  = nullptr;
+    CParticleSystem* system = nullptr;
+    for (CLevel* l : g_Game ? g_Game->m_LevelStack : std::vector<CLevel*>())
+    {
+        CParticleSystem* s = l->m_pParticles ? l->m_pParticles->m_pParticleSystem : nullptr;
+        if (s && (!system || s->m_ParticleCount > system->m_ParticleCount))
+            level = l, system = s;
+    }
+    if (!system)
+        return;
+    system->DePro_UpdateDebugAndProfileInformation();
+    char head[160];
+    x_sprintf(head, "particles: %s: budget %d, %d live, %d simple", level->FileName(), system->m_MaxParticles,
+              system->m_ParticleCount, system->m_SimpleParticleCount);
+    HOST_NoteRunSummary(head);
+    DebugSettings::CParticleProfileSettings shown;
+    shown.m_AgeList          = 1;
+    shown.m_CountList        = 3;
+    shown.m_EmitterCountList = 3;
+    shown.m_Totals           = 1;
+    shown.m_MemoryStats      = 1;
+    GameProfiling::ParticleStatisticsLines(
+        *system, shown,
+        [](const char* line, void*)
+        {
+            x_std::string text = "particles: ";
+            text += line;
+            HOST_NoteRunSummary(text.c_str());
+        },
+        nullptr);
 }
 
 // Stand-in until the levels' screens print: each frame shows the first message
@@ -300,6 +340,7 @@ int BrenMain(int, char**)
     }
 
     NoteLevelsOnStack();
+    NoteParticleStatistics();
     CParticleSystemMemory::UseStaticBuffer(0);
     delete g_ToolsConnection;
     g_ToolsConnection = nullptr;

@@ -124,6 +124,14 @@ void HOST_PrintRunSummary()
 
 void HOST_NoteRunSummary(std::string_view line) { s_SummaryLines.emplace_back(line); }
 
+std::string HOST_RunSummaryText()
+{
+    std::string text;
+    for (const host::string& line : s_SummaryLines)
+        text.append(line.c_str()).append("\n");
+    return text;
+}
+
 void HOST_PictureReset()
 {
     HOST_ForgetFilesWritten();

@@ -5,6 +5,7 @@
 #include "host/allocator.h"
 #include "host/outfiles.h"
 
+#include <string>
 #include <string_view>
 
 // Writes a W x H RGB image (3 bytes a pixel, rows top down) as a PNG file,
@@ -29,6 +30,8 @@ void HOST_SetRunWarnings(int count);
 // then the lines the game noted for the summary.
 void HOST_PrintRunSummary();
 void HOST_NoteRunSummary(std::string_view line);
+// The lines noted so far, joined by newlines (tests).
+std::string HOST_RunSummaryText();
 
 // Forgets the noted files and restarts the clock (tests).
 void HOST_PictureReset();

@@ -304,6 +304,25 @@ int CEmit::KillAllOfType(const CStringHash& type)
     return count + CParticle::KillAllOfType(type);
 }
 
+void CEmit::DePro_UpdateDebugAndProfileInfo()
+{
+    CParticle::DePro_UpdateDebugAndProfileInfo();
+    if (m_pEmitDef)
+        m_pEmitDef->m_DebugEmitterCount++;
+    if (m_pSystem)
+        (m_pEmitDef ? m_pSystem->m_DebugEmitterCount : m_pSystem->m_DebugBigNormalCount)++;
+    for (CParticle* c = m_pFirstChild; c; c = c->m_pNextSibling)
+        c->DePro_UpdateDebugAndProfileInfo();
+}
+
+bool CEmit::Validate() const
+{
+    bool valid = CParticle::Validate();
+    for (const CParticle* c = m_pFirstChild; c; c = c->m_pNextSibling)
+        valid = c->Validate() && valid;
+    return valid;
+}
+
 void CEmit::SetGameSpecificData(unsigned int data)
 {
     CParticle::SetGameSpecificData(data);

@@ -56,6 +56,10 @@ public:
     void Delete() override;
     int  KillAllOfType(const CStringHash& type) override;
     int  DePro_GetTypeOfParticle() const override { return 2; }
+    // Itself and its subtree into the definitions and the system's counts.
+    void DePro_UpdateDebugAndProfileInfo() override;
+    // Itself and every particle below it; each failure is warned about.
+    bool Validate() const override;
     void SetGameSpecificData(unsigned int data) override;
     void SetRenderDisabled(int disabled) override;
     void Place(const vector3& position, const radian3& orientation, float scale) override;

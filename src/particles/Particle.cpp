@@ -391,4 +391,11 @@ void CParticle::DePro_UpdateDebugAndProfileInfo()
 
 void CParticle::DePro_CountParticles(int&, int& particles, int&, int&) { particles++; }
 
-bool CParticle::Validate() const { return m_Velocity.x >= -9999.9f && m_Velocity.x <= 9999.9f; }
+bool CParticle::Validate() const
+{
+    // A NaN fails too.
+    if (m_Velocity.x >= -9999.9f && m_Velocity.x <= 9999.9f)
+        return true;
+    CParticleSystem::LogWarning("Particle failed validation: its x velocity is out of range.", m_pPartDef);
+    return false;
+}

@@ -152,7 +152,6 @@ public:
     // Destroys the particle and gives its slot back to the pool it came from.
     void Free(CParticle* p);
     int  FreeCapacity() const { return m_MaxParticles > m_ParticleCount ? m_MaxParticles - m_ParticleCount : 0; }
-    virtual void DePro_UpdateDebugAndProfileInformation() {}
 
     CEffectSys*           m_pEffectSys      = nullptr;
     CSwooshSystem*        m_pSwooshSystem   = nullptr; // the trails of particles that name a swoosh
@@ -214,4 +213,49 @@ public:
     // Read and written by the particles' advance and collision sweeps.
     int m_CullParticles = 1; // particles apply their visibility culling
     int m_AdvancedCount = 0; // particles that ran their advance this frame
+
+    // ---- Debug statistics (the particle statistics page) ----
+    enum
+    {
+        DEPRO_LIST_SIZE = 20,
+    };
+    struct CDeProAgeEntry
+    {
+        CPartDef* m_pPartDef = nullptr;
+        float     m_Age      = 0.0f;
+    };
+    struct CDeProPartDefCountEntry
+    {
+        CPartDef* m_pPartDef = nullptr;
+        int       m_Count    = 0;
+    };
+    struct CDeProEmitDefCountEntry
+    {
+        CEmitDef* m_pEmitDef = nullptr;
+        int       m_Count    = 0;
+    };
+    // Counts every tree (validating it) into the definitions, then builds
+    // the three lists.
+    virtual void DePro_UpdateDebugAndProfileInformation();
+    // The registry's particle definitions by their oldest particle's age.
+    void DePro_BuildParticleAgeSortList();
+    // Particle and emitter definitions by their live counts.
+    void DePro_BuildParticleHardCountSortList();
+    // Entry i (0 to 19) of a list: an empty entry or an index out of range
+    // answers 0 and an empty name.
+    float       Depro_GetOldestParticleAge(int i) const;
+    const char* DePro_GetOldestParticleName(int i) const;
+    int         DePro_GetMostFrequentPartDefCount(int i) const;
+    const char* DePro_GetMostFrequentPartDefName(int i) const;
+    int         DePro_GetMostFrequentPartDefSimple(int i) const;
+    int         DePro_GetMostFrequentEmitDefCount(int i) const;
+    const char* DePro_GetMostFrequentEmitDefName(int i) const;
+    int         DePro_GetMostFrequentEmitDefSimple(int i) const;
+    // "MAX_LIVING" when it is set and no more than a set "MAX_PARTICLES",
+    // else "MAX_PARTICLES".
+    int DePro_GetMostFrequentEmitDefMaxEmit(int i) const;
+
+    CDeProAgeEntry          m_DeProAgeList[DEPRO_LIST_SIZE];
+    CDeProPartDefCountEntry m_DeProPartDefCountList[DEPRO_LIST_SIZE];
+    CDeProEmitDefCountEntry m_DeProEmitDefCountList[DEPRO_LIST_SIZE];
 };

@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -976,4 +977,46 @@ TEST_F(SampleRun, TheLightningsChainShowsBesideTheFountain)
 TEST_F(SampleRun, TheFountainsHeatHazeSendsItsDisplacementGrids)
 {
     EXPECT_GT(s_ParticleStats.displacementSetups, 100u);
+}
+
+// From two seconds into Begin's clock a marker at the lamp (LampEffects.ati)
+// keeps an invisible priority-4 mist of up to 420 motes, which with the
+// yard's own particles loads the level's budget of 600 past where it starts
+// refusing priority 4, and spawns a priority-0 flare every half second whose
+// emitter refuses half of its spawns by chance, each refusal a warning. The
+// run's summary shows the level's particle statistics: the oldest particle,
+// the mist as the most frequent definition and the pool's bar.
+TEST_F(SampleRun, TheLampsParticlesShowInTheStatisticsAndRefusedFlaresAreWarned)
+{
+    const char* refusal = "Emitter had chance to not emit so spawning was prevented.  EmitDef: Data\\Particles\\Flare.";
+    bool        warned  = false;
+    for (int i = 0; i < CRunTimeWarningsDebugMenu::m_numberOfWarnings; ++i)
+        warned = warned || std::strstr(CRunTimeWarningsDebugMenu::m_warnings[i], refusal) != nullptr;
+    EXPECT_TRUE(warned);
+
+    const std::string        summary = HOST_RunSummaryText();
+    std::vector<std::string> lines;
+    for (size_t at = 0, end; (end = summary.find('\n', at)) != std::string::npos; at = end + 1)
+        if (summary.compare(at, 11, "particles: ") == 0)
+            lines.push_back(summary.substr(at + 11, end - at - 11));
+    ASSERT_GE(lines.size(), 3u) << summary;
+    EXPECT_EQ(lines[0].rfind("data\\levels\\menus\\begin\\begin.atr: budget 600,", 0), 0u) << lines[0];
+    // The oldest particle: an age in seconds and its definition.
+    float age = 0.0f;
+    char  name[64]{};
+    EXPECT_EQ(std::sscanf(lines[1].c_str(), "%fs > %63s", &age, name), 2) << lines[1];
+    EXPECT_GT(age, 1.0f);
+    EXPECT_EQ(std::string(name).rfind("Data\\Particles\\", 0), 0u) << name;
+    // The most frequent definition: the mist, held near its emitter's limit.
+    int mist = 0;
+    EXPECT_EQ(std::sscanf(lines[2].c_str(), "%d >   Data\\Particles\\Mist", &mist), 1) << lines[2];
+    EXPECT_NE(lines[2].find("Data\\Particles\\Mist"), std::string::npos) << lines[2];
+    EXPECT_GE(mist, 300);
+    EXPECT_LE(mist, 420);
+    // The pool's bar: the particles' end left of the emitters' low end.
+    const auto bar =
+        std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("|", 0) == 0; });
+    ASSERT_NE(bar, lines.end()) << summary;
+    EXPECT_EQ(bar->size(), 59u);
+    EXPECT_LT(bar->find('P'), bar->find('E')) << *bar;
 }
