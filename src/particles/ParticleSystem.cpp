@@ -445,7 +445,8 @@ void RenderTree(CParticle* p, const matrix4& camera, QuadBatch& batch, int& draw
     {
         const bool   emitter = p->IsEmitter();
         const CEmit* e       = emitter ? static_cast<const CEmit*>(p) : nullptr;
-        if (p->IsAlive() && !(p->m_Flags & CParticle::PF_RENDER_DISABLED) && !(e && e->m_pEmitDef) && p->m_pPartDef)
+        if (p->IsAlive() && !(p->m_Flags & CParticle::PF_RENDER_DISABLED) && !(e && e->m_pEmitDef) && p->m_pPartDef &&
+            !p->m_pPartDef->Flag(CPartDef::PDF_IS_3D))
         {
             const CPartDef& def   = *p->m_pPartDef;
             const color&    c     = def.m_Colors[0];
@@ -487,6 +488,9 @@ void CParticleSystem::Render(const matrix4& camera, int pass)
     RenderTree(m_pRootList, camera, batch, m_QuadsDrawn, simples);
     batch.Flush();
     DRAW_SetMode(mode);
+    // Draw order 3: the mesh particles of the inline list.
+    if (m_pRenderTable && m_RenderOrder.m_InlineList.m_pHead)
+        m_pRenderTable->Render3DParticles(m_RenderOrder.m_InlineList.m_pHead);
     // The simple emitters' quads go through the console's particle pass.
     if (!simples.empty())
     {
