@@ -94,7 +94,6 @@ void CRenderParticleTable::Render3DParticles(CParticle* first)
         if (!(p->m_Flags & CParticle::PF_ALPHA_DONE))
             p->UpdateAlpha();
         Render3DDisplay(g, m, p->m_Color);
-
     }
 }
 

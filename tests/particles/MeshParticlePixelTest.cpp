@@ -89,18 +89,18 @@ protected:
 
         // The loader knows the mesh by the definition's name; the table
         // finds it there.
-        m_Scene                = std::make_unique<Scene>();
-        Scene& s               = *m_Scene;
-        s.system.m_pLoader     = &s.loader;
+        m_Scene            = std::make_unique<Scene>();
+        Scene& s           = *m_Scene;
+        s.system.m_pLoader = &s.loader;
         s.table.Initialise(&s.system, 8);
         s.loader.m_Meshes[CStringHash("Data\\Props\\Chip.geo").Value()] = m_Geometry.get();
         s.def.m_Flags |= CPartDef::PDF_IS_3D;
-        s.def.m_TextureSet  = "Data\\Props\\Chip.geo";
-        s.def.m_Alignment   = CPartDef::POSITION;
+        s.def.m_TextureSet    = "Data\\Props\\Chip.geo";
+        s.def.m_Alignment     = CPartDef::POSITION;
         s.particle.m_pPartDef = &s.def;
         s.particle.m_pSystem  = &s.system;
         s.particle.m_Flags    = CParticle::PF_ALIVE | CParticle::PF_ADVANCED | CParticle::PF_UPDATED |
-                              CParticle::PF_ALPHA_DONE | CParticle::PF_COLOR_DONE;
+                             CParticle::PF_ALPHA_DONE | CParticle::PF_COLOR_DONE;
         s.particle.m_Matrix.Identity();
     }
     void TearDown() override

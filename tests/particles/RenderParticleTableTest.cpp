@@ -9,6 +9,7 @@
 #include "particles/Particle.h"
 #include "particles/ParticleSystem.h"
 #include "render/Geometry.h"
+#include "render/Mesh.h"
 #include "render/RenderManager.h"
 #include "support/ScopedGlobals.h"
 #include "support/TestGame.h"
@@ -38,6 +39,12 @@ public:
     std::vector<vector3> m_Places;
 };
 
+class PlainMesh : public CMesh
+{
+public:
+    void Render(const matrix4*) override {}
+};
+
 bool Same(const color& a, const color& b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
 
 // A game and a render manager for the global state, a system with a loader
@@ -65,10 +72,10 @@ struct MeshRig
     // A drawable particle of the definition at x along the list.
     CParticle& Add(float x, color c)
     {
-        auto p       = std::make_unique<CParticle>();
+        auto p        = std::make_unique<CParticle>();
         p->m_pPartDef = &def;
         p->m_pSystem  = &system;
-        p->m_Flags    = CParticle::PF_ALIVE | CParticle::PF_ADVANCED | CParticle::PF_UPDATED | CParticle::PF_ALPHA_DONE |
+        p->m_Flags = CParticle::PF_ALIVE | CParticle::PF_ADVANCED | CParticle::PF_UPDATED | CParticle::PF_ALPHA_DONE |
                      CParticle::PF_COLOR_DONE;
         p->m_Color = c;
         p->m_Matrix.Identity();
@@ -222,4 +229,24 @@ TEST(RenderParticleTable, AMissingMeshIsLookedUpForEveryParticleAndNeverDrawn)
     ASSERT_EQ(rig.mesh.m_Places.size(), 3u);
     EXPECT_FLOAT_EQ(rig.mesh.m_Places[2].x, 1.0f);
     rig.def.m_Mesh = nullptr;
+}
+
+TEST(RenderParticleTable, AMeshIsCulledBeyondItsRadiusTimesTheRootOfThree)
+{
+    MeshRig   rig;
+    PlainMesh plain;
+    plain.m_BoundingRadius = 1.0f;
+    rig.mesh.ReplaceMesh(&plain);
+    rig.Register();
+    // Only x >= 0 is in view: a mesh of radius 1 is kept while its centre
+    // lies less than 1.732 outside.
+    rig.system.m_Planes[0]  = vector4(1.0f, 0.0f, 0.0f, 0.0f);
+    rig.system.m_PlaneCount = 1;
+    rig.Add(-1.7f, color(255, 255, 255, 255));
+    rig.Add(-1.75f, color(255, 255, 255, 255));
+    rig.table.Render3DParticles(rig.particles[0].get());
+    ASSERT_EQ(rig.mesh.m_Places.size(), 1u);
+    EXPECT_FLOAT_EQ(rig.mesh.m_Places[0].x, -1.7f);
+    rig.def.m_Mesh = nullptr;
+    rig.mesh.ReplaceMesh(nullptr);
 }
