@@ -1020,3 +1020,23 @@ TEST_F(SampleRun, TheLampsParticlesShowInTheStatisticsAndRefusedFlaresAreWarned)
     EXPECT_EQ(bar->size(), 59u);
     EXPECT_LT(bar->find('P'), bar->find('E')) << *bar;
 }
+
+// The crate's landing on the ramp throws five chips of crate (Debris.eff, a
+// mesh particle drawn with the crate's geometry file): they fall, bounce and
+// lie on the grass, and at frame 240 the camera sees them right of the HUD's
+// sprite as small wooden boxes; without them the region holds almost no wood.
+TEST_F(SampleRun, TheLandingsChipsOfCrateLieOnTheGrass)
+{
+    auto wood = [](const ImagePixels& p)
+    {
+        int n = 0;
+        for (int y = 150; y < 275; ++y)
+            for (int x = 360; x < 570; ++x)
+            {
+                const color& c = p.pixels[(size_t)(y * p.width + x)];
+                n += c.r >= 40 && c.g * 100 >= c.r * 55 && c.g * 100 <= c.r * 78 && c.b * 10 <= c.r * 6 && c.g > c.b;
+            }
+        return n;
+    };
+    EXPECT_GT(wood(Frame(240)), 800);
+}
