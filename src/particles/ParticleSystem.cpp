@@ -451,16 +451,16 @@ void CParticleSystem::RenderDrawOrder(int order, int distortion)
         PartRend_Deinitialize();
         return;
     }
-    lists.m_pIterList = lists.m_ActiveHeads[order];
-    if (!lists.m_pIterList)
-        return;
     if (order == lists.m_InlineOrder)
     {
         // The table draws the whole inline list from its first particle.
-        if (m_pRenderTable)
-            m_pRenderTable->Render3DParticles(lists.m_pIterList->m_pHead);
+        if (m_pRenderTable && lists.m_InlineList.m_pHead)
+            m_pRenderTable->Render3DParticles(lists.m_InlineList.m_pHead);
         return;
     }
+    lists.m_pIterList = lists.m_ActiveHeads[order];
+    if (!lists.m_pIterList)
+        return;
     PartRend_Initialize(this);
     for (; lists.m_pIterList; lists.m_pIterList = lists.m_pIterList->m_pNext)
         PartRend_RenderList(lists.m_pIterList->m_pHead, distortion, m_pShimmerTexture);
