@@ -20,9 +20,9 @@ protected:
     {
         CSwooshDefinition* ribbon = m_Manager.AddSwooshDefinition();
         std::strcpy(ribbon->m_Name, "ribbon");
-        ribbon->m_TexType     = 2;
-        ribbon->m_TimeEndSeg  = 0.5f;
-        ribbon->m_TimeFadeSeg = 0.25f;
+        ribbon->m_TexType            = 2;
+        ribbon->m_TimeEndSeg         = 0.5f;
+        ribbon->m_TimeFadeSeg        = 0.25f;
         m_Rig.system.m_pSwooshSystem = &m_Swooshes;
     }
     ~ParticleTrail() override { m_Rig.system.KillAll(); }
@@ -167,11 +167,11 @@ TEST_F(ParticleTrail, ATrailThatNoLongerReadsTheParticleIsNotTold)
 {
     // A trail that ended while its particle lived may leave its address to
     // another swoosh; that one has a source of its own and keeps it.
-    vector3  elsewhere(5.0f, 0.0f, 0.0f);
-    float    angle = 0.0f;
-    vector3  scale(1.0f, 1.0f, 1.0f);
-    CSwoosh* other = m_Swooshes.NewSwoosh("ribbon", &elsewhere, &angle, &scale, 0.0f, nullptr);
-    CParticle* p   = SpawnNamed("");
+    vector3    elsewhere(5.0f, 0.0f, 0.0f);
+    float      angle = 0.0f;
+    vector3    scale(1.0f, 1.0f, 1.0f);
+    CSwoosh*   other = m_Swooshes.NewSwoosh("ribbon", &elsewhere, &angle, &scale, 0.0f, nullptr);
+    CParticle* p     = SpawnNamed("");
     Run(*p, 1.0f / 60.0f);
     p->m_pSwoosh = other;
     p->Kill();
