@@ -11,6 +11,7 @@
 #include "particles/PartDef.h"
 #include "particles/ParticleSystem.h"
 #include "particles/SpawnParticle.h"
+#include "particles/Swoosh.h"
 #include "particles/emit/EmitDef.h"
 
 const CParticleCollisionRecord* CParticle::m_pCurrentCollision = nullptr;
@@ -26,6 +27,7 @@ CParticle::CParticle()
 
 CParticle::~CParticle()
 {
+    TellSwooshWeDied();
     delete m_pGhostMatrix;
     delete m_pAlignData;
     delete m_pPrevPositions;
@@ -301,8 +303,17 @@ void CParticle::Kill()
         m_pSystem->m_RenderOrder.RemoveParticle(this, CParticleSystem::DrawOrderOf(m_pPartDef));
 }
 
-// Stand-in until the swoosh system's death notice: the trail is only let go.
-void CParticle::TellSwooshWeDied() { m_pSwoosh = nullptr; }
+void CParticle::TellSwooshWeDied()
+{
+    if (!m_pSwoosh)
+        return;
+    // A trail that ended while this particle lived may have left its address
+    // to a newer one: only a swoosh that still reads this particle is told.
+    CSwooshSystem* swooshes = m_pSystem ? m_pSystem->m_pSwooshSystem : nullptr;
+    if (swooshes && swooshes->Holds(m_pSwoosh) && m_pSwoosh->m_pPosition == &m_Position)
+        SwooshWeDied(swooshes, m_pSwoosh);
+    m_pSwoosh = nullptr;
+}
 
 void CParticle::SetSounds(CSounds* sounds)
 {

@@ -112,14 +112,15 @@ void CParticleContainer::EnableParticleSystem(int particles, int swooshes)
         particles = 10;
     if (swooshes < 10)
         swooshes = 10;
+    // The particles tell their trails' system as they go: before it does.
+    if (m_pParticleSystem)
+        m_pParticleSystem->KillAll();
     delete m_pSwooshSystem;
     if (!m_pSwooshTable)
         m_pSwooshTable = new CRenderSwooshTable;
     m_pSwooshTable->Initialise(0);
     m_pSwooshSystem = new CSwooshSystem((unsigned int)swooshes, m_SwooshManager, m_pLoadParticle, 60.0f);
     m_pSwooshSystem->Initialise(m_pSwooshTable);
-    if (m_pParticleSystem)
-        m_pParticleSystem->KillAll();
     delete m_pParticleSystem;
     m_pParticleSystem = new CParticleSystem;
     if (!m_pRenderParticleTable)

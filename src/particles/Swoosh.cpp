@@ -689,7 +689,8 @@ void CSwoosh::Advance(float time)
         m_LastAdvanceTime = time;
         return;
     }
-    if (!AdvanceSegments(time))
+    // A source gone before a segment was made leaves nothing to age out.
+    if (!AdvanceSegments(time) || (!m_pPosition && !m_ManualPoints && m_Points.size() < 2))
     {
         m_Dead = 1;
         return;
@@ -793,9 +794,14 @@ CSwoosh* CSwooshSystem::NewSwoosh(const char* name, vector3* position, float* ro
     return swoosh;
 }
 
+bool CSwooshSystem::Holds(const CSwoosh* swoosh) const
+{
+    return std::find(m_Swooshes.begin(), m_Swooshes.end(), swoosh) != m_Swooshes.end();
+}
+
 void CSwooshSystem::ObDied(CSwoosh* swoosh)
 {
-    if (std::find(m_Swooshes.begin(), m_Swooshes.end(), swoosh) != m_Swooshes.end())
+    if (Holds(swoosh))
         swoosh->m_pPosition = nullptr;
 }
 

@@ -235,7 +235,9 @@ public:
     void     Initialise(CRenderSwooshTable* table) { m_pRenderTable = table; }
     CSwoosh* NewSwoosh(const char* name, vector3* position, float* rotation, vector3* scale, float time, CActor* actor);
     // The source has gone: the swoosh stops sampling and ages out.
-    void    ObDied(CSwoosh* swoosh);
+    void ObDied(CSwoosh* swoosh);
+    // Whether the swoosh is one of this system's live list.
+    bool    Holds(const CSwoosh* swoosh) const;
     void    KillAll();
     void    Advance(float time);
     vector3 GetCameraPos() const { return m_CameraMatrix.GetTranslation(); }

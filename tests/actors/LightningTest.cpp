@@ -104,8 +104,11 @@ TEST_F(Lightning, EachFrameFeedsANewSwooshOfTheBolt)
     // A point's segment is done when the next point comes.
     EXPECT_NEAR(first->m_Points.front().m_BirthTime, 0.04f, 1e-5f);
     EXPECT_EQ(first->m_Points.back().m_Position, std::next(first->m_Points.rbegin())->m_Position);
+    // The particle carries it, so its own advance makes no second one.
+    EXPECT_EQ(main.m_pEmitter->m_pSwoosh, first);
     m_Level.m_pParticles->Update(0.02f); // started: the render pass draws it
     EXPECT_TRUE(first->m_Started);
+    EXPECT_EQ(m_Level.m_pParticles->m_pSwooshSystem->m_Swooshes.size(), 1u);
     CEmit* emitter = main.m_pEmitter;
     bolt->Update(0.02f);
     EXPECT_TRUE(emitter->m_Dying);

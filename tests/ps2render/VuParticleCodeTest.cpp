@@ -5,6 +5,9 @@
 #include "Vu1Harness.h"
 #include "host/GsTestUtil.h"
 
+#include <cmath>
+#include <cstring>
+
 namespace
 {
 // World to screen: pixel = 4 world + 8, w = 1.
@@ -205,6 +208,24 @@ TEST_F(VuParticleTest, ADisplacementGridCoversItsQuadWithMovedTextureCoordinates
     EXPECT_EQ(gst::Px(52, 52), 0x7F460000u);
     EXPECT_EQ(gst::Px(60, 30), 0u);
     EXPECT_EQ(VU1_ParticleCodeStats().kicks, 2u); // one strip per row of cells
+}
+
+TEST_F(VuParticleTest, ADisplacePacketWithoutAGridTheSetUpWouldTakeDrawsNothing)
+{
+    // What another program left where the grid's size is kept: two columns
+    // and a billion rows would kick for ever, a NaN size is no size.
+    for (const float rows : {1.0e9f, std::nanf("")})
+    {
+        const float stale[4] = {2.0f, rows, 1.0f, 1.0e-9f};
+        std::memcpy(HOST_Vu1().data + PART_MEM_GRID_PARAMS * 16, stale, sizeof stale);
+        std::vector<VuQword> r;
+        Square(r, 0, 0, 12, VuQword{0, 0, 70, 127});
+        Packet(PARTICLE_DISPLACE_PACKET, 1, kScreen,
+               VU_GifTag(0, false, true, gst::kPrimTriStrip | gst::kIip, 0, 3, 0x512),
+               VU_GifTag(0, true, true, gst::kPrimTriStrip | gst::kIip, 0, 3, 0x512), r);
+        EXPECT_EQ(VU1_ParticleCodeStats().kicks, 0u) << rows;
+        EXPECT_EQ(gst::Px(12, 12), 0u) << rows;
+    }
 }
 
 TEST_F(VuParticleTest, BadCommandsAndRecordsPastTheInputBufferStopWithoutDrawing)

@@ -1045,3 +1045,27 @@ TEST_F(SampleRun, TheLandingsChipsOfCrateLieOnTheGrass)
     };
     EXPECT_GT(wood(Frame(240)), 800);
 }
+
+// The falling crate (Crate.atr) carries a particle (Trail.parx) whose swoosh
+// "ribbon" trails it: at frame 50, as it drops toward the ramp in the top
+// right of the picture, an orange streak some 90 rows long stands above it.
+// Without it that corner holds a few dozen orange pixels; with it over 1,500.
+TEST_F(SampleRun, TheFallingCrateTrailsARibbon)
+{
+    const ImagePixels p = Frame(50);
+    ASSERT_EQ(p.height, 448);
+    int n = 0, rows = 0;
+    for (int y = 0; y < 120; ++y)
+    {
+        int inRow = 0;
+        for (int x = 480; x < 640; ++x)
+        {
+            const color& c = p.pixels[(size_t)(y * p.width + x)];
+            inRow += c.r > 150 && c.b < 60 && c.r > c.g + 40;
+        }
+        n += inRow;
+        rows += inRow >= 3;
+    }
+    EXPECT_GT(n, 600);
+    EXPECT_GE(rows, 40);
+}

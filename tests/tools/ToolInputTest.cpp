@@ -265,6 +265,16 @@ const Case kCases[] = {
      1,
      "no particle definition read",
      {}},
+    // What the loader hands the renderer follows the definition: a swoosh
+    // that the swoosh file (none here) lacks has no textures to give.
+    {"ParticleDumpSwooshWithoutDefinition",
+     [](const TempDir& d) { Write(d, "tail.parx", "*PARTDEF = \"tail\"\n*INVISIBLE = 1\n*SWOOSH_NAME = \"gone\"\n"); },
+     DATATOOL,
+     {"particle", "dump", "@tail.parx"},
+     0,
+     "swoosh \"gone\": no definition\n",
+     {},
+     "textures 0\n"},
     // A particle PAK: an emitter and the particle it emits, compiled; the
     // dump loads the emitter from it and finds its child there.
     {"ParticleDumpPack",

@@ -3,15 +3,20 @@
 // datatool particle pack OUT.ppk --root DIR [--data-path P] FILES...
 // datatool particle dump PACK.ppk [NAMES...]
 // Prints what the engine's particle loader makes of an emitter (".emi"),
-// effect (".eff") or particle-definition (".parx") file, plain or compiled.
+// effect (".eff") or particle-definition (".parx") file, plain or compiled,
+// and what it hands the renderer: the material of each texture index and the
+// texture base of each swoosh a definition draws.
 
 #include "base/x_printf.h"
 #include "base/x_random.h"
 #include "data/CompiledTextFileParser.h"
 #include "data/PlainTextFileParser.h"
 #include "data/TreeFile.h"
+#include "data/resources/GameEngineResources.h"
+#include "data/resources/ResourceCacheManager.h"
 #include "datatool/Command.h"
 #include "datatool/ParticleCommands.h"
+#include "game/Game.h"
 #include "lib/ParticleCompiler.h"
 #include "lib/ToolsCommon.h"
 #include "lib/TreeWriter.h"
@@ -20,7 +25,9 @@
 #include "particles/Emit.h"
 #include "particles/LoadParticle.h"
 #include "particles/PartDef.h"
+#include "particles/Swoosh.h"
 #include "particles/emit/ShapeCursor.h"
+#include "ps2render/PS2MaterialManager.h"
 
 #include <cctype>
 #include <cstdio>
@@ -209,6 +216,72 @@ void PrintPartDef(const CPartDef& d)
             std::printf("  cause %d %s\n", type, CauseTypeName(type) ? CauseTypeName(type) : "(game)");
 }
 
+// The loader's textures go through a material manager of the console's, as
+// in the game; the swoosh definitions are the game's own file from the data
+// folder (the current folder for the tool).
+class CRendererSide
+{
+public:
+    CRendererSide() : m_Previous(g_pMaterialManager), m_Resources(g_pEngineResourceManager == nullptr)
+    {
+        if (m_Resources)
+        {
+            CGameEngineResources::Install();
+            InstallResourceManagers();
+        }
+        g_pMaterialManager = &m_Materials;
+        char file[CGame::DATA_FILE_NAME_SIZE];
+        if (CGame::GetDataFileName("Data\\Swooshes\\Swooshes.swh", "", file))
+            m_Swooshes.LoadSwooshDefinitions(file);
+    }
+    ~CRendererSide()
+    {
+        g_pMaterialManager = m_Previous;
+        if (m_Resources)
+        {
+            RemoveResourceManagers();
+            CGameEngineResources::Remove();
+        }
+    }
+    CRendererSide(const CRendererSide&)            = delete;
+    CRendererSide& operator=(const CRendererSide&) = delete;
+
+    CSwooshManager m_Swooshes;
+
+private:
+    CMaterialManager*   m_Previous;
+    bool                m_Resources;
+    CPS2MaterialManager m_Materials;
+};
+
+// A definition's first texture index, and the textures and base of the
+// swoosh it names as the loader left them for its level.
+void PrintDefTextures(const CPartDef& d, const CLoadParticle& loader)
+{
+    std::printf("first texture index %d\n", d.m_FirstTextureIndex);
+    if (d.m_SwooshName.empty())
+        return;
+    const CSwooshDefinition* swoosh =
+        loader.m_pSwooshManager ? loader.m_pSwooshManager->GetSwooshDefinition(d.m_SwooshName.c_str()) : nullptr;
+    if (!swoosh)
+    {
+        std::printf("swoosh \"%s\": no definition\n", d.m_SwooshName.c_str());
+        return;
+    }
+    int       base = 0;
+    const int has  = swoosh->GetTextureFirstHandleIndexMap(loader.m_pLevel, base);
+    std::printf("swoosh \"%s\": textures %d base %d%s\n", swoosh->m_Name, swoosh->m_TextureCount, base,
+                has ? "" : " (no entry)");
+}
+
+// Every texture index the loader handed out, with its material.
+void PrintTextureTable(const CLoadParticle& loader)
+{
+    std::printf("textures %u\n", (unsigned)loader.m_Textures.size());
+    for (size_t i = 0; i < loader.m_Textures.size(); ++i)
+        std::printf("  texture %u material %d\n", (unsigned)i, loader.m_Textures[i]);
+}
+
 // The first points and frames of an emitter's shape through the engine's
 // shapes, from the generator seeded with 1; each emission counts as spawned.
 void PrintShape(const CEmitDef& d, int count)
@@ -294,8 +367,9 @@ int DumpPack(const std::string& file, const std::vector<std::string>& names)
         const bool        compiled = e.m_Length >= 4 && data[0] == 0x01 && std::memcmp(data + 1, "par", 3) == 0;
         std::printf("entry %08x %u bytes%s\n", e.m_NameHash, e.m_Length, compiled ? " compiled" : " not compiled");
     }
+    CRendererSide renderer;
     CEffectSys    effects;
-    CLoadParticle loader;
+    CLoadParticle loader("$\\", &renderer.m_Swooshes, nullptr);
     loader.m_pTreeFile = &pack;
     for (const std::string& n : names)
     {
@@ -334,9 +408,12 @@ int DumpPack(const std::string& file, const std::vector<std::string>& names)
                 PrintPartDef(*d);
                 if (!loaded)
                     std::printf("textures: not loaded\n");
+                PrintDefTextures(*d, loader);
             }
         }
     }
+    if (!names.empty())
+        PrintTextureTable(loader);
     return 0;
 }
 
@@ -412,8 +489,9 @@ int Particle(const std::vector<std::string>& args)
     const size_t           slash = file.find_last_of("/\\");
     std::string            base  = file.substr(slash == std::string::npos ? 0 : slash + 1);
     x_std::string          name(base.substr(0, base.rfind('.')).c_str());
+    CRendererSide          renderer;
     CEffectSys             effects;
-    CLoadParticle          loader;
+    CLoadParticle          loader("$\\", &renderer.m_Swooshes, nullptr);
     const x_PrintCaptureFn previous = x_GetPrintCapture();
     x_SetPrintCapture(PrintUnknown);
     struct CRestore
@@ -448,7 +526,9 @@ int Particle(const std::vector<std::string>& args)
         PrintPartDef(*effects.FindPartDef(name));
         if (!loaded)
             std::printf("textures: not loaded\n");
+        PrintDefTextures(*effects.FindPartDef(name), loader);
     }
+    PrintTextureTable(loader);
     return 0;
 }
 

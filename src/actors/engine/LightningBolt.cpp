@@ -225,9 +225,13 @@ void CLightning::SwooshifyBranch(float dt, CBranch& b)
     const CPartDef*     def       = b.m_pEmitter->m_pPartDef;
     if (!container || !container->m_pSwooshSystem || !def || def->m_SwooshName.empty())
         return;
-    float    t = container->m_CurrentTime;
-    CSwoosh* swoosh =
-        SwooshNew(container->m_pSwooshSystem, def->m_SwooshName.c_str(), nullptr, nullptr, nullptr, t, this);
+    float t = container->m_CurrentTime;
+    // The particle makes its swoosh at its first advance; one not yet
+    // advanced is given the swoosh here, so it makes no second one.
+    CSwoosh* swoosh = b.m_pEmitter->m_pSwoosh;
+    if (!swoosh)
+        b.m_pEmitter->m_pSwoosh = swoosh =
+            SwooshNew(container->m_pSwooshSystem, def->m_SwooshName.c_str(), nullptr, nullptr, nullptr, t, this);
     b.m_pSwoosh = swoosh;
     if (!swoosh)
         return;

@@ -12,6 +12,7 @@
 #include "particles/ParticleRenderOrderManager.h"
 #include "particles/ParticleSystem.h"
 #include "particles/SpawnParticleVars.h"
+#include "particles/Swoosh.h"
 #include "particles/look/ParticleAlign.h"
 
 #include <algorithm>
@@ -338,6 +339,12 @@ void CParticle::Advance()
         *m_pGhostMatrix = m_Matrix;
     m_PrevAge  = m_Age;
     m_Position = m_Matrix.GetTranslation();
+
+    // The trail reads the position, screen rotation and scale from here on.
+    // It runs on the clock its system advances by, the unscaled one.
+    if (!m_pSwoosh && !def->m_SwooshName.empty())
+        m_pSwoosh = SwooshNew(sys.m_pSwooshSystem, def->m_SwooshName.c_str(), &m_Position, &m_RotationZ, &m_Scale,
+                              sys.m_CurrentTime, GetActorFromRoot());
 
     Align();
 

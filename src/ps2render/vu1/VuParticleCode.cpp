@@ -353,10 +353,12 @@ void DisplacementSetup(u32 data)
 void DisplacePacket(u32 count, u32 data)
 {
     const PtV4 g = PtF(PART_MEM_GRID_PARAMS);
-    const u32  w = (u32)g.x, h = (u32)g.y;
-    count = RecordsInBuffer(count, PART_NORMAL_RECORD);
-    if (w < 2 || h < 2)
+    count        = RecordsInBuffer(count, PART_NORMAL_RECORD);
+    // Only a grid the set-up would take: without one this run, the words
+    // are what the memory's last user left there.
+    if (!(g.x >= 2.0f && g.y >= 2.0f && g.x * g.y <= (f32)PART_GRID_MAX_PAIRS))
         return;
+    const u32 w = (u32)g.x, h = (u32)g.y;
     const u32 cols = 1 + 6 * w <= PART_OUTPUT_QWORDS ? w : (PART_OUTPUT_QWORDS - 1) / 6;
     if (cols < w)
         s_PtStats.cutRecords += count;
