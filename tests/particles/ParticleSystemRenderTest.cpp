@@ -2,6 +2,7 @@
 // which order, drawn on the frame through the render pass, the VU1 particle
 // program and the GS; and the frame-rate culling every render updates.
 #include "../engine/EngineFixture.h"
+#include "engine/gfx/PS2_Draw.h"
 #include "engine/gfx/PS2_MicroCode.h"
 #include "engine/gfx/display_list.h"
 #include "engine/gfx/view.h"
@@ -128,6 +129,56 @@ TEST_F(SystemRenderPixels, PassOneDrawsPlainParticlesThenSortedOnesFarthestFirst
     EXPECT_EQ(At(2.5f), 'r');
     // The sorted list is left farthest first.
     EXPECT_EQ(m_System.m_RenderOrder.m_pSortHead->m_Depth, 400.0f);
+}
+
+// A centred quad covers its size about the particle and no more, and a
+// particle faded to alpha 0 is not drawn at all.
+TEST_F(SystemRenderPixels, ACentredQuadCoversItsSizeAndAlphaZeroDrawsNothing)
+{
+    CPartDef&  plain = Def("plain");
+    CParticle* p     = Add(plain, color(255, 0, 0, 255), 2.0f);
+    EXPECT_GT(Render(1), 0);
+    EXPECT_EQ(m_System.m_QuadsDrawn, 1);
+    for (float x : {-0.8f, 0.0f, 0.8f})
+        EXPECT_EQ(At(x), 'r') << x;
+    for (float x : {-1.3f, 1.3f})
+        EXPECT_EQ(At(x), 'k') << x;
+
+    p->m_Color = color(255, 0, 0, 0);
+    Render(1);
+    EXPECT_EQ(m_System.m_QuadsDrawn, 0);
+    EXPECT_EQ(At(0.0f), 'k');
+}
+
+// A wall nearer than the particle hides it unless its definition turns the
+// depth test off.
+TEST_F(SystemRenderPixels, ANearerWallHidesAParticleThatTestsDepth)
+{
+    auto behindWall = [this](u32 flags)
+    {
+        CPartDef& def = Def("behind");
+        def.m_Flags   = flags;
+        Add(def, color(255, 0, 0, 255), 2.0f);
+        ENG_BeginRenderMode();
+        m_Buffer = PS2FRAMEBUFF_GetOddEven();
+        DRAW_SetMode(DRAW_3D | DRAW_TEXTURE_OFF | DRAW_ZBUFFER_ON | DRAW_CLIP_ON | DRAW_LIGHTING_OFF);
+        DRAW_SetL2W(nullptr, nullptr);
+        const vector3 wall[6] = {{-3, -3, 10}, {3, -3, 10}, {3, 3, 10}, {-3, -3, 10}, {3, 3, 10}, {-3, 3, 10}};
+        color         blue[6];
+        for (color& c : blue)
+            c = color(0, 0, 255, 255);
+        DRAW_Triangles(6, wall, blue, nullptr, nullptr);
+        m_System.Render(m_Camera, 1);
+        ENG_EndRenderMode();
+        ENG_PageFlip();
+        const char seen = At(0.0f);
+        for (auto& p : m_Particles)
+            if (p->m_Flags & CParticle::PF_IN_RENDER_LIST)
+                m_System.m_RenderOrder.RemoveParticle(p.get(), CParticleSystem::DrawOrderOf(p->m_pPartDef));
+        return seen;
+    };
+    EXPECT_EQ(behindWall(0), 'b');
+    EXPECT_EQ(behindWall(CPartDef::PDF_NO_Z_TEST), 'r');
 }
 
 // Pass 2 walks an order no particle has and pass 3 only the distorting
