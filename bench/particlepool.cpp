@@ -1,8 +1,13 @@
 // The particle pool against the heap: 100,000 objects of the pool's mix
-// (four particles to one emitter) made and given back in frames of 5,000.
+// (four particles to one emitter) made and given back in frames of 5,000;
+// and a priority kill walking a full budget of particles it may not kill.
+#include "particles/EffectSys.h"
 #include "particles/Emit.h"
+#include "particles/PartDef.h"
 #include "particles/Particle.h"
+#include "particles/ParticleSystem.h"
 #include "particles/ParticleSystemMemory.h"
+#include "particles/SpawnParticle.h"
 
 #include <benchmark/benchmark.h>
 #include <new>
@@ -90,4 +95,36 @@ void BM_HeapSpawnAndDelete(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kTotal);
 }
 BENCHMARK(BM_HeapSpawnAndDelete)->Unit(benchmark::kMillisecond);
+
+// 800 root particles of the lowest priority: a priority-0 kill walks every
+// one of them, oldest first, and may take none (roots are passed over).
+void BM_KillForPriorityFullBudgetWalk(benchmark::State& state)
+{
+    constexpr int         kBudget = 800;
+    CParticleSystemMemory pool;
+    pool.SetupDynamicAllocation(CParticleSystemMemory::GetMemoryBufferRequirement(0, kBudget, 0, 0), 1.0f);
+    CEffectSys      effects;
+    CParticleSystem system;
+    system.Initialize(&effects, nullptr, nullptr, nullptr, nullptr, 60.0f, kBudget);
+    system.SetMemoryBuffer(&pool);
+    CPartDef* mote   = new CPartDef("mote");
+    mote->m_Lifespan = -1.0f;
+    mote->m_Priority = 4;
+    mote->m_Flags |= CPartDef::PDF_INVISIBLE;
+    effects.AddPartDef(mote);
+    CSpawnParticle record;
+    record.m_pPartDef = mote;
+    record.m_pSystem  = &system;
+    // Spawns refused by the priority gate near the budget just stop short.
+    for (int i = 0; i < kBudget * 2 && system.m_ParticleCount < kBudget; ++i)
+        system.Spawn(record);
+    int killed = 0;
+    for (auto _ : state)
+        killed += system.KillForPriority(0, 0, 1, 0);
+    if (killed)
+        state.SkipWithError("a root particle was killed");
+    state.counters["particles"] = system.m_ParticleCount;
+    system.KillAll();
+}
+BENCHMARK(BM_KillForPriorityFullBudgetWalk)->Unit(benchmark::kMicrosecond);
 } // namespace
