@@ -48,8 +48,8 @@ public:
     void EnableParticleSystem(int particles, int swooshes = -1);
     // The shimmer effect the first time there is a camera; null otherwise.
     CShimmerEffect* InitalizeShimmer();
-    // Following emitters move with their actors; killed ones go; the system
-    // advances to the container's clock and the swooshes to its unscaled one.
+    // The system advances to the container's clock (following emitters move
+    // with their actors there) and the swooshes to its unscaled one.
     void Update(float dt);
     // Draws the swooshes (pass 1) and the system's live particles (camera to
     // world), leaving the game's and the engine's blend state as it was.
