@@ -445,7 +445,9 @@ void RenderTree(CParticle* p, const matrix4& camera, QuadBatch& batch, int& draw
     {
         const bool   emitter = p->IsEmitter();
         const CEmit* e       = emitter ? static_cast<const CEmit*>(p) : nullptr;
-        if (p->IsAlive() && !(p->m_Flags & CParticle::PF_RENDER_DISABLED) && !(e && e->m_pEmitDef) && p->m_pPartDef)
+        // One not advanced this frame has no place to draw at (yet).
+        if (p->IsAlive() && (p->m_Flags & CParticle::PF_UPDATED) && !(p->m_Flags & CParticle::PF_RENDER_DISABLED) &&
+            !(e && e->m_pEmitDef) && p->m_pPartDef)
         {
             const CPartDef& def   = *p->m_pPartDef;
             const color&    c     = def.m_Colors[0];
