@@ -19,6 +19,7 @@
 #include "particles/LoadParticle.h"
 #include "particles/PartDef.h"
 #include "particles/ParticleSystem.h"
+#include "particles/ParticleSystemMemory.h"
 #include "particles/SpawnParticle.h"
 #include "particles/emit/EmitDef.h"
 
@@ -106,9 +107,12 @@ void SpawnAndAdvance(CEffectSys& effects)
     static FuzzGame game;
     g_Game = &game;
     x_srand(1);
-    FloorLevel      floor;
+    FloorLevel            floor;
+    CParticleSystemMemory pool; // outlives the system, which frees its buffer
+    pool.SetupDynamicAllocation(CParticleSystemMemory::GetMemoryBufferRequirement(0, 128, 0, 0), 1.0f);
     CParticleSystem system;
     system.Initialize(&effects, nullptr, nullptr, nullptr, &floor.level, 60.0f, 64);
+    system.SetMemoryBuffer(&pool);
     system.SetTime(0.0f);
     CPartDef* first = effects.GetFirstPartDef();
     for (CPartDef* def = first; def; def = effects.GetNextPartDef())

@@ -128,6 +128,17 @@ TEST_F(ParticleAdvance, PreviousMatricesAreTakenEverySkipFramesUpToTheCount)
         }
         EXPECT_EQ(p->m_pPrevPositions->m_pMatrices[0], p->m_Matrix) << "newest first";
     }
+
+    // A count far beyond any life keeps what the frames gave it, in room
+    // grown as they come.
+    CPartDef& huge      = rig.Def("prevhuge");
+    huge.m_PosPrevCount = 2147483647;
+    CParticle* p        = rig.Spawn(huge);
+    ASSERT_NE(p, nullptr);
+    for (int i = 0; i < 10; i++)
+        rig.Step(*p, 0.1f);
+    EXPECT_EQ(p->m_pPrevPositions->m_Count, 9);
+    EXPECT_LE(p->m_pPrevPositions->m_Capacity, 16);
 }
 
 TEST_F(ParticleAdvance, ACollisionAlignedParticleKeepsItsSpawnMatrix)

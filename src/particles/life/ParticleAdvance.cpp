@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 namespace
 {
@@ -168,14 +169,19 @@ void CParticle::StorePrevList()
         list->m_Count = m > 0 ? m : 0; // the oldest go
     if (m <= 0 || list->m_FrameCounter % k != 0)
         return;
-    if (list->m_Capacity < m)
+    if (list->m_Count < m && list->m_Count >= list->m_Capacity)
     {
-        matrix4* grown = new matrix4[size_t(m)];
+        // Grown as the entries come, so that a huge count costs only what
+        // the particle's life fills; without room the matrix is not kept.
+        const int want  = std::min(m, std::max(4, list->m_Capacity <= m / 2 ? list->m_Capacity * 2 : m));
+        matrix4*  grown = new (std::nothrow) matrix4[size_t(want)];
+        if (!grown)
+            return;
         for (int i = 0; i < list->m_Count; i++)
             grown[i] = list->m_pMatrices[i];
         delete[] list->m_pMatrices;
         list->m_pMatrices = grown;
-        list->m_Capacity  = m;
+        list->m_Capacity  = want;
     }
     const int kept = list->m_Count < m ? list->m_Count : m - 1;
     for (int i = kept; i > 0; i--)
