@@ -20,14 +20,17 @@
 
 namespace
 {
+// Counts the hits whose collision links ran.
 class BenchBounceEvent : public CLinkEvent
 {
 public:
     void Apply(CParticle* p) const override
     {
+        ++s_Hits;
         if (p && p->Level())
             p->BounceEvent(p->Level()->m_pCurrentCollision, 1.0f, 1.0f);
     }
+    static inline long long s_Hits = 0;
 };
 
 struct LifeBenchRig
@@ -37,7 +40,9 @@ struct LifeBenchRig
         x_srand(11);
         // Roots are emitters: the pool holds that many emitter slots.
         pool.SetupDynamicAllocation(CParticleSystemMemory::GetMemoryBufferRequirement(0, count + 16, 0, 0), 1.0f);
-        system.Initialize(&effects, nullptr, nullptr, nullptr, &world.level, 60.0f, count + 16);
+        // Twice the count: the spawns stay below where the priorities start
+        // refusing.
+        system.Initialize(&effects, nullptr, nullptr, nullptr, &world.level, 60.0f, 2 * count);
         system.SetMemoryBuffer(&pool);
         particles.reserve(size_t(count));
     }
@@ -67,6 +72,14 @@ struct LifeBenchRig
         }
         Frame(); // the first advances
     }
+    // False (and the benchmark skipped) when fewer than count were spawned.
+    bool Spawned(benchmark::State& state, int count)
+    {
+        if (int(particles.size()) == count)
+            return true;
+        state.SkipWithError("not every particle was spawned");
+        return false;
+    }
     void Frame()
     {
         now += 1.0f / 60.0f;
@@ -95,6 +108,8 @@ void BM_PhysicsParticlesPerFrame(benchmark::State& state)
     def.m_MaxVelocity   = 50.0f;
     def.SetFlag(CPartDef::PDF_PHYSICS, true);
     rig.SpawnGrid(def, 5000, 0.0f);
+    if (!rig.Spawned(state, 5000))
+        return;
     for (auto _ : state)
         rig.Frame();
     state.SetItemsProcessed(state.iterations() * int64_t(rig.particles.size()));
@@ -106,16 +121,20 @@ BENCHMARK(BM_PhysicsParticlesPerFrame)->Unit(benchmark::kMicrosecond);
 void BM_FormulaParticlesPerFrame(benchmark::State& state)
 {
     LifeBenchRig rig(5000);
-    CPartDef&    def  = rig.Def("formula");
+    CPartDef&    def = rig.Def("formula");
+    def.SetFlag(CPartDef::PDF_PHYSICS, false); // moved by its formulas alone
     def.m_FormulaX    = "2*sin(45*t)";
     def.m_FormulaY    = "2*cos(45*t)-2";
     def.m_FormulaZRot = "90*t";
     if (state.range(0))
         def.LinkAllFormulae();
     rig.SpawnGrid(def, 5000, 0.0f);
+    if (!rig.Spawned(state, 5000))
+        return;
     for (auto _ : state)
         rig.Frame();
     state.SetItemsProcessed(state.iterations() * int64_t(rig.particles.size()));
+    state.counters["particles"] = double(rig.particles.size());
 }
 BENCHMARK(BM_FormulaParticlesPerFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
@@ -141,9 +160,15 @@ void BM_BouncingParticlesPerFrame(benchmark::State& state)
         def.SetFlag(CPartDef::PDF_HAS_COLLISION_LINKS, true);
     }
     rig.SpawnGrid(def, 500, 0.05f);
+    if (!rig.Spawned(state, 500))
+        return;
+    BenchBounceEvent::s_Hits = 0;
     for (auto _ : state)
         rig.Frame();
     state.SetItemsProcessed(state.iterations() * int64_t(rig.particles.size()));
+    // Hits per frame: the frame's extra cost over no links, divided by
+    // these, is the cost of one hit's sweeps.
+    state.counters["hits"] = benchmark::Counter(double(BenchBounceEvent::s_Hits), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_BouncingParticlesPerFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 } // namespace

@@ -37,6 +37,7 @@ CEmit::CEmit(CParticleContainer& container, const char* name, const matrix4& pla
 CEmit::~CEmit()
 {
     delete m_pShapeData;
+    delete m_pFollowedFrame;
     if (CActor* actor = m_Follow)
         actor->ParticleFollowingRemove(this);
 }
@@ -350,10 +351,4 @@ void CEmit::AddVelocity(const vector3& v)
     CParticle::AddVelocity(v);
     for (CParticle* c = m_pFirstChild; c; c = c->m_pNextSibling)
         c->CParticle::AddVelocity(v);
-}
-
-void CEmit::Follow(const matrix4& actorToWorld)
-{
-    m_Position = actorToWorld.TransformPoint(m_Placement.GetTranslation());
-    m_Matrix.SetTranslation(m_Position);
 }

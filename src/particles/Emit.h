@@ -3,9 +3,9 @@
 // variation, first delay, total and living limits, camera distances, view
 // culling), each emission placed through the emission frame and the
 // definition's shape; without one it is the container of a root particle or
-// of a multi-item effect. Link events also make stand-in emitters through the
-// container: those may follow an actor (placed by the actor's world matrix
-// every update) and die by their own rules after Kill, at once on Remove.
+// of a multi-item effect. An emitter spawned for an actor may follow it (or
+// one of its hot points) every frame; it dies by its own rules after Kill,
+// at once on Remove.
 #pragma once
 
 #include "actors/safe_ptr.h"
@@ -68,6 +68,7 @@ public:
     // The parent's actor, or the spawn's for a root.
     CActor* GetActorFromRoot() const override;
     CActor* GetActor() const override { return m_SpawnVars.m_Spawner; }
+    int     IsFollowingActor() const override { return m_SpawnVars.m_Follow; }
 
     // The child goes at the head of the list.
     void AddChild(CParticle* child);
@@ -105,9 +106,6 @@ public:
     bool ShapeSphere(matrix4& m);
     bool ShapeSphereEdge(matrix4& m);
 
-    // The actor it follows tells it the world matrix to follow.
-    void Follow(const matrix4& actorToWorld);
-
     CSpawnParticleVars m_SpawnVars;              // the spawn's follow settings and tracking id
     CEmitDef*          m_pEmitDef     = nullptr; // not owned; null for a container emitter
     float              m_AlphaFadeOut = -1.0f;
@@ -121,10 +119,11 @@ public:
     ShapeCursor*       m_pShapeData   = nullptr;
     float              m_EmitInterval = 0.0f; // the first delay until the first emission
 
-    safe_ptr<CActor>    m_Follow;
-    CStringHash         m_DefinitionName; // the particle definition's name
-    CStringHash         m_EffectName;     // the effect it belongs to, 0 for none
-    matrix4             m_Placement;      // relative to the followed actor, else world
+    safe_ptr<CActor>    m_Follow;                   // the actor whose owned particles it is among
+    matrix4*            m_pFollowedFrame = nullptr; // owned: the frame its followed actor gave it last
+    CStringHash         m_DefinitionName;           // the particle definition's name
+    CStringHash         m_EffectName;               // the effect it belongs to, 0 for none
+    matrix4             m_Placement;                // relative to the followed actor, else world
     int                 m_RenderDisabled = 0;
     int                 m_Dying          = 0;
     CParticleContainer* m_pContainer     = nullptr; // set for a link event's stand-in emitter

@@ -208,35 +208,19 @@ void CParticle::Spawn(const CSpawnParticle& r)
     m_Flags &= ~u32(PF_FOLLOWING | PF_FOLLOW_ACTOR | PF_FOLLOW_PARENT | PF_IN_RENDER_LIST);
     m_Flags |= (followParent ? u32(PF_FOLLOW_PARENT) : 0u) | (followActor ? u32(PF_FOLLOW_ACTOR) : 0u) |
                (followParent || followActor ? u32(PF_FOLLOWING) : 0u);
+    if (followActor)
+    {
+        // Where the actor stands at the birth: let go before its first
+        // advance, the emitter stays there.
+        matrix4 frame;
+        FollowActorFrame(frame);
+    }
     m_PrevAge     = 0.0f;
     m_AnimTexture = -1;
     m_AnimFrame   = -1;
     if (d && d->Flag(CPartDef::PDF_CENTER_POINT_VISIBLE))
         m_VisibilityChangeTime = 0.0f;
     m_RandomValue1 = m_RandomValue2 = 0xFFFF;
-
-    PlaceAtSpawn(r);
-}
-
-// Stand-in until the per-frame advance places the particle through its motion base: the spawn puts it at its spawn
-// frame (under its parent's) and turns a non-physics velocity into it.
-void CParticle::PlaceAtSpawn(const CSpawnParticle& r)
-{
-    m_Flags |= PF_UPDATED;
-    if (m_pPartDef && m_pPartDef->m_Alignment == CPartDef::COLLIDE && (m_Flags & PF_HAS_SPAWN_MATRIX))
-        return;
-    matrix4 local;
-    local.Identity();
-    if (r.m_HasMatrix)
-        local = r.m_Matrix;
-    m_Matrix        = m_pParent ? local * m_pParent->m_Matrix : local;
-    m_Position      = m_Matrix.GetTranslation();
-    m_LocalPosition = local.GetTranslation();
-    if (m_pPartDef && !m_pPartDef->Flag(CPartDef::PDF_PHYSICS))
-    {
-        const vector3 v = m_pPartDef->m_Velocity + ParticleSpread(m_pPartDef->m_RandVelocity);
-        m_Velocity = (m_Flags & PF_POSITION_RELATIVE) ? local.TransformDirection(v) : m_Matrix.TransformDirection(v);
-    }
 }
 
 void CParticle::Remove()

@@ -190,6 +190,12 @@ public:
     void AdvanceBaseFollow(int& moved, const matrix4& follow);
     // The base, then the emitter's followed actor or hot point.
     void AdvanceBaseFollowActor(int& moved);
+    // The followed actor's (or hot point's) frame now, a followed position as
+    // a translation; the emitter keeps it. False when the actor is gone.
+    bool FollowActorFrame(matrix4& frame);
+    // Stops following the actor (gone, or letting go of the emitter): the
+    // particle carries on from where the actor's last frame put it.
+    void LetGoOfActor();
     // One physics step at local time t, in the followed frame or beside the followed position.
     void AdvancePhysics(float t, const matrix4* followFrame, const vector3* followPosition);
     // Applies m_Displacement, sweeping against the level with collision links; 1 when anything was hit.
@@ -209,6 +215,8 @@ private:
     void  SetUpBase(bool withParent);
     void  ApplyBase(int& moved);
     void  PhysicsStartUp(bool follows);
+    // Position, motion and orientation taken out of a followed frame into the world.
+    void PhysicsLeaveFrame(const matrix4& frame);
     // Velocity, displacement and spin zeroed; for good also acceleration and gravity.
     void ComeToRest();
     void ComeToRestForGood();
@@ -265,9 +273,6 @@ public:
 
     // The collision being handled while a particle's collision cause runs.
     static const CParticleCollisionRecord* m_pCurrentCollision;
-
-private:
-    void PlaceAtSpawn(const CSpawnParticle& record);
 };
 
 // Where a followed actor (or its hot point) is: 1 with its matrix, 0 with

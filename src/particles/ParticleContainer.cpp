@@ -301,11 +301,9 @@ CEmit* CParticleContainer::SpawnEffect(CParticleSystem* system, const CEffect& e
     // Nothing spawns before the system is enabled.
     if (!system)
         return nullptr;
-    // A following spawn is placed relative to its actor: the system places it
-    // by the actor's matrix now and the update keeps it there.
-    CActor*    follows = vars && vars->m_Follow ? static_cast<CActor*>(vars->m_Spawner) : nullptr;
-    matrix4    at      = follows ? placement * follows->ObjectToWorld() : placement;
-    CParticle* first   = effect.Spawn(system, -1.0f, 1, at, nullptr, 0, vars);
+    // A following spawn's placement is relative to its actor: the emitter's
+    // own advance puts it on the actor every frame.
+    CParticle* first = effect.Spawn(system, -1.0f, 1, placement, nullptr, 0, vars);
     if (!first || !first->IsEmitter())
         return nullptr;
     CEmit* emit            = static_cast<CEmit*>(first);
@@ -318,7 +316,6 @@ CEmit* CParticleContainer::SpawnEffect(CParticleSystem* system, const CEffect& e
         emit->m_Follow = spawner;
         emit->m_Flags |= CEmit::FLAG_FOLLOWING;
         spawner->AddFollowingParticle(emit);
-        emit->Follow(spawner->ObjectToWorld());
     }
     return emit;
 }
@@ -338,10 +335,6 @@ void CParticleContainer::Update(float dt)
     m_CurrentTime += dt;
     if (!m_pParticleSystem)
         return;
-    for (CParticle* p = m_pParticleSystem->m_pRootList; p; p = p->m_pNextSibling)
-        if (p->IsEmitter())
-            if (CActor* actor = static_cast<CEmit*>(p)->m_Follow)
-                static_cast<CEmit*>(p)->Follow(actor->ObjectToWorld());
     m_pParticleSystem->SetTime(m_CurrentTime);
     m_pParticleSystem->Advance();
     if (m_pSwooshSystem)

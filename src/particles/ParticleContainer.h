@@ -50,8 +50,8 @@ public:
     // It draws the system's distortion particles through the render proxy
     // for that camera, and its target becomes the system's shimmer texture.
     CShimmerEffect* InitalizeShimmer();
-    // Following emitters move with their actors; killed ones go; the system
-    // advances to the container's clock and the swooshes to its unscaled one.
+    // The system advances to the container's clock (following emitters move
+    // with their actors there) and the swooshes to its unscaled one.
     void Update(float dt);
     // Draws the swooshes (pass 1) and the system's live particles (camera to
     // world), leaving the game's and the engine's blend state as it was.

@@ -170,6 +170,7 @@ TEST_F(Spawning, PlacementFollowsTheOffsetAndRotationChoices)
     {
         CEmit* e = Spawn("spark", CActor::PARTICLE_INDEPENDENT, 0, c.useOffset, c.inherit, offset);
         ASSERT_NE(e, nullptr);
+        particles.Update(0.0f); // its first advance places it
         ExpectNearSpawn(e->m_Position, c.position);
     }
     // Inheriting the rotation without an offset takes the world matrix.

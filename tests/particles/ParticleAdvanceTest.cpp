@@ -128,6 +128,17 @@ TEST_F(ParticleAdvance, PreviousMatricesAreTakenEverySkipFramesUpToTheCount)
         }
         EXPECT_EQ(p->m_pPrevPositions->m_pMatrices[0], p->m_Matrix) << "newest first";
     }
+
+    // A count far beyond any life keeps what the frames gave it, in room
+    // grown as they come.
+    CPartDef& huge      = rig.Def("prevhuge");
+    huge.m_PosPrevCount = 2147483647;
+    CParticle* p        = rig.Spawn(huge);
+    ASSERT_NE(p, nullptr);
+    for (int i = 0; i < 10; i++)
+        rig.Step(*p, 0.1f);
+    EXPECT_EQ(p->m_pPrevPositions->m_Count, 9);
+    EXPECT_LE(p->m_pPrevPositions->m_Capacity, 16);
 }
 
 TEST_F(ParticleAdvance, ACollisionAlignedParticleKeepsItsSpawnMatrix)
@@ -146,4 +157,42 @@ TEST_F(ParticleAdvance, ACollisionAlignedParticleKeepsItsSpawnMatrix)
         rig.Step(*p, 0.25f);
     EXPECT_EQ(p->m_Matrix, spawned);
     EXPECT_EQ(p->m_Position, vector3(4.0f, 5.0f, 6.0f));
+}
+
+// The spawn only records where a particle is to be: its first advance
+// places it through its motion base (spawn frame, then the parent's). A
+// position-relative child keeps its offset as the parent moves; another stays
+// where the parent was at its first advance.
+TEST_F(ParticleAdvance, TheFirstAdvanceNotTheSpawnPlacesAParticleUnderItsParent)
+{
+    CPartDef&     holder = rig.Def("holder");
+    CPartDef&     mote   = rig.Def("mote");
+    const matrix4 there  = ParticleLifeRig::At(vector3(10.0f, 0.0f, 0.0f));
+    mote.m_Velocity      = vector3(0.0f, 5.0f, 0.0f); // read by physics particles only
+    CParticle* parent    = rig.Spawn(holder, &there);
+    ASSERT_NE(parent, nullptr);
+    rig.Step(*parent, 0.1f);
+    for (int relative : {1, 0})
+    {
+        CSpawnParticle r;
+        r.Clear(rig.system.m_ScaledTime);
+        r.m_pPartDef         = &mote;
+        r.m_pSystem          = &rig.system;
+        r.m_pParent          = parent;
+        r.m_AdvanceAtSpawn   = 0;
+        r.m_HasMatrix        = 1;
+        r.m_Matrix           = ParticleLifeRig::At(vector3(0.0f, 1.0f, 0.0f));
+        r.m_PositionRelative = relative;
+        CParticle* p         = rig.system.Spawn(r);
+        ASSERT_NE(p, nullptr);
+        EXPECT_FALSE(p->m_Flags & CParticle::PF_UPDATED) << "not placed by the spawn";
+        EXPECT_EQ(p->m_Position, vector3(0.0f, 0.0f, 0.0f));
+        EXPECT_EQ(p->m_Velocity, vector3(0.0f, 0.0f, 0.0f));
+        rig.Step(*p, 0.1f);
+        EXPECT_EQ(p->m_Position, vector3(10.0f, 1.0f, 0.0f)) << relative;
+        parent->m_Matrix.SetTranslation(vector3(20.0f, 0.0f, 0.0f));
+        rig.Step(*p, 0.1f);
+        EXPECT_EQ(p->m_Position, relative ? vector3(20.0f, 1.0f, 0.0f) : vector3(10.0f, 1.0f, 0.0f)) << relative;
+        parent->m_Matrix = there;
+    }
 }

@@ -1,5 +1,8 @@
 #include "ParticleLifeRig.h"
+#include "particles/Emit.h"
 #include "particles/SpawnParticleVars.h"
+
+#include <memory>
 
 TEST(ParticleMotion, FollowingAnActorGivesItsPositionOrItsMatrixAndNothingOnceItIsGone)
 {
@@ -36,4 +39,126 @@ TEST(ParticleMotion, FollowingAnActorGivesItsPositionOrItsMatrixAndNothingOnceIt
     EXPECT_EQ(ParticleFollow(&vars, position, matrix), 0);
     EXPECT_EQ(position, vector3(7.0f, 7.0f, 7.0f));
     EXPECT_EQ(matrix.GetTranslation(), vector3(0.0f, 0.0f, 0.0f));
+}
+
+namespace
+{
+void ExpectNearPoint(const vector3& a, const vector3& b, const char* what)
+{
+    EXPECT_NEAR(a.x, b.x, 1e-3f) << what;
+    EXPECT_NEAR(a.y, b.y, 1e-3f) << what;
+    EXPECT_NEAR(a.z, b.z, 1e-3f) << what;
+}
+
+// A root emitter spawned for an actor with follow settings, at an offset
+// from it.
+CEmit* SpawnFollower(ParticleLifeRig& rig, CPartDef& def, CActor* actor, int positionOnly, const vector3& offset)
+{
+    CSpawnParticle r;
+    r.Clear(rig.system.m_ScaledTime);
+    r.m_pPartDef                   = &def;
+    r.m_pSystem                    = &rig.system;
+    r.m_AdvanceAtSpawn             = 0;
+    r.m_HasMatrix                  = 1;
+    r.m_Matrix                     = ParticleLifeRig::At(offset);
+    r.m_Vars.m_Follow              = 1;
+    r.m_Vars.m_IgnoreActorRotation = positionOnly;
+    r.m_Vars.m_Spawner             = actor;
+    r.m_Vars.m_HotPoint            = -1;
+    CParticle* p                   = rig.system.Spawn(r);
+    return p && p->IsEmitter() ? static_cast<CEmit*>(p) : nullptr;
+}
+// An actor of no level, placed and turned.
+CActor* Standing(const vector3& at, float yaw)
+{
+    CActor* actor = new CActor;
+    actor->SetPosition(at);
+    actor->SetRotations(0.0f, yaw, 0.0f);
+    return actor;
+}
+} // namespace
+
+// An emitter spawned with follow settings moves with its actor every frame:
+// the actor's whole matrix, or only its position. Once the actor is gone it
+// stays where its last frame put it.
+TEST(ParticleMotion, AnEmitterFollowsItsActorAndStaysWhereItWasWhenTheActorGoes)
+{
+    for (int positionOnly : {0, 1})
+    {
+        ParticleLifeRig rig;
+        CPartDef&       def   = rig.Def("follower");
+        CActor*         actor = Standing(vector3(3.0f, 0.0f, 0.0f), X_PI / 2.0f);
+        const vector3   offset(1.0f, 2.0f, 0.0f);
+        CEmit*          e = SpawnFollower(rig, def, actor, positionOnly, offset);
+        ASSERT_NE(e, nullptr);
+        EXPECT_TRUE(e->m_Flags & CParticle::PF_FOLLOW_ACTOR);
+        auto expected = [&]()
+        { return positionOnly ? offset + actor->m_Position : actor->ObjectToWorld().TransformPoint(offset); };
+        rig.Step(*e, 0.1f);
+        ExpectNearPoint(e->m_Position, expected(), "placed on the actor");
+        actor->SetPosition(vector3(-2.0f, 1.0f, 4.0f));
+        rig.Step(*e, 0.1f);
+        ExpectNearPoint(e->m_Position, expected(), "moved with it");
+        const vector3 last = e->m_Position;
+
+        delete actor;
+        rig.Step(*e, 0.1f);
+        ExpectNearPoint(e->m_Position, last, "left where it was");
+        EXPECT_FALSE(e->m_Flags & CParticle::PF_FOLLOW_ACTOR);
+        rig.Step(*e, 0.1f);
+        ExpectNearPoint(e->m_Position, last, "and stays");
+    }
+}
+
+// A physics emitter whose actor goes carries on from its place with its
+// velocity turned into the world as the actor last held it.
+TEST(ParticleMotion, APhysicsFollowerCarriesOnSmoothlyWhenItsActorGoes)
+{
+    ParticleLifeRig rig;
+    CPartDef&       def = rig.Def("drifter");
+    def.SetFlag(CPartDef::PDF_PHYSICS, true);
+    def.m_Velocity = vector3(1.0f, 0.0f, 0.0f);
+    CActor* actor  = Standing(vector3(3.0f, 0.0f, 0.0f), X_PI / 2.0f);
+    CEmit*  e      = SpawnFollower(rig, def, actor, 0, vector3(0.0f, 1.0f, 0.0f));
+    ASSERT_NE(e, nullptr);
+    rig.GiveSpawnValues(*e, def);
+    for (int i = 0; i < 3; ++i)
+        rig.Step(*e, 0.1f);
+    const vector3 before = e->m_Position;
+    rig.Step(*e, 0.1f);
+    const vector3 step = e->m_Position - before;
+    EXPECT_NEAR(step.Length(), 0.1f, 1e-3f);
+
+    delete actor;
+    const vector3 at = e->m_Position;
+    rig.Step(*e, 0.1f);
+    ExpectNearPoint(e->m_Position - at, step, "the same step in the world");
+}
+
+// Let go by its actor (a released effect), an emitter stops following and
+// stays where the actor last put it; let go before its first advance, where
+// the actor stood at its birth.
+TEST(ParticleMotion, AnEmitterLetGoOfStaysWhereTheActorLastPutIt)
+{
+    ParticleLifeRig         rig;
+    CPartDef&               def = rig.Def("released");
+    std::unique_ptr<CActor> actor(Standing(vector3(3.0f, 0.0f, 0.0f), 0.0f));
+    CEmit*                  early = SpawnFollower(rig, def, actor.get(), 1, vector3(0.0f, 1.0f, 0.0f));
+    CEmit*                  late  = SpawnFollower(rig, def, actor.get(), 1, vector3(0.0f, 1.0f, 0.0f));
+    ASSERT_TRUE(early && late);
+    // What the actor does when it lets an emitter go.
+    auto letGo = [](CEmit& e) { e.m_Flags &= ~u32(CEmit::FLAG_FOLLOWING); };
+    letGo(*early);
+    rig.Step(*late, 0.1f);
+    actor->SetPosition(vector3(8.0f, 0.0f, 0.0f));
+    rig.Step(*late, 0.1f);
+    letGo(*late);
+    actor->SetPosition(vector3(-8.0f, 0.0f, 0.0f));
+    for (int i = 0; i < 2; ++i)
+    {
+        rig.Step(*late, 0.1f);
+        early->Advance();
+    }
+    ExpectNearPoint(early->m_Position, vector3(3.0f, 1.0f, 0.0f), "where the actor stood at its birth");
+    ExpectNearPoint(late->m_Position, vector3(8.0f, 1.0f, 0.0f), "where the actor last put it");
 }

@@ -1069,3 +1069,25 @@ TEST_F(SampleRun, TheFallingCrateTrailsARibbon)
     EXPECT_GT(n, 600);
     EXPECT_GE(rows, 40);
 }
+
+// The yard's live particles (Life.ati, Life.eff) show ahead of the player
+// over the top of the picture while the landing's slow motion lasts: the
+// green drops of the physics shower, thrown up and bouncing on the floor,
+// light some 600 pixels of the rows above the player's box, where the yard
+// alone holds a few dozen green ones.
+TEST_F(SampleRun, TheYardsLiveParticlesShowAheadOfThePlayer)
+{
+    auto green = [](const ImagePixels& p)
+    {
+        int n = 0;
+        for (int y = 0; y < 130; ++y)
+            for (int x = 200; x < 420; ++x)
+            {
+                const color& c = p.pixels[(size_t)(y * p.width + x)];
+                n += c.g > c.r + 50 && c.g > c.b + 30 && c.g > 140;
+            }
+        return n;
+    };
+    for (const int frame : {70, 80})
+        EXPECT_GT(green(Frame(frame)), 150) << frame;
+}

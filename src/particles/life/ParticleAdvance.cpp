@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 namespace
 {
@@ -169,14 +170,19 @@ void CParticle::StorePrevList()
         list->m_Count = m > 0 ? m : 0; // the oldest go
     if (m <= 0 || list->m_FrameCounter % k != 0)
         return;
-    if (list->m_Capacity < m)
+    if (list->m_Count < m && list->m_Count >= list->m_Capacity)
     {
-        matrix4* grown = new matrix4[size_t(m)];
+        // Grown as the entries come, so that a huge count costs only what
+        // the particle's life fills; without room the matrix is not kept.
+        const int want  = std::min(m, std::max(4, list->m_Capacity <= m / 2 ? list->m_Capacity * 2 : m));
+        matrix4*  grown = new (std::nothrow) matrix4[size_t(want)];
+        if (!grown)
+            return;
         for (int i = 0; i < list->m_Count; i++)
             grown[i] = list->m_pMatrices[i];
         delete[] list->m_pMatrices;
         list->m_pMatrices = grown;
-        list->m_Capacity  = m;
+        list->m_Capacity  = want;
     }
     const int kept = list->m_Count < m ? list->m_Count : m - 1;
     for (int i = kept; i > 0; i--)
@@ -232,16 +238,12 @@ void CParticle::Advance()
     m_RotationZ = 0.0f;
     int moved   = 0;
 
-    // An emitter the container keeps on its actor is placed by the container.
-    const bool keepsMatrix = def->m_Alignment == CPartDef::COLLIDE ||
-                             (IsEmitter() && static_cast<CActor*>(static_cast<const CEmit*>(this)->m_Follow));
-    const bool physics = def->Flag(CPartDef::PDF_PHYSICS);
-    // A followed actor that is gone leaves the particle where its last frame put it.
-    bool    actorGone = false;
-    matrix4 lastMatrix;
-    if (m_Flags & PF_FOLLOW_ACTOR)
-        lastMatrix = m_Matrix;
-    if (!keepsMatrix)
+    const bool collideAligned = def->m_Alignment == CPartDef::COLLIDE;
+    const bool physics        = def->Flag(CPartDef::PDF_PHYSICS);
+    // An emitter whose followed actor is gone, or that its actor let go of.
+    if (IsEmitter() && IsFollowingActor() && (!(m_Flags & PF_FOLLOW_ACTOR) || !GetActor()))
+        LetGoOfActor();
+    if (!collideAligned)
     {
         if (!physics && !(m_Flags & PF_GHOST))
         {
@@ -250,55 +252,30 @@ void CParticle::Advance()
         }
         else if (physics && !first)
         {
-            const matrix4* frame    = nullptr;
-            const vector3* position = nullptr;
-            matrix4        followMatrix;
-            vector3        followPosition;
-            if (m_Flags & PF_FOLLOW_PARENT)
+            const matrix4* frame = nullptr;
+            matrix4        followFrame;
+            if ((m_Flags & PF_FOLLOW_PARENT) && m_pParent)
                 frame = &m_pParent->m_Matrix;
-            else if (m_Flags & PF_FOLLOW_ACTOR)
-            {
-                const CSpawnParticleVars* vars = FollowSettings();
-                if (!vars || !vars->m_Spawner)
-                {
-                    m_Flags &= ~u32(PF_FOLLOW_ACTOR);
-                    // Carries on free from the world place the actor last gave it.
-                    m_LocalPosition = m_Matrix.GetTranslation();
-                }
-                else if (ParticleFollow(vars, followPosition, followMatrix))
-                    frame = &followMatrix;
-                else
-                    position = &followPosition;
-            }
-            AdvancePhysics(m_Age, frame, position);
+            else if ((m_Flags & PF_FOLLOW_ACTOR) && FollowActorFrame(followFrame))
+                frame = &followFrame; // a followed position is a frame of that translation alone
+            AdvancePhysics(m_Age, frame, nullptr);
             if (!(m_Flags & PF_ALIVE))
                 return;
             moved = 1;
         }
     }
 
-    if (!keepsMatrix && (!physics || first))
+    if (!collideAligned && (!physics || first))
     {
-        if (m_Flags & PF_FOLLOW_PARENT)
+        if ((m_Flags & PF_FOLLOW_PARENT) && m_pParent)
             AdvanceBaseFollow(moved, m_pParent->m_Matrix);
         else if (m_Flags & PF_FOLLOW_ACTOR)
-        {
-            const CSpawnParticleVars* vars = FollowSettings();
-            if (vars && vars->m_Spawner)
-                AdvanceBaseFollowActor(moved);
-            else
-                actorGone = true;
-        }
+            AdvanceBaseFollowActor(moved);
         else
             AdvanceBaseNotFollow(moved);
     }
-    if (actorGone)
-    {
-        m_Matrix = lastMatrix;
-        moved    = 1;
-    }
 
-    if (!physics && !keepsMatrix && m_Gravity != 0.0f)
+    if (!physics && !collideAligned && m_Gravity != 0.0f)
     {
         const float drop = 0.5f * m_Gravity * m_Age * m_Age;
         if (moved)

@@ -48,6 +48,17 @@ void CParticle::ApplyBase(int& moved)
 void CParticle::AdvanceBaseNotFollow(int& moved)
 {
     SetUpBase(true);
+    if (IsEmitter())
+    {
+        // An emitter its actor let go of keeps the actor's last frame under it.
+        CEmit& e = *static_cast<CEmit*>(this);
+        if (e.m_pFollowedFrame)
+        {
+            ComposeBase(m_BaseMatrix, m_Flags, *e.m_pFollowedFrame);
+            delete e.m_pFollowedFrame;
+            e.m_pFollowedFrame = nullptr;
+        }
+    }
     ApplyBase(moved);
     if (!moved)
         m_Matrix.Identity();
@@ -69,27 +80,52 @@ void CParticle::AdvanceBaseFollowActor(int& moved)
 {
     SetUpBase(false);
     ApplyBase(moved);
-    matrix4                   followMatrix;
-    vector3                   followPosition;
+    matrix4 frame;
+    if (!FollowActorFrame(frame))
+        return;
+    // A followed position is a frame of that translation alone.
+    if (moved)
+        m_Matrix = m_Matrix * frame;
+    else
+        m_Matrix = frame;
+    moved = 1;
+}
+
+bool CParticle::FollowActorFrame(matrix4& frame)
+{
     const CSpawnParticleVars* vars = FollowSettings();
     if (!vars || !vars->m_Spawner)
+        return false;
+    vector3 position;
+    if (!ParticleFollow(vars, position, frame))
+    {
+        frame.Identity();
+        frame.SetTranslation(position);
+    }
+    CEmit& e = *static_cast<CEmit*>(this);
+    if (!e.m_pFollowedFrame)
+        e.m_pFollowedFrame = new matrix4;
+    *e.m_pFollowedFrame = frame;
+    return true;
+}
+
+void CParticle::LetGoOfActor()
+{
+    m_Flags &= ~u32(PF_FOLLOW_ACTOR | PF_FOLLOWING);
+    if (m_Flags & PF_FOLLOW_PARENT)
+        m_Flags |= PF_FOLLOWING;
+    if (!IsEmitter())
         return;
-    const bool matrixMode = ParticleFollow(vars, followPosition, followMatrix) != 0;
-    if (moved)
-    {
-        if (matrixMode)
-            m_Matrix = m_Matrix * followMatrix;
-        else
-            m_Matrix.Translate(followPosition);
-    }
-    else if (matrixMode)
-        m_Matrix = followMatrix;
-    else
-    {
-        m_Matrix.Identity();
-        m_Matrix.SetTranslation(followPosition);
-    }
-    moved = 1;
+    CEmit& e               = *static_cast<CEmit*>(this);
+    e.m_SpawnVars.m_Follow = 0;
+    if (!e.m_pFollowedFrame || !m_pPartDef || !m_pPartDef->Flag(CPartDef::PDF_PHYSICS) || !(m_Flags & PF_ADVANCED))
+        return; // the base takes the frame at the next advance
+    // A started physics particle moves in the world from here; one not yet
+    // started starts from the world matrix its first advance gave it.
+    if (m_Flags & PF_PHYSICS_INIT)
+        PhysicsLeaveFrame(*e.m_pFollowedFrame);
+    delete e.m_pFollowedFrame;
+    e.m_pFollowedFrame = nullptr;
 }
 
 int ParticleFollow(const CSpawnParticleVars* vars, vector3& position, matrix4& matrix)

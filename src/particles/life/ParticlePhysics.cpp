@@ -116,6 +116,15 @@ void CParticle::PhysicsStartUp(bool follows)
         m_SpawnMatrix.SetTranslation(vector3(0.0f, 0.0f, 0.0f));
 }
 
+void CParticle::PhysicsLeaveFrame(const matrix4& frame)
+{
+    m_LocalPosition = frame.TransformPoint(m_LocalPosition);
+    m_Velocity      = frame.TransformDirection(m_Velocity);
+    m_Acceleration  = frame.TransformDirection(m_Acceleration);
+    // The orientation the frame last gave it, as its own angles.
+    m_Rotation = PhysicsRotationAngles(m_Matrix);
+}
+
 void CParticle::AdvancePhysics(float t, const matrix4* frame, const vector3* position)
 {
     const CPartDef& def = *m_pPartDef;
