@@ -54,10 +54,10 @@ struct Scene
         ENG_Deactivate();
     }
 
-    CParticleSystem        system;
-    CPartDef               def{"bench"};
+    CParticleSystem              system;
+    CPartDef                     def{"bench"};
     std::unique_ptr<CParticle[]> particles{new CParticle[kParticles]};
-    matrix4                camera;
+    matrix4                      camera;
 };
 
 // Packets only: the frame's display list is thrown away unsent.

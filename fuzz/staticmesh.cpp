@@ -11,6 +11,7 @@
 #include "ps2render/PS2MaterialManager.h"
 #include "ps2render/StaticMeshResource.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -58,7 +59,11 @@ TOOLS_IffNode Form(bool packed)
     TOOLS_IffNode form;
     TOOLS_StaticMeshForm(mesh, options, form, error);
     // An alpha block to damage as well.
-    TOOLS_IffNode& list = form.children[form.children.size() - 2].children.back();
+    auto ver2 = std::find_if(form.children.begin(), form.children.end(),
+                             [](const TOOLS_IffNode& c) { return c.tag == "VER2"; });
+    if (ver2 == form.children.end() || ver2->children.empty())
+        return form;
+    TOOLS_IffNode& list = ver2->children.back();
     TOOLS_IffNode  ageo;
     ageo.tag  = "AGEO";
     ageo.form = true;

@@ -47,8 +47,9 @@ CParticleContainer::~CParticleContainer()
 {
     RemoveAll();
     // The level's post-effect list keeps the shimmer: it must not draw
-    // through this container's proxy once the container is gone.
-    if (m_pShimmerEffect)
+    // through this container's proxy once the container is gone. Removing
+    // the level's cameras may have deleted it already.
+    if (m_pShimmerEffect && m_pLevel && m_pLevel->PostEffects().HasEffect(m_pShimmerEffect))
         m_pShimmerEffect->SetRenderProxy(nullptr);
     delete m_pParticleSystem;
     m_pParticleSystem = nullptr;

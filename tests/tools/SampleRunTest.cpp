@@ -50,6 +50,21 @@ int LitPixels(const ImagePixels& p, int top, int bottom, int floor = 32, int lef
     return lit;
 }
 
+// Pixels of rows TOP to BOTTOM lit above FLOOR in every channel and near
+// grey: white text, not the pale tints of particles over it.
+int WhitePixels(const ImagePixels& p, int top, int bottom, int floor)
+{
+    int white = 0;
+    for (int y = top; y < bottom && y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x)
+        {
+            const color& c = p.pixels[(size_t)(y * p.width + x)];
+            white +=
+                c.r > floor && c.g > floor && c.b > floor && std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b}) < 24;
+        }
+    return white;
+}
+
 // The captured mix's left channel strength at one frequency (Goertzel)
 // over frames FROMFRAME to TOFRAME of a 60 Hz run.
 double Tone(double hz, int fromFrame, int toFrame)
@@ -181,8 +196,9 @@ TEST_F(SampleRun, TheCrateLandsWithAFlashAndSaysWhereItSlid)
         // The sparklers' additive spots whiten the sky left of x = 240.
         const int kText = 200;
         EXPECT_LT(LitPixels(p, kSky[0], kSky[1], kText, 240), 200) << e.frame;
-        EXPECT_EQ(LitPixels(p, kStone[0], kStone[1], kText) > 200, e.stone) << e.frame;
-        EXPECT_EQ(LitPixels(p, kGrass[0], kGrass[1], kText) > 200, e.grass) << e.frame;
+        // The fountain's drops fall pale blue over the grass rows.
+        EXPECT_EQ(WhitePixels(p, kStone[0], kStone[1], kText) > 200, e.stone) << e.frame;
+        EXPECT_EQ(WhitePixels(p, kGrass[0], kGrass[1], kText) > 200, e.grass) << e.frame;
     }
     // The quick-draw causes on the player: started at the landing, ended by
     // the game two seconds later.
