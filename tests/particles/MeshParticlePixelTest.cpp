@@ -52,13 +52,7 @@ protected:
     void SetUp() override
     {
         MeshPassEngine::SetUp();
-        // An ambient light alone, 128 of 255, leaves the texture as it is
-        // (the GS takes 128 as one).
-        m_Ambient.reset(static_cast<CLight*>(CLight::MakeAmbientLight()));
-        m_Ambient->SetColor(fcolor3(128.0f / 255.0f, 128.0f / 255.0f, 128.0f / 255.0f));
-        m_Ambient->SetStrength(1.0f);
-        m_Lights.AddLight(m_Ambient.get());
-        m_Renderer.m_pLightManager = &m_Lights;
+        UseNeutralAmbient(m_Ambient, m_Lights);
         ImagePixels     picture;
         std::vector<u8> bytes;
         std::string     error;
@@ -121,14 +115,7 @@ protected:
     // plane z = 0; the picture at half size.
     std::vector<u32> Draw(const vector3& p, const color& c)
     {
-        view v;
-        v.SetViewport(0, 0, 640, 448);
-        v.SetXFOV(X_HALF_PI);
-        v.SetZLimits(0.1f, 100.0f);
-        v.SetPosition(view::WORLD, vector3(0, 0, 5));
-        v.HorizLookAt(view::WORLD, vector3(0, 0, 0));
-        ENG_SetActiveView(v);
-        m_View = v;
+        m_View = FrontView();
         matrix4 camera;
         camera.Identity();
         camera.SetTranslation(vector3(0, 0, 5));

@@ -61,13 +61,7 @@ protected:
         Put("check.bmpx", PassPicture("checker 16 16 8 200 30 20 255 20 40 210 255"));
         Put("green.bmpx", PassPicture("solid 4 4 30 190 40 255"));
         Put("pass.mtl", std::vector<u8>(kPassMtl, kPassMtl + std::strlen(kPassMtl)));
-        // An ambient light alone, 128 of 255, leaves the textures as they
-        // are (the GS takes 128 as one).
-        m_Ambient.reset(static_cast<CLight*>(CLight::MakeAmbientLight()));
-        m_Ambient->SetColor(fcolor3(128.0f / 255.0f, 128.0f / 255.0f, 128.0f / 255.0f));
-        m_Ambient->SetStrength(1.0f);
-        m_Lights.AddLight(m_Ambient.get());
-        m_Renderer.m_pLightManager = &m_Lights;
+        UseNeutralAmbient(m_Ambient, m_Lights);
         for (int i = 0; i < 2; ++i)
         {
             m_Meshes[i] = Mesh(PassQuad(i ? "Green" : "Check", i ? 0.5f : -2.0f, i ? 2.0f : -0.5f));
@@ -107,17 +101,7 @@ protected:
         r->Load(&iff, 0, 0);
         return r;
     }
-    void Look()
-    {
-        view v;
-        v.SetViewport(0, 0, 640, 448);
-        v.SetXFOV(X_HALF_PI);
-        v.SetZLimits(0.1f, 100.0f);
-        v.SetPosition(view::WORLD, vector3(0, 0, 5));
-        v.HorizLookAt(view::WORLD, vector3(0, 0, 0));
-        ENG_SetActiveView(v);
-        m_View = v;
-    }
+    void             Look() { m_View = FrontView(); }
     std::vector<u32> Picture(int buffer)
     {
         std::vector<u32> pixels;

@@ -112,14 +112,7 @@ protected:
         // As the level does before each frame's drawing.
         if (m_Renderer.m_pLightManager)
             m_Renderer.m_pLightManager->RefreshChangeWord();
-        view v;
-        v.SetViewport(0, 0, 640, 448);
-        v.SetXFOV(X_HALF_PI);
-        v.SetZLimits(0.1f, 100.0f);
-        v.SetPosition(view::WORLD, vector3(0, 0, 5));
-        v.HorizLookAt(view::WORLD, vector3(0, 0, 0));
-        ENG_SetActiveView(v);
-        m_View           = v;
+        m_View           = FrontView();
         const int buffer = PS2FRAMEBUFF_GetOddEven();
         ENG_BeginRenderMode();
         matrix4 world;

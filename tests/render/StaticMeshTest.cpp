@@ -85,13 +85,7 @@ protected:
     void SetUp() override
     {
         MeshPassEngine::SetUp();
-        // An ambient light alone, 128 of 255, leaves the textures as they
-        // are (the GS takes 128 as one).
-        m_Ambient.reset(static_cast<CLight*>(CLight::MakeAmbientLight()));
-        m_Ambient->SetColor(fcolor3(128.0f / 255.0f, 128.0f / 255.0f, 128.0f / 255.0f));
-        m_Ambient->SetStrength(1.0f);
-        m_Lights.AddLight(m_Ambient.get());
-        m_Renderer.m_pLightManager = &m_Lights;
+        UseNeutralAmbient(m_Ambient, m_Lights);
         // Red at the top left and bottom right, blue in the other two quarters.
         Put("two.bmpx", MeshPicture("checker 16 16 8 " + Colour(kRed) + " " + Colour(kBlue)));
         Put("green.bmpx", MeshPicture("solid 4 4 " + Colour(kMeshGreen)));
@@ -139,14 +133,7 @@ protected:
     // the picture.
     std::vector<u32> Draw(CStaticMesh& mesh)
     {
-        view v;
-        v.SetViewport(0, 0, 640, 448);
-        v.SetXFOV(X_HALF_PI);
-        v.SetZLimits(0.1f, 100.0f);
-        v.SetPosition(view::WORLD, vector3(0, 0, 5));
-        v.HorizLookAt(view::WORLD, vector3(0, 0, 0));
-        ENG_SetActiveView(v);
-        m_View           = v;
+        m_View           = FrontView();
         const int buffer = PS2FRAMEBUFF_GetOddEven();
         ENG_BeginRenderMode();
         matrix4 identity;

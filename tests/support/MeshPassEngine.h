@@ -15,7 +15,9 @@
 #include "ps2render/PS2RenderManager.h"
 #include "ps2render/TransformInfo.h"
 #include "ps2render/vu1/VuTransformCode.h"
+#include "render/LightManager.h"
 #include "support/ScopedGlobals.h"
+#include "world/Light.h"
 
 #include <memory>
 #include <optional>
@@ -61,6 +63,31 @@ protected:
         RemoveResourceManagers();
         CGameEngineResources::Remove();
         ActiveEngine::TearDown();
+    }
+
+    // An ambient light alone, 128 of 255, leaves textures as they are (the
+    // GS takes 128 as one): made into AMBIENT, added to LIGHTS and handed to
+    // the render manager.
+    void UseNeutralAmbient(std::unique_ptr<CLight>& ambient, CLightManager& lights)
+    {
+        ambient.reset(static_cast<CLight*>(CLight::MakeAmbientLight()));
+        ambient->SetColor(fcolor3(128.0f / 255.0f, 128.0f / 255.0f, 128.0f / 255.0f));
+        ambient->SetStrength(1.0f);
+        lights.AddLight(ambient.get());
+        m_Renderer.m_pLightManager = &lights;
+    }
+    // The active view: five units in front of the plane z = 0, looking at its
+    // origin across a quarter turn.
+    static view FrontView()
+    {
+        view v;
+        v.SetViewport(0, 0, 640, 448);
+        v.SetXFOV(X_HALF_PI);
+        v.SetZLimits(0.1f, 100.0f);
+        v.SetPosition(view::WORLD, vector3(0, 0, 5));
+        v.HorizLookAt(view::WORLD, vector3(0, 0, 0));
+        ENG_SetActiveView(v);
+        return v;
     }
 
     TempDir                                             m_Dir;
