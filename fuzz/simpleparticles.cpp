@@ -12,6 +12,7 @@
 #include "particles/LoadParticle.h"
 #include "particles/PartDef.h"
 #include "particles/ParticleSystem.h"
+#include "particles/ParticleSystemMemory.h"
 #include "particles/emit/EmitDef.h"
 
 #include <cmath>
@@ -109,9 +110,12 @@ int RunSimpleSources(const uint8_t* data, size_t size)
     if (split == std::string::npos)
         return 0;
     x_srand(1);
-    CEffectSys      effects;
+    CEffectSys            effects;
+    CParticleSystemMemory pool; // outlives the system, which frees its buffer
+    pool.SetupDynamicAllocation(CParticleSystemMemory::GetMemoryBufferRequirement(0, 32, 0, 0), 1.0f);
     CParticleSystem system;
     system.Initialize(&effects, nullptr, nullptr, nullptr, nullptr, 60.0f, 24);
+    system.SetMemoryBuffer(&pool);
     CLoadParticle loader;
     {
         const std::string    part = text.substr(5, split - 5);
@@ -159,9 +163,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return RunSimpleSources(data, size);
     SimpleFuzzBytes in{data, size};
     x_srand(in.Take<uint16_t>());
-    CEffectSys      effects;
+    CEffectSys            effects;
+    CParticleSystemMemory pool; // outlives the system, which frees its buffer
+    pool.SetupDynamicAllocation(CParticleSystemMemory::GetMemoryBufferRequirement(0, 72, 0, 0), 1.0f);
     CParticleSystem system;
     system.Initialize(&effects, nullptr, nullptr, nullptr, nullptr, 60.0f, 1 + in.Take<uint8_t>() % 64);
+    system.SetMemoryBuffer(&pool);
     system.m_Gravity = in.Real(100.0f);
 
     CPartDef* def             = new CPartDef("fuzzflake");
