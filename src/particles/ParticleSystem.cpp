@@ -347,6 +347,9 @@ int CParticleSystem::CheckPriorityBlockSpawning(int priority, int particles, int
 
 int CParticleSystem::KillForPriority(int priority, int mode, int count, int extra)
 {
+    // A priority outside the lists counts as the least important, as it
+    // does for the lists and the gate: nothing is less important.
+    priority          = PriorityIndex(priority);
     const int target  = count + (extra + 6) / 7;
     int       removed = 0;
     // Mode 1 searches plain particles only, mode 3 emitters only.

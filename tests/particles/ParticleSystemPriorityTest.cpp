@@ -116,6 +116,8 @@ TEST(ParticlePriorityLists, KillForPriorityTakesTheOldestLessImportant)
         {"a busy emitter is passed over", 0, 0, 4, true, 4, "11101"},
         {"only strictly less important", 3, 0, 9, false, 3, "10110"},
         {"nothing below 4", 4, 0, 9, false, 0, "00000"},
+        {"a priority below 0 counts as 4", -3, 0, 9, false, 0, "00000"},
+        {"a priority above 4 counts as 4", 7, 0, 9, false, 0, "00000"},
         {"mode 1 plain particles only", 0, 1, 9, false, 4, "11101"},
         {"mode 3 emitters only", 0, 3, 9, false, 1, "00010"},
         {"extra adds a seventh", 0, 0, 1, false, 2, "10100"},
