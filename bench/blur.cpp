@@ -14,10 +14,10 @@
 #include "host/gs.h"
 #include "host/host.h"
 #include "host/pad.h"
-#include "ps2render/GaussianFilterEffect.h"
-#include "ps2render/MotionBlurEffect.h"
-#include "ps2render/PrismEdgedBlurEffect.h"
-#include "ps2render/RadialBlurEffect.h"
+#include "ps2render/effects/GaussianFilterEffect.h"
+#include "ps2render/effects/MotionBlurEffect.h"
+#include "ps2render/effects/PrismEdgedBlurEffect.h"
+#include "ps2render/effects/RadialBlurEffect.h"
 #include "render/OrderedRender.h"
 
 #include <benchmark/benchmark.h>

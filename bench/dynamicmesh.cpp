@@ -3,7 +3,7 @@
 // two bones weighed by both), drawn once a frame: skinned through the skin
 // ops into the skin FIFO, its chains patched and handed to the render group
 // (items are vertices).
-#include "ps2render/DynamicMesh.h"
+#include "ps2render/meshes/DynamicMesh.h"
 
 #include "base/Iff.h"
 #include "base/x_memory.h"
@@ -17,10 +17,10 @@
 #include "lib/GeomWriter.h"
 #include "lib/TempDir.h"
 #include "lib/ToolsCommon.h"
-#include "ps2render/DynamicMeshResource.h"
 #include "ps2render/PS2MaterialManager.h"
 #include "ps2render/PS2RenderManager.h"
 #include "ps2render/TransformInfo.h"
+#include "ps2render/meshes/DynamicMeshResource.h"
 #include "support/ScopedGlobals.h"
 
 #include <benchmark/benchmark.h>

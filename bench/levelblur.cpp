@@ -10,7 +10,7 @@
 #include "host/gs.h"
 #include "host/host.h"
 #include "host/pad.h"
-#include "ps2render/BlurEffect.h"
+#include "ps2render/effects/BlurEffect.h"
 #include "render/OrderedRender.h"
 
 #include <benchmark/benchmark.h>

@@ -2,8 +2,8 @@
 // one-bone vertices, with and without morph deltas, and a 60-bone character
 // a frame (items are vertices).
 #include "animation/MorphTable.h"
-#include "ps2render/DynamicMesh.h"
-#include "ps2render/MorphTargets.h"
+#include "ps2render/meshes/DynamicMesh.h"
+#include "ps2render/meshes/MorphTargets.h"
 
 #include <benchmark/benchmark.h>
 #include <cstring>

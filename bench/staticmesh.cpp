@@ -2,7 +2,7 @@
 // chunk's prebuilt chain patched and handed to its render group, then the
 // groups emptied as the render manager's splice does.
 
-#include "ps2render/StaticMesh.h"
+#include "ps2render/meshes/StaticMesh.h"
 
 #include "base/Iff.h"
 #include "engine/PS2_Engine.h"
@@ -10,8 +10,8 @@
 #include "lib/GeomWriter.h"
 #include "ps2render/PS2MaterialManager.h"
 #include "ps2render/PS2RenderManager.h"
-#include "ps2render/StaticMeshResource.h"
 #include "ps2render/TransformInfo.h"
+#include "ps2render/meshes/StaticMeshResource.h"
 #include "support/PrintCapture.h"
 #include "support/ScopedGlobals.h"
 

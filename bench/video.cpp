@@ -15,7 +15,7 @@
 #include "lib/MovieWriter.h"
 #include "lib/TempDir.h"
 #include "lib/ToolsCommon.h"
-#include "ps2render/PS2BinkVideoManager.h"
+#include "ps2render/video/PS2BinkVideoManager.h"
 
 #include <benchmark/benchmark.h>
 #include <filesystem>

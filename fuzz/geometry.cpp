@@ -9,7 +9,7 @@
 #include "data/resources/ResourceCacheManager.h"
 #include "engine/gfx/SMEM.h"
 #include "host/arena.h"
-#include "ps2render/MeshLoader.h"
+#include "ps2render/meshes/MeshLoader.h"
 #include "render/GeometryResources.h"
 #include "render/Mesh.h"
 #include "render/MeshResource.h"

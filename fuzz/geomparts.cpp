@@ -9,7 +9,7 @@
 #include "lib/IffWriter.h"
 #include "lib/MaterialWriter.h"
 #include "ps2render/PS2MaterialManager.h"
-#include "ps2render/StaticMeshResource.h"
+#include "ps2render/meshes/StaticMeshResource.h"
 #include "render/SplittingPlanes.h"
 
 #include <cstddef>

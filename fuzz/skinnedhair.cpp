@@ -16,10 +16,10 @@
 #include "lib/GeomWriter.h"
 #include "lib/HairWriter.h"
 #include "lib/IffWriter.h"
-#include "ps2render/DynamicMesh.h"
-#include "ps2render/DynamicMeshResource.h"
 #include "ps2render/PS2MaterialManager.h"
 #include "ps2render/cloth/PS2HairExtension.h"
+#include "ps2render/meshes/DynamicMesh.h"
+#include "ps2render/meshes/DynamicMeshResource.h"
 
 #include <cstddef>
 #include <cstdint>

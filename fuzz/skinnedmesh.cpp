@@ -18,10 +18,10 @@
 #include "lib/GeomWriter.h"
 #include "lib/IffWriter.h"
 #include "lib/SkinnedReader.h"
-#include "ps2render/DynamicMesh.h"
-#include "ps2render/DynamicMeshResource.h"
-#include "ps2render/MorphTargets.h"
 #include "ps2render/PS2MaterialManager.h"
+#include "ps2render/meshes/DynamicMesh.h"
+#include "ps2render/meshes/DynamicMeshResource.h"
+#include "ps2render/meshes/MorphTargets.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,8 +2,8 @@
 // scratch buffers, with morph deltas, and nothing may be read or written
 // outside the ops, the buffers, the deltas or the output.
 #include "animation/MorphTable.h"
-#include "ps2render/DynamicMesh.h"
-#include "ps2render/MorphTargets.h"
+#include "ps2render/meshes/DynamicMesh.h"
+#include "ps2render/meshes/MorphTargets.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -12,7 +12,7 @@
 #include "game/GameServices.h"
 #include "links/Link.h"
 #include "links/TimeEvents.h"
-#include "ps2render/MeshLoader.h"
+#include "ps2render/meshes/MeshLoader.h"
 #include "world/Prop.h"
 
 #include <algorithm>

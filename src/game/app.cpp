@@ -35,8 +35,8 @@
 #include "particles/ParticleContainer.h"
 #include "particles/ParticleSystem.h"
 #include "particles/ParticleSystemMemory.h"
-#include "ps2render/MeshLoader.h"
 #include "ps2render/System.h"
+#include "ps2render/meshes/MeshLoader.h"
 #include "render/RenderManager.h"
 #include "rules/CorvaneMemory.h"
 

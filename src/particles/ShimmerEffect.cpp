@@ -4,7 +4,7 @@
 #include "engine/gfx/E_States.h"
 #include "engine/gfx/PS2_VRAM.h"
 #include "engine/gfx/RenderState.h"
-#include "ps2render/FogManager.h"
+#include "ps2render/effects/FogManager.h"
 #include "render/MaterialManager.h"
 #include "render/OrderedRender.h"
 #include "render/RenderManager.h"

@@ -1,6 +1,6 @@
 #include "ps2render/Ps2RenderServices.h"
 
-#include "ps2render/StreamingVideoManager.h"
+#include "ps2render/video/StreamingVideoManager.h"
 
 namespace Ps2RenderServices
 {

@@ -1,12 +1,12 @@
 #include "ps2render/System.h"
 
 #include "ps2render/AlphaManager.h"
-#include "ps2render/DynamicMesh.h"
-#include "ps2render/PS2BinkVideoManager.h"
-#include "ps2render/PS2FogManager.h"
 #include "ps2render/PS2MaterialManager.h"
 #include "ps2render/PS2RenderManager.h"
 #include "ps2render/TransformInfo.h"
+#include "ps2render/effects/PS2FogManager.h"
+#include "ps2render/meshes/DynamicMesh.h"
+#include "ps2render/video/PS2BinkVideoManager.h"
 
 #include <new>
 

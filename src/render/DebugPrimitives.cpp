@@ -1,7 +1,7 @@
 #include "render/DebugPrimitives.h"
 
 #include "engine/gfx/PS2_Draw.h"
-#include "ps2render/FogManager.h"
+#include "ps2render/effects/FogManager.h"
 
 #include <cmath>
 #include <initializer_list>

@@ -2,7 +2,7 @@
 
 #include "actors/Actor.h"
 #include "data/resources/GeometryResourceManager.h"
-#include "ps2render/MeshLoader.h"
+#include "ps2render/meshes/MeshLoader.h"
 #include "render/MeshResource.h"
 
 CGeometry::CGeometry(const char* fileName, int loadNow, signed char meshOption, int loadCollision,

@@ -2,7 +2,7 @@
 
 #include "animation/Skeleton.h"
 #include "collision/octree/CollisionOctree.h"
-#include "ps2render/MeshLoader.h"
+#include "ps2render/meshes/MeshLoader.h"
 #include "render/Mesh.h"
 #include "render/MeshResource.h"
 #include "render/SplittingPlanes.h"

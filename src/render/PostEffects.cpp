@@ -6,7 +6,7 @@
 #include "engine/gfx/PS2_VRAM.h"
 #include "game/Game.h"
 #include "game/level/Level.h"
-#include "ps2render/FogManager.h"
+#include "ps2render/effects/FogManager.h"
 #include "render/MaterialManager.h"
 #include "render/RenderManager.h"
 

@@ -2,7 +2,7 @@
 
 #include "base/x_math.h"
 #include "data/TextFileParser.h"
-#include "ps2render/FogManager.h"
+#include "ps2render/effects/FogManager.h"
 
 #include <cstddef>
 

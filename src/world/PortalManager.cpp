@@ -1,7 +1,7 @@
 #include "world/PortalManager.h"
 
 #include "actors/Actor.h"
-#include "ps2render/PortalEffect.h"
+#include "ps2render/effects/PortalEffect.h"
 #include "render/RenderManager.h"
 #include "world/Portal.h"
 #include "world/PortalRenderProxy.h"

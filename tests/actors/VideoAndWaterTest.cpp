@@ -7,7 +7,7 @@
 #include "data/PlainTextFileParser.h"
 #include "game/GameServices.h"
 #include "game/level/Level.h"
-#include "ps2render/StreamingVideoManager.h"
+#include "ps2render/video/StreamingVideoManager.h"
 #include "render/Geometry.h"
 #include "render/WaterMeshBase.h"
 #include "support/ScopedGlobals.h"

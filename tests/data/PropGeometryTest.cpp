@@ -3,7 +3,7 @@
 #include "ResourceFixture.h"
 #include "actors/ActorTypeInfo.h"
 #include "debug/RunTimeWarningsDebugMenu.h"
-#include "ps2render/MeshLoader.h"
+#include "ps2render/meshes/MeshLoader.h"
 #include "support/ScopedGlobals.h"
 #include "support/TestGame.h"
 #include "world/Prop.h"

@@ -7,9 +7,9 @@
 #include "collision/octree/CollisionOctree.h"
 #include "collision/parts/OctreeCollisionPart.h"
 #include "data/resources/DefraggingMemoryManager.h"
-#include "ps2render/DynamicMeshResource.h"
-#include "ps2render/MeshLoader.h"
-#include "ps2render/StaticMeshResource.h"
+#include "ps2render/meshes/DynamicMeshResource.h"
+#include "ps2render/meshes/MeshLoader.h"
+#include "ps2render/meshes/StaticMeshResource.h"
 #include "render/MeshResource.h"
 #include "render/SplittingPlanes.h"
 

@@ -7,7 +7,7 @@
 #include "animation/Cinema.h"
 #include "animation/PerformanceGroups.h"
 #include "cameras/Camera.h"
-#include "ps2render/StreamingVideoManager.h"
+#include "ps2render/video/StreamingVideoManager.h"
 #include "support/ClockText.h"
 #include "support/ScopedGlobals.h"
 #include "support/TestVideoManager.h"

@@ -7,7 +7,7 @@
 #include "data/text/TextGroups.h"
 #include "debug/RunTimeWarningsDebugMenu.h"
 #include "game/GameServices.h"
-#include "ps2render/StreamingVideoManager.h"
+#include "ps2render/video/StreamingVideoManager.h"
 #include "support/ScopedGlobals.h"
 
 namespace

@@ -14,7 +14,7 @@
 #include "links/causes/NameLinkCauses.h"
 #include "links/causes/TimeLinkCauses.h"
 #include "links/causes/ValueLinkCauses.h"
-#include "ps2render/StreamingVideoManager.h"
+#include "ps2render/video/StreamingVideoManager.h"
 #include "support/PadFrames.h"
 #include "support/ScopedGlobals.h"
 #include "support/TestVideoManager.h"

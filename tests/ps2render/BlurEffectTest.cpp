@@ -1,6 +1,6 @@
 // The level blur: its fade timing, the packets it leaves in the display list
 // and what they do to a frame drawn through the GS model.
-#include "ps2render/BlurEffect.h"
+#include "ps2render/effects/BlurEffect.h"
 
 #include "../engine/EngineFixture.h"
 #include "base/x_bitmap.h"

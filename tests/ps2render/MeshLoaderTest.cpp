@@ -1,11 +1,11 @@
 // The mesh loader: resources by the form's type, and instances destroyed at
 // the next service, newest first, once each.
-#include "ps2render/MeshLoader.h"
+#include "ps2render/meshes/MeshLoader.h"
 
 #include "base/Iff.h"
 #include "data/ResourceFixture.h"
-#include "ps2render/DynamicMeshResource.h"
-#include "ps2render/StaticMeshResource.h"
+#include "ps2render/meshes/DynamicMeshResource.h"
+#include "ps2render/meshes/StaticMeshResource.h"
 #include "render/Mesh.h"
 #include "render/MeshResource.h"
 #include "support/PrintCapture.h"

@@ -1,5 +1,5 @@
 // The console fog: its setters and table, and the packets of its post pass.
-#include "ps2render/PS2FogManager.h"
+#include "ps2render/effects/PS2FogManager.h"
 
 #include "engine/EngineFixture.h"
 #include "engine/gfx/E_States.h"

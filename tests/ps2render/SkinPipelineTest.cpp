@@ -15,8 +15,8 @@
 #include "host/dma.h"
 #include "host/vif.h"
 #include "lib/IffWriter.h"
-#include "ps2render/DynamicMesh.h"
-#include "ps2render/MorphTargets.h"
+#include "ps2render/meshes/DynamicMesh.h"
+#include "ps2render/meshes/MorphTargets.h"
 
 #include <cstring>
 #include <gtest/gtest.h>

@@ -10,8 +10,8 @@
 #include "ps2render/PS2Material.h"
 #include "ps2render/PS2MaterialManager.h"
 #include "ps2render/PS2RenderManager.h"
-#include "ps2render/StaticMesh.h"
-#include "ps2render/StaticMeshResource.h"
+#include "ps2render/meshes/StaticMesh.h"
+#include "ps2render/meshes/StaticMeshResource.h"
 #include "support/PrintCapture.h"
 #include "support/ScopedGlobals.h"
 

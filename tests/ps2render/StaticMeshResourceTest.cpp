@@ -1,6 +1,6 @@
 // The version 4.0 static mesh: what the loader keeps of a form the writer
 // built, and what it refuses of a damaged one.
-#include "ps2render/StaticMeshResource.h"
+#include "ps2render/meshes/StaticMeshResource.h"
 
 #include "base/Iff.h"
 #include "host/host.h"

@@ -4,11 +4,11 @@
 #include "../support/ScopedGlobals.h"
 #include "base/CRollingBuffer.h"
 #include "ps2render/AlphaManager.h"
-#include "ps2render/DynamicMesh.h"
-#include "ps2render/FogManager.h"
 #include "ps2render/PS2MaterialManager.h"
 #include "ps2render/PS2RenderManager.h"
-#include "ps2render/StreamingVideoManager.h"
+#include "ps2render/effects/FogManager.h"
+#include "ps2render/meshes/DynamicMesh.h"
+#include "ps2render/video/StreamingVideoManager.h"
 
 #include <gtest/gtest.h>
 

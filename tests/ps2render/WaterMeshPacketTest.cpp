@@ -4,8 +4,8 @@
 #include "animation/AnimTimer.h"
 #include "host/GsTestUtil.h"
 #include "ps2render/PS2RenderManager.h"
-#include "ps2render/WaterMesh.h"
-#include "ps2render/WaterMeshResource.h"
+#include "ps2render/meshes/WaterMesh.h"
+#include "ps2render/meshes/WaterMeshResource.h"
 #include "support/ScopedGlobals.h"
 #include "support/TestMaterialManager.h"
 

@@ -1,5 +1,5 @@
 // The water warp: its swinging points, and the view redrawn through the grid.
-#include "ps2render/WaterWarpEffect.h"
+#include "ps2render/effects/WaterWarpEffect.h"
 
 #include "base/x_bitmap.h"
 #include "engine/EngineFixture.h"

@@ -2,7 +2,7 @@
 // vertices bound by OBJ group or weighed by up to three bones, skinning
 // through the skin ops against hand-computed poses, morph targets, damaged
 // chunks, and an arm drawn bent and straight.
-#include "ps2render/DynamicMesh.h"
+#include "ps2render/meshes/DynamicMesh.h"
 
 #include "../support/PrintCapture.h"
 #include "../support/ScopedGlobals.h"
@@ -24,10 +24,10 @@
 #include "lib/SkinnedReader.h"
 #include "lib/TempDir.h"
 #include "lib/ToolsCommon.h"
-#include "ps2render/DynamicMeshResource.h"
-#include "ps2render/MeshLoader.h"
 #include "ps2render/PS2MaterialManager.h"
 #include "ps2render/PS2RenderManager.h"
+#include "ps2render/meshes/DynamicMeshResource.h"
+#include "ps2render/meshes/MeshLoader.h"
 
 #include <cmath>
 #include <cstdlib>

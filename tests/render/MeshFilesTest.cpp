@@ -7,7 +7,7 @@
 #include "base/Iff.h"
 #include "data/ResourceFixture.h"
 #include "game/GameServices.h"
-#include "ps2render/MeshLoader.h"
+#include "ps2render/meshes/MeshLoader.h"
 #include "render/Geometry.h"
 #include "render/GeometryResources.h"
 #include "render/MeshResource.h"

@@ -11,10 +11,10 @@
 #include "game/Game.h"
 #include "host/dma.h"
 #include "ps2render/AlphaManager.h"
-#include "ps2render/FogManager.h"
 #include "ps2render/PS2MaterialManager.h"
 #include "ps2render/PS2RenderManager.h"
 #include "ps2render/System.h"
+#include "ps2render/effects/FogManager.h"
 #include "render/MaterialManager.h"
 #include "render/RenderSettings.h"
 

@@ -1,7 +1,7 @@
 // Static meshes from geometry files written by the geometry writer, drawn
 // as a level's pass does (render groups spliced into the display list, the transform
 // microcode) through the software GS from a known camera.
-#include "ps2render/StaticMesh.h"
+#include "ps2render/meshes/StaticMesh.h"
 
 #include "../support/PrintCapture.h"
 #include "../support/ScopedGlobals.h"
@@ -17,11 +17,11 @@
 #include "lib/TempDir.h"
 #include "lib/ToolsCommon.h"
 #include "ps2render/ContextInfo.h"
-#include "ps2render/MeshLoader.h"
 #include "ps2render/PS2MaterialManager.h"
 #include "ps2render/PS2RenderManager.h"
-#include "ps2render/StaticMeshResource.h"
 #include "ps2render/TransformInfo.h"
+#include "ps2render/meshes/MeshLoader.h"
+#include "ps2render/meshes/StaticMeshResource.h"
 #include "ps2render/vu1/VuTransformCode.h"
 #include "render/GeometryResources.h"
 #include "render/LightManager.h"

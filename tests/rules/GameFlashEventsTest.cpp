@@ -10,7 +10,7 @@
 #include "particles/ParticleContainer.h"
 #include "particles/SpawnParticleVars.h"
 #include "player/Player.h"
-#include "ps2render/BlurEffect.h"
+#include "ps2render/effects/BlurEffect.h"
 #include "render/Geometry.h"
 #include "render/Mesh.h"
 #include "rules/ActorFlasher.h"

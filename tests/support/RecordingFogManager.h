@@ -2,7 +2,7 @@
 // as asked, counts its calls and draws nothing.
 #pragma once
 
-#include "ps2render/FogManager.h"
+#include "ps2render/effects/FogManager.h"
 
 class CRecordingFogManager : public CFogManager
 {

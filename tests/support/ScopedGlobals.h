@@ -12,8 +12,8 @@
 #include "game/Game.h"
 #include "links/LinkServices.h"
 #include "ps2render/AlphaManager.h"
-#include "ps2render/FogManager.h"
-#include "ps2render/StreamingVideoManager.h"
+#include "ps2render/effects/FogManager.h"
+#include "ps2render/video/StreamingVideoManager.h"
 #include "render/MaterialManager.h"
 #include "render/RenderManager.h"
 

@@ -2,7 +2,7 @@
 // number of frames (updates that go on), then ends; it can be told to fail.
 #pragma once
 
-#include "ps2render/StreamingVideoManager.h"
+#include "ps2render/video/StreamingVideoManager.h"
 
 class TestVideoManager : public CStreamingVideoManager
 {

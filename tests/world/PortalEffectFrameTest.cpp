@@ -6,7 +6,7 @@
 #include "engine/gfx/RenderState.h"
 #include "lib/ImageWriter.h"
 #include "lib/TempDir.h"
-#include "ps2render/PortalEffect.h"
+#include "ps2render/effects/PortalEffect.h"
 #include "render/OrderedRender.h"
 
 #include <algorithm>

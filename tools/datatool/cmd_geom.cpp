@@ -30,13 +30,13 @@
 #include "lib/GeomWriter.h"
 #include "lib/SkinnedReader.h"
 #include "lib/ToolsCommon.h"
-#include "ps2render/DynamicMesh.h"
-#include "ps2render/DynamicMeshResource.h"
-#include "ps2render/MorphTargets.h"
 #include "ps2render/PS2Material.h"
 #include "ps2render/PS2MaterialManager.h"
-#include "ps2render/StaticMeshResource.h"
 #include "ps2render/cloth/PS2HairExtension.h"
+#include "ps2render/meshes/DynamicMesh.h"
+#include "ps2render/meshes/DynamicMeshResource.h"
+#include "ps2render/meshes/MorphTargets.h"
+#include "ps2render/meshes/StaticMeshResource.h"
 #include "render/SplittingPlanes.h"
 
 #include <algorithm>

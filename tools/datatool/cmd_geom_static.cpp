@@ -8,8 +8,8 @@
 #include "host/vif.h"
 #include "ps2render/PS2Material.h"
 #include "ps2render/PS2MaterialManager.h"
-#include "ps2render/StaticMeshResource.h"
 #include "ps2render/TransformInfo.h"
+#include "ps2render/meshes/StaticMeshResource.h"
 #include "ps2render/vu1/Vu1Packets.h"
 #include "ps2render/vu1/VuTransformCode.h"
 

@@ -1,6 +1,6 @@
 #include "lib/SkinnedReader.h"
 
-#include "ps2render/DynamicMeshResource.h"
+#include "ps2render/meshes/DynamicMeshResource.h"
 #include "ps2render/vu1/Vu1Packets.h"
 
 #include <cstring>

@@ -4,7 +4,7 @@
 #include "game/Game.h"
 #include "game/GameServices.h"
 #include "game/level/Level.h"
-#include "ps2render/StreamingVideoManager.h"
+#include "ps2render/video/StreamingVideoManager.h"
 #include "render/Geometry.h"
 #include "render/MaterialManager.h"
 

@@ -2,7 +2,7 @@
 
 #include "collision/Collision.h"
 #include "data/TextFileParser.h"
-#include "ps2render/MeshLoader.h"
+#include "ps2render/meshes/MeshLoader.h"
 #include "render/Geometry.h"
 #include "render/WaterMeshBase.h"
 

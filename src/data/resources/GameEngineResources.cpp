@@ -5,9 +5,9 @@
 #include "data/resources/DefraggingMemoryManager.h"
 #include "data/resources/MorphResourceManager.h"
 #include "data/resources/TextureResourceManager.h"
-#include "ps2render/DynamicMeshResource.h"
-#include "ps2render/MeshLoader.h"
-#include "ps2render/StaticMeshResource.h"
+#include "ps2render/meshes/DynamicMeshResource.h"
+#include "ps2render/meshes/MeshLoader.h"
+#include "ps2render/meshes/StaticMeshResource.h"
 
 #include <cstring>
 #include <new>

@@ -5,7 +5,7 @@
 #include "collision/octree/CollisionOctree.h"
 #include "data/resources/ResourceCacheManager.h"
 #include "game/GameServices.h"
-#include "ps2render/MeshLoader.h"
+#include "ps2render/meshes/MeshLoader.h"
 #include "render/MeshResource.h"
 #include "render/SplittingPlanes.h"
 

@@ -8,7 +8,7 @@
 #include "data/resources/TextureAnimationResourceManager.h"
 #include "data/resources/TextureResourceManager.h"
 #include "debug/DebugServices.h"
-#include "ps2render/MeshLoader.h"
+#include "ps2render/meshes/MeshLoader.h"
 
 CResourceCacheManager*                   gResourceCacheManager                                 = nullptr;
 CMainHeapMemMgr*                         gResourceMemoryHeap                                   = nullptr;

@@ -22,7 +22,7 @@
 #include "particles/EffectSys.h"
 #include "particles/LoadParticle.h"
 #include "particles/ParticleContainer.h"
-#include "ps2render/BlurEffect.h"
+#include "ps2render/effects/BlurEffect.h"
 #include "render/AmbientVolumeManager.h"
 #include "render/LightManager.h"
 #include "render/MaterialManager.h"

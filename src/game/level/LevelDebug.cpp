@@ -12,7 +12,7 @@
 #include "engine/PS2_Engine.h"
 #include "game/Game.h"
 #include "game/level/Level.h"
-#include "ps2render/FogManager.h"
+#include "ps2render/effects/FogManager.h"
 #include "render/DebugPrimitives.h"
 #include "render/Geometry.h"
 #include "render/LightManager.h"

@@ -1,6 +1,6 @@
 #include "game/level/Level.h"
 #include "links/events/MemoryUnitEvent.h"
-#include "ps2render/StreamingVideoManager.h"
+#include "ps2render/video/StreamingVideoManager.h"
 #include "render/PostEffects.h"
 #include "world/NavData.h"
 #include "world/Path.h"

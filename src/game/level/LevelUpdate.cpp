@@ -9,8 +9,8 @@
 #include "game/GameSettings.h"
 #include "game/level/Level.h"
 #include "particles/ParticleContainer.h"
-#include "ps2render/BlurEffect.h"
-#include "ps2render/StreamingVideoManager.h"
+#include "ps2render/effects/BlurEffect.h"
+#include "ps2render/video/StreamingVideoManager.h"
 #include "world/NavData.h"
 
 #include <algorithm>

@@ -7,7 +7,7 @@
 #include "data/TextFileParser.h"
 #include "links/LinkServices.h"
 #include "links/causes/ActorLinkCauses.h"
-#include "ps2render/StreamingVideoManager.h"
+#include "ps2render/video/StreamingVideoManager.h"
 #include "world/Path.h"
 #include "world/PathFollower.h"
 

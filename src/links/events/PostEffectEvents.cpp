@@ -7,11 +7,11 @@
 #include "links/LinkServices.h"
 #include "links/events/TargetAs.h"
 #include "particles/Particle.h"
-#include "ps2render/GaussianFilterEffect.h"
-#include "ps2render/MotionBlurEffect.h"
-#include "ps2render/PrismEdgedBlurEffect.h"
-#include "ps2render/RadialBlurEffect.h"
-#include "ps2render/WaterWarpEffect.h"
+#include "ps2render/effects/GaussianFilterEffect.h"
+#include "ps2render/effects/MotionBlurEffect.h"
+#include "ps2render/effects/PrismEdgedBlurEffect.h"
+#include "ps2render/effects/RadialBlurEffect.h"
+#include "ps2render/effects/WaterWarpEffect.h"
 #include "render/PostEffects.h"
 
 #include <cstddef>

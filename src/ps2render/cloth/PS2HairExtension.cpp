@@ -2,9 +2,9 @@
 
 #include "base/x_printf.h"
 #include "engine/PS2_Engine.h"
-#include "ps2render/DynamicMesh.h"
-#include "ps2render/DynamicMeshResource.h"
 #include "ps2render/cloth/HairChunkReader.h"
+#include "ps2render/meshes/DynamicMesh.h"
+#include "ps2render/meshes/DynamicMeshResource.h"
 
 #include <algorithm>
 #include <cstring>

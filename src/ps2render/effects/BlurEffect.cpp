@@ -4,7 +4,7 @@
 // back over the frame only where the stored depth lies beyond the focus
 // distance. The tiles overlap by 16 pixels so that the shifted copies never
 // sample outside the tile where it reaches the screen.
-#include "ps2render/BlurEffect.h"
+#include "ps2render/effects/BlurEffect.h"
 
 #include "base/x_bitmap.h"
 #include "base/x_math.h"

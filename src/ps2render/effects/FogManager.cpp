@@ -1,4 +1,4 @@
-#include "ps2render/FogManager.h"
+#include "ps2render/effects/FogManager.h"
 
 CFogManager* g_pFogManager = nullptr;
 

@@ -1,4 +1,4 @@
-#include "ps2render/GaussianFilterEffect.h"
+#include "ps2render/effects/GaussianFilterEffect.h"
 
 #include "base/x_bitmap.h"
 #include "engine/PS2_Engine.h"

@@ -1,4 +1,4 @@
-#include "ps2render/MotionBlurEffect.h"
+#include "ps2render/effects/MotionBlurEffect.h"
 
 #include "engine/gfx/E_States.h"
 #include "engine/gfx/PS2_Draw.h"

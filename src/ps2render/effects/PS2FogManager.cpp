@@ -1,4 +1,4 @@
-#include "ps2render/PS2FogManager.h"
+#include "ps2render/effects/PS2FogManager.h"
 
 #include "engine/PS2_Engine.h"
 #include "engine/gfx/E_States.h"

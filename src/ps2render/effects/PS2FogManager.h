@@ -4,7 +4,7 @@
 // fog colour with an opacity that grows with distance.
 #pragma once
 
-#include "ps2render/FogManager.h"
+#include "ps2render/effects/FogManager.h"
 
 class CPS2FogManager : public CFogManager
 {

@@ -3,7 +3,7 @@
 // the other side with the GS destination-alpha test passing only inside that
 // mask. Meshes the VU1 draws meanwhile read IsRenderingOtherSide() and ask
 // the microcode for the same test.
-#include "ps2render/PortalEffect.h"
+#include "ps2render/effects/PortalEffect.h"
 
 #include "base/x_bitmap.h"
 #include "engine/PS2_Engine.h"

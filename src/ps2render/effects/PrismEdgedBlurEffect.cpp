@@ -1,4 +1,4 @@
-#include "ps2render/PrismEdgedBlurEffect.h"
+#include "ps2render/effects/PrismEdgedBlurEffect.h"
 
 #include "engine/gfx/E_States.h"
 #include "engine/gfx/PS2_Draw.h"

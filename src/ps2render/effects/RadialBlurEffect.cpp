@@ -1,4 +1,4 @@
-#include "ps2render/RadialBlurEffect.h"
+#include "ps2render/effects/RadialBlurEffect.h"
 
 #include "engine/gfx/E_States.h"
 #include "engine/gfx/PS2_Draw.h"

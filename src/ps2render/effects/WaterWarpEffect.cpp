@@ -1,4 +1,4 @@
-#include "ps2render/WaterWarpEffect.h"
+#include "ps2render/effects/WaterWarpEffect.h"
 
 #include "base/x_bitmap.h"
 #include "base/x_random.h"

@@ -1,11 +1,11 @@
-#include "ps2render/DynamicMesh.h"
+#include "ps2render/meshes/DynamicMesh.h"
 
 #include "animation/MorphTable.h"
 #include "animation/Skeleton.h"
 #include "engine/PS2_Engine.h"
 #include "engine/gfx/view.h"
-#include "ps2render/DynamicMeshResource.h"
-#include "ps2render/MorphTargets.h"
+#include "ps2render/meshes/DynamicMeshResource.h"
+#include "ps2render/meshes/MorphTargets.h"
 #include "render/MaterialManager.h"
 #include "render/ShadowManager.h"
 

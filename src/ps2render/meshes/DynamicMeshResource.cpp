@@ -1,4 +1,4 @@
-#include "ps2render/DynamicMeshResource.h"
+#include "ps2render/meshes/DynamicMeshResource.h"
 
 #include "base/Iff.h"
 #include "base/x_printf.h"
@@ -6,8 +6,8 @@
 #include "engine/gfx/DMAMAN.h"
 #include "game/GameServices.h"
 #include "host/arena.h"
-#include "ps2render/MorphTargets.h"
 #include "ps2render/cloth/PS2HairExtension.h"
+#include "ps2render/meshes/MorphTargets.h"
 #include "render/MaterialManager.h"
 #include "render/RenderManager.h"
 

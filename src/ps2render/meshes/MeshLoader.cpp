@@ -1,12 +1,12 @@
-#include "ps2render/MeshLoader.h"
+#include "ps2render/meshes/MeshLoader.h"
 
 #include "base/Iff.h"
 #include "data/resources/EngineResources.h"
-#include "ps2render/DynamicMesh.h"
-#include "ps2render/DynamicMeshResource.h"
-#include "ps2render/StaticMesh.h"
-#include "ps2render/StaticMeshResource.h"
-#include "ps2render/WaterMesh.h"
+#include "ps2render/meshes/DynamicMesh.h"
+#include "ps2render/meshes/DynamicMeshResource.h"
+#include "ps2render/meshes/StaticMesh.h"
+#include "ps2render/meshes/StaticMeshResource.h"
+#include "ps2render/meshes/WaterMesh.h"
 
 #include <new>
 

@@ -1,9 +1,9 @@
-#include "ps2render/MorphTargets.h"
+#include "ps2render/meshes/MorphTargets.h"
 
 #include "base/Iff.h"
 #include "base/x_printf.h"
 #include "game/GameServices.h"
-#include "ps2render/DynamicMeshResource.h"
+#include "ps2render/meshes/DynamicMeshResource.h"
 
 #include <cstring>
 

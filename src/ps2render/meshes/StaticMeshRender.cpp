@@ -9,10 +9,10 @@
 #include "ps2render/PS2Material.h"
 #include "ps2render/PS2RenderManager.h"
 #include "ps2render/PS2ShadowManager.h"
-#include "ps2render/PortalEffect.h"
-#include "ps2render/StaticMesh.h"
-#include "ps2render/StaticMeshResource.h"
 #include "ps2render/TransformInfo.h"
+#include "ps2render/effects/PortalEffect.h"
+#include "ps2render/meshes/StaticMesh.h"
+#include "ps2render/meshes/StaticMeshResource.h"
 #include "render/BaseMaterial.h"
 #include "render/MaterialManager.h"
 

@@ -1,4 +1,4 @@
-#include "ps2render/StaticMeshResource.h"
+#include "ps2render/meshes/StaticMeshResource.h"
 
 #include "base/CommonCompression.h"
 #include "base/Iff.h"

@@ -1,6 +1,6 @@
-#include "ps2render/WaterMesh.h"
+#include "ps2render/meshes/WaterMesh.h"
 
-#include "ps2render/WaterMeshResource.h"
+#include "ps2render/meshes/WaterMeshResource.h"
 
 CWaterMesh::CWaterMesh() { TakeResource(new CWaterMeshResource(this)); }
 

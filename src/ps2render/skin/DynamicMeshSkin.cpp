@@ -8,7 +8,7 @@
 #include "host/arena.h"
 #include "host/kernel.h"
 #include "host/vif.h"
-#include "ps2render/DynamicMesh.h"
+#include "ps2render/meshes/DynamicMesh.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 #include "ps2render/skin/SkinOps.h"
 
 #include "animation/MorphTable.h"
-#include "ps2render/MorphTargets.h"
+#include "ps2render/meshes/MorphTargets.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "ps2render/PS2BinkVideoManager.h"
+#include "ps2render/video/PS2BinkVideoManager.h"
 
 #include "base/x_memory.h"
 #include "base/x_printf.h"

@@ -8,7 +8,7 @@
 #include "base/x_string.h"
 #include "base/x_types.h"
 #include "engine/gfx/PS2_FrameBuff.h"
-#include "ps2render/StreamingVideoManager.h"
+#include "ps2render/video/StreamingVideoManager.h"
 
 struct HostMovie;
 struct sceDmaChan;

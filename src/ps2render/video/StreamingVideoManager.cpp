@@ -1,4 +1,4 @@
-#include "ps2render/StreamingVideoManager.h"
+#include "ps2render/video/StreamingVideoManager.h"
 
 #include "audio/RIVUDU.h"
 

@@ -8,7 +8,7 @@
 #include "links/LinkServices.h"
 #include "particles/Particle.h"
 #include "player/Player.h"
-#include "ps2render/BlurEffect.h"
+#include "ps2render/effects/BlurEffect.h"
 #include "render/Geometry.h"
 #include "render/Mesh.h"
 #include "rules/ActorAs.h"
