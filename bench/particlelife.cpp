@@ -60,7 +60,7 @@ struct LifeBenchRig
         for (int i = 0; i < count; ++i)
         {
             CSpawnParticle r;
-            r.Clear(system.m_ScaledTime);
+            r.Clear(system.m_Time);
             r.m_pPartDef       = &def;
             r.m_pSystem        = &system;
             r.m_AdvanceAtSpawn = 0;

@@ -90,7 +90,7 @@ struct FloorLevel
 void SpawnOne(CParticleSystem& system, CPartDef* def, CEmitDef* emitDef)
 {
     CSpawnParticle r;
-    r.Clear(system.m_ScaledTime);
+    r.Clear(system.m_Time);
     r.m_pPartDef  = def;
     r.m_pEmitDef  = emitDef;
     r.m_pSystem   = &system;

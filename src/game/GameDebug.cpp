@@ -582,9 +582,9 @@ void CGame::ManageDebugAndProfilingInfo()
             system->DePro_UpdateDebugAndProfileInformation();
             GameProfiling::DebugDisplayParticleStatistics();
         }
-        system->m_Scale = DebugSettings::ParticleProfileSettings.m_TimeScale;
+        system->m_TimeScale = DebugSettings::ParticleProfileSettings.m_TimeScale;
         if (CParticleSystem* postEffects = particles->GetPostEffectParticleSystem())
-            postEffects->m_Scale = DebugSettings::ParticleProfileSettings.m_TimeScale;
+            postEffects->m_TimeScale = DebugSettings::ParticleProfileSettings.m_TimeScale;
     }
 
     CTreeFileManager::SetDebugLevel(DebugSettings::Miscellaneous.m_TreeFileDebugLevel);

@@ -90,7 +90,7 @@ CParticle* CEffect::Spawn(CParticleSystem* system, float time, int useMatrix, co
                 r.m_HasMatrix = 1;
             }
         }
-        r.m_Time             = time < 0.0f ? system->m_ScaledTime : time;
+        r.m_Time             = time < 0.0f ? system->m_Time : time;
         r.m_pPartDef         = item.m_pPartDef;
         r.m_pEmitDef         = item.m_pEmitDef;
         r.m_pSystem          = system;

@@ -73,9 +73,9 @@ bool CEmit::OutsidePlanes(const vector3& c, float radius) const
 {
     if (!m_pSystem)
         return false;
-    for (int i = 0; i < m_pSystem->m_PlaneCount; ++i)
+    for (int i = 0; i < m_pSystem->m_CullPlaneCount; ++i)
     {
-        const vector4& p = m_pSystem->m_Planes[i];
+        const vector4& p = m_pSystem->m_CullPlanes[i];
         if (p.x * c.x + p.y * c.y + p.z * c.z + p.w < -radius)
             return true;
     }
@@ -106,7 +106,7 @@ void CEmit::Advance()
     }
     m_Flags &= ~u32(PF_BUSY);
     if (m_pEmitDef && IsAlive() && m_pSystem)
-        CheckEmit(m_pSystem->m_ScaledTime);
+        CheckEmit(m_pSystem->m_Time);
 }
 
 bool CEmit::CameraDistanceAcceptable() const
@@ -172,7 +172,7 @@ void CEmit::CheckEmit(float now)
         count = room;
     if (count > 0)
     {
-        if (!def.Flag(CEmitDef::FLAG_EMIT_OUTSIDE_VIEW) && m_pSystem->m_EmissionCulling)
+        if (!def.Flag(CEmitDef::FLAG_EMIT_OUTSIDE_VIEW) && m_pSystem->m_CullEmitters)
         {
             vector3 centre = m_Position;
             if (def.Flag(CEmitDef::FLAG_EMIT_OFFSET_USE))

@@ -201,7 +201,7 @@ int CEmitSimple::KillForPriority(int mode)
 void CEmitSimple::Advance()
 {
     CEmit::Advance();
-    const float now = m_pSystem ? m_pSystem->m_ScaledTime : m_LastAdvanceTime;
+    const float now = m_pSystem ? m_pSystem->m_Time : m_LastAdvanceTime;
     CPartDef*   def = EmittedDef();
     if (def)
     {
@@ -249,7 +249,7 @@ void CEmitSimple::DePro_UpdateDebugAndProfileInfo()
     // The emitter counts for its own definitions first, like any emitter.
     if (m_pPartDef)
     {
-        const float now = m_pSystem ? m_pSystem->m_ScaledTime : m_LastAdvanceTime;
+        const float now = m_pSystem ? m_pSystem->m_Time : m_LastAdvanceTime;
         m_pPartDef->ConsiderPossibleOldestParticle(this, now - m_SpawnTime);
         m_pPartDef->m_ProfileCount++;
     }
@@ -549,9 +549,9 @@ void RenderSimpleParticle(CEmitSimple* e, CSimpleParticle* p, CPartDef* def)
     CParticleSystem& system = *e->m_pSystem;
     float            size   = p->m_Scale.z;
     const vector3&   pos    = p->m_Position;
-    for (int i = 0; i < system.m_PlaneCount; ++i)
+    for (int i = 0; i < system.m_CullPlaneCount; ++i)
     {
-        const vector4& n = system.m_Planes[i];
+        const vector4& n = system.m_CullPlanes[i];
         if (n.x * pos.x + n.y * pos.y + n.z * pos.z + n.w < -size * 1.4142f)
             return;
     }

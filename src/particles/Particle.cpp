@@ -380,7 +380,7 @@ void CParticle::DePro_UpdateDebugAndProfileInfo()
 {
     if (!m_pPartDef)
         return;
-    m_pPartDef->ConsiderPossibleOldestParticle(this, (m_pSystem ? m_pSystem->m_ScaledTime : m_SpawnTime) - m_SpawnTime);
+    m_pPartDef->ConsiderPossibleOldestParticle(this, (m_pSystem ? m_pSystem->m_Time : m_SpawnTime) - m_SpawnTime);
     m_pPartDef->m_ProfileCount++;
 }
 

@@ -91,7 +91,7 @@ void CParticleSystem::SetMemoryBuffer(CParticleSystemMemory* pool)
 }
 
 void CParticleSystem::Initialize(CEffectSys* effects, CSwooshSystem* swooshes, CLoadParticle* loader,
-                                 CRenderParticleTable* table, CLevel* level, float sampleRate, int capacity)
+                                 CRenderParticleTable* table, CLevel* level, float frameRate, int capacity)
 {
     KillAll();
     m_pEffectSys      = effects;
@@ -102,7 +102,7 @@ void CParticleSystem::Initialize(CEffectSys* effects, CSwooshSystem* swooshes, C
     if (table)
         table->m_pSystem = this;
     m_pLevel        = level;
-    m_SampleRate    = sampleRate;
+    m_FrameRate     = frameRate;
     m_MaxParticles  = capacity < 1 ? 1 : capacity;
     m_ParticleCount = m_SimpleParticleCount = m_KilledForPriority = 0;
     m_pRootList                                                   = nullptr;
@@ -113,13 +113,13 @@ void CParticleSystem::Initialize(CEffectSys* effects, CSwooshSystem* swooshes, C
     m_Gravity                                                     = -9.8f;
     m_VisibilityTestShift                                         = 2;
     m_VisibilityRange                                             = 60.0f;
-    m_PreviousTime                                                = m_CurrentTime;
-    m_CurrentTime = m_ScaledTime = 0.0f;
-    m_CullParticles              = 1;
-    m_EmissionCulling            = 1;
-    m_FrameRateCulling           = 0;
-    m_FrameRateCullDistance      = 0.0f;
-    m_FadeCullThreshold          = 0.0f;
+    m_PrevRealTime                                                = m_RealTime;
+    m_RealTime = m_Time     = 0.0f;
+    m_CullParticles         = 1;
+    m_CullEmitters          = 1;
+    m_FrameRateCulling      = 0;
+    m_FrameRateCullDistance = 0.0f;
+    m_FadeCullThreshold     = 0.0f;
     m_DeclineStartScale = m_DeclineEndScale = 1.0f;
     static const float kStart[PRIORITIES]   = {1.0f, 0.9f, 0.85f, 0.8f, 0.75f};
     static const float kEnd[PRIORITIES]     = {1.0f, 0.95f, 0.95f, 0.95f, 0.95f};
@@ -133,12 +133,12 @@ void CParticleSystem::Initialize(CEffectSys* effects, CSwooshSystem* swooshes, C
 
 void CParticleSystem::SetCullingPlanes(const vector4* planes, int count)
 {
-    m_PlaneCount = std::clamp(count, 0, (int)MAX_PLANES);
-    for (int i = 0; i < m_PlaneCount; ++i)
-        m_Planes[i] = planes[i];
+    m_CullPlaneCount = std::clamp(count, 0, (int)MAX_PLANES);
+    for (int i = 0; i < m_CullPlaneCount; ++i)
+        m_CullPlanes[i] = planes[i];
 }
 
-void CParticleSystem::AddRoot(CParticle* p)
+void CParticleSystem::AddToRootList(CParticle* p)
 {
     p->m_pPrevSibling = nullptr;
     p->m_pNextSibling = m_pRootList;
@@ -290,7 +290,7 @@ CParticle* CParticleSystem::Spawn(const CSpawnParticle& r)
         p->Spawn(record);
     }
     if (!p->m_pParent)
-        AddRoot(p);
+        AddToRootList(p);
     AddToPriorityList(p);
     RegisterForDrawing(p);
     if (r.m_AdvanceAtSpawn)
@@ -472,7 +472,7 @@ void CParticleSystem::RenderDrawOrder(int order, int distortion)
 
 void CParticleSystem::UpdateFrameRateCulling()
 {
-    const float interval = m_CurrentTime - m_PreviousTime;
+    const float interval = m_RealTime - m_PrevRealTime;
     float       scale    = 1.0f;
     if (interval > 0.2f)
     {
@@ -535,7 +535,7 @@ void CParticleSystem::SetCullingMode(CullMode mode, float widenX, float widenY, 
     m_CullWidenY     = widenY;
     m_CullNearOffset = nearOffset;
     m_CullFarOffset  = farOffset;
-    m_PlaneCount     = 0;
+    m_CullPlaneCount = 0;
 }
 
 namespace
@@ -605,24 +605,24 @@ void CParticleSystem::GetFarCullPlane(float offset, vector4& plane) { DepthCullP
 
 void CParticleSystem::SetCullingPlaneToCurrentCamera()
 {
-    m_PlaneCount = 0;
-    view* v      = CurrentCullView(m_pLevel);
+    m_CullPlaneCount = 0;
+    view* v          = CurrentCullView(m_pLevel);
     if (!v)
         return;
     m_FrameRateCullDistance = 0.0f;
     int  n                  = 0;
     auto sides              = [&]
     {
-        GetLeftRightCullPlanes(m_CullWidenX, m_Planes[n], m_Planes[n + 1]);
+        GetLeftRightCullPlanes(m_CullWidenX, m_CullPlanes[n], m_CullPlanes[n + 1]);
         n += 2;
     };
     auto topBottom = [&]
     {
-        GetTopBottomCullPlanes(m_CullWidenY, m_Planes[n], m_Planes[n + 1]);
+        GetTopBottomCullPlanes(m_CullWidenY, m_CullPlanes[n], m_CullPlanes[n + 1]);
         n += 2;
     };
-    auto nearPlane = [&] { GetNearCullPlane(m_CullNearOffset, m_Planes[n++]); };
-    auto farPlane  = [&] { GetFarCullPlane(m_CullFarOffset, m_Planes[n++]); };
+    auto nearPlane = [&] { GetNearCullPlane(m_CullNearOffset, m_CullPlanes[n++]); };
+    auto farPlane  = [&] { GetFarCullPlane(m_CullFarOffset, m_CullPlanes[n++]); };
     switch (m_CullMode)
     {
     case CULL_NONE:
@@ -633,7 +633,7 @@ void CParticleSystem::SetCullingPlaneToCurrentCamera()
         v->GetW2VMatrix(viewMatrix);
         const vector3 forward = viewMatrix.GetRow(2);
         const vector3 eye     = m_pLevel->m_pCurrentCamera->m_Position;
-        m_Planes[n++]         = vector4(forward.x, forward.y, forward.z, -Dot(forward, eye));
+        m_CullPlanes[n++]     = vector4(forward.x, forward.y, forward.z, -Dot(forward, eye));
         break;
     }
     case CULL_NEAR:
@@ -668,5 +668,5 @@ void CParticleSystem::SetCullingPlaneToCurrentCamera()
     }
     if (m_CullMode == CULL_NEAR || m_CullMode == CULL_NEAR_SIDES_TOP_BOTTOM || m_CullMode == CULL_ALL)
         m_FrameRateCullDistance = DetermineFrameRateCullDistance();
-    m_PlaneCount = n;
+    m_CullPlaneCount = n;
 }

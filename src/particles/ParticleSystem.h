@@ -43,7 +43,7 @@ public:
     // The capacity (at least 1) is the budget of live particles. The render
     // table (may be null) is told this system is its own.
     void Initialize(CEffectSys* effects, CSwooshSystem* swooshes, CLoadParticle* loader, CRenderParticleTable* table,
-                    CLevel* level, float sampleRate, int capacity);
+                    CLevel* level, float frameRate, int capacity);
     // Binds the system to a pool (null: its own), killing every particle
     // first; a pool that refuses the registration leaves the system on its own.
     void SetMemoryBuffer(CParticleSystemMemory* pool);
@@ -78,9 +78,9 @@ public:
     // follows the time scale.
     void SetTime(float now)
     {
-        m_PreviousTime = m_CurrentTime;
-        m_CurrentTime  = now;
-        m_ScaledTime   = now * m_Scale;
+        m_PrevRealTime = m_RealTime;
+        m_RealTime     = now;
+        m_Time         = now * m_TimeScale;
     }
     void SetCamera(const matrix4& cameraToWorld)
     {
@@ -120,7 +120,7 @@ public:
     // the configured fractions of the budget scaled by the frame-rate culling.
     void DeclineRange(int priority, int& start, int& range) const;
 
-    void AddRoot(CParticle* p);
+    void AddToRootList(CParticle* p);
     // Newest first after the head of the particle's list (its kind and
     // priority), counted in the live count.
     void AddToPriorityList(CParticle* p);
@@ -158,20 +158,20 @@ public:
     CLoadParticle*        m_pLoader         = nullptr; // its texture table maps texture indices
     CRenderParticleTable* m_pRenderTable    = nullptr; // draws the mesh particles
     x_bitmap*             m_pShimmerTexture = nullptr; // for the distortion particles, set by the shimmer
-    float                 m_ScaledTime      = 0.0f;
-    float                 m_CurrentTime     = 0.0f; // the unscaled time of the latest update
-    float                 m_PreviousTime    = 0.0f; // of the update before: the frame interval
-    float                 m_Scale           = 1.0f; // the time scale
-    float                 m_SampleRate      = 60.0f;
+    float                 m_Time            = 0.0f;    // scaled: spawn times and ages are measured in it
+    float                 m_RealTime        = 0.0f;    // the unscaled time of the latest update
+    float                 m_PrevRealTime    = 0.0f;    // of the update before: the frame interval
+    float                 m_TimeScale       = 1.0f;
+    float                 m_FrameRate       = 60.0f;
     int                   m_MaxParticles    = 0;
     int                   m_ParticleCount   = 0;
     CLevel*               m_pLevel          = nullptr;
-    int                   m_EmissionCulling = 1; // emitters skip emission outside the view
+    int                   m_CullEmitters    = 1; // emitters skip emission outside the view
     int                   m_UpdateCulling   = 1; // emitters with an update radius skip frames outside the view
     matrix4               m_CameraMatrix;
     vector3               m_CameraPosition{0.0f, 0.0f, 0.0f};
-    vector4               m_Planes[MAX_PLANES];
-    int                   m_PlaneCount            = 0;
+    vector4               m_CullPlanes[MAX_PLANES];
+    int                   m_CullPlaneCount        = 0;
     CParticle*            m_pRootList             = nullptr;
     int                   m_QuadsDrawn            = 0; // plain particles the last render handed to the pass
     int                   m_SimpleParticleCount   = 0;

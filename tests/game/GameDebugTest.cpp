@@ -480,7 +480,7 @@ TEST_F(GameProfilingTest, TheGameLevelsParticleSystemsTakeTheProfileScale)
     level->m_pParticles->m_pParticleSystem             = system;
     DebugSettings::ParticleProfileSettings.m_TimeScale = 0.25f;
     m_Game->ManageDebugAndProfilingInfo();
-    EXPECT_EQ(system->m_Scale, 0.25f);
+    EXPECT_EQ(system->m_TimeScale, 0.25f);
     EXPECT_EQ(level->m_pParticles->GetPostEffectParticleSystem(), system); // the post effects draw the same
     EXPECT_EQ(system->m_Gathered, 0);                                      // no particle page is on
 
@@ -492,7 +492,7 @@ TEST_F(GameProfilingTest, TheGameLevelsParticleSystemsTakeTheProfileScale)
     level->m_Properties.m_LevelKind                    = LEVEL_KIND_MENU;
     DebugSettings::ParticleProfileSettings.m_TimeScale = 2.0f;
     m_Game->ManageDebugAndProfilingInfo();
-    EXPECT_EQ(system->m_Scale, 0.25f);
+    EXPECT_EQ(system->m_TimeScale, 0.25f);
     EXPECT_EQ(system->m_Gathered, 1);
 }
 

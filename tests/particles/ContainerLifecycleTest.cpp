@@ -107,13 +107,13 @@ TEST(ContainerLifecycle, UpdateRunsTheScaledClockAndTheSwooshesOnTheUnscaledOne)
     EXPECT_EQ(container.m_pSwooshSystem->m_MaxPoints, 10u);
     CSwoosh* swoosh        = container.m_pSwooshSystem->NewSwoosh("none", nullptr, nullptr, nullptr, 0.5f, nullptr);
     swoosh->m_ManualPoints = 1;
-    container.m_pParticleSystem->m_Scale = 0.5f;
+    container.m_pParticleSystem->m_TimeScale = 0.5f;
     container.Update(0.25f);
     container.Update(0.25f);
     EXPECT_FLOAT_EQ(container.m_CurrentTime, 1.0f);
-    EXPECT_FLOAT_EQ(container.m_pParticleSystem->m_CurrentTime, 1.0f);
-    EXPECT_FLOAT_EQ(container.m_pParticleSystem->m_PreviousTime, 0.75f);
-    EXPECT_FLOAT_EQ(container.m_pParticleSystem->m_ScaledTime, 0.5f);
+    EXPECT_FLOAT_EQ(container.m_pParticleSystem->m_RealTime, 1.0f);
+    EXPECT_FLOAT_EQ(container.m_pParticleSystem->m_PrevRealTime, 0.75f);
+    EXPECT_FLOAT_EQ(container.m_pParticleSystem->m_Time, 0.5f);
     EXPECT_FLOAT_EQ(swoosh->m_LastAdvanceTime, 1.0f);
 }
 

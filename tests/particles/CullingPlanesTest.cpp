@@ -9,9 +9,9 @@ namespace
 // Whether a world point lies inside every built plane.
 bool InsideAll(const CParticleSystem& s, const vector3& p)
 {
-    for (int i = 0; i < s.m_PlaneCount; ++i)
+    for (int i = 0; i < s.m_CullPlaneCount; ++i)
     {
-        const vector4& n = s.m_Planes[i];
+        const vector4& n = s.m_CullPlanes[i];
         if (n.x * p.x + n.y * p.y + n.z * p.z + n.w < 0.0f)
             return false;
     }
@@ -31,7 +31,7 @@ TEST(ParticleCullingPlanes, EachModeBuildsItsPlanesFromTheCurrentCamera)
     // No camera: nothing, whatever the mode.
     system.SetCullingMode(CParticleSystem::CULL_ALL, 0, 0, 0, 0);
     system.SetCullingPlaneToCurrentCamera();
-    EXPECT_EQ(system.m_PlaneCount, 0);
+    EXPECT_EQ(system.m_CullPlaneCount, 0);
 
     level.m_pCurrentCamera = &camera;
     auto inView            = [&](float x, float y, float z)
@@ -52,9 +52,9 @@ TEST(ParticleCullingPlanes, EachModeBuildsItsPlanesFromTheCurrentCamera)
     for (const Case& c : cases)
     {
         system.SetCullingMode(CParticleSystem::CullMode(c.mode), 0, 0, 0, 0);
-        EXPECT_EQ(system.m_PlaneCount, 0);
+        EXPECT_EQ(system.m_CullPlaneCount, 0);
         system.SetCullingPlaneToCurrentCamera();
-        EXPECT_EQ(system.m_PlaneCount, c.planes) << c.mode;
+        EXPECT_EQ(system.m_CullPlaneCount, c.planes) << c.mode;
         EXPECT_TRUE(InsideAll(system, inView(0, 0, 50))) << c.mode;
         EXPECT_EQ(InsideAll(system, inView(0, 0, -5)), c.behindInside) << c.mode;
         EXPECT_EQ(InsideAll(system, inView(0, 0, 150)), c.beyondFarInside) << c.mode;

@@ -190,8 +190,8 @@ TEST(EmitterTiming, UpdateCullingSkipsTheWholeSubtree)
     rig.Step(0.25f);
     EXPECT_EQ(e->GetEmittedCount(), 1);
     EXPECT_EQ(child->m_Age, age);
-    rig.m_System.m_UpdateCulling   = 0;
-    rig.m_System.m_EmissionCulling = 0;
+    rig.m_System.m_UpdateCulling = 0;
+    rig.m_System.m_CullEmitters  = 0;
     rig.Step(0.25f);
     EXPECT_GT(e->GetEmittedCount(), 1);
 }

@@ -175,7 +175,7 @@ TEST_F(ParticleAdvance, TheFirstAdvanceNotTheSpawnPlacesAParticleUnderItsParent)
     for (int relative : {1, 0})
     {
         CSpawnParticle r;
-        r.Clear(rig.system.m_ScaledTime);
+        r.Clear(rig.system.m_Time);
         r.m_pPartDef         = &mote;
         r.m_pSystem          = &rig.system;
         r.m_pParent          = parent;

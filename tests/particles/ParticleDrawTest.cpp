@@ -150,15 +150,15 @@ TEST(ParticleQuad, WhatIsNotDrawn)
         {"outside a plane by more than its radius",
          [](DrawRig& r)
          {
-             r.system->m_Planes[0]  = vector4(1.0f, 0.0f, 0.0f, -3.0f); // x >= 3
-             r.system->m_PlaneCount = 1;
+             r.system->m_CullPlanes[0]  = vector4(1.0f, 0.0f, 0.0f, -3.0f); // x >= 3
+             r.system->m_CullPlaneCount = 1;
          },
          0},
         {"outside a plane by less than its radius",
          [](DrawRig& r)
          {
-             r.system->m_Planes[0]  = vector4(1.0f, 0.0f, 0.0f, -2.5f);
-             r.system->m_PlaneCount = 1;
+             r.system->m_CullPlanes[0]  = vector4(1.0f, 0.0f, 0.0f, -2.5f);
+             r.system->m_CullPlaneCount = 1;
          },
          1},
         {"direction of travel before any", [](DrawRig& r) { r.def.m_Alignment = CPartDef::DIR; }, 0},
@@ -370,11 +370,11 @@ TEST(ParticleMesh, DrawnByTheSameTestsWithoutAlpha)
     EXPECT_EQ(m.GetTranslation(), vector3(0.0f, 0.0f, 0.0f));
     rig.def.m_VisibleNear = 101.0f;
     EXPECT_EQ(rig.p.Render3D(m), 0);
-    rig.def.m_VisibleNear    = 0.0f;
-    rig.system->m_Planes[0]  = vector4(1.0f, 0.0f, 0.0f, -0.5f); // x >= 0.5, and no mesh radius
-    rig.system->m_PlaneCount = 1;
+    rig.def.m_VisibleNear        = 0.0f;
+    rig.system->m_CullPlanes[0]  = vector4(1.0f, 0.0f, 0.0f, -0.5f); // x >= 0.5, and no mesh radius
+    rig.system->m_CullPlaneCount = 1;
     EXPECT_EQ(rig.p.Render3D(m), 0);
-    rig.system->m_PlaneCount = 0;
+    rig.system->m_CullPlaneCount = 0;
     rig.p.m_Flags &= ~u32(CParticle::PF_UPDATED);
     EXPECT_EQ(rig.p.Render3D(m), 0);
 }

@@ -77,7 +77,7 @@ struct ParticleLifeRig
     CParticle* Spawn(CPartDef& def, const matrix4* at = nullptr, CParticle* parent = nullptr)
     {
         CSpawnParticle r;
-        r.Clear(system.m_ScaledTime);
+        r.Clear(system.m_Time);
         r.m_pPartDef       = &def;
         r.m_pSystem        = &system;
         r.m_pParent        = parent;

@@ -55,7 +55,7 @@ void ExpectNearPoint(const vector3& a, const vector3& b, const char* what)
 CEmit* SpawnFollower(ParticleLifeRig& rig, CPartDef& def, CActor* actor, int positionOnly, const vector3& offset)
 {
     CSpawnParticle r;
-    r.Clear(rig.system.m_ScaledTime);
+    r.Clear(rig.system.m_Time);
     r.m_pPartDef                   = &def;
     r.m_pSystem                    = &rig.system;
     r.m_AdvanceAtSpawn             = 0;

@@ -58,7 +58,7 @@ struct StatisticsRig
     CParticle* Spawn(CPartDef* def, CEmit* parent, CEmitDef* emitDef = nullptr)
     {
         CSpawnParticle r;
-        r.Clear(m_System.m_ScaledTime);
+        r.Clear(m_System.m_Time);
         r.m_pPartDef       = def;
         r.m_pEmitDef       = emitDef;
         r.m_pParent        = parent;

@@ -240,8 +240,8 @@ TEST(RenderParticleTable, AMeshIsCulledBeyondItsRadiusTimesTheRootOfThree)
     rig.Register();
     // Only x >= 0 is in view: a mesh of radius 1 is kept while its centre
     // lies less than 1.732 outside.
-    rig.system.m_Planes[0]  = vector4(1.0f, 0.0f, 0.0f, 0.0f);
-    rig.system.m_PlaneCount = 1;
+    rig.system.m_CullPlanes[0]  = vector4(1.0f, 0.0f, 0.0f, 0.0f);
+    rig.system.m_CullPlaneCount = 1;
     rig.Add(-1.7f, color(255, 255, 255, 255));
     rig.Add(-1.75f, color(255, 255, 255, 255));
     rig.table.Render3DParticles(rig.particles[0].get());

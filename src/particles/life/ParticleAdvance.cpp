@@ -63,9 +63,9 @@ bool CulledFromAdvance(const CParticle& p, const CPartDef& def, const vector3& c
         return false;
     const float            r   = 1.4142f * std::max(p.m_Scale.x, p.m_Scale.y) * p.m_Scale.z;
     const CParticleSystem& sys = *p.m_pSystem;
-    for (int i = 0; i < sys.m_PlaneCount; i++)
+    for (int i = 0; i < sys.m_CullPlaneCount; i++)
     {
-        const vector4& plane = sys.m_Planes[i];
+        const vector4& plane = sys.m_CullPlanes[i];
         if (plane.x * centre.x + plane.y * centre.y + plane.z * centre.z + plane.w < -r)
             return true;
     }
@@ -75,7 +75,7 @@ bool CulledFromAdvance(const CParticle& p, const CPartDef& def, const vector3& c
 
 float CParticle::GetTimeUnmodified() const
 {
-    const float t = m_pSystem ? m_pSystem->m_ScaledTime - m_SpawnTime : 0.0f;
+    const float t = m_pSystem ? m_pSystem->m_Time - m_SpawnTime : 0.0f;
     return t > 0.0f ? t : 0.0f;
 }
 
@@ -321,7 +321,7 @@ void CParticle::Advance()
     // It runs on the clock its system advances by, the unscaled one.
     if (!m_pSwoosh && !def->m_SwooshName.empty())
         m_pSwoosh = SwooshNew(sys.m_pSwooshSystem, def->m_SwooshName.c_str(), &m_Position, &m_RotationZ, &m_Scale,
-                              sys.m_CurrentTime, GetActorFromRoot());
+                              sys.m_RealTime, GetActorFromRoot());
 
     Align();
 

@@ -25,9 +25,9 @@ bool MayDraw(const CParticle& p)
 // Outside one of the system's planes by more than the radius.
 bool Culled(const CParticleSystem& system, const vector3& p, float radius)
 {
-    for (int i = 0; i < system.m_PlaneCount; ++i)
+    for (int i = 0; i < system.m_CullPlaneCount; ++i)
     {
-        const vector4& n = system.m_Planes[i];
+        const vector4& n = system.m_CullPlanes[i];
         if (n.x * p.x + n.y * p.y + n.z * p.z + n.w < -radius)
             return true;
     }
