@@ -1,4 +1,6 @@
 #include "ParticleLifeRig.h"
+#include "actors/ActorTypeInfo.h"
+#include "actors/HotPoints.h"
 #include "particles/Emit.h"
 #include "particles/SpawnParticleVars.h"
 
@@ -41,6 +43,40 @@ TEST(ParticleMotion, FollowingAnActorGivesItsPositionOrItsMatrixAndNothingOnceIt
     EXPECT_EQ(matrix.GetTranslation(), vector3(0.0f, 0.0f, 0.0f));
 }
 
+// Hot point indices come from data: one the actor's type does not have
+// follows the actor itself, as the spawn places it.
+TEST(ParticleMotion, AHotPointTheActorDoesNotHaveFollowsTheActorItself)
+{
+    CActorTypeInfo type;
+    type.m_pHotPoints = new CHotPoints;
+    type.m_pHotPoints->Add(new CHotPoint(-1, vector3(0.0f, 2.0f, 0.0f)));
+    CActorTypeInfo none;
+    struct Row
+    {
+        const CActorTypeInfo* type;
+        signed char           hotPoint;
+    };
+    for (const Row& row : {Row{nullptr, 0}, Row{&none, 0}, Row{&type, 1}, Row{&type, 127}, Row{&type, -2}})
+    {
+        SCOPED_TRACE(int(row.hotPoint));
+        CActor actor;
+        actor.SetActorTypeInfo(row.type);
+        actor.SetPosition(vector3(3.0f, 4.0f, 5.0f));
+        actor.SetRotations(radian3(0.0f, 1.0f, 0.0f));
+        CSpawnParticleVars vars;
+        vars.m_Spawner  = &actor;
+        vars.m_HotPoint = row.hotPoint;
+        vector3 position(0.0f, 0.0f, 0.0f);
+        matrix4 matrix;
+        EXPECT_EQ(ParticleFollow(&vars, position, matrix), 1);
+        EXPECT_EQ(matrix, actor.ObjectToWorld());
+        vars.m_IgnoreActorRotation = 1;
+        EXPECT_EQ(ParticleFollow(&vars, position, matrix), 0);
+        EXPECT_EQ(position, vector3(3.0f, 4.0f, 5.0f));
+        actor.SetActorTypeInfo(nullptr);
+    }
+}
+
 namespace
 {
 void ExpectNearPoint(const vector3& a, const vector3& b, const char* what)
@@ -52,7 +88,8 @@ void ExpectNearPoint(const vector3& a, const vector3& b, const char* what)
 
 // A root emitter spawned for an actor with follow settings, at an offset
 // from it.
-CEmit* SpawnFollower(ParticleLifeRig& rig, CPartDef& def, CActor* actor, int positionOnly, const vector3& offset)
+CEmit* SpawnFollower(ParticleLifeRig& rig, CPartDef& def, CActor* actor, int positionOnly, const vector3& offset,
+                     signed char hotPoint = -1)
 {
     CSpawnParticle r;
     r.Clear(rig.system.m_Time);
@@ -64,7 +101,7 @@ CEmit* SpawnFollower(ParticleLifeRig& rig, CPartDef& def, CActor* actor, int pos
     r.m_Vars.m_Follow              = 1;
     r.m_Vars.m_IgnoreActorRotation = positionOnly;
     r.m_Vars.m_Spawner             = actor;
-    r.m_Vars.m_HotPoint            = -1;
+    r.m_Vars.m_HotPoint            = hotPoint;
     CParticle* p                   = rig.system.Spawn(r);
     return p && p->IsEmitter() ? static_cast<CEmit*>(p) : nullptr;
 }
@@ -161,4 +198,57 @@ TEST(ParticleMotion, AnEmitterLetGoOfStaysWhereTheActorLastPutIt)
     }
     ExpectNearPoint(early->m_Position, vector3(3.0f, 1.0f, 0.0f), "where the actor stood at its birth");
     ExpectNearPoint(late->m_Position, vector3(8.0f, 1.0f, 0.0f), "where the actor last put it");
+}
+
+// Following hot point 1 of a turned actor: in matrix mode the emitter moves
+// and turns with the hot point (its own turn first, the actor's after); in
+// position mode it moves with it and keeps its own axes. Once the actor is
+// gone it keeps the place and the axes its last frame gave it.
+TEST(ParticleMotion, AnEmitterFollowsAHotPointAndKeepsItsLastFrameWhenTheActorGoes)
+{
+    CActorTypeInfo type;
+    type.m_pHotPoints = new CHotPoints;
+    type.m_pHotPoints->Add(new CHotPoint(-1, vector3(0.0f, 9.0f, 0.0f)));
+    CHotPoint* hand     = new CHotPoint(-1, vector3(0.0f, 2.0f, 1.0f));
+    hand->m_Orientation = quaternion(0.0f, 0.0f, 1.0f, 0.0f); // a half turn about Z
+    type.m_pHotPoints->Add(hand);
+
+    struct Row
+    {
+        int     positionOnly;
+        vector3 first, firstAxis, moved, movedAxis; // place and X axis
+    };
+    const Row rows[] = {
+        {0, {4.0f, 2.0f, 1.0f}, {0.0f, 0.0f, 1.0f}, {-3.0f, 3.0f, 5.0f}, {-1.0f, 0.0f, 0.0f}},
+        {1, {5.0f, 2.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, {-1.0f, 3.0f, 5.0f}, {1.0f, 0.0f, 0.0f}},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.positionOnly ? "position" : "matrix");
+        ParticleLifeRig rig;
+        CPartDef&       def   = rig.Def("held");
+        CActor*         actor = Standing(vector3(3.0f, 0.0f, 0.0f), X_PI / 2.0f);
+        actor->SetActorTypeInfo(&type);
+        CEmit* e = SpawnFollower(rig, def, actor, row.positionOnly, vector3(1.0f, 0.0f, 0.0f), 1);
+        ASSERT_NE(e, nullptr);
+        auto axis = [&]() { return e->m_Matrix.TransformDirection(vector3(1.0f, 0.0f, 0.0f)); };
+
+        rig.Step(*e, 0.1f);
+        ExpectNearPoint(e->m_Position, row.first, "on the hot point");
+        ExpectNearPoint(axis(), row.firstAxis, "axes at birth");
+        actor->SetPosition(vector3(-2.0f, 1.0f, 4.0f));
+        actor->SetRotations(0.0f, 0.0f, 0.0f);
+        rig.Step(*e, 0.1f);
+        ExpectNearPoint(e->m_Position, row.moved, "moved with it");
+        ExpectNearPoint(axis(), row.movedAxis, "turned with it, or not");
+
+        delete actor;
+        for (int i = 0; i < 2; ++i)
+        {
+            rig.Step(*e, 0.1f);
+            ExpectNearPoint(e->m_Position, row.moved, "left where it was");
+            ExpectNearPoint(axis(), row.movedAxis, "with its last axes");
+        }
+        EXPECT_FALSE(e->m_Flags & CParticle::PF_FOLLOW_ACTOR);
+    }
 }

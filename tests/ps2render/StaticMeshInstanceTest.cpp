@@ -224,6 +224,23 @@ TEST_F(StaticInstance, ADrawHandsEachShownChunkToItsMaterialsGroup)
     EXPECT_EQ(m_Render.m_TriangleCounters[CStaticMesh::TRIANGLES_DRAWN], 8);
 }
 
+// Triangle counts come from files: a damaged huge count wraps the counters
+// as the resource's totals wrap, drawn or culled.
+TEST_F(StaticInstance, AHugeTriangleCountWrapsTheCounters)
+{
+    const s32 huge                                            = s32(0x7FFFFFF0u);
+    m_Resource->m_pLists[0].m_pChunks[0].m_Triangles          = huge;
+    m_Render.m_TriangleCounters[CStaticMesh::TRIANGLES_DRAWN] = huge;
+    Frame(4, 1);
+    // Two of the huge count and the other two chunks' two triangles each.
+    EXPECT_EQ(u32(m_Render.m_TriangleCounters[CStaticMesh::TRIANGLES_DRAWN]), 2u * 0x7FFFFFF0u + 4u);
+
+    m_Render.m_TriangleCounters[CStaticMesh::TRIANGLES_CULLED] = huge;
+    m_Resource->m_TriangleTotal                                = huge;
+    Frame(5, 1, At(0, 0, -5000));
+    EXPECT_EQ(u32(m_Render.m_TriangleCounters[CStaticMesh::TRIANGLES_CULLED]), 2u * 0x7FFFFFF0u);
+}
+
 TEST_F(StaticInstance, EachDrawOfAFrameOwnsItsBuffersAndTheyAreReused)
 {
     Frame(6, 3);

@@ -212,6 +212,14 @@ int CStaticMesh::EffectiveMaterial(int global) const
     return global;
 }
 
+void CStaticMesh::CountTriangles(int counter, s32 triangles)
+{
+    if (!g_pRenderManager)
+        return;
+    s32& total = g_pRenderManager->m_TriangleCounters[counter];
+    total      = s32(u32(total) + u32(triangles));
+}
+
 void CStaticMesh::Render(const matrix4* m)
 {
     if (m_pHierarchy)
@@ -237,8 +245,7 @@ void CStaticMesh::Render(const matrix4* m)
     if (v && !v->SphereInView(centre, r->m_Sphere.w * scale))
     {
         g_ClipResult = 0;
-        if (g_pRenderManager)
-            g_pRenderManager->m_TriangleCounters[TRIANGLES_CULLED] += r->GetNTriangles();
+        CountTriangles(TRIANGLES_CULLED, r->GetNTriangles());
         return;
     }
     r->m_pLastInstance = this;
@@ -261,8 +268,7 @@ void CStaticMesh::Render(const matrix4* m)
     g_ClipResult = u32(r->GetClipping(&world, scale));
     if (!(g_ClipResult & 0xFFFF))
     {
-        if (g_pRenderManager)
-            g_pRenderManager->m_TriangleCounters[TRIANGLES_CULLED] += r->GetNTriangles();
+        CountTriangles(TRIANGLES_CULLED, r->GetNTriangles());
         return;
     }
 
