@@ -112,6 +112,12 @@ public:
     virtual void DeferredRender(int, int) {}
     virtual int  Light(const matrix4*, int /*mesh type*/) { return 0; }
     virtual void HandleEndOfFrame() {}
+    // Adds to a per-frame triangle tally. Counts come from files and may be
+    // huge: the sum wraps rather than overflowing.
+    void CountTriangles(int counter, s32 triangles)
+    {
+        m_TriangleCounters[counter] = s32(u32(m_TriangleCounters[counter]) + u32(triangles));
+    }
 
     // Opens a batch of OBJECT with a material (negative: the default one).
     void DeferredBegin(const CDeferredRenderBase* object, int material);

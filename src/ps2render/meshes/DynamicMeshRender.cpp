@@ -229,7 +229,7 @@ void CDynamicMesh::Render(const matrix4* m)
     // The sphere where the root bone carries it, then the world matrix.
     const int test = GetFrustumClipTest(m_RootBone * world, nullptr);
     if (rm)
-        rm->m_TriangleCounters[test ? 0 : 1] += r->GetNTriangles();
+        rm->CountTriangles(test ? 0 : 1, r->GetNTriangles());
     if (!test)
         return;
 

@@ -212,14 +212,6 @@ int CStaticMesh::EffectiveMaterial(int global) const
     return global;
 }
 
-void CStaticMesh::CountTriangles(int counter, s32 triangles)
-{
-    if (!g_pRenderManager)
-        return;
-    s32& total = g_pRenderManager->m_TriangleCounters[counter];
-    total      = s32(u32(total) + u32(triangles));
-}
-
 void CStaticMesh::Render(const matrix4* m)
 {
     if (m_pHierarchy)
@@ -245,7 +237,8 @@ void CStaticMesh::Render(const matrix4* m)
     if (v && !v->SphereInView(centre, r->m_Sphere.w * scale))
     {
         g_ClipResult = 0;
-        CountTriangles(TRIANGLES_CULLED, r->GetNTriangles());
+        if (g_pRenderManager)
+            g_pRenderManager->CountTriangles(TRIANGLES_CULLED, r->GetNTriangles());
         return;
     }
     r->m_pLastInstance = this;
@@ -268,7 +261,8 @@ void CStaticMesh::Render(const matrix4* m)
     g_ClipResult = u32(r->GetClipping(&world, scale));
     if (!(g_ClipResult & 0xFFFF))
     {
-        CountTriangles(TRIANGLES_CULLED, r->GetNTriangles());
+        if (g_pRenderManager)
+            g_pRenderManager->CountTriangles(TRIANGLES_CULLED, r->GetNTriangles());
         return;
     }
 

@@ -124,10 +124,6 @@ public:
     s32              m_DebugDisplay   = 0;
     u32              m_LightsSeen     = 0; // the light manager's change word at the last draw
 
-    // Adds to one of the render manager's counters, wrapping as the
-    // resource's totals do: the counts come from files and may be damaged.
-    static void CountTriangles(int counter, s32 triangles);
-
 private:
     static _sceDmaTag* NewCallBlock(const Prebuild::PerGeom& geom);
 

@@ -214,7 +214,8 @@ void CStaticMeshResource::RenderGeomChunks(const matrix4* m, float time, const s
             GeomChunk& chunk = list.m_pChunks[k];
             if (chunk.m_RenderCount < 0 || !chunk.m_pPacket)
                 continue;
-            CStaticMesh::CountTriangles(CStaticMesh::TRIANGLES_DRAWN, chunk.m_Triangles);
+            if (rm)
+                rm->CountTriangles(CStaticMesh::TRIANGLES_DRAWN, chunk.m_Triangles);
             Prebuild::PerGeom& geom            = pm->m_pPerGeom[k];
             _sceDmaTag*        call            = mesh->CallBlock(geom, mesh->m_DrawIndex) + CStaticMesh::CALL_ODD * odd;
             Prebuild::WrapperDMATagsEvenOdd* w = odd ? geom.m_pOdd : geom.m_pEven;
