@@ -73,12 +73,20 @@ struct LifeBenchRig
         Frame(); // the first advances
     }
     // False (and the benchmark skipped) when fewer than count were spawned.
-    bool Spawned(benchmark::State& state, int count)
+    bool SpawnAll(benchmark::State& state, CPartDef& def, int count, float height)
     {
+        SpawnGrid(def, count, height);
         if (int(particles.size()) == count)
             return true;
         state.SkipWithError("not every particle was spawned");
         return false;
+    }
+    // One frame of every particle per iteration.
+    void Run(benchmark::State& state)
+    {
+        for (auto _ : state)
+            Frame();
+        state.SetItemsProcessed(state.iterations() * int64_t(particles.size()));
     }
     void Frame()
     {
@@ -107,12 +115,9 @@ void BM_PhysicsParticlesPerFrame(benchmark::State& state)
     def.m_RotationalVel = vector3(1.0f, 2.0f, 3.0f);
     def.m_MaxVelocity   = 50.0f;
     def.SetFlag(CPartDef::PDF_PHYSICS, true);
-    rig.SpawnGrid(def, 5000, 0.0f);
-    if (!rig.Spawned(state, 5000))
+    if (!rig.SpawnAll(state, def, 5000, 0.0f))
         return;
-    for (auto _ : state)
-        rig.Frame();
-    state.SetItemsProcessed(state.iterations() * int64_t(rig.particles.size()));
+    rig.Run(state);
     state.counters["particles"] = double(rig.particles.size());
 }
 BENCHMARK(BM_PhysicsParticlesPerFrame)->Unit(benchmark::kMicrosecond);
@@ -128,12 +133,9 @@ void BM_FormulaParticlesPerFrame(benchmark::State& state)
     def.m_FormulaZRot = "90*t";
     if (state.range(0))
         def.LinkAllFormulae();
-    rig.SpawnGrid(def, 5000, 0.0f);
-    if (!rig.Spawned(state, 5000))
+    if (!rig.SpawnAll(state, def, 5000, 0.0f))
         return;
-    for (auto _ : state)
-        rig.Frame();
-    state.SetItemsProcessed(state.iterations() * int64_t(rig.particles.size()));
+    rig.Run(state);
     state.counters["particles"] = double(rig.particles.size());
 }
 BENCHMARK(BM_FormulaParticlesPerFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
@@ -159,13 +161,10 @@ void BM_BouncingParticlesPerFrame(benchmark::State& state)
         def.m_Links.Add(link);
         def.SetFlag(CPartDef::PDF_HAS_COLLISION_LINKS, true);
     }
-    rig.SpawnGrid(def, 500, 0.05f);
-    if (!rig.Spawned(state, 500))
+    if (!rig.SpawnAll(state, def, 500, 0.05f))
         return;
     BenchBounceEvent::s_Hits = 0;
-    for (auto _ : state)
-        rig.Frame();
-    state.SetItemsProcessed(state.iterations() * int64_t(rig.particles.size()));
+    rig.Run(state);
     // Hits per frame: the frame's extra cost over no links, divided by
     // these, is the cost of one hit's sweeps.
     state.counters["hits"] = benchmark::Counter(double(BenchBounceEvent::s_Hits), benchmark::Counter::kAvgIterations);

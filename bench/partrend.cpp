@@ -1,5 +1,5 @@
 // The particle system's render pass: 5,000 normal particles of one texture
-// turned into particle packets in the display list; then the same frame
+// turned into particle packets in the display list, alone or with the frame
 // carried on through the host VU1 particle program and the GS.
 #include "BenchEngine.h"
 #include "engine/gfx/PS2_MicroCode.h"
@@ -60,37 +60,25 @@ struct Scene
     matrix4                      camera;
 };
 
-// Packets only: the frame's display list is thrown away unsent.
-void BM_RenderPassPackets(benchmark::State& state)
+// Arg 1: packets only, the sending of the frame left out of the timing;
+// 0: the whole frame, packets, the particle program and the GS drawing them.
+void BM_RenderPass(benchmark::State& state)
 {
-    Scene scene;
+    Scene      scene;
+    const bool packetsOnly = state.range(0) != 0;
     for (auto _ : state)
     {
         s_MCodeActive = -1;
         ENG_BeginRenderMode();
         scene.system.Render(scene.camera, 1);
-        state.PauseTiming();
+        if (packetsOnly)
+            state.PauseTiming();
         ENG_EndRenderMode();
         ENG_PageFlip();
-        state.ResumeTiming();
+        if (packetsOnly)
+            state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kParticles);
 }
-BENCHMARK(BM_RenderPassPackets)->Unit(benchmark::kMicrosecond);
-
-// The whole frame: packets, the particle program and the GS drawing them.
-void BM_RenderPassFrame(benchmark::State& state)
-{
-    Scene scene;
-    for (auto _ : state)
-    {
-        s_MCodeActive = -1;
-        ENG_BeginRenderMode();
-        scene.system.Render(scene.camera, 1);
-        ENG_EndRenderMode();
-        ENG_PageFlip();
-    }
-    state.SetItemsProcessed(state.iterations() * kParticles);
-}
-BENCHMARK(BM_RenderPassFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderPass)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 } // namespace

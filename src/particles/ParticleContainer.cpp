@@ -184,10 +184,7 @@ void CParticleContainer::Render(const matrix4& cameraToWorld, int pass)
     if (swooshes)
         m_pSwooshSystem->RenderSwooshes(cameraToWorld);
     if (m_pParticleSystem->m_ParticleCount > 0)
-    {
-        m_pParticleSystem->SetCamera(cameraToWorld);
         m_pParticleSystem->Render(cameraToWorld, pass);
-    }
     if (game)
     {
         game->SetGlobalRenderFlags(flags);

@@ -13,7 +13,6 @@ void CParticleRenderProxy::Render()
     // The pass sets blend and depth states of its own: whoever draws next
     // finds them as they were.
     RenderState::Push();
-    m_pParticleSystem->SetCamera(cameraToWorld);
     m_pParticleSystem->Render(cameraToWorld, DISTORTION_PASS);
     RenderState::Pop();
 }

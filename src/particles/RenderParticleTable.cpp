@@ -10,6 +10,9 @@
 #include "render/Geometry.h"
 #include "render/RenderManager.h"
 
+#include <climits>
+#include <new>
+
 CRenderParticleTable::CRenderParticleTable() = default;
 
 CRenderParticleTable::~CRenderParticleTable()
@@ -25,7 +28,7 @@ void CRenderParticleTable::Initialise(CParticleSystem* system, int capacity)
         capacity = 0;
     m_Capacity = capacity;
     delete[] m_pSlots;
-    m_pSlots = new CRenderParticle[(size_t)capacity];
+    m_pSlots = new (std::nothrow) CRenderParticle[(size_t)capacity];
     m_IndexTable.reserve(INDEX_RESERVE);
     FreeSortArray();
     CreateSortArray(capacity);
@@ -55,7 +58,9 @@ void CRenderParticleTable::Clear()
 
 void CRenderParticleTable::CreateSortArray(int count)
 {
-    if (count <= 0)
+    // A count from level data the heap's int sizes cannot hold fails as an
+    // allocation would.
+    if (count <= 0 || count > INT_MAX / (int)sizeof(SortEntry))
         return;
     auto* array = static_cast<SortEntry*>(x_fn_malloc(count * (int)sizeof(SortEntry), __FILE__, __LINE__));
     if (!array)
