@@ -251,11 +251,16 @@ void PartRend_Deinitialize()
     g_pParticleSystem = nullptr;
 }
 
-void DisplacementRenderOneParticle(matrix4& m, color&, vector2& c0, vector2& c1, vector2& c2, vector2&, vector2&)
+void DisplacementRenderOneParticle(matrix4& m, color&, vector2& c0, vector2& c1, vector2& c2, vector2& axisX,
+                                   vector2& axisY)
 {
     s_Transformed[0] = Corner(m, c0);
     s_Transformed[1] = Corner(m, c1);
     s_Transformed[2] = Corner(m, c2);
+    // Outside a pass there is no buffer to add to.
+    if (g_ParticleRenderHelper.m_pOpenBuffer)
+        g_ParticleRenderHelper.AddDisplacementParticle(s_Transformed[0], s_Transformed[1], s_Transformed[2], axisX,
+                                                       axisY);
 }
 
 void RenderOneSimpleUV(CPartDef* d, matrix4& m, color& colour, vector2& c0, vector2& c1, vector2& c2,

@@ -21,8 +21,9 @@ void PartRend_Initialize(CParticleSystem* system);
 void PartRend_RenderList(CParticle* first, int distortion, x_bitmap* shimmer);
 void PartRend_Deinitialize();
 
-// Transforms the three corners by M into the pass's scratch corners; nothing
-// is drawn (the distortion pass has no particle record).
+// Transforms the three corners by M into the pass's scratch corners and adds
+// them with the two displacement axes to the particle buffer, whose grid
+// strip redraws the copied frame under the particle displaced.
 void DisplacementRenderOneParticle(matrix4& m, color& c, vector2& c0, vector2& c1, vector2& c2, vector2& axisX,
                                    vector2& axisY);
 

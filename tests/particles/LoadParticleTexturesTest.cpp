@@ -2,6 +2,7 @@
 #include "data/TreeFile.h"
 #include "engine/gfx/PS2_MicroCode.h"
 #include "engine/gfx/display_list.h"
+#include "lib/DisplacementWriter.h"
 #include "lib/MaterialWriter.h"
 #include "lib/ParticleCompiler.h"
 #include "lib/ToolsCommon.h"
@@ -346,6 +347,39 @@ TEST_F(ParticleTextures, ADefinitionLoadBringsItsTexturesBeforeItIsStreamlined)
     EXPECT_EQ(loader.FindTexSet("fx\\none.tga"), 0);
 }
 
+// datatool's displacement line: a checker of two signed (U, V) pairs, read
+// back through the engine's image reader as V8U8 bytes, U first; what is not
+// such a line is refused.
+TEST(DisplacementWriter, ALineBecomesAV8U8CheckerOfSignedPairs)
+{
+    std::vector<u8> file;
+    std::string     error;
+    ASSERT_TRUE(TOOLS_DisplacementMapFromText("displace 4 2 2 5 -7 -128 127", file, error)) << error;
+    x_bitmap b;
+    ASSERT_TRUE(b.Load(file.data(), (s32)file.size()));
+    EXPECT_EQ(b.m_Format, x_bitmap::FMT_16_RG_88);
+    EXPECT_EQ(b.m_NMips, 0);
+    EXPECT_EQ(b.m_Width, 4);
+    EXPECT_EQ(b.m_Height, 2);
+    const s8* px         = reinterpret_cast<const s8*>(b.GetLevelData(0));
+    const s8  want[8][2] = {{5, -7}, {5, -7}, {-128, 127}, {-128, 127}, {5, -7}, {5, -7}, {-128, 127}, {-128, 127}};
+    for (int i = 0; i < 8; ++i)
+    {
+        EXPECT_EQ(px[2 * i], want[i][0]) << i;
+        EXPECT_EQ(px[2 * i + 1], want[i][1]) << i;
+    }
+    b.Reset();
+
+    for (const char* bad : {"displace 4 2 2 5 -7 -129 0", "displace 0 2 2 0 0 0 0", "displace 4 2 2 5 -7 1",
+                            "displace 4 2 2 5 -7 1 1 9", "checker 4 2 2 5 7 1 1 9 9 9 9"})
+    {
+        EXPECT_FALSE(TOOLS_DisplacementMapFromText(bad, file, error)) << bad;
+        EXPECT_NE(error.find("displace W H"), std::string::npos) << bad;
+    }
+    EXPECT_TRUE(TOOLS_IsDisplacementText("displace 1 1 1 0 0 0 0"));
+    EXPECT_FALSE(TOOLS_IsDisplacementText("checker 64 64 16 24 24 0 255 232 232 0 255"));
+}
+
 TEST_F(ParticleTextures, TheSamplesHazeLoadsFromItsPackWithAMeshAndADisplacementMap)
 {
     // The sample's files as datatool disc builds them: the three definitions
@@ -363,7 +397,7 @@ TEST_F(ParticleTextures, TheSamplesHazeLoadsFromItsPackWithAMeshAndADisplacement
     std::string     error;
     ASSERT_TRUE(PARTICLE_BuildPack(entries, image, error)) << error;
     ASSERT_TRUE(TOOLS_ReadFile(sample + "Data/Textures/Particle/Ripple001.tga.img.txt", line));
-    ASSERT_TRUE(TOOLS_StoredPictureFromText(std::string(line.begin(), line.end()), ripple, error)) << error;
+    ASSERT_TRUE(TOOLS_DisplacementMapFromText(std::string(line.begin(), line.end()), ripple, error)) << error;
     Put("data\\textures\\particle\\ripple001.tgax", ripple);
     CTreeFile     pack(image.data(), (u32)image.size());
     CEffectSys    effects;
@@ -383,8 +417,8 @@ TEST_F(ParticleTextures, TheSamplesHazeLoadsFromItsPackWithAMeshAndADisplacement
     EXPECT_NE(chip.m_pPartDef->m_Mesh, nullptr);
     EXPECT_EQ(loader.m_Meshes.size(), 1u);
 
-    // The ripple half a unit up: its V8U8 texture (16-pixel squares of +24
-    // and -24 both ways) now starts with the grid of screen offsets.
+    // The ripple half a unit up: its V8U8 texture (16-pixel squares of +96
+    // and -96 both ways) now starts with the grid of screen offsets.
     const CEffectItem& item = haze->m_Items[1];
     ASSERT_NE(item.m_pPartDef, nullptr);
     EXPECT_NE(item.m_UseMatrix, 0);
@@ -398,13 +432,13 @@ TEST_F(ParticleTextures, TheSamplesHazeLoadsFromItsPackWithAMeshAndADisplacement
     ASSERT_EQ(texture->m_Width, 64);
     float grid[10 * 9 * 2];
     std::memcpy(grid, (const void*)texture->m_pData, sizeof grid);
-    const float u = 24.0f / 639.0f / 16.0f, v = 24.0f / 447.0f / 16.0f;
-    // Corners sample one pixel: (0, 0) in a +24 square, (63, 0) in a -24 one.
+    const float u = 96.0f / 639.0f / 16.0f, v = 96.0f / 447.0f / 16.0f;
+    // Corners sample one pixel: (0, 0) in a +96 square, (63, 0) in a -96 one.
     EXPECT_FLOAT_EQ(grid[0], u);
     EXPECT_FLOAT_EQ(grid[1], v);
     EXPECT_FLOAT_EQ(grid[9 * 2], -u);
-    // Row 4, column 4: the 3 x 4 block at (27..29, 30..33) straddles a +24
-    // and a -24 square two rows each.
+    // Row 4, column 4: the 3 x 4 block at (27..29, 30..33) straddles a +96
+    // and a -96 square two rows each.
     EXPECT_FLOAT_EQ(grid[(4 * 10 + 4) * 2], 0.0f);
     EXPECT_FLOAT_EQ(grid[(4 * 10 + 4) * 2 + 1], 0.0f);
 

@@ -202,8 +202,9 @@ TEST_F(PartRendPass, AListOfRejectedParticlesChangesNoStateButForgetsTheBlend)
 }
 
 // The distortion pass: each list sends the prepared displacement grid once,
-// and no particle geometry; each particle's corners are still worked out.
-TEST_F(PartRendPass, TheDistortionPassSendsOnlyTheDisplacementGridOncePerList)
+// then its particles as displacement records: the corners, and the axes of
+// the particle's scale by its alpha.
+TEST_F(PartRendPass, TheDistortionPassSendsTheGridOncePerListThenItsParticles)
 {
     CPartDef* haze           = Def("haze", CPartDef::DISTORT);
     haze->m_TexturePlacement = CPartDef::CENTER;
@@ -219,8 +220,8 @@ TEST_F(PartRendPass, TheDistortionPassSendsOnlyTheDisplacementGridOncePerList)
         p->m_Life     = 5.0f;
         p->m_Flags = CParticle::PF_ALIVE | CParticle::PF_ADVANCED | CParticle::PF_UPDATED | CParticle::PF_ALPHA_DONE |
                      CParticle::PF_COLOR_DONE | CParticle::PF_ANIM_DONE;
-        p->m_Color = color(255, 255, 255, 255);
-        p->m_Scale = vector3(1.0f, 1.0f, 1.0f);
+        p->m_Color = color(255, 255, 255, x > 0.0f ? 51 : 255);
+        p->m_Scale = vector3(1.0f, 2.0f, 1.5f);
         p->m_Matrix.Identity();
         p->m_Matrix.SetTranslation(vector3(x, 0.0f, 0.0f));
         x += 3.0f;
@@ -237,30 +238,56 @@ TEST_F(PartRendPass, TheDistortionPassSendsOnlyTheDisplacementGridOncePerList)
     PartRend_RenderList(&near, 1, nullptr);
     EXPECT_EQ(helper.m_RenderMethod, CParticleRenderHelper::RENDER_METHOD_DISPLACEMENT);
     EXPECT_EQ(PartRend_State().displacement, 1);
-    EXPECT_EQ(helper.m_ParticleCount, 0);
+    EXPECT_EQ(helper.m_ParticleCount, 2);
     // The last particle's corners, round its place.
     const vector3* corner = PartRend_TransformedCorners();
     EXPECT_FLOAT_EQ(0.5f * (corner[0].x + corner[2].x), 3.0f);
     EXPECT_FLOAT_EQ(0.5f * (corner[0].z + corner[2].z), 0.0f);
+    const vector3 last[3] = {corner[0], corner[1], corner[2]};
     PartRend_RenderList(&far, 1, nullptr);
-    g_ParticleRenderHelper.CloseParticleBuffer(); // empty: taken back
+    g_ParticleRenderHelper.CloseParticleBuffer();
 
-    // Packets one after another: state changes go to the GS directly, the
-    // grids are the only unpacks to the program.
-    int grids = 0;
+    // Grid, particles, grid, particle: the grids as prepared, the records'
+    // axes (1.5, 0) and (0, 3) by alpha 255 and by alpha 51 (a fifth).
+    std::vector<const VuQword*> packets;
     for (const u8* p = start; p < DList.m_Cursor;)
     {
         const VuQword* q   = reinterpret_cast<const VuQword*>(p);
         const u32      qwc = q[0].x & 0xFFFF;
-        if ((q[1].w >> 29) == 3) // UNPACK
-        {
-            EXPECT_EQ(q[2].x, (u32)PARTICLE_DISPLACEMENT_SETUP);
-            ASSERT_EQ(16 * (qwc + 1), grid.size());
-            EXPECT_EQ(std::memcmp(p + 16, grid.data() + 16, grid.size() - 16), 0);
-            ++grids;
-        }
+        if ((q[1].w >> 29) == 3) // UNPACK: the direct state packets go to the GS
+            packets.push_back(q);
         p += 16 * (qwc + 1);
         ASSERT_LE(p, DList.m_Cursor);
     }
-    EXPECT_EQ(grids, 2);
+    ASSERT_EQ(packets.size(), 4u);
+    for (const int i : {0, 2})
+    {
+        EXPECT_EQ(packets[(size_t)i][2].x, (u32)PARTICLE_DISPLACEMENT_SETUP);
+        EXPECT_EQ(std::memcmp(packets[(size_t)i] + 1, grid.data() + 16, grid.size() - 16), 0);
+    }
+    struct Want
+    {
+        int   packet, record;
+        float x, y;
+    };
+    const Want wants[] = {{1, 0, 1.5f, 3.0f}, {1, 1, 0.3f, 0.6f}, {3, 0, 0.3f, 0.6f}};
+    EXPECT_EQ(packets[1][2].y, 2u);
+    EXPECT_EQ(packets[3][2].y, 1u);
+    for (const Want& w : wants)
+    {
+        SCOPED_TRACE(w.record);
+        const VuQword* q = packets[(size_t)w.packet];
+        EXPECT_EQ(q[2].x, (u32)PARTICLE_DISPLACE_PACKET);
+        const VuQword* r = q + 10 + 5 * w.record;
+        EXPECT_FLOAT_EQ(VU_Float(r[4].x), w.x);
+        EXPECT_EQ(VU_Float(r[4].y), 0.0f);
+        EXPECT_EQ(VU_Float(r[4].z), 0.0f);
+        EXPECT_FLOAT_EQ(VU_Float(r[4].w), w.y);
+    }
+    const VuQword* farRecord = packets[1] + 10 + 5;
+    for (int c = 0; c < 3; ++c)
+    {
+        EXPECT_EQ(VU_Float(farRecord[1 + c].x), last[c].x) << c;
+        EXPECT_EQ(VU_Float(farRecord[1 + c].z), last[c].z) << c;
+    }
 }

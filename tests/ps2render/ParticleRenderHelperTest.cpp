@@ -60,6 +60,9 @@ TEST_F(ParticleHelperTest, AFullBatchClosesAndTheNextParticleStartsANewPacket)
     const Case cases[] = {
         {Helper::RENDER_METHOD_CLIPPED, 8, 18, PARTICLE_SLOW_PACKET_CLIPPED, 2, 48, 0x5B},
         {Helper::RENDER_METHOD_NORMAL, 37, 4, PARTICLE_NORMAL_PACKET, 1, 4, 0x5D},
+        // Added as a normal particle, a displacement one is a five-quadword
+        // record with no axes; tag B counts the grid's strip (none set up).
+        {Helper::RENDER_METHOD_DISPLACEMENT, 30, 5, PARTICLE_DISPLACE_PACKET, 1, 0, 0x1C},
     };
     for (const Case& c : cases)
     {
@@ -78,7 +81,7 @@ TEST_F(ParticleHelperTest, AFullBatchClosesAndTheNextParticleStartsANewPacket)
         EXPECT_EQ(first[0].x & 0xFFFF, n + 2);
         EXPECT_EQ(first[0].x >> 24, (u32)DMA_TAG_CNT);
         EXPECT_EQ(first[2].x, c.command);
-        EXPECT_EQ(first[2].y, c.method == Helper::RENDER_METHOD_CLIPPED ? 16u : 37u);
+        EXPECT_EQ(first[2].y, c.method == Helper::RENDER_METHOD_CLIPPED ? 16u : (u32)c.perPacket);
         EXPECT_EQ(first[2].z, 2u);
         EXPECT_EQ(first[3].x, (u32)PARTICLE_FINISHED);
         EXPECT_EQ(Nloop(first[9]), c.tagBLoop);
@@ -147,6 +150,27 @@ TEST_F(ParticleHelperTest, RecordsCarryTheCornersCellAndColourOfTheirMethod)
         EXPECT_EQ(VU_Float(normal[3].w), 0.125f);
         EXPECT_EQ(VU_Float(normal[2].x), 1.0f);
     }
+}
+
+TEST_F(ParticleHelperTest, ADisplacementRecordCarriesCornersAndAxesAndAlwaysTextures)
+{
+    g_bUntextured           = 1; // left by an untextured material of an earlier pass
+    m_Helper.m_RenderMethod = Helper::RENDER_METHOD_DISPLACEMENT;
+    u8* const start         = DList.m_Cursor;
+    m_Helper.OpenParticleBuffer();
+    m_Helper.AddDisplacementParticle(vector3(1, 2, 3), vector3(4, 5, 6), vector3(7, 8, 9), vector2(0.5f, 0.0f),
+                                     vector2(0.0f, 0.25f));
+    m_Helper.CloseParticleBuffer();
+
+    const VuQword* q      = At(start);
+    const VuQword  colour = {128, 128, 128, 128};
+    EXPECT_EQ(UnpackCount(q), 5u + 8u);
+    EXPECT_EQ(std::memcmp(&q[10], &colour, 16), 0);
+    const float want[4][4] = {{1, 2, 3, 1}, {4, 5, 6, 1}, {7, 8, 9, 1}, {0.5f, 0.0f, 0.0f, 0.25f}};
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            EXPECT_EQ(VU_Float((&q[11 + r].x)[c]), want[r][c]) << r << c;
+    EXPECT_EQ(Prim(q[9]), 0x1Cu); // the copied frame is looked up all the same
 }
 
 TEST_F(ParticleHelperTest, DisplacementPacketsAreSizedByTheirGrid)

@@ -3,6 +3,7 @@
 #include "ps2render/vu1/VuParticleCode.h"
 
 #include "Vu1Harness.h"
+#include "host/GifRecorder.h"
 #include "host/GsTestUtil.h"
 
 #include <cmath>
@@ -14,6 +15,7 @@ namespace
 const float kScreen[16] = {4, 0, 0, 0, 0, 4, 0, 0, 0, 0, 1, 0, 8, 8, 10, 1};
 const u32   kFlat       = gst::kPrimTriFan | gst::kIip; // untextured, unblended
 const u32   kListFlat   = gst::kPrimTri | gst::kIip;
+const u32   kStripFlat  = gst::kPrimTriStrip | gst::kIip;
 
 class VuParticleTest : public ::testing::Test
 {
@@ -66,6 +68,44 @@ protected:
         for (int r = 0; r < 4; ++r)
             b.push_back(VU_Qword(two[4 * r], two[4 * r + 1], two[4 * r + 2], two[4 * r + 3]));
         RunVu(b);
+    }
+    // Sets up a W x H grid of zero pairs but for the points given as
+    // {index, du, dv}.
+    struct GridPair
+    {
+        u32   point;
+        float du, dv;
+    };
+    static void Grid(u32 w, u32 h, const std::vector<GridPair>& moved)
+    {
+        std::vector<float> pairs(2 * w * h + 2, 0.0f);
+        for (const GridPair& g : moved)
+        {
+            pairs[2 * g.point]     = g.du;
+            pairs[2 * g.point + 1] = g.dv;
+        }
+        std::vector<VuQword> b = {VU_Command(PARTICLE_DISPLACEMENT_SETUP, 0, 2), VU_Command(PARTICLE_FINISHED),
+                                  VU_Qword((float)w, (float)h, 1.0f / (float)(w - 1), 1.0f / (float)(h - 1))};
+        for (u32 i = 0; i < w * h; i += 2)
+            b.push_back(VU_Qword(pairs[2 * i], pairs[2 * i + 1], pairs[2 * i + 2], pairs[2 * i + 3]));
+        RunVu(b);
+    }
+    // A displacement record of the square from (x, y) of side s, with axes
+    // X = (xx, xy) and Y = (yx, yy).
+    static void Displaced(std::vector<VuQword>& r, float x, float y, float s, float xx, float xy, float yx, float yy)
+    {
+        r.push_back(VuQword{128, 128, 128, 128});
+        r.push_back(VU_Qword(x, y, 1.0f, 1.0f));
+        r.push_back(VU_Qword(x + s, y, 1.0f, 1.0f));
+        r.push_back(VU_Qword(x + s, y + s, 1.0f, 1.0f));
+        r.push_back(VU_Qword(xx, xy, yx, yy));
+    }
+    // A displacement packet whose tag B counts NLOOP vertices of PRIM.
+    static void Displace(u32 count, const std::vector<VuQword>& records, u32 nloop, u32 prim)
+    {
+        Packet(PARTICLE_DISPLACE_PACKET, count, kScreen,
+               VU_GifTag(0, false, true, gst::kPrimTriStrip | gst::kIip | gst::kAbe, 0, 3, 0x512),
+               VU_GifTag(nloop, true, true, prim, 0, 3, 0x6512), records);
     }
     static void Triangle(std::vector<VuQword>& r, const float p[3][3], VuQword colour)
     {
@@ -187,27 +227,85 @@ TEST_F(VuParticleTest, ClippedTrianglesAreCutAtTheNearPlaneAndTheirColoursHalved
     EXPECT_EQ(gst::Px(32, 40), 0u);
 }
 
-TEST_F(VuParticleTest, ADisplacementGridCoversItsQuadWithMovedTextureCoordinates)
+TEST_F(VuParticleTest, TheDisplacementStripCoversItsQuadAndMovesEachLookupByItsPair)
 {
-    // A 3 x 3 grid whose centre point moves the texture by half a cell.
-    float pairs[18]            = {};
-    pairs[8]                   = 0.5f;
-    std::vector<VuQword> setup = {VU_Command(PARTICLE_DISPLACEMENT_SETUP, 0, 2), VU_Command(PARTICLE_FINISHED),
-                                  VU_Qword(3.0f, 3.0f, 0.5f, 0.5f)};
-    for (int i = 0; i < 18; i += 4)
-        setup.push_back(
-            VU_Qword(pairs[i], pairs[i + 1], i + 2 < 18 ? pairs[i + 2] : 0.0f, i + 3 < 18 ? pairs[i + 3] : 0.0f));
-    RunVu(setup);
-
+    // A 3 x 3 grid whose centre point's pair is (0.5, 0.25); the record's
+    // axes are X = (0.1, 0.02), Y = (0.03, 0.2).
+    Grid(3, 3, {{4, 0.5f, 0.25f}});
     std::vector<VuQword> r;
-    Square(r, 0, 0, 12, VuQword{0, 0, 70, 127});
-    Packet(PARTICLE_DISPLACE_PACKET, 1, kScreen, VU_GifTag(0, false, true, gst::kPrimTriStrip | gst::kIip, 0, 3, 0x512),
-           VU_GifTag(0, true, true, gst::kPrimTriStrip | gst::kIip, 0, 3, 0x512), r);
+    Displaced(r, 0, 0, 12, 0.1f, 0.02f, 0.03f, 0.2f); // pixels 8-56
+    Displace(1, r, 11, kStripFlat);
 
-    EXPECT_EQ(gst::Px(12, 12), 0x7F460000u);
-    EXPECT_EQ(gst::Px(52, 52), 0x7F460000u);
-    EXPECT_EQ(gst::Px(60, 30), 0u);
-    EXPECT_EQ(VU1_ParticleCodeStats().kicks, 2u); // one strip per row of cells
+    EXPECT_EQ(gst::CountPx(0x80808080u), 48 * 48); // the quad, whole, and nothing else
+    EXPECT_EQ(gst::Px(8, 8), 0x80808080u);
+    EXPECT_EQ(gst::Px(55, 55), 0x80808080u);
+    EXPECT_EQ(VU1_ParticleCodeStats().displaceVertices, 11u);
+    EXPECT_EQ(VU1_ParticleCodeStats().kicks, 1u);
+
+    // The lookups: each point's place on the screen as a fraction of the
+    // copied frame, the centre's (32, 32) moved by 0.5 X + 0.25 Y. Grid row 0
+    // lies along the quad's top edge (p3-p2, pixel row 56).
+    gst::SetupDraw();
+    GifRecorder gif;
+    Displace(1, r, 11, kStripFlat);
+    const auto st = gif.ValuesOf(REG_ST), xyz = gif.ValuesOf(REG_XYZ2);
+    ASSERT_EQ(st.size(), 11u);
+    ASSERT_EQ(xyz.size(), 11u);
+    auto s = [&](size_t i) { return VU_Float((u32)st[i]); };
+    auto t = [&](size_t i) { return VU_Float((u32)(st[i] >> 32)); };
+    EXPECT_EQ(xyz[0] & 0xFFFF, 8u * 16);
+    EXPECT_EQ(xyz[0] >> 16 & 0xFFFF, 56u * 16);
+    EXPECT_FLOAT_EQ(s(0), (8.0f - 1728.0f) / 640.0f);
+    EXPECT_FLOAT_EQ(t(0), (56.0f - 1824.0f) / 448.0f);
+    for (const size_t centre : {3u, 7u}) // the snake passes the centre twice
+    {
+        EXPECT_EQ(xyz[centre] & 0xFFFFFFFF, (32u * 16) | (32u * 16) << 16) << centre;
+        EXPECT_FLOAT_EQ(s(centre), (32.0f - 1728.0f) / 640.0f + 0.5f * 0.1f + 0.25f * 0.03f) << centre;
+        EXPECT_FLOAT_EQ(t(centre), (32.0f - 1824.0f) / 448.0f + 0.5f * 0.02f + 0.25f * 0.2f) << centre;
+    }
+    // The second band runs back from the corner (2, 1) the first ended on.
+    EXPECT_EQ(xyz[5] & 0xFFFFFFFF, (56u * 16) | (32u * 16) << 16);
+    EXPECT_EQ(xyz[6] & 0xFFFFFFFF, (56u * 16) | (8u * 16) << 16);
+    EXPECT_EQ(xyz[10] & 0xFFFFFFFF, (8u * 16) | (8u * 16) << 16);
+}
+
+TEST_F(VuParticleTest, ALongStripGoesInPiecesThatCarryItOn)
+{
+    // The 10 x 9 grid's 153 vertices: 49 a piece, each later piece starting
+    // with the two before it. Tag B's count past the grid's is held to it;
+    // a smaller one draws only that much of the strip.
+    struct Case
+    {
+        u32 nloop, vertices, kicks, sent;
+    };
+    const Case cases[] = {{153, 153, 4, 159}, {0x7FFF, 153, 4, 159}, {20, 20, 1, 20}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.nloop);
+        gst::SetupDraw();
+        VU1_ResetParticleCodeStats();
+        Grid(10, 9, {});
+        std::vector<VuQword> r;
+        Displaced(r, 0, 0, 12, 0, 0, 0, 0);
+        GifRecorder gif;
+        Displace(1, r, c.nloop, kStripFlat);
+        EXPECT_EQ(VU1_ParticleCodeStats().displaceVertices, c.vertices);
+        EXPECT_EQ(VU1_ParticleCodeStats().kicks, c.kicks);
+        EXPECT_EQ(gif.ValuesOf(REG_XYZ2).size(), c.sent);
+    }
+    // Drawn, the pieces leave no gap in the quad.
+    gst::SetupDraw();
+    Grid(10, 9, {});
+    std::vector<VuQword> r;
+    Displaced(r, 0, 0, 12, 0, 0, 0, 0);
+    Displace(1, r, 153, kStripFlat);
+    EXPECT_EQ(gst::CountPx(0x80808080u), 48 * 48);
+    Displaced(r, -3000, 0, 2, 0, 0, 0, 0); // a second quad off the GS's range
+    gst::SetupDraw();
+    VU1_ResetParticleCodeStats();
+    Displace(2, r, 153, kStripFlat);
+    EXPECT_EQ(VU1_ParticleCodeStats().culled, 1u);
+    EXPECT_EQ(VU1_ParticleCodeStats().quads, 1u);
 }
 
 TEST_F(VuParticleTest, ADisplacePacketWithoutAGridTheSetUpWouldTakeDrawsNothing)
@@ -219,10 +317,8 @@ TEST_F(VuParticleTest, ADisplacePacketWithoutAGridTheSetUpWouldTakeDrawsNothing)
         const float stale[4] = {2.0f, rows, 1.0f, 1.0e-9f};
         std::memcpy(HOST_Vu1().data + PART_MEM_GRID_PARAMS * 16, stale, sizeof stale);
         std::vector<VuQword> r;
-        Square(r, 0, 0, 12, VuQword{0, 0, 70, 127});
-        Packet(PARTICLE_DISPLACE_PACKET, 1, kScreen,
-               VU_GifTag(0, false, true, gst::kPrimTriStrip | gst::kIip, 0, 3, 0x512),
-               VU_GifTag(0, true, true, gst::kPrimTriStrip | gst::kIip, 0, 3, 0x512), r);
+        Displaced(r, 0, 0, 12, 0, 0, 0, 0);
+        Displace(1, r, 0x7FFF, kStripFlat);
         EXPECT_EQ(VU1_ParticleCodeStats().kicks, 0u) << rows;
         EXPECT_EQ(gst::Px(12, 12), 0u) << rows;
     }

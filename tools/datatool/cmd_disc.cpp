@@ -19,6 +19,7 @@
 #include "datatool/Command.h"
 #include "lib/AnimWriter.h"
 #include "lib/CollWriter.h"
+#include "lib/DisplacementWriter.h"
 #include "lib/FontWriter.h"
 #include "lib/GeomWriter.h"
 #include "lib/HistoryWriter.h"
@@ -295,6 +296,11 @@ int Disc(const std::vector<std::string>& args)
                     return DatatoolError("%s: %s", e.path().c_str(), error.c_str());
                 TOOLS_WriteAnimatedTexture(atl, bytes);
                 base += ".atl";
+            }
+            else if (TOOLS_IsDisplacementText(source))
+            {
+                if (!TOOLS_DisplacementMapFromText(source, bytes, error))
+                    return DatatoolError("%s: %s", e.path().c_str(), error.c_str());
             }
             else
             {

@@ -244,7 +244,8 @@ void CParticleRenderHelper::CloseParticleBuffer()
         ENG_GetW2S(m);
         break;
     }
-    if (g_bUntextured)
+    // The displacement strip always looks up the copied frame.
+    if (g_bUntextured && m_RenderMethod != RENDER_METHOD_DISPLACEMENT)
     {
         // PRIM's TME bit (bit 4 of PRIM, bit 19 of the tag's second word).
         tagA.y &= ~(1u << 19);
@@ -260,6 +261,12 @@ void CParticleRenderHelper::CloseParticleBuffer()
 
 void CParticleRenderHelper::AddParticle(vector3& p0, vector3& p1, vector3& p2, color& c, float v, float u, float size)
 {
+    // A normal record would be read as part of a five-quadword one.
+    if (m_RenderMethod == RENDER_METHOD_DISPLACEMENT)
+    {
+        AddDisplacementParticle(p0, p1, p2, vector2(0.0f, 0.0f), vector2(0.0f, 0.0f));
+        return;
+    }
     const bool clipped = m_RenderMethod == RENDER_METHOD_CLIPPED;
     if (m_ParticleCount >= (clipped ? MAX_CLIPPED_PARTICLES : MAX_NORMAL_PARTICLES))
     {
@@ -290,6 +297,23 @@ void CParticleRenderHelper::AddParticle(vector3& p0, vector3& p1, vector3& p2, c
         q[2]       = VU_Qword(p1.x, p1.y, p1.z, u);
         q[3]       = VU_Qword(p2.x, p2.y, p2.z, size);
     }
+    ++m_ParticleCount;
+}
+
+void CParticleRenderHelper::AddDisplacementParticle(const vector3& p0, const vector3& p1, const vector3& p2,
+                                                    const vector2& axisX, const vector2& axisY)
+{
+    if (m_ParticleCount >= MAX_DISPLACEMENT_PARTICLES)
+    {
+        CloseParticleBuffer();
+        OpenParticleBuffer();
+    }
+    VuQword* q = QwordsAt(DList.Reserve(DISPLACEMENT_RECORD_QWORDS * 16));
+    q[0]       = VuQword{128, 128, 128, 128};
+    q[1]       = VU_Qword(p0.x, p0.y, p0.z, 1.0f);
+    q[2]       = VU_Qword(p1.x, p1.y, p1.z, 1.0f);
+    q[3]       = VU_Qword(p2.x, p2.y, p2.z, 1.0f);
+    q[4]       = VU_Qword(axisX.x, axisX.y, axisY.x, axisY.y);
     ++m_ParticleCount;
 }
 

@@ -22,11 +22,15 @@ public:
         HEADER_BYTES          = 160, // tag, VIF codes, two commands, matrix, two GIF tags
         MAX_CLIPPED_PARTICLES = 8,
         MAX_NORMAL_PARTICLES  = 37,
-        CLIPPED_RECORD_QWORDS = 18,
-        NORMAL_RECORD_QWORDS  = 4,
-        ACTIVATION_BYTES      = 224,
-        TRANS_GS_BYTES        = 96,
-        DISPLACEMENT_BYTES    = 2464, // room of the prepared displacement packet
+        // Five quadwords a record: 30 of them and the header fill 158 of an
+        // input buffer's 162 quadwords.
+        MAX_DISPLACEMENT_PARTICLES = 30,
+        CLIPPED_RECORD_QWORDS      = 18,
+        NORMAL_RECORD_QWORDS       = 4,
+        DISPLACEMENT_RECORD_QWORDS = 5,
+        ACTIVATION_BYTES           = 224,
+        TRANS_GS_BYTES             = 96,
+        DISPLACEMENT_BYTES         = 2464, // room of the prepared displacement packet
     };
 
     void RegisterParticleMicroCode();
@@ -41,7 +45,15 @@ public:
     void CloseParticleBuffer();
     // Corners p0, p1, p2 in world space (p3 = p0 + p2 - p1) and the texture
     // cell, its v coordinate first.
+    // In the displacement method the particle is drawn as an undisplaced
+    // copy of the frame under it (a displacement record with no axes).
     void AddParticle(vector3& p0, vector3& p1, vector3& p2, color& c, float v, float u, float size);
+    // A distortion particle: corners as above and the axes X and Y by which
+    // a grid pair (du, dv) moves the frame's lookup, du X + dv Y, in
+    // fractions of the screen. The grid strip copies the frame unchanged in
+    // colour (128 in all four components).
+    void AddDisplacementParticle(const vector3& p0, const vector3& p1, const vector3& p2, const vector2& axisX,
+                                 const vector2& axisY);
     void RenderMethod(RENDER_METHOD m);
 
     int           m_MicroCode               = 0;

@@ -347,59 +347,104 @@ void DisplacementSetup(u32 data)
         PtQ(PART_MEM_GRID + i) = PtQ(data + 1 + i);
 }
 
-// Each record (the normal record's layout) is drawn as the set-up grid laid
-// over its quad, one strip per row of cells, the texture coordinates moved by
-// the grid's pairs.
+// The grid's one strip, snaking band by band: band b runs its 2w vertices
+// (top and bottom row of the band in turn) rightwards when b is even and
+// leftwards when odd, and shares its first vertex with the band before, so
+// a w x h grid takes w (2h - 2) - (h - 2) vertices. Point N's column and row.
+inline void SnakePoint(u32 n, u32 w, u32& col, u32& row)
+{
+    u32 band = 0, j = n;
+    if (n >= 2 * w)
+    {
+        const u32 m = n - 2 * w;
+        band        = 1 + m / (2 * w - 1);
+        j           = 1 + m % (2 * w - 1);
+    }
+    row = band + (j & 1);
+    col = band & 1 ? w - 1 - j / 2 : j / 2;
+}
+
+// Each record is a quad (the normal record's corners) laid with the set-up
+// grid: grid row 0 along the quad's top edge p3-p2, as the texture's first
+// row lies there. Every grid point takes its texture coordinates from where
+// it lands on the screen, as a fraction of the copied frame, moved by the
+// point's pair along the record's two axes; the strip goes out as tag B
+// says, in pieces the output buffer holds, each piece repeating the last two
+// vertices of the one before so that the strip carries on.
 void DisplacePacket(u32 count, u32 data)
 {
     const PtV4 g = PtF(PART_MEM_GRID_PARAMS);
-    count        = RecordsInBuffer(count, PART_NORMAL_RECORD);
+    count        = RecordsInBuffer(count, PART_DISPLACE_RECORD);
     // Only a grid the set-up would take: without one this run, the words
     // are what the memory's last user left there.
     if (!(g.x >= 2.0f && g.y >= 2.0f && g.x * g.y <= (f32)PART_GRID_MAX_PAIRS))
         return;
-    const u32 w = (u32)g.x, h = (u32)g.y;
-    const u32 cols = 1 + 6 * w <= PART_OUTPUT_QWORDS ? w : (PART_OUTPUT_QWORDS - 1) / 6;
-    if (cols < w)
-        s_PtStats.cutRecords += count;
-    const PtM4    m    = PtLoadM(data);
-    const VuQword tagB = PtQ(data + 5);
+    const u32     w = (u32)g.x, h = (u32)g.y;
+    const PtM4    m     = PtLoadM(data);
+    const VuQword tagB  = PtQ(data + 5);
+    const u32     strip = w * (2 * h - 2) - (h - 2);
+    const u32     total = (tagB.x & 0x7FFF) < strip ? (tagB.x & 0x7FFF) : strip;
+    const u32     room  = (PART_OUTPUT_QWORDS - 1) / 3;
     for (u32 i = 0; i < count; ++i)
     {
-        const Quad quad = ReadQuad(data + 6 + PART_NORMAL_RECORD * i);
-        PtV4       s[4];
-        if (!ProjectQuad(m, quad, s))
+        const u32     at     = data + 6 + PART_DISPLACE_RECORD * i;
+        const VuQword colour = PtQ(at);
+        const PtV4    p0 = PtF(at + 1), p1 = PtF(at + 2), p2 = PtF(at + 3), axes = PtF(at + 4);
+        Quad          quad{};
+        quad.corner[0] = PtV4{p0.x, p0.y, p0.z, 1.0f};
+        quad.corner[1] = PtV4{p1.x, p1.y, p1.z, 1.0f};
+        quad.corner[2] = PtV4{p2.x, p2.y, p2.z, 1.0f};
+        quad.corner[3] = PtV4{p0.x + p2.x - p1.x, p0.y + p2.y - p1.y, p0.z + p2.z - p1.z, 1.0f};
+        PtV4 s[4];
+        if (total < 3 || !ProjectQuad(m, quad, s))
             continue;
         ++s_PtStats.quads;
-        const PtV4 across = {quad.corner[1].x - quad.corner[0].x, quad.corner[1].y - quad.corner[0].y,
-                             quad.corner[1].z - quad.corner[0].z, 0.0f};
-        const PtV4 up     = {quad.corner[3].x - quad.corner[0].x, quad.corner[3].y - quad.corner[0].y,
-                             quad.corner[3].z - quad.corner[0].z, 0.0f};
-        for (u32 row = 0; row + 1 < h; ++row)
+        const PtV4& top    = quad.corner[3];
+        const PtV4  across = {quad.corner[2].x - top.x, quad.corner[2].y - top.y, quad.corner[2].z - top.z, 0.0f};
+        const PtV4  down   = {quad.corner[0].x - top.x, quad.corner[0].y - top.y, quad.corner[0].z - top.z, 0.0f};
+        u32         out    = s_PtOutput + 1;
+        u32         inKick = 0;
+        for (u32 n = 0; n < total; ++n)
         {
-            VuQword tag = tagB;
-            SetLoop(tag, 2 * cols, true);
-            PtQ(s_PtOutput) = tag;
-            u32 out         = s_PtOutput + 1;
-            for (u32 col = 0; col < cols; ++col)
-                for (u32 k = 0; k < 2; ++k)
-                {
-                    const u32  r = row + k;
-                    const f32  a = col * g.z, b = r * g.w;
-                    const u32  pair = r * w + col;
-                    const PtV4 off  = PtF(PART_MEM_GRID + pair / 2);
-                    const f32  du = pair & 1 ? off.z : off.x, dv = pair & 1 ? off.w : off.y;
-                    const PtV4 world{quad.corner[0].x + across.x * a + up.x * b,
-                                     quad.corner[0].y + across.y * a + up.y * b,
-                                     quad.corner[0].z + across.z * a + up.z * b, 1.0f};
-                    PtV4       sv;
-                    if (!Project(m, world, sv))
-                        sv = s[0];
-                    PutVertex(out, quad.u + quad.size * a + du, quad.v + quad.size * (1.0f - b) + dv, quad.colour, sv);
-                    out += 3;
-                }
-            PtKick();
+            if (inKick == room)
+            {
+                // The piece's last two vertices start the next one.
+                VuQword tag = tagB;
+                SetLoop(tag, inKick, true);
+                PtQ(s_PtOutput) = tag;
+                const u32 from  = s_PtOutput + 1 + 3 * (room - 2);
+                PtKick();
+                for (u32 k = 0; k < 6; ++k)
+                    PtQ(s_PtOutput + 1 + k) = PtQ(from + k);
+                out    = s_PtOutput + 7;
+                inKick = 2;
+            }
+            u32 col, row;
+            SnakePoint(n, w, col, row);
+            const f32  a = (f32)col * g.z, b = (f32)row * g.w;
+            const u32  pair = row * w + col;
+            const PtV4 off  = PtF(PART_MEM_GRID + pair / 2);
+            const f32  du = pair & 1 ? off.z : off.x, dv = pair & 1 ? off.w : off.y;
+            const PtV4 world{top.x + across.x * a + down.x * b, top.y + across.y * a + down.y * b,
+                             top.z + across.z * a + down.z * b, 1.0f};
+            PtV4       sv;
+            if (!Project(m, world, sv))
+                sv = s[3];
+            const f32 sCoord =
+                (sv.x - (f32)PART_SCREEN_LEFT) * (1.0f / (f32)PART_SCREEN_WIDTH) + du * axes.x + dv * axes.z;
+            const f32 tCoord =
+                (sv.y - (f32)PART_SCREEN_TOP) * (1.0f / (f32)PART_SCREEN_HEIGHT) + du * axes.y + dv * axes.w;
+            PtSetF(out, PtV4{sCoord, tCoord, 1.0f, 1.0f});
+            PtQ(out + 1) = colour;
+            PtQ(out + 2) = Fixed4(PtV4{sv.x, sv.y, sv.z, 1.0f});
+            out += 3;
+            ++inKick;
+            ++s_PtStats.displaceVertices;
         }
+        VuQword tag = tagB;
+        SetLoop(tag, inKick, true);
+        PtQ(s_PtOutput) = tag;
+        PtKick();
     }
 }
 

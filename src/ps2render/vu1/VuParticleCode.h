@@ -50,6 +50,20 @@ enum VuParticleMemory : u32
     PART_PACKET_HEADER = 8,
     PART_NORMAL_RECORD = 4,
     PART_CLIP_TRIANGLE = 9, // three vertices of {S, T, 1, 1}, {R, G, B, A}, {x, y, z, 1}
+    // {R, G, B, A}; the corners p0, p1, p2 as {x, y, z, 1}; the displacement
+    // axes {X.x, X.y, Y.x, Y.y}, by which a grid pair (du, dv) moves a
+    // point's texture coordinates du X + dv Y.
+    PART_DISPLACE_RECORD = 5,
+};
+
+// The frame the shimmer copies, where the GS's drawing offset puts it: the
+// displacement strips look it up by their points' screen places.
+enum : u32
+{
+    PART_SCREEN_WIDTH  = 640,
+    PART_SCREEN_HEIGHT = 448,
+    PART_SCREEN_LEFT   = 2048 - PART_SCREEN_WIDTH / 2,
+    PART_SCREEN_TOP    = 2048 - PART_SCREEN_HEIGHT / 2,
 };
 
 // The image: one leading VIF quadword and MPG blocks of 256, 256 and 199
@@ -72,6 +86,7 @@ struct VuParticleCodeStats
     u32 triangles;          // clipped-method triangles drawn whole or in part
     u32 clipOverflow;       // clipped polygons cut at the clip buffer's room
     u32 displacementSetups; // displacement grids received
+    u32 displaceVertices;   // displacement strip vertices sent (a piece's repeated two not counted)
 };
 const VuParticleCodeStats& VU1_ParticleCodeStats();
 void                       VU1_ResetParticleCodeStats();
