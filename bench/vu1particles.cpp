@@ -2,7 +2,8 @@
 // renderer sends them (37 normal particles, or 8 clipped ones of two
 // triangles each), unpacked by VIF1, expanded and kicked into a GIF sink
 // that drops the writes; the clipped batch with every triangle inside, or
-// every one crossing the near plane.
+// every one crossing the near plane; and a batch of 30 distortion particles,
+// each the 10 x 9 displacement grid's strip of 153 vertices.
 #include "host/dma.h"
 #include "host/vif.h"
 #include "host/vu.h"
@@ -84,7 +85,37 @@ std::vector<VuQword> ClippedBatch(bool crossNear)
     return b;
 }
 
-void Run(benchmark::State& state, const std::vector<VuQword>& body, int particles)
+// The 10 x 9 grid's set-up, sent once: the program keeps the grid.
+std::vector<VuQword> DisplacementGrid()
+{
+    std::vector<VuQword> b = {VU_Command(PARTICLE_DISPLACEMENT_SETUP, 0, 2), VU_Command(PARTICLE_FINISHED),
+                              VU_Qword(10.0f, 9.0f, 1.0f / 9.0f, 1.0f / 8.0f)};
+    for (int i = 0; i < 45; ++i)
+        b.push_back(VU_Qword(0.001f * (float)i, -0.001f, 0.0f, 0.002f));
+    return b;
+}
+
+std::vector<VuQword> DisplacementBatch()
+{
+    const float          screen[16] = {300, 0, 0, 0, 0, 200, 0, 0, 0, 0, 1000, 0, 2048, 2048, 1000, 1};
+    std::vector<VuQword> b          = {VU_Command(PARTICLE_DISPLACE_PACKET, 30, 2), VU_Command(PARTICLE_FINISHED)};
+    PutMatrix(b, screen);
+    b.push_back(VU_GifTag(0, false, true, 0x5C, 0, 3, 0x512));
+    b.push_back(VU_GifTag(153, true, true, 0x1C, 0, 3, 0x6512));
+    for (int i = 0; i < 30; ++i)
+    {
+        const float x = -0.9f + 0.06f * (float)i;
+        b.push_back(VuQword{128, 128, 128, 128});
+        b.push_back(VU_Qword(x, -0.05f, 0.5f, 1.0f));
+        b.push_back(VU_Qword(x + 0.05f, -0.05f, 0.5f, 1.0f));
+        b.push_back(VU_Qword(x + 0.05f, 0.05f, 0.5f, 1.0f));
+        b.push_back(VU_Qword(0.5f, 0.0f, 0.0f, 0.5f));
+    }
+    return b;
+}
+
+void Run(benchmark::State& state, const std::vector<VuQword>& body, int particles,
+         const std::vector<VuQword>& first = {})
 {
     DropSink sink;
     Boot();
@@ -96,6 +127,11 @@ void Run(benchmark::State& state, const std::vector<VuQword>& body, int particle
     PutMatrix(m, two);
     std::vector<VuQword> matrices = Packet(m);
     HOST_Vif1Feed(matrices.data(), (unsigned)matrices.size());
+    if (!first.empty())
+    {
+        std::vector<VuQword> once = Packet(first);
+        HOST_Vif1Feed(once.data(), (unsigned)once.size());
+    }
     std::vector<VuQword> batch = Packet(body);
     for (auto _ : state)
         HOST_Vif1Feed(batch.data(), (unsigned)batch.size());
@@ -112,4 +148,7 @@ BENCHMARK(ParticlesClippedInside);
 
 void ParticlesClippedAcrossNear(benchmark::State& state) { Run(state, ClippedBatch(true), 8); }
 BENCHMARK(ParticlesClippedAcrossNear);
+
+void ParticlesDisplacementBatch(benchmark::State& state) { Run(state, DisplacementBatch(), 30, DisplacementGrid()); }
+BENCHMARK(ParticlesDisplacementBatch);
 } // namespace

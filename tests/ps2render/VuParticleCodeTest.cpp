@@ -240,6 +240,7 @@ TEST_F(VuParticleTest, TheDisplacementStripCoversItsQuadAndMovesEachLookupByItsP
     EXPECT_EQ(gst::Px(8, 8), 0x80808080u);
     EXPECT_EQ(gst::Px(55, 55), 0x80808080u);
     EXPECT_EQ(VU1_ParticleCodeStats().displaceVertices, 11u);
+    EXPECT_EQ(VU1_ParticleCodeStats().movedLookups, 2u); // the centre, twice
     EXPECT_EQ(VU1_ParticleCodeStats().kicks, 1u);
 
     // The lookups: each point's place on the screen as a fraction of the

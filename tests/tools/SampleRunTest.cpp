@@ -12,6 +12,7 @@
 #include "host/pad.h"
 #include "host/picture.h"
 #include "host/sound.h"
+#include "lib/DisplacementWriter.h"
 #include "lib/ImageWriter.h"
 #include "lib/SavedGameTool.h"
 #include "lib/TempDir.h"
@@ -88,13 +89,17 @@ double Tone(double hz, int fromFrame, int toFrame)
 class SampleRun : public ::testing::Test
 {
 protected:
-    static constexpr int kFrames = 600, kEvery = 10;
+    static constexpr int kFrames = 600, kEvery = 10, kFlatFrames = 20;
 
     static void SetUpTestSuite()
     {
-        s_Dir      = new TempDir;
+        s_Dir   = new TempDir;
+        s_Error = BuildDisc();
+        if (s_Error.empty())
+            s_Error = FlatHazeRun();
         s_Managers = new ScopedSystemManagers;
-        s_Error    = Run();
+        if (s_Error.empty())
+            s_Error = Run();
     }
     static void TearDownTestSuite()
     {
@@ -108,26 +113,69 @@ protected:
     }
     void SetUp() override { ASSERT_EQ(s_Error, "") << "the sample run failed"; }
 
-    // Builds the disc and runs the game as ./run.sh does, with a memory card
-    // in port 0 and a picture every kEvery frames; answers what went wrong.
-    static std::string Run()
+    static std::string BuildDisc()
     {
         const char* source = std::getenv("CORVANE_SOURCE_DIR");
         if (source == nullptr)
             return "CORVANE_SOURCE_DIR is not set";
-        const TempDir& dir = *s_Dir;
-        if (DatatoolRun({"disc", std::string(source) + "/sample", dir / "disc"}) != 0)
+        if (DatatoolRun({"disc", std::string(source) + "/sample", *s_Dir / "disc"}) != 0)
             return "datatool disc failed";
+        return "";
+    }
+
+    // The first kFlatFrames frames again on a copy of the disc whose ripple
+    // map is flat, into "flat/out": the heat haze's strips still redraw the
+    // frame behind them, but nothing is displaced. Everything it leaves is
+    // cleared before the run the other checks read.
+    static std::string FlatHazeRun()
+    {
+        const TempDir&  dir = *s_Dir;
+        std::error_code failed;
+        std::filesystem::create_directories(dir / "flat", failed);
+        std::filesystem::copy(dir / "disc", dir / "flat/disc", std::filesystem::copy_options::recursive, failed);
+        std::vector<u8> flat;
+        std::string     error;
+        if (failed || !TOOLS_DisplacementMapFromText("displace 64 64 16 0 0 0 0", flat, error) ||
+            !TOOLS_WriteFile(dir / "flat/disc/Data/Textures/Particle/Ripple001.tgax", flat.data(), flat.size()))
+            return "cannot make the flat haze's disc";
+        std::string result;
+        {
+            ScopedSystemManagers managers;
+            result = Play("flat/disc", "flat/out", kFlatFrames);
+        }
+        x_Kill();
+        HOST_ResetConfig();
+        HOST_FrameReset();
+        HOST_SpuReset();
+        CRunTimeWarningsDebugMenu::Clear();
+        return result.empty() ? "" : "flat haze run: " + result;
+    }
+
+    // Runs the game as ./run.sh does, with a memory card in port 0 and a
+    // picture every kEvery frames; answers what went wrong.
+    static std::string Run()
+    {
+        const std::string result = Play("disc", "out", kFrames);
+        s_ParticleStats          = VU1_ParticleCodeStats();
+        return result;
+    }
+
+    // FRAMES frames of the disc in DISC (under the temporary folder), their
+    // output in OUT.
+    static std::string Play(const char* disc, const char* out, int frames)
+    {
+        const char*    source = std::getenv("CORVANE_SOURCE_DIR");
+        const TempDir& dir    = *s_Dir;
         // The card in port 0, as the command line puts it in, and a card
         // layer that has not seen earlier runs' empty ports.
-        std::filesystem::create_directories(dir / "out/card0");
+        std::filesystem::create_directories(dir / (std::string(out) + "/card0"));
         HOST_McReset();
         HOST_ResetConfig();
-        HOST_Config().discRoot  = (dir / "disc").c_str();
-        HOST_Config().hostRoot  = (dir / "out").c_str();
-        HOST_Config().outDir    = (dir / "out").c_str();
+        HOST_Config().discRoot  = (dir / disc).c_str();
+        HOST_Config().hostRoot  = (dir / out).c_str();
+        HOST_Config().outDir    = (dir / out).c_str();
         HOST_Config().fixedStep = true;
-        HOST_Config().frames    = kFrames;
+        HOST_Config().frames    = frames;
         HOST_Config().shotEvery = kEvery;
         HOST_PictureReset();
         StartFreshConsole();
@@ -137,15 +185,14 @@ protected:
         PS2_DVD_InitModule();
         InitMultistreamInterface();
         VU1_ResetParticleCodeStats();
-        const int code  = BrenMain(0, nullptr);
-        s_ParticleStats = VU1_ParticleCodeStats();
+        const int code = BrenMain(0, nullptr);
         PS2_DVD_KillModule();
         return code == 0 ? "" : "the game returned " + std::to_string(code);
     }
-    static ImagePixels Frame(int n)
+    static ImagePixels Frame(int n, const char* out = "out")
     {
-        char name[32];
-        std::snprintf(name, sizeof name, "out/frame_%05d.png", n);
+        char name[48];
+        std::snprintf(name, sizeof name, "%s/frame_%05d.png", out, n);
         ImagePixels p;
         std::string error;
         EXPECT_TRUE(IMG_ReadPicture(*s_Dir / name, p, error)) << name << ": " << error;
@@ -994,10 +1041,32 @@ TEST_F(SampleRun, TheLightningsChainShowsBesideTheFountain)
 // The heat haze over the fountain (Shimmer.ati): its "DISTORT" ripples are
 // drawn by the shimmer post effect in the particles' distortion pass, which
 // sends the particle program the ripple texture's displacement grid for
-// every frame they show, and no geometry of its own.
+// every frame they show, then the ripples, each redrawn as the grid's strip
+// over the copied frame. The ripple texture's squares of +96 and -96 move
+// the strips' lookups by pixels, not fractions of one, so the picture behind
+// the haze changes: 5,000 to 45,000 pixels of the frames up to 190 differ
+// from a run with a flat map.
 TEST_F(SampleRun, TheFountainsHeatHazeSendsItsDisplacementGrids)
 {
+    // Against the flat map's frames, the haze moves thousands of pixels on
+    // the left of the picture, where the fountain is, and no others.
+    for (const int frame : {10, 20})
+    {
+        const ImagePixels haze = Frame(frame), flat = Frame(frame, "flat/out");
+        ASSERT_EQ(haze.pixels.size(), flat.pixels.size());
+        int moved = 0, right = 0;
+        for (size_t i = 0; i < haze.pixels.size(); ++i)
+            if (std::memcmp(&haze.pixels[i], &flat.pixels[i], sizeof(color)) != 0)
+            {
+                ++moved;
+                right += int(i % (size_t)haze.width) >= haze.width / 2;
+            }
+        EXPECT_GT(moved, 3000) << frame;
+        EXPECT_EQ(right, 0) << frame;
+    }
     EXPECT_GT(s_ParticleStats.displacementSetups, 100u);
+    EXPECT_GT(s_ParticleStats.displaceVertices, 10000u);
+    EXPECT_GT(s_ParticleStats.movedLookups, s_ParticleStats.displaceVertices / 4);
 }
 
 // From two seconds into Begin's clock a marker at the lamp (LampEffects.ati)

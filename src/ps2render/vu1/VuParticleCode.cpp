@@ -4,6 +4,7 @@
 #include "host/vu.h"
 #include "ps2render/vu1/Vu1Packets.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace
@@ -440,6 +441,10 @@ void DisplacePacket(u32 count, u32 data)
             out += 3;
             ++inKick;
             ++s_PtStats.displaceVertices;
+            const f32 ds = sCoord - (sv.x - (f32)PART_SCREEN_LEFT) * (1.0f / (f32)PART_SCREEN_WIDTH);
+            const f32 dt = tCoord - (sv.y - (f32)PART_SCREEN_TOP) * (1.0f / (f32)PART_SCREEN_HEIGHT);
+            if (!(std::fabs(ds) * (f32)PART_SCREEN_WIDTH < 1.0f && std::fabs(dt) * (f32)PART_SCREEN_HEIGHT < 1.0f))
+                ++s_PtStats.movedLookups;
         }
         VuQword tag = tagB;
         SetLoop(tag, inKick, true);

@@ -87,6 +87,7 @@ struct VuParticleCodeStats
     u32 clipOverflow;       // clipped polygons cut at the clip buffer's room
     u32 displacementSetups; // displacement grids received
     u32 displaceVertices;   // displacement strip vertices sent (a piece's repeated two not counted)
+    u32 movedLookups;       // of those, the ones whose lookup moved a pixel or more
 };
 const VuParticleCodeStats& VU1_ParticleCodeStats();
 void                       VU1_ResetParticleCodeStats();
