@@ -2,6 +2,7 @@
 #include "animation/AnimTimer.h"
 #include "base/Iff.h"
 #include "debug/MaterialProfiler.h"
+#include "lib/DisplacementWriter.h"
 #include "ps2render/PS2Material.h"
 #include "ps2render/PS2RenderManager.h"
 #include "render/BaseTexture.h"
@@ -434,6 +435,9 @@ TEST_F(MaterialTest, FinishInitializationLoadsTheDefaultAndColourMaterialsOfTheS
         ImagePixels     picture;
         std::string     error;
         ASSERT_TRUE(TOOLS_ReadFile(e.path().string(), text));
+        // Displacement maps are the particles' own, not materials.
+        if (TOOLS_IsDisplacementText(std::string(text.begin(), text.end())))
+            continue;
         ASSERT_TRUE(TOOLS_PictureFromText(std::string(text.begin(), text.end()), picture, error)) << error;
         ASSERT_TRUE(IMG_BuildStored(picture, ImageOptions(), bytes, error)) << error;
         std::string rel = "data/textures/" + std::filesystem::relative(e.path(), textures).generic_string();
