@@ -94,8 +94,21 @@ public:
     int  LoadStreamHeaders(AudioInstance* instance, ItemObject* item);
     int  LoadListObject(AudioInstance* instance, ItemObject* item);
     int  LoadMicObject(AudioInstance* instance, ItemObject* item);
-    // Reads the description of ITEM into a new buffer; its size, or -1.
-    int ReadDescription(ItemObject* item, u8** buffer);
+    // The loaders' reads of the sound tree, through the back end: SIZE bytes
+    // from OFFSET into BUFFER; the number of bytes read.
+    int LoadSampleMdf(u32 handle, void* buffer, int size, int offset, int whence);
+    int LoadSampleHeader(u32 handle, void* buffer, int size, int offset, int whence);
+    int LoadStreamMDF(u32 handle, void* buffer, int size, int offset, int whence);
+    int LoadStreamHeader(u32 handle, void* buffer, int size, int offset, int whence);
+    int LoadListObjectMdf(u32 handle, void* buffer, int size, int offset, int whence);
+    // A data file's header parsed by the back end into the item or the
+    // instance's item; 1 when parsed.
+    int GetSoundMemHeader(ItemObject* item, const void* header, int size);
+    int GetStreamHeader(AudioInstance* instance, const void* header, int size);
+    typedef int (AudioDriver::*TreeReader)(u32 handle, void* buffer, int size, int offset, int whence);
+    // Reads the description of ITEM into a new buffer with the loader's
+    // reader; its size, or -1.
+    int ReadDescription(ItemObject* item, u8** buffer, TreeReader reader);
 
     // The mega file.
     const u8* Get_MegaMDF_DataBufferChunk_By_ObjectID(int id) const;

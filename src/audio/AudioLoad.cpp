@@ -82,7 +82,42 @@ void AudioDriver::SetUpAudioLoad(AudioInstance* instance)
     }
 }
 
-int AudioDriver::ReadDescription(ItemObject* item, u8** buffer)
+int AudioDriver::LoadSampleMdf(u32 handle, void* buffer, int size, int offset, int whence)
+{
+    return XX_LoadSampleMdf(handle, buffer, size, offset, whence);
+}
+
+int AudioDriver::LoadSampleHeader(u32 handle, void* buffer, int size, int offset, int whence)
+{
+    return XX_LoadSampleHeader(handle, buffer, size, offset, whence);
+}
+
+int AudioDriver::LoadStreamMDF(u32 handle, void* buffer, int size, int offset, int whence)
+{
+    return XX_LoadStreamMDF(handle, buffer, size, offset, whence);
+}
+
+int AudioDriver::LoadStreamHeader(u32 handle, void* buffer, int size, int offset, int whence)
+{
+    return XX_LoadStreamHeader(handle, buffer, size, offset, whence);
+}
+
+int AudioDriver::LoadListObjectMdf(u32 handle, void* buffer, int size, int offset, int whence)
+{
+    return XX_LoadListObjectMdf(handle, buffer, size, offset, whence);
+}
+
+int AudioDriver::GetSoundMemHeader(ItemObject* item, const void* header, int size)
+{
+    return XX_GetSoundMemHeader(item, header, size);
+}
+
+int AudioDriver::GetStreamHeader(AudioInstance* instance, const void* header, int size)
+{
+    return XX_GetStreamHeader(instance, header, size);
+}
+
+int AudioDriver::ReadDescription(ItemObject* item, u8** buffer, TreeReader reader)
 {
     *buffer         = nullptr;
     const u8* mega  = Get_MegaMDF_DataBufferChunk_By_ObjectID(item->m_Id);
@@ -96,7 +131,7 @@ int AudioDriver::ReadDescription(ItemObject* item, u8** buffer)
     if (mega)
         std::memcpy(data, mega, (size_t)found);
     else if (!m_pTreeStdio || item->m_BaseOffset < 0 ||
-             XX_LoadSampleMdf(item->m_TreeHandle, data, found, item->m_BaseOffset, 0) != found)
+             (this->*reader)(item->m_TreeHandle, data, found, item->m_BaseOffset, 0) != found)
     {
         delete[] data;
         return -1;
@@ -109,9 +144,9 @@ namespace
 {
 // The common steps: the header, the record and the source-id rule; the
 // description size, or -1 for a null object.
-int ReadItem(AudioDriver& d, ItemObject* item, u8** data)
+int ReadItem(AudioDriver& d, ItemObject* item, u8** data, AudioDriver::TreeReader reader)
 {
-    const int size = d.ReadDescription(item, data);
+    const int size = d.ReadDescription(item, data, reader);
     if (size < 0 || !item->LoadItemInfo(*data, size, item->m_Id) || item->m_Kind == AUDIO_KIND_NULL)
         return -1;
     if (item->LoadDigitalParms(*data + AUDIO_ITEM_HEADER_BYTES, size - AUDIO_ITEM_HEADER_BYTES) < 0)
@@ -137,7 +172,7 @@ int AudioDriver::LoadSample(AudioInstance* instance, ItemObject* item)
 {
     u8*  data    = nullptr;
     s32  vagSize = 0;
-    bool good    = ReadItem(*this, item, &data) >= 0 && FindData(*this, item, vagSize);
+    bool good    = ReadItem(*this, item, &data, &AudioDriver::LoadSampleMdf) >= 0 && FindData(*this, item, vagSize);
     if (good)
     {
         if (Get_MegaMDF_DataBufferChunk_By_ObjectID(item->m_Id))
@@ -145,8 +180,8 @@ int AudioDriver::LoadSample(AudioInstance* instance, ItemObject* item)
         else
         {
             u8 header[128] = {};
-            XX_LoadSampleHeader(item->m_TreeHandle, header, 128, item->m_BaseOffset, 0);
-            good = XX_GetSoundMemHeader(item, header, 128) == 1;
+            LoadSampleHeader(item->m_TreeHandle, header, 128, item->m_BaseOffset, 0);
+            good = GetSoundMemHeader(item, header, 128) == 1;
         }
     }
     delete[] data;
@@ -168,7 +203,7 @@ int AudioDriver::LoadStreamHeaders(AudioInstance* instance, ItemObject* item)
 {
     u8*  data    = nullptr;
     s32  vagSize = 0;
-    bool good    = ReadItem(*this, item, &data) >= 0 && FindData(*this, item, vagSize);
+    bool good    = ReadItem(*this, item, &data, &AudioDriver::LoadStreamMDF) >= 0 && FindData(*this, item, vagSize);
     if (good)
     {
         if (Get_MegaMDF_DataBufferChunk_By_ObjectID(item->m_Id))
@@ -176,8 +211,8 @@ int AudioDriver::LoadStreamHeaders(AudioInstance* instance, ItemObject* item)
         else
         {
             u8 header[128] = {};
-            XX_LoadStreamHeader(item->m_TreeHandle, header, 128, item->m_BaseOffset, 0);
-            good = XX_GetStreamHeader(instance, header, 128) == 1;
+            LoadStreamHeader(item->m_TreeHandle, header, 128, item->m_BaseOffset, 0);
+            good = GetStreamHeader(instance, header, 128) == 1;
         }
     }
     delete[] data;
@@ -195,7 +230,7 @@ int AudioDriver::LoadStreamHeaders(AudioInstance* instance, ItemObject* item)
 int AudioDriver::LoadListObject(AudioInstance* instance, ItemObject* item)
 {
     u8*       data = nullptr;
-    const int size = ReadItem(*this, item, &data);
+    const int size = ReadItem(*this, item, &data, &AudioDriver::LoadListObjectMdf);
     if (size < 0)
     {
         delete[] data;
@@ -211,7 +246,7 @@ int AudioDriver::LoadListObject(AudioInstance* instance, ItemObject* item)
 int AudioDriver::LoadMicObject(AudioInstance* instance, ItemObject* item)
 {
     u8*       data = nullptr;
-    const int size = ReadItem(*this, item, &data);
+    const int size = ReadItem(*this, item, &data, &AudioDriver::LoadListObjectMdf);
     if (size >= 0)
         item->LoadList_Or_Mic_MDFData(data, size);
     delete[] data;

@@ -16,3 +16,6 @@ public:
     vector3 m_CameraOverridePosition{0.0f, 0.0f, 0.0f};
     vector3 m_CameraOverrideLookAt{0.0f, 0.0f, 0.0f};
 };
+
+// Made by the game entry at start-up; null before and after.
+extern CToolsConnection* g_ToolsConnection;

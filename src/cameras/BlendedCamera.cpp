@@ -1,5 +1,6 @@
 #include "cameras/BlendedCamera.h"
 
+#include "base/CToolsConnection.h"
 #include "cameras/CameraBehavior.h"
 #include "collision/BasicPhysics.h"
 #include "collision/CollisionSubspace.h"
@@ -18,6 +19,9 @@ u8 CBlendedCamera::m_OldNonCollidingFlags = 0;
 namespace
 {
 const CGameSettings* Settings() { return g_Game ? g_Game->m_pSettings : nullptr; }
+
+// The suggester's name of the tools' override points.
+const char* const kToolsCameraName = "Level editor";
 } // namespace
 
 u32 CBlendedCamera::CameraCollisionTypes()
@@ -224,6 +228,30 @@ void CBlendedCamera::GetFrustrumBoundingPlanes()
     m_View.GetViewPlanes(view::WORLD, m_FrustumNormals[0], m_FrustumDistances[0], m_FrustumNormals[1],
                          m_FrustumDistances[1], m_FrustumNormals[2], m_FrustumDistances[2], m_FrustumNormals[3],
                          m_FrustumDistances[3], nearN, nearD, farN, farD);
+}
+
+void CBlendedCamera::SetXFOVDegrees(float degrees)
+{
+    RecomputeStaleMatrices();
+    m_View.SetXFOV(degrees * 0.017453292f);
+}
+
+void CBlendedCamera::ToolsConnectionUpdate()
+{
+    CToolsConnection* tools = g_ToolsConnection;
+    if (!tools)
+        return;
+    if (tools->m_CameraOverride)
+    {
+        AddPosition(tools->m_CameraOverridePosition, 1.0f, PRIORITY_CRITICAL, 0, kToolsCameraName);
+        AddLookAtPosition(tools->m_CameraOverrideLookAt, 1.0f, PRIORITY_CRITICAL, 0, kToolsCameraName);
+        m_ControlFlags |= CONTROL_NO_COLLISION | CONTROL_POSITION_CUT | CONTROL_LOOKAT_CUT;
+    }
+    else if (tools->m_HoldCamera)
+    {
+        m_ControlFlags |= CONTROL_NO_COLLISION | CONTROL_POSITION_CUT | CONTROL_LOOKAT_CUT;
+        tools->m_HoldCamera = 0;
+    }
 }
 
 void CBlendedCamera::SetupRoll(float angle, eRollDirectionType direction, float time)

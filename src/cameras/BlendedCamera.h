@@ -67,7 +67,9 @@ public:
     virtual float CurrentRoll() const { return m_Roll; }
     virtual void  UserTakingControlOfCamera() {}
     virtual void  SetCameraPosition(vector3 p) { SetPosition(p); }
-    virtual void  ToolsConnectionUpdate() {}
+    // The tools' camera override, or their one-shot hold request (cleared
+    // here), cuts the camera without collision this frame.
+    virtual void ToolsConnectionUpdate();
 
     void    AddPosition(const vector3& p, float weight, ePositionPriority priority, int flag, const char* name);
     void    AddLookAtPosition(const vector3& p, float weight, ePositionPriority priority, int flag, const char* name);
@@ -76,6 +78,7 @@ public:
     vector3 GetNextPosition() { return SumPositions() + m_PositionOffset; }
     vector3 GetNextLookAtPosition() { return SumLookAtPositions(); }
     void    SetLookAtPosition(const vector3& t);
+    void    SetXFOVDegrees(float degrees);
     // p's angle from the viewing axis as a fraction of half the field of
     // view, 1 beyond it, signed by side; either output may be null.
     void NormalizedScreenCoordinates(const vector3& p, float* x, float* y, float xScale = 1.0f,

@@ -72,7 +72,6 @@ public:
     mutable view m_View;
     s32          m_ViewIndex = -1; // ordered-render view; -1 while the camera has none
 
-private:
     void RecomputeStaleMatrices() const
     {
         if (m_DirtyFlags >= DIRTY_SCALE)

@@ -41,13 +41,14 @@ CCameraBehavior::CCameraBehavior()
 void CCameraBehavior::Initialize()
 {
     m_PublicSettings |= PUBLIC_OFF;
-    m_UpdateCost = 1.0f;
+    m_UpdateCostCategory = 1;
 }
 
 void CCameraBehavior::Setup()
 {
     CActor::Setup();
     m_PublicSettings |= PUBLIC_NOT_RENDERED;
+    m_PrivateFlags |= PRIVATE_CAMERA_BEHAVIOR;
     if (!m_CameraName.empty() && m_pLevel)
         m_Camera = m_pLevel->FindActor(m_CameraName.c_str());
 }

@@ -20,6 +20,11 @@ public:
         FLAG_FROZEN_POSITION     = 0x04,
         FLAG_TURN_ON_CUT_PENDING = 0x08,
     };
+    // m_PrivateFlags: set up as a camera behaviour.
+    enum : u32
+    {
+        PRIVATE_CAMERA_BEHAVIOR = 0x80000,
+    };
 
     CCameraBehavior();
     void  Initialize();

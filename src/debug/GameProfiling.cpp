@@ -28,6 +28,7 @@ namespace GameProfiling
 unsigned int   NumberOfAnimCacheMisses = 0;
 CRenderCounter SimpleShadowsRenderedCounter;
 CRenderCounter SimpleShadowsCulledCounter;
+CRenderCounter BrenholtDrawCounter;
 
 void DebugDisplayAndManageProfileTimers() {}
 void DebugDisplaySupportSystemPerformance() {}

@@ -16,6 +16,8 @@ namespace GameProfiling
 {
 extern CRenderCounter SimpleShadowsRenderedCounter;
 extern CRenderCounter SimpleShadowsCulledCounter;
+// Screen-sprite draws: one call and two triangles each.
+extern CRenderCounter BrenholtDrawCounter;
 // Misses of the uncompressed-animation cache since its last flush.
 extern unsigned int NumberOfAnimCacheMisses;
 

@@ -47,12 +47,11 @@ int           g_MaxDList = 0;
 
 namespace
 {
-s32               s_bQuitting                   = 0;
-f64               s_TimeLastSpentInMainLoop     = 0.0;
-f64               s_TimeLastSpentInGameUpdate   = 0.0;
-f64               s_TimeLastSpentInGameRender   = 0.0;
-CToolsConnection* g_ToolsConnection             = nullptr;
-u8                TracePoint_CallBogusFunction2 = 0;
+s32 s_bQuitting                   = 0;
+f64 s_TimeLastSpentInMainLoop     = 0.0;
+f64 s_TimeLastSpentInGameUpdate   = 0.0;
+f64 s_TimeLastSpentInGameRender   = 0.0;
+u8  TracePoint_CallBogusFunction2 = 0;
 
 // The overlay chooses a section's colour itself for these bytes.
 const color s_AutoColour(0, 1, 2, 3);

@@ -13,22 +13,39 @@ CAnimationLinksList::~CAnimationLinksList()
         delete l;
 }
 
-CTimeEvents::CTimeEvents(CAnimationLinksList* list) : m_pList(list)
+CTimeEvents::CTimeEvents(CAnimationLinksList* list) : m_pList(list) { SetTimeLinksListPtr(); }
+
+void CTimeEvents::SetTimeLinksListPtr()
 {
-    if (m_pList)
-        for (const CAnimationLinks* l : *m_pList)
-            if (l && l->m_AnimationKey == 0)
+    if (!m_pList)
+        return;
+    for (const CAnimationLinks* l : *m_pList)
+        if (l && l->m_AnimationKey == 0)
+        {
+            // A cycle that is not positive would never bring the clock back.
+            if (!(l->m_Time > 0.0f))
             {
-                // A cycle that is not positive would never bring the clock back.
-                if (!(l->m_Time > 0.0f))
-                {
-                    GameServices::LogWarning("Actor time links need a positive cycle time, not %g", double(l->m_Time));
-                    break;
-                }
-                m_pActorLinks = l->m_pLinks;
-                m_Cycle       = l->m_Time;
-                break;
+                GameServices::LogWarning("Actor time links need a positive cycle time, not %g", double(l->m_Time));
+                return;
             }
+            m_pActorLinks = l->m_pLinks;
+            m_Cycle       = l->m_Time;
+            return;
+        }
+}
+
+void CTimeEvents::SetCurrentAnimationLinks(u32 animationKey)
+{
+    m_pAnimationLinks = nullptr;
+    // Key 0 is the actor's own clock, never an animation's.
+    if (!m_pList || animationKey == 0)
+        return;
+    for (const CAnimationLinks* l : *m_pList)
+        if (l && l->m_AnimationKey == animationKey)
+        {
+            m_pAnimationLinks = l->m_pLinks;
+            return;
+        }
 }
 
 // Each trigger starts a recharge chain of its own and drops it afterwards.
@@ -44,6 +61,18 @@ void CTimeEvents::Trigger(CActor& actor, const CLinks* links, int state)
         m_PendingEvents.Add(pending);
 }
 
+void CTimeEvents::TriggerActorTimeLinks(CActor* actor)
+{
+    if (actor && m_pActorLinks)
+        Trigger(*actor, m_pActorLinks, PROCESSING_ACTOR_TIME);
+}
+
+void CTimeEvents::TriggerAnimationLinks(CActor* actor)
+{
+    if (actor && m_pAnimationLinks)
+        Trigger(*actor, m_pAnimationLinks, PROCESSING_ANIMATION_TIME);
+}
+
 void CTimeEvents::UpdateTimeEvents(CActor& actor, float dt)
 {
     if (!m_PendingEvents.IsEmpty())
@@ -53,7 +82,7 @@ void CTimeEvents::UpdateTimeEvents(CActor& actor, float dt)
     m_CurrentActorTime += dt;
     if (m_CurrentActorTime > m_Cycle)
         m_CurrentActorTime -= m_Cycle;
-    Trigger(actor, m_pActorLinks, PROCESSING_ACTOR_TIME);
+    TriggerActorTimeLinks(&actor);
     m_PreviousActorTime = m_CurrentActorTime;
 }
 
@@ -62,18 +91,11 @@ void CTimeEvents::UpdateAnimationEvents(CActor& actor, float previousTime, float
 {
     if (animation != m_CurrentIndex)
     {
-        m_CurrentIndex    = animation;
-        m_pAnimationLinks = nullptr;
-        if (m_pList)
-            for (const CAnimationLinks* l : *m_pList)
-                if (l && animationKey != 0 && l->m_AnimationKey == animationKey)
-                {
-                    m_pAnimationLinks = l->m_pLinks;
-                    break;
-                }
+        m_CurrentIndex = animation;
+        SetCurrentAnimationLinks(animationKey);
     }
     m_PreviousAnimationTime = previousTime;
     m_CurrentAnimationTime  = currentTime;
-    if (previousTime != currentTime && m_pAnimationLinks)
-        Trigger(actor, m_pAnimationLinks, PROCESSING_ANIMATION_TIME);
+    if (previousTime != currentTime)
+        TriggerAnimationLinks(&actor);
 }

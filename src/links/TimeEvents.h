@@ -50,6 +50,11 @@ public:
 
     explicit CTimeEvents(CAnimationLinksList* list);
 
+    // The actor time links and their cycle from the list's key-0 entry;
+    // nothing changes without one.
+    void SetTimeLinksListPtr();
+    // The links listed under the animation's key, or none.
+    void SetCurrentAnimationLinks(u32 animationKey);
     // Runs the pending events, then advances the actor's clock by dt (once
     // round the cycle at most) and triggers the actor time links.
     void UpdateTimeEvents(CActor& actor, float dt);
@@ -57,6 +62,9 @@ public:
     // the animation links are triggered when the two times differ.
     void UpdateAnimationEvents(CActor& actor, float previousTime, float currentTime, int animation,
                                u32 animationKey = 0);
+    // Each fires its links on the time cause for the actor, when there are any.
+    void TriggerActorTimeLinks(CActor* actor);
+    void TriggerAnimationLinks(CActor* actor);
 
     CAnimationLinksList* m_pList;
     const CLinks*        m_pActorLinks           = nullptr;

@@ -1,6 +1,7 @@
 #include "render/ScreenSprite.h"
 
 #include "base/x_printf.h"
+#include "debug/GameProfiling.h"
 #include "debug/MaterialProfiler.h"
 #include "engine/PS2_Engine.h"
 #include "engine/gfx/PS2_Draw.h"
@@ -158,6 +159,8 @@ void CScreenSprite::DrawTexture(HotPoint hotPoint, float x, float y, int texture
     py += oy * h;
     m_DrawnX = (s32)px;
     m_DrawnY = (s32)py;
+    ++GameProfiling::BrenholtDrawCounter.m_Used;
+    GameProfiling::BrenholtDrawCounter.m_Current += 2;
 
     if (!(m_FastDrawStarted && t.m_Material == m_ActiveTexture))
     {

@@ -297,7 +297,8 @@ void CCorvaneGame::StartLoadedGame()
         m_pStats->InitGameTime();
     ApplyOptions();
     PopLevels();
-    PushLevelSoon(m_SaveName.c_str(), true, false);
+    // The saved level replaces everything: nothing below it draws or runs.
+    PushLevelSoon(m_SaveName.c_str(), false, false);
     m_SaveName.clear();
     m_SaveName.shrink_to_fit();
 }

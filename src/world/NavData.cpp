@@ -15,6 +15,8 @@ namespace
 {
 // A file may announce at most this many connections on one line.
 const int MAX_ANNOUNCED_CONNECTIONS = 1024;
+// The type bit ("a_t") of actors that may negotiate links, such as doors.
+const s32 TYPE_NAVIGATION_NEGOTIATOR = 0x4;
 } // namespace
 
 #pragma GCC diagnostic push
@@ -230,7 +232,7 @@ void CNavData::SetupNegotiatedLink(CNavLink* link, CLevel* level) const
     float         d2   = 0.0f;
     for (CActor* a = level->m_TopActors.first(); a; a = CLevel::CTopActors::next(a))
     {
-        if (a->IsHidden() || !(a->m_TypeFlags & 0x10))
+        if (a->IsHidden() || !(a->m_TypeFlags & TYPE_NAVIGATION_NEGOTIATOR))
             continue;
         const float d = (a->m_Position - mid).LengthSquared();
         if (!best || d < d2)

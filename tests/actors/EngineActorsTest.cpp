@@ -10,7 +10,11 @@
 #include "cameras/Camera.h"
 #include "collision/BasicPhysics.h"
 #include "debug/DebugSettings.h"
+#include "debug/RunTimeWarningsDebugMenu.h"
+#include "game/GameServices.h"
 #include "game/level/Level.h"
+#include "lib/MemoryFiles.h"
+#include "lib/PropCompiler.h"
 #include "render/ScreenSprite.h"
 #include "support/ScopedGlobals.h"
 #include "support/TestGame.h"
@@ -89,6 +93,52 @@ TEST(HUD, UpdatesItsSpritesAndDrawsThemOnlyThroughItsCameraAndWhileHudsShow)
     level.RemoveActor(hud.get());
     hud.reset(); // the sprites live on
     s1.Update(0.0f);
+}
+
+namespace
+{
+class CHudLevelGame : public CGame
+{
+public:
+    CHudLevelGame() : CGame("Test") {}
+    const char* Name() const override { return "Test"; }
+    CActor*     CreateActor(const char* name) override
+    {
+        if (name && std::string(name) == "Hud")
+            return CHUD::Make();
+        return CGame::CreateActor(name);
+    }
+};
+} // namespace
+
+// A damaged hot-point word in a compiled instance file must not reach the
+// sprite: the HUD takes the top left and says so; a good word is kept.
+TEST(HUD, AHotPointOutsideTheNineFromACompiledInstanceFileTakesTheTopLeft)
+{
+    CRunTimeWarningsDebugMenu::Clear();
+    CHudLevelGame game;
+    ScopedGame    installed(game);
+    MemoryFiles   files;
+    files.Add(GameServices::DataFileName("$/Types/Hud.atr"),
+              "*Actor = \"$/Types/Hud.atr\" { *Actor_Code = \"Hud\" }\n");
+    files.Add(GameServices::DataFileName("$/Levels/L.atr"),
+              "*Actor = \"$/Levels/L.atr\" { *Actor_Code = \"Actor\" *ActorInstances = \"$/Levels/L.ati\" }\n");
+    std::vector<unsigned char> compiled;
+    std::string                error;
+    ASSERT_TRUE(PROP_Compile("*Actor = \"$/Types/Hud.atr\" { *Id = 1 *h_hp = 268435456 }\n"
+                             "*Actor = \"$/Types/Hud.atr\" { *Id = 2 *h_hp = 8 }\n",
+                             "ati", compiled, error))
+        << error;
+    files.Add(GameServices::DataFileName("$/Levels/L.ati"), compiled);
+    PrintCapture printed;
+    CLevel       level;
+    level.Load(GameServices::DataFileName("$/Levels/L.atr"));
+    const CHUD* damaged = static_cast<const CHUD*>(level.ActorById(1));
+    const CHUD* good    = static_cast<const CHUD*>(level.ActorById(2));
+    ASSERT_TRUE(damaged && good);
+    EXPECT_EQ(damaged->m_SpriteHotPoint, CScreenSprite::TOP_LEFT);
+    EXPECT_EQ(good->m_SpriteHotPoint, CScreenSprite::BOTTOM_RIGHT);
+    EXPECT_NE(printed.Text().find("HUD hot point 268435456 is not one of 0 to 8"), std::string::npos) << printed.Text();
 }
 
 TEST(Microphone, OnlyTheFrontLevelsMicrophoneSetsTheListener)

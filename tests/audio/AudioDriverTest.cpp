@@ -175,3 +175,40 @@ TEST_F(AudioBank, LoadsObjectsByKind)
     EXPECT_EQ(Load(2)->m_pItem->m_pParms->Frequency(), 48000u);
     EXPECT_TRUE(Load(2)->Is3D());
 }
+
+// The loaders' reads and header parsing, each under its own name: the
+// reads fetch the tree's bytes at an offset, the parsers fill the item.
+TEST_F(AudioBank, ReadingHelpersAndHeaderParsers)
+{
+    AudioDriver* d = Start();
+    ASSERT_NE(d, nullptr);
+    u32 handle = 0;
+    s32 offset = -1, size = 0;
+    d->GetFileHandleAndBaseOffsetByID(1, &handle, &offset, &size, ".VAG");
+    ASSERT_GE(offset, 0);
+    ASSERT_GE(size, 128);
+    for (AudioDriver::TreeReader read :
+         {&AudioDriver::LoadSampleMdf, &AudioDriver::LoadSampleHeader, &AudioDriver::LoadStreamMDF,
+          &AudioDriver::LoadStreamHeader, &AudioDriver::LoadListObjectMdf})
+    {
+        u8 header[128] = {};
+        EXPECT_EQ((d->*read)(handle, header, 128, offset, 0), 128);
+        EXPECT_EQ(std::memcmp(header, "VAGp", 4), 0);
+    }
+
+    AudioInstance* thud      = Load(1);
+    u8             mono[128] = {};
+    d->LoadSampleHeader(handle, mono, 128, offset, 0);
+    thud->m_pItem->m_pParms->Frequency(0);
+    EXPECT_EQ(d->GetSoundMemHeader(thud->m_pItem, mono, 128), 1);
+    EXPECT_EQ(thud->m_pItem->m_pParms->Frequency(), 48000u);
+    EXPECT_EQ(d->GetSoundMemHeader(thud->m_pItem, mono, 20), 0); // shorter than a header
+
+    AudioInstance* music = Load(3);
+    d->GetFileHandleAndBaseOffsetByID(3, &handle, &offset, &size, ".VAG");
+    u8 stereo[128] = {};
+    EXPECT_EQ(d->LoadStreamHeader(handle, stereo, 128, offset, 0), 128);
+    music->m_pItem->m_pParms->BlockAlign(0);
+    EXPECT_EQ(d->GetStreamHeader(music, stereo, 128), 1);
+    EXPECT_EQ(music->m_pItem->m_pParms->BlockAlign(), 512);
+}

@@ -2,6 +2,7 @@
 // spring with collision, the look-at averaging, roll, control bits and the
 // screen coordinates.
 #include "CameraTestSupport.h"
+#include "base/CToolsConnection.h"
 
 #include <cmath>
 
@@ -256,4 +257,70 @@ TEST(BlendedCamera, ControlBitsRollAndScreenCoordinates)
     EXPECT_EQ(y, 1.0f);
     camera.NormalizedScreenCoordinates(vector3(1, 0, -10), &x, nullptr);
     EXPECT_EQ(x, 1.0f);
+}
+
+// The tools' camera override places the camera at once, without collision,
+// every frame it is set; a hold request cuts one frame and is used up.
+TEST(BlendedCamera, ToolsConnectionOverridesAndHolds)
+{
+    CameraWorld             world;
+    CToolsConnection        tools;
+    CToolsConnection* const previous = g_ToolsConnection;
+    g_ToolsConnection                = &tools;
+    constexpr int cut                = CBlendedCamera::CONTROL_NO_COLLISION | CBlendedCamera::CONTROL_POSITION_CUT |
+                        CBlendedCamera::CONTROL_LOOKAT_CUT;
+    struct Case
+    {
+        const char* name;
+        int         override, hold;
+        size_t      points;
+        int         flags, holdAfter;
+    } cases[] = {
+        {"nothing asked", 0, 0, 0, 0, 0},
+        {"override", 1, 0, 1, cut, 0},
+        {"override with a hold", 1, 1, 1, cut, 1},
+        {"hold", 0, 1, 0, cut, 0},
+    };
+    for (const Case& k : cases)
+    {
+        CBlendedCamera camera;
+        tools.m_CameraOverride = k.override;
+        tools.m_HoldCamera     = k.hold;
+        camera.ToolsConnectionUpdate();
+        EXPECT_EQ(camera.m_ControlFlags, k.flags) << k.name;
+        EXPECT_EQ(tools.m_HoldCamera, k.holdAfter) << k.name;
+        ASSERT_EQ(camera.m_PositionPoints.size(), k.points) << k.name;
+        ASSERT_EQ(camera.m_LookAtPoints.size(), k.points) << k.name;
+        for (const CBlendedCamera::CPoints* points : {&camera.m_PositionPoints, &camera.m_LookAtPoints})
+            for (const CBlendedCamera::CCameraBlendedPoint& p : *points)
+            {
+                EXPECT_EQ(p.m_Priority, CBlendedCamera::PRIORITY_CRITICAL) << k.name;
+                EXPECT_FLOAT_EQ(p.m_Weight, 1.0f) << k.name;
+                EXPECT_STREQ(p.m_Name, "Level editor") << k.name;
+            }
+    }
+
+    // Over a lower suggestion, in one update, collision or not.
+    CBlendedCamera camera;
+    tools.m_CameraOverride         = 1;
+    tools.m_CameraOverridePosition = vector3(30, 4, 2);
+    tools.m_CameraOverrideLookAt   = vector3(30, 4, -8);
+    camera.AddPosition(vector3(-5, 1, 0), 1, Pri(3), 0, "behaviour");
+    camera.Update(CameraWorld::dt);
+    ExpectNear(camera.m_Position, vector3(30, 4, 2));
+    ExpectNear(camera.m_LookAtPosition, vector3(30, 4, -8));
+    EXPECT_FALSE(camera.Collides());
+    g_ToolsConnection = previous;
+}
+
+TEST(BlendedCamera, FieldOfViewInDegrees)
+{
+    CameraWorld    world;
+    CBlendedCamera camera;
+    camera.SetPosition(vector3(1, 2, 3));
+    camera.SetXFOVDegrees(60.0f);
+    EXPECT_FLOAT_EQ(camera.XFOVRadians(), 60.0f * 0.017453292f);
+    vector3 at;
+    camera.m_View.GetPosition(at);
+    ExpectNear(at, vector3(1, 2, 3));
 }

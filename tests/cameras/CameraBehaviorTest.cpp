@@ -192,6 +192,19 @@ TEST(CameraBehavior, SuggestedPositionStopsAtTheWall)
     ExpectNear(b.SuggestedPosition(), f + a1 + v, 1e-4f);
 }
 
+TEST(CameraBehavior, InitializeAndSetupMarkTheBehaviour)
+{
+    BehaviourWorld   w;
+    CCameraBehavior& b = *w.behaviour;
+    CCameraBehavior  fresh;
+    EXPECT_EQ(fresh.m_UpdateCostCategory, 1);
+    EXPECT_FLOAT_EQ(fresh.m_UpdateCost, 0.0f); // measured, not set
+    EXPECT_TRUE(fresh.m_PublicSettings & CActor::PUBLIC_OFF);
+    EXPECT_FALSE(fresh.m_PrivateFlags & 0x80000u);
+    EXPECT_TRUE(b.m_PrivateFlags & 0x80000u);
+    EXPECT_TRUE(b.m_PublicSettings & CActor::PUBLIC_NOT_RENDERED);
+}
+
 TEST(CameraBehavior, KeysFromALevelFile)
 {
     CameraWorld          world;

@@ -123,3 +123,45 @@ TEST_F(TimeEventsTest, ACycleThatIsNotPositiveIsRefused)
     CTimeEvents none(nullptr);
     EXPECT_EQ(none.m_pActorLinks, nullptr);
 }
+
+// The steps of the two updates under their own names.
+TEST_F(TimeEventsTest, SelectingAndTriggeringByName)
+{
+    CActor actor;
+    actor.m_pLevel = &level;
+    CAnimationLinksList list;
+    list.push_back(Entry(7, 0.0f, TimeLink(0.3f, 7)));
+    list.push_back(Entry(0, 2.0f, TimeLink(1.0f, 1)));
+    CTimeEvents events(nullptr);
+    actor.m_pTimeEvents = &events;
+    events.m_pList      = &list;
+    events.SetTimeLinksListPtr();
+    EXPECT_EQ(events.m_pActorLinks, list[1]->m_pLinks);
+    EXPECT_FLOAT_EQ(events.m_Cycle, 2.0f);
+
+    events.SetCurrentAnimationLinks(7);
+    EXPECT_EQ(events.m_pAnimationLinks, list[0]->m_pLinks);
+    events.m_PreviousAnimationTime = 0.2f;
+    events.m_CurrentAnimationTime  = 0.4f;
+    events.TriggerAnimationLinks(&actor);
+    EXPECT_EQ(Applied(), std::vector<int>{7});
+    EXPECT_EQ(events.m_ProcessingState, CTimeEvents::PROCESSING_ANIMATION_TIME);
+
+    events.m_PreviousActorTime = 0.5f;
+    events.m_CurrentActorTime  = 1.0f;
+    events.TriggerActorTimeLinks(&actor);
+    EXPECT_EQ(Applied(), std::vector<int>{1});
+    EXPECT_EQ(events.m_ProcessingState, CTimeEvents::PROCESSING_ACTOR_TIME);
+    events.TriggerActorTimeLinks(nullptr);
+    EXPECT_TRUE(Applied().empty());
+
+    // Key 0 is the actor's own clock; an unlisted key has no links.
+    for (u32 key : {0u, 8u})
+    {
+        events.SetCurrentAnimationLinks(key);
+        EXPECT_EQ(events.m_pAnimationLinks, nullptr) << key;
+        events.TriggerAnimationLinks(&actor);
+        EXPECT_TRUE(Applied().empty()) << key;
+    }
+    actor.m_pTimeEvents = nullptr;
+}

@@ -6,6 +6,7 @@
 #include "base/x_bitmap.h"
 #include "base/x_memory.h"
 #include "base/x_printf.h"
+#include "debug/GameProfiling.h"
 #include "engine/gfx/PS2_Draw.h"
 #include "engine/gfx/PS2_VRAM.h"
 #include "ps2render/PS2RenderManager.h"
@@ -151,6 +152,24 @@ TEST_F(ScreenSprite, FastDrawingActivatesAMaterialOnlyWhenItChanges)
     EXPECT_EQ(a->m_Activations, 3);
     s.DrawTexture(0.4f, 0.1f, -1, 1.0f); // nothing
     EXPECT_EQ(a->m_Activations + b->m_Activations, 4);
+}
+
+TEST_F(ScreenSprite, EachDrawCountsOneCallAndTwoTriangles)
+{
+    CScreenSprite   s(1);
+    CRenderCounter& counter = GameProfiling::BrenholtDrawCounter;
+    counter                 = CRenderCounter();
+    Give(s, 0, nullptr, 8, 8);
+    s.DrawTexture(0.1f, 0.1f, 0, 1.0f);
+    CScreenSprite::StartFastDraw();
+    s.DrawTexture(0.2f, 0.1f, 0, 1.0f);
+    CScreenSprite::EndFastDraw();
+    s.DrawTexture(0.3f, 0.1f, -1, 1.0f); // draws nothing
+    EXPECT_EQ(counter.m_Used, 2);
+    EXPECT_EQ(counter.m_Current, 4);
+    counter.Clear();
+    EXPECT_EQ(counter.m_Last, 4);
+    counter = CRenderCounter();
 }
 
 TEST_F(ScreenSprite, AlphaIsClampedIntoTheColourByte)

@@ -296,7 +296,7 @@ TEST_F(SavedGameTest, NewAndLoadedGamesStartFromTheOptions)
     EXPECT_FLOAT_EQ(m_Game->m_pStats->m_Seconds, 12.0f);
     EXPECT_EQ(m_Game->m_pControllers->m_rumbleDisabledMask, 0u);
     EXPECT_EQ(m_Game->m_PushRequest.m_FileName, "yard.atr");
-    EXPECT_TRUE(m_Game->m_PushRequest.m_AllowsOthersToRender);
+    EXPECT_FALSE(m_Game->m_PushRequest.m_AllowsOthersToRender);
     EXPECT_FALSE(m_Game->m_PushRequest.m_AllowsOthersToUpdate);
     EXPECT_TRUE(m_Game->m_SaveName.empty());
 }

@@ -191,11 +191,13 @@ TEST(NavData, ObstructionSweepAndNegotiators)
     EXPECT_EQ(g->m_Links[100]->m_Obstructed, 0);
     EXPECT_EQ(g->m_Links[151]->m_Obstructed, 1);
 
-    // The negotiator is the nearest shown actor with type bit 0x10.
-    world.Add(vector3(5, 0, 21), 0x10, 0, 0.5f);
-    CActor* nearer = world.Add(vector3(5, 0, 20), 0x10, 0, 0.5f);
-    world.Add(vector3(5, 0, 20), 0x4, 0, 0.5f);
-    auto n = ReadNavData(GraphText(nodes, {{0, 1, 0}, {2, 3, 4}}));
+    // The negotiator is the nearest shown actor with the negotiator type
+    // bit 4; nearer actors without it, or hidden, do not count.
+    world.Add(vector3(5, 0, 20), 0x10, 0, 0.5f);
+    world.Add(vector3(5, 0, 20.2f), 0x4, 0, 0.5f)->m_PublicSettings |= CActor::PUBLIC_HIDDEN;
+    world.Add(vector3(5, 0, 21), 0x4, 0, 0.5f);
+    CActor* nearer = world.Add(vector3(5, 0, 20.5f), 0x4 | 0x8, 0, 0.5f);
+    auto    n      = ReadNavData(GraphText(nodes, {{0, 1, 0}, {2, 3, 4}}));
     n->Setup(&world.level);
     EXPECT_EQ(n->m_Links[0]->m_pNegotiator.get(), nullptr);
     EXPECT_EQ(n->m_Links[1]->m_pNegotiator.get(), nearer);

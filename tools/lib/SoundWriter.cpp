@@ -73,7 +73,7 @@ bool SOUND_ReadWav(const std::vector<u8>& b, SOUND_Wave& wave, std::string& erro
     while (at + 8 <= b.size())
     {
         const u32 size = Get32(&b[at + 4]);
-        const u8* body = &b[at + 8];
+        const u8* body = b.data() + at + 8; // may be the end: an empty chunk
         if (size > b.size() - at - 8)
             break;
         if (!std::memcmp(&b[at], "fmt ", 4) && size >= 16)
@@ -342,13 +342,20 @@ bool SOUND_DecodeVag(const std::vector<u8>& vag, SOUND_Wave& wave, std::string& 
                 break;
         }
     };
-    if (vag.size() >= 48 && !std::memcmp(vag.data(), "VAGp", 4))
+    const bool mono   = vag.size() >= 4 && !std::memcmp(vag.data(), "VAGp", 4);
+    const bool stereo = !mono && vag.size() >= 12 && !std::memcmp(vag.data() + 8, "VAGp", 4);
+    if ((mono && vag.size() < AUDIO_VAG_HEADER_BYTES) || (stereo && vag.size() < AUDIO_STEREO_DATA_START))
+    {
+        error = "VAG file shorter than its header";
+        return false;
+    }
+    if (mono)
     {
         wave.rate = (int)std::min<u32>(Get32BE(&vag[16]), 48000);
         decode(vag.data() + 48, vag.size() - 48, wave.samples);
         return true;
     }
-    if (vag.size() >= AUDIO_STEREO_DATA_START && !std::memcmp(vag.data() + 8, "VAGp", 4))
+    if (stereo)
     {
         const size_t b = (size_t)(vag[4] | vag[5] << 8);
         if (b == 0 || b % 16)
@@ -775,24 +782,35 @@ bool SOUND_Dump(const std::string& name, const std::vector<u8>& b, std::string& 
     if (b.size() >= 4 &&
         (!std::memcmp(b.data(), "VAGp", 4) || (b.size() >= 12 && !std::memcmp(b.data() + 8, "VAGp", 4))))
     {
-        const bool stereo = std::memcmp(b.data(), "VAGp", 4) != 0;
+        const bool   stereo = std::memcmp(b.data(), "VAGp", 4) != 0;
+        const size_t header = stereo ? (size_t)AUDIO_STEREO_DATA_START : (size_t)AUDIO_VAG_HEADER_BYTES;
+        if (b.size() < header)
+        {
+            error = "VAG file shorter than its header";
+            return false;
+        }
         ItemObject item;
         item.m_ChannelWord = stereo ? 2 : 1;
         item.m_pParms      = new SL_StreamParms(std::vector<u8>(60, 0).data(), nullptr);
         AudioInstance instance(-1, nullptr, 0);
         instance.m_pItem = &item;
-        std::vector<u8> header(b.begin(), b.begin() + (long)std::min<size_t>(b.size(), 128));
-        header.resize(128, 0);
-        PS2_GetStreamHeader(&instance, header.data(), 128);
+        std::vector<u8> bytes(b.begin(), b.begin() + (long)std::min<size_t>(b.size(), 128));
+        bytes.resize(128, 0);
+        PS2_GetStreamHeader(&instance, bytes.data(), 128);
         instance.m_pItem = nullptr;
         Add(out, "VAG %s, %u Hz, block align %u, %zu bytes of data\n", stereo ? "stereo stream" : "mono",
-            item.m_pParms->Frequency(), item.m_pParms->BlockAlign(),
-            b.size() - (stereo ? (size_t)AUDIO_STEREO_DATA_START : (size_t)AUDIO_VAG_HEADER_BYTES));
+            item.m_pParms->Frequency(), item.m_pParms->BlockAlign(), b.size() - header);
         return true;
     }
     const bool megaName = name.size() >= 7 && name.compare(name.size() - 7, 7, "MDF.BIN") == 0;
     if (megaName)
     {
+        // An empty file has no buffer to copy from, and a short one no table.
+        if (b.size() < AUDIO_MEGA_HEADER)
+        {
+            error = "mega file shorter than its header";
+            return false;
+        }
         AudioDriver d;
         d.m_MegaLoaded  = 1;
         d.m_MegaLength  = (s32)b.size();

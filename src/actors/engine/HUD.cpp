@@ -32,7 +32,19 @@ bool CHUD::ParseProperty(CTextFileParser& parser)
     if (parser == "h_pos")
         return parser.GetNext(&m_SpritePosition);
     if (parser == "h_hp")
-        return parser.GetInteger(&m_SpriteHotPoint);
+    {
+        s32 hotPoint = CScreenSprite::TOP_LEFT;
+        if (!parser.GetInteger(&hotPoint))
+            return false;
+        // A damaged word must not reach the sprite as an anchor.
+        if (hotPoint < CScreenSprite::TOP_LEFT || hotPoint > CScreenSprite::BOTTOM_RIGHT)
+        {
+            GameServices::LogWarning("HUD hot point %d is not one of 0 to 8: the top left is used", hotPoint);
+            hotPoint = CScreenSprite::TOP_LEFT;
+        }
+        m_SpriteHotPoint = hotPoint;
+        return true;
+    }
     return CActor::ParseProperty(parser);
 }
 

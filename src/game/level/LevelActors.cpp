@@ -303,11 +303,18 @@ CCamera* CLevel::Camera(int i) const { return i >= 0 && i < CameraCount() ? m_Ca
 
 void CLevel::AddCamera(CCamera* camera)
 {
-    if (!camera || std::find(m_Cameras.begin(), m_Cameras.end(), camera) != m_Cameras.end())
+    if (!camera)
         return;
-    m_Cameras.push_back(camera);
-    // The ordered render draws its stages for the camera's view slot.
-    camera->m_ViewIndex = COrderedRender::AddView(camera->m_View);
+    // The ordered render draws its stages for the camera's view slot. Menu
+    // levels draw without them, and a camera keeps the slot it has: only
+    // four exist.
+    if (!IsMenuLevel() && camera->m_ViewIndex < 0)
+    {
+        camera->RecomputeStaleMatrices();
+        camera->m_ViewIndex = COrderedRender::AddView(camera->m_View);
+    }
+    if (std::find(m_Cameras.begin(), m_Cameras.end(), camera) == m_Cameras.end())
+        m_Cameras.push_back(camera);
 }
 
 bool CLevel::RemoveCamera(CCamera* camera)

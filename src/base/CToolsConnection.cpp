@@ -1,0 +1,3 @@
+#include "base/CToolsConnection.h"
+
+CToolsConnection* g_ToolsConnection = nullptr;
