@@ -82,12 +82,8 @@ void CRenderParticleTable::FreeSortArray()
 
 void CRenderParticleTable::Render3DParticles(CParticle* first)
 {
-    // Meshes hand their chains to the render groups, which draw only what a
-    // deferred batch gathered when it closes: the particles come after the
-    // scene's batches, so the list is a batch of its own.
-    CRenderManager* manager = first ? g_pRenderManager : nullptr;
-    if (manager)
-        manager->DeferredPreRender();
+    // Meshes hand their chains to the render groups: they reach the screen
+    // when the deferred batch the level opened around the particles closes.
     for (CParticle* p = first; p; p = p->m_pRenderNext)
     {
         CPartDef* def = p->m_pPartDef;
@@ -106,8 +102,6 @@ void CRenderParticleTable::Render3DParticles(CParticle* first)
             p->UpdateAlpha();
         Render3DDisplay(g, m, p->m_Color);
     }
-    if (manager)
-        manager->DeferredRender(1, 1);
 }
 
 int CRenderParticleTable::Render3DLoad(const char* name, CGeometry*& geometry)

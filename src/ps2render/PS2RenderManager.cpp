@@ -134,19 +134,12 @@ void CPS2RenderManager::ActivateMaterial(int material, float time, const CAnimTi
     CBaseMaterial* m = g_pMaterialManager ? g_pMaterialManager->GetMaterial(material) : nullptr;
     if (!m)
         return;
-    if (m_drawing)
-    {
-        // The material's textures and its context packet go with the
-        // group's chains.
-        DebugEventTimers::MaterialActivateTimer.Start();
-        m->Activate(time, timer, 0);
-        DebugEventTimers::MaterialActivateTimer.TrueEnd();
-        return;
-    }
-    // Stand-in until particles, swooshes, sprites and post effects draw through the microcode: outside the render
-    // groups the base activation also puts each stage's texture on the immediate-mode drawing before the material's
-    // Activate.
-    CRenderManager::ActivateMaterial(material, time, timer);
+    // Inside the render groups the material's textures and context packet go
+    // with the group's chains; outside them its textures and render states
+    // are set for what is drawn next.
+    DebugEventTimers::MaterialActivateTimer.Start();
+    m->Activate(time, timer, 0);
+    DebugEventTimers::MaterialActivateTimer.TrueEnd();
 }
 
 const CPS2Material::RenderSettings* CPS2RenderManager::GetRenderSettings(int material) const

@@ -112,8 +112,9 @@ protected:
     }
 
     // Draws the particle at P with colour C from five units in front of the
-    // plane z = 0; the picture at half size.
-    std::vector<u32> Draw(const vector3& p, const color& c)
+    // plane z = 0; the picture at half size. WAITING, when given, receives the
+    // number of the render groups holding a chain before the batch closes.
+    std::vector<u32> Draw(const vector3& p, const color& c, int* waiting = nullptr)
     {
         m_View = FrontView();
         matrix4 camera;
@@ -127,6 +128,8 @@ protected:
         ENG_BeginRenderMode();
         m_Renderer.DeferredPreRender();
         m_Scene->table.Render3DParticles(&m_Scene->particle);
+        if (waiting)
+            *waiting = GroupsHoldingChains();
         m_Renderer.DeferredRender(1, 1);
         ENG_EndRenderMode();
         ENG_PageFlip();
@@ -135,6 +138,14 @@ protected:
             for (int x = 0; x < 640; x += 2)
                 pixels.push_back(Pixel(buffer, x, y) & 0xFFFFFF);
         return pixels;
+    }
+    int GroupsHoldingChains() const
+    {
+        int n = 0;
+        for (const CPS2RenderManager::GroupList& list : m_Renderer.m_groupLists)
+            for (const auto& g : list)
+                n += g->m_head != nullptr;
+        return n;
     }
     u32 AtWorld(const std::vector<u32>& pixels, float wx, float wy)
     {
@@ -191,4 +202,16 @@ TEST_F(MeshParticlePixels, TheMeshLandsWhereTheParticleIsAndItsAlphaFadesIt)
             << "channel " << shift << ": " << std::hex << half;
     EXPECT_EQ(m_Renderer.m_GlobalAlpha, 1.0f);
     EXPECT_EQ(AtWorld(Draw(vector3(1.0f, 0.5f, 0.0f), color(255, 255, 255, 255)), 1.0f, 0.5f), Rgb(kChip));
+}
+
+// The particle's mesh does not draw where the particles are walked: its chain
+// waits in its material's render group and reaches the frame when the
+// deferred batch around the particles closes, which empties the group.
+TEST_F(MeshParticlePixels, TheMeshWaitsInItsRenderGroupUntilTheBatchCloses)
+{
+    int                    waiting = 0;
+    const std::vector<u32> pixels  = Draw(vector3(1.0f, 0.5f, 0.0f), color(255, 255, 255, 255), &waiting);
+    EXPECT_EQ(waiting, 1);
+    EXPECT_EQ(GroupsHoldingChains(), 0);
+    EXPECT_EQ(AtWorld(pixels, 1.0f, 0.5f), Rgb(kChip));
 }

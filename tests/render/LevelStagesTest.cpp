@@ -6,6 +6,7 @@
 #include "render/AlphaManager.h"
 #include "render/OrderedRender.h"
 #include "render/RenderManager.h"
+#include "support/RecordingFogManager.h"
 #include "support/ScopedGlobals.h"
 #include "support/TestGame.h"
 
@@ -136,9 +137,74 @@ TEST(LevelStages, OverlaysDrawInDeferredBatchesByLayerAndDepth)
             a->m_Position    = vector3(0.0f, 0.0f, o.z);
         }
         level.Render();
-        // The scene's own batch, then the overlays'.
-        const std::vector<std::string> expected = {"(", ")", "(", "a", "b", ")", "(", "c", ")", "(", "d", ")"};
+        // The scene's own batch and its particles', then the overlays'.
+        const std::vector<std::string> expected = {"(", ")", "(", ")", "(", "a", "b",
+                                                   ")", "(", "c", ")", "(", "d", ")"};
         EXPECT_EQ(s_Drawn, expected);
+        level.m_Cameras.clear();
+    }
+    FreeViews();
+}
+
+namespace
+{
+// Notes when the fog is switched and when its pass draws.
+class NotingFogManager : public CRecordingFogManager
+{
+public:
+    void Activate() override
+    {
+        CRecordingFogManager::Activate();
+        s_Drawn.push_back("fog on");
+    }
+    void Deactivate() override
+    {
+        CRecordingFogManager::Deactivate();
+        s_Drawn.push_back("fog off");
+    }
+    void Post() override { s_Drawn.push_back("fog pass"); }
+};
+} // namespace
+
+// A scene's translucent triangles take the fog; the fog pass lies over the
+// scene after stage 5 and before the particles, which draw in a deferred
+// batch of their own before stage 6. A portal's view gets neither fog pass
+// nor particles; a view of render mode 3 gets the particles alone.
+TEST(LevelStages, TheFogPassFollowsStageFiveAndPrecedesTheParticlesBatch)
+{
+    FreeViews();
+    s_Drawn.clear();
+    {
+        CTestGame                game;
+        ScopedGame               scoped(game);
+        BatchNotingRenderManager renderer;
+        ScopedRenderManager      installed(&renderer);
+        NotingFogManager         fog;
+        ScopedGlobal             installedFog(g_pFogManager, (CFogManager*)&fog);
+        CLevel                   level;
+        CCamera                  camera;
+        camera.m_ViewIndex = COrderedRender::AddView(camera.m_View);
+        level.m_Cameras    = {&camera};
+        StageRecorder stages("");
+        COrderedRender::AddClient(camera.m_ViewIndex, &stages);
+
+        level.Render(&camera);
+        const std::vector<std::string> scene = {"1",      "fog on",  "2", "(",        "3", ")", "4",
+                                                "fog on", "fog off", "5", "fog pass", "(", ")", "6"};
+        EXPECT_EQ(s_Drawn, scene);
+
+        const std::vector<std::string> portal = {"1", "fog on", "2", "(", "3", ")", "4", "fog on", "fog off", "5"};
+        for (int mode : {1, 2, 3})
+        {
+            s_Drawn.clear();
+            camera.m_portalRenderMode = mode;
+            level.Render(&camera);
+            std::vector<std::string> expected = portal;
+            if (mode == 3)
+                expected.insert(expected.end(), {"(", ")"});
+            expected.push_back("6");
+            EXPECT_EQ(s_Drawn, expected) << "render mode " << mode;
+        }
         level.m_Cameras.clear();
     }
     FreeViews();

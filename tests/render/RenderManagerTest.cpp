@@ -294,6 +294,14 @@ TEST_F(RenderManager, ActivationDeactivatesOnlyTheStagesLeftOver)
     EXPECT_EQ(counted->m_Activations, 1);
     for (int s = 0; s < 4; ++s)
         VRAM_DeactivateStage(s);
+
+    // The console manager, outside its groups as inside them, hands the
+    // stages to nobody: the material's own activation puts its textures on.
+    m_Manager.ActivateMaterial(two, 0.0f, nullptr);
+    EXPECT_EQ(counted->m_Activations, 2);
+    for (int s = 0; s < 4; ++s)
+        EXPECT_EQ(VRAM_GetStageBitmap(s), nullptr) << s;
+    EXPECT_EQ(m_Manager.m_NActiveStages, -1);
 }
 
 TEST_F(RenderManager, GroupsAndTheInstalledManager)

@@ -21,13 +21,7 @@ namespace
 {
 std::string s_SpritePrinted;
 
-class CCountingSpriteMaterial : public CBaseMaterial
-{
-public:
-    using CBaseMaterial::CBaseMaterial;
-    void Activate(float, const CAnimTimer*, int) override { ++m_Activations; }
-    int  m_Activations = 0;
-};
+using CCountingSpriteMaterial = TexturedTestMaterial;
 
 // A W x H texture of one colour.
 struct CSolid

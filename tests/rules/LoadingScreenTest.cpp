@@ -81,7 +81,7 @@ protected:
         m_White.emplace(); // in the engine's video memory, once it is active
         auto* sprite = new CScreenSprite(1);
         int   m      = -1;
-        m_Materials.NewMaterial<TestMaterial>(&m);
+        m_Materials.NewMaterial<TexturedTestMaterial>(&m);
         m_Materials.SetStages(m, {m_Materials.AddTexture(&m_White->b, 1)});
         sprite->m_Textures[0].m_Material = m;
         sprite->m_Textures[0].m_Width    = 16;

@@ -25,6 +25,21 @@ public:
     int  m_Activations = 0;
 };
 
+// A test material that, as the console's materials do, puts its stage
+// textures on the drawing when it is activated; it counts its activations.
+class TexturedTestMaterial : public TestMaterial
+{
+public:
+    using TestMaterial::TestMaterial;
+    void Activate(float time, const CAnimTimer* timer, int frame) override
+    {
+        TestMaterial::Activate(time, timer, frame);
+        for (int s = 0; s < GetNTextureStages(); ++s)
+            if (g_pMaterialManager)
+                g_pMaterialManager->ActivateTexture(GetTextureIndex(s), s, time, timer, 0);
+    }
+};
+
 class TestMaterialManager : public CMaterialManager
 {
 public:

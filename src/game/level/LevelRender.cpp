@@ -56,12 +56,29 @@ void StartNewDeferredRenderPhase(bool& drew)
     drew = false;
 }
 
-// The fog over a camera's opaque scene, drawn from its depth; not through a
+// The fog over a camera's finished scene, drawn from its depth; not through a
 // portal, nor in a menu.
 void RenderFogPostEffect(const CLevel& level, const CCamera* camera)
 {
     if (camera && camera->m_portalRenderMode == 0 && g_pFogManager && !level.IsMenuLevel())
         g_pFogManager->Post();
+}
+
+// The scene's particles over the fogged frame, in a deferred batch of their
+// own: the mesh particles' chains reach the screen when it closes. Not for
+// a portal's view or a mirror image.
+void RenderParticlesIfAppropriate(CLevel& level, const CCamera* camera)
+{
+    if (camera && camera->m_portalRenderMode != 0 && camera->m_portalRenderMode != 3)
+        return;
+    BeginDeferredRender();
+    if (level.m_pParticles && camera)
+    {
+        matrix4 cameraToWorld;
+        camera->GetViewToWorldMatrix(cameraToWorld);
+        level.m_pParticles->Render(cameraToWorld, 1);
+    }
+    EndDeferredRender();
 }
 } // namespace
 
@@ -158,18 +175,20 @@ void CLevel::Render(CCamera* camera)
         if (m_pBlurEffect && camera->m_portalRenderMode == 0)
             m_pBlurEffect->Render();
         RenderPortals(camera); // stage 4
+        // The translucent triangles take the fog; what follows them does not
+        // until the fog pass lays it over the finished scene.
+        m_Properties.m_Fog.Apply();
+        if (g_pFogManager)
+            g_pFogManager->Activate();
         RenderAlphaTriangles();
-        RenderFogPostEffect(*this, camera);
-        if (m_pParticles)
-        {
-            matrix4 cameraToWorld;
-            camera->GetViewToWorldMatrix(cameraToWorld);
-            m_pParticles->Render(cameraToWorld, 1);
-        }
+        if (g_pFogManager)
+            g_pFogManager->Deactivate();
         RenderDebugGrids(camera);
         if (m_pPortalManager)
             m_pPortalManager->RenderStage5();
         COrderedRender::RenderStage5(&m_SceneRenderProxy, v);
+        RenderFogPostEffect(*this, camera);
+        RenderParticlesIfAppropriate(*this, camera);
         if (m_pPortalManager)
             m_pPortalManager->RenderStage6();
         COrderedRender::RenderStage6(&m_SceneRenderProxy, v);
