@@ -82,7 +82,7 @@ TEST(ImageTool, GsFormatsStoreAlphaOnTheGsScale)
 {
     ImagePixels src;
     src.width = src.height = 16;
-    const u8 alphas[] = {255, 128, 64, 1, 0};
+    const u8 alphas[]      = {255, 128, 64, 1, 0};
     for (int i = 0; i < 256; i++)
         src.pixels.push_back(color(200, 100, 50, alphas[(i / 16) % 5]));
     const struct
@@ -90,7 +90,7 @@ TEST(ImageTool, GsFormatsStoreAlphaOnTheGsScale)
         int  format;
         bool gs;
     } cases[] = {{B::FMT_32_ABGR_8888, true},  {B::FMT_P8_ABGR_8888, true}, {B::FMT_P4_ABGR_8888, true},
-                 {B::FMT_32_ARGB_8888, false}, {B::FMT_DXT5, false},       {B::FMT_16_ABGR_1555, false}};
+                 {B::FMT_32_ARGB_8888, false}, {B::FMT_DXT5, false},        {B::FMT_16_ABGR_1555, false}};
     for (const auto& c : cases)
     {
         EXPECT_EQ(IMG_AlphaOnGsScale(c.format), c.gs) << IMG_FormatName(c.format);

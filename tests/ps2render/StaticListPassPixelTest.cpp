@@ -346,8 +346,7 @@ TEST_F(Vu1Test, VertexColoursModulateAWhitePicture)
         g_ContextInfo.SetPunchRef(0, 0);
         gst::SetupDraw();
         gst::Sprite(0, 0, 64, 64, GROUND);
-        gst::Upload(PICTURE_BLOCK, 1, GS_PSMCT32, 0, 0, 16, 16, white.texels.data(),
-                    unsigned(white.texels.size() * 4));
+        gst::Upload(PICTURE_BLOCK, 1, GS_PSMCT32, 0, 0, 16, 16, white.texels.data(), unsigned(white.texels.size() * 4));
         SetResidentContext(true);
         PlaceVertices();
         instance.Render(&identity);

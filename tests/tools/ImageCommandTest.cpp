@@ -21,8 +21,8 @@ TEST(ImageCommand, AGsTextureStoresAlphaAsTheGsReadsItAndItsDumpGivesItBack)
     ASSERT_TRUE(IMG_WritePng(dir / "a.png", picture));
 
     testing::internal::CaptureStdout();
-    const int made   = DatatoolRun({"image", dir / "a.png", dir / "a.img", "--format", "P8_ABGR_8888", "--swizzle-clut"});
-    const int dumped = DatatoolRun({"image", "dump", dir / "a.img", dir / "back.png"});
+    const int made = DatatoolRun({"image", dir / "a.png", dir / "a.img", "--format", "P8_ABGR_8888", "--swizzle-clut"});
+    const int dumped          = DatatoolRun({"image", "dump", dir / "a.img", dir / "back.png"});
     const std::string printed = testing::internal::GetCapturedStdout();
     ASSERT_EQ(made, 0);
     ASSERT_EQ(dumped, 0);

@@ -430,7 +430,8 @@ bool IMG_BuildStored(const ImagePixels& src, const ImageOptions& opt, std::vecto
 
 namespace
 {
-bool BuildStoredImage(const ImagePixels& src, const ImageOptions& opt, std::vector<unsigned char>& out, std::string& error)
+bool BuildStoredImage(const ImagePixels& src, const ImageOptions& opt, std::vector<unsigned char>& out,
+                      std::string& error)
 {
     const int  f        = opt.format;
     const s32* row      = Row(f);
