@@ -383,21 +383,6 @@ void CPS2Material::PreActivate(int pass)
     SetContexts(chosen);
 }
 
-void CPS2Material::PreActivateForPackets()
-{
-    PreActivate(1);
-    if (m_hasRenderSettings || (m_Flags & FLAG_ADDITIVE))
-        return;
-    for (int i = 0; i < GetNTextureStages() && i < MAX_STAGES; ++i)
-    {
-        RenderSettings s = g_ContextInfo.m_settings[i];
-        if (s.blendC != 0)
-            continue;
-        s.blendC = 2;
-        g_ContextInfo.SetRenderSettings(i, s);
-    }
-}
-
 void CPS2Material::SetContexts(const RenderSettings* chosen) const
 {
     const int n = GetNTextureStages() < MAX_STAGES ? GetNTextureStages() : int(MAX_STAGES);

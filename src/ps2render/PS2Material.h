@@ -61,12 +61,6 @@ public:
     // Pass 1 chooses the contexts' settings without sending them; other
     // passes put an additive material's blend on the render states.
     void PreActivate(int pass);
-    // Pass 1 for a mesh drawn through its prebuilt packets. Their vertices
-    // carry full alpha as 128 while pictures hold 255, so a pass blending by
-    // the source's alpha would draw a picture's texels about twice over; a
-    // material without passes of its own (one made from a picture) blends
-    // them by FIX 128 instead, which draws each texel once.
-    void PreActivateForPackets();
 
     // The settings the pass of each stage draws with (chosen as Activate
     // does in the VU1 drawing); the additive record whole when WHOLE_ADDITIVE.

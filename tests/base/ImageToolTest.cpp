@@ -1,6 +1,7 @@
 #include "lib/ImageWriter.h"
 #include "lib/TempDir.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <gtest/gtest.h>
 
@@ -26,7 +27,7 @@ ImagePixels Sample(int w = 8, int h = 8)
 u8 ImageExpected(int f, int ch, u8 v)
 {
     if (B::s_Format[f][B::FMT_COL_RMASK + ch])
-        return v;
+        return ch == 3 && IMG_AlphaOnGsScale(f) ? IMG_AlphaToGs(v) : v;
     return ch == 3 ? 255 : 0;
 }
 
@@ -72,6 +73,48 @@ TEST(ImageTool, EveryColourFormatRoundTrips)
             ASSERT_EQ(back.pixels[i], want) << IMG_FormatName(f) << " pixel " << i;
         }
     }
+}
+
+// The formats the GS draws with 8-bit alpha store it as the GS reads it,
+// 128 opaque (a picture's 255), in pixels and palettes; others keep a
+// picture's scale.
+TEST(ImageTool, GsFormatsStoreAlphaOnTheGsScale)
+{
+    ImagePixels src;
+    src.width = src.height = 16;
+    const u8 alphas[]      = {255, 128, 64, 1, 0};
+    for (int i = 0; i < 256; i++)
+        src.pixels.push_back(color(200, 100, 50, alphas[(i / 16) % 5]));
+    const struct
+    {
+        int  format;
+        bool gs;
+    } cases[] = {{B::FMT_32_ABGR_8888, true},  {B::FMT_P8_ABGR_8888, true}, {B::FMT_P4_ABGR_8888, true},
+                 {B::FMT_32_ARGB_8888, false}, {B::FMT_DXT5, false},        {B::FMT_16_ABGR_1555, false}};
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(IMG_AlphaOnGsScale(c.format), c.gs) << IMG_FormatName(c.format);
+        if (!c.gs)
+            continue;
+        ImageOptions opt;
+        opt.format       = c.format;
+        opt.swizzleClut  = c.format == B::FMT_P8_ABGR_8888;
+        ImagePixels back = RoundTrip(src, opt);
+        for (size_t i = 0; i < src.pixels.size(); i++)
+            ASSERT_EQ(back.pixels[i].a, IMG_AlphaToGs(src.pixels[i].a)) << IMG_FormatName(c.format) << " " << i;
+    }
+    ImageOptions other;
+    other.format = B::FMT_32_ARGB_8888;
+    EXPECT_EQ(RoundTrip(src, other).pixels, src.pixels);
+
+    const u8 want[][2] = {{255, 128}, {128, 64}, {64, 32}, {1, 1}, {0, 0}};
+    for (const auto& w : want)
+        EXPECT_EQ(IMG_AlphaToGs(w[0]), w[1]) << int(w[0]);
+    // Back on a picture's scale (for a dump) within a step of the original.
+    for (int a = 0; a < 256; a++)
+        EXPECT_LE(std::abs(IMG_AlphaFromGs(IMG_AlphaToGs(u8(a))) - a), 1) << a;
+    EXPECT_EQ(IMG_AlphaFromGs(128), 255);
+    EXPECT_EQ(IMG_AlphaFromGs(0), 0);
 }
 
 TEST(ImageTool, IntensityAndBlockFormats)
@@ -150,8 +193,11 @@ TEST(ImageTool, MipLevelsAndSwizzledPalettes)
     ASSERT_TRUE(IMG_BuildStored(many, plain, a, error));
     ASSERT_TRUE(IMG_BuildStored(many, swz, b, error));
     EXPECT_NE(a, b);
-    EXPECT_EQ(RoundTrip(many, plain).pixels, many.pixels);
-    EXPECT_EQ(RoundTrip(many, swz).pixels, many.pixels);
+    ImagePixels onGsScale = many;
+    for (color& c : onGsScale.pixels)
+        c.a = 128;
+    EXPECT_EQ(RoundTrip(many, plain).pixels, onGsScale.pixels);
+    EXPECT_EQ(RoundTrip(many, swz).pixels, onGsScale.pixels);
 
     swz.format = B::FMT_P4_ABGR_8888;
     EXPECT_FALSE(IMG_BuildStored(many, swz, b, error));

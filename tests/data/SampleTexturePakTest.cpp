@@ -44,9 +44,10 @@ protected:
 
 unsigned Modulated(const color& s)
 {
-    // White halves to 127 in the GS's modulate, which keeps 127/128.
+    // White halves to 127 in the GS's modulate, which keeps 127/128; the
+    // texture holds the picture's alpha on the GS's scale.
     return (u32)(s.r * 127 >> 7) | (u32)(s.g * 127 >> 7) << 8 | (u32)(s.b * 127 >> 7) << 16 |
-           (u32)(s.a * 127 >> 7) << 24;
+           (u32)(IMG_AlphaToGs(s.a) * 127 >> 7) << 24;
 }
 } // namespace
 

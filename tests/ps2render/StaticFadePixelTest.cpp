@@ -1,7 +1,8 @@
 // A faded static mesh blends with what lies behind it through the context's
 // ALPHA (the instance alpha's FIX), and an opaque draw after it is exactly
-// its texture: the written packets' primitive blends, and a material whose
-// pass blends by FIX does not care that pictures hold alpha 255.
+// its texture: the written packets' primitive blends, by the source's alpha,
+// which an opaque texel (128, as the image writer stores it) under an opaque
+// vertex makes the texel itself.
 #include "Vu1Harness.h"
 #include "host/GsTestUtil.h"
 #include "lib/GeomWriter.h"
@@ -14,7 +15,7 @@
 namespace
 {
 constexpr unsigned FADE_TEXTURE_BLOCK = 512;
-constexpr u32      FADE_TEXEL         = 0xFF1464C8u; // alpha 255, b 20, g 100, r 200
+constexpr u32      FADE_TEXEL         = 0x801464C8u; // alpha 128 (opaque), b 20, g 100, r 200
 constexpr u32      FADE_GROUND        = 0x80285028u; // b 40, g 80, r 40
 
 // One textured quad over the 64 x 64 frame.
@@ -62,7 +63,7 @@ void SetFadeContext(const PS2RenderSettings& s)
 PS2RenderSettings WrittenPass(const TOOLS_DrawMesh& mesh)
 {
     u8 bytes[10];
-    TOOLS_StagePass(mesh.materials.materials[0], mesh.materials.materials[0].stages[0], bytes);
+    TOOLS_StagePass(mesh.materials.materials[0].stages[0], bytes);
     PS2RenderSettings pass = {};
     std::memcpy(&pass, bytes, sizeof(bytes));
     return pass;
@@ -73,13 +74,13 @@ int FadeChannel(unsigned pixel, int shift) { return int((pixel >> shift) & 0xFF)
 
 TEST_F(Vu1Test, AFadedStaticMeshBlendsByItsInstanceAlphaAndAnOpaqueOneIsItsTexture)
 {
-    const TOOLS_DrawMesh mesh = FadeQuad("newmtl Wood\nmap_Kd Wood.bmp\n"); // blends by FIX by default
+    const TOOLS_DrawMesh mesh = FadeQuad("newmtl Wood\nmap_Kd Wood.bmp\n");
     TOOLS_StaticPackets  packets;
     TOOLS_BuildStaticPackets(mesh, true, packets);
     ASSERT_EQ(packets.lists.size(), 1u);
     const TOOLS_StaticChunk& chunk = packets.lists[0][0];
     const PS2RenderSettings  pass  = WrittenPass(mesh);
-    EXPECT_EQ(pass.blendC, 2) << "an opaque material blends by FIX";
+    EXPECT_EQ(pass.blendC, 0) << "the default pass blends by the source's alpha";
 
     struct Case
     {
@@ -132,7 +133,7 @@ TEST_F(Vu1Test, AFadedStaticMeshBlendsByItsInstanceAlphaAndAnOpaqueOneIsItsTextu
 // right, repeated; a scroll of half the width swaps what the quad shows.
 TEST_F(Vu1Test, AScrollingMaterialsRunsMoveTheirTextureByTheUVTransform)
 {
-    constexpr u32    RED = 0xFF0000FFu, BLUE = 0xFFFF0000u;
+    constexpr u32    RED = 0x800000FFu, BLUE = 0x80FF0000u; // opaque on the GS scale
     std::vector<u32> texels(16 * 16);
     for (size_t i = 0; i < texels.size(); ++i)
         texels[i] = (i % 16) < 8 ? RED : BLUE;

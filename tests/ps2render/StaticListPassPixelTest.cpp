@@ -7,6 +7,7 @@
 #include "engine/gfx/E_States.h"
 #include "host/GsTestUtil.h"
 #include "lib/GeomWriter.h"
+#include "lib/ImageWriter.h"
 #include "ps2render/PS2Material.h"
 #include "ps2render/PS2MaterialManager.h"
 #include "ps2render/PS2RenderManager.h"
@@ -16,6 +17,7 @@
 #include "support/ScopedGlobals.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -25,8 +27,8 @@ constexpr u32 Z_NEAR      = 0xFFFFFF00u;
 constexpr u32 Z_BEHIND    = 1;
 
 // A quad over the 64 x 64 frame, world geometry (prelit colours): red, or
-// white under a texture mapped once over the frame.
-std::vector<u8> QuadFile(const char* library = "newmtl Plain\n", bool red = true)
+// white (or COLOUR) under a texture mapped once over the frame.
+std::vector<u8> QuadFile(const char* library = "newmtl Plain\n", bool red = true, const u8* colour = nullptr)
 {
     TOOLS_DrawMesh mesh;
     std::string    error;
@@ -39,6 +41,8 @@ std::vector<u8> QuadFile(const char* library = "newmtl Plain\n", bool red = true
         v.uv[0] = c[0] / 64.0f, v.uv[1] = c[1] / 64.0f;
         if (red)
             v.c[0] = 220, v.c[1] = v.c[2] = 30;
+        if (colour)
+            std::memcpy(v.c, colour, 4);
         mesh.vertices.push_back(v);
     }
     TOOLS_DrawGroup g;
@@ -203,15 +207,37 @@ TEST_F(Vu1Test, AStaticListTestsAndWritesDepthByItsMaterialsDrawMode)
     g_TransInfo.Remove();
 }
 
+// A 16 x 16 picture of one colour as the image writer stores it, its
+// material made from it, and its texels as uploaded.
+struct StoredPicture
+{
+    std::vector<unsigned char> stored;
+    x_bitmap                   bitmap;
+    std::vector<u32>           texels;
+
+    explicit StoredPicture(color c)
+    {
+        ImagePixels source;
+        source.width = source.height = 16;
+        source.pixels.assign(16 * 16, c);
+        std::string error;
+        EXPECT_TRUE(IMG_BuildStored(source, ImageOptions(), stored, error)) << error;
+        EXPECT_EQ(bitmap.Load(stored.data(), s32(stored.size())), 1);
+        texels.resize(16 * 16);
+        if (bitmap.m_pData)
+            std::memcpy(texels.data(), bitmap.m_pData, texels.size() * 4);
+    }
+};
+
 // A picture's material (made from a bitmap, without passes of its own)
-// forced on a static mesh: the packets' vertices carry full alpha as 128 and
-// the picture's texels 255, so blending by the source's alpha would draw
-// them about twice over (brighter than the texel, darker where the texel is
-// darker than what lies behind). The texel is drawn once; a faded instance
-// still blends by its alpha.
+// forced on a static mesh draws with the default pass, blending by the
+// source's alpha: the image writer stores the picture's opaque alpha as
+// 128, the packets' vertices carry 128, so each texel is drawn once, not
+// about twice over (brighter than the texel, darker where the texel is
+// darker than what lies behind). A faded instance still blends by its alpha.
 TEST_F(Vu1Test, APictureForcedOnAStaticMeshDrawsEachTexelOnce)
 {
-    constexpr u32         TEXEL  = 0xFF1464C8u; // alpha 255, b 20, g 100, r 200
+    constexpr u32         TEXEL  = 0x801464C8u; // alpha 128, b 20, g 100, r 200
     constexpr u32         GROUND = 0x80285028u; // b 40, g 80, r 40
     const std::vector<u8> bytes  = QuadFile("newmtl Wood\nmap_Kd Wood.bmp\n", false);
     PrintCapture          printed;
@@ -222,10 +248,8 @@ TEST_F(Vu1Test, APictureForcedOnAStaticMeshDrawsEachTexelOnce)
     ScopedGlobal<s32>     customZ(g_PS2_ContextSettings[PS2_CS_CUSTOM_ZBUF].context[0].value, 1);
     ScopedGlobal<s32>     zBase(g_PS2_ContextSettings[PS2_CS_ZBUF_BASE].context[0].value, 8);
     ScopedGlobal<s32>     zFormat(g_PS2_ContextSettings[PS2_CS_ZBUF_FORMAT].context[0].value, 0);
-    std::vector<u32>      texels(16 * 16, TEXEL);
-    x_bitmap              picture;
-    picture.SetupBitmap(x_bitmap::FMT_32_ABGR_8888, 16, 16, 16, 16, 0, int(texels.size() * 4), texels.data(), 0, 0,
-                        nullptr, 0, 0);
+    StoredPicture         picture(color(200, 100, 20, 255)); // from an opaque picture
+    ASSERT_EQ(picture.texels[0], TEXEL);
     g_TransInfo.Setup();
     {
         Iff iff;
@@ -237,7 +261,7 @@ TEST_F(Vu1Test, APictureForcedOnAStaticMeshDrawsEachTexelOnce)
         ASSERT_EQ(resource.GetNMaterials(), 1);
         CStaticMesh instance(&resource, 0);
         instance.SetShadowType(0);
-        const int forced = materials.NewMaterialFromBitmap(&picture);
+        const int forced = materials.NewMaterialFromBitmap(&picture.bitmap);
         ASSERT_GE(forced, 0);
         instance.ForceMaterial(forced);
         auto* group = static_cast<CPS2RenderManager::CPS2Group*>(render.GetGroup(forced, -1));
@@ -252,7 +276,8 @@ TEST_F(Vu1Test, APictureForcedOnAStaticMeshDrawsEachTexelOnce)
             g_ContextInfo.SetPunchRef(0, 0);
             gst::SetupDraw();
             gst::Sprite(0, 0, 64, 64, GROUND);
-            gst::Upload(PICTURE_BLOCK, 1, GS_PSMCT32, 0, 0, 16, 16, texels.data(), unsigned(texels.size() * 4));
+            gst::Upload(PICTURE_BLOCK, 1, GS_PSMCT32, 0, 0, 16, 16, picture.texels.data(),
+                        unsigned(picture.texels.size() * 4));
             SetResidentContext(true);
             PlaceVertices();
             instance.Render(&identity);
@@ -267,6 +292,69 @@ TEST_F(Vu1Test, APictureForcedOnAStaticMeshDrawsEachTexelOnce)
                     << "channel " << shift << ": " << std::hex << inside;
             }
         }
+    }
+    g_TransInfo.Remove();
+}
+
+// The prelit colours world packets carry reach the GS through the
+// microcode's level lighting (times the level's ambient multiplier, 1 here)
+// and modulate the texture: a white picture under red vertices draws red,
+// under grey ones grey, under white ones white.
+TEST_F(Vu1Test, VertexColoursModulateAWhitePicture)
+{
+    constexpr u32         GROUND = 0x80285028u;
+    PrintCapture          printed;
+    CPS2MaterialManager   materials;
+    ScopedMaterialManager scopedMaterials(&materials);
+    CPS2RenderManager     render;
+    ScopedRenderManager   scopedRender(&render);
+    ScopedGlobal<s32>     customZ(g_PS2_ContextSettings[PS2_CS_CUSTOM_ZBUF].context[0].value, 1);
+    ScopedGlobal<s32>     zBase(g_PS2_ContextSettings[PS2_CS_ZBUF_BASE].context[0].value, 8);
+    ScopedGlobal<s32>     zFormat(g_PS2_ContextSettings[PS2_CS_ZBUF_FORMAT].context[0].value, 0);
+    StoredPicture         white(color(255, 255, 255, 255));
+    const struct
+    {
+        u8  vertex[4];
+        u32 drawn; // r in the low byte
+    } cases[] = {
+        {{255, 0, 0, 255}, 0x0000FF},
+        {{128, 128, 128, 255}, 0x808080},
+        {{255, 255, 255, 255}, 0xFFFFFF},
+        {{0, 0, 255, 255}, 0xFF0000},
+    };
+    const int forced = materials.NewMaterialFromBitmap(&white.bitmap);
+    ASSERT_GE(forced, 0);
+    g_TransInfo.Setup();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << std::hex << c.drawn);
+        const std::vector<u8> bytes = QuadFile("newmtl White\nmap_Kd White.bmp\n", false, c.vertex);
+        Iff                   iff;
+        ASSERT_TRUE(iff.open("quad", bytes.data(), int(bytes.size())));
+        ASSERT_TRUE(iff.seekForm("MESH"));
+        CStaticMeshResource resource;
+        resource.m_MeshType = 1;
+        resource.Load(&iff, 0, 0);
+        ASSERT_EQ(resource.GetNMaterials(), 1);
+        CStaticMesh instance(&resource, 0);
+        instance.SetShadowType(0);
+        instance.ForceMaterial(forced);
+        auto* group = static_cast<CPS2RenderManager::CPS2Group*>(render.GetGroup(forced, -1));
+        ASSERT_NE(group, nullptr);
+        matrix4 identity;
+        identity.Identity();
+        g_ContextInfo.SetPunchRef(0, 0);
+        gst::SetupDraw();
+        gst::Sprite(0, 0, 64, 64, GROUND);
+        gst::Upload(PICTURE_BLOCK, 1, GS_PSMCT32, 0, 0, 16, 16, white.texels.data(), unsigned(white.texels.size() * 4));
+        SetResidentContext(true);
+        PlaceVertices();
+        instance.Render(&identity);
+        RunGroup(group);
+        const unsigned inside = gst::Px(32, 32);
+        for (int shift : {0, 8, 16})
+            EXPECT_LE(std::abs(int((inside >> shift) & 0xFF) - int((c.drawn >> shift) & 0xFF)), 1)
+                << "channel " << shift << ": " << std::hex << inside;
     }
     g_TransInfo.Remove();
 }

@@ -100,12 +100,12 @@ protected:
     }
     // The arm's mesh form from the rig and morph list texts.
     TOOLS_IffNode MeshForm(const std::string& rigText = kRig, const std::string& morphs = "",
-                           const std::string& weights = "")
+                           const std::string& weights = "", const std::string& obj = kObj)
     {
         TOOLS_DrawMesh mesh;
         TOOLS_Rig      rig;
         std::string    error;
-        EXPECT_TRUE(TOOLS_ParseDrawObj(kObj, m_Dir.Path(), mesh, error)) << error;
+        EXPECT_TRUE(TOOLS_ParseDrawObj(obj, m_Dir.Path(), mesh, error)) << error;
         EXPECT_TRUE(TOOLS_ParseRig(rigText, rig, error)) << error;
         EXPECT_TRUE(TOOLS_ParseMorphList(morphs, rig.targets, error)) << error;
         EXPECT_TRUE(TOOLS_ParseWeightList(weights, rig, rig.weights, error)) << error;
@@ -339,6 +339,35 @@ TEST_F(DynamicMeshes, VerticesFollowTheirBonesRigidly)
     const std::vector<vector3> normals = Normals(mesh);
     ASSERT_EQ(normals.size(), 18u);
     ExpectNear(normals[9], vector3(0, 0, 1), "normal");
+}
+
+// A skinned vertex carries no colour (the actor lighting writes it over the
+// normal) but its alpha: the low byte of the normal's w, on the GS's scale,
+// through the one-bone and the three-bone ops alike. The forearm's tip is
+// half see-through, one of its corners weighed by two bones.
+TEST_F(DynamicMeshes, SkinnedCornersCarryTheirVerticesAlpha)
+{
+    std::string obj = kObj;
+    for (const char* tip : {"v 0.2 2.4 0", "v -0.2 2.4 0"})
+        obj.replace(obj.find(tip), std::strlen(tip), std::string(tip) + " 1 0 0 0.5");
+    CDynamicMeshResource* r = Load(MeshForm(kRig, "", "w 9 fore 0.5 upper 0.5\n", obj));
+    CDynamicMesh          mesh(r);
+    Corners(mesh, Identities(3).data());
+    const std::vector<TOOLS_SkinnedChunk> chunks = TOOLS_ReadSkinned(*mesh.Resource(), mesh.m_pSkinOutput, 0);
+    ASSERT_EQ(chunks.size(), 3u);
+    for (size_t c = 0; c < chunks.size(); ++c)
+    {
+        ASSERT_EQ(chunks[c].alphas.size(), chunks[c].positions.size());
+        int half = 0, opaque = 0;
+        for (u8 a : chunks[c].alphas)
+        {
+            half += a == 64;
+            opaque += a == 128;
+        }
+        // The forearm's two triangles share one tip corner and hold the other once.
+        EXPECT_EQ(half, c == 2 ? 3 : 0) << "chunk " << c;
+        EXPECT_EQ(half + opaque, int(chunks[c].alphas.size())) << "chunk " << c;
+    }
 }
 
 // A vertex weighed by two bones (a three-bone vertex whose third weight is

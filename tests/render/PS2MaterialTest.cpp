@@ -156,19 +156,6 @@ TEST_F(PS2MaterialTest, EachStagesPassSettings)
     ASSERT_NE(b, nullptr);
     b->ChooseSettings(chosen, false);
     EXPECT_TRUE(Same(chosen[0], CPS2Material::s_DefaultSettings));
-
-    // Drawn through packets, whose vertices carry full alpha as 128, only
-    // that material's pass blends by FIX instead of the source's alpha.
-    const struct
-    {
-        CPS2Material* material;
-        u8            blendC;
-    } packets[] = {{b, 2}, {m[0], 0}, {m[1], 0}};
-    for (const auto& c : packets)
-    {
-        c.material->PreActivateForPackets();
-        EXPECT_EQ(g_ContextInfo.m_settings[0].blendC, c.blendC) << c.material->m_SlotIndex;
-    }
 }
 
 TEST_F(PS2MaterialTest, TheMipBiasFollowsTheTexelSizeAndKeepsItWhileItRepeats)

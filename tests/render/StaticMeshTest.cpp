@@ -90,8 +90,8 @@ protected:
         Put("two.bmpx", MeshPicture("checker 16 16 8 " + Colour(kRed) + " " + Colour(kBlue)));
         Put("green.bmpx", MeshPicture("solid 4 4 " + Colour(kMeshGreen)));
         // Forced as a material made from the picture, which blends by the
-        // picture's alpha: opaque is 128, the GS's scale.
-        Put("yellow.bmpx", MeshPicture("solid 4 4 230 220 10 128"));
+        // picture's alpha: the writer stores opaque as 128, the GS's scale.
+        Put("yellow.bmpx", MeshPicture("solid 4 4 " + Colour(kYellow)));
         Put("quad.mtl", std::vector<u8>(kMeshMtl, kMeshMtl + std::strlen(kMeshMtl)));
     }
     void TearDown() override

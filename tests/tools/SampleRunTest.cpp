@@ -795,11 +795,11 @@ TEST_F(SampleRun, TheCinemaFliesTheMainViewAndEndsWithACut)
 // Beside the fountain two sparklers throw yellow simple-particle sparks (a
 // sphere and a cone, flaring through a 4 x 4 atlas) and a box smokes: at
 // frame 200 the camera is close by them. The sparks add their yellow to
-// what lies behind them (their blend mode is "ADD"), so over the light walls
-// they whiten: with them the left half holds about 2,300 bright warm pixels
-// (about 750 of them a deep yellow outside the message's text) and 42,000
-// mid-grey ones; the yard alone has almost no deep yellow outside the text
-// and 14,000 mid-grey.
+// what lies behind them (their blend mode is "ADD"), and the smoke greys the
+// yard behind it: with them the left half holds about 400 deep yellow pixels
+// outside the message's text and 17,000 mid-grey ones; without them about
+// 180 and 2,600. (The atlas's alpha is stored as the GS reads it, 128
+// opaque, so each puff blends once by its own alpha.)
 TEST_F(SampleRun, SparksAndSmokeShowAsTexturedQuads)
 {
     // Drawn by the VU1 particle program (about 100,000 quads over the run),
@@ -817,8 +817,8 @@ TEST_F(SampleRun, SparksAndSmokeShowAsTexturedQuads)
             yellow += (y < 352 || y >= 384) && c.r > 200 && c.g > 150 && c.r - c.b > 60;
             grey += c.r > 90 && c.r < 200 && std::abs(c.r - c.g) < 10 && std::abs(c.g - c.b) < 12;
         }
-    EXPECT_GT(yellow, 500);
-    EXPECT_GT(grey, 24000);
+    EXPECT_GT(yellow, 300);
+    EXPECT_GT(grey, 10000);
 }
 
 // The post-effect marker (PostEffects.ati) runs the blurs one after another
@@ -1017,10 +1017,11 @@ TEST_F(SampleRun, TheParticleDefinitionsLoadWithoutWarnings)
 
 // The lightning (Fountain.ati) writhes from the fountain up to a marker three
 // units east, drawn by the swoosh of its particle (Bolt.parx): a ribbon of
-// the default material modulated by yellow, red on the screen, jagged over
-// the left of the picture while the camera starts out. Without it that part
-// of the picture holds 500 to 750 red pixels (debug lines and sparks); with
-// it over 3,000.
+// the default material modulated by yellow, red on the screen, blended by
+// its alpha over the yard (red about 120 to 160), jagged over the left of
+// the picture while the camera starts out. Without it that part of the
+// picture holds 250 to 550 red pixels (debug lines and sparks); with it over
+// 3,000.
 TEST_F(SampleRun, TheLightningsChainShowsBesideTheFountain)
 {
     auto red = [](const ImagePixels& p)
@@ -1030,7 +1031,7 @@ TEST_F(SampleRun, TheLightningsChainShowsBesideTheFountain)
             for (int x = 0; x < 260; ++x)
             {
                 const color& c = p.pixels[(size_t)(y * p.width + x)];
-                n += c.r > 150 && c.g + 60 < c.r && c.b + 60 < c.r;
+                n += c.r > 110 && c.g + 60 < c.r && c.b + 60 < c.r;
             }
         return n;
     };

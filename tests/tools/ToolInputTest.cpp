@@ -643,7 +643,7 @@ const Case kCases[] = {
      {},
      "mesh 0: type 1, static, 1 materials, 2 triangles, 1 lists, 0 alpha chunks, 416 packet bytes, flags 0x0\n"
      "  material 0: Tile, 1 stages, flags 0x800, kind 0, texel size 0\n    stage 0: texture -1, function 0, alpha 1, "
-     "test 1 0 0, blend 0 1 2 1 128, clamp 1 1\n  texture 0: tile.bmp\n  sphere (0.5, 0, 0.5) radius 0.707107\n"
+     "test 1 0 0, blend 0 1 0 1 128, clamp 1 1\n  texture 0: tile.bmp\n  sphere (0.5, 0, 0.5) radius 0.707107\n"
      "  list 0: material 0, 1 chunks\n    chunk 0: subspace 0, offset 0, 416 bytes, 2 triangles\n      program 0: "
      "frustum check (0, 21, 0), lighting (4, 11, 0), shadow projection (4, 11, 0), transform (4, 11, 0), kick (1, 7, "
      "101), shadow kick (1, 7, 251), finished (0, 0, 0)\n      1 runs, 1 kicks, 0 bad commands, 0 overruns: prim "
@@ -711,7 +711,7 @@ const Case kCases[] = {
      {},
      "mesh count 1\nmesh 0: type 2 (skinned), 2 bones, 1 materials, 4 triangles, 1 morph targets\n"
      "  material 0: Tile, 1 stages, flags 0x800, kind 0, texel size 0\n"
-     "    stage 0: texture -1, function 0, alpha 1, test 1 0 0, blend 0 1 2 1 128, clamp 1 1\n  bone 0: parent -1, "
+     "    stage 0: texture -1, function 0, alpha 1, test 1 0 0, blend 0 1 0 1 128, clamp 1 1\n  bone 0: parent -1, "
      "offset (0, 0, 0)\n"
      "    bind matrix [1 0 0] [0 1 0] [0 0 1] [0 0 0]\n  bone 1: parent 0, offset (0, 1, 0)\n"
      "    bind matrix [-1 0 0] [0 -1 0] [0 0 1] [0 1 0]\n  1 levels of detail: 0 (288 output bytes)\n"

@@ -1,7 +1,8 @@
 // datatool image IN OUT --format NAME [--mips N] [--swizzle-clut]: writes the
 // stored texture form of a PNG or TGA picture.
 // datatool image dump IN [OUT.png] [--level N]: shows a stored image's header
-// and writes a level back as PNG through the engine's reader.
+// and writes a level back as PNG through the engine's reader (alpha stored on
+// the GS's scale back on a picture's).
 
 #include "datatool/Command.h"
 #include "lib/ImageWriter.h"
@@ -42,6 +43,7 @@ int Dump(const std::vector<std::string>& args)
     std::memcpy((void*)&header, file.data(), sizeof(x_bitmap));
     header.m_pData = file.data() + sizeof(x_bitmap);
     std::printf("%s", IMG_Describe(header).c_str());
+    const int format = header.m_Format;
     header.Reset();
     if (png.empty())
         return 0;
@@ -49,6 +51,10 @@ int Dump(const std::vector<std::string>& args)
     std::string error;
     if (!IMG_DecodeStored(file, level, pixels, error))
         return DatatoolError("%s: %s", in.c_str(), error.c_str());
+    // A picture's alpha runs to 255.
+    if (IMG_AlphaOnGsScale(format))
+        for (color& c : pixels.pixels)
+            c.a = IMG_AlphaFromGs(c.a);
     if (!IMG_WritePng(png, pixels))
         return DatatoolError("cannot write %s", png.c_str());
     return 0;

@@ -19,7 +19,11 @@ constexpr int kMaxBatchTriangles = 15; // one kick of the microcode
 constexpr int kMaxBatchVertices  = 45; // commands, vertices and indices in half its buffer
 constexpr int kMaxPaletteBones   = 64;
 constexpr u32 kCommandQwords     = 4;
-constexpr u32 kOpaqueAlpha       = 0x80; // byte 0 of a vertex's word 4: the skinned normal's alpha
+// Byte 0 of a vertex's word 4 becomes the skinned normal's w, whose low byte
+// the GS takes as the vertex's alpha (128 opaque); the lighting writes the
+// colour over the normal, so that is all a skinned vertex carries of its
+// colour.
+u32 SkinnedAlpha(const TOOLS_DrawVertex& d) { return d.c[3] * 128u / 255u; }
 
 using vector3f = std::array<float, 3>;
 
@@ -475,7 +479,7 @@ bool TOOLS_DynamicMeshForm(const TOOLS_DrawMesh& mesh, const TOOLS_Rig& rig, TOO
                     for (float f : d.p)
                         TOOLS_PutF32(ops, f);
                     TOOLS_PutU32(ops, s);
-                    TOOLS_PutU32(ops, Address(in.bone[0]) << 16 | kOpaqueAlpha);
+                    TOOLS_PutU32(ops, Address(in.bone[0]) << 16 | SkinnedAlpha(d));
                 }
                 else
                 {
@@ -483,8 +487,8 @@ bool TOOLS_DynamicMeshForm(const TOOLS_DrawMesh& mesh, const TOOLS_Rig& rig, TOO
                                  s | Address(in.bone[0]) << 8 | Address(in.bone[1]) << 16 | Address(in.bone[2]) << 24);
                     for (float f : d.p)
                         TOOLS_PutF32(ops, f);
-                    TOOLS_PutU32(ops,
-                                 u32(in.byte[0]) << 8 | u32(in.byte[1]) << 16 | u32(in.byte[2]) << 24 | kOpaqueAlpha);
+                    TOOLS_PutU32(ops, u32(in.byte[0]) << 8 | u32(in.byte[1]) << 16 | u32(in.byte[2]) << 24 |
+                                          SkinnedAlpha(d));
                 }
                 for (float f : normals[order[s]])
                     TOOLS_PutF32(ops, f);
@@ -496,9 +500,7 @@ bool TOOLS_DynamicMeshForm(const TOOLS_DrawMesh& mesh, const TOOLS_Rig& rig, TOO
             for (u32 s = 0; s < v; ++s)
             {
                 const TOOLS_DrawVertex& d = mesh.vertices[source[order[s]]];
-                VuQword                 q = VU_Qword(d.uv[0], d.uv[1], 1.0f, 0.0f);
-                q.w                       = u32(d.c[0]) | u32(d.c[1]) << 8 | u32(d.c[2]) << 16 | u32(d.c[3]) << 24;
-                PutQword(ctrl, q);
+                PutQword(ctrl, VU_Qword(d.uv[0], d.uv[1], 1.0f, 0.0f));
             }
             const u32 list = kCommandQwords + 3 * v;
             PutQword(ctrl, VuQword{0, 0, VIF_Stcycl(1, 1), VIF_UnpackV4_32(kCommandQwords, 0)});

@@ -239,6 +239,9 @@ void Store(const x_bitmap& b, std::vector<unsigned char>& out)
     if (b.m_ClutSize)
         std::memcpy(out.data() + sizeof(x_bitmap) + b.m_DataSize, b.m_pClut, b.m_ClutSize);
 }
+
+bool BuildStoredImage(const ImagePixels& src, const ImageOptions& opt, std::vector<unsigned char>& out,
+                      std::string& error);
 } // namespace
 
 int IMG_FormatByName(const std::string& name)
@@ -255,6 +258,15 @@ int IMG_FormatByName(const std::string& name)
 }
 
 const char* IMG_FormatName(int f) { return f >= 0 && f < x_bitmap::FMT_END ? s_Names[f] : "?"; }
+
+bool IMG_AlphaOnGsScale(int f)
+{
+    return f == x_bitmap::FMT_32_ABGR_8888 || f == x_bitmap::FMT_P8_ABGR_8888 || f == x_bitmap::FMT_P4_ABGR_8888;
+}
+
+u8 IMG_AlphaToGs(u8 a) { return u8((a * 128 + 127) / 255); }
+
+u8 IMG_AlphaFromGs(u8 a) { return a >= 128 ? 255 : u8((a * 255 + 64) / 128); }
 
 bool IMG_ReadPicture(const std::string& path, ImagePixels& out, std::string& error)
 {
@@ -406,7 +418,26 @@ bool IMG_BuildStored(const ImagePixels& src, const ImageOptions& opt, std::vecto
                 " picture has no mip levels: each side must be at least 9 pixels";
         return false;
     }
-    const int w = src.width, h = src.height;
+    if (IMG_AlphaOnGsScale(f))
+    {
+        ImagePixels scaled = src;
+        for (color& c : scaled.pixels)
+            c.a = IMG_AlphaToGs(c.a);
+        return BuildStoredImage(scaled, opt, out, error);
+    }
+    return BuildStoredImage(src, opt, out, error);
+}
+
+namespace
+{
+bool BuildStoredImage(const ImagePixels& src, const ImageOptions& opt, std::vector<unsigned char>& out,
+                      std::string& error)
+{
+    const int  f        = opt.format;
+    const s32* row      = Row(f);
+    const int  bpp      = row[x_bitmap::FMT_COL_BPP];
+    const bool paletted = row[x_bitmap::FMT_COL_PALETTED] != 0;
+    const int  w = src.width, h = src.height;
 
     if (IsDxt(f))
     {
@@ -508,6 +539,8 @@ bool IMG_BuildStored(const ImagePixels& src, const ImageOptions& opt, std::vecto
     return true;
 }
 
+} // namespace
+
 bool IMG_DecodeStored(std::vector<unsigned char>& file, int level, ImagePixels& out, std::string& error)
 {
     x_bitmap b;
@@ -543,6 +576,8 @@ std::string IMG_Describe(const x_bitmap& b)
         b.m_Format, IMG_FormatName(b.m_Format), b.m_Width, b.m_Height, b.m_PhysWidth, b.m_PhysHeight, b.m_DataSize,
         b.m_ClutSize, b.m_ClutSize ? b.m_ClutCountMinus1 + 1 : 0, b.m_Flags, b.m_NMips, b.m_VRAMID, b.m_SetUp);
     std::string s = buf;
+    if (IMG_AlphaOnGsScale(b.m_Format))
+        s += "alpha       0 to 128 (128 opaque, as the GS reads it)\n";
     for (int l = 1; l <= b.m_NMips && b.m_NMips > 0; l++)
     {
         std::snprintf(buf, sizeof(buf), "  level %d   %d x %d\n", l, b.GetLevelWidth(l), b.GetLevelHeight(l));

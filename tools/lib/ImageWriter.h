@@ -33,11 +33,22 @@ const char* IMG_FormatName(int format);
 bool IMG_ReadPicture(const std::string& path, ImagePixels& out, std::string& error);
 bool IMG_WritePng(const std::string& path, const ImagePixels& image);
 
-// The stored image (header, pixels with the mip table, palette).
+// True for the formats the GS draws with 8 bits of alpha (32-bit ABGR and
+// the 4- and 8-bit palettes of it). The GS reads alpha 128 as opaque, so
+// their stored alpha runs from 0 to 128: a picture's 0-255 is scaled down
+// when the image is built.
+bool IMG_AlphaOnGsScale(int format);
+// A picture's alpha (0-255) on the GS's scale (0-128), rounded; and back.
+u8 IMG_AlphaToGs(u8 alpha);
+u8 IMG_AlphaFromGs(u8 alpha);
+
+// The stored image (header, pixels with the mip table, palette); alpha on
+// the GS's scale for the formats above.
 bool IMG_BuildStored(const ImagePixels& src, const ImageOptions& options, std::vector<unsigned char>& out,
                      std::string& error);
 // Reads one level of a stored image through the engine's loader and pixel
-// readers; false when the loader refuses it.
+// readers, as the engine reads it (alpha on the GS's scale where it is
+// stored so); false when the loader refuses it.
 bool IMG_DecodeStored(std::vector<unsigned char>& file, int level, ImagePixels& out, std::string& error);
 // The header as readable lines.
 std::string IMG_Describe(const x_bitmap& header);

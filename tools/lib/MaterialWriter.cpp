@@ -139,8 +139,6 @@ bool TOOLS_ParseMaterialLibrary(const std::string& text, TOOLS_MaterialLibrary& 
                     return fail(key + " takes " + std::to_string(count) + " numbers from 0 to 255");
                 else
                     stage()->pass[first + i] = u8(v[0]);
-            if (key == "blend")
-                stage()->blendGiven = true;
         }
         else if (key == "pixelsize")
         {
@@ -199,13 +197,7 @@ bool TOOLS_ParseMaterialLibrary(const std::string& text, TOOLS_MaterialLibrary& 
     return true;
 }
 
-void TOOLS_StagePass(const TOOLS_Material& m, const TOOLS_MaterialStage& s, u8 out[10])
-{
-    std::memcpy(out, s.pass, 10);
-    // An opaque material blends by FIX unless told otherwise.
-    if (m.kind == 0 && !s.blendGiven)
-        out[5] = 2;
-}
+void TOOLS_StagePass(const TOOLS_MaterialStage& s, u8 out[10]) { std::memcpy(out, s.pass, 10); }
 
 void TOOLS_MaterialChunks(const TOOLS_MaterialLibrary& lib, std::vector<TOOLS_IffNode>& out)
 {
@@ -289,7 +281,7 @@ void TOOLS_MaterialChunks(const TOOLS_MaterialLibrary& lib, std::vector<TOOLS_If
         for (const TOOLS_MaterialStage& s : m.stages)
         {
             u8 pass[10];
-            TOOLS_StagePass(m, s, pass);
+            TOOLS_StagePass(s, pass);
             r.insert(r.end(), pass, pass + 10);
         }
         renderStates.push_back(Chunk("RNST", std::move(r)));

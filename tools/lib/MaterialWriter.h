@@ -25,11 +25,8 @@
 //   blend A B C D FIX      test and its mode, ALPHA's operands and FIX, and
 //   clamp S T              CLAMP's two wrap modes (by default 1 0 0, 0 1 0 1
 //                          128 and 1 1: alpha-tested ordinary blend, clamped;
-//                          but a stage of a material of kind 0 without a
-//                          blend line blends 0 1 2 1 128, by FIX: the mesh
-//                          packets' primitives blend and pictures hold alpha
-//                          255, twice opaque to the GS, so an opaque pass is
-//                          the texel itself, and a faded one the fade's FIX)
+//                          with pictures' alpha on the GS's scale an opaque
+//                          texel under an opaque vertex draws as itself)
 //
 // The chunks, little-endian 32-bit words:
 //   INFO  texture count, C, B, 0 (not used), A
@@ -71,8 +68,7 @@ struct TOOLS_MaterialStage
     u32         uvType = 0, uvWave = 0;
     float       periodU = 0.0f, periodV = 0.0f, amplitude = 1.0f, offset = 0.0f;
     // ATE, DATE, DATM, ALPHA A, B, C, D, FIX, clamp S, clamp T.
-    u8   pass[10]   = {1, 0, 0, 0, 1, 0, 1, 128, 1, 1};
-    bool blendGiven = false;
+    u8 pass[10] = {1, 0, 0, 0, 1, 0, 1, 128, 1, 1};
 };
 
 struct TOOLS_Material
@@ -97,7 +93,7 @@ struct TOOLS_MaterialLibrary
 
 bool TOOLS_ParseMaterialLibrary(const std::string& text, TOOLS_MaterialLibrary& out, std::string& error);
 // The ten pass bytes a stage's RNST entry holds (see clamp above).
-void TOOLS_StagePass(const TOOLS_Material& m, const TOOLS_MaterialStage& s, u8 out[10]);
+void TOOLS_StagePass(const TOOLS_MaterialStage& s, u8 out[10]);
 // The material chunks in file order: INFO, MNMS, MTRL..., TXTR..., LIVO, PXSZ, RNST..., TXST...
 void TOOLS_MaterialChunks(const TOOLS_MaterialLibrary& lib, std::vector<TOOLS_IffNode>& out);
 // A whole file: FORM TAG holding the chunks.

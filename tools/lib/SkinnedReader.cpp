@@ -13,6 +13,7 @@ std::vector<TOOLS_SkinnedChunk> TOOLS_ReadSkinned(const CDynamicMeshResource& r,
     chunks.resize(size_t(r.m_chunkCount));
     std::vector<vector3> positions, normals;
     std::vector<vector2> uvs;
+    std::vector<u8>      alphas;
     for (int ci = 0; ci < r.m_chunkCount; ++ci)
     {
         TOOLS_SkinnedChunk& out   = chunks[size_t(ci)];
@@ -25,12 +26,14 @@ std::vector<TOOLS_SkinnedChunk> TOOLS_ReadSkinned(const CDynamicMeshResource& r,
             positions.assign(n, vector3(0, 0, 0));
             normals.assign(n, vector3(0, 0, 0));
             uvs.assign(n, vector2(0, 0));
+            alphas.assign(n, 0);
             for (u32 v = 0; v < n; ++v)
             {
                 float q[8];
                 std::memcpy(q, output + p.skinnedOffset + 16 + v * 32, 32);
                 normals[v]   = vector3(q[0], q[1], q[2]);
                 positions[v] = vector3(q[4], q[5], q[6]);
+                alphas[v]    = output[p.skinnedOffset + 16 + v * 32 + 12];
             }
             // The control codes: the UV unpack, the commands, the triangle list.
             const u8* ctrl  = r.m_ControlData.data() + p.controlOffset;
@@ -64,6 +67,7 @@ std::vector<TOOLS_SkinnedChunk> TOOLS_ReadSkinned(const CDynamicMeshResource& r,
                             out.positions.push_back(positions[w[k]]);
                             out.normals.push_back(normals[w[k]]);
                             out.uvs.push_back(uvs[w[k]]);
+                            out.alphas.push_back(alphas[w[k]]);
                         }
                     }
                 at += take;

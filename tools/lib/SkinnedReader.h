@@ -17,6 +17,7 @@ struct TOOLS_SkinnedChunk
     std::vector<vector3> positions;
     std::vector<vector3> normals;
     std::vector<vector2> uvs;
+    std::vector<u8>      alphas; // the low byte of each normal's w: what the GS takes as the corner's alpha
     int                  Triangles() const { return int(positions.size() / 3); }
 };
 

@@ -106,11 +106,9 @@ TOOLS_IffNode AlphaForm(const TOOLS_DrawMesh& mesh, s32 material)
                 TOOLS_PutF32(tris, v.uv[1]);
                 TOOLS_PutF32(tris, 1.0f);
                 TOOLS_PutU32(tris, 0);
-                // The GS takes 0x80 as full; the alpha is halved once more,
-                // as the picture's own alpha of 255 counts twice.
-                for (int c = 0; c < 3; ++c)
-                    TOOLS_PutU32(tris, v.c[c] / 2u);
-                TOOLS_PutU32(tris, v.c[3] / 4u);
+                // The GS takes 0x80 as full.
+                for (int c = 0; c < 4; ++c)
+                    TOOLS_PutU32(tris, v.c[c] * 128u / 255u);
                 for (int a = 0; a < 3; ++a)
                 {
                     TOOLS_PutF32(tris, v.p[a]);

@@ -428,7 +428,7 @@ void CDynamicMesh::SubmitChunks(int clip)
             g_ContextInfo.SetZFillOnOff(CPS2Material::DrawMode(*drawn) != CPS2Material::DRAW_MODE_TRANSLUCENT ? 1 : 0);
             if (!collecting)
                 if (CPS2Material* ps2 = dynamic_cast<CPS2Material*>(drawn))
-                    ps2->PreActivateForPackets();
+                    ps2->PreActivate(1);
         }
         list[DynamicPrebuild::PerGeom::CONTEXT].qwc =
             u16(g_ContextInfo.BuildPerInstanceChanges(geom->m_pContext[odd], g_ContextInfo.GetNContexts(0)) / 16);

@@ -195,7 +195,7 @@ void CStaticMeshResource::RenderGeomChunks(const matrix4* m, float time, const s
         // The list's own passes: the per-instance changes are built from
         // them, not from the last material a group activated.
         if (CPS2Material* ps2 = dynamic_cast<CPS2Material*>(mat))
-            ps2->PreActivateForPackets();
+            ps2->PreActivate(1);
         if (list.m_LocalMaterial == -3)
             flags |= 0x200;
         if (mesh->m_DebugDisplay || DebugSettings::Show.m_StaticMeshWireframe)
