@@ -17,6 +17,7 @@ int main(int argc, char** argv)
 {
     if (!HOST_ParseCommandLine(argc, argv))
         return 2;
+    HOST_StartRunOutputs();
 
     static bool s_StaticsDone = false;
     int         code          = 0;
