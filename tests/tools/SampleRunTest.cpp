@@ -1023,6 +1023,23 @@ TEST_F(SampleRun, TheFountainsHeatHazeSendsItsDisplacementGrids)
     EXPECT_GT(s_ParticleStats.displacementSetups, 100u);
 }
 
+// The run's log holds what the sample lacks or does on purpose, nothing
+// else: the game probes sound trees 0 to 8 and warns for each missing one
+// (the sample has only the first), and the lamp's flares are refused by
+// chance (below). The card's space is checked only once the save has ended,
+// so the two never collide.
+TEST_F(SampleRun, TheRunWarnsOnlyOfWhatTheSampleLacksOrMeans)
+{
+    std::vector<std::string> warnings;
+    for (int i = 0; i < CRunTimeWarningsDebugMenu::m_numberOfWarnings; ++i)
+        warnings.push_back(CRunTimeWarningsDebugMenu::m_warnings[i]);
+    EXPECT_EQ(warnings,
+              (std::vector<std::string>{
+                  "Sound tree file does not exist",
+                  "Emitter had chance to not emit so spawning was prevented.  EmitDef: Data\\Particles\\Flare.",
+              }));
+}
+
 // From two seconds into Begin's clock a marker at the lamp (LampEffects.ati)
 // keeps an invisible priority-4 mist of up to 420 motes, which with the
 // yard's own particles loads the level's budget of 600 past where it starts
