@@ -98,6 +98,7 @@ struct WavStream
     u64          bytes   = 0; // data bytes written
     u64          limit   = kWavFormatLimit;
     bool         stopped = false; // at the limit or after a failed write
+    bool         failed  = false; // a write failed
 };
 
 WavStream s_Wav;
@@ -320,9 +321,10 @@ void WavHeader(u8 h[44], u32 bytes)
     Put32(h + 40, bytes);
 }
 
-void StopWav(const char* why)
+void StopWav(const char* why, bool failed)
 {
     s_Wav.stopped = true;
+    s_Wav.failed  = failed;
     std::fflush(stdout);
     std::fprintf(stderr, "corvane: %s: %s\n", s_Wav.path.c_str(), why);
 }
@@ -340,7 +342,7 @@ void StreamWav(const s16* samples, int count)
         WavHeader(h, 0);
         w.file = std::fopen(w.path.c_str(), "wb");
         if (!w.file || std::fwrite(h, 1, 44, w.file) != 44)
-            return StopWav("cannot write the run's sound");
+            return StopWav("cannot write the run's sound", true);
     }
     u8  bytes[2 * 2 * 800];
     u64 n = std::min<u64>((u64)count * 2, sizeof bytes / 2);
@@ -349,10 +351,10 @@ void StreamWav(const s16* samples, int count)
     for (u64 i = 0; i < n; ++i)
         Put16(bytes + 2 * i, (u16)samples[i]);
     if (n && std::fwrite(bytes, 1, 2 * n, w.file) != 2 * n)
-        return StopWav("cannot write the run's sound; it ends here");
+        return StopWav("cannot write the run's sound; it ends here", true);
     w.bytes += 2 * n;
     if (n < (u64)count * 2)
-        StopWav("the WAV format's size limit is reached; the rest of the run's sound is not written");
+        StopWav("the WAV format's size limit is reached; the rest of the run's sound is not written", false);
 }
 } // namespace
 
@@ -374,7 +376,7 @@ void HOST_SpuStartWav(const char* path)
 bool HOST_SpuFinishWav()
 {
     WavStream& w  = s_Wav;
-    bool       ok = !w.stopped;
+    bool       ok = !w.failed;
     if (w.file)
     {
         u8 h[44];
@@ -386,6 +388,7 @@ bool HOST_SpuFinishWav()
     w.file    = nullptr;
     w.bytes   = 0;
     w.stopped = false;
+    w.failed  = false;
     w.path.clear();
     return ok;
 }
