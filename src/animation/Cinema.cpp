@@ -110,26 +110,35 @@ void CCinema::ParseFile(CTextFileParser& parser)
     parser.GetNext();
     parser.GetNext();
     parser.GetNext();
+    // A damaged script plays differently or not at all: the log says why.
+    bool known = false;
     while (!parser.IsDone())
     {
         if (parser == "VERSION")
         {
+            known     = true;
             m_Version = ValueFloat(parser, m_Version);
             parser.GetNext();
         }
         else if (parser == "DURATION")
         {
+            known = true;
+            float duration;
+            if (!parser.Get(&duration))
+                GameServices::LogWarning("Cinema file '%s': its DURATION is not a number", m_Name.c_str());
             m_Duration      = ValueFloat(parser, m_Duration);
             m_RemainingTime = m_Duration;
             parser.GetNext();
         }
         else if (parser == "ANCHOR")
         {
+            known = true;
             ReadAnchor(parser, m_AnchorPosition, m_AnchorRotation);
             parser.GetNext();
         }
         else if (parser == "ACTORS" || parser == "CAMERAS")
         {
+            known             = true;
             const bool actors = parser == "ACTORS";
             const int  count  = parser.Count();
             // A count larger than the file reserves no more than a few places.
@@ -139,17 +148,23 @@ void CCinema::ParseFile(CTextFileParser& parser)
             else
                 m_Cameras.reserve(m_Cameras.size() + reserve);
             parser.GetNext();
-            for (int i = 0; i < count && !parser.IsDone(); ++i)
+            int read = 0;
+            for (; read < count && !parser.IsDone(); ++read)
             {
                 if (actors)
                     LoadActor(parser);
                 else
                     LoadCamera(parser);
             }
+            if (read < count)
+                GameServices::LogWarning("Cinema file '%s' ends after %d of its %d %s", m_Name.c_str(), read, count,
+                                         actors ? "actors" : "cameras");
         }
         else
             parser.GetNext();
     }
+    if (!known)
+        GameServices::LogWarning("Cinema file '%s' holds no cinema entries", m_Name.c_str());
 }
 
 void CCinema::LoadActor(CTextFileParser& parser)

@@ -65,14 +65,14 @@ int CMorphStream::Load(Iff& iff)
 {
     if (!iff.seekForm("STRM", 0))
     {
-        x_printf("Morph (%s) has no STRM form\n", iff.GetName());
+        x_DataWarning("Morph (%s) has no STRM form\n", iff.GetName());
         return 0;
     }
     std::vector<u8> bytes;
     SHeader         h{};
     if (!ChunkBytes(iff, "HDR", bytes) || bytes.size() < sizeof h)
     {
-        x_printf("Morph (%s) has no complete HDR\n", iff.GetName());
+        x_DataWarning("Morph (%s) has no complete HDR\n", iff.GetName());
         iff.exitForm();
         return 0;
     }
@@ -100,8 +100,8 @@ int CMorphStream::Load(Iff& iff)
     // Counts the keys and the evaluation rely on (the form leaves them open).
     if (h.m_frames < 1 || h.m_frameRate <= 0 || h.m_substreams < 0 || h.m_substreams > kMostSubstreams)
     {
-        x_printf("Morph (%s) has %d frames at %d a second and %d sub-streams: refused\n", iff.GetName(),
-                 (int)h.m_frames, (int)h.m_frameRate, (int)h.m_substreams);
+        x_DataWarning("Morph (%s) has %d frames at %d a second and %d sub-streams: refused\n", iff.GetName(),
+                      (int)h.m_frames, (int)h.m_frameRate, (int)h.m_substreams);
         iff.exitForm();
         return 0;
     }
@@ -135,7 +135,7 @@ int CMorphStream::LoadKeys(Iff& iff)
     if (!haveKeys || n > (keys.size() - 4) / 4 || !haveSubs ||
         subs.size() < (size_t)m_numSubstreams * sizeof(SSubstreamRecord))
     {
-        x_printf("Morph (%s) has keys or sub-streams shorter than their counts: refused\n", iff.GetName());
+        x_DataWarning("Morph (%s) has keys or sub-streams shorter than their counts: refused\n", iff.GetName());
         return 0;
     }
     m_keys.assign(n, 0.0f);
@@ -147,7 +147,7 @@ int CMorphStream::LoadKeys(Iff& iff)
         const SSubstreamRecord r = Read<SSubstreamRecord>(subs, (size_t)i * sizeof(SSubstreamRecord));
         if ((u64)r.m_firstKey + (u64)m_numFrames > n)
         {
-            x_printf("Morph (%s) sub-stream %d reads past its keys: refused\n", iff.GetName(), i);
+            x_DataWarning("Morph (%s) sub-stream %d reads past its keys: refused\n", iff.GetName(), i);
             return 0;
         }
         m_substreams[(size_t)i].m_targetIndex = r.m_target;
@@ -161,7 +161,7 @@ int CMorphStream::LoadCompressed(Iff& iff)
     std::vector<u8> b;
     if (!ChunkBytes(iff, "CMPR", b) || b.size() < 12)
     {
-        x_printf("Morph (%s) has no complete CMPR: refused\n", iff.GetName());
+        x_DataWarning("Morph (%s) has no complete CMPR: refused\n", iff.GetName());
         return 0;
     }
     m_framesPerBlock = Read<s16>(b, 0);
@@ -170,26 +170,27 @@ int CMorphStream::LoadCompressed(Iff& iff)
     // Written so that a NaN fails too.
     if (!(m_scale > 0.0f))
     {
-        x_printf("ERROR:translation scale for morph (%s) is not valid\n", iff.GetName());
+        x_DataWarning("ERROR:translation scale for morph (%s) is not valid\n", iff.GetName());
         return 0;
     }
     const s32 s = Read<s32>(b, 8);
     if (s < 0 || (size_t)s > b.size() - 16)
     {
-        x_printf("ERROR:compressed data size in DPCM data for morph (%s) is out of expected range\n", iff.GetName());
+        x_DataWarning("ERROR:compressed data size in DPCM data for morph (%s) is out of expected range\n",
+                      iff.GetName());
         return 0;
     }
     // The decoder's working arrays hold 64 frames.
     if (m_framesPerBlock < 1 || m_framesPerBlock > AnimationCompressor::kMaxFramesPerBlock || !m_isCompressed)
     {
-        x_printf("Morph (%s) has %d frames a block: refused\n", iff.GetName(), (int)m_framesPerBlock);
+        x_DataWarning("Morph (%s) has %d frames a block: refused\n", iff.GetName(), (int)m_framesPerBlock);
         return 0;
     }
     const u32 n      = Read<u32>(b, 12 + (size_t)s);
     const u32 blocks = (u32)NumBlocks();
     if (n < blocks + 1 || n > (b.size() - 16 - (size_t)s) / 4)
     {
-        x_printf("Morph (%s) has %u block offsets for %u blocks: refused\n", iff.GetName(), n, blocks);
+        x_DataWarning("Morph (%s) has %u block offsets for %u blocks: refused\n", iff.GetName(), n, blocks);
         return 0;
     }
     m_compressedSize = s;
@@ -203,14 +204,14 @@ int CMorphStream::LoadCompressed(Iff& iff)
         index[i] = Read<s32>(b, 16 + (size_t)s + (size_t)i * 4);
         if (index[i] < (i ? index[i - 1] : 0) || index[i] > s)
         {
-            x_printf("Morph (%s) block offset %u lies outside its data: refused\n", iff.GetName(), i);
+            x_DataWarning("Morph (%s) block offset %u lies outside its data: refused\n", iff.GetName(), i);
             return 0;
         }
     }
     std::vector<u8> subs;
     if (!ChunkBytes(iff, "SUBS", subs) || subs.size() < (size_t)m_numSubstreams * 4)
     {
-        x_printf("Morph (%s) has sub-streams shorter than their count: refused\n", iff.GetName());
+        x_DataWarning("Morph (%s) has sub-streams shorter than their count: refused\n", iff.GetName());
         return 0;
     }
     m_substreams.assign((size_t)m_numSubstreams, CMorphSubstream());

@@ -119,7 +119,7 @@ int CSkeletonStream::LoadHeaderInformation(Iff& iff)
     m_playable = false;
     if (!iff.seekForm("ANIM", 0))
     {
-        x_printf("Skeleton Stream (%s) has no ANIM form\n", iff.GetName());
+        x_DataWarning("Skeleton Stream (%s) has no ANIM form\n", iff.GetName());
         return 0;
     }
     if (iff.seekChunk("TYPE", 0))
@@ -148,8 +148,8 @@ int CSkeletonStream::LoadHeaderInformation(Iff& iff)
     if (length < 24 || m_numBones < 1 || m_numBones > kMaxStreamBones || m_frameRate <= 0 || m_numFrames < 1 ||
         m_numFrames > kMaxStreamFrames)
     {
-        x_printf("ERROR:Skeleton Stream (%s) has a bad header (%d bones, %d frames, rate %d)\n", iff.GetName(),
-                 m_numBones, m_numFrames, m_frameRate);
+        x_DataWarning("ERROR:Skeleton Stream (%s) has a bad header (%d bones, %d frames, rate %d)\n", iff.GetName(),
+                      m_numBones, m_numFrames, m_frameRate);
         m_numBones = m_numFrames = 0;
         return 0;
     }
@@ -162,7 +162,7 @@ int CSkeletonStream::LoadHeaderInformation(Iff& iff)
         ok = LoadPackedDOF(iff);
     else
     {
-        x_printf("Skeleton Stream (%s) has unknown compression type %d\n", iff.GetName(), m_compressionType);
+        x_DataWarning("Skeleton Stream (%s) has unknown compression type %d\n", iff.GetName(), m_compressionType);
         return 0;
     }
     if (!ok)
@@ -172,8 +172,8 @@ int CSkeletonStream::LoadHeaderInformation(Iff& iff)
     for (int b = 0; b < m_numBones; ++b)
         if (!(m_dofFlags[b] & 0x2) || (b == 0 && !(m_dofFlags[0] & 0x4)))
         {
-            x_printf("ERROR:Skeleton Stream (%s) bone %d lacks a rotation or root translation channel\n", iff.GetName(),
-                     b);
+            x_DataWarning("ERROR:Skeleton Stream (%s) bone %d lacks a rotation or root translation channel\n",
+                          iff.GetName(), b);
             return 0;
         }
     m_duration = (f32)(m_numFrames - 1) / (f32)m_frameRate;
@@ -184,7 +184,7 @@ int CSkeletonStream::LoadUnpackedDOF(Iff& iff)
 {
     if (!iff.seekChunk("DOF", 0) || iff.chunkLength() < m_numBones)
     {
-        x_printf("ERROR:DOF data for (%s) are missing or short\n", iff.GetName());
+        x_DataWarning("ERROR:DOF data for (%s) are missing or short\n", iff.GetName());
         return 0;
     }
     iff.readMisc(m_dofFlags, m_numBones);
@@ -200,7 +200,7 @@ int CSkeletonStream::LoadPackedDOF(Iff& iff)
     const int bytes                                     = (m_numBones * 5 + 7) / 8;
     if (!iff.seekChunk("DOF", 0) || iff.chunkLength() < bytes)
     {
-        x_printf("ERROR:DOF data for (%s) are missing or short\n", iff.GetName());
+        x_DataWarning("ERROR:DOF data for (%s) are missing or short\n", iff.GetName());
         return 0;
     }
     iff.readMisc(packed, bytes);
@@ -215,14 +215,14 @@ int CSkeletonStream::LoadPackedDOF(Iff& iff)
             iff.readMisc(n);
         if (n < 0 || n > 8192)
         {
-            x_printf("ERROR:compressedBlockByteIndexSize in CED data for (%s) is out of expected range\n",
-                     iff.GetName());
+            x_DataWarning("ERROR:compressedBlockByteIndexSize in CED data for (%s) is out of expected range\n",
+                          iff.GetName());
             iff.exitChunk();
             return 0;
         }
         if (iff.chunkLength() < 4 + 4 * n)
         {
-            x_printf("ERROR:block byte index of (%s) is short\n", iff.GetName());
+            x_DataWarning("ERROR:block byte index of (%s) is short\n", iff.GetName());
             iff.exitChunk();
             return 0;
         }
@@ -239,7 +239,8 @@ int CSkeletonStream::LoadPackedDOF(Iff& iff)
     }
     else
     {
-        x_printf("ERROR:compressedBlockByteIndexSize in CED data for (%s) is out of expected range\n", iff.GetName());
+        x_DataWarning("ERROR:compressedBlockByteIndexSize in CED data for (%s) is out of expected range\n",
+                      iff.GetName());
         return 0;
     }
     InitBoneDOFData();
@@ -270,7 +271,7 @@ int CSkeletonStream::LoadUncompressed(Iff& iff)
 {
     if (!iff.seekChunk("STRM", 0) || (unsigned int)iff.chunkLength() < GetKeyBytes())
     {
-        x_printf("ERROR:key data of (%s) are missing or short\n", iff.GetName());
+        x_DataWarning("ERROR:key data of (%s) are missing or short\n", iff.GetName());
         return 0;
     }
     if (m_numRotatedBones > 0)
@@ -305,20 +306,20 @@ bool CSkeletonStream::CheckCompressed()
     m_playable = false;
     if (m_framesPerBlock < 1 || m_framesPerBlock > AnimationCompressor::kMaxFramesPerBlock)
     {
-        x_printf("ERROR:frames per block of a compressed stream (%d) out of range\n", m_framesPerBlock);
+        x_DataWarning("ERROR:frames per block of a compressed stream (%d) out of range\n", m_framesPerBlock);
         return false;
     }
     const int  blocks = NumBlocks();
     const int* index  = m_blockByteIndex.Get();
     if (!index || m_blockIndexCount != blocks + 1)
     {
-        x_printf("ERROR:block byte index holds %d entries for %d blocks\n", m_blockIndexCount, blocks);
+        x_DataWarning("ERROR:block byte index holds %d entries for %d blocks\n", m_blockIndexCount, blocks);
         return false;
     }
     for (int b = 0; b <= blocks; ++b)
         if (index[b] < 0 || (u32)index[b] > m_compressedSize || (b && index[b] < index[b - 1]))
         {
-            x_printf("ERROR:block byte index entry %d (%d) out of order or outside the data\n", b, index[b]);
+            x_DataWarning("ERROR:block byte index entry %d (%d) out of order or outside the data\n", b, index[b]);
             return false;
         }
     m_playable = true;
@@ -329,7 +330,7 @@ int CSkeletonStream::LoadDeltaCompressed(Iff& iff)
 {
     if (!iff.seekChunk("STRM", 0) || iff.chunkLength() < 16)
     {
-        x_printf("ERROR:key data of (%s) are missing or short\n", iff.GetName());
+        x_DataWarning("ERROR:key data of (%s) are missing or short\n", iff.GetName());
         return 0;
     }
     iff.readMisc(m_framesPerBlock);
@@ -339,19 +340,19 @@ int CSkeletonStream::LoadDeltaCompressed(Iff& iff)
     // Written so that a NaN fails too.
     if (!(m_rotationScale > 0.0f))
     {
-        x_printf("ERROR:rotation scale for (%s) is not valid\n", iff.GetName());
+        x_DataWarning("ERROR:rotation scale for (%s) is not valid\n", iff.GetName());
         return 0;
     }
     if (!(m_translationScale > 0.0f))
     {
-        x_printf("ERROR:translation scale for (%s) is not valid\n", iff.GetName());
+        x_DataWarning("ERROR:translation scale for (%s) is not valid\n", iff.GetName());
         return 0;
     }
     int s = 0;
     iff.readMisc(s);
     if (s < 0 || s > iff.chunkLength() - 16)
     {
-        x_printf("ERROR:compressed data size in CED data for (%s) is out of expected range\n", iff.GetName());
+        x_DataWarning("ERROR:compressed data size in CED data for (%s) is out of expected range\n", iff.GetName());
         return 0;
     }
     m_compressedSize = (u32)s;

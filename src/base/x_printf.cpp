@@ -607,20 +607,55 @@ void Warn(const char* format, ...)
     va_end(arguments);
 }
 
-void Fatal(const char* format, ...)
-{
-    va_list arguments;
-    va_start(arguments, format);
-    Diagnostic("FATAL: %s\n", format, arguments);
-    va_end(arguments);
-}
-
-void x_SetPrintCapture(x_PrintCaptureFn capture) { s_Capture = capture; }
-
 namespace
 {
 x_WarningReportFn s_WarningReport = nullptr;
+
+// Hands PREFIX and TEXT, its trailing newline dropped, to the installed
+// warning report; false when there is none.
+bool ToWarningReport(const char* prefix, const char* text)
+{
+    if (!s_WarningReport)
+        return false;
+    char         line[1100];
+    const size_t p = std::strlen(prefix);
+    size_t       n = std::strlen(text);
+    n              = n < sizeof(line) - p - 1 ? n : sizeof(line) - p - 1;
+    if (n && text[n - 1] == '\n')
+        --n;
+    std::memcpy(line, prefix, p);
+    std::memcpy(line + p, text, n);
+    line[p + n] = 0;
+    s_WarningReport(line);
+    return true;
+}
 } // namespace
+
+// Printing ends after start-up: the run's warning log keeps the reason a
+// loader gave up on its data.
+void Fatal(const char* format, ...)
+{
+    char    text[1024];
+    va_list arguments;
+    va_start(arguments, format);
+    x_vsnprintf(text, sizeof(text), format, arguments);
+    va_end(arguments);
+    if (!ToWarningReport("FATAL: ", text))
+        x_printf("FATAL: %s\n", text);
+}
+
+void x_DataWarning(const char* format, ...)
+{
+    char    text[1024];
+    va_list arguments;
+    va_start(arguments, format);
+    x_vsnprintf(text, sizeof(text), format, arguments);
+    va_end(arguments);
+    if (!ToWarningReport("", text))
+        x_printf("%s", text);
+}
+
+void x_SetPrintCapture(x_PrintCaptureFn capture) { s_Capture = capture; }
 
 void x_SetWarningReport(x_WarningReportFn report) { s_WarningReport = report; }
 

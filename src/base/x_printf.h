@@ -19,6 +19,8 @@ int x_printfxy(int x, int y, const char* format, ...);
 
 // Diagnostics: formatted into 1,024 characters (longer texts are cut) and
 // handed to x_printf with "%s", "WARNING: %s\n" or "FATAL: %s\n". All return.
+// Fatal's text goes, as "FATAL: %s", to the installed warning report instead
+// when there is one (below).
 void Log(const char* format, ...);
 void Warn(const char* format, ...);
 void Fatal(const char* format, ...);
@@ -29,6 +31,9 @@ void Fatal(const char* format, ...);
 typedef void (*x_WarningReportFn)(const char* text);
 void x_SetWarningReport(x_WarningReportFn report);
 void x_RunTimeWarning(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// A reader's refusal of its data (the text may end in a newline): handed to
+// the installed report without the newline, or printed as it is without one.
+void x_DataWarning(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Lets a test see what x_printf was asked to print (formatted, cut at 4,095
 // characters). Null, the default, keeps x_printf silent.

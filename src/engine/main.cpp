@@ -17,6 +17,10 @@ int main(int argc, char** argv)
 {
     if (!HOST_ParseCommandLine(argc, argv))
         return 2;
+    HOST_StartRunOutputs();
+    // A quit request during start-up ends the run in order once the frame
+    // loop begins, so the files written as the run goes are finished too.
+    HOST_WatchQuitRequests();
 
     static bool s_StaticsDone = false;
     int         code          = 0;
@@ -45,7 +49,7 @@ int main(int argc, char** argv)
         // Written every run, so a log left by an earlier run is never taken for this one's.
         CRunTimeWarningsDebugMenu::WriteLog("warnings.txt");
         x_Kill();
-    } while (g_PS2_RestartCodeOnApplicationQuit && code == 0);
+    } while (g_PS2_RestartCodeOnApplicationQuit && code == 0 && !HOST_QuitRequested());
     HOST_WriteRunOutputs();
     HOST_SetRunWarnings(CRunTimeWarningsDebugMenu::StoredThisRun());
     HOST_PrintRunSummary();

@@ -45,12 +45,13 @@ bool ParseCount(const char* text, int& out)
 
 HostConfig& HOST_Config() { return s_Config; }
 
+void HOST_StartRunOutputs() { HOST_SpuStartWav((s_Config.outDir + "/audio.wav").c_str()); }
+
 void HOST_WriteRunOutputs()
 {
     if (!HOST_PadVibrationLog().empty())
         HOST_PadWriteVibrationLog(s_Config.outDir + "/vibration.txt");
-    if (!HOST_SpuCaptured().empty())
-        HOST_SpuWriteWav((s_Config.outDir + "/audio.wav").c_str());
+    HOST_SpuFinishWav();
 }
 
 void HOST_ResetConfig() { s_Config = HostConfig(); }

@@ -23,8 +23,11 @@ HostConfig& HOST_Config();
 // prints a one-line reason and the usage to stderr and returns false.
 bool HOST_ParseCommandLine(int argc, char** argv);
 
+// Starts the files the host writes as the run goes ("audio.wav") in the
+// output folder.
+void HOST_StartRunOutputs();
 // Writes what the host recorded during the run (vibration) into the output
-// folder.
+// folder and finishes the files written as it went.
 void HOST_WriteRunOutputs();
 
 // A request from outside to end the run (SIGINT or SIGTERM), watched from

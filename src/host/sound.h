@@ -208,11 +208,15 @@ void SOUND_SetChannelEffectOff(int voice);
 int HOST_SpuDecodeBlock(const u8* block, s32 history[2], s16 out[28]);
 // Mixes COUNT stereo frames (interleaved left, right) and advances the voices.
 void HOST_SpuMix(s16* out, int count);
-// The frame flip: mixes 1/60 s (800 frames) and keeps it for "audio.wav".
-void                     HOST_SpuFrame(void);
-const host::vector<s16>& HOST_SpuCaptured(void);
-// Writes the captured mix as a 16-bit stereo 48 kHz WAV file.
-bool HOST_SpuWriteWav(const char* path);
+// The frame flip: mixes 1/60 s (800 frames) and streams it to the WAV file.
+void HOST_SpuFrame(void);
+// The run's mix as a 16-bit stereo 48 kHz WAV file: Start names it (made at
+// the next mixed frame), Finish writes the sizes into its header and closes
+// it (false when a write failed). The data stop, with one message, at the
+// format's 4 GiB limit or at a smaller one set for tests (0: the format's).
+void HOST_SpuStartWav(const char* path);
+bool HOST_SpuFinishWav(void);
+void HOST_SpuSetWavLimit(u64 bytes);
 
 struct HostVoiceState
 {
@@ -227,5 +231,5 @@ struct HostSpuEffects
     int buffers = 0, enables = 0, masterLeft = 0, masterRight = 0, allOn = 0;
 };
 const HostSpuEffects& HOST_SpuEffects(void);
-// Forgets voices, memory, streams and the capture.
+// Finishes the WAV file and forgets voices, memory and streams.
 void HOST_SpuReset(void);

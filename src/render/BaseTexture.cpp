@@ -139,13 +139,17 @@ bool CBaseTexture::Load(const char* name, int kind)
     m_Name = name;
     Iff iff;
     if (!iff.open(file.c_str(), 0))
+    {
+        if (KnownFile(file.c_str()))
+            x_DataWarning("Animated texture %s is not a chunked file", file.c_str());
         return false;
+    }
     SAnimatedTextureFile atl;
     const bool           ok = ReadAnimatedTextureFile(iff, atl);
     iff.close();
     if (!ok)
     {
-        x_printf("WARNING: bad ATXT chunk in %s\n", file.c_str());
+        x_DataWarning("Animated texture %s: bad ATXT chunk", file.c_str());
         return false;
     }
     if (atl.m_HasChunk)

@@ -79,7 +79,7 @@ int CVisibility::LoadNode(Iff* iff, COctreeNode* node, int depth)
 {
     if (depth >= MAX_NODE_DEPTH)
     {
-        x_printf("PVS: nodes nested deeper than %d in %s\n", int(MAX_NODE_DEPTH), iff->GetName());
+        x_DataWarning("PVS: nodes nested deeper than %d in %s\n", int(MAX_NODE_DEPTH), iff->GetName());
         return 0;
     }
     if (!iff->seekChunk("BBOX"))
@@ -117,7 +117,7 @@ int CVisibility::LoadNode(Iff* iff, COctreeNode* node, int depth)
     const int length = iff->chunkLength();
     if (length < 0 || length > m_ByteLimit || length > 0x7FFFFFFF / 8)
     {
-        x_printf("PVS: \"BITS\" of %d bytes is longer than %s\n", length, iff->GetName());
+        x_DataWarning("PVS: \"BITS\" of %d bytes is longer than %s\n", length, iff->GetName());
         iff->exitChunk();
         return 0;
     }

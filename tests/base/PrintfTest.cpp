@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -369,6 +370,26 @@ TEST_F(Diagnostics, CaptureSeesWhatWouldBePrinted)
         c.print("load %d of %s", 3, "file.ani");
         EXPECT_EQ(g_Printed, c.expected);
     }
+}
+
+// Printing ends after start-up, so with a warning report installed (the
+// game's log) Fatal and the readers' refusals go there instead, one line each.
+TEST_F(Diagnostics, WithAWarningReportFatalAndDataWarningsGoToIt)
+{
+    static std::vector<std::string> s_Reported;
+    s_Reported.clear();
+    x_SetWarningReport([](const char* text) { s_Reported.push_back(text); });
+    Fatal("load %d of %s", 3, "file.ani");
+    x_DataWarning("Morph (%s) has no STRM form\n", "a.mrp");
+    x_DataWarning("no newline");
+    x_SetWarningReport(nullptr);
+    EXPECT_EQ(s_Reported,
+              (std::vector<std::string>{"FATAL: load 3 of file.ani", "Morph (a.mrp) has no STRM form", "no newline"}));
+    EXPECT_EQ(g_Printed, "");
+
+    // Without one they print as they are.
+    x_DataWarning("Morph (%s) has no STRM form\n", "a.mrp");
+    EXPECT_EQ(g_Printed, "Morph (a.mrp) has no STRM form\n");
 }
 
 TEST_F(Diagnostics, OverlongMessagesAreCutTo1023Characters)

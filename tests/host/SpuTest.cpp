@@ -1,9 +1,12 @@
 // The sound processor's mixer on synthesised tones encoded by the tools.
 #include "host/sound.h"
 #include "lib/SoundWriter.h"
+#include "lib/TempDir.h"
+#include "lib/ToolsCommon.h"
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -177,4 +180,84 @@ TEST_F(Spu, SameInputsGiveTheSameBytes)
         else
             EXPECT_EQ(m, first);
     }
+}
+
+namespace
+{
+u32 Le32(const std::vector<u8>& b, size_t at)
+{
+    return (u32)b[at] | (u32)b[at + 1] << 8 | (u32)b[at + 2] << 16 | (u32)b[at + 3] << 24;
+}
+} // namespace
+
+// The mix streams to the WAV file frame by frame; the header, written last,
+// gives the sizes of what was written, and the data stop, with one message,
+// at the size limit.
+TEST_F(Spu, TheRunsMixStreamsToAWavFile)
+{
+    TempDir dir;
+    // Each case: the limit (0: the format's), the frames mixed, the data bytes kept.
+    const struct
+    {
+        u64  limit;
+        int  frames;
+        u32  bytes;
+        bool stopped;
+    } cases[] = {{0, 3, 3 * 3200, false}, {5000, 3, 5000, true}, {6400, 3, 6400, true}, {5002, 2, 5000, true}};
+    for (const auto& c : cases)
+    {
+        HOST_SpuReset();
+        SOUND_MemAllocInit(0, SOUND_MEMORY_BYTES);
+        Load(1, "sine", 440, 0.1, true);
+        HOST_SpuSetWavLimit(c.limit);
+        HOST_SpuStartWav((dir / "audio.wav").c_str());
+        SOUND_PlaySFXLoop(1, 8, 16383, 8000, 4096, 0, 8, 0);
+        testing::internal::CaptureStderr();
+        for (int f = 0; f < c.frames; ++f)
+            HOST_SpuFrame();
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(HOST_SpuFinishWav()) << c.limit;
+        EXPECT_EQ(said.find("size limit") != std::string::npos, c.stopped) << said;
+        EXPECT_EQ(said.find("size limit"), said.rfind("size limit")) << "warned once: " << said;
+
+        std::vector<u8> file;
+        ASSERT_TRUE(TOOLS_ReadFile(dir / "audio.wav", file));
+        ASSERT_EQ(file.size(), 44u + c.bytes) << c.limit;
+        EXPECT_EQ(std::string(file.begin(), file.begin() + 4), "RIFF");
+        EXPECT_EQ(std::string(file.begin() + 8, file.begin() + 16), "WAVEfmt ");
+        EXPECT_EQ(Le32(file, 4), 36 + c.bytes);
+        EXPECT_EQ(Le32(file, 16), 16u);
+        EXPECT_EQ(Le32(file, 20), 1u | 2u << 16); // PCM, two channels
+        EXPECT_EQ(Le32(file, 24), 48000u);
+        EXPECT_EQ(Le32(file, 28), 48000u * 4);
+        EXPECT_EQ(Le32(file, 32), 4u | 16u << 16); // block align, bits
+        EXPECT_EQ(std::string(file.begin() + 36, file.begin() + 40), "data");
+        EXPECT_EQ(Le32(file, 40), c.bytes);
+
+        // The data are the mix, little-endian.
+        HOST_SpuReset();
+        SOUND_MemAllocInit(0, SOUND_MEMORY_BYTES);
+        Load(1, "sine", 440, 0.1, true);
+        SOUND_PlaySFXLoop(1, 8, 16383, 8000, 4096, 0, 8, 0);
+        const std::vector<s16> mix = Mix(800 * c.frames);
+        for (size_t i = 0; i < c.bytes / 2; ++i)
+            ASSERT_EQ((s16)(file[44 + 2 * i] | file[45 + 2 * i] << 8), mix[i]) << i;
+    }
+}
+
+TEST_F(Spu, AWavFileIsMadeOnlyForMixedFramesAndSaysWhenItCannotBe)
+{
+    TempDir dir;
+    HOST_SpuStartWav((dir / "audio.wav").c_str());
+    EXPECT_TRUE(HOST_SpuFinishWav());
+    EXPECT_FALSE(std::filesystem::exists(dir / "audio.wav"));
+
+    HOST_SpuStartWav((dir / "no/such/folder/audio.wav").c_str());
+    testing::internal::CaptureStderr();
+    HOST_SpuFrame();
+    HOST_SpuFrame();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(HOST_SpuFinishWav());
+    EXPECT_NE(said.find("audio.wav: cannot write"), std::string::npos) << said;
+    EXPECT_EQ(said.find("cannot write"), said.rfind("cannot write")) << said;
 }

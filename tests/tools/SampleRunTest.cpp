@@ -66,11 +66,30 @@ int WhitePixels(const ImagePixels& p, int top, int bottom, int floor)
     return white;
 }
 
-// The captured mix's left channel strength at one frequency (Goertzel)
+// The run's mix as it streamed into "audio.wav".
+std::vector<s16> s_Mix;
+
+// The samples of a 16-bit stereo WAV file whose header's sizes match the file.
+std::string ReadWav(const std::string& path, std::vector<s16>& samples)
+{
+    std::vector<u8> bytes;
+    if (!TOOLS_ReadFile(path, bytes) || bytes.size() < 44)
+        return path + " is missing or shorter than its header";
+    const auto le32 = [&](size_t at)
+    { return (u32)(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | (u32)bytes[at + 3] << 24); };
+    if (std::memcmp(bytes.data(), "RIFF", 4) || le32(4) != bytes.size() - 8 || le32(40) != bytes.size() - 44)
+        return path + ": the header's sizes do not match the file";
+    samples.resize((bytes.size() - 44) / 2);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = (s16)(bytes[44 + 2 * i] | bytes[45 + 2 * i] << 8);
+    return "";
+}
+
+// The run's mix's left channel strength at one frequency (Goertzel)
 // over frames FROMFRAME to TOFRAME of a 60 Hz run.
 double Tone(double hz, int fromFrame, int toFrame)
 {
-    const auto&  mix  = HOST_SpuCaptured();
+    const auto&  mix  = s_Mix;
     const size_t from = (size_t)(SOUND_MIX_RATE * fromFrame / 60), to = (size_t)(SOUND_MIX_RATE * toFrame / 60);
     const double k  = 2.0 * std::cos(2.0 * M_PI * hz / (double)SOUND_MIX_RATE);
     double       s1 = 0.0, s2 = 0.0;
@@ -185,9 +204,13 @@ protected:
         PS2_DVD_InitModule();
         InitMultistreamInterface();
         VU1_ResetParticleCodeStats();
+        HOST_StartRunOutputs();
         const int code = BrenMain(0, nullptr);
         PS2_DVD_KillModule();
-        return code == 0 ? "" : "the game returned " + std::to_string(code);
+        HOST_WriteRunOutputs();
+        if (code != 0)
+            return "the game returned " + std::to_string(code);
+        return ReadWav(dir / out / "audio.wav", s_Mix);
     }
     static ImagePixels Frame(int n, const char* out = "out")
     {
@@ -256,7 +279,7 @@ TEST_F(SampleRun, TheCrateLandsWithAFlashAndSaysWhereItSlid)
     EXPECT_GT(slowText(90), 200);
     EXPECT_LT(LitPixels(Frame(150), 157, 175, 200, 240), 50);
     EXPECT_GT(fullText(240), 200);
-    // What the run captured (what it writes as "audio.wav"), by tone: the
+    // What the run wrote to "audio.wav", by tone: the
     // music from the start (its 220 Hz), the landing thud (70 Hz) only once
     // the crate lands, and a second in the greeting in English (500 Hz, the
     // French one is 600 Hz), later for the slow motion.
@@ -1070,6 +1093,23 @@ TEST_F(SampleRun, TheFountainsHeatHazeSendsItsDisplacementGrids)
     EXPECT_GT(s_ParticleStats.displacementSetups, 100u);
     EXPECT_GT(s_ParticleStats.displaceVertices, 10000u);
     EXPECT_GT(s_ParticleStats.movedLookups, s_ParticleStats.displaceVertices / 4);
+}
+
+// The run's log holds what the sample lacks or does on purpose, nothing
+// else: the game probes sound trees 0 to 8 and warns for each missing one
+// (the sample has only the first), and the lamp's flares are refused by
+// chance (below). The card's space is checked only once the save has ended,
+// so the two never collide.
+TEST_F(SampleRun, TheRunWarnsOnlyOfWhatTheSampleLacksOrMeans)
+{
+    std::vector<std::string> warnings;
+    for (int i = 0; i < CRunTimeWarningsDebugMenu::m_numberOfWarnings; ++i)
+        warnings.push_back(CRunTimeWarningsDebugMenu::m_warnings[i]);
+    EXPECT_EQ(warnings,
+              (std::vector<std::string>{
+                  "Sound tree file does not exist",
+                  "Emitter had chance to not emit so spawning was prevented.  EmitDef: Data\\Particles\\Flare.",
+              }));
 }
 
 // From two seconds into Begin's clock a marker at the lamp (LampEffects.ati)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "base/Iff.h"
+#include "base/x_printf.h"
 #include "data/resources/ResourceManager.h"
 
 #include <new>
@@ -23,8 +24,14 @@ void ResourceSystem_LoadChunked(TResourceManager<T>* manager, const void* data, 
         memory.AddToTop(sizeof(T));
         T*  object = new (p) T;
         Iff iff;
-        if (data && (bytes ? iff.open(readerName, data, (int)bytes) : iff.open((const char*)data, 0)))
+        // The loader's refusals name the file, where the load knows it.
+        const char* name = manager->LoadingName(HOST_HandleKey(context));
+        if (!*name)
+            name = bytes ? readerName : (const char*)data;
+        if (data && (bytes ? iff.open(name, data, (int)bytes) : iff.open((const char*)data, 0)))
             object->Load(iff);
+        else if (data)
+            x_DataWarning("%s: %s is not a chunked file", readerName, name);
         iff.close();
     }
     manager->SetLoadedStatus(HOST_HandleKey(context), block, memory.PopSize());

@@ -11,6 +11,8 @@
 #include "data/resources/ResourceSystem.h"
 
 #include <list>
+#include <map>
+#include <string>
 
 typedef void (*ResourceStatusNotifier)(unsigned int key);
 typedef void (*ResourceReadyFunction)(void* argument);
@@ -123,6 +125,13 @@ public:
     }
     bool            FindResource(const char* name) const { return ResourceSystem_FindFilename(name, m_Entries) >= 0; }
     CMemoryManager& GetMemoryManager() const { return m_MemoryManager; }
+    // The file a load in flight reads, so its loader can name it when it
+    // refuses the data; "" when the key is not loading.
+    const char* LoadingName(unsigned int key) const
+    {
+        const auto it = m_LoadingNames.find(key);
+        return it != m_LoadingNames.end() ? it->second.c_str() : "";
+    }
     const std::list<CPAKFileData*>& GetPakList() const { return m_PakList; }
     void                            SetStatusNotifier(ResourceStatusNotifier notifier) { m_StatusNotifier = notifier; }
 
@@ -179,12 +188,13 @@ protected:
     bool                       InPakList(const CPAKFileData* pak) const;
     void                       DestroyPak(CPAKFileData* pak);
 
-    ResourceTable            m_Entries;
-    std::list<CPAKFileData*> m_PakList;
-    CMemoryManager&          m_MemoryManager;
-    ResourceLoadCallback     m_LoadCallback;
-    ResourceStatusNotifier   m_StatusNotifier = nullptr;
-    std::list<CCallbackLink> m_CallbackLinks;
+    ResourceTable                       m_Entries;
+    std::list<CPAKFileData*>            m_PakList;
+    CMemoryManager&                     m_MemoryManager;
+    ResourceLoadCallback                m_LoadCallback;
+    ResourceStatusNotifier              m_StatusNotifier = nullptr;
+    std::list<CCallbackLink>            m_CallbackLinks;
+    std::map<unsigned int, std::string> m_LoadingNames;
 };
 
 #include "data/resources/ResourceManager.inl"

@@ -37,6 +37,7 @@ template <class T> void TResourceManager<T>::Preload(unsigned int key, const cha
     if (state != RESOURCE_EMPTY && state != RESOURCE_RESERVED)
         return;
     m_Entries[key].m_State = RESOURCE_LOADING;
+    m_LoadingNames[key]    = name ? name : "";
     if (asynchronous)
         _STDIO_AsyncLoad(name, m_LoadCallback, HOST_KeyHandle(key), 0, -1);
     else
@@ -49,6 +50,7 @@ template <class T> void TResourceManager<T>::SetLoadedStatus(unsigned int key, u
         return;
     m_Entries[key].m_State = state;
     m_Entries[key].m_Size  = size;
+    m_LoadingNames.erase(key);
     if (m_StatusNotifier)
         m_StatusNotifier(key);
     ResourceReadyFunction ready    = nullptr;

@@ -116,7 +116,9 @@ void CTextureResourceManager::AsyncCallback(const void* data, unsigned int bytes
     memory.PushSize(0);
     // A file that is not a whole stored image loads as the empty bitmap, as
     // one that could not be read does.
-    const bool   whole  = data && x_bitmap::CheckStoredImage(data, (s32)bytes);
+    const bool whole = data && x_bitmap::CheckStoredImage(data, (s32)bytes);
+    if (data && !whole)
+        x_DataWarning("Texture %s is not a whole stored image (%u bytes)", self->LoadingName(key), bytes);
     unsigned int block  = memory.AllocateMemory(whole ? bytes : kEmptyBitmap, nullptr, 0);
     x_bitmap*    bitmap = block ? (x_bitmap*)memory.LookUp(block) : nullptr;
     if (bitmap)
@@ -165,14 +167,22 @@ void CTextureResourceManager::LoadSynchronously(unsigned int key, const char* na
             if (got == length && bitmap->Load(bitmap, length))
                 PS2_VRAM_Register(*bitmap, FilterModeOf(name));
             else
+            {
+                x_DataWarning(got == length ? "Texture %s is not a whole stored image (%d bytes)"
+                                            : "Texture %s could not be read whole (%d bytes)",
+                              name, length);
                 MakeEmpty(bitmap);
+            }
         }
         SetLoadedStatus(key, block, memory.PopSize());
         _STDIO_Close(file);
         return;
     }
     if (file)
+    {
+        x_DataWarning("Texture %s is not a whole stored image (%d bytes)", name, length);
         _STDIO_Close(file);
+    }
     unsigned int block  = memory.AllocateMemory(kEmptyBitmap, nullptr, 0);
     x_bitmap*    bitmap = block ? (x_bitmap*)memory.LookUp(block) : nullptr;
     if (bitmap)
@@ -200,7 +210,10 @@ CPAKFileData* CTextureResourceManager::LoadAndParsePAKFile(char* cleanedName, un
         const CFileEntry& e = tree.GetEntry(i);
         // Records are used in place as words: one off a 4-byte boundary is damage.
         if (e.m_Length < 4 || (e.m_Offset & 3))
+        {
+            x_DataWarning("Texture PAK %s: entry %d is not a whole stored image", cleanedName, i);
             continue;
+        }
         u8*       p = pak->m_pData + e.m_Offset;
         const u32 k = e.m_NameHash;
         if (_FindPAKResource(k))
@@ -215,7 +228,10 @@ CPAKFileData* CTextureResourceManager::LoadAndParsePAKFile(char* cleanedName, un
         const u32 w   = e.m_Length >= 8 ? ReadLE32(p + 4) : 0;
         const u32 pad = (16 - ((HOST_Addr(p) + kEmptyBitmap + w) % 16)) % 16;
         if (!PakImageFits(p, e.m_Length, pad))
+        {
+            x_DataWarning("Texture PAK %s: entry %d is not a whole stored image", cleanedName, i);
             continue;
+        }
         x_bitmap* bitmap = (x_bitmap*)p;
         bitmap->Load(p);
         bitmap->SetDataPtr(p + kEmptyBitmap + pad);

@@ -369,12 +369,17 @@ void CLevel::LoadVisibilityInfo(const char* levelFile)
         name.resize(dot);
     name += ".pvsx";
     DeleteVisibility(m_pVisibility);
-    const char* dataName = g_Game ? g_Game->DataFileName(name.c_str()) : name.c_str();
-    if (!IsValidFile(dataName))
+    // Kept: the game's name buffer is the next call's.
+    const x_std::string dataName = g_Game ? g_Game->DataFileName(name.c_str()) : name.c_str();
+    if (!IsValidFile(dataName.c_str()))
         return;
-    m_pVisibility = new CVisibility(dataName);
+    m_pVisibility = new CVisibility(dataName.c_str());
     if (!m_pVisibility->isValid())
+    {
+        if (g_Game)
+            g_Game->LogWarning("%s is not a valid visibility set: the level is drawn without one", dataName.c_str());
         DeleteVisibility(m_pVisibility);
+    }
 }
 
 bool CLevel::GetPreCacheFileName(x_std::string& out, const char* levelFile) const

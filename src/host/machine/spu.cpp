@@ -80,11 +80,28 @@ struct Spu
     int                          nextFile = -1, nextOffset = 0, nextBytes = 0;
     host::vector<SpuCommand>     queue;
     SpuCommand                   building;
-    host::vector<s16>            captured;
     HostSpuEffects               effects;
 };
 
 Spu* s_Spu = nullptr;
+
+// The WAV header's sizes are 32-bit: the data may take what leaves the RIFF
+// size (36 bytes more) within them, in whole stereo frames.
+const u64 kWavFormatLimit = (0xFFFFFFFFull - 36) & ~3ull;
+
+// The run's mix goes to disk frame by frame, so a long run holds none of it;
+// the header's sizes are written when the file is finished.
+struct WavStream
+{
+    host::string path;
+    FILE*        file    = nullptr;
+    u64          bytes   = 0; // data bytes written
+    u64          limit   = kWavFormatLimit;
+    bool         stopped = false; // at the limit or after a failed write
+    bool         failed  = false; // a write failed
+};
+
+WavStream s_Wav;
 
 Spu& S()
 {
@@ -273,56 +290,112 @@ void HOST_SpuMix(s16* out, int count)
     }
 }
 
-void HOST_SpuFrame()
+namespace
 {
-    host::vector<s16>& c = S().captured;
-    const size_t       n = c.size();
-    c.resize(n + 2 * 800);
-    HOST_SpuMix(c.data() + n, 800);
+void Put32(u8* at, u32 v)
+{
+    for (int i = 0; i < 4; ++i)
+        at[i] = (u8)(v >> (8 * i));
 }
 
-const host::vector<s16>& HOST_SpuCaptured() { return S().captured; }
-
-bool HOST_SpuWriteWav(const char* path)
+void Put16(u8* at, u32 v)
 {
-    const host::vector<s16>& c     = S().captured;
-    const u32                bytes = (u32)(c.size() * 2);
-    u8                       h[44];
-    const auto               put32 = [&](int at, u32 v)
-    {
-        for (int i = 0; i < 4; ++i)
-            h[at + i] = (u8)(v >> (8 * i));
-    };
-    const auto put16 = [&](int at, u32 v)
-    {
-        h[at]     = (u8)v;
-        h[at + 1] = (u8)(v >> 8);
-    };
+    at[0] = (u8)v;
+    at[1] = (u8)(v >> 8);
+}
+
+// The 44-byte header of a 16-bit stereo WAV holding BYTES of data.
+void WavHeader(u8 h[44], u32 bytes)
+{
     std::memcpy(h, "RIFF", 4);
-    put32(4, 36 + bytes);
+    Put32(h + 4, 36 + bytes);
     std::memcpy(h + 8, "WAVEfmt ", 8);
-    put32(16, 16);
-    put16(20, 1);
-    put16(22, 2);
-    put32(24, SOUND_MIX_RATE);
-    put32(28, SOUND_MIX_RATE * 4);
-    put16(32, 4);
-    put16(34, 16);
+    Put32(h + 16, 16);
+    Put16(h + 20, 1);
+    Put16(h + 22, 2);
+    Put32(h + 24, SOUND_MIX_RATE);
+    Put32(h + 28, SOUND_MIX_RATE * 4);
+    Put16(h + 32, 4);
+    Put16(h + 34, 16);
     std::memcpy(h + 36, "data", 4);
-    put32(40, bytes);
-    FILE* f = std::fopen(path, "wb");
-    if (!f)
-        return false;
-    bool ok = std::fwrite(h, 1, 44, f) == 44;
-    for (s16 v : c) // little-endian whatever the host
+    Put32(h + 40, bytes);
+}
+
+void StopWav(const char* why, bool failed)
+{
+    s_Wav.stopped = true;
+    s_Wav.failed  = failed;
+    std::fflush(stdout);
+    std::fprintf(stderr, "corvane: %s: %s\n", s_Wav.path.c_str(), why);
+}
+
+// Appends a frame's samples, little-endian whatever the host; the file is
+// made at the first frame, so a run that mixes nothing writes none.
+void StreamWav(const s16* samples, int count)
+{
+    WavStream& w = s_Wav;
+    if (w.path.empty() || w.stopped)
+        return;
+    if (!w.file)
     {
-        const u8 b[2] = {(u8)v, (u8)((u16)v >> 8)};
-        ok            = ok && std::fwrite(b, 1, 2, f) == 2;
+        u8 h[44];
+        WavHeader(h, 0);
+        w.file = std::fopen(w.path.c_str(), "wb");
+        if (!w.file || std::fwrite(h, 1, 44, w.file) != 44)
+            return StopWav("cannot write the run's sound", true);
     }
-    ok = std::fclose(f) == 0 && ok;
-    if (ok)
-        HOST_NoteFileWritten(path);
+    u8  bytes[2 * 2 * 800];
+    u64 n = std::min<u64>((u64)count * 2, sizeof bytes / 2);
+    if (w.bytes + 2 * n > w.limit)
+        n = (w.limit - w.bytes) / 4 * 2;
+    for (u64 i = 0; i < n; ++i)
+        Put16(bytes + 2 * i, (u16)samples[i]);
+    if (n && std::fwrite(bytes, 1, 2 * n, w.file) != 2 * n)
+        return StopWav("cannot write the run's sound; it ends here", true);
+    w.bytes += 2 * n;
+    if (n < (u64)count * 2)
+        StopWav("the WAV format's size limit is reached; the rest of the run's sound is not written", false);
+}
+} // namespace
+
+void HOST_SpuFrame()
+{
+    s16 mix[2 * 800];
+    HOST_SpuMix(mix, 800);
+    StreamWav(mix, 800);
+}
+
+void HOST_SpuStartWav(const char* path)
+{
+    HOST_SpuFinishWav();
+    s_Wav.path    = path ? path : "";
+    s_Wav.bytes   = 0;
+    s_Wav.stopped = false;
+}
+
+bool HOST_SpuFinishWav()
+{
+    WavStream& w  = s_Wav;
+    bool       ok = !w.failed;
+    if (w.file)
+    {
+        u8 h[44];
+        WavHeader(h, (u32)w.bytes);
+        ok = std::fseek(w.file, 0, SEEK_SET) == 0 && std::fwrite(h, 1, 44, w.file) == 44 && ok;
+        ok = std::fclose(w.file) == 0 && ok;
+        HOST_NoteFileWritten(w.path.c_str());
+    }
+    w.file    = nullptr;
+    w.bytes   = 0;
+    w.stopped = false;
+    w.failed  = false;
+    w.path.clear();
     return ok;
+}
+
+void HOST_SpuSetWavLimit(u64 bytes)
+{
+    s_Wav.limit = bytes ? std::min<u64>(bytes & ~(u64)3, kWavFormatLimit) : kWavFormatLimit;
 }
 
 HostVoiceState HOST_SpuVoice(int voice)
@@ -338,6 +411,8 @@ const HostSpuEffects& HOST_SpuEffects() { return S().effects; }
 
 void HOST_SpuReset()
 {
+    HOST_SpuFinishWav();
+    s_Wav.limit = kWavFormatLimit;
     HOST_Delete(s_Spu);
     s_Spu = nullptr;
 }
