@@ -6,6 +6,7 @@
 #include "GameFixture.h"
 #include "actors/ActorInstanceValues.h"
 #include "actors/behaviours/ActorJoystick.h"
+#include "audio/AudioDriver.h"
 #include "base/x_stdio.h"
 #include "cameras/Camera.h"
 #include "debug/DebugMessages.h"
@@ -596,4 +597,30 @@ TEST_F(GameDebugTest, TheMiscellaneousSummaryShowsAnInstanceValue)
     actor->Summarize(text, sizeof(text), 0);
     EXPECT_NE(std::string(text).find(" iv:5 \n"), std::string::npos) << text;
     DebugSettings::ActorSummary = saved;
+}
+
+// "Audio info" puts the driver's summary at the top right, and says so when
+// the game runs without a driver.
+TEST_F(GameDebugTest, AudioInfoShowsTheDriversSounds)
+{
+    AudioDriver* const saved   = AudioDriver::DriverPointer;
+    AudioDriver::DriverPointer = nullptr;
+    m_Game->ManageDebugAndProfilingInfo();
+    EXPECT_EQ(Message(CDebugMessages::PLACE_TOP_RIGHT, "Audio"), "");
+    DebugSettings::Miscellaneous.m_AudioInfo = true;
+    m_Game->ManageDebugAndProfilingInfo();
+    EXPECT_EQ(Message(CDebugMessages::PLACE_TOP_RIGHT, "Audio"), "Audio: no driver");
+
+    AudioDriver         driver;
+    AudioInstance_Shell quiet, playing;
+    playing.m_Voice      = 3;
+    driver.m_ObjectCount = 12;
+    driver.Insert_ShellPointer_Into_InstanceShellArray(&quiet);
+    driver.Insert_ShellPointer_Into_InstanceShellArray(&playing);
+    AudioDriver::DriverPointer = &driver;
+    m_Game->ManageDebugAndProfilingInfo();
+    EXPECT_EQ(Message(CDebugMessages::PLACE_TOP_RIGHT, "Audio"), "Audio: 12 objects, 2 sounds, 1 voiced");
+    driver.Delete_ShellPointer_From_InstanceShellArray(&quiet);
+    driver.Delete_ShellPointer_From_InstanceShellArray(&playing);
+    AudioDriver::DriverPointer = saved;
 }
