@@ -5,10 +5,12 @@
 
 #include "GameFixture.h"
 #include "actors/ActorInstanceValues.h"
+#include "actors/ActorTypeInfo.h"
 #include "actors/behaviours/ActorJoystick.h"
 #include "audio/AudioDriver.h"
 #include "base/x_stdio.h"
 #include "cameras/Camera.h"
+#include "data/PlainTextFileParser.h"
 #include "debug/DebugMessages.h"
 #include "debug/FakeJoystickInput.h"
 #include "debug/LevelSelectDebugMenu.h"
@@ -623,4 +625,25 @@ TEST_F(GameDebugTest, AudioInfoShowsTheDriversSounds)
     driver.Delete_ShellPointer_From_InstanceShellArray(&quiet);
     driver.Delete_ShellPointer_From_InstanceShellArray(&playing);
     AudioDriver::DriverPointer = saved;
+}
+
+// The obsolete "turnon" property is refused with a notice at the top left
+// that names the end of the actor's type, or says it has none.
+TEST_F(GameDebugTest, AnOutOfDateTurnonNamesTheActorsType)
+{
+    CPlainTextFileParser parser;
+    const char           text[] = "*turnon = 1";
+    parser.Load(text, int(sizeof(text) - 1));
+    ASSERT_TRUE(parser.GetNext());
+    CActor bare;
+    EXPECT_FALSE(bare.ParseProperty(parser));
+    EXPECT_EQ(Message(CDebugMessages::PLACE_TOP_LEFT, ".atr or instance is out of date:"),
+              ".atr or instance is out of date: <unknown>");
+    CActorTypeInfo type;
+    type.m_Name.m_String = "$/Data/Types/AVeryLongFolderName/AndAnotherOne/Crate.atr";
+    CActor typed;
+    typed.SetActorTypeInfo(&type);
+    EXPECT_FALSE(typed.ParseProperty(parser));
+    EXPECT_EQ(Message(CDebugMessages::PLACE_TOP_LEFT, "  "), "  ryLongFolderName/AndAnotherOne/Crate.atr");
+    typed.SetActorTypeInfo(nullptr);
 }
