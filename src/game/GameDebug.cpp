@@ -758,4 +758,5 @@ void SwitchOnSampleGridDrawing()
 {
     DebugSettings::Grids.m_CollisionGridLevel = 1;
     DebugSettings::Grids.m_GridExtents        = 4;
+    DebugFollowTheViewWithGridsAndCollision(true);
 }

@@ -1107,3 +1107,21 @@ TEST_F(SampleRun, TheYardsLiveParticlesShowAheadOfThePlayer)
     for (const int frame : {70, 80})
         EXPECT_GT(green(Frame(frame)), 150) << frame;
 }
+
+// The debug view's wire shapes (Begin.ati's "DebugView" actor, hidden but
+// from 3.12 to 3.42 seconds of Begin's clock) show in one stretch of the run
+// only: at frame 280 the actors' cyan cylinders and yellow spheres cross the
+// yard, and the frames before and after show none.
+TEST_F(SampleRun, TheDebugViewsWireShapesShowForOneStretchOnly)
+{
+    auto wire = [](const ImagePixels& p)
+    {
+        int n = 0;
+        for (const color& c : p.pixels)
+            n += (c.r < 40 && c.g > 170 && c.g < 230 && c.b > 225) || (c.r > 235 && c.g > 200 && c.g < 235 && c.b < 30);
+        return n;
+    };
+    EXPECT_GT(wire(Frame(280)), 300);
+    for (int frame : {20, 120, 200, 260, 300, 490})
+        EXPECT_LT(wire(Frame(frame)), 40) << frame;
+}
