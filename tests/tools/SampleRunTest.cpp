@@ -1109,19 +1109,20 @@ TEST_F(SampleRun, TheYardsLiveParticlesShowAheadOfThePlayer)
 }
 
 // The debug view's wire shapes (Begin.ati's "DebugView" actor, hidden but
-// from 3.12 to 3.42 seconds of Begin's clock) show in one stretch of the run
-// only: at frame 280 the actors' cyan cylinders and yellow spheres cross the
-// yard, and the frames before and after show none.
+// from 3.15 to 3.32 seconds of Begin's clock) show in one stretch of the run
+// only: at frame 280 the cylinders' and the regions' cyan lines, blended to
+// half, cross the yard (over 3,000 pixels); before and after, the frames hold
+// at most a few hundred pixels of that shade (the pool, the HUD's stripes).
 TEST_F(SampleRun, TheDebugViewsWireShapesShowForOneStretchOnly)
 {
     auto wire = [](const ImagePixels& p)
     {
         int n = 0;
         for (const color& c : p.pixels)
-            n += (c.r < 40 && c.g > 170 && c.g < 230 && c.b > 225) || (c.r > 235 && c.g > 200 && c.g < 235 && c.b < 30);
+            n += c.r < 64 && c.g >= 128 && c.g < 160 && c.b >= 128 && c.b < 192;
         return n;
     };
-    EXPECT_GT(wire(Frame(280)), 300);
-    for (int frame : {20, 120, 200, 260, 300, 490})
-        EXPECT_LT(wire(Frame(frame)), 40) << frame;
+    EXPECT_GT(wire(Frame(280)), 1500);
+    for (int frame : {20, 120, 200, 260, 300, 490, 520})
+        EXPECT_LT(wire(Frame(frame)), 600) << frame;
 }
