@@ -374,8 +374,9 @@ TEST_F(LevelTime, TheLevelThatStartedAVideoHearsItEnd)
 // the wind its cloth blows in; an update also clears a face mask left set.
 TEST_F(LevelTime, TheMaterialVectorBecomesTheWindAtEachUpdate)
 {
+    Write("blower.atr", "*Actor = \"blower.atr\" { *Actor_Code = \"Actor\" }\n");
     Write("gust.atr", "*Actor = \"gust.atr\" { *Actor_Code = \"Actor\" *ActorInstances = \"gust.ati\" }\n");
-    Write("gust.ati", "*Actor = \"gust.atr\" { *a_rn = \"gust\"\n"
+    Write("gust.ati", "*Actor = \"blower.atr\" { *a_rn = \"gust\"\n"
                       " *Link = \"L\" { *Cause = \"c_se\" *Event = \"_sch\" { *C = 264 *V = 0.02 } } }\n");
     CPS2MaterialManager   materials;
     ScopedMaterialManager installed(&materials);
