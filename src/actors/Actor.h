@@ -227,7 +227,7 @@ public:
     virtual const dynamic_cast_info_type* dynamic_cast_info() const { return &m_dynamic_cast_info; }
     virtual void                          Update(float dt);
     virtual void                          UpdateMode(float dt);
-    // Stand-in until rendering draws actors: draws only the actor's children.
+    // Draws the mesh, faded by distance and alpha, then the children.
     virtual void        Render();
     virtual void        HandleEndOfAnimation() { HandleCause(CAUSE_END_OF_ANIMATION, nullptr, nullptr); }
     virtual void        HandleCause(short cause, CActor* other, const void* data);

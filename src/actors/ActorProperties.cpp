@@ -1,6 +1,7 @@
 #include "actors/ActorProperties.h"
 
 #include "actors/Actor.h"
+#include "actors/ActorTypeInfo.h"
 #include "actors/behaviours/ActorRecords.h"
 #include "actors/channels/ActorChannels.h"
 #include "base/x_stdio.h"
@@ -211,8 +212,17 @@ bool CActor::ParseProperty(CTextFileParser& parser)
     if (parser == "turnon")
     {
         GameServices::DisplayNW(".atr or instance is out of date", kNoticeSeconds, nullptr);
-        // Stand-in until type information names the type: prints "<unknown>".
-        GameServices::DisplayNW(".atr or instance is out of date: <unknown>", kNoticeSeconds, nullptr);
+        if (m_pTypeInfo)
+        {
+            // The end of a long type name says most.
+            const char*  name   = m_pTypeInfo->Name();
+            const size_t length = std::strlen(name);
+            char         text[48];
+            x_sprintf(text, "  %s", name + (length > 40 ? length - 40 : 0));
+            GameServices::DisplayNW(text, kNoticeSeconds, nullptr);
+        }
+        else
+            GameServices::DisplayNW(".atr or instance is out of date: <unknown>", kNoticeSeconds, nullptr);
     }
     return false;
 }

@@ -3,6 +3,7 @@
 #include "actors/Actor.h"
 #include "base/CSchizoRotation.h"
 #include "collision/CollisionGeometry.h"
+#include "game/level/Level.h"
 
 namespace
 {
@@ -275,13 +276,14 @@ vector3 CActor::AxisInWorld(const vector3& axis) const
 
 // ---- Hierarchy ----------------------------------------------------------------------
 
-// A child of an actor in a level joins that level.
-// Stand-in until the level's actor management spawns it: the child only takes the level's pointer.
+// A child of an actor in a level is spawned into that level, which attaches
+// it; children make rendering complex.
 void CActor::AddChild(CActor* child)
 {
     if (m_pLevel)
-        child->m_pLevel = m_pLevel;
-    PrivatelyAttachChild(child);
+        m_pLevel->SpawnActor(child, this);
+    else
+        PrivatelyAttachChild(child);
     EvaluateRenderSimplicity();
 }
 

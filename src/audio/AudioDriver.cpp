@@ -284,6 +284,17 @@ void AudioDriver::Initialize_Instance_Shell_Array()
     m_HighestShell = 0;
 }
 
+void AudioDriver::CountShells(int& registered, int& sounding) const
+{
+    registered = sounding = 0;
+    for (const AudioInstance_Shell* shell : m_Shells)
+        if (shell)
+        {
+            ++registered;
+            sounding += shell->m_Voice != -1;
+        }
+}
+
 void AudioDriver::Insert_ShellPointer_Into_InstanceShellArray(AudioInstance_Shell* shell)
 {
     if (!shell)

@@ -57,6 +57,8 @@ public:
     void Insert_ShellPointer_Into_InstanceShellArray(AudioInstance_Shell* shell);
     void Delete_ShellPointer_From_InstanceShellArray(AudioInstance_Shell* shell);
     bool Exist_ShellPointer_In_InstanceShellArray(const AudioInstance_Shell* shell) const;
+    // The registered shells, and those of them holding a voice.
+    void CountShells(int& registered, int& sounding) const;
     void Clear_InstanceShellArray_AndInstances();
     // The handles given out by the function interface, registered or not;
     // the driver releases those still held when it is purged.

@@ -2,10 +2,15 @@
 // the world. Queries run in the actor's unscaled object frame, so a world
 // radius is divided by the actor's x scale.
 #include "actors/Actor.h"
+#include "actors/ActorTypeInfo.h"
+#include "actors/HotPoints.h"
 #include "collision/Collision.h"
 #include "collision/CollisionGeometry.h"
 #include "collision/parts/CollisionPart.h"
 #include "debug/DebugEventTimers.h"
+#include "debug/DebugSettings.h"
+#include "engine/gfx/PS2_Draw.h"
+#include "render/DebugPrimitives.h"
 
 namespace
 {
@@ -188,10 +193,36 @@ int CActor::ClosestPartWhichIntersectsCylinder(vector3& point, const vector3& ce
     return part;
 }
 
-// Stand-in until line drawing: debug drawing only asks the parts.
 void CActor::RenderCollisionGeometry(color col) const
 {
-    ObjectToWorld();
+    const matrix4& o2w = ObjectToWorld();
     if ((Collides() || (u32(m_TypeFlags) & 0x80)) && m_pCollisionGeometry)
+    {
         m_pCollisionGeometry->Render(*this, col);
+        if (const float length = DebugSettings::CollisionRendering.m_AxesLength; length > 0.0f)
+        {
+            DRAW_SetL2W(&o2w, nullptr);
+            Rendering::CBufferedLineSegmentVertexes lines;
+            const color axes[3] = {color(255, 0, 0, 255), color(0, 255, 0, 255), color(0, 0, 255, 255)};
+            for (int i = 0; i < 3; i++)
+            {
+                vector3 tip(0.0f, 0.0f, 0.0f);
+                (&tip.x)[i] = length;
+                lines.Add(vector3(0.0f, 0.0f, 0.0f), axes[i]);
+                lines.Add(tip, axes[i]);
+            }
+            lines.Render();
+        }
+    }
+    const float hotPointSize = DebugSettings::Show.m_HotpointSize;
+    if (hotPointSize > 0.0f && m_pTypeInfo && m_pTypeInfo->m_pHotPoints)
+    {
+        DRAW_SetL2W(nullptr, nullptr);
+        for (int i = 0; i < m_pTypeInfo->m_pHotPoints->Count(); i++)
+        {
+            matrix4 frame;
+            GetHotPoint((signed char)i, frame);
+            Rendering::RenderMatrix(frame, 0.5f * hotPointSize, color(0, 0, 0, 255));
+        }
+    }
 }

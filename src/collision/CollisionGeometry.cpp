@@ -1,15 +1,42 @@
 #include "collision/CollisionGeometry.h"
 
 #include "actors/Actor.h"
+#include "cameras/Camera.h"
 #include "collision/Collision.h"
+#include "collision/octree/CollisionOctree.h"
 #include "collision/parts/BoxCollisionPart.h"
 #include "collision/parts/CylinderCollisionPart.h"
 #include "collision/parts/SphereCollisionPart.h"
+#include "debug/DebugSettings.h"
+#include "engine/gfx/PS2_Draw.h"
+#include "game/Game.h"
 #include "game/GameServices.h"
+#include "game/level/Level.h"
+#include "render/DebugPrimitives.h"
 
 namespace
 {
 const color ColorForInactiveCollisionParts(40, 40, 40, 255);
+
+// The world's faces are drawn only near the one player of the topmost game
+// level, or near the level's camera; other octrees draw every face.
+void LimitOctreeDrawing(const CActor& actor)
+{
+    CCollisionOctree::m_DebugMaxRenderingDistance = 0.0f;
+    const float distance                          = DebugSettings::CollisionRendering.m_Distance;
+    if (!(actor.m_TypeFlags & 0x2) || distance <= 0.0f)
+        return;
+    const CActor* focus = nullptr;
+    if (const CLevel* top = g_Game ? g_Game->TopmostLevel(LEVEL_KIND_GAME, false, false) : nullptr;
+        top && top->PlayerCount() == 1)
+        focus = top->Player(0);
+    else if (actor.m_pLevel)
+        focus = actor.m_pLevel->m_pCurrentCamera;
+    if (!focus)
+        return;
+    CCollisionOctree::m_DebugMaxRenderingDistance = distance;
+    CCollisionOctree::m_DebugMaxRenderingPoint    = focus->m_Position;
+}
 
 // Carries the sweep into each part's frame once per call, and the part's
 // answer back into the object frame.
@@ -209,10 +236,29 @@ void CCollisionGeometry::SetSphere(const CActor* actor)
     m_WorldSphere.Radius = m_LocalSphere.Radius * actor->m_Scale.x;
 }
 
-void CCollisionGeometry::Render(const CActor&, color col) const
+void CCollisionGeometry::Render(const CActor& actor, color col) const
 {
+    if (DebugSettings::CollisionRendering.m_BoundingSpheres)
+    {
+        DRAW_SetL2W(nullptr, nullptr);
+        Rendering::RenderSphereWireFrame(actor.m_Position, actor.m_BoundingRadius, color(140, 80, 0, 255), 12.0f);
+    }
     for (const CCollisionPart* p : m_Parts)
-        p->Render(p->IsEnabled() ? col : ColorForInactiveCollisionParts);
+    {
+        const color c = p->IsEnabled() ? col : ColorForInactiveCollisionParts;
+        matrix4     l2w;
+        if (p->m_Info.m_HotPoint >= 0)
+            actor.GetCollisionHotPoint(p->m_Info.m_HotPoint, l2w);
+        else
+        {
+            l2w = actor.ObjectToWorld();
+            l2w.SetTranslation(l2w.GetTranslation() + actor.WorldDirection(p->m_Info.m_Position));
+        }
+        if (p->Kind() == CCollisionPart::KIND_OCTREE)
+            LimitOctreeDrawing(actor);
+        DRAW_SetL2W(&l2w, nullptr);
+        p->Render(c);
+    }
 }
 
 bool CCollisionGeometry::FindClosestBlockingCollisionFromSphere(CCollision& result, const CActor& actor,

@@ -325,6 +325,7 @@ void CGame::Render()
         m_LevelTime = level->m_LevelTime;
         if (!(level->m_Status & LEVEL_NOT_RENDERED))
         {
+            DebugPrepareLevelDrawing(*level);
             level->Render();
             DebugRenderLevelView(*level);
             if (g_pStreamingVideoManager && g_pStreamingVideoManager->GetLevel() == level &&

@@ -6,6 +6,7 @@
 
 #include "actors/Actor.h"
 #include "actors/behaviours/ActorJoystick.h"
+#include "audio/AudioDriver.h"
 #include "base/AUX_Bitmap.h"
 #include "base/x_bitmap.h"
 #include "base/x_printf.h"
@@ -54,7 +55,23 @@ constexpr int   kAverageSamples  = 20;
 constexpr int   kFpsSamples      = 20;
 
 // Keys of the game's own debug messages.
-const char s_TimeScaleKey = 0, s_CaptureKey = 0, s_GlitchKey = 0, s_NarrativeKey = 0, s_FpsKey = 0, s_LanguageKey = 0;
+const char s_TimeScaleKey = 0, s_CaptureKey = 0, s_GlitchKey = 0, s_NarrativeKey = 0, s_FpsKey = 0, s_LanguageKey = 0,
+           s_AudioKey = 0;
+
+// "Audio info": the driver's database and its sounds, or that it is not running.
+void AudioSummary(char* text, int size)
+{
+    const AudioDriver* driver = AudioDriver::DriverPointer;
+    if (!driver)
+    {
+        SummaryAppend(text, text + size, "Audio: no driver");
+        return;
+    }
+    int registered = 0, sounding = 0;
+    driver->CountShells(registered, sounding);
+    SummaryAppend(text, text + size, "Audio: %i objects, %i sounds, %i voiced", (int)driver->m_ObjectCount, registered,
+                  sounding);
+}
 
 // Controller 1's state.
 const CInputManager::CDeviceState& Controller1() { return CInputManager::m_joystick[0]; }
@@ -497,7 +514,12 @@ void CGame::ManageDebugAndProfilingInfo()
             SummaryAppend(p, text + sizeof(text), "/%5.1f", (double)ENG_GetFPS());
         AddMessage(*this, CDebugMessages::PLACE_BOTTOM_RIGHT, 0.0f, &s_FpsKey, text);
     }
-    // Stand-in until the audio code's summary: "Audio info" shows nothing.
+    if (DebugSettings::Miscellaneous.m_AudioInfo)
+    {
+        char text[96];
+        AudioSummary(text, sizeof(text));
+        AddMessage(*this, CDebugMessages::PLACE_TOP_RIGHT, 0.0f, &s_AudioKey, text);
+    }
 
     DebugSettings::CPerformanceSettings& p = DebugSettings::Performance;
     if (p.m_UpdateDetails || p.m_RenderDetails || p.m_InitDetails)
@@ -736,4 +758,5 @@ void SwitchOnSampleGridDrawing()
 {
     DebugSettings::Grids.m_CollisionGridLevel = 1;
     DebugSettings::Grids.m_GridExtents        = 4;
+    DebugFollowTheViewWithGridsAndCollision(true);
 }

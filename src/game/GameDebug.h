@@ -19,8 +19,14 @@ const char* RightPart(const char* text, int n);
 // holds, has that controller's D-pad left just pressed.
 bool QuickReloadRequested(const CLevel* level);
 // The sample run draws the collision grid's smallest squares around each
-// camera (DebugSettings::Grids).
+// camera (DebugSettings::Grids), and the collision shapes, while its debug
+// view shows.
 void SwitchOnSampleGridDrawing();
+// While on, the collision grid and the collision shapes are drawn in a level
+// exactly while its debug view shows; off leaves the shapes switched off.
+void DebugFollowTheViewWithGridsAndCollision(bool on);
+// Called before each level draws.
+void DebugPrepareLevelDrawing(const CLevel& level);
 
 // The debug view: in a level without kind bits that places an actor run-time
 // named "DebugView", the level's first camera (or, when it has none, one

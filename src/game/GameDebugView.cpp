@@ -4,6 +4,7 @@
 // actors from it, with the level's paths and navigation graph.
 #include "actors/Actor.h"
 #include "cameras/Camera.h"
+#include "debug/DebugSettings.h"
 #include "engine/PS2_Engine.h"
 #include "engine/gfx/PS2_Draw.h"
 #include "game/GameDebug.h"
@@ -19,7 +20,15 @@ namespace
 const char kViewName[]   = "DebugView";
 const char kCameraName[] = "[DebugView]";
 // Bounds the shapes of a crowded level.
-constexpr int kMostShapes = 32;
+constexpr int kMostShapes          = 32;
+bool          s_GridsFollowTheView = false;
+
+// The view shows while its actor does: links hide it and show it again.
+bool ViewShows(const CLevel& level)
+{
+    const CActor* spot = level.FindActor(kViewName);
+    return spot && !spot->IsHidden();
+}
 
 // The camera once named stays the view: a camera turned on later in front
 // of it (an inset) keeps its own field of view and gets no shapes.
@@ -32,6 +41,21 @@ CCamera* ViewCamera(const CLevel& level)
 }
 } // namespace
 
+void DebugFollowTheViewWithGridsAndCollision(bool on)
+{
+    s_GridsFollowTheView                     = on;
+    DebugSettings::CollisionRendering.m_Draw = false;
+}
+
+void DebugPrepareLevelDrawing(const CLevel& level)
+{
+    if (!s_GridsFollowTheView)
+        return;
+    const bool shows                          = ViewShows(level);
+    DebugSettings::Grids.m_CollisionGridLevel = shows ? 1 : 0;
+    DebugSettings::CollisionRendering.m_Draw  = shows;
+}
+
 void DebugGiveLevelAView(CLevel& level)
 {
     // A game level keeps the view; menu levels and the standby kinds do not.
@@ -40,6 +64,7 @@ void DebugGiveLevelAView(CLevel& level)
     const CActor* spot = level.FindActor(kViewName);
     if (!spot)
         return;
+
     if (level.CameraCount())
     {
         // A level with a camera of its own shows the shapes through it.
@@ -62,7 +87,7 @@ void DebugGiveLevelAView(CLevel& level)
 void DebugRenderLevelView(CLevel& level)
 {
     CCamera* camera = ViewCamera(level);
-    if (!camera || camera->IsHidden() || !ENG_GetRenderMode())
+    if (!camera || camera->IsHidden() || !ENG_GetRenderMode() || !ViewShows(level))
         return;
     ENG_SetActiveView(camera->m_View);
     DRAW_SetL2W(nullptr, nullptr);

@@ -353,6 +353,7 @@ int BrenMain(int, char**)
     CSystem::Remove();
     ENG_Deactivate();
     DebugSettings::Grids = grids;
+    DebugFollowTheViewWithGridsAndCollision(false);
     APP_ClearQuitFlag();
     return result;
 }

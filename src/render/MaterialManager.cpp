@@ -65,8 +65,28 @@ CMaterialManager::CMaterialManager()
         p = vector3(0, 0, 0);
 }
 
+// The last user gone, the shader goes and the list loses its empty tail.
+void CMaterialManager::ReleaseShader(std::vector<CBaseShader*>& list, int id)
+{
+    if (id < 0 || id >= int(list.size()) || !list[size_t(id)])
+        return;
+    CBaseShader*& shader = list[size_t(id)];
+    if (--shader->m_ReferenceCount >= 1)
+        return;
+    delete shader;
+    shader = nullptr;
+    while (!list.empty() && !list.back())
+        list.pop_back();
+}
+
 CMaterialManager::~CMaterialManager()
 {
+    for (std::vector<CBaseShader*>* list : {&m_Shaders, &m_CasterShaders, &m_ShadowedShaders})
+        for (CBaseShader*& shader : *list)
+        {
+            delete shader;
+            shader = nullptr;
+        }
     // Materials drop their stages first: their textures go with the table
     // below, whatever manager is installed.
     for (CBaseMaterial*& m : m_Materials)

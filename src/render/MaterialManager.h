@@ -29,6 +29,14 @@ namespace x_std
 class strings;
 }
 
+// A shader that materials share by id; the manager's lists count its users.
+class CBaseShader
+{
+public:
+    virtual ~CBaseShader() {}
+    int m_ReferenceCount = 1;
+};
+
 class CMaterialManager
 {
 public:
@@ -77,10 +85,10 @@ public:
     void ReferenceTexture(int texture);
     void DeleteTexture(int texture);
     void KillTexture(int texture);
-    // Stand-in until shaders are made: these do nothing.
-    void DeleteShader(int) {}
-    void DeleteShadowedShader(int) {}
-    void DeleteCasterShader(int) {}
+    // Each takes one off the shader's count and deletes it below 1.
+    void DeleteShader(int id) { ReleaseShader(m_Shaders, id); }
+    void DeleteShadowedShader(int id) { ReleaseShader(m_ShadowedShaders, id); }
+    void DeleteCasterShader(int id) { ReleaseShader(m_CasterShaders, id); }
     // Copies the three shader ids and gives the target's slot a render group.
     void CopyShaderInfo(CBaseMaterial* source, CBaseMaterial* target);
     // Drops the material's render group and clears its shader ids.
@@ -146,11 +154,15 @@ public:
     CVisibility*           m_pVisibility            = nullptr; // the drawn level's, not owned
     // While set, every texture activation uses the default texture.
     int m_ForceDefaultTexture = 0;
-    // The level's wind: cloth takes it, plus its own gravity, as its
-    // acceleration each draw.
+    // The level's material vector, handed over at each level update: cloth
+    // takes it as the wind, plus its own gravity, as its acceleration.
     vector3 m_Wind = vector3(0, 0, 0);
+    // Shaders, caster shaders and shadowed shaders by id; the manager
+    // deletes what is left.
+    std::vector<CBaseShader*> m_Shaders, m_CasterShaders, m_ShadowedShaders;
 
 protected:
+    static void ReleaseShader(std::vector<CBaseShader*>& list, int id);
     // Takes the lowest free material slot (or the next one); -1 when all are
     // in use. The platform manager puts its material there.
     int  TakeMaterialSlot();

@@ -9,8 +9,8 @@
 
 namespace
 {
-// Stand-in until the console renderer installs its manager: a base manager,
-// so that code run without the platform still finds one.
+// The manager of code run without the console's platform (tools, tests):
+// the platform installs its own over it.
 CRenderManager s_RenderManager;
 
 constexpr u32 kFlagActivateBlend = 0x80;

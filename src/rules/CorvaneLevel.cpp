@@ -130,8 +130,6 @@ void CCorvaneLevel::InitializeParticleSystem()
     CLevel::InitializeParticleSystem();
 }
 
-// Stand-in until the game's particle memory pool: the level's particle
-// system keeps its own memory.
 void CCorvaneLevel::EnableParticleSystem()
 {
     CLevel::EnableParticleSystem();

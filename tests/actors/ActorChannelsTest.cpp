@@ -5,14 +5,17 @@
 
 #include "ActorTestSupport.h"
 #include "actors/ActorDrawInfo.h"
+#include "actors/ActorMode.h"
 #include "actors/ActorShadow.h"
 #include "actors/behaviours/ActorHealth.h"
+#include "actors/behaviours/ActorJoystick.h"
 #include "actors/behaviours/ActorRecords.h"
 #include "actors/behaviours/ActorSounds.h"
 #include "actors/behaviours/Counters.h"
 #include "actors/behaviours/SpinBehaviours.h"
 #include "collision/AngularPhysics.h"
 #include "collision/BasicPhysics.h"
+#include "engine/input/InputManager.h"
 #include "game/level/Level.h"
 #include "support/ScopedGlobals.h"
 #include "world/Light.h"
@@ -70,8 +73,8 @@ struct Row
 };
 
 // Rows that read 0 and ignore writes: read-only ids, and ids whose holders
-// (animation, controllers, sounds, stepper, mode, histories, cameras,
-// lights) are not part of the actor.
+// (animation, a bound controller, sounds, mode, default history, cameras,
+// lights) the actor lacks and a write does not make.
 Row Inert(int first, int last) { return {first, last, 7.0f, 0.0f, 3.0f, 0.0f}; }
 Row Plain(int first, int last) { return {first, last, 7.0f, 7.0f, 3.0f, 10.0f}; }
 
@@ -155,7 +158,7 @@ std::vector<Row> Table()
         {81, 81, 2, 2, 1, 3, nullptr, [](TestActor& a, int) { return float(a.IsHidden()); }, 1},
         {82, 82, 2, 2, 1, 3, nullptr, [](TestActor& a, int) { return float(a.m_PublicSettings & CActor::PUBLIC_HELD); },
          2},
-        Inert(83, 84),
+        Plain(83, 84), // the ground stepper is made by a write
         Plain(85, 87),
         {88, 88, 7, 1e28f, 3, 1e28f},
         Plain(89, 97),
@@ -491,4 +494,55 @@ TEST(ActorChannels, EveryChannelKeepsItsRecordedValues)
         for (int k = 0; k < 5; k++)
             EXPECT_NEAR(g[k], w[k], 1e-4f * (1.0f + std::fabs(w[k]))) << ChannelName(channel) << " value " << k;
     }
+}
+
+// The controller an actor is bound to alone: its sticks past the dead zone,
+// its button timers in two runs, and how a stick points against the facing.
+TEST(ActorChannels, ABoundControllerFeedsItsSticksAndButtonTimers)
+{
+    Scene                             scene;
+    CActor&                           a     = scene.actor;
+    CInputManager::CDeviceState&      pad   = CInputManager::m_joystick[0];
+    const CInputManager::CDeviceState saved = pad;
+    pad.m_axis[0]                           = 0.55f;
+    pad.m_axis[1]                           = -0.55f;
+    pad.m_axis[2]                           = 0.05f;
+    pad.m_axis[3]                           = 1.0f;
+    pad.m_downTime[3]                       = 2.5f;
+    pad.m_upTime[1]                         = 0.75f;
+    EXPECT_EQ(ChannelValue(a, CHANNEL_STICK_AXIS_0), 0.0f); // not bound
+    CActorJoystick::AddJoystick(a);
+    const struct
+    {
+        int   id;
+        float value;
+    } cases[] = {
+        {CHANNEL_STICK_AXIS_0, 0.5f},     {CHANNEL_STICK_AXIS_1, 0.5f},        {CHANNEL_STICK_AXIS_2, 0.0f},
+        {CHANNEL_STICK_AXIS_3, -1.0f},    {CHANNEL_CONTROLLER_B_0 + 3, 2.5f},  {CHANNEL_CONTROLLER_A_0 + 1, 0.75f},
+        {CHANNEL_CONTROLLER_B_25, 0.75f}, {CHANNEL_CONTROLLER_A_0 + 24, 0.0f}, {CHANNEL_CONTROLLER_A_25, 0.0f},
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(ChannelValue(a, u16(c.id)), c.value, 1e-5f) << ChannelName(u16(c.id));
+    SetChannel(a, CHANNEL_CONTROLLER_A_0 + 1, 9.0f); // read-only
+    EXPECT_EQ(pad.m_upTime[1], 0.75f);
+    // Bound to every controller, the actor reads none.
+    CActorJoystick::UseAllJoysticks(a);
+    EXPECT_EQ(ChannelValue(a, CHANNEL_STICK_AXIS_0), 0.0f);
+    EXPECT_EQ(ChannelValue(a, CHANNEL_CONTROLLER_B_0 + 3), 0.0f);
+    pad = saved;
+}
+
+TEST(ActorChannels, ModeTimeNeedsTheModeRecord)
+{
+    Scene   scene;
+    CActor& a = scene.actor;
+    SetChannel(a, CHANNEL_MODE_TIME, 2.0f);
+    EXPECT_EQ(a.m_pMode, nullptr);
+    CActorMode mode;
+    a.m_pMode = &mode;
+    SetChannel(a, CHANNEL_MODE_TIME, 2.0f);
+    AddToChannel(a, CHANNEL_MODE_TIME, 0.5f);
+    EXPECT_EQ(mode.m_TimeInMode, 2.5f);
+    EXPECT_EQ(ChannelValue(a, CHANNEL_MODE_TIME), 2.5f);
+    a.m_pMode = nullptr;
 }

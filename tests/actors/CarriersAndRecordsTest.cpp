@@ -3,10 +3,14 @@
 #include "ActorTestSupport.h"
 #include "actors/ActorDrawInfo.h"
 #include "actors/ActorList.h"
+#include "actors/ActorTypeInfo.h"
 #include "actors/behaviours/ActorCarrier.h"
 #include "actors/behaviours/ActorRecords.h"
 #include "actors/behaviours/PlatformBehaviour.h"
 #include "collision/BasicPhysics.h"
+#include "game/level/Level.h"
+#include "world/Path.h"
+#include "world/PathFollower.h"
 
 #include <gtest/gtest.h>
 
@@ -194,6 +198,74 @@ TEST(Platform, PlayerResponsesRunAtOnceOrAfterTheirDelays)
     EXPECT_EQ(p.m_Position, vector3(0, 3, 0));
 }
 
+// A platform on a path: turning on sends its follower past the pause node,
+// disembark response 3 pauses it at the first node, and the sag leaves the
+// movement to the follower.
+TEST(Platform, PathFollowersAreSentOnPausedAndSagForThemselves)
+{
+    CActor p, player;
+    player.m_TypeFlags = CActor::TYPE_CAN_PICK_UP;
+    CPath path;
+    path.m_Name                              = "Lift";
+    CPathFollower* follower                  = CPathFollower::AddPathFollower(p, new CPrecisePathFollower);
+    follower->m_pPath                        = &path;
+    follower->m_PauseNode                    = 2;
+    CPlatformBehaviour*                   pb = CPlatformBehaviour::AddPlatformBehaviour(p);
+    CPlatformBehaviour::CResponseSettings r;
+    r.m_EmbarkResponse    = 1;
+    r.m_DisembarkResponse = 3;
+    pb->SetResponseSettings(r);
+    p.TurnOff();
+    p.HandlePassengerEmbarks(&player);
+    EXPECT_FALSE(p.m_PublicSettings & CActor::PUBLIC_OFF);
+    EXPECT_EQ(follower->m_PauseNode, -1);
+    p.HandlePassengerDisembarks(&player);
+    EXPECT_EQ(follower->m_PauseNode, 0);
+
+    pb->SetSagKind(CPlatformBehaviour::SAG_CONSTANT);
+    pb->m_Sag.m_Amount  = 1.0f;
+    pb->m_Sag.m_Current = 0.5f;
+    p.m_Movement        = vector3(0, 0, 0);
+    pb->Update(p, 0.1f);
+    EXPECT_EQ(p.m_Movement.y, 0.0f);
+    CPathFollower::RemovePathFollower(p);
+    delete follower;
+    pb->Update(p, 0.1f);
+    EXPECT_LT(p.m_Movement.y, 0.0f);
+}
+
+// A reset is refused while a visible player stands where the platform began,
+// and makes the initial values record when the platform lacks it.
+TEST(Platform, ResetWaitsForPlayersToLeaveItsPlace)
+{
+    CLevel         level;
+    CActor         p, player;
+    CActorTypeInfo type;
+    type.m_Bounds[0] = vector3(0, 0.5f, 0);
+    type.m_Bounds[1] = vector3(4, 1, 4);
+    p.SetActorTypeInfo(&type);
+    p.m_PublicSettings |= CActor::PUBLIC_COLLIDES;
+    p.SetPosition(0, 0, 0);
+    player.m_BoundingRadius = 0.5f;
+    level.m_Players.push_back(&player);
+    p.m_pLevel = &level;
+    player.SetPosition(10, 0, 0);
+    EXPECT_TRUE(PlatformCanBeReset(p));
+    ASSERT_NE(CActorInitialValues::Find(p), nullptr);
+
+    p.SetPosition(0, -5, 0); // it fell; its initial place is (0, 0, 0)
+    player.SetPosition(1.5f, 1.2f, 0);
+    EXPECT_FALSE(PlatformCanBeReset(p));
+    EXPECT_EQ(p.m_Position, vector3(0, -5, 0));
+    player.m_PublicSettings |= CActor::PUBLIC_HIDDEN;
+    EXPECT_TRUE(PlatformCanBeReset(p));
+    player.m_PublicSettings &= ~CActor::PUBLIC_HIDDEN;
+    p.m_PublicSettings &= ~CActor::PUBLIC_COLLIDES;
+    EXPECT_TRUE(PlatformCanBeReset(p));
+    p.m_pLevel = nullptr;
+    p.SetActorTypeInfo(nullptr);
+}
+
 TEST(ActorRecords, RecordsAreFoundMadeAndSummarized)
 {
     CActor a;
@@ -223,6 +295,18 @@ TEST(ActorRecords, RecordsAreFoundMadeAndSummarized)
     delete spawned;
     *last->Summarize(text, sizeof(text)) = 0;
     EXPECT_STREQ(text, "Spawned[ none ]");
+
+    // The path record names its path, and nothing before it has one.
+    CActorPath* path                     = CActorPath::AddPath(a);
+    path->m_PathId                       = 7;
+    *path->Summarize(text, sizeof(text)) = 0;
+    EXPECT_STREQ(text, "Path[ id=7 '' ]");
+    CPath loop;
+    loop.m_Name                          = "Loop";
+    path->m_pPath                        = &loop;
+    *path->Summarize(text, sizeof(text)) = 0;
+    EXPECT_STREQ(text, "Path[ id=7 'Loop' ]");
+    path->m_pPath = nullptr;
 
     // The fingered actor is remembered, and cleared by null.
     CActor finger;

@@ -3,6 +3,8 @@
 #include "actors/behaviours/SpinBehaviours.h"
 #include "collision/BasicPhysics.h"
 #include "collision/Collision.h"
+#include "collision/physics/GroundInfo.h"
+#include "collision/physics/TumblingPhysics.h"
 #include "game/Game.h"
 #include "support/ScopedGlobals.h"
 #include "support/TestGame.h"
@@ -93,6 +95,50 @@ TEST(AutoSpin, YawFollowsLevelTravelEasingInsideTenDegrees)
     a.SetPosition(a.m_Position + vector3(1, 1, 0));
     spin->Update(a, dt);
     EXPECT_NEAR(SpinAngles(a).pitch, 1.7453293f * dt, 1e-5f);
+}
+
+// Pitch kind 2 rolls a wheel over the ground: it asks for the ground tracker
+// first, then spins about its X axis by its speed over its radius; tumbling
+// (roll kind 2) spins about the axis across the travel, slowing in the air.
+TEST(AutoSpin, RollingOnTheGroundSpinsByTheSpeedOverTheRadius)
+{
+    CActor     a;
+    CAutoSpin* spin = CAutoSpin::AddAutoSpin(a);
+    spin->SetPitchKind(CAutoSpin::KIND_ROLL);
+    const float dt = 0.1f;
+    a.SetPosition(0.0f, 0.5f, 0.0f);
+    spin->Update(a, dt);
+    CGroundInfo* ground = CGroundInfo::Find(a);
+    ASSERT_NE(ground, nullptr);
+    EXPECT_EQ(ground->m_Tracking, 1);
+    ground->m_HasGround    = 1;
+    ground->m_GroundNormal = vector3(0, 1, 0);
+    // Forward (-z) 0.1 a step on a radius of 0.5: 2 radians a second, forward.
+    auto roll = [&]()
+    {
+        a.SetPosition(a.m_Position + vector3(0, 0, -0.1f));
+        ground->m_GroundPoint = a.m_Position - vector3(0, 0.5f, 0);
+        spin->Update(a, dt);
+    };
+    roll();
+    const CConstantSpinBehaviour* wheel = CConstantSpinBehaviour::FindConstantSpin(a);
+    ASSERT_NE(wheel, nullptr);
+    EXPECT_NEAR(wheel->m_Rates[0], -2.0f, 1e-4f);
+    spin->m_Pitch.limit = 1.5f;
+    roll();
+    EXPECT_NEAR(wheel->m_Rates[0], -1.5f, 1e-4f);
+
+    spin->m_Pitch.limit = 0.0f;
+    spin->m_Roll.kind   = CAutoSpin::KIND_ROLL;
+    roll();
+    const CTumblingPhysics* ball =
+        static_cast<const CTumblingPhysics*>(a.FindBehaviour(CActorBehaviour::KIND_UPDATED, CTumblingPhysics::m_Id));
+    ASSERT_NE(ball, nullptr);
+    EXPECT_NEAR(ball->m_Axis.x, 1.0f, 1e-5f);
+    EXPECT_NEAR(ball->m_Speed, -2.0f, 1e-4f);
+    ground->m_HasGround = 0;
+    roll();
+    EXPECT_NEAR(ball->m_Speed, -1.98f, 1e-4f);
 }
 
 TEST(AutoSpin, RollBanksWithTheRateOfTurn)

@@ -5,9 +5,12 @@
 
 #include "GameFixture.h"
 #include "actors/ActorInstanceValues.h"
+#include "actors/ActorTypeInfo.h"
 #include "actors/behaviours/ActorJoystick.h"
+#include "audio/AudioDriver.h"
 #include "base/x_stdio.h"
 #include "cameras/Camera.h"
+#include "data/PlainTextFileParser.h"
 #include "debug/DebugMessages.h"
 #include "debug/FakeJoystickInput.h"
 #include "debug/LevelSelectDebugMenu.h"
@@ -596,4 +599,51 @@ TEST_F(GameDebugTest, TheMiscellaneousSummaryShowsAnInstanceValue)
     actor->Summarize(text, sizeof(text), 0);
     EXPECT_NE(std::string(text).find(" iv:5 \n"), std::string::npos) << text;
     DebugSettings::ActorSummary = saved;
+}
+
+// "Audio info" puts the driver's summary at the top right, and says so when
+// the game runs without a driver.
+TEST_F(GameDebugTest, AudioInfoShowsTheDriversSounds)
+{
+    AudioDriver* const saved   = AudioDriver::DriverPointer;
+    AudioDriver::DriverPointer = nullptr;
+    m_Game->ManageDebugAndProfilingInfo();
+    EXPECT_EQ(Message(CDebugMessages::PLACE_TOP_RIGHT, "Audio"), "");
+    DebugSettings::Miscellaneous.m_AudioInfo = true;
+    m_Game->ManageDebugAndProfilingInfo();
+    EXPECT_EQ(Message(CDebugMessages::PLACE_TOP_RIGHT, "Audio"), "Audio: no driver");
+
+    AudioDriver         driver;
+    AudioInstance_Shell quiet, playing;
+    playing.m_Voice      = 3;
+    driver.m_ObjectCount = 12;
+    driver.Insert_ShellPointer_Into_InstanceShellArray(&quiet);
+    driver.Insert_ShellPointer_Into_InstanceShellArray(&playing);
+    AudioDriver::DriverPointer = &driver;
+    m_Game->ManageDebugAndProfilingInfo();
+    EXPECT_EQ(Message(CDebugMessages::PLACE_TOP_RIGHT, "Audio"), "Audio: 12 objects, 2 sounds, 1 voiced");
+    driver.Delete_ShellPointer_From_InstanceShellArray(&quiet);
+    driver.Delete_ShellPointer_From_InstanceShellArray(&playing);
+    AudioDriver::DriverPointer = saved;
+}
+
+// The obsolete "turnon" property is refused with a notice at the top left
+// that names the end of the actor's type, or says it has none.
+TEST_F(GameDebugTest, AnOutOfDateTurnonNamesTheActorsType)
+{
+    CPlainTextFileParser parser;
+    const char           text[] = "*turnon = 1";
+    parser.Load(text, int(sizeof(text) - 1));
+    ASSERT_TRUE(parser.GetNext());
+    CActor bare;
+    EXPECT_FALSE(bare.ParseProperty(parser));
+    EXPECT_EQ(Message(CDebugMessages::PLACE_TOP_LEFT, ".atr or instance is out of date:"),
+              ".atr or instance is out of date: <unknown>");
+    CActorTypeInfo type;
+    type.m_Name.m_String = "$/Data/Types/AVeryLongFolderName/AndAnotherOne/Crate.atr";
+    CActor typed;
+    typed.SetActorTypeInfo(&type);
+    EXPECT_FALSE(typed.ParseProperty(parser));
+    EXPECT_EQ(Message(CDebugMessages::PLACE_TOP_LEFT, "  "), "  ryLongFolderName/AndAnotherOne/Crate.atr");
+    typed.SetActorTypeInfo(nullptr);
 }

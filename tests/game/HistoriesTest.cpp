@@ -1,6 +1,8 @@
 #include "game/Histories.h"
 
 #include "GameFixture.h"
+#include "actors/behaviours/ActorRecords.h"
+#include "actors/channels/ActorChannels.h"
 
 #include <algorithm>
 #include <cctype>
@@ -172,6 +174,18 @@ TEST_F(Histories, GameBridge)
     EXPECT_EQ(m_Game->HistoryItemValue(0x00010001), 5);
     m_Game->AddToHistoryItem(0x00010001, 2, true, nullptr);
     EXPECT_EQ(m_Game->HistoryItemValue(0x00010001), 7);
+
+    // An actor's default history item is its channel: writes truncate.
+    CActor actor;
+    EXPECT_EQ(ActorChannels::ChannelValue(actor, ActorChannels::CHANNEL_HISTORY_ITEM), 0.0f);
+    ActorChannels::SetChannel(actor, ActorChannels::CHANNEL_HISTORY_ITEM, 9.0f); // no item: ignored
+    EXPECT_EQ(m_Game->HistoryItemValue(0x00010001), 7);
+    CDefaultHistory::AddDefaultHistoryInfo(actor)->m_History = 0x00010001;
+    EXPECT_EQ(ActorChannels::ChannelValue(actor, ActorChannels::CHANNEL_HISTORY_ITEM), 7.0f);
+    ActorChannels::SetChannel(actor, ActorChannels::CHANNEL_HISTORY_ITEM, 3.9f);
+    ActorChannels::AddToChannel(actor, ActorChannels::CHANNEL_HISTORY_ITEM, 1.8f);
+    EXPECT_EQ(m_Game->HistoryItemValue(0x00010001), 4);
+
     m_Game->ResetHistories(0);
     EXPECT_EQ(m_Game->HistoryItemValue(0x00010001), 0);
 }

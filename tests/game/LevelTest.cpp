@@ -522,3 +522,28 @@ TEST_F(LevelTest, AsynchronousLevelsReachStandbyOnTheThirdFrame)
     EXPECT_TRUE(m_Game.DeleteStandbyLevels(0, 0));
     EXPECT_TRUE(m_Game.m_StandbyLevels.empty());
 }
+
+// A child given to an actor in a level is spawned there: attached to its
+// parent, found by its run-time name, set up and begun; outside a level it
+// is only attached.
+TEST_F(LevelTest, AChildAddedInALevelIsSpawnedThere)
+{
+    CLevel level;
+    level.Load(nullptr);
+    CActor* parent = new CActor;
+    level.SpawnActor(parent, nullptr);
+    CActor* child = new CActor;
+    child->SetRunTimeName("kid");
+    parent->AddChild(child);
+    EXPECT_EQ(child->m_pLevel, &level);
+    EXPECT_EQ(parent->GetChild(0), child);
+    EXPECT_EQ(level.FindActor("kid"), child);
+    EXPECT_TRUE(child->m_PrivateFlags & CActor::PRIVATE_BEGUN);
+
+    CActor  loose;
+    CActor* orphan = new CActor;
+    loose.AddChild(orphan);
+    EXPECT_EQ(loose.GetChild(0), orphan);
+    EXPECT_EQ(orphan->m_pLevel, nullptr);
+    EXPECT_FALSE(orphan->m_PrivateFlags & CActor::PRIVATE_BEGUN);
+}

@@ -7,6 +7,8 @@
 #include "animation/Cinema.h"
 #include "animation/PerformanceGroups.h"
 #include "cameras/Camera.h"
+#include "collision/octree/CollisionOctree.h"
+#include "ps2render/PS2MaterialManager.h"
 #include "ps2render/video/StreamingVideoManager.h"
 #include "support/ClockText.h"
 #include "support/ScopedGlobals.h"
@@ -365,4 +367,25 @@ TEST_F(LevelTime, TheLevelThatStartedAVideoHearsItEnd)
         gone.SetHandlerForEndOfVideoStream();
     }
     EXPECT_EQ(video.m_pEndOfStreamCallback, nullptr);
+}
+
+// The level's material vector (channels 264 to 266, here set by a link as the
+// level begins) reaches the material manager at the level's next update, as
+// the wind its cloth blows in; an update also clears a face mask left set.
+TEST_F(LevelTime, TheMaterialVectorBecomesTheWindAtEachUpdate)
+{
+    Write("blower.atr", "*Actor = \"blower.atr\" { *Actor_Code = \"Actor\" }\n");
+    Write("gust.atr", "*Actor = \"gust.atr\" { *Actor_Code = \"Actor\" *ActorInstances = \"gust.ati\" }\n");
+    Write("gust.ati", "*Actor = \"blower.atr\" { *a_rn = \"gust\"\n"
+                      " *Link = \"L\" { *Cause = \"c_se\" *Event = \"_sch\" { *C = 264 *V = 0.02 } } }\n");
+    CPS2MaterialManager   materials;
+    ScopedMaterialManager installed(&materials);
+    CLevel                level;
+    level.Load("gust.atr");
+    level.Update(0.1f); // the link sets the channel
+    CollisionOctree::SetNonCollidingFaceFlags(4);
+    level.Update(0.1f);
+    EXPECT_FLOAT_EQ(materials.m_Wind.x, 0.02f);
+    EXPECT_EQ(materials.m_Wind.y, 0.0f);
+    EXPECT_EQ(CollisionOctree::NonCollidingFaceFlags(), 0);
 }

@@ -527,3 +527,36 @@ TEST_F(MaterialTest, TheProfilerLabelsTheColourMaterialsAndNothingAfter)
     CMaterialProfiler::SetMaterialGroupType(CMaterialProfiler::MaterialGroupType(12)); // ignored
     EXPECT_EQ(CMaterialProfiler::CurrentGroupType(), CMaterialProfiler::GROUP_NONE);
 }
+
+// Shaders are shared by count: the last release deletes one, and the list
+// keeps no empty tail; ids out of range or already gone do nothing.
+TEST_F(MaterialTest, ShadersGoWithTheirLastUser)
+{
+    struct CountedShader : CBaseShader
+    {
+        explicit CountedShader(int& gone) : m_Gone(gone) {}
+        ~CountedShader() override { ++m_Gone; }
+        int& m_Gone;
+    };
+    int gone = 0;
+    m_Manager->m_Shaders.push_back(new CountedShader(gone));
+    m_Manager->m_Shaders.push_back(new CountedShader(gone));
+    m_Manager->m_Shaders[1]->m_ReferenceCount = 2;
+    m_Manager->m_CasterShaders.push_back(new CountedShader(gone));
+    m_Manager->DeleteShader(1);
+    EXPECT_EQ(gone, 0);
+    m_Manager->DeleteShader(0);
+    EXPECT_EQ(gone, 1);
+    ASSERT_EQ(m_Manager->m_Shaders.size(), 2u);
+    m_Manager->DeleteShader(0);
+    m_Manager->DeleteShader(-1);
+    m_Manager->DeleteShader(7);
+    m_Manager->DeleteShadowedShader(0);
+    EXPECT_EQ(gone, 1);
+    m_Manager->DeleteShader(1);
+    EXPECT_EQ(gone, 2);
+    EXPECT_TRUE(m_Manager->m_Shaders.empty());
+    // What is left goes with the manager.
+    m_Manager.reset();
+    EXPECT_EQ(gone, 3);
+}

@@ -1219,3 +1219,22 @@ TEST_F(SampleRun, TheYardsLiveParticlesShowAheadOfThePlayer)
     for (const int frame : {70, 80})
         EXPECT_GT(green(Frame(frame)), 150) << frame;
 }
+
+// The debug view's wire shapes (Begin.ati's "DebugView" actor, hidden but
+// from 3.15 to 3.32 seconds of Begin's clock) show in one stretch of the run
+// only: at frame 280 the cylinders' and the regions' cyan lines, blended to
+// half, cross the yard (over 3,000 pixels); before and after, the frames hold
+// at most a few hundred pixels of that shade (the pool, the HUD's stripes).
+TEST_F(SampleRun, TheDebugViewsWireShapesShowForOneStretchOnly)
+{
+    auto wire = [](const ImagePixels& p)
+    {
+        int n = 0;
+        for (const color& c : p.pixels)
+            n += c.r < 64 && c.g >= 128 && c.g < 160 && c.b >= 128 && c.b < 192;
+        return n;
+    };
+    EXPECT_GT(wire(Frame(280)), 1500);
+    for (int frame : {20, 120, 200, 260, 300, 490, 520})
+        EXPECT_LT(wire(Frame(frame)), 600) << frame;
+}

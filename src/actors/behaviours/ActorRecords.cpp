@@ -3,6 +3,7 @@
 #include "actors/Actor.h"
 #include "base/CSchizoRotation.h"
 #include "base/x_printf.h"
+#include "world/Path.h"
 
 #include <cstdarg>
 
@@ -145,8 +146,7 @@ CActorPath* CActorPath::Find(const CActor& actor) { return FindRecord<CActorPath
 
 CActorPath* CActorPath::AddPath(CActor& actor) { return actor.FindOrAddBehaviour<CActorPath>(KIND_RECORD); }
 
-// Stand-in until the world's paths name paths: prints the path's name empty.
 char* CActorPath::Summarize(char* buffer, int size) const
 {
-    return SummaryAppend(buffer, buffer + size, "Path[ id=%i '%s' ]", m_PathId, "");
+    return SummaryAppend(buffer, buffer + size, "Path[ id=%i '%s' ]", m_PathId, m_pPath ? m_pPath->m_Name.c_str() : "");
 }

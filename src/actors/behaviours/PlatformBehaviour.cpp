@@ -2,9 +2,13 @@
 
 #include "actors/Actor.h"
 #include "actors/behaviours/ActorCarrier.h"
+#include "actors/behaviours/ActorRecords.h"
+#include "base/math/Intersection.h"
 #include "collision/BasicPhysics.h"
 #include "data/TextFileParser.h"
 #include "game/GameServices.h"
+#include "game/level/Level.h"
+#include "world/PathFollower.h"
 
 #include <cstddef>
 
@@ -22,6 +26,14 @@ constexpr s32 kPlayerType = CActor::TYPE_CAN_PICK_UP;
 // Data of cause 34.
 constexpr int kSagReached = 1;
 constexpr int kReturned   = 2;
+
+// Turning a platform on sends it on along its path past any pause node.
+void TurnOnAndGo(CActor& platform)
+{
+    platform.TurnOn();
+    if (CPathFollower* follower = CPathFollower::Find(platform))
+        follower->SetPauseNode(-1);
+}
 } // namespace
 
 const CProperty CPlatformBehaviour::CResponseSettings::m_MemberProperties[] = {
@@ -186,9 +198,8 @@ void CPlatformBehaviour::Update(CActor& platform, float dt)
             DisembarkResponse(platform);
         }
     }
-    // Stand-in until the world's path followers: every platform sags by its
-    // pending movement.
-    if (m_Sag.m_Kind != 0)
+    // A platform on a path sags through its follower, not its movement.
+    if (m_Sag.m_Kind != 0 && !CPathFollower::Find(platform))
         platform.m_Movement.y += (m_BasePosition.y - m_Sag.m_Current) - platform.m_Position.y;
     int flags = 0;
     if (SagWasReached() && !wasReached)
@@ -217,7 +228,7 @@ void CPlatformBehaviour::EmbarkResponse(CActor& platform)
     switch (m_Responses.m_EmbarkResponse)
     {
     case 1:
-        platform.TurnOn();
+        TurnOnAndGo(platform);
         break;
     case 2:
         platform.TurnOff();
@@ -245,7 +256,11 @@ void CPlatformBehaviour::DisembarkResponse(CActor& platform)
         platform.TurnOff();
         break;
     case 2:
-        platform.TurnOn();
+        TurnOnAndGo(platform);
+        break;
+    case 3:
+        if (CPathFollower* follower = CPathFollower::Find(platform))
+            follower->SetPauseNode(follower->FirstNode());
         break;
     case 4:
         platform.Release();
@@ -257,7 +272,6 @@ void CPlatformBehaviour::DisembarkResponse(CActor& platform)
             m_DisembarkTimer = kResetRetry;
         break;
     default:
-        // Stand-in until the world's path followers: 3, which pauses the path follower, does nothing.
         break;
     }
 }
@@ -306,5 +320,40 @@ void CPlatformBehaviour::HandleReset(CActor& platform)
         platform.Hold(-1.0f);
 }
 
-// Stand-in until geometry bounds and the level's players: a platform can always be reset.
-bool PlatformCanBeReset(CActor&) { return true; }
+// A platform cannot be reset into a visible player: its box at its initial
+// place must miss every player's sphere.
+bool PlatformCanBeReset(CActor& platform)
+{
+    const vector3* bounds = platform.Bounds();
+    if (!bounds)
+        return true;
+    CActorInitialValues* initial = CActorInitialValues::Find(platform);
+    if (!initial)
+    {
+        GameServices::LogWarning("Reset platform needs public setting 'Remember initial values': %s",
+                                 platform.IdText());
+        initial = CActorInitialValues::AddInitialValues(platform);
+    }
+    Intersection::CBox box;
+    box.m_Min         = bounds[0] - bounds[1] * 0.5f;
+    box.m_Max         = bounds[0] + bounds[1] * 0.5f;
+    const vector3 was = platform.m_Position;
+    platform.SetPosition(initial->m_SavedPosition);
+    bool          answer = true;
+    const CLevel* level  = platform.m_pLevel;
+    const bool    solid =
+        (platform.m_PublicSettings & (CActor::PUBLIC_HIDDEN | CActor::PUBLIC_COLLIDES)) == CActor::PUBLIC_COLLIDES;
+    for (int i = 0; answer && solid && level && i < level->PlayerCount(); ++i)
+    {
+        const CActor* player = level->Player(i);
+        if (!player || player->IsHidden())
+            continue;
+        sphere s;
+        s.Center = platform.LocalPosition(player->m_Position);
+        s.Radius = player->m_BoundingRadius / platform.m_Scale.x;
+        if (box.Intersects(s))
+            answer = false;
+    }
+    platform.SetPosition(was);
+    return answer;
+}

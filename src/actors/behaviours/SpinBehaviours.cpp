@@ -3,6 +3,8 @@
 #include "actors/Actor.h"
 #include "base/x_math.h"
 #include "base/x_stdio.h"
+#include "collision/physics/GroundInfo.h"
+#include "collision/physics/TumblingPhysics.h"
 
 const char  CConstantSpinBehaviour::m_IdPlaceholder = 0;
 const void* CConstantSpinBehaviour::m_Id            = &CConstantSpinBehaviour::m_IdPlaceholder;
@@ -104,14 +106,18 @@ void CAutoSpin::UpdateYaw(CActor& actor, const vector3& d, float dt)
     actor.Turn(radian3(0.0f, x_ClampMagnitude(diff, limit), 0.0f));
 }
 
-// Follows the slope of travel.
-// Stand-in until rolling uses the ground tracker: an actor does not roll on the
-// ground.
+// Follows the slope of travel, or rolls over the ground like a wheel (or,
+// tumbling, like a ball).
 void CAutoSpin::UpdatePitch(CActor& actor, const vector3& d, float dt)
 {
     if (m_Pitch.kind == KIND_OFF || dt <= 0.0f)
         return;
-    if (m_Pitch.kind == KIND_FOLLOW && m_HasLastPosition && (d.y < 0.0f ? -d.y : d.y) >= kLeastMovement)
+    if (m_Pitch.kind == KIND_ROLL)
+    {
+        if (!RollOnTheGround(actor, d, dt))
+            return;
+    }
+    else if (m_Pitch.kind == KIND_FOLLOW && m_HasLastPosition && (d.y < 0.0f ? -d.y : d.y) >= kLeastMovement)
     {
         float target = x_atan2(d.y, x_sqrt(d.x * d.x + d.z * d.z));
         if (m_Pitch.limit != 0.0f)
@@ -120,6 +126,64 @@ void CAutoSpin::UpdatePitch(CActor& actor, const vector3& d, float dt)
         actor.Turn(radian3(diff, 0.0f, 0.0f));
     }
     m_LastPosition = actor.m_Position;
+}
+
+// False when the ground tracker was only just asked for.
+bool CAutoSpin::RollOnTheGround(CActor& actor, const vector3& d, float dt)
+{
+    CGroundInfo* ground = CGroundInfo::Find(actor);
+    if (!ground)
+    {
+        CGroundInfo::AddGroundInfo(actor)->m_Tracking = 1;
+        return false;
+    }
+    CTumblingPhysics* tumbling =
+        static_cast<CTumblingPhysics*>(actor.FindBehaviour(KIND_UPDATED, CTumblingPhysics::m_Id));
+    if (!ground->m_HasGround)
+    {
+        if (m_Roll.kind == KIND_ROLL && tumbling)
+            tumbling->m_Speed *= 0.99f;
+        return false;
+    }
+    if (!m_HasLastPosition)
+        return true;
+    const vector3& n      = ground->m_GroundNormal;
+    const vector3  along  = d - n * d.Dot(n);
+    const float    moving = 1.0f / (dt > 0.001f ? dt : 0.001f);
+    if (m_Roll.kind != KIND_ROLL)
+    {
+        CConstantSpinBehaviour* spin = CConstantSpinBehaviour::AddConstantSpin(actor);
+        spin->m_Rates[0]             = 0.0f;
+        vector3 point                = actor.UnscaledLocalPosition(ground->m_GroundPoint);
+        point.x                      = 0.0f;
+        vector3 m                    = actor.UnscaledLocalDirection(along);
+        m.x                          = 0.0f;
+        const float r                = point.Length();
+        const float sign             = point.Cross(m).x < 0.0f ? -1.0f : 1.0f;
+        if (r >= 0.01f)
+        {
+            float rate = -(m.Length() * moving) * sign * m_Pitch.factor / r;
+            if (m_Pitch.limit != 0.0f)
+                rate = x_ClampMagnitude(rate, m_Pitch.limit);
+            spin->m_Rates[0] = (rate < 0.0f ? -rate : rate) <= 0.001f ? 0.0f : rate;
+        }
+        return true;
+    }
+    if (!tumbling)
+        tumbling = CTumblingPhysics::AddTumblingPhysics(actor);
+    const vector3 arm  = ground->m_GroundPoint - actor.m_Position;
+    const vector3 axis = arm.Cross(along);
+    if (axis.LengthSquared() >= 1e-25f)
+    {
+        tumbling->m_Axis = axis * (1.0f / x_sqrt(axis.LengthSquared()));
+        float speed      = -(along.Length() * moving) * m_Pitch.factor / arm.Length();
+        if (m_Pitch.limit != 0.0f)
+            speed = x_ClampMagnitude(speed, m_Pitch.limit);
+        tumbling->m_Speed = speed;
+    }
+    else
+        tumbling->m_Speed = 0.0f;
+    return true;
 }
 
 // Banks with the rate of turn, gently within ten degrees of the bank wanted.

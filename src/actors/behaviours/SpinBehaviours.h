@@ -60,5 +60,6 @@ public:
 private:
     void UpdateYaw(CActor& actor, const vector3& d, float dt);
     void UpdatePitch(CActor& actor, const vector3& d, float dt);
+    bool RollOnTheGround(CActor& actor, const vector3& d, float dt);
     void UpdateRoll(CActor& actor, float dt);
 };

@@ -2,10 +2,12 @@
 
 #include "actors/Actor.h"
 #include "actors/ActorDrawInfo.h"
+#include "actors/ActorMode.h"
 #include "actors/ActorShadow.h"
 #include "actors/ActorTimers.h"
 #include "actors/behaviours/ActorCarrier.h"
 #include "actors/behaviours/ActorHealth.h"
+#include "actors/behaviours/ActorJoystick.h"
 #include "actors/behaviours/ActorRecords.h"
 #include "actors/behaviours/ActorSounds.h"
 #include "actors/behaviours/BounceBehaviour.h"
@@ -18,6 +20,8 @@
 #include "collision/AngularPhysics.h"
 #include "collision/BasicPhysics.h"
 #include "collision/FloatingPhysics.h"
+#include "collision/physics/GroundStepper.h"
+#include "engine/input/InputManager.h"
 #include "game/Game.h"
 #include "game/GameControllers.h"
 #include "game/GameServices.h"
@@ -415,6 +419,10 @@ CPlatformBehaviour* PlatformOf(CActor& a, bool create)
 {
     return create ? CPlatformBehaviour::AddPlatformBehaviour(a) : CPlatformBehaviour::Find(a);
 }
+CGroundStepper* StepperOf(CActor& a, bool create)
+{
+    return create ? CGroundStepper::AddStepper(a) : CGroundStepper::Find(a);
+}
 CConstantSpinBehaviour* SpinOf(CActor& a, bool create)
 {
     return create ? CConstantSpinBehaviour::AddConstantSpin(a) : CConstantSpinBehaviour::FindConstantSpin(a);
@@ -563,6 +571,11 @@ constexpr CFieldChannel kFieldChannels[] = {
      [](CActor& a, int, bool c) { return At(ShadowOf(a, c), &CActorShadow::m_HeightOffset); }},
     {CHANNEL_DEFAULT_1, CHANNEL_DEFAULT_2,
      [](CActor&, int id, bool) { return &ChannelDefaults()[id - CHANNEL_DEFAULT_1]; }},
+    {CHANNEL_STEP_MARGIN, CHANNEL_STEP_MARGIN,
+     [](CActor& a, int, bool c) { return At(StepperOf(a, c), &CGroundStepper::m_StepMargin); }},
+    // The mode record is the mode code's to make: a write without one does nothing.
+    {CHANNEL_MODE_TIME, CHANNEL_MODE_TIME,
+     [](CActor& a, int, bool) { return At(a.m_pMode, &CActorMode::m_TimeInMode); }},
 };
 constexpr int kFieldChannelCount = sizeof(kFieldChannels) / sizeof(kFieldChannels[0]);
 static_assert(kFieldChannelCount < 255, "row numbers are bytes");
@@ -640,6 +653,67 @@ void SetFogValue(CFog& f, int id, float v)
         return;
     }
 }
+
+// The record of the controller the actor is bound to alone and actively;
+// null otherwise.
+const CInputManager::CDeviceState* BoundController(const CActor& a)
+{
+    const CActorJoystick* j = CActorJoystick::FindJoystick(a);
+    if (!j || !j->m_Active || j->m_Usage != CActorJoystick::USAGE_ONE)
+        return nullptr;
+    const int n = int(j->m_Joystick);
+    return n >= 0 && n < CPlatformJoystick::NUM_JOYSTICKS ? &CInputManager::m_joystick[n] : nullptr;
+}
+
+float AnalogJoystickValue(const CActor& a, int axis)
+{
+    const CInputManager::CDeviceState* d = BoundController(a);
+    if (!d)
+        return 0.0f;
+    const float v = d->m_axis[axis];
+    return v < -0.1f ? (v + 0.1f) / 0.9f : v <= 0.1f ? 0.0f : (v - 0.1f) / 0.9f;
+}
+
+// Input value k of the two runs over the button timers: 178 on reads the
+// down times and then the first up times; 152 on the up times. The two
+// values past the up times are the record's table pointers, no input: 0.
+float ControllerInputValue(const CActor& a, int id)
+{
+    const CInputManager::CDeviceState* d = BoundController(a);
+    if (!d)
+        return 0.0f;
+    if (id >= CHANNEL_CONTROLLER_B_0)
+    {
+        const int k = id - CHANNEL_CONTROLLER_B_0;
+        return k < 24 ? d->m_downTime[k] : d->m_upTime[k - 24];
+    }
+    const int k = id - CHANNEL_CONTROLLER_A_0;
+    return k < 24 ? d->m_upTime[k] : 0.0f;
+}
+
+// Which way a stick points against the actor's facing, as the level's first
+// camera sees it, in degrees.
+float JoystickFacingDifference(const CActor& a, int axisX, int axisY)
+{
+    const CInputManager::CDeviceState* d = BoundController(a);
+    if (!d)
+        return 0.0f;
+    float x = d->m_axis[axisX], y = d->m_axis[axisY];
+    CJoystick::DeadZoneAdjust(x, y);
+    if (x == 0.0f && y == 0.0f)
+        return 0.0f;
+    const CLevelChannelState* l      = LevelState(a);
+    const CCamera*            camera = l ? l->Camera() : nullptr;
+    if (!camera)
+        return 0.0f;
+    float sine, cosine;
+    x_sincos(Angles(*camera).yaw, sine, cosine);
+    const float heading = x_atan2(cosine * x + sine * y, cosine * y - sine * x);
+    return x_ModAngle2(Angles(a).yaw - (X_PI + heading)) * kToDegrees;
+}
+
+// The item of the actor's default history, 0 for none.
+unsigned int DefaultHistoryItem(const CActor& a) { return CDefaultHistory::FindDefaultHistory(a); }
 
 // The actor when it is a camera, else its level's first camera.
 CCamera* CameraFromActor(const CActor& a)
@@ -766,6 +840,26 @@ float ChannelValue(const CActor& actor, unsigned short id)
         return CActorHealth::Health(a);
     case CHANNEL_RUMBLE:
         return Controllers() ? Controllers()->m_rumbleIntensity : 0.0f;
+    case CHANNEL_STICK_AXIS_0:
+    case CHANNEL_STICK_AXIS_2:
+        return AnalogJoystickValue(a, id - CHANNEL_STICK_AXIS_0);
+    case CHANNEL_STICK_AXIS_1:
+    case CHANNEL_STICK_AXIS_3:
+        return -AnalogJoystickValue(a, id - CHANNEL_STICK_AXIS_0);
+    case CHANNEL_STICK_1_FACING:
+        return JoystickFacingDifference(a, 0, 1);
+    case CHANNEL_STICK_2_FACING:
+        return JoystickFacingDifference(a, 2, 3);
+    case CHANNEL_STEP_HEIGHT:
+    {
+        const CGroundStepper* stepper = CGroundStepper::Find(a);
+        return stepper ? stepper->m_StepUp : 0.0f;
+    }
+    case CHANNEL_HISTORY_ITEM:
+    {
+        const unsigned int item = DefaultHistoryItem(a);
+        return item && g_Game ? float(g_Game->HistoryItemValue(item)) : 0.0f;
+    }
     case CHANNEL_INTEREST:
         return CInterest::FindInterest(a);
     case CHANNEL_MAX_HEALTH:
@@ -868,8 +962,8 @@ float ChannelValue(const CActor& actor, unsigned short id)
         const CCounters* c = CCounters::Find(a);
         return c ? float(c->Value(id - CHANNEL_COUNTER_1 + 1)) : 0.0f;
     }
-    // Stand-in until the holders of the remaining channels (controllers,
-    // stepper, mode, histories, cameras) arrive: they read 0.
+    if (id >= CHANNEL_CONTROLLER_A_0 && id <= CHANNEL_CONTROLLER_B_25)
+        return ControllerInputValue(a, id);
     return 0.0f;
 }
 
@@ -1003,6 +1097,13 @@ void SetChannel(CActor& actor, unsigned short id, float v)
     case CHANNEL_RUMBLE:
         if (CGameControllers* c = Controllers())
             c->SetRumbleIntensity(v);
+        return;
+    case CHANNEL_STEP_HEIGHT:
+        CGroundStepper::AddStepper(a)->SetStep(v);
+        return;
+    case CHANNEL_HISTORY_ITEM:
+        if (const unsigned int item = DefaultHistoryItem(a); item && g_Game)
+            g_Game->SetHistoryItem(item, int(v), false, false, true, a.m_pLevel);
         return;
     case CHANNEL_INTEREST:
         CInterest::MakeInterest(a, v);
@@ -1156,6 +1257,16 @@ void AddToChannel(CActor& actor, unsigned short id, float amount)
         return;
     case CHANNEL_DRAW_FLAG: // adding sets the flag from the amount, as setting does
         SetChannel(a, id, amount);
+        return;
+    case CHANNEL_STEP_HEIGHT:
+    {
+        CGroundStepper* stepper = CGroundStepper::AddStepper(a);
+        stepper->SetStep(stepper->m_StepUp + amount);
+        return;
+    }
+    case CHANNEL_HISTORY_ITEM:
+        if (const unsigned int item = DefaultHistoryItem(a); item && g_Game)
+            g_Game->AddToHistoryItem(item, int(amount), true, a.m_pLevel);
         return;
     default:
         break;

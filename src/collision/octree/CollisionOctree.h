@@ -70,8 +70,9 @@ public:
     bool FindBetterCollisionWithRay(CCollision& result, const vector3& start, const vector3& movement) const;
     bool FindCollisionFromSphere(CCollision& result, const CSphereCast& cast) const;
     bool FindBetterCollisionFromSphere(CCollision& result, const CSphereCast& cast) const;
-    // Stand-in until line drawing: debug drawing draws nothing.
-    void Render(color) const {}
+    // Debug drawing: the three edges, unless a distance limit is set and no
+    // vertex lies within it.
+    void Render(color col) const;
 
     u8   Flags() const { return u8(m_Word >> FACE_FLAGS_SHIFT); }
     bool IsMasked() const;
@@ -165,7 +166,10 @@ public:
     bool FindBetterCollisionFromSphere(CCollision& result, const CSphereCast& cast) const;
     bool TouchesRay(const vector3& start, const vector3& movement,
                     const CollisionOctree::CNodeID::COtNodeID& frame) const;
-    void RenderBounds(const CollisionOctree::CNodeID::COtNodeID&, color, bool, float) const {}
+    // The node's cube grown by grow on every side, when it holds faces or
+    // drawEvenIfEmpty asks; a grown cube is drawn at once.
+    void RenderBounds(const CollisionOctree::CNodeID::COtNodeID& frame, color col, bool drawEvenIfEmpty,
+                      float grow) const;
 
     // The node's cube in the world.
     void Cube(const CollisionOctree::CNodeID::COtNodeID& frame, vector3& min, float& side) const;
@@ -297,7 +301,14 @@ public:
     // About the octree's origin, holding its bounds.
     float Radius() const;
     void  SetMaterial(CCollision& result) const;
-    void  Render(color) const {}
+    // Debug drawing, as the collision rendering settings ask: the leaf cells
+    // and the faces.
+    void Render(color col) const;
+    void RenderOctree(const COctreeNode* node, color col) const;
+
+    // The face drawing's limit about a point; 0 draws every face.
+    static f32     m_DebugMaxRenderingDistance;
+    static vector3 m_DebugMaxRenderingPoint;
 
     const CollisionOctree::CFace& Face(u32 i) const { return m_FaceBlocks[i / FACES_PER_BLOCK][i % FACES_PER_BLOCK]; }
     const COctreeNode*            Root() const { return m_Root; }

@@ -1,6 +1,7 @@
 #include "collision/parts/BoxCollisionPart.h"
 
 #include "collision/Collision.h"
+#include "render/DebugPrimitives.h"
 
 namespace
 {
@@ -114,4 +115,33 @@ bool CBoxCollisionPart::FindIntersectionWithSphere(vector3& point, const vector3
         return false;
     point = k - o;
     return true;
+}
+
+void CBoxCollisionPart::Render(color col) const
+{
+    RenderBoxWireFrame(vector3(0.0f, 0.0f, 0.0f), m_HalfExtents * 2.0f, col);
+}
+
+void RenderBoxWireFrame(const vector3& centre, const vector3& size, color col)
+{
+    const vector3                           lo = centre - size * 0.5f, hi = centre + size * 0.5f;
+    Rendering::CBufferedLineSegmentVertexes lines;
+    // Each x face as a closed loop of four edges.
+    for (const float x : {lo.x, hi.x})
+    {
+        const vector3 corner[4] = {vector3(x, lo.y, lo.z), vector3(x, hi.y, lo.z), vector3(x, hi.y, hi.z),
+                                   vector3(x, lo.y, hi.z)};
+        for (int i = 0; i < 4; i++)
+        {
+            lines.Add(corner[i], col);
+            lines.Add(corner[(i + 1) % 4], col);
+        }
+    }
+    for (const float y : {lo.y, hi.y})
+        for (const float z : {lo.z, hi.z})
+        {
+            lines.Add(vector3(lo.x, y, z), col);
+            lines.Add(vector3(hi.x, y, z), col);
+        }
+    lines.Render();
 }

@@ -26,6 +26,7 @@ public:
         return FindIntersectionWithSphere(point, centre, radius);
     }
     bool FindIntersectionWithSphere(vector3& point, const vector3& centre, float radius) const override;
+    void Render(color col) const override;
 
     vector3 m_HalfExtents;
 
@@ -33,3 +34,7 @@ private:
     // The first face (x, then y, then z) that the sphere meets; normal set.
     bool Sweep(Intersection::CContact& contact, const vector3& start, const vector3& movement, float radius) const;
 };
+
+// The twelve edges of the axis-aligned box of full size about centre, in one
+// batch: the low x face's four, the high x face's four, then the four along x.
+void RenderBoxWireFrame(const vector3& centre, const vector3& size, color col);

@@ -75,9 +75,9 @@ public:
     virtual bool  FindIntersectionWithCylinder(vector3& point, const vector3& centre, float radius, float height,
                                                const vector3& axis) const                               = 0;
     virtual bool  FindIntersectionWithSphere(vector3& point, const vector3& centre, float radius) const = 0;
-    // Debug drawing at the part's origin.
-    // Stand-in until line drawing: the parts draw nothing.
-    virtual void Render(color) const {}
+    // Debug drawing: the wire frame at the part's origin, through the
+    // local-to-world drawing matrix the geometry has set.
+    virtual void Render(color col) const = 0;
 
     KindType Kind() const { return m_Info.m_Kind; }
     bool     IsEnabled() const { return m_Enabled != 0; }

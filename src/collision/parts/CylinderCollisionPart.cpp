@@ -1,6 +1,7 @@
 #include "collision/parts/CylinderCollisionPart.h"
 
 #include "game/GameServices.h"
+#include "render/DebugPrimitives.h"
 
 bool CCylinderCollisionPart::m_WarnedAboutEllipticalCylinders = false;
 
@@ -45,4 +46,9 @@ bool CCylinderCollisionPart::ContainsPoint(const vector3& p) const
 {
     const float x = p.x / (m_Size.x * 0.5f), z = p.z / (m_Size.z * 0.5f);
     return x * x + z * z <= 1.0f && p.y >= -m_Size.y * 0.5f && p.y <= m_Size.y * 0.5f;
+}
+
+void CCylinderCollisionPart::Render(color col) const
+{
+    Rendering::RenderCylinderWireFrame(vector3(0.0f, 0.0f, 0.0f), m_Size, col, 12.0f);
 }

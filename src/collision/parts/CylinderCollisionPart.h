@@ -26,6 +26,7 @@ public:
         return FindIntersectionWithSphere(point, centre, radius);
     }
     bool FindIntersectionWithSphere(vector3&, const vector3&, float) const override { return false; }
+    void Render(color col) const override;
 
     vector3 m_Size; // diameter x, height y, diameter z
 

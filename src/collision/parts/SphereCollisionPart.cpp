@@ -1,6 +1,7 @@
 #include "collision/parts/SphereCollisionPart.h"
 
 #include "collision/Collision.h"
+#include "render/DebugPrimitives.h"
 
 void CSphereCollisionPart::SetRadius(float r)
 {
@@ -135,4 +136,9 @@ bool CSphereCollisionPart::FindIntersectionWithCylinder(vector3& point, const ve
         return false;
     point = u * q + (s < 0.0f ? a * e : a * -e);
     return true;
+}
+
+void CSphereCollisionPart::Render(color col) const
+{
+    Rendering::RenderEllipsoidWireFrame(vector3(0.0f, 0.0f, 0.0f), m_Radii, col, 12.0f);
 }

@@ -21,6 +21,7 @@ public:
     bool  FindIntersectionWithCylinder(vector3& point, const vector3& centre, float radius, float height,
                                        const vector3& axis) const override;
     bool  FindIntersectionWithSphere(vector3& point, const vector3& centre, float radius) const override;
+    void  Render(color col) const override;
 
     s32     m_IsSphere = 1;
     vector3 m_Radii    = vector3(1.0f, 1.0f, 1.0f);

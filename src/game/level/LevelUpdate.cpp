@@ -4,6 +4,7 @@
 #include "audio/Sounds.h"
 #include "base/x_math.h"
 #include "cameras/Camera.h"
+#include "collision/octree/CollisionOctree.h"
 #include "debug/DebugSettings.h"
 #include "game/Game.h"
 #include "game/GameSettings.h"
@@ -11,6 +12,7 @@
 #include "particles/ParticleContainer.h"
 #include "ps2render/effects/BlurEffect.h"
 #include "ps2render/video/StreamingVideoManager.h"
+#include "render/MaterialManager.h"
 #include "world/NavData.h"
 
 #include <algorithm>
@@ -33,6 +35,11 @@ const CGameSettings::CActorDeferredUpdate& DeferredSettings()
 
 void CLevel::Update(float dt)
 {
+    // The material vector is the wind that cloth blows in.
+    if (g_pMaterialManager)
+        g_pMaterialManager->m_Wind = m_State.m_MaterialVector;
+    // A face mask a query left set ends here.
+    CollisionOctree::SetNonCollidingFaceFlags(0);
     if (m_PendingReload && !m_Dead)
     {
         m_PendingReload = false;
