@@ -760,6 +760,12 @@ void DrawPrimitive(const Vertex* v, unsigned type, uint64_t attrs)
     g_markedFrame.Mark(d.frame, p.serial, d.framePsm, d.frameBp, d.frameBw, bx0, by0, bx1, by1);
     if (d.zWrite)
         g_markedZ.Mark(d.zbuf, p.serial, d.zPsm, d.zBp, d.frameBw, bx0, by0, bx1, by1);
+    // Decoded as the texture is before this primitive writes.
+    if (d.tme)
+    {
+        const int sc[6] = {d.scx0, d.scy0, d.scx1, d.scy1, d.ofx, d.ofy};
+        NeedTexels(d.tex, d.fst, v, nv, sprite, sc);
+    }
     switch (type)
     {
     case 0:
