@@ -889,3 +889,16 @@ unsigned HOST_GsThreads()
         gs::g_threads = HOST_GsDefaultThreads();
     return gs::g_threads;
 }
+
+void HOST_GsPixelsDrawn(unsigned long long (&out)[HOST_GS_DRAWN_KINDS])
+{
+    gs::Flush();
+    for (int k = 0; k < HOST_GS_DRAWN_KINDS; ++k)
+    {
+        uint64_t n = gs::g_scratch.drawn[k];
+        for (unsigned i = 0; gs::g_pool && i < gs::kMaxThreads; ++i)
+            if (gs::g_pool->scratch[i])
+                n += gs::g_pool->scratch[i]->drawn[k];
+        out[k] = n;
+    }
+}
