@@ -6,6 +6,7 @@
 // the frame and its depth buffer, the limit of any drawing. Each run is a
 // child process: the game boots once per process. CORVANE_SOURCE_DIR names
 // the source tree (default: the working folder).
+#include "base/x_stdio.h"
 #include "datatool/Command.h"
 #include "engine/PS2_Engine.h"
 #include "engine/PS2_Main.h"
@@ -14,7 +15,6 @@
 #include "engine/gfx/PS2_VRAM.h"
 #include "engine/io/PS2_NewDVD.h"
 #include "engine/io/x_MultiStream.h"
-#include "base/x_stdio.h"
 #include "game/app.h"
 #include "host/gs.h"
 #include "host/host.h"
@@ -56,10 +56,10 @@ std::string SourceDir()
 // frames, or a negative number when it did not get there.
 double RunGame(const TempDir& dir, unsigned threads)
 {
-    const std::string disc = dir / "disc", out = dir / "out", input = SourceDir() + "/run-input.txt";
-    const std::string frames = std::to_string(kFrom + kTimed), gs = std::to_string(threads);
-    std::vector<std::string> args = {"corvane", "--disc", disc,   "--out",        out, "--fixed-step",
-                                     "--frames", frames, "--input", input, "--gs-threads", gs};
+    const std::string        disc = dir / "disc", out = dir / "out", input = SourceDir() + "/run-input.txt";
+    const std::string        frames = std::to_string(kFrom + kTimed), gs = std::to_string(threads);
+    std::vector<std::string> args = {"corvane", "--disc",  disc,  "--out",        out, "--fixed-step", "--frames",
+                                     frames,    "--input", input, "--gs-threads", gs};
     std::vector<char*>       argv;
     for (std::string& a : args)
         argv.push_back(a.data());
@@ -150,8 +150,8 @@ void FrameMemset(benchmark::State& state)
         std::memset(mem.data(), static_cast<int>(state.iterations() & 0xFF), mem.size());
         benchmark::ClobberMemory();
     }
-    state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                                    benchmark::Counter::kIsRate);
+    state.counters["frames/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 } // namespace
 
