@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <condition_variable>
 #include <cpuid.h>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <immintrin.h>
@@ -880,6 +882,18 @@ unsigned HOST_GsDefaultThreads()
         cores = CPU_COUNT(&set);
     if (cores <= 0)
         cores = sysconf(_SC_NPROCESSORS_ONLN);
+    // Less the processors other work keeps busy (the one-minute load
+    // average): threads beyond the free ones wait for each other's strips
+    // while preempted, and eight on a machine loaded three times over drew
+    // at under half the speed of one.
+    double load = 0.0;
+    if (FILE* f = std::fopen("/proc/loadavg", "r"))
+    {
+        if (std::fscanf(f, "%lf", &load) != 1)
+            load = 0.0;
+        std::fclose(f);
+    }
+    cores -= std::lround(std::clamp(load, 0.0, 64.0));
     return std::clamp(static_cast<unsigned>(cores > 0 ? cores : 1), 1u, 8u);
 }
 
