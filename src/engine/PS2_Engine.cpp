@@ -182,6 +182,7 @@ void ENG_Deactivate()
 
 void ENG_BeginRenderMode()
 {
+    HOST_FramePart(HOST_PART_RENDER);
     s_InRenderMode = 1;
     VRAM_NewVramChain();
     s_DListTaskStart   = DList.m_Cursor;

@@ -129,6 +129,12 @@ void     HOST_GsSetThreads(unsigned n);
 unsigned HOST_GsThreads();
 unsigned HOST_GsDefaultThreads();
 
+// Pixels the rasteriser has drawn since the process started (before the
+// depth, alpha and destination-alpha tests), by kind: triangles, sprites,
+// lines and points, each untextured then textured. Draws what is queued first.
+constexpr int HOST_GS_DRAWN_KINDS = 6;
+void          HOST_GsPixelsDrawn(unsigned long long (&out)[HOST_GS_DRAWN_KINDS]);
+
 // One general-purpose register write (A+D, REGLIST, or a decoded PACKED
 // descriptor). Vertex kicks happen here.
 void HOST_GsWriteReg(unsigned addr, unsigned long long data);

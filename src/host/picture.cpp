@@ -89,16 +89,47 @@ bool HOST_WriteShownPicture(std::string_view path)
     return true;
 }
 
+namespace
+{
+HostFramePart      s_Part = HOST_PART_UPDATE;
+Clock::time_point  s_PartSince;
+double             s_PartSeconds[HOST_PART_COUNT];
+unsigned long long s_DrawnAtStart[HOST_GS_DRAWN_KINDS];
+void (*s_ShownHook)(int frame) = nullptr;
+} // namespace
+
+void HOST_SetFrameShownHook(void (*hook)(int frame)) { s_ShownHook = hook; }
+
+void HOST_FramePart(HostFramePart part)
+{
+    const Clock::time_point now = Clock::now();
+    s_PartSeconds[s_Part] += std::chrono::duration<double>(now - s_PartSince).count();
+    s_PartSince = now;
+    s_Part      = part;
+}
+
+HostFramePart HOST_FramePartNow() { return s_Part; }
+
+double HOST_FramePartSeconds(HostFramePart part)
+{
+    HOST_FramePart(s_Part); // brings the current part up to now
+    return s_PartSeconds[part];
+}
+
 void HOST_FrameShown()
 {
+    HOST_FramePart(HOST_PART_UPDATE); // the next frame starts
     HOST_FrameAdvance();
     HOST_TimerAdvanceFrame();
     HOST_SpuFrame();
     const HostConfig& cfg = HOST_Config();
     const int         n   = HOST_FrameNumber();
+    if (s_ShownHook)
+        s_ShownHook(n);
     if (cfg.shotEvery > 0 && n % cfg.shotEvery == 0)
     {
-        char name[32];
+        HostFramePartScope dump(HOST_PART_DUMP);
+        char               name[32];
         std::snprintf(name, sizeof name, "frame_%05d.png", n);
         HOST_WriteShownPicture(cfg.outDir + "/" + name);
     }
@@ -108,6 +139,11 @@ void HOST_RunStart()
 {
     s_Start      = Clock::now();
     s_StartFrame = HOST_FrameNumber();
+    s_Part       = HOST_PART_UPDATE;
+    s_PartSince  = s_Start;
+    for (double& t : s_PartSeconds)
+        t = 0.0;
+    HOST_GsPixelsDrawn(s_DrawnAtStart);
 }
 
 void HOST_SetRunWarnings(int count) { s_Warnings = count; }
@@ -118,6 +154,20 @@ void HOST_PrintRunSummary()
     const int    frames = HOST_FrameNumber() - s_StartFrame;
     std::printf("run: %d frames in %.2f s (%.1f frames per second), %d files written, %d warning%s\n", frames, secs,
                 secs > 0 ? frames / secs : 0.0, HOST_FilesWritten(), s_Warnings, s_Warnings == 1 ? "" : "s");
+    const double per = frames > 0 ? 1000.0 / frames : 0.0;
+    std::printf("frame: update %.2f ms, render %.2f ms, gs %.2f ms, dump %.2f ms a frame on the game's thread (%u gs "
+                "thread%s)\n",
+                HOST_FramePartSeconds(HOST_PART_UPDATE) * per, HOST_FramePartSeconds(HOST_PART_RENDER) * per,
+                HOST_FramePartSeconds(HOST_PART_GS) * per, HOST_FramePartSeconds(HOST_PART_DUMP) * per,
+                HOST_GsThreads(), HOST_GsThreads() == 1 ? "" : "s");
+    unsigned long long drawn[HOST_GS_DRAWN_KINDS];
+    HOST_GsPixelsDrawn(drawn);
+    double k[HOST_GS_DRAWN_KINDS];
+    for (int i = 0; i < HOST_GS_DRAWN_KINDS; ++i)
+        k[i] = frames > 0 ? static_cast<double>(drawn[i] - s_DrawnAtStart[i]) / frames / 1000.0 : 0.0;
+    std::printf("gs pixels: triangles %.1fk + %.1fk textured, sprites %.1fk + %.1fk textured, lines %.1fk + %.1fk "
+                "textured a frame\n",
+                k[0], k[1], k[2], k[3], k[4], k[5]);
     for (const host::string& line : s_SummaryLines)
         std::printf("%s\n", line.c_str());
 }

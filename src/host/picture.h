@@ -22,12 +22,44 @@ bool HOST_WriteShownPicture(std::string_view path);
 // OUT/frame_NNNNN.png.
 void HOST_FrameShown();
 
-// Starts the wall clock of the run summary.
+// Where the game's thread spends a frame, for the run summary: from the
+// flip the time goes to the game's update, from the engine's first render
+// mode of the frame (HOST_FramePart(HOST_PART_RENDER)) to building its
+// packets; the DMA walk (VU1 and GS drawing) and the frame dump take their
+// own time out of either (HostFramePartScope).
+enum HostFramePart
+{
+    HOST_PART_UPDATE,
+    HOST_PART_RENDER,
+    HOST_PART_GS,
+    HOST_PART_DUMP,
+    HOST_PART_COUNT
+};
+void          HOST_FramePart(HostFramePart part); // from now on
+HostFramePart HOST_FramePartNow();
+// Seconds each part took since the run started.
+double HOST_FramePartSeconds(HostFramePart part);
+
+struct HostFramePartScope
+{
+    explicit HostFramePartScope(HostFramePart part) : was(HOST_FramePartNow()) { HOST_FramePart(part); }
+    ~HostFramePartScope() { HOST_FramePart(was); }
+    HostFramePartScope(const HostFramePartScope&)            = delete;
+    HostFramePartScope& operator=(const HostFramePartScope&) = delete;
+    HostFramePart       was;
+};
+
+// Called with the frame number after each flip (benchmarks time frames
+// with it); null for none.
+void HOST_SetFrameShownHook(void (*hook)(int frame));
+
+// Starts the wall clock of the run summary and the frame parts' clocks.
 void HOST_RunStart();
 // The run-time warnings the game stored, for the summary.
 void HOST_SetRunWarnings(int count);
 // "run: N frames in S s (F frames per second), K files written, W warnings",
-// then the lines the game noted for the summary.
+// "frame: ..." (milliseconds per frame of each part), "gs pixels: ..." (the
+// GS's pixels per frame by primitive kind), then the lines the game noted.
 void HOST_PrintRunSummary();
 void HOST_NoteRunSummary(std::string_view line);
 // The lines noted so far, joined by newlines (tests).

@@ -391,3 +391,40 @@ TEST(GsDraw, SurvivesArbitraryRegisterStreams)
     }
     SUCCEED();
 }
+
+// The run summary's pixel counts: each kind gets the pixels it rasterised,
+// drawn on the calling thread or by the drawing threads alike.
+TEST(GsDraw, CountsThePixelsItDrawsByKind)
+{
+    for (const unsigned threads : {1u, 4u})
+    {
+        SetupDraw();
+        HOST_GsSetThreads(threads);
+        unsigned long long before[HOST_GS_DRAWN_KINDS], after[HOST_GS_DRAWN_KINDS];
+        HOST_GsPixelsDrawn(before);
+        // 16 full-frame sprites: enough for the queue to go to the threads.
+        for (int i = 0; i < 16; ++i)
+            Sprite(0, 0, 64, 64, 0x80000011);
+        Sprite(0, 0, 10, 10, 0x80000022);
+        Reg(GS_TEX0_1, Tex0(0x1000, 1, GS_PSMCT32, 2, 2, 1, 1));
+        Reg(GS_PRIM, kPrimSprite | kTme | kFst);
+        Reg(GS_UV, Uv(0, 0));
+        Reg(GS_XYZ2, Xyz(0, 0));
+        Reg(GS_UV, Uv(4, 4));
+        Reg(GS_XYZ2, Xyz(4, 4));
+        // Two triangles over an 8 x 8 square, a line of 8 and a point.
+        Reg(GS_PRIM, kPrimTriStrip);
+        for (const auto& p : {std::pair{0, 0}, std::pair{8, 0}, std::pair{0, 8}, std::pair{8, 8}})
+            Reg(GS_XYZ2, Xyz(p.first, p.second));
+        Reg(GS_PRIM, kPrimLine);
+        Reg(GS_XYZ2, Xyz(2, 20));
+        Reg(GS_XYZ2, Xyz(10, 20));
+        Reg(GS_PRIM, kPrimPoint);
+        Reg(GS_XYZ2, Xyz(5, 7));
+        HOST_GsPixelsDrawn(after);
+        const unsigned long long want[HOST_GS_DRAWN_KINDS] = {64, 0, 16 * 4096 + 100, 16, 9, 0};
+        for (int k = 0; k < HOST_GS_DRAWN_KINDS; ++k)
+            EXPECT_EQ(after[k] - before[k], want[k]) << threads << " threads, kind " << k;
+    }
+    HOST_GsSetThreads(HOST_GsDefaultThreads());
+}

@@ -313,3 +313,95 @@ TEST(GsTexture, FollowsTexaBetweenPrimitivesWithTheSameTex0)
         EXPECT_EQ(Px(x, 0), Expand16(Pal16(4), ta0, 0x7F)) << "TA0 " << ta0;
     }
 }
+
+// A pass over a 256 x 64 frame in 16-column strips, each sprite reading the
+// frame itself as a 1024 x 1024 texture (REPEAT, as full-screen passes set
+// it) 16 columns to the left or right: reading the strip to the left sees
+// what that strip's sprite has just written, to the right what was there.
+TEST(GsTexture, FrameReadBackInStripsSeesWhatEachStripWrote)
+{
+    const struct
+    {
+        unsigned threads;
+        int      shift;
+    } cases[] = {{1, -16}, {1, 16}, {4, -16}, {4, 16}};
+    for (const auto& c : cases)
+    {
+        SetupDraw();
+        HOST_GsSetThreads(c.threads);
+        Reg(GS_FRAME_1, Frame(0, 4, GS_PSMCT32));
+        Reg(GS_SCISSOR_1, Scissor(0, 255, 0, 63));
+        std::vector<uint32_t> want(256 * 64);
+        for (size_t i = 0; i < want.size(); ++i)
+            want[i] = 0x80000000u | ((static_cast<uint32_t>(i) * 2654435761u) >> 8);
+        Upload(0, 4, GS_PSMCT32, 0, 0, 256, 64, want.data(), static_cast<unsigned>(want.size() * 4));
+        Reg(GS_TEX0_1, Tex0(0, 4, GS_PSMCT32, 10, 10, 1, 1));
+        Reg(GS_CLAMP_1, 0);
+        for (int k = c.shift < 0 ? 1 : 0; k < (c.shift < 0 ? 16 : 15); ++k)
+        {
+            const int x0 = 16 * k, from = x0 + c.shift;
+            TexSprite(x0, 0, 16, 64, from, 0, from + 16, 64);
+            for (int y = 0; y < 64; ++y)
+                for (int i = 0; i < 16; ++i)
+                    want[static_cast<size_t>(y * 256 + x0 + i)] = want[static_cast<size_t>(y * 256 + from + i)];
+        }
+        int wrong = 0;
+        for (unsigned y = 0; y < 64; ++y)
+            for (unsigned x = 0; x < 256; ++x)
+                wrong += HOST_GsReadPixel(0, 4, GS_PSMCT32, x, y) != want[y * 256 + x];
+        EXPECT_EQ(wrong, 0) << c.threads << " threads, shift " << c.shift;
+    }
+    HOST_GsSetThreads(HOST_GsDefaultThreads());
+}
+
+// A texture drawn into between two passes that sample it (scaled four
+// times, drawn over 16 times so that the queue goes to the drawing
+// threads), on rows of one 16-row band or of many: the second pass shows
+// what was drawn, the first what was there.
+TEST(GsTexture, TextureDrawnBetweenTwoPassesThatReadIt)
+{
+    const struct
+    {
+        unsigned threads;
+        int      rows;
+    } cases[]            = {{1, 16}, {1, 256}, {4, 16}, {4, 256}};
+    const uint32_t drawn = 0x80123456;
+    for (const auto& c : cases)
+    {
+        SetupDraw();
+        HOST_GsSetThreads(c.threads);
+        Reg(GS_FRAME_1, Frame(0, 4, GS_PSMCT32));
+        Reg(GS_ZBUF_1, Zbuf(300, 0, true));
+        Reg(GS_SCISSOR_1, Scissor(0, 255, 0, 511));
+        std::vector<uint32_t> tex(64 * 64);
+        for (size_t i = 0; i < tex.size(); ++i)
+            tex[i] = 0x80000000u | ((static_cast<uint32_t>(i) * 40503u) & 0xFFFFFF);
+        Upload(kTbp, 1, GS_PSMCT32, 0, 0, 64, 64, tex.data(), static_cast<unsigned>(tex.size() * 4));
+        Reg(GS_TEX0_1, Tex0(kTbp, 1, GS_PSMCT32, 6, 6, 1, 1));
+        Reg(GS_CLAMP_1, 1 | 1 << 2);
+        const auto pass = [&](int y0)
+        {
+            for (int i = 0; i < 16; ++i)
+                TexSprite(0, y0, 256, c.rows, 0, 0, 64, c.rows / 4.0);
+        };
+        pass(0);
+        // The texture's left half, drawn through context 2.
+        Reg(GS_FRAME_2, Frame(kTbp / 32, 1, GS_PSMCT32));
+        Reg(GS_ZBUF_2, Zbuf(300, 0, true));
+        Reg(GS_XYOFFSET_2, 0);
+        Reg(GS_SCISSOR_2, Scissor(0, 63, 0, 63));
+        Reg(GS_TEST_2, TestReg(0, 1, 0, 0, 0, 0, 1));
+        Sprite(0, 0, 32, 64, drawn, kPrimSprite | kCtxt2);
+        pass(256);
+        int wrong = 0;
+        for (unsigned y = 0; y < static_cast<unsigned>(c.rows); ++y)
+            for (unsigned x = 0; x < 256; ++x)
+            {
+                const uint32_t before = tex[(y / 4) * 64 + x / 4];
+                wrong += HOST_GsReadPixel(0, 4, GS_PSMCT32, x, y) != before;
+                wrong += HOST_GsReadPixel(0, 4, GS_PSMCT32, x, 256 + y) != (x / 4 < 32 ? drawn : before);
+            }
+        EXPECT_EQ(wrong, 0) << c.threads << " threads, " << c.rows << " rows";
+    }
+    HOST_GsSetThreads(HOST_GsDefaultThreads());
+}

@@ -206,3 +206,32 @@ TEST(Picture, DeflateStreamsInflateBack)
         std::free(z);
     }
 }
+
+// The run summary's parts of a frame: a part taken out of another (the DMA
+// walk, a dump) gives the time back when it ends; the flip starts the next
+// frame's update; the summary prints the parts and the GS's pixels.
+TEST(Picture, FramePartsNestAndTheSummaryShowsThem)
+{
+    HOST_ResetConfig();
+    HOST_FrameReset();
+    HOST_PictureReset();
+    EXPECT_EQ(HOST_FramePartNow(), HOST_PART_UPDATE);
+    HOST_FramePart(HOST_PART_RENDER);
+    {
+        HostFramePartScope gs(HOST_PART_GS);
+        EXPECT_EQ(HOST_FramePartNow(), HOST_PART_GS);
+    }
+    EXPECT_EQ(HOST_FramePartNow(), HOST_PART_RENDER);
+    HOST_FrameShown();
+    EXPECT_EQ(HOST_FramePartNow(), HOST_PART_UPDATE);
+    for (int p = 0; p < HOST_PART_COUNT; ++p)
+        EXPECT_GE(HOST_FramePartSeconds(static_cast<HostFramePart>(p)), 0.0);
+
+    testing::internal::CaptureStdout();
+    HOST_PrintRunSummary();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("\nframe: update "), std::string::npos) << out;
+    EXPECT_NE(out.find(" ms, gs "), std::string::npos) << out;
+    EXPECT_NE(out.find("\ngs pixels: triangles "), std::string::npos) << out;
+    HOST_FrameReset();
+}

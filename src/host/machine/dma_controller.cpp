@@ -3,6 +3,7 @@
 #include "host/allocator.h"
 #include "host/dma.h"
 #include "host/machine/dma_paths.h"
+#include "host/picture.h"
 #include "host/vif.h"
 
 #include <cstdio>
@@ -242,6 +243,7 @@ int Start(sceDmaChan* chan, Walk w)
     s_Walk[ch] = w;
     chan->chcr = (chan->chcr & ~0x0C) | DMA_CHCR_DIR | DMA_CHCR_STR | (w.chain ? DMA_CHCR_CHAIN : 0);
     chan->tadr = w.tadr;
+    HostFramePartScope gs(HOST_PART_GS);
     Continue(ch);
     DMA_DeliverInterrupts();
     return 0;
@@ -251,7 +253,10 @@ int Start(sceDmaChan* chan, Walk w)
 void DMA_ResumePath3()
 {
     if (s_Walk[SCE_DMA_GIF].active && !s_Walk[SCE_DMA_GIF].broken && !GIF_Path3Held())
+    {
+        HostFramePartScope gs(HOST_PART_GS);
         Continue(SCE_DMA_GIF);
+    }
 }
 
 void DMA_DeliverInterrupts()

@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <condition_variable>
 #include <cpuid.h>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <immintrin.h>
@@ -760,6 +762,12 @@ void DrawPrimitive(const Vertex* v, unsigned type, uint64_t attrs)
     g_markedFrame.Mark(d.frame, p.serial, d.framePsm, d.frameBp, d.frameBw, bx0, by0, bx1, by1);
     if (d.zWrite)
         g_markedZ.Mark(d.zbuf, p.serial, d.zPsm, d.zBp, d.frameBw, bx0, by0, bx1, by1);
+    // Decoded as the texture is before this primitive writes.
+    if (d.tme)
+    {
+        const int sc[6] = {d.scx0, d.scy0, d.scx1, d.scy1, d.ofx, d.ofy};
+        NeedTexels(d.tex, d.fst, v, nv, sprite, sc);
+    }
     switch (type)
     {
     case 0:
@@ -874,6 +882,18 @@ unsigned HOST_GsDefaultThreads()
         cores = CPU_COUNT(&set);
     if (cores <= 0)
         cores = sysconf(_SC_NPROCESSORS_ONLN);
+    // Less the processors other work keeps busy (the one-minute load
+    // average): threads beyond the free ones wait for each other's strips
+    // while preempted, and eight on a machine loaded three times over drew
+    // at under half the speed of one.
+    double load = 0.0;
+    if (FILE* f = std::fopen("/proc/loadavg", "r"))
+    {
+        if (std::fscanf(f, "%lf", &load) != 1)
+            load = 0.0;
+        std::fclose(f);
+    }
+    cores -= std::lround(std::clamp(load, 0.0, 64.0));
     return std::clamp(static_cast<unsigned>(cores > 0 ? cores : 1), 1u, 8u);
 }
 
@@ -882,4 +902,17 @@ unsigned HOST_GsThreads()
     if (!gs::g_threads)
         gs::g_threads = HOST_GsDefaultThreads();
     return gs::g_threads;
+}
+
+void HOST_GsPixelsDrawn(unsigned long long (&out)[HOST_GS_DRAWN_KINDS])
+{
+    gs::Flush();
+    for (int k = 0; k < HOST_GS_DRAWN_KINDS; ++k)
+    {
+        uint64_t n = gs::g_scratch.drawn[k];
+        for (unsigned i = 0; gs::g_pool && i < gs::kMaxThreads; ++i)
+            if (gs::g_pool->scratch[i])
+                n += gs::g_pool->scratch[i]->drawn[k];
+        out[k] = n;
+    }
 }

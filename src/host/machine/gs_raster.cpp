@@ -388,6 +388,7 @@ inline bool SameColour(const Vertex& a, const Vertex& b)
 
 void DrawTriangle(const Setup& d, const Vertex* vin, Scratch& w, Band band)
 {
+    w.kind = d.tme ? 1u : 0u;
     // By y, vertices of equal y keeping their order.
     const Vertex* v[3] = {&vin[0], &vin[1], &vin[2]};
     if (v[1]->y < v[0]->y)
@@ -538,6 +539,7 @@ void DrawTriangle(const Setup& d, const Vertex* vin, Scratch& w, Band band)
 
 void DrawSprite(const Setup& d, const Vertex* v, Scratch& w, Band band)
 {
+    w.kind           = 2u + d.tme;
     const Vertex& a  = v[0];
     const Vertex& b  = v[1];
     const int32_t ax = a.x - d.ofx, ay = a.y - d.ofy, bx = b.x - d.ofx, by = b.y - d.ofy;
@@ -593,6 +595,7 @@ void DrawPixel(const Setup& d, int px, int py, const Vertex& c, double z, double
 {
     if (px < d.scx0 || px > d.scx1 || py < d.scy0 || py > d.scy1)
         return;
+    g_scratch.kind = 4u + d.tme;
     SpanIn in{};
     in.x = px;
     in.y = py;

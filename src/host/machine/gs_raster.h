@@ -173,12 +173,14 @@ struct alignas(16) Scratch
 {
     uint32_t fOff[kMaxSpan + kPad], zOff[kMaxSpan + kPad], zv[kMaxSpan + kPad], dst[kMaxSpan + kPad],
         tex[kLead + kMaxSpan + kLead];
-    int32_t R[kMaxSpan + kPad], G[kMaxSpan + kPad], B[kMaxSpan + kPad], A[kMaxSpan + kPad];
-    float   U[kMaxSpan + kPad], V[kMaxSpan + kPad], Q[kMaxSpan + kPad];
-    uint8_t flags[kMaxSpan + kPad];
-    RowSpan rows[kRowsMax];
-    int     rowCount, texUsed;
-    float   rowU[kMaxSpan + kPad], rowV[kMaxSpan + kPad], rowQ[kMaxSpan + kPad]; // queued rows' coordinates
+    int32_t  R[kMaxSpan + kPad], G[kMaxSpan + kPad], B[kMaxSpan + kPad], A[kMaxSpan + kPad];
+    float    U[kMaxSpan + kPad], V[kMaxSpan + kPad], Q[kMaxSpan + kPad];
+    uint8_t  flags[kMaxSpan + kPad];
+    RowSpan  rows[kRowsMax];
+    int      rowCount, texUsed;
+    unsigned kind;     // what draws: 0 triangle, 2 sprite, 4 line or point; + 1 textured
+    uint64_t drawn[6]; // pixels by kind
+    float    rowU[kMaxSpan + kPad], rowV[kMaxSpan + kPad], rowQ[kMaxSpan + kPad]; // queued rows' coordinates
 };
 extern Scratch g_scratch; // the calling thread's
 
@@ -273,6 +275,7 @@ __attribute__((always_inline)) inline void QueueRow(const Setup& d, const SpanIn
 {
     if (in.n <= 0 || (d.scanmsk >= 2 && ((in.y & 1) == static_cast<int>(d.scanmsk - 2))))
         return;
+    w.drawn[w.kind] += static_cast<unsigned>(in.n);
     if (w.rowCount == kRowsMax || w.texUsed + in.n > kMaxSpan)
         FlushRows(d, in, w, runs);
     const int at = w.texUsed, n = in.n;

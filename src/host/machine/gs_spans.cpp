@@ -1547,18 +1547,19 @@ void DrawSpan(const Setup& d, const SpanIn& in, Scratch& w)
         return;
     if (d.scanmsk >= 2 && ((in.y & 1) == static_cast<int>(d.scanmsk - 2)))
         return;
+    if (Rowwise(d))
+    {
+        QueueRow(d, in, w); // counts the pixels
+        FlushRows(d, in, w);
+        return;
+    }
+    w.drawn[w.kind] += static_cast<unsigned>(in.n);
     if (d.fastFill)
     {
         FillSpan(d, in);
         return;
     }
     const int n = in.n;
-    if (Rowwise(d))
-    {
-        QueueRow(d, in, w);
-        FlushRows(d, in, w);
-        return;
-    }
     if (d.apart && !g_scalarReference)
     {
         uint32_t* const tex = w.tex + kLead;

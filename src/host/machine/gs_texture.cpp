@@ -7,6 +7,80 @@
 
 namespace gs
 {
+
+// Decoded levels, checked against the page write generations.
+struct CachedLevel
+{
+    bool                   used = false;
+    uint32_t               bp = 0, bw = 0, psm = 0, w = 0, h = 0;
+    uint64_t               texa = 0;
+    uint32_t               gen = 0, lastUse = 0;
+    host::vector<uint32_t> pages;
+    host::vector<uint32_t> rgba;
+    host::vector<uint8_t>  idx;
+
+    uint64_t groups = 0; // bit g: a page of group g is in pages
+
+    // Levels at a page-aligned base decode a tile (an eighth of a page's
+    // width by a quarter of its height) when a primitive first needs it
+    // after its page was written: a full-screen pass over the frame in
+    // strips reads each strip's texels, not the whole level each time.
+    bool                  lazy = false;
+    host::vector<uint8_t> have;        // per tile, row by row: decoded since its page was last written
+    uint32_t              missing = 0; // tiles not decoded
+    uint32_t              pcs     = 1; // page columns of the level
+    uint32_t              tilesX = 0, tilesY = 0;
+    unsigned              tileWShift = 0, tileHShift = 0;
+
+    // Marks the pages written since gen as not decoded; gen moves up to now.
+    void Forget()
+    {
+        uint64_t stale = 0;
+        for (uint64_t b = groups; b; b &= b - 1)
+        {
+            const unsigned g = static_cast<unsigned>(__builtin_ctzll(b));
+            if (g_groupGen[g] > gen)
+                stale |= 1ull << g;
+        }
+        for (size_t k = 0; stale && k < pages.size(); ++k)
+        {
+            const uint32_t p = pages[k] & (kPages - 1);
+            if (!(stale >> (p / kGroupPages) & 1) || g_pageGen[p] <= gen)
+                continue;
+            const uint32_t x0 = static_cast<uint32_t>(k % pcs) * 8, y0 = static_cast<uint32_t>(k / pcs) * 4;
+            for (uint32_t y = y0; y < std::min(y0 + 4, tilesY); ++y)
+                for (uint32_t x = x0; x < std::min(x0 + 8, tilesX); ++x)
+                {
+                    uint8_t& h = have[y * tilesX + x];
+                    missing += h;
+                    h = 0;
+                }
+        }
+        gen = g_writeGen;
+    }
+
+    // Whether no page was written since gen; when none was, gen moves up to
+    // now so that later writes near the level are not looked at again.
+    bool Fresh()
+    {
+        // Whole groups first: drawing elsewhere leaves them untouched.
+        uint64_t stale = 0;
+        for (uint64_t b = groups; b; b &= b - 1)
+        {
+            const unsigned g = static_cast<unsigned>(__builtin_ctzll(b));
+            if (g_groupGen[g] > gen)
+                stale |= 1ull << g;
+        }
+        if (!stale)
+            return true;
+        for (uint32_t p : pages)
+            if ((stale >> ((p & (kPages - 1)) / kGroupPages) & 1) && g_pageGen[p & (kPages - 1)] > gen)
+                return false;
+        gen = g_writeGen;
+        return true;
+    }
+};
+
 namespace
 {
 
@@ -130,41 +204,6 @@ inline uint32_t Lerp(uint32_t a, uint32_t b, uint32_t w) // w in 0..256
     return rb | ga;
 }
 
-// Decoded levels, checked against the page write generations.
-struct CachedLevel
-{
-    bool                   used = false;
-    uint32_t               bp = 0, bw = 0, psm = 0, w = 0, h = 0;
-    uint64_t               texa = 0;
-    uint32_t               gen = 0, lastUse = 0;
-    host::vector<uint32_t> pages;
-    host::vector<uint32_t> rgba;
-    host::vector<uint8_t>  idx;
-
-    uint64_t groups = 0; // bit g: a page of group g is in pages
-
-    // Whether no page was written since gen; when none was, gen moves up to
-    // now so that later writes near the level are not looked at again.
-    bool Fresh()
-    {
-        // Whole groups first: drawing elsewhere leaves them untouched.
-        uint64_t stale = 0;
-        for (uint64_t b = groups; b; b &= b - 1)
-        {
-            const unsigned g = static_cast<unsigned>(__builtin_ctzll(b));
-            if (g_groupGen[g] > gen)
-                stale |= 1ull << g;
-        }
-        if (!stale)
-            return true;
-        for (uint32_t p : pages)
-            if ((stale >> ((p & (kPages - 1)) / kGroupPages) & 1) && g_pageGen[p & (kPages - 1)] > gen)
-                return false;
-        gen = g_writeGen;
-        return true;
-    }
-};
-
 constexpr int kCacheEntries = 16;
 CachedLevel   g_cache[kCacheEntries];
 uint32_t      g_useClock;
@@ -228,7 +267,9 @@ void DecodeRect(CachedLevel& e, const Texture& t, const TexLevel& l, int u0, int
     }
 }
 
-void Decode(CachedLevel& e, const Texture& t, const TexLevel& l)
+// Lays the slot out for the level: its pages and arrays; decodes it whole
+// unless lazy.
+void Decode(CachedLevel& e, const Texture& t, const TexLevel& l, bool lazy)
 {
     FlushDrawing(); // queued primitives may use the slot, and may write the texture's pages
     e.pages.clear();
@@ -258,7 +299,16 @@ void Decode(CachedLevel& e, const Texture& t, const TexLevel& l)
         e.idx.clear();
         e.rgba.resize(n);
     }
-    DecodeRect(e, t, l, 0, 0, l.w, l.h);
+    e.lazy       = lazy;
+    e.pcs        = pcs;
+    e.tileWShift = f.pageWShift - 3u;
+    e.tileHShift = f.pageHShift - 2u;
+    e.tilesX     = ((static_cast<uint32_t>(l.w) - 1) >> e.tileWShift) + 1;
+    e.tilesY     = ((static_cast<uint32_t>(l.h) - 1) >> e.tileHShift) + 1;
+    e.missing    = lazy ? e.tilesX * e.tilesY : 0;
+    e.have.assign(lazy ? e.missing : 0, 0);
+    if (!lazy)
+        DecodeRect(e, t, l, 0, 0, l.w, l.h);
 }
 
 // Only the pages written since the level was decoded, when its base is
@@ -281,10 +331,53 @@ void Redecode(CachedLevel& e, const Texture& t, const TexLevel& l)
     e.gen = g_writeGen;
 }
 
-void AttachCache(const Texture& t, TexLevel& l, unsigned psm)
+// Decodes the lazy slot's tiles in columns [x0, x1] and rows [y0, y1] that
+// are not decoded, each row's runs of them at once.
+void DecodeTiles(CachedLevel& e, const Texture& t, const TexLevel& l, uint32_t x0, uint32_t x1, uint32_t y0,
+                 uint32_t y1)
 {
-    l.rgba = nullptr;
-    l.idx  = nullptr;
+    bool flushed = false;
+    for (uint32_t y = y0; y <= y1 && e.missing; ++y)
+    {
+        uint8_t* have = e.have.data() + static_cast<size_t>(y) * e.tilesX;
+        for (uint32_t x = x0; x <= x1;)
+        {
+            if (have[x])
+            {
+                ++x;
+                continue;
+            }
+            uint32_t end = x;
+            while (end <= x1 && !have[end])
+                have[end++] = 1;
+            if (!flushed)
+            {
+                FlushDrawing(); // queued primitives may still write the texels
+                flushed = true;
+            }
+            const int u0 = static_cast<int>(x << e.tileWShift), v0 = static_cast<int>(y << e.tileHShift);
+            const int u1 = std::min(l.w, static_cast<int>(end << e.tileWShift));
+            const int v1 = std::min(l.h, v0 + (1 << e.tileHShift));
+            DecodeRect(e, t, l, u0, v0, u1, v1);
+            e.missing -= end - x;
+            x = end;
+        }
+    }
+}
+
+void DecodeAll(CachedLevel& e, const Texture& t, const TexLevel& l)
+{
+    if (e.missing)
+        DecodeTiles(e, t, l, 0, e.tilesX - 1, 0, e.tilesY - 1);
+}
+
+// Level 0 at a page-aligned base may be decoded as primitives need its
+// pages (lazy); other levels are decoded whole here.
+void AttachCache(const Texture& t, TexLevel& l, unsigned psm, bool lazy)
+{
+    l.rgba  = nullptr;
+    l.idx   = nullptr;
+    l.cache = nullptr;
     if (!t.fmt->valid)
         return;
     const uint64_t texa = (t.store == Store::Bits24 || t.store == Store::Bits16) ? S().texa : 0;
@@ -298,7 +391,14 @@ void AttachCache(const Texture& t, TexLevel& l, unsigned psm)
             break;
         }
     }
-    if (slot && !slot->Fresh() && (l.bp & 31) == 0)
+    const bool aligned = (l.bp & 31) == 0;
+    if (slot && slot->lazy)
+    {
+        slot->Forget();
+        if (!lazy)
+            DecodeAll(*slot, t, l);
+    }
+    else if (slot && !slot->Fresh() && aligned)
         Redecode(*slot, t, l);
     else if (!slot || !slot->Fresh())
     {
@@ -320,13 +420,68 @@ void AttachCache(const Texture& t, TexLevel& l, unsigned psm)
         slot->w    = static_cast<uint32_t>(l.w);
         slot->h    = static_cast<uint32_t>(l.h);
         slot->texa = texa;
-        Decode(*slot, t, l);
+        Decode(*slot, t, l, lazy && aligned);
     }
     slot->lastUse = ++g_useClock;
+    if (slot->lazy)
+        l.cache = slot;
     if (t.indexed)
         l.idx = slot->idx.data();
     else
         l.rgba = slot->rgba.data();
+}
+
+// Texels [lo, hi] of an axis of `size` texels that coordinates between cmin
+// and cmax (1/16 texels) may read under wrap `mode`, with the bilinear
+// neighbours and a 16th of a texel for rounding. Empty when hi < lo.
+void AxisTexels(unsigned mode, bool linear, int32_t cmin, int32_t cmax, int size, int minc, int maxc, int& lo, int& hi)
+{
+    lo = (cmin - (linear ? 9 : 1)) >> 4;
+    hi = ((cmax + 1) >> 4) + (linear ? 1 : 0);
+    switch (mode)
+    {
+    case 0: // REPEAT: inside the level nothing wraps
+        if (lo < 0 || hi >= size)
+        {
+            lo = 0;
+            hi = size - 1;
+        }
+        return;
+    case 1:
+        lo = std::clamp(lo, 0, size - 1);
+        hi = std::clamp(hi, 0, size - 1);
+        return;
+    case 2: // texels outside the level are read from memory
+        if (minc <= maxc)
+        {
+            lo = std::max(0, std::clamp(lo, minc, maxc));
+            hi = std::min(size - 1, std::clamp(hi, minc, maxc));
+            return;
+        }
+        lo = 0;
+        hi = size - 1;
+        return;
+    default:
+        lo = 0;
+        hi = size - 1;
+        return;
+    }
+}
+
+// A sprite's coordinates (1/16 texels) along one axis over the pixels it
+// draws, as the sprite steps them: from corner x0 to x1 (1/16 pixels, the
+// offset taken off), scissor [sc0, sc1]; false when it draws none.
+bool SpriteAxis(int32_t x0, int32_t x1, int32_t c0, int32_t c1, int sc0, int sc1, int32_t& cmin, int32_t& cmax)
+{
+    const auto ceil16 = [](int32_t a) { return -((-a) >> 4); };
+    const int  p0 = std::max(ceil16(std::min(x0, x1)), sc0), p1 = std::min(ceil16(std::max(x0, x1)), sc1 + 1) - 1;
+    if (p0 > p1)
+        return false;
+    const double step = static_cast<double>(c1 - c0) / ((x1 - x0) / 16.0);
+    const double a = c0 + step * (p0 - x0 / 16.0), b = c0 + step * (p1 - x0 / 16.0);
+    cmin = static_cast<int32_t>(std::floor(std::min(a, b)));
+    cmax = static_cast<int32_t>(std::ceil(std::max(a, b)));
+    return true;
 }
 
 // A texel from the decoded level, or from memory outside it (region modes
@@ -883,10 +1038,11 @@ void AttachLevels(Texture& t, unsigned psm)
     const bool mipmapped = t.minFilter >= 2 && t.minFilter <= 5 && t.maxLevel > 0;
     for (int i = 0; i < 7; ++i)
     {
-        t.level[i].rgba = nullptr;
-        t.level[i].idx  = nullptr;
+        t.level[i].rgba  = nullptr;
+        t.level[i].idx   = nullptr;
+        t.level[i].cache = nullptr;
         if (i == 0 || (mipmapped && i <= t.maxLevel))
-            AttachCache(t, t.level[i], psm);
+            AttachCache(t, t.level[i], psm, i == 0);
     }
 }
 
@@ -977,6 +1133,38 @@ void SetupTexture(Texture& t, const Context& c)
     const bool mipmapped = t.minFilter >= 2 && t.minFilter <= 5 && t.maxLevel > 0;
     t.needLod            = mipmapped || (t.magLinear != (t.minFilter == 1 || t.minFilter >= 4));
     AttachLevels(t, psm);
+}
+
+void NeedTexels(const Texture& t, bool fst, const Vertex* v, int nv, bool sprite, const int (&sc)[6])
+{
+    const TexLevel& l = t.level[0];
+    CachedLevel*    e = l.cache;
+    if (!e || !e->missing)
+        return;
+    if (!fst || t.needLod)
+        return DecodeAll(*e, t, l);
+    int32_t umin = v[0].u, umax = v[0].u, vmin = v[0].v, vmax = v[0].v;
+    if (sprite)
+    {
+        if (!SpriteAxis(v[0].x - sc[4], v[1].x - sc[4], v[0].u, v[1].u, sc[0], sc[2], umin, umax) ||
+            !SpriteAxis(v[0].y - sc[5], v[1].y - sc[5], v[0].v, v[1].v, sc[1], sc[3], vmin, vmax))
+            return;
+    }
+    else
+        for (int i = 1; i < nv; ++i)
+        {
+            umin = std::min(umin, v[i].u);
+            umax = std::max(umax, v[i].u);
+            vmin = std::min(vmin, v[i].v);
+            vmax = std::max(vmax, v[i].v);
+        }
+    int u0, u1, v0, v1;
+    AxisTexels(t.wms, t.magLinear, umin, umax, l.w, l.minu, l.maxu, u0, u1);
+    AxisTexels(t.wmt, t.magLinear, vmin, vmax, l.h, l.minv, l.maxv, v0, v1);
+    if (u0 > u1 || v0 > v1)
+        return;
+    DecodeTiles(*e, t, l, static_cast<uint32_t>(u0) >> e->tileWShift, static_cast<uint32_t>(u1) >> e->tileWShift,
+                static_cast<uint32_t>(v0) >> e->tileHShift, static_cast<uint32_t>(v1) >> e->tileHShift);
 }
 
 namespace

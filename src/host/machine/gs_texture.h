@@ -9,6 +9,8 @@
 namespace gs
 {
 
+struct CachedLevel;
+
 struct TexLevel
 {
     uint32_t bp, bw;
@@ -24,6 +26,9 @@ struct TexLevel
     // the cache holds it; null otherwise.
     const uint32_t* rgba;
     const uint8_t*  idx;
+    // Its cache slot when pages are decoded as primitives need them (level
+    // 0 at a page-aligned base); null otherwise.
+    CachedLevel* cache;
 };
 
 struct Texture
@@ -53,6 +58,14 @@ struct Texture
 };
 
 void SetupTexture(Texture& t, const Context& c);
+
+// Decodes the pages of level 0 that a primitive with these nv vertices can
+// sample and that are not decoded since they were last written; before the
+// primitive is drawn or queued. Texels in UV come from the vertices' span
+// (each pixel's lies between its corners'), a sprite's from the pixels it
+// draws inside the scissor sc = {x0, y0, x1, y1, offset x, offset y};
+// others take the whole level.
+void NeedTexels(const Texture& t, bool fst, const Vertex* v, int nv, bool sprite, const int (&sc)[6]);
 
 // Samples n texels at level-0 texel coordinates (u, v); q gives the LOD when
 // the texture needs it. Writes RGBA as 0xAABBGGRR. Hints that leave the
