@@ -210,7 +210,7 @@ protected:
         HOST_WriteRunOutputs();
         if (code != 0)
             return "the game returned " + std::to_string(code);
-        return ReadWav(dir / out / "audio.wav", s_Mix);
+        return ReadWav(dir / (std::string(out) + "/audio.wav"), s_Mix);
     }
     static ImagePixels Frame(int n, const char* out = "out")
     {
