@@ -386,8 +386,15 @@ void CMemoryUnitManager::RetryCommand()
 
 int CMemoryUnitManager::SaveBlock()
 {
-    return SaveGame(m_Data.m_SaveType, m_Data.m_Slot, m_pBuffer, const_cast<char*>(m_Data.m_BrowserText.c_str()),
-                    m_Data.m_BrowserTextBreak);
+    char* text = const_cast<char*>(m_Data.m_BrowserText.c_str());
+    // A save in an occupied slot is written beside the old one and swapped
+    // in, so a save broken off leaves the old one.
+    if (SlotHoldsSave())
+        return EventStep(COMMAND_SAVE, [&] {
+            return MEMORY_UNIT_ReplaceGame(m_Data.m_SaveType, m_Data.m_Slot, m_pBuffer, text,
+                                           m_Data.m_BrowserTextBreak);
+        });
+    return SaveGame(m_Data.m_SaveType, m_Data.m_Slot, m_pBuffer, text, m_Data.m_BrowserTextBreak);
 }
 
 bool CMemoryUnitManager::SlotHoldsSave() const
@@ -419,12 +426,6 @@ void CMemoryUnitManager::ProcessSaveDataState()
         break;
     }
     case COMMAND_USER_DATA_SIZE:
-        if (SlotHoldsSave())
-            DeleteGame(m_Data.m_SaveType, m_Data.m_Slot);
-        else
-            SaveBlock();
-        break;
-    case COMMAND_DELETE:
         SaveBlock();
         break;
     case COMMAND_SAVE:

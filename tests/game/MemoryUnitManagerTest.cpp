@@ -191,10 +191,10 @@ TEST_F(MemoryCardManager, SaveLoadDeleteRoundTrip)
     EXPECT_EQ(m_Steps, (std::vector<int>{SELECT, LIST, SIZE, LOAD}));
     EXPECT_EQ(std::memcmp(loaded, m_Saved, kUserSize), 0);
 
-    // Over an existing save: delete first, then write.
+    // Over an existing save: one save step that swaps the new save in.
     m_Saved[kUserSize - 1] ^= 0x55;
     EXPECT_EQ(Run(&CMemoryUnitManager::SaveData, m_Saved), 0);
-    EXPECT_EQ(m_Steps, (std::vector<int>{SELECT, LIST, SIZE, DELETE, SAVE}));
+    EXPECT_EQ(m_Steps, (std::vector<int>{SELECT, LIST, SIZE, SAVE}));
     EXPECT_EQ(Run(&CMemoryUnitManager::LoadData, loaded), 0);
     EXPECT_EQ(loaded[kUserSize - 1], m_Saved[kUserSize - 1]);
 
