@@ -390,10 +390,11 @@ int CMemoryUnitManager::SaveBlock()
     // A save in an occupied slot is written beside the old one and swapped
     // in, so a save broken off leaves the old one.
     if (SlotHoldsSave())
-        return EventStep(COMMAND_SAVE, [&] {
-            return MEMORY_UNIT_ReplaceGame(m_Data.m_SaveType, m_Data.m_Slot, m_pBuffer, text,
-                                           m_Data.m_BrowserTextBreak);
-        });
+        return EventStep(COMMAND_SAVE,
+                         [&] {
+                             return MEMORY_UNIT_ReplaceGame(m_Data.m_SaveType, m_Data.m_Slot, m_pBuffer, text,
+                                                            m_Data.m_BrowserTextBreak);
+                         });
     return SaveGame(m_Data.m_SaveType, m_Data.m_Slot, m_pBuffer, text, m_Data.m_BrowserTextBreak);
 }
 

@@ -213,8 +213,7 @@ int ExecuteRequest(Request& r)
     case OP_DELETE:
         return McCardResolve(s_Cwd[port], r.name.c_str(), rel) ? McCardDelete(folder, rel) : sceMcResNoEntry;
     case OP_RENAME:
-        return McCardResolve(s_Cwd[port], r.name.c_str(), rel) ? McCardRename(folder, rel, r.newName)
-                                                               : sceMcResNoEntry;
+        return McCardResolve(s_Cwd[port], r.name.c_str(), rel) ? McCardRename(folder, rel, r.newName) : sceMcResNoEntry;
     default:
         return sceMcResNoEntry;
     }

@@ -75,11 +75,11 @@ public:
     void Update();
 
     // Requests.
-    int  RequestNewCommand(int command);
-    int  SelectActiveMemoryUnit(int id);
-    int  ReleaseActiveMemoryUnit();
-    int  FormatCard();
-    int  SaveGame(int saveType, int dirIndex, void* data, const char* browserText, int titleLineBreak);
+    int RequestNewCommand(int command);
+    int SelectActiveMemoryUnit(int id);
+    int ReleaseActiveMemoryUnit();
+    int FormatCard();
+    int SaveGame(int saveType, int dirIndex, void* data, const char* browserText, int titleLineBreak);
     // A save over the one at that place: the new files are written beside the
     // old ones and swapped in, so the place holds the old or the new save.
     int  ReplaceGame(int saveType, int dirIndex, void* data, const char* browserText, int titleLineBreak);
@@ -127,7 +127,7 @@ private:
     bool DeleteGameHandlerDeleteSingleFile();
     // Removes a save's directory and its five files step by step: 0 while
     // running, 1 when gone (or never there), -1 when the command has ended.
-    int  RemoveSaveDirectory(const char* path);
+    int RemoveSaveDirectory(const char* path);
     // Finishes a swap a save broke off: the place's directory is missing but
     // its set-aside old copy is there.
     void MountHandlerRecover();
