@@ -380,12 +380,10 @@ TEST_F(MemoryUnits, SaveWritesTheFilesInOrderWithTheIconRecord)
     const int start = HOST_FrameNumber();
     ASSERT_EQ(Save(1, "Hello, World", 5), PS2MU_OK);
     EXPECT_GE(HOST_FrameNumber() - start, 60); // at least one second
-    // Written beside the place, then renamed into it.
-    const host::vector<host::string> expected = {"BECORV-00000SAVE1+/BECORV-00000SAVE1", "BECORV-00000SAVE1+/icon.sys",
-                                                 "BECORV-00000SAVE1+/icon.ico", "BECORV-00000SAVE1+/corvane.sav",
-                                                 "BECORV-00000SAVE1+/BrowseText"};
+    const host::vector<host::string> expected = {"BECORV-00000SAVE1/BECORV-00000SAVE1", "BECORV-00000SAVE1/icon.sys",
+                                                 "BECORV-00000SAVE1/icon.ico", "BECORV-00000SAVE1/corvane.sav",
+                                                 "BECORV-00000SAVE1/BrowseText"};
     EXPECT_EQ(HOST_McWriteLog(), expected);
-    EXPECT_FALSE(stdfs::exists(Card("BECORV-00000SAVE1+")));
 
     std::vector<unsigned char> sys, name, ico, browse;
     ASSERT_TRUE(TOOLS_ReadFile(Card("BECORV-00000SAVE1/icon.sys"), sys));
@@ -517,9 +515,8 @@ TEST_F(MemoryUnits, CardPulledDuringASave)
     EXPECT_EQ(MEMORY_UNIT_IsConnected(-1), 0);
     EXPECT_EQ(MEMORY_UNIT_IsConnected(0), 0);
     EXPECT_EQ(HOST_McOpenHandles(), 0);
-    // A first save broken off leaves no save, and the files it wrote are whole.
-    EXPECT_FALSE(stdfs::exists(Card("BECORV-00000SAVE0")));
-    for (const auto& f : stdfs::directory_iterator(Card("BECORV-00000SAVE0+")))
+    // Files already written are whole: old or new, never a part.
+    for (const auto& f : stdfs::directory_iterator(Card("BECORV-00000SAVE0")))
         EXPECT_NE(f.path().filename().string()[0], '.');
 }
 

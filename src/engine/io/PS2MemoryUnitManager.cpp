@@ -615,7 +615,7 @@ void PS2MemoryUnitManager::MountHandler()
         m_SubStep   = 0;
         m_Recovered = false;
         m_Step      = 1;
-        return;
+        return MountHandlerGetSavedGames();
     }
     case 1:
         return MountHandlerGetSavedGames();
@@ -664,7 +664,7 @@ void PS2MemoryUnitManager::MountHandlerGetSavedGames()
         {
             m_Recovered = true;
             m_SubStep   = 8;
-            return;
+            return MountHandlerRecover();
         }
         if (result == 0)
         {
@@ -767,9 +767,12 @@ void PS2MemoryUnitManager::MountHandlerRecover()
         if (!Waited(result))
             return;
         // Without a set-aside old save, a new copy is an unfinished first
-        // save: the next save to this place removes it.
+        // save: the next save to this place writes over it.
         if (result != 0)
-            return NextEnumeratedDirectory();
+        {
+            NextEnumeratedDirectory();
+            return MountHandlerGetSavedGames();
+        }
         // The new copy was whole before the old one was set aside.
         if (sceMcRename(m_Port, m_Slot, m_NewPath, path + 1) < 0)
             return NextEnumeratedDirectory();
@@ -927,23 +930,21 @@ void PS2MemoryUnitManager::SaveGameHandler()
         if (entry.exists && !m_Replace)
             return Finish(PS2MU_ERR_SAVE_EXISTS);
         m_Replace = entry.exists != 0;
-        SidePath(m_NewPath, path, kNewMark);
+        // A first save goes straight to its place; a replacing one beside it.
+        if (m_Replace)
+            SidePath(m_NewPath, path, kNewMark);
+        else
+            std::snprintf(m_NewPath, sizeof m_NewPath, "%s", path);
         SidePath(m_OldPath, path, kOldMark);
         m_DirStep = 0;
-        m_Step    = 1;
-        return;
-    case 1:
-        // What an earlier save broke off leaves is cleared first.
-        if (RemoveSaveDirectory(m_NewPath) <= 0)
-            return;
-        m_DirStep = 0;
         m_Step    = m_Replace ? 2 : 3;
-        return;
+        return m_Replace ? void() : SaveGameHandler();
     case 2:
+        // A replaced save an earlier save left set aside goes first.
         if (RemoveSaveDirectory(m_OldPath) <= 0)
             return;
         m_Step = 3;
-        return;
+        return SaveGameHandler();
     case 3:
         if (sceMcMkdir(m_Port, m_Slot, m_NewPath) < 0)
             return Finish(PS2MU_ERR_SAVE_FAILED);
@@ -954,7 +955,8 @@ void PS2MemoryUnitManager::SaveGameHandler()
             return;
         if (result == sceMcResFullDevice)
             return Finish(PS2MU_ERR_SAVE_FULL);
-        if (result != 0)
+        // A new copy an earlier save broke off is written over.
+        if (result != 0 && result != sceMcResNoEntry)
             return Finish(Minor(result) ? PS2MU_ERR_CARD : PS2MU_ERR_NO_CARD);
         if (sceMcChdir(m_Port, m_Slot, m_NewPath, nullptr) < 0)
             return Finish(PS2MU_ERR_SAVE_FAILED);
@@ -972,8 +974,16 @@ void PS2MemoryUnitManager::SaveGameHandler()
     case 6:
         if (!SaveGameHandlerSaveSingleFile())
             return;
-        if (++m_FileIndex == 5)
-            m_Step = m_Replace ? 7 : 9;
+        // The next file, or the swap, starts in the same frame.
+        if (++m_FileIndex < 5)
+            return SaveGameHandler();
+        if (m_Replace)
+        {
+            m_Step = 7;
+            return SaveGameHandler();
+        }
+        FillSavedGameEntry();
+        m_Step = 12;
         return;
     case 7:
         // The new save is whole: the old one steps aside...
@@ -989,14 +999,9 @@ void PS2MemoryUnitManager::SaveGameHandler()
             return Finish(result <= -10 ? PS2MU_ERR_NO_CARD : PS2MU_ERR_SAVE_FAILED);
         if (m_Step == 10)
         {
-            entry.exists   = 1;
-            entry.saveType = m_ArgSaveType;
-            entry.dirIndex = m_ArgDirIndex;
-            // The browser text may be longer: keep what fits, terminated.
-            std::memset(entry.name, 0, sizeof entry.name);
-            std::memcpy(entry.name, m_BrowserText, std::min(std::strlen(m_BrowserText), sizeof entry.name - 1));
+            FillSavedGameEntry();
             m_DirStep = 0;
-            m_Step    = m_Replace ? 11 : 12;
+            m_Step    = 11;
             return;
         }
         m_Step = 9;
@@ -1025,6 +1030,17 @@ void PS2MemoryUnitManager::SaveGameHandler()
             Finish(PS2MU_OK);
         return;
     }
+}
+
+void PS2MemoryUnitManager::FillSavedGameEntry()
+{
+    SingleSavedGameInfo& entry = m_SavedGames[m_ArgSaveType * kPS2MaxDirsPerType + m_ArgDirIndex];
+    entry.exists               = 1;
+    entry.saveType             = m_ArgSaveType;
+    entry.dirIndex             = m_ArgDirIndex;
+    // The browser text may be longer: keep what fits, terminated.
+    std::memset(entry.name, 0, sizeof entry.name);
+    std::memcpy(entry.name, m_BrowserText, std::min(std::strlen(m_BrowserText), sizeof entry.name - 1));
 }
 
 int PS2MemoryUnitManager::RemoveSaveDirectory(const char* dirPath)

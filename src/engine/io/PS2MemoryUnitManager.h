@@ -131,6 +131,7 @@ private:
     // Finishes a swap a save broke off: the place's directory is missing but
     // its set-aside old copy is there.
     void MountHandlerRecover();
+    void FillSavedGameEntry();
     bool TimeSinceGranted(double seconds) const;
 
     void MountHandler();
