@@ -34,8 +34,9 @@ void GetPS2PortAndSlotFromMemoryUnitID(int id, int& port, int& slot)
 // Card error classes of the step machines.
 bool Minor(int result) { return result >= -9 && result <= -1; }
 
-// A save is written into its place's name plus kNewMark and renamed into
-// place when whole; a save it replaces waits under kOldMark until then.
+// A save over another is written under its place's name plus kNewMark and
+// renamed into place when whole; the save it replaces waits under kOldMark
+// until then.
 const char kNewMark = '+';
 const char kOldMark = '~';
 
@@ -766,8 +767,8 @@ void PS2MemoryUnitManager::MountHandlerRecover()
     case 9:
         if (!Waited(result))
             return;
-        // Without a set-aside old save, a new copy is an unfinished first
-        // save: the next save to this place writes over it.
+        // Without a set-aside old save there is no swap to finish; a new
+        // copy left by a broken-off save is written over by the next one.
         if (result != 0)
         {
             NextEnumeratedDirectory();
