@@ -580,6 +580,31 @@ TEST_F(MemoryUnits, AReplacedSaveIsTheOldOrTheNewWhereverItStops)
     }
 }
 
+TEST_F(MemoryUnits, AMountFinishesASwapThatWasBrokenOff)
+{
+    Mount();
+    ASSERT_EQ(Save(0, "Old"), PS2MU_OK);
+    ASSERT_EQ(Save(1, "New"), PS2MU_OK);
+    const auto oldSave = Files("BECORV-00000SAVE0"), newSave = Files("BECORV-00000SAVE1");
+    // Stopped between the two renames: the old save set aside, the new
+    // copy whole beside it, the place gone.
+    stdfs::rename(Card("BECORV-00000SAVE0"), Card("BECORV-00000SAVE0~"));
+    stdfs::rename(Card("BECORV-00000SAVE1"), Card("BECORV-00000SAVE0+"));
+    Restart();
+    EXPECT_EQ(Files("BECORV-00000SAVE0"), newSave);
+    EXPECT_FALSE(stdfs::exists(Card("BECORV-00000SAVE0+")));
+    SingleSavedGameInfo* list = nullptr;
+    ASSERT_EQ(MEMORY_UNIT_GetSaveGameList(0, nullptr, &list), 1);
+    EXPECT_STREQ(list[0].name, "New");
+
+    // Only the set-aside old save left: it goes back in place.
+    stdfs::remove_all(Card("BECORV-00000SAVE0"));
+    Restart();
+    EXPECT_EQ(Files("BECORV-00000SAVE0"), oldSave);
+    EXPECT_EQ(MEMORY_UNIT_GetSaveGameList(0, nullptr, &list), 1);
+    EXPECT_STREQ(list[0].name, "Old");
+}
+
 TEST_F(MemoryUnits, ACardTooFullForTheNewCopyKeepsTheOldSave)
 {
     Mount();
