@@ -296,7 +296,8 @@ public:
     virtual void AssignMemoryUnitData(CMemoryUnitData&) {}
     virtual void HandleSaveDataComplete(CMemoryUnitData&) {}
     virtual void HandleLoadDataComplete(CMemoryUnitData&) {}
-    virtual void HandleLoadDataError(CMemoryUnitData&) {}
+    // Logs why the load was refused.
+    virtual void HandleLoadDataError(CMemoryUnitData& data);
     virtual void HandleDeleteDataComplete(CMemoryUnitData&) {}
     virtual void HandleCheckAvailableSpaceComplete(CMemoryUnitData&) {}
     virtual void HandleFormatComplete(CMemoryUnitData&) {}

@@ -17,6 +17,7 @@
 #include "engine/gfx/PS2_Draw.h"
 #include "game/Game.h"
 #include "game/Histories.h"
+#include "game/MemoryUnitManager.h"
 #include "game/level/Level.h"
 #include "links/CauseTypes.h"
 #include "links/causes/ControllerLinkCauses.h"
@@ -240,6 +241,13 @@ void CGame::HandleChangeInConnectedControllers(unsigned int previous, unsigned i
     CControllerLinkCause::CDetails details;
     details.MakeConnectionDetails(previous);
     TriggerLinks(CAUSE_CONTROLLER, nullptr, &details, false);
+}
+
+void CGame::HandleLoadDataError(CMemoryUnitData& data)
+{
+    // The player's saved game was refused: say why, once.
+    LogWarning("Saved game in slot %d not loaded: %s", data.m_Slot + 1,
+               data.m_Reason.empty() ? CMemoryUnitManager::ResultText(data.m_Result) : data.m_Reason.c_str());
 }
 
 void CGame::DrawSafeRegion()

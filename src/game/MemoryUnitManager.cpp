@@ -279,8 +279,50 @@ bool CMemoryUnitManager::TestLoadedData(void* block)
 {
     ChecksumHeader header;
     std::memcpy(&header, block, sizeof header);
-    return header.m_Size == (u32)m_UserDataSize &&
-           TestChecksum(&header, (unsigned char*)block + HEADER_BYTES, m_UserDataSize);
+    if (header.m_Size != (u32)m_UserDataSize)
+    {
+        m_Data.m_Reason = "its size does not match the save type's";
+        return false;
+    }
+    if (!TestChecksum(&header, (unsigned char*)block + HEADER_BYTES, m_UserDataSize))
+    {
+        m_Data.m_Reason = "its checksum does not match";
+        return false;
+    }
+    return true;
+}
+
+const char* CMemoryUnitManager::ResultText(int result)
+{
+    switch (result)
+    {
+    case STATUS_OK:
+        return "done";
+    case STATUS_BUSY:
+        return "the memory card is busy";
+    case PS2MU_ERR_NO_UNIT:
+    case STATUS_NO_CARD:
+        return "no memory card";
+    case PS2MU_ERR_UNFORMATTED:
+        return "the memory card is not formatted";
+    case STATUS_BAD_TYPE:
+        return "the memory card or the save type is unknown";
+    case STATUS_NO_SPACE:
+        return "the memory card is full";
+    case STATUS_NO_SAVE:
+        return "there is no saved game in the slot";
+    case PS2MU_ERR_SAVE_DENIED:
+    case PS2MU_ERR_SAVE_FAILED:
+        return "the memory card refused the write";
+    case PS2MU_ERR_LOAD_FAILED:
+        return "the saved game could not be read whole";
+    case STATUS_BAD_DATA:
+        return "the saved game is damaged";
+    case STATUS_NO_RESULT:
+        return "the memory card reported an error";
+    default:
+        return "the memory card failed";
+    }
 }
 
 // ---- the per-frame update ----
@@ -386,8 +428,16 @@ void CMemoryUnitManager::RetryCommand()
 
 int CMemoryUnitManager::SaveBlock()
 {
-    return SaveGame(m_Data.m_SaveType, m_Data.m_Slot, m_pBuffer, const_cast<char*>(m_Data.m_BrowserText.c_str()),
-                    m_Data.m_BrowserTextBreak);
+    char* text = const_cast<char*>(m_Data.m_BrowserText.c_str());
+    // A save in an occupied slot is written beside the old one and swapped
+    // in, so a save broken off leaves the old one.
+    if (SlotHoldsSave())
+        return EventStep(COMMAND_SAVE,
+                         [&] {
+                             return MEMORY_UNIT_ReplaceGame(m_Data.m_SaveType, m_Data.m_Slot, m_pBuffer, text,
+                                                            m_Data.m_BrowserTextBreak);
+                         });
+    return SaveGame(m_Data.m_SaveType, m_Data.m_Slot, m_pBuffer, text, m_Data.m_BrowserTextBreak);
 }
 
 bool CMemoryUnitManager::SlotHoldsSave() const
@@ -419,12 +469,6 @@ void CMemoryUnitManager::ProcessSaveDataState()
         break;
     }
     case COMMAND_USER_DATA_SIZE:
-        if (SlotHoldsSave())
-            DeleteGame(m_Data.m_SaveType, m_Data.m_Slot);
-        else
-            SaveBlock();
-        break;
-    case COMMAND_DELETE:
         SaveBlock();
         break;
     case COMMAND_SAVE:

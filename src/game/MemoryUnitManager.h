@@ -31,6 +31,8 @@ struct CMemoryUnitData
     s32                 m_Blocks                  = 0;
     s32                 m_TotalSavedGames         = 0;
     s32                 m_CallerFlag              = 0;
+    // Why the request failed, when its result alone does not tell.
+    x_std::string m_Reason;
 };
 
 class CMemoryUnitManager
@@ -135,6 +137,8 @@ public:
     static void BuildChecksum(ChecksumHeader* header, unsigned char* data, int size);
     static bool TestChecksum(ChecksumHeader* header, unsigned char* data, int size);
     static u32  Checksum(const unsigned char* data, int size);
+    // What a result means, for warnings.
+    static const char* ResultText(int result);
 
     bool IsIdle() const { return m_State == STATE_IDLE; }
 

@@ -23,6 +23,7 @@ enum Op
     OP_CLOSE,
     OP_DELETE,
     OP_FORMAT,
+    OP_RENAME,
 };
 
 struct Handle
@@ -42,6 +43,7 @@ struct Request
     int                         mode  = 0;
     int                         polls = 0; // "running" answers left
     host::string                name;
+    host::string                newName; // rename
     int*                        type   = nullptr;
     int*                        free   = nullptr;
     int*                        format = nullptr;
@@ -210,6 +212,8 @@ int ExecuteRequest(Request& r)
         return sceMcResSucceed;
     case OP_DELETE:
         return McCardResolve(s_Cwd[port], r.name.c_str(), rel) ? McCardDelete(folder, rel) : sceMcResNoEntry;
+    case OP_RENAME:
+        return McCardResolve(s_Cwd[port], r.name.c_str(), rel) ? McCardRename(folder, rel, r.newName) : sceMcResNoEntry;
     default:
         return sceMcResNoEntry;
     }
@@ -346,6 +350,14 @@ int sceMcClose(int fd)
 }
 
 int sceMcDelete(int port, int slot, const char* name) { return StartNamed(OP_DELETE, port, slot, name); }
+
+int sceMcRename(int port, int slot, const char* origName, const char* newName)
+{
+    if (!newName || StartNamed(OP_RENAME, port, slot, origName) != 0)
+        return -1;
+    s_Req.newName = newName;
+    return 0;
+}
 
 int sceMcFormat(int port, int slot)
 {

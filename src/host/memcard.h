@@ -97,6 +97,9 @@ int sceMcRead(int fd, void* buffer, int size);
 int sceMcWrite(int fd, const void* buffer, int size);
 int sceMcClose(int fd);
 int sceMcDelete(int port, int slot, const char* name);
+// Gives the file or directory ORIGNAME the name NEWNAME in the same directory;
+// sceMcResNoEntry when the original is missing or the new name is taken.
+int sceMcRename(int port, int slot, const char* origName, const char* newName);
 int sceMcFormat(int port, int slot);
 // Mode 1 polls; mode 0 waits for the request to end. sceMcExecFinish stores
 // the request's number in *cmd and its result in *result (either may be null).

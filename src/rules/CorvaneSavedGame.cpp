@@ -117,6 +117,13 @@ void CopyItems(CHistory* to, const CHistory* from)
         GameHistories::Copy(to, item, from, item);
 }
 
+// A level is an actor-type file the game can open.
+bool IsLevelFile(const char* name)
+{
+    const size_t n = std::strlen(name);
+    return n > 4 && x_stricmp(name + n - 4, ".atr") == 0 && _STDIO_FileExists && _STDIO_FileExists(name);
+}
+
 bool Later(const SingleSavedGameInfo& a, const SingleSavedGameInfo& b)
 {
     for (int i = 0; i < 6; ++i)
@@ -191,6 +198,13 @@ void CCorvaneGame::HandleSaveDataComplete(CMemoryUnitData& data)
     // A refused save wrote nothing.
     if (data.m_SaveType < 0)
         return;
+    // A failed save left the card's saves as they were: the latest save is
+    // still the one recorded.
+    if (data.m_Result != CMemoryUnitManager::STATUS_OK)
+    {
+        LogWarning("Game not saved in slot %d: %s", data.m_Slot + 1, CMemoryUnitManager::ResultText(data.m_Result));
+        return;
+    }
     GameHistories::Set(MemoryUnitHistory(), ITEM_LATEST_SAVE, data.m_Slot);
     CopyCurrentDate(data.m_Slot);
     CHistory* game = GameHistories::Find(SavedGame::kGameHistory);
@@ -204,9 +218,12 @@ void CCorvaneGame::HandleLoadDataComplete(CMemoryUnitData& data)
         return;
     const SavedGame::CHistorySet set(m_pHistories);
     std::string                  name, error;
-    if (!SavedGame::Unpack(m_pSaveBlob, set, name, error))
+    if (!SavedGame::Unpack(m_pSaveBlob, set, name, error, IsLevelFile))
     {
-        LogWarning("%s: not loaded", error.c_str());
+        // Refused like a block whose checksum fails.
+        data.m_Result = CMemoryUnitManager::STATUS_BAD_DATA;
+        data.m_Reason = error.c_str();
+        HandleLoadDataError(data);
         return;
     }
     m_SaveName                 = name.c_str();

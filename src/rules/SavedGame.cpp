@@ -90,19 +90,60 @@ bool Pack(unsigned char* blob, const std::string& saveName, const CHistorySet& s
     return true;
 }
 
-bool Unpack(const unsigned char* blob, const CHistorySet& set, std::string& saveName, std::string& error)
+namespace
+{
+bool AllZero(const unsigned char* from, const unsigned char* to)
+{
+    for (; from < to; ++from)
+        if (*from)
+            return false;
+    return true;
+}
+} // namespace
+
+bool Unpack(const unsigned char* blob, const CHistorySet& set, std::string& saveName, std::string& error,
+            LevelTest isLevel)
 {
     const void* end = std::memchr(blob, 0, BLOB_SIZE);
     if (!end)
     {
-        error = "Saved game has no level name";
+        error = "it has no level name";
         return false;
     }
     const int length = (int)((const unsigned char*)end - blob);
-    if (!Fits(length, set, error))
+    for (int i = 0; i < length; ++i)
+        if (blob[i] < 0x20 || blob[i] > 0x7E)
+        {
+            error = "its level name is not text";
+            return false;
+        }
+    const std::string name((const char*)blob, (size_t)length);
+    // An empty name is what a save made before any save point holds.
+    if (length > 0 && isLevel && !isLevel(name.c_str()))
+    {
+        error = "its level " + name + " is not a level of the game";
         return false;
-    saveName.assign((const char*)blob, (size_t)length);
-    const unsigned char* at = blob + ValuesOffset(length);
+    }
+    std::string tooBig;
+    if (!Fits(length, set, tooBig))
+    {
+        error = "its values run past its end";
+        return false;
+    }
+    const unsigned char* values = blob + ValuesOffset(length);
+    const unsigned char* last   = values + 4L * set.ValueCount();
+    if (!AllZero(blob + length, values))
+    {
+        error = "its level name is not followed by zeros";
+        return false;
+    }
+    if (!AllZero(last, blob + BLOB_SIZE))
+    {
+        error = "it holds more values than the game's histories";
+        return false;
+    }
+    saveName                = name;
+    const unsigned char* at = values;
     for (CHistory* history : set.m_List)
         if (history)
             for (int item = 1; item <= history->Count(); ++item, at += 4)

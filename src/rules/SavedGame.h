@@ -41,10 +41,17 @@ inline int ValuesOffset(int length) { return 4 * (length / 4) + 8; }
 // Writes the blob; false (ERROR set, blob untouched) when the name and the
 // values do not fit in BLOB_SIZE bytes.
 bool Pack(unsigned char* blob, const std::string& saveName, const CHistorySet& set, std::string& error);
+// Whether a name is a level of the game.
+typedef bool (*LevelTest)(const char* name);
+
 // Reads the save name and stores the values in the histories, each lowered
-// to its item's maximum; false (ERROR set, histories untouched) when the
-// name has no terminator or the values would run past the blob.
-bool Unpack(const unsigned char* blob, const CHistorySet& set, std::string& saveName, std::string& error);
+// to its item's maximum; false (ERROR set, histories untouched) for a blob
+// this game cannot have written: a name that is not text, that IS_LEVEL (when
+// given) does not know, or that has no terminator; bytes other than zero
+// between the name and the values or after the last value (more values than
+// the histories hold); values that would run past the blob.
+bool Unpack(const unsigned char* blob, const CHistorySet& set, std::string& saveName, std::string& error,
+            LevelTest isLevel = nullptr);
 // The act and scene history's name for an act and scene.
 std::string ActSceneHistoryName(int act, int scene);
 } // namespace SavedGame

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <map>
 
 namespace stdfs = std::filesystem;
 
@@ -160,6 +161,30 @@ protected:
     }
 
     std::string Card(const std::string& rel) const { return m_Dir / ("card0/" + rel); }
+
+    // The card-visible files of a card directory and their bytes; empty when
+    // the directory is missing.
+    std::map<std::string, std::vector<unsigned char>> Files(const std::string& rel) const
+    {
+        std::map<std::string, std::vector<unsigned char>> files;
+        if (!stdfs::is_directory(Card(rel)))
+            return files;
+        for (const auto& f : stdfs::directory_iterator(Card(rel)))
+            if (f.path().filename().string()[0] != '.')
+                EXPECT_TRUE(TOOLS_ReadFile(f.path().string(), files[f.path().filename().string()]));
+        return files;
+    }
+
+    // The program starts again: the card layer forgets everything, a request
+    // in flight included, and mounts the card afresh.
+    void Restart()
+    {
+        MEMORY_UNIT_Destroy();
+        HOST_McReset();
+        char name[] = "test";
+        MEMORY_UNIT_Create(name);
+        Mount();
+    }
 
     TempDir m_Dir;
 };
@@ -493,6 +518,122 @@ TEST_F(MemoryUnits, CardPulledDuringASave)
     // Files already written are whole: old or new, never a part.
     for (const auto& f : stdfs::directory_iterator(Card("BECORV-00000SAVE0")))
         EXPECT_NE(f.path().filename().string()[0], '.');
+}
+
+TEST_F(MemoryUnits, AReplacedSaveIsTheOldOrTheNewWhereverItStops)
+{
+    Mount();
+    ASSERT_EQ(Save(0, "Old"), PS2MU_OK);
+    ASSERT_EQ(Save(1, "Other"), PS2MU_OK);
+    const auto oldSave = Files("BECORV-00000SAVE0"), other = Files("BECORV-00000SAVE1");
+    stdfs::copy(Card(""), m_Dir / "before", stdfs::copy_options::recursive);
+    std::vector<unsigned char> data(kDataSize, 0xA5);
+    char                       text[] = "New";
+
+    // The whole replace once: the new save and the frames it takes.
+    ASSERT_EQ(MEMORY_UNIT_ReplaceGame(0, 0, data.data(), text, 0), PS2MU_OK);
+    MemoryUnitEvent e;
+    const int       frames = RunUntilEvent(e);
+    ASSERT_EQ(e.errorCode, PS2MU_OK);
+    const auto newSave = Files("BECORV-00000SAVE0");
+    ASSERT_NE(newSave, oldSave);
+    EXPECT_EQ(Files("BECORV-00000SAVE1"), other);
+    EXPECT_FALSE(stdfs::exists(Card("BECORV-00000SAVE0+")));
+    EXPECT_FALSE(stdfs::exists(Card("BECORV-00000SAVE0~")));
+
+    // Stopped after every frame, by the program ending or the card pulled:
+    // the next start finds the old save or the new one, and the other save
+    // as it was.
+    for (const bool pulled : {false, true})
+    {
+        int sawOld = 0, sawNew = 0;
+        for (int stop = 1; stop < frames; ++stop)
+        {
+            SCOPED_TRACE((pulled ? "pulled after frame " : "shut down after frame ") + std::to_string(stop));
+            stdfs::remove_all(Card(""));
+            stdfs::copy(m_Dir / "before", Card(""), stdfs::copy_options::recursive);
+            Restart();
+            ASSERT_EQ(MEMORY_UNIT_ReplaceGame(0, 0, data.data(), text, 0), PS2MU_OK);
+            for (int n = 0; n < stop; ++n)
+                Frame();
+            if (pulled)
+            {
+                // The command ends: failed, or done when the card goes after its end.
+                HOST_McSetInserted(0, false);
+                if (!MEMORY_UNIT_GetNextEvent(&e))
+                    RunUntilEvent(e);
+                HOST_McSetInserted(0, true);
+            }
+            Restart();
+            const auto now = Files("BECORV-00000SAVE0");
+            sawOld += now == oldSave;
+            sawNew += now == newSave;
+            EXPECT_TRUE(now == oldSave || now == newSave);
+            EXPECT_EQ(Files("BECORV-00000SAVE1"), other);
+            // The listing names what the place holds.
+            SingleSavedGameInfo* list = nullptr;
+            ASSERT_EQ(MEMORY_UNIT_GetSaveGameList(0, nullptr, &list), 2);
+            EXPECT_STREQ(list[0].name, now == newSave ? "New" : "Old");
+        }
+        EXPECT_GT(sawOld, 0);
+        EXPECT_GT(sawNew, 0);
+    }
+}
+
+TEST_F(MemoryUnits, AMountFinishesASwapThatWasBrokenOff)
+{
+    Mount();
+    ASSERT_EQ(Save(0, "Old"), PS2MU_OK);
+    ASSERT_EQ(Save(1, "New"), PS2MU_OK);
+    const auto oldSave = Files("BECORV-00000SAVE0"), newSave = Files("BECORV-00000SAVE1");
+    // Stopped between the two renames: the old save set aside, the new
+    // copy whole beside it, the place gone.
+    stdfs::rename(Card("BECORV-00000SAVE0"), Card("BECORV-00000SAVE0~"));
+    stdfs::rename(Card("BECORV-00000SAVE1"), Card("BECORV-00000SAVE0+"));
+    Restart();
+    EXPECT_EQ(Files("BECORV-00000SAVE0"), newSave);
+    EXPECT_FALSE(stdfs::exists(Card("BECORV-00000SAVE0+")));
+    SingleSavedGameInfo* list = nullptr;
+    ASSERT_EQ(MEMORY_UNIT_GetSaveGameList(0, nullptr, &list), 1);
+    EXPECT_STREQ(list[0].name, "New");
+
+    // Only the set-aside old save left: it goes back in place.
+    stdfs::remove_all(Card("BECORV-00000SAVE0"));
+    Restart();
+    EXPECT_EQ(Files("BECORV-00000SAVE0"), oldSave);
+    EXPECT_EQ(MEMORY_UNIT_GetSaveGameList(0, nullptr, &list), 1);
+    EXPECT_STREQ(list[0].name, "Old");
+}
+
+TEST_F(MemoryUnits, ACardTooFullForTheNewCopyKeepsTheOldSave)
+{
+    Mount();
+    ASSERT_EQ(Save(0, "Old"), PS2MU_OK);
+    ASSERT_EQ(Save(1, "Other"), PS2MU_OK);
+    const auto oldSave = Files("BECORV-00000SAVE0"), other = Files("BECORV-00000SAVE1");
+    // Room for the two saves and little more: eight clusters each.
+    Write(Card(".card"), "clusters 20\n");
+    std::vector<unsigned char> data(kDataSize, 0xA5);
+    char                       text[] = "New";
+    EXPECT_EQ(Command(MEMORY_UNIT_ReplaceGame(0, 0, data.data(), text, 0)), PS2MU_ERR_SAVE_FULL);
+    EXPECT_EQ(Files("BECORV-00000SAVE0"), oldSave);
+    EXPECT_EQ(Files("BECORV-00000SAVE1"), other);
+    Frame();
+    Frame();
+    EXPECT_EQ(HOST_McOpenHandles(), 0);
+
+    // With room again, the next save clears what the failed one left and
+    // replaces the old save.
+    Write(Card(".card"), "clusters 8000\n");
+    MEMORY_UNIT_ReleaseActiveMemoryUnit();
+    ASSERT_EQ(MEMORY_UNIT_SelectActiveMemoryUnit(0, nullptr, 0), PS2MU_OK);
+    MemoryUnitEvent e;
+    RunUntilEvent(e);
+    EXPECT_EQ(Command(MEMORY_UNIT_ReplaceGame(0, 0, data.data(), text, 0)), PS2MU_OK);
+    EXPECT_EQ(Files("BECORV-00000SAVE0")["corvane.sav"], data);
+    EXPECT_EQ(Files("BECORV-00000SAVE1"), other);
+    EXPECT_FALSE(stdfs::exists(Card("BECORV-00000SAVE0+")));
+    EXPECT_FALSE(stdfs::exists(Card("BECORV-00000SAVE0~")));
 }
 
 TEST_F(MemoryUnits, ScriptedRemovalAndSwapDuringACommand)

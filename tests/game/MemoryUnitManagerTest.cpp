@@ -191,10 +191,10 @@ TEST_F(MemoryCardManager, SaveLoadDeleteRoundTrip)
     EXPECT_EQ(m_Steps, (std::vector<int>{SELECT, LIST, SIZE, LOAD}));
     EXPECT_EQ(std::memcmp(loaded, m_Saved, kUserSize), 0);
 
-    // Over an existing save: delete first, then write.
+    // Over an existing save: one save step that swaps the new save in.
     m_Saved[kUserSize - 1] ^= 0x55;
     EXPECT_EQ(Run(&CMemoryUnitManager::SaveData, m_Saved), 0);
-    EXPECT_EQ(m_Steps, (std::vector<int>{SELECT, LIST, SIZE, DELETE, SAVE}));
+    EXPECT_EQ(m_Steps, (std::vector<int>{SELECT, LIST, SIZE, SAVE}));
     EXPECT_EQ(Run(&CMemoryUnitManager::LoadData, loaded), 0);
     EXPECT_EQ(loaded[kUserSize - 1], m_Saved[kUserSize - 1]);
 
@@ -248,6 +248,47 @@ TEST_F(MemoryCardManager, ACardPulledMidSaveEndsTheRequestWithAFailure)
     for (int n = 0; n < 64 && m_Game->m_Causes.size() < 2; ++n)
         Frame();
     EXPECT_EQ(m_Game->m_Causes, (std::vector<std::string>{"28 128 4", "28 64 4"}));
+}
+
+TEST_F(MemoryCardManager, ASaveThatFailsOverAnotherKeepsItAndTheOtherSlot)
+{
+    ASSERT_EQ(Run(&CMemoryUnitManager::SaveData, m_Saved, 0), 0);
+    unsigned char other[kUserSize], next[kUserSize], loaded[kUserSize];
+    std::memset(other, 0x33, sizeof other);
+    std::memset(next, 0x77, sizeof next);
+    ASSERT_EQ(Run(&CMemoryUnitManager::SaveData, other, 1), 0);
+    const auto bothKept = [&]
+    {
+        EXPECT_EQ(Run(&CMemoryUnitManager::LoadData, loaded, 0), 0);
+        EXPECT_EQ(std::memcmp(loaded, m_Saved, kUserSize), 0);
+        EXPECT_EQ(Run(&CMemoryUnitManager::LoadData, loaded, 1), 0);
+        EXPECT_EQ(std::memcmp(loaded, other, kUserSize), 0);
+    };
+
+    // Eight clusters a save: no room for a third copy.
+    ASSERT_TRUE(TOOLS_WriteFile(Card(".card"), "clusters 20\n", 12));
+    EXPECT_EQ(Run(&CMemoryUnitManager::SaveData, next, 0), 14);
+    bothKept();
+    stdfs::remove(Card(".card"));
+
+    // The card pulled while the new files are written.
+    CMemoryUnitData d;
+    d.m_pUserData = next;
+    ASSERT_EQ(m_Manager.SaveData(d, Done, this), 1);
+    m_Calls = 0;
+    for (int n = 0; n < 100 && m_Manager.m_Command != SAVE; ++n)
+        Frame();
+    for (int n = 0; n < 20; ++n)
+        Frame();
+    HOST_McSetInserted(0, false);
+    for (int n = 0; n < 5000 && !m_Calls; ++n)
+        Frame();
+    ASSERT_EQ(m_Calls, 1);
+    EXPECT_EQ(m_Result.m_Result, 5);
+    HOST_McSetInserted(0, true);
+    for (int n = 0; n < 64 && m_Game->m_Causes.size() < 3; ++n)
+        Frame();
+    bothKept();
 }
 
 TEST_F(MemoryCardManager, ASecondRequestIsRefusedVisibly)

@@ -4,6 +4,7 @@
 // changes nothing.
 #include "base/x_stdio.h"
 #include "base/x_time.h"
+#include "debug/RunTimeWarningsDebugMenu.h"
 #include "engine/io/PS2_MemoryUnit.h"
 #include "host/frame.h"
 #include "host/memcard.h"
@@ -62,14 +63,26 @@ protected:
     static void Done(CMemoryUnitData& data, const void* self)
     {
         SaveCardTest* t = (SaveCardTest*)self;
-        t->m_Result     = data.m_Result;
         ++t->m_Calls;
         // As the memory-unit link event hands completions to the game.
         if (data.m_Action == 1)
             t->m_Game->HandleSaveDataComplete(data);
         else if (data.m_Result == 0)
             t->m_Game->HandleLoadDataComplete(data);
+        else
+            t->m_Game->HandleLoadDataError(data);
+        // The result the level's links are told, after the game's handler.
+        t->m_Result = data.m_Result;
     }
+    // The warnings logged so far, oldest first.
+    static std::vector<std::string> Warnings()
+    {
+        std::vector<std::string> all;
+        for (int i = 0; i < CRunTimeWarningsDebugMenu::m_numberOfWarnings; ++i)
+            all.push_back(CRunTimeWarningsDebugMenu::m_warnings[i]);
+        return all;
+    }
+    std::string CardFile() const { return m_Dir / "card0/BECORV-00000GAME0/corvane.sav"; }
     // Runs a save (action 1) or load (2) of "game" in slot 0; its result.
     int Run(int action)
     {
@@ -93,6 +106,7 @@ protected:
 TEST_F(SaveCardTest, ASaveLandsOnTheCardAndLoadsBack)
 {
     m_Game->m_SaveName = "yard.atr";
+    AddLevelFile("yard.atr");
     m_Blob[5]->Item(2).SetValue(42);
     ASSERT_EQ(Run(1), 0);
     std::vector<unsigned char> file, blob;
@@ -106,6 +120,83 @@ TEST_F(SaveCardTest, ASaveLandsOnTheCardAndLoadsBack)
     ASSERT_EQ(Run(2), 0);
     EXPECT_EQ(m_Blob[5]->Item(2).m_Value, 42);
     EXPECT_EQ(m_Game->m_SaveName, "yard.atr");
+}
+
+TEST_F(SaveCardTest, ASaveToAFullCardKeepsTheLastSaveAndItsRecord)
+{
+    AddLevelFile("yard.atr");
+    m_Game->m_SaveName = "yard.atr";
+    m_Blob[5]->Item(2).SetValue(42);
+    ASSERT_EQ(Run(1), 0);
+    EXPECT_EQ(m_MemoryUnit->Item(19).m_Value, 0);
+
+    // Seven clusters a save: the new copy does not fit beside the old one.
+    ASSERT_TRUE(TOOLS_WriteFile(m_Dir / "card0/.card", "clusters 10\n", 12));
+    m_MemoryUnit->Item(19).SetValue(99);
+    m_Blob[0]->Item(11).SetValue(4);
+    m_Blob[5]->Item(2).SetValue(7);
+    CRunTimeWarningsDebugMenu::Clear();
+    EXPECT_EQ(Run(1), 14);
+    EXPECT_EQ(m_MemoryUnit->Item(19).m_Value, 99);
+    EXPECT_EQ(m_Blob[0]->Item(1).m_Value, 0); // the saved act is not taken over
+    EXPECT_EQ(Warnings(), std::vector<std::string>{"Game not saved in slot 1: the memory card is full"});
+    CRunTimeWarningsDebugMenu::Clear();
+
+    // The card still holds the first save.
+    ASSERT_EQ(Run(2), 0);
+    EXPECT_EQ(m_Blob[5]->Item(2).m_Value, 42);
+}
+
+TEST_F(SaveCardTest, ARefusedLoadWarnsOnceWithItsReasonAndChangesNothing)
+{
+    AddLevelFile("yard.atr");
+    m_Game->m_SaveName = "yard.atr";
+    m_Blob[5]->Item(2).SetValue(42);
+    ASSERT_EQ(Run(1), 0);
+    std::vector<unsigned char> saved;
+    ASSERT_TRUE(TOOLS_ReadFile(CardFile(), saved));
+
+    struct Case
+    {
+        const char* reason;
+        int         result;
+        int         offset; // the byte changed; -1 a short file, -2 no file
+    };
+    const Case cases[] = {
+        {"its checksum does not match", 23, 28 + 100},
+        {"its size does not match the save type's", 23, 1},
+        {"the saved game could not be read whole", 20, -1},
+        {"there is no saved game in the slot", 16, -2},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.reason);
+        std::vector<unsigned char> file = saved;
+        if (c.offset >= 0)
+            file[(size_t)c.offset] ^= 0x10;
+        if (c.offset == -1)
+            file.resize(100);
+        if (c.offset == -2)
+            std::filesystem::remove(CardFile());
+        else
+            ASSERT_TRUE(TOOLS_WriteFile(CardFile(), file.data(), file.size()));
+        m_Blob[5]->Item(2).SetValue(1);
+        CRunTimeWarningsDebugMenu::Clear();
+        EXPECT_EQ(Run(2), c.result);
+        EXPECT_EQ(Warnings(), std::vector<std::string>{std::string("Saved game in slot 1 not loaded: ") + c.reason});
+        EXPECT_EQ(m_Blob[5]->Item(2).m_Value, 1);
+    }
+
+    // A block whose sum adds up but that names no level of the game is
+    // refused the same way.
+    m_Game->m_SaveName = "moon.atr";
+    ASSERT_EQ(Run(1), 0);
+    CRunTimeWarningsDebugMenu::Clear();
+    EXPECT_EQ(Run(2), 23);
+    EXPECT_EQ(Warnings(), std::vector<std::string>{
+                              "Saved game in slot 1 not loaded: its level moon.atr is not a level of the game"});
+    EXPECT_EQ(m_Blob[5]->Item(2).m_Value, 1);
+    CRunTimeWarningsDebugMenu::Clear();
 }
 
 TEST_F(SaveCardTest, ACardTakenOutFailsTheLoadAndChangesNothing)

@@ -14,6 +14,7 @@
 #include "rules/SavedGame.h"
 #include "support/ScopedGlobals.h"
 
+#include <cstdio>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <optional>
@@ -72,6 +73,13 @@ protected:
             g->m_Messages.Add("                               ", (u32)i);
         m_Game->m_pTextGroups->AddGroup(g);
         return g;
+    }
+    // A level file the game can open, so a saved game may name it.
+    void AddLevelFile(const char* name) const
+    {
+        std::FILE* f = std::fopen((m_Dir / name).c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fclose(f);
     }
     static std::string Text(const CTextGroup* g, u16 n) { return g->TextThatCanBeChangedWithExtremeCaution(n); }
     static int         Word(const unsigned char* blob, int at)

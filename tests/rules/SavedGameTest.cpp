@@ -93,6 +93,69 @@ TEST_F(SavedGameTest, PackingAndUnpackingStayInsideTheBlob)
     EXPECT_EQ(m_Blob[0]->Item(5).m_Value, 77);
 }
 
+bool KnowsTheYard(const char* name) { return std::string(name) == "yard.atr"; }
+
+TEST_F(SavedGameTest, UnpackRefusesABlobTheGameCannotHaveWritten)
+{
+    AddSaveHistories();
+    const SavedGame::CHistorySet set(m_Game->m_pHistories);
+    std::vector<unsigned char>   good(SavedGame::BLOB_SIZE), moon(SavedGame::BLOB_SIZE);
+    std::string                  error, name;
+    ASSERT_TRUE(SavedGame::Pack(good.data(), "yard.atr", set, error));
+    ASSERT_TRUE(SavedGame::Pack(moon.data(), "moon.atr", set, error));
+    const int afterValues = SavedGame::ValuesOffset(8) + 4 * set.ValueCount();
+
+    struct Case
+    {
+        const char* what;
+        int         offset; // -1: the name is no level
+        int         value;
+    };
+    const Case cases[] = {
+        {"a control byte in the name", 2, 0x07},
+        {"a byte above text in the name", 0, 0xC3},
+        {"a name that is no level", -1, 0},
+        {"a byte between the name's end and its zero word", 10, 1},
+        {"the zero word", 12, 1},
+        {"a value beyond the histories", afterValues, 1},
+        {"the blob's last byte", SavedGame::BLOB_SIZE - 1, 0x80},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::vector<unsigned char> blob = c.offset < 0 ? moon : good;
+        if (c.offset >= 0)
+            blob[(size_t)c.offset] = (unsigned char)c.value;
+        for (CHistory* h : m_Blob)
+            h->Item(1).SetValue(9);
+        name  = "before";
+        error = "";
+        EXPECT_FALSE(SavedGame::Unpack(blob.data(), set, name, error, KnowsTheYard));
+        EXPECT_FALSE(error.empty());
+        EXPECT_EQ(name, "before");
+        for (CHistory* h : m_Blob)
+            EXPECT_EQ(h->Item(1).m_Value, 9);
+    }
+
+    // Random bytes are refused, whatever their sum.
+    std::vector<unsigned char> noise(SavedGame::BLOB_SIZE);
+    unsigned                   seed = 12345;
+    for (int round = 0; round < 50; ++round)
+    {
+        for (unsigned char& b : noise)
+            b = (unsigned char)((seed = seed * 1103515245u + 12345u) >> 16);
+        noise[(size_t)(round * 7)] = 0;
+        EXPECT_FALSE(SavedGame::Unpack(noise.data(), set, name, error, KnowsTheYard)) << round;
+    }
+
+    // What the game writes loads: a known level, or no name at all.
+    EXPECT_TRUE(SavedGame::Unpack(good.data(), set, name, error, KnowsTheYard));
+    EXPECT_EQ(name, "yard.atr");
+    ASSERT_TRUE(SavedGame::Pack(good.data(), "", set, error));
+    EXPECT_TRUE(SavedGame::Unpack(good.data(), set, name, error, KnowsTheYard));
+    EXPECT_EQ(name, "");
+}
+
 TEST_F(SavedGameTest, AssignFillsTheRecordForGameFiles)
 {
     AddSaveHistories();
@@ -161,6 +224,7 @@ TEST_F(SavedGameTest, SaveAndLoadCopyTheActAndSceneHistory)
     game->Item(12).SetValue(1);
     game->Item(13).SetValue(6);
     m_Game->m_SaveName = "a2s1.atr";
+    AddLevelFile("a2s1.atr");
     std::strcpy(texts->TextThatCanBeChangedWithExtremeCaution(6), "01/02/2026  10:00");
 
     CMemoryUnitData save;
@@ -170,6 +234,7 @@ TEST_F(SavedGameTest, SaveAndLoadCopyTheActAndSceneHistory)
     m_Game->AssignMemoryUnitData(save);
     EXPECT_EQ(m_Blob[1]->Item(2).m_Value, 40);
     EXPECT_EQ(m_Blob[1]->Item(2).m_Max, 50);
+    save.m_Result = 0; // as the manager completes a save that succeeded
     m_Game->HandleSaveDataComplete(save);
     EXPECT_EQ(m_MemoryUnit->Item(19).m_Value, 1);
     EXPECT_EQ(Text(texts, 11), "01/02/2026  10:00");

@@ -33,6 +33,14 @@ void GetPS2PortAndSlotFromMemoryUnitID(int id, int& port, int& slot)
 
 // Card error classes of the step machines.
 bool Minor(int result) { return result >= -9 && result <= -1; }
+
+// A save over another is written under its place's name plus kNewMark and
+// renamed into place when whole; the save it replaces waits under kOldMark
+// until then.
+const char kNewMark = '+';
+const char kOldMark = '~';
+
+void SidePath(char (&out)[40], const char* path, char mark) { std::snprintf(out, sizeof out, "%s%c", path, mark); }
 } // namespace
 
 void MC_PRINT(unsigned char, const char*, ...) {}
@@ -328,6 +336,7 @@ int PS2MemoryUnitManager::SaveGame(int saveType, int dirIndex, void* data, const
     const int code = RequestNewCommand(PS2MU_CMD_SAVE);
     if (code == PS2MU_OK)
     {
+        m_Replace     = false;
         m_ArgSaveType = saveType;
         m_ArgDirIndex = dirIndex;
         m_ArgData     = data;
@@ -335,6 +344,15 @@ int PS2MemoryUnitManager::SaveGame(int saveType, int dirIndex, void* data, const
         std::strncpy(m_BrowserText, browserText ? browserText : "", kPS2IconTitleChars);
         m_TitleLineBreak = titleLineBreak * 2;
     }
+    return code;
+}
+
+int PS2MemoryUnitManager::ReplaceGame(int saveType, int dirIndex, void* data, const char* browserText,
+                                      int titleLineBreak)
+{
+    const int code = SaveGame(saveType, dirIndex, data, browserText, titleLineBreak);
+    if (code == PS2MU_OK)
+        m_Replace = true;
     return code;
 }
 
@@ -593,11 +611,12 @@ void PS2MemoryUnitManager::MountHandler()
             return Finish(unit->m_CardType == sceMcTypePDA ? PS2MU_ERR_NO_CARD : PS2MU_ERR_BAD_TYPE);
         if (!unit->m_Formatted)
             return Finish(PS2MU_ERR_UNFORMATTED);
-        m_EnumType = 0;
-        m_EnumDir  = 0;
-        m_SubStep  = 0;
-        m_Step     = 1;
-        return;
+        m_EnumType  = 0;
+        m_EnumDir   = 0;
+        m_SubStep   = 0;
+        m_Recovered = false;
+        m_Step      = 1;
+        return MountHandlerGetSavedGames();
     }
     case 1:
         return MountHandlerGetSavedGames();
@@ -610,7 +629,8 @@ void PS2MemoryUnitManager::MountHandler()
 
 void PS2MemoryUnitManager::NextEnumeratedDirectory()
 {
-    m_SubStep = 0;
+    m_SubStep   = 0;
+    m_Recovered = false;
     ++m_EnumDir;
 }
 
@@ -641,6 +661,12 @@ void PS2MemoryUnitManager::MountHandlerGetSavedGames()
     case 1:
         if (!Waited(result))
             return;
+        if (result == sceMcResNoEntry && !m_Recovered)
+        {
+            m_Recovered = true;
+            m_SubStep   = 8;
+            return MountHandlerRecover();
+        }
         if (result == 0)
         {
             entry.exists   = 1;
@@ -720,6 +746,59 @@ void PS2MemoryUnitManager::MountHandlerGetSavedGames()
         }
         DropFileHandle();
         return NextEnumeratedDirectory();
+    default:
+        return MountHandlerRecover();
+    }
+}
+
+void PS2MemoryUnitManager::MountHandlerRecover()
+{
+    const char* path = m_SaveTypes[m_EnumType].dirs[m_EnumDir];
+    int         result;
+    switch (m_SubStep)
+    {
+    case 8:
+        SidePath(m_OldPath, path, kOldMark);
+        SidePath(m_NewPath, path, kNewMark);
+        if (sceMcChdir(m_Port, m_Slot, m_OldPath, nullptr) < 0)
+            return NextEnumeratedDirectory();
+        m_SubStep = 9;
+        return;
+    case 9:
+        if (!Waited(result))
+            return;
+        // Without a set-aside old save there is no swap to finish; a new
+        // copy left by a broken-off save is written over by the next one.
+        if (result != 0)
+        {
+            NextEnumeratedDirectory();
+            return MountHandlerGetSavedGames();
+        }
+        // The new copy was whole before the old one was set aside.
+        if (sceMcRename(m_Port, m_Slot, m_NewPath, path + 1) < 0)
+            return NextEnumeratedDirectory();
+        m_SubStep = 10;
+        return;
+    case 10:
+        if (!Waited(result))
+            return;
+        if (result == 0)
+        {
+            m_SubStep = 0; // list the place again
+            return;
+        }
+        if (sceMcRename(m_Port, m_Slot, m_OldPath, path + 1) < 0)
+            return NextEnumeratedDirectory();
+        m_SubStep = 11;
+        return;
+    case 11:
+        if (!Waited(result))
+            return;
+        if (result == 0)
+            m_SubStep = 0;
+        else
+            NextEnumeratedDirectory();
+        return;
     }
 }
 
@@ -849,56 +928,168 @@ void PS2MemoryUnitManager::SaveGameHandler()
     switch (m_Step)
     {
     case 0:
-        if (entry.exists)
+        if (entry.exists && !m_Replace)
             return Finish(PS2MU_ERR_SAVE_EXISTS);
-        if (sceMcMkdir(m_Port, m_Slot, path) < 0)
+        m_Replace = entry.exists != 0;
+        // A first save goes straight to its place; a replacing one beside it.
+        if (m_Replace)
+            SidePath(m_NewPath, path, kNewMark);
+        else
+            std::snprintf(m_NewPath, sizeof m_NewPath, "%s", path);
+        SidePath(m_OldPath, path, kOldMark);
+        m_DirStep = 0;
+        m_Step    = m_Replace ? 2 : 3;
+        return m_Replace ? void() : SaveGameHandler();
+    case 2:
+        // A replaced save an earlier save left set aside goes first.
+        if (RemoveSaveDirectory(m_OldPath) <= 0)
+            return;
+        m_Step = 3;
+        return SaveGameHandler();
+    case 3:
+        if (sceMcMkdir(m_Port, m_Slot, m_NewPath) < 0)
             return Finish(PS2MU_ERR_SAVE_FAILED);
-        m_Step = 1;
+        m_Step = 4;
         return;
-    case 1:
+    case 4:
         if (!Waited(result))
             return;
         if (result == sceMcResFullDevice)
             return Finish(PS2MU_ERR_SAVE_FULL);
-        if (result != 0)
+        // A new copy an earlier save broke off is written over.
+        if (result != 0 && result != sceMcResNoEntry)
             return Finish(Minor(result) ? PS2MU_ERR_CARD : PS2MU_ERR_NO_CARD);
-        if (sceMcChdir(m_Port, m_Slot, path, nullptr) < 0)
+        if (sceMcChdir(m_Port, m_Slot, m_NewPath, nullptr) < 0)
             return Finish(PS2MU_ERR_SAVE_FAILED);
-        m_Step = 2;
+        m_Step = 5;
         return;
-    case 2:
+    case 5:
         if (!Waited(result))
             return;
         if (result != 0)
             return Finish(Minor(result) ? PS2MU_ERR_SAVE_FAILED : PS2MU_ERR_NO_CARD);
-        entry.exists   = 1;
-        entry.saveType = m_ArgSaveType;
-        entry.dirIndex = m_ArgDirIndex;
-        // The browser text may be longer: keep what fits, terminated.
-        std::memset(entry.name, 0, sizeof entry.name);
-        std::memcpy(entry.name, m_BrowserText, std::min(std::strlen(m_BrowserText), sizeof entry.name - 1));
         m_FileIndex = 0;
         m_SubStep   = 0;
-        m_Step      = 3;
+        m_Step      = 6;
         return;
-    case 3:
+    case 6:
         if (!SaveGameHandlerSaveSingleFile())
             return;
-        if (++m_FileIndex == 5)
+        // The next file, or the swap, starts in the same frame.
+        if (++m_FileIndex < 5)
+            return SaveGameHandler();
+        if (m_Replace)
         {
-            m_Step        = 4;
-            m_RefreshStep = 0;
+            m_Step = 7;
+            return SaveGameHandler();
         }
+        FillSavedGameEntry();
+        m_Step = 12;
         return;
-    case 4:
+    case 7:
+        // The new save is whole: the old one steps aside...
+        if (sceMcRename(m_Port, m_Slot, path, m_OldPath + 1) < 0)
+            return Finish(PS2MU_ERR_SAVE_FAILED);
+        m_Step = 8;
+        return;
+    case 8:
+    case 10:
+        if (!Waited(result))
+            return;
+        if (result != 0)
+            return Finish(result <= -10 ? PS2MU_ERR_NO_CARD : PS2MU_ERR_SAVE_FAILED);
+        if (m_Step == 10)
+        {
+            FillSavedGameEntry();
+            m_DirStep = 0;
+            m_Step    = 11;
+            return;
+        }
+        m_Step = 9;
+        return;
+    case 9:
+        // ...and the new one takes its place.
+        if (sceMcRename(m_Port, m_Slot, m_NewPath, path + 1) < 0)
+            return Finish(PS2MU_ERR_SAVE_FAILED);
+        m_Step = 10;
+        return;
+    case 11:
+        if (RemoveSaveDirectory(m_OldPath) <= 0)
+            return;
+        m_Step = 12;
+        return;
+    case 12:
+        m_RefreshStep = 0;
+        m_Step        = 13;
+        return;
+    case 13:
         if (ReEvaluateCardStatus())
-            m_Step = 5;
+            m_Step = 14;
         return;
-    case 5:
+    case 14:
         if (TimeSinceGranted(kSaveMinSeconds))
             Finish(PS2MU_OK);
         return;
     }
+}
+
+void PS2MemoryUnitManager::FillSavedGameEntry()
+{
+    SingleSavedGameInfo& entry = m_SavedGames[m_ArgSaveType * kPS2MaxDirsPerType + m_ArgDirIndex];
+    entry.exists               = 1;
+    entry.saveType             = m_ArgSaveType;
+    entry.dirIndex             = m_ArgDirIndex;
+    // The browser text may be longer: keep what fits, terminated.
+    std::memset(entry.name, 0, sizeof entry.name);
+    std::memcpy(entry.name, m_BrowserText, std::min(std::strlen(m_BrowserText), sizeof entry.name - 1));
+}
+
+int PS2MemoryUnitManager::RemoveSaveDirectory(const char* dirPath)
+{
+    const PS2MemCardSaveTypeDesc& desc = m_SaveTypes[m_ArgSaveType];
+    int                           result;
+    switch (m_DirStep)
+    {
+    case 0:
+        if (sceMcChdir(m_Port, m_Slot, dirPath, nullptr) < 0)
+            return Finish(PS2MU_ERR_SAVE_FAILED), -1;
+        m_DirStep = 1;
+        return 0;
+    case 1:
+        if (!Waited(result))
+            return 0;
+        if (result == sceMcResNoEntry)
+            return 1;
+        if (result != 0)
+            return Finish(Minor(result) ? PS2MU_ERR_SAVE_FAILED : PS2MU_ERR_NO_CARD), -1;
+        m_DirFile = 0;
+        m_DirStep = 2;
+        return 0;
+    case 2:
+    {
+        // The directory-name file carries the place's name in every copy.
+        const char* name = m_DirFile == 0   ? "BrowseText"
+                           : m_DirFile == 1 ? desc.dataFile
+                           : m_DirFile == 2 ? "icon.ico"
+                           : m_DirFile == 3 ? "icon.sys"
+                           : m_DirFile == 4 ? desc.dirs[m_ArgDirIndex] + 1
+                                            : dirPath;
+        if (sceMcDelete(m_Port, m_Slot, name) < 0)
+            return Finish(PS2MU_ERR_SAVE_FAILED), -1;
+        m_DirStep = 3;
+        return 0;
+    }
+    case 3:
+        if (!Waited(result))
+            return 0;
+        if (result != 0 && result != sceMcResNoEntry)
+            return Finish(result <= -10 ? PS2MU_ERR_NO_CARD : PS2MU_ERR_SAVE_FAILED), -1;
+        if (++m_DirFile == 6)
+            return 1;
+        m_DirStep = 2;
+        return 0;
+    }
+    return 1;
 }
 
 // ---------------------------------------------------------------------------

@@ -75,11 +75,14 @@ public:
     void Update();
 
     // Requests.
-    int  RequestNewCommand(int command);
-    int  SelectActiveMemoryUnit(int id);
-    int  ReleaseActiveMemoryUnit();
-    int  FormatCard();
-    int  SaveGame(int saveType, int dirIndex, void* data, const char* browserText, int titleLineBreak);
+    int RequestNewCommand(int command);
+    int SelectActiveMemoryUnit(int id);
+    int ReleaseActiveMemoryUnit();
+    int FormatCard();
+    int SaveGame(int saveType, int dirIndex, void* data, const char* browserText, int titleLineBreak);
+    // A save over the one at that place: the new files are written beside the
+    // old ones and swapped in, so the place holds the old or the new save.
+    int  ReplaceGame(int saveType, int dirIndex, void* data, const char* browserText, int titleLineBreak);
     int  LoadGame(int saveType, int dirIndex, void* destination);
     int  DeleteGame(int saveType, int dirIndex);
     bool IsCommandComplete() const;
@@ -122,6 +125,13 @@ private:
     void NextEnumeratedDirectory();
     bool SaveGameHandlerSaveSingleFile();
     bool DeleteGameHandlerDeleteSingleFile();
+    // Removes a save's directory and its five files step by step: 0 while
+    // running, 1 when gone (or never there), -1 when the command has ended.
+    int RemoveSaveDirectory(const char* path);
+    // Finishes a swap a save broke off: the place's directory is missing but
+    // its set-aside old copy is there.
+    void MountHandlerRecover();
+    void FillSavedGameEntry();
     bool TimeSinceGranted(double seconds) const;
 
     void MountHandler();
@@ -164,6 +174,12 @@ private:
     SingleSavedGameInfo*    m_SavedGames   = nullptr; // 4 per save type
     int                     m_NumSaveTypes = 0;
 
+    bool  m_Replace     = false; // the save replaces the one at its place
+    char  m_NewPath[40] = {};    // where the new files are written first
+    char  m_OldPath[40] = {};    // where a replaced save waits until the swap is done
+    int   m_DirStep     = 0;     // RemoveSaveDirectory's position
+    int   m_DirFile     = 0;
+    bool  m_Recovered   = false; // the directory under enumeration was recovered once
     int   m_ArgSaveType = 0;
     int   m_ArgDirIndex = 0;
     void* m_ArgData     = nullptr;

@@ -81,6 +81,13 @@ int MEMORY_UNIT_SaveGame(int saveType, int dirIndex, void* data, char* browserTe
                : PS2MU_ERR_NO_UNIT;
 }
 
+int MEMORY_UNIT_ReplaceGame(int saveType, int dirIndex, void* data, char* browserText, int titleLineBreak)
+{
+    return gpPS2MemoryUnitManager
+               ? gpPS2MemoryUnitManager->ReplaceGame(saveType, dirIndex, data, browserText, titleLineBreak)
+               : PS2MU_ERR_NO_UNIT;
+}
+
 int MEMORY_UNIT_LoadGame(int saveType, int dirIndex, void* destination)
 {
     return gpPS2MemoryUnitManager ? gpPS2MemoryUnitManager->LoadGame(saveType, dirIndex, destination)

@@ -61,6 +61,9 @@ int  MEMORY_UNIT_GetFreeBlocks();
 int  MEMORY_UNIT_GetFreeFiles();
 int  MEMORY_UNIT_Format();
 int  MEMORY_UNIT_SaveGame(int saveType, int dirIndex, void* data, char* browserText, int titleLineBreak);
+// Like SaveGame for a place that holds a save: the old save stays whole
+// until the new one is whole, then the new one takes its place.
+int  MEMORY_UNIT_ReplaceGame(int saveType, int dirIndex, void* data, char* browserText, int titleLineBreak);
 int  MEMORY_UNIT_LoadGame(int saveType, int dirIndex, void* destination);
 int  MEMORY_UNIT_DeleteGame(int saveType, int dirIndex);
 int  MEMORY_UNIT_GetSaveGameList(int saveType, int* count, SingleSavedGameInfo** list);

@@ -288,6 +288,23 @@ int McCardDelete(const host::string& folder, const host::string& rel)
     return sceMcResNoEntry;
 }
 
+int McCardRename(const host::string& folder, const host::string& rel, const host::string& name)
+{
+    const size_t slash  = rel.rfind('/');
+    host::string target = slash == host::string::npos ? host::string() : rel.substr(0, slash + 1);
+    host::string checked;
+    // The new name is one plain card name: no directories, nothing the card cannot hold.
+    if (rel.empty() || name.find('/') != host::string::npos || !McCardResolve("", name.c_str(), checked) ||
+        checked.empty())
+        return sceMcResNoEntry;
+    target += name;
+    const host::string from = Join(folder, rel), to = Join(folder, target);
+    struct stat        st;
+    if (stat(from.c_str(), &st) != 0 || stat(to.c_str(), &st) == 0)
+        return sceMcResNoEntry;
+    return std::rename(from.c_str(), to.c_str()) == 0 ? sceMcResSucceed : sceMcResNoEntry;
+}
+
 int McCardFormat(const host::string& folder, McCardInfo& info)
 {
     for (const host::string& name : Entries(folder))

@@ -41,5 +41,7 @@ int McCardRead(const host::string& folder, const host::string& rel, int pos, voi
 int McCardWrite(const host::string& folder, const host::string& rel, int pos, const void* data, int size,
                 int freeClusters);
 int McCardDelete(const host::string& folder, const host::string& rel);
+// Renames REL within its directory to NAME, in one step.
+int McCardRename(const host::string& folder, const host::string& rel, const host::string& name);
 // Removes every directory and file of the card and marks it formatted.
 int McCardFormat(const host::string& folder, McCardInfo& info);
