@@ -5,8 +5,8 @@
 
 #include "base/Iff.h"
 #include "base/x_printf.h"
-#include "debug/MaterialProfiler.h"
 #include "data/text/Fonts.h"
+#include "debug/MaterialProfiler.h"
 #include "engine/EngineFixture.h"
 #include "engine/gfx/PS2_Draw.h"
 #include "game/level/Level.h"
@@ -228,9 +228,9 @@ TEST_F(Fonts, TexturesAreMaterialsOfTheManagers)
 {
     CRecordingFogManager       fog;
     ScopedGlobal<CFogManager*> installedFog(g_pFogManager, &fog);
-    CMaterialManager&          m = m_Managers->Materials();
-    CFont&                     a = Font("$/Data/Fonts/t.fnt");
-    CFont&                     b = Font("$/Data/Fonts/t.fnt");
+    CMaterialManager&          m     = m_Managers->Materials();
+    CFont&                     a     = Font("$/Data/Fonts/t.fnt");
+    CFont&                     b     = Font("$/Data/Fonts/t.fnt");
     const int                  first = a.m_Material, second = b.m_Material;
     ASSERT_NE(m.GetMaterial(first), nullptr);
     ASSERT_NE(m.GetMaterial(second), nullptr);
