@@ -138,6 +138,10 @@ TEST_F(ScreenEffectFrames, AFlashWithARadiusShowsOnlyWhereACameraIsWithinIt)
 
 TEST_F(ScreenEffectFrames, ATextMessagePrintsThroughTheFontUntilItsTimeRunsOut)
 {
+    // The game's font draws with a material of the installed managers.
+    const CFont* font = m_Game->m_pFonts->Font(1);
+    ASSERT_NE(font, nullptr);
+    ASSERT_NE(m_Managers->Materials().GetTextureFromMaterial(font->m_Material, 0), nullptr);
     CTextMessage* text = new CTextMessage("HELLO", 1.0f, 2.0f, 1, 320.0f, 100.0f, 0, 1);
     m_Level->AddActor(text, nullptr);
     text->Setup();
