@@ -11,6 +11,7 @@ public:
     {
         GROUP_NONE          = 0,
         GROUP_SCREEN_SPRITE = 5,
+        GROUP_FONT          = 6,
         GROUP_COLOR         = 7,
         GROUP_COUNT         = 10,
     };

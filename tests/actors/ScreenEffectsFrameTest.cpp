@@ -12,6 +12,7 @@
 #include "lib/ImageWriter.h"
 #include "lib/TempDir.h"
 #include "lib/ToolsCommon.h"
+#include "support/FontManagers.h"
 #include "support/ScopedGlobals.h"
 #include "support/TestGame.h"
 
@@ -36,7 +37,8 @@ protected:
             << error;
         std::filesystem::create_directories(m_Dir / "data/fonts");
         ASSERT_TRUE(TOOLS_WriteFile(m_Dir / "data/fonts/t.fnt", font.data(), font.size()));
-        ASSERT_TRUE(TOOLS_WriteFile(m_Dir / "data/fonts/t.tex", texture.data(), texture.size()));
+        ASSERT_TRUE(TOOLS_WriteFile(m_Dir / "data/fonts/t.texx", texture.data(), texture.size()));
+        m_Managers.emplace();
         CFont::Install();
         m_Game = new CTestGame;
         m_Installed.emplace(*m_Game);
@@ -48,6 +50,7 @@ protected:
         delete m_Level;
         m_Installed.reset();
         delete m_Game;
+        m_Managers.reset();
         CFont::Remove();
         ActiveEngine::TearDown();
     }
@@ -74,10 +77,11 @@ protected:
     }
     static color At(const ImagePixels& p, int x, int y) { return p.pixels[(size_t)(y * p.width + x)]; }
 
-    TempDir                   m_Dir;
-    CTestGame*                m_Game = nullptr;
-    std::optional<ScopedGame> m_Installed;
-    CLevel*                   m_Level = nullptr;
+    TempDir                     m_Dir;
+    std::optional<FontManagers> m_Managers;
+    CTestGame*                  m_Game = nullptr;
+    std::optional<ScopedGame>   m_Installed;
+    CLevel*                     m_Level = nullptr;
 };
 
 bool Lit(const color& c) { return c.r > 100 && c.g > 100 && c.b > 100; }
@@ -134,6 +138,10 @@ TEST_F(ScreenEffectFrames, AFlashWithARadiusShowsOnlyWhereACameraIsWithinIt)
 
 TEST_F(ScreenEffectFrames, ATextMessagePrintsThroughTheFontUntilItsTimeRunsOut)
 {
+    // The game's font draws with a material of the installed managers.
+    const CFont* font = m_Game->m_pFonts->Font(1);
+    ASSERT_NE(font, nullptr);
+    ASSERT_NE(m_Managers->Materials().GetTextureFromMaterial(font->m_Material, 0), nullptr);
     CTextMessage* text = new CTextMessage("HELLO", 1.0f, 2.0f, 1, 320.0f, 100.0f, 0, 1);
     m_Level->AddActor(text, nullptr);
     text->Setup();

@@ -1,23 +1,28 @@
-// Game fonts: loading (standard and wide), the shared print queue, measuring,
-// font lists, and printed text in pixels.
+// Game fonts: loading (standard and wide), their textures as materials of
+// the material manager, the shared print queue, measuring, font lists, and
+// printed text in pixels.
 #include "data/text/Font.h"
 
 #include "base/Iff.h"
 #include "base/x_printf.h"
-#include "data/text/FontTexture.h"
 #include "data/text/Fonts.h"
+#include "debug/MaterialProfiler.h"
 #include "engine/EngineFixture.h"
 #include "engine/gfx/PS2_Draw.h"
 #include "game/level/Level.h"
 #include "lib/FontWriter.h"
 #include "lib/IffWriter.h"
+#include "lib/ImageWriter.h"
 #include "lib/TempDir.h"
 #include "support/Files.h"
+#include "support/FontManagers.h"
+#include "support/RecordingFogManager.h"
 
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -126,12 +131,13 @@ protected:
         HOST_Config().hostRoot = m_Dir.Path();
         g_Printed.clear();
         x_SetPrintCapture([](const char* t) { g_Printed.push_back(t); });
+        m_Managers.emplace();
         std::vector<unsigned char>         font, texture;
         std::string                        error;
         const std::vector<TOOLS_FontGlyph> glyphs = {{'A', 0, 0, 8, 10}, {'B', 16, 0, 6, 10}, {'?', 32, 0, 4, 10}};
         ASSERT_TRUE(TOOLS_BuildFont(Sheet(), glyphs, "$/Data/Fonts/t.tex", font, texture, error)) << error;
         WriteFile(m_Dir / "data/fonts/t.fnt", font);
-        WriteFile(m_Dir / "data/fonts/t.tex", texture);
+        WriteFile(m_Dir / "data/fonts/t.texx", texture); // textures are read under their name and "x"
         WriteFile(m_Dir / "data/fonts/wide.fnt", WideFont(true));
         WriteFile(m_Dir / "data/fonts/noq.fnt", WideFont(false));
         WriteFile(m_Dir / "data/fonts/drawn.fnt", WideFont(true, "$/Data/Fonts/t.tex"));
@@ -140,6 +146,7 @@ protected:
     void TearDown() override
     {
         m_Fonts.clear();
+        m_Managers.reset();
         CFont::Remove();
         x_SetPrintCapture(nullptr);
         ActiveEngine::TearDown();
@@ -169,7 +176,17 @@ protected:
         m_Fonts.emplace_back(name ? new CFont(name) : new CFont);
         return *m_Fonts.back();
     }
+    // Flips twice and updates the material manager: what fonts released is
+    // deleted then.
+    void FlushReleased()
+    {
+        for (int i = 0; i < 2; i++)
+            Show();
+        m_Managers->Materials().Update();
+    }
+
     TempDir                             m_Dir;
+    std::optional<FontManagers>         m_Managers;
     std::vector<std::unique_ptr<CFont>> m_Fonts;
 };
 } // namespace
@@ -205,6 +222,52 @@ TEST_F(Fonts, LoadsAndMeasures)
     std::vector<unsigned char> bytes = ReadBytes(m_Dir / "data/fonts/t.fnt");
     ASSERT_TRUE(TOOLS_DumpFont(bytes, text, error)) << error;
     EXPECT_NE(text.find("glyphs 67, texture \"$/Data/Fonts/t.tex\""), std::string::npos) << text;
+}
+
+TEST_F(Fonts, TexturesAreMaterialsOfTheManagers)
+{
+    CRecordingFogManager       fog;
+    ScopedGlobal<CFogManager*> installedFog(g_pFogManager, &fog);
+    CMaterialManager&          m     = m_Managers->Materials();
+    CFont&                     a     = Font("$/Data/Fonts/t.fnt");
+    CFont&                     b     = Font("$/Data/Fonts/t.fnt");
+    const int                  first = a.m_Material, second = b.m_Material;
+    ASSERT_NE(m.GetMaterial(first), nullptr);
+    ASSERT_NE(m.GetMaterial(second), nullptr);
+    EXPECT_NE(first, second); // loaded unshared
+    EXPECT_EQ(CMaterialProfiler::GroupOf(first), CMaterialProfiler::GROUP_FONT);
+    EXPECT_EQ(CMaterialProfiler::GroupOf(second), CMaterialProfiler::GROUP_FONT);
+    EXPECT_EQ(CMaterialProfiler::CurrentGroupType(), CMaterialProfiler::GROUP_NONE);
+    // One texture for both, from the stored image under the name and "x".
+    const int texture = m.GetMaterial(first)->GetTextureIndex(0);
+    EXPECT_EQ(m.GetMaterial(second)->GetTextureIndex(0), texture);
+    const x_bitmap* bitmap = m.GetTextureFromMaterial(first, 0);
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(bitmap->m_Width, 64);
+
+    // Drawn through the render manager's activation, with the fog off.
+    a.PrintString(100, 50, "A", 1, 1, 0, 0, 0, 0);
+    const int drawn = Show();
+    EXPECT_EQ(fog.m_Deactivations, 1);
+    EXPECT_EQ(Row(drawn, 55, 98, 110), "..########..");
+
+    // A released font's material goes two flips later; the texture stays
+    // while the other font holds it, and goes with the last.
+    m_Fonts.pop_back();
+    EXPECT_NE(m.GetMaterial(second), nullptr);
+    FlushReleased();
+    EXPECT_EQ(m.GetMaterial(second), nullptr);
+    EXPECT_NE(m.GetTexture(texture), nullptr);
+    m_Fonts.clear();
+    FlushReleased();
+    EXPECT_EQ(m.GetMaterial(first), nullptr);
+    EXPECT_EQ(m.GetTexture(texture), nullptr);
+
+    // The managers own what a font still holds when they go; the font's
+    // release afterwards finds no manager and does nothing.
+    Font("$/Data/Fonts/t.fnt");
+    m_Managers.reset();
+    m_Fonts.clear();
 }
 
 TEST_F(Fonts, DamagedChunksAreReadWithinBounds)
@@ -263,9 +326,21 @@ TEST_F(Fonts, WideFonts)
     EXPECT_EQ(out[1], 'A');
 
     // Drawn: codes from 256 sit lower by the wide offset; page 1's glyphs
-    // (no texture) switch the material and back.
+    // (no texture) switch the material and back. 300 black materials come
+    // first: the page's material id is past 255, and the slot its low byte
+    // names shows black.
+    ImagePixels black;
+    black.width  = 4;
+    black.height = 4;
+    black.pixels.assign(16, color(0, 0, 0, 255));
+    std::vector<u8> stored;
+    std::string     error;
+    ASSERT_TRUE(IMG_BuildStored(black, ImageOptions{}, stored, error)) << error;
+    WriteFile(m_Dir / "black.bmpx", stored);
+    for (int i = 0; i < 300; i++)
+        ASSERT_EQ(m_Managers->Materials().LoadImageFile("black.bmp", nullptr, nullptr, 0, -1), i);
     CFont& drawn = Font("$/Data/Fonts/drawn.fnt");
-    ASSERT_GE(drawn.m_Material, 0);
+    ASSERT_EQ(drawn.m_Material, 300);
     const char text[] = "\xFF\x02\x4E\x41\x00\x04\x4E\x00"; // 0x4E02, 'A', 0x4E04
     drawn.PrintString(200, 200, text, 1, 1, 0, 0, 0, 0);
     drawn.PrintString(200, 300, "\x41", 1, 1, 0, 0, 0, 0); // narrow, widened

@@ -1,5 +1,6 @@
 // datatool disc SRC OUT: builds a disc folder from the readable sample sources:
-// files are copied, and message files and font descriptions are built; a
+// files are copied, and message files and font descriptions are built (a
+// font's texture NAME as the stored image NAMEx); a
 // folder named NAME.tpk becomes the texture PAK NAME.tpk of its pictures,
 // each named as if it lay beside the PAK; a collision mesh NAME.coll.obj
 // becomes the geometry file NAME.geo, and so does a geometry recipe
@@ -97,12 +98,13 @@ int Convert(const fs::path& src, const fs::path& outDir, const fs::path& dest, s
     }
     if (font)
     {
-        // "$/Data/Fonts/x.tex" lies at Data/Fonts/x.tex in the disc folder.
+        // "$/Data/Fonts/x.bmp" lies at Data/Fonts/x.bmpx in the disc folder:
+        // the game reads textures under their name followed by "x".
         const size_t start = textureName.find_first_not_of("$/\\");
         std::string  rel   = start == std::string::npos ? "" : textureName.substr(start);
         for (char& c : rel)
             c = c == '\\' ? '/' : c;
-        const fs::path  tex = outDir / rel;
+        const fs::path  tex = outDir / (rel + "x");
         std::error_code ec;
         fs::create_directories(tex.parent_path(), ec);
         if (rel.empty() || rel.find("..") != std::string::npos ||

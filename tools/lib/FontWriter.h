@@ -22,7 +22,7 @@ bool        TOOLS_ParseGlyphList(const std::string& text, std::vector<TOOLS_Font
 std::string TOOLS_GlyphListText(const std::vector<TOOLS_FontGlyph>& glyphs);
 
 // The font file naming TEXTURENAME (a game data name such as
-// "$/Data/Fonts/x.tex") and that texture: the sheet as a stored 32-bit image.
+// "$/Data/Fonts/x.bmp", read by the game from "x.bmpx") and that texture: the sheet as a stored 32-bit image.
 // Glyph index = character code, so codes run from 0 to 191.
 bool TOOLS_BuildFont(const ImagePixels& sheet, const std::vector<TOOLS_FontGlyph>& glyphs,
                      const std::string& textureName, std::vector<unsigned char>& font,

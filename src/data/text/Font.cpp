@@ -4,11 +4,11 @@
 #include "base/x_memory.h"
 #include "base/x_printf.h"
 #include "base/x_stdio.h"
-#include "data/text/FontTexture.h"
 #include "data/text/TextId.h"
 #include "engine/PS2_Engine.h"
 #include "engine/gfx/PS2_Draw.h"
 #include "game/GameServices.h"
+#include "render/RenderServices.h"
 
 #include <cstring>
 
@@ -90,7 +90,7 @@ void CFont::Destroy()
     if (IsWide())
         DestoryUni();
     else
-        FontTexture_Release(m_Material);
+        RenderServices::DeleteMaterial(m_Material);
     delete[] m_pWideRecords;
     delete[] m_pWideMap;
     delete[] m_pRects;
@@ -99,7 +99,10 @@ void CFont::Destroy()
     Initialize();
 }
 
-s32 CFont::LoadTexture(const char* name) const { return FontTexture_Load(GameServices::DataFileName(name)); }
+s32 CFont::LoadTexture(const char* name) const
+{
+    return RenderServices::LoadFontMaterial(GameServices::DataFileName(name));
+}
 
 bool CFont::Load(const char* name)
 {
@@ -200,10 +203,20 @@ void CFont::LoadUni(Iff* iff, bool loadTextures)
     }
 }
 
+// The map keeps a material's low byte only; the material manager's ids
+// run past 255, so the byte names the page material it came from.
+s32 CFont::PageMaterial(u8 low) const
+{
+    for (u32 page = 0; page < m_PageCount; page++)
+        if ((u8)m_pPageMaterials[page] == low)
+            return m_pPageMaterials[page];
+    return low;
+}
+
 void CFont::DestoryUni()
 {
     for (u32 page = 0; page < m_PageCount; page++)
-        FontTexture_Release(m_pPageMaterials[page]);
+        RenderServices::DeleteMaterial(m_pPageMaterials[page]);
     delete[] m_pPageMaterials;
     m_pPageMaterials = nullptr;
     m_PageCount      = 0;
@@ -492,6 +505,7 @@ void CFont::Render(const CLevel* level, s32 flush)
             Flush();
         return;
     }
+    RenderServices::DeactivateFog();
     m_CurrentClipLeft = m_CurrentClipTop = m_CurrentClipRight = m_CurrentClipBottom = -1;
     ENG_SetActiveView(m_view);
     const u32 mode = s_DrawMode;
@@ -505,7 +519,7 @@ void CFont::Render(const CLevel* level, s32 flush)
         if (e.font->m_Material != material)
         {
             material = e.font->m_Material;
-            FontTexture_Activate(material);
+            RenderServices::ActivateMaterial(material, 0.0f);
         }
         e.font->ActualPrint(e, (s32)(m_entryList[(size_t)i + 1].start - e.start), material);
         e.pending = 0;
@@ -590,8 +604,8 @@ void CFont::ActualPrint(const CEntry& e, s32 textBytes, s32& material) const
             if (m.material != (u8)material)
             {
                 Draw();
-                material = m.material;
-                FontTexture_Activate(material);
+                material = PageMaterial(m.material);
+                RenderServices::ActivateMaterial(material, 0.0f);
             }
             glyph = m.glyph;
         }

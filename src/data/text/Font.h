@@ -180,6 +180,7 @@ private:
     f32  LineHeight() const;
     s32  WideGlyph(u16 code) const { return m_pWideMap ? (s32)m_pWideMap[code].glyph : (s32)GLYPH_MISSING; }
     s32  LoadTexture(const char* name) const;
+    s32  PageMaterial(u8 low) const;
     void Queue(const char* text, CPrintParameters p) const;
     void GetWideSize(const void* text, f32& width, f32& height) const;
 };
