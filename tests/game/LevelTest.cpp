@@ -295,6 +295,54 @@ TEST_F(LevelTest, InstanceFilesOfAnActorsTypeArePlacedRelativeToIt)
     EXPECT_FLOAT_EQ(member->m_Scale.z, 6.0f);
 }
 
+// A type whose instance files place that type again, itself or through
+// another, must not read them without end: the inner placement is refused
+// with a warning and the rest of the level loads.
+TEST_F(LevelTest, ATypeThatPlacesItselfIsReadOnce)
+{
+    struct Case
+    {
+        const char*              name;
+        const char*              type;  // the type the level places, and the warning names
+        const char*              outer; // its instance's name
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {"itself", "$/Types/Self.atr", "Self", {"[Level]", "Self", "InnerSelf", "After"}},
+        {"through another", "$/Types/Ping.atr", "Ping", {"[Level]", "Ping", "Pong", "InnerPing", "After"}},
+    };
+    Type("$/Types/Self.atr", "*Actor_Code = \"Recorder\" *ActorInstances = \"$/Types/Self.ati\"");
+    Type("$/Types/Ping.atr", "*Actor_Code = \"Recorder\" *ActorInstances = \"$/Types/Ping.ati\"");
+    Type("$/Types/Pong.atr", "*Actor_Code = \"Recorder\" *ActorInstances = \"$/Types/Pong.ati\"");
+    for (const bool compiled : {false, true})
+    {
+        const auto add = [&](const char* name, const std::string& text)
+        {
+            if (compiled)
+                m_Files.Add(GameServices::DataFileName(name), Compile(text));
+            else
+                File(name, text);
+        };
+        add("$/Types/Self.ati", "*Actor = \"$/Types/Self.atr\" { *name = \"InnerSelf\" }\n");
+        add("$/Types/Ping.ati", "*Actor = \"$/Types/Pong.atr\" { *name = \"Pong\" }\n");
+        add("$/Types/Pong.ati", "*Actor = \"$/Types/Ping.atr\" { *name = \"InnerPing\" }\n");
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.name) + (compiled ? ", compiled" : ", plain"));
+            CRunTimeWarningsDebugMenu::Clear();
+            s_LevelPrinted.clear();
+            CLevel* level = Level(std::string("*Actor = \"") + c.type + "\" { *name = \"" + c.outer +
+                                  "\" }\n*Actor = \"$/Types/Rec.atr\" { *name = \"After\" }\n");
+            EXPECT_EQ(Names(*level), c.names);
+            const std::string warning = std::string("Actor type places itself through its instance files, left out: ") +
+                                        GameServices::DataFileName(c.type);
+            ASSERT_EQ(CRunTimeWarningsDebugMenu::m_numberOfWarnings, 1);
+            EXPECT_NE(std::string(CRunTimeWarningsDebugMenu::m_warnings[0]).find(warning), std::string::npos)
+                << warning;
+        }
+    }
+}
+
 TEST_F(LevelTest, FragmentActorsAreNotTopActors)
 {
     Type("$/Types/Head.atr", "*Actor_Code = \"Recorder\" *ActorInstances = \"$/Types/Head.ati\"");

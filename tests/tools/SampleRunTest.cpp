@@ -1238,3 +1238,54 @@ TEST_F(SampleRun, TheDebugViewsWireShapesShowForOneStretchOnly)
     for (int frame : {20, 120, 200, 260, 300, 490, 520})
         EXPECT_LT(wire(Frame(frame)), 600) << frame;
 }
+
+// The crate's landing on the ramp, at the top right of the picture while the
+// slow motion lasts: its dust (Dust.eff, brown motes paled by the fog) and
+// sparks (Sparks.eff, pale yellow over the dust), and the flickering orange
+// light that follows the crate (Effects.ati's "LFla"), which warms the ramp
+// and the wall by it while on (frames 130 to 170) and not in its gaps (frame
+// 180). Later, the lamp's blue flares (Flares.eff) glow by the lamp in the
+// inset. Each count is set against the same frames of a run without the item
+// (measured: the dust's pixels about 3,500, the sparks' 340 and none at frame
+// 180, the light's warmth at most 91, the flares' none).
+TEST_F(SampleRun, TheLandingsDustSparksAndLightAndTheLampsFlaresShow)
+{
+    struct Region
+    {
+        int x0, y0, x1, y1;
+    };
+    const auto count = [](const ImagePixels& p, Region r, bool (*match)(const color&))
+    {
+        int n = 0;
+        for (int y = r.y0; y < r.y1; ++y)
+            for (int x = r.x0; x < r.x1; ++x)
+                n += match(p.pixels[(size_t)(y * p.width + x)]);
+        return n;
+    };
+    const Region ramp{500, 30, 640, 130}, sparks{530, 40, 640, 135}, lamp{465, 45, 500, 85};
+    const auto   dust   = [](const color& c) { return c.r >= 110 && c.r - c.g >= 8 && c.g - c.b >= 12; };
+    const auto   yellow = [](const color& c) { return c.r >= 185 && c.g >= 175 && c.r > c.b + 25; };
+    const auto   flare  = [](const color& c) { return c.r >= 100 && c.g >= 150 && c.b >= 130 && c.b > c.r + 20; };
+    for (const int frame : {80, 90})
+        EXPECT_GT(count(Frame(frame), ramp, dust), 4200) << frame;
+    EXPECT_GT(count(Frame(110), sparks, yellow), 430);
+    EXPECT_GT(count(Frame(180), sparks, yellow), 50);
+    for (const int frame : {330, 480})
+        EXPECT_GT(count(Frame(frame), lamp, flare), 30) << frame;
+
+    // The light: the mean of red less blue by the crate.
+    const auto warmth = [](const ImagePixels& p)
+    {
+        long sum = 0;
+        for (int y = 64; y < 128; ++y)
+            for (int x = 576; x < 640; ++x)
+            {
+                const color& c = p.pixels[(size_t)(y * p.width + x)];
+                sum += c.r - c.b;
+            }
+        return double(sum) / (64 * 64);
+    };
+    for (const int frame : {150, 160, 170})
+        EXPECT_GT(warmth(Frame(frame)), 110.0) << frame;
+    EXPECT_LT(warmth(Frame(180)), 80.0);
+}

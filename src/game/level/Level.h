@@ -545,6 +545,8 @@ public:
     std::vector<CLevel*>               m_ChildLevels;
     CLevelFragments                    m_Fragments;
     std::vector<const CActorTypeInfo*> m_LoadedTypes;
+    // Types whose instance files are being read, outermost first.
+    std::vector<const CActorTypeInfo*> m_PlacingTypes;
     int                                m_WarningCount    = 0;
     CCamera*                           m_pCurrentCamera  = nullptr;
     CCamera*                           m_pRenderCamera   = nullptr;

@@ -41,8 +41,18 @@ void CLevel::AddActorInstancesFromType(const char* typeName, const CActor* origi
     const CActorTypeInfo* type = g_Game->m_pActorTypeList->FindType(typeName);
     if (!type)
         return;
+    // A type that places itself, directly or through others, would read its
+    // files without end.
+    for (const CActorTypeInfo* placing : m_PlacingTypes)
+        if (placing == type)
+        {
+            Warn("Actor type places itself through its instance files, left out: %s", typeName);
+            return;
+        }
+    m_PlacingTypes.push_back(type);
     for (int i = 0; i < type->m_InstanceFiles.size() && m_LoadState != LEVEL_LOAD_ABANDONED; ++i)
         AddActorInstances(type->m_InstanceFiles[i].c_str(), origin);
+    m_PlacingTypes.pop_back();
 }
 
 void CLevel::AddActorInstances(const char* fileName, const CActor* origin)
