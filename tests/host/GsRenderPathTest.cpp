@@ -27,6 +27,10 @@ struct Gen
     // reference from a few values so that they often meet.
     bool common = false;
 
+    // Masked (with common): the frame mask and the destination alpha test
+    // kept, as an alpha-only pass or one that writes colour only draws.
+    bool masked = false;
+
     // Forms (with common): textured, and mostly either the usual state
     // (modulated, depth-tested and -written, alpha-tested and blended) or
     // without depth, tests or blend.
@@ -63,14 +67,16 @@ struct Gen
         static const u64 kTexPsm[]   = {GS_PSMCT32, GS_PSMCT24, GS_PSMCT16, GS_PSMCT16S, GS_PSMT8,
                                         GS_PSMT4,   GS_PSMT8H,  GS_PSMT4HL, GS_PSMT4HH};
         const u64        fbp         = Chance(10) ? Any(200) : Pick({0ull, 40ull});
-        const u64        fbmsk       = Chance(15) ? static_cast<u64>(rng()) & (Chance(50) ? 0xFF000000u : ~0u) : 0;
-        const u64        frame       = Frame(fbp, Chance(90) ? 4 : 1 + Any(8), Pick(kFramePsm), fbmsk);
+        const u64        fbmsk = masked ? Pick<u64>({0, 0xFF000000u, 0x00FFFFFFu, 0xFFFFFFFFu, static_cast<u64>(rng())})
+                                 : Chance(15) ? static_cast<u64>(rng()) & (Chance(50) ? 0xFF000000u : ~0u)
+                                              : 0;
+        const u64        frame = Frame(fbp, Chance(90) ? 4 : 1 + Any(8), Pick(kFramePsm), fbmsk);
         // PSMCT32 and no mask: the format and mask bits cleared.
-        Put(GS_FRAME_1 + ctx, common ? frame & 0xC0FFFFFFull : frame);
+        Put(GS_FRAME_1 + ctx, common ? frame & (masked ? 0xFFFFFFFFC0FFFFFFull : 0xC0FFFFFFull) : frame);
         Put(GS_ZBUF_1 + ctx, Zbuf(Chance(10) ? fbp : 80, Pick(kZPsm), Chance(30)));
         const u64 test = Any(2) | (Any(8) << 1) | (Value() << 4) | (Any(4) << 12) | (Any(2) << 14) | (Any(2) << 15) |
                          (Any(2) << 16) | (Any(4) << 17);
-        Put(GS_TEST_1 + ctx, common ? test & ~(1ull << 14) : test);
+        Put(GS_TEST_1 + ctx, common && !masked ? test & ~(1ull << 14) : test);
         Put(GS_ALPHA_1 + ctx, Alpha(Any(3), Any(3), Any(3), Any(3), Any(256)));
         Put(GS_FBA_1 + ctx, Chance(20));
         Put(GS_XYOFFSET_1 + ctx, Chance(80) || centred ? 0 : Any(64 * 16) | (Any(64 * 16) << 32));
@@ -289,6 +295,18 @@ TEST(GsRenderPath, CommonStateMatchesTheScalarReference)
     {
         SCOPED_TRACE(seed);
         ExpectReference(Gen(seed, true).Make(240), seed, {1u, 3u});
+    }
+}
+
+// The common state under a frame mask and the destination alpha test.
+TEST(GsRenderPath, MaskedCommonStateMatchesTheScalarReference)
+{
+    for (unsigned seed : {51u, 52u})
+    {
+        SCOPED_TRACE(seed);
+        Gen gen(seed, true);
+        gen.masked = true;
+        ExpectReference(gen.Make(240), seed, {1u, 3u});
     }
 }
 

@@ -96,6 +96,7 @@ void PreparePairs(Setup& d)
     p.fix8    = Halves(static_cast<int>(d.fix << 3), static_cast<int>(d.fix << 3));
     p.overDst = d.ba == 0 && d.bb == 1 && d.bd == 1;
     p.fba     = d.fba ? 0x80000000u : 0u;
+    p.fbKeep  = d.fbmsk;
     p.zLow    = d.zbuf.store == Store::Bits24 ? 0xFFFFFFu : ~0u;
     p.zTop    = ~p.zLow;
     p.zWide   = d.zmax > 0x7FFFFFFFu;
@@ -106,7 +107,7 @@ void PreparePairs(Setup& d)
                (ColumnsOf(zf).lined && zf.pageWShift == ff.pageWShift && zf.pageHShift == ff.pageHShift &&
                 d.zbuf.pageCols == d.frame.pageCols && d.zbuf.unitsPerPage == d.frame.unitsPerPage));
     if (d.tme && d.zRead && d.zWrite && d.ate && d.abe && d.needDst && tfx == 0 && d.bc == 0 && !d.pabe && !p.keepA &&
-        !p.alphaEq && d.colclamp)
+        !p.alphaEq && d.colclamp && d.fbmsk == 0 && !d.date)
         p.form = Form::Full;
     else if (d.tme && !d.zRead && !d.zWrite && !d.ate && !d.abe && !d.needDst)
         p.form = Form::Plain;
@@ -189,8 +190,7 @@ void Prepare(Setup& d, uint64_t attrs)
     d.depthPaired = PairedColumns(*d.zbuf.f);
     d.fastFill    = !d.tme && !d.fge && !d.abe && !d.ate && !d.date && !d.zRead && d.fbmsk == 0 && !d.dthe &&
                  d.frame.store == Store::Bits32;
-    d.usual = d.frame.store == Store::Bits32 && d.fbmsk == 0 && !d.fge && !d.date && d.framePaired &&
-              (d.depthPaired || (!d.zRead && !d.zWrite));
+    d.usual = d.frame.store == Store::Bits32 && !d.fge && d.framePaired && (d.depthPaired || (!d.zRead && !d.zWrite));
     PreparePairs(d);
 }
 

@@ -106,6 +106,7 @@ struct PairConsts
     uint32_t aK, aInvert, failFb, failZ;                           // alpha test
     uint32_t ksRb, kdRb, msRb, mdRb, ksGa, kdGa, msGa, mdGa, fix8; // alpha formula
     uint32_t fba, zLow, zTop;
+    uint32_t fbKeep; // frame bits the mask keeps
     bool     alphaEq, keepA, zWide;
     bool     overDst; // the alpha formula is (Cs - Cd) * C + Cd
     bool     lined;   // frame and depth (if any) in lined layouts of one page shape

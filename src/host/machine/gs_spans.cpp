@@ -1190,6 +1190,8 @@ GS_INLINE void PairedRows(const Setup& d, const SpanIn& in, const RowSpan* rows,
     const bool decal = !full && d.tex.tfx == 1, highlight = !full && d.tex.tfx >= 2;
     const bool alphaEq = !full && p.alphaEq, keepA = !full && p.keepA, byAs = full || d.bc == 0;
     const bool pabe = !full && d.pabe, colclamp = full || d.colclamp;
+    // The frame mask and the destination alpha test (both read the frame).
+    const bool masked = any && p.fbKeep != 0, date = any && d.date;
     // Colours that do not change along a row are clamped once, as the ramps
     // would clamp them at every pixel.
     const bool ramps = d.iip && (dr | dg | db | da) != 0;
@@ -1381,6 +1383,12 @@ GS_INLINE void PairedRows(const Setup& d, const SpanIn& in, const RowSpan* rows,
                     dv = V::template LoadRow<kWay == 2>(fp + *ft - (kWay == 2 ? 2 : 0));
                 else if (needDst)
                     dv = V::LoadPairs(fp, ft);
+                if (date)
+                {
+                    const I ok = V::Sra32(V::Xor(dv, V::Set(d.datm ? 0u : ~0u)), 31);
+                    mFb        = V::And(mFb, ok);
+                    mZ         = V::And(mZ, ok);
+                }
                 if (abe)
                 {
                     const I drb = V::And(dv, lo8), dga = V::Srl16(dv, 8);
@@ -1439,8 +1447,11 @@ GS_INLINE void PairedRows(const Setup& d, const SpanIn& in, const RowSpan* rows,
                     // Whole half lines go back, dead lanes as they were: no
                     // branch on which lanes live, which the ends of rows
                     // would mispredict.
-                    if (keepA)
-                        px = V::Or(V::And(mKeep, dv), V::AndNot(mKeep, px));
+                    if (keepA || masked)
+                    {
+                        const I keep = masked ? V::Or(mKeep, V::Set(p.fbKeep)) : mKeep;
+                        px           = V::Or(V::And(keep, dv), V::AndNot(keep, px));
+                    }
                     V::template StoreRow<kWay == 2>(fp + *ft - (kWay == 2 ? 2 : 0), V::Select(mFb, px, dv));
                     if (zWrite)
                     {
@@ -1454,8 +1465,11 @@ GS_INLINE void PairedRows(const Setup& d, const SpanIn& in, const RowSpan* rows,
                     if constexpr (kWay == 0)
                         if (!needDst && fbBits != (1 << N) - 1)
                             dv = V::LoadPairs(fp, ft);
-                    if (keepA)
-                        px = V::Or(V::And(mKeep, dv), V::AndNot(mKeep, px));
+                    if (keepA || masked)
+                    {
+                        const I keep = masked ? V::Or(mKeep, V::Set(p.fbKeep)) : mKeep;
+                        px           = V::Or(V::And(keep, dv), V::AndNot(keep, px));
+                    }
                     px = fbBits == (1 << N) - 1 ? px : V::Or(V::And(mFb, px), V::AndNot(mFb, dv));
                     if constexpr (kWay != 0)
                         V::template StoreRow<kWay == 2>(fp + *ft - (kWay == 2 ? 2 : 0), px);
