@@ -629,30 +629,33 @@ bool ToWarningReport(const char* prefix, const char* text)
     s_WarningReport(line);
     return true;
 }
+
+// Formats a message for the warning log, or prints it when no game keeps one.
+void ReportOrPrint(const char* prefix, const char* tail, const char* format, va_list arguments)
+{
+    char text[1024];
+    x_vsnprintf(text, sizeof(text), format, arguments);
+    if (!ToWarningReport(prefix, text))
+        x_printf("%s%s%s", prefix, text, tail);
+}
 } // namespace
 
 // Printing ends after start-up: the run's warning log keeps the reason a
 // loader gave up on its data.
 void Fatal(const char* format, ...)
 {
-    char    text[1024];
     va_list arguments;
     va_start(arguments, format);
-    x_vsnprintf(text, sizeof(text), format, arguments);
+    ReportOrPrint("FATAL: ", "\n", format, arguments);
     va_end(arguments);
-    if (!ToWarningReport("FATAL: ", text))
-        x_printf("FATAL: %s\n", text);
 }
 
 void x_DataWarning(const char* format, ...)
 {
-    char    text[1024];
     va_list arguments;
     va_start(arguments, format);
-    x_vsnprintf(text, sizeof(text), format, arguments);
+    ReportOrPrint("", "", format, arguments);
     va_end(arguments);
-    if (!ToWarningReport("", text))
-        x_printf("%s", text);
 }
 
 void x_SetPrintCapture(x_PrintCaptureFn capture) { s_Capture = capture; }

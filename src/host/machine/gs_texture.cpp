@@ -32,8 +32,8 @@ struct CachedLevel
     uint32_t              tilesX = 0, tilesY = 0;
     unsigned              tileWShift = 0, tileHShift = 0;
 
-    // Marks the pages written since gen as not decoded; gen moves up to now.
-    void Forget()
+    // The groups of the level's pages that were written since gen.
+    uint64_t StaleGroups() const
     {
         uint64_t stale = 0;
         for (uint64_t b = groups; b; b &= b - 1)
@@ -42,6 +42,13 @@ struct CachedLevel
             if (g_groupGen[g] > gen)
                 stale |= 1ull << g;
         }
+        return stale;
+    }
+
+    // Marks the pages written since gen as not decoded; gen moves up to now.
+    void Forget()
+    {
+        const uint64_t stale = StaleGroups();
         for (size_t k = 0; stale && k < pages.size(); ++k)
         {
             const uint32_t p = pages[k] & (kPages - 1);
@@ -64,13 +71,7 @@ struct CachedLevel
     bool Fresh()
     {
         // Whole groups first: drawing elsewhere leaves them untouched.
-        uint64_t stale = 0;
-        for (uint64_t b = groups; b; b &= b - 1)
-        {
-            const unsigned g = static_cast<unsigned>(__builtin_ctzll(b));
-            if (g_groupGen[g] > gen)
-                stale |= 1ull << g;
-        }
+        const uint64_t stale = StaleGroups();
         if (!stale)
             return true;
         for (uint32_t p : pages)
