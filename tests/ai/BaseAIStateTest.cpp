@@ -221,9 +221,17 @@ TEST(BaseAIScheduler, SlicesFollowTheFrameTime)
         float dt;
         Log   tasks;
     } cases[] = {
-        {1.0f / 60.0f, {"A"}},    {1.0f / 30.0f, {"A", "B"}},
-        {0.05f, {"A", "B", "A"}}, {0.1f, {"A", "B", "A", "B", "A", "B"}},
-        {0.005f, {"A"}},          {0.0f, {"A"}},
+        {1.0f / 60.0f, {"A"}},
+        {1.0f / 30.0f, {"A", "B"}},
+        {0.05f, {"A", "B", "A"}},
+        {0.1f, {"A", "B", "A", "B", "A", "B"}},
+        {0.005f, {"A"}},
+        {0.0f, {"A"}},
+        // A slice is 1/60 s, and slices go on while more than 1/120 s is left.
+        {1.0f / 60.0f + 1.0f / 120.0f - 1e-4f, {"A"}},
+        {1.0f / 60.0f + 1.0f / 120.0f + 1e-4f, {"A", "B"}},
+        {2.0f / 60.0f + 1.0f / 120.0f - 1e-4f, {"A", "B"}},
+        {2.0f / 60.0f + 1.0f / 120.0f + 1e-4f, {"A", "B", "A"}},
     };
     for (const auto& c : cases)
     {
@@ -268,6 +276,24 @@ TEST(BaseAIScheduler, AfterAChangeWithinTheUpdateTheCursorStaysAtTheNewListsStar
     ai.UpdateState(1.0f / 60.0f);
     ai.UpdateState(1.0f / 60.0f);
     EXPECT_EQ(Taken(ai), (Log{"advance Other", "C", "advance Other", "D"}));
+}
+
+// A change to a state whose list is empty, or that has none, ends the
+// update's slices instead of running the end of the list.
+TEST(BaseAIScheduler, AChangeToAStateWithoutTasksEndsTheSlices)
+{
+    for (int to : {CStateTestAI::STATE_EMPTY, CStateTestAI::STATE_NOTASK})
+    {
+        CStateTestAI ai;
+        ai.SetState("Idle");
+        ai.m_ChangeOnTask['A'] = to;
+        Taken(ai);
+        ai.UpdateState(0.1f);
+        const std::string name = ai.StateName();
+        EXPECT_EQ(Taken(ai), (Log{"advance Idle", "A", "exit Idle", "setup " + name, "cause Idle"})) << name;
+        ai.UpdateState(0.1f);
+        EXPECT_EQ(Taken(ai), Log{"advance " + name});
+    }
 }
 
 class BaseAIUpdate : public ::testing::Test
