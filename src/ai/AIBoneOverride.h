@@ -16,7 +16,7 @@ class CActor;
 class CAIBoneOverride
 {
 public:
-    enum eBOMode
+    enum eBOMode : int
     {
         BO_OFF                       = 0,
         BO_FACE_POINT                = 1,
