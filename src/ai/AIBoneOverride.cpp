@@ -20,7 +20,7 @@ vector3 BoneFrameAngles(const matrix4& m)
     const float pitch = x_asin(-x_Clamp(m.m[2][1], -1.0f, 1.0f));
     float       yaw   = 0.0f;
     float       roll;
-    const float cp    = x_cos(pitch);
+    const float cp = x_cos(pitch);
     if (cp > 0.0001f || cp < -0.0001f)
     {
         yaw  = x_atan2(m.m[2][0], m.m[2][2]);
@@ -166,8 +166,8 @@ const matrix4& CAIBoneOverride::Unchanged(const matrix4* local)
     return m_BoneOverrideMatrix;
 }
 
-const matrix4& CAIBoneOverride::BoneOverrideCallback(const matrix4* parent, const matrix4* local,
-                                                     const vector3& offset, const CActor* owner)
+const matrix4& CAIBoneOverride::BoneOverrideCallback(const matrix4* parent, const matrix4* local, const vector3& offset,
+                                                     const CActor* owner)
 {
     if (!m_Active)
         return Unchanged(local);
@@ -261,7 +261,7 @@ const matrix4& CAIBoneOverride::FaceTarget(const matrix4* parent, const matrix4*
                                            const CActor* owner)
 {
     CalculateNeededMatrices(parent, local, offset, owner);
-    vector3 eye = m_BonePosition;
+    vector3           eye       = m_BonePosition;
     const CHotPoints* hotPoints = owner->m_pTypeInfo ? owner->m_pTypeInfo->m_pHotPoints : nullptr;
     if (m_EyeHotPoint >= 0 && hotPoints && m_EyeHotPoint < hotPoints->Count())
     {

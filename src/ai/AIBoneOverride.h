@@ -33,7 +33,7 @@ public:
     };
 
     CAIBoneOverride() { Init(); }
-    virtual ~CAIBoneOverride() = default;
+    virtual ~CAIBoneOverride()                         = default;
     CAIBoneOverride(const CAIBoneOverride&)            = delete;
     CAIBoneOverride& operator=(const CAIBoneOverride&) = delete;
 

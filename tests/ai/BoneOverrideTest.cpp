@@ -3,6 +3,7 @@
 // at y 2) and a stream written by the animation tool. Matrices are row
 // vectors with the translation in the fourth row; A * B is A then B.
 #include "actors/Actor.h"
+#include "actors/ActorTypeInfo.h"
 #include "ai/AIBoneOverride.h"
 #include "ai/BoneOverrideManager.h"
 #include "animation/Skeleton.h"
@@ -78,7 +79,8 @@ matrix4 BoneRows(const vector3& x, const vector3& y, const vector3& z)
     return m;
 }
 
-void ExpectBoneMatrix(const matrix4& a, const matrix4& b, float eps = 1e-4f)
+// The engine's sine and cosine are good to about 1e-4.
+void ExpectBoneMatrix(const matrix4& a, const matrix4& b, float eps = 5e-4f)
 {
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c)
@@ -248,15 +250,15 @@ TEST_F(BoneOverrideRig, BonesOutsideTheSkeletonAreRefusedWithAWarning)
 // is kept, measured from the identity bind, and nothing is said.
 TEST_F(BoneOverrideRig, AnOwnerWithoutGeometryKeepsItsOverridesOnTheIdentityBind)
 {
-    BoneOwner    meshless;
-    PrintCapture capture;
+    BoneOwner        meshless;
+    PrintCapture     capture;
     CAIBoneOverride* o = meshless.m_Manager.InitializeBoneOverride(7, 9);
     ASSERT_NE(o, nullptr);
     EXPECT_EQ(capture.Text(), "");
     o->SetMode(CAIBoneOverride::BO_ADJUST_ANGLES);
-    o->m_BlendRate    = 1.0f;
-    o->m_RelativeY    = 1;
-    o->m_TargetAngles = vector3(0.0f, 0.5f, 0.0f);
+    o->m_BlendRate       = 1.0f;
+    o->m_RelativeY       = 1;
+    o->m_TargetAngles    = vector3(0.0f, 0.5f, 0.0f);
     const matrix4 parent = BoneRotY(0.2f);
     matrix4       local;
     local.Identity();
@@ -327,17 +329,15 @@ TEST_F(BoneOverrideRig, AdjustedAnglesApproachTheTargetByTheBlendRate)
         const matrix4 got = BoneCall(2, parent, local);
         rest *= 0.97f;
         ASSERT_NEAR(o->m_CurrentAngles.y, 1.0f - rest, 1e-5f) << "frame " << frame;
-        // The parent's inverse is taken of a rotation built with the fast
-        // sine, whose rows are unit only to about 1e-4.
         if (frame == 1 || frame == 30)
-            ExpectBoneMatrix(got, BoneRotZ(0.4f) * BoneRotX(0.5f) * BoneRotY(1.0f - rest) * BoneRotX(-0.5f), 5e-4f);
+            ExpectBoneMatrix(got, BoneRotZ(0.4f) * BoneRotX(0.5f) * BoneRotY(1.0f - rest) * BoneRotX(-0.5f));
     }
     EXPECT_NEAR(o->m_CurrentAngles.y, 0.599f, 0.001f); // about 60 per cent after 30 frames
 
     // Mode 6 drops the bone's own rotation: the parent's, turned.
     o->SetMode(CAIBoneOverride::BO_ADJUST_ANGLES_FROM_PARENT);
     o->m_BlendRate = 1.0f;
-    ExpectBoneMatrix(BoneCall(2, parent, local), BoneRotX(0.5f) * BoneRotY(1.0f) * BoneRotX(-0.5f), 5e-4f);
+    ExpectBoneMatrix(BoneCall(2, parent, local), BoneRotX(0.5f) * BoneRotY(1.0f) * BoneRotX(-0.5f));
 }
 
 // The face frame of a direction f: z row f, y row up x f, x row y x z.
@@ -402,4 +402,140 @@ TEST_F(BoneOverrideRig, FacingTurnsTowardTheTargetWithinTheYawLimits)
         }
         ++i;
     }
+}
+
+// An eye hot point of the owner's type looks in place of the bone; an index
+// the type lacks falls back to the bone.
+TEST_F(BoneOverrideRig, AnEyeHotPointLooksInPlaceOfTheBone)
+{
+    CActorTypeInfo type;
+    type.m_pHotPoints = new CHotPoints;
+    type.m_pHotPoints->Add(new CHotPoint(-1, vector3(0, 3, 0)));
+    m_Owner.m_pTypeInfo = &type;
+    CAIBoneOverride* o  = m_Owner.m_Manager.InitializeBoneOverride(1, 0);
+    o->SetMode(CAIBoneOverride::BO_FACE_POINT);
+    o->m_BlendRate   = 1.0f;
+    o->m_TargetPoint = vector3(0, 3, 5);
+    matrix4 identity;
+    identity.Identity();
+    const int   eyes[]  = {0, 5};
+    const float rises[] = {0.0f, 2.0f}; // the bone is at (0, 1, 0)
+    for (int i = 0; i < 2; ++i)
+    {
+        o->m_EyeHotPoint   = eyes[i];
+        o->m_CurrentAngles = vector3(0, 0, 0);
+        SCOPED_TRACE(eyes[i]);
+        ExpectBoneMatrix(BoneCall(1, identity, identity, vector3(0, 1, 0)), BoneFacing(vector3(0, rises[i], 5)));
+    }
+    m_Owner.m_pTypeInfo = nullptr;
+}
+
+// Pointing: the x row points away from the target (the bone's length runs
+// along -x), z is level.
+TEST_F(BoneOverrideRig, PointingAimsTheBoneAtTheTargetActor)
+{
+    CActor target;
+    target.SetPosition(0.0f, 2.0f, 5.0f);
+    CAIBoneOverride* o = m_Owner.m_Manager.InitializeBoneOverride(2, 1);
+    o->SetMode(CAIBoneOverride::BO_POINT_AT_ACTOR);
+    o->m_BlendRate   = 1.0f;
+    o->m_TargetActor = &target;
+    // The bone sits 1 above its parent, which is 1 above the owner's origin.
+    const matrix4 parent = BoneMoved(BoneRotY(0.0f), 0, 1, 0);
+    matrix4       local;
+    local.Identity();
+    const vector3 offset(0, 1, 0);
+    ExpectBoneMatrix(BoneCall(2, parent, local, offset),
+                     BoneRows(vector3(0, 0, -1), vector3(0, 1, 0), vector3(1, 0, 0)));
+    o->m_Reverse = 1;
+    ExpectBoneMatrix(BoneCall(2, parent, local, offset),
+                     BoneRows(vector3(0, 0, -1), vector3(0, -1, 0), vector3(-1, 0, 0)));
+
+    // A turned parent: the result is given under it, the world frame is the same.
+    o->m_Reverse = 0;
+    target.SetPosition(5.0f, 2.0f, 0.0f);
+    const matrix4 turned = BoneMoved(BoneRotY(kBonePi / 2), 0, 1, 0);
+    ExpectBoneMatrix(BoneCall(2, turned, local, offset) * BoneRotY(kBonePi / 2),
+                     BoneRows(vector3(-1, 0, 0), vector3(0, 1, 0), vector3(0, 0, -1)));
+}
+
+// The shares of the flinch rotation, frame by frame.
+const float kBoneFlinchShares[17] = {0.8f,      0.85f,     0.9f,      0.907292f, 0.914584f, 0.879509f,
+                                     0.844435f, 0.778098f, 0.711762f, 0.625268f, 0.538774f, 0.443226f,
+                                     0.347679f, 0.254181f, 0.160684f, 0.080342f, 0.0f};
+
+TEST_F(BoneOverrideRig, FlinchesAlternateAndReturnToTheSavedMode)
+{
+    CAIBoneOverride* o = m_Owner.m_Manager.InitializeBoneOverride(2, 1);
+    o->SetMode(CAIBoneOverride::BO_ADJUST_ANGLES);
+    o->m_FlinchAmplitude = kBonePi / 6;
+    o->SetMode(CAIBoneOverride::BO_FLINCH);
+    o->StartFlinch();
+    matrix4 parent;
+    parent.Identity();
+    // The flinch turns the animated matrix, translation included.
+    const matrix4 local = BoneMoved(BoneRotZ(0.4f), 0, 1, 0);
+    for (int f = 0; f < 17; ++f)
+    {
+        if (f == 5)
+        {
+            // A second hit within 10 frames starts nothing and keeps the
+            // mode to return to.
+            o->SetMode(CAIBoneOverride::BO_FLINCH);
+            o->StartFlinch();
+        }
+        SCOPED_TRACE(f);
+        ExpectBoneMatrix(BoneCall(2, parent, local), local * BoneRotX(kBoneFlinchShares[f] * kBonePi / 6));
+    }
+    EXPECT_EQ(o->m_Mode, CAIBoneOverride::BO_ADJUST_ANGLES);
+    EXPECT_EQ(o->m_Active, 1);
+
+    // The next flinch goes the other way; after 10 frames a third may start.
+    o->SetMode(CAIBoneOverride::BO_FLINCH);
+    o->StartFlinch();
+    for (int f = 0; f < 10; ++f)
+        ExpectBoneMatrix(BoneCall(2, parent, local), local * BoneRotX(-kBoneFlinchShares[f] * kBonePi / 6));
+    o->StartFlinch();
+    ExpectBoneMatrix(BoneCall(2, parent, local), local * BoneRotX(kBoneFlinchShares[0] * kBonePi / 6));
+
+    // From mode 0 the bone is left alone once the flinch is over.
+    CAIBoneOverride* spine = m_Owner.m_Manager.InitializeBoneOverride(1, 0);
+    spine->SetMode(CAIBoneOverride::BO_FLINCH);
+    spine->StartFlinch();
+    for (int f = 0; f < 17; ++f)
+        BoneCall(1, parent, local);
+    EXPECT_EQ(spine->m_Active, 0);
+    EXPECT_EQ(BoneCall(1, parent, local), local);
+}
+
+// Through the mesh: the skeleton calls the owner for the bone with its
+// animated local matrix and composes what comes back under the parent.
+TEST_F(BoneOverrideRig, TheSkeletonEvaluatesTheOverriddenBone)
+{
+    BoneStream("bend.anm", 0.6f);
+    m_Mesh->LoadStreams({"bend.anm"}, {});
+    CAnimData play;
+    play.m_Animation = 0;
+    m_Mesh->SetAnimation(play);
+    m_Mesh->Frame(0.1f);
+    const Anim::CSkeleton& skeleton = m_Rig.m_Skeleton;
+    const matrix4          plain1   = m_Mesh->m_pEvaluatedMatrices[1];
+    matrix4                bind1;
+    skeleton.GetBindMatrix(1, bind1);
+    const matrix4  model1  = bind1 * plain1; // the spine in model space
+    const vector3& offset2 = skeleton.m_bones[2].m_offset;
+    const matrix4& unbind2 = skeleton.m_bones[2].m_inverseBind;
+    // The head's stream is straight: its local matrix is its offset alone.
+    ExpectBoneMatrix(m_Mesh->m_pEvaluatedMatrices[2],
+                     unbind2 * BoneMoved(BoneRotX(0.0f), offset2.x, offset2.y, offset2.z) * model1);
+
+    CAIBoneOverride* head   = m_Owner.m_Manager.InitializeBoneOverride(2, 1);
+    head->m_FlinchAmplitude = kBonePi / 6;
+    head->SetMode(CAIBoneOverride::BO_FLINCH);
+    head->StartFlinch();
+    m_Mesh->Frame(0.0f);
+    ExpectBoneMatrix(m_Mesh->m_pEvaluatedMatrices[1], plain1);
+    const matrix4 flinched = BoneMoved(BoneRotX(0.8f * kBonePi / 6), offset2.x, offset2.y, offset2.z);
+    ExpectBoneMatrix(m_Mesh->m_pEvaluatedMatrices[2], unbind2 * flinched * model1);
+    EXPECT_EQ(head->m_FlinchFrame, 1);
 }
