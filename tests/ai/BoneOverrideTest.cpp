@@ -291,9 +291,14 @@ TEST_F(BoneOverrideRig, InactiveOrTargetlessOverridesPassTheAnimationThrough)
         bool deletedTarget;
     };
     const Case cases[] = {
-        {CAIBoneOverride::BO_ADJUST_ANGLES, 0, false}, {CAIBoneOverride::BO_FACE_POINT, 0, false},
-        {CAIBoneOverride::BO_OFF, 1, false},           {9, 1, false},
-        {CAIBoneOverride::BO_FACE_ACTOR, 1, true},     {CAIBoneOverride::BO_POINT_AT_ACTOR, 1, true},
+        {CAIBoneOverride::BO_ADJUST_ANGLES, 0, false},
+        {CAIBoneOverride::BO_FACE_POINT, 0, false},
+        {CAIBoneOverride::BO_OFF, 1, false},
+        {9, 1, false},
+        {CAIBoneOverride::BO_FACE_ACTOR, 1, true},
+        {CAIBoneOverride::BO_POINT_AT_ACTOR, 1, true},
+        // Flinch mode made active with no flinch started.
+        {CAIBoneOverride::BO_FLINCH, 1, false},
     };
     CAIBoneOverride* o = m_Owner.m_Manager.InitializeBoneOverride(2, 1);
     for (const Case& c : cases)
