@@ -353,6 +353,9 @@ public:
     int          MaterialIndex(const char* name) const;
     void         SetMaterialVisibility(int material, float visibility);
     void         SetMaterialPlayAndHoldAtFrame(int material, int frame);
+    // Registers a bone's override callback with the mesh; nothing without
+    // geometry. The last argument 1 makes it active.
+    void InitializeBoneOverride(int bone, CMesh::BoneOverrideCallback callback, void* data, int active) const;
 
     // ---- Geometry and hot points (ActorGeometry.cpp, HotPoints.cpp) ----------
     virtual void LoadGeometry(const char* fileName, int waitForLoad);

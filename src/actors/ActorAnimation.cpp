@@ -111,6 +111,12 @@ int CActor::AnimationLoopNumber() const
     return n > 0 ? n : 0;
 }
 
+void CActor::InitializeBoneOverride(int bone, CMesh::BoneOverrideCallback callback, void* data, int active) const
+{
+    if (m_pGeometry)
+        m_pGeometry->InitializeBoneOverride(bone, callback, data, active);
+}
+
 void CActor::SetAnimationMultiplier(float m, int which)
 {
     if (m_pGeometry)
