@@ -5,6 +5,7 @@
 #include "ai/AIAccessory.h"
 #include "ai/AIMarker.h"
 #include "ai/AITimer.h"
+#include "ai/BoneOverrideManager.h"
 #include "base/x_strfuncs.h"
 #include "data/TextFileParser.h"
 #include "rules/ActorAs.h"
@@ -57,8 +58,7 @@ CBaseAI::~CBaseAI()
 {
     // The timers belong to the subclasses and the accessories to the level.
     m_AITimers.clear();
-    // The bone-override manager joins when it is wired in; until then the
-    // pointer stays null.
+    delete m_pBoneOverrideManager;
     m_pBoneOverrideManager = nullptr;
 }
 
@@ -106,6 +106,40 @@ void CBaseAI::Init()
     m_IgnoresNavigation  = 0;
     m_HideWeaponRequest  = 0;
     m_LipSyncLayer       = 0;
+    // The mesh keeps its registrations across a second Init; they reach the
+    // new, empty manager and pass the animation through.
+    CBoneOverrideManager* manager = new (std::nothrow) CBoneOverrideManager;
+    delete m_pBoneOverrideManager;
+    m_pBoneOverrideManager = manager;
+    if (manager)
+    {
+        manager->SetOwner(this);
+        manager->SetMeshCallback(&CBaseAI::staticBoneOverrideCallback);
+    }
+}
+
+CAIBoneOverride* CBaseAI::InitBoneOverride(int bone, int referenceBone)
+{
+    return m_pBoneOverrideManager ? m_pBoneOverrideManager->InitializeBoneOverride(bone, referenceBone) : nullptr;
+}
+
+CAIBoneOverride* CBaseAI::GetBoneOverride(int bone) const
+{
+    return m_pBoneOverrideManager ? m_pBoneOverrideManager->GetBoneOverride(bone) : nullptr;
+}
+
+const matrix4& CBaseAI::staticBoneOverrideCallback(const matrix4* parent, const matrix4* local, const vector3& offset,
+                                                   int bone, void* owner)
+{
+    // The manager registers its owner as a CActor*.
+    return static_cast<CBaseAI*>(static_cast<CActor*>(owner))->HandleBoneOverrideCallback(parent, local, offset, bone);
+}
+
+const matrix4& CBaseAI::HandleBoneOverrideCallback(const matrix4* parent, const matrix4* local, const vector3& offset,
+                                                   int bone)
+{
+    return m_pBoneOverrideManager ? m_pBoneOverrideManager->HandleBoneOverrideCallback(bone, parent, local, offset)
+                                  : *local;
 }
 
 // ---- The actor's operations -------------------------------------------------

@@ -20,6 +20,7 @@
 class CAIAccessory;
 class CAIMarker;
 class CAITimer;
+class CAIBoneOverride;
 class CBoneOverrideManager;
 class CDamageInfo;
 class CGeometry;
@@ -196,6 +197,15 @@ public:
     // ---- Lip sync ------------------------------------------------------------------------
     void UpdateLipSyncAnimLayer(float dt);
 
+    // ---- Bone overrides ------------------------------------------------------------------
+    CAIBoneOverride* InitBoneOverride(int bone, int referenceBone);
+    CAIBoneOverride* GetBoneOverride(int bone) const;
+    // Registered with the mesh; the owner comes back as the user data.
+    static const matrix4& staticBoneOverrideCallback(const matrix4* parent, const matrix4* local, const vector3& offset,
+                                                     int bone, void* owner);
+    const matrix4&        HandleBoneOverrideCallback(const matrix4* parent, const matrix4* local, const vector3& offset,
+                                                     int bone);
+
     // ---- Debug drawing -------------------------------------------------------------------
     void RenderMarker(const vector3& p, color c, float size);
     void DebugDrawDisc(const vector3& centre, float radius, color c) const;
@@ -224,7 +234,7 @@ public:
     const CNavLink*       m_pCurrentLink = nullptr;
     // A marker of the level, which may end before the AI does.
     safe_ptr<CActor>       m_pFrontMarker;
-    CBoneOverrideManager*  m_pBoneOverrideManager = nullptr;
+    CBoneOverrideManager*  m_pBoneOverrideManager = nullptr; // owned
     std::vector<CAITimer*> m_AITimers;
     f32                    m_TemporaryDestinationTimer = 0.0f;
     f32                    m_AIRadius                  = 0.5f; // "AIRd", unscaled

@@ -5,6 +5,7 @@
 #include "actors/behaviours/ActorHealth.h"
 #include "ai/AIAccessory.h"
 #include "ai/AITimer.h"
+#include "ai/BoneOverrideManager.h"
 #include "data/PlainTextFileParser.h"
 #include "game/level/Level.h"
 #include "rules/CorvaneLevel.h"
@@ -133,7 +134,9 @@ TEST(BaseAIProperties, TheTableFirstThenTheGameActor)
               0.0f);
     EXPECT_EQ(ai.m_AIType, 0);
     EXPECT_EQ(ai.m_HeadingForPathNode, 0);
-    EXPECT_EQ(ai.m_pBoneOverrideManager, nullptr);
+    // Every AI owns its bone-override manager from the start.
+    ASSERT_NE(ai.m_pBoneOverrideManager, nullptr);
+    EXPECT_EQ(ai.m_pBoneOverrideManager->m_Owner.get(), &ai);
 
     for (const char* line :
          {"AITy = 3",       "EyeH = 1.6",     "SWHt = 0.8",           "AAtH = 1.2",      "AIRd = 0.75",     "LTar = 4",

@@ -5,6 +5,7 @@
 #include "actors/Actor.h"
 #include "actors/ActorTypeInfo.h"
 #include "ai/AIBoneOverride.h"
+#include "ai/BaseAI.h"
 #include "ai/BoneOverrideManager.h"
 #include "animation/Skeleton.h"
 #include "animation/UncompressedAnimation.h"
@@ -157,13 +158,17 @@ protected:
         ASSERT_EQ(m_Rig.m_Skeleton.GetNumBones(), 3);
         m_Rig.m_MeshType = 2;
         m_Mesh           = std::make_unique<BoneRigMesh>(&m_Rig);
-        // The geometry only holds the rig's mesh: no file is loaded for it.
+        GiveRigGeometry(m_Owner, m_Mesh.get());
+    }
+    // A geometry holding MESH for OWNER: no file is loaded for it.
+    static void GiveRigGeometry(CActor& owner, CMesh* mesh)
+    {
         CGeometryResourceManager* manager = gGeometryResourceManager;
         gGeometryResourceManager          = nullptr;
-        CGeometry* geometry               = new CGeometry(&m_Owner, "rig.geo", nullptr, 0);
+        CGeometry* geometry               = new CGeometry(&owner, "rig.geo", nullptr, 0);
         gGeometryResourceManager          = manager;
-        geometry->ReplaceMesh(m_Mesh.get());
-        m_Owner.SetGeometry(geometry);
+        geometry->ReplaceMesh(mesh);
+        owner.SetGeometry(geometry);
     }
     void TearDown() override
     {
@@ -543,4 +548,44 @@ TEST_F(BoneOverrideRig, TheSkeletonEvaluatesTheOverriddenBone)
     const matrix4 flinched = BoneMoved(BoneRotX(0.8f * kBonePi / 6), offset2.x, offset2.y, offset2.z);
     ExpectBoneMatrix(m_Mesh->m_pEvaluatedMatrices[2], unbind2 * flinched * model1);
     EXPECT_EQ(head->m_FlinchFrame, 1);
+}
+
+// An AI makes its manager itself and the mesh reaches it through the AI's
+// own callback: the bone comes out as it does through a bare manager.
+TEST_F(BoneOverrideRig, AnAIsOverridesGoThroughItsOwnManager)
+{
+    BoneStream("bend.anm", 0.6f);
+    BoneRigMesh aiMesh(&m_Rig);
+    CBaseAI     ai;
+    GiveRigGeometry(ai, &aiMesh);
+    CAnimData play;
+    play.m_Animation = 0;
+    for (BoneRigMesh* mesh : {m_Mesh.get(), &aiMesh})
+    {
+        mesh->LoadStreams({"bend.anm"}, {});
+        mesh->SetAnimation(play);
+        mesh->Frame(0.1f);
+    }
+    const matrix4 plain2 = aiMesh.m_pEvaluatedMatrices[2];
+
+    CAIBoneOverride* head = ai.InitBoneOverride(2, 1);
+    ASSERT_NE(head, nullptr);
+    EXPECT_EQ(ai.InitBoneOverride(2, 1), head);
+    EXPECT_EQ(ai.GetBoneOverride(2), head);
+    EXPECT_EQ(ai.GetBoneOverride(1), nullptr);
+    CAIBoneOverride* bare = m_Owner.m_Manager.InitializeBoneOverride(2, 1);
+    for (CAIBoneOverride* o : {head, bare})
+    {
+        o->m_FlinchAmplitude = kBonePi / 6;
+        o->SetMode(CAIBoneOverride::BO_FLINCH);
+        o->StartFlinch();
+    }
+    m_Mesh->Frame(0.0f);
+    aiMesh.Frame(0.0f);
+    ExpectBoneMatrix(aiMesh.m_pEvaluatedMatrices[2], m_Mesh->m_pEvaluatedMatrices[2]);
+    EXPECT_GT(std::fabs(aiMesh.m_pEvaluatedMatrices[2].m[1][2] - plain2.m[1][2]), 0.05f);
+    EXPECT_EQ(head->m_FlinchFrame, 1);
+
+    ai.m_pGeometry->ReplaceMesh(nullptr);
+    ai.SetGeometry(nullptr);
 }
