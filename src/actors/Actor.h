@@ -410,7 +410,9 @@ public:
     const vector3* Bounds() const;
     void           SetActorTypeInfo(const CActorTypeInfo* t); // moves the type reference
     bool           IsHidden() const { return (m_PublicSettings & PUBLIC_HIDDEN) != 0; }
-    bool           HasEnded() const { return (m_PrivateFlags & PRIVATE_ENDED) != 0; }
+    // Without a health behaviour, or with no health left.
+    bool IsDead() const;
+    bool HasEnded() const { return (m_PrivateFlags & PRIVATE_ENDED) != 0; }
 
     // ---- Debug texts (ActorDebug.cpp) -------------------------------------
     enum

@@ -16,6 +16,9 @@ public:
     const dynamic_cast_info_type*              dynamic_cast_info() const override { return &m_dynamic_cast_info; }
 
     bool ParseProperty(CTextFileParser& parser) override;
+    // The thugs' own list, not the AI base's.
+    using CInlineGlobalLister<CMinigunThug>::Front;
+    using CInlineGlobalLister<CMinigunThug>::NextListed;
 
     // Stand-in until the enemy characters: the thug's own members are only
     // set, nothing reads them.

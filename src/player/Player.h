@@ -102,12 +102,16 @@ public:
     using CBaseAI::SetState;
     using CBaseAI::State;
     // The player's own state number; a state below 0 is no state.
-    void SetState(int state) override
+    int SetState(int state) override
     {
         m_StatesAsked.push_back(state);
         if (state >= 0)
             m_State = state;
+        return 1;
     }
+    // The player's own list, not the AI base's.
+    using CInlineGlobalLister<CPlayer>::Front;
+    using CInlineGlobalLister<CPlayer>::NextListed;
 
     // Stand-in until the player's states and weapons: the settings scripts
     // give are kept, and the drops and counter windows asked are noted.
@@ -161,4 +165,5 @@ public:
     std::vector<std::pair<int, vector3>> m_WeaponDrops;
     std::vector<CCounterOpportunity>     m_CounterOpportunities;
     std::vector<CActor*>                 m_CounterCancels;
+    std::vector<int>                     m_StatesAsked; // the states scripts asked for, in order
 };

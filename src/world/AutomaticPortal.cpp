@@ -15,8 +15,6 @@
 
 namespace
 {
-bool IsDead(const CActor& a) { return !CActorHealth::Find(a) || CActorHealth::Health(a) <= 0.0f; }
-
 __attribute__((format(printf, 1, 2))) void Narrate(const char* format, ...)
 {
     if (!g_Game)
@@ -51,7 +49,7 @@ CActor* CPortal::QualifyingPlayer() const
     for (int i = 0; i < m_pLevel->PlayerCount(); ++i)
     {
         CActor* player = m_pLevel->Player(i);
-        if (!player || IsDead(*player) || (player->m_Flags & STATUS_NO_AUTOMATIC_PORTALS))
+        if (!player || player->IsDead() || (player->m_Flags & STATUS_NO_AUTOMATIC_PORTALS))
             continue;
         if (m_TriggerDistance < 0.0f)
         {

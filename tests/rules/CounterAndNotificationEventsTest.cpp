@@ -219,7 +219,7 @@ TEST_F(CounterAndNotificationEventsTest, NotificationsByNumber)
     Make("Note", "N = 4")->Apply(nullptr, boss, nullptr);
     EXPECT_EQ(boss->m_WeaponSwitches, 1);
     EXPECT_EQ(boss->m_WeaponHidings, 1);
-    EXPECT_EQ(boss->m_StatesAsked, std::vector<int>{17});
+    EXPECT_EQ(boss->StateId(), 17); // a class without states keeps the id
     EXPECT_TRUE(Warnings().empty());
 
     auto* kessa  = Add<CKessaGuard>();

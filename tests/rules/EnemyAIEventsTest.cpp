@@ -2,9 +2,11 @@
 #include "rules/events/EnemyAIEvents.h"
 
 #include "GameEventFixture.h"
+#include "NamedStatesAI.h"
 #include "actors/ActorTypeInfo.h"
 #include "actors/HotPoints.h"
 #include "ai/AIAttackMediator.h"
+#include "ai/AIMarker.h"
 #include "ai/CoverUsingEnemyAI.h"
 #include "debug/DebugSettings.h"
 #include "particles/Particle.h"
@@ -135,41 +137,45 @@ TEST_F(EnemyAIEventsTest, PropertiesParseWithTheirDefaults)
 
 TEST_F(EnemyAIEventsTest, ChangeStateByNameOrNumberWhenInTheOldState)
 {
-    auto* ai               = Add<CBaseAI>();
-    ai->m_States           = {{"Idle"},         {"DoNothing"}, {"Patrol"},    {"PatrolFromCover"}, {"FollowPath"},
-                              {"HoldPosition"}, {"Attack"},    {"TakeCover"}, {"Custom"}};
+    auto*       ai         = Add<CNamedStatesAI<CBaseAI>>();
     const char* numbered[] = {"DoNothing",    "Patrol", "PatrolFromCover", "FollowPath",
                               "HoldPosition", "Attack", "TakeCover"};
     for (int n = 1; n <= 7; ++n)
     {
-        ai->m_StateNamesAsked.clear();
+        const std::string left = ai->StateName();
+        ai->m_Changes.clear();
         Make("CSta", "ES = " + std::to_string(n))->Apply(nullptr, nullptr, ai);
-        EXPECT_EQ(ai->m_StateNamesAsked, std::vector<std::string>{numbered[n - 1]}) << n;
+        EXPECT_EQ(ai->m_Changes, std::vector<std::string>{left + ">" + numbered[n - 1]}) << n;
         EXPECT_STREQ(ai->StateName(), numbered[n - 1]);
+        EXPECT_EQ(ai->StateId(), ai->State(numbered[n - 1]));
     }
     EXPECT_TRUE(Warnings().empty());
 
+    // Each from "TakeCover": the state changes (and the cause is raised) only
+    // for a state the AI has.
     const struct
     {
         const char*              keys;
-        std::vector<std::string> asked;
+        std::vector<std::string> changes;
         std::vector<std::string> warnings;
     } cases[] = {
         // The name wins over the number; the old state is matched without case.
-        {"Old = \"takecover\" New = \"Custom\" ES = 2", {"Custom"}, {}},
+        {"Old = \"takecover\" New = \"Custom\" ES = 2", {"TakeCover>Custom"}, {}},
+        // Asked again for the state it is in: still a change.
+        {"Old = \"TakeCover\" New = \"takecover\"", {"TakeCover>TakeCover"}, {}},
         // In another state: nothing changes, and the (empty) name is checked.
         {"Old = \"Patrol\" New = \"Attack\"", {}, {"Actor does not have new state 'Attack'"}},
-        {"ES = 8", {""}, {"Actor does not have new state ''"}},
-        {"Old = \"TakeCover\" New = \"Missing\"", {"Missing"}, {"Actor does not have new state 'Missing'"}},
+        {"ES = 8", {}, {"Actor does not have new state ''"}},
+        {"Old = \"TakeCover\" New = \"Missing\"", {}, {"Actor does not have new state 'Missing'"}},
         {"Old = \"Gone\"", {}, {"Actor does not have new state ''", "Actor does not have old state 'Gone'"}},
     };
     for (const auto& c : cases)
         for (bool compiled : {false, true})
         {
-            ai->m_State = 7; // "TakeCover"
-            ai->m_StateNamesAsked.clear();
+            ai->SetState("TakeCover");
+            ai->m_Changes.clear();
             Make("CSta", c.keys, compiled)->Apply(nullptr, nullptr, ai);
-            EXPECT_EQ(ai->m_StateNamesAsked, c.asked) << c.keys;
+            EXPECT_EQ(ai->m_Changes, c.changes) << c.keys;
             EXPECT_EQ(Warnings(), c.warnings) << c.keys;
         }
     // Not an AI, or none: nothing at all.
@@ -206,10 +212,9 @@ TEST_F(EnemyAIEventsTest, PathFollowModeOnlyAgainstTheDirectionAndAlwaysChecked)
 TEST_F(EnemyAIEventsTest, DebugLinesLeaveTheChangesAsTheyAre)
 {
     ScopedGlobal<bool> debugLines{DebugSettings::DebugGameLinks, true};
-    auto*              enemy = Add<CBaseEnemyAI>();
-    enemy->m_States          = {{"Attack"}};
+    auto*              enemy = Add<CNamedStatesAI<CBaseEnemyAI>>();
     Make("CSta", "New = \"Attack\"")->Apply(nullptr, nullptr, enemy);
-    EXPECT_EQ(enemy->m_StateNamesAsked, std::vector<std::string>{"Attack"});
+    EXPECT_EQ(enemy->m_Changes, std::vector<std::string>{">Attack"});
     enemy->m_PathFollowDirection = 1;
     Make("SPFM", "Drct = 0 Mode = \"Run\"")->Apply(nullptr, nullptr, enemy);
     EXPECT_EQ(enemy->m_PathFollowModesAsked.size(), 1u);
@@ -220,7 +225,7 @@ TEST_F(EnemyAIEventsTest, DebugLinesLeaveTheChangesAsTheyAre)
 
 TEST_F(EnemyAIEventsTest, AlertLevelGotoAndMarker)
 {
-    auto* enemy = Add<CBaseEnemyAI>();
+    auto* enemy = Add<CNamedStatesAI<CBaseEnemyAI>>();
     auto* post  = Add<CActor>("Post");
     Make("ALvl", "ALev = 3")->Apply(nullptr, nullptr, enemy);
     EXPECT_EQ(enemy->m_AlertLevel, 3);
@@ -235,7 +240,7 @@ TEST_F(EnemyAIEventsTest, AlertLevelGotoAndMarker)
     EXPECT_EQ(enemy->m_FaceGoal, 1);
     EXPECT_EQ(enemy->m_BreakOff, 1);
     EXPECT_EQ(enemy->m_GotoProgress[0] + enemy->m_GotoProgress[1], 0);
-    EXPECT_EQ(enemy->m_StateNamesAsked, std::vector<std::string>{"Goto"});
+    EXPECT_STREQ(enemy->StateName(), "Goto");
     EXPECT_EQ(enemy->m_GotoArrivedState, "Attack");
     EXPECT_TRUE(Warnings().empty());
     // Missing, unnamed, or a target that is no enemy: the same warning.
@@ -247,14 +252,21 @@ TEST_F(EnemyAIEventsTest, AlertLevelGotoAndMarker)
     Make("Goto", "GNam = \"Post\"")->Apply(nullptr, nullptr, nullptr);
     EXPECT_EQ(Warnings(), std::vector<std::string>{"Goto target \"Post\" not found"});
 
-    auto* ai = Add<CBaseAI>();
+    // Only a front marker becomes the AI's front marker.
+    auto* front                          = Add<CAIMarker>("Front");
+    front->m_MarkerType                  = CAIMarker::TYPE_FRONT;
+    Add<CAIMarker>("Goto")->m_MarkerType = CAIMarker::TYPE_GOTO;
+    auto* ai                             = Add<CBaseAI>();
     Make("AIMk", "MNam = \"Post\"")->Apply(nullptr, nullptr, ai);
-    EXPECT_EQ(ai->m_pAIMarker.get(), post);
+    Make("AIMk", "MNam = \"Goto\"")->Apply(nullptr, nullptr, ai);
+    EXPECT_EQ(ai->FrontAIMarker(), nullptr);
+    Make("AIMk", "MNam = \"Front\"")->Apply(nullptr, nullptr, ai);
+    EXPECT_EQ(ai->FrontAIMarker(), front);
     Make("AIMk", "MNam = \"Nowhere\"")->Apply(nullptr, nullptr, ai);
     Make("AIMk", "")->Apply(nullptr, nullptr, ai);
-    Make("AIMk", "MNam = \"Post\"")->Apply(nullptr, nullptr, post);
+    Make("AIMk", "MNam = \"Front\"")->Apply(nullptr, nullptr, post);
     EXPECT_EQ(Warnings(), (std::vector<std::string>{"AIMarker \"Nowhere\" not found", "AIMarker \"\" not found"}));
-    EXPECT_EQ(ai->m_pAIMarker.get(), post);
+    EXPECT_EQ(ai->FrontAIMarker(), front);
 }
 
 TEST_F(EnemyAIEventsTest, SeatPicksTheEnemyAsSitter)

@@ -1,5 +1,6 @@
 // The game's link causes and the game's event table, read through the game's
 // link services as level files give them.
+#include "NamedStatesAI.h"
 #include "ai/TargettingEnemyAI.h"
 #include "base/x_strfuncs.h"
 #include "data/PlainTextFileParser.h"
@@ -112,9 +113,8 @@ TEST_F(GameLinksTest, AlertChangeComparesBothLevelsWithFourAsAny)
 
 TEST_F(GameLinksTest, StateChangeMatchesTheStateLeftAndEntered)
 {
-    auto* ai                  = Add<CBaseAI>();
-    ai->m_States              = {{"Idle"}, {"Patrol"}, {"Attack"}};
-    ai->m_State               = 1;
+    auto* ai = Add<CNamedStatesAI<CBaseAI>>();
+    ai->SetState("Patrol");
     const CLinkCause& any     = Cause("StCh");
     const CLinkCause& exact   = Cause("StCh", "Old = \"idle\" New = \"PATROL\"");
     const CLinkCause& entered = Cause("StCh", "New = \"Attack\"");
@@ -124,7 +124,7 @@ TEST_F(GameLinksTest, StateChangeMatchesTheStateLeftAndEntered)
     EXPECT_FALSE(exact.ConditionIsTrue(ai, ai, "Attack"));
     EXPECT_FALSE(entered.ConditionIsTrue(ai, ai, "Idle"));
     EXPECT_FALSE(any.ConditionIsTrue(nullptr, Add<CActor>(), "Idle"));
-    EXPECT_EQ(ai->State("attack"), 2);
+    EXPECT_EQ(ai->State("attack"), 7);
     EXPECT_EQ(ai->StateInfo("nothing"), nullptr);
 }
 
@@ -203,7 +203,7 @@ TEST_F(GameLinksTest, AttackDamageTestsMaskAndRequiredFlags)
 
 TEST_F(GameLinksTest, AlwaysCausesAndTheQuickDrawIgnoringItsProperties)
 {
-    auto* enemy  = Add<CBaseEnemyAI>();
+    auto* enemy  = Add<CNamedStatesAI<CBaseEnemyAI>>();
     auto* player = Add<CActor>();
     for (const char* code : {"DTDc", "PAct", "GnAK", "ESpD", "ENoT"})
         EXPECT_TRUE(Cause(code).ConditionIsTrue(nullptr, enemy, nullptr)) << code;
@@ -213,28 +213,19 @@ TEST_F(GameLinksTest, AlwaysCausesAndTheQuickDrawIgnoringItsProperties)
     EXPECT_NE(Cause("PAct", "c_r = 5").m_RechargeTime, 0.0f);
 
     EXPECT_TRUE(Cause("PFir").ConditionIsTrue(player, enemy, nullptr));
-    EXPECT_EQ(enemy->m_TimesShotAt, 1);
-    EXPECT_EQ(enemy->m_pShotAtBy.get(), player);
+    EXPECT_EQ(enemy->m_ShotAtBy, std::vector<const CActor*>{player});
 }
 
 TEST_F(GameLinksTest, AIStateChangesRaiseTheCauseWithTheStateLeft)
 {
-    class CNotingAI : public CBaseAI
-    {
-    public:
-        void HandleCause(short cause, CActor*, const void* data) override
-        {
-            m_Noted += std::to_string(cause) + ":" + static_cast<const char*>(data) + " ";
-        }
-        std::string m_Noted;
-    };
-    CNotingAI ai;
-    ai.m_States = {{"Idle"}, {"Run"}};
+    CNamedStatesAI<CBaseAI> ai;
+    ai.SetState("Idle");
     ai.SetState("Run");
-    ai.SetState(1); // no change
-    ai.SetState(7); // no such state
+    ai.SetState(CNamedStatesAI<CBaseAI>::STATE_RUN); // the same state again
+    ai.SetState(70);                                 // no such state
+    ai.SetState("Nothing");
     ai.SetState(0);
-    EXPECT_EQ(ai.m_Noted, "49:Idle 49:Run ");
+    EXPECT_EQ(ai.m_Changes, (std::vector<std::string>{">Idle", "Idle>Run", "Run>Run", "Run>"}));
 }
 
 TEST_F(GameLinksTest, EventTableIsSortedAndEveryRowMakesItsType)

@@ -3,6 +3,7 @@
 #include "rules/events/PlayerControlEvents.h"
 
 #include "GameEventFixture.h"
+#include "NamedStatesAI.h"
 #include "ai/AttackingEnemyAI.h"
 #include "player/Player.h"
 #include "player/Weapon.h"
@@ -178,15 +179,16 @@ TEST_F(PlayerControlEventsTest, PlayerWeaponKnifeAndTheirWarnings)
 
 TEST_F(PlayerControlEventsTest, PlayerGotoWalksEvenToAMissingObject)
 {
-    CPlayer* player  = FlaggedPlayer();
-    player->m_States = {{"Idle"}, {"Normal"}, {"Jump"}};
-    auto* door       = Add<CActor>("Door");
-    Make("P:GO", "GNam = \"Door\" ADst = 1.5 GASt = \"jump\" MVTP = 3")->Apply(nullptr, nullptr, player);
+    // The arrival state is named as one of the player's states.
+    auto* player        = Add<CNamedStatesAI<CPlayer>>();
+    player->m_TypeFlags = CPlayer::TYPE_PLAYER;
+    auto* door          = Add<CActor>("Door");
+    Make("P:GO", "GNam = \"Door\" ADst = 1.5 GASt = \"patrol\" MVTP = 3")->Apply(nullptr, nullptr, player);
     EXPECT_EQ(player->m_StatesAsked, (std::vector<int>{0, 7}));
     EXPECT_EQ(player->State(), 7);
     EXPECT_EQ(player->StateHandler().GotoTarget(), door);
     EXPECT_EQ(player->StateHandler().m_ArrivalDistance, 1.5f);
-    EXPECT_EQ(player->StateHandler().m_ArrivalState, 2);
+    EXPECT_EQ(player->StateHandler().m_ArrivalState, CNamedStatesAI<CPlayer>::STATE_PATROL);
     EXPECT_EQ(player->m_MovementType, 3);
     EXPECT_TRUE(Warnings().empty());
 
@@ -199,7 +201,7 @@ TEST_F(PlayerControlEventsTest, PlayerGotoWalksEvenToAMissingObject)
     auto* enemy = Add<CBaseEnemyAI>();
     Make("P:GO", "GNam = \"Door\"")->Apply(nullptr, nullptr, enemy);
     Make("P:GO", "")->Apply(nullptr, nullptr, enemy);
-    EXPECT_TRUE(enemy->m_StatesAsked.empty());
+    EXPECT_EQ(enemy->StateId(), 0);
     EXPECT_EQ(Warnings(), std::vector<std::string>{"Goto target \"\" not found"});
 }
 

@@ -139,7 +139,7 @@ TEST_F(WeaponAndDamageEventsTest, ShootObjectAimsAnAttackingEnemyAndOnlyStoresTh
     Make("ShOb", keys)->Apply(nullptr, nullptr, enemy);
     EXPECT_EQ(enemy->m_ShootAtTarget.get(), can);
     EXPECT_EQ(enemy->m_ShotCount, (u16)70000); // sixteen bits
-    EXPECT_EQ(enemy->m_StatesAsked, std::vector<int>{12});
+    EXPECT_EQ(enemy->StateId(), 12);           // a class without states keeps the id
     EXPECT_EQ(enemy->m_BreakOff, 1);
     EXPECT_EQ(enemy->m_UseCover, 1);
 
@@ -148,7 +148,7 @@ TEST_F(WeaponAndDamageEventsTest, ShootObjectAimsAnAttackingEnemyAndOnlyStoresTh
     EXPECT_EQ(boss->m_pShootAtObject.get(), can);
     EXPECT_EQ(boss->m_ShootAtTarget.get(), nullptr);
     EXPECT_EQ(boss->m_ShotCount, 0);
-    EXPECT_TRUE(boss->m_StatesAsked.empty());
+    EXPECT_EQ(boss->StateId(), 0);
     EXPECT_EQ(boss->m_BreakOff + boss->m_UseCover, 0);
     EXPECT_TRUE(Warnings().empty());
 

@@ -24,6 +24,12 @@ float CActorHealth::Health(const CActor& actor)
     return h ? h->m_Health : 0.0f;
 }
 
+bool CActor::IsDead() const
+{
+    const CActorHealth* h = CActorHealth::Find(*this);
+    return !h || h->m_Health <= 0.0f;
+}
+
 void CActorHealth::SetHealth(float health, int clampToMaximum, int callDeath)
 {
     bool wasDead = m_Health <= 0.0f;
