@@ -6,8 +6,8 @@
 #include "../render/SkinFixture.h"
 #include "actors/ActorMode.h"
 #include "actors/ActorTypeInfo.h"
-#include "actors/behaviours/ActorRecords.h"
 #include "actors/HotPoints.h"
+#include "actors/behaviours/ActorRecords.h"
 #include "ai/AIAccessory.h"
 #include "ai/BaseAI.h"
 #include "base/CSchizoRotation.h"
@@ -67,10 +67,8 @@ public:
 
 // Modes the AI asks for by name.
 const CActorModeInfo g_NavTestModes[] = {
-    {1, "Idle", nullptr, nullptr, nullptr, 0, 0, nullptr},
-    {2, "Jump", nullptr, nullptr, nullptr, 0, 0, nullptr},
-    {3, "Talk", nullptr, nullptr, nullptr, 0, 0, nullptr},
-    {4, "Mumble", nullptr, nullptr, nullptr, 0, 0, nullptr},
+    {1, "Idle", nullptr, nullptr, nullptr, 0, 0, nullptr},  {2, "Jump", nullptr, nullptr, nullptr, 0, 0, nullptr},
+    {3, "Talk", nullptr, nullptr, nullptr, 0, 0, nullptr},  {4, "Mumble", nullptr, nullptr, nullptr, 0, 0, nullptr},
     {0, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr},
 };
 } // namespace
@@ -486,13 +484,10 @@ TEST(BaseAIMovement, TurnAIStepsTowardTheAngleWithoutOvershooting)
     {
         float from, angle, dt, speed, to;
     } cases[] = {
-        {1.0f, 0.1f, dt, 3.0f, 1.05f},
-        {1.0f, 0.1f, dt, 12.0f, 1.1f},
-        {1.0f, 0.1f, 0.0f, 3.0f, 1.0f},
-        {1.0f, -0.1f, dt, 3.0f, 0.95f},
+        {1.0f, 0.1f, dt, 3.0f, 1.05f},   {1.0f, 0.1f, dt, 12.0f, 1.1f},
+        {1.0f, 0.1f, 0.0f, 3.0f, 1.0f},  {1.0f, -0.1f, dt, 3.0f, 0.95f},
         {1.0f, 0.0f, dt, 3.0f, 1.0f}, // a step of -0.05, clamped to the angle
-        {1.0f, -0.01f, dt, 3.0f, 0.99f},
-        {0.02f, -0.1f, dt, 3.0f, 0.02f - 0.05f + X_TWO_PI}, // wrapped into [0, 2 pi)
+        {1.0f, -0.01f, dt, 3.0f, 0.99f}, {0.02f, -0.1f, dt, 3.0f, 0.02f - 0.05f + X_TWO_PI}, // wrapped into [0, 2 pi)
     };
     for (const auto& k : cases)
     {
@@ -568,9 +563,9 @@ TEST(BaseAIMovement, AnglesAndDistancesBetweenAIs)
 TEST(BaseAIVision, TheFieldOfViewTakesRangeYawAndPitch)
 {
     NavWorld    w;
-    CNavTestAI* ai   = w.AddAI(vector3(0, 0, 0)); // facing -z
-    ai->m_EyeHeight  = 1.5f;
-    CNavTestAI* them = w.AddAI(vector3(0, 0, -10));
+    CNavTestAI* ai      = w.AddAI(vector3(0, 0, 0)); // facing -z
+    ai->m_EyeHeight     = 1.5f;
+    CNavTestAI* them    = w.AddAI(vector3(0, 0, -10));
     them->m_AimAtHeight = 1.5f;
     CActor* thing       = new CActor;
     w.level.AddActor(thing, nullptr);
@@ -607,9 +602,9 @@ TEST(BaseAIVision, TheLineOfSightSweepsInPiecesAndTheFirstHitDecides)
 {
     NavWorld w;
     w.UseWorld("NavWall.coll.obj");
-    CNavTestAI* ai  = w.AddAI(vector3(0, 0, 0));
-    ai->m_EyeHeight = 1.5f;
-    CNavTestAI* them = w.AddTarget(vector3(0, 0, -15));
+    CNavTestAI* ai      = w.AddAI(vector3(0, 0, 0));
+    ai->m_EyeHeight     = 1.5f;
+    CNavTestAI* them    = w.AddTarget(vector3(0, 0, -15));
     them->m_AimAtHeight = 1.5f;
     const struct
     {
@@ -667,8 +662,8 @@ TEST(BaseAIVision, TheLineOfSightSweepsInPiecesAndTheFirstHitDecides)
 TEST(BaseAIVision, AFarTargetIsSweptInAtMost64PiecesWithTheSameAnswer)
 {
     NavWorld    w; // no world: the grids take any distance
-    CNavTestAI* ai  = w.AddAI(vector3(0, 0, 0));
-    ai->m_EyeHeight = 1.5f;
+    CNavTestAI* ai      = w.AddAI(vector3(0, 0, 0));
+    ai->m_EyeHeight     = 1.5f;
     CNavTestAI* them    = w.AddTarget(vector3(0, 0, -1000));
     them->m_AimAtHeight = 1.5f;
     ai->m_VisionTarget  = them;
@@ -771,8 +766,8 @@ TEST(BaseAIStatus, GroundFromTheGroundRecordOrAShortProbe)
     {
         const char* name;
         vector3     at;
-        int         tracking;       // -1: no ground record
-        int         withoutGround;  // updates since ground was set
+        int         tracking;      // -1: no ground record
+        int         withoutGround; // updates since ground was set
         bool        onGround;
     } cases[] = {
         {"probe: 0.3 above the floor", {0, 0.3f, 0}, -1, 0, true},
@@ -852,7 +847,7 @@ protected:
         m_Mesh = std::make_unique<SkinMesh>(&m_Rig);
         m_Mesh->LoadStreams(Names({"talk.anm"}), {});
         m_Mesh->SetAnimation(Request(0)); // layers play over a running animation
-        auto* talk  = new CActorTypeInfo::CModeInformation;
+        auto* talk     = new CActorTypeInfo::CModeInformation;
         talk->m_Name   = "Talk";
         talk->m_ModeId = 3;
         CAnimationVariation v;
