@@ -66,7 +66,8 @@ public:
         ai.m_Phase += dt * 0.05f;
         const float cx = 0.5f * kSpacing * (kColumns - 1), cz = 0.5f * kSpacing * (kRows - 1);
         ai.UpdateClosestNode();
-        ai.SetDesiredPosition(vector3(cx + ai.m_Radius * x_cos(ai.m_Phase), 0.0f, cz + ai.m_Radius * x_sin(ai.m_Phase)));
+        ai.SetDesiredPosition(
+            vector3(cx + ai.m_Radius * x_cos(ai.m_Phase), 0.0f, cz + ai.m_Radius * x_sin(ai.m_Phase)));
         ai.TurnToFacePosition(ai.m_DestinationPosition, dt);
         vector3     to   = ai.m_DestinationPosition - ai.m_Position;
         const float d    = to.Length();
@@ -84,10 +85,10 @@ public:
     float m_Radius = 0.0f;
 };
 
-const ModeTaskFunction CBenchAI::Tasks[] = {&CBaseAI::TaskPathfind, &CBaseAI::TaskVisionCheck, nullptr};
+const ModeTaskFunction CBenchAI::Tasks[]  = {&CBaseAI::TaskPathfind, &CBaseAI::TaskVisionCheck, nullptr};
 const CActorModeInfo   CBenchAI::States[] = {
-    {STATE_HUNT, "Hunt", nullptr, &CBenchAI::Hunt, nullptr, 0, 0, Tasks},
-    {0, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr},
+      {STATE_HUNT, "Hunt", nullptr, &CBenchAI::Hunt, nullptr, 0, 0, Tasks},
+      {0, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr},
 };
 
 void AddQuad(TOOLS_CollMesh& mesh, const vector3& a, const vector3& b, const vector3& c, const vector3& d)
@@ -153,12 +154,12 @@ struct AIYard
             ai->SetCollides(true);
             const CNavNode* start = nav->m_Nodes[size_t(random() % nav->m_Nodes.size())];
             ai->SetPosition(start->m_Position);
-            ai->m_MovementSpeed = 3.0f;
-            ai->m_TurnSpeed     = 6.0f;
-            ai->m_EyeHeight     = 1.6f;
-            ai->m_AimAtHeight   = 0.8f;
-            ai->m_Phase         = float(i) * 0.1f;
-            ai->m_Radius        = 10.0f + float(random() % 60);
+            ai->m_MovementSpeed                           = 3.0f;
+            ai->m_TurnSpeed                               = 6.0f;
+            ai->m_EyeHeight                               = 1.6f;
+            ai->m_AimAtHeight                             = 0.8f;
+            ai->m_Phase                                   = float(i) * 0.1f;
+            ai->m_Radius                                  = 10.0f + float(random() % 60);
             CActorHealth::AddHealthInfo(*ai)->m_MaxHealth = 100.0f;
             ai->SetHealth(100.0f); // the dead do not think
             ai->AddActorMode();

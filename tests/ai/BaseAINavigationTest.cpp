@@ -3,12 +3,14 @@
 // collision world built by the collision writer, its aim points,
 // accessories, ground and water status and its lip-sync layer.
 #include "../collision/CollisionTestSupport.h"
+#include "../engine/EngineFixture.h"
 #include "../render/SkinFixture.h"
 #include "actors/ActorMode.h"
 #include "actors/ActorTypeInfo.h"
 #include "actors/HotPoints.h"
 #include "actors/behaviours/ActorRecords.h"
 #include "ai/AIAccessory.h"
+#include "ai/AIMarker.h"
 #include "ai/BaseAI.h"
 #include "base/CSchizoRotation.h"
 #include "collision/BasicPhysics.h"
@@ -212,6 +214,11 @@ TEST(BaseAINavigation, TheDesiredPointIsLookedUpOnlyWhenItMoves)
     // Before the AI knows its node it steers straight.
     NavExpectNear(ai->m_DestinationPosition, near_f);
 
+    // Nor can it search: nothing is found and nothing breaks.
+    EXPECT_EQ(CBaseAI::TaskPathfind(*ai), 1);
+    EXPECT_EQ(ai->m_PathComplete, 0);
+    EXPECT_EQ(ai->m_PathNodes[0], nullptr);
+
     // The same point again: no lookup, but the destination is set again.
     ai->SetDestinationNode(w.Node(NAV_C));
     ai->m_DestinationPosition = vector3(7, 7, 7);
@@ -236,6 +243,36 @@ TEST(BaseAINavigation, TheDesiredPointIsLookedUpOnlyWhenItMoves)
     ai->m_PathComplete = 0;
     EXPECT_EQ(CBaseAI::TaskPathfind(*ai), 1);
     EXPECT_EQ(ai->m_PathComplete, 1);
+}
+
+TEST(BaseAINavigation, NodeDistanceIsSolidOnlyForAnAirborneCollidingAI)
+{
+    NavWorld w;
+    w.UseGraph("NavRoute.obj");
+    CNavTestAI* ai = w.AddAI(vector3(3, 4, 0)); // above and beside node A
+    const struct
+    {
+        const char* name;
+        bool        collides, hidden, onGround;
+        float       distance;
+    } cases[] = {
+        {"colliding, in the air", true, false, false, 25.0f},
+        {"colliding, on the ground", true, false, true, 9.0f},
+        {"not colliding", false, false, false, 9.0f},
+        {"hidden", true, true, false, 9.0f},
+    };
+    for (const auto& k : cases)
+    {
+        ai->m_PublicSettings &= ~(CActor::PUBLIC_COLLIDES | CActor::PUBLIC_HIDDEN);
+        if (k.collides)
+            ai->m_PublicSettings |= CActor::PUBLIC_COLLIDES;
+        if (k.hidden)
+            ai->m_PublicSettings |= CActor::PUBLIC_HIDDEN;
+        ai->m_OnGround = k.onGround ? 1 : 0;
+        EXPECT_FLOAT_EQ(ai->DistanceSquaredToNode(w.Node(NAV_A)), k.distance) << k.name;
+        EXPECT_FLOAT_EQ(ai->DistanceSquaredToNode2D(w.Node(NAV_A)), 9.0f) << k.name;
+    }
+    ai->m_PublicSettings &= ~(CActor::PUBLIC_COLLIDES | CActor::PUBLIC_HIDDEN);
 }
 
 TEST(BaseAINavigation, ATemporaryDestinationWinsForHalfASecond)
@@ -698,6 +735,26 @@ TEST(BaseAIVision, AimPointsComeFromHotPointsOrTheAimHeight)
     ai->SetActorTypeInfo(nullptr);
 }
 
+TEST(BaseAIVision, OnlyAFrontMarkerBecomesTheFrontMarker)
+{
+    NavWorld    w;
+    CNavTestAI* ai    = w.AddAI(vector3(0, 0, 0));
+    CAIMarker*  front = new CAIMarker;
+    CAIMarker*  other = new CAIMarker;
+    w.level.AddActor(front, nullptr);
+    w.level.AddActor(other, nullptr);
+    front->m_MarkerType = CAIMarker::TYPE_FRONT;
+    other->m_MarkerType = CAIMarker::TYPE_GOTO;
+    ai->SetAIMarker(other);
+    ai->SetAIMarker(ai);
+    ai->SetAIMarker(nullptr);
+    EXPECT_EQ(ai->FrontAIMarker(), nullptr);
+    ai->SetAIMarker(front);
+    EXPECT_EQ(ai->FrontAIMarker(), front);
+    ai->SetAIMarker(other); // ignored: the front marker stays
+    EXPECT_EQ(ai->FrontAIMarker(), front);
+}
+
 // ---- Accessories ---------------------------------------------------------------------------
 
 TEST(BaseAIAccessories, SlotsHoldOnlyAccessoriesThatWereSpawned)
@@ -914,7 +971,7 @@ TEST_F(NavLipSync, ALayerWhoseAnimationEndedGoesAtTheNextUpdate)
     EXPECT_NE(m_AI.m_LipSyncLayer, 0);
     mesh.Frame(0.5f); // past 0.4 s at twice the speed
     ASSERT_TRUE(mesh.AnimLayer_GetAnimReachedEnd(m_AI.m_LipSyncLayer));
-    m_AI.UpdateLipSyncAnimLayer(0.1f);
+    m_AI.Update(0.0f); // the AI's update looks at the layer
     EXPECT_EQ(m_AI.m_LipSyncLayer, 0);
     EXPECT_EQ(mesh.m_LayerCount, 0);
 }
@@ -927,4 +984,60 @@ TEST(BaseAILipSync, AnAIWithoutASkinnedMeshAddsNothing)
     EXPECT_TRUE(ai.SetLipSyncAnimLayer(0));
     ai.UpdateLipSyncAnimLayer(0.1f);
     EXPECT_EQ(ai.m_LipSyncLayer, 0);
+}
+
+// ---- Debug drawing ------------------------------------------------------------------------
+
+namespace
+{
+class NavDebugDrawing : public ActiveEngine
+{
+protected:
+    void SetUp() override
+    {
+        ActiveEngine::SetUp();
+        m_Drawn = PS2FRAMEBUFF_GetOddEven();
+        ENG_BeginRenderMode();
+    }
+    void TearDown() override
+    {
+        ENG_EndRenderMode();
+        ActiveEngine::TearDown();
+    }
+    void Show()
+    {
+        ENG_EndRenderMode();
+        ENG_PageFlip();
+        ENG_BeginRenderMode();
+    }
+    // Pixels in the box of the colour that 3D drawing gives C (two thirds of
+    // each channel).
+    int Count(const color& c, int left, int top, int right, int bottom)
+    {
+        const unsigned want = (unsigned)(c.r * 2 / 3) | (unsigned)(c.g * 2 / 3) << 8 | (unsigned)(c.b * 2 / 3) << 16;
+        int            n    = 0;
+        for (int y = top; y < bottom; y++)
+            for (int x = left; x < right; x++)
+                n += (Pixel(m_Drawn, x, y) & 0xFFFFFF) == want;
+        return n;
+    }
+    int m_Drawn = 0;
+};
+} // namespace
+
+// The view looks down +z from the origin.
+TEST_F(NavDebugDrawing, AMarkerFacesTheViewAndADiscLiesFlat)
+{
+    CNavTestAI  ai;
+    const color marker(200, 40, 40, 255), disc(40, 200, 40, 255);
+    // Without a level the marker is square to -z: seen face on here.
+    ai.RenderMarker(vector3(0, 0, 10), marker, 1.0f);
+    // Below the view axis, seen nearly edge on: a thin band below the middle.
+    ai.DebugDrawDisc(vector3(0, -2, 20), 3.0f, disc);
+    Show();
+    const int square = Count(marker, 0, 0, 640, 448);
+    EXPECT_GT(square, 400);
+    EXPECT_EQ(Count(marker, 0, 0, 640, 448), Count(marker, 220, 124, 420, 324)); // around the middle
+    EXPECT_GT(Count(disc, 0, 224, 640, 448), 20);
+    EXPECT_EQ(Count(disc, 0, 0, 640, 224), 0);
 }
