@@ -435,6 +435,11 @@ void CActorTypeInfo::SetupActor(CActor* actor) const
     DebugEventTimers::ActorSetupFromAtrTimer.TrueEnd();
 }
 
+void CActorTypeInfo::ParseDefaultProperties(bool (*parse)(CTextFileParser&, void*), void* context) const
+{
+    ReplayDefaultProperties([parse, context](CTextFileParser& parser) { return parse(parser, context); });
+}
+
 void CActorTypeInfo::SetupProp(CProp* prop) const
 {
     ReplayDefaultProperties([prop](CTextFileParser& parser) { return prop->ParseProperty(parser); });

@@ -119,6 +119,9 @@ public:
     void SetupActor(CActor* actor) const;
     // Gives a new prop the type's default properties.
     void SetupProp(CProp* prop) const;
+    // Hands each default property record to parse as SetupActor does, for
+    // tools that report what each record became.
+    void ParseDefaultProperties(bool (*parse)(CTextFileParser& parser, void* context), void* context) const;
     // A prop type's geometry and the one mesh all its props draw; made on
     // first use.
     void LoadGeometry() const;

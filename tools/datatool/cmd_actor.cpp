@@ -1,0 +1,233 @@
+// datatool actor SUBCOMMAND ...: actor-type files seen through the classes
+// that read them.
+//   actor dump TYPE.atr [--class NAME]   the type's properties, class by class
+
+#include "actors/Actor.h"
+#include "actors/ActorTypeInfo.h"
+#include "actors/ActorTypeList.h"
+#include "ai/BaseAI.h"
+#include "base/x_printf.h"
+#include "base/x_strfuncs.h"
+#include "data/TextFileParser.h"
+#include "datatool/Command.h"
+#include "game/ActorCreation.h"
+#include "game/GameServices.h"
+#include "lib/MemoryFiles.h"
+#include "lib/ToolsCommon.h"
+#include "rules/CorvaneActor.h"
+#include "rules/CorvaneActorFactory.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+// The property tables this tool knows, most derived first where one class
+// builds on another.
+struct CKnownPropertyTable
+{
+    const char*                           m_ClassName;
+    const CActor::dynamic_cast_info_type* m_Info;
+    const CProperty*                      m_Table;
+    const unsigned char* (*m_Object)(const CActor&); // where the table's offsets start
+};
+
+const CKnownPropertyTable KnownTables[] = {
+    {"CBaseAI", &CBaseAI::m_dynamic_cast_info, CBaseAI::MemberProperties,
+     [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CBaseAI*>(&a)); }},
+    {"CCorvaneActor", &CCorvaneActor::m_dynamic_cast_info, CCorvaneActor::MemberProperties,
+     [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CCorvaneActor*>(&a)); }},
+};
+
+// A field as the table reads it.
+std::string FieldText(const CProperty& row, const unsigned char* object)
+{
+    const unsigned char* at = object + row.offset;
+    char                 text[256];
+    switch (row.type)
+    {
+    case CProperty::TYPE_INT:
+    case CProperty::TYPE_BOOL:
+    case CProperty::TYPE_ENUM:
+    case CProperty::TYPE_FLAG32:
+        x_sprintf(text, "%d", *reinterpret_cast<const s32*>(at));
+        break;
+    case CProperty::TYPE_U32:
+        x_sprintf(text, "%u", *reinterpret_cast<const u32*>(at));
+        break;
+    case CProperty::TYPE_S8:
+        x_sprintf(text, "%d", *reinterpret_cast<const s8*>(at));
+        break;
+    case CProperty::TYPE_U8:
+    case CProperty::TYPE_BOOL8:
+    case CProperty::TYPE_FLAG8:
+        x_sprintf(text, "%u", *at);
+        break;
+    case CProperty::TYPE_S16:
+        x_sprintf(text, "%d", *reinterpret_cast<const s16*>(at));
+        break;
+    case CProperty::TYPE_U16:
+    case CProperty::TYPE_FLAG16:
+        x_sprintf(text, "%u", *reinterpret_cast<const u16*>(at));
+        break;
+    case CProperty::TYPE_FLOAT:
+        x_sprintf(text, "%g", double(*reinterpret_cast<const float*>(at)));
+        break;
+    case CProperty::TYPE_STRING:
+        return std::string("\"") + reinterpret_cast<const x_std::string*>(at)->c_str() + "\"";
+    case CProperty::TYPE_VECTOR3:
+    {
+        const vector3& v = *reinterpret_cast<const vector3*>(at);
+        x_sprintf(text, "%g %g %g", double(v.x), double(v.y), double(v.z));
+        break;
+    }
+    default:
+        x_sprintf(text, "(type %d)", row.type);
+        break;
+    }
+    return text;
+}
+
+struct CDumpRecord
+{
+    std::string m_Tag;
+    bool        m_Taken;
+};
+
+struct CDumpContext
+{
+    CActor*                  m_pActor;
+    std::vector<CDumpRecord> m_Records;
+};
+
+bool ParseAndNote(CTextFileParser& parser, void* context)
+{
+    CDumpContext& c     = *static_cast<CDumpContext*>(context);
+    const bool    taken = c.m_pActor->ParseProperty(parser);
+    c.m_Records.push_back({parser.Name() ? parser.Name() : "", taken});
+    return taken;
+}
+
+bool SetByFile(const CDumpContext& c, const char* tag)
+{
+    for (const CDumpRecord& r : c.m_Records)
+        if (r.m_Taken && x_stricmp(r.m_Tag.c_str(), tag) == 0)
+            return true;
+    return false;
+}
+
+bool InAnyPrintedTable(const CActor& actor, const char* tag)
+{
+    for (const CKnownPropertyTable& t : KnownTables)
+        if (CActor::dynamic_cast_type_is_in_hierarchy(t.m_Info, actor.dynamic_cast_info()) &&
+            CProperty::Find(t.m_Table, tag))
+            return true;
+    return false;
+}
+
+std::string s_Printed;
+
+// The class of a code name: the game's table first, then the framework's.
+CActor* MakeClass(const char* name)
+{
+    const ActorCreation::CActorCreationInfo* info =
+        ActorCreation::FindCreationInfo(name, CorvaneActorFactory::Table, CorvaneActorFactory::TableCount);
+    if (!info)
+        info = ActorCreation::FindCreationInfo(name, ActorCreation::ActorCreationTable,
+                                               ActorCreation::ActorCreationTableCount);
+    if (!info)
+        return nullptr;
+    return info->m_Make ? info->m_Make() : new CActor;
+}
+
+int ActorDump(const std::vector<std::string>& args)
+{
+    std::string className;
+    if (args.size() == 3 && args[1] == "--class")
+        className = args[2];
+    else if (args.size() != 1)
+        return DatatoolError("usage: actor dump TYPE.atr [--class NAME]");
+    std::vector<unsigned char> bytes;
+    if (!TOOLS_ReadFile(args[0], bytes))
+        return DatatoolError("cannot read %s", args[0].c_str());
+
+    // Served from memory under a data-file name, as the game would find it.
+    const size_t      slash = args[0].find_last_of("/\\");
+    const std::string name  = "$/" + (slash == std::string::npos ? args[0] : args[0].substr(slash + 1));
+    MemoryFiles       files;
+    files.Add(GameServices::DataFileName(name.c_str()), bytes);
+
+    s_Printed.clear();
+    const x_PrintCaptureFn previous = x_GetPrintCapture();
+    x_SetPrintCapture([](const char* text) { s_Printed += text; });
+    CActorTypeList  list(nullptr);
+    CActorTypeInfo* type = list.AddTypeInfoFromFile(name.c_str());
+    if (className.empty() && type)
+        className = type->m_ClassName.c_str();
+    std::unique_ptr<CActor> actor(type && !className.empty() ? MakeClass(className.c_str()) : nullptr);
+    CDumpContext            context{actor.get(), {}};
+    if (actor)
+    {
+        actor->SetActorTypeInfo(type);
+        actor->m_RenderOffset = type->m_GroundOffset;
+        type->ParseDefaultProperties(&ParseAndNote, &context);
+    }
+    x_SetPrintCapture(previous);
+
+    int result = 0;
+    if (!type)
+        result = DatatoolError("%s: no actor type read", args[0].c_str());
+    else if (className.empty())
+        result = DatatoolError("%s: the type names no class (Actor_Code); give --class NAME", args[0].c_str());
+    else if (!actor)
+        result = DatatoolError("%s: no class \"%s\"", args[0].c_str(), className.c_str());
+    else
+    {
+        std::printf("type %s: class %s\n", type->Name(), className.c_str());
+        for (const CKnownPropertyTable& t : KnownTables)
+        {
+            if (!CActor::dynamic_cast_type_is_in_hierarchy(t.m_Info, actor->dynamic_cast_info()))
+                continue;
+            std::printf("%s:\n", t.m_ClassName);
+            const unsigned char* object = t.m_Object(*actor);
+            for (const CProperty* row = t.m_Table; row->tag; ++row)
+                std::printf("  %s = %s%s\n", row->tag, FieldText(*row, object).c_str(),
+                            SetByFile(context, row->tag) ? "  (set)" : "");
+        }
+        std::printf("other tags:\n");
+        for (const CDumpRecord& r : context.m_Records)
+            if (!r.m_Taken || !InAnyPrintedTable(*actor, r.m_Tag.c_str()))
+                std::printf("  %s%s\n", r.m_Tag.c_str(), r.m_Taken ? "" : "  (refused)");
+    }
+    if (!s_Printed.empty())
+        std::printf("warnings:\n%s%s", s_Printed.c_str(), s_Printed.back() == '\n' ? "" : "\n");
+    if (actor)
+        actor->SetActorTypeInfo(nullptr);
+    actor.reset();
+    list.DeleteUnusedTypes();
+    return result;
+}
+
+// Sub-commands: a row each; a new one is a function and a row.
+struct CActorSubcommand
+{
+    const char* m_Name;
+    DatatoolFn  m_Fn;
+};
+const CActorSubcommand ActorSubcommands[] = {
+    {"dump", &ActorDump},
+};
+
+int Actor(const std::vector<std::string>& args)
+{
+    if (!args.empty())
+        for (const CActorSubcommand& s : ActorSubcommands)
+            if (args[0] == s.m_Name)
+                return s.m_Fn(std::vector<std::string>(args.begin() + 1, args.end()));
+    return DatatoolError("usage: actor dump TYPE.atr [--class NAME]");
+}
+
+DatatoolCommand s_Actor("actor", "dump TYPE.atr [--class NAME]    an actor type's properties by class", Actor);
+} // namespace
