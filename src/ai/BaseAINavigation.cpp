@@ -371,7 +371,7 @@ float CBaseAI::YawToPosition(float x, float z) const
 
 float CBaseAI::YawToObject(const CActor* actor) const
 {
-    return YawToPosition(actor->m_Position.x, actor->m_Position.z);
+    return actor ? YawToPosition(actor->m_Position.x, actor->m_Position.z) : 0.0f;
 }
 
 float CBaseAI::AIRadius() const { return m_AIRadius * m_Scale.x; }
