@@ -794,7 +794,7 @@ TEST(BaseAIAccessories, SlotsHoldOnlyAccessoriesThatWereSpawned)
     // Nothing spawned: a warning, an empty slot.
     EXPECT_EQ(ai->m_Accessories[2].m_pAccessory, nullptr);
     EXPECT_EQ(ai->m_Accessories[2].m_Active, 0);
-    EXPECT_TRUE(NavWarned("NavNoSuchType"));
+    EXPECT_TRUE(NavWarned("no accessory of type \"NavNoSuchType\""));
     EXPECT_EQ(ai->m_HasAccessories, 1);
 
     ai->UnlinkAccessories();
