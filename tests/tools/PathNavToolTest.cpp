@@ -21,6 +21,17 @@ TEST(PathNavTool, WritesBlocksTheEngineReadsBack)
     EXPECT_NE(out.find("navdata 3 nodes, 3 links\n  node 0 at { 0, 0, 0 } links 0 2\n"), std::string::npos) << out;
     EXPECT_NE(out.find("  link 2 type 0: 2 -> 0\n"), std::string::npos) << out;
 
+    // Polylines under "Type<N>" give their edges that link type.
+    ASSERT_TRUE(
+        PATHNAV_WriteNav("v 0 0 0\nv 1 0 0\nv 2 0 0\nv 3 0 0\nl 1 2\no Type4\nl 2 3 4\ng Type10\nl 4 1\n", text, error))
+        << error;
+    ASSERT_TRUE(PATHNAV_Dump(text, out, error));
+    EXPECT_NE(out.find("  link 0 type 0: 0 -> 1\n  link 1 type 4: 1 -> 2\n  link 2 type 4: 2 -> 3\n"
+                       "  link 3 type 10: 3 -> 0\n"),
+              std::string::npos)
+        << out;
+    EXPECT_FALSE(PATHNAV_WriteNav("o Type4x\nv 0 0 0\nv 1 0 0\nl 1 2\n", text, error));
+
     // Indices that point at nothing are named.
     ASSERT_TRUE(PATHNAV_Dump("*NavData = 1\n{\n\t*N = 1\n\t{\n\t\t*Connections[1] = { 4 }\n\t}\n"
                              "\t*L = 1\n\t{\n\t\t*n_sn = 0\n\t\t*n_en = 9\n\t}\n}\n",

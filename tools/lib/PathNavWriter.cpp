@@ -5,6 +5,7 @@
 #include "world/Path.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <sstream>
 #include <vector>
@@ -98,10 +99,26 @@ bool PATHNAV_WriteNav(const std::string& text, std::string& out, std::string& er
     Obj obj;
     if (!ParseObj(text, obj, error))
         return false;
-    std::vector<std::pair<int, int>> links;
-    for (const auto& line : obj.lines)
-        for (size_t k = 0; k + 1 < line.second.size(); k++)
-            links.push_back({line.second[k], line.second[k + 1]});
+    struct Link
+    {
+        int first, second, type;
+    };
+    std::vector<Link> links;
+    for (const auto& [name, indices] : obj.lines)
+    {
+        // Edges under an "o" or "g" named "Type<N>" are links of type N.
+        int type = 0;
+        if (name.size() > 4 && name.compare(0, 4, "Type") == 0)
+        {
+            char*      end = nullptr;
+            const long t   = std::strtol(name.c_str() + 4, &end, 10);
+            if (*end || t < 0 || t > 1000)
+                return error = "bad link type name \"" + name + "\"", false;
+            type = (int)t;
+        }
+        for (size_t k = 0; k + 1 < indices.size(); k++)
+            links.push_back({indices[k], indices[k + 1], type});
+    }
     out = "*NavData = 1\n{\n\t*Nodes = 1\n";
     for (size_t n = 0; n < obj.vertices.size(); n++)
     {
@@ -123,8 +140,13 @@ bool PATHNAV_WriteNav(const std::string& text, std::string& out, std::string& er
     }
     out += "\t*Links = 1\n";
     for (const auto& l : links)
+    {
         out += "\t*L = 1\n\t{\n\t\t*n_sn = " + std::to_string(l.first) + "\n\t\t*n_en = " + std::to_string(l.second) +
-               "\n\t}\n";
+               "\n";
+        if (l.type)
+            out += "\t\t*Type = " + std::to_string(l.type) + "\n";
+        out += "\t}\n";
+    }
     out += "}\n";
     return true;
 }
