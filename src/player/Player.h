@@ -4,9 +4,9 @@
 #pragma once
 
 #include "ai/BaseAI.h"
+#include "audio/Sounds.h"
 #include "base/CInlineGlobalLister.h"
 #include "player/InventoryManager.h"
-#include "audio/Sounds.h"
 #include "player/PlayerController.h"
 #include "player/PlayerModeHandler.h"
 #include "player/PlayerProperties.h"
@@ -109,11 +109,11 @@ public:
     // done is 0 while the sight test runs and 1 after it.
     bool CanSeeActor(const CActor& target, int hotPoint, int* done) const;
     // A flat vertical wall within reach; shelf tells whether it is only shelf-high.
-    bool    IsNearHuggableWall(CCollision& out, int& shelf) const;
-    bool    CanGoToShelfFire() const;
-    vector3 CentreHeight() const;
-    int     CurrentModeId() const;
-    void    SetDesiredHeading(const vector3& heading) { m_desiredHeading = heading; }
+    bool           IsNearHuggableWall(CCollision& out, int& shelf) const;
+    bool           CanGoToShelfFire() const;
+    vector3        CentreHeight() const;
+    int            CurrentModeId() const;
+    void           SetDesiredHeading(const vector3& heading) { m_desiredHeading = heading; }
     const vector3& DesiredHeading() const { return m_desiredHeading; }
     void           SetTurnSpeed(float speed) { m_turnSpeed = speed; }
 
@@ -202,7 +202,7 @@ public:
     f32                           m_shadowLevel  = 1.0f;
     u32                           m_updateFlags  = 0; // bit 0: an active update has run
     PlayerMovement                m_movement     = MOVEMENT_NONE;
-    PlayerCameraType              m_CameraType = CAMERA_NONE;
+    PlayerCameraType              m_CameraType   = CAMERA_NONE;
     safe_ptr<CActor>              m_CameraBehavior; // an actor of the level
     s32                           m_State = STATE_NORMAL;
     vector3                       m_WallHugNormal{0.0f, 0.0f, 1.0f};

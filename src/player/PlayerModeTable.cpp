@@ -14,7 +14,7 @@ using Handler = CPlayerModeHandler;
 
 // The regions a special attack's two targets stand in, by angle from the
 // player's front: forward, positive and negative 30 to 150 degrees, behind.
-constexpr const char* kTargetRegions[] = {"F0",  "P30",  "P60",  "P90", "P120", "P150",
+constexpr const char* kTargetRegions[] = {"F0",   "P30",  "P60",  "P90", "P120", "P150",
                                           "B180", "N150", "N120", "N90", "N60",  "N30"};
 constexpr int         kRegionCount     = int(sizeof kTargetRegions / sizeof kTargetRegions[0]);
 constexpr int         kPairCount       = kRegionCount * (kRegionCount + 1) / 2;

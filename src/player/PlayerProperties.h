@@ -23,9 +23,9 @@ public:
     enum Key
     {
 #define PLAYER_FLOAT(tag, value, member) tag,
-#define PLAYER_INT(tag, value, member)   tag,
-#define PLAYER_S8(tag, value, member)    tag,
-#define PLAYER_FILE(tag, member)         tag,
+#define PLAYER_INT(tag, value, member) tag,
+#define PLAYER_S8(tag, value, member) tag,
+#define PLAYER_FILE(tag, member) tag,
 #include "player/PlayerProperties.def"
         KEY_COUNT,
         // The eight special-attack camera sets, each with variants A and B:
@@ -45,11 +45,11 @@ public:
     static const CProperty m_properties[KEY_COUNT + 1];
     bool                   ParseProperty(CTextFileParser& parser);
 
-#define PLAYER_FLOAT(tag, value, member)   f32 member = value;
-#define PLAYER_INT(tag, value, member)     s32 member = value;
-#define PLAYER_S8(tag, value, member)      s8 member = value;
-#define PLAYER_FILE(tag, member)           f32 member = 0.0f;
-#define PLAYER_UNTAGGED(value, member)     f32 member = value;
+#define PLAYER_FLOAT(tag, value, member) f32 member = value;
+#define PLAYER_INT(tag, value, member) s32 member = value;
+#define PLAYER_S8(tag, value, member) s8 member = value;
+#define PLAYER_FILE(tag, member) f32 member = 0.0f;
+#define PLAYER_UNTAGGED(value, member) f32 member = value;
 #define PLAYER_PERCENT(tag, value, member) f32 member = value;
 #include "player/PlayerProperties.def"
 

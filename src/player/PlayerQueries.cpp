@@ -139,7 +139,7 @@ bool CPlayer::IsTouchingGround() const
 
 bool CPlayer::GetCollisionUnderPlayer(float distance, CCollision* out) const
 {
-    CCollision c;
+    CCollision  c;
     CCollision& result = out ? *out : c;
     return Sweep(*this, result, MASK_UNDER, m_Position, vector3(0.0f, -distance, 0.0f), 1.0f);
 }
@@ -213,7 +213,7 @@ bool CPlayer::CanSeeActor(const CActor& target, int hotPoint, int* done) const
 
 bool CPlayer::IsNearHuggableWall(CCollision& out, int& shelf) const
 {
-    const bool    low    = m_MovementType == MOVEMENT_DUCKING || m_MovementType == MOVEMENT_EVADING ||
+    const bool low = m_MovementType == MOVEMENT_DUCKING || m_MovementType == MOVEMENT_EVADING ||
                      m_MovementType == MOVEMENT_EVADING_FROM_DUCK;
     const vector3 centre = CentreHeight();
     const vector3 high   = centre + vector3(0.0f, low ? 0.6f : 1.5f, 0.0f);
@@ -239,8 +239,8 @@ bool CPlayer::IsNearHuggableWall(CCollision& out, int& shelf) const
         const vector3 n = first.FaceNormal();
         if (std::fabs(n.y) > 0.001f || (MaterialFlags(first) & MATERIAL_NO_HUG))
             continue;
-        const vector3 side  = up.Cross(n) * 0.35f;
-        const vector3 from  = shelf ? ledge : high;
+        const vector3 side = up.Cross(n) * 0.35f;
+        const vector3 from = shelf ? ledge : high;
         CCollision    a, b;
         if (!Ray(*this, a, MASK_WALLS, from + side, n * -2.0f) || !Ray(*this, b, MASK_WALLS, from - side, n * -2.0f))
             continue;

@@ -29,16 +29,16 @@ TEST(PlayerTuning, DefaultsFollowTheRecordAndMembersWithoutOneStartAtZero)
         CPlayerProperties::Key key;
         float                  value;
     } floats[] = {
-        {CPlayerProperties::CIP, 0.0f},    {CPlayerProperties::CHD, 5.0f},   {CPlayerProperties::CVD, 3.0f},
-        {CPlayerProperties::CBS, 10.0f},   {CPlayerProperties::CYO, 3.0f},   {CPlayerProperties::CXO, 0.0f},
-        {CPlayerProperties::CMP, 45.0f},   {CPlayerProperties::CFOV, 90.0f}, {CPlayerProperties::TS, 3.1415927f},
-        {CPlayerProperties::FPTS, X_PI},   {CPlayerProperties::MWHD, 0.5f},  {CPlayerProperties::DRed, 10.0f},
-        {CPlayerProperties::DThr, 30.0f},  {CPlayerProperties::WPDl, 1.5f},  {CPlayerProperties::KclRP, 0.0f},
-        {CPlayerProperties::GFHA, 0.25f},  {CPlayerProperties::TMNY, -20.0f}, {CPlayerProperties::CMNY, 0.0f},
-        {CPlayerProperties::DMNP, 2.86f},  {CPlayerProperties::MCD, 4.0f},   {CPlayerProperties::MCA, 0.47f},
-        {CPlayerProperties::CAMP, 0.08f},  {CPlayerProperties::TJYO, 0.65f}, {CPlayerProperties::SGSP, 25.0f},
-        {CPlayerProperties::TCFV, 0.0f},   {CPlayerProperties::SABS, 0.0f},  {CPlayerProperties::GF7B, 0.0f},
-        {CPlayerProperties::AAS, 15.0f},   {CPlayerProperties::HTS, 0.35f},  {CPlayerProperties::FES, 9.0f},
+        {CPlayerProperties::CIP, 0.0f},   {CPlayerProperties::CHD, 5.0f},    {CPlayerProperties::CVD, 3.0f},
+        {CPlayerProperties::CBS, 10.0f},  {CPlayerProperties::CYO, 3.0f},    {CPlayerProperties::CXO, 0.0f},
+        {CPlayerProperties::CMP, 45.0f},  {CPlayerProperties::CFOV, 90.0f},  {CPlayerProperties::TS, 3.1415927f},
+        {CPlayerProperties::FPTS, X_PI},  {CPlayerProperties::MWHD, 0.5f},   {CPlayerProperties::DRed, 10.0f},
+        {CPlayerProperties::DThr, 30.0f}, {CPlayerProperties::WPDl, 1.5f},   {CPlayerProperties::KclRP, 0.0f},
+        {CPlayerProperties::GFHA, 0.25f}, {CPlayerProperties::TMNY, -20.0f}, {CPlayerProperties::CMNY, 0.0f},
+        {CPlayerProperties::DMNP, 2.86f}, {CPlayerProperties::MCD, 4.0f},    {CPlayerProperties::MCA, 0.47f},
+        {CPlayerProperties::CAMP, 0.08f}, {CPlayerProperties::TJYO, 0.65f},  {CPlayerProperties::SGSP, 25.0f},
+        {CPlayerProperties::TCFV, 0.0f},  {CPlayerProperties::SABS, 0.0f},   {CPlayerProperties::GF7B, 0.0f},
+        {CPlayerProperties::AAS, 15.0f},  {CPlayerProperties::HTS, 0.35f},   {CPlayerProperties::FES, 9.0f},
         {CPlayerProperties::GFTT, 30.0f},
     };
     for (const auto& f : floats)
@@ -111,7 +111,7 @@ TEST(PlayerTuning, PercentagesAreDividedByAHundredAndEveryLineRefreshesTheLoaded
 
 TEST(PlayerTuning, TheFootstepAndPainSoundsAreReadFromTheirTexts)
 {
-    CPlayer player;
+    CPlayer                 player;
     const std::vector<bool> known =
         ParseTuning(player, "*FootstepSound = \"S=12\" *PnSS = \"S=7 V=1,40\" *PnSM = \"S=8\" *PnSW = \"S=9\"");
     EXPECT_EQ(known, (std::vector<bool>{true, true, true, true}));
