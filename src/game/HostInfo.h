@@ -10,7 +10,8 @@ class CHostInfo
 public:
     CHostInfo();
 
-    // The game file read at start-up: "Game.txt" (the name given is not used).
+    // The game file read at start-up: "Game.txt", or the one the command line
+    // names (the name given is not used).
     const char* FileNameForInitialGameLoad(const char* gameName) const;
     int         VideoSignal() const { return 0; }
 

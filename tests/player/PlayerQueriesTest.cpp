@@ -98,11 +98,10 @@ TEST(PlayerQueries, TheShadowTargetFollowsTheSurfaceWithinTenUnitsBelow)
         vector3 at;
         float   target;
     } cases[] = {
-        {{-5.0f, 0.5f, -5.0f}, 0.125f}, // shaded ground
-        {{-5.0f, 10.5f, -5.0f}, 0.125f},
-        {{5.0f, 0.5f, -5.0f}, 1.0f},    // plain ground
-        {{-5.0f, 11.5f, -5.0f}, 0.5f},  // too far above: unchanged
-        {{30.0f, 0.5f, 0.0f}, 0.5f},    // over nothing: unchanged
+        {{-5.0f, 0.5f, -5.0f}, 0.125f},                               // shaded ground
+        {{-5.0f, 10.5f, -5.0f}, 0.125f}, {{5.0f, 0.5f, -5.0f}, 1.0f}, // plain ground
+        {{-5.0f, 11.5f, -5.0f}, 0.5f},                                // too far above: unchanged
+        {{30.0f, 0.5f, 0.0f}, 0.5f},                                  // over nothing: unchanged
     };
     for (const auto& c : cases)
     {
@@ -195,15 +194,15 @@ TEST(PlayerQueries, AHuggableWallIsFlatVerticalAndWithinReach)
         int     shelf;
         vector3 normal;
     } cases[] = {
-        {{10.0f, 0.0f, 10.0f}, true, 0, {0.0f, 0.0f, 1.0f}},  // ahead
-        {{16.0f, 0.0f, 10.0f}, false, 0, {}},                 // 0.6 away
-        {{10.0f, 0.0f, 16.0f}, true, 1, {0.0f, 0.0f, 1.0f}},  // shelf-high
-        {{10.0f, 0.0f, 4.0f}, true, 0, {-1.0f, 0.0f, 0.0f}},  // to the right
-        {{16.0f, 0.0f, 4.0f}, false, 0, {}},                  // leaning
-        {{4.0f, 0.0f, 10.0f}, true, 0, {0.0f, 0.0f, 1.0f}},   // a 2 cm step
-        {{4.0f, 0.0f, 16.0f}, false, 0, {}},                  // a 4 cm step
-        {{16.0f, 0.0f, 16.0f}, false, 0, {}},                 // no hugging
-        {{-10.0f, 0.0f, -10.0f}, false, 0, {}},               // open ground
+        {{10.0f, 0.0f, 10.0f}, true, 0, {0.0f, 0.0f, 1.0f}}, // ahead
+        {{16.0f, 0.0f, 10.0f}, false, 0, {}},                // 0.6 away
+        {{10.0f, 0.0f, 16.0f}, true, 1, {0.0f, 0.0f, 1.0f}}, // shelf-high
+        {{10.0f, 0.0f, 4.0f}, true, 0, {-1.0f, 0.0f, 0.0f}}, // to the right
+        {{16.0f, 0.0f, 4.0f}, false, 0, {}},                 // leaning
+        {{4.0f, 0.0f, 10.0f}, true, 0, {0.0f, 0.0f, 1.0f}},  // a 2 cm step
+        {{4.0f, 0.0f, 16.0f}, false, 0, {}},                 // a 4 cm step
+        {{16.0f, 0.0f, 16.0f}, false, 0, {}},                // no hugging
+        {{-10.0f, 0.0f, -10.0f}, false, 0, {}},              // open ground
     };
     for (const auto& c : cases)
     {
