@@ -61,18 +61,18 @@ TEST(ActorModesTool, RefusesUnknownClassesBadUsageAndRepeatedRows)
     EXPECT_EQ(CaptureModes([] { return ActorModes({}); }).code, 2);
     EXPECT_EQ(CaptureModes([] { return ActorModes({"Player", "more"}); }).code, 2);
 
-    const CActorModeInfo ids[] = {{1, "A", nullptr, nullptr, nullptr, 100, 0, nullptr},
-                                  {2, "B", nullptr, nullptr, nullptr, 100, 0, nullptr},
-                                  {1, "C", nullptr, nullptr, nullptr, 100, 0, nullptr},
-                                  {}};
-    const ModesRun repeatedId = CaptureModes([&] { return ActorModesPrint("Test", ids, nullptr); });
+    const CActorModeInfo ids[]      = {{1, "A", nullptr, nullptr, nullptr, 100, 0, nullptr},
+                                       {2, "B", nullptr, nullptr, nullptr, 100, 0, nullptr},
+                                       {1, "C", nullptr, nullptr, nullptr, 100, 0, nullptr},
+                                       {}};
+    const ModesRun       repeatedId = CaptureModes([&] { return ActorModesPrint("Test", ids, nullptr); });
     EXPECT_EQ(repeatedId.code, 1);
     EXPECT_NE(repeatedId.err.find("modes: id 1 repeated (rows 0 and 2)"), std::string::npos) << repeatedId.err;
 
-    const CActorModeInfo names[] = {{1, "Walk", nullptr, nullptr, nullptr, 100, 0, nullptr},
-                                    {2, "WALK", nullptr, nullptr, nullptr, 100, 0, nullptr},
-                                    {}};
-    const ModesRun repeatedName = CaptureModes([&] { return ActorModesPrint("Test", nullptr, names); });
+    const CActorModeInfo names[]      = {{1, "Walk", nullptr, nullptr, nullptr, 100, 0, nullptr},
+                                         {2, "WALK", nullptr, nullptr, nullptr, 100, 0, nullptr},
+                                         {}};
+    const ModesRun       repeatedName = CaptureModes([&] { return ActorModesPrint("Test", nullptr, names); });
     EXPECT_EQ(repeatedName.code, 1);
     EXPECT_NE(repeatedName.err.find("states: name \"WALK\" repeated"), std::string::npos) << repeatedName.err;
     EXPECT_EQ(CaptureModes([&] { return ActorModesPrint("Test", names + 1, ids + 1); }).code, 0);

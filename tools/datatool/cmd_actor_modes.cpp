@@ -1,13 +1,12 @@
 // The mode and state tables of an actor class, made by its code name through
 // the game's actor table and then the framework's.
 
-#include "datatool/ActorModes.h"
-#include "datatool/Command.h"
-
 #include "actors/Actor.h"
 #include "actors/ActorMode.h"
 #include "ai/BaseAI.h"
 #include "base/x_strfuncs.h"
+#include "datatool/ActorModes.h"
+#include "datatool/Command.h"
 #include "game/ActorCreation.h"
 #include "rules/CorvaneActorFactory.h"
 
@@ -24,7 +23,6 @@ template <class T> const CActorModeInfo* StateTableOf(const T& actor)
     else
         return nullptr;
 }
-
 
 // The state table of a class on the AI base.
 const CActorModeInfo* StateTable(const CActor& actor)
@@ -92,8 +90,8 @@ int ActorModes(const std::vector<std::string>& args)
         std::fprintf(stderr, "usage: datatool actor modes CLASS\n");
         return 2;
     }
-    const char*                                 name = args[0].c_str();
-    const ActorCreation::CActorCreationInfo*    info =
+    const char*                              name = args[0].c_str();
+    const ActorCreation::CActorCreationInfo* info =
         ActorCreation::FindCreationInfo(name, CorvaneActorFactory::Table, CorvaneActorFactory::TableCount);
     if (!info)
         info = ActorCreation::FindCreationInfo(name, ActorCreation::ActorCreationTable,
