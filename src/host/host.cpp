@@ -19,7 +19,7 @@ bool IsFolder(const host::string& path)
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool IsFile(const host::string& path)
+bool IsRegularFile(const host::string& path)
 {
     struct stat st;
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -130,7 +130,7 @@ bool HOST_ParseCommandLine(int argc, char** argv)
         return Fail("no such folder", cfg.hostRoot.c_str());
     // A game file is a file of the disc, named from the disc's root.
     if (!cfg.gameFile.empty() && (cfg.gameFile[0] == '/' || std::strstr(cfg.gameFile.c_str(), "..") ||
-                                  !IsFile(cfg.discRoot + "/" + cfg.gameFile)))
+                                  !IsRegularFile(cfg.discRoot + "/" + cfg.gameFile)))
         return Fail("no such game file on the disc", cfg.gameFile.c_str());
     if (!cfg.inputScript.empty())
     {

@@ -104,7 +104,10 @@ struct ArenaWorld
                     duck = a;
             });
     }
-    void Add(const std::string& name, const std::string& text) { files.Add(GameServices::DataFileName(name.c_str()), text); }
+    void Add(const std::string& name, const std::string& text)
+    {
+        files.Add(GameServices::DataFileName(name.c_str()), text);
+    }
     void Frames(int n)
     {
         for (int i = 0; i < n; i++)
