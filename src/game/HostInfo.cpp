@@ -24,3 +24,5 @@ const char* CHostInfo::FileNameForInitialGameLoad(const char*) const
     m_InitialGameFileName      = chosen.empty() ? "Game.txt" : chosen.c_str();
     return m_InitialGameFileName.c_str();
 }
+
+bool CHostInfo::InitialGameFileIsChosen() const { return !HOST_Config().gameFile.empty(); }

@@ -179,9 +179,8 @@ void CCorvaneGame::Begin(CGameSettings* settings)
 
     CLevelCreationInfo request;
     const int          first = ItemValue(m_pFrontEndHistory, ITEM_FIRST_LEVEL);
-    // A game file of one level starts with it (corvane --game); the front end
-    // picks the first level among several.
-    if (PrelistedLevelCount() == 1)
+    // A game file named on the command line starts with its first level.
+    if (m_pHostInfo && m_pHostInfo->InitialGameFileIsChosen() && PrelistedLevelCount() > 0)
         request.m_FileName = PrelistedLevelName(0);
     else if (first == 1 || first == 2)
         request.m_FileName = "$/Data/Levels/E3/E3-Menus/Begin/Begin.atr";
