@@ -106,7 +106,8 @@ public:
     // Sets the shadow target from the surface under the player.
     void    IsInShadow();
     CActor* FindClosestActorForType(int typeMask, float maxDistanceSquared, int mustBeVisible);
-    // done is 0 while the sight test runs and 1 after it.
+    // done is 0 while the sight test runs and 1 after it; without a camera
+    // nothing is seen and it stays 0.
     bool CanSeeActor(const CActor& target, int hotPoint, int* done) const;
     // A flat vertical wall within reach; shelf tells whether it is only shelf-high.
     bool           IsNearHuggableWall(CCollision& out, int& shelf) const;
