@@ -10,9 +10,12 @@ class CHostInfo
 public:
     CHostInfo();
 
-    // The game file read at start-up: "Game.txt" (the name given is not used).
+    // The game file read at start-up: "Game.txt", or the one the command line
+    // names (the name given is not used).
     const char* FileNameForInitialGameLoad(const char* gameName) const;
-    int         VideoSignal() const { return 0; }
+    // The command line named the game file (corvane --game).
+    bool InitialGameFileIsChosen() const;
+    int  VideoSignal() const { return 0; }
 
     s32                     m_HostId;
     u8                      m_HostBit; // 1 << (host id - 1); 0 for host id 0

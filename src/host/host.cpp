@@ -19,10 +19,16 @@ bool IsFolder(const host::string& path)
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool IsRegularFile(const host::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 void Usage()
 {
     std::fprintf(stderr, "usage: corvane [--disc DIR] [--host DIR] [--out DIR] [--frames N] [--fixed-step]\n"
-                         "               [--shots N] [--input FILE] [--cards DIR] [--gs-threads N]\n");
+                         "               [--shots N] [--input FILE] [--cards DIR] [--gs-threads N] [--game FILE]\n");
 }
 
 bool Fail(const char* reason, const char* what)
@@ -78,7 +84,7 @@ bool HOST_ParseCommandLine(int argc, char** argv)
         if (!std::strcmp(a, "--fixed-step"))
             cfg.fixedStep = true;
         else if (!std::strcmp(a, "--disc") || !std::strcmp(a, "--host") || !std::strcmp(a, "--out") ||
-                 !std::strcmp(a, "--input") || !std::strcmp(a, "--cards"))
+                 !std::strcmp(a, "--input") || !std::strcmp(a, "--cards") || !std::strcmp(a, "--game"))
         {
             if (!NeedsArg(v))
                 return Fail("missing value for", a);
@@ -90,6 +96,8 @@ bool HOST_ParseCommandLine(int argc, char** argv)
                 cfg.inputScript = v;
             else if (!std::strcmp(a, "--cards"))
                 cfg.cardsRoot = v;
+            else if (!std::strcmp(a, "--game"))
+                cfg.gameFile = v;
             else
             {
                 cfg.outDir = v;
@@ -120,6 +128,10 @@ bool HOST_ParseCommandLine(int argc, char** argv)
         return Fail("no such folder", cfg.discRoot.c_str());
     if (!IsFolder(cfg.hostRoot))
         return Fail("no such folder", cfg.hostRoot.c_str());
+    // A game file is a file of the disc, named from the disc's root.
+    if (!cfg.gameFile.empty() && (cfg.gameFile[0] == '/' || std::strstr(cfg.gameFile.c_str(), "..") ||
+                                  !IsRegularFile(cfg.discRoot + "/" + cfg.gameFile)))
+        return Fail("no such game file on the disc", cfg.gameFile.c_str());
     if (!cfg.inputScript.empty())
     {
         if (IsFolder(cfg.inputScript))

@@ -15,6 +15,7 @@ struct HostConfig
     int          shotEvery = 0;     // write the shown picture every N frames
     host::string inputScript;       // pad script for headless runs
     int          gsThreads = 0;     // software GS drawing threads; 0: the machine's default
+    host::string gameFile;          // the disc's game file read at start-up; empty: "Game.txt"
 };
 
 HostConfig& HOST_Config();

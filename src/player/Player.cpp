@@ -10,7 +10,6 @@
 void CPlayer::Setup()
 {
     CBaseAI::Setup();
-    m_DefaultProperties = m_Properties;
     if (CCorvaneLevel* level = dynamic_cast<CCorvaneLevel*>(m_pLevel))
     {
         if (m_PlayerType == CPlayerProperties::PLAYER_SECOND)
@@ -22,9 +21,30 @@ void CPlayer::Setup()
 
 bool CPlayer::ParseProperty(CTextFileParser& parser)
 {
+    bool          known = true;
+    x_std::string text;
+    int           percent = 0;
     if (parser == "PCAM")
-        return parser.GetInteger(&m_WantsGameCamera);
-    return m_Properties.ParseProperty(parser) || CBaseAI::ParseProperty(parser);
+        known = parser.GetInteger(&m_WantsGameCamera);
+    else if (m_Properties.ParseProperty(parser))
+        ;
+    else if (parser.Get("FootstepSound", &text))
+        m_footstepSound.Parse(text.c_str());
+    else if (parser.Get("PnSS", &text))
+        m_painSoundStrong.Parse(text.c_str());
+    else if (parser.Get("PnSM", &text))
+        m_painSoundMedium.Parse(text.c_str());
+    else if (parser.Get("PnSW", &text))
+        m_painSoundWeak.Parse(text.c_str());
+    else if (parser.GetInteger("GFA", &percent))
+        m_Properties.m_GFA = float(percent) / 100.0f;
+    else if (parser.GetInteger("GFMS", &percent))
+        m_Properties.m_GFMS = float(percent) / 100.0f;
+    else
+        known = CBaseAI::ParseProperty(parser);
+    // Link events may change the live record and restore it from this one.
+    m_DefaultProperties = m_Properties;
+    return known;
 }
 
 void CPlayer::Begin()
@@ -65,8 +85,8 @@ void CPlayer::SetupCamera()
     CCorvaneCameraBehavior* behavior = new CCorvaneCameraBehavior;
     m_pLevel->AddActor(behavior, nullptr);
     behavior->SetRunTimeName("PlayerCameraBehavior");
-    behavior->SetMinimumDisplacement(p.m_MinimumDisplacement[0], p.m_MinimumDisplacement[1]);
-    behavior->SetMaximumDisplacement(p.m_MaximumDisplacement[0], p.m_MaximumDisplacement[1]);
+    behavior->SetMinimumDisplacement(p.m_MinimumHorizontalDisplacement, p.m_MinimumVerticalDisplacement);
+    behavior->SetMaximumDisplacement(p.m_MaximumHorizontalDisplacement, p.m_MaximumVerticalDisplacement);
     behavior->SetDesiredDisplacement(p.Get(CPlayerProperties::CHD), p.Get(CPlayerProperties::CVD));
     behavior->SetYOffset(p.Get(CPlayerProperties::CYO));
     behavior->SetCornerLookParameters({p.Get(CPlayerProperties::CCBS), p.Get(CPlayerProperties::CCHP),

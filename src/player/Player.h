@@ -4,9 +4,11 @@
 #pragma once
 
 #include "ai/BaseAI.h"
+#include "audio/Sounds.h"
 #include "base/CInlineGlobalLister.h"
 #include "player/InventoryManager.h"
 #include "player/PlayerController.h"
+#include "player/PlayerModeHandler.h"
 #include "player/PlayerProperties.h"
 #include "player/PlayerStateHandler.h"
 #include "rules/TimedMessageBuffer.h"
@@ -16,25 +18,10 @@
 #include <vector>
 
 class CCamera;
+class CCollision;
 class CCorvaneCamera;
 class CCorvaneCameraBehavior;
 class CPlayerHUD;
-
-// Stand-in until the player's modes: it holds the corner point of a corner
-// look, the special-attack mode the cameras read and the special attack's
-// aim that scripts set.
-class CPlayerModeHandler
-{
-public:
-    bool IsInSpecialAttack() const { return m_CurrentModeId >= 20000 && m_CurrentModeId < 20078; }
-    void SetSpecialAttackOffsetAngle(float radians) { m_SpecialAttackOffsetAngle = radians; }
-    void SetSpecialAttackArmsCrossed(int crossed) { m_SpecialAttackArmsCrossed = crossed; }
-
-    vector3 m_CornerPoint{0.0f, 0.0f, 0.0f};
-    s32     m_CurrentModeId            = 0;
-    f32     m_SpecialAttackOffsetAngle = 0.0f;
-    s32     m_SpecialAttackArmsCrossed = 0;
-};
 
 class CPlayer : public CBaseAI, public CInlineGlobalLister<CPlayer>
 {
@@ -43,9 +30,42 @@ public:
     {
         STATE_NONE                  = 0,
         STATE_NORMAL                = 1,
+        STATE_EVADE                 = 2,
         STATE_WALLHUG               = 3,
+        STATE_SHELF_COVER           = 4,
+        STATE_HOSTAGE               = 5,
+        STATE_CINEMATIC             = 6,
         STATE_GOTO                  = 7,
         STATE_SPECIAL_ATTACK_TARGET = 8,
+        STATE_SPECIAL_ATTACK        = 9,
+        STATE_TJUNCTION             = 10,
+    };
+    // The movement class of the desired heading against the aim.
+    enum PlayerMovement
+    {
+        MOVEMENT_NONE     = 0,
+        MOVEMENT_FORWARD  = 1,
+        MOVEMENT_BACKWARD = 2,
+        MOVEMENT_LEFT     = 3,
+        MOVEMENT_RIGHT    = 4,
+    };
+    enum PlayerMovementType
+    {
+        MOVEMENT_STANDING          = 0,
+        MOVEMENT_WALKING           = 1,
+        MOVEMENT_RUNNING           = 2,
+        MOVEMENT_DUCKING           = 3,
+        MOVEMENT_EVADING           = 4,
+        MOVEMENT_EVADING_FROM_DUCK = 5,
+    };
+    // The ids of the mode table's rows.
+    enum PlayerMode
+    {
+#define PLAYER_MODE(mode, id, name, enter, advance, exit, flags) mode = id,
+#include "player/PlayerModes.def"
+        // Two targets in regions a <= b of twelve: 20000 + 12a - a(a - 1)/2 + (b - a).
+        MODE_SPECIAL_ATTACK_TWO_TARGETS_FIRST = 20000,
+        MODE_SPECIAL_ATTACK_TWO_TARGETS_LAST  = 20077,
     };
     enum PlayerCameraType
     {
@@ -69,7 +89,34 @@ public:
     void Setup() override;
     // With "PCAM" set, the player takes the game camera as it begins.
     void Begin() override;
-    bool ParseProperty(CTextFileParser& parser) override;
+    // The tuning table, the sounds, the two percentages, then the AI's
+    // properties; after every line the as-loaded record takes the live one.
+    bool                  ParseProperty(CTextFileParser& parser) override;
+    const CActorModeInfo* ModeTable() const override { return CPlayerModeHandler::m_modeTable.data(); }
+
+    // ---- Movement classes and world queries (PlayerQueries.cpp) --------------
+    // The class of the desired heading against the aim, with hysteresis
+    // against the class last chosen; recomputed only once an update has run.
+    PlayerMovement CurrentPlayerMovement();
+    // Turns toward a direction by a share of the yaw error; false when there
+    // is nothing to turn.
+    bool BlendToHeading(const vector3& direction, float dt);
+    bool IsTouchingGround() const;
+    bool GetCollisionUnderPlayer(float distance, CCollision* out) const;
+    // Sets the shadow target from the surface under the player.
+    void    IsInShadow();
+    CActor* FindClosestActorForType(int typeMask, float maxDistanceSquared, int mustBeVisible);
+    // done is 0 while the sight test runs and 1 after it; without a camera
+    // nothing is seen and it stays 0.
+    bool CanSeeActor(const CActor& target, int hotPoint, int* done) const;
+    // A flat vertical wall within reach; shelf tells whether it is only shelf-high.
+    bool           IsNearHuggableWall(CCollision& out, int& shelf) const;
+    bool           CanGoToShelfFire() const;
+    vector3        CentreHeight() const;
+    int            CurrentModeId() const;
+    void           SetDesiredHeading(const vector3& heading) { m_desiredHeading = heading; }
+    const vector3& DesiredHeading() const { return m_desiredHeading; }
+    void           SetTurnSpeed(float speed) { m_turnSpeed = speed; }
 
     CCamera* Camera() const { return m_pCamera; }
     void     SetPlayerActive(int active) { m_PlayerActive = active; }
@@ -150,7 +197,17 @@ public:
     CPlayerProperties             m_DefaultProperties;
     CPlayerController             m_PlayerController;
     CPlayerModeHandler            m_ModeHandler;
-    PlayerCameraType              m_CameraType = CAMERA_NONE;
+    CSoundInfo                    m_footstepSound;
+    CSoundInfo                    m_painSoundWeak;
+    CSoundInfo                    m_painSoundMedium;
+    CSoundInfo                    m_painSoundStrong;
+    vector3                       m_desiredHeading{0.0f, 0.0f, -1.0f};
+    f32                           m_turnSpeed    = 0.0f;
+    f32                           m_shadowTarget = 1.0f;
+    f32                           m_shadowLevel  = 1.0f;
+    u32                           m_updateFlags  = 0; // bit 0: an active update has run
+    PlayerMovement                m_movement     = MOVEMENT_NONE;
+    PlayerCameraType              m_CameraType   = CAMERA_NONE;
     safe_ptr<CActor>              m_CameraBehavior; // an actor of the level
     s32                           m_State = STATE_NORMAL;
     vector3                       m_WallHugNormal{0.0f, 0.0f, 1.0f};
@@ -159,7 +216,7 @@ public:
     s32 m_WantsGameCamera = 0;
 
     CInventoryManager                    m_Inventory;
-    s32                                  m_MovementType = 0;
+    s32                                  m_MovementType = MOVEMENT_WALKING;
     safe_ptr<CActor>                     m_pActionTarget;
     u8                                   m_ShowOnModeChange = 0;
     std::vector<std::pair<int, vector3>> m_WeaponDrops;

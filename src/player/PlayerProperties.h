@@ -1,6 +1,6 @@
-// The player's property record: the camera framing and the special-attack
-// camera sets, read from the player's type. The player keeps a current and a
-// default copy; link events write the current one.
+// The player's tuning record, read from the player's type through four-letter
+// tags (PlayerProperties.def lists the members, their tags and defaults). The
+// player keeps a live copy and a copy as loaded; link events write the live one.
 #pragma once
 
 #include "base/x_types.h"
@@ -19,80 +19,40 @@ public:
         PLAYER_SWITCH = 2,
     };
 
-    // The float keys, in the order of their names in Name().
+    // A tagged member: its row in the property table.
     enum Key
     {
-        MCD,
-        CBS,
-        CAMP,
-        CWB,
-        CLAS,
-        MCO,
-        MCA,
-        CRR,
-        TJBO,
-        TJYO,
-        TJLO,
-        TJLY,
-        TJLL,
-        TJLB,
-        TJPB,
-        SART,
-        SAMD,
-        SAYO,
-        SALO,
-        SABS,
-        TCXO,
-        TCYO,
-        TCZO,
-        TCLX,
-        TCLY,
-        TCLZ,
-        TCBR,
-        TCRS,
-        TCFV,
-        FLXO,
-        FLYO,
-        FLZO,
-        FLLX,
-        FLLY,
-        FLLZ,
-        FLBR,
-        FLRS,
-        FLFV,
-        CHD,
-        CVD,
-        CYO,
-        CXO,
-        CCBS,
-        CCHP,
-        CCVP,
-        CCFP,
-        CFSD,
-        CFED,
-        CFFA,
-        CFOV,
-        CAAS,
-        // The eight special-attack camera sets: GX, GY, GZ, LX, LY, LZ, GB,
-        // GR, GF, each with a digit and A or B.
-        GUN_FU_FIRST,
+#define PLAYER_FLOAT(tag, value, member) tag,
+#define PLAYER_INT(tag, value, member) tag,
+#define PLAYER_S8(tag, value, member) tag,
+#define PLAYER_FILE(tag, member) tag,
+#include "player/PlayerProperties.def"
+        KEY_COUNT,
+        // The eight special-attack camera sets, each with variants A and B:
+        // GX, GY, GZ, LX, LY, LZ, GB, GR, GF.
+        GUN_FU_FIRST = GX0A,
         GUN_FU_ROLES = 9,
         GUN_FU_SETS  = 16,
-        KEY_COUNT    = GUN_FU_FIRST + GUN_FU_ROLES * GUN_FU_SETS,
     };
 
-    CPlayerProperties();
-
-    float Get(Key key) const { return m_Values[key]; }
-    void  Set(Key key, float value) { m_Values[key] = value; }
+    // The float at a float key; 0 for any other key.
+    float Get(Key key) const;
+    void  Set(Key key, float value);
     // The key of camera kind 3 to 18's role (0 to 8), e.g. GX0A for (3, 0).
     static Key         GunFuKey(int kind, int role);
     static const char* Name(Key key);
-    bool               ParseProperty(CTextFileParser& parser);
+    // The table's rows, then one without a tag.
+    static const CProperty m_properties[KEY_COUNT + 1];
+    bool                   ParseProperty(CTextFileParser& parser);
 
-    f32 m_Values[KEY_COUNT];
-    s32 m_SideProbeSteps;         // "NRC"
-    f32 m_FirstPersonHeight;      // of the first-person camera set-up
-    f32 m_MinimumDisplacement[2]; // horizontal, vertical
-    f32 m_MaximumDisplacement[2];
+#define PLAYER_FLOAT(tag, value, member) f32 member = value;
+#define PLAYER_INT(tag, value, member) s32 member = value;
+#define PLAYER_S8(tag, value, member) s8 member = value;
+#define PLAYER_FILE(tag, member) f32 member = 0.0f;
+#define PLAYER_UNTAGGED(value, member) f32 member = value;
+#define PLAYER_PERCENT(tag, value, member) f32 member = value;
+#include "player/PlayerProperties.def"
+
+    // Stand-in until the first-person camera: a first-person eye height of 1.6.
+    f32 m_FirstPersonHeight = 1.6f;
 };

@@ -179,7 +179,10 @@ void CCorvaneGame::Begin(CGameSettings* settings)
 
     CLevelCreationInfo request;
     const int          first = ItemValue(m_pFrontEndHistory, ITEM_FIRST_LEVEL);
-    if (first == 1 || first == 2)
+    // A game file named on the command line starts with its first level.
+    if (m_pHostInfo && m_pHostInfo->InitialGameFileIsChosen() && PrelistedLevelCount() > 0)
+        request.m_FileName = PrelistedLevelName(0);
+    else if (first == 1 || first == 2)
         request.m_FileName = "$/Data/Levels/E3/E3-Menus/Begin/Begin.atr";
     else if (first != 0)
         request.m_FileName = "$/Data/Levels/Menus/Begin/Begin.atr";

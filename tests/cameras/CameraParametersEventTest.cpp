@@ -82,13 +82,13 @@ TEST(CameraParametersEvent, DefaultsRestoreEveryPropertyAndStillBlend)
     EventWorld w;
     w.player->CurrentProperties().Set(CPlayerProperties::TJBO, 9.0f);
     w.player->CurrentProperties().Set(CPlayerProperties::MCD, 9.0f);
-    w.player->CurrentProperties().m_SideProbeSteps = 1;
+    w.player->CurrentProperties().m_SideProbeSteps = 3;
     CLinkEventToSetCameraParameters event;
     Parse(event, "*DEF = 1 *CFOV = -1");
     event.Apply(nullptr, w.player, nullptr);
-    EXPECT_FLOAT_EQ(w.player->CurrentProperties().Get(CPlayerProperties::TJBO), 0.0f);
+    EXPECT_FLOAT_EQ(w.player->CurrentProperties().Get(CPlayerProperties::TJBO), 4.0f);
     EXPECT_FLOAT_EQ(w.player->CurrentProperties().Get(CPlayerProperties::MCD), 4.0f);
-    EXPECT_EQ(w.player->CurrentProperties().m_SideProbeSteps, 4);
+    EXPECT_EQ(w.player->CurrentProperties().m_SideProbeSteps, 1);
     const auto changes = Changes(*w.gameCamera);
     ASSERT_EQ(changes.size(), 1u);
     EXPECT_FLOAT_EQ(changes[0]->m_Target, -1.0f);

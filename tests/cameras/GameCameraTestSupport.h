@@ -41,8 +41,14 @@ struct GameCameraWorld : CameraWorld
         player->SetPosition(p);
         player->SetCollision(0.5f, 1);
         player->SetCollides(true);
+        // The framing these tests measure against (the sample player's).
         CPlayerProperties& props = player->CurrentProperties();
         props.Set(CPlayerProperties::CYO, 1.5f);
+        props.Set(CPlayerProperties::CWB, 0.3f);
+        props.Set(CPlayerProperties::MCO, 2.0f);
+        props.Set(CPlayerProperties::MCA, 0.6f);
+        props.Set(CPlayerProperties::CRR, 0.2f);
+        props.m_SideProbeSteps = 4;
         return player;
     }
 

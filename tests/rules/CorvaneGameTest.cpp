@@ -12,6 +12,7 @@
 #include "game/GameFactory.h"
 #include "game/GameFixture.h"
 #include "game/Histories.h"
+#include "host/host.h"
 #include "lib/HistoryWriter.h"
 #include "particles/ParticleContainer.h"
 #include "particles/ParticleSystem.h"
@@ -21,6 +22,7 @@
 #include "rules/LoadingScreen.h"
 #include "support/ParticleEffects.h"
 
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -417,6 +419,32 @@ TEST_F(CorvaneGameTest, BeginPicksTheFirstLevelByFrontEndItem4)
     ASSERT_NE(LoadingScreen::g_Objects.m_pBulletSprite, nullptr);
     EXPECT_EQ(LoadingScreen::g_Objects.m_pBulletSprite->m_Visible, 0);
     EXPECT_EQ(LoadingScreen::g_Objects.m_pBulletSprite->m_ScaleX, 0.5f);
+    m_Game->m_PushRequest.m_FileName = "";
+    CParticleSystemMemory::UseStaticBuffer(0);
+}
+
+// corvane --game FILE: the game file named on the command line starts with
+// its first level, whatever front-end item 4 says.
+TEST_F(CorvaneGameTest, BeginStartsAGameFileNamedOnTheCommandLineWithItsFirstLevel)
+{
+    Write("Game.txt", "*Level = \"$/a.atr\"\n");
+    Write("Arena.txt", "*Level = \"$/Data/Levels/Arena/Arena.atr\"\n*Level = \"$/b.atr\"\n");
+    Write("data/history/history.txt", "\"$\\Data\\History\\FrontEnd.hst\"\n");
+    std::string hst, error;
+    ASSERT_TRUE(HST_Write("FrontEnd\n1\n2\n3\nFirst <3>\n5\n6\n7\n8\nStarted <1>\n", hst, error)) << error;
+    Write("data/history/frontend.hst", hst);
+    HOST_Config().gameFile = "Arena.txt";
+    m_Game->m_PushRequest  = CGame::CLevelCreationInfo();
+    m_Game->Begin(nullptr);
+    HOST_Config().gameFile = "";
+    ASSERT_EQ(m_Game->PrelistedLevelCount(), 2);
+    EXPECT_EQ(m_Game->m_PushRequest.m_FileName, m_Game->PrelistedLevelName(0));
+    std::string first = m_Game->m_PushRequest.m_FileName.c_str();
+    for (char& c : first)
+        c = char(std::tolower((unsigned char)c));
+    EXPECT_NE(first.find("arena.atr"), std::string::npos) << first;
+    EXPECT_TRUE(m_Game->m_PushRequest.m_AllowsOthersToRender);
+    EXPECT_TRUE(m_Game->m_PushRequest.m_AllowsOthersToUpdate);
     m_Game->m_PushRequest.m_FileName = "";
     CParticleSystemMemory::UseStaticBuffer(0);
 }

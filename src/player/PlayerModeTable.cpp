@@ -1,0 +1,148 @@
+// The player's mode table, expanded from PlayerModes.def, and the mode
+// functions its rows point to.
+#include "player/PlayerModeFunctions.h"
+#include "player/PlayerModeHandler.h"
+
+#include <cstddef>
+
+namespace
+{
+using Normal  = NormalModeFunctions;
+using Hostage = HostageModeFunctions;
+using WallHug = WallHugModeFunctions;
+using Handler = CPlayerModeHandler;
+
+// The regions a special attack's two targets stand in, by angle from the
+// player's front: forward, positive and negative 30 to 150 degrees, behind.
+constexpr const char* kTargetRegions[] = {"F0",   "P30",  "P60",  "P90", "P120", "P150",
+                                          "B180", "N150", "N120", "N90", "N60",  "N30"};
+constexpr int         kRegionCount     = int(sizeof kTargetRegions / sizeof kTargetRegions[0]);
+constexpr int         kPairCount       = kRegionCount * (kRegionCount + 1) / 2;
+constexpr int         kPairNameLength  = 32;
+
+// Pair (a, b) with a <= b: 20000 + 12a - a(a - 1)/2 + (b - a).
+constexpr int TwoTargetId(int a, int b) { return 20000 + kRegionCount * a - a * (a - 1) / 2 + (b - a); }
+
+struct CTwoTargetNames
+{
+    char m_Names[kPairCount][kPairNameLength];
+};
+
+constexpr CTwoTargetNames MakeTwoTargetNames()
+{
+    CTwoTargetNames names{};
+    for (int a = 0; a < kRegionCount; a++)
+        for (int b = a; b < kRegionCount; b++)
+        {
+            char* out = names.m_Names[TwoTargetId(a, b) - 20000];
+            int   n   = 0;
+            for (const char* parts[] = {"Special.Attack.", kTargetRegions[a], ".", kTargetRegions[b]};
+                 const char* part : parts)
+                for (const char* c = part; *c; c++)
+                    out[n++] = *c;
+        }
+    return names;
+}
+
+constexpr CTwoTargetNames kTwoTargetNames = MakeTwoTargetNames();
+
+constexpr std::array<CActorModeInfo, CPlayerModeHandler::MODE_COUNT + 1> MakeModeTable()
+{
+    std::array<CActorModeInfo, CPlayerModeHandler::MODE_COUNT + 1> table{};
+    std::size_t                                                    n = 0;
+    constexpr std::nullptr_t                                       NONE{};
+    auto add = [&](int id, const char* name, ModeSetupFunction enter, ModeAdvanceFunction advance,
+                   ModeExitFunction exit, unsigned flags)
+    { table[n++] = CActorModeInfo{id, name, enter, advance, exit, 100, flags, nullptr}; };
+#define PLAYER_MODE(mode, id, name, enter, advance, exit, flags) add(id, name, enter, advance, exit, flags);
+#define PLAYER_TWO_TARGET_MODES(enter, advance, exit, flags)                                                           \
+    for (int a = 0; a < kRegionCount; a++)                                                                             \
+        for (int b = a; b < kRegionCount; b++)                                                                         \
+            add(TwoTargetId(a, b), kTwoTargetNames.m_Names[TwoTargetId(a, b) - 20000], enter, advance, exit, flags);
+#include "player/PlayerModes.def"
+    return table;
+}
+} // namespace
+
+constinit const std::array<CActorModeInfo, CPlayerModeHandler::MODE_COUNT + 1> CPlayerModeHandler::m_modeTable =
+    MakeModeTable();
+
+// The mode functions have no bodies yet.
+void NormalModeFunctions::EnterIdleMode(CActor&) {}
+void NormalModeFunctions::AdvanceIdleMode(CActor&, float) {}
+void NormalModeFunctions::ExitIdleMode(CActor&) {}
+void NormalModeFunctions::EnterForwardMode(CActor&) {}
+void NormalModeFunctions::AdvanceForwardMode(CActor&, float) {}
+void NormalModeFunctions::EnterBackwardMode(CActor&) {}
+void NormalModeFunctions::AdvanceBackwardMode(CActor&, float) {}
+void NormalModeFunctions::EnterLeftMode(CActor&) {}
+void NormalModeFunctions::AdvanceLeftMode(CActor&, float) {}
+void NormalModeFunctions::EnterRightMode(CActor&) {}
+void NormalModeFunctions::AdvanceRightMode(CActor&, float) {}
+void NormalModeFunctions::EnterEvadeForwardMode(CActor&) {}
+void NormalModeFunctions::AdvanceEvadeForwardMode(CActor&, float) {}
+void NormalModeFunctions::EnterEvadeBackwardMode(CActor&) {}
+void NormalModeFunctions::EnterEvadeMode(CActor&) {}
+void NormalModeFunctions::AdvanceLeftOrRightEvadeMode(CActor&, float) {}
+void NormalModeFunctions::ExitEvadeMode(CActor&) {}
+void NormalModeFunctions::EnterFarCounterMode(CActor&) {}
+void NormalModeFunctions::AdvanceFarCounterMode(CActor&, float) {}
+void NormalModeFunctions::ExitFarCounterMode(CActor&) {}
+void NormalModeFunctions::EnterThrownMode(CActor&) {}
+void NormalModeFunctions::AdvanceThrownMode(CActor&, float) {}
+void NormalModeFunctions::ExitThrownMode(CActor&) {}
+void NormalModeFunctions::EnterMeleeMode(CActor&) {}
+void NormalModeFunctions::AdvanceMeleeMode(CActor&, float) {}
+void NormalModeFunctions::ExitMeleeMode(CActor&) {}
+void NormalModeFunctions::EnterFallMode(CActor&) {}
+void NormalModeFunctions::EnterLandMode(CActor&) {}
+
+void HostageModeFunctions::EnterHostageTakeHostageMode(CActor&) {}
+void HostageModeFunctions::AdvanceHostageTakeHostageMode(CActor&, float) {}
+void HostageModeFunctions::ExitHostageTakeHostageMode(CActor&) {}
+void HostageModeFunctions::EnterHostageThrowMode(CActor&) {}
+void HostageModeFunctions::EnterHostageExecuteMode(CActor&) {}
+void HostageModeFunctions::AdvanceHostageExecuteMode(CActor&, float) {}
+void HostageModeFunctions::EnterHostageSlamMode(CActor&) {}
+void HostageModeFunctions::EnterHostageSlamChargeMode(CActor&) {}
+void HostageModeFunctions::EnterHostageSlamHoldMode(CActor&) {}
+void HostageModeFunctions::EnterHostageSlamReleaseMode(CActor&) {}
+void HostageModeFunctions::EnterHostageSquirmMode(CActor&) {}
+void HostageModeFunctions::AdvanceHostageSquirmMode(CActor&, float) {}
+
+void WallHugModeFunctions::EnterWallHugMode(CActor&) {}
+void WallHugModeFunctions::AdvanceWallHugMode(CActor&, float) {}
+void WallHugModeFunctions::AdvanceWallHugIdleMode(CActor&, float) {}
+void WallHugModeFunctions::AdvanceWallHugMoveLeftMode(CActor&, float) {}
+void WallHugModeFunctions::AdvanceWallHugMoveRightMode(CActor&, float) {}
+void WallHugModeFunctions::AdvanceWallHugDiveMode(CActor&, float) {}
+void WallHugModeFunctions::EnterCornerLookMode(CActor&) {}
+void WallHugModeFunctions::AdvanceCornerLookMode(CActor&, float) {}
+void WallHugModeFunctions::ExitCornerLookMode(CActor&) {}
+void WallHugModeFunctions::EnterWallHugStepOutMode(CActor&) {}
+void WallHugModeFunctions::AdvanceWallHugStepOutMode(CActor&, float) {}
+void WallHugModeFunctions::ExitWallHugStepOutMode(CActor&) {}
+void WallHugModeFunctions::EnterWallHugStepBackMode(CActor&) {}
+void WallHugModeFunctions::AdvanceWallHugStepBackMode(CActor&, float) {}
+void WallHugModeFunctions::ExitWallHugStepBackMode(CActor&) {}
+void WallHugModeFunctions::EnterWallHugLeaveWallMode(CActor&) {}
+void WallHugModeFunctions::AdvanceWallHugLeaveWallMode(CActor&, float) {}
+void WallHugModeFunctions::EnterBlindFireMode(CActor&) {}
+void WallHugModeFunctions::EnterShelfBlindFireMode(CActor&) {}
+void WallHugModeFunctions::EnterWallhugToShelfFireDuckMode(CActor&) {}
+void WallHugModeFunctions::ExitWallhugToShelfFireDuckMode(CActor&) {}
+void WallHugModeFunctions::EnterShelfFireToWallhugDuckMode(CActor&) {}
+void WallHugModeFunctions::AdvanceShelfFireToWallhugDuckMode(CActor&, float) {}
+void WallHugModeFunctions::ExitShelfFireToWallhugDuckMode(CActor&) {}
+
+void CPlayerModeHandler::EnterIdleNoControlMode(CActor&) {}
+void CPlayerModeHandler::ExitIdleNoControlMode(CActor&) {}
+void CPlayerModeHandler::EnterDebugFlyMode(CActor&) {}
+void CPlayerModeHandler::AdvanceDebugFlyMode(CActor&, float) {}
+void CPlayerModeHandler::ExitDebugFlyMode(CActor&) {}
+void CPlayerModeHandler::EnterDeathMode(CActor&) {}
+void CPlayerModeHandler::EnterDamagedMode(CActor&) {}
+void CPlayerModeHandler::ExitDamagedMode(CActor&) {}
+void CPlayerModeHandler::EnterSpecialAttackMode(CActor&) {}
+void CPlayerModeHandler::AdvanceSpecialAttackMode(CActor&, float) {}
+void CPlayerModeHandler::ExitSpecialAttackMode(CActor&) {}

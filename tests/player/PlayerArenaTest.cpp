@@ -1,0 +1,234 @@
+// The sample's arena (sample/Arena.txt, sample/Data/Levels/Arena/) loaded
+// into a test game from its readable sources: its game file, its yard built
+// by the project's geometry writer, and the player standing in it.
+#include "actors/ActorTypeInfo.h"
+#include "base/Iff.h"
+#include "collision/Collision.h"
+#include "collision/CollisionGeometry.h"
+#include "collision/octree/CollisionOctree.h"
+#include "collision/parts/OctreeCollisionPart.h"
+#include "debug/RunTimeWarningsDebugMenu.h"
+#include "game/Game.h"
+#include "game/GameServices.h"
+#include "game/HostInfo.h"
+#include "game/level/Level.h"
+#include "host/host.h"
+#include "lib/GeomWriter.h"
+#include "lib/MemoryFiles.h"
+#include "player/Player.h"
+#include "rules/CorvaneActorFactory.h"
+#include "support/ScopedGlobals.h"
+#include "support/TestGame.h"
+#include "world/Region.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <regex>
+#include <sstream>
+#include <string>
+
+namespace
+{
+std::string ArenaSource(const std::string& path)
+{
+    const char* source = std::getenv("CORVANE_SOURCE_DIR");
+    return std::string(source ? source : ".") + "/sample/" + path;
+}
+
+std::string ArenaText(const std::string& path)
+{
+    std::ifstream     in(ArenaSource(path), std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    EXPECT_FALSE(s.str().empty()) << path;
+    return s.str();
+}
+
+// The game's own classes, the player among them.
+class ArenaGame : public CTestGame
+{
+public:
+    CActor* CreateActor(const char* name) override { return CorvaneActorFactory::CreateActor(*this, name); }
+};
+
+// The arena level loaded from its files; the player's figure is drawing
+// only, so its mesh is left out.
+struct ArenaWorld
+{
+    ArenaWorld()
+    {
+        CRunTimeWarningsDebugMenu::Clear();
+        game.m_FrameTime = dt;
+        for (const char* type : {"Sun.atr", "AmbientLight.atr", "Region.atr"})
+            Add(std::string("$/Data/Types/") + type, ArenaText(std::string("Data/Types/") + type));
+        Add("$/Data/Types/ArenaPlayer.atr",
+            std::regex_replace(ArenaText("Data/Types/ArenaPlayer.atr"), std::regex(".*Actor_Mesh.*\n"), ""));
+        for (const char* file : {"Arena.ati", "Nav.ati", "Player.ati"})
+            Add(std::string("$/Data/Levels/Arena/") + file, ArenaText(std::string("Data/Levels/Arena/") + file));
+        // The level's world takes the yard's collision from the built
+        // geometry file here; its drawing is left out.
+        Add("$/Data/Levels/Arena/Arena.atr",
+            std::regex_replace(ArenaText("Data/Levels/Arena/Arena.atr"), std::regex(".*Actor_Mesh.*\n"), ""));
+        std::string error;
+        EXPECT_TRUE(TOOLS_GeometryFromRecipe(ArenaSource("Data/Levels/Arena/Arena.geom.txt"), yard, error)) << error;
+        Iff iff;
+        EXPECT_TRUE(iff.open("Arena.geo", yard.data(), int(yard.size())) && iff.seekForm("FILE", 0) &&
+                    iff.seekForm("COLL", 0) && octree.Load(iff));
+
+        level.Load(GameServices::DataFileName("$/Data/Levels/Arena/Arena.atr"));
+        CActor* world = level.m_pWorldActor;
+        EXPECT_NE(world, nullptr);
+        if (world)
+        {
+            world->m_TypeFlags = 2;
+            world->m_SolidMask = 1;
+            world->m_PublicSettings |= CActor::PUBLIC_IMMOVABLE;
+            world->SetCollision(0.0f, 0);
+            COctreeCollisionPart* part = new COctreeCollisionPart(&octree);
+            world->m_pCollisionGeometry->AddPart(part, *world);
+            part->SetRadius();
+            world->m_pCollisionGeometry->m_SphereIsCurrent = 0;
+            world->m_pCollisionGeometry->SetSphere(world);
+            world->RefreshWorldSphere();
+            world->SetCollides(true);
+            level.SetupWorldCollisionOctree();
+        }
+        level.ForEachActor(
+            [&](CActor* a)
+            {
+                if (CActor::dynamic_cast_type_is_in_hierarchy(&CPlayer::m_dynamic_cast_info, a->dynamic_cast_info()))
+                    player = static_cast<CPlayer*>(a);
+                if (a->m_DebugName == "PLAYERDUCK")
+                    duck = a;
+            });
+    }
+    void Add(const std::string& name, const std::string& text)
+    {
+        files.Add(GameServices::DataFileName(name.c_str()), text);
+    }
+    void Frames(int n)
+    {
+        for (int i = 0; i < n; i++)
+        {
+            level.ForEachActor([](CActor* a) { a->Update(dt); });
+            level.m_FrameCount++;
+        }
+    }
+    // The player standing still on the floor at (x, z) of p, facing -z
+    // turned by yaw.
+    void Place(const vector3& p, float yaw = 0.0f)
+    {
+        player->SetPosition(vector3(p.x, kStanding, p.z));
+        player->SetRotations(0.0f, yaw, 0.0f);
+    }
+
+    static constexpr float dt        = 1.0f / 60.0f;
+    static constexpr float kStanding = 1.0585f; // the hips above the feet
+    MemoryFiles            files;
+    ArenaGame              game;
+    ScopedGame             installed{game};
+    std::vector<u8>        yard;
+    CCollisionOctree       octree; // outlives the level's world
+    CLevel                 level;
+    CPlayer*               player = nullptr;
+    CActor*                duck   = nullptr;
+};
+} // namespace
+
+// corvane --game Arena.txt: the host names the game file, whose one level is
+// the arena.
+TEST(ArenaSample, TheGameFileNamedOnTheCommandLineListsTheArena)
+{
+    MemoryFiles files;
+    files.Add("Arena.txt", ArenaText("Arena.txt"));
+    CTestGame  game;
+    ScopedGame installed{game};
+    CHostInfo  host;
+    EXPECT_STREQ(host.FileNameForInitialGameLoad("Corvane"), "Game.txt");
+    HOST_Config().gameFile = "Arena.txt";
+    const std::string name = host.FileNameForInitialGameLoad("Corvane");
+    HOST_ResetConfig();
+    EXPECT_EQ(name, "Arena.txt");
+    ASSERT_TRUE(game.Load(name.c_str()));
+    ASSERT_EQ(game.PrelistedLevelCount(), 1);
+    EXPECT_STREQ(game.PrelistedLevelName(0), GameServices::DataFileName("$/Data/Levels/Arena/Arena.atr"));
+}
+
+TEST(ArenaSample, ThePlayerTakesItsTuningFallsOntoTheFloorAndIdles)
+{
+    ArenaWorld w;
+    ASSERT_NE(w.player, nullptr);
+    ASSERT_NE(w.level.m_pWorldCollisionOctree, nullptr);
+    const CPlayerProperties& p = w.player->CurrentProperties();
+    EXPECT_EQ(p.m_PlayerType, 0);
+    EXPECT_FLOAT_EQ(p.m_TurnSpeed, 4.0f);
+    EXPECT_FLOAT_EQ(p.m_CameraMaximumPitch, 40.0f);
+    EXPECT_FLOAT_EQ(p.m_MaximumWallHugDistance, 0.6f);
+    EXPECT_FLOAT_EQ(p.m_GFA, 0.8f);
+    EXPECT_FLOAT_EQ(p.m_GFMS, 0.25f);
+    EXPECT_FLOAT_EQ(p.m_CameraDistance, 4.0f); // a default the type leaves alone
+    EXPECT_EQ(std::memcmp(&w.player->DefaultProperties(), &p, sizeof p), 0);
+    EXPECT_EQ(w.player->m_footstepSound.m_SoundId, 6);
+    const CActorTypeInfo* type = w.player->m_pTypeInfo;
+    ASSERT_NE(type, nullptr);
+    EXPECT_EQ(type->FindHotPointIndex("RightHand"), 0);
+    EXPECT_EQ(type->FindHotPointIndex("LeftHand"), 1);
+    EXPECT_GE(type->FindHotPointIndex("AimChest"), 0);
+    EXPECT_GE(type->FindHotPointIndex("AimHead"), 0);
+    // Its "idle" link chose a row of the player's table by name.
+    EXPECT_EQ(w.player->CurrentModeId(), CPlayer::MODE_IDLE_ONE_PISTOL);
+
+    // Dropped from half a unit, it lands on its feet and stays.
+    EXPECT_NEAR(w.player->m_Position.y, ArenaWorld::kStanding + 0.5f, 1e-2f);
+    w.Frames(90);
+    EXPECT_NEAR(w.player->m_Position.y, ArenaWorld::kStanding, 0.02f);
+    EXPECT_NEAR(w.player->CentreHeight().y, 0.0f, 0.02f);
+    EXPECT_TRUE(w.player->IsTouchingGround());
+    const float landed = w.player->m_Position.y;
+    w.Frames(30);
+    EXPECT_NEAR(w.player->m_Position.y, landed, 1e-3f);
+}
+
+// The yard's walls, shelf and shaded floor, as the player's queries see them.
+TEST(ArenaSample, TheYardHasHuggableWallsAShelfAndShade)
+{
+    ArenaWorld w;
+    ASSERT_NE(w.player, nullptr);
+    ASSERT_NE(w.duck, nullptr);
+    const struct
+    {
+        const char* what;
+        vector3     at;
+        float       yaw;
+        bool        found;
+        int         shelf;
+    } walls[] = {
+        {"the pillar's south face ahead", {4.0f, 0.0f, -1.5f}, 0.0f, true, 0},
+        {"the pillar's corner beside", {6.5f, 0.0f, -1.5f}, 0.0f, false, 0},
+        {"the shelf-high wall ahead", {-4.0f, 0.0f, -5.1f}, 0.0f, true, 1},
+        {"a corridor wall to the right", {-6.0f, 0.0f, 4.5f}, X_HALF_PI, true, 0},
+        {"the open floor", {0.0f, 0.0f, 0.0f}, 0.0f, false, 0},
+    };
+    for (const auto& c : walls)
+    {
+        w.Place(c.at, c.yaw);
+        CCollision hit;
+        int        shelf = -1;
+        EXPECT_EQ(w.player->IsNearHuggableWall(hit, shelf), c.found) << c.what;
+        if (c.found)
+            EXPECT_EQ(shelf, c.shelf) << c.what;
+    }
+    const struct
+    {
+        vector3 at;
+        float   target;
+    } shade[] = {{{-8.0f, 0.0f, -9.0f}, 0.125f}, {{8.0f, 0.0f, -9.0f}, 1.0f}};
+    for (const auto& c : shade)
+    {
+        w.Place(c.at);
+        w.player->IsInShadow();
+        EXPECT_FLOAT_EQ(w.player->m_shadowTarget, c.target) << c.at.x;
+    }
+}

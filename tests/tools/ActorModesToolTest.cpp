@@ -1,0 +1,79 @@
+// datatool actor modes: the tables of a class of the built program, and the
+// refusal of a table that repeats an id or a name.
+#include "actors/ActorMode.h"
+#include "datatool/ActorModes.h"
+
+#include <gtest/gtest.h>
+#include <string>
+
+namespace
+{
+struct ModesRun
+{
+    int         code;
+    std::string out, err;
+};
+
+template <class F> ModesRun CaptureModes(F run)
+{
+    ModesRun r;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    r.code = run();
+    std::fflush(stdout);
+    r.out = testing::internal::GetCapturedStdout();
+    r.err = testing::internal::GetCapturedStderr();
+    return r;
+}
+
+size_t CountOf(const std::string& text, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        n++;
+    return n;
+}
+} // namespace
+
+TEST(ActorModesTool, PrintsThePlayersModeTableFromTheProgram)
+{
+    for (const char* name : {"Player", "corvaneplayer", "ExperimentalPlayer"})
+    {
+        const ModesRun r = CaptureModes([&] { return ActorModes({name}); });
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_NE(r.out.find("modes: 533\n"), std::string::npos) << name;
+        EXPECT_NE(r.out.find("  10135 Fall"), std::string::npos);
+        EXPECT_NE(r.out.find("  20077 Special.Attack.N30.N30"), std::string::npos);
+        EXPECT_EQ(CountOf(r.out, "priority 100 "), 533u);
+        EXPECT_TRUE(r.err.empty()) << r.err;
+    }
+    // A class without tables of its own.
+    const ModesRun plain = CaptureModes([] { return ActorModes({"Actor"}); });
+    EXPECT_EQ(plain.code, 0) << plain.err;
+    EXPECT_NE(plain.out.find("modes: none\nstates: none\n"), std::string::npos) << plain.out;
+}
+
+TEST(ActorModesTool, RefusesUnknownClassesBadUsageAndRepeatedRows)
+{
+    const ModesRun unknown = CaptureModes([] { return ActorModes({"NoSuchClass"}); });
+    EXPECT_EQ(unknown.code, 1);
+    EXPECT_NE(unknown.err.find("no actor class named NoSuchClass"), std::string::npos) << unknown.err;
+    EXPECT_EQ(CaptureModes([] { return ActorModes({}); }).code, 2);
+    EXPECT_EQ(CaptureModes([] { return ActorModes({"Player", "more"}); }).code, 2);
+
+    const CActorModeInfo ids[]      = {{1, "A", nullptr, nullptr, nullptr, 100, 0, nullptr},
+                                       {2, "B", nullptr, nullptr, nullptr, 100, 0, nullptr},
+                                       {1, "C", nullptr, nullptr, nullptr, 100, 0, nullptr},
+                                       {}};
+    const ModesRun       repeatedId = CaptureModes([&] { return ActorModesPrint("Test", ids, nullptr); });
+    EXPECT_EQ(repeatedId.code, 1);
+    EXPECT_NE(repeatedId.err.find("modes: id 1 repeated (rows 0 and 2)"), std::string::npos) << repeatedId.err;
+
+    const CActorModeInfo names[]      = {{1, "Walk", nullptr, nullptr, nullptr, 100, 0, nullptr},
+                                         {2, "WALK", nullptr, nullptr, nullptr, 100, 0, nullptr},
+                                         {}};
+    const ModesRun       repeatedName = CaptureModes([&] { return ActorModesPrint("Test", nullptr, names); });
+    EXPECT_EQ(repeatedName.code, 1);
+    EXPECT_NE(repeatedName.err.find("states: name \"WALK\" repeated"), std::string::npos) << repeatedName.err;
+    EXPECT_EQ(CaptureModes([&] { return ActorModesPrint("Test", names + 1, ids + 1); }).code, 0);
+}

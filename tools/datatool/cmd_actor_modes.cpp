@@ -1,0 +1,105 @@
+// The mode and state tables of an actor class, made by its code name through
+// the game's actor table and then the framework's.
+
+#include "actors/Actor.h"
+#include "actors/ActorMode.h"
+#include "ai/BaseAI.h"
+#include "base/x_strfuncs.h"
+#include "datatool/ActorModes.h"
+#include "datatool/Command.h"
+#include "game/ActorCreation.h"
+#include "rules/CorvaneActorFactory.h"
+
+#include <cstdio>
+#include <memory>
+
+namespace
+{
+// The AI's state table when the class has one.
+template <class T> const CActorModeInfo* StateTableOf(const T& actor)
+{
+    if constexpr (requires { actor.StateTable(); })
+        return actor.StateTable();
+    else
+        return nullptr;
+}
+
+// The state table of a class on the AI base.
+const CActorModeInfo* StateTable(const CActor& actor)
+{
+    if (!CActor::dynamic_cast_type_is_in_hierarchy(&CBaseAI::m_dynamic_cast_info, actor.dynamic_cast_info()))
+        return nullptr;
+    return StateTableOf(static_cast<const CBaseAI&>(actor));
+}
+
+void PrintFunctions(const CActorModeInfo& r)
+{
+    std::printf(" %s%s%s", r.m_Setup ? "E" : "-", r.m_Advance ? "A" : "-", r.m_Exit ? "X" : "-");
+}
+
+// Prints the rows up to the end row; false on a repeated id or name.
+bool PrintTable(const char* title, const CActorModeInfo* table)
+{
+    if (!table)
+    {
+        std::printf("%s: none\n", title);
+        return true;
+    }
+    int count = 0;
+    while (table[count].m_Id != 0)
+        count++;
+    std::printf("%s: %d\n", title, count);
+    bool ok = true;
+    for (int i = 0; i < count; i++)
+    {
+        const CActorModeInfo& r    = table[i];
+        const char*           name = r.m_Name ? r.m_Name : "";
+        std::printf("  %6d %-44s priority %3d flags 0x%08x", int(r.m_Id), name, int(r.m_Priority), unsigned(r.m_Flags));
+        PrintFunctions(r);
+        std::printf("%s\n", r.m_Tasks ? " tasks" : "");
+        for (int j = 0; j < i; j++)
+        {
+            if (table[j].m_Id == r.m_Id)
+            {
+                DatatoolError("%s: id %d repeated (rows %d and %d)", title, int(r.m_Id), j, i);
+                ok = false;
+            }
+            if (table[j].m_Name && x_stricmp(table[j].m_Name, name) == 0)
+            {
+                DatatoolError("%s: name \"%s\" repeated (rows %d and %d)", title, name, j, i);
+                ok = false;
+            }
+        }
+    }
+    return ok;
+}
+} // namespace
+
+int ActorModesPrint(const char* className, const CActorModeInfo* modes, const CActorModeInfo* states)
+{
+    std::printf("class %s\n", className ? className : "");
+    const bool modesOk  = PrintTable("modes", modes);
+    const bool statesOk = PrintTable("states", states);
+    return modesOk && statesOk ? 0 : 1;
+}
+
+int ActorModes(const std::vector<std::string>& args)
+{
+    if (args.size() != 1)
+    {
+        std::fprintf(stderr, "usage: datatool actor modes CLASS\n");
+        return 2;
+    }
+    const char*                              name = args[0].c_str();
+    const ActorCreation::CActorCreationInfo* info =
+        ActorCreation::FindCreationInfo(name, CorvaneActorFactory::Table, CorvaneActorFactory::TableCount);
+    if (!info)
+        info = ActorCreation::FindCreationInfo(name, ActorCreation::ActorCreationTable,
+                                               ActorCreation::ActorCreationTableCount);
+    if (!info)
+        return DatatoolError("no actor class named %s", name);
+    std::unique_ptr<CActor> actor(info->m_Make ? info->m_Make() : new CActor);
+    if (!actor)
+        return DatatoolError("%s: out of memory", name);
+    return ActorModesPrint(info->m_CodeName, actor->ModeTable(), StateTable(*actor));
+}
