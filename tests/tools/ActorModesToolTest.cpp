@@ -2,6 +2,7 @@
 // refusal of a table that repeats an id or a name.
 #include "actors/ActorMode.h"
 #include "datatool/ActorModes.h"
+#include "datatool/Command.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -39,7 +40,8 @@ TEST(ActorModesTool, PrintsThePlayersModeTableFromTheProgram)
 {
     for (const char* name : {"Player", "corvaneplayer", "ExperimentalPlayer"})
     {
-        const ModesRun r = CaptureModes([&] { return ActorModes({name}); });
+        // Through the actor command, as the command line reaches it.
+        const ModesRun r = CaptureModes([&] { return DatatoolRun({"actor", "modes", name}); });
         EXPECT_EQ(r.code, 0) << r.err;
         EXPECT_NE(r.out.find("modes: 533\n"), std::string::npos) << name;
         EXPECT_NE(r.out.find("  10135 Fall"), std::string::npos);

@@ -9,6 +9,7 @@
 #include "base/x_printf.h"
 #include "base/x_strfuncs.h"
 #include "data/TextFileParser.h"
+#include "datatool/ActorModes.h"
 #include "datatool/Command.h"
 #include "game/ActorCreation.h"
 #include "game/GameServices.h"
@@ -218,6 +219,7 @@ struct CActorSubcommand
 };
 const CActorSubcommand ActorSubcommands[] = {
     {"dump", &ActorDump},
+    {"modes", &ActorModes},
 };
 
 int Actor(const std::vector<std::string>& args)
@@ -226,8 +228,11 @@ int Actor(const std::vector<std::string>& args)
         for (const CActorSubcommand& s : ActorSubcommands)
             if (args[0] == s.m_Name)
                 return s.m_Fn(std::vector<std::string>(args.begin() + 1, args.end()));
-    return DatatoolError("usage: actor dump TYPE.atr [--class NAME]");
+    return DatatoolError("usage: actor dump TYPE.atr [--class NAME] | actor modes CLASS");
 }
 
-DatatoolCommand s_Actor("actor", "dump TYPE.atr [--class NAME]    an actor type's properties by class", Actor);
+DatatoolCommand s_Actor("actor",
+                        "dump TYPE.atr [--class NAME] | modes CLASS    an actor type's properties by class; a class's "
+                        "mode and state tables",
+                        Actor);
 } // namespace

@@ -15,21 +15,12 @@
 
 namespace
 {
-// The AI's state table when the class has one.
-template <class T> const CActorModeInfo* StateTableOf(const T& actor)
-{
-    if constexpr (requires { actor.StateTable(); })
-        return actor.StateTable();
-    else
-        return nullptr;
-}
-
 // The state table of a class on the AI base.
 const CActorModeInfo* StateTable(const CActor& actor)
 {
     if (!CActor::dynamic_cast_type_is_in_hierarchy(&CBaseAI::m_dynamic_cast_info, actor.dynamic_cast_info()))
         return nullptr;
-    return StateTableOf(static_cast<const CBaseAI&>(actor));
+    return static_cast<const CBaseAI&>(actor).StateTable();
 }
 
 void PrintFunctions(const CActorModeInfo& r)
