@@ -31,6 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     compiled.insert(compiled.end(), bytes.begin(), bytes.end());
     files.Add(GameServices::DataFileName("$/Types/Box.atr"),
               std::string("*Actor = \"$/Types/Box.atr\" { *Actor_Code = \"Object\" }\n"));
+    files.Add(GameServices::DataFileName("$/Types/Widget.atr"),
+              std::string("*Actor = \"$/Types/Widget.atr\" { *Actor_Code = \"Widget\" }\n"));
+    files.Add(GameServices::DataFileName("$/Types/ScreenProxy.atr"),
+              std::string("*Actor = \"$/Types/ScreenProxy.atr\" { *Actor_Code = \"Widget: Screen proxy\" }\n"));
     files.Add(GameServices::DataFileName("$/Plain.atr"),
               std::string("*Actor = \"$/Plain.atr\" { *Actor_Code = \"Actor\" *ActorInstances = \"$/fuzz.ati\" }\n"));
     files.Add(
