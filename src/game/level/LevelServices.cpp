@@ -13,6 +13,7 @@
 #include "audio/Sounds.h"
 #include "base/x_strfuncs.h"
 #include "debug/DebugSettings.h"
+#include "debug/TimedDebugMessage.h"
 #include "engine/input/InputManager.h"
 #include "game/Game.h"
 #include "game/GameControllers.h"
@@ -488,6 +489,6 @@ void CLevel::RemoveFromRenderList(CActor& actor)
 // the game's corner messages for the same time.
 void CLevel::DisplayDebugMessage(const char* text, float seconds)
 {
-    if (g_Game && text)
-        g_Game->DisplayNW(text, seconds, this);
+    if (text)
+        CTimedDebugMessage::Spawn(this, text, seconds);
 }
