@@ -1,5 +1,6 @@
-// The base of the debug menus: a widget read from one controller whose
-// newly pressed buttons reach HandleButtonsJustPressed each update.
+// The base of the debug menus: a panel of rows read from one controller,
+// printed in the debug font and the debug text colour, whose up and down
+// wrap around. Cancel ends the menu.
 #pragma once
 
 #include "engine/input/Joystick.h"
@@ -8,19 +9,13 @@
 class CStandardDebugMenu : public CWidget
 {
 public:
-    explicit CStandardDebugMenu(CJoystick joystick) : CWidget(0, nullptr), m_Joystick(joystick) {}
+    explicit CStandardDebugMenu(CJoystick joystick);
 
-    void Update(float dt) override;
-    // The handlers return whether they acted.
-    virtual int HandleAccept() { return 0; }
-    // Ends the menu.
-    virtual int HandleCancel()
+    int HandleCancel() override
     {
         End();
         return 1;
     }
-    // Up and down move the focus; left and right change a value item.
-    virtual int HandleButtonsJustPressed(unsigned int justPressed, unsigned int held);
 
     CJoystick m_Joystick;
 };

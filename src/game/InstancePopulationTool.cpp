@@ -25,6 +25,14 @@ constexpr u32   kGroupFlags       = 4105;
 constexpr u32   kLeftButtons      = 0x110038;
 constexpr u32   kRightButtons     = 0x2200C2;
 
+// Adds a row to a menu or group; gives the row back.
+CWidget* AddMenuItem(CWidget& parent, CWidget* item)
+{
+    if (item)
+        parent.AddChild(item);
+    return item;
+}
+
 // Menu slots, in the order the items are made.
 enum
 {
@@ -214,11 +222,15 @@ void CInstancePopulationTool::ForgetModifications()
 CInstancePopulationTool::CInstancePopulationTool(CJoystick joystick) : CStandardDebugMenu(joystick)
 {
     Initialize();
-    m_StatusMessage       = m_defaultStatusMessage;
-    m_Prompt              = m_pActorBrush ? m_placeOrDropActorMessage : m_findActorMessage;
-    const float layout[6] = {0.4f, 0.45f, 0.58f, 0.0f, 0.2f, 0.0f};
-    for (int i = 0; i < 6; ++i)
-        m_Layout[i] = layout[i];
+    m_StatusMessage = m_defaultStatusMessage;
+    m_Prompt        = m_pActorBrush ? m_placeOrDropActorMessage : m_findActorMessage;
+    // A panel at the right of the screen: size, then X and Y place.
+    m_SizeFraction[0] = 0.4f;
+    m_SizeFraction[1] = 0.45f;
+    m_PositionX[0]    = 0.58f;
+    m_PositionX[1]    = 0.0f;
+    m_PositionY[0]    = 0.2f;
+    m_PositionY[1]    = 0.0f;
     AutoRepeat(0xFFFFFF, 0.3f, 0.9f, 0.01f);
     CreateMenuOptions();
     UpdateMenuChoices();
@@ -269,40 +281,44 @@ void CInstancePopulationTool::CreateMenuOptions()
     };
     for (const auto& t : texts)
     {
-        m_Menu[t.slot]           = AddItem(TextWidget(kTextFlags, t.label, nullptr));
-        m_Menu[t.slot]->m_Choice = t.choice;
+        m_Menu[t.slot]               = AddMenuItem(*this, TextWidget(kTextFlags, t.label, nullptr));
+        m_Menu[t.slot]->m_Identifier = t.choice;
     }
     auto group = [this](int title, const char* label, int slot, int first, s32* values)
     {
-        m_Menu[title]              = AddItem(TextWidget(kTextFlags, label, nullptr));
-        m_Menu[slot]               = AddItem(new CWidget(kGroupFlags, nullptr));
-        m_Menu[slot]->m_Active     = false;
+        m_Menu[title] = AddMenuItem(*this, TextWidget(kTextFlags, label, nullptr));
+        m_Menu[slot]  = AddMenuItem(*this, new CWidget(kGroupFlags, nullptr));
+        m_Menu[slot]->SetActive(0);
         const char* const names[3] = {"Red", "Green", "Blue"};
         for (int i = 0; i < 3; ++i)
-            m_Menu[first + i] = m_Menu[slot]->AddItem(IntegerWidget(kValueFlags, names[i], &values[i], "%i", 0, 255));
+            m_Menu[first + i] =
+                AddMenuItem(*m_Menu[slot], IntegerWidget(kValueFlags, names[i], &values[i], "%i", 0, 255));
     };
     group(SLOT_COLOR, "Color...", SLOT_COLOR_GROUP, SLOT_RED, m_Color);
     group(SLOT_SPECULAR, "Specular color...", SLOT_SPECULAR_GROUP, SLOT_SPECULAR_RED, m_Specular);
-    m_Menu[SLOT_INTENSITY] = AddItem(FloatWidget(kValueFlags, "Intensity", &m_Intensity, "%.2f", -2.0f, 5.0f, 0.01f));
-    m_Menu[SLOT_SAVE]      = AddItem(TextWidget(kTextFlags, "Save changes", nullptr));
-    m_Menu[SLOT_SAVE]->m_Choice = CHOICE_SAVE;
-    m_Menu[SLOT_QUIT]           = AddItem(TextWidget(kTextFlags, "Quit", nullptr));
-    m_Menu[SLOT_QUIT]->m_Choice = CHOICE_QUIT;
+    m_Menu[SLOT_INTENSITY] =
+        AddMenuItem(*this, FloatWidget(kValueFlags, "Intensity", &m_Intensity, "%.2f", 0.01f, -2.0f, 5.0f));
+    m_Menu[SLOT_SAVE]               = AddMenuItem(*this, TextWidget(kTextFlags, "Save changes", nullptr));
+    m_Menu[SLOT_SAVE]->m_Identifier = CHOICE_SAVE;
+    m_Menu[SLOT_QUIT]               = AddMenuItem(*this, TextWidget(kTextFlags, "Quit", nullptr));
+    m_Menu[SLOT_QUIT]->m_Identifier = CHOICE_QUIT;
 }
 
 CWidget* CInstancePopulationTool::Item(int choice) const
 {
     for (CWidget* item : m_Menu)
-        if (item && item->m_Choice == choice)
+        if (item && item->m_Identifier == (u32)choice)
             return item;
     return nullptr;
 }
 
 void CInstancePopulationTool::UpdateMenuChoices()
 {
-    for (CWidget* item : m_Menu)
-        item->m_Active = false;
-    auto show = [this](int slot) { m_Menu[slot]->m_Active = true; };
+    // The groups' rows stay shown: a hidden group hides them.
+    for (int slot = 0; slot < MENU_ITEMS; ++slot)
+        if (m_Menu[slot]->Parent() == this)
+            m_Menu[slot]->SetActive(0);
+    auto show = [this](int slot) { m_Menu[slot]->SetActive(1); };
     if (m_pModifiedLight)
     {
         for (int slot = SLOT_COLOR; slot <= SLOT_INTENSITY; ++slot)
@@ -326,8 +342,8 @@ void CInstancePopulationTool::UpdateMenuChoices()
     if (!m_modifications.empty())
         show(SLOT_SAVE);
     show(SLOT_QUIT);
-    if (!FinalFocus() || !FinalFocus()->CanTakeFocus())
-        ChangeFocus(FindFocusAfter(nullptr, 1));
+    if (!m_pFocus || m_pFocus->IsHidden())
+        ChangeFocus(FindFocusAfter(nullptr, 0));
 }
 
 void CInstancePopulationTool::StatusMessage(const char* text, float seconds)
@@ -557,7 +573,7 @@ void CInstancePopulationTool::HandleSaveModifications()
 int CInstancePopulationTool::HandleAccept()
 {
     CWidget* focus = FinalFocus();
-    switch (focus ? focus->m_Choice : 0)
+    switch (focus ? (int)focus->m_Identifier : 0)
     {
     case CHOICE_COPY:
         HandleCopyActor();
@@ -651,10 +667,10 @@ CActor* CInstanceToolStarterDebugMenu::Make() { return new (std::nothrow) CInsta
 
 CInstanceToolStarterDebugMenu::CInstanceToolStarterDebugMenu(CJoystick joystick) : CStandardDebugMenu(joystick)
 {
-    AddItem(TextWidget(kTextFlags, "Instance Population Tool", nullptr));
-    CWidget* item =
-        AddItem(TextWidget(kTextFlags, CInstancePopulationTool::Demon() ? "Stop demon" : "Start demon", nullptr));
-    item->m_Choice = 1;
+    AddMenuItem(*this, TextWidget(kTextFlags, "Instance Population Tool", nullptr));
+    CWidget* item = AddMenuItem(
+        *this, TextWidget(kTextFlags, CInstancePopulationTool::Demon() ? "Stop demon" : "Start demon", nullptr));
+    item->m_Identifier = 1;
     ChangeFocus(item);
 }
 

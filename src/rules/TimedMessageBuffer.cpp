@@ -25,23 +25,25 @@ void CTimedMessageBuffer::SpawnNextMessage()
         return;
     const CMessageInfo& m = *m_Queue.front();
     CWidget*            w = new CWidget(0, nullptr);
-    w->m_Name             = m.m_Text;
+    w->m_Text             = m.m_Text;
     float horizontal      = -0.5f;
     if (m.m_HorizontalAlignment == 1)
         horizontal = 0.0f;
     else if (m.m_HorizontalAlignment == 2)
         horizontal = -1.0f;
     else
-        w->m_Layout[0] = 1.0f; // "w_xl": centred across
+        w->m_ContentLayoutX = CWidget::CONTENT_CENTRED; // "w_xl"
     const float vertical = m.m_VerticalAlignment == 1 ? 0.0f : m.m_VerticalAlignment == 2 ? -1.0f : -0.5f;
-    w->m_ScreenX         = m.m_X;
-    w->m_OffsetFactorX   = horizontal;
-    w->m_ScreenY         = m.m_Y;
-    w->m_OffsetFactorY   = vertical;
-    w->m_FontId          = m.m_FontId;
-    w->m_FX = w->m_ScaleX = m.m_Scale;
-    w->m_FY = w->m_ScaleY = m.m_Scale;
-    w->m_Alpha            = 0.0f;
+    // The position comes in screen pixels.
+    float width = 640.0f, height = 448.0f;
+    CWidget::ScreenPixels(width, height);
+    w->m_PositionX[0] = m.m_X / width;
+    w->m_PositionX[1] = horizontal;
+    w->m_PositionY[0] = m.m_Y / height;
+    w->m_PositionY[1] = vertical;
+    w->m_FontId       = m.m_FontId;
+    w->m_FontScale[0] = w->m_FontScale[1] = m.m_Scale;
+    w->SetAlpha(0.0f);
     m.m_pLevel->SpawnActor(w, nullptr);
     m_Timer.m_Elapsed  = 0.0f;
     m_Timer.m_Duration = m.m_DisplayTime;
@@ -59,8 +61,8 @@ void CTimedMessageBuffer::AddMessage(CMessageInfo& info)
 void CTimedMessageBuffer::Update(float dt)
 {
     if (CWidget* w = ShownWidget())
-        if (w->m_Alpha < 1.0f)
-            w->m_Alpha = w->m_Alpha + dt < 1.0f ? w->m_Alpha + dt : 1.0f;
+        if (w->Alpha() < 1.0f)
+            w->SetAlpha(w->Alpha() + dt < 1.0f ? w->Alpha() + dt : 1.0f);
     m_Timer.Update(dt);
 }
 

@@ -1,96 +1,168 @@
-// The base of every interface element and of the debug menus: an actor with
-// a kind and a text. A widget prints its text through one of the game's
-// fonts, placed by its screen position and alignment, and carries what the
-// debug menus need: menu items (text, integer and float items and containers
-// of items) that can be activated, carry a choice number and take the focus.
-// Stand-in until the interface code: nothing is laid out, and menus are not drawn.
+// The base of every interface element: the menu screens, the debug menus and
+// their edit widgets, timed text and the countdown clock. A widget is an
+// actor; widgets form a tree through the actor parent/child links, each one
+// with children keeps one focused child, and the path of focus pointers from
+// a root down to a leaf is the current selection. Controller input enters at
+// the root, travels down the focus path through the handlers and comes back
+// up when a child does not handle it. The layout is recomputed from the root
+// every frame; drawing shows the background, the sprite and the text.
 #pragma once
 
 #include "actors/Actor.h"
 #include "base/x_math.h"
 #include "base/x_string.h"
+#include "base/x_types.h"
 #include "data/text/TextId.h"
 #include "data/text/TextSubstitution.h"
+#include "engine/input/Joystick.h"
+#include "game/Histories.h"
 
 #include <new>
 #include <vector>
 
+class CFont;
+class CScreenSprite;
+class CTextFileParser;
+struct CProperty;
+
 class CWidget : public CActor
 {
 public:
-    typedef void (*Action)(CWidget&);
-    enum ItemKind
+    typedef void (*AcceptCallback)(CWidget&);
+    typedef AcceptCallback Action;
+
+    // How text and sprite sit inside the rectangle, per axis.
+    enum ContentLayoutType : int
     {
-        ITEM_CONTAINER,
-        ITEM_TEXT,
-        ITEM_INTEGER,
-        ITEM_FLOAT,
+        CONTENT_START_STRETCHED = 0, // text at the start, sprite stretched
+        CONTENT_CENTRED         = 1,
+        CONTENT_START           = 2,
+        CONTENT_END             = 3,
     };
 
     // Bits of the flag word.
     enum : unsigned int
     {
-        FLAG_FOCUSABLE = 0x1,
+        FLAG_FOCUSABLE              = 0x1,
+        FLAG_PANEL                  = 0x2,
+        FLAG_RIGHT_OF_PREVIOUS      = 0x4,
+        FLAG_BELOW_PREVIOUS         = 0x8,
+        FLAG_X_FROM_PREVIOUS        = 0x10,
+        FLAG_Y_FROM_PREVIOUS        = 0x20,
+        FLAG_SCREEN_X               = 0x40,
+        FLAG_SCREEN_Y               = 0x80,
+        FLAG_WIDTH_FROM_PREVIOUS    = 0x100,
+        FLAG_HEIGHT_FROM_PREVIOUS   = 0x200,
+        FLAG_NATURAL_WIDTH_FROM_X   = 0x400,
+        FLAG_OUT_OF_FLOW            = 0x800,
+        FLAG_UP_DOWN                = 0x1000,
+        FLAG_LEFT_RIGHT             = 0x2000,
+        FLAG_UP_DOWN_WRAP           = 0x4000,
+        FLAG_LEFT_RIGHT_WRAP        = 0x8000,
+        FLAG_QUIT_AFTER_CANCEL      = 0x10000,
+        FLAG_QUIT_AFTER_ACCEPT      = 0x20000,
+        FLAG_END_ON_QUIT            = 0x40000,
+        FLAG_MULTI_LINE             = 0x80000,
+        FLAG_UNSCALED_NATURAL_WIDTH = 0x100000,
+        FLAG_IGNORE_SCREEN_PROXY    = 0x200000,
+        FLAG_PLACED_IN_64_BY_48     = 0x400000,
     };
 
-    CWidget(unsigned int kind, const char* name) : m_Kind(kind), m_Name(name ? name : "") {}
-    ~CWidget() override
+    // Bits of "w_sp".
+    enum : int
     {
-        ClearSubstitutions();
-        for (CWidget* item : m_Items)
-            delete item;
-    }
+        SPECIAL_FOCUSABLE       = 1,
+        SPECIAL_PLACED_64_BY_48 = 2,
+        SPECIAL_LANGUAGE_SPRITE = 4,
+        SPECIAL_SPRITE_CLAMP    = 8,
+        SPECIAL_SPRITE_REPEAT   = 16,
+        SPECIAL_FLUSH_TEXT      = 32,
+        SPECIAL_CLIP_TEXT       = 64,
+    };
+
+    // Controller buttons that count as each direction.
+    enum : unsigned int
+    {
+        BUTTONS_UP    = 0x440001, // D-pad up, either stick up
+        BUTTONS_DOWN  = 0x880004,
+        BUTTONS_LEFT  = 0x110038, // D-pad left, L1, L2, either stick left
+        BUTTONS_RIGHT = 0x2200C2,
+    };
+
+    // Key repeat for held buttons.
+    struct CAutoRepeat
+    {
+        u32   m_Mask         = 0;
+        float m_InitialDelay = 0.0f;
+        float m_Factor       = 0.0f;
+        float m_Minimum      = 0.0f;
+        u32   m_LastHeld     = 0;
+        float m_Interval     = 0.0f; // 0 stops repeating
+        float m_Countdown    = 0.0f;
+    };
+
+    CWidget(unsigned int flags, const char* text);
+    ~CWidget() override;
+    CWidget(const CWidget&)            = delete;
+    CWidget& operator=(const CWidget&) = delete;
 
     static CActor* Make() { return new (std::nothrow) CWidget(0, nullptr); }
 
     static inline const dynamic_cast_info_type m_dynamic_cast_info{&CActor::m_dynamic_cast_info};
     const dynamic_cast_info_type*              dynamic_cast_info() const override { return &m_dynamic_cast_info; }
 
-    // The actor's set-up; a widget draws as an overlay (layer 114) and
-    // updates at any distance.
-    void Setup() override;
-    // The actor's update (its behaviours and timers).
-    void Update(float dt) override;
-    // Prints the text with the widget's font, scale and colour: the
-    // alignment factors move it by that fraction of its size.
-    void Render() override;
-
+    void    Update(float dt) override;
+    void    Render() override;
+    bool    ParseProperty(CTextFileParser& parser) override;
+    void    Setup() override;
+    void    Begin() override;
+    void    End() override;
     fcolor3 Color() const override { return m_Color; }
     void    SetColor(const fcolor3& c) override { m_Color = c; }
 
-    // The sprite drawn behind the text (null removes it), its animation time
-    // and the two corners of its texture rectangle.
-    // Stand-in until the interface code: the sprite is kept, not drawn.
-    void SetSprite(const char* name) { m_Sprite = name ? name : ""; }
-    void SetSpriteAnimTime(float time) { m_SpriteAnimTime = time; }
-    void GetSpriteUVs(vector2& first, vector2& second) const
-    {
-        first  = m_SpriteUVs[0];
-        second = m_SpriteUVs[1];
-    }
-    void SetSpriteUVs(const vector2& first, const vector2& second)
-    {
-        m_SpriteUVs[0] = first;
-        m_SpriteUVs[1] = second;
-    }
-    // The widget owns its text substitutions.
-    void ClearSubstitutions()
-    {
-        for (CTextSubstitution* s : m_Substitutions)
-            delete s;
-        m_Substitutions.clear();
-    }
-    void AddTextSubstitution(CTextSubstitution* s) { m_Substitutions.push_back(s); }
+    // The handlers return non-zero when they handled the input.
+    virtual int HandleUp();
+    virtual int HandleDown();
+    virtual int HandleLeft();
+    virtual int HandleRight();
+    virtual int HandleAccept();
+    virtual int HandleSelect();
+    virtual int HandleStart();
+    virtual int HandleCancel();
+    virtual int HandleQuit();
+    virtual int HandleButtonsJustPressed(unsigned int pressed, unsigned int held);
+    virtual int HandleButtonsJustReleased(unsigned int released, unsigned int held);
+    virtual int HandleGotFocus();
+    virtual int HandleLosingFocus();
+    // Lays out this widget, then its children.
+    virtual void Finalize();
+    virtual void RenderSprite(int hasText);
+    virtual void RenderText(const char* text, color c, float offsetX, float offsetY, color second);
+    virtual void RenderBackgroundFill();
 
-    bool Focusable() const { return (m_Kind & FLAG_FOCUSABLE) != 0; }
-    void SetFocusable(bool focusable)
-    {
-        if (focusable)
-            m_Kind |= FLAG_FOCUSABLE;
-        else
-            m_Kind &= ~(unsigned int)FLAG_FOCUSABLE;
-    }
+    // ---- Factories --------------------------------------------------------------
+    // The caller adds the new widget to a parent with AddChild, which hands
+    // it to the level.
+    // A plain widget; focusable only when it has a callback; natural size.
+    static CWidget* TextWidget(unsigned int flags, const char* text, AcceptCallback callback);
+    // Editors of an int or a float, stepping left and right between the
+    // bounds.
+    static CWidget* IntegerWidget(unsigned int flags, const char* text, int* variable, const char* format, int minimum,
+                                  int maximum);
+    static CWidget* FloatWidget(unsigned int flags, const char* text, float* variable, const char* format, float step,
+                                float minimum, float maximum);
 
+    // ---- Tree and focus ---------------------------------------------------------
+    // The deepest widget on the focus path, or null without a focus.
+    CWidget* FinalFocus() const;
+    // Moves the focus path so that it ends at the target, a descendant (or
+    // null to clear this widget's focus). Any other target changes nothing.
+    void ChangeFocus(CWidget* target);
+    // The next (previous) child after (before) from that is visible and
+    // focusable; from null searches all children. With wrap the search starts
+    // over from the first (last) child.
+    CWidget* FindFocusAfter(CWidget* from, int wrap) const;
+    CWidget* FindFocusBefore(CWidget* from, int wrap) const;
     // The nearest focusable, visible widget of the level in that direction,
     // within a band of tolerance times this widget's height (width for up
     // and down) across it; with wrap, the farthest one behind when none lies
@@ -100,141 +172,121 @@ public:
     CWidget* FindFocusBelow(float tolerance, int wrap, int group) const;
     CWidget* FindFocusLeft(float tolerance, int wrap, int group) const;
     CWidget* FindFocusRight(float tolerance, int wrap, int group) const;
+    // A direct child with that identifier first, then each child's subtree.
+    CWidget* FindChildById(unsigned int id) const;
+    // The nearest earlier sibling widget that is visible and has none of the
+    // excluded flags.
+    CWidget* PreviousActiveSibling(unsigned int excludedFlags) const;
+    CWidget* ParentWidget() const;
+    // The first child widget, and the one after a child.
+    CWidget*        FirstChild() const;
+    static CWidget* NextSibling(const CWidget* child);
 
-    unsigned int                    m_Kind; // the flag word
-    x_std::string                   m_Name; // the text a text widget shows
-    fcolor3                         m_Color{1.0f, 1.0f, 1.0f};
-    float                           m_Alpha  = 1.0f; // of the text; timed messages fade in through it
-    float                           m_ScaleX = 1.0f, m_ScaleY = 1.0f;
-    float                           m_ScreenX = 0.0f, m_ScreenY = 0.0f; // screen pixels
-    float                           m_OffsetFactorX = 0.0f, m_OffsetFactorY = 0.0f;
-    int                             m_FontId = 1;
+    bool Focusable() const { return (m_WidgetFlags & FLAG_FOCUSABLE) != 0; }
+    void SetFocusable(bool focusable)
+    {
+        if (focusable)
+            m_WidgetFlags |= FLAG_FOCUSABLE;
+        else
+            m_WidgetFlags &= ~(u32)FLAG_FOCUSABLE;
+    }
+
+    // ---- Input --------------------------------------------------------------------
+    // Turns one controller's masks into handler calls.
+    void UpdateInput(float dt, CJoystick joystick);
+    // Mask 0 removes the repeat.
+    void AutoRepeat(unsigned int mask, float initialDelay, float factor, float minimum);
+    void RestartAutoRepeat();
+    int  Quit() { return HandleQuit(); }
+
+    // ---- Content ------------------------------------------------------------------
+    // The text to show, or null.
+    const char* FinalText() const;
+    // Takes the substitution; null is ignored.
+    void AddTextSubstitution(CTextSubstitution* s);
+    void ClearSubstitutions();
+    // Stores the name and reloads the sprite; null or "" removes it.
+    void SetSprite(const char* name);
+    void LoadSprite();
+    void GetSpriteUVs(vector2& topLeft, vector2& bottomRight) const;
+    void SetSpriteUVs(const vector2& topLeft, const vector2& bottomRight);
+    void SetSpriteAnimTime(float time);
+
+    // ---- Layout ---------------------------------------------------------------------
+    void PlaceAtScreenX(float x);
+    void PlaceAtScreenY(float y);
+    void PlaceAtScreen(float x, float y)
+    {
+        PlaceAtScreenX(x);
+        PlaceAtScreenY(y);
+    }
+    void FinalizeMiscellaneous();
+    void FinalizeX();
+    void FinalizeY();
+    // The natural size of the text in a font (zero for font 0 or no text).
+    vector2 ContentNaturalSize(int fontId) const;
+    // Where a line of text starts in a box of the given width.
+    static float DetermineTextPositionX(float x, ContentLayoutType layout, const char* text, int count, float scale,
+                                        float width, int fontId);
+    static float DetermineTextPositionX(float x, ContentLayoutType layout, const unsigned short* text, int count,
+                                        float scale, float width, int fontId);
+    // Draws the text queued so far for the widget's level.
+    void FlushText();
+
+    // The current screen size in pixels, which layout measures against.
+    static void ScreenPixels(float& width, float& height);
+
+    static float DebugButtonLegendX() { return 40.0f; }
+    static float DebugButtonLegendY() { return 400.0f; }
+
+    // ---- Members, in order --------------------------------------------------------
+    u32                             m_Identifier      = 0;
+    int                             m_Finalized       = 0;
+    float                           m_Age             = 0.0f;
+    u32                             m_WidgetFlags     = 0;
+    int                             m_SpecialBits     = 0;
+    u8                              m_GroupMask       = 0;
+    ContentLayoutType               m_ContentLayoutX  = CONTENT_START_STRETCHED;
+    ContentLayoutType               m_ContentLayoutY  = CONTENT_START_STRETCHED;
+    AcceptCallback                  m_pAcceptCallback = nullptr;
+    float                           m_SizeFraction[2] = {0.0f, 0.0f}; // width, height
+    float                           m_PositionX[2]    = {0.0f, 0.0f}; // position fraction, alignment
+    float                           m_PositionY[2]    = {0.0f, 0.0f};
+    x_std::string                   m_Text;
     CTextId                         m_TextId;
-    float                           m_FX = 0.0f, m_FY = 0.0f;            // "w_fx", "w_fy"
-    u8                              m_BackgroundColor[4] = {0, 0, 0, 0}; // red, green, blue, alpha
-    u8                              m_FillColor[4]       = {0, 0, 0, 0};
-    u8                              m_SecondColor[4]     = {0, 0, 0, 0}; // "w_xc"
-    u8                              m_GroupMask          = 0; // group bits for the directional focus searches
-    float                           m_FinalRect[4]       = {0.0f, 0.0f, 0.0f, 0.0f}; // x, y, width, height on screen
-    x_std::string                   m_Sprite;
-    float                           m_SpriteAnimTime = 0.0f;
-    vector2                         m_SpriteUVs[2]   = {{0.0f, 0.0f}, {1.0f, 1.0f}};
+    CHistoryItem                    m_HistoryItem;
     std::vector<CTextSubstitution*> m_Substitutions;
+    CScreenSprite*                  m_pSprite             = nullptr;
+    float                           m_FontScale[2]        = {1.0f, 1.0f}; // "w_fx", "w_fy"
+    float                           m_DropShadowOffset[2] = {0.0f, 0.0f};
+    float                           m_ScaleCopy[2]        = {1.0f, 1.0f}; // the actor's X and Y scale
+    float                           m_SpriteUV[4]         = {0.0f, 0.0f, 0.0f, 0.0f};
+    int                             m_FontId              = 0; // 0 inherits
+    color                           m_BackgroundColor     = color(0, 0, 0, 0);
+    color                           m_TextColor           = color(0, 0, 0, 0);
+    color                           m_ExtraColor          = color(0, 0, 0, 0); // "w_xc", the font's second colour
+    color                           m_DropShadowColor     = color(0, 0, 0, 255);
+    fcolor3                         m_Color{1.0f, 1.0f, 1.0f};
+    CAutoRepeat*                    m_pAutoRepeat       = nullptr;
+    float                           m_FinalRect[4]      = {0.0f, 0.0f, 0.0f, 0.0f}; // x, y, width, height on screen
+    float                           m_FinalAlpha        = 0.0f;
+    float                           m_FinalTextScale[2] = {0.0f, 0.0f};
+    int                             m_FinalFontId       = 0;
+    color                           m_FinalTextColor    = color(0, 0, 0, 255);
+    color                           m_FinalExtraColor   = color(0, 0, 0, 255);
+    CWidget*                        m_pFocus            = nullptr;
+    x_std::string                   m_SpriteName;
 
-    // Menu items, to be added to a menu or container with AddItem.
-    static CWidget* TextWidget(unsigned int flags, const char* label, Action action)
-    {
-        CWidget* w    = new CWidget(flags, label);
-        w->m_ItemKind = ITEM_TEXT;
-        w->m_pAction  = action;
-        return w;
-    }
-    static CWidget* IntegerWidget(unsigned int flags, const char* label, int* value, const char* format, int low,
-                                  int high)
-    {
-        CWidget* w    = new CWidget(flags, label);
-        w->m_ItemKind = ITEM_INTEGER;
-        w->m_pInteger = value;
-        w->m_Format   = format ? format : "";
-        w->m_Low      = (float)low;
-        w->m_High     = (float)high;
-        w->m_Step     = 1.0f;
-        return w;
-    }
-    static CWidget* FloatWidget(unsigned int flags, const char* label, float* value, const char* format, float low,
-                                float high, float step)
-    {
-        CWidget* w    = new CWidget(flags, label);
-        w->m_ItemKind = ITEM_FLOAT;
-        w->m_pFloat   = value;
-        w->m_Format   = format ? format : "";
-        w->m_Low      = low;
-        w->m_High     = high;
-        w->m_Step     = step;
-        return w;
-    }
-    // Takes the item; returns it.
-    CWidget* AddItem(CWidget* item)
-    {
-        item->m_pOwner = this;
-        m_Items.push_back(item);
-        return item;
-    }
+    static u8            m_DebugDrawOutlines;
+    static color         m_DebugOutlineColor;
+    static const color   White;
+    static const color   NoColor;
+    static const vector2 DefaultScreenSize;
 
-    // An item takes the focus when it and every container above it are
-    // active and it is not a container itself.
-    bool CanTakeFocus() const
-    {
-        if (m_ItemKind == ITEM_CONTAINER)
-            return false;
-        for (const CWidget* w = this; w && w->m_pOwner; w = w->m_pOwner)
-            if (!w->m_Active)
-                return false;
-        return true;
-    }
-    // Every item below, depth first, containers before their items.
-    void ListItems(std::vector<CWidget*>& out) const
-    {
-        for (CWidget* item : m_Items)
-        {
-            out.push_back(item);
-            item->ListItems(out);
-        }
-    }
-    void     ChangeFocus(CWidget* item) { m_pFocus = item; }
-    CWidget* FinalFocus() const { return m_pFocus; }
-    // The first item after from (before it for a negative direction) that
-    // can take the focus, from the first (or last) item when from is null;
-    // null when none can.
-    CWidget* FindFocusAfter(CWidget* from, int direction) const
-    {
-        std::vector<CWidget*> items;
-        ListItems(items);
-        const int n     = (int)items.size();
-        int       start = direction < 0 ? n : -1;
-        for (int i = 0; i < n && from; ++i)
-            if (items[(size_t)i] == from)
-                start = i;
-        for (int k = 1; k <= n; ++k)
-        {
-            const int i = direction < 0 ? start - k : start + k;
-            if (i < 0 || i >= n)
-                break;
-            if (items[(size_t)i]->CanTakeFocus())
-                return items[(size_t)i];
-        }
-        return nullptr;
-    }
-    // Moves a bound value by steps within its range.
-    void Adjust(int steps)
-    {
-        if (m_pInteger)
-            *m_pInteger = (int)Clamp((float)*m_pInteger + (float)steps * m_Step);
-        else if (m_pFloat)
-            *m_pFloat = Clamp(*m_pFloat + (float)steps * m_Step);
-    }
-    void AutoRepeat(unsigned int mask, float first, float rate, float fastest)
-    {
-        m_RepeatMask     = mask;
-        m_RepeatTimes[0] = first;
-        m_RepeatTimes[1] = rate;
-        m_RepeatTimes[2] = fastest;
-    }
+    static const CProperty m_MemberProperties[];
 
-    ItemKind              m_ItemKind = ITEM_CONTAINER;
-    bool                  m_Active   = true;
-    int                   m_Choice   = 0;
-    CWidget*              m_pOwner   = nullptr;
-    CWidget*              m_pFocus   = nullptr;
-    std::vector<CWidget*> m_Items;
-    Action                m_pAction  = nullptr;
-    int*                  m_pInteger = nullptr;
-    float*                m_pFloat   = nullptr;
-    x_std::string         m_Format;
-    float                 m_Low = 0.0f, m_High = 0.0f, m_Step = 0.0f;
-    float                 m_Layout[6]      = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
-    unsigned int          m_RepeatMask     = 0;
-    float                 m_RepeatTimes[3] = {0.0f, 0.0f, 0.0f};
+protected:
+    void Initialize();
 
 private:
     enum Direction
@@ -245,5 +297,8 @@ private:
         SEARCH_RIGHT,
     };
     CWidget* FindFocus(Direction direction, float tolerance, int wrap, int group) const;
-    float    Clamp(float v) const { return v < m_Low ? m_Low : v > m_High ? m_High : v; }
 };
+
+// Puts a folder named after the current language in front of the file
+// name: "a/b.tga" becomes "a\French/b.tga".
+void ConvertToLanguageSpecificResourceName(x_std::string& name);

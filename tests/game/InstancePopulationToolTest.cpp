@@ -246,7 +246,7 @@ TEST_F(InstanceToolTest, APlacedCopyTakesTheBrushPositionButItsStartingRotationA
 
 TEST_F(InstanceToolTest, TheMenuShowsWhatAppliesAndEditsALight)
 {
-    auto active = [this](int choice) { return m_Tool->Item(choice)->m_Active; };
+    auto active = [this](int choice) { return !m_Tool->Item(choice)->IsHidden(); };
     EXPECT_TRUE(active(CTool::CHOICE_COPY));
     EXPECT_FALSE(active(CTool::CHOICE_PLACE_COPY));
     EXPECT_FALSE(active(CTool::CHOICE_SAVE)); // nothing to save yet
@@ -260,7 +260,7 @@ TEST_F(InstanceToolTest, TheMenuShowsWhatAppliesAndEditsALight)
     EXPECT_FALSE(active(CTool::CHOICE_COPY));
     EXPECT_TRUE(active(CTool::CHOICE_SAVE));
     EXPECT_EQ(m_Tool->Prompt(), "Place a copy or drop actor");
-    EXPECT_TRUE(m_Tool->FinalFocus()->CanTakeFocus());
+    EXPECT_FALSE(m_Tool->FinalFocus()->IsHidden());
     m_Tool->HandleDropActor();
 
     // A light's colours and intensity follow the menu values.
@@ -274,16 +274,17 @@ TEST_F(InstanceToolTest, TheMenuShowsWhatAppliesAndEditsALight)
     m_Tool->UpdateMenuChoices();
     EXPECT_TRUE(active(CTool::CHOICE_DONE_MODIFYING));
     EXPECT_FALSE(active(CTool::CHOICE_MOVE));
-    CWidget* red = m_Tool->m_Items[8]->m_Items[0];
-    EXPECT_EQ(*red->m_pInteger, 255);
-    EXPECT_TRUE(red->CanTakeFocus());
+    // The colour group follows its "Color..." row; its first row is red.
+    CWidget* group = static_cast<CWidget*>(m_Tool->GetChild(8));
+    CWidget* red   = static_cast<CWidget*>(group->GetChild(0));
+    EXPECT_FALSE(group->IsHidden());
     m_Tool->ChangeFocus(red);
     m_Tool->HandleButtonsJustPressed(0x10, 0x10); // L1 counts as left
     m_Tool->Update(0.1f);
     EXPECT_NEAR(light->Color().r, 254.0f / 255.0f, 1e-6f);
     EXPECT_EQ(light->Strength(), 2.0f);
     m_Tool->HandleDoneModifyingActor();
-    EXPECT_FALSE(red->CanTakeFocus());
+    EXPECT_TRUE(group->IsHidden());
 }
 
 TEST_F(InstanceToolTest, SavingNothingWritesNothingAndTheStarterMenuStopsTheTool)
@@ -295,7 +296,7 @@ TEST_F(InstanceToolTest, SavingNothingWritesNothingAndTheStarterMenuStopsTheTool
     // With the tool's demon alive the starter offers to stop it; accepting
     // makes the tool quit at its next update, demon and all.
     CInstanceToolStarterDebugMenu starter{CJoystick()};
-    EXPECT_STREQ(starter.FinalFocus()->m_Name.c_str(), "Stop demon");
+    EXPECT_STREQ(starter.FinalFocus()->m_Text.c_str(), "Stop demon");
     CActor* demon = CTool::Demon();
     starter.HandleAccept();
     EXPECT_TRUE(CTool::m_bQuit);
@@ -304,5 +305,5 @@ TEST_F(InstanceToolTest, SavingNothingWritesNothingAndTheStarterMenuStopsTheTool
     EXPECT_TRUE(demon->HasEnded());
     EXPECT_EQ(CTool::Demon(), nullptr);
     CInstanceToolStarterDebugMenu again{CJoystick()};
-    EXPECT_STREQ(again.FinalFocus()->m_Name.c_str(), "Start demon");
+    EXPECT_STREQ(again.FinalFocus()->m_Text.c_str(), "Start demon");
 }

@@ -22,7 +22,7 @@ public:
     void HandleCause(short cause, CActor* other, const void* data) override
     {
         if (cause == 24 && s_Causes)
-            s_Causes->push_back(m_Name.c_str() + std::string(*static_cast<const int*>(data) ? "+" : "-"));
+            s_Causes->push_back(m_Text.c_str() + std::string(*static_cast<const int*>(data) ? "+" : "-"));
         CWidget::HandleCause(cause, other, data);
     }
 };
@@ -53,6 +53,7 @@ protected:
         w->m_FinalRect[1] = y;
         w->m_FinalRect[2] = 80.0f;
         w->m_FinalRect[3] = 20.0f;
+        w->m_Finalized    = 1; // placed by hand
         actors[name]      = level.AddActor(w, nullptr);
     }
     std::string Name(const CActor* a) const

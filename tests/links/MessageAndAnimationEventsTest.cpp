@@ -46,10 +46,12 @@ TEST_F(MessageTest, ShowsATextMessageUnlessSuppressed)
     ASSERT_EQ(shown.size(), 2u);
     for (CTextMessage* m : shown)
     {
-        EXPECT_EQ(m->m_Name, "Door open");
-        EXPECT_EQ(m->m_ScaleX, 1.5f);
-        EXPECT_EQ(m->m_ScreenX, 100.0f);
-        EXPECT_EQ(m->m_ScreenY, 50.0f);
+        EXPECT_EQ(m->m_Text, "Door open");
+        EXPECT_EQ(m->m_FontScale[0], 1.5f);
+        // Left edge and bottom edge at the given screen pixels.
+        m->Finalize();
+        EXPECT_FLOAT_EQ(m->m_FinalRect[0], 100.0f);
+        EXPECT_FLOAT_EQ(m->m_FinalRect[1] + m->m_FinalRect[3], 50.0f);
     }
     EXPECT_EQ(Narrations(), std::vector<std::string>(2, "Display message for  2.00S: 'Door open'"));
 

@@ -5,6 +5,7 @@
 #include "data/text/TextGroups.h"
 #include "debug/RunTimeWarningsDebugMenu.h"
 #include "game/Histories.h"
+#include "render/ScreenSprite.h"
 #include "support/ScopedGlobals.h"
 #include "ui/Widget.h"
 
@@ -12,10 +13,10 @@
 
 namespace
 {
-std::string Bytes(const u8 (&c)[4])
+std::string Bytes(color c)
 {
     char text[16];
-    std::snprintf(text, sizeof(text), "%d,%d,%d,%d", c[0], c[1], c[2], c[3]);
+    std::snprintf(text, sizeof(text), "%d,%d,%d,%d", c.r, c.g, c.b, c.a);
     return text;
 }
 std::string WidgetNum(float f)
@@ -38,20 +39,20 @@ protected:
     {
         vector2 a, b;
         w.GetSpriteUVs(a, b);
-        return "text '" + std::string(w.m_Name.c_str()) + "' id " + std::to_string(w.m_TextId.m_Id) + " size " +
-               WidgetNum(w.m_FX) + "x" + WidgetNum(w.m_FY) + " font " + std::to_string(w.m_FontId) + " fill " +
-               Bytes(w.m_FillColor) + " line " + Bytes(w.m_SecondColor) + " back " + Bytes(w.m_BackgroundColor) +
-               " sprite '" + std::string(w.m_Sprite.c_str()) + "' anim " + WidgetNum(w.m_SpriteAnimTime) + " uv " +
-               WidgetNum(a.x) + "," + WidgetNum(a.y) + "," + WidgetNum(b.x) + "," + WidgetNum(b.y);
+        return "text '" + std::string(w.m_Text.c_str()) + "' id " + std::to_string(w.m_TextId.m_Id) + " size " +
+               WidgetNum(w.m_FontScale[0]) + "x" + WidgetNum(w.m_FontScale[1]) + " font " + std::to_string(w.m_FontId) +
+               " fill " + Bytes(w.m_TextColor) + " line " + Bytes(w.m_ExtraColor) + " back " +
+               Bytes(w.m_BackgroundColor) + " sprite '" + std::string(w.m_SpriteName.c_str()) + "' anim " +
+               (w.m_pSprite ? WidgetNum(w.m_pSprite->m_Time) : std::string("none")) + " uv " + WidgetNum(a.x) + "," +
+               WidgetNum(a.y) + "," + WidgetNum(b.x) + "," + WidgetNum(b.y);
     }
     // A widget with something in every field the event writes.
     static void Dress(CWidget& w)
     {
-        w.m_Name = "old";
-        w.m_FX = w.m_FY = 2.0f;
-        w.m_FontId      = 3;
-        for (int i = 0; i < 4; i++)
-            w.m_FillColor[i] = w.m_SecondColor[i] = w.m_BackgroundColor[i] = u8(10 + i);
+        w.m_Text         = "old";
+        w.m_FontScale[0] = w.m_FontScale[1] = 2.0f;
+        w.m_FontId                          = 3;
+        w.m_TextColor = w.m_ExtraColor = w.m_BackgroundColor = color(10, 11, 12, 13);
         w.SetSprite("box");
         w.SetSpriteAnimTime(0.5f);
         w.SetSpriteUVs(vector2(0.25f, 0.5f), vector2(0.75f, 1.0f));
@@ -90,8 +91,9 @@ TEST_F(WidgetEventTest, KeysWriteTheWidgetsFields)
          "sprite 'box' anim 0.5 uv 0.25,0.5,0.75,1"},
         // Red, green and blue 0: not set, whatever the alpha.
         {"*w_fc = -16777216 *w_bc = -16777216", kDressed},
+        // Without a sprite there is no animation time to show.
         {"*w_bm = \"none\"", "text 'old' id 0 size 2x2 font 3 fill 10,11,12,13 line 10,11,12,13 back 10,11,12,13 "
-                             "sprite '' anim 0.5 uv 0.25,0.5,0.75,1"},
+                             "sprite '' anim none uv 0.25,0.5,0.75,1"},
         {"*w_bm = \"ring\" *w_at = 0",
          "text 'old' id 0 size 2x2 font 3 fill 10,11,12,13 line 10,11,12,13 back 10,11,12,13 "
          "sprite 'ring' anim 0 uv 0.25,0.5,0.75,1"},

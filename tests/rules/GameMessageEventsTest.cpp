@@ -115,7 +115,7 @@ TEST_F(MessageEventsTest, DebugDisplayMessageIsMarkedOnce)
         [&](CActor* a)
         {
             if (auto* m = dynamic_cast<CTextMessage*>(a))
-                shown.push_back(m->m_Name.c_str());
+                shown.push_back(m->m_Text.c_str());
         });
     EXPECT_EQ(shown, std::vector<std::string>(4, "Hello\n(debug)"));
 }

@@ -104,33 +104,35 @@ TEST_F(MessageBufferTest, MessagesShowOneAfterAnotherForTheirOwnTimesAndFadeIn)
     CWidget* shown = buffer.ShownWidget();
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->m_pLevel, &m_Level);
-    EXPECT_EQ(shown->m_Name, x_std::string("first"));
-    EXPECT_FLOAT_EQ(shown->m_ScreenX, 100.0f);
-    EXPECT_FLOAT_EQ(shown->m_ScreenY, 200.0f);
-    EXPECT_FLOAT_EQ(shown->m_OffsetFactorX, 0.0f);  // left
-    EXPECT_FLOAT_EQ(shown->m_OffsetFactorY, -1.0f); // bottom
-    EXPECT_FLOAT_EQ(shown->m_ScaleX, 1.5f);
-    EXPECT_FLOAT_EQ(shown->m_FY, 1.5f);
+    EXPECT_EQ(shown->m_Text, x_std::string("first"));
+    EXPECT_FLOAT_EQ(shown->m_PositionX[1], 0.0f);  // left
+    EXPECT_FLOAT_EQ(shown->m_PositionY[1], -1.0f); // bottom
+    EXPECT_FLOAT_EQ(shown->m_FontScale[0], 1.5f);
+    EXPECT_FLOAT_EQ(shown->m_FontScale[1], 1.5f);
     EXPECT_EQ(shown->m_FontId, 3);
-    EXPECT_FLOAT_EQ(shown->m_Alpha, 0.0f);
+    EXPECT_FLOAT_EQ(shown->Alpha(), 0.0f);
+    // Its left edge and bottom edge sit at the message's screen pixels.
+    shown->Finalize();
+    EXPECT_FLOAT_EQ(shown->m_FinalRect[0], 100.0f);
+    EXPECT_FLOAT_EQ(shown->m_FinalRect[1] + shown->m_FinalRect[3], 200.0f);
 
     buffer.Update(0.4f);
-    EXPECT_FLOAT_EQ(shown->m_Alpha, 0.4f);
+    EXPECT_FLOAT_EQ(shown->Alpha(), 0.4f);
     buffer.Update(0.4f);
-    EXPECT_FLOAT_EQ(shown->m_Alpha, 0.8f);
+    EXPECT_FLOAT_EQ(shown->Alpha(), 0.8f);
     EXPECT_EQ(buffer.ShownWidget(), shown);
     buffer.Update(0.4f); // 1.2 s: the first is done
     EXPECT_TRUE(shown->HasEnded());
     CWidget* next = buffer.ShownWidget();
     ASSERT_NE(next, nullptr);
-    EXPECT_EQ(next->m_Name, x_std::string("second"));
-    EXPECT_FLOAT_EQ(next->m_OffsetFactorX, -0.5f); // centred both ways
-    EXPECT_FLOAT_EQ(next->m_OffsetFactorY, -0.5f);
-    EXPECT_FLOAT_EQ(next->m_Layout[0], 1.0f);
-    EXPECT_FLOAT_EQ(next->m_Alpha, 0.0f);
+    EXPECT_EQ(next->m_Text, x_std::string("second"));
+    EXPECT_FLOAT_EQ(next->m_PositionX[1], -0.5f); // centred both ways
+    EXPECT_FLOAT_EQ(next->m_PositionY[1], -0.5f);
+    EXPECT_EQ(next->m_ContentLayoutX, CWidget::CONTENT_CENTRED);
+    EXPECT_FLOAT_EQ(next->Alpha(), 0.0f);
     buffer.Update(0.3f);
     buffer.Update(0.3f);
-    EXPECT_FLOAT_EQ(next->m_Alpha, 0.6f);
+    EXPECT_FLOAT_EQ(next->Alpha(), 0.6f);
     EXPECT_TRUE(next->HasEnded());
     EXPECT_EQ(buffer.ShownWidget(), nullptr);
     EXPECT_TRUE(buffer.m_Queue.empty());

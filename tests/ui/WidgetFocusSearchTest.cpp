@@ -34,6 +34,7 @@ protected:
         w->m_FinalRect[1] = y;
         w->m_FinalRect[2] = 50.0f;
         w->m_FinalRect[3] = 20.0f;
+        w->m_Finalized    = 1; // placed by hand
         level.AddActor(w, nullptr);
         widgets[name] = w;
         return w;
@@ -78,7 +79,7 @@ TEST_F(WidgetFocusSearch, NearestAlongTheDirectionWithinTheBand)
                                : c.direction == 'D' ? w->FindFocusBelow(c.tolerance, c.wrap, c.group)
                                : c.direction == 'L' ? w->FindFocusLeft(c.tolerance, c.wrap, c.group)
                                                     : w->FindFocusRight(c.tolerance, c.wrap, c.group);
-        EXPECT_STREQ(found ? found->m_Name.c_str() : "", c.found)
+        EXPECT_STREQ(found ? found->m_Text.c_str() : "", c.found)
             << c.from << " " << c.direction << " tolerance " << c.tolerance << " wrap " << c.wrap << " group "
             << c.group;
     }
@@ -89,10 +90,10 @@ TEST_F(WidgetFocusSearch, FocusableFlagIsBitOneOfTheFlagWord)
     CWidget& n = *widgets["N"];
     EXPECT_FALSE(n.Focusable());
     n.SetFocusable(true);
-    EXPECT_EQ(n.m_Kind, 1u);
-    EXPECT_STREQ(widgets["W"]->FindFocusRight(1, 0, 0)->m_Name.c_str(), "N");
+    EXPECT_EQ(n.m_WidgetFlags, 1u);
+    EXPECT_STREQ(widgets["W"]->FindFocusRight(1, 0, 0)->m_Text.c_str(), "N");
     CWidget loose(CWidget::FLAG_FOCUSABLE | 0x8, "loose");
     loose.SetFocusable(false);
-    EXPECT_EQ(loose.m_Kind, 0x8u);
+    EXPECT_EQ(loose.m_WidgetFlags, 0x8u);
     EXPECT_EQ(loose.FindFocusRight(1, 1, 0), nullptr); // in no level
 }

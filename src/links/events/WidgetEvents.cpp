@@ -80,7 +80,7 @@ void CWidgetLinkEvent::Apply(CActor*, CActor*, CActor* target) const
     }
     NarrateLink(target, "Widget");
     if (!m_Text.empty())
-        widget->m_Name = m_Text;
+        widget->m_Text = m_Text;
     if (m_TextId.m_Id)
     {
         CTextId id = m_TextId;
@@ -89,26 +89,27 @@ void CWidgetLinkEvent::Apply(CActor*, CActor*, CActor* target) const
         widget->m_TextId = id;
     }
     if (m_SizeX >= 0.0f)
-        widget->m_FX = m_SizeX;
+        widget->m_FontScale[0] = m_SizeX;
     if (m_SizeY >= 0.0f)
-        widget->m_FY = m_SizeY;
+        widget->m_FontScale[1] = m_SizeY;
     if (m_FontId)
         widget->m_FontId = m_FontId;
     if (IsSet(m_FillColor))
-        for (int i = 0; i < 4; i++)
-            widget->m_FillColor[i] = m_FillColor[i];
+        widget->m_TextColor = color(m_FillColor[0], m_FillColor[1], m_FillColor[2], m_FillColor[3]);
     if (IsSet(m_LineColor))
-        for (int i = 0; i < 4; i++)
-            widget->m_SecondColor[i] = m_LineColor[i];
+        widget->m_ExtraColor = color(m_LineColor[0], m_LineColor[1], m_LineColor[2], m_LineColor[3]);
     if (m_BackgroundAlpha >= 0.0f)
     {
         // Held to 0..1 so that the byte never wraps.
-        const float alpha            = m_BackgroundAlpha > 1.0f ? 1.0f : m_BackgroundAlpha;
-        widget->m_BackgroundColor[3] = u8(alpha * 255.99899f);
+        const float alpha           = m_BackgroundAlpha > 1.0f ? 1.0f : m_BackgroundAlpha;
+        widget->m_BackgroundColor.a = u8(alpha * 255.99899f);
     }
     if (IsSet(m_BackgroundColor))
-        for (int i = 0; i < 3; i++)
-            widget->m_BackgroundColor[i] = m_BackgroundColor[i];
+    {
+        widget->m_BackgroundColor.r = m_BackgroundColor[0];
+        widget->m_BackgroundColor.g = m_BackgroundColor[1];
+        widget->m_BackgroundColor.b = m_BackgroundColor[2];
+    }
     if (!m_Sprite.empty())
     {
         NarrateLink(target, "Widget: use %s", m_Sprite.c_str());
