@@ -41,7 +41,7 @@ unsigned int CBitVariableWidget::Read() const
 
 void CBitVariableWidget::Update(float dt)
 {
-    m_pValue->SetText((Read() & m_Mask) ? "Yes" : "No");
+    m_pValue->m_Text = (Read() & m_Mask) ? "Yes" : "No";
     CTextValuePairWidget::Update(dt);
 }
 

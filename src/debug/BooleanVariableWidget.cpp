@@ -18,7 +18,7 @@ CBooleanVariableWidget::~CBooleanVariableWidget() = default;
 void CBooleanVariableWidget::Update(float dt)
 {
     if (m_pVariable)
-        m_pValue->SetText(YesOrNo(*m_pVariable != 0, m_Inverted != 0));
+        m_pValue->m_Text = YesOrNo(*m_pVariable != 0, m_Inverted != 0);
     CTextValuePairWidget::Update(dt);
 }
 
@@ -40,7 +40,7 @@ CBooleanVariableWidget2::~CBooleanVariableWidget2() = default;
 void CBooleanVariableWidget2::Update(float dt)
 {
     if (m_pVariable)
-        m_pValue->SetText(YesOrNo(*m_pVariable, m_Inverted));
+        m_pValue->m_Text = YesOrNo(*m_pVariable, m_Inverted);
     CTextValuePairWidget::Update(dt);
 }
 

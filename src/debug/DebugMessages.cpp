@@ -1,8 +1,8 @@
 #include "debug/DebugMessages.h"
 
 #include "base/x_printf.h"
-#include "debug/DebugSettings.h"
 #include "data/text/Fonts.h"
+#include "debug/DebugSettings.h"
 #include "game/Game.h"
 
 #include <cstdarg>
@@ -239,8 +239,9 @@ void CDebugMessages::Render() const
     const CFont* font = g_Game && g_Game->m_pFonts ? g_Game->m_pFonts->Font(kDebugFontId) : nullptr;
     if (!font)
         return;
-    Place(*font, (f32)g_Game->ScreenWidth(), (f32)g_Game->ScreenHeight(),
-          [](f32 x, f32 y, const char* text, color c, void* context)
-          { ((const CFont*)context)->PrintString(x, y, text, c, 1.0f, 1.0f, 0, 0, 0, 0, nullptr); },
-          (void*)font);
+    Place(
+        *font, (f32)g_Game->ScreenWidth(), (f32)g_Game->ScreenHeight(),
+        [](f32 x, f32 y, const char* text, color c, void* context)
+        { ((const CFont*)context)->PrintString(x, y, text, c, 1.0f, 1.0f, 0, 0, 0, 0, nullptr); },
+        (void*)font);
 }

@@ -33,10 +33,10 @@ void CIntegerEnumerationVariableWidget::Update(float dt)
     {
         char shown[256 + 16];
         x_sprintf(shown, "%s(%i)", text, *m_pVariable);
-        m_pValue->SetText(shown);
+        m_pValue->m_Text = shown;
     }
     else
-        m_pValue->SetText(text);
+        m_pValue->m_Text = text;
 }
 
 int CIntegerEnumerationVariableWidget::HandleLeft()

@@ -20,8 +20,10 @@ CTimedDebugMessage::CTimedDebugMessage(const char* text, float seconds) : CWidge
     SetDebugName("<debug message>");
     if (CActorTimers* timers = CActorTimers::AddTimers(*this))
         timers->SetTimer(seconds);
-    SetPositionX(0.5f, -0.5f);
-    SetPositionY(1.0f, -2.0f);
+    m_PositionX[0] = 0.5f;
+    m_PositionX[1] = -0.5f;
+    m_PositionY[0] = 1.0f;
+    m_PositionY[1] = -2.0f;
 }
 
 CTimedDebugMessage::~CTimedDebugMessage()
@@ -53,7 +55,7 @@ void CTimedDebugMessage::Update(float dt)
     if (m_Messages)
     {
         float whole = 0.0f, before = 0.0f;
-        bool  seen  = false;
+        bool  seen = false;
         for (const CTimedDebugMessage* m : *m_Messages)
         {
             if (m->m_pLevel != m_pLevel)
@@ -64,7 +66,8 @@ void CTimedDebugMessage::Update(float dt)
             if (!seen)
                 before += share;
         }
-        SetPositionY(kBlockBottom - whole + before, 0.0f);
+        m_PositionY[0] = kBlockBottom - whole + before;
+        m_PositionY[1] = 0.0f;
     }
     CWidget::Update(dt);
 }

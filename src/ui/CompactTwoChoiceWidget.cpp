@@ -1,9 +1,8 @@
 #include "ui/CompactTwoChoiceWidget.h"
 
 CCompactTwoChoiceWidget::CCompactTwoChoiceWidget(const char* question, CWidget* owner, int choice, Callback yes,
-                                                 Callback no, Callback cancel, const char* yesText,
-                                                 const char* noText)
-    : CWidget(FLAG_FOCUSABLE | FLAG_LEFT_RIGHT_FOCUS_WRAP | FLAG_QUIT_AFTER_CANCEL | FLAG_QUIT_AFTER_ACCEPT |
+                                                 Callback no, Callback cancel, const char* yesText, const char* noText)
+    : CWidget(FLAG_FOCUSABLE | FLAG_LEFT_RIGHT_WRAP | FLAG_QUIT_AFTER_CANCEL | FLAG_QUIT_AFTER_ACCEPT |
                   FLAG_END_ON_QUIT,
               nullptr),
       m_pYesCallback(yes), m_pNoCallback(no), m_pCancelCallback(cancel), m_pOwner(owner)

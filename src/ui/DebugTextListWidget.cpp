@@ -1,8 +1,8 @@
 #include "ui/DebugTextListWidget.h"
 
 CDebugTextListWidget::CDebugTextListWidget(unsigned int flags, int rows, int* unused, int* selection)
-    : CWidget(flags | FLAG_FOCUSABLE | FLAG_UP_DOWN_FOCUS, nullptr), m_RowCount(rows > 0 ? rows : 0),
-      m_pUnused(unused), m_pSelection(selection)
+    : CWidget(flags | FLAG_FOCUSABLE | FLAG_UP_DOWN, nullptr), m_RowCount(rows > 0 ? rows : 0), m_pUnused(unused),
+      m_pSelection(selection)
 {
     for (int k = 0; k < m_RowCount; ++k)
     {
@@ -58,7 +58,7 @@ void CDebugTextListWidget::Update(float dt)
     CWidget::Update(dt);
     for (int k = 0; k < (int)m_Rows.size(); ++k)
     {
-        const int line = m_FirstShown + k;
-        m_Rows[(size_t)k]->SetText(line < m_Lines.size() ? m_Lines[line].c_str() : " ");
+        const int line            = m_FirstShown + k;
+        m_Rows[(size_t)k]->m_Text = line < m_Lines.size() ? m_Lines[line].c_str() : " ";
     }
 }

@@ -28,11 +28,11 @@ public:
     // Selects line I (clamped to the lines) and scrolls it into the rows.
     void SetPosition(int i);
 
-    int                    m_Position   = 0;
-    int                    m_FirstShown = 0;
-    int                    m_RowCount   = 0;
-    x_std::strings         m_Lines;
-    int*                   m_pUnused    = nullptr;
-    int*                   m_pSelection = nullptr;
-    std::vector<CWidget*>  m_Rows; // the children, in order
+    int                   m_Position   = 0;
+    int                   m_FirstShown = 0;
+    int                   m_RowCount   = 0;
+    x_std::strings        m_Lines;
+    int*                  m_pUnused    = nullptr;
+    int*                  m_pSelection = nullptr;
+    std::vector<CWidget*> m_Rows; // the children, in order
 };

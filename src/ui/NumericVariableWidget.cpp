@@ -57,7 +57,7 @@ template <class T> void CNumericVariableWidget<T>::Update(float dt)
         return;
     char text[128];
     Print(text, (int)sizeof(text), m_Format, *m_pVariable);
-    m_pValue->SetText(text);
+    m_pValue->m_Text = text;
 }
 
 template <class T> int CNumericVariableWidget<T>::HandleLeft()
@@ -84,7 +84,7 @@ template <class T> int CNumericVariableWidget<T>::HandleRight()
     if (!m_pVariable || StepMovesNothing(delta))
         return 1;
     *m_pVariable = Narrow((W)*m_pVariable + delta);
-    if (m_Minimum < m_Maximum && *m_pVariable > m_Maximum)
+    if (m_Minimum<m_Maximum&& * m_pVariable> m_Maximum)
     {
         *m_pVariable = m_Minimum;
         RestartAutoRepeat();

@@ -8,8 +8,8 @@
 template <class T> class CNumericVariableWidget : public CTextValuePairWidget
 {
 public:
-    CNumericVariableWidget(unsigned int flags, const char* label, const char* format, T* variable, T minimum,
-                           T maximum, T step);
+    CNumericVariableWidget(unsigned int flags, const char* label, const char* format, T* variable, T minimum, T maximum,
+                           T step);
     ~CNumericVariableWidget() override;
 
     static inline const dynamic_cast_info_type m_dynamic_cast_info{&CTextValuePairWidget::m_dynamic_cast_info};
