@@ -485,8 +485,6 @@ void CLevel::RemoveFromRenderList(CActor& actor)
     actor.m_RenderListIndex = 0;
 }
 
-// Stand-in until the interface code's timed message widgets: the text goes to
-// the game's corner messages for the same time.
 void CLevel::DisplayDebugMessage(const char* text, float seconds)
 {
     if (text)
