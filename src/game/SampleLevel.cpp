@@ -101,7 +101,7 @@ void FeedNamedBehaviours(CLevel& level, CCamera* main, const char* name)
 // its width, the first focused.
 void MakeSampleMenu(CLevel& level)
 {
-    CActor* actor = level.FindActor("SampleMenu");
+    CActor*  actor = level.FindActor("SampleMenu");
     CWidget* panel =
         actor && CActor::dynamic_cast_type_is_in_hierarchy(&CWidget::m_dynamic_cast_info, actor->dynamic_cast_info())
             ? static_cast<CWidget*>(actor)
