@@ -18,6 +18,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <optional>
 
 u8            CWidget::m_DebugDrawOutlines = 0;
 color         CWidget::m_DebugOutlineColor = color(255, 255, 0, 255);
@@ -96,15 +97,17 @@ color WidgetTinted(color c, const fcolor3& tint)
 
 bool WidgetRgbZero(color c) { return c.r == 0 && c.g == 0 && c.b == 0; }
 
-// 16-bit text after its 0xFF byte, copied to aligned units.
+// 16-bit text after its 0xFF byte, copied to aligned units. No more than
+// READABLE bytes after the lead byte are read: an odd or unterminated text
+// must not run past its end.
 class CWidgetWideText
 {
 public:
-    explicit CWidgetWideText(const char* text)
+    CWidgetWideText(const char* text, size_t readable)
     {
         const u8* p = (const u8*)text + 1;
         size_t    n = 0;
-        while (p[2 * n] || p[2 * n + 1])
+        while (2 * n + 1 < readable && (p[2 * n] || p[2 * n + 1]))
             ++n;
         m_Units.resize(n + 1);
         std::memcpy(m_Units.data(), p, 2 * n);
@@ -823,8 +826,8 @@ void ConvertToLanguageSpecificResourceName(x_std::string& name)
     const char* last   = back > slash ? back : slash;
     if (!last || !folder)
         return;
-    const size_t  at = (size_t)(last - s);
-    x_std::string result(s, at);
+    x_std::string result;
+    result.assign(s, (x_std::string::size_type)(last - s));
     result += "\\";
     result += folder;
     result += last;
@@ -1009,6 +1012,11 @@ void CWidget::FinalizeY()
         m_FinalRect[1] = base + reference * m_PositionY[0] + height * m_PositionY[1];
 }
 
+size_t CWidget::ReadableAfterLead(const char* text) const
+{
+    return text == m_Text.c_str() ? (size_t)m_Text.length() : (size_t)-1;
+}
+
 vector2 CWidget::ContentNaturalSize(int fontId) const
 {
     const char*  text = fontId ? FinalText() : nullptr;
@@ -1020,7 +1028,7 @@ vector2 CWidget::ContentNaturalSize(int fontId) const
     const bool  multi = (m_WidgetFlags & FLAG_MULTI_LINE) != 0;
     if ((u8)text[0] == 0xFF)
     {
-        const CWidgetWideText wide(text);
+        const CWidgetWideText wide(text, ReadableAfterLead(text));
         const u16*            units = wide.Units();
         if (!multi)
         {
@@ -1139,14 +1147,15 @@ void CWidget::Render()
             }
     if (DebugSettings::Show.m_Markers && m_DebugDrawOutlines)
     {
-        const float   x = m_FinalRect[0], y = m_FinalRect[1], r = x + m_FinalRect[2], b = y + m_FinalRect[3];
-        const vector3 corners[8] = {{x, y, 0.0f}, {r, y, 0.0f}, {r, y, 0.0f}, {r, b, 0.0f},
-                                    {r, b, 0.0f}, {x, b, 0.0f}, {x, b, 0.0f}, {x, y, 0.0f}};
-        const color   colours[8] = {m_DebugOutlineColor, m_DebugOutlineColor, m_DebugOutlineColor, m_DebugOutlineColor,
-                                    m_DebugOutlineColor, m_DebugOutlineColor, m_DebugOutlineColor, m_DebugOutlineColor};
+        // One pixel wide along the inside of the rectangle.
+        const float x = m_FinalRect[0], y = m_FinalRect[1], w = m_FinalRect[2], h = m_FinalRect[3];
+        const color c = m_DebugOutlineColor;
         DRAW_SetMode(0x05555553);
         DRAW_SetTexture(nullptr);
-        DRAW_Lines(4, corners, colours);
+        DRAW_Rectangle(x, y, 0.0f, w, 1.0f, c, c, c, c);
+        DRAW_Rectangle(x, y + h - 1.0f, 0.0f, w, 1.0f, c, c, c, c);
+        DRAW_Rectangle(x, y, 0.0f, 1.0f, h, c, c, c, c);
+        DRAW_Rectangle(x + w - 1.0f, y, 0.0f, 1.0f, h, c, c, c, c);
     }
 }
 
@@ -1223,10 +1232,12 @@ void CWidget::RenderText(const char* text, color c, float offsetX, float offsetY
     const bool  multi     = (m_WidgetFlags & FLAG_MULTI_LINE) != 0;
     const float line      = WidgetLineHeight(*font);
 
-    CWidgetWideText wideText(wide ? text : "\xFF");
-    const u16*      units  = wideText.Units();
-    const int       length = wide ? wideText.Length() : (int)std::strlen(text);
-    auto            at     = [&](int i) -> unsigned { return wide ? units[i] : (u8)text[i]; };
+    std::optional<CWidgetWideText> wideText;
+    if (wide)
+        wideText.emplace(text, ReadableAfterLead(text));
+    const u16* units  = wide ? wideText->Units() : nullptr;
+    const int  length = wide ? wideText->Length() : (int)std::strlen(text);
+    auto       at     = [&](int i) -> unsigned { return wide ? units[i] : (u8)text[i]; };
 
     if (m_ContentLayoutY == CONTENT_CENTRED || m_ContentLayoutY == CONTENT_END)
     {

@@ -300,6 +300,8 @@ private:
         SEARCH_RIGHT,
     };
     CWidget* FindFocus(Direction direction, float tolerance, int wrap, int group) const;
+    // How many bytes after a 16-bit text's lead byte may be read.
+    size_t ReadableAfterLead(const char* text) const;
 };
 
 // Puts a folder named after the current language in front of the file
