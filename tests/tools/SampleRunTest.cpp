@@ -730,6 +730,35 @@ TEST_F(SampleRun, TheSkyStaysRoundTheCameraAndTheTimedMessageShows)
     EXPECT_GE(shown, 3);
 }
 
+// The sample line (the sample group's first message, gold with a rust
+// outline, from (40, 360)) is a text widget of Begin (Begin/SampleLine.ati):
+// it shows while Begin is on the stack and not while Begin is on standby
+// (frames 326 to 477). The lower-right corner line (the game's memory line)
+// is printed in the debug font, one debug-font line (ten pixels) high with
+// its bottom at 0.9 of the screen height (row 403) and its right end at 0.9
+// of the width (column 576); on the text-only screen of frame 360 nothing
+// else lies there.
+TEST_F(SampleRun, TheSampleLineIsBeginsWidgetAndTheCornerLinesUseTheDebugFont)
+{
+    auto count = [](const ImagePixels& p, int top, int bottom, int left, int right, auto&& test)
+    {
+        int n = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x)
+                n += test(p.pixels[(size_t)(y * p.width + x)]);
+        return n;
+    };
+    auto gold = [](const color& c) { return c.r > 200 && c.g > 120 && c.b < 120 && c.r - c.b > 80; };
+    auto lit  = [](const color& c) { return c.r + c.g + c.b > 300; };
+    EXPECT_GT(count(Frame(240), 360, 392, 40, 620, gold), 400);
+    EXPECT_GT(count(Frame(500), 360, 392, 40, 620, gold), 400);
+    const ImagePixels standby = Frame(360);
+    EXPECT_LT(count(standby, 360, 392, 40, 620, gold), 20);
+    EXPECT_GT(count(standby, 392, 404, 330, 576, lit), 150);
+    EXPECT_LT(count(standby, 370, 392, 330, 576, lit), 5);
+    EXPECT_LT(count(standby, 370, 420, 578, 640, lit), 5);
+}
+
 // A short movie (sample/MOVIES/intro.movie.txt) plays in front of the game
 // 2.8 seconds into the Second level's clock, while Begin is on standby:
 // its dark blue card with a white frame covers the screen from frame 379
