@@ -1012,9 +1012,15 @@ void CWidget::FinalizeY()
         m_FinalRect[1] = base + reference * m_PositionY[0] + height * m_PositionY[1];
 }
 
+// The widget's own text knows its length; a substituted text is narrow and
+// ends at its first zero; a message keeps its 16-bit terminator.
 size_t CWidget::ReadableAfterLead(const char* text) const
 {
-    return text == m_Text.c_str() ? (size_t)m_Text.length() : (size_t)-1;
+    if (text == m_Text.c_str())
+        return (size_t)m_Text.length();
+    if (!m_Substitutions.empty())
+        return std::strlen(text);
+    return (size_t)-1;
 }
 
 vector2 CWidget::ContentNaturalSize(int fontId) const

@@ -180,9 +180,9 @@ TEST(TextMessage, LivesForItsLifetimeOrUntilEnded)
     for (int i = 0; i < 100; ++i)
         forever->Update(0.25f);
     EXPECT_FALSE(Ended(*forever));
-    EXPECT_EQ(timed->m_Kind, 0x200000u);
-    EXPECT_EQ(timed->m_ScaleX, 2.0f);
-    EXPECT_EQ(timed->m_ScaleY, 2.0f);
+    EXPECT_EQ(timed->m_WidgetFlags, 0x200000u);
+    EXPECT_EQ(timed->m_FontScale[0], 2.0f);
+    EXPECT_EQ(timed->m_FontScale[1], 2.0f);
 }
 
 TEST(TextMessage, AlignmentsBecomeOffsetFactors)
@@ -195,7 +195,7 @@ TEST(TextMessage, AlignmentsBecomeOffsetFactors)
     for (const auto& c : cases)
     {
         CTextMessage m("x", -1.0f, 1.0f, 1, 0, 0, c.alignment, 1);
-        EXPECT_EQ(m.m_OffsetFactorX, c.factor) << c.alignment;
-        EXPECT_EQ(m.m_OffsetFactorY, 0.0f);
+        EXPECT_EQ(m.m_PositionX[1], c.factor) << c.alignment;
+        EXPECT_EQ(m.m_PositionY[1], 0.0f);
     }
 }

@@ -97,3 +97,22 @@ TEST_F(WidgetFocusSearch, FocusableFlagIsBitOneOfTheFlagWord)
     EXPECT_EQ(loose.m_WidgetFlags, 0x8u);
     EXPECT_EQ(loose.FindFocusRight(1, 1, 0), nullptr); // in no level
 }
+
+TEST_F(WidgetFocusSearch, EqualKeysKeepTheFirstVisitedAndUnplacedWidgetsAreLaidOutFirst)
+{
+    Add("T1", 300, 100);
+    Add("T2", 300, 100);
+    EXPECT_STREQ(widgets["E1"]->FindFocusRight(1, 0, 0)->m_Text.c_str(), "T1");
+    EXPECT_STREQ(widgets["L1"]->FindFocusLeft(1, 1, 0)->m_Text.c_str(), "T1"); // wrapping: the same tie
+
+    // A widget not laid out yet gets its rectangle before it is weighed:
+    // placed at screen pixel (400, 100) it lies right of E1.
+    CWidget* fresh = new CWidget(CWidget::FLAG_FOCUSABLE, "F");
+    fresh->PlaceAtScreen(400.0f, 100.0f);
+    level.AddActor(fresh, nullptr);
+    widgets["T1"]->SetActive(0);
+    widgets["T2"]->SetActive(0);
+    EXPECT_EQ(widgets["E1"]->FindFocusRight(1, 0, 0), fresh);
+    EXPECT_EQ(fresh->m_Finalized, 1);
+    EXPECT_FLOAT_EQ(fresh->m_FinalRect[0], 400.0f);
+}
