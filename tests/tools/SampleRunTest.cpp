@@ -840,8 +840,9 @@ TEST_F(SampleRun, TheCinemaFliesTheMainViewAndEndsWithACut)
             }
         return n;
     };
-    EXPECT_LT(cut(Frame(570)), 20);
-    EXPECT_GT(cut(Frame(590)), 150);
+    // The lamp's hot-point message (a timed debug message low in the middle,
+    // from frame 490) shares those rows: "Cut" is what frame 590 adds.
+    EXPECT_GT(cut(Frame(590)), cut(Frame(570)) + 250);
 }
 
 // Beside the fountain two sparklers throw yellow simple-particle sparks (a
@@ -1003,15 +1004,17 @@ double SlopeShare(const ImagePixels& p, int x0, int y0, int x1, int y1)
 // The prism-edged blur (frames 250 and 260) lays sixteen copies of the
 // picture, each drawn back from the 256-wide offscreen copy, over each
 // other: the yard's edges in the upper left (the near wall and the crates
-// beyond it) are climbed in gentle steps, some 70 % of them against 55 to
-// 59 % in frames 240 and 270 on either side. The gaussian filter's nine
+// beyond it) are climbed in gentle steps, far more of them than in frame
+// 240 before it. (Frame 270 after it holds no sharp text in that corner
+// since the lamp's hot-point message went from the top-left corner messages
+// to a timed message low in the middle, and so is no longer compared.) The gaussian filter's nine
 // copies a pixel apart (frame 330) leave about 10,400 sharp steps in the
 // picture where frame 320 before it holds 14,500.
 TEST_F(SampleRun, ThePrismEdgedBlurAndTheGaussianFilterSoftenTheYardsEdges)
 {
     auto corner = [](int frame) { return GentleShare(Frame(frame), 0, 0, 320, 224); };
     EXPECT_GT(corner(250), corner(240) + 0.08);
-    EXPECT_GT(corner(260), corner(270) + 0.08);
+    EXPECT_GT(corner(260), corner(240) + 0.08);
     EXPECT_LT(SharpSteps(Frame(330)), SharpSteps(Frame(320)) * 85 / 100);
 }
 
