@@ -387,6 +387,13 @@ TEST_F(WidgetInput, OnlyARootReadsTheControllersItsBindingChooses)
         EXPECT_EQ(root->m_Presses.size(), k.presses) << k.usage << " " << k.used;
     }
 
+    // A released binding reads nothing.
+    CActorJoystick::SetJoystick(*root, CJoystick(CPlatformJoystick::JOYSTICK_3));
+    CActorJoystick::ReleaseJoystick(*root);
+    root->m_Presses.clear();
+    root->Update(0.1f);
+    EXPECT_TRUE(root->m_Presses.empty());
+
     // A child widget with its own binding reads nothing: input enters at
     // the root.
     CountingWidget* child = new CountingWidget;

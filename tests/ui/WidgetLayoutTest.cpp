@@ -432,3 +432,47 @@ TEST_F(WidgetScreen, TheFocusPointerSitsTenScaledPixelsLeftOfTheFocusedRow)
         lit += WidgetLit(c);
     EXPECT_EQ(lit, 0);
 }
+
+TEST_F(WidgetScreen, TheDropShadowPrintsFirstAndColoursFollowTheWidget)
+{
+    CWidget* w        = Spawn(new CWidget(0, "Hi"));
+    w->m_FontScale[0] = w->m_FontScale[1] = 2.0f;
+    w->m_DropShadowOffset[0]              = 2.0f;
+    w->m_DropShadowOffset[1]              = 3.0f;
+    w->m_TextColor                        = color(255, 200, 0, 255);
+    w->SetColor(fcolor3(0.5f, 1.0f, 1.0f));
+    w->SetAlpha(0.5f);
+    m_Level->Update(0.1f);
+    ForgetPrinted();
+    w->Render();
+    std::vector<CFont::CEntry> printed = Printed();
+    ASSERT_EQ(printed.size(), 2u);
+    // The shadow: moved by the offset times the effective scale, in its
+    // own colour and without a second colour.
+    EXPECT_FLOAT_EQ(printed[0].x, 4.0f);
+    EXPECT_FLOAT_EQ(printed[0].y, 6.0f);
+    EXPECT_EQ(printed[0].color1, color(0, 0, 0, 127));
+    EXPECT_EQ(printed[0].color2, printed[0].color1);
+    EXPECT_FLOAT_EQ(printed[0].scaleX, 2.0f);
+    // The text: red halved by the widget colour; a root's second colour is
+    // white, tinted the same way.
+    EXPECT_FLOAT_EQ(printed[1].x, 0.0f);
+    EXPECT_EQ(printed[1].color1, color(127, 200, 0, 127));
+    EXPECT_EQ(printed[1].color2, color(127, 255, 255, 127));
+    EXPECT_EQ(printed[1].clipLeft, 0);
+
+    // Special bit 64 clips to the engine's 2D area.
+    ENG_Set2DClipArea(10, 20, 300, 200);
+    w->m_SpecialBits         = CWidget::SPECIAL_CLIP_TEXT;
+    w->m_DropShadowOffset[0] = w->m_DropShadowOffset[1] = 0.0f;
+    ForgetPrinted();
+    w->Render();
+    printed = Printed();
+    ASSERT_EQ(printed.size(), 1u);
+    EXPECT_EQ(printed[0].clipLeft, 10);
+    EXPECT_EQ(printed[0].clipTop, 20);
+    EXPECT_EQ(printed[0].clipRight, 300);
+    EXPECT_EQ(printed[0].clipBottom, 200);
+    ENG_Set2DClipArea(0, 0, 640, 448);
+    ForgetPrinted();
+}
