@@ -3,8 +3,9 @@
 // alone and with its drawing (fills through the immediate mode, text queued
 // in the font, then the flip); and a spatial focus search in a level of 500
 // widgets, which walks every actor of the level.
-// Figures on the shared 8-helper machine (Release, per frame or search):
-// see the report of the change that added this file.
+// Figures on the shared 8-helper machine (Release): layout of the tree 88 us
+// a frame; update, drawing and flip 2.5 ms a frame (most of it the GS model
+// filling the 30 half-transparent groups); 5 us a search.
 #include "BenchEngine.h"
 #include "BenchGame.h"
 #include "data/text/Font.h"
