@@ -180,8 +180,10 @@ protected:
     }
 
     // FRAMES frames of the disc in DISC (under the temporary folder), their
-    // output in OUT.
-    static std::string Play(const char* disc, const char* out, int frames)
+    // output in OUT, driven by the input script SCRIPT (./run.sh's without
+    // one); the mix goes to MIX.
+    static std::string Play(const char* disc, const char* out, int frames, const std::string& script = "",
+                            std::vector<s16>& mix = s_Mix)
     {
         const char*    source = std::getenv("CORVANE_SOURCE_DIR");
         const TempDir& dir    = *s_Dir;
@@ -199,7 +201,7 @@ protected:
         HOST_PictureReset();
         StartFreshConsole();
         host::string error;
-        if (!HOST_PadLoadScript(std::string(source) + "/run-input.txt", error))
+        if (!HOST_PadLoadScript(script.empty() ? std::string(source) + "/run-input.txt" : script, error))
             return std::string("input script: ") + error.c_str();
         PS2_DVD_InitModule();
         InitMultistreamInterface();
@@ -210,7 +212,7 @@ protected:
         HOST_WriteRunOutputs();
         if (code != 0)
             return "the game returned " + std::to_string(code);
-        return ReadWav(dir / (std::string(out) + "/audio.wav"), s_Mix);
+        return ReadWav(dir / (std::string(out) + "/audio.wav"), mix);
     }
     static ImagePixels Frame(int n, const char* out = "out")
     {
@@ -1320,4 +1322,40 @@ TEST_F(SampleRun, TheLandingsDustSparksAndLightAndTheLampsFlaresShow)
     for (const int frame : {150, 160, 170})
         EXPECT_GT(warmth(Frame(frame)), 110.0) << frame;
     EXPECT_LT(warmth(Frame(180)), 80.0);
+}
+
+// The sample menu (Menus/Menu/, opened over Begin with L3 by Begin's
+// MenuDoor.ati) in a short run of its own: its panel's five rows stack from
+// the panel's top left, and the ">" left of them starts on the first row
+// and follows the D-pad: Down three times, then Up.
+TEST_F(SampleRun, TheSampleMenusPointerFollowsTheDPad)
+{
+    const std::string script = *s_Dir / "menu-input.txt";
+    const std::string text   = "0 0 plug\n10 0 l3\n12 0 -\n25 0 down\n27 0 -\n35 0 down\n37 0 -\n"
+                               "45 0 down\n47 0 -\n55 0 up\n57 0 -\n";
+    ASSERT_TRUE(TOOLS_WriteFile(script, text.data(), text.size()));
+    std::vector<s16> mix;
+    ASSERT_EQ(Play("disc", "menu", 60, script, mix), "");
+    // The row whose band holds the pointer's bright pixels, 0 for none.
+    auto pointer = [](const ImagePixels& p)
+    {
+        const int bands[5][2] = {{45, 62}, {63, 80}, {81, 98}, {99, 134}, {135, 152}};
+        int       row         = 0;
+        for (int b = 0; b < 5; ++b)
+        {
+            int n = 0;
+            for (int y = bands[b][0]; y < bands[b][1]; ++y)
+                for (int x = 66; x < 78; ++x)
+                {
+                    const color& c = p.pixels[(size_t)(y * p.width + x)];
+                    n += c.r > 200 && c.g > 200 && c.b > 200;
+                }
+            if (n >= 4)
+                row = row ? -1 : b + 1;
+        }
+        return row;
+    };
+    const int expected[][2] = {{10, 0}, {20, 1}, {30, 2}, {40, 3}, {50, 4}, {60, 3}};
+    for (const auto& e : expected)
+        EXPECT_EQ(pointer(Frame(e[0], "menu")), e[1]) << e[0];
 }
