@@ -1,9 +1,17 @@
 // Feeds arbitrary bytes to a level as its instance file, plain and with the
-// compiled prefix in front.
+// compiled prefix in front. The engine is active, so that what the level
+// draws at once (widget fills) goes into a display list.
 #include "actors/ActorTypeList.h"
+#include "base/x_stdio.h"
+#include "engine/PS2_Engine.h"
+#include "engine/gfx/PS2_FrameBuff.h"
 #include "game/Game.h"
 #include "game/GameServices.h"
 #include "game/level/Level.h"
+#include "host/dma.h"
+#include "host/gs.h"
+#include "host/host.h"
+#include "host/pad.h"
 #include "lib/MemoryFiles.h"
 
 #include <cstddef>
@@ -19,10 +27,27 @@ public:
     const char* Name() const override { return "Fuzz"; }
     CActor*     CreateActor(const char* name) override { return CGame::CreateActor(name); }
 };
+
+// Once: the engine as a headless run starts it, on a 640 x 448 screen.
+bool StartEngine()
+{
+    HOST_Config().fixedStep = true;
+    x_Init();
+    HOST_PadReset();
+    HOST_DmaResetAll();
+    HOST_GsReset();
+    PS2FRAMEBUFF_Initialize(PS2_TV_NTSC);
+    PS2_PrepDListSize(0xE0000);
+    PS2_PrepGifListSize(0x40000);
+    ENG_Activate(640, 448, 1, 0x20000);
+    return true;
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    static const bool engine = StartEngine();
+    (void)engine;
     static FuzzGame game;
     g_Game = &game;
     MemoryFiles                files;
@@ -31,6 +56,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     compiled.insert(compiled.end(), bytes.begin(), bytes.end());
     files.Add(GameServices::DataFileName("$/Types/Box.atr"),
               std::string("*Actor = \"$/Types/Box.atr\" { *Actor_Code = \"Object\" }\n"));
+    files.Add(GameServices::DataFileName("$/Types/Widget.atr"),
+              std::string("*Actor = \"$/Types/Widget.atr\" { *Actor_Code = \"Widget\" }\n"));
+    files.Add(GameServices::DataFileName("$/Types/ScreenProxy.atr"),
+              std::string("*Actor = \"$/Types/ScreenProxy.atr\" { *Actor_Code = \"Widget: Screen proxy\" }\n"));
     files.Add(GameServices::DataFileName("$/Plain.atr"),
               std::string("*Actor = \"$/Plain.atr\" { *Actor_Code = \"Actor\" *ActorInstances = \"$/fuzz.ati\" }\n"));
     files.Add(
@@ -44,7 +73,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         CLevel level;
         level.Load(GameServices::DataFileName(name));
         level.Update(1.0f / 60.0f);
+        ENG_BeginRenderMode();
         level.Render();
+        ENG_EndRenderMode();
+        ENG_PageFlip();
         game.m_pActorTypeList->RemoveReferences(&level);
     }
     game.m_pActorTypeList->DeleteUnusedTypes();

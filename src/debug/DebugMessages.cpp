@@ -1,9 +1,9 @@
 #include "debug/DebugMessages.h"
 
 #include "base/x_printf.h"
+#include "data/text/Fonts.h"
 #include "debug/DebugSettings.h"
-#include "engine/PS2_Engine.h"
-#include "engine/debug/E_Text.h"
+#include "game/Game.h"
 
 #include <cstdarg>
 #include <cstring>
@@ -11,8 +11,8 @@
 
 namespace
 {
-// The debug text grid's cell, also the debug font's measure (MeasureText).
-constexpr f32 kCell = 16.0f;
+// The font every debug menu and the corner messages print with.
+constexpr s32 kDebugFontId = 2;
 } // namespace
 
 CDebugMessageAllocator::~CDebugMessageAllocator()
@@ -183,13 +183,7 @@ void CDebugMessages::Update(f32 dt)
     }
 }
 
-void CDebugMessages::MeasureText(const char* text, f32& width, f32& height)
-{
-    width  = kCell * (f32)std::strlen(text);
-    height = kCell;
-}
-
-void CDebugMessages::Place(f32 screenWidth, f32 screenHeight, PlaceFn place, void* context) const
+void CDebugMessages::Place(const CFont& font, f32 screenWidth, f32 screenHeight, PlaceFn place, void* context) const
 {
     for (s32 p = 0; p < PLACE_COUNT; ++p)
     {
@@ -217,7 +211,7 @@ void CDebugMessages::Place(f32 screenWidth, f32 screenHeight, PlaceFn place, voi
             for (s32 i = first; i <= last; ++i)
             {
                 f32 w, h;
-                MeasureText(list[i]->Text(), w, h);
+                font.GetSize(list[i]->Text(), w, h);
                 lineWidth += w;
                 lineHeight = h > lineHeight ? h : lineHeight;
             }
@@ -231,7 +225,7 @@ void CDebugMessages::Place(f32 screenWidth, f32 screenHeight, PlaceFn place, voi
                                              : DebugSettings::Miscellaneous.m_TextColor;
                 place(at, top, m.Text(), c, context);
                 f32 w, h;
-                MeasureText(m.Text(), w, h);
+                font.GetSize(m.Text(), w, h);
                 at += w;
             }
             y += bottom ? -lineHeight : lineHeight;
@@ -242,10 +236,12 @@ void CDebugMessages::Place(f32 screenWidth, f32 screenHeight, PlaceFn place, voi
 
 void CDebugMessages::Render() const
 {
-    int width = 0, height = 0;
-    ENG_GetResolution(width, height);
-    Place((f32)width, (f32)height,
-          [](f32 x, f32 y, const char* text, color, void*)
-          { TEXT_PrintStringAt(text, (int)(x / kCell), (int)(y / kCell)); },
-          nullptr);
+    const CFont* font = g_Game && g_Game->m_pFonts ? g_Game->m_pFonts->Font(kDebugFontId) : nullptr;
+    if (!font)
+        return;
+    Place(
+        *font, (f32)g_Game->ScreenWidth(), (f32)g_Game->ScreenHeight(),
+        [](f32 x, f32 y, const char* text, color c, void* context)
+        { ((const CFont*)context)->PrintString(x, y, text, c, 1.0f, 1.0f, 0, 0, 0, 0, nullptr); },
+        (void*)font);
 }

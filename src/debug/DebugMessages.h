@@ -11,6 +11,7 @@
 #include <vector>
 
 struct CDebugMessage;
+class CFont;
 class CDebugMessageAllocator;
 
 class CDebugMessages
@@ -57,16 +58,13 @@ public:
     CDebugMessage* Find(const void* owner) const;
 
     void Update(f32 dt);
-    // Draws every place on the screen in the debug text grid.
+    // Prints every place in the game's debug font (font 2); nothing without it.
     void Render() const;
 
-    // Where Render puts each piece of text: top-left corner in pixels on a
-    // screen of the given size, and its colour.
+    // Where Render puts each piece of text, measured in FONT: top-left corner
+    // in pixels on a screen of the given size, and its colour.
     typedef void (*PlaceFn)(f32 x, f32 y, const char* text, color c, void* context);
-    void Place(f32 screenWidth, f32 screenHeight, PlaceFn place, void* context) const;
-    // Stand-in until the game's fonts draw these lines: measures 16 by 16
-    // pixels a character, the debug text grid's cell.
-    static void MeasureText(const char* text, f32& width, f32& height);
+    void Place(const CFont& font, f32 screenWidth, f32 screenHeight, PlaceFn place, void* context) const;
 
     const std::vector<CDebugMessage*>& Messages(PlaceType place) const { return m_Lists[place]; }
 

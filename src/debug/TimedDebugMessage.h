@@ -1,17 +1,31 @@
-// An actor that shows a debug text for some seconds after it begins, then
-// ends itself.
+// A line of debug text shown in a level for some seconds, centred across the
+// screen; the messages of a level stack into a block whose lower edge is at
+// 0.9 of the screen height, the oldest on top. Each ends itself when its
+// timer runs out.
 #pragma once
 
-#include "actors/Actor.h"
-#include "base/x_string.h"
+#include "ui/Widget.h"
 
-class CTimedDebugMessage : public CActor
+#include <vector>
+
+class CLevel;
+
+class CTimedDebugMessage : public CWidget
 {
 public:
     CTimedDebugMessage(const char* text, float seconds);
-    void Begin() override;
-    void Update(float dt) override;
+    ~CTimedDebugMessage() override;
 
-    x_std::string m_Text;
-    float         m_TimeLeft;
+    static inline const dynamic_cast_info_type m_dynamic_cast_info{&CWidget::m_dynamic_cast_info};
+    const dynamic_cast_info_type*              dynamic_cast_info() const override { return &m_dynamic_cast_info; }
+
+    // Makes one, spawns it into the level and adds it to the stacking list.
+    static CTimedDebugMessage* Spawn(CLevel* level, const char* text, float seconds);
+
+    void Update(float dt) override;
+    void HandleTimer() override;
+
+    // The live messages of all levels that stack, oldest first; null while
+    // there are none.
+    static std::vector<CTimedDebugMessage*>* m_Messages;
 };

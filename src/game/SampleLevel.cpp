@@ -8,6 +8,7 @@
 #include "collision/BasicPhysics.h"
 #include "game/SampleArm.h"
 #include "game/level/Level.h"
+#include "ui/Widget.h"
 
 #include <algorithm>
 #include <cctype>
@@ -93,6 +94,35 @@ void FeedNamedBehaviours(CLevel& level, CCamera* main, const char* name)
         });
 }
 
+// The sample menu's panel is placed, sized and filled by its level's data;
+// no widget key sets the flags word, so the game makes it a menu here: a
+// focusable panel whose up and down wrap round its rows, with the debug
+// menus' key repeat, and rows stacked one below the other at nine tenths of
+// its width, the first focused.
+void MakeSampleMenu(CLevel& level)
+{
+    CActor*  actor = level.FindActor("SampleMenu");
+    CWidget* panel =
+        actor && CActor::dynamic_cast_type_is_in_hierarchy(&CWidget::m_dynamic_cast_info, actor->dynamic_cast_info())
+            ? static_cast<CWidget*>(actor)
+            : nullptr;
+    if (!panel || panel->m_pFocus)
+        return;
+    panel->m_WidgetFlags |= CWidget::FLAG_FOCUSABLE | CWidget::FLAG_UP_DOWN_WRAP;
+    panel->AutoRepeat(0xFFFFFF, 0.3f, 0.9f, 0.01f);
+    for (CWidget* row = panel->FirstChild(); row; row = CWidget::NextSibling(row))
+    {
+        row->m_WidgetFlags |=
+            CWidget::FLAG_FOCUSABLE | CWidget::FLAG_BELOW_PREVIOUS | CWidget::FLAG_IGNORE_SCREEN_PROXY;
+        row->m_SizeFraction[0] = 0.9f;
+        row->m_SizeFraction[1] = 0.0f;
+        row->m_PositionX[0]    = 0.05f;
+        row->m_PositionX[1]    = 0.0f;
+        row->m_PositionY[0]    = 0.0f;
+        row->m_PositionY[1]    = 0.0f;
+    }
+    panel->HandleGotFocus();
+}
 } // namespace
 
 void SampleLevel::HandleNewLevel(CLevel& level)
@@ -122,4 +152,5 @@ void SampleLevel::HandleNewLevel(CLevel& level)
         }
         SampleArm::Attach(level);
     }
+    MakeSampleMenu(level);
 }

@@ -145,16 +145,10 @@ void NoteParticleStatistics()
         nullptr);
 }
 
-// Stand-in until the levels' screens print: each frame shows the first message
-// of the sample text group in the game's first font, and a line of debug text.
-void ShowSampleText(int frame)
+// Each frame shows a line of debug text on the engine's debug text grid; the
+// sample line is a widget of the Begin level.
+void ShowDebugTextLine(int frame)
 {
-    const CFont* font = g_Game->m_pFonts->Font(1);
-    if (font && g_Game->m_pTextGroups->Text(0x10001))
-    {
-        const color gold(255, 214, 96, 255), rust(200, 90, 40, 255);
-        font->PrintString(40.0f, 360.0f, g_Game->m_pTextGroups->Text(0x10001), gold, 1.0f, 1.0f, 0, 0, 0, 0, &rust);
-    }
     char line[64];
     x_sprintf(line, "debug text: frame %d", frame);
     TEXT_PrintStringAt(line, 1, 25);
@@ -314,7 +308,7 @@ int BrenMain(int, char**)
         PERF_Begin("g_MemView.Render", s_AutoColour);
         g_MemView.Render(1, 99999, 99999, 99999, 99999);
         PERF_End();
-        ShowSampleText(framesRun);
+        ShowDebugTextLine(framesRun);
         PERF_Begin("CFont::Render", s_AutoColour);
         CFont::Render(nullptr, 1);
         PERF_End();

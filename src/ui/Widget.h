@@ -151,6 +151,9 @@ public:
                                   int maximum);
     static CWidget* FloatWidget(unsigned int flags, const char* text, float* variable, const char* format, float step,
                                 float minimum, float maximum);
+    // On/off editors of an int or a bool (the variable-edit widgets).
+    static CWidget* BooleanWidget(unsigned int flags, const char* text, int* variable, int inverted);
+    static CWidget* BooleanWidget2(unsigned int flags, const char* text, bool* variable, bool inverted);
 
     // ---- Tree and focus ---------------------------------------------------------
     // The deepest widget on the focus path, or null without a focus.

@@ -1,6 +1,9 @@
 #include "debug/DebugMessages.h"
 
+#include "base/Iff.h"
+#include "data/text/Font.h"
 #include "debug/DebugSettings.h"
+#include "lib/FontWriter.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -20,11 +23,45 @@ struct Placed
     color       c;
 };
 
+// The debug font as the sample disc builds it, read without its texture.
+const CFont& DebugFont()
+{
+    static CFont font;
+    static bool  loaded = false;
+    if (!loaded)
+    {
+        std::vector<unsigned char> file, texture;
+        std::string                textureName, error;
+        EXPECT_TRUE(TOOLS_BuildFontFromDescription("sheet builtin 1\ntexture $/Data/Fonts/d.bmp\n", file, texture,
+                                                   textureName, error))
+            << error;
+        Iff iff;
+        EXPECT_TRUE(iff.open("debug font", file.data(), (int)file.size()));
+        EXPECT_TRUE(font.Load(iff, false));
+        loaded = true;
+    }
+    return font;
+}
+
+f32 Width(const char* text)
+{
+    f32 w, h;
+    DebugFont().GetSize(text, w, h);
+    return w;
+}
+
+f32 LineHeight()
+{
+    f32 w, h;
+    DebugFont().GetSize("A", w, h);
+    return h;
+}
+
 std::vector<Placed> PlaceAll(const M& messages, f32 width = 640.0f, f32 height = 448.0f)
 {
     std::vector<Placed> out;
     messages.Place(
-        width, height,
+        DebugFont(), width, height,
         [](f32 x, f32 y, const char* text, color c, void* context) {
             ((std::vector<Placed>*)context)->push_back({x, y, text, c});
         },
@@ -96,21 +133,25 @@ TEST(DebugMessages, PlacesStackFromTheirCorner)
     m.Add(nullptr, M::PLACE_TOP_RIGHT, 1.0f, "ne");
     m.Add(nullptr, M::PLACE_BOTTOM_LEFT, 1.0f, "sw");
 
-    // Characters measure 16 by 16; the corners are at a tenth of the screen.
+    // Lines are measured in the debug font; the corners are at a tenth of
+    // the screen.
     struct Row
     {
         f32         x, y;
         const char* text;
     };
+    const f32 h          = LineHeight();
     const Row expected[] = {
         {64.0f, 44.8f, "one"},
-        {64.0f, 60.8f, "two"},
-        {576.0f - 32.0f, 44.8f, "ne"},
-        {64.0f, 403.2f - 16.0f, "sw"},
-        {576.0f - 96.0f, 403.2f - 16.0f, "newest"},
-        {576.0f - 48.0f, 403.2f - 32.0f, "mid"},
-        {576.0f - 48.0f, 403.2f - 48.0f, "old"},
+        {64.0f, 44.8f + h, "two"},
+        {576.0f - Width("ne"), 44.8f, "ne"},
+        {64.0f, 403.2f - h, "sw"},
+        {576.0f - Width("newest"), 403.2f - h, "newest"},
+        {576.0f - Width("mid"), 403.2f - 2 * h, "mid"},
+        {576.0f - Width("old"), 403.2f - 3 * h, "old"},
     };
+    ASSERT_GT(h, 8.0f);
+    ASSERT_LT(h, 16.0f);
     const std::vector<Placed> placed = PlaceAll(m);
     ASSERT_EQ(placed.size(), std::size(expected));
     for (size_t i = 0; i < placed.size(); ++i)
@@ -138,18 +179,19 @@ TEST(DebugMessages, SameLineMessagesJoinTheLineBeforeThemInTheirOwnColour)
     ASSERT_EQ(p.size(), 5u);
     // Bottom up: "e", then "bb" with "cc" and "d" after it, then "a".
     EXPECT_EQ(p[0].text, "e");
-    EXPECT_FLOAT_EQ(p[0].y, 90.0f - 16.0f);
-    const f32 line2 = 90.0f - 32.0f;
+    const f32 h = LineHeight();
+    EXPECT_FLOAT_EQ(p[0].y, 90.0f - h);
+    const f32 line2 = 90.0f - 2 * h;
     EXPECT_EQ(p[1].text, "bb");
     EXPECT_EQ(p[2].text, "cc");
     EXPECT_EQ(p[3].text, "d");
     EXPECT_FLOAT_EQ(p[1].x, 10.0f);
-    EXPECT_FLOAT_EQ(p[2].x, 10.0f + 32.0f);
-    EXPECT_FLOAT_EQ(p[3].x, 10.0f + 64.0f);
+    EXPECT_FLOAT_EQ(p[2].x, 10.0f + Width("bb"));
+    EXPECT_FLOAT_EQ(p[3].x, 10.0f + Width("bb") + Width("cc"));
     for (int i = 1; i <= 3; ++i)
         EXPECT_FLOAT_EQ(p[i].y, line2);
     EXPECT_EQ(p[4].text, "a");
-    EXPECT_FLOAT_EQ(p[4].y, 90.0f - 48.0f);
+    EXPECT_FLOAT_EQ(p[4].y, 90.0f - 3 * h);
 
     EXPECT_EQ(p[0].c, DebugSettings::Miscellaneous.m_TextColor);
     EXPECT_EQ(p[2].c, red);

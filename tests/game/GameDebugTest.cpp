@@ -14,6 +14,7 @@
 #include "debug/DebugMessages.h"
 #include "debug/FakeJoystickInput.h"
 #include "debug/LevelSelectDebugMenu.h"
+#include "debug/TimedDebugMessage.h"
 #include "engine/input/InputManager.h"
 #include "game/GameControllers.h"
 #include "game/GameSettings.h"
@@ -578,7 +579,16 @@ TEST_F(GameDebugTest, ActorsShowDebugMessagesThroughTheirLevel)
     CActor* actor = new CActor;
     level->SpawnActor(actor, nullptr);
     actor->DisplayDebugMessage("door opens", 2.0f);
-    EXPECT_EQ(Message(CDebugMessages::PLACE_TOP_LEFT, ""), "door opens");
+    // A timed message widget of the level, not a corner message.
+    EXPECT_TRUE(m_Game->m_pDebugMessages->Messages(CDebugMessages::PLACE_TOP_LEFT).empty());
+    std::vector<std::string> shown;
+    level->ForEachActor(
+        [&](CActor* a)
+        {
+            if (const CTimedDebugMessage* m = dynamic_cast<const CTimedDebugMessage*>(a))
+                shown.push_back(m->m_Text.c_str());
+        });
+    EXPECT_EQ(shown, std::vector<std::string>{"door opens"});
 }
 
 TEST_F(GameDebugTest, TheMiscellaneousSummaryShowsAnInstanceValue)

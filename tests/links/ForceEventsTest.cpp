@@ -1,6 +1,7 @@
 #include "links/events/ForceEvents.h"
 
 #include "EventTestSupport.h"
+#include "actors/ActorTimers.h"
 #include "collision/BasicPhysics.h"
 #include "debug/TimedDebugMessage.h"
 #include "particles/Particle.h"
@@ -136,7 +137,10 @@ TEST_F(ForceTest, HotPointAndTextureOnlyReport)
             if (auto* m = dynamic_cast<CTimedDebugMessage*>(a))
             {
                 shown.push_back(m->m_Text.c_str());
-                EXPECT_EQ(m->m_TimeLeft, 2.0f);
+                const CActorTimers* timers = static_cast<const CActorTimers*>(
+                    m->FindBehaviour(CActorBehaviour::KIND_UPDATED, CActorTimers::m_Id));
+                ASSERT_NE(timers, nullptr);
+                EXPECT_EQ(timers->m_Timer, 2.0f);
             }
         });
     EXPECT_EQ(shown, (std::vector<std::string>{"Hotpoint muzzle turned ON", "Hotpoint muzzle turned OFF"}));

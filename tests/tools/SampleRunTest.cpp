@@ -180,8 +180,10 @@ protected:
     }
 
     // FRAMES frames of the disc in DISC (under the temporary folder), their
-    // output in OUT.
-    static std::string Play(const char* disc, const char* out, int frames)
+    // output in OUT, driven by the input script SCRIPT (./run.sh's without
+    // one); the mix goes to MIX.
+    static std::string Play(const char* disc, const char* out, int frames, const std::string& script = "",
+                            std::vector<s16>& mix = s_Mix)
     {
         const char*    source = std::getenv("CORVANE_SOURCE_DIR");
         const TempDir& dir    = *s_Dir;
@@ -199,7 +201,7 @@ protected:
         HOST_PictureReset();
         StartFreshConsole();
         host::string error;
-        if (!HOST_PadLoadScript(std::string(source) + "/run-input.txt", error))
+        if (!HOST_PadLoadScript(script.empty() ? std::string(source) + "/run-input.txt" : script, error))
             return std::string("input script: ") + error.c_str();
         PS2_DVD_InitModule();
         InitMultistreamInterface();
@@ -210,7 +212,7 @@ protected:
         HOST_WriteRunOutputs();
         if (code != 0)
             return "the game returned " + std::to_string(code);
-        return ReadWav(dir / (std::string(out) + "/audio.wav"), s_Mix);
+        return ReadWav(dir / (std::string(out) + "/audio.wav"), mix);
     }
     static ImagePixels Frame(int n, const char* out = "out")
     {
@@ -730,6 +732,35 @@ TEST_F(SampleRun, TheSkyStaysRoundTheCameraAndTheTimedMessageShows)
     EXPECT_GE(shown, 3);
 }
 
+// The sample line (the sample group's first message, gold with a rust
+// outline, from (40, 360)) is a text widget of Begin (Begin/SampleLine.ati):
+// it shows while Begin is on the stack and not while Begin is on standby
+// (frames 326 to 477). The lower-right corner line (the game's memory line)
+// is printed in the debug font, one debug-font line (ten pixels) high with
+// its bottom at 0.9 of the screen height (row 403) and its right end at 0.9
+// of the width (column 576); on the text-only screen of frame 360 nothing
+// else lies there.
+TEST_F(SampleRun, TheSampleLineIsBeginsWidgetAndTheCornerLinesUseTheDebugFont)
+{
+    auto count = [](const ImagePixels& p, int top, int bottom, int left, int right, auto&& test)
+    {
+        int n = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x)
+                n += test(p.pixels[(size_t)(y * p.width + x)]);
+        return n;
+    };
+    auto gold = [](const color& c) { return c.r > 200 && c.g > 120 && c.b < 120 && c.r - c.b > 80; };
+    auto lit  = [](const color& c) { return c.r + c.g + c.b > 300; };
+    EXPECT_GT(count(Frame(240), 360, 392, 40, 620, gold), 400);
+    EXPECT_GT(count(Frame(500), 360, 392, 40, 620, gold), 400);
+    const ImagePixels standby = Frame(360);
+    EXPECT_LT(count(standby, 360, 392, 40, 620, gold), 20);
+    EXPECT_GT(count(standby, 392, 404, 330, 576, lit), 150);
+    EXPECT_LT(count(standby, 370, 392, 330, 576, lit), 5);
+    EXPECT_LT(count(standby, 370, 420, 578, 640, lit), 5);
+}
+
 // A short movie (sample/MOVIES/intro.movie.txt) plays in front of the game
 // 2.8 seconds into the Second level's clock, while Begin is on standby:
 // its dark blue card with a white frame covers the screen from frame 379
@@ -811,8 +842,9 @@ TEST_F(SampleRun, TheCinemaFliesTheMainViewAndEndsWithACut)
             }
         return n;
     };
-    EXPECT_LT(cut(Frame(570)), 20);
-    EXPECT_GT(cut(Frame(590)), 150);
+    // The lamp's hot-point message (a timed debug message low in the middle,
+    // from frame 490) shares those rows: "Cut" is what frame 590 adds.
+    EXPECT_GT(cut(Frame(590)), cut(Frame(570)) + 250);
 }
 
 // Beside the fountain two sparklers throw yellow simple-particle sparks (a
@@ -974,15 +1006,17 @@ double SlopeShare(const ImagePixels& p, int x0, int y0, int x1, int y1)
 // The prism-edged blur (frames 250 and 260) lays sixteen copies of the
 // picture, each drawn back from the 256-wide offscreen copy, over each
 // other: the yard's edges in the upper left (the near wall and the crates
-// beyond it) are climbed in gentle steps, some 70 % of them against 55 to
-// 59 % in frames 240 and 270 on either side. The gaussian filter's nine
+// beyond it) are climbed in gentle steps, far more of them than in frame
+// 240 before it. (Frame 270 after it holds no sharp text in that corner
+// since the lamp's hot-point message went from the top-left corner messages
+// to a timed message low in the middle, and so is no longer compared.) The gaussian filter's nine
 // copies a pixel apart (frame 330) leave about 10,400 sharp steps in the
 // picture where frame 320 before it holds 14,500.
 TEST_F(SampleRun, ThePrismEdgedBlurAndTheGaussianFilterSoftenTheYardsEdges)
 {
     auto corner = [](int frame) { return GentleShare(Frame(frame), 0, 0, 320, 224); };
     EXPECT_GT(corner(250), corner(240) + 0.08);
-    EXPECT_GT(corner(260), corner(270) + 0.08);
+    EXPECT_GT(corner(260), corner(240) + 0.08);
     EXPECT_LT(SharpSteps(Frame(330)), SharpSteps(Frame(320)) * 85 / 100);
 }
 
@@ -1288,4 +1322,40 @@ TEST_F(SampleRun, TheLandingsDustSparksAndLightAndTheLampsFlaresShow)
     for (const int frame : {150, 160, 170})
         EXPECT_GT(warmth(Frame(frame)), 110.0) << frame;
     EXPECT_LT(warmth(Frame(180)), 80.0);
+}
+
+// The sample menu (Menus/Menu/, opened over Begin with L3 by Begin's
+// MenuDoor.ati) in a short run of its own: its panel's five rows stack from
+// the panel's top left, and the ">" left of them starts on the first row
+// and follows the D-pad: Down three times, then Up.
+TEST_F(SampleRun, TheSampleMenusPointerFollowsTheDPad)
+{
+    const std::string script = *s_Dir / "menu-input.txt";
+    const std::string text   = "0 0 plug\n10 0 l3\n12 0 -\n25 0 down\n27 0 -\n35 0 down\n37 0 -\n"
+                               "45 0 down\n47 0 -\n55 0 up\n57 0 -\n";
+    ASSERT_TRUE(TOOLS_WriteFile(script, text.data(), text.size()));
+    std::vector<s16> mix;
+    ASSERT_EQ(Play("disc", "menu", 60, script, mix), "");
+    // The row whose band holds the pointer's bright pixels, 0 for none.
+    auto pointer = [](const ImagePixels& p)
+    {
+        const int bands[5][2] = {{45, 62}, {63, 80}, {81, 98}, {99, 134}, {135, 152}};
+        int       row         = 0;
+        for (int b = 0; b < 5; ++b)
+        {
+            int n = 0;
+            for (int y = bands[b][0]; y < bands[b][1]; ++y)
+                for (int x = 66; x < 78; ++x)
+                {
+                    const color& c = p.pixels[(size_t)(y * p.width + x)];
+                    n += c.r > 200 && c.g > 200 && c.b > 200;
+                }
+            if (n >= 4)
+                row = row ? -1 : b + 1;
+        }
+        return row;
+    };
+    const int expected[][2] = {{10, 0}, {20, 1}, {30, 2}, {40, 3}, {50, 4}, {60, 3}};
+    for (const auto& e : expected)
+        EXPECT_EQ(pointer(Frame(e[0], "menu")), e[1]) << e[0];
 }

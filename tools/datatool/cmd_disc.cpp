@@ -216,7 +216,9 @@ int Disc(const std::vector<std::string>& args)
         const fs::directory_entry& e    = *it;
         const fs::path             rel  = fs::relative(e.path(), src, ec);
         const std::string          name = e.path().filename().string();
-        if (e.is_directory() && IsPatchFolder(rel))
+        if (e.is_directory() && rel.generic_string() == "Input")
+            it.disable_recursion_pending(); // input scripts for --input, read from the source folder
+        else if (e.is_directory() && IsPatchFolder(rel))
         {
             // A top folder "patchN" becomes the patch archive "patchN.tre" of
             // its files, keyed as if they lay on the disc.

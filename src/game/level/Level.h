@@ -456,6 +456,7 @@ public:
     void SuppressSounds(bool suppress);
     void StopAndFreeAllSounds();
 
+    // A timed debug message in this level, stacked with its others.
     void         DisplayDebugMessage(const char* text, float seconds);
     virtual bool ParseProperty(CTextFileParser&) { return false; }
     virtual void Print(const char*, int, int) const {}

@@ -13,6 +13,7 @@
 #include "audio/Sounds.h"
 #include "base/x_strfuncs.h"
 #include "debug/DebugSettings.h"
+#include "debug/TimedDebugMessage.h"
 #include "engine/input/InputManager.h"
 #include "game/Game.h"
 #include "game/GameControllers.h"
@@ -484,10 +485,8 @@ void CLevel::RemoveFromRenderList(CActor& actor)
     actor.m_RenderListIndex = 0;
 }
 
-// Stand-in until the interface code's timed message widgets: the text goes to
-// the game's corner messages for the same time.
 void CLevel::DisplayDebugMessage(const char* text, float seconds)
 {
-    if (g_Game && text)
-        g_Game->DisplayNW(text, seconds, this);
+    if (text)
+        CTimedDebugMessage::Spawn(this, text, seconds);
 }
