@@ -1313,5 +1313,3 @@ void CWidget::RenderText(const char* text, color c, float offsetX, float offsetY
         }
     print(start, length - start, false);
 }
-
-// ---- Stand-in value items -----------------------------------------------------------------
