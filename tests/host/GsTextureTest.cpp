@@ -474,7 +474,7 @@ TEST(GsTexture, PassReadingABufferQueuedSpritesDrawSeesThem)
 // all drawn again: every band shows its own.
 TEST(GsTexture, MoreTexturesThanTheCacheHoldsWhileTheirSpritesWait)
 {
-    constexpr unsigned kTextures = 20;
+    constexpr unsigned kTextures = 40;
     const auto         texel     = [](unsigned i, unsigned u, unsigned v, unsigned round)
     { return 0x80000000u | ((i * 977u + u * 131u + v * 7919u + round * 104729u) & 0xFFFFFF); };
     for (unsigned threads : {1u, 4u})
@@ -493,13 +493,13 @@ TEST(GsTexture, MoreTexturesThanTheCacheHoldsWhileTheirSpritesWait)
                 for (unsigned v = 0; v < 16; ++v)
                     for (unsigned u = 0; u < 64; ++u)
                         tex[v * 64 + u] = texel(i, u, v, round);
-                const unsigned bp = (100 + i * 2) * 32;
+                const unsigned bp = (200 + i * 2) * 32;
                 if (round == 0 || i % 3 == 0) // some are sent again
                     Upload(bp, 1, GS_PSMCT32, 0, 0, 64, 16, tex.data(), static_cast<unsigned>(tex.size() * 4));
             }
             for (unsigned i = 0; i < kTextures; ++i)
             {
-                Reg(GS_TEX0_1, Tex0((100 + i * 2) * 32, 1, GS_PSMCT32, 6, 4, 1, 1));
+                Reg(GS_TEX0_1, Tex0((200 + i * 2) * 32, 1, GS_PSMCT32, 6, 4, 1, 1));
                 const double y = 16.0 * (i + round * kTextures);
                 TexSprite(0, y, 64, 16, 0, 0, 64, 16);
             }
@@ -514,6 +514,42 @@ TEST(GsTexture, MoreTexturesThanTheCacheHoldsWhileTheirSpritesWait)
                         wrong += HOST_GsReadPixel(0, 4, GS_PSMCT32, x, 16 * (i + round * kTextures) + v) !=
                                  texel(i, x, v, sent);
                     }
+        EXPECT_EQ(wrong, 0) << threads << " threads";
+    }
+    HOST_GsSetThreads(HOST_GsDefaultThreads());
+}
+
+// Uploads while sprites wait in the queue: one into the frame they draw
+// lands over them, one into the texture they read leaves them the texels
+// they were queued with, and the next sprite reads the new ones.
+TEST(GsTexture, UploadsBetweenQueuedSprites)
+{
+    const uint32_t drawn = 0x80102030, sent = 0x80405060, before = 0x80708090, after = 0x80A0B0C0;
+    for (unsigned threads : {1u, 4u})
+    {
+        SetupDraw();
+        HOST_GsSetThreads(threads);
+        Reg(GS_FRAME_1, Frame(0, 4, GS_PSMCT32));
+        Reg(GS_SCISSOR_1, Scissor(0, 255, 0, 255));
+        Reg(GS_CLAMP_1, 1 | 1 << 2);
+        for (int i = 0; i < 4; ++i)
+            Sprite(0, 0, 256, 128, drawn);
+        const std::vector<uint32_t> block(32 * 32, sent);
+        Upload(0, 4, GS_PSMCT32, 16, 16, 32, 32, block.data(), static_cast<unsigned>(block.size() * 4));
+        const std::vector<uint32_t> tex1(16 * 16, before), tex2(16 * 16, after);
+        Upload(kTbp, 1, GS_PSMCT32, 0, 0, 16, 16, tex1.data(), static_cast<unsigned>(tex1.size() * 4));
+        Reg(GS_TEX0_1, Tex0(kTbp, 1, GS_PSMCT32, 4, 4, 1, 1));
+        TexSprite(0, 128, 256, 64, 0, 0, 16, 16);
+        Upload(kTbp, 1, GS_PSMCT32, 0, 0, 16, 16, tex2.data(), static_cast<unsigned>(tex2.size() * 4));
+        TexSprite(0, 192, 256, 64, 0, 0, 16, 16);
+        int wrong = 0;
+        for (unsigned y = 0; y < 256; ++y)
+            for (unsigned x = 0; x < 256; ++x)
+            {
+                const bool     inBlock = x >= 16 && x < 48 && y >= 16 && y < 48;
+                const uint32_t want    = y < 128 ? (inBlock ? sent : drawn) : (y < 192 ? before : after);
+                wrong += HOST_GsReadPixel(0, 4, GS_PSMCT32, x, y) != want;
+            }
         EXPECT_EQ(wrong, 0) << threads << " threads";
     }
     HOST_GsSetThreads(HOST_GsDefaultThreads());

@@ -40,6 +40,7 @@ struct Transfer
     unsigned x = 0, y = 0; // progress inside the area
     uint8_t  carry[4] = {};
     unsigned carried  = 0;
+    uint32_t first = 0, last = 0; // local memory bytes an upload may write
 };
 
 struct State

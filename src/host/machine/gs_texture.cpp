@@ -216,7 +216,7 @@ inline uint32_t Lerp(uint32_t a, uint32_t b, uint32_t w) // w in 0..256
     return rb | ga;
 }
 
-constexpr int kCacheEntries = 16;
+constexpr int kCacheEntries = 32;
 CachedLevel   g_cache[kCacheEntries];
 uint32_t      g_useClock;
 uint32_t      g_attachFrom; // g_useClock before the texture's levels were attached
@@ -419,6 +419,13 @@ void AttachCache(const Texture& t, TexLevel& l, unsigned psm, bool lazy)
         }
     }
     const bool aligned = (l.bp & 31) == 0;
+    if (slot && slot->InQueue() && !slot->Fresh())
+    {
+        // Queued primitives read its texels as they were (a texture sent
+        // again between draws): the new ones go to another slot.
+        slot->w = 0; // matches no level
+        slot    = nullptr;
+    }
     if (slot && slot->lazy)
     {
         slot->Forget();

@@ -113,9 +113,30 @@ unsigned WholeUnits(Transfer& t, const Format& f, unsigned size, const uint8_t* 
 
 } // namespace
 
+// Bytes [first, last) that a transfer into the buffer may write: the page
+// rows of its rows, or all of memory when it reaches past the buffer's width
+// or the end of memory.
+void TransferBytes(Transfer& t)
+{
+    const Format& f = FormatOf(t.psm);
+    t.first         = 0;
+    t.last          = kMemBytes;
+    if (!f.valid)
+        return;
+    const uint32_t cols = PageColumns(f, t.bw), rowBytes = cols * kPageBytes;
+    if (t.sx + t.w > (cols << f.pageWShift) || t.sy + t.h > 2048)
+        return;
+    const uint32_t first = t.bp * kBlockBytes + (t.sy >> f.pageHShift) * rowBytes;
+    const uint32_t last  = t.bp * kBlockBytes + (((t.sy + t.h - 1) >> f.pageHShift) + 1) * rowBytes;
+    if (last <= kMemBytes)
+    {
+        t.first = first;
+        t.last  = last;
+    }
+}
+
 void StartTransfer(unsigned dir)
 {
-    FlushDrawing();
     State&         s   = S();
     Transfer&      t   = s.xfer;
     const uint64_t blt = s.regs[GS_BITBLTBUF], pos = s.regs[GS_TRXPOS], reg = s.regs[GS_TRXREG];
@@ -139,11 +160,23 @@ void StartTransfer(unsigned dir)
         t.sy  = Bits(pos, 16, 11);
         break;
     case 2:
+        FlushDrawing();
         LocalToLocal();
         return;
     default:
+        FlushDrawing();
         return;
     }
+    // Queued primitives read their textures as decoded before they were
+    // queued: an upload waits only for those that write where it writes.
+    if (dir == 0)
+    {
+        TransferBytes(t);
+        if (QueuedWrites(t.first, t.last))
+            FlushDrawing();
+    }
+    else
+        FlushDrawing();
     if (t.w && t.h)
     {
         t.dir = static_cast<int>(dir);
@@ -155,10 +188,11 @@ void StartTransfer(unsigned dir)
 
 void WriteImage(const uint8_t* data, unsigned bytes)
 {
-    FlushDrawing();
     Transfer& t = S().xfer;
     if (t.dir != 0)
         return;
+    if (QueuedWrites(t.first, t.last))
+        FlushDrawing();
     const Format&  f    = FormatOf(t.psm);
     const unsigned bits = StreamBits(t.psm);
     auto           put  = [&](uint32_t v)
