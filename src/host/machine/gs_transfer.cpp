@@ -111,8 +111,6 @@ unsigned WholeUnits(Transfer& t, const Format& f, unsigned size, const uint8_t* 
     }
 }
 
-} // namespace
-
 // Bytes [first, last) that a transfer into the buffer may write: the page
 // rows of its rows, or all of memory when it reaches past the buffer's width
 // or the end of memory.
@@ -134,6 +132,8 @@ void TransferBytes(Transfer& t)
         t.last  = last;
     }
 }
+
+} // namespace
 
 void StartTransfer(unsigned dir)
 {
