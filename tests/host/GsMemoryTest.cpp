@@ -2,7 +2,10 @@
 // offsets, buffers written in one format and read in another, and transfers.
 #include "GsTestUtil.h"
 
+#include <algorithm>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <vector>
 
 using namespace gst;
 
@@ -157,4 +160,52 @@ TEST(GsMemory, TransfersRoundTripThroughLocalMemory)
     Reg(GS_TRXREG, 2 | (2ull << 32));
     Reg(GS_TRXDIR, 2);
     EXPECT_EQ(HOST_GsReadPixel(0x300, 1, GS_PSMCT32, 6, 7), 0x0C0B0Au);
+}
+
+// An image sent in pieces of any size, pixels split between them, lands as
+// when sent whole: in every stored width, at an offset that crosses pages.
+TEST(GsMemory, TransfersInPiecesLandAsInOne)
+{
+    const struct
+    {
+        unsigned psm, bits;
+    } cases[] = {{GS_PSMCT32, 32}, {GS_PSMCT24, 24}, {GS_PSMCT16, 16}, {GS_PSMT8, 8}, {GS_PSMT8H, 8}, {GS_PSMT4, 4}};
+    constexpr unsigned kW = 150, kH = 70, kX = 37, kY = 21;
+    for (const auto& c : cases)
+    {
+        std::vector<unsigned char> img(kW * kH * c.bits / 8);
+        for (size_t i = 0; i < img.size(); ++i)
+            img[i] = static_cast<unsigned char>((i * 2654435761u) >> 13);
+        std::vector<unsigned> whole;
+        for (unsigned pieces : {1u, 7u})
+        {
+            HOST_GsReset();
+            Reg(GS_BITBLTBUF, Bitbltbuf(0x400, 4, c.psm));
+            Reg(GS_TRXPOS, (static_cast<u64>(kX) << 32) | (static_cast<u64>(kY) << 48));
+            Reg(GS_TRXREG, kW | (static_cast<u64>(kH) << 32));
+            Reg(GS_TRXDIR, 0);
+            // Pieces of 1, 2, 3, 5, 8, 13 ... bytes, over and over.
+            size_t at = 0;
+            for (unsigned a = 1, b = 1; at < img.size(); std::swap(a, b), b += a)
+            {
+                const size_t n = pieces == 1 ? img.size() : std::min<size_t>(img.size() - at, a % 97 + 1);
+                HOST_GsWriteImage(img.data() + at, static_cast<unsigned>(n));
+                at += n;
+            }
+            std::vector<unsigned> got;
+            for (unsigned y = 0; y < kH; ++y)
+                for (unsigned x = 0; x < kW; ++x)
+                    got.push_back(HOST_GsReadPixel(0x400, 4, c.psm, kX + x, kY + y));
+            if (pieces == 1)
+            {
+                whole = got;
+                // The first pixels as the stream gives them.
+                unsigned first = 0;
+                std::memcpy(&first, img.data(), c.bits / 8);
+                EXPECT_EQ(got[0], c.bits == 4 ? img[0] & 15u : first) << c.psm;
+            }
+            else
+                EXPECT_EQ(got, whole) << c.psm;
+        }
+    }
 }

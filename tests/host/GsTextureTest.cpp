@@ -405,3 +405,152 @@ TEST(GsTexture, TextureDrawnBetweenTwoPassesThatReadIt)
     }
     HOST_GsSetThreads(HOST_GsDefaultThreads());
 }
+
+// A buffer that queued sprites draw (a 64 x 64 texture scaled four times,
+// enough for the drawing threads), then read back one to one in 16-column
+// strips, as full-screen passes read the frame: each strip shows what the
+// sprites drew, on one 16-row band or many. A strip read before the sprites
+// keeps the texels decoded then, which they make stale; the others have
+// none decoded yet (each case reads a texture of another height, laid out
+// afresh).
+TEST(GsTexture, PassReadingABufferQueuedSpritesDrawSeesThem)
+{
+    constexpr unsigned kBuf = 64 * 32; // page 64, clear of the frame's rows
+    const struct
+    {
+        unsigned threads;
+        int      rows;
+        unsigned th;
+    } cases[] = {{1, 16, 8}, {1, 256, 9}, {4, 16, 10}, {4, 256, 11}};
+    for (const auto& c : cases)
+    {
+        SetupDraw();
+        HOST_GsSetThreads(c.threads);
+        Reg(GS_FRAME_1, Frame(0, 4, GS_PSMCT32));
+        Reg(GS_ZBUF_1, Zbuf(300, 0, true));
+        Reg(GS_SCISSOR_1, Scissor(0, 255, 0, 255));
+        Reg(GS_CLAMP_1, 1 | 1 << 2);
+        std::vector<uint32_t> tex(64 * 64);
+        for (size_t i = 0; i < tex.size(); ++i)
+            tex[i] = 0x80000000u | ((static_cast<uint32_t>(i) * 40503u) & 0xFFFFFF);
+        Upload(kTbp, 1, GS_PSMCT32, 0, 0, 64, 64, tex.data(), static_cast<unsigned>(tex.size() * 4));
+        const auto readStrip = [&](int k)
+        {
+            Reg(GS_TEX0_1, Tex0(kBuf, 4, GS_PSMCT32, 8, c.th, 1, 1));
+            TexSprite(16 * k, 0, 16, c.rows, 16 * k, 0, 16 * k + 16, c.rows);
+        };
+        readStrip(0);
+        // The sprites draw into the buffer through context 2.
+        Reg(GS_FRAME_2, Frame(kBuf / 32, 4, GS_PSMCT32));
+        Reg(GS_ZBUF_2, Zbuf(300, 0, true));
+        Reg(GS_XYOFFSET_2, 0);
+        Reg(GS_SCISSOR_2, Scissor(0, 255, 0, 255));
+        Reg(GS_TEST_2, TestReg(0, 1, 0, 0, 0, 0, 1));
+        Reg(GS_TEX0_2, Tex0(kTbp, 1, GS_PSMCT32, 6, 6, 1, 1));
+        Reg(GS_CLAMP_2, 1 | 1 << 2);
+        for (int i = 0; i < 4; ++i)
+        {
+            Reg(GS_PRIM, kPrimSprite | kTme | kFst | kCtxt2);
+            Reg(GS_RGBAQ, 0x80808080);
+            Reg(GS_UV, Uv(0, 0));
+            Reg(GS_XYZ2, Xyz(0, 0));
+            Reg(GS_UV, Uv(64, c.rows / 4.0));
+            Reg(GS_XYZ2, Xyz(256, c.rows));
+        }
+        for (int k = 15; k >= 0; --k) // the first strips read have no texels decoded yet
+            readStrip(k);
+        int wrong = 0;
+        for (unsigned y = 0; y < static_cast<unsigned>(c.rows); ++y)
+            for (unsigned x = 0; x < 256; ++x)
+                wrong += HOST_GsReadPixel(0, 4, GS_PSMCT32, x, y) != tex[(y / 4) * 64 + x / 4];
+        EXPECT_EQ(wrong, 0) << c.threads << " threads, " << c.rows << " rows";
+    }
+    HOST_GsSetThreads(HOST_GsDefaultThreads());
+}
+
+// More textures than the decoded-texture cache holds, each drawn by a
+// sprite that waits in the queue for the drawing threads while the next
+// texture is decoded (too few pixels to start them), some sent again and
+// all drawn again: every band shows its own.
+TEST(GsTexture, MoreTexturesThanTheCacheHoldsWhileTheirSpritesWait)
+{
+    constexpr unsigned kTextures = 40;
+    const auto         texel     = [](unsigned i, unsigned u, unsigned v, unsigned round)
+    { return 0x80000000u | ((i * 977u + u * 131u + v * 7919u + round * 104729u) & 0xFFFFFF); };
+    for (unsigned threads : {1u, 4u})
+    {
+        SetupDraw();
+        HOST_GsSetThreads(threads);
+        Reg(GS_FRAME_1, Frame(0, 4, GS_PSMCT32));
+        Reg(GS_ZBUF_1, Zbuf(300, 0, true));
+        Reg(GS_SCISSOR_1, Scissor(0, 255, 0, 16 * kTextures * 2 - 1));
+        Reg(GS_CLAMP_1, 1 | 1 << 2);
+        for (unsigned round = 0; round < 2; ++round)
+        {
+            for (unsigned i = 0; i < kTextures; ++i)
+            {
+                std::vector<uint32_t> tex(64 * 16);
+                for (unsigned v = 0; v < 16; ++v)
+                    for (unsigned u = 0; u < 64; ++u)
+                        tex[v * 64 + u] = texel(i, u, v, round);
+                const unsigned bp = (200 + i * 2) * 32;
+                if (round == 0 || i % 3 == 0) // some are sent again
+                    Upload(bp, 1, GS_PSMCT32, 0, 0, 64, 16, tex.data(), static_cast<unsigned>(tex.size() * 4));
+            }
+            for (unsigned i = 0; i < kTextures; ++i)
+            {
+                Reg(GS_TEX0_1, Tex0((200 + i * 2) * 32, 1, GS_PSMCT32, 6, 4, 1, 1));
+                const double y = 16.0 * (i + round * kTextures);
+                TexSprite(0, y, 64, 16, 0, 0, 64, 16);
+            }
+        }
+        int wrong = 0;
+        for (unsigned round = 0; round < 2; ++round)
+            for (unsigned i = 0; i < kTextures; ++i)
+                for (unsigned v = 0; v < 16; ++v)
+                    for (unsigned x = 0; x < 64; ++x)
+                    {
+                        const unsigned sent = round == 1 && i % 3 == 0 ? 1 : 0;
+                        wrong += HOST_GsReadPixel(0, 4, GS_PSMCT32, x, 16 * (i + round * kTextures) + v) !=
+                                 texel(i, x, v, sent);
+                    }
+        EXPECT_EQ(wrong, 0) << threads << " threads";
+    }
+    HOST_GsSetThreads(HOST_GsDefaultThreads());
+}
+
+// Uploads while sprites wait in the queue: one into the frame they draw
+// lands over them, one into the texture they read leaves them the texels
+// they were queued with, and the next sprite reads the new ones.
+TEST(GsTexture, UploadsBetweenQueuedSprites)
+{
+    const uint32_t drawn = 0x80102030, sent = 0x80405060, before = 0x80708090, after = 0x80A0B0C0;
+    for (unsigned threads : {1u, 4u})
+    {
+        SetupDraw();
+        HOST_GsSetThreads(threads);
+        Reg(GS_FRAME_1, Frame(0, 4, GS_PSMCT32));
+        Reg(GS_SCISSOR_1, Scissor(0, 255, 0, 255));
+        Reg(GS_CLAMP_1, 1 | 1 << 2);
+        for (int i = 0; i < 4; ++i)
+            Sprite(0, 0, 256, 128, drawn);
+        const std::vector<uint32_t> block(32 * 32, sent);
+        Upload(0, 4, GS_PSMCT32, 16, 16, 32, 32, block.data(), static_cast<unsigned>(block.size() * 4));
+        const std::vector<uint32_t> tex1(16 * 16, before), tex2(16 * 16, after);
+        Upload(kTbp, 1, GS_PSMCT32, 0, 0, 16, 16, tex1.data(), static_cast<unsigned>(tex1.size() * 4));
+        Reg(GS_TEX0_1, Tex0(kTbp, 1, GS_PSMCT32, 4, 4, 1, 1));
+        TexSprite(0, 128, 256, 64, 0, 0, 16, 16);
+        Upload(kTbp, 1, GS_PSMCT32, 0, 0, 16, 16, tex2.data(), static_cast<unsigned>(tex2.size() * 4));
+        TexSprite(0, 192, 256, 64, 0, 0, 16, 16);
+        int wrong = 0;
+        for (unsigned y = 0; y < 256; ++y)
+            for (unsigned x = 0; x < 256; ++x)
+            {
+                const bool     inBlock = x >= 16 && x < 48 && y >= 16 && y < 48;
+                const uint32_t want    = y < 128 ? (inBlock ? sent : drawn) : (y < 192 ? before : after);
+                wrong += HOST_GsReadPixel(0, 4, GS_PSMCT32, x, y) != want;
+            }
+        EXPECT_EQ(wrong, 0) << threads << " threads";
+    }
+    HOST_GsSetThreads(HOST_GsDefaultThreads());
+}

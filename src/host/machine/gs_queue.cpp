@@ -610,10 +610,14 @@ void Submit(bool flushing = false)
     filled.Clear();
 }
 
+// Moves on whenever no queued primitive is left to draw.
+uint32_t g_queueMark = 1;
+
 void Flush()
 {
     Submit(true);
     Finish();
+    ++g_queueMark;
 }
 
 // Work split for the threads outside drawing (the picture composer).
@@ -795,7 +799,11 @@ void DrawPrimitive(const Vertex* v, unsigned type, uint64_t attrs)
             p.writeGen = g_writeGen;
         const int64_t area = static_cast<int64_t>(bx1 - bx0 + 1) * (by1 - by0 + 1);
         if (d.apart && HOST_GsThreads() > 1 && Enqueue(d, p.serial, r, v, type, by0, by1, area))
+        {
+            if (d.tme)
+                NoteQueued(d.tex);
             break;
+        }
         Flush();
         if (type == 6)
             DrawSprite(d, v, g_scratch, Band{});
@@ -809,6 +817,20 @@ void DrawPrimitive(const Vertex* v, unsigned type, uint64_t attrs)
 }
 
 void FlushDrawing() { Flush(); }
+
+uint32_t QueueMark() { return g_queueMark; }
+
+bool QueuedSince(uint32_t mark) { return mark == g_queueMark && (g_fill->count || g_busy); }
+
+bool QueuedWrites(uint32_t start, uint32_t end)
+{
+    const auto writes = [&](const Queue* q)
+    {
+        return q && q->count &&
+               (Overlap(start, end, q->reach.fs, q->reach.fe) || Overlap(start, end, q->reach.zs, q->reach.ze));
+    };
+    return writes(g_fill) || writes(g_busy) || writes(g_prev);
+}
 
 void RunParts(unsigned parts, void (*fn)(void* ctx, unsigned part), void* ctx)
 {

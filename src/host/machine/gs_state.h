@@ -40,6 +40,7 @@ struct Transfer
     unsigned x = 0, y = 0; // progress inside the area
     uint8_t  carry[4] = {};
     unsigned carried  = 0;
+    uint32_t first = 0, last = 0; // local memory bytes an upload may write
 };
 
 struct State
@@ -90,6 +91,13 @@ extern unsigned g_vectorLevel; // 0: SSE2, 1: AVX2 too
 // or writes local memory or changes a decoded texture or the resolved CLUT.
 void DrawPrimitive(const Vertex* v, unsigned type, uint64_t attrs);
 void FlushDrawing();
+// A mark that moves on each time every queued primitive has been drawn;
+// QueuedSince(mark) tells whether one queued while it was taken may still
+// wait. QueuedWrites tells whether a waiting primitive may write local
+// memory bytes [start, end).
+uint32_t QueueMark();
+bool     QueuedSince(uint32_t mark);
+bool     QueuedWrites(uint32_t start, uint32_t end);
 // Draws what is queued, then runs fn(ctx, part) for every part below
 // `parts` on the drawing threads and this one, in any order; returns when
 // all are done.

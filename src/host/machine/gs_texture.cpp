@@ -19,14 +19,16 @@ struct CachedLevel
     host::vector<uint32_t> rgba;
     host::vector<uint8_t>  idx;
 
-    uint64_t groups = 0; // bit g: a page of group g is in pages
+    uint64_t groups = 0;          // bit g: a page of group g is in pages
+    uint32_t first = 0, last = 0; // bytes [first, last) hold its pages
+    uint32_t queued = 0;          // QueueMark() when a queued primitive last took it
 
     // Levels at a page-aligned base decode a tile (an eighth of a page's
     // width by a quarter of its height) when a primitive first needs it
     // after its page was written: a full-screen pass over the frame in
     // strips reads each strip's texels, not the whole level each time.
     bool                  lazy = false;
-    host::vector<uint8_t> have;        // per tile, row by row: decoded since its page was last written
+    host::vector<uint8_t> have;        // per tile, row by row: 1 decoded, 0 never yet, 2 written since
     uint32_t              missing = 0; // tiles not decoded
     uint32_t              pcs     = 1; // page columns of the level
     uint32_t              tilesX = 0, tilesY = 0;
@@ -59,8 +61,11 @@ struct CachedLevel
                 for (uint32_t x = x0; x < std::min(x0 + 8, tilesX); ++x)
                 {
                     uint8_t& h = have[y * tilesX + x];
-                    missing += h;
-                    h = 0;
+                    if (h == 1)
+                    {
+                        ++missing;
+                        h = 2;
+                    }
                 }
         }
         gen = g_writeGen;
@@ -80,6 +85,12 @@ struct CachedLevel
         gen = g_writeGen;
         return true;
     }
+
+    // Whether a queued primitive may read the slot's arrays.
+    bool InQueue() const { return QueuedSince(queued); }
+    // Whether a queued primitive may still write the level's pages, which
+    // decoding now would then read too early.
+    bool Overwritten() const { return QueuedWrites(first, last); }
 };
 
 namespace
@@ -205,9 +216,10 @@ inline uint32_t Lerp(uint32_t a, uint32_t b, uint32_t w) // w in 0..256
     return rb | ga;
 }
 
-constexpr int kCacheEntries = 16;
+constexpr int kCacheEntries = 32;
 CachedLevel   g_cache[kCacheEntries];
 uint32_t      g_useClock;
+uint32_t      g_attachFrom; // g_useClock before the texture's levels were attached
 
 // Texels [u0, u1) x [v0, v1) of the level into the slot, a row and a page
 // at a time so that only the page table's entry changes per texel.
@@ -272,7 +284,7 @@ void DecodeRect(CachedLevel& e, const Texture& t, const TexLevel& l, int u0, int
 // unless lazy.
 void Decode(CachedLevel& e, const Texture& t, const TexLevel& l, bool lazy)
 {
-    FlushDrawing(); // queued primitives may use the slot, and may write the texture's pages
+    const bool inQueue = e.InQueue();
     e.pages.clear();
     const Format&  f    = *t.fmt;
     const uint32_t cols = PageColumns(f, l.bw);
@@ -285,21 +297,27 @@ void Decode(CachedLevel& e, const Texture& t, const TexLevel& l, bool lazy)
             if (l.bp & 31)
                 e.pages.push_back(l.bp / 32 + r * cols + c + 1);
         }
-    e.groups = 0;
+    e.groups       = 0;
+    uint32_t first = kPages, last = 0;
     for (uint32_t p : e.pages)
+    {
         e.groups |= 1ull << ((p & (kPages - 1)) / kGroupPages);
-    e.gen          = g_writeGen;
+        first = std::min(first, p & (kPages - 1));
+        last  = std::max(last, p & (kPages - 1));
+    }
+    e.first = first * kPageBytes;
+    e.last  = (last + 1) * kPageBytes;
+    // Queued primitives may read the slot, or write the texture's pages.
+    if (inQueue || e.Overwritten())
+        FlushDrawing();
+    e.gen = g_writeGen;
+    // The arrays only grow: filling a slot's megabytes with zeros each time
+    // it takes another level cost more than decoding the texels it needs.
     const size_t n = static_cast<size_t>(l.w) * static_cast<size_t>(l.h);
-    if (t.indexed)
-    {
-        e.rgba.clear();
+    if (t.indexed && e.idx.size() < n + 16)
         e.idx.resize(n + 16); // runs of index bytes are read 16 at a time
-    }
-    else
-    {
-        e.idx.clear();
+    else if (!t.indexed && e.rgba.size() < n)
         e.rgba.resize(n);
-    }
     e.lazy       = lazy;
     e.pcs        = pcs;
     e.tileWShift = f.pageWShift - 3u;
@@ -317,7 +335,8 @@ void Decode(CachedLevel& e, const Texture& t, const TexLevel& l, bool lazy)
 // over in strips, like the frame drawn over itself, costs a strip each time.
 void Redecode(CachedLevel& e, const Texture& t, const TexLevel& l)
 {
-    FlushDrawing();
+    if (e.InQueue() || e.Overwritten())
+        FlushDrawing();
     const Format&  f   = *t.fmt;
     const uint32_t pcs = ((static_cast<uint32_t>(l.w) - 1) >> f.pageWShift) + 1;
     for (size_t k = 0; k < e.pages.size(); ++k)
@@ -337,23 +356,29 @@ void Redecode(CachedLevel& e, const Texture& t, const TexLevel& l)
 void DecodeTiles(CachedLevel& e, const Texture& t, const TexLevel& l, uint32_t x0, uint32_t x1, uint32_t y0,
                  uint32_t y1)
 {
-    bool flushed = false;
+    // Tiles never decoded are read by no queued primitive; others may be,
+    // and queued primitives may still write the texels.
+    bool flushed = false, inQueue = e.InQueue(), overwritten = e.Overwritten();
     for (uint32_t y = y0; y <= y1 && e.missing; ++y)
     {
         uint8_t* have = e.have.data() + static_cast<size_t>(y) * e.tilesX;
         for (uint32_t x = x0; x <= x1;)
         {
-            if (have[x])
+            if (have[x] == 1)
             {
                 ++x;
                 continue;
             }
-            uint32_t end = x;
-            while (end <= x1 && !have[end])
-                have[end++] = 1;
-            if (!flushed)
+            uint32_t end   = x;
+            bool     again = false;
+            for (; end <= x1 && have[end] != 1; ++end)
             {
-                FlushDrawing(); // queued primitives may still write the texels
+                again |= have[end] == 2;
+                have[end] = 1;
+            }
+            if (!flushed && (overwritten || (again && inQueue)))
+            {
+                FlushDrawing();
                 flushed = true;
             }
             const int u0 = static_cast<int>(x << e.tileWShift), v0 = static_cast<int>(y << e.tileHShift);
@@ -379,6 +404,7 @@ void AttachCache(const Texture& t, TexLevel& l, unsigned psm, bool lazy)
     l.rgba  = nullptr;
     l.idx   = nullptr;
     l.cache = nullptr;
+    l.slot  = nullptr;
     if (!t.fmt->valid)
         return;
     const uint64_t texa = (t.store == Store::Bits24 || t.store == Store::Bits16) ? S().texa : 0;
@@ -393,6 +419,13 @@ void AttachCache(const Texture& t, TexLevel& l, unsigned psm, bool lazy)
         }
     }
     const bool aligned = (l.bp & 31) == 0;
+    if (slot && slot->InQueue() && !slot->Fresh())
+    {
+        // Queued primitives read its texels as they were (a texture sent
+        // again between draws): the new ones go to another slot.
+        slot->w = 0; // matches no level
+        slot    = nullptr;
+    }
     if (slot && slot->lazy)
     {
         slot->Forget();
@@ -405,14 +438,22 @@ void AttachCache(const Texture& t, TexLevel& l, unsigned psm, bool lazy)
     {
         if (!slot)
         {
-            slot = &g_cache[0];
+            // The least recently used, among those no queued primitive reads
+            // if there are any (taking one of those draws the queue first),
+            // never one of this texture's levels.
             for (CachedLevel& e : g_cache)
-                if (!e.used || e.lastUse < slot->lastUse)
+            {
+                if (!e.used)
                 {
                     slot = &e;
-                    if (!e.used)
-                        break;
+                    break;
                 }
+                if (e.lastUse > g_attachFrom)
+                    continue;
+                const bool free = !e.InQueue();
+                if (!slot || free > !slot->InQueue() || (free == !slot->InQueue() && e.lastUse < slot->lastUse))
+                    slot = &e;
+            }
         }
         slot->used = true;
         slot->bp   = l.bp;
@@ -424,6 +465,7 @@ void AttachCache(const Texture& t, TexLevel& l, unsigned psm, bool lazy)
         Decode(*slot, t, l, lazy && aligned);
     }
     slot->lastUse = ++g_useClock;
+    l.slot        = slot;
     if (slot->lazy)
         l.cache = slot;
     if (t.indexed)
@@ -1037,11 +1079,13 @@ namespace
 void AttachLevels(Texture& t, unsigned psm)
 {
     const bool mipmapped = t.minFilter >= 2 && t.minFilter <= 5 && t.maxLevel > 0;
+    g_attachFrom         = g_useClock;
     for (int i = 0; i < 7; ++i)
     {
         t.level[i].rgba  = nullptr;
         t.level[i].idx   = nullptr;
         t.level[i].cache = nullptr;
+        t.level[i].slot  = nullptr;
         if (i == 0 || (mipmapped && i <= t.maxLevel))
             AttachCache(t, t.level[i], psm, i == 0);
     }
@@ -1166,6 +1210,14 @@ void NeedTexels(const Texture& t, bool fst, const Vertex* v, int nv, bool sprite
         return;
     DecodeTiles(*e, t, l, static_cast<uint32_t>(u0) >> e->tileWShift, static_cast<uint32_t>(u1) >> e->tileWShift,
                 static_cast<uint32_t>(v0) >> e->tileHShift, static_cast<uint32_t>(v1) >> e->tileHShift);
+}
+
+void NoteQueued(const Texture& t)
+{
+    const uint32_t mark = QueueMark();
+    for (const TexLevel& l : t.level)
+        if (l.slot)
+            l.slot->queued = mark;
 }
 
 namespace

@@ -29,6 +29,8 @@ struct TexLevel
     // Its cache slot when pages are decoded as primitives need them (level
     // 0 at a page-aligned base); null otherwise.
     CachedLevel* cache;
+    // The cache slot holding rgba or idx; null when there is none.
+    CachedLevel* slot;
 };
 
 struct Texture
@@ -66,6 +68,11 @@ void SetupTexture(Texture& t, const Context& c);
 // draws inside the scissor sc = {x0, y0, x1, y1, offset x, offset y};
 // others take the whole level.
 void NeedTexels(const Texture& t, bool fst, const Vertex* v, int nv, bool sprite, const int (&sc)[6]);
+
+// Notes that a primitive reading the texture's decoded levels was queued:
+// they are not laid out again, nor their decoded texels changed, before it
+// is drawn.
+void NoteQueued(const Texture& t);
 
 // Samples n texels at level-0 texel coordinates (u, v); q gives the LOD when
 // the texture needs it. Writes RGBA as 0xAABBGGRR. Hints that leave the

@@ -2,6 +2,7 @@
 #include "host/machine/gs_memory.h"
 #include "host/machine/gs_state.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace gs
@@ -57,11 +58,85 @@ bool Advance(Transfer& t)
     return t.y < t.h;
 }
 
+// Stores whole pixels of the stream a row at a time, the row's page
+// addressing worked out once; the bytes used. A pixel split across calls
+// is left to the caller's carry.
+template <Store kStore>
+unsigned WholeUnitsAs(Transfer& t, const Format& f, unsigned size, const uint8_t* data, unsigned bytes)
+{
+    const uint32_t pwMask = (1u << f.pageWShift) - 1, phMask = (1u << f.pageHShift) - 1;
+    const uint32_t perPage = UnitsPerPage(kStore), rowUnits = PageColumns(f, t.bw) * perPage;
+    const uint32_t base = t.bp * UnitsPerBlock(kStore), mask = UnitMask(kStore);
+    unsigned       i = 0;
+    while (t.dir == 0 && bytes - i >= size)
+    {
+        const uint32_t  y     = (t.sy + t.y) & 2047;
+        const uint32_t  row   = base + (y >> f.pageHShift) * rowUnits;
+        const uint32_t* table = f.pageTable + ((y & phMask) << f.pageWShift);
+        const unsigned  n     = std::min(t.w - t.x, (bytes - i) / size);
+        for (unsigned k = 0; k < n; ++k, i += size)
+        {
+            const uint32_t x = (t.sx + t.x + k) & 2047;
+            uint32_t       v = 0;
+            std::memcpy(&v, data + i, size);
+            WriteUnit(kStore, (row + (x >> f.pageWShift) * perPage + table[x & pwMask]) & mask, v);
+        }
+        t.x += n;
+        if (t.x == t.w)
+        {
+            t.x = 0;
+            if (++t.y >= t.h)
+                t.dir = 3;
+        }
+    }
+    return i;
+}
+
+unsigned WholeUnits(Transfer& t, const Format& f, unsigned size, const uint8_t* data, unsigned bytes)
+{
+    switch (f.store)
+    {
+    case Store::Bits32:
+        return WholeUnitsAs<Store::Bits32>(t, f, size, data, bytes);
+    case Store::Bits24:
+        return WholeUnitsAs<Store::Bits24>(t, f, size, data, bytes);
+    case Store::Bits16:
+        return WholeUnitsAs<Store::Bits16>(t, f, size, data, bytes);
+    case Store::Bits8:
+        return WholeUnitsAs<Store::Bits8>(t, f, size, data, bytes);
+    case Store::High8:
+        return WholeUnitsAs<Store::High8>(t, f, size, data, bytes);
+    default:
+        return 0;
+    }
+}
+
+// Bytes [first, last) that a transfer into the buffer may write: the page
+// rows of its rows, or all of memory when it reaches past the buffer's width
+// or the end of memory.
+void TransferBytes(Transfer& t)
+{
+    const Format& f = FormatOf(t.psm);
+    t.first         = 0;
+    t.last          = kMemBytes;
+    if (!f.valid)
+        return;
+    const uint32_t cols = PageColumns(f, t.bw), rowBytes = cols * kPageBytes;
+    if (t.sx + t.w > (cols << f.pageWShift) || t.sy + t.h > 2048)
+        return;
+    const uint32_t first = t.bp * kBlockBytes + (t.sy >> f.pageHShift) * rowBytes;
+    const uint32_t last  = t.bp * kBlockBytes + (((t.sy + t.h - 1) >> f.pageHShift) + 1) * rowBytes;
+    if (last <= kMemBytes)
+    {
+        t.first = first;
+        t.last  = last;
+    }
+}
+
 } // namespace
 
 void StartTransfer(unsigned dir)
 {
-    FlushDrawing();
     State&         s   = S();
     Transfer&      t   = s.xfer;
     const uint64_t blt = s.regs[GS_BITBLTBUF], pos = s.regs[GS_TRXPOS], reg = s.regs[GS_TRXREG];
@@ -85,11 +160,23 @@ void StartTransfer(unsigned dir)
         t.sy  = Bits(pos, 16, 11);
         break;
     case 2:
+        FlushDrawing();
         LocalToLocal();
         return;
     default:
+        FlushDrawing();
         return;
     }
+    // Queued primitives read their textures as decoded before they were
+    // queued: an upload waits only for those that write where it writes.
+    if (dir == 0)
+    {
+        TransferBytes(t);
+        if (QueuedWrites(t.first, t.last))
+            FlushDrawing();
+    }
+    else
+        FlushDrawing();
     if (t.w && t.h)
     {
         t.dir = static_cast<int>(dir);
@@ -101,10 +188,11 @@ void StartTransfer(unsigned dir)
 
 void WriteImage(const uint8_t* data, unsigned bytes)
 {
-    FlushDrawing();
     Transfer& t = S().xfer;
     if (t.dir != 0)
         return;
+    if (QueuedWrites(t.first, t.last))
+        FlushDrawing();
     const Format&  f    = FormatOf(t.psm);
     const unsigned bits = StreamBits(t.psm);
     auto           put  = [&](uint32_t v)
@@ -124,7 +212,8 @@ void WriteImage(const uint8_t* data, unsigned bytes)
         return;
     }
     const unsigned size = bits / 8;
-    for (unsigned i = 0; i < bytes && t.dir == 0; ++i)
+    unsigned       i    = t.carried ? 0 : WholeUnits(t, f, size, data, bytes);
+    for (; i < bytes && t.dir == 0; ++i)
     {
         t.carry[t.carried++] = data[i];
         if (t.carried == size)
