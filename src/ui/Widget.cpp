@@ -443,80 +443,47 @@ CWidget* CWidget::FindFocus(Direction direction, float tolerance, int wrap, int 
 
 // ---- Handlers -------------------------------------------------------------------------
 
-int CWidget::HandleUp()
+// A direction goes to the focused child first; a widget that moves its focus
+// that way then steps to the next or previous child.
+int CWidget::HandleFocusStep(int (CWidget::*handler)(), bool moves, u32 wrapFlag, bool forward)
 {
     CWidget* focus = m_pFocus;
-    if ((m_WidgetFlags & FLAG_FOCUSABLE) && (m_WidgetFlags & (FLAG_UP_DOWN | FLAG_UP_DOWN_WRAP)))
+    if (!moves)
+        return focus ? (focus->*handler)() : 0;
+    if (focus)
+        if (const int r = (focus->*handler)())
+            return r;
+    if (m_Finalized)
     {
-        if (focus)
-            if (const int r = focus->HandleUp())
-                return r;
-        if (m_Finalized)
-            if (CWidget* next = FindFocusBefore(focus, (m_WidgetFlags & FLAG_UP_DOWN_WRAP) != 0))
-            {
-                ChangeFocus(next);
-                return 1;
-            }
-        return 0;
+        const bool wrap = (m_WidgetFlags & wrapFlag) != 0;
+        if (CWidget* next = forward ? FindFocusAfter(focus, wrap) : FindFocusBefore(focus, wrap))
+        {
+            ChangeFocus(next);
+            return 1;
+        }
     }
-    return focus ? focus->HandleUp() : 0;
+    return 0;
 }
 
-int CWidget::HandleDown()
+bool CWidget::MovesUpAndDown() const
 {
-    CWidget* focus = m_pFocus;
-    if ((m_WidgetFlags & FLAG_FOCUSABLE) && (m_WidgetFlags & (FLAG_UP_DOWN | FLAG_UP_DOWN_WRAP)))
-    {
-        if (focus)
-            if (const int r = focus->HandleDown())
-                return r;
-        if (m_Finalized)
-            if (CWidget* next = FindFocusAfter(focus, (m_WidgetFlags & FLAG_UP_DOWN_WRAP) != 0))
-            {
-                ChangeFocus(next);
-                return 1;
-            }
-        return 0;
-    }
-    return focus ? focus->HandleDown() : 0;
+    return (m_WidgetFlags & FLAG_FOCUSABLE) && (m_WidgetFlags & (FLAG_UP_DOWN | FLAG_UP_DOWN_WRAP));
 }
+
+bool CWidget::MovesLeftAndRight() const { return (m_WidgetFlags & (FLAG_LEFT_RIGHT | FLAG_LEFT_RIGHT_WRAP)) != 0; }
+
+int CWidget::HandleUp() { return HandleFocusStep(&CWidget::HandleUp, MovesUpAndDown(), FLAG_UP_DOWN_WRAP, false); }
+
+int CWidget::HandleDown() { return HandleFocusStep(&CWidget::HandleDown, MovesUpAndDown(), FLAG_UP_DOWN_WRAP, true); }
 
 int CWidget::HandleLeft()
 {
-    CWidget* focus = m_pFocus;
-    if (m_WidgetFlags & (FLAG_LEFT_RIGHT | FLAG_LEFT_RIGHT_WRAP))
-    {
-        if (focus)
-            if (const int r = focus->HandleLeft())
-                return r;
-        if (m_Finalized)
-            if (CWidget* next = FindFocusBefore(focus, (m_WidgetFlags & FLAG_LEFT_RIGHT_WRAP) != 0))
-            {
-                ChangeFocus(next);
-                return 1;
-            }
-        return 0;
-    }
-    return focus ? focus->HandleLeft() : 0;
+    return HandleFocusStep(&CWidget::HandleLeft, MovesLeftAndRight(), FLAG_LEFT_RIGHT_WRAP, false);
 }
 
 int CWidget::HandleRight()
 {
-    CWidget* focus = m_pFocus;
-    if (m_WidgetFlags & (FLAG_LEFT_RIGHT | FLAG_LEFT_RIGHT_WRAP))
-    {
-        if (focus)
-            if (const int r = focus->HandleRight())
-                return r;
-        if (m_Finalized)
-            if (CWidget* next = FindFocusAfter(focus, (m_WidgetFlags & FLAG_LEFT_RIGHT_WRAP) != 0))
-            {
-                ChangeFocus(next);
-                return 1;
-            }
-        return 0;
-    }
-    return focus ? focus->HandleRight() : 0;
+    return HandleFocusStep(&CWidget::HandleRight, MovesLeftAndRight(), FLAG_LEFT_RIGHT_WRAP, true);
 }
 
 int CWidget::HandleAccept()

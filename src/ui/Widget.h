@@ -292,6 +292,10 @@ protected:
     void Initialize();
 
 private:
+    int  HandleFocusStep(int (CWidget::*handler)(), bool moves, u32 wrapFlag, bool forward);
+    bool MovesUpAndDown() const;
+    bool MovesLeftAndRight() const;
+
     enum Direction
     {
         SEARCH_ABOVE,
