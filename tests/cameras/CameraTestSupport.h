@@ -17,6 +17,7 @@
 #include "game/level/Level.h"
 #include "support/ScopedGlobals.h"
 #include "support/TestGame.h"
+#include "support/WorldOctree.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -63,21 +64,7 @@ struct CameraWorld
     void UseLoaded()
     {
         ASSERT_TRUE(octree.loaded);
-        CActor* world = new CActor;
-        level.AddActor(world, nullptr);
-        level.m_pWorldActor = world;
-        world->m_TypeFlags  = 2;
-        world->m_SolidMask  = 1;
-        world->m_PublicSettings |= CActor::PUBLIC_IMMOVABLE;
-        world->SetCollision(0.0f, 0);
-        COctreeCollisionPart* part = new COctreeCollisionPart(octree.octree.get());
-        world->m_pCollisionGeometry->AddPart(part, *world);
-        part->SetRadius();
-        world->m_pCollisionGeometry->m_SphereIsCurrent = 0;
-        world->m_pCollisionGeometry->SetSphere(world);
-        world->RefreshWorldSphere();
-        world->SetCollides(true); // placed in the grids with its whole sphere
-        level.SetupWorldCollisionOctree();
+        MakeOctreeWorld(level, octree.octree.get());
     }
 
     // A focus actor at p with physics (so a velocity) and no collision.
