@@ -52,7 +52,4 @@ public:
 #define PLAYER_UNTAGGED(value, member) f32 member = value;
 #define PLAYER_PERCENT(tag, value, member) f32 member = value;
 #include "player/PlayerProperties.def"
-
-    // Stand-in until the first-person camera: a first-person eye height of 1.6.
-    f32 m_FirstPersonHeight = 1.6f;
 };

@@ -46,7 +46,7 @@ void CCorvaneCamera::UpdatePlayerAlpha(float dt)
     CPlayer* player = CameraCast<CPlayer>(focus);
     float    height = 0.0f;
     if (player && player->CameraType() == CPlayer::CAMERA_FIRST_PERSON)
-        height = player->CurrentProperties().m_FirstPersonHeight;
+        height = player->CurrentProperties().m_FirstPersonCameraHeight;
     else if (player && player->CorvaneCameraBehavior())
         height = player->CorvaneCameraBehavior()->YOffset();
     const vector3 reference = focus->m_Position + vector3(0.0f, height, 0.0f);

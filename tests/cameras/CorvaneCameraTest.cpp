@@ -52,6 +52,35 @@ TEST(CorvaneCamera, FadesThePlayerByTable)
     }
 }
 
+// In first person the distance is measured from the first-person eye
+// height (0 unless the type sets it), not from the game behaviour's.
+TEST(CorvaneCamera, InFirstPersonFadesFromTheEyeHeight)
+{
+    const struct
+    {
+        float height;
+        float cameraY;
+        float expected;
+    } cases[] = {
+        {0.0f, 0.0f, 0.95f},
+        {0.0f, 1.6f, 1.0f},
+        {1.6f, 1.6f, 0.95f},
+        {1.6f, 0.0f, 1.0f},
+    };
+    for (const auto& c : cases)
+    {
+        GameCameraWorld w;
+        CPlayer*        player = w.AddPlayer();
+        w.AddGameCamera(vector3(0.0f, c.cameraY, 0.3f));
+        w.AddBehavior();
+        player->m_CameraType                                  = CPlayer::CAMERA_FIRST_PERSON;
+        player->CurrentProperties().m_FirstPersonCameraHeight = c.height;
+        player->SetAlpha(1.0f);
+        w.gameCamera->UpdatePlayerAlpha(1.0f);
+        EXPECT_NEAR(player->Alpha(), c.expected, 1e-5f) << c.height << " camera at y " << c.cameraY;
+    }
+}
+
 TEST(CorvaneCamera, FadesTheWeaponAndOnlyItsFirstChild)
 {
     GameCameraWorld w;

@@ -1,4 +1,5 @@
 #include "../collision/CollisionTestSupport.h"
+#include "InventoryHistories.h"
 #include "cameras/Camera.h"
 #include "collision/Collision.h"
 #include "collision/CollisionGeometry.h"
@@ -217,9 +218,11 @@ TEST(PlayerQueries, AHuggableWallIsFlatVerticalAndWithinReach)
 // nothing above a shelf behind the player.
 TEST(PlayerQueries, ShelfFireNeedsTheWallHugTheSwitchTheSkillAndAClearBack)
 {
-    QueryWorld w;
-    w.player->m_State = CPlayer::STATE_WALLHUG;
-    w.player->m_Inventory.EnableSkill(11);
+    QueryWorld         w;
+    InventoryHistories histories(w.game);
+    w.player->m_Inventory.Initialize();
+    histories.skills->Item(11).SetValue(1);
+    w.player->m_State                                   = CPlayer::STATE_WALLHUG;
     WallHugModeFunctions::m_bHackDuckToShelfFireEnabled = 1;
     // Backs to the shelf-high wall (facing away from it) and to the full one.
     w.Place({10.0f, 0.0f, 16.0f});
@@ -237,7 +240,7 @@ TEST(PlayerQueries, ShelfFireNeedsTheWallHugTheSwitchTheSkillAndAClearBack)
     WallHugModeFunctions::m_bHackDuckToShelfFireEnabled = 0;
     EXPECT_FALSE(w.player->CanGoToShelfFire());
     WallHugModeFunctions::m_bHackDuckToShelfFireEnabled = 1;
-    w.player->m_Inventory.m_EnabledSkills               = 0;
+    histories.skills->Item(11).SetValue(0);
     EXPECT_FALSE(w.player->CanGoToShelfFire());
     WallHugModeFunctions::m_bHackDuckToShelfFireEnabled = 0;
 }

@@ -2,6 +2,7 @@
 // the players of a level.
 #include "rules/events/PlayerControlEvents.h"
 
+#include "../player/InventoryHistories.h"
 #include "GameEventFixture.h"
 #include "NamedStatesAI.h"
 #include "ai/AttackingEnemyAI.h"
@@ -153,13 +154,18 @@ TEST_F(PlayerControlEventsTest, SpecialAttackAngleOnlyInASpecialAttack)
 
 TEST_F(PlayerControlEventsTest, PlayerWeaponKnifeAndTheirWarnings)
 {
-    auto* player = Add<CPlayer>();
-    auto* crate  = Add<CActor>();
+    // The player owns the Anaconda (3) and the melee weapon (24).
+    InventoryHistories histories(m_Game);
+    auto*              player = Add<CPlayer>();
+    auto*              crate  = Add<CActor>();
+    histories.weapons->Item(3).SetValue(1);
+    histories.weapons->Item(24).SetValue(1);
     Make("P:SW", "WEAP = 3")->Apply(nullptr, nullptr, player);
-    EXPECT_EQ(player->InventoryManager()->m_CurrentWeaponItem, 3);
+    EXPECT_EQ(player->InventoryManager()->CurrentWeapon(), 3);
     Make("P:SW", "WEAP = 0")->Apply(nullptr, nullptr, player);
     Make("P:SW", "WEAP = 0")->Apply(nullptr, nullptr, crate);
-    EXPECT_EQ(player->InventoryManager()->m_CurrentWeaponItem, 3);
+    Make("P:SW", "WEAP = 5")->Apply(nullptr, nullptr, player); // not owned
+    EXPECT_EQ(player->InventoryManager()->CurrentWeapon(), 3);
     EXPECT_TRUE(Warnings().empty());
     for (CActor* target : {crate, (CActor*)nullptr})
     {
@@ -168,8 +174,9 @@ TEST_F(PlayerControlEventsTest, PlayerWeaponKnifeAndTheirWarnings)
     }
 
     Make("P:PK", "PorP = 0")->Apply(nullptr, nullptr, player);
+    EXPECT_EQ(player->InventoryManager()->CurrentWeapon(), 24);
     Make("P:PK", "PorP = 5")->Apply(nullptr, nullptr, player);
-    EXPECT_EQ(player->InventoryManager()->m_KnifePulls, (std::vector<int>{1, 0}));
+    EXPECT_EQ(player->InventoryManager()->CurrentWeapon(), 3);
     for (CActor* target : {crate, (CActor*)nullptr})
     {
         Make("P:PK")->Apply(nullptr, player, target);
