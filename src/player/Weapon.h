@@ -18,9 +18,13 @@ public:
     void HandleFirePress() { ++m_FirePresses; }
     void FireSingleShotForward() { ++m_SingleShotsForward; }
     void SetOwnerWantsHidden(int hidden) { m_OwnerWantsHidden = hidden; }
+    void SetSpecialAttack(int on) { m_SpecialAttack = on; }
+    int  Grip() const { return m_Grip; }
 
     int m_FirePresses        = 0;
     int m_SingleShotsForward = 0;
     int m_OwnerWantsHidden   = 0;
     u8  m_AutoFire           = 0;
+    int m_SpecialAttack      = 0;
+    int m_Grip               = 0; // 0 one pistol, 1 two pistols, 2 rifle, 3 rocket launcher
 };
