@@ -45,8 +45,8 @@ public:
     void InvalidateCorridorInfo() { m_CorridorInfoValid = 0; }
 
     vector3 m_CornerPoint{0.0f, 0.0f, 0.0f};
-    s32     m_SpecialAttackStarts = 0;
-    s32     m_CorridorInfoValid   = 0;
+    s32     m_SpecialAttackStarts      = 0;
+    s32     m_CorridorInfoValid        = 0;
     s32     m_CurrentModeId            = 0;
     f32     m_SpecialAttackOffsetAngle = 0.0f;
     s32     m_SpecialAttackArmsCrossed = 0;

@@ -66,8 +66,7 @@ const std::array<CActorModeInfo, CPlayerStateHandler::STATE_COUNT + 1> CPlayerSt
     {CPlayer::STATE_EVADE, "StateEvade", nullptr, nullptr, nullptr, 100, 0, nullptr},
     {CPlayer::STATE_WALLHUG, "Wallhug", &EnterWallHugState, nullptr, &ExitWallHugState, 100, 0, nullptr},
     {CPlayer::STATE_SHELF_COVER, "ShelfCover", nullptr, nullptr, nullptr, 100, 0, nullptr},
-    {CPlayer::STATE_HOSTAGE, "Hostage", &EnterHostageState, &AdvanceHostageState, &ExitHostageState, 100, 0,
-     nullptr},
+    {CPlayer::STATE_HOSTAGE, "Hostage", &EnterHostageState, &AdvanceHostageState, &ExitHostageState, 100, 0, nullptr},
     {CPlayer::STATE_CINEMATIC, "Cinematic", &EnterCinematicState, nullptr, &ExitCinematicState, 100, 0, nullptr},
     {CPlayer::STATE_GOTO, "Goto", &EnterGotoState, &AdvanceGotoState, &ExitGotoState, 100, 0, nullptr},
     {CPlayer::STATE_SPECIAL_ATTACK_TARGET, "SpecialAttackTarget", &EnterSpecialAttackTargetState,
@@ -121,9 +120,9 @@ void CPlayerStateHandler::AdvanceNormalState(CActor& actor, float)
 {
     CPlayer&                 player     = PlayerOf(actor);
     const CPlayerController& controller = player.PlayerController();
-    const vector3 look  = LookOrigin(player) + controller.TargetVector() * controller.TargetingRange();
-    const float   yaw   = x_Clamp(player.YawTo(look), -kHeadLimit, kHeadLimit);
-    const float   pitch = x_Clamp(player.PitchTo(look), -kHeadLimit, kHeadLimit);
+    const vector3            look       = LookOrigin(player) + controller.TargetVector() * controller.TargetingRange();
+    const float              yaw        = x_Clamp(player.YawTo(look), -kHeadLimit, kHeadLimit);
+    const float              pitch      = x_Clamp(player.PitchTo(look), -kHeadLimit, kHeadLimit);
     if (player.ArmsInFiringPosition())
         return;
     if (player.CurrentPlayerMovement() != CPlayer::MOVEMENT_FORWARD &&
@@ -356,7 +355,8 @@ void CPlayerStateHandler::EnterTJunctionState(CActor& actor)
     CPlayer&                 player = PlayerOf(actor);
     const CPlayerProperties& p      = player.CurrentProperties();
     player.PlayerController().SetTargetingSystemType(3);
-    player.PlayerController().SetShootingGalleryExtents(p.m_TJunctionMinimumYaw * kDegreesToRadian, p.m_TJunctionMaximumYaw * kDegreesToRadian,
-                                                        p.m_TJunctionMinimumPitch * kDegreesToRadian, p.m_TJunctionMaximumPitch * kDegreesToRadian);
+    player.PlayerController().SetShootingGalleryExtents(
+        p.m_TJunctionMinimumYaw * kDegreesToRadian, p.m_TJunctionMaximumYaw * kDegreesToRadian,
+        p.m_TJunctionMinimumPitch * kDegreesToRadian, p.m_TJunctionMaximumPitch * kDegreesToRadian);
     SetCameraMode(player, CCorvaneCameraBehavior::MODE_TJUNCTION);
 }

@@ -43,7 +43,7 @@ public:
 
     // The arrival cause holds once per arrival: it sets this, the next
     // arrival clears it.
-    int IsArrivalReported() const { return m_bArrivalReported; }
+    int  IsArrivalReported() const { return m_bArrivalReported; }
     void SetArrivalReported() { m_bArrivalReported = 1; }
 
     // Every state, then a row of zeros.
@@ -75,11 +75,11 @@ public:
 
     safe_ptr<CActor> m_player; // the CPlayer
     safe_ptr<CActor> m_gotoTarget;
-    float            m_arrivalDistance         = 0.0f;
-    int              m_arrivalState            = 1;
-    int              m_stateBeforeCinematic    = 0;
-    int              m_bArrivalReported        = 0;
-    float            m_powerDrainTime          = 0.0f;
+    float            m_arrivalDistance           = 0.0f;
+    int              m_arrivalState              = 1;
+    int              m_stateBeforeCinematic      = 0;
+    int              m_bArrivalReported          = 0;
+    float            m_powerDrainTime            = 0.0f;
     int              m_weaponBeforeSpecialAttack = 0;
-    int              m_weaponBeforeHostage     = 0;
+    int              m_weaponBeforeHostage       = 0;
 };

@@ -246,7 +246,7 @@ TEST(PlayerQueries, ShelfFireNeedsTheWallHugTheSwitchTheSkillAndAClearBack)
     w.player->SetRotations(0.0f, X_PI, 0.0f);
     w.player->m_StateId = CPlayer::STATE_NORMAL;
     EXPECT_FALSE(w.player->CanGoToShelfFire());
-    w.player->m_StateId                                   = CPlayer::STATE_WALLHUG;
+    w.player->m_StateId                                 = CPlayer::STATE_WALLHUG;
     WallHugModeFunctions::m_bHackDuckToShelfFireEnabled = 0;
     EXPECT_FALSE(w.player->CanGoToShelfFire());
     WallHugModeFunctions::m_bHackDuckToShelfFireEnabled = 1;

@@ -182,8 +182,8 @@ TEST(PlayerStates, HeadTrackingTurnsBoneFourOnlyWithArmsDownStandingOrForward)
         r.head->m_TargetAngles = vector3(9.0f, 9.0f, 9.0f);
         r.player->SetMovementType(c.movementType);
         r.player->SetDesiredHeading(c.heading);
-        r.player->m_updateFlags                    = 1;
-        r.player->PlayerController().m_AimYaw      = c.aimYaw;
+        r.player->m_updateFlags               = 1;
+        r.player->PlayerController().m_AimYaw = c.aimYaw;
         r.player->SetArmsInFiringPosition(c.arms);
         r.Frames(1);
         EXPECT_EQ(r.head->m_Active, c.turned ? 1 : 0) << c.what;
@@ -204,8 +204,8 @@ TEST(PlayerStates, HeadTrackingTurnsBoneFourOnlyWithArmsDownStandingOrForward)
 TEST(PlayerStates, WallHugSwitchesTheStepperOffAndBackOn)
 {
     PlayerStateRig  r;
-    CGroundStepper* stepper                        = CGroundStepper::Find(*r.player);
-    r.player->ModeHandler().m_CorridorInfoValid    = 1;
+    CGroundStepper* stepper                     = CGroundStepper::Find(*r.player);
+    r.player->ModeHandler().m_CorridorInfoValid = 1;
     ASSERT_NE(stepper, nullptr);
     r.player->SetState((int)CPlayer::STATE_WALLHUG);
     r.Frames(3);
@@ -239,7 +239,11 @@ TEST(PlayerStates, HostageTakesTheNearestInReachOrMissesAndGoesBack)
         {"the nearer of two", {0.0f, 0.0f, -1.0f}, {1.5f, 0.0f, 0.0f}, 0, true, CPlayer::MODE_HOSTAGE_TAKE_HOSTAGE},
         {"a big hostage", {0.0f, 0.0f, 1.9f}, {0.0f, 0.0f, 5.0f}, 1, true, CPlayer::MODE_HOSTAGE_LARGE_TAKE_HOSTAGE},
         {"out of reach", {0.0f, 0.0f, 2.0f}, {3.0f, 0.0f, 0.0f}, 0, true, CPlayer::MODE_HOSTAGE_MISS_HOSTAGE},
-        {"not one the hostage AI can be", {0.0f, 0.0f, 1.0f}, {3.0f, 0.0f, 0.0f}, 0, false,
+        {"not one the hostage AI can be",
+         {0.0f, 0.0f, 1.0f},
+         {3.0f, 0.0f, 0.0f},
+         0,
+         false,
          CPlayer::MODE_HOSTAGE_MISS_HOSTAGE},
     };
     for (const auto& c : cases)
@@ -415,8 +419,8 @@ TEST(PlayerStates, TJunctionSetsTheShootingGalleryFromItsFourMembers)
 TEST(PlayerStates, TheTableNamesTenStates)
 {
     PlayerStateRig r;
-    const char* names[] = {"Normal",  "StateEvade", "Wallhug",    "ShelfCover",          "Hostage",
-                           "Cinematic", "Goto",     "SpecialAttackTarget", "SpecialAttack", "TJunction"};
+    const char*    names[] = {"Normal", "StateEvade",          "Wallhug",       "ShelfCover", "Hostage", "Cinematic",
+                              "Goto",   "SpecialAttackTarget", "SpecialAttack", "TJunction"};
     for (int id = 1; id <= 10; id++)
     {
         const CActorModeInfo* row = r.player->StateInfo(id);
