@@ -2,6 +2,7 @@
 // into a test game from its readable sources: its game file, its yard built
 // by the project's geometry writer, and the player standing in it.
 #include "actors/ActorTypeInfo.h"
+#include "ai/AIBoneOverride.h"
 #include "base/Iff.h"
 #include "collision/Collision.h"
 #include "collision/CollisionGeometry.h"
@@ -22,6 +23,7 @@
 #include "support/TestGame.h"
 #include "world/Region.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -301,4 +303,34 @@ TEST(ArenaSample, TheCinematicHoldsThePlayerAndTheGotoArrivesOnce)
     EXPECT_LE(std::sqrt(d.x * d.x + d.z * d.z), 0.25f);
     EXPECT_EQ(w.player->StateHandler().IsArrivalReported(), 1);
     EXPECT_EQ(w.player->PlayerController().ControllerState(), 0);
+}
+
+// Head tracking looks from "AimHead" (hot point 3) along the aim; a look
+// point close above the head is clamped to 60 degrees of pitch.
+TEST(ArenaSample, HeadTrackingLooksFromTheHeadAndClampsThePitch)
+{
+    ArenaWorld w;
+    ASSERT_NE(w.player, nullptr);
+    ASSERT_EQ(w.player->m_pTypeInfo->FindHotPointIndex("AimHead"), 3);
+    CAIBoneOverride* head = w.player->InitBoneOverride(4, 3);
+    ASSERT_NE(head, nullptr);
+    w.player->SetState((int)CPlayer::STATE_NORMAL);
+    w.player->SetMovementType(CPlayer::MOVEMENT_STANDING);
+    const struct
+    {
+        float range;
+        float pitch;
+    } cases[] = {
+        {25.0f, std::atan2(0.1f, 25.0f)},
+        {0.05f, 1.0471976f},
+    };
+    for (const auto& c : cases)
+    {
+        w.player->PlayerController().SetTargetingRange(c.range);
+        head->m_Active = 0;
+        w.Frames(1);
+        EXPECT_EQ(head->m_Active, 1) << c.range;
+        EXPECT_NEAR(head->m_TargetAngles.x, c.pitch, 1e-3f) << c.range;
+        EXPECT_NEAR(head->m_TargetAngles.y, 0.0f, 1e-3f) << c.range;
+    }
 }
