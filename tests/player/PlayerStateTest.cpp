@@ -72,6 +72,19 @@ struct PlayerStateRig
     CAIBoneOverride*        head     = nullptr;
 };
 
+// A player that counts the arrival causes raised on it.
+class PlayerStateArrivals : public CPlayer
+{
+public:
+    void HandleCause(short cause, CActor* other, const void* data) override
+    {
+        if (cause == CPlayerStateHandler::CAUSE_ARRIVED && other == this && !data)
+            ++m_Arrivals;
+        CPlayer::HandleCause(cause, other, data);
+    }
+    int m_Arrivals = 0;
+};
+
 CHostageAI* PlayerStateHostage(PlayerStateRig& r, const vector3& at, int big = 0)
 {
     CHostageAI* h = new CHostageAI;
@@ -431,4 +444,42 @@ TEST(PlayerStates, TheTableNamesTenStates)
         EXPECT_EQ(row->m_Flags, 0u);
     }
     EXPECT_EQ(r.player->StateInfo(11), nullptr);
+}
+
+// The goto measures from the player's centre: with arrival distance 0 it
+// arrives only on the target itself; each arrival enters the arrival state,
+// clears the reported flag and raises the arrival cause once.
+TEST(PlayerStates, GotoHeadsForTheTargetAndArrivesOncePerArrival)
+{
+    CTestGame  game;
+    ScopedGame installed{game};
+    CLevel     level;
+    auto*      player = new PlayerStateArrivals;
+    CActor*    target = new CActor;
+    level.AddActor(player, nullptr);
+    level.AddActor(target, nullptr);
+    target->SetPosition(vector3(3.0f, 0.0f, 4.0f));
+    CPlayerStateHandler& handler = player->StateHandler();
+    handler.SetGotoTarget(target);
+    handler.SetArrivalDistance(0.0f);
+    handler.SetArrivalState(CPlayer::STATE_TJUNCTION);
+    handler.SetArrivalReported();
+    player->SetState((int)CPlayer::STATE_GOTO);
+    EXPECT_EQ(player->PlayerController().ControllerState(), -1);
+    player->UpdateState(kPlayerStateDt);
+    EXPECT_EQ(player->StateId(), CPlayer::STATE_GOTO);
+    EXPECT_NEAR(player->DesiredHeading().x, 0.6f, 1e-5f);
+    EXPECT_NEAR(player->DesiredHeading().z, 0.8f, 1e-5f);
+    player->SetPosition(vector3(3.0f, 0.0f, 3.999f));
+    player->UpdateState(kPlayerStateDt);
+    EXPECT_EQ(player->StateId(), CPlayer::STATE_GOTO);
+    EXPECT_EQ(player->m_Arrivals, 0);
+    player->SetPosition(target->m_Position);
+    player->UpdateState(kPlayerStateDt);
+    EXPECT_EQ(player->StateId(), CPlayer::STATE_TJUNCTION);
+    EXPECT_EQ(player->m_Arrivals, 1);
+    EXPECT_EQ(handler.IsArrivalReported(), 0);
+    EXPECT_EQ(player->PlayerController().ControllerState(), 0);
+    player->UpdateState(kPlayerStateDt);
+    EXPECT_EQ(player->m_Arrivals, 1);
 }
