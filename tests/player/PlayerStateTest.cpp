@@ -238,7 +238,8 @@ TEST(PlayerStates, WallHugSwitchesTheStepperOffAndBackOn)
 }
 
 // The nearest hostage within 2.0 is taken whether or not the player can see
-// it; nobody suitable in reach plays the miss and goes back.
+// it (this player has no camera, so a sight test would see nobody); nobody
+// suitable in reach plays the miss and goes back.
 TEST(PlayerStates, HostageTakesTheNearestInReachOrMissesAndGoesBack)
 {
     const struct
