@@ -79,7 +79,11 @@ public:
         TYPE_PLAYER = 8, // of a_t
     };
 
-    CPlayer() { m_PlayerController.m_pPlayer = this; }
+    CPlayer()
+    {
+        m_PlayerController.m_pPlayer = this;
+        m_StateHandler.SetPlayer(this);
+    }
 
     static CActor* Make() { return new (std::nothrow) CPlayer; }
 
@@ -142,20 +146,25 @@ public:
     const CPlayerController&  PlayerController() const { return m_PlayerController; }
     CPlayerModeHandler&       ModeHandler() { return m_ModeHandler; }
     const CPlayerModeHandler& ModeHandler() const { return m_ModeHandler; }
-    int                       State() const { return m_State; }
     vector3                   WallHugNormal() const { return m_WallHugNormal; }
     CActor*                   CurrentWeapon() const { return m_pCurrentWeapon.get(); }
     CInventoryManager*        InventoryManager() { return &m_Inventory; }
     using CBaseAI::SetState;
     using CBaseAI::State;
-    // The player's own state number; a state below 0 is no state.
-    int SetState(int state) override
-    {
-        m_StatesAsked.push_back(state);
-        if (state >= 0)
-            m_State = state;
-        return 1;
-    }
+
+    // ---- What the state handler needs of the player ---------------------------
+    const CActorModeInfo* StateTable() const override { return CPlayerStateHandler::m_stateTable.data(); }
+    int                   State() const { return StateId(); }
+    int                   MovementType() const { return m_MovementType; }
+    int                   WeaponGrip() const;
+    void                  SetArmsInFiringPosition(int inPosition) { m_armsInFiringPosition = inPosition; }
+    int                   ArmsInFiringPosition() const { return m_armsInFiringPosition; }
+    void                  SetCurrentHostage(CActor* hostage) { m_currentHostage = hostage; }
+    CActor*               CurrentHostage() const { return m_currentHostage.get(); }
+    s32                   m_armsInFiringPosition = 0;
+    s32                   m_bShelfFire           = 0; // fires over a shelf
+    safe_ptr<CActor>      m_currentHostage;
+    // ---- End of what the state handler needs ----------------------------------
     // The player's own list, not the AI base's.
     using CInlineGlobalLister<CPlayer>::Front;
     using CInlineGlobalLister<CPlayer>::NextListed;
@@ -209,7 +218,6 @@ public:
     PlayerMovement                m_movement     = MOVEMENT_NONE;
     PlayerCameraType              m_CameraType   = CAMERA_NONE;
     safe_ptr<CActor>              m_CameraBehavior; // an actor of the level
-    s32                           m_State = STATE_NORMAL;
     vector3                       m_WallHugNormal{0.0f, 0.0f, 1.0f};
     safe_ptr<CActor>              m_pCurrentWeapon;
     // "PCAM": set up the game camera at set-up.
@@ -222,5 +230,4 @@ public:
     std::vector<std::pair<int, vector3>> m_WeaponDrops;
     std::vector<CCounterOpportunity>     m_CounterOpportunities;
     std::vector<CActor*>                 m_CounterCancels;
-    std::vector<int>                     m_StatesAsked; // the states scripts asked for, in order
 };

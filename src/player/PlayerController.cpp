@@ -23,3 +23,12 @@ matrix4 CPlayerController::TargetingMatrix() const
     m.SetTranslation(t + vector3(0.0f, m_pPlayer->CurrentProperties().Get(CPlayerProperties::CYO), 0.0f));
     return m;
 }
+
+vector3 CPlayerController::TargetVector() const
+{
+    // The Z row points back towards the camera.
+    vector3 v = -TargetingMatrix().GetRow(2);
+    if (v.LengthSquared() > 0.0f)
+        v.Normalize();
+    return v;
+}

@@ -41,6 +41,27 @@ public:
         m_ShootingGalleryExtents[3] = maxPitch;
     }
 
+    // ---- What the player's states need of the controller -----------------------
+    enum ControllerState
+    {
+        CONTROLLER_NO_CONTROL = -1,
+        CONTROLLER_NORMAL     = 0,
+        CONTROLLER_FREE       = 1,
+    };
+    static constexpr float SHORT_RANGE = 25.0f;
+    void                   SetControllerState(int state) { m_ControllerState = state; }
+    int                    ControllerState() const { return m_ControllerState; }
+    // The aim's forward axis.
+    vector3 TargetVector() const;
+    float   TargetingRange() const { return m_TargetingRange; }
+    void    SetTargetingRange(float range) { m_TargetingRange = range; }
+    // Stand-in until the player's targeting: resetting the targeting values only counts the resets.
+    void ResetTargetingValues() { ++m_TargetingResets; }
+    s32  m_ControllerState = CONTROLLER_NO_CONTROL;
+    f32  m_TargetingRange  = 5.0f;
+    s32  m_TargetingResets = 0;
+    // ---- End of what the states need ---------------------------------------------
+
     CPlayer*         m_pPlayer = nullptr;
     f32              m_AimYaw  = 0.0f; // about world y, added to the player's own
     vector3          m_BlindFireTarget{0.0f, 0.0f, 0.0f};

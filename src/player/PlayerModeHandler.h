@@ -40,7 +40,13 @@ public:
     void SetSpecialAttackOffsetAngle(float radians) { m_SpecialAttackOffsetAngle = radians; }
     void SetSpecialAttackArmsCrossed(int crossed) { m_SpecialAttackArmsCrossed = crossed; }
 
+    // Stand-in until the player's modes: starting a special attack only counts the starts.
+    void SetSpecialAttack() { ++m_SpecialAttackStarts; }
+    void InvalidateCorridorInfo() { m_CorridorInfoValid = 0; }
+
     vector3 m_CornerPoint{0.0f, 0.0f, 0.0f};
+    s32     m_SpecialAttackStarts      = 0;
+    s32     m_CorridorInfoValid        = 0;
     s32     m_CurrentModeId            = 0;
     f32     m_SpecialAttackOffsetAngle = 0.0f;
     s32     m_SpecialAttackArmsCrossed = 0;

@@ -99,7 +99,7 @@ CPlayer::PlayerMovement CPlayer::CurrentPlayerMovement()
     const vector3 l = toAim.TransformDirection(vector3(h.x, 0.0f, h.z));
     vector3       ra(0.0f, 0.0f, -1.0f);
     vector3       rb(1.0f, 0.0f, 0.0f);
-    if (m_State == STATE_WALLHUG)
+    if (StateId() == STATE_WALLHUG)
     {
         ra = -ra;
         rb = -rb;
@@ -262,7 +262,7 @@ bool CPlayer::IsNearHuggableWall(CCollision& out, int& shelf) const
 
 bool CPlayer::CanGoToShelfFire() const
 {
-    if (m_State != STATE_WALLHUG || !WallHugModeFunctions::m_bHackDuckToShelfFireEnabled ||
+    if (StateId() != STATE_WALLHUG || !WallHugModeFunctions::m_bHackDuckToShelfFireEnabled ||
         !m_Inventory.IsSkillEnabled(SKILL_SHELF_FIRE))
         return false;
     const vector3 from = CentreHeight() + vector3(0.0f, WallHugModeFunctions::MAX_SHELF_HEIGHT + 0.05f, 0.0f);

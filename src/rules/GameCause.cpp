@@ -128,9 +128,9 @@ bool CArrivedAtObjectCause::ConditionIsTrue(const CActor*, const CActor* owner, 
             return false;
         CPlayerStateHandler& handler = player->StateHandler();
         // Only the first matching link holds for one arrival.
-        if (named != handler.GotoTarget() || handler.m_Arrived)
+        if (named != handler.GotoTarget() || handler.IsArrivalReported())
             return false;
-        handler.m_Arrived = 1;
+        handler.SetArrivalReported();
         return true;
     }
     const CBaseEnemyAI* enemy = ActorAs<CBaseEnemyAI>(owner);

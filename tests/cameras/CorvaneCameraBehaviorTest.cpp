@@ -170,7 +170,7 @@ TEST(CorvaneCameraBehavior, AStoppedGameMovesBySpecialAttackClockOnly)
     for (int state : {CPlayer::STATE_NORMAL, CPlayer::STATE_SPECIAL_ATTACK_TARGET})
     {
         FollowWorld w;
-        w.player->m_State                              = state;
+        w.player->m_StateId                            = state;
         w.player->CurrentProperties().m_SideProbeSteps = 0;
         w.behavior->m_DistanceFraction                 = 0.5f;
         w.behavior->m_LastClockTime                    = x_GetTime() - 1.0; // a clock step of about 0.1

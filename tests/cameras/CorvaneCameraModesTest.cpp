@@ -28,7 +28,7 @@ struct ModeWorld : GameCameraWorld
 TEST(CorvaneCameraModes, WallHugSitsOnTheWallNormalAtHighPriority)
 {
     ModeWorld w;
-    w.player->m_State         = CPlayer::STATE_WALLHUG;
+    w.player->m_StateId       = CPlayer::STATE_WALLHUG;
     w.player->m_WallHugNormal = vector3(1.0f, 0.0f, 0.0f);
     w.behavior->SetMode(CCorvaneCameraBehavior::MODE_WALL_HUG);
     w.behavior->Update(w.dt);
@@ -94,7 +94,7 @@ TEST(CorvaneCameraModes, CornerLookPointsMirrorOutsideTheWallHugAndAimTheBlindFi
     for (const Case& c : cases)
     {
         ModeWorld w;
-        w.player->m_State                     = c.state;
+        w.player->m_StateId                   = c.state;
         w.player->ModeHandler().m_CornerPoint = vector3(1.0f, 0.0f, 0.0f);
         w.behavior->SetCornerLookDirection(c.direction);
         w.behavior->SetMode(CCorvaneCameraBehavior::MODE_CORNER_LOOK);
@@ -108,7 +108,7 @@ TEST(CorvaneCameraModes, CornerLookPointsMirrorOutsideTheWallHugAndAimTheBlindFi
 TEST(CorvaneCameraModes, CornerPointsAreKeptUntilTheDirectionChangesOrATJunctionRefreshes)
 {
     ModeWorld w;
-    w.player->m_State = CPlayer::STATE_WALLHUG;
+    w.player->m_StateId = CPlayer::STATE_WALLHUG;
     w.behavior->SetCornerLookDirection(0);
     w.behavior->SetMode(CCorvaneCameraBehavior::MODE_CORNER_LOOK);
     const vector3 first = w.behavior->m_CornerLookPosition;
@@ -134,7 +134,7 @@ TEST(CorvaneCameraModes, CornerPointsAreKeptUntilTheDirectionChangesOrATJunction
 TEST(CorvaneCameraModes, CornerLookApproachesItsPointAndLooksAtItsTarget)
 {
     ModeWorld w;
-    w.player->m_State = CPlayer::STATE_WALLHUG;
+    w.player->m_StateId = CPlayer::STATE_WALLHUG;
     w.behavior->SetMode(CCorvaneCameraBehavior::MODE_CORNER_LOOK);
     for (int i = 0; i < 400; i++)
         w.GameFrame();

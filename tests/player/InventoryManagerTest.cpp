@@ -115,11 +115,11 @@ TEST(Inventory, OwnershipFollowsCountsTheDualSkillAndTheHostageState)
         w.histories.weapons->Item(1).SetValue(c.single);
         w.histories.weapons->Item(2).SetValue(c.dual);
         w.histories.skills->Item(25).SetValue(c.skill);
-        w.player->m_State = c.state;
+        w.player->m_StateId = c.state;
         EXPECT_EQ(w.inventory->HasWeapon(1), c.hasSingle) << c.single << c.dual << c.skill << " state " << c.state;
         EXPECT_EQ(w.inventory->HasWeapon(2), c.hasDual) << c.single << c.dual << c.skill << " state " << c.state;
     }
-    w.player->m_State = CPlayer::STATE_NORMAL;
+    w.player->m_StateId = CPlayer::STATE_NORMAL;
     w.Own({3, 4});
     w.histories.skills->Item(25).SetValue(0);
     EXPECT_TRUE(w.inventory->HasWeapon(3));
@@ -242,7 +242,7 @@ TEST(Inventory, SwitchingWeaponsTurnsThemOverAndLeavesTheWallHugForTheRocketLaun
     shotgun->SetOwnerWantsHidden(1);
     left->SetOwnerWantsHidden(1);
     shotgun->m_LeftsTurn = 1;
-    w.player->m_State    = CPlayer::STATE_WALLHUG;
+    w.player->m_StateId = CPlayer::STATE_WALLHUG;
     w.inventory->SetCurrentWeapon(16);
     EXPECT_EQ(w.inventory->CurrentWeapon(), 16);
     EXPECT_TRUE(melee->m_PublicSettings & CActor::PUBLIC_OFF);

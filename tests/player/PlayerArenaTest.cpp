@@ -2,6 +2,7 @@
 // into a test game from its readable sources: its game file, its yard built
 // by the project's geometry writer, and the player standing in it.
 #include "actors/ActorTypeInfo.h"
+#include "ai/AIBoneOverride.h"
 #include "base/Iff.h"
 #include "collision/Collision.h"
 #include "collision/CollisionGeometry.h"
@@ -17,10 +18,12 @@
 #include "lib/MemoryFiles.h"
 #include "player/Player.h"
 #include "rules/CorvaneActorFactory.h"
+#include "rules/CorvaneLinkServices.h"
 #include "support/ScopedGlobals.h"
 #include "support/TestGame.h"
 #include "world/Region.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -61,7 +64,7 @@ struct ArenaWorld
     {
         CRunTimeWarningsDebugMenu::Clear();
         game.m_FrameTime = dt;
-        for (const char* type : {"Sun.atr", "AmbientLight.atr", "Region.atr"})
+        for (const char* type : {"Sun.atr", "AmbientLight.atr", "Region.atr", "Marker.atr"})
             Add(std::string("$/Data/Types/") + type, ArenaText(std::string("Data/Types/") + type));
         Add("$/Data/Types/ArenaPlayer.atr",
             std::regex_replace(ArenaText("Data/Types/ArenaPlayer.atr"), std::regex(".*Actor_Mesh.*\n"), ""));
@@ -129,6 +132,8 @@ struct ArenaWorld
     MemoryFiles            files;
     ArenaGame              game;
     ScopedGame             installed{game};
+    CCorvaneLinkServices   linkServices; // the game's own link events and causes
+    ScopedLinkServices     installedLinks{&linkServices};
     std::vector<u8>        yard;
     CCollisionOctree       octree; // outlives the level's world
     CLevel                 level;
@@ -230,5 +235,102 @@ TEST(ArenaSample, TheYardHasHuggableWallsAShelfAndShade)
         w.Place(c.at);
         w.player->IsInShadow();
         EXPECT_FLOAT_EQ(w.player->m_shadowTarget, c.target) << c.at.x;
+    }
+}
+
+// The arena's links over fixed steps: a second in, a cinematic holds the
+// player still in its idle mode for two seconds; back in Normal, a goto
+// turns it toward "GotoMarker". Walked along its desired heading as the
+// mode handler walks it, it arrives once: Normal again, and the "arrived"
+// link's idle mode.
+TEST(ArenaSample, TheCinematicHoldsThePlayerAndTheGotoArrivesOnce)
+{
+    ArenaWorld w;
+    ASSERT_NE(w.player, nullptr);
+    CActor* marker = w.level.FindActor("GotoMarker");
+    ASSERT_NE(marker, nullptr);
+    if (w.player->StateId() == CPlayer::STATE_NONE)
+        w.player->SetState((int)CPlayer::STATE_NORMAL); // as the player's set-up leaves it
+    struct Frame
+    {
+        int     state;
+        int     mode;
+        vector3 at;
+    };
+    std::vector<Frame> frames;
+    int                arrivals = 0;
+    constexpr float    kWalk    = 2.0f; // units a second
+    for (int i = 0; i < 8 * 60; i++)
+    {
+        w.Frames(1);
+        if (w.player->StateId() == CPlayer::STATE_GOTO)
+        {
+            const vector3 h = w.player->DesiredHeading();
+            w.player->SetPosition(w.player->m_Position + vector3(h.x, 0.0f, h.z) * (kWalk * ArenaWorld::dt));
+        }
+        if (!frames.empty() && frames.back().state == CPlayer::STATE_GOTO && w.player->StateId() != frames.back().state)
+            ++arrivals;
+        frames.push_back({w.player->StateId(), w.player->CurrentModeId(), w.player->m_Position});
+    }
+    // Frame i is the state after i + 1 steps; the links' delays run from the
+    // first. The cinematic takes frames 60 to 179, still and idle.
+    EXPECT_EQ(frames[59].state, CPlayer::STATE_NORMAL);
+    EXPECT_EQ(frames[59].mode, CPlayer::MODE_IDLE_ONE_PISTOL);
+    for (int i = 60; i < 180; i++)
+    {
+        EXPECT_EQ(frames[i].state, CPlayer::STATE_CINEMATIC) << i;
+        EXPECT_EQ(frames[i].mode, CPlayer::MODE_IDLE_ONE_PISTOL) << i;
+        EXPECT_NEAR((frames[i].at - frames[60].at).Length(), 0.0f, 1e-4f) << i;
+    }
+    // Released into Normal with no mode, then sent on its way at 3.5 s.
+    EXPECT_EQ(frames[180].state, CPlayer::STATE_NORMAL);
+    EXPECT_EQ(frames[180].mode, 0);
+    EXPECT_EQ(frames[209].state, CPlayer::STATE_NORMAL);
+    EXPECT_EQ(frames[210].state, CPlayer::STATE_GOTO);
+    EXPECT_FALSE(w.player->m_PublicSettings & CActor::PUBLIC_HELD);
+    // Each goto frame heads for the marker.
+    for (size_t i = 212; i < frames.size() && frames[i].state == CPlayer::STATE_GOTO; i++)
+    {
+        const vector3 to = marker->m_Position - frames[i - 1].at;
+        const vector3 by = frames[i].at - frames[i - 1].at;
+        EXPECT_GT(by.Dot(vector3(to.x, 0.0f, to.z)), 0.0f) << i;
+    }
+    EXPECT_EQ(w.player->StateHandler().GotoTarget(), marker);
+    EXPECT_EQ(arrivals, 1);
+    EXPECT_EQ(frames.back().state, CPlayer::STATE_NORMAL);
+    EXPECT_EQ(frames.back().mode, CPlayer::MODE_IDLE_ONE_PISTOL);
+    const vector3 d = marker->m_Position - w.player->CentreHeight();
+    EXPECT_LE(std::sqrt(d.x * d.x + d.z * d.z), 0.25f);
+    EXPECT_EQ(w.player->StateHandler().IsArrivalReported(), 1);
+    EXPECT_EQ(w.player->PlayerController().ControllerState(), 0);
+}
+
+// Head tracking looks from "AimHead" (hot point 3) along the aim; a look
+// point close above the head is clamped to 60 degrees of pitch.
+TEST(ArenaSample, HeadTrackingLooksFromTheHeadAndClampsThePitch)
+{
+    ArenaWorld w;
+    ASSERT_NE(w.player, nullptr);
+    ASSERT_EQ(w.player->m_pTypeInfo->FindHotPointIndex("AimHead"), 3);
+    CAIBoneOverride* head = w.player->InitBoneOverride(4, 3);
+    ASSERT_NE(head, nullptr);
+    w.player->SetState((int)CPlayer::STATE_NORMAL);
+    w.player->SetMovementType(CPlayer::MOVEMENT_STANDING);
+    const struct
+    {
+        float range;
+        float pitch;
+    } cases[] = {
+        {25.0f, std::atan2(0.1f, 25.0f)},
+        {0.05f, 1.0471976f},
+    };
+    for (const auto& c : cases)
+    {
+        w.player->PlayerController().SetTargetingRange(c.range);
+        head->m_Active = 0;
+        w.Frames(1);
+        EXPECT_EQ(head->m_Active, 1) << c.range;
+        EXPECT_NEAR(head->m_TargetAngles.x, c.pitch, 1e-3f) << c.range;
+        EXPECT_NEAR(head->m_TargetAngles.y, 0.0f, 1e-3f) << c.range;
     }
 }

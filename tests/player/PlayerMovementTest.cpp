@@ -86,7 +86,7 @@ TEST(PlayerMovement, ClassesSplitAtTheDiagonalsAndHoldTheirQuarterTenDegreesWide
 TEST(PlayerMovement, TheWallHugMirrorsTheClasses)
 {
     MovementWorld w;
-    w.player->m_State = CPlayer::STATE_WALLHUG;
+    w.player->m_StateId = CPlayer::STATE_WALLHUG;
     EXPECT_EQ(w.At(0.0f), CPlayer::MOVEMENT_BACKWARD);
     EXPECT_EQ(w.At(90.0f), CPlayer::MOVEMENT_LEFT);
     EXPECT_EQ(w.At(180.0f), CPlayer::MOVEMENT_FORWARD);

@@ -222,8 +222,8 @@ TEST(PlayerQueries, ShelfFireNeedsTheWallHugTheSwitchTheSkillAndAClearBack)
     InventoryHistories histories(w.game);
     w.player->m_Inventory.Initialize();
     histories.skills->Item(11).SetValue(1);
-    w.player->m_State                                   = CPlayer::STATE_WALLHUG;
-    WallHugModeFunctions::m_bHackDuckToShelfFireEnabled = 1;
+    w.player->m_StateId = CPlayer::STATE_WALLHUG;
+   WallHugModeFunctions::m_bHackDuckToShelfFireEnabled = 1;
     // Backs to the shelf-high wall (facing away from it) and to the full one.
     w.Place({10.0f, 0.0f, 16.0f});
     w.player->SetRotations(0.0f, X_PI, 0.0f);
@@ -234,9 +234,9 @@ TEST(PlayerQueries, ShelfFireNeedsTheWallHugTheSwitchTheSkillAndAClearBack)
 
     w.Place({10.0f, 0.0f, 16.0f});
     w.player->SetRotations(0.0f, X_PI, 0.0f);
-    w.player->m_State = CPlayer::STATE_NORMAL;
+    w.player->m_StateId = CPlayer::STATE_NORMAL;
     EXPECT_FALSE(w.player->CanGoToShelfFire());
-    w.player->m_State                                   = CPlayer::STATE_WALLHUG;
+    w.player->m_StateId                                 = CPlayer::STATE_WALLHUG;
     WallHugModeFunctions::m_bHackDuckToShelfFireEnabled = 0;
     EXPECT_FALSE(w.player->CanGoToShelfFire());
     WallHugModeFunctions::m_bHackDuckToShelfFireEnabled = 1;

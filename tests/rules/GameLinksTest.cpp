@@ -139,7 +139,10 @@ TEST_F(GameLinksTest, ArrivalHoldsOncePerArrivalOnThePlayer)
     EXPECT_TRUE(first.ConditionIsTrue(player, player, nullptr));
     EXPECT_FALSE(second.ConditionIsTrue(player, player, nullptr));
     // The next arrival clears the flag.
-    player->StateHandler().AdvanceGotoState(*player);
+    player->StateHandler().SetArrivalDistance(100.0f);
+    player->SetState((int)CPlayer::STATE_GOTO);
+    player->UpdateState(1.0f / 60.0f);
+    EXPECT_EQ(player->StateId(), CPlayer::STATE_NORMAL);
     EXPECT_TRUE(second.ConditionIsTrue(player, player, nullptr));
 
     auto* enemy = Add<CBaseEnemyAI>();

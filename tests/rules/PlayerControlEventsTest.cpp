@@ -4,7 +4,6 @@
 
 #include "../player/InventoryHistories.h"
 #include "GameEventFixture.h"
-#include "NamedStatesAI.h"
 #include "ai/AttackingEnemyAI.h"
 #include "player/Player.h"
 #include "player/Weapon.h"
@@ -187,23 +186,30 @@ TEST_F(PlayerControlEventsTest, PlayerWeaponKnifeAndTheirWarnings)
 TEST_F(PlayerControlEventsTest, PlayerGotoWalksEvenToAMissingObject)
 {
     // The arrival state is named as one of the player's states.
-    auto* player        = Add<CNamedStatesAI<CPlayer>>();
-    player->m_TypeFlags = CPlayer::TYPE_PLAYER;
-    auto* door          = Add<CActor>("Door");
-    Make("P:GO", "GNam = \"Door\" ADst = 1.5 GASt = \"patrol\" MVTP = 3")->Apply(nullptr, nullptr, player);
-    EXPECT_EQ(player->m_StatesAsked, (std::vector<int>{0, 7}));
-    EXPECT_EQ(player->State(), 7);
+    CPlayer* player = FlaggedPlayer();
+    auto*    door   = Add<CActor>("Door");
+    player->SetState((int)CPlayer::STATE_WALLHUG);
+    Make("P:GO", "GNam = \"Door\" ADst = 1.5 GASt = \"tjunction\" MVTP = 3")->Apply(nullptr, nullptr, player);
+    // The state left first, so the goto starts from none.
+    EXPECT_EQ(player->StateId(), CPlayer::STATE_GOTO);
+    EXPECT_EQ(player->PreviousStateId(), CPlayer::STATE_NONE);
+    EXPECT_EQ(player->PlayerController().ControllerState(), CPlayerController::CONTROLLER_NO_CONTROL);
     EXPECT_EQ(player->StateHandler().GotoTarget(), door);
-    EXPECT_EQ(player->StateHandler().m_ArrivalDistance, 1.5f);
-    EXPECT_EQ(player->StateHandler().m_ArrivalState, CNamedStatesAI<CPlayer>::STATE_PATROL);
+    EXPECT_EQ(player->StateHandler().ArrivalDistance(), 1.5f);
+    EXPECT_EQ(player->StateHandler().ArrivalState(), CPlayer::STATE_TJUNCTION);
     EXPECT_EQ(player->m_MovementType, 3);
     EXPECT_TRUE(Warnings().empty());
 
     Make("P:GO", "GNam = \"Gone\"")->Apply(nullptr, nullptr, player);
+    EXPECT_EQ(player->StateId(), CPlayer::STATE_GOTO);
     EXPECT_EQ(player->StateHandler().GotoTarget(), nullptr);
-    EXPECT_EQ(player->StateHandler().m_ArrivalState, 1); // "Normal" without GASt
+    EXPECT_EQ(player->StateHandler().ArrivalState(), 1); // "Normal" without GASt
     EXPECT_EQ(player->m_MovementType, 1);
     EXPECT_EQ(Warnings(), std::vector<std::string>{"Goto target \"Gone\" not found"});
+    // Without a goal the next advance ends the goto in Normal.
+    player->UpdateState(1.0f / 60.0f);
+    EXPECT_EQ(player->StateId(), CPlayer::STATE_NORMAL);
+    EXPECT_EQ(player->PlayerController().ControllerState(), CPlayerController::CONTROLLER_NORMAL);
     // Not a player: only the check of the object.
     auto* enemy = Add<CBaseEnemyAI>();
     Make("P:GO", "GNam = \"Door\"")->Apply(nullptr, nullptr, enemy);
@@ -249,6 +255,7 @@ TEST_F(PlayerControlEventsTest, ActionStateOnlyWhilePlayerZeroIsNormal)
 {
     CPlayerHUD hud;
     CPlayer*   player = Add<CPlayer>();
+    player->SetState((int)CPlayer::STATE_NORMAL);
     m_Level.m_Players.push_back(player);
     auto* lever = Add<CActor>();
     // Without a HUD the rest still happens.
@@ -262,7 +269,7 @@ TEST_F(PlayerControlEventsTest, ActionStateOnlyWhilePlayerZeroIsNormal)
     EXPECT_EQ(player->m_pActionTarget.get(), nullptr);
     EXPECT_EQ(player->PlayerController().m_ActionButtonEnabled, 0);
     EXPECT_EQ(hud.m_ActionIndicator, 0);
-    player->m_State = CPlayer::STATE_GOTO;
+    player->SetState((int)CPlayer::STATE_GOTO);
     Make("XPAS", "stat = \"true\"")->Apply(nullptr, nullptr, lever);
     Make("XPAS", "stat = \"true\"")->Apply(nullptr, nullptr, nullptr);
     EXPECT_EQ(player->m_pActionTarget.get(), nullptr);

@@ -46,7 +46,12 @@ TEST(ActorModesTool, PrintsThePlayersModeTableFromTheProgram)
         EXPECT_NE(r.out.find("modes: 533\n"), std::string::npos) << name;
         EXPECT_NE(r.out.find("  10135 Fall"), std::string::npos);
         EXPECT_NE(r.out.find("  20077 Special.Attack.N30.N30"), std::string::npos);
-        EXPECT_EQ(CountOf(r.out, "priority 100 "), 533u);
+        // Its ten states follow, each with the functions its row has.
+        EXPECT_NE(r.out.find("states: 10\n"), std::string::npos) << name;
+        EXPECT_NE(r.out.find("       1 Normal "), std::string::npos);
+        EXPECT_NE(r.out.find("flags 0x00000000 EAX"), std::string::npos);
+        EXPECT_NE(r.out.find("      10 TJunction "), std::string::npos);
+        EXPECT_EQ(CountOf(r.out, "priority 100 "), 533u + 10u);
         EXPECT_TRUE(r.err.empty()) << r.err;
     }
     // A class without tables of its own.
