@@ -25,7 +25,6 @@ public:
     void FireSingleShotForward() { ++m_SingleShotsForward; }
     void SetOwnerWantsHidden(int hidden) { m_OwnerWantsHidden = hidden; }
     void SetSpecialAttack(int on) { m_SpecialAttack = on; }
-    int  Grip() const { return m_Grip; }
 
     int m_FirePresses        = 0;
     int m_SingleShotsForward = 0;
@@ -56,13 +55,13 @@ public:
     int CurrentAmmoInClip() const;
     int CurrentAmmoInReserve() const;
 
-    s32                         m_Type      = 1;
-    s32                         m_Grip      = GRIP_ONE_PISTOL;
-    s32                         m_LeftsTurn = 0; // alternate dual fire: the left pistol fires next
+    s32                         m_Type          = 1;
+    s32                         m_Grip          = GRIP_ONE_PISTOL;
+    s32                         m_LeftsTurn     = 0; // alternate dual fire: the left pistol fires next
     s32                         m_SpecialAttack = 0;
     CHistoryItem                m_ClipItem;
     CHistoryItem                m_ReserveItem;
     safe_ptr<CInventoryManager> m_pInventoryManager;
     int                         m_ReAttaches = 0;
     std::vector<int>            m_ModesAsked;
-;
+};

@@ -223,7 +223,7 @@ TEST(PlayerQueries, ShelfFireNeedsTheWallHugTheSwitchTheSkillAndAClearBack)
     w.player->m_Inventory.Initialize();
     histories.skills->Item(11).SetValue(1);
     w.player->m_StateId = CPlayer::STATE_WALLHUG;
-   WallHugModeFunctions::m_bHackDuckToShelfFireEnabled = 1;
+    WallHugModeFunctions::m_bHackDuckToShelfFireEnabled = 1;
     // Backs to the shelf-high wall (facing away from it) and to the full one.
     w.Place({10.0f, 0.0f, 16.0f});
     w.player->SetRotations(0.0f, X_PI, 0.0f);

@@ -2,6 +2,7 @@
 // the cinematic hold and the return to the state before it, head tracking,
 // the wall hug's stepper, taking a hostage, special-attack targeting and the
 // T-junction's shooting gallery.
+#include "InventoryHistories.h"
 #include "ai/AIBoneOverride.h"
 #include "ai/HostageAI.h"
 #include "collision/CollisionGeometry.h"
@@ -42,6 +43,7 @@ struct PlayerStateRig
         player->SetCollision(0.2915f, 1);
         player->m_pCollisionGeometry->m_Parts.front()->m_Info.m_Position = vector3(0.0f, -0.767f, 0.0f);
         player->m_pCollisionGeometry->AddSpherePart(0.3f, *player);
+        player->m_Inventory.Initialize();
         player->SetState((int)CPlayer::STATE_NORMAL);
     }
     ~PlayerStateRig() { player->m_pHUD = nullptr; }
@@ -61,10 +63,18 @@ struct PlayerStateRig
         weapon->m_Grip           = grip;
         player->m_pCurrentWeapon = weapon;
     }
+    // The weapon item types the player owns (no weapon actor is made: the
+    // test game has no disc).
+    void Own(std::initializer_list<int> types)
+    {
+        for (int type : types)
+            histories.weapons->Item(type).SetValue(1);
+    }
     CCollisionPart& FirstPart() const { return *player->m_pCollisionGeometry->m_Parts.front(); }
 
     CTestGame               game;
     ScopedGame              installed{game};
+    InventoryHistories      histories{game};
     CPlayerHUD              hud;
     CLevel                  level;
     CPlayer*                player   = nullptr;
@@ -274,6 +284,7 @@ TEST(PlayerStates, HostageTakesTheNearestInReachOrMissesAndGoesBack)
             nearest->SetPosition(c.near);
         }
         CHostageAI* other = PlayerStateHostage(r, c.far);
+        r.Own({1, 7});
         r.player->InventoryManager()->SetCurrentWeapon(7);
         CActor* lever = new CActor;
         r.level.AddActor(lever, nullptr);
@@ -347,8 +358,9 @@ TEST(PlayerStates, SpecialAttackTargetingWarpsTimeAndDrainsPowerIntoTheAttack)
 {
     PlayerStateRig r;
     r.player->CurrentProperties().m_GunFuTargetingDrain = 100.0f; // a point a second
-    r.player->InventoryManager()->m_PowerLevel          = 3;
-    r.player->InventoryManager()->SetCurrentWeapon(4);
+    r.histories.inventory->Item(CInventoryManager::ITEM_POWER).SetValue(3);
+    r.Own({3, 23});
+    r.player->InventoryManager()->SetCurrentWeapon(3);
     r.Hold(0);
     r.player->SetState((int)CPlayer::STATE_SPECIAL_ATTACK_TARGET);
     EXPECT_EQ(r.level.m_TimeWarp.m_Duration, -1.0f);
@@ -390,7 +402,7 @@ TEST(PlayerStates, SpecialAttackTargetingWarpsTimeAndDrainsPowerIntoTheAttack)
     r.player->PlayerController().m_CurrentTarget = nullptr;
     r.Frames(1);
     EXPECT_EQ(r.player->StateId(), CPlayer::STATE_NORMAL);
-    EXPECT_EQ(r.player->InventoryManager()->CurrentWeapon(), 4);
+    EXPECT_EQ(r.player->InventoryManager()->CurrentWeapon(), 3);
     EXPECT_EQ(static_cast<CWeapon*>(r.player->CurrentWeapon())->m_SpecialAttack, 0);
     EXPECT_EQ(r.CameraMode(), CCorvaneCameraBehavior::MODE_TRANS_TO_NORMAL);
     EXPECT_EQ(r.player->PlayerController().m_TargetingSystemType, 1);
