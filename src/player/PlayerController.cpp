@@ -23,3 +23,11 @@ matrix4 CPlayerController::TargetingMatrix() const
     m.SetTranslation(t + vector3(0.0f, m_pPlayer->CurrentProperties().Get(CPlayerProperties::CYO), 0.0f));
     return m;
 }
+
+vector3 CPlayerController::TargetVector() const { return -TargetingMatrix().GetRow(2); }
+
+vector3 CPlayerController::TargetPosition() const
+{
+    const matrix4 m = TargetingMatrix();
+    return m.GetTranslation() - m.GetRow(2) * m_TargetingRange;
+}

@@ -14,6 +14,10 @@ public:
         CAUSE_ARRIVED = 47,
     };
 
+    // ---- Called by the player's update (added alongside the states; merge with them) ----
+    void Update(float) {}
+    // ---- end ----
+
     const CActor* GotoTarget() const { return m_pGotoTarget.get(); }
     void          SetGotoTarget(const CActor* target) { m_pGotoTarget = const_cast<CActor*>(target); }
     void          SetArrivalDistance(float distance) { m_ArrivalDistance = distance; }

@@ -44,8 +44,8 @@ protected:
 CPlayer* AddPlayer(CLevel& level, CPlayerProperties::PlayerType type)
 {
     CPlayer* p      = new CPlayer;
-    p->m_PlayerType = type;
-    p->m_TypeFlags  = 0x8;
+    p->CurrentProperties().m_PlayerType = type;
+    p->m_TypeFlags                      = 0x8;
     level.SpawnActor(p, nullptr);
     return p;
 }
