@@ -1,5 +1,8 @@
 #include "player/Player.h"
 
+#include "actors/ActorTypeInfo.h"
+#include "actors/ActorTypeList.h"
+#include "actors/HotPoints.h"
 #include "actors/behaviours/ActorJoystick.h"
 #include "actors/engine/Microphone.h"
 #include "ai/AIAttackMediator.h"
@@ -37,6 +40,33 @@ radian3 PlayerAnglesFromMatrix(const matrix4& m)
     if (std::fabs(std::cos(pitch)) > 0.0001f)
         return radian3(pitch, std::atan2(m(2, 0), m(2, 2)), std::atan2(m(0, 1), m(1, 1)));
     return radian3(pitch, 0.0f, std::atan2(m(0, 2), m(0, 0)));
+}
+// The rocket hand; a type without that hot point holds it at the player's
+// own origin rather than reading past its hot points.
+matrix4 PlayerRocketHand(const CActor& player)
+{
+    const CActorTypeInfo* type = player.m_pTypeInfo;
+    if (type && type->m_pHotPoints && type->m_pHotPoints->Count() > CPlayer::HOT_POINT_ROCKET)
+    {
+        matrix4 hand;
+        player.GetHotPoint(CPlayer::HOT_POINT_ROCKET, hand);
+        return hand;
+    }
+    return player.ObjectToWorld();
+}
+// The rocket prop of its type; null when the type cannot be had, where the
+// level would fall back to an actor of the type's name.
+CActor* SpawnRocketProp(CLevel& level)
+{
+    if (!g_Game || !g_Game->m_pActorTypeList)
+        return nullptr;
+    char full[CGame::DATA_FILE_NAME_SIZE] = {};
+    g_Game->GetDataFileName(kRocketType, full);
+    const CActorTypeInfo* type = g_Game->m_pActorTypeList->FindType(full);
+    if (!type)
+        type = g_Game->m_pActorTypeList->AddTypeInfoFromFile(full);
+    CActor* rocket = type ? level.CreateActor(*type) : nullptr;
+    return rocket ? level.SpawnActor(rocket, nullptr) : nullptr;
 }
 } // namespace
 
@@ -286,8 +316,7 @@ void CPlayer::Update(float dt)
 
     if (CActor* rocket = m_rocket.get(); rocket && !(rocket->m_PublicSettings & PUBLIC_OFF))
     {
-        matrix4 hand;
-        GetHotPoint(HOT_POINT_ROCKET, hand);
+        const matrix4 hand = PlayerRocketHand(*this);
         rocket->SetPosition(hand.GetTranslation());
         rocket->SetRotations(PlayerAnglesFromMatrix(hand));
     }
@@ -335,14 +364,14 @@ void CPlayer::UpdateLights(int on)
         return;
     if (!on)
     {
-        key->TurnOff();
+        key->SetActive(0);
         return;
     }
     if (!m_pCamera)
         return;
     const CPlayerProperties& p = m_Properties;
     key->SetColor(fcolor3(p.m_KeyLightRed, p.m_KeyLightGreen, p.m_KeyLightBlue));
-    key->TurnOn();
+    key->SetActive(1);
     key->SetPosition(
         m_pCamera->WorldPosition(vector3(p.m_KeyLightOffsetX, p.m_KeyLightOffsetY, p.m_KeyLightOffsetZ)));
     key->SetStrength(1.0f);
@@ -430,16 +459,14 @@ void CPlayer::HandleHey(CActor& sender, CActor* other, const char* message, floa
     if (x_stricmp(message, "SpawnRocket") == 0)
     {
         if (!m_rocket && m_pLevel)
-            m_rocket = m_pLevel->SpawnActor(nullptr, kRocketType, m_Position, nullptr);
+            m_rocket = SpawnRocketProp(*m_pLevel);
         // A rocket type that cannot be made leaves the hand empty.
         CActor* rocket = m_rocket.get();
         if (!rocket)
             return;
         rocket->SetRendered(1);
         rocket->TurnOn();
-        matrix4 hand;
-        GetHotPoint(HOT_POINT_ROCKET, hand);
-        rocket->SetPosition(hand.GetTranslation());
+        rocket->SetPosition(PlayerRocketHand(*this).GetTranslation());
     }
     else if (x_stricmp(message, "RemoveRocket") == 0)
     {

@@ -111,6 +111,9 @@ void CLevel::ClearState()
     m_Properties = CLevelProperties();
     m_Lighting   = CLighting();
 
+    // The cameras are actors of the level: let go of them while they live.
+    while (!m_Cameras.empty())
+        RemoveCamera(m_Cameras.back());
     DeleteActors();
     m_pWorldCollisionOctree = nullptr;
     // Collision works from the start, over the limits of a world not loaded
@@ -119,8 +122,6 @@ void CLevel::ClearState()
     m_UpdateGrids.Clear();
     m_RenderGrids.Clear();
     m_ActorIds.clear();
-    while (!m_Cameras.empty())
-        RemoveCamera(m_Cameras.back());
     m_Microphones.clear();
     m_ActorsToEnd.clear();
     m_FirstUpdateActors.clear();
