@@ -242,7 +242,7 @@ void CPlayer::SetCameraType(PlayerCameraType type)
 
 void CPlayer::SetMovementType(int type)
 {
-    m_MovementType = type;
+    m_MovementType                   = type;
     const CPlayerProperties& p       = m_Properties;
     vector3                  centre  = vector3(0.0f, 0.71f, -0.04f);
     float                    yOffset = p.Get(CPlayerProperties::CYO);
@@ -336,8 +336,8 @@ void CPlayer::SetMicrophoneOrientation(CActor& microphone)
     if (microphone.m_pPhysics)
         microphone.m_pPhysics->m_Velocity =
             camera->m_pPhysics ? camera->m_pPhysics->m_Velocity : vector3(0.0f, 0.0f, 0.0f);
-    const float yaw =
-        X_PI + std::atan2(camera->m_LookAtPoint.x - camera->m_Position.x, camera->m_LookAtPoint.z - camera->m_Position.z);
+    const float yaw = X_PI + std::atan2(camera->m_LookAtPoint.x - camera->m_Position.x,
+                                        camera->m_LookAtPoint.z - camera->m_Position.z);
     microphone.SetRotations(0.0f, yaw, 0.0f);
 }
 
@@ -372,8 +372,7 @@ void CPlayer::UpdateLights(int on)
     const CPlayerProperties& p = m_Properties;
     key->SetColor(fcolor3(p.m_KeyLightRed, p.m_KeyLightGreen, p.m_KeyLightBlue));
     key->SetActive(1);
-    key->SetPosition(
-        m_pCamera->WorldPosition(vector3(p.m_KeyLightOffsetX, p.m_KeyLightOffsetY, p.m_KeyLightOffsetZ)));
+    key->SetPosition(m_pCamera->WorldPosition(vector3(p.m_KeyLightOffsetX, p.m_KeyLightOffsetY, p.m_KeyLightOffsetZ)));
     key->SetStrength(1.0f);
 }
 

@@ -84,10 +84,10 @@ public:
 
     enum
     {
-        PUBLIC_PLAYER        = 256, // added to every player's public settings
-        HOT_POINT_ROCKET     = 1,   // the hand that holds the rocket prop
-        MODE_FLAG_OWN_ANIM   = 0x08000000, // the mode plays its animation itself
-        ACTOR_TYPE_LANDABLE  = 0x3, // type bits of what a fall lands on
+        PUBLIC_PLAYER       = 256,        // added to every player's public settings
+        HOT_POINT_ROCKET    = 1,          // the hand that holds the rocket prop
+        MODE_FLAG_OWN_ANIM  = 0x08000000, // the mode plays its animation itself
+        ACTOR_TYPE_LANDABLE = 0x3,        // type bits of what a fall lands on
     };
     static constexpr float kTargetingRange = 25.0f;
     static constexpr float kShadowRate     = 3.0f; // shadow level change a second
@@ -226,38 +226,38 @@ public:
         secondary = nullptr;
     }
 
-    int                           m_PlayerActive = 1;
-    CCamera*                      m_pCamera      = nullptr;
-    safe_ptr<CActor>              m_pHUD; // a CPlayerHUD of the level
-    CTimedMessageBuffer           m_TimedMessages;
-    CPlayerStateHandler           m_StateHandler;
-    CPlayerProperties             m_Properties;
-    CPlayerProperties             m_DefaultProperties;
-    CPlayerController             m_PlayerController;
-    CPlayerModeHandler            m_ModeHandler;
-    CSoundInfo                    m_footstepSound;
-    CSoundInfo                    m_painSoundWeak;
-    CSoundInfo                    m_painSoundMedium;
-    CSoundInfo                    m_painSoundStrong;
-    vector3                       m_desiredHeading{0.0f, 0.0f, -1.0f};
-    f32                           m_turnSpeed    = 0.0f;
-    f32                           m_shadowTarget = 1.0f;
-    f32                           m_shadowLevel  = 1.0f;
-    u32                           m_updateFlags  = 0; // bit 0: an active update has run
-    PlayerMovement                m_movement     = MOVEMENT_NONE;
-    PlayerCameraType              m_CameraType   = CAMERA_NONE;
-    safe_ptr<CActor>              m_CameraBehavior; // an actor of the level
-    s32                           m_State = STATE_NORMAL;
-    vector3                       m_WallHugNormal{0.0f, 0.0f, 1.0f};
-    safe_ptr<CActor>              m_pCurrentWeapon;
-    f32                           m_headPitchSpeed = 1.0f;
-    vector3                       m_lastPosition{0.0f, 0.0f, 0.0f};
-    vector3                       m_realVelocity{0.0f, 0.0f, 0.0f};
-    u32                           m_leftModeFlags = 0; // of the mode most recently left
-    safe_ptr<CActor>              m_rocket;            // the prop shown in the hand
-    matrix4                       m_savedWorldMatrix;  // as the last mode animation began
-    s32                           m_bInDuckRegion = 0;
-    CAITimer                      m_accuracyTimer;
+    int                 m_PlayerActive = 1;
+    CCamera*            m_pCamera      = nullptr;
+    safe_ptr<CActor>    m_pHUD; // a CPlayerHUD of the level
+    CTimedMessageBuffer m_TimedMessages;
+    CPlayerStateHandler m_StateHandler;
+    CPlayerProperties   m_Properties;
+    CPlayerProperties   m_DefaultProperties;
+    CPlayerController   m_PlayerController;
+    CPlayerModeHandler  m_ModeHandler;
+    CSoundInfo          m_footstepSound;
+    CSoundInfo          m_painSoundWeak;
+    CSoundInfo          m_painSoundMedium;
+    CSoundInfo          m_painSoundStrong;
+    vector3             m_desiredHeading{0.0f, 0.0f, -1.0f};
+    f32                 m_turnSpeed    = 0.0f;
+    f32                 m_shadowTarget = 1.0f;
+    f32                 m_shadowLevel  = 1.0f;
+    u32                 m_updateFlags  = 0; // bit 0: an active update has run
+    PlayerMovement      m_movement     = MOVEMENT_NONE;
+    PlayerCameraType    m_CameraType   = CAMERA_NONE;
+    safe_ptr<CActor>    m_CameraBehavior; // an actor of the level
+    s32                 m_State = STATE_NORMAL;
+    vector3             m_WallHugNormal{0.0f, 0.0f, 1.0f};
+    safe_ptr<CActor>    m_pCurrentWeapon;
+    f32                 m_headPitchSpeed = 1.0f;
+    vector3             m_lastPosition{0.0f, 0.0f, 0.0f};
+    vector3             m_realVelocity{0.0f, 0.0f, 0.0f};
+    u32                 m_leftModeFlags = 0; // of the mode most recently left
+    safe_ptr<CActor>    m_rocket;            // the prop shown in the hand
+    matrix4             m_savedWorldMatrix;  // as the last mode animation began
+    s32                 m_bInDuckRegion = 0;
+    CAITimer            m_accuracyTimer;
 
     CInventoryManager                    m_Inventory;
     s32                                  m_MovementType = MOVEMENT_WALKING;

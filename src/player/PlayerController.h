@@ -24,7 +24,7 @@ public:
 
     void SetPlayer(CPlayer* player) { m_pPlayer = player; }
     // Stand-in until the player's targeting: the aim's forward axis, and the
-    // point the targeting range along it.
+    // point at the targeting range along it.
     vector3 TargetVector() const;
     vector3 TargetPosition() const;
     void    SetTargetingRange(float range) { m_TargetingRange = range; }
@@ -65,9 +65,9 @@ public:
     vector3          m_BlindFireTarget{0.0f, 0.0f, 0.0f};
     s32              m_BlindFireCount = 0;
     safe_ptr<CActor> m_CurrentTarget;
-    s32              m_ActionButtonEnabled       = 1;
-    s32              m_TargetingSystemType       = 1;
-    f32              m_ShootingGalleryExtents[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    s32              m_ActionButtonEnabled        = 1;
+    s32              m_TargetingSystemType        = 1;
+    f32              m_ShootingGalleryExtents[4]  = {0.0f, 0.0f, 0.0f, 0.0f};
     f32              m_TargetingRange             = 5.0f;
     s32              m_ControllerState            = -1; // 0 once the player is set up
     s32              m_LookSpring                 = 1;

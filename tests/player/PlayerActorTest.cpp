@@ -218,12 +218,12 @@ TEST(PlayerActor, TheMovementTypeMovesTheFirstCollisionPartAndTheCameraOffset)
 // inactive player does none of it.
 TEST(PlayerActor, EachFrameRunsThePlayersOrderInPlayerTime)
 {
-    PlayerActorLevel         w;
-    CPlayer*                 p        = w.Add();
-    CCorvaneCameraBehavior*  behavior = p->CorvaneCameraBehavior();
-    CCamera*                 camera   = p->Camera();
-    const float              dt       = PlayerActorLevel::dt;
-    ScopedGlobal<f32>        stick(CInputManager::m_joystick[0].m_axis[CPlatformJoystick::AXIS_RIGHT_X], 0.5f);
+    PlayerActorLevel        w;
+    CPlayer*                p        = w.Add();
+    CCorvaneCameraBehavior* behavior = p->CorvaneCameraBehavior();
+    CCamera*                camera   = p->Camera();
+    const float             dt       = PlayerActorLevel::dt;
+    ScopedGlobal<f32>       stick(CInputManager::m_joystick[0].m_axis[CPlatformJoystick::AXIS_RIGHT_X], 0.5f);
     ASSERT_TRUE(behavior && camera);
     ASSERT_EQ(w.level.MicrophoneCount(), 1);
     CMicrophone* mic = w.level.Microphone(0);
@@ -252,8 +252,8 @@ TEST(PlayerActor, EachFrameRunsThePlayersOrderInPlayerTime)
             behavior->m_PublicSettings |= CActor::PUBLIC_OFF;
         else
             behavior->m_PublicSettings &= ~u32(CActor::PUBLIC_OFF);
-        p->m_shadowTarget = 0.125f;
-        p->m_shadowLevel  = 1.0f;
+        p->m_shadowTarget     = 0.125f;
+        p->m_shadowLevel      = 1.0f;
         camera->m_Position    = vector3(1.0f, 2.0f, 3.0f);
         camera->m_LookAtPoint = vector3(2.0f, 2.0f, 3.0f + std::sqrt(3.0f)); // 30 degrees off +z
         const float aim       = p->PlayerController().m_AimYaw;
@@ -442,10 +442,16 @@ TEST(PlayerActor, AFallLandsOnAFlatEnoughFaceOfAGroundActor)
         int         endMode;
     } cases[] = {
         {"flat ground, bit 0", CPlayer::MODE_FALL, 0x1, {0.0f, 1.0f, 0.0f}, CPlayer::MODE_LAND},
-        {"bit 1 at 44 degrees", CPlayer::MODE_FALL, 0x2, {std::sin(q - 0.02f), std::cos(q - 0.02f), 0.0f},
+        {"bit 1 at 44 degrees",
+         CPlayer::MODE_FALL,
+         0x2,
+         {std::sin(q - 0.02f), std::cos(q - 0.02f), 0.0f},
          CPlayer::MODE_LAND},
         {"a normal of no length", CPlayer::MODE_FALL, 0x1, {0.0f, 0.0f, 0.0f}, CPlayer::MODE_LAND},
-        {"steeper than 45 degrees", CPlayer::MODE_FALL, 0x3, {std::sin(q + 0.02f), std::cos(q + 0.02f), 0.0f},
+        {"steeper than 45 degrees",
+         CPlayer::MODE_FALL,
+         0x3,
+         {std::sin(q + 0.02f), std::cos(q + 0.02f), 0.0f},
          CPlayer::MODE_FALL},
         {"an actor of another type", CPlayer::MODE_FALL, 0x4, {0.0f, 1.0f, 0.0f}, CPlayer::MODE_FALL},
         {"not falling", CPlayer::MODE_IDLE_ONE_PISTOL, 0x1, {0.0f, 1.0f, 0.0f}, CPlayer::MODE_IDLE_ONE_PISTOL},

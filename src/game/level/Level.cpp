@@ -111,9 +111,6 @@ void CLevel::ClearState()
     m_Properties = CLevelProperties();
     m_Lighting   = CLighting();
 
-    // The cameras are actors of the level: let go of them while they live.
-    while (!m_Cameras.empty())
-        RemoveCamera(m_Cameras.back());
     DeleteActors();
     m_pWorldCollisionOctree = nullptr;
     // Collision works from the start, over the limits of a world not loaded
@@ -222,6 +219,9 @@ void CLevel::AddChild(const char* fileName)
 
 void CLevel::DeleteActors()
 {
+    // The cameras are actors of the level: let go of them while they live.
+    while (!m_Cameras.empty())
+        RemoveCamera(m_Cameras.back());
     while (CActor* a = m_TopActors.last())
     {
         m_TopActors.pop_back();
