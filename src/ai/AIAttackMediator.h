@@ -3,6 +3,7 @@
 #pragma once
 
 #include "actors/Actor.h"
+#include "actors/safe_ptr.h"
 
 #include <new>
 
@@ -17,8 +18,10 @@ public:
     const dynamic_cast_info_type*              dynamic_cast_info() const override { return &m_dynamic_cast_info; }
 
     // Stand-in until the character AI coordinates attacks: only the limit
-    // is set.
+    // is set, and the player registered is kept.
     void Init();
+    void RegisterPlayer(CActor* player) { m_pPlayer = player; }
 
-    int m_MaxSimultaneousAttacks = 0;
+    int              m_MaxSimultaneousAttacks = 0;
+    safe_ptr<CActor> m_pPlayer;
 };

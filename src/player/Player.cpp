@@ -1,18 +1,142 @@
 #include "player/Player.h"
 
+#include "actors/ActorTypeInfo.h"
+#include "actors/ActorTypeList.h"
+#include "actors/HotPoints.h"
+#include "actors/behaviours/ActorJoystick.h"
+#include "actors/engine/Microphone.h"
+#include "ai/AIAttackMediator.h"
+#include "base/x_strfuncs.h"
+#include "cameras/Camera.h"
+#include "collision/BasicPhysics.h"
+#include "collision/Collision.h"
+#include "collision/CollisionGeometry.h"
+#include "collision/parts/CollisionPart.h"
+#include "collision/physics/GroundStepper.h"
 #include "data/TextFileParser.h"
+#include "game/Game.h"
+#include "game/GameControllers.h"
+#include "player/Weapon.h"
+#include "rules/ActorAs.h"
 #include "rules/CorvaneCamera.h"
 #include "rules/CorvaneCameraBehavior.h"
+#include "rules/CorvaneGame.h"
 #include "rules/CorvaneLevel.h"
+#include "world/Light.h"
+#include "world/Region.h"
 
 #include <algorithm>
+#include <cmath>
+
+namespace
+{
+const char kRocketType[] = "Y:\\Data\\Actors\\PlayerWeapons\\Rocket\\Rocket.atr";
+const char kDuckRegion[] = "PLAYERDUCK";
+
+// Pitch, yaw and roll of a rotation held in the upper 3 x 3 of m.
+radian3 PlayerAnglesFromMatrix(const matrix4& m)
+{
+    const float pitch = std::asin(-std::clamp(m(2, 1), -1.0f, 1.0f));
+    if (std::fabs(std::cos(pitch)) > 0.0001f)
+        return radian3(pitch, std::atan2(m(2, 0), m(2, 2)), std::atan2(m(0, 1), m(1, 1)));
+    return radian3(pitch, 0.0f, std::atan2(m(0, 2), m(0, 0)));
+}
+// The rocket hand; a type without that hot point holds it at the player's
+// own origin rather than reading past its hot points.
+matrix4 PlayerRocketHand(const CActor& player)
+{
+    const CActorTypeInfo* type = player.m_pTypeInfo;
+    if (type && type->m_pHotPoints && type->m_pHotPoints->Count() > CPlayer::HOT_POINT_ROCKET)
+    {
+        matrix4 hand;
+        player.GetHotPoint(CPlayer::HOT_POINT_ROCKET, hand);
+        return hand;
+    }
+    return player.ObjectToWorld();
+}
+// The rocket prop of its type; null when the type cannot be had, where the
+// level would fall back to an actor of the type's name.
+CActor* SpawnRocketProp(CLevel& level)
+{
+    if (!g_Game || !g_Game->m_pActorTypeList)
+        return nullptr;
+    char full[CGame::DATA_FILE_NAME_SIZE] = {};
+    g_Game->GetDataFileName(kRocketType, full);
+    const CActorTypeInfo* type = g_Game->m_pActorTypeList->FindType(full);
+    if (!type)
+        type = g_Game->m_pActorTypeList->AddTypeInfoFromFile(full);
+    CActor* rocket = type ? level.CreateActor(*type) : nullptr;
+    return rocket ? level.SpawnActor(rocket, nullptr) : nullptr;
+}
+} // namespace
+
+CPlayer::CPlayer()
+{
+    m_PlayerController.m_pPlayer         = this;
+    m_PlayerController.m_ControllerState = -1;
+    m_StateHandler.SetPlayer(this);
+    AddAITimer(&m_accuracyTimer);
+    m_savedWorldMatrix.Identity();
+    AddPublicSetting(PUBLIC_PLAYER);
+}
+
+CPlayer::~CPlayer() {}
 
 void CPlayer::Setup()
 {
     CBaseAI::Setup();
+    const CPlayerProperties& p = m_Properties;
+
+    // The first controller the game uses, or controller 0 when none is.
+    CPlatformJoystick::Number pad = CPlatformJoystick::JOYSTICK_0;
+    if (g_Game && g_Game->m_pControllers)
+    {
+        pad = g_Game->m_pControllers->FirstUsedController();
+        if (pad >= CPlatformJoystick::NUM_JOYSTICKS)
+            pad = CPlatformJoystick::JOYSTICK_0;
+    }
+    if (CActorJoystick* joystick = CActorJoystick::AddJoystick(*this))
+        joystick->SetJoystick(pad);
+
+    m_PlayerController.SetPlayer(this);
+    m_PlayerController.SetLookSpring(0);
+    m_PlayerController.SetShootingGalleryLimits(p.m_ShootingGalleryCrosshairSpeed * X_DEG_TO_RAD,
+                                                p.m_ShootingGalleryMinimumDistance);
+    m_desiredHeading = LocalDirection(m_Forward);
+    m_turnSpeed      = p.m_TurnSpeed;
+    m_headPitchSpeed = p.m_FirstPersonPitchSpeed;
+
+    if (CPlayer* other = SetupCamera())
+        m_pHUD = other->m_pHUD.get();
+    else if (m_pLevel)
+    {
+        if (CPlayerHUD* hud = new (std::nothrow) CPlayerHUD(m_pCamera))
+        {
+            hud->SetPlayer(this);
+            m_pLevel->SpawnActor(hud, nullptr);
+            hud->ShowActionIndicator(0);
+            hud->ShowCounterIndicator(0);
+            m_pHUD = hud;
+        }
+    }
+
+    m_PlayerController.SetTargetingRange(CPlayerController::SHORT_RANGE);
+    m_PlayerController.m_ControllerState = 0;
+    SetState(STATE_NORMAL);
+
+    if (CGroundStepper* stepper = CGroundStepper::AddStepper(*this))
+    {
+        stepper->SetStepUp(0.2f);
+        stepper->SetStepDown(0.2f);
+        stepper->m_StepMargin = 0.05f;
+    }
+
+    // Outside a game level there are no slots and no mediator to tell.
     if (CCorvaneLevel* level = dynamic_cast<CCorvaneLevel*>(m_pLevel))
     {
-        if (m_PlayerType == CPlayerProperties::PLAYER_SECOND)
+        if (level->m_pAttackMediator)
+            level->m_pAttackMediator->RegisterPlayer(this);
+        if (p.m_PlayerType == CPlayerProperties::PLAYER_SECOND)
             level->m_SecondPlayer = this;
         else
             level->m_FirstPlayer = this;
@@ -24,9 +148,7 @@ bool CPlayer::ParseProperty(CTextFileParser& parser)
     bool          known = true;
     x_std::string text;
     int           percent = 0;
-    if (parser == "PCAM")
-        known = parser.GetInteger(&m_WantsGameCamera);
-    else if (m_Properties.ParseProperty(parser))
+    if (m_Properties.ParseProperty(parser))
         ;
     else if (parser.Get("FootstepSound", &text))
         m_footstepSound.Parse(text.c_str());
@@ -47,51 +169,61 @@ bool CPlayer::ParseProperty(CTextFileParser& parser)
     return known;
 }
 
-void CPlayer::Begin()
-{
-    CBaseAI::Begin();
-    if (m_WantsGameCamera && !m_pCamera)
-    {
-        SetupCamera();
-        SetCameraType(CAMERA_GAME);
-    }
-}
-
 CCorvaneCameraBehavior* CPlayer::CorvaneCameraBehavior() const
 {
     return static_cast<CCorvaneCameraBehavior*>(m_CameraBehavior.get());
 }
 
-void CPlayer::SetupCamera()
+CPlayer* CPlayer::SetupCamera()
 {
-    if (!m_pLevel || m_pCamera)
-        return;
-    const CPlayerProperties& p      = m_Properties;
-    CCorvaneCamera*          camera = new CCorvaneCamera;
-    m_pLevel->SpawnActor(camera, nullptr);
-    camera->SetRunTimeName("PlayerCamera");
-    // Behind the aim to begin with, so the first frames do not sweep across the level.
-    const matrix4 aim = m_PlayerController.TargetingMatrix();
-    camera->SetPosition(aim.GetTranslation() + aim.GetRow(2) * p.Get(CPlayerProperties::MCD));
-    camera->m_PreviousTarget = camera->m_Position;
-    m_pLevel->AddCamera(camera);
-    m_pCamera = camera;
-    camera->SetFocusActor(this, 1);
-    camera->SetCollides(false);
-    camera->SetFadeDistance(p.Get(CPlayerProperties::CFSD), p.Get(CPlayerProperties::CFED));
-    camera->SetFadedAlpha(p.Get(CPlayerProperties::CFFA));
-    camera->SetXFOVRadians(p.Get(CPlayerProperties::CFOV) * X_DEG_TO_RAD);
-
-    CCorvaneCameraBehavior* behavior = new CCorvaneCameraBehavior;
-    m_pLevel->AddActor(behavior, nullptr);
-    behavior->SetRunTimeName("PlayerCameraBehavior");
-    behavior->SetMinimumDisplacement(p.m_MinimumHorizontalDisplacement, p.m_MinimumVerticalDisplacement);
-    behavior->SetMaximumDisplacement(p.m_MaximumHorizontalDisplacement, p.m_MaximumVerticalDisplacement);
-    behavior->SetDesiredDisplacement(p.Get(CPlayerProperties::CHD), p.Get(CPlayerProperties::CVD));
-    behavior->SetYOffset(p.Get(CPlayerProperties::CYO));
-    behavior->SetCornerLookParameters({p.Get(CPlayerProperties::CCBS), p.Get(CPlayerProperties::CCHP),
-                                       p.Get(CPlayerProperties::CCVP), p.Get(CPlayerProperties::CCFP)});
-    m_CameraBehavior = behavior;
+    if (!m_pLevel)
+        return nullptr;
+    CCorvaneLevel* level = dynamic_cast<CCorvaneLevel*>(m_pLevel);
+    CPlayer*       other = level ? level->FirstPlayer() : nullptr;
+    if (!other && level)
+        other = level->SecondPlayer();
+    if (other == this)
+        other = nullptr;
+    if (other)
+    {
+        m_pCamera        = m_pLevel->Camera(0);
+        m_PlayerActive   = 0;
+        m_CameraBehavior = other->m_CameraBehavior.get();
+        return other;
+    }
+    const CPlayerProperties& p = m_Properties;
+    if (!m_pCamera)
+    {
+        CCorvaneCamera* camera = new CCorvaneCamera;
+        m_pLevel->SpawnActor(camera, nullptr);
+        camera->SetRunTimeName("PlayerCamera");
+        // Behind the aim to begin with, so the first frames do not sweep across the level.
+        const matrix4 aim = m_PlayerController.TargetingMatrix();
+        camera->SetPosition(aim.GetTranslation() + aim.GetRow(2) * p.Get(CPlayerProperties::MCD));
+        camera->m_PreviousTarget = camera->m_Position;
+        m_pLevel->AddCamera(camera);
+        m_pCamera = camera;
+        camera->SetFocusActor(this, 1);
+        camera->SetCollides(false);
+        camera->SetFadeDistance(p.Get(CPlayerProperties::CFSD), p.Get(CPlayerProperties::CFED));
+        camera->SetFadedAlpha(p.Get(CPlayerProperties::CFFA));
+        camera->SetXFOVRadians(p.Get(CPlayerProperties::CFOV) * X_DEG_TO_RAD);
+    }
+    if (!m_CameraBehavior)
+    {
+        CCorvaneCameraBehavior* behavior = new CCorvaneCameraBehavior;
+        m_pLevel->AddActor(behavior, nullptr);
+        behavior->SetRunTimeName("PlayerCameraBehavior");
+        behavior->SetMinimumDisplacement(p.m_MinimumHorizontalDisplacement, p.m_MinimumVerticalDisplacement);
+        behavior->SetMaximumDisplacement(p.m_MaximumHorizontalDisplacement, p.m_MaximumVerticalDisplacement);
+        behavior->SetDesiredDisplacement(p.Get(CPlayerProperties::CHD), p.Get(CPlayerProperties::CVD));
+        behavior->SetYOffset(p.Get(CPlayerProperties::CYO));
+        behavior->SetCornerLookParameters({p.Get(CPlayerProperties::CCBS), p.Get(CPlayerProperties::CCHP),
+                                           p.Get(CPlayerProperties::CCVP), p.Get(CPlayerProperties::CCFP)});
+        m_CameraBehavior = behavior;
+    }
+    SetCameraType(CAMERA_GAME);
+    return nullptr;
 }
 
 void CPlayer::SetCameraType(PlayerCameraType type)
@@ -109,8 +241,260 @@ void CPlayer::SetCameraType(PlayerCameraType type)
     behavior->TurnOn();
 }
 
+void CPlayer::SetMovementType(int type)
+{
+    m_MovementType                   = type;
+    const CPlayerProperties& p       = m_Properties;
+    vector3                  centre  = vector3(0.0f, 0.71f, -0.04f);
+    float                    yOffset = p.Get(CPlayerProperties::CYO);
+    if (type == MOVEMENT_RUNNING)
+        centre = vector3(-0.019f, 0.495f, -0.5f);
+    else if (type == MOVEMENT_DUCKING || type == MOVEMENT_EVADING || type == MOVEMENT_EVADING_FROM_DUCK)
+    {
+        centre  = vector3(0.007f, -0.0402157f, -0.374524f);
+        yOffset = p.Get(CPlayerProperties::CDYO);
+    }
+    // A player without collision parts keeps to the camera.
+    if (m_pCollisionGeometry && !m_pCollisionGeometry->m_Parts.empty())
+    {
+        m_pCollisionGeometry->m_Parts.front()->m_Info.m_Position = centre;
+        m_pCollisionGeometry->m_SphereIsCurrent                  = 0;
+    }
+    if (CCorvaneCameraBehavior* behavior = CorvaneCameraBehavior())
+        behavior->SetYOffset(yOffset);
+}
+
 void CPlayer::Update(float dt)
 {
+    if (!m_PlayerActive)
+    {
+        CBaseAI::Update(dt);
+        m_ModeHandler.Update(dt);
+        m_StateHandler.Update(dt);
+        UpdateArmPositions(dt);
+        UpdateReactionDamage(dt);
+        return;
+    }
+    // The player keeps its own pace through slow motion; a factor of 0 or
+    // less would stop or reverse it, so it is left alone.
+    float pdt = dt;
+    if (g_CorvaneGame && g_CorvaneGame->m_SlowMotionTimeLeft > 0.0f && g_CorvaneGame->m_SlowMotionTimeScale > 0.0f)
+        pdt = dt / g_CorvaneGame->m_SlowMotionTimeScale;
+
+    if (CGroundStepper* stepper = CGroundStepper::Find(*this))
+    {
+        const bool low = m_MovementType == MOVEMENT_DUCKING || m_MovementType == MOVEMENT_EVADING ||
+                         m_MovementType == MOVEMENT_EVADING_FROM_DUCK;
+        stepper->SetStep(low ? 0.05f : 0.2f);
+    }
+    m_lastPosition = m_Position;
+    m_updateFlags |= 1u;
+
     CBaseAI::Update(dt);
-    m_TimedMessages.Update(dt);
+
+    if (pdt > 0.0f)
+        m_realVelocity = (m_Position - m_lastPosition) / pdt;
+    else
+        m_realVelocity = vector3(0.0f, 0.0f, 0.0f);
+
+    // While the game camera behaviour is on, its own update runs the controller.
+    CCorvaneCameraBehavior* behavior = CorvaneCameraBehavior();
+    if (!behavior || (behavior->m_PublicSettings & PUBLIC_OFF))
+        m_PlayerController.Update(pdt);
+
+    m_ModeHandler.Update(pdt);
+    m_StateHandler.Update(pdt);
+    m_TimedMessages.Update(pdt);
+
+    if (m_pLevel && m_pLevel->MicrophoneCount() == 1)
+        if (CMicrophone* microphone = m_pLevel->Microphone(0))
+            SetMicrophoneOrientation(*microphone);
+
+    IsInShadow();
+    CurrentPlayerMovement();
+    UpdateArmPositions(pdt);
+    UpdateReactionDamage(pdt);
+
+    if (CActor* rocket = m_rocket.get(); rocket && !(rocket->m_PublicSettings & PUBLIC_OFF))
+    {
+        const matrix4 hand = PlayerRocketHand(*this);
+        rocket->SetPosition(hand.GetTranslation());
+        rocket->SetRotations(PlayerAnglesFromMatrix(hand));
+    }
+
+    const float step = kShadowRate * pdt;
+    m_shadowLevel += std::clamp(m_shadowTarget - m_shadowLevel, -step, step);
+}
+
+void CPlayer::SetMicrophoneOrientation(CActor& microphone)
+{
+    const CCamera* camera = m_pCamera;
+    if (!camera)
+        return;
+    microphone.SetPosition(camera->m_Position);
+    if (!microphone.m_pPhysics)
+        microphone.AddPhysics();
+    if (microphone.m_pPhysics)
+        microphone.m_pPhysics->m_Velocity =
+            camera->m_pPhysics ? camera->m_pPhysics->m_Velocity : vector3(0.0f, 0.0f, 0.0f);
+    const float yaw = X_PI + std::atan2(camera->m_LookAtPoint.x - camera->m_Position.x,
+                                        camera->m_LookAtPoint.z - camera->m_Position.z);
+    microphone.SetRotations(0.0f, yaw, 0.0f);
+}
+
+void CPlayer::Render()
+{
+    if (g_Game)
+        g_Game->SetGlobalShadow(m_shadowLevel);
+    const CPlayerProperties& p     = m_Properties;
+    const bool               light = p.m_KeyLightRed > 0.0f || p.m_KeyLightGreen > 0.0f || p.m_KeyLightBlue > 0.0f;
+    if (light)
+        UpdateLights(1);
+    CBaseAI::Render();
+    if (light)
+        UpdateLights(0);
+    if (g_Game)
+        g_Game->SetGlobalShadow(1.0f);
+}
+
+void CPlayer::UpdateLights(int on)
+{
+    CCorvaneLevel* level = dynamic_cast<CCorvaneLevel*>(m_pLevel);
+    CLight*        key   = level ? level->m_pKeyLight : nullptr;
+    if (!key)
+        return;
+    if (!on)
+    {
+        key->SetActive(0);
+        return;
+    }
+    if (!m_pCamera)
+        return;
+    const CPlayerProperties& p = m_Properties;
+    key->SetColor(fcolor3(p.m_KeyLightRed, p.m_KeyLightGreen, p.m_KeyLightBlue));
+    key->SetActive(1);
+    key->SetPosition(m_pCamera->WorldPosition(vector3(p.m_KeyLightOffsetX, p.m_KeyLightOffsetY, p.m_KeyLightOffsetZ)));
+    key->SetStrength(1.0f);
+}
+
+int CPlayer::SetMode(int id, int checkPriority)
+{
+    if (m_pMode && m_pMode->m_pCurrentRow && m_pMode->m_CurrentId != id)
+        m_leftModeFlags = m_pMode->m_pCurrentRow->m_Flags;
+    return CBaseAI::SetMode(id, checkPriority);
+}
+
+int CPlayer::SetMode(const char* name, int checkPriority)
+{
+    if (m_pMode && m_pMode->m_pCurrentRow)
+        m_leftModeFlags = m_pMode->m_pCurrentRow->m_Flags;
+    return CBaseAI::SetMode(name, checkPriority);
+}
+
+void CPlayer::HandleModeChange(const char* previousModeName)
+{
+    if (m_HideWeaponRequest)
+    {
+        if (CWeapon* weapon = ActorAs<CWeapon>(CurrentWeapon()))
+            weapon->SetOwnerWantsHidden(0);
+        m_HideWeaponRequest = 0;
+    }
+    CBaseAI::HandleModeChange(previousModeName);
+}
+
+int CPlayer::PlayAnyModeAnimation()
+{
+    if (HasAnyModeFlags(int(MODE_FLAG_OWN_ANIM)))
+        return 1;
+    int played = 0;
+    if (StateId() == STATE_SPECIAL_ATTACK)
+    {
+        if (const CAnimationVariation* v = AnyModeAnimation())
+        {
+            CMesh::eBlendType blend;
+            float             time;
+            unsigned int      flags;
+            GetTransitionDataBasedOnModeChange(blend, time, flags);
+            time = m_pMode && m_pMode->m_PreviousId ? m_Properties.m_GunFuBlendTime : 0.0f;
+            SetAnimation(*v, blend, time, flags);
+            played = 1;
+        }
+    }
+    else
+        played = CBaseAI::PlayAnyModeAnimation();
+    m_savedWorldMatrix = ObjectToWorld();
+    return played;
+}
+
+void CPlayer::HandleRootTranslate(const vector3& t)
+{
+    if ((m_StateFlags & (STATE_ROOT_TRANSLATES | STATE_ROOT_ROTATES)) != (STATE_ROOT_TRANSLATES | STATE_ROOT_ROTATES))
+    {
+        CBaseAI::HandleRootTranslate(t);
+        return;
+    }
+    const matrix4& m = m_savedWorldMatrix;
+    m_Movement += m.GetRow(0) * t.x + m.GetRow(1) * t.y + m.GetRow(2) * t.z;
+}
+
+void CPlayer::HandleCollisionToActor(CActor& other, CCollision& c, CCollisionResponse& response)
+{
+    if (CurrentModeId() == MODE_FALL && (other.m_TypeFlags & ACTOR_TYPE_LANDABLE))
+    {
+        const vector3 n      = c.FaceNormal();
+        const float   length = n.Length();
+        // A normal of no length counts as straight up.
+        const float angle = length > 0.0f ? std::acos(std::clamp(n.y / length, -1.0f, 1.0f)) : 0.0f;
+        if (angle <= 0.7853982f)
+            SetMode(int(MODE_LAND));
+    }
+    CBaseAI::HandleCollisionToActor(other, c, response);
+}
+
+void CPlayer::HandleHey(CActor& sender, CActor* other, const char* message, float value)
+{
+    (void)sender, (void)other, (void)value;
+    if (!message)
+        return;
+    if (x_stricmp(message, "SpawnRocket") == 0)
+    {
+        if (!m_rocket && m_pLevel)
+            m_rocket = SpawnRocketProp(*m_pLevel);
+        // A rocket type that cannot be made leaves the hand empty.
+        CActor* rocket = m_rocket.get();
+        if (!rocket)
+            return;
+        rocket->SetRendered(1);
+        rocket->TurnOn();
+        rocket->SetPosition(PlayerRocketHand(*this).GetTranslation());
+    }
+    else if (x_stricmp(message, "RemoveRocket") == 0)
+    {
+        if (CActor* rocket = m_rocket.get())
+        {
+            rocket->SetRendered(0);
+            rocket->TurnOff();
+        }
+    }
+}
+
+void CPlayer::HandleEntryIntoRegion(CRegion& region)
+{
+    if (!region.m_DebugName.empty() && x_stricmp(region.m_DebugName.c_str(), kDuckRegion) == 0 &&
+        StateId() != STATE_HOSTAGE)
+    {
+        m_bInDuckRegion = 1;
+        SetMovementType(MOVEMENT_DUCKING);
+    }
+    CBaseAI::HandleEntryIntoRegion(region);
+}
+
+void CPlayer::HandleExitFromRegion(CRegion& region)
+{
+    if (!region.m_DebugName.empty() && x_stricmp(region.m_DebugName.c_str(), kDuckRegion) == 0 && m_bInDuckRegion)
+    {
+        m_bInDuckRegion = 0;
+        SetMovementType(MOVEMENT_STANDING);
+    }
+    CBaseAI::HandleExitFromRegion(region);
 }

@@ -3,6 +3,7 @@
 // playable character; the level switches the two through SetPlayerActive.
 #pragma once
 
+#include "ai/AITimer.h"
 #include "ai/BaseAI.h"
 #include "audio/Sounds.h"
 #include "base/CInlineGlobalLister.h"
@@ -12,6 +13,7 @@
 #include "player/PlayerProperties.h"
 #include "player/PlayerStateHandler.h"
 #include "rules/TimedMessageBuffer.h"
+#include "ui/PlayerHUD.h"
 
 #include <new>
 #include <string>
@@ -19,9 +21,10 @@
 
 class CCamera;
 class CCollision;
+class CCollisionResponse;
 class CCorvaneCamera;
 class CCorvaneCameraBehavior;
-class CPlayerHUD;
+class CRegion;
 
 class CPlayer : public CBaseAI, public CInlineGlobalLister<CPlayer>
 {
@@ -79,11 +82,17 @@ public:
         TYPE_PLAYER = 8, // of a_t
     };
 
-    CPlayer()
+    enum
     {
-        m_PlayerController.m_pPlayer = this;
-        m_StateHandler.SetPlayer(this);
-    }
+        PUBLIC_PLAYER       = 256,        // added to every player's public settings
+        HOT_POINT_ROCKET    = 1,          // the hand that holds the rocket prop
+        MODE_FLAG_OWN_ANIM  = 0x08000000, // the mode plays its animation itself
+        ACTOR_TYPE_LANDABLE = 0x3,        // type bits of what a fall lands on
+    };
+    static constexpr float kShadowRate = 3.0f; // shadow level change a second
+
+    CPlayer();
+    ~CPlayer() override;
 
     static CActor* Make() { return new (std::nothrow) CPlayer; }
 
@@ -91,8 +100,6 @@ public:
     const dynamic_cast_info_type*              dynamic_cast_info() const override { return &m_dynamic_cast_info; }
 
     void Setup() override;
-    // With "PCAM" set, the player takes the game camera as it begins.
-    void Begin() override;
     // The tuning table, the sounds, the two percentages, then the AI's
     // properties; after every line the as-loaded record takes the live one.
     bool                  ParseProperty(CTextFileParser& parser) override;
@@ -124,17 +131,45 @@ public:
 
     CCamera* Camera() const { return m_pCamera; }
     void     SetPlayerActive(int active) { m_PlayerActive = active; }
-    // Null until the interface gives the player a HUD.
-    CPlayerHUD*          HUD() const { return m_pHUD; }
+    // Null until the player is set up.
+    CPlayerHUD*          HUD() const { return static_cast<CPlayerHUD*>(m_pHUD.get()); }
     CTimedMessageBuffer& TimedMessageBuffer() { return m_TimedMessages; }
-    // The base update, then the timed messages.
+    // An inactive player only thinks and keeps its handlers going.
     void                 Update(float dt) override;
+    void                 Render() override;
     CPlayerStateHandler& StateHandler() { return m_StateHandler; }
 
-    // Stand-in until the player's camera choice: the game camera and its
-    // behaviour, made into the player's level and set from the properties,
-    // when the instance asks with "PCAM".
-    void                    SetupCamera();
+    // ---- The per-frame order's parts --------------------------------------------
+    // Stores the type and moves the first collision part and the camera's
+    // Y offset to match the stance.
+    void           SetMovementType(int type);
+    int            MovementType() const { return m_MovementType; }
+    const vector3& RealVelocity() const { return m_realVelocity; }
+    // The key light by the camera while on; off again after the draw.
+    void UpdateLights(int on);
+    // The level's one microphone hears from the camera.
+    void SetMicrophoneOrientation(CActor& microphone);
+    // Stand-in until the arm positions: nothing moves.
+    void UpdateArmPositions(float) {}
+    // Stand-in until the player's damage reactions: nothing accumulates to decay.
+    void UpdateReactionDamage(float) {}
+
+    using CBaseAI::SetMode;
+    int  SetMode(int id, int checkPriority) override;
+    int  SetMode(const char* name, int checkPriority) override;
+    void HandleModeChange(const char* previousModeName) override;
+    int  PlayAnyModeAnimation() override;
+    void HandleRootTranslate(const vector3& t) override;
+    void HandleCollisionToActor(CActor& other, CCollision& c, CCollisionResponse& response) override;
+    void HandleHey(CActor& sender, CActor* other, const char* message, float value) override;
+    void HandleEntryIntoRegion(CRegion& region) override;
+    void HandleExitFromRegion(CRegion& region) override;
+
+    // The game camera for the level's first player; a later player takes the
+    // level's camera 0, starts inactive and is answered the first one.
+    // Stand-in until the player's camera choice: only the game camera and its behaviour are made, set from the
+    // properties.
+    CPlayer*                SetupCamera();
     void                    SetCameraType(PlayerCameraType type);
     PlayerCameraType        CameraType() const { return m_CameraType; }
     CCorvaneCameraBehavior* CorvaneCameraBehavior() const;
@@ -155,7 +190,6 @@ public:
     // ---- What the state handler needs of the player ---------------------------
     const CActorModeInfo* StateTable() const override { return CPlayerStateHandler::m_stateTable.data(); }
     int                   State() const { return StateId(); }
-    int                   MovementType() const { return m_MovementType; }
     int                   WeaponGrip() const;
     void                  SetArmsInFiringPosition(int inPosition) { m_armsInFiringPosition = inPosition; }
     int                   ArmsInFiringPosition() const { return m_armsInFiringPosition; }
@@ -179,7 +213,6 @@ public:
         std::string m_EnemyMode;
         int         m_NoAmmo;
     };
-    void SetMovementType(int type) { m_MovementType = type; }
     void SetActionTarget(CActor* target) { m_pActionTarget = target; }
     void DropWeapon(int hand, const vector3& velocity) { m_WeaponDrops.push_back({hand, velocity}); }
     void HandleCounterOpportunity(CActor* enemy, float duration, const char* playerMode, const char* enemyMode,
@@ -196,37 +229,41 @@ public:
         secondary = nullptr;
     }
 
-    CPlayerProperties::PlayerType m_PlayerType   = CPlayerProperties::PLAYER_FIRST;
-    int                           m_PlayerActive = 1;
-    CCamera*                      m_pCamera      = nullptr;
-    CPlayerHUD*                   m_pHUD         = nullptr; // not owned
-    CTimedMessageBuffer           m_TimedMessages;
-    CPlayerStateHandler           m_StateHandler;
-    CPlayerProperties             m_Properties;
-    CPlayerProperties             m_DefaultProperties;
-    CPlayerController             m_PlayerController;
-    CPlayerModeHandler            m_ModeHandler;
-    CSoundInfo                    m_footstepSound;
-    CSoundInfo                    m_painSoundWeak;
-    CSoundInfo                    m_painSoundMedium;
-    CSoundInfo                    m_painSoundStrong;
-    vector3                       m_desiredHeading{0.0f, 0.0f, -1.0f};
-    f32                           m_turnSpeed    = 0.0f;
-    f32                           m_shadowTarget = 1.0f;
-    f32                           m_shadowLevel  = 1.0f;
-    u32                           m_updateFlags  = 0; // bit 0: an active update has run
-    PlayerMovement                m_movement     = MOVEMENT_NONE;
-    PlayerCameraType              m_CameraType   = CAMERA_NONE;
-    safe_ptr<CActor>              m_CameraBehavior; // an actor of the level
-    vector3                       m_WallHugNormal{0.0f, 0.0f, 1.0f};
-    safe_ptr<CActor>              m_pCurrentWeapon;
-    // "PCAM": set up the game camera at set-up.
-    s32 m_WantsGameCamera = 0;
+    int                 m_PlayerActive = 1;
+    CCamera*            m_pCamera      = nullptr;
+    safe_ptr<CActor>    m_pHUD; // a CPlayerHUD of the level
+    CTimedMessageBuffer m_TimedMessages;
+    CPlayerStateHandler m_StateHandler;
+    CPlayerProperties   m_Properties;
+    CPlayerProperties   m_DefaultProperties;
+    CPlayerController   m_PlayerController;
+    CPlayerModeHandler  m_ModeHandler;
+    CSoundInfo          m_footstepSound;
+    CSoundInfo          m_painSoundWeak;
+    CSoundInfo          m_painSoundMedium;
+    CSoundInfo          m_painSoundStrong;
+    vector3             m_desiredHeading{0.0f, 0.0f, -1.0f};
+    f32                 m_turnSpeed    = 0.0f;
+    f32                 m_shadowTarget = 1.0f;
+    f32                 m_shadowLevel  = 1.0f;
+    u32                 m_updateFlags  = 0; // bit 0: an active update has run
+    PlayerMovement      m_movement     = MOVEMENT_NONE;
+    PlayerCameraType    m_CameraType   = CAMERA_NONE;
+    safe_ptr<CActor>    m_CameraBehavior; // an actor of the level
+    vector3             m_WallHugNormal{0.0f, 0.0f, 1.0f};
+    safe_ptr<CActor>    m_pCurrentWeapon;
+    f32                 m_headPitchSpeed = 1.0f;
+    vector3             m_lastPosition{0.0f, 0.0f, 0.0f};
+    vector3             m_realVelocity{0.0f, 0.0f, 0.0f};
+    u32                 m_leftModeFlags = 0; // of the mode most recently left
+    safe_ptr<CActor>    m_rocket;            // the prop shown in the hand
+    matrix4             m_savedWorldMatrix;  // as the last mode animation began
+    s32                 m_bInDuckRegion = 0;
+    CAITimer            m_accuracyTimer;
 
     CInventoryManager                    m_Inventory;
     s32                                  m_MovementType = MOVEMENT_WALKING;
     safe_ptr<CActor>                     m_pActionTarget;
-    u8                                   m_ShowOnModeChange = 0;
     std::vector<std::pair<int, vector3>> m_WeaponDrops;
     std::vector<CCounterOpportunity>     m_CounterOpportunities;
     std::vector<CActor*>                 m_CounterCancels;

@@ -32,3 +32,9 @@ vector3 CPlayerController::TargetVector() const
         v.Normalize();
     return v;
 }
+
+vector3 CPlayerController::TargetPosition() const
+{
+    const matrix4 m = TargetingMatrix();
+    return m.GetTranslation() + TargetVector() * m_TargetingRange;
+}

@@ -16,8 +16,27 @@ public:
     // Radians a second at full stick.
     static constexpr float AimTurnRate = 2.0f;
 
+    // The range the player sets up with.
+    static constexpr float SHORT_RANGE = 25.0f;
+
     virtual ~CPlayerController() {}
     virtual void Update(float dt);
+
+    void SetPlayer(CPlayer* player) { m_pPlayer = player; }
+    // Stand-in until the player's targeting: the aim's forward axis, and the
+    // point at the targeting range along it.
+    vector3 TargetVector() const;
+    vector3 TargetPosition() const;
+    void    SetTargetingRange(float range) { m_TargetingRange = range; }
+    float   TargetingRange() const { return m_TargetingRange; }
+    // Stand-in until the player's controls: the settings the player sets up
+    // with are only kept.
+    void SetLookSpring(int on) { m_LookSpring = on; }
+    void SetShootingGalleryLimits(float maxCrosshairSpeed, float minDistance)
+    {
+        m_ShootingGalleryMaxSpeed    = maxCrosshairSpeed;
+        m_ShootingGalleryMinDistance = minDistance;
+    }
 
     // The player's frame turned by the aim, its translation the aim origin;
     // the Z row points back from the aim towards the camera.
@@ -48,17 +67,10 @@ public:
         CONTROLLER_NORMAL     = 0,
         CONTROLLER_FREE       = 1,
     };
-    static constexpr float SHORT_RANGE = 25.0f;
-    void                   SetControllerState(int state) { m_ControllerState = state; }
-    int                    ControllerState() const { return m_ControllerState; }
-    // The aim's forward axis.
-    vector3 TargetVector() const;
-    float   TargetingRange() const { return m_TargetingRange; }
-    void    SetTargetingRange(float range) { m_TargetingRange = range; }
+    void SetControllerState(int state) { m_ControllerState = state; }
+    int  ControllerState() const { return m_ControllerState; }
     // Stand-in until the player's targeting: resetting the targeting values only counts the resets.
     void ResetTargetingValues() { ++m_TargetingResets; }
-    s32  m_ControllerState = CONTROLLER_NO_CONTROL;
-    f32  m_TargetingRange  = 5.0f;
     s32  m_TargetingResets = 0;
     // ---- End of what the states need ---------------------------------------------
 
@@ -67,7 +79,12 @@ public:
     vector3          m_BlindFireTarget{0.0f, 0.0f, 0.0f};
     s32              m_BlindFireCount = 0;
     safe_ptr<CActor> m_CurrentTarget;
-    s32              m_ActionButtonEnabled       = 1;
-    s32              m_TargetingSystemType       = 1;
-    f32              m_ShootingGalleryExtents[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    s32              m_ActionButtonEnabled        = 1;
+    s32              m_TargetingSystemType        = 1;
+    f32              m_ShootingGalleryExtents[4]  = {0.0f, 0.0f, 0.0f, 0.0f};
+    f32              m_TargetingRange             = 5.0f;
+    s32              m_ControllerState            = CONTROLLER_NO_CONTROL; // normal once the player is set up
+    s32              m_LookSpring                 = 1;
+    f32              m_ShootingGalleryMaxSpeed    = 0.0f; // radians a second
+    f32              m_ShootingGalleryMinDistance = 0.0f;
 };

@@ -36,6 +36,7 @@ public:
     // Stand-in until the player's modes: it holds the corner point of a corner
     // look, the special-attack mode the cameras read and the special attack's
     // aim that scripts set.
+    void Update(float) {}
     bool IsInSpecialAttack() const { return m_CurrentModeId >= 20000 && m_CurrentModeId < 20078; }
     void SetSpecialAttackOffsetAngle(float radians) { m_SpecialAttackOffsetAngle = radians; }
     void SetSpecialAttackArmsCrossed(int crossed) { m_SpecialAttackArmsCrossed = crossed; }

@@ -334,3 +334,54 @@ TEST(ArenaSample, HeadTrackingLooksFromTheHeadAndClampsThePitch)
         EXPECT_NEAR(head->m_TargetAngles.y, 0.0f, 1e-3f) << c.range;
     }
 }
+
+// The corridor's "PLAYERDUCK" region: the player ducks on entering it and
+// stands on leaving it, frame by frame; one entered while taking a hostage
+// leaves the stance alone.
+TEST(ArenaSample, ThePlayerDucksInTheCorridorRegionAndStandsOutside)
+{
+    ArenaWorld w;
+    ASSERT_NE(w.player, nullptr);
+    ASSERT_NE(w.duck, nullptr);
+    w.Frames(90);
+    EXPECT_EQ(w.player->MovementType(), CPlayer::MOVEMENT_WALKING);
+    const struct
+    {
+        const char* what;
+        int         state;
+        vector3     at;
+        int         type, inRegion;
+    } steps[] = {
+        {"into the corridor", CPlayer::STATE_NORMAL, {-6.0f, 0.0f, 5.0f}, CPlayer::MOVEMENT_DUCKING, 1},
+        {"out to the open floor", CPlayer::STATE_NORMAL, {0.0f, 0.0f, 0.0f}, CPlayer::MOVEMENT_STANDING, 0},
+        {"into it with a hostage", CPlayer::STATE_HOSTAGE, {-6.0f, 0.0f, 5.0f}, CPlayer::MOVEMENT_STANDING, 0},
+        {"out again", CPlayer::STATE_NORMAL, {0.0f, 0.0f, 0.0f}, CPlayer::MOVEMENT_STANDING, 0},
+    };
+    for (const auto& s : steps)
+    {
+        w.player->m_StateId = s.state;
+        w.Place(s.at);
+        w.Frames(3);
+        EXPECT_EQ(w.player->MovementType(), s.type) << s.what;
+        EXPECT_EQ(w.player->m_bInDuckRegion, s.inRegion) << s.what;
+    }
+}
+
+// Dropped in "Fall", the player lands on the yard's floor (the world is of
+// type 2): "Land" once it touches, not before, and well before the arena's
+// cinematic link (a second in) puts it in its idle mode.
+TEST(ArenaSample, AFallingPlayerLandsOnTheFloor)
+{
+    ArenaWorld w;
+    ASSERT_NE(w.player, nullptr);
+    ASSERT_TRUE(w.player->SetMode(int(CPlayer::MODE_FALL)));
+    w.Frames(2);
+    EXPECT_EQ(w.player->CurrentModeId(), CPlayer::MODE_FALL); // still in the air
+    int frame = 2;
+    for (; frame < 55 && w.player->CurrentModeId() == CPlayer::MODE_FALL; ++frame)
+        w.Frames(1);
+    EXPECT_EQ(w.player->CurrentModeId(), CPlayer::MODE_LAND) << frame;
+    w.Frames(55 - frame);
+    EXPECT_EQ(w.player->CurrentModeId(), CPlayer::MODE_LAND);
+    EXPECT_NEAR(w.player->m_Position.y, ArenaWorld::kStanding, 0.02f);
+}

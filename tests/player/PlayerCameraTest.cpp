@@ -75,27 +75,20 @@ TEST(PlayerCamera, SetUpMakesTheGameCameraAndBehaviourFromTheProperties)
     EXPECT_TRUE(behavior->IsTurningOn() || behavior->Strength() > 0.0f);
 }
 
-// "PCAM" asks for the game camera as the player begins: made, turned on,
-// and its behaviour counted as set up (its own set-up replaces the actor's).
-// Without the key the player begins with no camera.
-TEST(PlayerCamera, PCAMGivesThePlayerTheGameCameraAsItBegins)
+// Every player set up as a level's first takes the game camera: made,
+// turned on, and its behaviour counted as set up (its own set-up replaces
+// the actor's).
+TEST(PlayerCamera, AFirstPlayerTakesTheGameCameraAsItIsSetUp)
 {
-    for (int wants : {0, 1})
-    {
-        PlayerWorld w;
-        CPlayer*    player = new CPlayer;
-        Parse(*player, "*PCAM = " + std::to_string(wants));
-        w.level.SpawnActor(player, nullptr);
-        EXPECT_EQ(player->Camera() != nullptr, wants == 1);
-        EXPECT_EQ(player->CameraType(), wants ? CPlayer::CAMERA_GAME : CPlayer::CAMERA_NONE);
-        CCorvaneCameraBehavior* behavior = player->CorvaneCameraBehavior();
-        ASSERT_EQ(behavior != nullptr, wants == 1);
-        if (behavior)
-        {
-            EXPECT_TRUE(behavior->m_PrivateFlags & CActor::PRIVATE_SET_UP);
-            EXPECT_EQ(behavior->Camera(), player->Camera());
-        }
-    }
+    PlayerWorld w;
+    CPlayer*    player = new CPlayer;
+    w.level.SpawnActor(player, nullptr);
+    EXPECT_NE(player->Camera(), nullptr);
+    EXPECT_EQ(player->CameraType(), CPlayer::CAMERA_GAME);
+    CCorvaneCameraBehavior* behavior = player->CorvaneCameraBehavior();
+    ASSERT_NE(behavior, nullptr);
+    EXPECT_TRUE(behavior->m_PrivateFlags & CActor::PRIVATE_SET_UP);
+    EXPECT_EQ(behavior->Camera(), player->Camera());
 }
 
 // The aim turns with controller 0's right stick; the targeting matrix is the

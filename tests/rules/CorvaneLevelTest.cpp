@@ -43,9 +43,9 @@ protected:
 
 CPlayer* AddPlayer(CLevel& level, CPlayerProperties::PlayerType type)
 {
-    CPlayer* p      = new CPlayer;
-    p->m_PlayerType = type;
-    p->m_TypeFlags  = 0x8;
+    CPlayer* p                          = new CPlayer;
+    p->CurrentProperties().m_PlayerType = type;
+    p->m_TypeFlags                      = 0x8;
     level.SpawnActor(p, nullptr);
     return p;
 }
@@ -241,11 +241,12 @@ TEST_F(CorvaneLevel, TheDefaultCameraIsTheFirstPlayersWhenItHasOne)
     m_Level.AddCamera(levelCamera);
     EXPECT_EQ(m_Level.DefaultCamera(), levelCamera);
     CPlayer* player = AddPlayer(m_Level, CPlayerProperties::PLAYER_FIRST);
-    EXPECT_EQ(m_Level.DefaultCamera(), levelCamera); // a player without a camera
-    CCamera own;
-    player->m_pCamera = &own;
-    EXPECT_EQ(m_Level.DefaultCamera(), &own);
+    ASSERT_NE(player->Camera(), nullptr); // made as it was set up
+    EXPECT_EQ(m_Level.DefaultCamera(), player->Camera());
+    CCamera* made     = player->m_pCamera;
     player->m_pCamera = nullptr;
+    EXPECT_EQ(m_Level.DefaultCamera(), levelCamera); // a player without a camera
+    player->m_pCamera = made;
 }
 
 TEST_F(CorvaneLevel, TheGamesParticleBudgetsAreSetBeforeTheBase)

@@ -350,12 +350,12 @@ TEST_F(PlayerControlEventsTest, ForwardShotsAutoFireAndHiding)
 
     Make("HSwp", "HorS = 0")->Apply(nullptr, nullptr, enemy);
     EXPECT_EQ(gun->m_OwnerWantsHidden, 1);
-    EXPECT_EQ(player->m_ShowOnModeChange, 0);
+    EXPECT_EQ(player->m_HideWeaponRequest, 0);
     Make("HSwp", "HorS = 2 SoMC = \"true\"")->Apply(nullptr, nullptr, enemy);
     EXPECT_EQ(gun->m_OwnerWantsHidden, 0);
-    EXPECT_EQ(player->m_ShowOnModeChange, 1);
+    EXPECT_EQ(player->m_HideWeaponRequest, 1);
     Make("HSwp", "HorS = 0 SoMC = \"false\"")->Apply(nullptr, nullptr, enemy);
-    EXPECT_EQ(player->m_ShowOnModeChange, 1); // never cleared here
+    EXPECT_EQ(player->m_HideWeaponRequest, 1); // never cleared here
 }
 
 TEST_F(PlayerControlEventsTest, ShootingGalleryExtentsInRadiansAndItsCameraMode)

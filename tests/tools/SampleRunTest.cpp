@@ -296,16 +296,20 @@ TEST_F(SampleRun, TheCrateLandsWithAFlashAndSaysWhereItSlid)
 // The humming crate follows its closed path (20 units a second from x = 3
 // out to x = 40 and back, in sample/Data/Levels/Menus/Begin/Path.ati) and
 // carries the looping hum (60 Hz with 120 and 180 Hz) limited to 20 units
-// from the level's microphone. Near the yard at the start it is loud and
-// fades as the crate leaves; from some 2 s out, beyond 20 units, the entry is
-// stopped and the mix holds none of it (the hum's own fall-off would still
-// leave a trace); coming back along the far side it plays again, loud on
+// from the level's microphone, which the player keeps at its camera on the
+// yard's west side. Near the yard at the start it is loud; from some 2 s
+// out, beyond 20 units of the camera, the entry is stopped and the mix holds
+// none of it (the hum's own fall-off would still leave a trace); at about
+// 5 s it comes back within the limit and grows louder as it nears, loud on
 // the path's last leg across the yard.
 TEST_F(SampleRun, TheCratesHumFollowsItsDistanceAndStopsBeyondItsLimit)
 {
-    // The hum's parts at 0.5, 0.2 and 0.1 of its level. The first seconds
-    // hold other sounds too (music, greeting), loud enough at 180 Hz to hide
-    // the fade there: that one is checked only for presence and absence.
+    // The hum's parts at 0.5, 0.2 and 0.1 of its level, heard by the
+    // microphone the player keeps at its camera, facing where the camera
+    // looks. The first seconds hold other sounds too (music, greeting), loud
+    // enough at 180 Hz to hide the fade there: that one is checked only for
+    // presence and absence. The fade is measured as the crate comes back
+    // into the 20-unit limit and nears the camera.
     const struct
     {
         double hz, near;
@@ -313,12 +317,12 @@ TEST_F(SampleRun, TheCratesHumFollowsItsDistanceAndStopsBeyondItsLimit)
     } kParts[] = {{60.0, 100.0, true}, {120.0, 40.0, true}, {180.0, 20.0, false}};
     for (const auto& h : kParts)
     {
-        EXPECT_GT(Tone(h.hz, 0, 15), h.near) << h.hz; // near, leaving
+        EXPECT_GT(Tone(h.hz, 0, 30), h.near) << h.hz; // near, setting out
         if (h.fades)
         {
-            EXPECT_GT(Tone(h.hz, 0, 15), 2.0 * Tone(h.hz, 15, 30)) << h.hz; // louder nearer
+            EXPECT_GT(Tone(h.hz, 330, 375), 2.0 * Tone(h.hz, 300, 315)) << h.hz; // louder nearer
         }
-        EXPECT_LT(Tone(h.hz, 120, 180), 0.5) << h.hz;    // beyond the limit: stopped
+        EXPECT_LT(Tone(h.hz, 120, 285), 0.5) << h.hz;    // beyond the limit: stopped
         EXPECT_GT(Tone(h.hz, 330, 375), h.near) << h.hz; // back in the yard, later for the slow motion
     }
 }

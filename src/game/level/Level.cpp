@@ -119,8 +119,6 @@ void CLevel::ClearState()
     m_UpdateGrids.Clear();
     m_RenderGrids.Clear();
     m_ActorIds.clear();
-    while (!m_Cameras.empty())
-        RemoveCamera(m_Cameras.back());
     m_Microphones.clear();
     m_ActorsToEnd.clear();
     m_FirstUpdateActors.clear();
@@ -221,6 +219,9 @@ void CLevel::AddChild(const char* fileName)
 
 void CLevel::DeleteActors()
 {
+    // The cameras are actors of the level: let go of them while they live.
+    while (!m_Cameras.empty())
+        RemoveCamera(m_Cameras.back());
     while (CActor* a = m_TopActors.last())
     {
         m_TopActors.pop_back();

@@ -232,7 +232,7 @@ void CLinkEventToHideShowWeapons::Apply(CActor*, CActor*, CActor* target) const
         weapon->SetOwnerWantsHidden(m_HideOrShow == 0 ? 1 : 0);
     // Never cleared here.
     if (m_ShowOnModeChange)
-        player->m_ShowOnModeChange = 1;
+        player->m_HideWeaponRequest = 1;
 }
 
 void CLinkEventToResetSinglePlayerHealth::Apply(CActor*, CActor*, CActor*) const
