@@ -286,7 +286,7 @@ vector3 CAIWeapon::MuzzlePoint(int ownerHotPoint) const
 CParticle* CAIWeapon::SpawnShotParticle(const char* name, const matrix4& m, const CSpawnParticleVars& vars) const
 {
     CParticleContainer* container = m_pLevel ? m_pLevel->m_pParticles : nullptr;
-    return container ? container->SpawnParticle(name, 1, m, &vars) : nullptr;
+    return container ? container->SpawnFirstParticle(name, m, &vars) : nullptr;
 }
 
 CParticle* CAIWeapon::FireParticle(const vector3& target, int ownerHotPoint, int muzzleTest)

@@ -16,7 +16,11 @@
 #include "collision/CollisionGeometry.h"
 #include "collision/parts/OctreeCollisionPart.h"
 #include "game/level/Level.h"
+#include "particles/EffectSys.h"
 #include "particles/Emit.h"
+#include "particles/PartDef.h"
+#include "particles/ParticleSystem.h"
+#include "particles/ParticleSystemMemory.h"
 #include "particles/ParticleContainer.h"
 #include "particles/SpawnParticleVars.h"
 #include "rules/DroppedWeapon.h"
@@ -837,4 +841,40 @@ TEST(AIWeaponDropping, TheDroppedCopyFallsAndTheWeaponHidesForGood)
         EXPECT_EQ(gun->FireParticle(vector3(0, 1, -10), -1, 0), nullptr);
         EXPECT_FALSE(gun->CanFire());
     }
+}
+
+// ---- Through the level's particle system ---------------------------------------------------
+
+TEST(AIWeaponShot, ThePelletIsTheSystemsParticleWithItsFlagsAndSpeed)
+{
+    CParticleSystemMemory memory; // outlives the system, which leaves it when it goes
+    memory.SetupDynamicAllocation(CParticleSystemMemory::GetMemoryBufferRequirement(0, 100, 0, 0), 1.0f);
+    AIWeaponWorld      w;
+    CParticleContainer container(&w.level);
+    container.InitializeParticleSystem();
+    container.EnableParticleSystem(100);
+    container.m_pParticleSystem->SetMemoryBuffer(&memory);
+    CPartDef* def   = new CPartDef("aiweaponpellet");
+    def->m_Lifespan = 1.0f;
+    def->m_Velocity = vector3(0.0f, 0.0f, -1.0f);
+    def->SetFlag(CPartDef::PDF_PHYSICS, true);
+    container.m_pEffectSys->AddPartDef(def);
+    container.m_pEffectSys->AddSimpleEffect("aiweaponpellet_1Part_", def, nullptr, nullptr, nullptr, nullptr, nullptr);
+    container.m_pEffectSys->AddQuickSpawn(
+        "AIWeaponPellet", container.m_pEffectSys->FindEffect(CStringHash("aiweaponpellet_1Part_")), nullptr);
+    w.level.m_pParticles = &container;
+
+    CActor* player = w.AddOwner(vector3(0, 0, 0), 0.0f);
+    player->m_TypeFlags |= 8;
+    CAIWeapon* gun        = w.AddWeapon(player, vector3(0, 1, 0));
+    gun->m_PrimaryName    = "AIWeaponPellet";
+    gun->m_ModifyVelocity = 1;
+    CParticle* pellet     = gun->FireParticle(vector3(0, 1, -200), -1, 0);
+    ASSERT_NE(pellet, nullptr) << g_AIWeaponPrinted;
+    EXPECT_EQ(pellet->m_pPartDef, def);
+    EXPECT_EQ(pellet->m_GameSpecificData, 1u);
+    EXPECT_FLOAT_EQ(pellet->m_Velocity.z, -5.0f); // -1 at a capped factor of 3, then at least -5
+    EXPECT_EQ(g_AIWeaponPrinted.find("Weapon particle did not spawn!"), std::string::npos);
+    container.RemoveAll();
+    w.level.m_pParticles = &w.particles;
 }
