@@ -7,9 +7,10 @@
 // sweep, the aim, the random draws and the matrices. The difference is the
 // particle system's share. Counters: time per shot, and the
 // shots of the last thousand whose pellet spawned.
+#include "ai/AIWeapon.h"
+
 #include "BenchGame.h"
 #include "BenchYard.h"
-#include "ai/AIWeapon.h"
 #include "base/x_random.h"
 #include "particles/Effect.h"
 #include "particles/EffectSys.h"
@@ -47,8 +48,8 @@ struct AIWeaponRig
                 container->m_pEffectSys->AddPartDef(def);
                 const x_std::string effect = x_std::string(name) + "_1Part_";
                 container->m_pEffectSys->AddSimpleEffect(effect, def, nullptr, nullptr, nullptr, nullptr, nullptr);
-                container->m_pEffectSys->AddQuickSpawn(name, container->m_pEffectSys->FindEffect(CStringHash(effect.c_str())),
-                                                       nullptr);
+                container->m_pEffectSys->AddQuickSpawn(
+                    name, container->m_pEffectSys->FindEffect(CStringHash(effect.c_str())), nullptr);
             }
             level.m_pParticles = container;
         }
@@ -80,14 +81,14 @@ struct AIWeaponRig
     }
 
     CParticleSystemMemory memory; // outlives the system, which leaves it when it goes
-    BenchGame           game;
-    ScopedGame          installed{game};
-    CCollisionOctree    octree;
-    std::vector<u8>     bytes;
-    CLevel              level;
-    CParticleContainer* container = nullptr;
-    CActor*             owner     = nullptr;
-    CAIWeapon*          gun       = nullptr;
+    BenchGame             game;
+    ScopedGame            installed{game};
+    CCollisionOctree      octree;
+    std::vector<u8>       bytes;
+    CLevel                level;
+    CParticleContainer*   container = nullptr;
+    CActor*               owner     = nullptr;
+    CAIWeapon*            gun       = nullptr;
 };
 
 void RunShots(benchmark::State& state, bool particles)
@@ -103,8 +104,8 @@ void RunShots(benchmark::State& state, bool particles)
         state.ResumeTiming();
     }
     state.counters["spawned"]  = spawned;
-    state.counters["per_shot"] =
-        benchmark::Counter(double(state.iterations()) * kShots, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_shot"] = benchmark::Counter(double(state.iterations()) * kShots,
+                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_AIWeaponShots(benchmark::State& state) { RunShots(state, true); }

@@ -53,12 +53,12 @@ public:
     s32              m_Dropped = 0;
     safe_ptr<CActor> m_pOwner;
     CSoundInfo       m_DropSound;
-    s8               m_OwnerHotPoint     = -1;
-    u8               m_DpHd              = 0; // kept from the file; nothing reads it
-    u8               m_DropSoundPending  = 0;
-    u8               m_OwnerWantsHidden  = 0;
-    u8               m_ScaleWithOwner    = 0;
-    u8               m_Unlinked          = 0;
-    u8               m_OwnerYawOnly      = 0;
-    u8               m_KeepOwnShadow     = 0;
+    s8               m_OwnerHotPoint    = -1;
+    u8               m_DpHd             = 0; // kept from the file; nothing reads it
+    u8               m_DropSoundPending = 0;
+    u8               m_OwnerWantsHidden = 0;
+    u8               m_ScaleWithOwner   = 0;
+    u8               m_Unlinked         = 0;
+    u8               m_OwnerYawOnly     = 0;
+    u8               m_KeepOwnShadow    = 0;
 };

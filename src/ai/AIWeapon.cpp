@@ -86,7 +86,7 @@ bool AIWeaponChance(int tenths) { return x_irand(1, 10) <= tenths; }
 vector3 AIWeaponHotPointInWorld(const CActor& actor, int index, bool& found)
 {
     const CActorTypeInfo* type = actor.ActorTypeInfo();
-    found = type && type->m_pHotPoints && index >= 0 && index < type->m_pHotPoints->Count();
+    found                      = type && type->m_pHotPoints && index >= 0 && index < type->m_pHotPoints->Count();
     if (!found)
         return actor.m_Position;
     return actor.ObjectToWorld().TransformPoint((*type->m_pHotPoints)[index].m_Position);
@@ -101,7 +101,7 @@ vector3 AIWeaponHotPointInWorld(const CActor& actor, int index, bool& found)
     }
 #define ANGLE_ROW(tag, field)                                                                                          \
     {                                                                                                                  \
-        tag, CProperty::TYPE_FLOAT, int(offsetof(CAIWeapon, field)), &AIWeaponDegreesToRadians                        \
+        tag, CProperty::TYPE_FLOAT, int(offsetof(CAIWeapon, field)), &AIWeaponDegreesToRadians                         \
     }
 const CProperty CAIWeapon::MemberProperties[] = {
     ROW("PNam", TYPE_STRING, m_PrimaryName),
@@ -144,8 +144,8 @@ const CActorModeInfo CAIWeapon::m_ModeTable[] = {
     {MODE_IDLE, "Idle", &CAIWeapon::IdleSetup, nullptr, nullptr, 0, 0, nullptr},
     {MODE_RELOAD, "Reload", &CAIWeapon::ReloadSetup, &CAIWeapon::ReloadAdvance, &CAIWeapon::ReloadExit, 0, 0, nullptr},
     {MODE_CHARGE, "Charge", nullptr, nullptr, nullptr, 0, 0, nullptr},
-    {MODE_AUTO_FIRE, "AutoFire", &CAIWeapon::AutoFireSetup, &CAIWeapon::AutoFireAdvance, &CAIWeapon::AutoFireExit, 0,
-     0, nullptr},
+    {MODE_AUTO_FIRE, "AutoFire", &CAIWeapon::AutoFireSetup, &CAIWeapon::AutoFireAdvance, &CAIWeapon::AutoFireExit, 0, 0,
+     nullptr},
     {0, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr},
 };
 
@@ -157,38 +157,38 @@ CAIWeapon::~CAIWeapon() = default;
 
 void CAIWeapon::Init()
 {
-    m_MinRefireTime    = 0.0f;
-    m_MaxRefireTime    = 0.0f;
-    m_Hand             = 0;
-    m_WeaponClass      = 0;
-    m_AISound          = 0;
-    m_ThrowDistance    = 40.0f;
-    m_SpreadLR         = 0.0f;
-    m_SpreadUD         = 0.0f;
-    m_InaccuracyYaw    = 0.0f;
-    m_InaccuracyPitch  = 0.0f;
-    m_MuzzleSpeed      = 40.0f;
-    m_AutoFireRate     = 120.0f;
-    m_AutoFireTimer    = 0.0f;
-    m_AutoFireTime     = 4.0f;
-    m_ShootHotPoint    = -1;
-    m_AlternateChance  = 0;
-    m_FlashChance      = 10;
-    m_ShellChance      = 0;
-    m_MinShots         = 1;
-    m_MaxShots         = 1;
-    m_ClipSize         = 6;
-    m_ClipCount        = 6;
-    m_MinPellets       = 1;
-    m_MaxPellets       = 1;
-    m_AutoFireState    = AUTO_FIRE_NONE;
-    m_ModifyVelocity   = 0;
-    m_HoldToFire       = 0;
-    m_UsesClip         = 0;
-    m_InaccuracySet    = 0;
-    m_AutoFire         = 0;
-    m_ShellOnOwner     = 1;
-    m_LimitYaw         = 1;
+    m_MinRefireTime   = 0.0f;
+    m_MaxRefireTime   = 0.0f;
+    m_Hand            = 0;
+    m_WeaponClass     = 0;
+    m_AISound         = 0;
+    m_ThrowDistance   = 40.0f;
+    m_SpreadLR        = 0.0f;
+    m_SpreadUD        = 0.0f;
+    m_InaccuracyYaw   = 0.0f;
+    m_InaccuracyPitch = 0.0f;
+    m_MuzzleSpeed     = 40.0f;
+    m_AutoFireRate    = 120.0f;
+    m_AutoFireTimer   = 0.0f;
+    m_AutoFireTime    = 4.0f;
+    m_ShootHotPoint   = -1;
+    m_AlternateChance = 0;
+    m_FlashChance     = 10;
+    m_ShellChance     = 0;
+    m_MinShots        = 1;
+    m_MaxShots        = 1;
+    m_ClipSize        = 6;
+    m_ClipCount       = 6;
+    m_MinPellets      = 1;
+    m_MaxPellets      = 1;
+    m_AutoFireState   = AUTO_FIRE_NONE;
+    m_ModifyVelocity  = 0;
+    m_HoldToFire      = 0;
+    m_UsesClip        = 0;
+    m_InaccuracySet   = 0;
+    m_AutoFire        = 0;
+    m_ShellOnOwner    = 1;
+    m_LimitYaw        = 1;
     SetMaxPitchYaw(0.7853982f, 0.7853982f);
     // Drawn in full, never on the simplified path.
     m_PrivateFlags |= PRIVATE_FORCE_COMPLEX_RENDER;
@@ -245,10 +245,7 @@ void CAIWeapon::HandleEndOfAnimation()
 
 // ---- Queries ------------------------------------------------------------------------
 
-bool CAIWeapon::CanFire() const
-{
-    return m_pMode && m_pMode->m_CurrentId == MODE_IDLE && HasAmmo() && !m_Dropped;
-}
+bool CAIWeapon::CanFire() const { return m_pMode && m_pMode->m_CurrentId == MODE_IDLE && HasAmmo() && !m_Dropped; }
 
 void CAIWeapon::ReloadOne()
 {
@@ -361,8 +358,7 @@ CParticle* CAIWeapon::FireParticle(const vector3& target, int ownerHotPoint, int
     }
 
     CParticle*  last = nullptr;
-    const char* name =
-        AIWeaponChance(m_AlternateChance) ? m_AlternateName.c_str() : m_PrimaryName.c_str();
+    const char* name = AIWeaponChance(m_AlternateChance) ? m_AlternateName.c_str() : m_PrimaryName.c_str();
     if (name[0])
     {
         for (int count = 0; count < AIWeaponDraw(m_MinPellets, m_MaxPellets); ++count)
@@ -378,7 +374,7 @@ CParticle* CAIWeapon::FireParticle(const vector3& target, int ownerHotPoint, int
             float k = d.Length() / m_ThrowDistance;
             if (k > AIWeaponMaxSpeedFactor)
                 k = AIWeaponMaxSpeedFactor;
-            const float z     = last->m_Velocity.z * k;
+            const float z      = last->m_Velocity.z * k;
             last->m_Velocity.z = z < AIWeaponSlowestForward ? z : AIWeaponSlowestForward;
         }
     }
@@ -441,7 +437,7 @@ void CAIWeapon::FireSingleShotForward()
     vars.m_Spawner  = owner;
     vars.m_HotPoint = -1;
     vars.m_Flags    = (owner->m_TypeFlags & AIWeaponPlayerKind) ? AIWeaponPlayerShot : 0;
-    matrix4 m;
+    matrix4               m;
     const CActorTypeInfo* type = ActorTypeInfo();
     if (type && type->m_pHotPoints && m_ShootHotPoint >= 0 && m_ShootHotPoint < type->m_pHotPoints->Count())
         GetHotPoint(m_ShootHotPoint, m);

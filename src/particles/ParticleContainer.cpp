@@ -322,10 +322,10 @@ CEmit* CParticleContainer::SpawnEffect(CParticleSystem* system, const CEffect& e
 CParticle* CParticleContainer::SpawnFirstParticle(const char* name, const matrix4& placement,
                                                   const CSpawnParticleVars* vars)
 {
-    m_pFirstSpawned   = nullptr;
-    CEmit*     emit   = SpawnParticle(name, 1, placement, vars);
-    CParticle* first  = emit ? emit : m_pFirstSpawned;
-    m_pFirstSpawned   = nullptr;
+    m_pFirstSpawned  = nullptr;
+    CEmit*     emit  = SpawnParticle(name, 1, placement, vars);
+    CParticle* first = emit ? emit : m_pFirstSpawned;
+    m_pFirstSpawned  = nullptr;
     return first;
 }
 

@@ -1,5 +1,6 @@
 // A dropped weapon, as the level files place it.
-// Stand-in until the game rules' level objects: a dropped weapon that only falls with physics when dropped; it neither lands, plays its sound nor can be picked up.
+// Stand-in until the game rules' level objects: a dropped weapon that only falls with physics when dropped; it neither
+// lands, plays its sound nor can be picked up.
 #pragma once
 
 #include "actors/Actor.h"

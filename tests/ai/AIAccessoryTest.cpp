@@ -1,9 +1,10 @@
 // Accessories: following the owner's hot point and settings, dropping with
 // physics and a one-time drop sound, re-attaching, and ending with the owner.
+#include "ai/AIAccessory.h"
+
 #include "actors/ActorMode.h"
 #include "actors/ActorTypeInfo.h"
 #include "actors/HotPoints.h"
-#include "ai/AIAccessory.h"
 #include "ai/BaseAI.h"
 #include "audio/Sounds.h"
 #include "collision/BasicPhysics.h"
@@ -39,7 +40,7 @@ struct AccessoryWorld
 {
     AccessoryWorld()
     {
-        game.m_FrameTime = 1.0f / 60.0f;
+        game.m_FrameTime  = 1.0f / 60.0f;
         CSounds::m_pTrace = &trace;
         type.m_pHotPoints = new CHotPoints;
         for (const char* name : {"Hand", "Head"})
@@ -124,9 +125,12 @@ TEST(AIAccessory, RenderingUpdateGridAndShadowSettingsFollowTheOwner)
         u32  setting;
         bool keepOwnShadow, follows;
     } cases[] = {
-        {CActor::PUBLIC_NOT_RENDERED, false, true}, {CActor::PUBLIC_NEVER_UPDATES, false, true},
-        {0x10000, false, true},                     {0x400, false, true},
-        {CActor::PUBLIC_NOT_RENDERED, true, true},  {0x10000, true, false},
+        {CActor::PUBLIC_NOT_RENDERED, false, true},
+        {CActor::PUBLIC_NEVER_UPDATES, false, true},
+        {0x10000, false, true},
+        {0x400, false, true},
+        {CActor::PUBLIC_NOT_RENDERED, true, true},
+        {0x10000, true, false},
         {0x400, true, false},
     };
     for (const auto& c : cases)
@@ -151,8 +155,8 @@ TEST(AIAccessory, ItRidesTheHotPointAndStaysUprightWithOwnerYawOnly)
     AccessoryWorld    w;
     AccessoryOwnerAI* owner = w.AddOwner();
     owner->SetRotations(0.4f, 1.0f, 0.0f); // leaning forward
-    CAIAccessory* gun = w.AddAccessory(owner, 0);
-    CAIAccessory* hat = w.AddAccessory(owner, 1);
+    CAIAccessory* gun   = w.AddAccessory(owner, 0);
+    CAIAccessory* hat   = w.AddAccessory(owner, 1);
     hat->m_OwnerYawOnly = 1;
     gun->UpdatePlacement();
     hat->UpdatePlacement();
@@ -234,7 +238,7 @@ TEST(AIAccessory, TheDropSoundPlaysOnceOnTheFirstWorldContactWithAMaterial)
     CActor world, body;
     world.m_TypeFlags = 2;
     body.m_TypeFlags  = 0x20;
-    CMaterial  concrete("Concrete");
+    CMaterial concrete("Concrete");
     const struct
     {
         const char* what;
@@ -308,7 +312,7 @@ TEST(AIAccessory, ItEndsWithoutAnOwnerOrWhenTheOwnerEntersLimbo)
     EXPECT_EQ(owner->m_Accessories[0].m_Active, 0);
 
     // The owner destroyed: a dropped accessory ends on its next update too.
-    CActor*       other   = new CActor;
+    CActor* other = new CActor;
     w.level.AddActor(other, nullptr);
     CAIAccessory* dropped = w.AddAccessory(other, -1);
     dropped->Drop();

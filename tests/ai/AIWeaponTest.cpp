@@ -2,11 +2,12 @@
 // shell and sounds, the refire pause, the clip, automatic bursts and the
 // dropped copy. Shots are caught by a particle container that notes each
 // spawn; the muzzle test sweeps a wall built by the collision writer.
+#include "ai/AIWeapon.h"
+
 #include "../collision/CollisionTestSupport.h"
 #include "actors/ActorMode.h"
 #include "actors/ActorTypeInfo.h"
 #include "actors/HotPoints.h"
-#include "ai/AIWeapon.h"
 #include "ai/BaseAI.h"
 #include "ai/TargettingEnemyAI.h"
 #include "audio/Sounds.h"
@@ -19,9 +20,9 @@
 #include "particles/EffectSys.h"
 #include "particles/Emit.h"
 #include "particles/PartDef.h"
+#include "particles/ParticleContainer.h"
 #include "particles/ParticleSystem.h"
 #include "particles/ParticleSystemMemory.h"
-#include "particles/ParticleContainer.h"
 #include "particles/SpawnParticleVars.h"
 #include "rules/DroppedWeapon.h"
 #include "support/ScopedGlobals.h"
@@ -119,11 +120,11 @@ struct AIWeaponWorld
 {
     AIWeaponWorld()
     {
-        game.m_FrameTime                   = 1.0f / 60.0f;
-        game.m_DroppedType.m_Name          = "y:\\data\\actors\\weapons\\Pistol Drop";
-        CActor::m_MoveDepth                = CActor::m_TurnDepth = CActor::m_ScaleDepth = 0;
-        level.m_pParticles                 = &particles;
-        CSounds::m_pTrace                  = &trace;
+        game.m_FrameTime          = 1.0f / 60.0f;
+        game.m_DroppedType.m_Name = "y:\\data\\actors\\weapons\\Pistol Drop";
+        CActor::m_MoveDepth = CActor::m_TurnDepth = CActor::m_ScaleDepth = 0;
+        level.m_pParticles                                               = &particles;
+        CSounds::m_pTrace                                                = &trace;
         CTargettingEnemyAI::m_SoundsMade.clear();
         g_AIWeaponPrinted.clear();
         previousCapture = x_GetPrintCapture();
@@ -132,9 +133,9 @@ struct AIWeaponWorld
     ~AIWeaponWorld()
     {
         x_SetPrintCapture(previousCapture);
-        CSounds::m_pTrace                  = nullptr;
-        level.m_pParticles                 = nullptr;
-        level.m_pWorldCollisionOctree      = nullptr;
+        CSounds::m_pTrace             = nullptr;
+        level.m_pParticles            = nullptr;
+        level.m_pWorldCollisionOctree = nullptr;
         for (CActor* a : typed)
             a->SetActorTypeInfo(nullptr);
     }
@@ -273,7 +274,7 @@ TEST(AIWeaponShot, AimIsLimitedAroundTheOwnersFacing)
 TEST(AIWeaponShot, InaccuracyDrawsPitchThenYawEvenWhenZero)
 {
     AIWeaponWorld w;
-    CActor*       owner  = w.AddOwner(vector3(0, 0, 0), 0.0f);
+    CActor*       owner = w.AddOwner(vector3(0, 0, 0), 0.0f);
     const vector3 muzzle(0, 1, 0);
     const vector3 ahead = muzzle + vector3(0, 0, -10);
     CAIWeapon*    gun   = w.AddWeapon(owner, muzzle);
@@ -381,12 +382,12 @@ TEST(AIWeaponShot, NoPelletStillFlashesSoundsSpendsAndPauses)
     for (const auto& c : cases)
     {
         AIWeaponWorld w;
-        CActor*       owner   = w.AddOwner(vector3(0, 0, 0), 0.0f);
-        CAIWeapon*    gun     = w.AddWeapon(owner, vector3(0, 1, 0));
-        gun->m_MinPellets     = gun->m_MaxPellets = c.pellets;
-        gun->m_FlashName      = "Flash";
-        gun->m_UsesClip       = 1;
-        gun->m_ModifyVelocity = 1;
+        CActor*       owner = w.AddOwner(vector3(0, 0, 0), 0.0f);
+        CAIWeapon*    gun   = w.AddWeapon(owner, vector3(0, 1, 0));
+        gun->m_MinPellets = gun->m_MaxPellets = c.pellets;
+        gun->m_FlashName                      = "Flash";
+        gun->m_UsesClip                       = 1;
+        gun->m_ModifyVelocity                 = 1;
         gun->m_FireSound.Parse("S=12");
         gun->Setup();
         w.particles.m_Refuse = c.refuse;
@@ -414,7 +415,9 @@ TEST(AIWeaponShot, ChancesOfTheAlternatePelletFlashAndShell)
         s8  alternate, flash, shell;
         int alternates, flashes, shells; // of 20 shots
     } cases[] = {
-        {10, 10, 0, 20, 20, 0}, {0, 0, 10, 0, 0, 20}, {0, 10, 0, 0, 20, 0},
+        {10, 10, 0, 20, 20, 0},
+        {0, 0, 10, 0, 0, 20},
+        {0, 10, 0, 0, 20, 0},
     };
     for (const auto& c : cases)
     {
@@ -457,10 +460,10 @@ TEST(AIWeaponShot, ChancesOfTheAlternatePelletFlashAndShell)
 
 TEST(AIWeaponShot, SpawnFlagsMarkThePlayersShotsAndItsSpecialAttack)
 {
-    AIWeaponWorld   w;
-    CActor*         plain  = w.AddOwner(vector3(0, 0, 0), 0.0f);
-    CActor*         player = w.AddOwner(vector3(0, 0, 0), 0.0f);
-    AIWeaponOwnerAI* ai    = static_cast<AIWeaponOwnerAI*>(w.AddOwner(vector3(0, 0, 0), 0.0f, new AIWeaponOwnerAI));
+    AIWeaponWorld    w;
+    CActor*          plain  = w.AddOwner(vector3(0, 0, 0), 0.0f);
+    CActor*          player = w.AddOwner(vector3(0, 0, 0), 0.0f);
+    AIWeaponOwnerAI* ai     = static_cast<AIWeaponOwnerAI*>(w.AddOwner(vector3(0, 0, 0), 0.0f, new AIWeaponOwnerAI));
     player->m_TypeFlags |= 8;
     ai->m_TypeFlags |= CBaseAI::TYPE_PLAYER;
     const struct
@@ -477,8 +480,8 @@ TEST(AIWeaponShot, SpawnFlagsMarkThePlayersShotsAndItsSpecialAttack)
     };
     for (const auto& c : cases)
     {
-        ai->m_StateId  = c.state;
-        CAIWeapon* gun = w.AddWeapon(c.owner, vector3(0, 1, 0));
+        ai->m_StateId    = c.state;
+        CAIWeapon* gun   = w.AddWeapon(c.owner, vector3(0, 1, 0));
         gun->m_FlashName = "Flash";
         gun->FireParticle(vector3(0, 1, -10), -1, 0);
         for (const char* name : {"Pellet", "Flash"})
@@ -498,7 +501,7 @@ TEST(AIWeaponShot, SpawnFlagsMarkThePlayersShotsAndItsSpecialAttack)
 TEST(AIWeaponShot, FiringMakesTheSoundEnemiesHear)
 {
     AIWeaponWorld w;
-    CAIWeapon*    gun = w.AddWeapon(w.AddOwner(vector3(0, 0, 0), 0.0f), vector3(3, 1, 0));
+    CAIWeapon*    gun    = w.AddWeapon(w.AddOwner(vector3(0, 0, 0), 0.0f), vector3(3, 1, 0));
     CParticle*    pellet = nullptr;
     ASSERT_EQ(gun->Fire(vector3(3, 1, -10), &pellet, 0), 1);
     EXPECT_NE(pellet, nullptr);
@@ -523,8 +526,7 @@ TEST(AIWeaponShot, ModifiedVelocityScalesTheLastPelletByDistance)
     } cases[] = {
         {-10.0f, 40.0f, 200.0f, -30.0f}, // factor capped at 3
         {-1.0f, 40.0f, 200.0f, -5.0f},   // never slower than -5
-        {-10.0f, 40.0f, 80.0f, -20.0f},
-        {-10.0f, 40.0f, 20.0f, -5.0f},
+        {-10.0f, 40.0f, 80.0f, -20.0f},  {-10.0f, 40.0f, 20.0f, -5.0f},
         {-10.0f, 0.0f, 200.0f, -10.0f}, // no throw distance: as spawned
         {-10.0f, -4.0f, 200.0f, -10.0f},
     };
@@ -536,7 +538,7 @@ TEST(AIWeaponShot, ModifiedVelocityScalesTheLastPelletByDistance)
         gun->m_ThrowDistance  = c.throwDistance;
         gun->m_MinPellets = gun->m_MaxPellets = 2;
         w.particles.m_StartSpeed              = c.startSpeed;
-        CParticle* last = gun->FireParticle(vector3(0, 1, -c.distance), -1, 0);
+        CParticle* last                       = gun->FireParticle(vector3(0, 1, -c.distance), -1, 0);
         ASSERT_EQ(w.particles.m_Spawns.size(), 2u);
         EXPECT_EQ(last, w.particles.m_Spawns[1].m_pMade);
         EXPECT_FLOAT_EQ(last->m_Velocity.z, c.lastSpeed) << c.distance << " at " << c.throwDistance;
@@ -639,9 +641,9 @@ TEST(AIWeaponShot, NothingWhileDroppedOrWithoutALiveOwner)
 TEST(AIWeaponModes, AClipOfSixFiresSixTimesEachWithItsPause)
 {
     AIWeaponWorld w;
-    CAIWeapon*    gun  = w.AddWeapon(w.AddOwner(vector3(0, 0, 0), 0.0f), vector3(0, 1, 0));
-    gun->m_UsesClip    = 1;
-    gun->m_ClipSize    = 6;
+    CAIWeapon*    gun    = w.AddWeapon(w.AddOwner(vector3(0, 0, 0), 0.0f), vector3(0, 1, 0));
+    gun->m_UsesClip      = 1;
+    gun->m_ClipSize      = 6;
     gun->m_MinRefireTime = 0.5f;
     gun->m_MaxRefireTime = 0.25f; // at or below the minimum: exactly the minimum
     gun->Setup();
@@ -685,9 +687,9 @@ TEST(AIWeaponModes, AClipOfSixFiresSixTimesEachWithItsPause)
 TEST(AIWeaponModes, ClassOneSpendsTwoAShotWhenNotAutomatic)
 {
     AIWeaponWorld w;
-    CAIWeapon*    gun   = w.AddWeapon(w.AddOwner(vector3(0, 0, 0), 0.0f), vector3(0, 1, 0));
-    gun->m_UsesClip     = 1;
-    gun->m_WeaponClass  = 1;
+    CAIWeapon*    gun  = w.AddWeapon(w.AddOwner(vector3(0, 0, 0), 0.0f), vector3(0, 1, 0));
+    gun->m_UsesClip    = 1;
+    gun->m_WeaponClass = 1;
     gun->Setup();
     int shots = 0;
     while (gun->CanFire() && shots < 10)
@@ -699,7 +701,7 @@ TEST(AIWeaponModes, ClassOneSpendsTwoAShotWhenNotAutomatic)
     EXPECT_EQ(shots, 3);
     EXPECT_EQ(gun->m_ClipCount, 0);
     // Without a clip nothing is spent and it always has ammunition.
-    CAIWeapon* open = w.AddWeapon(w.AddOwner(vector3(0, 0, 0), 0.0f), vector3(0, 1, 0));
+    CAIWeapon* open   = w.AddWeapon(w.AddOwner(vector3(0, 0, 0), 0.0f), vector3(0, 1, 0));
     open->m_ClipCount = 0;
     EXPECT_TRUE(open->HasAmmo());
     EXPECT_FALSE(open->IsAmmoEmpty());
@@ -723,7 +725,7 @@ TEST(AIWeaponModes, EnemyFireSendsAnAutomaticWeaponIntoAutoFire)
     EXPECT_TRUE(w.particles.m_Spawns.empty());
 
     // Any other weapon fires at once, with an empty clip too.
-    CAIWeapon* pistol = w.AddWeapon(owner, vector3(0, 1, 0));
+    CAIWeapon* pistol  = w.AddWeapon(owner, vector3(0, 1, 0));
     pistol->m_UsesClip = 1;
     pistol->Setup();
     pistol->m_ClipCount = 0;
@@ -749,7 +751,7 @@ TEST(AIWeaponModes, ABurstFiresAtMostOnceAFrameAndEndsByTime)
     for (const auto& c : cases)
     {
         AIWeaponWorld w;
-        CAIWeapon*    rifle = w.AddWeapon(w.AddOwner(vector3(0, 0, 0), 0.0f), vector3(0, 1, 0));
+        CAIWeapon*    rifle   = w.AddWeapon(w.AddOwner(vector3(0, 0, 0), 0.0f), vector3(0, 1, 0));
         rifle->m_AutoFire     = 1;
         rifle->m_UsesClip     = 1;
         rifle->m_AutoFireRate = c.rate;

@@ -208,8 +208,8 @@ TEST_F(PlayerControlEventsTest, PlayerGotoWalksEvenToAMissingObject)
 
 TEST_F(PlayerControlEventsTest, WeaponModeChecksBothNamesWhetherOrNotItChanges)
 {
-    auto* enemy             = Add<CAttackingEnemyAI>();
-    auto* weapon            = Add<CAIWeapon>();
+    auto* enemy  = Add<CAttackingEnemyAI>();
+    auto* weapon = Add<CAIWeapon>();
     weapon->SetMode("Idle");
     enemy->m_pPrimaryWeapon = weapon;
     const struct
@@ -316,7 +316,7 @@ TEST_F(PlayerControlEventsTest, ForwardShotsAutoFireAndHiding)
     enemyGun->SetOwner(enemy, -1);
     enemyGun->m_FireSound.Parse("S=12"); // the shot is heard
     auto* player = Add<CPlayer>();
-    auto* gun               = Add<CWeapon>();
+    auto* gun    = Add<CWeapon>();
     Make("FWFd", "Hand = 1")->Apply(nullptr, nullptr, enemy);
     Make("FWFd")->Apply(nullptr, nullptr, player); // no weapon yet
     player->m_pCurrentWeapon = gun;

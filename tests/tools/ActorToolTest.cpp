@@ -82,8 +82,8 @@ std::string SampleWeapon(const char* name)
 // accessory's rows, with what the file set.
 TEST(ActorTool, DumpShowsTheWeaponAndAccessoryTables)
 {
-    const std::string out = DumpedActor({"actor", "dump", SampleWeapon("EnemyShotgun.atr")}, 0);
-    const size_t      weapon = out.find("class EnemyWeapon\nCAIWeapon:\n");
+    const std::string out       = DumpedActor({"actor", "dump", SampleWeapon("EnemyShotgun.atr")}, 0);
+    const size_t      weapon    = out.find("class EnemyWeapon\nCAIWeapon:\n");
     const size_t      accessory = out.find("CAIAccessory:\n");
     ASSERT_NE(weapon, std::string::npos) << out;
     ASSERT_NE(accessory, std::string::npos) << out;
@@ -94,8 +94,8 @@ TEST(ActorTool, DumpShowsTheWeaponAndAccessoryTables)
     for (const char* line :
          {"  PNam = \"$/Data/Particles/Pellet.parx\"  (set)\n", "  MnPS = 5  (set)\n", "  MxPS = 8  (set)\n",
           "  ThrD = 30  (set)\n", "  MAmm = 6  (set)\n", "  FlCh = 10\n", "  AuFR = 120\n", "  AFTm = 4\n",
-          "  HPWO = 0  (set)\n", "  AISn = 2  (set)\n", "CAIAccessory:\n  DpHd = 0\n  ScOw = 0\n  OwYw = 0\n  NvSh = 0\n",
-          "other tags:\n  PSND\n"})
+          "  HPWO = 0  (set)\n", "  AISn = 2  (set)\n",
+          "CAIAccessory:\n  DpHd = 0\n  ScOw = 0\n  OwYw = 0\n  NvSh = 0\n", "other tags:\n  PSND\n"})
         EXPECT_NE(out.find(line), std::string::npos) << line << out;
     // Spreads are written in degrees and kept in radians.
     EXPECT_NE(out.find("  SpLR = 0.10472  (set)\n"), std::string::npos) << out;
