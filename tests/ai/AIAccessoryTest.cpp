@@ -7,13 +7,16 @@
 #include "actors/HotPoints.h"
 #include "ai/BaseAI.h"
 #include "audio/Sounds.h"
+#include "cameras/Camera.h"
 #include "collision/BasicPhysics.h"
 #include "collision/Collision.h"
 #include "collision/movement/CollisionResponse.h"
 #include "game/level/Level.h"
 #include "render/Material.h"
+#include "rules/CorvaneLevel.h"
 #include "support/ScopedGlobals.h"
 #include "support/TestGame.h"
+#include "world/Light.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -347,4 +350,54 @@ TEST(AIAccessory, PropertiesAndTheirDefaults)
     EXPECT_EQ(a.m_Scale, vector3(3, 3, 3));
     EXPECT_EQ(a.m_OwnerHotPoint, 2);
     a.SetOwner(nullptr, -1);
+}
+
+TEST(AIAccessory, ItIsLitByTheKeyAndRimLightsOnlyWhileItDraws)
+{
+    CTestGame     game;
+    ScopedGame    installed{game};
+    CCorvaneLevel level;
+    CActor*       owner = new CActor;
+    level.AddActor(owner, nullptr);
+    owner->SetPosition(vector3(10, 0, 0));
+    owner->SetRotations(0.0f, X_PI / 2, 0.0f);
+    CCamera* camera = new CCamera;
+    level.AddActor(camera, nullptr);
+    level.AddCamera(camera);
+    camera->SetPosition(vector3(0, 5, 0));
+    level.m_pKeyLight = static_cast<CLight*>(CLight::MakeDynamicPointLight());
+    level.m_pRimLight = static_cast<CLight*>(CLight::MakeAccentLight());
+    level.AddActor(level.m_pKeyLight, nullptr);
+    level.AddActor(level.m_pRimLight, nullptr);
+    level.m_pKeyLight->SetActive(0);
+    level.m_pRimLight->SetActive(0);
+    level.m_KeyLightOffset = vector3(0, 0, -2);
+    level.m_KeyLightColour = fcolor3(0.5f, 0.4f, 0.3f);
+    level.m_RimLightColour = fcolor3(0.0f, 0.0f, 0.5f);
+    CAIAccessory* hat      = new CAIAccessory;
+    level.AddActor(hat, nullptr);
+    hat->SetOwner(owner, -1);
+
+    hat->UpdateLights(1);
+    AccessoryExpectNear(level.m_pKeyLight->m_Position, camera->WorldPosition(vector3(0, 0, -2)), "key");
+    AccessoryExpectNear(level.m_pRimLight->m_Position, owner->WorldPosition(level.m_RimLightOffset), "rim");
+    EXPECT_EQ(level.m_pKeyLight->Color().r, 0.5f);
+    EXPECT_EQ(level.m_pRimLight->Color().b, 0.5f);
+    EXPECT_FALSE(level.m_pKeyLight->IsHidden());
+    EXPECT_FALSE(level.m_pRimLight->IsHidden());
+    hat->Render(); // on for the drawing, off after it
+    EXPECT_TRUE(level.m_pKeyLight->IsHidden());
+    EXPECT_TRUE(level.m_pRimLight->IsHidden());
+
+    // No key light colour: the lights are left as they are.
+    level.m_KeyLightColour = fcolor3(0.0f, -1.0f, 0.0f);
+    level.m_pKeyLight->SetActive(1);
+    hat->Render();
+    EXPECT_FALSE(level.m_pKeyLight->IsHidden());
+    // Without an owner nothing changes, and the accessory's placement ends it.
+    hat->SetOwner(nullptr, -1);
+    hat->UpdateLights(0);
+    EXPECT_FALSE(level.m_pKeyLight->IsHidden());
+    hat->Render();
+    EXPECT_TRUE(hat->HasEnded());
 }
