@@ -302,6 +302,7 @@ CEmit* CParticleContainer::SpawnEffect(CParticleSystem* system, const CEffect& e
     // A following spawn's placement is relative to its actor: the emitter's
     // own advance puts it on the actor every frame.
     CParticle* first = effect.Spawn(system, -1.0f, 1, placement, nullptr, 0, vars);
+    m_pFirstSpawned  = first;
     if (!first || !first->IsEmitter())
         return nullptr;
     CEmit* emit            = static_cast<CEmit*>(first);
@@ -316,6 +317,16 @@ CEmit* CParticleContainer::SpawnEffect(CParticleSystem* system, const CEffect& e
         spawner->AddFollowingParticle(emit);
     }
     return emit;
+}
+
+CParticle* CParticleContainer::SpawnFirstParticle(const char* name, const matrix4& placement,
+                                                  const CSpawnParticleVars* vars)
+{
+    m_pFirstSpawned  = nullptr;
+    CEmit*     emit  = SpawnParticle(name, 1, placement, vars);
+    CParticle* first = emit ? emit : m_pFirstSpawned;
+    m_pFirstSpawned  = nullptr;
+    return first;
 }
 
 CEmit* CParticleContainer::SpawnParticle(const void* key, const char* name, const vector3& point)

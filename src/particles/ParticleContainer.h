@@ -18,6 +18,7 @@ class CRenderParticleTable;
 class x_bitmap;
 class CEmit;
 class CLoadParticle;
+class CParticle;
 class CParticleSystem;
 struct CSpawnParticleVars;
 
@@ -37,6 +38,10 @@ public:
     // The named definition at a point with default settings, for an owner
     // key (may be null).
     virtual CEmit* SpawnParticle(const void* key, const char* name, const vector3& point);
+    // The same spawn as by name with a placement, answering the first
+    // particle made whether an emitter or a plain particle (a shot's pellet,
+    // whose velocity the caller may still change); null when none was made.
+    CParticle* SpawnFirstParticle(const char* name, const matrix4& placement, const CSpawnParticleVars* vars);
     // The registry, the loader and a count on the shared swoosh manager,
     // each made only when missing.
     void InitializeParticleSystem();
@@ -84,6 +89,8 @@ public:
 private:
     // Whether this container holds a count on the swoosh manager.
     bool m_SwooshManagerCounted = false;
+    // The first particle of the effect spawned last, emitter or not.
+    CParticle* m_pFirstSpawned = nullptr;
 
     // Through the system: the first item's emitter, or null.
     CEmit* SpawnEffect(CParticleSystem* system, const CEffect& effect, const char* name, const matrix4& placement,

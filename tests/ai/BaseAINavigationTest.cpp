@@ -785,7 +785,8 @@ TEST(BaseAIAccessories, SlotsHoldOnlyAccessoriesThatWereSpawned)
     EXPECT_EQ(ai->m_HasAccessories, 1);
 
     ai->UnlinkAccessories();
-    EXPECT_EQ(accessory->m_pOwner, nullptr);
+    EXPECT_EQ(accessory->m_Unlinked, 1); // it stops following, and keeps its owner
+    EXPECT_EQ(accessory->m_pOwner, ai);
     ai->RemoveAccessory(ai); // held by no slot
     EXPECT_EQ(ai->m_Accessories[0].m_Active, 1);
     ai->RemoveAccessory(accessory);

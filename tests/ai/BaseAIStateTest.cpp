@@ -398,6 +398,8 @@ TEST_F(BaseAIUpdate, ThinkingThenAccessoriesAndTimersThenTheGameActor)
     ai->AddAITimer(nullptr); // skipped
     ai->AddBehaviour(new CStateTestTimeReader(stopwatch, ai->m_Log));
     CAIAccessory gun;
+    gun.SetOwner(ai.get(), -1);
+    ai->AddPublicSetting(CActor::PUBLIC_NOT_RENDERED); // what the gun's sync copies
     ai->m_Accessories[1].m_pAccessory = &gun;
     ai->m_Accessories[1].m_Active     = 1;
     ai->m_Accessories[2].m_pAccessory = &gun; // inactive
@@ -412,7 +414,7 @@ TEST_F(BaseAIUpdate, ThinkingThenAccessoriesAndTimersThenTheGameActor)
     EXPECT_EQ(log[31], "behaviour 0.500000");
     EXPECT_EQ(log[32], "advance Idle");
     EXPECT_EQ(log.back(), "behaviour 0.750000");
-    EXPECT_EQ(gun.m_Syncs, 2);
+    EXPECT_TRUE(gun.m_PublicSettings & CActor::PUBLIC_NOT_RENDERED);
     EXPECT_FLOAT_EQ(stopwatch.TimeElapsed(), 0.75f);
 }
 

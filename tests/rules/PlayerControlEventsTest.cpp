@@ -4,6 +4,7 @@
 
 #include "../player/InventoryHistories.h"
 #include "GameEventFixture.h"
+#include "actors/behaviours/ActorSounds.h"
 #include "ai/AttackingEnemyAI.h"
 #include "player/Player.h"
 #include "player/Weapon.h"
@@ -220,10 +221,9 @@ TEST_F(PlayerControlEventsTest, PlayerGotoWalksEvenToAMissingObject)
 
 TEST_F(PlayerControlEventsTest, WeaponModeChecksBothNamesWhetherOrNotItChanges)
 {
-    auto* enemy             = Add<CAttackingEnemyAI>();
-    auto* weapon            = Add<CAIWeapon>();
-    weapon->m_ModeNames     = {"Single", "Burst", "Auto"};
-    weapon->m_Mode          = 0;
+    auto* enemy  = Add<CAttackingEnemyAI>();
+    auto* weapon = Add<CAIWeapon>();
+    weapon->SetMode("Idle");
     enemy->m_pPrimaryWeapon = weapon;
     const struct
     {
@@ -231,12 +231,12 @@ TEST_F(PlayerControlEventsTest, WeaponModeChecksBothNamesWhetherOrNotItChanges)
         const char*              mode;
         std::vector<std::string> warnings;
     } cases[] = {
-        {"New = \"Burst\"", "Burst", {}},
-        {"Old = \"burst\" New = \"Auto\"", "Auto", {}},
-        {"Old = \"Single\" New = \"Burst\"", "Auto", {}}, // in another mode: unchanged
-        {"Old = \"Single\" New = \"Laser\"", "Auto", {"Actor does not have new state 'Laser'"}},
-        {"Old = \"Laser\" New = \"Single\"", "Auto", {"Actor does not have old state 'Laser'"}},
-        {"New = \"Beam\"", "Auto", {"Actor does not have new state 'Beam'"}},
+        {"New = \"Charge\"", "Charge", {}},
+        {"Old = \"charge\" New = \"AutoFire\"", "AutoFire", {}},
+        {"Old = \"Idle\" New = \"Charge\"", "AutoFire", {}}, // in another mode: unchanged
+        {"Old = \"Idle\" New = \"Laser\"", "AutoFire", {"Actor does not have new state 'Laser'"}},
+        {"Old = \"Laser\" New = \"Idle\"", "AutoFire", {"Actor does not have old state 'Laser'"}},
+        {"New = \"Beam\"", "AutoFire", {"Actor does not have new state 'Beam'"}},
     };
     for (const auto& c : cases)
     {
@@ -327,15 +327,17 @@ TEST_F(PlayerControlEventsTest, ForwardShotsAutoFireAndHiding)
     auto* enemy             = Add<CAttackingEnemyAI>();
     auto* enemyGun          = Add<CAIWeapon>();
     enemy->m_pPrimaryWeapon = enemyGun;
-    auto* player            = Add<CPlayer>();
-    auto* gun               = Add<CWeapon>();
+    enemyGun->SetOwner(enemy, -1);
+    enemyGun->m_FireSound.Parse("S=12"); // the shot is heard
+    auto* player = Add<CPlayer>();
+    auto* gun    = Add<CWeapon>();
     Make("FWFd", "Hand = 1")->Apply(nullptr, nullptr, enemy);
     Make("FWFd")->Apply(nullptr, nullptr, player); // no weapon yet
     player->m_pCurrentWeapon = gun;
     Make("FWFd")->Apply(nullptr, nullptr, player);
     Make("FWFd")->Apply(nullptr, nullptr, Add<CAttackingEnemyAI>());
     Make("FWFd")->Apply(nullptr, nullptr, nullptr);
-    EXPECT_EQ(enemyGun->m_SingleShotsForward, 1);
+    EXPECT_NE(enemyGun->FindBehaviour(CActorBehaviour::KIND_UPDATED, CActorSounds::m_Id), nullptr);
     EXPECT_EQ(gun->m_SingleShotsForward, 1);
 
     // The other actor's weapon when it is an attacking enemy, else the

@@ -4,6 +4,7 @@
 #include "lib/TempDir.h"
 #include "lib/ToolsCommon.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -66,5 +67,43 @@ TEST(ActorTool, BadInputIsRefusedWithAReason)
               std::string::npos);
     EXPECT_NE(DumpedActor({"actor", "dump"}, 1).find("usage"), std::string::npos);
     EXPECT_NE(DumpedActor({"actor", "list"}, 1).find("usage"), std::string::npos);
+}
+} // namespace
+
+namespace
+{
+std::string SampleWeapon(const char* name)
+{
+    const char* root = std::getenv("CORVANE_SOURCE_DIR");
+    return std::string(root ? root : ".") + "/sample/Data/Actors/PlayerWeapons/" + name;
+}
+
+// The sample's enemy weapons: the weapon's 30 rows, its fire sound and the
+// accessory's rows, with what the file set.
+TEST(ActorTool, DumpShowsTheWeaponAndAccessoryTables)
+{
+    const std::string out       = DumpedActor({"actor", "dump", SampleWeapon("EnemyShotgun.atr")}, 0);
+    const size_t      weapon    = out.find("class EnemyWeapon\nCAIWeapon:\n");
+    const size_t      accessory = out.find("CAIAccessory:\n");
+    ASSERT_NE(weapon, std::string::npos) << out;
+    ASSERT_NE(accessory, std::string::npos) << out;
+    int rows = 0;
+    for (size_t at = out.find("\n  ", weapon); at < accessory; at = out.find("\n  ", at + 1))
+        ++rows;
+    EXPECT_EQ(rows, 30) << out;
+    for (const char* line :
+         {"  PNam = \"$/Data/Particles/Pellet.parx\"  (set)\n", "  MnPS = 5  (set)\n", "  MxPS = 8  (set)\n",
+          "  ThrD = 30  (set)\n", "  MAmm = 6  (set)\n", "  FlCh = 10\n", "  AuFR = 120\n", "  AFTm = 4\n",
+          "  HPWO = 0  (set)\n", "  AISn = 2  (set)\n",
+          "CAIAccessory:\n  DpHd = 0\n  ScOw = 0\n  OwYw = 0\n  NvSh = 0\n", "other tags:\n  PSND\n"})
+        EXPECT_NE(out.find(line), std::string::npos) << line << out;
+    // Spreads are written in degrees and kept in radians.
+    EXPECT_NE(out.find("  SpLR = 0.10472  (set)\n"), std::string::npos) << out;
+
+    const std::string rifle = DumpedActor({"actor", "dump", SampleWeapon("EnemyRifle.atr")}, 0);
+    for (const char* line : {"  AFir = 1  (set)\n", "  AuFR = 300  (set)\n", "  ShHP = \"RightHand\"  (set)\n"})
+        EXPECT_NE(rifle.find(line), std::string::npos) << line << rifle;
+    EXPECT_EQ(rifle.find("refused"), std::string::npos) << rifle;
+    EXPECT_EQ(out.find("refused"), std::string::npos) << out;
 }
 } // namespace

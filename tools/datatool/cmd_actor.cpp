@@ -5,6 +5,8 @@
 #include "actors/Actor.h"
 #include "actors/ActorTypeInfo.h"
 #include "actors/ActorTypeList.h"
+#include "ai/AIAccessory.h"
+#include "ai/AIWeapon.h"
 #include "ai/BaseAI.h"
 #include "base/x_printf.h"
 #include "base/x_strfuncs.h"
@@ -36,6 +38,10 @@ struct CKnownPropertyTable
 };
 
 const CKnownPropertyTable KnownTables[] = {
+    {"CAIWeapon", &CAIWeapon::m_dynamic_cast_info, CAIWeapon::MemberProperties,
+     [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CAIWeapon*>(&a)); }},
+    {"CAIAccessory", &CAIAccessory::m_dynamic_cast_info, CAIAccessory::MemberProperties,
+     [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CAIAccessory*>(&a)); }},
     {"CBaseAI", &CBaseAI::m_dynamic_cast_info, CBaseAI::MemberProperties,
      [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CBaseAI*>(&a)); }},
     {"CCorvaneActor", &CCorvaneActor::m_dynamic_cast_info, CCorvaneActor::MemberProperties,
