@@ -242,7 +242,7 @@ TEST(Inventory, SwitchingWeaponsTurnsThemOverAndLeavesTheWallHugForTheRocketLaun
     shotgun->SetOwnerWantsHidden(1);
     left->SetOwnerWantsHidden(1);
     shotgun->m_LeftsTurn = 1;
-    w.player->m_StateId = CPlayer::STATE_WALLHUG;
+    w.player->m_StateId  = CPlayer::STATE_WALLHUG;
     w.inventory->SetCurrentWeapon(16);
     EXPECT_EQ(w.inventory->CurrentWeapon(), 16);
     EXPECT_TRUE(melee->m_PublicSettings & CActor::PUBLIC_OFF);

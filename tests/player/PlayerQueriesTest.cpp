@@ -222,7 +222,7 @@ TEST(PlayerQueries, ShelfFireNeedsTheWallHugTheSwitchTheSkillAndAClearBack)
     InventoryHistories histories(w.game);
     w.player->m_Inventory.Initialize();
     histories.skills->Item(11).SetValue(1);
-    w.player->m_StateId = CPlayer::STATE_WALLHUG;
+    w.player->m_StateId                                 = CPlayer::STATE_WALLHUG;
     WallHugModeFunctions::m_bHackDuckToShelfFireEnabled = 1;
     // Backs to the shelf-high wall (facing away from it) and to the full one.
     w.Place({10.0f, 0.0f, 16.0f});
