@@ -1,12 +1,13 @@
 // The enemy base: its tables, the infrequent-update slots, set-up, the
 // region leash, alert levels, group actions, heys, animation ends, the
 // summary line and Reset; then damage, death, the corpse and Limbo.
+#include "ai/BaseEnemyAI.h"
+
 #include "actors/ActorTypeInfo.h"
 #include "actors/DamageInfo.h"
 #include "actors/behaviours/ActorHealth.h"
 #include "ai/AIGroupController.h"
 #include "ai/AIMarker.h"
-#include "ai/BaseEnemyAI.h"
 #include "collision/BasicPhysics.h"
 #include "collision/FloatingPhysics.h"
 #include "collision/octree/CollisionOctree.h"
@@ -48,6 +49,19 @@ public:
     int              m_InfrequentUpdates = 0;
     std::vector<int> m_Causes;
     std::vector<int> m_Messages;
+};
+
+// Makes plain actors of the types "coin" and "gem" and nothing else.
+class CEnemyBaseGame : public CTestGame
+{
+public:
+    CActor* CreateActor(const char* name) override
+    {
+        const std::string type(name ? name : "");
+        if (type.find("coin") != std::string::npos || type.find("gem") != std::string::npos)
+            return new CActor;
+        return nullptr;
+    }
 };
 
 struct EnemyBaseWorld
@@ -93,9 +107,9 @@ struct EnemyBaseWorld
         }
     }
 
-    CTestGame  game;
-    ScopedGame installed{game};
-    CLevel     level;
+    CEnemyBaseGame game;
+    ScopedGame     installed{game};
+    CLevel         level;
 };
 
 bool EnemyBaseWarned(const char* text)
@@ -154,8 +168,8 @@ TEST(EnemyBase, TablesHoldTheirRows)
 
 TEST(EnemyBase, SlotsRunOneFrameInFive)
 {
-    EnemyBaseWorld           w;
-    ScopedGlobal<u8>         slot{CBaseEnemyAI::m_InfrequentUpdateCount, 0};
+    EnemyBaseWorld                w;
+    ScopedGlobal<u8>              slot{CBaseEnemyAI::m_InfrequentUpdateCount, 0};
     std::vector<CEnemyBaseProbe*> enemies;
     for (int i = 0; i < 6; i++)
         enemies.push_back(w.Add());
@@ -213,7 +227,7 @@ TEST(EnemyBase, ARegionLeashTakesTheSmallestContainingRegion)
     EnemyBaseWorld   w;
     CCollisionOctree world; // regions are looked for only in a level with a world
     w.level.m_pWorldCollisionOctree = &world;
-    auto addRegion = [&](float size)
+    auto addRegion                  = [&](float size)
     {
         CBoxRegion* r = new CBoxRegion;
         w.level.AddActor(r, nullptr);
@@ -226,14 +240,14 @@ TEST(EnemyBase, ARegionLeashTakesTheSmallestContainingRegion)
     CBoxRegion* small = addRegion(4.0f);
     addRegion(40.0f);
 
-    CEnemyBaseProbe* leashed = w.Add(vector3(0.5f, 0.5f, 0.5f));
+    CEnemyBaseProbe* leashed   = w.Add(vector3(0.5f, 0.5f, 0.5f));
     leashed->m_LeashedToRegion = 1;
     leashed->Begin();
     EXPECT_EQ(leashed->m_LeashRegion.get(), small);
     EXPECT_EQ(CRunTimeWarningsDebugMenu::m_numberOfWarnings, 0);
 
-    CEnemyBaseProbe* outside = w.Add(vector3(500, 0, 500));
-    outside->m_DebugName     = "Stray";
+    CEnemyBaseProbe* outside   = w.Add(vector3(500, 0, 500));
+    outside->m_DebugName       = "Stray";
     outside->m_LeashedToRegion = 1;
     outside->Begin();
     EXPECT_EQ(outside->m_LeashRegion.get(), nullptr);
@@ -286,7 +300,7 @@ TEST(EnemyBase, AlertGroupActionsAndHeys)
 TEST(EnemyBase, BlendsForcesAndAnimationEnds)
 {
     EnemyBaseWorld   w;
-    CEnemyBaseProbe* enemy = w.Add();
+    CEnemyBaseProbe* enemy    = w.Add();
     enemy->m_DefaultBlendTime = 0.266667f;
     CMesh::eBlendType blend   = CMesh::BLEND_NONE;
     float             time    = 0.0f;
@@ -358,4 +372,218 @@ TEST(EnemyBase, ResetRestoresTheSetUp)
     EXPECT_EQ(enemy->m_GroupAction, 0);
     EXPECT_EQ(enemy->m_pSeat.get(), nullptr);
     EXPECT_EQ(enemy->m_SeatHotPoint, -1);
+}
+
+namespace
+{
+// An enemy of 100 health with its three damage sounds 1, 2 and 3.
+CEnemyBaseProbe* EnemyDamageTarget(EnemyBaseWorld& w)
+{
+    CEnemyBaseProbe* enemy = w.Add(vector3(0, 0, 0), 100.0f);
+    EnemyBaseWorld::Parse(*enemy, "LDSd = \"S=1\"\nMDSd = \"S=2\"\nHDSd = \"S=3\"\n");
+    return enemy;
+}
+
+void EnemyDamageHit(CBaseEnemyAI& enemy, float amount)
+{
+    CDamageInfo info(amount, 0);
+    enemy.HandleDamage(info, 1);
+}
+
+std::vector<CActor*> EnemyDamageSpawned(const CLevel& level)
+{
+    std::vector<CActor*> spawned;
+    level.ForEachActor(
+        [&](CActor* a)
+        {
+            if (a->m_DebugName == "enemy-spawned actor")
+                spawned.push_back(a);
+        });
+    return spawned;
+}
+} // namespace
+
+TEST(EnemyDamage, SoundsByAmountThenAQuietTime)
+{
+    EnemyBaseWorld   w;
+    CEnemyBaseProbe* enemy = EnemyDamageTarget(w);
+    const struct
+    {
+        float amount;
+        int   sound;
+    } cases[] = {{0.5f, 1}, {2.0f, 1}, {2.5f, 2}, {10.0f, 2}, {10.5f, 3}};
+    for (const auto& c : cases)
+    {
+        enemy->m_DamageSoundCooldown = 0;
+        enemy->m_LastDamageSound     = -1;
+        EnemyDamageHit(*enemy, c.amount);
+        EXPECT_EQ(enemy->m_LastDamageSound, c.sound) << c.amount;
+        EXPECT_EQ(enemy->m_DamageSoundCooldown, 30);
+    }
+    // None again for 30 frames.
+    enemy->m_LastDamageSound = -1;
+    w.Frames(*enemy, 29);
+    EnemyDamageHit(*enemy, 1.0f);
+    EXPECT_EQ(enemy->m_LastDamageSound, -1);
+    w.Frames(*enemy, 1);
+    EnemyDamageHit(*enemy, 1.0f);
+    EXPECT_EQ(enemy->m_LastDamageSound, 1);
+}
+
+TEST(EnemyDamage, AccumulatorCriticalLogicAndInvulnerability)
+{
+    EnemyBaseWorld   w;
+    CEnemyBaseProbe* enemy          = EnemyDamageTarget(w);
+    enemy->m_DamageAccumulatorLimit = 10.0f;
+    EnemyDamageHit(*enemy, 4.0f);
+    EnemyDamageHit(*enemy, 4.0f);
+    EXPECT_FLOAT_EQ(enemy->m_DamageAccumulator, 8.0f);
+    EnemyDamageHit(*enemy, 4.0f);
+    EXPECT_FLOAT_EQ(enemy->m_DamageAccumulator, 0.0f);
+    EnemyDamageHit(*enemy, 4.0f);
+    enemy->UpdateDamageLogic(0.5f);
+    EXPECT_FLOAT_EQ(enemy->m_DamageAccumulator, 1.5f);
+    enemy->UpdateDamageLogic(0.5f);
+    EXPECT_FLOAT_EQ(enemy->m_DamageAccumulator, 0.0f);
+    // Off below 0: neither damage nor time moves it.
+    enemy->m_DamageAccumulatorLimit = -1.0f;
+    enemy->m_DamageAccumulator      = 3.0f;
+    EnemyDamageHit(*enemy, 4.0f);
+    enemy->UpdateDamageLogic(1.0f);
+    EXPECT_FLOAT_EQ(enemy->m_DamageAccumulator, 3.0f);
+
+    // Health 80 now: at or below CThr once per life.
+    enemy->m_CriticalHealth = 75.0f;
+    EnemyDamageHit(*enemy, 4.0f);
+    EXPECT_EQ(enemy->m_CriticalLogicChosen, 0);
+    EnemyDamageHit(*enemy, 1.0f);
+    EXPECT_EQ(enemy->m_CriticalLogicChosen, 1);
+    enemy->Reset();
+    EXPECT_EQ(enemy->m_CriticalLogicChosen, 0);
+
+    // Invulnerable: the whole sequence with nothing taken.
+    enemy->m_Invulnerable        = 1;
+    enemy->m_DamageSoundCooldown = 0;
+    enemy->m_Flags               = 0;
+    EnemyDamageHit(*enemy, 50.0f);
+    EXPECT_FLOAT_EQ(enemy->Health(), 100.0f);
+    EXPECT_EQ(enemy->m_Flags & 0x2, 0x2);
+    EXPECT_EQ(enemy->m_LastDamageSound, 1);
+}
+
+TEST(EnemyDamage, DeathSpawnsTheSlotsAndTheCorpseFades)
+{
+    EnemyBaseWorld   w;
+    CEnemyBaseProbe* enemy = EnemyDamageTarget(w);
+    EnemyBaseWorld::Parse(*enemy, "SpA1 = \"coin\"\nSpC1 = 100\nSpV1 = 3\nSpA2 = \"gem\"\nSpC2 = 0\n"
+                                  "SpA3 = \"broken\"\nSpC3 = 100\n"
+                                  "SpA4 = \"gem\"\nSpC4 = 100\nSpV4 = 0\nDDFd = 1\n");
+    enemy->SetPosition(vector3(5, 1, 5));
+    EnemyDamageHit(*enemy, 200.0f);
+    EXPECT_TRUE(enemy->IsDead());
+    EXPECT_EQ(EnemyMode(*enemy), CBaseEnemyAI::MODE_DEATH);
+    std::vector<CActor*> spawned = EnemyDamageSpawned(w.level);
+    ASSERT_EQ(spawned.size(), 2u);
+    for (CActor* a : spawned)
+    {
+        const bool first = a->m_Position.y < 1.3f;
+        EXPECT_FLOAT_EQ(a->m_Position.y, first ? 1.0f : 1.6f); // slots 1 and 4: 0.2 apart per slot
+        ASSERT_NE(a->m_pPhysics, nullptr);
+        const vector3& v = a->m_pPhysics->m_Velocity;
+        EXPECT_FLOAT_EQ(v.y, 2.0f);
+        EXPECT_NEAR(v.x * v.x + v.z * v.z, first ? 9.0f : 0.0f, 1e-3f);
+    }
+    // The death timer runs from the death on: fading past DDFd seconds.
+    EXPECT_FALSE(enemy->IsDeathFading());
+    w.Frames(*enemy, 59);
+    EXPECT_FALSE(enemy->IsDeathFading());
+    w.Frames(*enemy, 2);
+    EXPECT_TRUE(enemy->IsDeathFading());
+}
+
+TEST(EnemyDamage, TheCorpseSavesItsCollisionOnceAndStopsAfterEightSeconds)
+{
+    EnemyBaseWorld   w;
+    CEnemyBaseProbe* enemy = EnemyDamageTarget(w);
+    enemy->m_TypeFlags     = 0x30;
+    enemy->m_SolidMask     = 0x5;
+    enemy->m_GhostMask     = 0x8;
+    enemy->SetCollision(0.5f, 1);
+    enemy->SetCollides(true);
+    EnemyDamageHit(*enemy, 200.0f);
+    ASSERT_EQ(EnemyMode(*enemy), CBaseEnemyAI::MODE_DEATH);
+    EXPECT_EQ(enemy->m_SavedKindBits, 0x30);
+    EXPECT_EQ(enemy->m_SavedCollidesWith, 0xd);
+    EXPECT_EQ(enemy->m_TypeFlags, 0x8020);
+    EXPECT_EQ(enemy->m_SolidMask, 0x107u);
+    EXPECT_EQ(enemy->m_GroundTilt, 1);
+    // A second set-up keeps what the first saved.
+    enemy->SetupDeathMode();
+    EXPECT_EQ(enemy->m_SavedKindBits, 0x30);
+
+    const struct
+    {
+        u8    finished;
+        float time;
+        bool  shadow, collides;
+    } steps[] = {{0, 9.0f, true, true}, {1, 5.0f, false, true}, {1, 8.5f, false, false}};
+    for (const auto& s : steps)
+    {
+        enemy->m_AnimationFinished   = s.finished;
+        enemy->m_pMode->m_TimeInMode = s.time;
+        enemy->AdvanceDeathMode(1.0f / 60.0f);
+        EXPECT_EQ((enemy->m_PublicSettings & CBaseEnemyAI::SETTING_SHADOW) != 0, s.shadow) << s.time;
+        EXPECT_EQ(enemy->Collides(), s.collides) << s.time;
+    }
+    EXPECT_NE(enemy->m_PublicSettings & CBaseEnemyAI::SETTING_NEVER_UPDATES, 0u);
+    EXPECT_FLOAT_EQ(enemy->m_NormalDrawDistance, 25.0f);
+    EXPECT_FLOAT_EQ(enemy->m_MaxDrawDistance, 35.0f);
+
+    enemy->Reset();
+    EXPECT_EQ(enemy->m_TypeFlags, 0x30);
+    EXPECT_EQ(enemy->m_SolidMask, 0xdu);
+    EXPECT_NE(enemy->m_PublicSettings & CBaseEnemyAI::SETTING_SHADOW, 0u);
+}
+
+TEST(EnemyDamage, GibbingResetsOrGoesToLimbo)
+{
+    EnemyBaseWorld   w;
+    CEnemyBaseProbe* reset = EnemyDamageTarget(w);
+    EnemyBaseWorld::Parse(*reset, "GibD = 1\nRWDi = 1\nSpA1 = \"coin\"\nSpC1 = 100\n");
+    reset->m_LastDamageSound = -1;
+    EnemyDamageHit(*reset, 200.0f);
+    EXPECT_EQ(EnemyDamageSpawned(w.level).size(), 1u);
+    EXPECT_FLOAT_EQ(reset->Health(), 100.0f);
+    EXPECT_EQ(EnemyMode(*reset), CBaseEnemyAI::MODE_IDLE);
+    EXPECT_EQ(reset->m_LastDamageSound, -1);
+
+    CEnemyBaseProbe* gone = EnemyDamageTarget(w);
+    EnemyBaseWorld::Parse(*gone, "GibD = 1\n");
+    EnemyDamageHit(*gone, 200.0f);
+    EXPECT_EQ(EnemyMode(*gone), CBaseEnemyAI::MODE_LIMBO);
+    EXPECT_FALSE(gone->Collides());
+    gone->AdvanceLimboMode(1.0f / 60.0f);
+    EXPECT_TRUE(gone->HasEnded());
+}
+
+TEST(EnemyDamage, FallingFarBelowTheWorldEndsInLimbo)
+{
+    EnemyBaseWorld   w;
+    CCollisionOctree world;
+    world.m_RootBounds.m_Min        = vector3(-10, -10, -10);
+    world.m_RootBounds.m_Max        = vector3(10, 10, 10);
+    w.level.m_pWorldCollisionOctree = &world;
+    CEnemyBaseProbe* high           = EnemyDamageTarget(w);
+    CEnemyBaseProbe* low            = EnemyDamageTarget(w);
+    high->SetPosition(vector3(0, -109, 0));
+    low->SetPosition(vector3(0, -111, 0));
+    for (int i = 0; i < 5; i++)
+    {
+        ++w.game.m_FrameCount;
+        high->Update(1.0f / 60.0f);
+        low->Update(1.0f / 60.0f);
+    }
+    EXPECT_NE(EnemyMode(*high), CBaseEnemyAI::MODE_LIMBO);
+    EXPECT_EQ(EnemyMode(*low), CBaseEnemyAI::MODE_LIMBO);
+    EXPECT_FALSE(low->Collides());
 }
