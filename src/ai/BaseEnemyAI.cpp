@@ -493,6 +493,7 @@ CAIGroupController* CBaseEnemyAI::GroupController() const
 
 bool CBaseEnemyAI::RequestGroupAction(eGroupAction action)
 {
+    // Stand-in until the group controllers: a controller grants every group action.
     m_GroupAction = action;
     return true;
 }
