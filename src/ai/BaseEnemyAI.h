@@ -7,9 +7,9 @@
 #pragma once
 
 #include "actors/ActorMode.h"
+#include "actors/behaviours/ActorSounds.h"
 #include "ai/AITimer.h"
 #include "ai/BaseAI.h"
-#include "audio/Sounds.h"
 #include "base/CInlineGlobalLister.h"
 
 #include <new>
@@ -298,6 +298,7 @@ public:
     u8               m_HeadTrackingOff         = 0;
     u8               m_HeldAsHostage           = 0;
     SpawnActorData   m_SpawnActors[SPAWN_SLOTS];
+    s16              m_LastDamageSound = -1; // the id of the last damage sound played
 
     static inline u8                 m_InfrequentUpdateCount = 0; // the next enemy's slot
     static inline int                m_GlobalIgnoresPlayer   = 0;
@@ -316,4 +317,7 @@ private:
     // Leaves every region the enemy is in.
     void LeaveAllRegions();
     void RestoreSavedCollision();
+    // ISta, else state 1 when the table has one.
+    void EnterInitialState();
+    void PlayDamageSound(const CSoundInfo& sound);
 };
