@@ -219,7 +219,9 @@ TEST_F(CounterAndNotificationEventsTest, NotificationsByNumber)
     Make("Note", "N = 4")->Apply(nullptr, boss, nullptr);
     EXPECT_EQ(boss->m_WeaponSwitches, 1);
     EXPECT_EQ(boss->m_WeaponHidings, 1);
-    EXPECT_EQ(boss->StateId(), 17); // a class without states keeps the id
+    // The enemy base's table has no row 17 (the boss's own states are not
+    // built yet), so the change is refused.
+    EXPECT_EQ(boss->StateId(), 0);
     EXPECT_TRUE(Warnings().empty());
 
     auto* kessa  = Add<CKessaGuard>();

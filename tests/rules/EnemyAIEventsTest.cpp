@@ -12,6 +12,7 @@
 #include "particles/Particle.h"
 #include "rules/ActorAs.h"
 #include "support/PlacedParticle.h"
+#include "world/PathFollower.h"
 
 #include <functional>
 
@@ -186,7 +187,8 @@ TEST_F(EnemyAIEventsTest, ChangeStateByNameOrNumberWhenInTheOldState)
 
 TEST_F(EnemyAIEventsTest, PathFollowModeOnlyAgainstTheDirectionAndAlwaysChecked)
 {
-    auto* enemy = Add<CBaseEnemyAI>();
+    auto* enemy            = Add<CBaseEnemyAI>();
+    enemy->m_pPathFollower = CPathFollower::AddPathFollower(*enemy, new CPrecisePathFollower);
     const struct
     {
         int  direction;
@@ -195,13 +197,21 @@ TEST_F(EnemyAIEventsTest, PathFollowModeOnlyAgainstTheDirectionAndAlwaysChecked)
     } cases[] = {{1, 0, true}, {0, 1, true}, {1, 1, false}, {0, 0, false}, {0, 2, false}, {1, 2, false}};
     for (const auto& c : cases)
     {
-        enemy->m_PathFollowDirection = (u8)c.direction;
-        enemy->m_PathFollowModesAsked.clear();
+        enemy->m_pPathFollower->m_Forward = (u8)c.direction;
+        enemy->m_PathFollowMode           = 0;
         Make("SPFM", "Drct = " + std::to_string(c.drct) + " Mode = \"Run\"")->Apply(nullptr, nullptr, enemy);
-        EXPECT_EQ(enemy->m_PathFollowModesAsked.size(), c.changes ? 1u : 0u) << c.direction << " " << c.drct;
-        // The stand-in enemy has no modes at all.
-        EXPECT_EQ(Warnings(), std::vector<std::string>{"Actor does not have mode 'Run'"});
+        EXPECT_EQ(enemy->m_PathFollowMode, c.changes ? (int)CBaseEnemyAI::MODE_RUN : 0) << c.direction << " " << c.drct;
+        EXPECT_TRUE(Warnings().empty());
     }
+    // A mode the enemy lacks changes nothing and is always reported.
+    enemy->m_pPathFollower->m_Forward = 1;
+    Make("SPFM", "Drct = 0 Mode = \"Fly\"")->Apply(nullptr, nullptr, enemy);
+    EXPECT_EQ(enemy->m_PathFollowMode, 0);
+    EXPECT_EQ(Warnings(), std::vector<std::string>{"Actor does not have mode 'Fly'"});
+    // Without a follower the direction reads backward.
+    auto* loose = Add<CBaseEnemyAI>();
+    Make("SPFM", "Drct = 1 Mode = \"Walk\"")->Apply(nullptr, nullptr, loose);
+    EXPECT_EQ(loose->m_PathFollowMode, (int)CBaseEnemyAI::MODE_WALK);
     Make("SPFM", "Drct = 1 Mode = \"Run\"")->Apply(nullptr, nullptr, Add<CBaseAI>());
     Make("SPFM", "Drct = 1 Mode = \"Run\"")->Apply(nullptr, nullptr, nullptr);
     EXPECT_TRUE(Warnings().empty());
@@ -215,12 +225,11 @@ TEST_F(EnemyAIEventsTest, DebugLinesLeaveTheChangesAsTheyAre)
     auto*              enemy = Add<CNamedStatesAI<CBaseEnemyAI>>();
     Make("CSta", "New = \"Attack\"")->Apply(nullptr, nullptr, enemy);
     EXPECT_EQ(enemy->m_Changes, std::vector<std::string>{">Attack"});
-    enemy->m_PathFollowDirection = 1;
-    Make("SPFM", "Drct = 0 Mode = \"Run\"")->Apply(nullptr, nullptr, enemy);
-    EXPECT_EQ(enemy->m_PathFollowModesAsked.size(), 1u);
+    Make("SPFM", "Drct = 1 Mode = \"Run\"")->Apply(nullptr, nullptr, enemy);
+    EXPECT_EQ(enemy->m_PathFollowMode, (int)CBaseEnemyAI::MODE_RUN);
     Make("ALvl", "ALev = 2")->Apply(nullptr, nullptr, enemy);
     EXPECT_EQ(enemy->m_AlertLevel, 2);
-    EXPECT_EQ(Warnings(), std::vector<std::string>{"Actor does not have mode 'Run'"});
+    EXPECT_TRUE(Warnings().empty());
 }
 
 TEST_F(EnemyAIEventsTest, AlertLevelGotoAndMarker)
@@ -232,14 +241,14 @@ TEST_F(EnemyAIEventsTest, AlertLevelGotoAndMarker)
     Make("ALvl", "ALev = 2")->Apply(nullptr, nullptr, Add<CBaseAI>());
     EXPECT_EQ(enemy->m_AlertLevel, 3);
 
-    enemy->m_GotoProgress[0] = enemy->m_GotoProgress[1] = 1;
+    enemy->m_GotoArrived = enemy->m_GotoInRange = 1;
     Make("Goto", "GNam = \"post\" ADst = 2.5 GASt = \"Attack\" GFac = \"true\" BrkO = \"true\"")
         ->Apply(nullptr, nullptr, enemy);
     EXPECT_EQ(enemy->m_pGotoObject.get(), post);
     EXPECT_FLOAT_EQ(enemy->m_ArrivalDistance, 2.5f);
     EXPECT_EQ(enemy->m_FaceGoal, 1);
     EXPECT_EQ(enemy->m_BreakOff, 1);
-    EXPECT_EQ(enemy->m_GotoProgress[0] + enemy->m_GotoProgress[1], 0);
+    EXPECT_EQ(enemy->m_GotoArrived + enemy->m_GotoInRange, 0);
     EXPECT_STREQ(enemy->StateName(), "Goto");
     EXPECT_EQ(enemy->m_GotoArrivedState, "Attack");
     EXPECT_TRUE(Warnings().empty());
@@ -284,7 +293,7 @@ TEST_F(EnemyAIEventsTest, SeatPicksTheEnemyAsSitter)
     // On itself, or on nothing: no seat.
     Make("Seat")->Apply(nullptr, sitter, sitter);
     Make("Seat")->Apply(nullptr, sitter, nullptr);
-    EXPECT_EQ(sitter->m_TimesSeated, 1);
+    EXPECT_EQ(sitter->m_pSeat.get(), chair);
     EXPECT_TRUE(Warnings().empty());
     for (CActor* target : {(CActor*)Add<CActor>(), (CActor*)nullptr})
     {

@@ -139,7 +139,7 @@ TEST_F(WeaponAndDamageEventsTest, ShootObjectAimsAnAttackingEnemyAndOnlyStoresTh
     Make("ShOb", keys)->Apply(nullptr, nullptr, enemy);
     EXPECT_EQ(enemy->m_ShootAtTarget.get(), can);
     EXPECT_EQ(enemy->m_ShotCount, (u16)70000); // sixteen bits
-    EXPECT_EQ(enemy->StateId(), 12);           // a class without states keeps the id
+    EXPECT_EQ(enemy->StateId(), 0);            // no row 12 below the attacking layer yet: refused
     EXPECT_EQ(enemy->m_BreakOff, 1);
     EXPECT_EQ(enemy->m_UseCover, 1);
 

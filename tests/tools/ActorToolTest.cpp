@@ -53,6 +53,31 @@ TEST(ActorTool, DumpShowsEachTableOfTheClassChainAndWhatTheFileSet)
     EXPECT_NE(plain.find("  AITY  (refused)\n"), std::string::npos) << plain;
 }
 
+TEST(ActorTool, DumpShowsMarkersAndGroupControllers)
+{
+    TempDir           dir;
+    const std::string marker = "*Actor = \"$/Data/Types/Cover.atr\"\n{\n\t*Actor_Code = \"AIMarker\"\n"
+                               "\t*Actor_Variables = {\n\t\t*MTYP = 6\n\t\t*CRAD = 1.5\n\t}\n}\n";
+    const std::string group  = "*Actor = \"$/Data/Types/Group.atr\"\n{\n\t*Actor_Code = \"AIGroupController\"\n"
+                               "\t*Actor_Variables = {\n\t\t*NAtt = 2\n\t\t*ATim = 3\n\t}\n}\n";
+    const std::string guards = "*Actor = \"$/Data/Types/Guards.atr\"\n{\n\t*Actor_Code = \"BikiniGroupController\"\n"
+                               "\t*Actor_Variables = {\n\t\t*CDel = 2\n\t}\n}\n";
+    ASSERT_TRUE(TOOLS_WriteFile(dir / "Cover.atr", marker.data(), marker.size()));
+    ASSERT_TRUE(TOOLS_WriteFile(dir / "Group.atr", group.data(), group.size()));
+    ASSERT_TRUE(TOOLS_WriteFile(dir / "Guards.atr", guards.data(), guards.size()));
+    const std::string cover = DumpedActor({"actor", "dump", dir / "Cover.atr"}, 0);
+    EXPECT_NE(cover.find("CAIMarker:\n  MTYP = 6  (set)\n  CTYP = 0\n  STEP = 0\n  CRAD = 1.5  (set)\n  MINR = 8\n"
+                         "  MAXR = 9999\n  MInd = 0\n"),
+              std::string::npos)
+        << cover;
+    const std::string rationed = DumpedActor({"actor", "dump", dir / "Group.atr"}, 0);
+    EXPECT_NE(rationed.find("CAIGroupController:\n  NAtt = 2  (set)\n  NFla = 0\n  ATim = 3  (set)\n  AlAl = 0\n"),
+              std::string::npos)
+        << rationed;
+    const std::string led = DumpedActor({"actor", "dump", dir / "Guards.atr"}, 0);
+    EXPECT_NE(led.find("CBikiniGroupController:\n  CDel = 2  (set)\n"), std::string::npos) << led;
+}
+
 TEST(ActorTool, BadInputIsRefusedWithAReason)
 {
     TempDir dir;

@@ -7,7 +7,10 @@
 #include "actors/ActorTypeList.h"
 #include "ai/AIAccessory.h"
 #include "ai/AIWeapon.h"
+#include "ai/AIGroupController.h"
+#include "ai/AIMarker.h"
 #include "ai/BaseAI.h"
+#include "ai/BikiniGroupController.h"
 #include "base/x_printf.h"
 #include "base/x_strfuncs.h"
 #include "data/TextFileParser.h"
@@ -42,6 +45,14 @@ const CKnownPropertyTable KnownTables[] = {
      [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CAIWeapon*>(&a)); }},
     {"CAIAccessory", &CAIAccessory::m_dynamic_cast_info, CAIAccessory::MemberProperties,
      [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CAIAccessory*>(&a)); }},
+    {"CAIMarker", &CAIMarker::m_dynamic_cast_info, CAIMarker::MemberProperties,
+     [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CAIMarker*>(&a)); }},
+    {"CAIGroupController", &CAIGroupController::m_dynamic_cast_info, CAIGroupController::MemberProperties,
+     [](const CActor& a)
+     { return reinterpret_cast<const unsigned char*>(static_cast<const CAIGroupController*>(&a)); }},
+    {"CBikiniGroupController", &CBikiniGroupController::m_dynamic_cast_info, CBikiniGroupController::MemberProperties,
+     [](const CActor& a)
+     { return reinterpret_cast<const unsigned char*>(static_cast<const CBikiniGroupController*>(&a)); }},
     {"CBaseAI", &CBaseAI::m_dynamic_cast_info, CBaseAI::MemberProperties,
      [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CBaseAI*>(&a)); }},
     {"CCorvaneActor", &CCorvaneActor::m_dynamic_cast_info, CCorvaneActor::MemberProperties,

@@ -142,7 +142,7 @@ void CLinkEventToSetPathFollowMode::Apply(CActor*, CActor*, CActor* target) cons
     CBaseEnemyAI* enemy = ActorAs<CBaseEnemyAI>(target);
     if (!enemy)
         return;
-    const bool forward = enemy->m_PathFollowDirection != 0;
+    const bool forward = enemy->PathFollowDirection() != 0;
     if ((forward && m_Direction == 0) || (!forward && m_Direction == 1))
     {
         PrintGameLinkDebug("Link event: change path following mode to '%s' for object %s\n", m_ModeName.c_str(),
@@ -184,7 +184,7 @@ void CLinkEventToGotoObject::Apply(CActor*, CActor*, CActor* target) const
     enemy->SetGotoTarget(goal);
     enemy->m_FaceGoal        = (u8)m_FaceGoal;
     enemy->m_ArrivalDistance = m_ArrivalDistance;
-    enemy->m_GotoProgress[0] = enemy->m_GotoProgress[1] = 0;
+    enemy->m_GotoArrived = enemy->m_GotoInRange = 0;
     enemy->SetState("Goto");
     enemy->m_BreakOff = (u8)m_BreakOff;
     enemy->SetGotoArrivedState(m_ArrivedState.c_str());
