@@ -52,6 +52,22 @@ TEST(ActorTool, DumpShowsEachTableOfTheClassChainAndWhatTheFileSet)
     EXPECT_NE(plain.find("  AITY  (refused)\n"), std::string::npos) << plain;
 }
 
+TEST(ActorTool, AnEnemyShowsItsOwnTableAndItsDamageSounds)
+{
+    const std::string enemyType = "*Actor = \"$/Data/Types/Grunt.atr\"\n{\n"
+                                  "\t*Actor_Code = \"BaseEnemyAI\"\n"
+                                  "\t*Actor_Variables = {\n"
+                                  "\t\t*LSHR = 12\n\t\t*SpA2 = \"$/Data/Types/Coin.atr\"\n\t\t*SpC2 = 40\n"
+                                  "\t\t*LDSd = \"S=7\"\n\t\t*AITy = 3\n\t}\n}\n";
+    TempDir           dir;
+    ASSERT_TRUE(TOOLS_WriteFile(dir / "Grunt.atr", enemyType.data(), enemyType.size()));
+    const std::string out = DumpedActor({"actor", "dump", dir / "Grunt.atr"}, 0);
+    for (const char* line : {"CBaseEnemyAI:\n  LESH = 0\n  LSHR = 12  (set)\n", "  DTrB = .266667\n",
+                             "  SpA2 = \"$/Data/Types/Coin.atr\"  (set)\n", "  SpC2 = 40  (set)\n", "  DDFd = 5\n",
+                             "CBaseAI:\n  AITy = 3  (set)\n", "other tags:\n  LDSD\n"})
+        EXPECT_NE(out.find(line), std::string::npos) << line << out;
+}
+
 TEST(ActorTool, BadInputIsRefusedWithAReason)
 {
     TempDir dir;

@@ -6,6 +6,7 @@
 #include "actors/ActorTypeInfo.h"
 #include "actors/ActorTypeList.h"
 #include "ai/BaseAI.h"
+#include "ai/BaseEnemyAI.h"
 #include "base/x_printf.h"
 #include "base/x_strfuncs.h"
 #include "data/TextFileParser.h"
@@ -36,6 +37,8 @@ struct CKnownPropertyTable
 };
 
 const CKnownPropertyTable KnownTables[] = {
+    {"CBaseEnemyAI", &CBaseEnemyAI::m_dynamic_cast_info, CBaseEnemyAI::MemberProperties,
+     [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CBaseEnemyAI*>(&a)); }},
     {"CBaseAI", &CBaseAI::m_dynamic_cast_info, CBaseAI::MemberProperties,
      [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CBaseAI*>(&a)); }},
     {"CCorvaneActor", &CCorvaneActor::m_dynamic_cast_info, CCorvaneActor::MemberProperties,
