@@ -13,6 +13,7 @@
 #include "ai/AIMarker.h"
 #include "base/x_random.h"
 #include "base/x_strfuncs.h"
+#include "cameras/Camera.h"
 #include "collision/BasicPhysics.h"
 #include "collision/CollisionGeometry.h"
 #include "collision/FloatingPhysics.h"
@@ -24,8 +25,10 @@
 #include "game/level/Level.h"
 #include "rules/ActorAs.h"
 #include "rules/CorvaneGame.h"
+#include "rules/CorvaneLevel.h"
 #include "rules/CorvaneOptions.h"
 #include "world/ActorRegions.h"
+#include "world/Light.h"
 #include "world/NavData.h"
 #include "world/PathFollower.h"
 #include "world/Region.h"
@@ -353,7 +356,18 @@ void CBaseEnemyAI::Update(float dt)
     m_BumpedAIThisFrame = 0;
 }
 
-void CBaseEnemyAI::Render() { CBaseAI::Render(); }
+void CBaseEnemyAI::Render()
+{
+    const CCorvaneLevel* level = dynamic_cast<const CCorvaneLevel*>(m_pLevel);
+    const fcolor3        key   = level ? level->m_KeyLightColour : fcolor3(0.0f, 0.0f, 0.0f);
+    // A black key light leaves the level's lights where they are.
+    const bool lit = key.r > 0.0f || key.g > 0.0f || key.b > 0.0f;
+    if (lit)
+        UpdateLights(1);
+    CBaseAI::Render();
+    if (lit)
+        UpdateLights(0);
+}
 
 void CBaseEnemyAI::Reset()
 {
@@ -519,7 +533,32 @@ bool CBaseEnemyAI::IsInDeathMode() const
     return m_pMode && m_pMode->m_pCurrentRow && (m_pMode->m_pCurrentRow->m_Flags & MODE_FLAG_DEATH);
 }
 
-void CBaseEnemyAI::UpdateLights(int) {}
+void CBaseEnemyAI::UpdateLights(int on)
+{
+    CCorvaneLevel* level = dynamic_cast<CCorvaneLevel*>(m_pLevel);
+    if (!level)
+        return;
+    CLight* lights[] = {level->m_pKeyLight, level->m_pRimLight};
+    if (!on)
+    {
+        for (CLight* light : lights)
+            if (light)
+                light->SetActive(0);
+        return;
+    }
+    const CCamera* camera = level->DefaultCamera();
+    if (!camera)
+        return;
+    const vector3 offsets[] = {level->m_KeyLightOffset, level->m_RimLightOffset};
+    const fcolor3 colours[] = {level->m_KeyLightColour, level->m_RimLightColour};
+    for (int i = 0; i < 2; i++)
+        if (CLight* light = lights[i])
+        {
+            light->SetColor(colours[i]);
+            light->SetActive(1);
+            light->SetPosition(camera->WorldPosition(offsets[i]));
+        }
+}
 
 bool CBaseEnemyAI::ShouldDoInfrequentUpdate() const
 {

@@ -8,6 +8,7 @@
 #include "actors/behaviours/ActorHealth.h"
 #include "ai/AIGroupController.h"
 #include "ai/AIMarker.h"
+#include "cameras/Camera.h"
 #include "collision/BasicPhysics.h"
 #include "collision/FloatingPhysics.h"
 #include "collision/octree/CollisionOctree.h"
@@ -15,9 +16,11 @@
 #include "data/PlainTextFileParser.h"
 #include "debug/RunTimeWarningsDebugMenu.h"
 #include "game/level/Level.h"
+#include "rules/CorvaneLevel.h"
 #include "support/ScopedGlobals.h"
 #include "support/TestGame.h"
 #include "world/BoxRegion.h"
+#include "world/Light.h"
 
 #include <algorithm>
 #include <cstring>
@@ -586,4 +589,45 @@ TEST(EnemyDamage, FallingFarBelowTheWorldEndsInLimbo)
     EXPECT_NE(EnemyMode(*high), CBaseEnemyAI::MODE_LIMBO);
     EXPECT_EQ(EnemyMode(*low), CBaseEnemyAI::MODE_LIMBO);
     EXPECT_FALSE(low->Collides());
+}
+
+TEST(EnemyBase, TheLevelsLightsMoveToItOnlyWithAKeyLightColour)
+{
+    CEnemyBaseGame game;
+    ScopedGame     installed{game};
+    CCorvaneLevel  level;
+    level.m_Properties.m_LevelKind = 2; // lights only
+    level.Setup();
+    ASSERT_TRUE(level.m_pKeyLight && level.m_pRimLight);
+    CCamera* camera = level.DefaultCamera();
+    if (!camera)
+    {
+        camera = new CCamera;
+        level.AddActor(camera, nullptr);
+        level.AddCamera(camera);
+    }
+    camera->SetLookAtPoint(vector3(10, 0, 0), vector3(10, 0, -10));
+    level.m_KeyLightOffset = vector3(1, 2, 3);
+    level.m_RimLightOffset = vector3(-1, 2, -1);
+    level.m_pKeyLight->SetPosition(vector3(0, 0, 0));
+    CBaseEnemyAI* enemy = new CBaseEnemyAI;
+    level.AddActor(enemy, nullptr);
+
+    level.m_KeyLightColour = fcolor3(0, 0, 0);
+    enemy->Render();
+    EXPECT_FLOAT_EQ(level.m_pKeyLight->m_Position.x, 0.0f);
+
+    level.m_KeyLightColour = fcolor3(0.5f, 0.25f, 0);
+    enemy->Render();
+    // Each at its offset from the camera, in the camera's frame.
+    const vector3 key = camera->WorldPosition(level.m_KeyLightOffset);
+    const vector3 rim = camera->WorldPosition(level.m_RimLightOffset);
+    EXPECT_FLOAT_EQ(level.m_pKeyLight->m_Position.x, key.x);
+    EXPECT_FLOAT_EQ(level.m_pKeyLight->m_Position.z, key.z);
+    EXPECT_FLOAT_EQ(level.m_pRimLight->m_Position.y, rim.y);
+    EXPECT_NE(key.x, 1.0f) << "the camera's place counts";
+    EXPECT_FLOAT_EQ(level.m_pKeyLight->Color().r, 0.5f);
+    // Switched off again after its own draw.
+    EXPECT_TRUE(level.m_pKeyLight->IsHidden());
+    EXPECT_TRUE(level.m_pRimLight->IsHidden());
 }

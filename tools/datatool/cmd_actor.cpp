@@ -6,10 +6,11 @@
 #include "actors/ActorTypeInfo.h"
 #include "actors/ActorTypeList.h"
 #include "ai/AIAccessory.h"
-#include "ai/AIWeapon.h"
 #include "ai/AIGroupController.h"
 #include "ai/AIMarker.h"
+#include "ai/AIWeapon.h"
 #include "ai/BaseAI.h"
+#include "ai/BaseEnemyAI.h"
 #include "ai/BikiniGroupController.h"
 #include "base/x_printf.h"
 #include "base/x_strfuncs.h"
@@ -53,6 +54,8 @@ const CKnownPropertyTable KnownTables[] = {
     {"CBikiniGroupController", &CBikiniGroupController::m_dynamic_cast_info, CBikiniGroupController::MemberProperties,
      [](const CActor& a)
      { return reinterpret_cast<const unsigned char*>(static_cast<const CBikiniGroupController*>(&a)); }},
+    {"CBaseEnemyAI", &CBaseEnemyAI::m_dynamic_cast_info, CBaseEnemyAI::MemberProperties,
+     [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CBaseEnemyAI*>(&a)); }},
     {"CBaseAI", &CBaseAI::m_dynamic_cast_info, CBaseAI::MemberProperties,
      [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CBaseAI*>(&a)); }},
     {"CCorvaneActor", &CCorvaneActor::m_dynamic_cast_info, CCorvaneActor::MemberProperties,
