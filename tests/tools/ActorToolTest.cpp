@@ -76,37 +76,39 @@ TEST(ActorTool, DumpShowsMarkersAndGroupControllers)
         << rationed;
     const std::string led = DumpedActor({"actor", "dump", dir / "Guards.atr"}, 0);
     EXPECT_NE(led.find("CBikiniGroupController:\n  CDel = 2  (set)\n"), std::string::npos) << led;
-    TEST(ActorTool, AnEnemyShowsItsOwnTableAndItsDamageSounds)
-    {
-        const std::string enemyType = "*Actor = \"$/Data/Types/Grunt.atr\"\n{\n"
-                                      "\t*Actor_Code = \"BaseEnemyAI\"\n"
-                                      "\t*Actor_Variables = {\n"
-                                      "\t\t*LSHR = 12\n\t\t*SpA2 = \"$/Data/Types/Coin.atr\"\n\t\t*SpC2 = 40\n"
-                                      "\t\t*LDSd = \"S=7\"\n\t\t*AITy = 3\n\t}\n}\n";
-        TempDir           dir;
-        ASSERT_TRUE(TOOLS_WriteFile(dir / "Grunt.atr", enemyType.data(), enemyType.size()));
-        const std::string out = DumpedActor({"actor", "dump", dir / "Grunt.atr"}, 0);
-        for (const char* line : {"CBaseEnemyAI:\n  LESH = 0\n  LSHR = 12  (set)\n", "  DTrB = .266667\n",
-                                 "  SpA2 = \"$/Data/Types/Coin.atr\"  (set)\n", "  SpC2 = 40  (set)\n", "  DDFd = 5\n",
-                                 "CBaseAI:\n  AITy = 3  (set)\n", "other tags:\n  LDSD\n"})
-            EXPECT_NE(out.find(line), std::string::npos) << line << out;
-    }
+}
 
-    TEST(ActorTool, BadInputIsRefusedWithAReason)
-    {
-        TempDir dir;
-        ASSERT_TRUE(TOOLS_WriteFile(dir / "Empty.atr", "; nothing\n", 10));
-        const std::string noType = "*Actor = \"$/Data/Types/Bare.atr\"\n{\n}\n";
-        ASSERT_TRUE(TOOLS_WriteFile(dir / "Bare.atr", noType.data(), noType.size()));
-        ASSERT_TRUE(TOOLS_WriteFile(dir / "Guard.atr", kGuardType, std::string(kGuardType).size()));
-        EXPECT_NE(DumpedActor({"actor", "dump", dir / "Missing.atr"}, 1).find("cannot read"), std::string::npos);
-        EXPECT_NE(DumpedActor({"actor", "dump", dir / "Empty.atr"}, 1).find("no actor type read"), std::string::npos);
-        EXPECT_NE(DumpedActor({"actor", "dump", dir / "Bare.atr"}, 1).find("names no class"), std::string::npos);
-        EXPECT_NE(DumpedActor({"actor", "dump", dir / "Guard.atr", "--class", "Nope"}, 1).find("no class \"Nope\""),
-                  std::string::npos);
-        EXPECT_NE(DumpedActor({"actor", "dump"}, 1).find("usage"), std::string::npos);
-        EXPECT_NE(DumpedActor({"actor", "list"}, 1).find("usage"), std::string::npos);
-    }
+TEST(ActorTool, AnEnemyShowsItsOwnTableAndItsDamageSounds)
+{
+    const std::string enemyType = "*Actor = \"$/Data/Types/Grunt.atr\"\n{\n"
+                                  "\t*Actor_Code = \"BaseEnemyAI\"\n"
+                                  "\t*Actor_Variables = {\n"
+                                  "\t\t*LSHR = 12\n\t\t*SpA2 = \"$/Data/Types/Coin.atr\"\n\t\t*SpC2 = 40\n"
+                                  "\t\t*LDSd = \"S=7\"\n\t\t*AITy = 3\n\t}\n}\n";
+    TempDir           dir;
+    ASSERT_TRUE(TOOLS_WriteFile(dir / "Grunt.atr", enemyType.data(), enemyType.size()));
+    const std::string out = DumpedActor({"actor", "dump", dir / "Grunt.atr"}, 0);
+    for (const char* line : {"CBaseEnemyAI:\n  LESH = 0\n  LSHR = 12  (set)\n", "  DTrB = .266667\n",
+                             "  SpA2 = \"$/Data/Types/Coin.atr\"  (set)\n", "  SpC2 = 40  (set)\n", "  DDFd = 5\n",
+                             "CBaseAI:\n  AITy = 3  (set)\n", "other tags:\n  LDSD\n"})
+        EXPECT_NE(out.find(line), std::string::npos) << line << out;
+}
+
+TEST(ActorTool, BadInputIsRefusedWithAReason)
+{
+    TempDir dir;
+    ASSERT_TRUE(TOOLS_WriteFile(dir / "Empty.atr", "; nothing\n", 10));
+    const std::string noType = "*Actor = \"$/Data/Types/Bare.atr\"\n{\n}\n";
+    ASSERT_TRUE(TOOLS_WriteFile(dir / "Bare.atr", noType.data(), noType.size()));
+    ASSERT_TRUE(TOOLS_WriteFile(dir / "Guard.atr", kGuardType, std::string(kGuardType).size()));
+    EXPECT_NE(DumpedActor({"actor", "dump", dir / "Missing.atr"}, 1).find("cannot read"), std::string::npos);
+    EXPECT_NE(DumpedActor({"actor", "dump", dir / "Empty.atr"}, 1).find("no actor type read"), std::string::npos);
+    EXPECT_NE(DumpedActor({"actor", "dump", dir / "Bare.atr"}, 1).find("names no class"), std::string::npos);
+    EXPECT_NE(DumpedActor({"actor", "dump", dir / "Guard.atr", "--class", "Nope"}, 1).find("no class \"Nope\""),
+              std::string::npos);
+    EXPECT_NE(DumpedActor({"actor", "dump"}, 1).find("usage"), std::string::npos);
+    EXPECT_NE(DumpedActor({"actor", "list"}, 1).find("usage"), std::string::npos);
+}
 } // namespace
 
 namespace
