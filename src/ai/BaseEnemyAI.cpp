@@ -443,7 +443,10 @@ void CBaseEnemyAI::HandleHey(CActor& from, CActor* other, const char*, float)
     if (EnemyTypeNameIs(from, "AIMarker"))
         SetAIMarker(&from);
     if (CAIGroupController* controller = const_cast<CAIGroupController*>(ActorAs<CAIGroupController>(&from)))
+    {
+        controller->AddToController(this);
         SetGroupController(controller);
+    }
 }
 void CBaseEnemyAI::GetAnimationTransitionInfo(int fromMode, int toMode, CMesh::eBlendType& blend, float& blendTime,
                                               unsigned int& flags) const
@@ -507,7 +510,9 @@ CAIGroupController* CBaseEnemyAI::GroupController() const
 
 bool CBaseEnemyAI::RequestGroupAction(eGroupAction action)
 {
-    // Stand-in until the group controllers: a controller grants every group action.
+    if (CAIGroupController* controller = GroupController())
+        if (!controller->RequestAnAction(CAIGroupController::eGroupAction(action)))
+            return false;
     m_GroupAction = action;
     return true;
 }

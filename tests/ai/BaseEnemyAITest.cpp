@@ -278,6 +278,16 @@ TEST(EnemyBase, AlertGroupActionsAndHeys)
     w.level.AddActor(controller, nullptr);
     enemy->HandleHey(*controller, nullptr, "", 0.0f);
     EXPECT_EQ(enemy->GroupController(), controller);
+    ASSERT_EQ(controller->m_Members.size(), 1u);
+    EXPECT_EQ(controller->m_Members[0].get(), enemy);
+    // In a group, the controller rations the actions: one cover attack at
+    // a time, and a refused request stores nothing.
+    controller->m_MaxPerAction[CAIGroupController::GROUP_ACTION_COVER_ATTACK] = 1;
+    EXPECT_TRUE(enemy->RequestGroupAction(CAIGroupController::GROUP_ACTION_COVER_ATTACK));
+    EXPECT_EQ(enemy->m_GroupAction, CAIGroupController::GROUP_ACTION_COVER_ATTACK);
+    enemy->m_GroupAction = 0;
+    EXPECT_FALSE(enemy->RequestGroupAction(CAIGroupController::GROUP_ACTION_COVER_ATTACK));
+    EXPECT_EQ(enemy->m_GroupAction, 0);
 
     // One naming a goto marker makes it the goto target; other markers go to
     // the AI base.
