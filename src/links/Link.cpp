@@ -1,5 +1,6 @@
 #include "links/Link.h"
 
+#include "actors/Actor.h"
 #include "base/x_strfuncs.h"
 #include "data/TextFileParser.h"
 #include "game/GameServices.h"
@@ -456,9 +457,31 @@ bool CLink::ParseLinkPrimary(CTextFileParser& p, CLinkInstructionCompiler& c, in
 
 // ---- Firing ------------------------------------------------------------------------
 
+// Links whose events raise, at once, causes that fire the same links again
+// (a name event on its own actor, say) would recurse until the stack ran
+// out: past this depth a cause starts nothing, with one warning.
+static int       s_LinkTriggerDepth  = 0;
+static const int MaxLinkTriggerDepth = 64;
+static bool      s_LinkDepthWarned   = false;
+
 CPendingEvent* CLinks::Trigger(s16 type, CLevel& level, CActor* other, CActor* owner, const void* details,
                                CRechargingCause*& recharging) const
 {
+    if (s_LinkTriggerDepth >= MaxLinkTriggerDepth)
+    {
+        if (!s_LinkDepthWarned)
+        {
+            s_LinkDepthWarned = true;
+            GameServices::LogWarning("Links nested %d deep: cause %d of '%s' starts nothing.", MaxLinkTriggerDepth,
+                                     (int)type, owner ? owner->IdText() : "");
+        }
+        return nullptr;
+    }
+    struct DepthScope
+    {
+        DepthScope() { ++s_LinkTriggerDepth; }
+        ~DepthScope() { --s_LinkTriggerDepth; }
+    } depth;
     CPendingEvent* result = nullptr;
     for (const CLink* l = m_pHead; l; l = l->m_pNext)
     {

@@ -309,3 +309,21 @@ TEST_F(LinkTest, PendingEventsLoseADestroyedOtherAndWaitWhenAddedDuringAnUpdate)
     EXPECT_TRUE(links.m_PendingEvents.IsEmpty());
     g_World.onApply = nullptr;
 }
+
+// A link whose event raises its own cause at once would recurse for ever:
+// past 64 nested triggers the cause starts nothing, with one warning, and
+// the next cause fires again.
+TEST_F(LinkTest, LinksThatFireThemselvesAtOnceStopAtTheirDepth)
+{
+    CActor owner;
+    Give(owner, "*Cause = \"c_c\" *Event = \"_rec\"");
+    g_World.onApply = [&owner] { owner.HandleCause(CAUSE_COLLISION, nullptr, nullptr); };
+    PrintCapture out;
+    owner.HandleCause(CAUSE_COLLISION, nullptr, nullptr);
+    EXPECT_EQ(g_World.applied.size(), 64u);
+    EXPECT_EQ(out.Count("Links nested 64 deep"), 1);
+    g_World.onApply = nullptr;
+    g_World.applied.clear();
+    owner.HandleCause(CAUSE_COLLISION, nullptr, nullptr);
+    EXPECT_EQ(g_World.applied.size(), 1u);
+}
