@@ -147,4 +147,26 @@ TEST(ActorTool, DumpShowsTheWeaponAndAccessoryTables)
     EXPECT_EQ(rifle.find("refused"), std::string::npos) << rifle;
     EXPECT_EQ(out.find("refused"), std::string::npos) << out;
 }
+
+// The arena's player: its tuning record live and as loaded, then the
+// percentages and sounds read beside it, then the AI base.
+TEST(ActorTool, ThePlayerShowsBothTuningRecordsItsPercentagesAndSounds)
+{
+    const char*       root = std::getenv("CORVANE_SOURCE_DIR");
+    const std::string type = std::string(root ? root : ".") + "/sample/Data/Types/ArenaPlayer.atr";
+    const std::string out  = DumpedActor({"actor", "dump", type}, 0);
+    const size_t      live = out.find("CPlayer:\n");
+    const size_t      kept = out.find("CPlayer (as loaded):\n");
+    ASSERT_NE(live, std::string::npos) << out;
+    ASSERT_NE(kept, std::string::npos) << out;
+    EXPECT_LT(live, kept);
+    EXPECT_LT(kept, out.find("CBaseAI:\n"));
+    for (size_t at : {live, kept})
+        for (const char* line : {"  TS = 4  (set)\n", "  CMP = 40  (set)\n", "  DThr = 30\n"})
+            EXPECT_NE(out.find(line, at), std::string::npos) << line << out;
+    for (const char* line : {"  GFA = 0.8  (set)\n", "  GFMS = 0.25  (set)\n", "  FootstepSound = sound 6  (set)\n",
+                             "  PnSW = sound 6  (set)\n"})
+        EXPECT_NE(out.find(line, live), std::string::npos) << line << out;
+    EXPECT_EQ(out.find("  GFA\n"), std::string::npos) << out; // not again among the other tags
+}
 } // namespace

@@ -12,6 +12,7 @@
 #include "ai/BaseAI.h"
 #include "ai/BaseEnemyAI.h"
 #include "ai/BikiniGroupController.h"
+#include "audio/Sounds.h"
 #include "base/x_printf.h"
 #include "base/x_strfuncs.h"
 #include "data/TextFileParser.h"
@@ -21,6 +22,7 @@
 #include "game/GameServices.h"
 #include "lib/MemoryFiles.h"
 #include "lib/ToolsCommon.h"
+#include "player/Player.h"
 #include "rules/CorvaneActor.h"
 #include "rules/CorvaneActorFactory.h"
 
@@ -39,7 +41,29 @@ struct CKnownPropertyTable
     const CActor::dynamic_cast_info_type* m_Info;
     const CProperty*                      m_Table;
     const unsigned char* (*m_Object)(const CActor&); // where the table's offsets start
+    // Values the class reads by hand, printed after the table's rows.
+    void (*m_HandRead)(const CActor&, std::vector<std::pair<std::string, std::string>>&) = nullptr;
 };
+
+// The player's percentages and sounds, read beside its tuning record.
+void PlayerHandRead(const CActor& a, std::vector<std::pair<std::string, std::string>>& out)
+{
+    const CPlayer& player = static_cast<const CPlayer&>(a);
+    char           text[64];
+    std::snprintf(text, sizeof text, "%g", double(player.m_Properties.m_GFA));
+    out.emplace_back("GFA", text);
+    std::snprintf(text, sizeof text, "%g", double(player.m_Properties.m_GFMS));
+    out.emplace_back("GFMS", text);
+    const std::pair<const char*, const CSoundInfo*> sounds[] = {{"FootstepSound", &player.m_footstepSound},
+                                                                {"PnSS", &player.m_painSoundStrong},
+                                                                {"PnSM", &player.m_painSoundMedium},
+                                                                {"PnSW", &player.m_painSoundWeak}};
+    for (const auto& [tag, sound] : sounds)
+    {
+        std::snprintf(text, sizeof text, "sound %d", int(sound->m_SoundId));
+        out.emplace_back(tag, text);
+    }
+}
 
 const CKnownPropertyTable KnownTables[] = {
     {"CAIWeapon", &CAIWeapon::m_dynamic_cast_info, CAIWeapon::MemberProperties,
@@ -56,6 +80,14 @@ const CKnownPropertyTable KnownTables[] = {
      { return reinterpret_cast<const unsigned char*>(static_cast<const CBikiniGroupController*>(&a)); }},
     {"CBaseEnemyAI", &CBaseEnemyAI::m_dynamic_cast_info, CBaseEnemyAI::MemberProperties,
      [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CBaseEnemyAI*>(&a)); }},
+    // The player's tuning record, live and as loaded.
+    {"CPlayer", &CPlayer::m_dynamic_cast_info, CPlayerProperties::m_properties,
+     [](const CActor& a)
+     { return reinterpret_cast<const unsigned char*>(&static_cast<const CPlayer&>(a).m_Properties); },
+     &PlayerHandRead},
+    {"CPlayer (as loaded)", &CPlayer::m_dynamic_cast_info, CPlayerProperties::m_properties,
+     [](const CActor& a)
+     { return reinterpret_cast<const unsigned char*>(&static_cast<const CPlayer&>(a).m_DefaultProperties); }},
     {"CBaseAI", &CBaseAI::m_dynamic_cast_info, CBaseAI::MemberProperties,
      [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CBaseAI*>(&a)); }},
     {"CCorvaneActor", &CCorvaneActor::m_dynamic_cast_info, CCorvaneActor::MemberProperties,
@@ -142,9 +174,18 @@ bool SetByFile(const CDumpContext& c, const char* tag)
 bool InAnyPrintedTable(const CActor& actor, const char* tag)
 {
     for (const CKnownPropertyTable& t : KnownTables)
-        if (CActor::dynamic_cast_type_is_in_hierarchy(t.m_Info, actor.dynamic_cast_info()) &&
-            CProperty::Find(t.m_Table, tag))
+    {
+        if (!CActor::dynamic_cast_type_is_in_hierarchy(t.m_Info, actor.dynamic_cast_info()))
+            continue;
+        if (CProperty::Find(t.m_Table, tag))
             return true;
+        std::vector<std::pair<std::string, std::string>> handRead;
+        if (t.m_HandRead)
+            t.m_HandRead(actor, handRead);
+        for (const auto& r : handRead)
+            if (x_stricmp(r.first.c_str(), tag) == 0)
+                return true;
+    }
     return false;
 }
 
@@ -216,6 +257,12 @@ int ActorDump(const std::vector<std::string>& args)
             for (const CProperty* row = t.m_Table; row->tag; ++row)
                 std::printf("  %s = %s%s\n", row->tag, FieldText(*row, object).c_str(),
                             SetByFile(context, row->tag) ? "  (set)" : "");
+            std::vector<std::pair<std::string, std::string>> handRead;
+            if (t.m_HandRead)
+                t.m_HandRead(*actor, handRead);
+            for (const auto& [tag, value] : handRead)
+                std::printf("  %s = %s%s\n", tag.c_str(), value.c_str(),
+                            SetByFile(context, tag.c_str()) ? "  (set)" : "");
         }
         std::printf("other tags:\n");
         for (const CDumpRecord& r : context.m_Records)
