@@ -203,7 +203,7 @@ public:
     using CInlineGlobalLister<CPlayer>::Front;
     using CInlineGlobalLister<CPlayer>::NextListed;
 
-    // Stand-in until the player's states and weapons: the settings scripts
+    // Stand-in until the player's weapons and counters: the settings scripts
     // give are kept, and the drops and counter windows asked are noted.
     struct CCounterOpportunity
     {
