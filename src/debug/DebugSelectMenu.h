@@ -1,11 +1,11 @@
-// The game's root debug menu, opened with Select over a game level.
-// Stand-in until the game's debug menus: an empty menu that Cancel closes.
+// The game's root debug menu, opened with Select over a game level: the
+// game's four menus, the engine's standard set and the version line.
 #pragma once
 
-#include "debug/StandardDebugMenu.h"
+#include "debug/menus/CommonSelectMenu.h"
 
-class CDebugSelectMenu : public CStandardDebugMenu
+class CDebugSelectMenu : public CCommonSelectMenu
 {
 public:
-    explicit CDebugSelectMenu(CJoystick joystick) : CStandardDebugMenu(joystick) {}
+    explicit CDebugSelectMenu(CJoystick joystick);
 };

@@ -1,13 +1,21 @@
 // The run-time warnings: the last 50 distinct warnings of the run, oldest
-// first, for the warnings menu to show and erase.
-// Stand-in until the debug-menu framework's widgets: this is only the menu's store.
+// first, for the warnings menu to show and erase. The menu's widgets are
+// declared apart (debug/menus/RunTimeWarningsMenu.h), so that the program's
+// entry can write the warnings without the widget headers.
 #pragma once
 
 #include "base/x_types.h"
 
+class CWidget;
+
 class CRunTimeWarningsDebugMenu
 {
 public:
+    // The "Warnings" debug menu over this store.
+    class CMenu;
+    // A new warnings menu on controller 0.
+    static CWidget* Make();
+
     enum
     {
         MAX_WARNINGS = 50,

@@ -89,7 +89,8 @@ public:
         MODE_FLAG_OWN_ANIM  = 0x08000000, // the mode plays its animation itself
         ACTOR_TYPE_LANDABLE = 0x3,        // type bits of what a fall lands on
     };
-    static constexpr float kShadowRate = 3.0f; // shadow level change a second
+    static constexpr float kShadowRate        = 3.0f; // shadow level change a second
+    static inline int      m_bDebugInvincible = 0;    // switched from the AI debug menu
 
     CPlayer();
     ~CPlayer() override;

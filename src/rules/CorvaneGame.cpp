@@ -254,8 +254,10 @@ void CCorvaneGame::Update(float frameTime)
         frameTime *= m_SlowMotionTimeScale;
     }
 
+    // Pressed this frame: a menu that Select closed does not open again while
+    // Select is still held.
     if (top && top->m_Properties.m_LevelKind != 0 &&
-        (CInputManager::m_joystick[0].m_buttonsDown & CPlatformJoystick::BUTTON_SELECT))
+        (CInputManager::m_joystick[0].m_buttonsJustDown & CPlatformJoystick::BUTTON_SELECT))
         PresentDebugSelectMenu(CJoystick(CPlatformJoystick::JOYSTICK_0));
     else
         CGame::Update(frameTime);
