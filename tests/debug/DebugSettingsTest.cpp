@@ -74,13 +74,14 @@ TEST(DebugSettings, StartFromTheirDefaults)
 
 TEST(DebugSettings, EnumerationTablesEndWithANullRow)
 {
-    EXPECT_EQ(RowsOf(CRenderSettings::DesiredFrameRateEnumerations), (Rows{{"Unlimited", 0},
-                                                                           {"60 fps", 1},
-                                                                           {"30 fps", 2},
-                                                                           {"20 fps", 3},
-                                                                           {"Unlocked, 60 fps Max", 4},
-                                                                           {"Unlocked, 30 fps Max", 5},
-                                                                           {"Unlocked, 20 fps Max", 6}}));
+    EXPECT_EQ(RowsOf(DebugSettings::CRenderSettings::DesiredFrameRateEnumerations),
+              (Rows{{"Unlimited", 0},
+                    {"60 fps", 1},
+                    {"30 fps", 2},
+                    {"20 fps", 3},
+                    {"Unlocked, 60 fps Max", 4},
+                    {"Unlocked, 30 fps Max", 5},
+                    {"Unlocked, 20 fps Max", 6}}));
     EXPECT_EQ(
         RowsOf(CPerformanceSettings::PrintActorCostEnumerations),
         (Rows{{"None", 0}, {"In a few frames", 1}, {"In a second", 2}, {"Repeat with/without deferred updates", 3}}));
