@@ -21,6 +21,7 @@
 #include "rules/CorvaneLevel.h"
 #include "rules/LoadingScreen.h"
 #include "support/ParticleEffects.h"
+#include "ui/Widget.h"
 
 #include <cctype>
 #include <cmath>
@@ -267,7 +268,7 @@ TEST_F(CorvaneGameTest, SlowMotionEndingWithoutALevelOrAPlayerRaisesNothing)
 
 TEST_F(CorvaneGameTest, SelectOverAGameLevelPushesTheDebugSelectLevel)
 {
-    ScopedGlobal<u32> select(CInputManager::m_joystick[0].m_buttonsDown, CPlatformJoystick::BUTTON_SELECT);
+    ScopedGlobal<u32> select(CInputManager::m_joystick[0].m_buttonsJustDown, CPlatformJoystick::BUTTON_SELECT);
     CLevel*           menu = Push("menu.atr");
     // A level of kind 0 is not a game level: the game updates as usual.
     m_Game->Update(0.1f);
@@ -285,6 +286,29 @@ TEST_F(CorvaneGameTest, SelectOverAGameLevelPushesTheDebugSelectLevel)
     EXPECT_EQ(
         std::count_if(Events().begin(), Events().end(), [](const std::string& e) { return e.rfind("update", 0) == 0; }),
         0);
+}
+
+// Only a press opens the menu: one closed with Select does not open again
+// while Select is still held.
+TEST_F(CorvaneGameTest, AHeldSelectDoesNotReopenTheDebugSelectMenu)
+{
+    CInputManager::CDeviceState& pad = CInputManager::m_joystick[0];
+    ScopedGlobal<u32>            held(pad.m_buttonsDown, CPlatformJoystick::BUTTON_SELECT);
+    ScopedGlobal<u32>            pressed(pad.m_buttonsJustDown, CPlatformJoystick::BUTTON_SELECT);
+    Push("game.atr")->m_Properties.m_LevelKind = 1;
+    m_Game->Update(0.1f);
+    ASSERT_EQ(m_Game->m_LevelStack.size(), 2u);
+    auto* menu = dynamic_cast<CWidget*>(m_Game->TopLevel()->m_TopActors.first());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->HandleSelect(), 1);
+
+    pad.m_buttonsJustDown = 0;
+    for (int frame = 0; frame < 3; ++frame)
+        m_Game->Update(0.1f);
+    EXPECT_EQ(m_Game->m_LevelStack.size(), 1u);
+    pad.m_buttonsJustDown = CPlatformJoystick::BUTTON_SELECT;
+    m_Game->Update(0.1f);
+    EXPECT_EQ(m_Game->m_LevelStack.size(), 2u);
 }
 
 TEST_F(CorvaneGameTest, ALostControllerInUseBringsTheMenuBarOnce)
