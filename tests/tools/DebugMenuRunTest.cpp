@@ -1,0 +1,204 @@
+// The sample's debug-menu input scripts (sample/Input/Debug*.txt) run end to
+// end as ./run.sh runs them: datatool disc over sample/, then the game in
+// fixed steps, with the game's state noted after every frame.
+#include "datatool/Command.h"
+#include "debug/DebugSettings.h"
+#include "debug/RunTimeWarningsDebugMenu.h"
+#include "debug/menus/CommonSelectMenu.h"
+#include "engine/gfx/PS2_FrameBuff.h"
+#include "engine/io/PS2_NewDVD.h"
+#include "engine/io/x_MultiStream.h"
+#include "game/Game.h"
+#include "game/app.h"
+#include "game/level/Level.h"
+#include "host/frame.h"
+#include "host/host.h"
+#include "host/memcard.h"
+#include "host/pad.h"
+#include "host/picture.h"
+#include "host/sound.h"
+#include "lib/TempDir.h"
+#include "support/FreshConsole.h"
+#include "support/ScopedGlobals.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace
+{
+// What the game held after one frame.
+struct CMenuRunFrame
+{
+    int         frame = 0;
+    std::string top;              // the top level's name
+    float       gameTime  = 0.0f; // the bottom level's own time
+    int         frameLock = 0;
+    int         warnings  = 0;
+    color       textColor;
+    bool        drawCollision = false;
+};
+
+std::vector<CMenuRunFrame> s_MenuRunFrames;
+
+void NoteMenuRunFrame(int frame)
+{
+    CMenuRunFrame f;
+    f.frame = frame;
+    if (g_Game && !g_Game->m_LevelStack.empty())
+    {
+        f.top      = g_Game->TopLevel()->m_Properties.m_FirstName.c_str();
+        f.gameTime = g_Game->m_LevelStack.front()->m_LevelTime;
+    }
+    f.frameLock     = ENG_GetFrameLock();
+    f.warnings      = CRunTimeWarningsDebugMenu::m_numberOfWarnings;
+    f.textColor     = DebugSettings::Miscellaneous.m_TextColor;
+    f.drawCollision = DebugSettings::CollisionRendering.m_Draw;
+    s_MenuRunFrames.push_back(f);
+}
+
+class DebugMenuRun : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_Dir              = new TempDir;
+        const char* source = std::getenv("CORVANE_SOURCE_DIR");
+        if (!source)
+            s_DiscError = "CORVANE_SOURCE_DIR is not set";
+        else if (DatatoolRun({"disc", std::string(source) + "/sample", *s_Dir / "disc"}) != 0)
+            s_DiscError = "datatool disc failed";
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_Dir;
+        s_Dir = nullptr;
+    }
+
+    // Runs FRAMES frames of the sample driven by the script sample/Input/SCRIPT
+    // and notes each frame; answers what went wrong.
+    static std::string RunScript(const char* script, int frames)
+    {
+        if (!s_DiscError.empty())
+            return s_DiscError;
+        const std::string out = std::string("out-") + script;
+        std::filesystem::create_directories(*s_Dir / (out + "/card0"));
+        s_MenuRunFrames.clear();
+        CCommonSelectMenu::m_PreviousChoice = 0;
+        CRunTimeWarningsDebugMenu::Clear();
+        std::string result;
+        {
+            ScopedSystemManagers managers;
+            HOST_McReset();
+            HOST_ResetConfig();
+            HOST_Config().discRoot  = (*s_Dir / "disc").c_str();
+            HOST_Config().hostRoot  = (*s_Dir / out).c_str();
+            HOST_Config().outDir    = (*s_Dir / out).c_str();
+            HOST_Config().fixedStep = true;
+            HOST_Config().frames    = frames;
+            HOST_PictureReset();
+            StartFreshConsole();
+            host::string error;
+            if (!HOST_PadLoadScript(std::string(std::getenv("CORVANE_SOURCE_DIR")) + "/sample/Input/" + script, error))
+                return std::string("input script: ") + error.c_str();
+            PS2_DVD_InitModule();
+            InitMultistreamInterface();
+            HOST_StartRunOutputs();
+            HOST_SetFrameShownHook(NoteMenuRunFrame);
+            const int code = BrenMain(0, nullptr);
+            HOST_SetFrameShownHook(nullptr);
+            PS2_DVD_KillModule();
+            HOST_WriteRunOutputs();
+            if (code != 0)
+                result = "the game returned " + std::to_string(code);
+        }
+        x_Kill();
+        HOST_ResetConfig();
+        HOST_FrameReset();
+        HOST_SpuReset();
+        return result;
+    }
+
+    // The noted frames whose top level has that name.
+    static std::vector<int> FramesUnder(const std::string& top)
+    {
+        std::vector<int> frames;
+        for (const CMenuRunFrame& f : s_MenuRunFrames)
+            if (f.top == top)
+                frames.push_back(f.frame);
+        return frames;
+    }
+    static const CMenuRunFrame& At(int frame)
+    {
+        for (const CMenuRunFrame& f : s_MenuRunFrames)
+            if (f.frame == frame)
+                return f;
+        static const CMenuRunFrame none{};
+        ADD_FAILURE() << "no frame " << frame;
+        return none;
+    }
+    // The game stood still from the menu's first frame to its last, and ran
+    // again the frame after.
+    static void ExpectFrozenWhileOpen(int first, int last)
+    {
+        EXPECT_EQ(At(first).gameTime, At(last).gameTime);
+        EXPECT_GT(At(last + 1).gameTime, At(last).gameTime);
+        EXPECT_GT(At(first - 1).gameTime, At(first - 2).gameTime);
+    }
+
+    static inline TempDir*    s_Dir = nullptr;
+    static inline std::string s_DiscError;
+};
+} // namespace
+
+TEST_F(DebugMenuRun, TheRenderScriptLeavesTheChosenFrameLockAndPlayResumes)
+{
+    ScopedGlobal<s32> desired(DebugSettings::Rendering.m_DesiredFrameRate, DebugSettings::Rendering.m_DesiredFrameRate);
+    ASSERT_EQ(RunScript("DebugRender.txt", 160), "");
+    const std::vector<int> select = FramesUnder("Debug select"), debug = FramesUnder("Debug");
+    ASSERT_FALSE(select.empty());
+    ASSERT_FALSE(debug.empty());
+    // One frame of the select menu per frame from Select to Cross, then the
+    // render menu until Triangle; nothing else on top of Begin.
+    EXPECT_EQ(select.back() + 1, debug.front());
+    EXPECT_EQ(debug.back() - debug.front() + 1, (int)debug.size());
+    ExpectFrozenWhileOpen(select.front(), debug.back());
+    EXPECT_EQ(At(select.front()).frameLock, FRAMELOCK_UNLOCKED);
+    EXPECT_EQ(s_MenuRunFrames.back().frameLock, FRAMELOCK_THREE);
+    EXPECT_EQ(DebugSettings::Rendering.m_DesiredFrameRate, 3);
+}
+
+TEST_F(DebugMenuRun, TheDebugScriptLeavesCollisionOffAndTheThirdTextColour)
+{
+    ScopedGlobal<color> textColor(DebugSettings::Miscellaneous.m_TextColor, color(150, 220, 170, 255));
+    ScopedGlobal<bool>  draw(DebugSettings::CollisionRendering.m_Draw, false);
+    ASSERT_EQ(RunScript("DebugMenu.txt", 200), "");
+    const std::vector<int> select = FramesUnder("Debug select"), debug = FramesUnder("Debug");
+    ASSERT_FALSE(select.empty());
+    ASSERT_FALSE(debug.empty());
+    EXPECT_EQ(select.back() + 1, debug.front());
+    // Select ends the menu and, held on, opens nothing more.
+    EXPECT_EQ(debug.back() - debug.front() + 1, (int)debug.size());
+    EXPECT_EQ(FramesUnder("Debug select").back(), select.back());
+    ExpectFrozenWhileOpen(select.front(), debug.back());
+    EXPECT_EQ(s_MenuRunFrames.back().top, At(select.front() - 1).top);
+
+    const CMenuRunFrame& last = s_MenuRunFrames.back();
+    EXPECT_FALSE(last.drawCollision);
+    EXPECT_EQ((int)last.textColor.r, 150);
+    EXPECT_EQ((int)last.textColor.g, 150);
+    EXPECT_EQ((int)last.textColor.b, 200);
+}
+
+TEST_F(DebugMenuRun, TheWarningsScriptErasesTheWarningsOnDisplay)
+{
+    ASSERT_EQ(RunScript("DebugWarnings.txt", 170), "");
+    const std::vector<int> debug = FramesUnder("Debug");
+    ASSERT_FALSE(debug.empty());
+    const int before = At(debug.front()).warnings;
+    ASSERT_GT(before, 0) << "the sample run warns of what it lacks";
+    EXPECT_EQ(At(debug.back()).warnings, before > 30 ? before - 30 : 0);
+    ExpectFrozenWhileOpen(FramesUnder("Debug select").front(), debug.back());
+}
