@@ -37,8 +37,8 @@ CParticleDebugMenu::CParticleDebugMenu(CJoystick joystick) : CStandardDebugMenu(
     AddParticleInteger(*this, "Particle System MEMORY Stats", &p.m_MemoryStats, 0, 1);
     AddParticleInteger(*this, "Particle Allocations", &p.m_ParticleAllocations, -1, 2000);
     AddParticleInteger(*this, "Emitter Allocations", &p.m_EmitterAllocations, -1, 2000);
-    AddRow(*this, FloatWidget(SUB_ENTRY_FLAGS, "ParticleSystem Time Scale", &p.m_TimeScale, "%3.2f",
-                              0.01f, 0.0f, 100.0f));
+    AddRow(*this,
+           FloatWidget(SUB_ENTRY_FLAGS, "ParticleSystem Time Scale", &p.m_TimeScale, "%3.2f", 0.01f, 0.0f, 100.0f));
     AddParticleInteger(*this, "Max System Particles", &p.m_MaxSystemParticles, -1, 2000);
     AddParticleInteger(*this, "WARNING Level", &p.m_WarningLevel, 0, 5);
     AddRow(*this, FloatWidget(SUB_ENTRY_FLAGS, "Particle update distance", &p.m_UpdateDistance, "%4.1f", 0.1f, 0.0f,
