@@ -126,11 +126,11 @@ void CAIPathFollower::Advance(CActor& actor, float dt, const vector3*)
         }
         else
         {
-            const CGamePathNode* game = FollowerGameNode(node);
-            const CActor* look = game && !game->m_Look.empty() && enemy.m_pLevel
-                                     ? enemy.m_pLevel->FindActor(game->m_Look.c_str())
-                                     : nullptr;
-            float remaining = 0.0f;
+            const CGamePathNode* game      = FollowerGameNode(node);
+            const CActor*        look      = game && !game->m_Look.empty() && enemy.m_pLevel
+                                                 ? enemy.m_pLevel->FindActor(game->m_Look.c_str())
+                                                 : nullptr;
+            float                remaining = 0.0f;
             if (look)
                 remaining = enemy.TurnToFacePosition(look->m_Position, dt);
             else if (m_pPath->m_UseRotation && node->UseRotation())

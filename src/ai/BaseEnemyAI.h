@@ -152,38 +152,38 @@ public:
     virtual void MoveToDestination(float dt);
     // The yaw error to the point before this frame's turn.
     virtual float RotateToPosition(const vector3& p, float dt);
-    virtual void SetAccessoryAlpha(float alpha) const;
+    virtual void  SetAccessoryAlpha(float alpha) const;
     virtual float NeedToRotateAngle() const;
-    virtual void SetupIdleMode();
-    virtual void AdvanceIdleMode(float dt);
-    virtual void ExitIdleMode() {}
-    virtual void SetupMoveMode();
-    virtual void AdvanceMoveMode(float dt);
-    virtual void ExitMoveMode() {}
-    virtual void SetupDeathMode();
-    virtual void AdvanceDeathMode(float dt);
-    virtual void ExitDeathMode() {}
-    virtual void SetupRotateMode();
-    virtual void AdvanceRotateMode(float dt);
-    virtual void ExitRotateMode() {}
-    virtual void SetupLimboMode();
-    virtual void AdvanceLimboMode(float dt);
-    virtual void ExitLimboMode() {}
-    virtual void SetupSitMode();
-    virtual void AdvanceSitMode(float dt);
-    virtual void ExitSitMode() {}
-    virtual void SetupDoNothingState();
-    virtual void AdvanceDoNothingState(float dt);
-    virtual void ExitDoNothingState() {}
-    virtual void SetupGotoState();
-    virtual void AdvanceGotoState(float dt);
-    virtual void ExitGotoState() {}
-    virtual void SetupFollowPathState();
-    virtual void AdvanceFollowPathState(float dt);
-    virtual void ExitFollowPathState() {}
-    virtual int  SelectTask();
-    virtual void SelectCriticalDamageLogic();
-    virtual void EvaluateDamageMotivators();
+    virtual void  SetupIdleMode();
+    virtual void  AdvanceIdleMode(float dt);
+    virtual void  ExitIdleMode() {}
+    virtual void  SetupMoveMode();
+    virtual void  AdvanceMoveMode(float dt);
+    virtual void  ExitMoveMode() {}
+    virtual void  SetupDeathMode();
+    virtual void  AdvanceDeathMode(float dt);
+    virtual void  ExitDeathMode() {}
+    virtual void  SetupRotateMode();
+    virtual void  AdvanceRotateMode(float dt);
+    virtual void  ExitRotateMode() {}
+    virtual void  SetupLimboMode();
+    virtual void  AdvanceLimboMode(float dt);
+    virtual void  ExitLimboMode() {}
+    virtual void  SetupSitMode();
+    virtual void  AdvanceSitMode(float dt);
+    virtual void  ExitSitMode() {}
+    virtual void  SetupDoNothingState();
+    virtual void  AdvanceDoNothingState(float dt);
+    virtual void  ExitDoNothingState() {}
+    virtual void  SetupGotoState();
+    virtual void  AdvanceGotoState(float dt);
+    virtual void  ExitGotoState() {}
+    virtual void  SetupFollowPathState();
+    virtual void  AdvanceFollowPathState(float dt);
+    virtual void  ExitFollowPathState() {}
+    virtual int   SelectTask();
+    virtual void  SelectCriticalDamageLogic();
+    virtual void  EvaluateDamageMotivators();
 
     // ---- For the layers above and the link events -------------------------------------
     // A null name, or one no row has, changes nothing.
@@ -202,17 +202,17 @@ public:
     int PathFollowDirection() const;
 
     // ---- Movement, leash and goto -------------------------------------------------------
-    static int    TaskSelectTask(CActor& actor);
-    void          HoldPosition();
-    void          ResetStuckMovementCheck();
-    void          UpdateStuckMovementCheck();
-    bool          IsLeashedToRegion() const { return m_LeashedToRegion != 0 && m_LeashRegion.get(); }
-    bool          HasLeash() const { return m_Leashed != 0 || IsLeashedToRegion(); }
+    static int TaskSelectTask(CActor& actor);
+    void       HoldPosition();
+    void       ResetStuckMovementCheck();
+    void       UpdateStuckMovementCheck();
+    bool       IsLeashedToRegion() const { return m_LeashedToRegion != 0 && m_LeashRegion.get(); }
+    bool       HasLeash() const { return m_Leashed != 0 || IsLeashedToRegion(); }
     // How far the reference point is from home.
-    float         LeashDistance() const;
-    bool          IsOutsideLeashRange(const vector3& p) const;
-    bool          IsOutsideLeashRange(const CActor& actor) const { return IsOutsideLeashRange(actor.m_Position); }
-    void          SetMovementOverride(int modeId);
+    float LeashDistance() const;
+    bool  IsOutsideLeashRange(const vector3& p) const;
+    bool  IsOutsideLeashRange(const CActor& actor) const { return IsOutsideLeashRange(actor.m_Position); }
+    void  SetMovementOverride(int modeId);
     // A name that no row has changes nothing.
     void          SetMovementOverride(const char* modeName);
     void          SetGotoTarget(const CActor* target);

@@ -18,23 +18,23 @@
 
 namespace
 {
-const float MoveRotateDoneAngle   = 0.034906585f; // 2 degrees
-const float MoveRotateOnlyAngle   = 0.7853982f;   // 45: a rotation mode walks on below it
-const float MoveTurnAroundAngle   = 2.3561945f;   // 135
-const float MoveFullSpeedAngle    = 0.5235988f;   // 30
-const float MoveSlowSpeedAngle    = 1.0471976f;   // 60
-const float MoveRotateModeTime    = 1.5f;
-const float MoveHoldRate          = 0.3f;
-const float MoveTiltLimit         = 0.2617994f; // 15 degrees
-const float MoveTiltShare         = 0.1f;
-const float MoveGroundSlope       = 0.7071f;
-const float MoveSteepFace         = 0.707f;
-const float MoveStuckSum          = 0.004f;
-const float MoveGotoWaitSquared   = 25.0f;
-const float MoveGotoHeadingAngle  = 0.2617994f;
-const float MoveGotoHeadingReach  = 10.0f;
-const float MoveTinyVector        = 1e-7f;
-const int   MoveLinkRefusedNormal = 5;
+const float MoveRotateDoneAngle    = 0.034906585f; // 2 degrees
+const float MoveRotateOnlyAngle    = 0.7853982f;   // 45: a rotation mode walks on below it
+const float MoveTurnAroundAngle    = 2.3561945f;   // 135
+const float MoveFullSpeedAngle     = 0.5235988f;   // 30
+const float MoveSlowSpeedAngle     = 1.0471976f;   // 60
+const float MoveRotateModeTime     = 1.5f;
+const float MoveHoldRate           = 0.3f;
+const float MoveTiltLimit          = 0.2617994f; // 15 degrees
+const float MoveTiltShare          = 0.1f;
+const float MoveGroundSlope        = 0.7071f;
+const float MoveSteepFace          = 0.707f;
+const float MoveStuckSum           = 0.004f;
+const float MoveGotoWaitSquared    = 25.0f;
+const float MoveGotoHeadingAngle   = 0.2617994f;
+const float MoveGotoHeadingReach   = 10.0f;
+const float MoveTinyVector         = 1e-7f;
+const int   MoveLinkRefusedNormal  = 5;
 const int   MoveLinkRefusedSpecial = 10;
 
 // A horizontal unit vector; one too short even when scaled up stays as it is.
@@ -104,7 +104,10 @@ void CBaseEnemyAI::SetIntoMovementMode()
         AIStateSetMode(m_Run ? MODE_RUN : MODE_WALK);
 }
 
-void CBaseEnemyAI::SetIntoRotateMode(float angle) { AIStateSetMode(angle <= 0.0f ? MODE_ROTATE_RIGHT : MODE_ROTATE_LEFT); }
+void CBaseEnemyAI::SetIntoRotateMode(float angle)
+{
+    AIStateSetMode(angle <= 0.0f ? MODE_ROTATE_RIGHT : MODE_ROTATE_LEFT);
+}
 
 float CBaseEnemyAI::NeedToRotateAngle() const { return 0.2617994f; }
 
@@ -196,7 +199,7 @@ void CBaseEnemyAI::HandleRootTranslate(const vector3& t)
 void CBaseEnemyAI::ApplyGroundTilt()
 {
     float              pitchError = 0.0f, rollError = 0.0f;
-    const CGroundInfo* ground     = CGroundInfo::Find(*this);
+    const CGroundInfo* ground = CGroundInfo::Find(*this);
     if (IsOnGround() && ground && ground->m_GroundNormal.y >= MoveGroundSlope)
     {
         const vector3& n = ground->m_GroundNormal;
@@ -249,10 +252,10 @@ void CBaseEnemyAI::HandleObstructed()
     const CActor* other = m_ObstructingActor.get();
     if (!other)
         return;
-    const vector3 toOther = MoveFlatUnit(other->m_Position - m_Position);
-    const vector3 toGoal  = MoveFlatUnit(m_DestinationPosition - m_Position);
-    const CBaseAI* ai     = ActorAs<CBaseAI>(other);
-    const float    radius = ai ? ai->AIRadius() : 0.0f;
+    const vector3  toOther = MoveFlatUnit(other->m_Position - m_Position);
+    const vector3  toGoal  = MoveFlatUnit(m_DestinationPosition - m_Position);
+    const CBaseAI* ai      = ActorAs<CBaseAI>(other);
+    const float    radius  = ai ? ai->AIRadius() : 0.0f;
     // Step aside away from the other, one unit on toward the destination.
     const vector3 side = toOther.Dot(RightwardInWorld()) < 0.0f ? RightwardInWorld() : LeftwardInWorld();
     const vector3 step = toGoal + side * radius;
