@@ -103,10 +103,12 @@ const float EnemyAccumulatorDrain   = 5.0f; // per second
 const float EnemyCorpseTime         = 8.0f;
 const float EnemyFallBelowLimit     = 100.0f;
 
+// A level's types are named by their files; the name the game's creation
+// table made the actor from is the type's class name.
 bool EnemyTypeNameIs(const CActor& actor, const char* name)
 {
     const CActorTypeInfo* type = actor.ActorTypeInfo();
-    return type && x_stricmp(type->Name(), name) == 0;
+    return type && (x_stricmp(type->m_ClassName.c_str(), name) == 0 || x_stricmp(type->Name(), name) == 0);
 }
 
 bool EnemyLinksPending(const CActor& actor) { return actor.m_pLinks && !actor.m_pLinks->m_PendingEvents.IsEmpty(); }
