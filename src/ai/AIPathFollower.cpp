@@ -187,12 +187,19 @@ void CAIPathFollower::Advance(CActor& actor, float dt, const vector3*)
         }
         m_DepartedFromNode = reached;
         enemy.HandleCause(CAUSE_NODE_DEPARTURE, &enemy, nullptr);
-        if (m_CurrentNode != reached || !m_pPath || !PathNode(next))
+        if (m_CurrentNode != reached || !m_pPath)
             return;
         m_DepartureNode = next;
     }
 
-    const vector3& target = m_pPath->GetPoint(next)->Position();
+    // A node slot the path left empty is as good as the end of it.
+    const CPathNode* headed = PathNode(next);
+    if (!headed)
+    {
+        enemy.Idle();
+        return;
+    }
+    const vector3& target = headed->Position();
     if (enemy.m_PathPointReached)
     {
         enemy.SetDestinationPosition(target);
