@@ -6,7 +6,8 @@
 // path follower or the goto, turning and the gait, the stuck check every
 // 0.1 s and its infrequent update on one frame in five. The walk is given
 // by hand along the facing, as the animations' root would carry it.
-// BM_EnemyFrame counts the time per enemy and per frame of 200.
+// BM_EnemyFrame counts the time per enemy and per frame of 200, and the
+// share of enemies walking or running.
 #include "BenchGame.h"
 #include "actors/ActorMode.h"
 #include "actors/behaviours/ActorHealth.h"
@@ -169,15 +170,18 @@ void BM_EnemyFrame(benchmark::State& state)
     auto yard = std::make_unique<EnemyYard>();
     for (int f = 0; f < 60; ++f)
         yard->Frame();
-    double frames = 0.0;
+    double frames = 0.0, moving = 0.0;
     for (auto _ : state)
     {
         yard->Frame();
         frames += 1.0;
+        for (const CBenchEnemy* e : yard->enemies)
+            moving += e->IsInMovementMode() ? 1.0 : 0.0;
     }
     state.counters["per_enemy"] =
         benchmark::Counter(frames * kEnemies, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["per_frame"] = benchmark::Counter(frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["moving%"]   = frames > 0.0 ? 100.0 * moving / (frames * kEnemies) : 0.0;
 }
 BENCHMARK(BM_EnemyFrame)->Unit(benchmark::kMicrosecond);
 } // namespace
