@@ -1,8 +1,10 @@
 // How an enemy moves over fixed 1/60 s steps: walking or running, turning on
 // the spot, the animation speed by the turn left, rotation modes, leaning
 // with the ground, the leash, the stuck and bump checks, and the states
-// Goto, FollowPath and DoNothing.
+// Goto, FollowPath and DoNothing; sitting on a seat.
 #include "actors/ActorMode.h"
+#include "actors/ActorTypeInfo.h"
+#include "actors/HotPoints.h"
 #include "actors/behaviours/ActorHealth.h"
 #include "ai/BaseEnemyAI.h"
 #include "collision/Collision.h"
@@ -245,11 +247,11 @@ TEST(EnemyMovement, GroundTiltLeansATenthOfTheErrorUpToFifteenDegrees)
         w.Step(*e);
         radian3 a;
         e->GetRotations(&a);
-        const float settled = std::fabs(c.pitch) > 0.0f ? c.pitch : c.roll;
-        if (c.pitchSlope < 45.0f)
-            EXPECT_NEAR(std::fabs(x_ModAngle2(a.pitch)) + std::fabs(x_ModAngle2(a.roll)),
-                        0.1f * std::fmin(c.pitchSlope + c.rollSlope, 90.0f) * MoverDegree, 0.05f * MoverDegree)
-                << settled;
+        // The first frame leans a tenth of the way.
+        const float first = c.pitchSlope < 45.0f ? 0.1f * (c.pitchSlope + c.rollSlope) : 0.0f;
+        EXPECT_NEAR(std::fabs(x_ModAngle2(a.pitch)) + std::fabs(x_ModAngle2(a.roll)), first * MoverDegree,
+                    0.05f * MoverDegree)
+            << c.pitchSlope << " " << c.rollSlope;
         for (int k = 0; k < 200; k++)
         {
             // Standing on it all along.
@@ -482,4 +484,39 @@ TEST(EnemyMovement, FollowPathNeedsAPathAndDoNothingHolds)
     EXPECT_EQ(MoverMode(*e), CBaseEnemyAI::MODE_IDLE);
     EXPECT_STREQ(e->m_DebugSummary.c_str(), "Doing Nothing");
     EXPECT_EQ(e->m_pPathFollower, nullptr);
+}
+
+TEST(EnemyMovement, ASeatedEnemyLinesItsSittingPointUpWithTheSeat)
+{
+    CActorTypeInfo seatType, enemyType;
+    const float    half      = 0.70710678f;
+    seatType.m_pHotPoints    = new CHotPoints;
+    CHotPoint* seatPoint     = new CHotPoint(-1, vector3(0, 0.5f, 1));
+    seatPoint->m_Name        = "Seat";
+    seatPoint->m_Orientation = quaternion(0, half, 0, half); // a quarter turn about y
+    seatType.m_pHotPoints->Add(seatPoint);
+    enemyType.m_pHotPoints = new CHotPoints;
+    CHotPoint* sitting     = new CHotPoint(-1, vector3(0, -0.4f, 0.2f));
+    sitting->m_Name        = "SittingPoint";
+    enemyType.m_pHotPoints->Add(sitting);
+    {
+        MoverWorld   w;
+        CActor*      seat = w.AddMarker(vector3(5, 0, 5));
+        CMoverProbe* e    = w.Add(vector3(0, 3, 0));
+        seat->SetActorTypeInfo(&seatType);
+        e->SetActorTypeInfo(&enemyType);
+        e->SetSittingObject(seat, 0);
+        e->SetMode(CBaseEnemyAI::MODE_SIT);
+        EXPECT_EQ(e->m_OwnSeatHotPoint, 0);
+        w.Step(*e, 2);
+        matrix4 seatAt, ownAt;
+        seat->GetHotPoint(0, seatAt);
+        e->GetHotPoint(0, ownAt);
+        const vector3 o(0, 0, 0);
+        EXPECT_NEAR((seatAt.TransformPoint(o) - ownAt.TransformPoint(o)).Length(), 0.0f, 1e-4f);
+        EXPECT_NEAR(MoverYaw(*e), 90.0f * MoverDegree, 1e-3f);
+        EXPECT_EQ(MoverMode(*e), CBaseEnemyAI::MODE_SIT);
+        seat->SetActorTypeInfo(nullptr);
+        e->SetActorTypeInfo(nullptr);
+    }
 }
