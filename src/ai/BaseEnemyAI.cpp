@@ -103,10 +103,12 @@ const float EnemyAccumulatorDrain   = 5.0f; // per second
 const float EnemyCorpseTime         = 8.0f;
 const float EnemyFallBelowLimit     = 100.0f;
 
+// A level's types are named by their files; the name the game's creation
+// table made the actor from is the type's class name.
 bool EnemyTypeNameIs(const CActor& actor, const char* name)
 {
     const CActorTypeInfo* type = actor.ActorTypeInfo();
-    return type && x_stricmp(type->Name(), name) == 0;
+    return type && (x_stricmp(type->m_ClassName.c_str(), name) == 0 || x_stricmp(type->Name(), name) == 0);
 }
 
 bool EnemyLinksPending(const CActor& actor) { return actor.m_pLinks && !actor.m_pLinks->m_PendingEvents.IsEmpty(); }
@@ -306,7 +308,8 @@ void CBaseEnemyAI::Begin()
         }
     }
     CBaseAI::SetDestinationPosition(ReferencePoint());
-    m_LeashRegion = nullptr;
+    m_StuckCheckPosition = m_Position;
+    m_LeashRegion        = nullptr;
     if (!m_LeashedToRegion)
         return;
     CRegion* best = nullptr;
@@ -340,6 +343,8 @@ void CBaseEnemyAI::Update(float dt)
     UpdateDamageLogic(dt);
     if (m_DamageSoundCooldown > 0)
         --m_DamageSoundCooldown;
+    if (m_GroundTilt)
+        ApplyGroundTilt();
     if (ShouldDoInfrequentUpdate())
         DoInfrequentUpdate(dt);
     if (NavData())
@@ -413,12 +418,6 @@ bool CBaseEnemyAI::HandleCollisionFromActor(CActor& mover, const CCollision& c)
     return CActor::HandleCollisionFromActor(mover, c);
 }
 
-void CBaseEnemyAI::HandleCollisionToActor(CActor& other, CCollision& c, CCollisionResponse& r)
-{
-    CBaseAI::HandleCollisionToActor(other, c, r);
-}
-
-void CBaseEnemyAI::HandleRootTranslate(const vector3& t) { CBaseAI::HandleRootTranslate(t); }
 void CBaseEnemyAI::HandleEndOfAnimation()
 {
     const int mode = m_pMode ? m_pMode->m_CurrentId : 0;
@@ -431,7 +430,6 @@ void CBaseEnemyAI::HandleEndOfAnimation()
     else if (mode == MODE_IDLE || mode == MODE_SIT)
         PlayAnyModeAnimation();
 }
-void CBaseEnemyAI::SetupPath(const CPath* path) { CBaseAI::SetupPath(path); }
 void CBaseEnemyAI::HandleHey(CActor& from, CActor* other, const char*, float)
 {
     if (other)
@@ -474,7 +472,6 @@ char* CBaseEnemyAI::Summarize(char* buffer, int size, int compact) const
                          EnemyNodeNumber(m_pDestinationNode), m_DebugSummary.c_str());
 }
 
-void CBaseEnemyAI::SetDestinationPosition(const vector3& p) { CBaseAI::SetDestinationPosition(p); }
 void CBaseEnemyAI::SetAIMarker(const CActor* marker)
 {
     const CAIMarker* goal = marker && EnemyTypeNameIs(*marker, "AIMarker") ? ActorAs<CAIMarker>(marker) : nullptr;
@@ -483,7 +480,6 @@ void CBaseEnemyAI::SetAIMarker(const CActor* marker)
     else
         CBaseAI::SetAIMarker(marker);
 }
-void CBaseEnemyAI::TurnAI(float angle, float dt) { CBaseAI::TurnAI(angle, dt); }
 
 // ---- For the layers above and the link events -----------------------------------------
 
@@ -575,7 +571,7 @@ int CBaseEnemyAI::PathFollowDirection() const { return m_pPathFollower ? m_pPath
 
 void CBaseEnemyAI::SetAccessoryAlpha(float) const {}
 
-// ---- Movement, leash and goto ---------------------------------------------------------------
+// ---- Falling out of the world ----------------------------------------------------------------
 
 void CBaseEnemyAI::DoInfrequentUpdate(float)
 {
@@ -589,55 +585,6 @@ void CBaseEnemyAI::DoInfrequentUpdate(float)
         SetMode(MODE_LIMBO);
     }
 }
-void CBaseEnemyAI::Idle() { SetMode(MODE_IDLE); }
-void CBaseEnemyAI::MoveSlow() { SetMode(m_AlwaysRun ? MODE_RUN : MODE_WALK); }
-void CBaseEnemyAI::MoveFast() { SetMode(m_AlwaysWalk && !m_AlwaysRun ? MODE_WALK : MODE_RUN); }
-void CBaseEnemyAI::SetIntoRotateMode(float) {}
-void CBaseEnemyAI::SetIntoMovementMode() {}
-void CBaseEnemyAI::HandleStuck() {}
-void CBaseEnemyAI::HandleObstructed() {}
-void CBaseEnemyAI::MoveAlongPath(float) {}
-bool CBaseEnemyAI::CanCrossNavigationLink(const CNavLink&, int) const { return true; }
-void CBaseEnemyAI::FollowPath(float) {}
-void CBaseEnemyAI::MoveToDestination(float) {}
-void CBaseEnemyAI::RotateToPosition(const vector3&, float) {}
-bool CBaseEnemyAI::NeedToRotateAngle() const { return false; }
-void CBaseEnemyAI::SetupIdleMode() {}
-void CBaseEnemyAI::AdvanceIdleMode(float) {}
-void CBaseEnemyAI::SetupMoveMode() {}
-void CBaseEnemyAI::AdvanceMoveMode(float) {}
-void CBaseEnemyAI::SetupRotateMode() {}
-void CBaseEnemyAI::AdvanceRotateMode(float) {}
-void CBaseEnemyAI::SetupSitMode() {}
-void CBaseEnemyAI::AdvanceSitMode(float) {}
-void CBaseEnemyAI::SetupDoNothingState() {}
-void CBaseEnemyAI::AdvanceDoNothingState(float) {}
-void CBaseEnemyAI::SetupGotoState() {}
-void CBaseEnemyAI::AdvanceGotoState(float) {}
-void CBaseEnemyAI::SetupFollowPathState() {}
-void CBaseEnemyAI::AdvanceFollowPathState(float) {}
-int  CBaseEnemyAI::SelectTask() { return 1; }
-int  CBaseEnemyAI::TaskSelectTask(CActor& actor) { return Enemy(actor).SelectTask(); }
-void CBaseEnemyAI::HoldPosition() {}
-
-void CBaseEnemyAI::ResetStuckMovementCheck()
-{
-    m_StuckCheckTimer = 0.0f;
-    m_StepRingIndex   = 0;
-    for (f32& step : m_StepLengths)
-        step = 1.0f;
-}
-
-void CBaseEnemyAI::UpdateStuckMovementCheck() {}
-bool CBaseEnemyAI::IsOutsideLeashRange(const vector3&) const { return false; }
-
-void CBaseEnemyAI::SetMovementOverride(int on, int modeId)
-{
-    m_MovementOverride     = u8(on ? 1 : 0);
-    m_MovementOverrideMode = modeId;
-}
-
-void CBaseEnemyAI::SetGotoTarget(const CActor* target) { m_pGotoObject = const_cast<CActor*>(target); }
 
 // ---- Damage and death -----------------------------------------------------------------------
 
@@ -849,4 +796,30 @@ void CBaseEnemyAI::RestoreSavedCollision()
     m_SavedGravity      = -1.0f;
     m_SavedGroundTilt   = 0;
     m_SavedShadow       = 0;
+}
+
+// ---- Seating ---------------------------------------------------------------------------------
+
+void CBaseEnemyAI::SetupSitMode()
+{
+    if (m_OwnSeatHotPoint != -1)
+        return;
+    const CActorTypeInfo* type = ActorTypeInfo();
+    m_OwnSeatHotPoint          = s8(type ? type->FindHotPointIndex("SittingPoint") : -1);
+    SetGravityEffect(0.0f);
+}
+
+void CBaseEnemyAI::AdvanceSitMode(float)
+{
+    HoldPosition();
+    const CActor* seat = m_pSeat.get();
+    if (!seat || m_SeatHotPoint < 0 || m_OwnSeatHotPoint < 0)
+        return;
+    matrix4 seatPoint, ownPoint;
+    seat->GetHotPoint(m_SeatHotPoint, seatPoint);
+    GetHotPoint(m_OwnSeatHotPoint, ownPoint);
+    const vector3 origin(0.0f, 0.0f, 0.0f);
+    const vector3 own = ownPoint.TransformPoint(origin);
+    SetPosition(seatPoint.TransformPoint(origin) - (own - m_Position));
+    SetRotation(quaternion(seatPoint));
 }

@@ -150,39 +150,40 @@ public:
     virtual void SetAlertLevel(eAlertLevel level);
     virtual void FollowPath(float dt);
     virtual void MoveToDestination(float dt);
-    virtual void RotateToPosition(const vector3& p, float dt);
-    virtual void SetAccessoryAlpha(float alpha) const;
-    virtual bool NeedToRotateAngle() const;
-    virtual void SetupIdleMode();
-    virtual void AdvanceIdleMode(float dt);
-    virtual void ExitIdleMode() {}
-    virtual void SetupMoveMode();
-    virtual void AdvanceMoveMode(float dt);
-    virtual void ExitMoveMode() {}
-    virtual void SetupDeathMode();
-    virtual void AdvanceDeathMode(float dt);
-    virtual void ExitDeathMode() {}
-    virtual void SetupRotateMode();
-    virtual void AdvanceRotateMode(float dt);
-    virtual void ExitRotateMode() {}
-    virtual void SetupLimboMode();
-    virtual void AdvanceLimboMode(float dt);
-    virtual void ExitLimboMode() {}
-    virtual void SetupSitMode();
-    virtual void AdvanceSitMode(float dt);
-    virtual void ExitSitMode() {}
-    virtual void SetupDoNothingState();
-    virtual void AdvanceDoNothingState(float dt);
-    virtual void ExitDoNothingState() {}
-    virtual void SetupGotoState();
-    virtual void AdvanceGotoState(float dt);
-    virtual void ExitGotoState() {}
-    virtual void SetupFollowPathState();
-    virtual void AdvanceFollowPathState(float dt);
-    virtual void ExitFollowPathState() {}
-    virtual int  SelectTask();
-    virtual void SelectCriticalDamageLogic();
-    virtual void EvaluateDamageMotivators();
+    // The yaw error to the point before this frame's turn.
+    virtual float RotateToPosition(const vector3& p, float dt);
+    virtual void  SetAccessoryAlpha(float alpha) const;
+    virtual float NeedToRotateAngle() const;
+    virtual void  SetupIdleMode();
+    virtual void  AdvanceIdleMode(float dt);
+    virtual void  ExitIdleMode() {}
+    virtual void  SetupMoveMode();
+    virtual void  AdvanceMoveMode(float dt);
+    virtual void  ExitMoveMode() {}
+    virtual void  SetupDeathMode();
+    virtual void  AdvanceDeathMode(float dt);
+    virtual void  ExitDeathMode() {}
+    virtual void  SetupRotateMode();
+    virtual void  AdvanceRotateMode(float dt);
+    virtual void  ExitRotateMode() {}
+    virtual void  SetupLimboMode();
+    virtual void  AdvanceLimboMode(float dt);
+    virtual void  ExitLimboMode() {}
+    virtual void  SetupSitMode();
+    virtual void  AdvanceSitMode(float dt);
+    virtual void  ExitSitMode() {}
+    virtual void  SetupDoNothingState();
+    virtual void  AdvanceDoNothingState(float dt);
+    virtual void  ExitDoNothingState() {}
+    virtual void  SetupGotoState();
+    virtual void  AdvanceGotoState(float dt);
+    virtual void  ExitGotoState() {}
+    virtual void  SetupFollowPathState();
+    virtual void  AdvanceFollowPathState(float dt);
+    virtual void  ExitFollowPathState() {}
+    virtual int   SelectTask();
+    virtual void  SelectCriticalDamageLogic();
+    virtual void  EvaluateDamageMotivators();
 
     // ---- For the layers above and the link events -------------------------------------
     // A null name, or one no row has, changes nothing.
@@ -201,15 +202,19 @@ public:
     int PathFollowDirection() const;
 
     // ---- Movement, leash and goto -------------------------------------------------------
-    static int    TaskSelectTask(CActor& actor);
-    void          HoldPosition();
-    void          ResetStuckMovementCheck();
-    void          UpdateStuckMovementCheck();
-    bool          IsLeashedToRegion() const { return m_LeashedToRegion != 0; }
-    bool          HasLeash() const { return m_Leashed != 0; }
-    float         LeashDistance() const { return m_LeashRadius; }
-    bool          IsOutsideLeashRange(const vector3& p) const;
-    void          SetMovementOverride(int on, int modeId);
+    static int TaskSelectTask(CActor& actor);
+    void       HoldPosition();
+    void       ResetStuckMovementCheck();
+    void       UpdateStuckMovementCheck();
+    bool       IsLeashedToRegion() const { return m_LeashedToRegion != 0 && m_LeashRegion.get(); }
+    bool       HasLeash() const { return m_Leashed != 0 || IsLeashedToRegion(); }
+    // How far the reference point is from home.
+    float LeashDistance() const;
+    bool  IsOutsideLeashRange(const vector3& p) const;
+    bool  IsOutsideLeashRange(const CActor& actor) const { return IsOutsideLeashRange(actor.m_Position); }
+    void  SetMovementOverride(int modeId);
+    // A name that no row has changes nothing.
+    void          SetMovementOverride(const char* modeName);
     void          SetGotoTarget(const CActor* target);
     const CActor* GotoTarget() const { return m_pGotoObject.get(); }
     void          SetGotoArrivedState(x_std::string state) { m_GotoArrivedState = static_cast<x_std::string&&>(state); }
@@ -263,6 +268,7 @@ public:
     s32              m_MovementOverrideMode = 1;
     s32              m_PathFollowMode       = 0; // 0: none
     vector3          m_HomePosition{0.0f, 0.0f, 0.0f};
+    vector3          m_StuckCheckPosition{0.0f, 0.0f, 0.0f}; // where the last stuck check ran
     f32              m_ArrivalDistance         = 1.0f;
     f32              m_DefaultBlendTime        = 0.266667f; // "DTrB"
     f32              m_RDel                    = -1.0f;     // "RDel", read by nothing
@@ -317,6 +323,8 @@ private:
     // Leaves every region the enemy is in.
     void LeaveAllRegions();
     void RestoreSavedCollision();
+    // Leans pitch and roll a share of the way toward the ground's slope.
+    void ApplyGroundTilt();
     // ISta, else state 1 when the table has one.
     void EnterInitialState();
     void PlayDamageSound(const CSoundInfo& sound);

@@ -6,11 +6,15 @@
 #include "base/x_math.h"
 #include "base/x_random.h"
 #include "data/TextFileParser.h"
+#include "enemies/EnemyServices.h"
 #include "rules/ActorAs.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+
+CBikiniGroupController::GuardSeam CBikiniGroupController::m_GuardSeam = {&EnemyServices::AsPinderGuard,
+                                                                         &EnemyServices::ReducePinderGuardHealth};
 
 namespace
 {

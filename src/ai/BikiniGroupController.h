@@ -24,7 +24,7 @@ public:
         GUARD_STATE_RETURN_TO_COVER = 17,
     };
     // What the controller asks of its guards, which the guards' own class
-    // answers once it registers itself.
+    // answers.
     struct GuardSeam
     {
         // The actor as a guard; null for any other actor.
@@ -63,9 +63,9 @@ public:
     s32                           m_ChargeEnded = 0;
     std::vector<safe_ptr<CActor>> m_Members; // entries of destroyed actors read as empty
 
-    // Stand-in until the guards register themselves: no member is a guard.
-    static inline GuardSeam m_GuardSeam;
-    static const CProperty  MemberProperties[];
+    // The guards' own class answers (tests put their own guards here).
+    static GuardSeam       m_GuardSeam;
+    static const CProperty MemberProperties[];
 
 private:
     static CBaseAI* AsGuard(CActor* actor) { return m_GuardSeam.m_AsGuard ? m_GuardSeam.m_AsGuard(actor) : nullptr; }

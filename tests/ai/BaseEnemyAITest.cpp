@@ -209,11 +209,11 @@ TEST(EnemyBase, InitAndSetupTakeTheirDefaults)
     EXPECT_EQ(plain->StateId(), CBaseEnemyAI::STATE_DO_NOTHING);
 
     CEnemyBaseProbe* sitter = w.Add();
-    EnemyBaseWorld::Parse(*sitter, "IMod = \"Sit\"\nISta = \"FollowPath\"\nTSpd = 90\nDTrB = 0.5\nLDSd = \"S=4\"\n");
+    EnemyBaseWorld::Parse(*sitter, "IMod = \"Sit\"\nISta = \"Goto\"\nTSpd = 90\nDTrB = 0.5\nLDSd = \"S=4\"\n");
     sitter->Setup();
     sitter->HandleAllResourcesLoaded(nullptr);
     EXPECT_EQ(EnemyMode(*sitter), CBaseEnemyAI::MODE_SIT);
-    EXPECT_EQ(sitter->StateId(), CBaseEnemyAI::STATE_FOLLOW_PATH);
+    EXPECT_EQ(sitter->StateId(), CBaseEnemyAI::STATE_GOTO);
     EXPECT_NEAR(sitter->m_TurnSpeed, 1.5708f, 1e-4f);
     EXPECT_FLOAT_EQ(sitter->m_DefaultBlendTime, 0.5f);
     EXPECT_EQ(sitter->m_LightDamageSound.m_SoundId, 4);

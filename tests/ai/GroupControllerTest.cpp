@@ -66,7 +66,7 @@ protected:
         CBikiniGroupController::m_GuardSeam.m_ReduceHealth = [](CBaseAI& g, float amount)
         { static_cast<CGroupCtlGuard&>(g).m_SharedDamage += amount; };
     }
-    void TearDown() override { CBikiniGroupController::m_GuardSeam = {}; }
+    void TearDown() override { CBikiniGroupController::m_GuardSeam = m_GameSeam; }
 
     CGroupCtlGuard* AddGuard()
     {
@@ -77,6 +77,7 @@ protected:
 
     CBikiniGroupController                       m_Controller;
     std::vector<std::unique_ptr<CGroupCtlGuard>> m_Guards;
+    const CBikiniGroupController::GuardSeam      m_GameSeam = CBikiniGroupController::m_GuardSeam;
 };
 
 TEST(GroupCtlAI, PropertiesAndSlots)

@@ -88,9 +88,10 @@ TEST(ActorTool, AnEnemyShowsItsOwnTableAndItsDamageSounds)
     TempDir           dir;
     ASSERT_TRUE(TOOLS_WriteFile(dir / "Grunt.atr", enemyType.data(), enemyType.size()));
     const std::string out = DumpedActor({"actor", "dump", dir / "Grunt.atr"}, 0);
-    for (const char* line : {"CBaseEnemyAI:\n  LESH = 0\n  LSHR = 12  (set)\n", "  DTrB = .266667\n",
-                             "  SpA2 = \"$/Data/Types/Coin.atr\"  (set)\n", "  SpC2 = 40  (set)\n", "  DDFd = 5\n",
-                             "CBaseAI:\n  AITy = 3  (set)\n", "other tags:\n  LDSD\n"})
+    for (const char* line :
+         {"CBaseEnemyAI:\n  LESH = 0\n  LSHR = 12  (set)\n", "  DTrB = .266667\n",
+          "  SpA2 = \"$/Data/Types/Coin.atr\"  (set)\n", "  SpC2 = 40  (set)\n", "  DDFd = 5\n",
+          "  LDSd = sound 7  (set)\n  MDSd = sound -1\n  HDSd = sound -1\n", "CBaseAI:\n  AITy = 3  (set)\n"})
         EXPECT_NE(out.find(line), std::string::npos) << line << out;
 }
 

@@ -65,6 +65,20 @@ void PlayerHandRead(const CActor& a, std::vector<std::pair<std::string, std::str
     }
 }
 
+// The enemy's damage sounds, read by hand after its table.
+void EnemyHandRead(const CActor& a, std::vector<std::pair<std::string, std::string>>& out)
+{
+    const CBaseEnemyAI&                             enemy    = static_cast<const CBaseEnemyAI&>(a);
+    const std::pair<const char*, const CSoundInfo*> sounds[] = {
+        {"LDSd", &enemy.m_LightDamageSound}, {"MDSd", &enemy.m_MediumDamageSound}, {"HDSd", &enemy.m_HeavyDamageSound}};
+    char text[64];
+    for (const auto& [tag, sound] : sounds)
+    {
+        std::snprintf(text, sizeof text, "sound %d", int(sound->m_SoundId));
+        out.emplace_back(tag, text);
+    }
+}
+
 const CKnownPropertyTable KnownTables[] = {
     {"CAIWeapon", &CAIWeapon::m_dynamic_cast_info, CAIWeapon::MemberProperties,
      [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CAIWeapon*>(&a)); }},
@@ -79,7 +93,8 @@ const CKnownPropertyTable KnownTables[] = {
      [](const CActor& a)
      { return reinterpret_cast<const unsigned char*>(static_cast<const CBikiniGroupController*>(&a)); }},
     {"CBaseEnemyAI", &CBaseEnemyAI::m_dynamic_cast_info, CBaseEnemyAI::MemberProperties,
-     [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CBaseEnemyAI*>(&a)); }},
+     [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CBaseEnemyAI*>(&a)); },
+     &EnemyHandRead},
     // The player's tuning record, live and as loaded.
     {"CPlayer", &CPlayer::m_dynamic_cast_info, CPlayerProperties::m_properties,
      [](const CActor& a)
