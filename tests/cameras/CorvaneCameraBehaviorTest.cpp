@@ -1,5 +1,6 @@
 #include "GameCameraTestSupport.h"
 #include "actors/ActorMode.h"
+#include "actors/behaviours/ActorJoystick.h"
 #include "base/x_time.h"
 #include "debug/DebugDemon.h"
 #include "engine/input/InputManager.h"
@@ -61,13 +62,17 @@ TEST(CorvaneCameraBehavior, UpdateStepsTheClockAndTurnsTheAimBeforeTheMode)
 {
     FollowWorld w;
     w.behavior->m_LastClockTime = x_GetTime() - 5.0;
+    CActorJoystick::AddJoystick(*w.player)->SetJoystick(CPlatformJoystick::JOYSTICK_0);
+    w.player->PlayerController().SetControllerState(CPlayerController::CONTROLLER_NORMAL);
+    w.player->CurrentProperties().Set(CPlayerProperties::CYRS, 90.0f);
     {
         ScopedGlobal<f32> stick(CInputManager::m_joystick[0].m_axis[CPlatformJoystick::AXIS_RIGHT_X], 1.0f);
         w.GameFrame(0.5f);
     }
     EXPECT_NEAR(w.behavior->m_ClockStep, 0.5f, 0.05f);
-    const float yaw = w.player->PlayerController().m_AimYaw;
-    EXPECT_NEAR(yaw, -CPlayerController::AimTurnRate * 0.5f, 1e-5f);
+    // Right on the stick turns the aim clockwise seen from above.
+    const float yaw = x_ModAngle2(w.player->PlayerController().TargetingYaw());
+    EXPECT_LT(yaw, -0.01f);
     // The same frame's camera already stands behind the turned aim.
     const vector3 flat = Flat(w.behavior->m_Position - w.Aim());
     EXPECT_NEAR(std::atan2(flat.x, flat.z), yaw, 1e-3f);

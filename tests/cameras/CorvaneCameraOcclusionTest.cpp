@@ -101,6 +101,7 @@ TEST(CorvaneCameraOcclusion, ASideHitIsRememberedAndTheNearerSideWins)
 
     // Moved right, the right post is nearer to the axis and wins.
     w.player->SetPosition(vector3(0.3f, 0.0f, 0.0f));
+    w.player->PlayerController().UpdateTargetingSystem(0.0f);
     w.behavior->m_OcclusionRemembered = 0;
     EXPECT_EQ(w.Follow(point, fraction), 1);
     EXPECT_LT(w.behavior->m_OcclusionPoint.x * left, 0.0f);
@@ -163,8 +164,8 @@ TEST(CorvaneCameraOcclusion, TheMemoryHoldsOnlyInFrontNearAndWithinTheCone)
     {
         GameOcclusionWorld w;
         w.player->CurrentProperties().m_SideProbeSteps = 0;
-        w.player->PlayerController().m_AimYaw          = 0.5f;
-        w.behavior->m_CameraAxis                       = vector3(std::sin(0.5f), 0.3f, std::cos(0.5f));
+        w.player->PlayerController().SetTargetingYaw(0.5f);
+        w.behavior->m_CameraAxis = vector3(std::sin(0.5f), 0.3f, std::cos(0.5f));
         w.behavior->m_CameraAxis.Normalize();
         const vector3 a                   = w.behavior->m_CameraAxis;
         const vector3 side                = vector3(a.z, 0.0f, -a.x).GetNormalized();
