@@ -302,8 +302,9 @@ void CDialogMessage::LayOutText(const char* text)
     }
     else if (text)
     {
+        // A 0xFF byte would turn a printed piece into 16-bit text.
         for (const u8* p = (const u8*)text; *p; ++p)
-            m_Codes.push_back(*p);
+            m_Codes.push_back(*p == 0xFF ? (u16)'?' : *p);
     }
     m_Codes.push_back(0);
 
