@@ -18,8 +18,9 @@
 
 #include <cstring>
 
-CScreenSprite* CDialogMessage::m_bitmaps      = nullptr;
-CScreenSprite* CDialogMessage::m_pAdvanceIcon = nullptr;
+CScreenSprite* CDialogMessage::m_bitmaps        = nullptr;
+CScreenSprite* CDialogMessage::m_pAdvanceIcon   = nullptr;
+bool           CDialogMessage::m_PicturesLoaded = false;
 
 namespace
 {
@@ -60,29 +61,35 @@ void DialogScreen(float& w, float& h)
 
 void CDialogMessage::Install()
 {
+    // The pictures load with the first box: loading them at the start
+    // would shift the texture memory of games that show no dialog.
     if (!m_bitmaps)
-    {
         m_bitmaps = new (std::nothrow) CScreenSprite(BUTTON_PICTURES);
-        if (m_bitmaps)
-        {
-            for (int i = 1; i < BUTTON_PICTURES; ++i)
-            {
-                char name[96];
-                std::snprintf(name, sizeof name, "$\\Data\\Textures\\OnScreenGraphics\\Buttons\\Button%d.atl", i);
-                m_bitmaps->Load(i, name);
-            }
-            m_bitmaps->SetScale(n_OverallScale.x, n_OverallScale.y);
-        }
-    }
     if (!m_pAdvanceIcon)
-    {
         m_pAdvanceIcon = new (std::nothrow) CScreenSprite(1);
-        if (m_pAdvanceIcon)
+    m_PicturesLoaded = false;
+}
+
+void CDialogMessage::LoadSharedPictures()
+{
+    if (m_PicturesLoaded)
+        return;
+    m_PicturesLoaded = true;
+    if (m_bitmaps)
+    {
+        for (int i = 1; i < BUTTON_PICTURES; ++i)
         {
-            m_pAdvanceIcon->Load(0, DialogAdvanceFile);
-            m_pAdvanceIcon->m_HotPoint = CScreenSprite::BOTTOM_RIGHT;
-            m_pAdvanceIcon->SetScale(n_OverallScale.x, n_OverallScale.y);
+            char name[96];
+            std::snprintf(name, sizeof name, "$\\Data\\Textures\\OnScreenGraphics\\Buttons\\Button%d.atl", i);
+            m_bitmaps->Load(i, name);
         }
+        m_bitmaps->SetScale(n_OverallScale.x, n_OverallScale.y);
+    }
+    if (m_pAdvanceIcon)
+    {
+        m_pAdvanceIcon->Load(0, DialogAdvanceFile);
+        m_pAdvanceIcon->m_HotPoint = CScreenSprite::BOTTOM_RIGHT;
+        m_pAdvanceIcon->SetScale(n_OverallScale.x, n_OverallScale.y);
     }
 }
 
@@ -91,7 +98,8 @@ void CDialogMessage::Remove()
     delete m_bitmaps;
     m_bitmaps = nullptr;
     delete m_pAdvanceIcon;
-    m_pAdvanceIcon = nullptr;
+    m_pAdvanceIcon   = nullptr;
+    m_PicturesLoaded = false;
 }
 
 // ---- Requests ----------------------------------------------------------------------
@@ -147,6 +155,7 @@ CDialogMessage::~CDialogMessage()
 
 void CDialogMessage::Build(std::shared_ptr<CRequest> request)
 {
+    LoadSharedPictures();
     const CInformation& info = request->m_Info;
     m_Flags                  = info.m_Type;
     m_Name                   = info.m_N;

@@ -109,6 +109,7 @@ public:
 
     static void Install();
     static void Remove();
+    static void LoadSharedPictures();
 
     void AppendMessage(const CInformation& info);
     void AppendMessage(std::shared_ptr<CRequest> request);
@@ -166,6 +167,7 @@ public:
 
     static CScreenSprite* m_bitmaps;
     static CScreenSprite* m_pAdvanceIcon;
+    static bool           m_PicturesLoaded; // loaded with the first box after Install
 
     static constexpr float SCROLL_TIME    = 0.333f;
     static constexpr float CHARACTER_TIME = 0.008f;
