@@ -19,7 +19,7 @@ namespace
 // The built-in glyph art as a font without textures, made once.
 const CFont* DialogFuzzFont()
 {
-    static std::unique_ptr<CFont> font;
+    static std::unique_ptr<CFont>     font;
     static std::vector<unsigned char> bytes;
     if (!font)
     {
@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1 || size > 1 << 14)
         return 0;
-    static const float widths[] = {0.0f, 1.0f, 7.0f, 40.0f, 120.0f, 300.0f, 2000.0f, -5.0f};
+    static const float           widths[] = {0.0f, 1.0f, 7.0f, 40.0f, 120.0f, 300.0f, 2000.0f, -5.0f};
     CDialogMessage::CInformation info;
     info.m_Life   = widths[data[0] & 7];
     info.m_ScaleX = (data[0] & 8) ? 2.0f : 1.0f;
@@ -54,8 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     const int codes = (int)box.TextCodes().size();
     int       n     = 0;
-    while (n < CDialogMessage::MAX_SEGMENTS &&
-           (box.m_Segments[n].m_Picture || box.m_Segments[n].m_Start >= 0))
+    while (n < CDialogMessage::MAX_SEGMENTS && (box.m_Segments[n].m_Picture || box.m_Segments[n].m_Start >= 0))
     {
         const CDialogMessage::CSegment& s = box.m_Segments[n];
         if (s.m_Picture > 19 || (!s.m_Picture && (s.m_Count < 0 || s.m_Start + s.m_Count > codes)) ||

@@ -1424,7 +1424,7 @@ TEST_F(SampleRun, TheArenasDialogBoxesPageWithCrossAndChainKeepAndLeave)
             }
         return n;
     };
-    const int bottom[2] = {300, 345}, top[2] = {42, 86};
+    const int         bottom[2] = {300, 345}, top[2] = {42, 86};
     const ImagePixels before = Frame(20, "dialog"), first = Frame(70, "dialog"), chained = Frame(100, "dialog"),
                       both = Frame(260, "dialog"), after = Frame(300, "dialog");
     EXPECT_LT(frame(before, bottom[0], bottom[1]), 100);
