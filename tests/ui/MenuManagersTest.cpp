@@ -1,6 +1,7 @@
 // The menu managers filling a menu level's named widgets from histories,
 // texts and the game, and the countdown clock driven by name causes.
 #include "actors/engine/Deity.h"
+#include "data/PlainTextFileParser.h"
 #include "data/text/TextGroups.h"
 #include "debug/RunTimeWarningsDebugMenu.h"
 #include "game/Histories.h"
@@ -265,8 +266,14 @@ TEST_F(MenuPages, MissingWidgetsAreSkippedAndLongExtrasPagesCutTo25WithOneWarnin
 
 TEST_F(MenuPages, TheCountdownShowsMinutesSecondsAndSixtiethsAndObeysItsCauses)
 {
-    CCountdownWidget* clock = new CCountdownWidget;
-    clock->m_StartTime      = 90.5f;
+    // "CST" is the clock's own key; the widget's keys still apply.
+    CCountdownWidget*    clock = new CCountdownWidget;
+    const std::string    keys  = "*CST = 90.5 *w_t = \"x\"";
+    CPlainTextFileParser parser;
+    parser.Load(keys.data(), int(keys.size()));
+    while (parser.GetNext())
+        EXPECT_TRUE(clock->ParseProperty(parser)) << parser.Name();
+    EXPECT_FLOAT_EQ(clock->m_StartTime, 90.5f);
     m_Level.SpawnActor(clock, nullptr);
     clock->Update(0.0f);
     EXPECT_EQ(Shown(clock), "01:30:30"); // not started yet
