@@ -39,6 +39,8 @@
 #include "rules/GamePathNode.h"
 #include "rules/LoadingScreen.h"
 #include "ui/DialogMessageManager.h"
+#include "ui/MapMenuManager.h"
+#include "ui/StatsMenuManager.h"
 
 #include <cmath>
 #include <cstring>
@@ -86,12 +88,37 @@ void CopyCut(char* to, size_t size, const char* text)
     std::memcpy(to, text, n);
     to[n] = '\0';
 }
+// What the menu pages ask of the game's own classes.
+bool CorvaneSceneOfDeity(const CActor& deity, int& act, int& scene, x_std::string& map)
+{
+    const CCorvaneDeity* d = dynamic_cast<const CCorvaneDeity*>(&deity);
+    if (!d)
+        return false;
+    act   = d->m_Act;
+    scene = d->m_Scene;
+    map   = d->m_MM;
+    return true;
+}
+
+bool CorvaneGameTime(int& hours, int& minutes, int& seconds)
+{
+    const CCorvaneGame*  game  = dynamic_cast<const CCorvaneGame*>(g_Game);
+    const CCorvaneStats* stats = game ? game->m_pStats : nullptr;
+    if (!stats)
+        return false;
+    hours   = stats->GameTimeHours();
+    minutes = stats->GameTimeMinutes();
+    seconds = stats->GameTimeSeconds();
+    return true;
+}
 } // namespace
 
 CCorvaneGame::CCorvaneGame() : CGame("Corvane")
 {
-    m_DefaultFieldOfView = 70.0f;
-    m_pSaveBlob          = static_cast<unsigned char*>(x_fn_malloc(SAVE_BLOB_SIZE, __FILE__, __LINE__));
+    CMapMenuManager::m_pSceneOfDeity = &CorvaneSceneOfDeity;
+    CStatsMenuManager::m_pGameTime   = &CorvaneGameTime;
+    m_DefaultFieldOfView             = 70.0f;
+    m_pSaveBlob                      = static_cast<unsigned char*>(x_fn_malloc(SAVE_BLOB_SIZE, __FILE__, __LINE__));
     std::memset(m_pSaveBlob, 0, SAVE_BLOB_SIZE);
     for (char* image : m_LoadingImages)
         image[0] = '\0';
@@ -117,6 +144,7 @@ CCorvaneGame::~CCorvaneGame()
     // The loading screen's objects go before the levels they draw for.
     DestroyLoadingScreen();
     LoadingScreen::DeleteBulletSprite();
+    CDialogMessage::Remove();
     x_free(m_pSaveBlob);
     m_pSaveBlob = nullptr;
     delete m_pStats;
@@ -155,6 +183,7 @@ void CCorvaneGame::Begin(CGameSettings* settings)
     CGame::Begin(new CCorvaneGameSettings);
 
     LoadingScreen::MakeBulletSprite();
+    CDialogMessage::Install();
 
     char title[] = "Corvane";
     m_pMemoryUnitManager->SetBrowserTitleText(title);
@@ -266,7 +295,7 @@ void CCorvaneGame::Update(float frameTime)
     // only while the top level shows a dialog box.
     const CCorvaneLevel*         game    = dynamic_cast<const CCorvaneLevel*>(top);
     const CDialogMessageManager* dialogs = game ? game->m_pDialogMessageManager : nullptr;
-    const bool                   armed   = m_CinemaRunning == 0 || (dialogs && dialogs->m_pShown);
+    const bool                   armed   = m_CinemaRunning == 0 || (dialogs && dialogs->Current());
     if (armed && m_pFrontEndHistory && ItemValue(m_pFrontEndHistory, ITEM_CONTROLLER_RULE) == 0 &&
         m_FrameCount >= LOST_CONTROLLER_FIRST_FRAME && m_pControllers)
     {

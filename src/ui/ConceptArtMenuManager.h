@@ -1,18 +1,21 @@
-// The concept-art menu, as the level files place it.
-// Stand-in until the interface code: the concept-art menu with no behaviour of its own.
+// The concept-art viewer's manager: shows the selected picture large.
 #pragma once
 
-#include "ui/Widget.h"
+#include "actors/Actor.h"
 
 #include <new>
 
-class CConceptArtMenuManager : public CWidget
+class CConceptArtMenuManager : public CActor
 {
 public:
-    CConceptArtMenuManager() : CWidget(0, nullptr) {}
+    CConceptArtMenuManager() {}
+    ~CConceptArtMenuManager() override {}
 
     static CActor* Make() { return new (std::nothrow) CConceptArtMenuManager; }
 
-    static inline const dynamic_cast_info_type m_dynamic_cast_info{&CWidget::m_dynamic_cast_info};
+    static inline const dynamic_cast_info_type m_dynamic_cast_info{&CActor::m_dynamic_cast_info};
     const dynamic_cast_info_type*              dynamic_cast_info() const override { return &m_dynamic_cast_info; }
+
+    bool ParseProperty(CTextFileParser& parser) override { return CActor::ParseProperty(parser); }
+    void Begin() override;
 };

@@ -1,18 +1,31 @@
-// The statistics menu, as the level files place it.
-// Stand-in until the interface code: the statistics menu with no behaviour of its own.
+// The statistics page's manager: the play time and the rank.
 #pragma once
 
-#include "ui/Widget.h"
+#include "actors/Actor.h"
 
 #include <new>
 
-class CStatsMenuManager : public CWidget
+class CWidget;
+
+class CStatsMenuManager : public CActor
 {
 public:
-    CStatsMenuManager() : CWidget(0, nullptr) {}
+    // The game's play time so far; false without statistics. The game
+    // installs it.
+    typedef bool (*GameTime)(int& hours, int& minutes, int& seconds);
+    static GameTime m_pGameTime;
+
+    CStatsMenuManager() {}
+    ~CStatsMenuManager() override {}
 
     static CActor* Make() { return new (std::nothrow) CStatsMenuManager; }
 
-    static inline const dynamic_cast_info_type m_dynamic_cast_info{&CWidget::m_dynamic_cast_info};
+    static inline const dynamic_cast_info_type m_dynamic_cast_info{&CActor::m_dynamic_cast_info};
     const dynamic_cast_info_type*              dynamic_cast_info() const override { return &m_dynamic_cast_info; }
+
+    bool ParseProperty(CTextFileParser& parser) override { return CActor::ParseProperty(parser); }
+    void Begin() override;
+    void Update(float dt) override;
+
+    CWidget* m_pTimeWidget = nullptr; // "time"
 };

@@ -11,6 +11,7 @@
 #include "player/Player.h"
 #include "rules/CorvaneActor.h"
 #include "ui/MenuBarManager.h"
+#include "ui/Widget.h"
 
 #include <memory>
 #include <set>
@@ -76,11 +77,14 @@ TEST_F(Factory, NamesFindTheirClassesIgnoringCase)
         ASSERT_TRUE(a) << c.name;
         EXPECT_EQ(a->dynamic_cast_info(), c.type) << c.name;
     }
-    // Characters stand on the game's actor base, menus on the widget.
+    // Characters stand on the game's actor base, the countdown on the
+    // widget; the menu managers are plain actors.
     std::unique_ptr<CActor> thug(CorvaneActorFactory::CreateActor(m_Game, "StreetPunk"));
     EXPECT_TRUE(IsA(*thug, CCorvaneActor::m_dynamic_cast_info));
+    std::unique_ptr<CActor> clock(CorvaneActorFactory::CreateActor(m_Game, "CountdownWidget"));
+    EXPECT_TRUE(IsA(*clock, CWidget::m_dynamic_cast_info));
     std::unique_ptr<CActor> menu(CorvaneActorFactory::CreateActor(m_Game, "MapMenuManager"));
-    EXPECT_TRUE(IsA(*menu, CWidget::m_dynamic_cast_info));
+    EXPECT_FALSE(IsA(*menu, CWidget::m_dynamic_cast_info));
     EXPECT_TRUE(Warnings().empty());
 }
 

@@ -142,7 +142,7 @@ TEST_F(CorvaneLevel, SetupAgainReplacesTheDamagersAndForgetsTheDialogManager)
     m_Level.AddDialogMessage(info);
     m_Level.AddDialogMessage(info);
     ASSERT_TRUE(m_Level.m_pDialogMessageManager);
-    EXPECT_EQ(m_Level.m_pDialogMessageManager->m_Messages.size(), 2u);
+    EXPECT_EQ(m_Level.m_pDialogMessageManager->Queue().size(), 2u);
     EXPECT_EQ(m_Level.m_pDialogMessageManager->m_pLevel, &m_Level);
     m_Level.Setup();
     EXPECT_TRUE(m_Level.m_pAttackDamagers);

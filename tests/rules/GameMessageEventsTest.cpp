@@ -163,11 +163,11 @@ TEST_F(MessageEventsTest, DialogMessageRecordDefaultsColourAndSourceLayer)
     e->Apply(nullptr, target, target);
     e->Apply(nullptr, hud, nullptr);
     ASSERT_NE(m_Level.m_pDialogMessageManager, nullptr);
-    const auto& sent = m_Level.m_pDialogMessageManager->m_Messages;
+    const auto& sent = m_Level.m_pDialogMessageManager->Queue();
     ASSERT_EQ(sent.size(), 2u);
-    EXPECT_EQ(sent[0].m_SourceDisplayLayer, 2);
-    EXPECT_EQ(sent[1].m_SourceDisplayLayer, 0);
-    EXPECT_EQ(sent[1].m_Type, 1);
+    EXPECT_EQ(sent[0]->m_Info.m_SourceDisplayLayer, 2);
+    EXPECT_EQ(sent[1]->m_Info.m_SourceDisplayLayer, 0);
+    EXPECT_EQ(sent[1]->m_Info.m_Type, 1);
 }
 
 TEST_F(MessageEventsTest, LoadingScreenTextsPositionsAndTheGroupOrder)

@@ -181,9 +181,10 @@ protected:
 
     // FRAMES frames of the disc in DISC (under the temporary folder), their
     // output in OUT, driven by the input script SCRIPT (./run.sh's without
-    // one); the mix goes to MIX.
+    // one); the mix goes to MIX. GAME names the disc's game file, the
+    // default one for null.
     static std::string Play(const char* disc, const char* out, int frames, const std::string& script = "",
-                            std::vector<s16>& mix = s_Mix)
+                            std::vector<s16>& mix = s_Mix, const char* game = nullptr)
     {
         const char*    source = std::getenv("CORVANE_SOURCE_DIR");
         const TempDir& dir    = *s_Dir;
@@ -198,6 +199,8 @@ protected:
         HOST_Config().fixedStep = true;
         HOST_Config().frames    = frames;
         HOST_Config().shotEvery = kEvery;
+        if (game)
+            HOST_Config().gameFile = game;
         HOST_PictureReset();
         StartFreshConsole();
         host::string error;
@@ -372,6 +375,29 @@ TEST_F(SampleRun, ALostControllerBringsThePauseMenuBar)
     ASSERT_EQ(after.height, 448);
     EXPECT_LT(white(before), 50);
     EXPECT_GT(white(after), 1000);
+}
+
+// The pause menu bar's manager fills its two widgets at the top: the
+// selected title ("MAP") in gold over a dark fill, the four others in grey
+// below it.
+TEST_F(SampleRun, ThePauseMenuBarsManagerFillsItsTitles)
+{
+    auto count = [](const ImagePixels& p, int top, int bottom, bool gold)
+    {
+        int n = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = 150; x < 490; ++x)
+            {
+                const color& c = p.pixels[(size_t)(y * p.width + x)];
+                n += gold ? c.r > 200 && c.g > 170 && c.b < 150 : c.r > 170 && c.g > 170 && c.b > 170;
+            }
+        return n;
+    };
+    const ImagePixels before = Frame(560), after = Frame(600);
+    EXPECT_LT(count(before, 24, 48, true), 20);
+    EXPECT_GT(count(after, 24, 48, true), 40);
+    EXPECT_LT(count(before, 54, 76, false), 20);
+    EXPECT_GT(count(after, 54, 76, false), 300);
 }
 
 // The inset camera opens three seconds into Begin's own clock (frame 264,
@@ -1362,4 +1388,53 @@ TEST_F(SampleRun, TheSampleMenusPointerFollowsTheDPad)
     const int expected[][2] = {{10, 0}, {20, 1}, {30, 2}, {40, 3}, {50, 4}, {60, 3}};
     for (const auto& e : expected)
         EXPECT_EQ(pointer(Frame(e[0], "menu")), e[1]) << e[0];
+}
+
+// The arena with the dialog script (docs/sample.md): the first box with its
+// portrait and white text at the bottom, the chained text in pale yellow in
+// the same box, then the kept box at the top beside the last one at the
+// bottom, and nothing once Cross has paged past them all.
+TEST_F(SampleRun, TheArenasDialogBoxesPageWithCrossAndChainKeepAndLeave)
+{
+    const char* source = std::getenv("CORVANE_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    std::vector<s16> mix;
+    ASSERT_EQ(Play("disc", "dialog", 300, std::string(source) + "/sample/Input/Dialog.txt", mix, "Arena.txt"), "");
+    // Pixels of the boxes' blue frame, and of text of one colour, in rows
+    // TOP to BOTTOM across the boxes' width.
+    auto frame = [](const ImagePixels& p, int top, int bottom)
+    {
+        int n = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = 120; x < 590; ++x)
+            {
+                const color& c = p.pixels[(size_t)(y * p.width + x)];
+                n += c.b > c.r + 40 && c.b > c.g + 30;
+            }
+        return n;
+    };
+    auto text = [](const ImagePixels& p, int top, int bottom, bool yellow)
+    {
+        int n = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = 200; x < 590; ++x)
+            {
+                const color& c = p.pixels[(size_t)(y * p.width + x)];
+                n += c.r > 200 && c.g > 200 && (yellow ? c.b > 110 && c.b < 190 : c.b > 200);
+            }
+        return n;
+    };
+    const int         bottom[2] = {300, 345}, top[2] = {42, 86};
+    const ImagePixels before = Frame(20, "dialog"), first = Frame(70, "dialog"), chained = Frame(100, "dialog"),
+                      both = Frame(260, "dialog"), after = Frame(300, "dialog");
+    EXPECT_LT(frame(before, bottom[0], bottom[1]), 100);
+    EXPECT_GT(frame(first, bottom[0], bottom[1]), 3000);
+    EXPECT_GT(text(first, bottom[0], bottom[1], false), 200);
+    EXPECT_LT(text(first, bottom[0], bottom[1], true), 20);
+    EXPECT_GT(text(chained, bottom[0], bottom[1], true), 200);
+    EXPECT_LT(frame(chained, top[0], top[1]), 100);
+    EXPECT_GT(frame(both, top[0], top[1]), 3000);
+    EXPECT_GT(frame(both, bottom[0], bottom[1]), 3000);
+    EXPECT_LT(frame(after, top[0], top[1]), 100);
+    EXPECT_LT(frame(after, bottom[0], bottom[1]), 100);
 }
