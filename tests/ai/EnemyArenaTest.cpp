@@ -77,7 +77,10 @@ struct EnemyArena
                 EnemyArenaNoMesh(EnemyArenaText(std::string("Data/Types/") + type)));
         for (const char* file : {"Arena.ati", "Nav.ati", "Player.ati", "Enemies.ati"})
             Add(std::string("$/Data/Levels/Arena/") + file, EnemyArenaText(std::string("Data/Levels/Arena/") + file));
-        Add("$/Data/Levels/Arena/Arena.atr", EnemyArenaNoMesh(EnemyArenaText("Data/Levels/Arena/Arena.atr")));
+        // Only the instance files above: the arena's other actors need types this rig leaves out.
+        Add("$/Data/Levels/Arena/Arena.atr",
+            std::regex_replace(EnemyArenaNoMesh(EnemyArenaText("Data/Levels/Arena/Arena.atr")),
+                               std::regex(".*ActorInstances.*/(?!(Arena|Nav|Player|Enemies)\\.ati)[^/\n]*\n"), ""));
         std::string error;
         EXPECT_TRUE(TOOLS_GeometryFromRecipe(EnemyArenaSource("Data/Levels/Arena/Arena.geom.txt"), yard, error))
             << error;
