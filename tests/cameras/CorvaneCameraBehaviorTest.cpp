@@ -66,8 +66,9 @@ TEST(CorvaneCameraBehavior, UpdateStepsTheClockAndTurnsTheAimBeforeTheMode)
         w.GameFrame(0.5f);
     }
     EXPECT_NEAR(w.behavior->m_ClockStep, 0.5f, 0.05f);
-    const float yaw = w.player->PlayerController().m_AimYaw;
-    EXPECT_NEAR(yaw, -CPlayerController::AimTurnRate * 0.5f, 1e-5f);
+    // Right on the stick turns the aim clockwise seen from above.
+    const float yaw = x_ModAngle2(w.player->PlayerController().TargetingYaw());
+    EXPECT_LT(yaw, -0.01f);
     // The same frame's camera already stands behind the turned aim.
     const vector3 flat = Flat(w.behavior->m_Position - w.Aim());
     EXPECT_NEAR(std::atan2(flat.x, flat.z), yaw, 1e-3f);

@@ -163,8 +163,8 @@ TEST(CorvaneCameraOcclusion, TheMemoryHoldsOnlyInFrontNearAndWithinTheCone)
     {
         GameOcclusionWorld w;
         w.player->CurrentProperties().m_SideProbeSteps = 0;
-        w.player->PlayerController().m_AimYaw          = 0.5f;
-        w.behavior->m_CameraAxis                       = vector3(std::sin(0.5f), 0.3f, std::cos(0.5f));
+        w.player->PlayerController().SetTargetingYaw(0.5f);
+        w.behavior->m_CameraAxis = vector3(std::sin(0.5f), 0.3f, std::cos(0.5f));
         w.behavior->m_CameraAxis.Normalize();
         const vector3 a                   = w.behavior->m_CameraAxis;
         const vector3 side                = vector3(a.z, 0.0f, -a.x).GetNormalized();

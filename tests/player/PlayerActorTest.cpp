@@ -37,7 +37,8 @@
 
 namespace
 {
-void PlayerActorParse(CPlayer& player, const std::string& text)
+constexpr float kAimTurnRate = 2.0f;
+void            PlayerActorParse(CPlayer& player, const std::string& text)
 {
     CPlainTextFileParser parser;
     parser.Load(text.data(), int(text.size()));
@@ -256,13 +257,13 @@ TEST(PlayerActor, EachFrameRunsThePlayersOrderInPlayerTime)
         p->m_shadowLevel      = 1.0f;
         camera->m_Position    = vector3(1.0f, 2.0f, 3.0f);
         camera->m_LookAtPoint = vector3(2.0f, 2.0f, 3.0f + std::sqrt(3.0f)); // 30 degrees off +z
-        const float aim       = p->PlayerController().m_AimYaw;
+        const float aim       = p->PlayerController().TargetingYaw();
         p->Update(f.dt);
 
         EXPECT_FLOAT_EQ(CGroundStepper::Find(*p)->m_StepUp, f.step) << f.what;
         EXPECT_NEAR(p->m_shadowLevel, 1.0f - 3.0f * f.pdt, 1e-5f) << f.what;
-        EXPECT_NEAR(p->PlayerController().m_AimYaw - aim,
-                    f.controllerRuns ? -0.5f * CPlayerController::AimTurnRate * f.pdt : 0.0f, 1e-6f)
+        EXPECT_NEAR(p->PlayerController().TargetingYaw() - aim, f.controllerRuns ? -0.5f * kAimTurnRate * f.pdt : 0.0f,
+                    1e-6f)
             << f.what;
         EXPECT_TRUE(p->m_updateFlags & 1u);
         EXPECT_TRUE(PlayerActorNear(mic->m_Position, camera->m_Position)) << f.what;
@@ -315,11 +316,11 @@ TEST(PlayerActor, EachFrameRunsThePlayersOrderInPlayerTime)
     p->m_shadowTarget = 1.0f;
     rocket->TurnOn();
     behavior->m_PublicSettings |= CActor::PUBLIC_OFF;
-    const float aim = p->PlayerController().m_AimYaw;
+    const float aim = p->PlayerController().TargetingYaw();
     p->Update(dt);
     EXPECT_EQ(p->m_updateFlags, 0u);
     EXPECT_TRUE(PlayerActorNear(p->RealVelocity(), vector3(1.0f, 2.0f, 3.0f)));
-    EXPECT_EQ(p->PlayerController().m_AimYaw, aim);
+    EXPECT_EQ(p->PlayerController().TargetingYaw(), aim);
     EXPECT_FLOAT_EQ(p->m_shadowLevel, 0.125f);
     EXPECT_TRUE(PlayerActorNear(rocket->m_Position, hand.GetTranslation()));
 }

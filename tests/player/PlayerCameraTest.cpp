@@ -13,7 +13,8 @@
 
 namespace
 {
-void Parse(CPlayer& player, const std::string& text)
+constexpr float kCameraTestAimRate = 2.0f;
+void            Parse(CPlayer& player, const std::string& text)
 {
     CPlainTextFileParser parser;
     parser.Load(text.data(), int(text.size()));
@@ -107,7 +108,7 @@ TEST(PlayerController, TurnsTheAimWithTheRightStick)
     ScopedGlobal<f32> stick(CInputManager::m_joystick[0].m_axis[CPlatformJoystick::AXIS_RIGHT_X], 0.5f);
     player->PlayerController().Update(1.0f);
     m               = player->PlayerController().TargetingMatrix();
-    const float yaw = -0.5f * CPlayerController::AimTurnRate;
+    const float yaw = -0.5f * kCameraTestAimRate;
     EXPECT_NEAR(m.GetRow(2).x, std::sin(yaw), 1e-5f);
     EXPECT_NEAR(m.GetRow(2).z, std::cos(yaw), 1e-5f);
 }

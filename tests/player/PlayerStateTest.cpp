@@ -205,8 +205,8 @@ TEST(PlayerStates, HeadTrackingTurnsBoneFourOnlyWithArmsDownStandingOrForward)
         r.head->m_TargetAngles = vector3(9.0f, 9.0f, 9.0f);
         r.player->SetMovementType(c.movementType);
         r.player->SetDesiredHeading(c.heading);
-        r.player->m_updateFlags               = 1;
-        r.player->PlayerController().m_AimYaw = c.aimYaw;
+        r.player->m_updateFlags = 1;
+        r.player->PlayerController().SetTargetingYaw(c.aimYaw);
         r.player->SetArmsInFiringPosition(c.arms);
         r.Frames(1);
         EXPECT_EQ(r.head->m_Active, c.turned ? 1 : 0) << c.what;
@@ -396,7 +396,7 @@ TEST(PlayerStates, SpecialAttackTargetingWarpsTimeAndDrainsPowerIntoTheAttack)
     EXPECT_EQ(r.player->PlayerController().m_TargetingSystemType, 5);
 
     // The attack lasts while it has a target; the player then faces the aim.
-    r.player->PlayerController().m_AimYaw = 0.7f;
+    r.player->PlayerController().SetTargetingYaw(0.7f);
     r.Frames(10);
     EXPECT_EQ(r.player->StateId(), CPlayer::STATE_SPECIAL_ATTACK);
     r.player->PlayerController().m_CurrentTarget = nullptr;
