@@ -7,30 +7,36 @@
 
 namespace
 {
-// The arena without its script, the player on the open floor facing south
-// (+z), where there is room to run.
+// The arena without its script, the player on the open floor facing north
+// (-z) as it was set up, with room to run ahead.
 struct MovesWorld : ArenaWorld
 {
     MovesWorld() : ArenaWorld(WITHOUT_SCRIPT)
     {
         if (!player)
             return;
-        Place(vector3(0.0f, 0.0f, 0.0f), X_PI);
+        Place(vector3(0.0f, 0.0f, 0.0f));
         player->PlayerController().SetControllerState(CPlayerController::CONTROLLER_NO_CONTROL);
         Drive(CPlayer::MOVEMENT_STANDING, 10, dt);
     }
-    // Frames of the stance along +z (standing: no heading).
+    // Frames of the stance along -z (standing: no heading).
     void Drive(int type, int frames, float step = dt)
     {
         for (int i = 0; i < frames; i++)
         {
             player->SetMovementType(type);
             player->SetDesiredHeading(type == CPlayer::MOVEMENT_STANDING ? vector3(0.0f, 0.0f, 0.0f)
-                                                                         : vector3(0.0f, 0.0f, 1.0f));
+                                                                         : vector3(0.0f, 0.0f, -1.0f));
             Frames(1, step);
         }
     }
-    float Z() const { return player->m_Position.z; }
+    float Z() const { return -player->m_Position.z; } // distance north
+    float Yaw() const
+    {
+        radian3 r;
+        player->GetRotations(&r);
+        return r.yaw;
+    }
 };
 } // namespace
 
@@ -124,7 +130,7 @@ TEST(NormalModes, EvadesKeepTheirDirectionAndEndDucked)
         if (withHeading)
             EXPECT_NEAR(by.x, speed * 0.1f, 0.01f);
         else
-            EXPECT_NEAR(by.z, speed * 0.1f, 0.01f); // its forward axis: south
+            EXPECT_NEAR(-by.z, speed * 0.1f, 0.01f); // its forward axis: north
         EXPECT_EQ(p.CurrentModeId(), CPlayer::MODE_EVADE_FORWARD_ONE_PISTOL);
         ASSERT_TRUE(p.SetMode(int(CPlayer::MODE_IDLE_ONE_PISTOL)));
         EXPECT_EQ(p.MovementType(), CPlayer::MOVEMENT_DUCKING);
@@ -143,22 +149,26 @@ TEST(NormalModes, TheIdleTurnsTowardAnAimFarOff)
         CPlayer& p = *w.player;
         ASSERT_EQ(p.CurrentModeId(), CPlayer::MODE_IDLE_ONE_PISTOL);
         p.ModeHandler().CorridorInfo().m_Valid = corridor;
-        p.PlayerController().m_AimYaw          = 0.4f; // about 23 degrees: no turn
-        w.Drive(CPlayer::MOVEMENT_STANDING, 1);
-        EXPECT_FLOAT_EQ(p.ModeHandler().m_normalValues.m_IdleTurnTimer, 0.0f);
-        p.PlayerController().m_AimYaw = 1.0f;
-        radian3 before;
-        p.GetRotations(&before);
-        w.Drive(CPlayer::MOVEMENT_STANDING, 1);
-        radian3 after;
-        p.GetRotations(&after);
+        const NormalModeFunctions::CValues& v  = p.ModeHandler().m_normalValues;
+        // The player faces -z; an aim 23 degrees off starts nothing.
+        p.PlayerController().m_TargetVector = vector3(std::sin(0.4f), 0.0f, -std::cos(0.4f));
+        NormalModeFunctions::AdvanceIdleMode(p, ArenaWorld::dt);
+        EXPECT_FLOAT_EQ(v.m_IdleTurnTimer, 0.0f);
+        p.PlayerController().m_TargetVector = vector3(std::sin(1.0f), 0.0f, -std::cos(1.0f));
+        const float before                  = w.Yaw();
+        NormalModeFunctions::AdvanceIdleMode(p, ArenaWorld::dt);
         if (corridor)
-            EXPECT_FLOAT_EQ(p.ModeHandler().m_normalValues.m_IdleTurnTimer, 0.0f);
-        else
         {
-            EXPECT_NEAR(p.ModeHandler().m_normalValues.m_IdleTurnTimer, 0.65f - ArenaWorld::dt, 1e-5f);
-            EXPECT_GT(x_ModAngle2(after.yaw - before.yaw), 0.0f); // toward the aim
+            EXPECT_FLOAT_EQ(v.m_IdleTurnTimer, 0.0f);
+            continue;
         }
+        EXPECT_NEAR(v.m_IdleTurnTimer, 0.65f - ArenaWorld::dt, 1e-5f);
+        EXPECT_LT(x_ModAngle2(w.Yaw() - before), 0.0f); // toward +x
+        // The turn runs its time out even once the aim is back ahead.
+        p.PlayerController().m_TargetVector = vector3(0.0f, 0.0f, -1.0f);
+        for (int i = 0; i < 38; i++)
+            NormalModeFunctions::AdvanceIdleMode(p, ArenaWorld::dt);
+        EXPECT_FLOAT_EQ(v.m_IdleTurnTimer, 0.0f);
     }
 }
 
