@@ -246,3 +246,41 @@ TEST(ArenaSample, AFallingPlayerLandsOnTheFloor)
     EXPECT_EQ(w.player->CurrentModeId(), CPlayer::MODE_LAND);
     EXPECT_NEAR(w.player->m_Position.y, ArenaWorld::kStanding, 0.02f);
 }
+
+// Walked east up the sixteen steps, the player stands on the ledge; walked on
+// north over its edge it falls ("Fall" plays out while it is in the air),
+// lands on the floor and idles.
+TEST(ArenaSample, ThePlayerClimbsTheStepsAndWalksOffTheLedge)
+{
+    ArenaWorld w(ArenaWorld::WITHOUT_SCRIPT);
+    ASSERT_NE(w.player, nullptr);
+    CPlayer& p = *w.player;
+    w.Place(vector3(-3.0f, 0.0f, 9.0f));
+    p.PlayerController().SetControllerState(CPlayerController::CONTROLLER_NO_CONTROL);
+    auto walk = [&](const vector3& heading, int frames)
+    {
+        for (int i = 0; i < frames; i++)
+        {
+            p.SetMovementType(CPlayer::MOVEMENT_WALKING);
+            p.SetDesiredHeading(heading);
+            w.Frames(1);
+        }
+    };
+    walk(vector3(1.0f, 0.0f, 0.0f), 6 * 60);
+    EXPECT_GT(p.m_Position.x, 8.0f);
+    EXPECT_NEAR(p.m_Position.y, 2.4f + ArenaWorld::kStanding, 0.05f);
+    EXPECT_EQ(p.CurrentModeId(), CPlayer::MODE_WALK_RIGHT_ONE_PISTOL); // east of an aim north
+    bool fell = false;
+    for (int i = 0; i < 3 * 60 && p.m_Position.y > ArenaWorld::kStanding + 0.05f; i++)
+    {
+        walk(vector3(0.0f, 0.0f, -1.0f), 1);
+        fell = fell || p.CurrentModeId() == CPlayer::MODE_FALL;
+    }
+    EXPECT_TRUE(fell);
+    EXPECT_LT(p.m_Position.z, 6.0f);
+    p.SetMovementType(CPlayer::MOVEMENT_STANDING);
+    p.SetDesiredHeading(vector3(0.0f, 0.0f, 0.0f));
+    w.Frames(30);
+    EXPECT_EQ(p.CurrentModeId(), CPlayer::MODE_IDLE_ONE_PISTOL);
+    EXPECT_NEAR(p.m_Position.y, ArenaWorld::kStanding, 0.02f);
+}
