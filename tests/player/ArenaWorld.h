@@ -1,6 +1,7 @@
 // The sample's arena (sample/Arena.txt, sample/Data/Levels/Arena/) loaded
 // into a test game from its readable sources: its game file, its yard built
-// by the project's geometry writer, and the player standing in it.
+// by the project's geometry writer, and the player standing in it. What
+// failed to load is listed in problems; the tests and the benchmarks share it.
 #pragma once
 
 #include "actors/ActorTypeInfo.h"
@@ -29,7 +30,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <gtest/gtest.h>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -47,7 +47,6 @@ std::string ArenaText(const std::string& path)
     std::ifstream     in(ArenaSource(path), std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
-    EXPECT_FALSE(s.str().empty()) << path;
     return s.str();
 }
 
@@ -89,14 +88,17 @@ struct ArenaWorld
         Add("$/Data/Levels/Arena/Arena.atr",
             std::regex_replace(ArenaText("Data/Levels/Arena/Arena.atr"), std::regex(".*Actor_Mesh.*\n"), ""));
         std::string error;
-        EXPECT_TRUE(TOOLS_GeometryFromRecipe(ArenaSource("Data/Levels/Arena/Arena.geom.txt"), yard, error)) << error;
+        if (!TOOLS_GeometryFromRecipe(ArenaSource("Data/Levels/Arena/Arena.geom.txt"), yard, error))
+            problems += error + "\n";
         Iff iff;
-        EXPECT_TRUE(iff.open("Arena.geo", yard.data(), int(yard.size())) && iff.seekForm("FILE", 0) &&
-                    iff.seekForm("COLL", 0) && octree.Load(iff));
+        if (!(iff.open("Arena.geo", yard.data(), int(yard.size())) && iff.seekForm("FILE", 0) &&
+              iff.seekForm("COLL", 0) && octree.Load(iff)))
+            problems += "the yard's collision did not load\n";
 
         level.Load(GameServices::DataFileName("$/Data/Levels/Arena/Arena.atr"));
         CActor* world = level.m_pWorldActor;
-        EXPECT_NE(world, nullptr);
+        if (!world)
+            problems += "the level has no world\n";
         if (world)
         {
             world->m_TypeFlags = 2;
@@ -123,6 +125,8 @@ struct ArenaWorld
     }
     void Add(const std::string& name, const std::string& text)
     {
+        if (text.empty())
+            problems += name + " is empty\n";
         files.Add(GameServices::DataFileName(name.c_str()), text);
     }
     void Frames(int n, float step = dt)
@@ -154,5 +158,6 @@ struct ArenaWorld
     CLevel                 level;
     CPlayer*               player = nullptr;
     CActor*                duck   = nullptr;
+    std::string            problems;
 };
 } // namespace

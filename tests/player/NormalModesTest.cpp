@@ -4,6 +4,7 @@
 #include "ArenaWorld.h"
 
 #include <cmath>
+#include <gtest/gtest.h>
 
 namespace
 {

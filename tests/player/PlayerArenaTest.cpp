@@ -3,6 +3,8 @@
 // by the project's geometry writer, and the player standing in it.
 #include "ArenaWorld.h"
 
+#include <gtest/gtest.h>
+
 // corvane --game Arena.txt: the host names the game file, whose one level is
 // the arena.
 TEST(ArenaSample, TheGameFileNamedOnTheCommandLineListsTheArena)
@@ -25,6 +27,7 @@ TEST(ArenaSample, TheGameFileNamedOnTheCommandLineListsTheArena)
 TEST(ArenaSample, ThePlayerTakesItsTuningFallsOntoTheFloorAndIdles)
 {
     ArenaWorld w;
+    EXPECT_TRUE(w.problems.empty()) << w.problems;
     ASSERT_NE(w.player, nullptr);
     ASSERT_NE(w.level.m_pWorldCollisionOctree, nullptr);
     const CPlayerProperties& p = w.player->CurrentProperties();

@@ -7,6 +7,8 @@
 #include "player/Weapon.h"
 #include "rules/CorvaneCameraBehavior.h"
 
+#include <gtest/gtest.h>
+
 namespace
 {
 // The arena without its script, the player standing on the floor in the
