@@ -114,11 +114,14 @@ void CBlendedCamera::AddPosition(const vector3& p, float weight, ePositionPriori
         m_FlaggedPointNow = 1;
 }
 
-void CBlendedCamera::AddLookAtPosition(const vector3& p, float weight, ePositionPriority priority, int,
+void CBlendedCamera::AddLookAtPosition(const vector3& p, float weight, ePositionPriority priority, int flag,
                                        const char* name)
 {
+    const size_t before = m_LookAtPoints.size();
     AddPoint(m_LookAtPoints, p, weight, priority, name,
              "Too many lookat positions added in CBlendedCamera::AddLookatPosition()");
+    if (flag && m_LookAtPoints.size() > before)
+        m_FlaggedLookAtNow = 1;
 }
 
 void CBlendedCamera::CalculateFinalWeights(CPoints& points)
@@ -339,8 +342,10 @@ void CBlendedCamera::Update(float dt)
     CCamera::Update(dt);
     UpdateCurrentRoll(dt);
     ApplyCurrentRoll();
-    m_FlaggedPointLastFrame = m_FlaggedPointNow;
-    m_FlaggedPointNow       = 0;
+    m_FlaggedPointLastFrame  = m_FlaggedPointNow;
+    m_FlaggedPointNow        = 0;
+    m_FlaggedLookAtLastFrame = m_FlaggedLookAtNow;
+    m_FlaggedLookAtNow       = 0;
     DisableNoCameraCollisionFaceFlags();
     m_UserControlBehaviors = 0;
     m_PositionOffset.Zero();

@@ -71,7 +71,8 @@ public:
     // here), cuts the camera without collision this frame.
     virtual void ToolsConnectionUpdate();
 
-    void    AddPosition(const vector3& p, float weight, ePositionPriority priority, int flag, const char* name);
+    void AddPosition(const vector3& p, float weight, ePositionPriority priority, int flag, const char* name);
+    // A nonzero flag marks the frame as scripted (cinema and circle behaviours).
     void    AddLookAtPosition(const vector3& p, float weight, ePositionPriority priority, int flag, const char* name);
     void    ClearPositions() { m_PositionPoints.clear(); }
     void    ClearLookAtPositions() { m_LookAtPoints.clear(); }
@@ -113,11 +114,13 @@ public:
     CPoints              m_PositionPoints;
     CPoints              m_LookAtPoints;
     vector3              m_LookAtPosition;
-    s32                  m_FlaggedPointNow       = 0;
-    s32                  m_FlaggedPointLastFrame = 0;
-    s32                  m_FollowMode            = 0;
-    s32                  m_PointDisplay          = 0;
-    f32                  m_Roll                  = 0.0f; // current roll, radians
+    s32                  m_FlaggedPointNow        = 0;
+    s32                  m_FlaggedPointLastFrame  = 0;
+    s32                  m_FlaggedLookAtNow       = 0; // a scripted behaviour gave the look-at point
+    s32                  m_FlaggedLookAtLastFrame = 0;
+    s32                  m_FollowMode             = 0;
+    s32                  m_PointDisplay           = 0;
+    f32                  m_Roll                   = 0.0f; // current roll, radians
     CCosineInterpolation m_RollInterpolation;
     vector3              m_PositionOffset;
     s32                  m_ControlFlags         = 0;

@@ -129,6 +129,12 @@ public:
     void           SetDesiredHeading(const vector3& heading) { m_desiredHeading = heading; }
     const vector3& DesiredHeading() const { return m_desiredHeading; }
     void           SetTurnSpeed(float speed) { m_turnSpeed = speed; }
+    // First person: the head's pitch the controller asks for, within ±MAX_HEAD_PITCH.
+    static constexpr float MAX_HEAD_PITCH = 0.7853982f;
+    void                   SetDesiredHeadPitch(float pitch) { m_desiredHeadPitch = pitch; }
+    float                  DesiredHeadPitch() const { return m_desiredHeadPitch; }
+    // Stand-in until the corridor record: the player is never in a corridor.
+    int IsInCorridor() const { return 0; }
 
     CCamera* Camera() const { return m_pCamera; }
     void     SetPlayerActive(int active) { m_PlayerActive = active; }
@@ -249,12 +255,13 @@ public:
     CSoundInfo          m_painSoundMedium;
     CSoundInfo          m_painSoundStrong;
     vector3             m_desiredHeading{0.0f, 0.0f, -1.0f};
-    f32                 m_turnSpeed    = 0.0f;
-    f32                 m_shadowTarget = 1.0f;
-    f32                 m_shadowLevel  = 1.0f;
-    u32                 m_updateFlags  = 0; // bit 0: an active update has run
-    PlayerMovement      m_movement     = MOVEMENT_NONE;
-    PlayerCameraType    m_CameraType   = CAMERA_NONE;
+    f32                 m_turnSpeed        = 0.0f;
+    f32                 m_desiredHeadPitch = 0.0f;
+    f32                 m_shadowTarget     = 1.0f;
+    f32                 m_shadowLevel      = 1.0f;
+    u32                 m_updateFlags      = 0; // bit 0: an active update has run
+    PlayerMovement      m_movement         = MOVEMENT_NONE;
+    PlayerCameraType    m_CameraType       = CAMERA_NONE;
     safe_ptr<CActor>    m_CameraBehavior; // an actor of the level
     vector3             m_WallHugNormal{0.0f, 0.0f, 1.0f};
     safe_ptr<CActor>    m_pCurrentWeapon;

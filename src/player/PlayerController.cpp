@@ -1,6 +1,16 @@
 #include "player/PlayerController.h"
 
+#include "actors/behaviours/ActorJoystick.h"
+#include "game/Game.h"
+#include "game/Histories.h"
 #include "player/Player.h"
+#include "rules/CorvaneCamera.h"
+#include "rules/CorvaneCameraBehavior.h"
+#include "rules/CorvaneGame.h"
+#include "rules/CorvaneOptions.h"
+
+#include <algorithm>
+#include <cmath>
 
 using namespace CPlatformJoystick;
 
@@ -57,6 +67,8 @@ CPlayerController::CPlayerController() : m_JoystickHandler(false)
     m_TargetingMatrix.Identity();
     m_ArmsDownTimer.m_Duration = 0.5f;
     m_ArmsDownTimer.AddTimerObserver(this);
+    if (g_Game && g_Game->m_pHistories)
+        m_pButtonHistory = g_Game->m_pHistories->Find(kHistoryName);
 }
 
 void CPlayerController::Trace(HandlerId id, float time)
@@ -103,7 +115,40 @@ void CPlayerController::SelectWeapon(int) {}
 // Stand-in until the player's actions: no weapon type follows.
 int CPlayerController::NextWeaponType(int) { return 0; }
 
-void CPlayerController::SetPlayer(CPlayer* player) { m_pPlayer = player; }
+namespace
+{
+// The yaw of a matrix's rotation rows, 0 when it looks straight up or down.
+float ControllerMatrixYaw(const matrix4& m)
+{
+    const float pitch = std::asin(std::clamp(-m.m[2][1], -1.0f, 1.0f));
+    return std::fabs(std::cos(pitch)) > 0.0001f ? std::atan2(m.m[2][0], m.m[2][2]) : 0.0f;
+}
+
+CCorvaneOptions* ControllerOptions() { return g_CorvaneGame ? g_CorvaneGame->m_pOptions : nullptr; }
+} // namespace
+
+void CPlayerController::SetPlayer(CPlayer* player)
+{
+    m_pPlayer = player;
+    if (!player)
+        return;
+    if (const CActorJoystick* joystick = CActorJoystick::FindJoystick(*player))
+        if (joystick->m_Active && joystick->m_Usage == CActorJoystick::USAGE_ONE)
+            m_JoystickHandler.m_Joystick = joystick->m_Joystick;
+    m_ArmsDownTimer.m_Duration = player->CurrentProperties().Get(CPlayerProperties::FPHT);
+    m_TargetingMatrix          = player->ObjectToWorld();
+    radian3 r;
+    player->GetRotations(&r);
+    m_TargetingYaw = r.yaw;
+    // Until the first targeting run the player aims where it faces.
+    m_TargetVector   = player->ForwardInWorld();
+    m_TargetPosition = m_TargetingMatrix.GetTranslation() + m_TargetVector * TargetingRange();
+}
+
+CInventoryManager* CPlayerController::InventoryManager() const
+{
+    return m_pPlayer ? m_pPlayer->InventoryManager() : nullptr;
+}
 
 void CPlayerController::SetTargetingYaw(float yaw)
 {
@@ -111,30 +156,198 @@ void CPlayerController::SetTargetingYaw(float yaw)
     m_TargetingYaw       = yaw;
     m_TargetingMatrix.SetRotation(radian3(0.0f, yaw, 0.0f));
     m_TargetingMatrix.SetTranslation(origin);
+    m_TargetVector   = -m_TargetingMatrix.GetRow(2);
+    m_TargetPosition = origin + m_TargetVector * TargetingRange();
 }
-CInventoryManager* CPlayerController::InventoryManager() const
+
+int CPlayerController::IsInvertYEnabled() const
 {
-    return m_pPlayer ? m_pPlayer->InventoryManager() : nullptr;
+    // Without options the game behaves as without their history.
+    const CCorvaneOptions* options = ControllerOptions();
+    return !options || options->IsInvertYNormal();
 }
-void CPlayerController::Update(float) {}
-void CPlayerController::ResetTargetingValues() { ++m_TargetingResets; }
+
+void CPlayerController::SetControllerState(int state)
+{
+    if (state == m_ControllerState)
+        return;
+    if (m_pPlayer && state == CONTROLLER_NO_CONTROL)
+    {
+        m_LeftStickX = m_LeftStickY = m_RightStickX = m_RightStickY = 0.0f;
+        if (CCorvaneCameraBehavior* behavior = m_pPlayer->CorvaneCameraBehavior())
+        {
+            behavior->SetSpeedOfRotation(0.0f, 0.0f);
+            behavior->SetAdditionalYOffset(0.0f);
+        }
+    }
+    m_ControllerState = state;
+}
+
+bool CPlayerController::IsButtonEnabled(ControllerButton button) const
+{
+    const int item = (int)button - 1;
+    if (!m_pButtonHistory || !m_pButtonHistory->IsItem(item))
+    {
+        // A missing or short history leaves every control working.
+        if (!m_ButtonHistoryWarned && g_Game)
+            g_Game->LogWarning("%s lacks controller button %d: it counts as enabled", kHistoryName, (int)button);
+        m_ButtonHistoryWarned = 1;
+        return true;
+    }
+    return m_pButtonHistory->Item(item).m_Value != 0;
+}
+
+bool CPlayerController::HasSingleJoystick() const
+{
+    const CActorJoystick* joystick = m_pPlayer ? CActorJoystick::FindJoystick(*m_pPlayer) : nullptr;
+    return joystick && joystick->m_Active && joystick->m_Usage == CActorJoystick::USAGE_ONE;
+}
+
+void CPlayerController::Update(float dt)
+{
+    CPlayer* player = m_pPlayer;
+    m_ArmsDownTimer.Update(dt);
+    if (m_DelayedFire > 0.0f)
+    {
+        m_DelayedFire -= dt;
+        if (m_DelayedFire <= 0.0f)
+        {
+            m_DelayedFire = 0.0f;
+            HandleFirePress(dt, 0.0f);
+            const CJoystickHandler<CPlayerController, PlayerAction, int>::CAction& fire = m_playerJoystickActions[5];
+            const CPlatformJoystick::Number                                        n    = m_JoystickHandler.m_Joystick;
+            if ((unsigned)n >= (unsigned)CPlatformJoystick::NUM_JOYSTICKS ||
+                !(CInputManager::m_joystick[n].m_buttonsDown & fire.m_DownMask))
+                HandleFireRelease(dt);
+        }
+    }
+    m_TimeSinceEvade += dt;
+    if (!player)
+        return;
+
+    const int mode = player->CurrentModeId();
+    if (m_ControllerState == CONTROLLER_FREE && mode != MODE_DEBUG_FLY)
+    {
+        UpdateFirstPerson(dt);
+        return;
+    }
+    if (mode != MODE_IDLE_NO_CONTROL && HasSingleJoystick() && m_ControllerState != CONTROLLER_NO_CONTROL)
+        m_JoystickHandler.Update(dt, this);
+
+    UpdateCameraHandBack();
+    if (!player->m_PlayerActive)
+        return;
+
+    m_ControlsActive = !(m_ControllerState == CONTROLLER_NO_CONTROL || mode == MODE_IDLE_NO_CONTROL ||
+                         player->State() == CPlayer::STATE_SPECIAL_ATTACK);
+    ProcessSticks();
+
+    if (m_PreviousTargetPositionValid)
+        m_PreviousTargetPosition = m_TargetPosition;
+    UpdateTargeting(dt);
+    if (!m_PreviousTargetPositionValid)
+    {
+        m_PreviousTargetPosition      = m_TargetPosition;
+        m_PreviousTargetPositionValid = 1;
+    }
+
+    if (mode == MODE_DEBUG_FLY)
+    {
+        UpdateDebugFly(dt);
+        return;
+    }
+    if ((player->m_PublicSettings & CActor::PUBLIC_HELD) || !m_ControlsActive)
+        return;
+    vector3 heading;
+    GetHeading(heading);
+    player->SetDesiredHeading(heading);
+    UpdateCameraPitch(dt);
+}
+
+void CPlayerController::UpdateCameraHandBack()
+{
+    const CCorvaneCamera* camera = m_pPlayer ? CameraCast<CCorvaneCamera>(m_pPlayer->Camera()) : nullptr;
+    // The blended camera clears its flags after its own update: either this
+    // frame's or the last one's counts.
+    if (camera && (camera->m_FlaggedPointNow || camera->m_FlaggedLookAtNow || camera->m_FlaggedPointLastFrame ||
+                   camera->m_FlaggedLookAtLastFrame))
+    {
+        m_CameraWasScripted = 1;
+        return;
+    }
+    if (!m_CameraWasScripted)
+        return;
+    const float playerYaw = ControllerMatrixYaw(m_pPlayer->ObjectToWorld());
+    const float aimYaw    = ControllerMatrixYaw(m_TargetingMatrix);
+    if (std::fabs(x_ModAngle2(playerYaw - aimYaw)) > 0.5235988f)
+    {
+        ResetTargetingValues();
+        if (CCorvaneCameraBehavior* behavior = m_pPlayer->CorvaneCameraBehavior())
+            behavior->SetMode(CCorvaneCameraBehavior::MODE_TRANS_TO_NORMAL);
+    }
+    m_CameraWasScripted = 0;
+}
+
+void CPlayerController::ResetTargetingValues()
+{
+    ++m_TargetingResets;
+    CPlayer* player = m_pPlayer;
+    if (!player)
+        return;
+    if (CCorvaneCameraBehavior* behavior = player->CorvaneCameraBehavior())
+        behavior->SetPitch(player->CurrentProperties().Get(CPlayerProperties::CIP));
+    m_TargetingMatrix               = player->ObjectToWorld();
+    m_TargetingYaw                  = ControllerMatrixYaw(m_TargetingMatrix);
+    m_ShootingGalleryCrosshairYaw   = 0.0f;
+    m_ShootingGalleryCrosshairPitch = std::max(m_ShootingGalleryExtents[2], 0.0f);
+    m_ShootingGalleryReset          = 1;
+    m_TargetPosition                = m_TargetingMatrix.GetTranslation() + player->ForwardInWorld() * TargetingRange();
+}
+
 void CPlayerController::SetupBlindFireTargeting(const vector3& point)
 {
     m_BlindFireTarget = point;
     ++m_BlindFireCount;
+    m_TargetPosition = point;
+    // Stand-in until the player's weapons: shots leave from the aim origin.
+    vector3 v = point - m_TargetingMatrix.GetTranslation();
+    if (v.LengthSquared() >= 1e-7f)
+        v.Normalize();
+    m_TargetVector = v;
 }
-void        CPlayerController::UpdateTargeting(float) {}
-void        CPlayerController::UpdateTargetingSystem(float) {}
-void        CPlayerController::UpdateFirstPerson(float) {}
-void        CPlayerController::GetHeading(vector3& out) { out.Zero(); }
-void        CPlayerController::GetHeadPitch(float& out) const { out = 0.0f; }
-void        CPlayerController::UpdateCameraPitch(float) {}
-void        CPlayerController::UpdateDebugFly(float) {}
-int         CPlayerController::IsInvertYEnabled() const { return 0; }
-void        CPlayerController::SetControllerState(int state) { m_ControllerState = state; }
-bool        CPlayerController::IsButtonEnabled(ControllerButton) const { return true; }
-void        CPlayerController::AdjustInputForDeadZone(float&) {}
-void        CPlayerController::AdjustInputForButtonSettings() {}
-void        CPlayerController::ScaleAxis(float&, int, float) {}
-const float CPlayerController::curvePoints[11] = {0.0f,  0.01f, 0.04f, 0.09f, 0.14f, 0.2f,
-                                                  0.27f, 0.35f, 0.44f, 0.6f,  1.0f};
+
+void CPlayerController::UpdateTargeting(float dt)
+{
+    // Stand-in until the player's targeting: every type steers the aim's yaw
+    // and origin as the normal system does.
+    if (m_TargetingSystemType == 4 && dt <= 0.0f)
+        dt = 1.0f / 60.0f;
+    UpdateTargetingSystem(dt);
+}
+
+void CPlayerController::UpdateTargetingSystem(float dt)
+{
+    CPlayer* player = m_pPlayer;
+    if (!player)
+        return;
+    const CPlayerProperties& p = player->CurrentProperties();
+    m_SpecialAttackPickRequest = 1;
+    CActor *primary = nullptr, *secondary = nullptr;
+    player->GetCurrentTargets(primary, secondary);
+
+    float rate = m_ControlsActive ? p.Get(CPlayerProperties::CYRS) * X_DEG_TO_RAD : 0.0f;
+    if (primary)
+        rate *= p.Get(CPlayerProperties::CAAS);
+    const float yaw = x_ModAngle(m_TargetingYaw - m_RightStickX * dt * rate);
+    matrix4     aim(radian3(0.0f, yaw, 0.0f));
+
+    // Stand-in until the player's targeting: the aim origin stands "CYO" above the player.
+    aim.SetTranslation(player->m_Position + vector3(0.0f, p.Get(CPlayerProperties::CYO), 0.0f));
+    m_TargetingYaw = yaw;
+    if (player->ModeHandler().IsInSpecialAttack() || (player->ModeFlags() & 0x20000))
+        return;
+    m_TargetingMatrix = aim;
+    // Stand-in until the player's targeting: shots go straight along the aim.
+    m_TargetVector   = -aim.GetRow(2);
+    m_TargetPosition = aim.GetTranslation() + m_TargetVector * TargetingRange();
+}

@@ -281,4 +281,8 @@ public:
 
 private:
     void Trace(HandlerId id, float time);
+    bool HasSingleJoystick() const;
+    void UpdateCameraHandBack();
+    // Dead zone, masks and curve of this frame's stick fields.
+    void ProcessSticks();
 };

@@ -1,5 +1,6 @@
 #include "GameCameraTestSupport.h"
 #include "actors/ActorMode.h"
+#include "actors/behaviours/ActorJoystick.h"
 #include "base/x_time.h"
 #include "debug/DebugDemon.h"
 #include "engine/input/InputManager.h"
@@ -61,6 +62,9 @@ TEST(CorvaneCameraBehavior, UpdateStepsTheClockAndTurnsTheAimBeforeTheMode)
 {
     FollowWorld w;
     w.behavior->m_LastClockTime = x_GetTime() - 5.0;
+    CActorJoystick::AddJoystick(*w.player)->SetJoystick(CPlatformJoystick::JOYSTICK_0);
+    w.player->PlayerController().SetControllerState(CPlayerController::CONTROLLER_NORMAL);
+    w.player->CurrentProperties().Set(CPlayerProperties::CYRS, 90.0f);
     {
         ScopedGlobal<f32> stick(CInputManager::m_joystick[0].m_axis[CPlatformJoystick::AXIS_RIGHT_X], 1.0f);
         w.GameFrame(0.5f);

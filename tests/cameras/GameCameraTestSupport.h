@@ -49,6 +49,8 @@ struct GameCameraWorld : CameraWorld
         props.Set(CPlayerProperties::MCA, 0.6f);
         props.Set(CPlayerProperties::CRR, 0.2f);
         props.m_SideProbeSteps = 4;
+        // The aim as the player's first frame leaves it.
+        player->PlayerController().UpdateTargetingSystem(0.0f);
         return player;
     }
 

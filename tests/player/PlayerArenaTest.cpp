@@ -208,7 +208,7 @@ TEST(ArenaSample, ThePlayerDucksInTheCorridorRegionAndStandsOutside)
     ASSERT_NE(w.player, nullptr);
     ASSERT_NE(w.duck, nullptr);
     w.Frames(90);
-    EXPECT_EQ(w.player->MovementType(), CPlayer::MOVEMENT_WALKING);
+    EXPECT_EQ(w.player->MovementType(), CPlayer::MOVEMENT_STANDING); // no stick: it stands
     const struct
     {
         const char* what;

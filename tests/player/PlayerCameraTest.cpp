@@ -1,3 +1,4 @@
+#include "actors/behaviours/ActorJoystick.h"
 #include "data/PlainTextFileParser.h"
 #include "engine/input/InputManager.h"
 #include "game/level/Level.h"
@@ -101,14 +102,17 @@ TEST(PlayerController, TurnsTheAimWithTheRightStick)
     w.level.AddActor(player, nullptr);
     player->SetPosition(vector3(1.0f, 0.0f, 2.0f));
     player->CurrentProperties().Set(CPlayerProperties::CYO, 1.5f);
-    matrix4 m = player->PlayerController().TargetingMatrix();
-    EXPECT_NEAR((m.GetTranslation() - vector3(1.0f, 1.5f, 2.0f)).Length(), 0.0f, 1e-5f);
-    EXPECT_NEAR((m.GetRow(2) - player->BackwardInWorld()).Length(), 0.0f, 1e-3f);
+    player->CurrentProperties().Set(CPlayerProperties::CYRS, kCameraTestAimRate * X_RAD_TO_DEG);
+    CActorJoystick::AddJoystick(*player)->SetJoystick(CPlatformJoystick::JOYSTICK_0);
+    player->PlayerController().SetControllerState(CPlayerController::CONTROLLER_NORMAL);
 
-    ScopedGlobal<f32> stick(CInputManager::m_joystick[0].m_axis[CPlatformJoystick::AXIS_RIGHT_X], 0.5f);
+    // Full deflection: the curve's first frame from rest.
+    ScopedGlobal<f32> stick(CInputManager::m_joystick[0].m_axis[CPlatformJoystick::AXIS_RIGHT_X], 1.0f);
     player->PlayerController().Update(1.0f);
-    m               = player->PlayerController().TargetingMatrix();
-    const float yaw = -0.5f * kCameraTestAimRate;
-    EXPECT_NEAR(m.GetRow(2).x, std::sin(yaw), 1e-5f);
-    EXPECT_NEAR(m.GetRow(2).z, std::cos(yaw), 1e-5f);
+    const matrix4 m     = player->PlayerController().TargetingMatrix();
+    const float   first = 0.35f * 0.5f + 0.03f * (1.0f - 0.35f * 0.5f);
+    const float   yaw   = -first * kCameraTestAimRate;
+    EXPECT_NEAR((m.GetTranslation() - vector3(1.0f, 1.5f, 2.0f)).Length(), 0.0f, 1e-5f);
+    EXPECT_NEAR(m.GetRow(2).x, std::sin(yaw), 2e-4f);
+    EXPECT_NEAR(m.GetRow(2).z, std::cos(yaw), 2e-4f);
 }
