@@ -103,18 +103,16 @@ TEST(ArenaSample, TheYardHasHuggableWallsAShelfAndShade)
 }
 
 // The arena's links over fixed steps: a second in, a cinematic holds the
-// player still in its idle mode for two seconds; back in Normal, a goto
-// turns it toward "GotoMarker". Walked along its desired heading as the
-// mode handler walks it, it arrives once: Normal again, and the "arrived"
-// link's idle mode.
+// player still in its idle mode for two seconds; back in Normal the mode
+// handler picks the idle again, and a goto turns it toward "GotoMarker",
+// which it walks to in the walk mode its heading asks for (the goto's "MVTP"
+// 1). It arrives once: Normal again, and the "arrived" link's idle mode.
 TEST(ArenaSample, TheCinematicHoldsThePlayerAndTheGotoArrivesOnce)
 {
     ArenaWorld w;
     ASSERT_NE(w.player, nullptr);
     CActor* marker = w.level.FindActor("GotoMarker");
     ASSERT_NE(marker, nullptr);
-    if (w.player->StateId() == CPlayer::STATE_NONE)
-        w.player->SetState((int)CPlayer::STATE_NORMAL); // as the player's set-up leaves it
     struct Frame
     {
         int     state;
@@ -123,15 +121,9 @@ TEST(ArenaSample, TheCinematicHoldsThePlayerAndTheGotoArrivesOnce)
     };
     std::vector<Frame> frames;
     int                arrivals = 0;
-    constexpr float    kWalk    = 2.0f; // units a second
     for (int i = 0; i < 8 * 60; i++)
     {
         w.Frames(1);
-        if (w.player->StateId() == CPlayer::STATE_GOTO)
-        {
-            const vector3 h = w.player->DesiredHeading();
-            w.player->SetPosition(w.player->m_Position + vector3(h.x, 0.0f, h.z) * (kWalk * ArenaWorld::dt));
-        }
         if (!frames.empty() && frames.back().state == CPlayer::STATE_GOTO && w.player->StateId() != frames.back().state)
             ++arrivals;
         frames.push_back({w.player->StateId(), w.player->CurrentModeId(), w.player->m_Position});
@@ -146,19 +138,24 @@ TEST(ArenaSample, TheCinematicHoldsThePlayerAndTheGotoArrivesOnce)
         EXPECT_EQ(frames[i].mode, CPlayer::MODE_IDLE_ONE_PISTOL) << i;
         EXPECT_NEAR((frames[i].at - frames[60].at).Length(), 0.0f, 1e-4f) << i;
     }
-    // Released into Normal with no mode, then sent on its way at 3.5 s.
+    // Released into Normal, idle, then sent on its way at 3.5 s.
     EXPECT_EQ(frames[180].state, CPlayer::STATE_NORMAL);
-    EXPECT_EQ(frames[180].mode, 0);
+    EXPECT_EQ(frames[181].mode, CPlayer::MODE_IDLE_ONE_PISTOL);
     EXPECT_EQ(frames[209].state, CPlayer::STATE_NORMAL);
     EXPECT_EQ(frames[210].state, CPlayer::STATE_GOTO);
     EXPECT_FALSE(w.player->m_PublicSettings & CActor::PUBLIC_HELD);
-    // Each goto frame heads for the marker.
-    for (size_t i = 212; i < frames.size() && frames[i].state == CPlayer::STATE_GOTO; i++)
+    // Each goto frame after the walk begins heads for the marker at walking pace.
+    int walking = 0;
+    for (size_t i = 213; i < frames.size() && frames[i].state == CPlayer::STATE_GOTO; i++)
     {
         const vector3 to = marker->m_Position - frames[i - 1].at;
         const vector3 by = frames[i].at - frames[i - 1].at;
         EXPECT_GT(by.Dot(vector3(to.x, 0.0f, to.z)), 0.0f) << i;
+        EXPECT_LE(by.Length(), 2.0f * ArenaWorld::dt + 1e-4f) << i;
+        const int m = frames[i].mode;
+        walking += m == CPlayer::MODE_WALK_FORWARD_ONE_PISTOL || m == CPlayer::MODE_WALK_RIGHT_ONE_PISTOL;
     }
+    EXPECT_GT(walking, 60);
     EXPECT_EQ(w.player->StateHandler().GotoTarget(), marker);
     EXPECT_EQ(arrivals, 1);
     EXPECT_EQ(frames.back().state, CPlayer::STATE_NORMAL);
@@ -232,8 +229,8 @@ TEST(ArenaSample, ThePlayerDucksInTheCorridorRegionAndStandsOutside)
 }
 
 // Dropped in "Fall", the player lands on the yard's floor (the world is of
-// type 2): "Land" once it touches, not before, and well before the arena's
-// cinematic link (a second in) puts it in its idle mode.
+// type 2) once it touches, not before: "Land" hands over to the idle at once,
+// which the mode handler keeps while the stick is let go.
 TEST(ArenaSample, AFallingPlayerLandsOnTheFloor)
 {
     ArenaWorld w;
@@ -244,9 +241,11 @@ TEST(ArenaSample, AFallingPlayerLandsOnTheFloor)
     int frame = 2;
     for (; frame < 55 && w.player->CurrentModeId() == CPlayer::MODE_FALL; ++frame)
         w.Frames(1);
-    EXPECT_EQ(w.player->CurrentModeId(), CPlayer::MODE_LAND) << frame;
+    EXPECT_GT(frame, 10);
+    EXPECT_EQ(w.player->CurrentModeId(), CPlayer::MODE_IDLE_ONE_PISTOL) << frame;
+    EXPECT_EQ(w.player->m_leftModeFlags, 0x50000000u); // "Land"'s
     w.Frames(55 - frame);
-    EXPECT_EQ(w.player->CurrentModeId(), CPlayer::MODE_LAND);
+    EXPECT_EQ(w.player->CurrentModeId(), CPlayer::MODE_IDLE_ONE_PISTOL);
     EXPECT_NEAR(w.player->m_Position.y, ArenaWorld::kStanding, 0.02f);
 }
 
