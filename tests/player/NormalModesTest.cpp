@@ -2,6 +2,7 @@
 // heading and movement type set frame by frame (the controller gives none):
 // move speeds with their ramp, evades, the idle turn and landing.
 #include "ArenaWorld.h"
+#include "engine/input/InputManager.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -181,4 +182,68 @@ TEST(NormalModes, LandingSetsTheIdleAtOnce)
     ASSERT_NE(w.player, nullptr);
     ASSERT_TRUE(w.player->SetMode(int(CPlayer::MODE_LAND)));
     EXPECT_EQ(w.player->CurrentModeId(), CPlayer::MODE_IDLE_ONE_PISTOL);
+}
+
+namespace
+{
+// Stick 1's vertical axis in controller 0's record, put back at the end.
+struct StickRecord
+{
+    ~StickRecord() { Set(0.0f); }
+    void Set(float y) { CInputManager::SetAxisValue(CPlatformJoystick::JOYSTICK_0, CPlatformJoystick::AXIS_LEFT_Y, y); }
+};
+} // namespace
+
+// Through the controller (which the camera behaviour runs after the
+// player's update, so the mode follows the stick a frame later): stick 1
+// pushed up to -0.85 in the record (0.7857 past the dead zone) runs, -0.80
+// (0.7143) walks, and letting go stands in the idle; the frame the walk is
+// entered moves nothing, full speed comes 0.1 s later, and after a run the
+// walk starts at twice its speed.
+TEST(NormalModes, TheStickRunsWalksAndStops)
+{
+    ArenaWorld w(ArenaWorld::WITHOUT_SCRIPT);
+    ASSERT_NE(w.player, nullptr);
+    CPlayer& p = *w.player;
+    w.Frames(30);
+    ASSERT_EQ(p.StateId(), CPlayer::STATE_NORMAL);
+    ASSERT_EQ(p.WeaponGrip(), 0);
+    StickRecord stick;
+    // Frames until the mode changes, at most three; the position before the last.
+    auto untilMode = [&](int mode, float& before)
+    {
+        for (int i = 0; i < 3 && p.CurrentModeId() != mode; i++)
+        {
+            before = p.m_Position.z;
+            w.Frames(1);
+        }
+        return p.CurrentModeId();
+    };
+    float before = 0.0f;
+    stick.Set(-0.80f);
+    EXPECT_EQ(untilMode(CPlayer::MODE_WALK_FORWARD_ONE_PISTOL, before), CPlayer::MODE_WALK_FORWARD_ONE_PISTOL);
+    EXPECT_EQ(p.MovementType(), CPlayer::MOVEMENT_WALKING);
+    EXPECT_NEAR(p.m_Position.z, before, 1e-4f);
+    w.Frames(6);
+    float at = p.m_Position.z;
+    w.Frames(1);
+    EXPECT_NEAR(at - p.m_Position.z, 2.0f / 60.0f, 1e-4f);
+
+    stick.Set(-0.85f);
+    EXPECT_EQ(untilMode(CPlayer::MODE_RUN_FORWARD_ONE_PISTOL, before), CPlayer::MODE_RUN_FORWARD_ONE_PISTOL);
+    EXPECT_EQ(p.MovementType(), CPlayer::MOVEMENT_RUNNING);
+    w.Frames(10);
+    stick.Set(-0.80f);
+    EXPECT_EQ(untilMode(CPlayer::MODE_WALK_FORWARD_ONE_PISTOL, before), CPlayer::MODE_WALK_FORWARD_ONE_PISTOL);
+    at = p.m_Position.z;
+    w.Frames(1);
+    EXPECT_NEAR(at - p.m_Position.z, 2.0f * (2.0f - 1.0f / 6.0f) / 60.0f, 1e-4f);
+    EXPECT_NEAR(p.m_Position.x, 0.0f, 1e-3f); // straight ahead, along the aim
+
+    stick.Set(0.0f);
+    EXPECT_EQ(untilMode(CPlayer::MODE_IDLE_ONE_PISTOL, before), CPlayer::MODE_IDLE_ONE_PISTOL);
+    EXPECT_EQ(p.MovementType(), CPlayer::MOVEMENT_STANDING);
+    at = p.m_Position.z;
+    w.Frames(2);
+    EXPECT_NEAR(p.m_Position.z, at, 1e-4f);
 }
