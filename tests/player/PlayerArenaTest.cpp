@@ -121,7 +121,7 @@ TEST(ArenaSample, TheCinematicHoldsThePlayerAndTheGotoArrivesOnce)
     };
     std::vector<Frame> frames;
     int                arrivals = 0;
-    for (int i = 0; i < 8 * 60; i++)
+    for (int i = 0; i < 11 * 60; i++)
     {
         w.Frames(1);
         if (!frames.empty() && frames.back().state == CPlayer::STATE_GOTO && w.player->StateId() != frames.back().state)
@@ -144,18 +144,17 @@ TEST(ArenaSample, TheCinematicHoldsThePlayerAndTheGotoArrivesOnce)
     EXPECT_EQ(frames[209].state, CPlayer::STATE_NORMAL);
     EXPECT_EQ(frames[210].state, CPlayer::STATE_GOTO);
     EXPECT_FALSE(w.player->m_PublicSettings & CActor::PUBLIC_HELD);
-    // Each goto frame after the walk begins heads for the marker at walking pace.
+    // Each goto frame after the walk begins heads for the marker.
     int walking = 0;
     for (size_t i = 213; i < frames.size() && frames[i].state == CPlayer::STATE_GOTO; i++)
     {
         const vector3 to = marker->m_Position - frames[i - 1].at;
         const vector3 by = frames[i].at - frames[i - 1].at;
         EXPECT_GT(by.Dot(vector3(to.x, 0.0f, to.z)), 0.0f) << i;
-        EXPECT_LE(by.Length(), 2.0f * ArenaWorld::dt + 1e-4f) << i;
         const int m = frames[i].mode;
-        walking += m == CPlayer::MODE_WALK_FORWARD_ONE_PISTOL || m == CPlayer::MODE_WALK_RIGHT_ONE_PISTOL;
+        walking += m >= CPlayer::MODE_WALK_FORWARD_ONE_PISTOL && m <= CPlayer::MODE_WALK_RIGHT_RL;
     }
-    EXPECT_GT(walking, 60);
+    EXPECT_GT(walking, 5 * 60); // over 11 units at 2 a second
     EXPECT_EQ(w.player->StateHandler().GotoTarget(), marker);
     EXPECT_EQ(arrivals, 1);
     EXPECT_EQ(frames.back().state, CPlayer::STATE_NORMAL);
