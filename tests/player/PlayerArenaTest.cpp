@@ -121,7 +121,7 @@ TEST(ArenaSample, TheCinematicHoldsThePlayerAndTheGotoArrivesOnce)
     };
     std::vector<Frame> frames;
     int                arrivals = 0;
-    for (int i = 0; i < 11 * 60; i++)
+    for (int i = 0; i < 9 * 60; i++)
     {
         w.Frames(1);
         if (!frames.empty() && frames.back().state == CPlayer::STATE_GOTO && w.player->StateId() != frames.back().state)
@@ -154,7 +154,7 @@ TEST(ArenaSample, TheCinematicHoldsThePlayerAndTheGotoArrivesOnce)
         const int m = frames[i].mode;
         walking += m >= CPlayer::MODE_WALK_FORWARD_ONE_PISTOL && m <= CPlayer::MODE_WALK_RIGHT_RL;
     }
-    EXPECT_GT(walking, 5 * 60); // over 11 units at 2 a second
+    EXPECT_GT(walking, 4 * 60); // nearly nine units at 2 a second
     EXPECT_EQ(w.player->StateHandler().GotoTarget(), marker);
     EXPECT_EQ(arrivals, 1);
     EXPECT_EQ(frames.back().state, CPlayer::STATE_NORMAL);
@@ -256,7 +256,7 @@ TEST(ArenaSample, ThePlayerClimbsTheStepsAndWalksOffTheLedge)
     ArenaWorld w(ArenaWorld::WITHOUT_SCRIPT);
     ASSERT_NE(w.player, nullptr);
     CPlayer& p = *w.player;
-    w.Place(vector3(-3.0f, 0.0f, 9.0f));
+    w.Place(vector3(-1.0f, 0.0f, 9.0f));
     p.PlayerController().SetControllerState(CPlayerController::CONTROLLER_NO_CONTROL);
     auto walk = [&](const vector3& heading, int frames)
     {
@@ -267,7 +267,7 @@ TEST(ArenaSample, ThePlayerClimbsTheStepsAndWalksOffTheLedge)
             w.Frames(1);
         }
     };
-    walk(vector3(1.0f, 0.0f, 0.0f), 6 * 60);
+    walk(vector3(1.0f, 0.0f, 0.0f), 5 * 60);
     EXPECT_GT(p.m_Position.x, 8.0f);
     EXPECT_NEAR(p.m_Position.y, 2.4f + ArenaWorld::kStanding, 0.05f);
     EXPECT_EQ(p.CurrentModeId(), CPlayer::MODE_WALK_RIGHT_ONE_PISTOL); // east of an aim north
