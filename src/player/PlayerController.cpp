@@ -294,8 +294,7 @@ void CPlayerController::ResetTargetingValues()
     CPlayer* player = m_pPlayer;
     if (!player)
         return;
-    if (CCorvaneCameraBehavior* behavior = player->CorvaneCameraBehavior())
-        behavior->SetPitch(player->CurrentProperties().Get(CPlayerProperties::CIP));
+    // Stand-in until the player's targeting: the camera keeps its pitch ("CIP" is not applied).
     m_TargetingMatrix               = player->ObjectToWorld();
     m_TargetingYaw                  = ControllerMatrixYaw(m_TargetingMatrix);
     m_ShootingGalleryCrosshairYaw   = 0.0f;
