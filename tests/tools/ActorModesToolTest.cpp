@@ -89,8 +89,9 @@ TEST(ActorModesTool, RefusesUnknownClassesBadUsageAndRepeatedRows)
 // printed row for each line of their lists.
 TEST(ActorModesTool, PrintsThePlayersAnimationTablesAndModeChains)
 {
-    const ModesRun r = CaptureModes([] { return ActorModes({"Player"}); });
+    const ModesRun r = CaptureModes([] { return ActorModes({"CPlayer"}); }); // the class's own name
     EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("class Player\n"), std::string::npos);
     EXPECT_NE(r.out.find("animation families: 173\n"), std::string::npos) << r.out.substr(0, 200);
     EXPECT_NE(r.out.find("  m_EvadeLeftAnimTable                      1  10054\n"), std::string::npos);
     EXPECT_NE(r.out.find("fire layers: 52\n"), std::string::npos);
@@ -102,4 +103,5 @@ TEST(ActorModesTool, PrintsThePlayersAnimationTablesAndModeChains)
     // Other classes have none.
     const ModesRun plain = CaptureModes([] { return ActorModes({"Actor"}); });
     EXPECT_EQ(plain.out.find("mode chains"), std::string::npos);
+    EXPECT_EQ(CaptureModes([] { return ActorModes({"CNothing"}); }).code, 1);
 }

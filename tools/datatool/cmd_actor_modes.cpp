@@ -142,6 +142,9 @@ int ActorModes(const std::vector<std::string>& args)
     if (!info)
         info = ActorCreation::FindCreationInfo(name, ActorCreation::ActorCreationTable,
                                                ActorCreation::ActorCreationTableCount);
+    // The class's own name, such as CPlayer, reaches it through its code name.
+    if (!info && name[0] == 'C' && name[1] >= 'A' && name[1] <= 'Z')
+        info = ActorCreation::FindCreationInfo(name + 1, CorvaneActorFactory::Table, CorvaneActorFactory::TableCount);
     if (!info)
         return DatatoolError("no actor class named %s", name);
     std::unique_ptr<CActor> actor(info->m_Make ? info->m_Make() : new CActor);
