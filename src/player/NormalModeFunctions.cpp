@@ -17,8 +17,6 @@
 
 namespace
 {
-using Normal = NormalModeFunctions;
-
 CPlayer* ModePlayer(CActor& actor)
 {
     return CActor::dynamic_cast_type_is_in_hierarchy(&CPlayer::m_dynamic_cast_info, actor.dynamic_cast_info())
@@ -26,7 +24,7 @@ CPlayer* ModePlayer(CActor& actor)
                : nullptr;
 }
 
-Normal::CValues& Values(CPlayer& player) { return player.ModeHandler().m_normalValues; }
+NormalModeFunctions::CValues& Values(CPlayer& player) { return player.ModeHandler().m_normalValues; }
 
 bool IsIdleRow(int id)
 {
@@ -83,7 +81,7 @@ void EnterDirectionalMode(CActor& actor, bool leavesCorridor)
     if (leavesCorridor)
         LeaveCorridor(*player);
     const int sync = (player->m_leftModeFlags & (CPlayerModeHandler::FLAG_WALK | CPlayerModeHandler::FLAG_RUN)) != 0;
-    Normal::EnterMoveMode(*player, player->m_pMode->m_PreviousId, player->m_pMode->m_CurrentId, sync);
+    NormalModeFunctions::EnterMoveMode(*player, player->m_pMode->m_PreviousId, player->m_pMode->m_CurrentId, sync);
 }
 
 // The sideways heading: along the corridor mouth while at one, else across

@@ -438,6 +438,8 @@ void CPlayer::HandleRootTranslate(const vector3& t)
     m_Movement += m.GetRow(0) * t.x + m.GetRow(1) * t.y + m.GetRow(2) * t.z;
 }
 
+int CPlayer::IsInCorridor() const { return m_ModeHandler.CorridorInfo().m_Valid; }
+
 void CPlayer::HandleEndOfAnimation()
 {
     // Looked up without drawing a variation, which would use up a random number.

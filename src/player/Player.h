@@ -133,8 +133,8 @@ public:
     static constexpr float MAX_HEAD_PITCH = 0.7853982f;
     void                   SetDesiredHeadPitch(float pitch) { m_desiredHeadPitch = pitch; }
     float                  DesiredHeadPitch() const { return m_desiredHeadPitch; }
-    // Stand-in until the corridor record: the player is never in a corridor.
-    int IsInCorridor() const { return 0; }
+    // The mode handler's corridor record is valid.
+    int IsInCorridor() const;
 
     CCamera* Camera() const { return m_pCamera; }
     void     SetPlayerActive(int active) { m_PlayerActive = active; }

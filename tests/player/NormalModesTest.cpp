@@ -2,6 +2,7 @@
 // heading and movement type set frame by frame (the controller gives none):
 // move speeds with their ramp, evades, the idle turn and landing.
 #include "ArenaWorld.h"
+#include "actors/behaviours/ActorHealth.h"
 #include "engine/input/InputManager.h"
 
 #include <cmath>
@@ -246,4 +247,34 @@ TEST(NormalModes, TheStickRunsWalksAndStops)
     at = p.m_Position.z;
     w.Frames(2);
     EXPECT_NEAR(p.m_Position.z, at, 1e-4f);
+}
+
+// The modes' running values belong to each player: a second, inactive
+// player starting to walk ramps its own move scale, not the first one's.
+TEST(NormalModes, EachPlayerKeepsItsOwnRunningValues)
+{
+    MovesWorld w;
+    ASSERT_NE(w.player, nullptr);
+    CPlayer* second = static_cast<CPlayer*>(w.level.CreateActor(*w.player->m_pTypeInfo));
+    ASSERT_NE(second, nullptr);
+    second->CurrentProperties().m_PlayerType = CPlayerProperties::PLAYER_SECOND;
+    w.level.SpawnActor(second, nullptr);
+    second->SetPosition(vector3(-3.0f, ArenaWorld::kStanding, 0.0f));
+    second->SetPlayerActive(0);                                  // the level here has no slots to make it so
+    CActorHealth* health = CActorHealth::AddHealthInfo(*second); // alive, as the first one's link makes it
+    ASSERT_NE(health, nullptr);
+    health->m_MaxHealth = health->m_Health = 100.0f;
+    second->m_updateFlags |= 1u; // its movement class follows its heading, as after an active frame
+    w.Drive(CPlayer::MOVEMENT_WALKING, 20);
+    ASSERT_FLOAT_EQ(w.player->ModeHandler().m_normalValues.m_MoveScale, 1.0f);
+
+    second->PlayerController().SetControllerState(CPlayerController::CONTROLLER_NO_CONTROL);
+    ASSERT_TRUE(second->SetMode(int(CPlayer::MODE_IDLE_ONE_PISTOL)));
+    second->SetMovementType(CPlayer::MOVEMENT_WALKING);
+    second->SetDesiredHeading(vector3(0.0f, 0.0f, -1.0f));
+    w.Drive(CPlayer::MOVEMENT_WALKING, 2);
+    EXPECT_EQ(second->CurrentModeId(), CPlayer::MODE_WALK_FORWARD_ONE_PISTOL);
+    EXPECT_NEAR(second->ModeHandler().m_normalValues.m_MoveScale, 1.0f / 6.0f, 1e-5f);
+    EXPECT_FLOAT_EQ(w.player->ModeHandler().m_normalValues.m_MoveScale, 1.0f);
+    EXPECT_LT(second->m_Position.z, 0.0f); // it moved
 }
