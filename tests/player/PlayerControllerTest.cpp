@@ -9,6 +9,8 @@
 #include "player/Player.h"
 #include "rules/CorvaneCamera.h"
 #include "rules/CorvaneCameraBehavior.h"
+#include "rules/CorvaneGame.h"
+#include "rules/CorvaneOptions.h"
 #include "support/PadFrames.h"
 #include "support/ScopedGlobals.h"
 #include "support/TestGame.h"
@@ -53,6 +55,23 @@ struct ControllerWorld
     int Calls(PC::HandlerId id) { return Controller().m_HandlerTrace[id].m_Calls; }
 };
 
+// The game's options with an options history of their own.
+struct ControllerOptions
+{
+    CCorvaneGame                corvane;
+    ScopedGlobal<CCorvaneGame*> installed{g_CorvaneGame, &corvane};
+    CCorvaneOptions             options;
+    CHistory                    history{12, CCorvaneOptions::kHistory, 1};
+    ControllerOptions(int sensitivity, int invertY)
+    {
+        options.m_pHistory = &history;
+        history.Item(CCorvaneOptions::ITEM_SENSITIVITY).SetValue(sensitivity);
+        history.Item(CCorvaneOptions::ITEM_INVERT_NORMAL).SetValue(invertY);
+        corvane.m_pOptions = &options;
+    }
+    ~ControllerOptions() { corvane.m_pOptions = nullptr; }
+};
+
 bool ControllerNear(const vector3& a, const vector3& b, float tolerance = 1e-4f)
 {
     return (a - b).Length() <= tolerance;
@@ -89,6 +108,25 @@ TEST(PlayerSticks, TheCurveFollowsItsElevenPointsScaledBySensitivity)
         float v = cases[i];
         PC::ScaleAxis(v, 0, 0.0f);
         EXPECT_NEAR(v, expected[i], 1e-5f) << cases[i];
+    }
+}
+
+// k = 0.5 + sensitivity / 10 scales points 1 to 9; full deflection stays 1.0.
+TEST(PlayerSticks, SensitivityScalesTheInnerPoints)
+{
+    const struct
+    {
+        int   sensitivity;
+        float in, out;
+    } cases[] = {
+        {5, 0.35f, 0.115f}, {5, 0.9f, 0.6f}, {10, 0.9f, 0.9f}, {10, 1.0f, 1.0f}, {0, 0.9f, 0.3f}, {3, -0.5f, -0.16f},
+    };
+    for (const auto& c : cases)
+    {
+        ControllerOptions options(c.sensitivity, 1);
+        float             v = c.in;
+        PC::ScaleAxis(v, 0, 0.0f);
+        EXPECT_NEAR(v, c.out, 1e-5f) << c.sensitivity << " " << c.in;
     }
 }
 
@@ -220,6 +258,10 @@ TEST(PlayerControllerFrame, SticksReachTheFieldsThroughTheTableAndAreShaped)
 {
     ControllerWorld w;
     PC&             pc = w.Controller();
+    // Set-up bound the handler and timed the arms by "FPHT".
+    EXPECT_EQ(pc.Joystick().m_Joystick, JOYSTICK_0);
+    EXPECT_FLOAT_EQ(pc.m_ArmsDownTimer.m_Duration, w.player->CurrentProperties().Get(CPlayerProperties::FPHT));
+    EXPECT_NE(pc.m_ArmsDownTimer.m_Duration, 0.5f);
     w.Pad(0, 0.65f, -1.0f, 0.2f, 0.0f);
     pc.Update(1.0f / 60.0f);
     EXPECT_NEAR(pc.m_LeftStickX, 0.5f, 1e-5f);  // dead zone, never curved
@@ -273,12 +315,14 @@ TEST(PlayerControllerFrame, HandlerRunsOnlyWithASingleJoystickOutsideNoControlMo
     const struct
     {
         const char* what;
-        int         usage, mode;
-        bool        runs;
+        int         usage, mode, state;
+        bool        runs, controls;
     } cases[] = {
-        {"one joystick", CActorJoystick::USAGE_ONE, 0, true},
-        {"all joysticks", CActorJoystick::USAGE_ALL, 0, false},
-        {"idle without control", CActorJoystick::USAGE_ONE, PC::MODE_IDLE_NO_CONTROL, false},
+        {"one joystick", CActorJoystick::USAGE_ONE, 0, CPlayer::STATE_NORMAL, true, true},
+        {"all joysticks", CActorJoystick::USAGE_ALL, 0, CPlayer::STATE_NORMAL, false, true},
+        {"idle without control", CActorJoystick::USAGE_ONE, PC::MODE_IDLE_NO_CONTROL, CPlayer::STATE_NORMAL, false,
+         false},
+        {"special attack", CActorJoystick::USAGE_ONE, 0, CPlayer::STATE_SPECIAL_ATTACK, true, false},
     };
     for (const auto& c : cases)
     {
@@ -290,13 +334,32 @@ TEST(PlayerControllerFrame, HandlerRunsOnlyWithASingleJoystickOutsideNoControlMo
             w.player->SetMode(c.mode, 0);
             ASSERT_EQ(w.player->CurrentModeId(), c.mode);
         }
-        const float evade = pc.TimeSinceEvade();
+        w.player->m_StateId = c.state;
+        pc.m_TimeSinceEvade = 0.5f;
+        pc.m_ArmsDownTimer.Start();
         w.Pad(BUTTON_CIRCLE);
         pc.Update(0.1f);
         EXPECT_EQ(w.Calls(PC::H_ACTION_PRESS), c.runs ? 1 : 0) << c.what;
-        EXPECT_FLOAT_EQ(pc.TimeSinceEvade(), evade + 0.1f) << c.what;
-        EXPECT_EQ(pc.AreControlsActive(), c.mode ? 0 : 1) << c.what;
+        EXPECT_FLOAT_EQ(pc.TimeSinceEvade(), 0.6f) << c.what;
+        EXPECT_FLOAT_EQ(pc.m_ArmsDownTimer.m_Elapsed, 0.1f) << c.what;
+        EXPECT_EQ(pc.AreControlsActive(), c.controls ? 1 : 0) << c.what;
     }
+}
+
+// In "DebugFly" the sticks fly the player and nothing else runs after the aim.
+TEST(PlayerControllerFrame, DebugFlyModeFliesAndGivesNoHeading)
+{
+    ControllerWorld w;
+    PC&             pc = w.Controller();
+    w.player->SetMode((int)PC::MODE_DEBUG_FLY, 0);
+    ASSERT_EQ(w.player->CurrentModeId(), PC::MODE_DEBUG_FLY);
+    w.player->SetPosition(vector3(0, 0, 0));
+    const vector3 heading = w.player->DesiredHeading();
+    const vector3 forward = w.player->ForwardInWorld();
+    w.Pad(0, 0.0f, -1.0f);
+    pc.Update(0.5f);
+    EXPECT_TRUE(ControllerNear(w.player->m_Position, forward * 5.0f, 1e-3f));
+    EXPECT_TRUE(ControllerNear(w.player->DesiredHeading(), heading));
 }
 
 // A delayed shot that comes due fires before the handler, and lets go at
@@ -411,6 +474,21 @@ TEST(PlayerCameraPitch, StickTwoPitchesAtTheRateWithinTheLimit)
         EXPECT_NEAR(w.Behavior()->Pitch(), c.expected, 1e-5f) << c.what;
         EXPECT_EQ(w.Behavior()->m_AdditionalYOffset, c.ry == 0.0f ? 0.0f : 0.3f) << c.what;
     }
+}
+
+// With invert-Y off the stick's pitch is negated.
+TEST(PlayerCameraPitch, InvertYOffTurnsTheOtherWay)
+{
+    ControllerWorld   w;
+    ControllerOptions options(5, 0);
+    PC&               pc = w.Controller();
+    w.player->CurrentProperties().Set(CPlayerProperties::CPRS, 90.0f);
+    w.Behavior()->SetPitch(0.0f);
+    pc.m_ControlsActive = 1;
+    pc.m_RightStickY    = 0.5f;
+    pc.UpdateCameraPitch(0.5f);
+    EXPECT_NEAR(w.Behavior()->Pitch(), -0.5f * 90.0f * X_DEG_TO_RAD * 0.5f, 1e-5f);
+    EXPECT_EQ(pc.IsInvertYEnabled(), 0);
 }
 
 // ---- First person and debug flight ---------------------------------------------------
