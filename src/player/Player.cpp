@@ -75,6 +75,7 @@ CPlayer::CPlayer()
     m_PlayerController.m_pPlayer         = this;
     m_PlayerController.m_ControllerState = -1;
     m_StateHandler.SetPlayer(this);
+    m_ModeHandler.SetPlayer(this);
     AddAITimer(&m_accuracyTimer);
     m_savedWorldMatrix.Identity();
     AddPublicSetting(PUBLIC_PLAYER);
@@ -435,6 +436,21 @@ void CPlayer::HandleRootTranslate(const vector3& t)
     }
     const matrix4& m = m_savedWorldMatrix;
     m_Movement += m.GetRow(0) * t.x + m.GetRow(1) * t.y + m.GetRow(2) * t.z;
+}
+
+int CPlayer::IsInCorridor() const { return m_ModeHandler.CorridorInfo().m_Valid; }
+
+void CPlayer::HandleEndOfAnimation()
+{
+    // Looked up without drawing a variation, which would use up a random number.
+    bool animated = false;
+    if (m_pTypeInfo && m_pMode && m_pMode->m_CurrentId)
+        for (const CActorTypeInfo::CModeInformation* m : m_pTypeInfo->m_Modes)
+            if (m && m->m_ModeId == m_pMode->m_CurrentId && !m->m_Variations.empty())
+                animated = true;
+    if (animated && !(m_PublicSettings & PUBLIC_HELD))
+        m_ModeHandler.HandleEndOfAnimation();
+    CBaseAI::HandleEndOfAnimation();
 }
 
 void CPlayer::HandleCollisionToActor(CActor& other, CCollision& c, CCollisionResponse& response)

@@ -8,6 +8,7 @@
 #include "audio/Sounds.h"
 #include "base/CInlineGlobalLister.h"
 #include "player/InventoryManager.h"
+#include "player/PlayerAnimDB.h"
 #include "player/PlayerController.h"
 #include "player/PlayerModeHandler.h"
 #include "player/PlayerProperties.h"
@@ -133,8 +134,8 @@ public:
     static constexpr float MAX_HEAD_PITCH = 0.7853982f;
     void                   SetDesiredHeadPitch(float pitch) { m_desiredHeadPitch = pitch; }
     float                  DesiredHeadPitch() const { return m_desiredHeadPitch; }
-    // Stand-in until the corridor record: the player is never in a corridor.
-    int IsInCorridor() const { return 0; }
+    // The mode handler's corridor record is valid.
+    int IsInCorridor() const;
 
     CCamera* Camera() const { return m_pCamera; }
     void     SetPlayerActive(int active) { m_PlayerActive = active; }
@@ -167,6 +168,9 @@ public:
     void HandleModeChange(const char* previousModeName) override;
     int  PlayAnyModeAnimation() override;
     void HandleRootTranslate(const vector3& t) override;
+    // The mode handler chains modes first, unless the player is held or its
+    // mode has no animation.
+    void HandleEndOfAnimation() override;
     void HandleCollisionToActor(CActor& other, CCollision& c, CCollisionResponse& response) override;
     void HandleHey(CActor& sender, CActor* other, const char* message, float value) override;
     void HandleEntryIntoRegion(CRegion& region) override;
@@ -187,6 +191,7 @@ public:
     CPlayerController&        PlayerController() { return m_PlayerController; }
     const CPlayerController&  PlayerController() const { return m_PlayerController; }
     CPlayerModeHandler&       ModeHandler() { return m_ModeHandler; }
+    const CPlayerAnimDB&      PlayerAnimDB() const { return m_PlayerAnimDB; }
     const CPlayerModeHandler& ModeHandler() const { return m_ModeHandler; }
     vector3                   WallHugNormal() const { return m_WallHugNormal; }
     CActor*                   CurrentWeapon() const { return m_pCurrentWeapon.get(); }
@@ -245,6 +250,7 @@ public:
     CPlayerProperties   m_DefaultProperties;
     CPlayerController   m_PlayerController;
     CPlayerModeHandler  m_ModeHandler;
+    CPlayerAnimDB       m_PlayerAnimDB;
     CSoundInfo          m_footstepSound;
     CSoundInfo          m_painSoundWeak;
     CSoundInfo          m_painSoundMedium;

@@ -2,12 +2,43 @@
 // normal modes, the hostage modes and the wall-hug modes.
 #pragma once
 
-class CActor;
+#include "actors/safe_ptr.h"
+#include "base/x_math.h"
 
-// Stand-in until the normal modes: every function does nothing.
+class CActor;
+class CCollision;
+class CPlayer;
+
+// The everyday modes: idle, walk, run and duck moves, evades, the melee
+// combo, counters, throws, falling and landing. Their running values are
+// kept per player (CValues, held by the player's mode handler), so a second,
+// inactive player runs its modes without disturbing the first.
 class NormalModeFunctions
 {
 public:
+    struct CValues
+    {
+        f32     m_IdleTurnTimer           = 0.0f; // seconds left of an idle turn
+        f32     m_MoveScale               = 1.0f; // of the move speed and its animation
+        s32     m_LookForWallAtEndOfEvade = 0;
+        vector3 m_EvadeDirection{0.0f, 0.0f, 0.0f};
+        s32     m_WeaponBeforeMelee = 1;
+        // Stand-in until the player's weapon accuracy and targets: the
+        // accuracy mode and the melee target the modes ask for are only kept.
+        s32              m_WeaponAccuracyMode = 0;
+        safe_ptr<CActor> m_MeleeTarget;
+    };
+    // Squared: a melee target must be within 2 units.
+    static constexpr float MIN_MELEE_DISTANCE_SQUARED = 4.0f;
+    static constexpr float MELEE_CHAIN_TIME           = 0.2f;
+    static constexpr float IDLE_TURN_ANGLE            = 0.5235988f; // 30 degrees
+    static constexpr float IDLE_TURN_TIME             = 0.65f;
+    static constexpr float DUCK_SPEED                 = 1.267f; // forward or backward
+    static constexpr float DUCK_SIDE_SPEED            = 1.067f;
+    static constexpr float WALK_SPEED                 = 2.0f;
+    static constexpr float RUN_SPEED                  = 4.0f;
+    static constexpr float MOVE_SCALE_RATE            = 10.0f; // a second
+
     static void EnterIdleMode(CActor& actor);
     static void AdvanceIdleMode(CActor& actor, float dt);
     static void ExitIdleMode(CActor& actor);
@@ -36,6 +67,10 @@ public:
     static void ExitMeleeMode(CActor& actor);
     static void EnterFallMode(CActor& actor);
     static void EnterLandMode(CActor& actor);
+
+    static void EnterMoveMode(CPlayer& player, int previous, int mode, int sync);
+    // Adds the frame's displacement to the player's pending movement.
+    static void AdvanceMoveMode(CPlayer& player, float dt);
 };
 
 // Stand-in until the hostage modes: every function does nothing.
@@ -65,7 +100,11 @@ public:
     static constexpr float MAX_SHELF_HEIGHT = 1.2f;
     // The wall hug may drop to shelf fire from a duck.
     static inline int m_bHackDuckToShelfFireEnabled = 0;
+    // The idle at a shelf-fire position may drop back to the duck.
+    static inline int m_bHackShelfFireToDuckEnabled = 0;
 
+    static int  IsInCornerLookPosition(CPlayer&, const CCollision&, int, int) { return 0; }
+    static void EnterShelfFireMode(CActor& actor);
     static void EnterWallHugMode(CActor& actor);
     static void AdvanceWallHugMode(CActor& actor, float dt);
     static void AdvanceWallHugIdleMode(CActor& actor, float dt);

@@ -1,26 +1,137 @@
-// The player's mode handler: the table of every animation mode the player
-// can be in, and the handler's own mode functions.
+// The player's mode handler: every frame it picks the player's animation
+// mode from its state, stick movement, movement type and weapon grip
+// through the animation database, chains modes when an animation ends and
+// drives the fire and idle-turn layers over the base animation. It also
+// holds the table of every mode the player can be in.
 #pragma once
 
 #include "actors/ActorMode.h"
+#include "actors/safe_ptr.h"
 #include "base/x_math.h"
+#include "player/PlayerModeFunctions.h"
 
 #include <array>
 
 class CActor;
+class CPlayer;
+class CWeapon;
+
+// The corridor or corner the player stands at; the wall-hug modes' corridor
+// search fills it.
+struct CCorridorInfo
+{
+    CCorridorInfo() { Reset(); }
+    void Reset()
+    {
+        m_Valid = 0;
+        m_Found = 0;
+        m_A.Zero();
+        m_B.Zero();
+        m_C.Zero();
+        m_MatrixA.Identity();
+        m_MatrixB.Identity();
+    }
+    // The foot of the perpendicular from the actor's position to the line
+    // through A and B; A itself when the two coincide.
+    vector3 ClosestPointInMouth(const CActor& actor) const;
+
+    s32     m_Valid;
+    s32     m_Found;
+    vector3 m_A;
+    vector3 m_B;
+    vector3 m_C;
+    matrix4 m_MatrixA;
+    matrix4 m_MatrixB;
+};
 
 class CPlayerModeHandler
 {
 public:
     enum
     {
-        MODE_COUNT = 533,
+        MODE_COUNT      = 533,
+        LAYER_COUNT     = 4,
+        IDLE_TURN_LAYER = 3,
     };
+    // Mode flags the handler and the modes read.
+    enum : u32
+    {
+        FLAG_PLAYS_OUT  = 0x40000000,
+        FLAG_WALK       = 0x04000000,
+        FLAG_RUN        = 0x02000000,
+        FLAG_AT_CORNER  = 0x01000000,
+        FLAG_STEP_OUT   = 0x00800000,
+        FLAG_SHELF      = 0x00200000,
+        FLAG_BLIND_FIRE = 0x00040000,
+    };
+
+    // What follows a mode whose animation ended (PlayerModeChains.def).
+    enum : int
+    {
+        CHAIN_SAME       = -1, // the mode again
+        CHAIN_MELEE      = -2, // the next hit, when enough presses were counted
+        CHAIN_WALL       = -3, // the grip's wall-hug idle at a wall in reach
+        CHAIN_FIRE       = 1,
+        CHAIN_FIRE_LEFT  = 2,
+        CHAIN_FIRE_RIGHT = 3,
+    };
+    struct CModeChain
+    {
+        int m_Ending;
+        int m_Next;
+        int m_State;  // 0 keeps the player's
+        int m_Corner; // corner-look direction, 0 none
+        int m_Weapon; // a CHAIN_FIRE action, 0 none
+    };
+    static const CModeChain m_modeChains[];
+    static const int        m_modeChainCount;
 
     // Every mode, then a row of zeros.
     static const std::array<CActorModeInfo, MODE_COUNT + 1> m_modeTable;
 
-    // Stand-in until the player's mode selection: every function does nothing.
+    // One additive layer over the base animation.
+    struct CAnimLayerInfo
+    {
+        s32 m_Layer      = 0; // the mesh's layer id, 0 none
+        s32 m_Mode       = 0;
+        f32 m_Time       = 0.0f;
+        f32 m_BlendTime  = 0.0f;
+        s32 m_EndHandled = 0;
+        s32 m_FadingOut  = 0;
+    };
+
+    CPlayerModeHandler();
+    virtual ~CPlayerModeHandler() {}
+
+    void                 SetPlayer(CPlayer* player);
+    CPlayer*             Player() const;
+    CCorridorInfo&       CorridorInfo() { return m_corridorInfo; }
+    const CCorridorInfo& CorridorInfo() const { return m_corridorInfo; }
+
+    virtual void Update(float dt);
+    void         SelectModeForPlayer();
+    int          SelectNormalMode(CPlayer& player, CWeapon* weapon, int movement, int type);
+    int          SelectWallHugMode(CPlayer& player, CWeapon* weapon, int movement, int type);
+    int          SelectHostageMode(CPlayer& player, CWeapon* weapon, int movement, int type);
+    int          SelectGotoMode(CPlayer& player, CWeapon* weapon, int movement, int type);
+    void         HandleEndOfAnimation();
+    void         HandleArrivedAtShelfEndPoint(int movement)
+    {
+        m_shelfEndMovement   = movement;
+        m_shelfStickReleased = 0;
+    }
+
+    // Layers 0-2 play fire and reload animations, layer 3 the idle turn.
+    void                  SetAnimLayers(int m0, int m1, int m2, int syncTime, int allowClear, int force, int replace);
+    void                  SetAnimLayer(CAnimLayerInfo& layer, int syncTime, int replace);
+    void                  UpdateAnimLayers(float dt);
+    void                  UpdateAnimLayer(CAnimLayerInfo& layer, float dt);
+    void                  HandleEndOfLayeredAnimation(int mode);
+    void                  PlayIdleTurnAnimation(int play, int right);
+    bool                  IsPlayingIdleTurnAnimation() const { return !m_animLayers[IDLE_TURN_LAYER].m_FadingOut; }
+    const CAnimLayerInfo& AnimLayer(int i) const { return m_animLayers[i]; }
+    CAnimLayerInfo&       AnimLayer(int i) { return m_animLayers[i]; }
+
     static void EnterIdleNoControlMode(CActor& actor);
     static void ExitIdleNoControlMode(CActor& actor);
     static void EnterDebugFlyMode(CActor& actor);
@@ -29,25 +140,41 @@ public:
     static void EnterDeathMode(CActor& actor);
     static void EnterDamagedMode(CActor& actor);
     static void ExitDamagedMode(CActor& actor);
+    // Stand-in until the special attacks: every function does nothing.
     static void EnterSpecialAttackMode(CActor& actor);
     static void AdvanceSpecialAttackMode(CActor& actor, float dt);
     static void ExitSpecialAttackMode(CActor& actor);
 
-    // Stand-in until the player's modes: it holds the corner point of a corner
-    // look, the special-attack mode the cameras read and the special attack's
-    // aim that scripts set.
-    void Update(float) {}
+    // Stand-in until the special attacks: it holds the corner point of a
+    // corner look, the special-attack mode the cameras read and the special
+    // attack's aim that scripts set.
     bool IsInSpecialAttack() const { return m_CurrentModeId >= 20000 && m_CurrentModeId < 20078; }
     void SetSpecialAttackOffsetAngle(float radians) { m_SpecialAttackOffsetAngle = radians; }
     void SetSpecialAttackArmsCrossed(int crossed) { m_SpecialAttackArmsCrossed = crossed; }
 
-    // Stand-in until the player's modes: starting a special attack only counts the starts.
+    // Stand-in until the special attacks: starting a special attack only counts the starts.
     void SetSpecialAttack() { ++m_SpecialAttackStarts; }
-    void InvalidateCorridorInfo() { m_CorridorInfoValid = 0; }
+    void InvalidateCorridorInfo() { m_corridorInfo.m_Valid = 0; }
+
+    // Layer removals since construction.
+    static inline int iCallsToRemove = 0;
+
+    matrix4                      m_cornerLookMatrix;
+    matrix4                      m_cornerMatrix;
+    CCorridorInfo                m_corridorInfo;
+    safe_ptr<CActor>             m_player;
+    CAnimLayerInfo               m_animLayers[LAYER_COUNT];
+    s32                          m_pendingWeaponType   = 0;
+    s32                          m_cornerStickReleased = 0;
+    s32                          m_shelfStickReleased  = 0;
+    s32                          m_shelfEndMovement    = 0;
+    NormalModeFunctions::CValues m_normalValues;
+    s32                          m_lastHostageAction = 0; // the movement last told to the hostage
+    // Stand-in until the player's first-person camera: the mode the debug fly asks of it is only kept.
+    s32 m_FirstPersonCameraMode = 1;
 
     vector3 m_CornerPoint{0.0f, 0.0f, 0.0f};
     s32     m_SpecialAttackStarts      = 0;
-    s32     m_CorridorInfoValid        = 0;
     s32     m_CurrentModeId            = 0;
     f32     m_SpecialAttackOffsetAngle = 0.0f;
     s32     m_SpecialAttackArmsCrossed = 0;

@@ -67,36 +67,7 @@ constexpr std::array<CActorModeInfo, CPlayerModeHandler::MODE_COUNT + 1> MakeMod
 constinit const std::array<CActorModeInfo, CPlayerModeHandler::MODE_COUNT + 1> CPlayerModeHandler::m_modeTable =
     MakeModeTable();
 
-// The mode functions have no bodies yet.
-void NormalModeFunctions::EnterIdleMode(CActor&) {}
-void NormalModeFunctions::AdvanceIdleMode(CActor&, float) {}
-void NormalModeFunctions::ExitIdleMode(CActor&) {}
-void NormalModeFunctions::EnterForwardMode(CActor&) {}
-void NormalModeFunctions::AdvanceForwardMode(CActor&, float) {}
-void NormalModeFunctions::EnterBackwardMode(CActor&) {}
-void NormalModeFunctions::AdvanceBackwardMode(CActor&, float) {}
-void NormalModeFunctions::EnterLeftMode(CActor&) {}
-void NormalModeFunctions::AdvanceLeftMode(CActor&, float) {}
-void NormalModeFunctions::EnterRightMode(CActor&) {}
-void NormalModeFunctions::AdvanceRightMode(CActor&, float) {}
-void NormalModeFunctions::EnterEvadeForwardMode(CActor&) {}
-void NormalModeFunctions::AdvanceEvadeForwardMode(CActor&, float) {}
-void NormalModeFunctions::EnterEvadeBackwardMode(CActor&) {}
-void NormalModeFunctions::EnterEvadeMode(CActor&) {}
-void NormalModeFunctions::AdvanceLeftOrRightEvadeMode(CActor&, float) {}
-void NormalModeFunctions::ExitEvadeMode(CActor&) {}
-void NormalModeFunctions::EnterFarCounterMode(CActor&) {}
-void NormalModeFunctions::AdvanceFarCounterMode(CActor&, float) {}
-void NormalModeFunctions::ExitFarCounterMode(CActor&) {}
-void NormalModeFunctions::EnterThrownMode(CActor&) {}
-void NormalModeFunctions::AdvanceThrownMode(CActor&, float) {}
-void NormalModeFunctions::ExitThrownMode(CActor&) {}
-void NormalModeFunctions::EnterMeleeMode(CActor&) {}
-void NormalModeFunctions::AdvanceMeleeMode(CActor&, float) {}
-void NormalModeFunctions::ExitMeleeMode(CActor&) {}
-void NormalModeFunctions::EnterFallMode(CActor&) {}
-void NormalModeFunctions::EnterLandMode(CActor&) {}
-
+// The hostage and wall-hug modes have no bodies yet.
 void HostageModeFunctions::EnterHostageTakeHostageMode(CActor&) {}
 void HostageModeFunctions::AdvanceHostageTakeHostageMode(CActor&, float) {}
 void HostageModeFunctions::ExitHostageTakeHostageMode(CActor&) {}
@@ -110,6 +81,7 @@ void HostageModeFunctions::EnterHostageSlamReleaseMode(CActor&) {}
 void HostageModeFunctions::EnterHostageSquirmMode(CActor&) {}
 void HostageModeFunctions::AdvanceHostageSquirmMode(CActor&, float) {}
 
+void WallHugModeFunctions::EnterShelfFireMode(CActor&) {}
 void WallHugModeFunctions::EnterWallHugMode(CActor&) {}
 void WallHugModeFunctions::AdvanceWallHugMode(CActor&, float) {}
 void WallHugModeFunctions::AdvanceWallHugIdleMode(CActor&, float) {}
@@ -134,15 +106,3 @@ void WallHugModeFunctions::ExitWallhugToShelfFireDuckMode(CActor&) {}
 void WallHugModeFunctions::EnterShelfFireToWallhugDuckMode(CActor&) {}
 void WallHugModeFunctions::AdvanceShelfFireToWallhugDuckMode(CActor&, float) {}
 void WallHugModeFunctions::ExitShelfFireToWallhugDuckMode(CActor&) {}
-
-void CPlayerModeHandler::EnterIdleNoControlMode(CActor&) {}
-void CPlayerModeHandler::ExitIdleNoControlMode(CActor&) {}
-void CPlayerModeHandler::EnterDebugFlyMode(CActor&) {}
-void CPlayerModeHandler::AdvanceDebugFlyMode(CActor&, float) {}
-void CPlayerModeHandler::ExitDebugFlyMode(CActor&) {}
-void CPlayerModeHandler::EnterDeathMode(CActor&) {}
-void CPlayerModeHandler::EnterDamagedMode(CActor&) {}
-void CPlayerModeHandler::ExitDamagedMode(CActor&) {}
-void CPlayerModeHandler::EnterSpecialAttackMode(CActor&) {}
-void CPlayerModeHandler::AdvanceSpecialAttackMode(CActor&, float) {}
-void CPlayerModeHandler::ExitSpecialAttackMode(CActor&) {}

@@ -2,6 +2,7 @@
 // surroundings: the ground, the shadow under it, actors near it and in
 // sight, and walls to hug.
 #include "actors/ActorTypeInfo.h"
+#include "cameras/Camera.h"
 #include "collision/Collision.h"
 #include "game/level/Level.h"
 #include "player/Player.h"

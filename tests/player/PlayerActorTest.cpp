@@ -377,12 +377,12 @@ TEST(PlayerActor, ModeChangesKeepTheLeftFlagsAndTheSavedMatrixTurnsTheRoot)
     ASSERT_TRUE(p->SetMode(int(CPlayer::MODE_FALL)));
     p->m_leftModeFlags = 0;
     p->SetMode(int(CPlayer::MODE_FALL));
-    EXPECT_EQ(p->m_leftModeFlags, 0u); // the same mode: nothing left
-    p->SetMode(int(CPlayer::MODE_LAND));
-    EXPECT_EQ(p->CurrentModeId(), CPlayer::MODE_LAND);
-    EXPECT_EQ(p->m_leftModeFlags, 0x70000000u);
-    p->SetMode("Fall", 0);
+    EXPECT_EQ(p->m_leftModeFlags, 0u);   // the same mode: nothing left
+    p->SetMode(int(CPlayer::MODE_LAND)); // which hands over to the idle at once
+    EXPECT_EQ(p->CurrentModeId(), CPlayer::MODE_IDLE_ONE_PISTOL);
     EXPECT_EQ(p->m_leftModeFlags, 0x50000000u);
+    p->SetMode("Fall", 0);
+    EXPECT_EQ(p->m_leftModeFlags, 0x00000000u);
 
     CWeapon* gun = new CWeapon;
     w.level.SpawnActor(gun, nullptr);
@@ -428,7 +428,7 @@ TEST(PlayerActor, ModeChangesKeepTheLeftFlagsAndTheSavedMatrixTurnsTheRoot)
 }
 
 // In "Fall", touching an actor of type bit 0 or 1 on a face at most a
-// quarter of a half turn from up lands the player.
+// quarter of a half turn from up lands the player ("Land" hands over to the idle at once).
 TEST(PlayerActor, AFallLandsOnAFlatEnoughFaceOfAGroundActor)
 {
     PlayerActorLevel w;
@@ -444,13 +444,13 @@ TEST(PlayerActor, AFallLandsOnAFlatEnoughFaceOfAGroundActor)
         vector3     normal;
         int         endMode;
     } cases[] = {
-        {"flat ground, bit 0", CPlayer::MODE_FALL, 0x1, {0.0f, 1.0f, 0.0f}, CPlayer::MODE_LAND},
+        {"flat ground, bit 0", CPlayer::MODE_FALL, 0x1, {0.0f, 1.0f, 0.0f}, CPlayer::MODE_IDLE_ONE_PISTOL},
         {"bit 1 at 44 degrees",
          CPlayer::MODE_FALL,
          0x2,
          {std::sin(q - 0.02f), std::cos(q - 0.02f), 0.0f},
-         CPlayer::MODE_LAND},
-        {"a normal of no length", CPlayer::MODE_FALL, 0x1, {0.0f, 0.0f, 0.0f}, CPlayer::MODE_LAND},
+         CPlayer::MODE_IDLE_ONE_PISTOL},
+        {"a normal of no length", CPlayer::MODE_FALL, 0x1, {0.0f, 0.0f, 0.0f}, CPlayer::MODE_IDLE_ONE_PISTOL},
         {"steeper than 45 degrees",
          CPlayer::MODE_FALL,
          0x3,

@@ -1,146 +1,9 @@
 // The sample's arena (sample/Arena.txt, sample/Data/Levels/Arena/) loaded
 // into a test game from its readable sources: its game file, its yard built
 // by the project's geometry writer, and the player standing in it.
-#include "actors/ActorTypeInfo.h"
-#include "ai/AIBoneOverride.h"
-#include "base/Iff.h"
-#include "collision/Collision.h"
-#include "collision/CollisionGeometry.h"
-#include "collision/octree/CollisionOctree.h"
-#include "collision/parts/OctreeCollisionPart.h"
-#include "debug/RunTimeWarningsDebugMenu.h"
-#include "game/Game.h"
-#include "game/GameServices.h"
-#include "game/HostInfo.h"
-#include "game/level/Level.h"
-#include "host/host.h"
-#include "lib/GeomWriter.h"
-#include "lib/MemoryFiles.h"
-#include "player/Player.h"
-#include "rules/CorvaneActorFactory.h"
-#include "rules/CorvaneLinkServices.h"
-#include "support/ScopedGlobals.h"
-#include "support/TestGame.h"
-#include "world/Region.h"
+#include "ArenaWorld.h"
 
-#include <cmath>
-#include <cstdlib>
-#include <cstring>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <regex>
-#include <sstream>
-#include <string>
-
-namespace
-{
-std::string ArenaSource(const std::string& path)
-{
-    const char* source = std::getenv("CORVANE_SOURCE_DIR");
-    return std::string(source ? source : ".") + "/sample/" + path;
-}
-
-std::string ArenaText(const std::string& path)
-{
-    std::ifstream     in(ArenaSource(path), std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    EXPECT_FALSE(s.str().empty()) << path;
-    return s.str();
-}
-
-// The game's own classes, the player among them.
-class ArenaGame : public CTestGame
-{
-public:
-    CActor* CreateActor(const char* name) override { return CorvaneActorFactory::CreateActor(*this, name); }
-};
-
-// The arena level loaded from its files; the player's figure is drawing
-// only, so its mesh is left out.
-struct ArenaWorld
-{
-    ArenaWorld()
-    {
-        CRunTimeWarningsDebugMenu::Clear();
-        game.m_FrameTime = dt;
-        for (const char* type : {"Sun.atr", "AmbientLight.atr", "Region.atr", "Marker.atr"})
-            Add(std::string("$/Data/Types/") + type, ArenaText(std::string("Data/Types/") + type));
-        Add("$/Data/Types/ArenaPlayer.atr",
-            std::regex_replace(ArenaText("Data/Types/ArenaPlayer.atr"), std::regex(".*Actor_Mesh.*\n"), ""));
-        for (const char* file : {"Arena.ati", "Nav.ati", "Player.ati"})
-            Add(std::string("$/Data/Levels/Arena/") + file, ArenaText(std::string("Data/Levels/Arena/") + file));
-        // The level's world takes the yard's collision from the built
-        // geometry file here; its drawing is left out.
-        Add("$/Data/Levels/Arena/Arena.atr",
-            std::regex_replace(ArenaText("Data/Levels/Arena/Arena.atr"), std::regex(".*Actor_Mesh.*\n"), ""));
-        std::string error;
-        EXPECT_TRUE(TOOLS_GeometryFromRecipe(ArenaSource("Data/Levels/Arena/Arena.geom.txt"), yard, error)) << error;
-        Iff iff;
-        EXPECT_TRUE(iff.open("Arena.geo", yard.data(), int(yard.size())) && iff.seekForm("FILE", 0) &&
-                    iff.seekForm("COLL", 0) && octree.Load(iff));
-
-        level.Load(GameServices::DataFileName("$/Data/Levels/Arena/Arena.atr"));
-        CActor* world = level.m_pWorldActor;
-        EXPECT_NE(world, nullptr);
-        if (world)
-        {
-            world->m_TypeFlags = 2;
-            world->m_SolidMask = 1;
-            world->m_PublicSettings |= CActor::PUBLIC_IMMOVABLE;
-            world->SetCollision(0.0f, 0);
-            COctreeCollisionPart* part = new COctreeCollisionPart(&octree);
-            world->m_pCollisionGeometry->AddPart(part, *world);
-            part->SetRadius();
-            world->m_pCollisionGeometry->m_SphereIsCurrent = 0;
-            world->m_pCollisionGeometry->SetSphere(world);
-            world->RefreshWorldSphere();
-            world->SetCollides(true);
-            level.SetupWorldCollisionOctree();
-        }
-        level.ForEachActor(
-            [&](CActor* a)
-            {
-                if (CActor::dynamic_cast_type_is_in_hierarchy(&CPlayer::m_dynamic_cast_info, a->dynamic_cast_info()))
-                    player = static_cast<CPlayer*>(a);
-                if (a->m_DebugName == "PLAYERDUCK")
-                    duck = a;
-            });
-    }
-    void Add(const std::string& name, const std::string& text)
-    {
-        files.Add(GameServices::DataFileName(name.c_str()), text);
-    }
-    void Frames(int n)
-    {
-        for (int i = 0; i < n; i++)
-        {
-            level.ForEachActor([](CActor* a) { a->Update(dt); });
-            level.m_FrameCount++;
-        }
-    }
-    // The player standing still on the floor at (x, z) of p, facing -z
-    // turned by yaw.
-    void Place(const vector3& p, float yaw = 0.0f)
-    {
-        player->SetPosition(vector3(p.x, kStanding, p.z));
-        player->SetRotations(0.0f, yaw, 0.0f);
-    }
-
-    static constexpr float dt        = 1.0f / 60.0f;
-    static constexpr float kStanding = 1.0585f; // the hips above the feet
-    MemoryFiles            files;
-    ArenaGame              game;
-    ScopedGame             installed{game};
-    CCorvaneLinkServices   linkServices; // the game's own link events and causes
-    ScopedLinkServices     installedLinks{&linkServices};
-    std::vector<u8>        yard;
-    CCollisionOctree       octree; // outlives the level's world
-    CLevel                 level;
-    CPlayer*               player = nullptr;
-    CActor*                duck   = nullptr;
-};
-} // namespace
 
 // corvane --game Arena.txt: the host names the game file, whose one level is
 // the arena.
@@ -164,6 +27,7 @@ TEST(ArenaSample, TheGameFileNamedOnTheCommandLineListsTheArena)
 TEST(ArenaSample, ThePlayerTakesItsTuningFallsOntoTheFloorAndIdles)
 {
     ArenaWorld w;
+    EXPECT_TRUE(w.problems.empty()) << w.problems;
     ASSERT_NE(w.player, nullptr);
     ASSERT_NE(w.level.m_pWorldCollisionOctree, nullptr);
     const CPlayerProperties& p = w.player->CurrentProperties();
@@ -239,18 +103,16 @@ TEST(ArenaSample, TheYardHasHuggableWallsAShelfAndShade)
 }
 
 // The arena's links over fixed steps: a second in, a cinematic holds the
-// player still in its idle mode for two seconds; back in Normal, a goto
-// turns it toward "GotoMarker". Walked along its desired heading as the
-// mode handler walks it, it arrives once: Normal again, and the "arrived"
-// link's idle mode.
+// player still in its idle mode for two seconds; back in Normal the mode
+// handler picks the idle again, and a goto turns it toward "GotoMarker",
+// which it walks to in the walk mode its heading asks for (the goto's "MVTP"
+// 1). It arrives once: Normal again, and the "arrived" link's idle mode.
 TEST(ArenaSample, TheCinematicHoldsThePlayerAndTheGotoArrivesOnce)
 {
     ArenaWorld w;
     ASSERT_NE(w.player, nullptr);
     CActor* marker = w.level.FindActor("GotoMarker");
     ASSERT_NE(marker, nullptr);
-    if (w.player->StateId() == CPlayer::STATE_NONE)
-        w.player->SetState((int)CPlayer::STATE_NORMAL); // as the player's set-up leaves it
     struct Frame
     {
         int     state;
@@ -259,15 +121,9 @@ TEST(ArenaSample, TheCinematicHoldsThePlayerAndTheGotoArrivesOnce)
     };
     std::vector<Frame> frames;
     int                arrivals = 0;
-    constexpr float    kWalk    = 2.0f; // units a second
-    for (int i = 0; i < 8 * 60; i++)
+    for (int i = 0; i < 9 * 60; i++)
     {
         w.Frames(1);
-        if (w.player->StateId() == CPlayer::STATE_GOTO)
-        {
-            const vector3 h = w.player->DesiredHeading();
-            w.player->SetPosition(w.player->m_Position + vector3(h.x, 0.0f, h.z) * (kWalk * ArenaWorld::dt));
-        }
         if (!frames.empty() && frames.back().state == CPlayer::STATE_GOTO && w.player->StateId() != frames.back().state)
             ++arrivals;
         frames.push_back({w.player->StateId(), w.player->CurrentModeId(), w.player->m_Position});
@@ -282,19 +138,23 @@ TEST(ArenaSample, TheCinematicHoldsThePlayerAndTheGotoArrivesOnce)
         EXPECT_EQ(frames[i].mode, CPlayer::MODE_IDLE_ONE_PISTOL) << i;
         EXPECT_NEAR((frames[i].at - frames[60].at).Length(), 0.0f, 1e-4f) << i;
     }
-    // Released into Normal with no mode, then sent on its way at 3.5 s.
+    // Released into Normal, idle, then sent on its way at 3.5 s.
     EXPECT_EQ(frames[180].state, CPlayer::STATE_NORMAL);
-    EXPECT_EQ(frames[180].mode, 0);
+    EXPECT_EQ(frames[181].mode, CPlayer::MODE_IDLE_ONE_PISTOL);
     EXPECT_EQ(frames[209].state, CPlayer::STATE_NORMAL);
     EXPECT_EQ(frames[210].state, CPlayer::STATE_GOTO);
     EXPECT_FALSE(w.player->m_PublicSettings & CActor::PUBLIC_HELD);
-    // Each goto frame heads for the marker.
-    for (size_t i = 212; i < frames.size() && frames[i].state == CPlayer::STATE_GOTO; i++)
+    // Each goto frame after the walk begins heads for the marker.
+    int walking = 0;
+    for (size_t i = 213; i < frames.size() && frames[i].state == CPlayer::STATE_GOTO; i++)
     {
         const vector3 to = marker->m_Position - frames[i - 1].at;
         const vector3 by = frames[i].at - frames[i - 1].at;
         EXPECT_GT(by.Dot(vector3(to.x, 0.0f, to.z)), 0.0f) << i;
+        const int m = frames[i].mode;
+        walking += m >= CPlayer::MODE_WALK_FORWARD_ONE_PISTOL && m <= CPlayer::MODE_WALK_RIGHT_RL;
     }
+    EXPECT_GT(walking, 4 * 60); // nearly nine units at 2 a second
     EXPECT_EQ(w.player->StateHandler().GotoTarget(), marker);
     EXPECT_EQ(arrivals, 1);
     EXPECT_EQ(frames.back().state, CPlayer::STATE_NORMAL);
@@ -368,8 +228,8 @@ TEST(ArenaSample, ThePlayerDucksInTheCorridorRegionAndStandsOutside)
 }
 
 // Dropped in "Fall", the player lands on the yard's floor (the world is of
-// type 2): "Land" once it touches, not before, and well before the arena's
-// cinematic link (a second in) puts it in its idle mode.
+// type 2) once it touches, not before: "Land" hands over to the idle at once,
+// which the mode handler keeps while the stick is let go.
 TEST(ArenaSample, AFallingPlayerLandsOnTheFloor)
 {
     ArenaWorld w;
@@ -380,8 +240,48 @@ TEST(ArenaSample, AFallingPlayerLandsOnTheFloor)
     int frame = 2;
     for (; frame < 55 && w.player->CurrentModeId() == CPlayer::MODE_FALL; ++frame)
         w.Frames(1);
-    EXPECT_EQ(w.player->CurrentModeId(), CPlayer::MODE_LAND) << frame;
+    EXPECT_GT(frame, 10);
+    EXPECT_EQ(w.player->CurrentModeId(), CPlayer::MODE_IDLE_ONE_PISTOL) << frame;
+    EXPECT_EQ(w.player->m_leftModeFlags, 0x50000000u); // "Land"'s
     w.Frames(55 - frame);
-    EXPECT_EQ(w.player->CurrentModeId(), CPlayer::MODE_LAND);
+    EXPECT_EQ(w.player->CurrentModeId(), CPlayer::MODE_IDLE_ONE_PISTOL);
     EXPECT_NEAR(w.player->m_Position.y, ArenaWorld::kStanding, 0.02f);
+}
+
+// Walked east up the sixteen steps, the player stands on the ledge; walked on
+// north over its edge it falls ("Fall" plays out while it is in the air),
+// lands on the floor and idles.
+TEST(ArenaSample, ThePlayerClimbsTheStepsAndWalksOffTheLedge)
+{
+    ArenaWorld w(ArenaWorld::WITHOUT_SCRIPT);
+    ASSERT_NE(w.player, nullptr);
+    CPlayer& p = *w.player;
+    w.Place(vector3(-1.0f, 0.0f, 9.0f));
+    p.PlayerController().SetControllerState(CPlayerController::CONTROLLER_NO_CONTROL);
+    auto walk = [&](const vector3& heading, int frames)
+    {
+        for (int i = 0; i < frames; i++)
+        {
+            p.SetMovementType(CPlayer::MOVEMENT_WALKING);
+            p.SetDesiredHeading(heading);
+            w.Frames(1);
+        }
+    };
+    walk(vector3(1.0f, 0.0f, 0.0f), 5 * 60);
+    EXPECT_GT(p.m_Position.x, 8.0f);
+    EXPECT_NEAR(p.m_Position.y, 2.4f + ArenaWorld::kStanding, 0.05f);
+    EXPECT_EQ(p.CurrentModeId(), CPlayer::MODE_WALK_RIGHT_ONE_PISTOL); // east of an aim north
+    bool fell = false;
+    for (int i = 0; i < 3 * 60 && p.m_Position.y > ArenaWorld::kStanding + 0.05f; i++)
+    {
+        walk(vector3(0.0f, 0.0f, -1.0f), 1);
+        fell = fell || p.CurrentModeId() == CPlayer::MODE_FALL;
+    }
+    EXPECT_TRUE(fell);
+    EXPECT_LT(p.m_Position.z, 6.0f);
+    p.SetMovementType(CPlayer::MOVEMENT_STANDING);
+    p.SetDesiredHeading(vector3(0.0f, 0.0f, 0.0f));
+    w.Frames(30);
+    EXPECT_EQ(p.CurrentModeId(), CPlayer::MODE_IDLE_ONE_PISTOL);
+    EXPECT_NEAR(p.m_Position.y, ArenaWorld::kStanding, 0.02f);
 }

@@ -227,13 +227,13 @@ TEST(PlayerStates, HeadTrackingTurnsBoneFourOnlyWithArmsDownStandingOrForward)
 TEST(PlayerStates, WallHugSwitchesTheStepperOffAndBackOn)
 {
     PlayerStateRig  r;
-    CGroundStepper* stepper                     = CGroundStepper::Find(*r.player);
-    r.player->ModeHandler().m_CorridorInfoValid = 1;
+    CGroundStepper* stepper                        = CGroundStepper::Find(*r.player);
+    r.player->ModeHandler().CorridorInfo().m_Valid = 1;
     ASSERT_NE(stepper, nullptr);
     r.player->SetState((int)CPlayer::STATE_WALLHUG);
     r.Frames(3);
     EXPECT_EQ(stepper->m_Stepping, 0);
-    EXPECT_EQ(r.player->ModeHandler().m_CorridorInfoValid, 0);
+    EXPECT_EQ(r.player->ModeHandler().CorridorInfo().m_Valid, 0);
     EXPECT_EQ(r.hud.m_TargetingIcons, -1);
     r.player->SetState((int)CPlayer::STATE_NORMAL);
     EXPECT_EQ(stepper->m_Stepping, 1);

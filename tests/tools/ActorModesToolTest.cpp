@@ -84,3 +84,24 @@ TEST(ActorModesTool, RefusesUnknownClassesBadUsageAndRepeatedRows)
     EXPECT_NE(repeatedName.err.find("states: name \"WALK\" repeated"), std::string::npos) << repeatedName.err;
     EXPECT_EQ(CaptureModes([&] { return ActorModesPrint("Test", names + 1, ids + 1); }).code, 0);
 }
+
+// The player's animation database and mode chains follow its tables, one
+// printed row for each line of their lists.
+TEST(ActorModesTool, PrintsThePlayersAnimationTablesAndModeChains)
+{
+    const ModesRun r = CaptureModes([] { return ActorModes({"CPlayer"}); }); // the class's own name
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("class Player\n"), std::string::npos);
+    EXPECT_NE(r.out.find("animation families: 173\n"), std::string::npos) << r.out.substr(0, 200);
+    EXPECT_NE(r.out.find("  m_EvadeLeftAnimTable                      1  10054\n"), std::string::npos);
+    EXPECT_NE(r.out.find("fire layers: 52\n"), std::string::npos);
+    EXPECT_NE(r.out.find("  m_LeftHandFireAnimTable               10105  10414\n"), std::string::npos);
+    EXPECT_NE(r.out.find("mode chains: 92\n"), std::string::npos);
+    EXPECT_NE(r.out.find("   10161 -> 10149  state  3 corner 1 weapon -\n"), std::string::npos);
+    EXPECT_NE(r.out.find("   10508 -> melee  state  0 corner 0 weapon -\n"), std::string::npos);
+    EXPECT_NE(r.out.find("   10219 -> 10240  state  0 corner 0 weapon fire-left\n"), std::string::npos);
+    // Other classes have none.
+    const ModesRun plain = CaptureModes([] { return ActorModes({"Actor"}); });
+    EXPECT_EQ(plain.out.find("mode chains"), std::string::npos);
+    EXPECT_EQ(CaptureModes([] { return ActorModes({"CNothing"}); }).code, 1);
+}

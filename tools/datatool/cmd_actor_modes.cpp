@@ -8,6 +8,9 @@
 #include "datatool/ActorModes.h"
 #include "datatool/Command.h"
 #include "game/ActorCreation.h"
+#include "player/Player.h"
+#include "player/PlayerAnimDB.h"
+#include "player/PlayerModeHandler.h"
 #include "rules/CorvaneActorFactory.h"
 
 #include <cstdio>
@@ -64,6 +67,58 @@ bool PrintTable(const char* title, const CActorModeInfo* table)
     }
     return ok;
 }
+const char* ChainNext(int next)
+{
+    static char text[16];
+    switch (next)
+    {
+    case CPlayerModeHandler::CHAIN_SAME:
+        return "same";
+    case CPlayerModeHandler::CHAIN_MELEE:
+        return "melee";
+    case CPlayerModeHandler::CHAIN_WALL:
+        return "wall";
+    default:
+        std::snprintf(text, sizeof text, "%d", next);
+        return text;
+    }
+}
+
+const char* ChainWeapon(int weapon)
+{
+    switch (weapon)
+    {
+    case CPlayerModeHandler::CHAIN_FIRE:
+        return "fire";
+    case CPlayerModeHandler::CHAIN_FIRE_LEFT:
+        return "fire-left";
+    case CPlayerModeHandler::CHAIN_FIRE_RIGHT:
+        return "fire-right";
+    default:
+        return "-";
+    }
+}
+
+void PrintAnimRows(const char* title, const CPlayerAnimDB::CListedRow* rows, int count)
+{
+    std::printf("%s: %d\n", title, count);
+    for (int i = 0; i < count; i++)
+        std::printf("  %-36s %6d %6d\n", rows[i].m_Table, rows[i].m_Key, rows[i].m_Mode);
+}
+
+// The player's animation database and mode chains, as their lists give them.
+void PrintPlayerTables()
+{
+    PrintAnimRows("animation families", CPlayerAnimDB::m_FamilyRows, CPlayerAnimDB::m_FamilyRowCount);
+    PrintAnimRows("fire layers", CPlayerAnimDB::m_FireLayerRows, CPlayerAnimDB::m_FireLayerRowCount);
+    std::printf("mode chains: %d\n", CPlayerModeHandler::m_modeChainCount);
+    for (int i = 0; i < CPlayerModeHandler::m_modeChainCount; i++)
+    {
+        const CPlayerModeHandler::CModeChain& c = CPlayerModeHandler::m_modeChains[i];
+        std::printf("  %6d -> %-6s state %2d corner %d weapon %s\n", c.m_Ending, ChainNext(c.m_Next), c.m_State,
+                    c.m_Corner, ChainWeapon(c.m_Weapon));
+    }
+}
 } // namespace
 
 int ActorModesPrint(const char* className, const CActorModeInfo* modes, const CActorModeInfo* states)
@@ -87,10 +142,16 @@ int ActorModes(const std::vector<std::string>& args)
     if (!info)
         info = ActorCreation::FindCreationInfo(name, ActorCreation::ActorCreationTable,
                                                ActorCreation::ActorCreationTableCount);
+    // The class's own name, such as CPlayer, reaches it through its code name.
+    if (!info && name[0] == 'C' && name[1] >= 'A' && name[1] <= 'Z')
+        info = ActorCreation::FindCreationInfo(name + 1, CorvaneActorFactory::Table, CorvaneActorFactory::TableCount);
     if (!info)
         return DatatoolError("no actor class named %s", name);
     std::unique_ptr<CActor> actor(info->m_Make ? info->m_Make() : new CActor);
     if (!actor)
         return DatatoolError("%s: out of memory", name);
-    return ActorModesPrint(info->m_CodeName, actor->ModeTable(), StateTable(*actor));
+    const int result = ActorModesPrint(info->m_CodeName, actor->ModeTable(), StateTable(*actor));
+    if (CActor::dynamic_cast_type_is_in_hierarchy(&CPlayer::m_dynamic_cast_info, actor->dynamic_cast_info()))
+        PrintPlayerTables();
+    return result;
 }

@@ -1,0 +1,148 @@
+// The arena as `./run.sh --game Arena.txt --input sample/Input/Arena.txt`
+// runs it: datatool disc over sample/, then the game in fixed steps with the
+// input script, the player watched after every shown frame.
+#include "datatool/Command.h"
+#include "debug/RunTimeWarningsDebugMenu.h"
+#include "engine/io/PS2_NewDVD.h"
+#include "engine/io/x_MultiStream.h"
+#include "game/Game.h"
+#include "game/app.h"
+#include "host/frame.h"
+#include "host/host.h"
+#include "host/memcard.h"
+#include "host/pad.h"
+#include "host/picture.h"
+#include "host/sound.h"
+#include "lib/TempDir.h"
+#include "player/Player.h"
+#include "rules/CorvaneLevel.h"
+#include "support/FreshConsole.h"
+#include "support/ScopedGlobals.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace
+{
+struct ArenaPlayerFrame
+{
+    int     state = 0, mode = 0, type = 0;
+    vector3 at{0.0f, 0.0f, 0.0f};
+    float   aimYaw = 0.0f;
+};
+
+std::vector<ArenaPlayerFrame> s_ArenaFrames;
+
+void WatchArenaPlayer(int frame)
+{
+    if (frame < 0)
+        return;
+    if (s_ArenaFrames.size() <= size_t(frame))
+        s_ArenaFrames.resize(size_t(frame) + 1);
+    CCorvaneLevel* level  = g_Game ? dynamic_cast<CCorvaneLevel*>(g_Game->TopLevel()) : nullptr;
+    CPlayer*       player = level ? level->FirstPlayer() : nullptr;
+    if (!player)
+        return;
+    ArenaPlayerFrame& f = s_ArenaFrames[size_t(frame)];
+    f.state             = player->StateId();
+    f.mode              = player->CurrentModeId();
+    f.type              = player->MovementType();
+    f.at                = player->m_Position;
+    f.aimYaw            = player->PlayerController().TargetingYaw();
+}
+
+constexpr int kArenaFrames = 1140;
+
+std::string RunArena(const TempDir& dir)
+{
+    const char* source = std::getenv("CORVANE_SOURCE_DIR");
+    if (!source)
+        return "CORVANE_SOURCE_DIR is not set";
+    if (DatatoolRun({"disc", std::string(source) + "/sample", dir / "disc"}) != 0)
+        return "datatool disc failed";
+    ScopedSystemManagers managers;
+    std::filesystem::create_directories(dir / "out");
+    HOST_McReset();
+    HOST_ResetConfig();
+    HOST_Config().discRoot  = (dir / "disc").c_str();
+    HOST_Config().hostRoot  = (dir / "out").c_str();
+    HOST_Config().outDir    = (dir / "out").c_str();
+    HOST_Config().fixedStep = true;
+    HOST_Config().frames    = kArenaFrames;
+    HOST_Config().shotEvery = 0;
+    HOST_Config().gameFile  = "Arena.txt";
+    HOST_PictureReset();
+    StartFreshConsole();
+    host::string error;
+    if (!HOST_PadLoadScript(std::string(source) + "/sample/Input/Arena.txt", error))
+        return std::string("input script: ") + error.c_str();
+    s_ArenaFrames.clear();
+    HOST_SetFrameShownHook(&WatchArenaPlayer);
+    PS2_DVD_InitModule();
+    InitMultistreamInterface();
+    HOST_StartRunOutputs();
+    const int code = BrenMain(0, nullptr);
+    PS2_DVD_KillModule();
+    HOST_WriteRunOutputs();
+    HOST_SetFrameShownHook(nullptr);
+    x_Kill();
+    HOST_ResetConfig();
+    HOST_FrameReset();
+    HOST_SpuReset();
+    CRunTimeWarningsDebugMenu::Clear();
+    return code == 0 ? "" : "the game returned " + std::to_string(code);
+}
+
+bool IsWalk(int mode) { return mode >= CPlayer::MODE_WALK_FORWARD_ONE_PISTOL && mode <= CPlayer::MODE_WALK_RIGHT_RL; }
+} // namespace
+
+// Frame by frame: idle through the cinematic, the goto walked, then the
+// script's walk at half deflection, the run up the steps, the stop on the
+// ledge, the aim turned by stick 2, and the walk off the ledge's edge into
+// "Fall", landing on the floor in the idle.
+TEST(ArenaRun, TheScriptWalksRunsTurnsAndStepsOffTheLedge)
+{
+    TempDir           dir;
+    const std::string error = RunArena(dir);
+    ASSERT_EQ(error, "");
+    const std::vector<ArenaPlayerFrame>& f = s_ArenaFrames;
+    ASSERT_GE(f.size(), size_t(kArenaFrames - 10));
+    const float standing = 1.0585f;
+
+    EXPECT_EQ(f[40].mode, CPlayer::MODE_IDLE_ONE_PISTOL);
+    EXPECT_EQ(f[120].state, CPlayer::STATE_CINEMATIC);
+    int gotoWalks = 0;
+    for (int i = 200; i < 540; i++)
+        gotoWalks += f[i].state == CPlayer::STATE_GOTO && IsWalk(f[i].mode);
+    EXPECT_GT(gotoWalks, 240);
+    EXPECT_EQ(f[535].state, CPlayer::STATE_NORMAL);
+    EXPECT_EQ(f[535].mode, CPlayer::MODE_IDLE_ONE_PISTOL);
+    EXPECT_NEAR(f[535].at.z, 9.0f, 0.3f);
+
+    // Walking west at half deflection, two units a second.
+    EXPECT_EQ(f[555].mode, CPlayer::MODE_WALK_LEFT_ONE_PISTOL);
+    EXPECT_NEAR(f[550].at.x - f[565].at.x, 0.5f, 0.02f);
+    // Running east at full, up the steps onto the ledge.
+    int runs = 0;
+    for (int i = 575; i < 700; i++)
+        runs += f[i].mode == CPlayer::MODE_RUN_RIGHT_ONE_PISTOL;
+    EXPECT_GT(runs, 120);
+    EXPECT_GT(f[705].at.x, 6.5f);
+    EXPECT_NEAR(f[740].at.y, 2.4f + standing, 0.05f);
+    EXPECT_EQ(f[740].mode, CPlayer::MODE_IDLE_ONE_PISTOL);
+    // Stick 2 turns the aim clockwise, then back.
+    EXPECT_LT(x_ModAngle2(f[804].aimYaw - f[759].aimYaw), -0.3f);
+    EXPECT_GT(x_ModAngle2(f[849].aimYaw - f[804].aimYaw), 0.3f);
+    // Off the ledge: "Fall", then the idle on the floor.
+    int falls = 0;
+    for (int i = 880; i < 1080; i++)
+        falls += f[i].mode == CPlayer::MODE_FALL;
+    EXPECT_GT(falls, 5);
+    EXPECT_EQ(f[1130].mode, CPlayer::MODE_IDLE_ONE_PISTOL);
+    EXPECT_NEAR(f[1130].at.y, standing, 0.05f);
+    EXPECT_LT(f[1130].at.z, 6.0f);
+}
