@@ -6,6 +6,7 @@
 #include "ai/HostageAI.h"
 #include "player/Weapon.h"
 #include "rules/CorvaneCameraBehavior.h"
+#include "ui/Widget.h"
 
 #include <gtest/gtest.h>
 
