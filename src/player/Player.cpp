@@ -120,7 +120,9 @@ void CPlayer::Setup()
         }
     }
 
+    m_Inventory.SetPlayer(this);
     m_PlayerController.SetTargetingRange(CPlayerController::SHORT_RANGE);
+    m_Inventory.SetTargetingSystem(&m_PlayerController);
     m_PlayerController.m_ControllerState = 0;
     SetState(STATE_NORMAL);
 
@@ -239,6 +241,31 @@ void CPlayer::SetCameraType(PlayerCameraType type)
     if (!(behavior->m_PrivateFlags & PRIVATE_BEGUN))
         behavior->Begin();
     behavior->TurnOn();
+}
+
+void CPlayer::DropWeapon(int hand, const vector3& velocity)
+{
+    m_WeaponDrops.push_back({hand, velocity});
+    CWeapon* weapon = ActorAs<CWeapon>(CurrentWeapon());
+    if (!weapon)
+        return;
+    // A gun without a dropped type is only hidden for good.
+    const auto drop = [&velocity](CWeapon& gun)
+    {
+        if (gun.m_DroppedActorType.empty())
+        {
+            gun.SetOwnerWantsHidden(1);
+            gun.m_Dropped = 1;
+        }
+        else
+            gun.SpawnDroppedWeapon(velocity);
+    };
+    if (hand != CAIWeapon::HAND_LEFT)
+        drop(*weapon);
+    if (hand != CAIWeapon::HAND_RIGHT)
+        for (CActor* child = weapon->m_Children.first(); child; child = weapon->m_Children.next(child))
+            if (CWeapon* gun = ActorAs<CWeapon>(child))
+                drop(*gun);
 }
 
 void CPlayer::SetMovementType(int type)

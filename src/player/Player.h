@@ -214,7 +214,9 @@ public:
         int         m_NoAmmo;
     };
     void SetActionTarget(CActor* target) { m_pActionTarget = target; }
-    void DropWeapon(int hand, const vector3& velocity) { m_WeaponDrops.push_back({hand, velocity}); }
+    // Stand-in until the player's actions: the drop is noted and the current
+    // weapon's guns of that hand (2 both) become dropped copies.
+    void DropWeapon(int hand, const vector3& velocity);
     void HandleCounterOpportunity(CActor* enemy, float duration, const char* playerMode, const char* enemyMode,
                                   int noAmmo)
     {
