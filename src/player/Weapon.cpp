@@ -219,7 +219,9 @@ void CWeapon::SetAccuracyMode(eAccuracyMode mode)
 void CWeapon::Setup()
 {
     m_UpdateOrder = UPDATE_ORDER_LAST;
-    if (m_Grip == GRIP_TWO_PISTOLS && !m_LeftPistolType.empty() && m_pLevel)
+    // Only the right-hand gun makes a pistol: a left pistol type naming a
+    // left pistol of its own would make pistols without end.
+    if (m_Grip == GRIP_TWO_PISTOLS && m_WeaponHand == 0 && !m_LeftPistolType.empty() && m_pLevel)
     {
         CActor*  actor = m_pLevel->CreateActor(m_LeftPistolType.c_str());
         CWeapon* left  = ActorAs<CWeapon>(actor);

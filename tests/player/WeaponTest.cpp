@@ -104,6 +104,8 @@ const WeaponTestFile kWeaponTestFiles[] = {
     {6, kWeaponTestPellet + "*GRIP = 1 *AlDF = \"true\" *Dlpp = \"" + kWeaponTestLeftDesertEagle + "\"" +
             WeaponTestClip(6, 6)},
     {8, kWeaponTestPellet + "*GRIP = 1 *Dlpp = \"" + kWeaponTestNotAWeapon + "\""},
+    // A two-pistol type that names itself as its left pistol.
+    {10, kWeaponTestPellet + "*GRIP = 1 *Dlpp = \"" + CInventoryManager::WeaponFileName(10, 0) + "\""},
     {5, kWeaponTestPellet + "*GRIP = 2" + WeaponTestClip(12, 30)},
     {11, kWeaponTestPellet},
     {15, kWeaponTestPellet + "*GRIP = 2 *RCtm = 0.5" + WeaponTestClip(8, 8)},
@@ -236,6 +238,18 @@ TEST(Weapon, ALeftPistolTypeThatIsNoWeaponStopsTheSetUp)
     for (int i = 0; i < CRunTimeWarningsDebugMenu::m_numberOfWarnings; ++i)
         warned |= std::string(CRunTimeWarningsDebugMenu::m_warnings[i]) == "Couldn't spawn a second pistol";
     EXPECT_TRUE(warned);
+}
+
+// A left pistol type that names a left pistol of its own gets none: only
+// the right-hand gun makes one.
+TEST(Weapon, OnlyTheRightHandGunMakesALeftPistol)
+{
+    WeaponWorld w;
+    CWeapon*    gun = w.Hold(10);
+    ASSERT_NE(gun, nullptr);
+    ASSERT_EQ(gun->ChildCount(), 1u);
+    EXPECT_EQ(WeaponLeft(gun)->ChildCount(), 0u);
+    EXPECT_EQ(WeaponLeft(gun)->m_pOwner.get(), w.player);
 }
 
 TEST(Weapon, PropertiesReadAnglesInDegreesAndAReloadSound)
