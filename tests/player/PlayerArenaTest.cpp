@@ -1,9 +1,11 @@
 // The sample's arena (sample/Arena.txt, sample/Data/Levels/Arena/) loaded
 // into a test game from its readable sources: its game file, its yard built
 // by the project's geometry writer, and the player standing in it.
+#include "InventoryHistories.h"
 #include "actors/ActorTypeInfo.h"
 #include "ai/AIBoneOverride.h"
 #include "base/Iff.h"
+#include "cameras/ThirdPersonCamera.h"
 #include "collision/Collision.h"
 #include "collision/CollisionGeometry.h"
 #include "collision/octree/CollisionOctree.h"
@@ -17,7 +19,11 @@
 #include "lib/GeomWriter.h"
 #include "lib/MemoryFiles.h"
 #include "player/Player.h"
+#include "player/Weapon.h"
+#include "rules/ActorAs.h"
 #include "rules/CorvaneActorFactory.h"
+#include "rules/CorvaneCameraBehavior.h"
+#include "rules/CorvaneLevel.h"
 #include "rules/CorvaneLinkServices.h"
 #include "support/ScopedGlobals.h"
 #include "support/TestGame.h"
@@ -66,9 +72,21 @@ struct ArenaWorld
         game.m_FrameTime = dt;
         for (const char* type : {"Sun.atr", "AmbientLight.atr", "Region.atr", "Marker.atr"})
             Add(std::string("$/Data/Types/") + type, ArenaText(std::string("Data/Types/") + type));
-        Add("$/Data/Types/ArenaPlayer.atr",
-            std::regex_replace(ArenaText("Data/Types/ArenaPlayer.atr"), std::regex(".*Actor_Mesh.*\n"), ""));
-        for (const char* file : {"Arena.ati", "Nav.ati", "Player.ati"})
+        for (const char* type : {"ArenaPlayer.atr", "ArenaTarrow.atr"})
+            Add(std::string("$/Data/Types/") + type,
+                std::regex_replace(ArenaText(std::string("Data/Types/") + type), std::regex(".*Actor_Mesh.*\n"), ""));
+        for (const char* file : {"SW99/SW99.atr", "ButterflyKnife/ButterflyKnife.atr", "TarrowFist/TarrowFist.atr"})
+            Add(std::string("$/Data/Actors/PlayerWeapons/") + file,
+                ArenaText(std::string("Data/Actors/PlayerWeapons/") + file));
+        // A new game's inventory: the pistol, the SPAS12, the grenade
+        // launcher and the melee weapon, with the guns skill.
+        for (int type : {1, 16, 21, 24})
+        {
+            histories.weapons->SetItemDefaultValue(type, 1);
+            histories.weapons->Item(type).SetValue(1);
+        }
+        histories.skills->Item(CInventoryManager::SKILL_GUNS).SetValue(1);
+        for (const char* file : {"Arena.ati", "Nav.ati", "Player.ati", "Characters.ati"})
             Add(std::string("$/Data/Levels/Arena/") + file, ArenaText(std::string("Data/Levels/Arena/") + file));
         // The level's world takes the yard's collision from the built
         // geometry file here; its drawing is left out.
@@ -102,7 +120,7 @@ struct ArenaWorld
             [&](CActor* a)
             {
                 if (CActor::dynamic_cast_type_is_in_hierarchy(&CPlayer::m_dynamic_cast_info, a->dynamic_cast_info()))
-                    player = static_cast<CPlayer*>(a);
+                    (a->m_RunTimeName == "Player" ? player : second) = static_cast<CPlayer*>(a);
                 if (a->m_DebugName == "PLAYERDUCK")
                     duck = a;
             });
@@ -132,12 +150,14 @@ struct ArenaWorld
     MemoryFiles            files;
     ArenaGame              game;
     ScopedGame             installed{game};
+    InventoryHistories     histories{game};
     CCorvaneLinkServices   linkServices; // the game's own link events and causes
     ScopedLinkServices     installedLinks{&linkServices};
     std::vector<u8>        yard;
     CCollisionOctree       octree; // outlives the level's world
-    CLevel                 level;
+    CCorvaneLevel          level;
     CPlayer*               player = nullptr;
+    CPlayer*               second = nullptr; // the other character
     CActor*                duck   = nullptr;
 };
 } // namespace
@@ -384,4 +404,46 @@ TEST(ArenaSample, AFallingPlayerLandsOnTheFloor)
     w.Frames(55 - frame);
     EXPECT_EQ(w.player->CurrentModeId(), CPlayer::MODE_LAND);
     EXPECT_NEAR(w.player->m_Position.y, ArenaWorld::kStanding, 0.02f);
+}
+
+// The arena's player takes its pistol in its right hand as the level
+// begins; the other character stands inactive beside it until the "switch"
+// link hands it the camera's focus, the HUD and the game behaviour, and the
+// first player stands idle.
+TEST(ArenaSample, ThePlayerHoldsItsPistolAndALinkSwitchesTheCharacters)
+{
+    ArenaWorld w;
+    ASSERT_NE(w.player, nullptr);
+    ASSERT_NE(w.second, nullptr);
+    EXPECT_EQ(w.second->CurrentProperties().m_PlayerType, 1);
+    EXPECT_EQ(w.level.FirstPlayer(), w.player);
+    EXPECT_EQ(w.level.SecondPlayer(), w.second);
+    EXPECT_EQ(w.player->m_PlayerActive, 1);
+    EXPECT_EQ(w.second->m_PlayerActive, 0);
+
+    CWeapon* pistol = ActorAs<CWeapon>(w.player->CurrentWeapon());
+    ASSERT_NE(pistol, nullptr);
+    EXPECT_EQ(pistol->Type(), 1);
+    EXPECT_EQ(pistol->m_pOwner.get(), w.player);
+    EXPECT_EQ(pistol->m_OwnerHotPoint, w.player->m_pTypeInfo->FindHotPointIndex("RightHand"));
+    EXPECT_FALSE(pistol->m_PublicSettings & CActor::PUBLIC_OFF);
+    w.Frames(2);
+    matrix4 hand;
+    w.player->GetHotPoint(0, hand);
+    EXPECT_LT((pistol->m_Position - hand.GetTranslation()).Length(), 1e-3f);
+
+    CThirdPersonCamera*     camera = CameraCast<CThirdPersonCamera>(w.player->Camera());
+    CCorvaneCameraBehavior* game   = w.player->CorvaneCameraBehavior();
+    ASSERT_TRUE(camera && game);
+    EXPECT_EQ(camera->m_FocusActor.get(), w.player);
+    EXPECT_EQ(w.second->Camera(), camera);
+    w.Frames(60 * 5);
+    EXPECT_EQ(w.second->m_PlayerActive, 0);
+    w.Frames(60 * 2);
+    EXPECT_EQ(w.second->m_PlayerActive, 1);
+    EXPECT_EQ(w.player->m_PlayerActive, 0);
+    EXPECT_EQ(camera->m_FocusActor.get(), w.second);
+    EXPECT_EQ(w.second->HUD()->m_pPlayer.get(), w.second);
+    EXPECT_EQ(game->Parent(), w.second);
+    EXPECT_EQ(w.player->CurrentModeId(), CPlayer::MODE_IDLE_ONE_PISTOL);
 }
