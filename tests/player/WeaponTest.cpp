@@ -555,3 +555,44 @@ TEST(WeaponFireAtTarget, TellsTheTargetWhetherOrNotItFired)
     EXPECT_EQ(gun->FireAtTarget(*w.player), 0);
     EXPECT_EQ(target->m_Causes.size(), 2u);
 }
+
+// The aim: a special attack's target, the hostage in the execute modes, or
+// else the controller's target position; each shot leaves toward it.
+TEST(WeaponFireAtTarget, AimsAtTheSpecialAttackTargetOrTheHostage)
+{
+    WeaponWorld w;
+    CWeapon*    gun    = w.Hold(11);
+    CActor*     target = new WeaponTestTarget;
+    CActor*     taken  = new CActor;
+    w.level.AddActor(target, nullptr);
+    w.level.AddActor(taken, nullptr);
+    target->SetPosition(vector3(6.0f, 1.0f, -8.0f));
+    taken->SetPosition(vector3(-4.0f, 2.0f, -3.0f));
+    w.player->PlayerController().m_CurrentTarget = target;
+    w.player->SetCurrentHostage(taken);
+    const struct
+    {
+        int     specialMode, playerMode;
+        vector3 aim;
+    } cases[] = {
+        {20000, 0, target->m_Position},
+        {0, CPlayer::MODE_HOSTAGE_EXECUTE, taken->m_Position},
+        {0, CPlayer::MODE_HOSTAGE_LARGE_EXECUTE, taken->m_Position},
+        {0, 0, w.player->PlayerController().TargetPosition()},
+    };
+    for (const auto& c : cases)
+    {
+        w.player->ModeHandler().m_CurrentModeId = c.specialMode;
+        if (c.playerMode)
+            w.player->SetMode(c.playerMode);
+        else if (w.player->m_pMode)
+            w.player->m_pMode->m_CurrentId = 0;
+        w.Settle(gun);
+        ASSERT_EQ(gun->FireAtTarget(*w.player), 1) << c.playerMode;
+        const matrix4& m    = w.particles.m_Matrices.back();
+        const vector3  want = c.aim - m.GetTranslation();
+        const vector3  went = -m.GetRow(2);
+        EXPECT_NEAR((went * (1.0f / went.Length()) - want * (1.0f / want.Length())).Length(), 0.0f, 2e-3f)
+            << c.specialMode << " " << c.playerMode;
+    }
+}
