@@ -439,6 +439,8 @@ TEST(ArenaSample, ThePlayerHoldsItsPistolAndALinkSwitchesTheCharacters)
     EXPECT_EQ(w.second->Camera(), camera);
     w.Frames(60 * 5);
     EXPECT_EQ(w.second->m_PlayerActive, 0);
+    // Inactive, it has landed and stands beside the player.
+    EXPECT_NEAR(w.second->m_Position.y, ArenaWorld::kStanding, 0.02f);
     w.Frames(60 * 2);
     EXPECT_EQ(w.second->m_PlayerActive, 1);
     EXPECT_EQ(w.player->m_PlayerActive, 0);
