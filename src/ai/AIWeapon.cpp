@@ -416,6 +416,12 @@ int CAIWeapon::Fire(const vector3& target, CParticle** pellet, int muzzleTest)
     return 1;
 }
 
+void CAIWeapon::SetPelletForwardVelocity(CParticle* pellet, float z)
+{
+    if (pellet)
+        pellet->m_Velocity.z = z;
+}
+
 void CAIWeapon::EnemyFireWeapon(const vector3& target, int ownerHotPoint)
 {
     if (m_AutoFire)

@@ -75,11 +75,14 @@ public:
     // from there instead of "ShootPoint". The last pellet, or null.
     CParticle* FireParticle(const vector3& target, int ownerHotPoint, int muzzleTest);
     // The player-side shot: 1 when it fired (the pellet written), else 0.
-    int  Fire(const vector3& target, CParticle** pellet, int muzzleTest);
-    void EnemyFireWeapon(const vector3& target, int ownerHotPoint);
-    void FireSingleShotForward();
-    void EndAutoFire();
-    void PlayPrimarySound(vector3 position);
+    int Fire(const vector3& target, CParticle** pellet, int muzzleTest);
+    // The pellet's forward velocity (its third component); for callers that
+    // do not see the particle classes.
+    static void SetPelletForwardVelocity(CParticle* pellet, float z);
+    void        EnemyFireWeapon(const vector3& target, int ownerHotPoint);
+    void        FireSingleShotForward();
+    void        EndAutoFire();
+    void        PlayPrimarySound(vector3 position);
 
     // ---- Queries and ammunition -------------------------------------------
     bool    HasAmmo() const { return !m_UsesClip || m_ClipCount > 0; }

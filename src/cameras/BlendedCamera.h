@@ -125,6 +125,7 @@ public:
     vector3              m_PositionOffset;
     s32                  m_ControlFlags         = 0;
     s32                  m_UserControlBehaviors = 0;
+    s32                  m_HandOver             = 0; // nonzero: a cinema may take the camera from the game behaviour
     vector3              m_Velocity;
     f32                  m_SpringConstant  = 20.0f;
     f32                  m_DampingConstant = 4.919350f; // 1.1 × sqrt(20)

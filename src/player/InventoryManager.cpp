@@ -229,6 +229,8 @@ void CInventoryManager::SetCurrentWeapon(int type)
         }
         weapon->m_LeftsTurn = 0;
         CPlayer* player     = Player();
+        if (player)
+            player->m_pCurrentWeapon = weapon;
         if (weapon->Grip() == CWeapon::GRIP_ROCKET_LAUNCHER && player && player->State() == CPlayer::STATE_WALLHUG)
             player->SetState(CPlayer::STATE_NORMAL);
     }

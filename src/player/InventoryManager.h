@@ -112,6 +112,9 @@ public:
     int                m_PowerLevelValue = MAX_POWER_LEVEL;
     int                m_MaxPowerLevel   = MAX_POWER_LEVEL;
     int                m_bFireLock       = 0;
+    // Special attacks: the right-hand gun fires next. Kept per player so a
+    // weapon made for one player never resets another's alternation.
+    int m_bIsFirstShot = 1;
 
 private:
     // An item of a history that may be missing: reads 0 and takes no writes.

@@ -8,6 +8,9 @@
 #include "ai/AIAttackMediator.h"
 #include "base/x_strfuncs.h"
 #include "cameras/Camera.h"
+#include "cameras/CameraPointAttractBehavior.h"
+#include "cameras/FreeFollowCameraBehavior.h"
+#include "cameras/ThirdPersonCamera.h"
 #include "collision/BasicPhysics.h"
 #include "collision/Collision.h"
 #include "collision/CollisionGeometry.h"
@@ -22,6 +25,8 @@
 #include "rules/CorvaneCameraBehavior.h"
 #include "rules/CorvaneGame.h"
 #include "rules/CorvaneLevel.h"
+#include "rules/FPSCameraBehavior.h"
+#include "rules/events/ObjectInlineGlobalList.h"
 #include "world/Light.h"
 #include "world/Region.h"
 
@@ -121,7 +126,9 @@ void CPlayer::Setup()
         }
     }
 
+    m_Inventory.SetPlayer(this);
     m_PlayerController.SetTargetingRange(CPlayerController::SHORT_RANGE);
+    m_Inventory.SetTargetingSystem(&m_PlayerController);
     m_PlayerController.m_ControllerState = 0;
     SetState(STATE_NORMAL);
 
@@ -175,21 +182,106 @@ CCorvaneCameraBehavior* CPlayer::CorvaneCameraBehavior() const
     return static_cast<CCorvaneCameraBehavior*>(m_CameraBehavior.get());
 }
 
+CFPSCameraBehavior* CPlayer::FPSCameraBehavior() const
+{
+    return static_cast<CFPSCameraBehavior*>(m_pFPSCameraBehavior.get());
+}
+
+CFreeFollowCameraBehavior* CPlayer::FreeFollowCameraBehavior() const
+{
+    return static_cast<CFreeFollowCameraBehavior*>(m_pFreeFollowCameraBehavior.get());
+}
+
+CCameraBehavior* CPlayer::ActiveCameraBehavior() const
+{
+    return static_cast<CCameraBehavior*>(m_pActiveCameraBehavior.get());
+}
+
+void CPlayer::SetCamera(CBlendedCamera* camera) { m_pCamera = camera; }
+
+namespace
+{
+// A behaviour made for the player: a level actor named "Camera Behavior",
+// set up and begun, off until chosen.
+template <class T> T* PlayerCameraBehavior(CLevel& level)
+{
+    T* behavior = new T;
+    level.AddActor(behavior, nullptr);
+    behavior->SetDebugName("Camera Behavior");
+    return behavior;
+}
+
+void PlayerStartBehavior(CCameraBehavior& behavior)
+{
+    behavior.Setup();
+    // Its set-up replaces the actor's own, which would have marked it set up.
+    behavior.m_PrivateFlags |= CActor::PRIVATE_SET_UP;
+    if (!(behavior.m_PrivateFlags & CActor::PRIVATE_BEGUN))
+        behavior.Begin();
+}
+
+// Moves a level actor under the player, from its old parent or the level's
+// top actors (both lists share the actor's sibling links).
+void PlayerAttachBehavior(CPlayer& player, CActor& behavior)
+{
+    if (behavior.Parent() == &player)
+        return;
+    if (CActor* parent = behavior.Parent())
+        parent->PrivatelyDetachChild(&behavior);
+    else if (player.m_pLevel)
+        player.m_pLevel->m_TopActors.erase(&behavior, false);
+    player.PrivatelyAttachChild(&behavior);
+}
+
+void PlayerDetachBehavior(CPlayer& player, CActor& behavior)
+{
+    if (behavior.Parent() != &player)
+        return;
+    player.PrivatelyDetachChild(&behavior);
+    if (player.m_pLevel)
+        player.m_pLevel->m_TopActors.push_back(&behavior);
+}
+
+// The idle mode of the player left inactive, by grip and stance; the
+// movement type it keeps.
+int PlayerInactiveIdleMode(const CPlayer& player, int& movementType)
+{
+    const int grip = player.WeaponGrip();
+    int       mode = 0;
+    movementType   = CPlayer::MOVEMENT_STANDING;
+    if (player.State() != CPlayer::STATE_WALLHUG)
+        mode = grip >= 0 && grip <= 3 ? CPlayer::MODE_IDLE_ONE_PISTOL + grip : 0;
+    else if (player.MovementType() == CPlayer::MOVEMENT_DUCKING)
+    {
+        movementType = CPlayer::MOVEMENT_DUCKING;
+        mode         = grip >= 0 && grip <= 2 ? CPlayer::MODE_WALL_HUG_DUCK_IDLE_ONE_PISTOL + grip : 0;
+    }
+    else
+        mode = grip >= 0 && grip <= 2 ? CPlayer::MODE_WALL_HUG_IDLE_ONE_PISTOL + grip : 0;
+    if (!mode)
+    {
+        mode         = CPlayer::MODE_IDLE_ONE_PISTOL;
+        movementType = CPlayer::MOVEMENT_STANDING;
+    }
+    return mode;
+}
+} // namespace
+
 CPlayer* CPlayer::SetupCamera()
 {
     if (!m_pLevel)
         return nullptr;
-    CCorvaneLevel* level = dynamic_cast<CCorvaneLevel*>(m_pLevel);
-    CPlayer*       other = level ? level->FirstPlayer() : nullptr;
-    if (!other && level)
-        other = level->SecondPlayer();
-    if (other == this)
-        other = nullptr;
+    CCorvaneLevel* level   = dynamic_cast<CCorvaneLevel*>(m_pLevel);
+    CPlayer*       marrick = level ? level->FirstPlayer() : nullptr;
+    CPlayer*       tarrow  = level ? level->SecondPlayer() : nullptr;
+    CPlayer*       other   = marrick && marrick != this ? marrick : (tarrow != this ? tarrow : nullptr);
     if (other)
     {
-        m_pCamera        = m_pLevel->Camera(0);
-        m_PlayerActive   = 0;
-        m_CameraBehavior = other->m_CameraBehavior.get();
+        m_pCamera                   = m_pLevel->Camera(0);
+        m_PlayerActive              = 0;
+        m_pFPSCameraBehavior        = other->m_pFPSCameraBehavior.get();
+        m_pFreeFollowCameraBehavior = other->m_pFreeFollowCameraBehavior.get();
+        m_CameraBehavior            = other->m_CameraBehavior.get();
         return other;
     }
     const CPlayerProperties& p = m_Properties;
@@ -197,31 +289,49 @@ CPlayer* CPlayer::SetupCamera()
     {
         CCorvaneCamera* camera = new CCorvaneCamera;
         m_pLevel->SpawnActor(camera, nullptr);
+        camera->SetDebugName("Corvane Camera");
+        // Begin's links and the sample hook find it by this name.
         camera->SetRunTimeName("PlayerCamera");
         // Behind the aim to begin with, so the first frames do not sweep across the level.
         const matrix4 aim = m_PlayerController.TargetingMatrix();
         camera->SetPosition(aim.GetTranslation() + aim.GetRow(2) * p.Get(CPlayerProperties::MCD));
         camera->m_PreviousTarget = camera->m_Position;
+        m_pCamera                = camera;
         m_pLevel->AddCamera(camera);
-        m_pCamera = camera;
         camera->SetFocusActor(this, 1);
         camera->SetCollides(false);
         camera->SetFadeDistance(p.Get(CPlayerProperties::CFSD), p.Get(CPlayerProperties::CFED));
         camera->SetFadedAlpha(p.Get(CPlayerProperties::CFFA));
-        camera->SetXFOVRadians(p.Get(CPlayerProperties::CFOV) * X_DEG_TO_RAD);
+        camera->SetXFOVDegrees(p.Get(CPlayerProperties::CFOV));
     }
-    if (!m_CameraBehavior)
+
+    CFPSCameraBehavior* fps = PlayerCameraBehavior<CFPSCameraBehavior>(*m_pLevel);
+    fps->SetPlayer(this);
+    m_pFPSCameraBehavior = fps;
+
+    CFreeFollowCameraBehavior* follow = PlayerCameraBehavior<CFreeFollowCameraBehavior>(*m_pLevel);
+    follow->SetControlRadii(p.m_MinimumHorizontalDisplacement, p.m_MaximumHorizontalDisplacement,
+                            p.m_MaximumHorizontalDisplacement, p.m_MaximumHorizontalDisplacement + 2.0f);
+    follow->SetVerticalDifferenceRange(p.m_MinimumVerticalDisplacement, p.m_MaximumVerticalDisplacement);
+    if (CBlendedCamera* blended = CameraCast<CBlendedCamera>(m_pCamera))
+        blended->m_ControlFlags |= CBlendedCamera::CONTROL_NEVER_COLLIDES;
+    m_pFreeFollowCameraBehavior = follow;
+
+    CCorvaneCameraBehavior* game = PlayerCameraBehavior<CCorvaneCameraBehavior>(*m_pLevel);
+    game->SetMinimumDisplacement(p.m_MinimumHorizontalDisplacement, p.m_MinimumVerticalDisplacement);
+    game->SetMaximumDisplacement(p.m_MaximumHorizontalDisplacement, p.m_MaximumVerticalDisplacement);
+    game->SetDesiredDisplacement(p.Get(CPlayerProperties::CHD), p.Get(CPlayerProperties::CVD));
+    game->SetYOffset(p.Get(CPlayerProperties::CYO));
+    game->SetCornerLookParameters({p.Get(CPlayerProperties::CCBS), p.Get(CPlayerProperties::CCHP),
+                                   p.Get(CPlayerProperties::CCVP), p.Get(CPlayerProperties::CCFP)});
+    m_CameraBehavior = game;
+
+    for (CCameraBehavior* behavior : {static_cast<CCameraBehavior*>(fps), static_cast<CCameraBehavior*>(follow),
+                                      static_cast<CCameraBehavior*>(game)})
     {
-        CCorvaneCameraBehavior* behavior = new CCorvaneCameraBehavior;
-        m_pLevel->AddActor(behavior, nullptr);
-        behavior->SetRunTimeName("PlayerCameraBehavior");
-        behavior->SetMinimumDisplacement(p.m_MinimumHorizontalDisplacement, p.m_MinimumVerticalDisplacement);
-        behavior->SetMaximumDisplacement(p.m_MaximumHorizontalDisplacement, p.m_MaximumVerticalDisplacement);
-        behavior->SetDesiredDisplacement(p.Get(CPlayerProperties::CHD), p.Get(CPlayerProperties::CVD));
-        behavior->SetYOffset(p.Get(CPlayerProperties::CYO));
-        behavior->SetCornerLookParameters({p.Get(CPlayerProperties::CCBS), p.Get(CPlayerProperties::CCHP),
-                                           p.Get(CPlayerProperties::CCVP), p.Get(CPlayerProperties::CCFP)});
-        m_CameraBehavior = behavior;
+        behavior->SetCamera(CameraCast<CBlendedCamera>(m_pCamera));
+        PlayerStartBehavior(*behavior);
+        behavior->AddPublicSetting(PUBLIC_OFF);
     }
     SetCameraType(CAMERA_GAME);
     return nullptr;
@@ -229,17 +339,139 @@ CPlayer* CPlayer::SetupCamera()
 
 void CPlayer::SetCameraType(PlayerCameraType type)
 {
-    m_CameraType                     = type;
-    CCorvaneCameraBehavior* behavior = CorvaneCameraBehavior();
-    if (type != CAMERA_GAME || !behavior || !m_pCamera)
+    if (type == m_CameraType)
         return;
-    behavior->SetCamera(static_cast<CBlendedCamera*>(m_pCamera));
-    behavior->Setup();
-    // Its set-up replaces the actor's own, which would have marked it set up.
-    behavior->m_PrivateFlags |= PRIVATE_SET_UP;
-    if (!(behavior->m_PrivateFlags & PRIVATE_BEGUN))
-        behavior->Begin();
-    behavior->TurnOn();
+    CCameraBehavior* chosen = nullptr;
+    if (type == CAMERA_FIRST_PERSON)
+        chosen = FPSCameraBehavior();
+    else if (type == CAMERA_FREE_FOLLOW)
+        chosen = FreeFollowCameraBehavior();
+    else if (type == CAMERA_GAME)
+        chosen = CorvaneCameraBehavior();
+    if (type == CAMERA_NONE)
+        m_pActiveCameraBehavior = nullptr;
+    else if (chosen)
+    {
+        chosen->SetCamera(CameraCast<CBlendedCamera>(m_pCamera));
+        if (CCameraBehavior* old = ActiveCameraBehavior(); old && old != chosen)
+        {
+            PlayerDetachBehavior(*this, *old);
+            old->TurnOff();
+        }
+        PlayerAttachBehavior(*this, *chosen);
+        if (m_pCamera)
+            chosen->SetPosition(m_pCamera->m_Position);
+        chosen->TurnOn();
+        m_pActiveCameraBehavior = chosen;
+    }
+    m_CameraType = type;
+}
+
+float CPlayer::GetInfluencersFadeInTime() const
+{
+    if (!m_pLevel)
+        return 0.0f;
+    for (CLevel::CDeepIterator it(*m_pLevel); CActor* actor = it.Actor(); ++it)
+        if (CCameraPointAttractBehavior* attract = ActorAs<CCameraPointAttractBehavior>(actor))
+            if (!(attract->m_PublicSettings & PUBLIC_OFF) || attract->IsTurningOn())
+                return attract->m_TurnOnTime;
+    return 0.0f;
+}
+
+void CPlayer::UpdateCameraBehaviorSettings()
+{
+    CCorvaneCameraBehavior* behavior = CorvaneCameraBehavior();
+    if (CurrentModeId() == MODE_DEBUGFLY || !behavior)
+        return;
+    const bool            cinema = g_CorvaneGame && g_CorvaneGame->m_CinemaRunning;
+    const CBlendedCamera* camera = CameraCast<CBlendedCamera>(m_pCamera);
+    if (!(behavior->m_PublicSettings & PUBLIC_OFF))
+    {
+        if (cinema && camera && camera->m_HandOver != 0 && !behavior->IsTurningOff())
+        {
+            behavior->m_TurnOffTime = GetInfluencersFadeInTime();
+            behavior->TurnOff();
+        }
+    }
+    else if (!cinema && !behavior->IsTurningOn())
+    {
+        behavior->m_TurnOnTime = GetInfluencersFadeInTime();
+        behavior->TurnOn();
+    }
+}
+
+void CPlayer::SetPlayerActive(int active)
+{
+    m_PlayerActive                   = active;
+    CThirdPersonCamera*     camera   = CameraCast<CThirdPersonCamera>(m_pCamera);
+    CCorvaneCameraBehavior* behavior = CorvaneCameraBehavior();
+    CPlayerHUD*             hud      = HUD();
+    if (active)
+    {
+        // A camera of another kind has no focus to move.
+        if (camera)
+            camera->SetFocusActor(this, 0);
+        if (hud)
+            hud->SetPlayer(this);
+        if (!behavior)
+            return;
+        behavior->SetCamera(CameraCast<CBlendedCamera>(m_pCamera));
+        for (CPlayer* other = CObjectInlineGlobalList<CPlayer>::First(m_pLevel); other;
+             other          = CObjectInlineGlobalList<CPlayer>::Next(other, m_pLevel))
+            if (other != this && other->m_pActiveCameraBehavior.get() == behavior)
+                other->m_pActiveCameraBehavior = nullptr;
+        PlayerAttachBehavior(*this, *behavior);
+        if (m_pCamera)
+            behavior->SetPosition(m_pCamera->m_Position);
+        behavior->TurnOn();
+        m_pActiveCameraBehavior = behavior;
+        const bool atWall       = State() == STATE_WALLHUG || State() == STATE_SHELF_COVER;
+        behavior->SetMode(atWall ? int(CCorvaneCameraBehavior::MODE_WALL_HUG)
+                                 : int(CCorvaneCameraBehavior::MODE_NORMAL));
+        if (hud)
+            hud->SetTargetingIconsEnabled(atWall ? 0 : 1);
+        return;
+    }
+    if (CCameraBehavior* attached = ActiveCameraBehavior(); attached && attached->Parent() == this)
+    {
+        PlayerDetachBehavior(*this, *attached);
+        attached->TurnOff();
+    }
+    m_pActiveCameraBehavior = nullptr;
+    const int icons         = hud ? hud->m_TargetingIcons : 0;
+    int       movementType  = MOVEMENT_STANDING;
+    const int mode          = PlayerInactiveIdleMode(*this, movementType);
+    SetMode(mode);
+    SetMovementType(movementType);
+    if (behavior && behavior->m_pMode)
+        behavior->SetMode(behavior->m_pMode->m_CurrentId);
+    if (hud)
+        hud->SetTargetingIconsEnabled(icons);
+}
+
+void CPlayer::DropWeapon(int hand, const vector3& velocity)
+{
+    m_WeaponDrops.push_back({hand, velocity});
+    CWeapon* weapon = ActorAs<CWeapon>(CurrentWeapon());
+    if (!weapon)
+        return;
+    // A gun without a dropped type is only hidden for good.
+    const auto drop = [&velocity](CWeapon& gun)
+    {
+        if (gun.m_DroppedActorType.empty())
+        {
+            gun.SetOwnerWantsHidden(1);
+            gun.m_Dropped = 1;
+        }
+        else
+            gun.SpawnDroppedWeapon(velocity);
+    };
+    if (hand != CAIWeapon::HAND_LEFT)
+        drop(*weapon);
+    if (hand != CAIWeapon::HAND_RIGHT)
+        for (CActor* child = weapon->m_Children.first(); child; child = weapon->m_Children.next(child))
+            if (CWeapon* gun = ActorAs<CWeapon>(child))
+                drop(*gun);
 }
 
 void CPlayer::SetMovementType(int type)
@@ -290,6 +522,7 @@ void CPlayer::Update(float dt)
     }
     m_lastPosition = m_Position;
     m_updateFlags |= 1u;
+    UpdateCameraBehaviorSettings();
 
     CBaseAI::Update(dt);
 

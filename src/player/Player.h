@@ -20,7 +20,11 @@
 #include <string>
 #include <vector>
 
+class CBlendedCamera;
 class CCamera;
+class CCameraBehavior;
+class CFPSCameraBehavior;
+class CFreeFollowCameraBehavior;
 class CCollision;
 class CCollisionResponse;
 class CCorvaneCamera;
@@ -138,7 +142,10 @@ public:
     int IsInCorridor() const;
 
     CCamera* Camera() const { return m_pCamera; }
-    void     SetPlayerActive(int active) { m_PlayerActive = active; }
+    void     SetCamera(CBlendedCamera* camera);
+    // Moves the camera focus, the HUD and the game camera behaviour to this
+    // player (1), or leaves it standing idle (0).
+    void SetPlayerActive(int active);
     // Null until the player is set up.
     CPlayerHUD*          HUD() const { return static_cast<CPlayerHUD*>(m_pHUD.get()); }
     CTimedMessageBuffer& TimedMessageBuffer() { return m_TimedMessages; }
@@ -176,14 +183,22 @@ public:
     void HandleEntryIntoRegion(CRegion& region) override;
     void HandleExitFromRegion(CRegion& region) override;
 
-    // The game camera for the level's first player; a later player takes the
-    // level's camera 0, starts inactive and is answered the first one.
-    // Stand-in until the player's camera choice: only the game camera and its behaviour are made, set from the
-    // properties.
-    CPlayer*                SetupCamera();
-    void                    SetCameraType(PlayerCameraType type);
-    PlayerCameraType        CameraType() const { return m_CameraType; }
-    CCorvaneCameraBehavior* CorvaneCameraBehavior() const;
+    // The game camera and its three behaviours for the level's first player;
+    // a later player takes the level's camera 0 and the first one's
+    // behaviours, starts inactive and is answered that player.
+    CPlayer*                   SetupCamera();
+    void                       SetCameraType(PlayerCameraType type);
+    PlayerCameraType           CameraType() const { return m_CameraType; }
+    CCorvaneCameraBehavior*    CorvaneCameraBehavior() const;
+    CFPSCameraBehavior*        FPSCameraBehavior() const;
+    CFreeFollowCameraBehavior* FreeFollowCameraBehavior() const;
+    CCameraBehavior*           ActiveCameraBehavior() const;
+    // Fades the game behaviour out while a cinema holds the camera, and in
+    // again after it.
+    void UpdateCameraBehaviorSettings();
+    // The fade-in time of the level's first point-attract behaviour that is
+    // on or turning on; 0 without one.
+    float GetInfluencersFadeInTime() const;
 
     CPlayerProperties&        CurrentProperties() { return m_Properties; }
     const CPlayerProperties&  CurrentProperties() const { return m_Properties; }
@@ -226,7 +241,9 @@ public:
         int         m_NoAmmo;
     };
     void SetActionTarget(CActor* target) { m_pActionTarget = target; }
-    void DropWeapon(int hand, const vector3& velocity) { m_WeaponDrops.push_back({hand, velocity}); }
+    // Stand-in until the player's actions: the drop is noted and the current
+    // weapon's guns of that hand (2 both) become dropped copies.
+    void DropWeapon(int hand, const vector3& velocity);
     void HandleCounterOpportunity(CActor* enemy, float duration, const char* playerMode, const char* enemyMode,
                                   int noAmmo)
     {
@@ -263,7 +280,10 @@ public:
     u32                 m_updateFlags      = 0; // bit 0: an active update has run
     PlayerMovement      m_movement         = MOVEMENT_NONE;
     PlayerCameraType    m_CameraType       = CAMERA_NONE;
-    safe_ptr<CActor>    m_CameraBehavior; // an actor of the level
+    safe_ptr<CActor>    m_CameraBehavior; // the game behaviour, an actor of the level
+    safe_ptr<CActor>    m_pFPSCameraBehavior;
+    safe_ptr<CActor>    m_pFreeFollowCameraBehavior;
+    safe_ptr<CActor>    m_pActiveCameraBehavior; // attached to this player as a child
     vector3             m_WallHugNormal{0.0f, 0.0f, 1.0f};
     safe_ptr<CActor>    m_pCurrentWeapon;
     f32                 m_headPitchSpeed = 1.0f;

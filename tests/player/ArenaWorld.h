@@ -4,6 +4,7 @@
 // failed to load is listed in problems; the tests and the benchmarks share it.
 #pragma once
 
+#include "InventoryHistories.h"
 #include "actors/ActorTypeInfo.h"
 #include "ai/AIBoneOverride.h"
 #include "base/Iff.h"
@@ -21,6 +22,7 @@
 #include "lib/MemoryFiles.h"
 #include "player/Player.h"
 #include "rules/CorvaneActorFactory.h"
+#include "rules/CorvaneLevel.h"
 #include "rules/CorvaneLinkServices.h"
 #include "support/ScopedGlobals.h"
 #include "support/TestGame.h"
@@ -73,9 +75,21 @@ struct ArenaWorld
         game.m_FrameTime = dt;
         for (const char* type : {"Sun.atr", "AmbientLight.atr", "Region.atr", "Marker.atr"})
             Add(std::string("$/Data/Types/") + type, ArenaText(std::string("Data/Types/") + type));
-        Add("$/Data/Types/ArenaPlayer.atr",
-            std::regex_replace(ArenaText("Data/Types/ArenaPlayer.atr"), std::regex(".*Actor_Mesh.*\n"), ""));
-        for (const char* file : {"Arena.ati", "Nav.ati"})
+        for (const char* type : {"ArenaPlayer.atr", "ArenaTarrow.atr"})
+            Add(std::string("$/Data/Types/") + type,
+                std::regex_replace(ArenaText(std::string("Data/Types/") + type), std::regex(".*Actor_Mesh.*\n"), ""));
+        for (const char* file : {"SW99/SW99.atr", "ButterflyKnife/ButterflyKnife.atr", "TarrowFist/TarrowFist.atr"})
+            Add(std::string("$/Data/Actors/PlayerWeapons/") + file,
+                ArenaText(std::string("Data/Actors/PlayerWeapons/") + file));
+        // A new game's inventory: the pistol, the SPAS12, the grenade
+        // launcher and the melee weapon, with the guns skill.
+        for (int type : {1, 16, 21, 24})
+        {
+            histories.weapons->SetItemDefaultValue(type, 1);
+            histories.weapons->Item(type).SetValue(1);
+        }
+        histories.skills->Item(CInventoryManager::SKILL_GUNS).SetValue(1);
+        for (const char* file : {"Arena.ati", "Nav.ati", "Characters.ati"})
             Add(std::string("$/Data/Levels/Arena/") + file, ArenaText(std::string("Data/Levels/Arena/") + file));
         std::string players = ArenaText("Data/Levels/Arena/Player.ati");
         if (script == WITHOUT_SCRIPT)
@@ -118,7 +132,7 @@ struct ArenaWorld
             [&](CActor* a)
             {
                 if (CActor::dynamic_cast_type_is_in_hierarchy(&CPlayer::m_dynamic_cast_info, a->dynamic_cast_info()))
-                    player = static_cast<CPlayer*>(a);
+                    (a->m_RunTimeName == "Player" ? player : second) = static_cast<CPlayer*>(a);
                 if (a->m_DebugName == "PLAYERDUCK")
                     duck = a;
             });
@@ -151,12 +165,14 @@ struct ArenaWorld
     MemoryFiles            files;
     ArenaGame              game;
     ScopedGame             installed{game};
+    InventoryHistories     histories{game};
     CCorvaneLinkServices   linkServices; // the game's own link events and causes
     ScopedLinkServices     installedLinks{&linkServices};
     std::vector<u8>        yard;
     CCollisionOctree       octree; // outlives the level's world
-    CLevel                 level;
+    CCorvaneLevel          level;
     CPlayer*               player = nullptr;
+    CPlayer*               second = nullptr; // the other character
     CActor*                duck   = nullptr;
     std::string            problems;
 };

@@ -6,6 +6,14 @@
 #include "game/Game.h"
 #include "game/Histories.h"
 
+// The rocket launcher (item type 22) the tests make: its grip and its clip
+// (item 16, reserve 32). Types outlive a test, so every test that makes one
+// reads the same text.
+inline const char* const kInventoryRocketLauncherType =
+    "*Actor = \"$/Data/Actors/PlayerWeapons/RocketLauncher/RocketLauncher.atr\" { *Actor_Code = \"Weapon\" "
+    "*Actor_Variables = { *GRIP = 3 *PNam = \"Pellet\" *bWUA = \"true\" *bWCS = 1 "
+    "*Ahf = \"$\\Data\\History\\PlayerInventory.hst\" *Ahi = 16 } }";
+
 struct InventoryHistories
 {
     explicit InventoryHistories(CGame& game, int inventoryItems = 33, int weaponItems = 24, int skillItems = 25)

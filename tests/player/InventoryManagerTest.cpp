@@ -60,14 +60,12 @@ struct InventoryWorld
     explicit InventoryWorld(int inventoryItems = 33) : histories(game, inventoryItems)
     {
         CRunTimeWarningsDebugMenu::Clear();
-        for (const char* file : {"SW99/SW99.atr", "SW99/DualSW99.atr", "SPAS12/SPAS12.atr", "M79/M79.atr",
-                                 "ButterflyKnife/ButterflyKnife.atr", "TarrowFist/TarrowFist.atr"})
+        for (const char* file : {"SW99/SW99.atr", "SW99/DualSW99.atr", "SW99/LeftSW99.atr", "SPAS12/SPAS12.atr",
+                                 "M79/M79.atr", "ButterflyKnife/ButterflyKnife.atr", "TarrowFist/TarrowFist.atr"})
             Add(std::string("$/Data/Actors/PlayerWeapons/") + file,
                 InventorySampleText(std::string("Data/Actors/PlayerWeapons/") + file));
-        // A rocket launcher of the test's own: only its grip matters here.
-        Add("$/Data/Actors/PlayerWeapons/RocketLauncher/RocketLauncher.atr",
-            "*Actor = \"$/Data/Actors/PlayerWeapons/RocketLauncher/RocketLauncher.atr\" { *Actor_Code = \"Weapon\" "
-            "*Actor_Variables = { *GRIP = 3 } }");
+        // A rocket launcher of the tests' own: only its grip matters here.
+        Add("$/Data/Actors/PlayerWeapons/RocketLauncher/RocketLauncher.atr", kInventoryRocketLauncherType);
         player = new CPlayer;
         level.AddActor(player, nullptr);
         inventory = std::make_unique<CInventoryManager>();
@@ -223,12 +221,14 @@ TEST(Inventory, SwitchingWeaponsTurnsThemOverAndLeavesTheWallHugForTheRocketLaun
     CWeapon* melee = w.inventory->WeaponInstanceForType(24);
     ASSERT_NE(melee, nullptr);
     EXPECT_FALSE(melee->m_PublicSettings & CActor::PUBLIC_OFF);
-    EXPECT_EQ(melee->m_ReAttaches, 1);
 
     // The current type again changes nothing.
+    melee->SetMode(CAIWeapon::MODE_RELOAD);
+    melee->Drop();
     w.inventory->SetCurrentWeapon(24);
-    EXPECT_EQ(melee->m_ReAttaches, 1);
-    EXPECT_TRUE(melee->m_ModesAsked.empty());
+    EXPECT_TRUE(melee->IsDropped());
+    EXPECT_EQ(melee->m_pMode->m_CurrentId, CAIWeapon::MODE_RELOAD);
+    melee->ReAttach();
     // Nor does a type not owned.
     w.inventory->SetCurrentWeapon(2);
     EXPECT_EQ(w.inventory->CurrentWeapon(), 24);
@@ -241,24 +241,28 @@ TEST(Inventory, SwitchingWeaponsTurnsThemOverAndLeavesTheWallHugForTheRocketLaun
     left->TurnOff();
     shotgun->SetOwnerWantsHidden(1);
     left->SetOwnerWantsHidden(1);
+    shotgun->Drop();
+    left->Drop();
     shotgun->m_LeftsTurn = 1;
     w.player->m_StateId  = CPlayer::STATE_WALLHUG;
     w.inventory->SetCurrentWeapon(16);
     EXPECT_EQ(w.inventory->CurrentWeapon(), 16);
     EXPECT_TRUE(melee->m_PublicSettings & CActor::PUBLIC_OFF);
-    EXPECT_EQ(melee->m_ModesAsked, std::vector<int>{1});
+    EXPECT_EQ(melee->m_pMode->m_CurrentId, CAIWeapon::MODE_IDLE);
     for (CWeapon* gun : {shotgun, left})
     {
         EXPECT_FALSE(gun->m_PublicSettings & CActor::PUBLIC_OFF);
-        EXPECT_EQ(gun->m_ReAttaches, 1);
+        EXPECT_FALSE(gun->IsDropped());
         EXPECT_EQ(gun->m_OwnerWantsHidden, 0);
     }
+    EXPECT_EQ(w.player->CurrentWeapon(), shotgun);
     EXPECT_EQ(shotgun->m_LeftsTurn, 0);
     EXPECT_EQ(w.player->State(), CPlayer::STATE_WALLHUG); // a rifle grip stays at the wall
 
+    shotgun->SetMode(CAIWeapon::MODE_RELOAD);
     w.inventory->SetCurrentWeapon(22);
     EXPECT_EQ(w.player->State(), CPlayer::STATE_NORMAL);
-    EXPECT_EQ(shotgun->m_ModesAsked, std::vector<int>{1});
+    EXPECT_EQ(shotgun->m_pMode->m_CurrentId, CAIWeapon::MODE_IDLE);
 }
 
 TEST(Inventory, NextBestWeaponWalksThePriorityListThenFallsBackToThePistol)

@@ -228,6 +228,13 @@ TEST(PlayerActor, EachFrameRunsThePlayersOrderInPlayerTime)
     p->CurrentProperties().Set(CPlayerProperties::CYRS, 90.0f);
     ASSERT_EQ(w.level.MicrophoneCount(), 1);
     CMicrophone* mic = w.level.Microphone(0);
+    // The behaviour's own update (it rides the player as a child) and its
+    // fading around cinemas are other tests': here it stays as the test sets
+    // it, out of the player's update.
+    ASSERT_EQ(behavior->Parent(), p);
+    p->PrivatelyDetachChild(behavior);
+    w.level.m_TopActors.push_back(behavior);
+    w.corvane.m_CinemaRunning = 1;
 
     struct Frame
     {

@@ -2,6 +2,10 @@
 // into a test game from its readable sources: its game file, its yard built
 // by the project's geometry writer, and the player standing in it.
 #include "ArenaWorld.h"
+#include "cameras/ThirdPersonCamera.h"
+#include "player/Weapon.h"
+#include "rules/ActorAs.h"
+#include "rules/CorvaneCameraBehavior.h"
 
 #include <gtest/gtest.h>
 
@@ -284,4 +288,48 @@ TEST(ArenaSample, ThePlayerClimbsTheStepsAndWalksOffTheLedge)
     w.Frames(30);
     EXPECT_EQ(p.CurrentModeId(), CPlayer::MODE_IDLE_ONE_PISTOL);
     EXPECT_NEAR(p.m_Position.y, ArenaWorld::kStanding, 0.02f);
+}
+
+// The arena's player takes its pistol in its right hand as the level
+// begins; the other character stands inactive beside it until the "switch"
+// link hands it the camera's focus, the HUD and the game behaviour, and the
+// first player stands idle.
+TEST(ArenaSample, ThePlayerHoldsItsPistolAndALinkSwitchesTheCharacters)
+{
+    ArenaWorld w;
+    ASSERT_NE(w.player, nullptr);
+    ASSERT_NE(w.second, nullptr);
+    EXPECT_EQ(w.second->CurrentProperties().m_PlayerType, 1);
+    EXPECT_EQ(w.level.FirstPlayer(), w.player);
+    EXPECT_EQ(w.level.SecondPlayer(), w.second);
+    EXPECT_EQ(w.player->m_PlayerActive, 1);
+    EXPECT_EQ(w.second->m_PlayerActive, 0);
+
+    CWeapon* pistol = ActorAs<CWeapon>(w.player->CurrentWeapon());
+    ASSERT_NE(pistol, nullptr);
+    EXPECT_EQ(pistol->Type(), 1);
+    EXPECT_EQ(pistol->m_pOwner.get(), w.player);
+    EXPECT_EQ(pistol->m_OwnerHotPoint, w.player->m_pTypeInfo->FindHotPointIndex("RightHand"));
+    EXPECT_FALSE(pistol->m_PublicSettings & CActor::PUBLIC_OFF);
+    w.Frames(2);
+    matrix4 hand;
+    w.player->GetHotPoint(0, hand);
+    EXPECT_LT((pistol->m_Position - hand.GetTranslation()).Length(), 1e-3f);
+
+    CThirdPersonCamera*     camera = CameraCast<CThirdPersonCamera>(w.player->Camera());
+    CCorvaneCameraBehavior* game   = w.player->CorvaneCameraBehavior();
+    ASSERT_TRUE(camera && game);
+    EXPECT_EQ(camera->m_FocusActor.get(), w.player);
+    EXPECT_EQ(w.second->Camera(), camera);
+    w.Frames(60 * 5);
+    EXPECT_EQ(w.second->m_PlayerActive, 0);
+    // Inactive, it has landed and stands beside the player.
+    EXPECT_NEAR(w.second->m_Position.y, ArenaWorld::kStanding, 0.02f);
+    w.Frames(60 * 2);
+    EXPECT_EQ(w.second->m_PlayerActive, 1);
+    EXPECT_EQ(w.player->m_PlayerActive, 0);
+    EXPECT_EQ(camera->m_FocusActor.get(), w.second);
+    EXPECT_EQ(w.second->HUD()->m_pPlayer.get(), w.second);
+    EXPECT_EQ(game->Parent(), w.second);
+    EXPECT_EQ(w.player->CurrentModeId(), CPlayer::MODE_IDLE_ONE_PISTOL);
 }

@@ -23,6 +23,8 @@ protected:
         auto* p        = new CPlayer;
         p->m_TypeFlags = CPlayer::TYPE_PLAYER;
         m_Level.SpawnActor(p, nullptr);
+        // Without the inventory histories the player's set-up warns once.
+        Warnings();
         return p;
     }
 };

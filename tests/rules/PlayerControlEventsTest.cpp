@@ -331,6 +331,8 @@ TEST_F(PlayerControlEventsTest, ForwardShotsAutoFireAndHiding)
     enemyGun->m_FireSound.Parse("S=12"); // the shot is heard
     auto* player = Add<CPlayer>();
     auto* gun    = Add<CWeapon>();
+    gun->SetOwner(player, -1);
+    gun->m_FireSound.Parse("S=13");
     Make("FWFd", "Hand = 1")->Apply(nullptr, nullptr, enemy);
     Make("FWFd")->Apply(nullptr, nullptr, player); // no weapon yet
     player->m_pCurrentWeapon = gun;
@@ -338,7 +340,7 @@ TEST_F(PlayerControlEventsTest, ForwardShotsAutoFireAndHiding)
     Make("FWFd")->Apply(nullptr, nullptr, Add<CAttackingEnemyAI>());
     Make("FWFd")->Apply(nullptr, nullptr, nullptr);
     EXPECT_NE(enemyGun->FindBehaviour(CActorBehaviour::KIND_UPDATED, CActorSounds::m_Id), nullptr);
-    EXPECT_EQ(gun->m_SingleShotsForward, 1);
+    EXPECT_NE(gun->FindBehaviour(CActorBehaviour::KIND_UPDATED, CActorSounds::m_Id), nullptr);
 
     // The other actor's weapon when it is an attacking enemy, else the
     // first player's of the target's level.

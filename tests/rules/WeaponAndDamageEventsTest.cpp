@@ -174,7 +174,7 @@ TEST_F(WeaponAndDamageEventsTest, FireDropAndPickUpOnEnemiesAndThePlayer)
     auto* gun                = Add<CWeapon>();
     player->m_pCurrentWeapon = gun;
     Make("FirW")->Apply(nullptr, nullptr, player);
-    EXPECT_EQ(gun->m_FirePresses, 1);
+    EXPECT_EQ(gun->m_TriggerHeld, 1);
     Make("FirW")->Apply(nullptr, nullptr, Add<CTargettingEnemyAI>());
     Make("FirW")->Apply(nullptr, nullptr, nullptr);
 
@@ -187,6 +187,7 @@ TEST_F(WeaponAndDamageEventsTest, FireDropAndPickUpOnEnemiesAndThePlayer)
     ASSERT_EQ(player->m_WeaponDrops.size(), 1u);
     EXPECT_EQ(player->m_WeaponDrops[0].first, 2);
     EXPECT_EQ(player->m_WeaponDrops[0].second, vector3(0.0f, 4.5f, 0.0f));
+    EXPECT_TRUE(gun->IsDropped()); // no dropped type: only hidden
 
     Make("PUpW")->Apply(nullptr, nullptr, enemy);
     Make("PUpW")->Apply(nullptr, nullptr, player);

@@ -149,6 +149,33 @@ TEST(ActorTool, DumpShowsTheWeaponAndAccessoryTables)
     EXPECT_EQ(out.find("refused"), std::string::npos) << out;
 }
 
+// The sample's player weapons: the weapon's 26 rows, then its reload sound,
+// its clip item and the reserve item it derives from it, above the AI
+// weapon's table.
+TEST(ActorTool, DumpShowsThePlayerWeaponsTableAndItsReserveItem)
+{
+    const std::string out    = DumpedActor({"actor", "dump", SampleWeapon("SPAS12/SPAS12.atr")}, 0);
+    const size_t      player = out.find("class Weapon\nCWeapon:\n");
+    const size_t      ai     = out.find("CAIWeapon:\n");
+    ASSERT_NE(player, std::string::npos) << out;
+    ASSERT_NE(ai, std::string::npos) << out;
+    int rows = 0;
+    for (size_t at = out.find("\n  ", player); at < ai; at = out.find("\n  ", at + 1))
+        ++rows;
+    EXPECT_EQ(rows, 26 + 4) << out;
+    for (const char* line : {"  GRIP = 2  (set)\n", "  AFRt = 1.5\n", "  bWUA = 1  (set)\n", "  bWCS = 8  (set)\n",
+                             "  RCtm = 0.5  (set)\n", "  SMMn = 0.1\n", "  SMAF = 0.05\n", "  RCSd = sound -1\n",
+                             "  Ahi = 10  (set)\n", "  reserve = item 26\n", "  MnPS = 8  (set)\n"})
+        EXPECT_NE(out.find(line), std::string::npos) << line << out;
+    EXPECT_EQ(out.find("refused"), std::string::npos) << out;
+
+    // Stance inaccuracies are written in degrees and kept in radians.
+    const std::string dual = DumpedActor({"actor", "dump", SampleWeapon("SW99/DualSW99.atr")}, 0);
+    for (const char* line : {"  Dlpp = \"$/Data/Actors/PlayerWeapons/SW99/LeftSW99.atr\"  (set)\n",
+                             "  WISt = .034907  (set)\n", "  reserve = item 18\n"})
+        EXPECT_NE(dual.find(line), std::string::npos) << line << dual;
+}
+
 // The arena's player: its tuning record live and as loaded, then the
 // percentages and sounds read beside it, then the AI base.
 TEST(ActorTool, ThePlayerShowsBothTuningRecordsItsPercentagesAndSounds)

@@ -23,6 +23,7 @@
 #include "lib/MemoryFiles.h"
 #include "lib/ToolsCommon.h"
 #include "player/Player.h"
+#include "player/Weapon.h"
 #include "rules/CorvaneActor.h"
 #include "rules/CorvaneActorFactory.h"
 
@@ -79,7 +80,29 @@ void EnemyHandRead(const CActor& a, std::vector<std::pair<std::string, std::stri
     }
 }
 
+// The weapon's reload sound and clip item, and the reserve item that
+// follows the clip item by 16 when the weapon uses clips.
+void WeaponHandRead(const CActor& a, std::vector<std::pair<std::string, std::string>>& out)
+{
+    const CWeapon& weapon = static_cast<const CWeapon&>(a);
+    char           text[64];
+    std::snprintf(text, sizeof text, "sound %d", int(weapon.m_ReloadSound.m_SoundId));
+    out.emplace_back("RCSd", text);
+    std::snprintf(text, sizeof text, "history %d", int(weapon.m_ClipItem.m_History));
+    out.emplace_back("Ahf", text);
+    std::snprintf(text, sizeof text, "%u", unsigned(weapon.m_ClipItem.m_Item));
+    out.emplace_back("Ahi", text);
+    if (weapon.m_UsesClips && weapon.m_ClipItem.m_Item != 0)
+        std::snprintf(text, sizeof text, "item %u", unsigned(weapon.m_ClipItem.m_Item + CWeapon::RESERVE_ITEM_STEP));
+    else
+        std::snprintf(text, sizeof text, "none");
+    out.emplace_back("reserve", text);
+}
+
 const CKnownPropertyTable KnownTables[] = {
+    {"CWeapon", &CWeapon::m_dynamic_cast_info, CWeapon::m_properties,
+     [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CWeapon*>(&a)); },
+     &WeaponHandRead},
     {"CAIWeapon", &CAIWeapon::m_dynamic_cast_info, CAIWeapon::MemberProperties,
      [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CAIWeapon*>(&a)); }},
     {"CAIAccessory", &CAIAccessory::m_dynamic_cast_info, CAIAccessory::MemberProperties,
