@@ -1577,7 +1577,9 @@ void DrawSpan(const Setup& d, const SpanIn& in, Scratch& w)
     if (d.apart && !g_scalarReference)
     {
         uint32_t* const tex = w.tex + kLead;
-        if (d.tme)
+        if (in.direct)
+            ReadTexels(d.tex, in.x + in.tu, in.y + in.tv, n, tex);
+        else if (d.tme)
         {
             vec::Coordinates(d, in, w.U, w.V, w.Q, n);
             SampleSpan(d.tex, n, w.U, w.V, w.Q, tex);
@@ -1610,8 +1612,13 @@ void DrawSpan(const Setup& d, const SpanIn& in, Scratch& w)
     vec::Shade(d, in, w, n);
     if (d.tme)
     {
-        vec::Coordinates(d, in, w.U, w.V, w.Q, n);
-        SampleSpan(d.tex, n, w.U, w.V, w.Q, w.tex);
+        if (in.direct)
+            ReadTexels(d.tex, in.x + in.tu, in.y + in.tv, n, w.tex);
+        else
+        {
+            vec::Coordinates(d, in, w.U, w.V, w.Q, n);
+            SampleSpan(d.tex, n, w.U, w.V, w.Q, w.tex);
+        }
         vec::Combine(d, w, n);
     }
     if (d.fge)
