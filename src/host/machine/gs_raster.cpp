@@ -190,6 +190,7 @@ void Prepare(Setup& d, uint64_t attrs)
     d.depthPaired = PairedColumns(*d.zbuf.f);
     d.fastFill    = !d.tme && !d.fge && !d.abe && !d.ate && !d.date && !d.zRead && d.fbmsk == 0 && !d.dthe &&
                  d.frame.store == Store::Bits32;
+    d.copy  = d.tme && d.tex.tfx == 1 && !d.fge && !d.abe && !d.ate && !d.date && !d.zRead && !d.zWrite && !d.dthe;
     d.usual = d.frame.store == Store::Bits32 && !d.fge && d.framePaired && (d.depthPaired || (!d.zRead && !d.zWrite));
     PreparePairs(d);
 }
@@ -626,6 +627,8 @@ void DrawSprite(const Setup& d, const Vertex* v, Scratch& w, Band band)
                 (d.fst ? in.v : in.t) = static_cast<float>(v0 + dvy * (py - ay / 16.0));
             if (rowwise)
                 QueueRow(d, in, w);
+            else if (in.direct && d.copy)
+                CopySpan(d, in, w);
             else
                 DrawSpan(d, in, w);
         }

@@ -146,6 +146,7 @@ struct Setup
     bool       framePaired; // frame in words whose even-odd pixel pairs are adjacent
     bool       depthPaired; // the same of the depth buffer
     bool       apart;       // frame, depth and texture bytes cannot meet: spans may run in one pass
+    bool       copy;        // pixels are their texels (decal; no fog, test, blend, dither or depth)
     bool       usual;       // the one-pass spans may take their common-state form
     PairConsts pairs;       // its constants
 };
@@ -249,6 +250,9 @@ void DrawLine(const Setup& d, const Vertex* v);
 
 // The pixel pipeline (gs_spans.cpp): one span through every step.
 void DrawSpan(const Setup& d, const SpanIn& in, Scratch& w);
+// A span of a sprite reading its texels from memory (in.direct) in the
+// copy state, not row-wise: its texels go to the frame as they are.
+void CopySpan(const Setup& d, const SpanIn& in, Scratch& w);
 
 namespace vec
 {

@@ -1555,6 +1555,29 @@ constexpr PairedFn kPaired[2][2][3] = {
 
 } // namespace vec
 
+void CopySpan(const Setup& d, const SpanIn& in, Scratch& w)
+{
+    if (in.n <= 0 || (d.scanmsk >= 2 && ((in.y & 1) == static_cast<int>(d.scanmsk - 2))))
+        return;
+    w.drawn[w.kind] += static_cast<unsigned>(in.n);
+    uint32_t* const tex = w.tex + kLead;
+    ReadTexels(d.tex, in.x + in.tu, in.y + in.tv, in.n, tex);
+    // The decal function keeps the vertex alpha without TCC; FBA sets the
+    // stored alpha's top bit.
+    const uint32_t keepRgb = d.tex.tcc ? ~0u : 0xFFFFFFu;
+    const uint32_t a       = d.tex.tcc ? 0u : static_cast<uint32_t>(std::clamp(in.a >> 16, 0, 255)) << 24;
+    const uint32_t fba = d.fba ? 0x80000000u : 0u, keep = d.fbmsk;
+    const Store    fs = d.frame.store;
+    const Row      fr(d.frame, static_cast<unsigned>(in.y));
+    for (int i = 0; i < in.n; ++i)
+    {
+        const uint32_t c  = (tex[i] & keepRgb) | a | fba;
+        const uint32_t px = fs == Store::Bits16 ? To16(c) : c;
+        const uint32_t o  = fr.At(static_cast<unsigned>(in.x + i));
+        WriteUnit(fs, o, keep ? (ReadUnit(fs, o) & keep) | (px & ~keep) : px);
+    }
+}
+
 void DrawSpan(const Setup& d, const SpanIn& in, Scratch& w)
 {
     if (in.n <= 0)
