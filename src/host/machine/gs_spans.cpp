@@ -1555,6 +1555,36 @@ constexpr PairedFn kPaired[2][2][3] = {
 
 } // namespace vec
 
+namespace
+{
+
+template <Store kStore> void CopyTexels(const Setup& d, const SpanIn& in, const uint32_t* tex)
+{
+    // The decal function keeps the vertex alpha without TCC; FBA sets the
+    // stored alpha's top bit.
+    const uint32_t keepRgb = d.tex.tcc ? ~0u : 0xFFFFFFu;
+    const uint32_t a       = d.tex.tcc ? 0u : static_cast<uint32_t>(std::clamp(in.a >> 16, 0, 255)) << 24;
+    const uint32_t fba = d.fba ? 0x80000000u : 0u, keep = d.fbmsk;
+    const Row      fr(d.frame, static_cast<unsigned>(in.y));
+    const int      xe = in.x + in.n;
+    for (int x = in.x; x < xe;)
+    {
+        // A page at a time: one base, then the page's own table.
+        const uint32_t page = fr.base + (static_cast<uint32_t>(x) >> fr.pwShift) * fr.unitsPerPage;
+        const int end = std::min(xe, static_cast<int>(((static_cast<uint32_t>(x) >> fr.pwShift) + 1) << fr.pwShift));
+        const uint32_t wrap = page + fr.unitsPerPage > fr.mask + 1 ? fr.mask : ~0u;
+        for (; x < end; ++x)
+        {
+            const uint32_t c  = (tex[x - in.x] & keepRgb) | a | fba;
+            const uint32_t px = kStore == Store::Bits16 ? To16(c) : c;
+            const uint32_t o  = (page + fr.table[static_cast<uint32_t>(x) & fr.pwMask]) & wrap;
+            WriteUnit(kStore, o, keep ? (ReadUnit(kStore, o) & keep) | (px & ~keep) : px);
+        }
+    }
+}
+
+} // namespace
+
 void CopySpan(const Setup& d, const SpanIn& in, Scratch& w)
 {
     if (in.n <= 0 || (d.scanmsk >= 2 && ((in.y & 1) == static_cast<int>(d.scanmsk - 2))))
@@ -1562,19 +1592,14 @@ void CopySpan(const Setup& d, const SpanIn& in, Scratch& w)
     w.drawn[w.kind] += static_cast<unsigned>(in.n);
     uint32_t* const tex = w.tex + kLead;
     ReadTexels(d.tex, in.x + in.tu, in.y + in.tv, in.n, tex);
-    // The decal function keeps the vertex alpha without TCC; FBA sets the
-    // stored alpha's top bit.
-    const uint32_t keepRgb = d.tex.tcc ? ~0u : 0xFFFFFFu;
-    const uint32_t a       = d.tex.tcc ? 0u : static_cast<uint32_t>(std::clamp(in.a >> 16, 0, 255)) << 24;
-    const uint32_t fba = d.fba ? 0x80000000u : 0u, keep = d.fbmsk;
-    const Store    fs = d.frame.store;
-    const Row      fr(d.frame, static_cast<unsigned>(in.y));
-    for (int i = 0; i < in.n; ++i)
+    switch (d.frame.store)
     {
-        const uint32_t c  = (tex[i] & keepRgb) | a | fba;
-        const uint32_t px = fs == Store::Bits16 ? To16(c) : c;
-        const uint32_t o  = fr.At(static_cast<unsigned>(in.x + i));
-        WriteUnit(fs, o, keep ? (ReadUnit(fs, o) & keep) | (px & ~keep) : px);
+    case Store::Bits16:
+        return CopyTexels<Store::Bits16>(d, in, tex);
+    case Store::Bits24:
+        return CopyTexels<Store::Bits24>(d, in, tex);
+    default:
+        return CopyTexels<Store::Bits32>(d, in, tex);
     }
 }
 
