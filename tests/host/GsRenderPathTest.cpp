@@ -586,3 +586,37 @@ TEST(GsRenderPath, OneToOnePassesMatchTheScalarReference)
     AddTexelSprite(s, kPrimSprite | kTme | kFst, 0, 1, 200, 200, 1, 0);
     ExpectReference(s, 81, {1u, 4u});
 }
+
+// Textures clamped to a region inside them, bilinear and nearest, over
+// sprites that stay inside the region and sprites that reach past its
+// edges (a view drawn from part of a buffer reads it this way).
+TEST(GsRenderPath, RegionClampedTexturesMatchTheScalarReference)
+{
+    std::mt19937 rng(91);
+    Stream       s;
+    s.emplace_back(GS_PRMODECONT, 1);
+    s.emplace_back(GS_FRAME_1, Frame(0, 4, GS_PSMCT32));
+    s.emplace_back(GS_ZBUF_1, Zbuf(32, 0, true));
+    s.emplace_back(GS_TEST_1, TestReg(0, 0, 0, 0, 0, 0, 1));
+    s.emplace_back(GS_XYOFFSET_1, 0);
+    s.emplace_back(GS_SCISSOR_1, Scissor(0, 255, 0, 255));
+    const u64 region = 2 | 2 << 2 | 8ull << 4 | 47ull << 14 | 4ull << 24 | 51ull << 34;
+    for (int i = 0; i < 24; ++i)
+    {
+        s.emplace_back(GS_TEX0_1, Tex0(64 * 32, 1, GS_PSMCT32, 6, 6, 1, i % 3 == 0 ? 0 : 1));
+        s.emplace_back(GS_TEX1_1, i % 4 == 3 ? 0 : (1 << 5 | 1 << 6));      // bilinear both ways, or nearest
+        s.emplace_back(GS_CLAMP_1, i % 5 == 4 ? (region & ~3ull) : region); // U repeating in some
+        const double x = rng() % 180, y = rng() % 180, w = 8 + rng() % 70, h = 2 + rng() % 70;
+        // Inside the region (texel centres, one to one or scaled), or past it.
+        const double u0 = i % 2 ? 8.5 + rng() % 16 : rng() % 64, v0 = i % 2 ? 4.5 + rng() % 16 : rng() % 64;
+        const double du = i % 2 ? std::min(w, 38.0 - (u0 - 8.5)) : rng() % 64;
+        const double dv = i % 2 ? std::min(h, 46.0 - (v0 - 4.5)) : rng() % 64;
+        s.emplace_back(GS_PRIM, kPrimSprite | kTme | kFst);
+        s.emplace_back(GS_RGBAQ, Rgbaq(128, 128, 128, 128));
+        s.emplace_back(GS_UV, Uv(u0, v0));
+        s.emplace_back(GS_XYZ2, Xyz(x, y));
+        s.emplace_back(GS_UV, Uv(u0 + du, v0 + dv));
+        s.emplace_back(GS_XYZ2, Xyz(x + w, y + h));
+    }
+    ExpectReference(s, 91, {1u, 4u});
+}

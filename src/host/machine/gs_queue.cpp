@@ -129,9 +129,13 @@ bool Bandable(const Setup& d, int x1, int y0, int y1, Reach& r, bool inPlace)
     if (!d.tme || inPlace)
         return true;
     // Texels are read from memory outside the decoded levels too: the
-    // texture's pages must stay clear of the rows being written.
-    const Texture& t = d.tex;
-    if (t.wms > 1 || t.wmt > 1 || !t.fmt->valid)
+    // texture's pages must stay clear of the rows being written. A region
+    // inside level 0 keeps them in it.
+    const Texture&  t      = d.tex;
+    const TexLevel& l0     = t.level[0];
+    const auto      inside = [&](unsigned mode, int lo, int hi, int size)
+    { return mode <= 1 || (mode == 2 && !t.needLod && lo >= 0 && lo <= hi && hi < size); };
+    if (!inside(t.wms, l0.minu, l0.maxu, l0.w) || !inside(t.wmt, l0.minv, l0.maxv, l0.h) || !t.fmt->valid)
         return false;
     const int levels = t.needLod ? t.maxLevel : 0;
     for (int i = 0; i <= levels; ++i)

@@ -1307,6 +1307,22 @@ constexpr Groups kGroups[2][2][2][2][2] = {
        {lanes8::SampleGroups<true, true, true>, lanes8::SampleGroups<true, true, true>}}}},
 };
 
+// Whether every coordinate reads texels (with their bilinear neighbours)
+// in [lo, hi], where REGION_CLAMP clamps to nothing.
+bool AxisInside(const float* c, int n, bool linear, int lo, int hi)
+{
+    if (lo > hi)
+        return false;
+    int cmin = hi, cmax = lo;
+    for (int i = 0; i < n; ++i)
+    {
+        const int k = linear ? FastFloor(c[i] * 256.0f - 128.0f) >> 8 : FastFloor(c[i]);
+        cmin        = std::min(cmin, k);
+        cmax        = std::max(cmax, k);
+    }
+    return cmin >= lo && cmax + (linear ? 1 : 0) <= hi;
+}
+
 } // namespace
 
 void SampleSpan(const Texture& t, int n, const float* u, const float* v, const float* q, uint32_t* out, bool runs,
@@ -1315,6 +1331,16 @@ void SampleSpan(const Texture& t, int n, const float* u, const float* v, const f
     const TexLevel& l0 = t.level[0];
     if (!g_scalarReference && !t.needLod && t.wms <= 1 && t.wmt <= 1 && (l0.rgba || l0.idx))
         kGroups[g_vectorLevel >= 1][l0.idx != nullptr][t.magLinear][runs][bounded](t, n, u, v, out);
+    else if (!g_scalarReference && !t.needLod && t.wms <= 2 && t.wmt <= 2 && (l0.rgba || l0.idx) &&
+             (t.wms < 2 || AxisInside(u, n, t.magLinear, std::max(l0.minu, 0), std::min(l0.maxu, l0.w - 1))) &&
+             (t.wmt < 2 || AxisInside(v, n, t.magLinear, std::max(l0.minv, 0), std::min(l0.maxv, l0.h - 1))))
+    {
+        // A region the span stays inside clamps as CLAMP does.
+        Texture c = t;
+        c.wms     = std::min(t.wms, 1u);
+        c.wmt     = std::min(t.wmt, 1u);
+        kGroups[g_vectorLevel >= 1][l0.idx != nullptr][t.magLinear][runs][bounded](c, n, u, v, out);
+    }
     else
         SampleOther(t, n, u, v, q, out);
 }
