@@ -509,3 +509,114 @@ TEST(GsRenderPath, StreamsDrawIntoTheFrame)
 }
 
 } // namespace
+
+// An upload of w x h pixels of format psm at (x, y) of a buffer, its data
+// as HWREG writes.
+void AddUpload(Stream& s, std::mt19937& rng, unsigned bp, unsigned bw, unsigned psm, unsigned x, unsigned y, unsigned w,
+               unsigned h, unsigned bytesPerPixel)
+{
+    s.emplace_back(GS_BITBLTBUF, Bitbltbuf(bp, bw, psm));
+    s.emplace_back(GS_TRXPOS, (static_cast<u64>(x) << 32) | (static_cast<u64>(y) << 48));
+    s.emplace_back(GS_TRXREG, w | (static_cast<u64>(h) << 32));
+    s.emplace_back(GS_TRXDIR, 0);
+    for (unsigned i = 0; i < w * h * bytesPerPixel / 8; ++i)
+        s.emplace_back(GS_HWREG, (static_cast<u64>(rng()) << 32) | rng());
+}
+
+// A sprite over pixels [x, x + w) x [y, y + h) mapping texels from (u, v)
+// one to one, texel centres on pixel centres.
+void AddTexelSprite(Stream& s, u64 prim, double x, double y, double w, double h, double u, double v)
+{
+    s.emplace_back(GS_PRIM, prim);
+    s.emplace_back(GS_UV, Uv(u + 0.5, v + 0.5));
+    s.emplace_back(GS_XYZ2, Xyz(x, y));
+    s.emplace_back(GS_UV, Uv(u + w + 0.5, v + h + 0.5));
+    s.emplace_back(GS_XYZ2, Xyz(x + w, y + h));
+}
+
+// Full-screen passes that map pixels to texels one to one, which read the
+// texels from memory as they draw rather than from a decoded copy: the
+// frame's alpha as 8-bit CLUT indices blended over the same frame in
+// strips, after queued sprites drew over it; the depth buffer read as
+// 16-bit texels, offset, into a 16-bit frame while an upload replaces
+// those texels; a pass reading the rows it writes, one row up, which must
+// see them as they were before it.
+TEST(GsRenderPath, OneToOnePassesMatchTheScalarReference)
+{
+    std::mt19937 rng(81);
+    Stream       s;
+    s.emplace_back(GS_PRMODECONT, 1);
+    s.emplace_back(GS_COLCLAMP, 1);
+    s.emplace_back(GS_FRAME_1, Frame(0, 4, GS_PSMCT32));
+    s.emplace_back(GS_ZBUF_1, Zbuf(32, 0, false));
+    s.emplace_back(GS_TEST_1, TestReg(0, 0, 0, 0, 0, 0, 2)); // depth GEQUAL, written
+    s.emplace_back(GS_XYOFFSET_1, 0);
+    s.emplace_back(GS_SCISSOR_1, Scissor(0, 255, 0, 255));
+    s.emplace_back(GS_CLAMP_1, 1 | 1 << 2);
+    s.emplace_back(GS_TEXA, 0x80ull << 32);
+    for (int i = 0; i < 12; ++i)
+    {
+        const double x = rng() % 200, y = rng() % 200;
+        s.emplace_back(GS_PRIM, kPrimSprite);
+        s.emplace_back(GS_RGBAQ, rng());
+        s.emplace_back(GS_XYZ2, Xyz(x, y, rng()));
+        s.emplace_back(GS_XYZ2, Xyz(x + 8 + rng() % 48, y + 8 + rng() % 48, rng()));
+    }
+    // The CLUT, then the frame's alpha through it over the frame in strips:
+    // depth tested, not written, the CLUT's colour blended by its alpha.
+    AddUpload(s, rng, 100 * 32, 1, GS_PSMCT32, 0, 0, 16, 16, 4);
+    s.emplace_back(GS_ZBUF_1, Zbuf(32, 0, true));
+    s.emplace_back(GS_ALPHA_1, Alpha(0, 1, 0, 1, 0));
+    s.emplace_back(GS_TEX0_1, Tex0(0, 4, GS_PSMT8H, 8, 8, 1, 1, 100 * 32, 0, 0, 1));
+    s.emplace_back(GS_RGBAQ, Rgbaq(128, 128, 128, 128));
+    for (int k = 0; k < 8; ++k)
+        AddTexelSprite(s, kPrimSprite | kTme | kFst | kAbe, 32 * k, 0, 32, 256, 32 * k, 0);
+    // Depth as 16-bit texels, three columns right and five rows down, into
+    // a 16-bit frame in 8-column strips; the upload comes while they wait.
+    s.emplace_back(GS_FRAME_1, Frame(64, 4, GS_PSMCT16, 0x3FFF));
+    s.emplace_back(GS_TEST_1, TestReg(0, 0, 0, 0, 0, 0, 1));
+    s.emplace_back(GS_TEX0_1, Tex0(32 * 32, 4, GS_PSMZ16, 8, 9, 1, 1));
+    for (int k = 0; k < 31; ++k)
+        AddTexelSprite(s, kPrimSprite | kTme | kFst, 8 * k, 0, 8, 400, 8 * k + 3, 5);
+    AddUpload(s, rng, 32 * 32, 4, GS_PSMZ16, 192, 0, 64, 64, 2);
+    // The 32-bit frame read one row up and one column right: its rows would
+    // see those above already drawn.
+    s.emplace_back(GS_FRAME_1, Frame(0, 4, GS_PSMCT32));
+    s.emplace_back(GS_TEX0_1, Tex0(0, 4, GS_PSMCT32, 8, 8, 1, 1));
+    AddTexelSprite(s, kPrimSprite | kTme | kFst, 0, 1, 200, 200, 1, 0);
+    ExpectReference(s, 81, {1u, 4u});
+}
+
+// Textures clamped to a region inside them, bilinear and nearest, over
+// sprites that stay inside the region and sprites that reach past its
+// edges (a view drawn from part of a buffer reads it this way).
+TEST(GsRenderPath, RegionClampedTexturesMatchTheScalarReference)
+{
+    std::mt19937 rng(91);
+    Stream       s;
+    s.emplace_back(GS_PRMODECONT, 1);
+    s.emplace_back(GS_FRAME_1, Frame(0, 4, GS_PSMCT32));
+    s.emplace_back(GS_ZBUF_1, Zbuf(32, 0, true));
+    s.emplace_back(GS_TEST_1, TestReg(0, 0, 0, 0, 0, 0, 1));
+    s.emplace_back(GS_XYOFFSET_1, 0);
+    s.emplace_back(GS_SCISSOR_1, Scissor(0, 255, 0, 255));
+    const u64 region = 2 | 2 << 2 | 8ull << 4 | 47ull << 14 | 4ull << 24 | 51ull << 34;
+    for (int i = 0; i < 24; ++i)
+    {
+        s.emplace_back(GS_TEX0_1, Tex0(64 * 32, 1, GS_PSMCT32, 6, 6, 1, i % 3 == 0 ? 0 : 1));
+        s.emplace_back(GS_TEX1_1, i % 4 == 3 ? 0 : (1 << 5 | 1 << 6));      // bilinear both ways, or nearest
+        s.emplace_back(GS_CLAMP_1, i % 5 == 4 ? (region & ~3ull) : region); // U repeating in some
+        const double x = rng() % 180, y = rng() % 180, w = 8 + rng() % 70, h = 2 + rng() % 70;
+        // Inside the region (texel centres, one to one or scaled), or past it.
+        const double u0 = i % 2 ? 8.5 + rng() % 16 : rng() % 64, v0 = i % 2 ? 4.5 + rng() % 16 : rng() % 64;
+        const double du = i % 2 ? std::min(w, 38.0 - (u0 - 8.5)) : rng() % 64;
+        const double dv = i % 2 ? std::min(h, 46.0 - (v0 - 4.5)) : rng() % 64;
+        s.emplace_back(GS_PRIM, kPrimSprite | kTme | kFst);
+        s.emplace_back(GS_RGBAQ, Rgbaq(128, 128, 128, 128));
+        s.emplace_back(GS_UV, Uv(u0, v0));
+        s.emplace_back(GS_XYZ2, Xyz(x, y));
+        s.emplace_back(GS_UV, Uv(u0 + du, v0 + dv));
+        s.emplace_back(GS_XYZ2, Xyz(x + w, y + h));
+    }
+    ExpectReference(s, 91, {1u, 4u});
+}

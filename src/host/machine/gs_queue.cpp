@@ -83,6 +83,7 @@ bool Overlap(uint32_t s0, uint32_t e0, uint32_t s1, uint32_t e1) { return s0 < e
 struct Reach
 {
     uint32_t fs = 0, fe = 0, zs = 0, ze = 0, ts = 0, te = 0;
+    uint32_t rs = 0, re = 0; // texture bytes read from memory as the rows are drawn
 
     bool Meets(const Reach& o) const
     {
@@ -107,12 +108,15 @@ struct Reach
         grow(fs, fe, o.fs, o.fe);
         grow(zs, ze, o.zs, o.ze);
         grow(ts, te, o.ts, o.te);
+        grow(rs, re, o.rs, o.re);
     }
 };
 
 // Whether rows drawn on different threads can touch the same bytes; r gets
 // the primitive's reach.
-bool Bandable(const Setup& d, int x1, int y0, int y1, Reach& r)
+// A sprite reading its texels in place (InPlace) reads only the bytes its
+// own pixels write, before writing them: those need no room of their own.
+bool Bandable(const Setup& d, int x1, int y0, int y1, Reach& r, bool inPlace)
 {
     r = Reach{};
     if (!RowBytes(d.frame, d.frameBp, d.frameBw, x1, y0, y1, r.fs, r.fe))
@@ -122,12 +126,16 @@ bool Bandable(const Setup& d, int x1, int y0, int y1, Reach& r)
         if (!RowBytes(d.zbuf, d.zBp, d.frameBw, x1, y0, y1, r.zs, r.ze) || Overlap(r.fs, r.fe, r.zs, r.ze))
             return false;
     }
-    if (!d.tme)
+    if (!d.tme || inPlace)
         return true;
     // Texels are read from memory outside the decoded levels too: the
-    // texture's pages must stay clear of the rows being written.
-    const Texture& t = d.tex;
-    if (t.wms > 1 || t.wmt > 1 || !t.fmt->valid)
+    // texture's pages must stay clear of the rows being written. A region
+    // inside level 0 keeps them in it.
+    const Texture&  t      = d.tex;
+    const TexLevel& l0     = t.level[0];
+    const auto      inside = [&](unsigned mode, int lo, int hi, int size)
+    { return mode <= 1 || (mode == 2 && !t.needLod && lo >= 0 && lo <= hi && hi < size); };
+    if (!inside(t.wms, l0.minu, l0.maxu, l0.w) || !inside(t.wmt, l0.minv, l0.maxv, l0.h) || !t.fmt->valid)
         return false;
     const int levels = t.needLod ? t.maxLevel : 0;
     for (int i = 0; i <= levels; ++i)
@@ -766,8 +774,17 @@ void DrawPrimitive(const Vertex* v, unsigned type, uint64_t attrs)
     g_markedFrame.Mark(d.frame, p.serial, d.framePsm, d.frameBp, d.frameBw, bx0, by0, bx1, by1);
     if (d.zWrite)
         g_markedZ.Mark(d.zbuf, p.serial, d.zPsm, d.zBp, d.frameBw, bx0, by0, bx1, by1);
-    // Decoded as the texture is before this primitive writes.
-    if (d.tme)
+    // Decoded as the texture is before this primitive writes; a sprite
+    // mapping pixels to texels one to one may read them from memory as it
+    // draws instead, when its rows cannot write them before it reads them
+    // (DrawSprite decides the same way).
+    int        tu = 0, tv = 0;
+    const bool direct  = sprite && OneToOne(d, v, tu, tv);
+    const bool inPlace = direct && InPlace(d, tu, tv);
+    Reach      r;
+    if (type >= 3 && type <= 6)
+        d.apart = Bandable(d, bx1, by0, by1, r, inPlace);
+    if (d.tme && !(direct && d.apart))
     {
         const int sc[6] = {d.scx0, d.scy0, d.scx1, d.scy1, d.ofx, d.ofy};
         NeedTexels(d.tex, d.fst, v, nv, sprite, sc);
@@ -791,16 +808,21 @@ void DrawPrimitive(const Vertex* v, unsigned type, uint64_t attrs)
     case 5:
     case 6:
     {
-        Reach r;
-        d.apart = Bandable(d, bx1, by0, by1, r);
         // The marks just made cannot reach the texture's bytes: its decoded
         // levels stay as they were.
-        if (d.apart)
+        if (d.apart && !inPlace)
             p.writeGen = g_writeGen;
+        // Texels read as the rows are drawn: uploads must not change them
+        // before then.
+        if (direct && d.apart && !inPlace)
+        {
+            r.rs = r.ts;
+            r.re = r.te;
+        }
         const int64_t area = static_cast<int64_t>(bx1 - bx0 + 1) * (by1 - by0 + 1);
         if (d.apart && HOST_GsThreads() > 1 && Enqueue(d, p.serial, r, v, type, by0, by1, area))
         {
-            if (d.tme)
+            if (d.tme && !direct)
                 NoteQueued(d.tex);
             break;
         }
@@ -830,6 +852,12 @@ bool QueuedWrites(uint32_t start, uint32_t end)
                (Overlap(start, end, q->reach.fs, q->reach.fe) || Overlap(start, end, q->reach.zs, q->reach.ze));
     };
     return writes(g_fill) || writes(g_busy) || writes(g_prev);
+}
+
+bool QueuedReads(uint32_t start, uint32_t end)
+{
+    const auto reads = [&](const Queue* q) { return q && q->count && Overlap(start, end, q->reach.rs, q->reach.re); };
+    return reads(g_fill) || reads(g_busy) || reads(g_prev);
 }
 
 void RunParts(unsigned parts, void (*fn)(void* ctx, unsigned part), void* ctx)

@@ -190,6 +190,7 @@ void Prepare(Setup& d, uint64_t attrs)
     d.depthPaired = PairedColumns(*d.zbuf.f);
     d.fastFill    = !d.tme && !d.fge && !d.abe && !d.ate && !d.date && !d.zRead && d.fbmsk == 0 && !d.dthe &&
                  d.frame.store == Store::Bits32;
+    d.copy  = d.tme && d.tex.tfx == 1 && !d.fge && !d.abe && !d.ate && !d.date && !d.zRead && !d.zWrite && !d.dthe;
     d.usual = d.frame.store == Store::Bits32 && !d.fge && d.framePaired && (d.depthPaired || (!d.zRead && !d.zWrite));
     PreparePairs(d);
 }
@@ -537,6 +538,44 @@ void DrawTriangle(const Setup& d, const Vertex* vin, Scratch& w, Band band)
     FlushRows(d, in, w, runs);
 }
 
+bool OneToOne(const Setup& d, const Vertex* v, int& tu, int& tv)
+{
+    const Texture& t = d.tex;
+    if (!d.tme || !d.fst || g_scalarReference || t.needLod || t.magLinear || t.wms > 1 || t.wmt > 1 || !t.fmt->valid)
+        return false;
+    const Vertex& a  = v[0];
+    const Vertex& b  = v[1];
+    const int32_t ax = a.x - d.ofx, ay = a.y - d.ofy, bx = b.x - d.ofx, by = b.y - d.ofy;
+    const int     x0 = std::max(CeilDiv(std::min(ax, bx), 16), d.scx0);
+    const int     x1 = std::min(CeilDiv(std::max(ax, bx), 16), d.scx1 + 1);
+    const int     y0 = std::max(CeilDiv(std::min(ay, by), 16), d.scy0);
+    const int     y1 = std::min(CeilDiv(std::max(ay, by), 16), d.scy1 + 1);
+    if (x0 >= x1 || y0 >= y1 || ax == bx || ay == by)
+        return false;
+    // DrawSprite's coordinates: a step of exactly one texel a pixel, from a
+    // start in sixteenths of a texel, leaves every sum exact in floats, so
+    // the texel is the pixel's plus a fixed offset.
+    const double spanX = (bx - ax) / 16.0, spanY = (by - ay) / 16.0;
+    const double c0 = a.u / 16.0, step = (b.u / 16.0 - c0) / spanX;
+    const double dvy = (b.v - a.v) / 16.0 / spanY;
+    if (step != 1.0 || dvy != 1.0)
+        return false;
+    tu                = FastFloor(c0 + (x0 - ax / 16.0)) - x0;
+    tv                = FastFloor(a.v / 16.0 - ay / 16.0);
+    const TexLevel& l = t.level[0];
+    return x0 + tu >= 0 && x1 + tu <= l.w && y0 + tv >= 0 && y1 + tv <= l.h;
+}
+
+bool InPlace(const Setup& d, int tu, int tv)
+{
+    const Texture&  t = d.tex;
+    const TexLevel& l = t.level[0];
+    const Format&   f = *d.frame.f;
+    return tu == 0 && tv == 0 && l.base == d.frame.baseUnits && l.unitsPerPage == d.frame.unitsPerPage &&
+           l.rowUnits == d.frame.pageCols * d.frame.unitsPerPage && l.table == f.pageTable &&
+           l.pwShift == f.pageWShift && l.phShift == f.pageHShift;
+}
+
 void DrawSprite(const Setup& d, const Vertex* v, Scratch& w, Band band)
 {
     w.kind           = 2u + d.tme;
@@ -576,6 +615,10 @@ void DrawSprite(const Setup& d, const Vertex* v, Scratch& w, Band band)
     const double dvy     = d.fst ? (b.v - a.v) / 16.0 / spanY : (b.t - a.t) / spanY;
     const double v0      = d.fst ? a.v / 16.0 : a.t;
     const bool   rowwise = Rowwise(d);
+    // Only a sprite whose texels no row of it writes, or each in its own
+    // pixel, may read them as the rows are drawn (DrawPrimitive decoded
+    // none for it).
+    in.direct = d.apart && OneToOne(d, v, in.tu, in.tv);
     for (int py = OwnedRow(band, y0, y1); py < y1; py = OwnedRow(band, py, y1))
         for (const int end = OwnedEnd(band, py, y1); py < end; ++py)
         {
@@ -584,6 +627,8 @@ void DrawSprite(const Setup& d, const Vertex* v, Scratch& w, Band band)
                 (d.fst ? in.v : in.t) = static_cast<float>(v0 + dvy * (py - ay / 16.0));
             if (rowwise)
                 QueueRow(d, in, w);
+            else if (in.direct && d.copy)
+                CopySpan(d, in, w);
             else
                 DrawSpan(d, in, w);
         }

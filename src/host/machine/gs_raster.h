@@ -146,6 +146,7 @@ struct Setup
     bool       framePaired; // frame in words whose even-odd pixel pairs are adjacent
     bool       depthPaired; // the same of the depth buffer
     bool       apart;       // frame, depth and texture bytes cannot meet: spans may run in one pass
+    bool       copy;        // pixels are their texels (decal; no fog, test, blend, dither or depth)
     bool       usual;       // the one-pass spans may take their common-state form
     PairConsts pairs;       // its constants
 };
@@ -157,6 +158,8 @@ struct SpanIn
     double  z, dz;
     float   s, t, q, ds, dt, dq; // ST and Q
     float   u, v, du, dv;        // texels (UV)
+    bool    direct;              // pixel (x, y) reads texel (x + tu, y + tv) from memory (OneToOne)
+    int     tu, tv;
 };
 
 // A row waiting for the common-state span: where it lies, its colour and
@@ -232,12 +235,24 @@ inline int32_t FloorDiv(int64_t a, int64_t b) // b > 0
 void Prepare(Setup& d, uint64_t attrs);
 void DrawTriangle(const Setup& d, const Vertex* vin, Scratch& w, Band band);
 void DrawSprite(const Setup& d, const Vertex* v, Scratch& w, Band band);
+// Whether the sprite maps its pixels to texels one to one, nearest and
+// inside level 0, so that pixel (x, y) samples texel (x + tu, y + tv)
+// whatever the sampler; its texels are then read from memory as it is when
+// the pixel is drawn (ReadTexels), with no decoded copy.
+bool OneToOne(const Setup& d, const Vertex* v, int& tu, int& tv);
+// Whether such a sprite's texel for each pixel is held in that pixel's own
+// frame unit (a pass reading the frame it draws, in place): each texel is
+// then read before its one write.
+bool InPlace(const Setup& d, int tu, int tv);
 void DrawPixel(const Setup& d, int px, int py, const Vertex& c, double z, double u, double v, double s, double t,
                double q, double f);
 void DrawLine(const Setup& d, const Vertex* v);
 
 // The pixel pipeline (gs_spans.cpp): one span through every step.
 void DrawSpan(const Setup& d, const SpanIn& in, Scratch& w);
+// A span of a sprite reading its texels from memory (in.direct) in the
+// copy state, not row-wise: its texels go to the frame as they are.
+void CopySpan(const Setup& d, const SpanIn& in, Scratch& w);
 
 namespace vec
 {
@@ -261,7 +276,13 @@ inline void FlushRows(const Setup& d, const SpanIn& in, Scratch& w, bool runs = 
 {
     if (!w.rowCount)
         return;
-    if (d.tme)
+    if (in.direct)
+        for (int i = 0; i < w.rowCount; ++i)
+        {
+            const RowSpan& r = w.rows[i];
+            ReadTexels(d.tex, r.x + in.tu, r.y + in.tv, r.n, w.tex + kLead + r.at);
+        }
+    else if (d.tme)
         SampleSpan(d.tex, w.texUsed, w.rowU, w.rowV, w.rowQ, w.tex + kLead, runs, d.fst);
     vec::kPaired[g_vectorLevel >= 1][in.dz == 0.0][static_cast<int>(d.pairs.form)](d, in, w.rows, w.rowCount,
                                                                                    w.tex + kLead);
@@ -282,7 +303,7 @@ __attribute__((always_inline)) inline void QueueRow(const Setup& d, const SpanIn
     const int at = w.texUsed, n = in.n;
     w.rows[w.rowCount++] = {in.x, in.y, n, at, in.r, in.g, in.b, in.a, in.z};
     w.texUsed            = at + n;
-    if (d.tme) // Q is read only for the level of detail
+    if (d.tme && !in.direct) // Q is read only for the level of detail
         vec::Coordinates(d, in, w.rowU + at, w.rowV + at, d.tex.needLod ? w.rowQ + at : nullptr, n);
 }
 

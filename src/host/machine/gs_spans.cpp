@@ -1555,6 +1555,54 @@ constexpr PairedFn kPaired[2][2][3] = {
 
 } // namespace vec
 
+namespace
+{
+
+template <Store kStore> void CopyTexels(const Setup& d, const SpanIn& in, const uint32_t* tex)
+{
+    // The decal function keeps the vertex alpha without TCC; FBA sets the
+    // stored alpha's top bit.
+    const uint32_t keepRgb = d.tex.tcc ? ~0u : 0xFFFFFFu;
+    const uint32_t a       = d.tex.tcc ? 0u : static_cast<uint32_t>(std::clamp(in.a >> 16, 0, 255)) << 24;
+    const uint32_t fba = d.fba ? 0x80000000u : 0u, keep = d.fbmsk;
+    const Row      fr(d.frame, static_cast<unsigned>(in.y));
+    const int      xe = in.x + in.n;
+    for (int x = in.x; x < xe;)
+    {
+        // A page at a time: one base, then the page's own table.
+        const uint32_t page = fr.base + (static_cast<uint32_t>(x) >> fr.pwShift) * fr.unitsPerPage;
+        const int end = std::min(xe, static_cast<int>(((static_cast<uint32_t>(x) >> fr.pwShift) + 1) << fr.pwShift));
+        const uint32_t wrap = page + fr.unitsPerPage > fr.mask + 1 ? fr.mask : ~0u;
+        for (; x < end; ++x)
+        {
+            const uint32_t c  = (tex[x - in.x] & keepRgb) | a | fba;
+            const uint32_t px = kStore == Store::Bits16 ? To16(c) : c;
+            const uint32_t o  = (page + fr.table[static_cast<uint32_t>(x) & fr.pwMask]) & wrap;
+            WriteUnit(kStore, o, keep ? (ReadUnit(kStore, o) & keep) | (px & ~keep) : px);
+        }
+    }
+}
+
+} // namespace
+
+void CopySpan(const Setup& d, const SpanIn& in, Scratch& w)
+{
+    if (in.n <= 0 || (d.scanmsk >= 2 && ((in.y & 1) == static_cast<int>(d.scanmsk - 2))))
+        return;
+    w.drawn[w.kind] += static_cast<unsigned>(in.n);
+    uint32_t* const tex = w.tex + kLead;
+    ReadTexels(d.tex, in.x + in.tu, in.y + in.tv, in.n, tex);
+    switch (d.frame.store)
+    {
+    case Store::Bits16:
+        return CopyTexels<Store::Bits16>(d, in, tex);
+    case Store::Bits24:
+        return CopyTexels<Store::Bits24>(d, in, tex);
+    default:
+        return CopyTexels<Store::Bits32>(d, in, tex);
+    }
+}
+
 void DrawSpan(const Setup& d, const SpanIn& in, Scratch& w)
 {
     if (in.n <= 0)
@@ -1577,7 +1625,9 @@ void DrawSpan(const Setup& d, const SpanIn& in, Scratch& w)
     if (d.apart && !g_scalarReference)
     {
         uint32_t* const tex = w.tex + kLead;
-        if (d.tme)
+        if (in.direct)
+            ReadTexels(d.tex, in.x + in.tu, in.y + in.tv, n, tex);
+        else if (d.tme)
         {
             vec::Coordinates(d, in, w.U, w.V, w.Q, n);
             SampleSpan(d.tex, n, w.U, w.V, w.Q, tex);
@@ -1610,8 +1660,13 @@ void DrawSpan(const Setup& d, const SpanIn& in, Scratch& w)
     vec::Shade(d, in, w, n);
     if (d.tme)
     {
-        vec::Coordinates(d, in, w.U, w.V, w.Q, n);
-        SampleSpan(d.tex, n, w.U, w.V, w.Q, w.tex);
+        if (in.direct)
+            ReadTexels(d.tex, in.x + in.tu, in.y + in.tv, n, w.tex);
+        else
+        {
+            vec::Coordinates(d, in, w.U, w.V, w.Q, n);
+            SampleSpan(d.tex, n, w.U, w.V, w.Q, w.tex);
+        }
         vec::Combine(d, w, n);
     }
     if (d.fge)

@@ -94,10 +94,12 @@ void FlushDrawing();
 // A mark that moves on each time every queued primitive has been drawn;
 // QueuedSince(mark) tells whether one queued while it was taken may still
 // wait. QueuedWrites tells whether a waiting primitive may write local
-// memory bytes [start, end).
+// memory bytes [start, end); QueuedReads whether one reads them from memory
+// as it is drawn (not from a decoded copy).
 uint32_t QueueMark();
 bool     QueuedSince(uint32_t mark);
 bool     QueuedWrites(uint32_t start, uint32_t end);
+bool     QueuedReads(uint32_t start, uint32_t end);
 // Draws what is queued, then runs fn(ctx, part) for every part below
 // `parts` on the drawing threads and this one, in any order; returns when
 // all are done.

@@ -280,6 +280,23 @@ void DecodeRect(CachedLevel& e, const Texture& t, const TexLevel& l, int u0, int
     }
 }
 
+template <Store kStore> void ReadTexelsAs(const Texture& t, int u0, int v, int n, uint32_t* out)
+{
+    const TexLevel& l       = t.level[0];
+    const uint32_t  y       = static_cast<uint32_t>(v);
+    const uint32_t  rowBase = l.base + (y >> l.phShift) * l.rowUnits;
+    const uint32_t* offs    = l.table + ((y & l.phMask) << l.pwShift);
+    const int       pageW = 1 << l.pwShift, u1 = u0 + n;
+    for (int u = u0; u < u1;)
+    {
+        const int      end  = std::min(u1, (u | (pageW - 1)) + 1);
+        const uint32_t page = rowBase + (static_cast<uint32_t>(u) >> l.pwShift) * l.unitsPerPage;
+        for (; u < end; ++u)
+            out[u - u0] =
+                Convert<kStore>(t, ReadUnit(kStore, (page + offs[static_cast<uint32_t>(u) & l.pwMask]) & l.mask));
+    }
+}
+
 // Lays the slot out for the level: its pages and arrays; decodes it whole
 // unless lazy.
 void Decode(CachedLevel& e, const Texture& t, const TexLevel& l, bool lazy)
@@ -1290,6 +1307,22 @@ constexpr Groups kGroups[2][2][2][2][2] = {
        {lanes8::SampleGroups<true, true, true>, lanes8::SampleGroups<true, true, true>}}}},
 };
 
+// Whether every coordinate reads texels (with their bilinear neighbours)
+// in [lo, hi], where REGION_CLAMP clamps to nothing.
+bool AxisInside(const float* c, int n, bool linear, int lo, int hi)
+{
+    if (lo > hi)
+        return false;
+    int cmin = hi, cmax = lo;
+    for (int i = 0; i < n; ++i)
+    {
+        const int k = linear ? FastFloor(c[i] * 256.0f - 128.0f) >> 8 : FastFloor(c[i]);
+        cmin        = std::min(cmin, k);
+        cmax        = std::max(cmax, k);
+    }
+    return cmin >= lo && cmax + (linear ? 1 : 0) <= hi;
+}
+
 } // namespace
 
 void SampleSpan(const Texture& t, int n, const float* u, const float* v, const float* q, uint32_t* out, bool runs,
@@ -1298,8 +1331,41 @@ void SampleSpan(const Texture& t, int n, const float* u, const float* v, const f
     const TexLevel& l0 = t.level[0];
     if (!g_scalarReference && !t.needLod && t.wms <= 1 && t.wmt <= 1 && (l0.rgba || l0.idx))
         kGroups[g_vectorLevel >= 1][l0.idx != nullptr][t.magLinear][runs][bounded](t, n, u, v, out);
+    else if (!g_scalarReference && !t.needLod && t.wms <= 2 && t.wmt <= 2 && (l0.rgba || l0.idx) &&
+             (t.wms < 2 || AxisInside(u, n, t.magLinear, std::max(l0.minu, 0), std::min(l0.maxu, l0.w - 1))) &&
+             (t.wmt < 2 || AxisInside(v, n, t.magLinear, std::max(l0.minv, 0), std::min(l0.maxv, l0.h - 1))))
+    {
+        // A region the span stays inside clamps as CLAMP does.
+        Texture c = t;
+        c.wms     = std::min(t.wms, 1u);
+        c.wmt     = std::min(t.wmt, 1u);
+        kGroups[g_vectorLevel >= 1][l0.idx != nullptr][t.magLinear][runs][bounded](c, n, u, v, out);
+    }
     else
         SampleOther(t, n, u, v, q, out);
+}
+
+void ReadTexels(const Texture& t, int u, int v, int n, uint32_t* out)
+{
+    switch (t.store)
+    {
+    case Store::Bits32:
+        return ReadTexelsAs<Store::Bits32>(t, u, v, n, out);
+    case Store::Bits24:
+        return ReadTexelsAs<Store::Bits24>(t, u, v, n, out);
+    case Store::Bits16:
+        return ReadTexelsAs<Store::Bits16>(t, u, v, n, out);
+    case Store::Bits8:
+        return ReadTexelsAs<Store::Bits8>(t, u, v, n, out);
+    case Store::Bits4:
+        return ReadTexelsAs<Store::Bits4>(t, u, v, n, out);
+    case Store::High8:
+        return ReadTexelsAs<Store::High8>(t, u, v, n, out);
+    case Store::High4L:
+        return ReadTexelsAs<Store::High4L>(t, u, v, n, out);
+    case Store::High4H:
+        return ReadTexelsAs<Store::High4H>(t, u, v, n, out);
+    }
 }
 
 } // namespace gs

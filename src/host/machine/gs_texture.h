@@ -83,4 +83,10 @@ void NoteQueued(const Texture& t);
 void SampleSpan(const Texture& t, int n, const float* u, const float* v, const float* q, uint32_t* out,
                 bool runs = true, bool bounded = false);
 
+// Texels [u, u + n) of row v of level 0, all inside the level, read from
+// local memory as it is now rather than from a decoded copy; RGBA as
+// SampleSpan writes it. For passes that map pixels to texels one to one,
+// which read each texel once.
+void ReadTexels(const Texture& t, int u, int v, int n, uint32_t* out);
+
 } // namespace gs

@@ -172,7 +172,7 @@ void StartTransfer(unsigned dir)
     if (dir == 0)
     {
         TransferBytes(t);
-        if (QueuedWrites(t.first, t.last))
+        if (QueuedWrites(t.first, t.last) || QueuedReads(t.first, t.last))
             FlushDrawing();
     }
     else
@@ -191,7 +191,7 @@ void WriteImage(const uint8_t* data, unsigned bytes)
     Transfer& t = S().xfer;
     if (t.dir != 0)
         return;
-    if (QueuedWrites(t.first, t.last))
+    if (QueuedWrites(t.first, t.last) || QueuedReads(t.first, t.last))
         FlushDrawing();
     const Format&  f    = FormatOf(t.psm);
     const unsigned bits = StreamBits(t.psm);
