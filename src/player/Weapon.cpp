@@ -541,15 +541,20 @@ void CWeapon::PlayFireAnimation(CPlayer& player)
                                                                           : int(CPlayer::MODE_IDLE_FIRE_RL));
         return;
     }
-    // Stand-in until the player's animation database: the fire layer looked up for the current mode is 0.
-    const int layer = 0;
+    const CPlayerAnimDB& db   = player.PlayerAnimDB();
+    const int            mode = player.CurrentModeId();
+    const int layer = m_WeaponHand == 1 ? db.LookUpLeftHandFireAnimLayer(mode) : db.LookUpRightHandFireAnimLayer(mode);
     if (m_WeaponHand == 1)
         SetPlayerAnimLayers(player, {0, layer, 0, 0, 0, 1, 1});
     else
         SetPlayerAnimLayers(player, {0, 0, layer, 0, 0, 1, 1});
 }
 
-void CWeapon::SetPlayerAnimLayers(CPlayer&, const std::array<int, 7>& layers) { m_AnimLayersAsked.push_back(layers); }
+void CWeapon::SetPlayerAnimLayers(CPlayer& player, const std::array<int, 7>& layers)
+{
+    m_AnimLayersAsked.push_back(layers);
+    player.ModeHandler().SetAnimLayers(layers[0], layers[1], layers[2], layers[3], layers[4], layers[5], layers[6]);
+}
 
 bool CWeapon::CanFire() const
 {

@@ -162,8 +162,8 @@ public:
     f32                         m_ChargeTime = 0.0f;
     safe_ptr<CInventoryManager> m_pInventoryManager;
     s32                         m_OwnFirstShot = 1; // without an inventory
-    // Stand-in until the player's animation database: the layers asked of
-    // the player are noted here (mode, right fire, left fire, ...).
+    // The layers asked of the player's mode handler, in turn (mode, right
+    // fire, left fire, sync time, allow clear, force, replace).
     std::vector<std::array<int, 7>> m_AnimLayersAsked;
 
 private:

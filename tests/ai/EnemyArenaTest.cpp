@@ -18,6 +18,7 @@
 #include "game/level/Level.h"
 #include "lib/GeomWriter.h"
 #include "lib/MemoryFiles.h"
+#include "player/InventoryHistories.h"
 #include "rules/CorvaneActorFactory.h"
 #include "rules/CorvaneLinkServices.h"
 #include "rules/GameNavLink.h"
@@ -147,6 +148,7 @@ struct EnemyArena
     MemoryFiles            files;
     EnemyArenaGame         game;
     ScopedGame             installed{game};
+    InventoryHistories     histories{game}; // the player's, as a new game has them
     CCorvaneLinkServices   linkServices;
     ScopedLinkServices     installedLinks{&linkServices};
     std::vector<u8>        yard;

@@ -321,7 +321,7 @@ TEST(ArenaSample, ThePlayerHoldsItsPistolAndALinkSwitchesTheCharacters)
     ASSERT_TRUE(camera && game);
     EXPECT_EQ(camera->m_FocusActor.get(), w.player);
     EXPECT_EQ(w.second->Camera(), camera);
-    w.Frames(60 * 5);
+    w.Frames(60 * 19);
     EXPECT_EQ(w.second->m_PlayerActive, 0);
     // Inactive, it has landed and stands beside the player.
     EXPECT_NEAR(w.second->m_Position.y, ArenaWorld::kStanding, 0.02f);

@@ -232,8 +232,8 @@ TEST(PlayerCamera, CinemasFadeTheGameBehaviourOutAndIn)
     // Nor does anything change in "DebugFly".
     w.corvane.m_CinemaRunning                                = 1;
     CameraCast<CBlendedCamera>(player->Camera())->m_HandOver = 1;
-    game->RemovePublicSetting(CActor::PUBLIC_OFF);
     player->SetMode(int(CPlayer::MODE_DEBUGFLY));
+    game->RemovePublicSetting(CActor::PUBLIC_OFF); // entering the debug fly switched cameras
     player->UpdateCameraBehaviorSettings();
     EXPECT_FALSE(game->m_PublicSettings & CActor::PUBLIC_OFF);
 }

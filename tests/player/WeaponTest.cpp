@@ -570,6 +570,8 @@ TEST(WeaponFireAtTarget, AimsAtTheSpecialAttackTargetOrTheHostage)
     taken->SetPosition(vector3(-4.0f, 2.0f, -3.0f));
     w.player->PlayerController().m_CurrentTarget = target;
     w.player->SetCurrentHostage(taken);
+    // The aim straight ahead, its target position at the targeting range.
+    w.player->PlayerController().SetTargetingYaw(0.0f);
     const struct
     {
         int     specialMode, playerMode;

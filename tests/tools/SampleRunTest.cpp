@@ -1139,7 +1139,9 @@ TEST_F(SampleRun, TheFountainsHeatHazeSendsItsDisplacementGrids)
     // Against the flat map's frames, the haze moves thousands of pixels on
     // the left of the picture, where the fountain is; the right half differs
     // by a few dozen pixels at most (the two runs share one process, and not
-    // every count the screen shows starts again with the second).
+    // every count the screen shows starts again with the second). The line
+    // of code size and memory used (rows 390 on) is left out: the second
+    // run's heap is not the first's.
     for (const int frame : {10, 20})
     {
         const ImagePixels haze = Frame(frame), flat = Frame(frame, "flat/out");
@@ -1149,7 +1151,7 @@ TEST_F(SampleRun, TheFountainsHeatHazeSendsItsDisplacementGrids)
             if (std::memcmp(&haze.pixels[i], &flat.pixels[i], sizeof(color)) != 0)
             {
                 ++moved;
-                right += int(i % (size_t)haze.width) >= haze.width / 2;
+                right += int(i % (size_t)haze.width) >= haze.width / 2 && int(i / (size_t)haze.width) < 390;
             }
         EXPECT_GT(moved, 3000) << frame;
         EXPECT_LT(right * 20, moved) << frame;
