@@ -1,5 +1,5 @@
-// The sample's Begin level hook: the walker, the follow camera first among
-// the level's cameras, and the behaviours that named that camera before it
+// The sample's Begin level hook: its player's camera first among the
+// level's cameras, and the behaviours that named that camera before it
 // existed.
 #include "game/SampleLevel.h"
 
@@ -10,6 +10,7 @@
 #include "support/TestGame.h"
 
 #include <gtest/gtest.h>
+#include <string>
 
 namespace
 {
@@ -30,40 +31,35 @@ struct SampleLevelWorld
 };
 } // namespace
 
-TEST(SampleLevel, BehavioursNamingTheFollowCameraFeedItOnceItIsAdded)
+// Only Begin's player camera is moved first; a Begin level without one
+// keeps its cameras and gains none.
+TEST(SampleLevel, OtherLevelsAndCamerasAreLeftAlone)
 {
-    SampleLevelWorld w;
-    w.level.m_FileName           = "$\\Data\\Levels\\Menus\\BEGIN\\Begin.atr";
-    CCameraCircleBehavior* named = w.AddCircle("FollowCamera");
-    CCameraCircleBehavior* other = w.AddCircle("Elsewhere");
-    ASSERT_EQ(named->m_Camera.get(), nullptr);
+    for (const char* file : {"$\\Data\\Levels\\Menus\\Second\\Second.atr", "$/Data/Levels/Menus/Begin/Begin.atr"})
+    {
+        SCOPED_TRACE(file);
+        SampleLevelWorld w;
+        w.level.m_FileName    = file;
+        CThirdPersonCamera* a = new CThirdPersonCamera;
+        w.level.AddActor(a, nullptr);
+        a->SetRunTimeName("Other");
+        w.level.AddCamera(a);
+        CThirdPersonCamera* b = new CThirdPersonCamera;
+        w.level.AddActor(b, nullptr);
+        b->SetRunTimeName(std::string(file).find("Second") != std::string::npos ? "PlayerCamera" : "Inset");
+        w.level.AddCamera(b);
+        const size_t before = w.level.m_Cameras.size();
 
-    SampleLevel::HandleNewLevel(w.level);
-    CActor* camera = w.level.FindActor("FollowCamera");
-    ASSERT_NE(camera, nullptr);
-    EXPECT_EQ(w.level.DefaultCamera(), camera);
-    // Held by name, not through the level's first camera, which another
-    // camera may take later.
-    EXPECT_EQ(named->m_Camera.get(), camera);
-    EXPECT_EQ(other->m_Camera.get(), nullptr);
-
-    // A second call adds nothing.
-    SampleLevel::HandleNewLevel(w.level);
-    EXPECT_EQ(w.level.DefaultCamera(), camera);
-}
-
-TEST(SampleLevel, OtherLevelsAreLeftAlone)
-{
-    SampleLevelWorld w;
-    w.level.m_FileName = "$\\Data\\Levels\\Menus\\Second\\Second.atr";
-    SampleLevel::HandleNewLevel(w.level);
-    EXPECT_EQ(w.level.FindActor("Walker"), nullptr);
-    EXPECT_EQ(w.level.FindActor("FollowCamera"), nullptr);
+        SampleLevel::HandleNewLevel(w.level);
+        ASSERT_EQ(w.level.m_Cameras.size(), before);
+        EXPECT_EQ(w.level.Camera(0), a);
+        EXPECT_EQ(w.level.Camera(1), b);
+    }
 }
 
 // A Begin level whose player made its game camera ("PlayerCamera") is seen
-// through it: it goes first among the cameras, behaviours naming it are fed,
-// and no walker is added. A later call (the level back from standby) leaves
+// through it: it goes first among the cameras and behaviours naming it are
+// fed. A later call (the level back from standby) leaves
 // the cameras' order alone, so an inset that put itself first stays first.
 TEST(SampleLevel, APlayersCameraBecomesTheMainViewOnce)
 {
@@ -85,8 +81,6 @@ TEST(SampleLevel, APlayersCameraBecomesTheMainViewOnce)
     EXPECT_EQ(w.level.Camera(0), player);
     EXPECT_EQ(w.level.Camera(1), other);
     EXPECT_EQ(named->m_Camera.get(), player);
-    EXPECT_EQ(w.level.FindActor("Walker"), nullptr);
-    EXPECT_EQ(w.level.FindActor("FollowCamera"), nullptr);
 
     w.level.SetCamera(other);
     w.level.AddCamera(player);
