@@ -14,6 +14,7 @@
 #include "render/Geometry.h"
 #include "rules/ActorAs.h"
 #include "rules/CorvaneCameraBehavior.h"
+#include "rules/FPSCameraBehavior.h"
 
 #include <algorithm>
 #include <cmath>
@@ -581,7 +582,8 @@ void CPlayerModeHandler::EnterDebugFlyMode(CActor& actor)
     info.m_Y           = 0.5f;
     messages.AddMessage(info);
     player->SetCameraType(CPlayer::CAMERA_FIRST_PERSON);
-    player->ModeHandler().m_FirstPersonCameraMode = 2;
+    if (CFPSCameraBehavior* fps = player->FPSCameraBehavior())
+        fps->SetMode(int(CFPSCameraBehavior::MODE_DEBUG));
     ShowPlayerAndGuns(*player, 0);
     player->SetCollides(false);
     player->RemovePublicSetting(CActor::PUBLIC_IN_REGIONS);
@@ -601,7 +603,8 @@ void CPlayerModeHandler::ExitDebugFlyMode(CActor& actor)
         return;
     player->PlayerController().SetLookSpringEnabled(0);
     player->SetCameraType(CPlayer::CAMERA_GAME);
-    player->ModeHandler().m_FirstPersonCameraMode = 1;
+    if (CFPSCameraBehavior* fps = player->FPSCameraBehavior())
+        fps->SetMode(int(CFPSCameraBehavior::MODE_NORMAL));
     ShowPlayerAndGuns(*player, 1);
     player->m_DirtyFlags |= CActor::DIRTY_ALL;
     radian3 r;

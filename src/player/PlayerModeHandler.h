@@ -170,12 +170,9 @@ public:
     s32                          m_shelfEndMovement    = 0;
     NormalModeFunctions::CValues m_normalValues;
     s32                          m_lastHostageAction = 0; // the movement last told to the hostage
-    // Stand-in until the player's first-person camera: the mode the debug fly asks of it is only kept.
-    s32 m_FirstPersonCameraMode = 1;
-
-    vector3 m_CornerPoint{0.0f, 0.0f, 0.0f};
-    s32     m_SpecialAttackStarts      = 0;
-    s32     m_CurrentModeId            = 0;
-    f32     m_SpecialAttackOffsetAngle = 0.0f;
-    s32     m_SpecialAttackArmsCrossed = 0;
+    vector3                      m_CornerPoint{0.0f, 0.0f, 0.0f};
+    s32                          m_SpecialAttackStarts      = 0;
+    s32                          m_CurrentModeId            = 0;
+    f32                          m_SpecialAttackOffsetAngle = 0.0f;
+    s32                          m_SpecialAttackArmsCrossed = 0;
 };

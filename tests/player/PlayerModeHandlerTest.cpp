@@ -6,6 +6,7 @@
 #include "ai/HostageAI.h"
 #include "player/Weapon.h"
 #include "rules/CorvaneCameraBehavior.h"
+#include "rules/FPSCameraBehavior.h"
 #include "ui/Widget.h"
 
 #include <gtest/gtest.h>
@@ -252,7 +253,8 @@ TEST(PlayerModeHandler, OwnModesTakeAndGiveBackControl)
     ASSERT_TRUE(p.SetMode(int(CPlayer::MODE_DEBUGFLY)));
     EXPECT_EQ(p.StateId(), CPlayer::STATE_NORMAL);
     EXPECT_EQ(p.CameraType(), CPlayer::CAMERA_FIRST_PERSON);
-    EXPECT_EQ(w.Handler().m_FirstPersonCameraMode, 2);
+    ASSERT_NE(p.FPSCameraBehavior(), nullptr);
+    EXPECT_EQ(p.FPSCameraBehavior()->m_pMode->m_CurrentId, int(CFPSCameraBehavior::MODE_DEBUG));
     EXPECT_TRUE(p.m_PublicSettings & CActor::PUBLIC_NOT_RENDERED);
     EXPECT_FALSE(p.m_PublicSettings & CActor::PUBLIC_COLLIDES);
     EXPECT_FALSE(p.m_PublicSettings & CActor::PUBLIC_IN_REGIONS);
@@ -270,7 +272,7 @@ TEST(PlayerModeHandler, OwnModesTakeAndGiveBackControl)
     p.SetRotations(0.5f, 1.0f, 0.0f);
     ASSERT_TRUE(p.SetMode(int(CPlayer::MODE_IDLE_ONE_PISTOL)));
     EXPECT_EQ(p.CameraType(), CPlayer::CAMERA_GAME);
-    EXPECT_EQ(w.Handler().m_FirstPersonCameraMode, 1);
+    EXPECT_EQ(p.FPSCameraBehavior()->m_pMode->m_CurrentId, int(CFPSCameraBehavior::MODE_NORMAL));
     EXPECT_FALSE(p.m_PublicSettings & CActor::PUBLIC_NOT_RENDERED);
     EXPECT_TRUE(p.m_PublicSettings & CActor::PUBLIC_COLLIDES);
     EXPECT_TRUE(p.m_PublicSettings & CActor::PUBLIC_IN_REGIONS);
