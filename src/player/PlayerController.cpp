@@ -1,9 +1,11 @@
 #include "player/PlayerController.h"
 
 #include "actors/behaviours/ActorJoystick.h"
+#include "ai/AIWeapon.h"
 #include "game/Game.h"
 #include "game/Histories.h"
 #include "player/Player.h"
+#include "rules/ActorAs.h"
 #include "rules/CorvaneCamera.h"
 #include "rules/CorvaneCameraBehavior.h"
 #include "rules/CorvaneGame.h"
@@ -308,8 +310,9 @@ void CPlayerController::SetupBlindFireTargeting(const vector3& point)
     m_BlindFireTarget = point;
     ++m_BlindFireCount;
     m_TargetPosition = point;
-    // Stand-in until the player's weapons: shots leave from the aim origin.
-    vector3 v = point - m_TargetingMatrix.GetTranslation();
+    // Shots leave from the current weapon's fire point; without a weapon, from the aim origin.
+    const CAIWeapon* weapon = m_pPlayer ? ActorAs<CAIWeapon>(m_pPlayer->CurrentWeapon()) : nullptr;
+    vector3          v      = point - (weapon ? weapon->FirePoint() : m_TargetingMatrix.GetTranslation());
     if (v.LengthSquared() >= 1e-7f)
         v.Normalize();
     m_TargetVector = v;

@@ -556,6 +556,26 @@ TEST(WeaponFireAtTarget, TellsTheTargetWhetherOrNotItFired)
     EXPECT_EQ(target->m_Causes.size(), 2u);
 }
 
+// A corner look's blind fire aims from the weapon in hand, not from the
+// aim origin above the player.
+TEST(WeaponFireAtTarget, BlindFireAimsFromTheWeaponsFirePoint)
+{
+    WeaponWorld        w;
+    CWeapon*           gun        = w.Hold(11);
+    CPlayerController& controller = w.player->PlayerController();
+    w.player->SetPosition(vector3(2.0f, 1.0f, 0.0f));
+    controller.SetTargetingYaw(0.0f);
+    // The gun held out to the right, away from the aim origin.
+    gun->SetPosition(vector3(2.4f, 1.3f, -0.5f));
+    ASSERT_GT((gun->FirePoint() - controller.TargetingMatrix().GetTranslation()).Length(), 0.1f);
+    const vector3 point(5.0f, 3.0f, -7.0f);
+    controller.SetupBlindFireTargeting(point);
+    vector3 want = point - gun->FirePoint();
+    want.Normalize();
+    EXPECT_NEAR((controller.TargetVector() - want).Length(), 0.0f, 1e-4f);
+    EXPECT_EQ(controller.TargetPosition(), point);
+}
+
 // The aim: a special attack's target, the hostage in the execute modes, or
 // else the controller's target position; each shot leaves toward it.
 TEST(WeaponFireAtTarget, AimsAtTheSpecialAttackTargetOrTheHostage)
