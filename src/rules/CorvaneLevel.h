@@ -76,6 +76,7 @@ public:
     safe_ptr<CActor>       m_FirstPlayer; // a CPlayer, set by the player's set-up
     safe_ptr<CActor>       m_SecondPlayer;
     CLipSyncManager*       m_pLipSyncManager = nullptr;
+    safe_ptr<CActor>       m_PlayerBoxer; // a CBoxerAI, set by the player's boxer as it begins
 
     // The game's "Draw Safe Display Boundary" switch; null reads as off.
     static const int* m_pDrawSafeDisplayBoundary;

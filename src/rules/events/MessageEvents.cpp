@@ -4,6 +4,7 @@
 #include "data/TextFileParser.h"
 #include "data/text/Fonts.h"
 #include "data/text/TextGroups.h"
+#include "enemies/BoxerAI.h"
 #include "game/Game.h"
 #include "game/GameServices.h"
 #include "game/Histories.h"
@@ -16,6 +17,7 @@
 #include "rules/CorvaneGame.h"
 #include "rules/CorvaneLevel.h"
 #include "rules/events/GameEventParsing.h"
+#include "ui/BoxingHUD.h"
 #include "ui/PlayerHUD.h"
 
 #include <cstddef>
@@ -309,7 +311,13 @@ void CLinkEventToDisableHUD::Apply(CActor*, CActor*, CActor* target) const
         if (CPlayerHUD* hud = PlayerZeroHUD(target))
             hud->SetActive(m_Disable ? 0 : 1);
     }
-    else if (m_WhichHUD != 1)
+    else if (m_WhichHUD == 1)
+    {
+        CCorvaneLevel* level = dynamic_cast<CCorvaneLevel*>(target->m_pLevel);
+        CBoxerAI*      boxer = level ? ActorAs<CBoxerAI>(level->m_PlayerBoxer.get()) : nullptr;
+        if (CBoxerHUD* hud = boxer ? boxer->HUD() : nullptr)
+            hud->SetActive(m_Disable ? 0 : 1);
+    }
+    else
         GameServices::LogWarning("Invalid HUD specified in Disable HUD event");
-    // Stand-in until the boxer's HUD: the level keeps no boxing opponent, so the opponent's HUD is never found.
 }
