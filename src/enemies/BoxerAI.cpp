@@ -1,7 +1,7 @@
 #include "enemies/BoxerAI.h"
 
-#include "actors/DamageInfo.h"
 #include "actors/ActorBehaviour.h"
+#include "actors/DamageInfo.h"
 #include "actors/engine/Microphone.h"
 #include "ai/AIBoneOverride.h"
 #include "base/x_random.h"
@@ -231,8 +231,7 @@ CBoxerAI::CBoxerAI()
 CBoxerAI::~CBoxerAI()
 {
     // Only a boxer that replaced the shadow value at Begin puts it back.
-    if (m_PlayerControlled && m_SavedShadowValue > 0.0f && g_pMaterialManager &&
-        g_pMaterialManager->m_pShadowManager)
+    if (m_PlayerControlled && m_SavedShadowValue > 0.0f && g_pMaterialManager && g_pMaterialManager->m_pShadowManager)
         g_pMaterialManager->m_pShadowManager->m_ShadowAreaSize = m_SavedShadowValue;
 }
 
@@ -428,7 +427,7 @@ void CBoxerAI::HandleHey(CActor& sender, CActor* other, const char* text, float 
     SetOpponent(boxer);
 }
 
-int CBoxerAI::CurrentMode() const { return m_pMode ? m_pMode->m_CurrentId : 0; }
+int   CBoxerAI::CurrentMode() const { return m_pMode ? m_pMode->m_CurrentId : 0; }
 float CBoxerAI::TimeInMode() const { return m_pMode ? m_pMode->m_TimeInMode : 0.0f; }
 
 // ---- Actions --------------------------------------------------------------------------
@@ -602,10 +601,10 @@ void CBoxerAI::HandleBlockOpportunity()
 
 void CBoxerAI::HandleDamage(CDamageInfo& info, int raiseCauses)
 {
-    CBoxerAI* opponent          = Opponent();
-    const int opponentMode      = opponent ? opponent->CurrentMode() : 0;
-    bool      blockReaction     = false;
-    bool      reactionRuledOut  = false;
+    CBoxerAI* opponent         = Opponent();
+    const int opponentMode     = opponent ? opponent->CurrentMode() : 0;
+    bool      blockReaction    = false;
+    bool      reactionRuledOut = false;
     if (IsBlocking())
     {
         if (m_PlayerControlled)
@@ -973,7 +972,7 @@ void CBoxerAI::AdvanceBoxerAIState(float dt)
     else if (!opponent->IsBlocking())
         m_GrabTimerArmed = 0;
 
-    const bool punished = IsBlocking() && m_PunishBlock;
+    const bool punished  = IsBlocking() && m_PunishBlock;
     const bool mayAttack = IsIdling() || IsMoving() || punished;
     if (!mayAttack || m_ApproachState != 0 || a > ATTACK_CONE || m_AttackTimer.m_State == CAITimer::RUNNING)
         return;

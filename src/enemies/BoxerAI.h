@@ -40,51 +40,51 @@ public:
     };
     enum eMode : s32
     {
-        MODE_IDLE                = 1,
-        MODE_IDLE_ALT            = 2,
-        MODE_MOVE_FORWARD        = 3,
-        MODE_MOVE_BACKWARD       = 4,
-        MODE_MOVE_LEFT           = 5,
-        MODE_MOVE_RIGHT          = 6,
-        MODE_ATTACK1             = 7,
-        MODE_ATTACK2             = 8,
-        MODE_ATTACK3             = 9,
-        MODE_KICK1               = 10,
-        MODE_ATTACK_COUNTER      = 11,
-        MODE_COUNTER             = 12,
-        MODE_COUNTERED           = 13,
-        MODE_REACTION1           = 14,
-        MODE_REACTION2           = 15,
-        MODE_REACTION3           = 16,
-        MODE_REACTION_KICK1      = 17,
-        MODE_COUNTERED_REACTION  = 18,
-        MODE_WAIT_TO_GET_UP      = 19,
-        MODE_GET_UP              = 20,
-        MODE_GET_UP_STOMACH      = 21,
-        MODE_KNOCKED_OUT         = 22,
-        MODE_GRAB_ATTEMPT        = 23,
-        MODE_GRAB_SUCCESSFUL     = 24,
-        MODE_GRAB_HOLD           = 25,
-        MODE_GRABBED             = 26,
-        MODE_GRAB_ATTACK         = 27,
-        MODE_GRAB_ATTACK2        = 28,
-        MODE_GRAB_BREAK          = 29,
-        MODE_REACTION_GRAB       = 30,
-        MODE_REACTION_GRAB2      = 31,
-        MODE_BLOCK               = 32,
-        MODE_REACTION_BLOCK      = 33,
-        MODE_TAUNT               = 34,
-        MODE_CELEBRATION         = 35,
-        MODE_SPECIAL1            = 36,
-        MODE_SPECIAL9            = 44,
-        MODE_FLAG_IDLE           = 0x40000000,
-        MODE_FLAG_MOVING         = 0x20000000,
-        MODE_FLAG_ATTACKING      = 0x10000000,
-        MODE_FLAG_HIT_REACTION   = 0x08000000,
-        MODE_FLAG_GRAB           = 0x04000000,
-        MODE_FLAG_BLOCKING       = 0x02000000,
-        MODE_FLAG_NO_TURNING     = 0x01000000,
-        MODE_FLAG_GETTING_UP     = 0x00800000,
+        MODE_IDLE               = 1,
+        MODE_IDLE_ALT           = 2,
+        MODE_MOVE_FORWARD       = 3,
+        MODE_MOVE_BACKWARD      = 4,
+        MODE_MOVE_LEFT          = 5,
+        MODE_MOVE_RIGHT         = 6,
+        MODE_ATTACK1            = 7,
+        MODE_ATTACK2            = 8,
+        MODE_ATTACK3            = 9,
+        MODE_KICK1              = 10,
+        MODE_ATTACK_COUNTER     = 11,
+        MODE_COUNTER            = 12,
+        MODE_COUNTERED          = 13,
+        MODE_REACTION1          = 14,
+        MODE_REACTION2          = 15,
+        MODE_REACTION3          = 16,
+        MODE_REACTION_KICK1     = 17,
+        MODE_COUNTERED_REACTION = 18,
+        MODE_WAIT_TO_GET_UP     = 19,
+        MODE_GET_UP             = 20,
+        MODE_GET_UP_STOMACH     = 21,
+        MODE_KNOCKED_OUT        = 22,
+        MODE_GRAB_ATTEMPT       = 23,
+        MODE_GRAB_SUCCESSFUL    = 24,
+        MODE_GRAB_HOLD          = 25,
+        MODE_GRABBED            = 26,
+        MODE_GRAB_ATTACK        = 27,
+        MODE_GRAB_ATTACK2       = 28,
+        MODE_GRAB_BREAK         = 29,
+        MODE_REACTION_GRAB      = 30,
+        MODE_REACTION_GRAB2     = 31,
+        MODE_BLOCK              = 32,
+        MODE_REACTION_BLOCK     = 33,
+        MODE_TAUNT              = 34,
+        MODE_CELEBRATION        = 35,
+        MODE_SPECIAL1           = 36,
+        MODE_SPECIAL9           = 44,
+        MODE_FLAG_IDLE          = 0x40000000,
+        MODE_FLAG_MOVING        = 0x20000000,
+        MODE_FLAG_ATTACKING     = 0x10000000,
+        MODE_FLAG_HIT_REACTION  = 0x08000000,
+        MODE_FLAG_GRAB          = 0x04000000,
+        MODE_FLAG_BLOCKING      = 0x02000000,
+        MODE_FLAG_NO_TURNING    = 0x01000000,
+        MODE_FLAG_GETTING_UP    = 0x00800000,
     };
     enum eState : s32
     {
@@ -257,31 +257,31 @@ public:
     CAITimer         m_BreakFreeTimer;
     CAITimer         m_GrabTimer;
     x_std::string    m_SummaryText;
-    x_std::string    m_HealthTexture;    // "HlTx"
-    x_std::string    m_HealthRedTexture; // "HlRT"
-    f32              m_HealthRangeMin = 0.0f; // "HlMn": red-fill scale at full health
-    f32              m_HealthRangeMax = 1.0f; // "HlMx": at none
-    f32              m_BlendTime      = 0.133f;
-    u8               m_BlockChance    = 50; // "IBCh", percent
-    u8               m_AttackBlockChance = 70; // "ABCh"
-    f32              m_BlockTimeMin      = 0.6f;
-    f32              m_BlockTimeMax      = 1.2f;
-    s32              m_ApproachState     = 0; // 0 in range, 1 closing in
-    f32              m_InitialAttackMin  = 0.5f;
-    f32              m_InitialAttackMax  = 1.1f;
-    f32              m_FollowUpMin       = 0.2f;
-    f32              m_FollowUpMax       = 1.5f;
-    u8               m_ComboChance       = 33;
-    u8               m_CounterChance     = 33;
-    s32              m_PunishBlock       = 0;
-    f32              m_KnockBackVelocity = 5.0f;
-    f32              m_MoveDelay         = 1.25f;
-    f32              m_CounteredYaw      = 0.0f;
-    f32              m_GrabRange         = 2.25f; // squared
-    f32              m_GrabbedYaw        = 0.0f;
-    u8               m_GrabHits          = 0;
-    f32              m_BreakFreeMin      = 6.0f;
-    f32              m_BreakFreeMax      = 8.0f;
+    x_std::string    m_HealthTexture;             // "HlTx"
+    x_std::string    m_HealthRedTexture;          // "HlRT"
+    f32              m_HealthRangeMin     = 0.0f; // "HlMn": red-fill scale at full health
+    f32              m_HealthRangeMax     = 1.0f; // "HlMx": at none
+    f32              m_BlendTime          = 0.133f;
+    u8               m_BlockChance        = 50; // "IBCh", percent
+    u8               m_AttackBlockChance  = 70; // "ABCh"
+    f32              m_BlockTimeMin       = 0.6f;
+    f32              m_BlockTimeMax       = 1.2f;
+    s32              m_ApproachState      = 0; // 0 in range, 1 closing in
+    f32              m_InitialAttackMin   = 0.5f;
+    f32              m_InitialAttackMax   = 1.1f;
+    f32              m_FollowUpMin        = 0.2f;
+    f32              m_FollowUpMax        = 1.5f;
+    u8               m_ComboChance        = 33;
+    u8               m_CounterChance      = 33;
+    s32              m_PunishBlock        = 0;
+    f32              m_KnockBackVelocity  = 5.0f;
+    f32              m_MoveDelay          = 1.25f;
+    f32              m_CounteredYaw       = 0.0f;
+    f32              m_GrabRange          = 2.25f; // squared
+    f32              m_GrabbedYaw         = 0.0f;
+    u8               m_GrabHits           = 0;
+    f32              m_BreakFreeMin       = 6.0f;
+    f32              m_BreakFreeMax       = 8.0f;
     u8               m_GrabRecoveryFrames = 81;
     f32              m_GrabRecoveryTime   = 0.0f;
     u8               m_GrabChance         = 50;

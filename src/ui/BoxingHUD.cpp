@@ -134,14 +134,13 @@ void CBoxerHUD::ChangeScaleForAspectRatio()
 // A side without a linked boxer hides its fill rather than reading nothing.
 void CBoxerHUD::UpdatePlayerHealthSprite(float dt)
 {
-    BoxingHUDFill(*this, m_PlayerBoxer.get(), m_pPlayerRedFill, m_ShownPlayerHealth, m_PlayerRangeMin,
-                  m_PlayerRangeMax, dt);
+    BoxingHUDFill(*this, m_PlayerBoxer.get(), m_pPlayerRedFill, m_ShownPlayerHealth, m_PlayerRangeMin, m_PlayerRangeMax,
+                  dt);
 }
 
 void CBoxerHUD::UpdateEnemyHealthSprite(float dt)
 {
-    BoxingHUDFill(*this, m_EnemyBoxer.get(), m_pEnemyRedFill, m_ShownEnemyHealth, m_EnemyRangeMin, m_EnemyRangeMax,
-                  dt);
+    BoxingHUDFill(*this, m_EnemyBoxer.get(), m_pEnemyRedFill, m_ShownEnemyHealth, m_EnemyRangeMin, m_EnemyRangeMax, dt);
 }
 
 void CBoxerHUD::Update(float dt)

@@ -125,7 +125,7 @@ TEST_F(CounterAndNotificationEventsTest, CounterWindowsOnThePlayerAndTheEnemy)
     EXPECT_EQ(Warnings(), std::vector<std::string>{"Counter start event needs duration or mode interrupt"});
     // The boxer's, whatever the settings say.
     Make("CtrS", "MInt = \"false\"")->Apply(nullptr, nullptr, boxer);
-    EXPECT_EQ(boxer->m_CounterOpportunities, 1);
+    EXPECT_EQ(boxer->m_CounterOffered, 1);
     EXPECT_TRUE(Warnings().empty());
     Make("CtrS")->Apply(nullptr, nullptr, nullptr);
     EXPECT_EQ(player->m_CounterOpportunities.size(), 4u);
@@ -198,10 +198,14 @@ TEST_F(CounterAndNotificationEventsTest, NotificationsByNumber)
     auto* opponent            = Add<CBoxerAI>();
     Make("Note", "N = 0")->Apply(nullptr, nullptr, boxer);
     EXPECT_EQ(m_Level.m_pAttackDamagers->m_NewAttacks, std::vector<const CActor*>{boxer});
-    EXPECT_EQ(opponent->m_BlockOpportunities, 0);
-    boxer->m_pOpponent = opponent;
+    // The opponent always blocks an attack it is near enough to see coming.
+    opponent->m_BlockChance = 100;
+    opponent->SetMode(CBoxerAI::MODE_IDLE);
+    EXPECT_FALSE(opponent->IsBlocking());
+    boxer->SetOpponent(opponent);
+    opponent->SetOpponent(boxer);
     Make("Note", "N = 0")->Apply(nullptr, nullptr, boxer);
-    EXPECT_EQ(opponent->m_BlockOpportunities, 1);
+    EXPECT_TRUE(opponent->IsBlocking());
     CActor loose; // without a level: nothing
     Make("Note", "N = 0")->Apply(nullptr, nullptr, &loose);
     Make("Note", "N = 0")->Apply(nullptr, nullptr, nullptr);

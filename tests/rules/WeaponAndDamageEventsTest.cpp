@@ -290,11 +290,19 @@ TEST_F(WeaponAndDamageEventsTest, TeleportPlacesTheMoverAtOnce)
 
 TEST_F(WeaponAndDamageEventsTest, BoxerActionsWithNineAndTenExchanged)
 {
-    auto* boxer = Add<CBoxerAI>();
-    for (int action = 0; action <= 10; ++action)
-        Make("Boxr", "BA = " + std::to_string(action))->Apply(nullptr, nullptr, boxer);
+    auto* boxer    = Add<CBoxerAI>();
+    auto* opponent = Add<CBoxerAI>();
+    boxer->SetOpponent(opponent);
+    opponent->SetOpponent(boxer);
+    boxer->SetMode(CBoxerAI::MODE_IDLE);
+    // No keys: action 5, the block; 10 is the boxer's 9, leaving it.
     Make("Boxr")->Apply(nullptr, nullptr, boxer);
-    EXPECT_EQ(boxer->m_Actions, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 9, 5}));
+    EXPECT_EQ(boxer->CurrentMode(), CBoxerAI::MODE_BLOCK);
+    Make("Boxr", "BA = 10")->Apply(nullptr, nullptr, boxer);
+    EXPECT_EQ(boxer->CurrentMode(), CBoxerAI::MODE_IDLE);
+    // 9 is the boxer's 10, the kick.
+    Make("Boxr", "BA = 9")->Apply(nullptr, nullptr, boxer);
+    EXPECT_EQ(boxer->CurrentMode(), CBoxerAI::MODE_KICK1);
     EXPECT_TRUE(Warnings().empty());
     for (int action : {11, -1})
     {
@@ -306,7 +314,7 @@ TEST_F(WeaponAndDamageEventsTest, BoxerActionsWithNineAndTenExchanged)
         Make("Boxr", "BA = 1")->Apply(nullptr, boxer, target);
         EXPECT_EQ(Warnings(), std::vector<std::string>{"Boxer action on non-boxer actor"});
     }
-    EXPECT_EQ(boxer->m_Actions.size(), 12u);
+    EXPECT_EQ(boxer->CurrentMode(), CBoxerAI::MODE_KICK1);
 
     // Ammunition: nothing, from an actor or a particle.
     auto*     enemy = Add<CAttackingEnemyAI>();
