@@ -51,13 +51,20 @@ TEST(BoxerTables, FortyFourModesFourStatesAndNoChainToTheAIBase)
         int         priority;
         unsigned    flags;
     } const rows[] = {
-        {1, "Idle", 100, 0x40000000},           {2, "IdleAlt", 110, 0x40000000},
-        {6, "MoveRight", 100, 0x20000000},      {11, "AttackCounter", 500, 0x10000000},
-        {13, "Countered", 1000, 0x01000000},    {16, "Reaction3", 900, 0x09000000},
-        {18, "CounteredReaction", 1100, 0x09000000}, {20, "GetUp", 900, 0x01800000},
-        {22, "KnockedOut", 2000, 0x09000000},   {27, "GrabAttack", 650, 0x14000000},
-        {29, "GrabBreak", 700, 0x05000000},     {31, "ReactionGrab2", 700, 0x0d000000},
-        {33, "ReactionBlock", 400, 0x02000000}, {35, "Celebration", 300, 0},
+        {1, "Idle", 100, 0x40000000},
+        {2, "IdleAlt", 110, 0x40000000},
+        {6, "MoveRight", 100, 0x20000000},
+        {11, "AttackCounter", 500, 0x10000000},
+        {13, "Countered", 1000, 0x01000000},
+        {16, "Reaction3", 900, 0x09000000},
+        {18, "CounteredReaction", 1100, 0x09000000},
+        {20, "GetUp", 900, 0x01800000},
+        {22, "KnockedOut", 2000, 0x09000000},
+        {27, "GrabAttack", 650, 0x14000000},
+        {29, "GrabBreak", 700, 0x05000000},
+        {31, "ReactionGrab2", 700, 0x0d000000},
+        {33, "ReactionBlock", 400, 0x02000000},
+        {35, "Celebration", 300, 0},
         {44, "Special9", 100, 0},
     };
     for (const auto& r : rows)
@@ -195,7 +202,7 @@ TEST(BoxerGrabs, ConnectInRangeOnABlockOrOnTheRoll)
     } const cases[] = {
         {1.4f, B::MODE_BLOCK, "GICh = 0", 1, B::MODE_GRAB_SUCCESSFUL},
         {1.4f, B::MODE_IDLE, "GICh = 100", 1, B::MODE_GRAB_SUCCESSFUL},
-        {1.4f, B::MODE_IDLE, "GICh = 0", 0, B::MODE_ATTACK1}, // the failed roll: it punches
+        {1.4f, B::MODE_IDLE, "GICh = 0", 0, B::MODE_ATTACK1},  // the failed roll: it punches
         {1.6f, B::MODE_BLOCK, "GICh = 100", 0, B::MODE_BLOCK}, // beyond 2.25 squared
         {1.4f, B::MODE_REACTION1, "GICh = 100", 0, B::MODE_REACTION1},
     };

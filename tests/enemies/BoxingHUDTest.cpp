@@ -1,10 +1,11 @@
 // The boxing HUD: its five sprites, the red fills of both boxers and the
 // wide-screen scale.
+#include "ui/BoxingHUD.h"
+
 #include "BoxingRing.h"
 #include "game/Histories.h"
 #include "render/ScreenSprite.h"
 #include "rules/CorvaneOptions.h"
-#include "ui/BoxingHUD.h"
 
 #include <gtest/gtest.h>
 
@@ -35,8 +36,8 @@ TEST(BoxingHUD, FiveSpritesInDrawingOrder)
         int            hotPoint;
         float          x, y;
     } const rows[] = {
-        {hud->m_pPlayerFigure, 8, 0.9785f, 0.95f}, {hud->m_pPlayerRedFill, 8, 0.9785f, 0.95f},
-        {hud->m_pEnemyFigure, 8, 0.984f, 0.34f},   {hud->m_pEnemyRedFill, 8, 0.984f, 0.34f},
+        {hud->m_pPlayerFigure, 8, 0.9785f, 0.95f},     {hud->m_pPlayerRedFill, 8, 0.9785f, 0.95f},
+        {hud->m_pEnemyFigure, 8, 0.984f, 0.34f},       {hud->m_pEnemyRedFill, 8, 0.984f, 0.34f},
         {hud->m_pCounterIndicator, 0, 0.8135f, 0.58f},
     };
     ASSERT_EQ(hud->m_Sprites.size(), 5u);
@@ -108,13 +109,13 @@ TEST(BoxingHUD, ASideWithoutABoxerHidesItsFill)
 
 TEST(BoxingHUD, WideScreenDrawsAllFiveAtThreeQuartersWidth)
 {
-    BoxingRing ring;
+    BoxingRing      ring;
     CCorvaneOptions options;
     CHistory        history(11, "$\\Data\\History\\Options.hst", 1);
     history.Item(CCorvaneOptions::ITEM_ASPECT_RATIO).SetValue(1);
-    options.m_pHistory = &history;
-    CCorvaneOptions* saved   = ring.m_Game.m_pOptions;
-    ring.m_Game.m_pOptions   = &options;
+    options.m_pHistory     = &history;
+    CCorvaneOptions* saved = ring.m_Game.m_pOptions;
+    ring.m_Game.m_pOptions = &options;
     ring.Pair();
     CBoxerHUD* hud = SpawnHUD(ring);
     for (CScreenSprite* s : hud->m_Sprites)

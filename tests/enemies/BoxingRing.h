@@ -6,13 +6,13 @@
 #include "actors/behaviours/ActorHealth.h"
 #include "data/PlainTextFileParser.h"
 #include "debug/RunTimeWarningsDebugMenu.h"
-#include "engine/gfx/DMAMAN.h"
 #include "enemies/BoxerAI.h"
-#include "support/TestMaterialManager.h"
+#include "engine/gfx/DMAMAN.h"
 #include "render/ShadowManager.h"
 #include "rules/CorvaneGame.h"
 #include "rules/CorvaneLevel.h"
 #include "support/ScopedGlobals.h"
+#include "support/TestMaterialManager.h"
 
 #include <gtest/gtest.h>
 #include <optional>
@@ -92,13 +92,13 @@ public:
         return before - victim.Health();
     }
 
-    CCorvaneGame                    m_Game;
-    ScopedGame                      m_Installed{m_Game};
-    ScopedGlobal<CCorvaneGame*>     m_InstalledCorvane{g_CorvaneGame, &m_Game};
-    CShadowManager                  m_Shadows;
-    std::optional<TestMaterialManager> m_Materials;
+    CCorvaneGame                         m_Game;
+    ScopedGame                           m_Installed{m_Game};
+    ScopedGlobal<CCorvaneGame*>          m_InstalledCorvane{g_CorvaneGame, &m_Game};
+    CShadowManager                       m_Shadows;
+    std::optional<TestMaterialManager>   m_Materials;
     std::optional<ScopedMaterialManager> m_InstalledMaterials;
-    CCorvaneLevel*                  m_pLevel  = new CCorvaneLevel;
-    CBoxerAI*                       m_pPlayer = nullptr;
-    CBoxerAI*                       m_pAI     = nullptr;
+    CCorvaneLevel*                       m_pLevel  = new CCorvaneLevel;
+    CBoxerAI*                            m_pPlayer = nullptr;
+    CBoxerAI*                            m_pAI     = nullptr;
 };

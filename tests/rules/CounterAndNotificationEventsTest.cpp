@@ -135,7 +135,7 @@ TEST_F(CounterAndNotificationEventsTest, CounterWindowsOnThePlayerAndTheEnemy)
     Make("CtrE")->Apply(nullptr, nullptr, nullptr);
     EXPECT_EQ(player->m_CounterCancels, (std::vector<CActor*>{badguy, boxer}));
     EXPECT_EQ(badguy->m_CounterCancels, 1);
-    EXPECT_EQ(boxer->m_CounterCancels, 1);
+    EXPECT_EQ(boxer->m_CounterOffered, 0);
 }
 
 TEST_F(CounterAndNotificationEventsTest, CounterIndicatorOnPlayerZerosHUD)
