@@ -20,7 +20,7 @@ TEST_F(BoxingHUDEventTest, TheBoxingHUDIsReachedThroughThePlayerBoxer)
     Make("HudD", "WhHD = 1")->Apply(nullptr, nullptr, target);
     EXPECT_TRUE(Warnings().empty());
 
-    auto* boxer = new CBoxerAI;
+    auto* boxer                                      = new CBoxerAI;
     CActorHealth::AddHealthInfo(*boxer)->m_MaxHealth = 10.0f;
     boxer->m_PlayerControlled                        = 1;
     m_Level.SpawnActor(boxer, nullptr);

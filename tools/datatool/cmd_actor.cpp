@@ -18,6 +18,7 @@
 #include "data/TextFileParser.h"
 #include "datatool/ActorModes.h"
 #include "datatool/Command.h"
+#include "enemies/BoxerAI.h"
 #include "game/ActorCreation.h"
 #include "game/GameServices.h"
 #include "lib/MemoryFiles.h"
@@ -126,6 +127,8 @@ const CKnownPropertyTable KnownTables[] = {
     {"CPlayer (as loaded)", &CPlayer::m_dynamic_cast_info, CPlayerProperties::m_properties,
      [](const CActor& a)
      { return reinterpret_cast<const unsigned char*>(&static_cast<const CPlayer&>(a).m_DefaultProperties); }},
+    {"CBoxerAI", &CBoxerAI::m_dynamic_cast_info, CBoxerAI::MemberProperties,
+     [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CBoxerAI*>(&a)); }},
     {"CBaseAI", &CBaseAI::m_dynamic_cast_info, CBaseAI::MemberProperties,
      [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CBaseAI*>(&a)); }},
     {"CCorvaneActor", &CCorvaneActor::m_dynamic_cast_info, CCorvaneActor::MemberProperties,
