@@ -3,9 +3,9 @@
 // each input script, both boxers watched after every shown frame.
 #include "datatool/Command.h"
 #include "debug/RunTimeWarningsDebugMenu.h"
+#include "enemies/BoxerAI.h"
 #include "engine/io/PS2_NewDVD.h"
 #include "engine/io/x_MultiStream.h"
-#include "enemies/BoxerAI.h"
 #include "game/Game.h"
 #include "game/app.h"
 #include "host/frame.h"
@@ -49,10 +49,10 @@ void WatchBoxers(int frame)
     CBoxerAI*      player = level ? ActorAs<CBoxerAI>(level->m_PlayerBoxer.get()) : nullptr;
     if (!player)
         return;
-    BoxingFrame& f = s_BoxingFrames[size_t(frame)];
-    f.player       = player->CurrentMode();
-    f.paired       = player->HasOpponent();
-    f.ai           = player->HasOpponent() ? player->GetOpponent()->CurrentMode() : 0;
+    BoxingFrame& f       = s_BoxingFrames[size_t(frame)];
+    f.player             = player->CurrentMode();
+    f.paired             = player->HasOpponent();
+    f.ai                 = player->HasOpponent() ? player->GetOpponent()->CurrentMode() : 0;
     const CBoxerHUD* hud = player->HUD();
     f.indicator          = hud && hud->m_pCounterIndicator ? hud->m_pCounterIndicator->m_Visible : 0;
 }
@@ -133,7 +133,7 @@ protected:
         return seen;
     }
 
-    static inline TempDir*   s_Dir = nullptr;
+    static inline TempDir*    s_Dir = nullptr;
     static inline std::string s_DiscError;
 };
 } // namespace
