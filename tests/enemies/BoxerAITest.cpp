@@ -8,6 +8,7 @@
 #include "base/x_random.h"
 #include "collision/BasicPhysics.h"
 #include "render/ScreenSprite.h"
+#include "rules/ActorAs.h"
 #include "rules/BoxingCamera.h"
 #include "ui/BoxingHUD.h"
 #include "world/Light.h"
@@ -655,4 +656,39 @@ TEST(BoxerSetUp, AHeyPairsTwoBoxersAndNothingElse)
     // An opponent that is not a boxer reads as none.
     a->m_Opponent = &other;
     EXPECT_EQ(a->GetOpponent(), nullptr);
+}
+
+TEST(BoxerSetUp, OneHUDForEachBoxingCameraAndNoneWithout)
+{
+    auto hudsOf = [](const CLevel& level)
+    {
+        std::vector<const CBoxerHUD*> huds;
+        for (CActor* a = level.m_TopActors.first(); a; a = level.m_TopActors.next(a))
+            if (const CBoxerHUD* hud = ActorAs<CBoxerHUD>(a))
+                huds.push_back(hud);
+        return huds;
+    };
+    BoxingRing ring;
+    auto*      microphone = new CMicrophone;
+    ring.m_pLevel->AddActor(microphone, nullptr);
+    ring.m_pLevel->AddMicrophone(microphone);
+    microphone->SetPosition(vector3(7, 7, 7));
+    ring.Pair();
+    ring.Frames(2);
+    EXPECT_TRUE(hudsOf(*ring.m_pLevel).empty());
+    EXPECT_EQ(ring.m_pPlayer->HUD(), nullptr);
+    EXPECT_EQ(microphone->m_Position.x, 7.0f) << "no boxing camera: the microphone stays";
+
+    CBoxingCamera* cameras[2];
+    for (CBoxingCamera*& c : cameras)
+    {
+        c = new CBoxingCamera;
+        ring.m_pLevel->AddActor(c, nullptr);
+        ring.m_pLevel->AddCamera(c);
+    }
+    ring.Frames(2);
+    const std::vector<const CBoxerHUD*> huds = hudsOf(*ring.m_pLevel);
+    ASSERT_EQ(huds.size(), 2u);
+    EXPECT_NE(huds[0]->m_pCamera, huds[1]->m_pCamera);
+    EXPECT_EQ(ring.m_pPlayer->HUD()->m_pCamera, cameras[1]);
 }
