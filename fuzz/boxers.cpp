@@ -8,11 +8,11 @@
 #include "actors/behaviours/ActorHealth.h"
 #include "actors/engine/Microphone.h"
 #include "enemies/BoxerAI.h"
+#include "game/Game.h"
 #include "game/GameServices.h"
 #include "lib/MemoryFiles.h"
 #include "rules/BoxingCamera.h"
 #include "rules/CorvaneLevel.h"
-#include "game/Game.h"
 #include "ui/BoxingHUD.h"
 
 #include <cstddef>

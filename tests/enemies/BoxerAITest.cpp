@@ -632,6 +632,17 @@ TEST(BoxerSetUp, TheKeyAndRimLightsLightTheBoxersOnlyWhileDrawn)
     ASSERT_NE(ring.m_pLevel->m_pRimLight, nullptr);
     ring.Pair();
     B& p = *ring.m_pPlayer;
+    // Without a key colour the boxers are drawn without them.
+    CCorvaneLevel& level   = *ring.m_pLevel;
+    level.m_KeyLightOffset = vector3(1, 2, 3);
+    level.m_RimLightOffset = vector3(-1, 2, -3);
+    p.Render();
+    EXPECT_EQ(level.m_pKeyLight->m_Position.x, 0.0f);
+    level.m_KeyLightColour = fcolor3(0.0f, 0.0f, 0.5f);
+    p.Render();
+    EXPECT_EQ(level.m_pKeyLight->m_Position.x, 1.0f) << "placed in the first camera's frame";
+    EXPECT_EQ(level.m_pRimLight->m_Position.z, -3.0f);
+    EXPECT_TRUE(level.m_pKeyLight->IsHidden()) << "and put out after the boxer is drawn";
     p.UpdateLights(1);
     EXPECT_FALSE(ring.m_pLevel->m_pKeyLight->IsHidden());
     EXPECT_FALSE(ring.m_pLevel->m_pRimLight->IsHidden());
