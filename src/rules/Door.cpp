@@ -7,10 +7,10 @@
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
-const CProperty CDoor::MemberProperties[] = {
-    {"DSta", CProperty::TYPE_INT, int(offsetof(CDoor, m_DSta)), nullptr},
-    {"LSta", CProperty::TYPE_INT, int(offsetof(CDoor, m_LSta)), nullptr},
-    {nullptr, 0, 0, nullptr},
+const CProperty        CDoor::MemberProperties[] = {
+           {"DSta", CProperty::TYPE_INT, int(offsetof(CDoor, m_DSta)), nullptr},
+           {"LSta", CProperty::TYPE_INT, int(offsetof(CDoor, m_LSta)), nullptr},
+           {nullptr, 0, 0, nullptr},
 };
 #pragma GCC diagnostic pop
 

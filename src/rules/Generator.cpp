@@ -17,8 +17,8 @@
         tag, CProperty::type, int(offsetof(CGenerator, field)), nullptr                                                \
     }
 #define SLOT_ROWS(n)                                                                                                   \
-    ROW("Act" #n, TYPE_STRING, m_Act[n]), ROW("AcP" #n, TYPE_STRING, m_AcP[n]),                                        \
-        ROW("Nam" #n, TYPE_STRING, m_Nam[n]), ROW("Cha" #n, TYPE_INT, m_Cha[n]), ROW("Qua" #n, TYPE_INT, m_Qua[n])
+    ROW("Act" #n, TYPE_STRING, m_Act[n]), ROW("AcP" #n, TYPE_STRING, m_AcP[n]), ROW("Nam" #n, TYPE_STRING, m_Nam[n]),  \
+        ROW("Cha" #n, TYPE_INT, m_Cha[n]), ROW("Qua" #n, TYPE_INT, m_Qua[n])
 const CProperty CGenerator::MemberProperties[] = {
     ROW("OffX", TYPE_FLOAT, m_OffX),
     ROW("OffY", TYPE_FLOAT, m_OffY),

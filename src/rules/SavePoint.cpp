@@ -19,11 +19,11 @@
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
-const CProperty CSavePoint::MemberProperties[] = {
-    {"L", CProperty::TYPE_STRING, int(offsetof(CSavePoint, m_L)), nullptr},
-    {"SP", CProperty::TYPE_INT, int(offsetof(CSavePoint, m_SP)), nullptr},
-    {"EOL", CProperty::TYPE_BOOL, int(offsetof(CSavePoint, m_EOL)), nullptr},
-    {nullptr, 0, 0, nullptr},
+const CProperty        CSavePoint::MemberProperties[] = {
+           {"L", CProperty::TYPE_STRING, int(offsetof(CSavePoint, m_L)), nullptr},
+           {"SP", CProperty::TYPE_INT, int(offsetof(CSavePoint, m_SP)), nullptr},
+           {"EOL", CProperty::TYPE_BOOL, int(offsetof(CSavePoint, m_EOL)), nullptr},
+           {nullptr, 0, 0, nullptr},
 };
 #pragma GCC diagnostic pop
 
@@ -67,9 +67,9 @@ void CSavePoint::HandleSave()
     }
     if (g_CorvaneGame)
     {
-        g_CorvaneGame->m_SaveName = m_L.c_str();
-        const CTextGroups* texts  = GameServices::TextGroups();
-        const char*        title  = texts ? texts->Text(m_Title.Id()) : nullptr;
+        g_CorvaneGame->m_SaveName         = m_L.c_str();
+        const CTextGroups* texts          = GameServices::TextGroups();
+        const char*        title          = texts ? texts->Text(m_Title.Id()) : nullptr;
         g_CorvaneGame->m_SaveLocationText = title ? title : "";
     }
     if (g_Game)

@@ -25,9 +25,9 @@
         tag, CProperty::type, int(offsetof(CTurret, field)), nullptr                                                   \
     }
 const CProperty CTurret::MemberProperties[] = {
-    ROW("IgMX", TYPE_BOOL, m_IgMX), ROW("IgMY", TYPE_BOOL, m_IgMY), ROW("PMod", TYPE_INT, m_PMod),
-    ROW("ATRa", TYPE_FLOAT, m_ATRa), ROW("TTyp", TYPE_INT, m_TTyp), ROW("ETTy", TYPE_INT, m_ETTy),
-    ROW("XBon", TYPE_INT, m_XBon),   ROW("YBon", TYPE_INT, m_YBon), ROW("TErr", TYPE_FLOAT, m_TErr),
+    ROW("IgMX", TYPE_BOOL, m_IgMX),  ROW("IgMY", TYPE_BOOL, m_IgMY),  ROW("PMod", TYPE_INT, m_PMod),
+    ROW("ATRa", TYPE_FLOAT, m_ATRa), ROW("TTyp", TYPE_INT, m_TTyp),   ROW("ETTy", TYPE_INT, m_ETTy),
+    ROW("XBon", TYPE_INT, m_XBon),   ROW("YBon", TYPE_INT, m_YBon),   ROW("TErr", TYPE_FLOAT, m_TErr),
     ROW("FAng", TYPE_FLOAT, m_FAng), ROW("SFre", TYPE_FLOAT, m_SFre), {nullptr, 0, 0, nullptr},
 };
 #undef ROW
@@ -296,8 +296,8 @@ void CTurret::DetectTargets()
     if (m_CurrentType != TYPE_AUTOMATIC)
         return;
     m_DetectedTargets.clear();
-    m_VisionCursor = 0;
-    m_Target       = nullptr;
+    m_VisionCursor     = 0;
+    m_Target           = nullptr;
     const float range2 = m_ATRa * m_ATRa;
     for (CBaseAI* ai = CInlineGlobalLister<CBaseAI>::Front(); ai; ai = ai->CInlineGlobalLister<CBaseAI>::NextListed())
     {
@@ -463,8 +463,8 @@ const matrix4& CTurret::RotationCallBack(const matrix4* parent, const matrix4* l
     if (kind == CALLBACK_Y && !m_SingleBone)
         pitch = 0.0f;
     // 7. The matrix.
-    const radian3 own = Angles(*this);
-    matrix4       M   = matrix4(radian3(pitch + own.pitch, yaw + own.yaw, 0.0f));
+    const radian3 own       = Angles(*this);
+    matrix4       M         = matrix4(radian3(pitch + own.pitch, yaw + own.yaw, 0.0f));
     matrix4       inverseRp = Rp;
     if (!inverseRp.Invert())
         inverseRp.Identity();
