@@ -1,6 +1,8 @@
 // The turret: its properties, its modes and firing, who it targets, and the
 // bone callbacks that aim its gun (matrices are row vectors; the gun looks
 // down -z at rest).
+#include "rules/Turret.h"
+
 #include "EffectEventFixture.h"
 #include "actors/ActorTypeInfo.h"
 #include "actors/behaviours/ActorHealth.h"
@@ -16,7 +18,6 @@
 #include "render/DynamicMeshResourceBase.h"
 #include "render/Geometry.h"
 #include "rules/GamePathNode.h"
-#include "rules/Turret.h"
 #include "support/ScopedGlobals.h"
 #include "support/TestGame.h"
 #include "world/Path.h"
@@ -114,9 +115,9 @@ TEST_F(TurretTest, SwitchingAndFiringFollowTheModes)
     EXPECT_EQ(ModeOf(*t), CTurret::MODE_IDLE);
     t->m_SFre = -1.0f; // every draw exceeds it
     EXPECT_EQ(t->FireWeapon(), 0);
-    t->m_SFre     = 1.0f;
-    CActor* dead  = Alive(Add<CActor>("dead"), 0.0f);
-    t->m_Target   = dead;
+    t->m_SFre    = 1.0f;
+    CActor* dead = Alive(Add<CActor>("dead"), 0.0f);
+    t->m_Target  = dead;
     EXPECT_EQ(t->FireWeapon(), 0) << "a dead target";
     t->m_Target      = Alive(Add<CActor>("live"));
     t->m_NewAimError = 0;
@@ -134,7 +135,7 @@ TEST_F(TurretTest, SwitchingAndFiringFollowTheModes)
 
 TEST_F(TurretTest, AnOperatedTurretSwitchesItsOperatorAndStopsWhenItDies)
 {
-    CTurret* t        = Turret(CTurret::TYPE_OPERATED);
+    CTurret* t         = Turret(CTurret::TYPE_OPERATED);
     CActor*  operator_ = Alive(Add<CActor>("operator"));
     operator_->TurnOff();
     CActor::SendMessageFrom(operator_, t, CTurret::MESSAGE_TARGET, nullptr, nullptr);
@@ -218,7 +219,7 @@ TEST_F(TurretTest, AnAutomaticTurretDetectsSeesAndChoosesTheNearest)
         bool        hidden;
         bool        kept;
     } cases[] = {
-        {"enemy2", 2, 6.0f, false, true}, {"enemy3", 3, 4.0f, false, true},  {"friend", 1, 3.0f, false, false},
+        {"enemy2", 2, 6.0f, false, true}, {"enemy3", 3, 4.0f, false, true}, {"friend", 1, 3.0f, false, false},
         {"hidden", 2, 3.0f, true, false}, {"far", 2, 10.0f, false, false},
     };
     std::vector<CBaseAI*> ais;
@@ -329,7 +330,7 @@ TEST_F(TurretTest, TheAimErrorIsDrawnOnceAfterEnteringFire)
     t->SetupFireMode();
     Aim(*t);
     EXPECT_NE(t->m_AimError, first);
-    CTurret* exact = Turret(CTurret::TYPE_AIM_ONLY);
+    CTurret* exact  = Turret(CTurret::TYPE_AIM_ONLY);
     exact->m_Target = aimed;
     Aim(*exact);
     EXPECT_EQ(exact->m_AimError, vector3(0.0f, 0.0f, 0.0f)) << "TErr 0";
@@ -354,7 +355,7 @@ f 3 4 5
 g gun
 f 5 6 3
 )";
-const char* kTurretRig = "bone base - 0 0 0\nbone yaw base 0 1 0\nbone gun yaw 0 2 0\n";
+const char* kTurretRig    = "bone base - 0 0 0\nbone yaw base 0 1 0\nbone gun yaw 0 2 0\n";
 
 class TurretRigResource : public CDynamicMeshResourceBase
 {
@@ -431,8 +432,8 @@ TEST_F(TurretBones, OneBoneTakesTheBothWaysCallbackAndTwoBonesOneEach)
 {
     const struct
     {
-        const char*               keys;
-        int                       single;
+        const char*                 keys;
+        int                         single;
         CMesh::BoneOverrideCallback yawBone, gunBone;
     } cases[] = {
         {"*XBon = 2 *YBon = 2", 1, nullptr, &CTurret::XYRotationCallBack},
