@@ -1,11 +1,12 @@
 // The enemy generator: when it spawns, what it spawns and names, the slots
 // it picks by sequence or by weight, and its all-killed cause.
+#include "rules/Generator.h"
+
 #include "RulesFixture.h"
 #include "actors/behaviours/ActorHealth.h"
 #include "data/PlainTextFileParser.h"
 #include "game/level/Level.h"
 #include "rules/CorvaneLevel.h"
-#include "rules/Generator.h"
 #include "world/Path.h"
 #include "world/PathFollower.h"
 
@@ -48,7 +49,7 @@ public:
     int allKilled = 0;
 };
 
-void Kill(CActor* a) { CActorHealth::Find(*a)->m_Health = 0.0f; }
+void KillSpawned(CActor* a) { CActorHealth::Find(*a)->m_Health = 0.0f; }
 
 class GeneratorTest : public RulesTest
 {
@@ -100,16 +101,16 @@ TEST_F(GeneratorTest, OneAliveAtATimeThenTheAllKilledCauseOnce)
     EXPECT_EQ(g->m_pMode ? g->m_pMode->m_CurrentId : 0, int(CGenerator::MODE_IDLE)) << "switched on at set-up";
     // The wait of 1 s ends at frame 4; the spawn comes a frame later.
     EXPECT_EQ(RunTo(*g, 10), (std::vector<int>{5}));
-    Kill(m_Level.spawned[0]);
+    KillSpawned(m_Level.spawned[0]);
     // Checks every 0.5 s from the spawn on (frames 7, 9, 11 ...): the one
     // at frame 11 finds it dead.
     EXPECT_EQ(RunTo(*g, 14), (std::vector<int>{12}));
-    Kill(m_Level.spawned[1]);
+    KillSpawned(m_Level.spawned[1]);
     EXPECT_EQ(RunTo(*g, 17), (std::vector<int>{17}));
     EXPECT_EQ(g->allKilled, 0);
     EXPECT_TRUE(RunTo(*g, 30).empty()) << "the quota is spawned";
     EXPECT_EQ(g->allKilled, 0) << "the third still lives";
-    Kill(m_Level.spawned[2]);
+    KillSpawned(m_Level.spawned[2]);
     RunTo(*g, 40);
     EXPECT_EQ(g->allKilled, 1);
     EXPECT_EQ(m_Level.spawned.size(), 3u);
@@ -120,7 +121,7 @@ TEST_F(GeneratorTest, OneAliveAtATimeThenTheAllKilledCauseOnce)
     {
         EXPECT_EQ(RunTo(*g, m_Frame + 19).size(), 1u) << round;
         for (CActor* a : m_Level.spawned)
-            Kill(a);
+            KillSpawned(a);
     }
     RunTo(*g, m_Frame + 40);
     EXPECT_EQ(m_Level.spawned.size(), 6u);
@@ -164,7 +165,7 @@ TEST_F(GeneratorTest, ChanceSlotsStepPastSpentOnesWithinTwentyPasses)
         EXPECT_EQ(std::count(picks.begin(), picks.end(), 1), 2);
     }
     // A heavy spent slot swallows most draws before they wrap to slot 0.
-    CGenerator* heavy = Generator("*AcP0 = \"A\" *Cha0 = 1 *Qua0 = -1 *AcP1 = \"B\" *Cha1 = 100 *Qua1 = 1");
+    CGenerator* heavy   = Generator("*AcP0 = \"A\" *Cha0 = 1 *Qua0 = -1 *AcP1 = \"B\" *Cha1 = 100 *Qua1 = 1");
     heavy->m_Spawned[1] = 1;
     int found           = 0;
     for (int i = 0; i < 400; ++i)
@@ -205,7 +206,7 @@ TEST_F(GeneratorTest, SpawnedActorsTakeTheirNameYawRegionsAndPath)
     EXPECT_NEAR(first->m_Position.z, 0.0f, 2e-3f);
     EXPECT_TRUE(first->m_PublicSettings & CActor::PUBLIC_IN_REGIONS);
     EXPECT_EQ(CPathFollower::Find(*first), nullptr);
-    g->m_SFPa = 1;
+    g->m_SFPa      = 1;
     CActor* second = g->GenerateActor();
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->m_DebugName, "Generated Enemy");

@@ -39,10 +39,10 @@ void ParseTurret(CTurret& turret, const std::string& text)
         EXPECT_TRUE(turret.ParseProperty(parser)) << parser.Name();
 }
 
-int ModeOf(const CActor& a) { return a.m_pMode ? a.m_pMode->m_CurrentId : 0; }
+int TurretModeOf(const CActor& a) { return a.m_pMode ? a.m_pMode->m_CurrentId : 0; }
 
-// Alive: a health behaviour with health left.
-template <class T> T* Alive(T* a, float health = 10.0f)
+// TurretAlive: a health behaviour with health left.
+template <class T> T* TurretAlive(T* a, float health = 10.0f)
 {
     CActorHealth* h = CActorHealth::AddHealthInfo(*a);
     h->m_MaxHealth  = health;
@@ -81,7 +81,7 @@ TEST_F(TurretTest, PropertiesReadAnglesInDegreesAndKeepTheirDefaults)
     EXPECT_EQ(fresh.m_TErr, 0.0f);
     EXPECT_EQ(fresh.m_FAng, 359.0f);
     EXPECT_EQ(fresh.m_SFre, 1.0f);
-    EXPECT_EQ(ModeOf(fresh), CTurret::MODE_INACTIVE);
+    EXPECT_EQ(TurretModeOf(fresh), CTurret::MODE_INACTIVE);
 
     CTurret t;
     ParseTurret(t, "*MaxX = 30 *MaxY = 90 *XSpd = 10 *YSpd = 20 *IgMX = 1 *ATRa = 20 *TErr = 0.5 *TTyp = 2 "
@@ -107,56 +107,56 @@ TEST_F(TurretTest, PropertiesReadAnglesInDegreesAndKeepTheirDefaults)
 TEST_F(TurretTest, SwitchingAndFiringFollowTheModes)
 {
     CTurret* t = Turret(CTurret::TYPE_AUTOMATIC);
-    EXPECT_EQ(ModeOf(*t), CTurret::MODE_IDLE) << "switched on at set-up";
+    EXPECT_EQ(TurretModeOf(*t), CTurret::MODE_IDLE) << "switched on at set-up";
     t->TurnOff();
-    EXPECT_EQ(ModeOf(*t), CTurret::MODE_INACTIVE);
+    EXPECT_EQ(TurretModeOf(*t), CTurret::MODE_INACTIVE);
     EXPECT_EQ(t->FireWeapon(), 0) << "only from Idle";
     t->TurnOn();
-    EXPECT_EQ(ModeOf(*t), CTurret::MODE_IDLE);
+    EXPECT_EQ(TurretModeOf(*t), CTurret::MODE_IDLE);
     t->m_SFre = -1.0f; // every draw exceeds it
     EXPECT_EQ(t->FireWeapon(), 0);
     t->m_SFre    = 1.0f;
-    CActor* dead = Alive(Add<CActor>("dead"), 0.0f);
+    CActor* dead = TurretAlive(Add<CActor>("dead"), 0.0f);
     t->m_Target  = dead;
     EXPECT_EQ(t->FireWeapon(), 0) << "a dead target";
-    t->m_Target      = Alive(Add<CActor>("live"));
+    t->m_Target      = TurretAlive(Add<CActor>("live"));
     t->m_NewAimError = 0;
     EXPECT_EQ(t->FireWeapon(), 1);
-    EXPECT_EQ(ModeOf(*t), CTurret::MODE_FIRE);
+    EXPECT_EQ(TurretModeOf(*t), CTurret::MODE_FIRE);
     EXPECT_EQ(t->m_NewAimError, 1) << "entering Fire asks for a new aim error";
     EXPECT_EQ(t->FireWeapon(), 0) << "not again while firing";
     t->HandleEndOfAnimation();
-    EXPECT_EQ(ModeOf(*t), CTurret::MODE_IDLE);
+    EXPECT_EQ(TurretModeOf(*t), CTurret::MODE_IDLE);
     t->HandleEndOfAnimation();
-    EXPECT_EQ(ModeOf(*t), CTurret::MODE_IDLE);
+    EXPECT_EQ(TurretModeOf(*t), CTurret::MODE_IDLE);
     t->TurnOff();
-    EXPECT_EQ(ModeOf(*t), CTurret::MODE_INACTIVE);
+    EXPECT_EQ(TurretModeOf(*t), CTurret::MODE_INACTIVE);
 }
 
 TEST_F(TurretTest, AnOperatedTurretSwitchesItsOperatorAndStopsWhenItDies)
 {
     CTurret* t         = Turret(CTurret::TYPE_OPERATED);
-    CActor*  operator_ = Alive(Add<CActor>("operator"));
+    CActor*  operator_ = TurretAlive(Add<CActor>("operator"));
     operator_->TurnOff();
     CActor::SendMessageFrom(operator_, t, CTurret::MESSAGE_TARGET, nullptr, nullptr);
     EXPECT_EQ(t->m_Target.get(), operator_);
     t->TurnOn();
     EXPECT_FALSE(operator_->m_PublicSettings & CActor::PUBLIC_OFF);
     // A new operator by message switches the old one off.
-    CActor* second = Alive(Add<CActor>("second"));
+    CActor* second = TurretAlive(Add<CActor>("second"));
     CActor::SendMessageFrom(second, t, CTurret::MESSAGE_TARGET, nullptr, nullptr);
     EXPECT_TRUE(operator_->m_PublicSettings & CActor::PUBLIC_OFF);
     EXPECT_EQ(t->m_Target.get(), second);
     // Enemy type 0 fires whenever it can.
     t->m_ETTy = 0;
     t->FireAtTarget();
-    EXPECT_EQ(ModeOf(*t), CTurret::MODE_FIRE);
+    EXPECT_EQ(TurretModeOf(*t), CTurret::MODE_FIRE);
     t->HandleEndOfAnimation();
     CActorHealth::Find(*second)->m_Health = 0.0f;
     t->SelectTarget();
     EXPECT_EQ(t->m_Target.get(), nullptr);
     EXPECT_TRUE(t->m_PublicSettings & CActor::PUBLIC_OFF);
-    EXPECT_EQ(ModeOf(*t), CTurret::MODE_INACTIVE);
+    EXPECT_EQ(TurretModeOf(*t), CTurret::MODE_INACTIVE);
 }
 
 TEST_F(TurretTest, APlayerOrAMessageBecomesTheTargetAndAPathNodeGivesABurst)
@@ -165,7 +165,7 @@ TEST_F(TurretTest, APlayerOrAMessageBecomesTheTargetAndAPathNodeGivesABurst)
     playerType.m_ClassName = "player";
     CTurret* t             = Turret(CTurret::TYPE_OPERATED);
     t->m_ETTy              = 1;
-    CActor* player         = Alive(Add<CActor>("player"));
+    CActor* player         = TurretAlive(Add<CActor>("player"));
     player->SetActorTypeInfo(&playerType);
     CActor* marker = Add<CActor>("marker");
     t->HandleHey(*marker, nullptr, nullptr, 0.0f);
@@ -204,7 +204,7 @@ TEST_F(TurretTest, APlayerOrAMessageBecomesTheTargetAndAPathNodeGivesABurst)
     t->HandleEndOfAnimation();
     t->FireAtTarget();
     EXPECT_EQ(t->m_ShotsLeft, 0);
-    EXPECT_EQ(ModeOf(*t), CTurret::MODE_IDLE) << "no shot left";
+    EXPECT_EQ(TurretModeOf(*t), CTurret::MODE_IDLE) << "no shot left";
     player->SetActorTypeInfo(nullptr);
 }
 
