@@ -171,10 +171,14 @@ void CTurret::Setup()
 void CTurret::HandleAllResourcesLoaded(CGeometry* geometry)
 {
     CBaseAI::HandleAllResourcesLoaded(geometry);
-    const int bones = BoneCount(m_pGeometry ? m_pGeometry : geometry);
-    // A bone the skeleton lacks would be an override nobody calls.
+    const CGeometry* mesh  = m_pGeometry ? m_pGeometry : geometry;
+    const int        bones = BoneCount(mesh);
+    // A bone the skeleton lacks would be an override nobody calls; without
+    // geometry there is nothing to override.
     auto valid = [&](int bone)
     {
+        if (!mesh)
+            return false;
         if (bone >= 0 && bone < bones)
             return true;
         GameServices::LogWarning("Turret %s: bone %d is not in its skeleton of %d bones", IdText(), bone, bones);

@@ -4,7 +4,6 @@
 #include "GameHistoryFixture.h"
 #include "actors/channels/ActorChannels.h"
 #include "data/PlainTextFileParser.h"
-#include "world/NavData.h"
 #include "game/level/Level.h"
 #include "links/CauseTypes.h"
 #include "rules/CorvaneDeity.h"
@@ -14,6 +13,7 @@
 #include "rules/FallDeathRegion.h"
 #include "rules/LevelExitObject.h"
 #include "rules/SavePoint.h"
+#include "world/NavData.h"
 #include "world/Path.h"
 #include "world/PathFollower.h"
 
