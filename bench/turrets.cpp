@@ -59,8 +59,8 @@ struct TurretYard
             ai->m_TypeFlags = 1;
             ai->SetCollision(1.0f, 1);
             ai->SetCollides(true);
-            ai->m_AIType      = 2;
-            ai->m_AimAtHeight = 1.2f;
+            ai->m_AIType                                  = 2;
+            ai->m_AimAtHeight                             = 1.2f;
             CActorHealth::AddHealthInfo(*ai)->m_MaxHealth = 100.0f;
             ai->SetHealth(100.0f);
             ai->SetPosition(vector3(float(random() % int(kSide)), 1.0f, float(random() % int(kSide))));
@@ -133,7 +133,8 @@ void BM_TurretFrame(benchmark::State& state)
         state.ResumeTiming();
         for (CTurret* t : yard->turrets)
         {
-            const bool detecting = t->m_pMode && t->m_pMode->m_pTask && *t->m_pMode->m_pTask == &CTurret::TaskDetectTargets;
+            const bool detecting =
+                t->m_pMode && t->m_pMode->m_pTask && *t->m_pMode->m_pTask == &CTurret::TaskDetectTargets;
             t->Update(kFrame);
             TurretYard::Callbacks(*t);
             if (detecting)

@@ -14,8 +14,8 @@
 #include "links/CauseTypes.h"
 #include "rules/CorvaneActorFactory.h"
 #include "rules/Door.h"
-#include "rules/Generator.h"
 #include "rules/GamePathNode.h"
+#include "rules/Generator.h"
 #include "rules/SavePoint.h"
 #include "rules/Turret.h"
 #include "world/Path.h"
@@ -91,12 +91,8 @@ struct CLevelObjectRow
 };
 // One row per line.
 const CLevelObjectRow LevelObjectRows[] = {
-    {"TurretObject", &PokeTurret},
-    {"GeneratorObject", &PokeGenerator},
-    {"Door", &PokeDoor},
-    {"SavePoint", &PokeSavePoint},
-    {"LevelExitObject", &PokeNothing},
-    {"FallDeathRegion", &PokeNothing},
+    {"TurretObject", &PokeTurret}, {"GeneratorObject", &PokeGenerator}, {"Door", &PokeDoor},
+    {"SavePoint", &PokeSavePoint}, {"LevelExitObject", &PokeNothing},   {"FallDeathRegion", &PokeNothing},
 };
 } // namespace
 

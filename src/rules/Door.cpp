@@ -18,19 +18,19 @@ namespace
 {
 CDoor& Door(CActor& a) { return static_cast<CDoor&>(a); }
 
-void SetupIdleThunk(CActor& a) { Door(a).SetupIdleMode(); }
-void SetupCloseThunk(CActor& a) { Door(a).SetupCloseMode(); }
-void AdvanceCloseThunk(CActor& a, float dt) { Door(a).AdvanceCloseMode(dt); }
-void ExitCloseThunk(CActor& a) { Door(a).ExitCloseMode(); }
-void SetupOpenThunk(CActor& a) { Door(a).SetupOpenMode(); }
-void AdvanceOpenThunk(CActor& a, float dt) { Door(a).AdvanceOpenMode(dt); }
-void ExitOpenThunk(CActor& a) { Door(a).ExitOpenMode(); }
+void DoorSetupIdleThunk(CActor& a) { Door(a).SetupIdleMode(); }
+void DoorSetupCloseThunk(CActor& a) { Door(a).SetupCloseMode(); }
+void DoorAdvanceCloseThunk(CActor& a, float dt) { Door(a).AdvanceCloseMode(dt); }
+void DoorExitCloseThunk(CActor& a) { Door(a).ExitCloseMode(); }
+void DoorSetupOpenThunk(CActor& a) { Door(a).SetupOpenMode(); }
+void DoorAdvanceOpenThunk(CActor& a, float dt) { Door(a).AdvanceOpenMode(dt); }
+void DoorExitOpenThunk(CActor& a) { Door(a).ExitOpenMode(); }
 } // namespace
 
 const CActorModeInfo CDoor::m_ModeTable[] = {
-    {MODE_IDLE, "Idle", &SetupIdleThunk, nullptr, nullptr, 0, 0, nullptr},
-    {MODE_CLOSE, "Close", &SetupCloseThunk, &AdvanceCloseThunk, &ExitCloseThunk, 0, 0, nullptr},
-    {MODE_OPEN, "Open", &SetupOpenThunk, &AdvanceOpenThunk, &ExitOpenThunk, 0, 0, nullptr},
+    {MODE_IDLE, "Idle", &DoorSetupIdleThunk, nullptr, nullptr, 0, 0, nullptr},
+    {MODE_CLOSE, "Close", &DoorSetupCloseThunk, &DoorAdvanceCloseThunk, &DoorExitCloseThunk, 0, 0, nullptr},
+    {MODE_OPEN, "Open", &DoorSetupOpenThunk, &DoorAdvanceOpenThunk, &DoorExitOpenThunk, 0, 0, nullptr},
     {0, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr},
 };
 const CActorModeHierarchy CDoor::m_ModeHierarchy{m_ModeTable, nullptr};

@@ -50,17 +50,17 @@ namespace
 {
 CGenerator& Generator(CActor& a) { return static_cast<CGenerator&>(a); }
 
-void SetupIdleThunk(CActor& a) { Generator(a).SetupIdleMode(); }
-void AdvanceIdleThunk(CActor& a, float dt) { Generator(a).AdvanceIdleMode(dt); }
-void ExitIdleThunk(CActor& a) { Generator(a).ExitIdleMode(); }
-void SetupInactiveThunk(CActor& a) { Generator(a).SetupInactiveMode(); }
-void AdvanceInactiveThunk(CActor& a, float dt) { Generator(a).AdvanceInactiveMode(dt); }
-void ExitInactiveThunk(CActor& a) { Generator(a).ExitInactiveMode(); }
-void SetupGenerateThunk(CActor& a) { Generator(a).SetupGenerateMode(); }
-void AdvanceGenerateThunk(CActor& a, float dt) { Generator(a).AdvanceGenerateMode(dt); }
-void ExitGenerateThunk(CActor& a) { Generator(a).ExitGenerateMode(); }
+void GeneratorSetupIdleThunk(CActor& a) { Generator(a).SetupIdleMode(); }
+void GeneratorAdvanceIdleThunk(CActor& a, float dt) { Generator(a).AdvanceIdleMode(dt); }
+void GeneratorExitIdleThunk(CActor& a) { Generator(a).ExitIdleMode(); }
+void GeneratorSetupInactiveThunk(CActor& a) { Generator(a).SetupInactiveMode(); }
+void GeneratorAdvanceInactiveThunk(CActor& a, float dt) { Generator(a).AdvanceInactiveMode(dt); }
+void GeneratorExitInactiveThunk(CActor& a) { Generator(a).ExitInactiveMode(); }
+void GeneratorSetupGenerateThunk(CActor& a) { Generator(a).SetupGenerateMode(); }
+void GeneratorAdvanceGenerateThunk(CActor& a, float dt) { Generator(a).AdvanceGenerateMode(dt); }
+void GeneratorExitGenerateThunk(CActor& a) { Generator(a).ExitGenerateMode(); }
 
-radian3 Angles(const CActor& actor)
+radian3 GeneratorAngles(const CActor& actor)
 {
     return actor.m_Rotation.m_UsesQuaternion ? CSchizoRotation::BuildAngles(actor.m_Rotation.m_Quaternion)
                                              : actor.m_Rotation.m_Angles;
@@ -68,9 +68,11 @@ radian3 Angles(const CActor& actor)
 } // namespace
 
 const CActorModeInfo CGenerator::m_ModeTable[] = {
-    {MODE_IDLE, "Idle", &SetupIdleThunk, &AdvanceIdleThunk, &ExitIdleThunk, 0, 0, nullptr},
-    {MODE_INACTIVE, "Inactive", &SetupInactiveThunk, &AdvanceInactiveThunk, &ExitInactiveThunk, 0, 0, nullptr},
-    {MODE_GENERATE, "Generate", &SetupGenerateThunk, &AdvanceGenerateThunk, &ExitGenerateThunk, 0, 0, nullptr},
+    {MODE_IDLE, "Idle", &GeneratorSetupIdleThunk, &GeneratorAdvanceIdleThunk, &GeneratorExitIdleThunk, 0, 0, nullptr},
+    {MODE_INACTIVE, "Inactive", &GeneratorSetupInactiveThunk, &GeneratorAdvanceInactiveThunk,
+     &GeneratorExitInactiveThunk, 0, 0, nullptr},
+    {MODE_GENERATE, "Generate", &GeneratorSetupGenerateThunk, &GeneratorAdvanceGenerateThunk,
+     &GeneratorExitGenerateThunk, 0, 0, nullptr},
     {0, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr},
 };
 const CActorModeHierarchy CGenerator::m_ModeHierarchy{m_ModeTable, nullptr};
@@ -251,8 +253,8 @@ CActor* CGenerator::GenerateActor()
         }
         else
             actor->SetDebugName("Generated Enemy");
-        const radian3 own = Angles(*actor);
-        actor->SetRotations(radian3(own.pitch, Angles(*this).yaw, own.roll));
+        const radian3 own = GeneratorAngles(*actor);
+        actor->SetRotations(radian3(own.pitch, GeneratorAngles(*this).yaw, own.roll));
         if (m_SReg)
             actor->AddPublicSetting(PUBLIC_IN_REGIONS);
         if (m_SFPa)

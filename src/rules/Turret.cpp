@@ -37,18 +37,18 @@ namespace
 {
 CTurret& Turret(CActor& a) { return static_cast<CTurret&>(a); }
 
-void SetupInactiveThunk(CActor& a) { Turret(a).SetupInactiveMode(); }
-void AdvanceInactiveThunk(CActor& a, float dt) { Turret(a).AdvanceInactiveMode(dt); }
-void ExitInactiveThunk(CActor& a) { Turret(a).ExitInactiveMode(); }
-void SetupFireThunk(CActor& a) { Turret(a).SetupFireMode(); }
-void AdvanceFireThunk(CActor& a, float dt) { Turret(a).AdvanceFireMode(dt); }
-void ExitFireThunk(CActor& a) { Turret(a).ExitFireMode(); }
-void SetupReloadThunk(CActor& a) { Turret(a).SetupReloadMode(); }
-void AdvanceReloadThunk(CActor& a, float dt) { Turret(a).AdvanceReloadMode(dt); }
-void ExitReloadThunk(CActor& a) { Turret(a).ExitReloadMode(); }
-void SetupIdleThunk(CActor& a) { Turret(a).SetupIdleMode(); }
-void AdvanceIdleThunk(CActor& a, float dt) { Turret(a).AdvanceIdleMode(dt); }
-void ExitIdleThunk(CActor& a) { Turret(a).ExitIdleMode(); }
+void TurretSetupInactiveThunk(CActor& a) { Turret(a).SetupInactiveMode(); }
+void TurretAdvanceInactiveThunk(CActor& a, float dt) { Turret(a).AdvanceInactiveMode(dt); }
+void TurretExitInactiveThunk(CActor& a) { Turret(a).ExitInactiveMode(); }
+void TurretSetupFireThunk(CActor& a) { Turret(a).SetupFireMode(); }
+void TurretAdvanceFireThunk(CActor& a, float dt) { Turret(a).AdvanceFireMode(dt); }
+void TurretExitFireThunk(CActor& a) { Turret(a).ExitFireMode(); }
+void TurretSetupReloadThunk(CActor& a) { Turret(a).SetupReloadMode(); }
+void TurretAdvanceReloadThunk(CActor& a, float dt) { Turret(a).AdvanceReloadMode(dt); }
+void TurretExitReloadThunk(CActor& a) { Turret(a).ExitReloadMode(); }
+void TurretSetupIdleThunk(CActor& a) { Turret(a).SetupIdleMode(); }
+void TurretAdvanceIdleThunk(CActor& a, float dt) { Turret(a).AdvanceIdleMode(dt); }
+void TurretExitIdleThunk(CActor& a) { Turret(a).ExitIdleMode(); }
 
 // The angle properties, read in degrees.
 struct AngleTag
@@ -75,7 +75,7 @@ float GroundOffset(const CActor& actor)
     return type ? type->m_GroundOffset : 0.0f;
 }
 
-radian3 Angles(const CActor& actor)
+radian3 TurretAngles(const CActor& actor)
 {
     return actor.m_Rotation.m_UsesQuaternion ? CSchizoRotation::BuildAngles(actor.m_Rotation.m_Quaternion)
                                              : actor.m_Rotation.m_Angles;
@@ -109,10 +109,12 @@ const ModeTaskFunction CTurret::TurretTasks[] = {&CTurret::TaskDetectTargets, &C
                                                  &CTurret::TaskSelectTarget, &CTurret::TaskFireAtTarget, nullptr};
 
 const CActorModeInfo CTurret::m_ModeTable[] = {
-    {MODE_INACTIVE, "Inactive", &SetupInactiveThunk, &AdvanceInactiveThunk, &ExitInactiveThunk, 0, 0, TurretTasks},
-    {MODE_FIRE, "Fire", &SetupFireThunk, &AdvanceFireThunk, &ExitFireThunk, 0, 0, TurretTasks},
-    {MODE_RELOAD, "Reload", &SetupReloadThunk, &AdvanceReloadThunk, &ExitReloadThunk, 0, 0, TurretTasks},
-    {MODE_IDLE, "Idle", &SetupIdleThunk, &AdvanceIdleThunk, &ExitIdleThunk, 0, 0, TurretTasks},
+    {MODE_INACTIVE, "Inactive", &TurretSetupInactiveThunk, &TurretAdvanceInactiveThunk, &TurretExitInactiveThunk, 0, 0,
+     TurretTasks},
+    {MODE_FIRE, "Fire", &TurretSetupFireThunk, &TurretAdvanceFireThunk, &TurretExitFireThunk, 0, 0, TurretTasks},
+    {MODE_RELOAD, "Reload", &TurretSetupReloadThunk, &TurretAdvanceReloadThunk, &TurretExitReloadThunk, 0, 0,
+     TurretTasks},
+    {MODE_IDLE, "Idle", &TurretSetupIdleThunk, &TurretAdvanceIdleThunk, &TurretExitIdleThunk, 0, 0, TurretTasks},
     {0, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr},
 };
 const CActorModeHierarchy CTurret::m_ModeHierarchy{m_ModeTable, nullptr};
@@ -154,7 +156,7 @@ bool CTurret::ParseProperty(CTextFileParser& parser)
     return parser.GetProperty(this, MemberProperties) || CBaseAI::ParseProperty(parser);
 }
 
-matrix4 CTurret::OwnRotation() const { return matrix4(Angles(*this)); }
+matrix4 CTurret::OwnRotation() const { return matrix4(TurretAngles(*this)); }
 
 void CTurret::Setup()
 {
@@ -467,7 +469,7 @@ const matrix4& CTurret::RotationCallBack(const matrix4* parent, const matrix4* l
     if (kind == CALLBACK_Y && !m_SingleBone)
         pitch = 0.0f;
     // 7. The matrix.
-    const radian3 own       = Angles(*this);
+    const radian3 own       = TurretAngles(*this);
     matrix4       M         = matrix4(radian3(pitch + own.pitch, yaw + own.yaw, 0.0f));
     matrix4       inverseRp = Rp;
     if (!inverseRp.Invert())

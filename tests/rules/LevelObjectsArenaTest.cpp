@@ -124,8 +124,8 @@ struct LevelObjectsArena
         matrix4 base;
         base.Identity();
         const vector3 zero(0.0f, 0.0f, 0.0f);
-        matrix4       yaw = CTurret::YRotationCallBack(&base, &base, zero, t.m_YBon, &t);
-        const matrix4 gun = CTurret::XRotationCallBack(&yaw, &base, zero, t.m_XBon, &t);
+        matrix4       yaw   = CTurret::YRotationCallBack(&base, &base, zero, t.m_YBon, &t);
+        const matrix4 gun   = CTurret::XRotationCallBack(&yaw, &base, zero, t.m_XBon, &t);
         matrix4       world = t.ObjectToWorld();
         world.SetTranslation(zero);
         return (gun * yaw * world).TransformDirection(vector3(0.0f, 0.0f, -1.0f));
@@ -164,23 +164,23 @@ struct LevelObjectsArena
         return shown;
     }
 
-    static constexpr float      dt = 1.0f / 60.0f;
-    MemoryFiles                 files;
-    LevelObjectsGame            game;
-    ScopedGame                  installed{game};
-    CCorvaneLinkServices        linkServices;
-    ScopedLinkServices          installedLinks{&linkServices};
-    std::vector<u8>             yard;
-    CCollisionOctree            octree;
-    CLevel                      level;
-    CTurret*                    turret    = nullptr;
-    CTurret*                    aimTurret = nullptr;
-    CGenerator*                 generator = nullptr;
-    CDoor*                      door      = nullptr;
-    CSavePoint*                 savePoint = nullptr;
-    std::set<CActor*>           seen;
-    std::vector<CBaseEnemyAI*>  grunts;
-    float                       time = 0.0f;
+    static constexpr float     dt = 1.0f / 60.0f;
+    MemoryFiles                files;
+    LevelObjectsGame           game;
+    ScopedGame                 installed{game};
+    CCorvaneLinkServices       linkServices;
+    ScopedLinkServices         installedLinks{&linkServices};
+    std::vector<u8>            yard;
+    CCollisionOctree           octree;
+    CLevel                     level;
+    CTurret*                   turret    = nullptr;
+    CTurret*                   aimTurret = nullptr;
+    CGenerator*                generator = nullptr;
+    CDoor*                     door      = nullptr;
+    CSavePoint*                savePoint = nullptr;
+    std::set<CActor*>          seen;
+    std::vector<CBaseEnemyAI*> grunts;
+    float                      time = 0.0f;
 };
 } // namespace
 

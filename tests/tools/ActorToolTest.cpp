@@ -206,13 +206,14 @@ TEST(ActorTool, LevelObjectsShowAnglesSlotsStatesAndTitleKeys)
     const char*       source = std::getenv("CORVANE_SOURCE_DIR");
     const std::string types  = std::string(source ? source : ".") + "/sample/Data/Types/";
     const std::string turret = DumpedActor({"actor", "dump", types + "ArenaTurret.atr"}, 0);
-    for (const char* line : {"class TurretObject\nCTurret:\n", "  ATRa = 20  (set)\n", "  TErr = 0.5  (set)\n",
-                             "  FAng = 359\n", "  MaxY = 90 degrees  (set)\n", "  MaxX = 45 degrees  (set)\n",
-                             "  XSpd = 0 degrees\n", "CBaseAI:\n"})
+    for (const char* line :
+         {"class TurretObject\nCTurret:\n", "  ATRa = 20  (set)\n", "  TErr = 0.5  (set)\n", "  FAng = 359\n",
+          "  MaxY = 90 degrees  (set)\n", "  MaxX = 45 degrees  (set)\n", "  XSpd = 0 degrees\n", "CBaseAI:\n"})
         EXPECT_NE(turret.find(line), std::string::npos) << line << turret;
     const std::string generator = DumpedActor({"actor", "dump", types + "ArenaGenerator.atr"}, 0);
-    for (const char* line : {"CGenerator:\n", "  ToPS = 3  (set)\n", "  AcPS = 1  (set)\n",
-                             "  slot 0 = \"$/Data/Types/ArenaGrunt.atr\" named \"Generated Enemy\" chance 1 quantity -1\n"})
+    for (const char* line :
+         {"CGenerator:\n", "  ToPS = 3  (set)\n", "  AcPS = 1  (set)\n",
+          "  slot 0 = \"$/Data/Types/ArenaGrunt.atr\" named \"Generated Enemy\" chance 1 quantity -1\n"})
         EXPECT_NE(generator.find(line), std::string::npos) << line << generator;
     EXPECT_EQ(generator.find("slot 1"), std::string::npos) << generator;
     const std::string door = DumpedActor({"actor", "dump", types + "ArenaDoor.atr"}, 0);
