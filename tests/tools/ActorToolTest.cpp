@@ -221,11 +221,14 @@ TEST(ActorTool, LevelObjectsShowAnglesSlotsStatesAndTitleKeys)
         << door;
 
     TempDir           dir;
-    const std::string save = "*Actor = \"$/Data/Types/Save.atr\"\n{\n\t*Actor_Code = \"SavePoint\"\n"
-                             "\t*Actor_Variables = {\n\t\t*SP = 4\n\t\t*EOL = 1\n\t\t*w_tn = 12\n\t}\n}\n";
+    const std::string save =
+        "*Actor = \"$/Data/Types/Save.atr\"\n{\n\t*Actor_Code = \"SavePoint\"\n"
+        "\t*Actor_Variables = {\n\t\t*SP = 4\n\t\t*L = \"$/Data/Levels/Arena/Arena.atr\"\n\t\t*w_tn = 12\n\t}\n}\n";
     ASSERT_TRUE(TOOLS_WriteFile(dir / "Save.atr", save.data(), save.size()));
     const std::string saved = DumpedActor({"actor", "dump", dir / "Save.atr"}, 0);
-    for (const char* line : {"CSavePoint:\n  L = \"\"\n  SP = 4  (set)\n  EOL = 1  (set)\n", "  w_tn = 12  (set)\n"})
+    for (const char* line :
+         {"CSavePoint:\n  L = \"$/Data/Levels/Arena/Arena.atr\"  (set)\n  SP = 4  (set)\n  EOL = 0\n",
+          "  w_tf = group 0\n  w_tn = 12  (set)\n"})
         EXPECT_NE(saved.find(line), std::string::npos) << line << saved;
     EXPECT_EQ(saved.find("(refused)"), std::string::npos) << saved;
 }
