@@ -4,6 +4,7 @@
 
 #include "RulesFixture.h"
 #include "actors/behaviours/ActorHealth.h"
+#include "ai/BaseEnemyAI.h"
 #include "data/PlainTextFileParser.h"
 #include "game/level/Level.h"
 #include "rules/CorvaneLevel.h"
@@ -24,7 +25,11 @@ public:
     {
         if (!type || std::string(type) == "Nobody")
             return nullptr;
-        CActor*       a = new CActor;
+        // Enemies whose "a_t" asks to run (0x10) or not.
+        const std::string name(type);
+        CActor*           a = name == "Runner" || name == "Walker" ? new CBaseEnemyAI : new CActor;
+        if (name == "Runner")
+            a->m_TypeFlags = 0x10;
         CActorHealth* h = CActorHealth::AddHealthInfo(*a);
         h->m_MaxHealth = h->m_Health = 10.0f;
         a->SetPosition(p);
@@ -215,14 +220,24 @@ TEST_F(GeneratorTest, SpawnedActorsTakeTheirNameYawRegionsAndPath)
     EXPECT_EQ(follower->Path(), &path);
     EXPECT_EQ(g->m_SpawnedTotal, 2);
     EXPECT_EQ(g->m_SpawnedActors.size(), 2u);
+    // Enemies follow the path, running when their "a_t" asks for it.
+    CGenerator* enemies = Generator("*AcP0 = \"Runner\" *Qua0 = 1 *AcP1 = \"Walker\" *Qua1 = 1 *Sequ = 1 *SFPa = 1");
+    enemies->SetupPath(&path);
+    auto* runner = static_cast<CBaseEnemyAI*>(enemies->GenerateActor());
+    auto* walker = static_cast<CBaseEnemyAI*>(enemies->GenerateActor());
+    ASSERT_NE(runner, nullptr);
+    ASSERT_NE(walker, nullptr);
+    EXPECT_EQ(runner->m_PathFollowMode, int(CBaseEnemyAI::MODE_RUN));
+    EXPECT_NE(walker->m_PathFollowMode, int(CBaseEnemyAI::MODE_RUN));
     // A type the level cannot make gives nothing and is not counted.
     CGenerator* failing = Generator("*AcP0 = \"Nobody\" *Qua0 = -1 *Cha0 = 1 *ToPS = 2");
     EXPECT_EQ(failing->GenerateActor(), nullptr);
     EXPECT_EQ(failing->m_SpawnedTotal, 0);
     EXPECT_TRUE(failing->m_SpawnedActors.empty());
-    for (CActor* a : {first, second})
+    for (CActor* a : {first, second, static_cast<CActor*>(runner), static_cast<CActor*>(walker)})
         if (CPathFollower* f = CPathFollower::Find(*a))
             f->m_pPath = nullptr;
-    if (CPathFollower* f = CPathFollower::Find(*g))
-        f->m_pPath = nullptr;
+    for (CActor* a : {static_cast<CActor*>(g), static_cast<CActor*>(enemies)})
+        if (CPathFollower* f = CPathFollower::Find(*a))
+            f->m_pPath = nullptr;
 }
