@@ -67,30 +67,37 @@ TEST_F(FlowEventsTest, PropertiesReadPlainAndCompiledWithTheirDefaults)
 
 TEST_F(FlowEventsTest, DoorsOpenCloseLockAndUnlockOnlyOnDoors)
 {
+    // A closed, locked door: the events in order unlock, open, close and
+    // lock it; opening a locked door is refused.
     auto* door   = Add<CDoor>("door");
     auto* opener = Add<CActor>("hero");
     auto* wall   = Add<CActor>("wall");
+    door->m_DSta = CDoor::STATE_CLOSED;
+    door->m_LSta = CDoor::LOCK_LOCKED;
     const struct
     {
         const char* code;
         const char* keys;
         CActor*     other;
-        const char* call;
+        int         state;
+        int         lock;
+        int         mode;
     } cases[] = {
-        {"OCDr", "*DStt = 0", opener, "Open hero"}, {"OCDr", "*DStt = 0", nullptr, "Open -"},
-        {"OCDr", "*DStt = 2", opener, "Close"},     {"LUDr", "*LStt = 0", nullptr, "Unlock"},
-        {"LUDr", "*LStt = -1", nullptr, "Lock"},
+        {"OCDr", "*DStt = 0", opener, 1, 1, 0},   {"LUDr", "*LStt = 0", nullptr, 1, 0, 0},
+        {"OCDr", "*DStt = 0", nullptr, 0, 0, 3},  {"OCDr", "*DStt = 2", opener, 1, 0, 2},
+        {"LUDr", "*LStt = -1", nullptr, 1, 1, 2},
     };
     for (const auto& c : cases)
     {
         auto e = Make(c.code, c.keys);
         e->Apply(c.other, nullptr, door);
-        ASSERT_FALSE(door->m_Calls.empty()) << c.code << c.keys;
-        EXPECT_EQ(door->m_Calls.back(), c.call) << c.code << c.keys;
-        const size_t calls = door->m_Calls.size();
+        EXPECT_EQ(door->m_DSta, c.state) << c.code << c.keys;
+        EXPECT_EQ(door->m_LSta, c.lock) << c.code << c.keys;
+        EXPECT_EQ(door->m_pMode ? door->m_pMode->m_CurrentId : 0, c.mode) << c.code << c.keys;
         e->Apply(c.other, door, wall);
         e->Apply(c.other, door, nullptr);
-        EXPECT_EQ(door->m_Calls.size(), calls) << "only a door target acts";
+        EXPECT_EQ(door->m_DSta, c.state) << "only a door target acts";
+        EXPECT_EQ(door->m_LSta, c.lock) << "only a door target acts";
     }
     EXPECT_TRUE(Warnings().empty());
 }

@@ -198,27 +198,32 @@ TEST_F(WeaponAndDamageEventsTest, FireDropAndPickUpOnEnemiesAndThePlayer)
 
 TEST_F(WeaponAndDamageEventsTest, TurretTypesNumberedAsGivenOrPlusOne)
 {
+    // An operated turret (type 2) with enemy type 7 and a target; the enemy
+    // type only takes on an operated turret, so "Trrt" setting the turret
+    // type first decides whether its enemy type lands.
     const struct
     {
         const char* code;
         const char* keys;
         int         turret;
         int         enemy;
+        bool        targetDropped;
     } cases[] = {
-        {"SETT", "Type = 3", 7, 3},
-        {"Trrt", "ET = 3 TT = 0", 7, 2},
-        {"Trrt", "ET = 0 TT = 2", 1, 7},
-        {"Trrt", "ET = 1 TT = 1", 0, 0},
-        {"Trrt", "", 7, 7},
+        {"SETT", "Type = 3", 2, 3, false},     {"Trrt", "ET = 3 TT = 0", 2, 2, false},
+        {"Trrt", "ET = 0 TT = 2", 1, 7, true}, {"Trrt", "ET = 1 TT = 1", 0, 7, true},
+        {"Trrt", "ET = 2 TT = 3", 2, 1, true}, {"Trrt", "", 2, 7, false},
     };
     for (const auto& c : cases)
     {
-        auto* turret              = Add<CTurret>();
-        turret->m_TurretType      = 7;
-        turret->m_EnemyTurretType = 7;
+        auto* turret          = Add<CTurret>();
+        auto* target          = Add<CActor>();
+        turret->m_CurrentType = CTurret::TYPE_OPERATED;
+        turret->m_ETTy        = 7;
+        turret->m_Target      = target;
         Make(c.code, c.keys)->Apply(nullptr, nullptr, turret);
-        EXPECT_EQ(turret->m_TurretType, c.turret) << c.code << " " << c.keys;
-        EXPECT_EQ(turret->m_EnemyTurretType, c.enemy) << c.code << " " << c.keys;
+        EXPECT_EQ(turret->m_CurrentType, c.turret) << c.code << " " << c.keys;
+        EXPECT_EQ(turret->m_ETTy, c.enemy) << c.code << " " << c.keys;
+        EXPECT_EQ(turret->m_Target.get() == nullptr, c.targetDropped) << c.code << " " << c.keys;
         Make(c.code, c.keys)->Apply(nullptr, turret, Add<CActor>());
         Make(c.code, c.keys)->Apply(nullptr, turret, nullptr);
     }

@@ -198,3 +198,37 @@ TEST(ActorTool, ThePlayerShowsBothTuningRecordsItsPercentagesAndSounds)
     EXPECT_EQ(out.find("  GFA\n"), std::string::npos) << out; // not again among the other tags
 }
 } // namespace
+
+// The level objects of the sample arena: the turret's angles in degrees,
+// the generator's slots, the door's state and the save point's title keys.
+TEST(ActorTool, LevelObjectsShowAnglesSlotsStatesAndTitleKeys)
+{
+    const char*       source = std::getenv("CORVANE_SOURCE_DIR");
+    const std::string types  = std::string(source ? source : ".") + "/sample/Data/Types/";
+    const std::string turret = DumpedActor({"actor", "dump", types + "ArenaTurret.atr"}, 0);
+    for (const char* line :
+         {"class TurretObject\nCTurret:\n", "  ATRa = 20  (set)\n", "  TErr = 0.5  (set)\n", "  FAng = 359\n",
+          "  MaxY = 90 degrees  (set)\n", "  MaxX = 45 degrees  (set)\n", "  XSpd = 0 degrees\n", "CBaseAI:\n"})
+        EXPECT_NE(turret.find(line), std::string::npos) << line << turret;
+    const std::string generator = DumpedActor({"actor", "dump", types + "ArenaGenerator.atr"}, 0);
+    for (const char* line :
+         {"CGenerator:\n", "  ToPS = 3  (set)\n", "  AcPS = 1  (set)\n",
+          "  slot 0 = \"$/Data/Types/ArenaGrunt.atr\" named \"Generated Enemy\" chance 1 quantity -1\n"})
+        EXPECT_NE(generator.find(line), std::string::npos) << line << generator;
+    EXPECT_EQ(generator.find("slot 1"), std::string::npos) << generator;
+    const std::string door = DumpedActor({"actor", "dump", types + "ArenaDoor.atr"}, 0);
+    EXPECT_NE(door.find("CDoor:\n  DSta = 1  (set)\n  LSta = 1  (set)\n  state = closed, locked\n"), std::string::npos)
+        << door;
+
+    TempDir           dir;
+    const std::string save =
+        "*Actor = \"$/Data/Types/Save.atr\"\n{\n\t*Actor_Code = \"SavePoint\"\n"
+        "\t*Actor_Variables = {\n\t\t*SP = 4\n\t\t*L = \"$/Data/Levels/Arena/Arena.atr\"\n\t\t*w_tn = 12\n\t}\n}\n";
+    ASSERT_TRUE(TOOLS_WriteFile(dir / "Save.atr", save.data(), save.size()));
+    const std::string saved = DumpedActor({"actor", "dump", dir / "Save.atr"}, 0);
+    for (const char* line :
+         {"CSavePoint:\n  L = \"$/Data/Levels/Arena/Arena.atr\"  (set)\n  SP = 4  (set)\n  EOL = 0\n",
+          "  w_tf = group 0\n  w_tn = 12  (set)\n"})
+        EXPECT_NE(saved.find(line), std::string::npos) << line << saved;
+    EXPECT_EQ(saved.find("(refused)"), std::string::npos) << saved;
+}

@@ -27,6 +27,12 @@
 #include "player/Weapon.h"
 #include "rules/CorvaneActor.h"
 #include "rules/CorvaneActorFactory.h"
+#include "rules/Door.h"
+#include "rules/FallDeathRegion.h"
+#include "rules/Generator.h"
+#include "rules/LevelExitObject.h"
+#include "rules/SavePoint.h"
+#include "rules/Turret.h"
 
 #include <cstdio>
 #include <memory>
@@ -100,7 +106,70 @@ void WeaponHandRead(const CActor& a, std::vector<std::pair<std::string, std::str
     out.emplace_back("reserve", text);
 }
 
+// The turret's angles, read in degrees and kept in radians.
+void TurretHandRead(const CActor& a, std::vector<std::pair<std::string, std::string>>& out)
+{
+    const CTurret&                      turret   = static_cast<const CTurret&>(a);
+    const std::pair<const char*, float> angles[] = {
+        {"MaxX", turret.m_MaxX}, {"MaxY", turret.m_MaxY}, {"XSpd", turret.m_XSpd}, {"YSpd", turret.m_YSpd}};
+    char text[64];
+    for (const auto& [tag, radians] : angles)
+    {
+        std::snprintf(text, sizeof text, "%g degrees", double(radians / CTurret::kDegreesToRadians));
+        out.emplace_back(tag, text);
+    }
+}
+
+// The generator's used slots, one line each.
+void GeneratorHandRead(const CActor& a, std::vector<std::pair<std::string, std::string>>& out)
+{
+    const CGenerator& g = static_cast<const CGenerator&>(a);
+    for (int i = 0; i < CGenerator::SLOTS; ++i)
+    {
+        if (g.m_AcP[i].empty())
+            continue;
+        char text[320];
+        std::snprintf(text, sizeof text, "\"%s\" named \"%s\" chance %d quantity %d", g.m_AcP[i].c_str(),
+                      g.m_Nam[i].empty() ? "Generated Enemy" : g.m_Nam[i].c_str(), int(g.m_Cha[i]), int(g.m_Qua[i]));
+        out.emplace_back("slot " + std::to_string(i), text);
+    }
+}
+
+void DoorHandRead(const CActor& a, std::vector<std::pair<std::string, std::string>>& out)
+{
+    const CDoor& door = static_cast<const CDoor&>(a);
+    out.emplace_back("state", std::string(door.m_DSta == CDoor::STATE_OPEN ? "open" : "closed") +
+                                  (door.m_DSta > CDoor::STATE_CLOSED ? " (never opens)" : "") + ", " +
+                                  (door.m_LSta >= CDoor::LOCK_LOCKED ? "locked" : "unlocked"));
+}
+
+// The title's text id by its keys.
+void SavePointHandRead(const CActor& a, std::vector<std::pair<std::string, std::string>>& out)
+{
+    const CSavePoint& save = static_cast<const CSavePoint&>(a);
+    out.emplace_back("w_tf", "group " + std::to_string(save.m_Title.m_Group));
+    out.emplace_back("w_tn", std::to_string(save.m_Title.m_Number));
+}
+
+const CProperty NoProperties[] = {{nullptr, 0, 0, nullptr}};
+
 const CKnownPropertyTable KnownTables[] = {
+    {"CTurret", &CTurret::m_dynamic_cast_info, CTurret::MemberProperties,
+     [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CTurret*>(&a)); },
+     &TurretHandRead},
+    {"CGenerator", &CGenerator::m_dynamic_cast_info, CGenerator::MemberProperties,
+     [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CGenerator*>(&a)); },
+     &GeneratorHandRead},
+    {"CDoor", &CDoor::m_dynamic_cast_info, CDoor::MemberProperties,
+     [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CDoor*>(&a)); },
+     &DoorHandRead},
+    {"CSavePoint", &CSavePoint::m_dynamic_cast_info, CSavePoint::MemberProperties,
+     [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CSavePoint*>(&a)); },
+     &SavePointHandRead},
+    {"CLevelExitObject", &CLevelExitObject::m_dynamic_cast_info, CLevelExitObject::MemberProperties,
+     [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CLevelExitObject*>(&a)); }},
+    {"CFallDeathRegion", &CFallDeathRegion::m_dynamic_cast_info, NoProperties,
+     [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CFallDeathRegion*>(&a)); }},
     {"CWeapon", &CWeapon::m_dynamic_cast_info, CWeapon::m_properties,
      [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CWeapon*>(&a)); },
      &WeaponHandRead},
