@@ -12,7 +12,7 @@ namespace
 {
 const char* kGuardType = "*Actor = \"$/Data/Types/Guard.atr\"\n"
                          "{\n"
-                         "\t*Actor_Code = \"Billboard\"\n"
+                         "\t*Actor_Code = \"AITarget\"\n"
                          "\t*Actor_Variables = {\n"
                          "\t\t*AITy = 2\n"
                          "\t\t*AcN1 = \"$/Data/Types/Gun.atr\"\n"
@@ -38,7 +38,7 @@ TEST(ActorTool, DumpShowsEachTableOfTheClassChainAndWhatTheFileSet)
     TempDir dir;
     ASSERT_TRUE(TOOLS_WriteFile(dir / "Guard.atr", kGuardType, std::string(kGuardType).size()));
     const std::string out = DumpedActor({"actor", "dump", dir / "Guard.atr"}, 0);
-    EXPECT_NE(out.find("class Billboard\nCBaseAI:\n  AITy = 2  (set)\n  EyeH = 0\n  SWHt = 1\n"), std::string::npos)
+    EXPECT_NE(out.find("class AITarget\nCBaseAI:\n  AITy = 2  (set)\n  EyeH = 0\n  SWHt = 1\n"), std::string::npos)
         << out;
     for (const char* line : {"  AcN1 = \"$/Data/Types/Gun.atr\"  (set)\n", "  AcN2 = \"\"\n", "  FDMl = 1.5  (set)\n",
                              "  AIRd = 0.5\n", "  TBTy = 129  (set)\n", "CCorvaneActor:\n  BAOL = 0.25  (set)\n",
