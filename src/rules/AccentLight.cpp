@@ -10,11 +10,11 @@
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
-const CProperty CAccentLight::MemberProperties[] = {
-    {"CameraOffsetX", CProperty::TYPE_FLOAT, int(offsetof(CAccentLight, m_CameraOffset.x)), nullptr},
-    {"CameraOffsetY", CProperty::TYPE_FLOAT, int(offsetof(CAccentLight, m_CameraOffset.y)), nullptr},
-    {"CameraOffsetZ", CProperty::TYPE_FLOAT, int(offsetof(CAccentLight, m_CameraOffset.z)), nullptr},
-    {nullptr, 0, 0, nullptr},
+const CProperty        CAccentLight::MemberProperties[] = {
+           {"CameraOffsetX", CProperty::TYPE_FLOAT, int(offsetof(CAccentLight, m_CameraOffset.x)), nullptr},
+           {"CameraOffsetY", CProperty::TYPE_FLOAT, int(offsetof(CAccentLight, m_CameraOffset.y)), nullptr},
+           {"CameraOffsetZ", CProperty::TYPE_FLOAT, int(offsetof(CAccentLight, m_CameraOffset.z)), nullptr},
+           {nullptr, 0, 0, nullptr},
 };
 #pragma GCC diagnostic pop
 

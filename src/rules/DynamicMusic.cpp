@@ -9,12 +9,12 @@
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
-const CProperty CDynamicMusic::MemberProperties[] = {
-    {"FOE", CProperty::TYPE_FLOAT, int(offsetof(CDynamicMusic, m_FOE)), nullptr},
-    {"FIA", CProperty::TYPE_FLOAT, int(offsetof(CDynamicMusic, m_FIA)), nullptr},
-    {"FOA", CProperty::TYPE_FLOAT, int(offsetof(CDynamicMusic, m_FOA)), nullptr},
-    {"FIE", CProperty::TYPE_FLOAT, int(offsetof(CDynamicMusic, m_FIE)), nullptr},
-    {nullptr, 0, 0, nullptr},
+const CProperty        CDynamicMusic::MemberProperties[] = {
+           {"FOE", CProperty::TYPE_FLOAT, int(offsetof(CDynamicMusic, m_FOE)), nullptr},
+           {"FIA", CProperty::TYPE_FLOAT, int(offsetof(CDynamicMusic, m_FIA)), nullptr},
+           {"FOA", CProperty::TYPE_FLOAT, int(offsetof(CDynamicMusic, m_FOA)), nullptr},
+           {"FIE", CProperty::TYPE_FLOAT, int(offsetof(CDynamicMusic, m_FIE)), nullptr},
+           {nullptr, 0, 0, nullptr},
 };
 #pragma GCC diagnostic pop
 

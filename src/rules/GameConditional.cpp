@@ -10,9 +10,9 @@
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
-const CProperty CGroundCollisionMaterialTypeLinkConditional::MemberProperties[] = {
-    {"m_t", CProperty::TYPE_INT, int(offsetof(CGroundCollisionMaterialTypeLinkConditional, m_t)), nullptr},
-    {nullptr, 0, 0, nullptr},
+const CProperty        CGroundCollisionMaterialTypeLinkConditional::MemberProperties[] = {
+           {"m_t", CProperty::TYPE_INT, int(offsetof(CGroundCollisionMaterialTypeLinkConditional, m_t)), nullptr},
+           {nullptr, 0, 0, nullptr},
 };
 #pragma GCC diagnostic pop
 
@@ -20,7 +20,7 @@ CLinkConditional* CGameConditional::CreateLinkConditional(const char* code)
 {
     if (!code || x_stricmp(code, "d_gcmt") != 0)
         return nullptr;
-    CLinkConditional* c = new CGroundCollisionMaterialTypeLinkConditional;
+    CLinkConditional* c  = new CGroundCollisionMaterialTypeLinkConditional;
     c->m_ConditionalType = CONDITIONAL_GAME_GROUND_MATERIAL;
     return c;
 }
