@@ -1,9 +1,10 @@
 // "d_gcmt": made by the game's link services after the engine's, read from a
 // link's text, and true only on ground holding every bit asked for.
+#include "rules/GameConditional.h"
+
 #include "LevelEffectsFixture.h"
 #include "collision/physics/GroundInfo.h"
 #include "links/ConditionalTypes.h"
-#include "rules/GameConditional.h"
 
 #include <memory>
 
@@ -38,12 +39,12 @@ TEST_F(LevelEffectsTest, GroundMaterialConditionalIsTheGamesTypeTwelve)
 
 TEST_F(LevelEffectsTest, GroundMaterialConditionalNeedsGroundWithEveryBit)
 {
-    CActor      walker;
-    CActor      plain;
-    CGroundInfo* ground = CGroundInfo::AddGroundInfo(walker);
+    CActor                                      walker;
+    CActor                                      plain;
+    CGroundInfo*                                ground = CGroundInfo::AddGroundInfo(walker);
     CGroundCollisionMaterialTypeLinkConditional any, two;
     two.m_t = 0x5;
-    EXPECT_FALSE(any.IsTrue(plain)); // no ground information
+    EXPECT_FALSE(any.IsTrue(plain));  // no ground information
     EXPECT_FALSE(any.IsTrue(walker)); // in the air
     ground->m_HasGround      = 1;
     ground->m_GroundMaterial = 0x4;

@@ -79,8 +79,8 @@ class FlasherTest : public LevelEffectsTest
 protected:
     FlasherTest()
     {
-        m_Geometry = new CGeometry(m_Actor, "actor.geo", nullptr, 1);
-        m_Mesh     = new FlashModelMesh(3);
+        m_Geometry     = new CGeometry(m_Actor, "actor.geo", nullptr, 1);
+        m_Mesh         = new FlashModelMesh(3);
         m_Mesh->m_Type = CMesh::TYPE_STATIC;
         m_Geometry->ReplaceMesh(m_Mesh);
         m_Actor->SetGeometry(m_Geometry);
@@ -120,7 +120,7 @@ TEST_F(FlasherTest, FlashesOnAtOnceForItsCountAndEndsWithTheOwnMaterial)
     EXPECT_EQ(Run(*twice, 0.125f, 20), (std::vector<int>{40, 40, -1, -1, -1, -1, 40, 40, -1}));
     EXPECT_TRUE(twice->HasEnded());
 
-    CActorFlasher* ever = Flash(CActorFlasher::COLOR_WHITE, 0.25f, 0.25f, -1);
+    CActorFlasher*         ever  = Flash(CActorFlasher::COLOR_WHITE, 0.25f, 0.25f, -1);
     const std::vector<int> shown = Run(*ever, 0.125f, 40);
     EXPECT_EQ(shown.size(), 40u);
     EXPECT_EQ(std::count(shown.begin(), shown.end(), 40), 20);
@@ -155,7 +155,8 @@ TEST_F(FlasherTest, RefusedFlashesWarnEndAndLeaveTheActorAlone)
     } cases[] = {
         {CActorFlasher::ColorType(2), CMesh::TYPE_STATIC, "Color for flash out of range : 2 (mesh type 1)"},
         {CActorFlasher::COLOR_RED, CMesh::TYPE_STATIC, "Unable to load flashing model file for CActorFlasher behavior"},
-        {CActorFlasher::COLOR_WHITE, CMesh::TYPE_WATER, "Unable to load flashing model file for CActorFlasher behavior"},
+        {CActorFlasher::COLOR_WHITE, CMesh::TYPE_WATER,
+         "Unable to load flashing model file for CActorFlasher behavior"},
     };
     for (const auto& c : cases)
     {
@@ -170,7 +171,7 @@ TEST_F(FlasherTest, RefusedFlashesWarnEndAndLeaveTheActorAlone)
 
 TEST_F(FlasherTest, AModelWhoseMeshHasNoMaterialIsNotLoaded)
 {
-    FlashModelFixture empty(CActorFlasher::m_FlashDynamicMaterial[CActorFlasher::COLOR_RED], -1);
+    FlashModelFixture                  empty(CActorFlasher::m_FlashDynamicMaterial[CActorFlasher::COLOR_RED], -1);
     CActorFlasher::FlashMaterialIndex& entry = CActorFlasher::m_FlashDynamicMaterial[CActorFlasher::COLOR_RED];
     EXPECT_FALSE(entry.TakeMaterialIndexFromModelFile("$\\Data\\Actors\\Flash\\Red_Flash.atf"));
     EXPECT_EQ(entry.m_MaterialIndex, -2);
@@ -193,8 +194,8 @@ TEST_F(LevelEffectsTest, ABillboardFacesTheCameraOnlyWhenDrawn)
     CCamera camera;
     camera.SetRotations(0.3f, 0.0f, 0.2f);
     auto* board = Add<CBillboardAI>();
-    EXPECT_TRUE(CActor::dynamic_cast_type_is_in_hierarchy(&CCorvaneActor::m_dynamic_cast_info,
-                                                          board->dynamic_cast_info()));
+    EXPECT_TRUE(
+        CActor::dynamic_cast_type_is_in_hierarchy(&CCorvaneActor::m_dynamic_cast_info, board->dynamic_cast_info()));
     board->SetRotations(0.5f, 1.0f, 0.25f);
     m_Level.m_pCurrentCamera = &camera;
     board->Update(0.1f);
