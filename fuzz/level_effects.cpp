@@ -61,8 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         type->SetupActor(actor);
         actor->Setup();
         actor->Begin();
-        CActorFlasher::AddFlash(*actor, new CActorFlasher(CActorFlasher::ColorType(i % 3), 0.05f, 0.05f, 2,
-                                                          CMesh::TYPE_STATIC, -1));
+        CActorFlasher::AddFlash(
+            *actor, new CActorFlasher(CActorFlasher::ColorType(i % 3), 0.05f, 0.05f, 2, CMesh::TYPE_STATIC, -1));
         for (float dt : {1.0f / 60.0f, 0.1f, 0.0f, 2.5f})
         {
             level.m_ScaledFrameTime = dt;

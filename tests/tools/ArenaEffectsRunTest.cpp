@@ -55,7 +55,7 @@ public:
 
 struct ArenaEffectsFrame
 {
-    int   musicState = -1;
+    int   musicState  = -1;
     float exploration = -1.0f, action = -1.0f; // the tracks' volumes
     int   targetMaterial = -2;                 // the flash target's forced material
     int   redFlash       = -2;                 // the red flash of skinned meshes
@@ -75,7 +75,7 @@ void WatchArenaEffects(int frame)
 {
     if (frame < 0)
         return;
-    s_EffectsShownFrame = frame;
+    s_EffectsShownFrame  = frame;
     CCorvaneLevel* level = g_Game ? dynamic_cast<CCorvaneLevel*>(g_Game->TopLevel()) : nullptr;
     if (!level)
         return;
@@ -97,7 +97,7 @@ void WatchArenaEffects(int frame)
     if (CActor* target = level->FindActor("FlashTarget"))
         if (target->m_pGeometry && target->m_pGeometry->m_pMesh)
             f.targetMaterial = target->m_pGeometry->m_pMesh->m_ForcedMaterial;
-    f.redFlash = CActorFlasher::m_FlashDynamicMaterial[CActorFlasher::COLOR_RED].m_MaterialIndex;
+    f.redFlash  = CActorFlasher::m_FlashDynamicMaterial[CActorFlasher::COLOR_RED].m_MaterialIndex;
     auto* board = dynamic_cast<CBillboardAI*>(level->FindActor("Billboard"));
     // The camera it was drawn for (the level's current camera only while it
     // draws).
