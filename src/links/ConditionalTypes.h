@@ -17,6 +17,8 @@ enum ConditionalType : u32
     CONDITIONAL_ACTOR_MODE     = 9,
     CONDITIONAL_SPECIAL_VALUE  = 10,
     CONDITIONAL_TIME_OF_DAY    = 11,
+    // The game's own, past the predefined table: the ground's material.
+    CONDITIONAL_GAME_GROUND_MATERIAL = 12,
 };
 
 struct CConditionalTypeName

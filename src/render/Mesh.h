@@ -48,7 +48,7 @@ public:
         BLEND_SMOOTH = 2,
     };
     // m_Type: the kind of mesh resource it was made from.
-    enum
+    enum MeshType
     {
         TYPE_NONE    = 0, // made without a resource
         TYPE_STATIC  = 1, // rigid, root motion taken whole

@@ -1,40 +1,81 @@
-// A material flash attached to an actor.
+// A behaviour that makes an actor flash: it swaps the actor's mesh material
+// (all of it or one material) for a white or red flash material and back, a
+// given number of times. The flash materials are the first materials of
+// shared flash models, one per mesh type and colour, kept until Remove.
 #pragma once
 
-#include <memory>
+#include "actors/ActorBehaviour.h"
+#include "base/x_types.h"
+#include "render/Mesh.h"
 
 class CActor;
+class CGeometry;
 
-class CActorFlasher
+class CActorFlasher : public CActorBehaviour
 {
 public:
-    CActorFlasher() {}
-    // Colour type, the times in and out in seconds, the count, the mesh's
-    // type and the material index (-1 for all).
-    CActorFlasher(int colorType, float in, float out, int count, int meshType, int material)
-        : m_ColorType(colorType), m_In(in), m_Out(out), m_Count(count), m_MeshType(meshType), m_Material(material)
+    enum ColorType : int
     {
-    }
+        COLOR_WHITE = 0,
+        COLOR_RED   = 1,
+        COLOR_COUNT = 2,
+    };
 
-    // Stand-in until the game's actor flashing: a flasher only notes that it
-    // was taken off.
-    void Remove() { m_Removed = 1; }
+    // The flash link event's record: times in frames.
+    struct CFlashInfo
+    {
+        u8  m_ColorType = 0;
+        u8  m_OnFrames  = 0;
+        u8  m_OffFrames = 0;
+        int m_Count     = 0;
+    };
 
-    // Stand-in until the game's actor flashing: the flash added last is kept
-    // with its actor (the previous one deleted), and nothing flashes.
-    static void                 AddFlash(CActor& actor, CActorFlasher* flasher);
-    static const CActorFlasher* LastAdded() { return s_Last.get(); }
-    static CActor*              LastActor() { return s_LastActor; }
-    static void                 ForgetAdded();
+    struct FlashMaterialIndex
+    {
+        enum
+        {
+            NOT_LOADED = -2,
+        };
+        // True when the model is there and its mesh gave a material.
+        bool TakeMaterialIndexFromModelFile(const char* file);
 
-    int   m_Removed   = 0;
-    int   m_ColorType = 0;
-    float m_In = 0.0f, m_Out = 0.0f; // seconds
-    int   m_Count    = 0;
-    int   m_MeshType = 0;
-    int   m_Material = -1;
+        CGeometry* m_pModel        = nullptr;
+        int        m_MaterialIndex = NOT_LOADED;
+    };
+
+    static const char  m_IdPlaceholder;
+    static const void* m_Id;
+
+    // Colour, on and off times in seconds, count (-1 for ever), the actor's
+    // mesh type and the global material to replace (-1 for all). A bad colour
+    // or a flash model that cannot be had warns and ends the behaviour.
+    CActorFlasher(ColorType color, float onTime, float offTime, int count, CMesh::MeshType meshType, int material);
+    ~CActorFlasher() override {}
+
+    void  Update(CActor& actor, float dt) override;
+    char* Summarize(char* buffer, int size) const override;
+
+    static CActorFlasher* AddFlash(CActor& actor, CActorFlasher* flasher);
+    // Deletes the loaded flash models; every entry back to not loaded.
+    static void Remove();
+    // Null for a mesh type other than static and dynamic.
+    static const char* GetFlashMaterialFilename(CMesh::MeshType meshType, ColorType color);
+
+    static FlashMaterialIndex m_FlashStaticMaterial[COLOR_COUNT];
+    static FlashMaterialIndex m_FlashDynamicMaterial[COLOR_COUNT];
+
+    ColorType m_Color    = COLOR_WHITE;
+    float     m_OnTime   = 0.0f;
+    float     m_OffTime  = 0.0f;
+    int       m_Count    = 0;
+    int       m_Material = -1;
+    float     m_Timer    = 0.0f;
+    int       m_On       = 0;
 
 private:
-    static std::unique_ptr<CActorFlasher> s_Last;
-    static CActor*                        s_LastActor;
+    static FlashMaterialIndex* Table(int meshType);
+    void                       ApplyMaterial(CActor& actor) const;
 };
+
+// A file that resolves or opens with a length above 0.
+bool FileExistsAndIsNotEmpty(const char* name);

@@ -24,6 +24,7 @@
 #include "render/MaterialManager.h"
 #include "render/ScreenSprite.h"
 #include "render/ShadowManager.h"
+#include "rules/ActorFlasher.h"
 #include "rules/CorvaneActorFactory.h"
 #include "rules/CorvaneDeity.h"
 #include "rules/CorvaneGameSettings.h"
@@ -145,6 +146,7 @@ CCorvaneGame::~CCorvaneGame()
     DestroyLoadingScreen();
     LoadingScreen::DeleteBulletSprite();
     CDialogMessage::Remove();
+    CActorFlasher::Remove();
     x_free(m_pSaveBlob);
     m_pSaveBlob = nullptr;
     delete m_pStats;

@@ -1,6 +1,7 @@
 #include "rules/CorvaneLinkServices.h"
 
 #include "rules/GameCause.h"
+#include "rules/GameConditional.h"
 #include "rules/GameEvent.h"
 
 CLinkCause* CCorvaneLinkServices::CreateLinkCause(const char* tag)
@@ -13,4 +14,10 @@ CLinkEvent* CCorvaneLinkServices::CreateLinkEvent(const char* tag)
 {
     CLinkEvent* e = CGameEvent::CreateLinkEvent(tag);
     return e ? e : CLinkServices::CreateLinkEvent(tag);
+}
+
+CLinkConditional* CCorvaneLinkServices::CreateLinkConditional(const char* tag)
+{
+    CLinkConditional* c = CLinkServices::CreateLinkConditional(tag);
+    return c ? c : CGameConditional::CreateLinkConditional(tag);
 }

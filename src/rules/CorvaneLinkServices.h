@@ -10,4 +10,6 @@ class CCorvaneLinkServices : public CLinkServices
 public:
     CLinkCause* CreateLinkCause(const char* tag) override;
     CLinkEvent* CreateLinkEvent(const char* tag) override;
+    // The engine's conditionals first, then the game's.
+    CLinkConditional* CreateLinkConditional(const char* tag) override;
 };

@@ -14,6 +14,7 @@
 #include "render/Geometry.h"
 #include "render/Mesh.h"
 #include "rules/ActorFlasher.h"
+#include "rules/FlashModelFixture.h"
 #include "rules/LightFlash.h"
 #include "rules/events/FlashEvents.h"
 #include "rules/events/SpawnParticleEvent.h"
@@ -257,40 +258,43 @@ TEST_F(FlashEventsTest, MaterialFlashTimesMaterialAndMissingMesh)
     }
     auto* bare = Add<CActor>();
     auto  all  = Make("Flsh", "*C = 1 *a = 30 *b = 255 *n = 2");
-    CActorFlasher::ForgetAdded();
     all->Apply(nullptr, nullptr, bare);
     all->Apply(nullptr, nullptr, nullptr);
-    EXPECT_EQ(CActorFlasher::LastAdded(), nullptr);
+    EXPECT_EQ(bare->FindBehaviour(CActorBehaviour::KIND_UPDATED, CActorFlasher::m_Id), nullptr);
     EXPECT_EQ(Narrations(), std::vector<std::string>(2, "Flash event link (material:<All>)"));
 
-    auto*      window = Add<CActor>("window");
-    CGeometry* g      = new CGeometry(window, "window.geo", nullptr, 1);
-    auto*      mesh   = new OneMaterialMesh;
-    mesh->m_Type      = 2;
+    // The red flash model of skinned meshes, its material global 9.
+    FlashModelFixture red(CActorFlasher::m_FlashDynamicMaterial[CActorFlasher::COLOR_RED], 9);
+    auto*             window = Add<CActor>("window");
+    CGeometry*        g      = new CGeometry(window, "window.geo", nullptr, 1);
+    auto*             mesh   = new OneMaterialMesh;
+    mesh->m_Type             = 2;
     g->ReplaceMesh(mesh);
     window->SetGeometry(g);
+    const auto flasherOf = [&]
+    { return static_cast<CActorFlasher*>(window->FindBehaviour(CActorBehaviour::KIND_UPDATED, CActorFlasher::m_Id)); };
     all->Apply(nullptr, nullptr, window);
-    ASSERT_NE(CActorFlasher::LastAdded(), nullptr);
-    const CActorFlasher& flash = *CActorFlasher::LastAdded();
-    EXPECT_EQ(CActorFlasher::LastActor(), window);
-    EXPECT_EQ(flash.m_ColorType, 1);
-    EXPECT_FLOAT_EQ(flash.m_In, 0.5f);
-    EXPECT_FLOAT_EQ(flash.m_Out, 4.25f);
-    EXPECT_EQ(flash.m_Count, 2);
-    EXPECT_EQ(flash.m_MeshType, 2);
-    EXPECT_EQ(flash.m_Material, -1);
+    CActorFlasher* flash = flasherOf();
+    ASSERT_NE(flash, nullptr);
+    EXPECT_FALSE(flash->HasEnded());
+    EXPECT_EQ(flash->m_Color, CActorFlasher::COLOR_RED);
+    EXPECT_FLOAT_EQ(flash->m_OnTime, 0.5f);
+    EXPECT_FLOAT_EQ(flash->m_OffTime, 4.25f);
+    EXPECT_EQ(flash->m_Count, 2);
+    EXPECT_EQ(flash->m_Material, -1);
+    flash->Update(*window, 1.0f / 60.0f);
+    EXPECT_EQ(mesh->m_ForcedMaterial, 9); // the whole mesh shows the flash
 
-    auto glass = Make("Flsh", "*m = \"Glass\"");
+    auto glass = Make("Flsh", "*C = 1 *m = \"Glass\"");
     glass->Apply(nullptr, nullptr, window);
-    EXPECT_EQ(CActorFlasher::LastAdded()->m_Material, 5);
+    EXPECT_EQ(flasherOf()->m_Material, 5);
     EXPECT_TRUE(Warnings().empty());
-    auto steel = Make("Flsh", "*m = \"Steel\"");
+    auto steel = Make("Flsh", "*C = 1 *m = \"Steel\"");
     steel->Apply(nullptr, nullptr, window);
-    EXPECT_EQ(CActorFlasher::LastAdded()->m_Material, -1);
+    EXPECT_EQ(flasherOf()->m_Material, -1);
     EXPECT_EQ(Warnings(), std::vector<std::string>{"Flash event - material 'Steel' not found on '" +
                                                    std::string(window->IdText()) + "'"});
     EXPECT_EQ(Narrations().back(), "Flash event link (material:Steel)");
-    CActorFlasher::ForgetAdded();
 }
 
 TEST_F(FlashEventsTest, BlurPropertiesSetTheLevelsBlur)

@@ -152,24 +152,27 @@ TEST_F(FlowEventsTest, LipSyncQueuesTheAIWithTheCountPlusOne)
 {
     auto* manager = new CLipSyncManager;
     m_Level.AddActor(manager, nullptr);
-    m_Level.m_pLipSyncManager = manager;
-    auto* ai                  = Add<CBaseAI>();
-    auto* plain               = Add<CActor>();
-    auto  e                   = Make("PLSA", "*MODE = \"Talk\" *LSS = \"S=7\"");
+    m_Level.m_pLipSyncManager        = manager;
+    auto*                      ai    = Add<CBaseAI>();
+    auto*                      plain = Add<CActor>();
+    std::vector<x_std::string> trace;
+    CSounds::m_pTrace = &trace;
+    auto e            = Make("PLSA", "*MODE = \"Talk\" *LSS = \"S=7\" *SC = 2");
     e->Apply(nullptr, nullptr, ai);
     e->Apply(nullptr, nullptr, plain);
     e->Apply(nullptr, ai, nullptr);
-    ASSERT_EQ(manager->m_Queue.size(), 1u);
-    const auto& info = manager->m_Queue[0];
-    EXPECT_EQ(info.m_Actor.get(), ai);
+    CSounds::m_pTrace = nullptr;
+    ASSERT_EQ(manager->m_Entries.size(), 1u);
+    const auto& info = manager->m_Entries[0];
+    EXPECT_EQ(info.m_Speaker.get(), ai);
     EXPECT_EQ(info.m_ModeName, x_std::string("Talk"));
-    EXPECT_EQ(info.m_Sound.m_SoundId, 7);
-    EXPECT_EQ(info.m_Count, 1);
-    EXPECT_EQ(info.m_Word, 0);
-    EXPECT_EQ(info.m_Byte, 0);
+    EXPECT_EQ(info.m_State, CLipSyncManager::CLipSyncInfo::STATE_LOADING);
+    // Loaded into the speaker's own set under the count plus one, heard at
+    // any distance.
+    EXPECT_EQ(trace, (std::vector<x_std::string>{"LoadSound 7 3 1", "SetSoundDistance id 7 -1 1"}));
     m_Level.m_pLipSyncManager = nullptr;
     Make("PLSA", "")->Apply(nullptr, nullptr, ai); // no manager: nothing
-    EXPECT_EQ(manager->m_Queue.size(), 1u);
+    EXPECT_EQ(manager->m_Entries.size(), 1u);
 }
 
 TEST_F(FlowEventsTest, NewAndLoadedGamesStartWhateverTheActors)

@@ -12,7 +12,7 @@ namespace
 {
 const char* kGuardType = "*Actor = \"$/Data/Types/Guard.atr\"\n"
                          "{\n"
-                         "\t*Actor_Code = \"Billboard\"\n"
+                         "\t*Actor_Code = \"AITarget\"\n"
                          "\t*Actor_Variables = {\n"
                          "\t\t*AITy = 2\n"
                          "\t\t*AcN1 = \"$/Data/Types/Gun.atr\"\n"
@@ -38,7 +38,7 @@ TEST(ActorTool, DumpShowsEachTableOfTheClassChainAndWhatTheFileSet)
     TempDir dir;
     ASSERT_TRUE(TOOLS_WriteFile(dir / "Guard.atr", kGuardType, std::string(kGuardType).size()));
     const std::string out = DumpedActor({"actor", "dump", dir / "Guard.atr"}, 0);
-    EXPECT_NE(out.find("class Billboard\nCBaseAI:\n  AITy = 2  (set)\n  EyeH = 0\n  SWHt = 1\n"), std::string::npos)
+    EXPECT_NE(out.find("class AITarget\nCBaseAI:\n  AITy = 2  (set)\n  EyeH = 0\n  SWHt = 1\n"), std::string::npos)
         << out;
     for (const char* line : {"  AcN1 = \"$/Data/Types/Gun.atr\"  (set)\n", "  AcN2 = \"\"\n", "  FDMl = 1.5  (set)\n",
                              "  AIRd = 0.5\n", "  TBTy = 129  (set)\n", "CCorvaneActor:\n  BAOL = 0.25  (set)\n",
@@ -51,6 +51,27 @@ TEST(ActorTool, DumpShowsEachTableOfTheClassChainAndWhatTheFileSet)
     EXPECT_EQ(plain.find("CBaseAI:"), std::string::npos) << plain;
     EXPECT_NE(plain.find("CCorvaneActor:\n  BAOL = 0.25  (set)\n"), std::string::npos) << plain;
     EXPECT_NE(plain.find("  AITY  (refused)\n"), std::string::npos) << plain;
+}
+
+TEST(ActorTool, DumpShowsTheMusicTracksAndTheAccentColours)
+{
+    TempDir           dir;
+    const std::string music  = "*Actor = \"$/Data/Types/Music.atr\"\n{\n\t*Actor_Code = \"DynamicMusic\"\n"
+                               "\t*Actor_Variables = {\n\t\t*EM = \"S=3\"\n\t\t*AM = \"S=4\"\n\t\t*FOA = 3\n\t}\n}\n";
+    const std::string accent = "*Actor = \"$/Data/Types/Accent.atr\"\n{\n\t*Actor_Code = \"CameraAccentLight\"\n"
+                               "\t*Actor_Variables = {\n\t\t*CameraOffsetY = 2\n\t\t*LightColor = 4227327\n\t}\n}\n";
+    ASSERT_TRUE(TOOLS_WriteFile(dir / "Music.atr", music.data(), music.size()));
+    ASSERT_TRUE(TOOLS_WriteFile(dir / "Accent.atr", accent.data(), accent.size()));
+    const std::string tracks = DumpedActor({"actor", "dump", dir / "Music.atr"}, 0);
+    EXPECT_NE(tracks.find("CDynamicMusic:\n  FOE = 2\n  FIA = 1\n  FOA = 3  (set)\n  FIE = 4\n  EM = sound 3  (set)\n"
+                          "  AM = sound 4  (set)\n"),
+              std::string::npos)
+        << tracks;
+    const std::string light = DumpedActor({"actor", "dump", dir / "Accent.atr"}, 0);
+    EXPECT_NE(light.find("CAccentLight:\n  CameraOffsetX = 0\n  CameraOffsetY = 2  (set)\n  CameraOffsetZ = 0\n"
+                         "  LightColor = 0x4080FF  (set)\n  SpecularColor = 0x000000\n"),
+              std::string::npos)
+        << light;
 }
 
 TEST(ActorTool, DumpShowsMarkersAndGroupControllers)

@@ -25,6 +25,7 @@
 #include "lib/ToolsCommon.h"
 #include "player/Player.h"
 #include "player/Weapon.h"
+#include "rules/AccentLight.h"
 #include "rules/CorvaneActor.h"
 #include "rules/CorvaneActorFactory.h"
 #include "rules/Door.h"
@@ -33,6 +34,7 @@
 #include "rules/LevelExitObject.h"
 #include "rules/SavePoint.h"
 #include "rules/Turret.h"
+#include "rules/DynamicMusic.h"
 
 #include <cstdio>
 #include <memory>
@@ -153,6 +155,32 @@ void SavePointHandRead(const CActor& a, std::vector<std::pair<std::string, std::
 
 const CProperty NoProperties[] = {{nullptr, 0, 0, nullptr}};
 
+// The music's two tracks, read by hand after its fade times.
+void MusicHandRead(const CActor& a, std::vector<std::pair<std::string, std::string>>& out)
+{
+    const CDynamicMusic& music = static_cast<const CDynamicMusic&>(a);
+    char                 text[64];
+    std::snprintf(text, sizeof text, "sound %d", int(music.m_ExplorationMusic.m_SoundId));
+    out.emplace_back("EM", text);
+    std::snprintf(text, sizeof text, "sound %d", int(music.m_ActionMusic.m_SoundId));
+    out.emplace_back("AM", text);
+}
+
+// The accent light's colours as the files write them, 0xBBGGRR.
+void AccentHandRead(const CActor& a, std::vector<std::pair<std::string, std::string>>& out)
+{
+    const CAccentLight& light = static_cast<const CAccentLight&>(a);
+    const auto          bgr   = [](const fcolor3& c)
+    {
+        const auto byte = [](float v) { return unsigned(v * 255.0f + 0.5f) & 0xFFu; };
+        char       text[16];
+        std::snprintf(text, sizeof text, "0x%06X", byte(c.r) | byte(c.g) << 8 | byte(c.b) << 16);
+        return std::string(text);
+    };
+    out.emplace_back("LightColor", bgr(light.m_Color));
+    out.emplace_back("SpecularColor", bgr(light.m_Specular));
+}
+
 const CKnownPropertyTable KnownTables[] = {
     {"CTurret", &CTurret::m_dynamic_cast_info, CTurret::MemberProperties,
      [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CTurret*>(&a)); },
@@ -170,6 +198,12 @@ const CKnownPropertyTable KnownTables[] = {
      [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CLevelExitObject*>(&a)); }},
     {"CFallDeathRegion", &CFallDeathRegion::m_dynamic_cast_info, NoProperties,
      [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CFallDeathRegion*>(&a)); }},
+    {"CDynamicMusic", &CDynamicMusic::m_dynamic_cast_info, CDynamicMusic::MemberProperties,
+     [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CDynamicMusic*>(&a)); },
+     &MusicHandRead},
+    {"CAccentLight", &CAccentLight::m_dynamic_cast_info, CAccentLight::MemberProperties,
+     [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CAccentLight*>(&a)); },
+     &AccentHandRead},
     {"CWeapon", &CWeapon::m_dynamic_cast_info, CWeapon::m_properties,
      [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CWeapon*>(&a)); },
      &WeaponHandRead},

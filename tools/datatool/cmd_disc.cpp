@@ -409,7 +409,11 @@ int Disc(const std::vector<std::string>& args)
             std::string     error;
             if (!TOOLS_GeometryFromRecipe(e.path().string(), bytes, error))
                 return DatatoolError("%s: %s", e.path().c_str(), error.c_str());
-            const fs::path dest = out / rel.parent_path() / (name.substr(0, name.size() - 9) + ".geo");
+            // NAME.EXT.geom.txt keeps its own extension (the flash models'
+            // ".mtf" and ".atf"); NAME.geom.txt becomes NAME.geo.
+            const std::string stem = name.substr(0, name.size() - 9);
+            const fs::path    dest =
+                out / rel.parent_path() / (stem.find('.') != std::string::npos ? stem : stem + ".geo");
             if (!TOOLS_WriteFile(dest.string(), bytes.data(), bytes.size()))
                 return DatatoolError("cannot write %s", dest.c_str());
         }

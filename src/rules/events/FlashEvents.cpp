@@ -174,8 +174,9 @@ void CFlashLinkEvent::Apply(CActor*, CActor*, CActor* target) const
             GameServices::LogWarning("Flash event - material '%s' not found on '%s'", m_Material.c_str(),
                                      target->IdText());
     }
-    CActorFlasher::AddFlash(*target, new CActorFlasher(m_ColorType, float(m_A) / 60.0f, float(m_B) / 60.0f, m_Count,
-                                                       mesh->m_Type, material));
+    CActorFlasher::AddFlash(*target,
+                            new CActorFlasher(CActorFlasher::ColorType(m_ColorType), float(m_A) / 60.0f,
+                                              float(m_B) / 60.0f, m_Count, CMesh::MeshType(mesh->m_Type), material));
 }
 
 // ---- "Blur" -----------------------------------------------------------------

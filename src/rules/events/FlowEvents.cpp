@@ -146,10 +146,10 @@ void CLinkEventToPlayLipSyncAnim::Apply(CActor*, CActor*, CActor* target) const
     if (!level || !level->m_pLipSyncManager)
         return;
     CLipSyncManager::CLipSyncInfo info;
-    info.m_Actor    = ai;
+    info.m_Speaker  = ai;
     info.m_ModeName = m_Mode;
     info.m_Sound    = m_Sound;
-    info.m_Count    = m_Count + 1;
+    info.m_LoadFlag = m_Count + 1;
     level->m_pLipSyncManager->AddLipSyncInfo(info);
 }
 
