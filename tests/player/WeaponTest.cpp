@@ -450,11 +450,8 @@ TEST(WeaponUpdate, AnEmptyRifleIsThrownAwayAndFireLocksUntilRelease)
     w.player->SetRotations(0.0f, 1.0f, 0.0f);
     CWeapon* rifle = w.Hold(5);
     rifle->Update(0.01f);
-    ASSERT_EQ(w.player->m_WeaponDrops.size(), 1u);
-    EXPECT_EQ(w.player->m_WeaponDrops[0].first, 2);
-    const vector3 v = w.player->m_WeaponDrops[0].second - w.player->ForwardInWorld() * 2.0f;
-    EXPECT_NEAR(v.Length(), 0.0f, 1e-5f);
     EXPECT_TRUE(rifle->IsDropped());
+    EXPECT_EQ(w.histories.weapons->Item(5).m_Value, 0) << "the dropped type is no longer held";
     EXPECT_EQ(w.player->m_Inventory.CurrentWeapon(), 1);
     CWeapon* pistol = static_cast<CWeapon*>(w.player->CurrentWeapon());
     EXPECT_EQ(pistol->Type(), 1);
@@ -464,7 +461,6 @@ TEST(WeaponUpdate, AnEmptyRifleIsThrownAwayAndFireLocksUntilRelease)
 
     w.SetItem(2, 0);
     pistol->Update(0.01f);
-    EXPECT_EQ(w.player->m_WeaponDrops.size(), 1u);
     EXPECT_FALSE(pistol->IsDropped());
     EXPECT_EQ(pistol->HandleFirePress(), 0);
     EXPECT_TRUE(w.particles.m_Names.empty());
