@@ -1,8 +1,6 @@
 // The player meeting the world: damage behind its hostage, knock-backs and
 // pain, death, counter offers and throws, dropped weapons, pickups and the
 // weapon's accuracy delay.
-#include "player/Player.h"
-
 #include "actors/DamageInfo.h"
 #include "actors/Inventory.h"
 #include "actors/behaviours/ActorSounds.h"
@@ -10,6 +8,7 @@
 #include "game/Histories.h"
 #include "game/level/Level.h"
 #include "particles/Particle.h"
+#include "player/Player.h"
 #include "player/Weapon.h"
 #include "rules/ActorAs.h"
 
@@ -106,8 +105,8 @@ void CPlayer::HandleDamage(CDamageInfo& info, int raiseCauses)
     else if (source)
         DoDamageReaction(info.m_Amount, WorldYawTo(*source));
 
-    const float      amount = info.m_Amount;
-    const CSoundInfo& pain  = amount < 10.0f ? m_painSoundWeak : amount < 30.0f ? m_painSoundMedium : m_painSoundStrong;
+    const float       amount = info.m_Amount;
+    const CSoundInfo& pain = amount < 10.0f ? m_painSoundWeak : amount < 30.0f ? m_painSoundMedium : m_painSoundStrong;
     PlaySoundAt(*this, pain, m_Position, kPainSoundDistance);
 }
 
@@ -193,9 +192,9 @@ void CPlayer::HandleCounterOpportunity(CActor* enemy, float window, const char* 
     if (!enemy || State() != STATE_NORMAL)
         return;
     const CBaseAI* ai = ActorAs<CBaseAI>(enemy);
-    const float    d2 = ai ? Distance2DSquaredBetweenAI(*ai)
-                           : vector3(enemy->m_Position.x - m_Position.x, 0.0f, enemy->m_Position.z - m_Position.z)
-                                 .LengthSquared();
+    const float    d2 =
+        ai ? Distance2DSquaredBetweenAI(*ai)
+              : vector3(enemy->m_Position.x - m_Position.x, 0.0f, enemy->m_Position.z - m_Position.z).LengthSquared();
     if (d2 > kCounterReachSquared)
         return;
     const float toEnemy = WorldYawTo(*enemy);

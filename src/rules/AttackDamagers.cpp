@@ -151,10 +151,10 @@ void CAttackDamagers::Update(float dt, Intersection::CBox& bounds)
         const float   r  = entry.m_pDamage->m_Radius;
         const vector3 lo = entry.m_Position - vector3(r, r, r);
         const vector3 hi = entry.m_Position + vector3(r, r, r);
-        bounds.m_Min     = vector3(std::min(bounds.m_Min.x, lo.x), std::min(bounds.m_Min.y, lo.y),
-                                   std::min(bounds.m_Min.z, lo.z));
-        bounds.m_Max     = vector3(std::max(bounds.m_Max.x, hi.x), std::max(bounds.m_Max.y, hi.y),
-                                   std::max(bounds.m_Max.z, hi.z));
+        bounds.m_Min =
+            vector3(std::min(bounds.m_Min.x, lo.x), std::min(bounds.m_Min.y, lo.y), std::min(bounds.m_Min.z, lo.z));
+        bounds.m_Max =
+            vector3(std::max(bounds.m_Max.x, hi.x), std::max(bounds.m_Max.y, hi.y), std::max(bounds.m_Max.z, hi.z));
         ++i;
     }
 }
