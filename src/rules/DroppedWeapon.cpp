@@ -12,11 +12,11 @@
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
-const CProperty CDroppedWeapon::MemberProperties[] = {
-    {"WTyp", CProperty::TYPE_INT, int(offsetof(CDroppedWeapon, m_PickupType)), nullptr},
-    {"AmAm", CProperty::TYPE_INT, int(offsetof(CDroppedWeapon, m_AmmoAmount)), nullptr},
-    {"PkUp", CProperty::TYPE_BOOL, int(offsetof(CDroppedWeapon, m_CanBePickedUp)), nullptr},
-    {nullptr, 0, 0, nullptr},
+const CProperty        CDroppedWeapon::MemberProperties[] = {
+           {"WTyp", CProperty::TYPE_INT, int(offsetof(CDroppedWeapon, m_PickupType)), nullptr},
+           {"AmAm", CProperty::TYPE_INT, int(offsetof(CDroppedWeapon, m_AmmoAmount)), nullptr},
+           {"PkUp", CProperty::TYPE_BOOL, int(offsetof(CDroppedWeapon, m_CanBePickedUp)), nullptr},
+           {nullptr, 0, 0, nullptr},
 };
 #pragma GCC diagnostic pop
 

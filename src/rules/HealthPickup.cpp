@@ -10,10 +10,10 @@
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
-const CProperty CHealthPickup::MemberProperties[] = {
-    {"HTyp", CProperty::TYPE_INT, int(offsetof(CHealthPickup, m_HealthType)), nullptr},
-    {"Heal", CProperty::TYPE_INT, int(offsetof(CHealthPickup, m_Heal)), nullptr},
-    {nullptr, 0, 0, nullptr},
+const CProperty        CHealthPickup::MemberProperties[] = {
+           {"HTyp", CProperty::TYPE_INT, int(offsetof(CHealthPickup, m_HealthType)), nullptr},
+           {"Heal", CProperty::TYPE_INT, int(offsetof(CHealthPickup, m_Heal)), nullptr},
+           {nullptr, 0, 0, nullptr},
 };
 #pragma GCC diagnostic pop
 

@@ -10,15 +10,15 @@
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
-const CProperty CVelmarPickup::MemberProperties[] = {
-    {"PickupType", CProperty::TYPE_INT, int(offsetof(CVelmarPickup, m_PickupType)), nullptr},
-    {"AmmoAmount", CProperty::TYPE_INT, int(offsetof(CVelmarPickup, m_AmmoAmount)), nullptr},
-    {"HealthAmount", CProperty::TYPE_FLOAT, int(offsetof(CVelmarPickup, m_HealthAmount)), nullptr},
-    {"Dances", CProperty::TYPE_BOOL, int(offsetof(CVelmarPickup, m_Dances)), nullptr},
-    {"DanceSpeed", CProperty::TYPE_FLOAT, int(offsetof(CVelmarPickup, m_DanceSpeed)), nullptr},
-    {"DanceAmount", CProperty::TYPE_FLOAT, int(offsetof(CVelmarPickup, m_DanceAmount)), nullptr},
-    {"RSpwnt", CProperty::TYPE_FLOAT, int(offsetof(CVelmarPickup, m_RespawnTime)), nullptr},
-    {nullptr, 0, 0, nullptr},
+const CProperty        CVelmarPickup::MemberProperties[] = {
+           {"PickupType", CProperty::TYPE_INT, int(offsetof(CVelmarPickup, m_PickupType)), nullptr},
+           {"AmmoAmount", CProperty::TYPE_INT, int(offsetof(CVelmarPickup, m_AmmoAmount)), nullptr},
+           {"HealthAmount", CProperty::TYPE_FLOAT, int(offsetof(CVelmarPickup, m_HealthAmount)), nullptr},
+           {"Dances", CProperty::TYPE_BOOL, int(offsetof(CVelmarPickup, m_Dances)), nullptr},
+           {"DanceSpeed", CProperty::TYPE_FLOAT, int(offsetof(CVelmarPickup, m_DanceSpeed)), nullptr},
+           {"DanceAmount", CProperty::TYPE_FLOAT, int(offsetof(CVelmarPickup, m_DanceAmount)), nullptr},
+           {"RSpwnt", CProperty::TYPE_FLOAT, int(offsetof(CVelmarPickup, m_RespawnTime)), nullptr},
+           {nullptr, 0, 0, nullptr},
 };
 #pragma GCC diagnostic pop
 
