@@ -197,8 +197,7 @@ void CPlayer::HandleCounterOpportunity(CActor* enemy, float window, const char* 
               : vector3(enemy->m_Position.x - m_Position.x, 0.0f, enemy->m_Position.z - m_Position.z).LengthSquared();
     if (d2 > kCounterReachSquared)
         return;
-    const float toEnemy = WorldYawTo(*enemy);
-    if (std::fabs(x_MinAngleDiff(toEnemy, PlayerYaw(*this))) > kCounterHalfAngle)
+    if (std::fabs(YawTo(*enemy)) > kCounterHalfAngle)
         return;
     m_counterInfo.m_opponent           = enemy;
     m_counterInfo.m_window             = window;
@@ -334,8 +333,8 @@ void CPlayer::PickupWeaponPickup(int p, int amount)
         isNew = clip + reserve < 1;
 
     const CWeapon* current = ActorAs<CWeapon>(CurrentWeapon());
-    if (isNew && State() != STATE_HOSTAGE &&
-        !(current && type == current->Type() + 1 && current->Grip() == CWeapon::GRIP_ONE_PISTOL))
+    if (isNew && State() != STATE_HOSTAGE && current && type == current->Type() + 1 &&
+        current->Grip() == CWeapon::GRIP_ONE_PISTOL)
         m_Inventory.SetCurrentWeapon(type);
 
     CWeapon* weapon = m_Inventory.WeaponInstanceForType(type);

@@ -1,5 +1,7 @@
 // Melee volumes: what they strike, once per swing, for how long, and the
 // bookkeeping's limits.
+#include "rules/AttackDamage.h"
+
 #include "GameEventFixture.h"
 #include "actors/behaviours/ActorHealth.h"
 #include "collision/CollisionGeometry.h"
@@ -7,7 +9,6 @@
 #include "enemies/Badguy.h"
 #include "enemies/BoxerAI.h"
 #include "player/Player.h"
-#include "rules/AttackDamage.h"
 #include "rules/AttackDamagers.h"
 #include "rules/GameCause.h"
 #include "rules/events/DamageEvents.h"
@@ -74,8 +75,8 @@ TEST_F(AttackDamageTest, FileValuesAreCorrected)
         float       radius;
         int         kind;
     } cases[] = {
-        {"", 0.5f, 0},        {"R = 0", 0.5f, 0},  {"R = -2", 0.5f, 0},
-        {"R = 2 p = 5", 2.0f, 5}, {"p = 20", 0.5f, 16}, {"p = -3", 0.5f, 0}, // no negative shift of the mask
+        {"", 0.5f, 0},        {"R = 0", 0.5f, 0},  {"R = -2", 0.5f, 0}, {"R = 2 p = 5", 2.0f, 5},
+        {"p = 20", 0.5f, 16}, {"p = -3", 0.5f, 0}, // no negative shift of the mask
     };
     for (const auto& c : cases)
     {
@@ -208,7 +209,7 @@ TEST_F(AttackDamageTest, MeleeFactorAndAttackersThatMayNotStrike)
 
 TEST_F(AttackDamageTest, BoxerAndPlayerAttacksWithoutTheirAttackerWarn)
 {
-    auto*               crate = Add<CActor>();
+    auto*               crate  = Add<CActor>();
     const CAttackDamage boxing = Attack("f = 32 T = 1"), playing = Attack("T = 1");
     boxing.ApplyAttack(*crate);
     playing.ApplyAttack(*crate);
@@ -219,8 +220,8 @@ TEST_F(AttackDamageTest, BoxerAndPlayerAttacksWithoutTheirAttackerWarn)
     EXPECT_TRUE(Warnings().empty());
 
     // A boxer strikes its opponent only.
-    auto* boxer    = Add<CStrikeNoting<CBoxerAI>>();
-    auto* opponent = Add<CBoxerAI>();
+    auto* boxer     = Add<CStrikeNoting<CBoxerAI>>();
+    auto* opponent  = Add<CBoxerAI>();
     auto* bystander = Add<CActor>();
     MakeStrikable(*opponent, vector3(0.0f, 0.0f, -1.0f));
     MakeStrikable(*bystander, vector3(0.0f, 0.0f, -1.0f));
