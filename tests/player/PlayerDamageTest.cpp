@@ -193,14 +193,14 @@ TEST(PlayerDamage, DeathModeByGripAndStance)
 TEST(PlayerCounter, OffersWithinReachAndAngleReplaceEachOther)
 {
     DamageWorld w;
-    CPlayer&    p      = *w.player;
-    const auto& offer  = p.m_counterInfo;
-    const float s60    = std::sin(1.0471975f), c60 = std::cos(1.0471975f);
-    const float reach  = std::sqrt(9.5f);
-    auto*       edge   = w.Add<CBadguy>(vector3(0.0f, 0.0f, -reach));
-    auto*       far    = w.Add<CBadguy>(vector3(0.0f, 0.0f, -reach - 0.01f));
-    auto*       side   = w.Add<CBadguy>(vector3(-2.0f * s60, 0.0f, -2.0f * c60));
-    auto*       wide   = w.Add<CBadguy>(vector3(-2.0f * std::sin(1.09f), 0.0f, -2.0f * std::cos(1.09f)));
+    CPlayer&    p     = *w.player;
+    const auto& offer = p.m_counterInfo;
+    const float s60 = std::sin(1.0471975f), c60 = std::cos(1.0471975f);
+    const float reach = std::sqrt(9.5f);
+    auto*       edge  = w.Add<CBadguy>(vector3(0.0f, 0.0f, -reach));
+    auto*       far   = w.Add<CBadguy>(vector3(0.0f, 0.0f, -reach - 0.01f));
+    auto*       side  = w.Add<CBadguy>(vector3(-2.0f * s60, 0.0f, -2.0f * c60));
+    auto*       wide  = w.Add<CBadguy>(vector3(-2.0f * std::sin(1.09f), 0.0f, -2.0f * std::cos(1.09f)));
     p.HandleCounterOpportunity(far, 1.0f, "A", "B", 0);
     p.HandleCounterOpportunity(wide, 1.0f, "A", "B", 0);
     EXPECT_EQ(offer.m_opponent.get(), nullptr);
