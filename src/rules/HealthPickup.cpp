@@ -39,7 +39,8 @@ void CHealthPickup::Setup()
 
 bool CHealthPickup::CanBePickedUp(const CActor& by) const
 {
-    if (!(by.m_TypeFlags & KIND_PLAYER))
+    // Taken, it may still be touched before it goes: it heals once.
+    if (m_Taken || !(by.m_TypeFlags & KIND_PLAYER))
         return false;
     const CPlayer* player = ActorAs<CPlayer>(&by);
     return player && player->WantsHealthPickup(m_HealthType, m_Heal);

@@ -78,14 +78,14 @@ TEST_F(PickupsTest, AWeaponPickupTakesTheGhostTypeOthersLoseThePickupFlag)
 // second, as a pickup waiting or else fading after 5 s and ending.
 TEST_F(PickupsTest, ADroppedGunLandsOnceRestsAndFades)
 {
-    auto* gun                    = Add<CDroppedWeapon>();
-    gun->m_DropSound.m_SoundId   = 5;
-    auto* player                 = Add<CActor>();
-    player->m_TypeFlags          = CDroppedWeapon::KIND_PLAYER;
-    auto* character              = Add<CActor>();
-    character->m_TypeFlags       = CDroppedWeapon::KIND_CHARACTER;
-    auto* world                  = Add<CActor>();
-    world->m_TypeFlags           = CDroppedWeapon::KIND_WORLD;
+    auto* gun                  = Add<CDroppedWeapon>();
+    gun->m_DropSound.m_SoundId = 5;
+    auto* player               = Add<CActor>();
+    player->m_TypeFlags        = CDroppedWeapon::KIND_PLAYER;
+    auto* character            = Add<CActor>();
+    character->m_TypeFlags     = CDroppedWeapon::KIND_CHARACTER;
+    auto* world                = Add<CActor>();
+    world->m_TypeFlags         = CDroppedWeapon::KIND_WORLD;
     CMaterial          concrete("Concrete");
     CCollision         c{};
     CCollisionResponse response;
@@ -113,7 +113,7 @@ TEST_F(PickupsTest, ADroppedGunLandsOnceRestsAndFades)
     EXPECT_EQ(gun->m_pPhysics, nullptr);
     EXPECT_TRUE(gun->m_PublicSettings & CActor::PUBLIC_NEVER_UPDATES);
 
-    int frames = 0;
+    int frames                 = 0;
     gun->m_pMode->m_TimeInMode = 5.0f;
     gun->AdvanceFadeOutMode(0.1f);
     EXPECT_EQ(gun->Alpha(), 1.0f) << "not before 5 s";
@@ -142,10 +142,10 @@ TEST_F(PickupsTest, AWeaponPickupIsTakenByAPlayerWhoWantsIt)
     InventoryHistories histories(m_Game);
     CPlayer*           player = HurtPlayer();
     player->m_Inventory.Initialize();
-    auto* gun                      = Add<CDroppedWeapon>();
-    gun->m_PickupType              = 2;
-    gun->m_AmmoAmount              = 30;
-    gun->m_PickupSound.m_SoundId   = 6;
+    auto* gun                    = Add<CDroppedWeapon>();
+    gun->m_PickupType            = 2;
+    gun->m_AmmoAmount            = 30;
+    gun->m_PickupSound.m_SoundId = 6;
     EXPECT_FALSE(gun->CanBePickedUp(*player)) << "not a pickup";
     gun->m_CanBePickedUp = 1;
     EXPECT_TRUE(gun->CanBePickedUp(*player));
@@ -169,24 +169,25 @@ TEST_F(PickupsTest, AWeaponPickupIsTakenByAPlayerWhoWantsIt)
 
 TEST_F(PickupsTest, AHealthPickupHealsAPlayerWhoWantsItAndGoesAfterItsEvents)
 {
-    CPlayer* player                   = HurtPlayer();
-    auto*    pickup                   = Add<CHealthPickup>();
-    pickup->m_HealthType              = CHealthPickup::HEALTH_AMOUNT;
-    pickup->m_Heal                    = 25;
+    CPlayer* player      = HurtPlayer();
+    auto*    pickup      = Add<CHealthPickup>();
+    pickup->m_HealthType = CHealthPickup::HEALTH_AMOUNT;
+    pickup->m_Heal       = 25;
     pickup->Setup();
     EXPECT_EQ(pickup->m_GhostMask & 9u, 9u);
     EXPECT_FALSE(pickup->CanBePickedUp(*Add<CActor>()));
     EXPECT_TRUE(pickup->CanBePickedUp(*player));
     pickup->HandleBeingPickedUp(*player);
     EXPECT_EQ(CActorHealth::Health(*player), 75.0f);
+    EXPECT_FALSE(pickup->CanBePickedUp(*player)) << "taken already, though still wanted";
     EXPECT_TRUE(m_Trace.empty()) << "no \"PSnd\", no sound";
     pickup->Update(0.1f);
     EXPECT_TRUE(pickup->HasEnded());
 
     // With a sound and a waiting event; at full health it is not wanted.
-    auto* second                  = Add<CHealthPickup>();
-    second->m_HealthType          = CHealthPickup::HEALTH_FULL;
-    second->m_PickupSound.m_SoundId = 8;
+    auto* second                        = Add<CHealthPickup>();
+    second->m_HealthType                = CHealthPickup::HEALTH_FULL;
+    second->m_PickupSound.m_SoundId     = 8;
     std::unique_ptr<CLinkEvent> waiting = Pending(*second);
     second->HandleBeingPickedUp(*player);
     EXPECT_EQ(CActorHealth::Health(*player), 100.0f);
@@ -227,8 +228,8 @@ TEST_F(PickupsTest, TheRespawningPickupComesBackAndDances)
     EXPECT_TRUE(back->Collides());
     EXPECT_FALSE(back->m_Flags & CVelmarPickup::FLAG_AWAY);
 
-    auto* dancer     = Add<CVelmarPickup>();
-    dancer->m_Dances = 1;
+    auto* dancer        = Add<CVelmarPickup>();
+    dancer->m_Dances    = 1;
     const float quarter = X_PI; // a quarter of the 4π period
     dancer->Update(quarter);
     radian3 r;

@@ -26,6 +26,9 @@
 #include "player/Weapon.h"
 #include "rules/CorvaneActor.h"
 #include "rules/CorvaneActorFactory.h"
+#include "rules/DroppedWeapon.h"
+#include "rules/HealthPickup.h"
+#include "rules/VelmarPickup.h"
 
 #include <cstdio>
 #include <memory>
@@ -99,6 +102,24 @@ void WeaponHandRead(const CActor& a, std::vector<std::pair<std::string, std::str
     out.emplace_back("reserve", text);
 }
 
+// A pickup's sounds, read by hand after its table.
+void DroppedWeaponHandRead(const CActor& a, std::vector<std::pair<std::string, std::string>>& out)
+{
+    const CDroppedWeapon& weapon = static_cast<const CDroppedWeapon&>(a);
+    char                  text[64];
+    std::snprintf(text, sizeof text, "sound %d", int(weapon.m_DropSound.m_SoundId));
+    out.emplace_back("DSnd", text);
+    std::snprintf(text, sizeof text, "sound %d", int(weapon.m_PickupSound.m_SoundId));
+    out.emplace_back("PSnd", text);
+}
+
+void HealthPickupHandRead(const CActor& a, std::vector<std::pair<std::string, std::string>>& out)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "sound %d", int(static_cast<const CHealthPickup&>(a).m_PickupSound.m_SoundId));
+    out.emplace_back("PSnd", text);
+}
+
 const CKnownPropertyTable KnownTables[] = {
     {"CWeapon", &CWeapon::m_dynamic_cast_info, CWeapon::m_properties,
      [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CWeapon*>(&a)); },
@@ -109,6 +130,14 @@ const CKnownPropertyTable KnownTables[] = {
      [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CAIAccessory*>(&a)); }},
     {"CAIMarker", &CAIMarker::m_dynamic_cast_info, CAIMarker::MemberProperties,
      [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CAIMarker*>(&a)); }},
+    {"CDroppedWeapon", &CDroppedWeapon::m_dynamic_cast_info, CDroppedWeapon::MemberProperties,
+     [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CDroppedWeapon*>(&a)); },
+     &DroppedWeaponHandRead},
+    {"CHealthPickup", &CHealthPickup::m_dynamic_cast_info, CHealthPickup::MemberProperties,
+     [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CHealthPickup*>(&a)); },
+     &HealthPickupHandRead},
+    {"CVelmarPickup", &CVelmarPickup::m_dynamic_cast_info, CVelmarPickup::MemberProperties,
+     [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CVelmarPickup*>(&a)); }},
     {"CAIGroupController", &CAIGroupController::m_dynamic_cast_info, CAIGroupController::MemberProperties,
      [](const CActor& a)
      { return reinterpret_cast<const unsigned char*>(static_cast<const CAIGroupController*>(&a)); }},
