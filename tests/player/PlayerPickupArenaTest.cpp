@@ -17,8 +17,8 @@ template <class T> T* ArenaPickup(CLevel& level, const char* name)
     level.ForEachActor(
         [&](CActor* a)
         {
-            if (a->m_RunTimeName == name && CActor::dynamic_cast_type_is_in_hierarchy(&T::m_dynamic_cast_info,
-                                                                                        a->dynamic_cast_info()))
+            if (a->m_RunTimeName == name &&
+                CActor::dynamic_cast_type_is_in_hierarchy(&T::m_dynamic_cast_info, a->dynamic_cast_info()))
                 found = static_cast<T*>(a);
         });
     return found;
