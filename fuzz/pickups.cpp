@@ -122,7 +122,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         CCollisionResponse response;
         weapon->HandleCollisionToActor(*world, c, response);
         PickupFuzzFrames(level, 3);
-        for (CActor* pickup : {static_cast<CActor*>(weapon), static_cast<CActor*>(health), static_cast<CActor*>(velmar)})
+        for (CActor* pickup :
+             {static_cast<CActor*>(weapon), static_cast<CActor*>(health), static_cast<CActor*>(velmar)})
             if (pickup->CanBePickedUp(*player))
                 pickup->HandleBeingPickedUp(*player);
         (void)player->WantsWeaponPickup(weapon->m_PickupType, weapon->m_AmmoAmount);

@@ -11,6 +11,7 @@
 #include "enemies/TarrowBoss3.h"
 #include "game/level/Level.h"
 #include "player/Player.h"
+#include "player/PlayerModeFunctions.h"
 #include "rules/CorvaneGame.h"
 #include "support/ScopedGlobals.h"
 
@@ -305,4 +306,34 @@ TEST(PlayerPickups, EvadeModesCountForTwoSeconds)
     ASSERT_TRUE(w.player->SetMode(int(CPlayer::MODE_IDLE_RELOAD_RL)));
     EXPECT_FALSE(w.player->IsInEvadeMode());
     EXPECT_TRUE(w.player->IsReloading());
+}
+
+// In the far counter the player turns toward the yaw its victim recorded
+// from it when the counter began.
+TEST(PlayerCounter, TheFarCounterTurnsTowardTheVictimsRecordedYaw)
+{
+    DamageWorld w;
+    auto*       badguy = w.Add<CBadguy>(vector3(2.0f, 0.0f, 0.0f)); // east of the player
+    w.player->HandleCounterOpportunity(badguy, 1.0f, "A", "B", 1);
+    EXPECT_EQ(w.player->m_counterInfo.m_opponent.get(), nullptr) << "east is outside 60°";
+    w.player->m_counterInfo.m_opponent           = badguy;
+    w.player->m_counterInfo.m_window             = 1.0f;
+    w.player->m_counterInfo.m_bWeaponlessCounter = 1;
+    w.player->TriggerCounter();
+    EXPECT_NEAR(badguy->m_CounterYaw, 1.5f * X_PI, 1e-5f) << "facing +x";
+    w.player->m_counterVictim = badguy;
+    w.player->SetTurnSpeed(4.0f);
+    radian3 before;
+    w.player->GetRotations(&before);
+    for (int i = 0; i < 120; ++i)
+        NormalModeFunctions::AdvanceFarCounterMode(*w.player, 1.0f / 60.0f);
+    radian3 after;
+    w.player->GetRotations(&after);
+    EXPECT_LT(std::fabs(x_MinAngleDiff(after.yaw, 1.5f * X_PI)), std::fabs(x_MinAngleDiff(before.yaw, 1.5f * X_PI)));
+    // Another actor as the victim turns nothing.
+    w.player->SetRotations(before);
+    w.player->m_counterVictim = w.Add<CActor>();
+    NormalModeFunctions::AdvanceFarCounterMode(*w.player, 1.0f);
+    w.player->GetRotations(&after);
+    EXPECT_EQ(after.yaw, before.yaw);
 }
