@@ -12,6 +12,7 @@
 #include "game/level/Level.h"
 #include "player/Player.h"
 #include "player/PlayerModeFunctions.h"
+#include "player/Weapon.h"
 #include "rules/CorvaneGame.h"
 #include "support/ScopedGlobals.h"
 
@@ -336,4 +337,54 @@ TEST(PlayerCounter, TheFarCounterTurnsTowardTheVictimsRecordedYaw)
     NormalModeFunctions::AdvanceFarCounterMode(*w.player, 1.0f);
     w.player->GetRotations(&after);
     EXPECT_EQ(after.yaw, before.yaw);
+}
+
+// Hand 0 lets go of the weapon itself, 1 of its left-hand gun, 2 of both;
+// the weapon's type is no longer held. Without a weapon nothing happens.
+TEST(PlayerPickups, DropsByHand)
+{
+    const struct
+    {
+        int  hand;
+        bool right, left;
+    } cases[] = {{0, true, false}, {1, false, true}, {2, true, true}};
+    for (const auto& c : cases)
+    {
+        DamageWorld w;
+        w.player->DropWeapon(2, vector3(0.0f, 1.0f, 0.0f));
+        auto* right   = w.Add<CWeapon>();
+        auto* left    = w.Add<CWeapon>();
+        right->m_Type = 4;
+        right->AddChild(left);
+        w.histories.weapons->Item(4).SetValue(1);
+        w.player->m_pCurrentWeapon = right;
+        w.player->DropWeapon(c.hand, vector3(0.0f, 1.0f, 2.0f));
+        EXPECT_EQ(right->IsDropped(), c.right) << c.hand;
+        EXPECT_EQ(left->IsDropped(), c.left) << c.hand;
+        EXPECT_EQ(w.histories.weapons->Item(4).m_Value, 0) << c.hand;
+    }
+}
+
+// Standing starts the accuracy delay of "WPDl" once; any other stance
+// clears it; the weapon and its left-hand gun take the stance.
+TEST(PlayerPickups, AccuracyDelayStartsOnceAndClears)
+{
+    DamageWorld w;
+    w.player->SetWeaponAccuracy(CWeapon::ACCURACY_STANDING);
+    EXPECT_EQ(w.player->m_bAccuracyDelayActive, 0) << "no weapon";
+    auto* right = w.Add<CWeapon>();
+    auto* left  = w.Add<CWeapon>();
+    right->AddChild(left);
+    w.player->m_pCurrentWeapon = right;
+    w.player->m_Properties.Set(CPlayerProperties::WPDl, 0.75f);
+    w.player->SetWeaponAccuracy(CWeapon::ACCURACY_STANDING);
+    EXPECT_EQ(w.player->m_bAccuracyDelayActive, 1);
+    EXPECT_EQ(w.player->m_accuracyTimer.TimeLeft(), 0.75f);
+    w.player->m_accuracyTimer.Update(0.5f);
+    w.player->SetWeaponAccuracy(CWeapon::ACCURACY_STANDING);
+    EXPECT_EQ(w.player->m_accuracyTimer.TimeLeft(), 0.25f) << "not started again";
+    w.player->SetWeaponAccuracy(CWeapon::ACCURACY_RUNNING);
+    EXPECT_EQ(w.player->m_bAccuracyDelayActive, 0);
+    EXPECT_EQ(right->m_AccuracyMode, CWeapon::ACCURACY_RUNNING);
+    EXPECT_EQ(left->m_AccuracyMode, CWeapon::ACCURACY_RUNNING);
 }
