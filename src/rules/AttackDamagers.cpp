@@ -168,11 +168,12 @@ void CAttackDamagers::Update(float dt, CLevel& level)
     bool                                              listed = false;
     for (int i = 0; i < m_DamageCount; ++i)
     {
-        CAttackDamageInfo&   entry    = m_Damages[size_t(i)];
-        CActor*              attacker = entry.m_Attacker.get();
-        const CAttackDamage& damage   = *entry.m_pDamage;
-        if (!attacker)
+        CAttackDamageInfo& entry    = m_Damages[size_t(i)];
+        CActor*            attacker = entry.m_Attacker.get();
+        // An attacker gone while earlier volumes struck is left for the next update.
+        if (!attacker || !entry.m_pDamage)
             continue;
+        const CAttackDamage& damage = *entry.m_pDamage;
         if (damage.m_Flags & CAttackDamage::FLAG_ENEMY_ATTACK)
         {
             damage.ApplyEnemyAttack(*attacker, entry.m_Position, damage.m_Radius, damage.m_Height);

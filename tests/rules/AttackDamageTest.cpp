@@ -3,15 +3,24 @@
 #include "rules/AttackDamage.h"
 
 #include "GameEventFixture.h"
+#include "actors/ActorTypeInfo.h"
+#include "actors/ActorTypeList.h"
 #include "actors/behaviours/ActorHealth.h"
 #include "collision/CollisionGeometry.h"
 #include "collision/parts/SphereCollisionPart.h"
 #include "enemies/Badguy.h"
 #include "enemies/BoxerAI.h"
+#include "game/GameServices.h"
+#include "lib/MemoryFiles.h"
+#include "links/TimeEvents.h"
 #include "player/Player.h"
 #include "rules/AttackDamagers.h"
 #include "rules/GameCause.h"
 #include "rules/events/DamageEvents.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 
 namespace
 {
@@ -237,3 +246,52 @@ TEST_F(AttackDamageTest, BoxerAndPlayerAttacksWithoutTheirAttackerWarn)
     EXPECT_EQ(CActorHealth::Health(*bystander), 100.0f);
 }
 } // namespace
+
+namespace
+{
+std::string AttackSampleText(const char* path)
+{
+    const char*       source = std::getenv("CORVANE_SOURCE_DIR");
+    std::ifstream     in(std::string(source ? source : ".") + "/sample/" + path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+} // namespace
+
+// The sample brawler's punch animation carries a new attack and a lasting
+// volume that strikes the player ahead of it once a swing.
+TEST_F(AttackDamageTest, TheSampleBrawlersPunchStrikesThePlayerOncePerSwing)
+{
+    MemoryFiles files;
+    files.Add(GameServices::DataFileName("$/Data/Types/ArenaBrawler.atr"),
+              AttackSampleText("Data/Types/ArenaBrawler.atr"));
+    CActorTypeList        list(nullptr);
+    const CActorTypeInfo* type = list.AddTypeInfoFromFile("$/Data/Types/ArenaBrawler.atr");
+    ASSERT_NE(type, nullptr);
+    ASSERT_NE(type->m_pAnimationLinks, nullptr);
+    ASSERT_EQ(type->m_pAnimationLinks->size(), 1u);
+    const CLink* punch = (*type->m_pAnimationLinks)[0]->m_pLinks->m_pHead;
+    ASSERT_NE(punch, nullptr);
+    std::vector<const CLinkEvent*> events;
+    for (const CLinkEvent* e = punch->m_Events.m_pHead; e; e = e->m_pNext)
+        events.push_back(e);
+    ASSERT_EQ(events.size(), 2u);
+
+    auto* brawler = Add<CBadguy>();
+    brawler->m_TypeFlags |= 1;
+    CPlayer* player = Player();
+    MakeStrikable(*player, vector3(0.0f, 0.0f, -1.0f), 0.4f, 0.3f);
+    m_Level.m_Players.push_back(player);
+    for (int swing = 0; swing < 2; ++swing)
+    {
+        for (const CLinkEvent* e : events)
+            e->Apply(nullptr, brawler, brawler);
+        for (int frame = 0; frame < 10; ++frame)
+            Damagers().Update(1.0f / 60.0f, m_Level);
+    }
+    EXPECT_EQ(CActorHealth::Health(*player), 80.0f) << "10 a swing";
+    EXPECT_TRUE(Warnings().empty());
+    m_Level.RemoveActor(brawler);
+    delete brawler;
+}
