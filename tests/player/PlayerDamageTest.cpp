@@ -186,6 +186,17 @@ TEST(PlayerDamage, DeathModeByGripAndStance)
     w.player->SetMovementType(CPlayer::MOVEMENT_EVADING);
     w.player->HandleDeath();
     EXPECT_EQ(w.Mode(), CPlayer::MODE_DUCK_DEATH_ONE_PISTOL);
+
+    // The second character in the boss's level dies without a death mode.
+    DamageWorld boss;
+    boss.level.m_FileName                  = "$/Data/Levels/Rhosa_Boss/Rhosa_Boss.atr";
+    boss.player->m_Properties.m_PlayerType = CPlayerProperties::PLAYER_SECOND;
+    ASSERT_TRUE(boss.player->SetMode(int(CPlayer::MODE_IDLE_ONE_PISTOL)));
+    boss.player->HandleDeath();
+    EXPECT_EQ(boss.Mode(), CPlayer::MODE_IDLE_ONE_PISTOL);
+    boss.player->m_Properties.m_PlayerType = CPlayerProperties::PLAYER_FIRST;
+    boss.player->HandleDeath();
+    EXPECT_EQ(boss.Mode(), CPlayer::MODE_DEATH_ONE_PISTOL);
 }
 
 // Offers are taken from enemies within 3 units (beside both AI radii of
