@@ -1,6 +1,10 @@
 #include "enemies/EnemyServices.h"
 
+#include "enemies/Badguy.h"
+#include "enemies/PinderBoss.h"
 #include "enemies/PinderGuard.h"
+#include "enemies/PinderMilitia.h"
+#include "enemies/TarrowBoss3.h"
 #include "rules/ActorAs.h"
 
 CBaseAI* EnemyServices::AsPinderGuard(CActor* actor) { return ActorAs<CPinderGuard>(actor); }
@@ -9,4 +13,38 @@ void EnemyServices::ReducePinderGuardHealth(CBaseAI& guard, float amount)
 {
     if (CPinderGuard* pinder = ActorAs<CPinderGuard>(&guard))
         pinder->ReduceHealth(amount);
+}
+
+bool EnemyServices::IsBadguy(const CActor* actor) { return ActorAs<CBadguy>(actor) != nullptr; }
+
+void EnemyServices::CancelBadguyCounter(CActor* actor)
+{
+    if (CBadguy* badguy = ActorAs<CBadguy>(actor))
+        badguy->HandleCounterCancel();
+}
+
+void EnemyServices::SetBadguyIntoCounterMode(CActor* actor, CActor* opponent, const char* mode)
+{
+    if (CBadguy* badguy = ActorAs<CBadguy>(actor))
+    {
+        badguy->m_CounterOpponent = opponent;
+        badguy->SetIntoCounterMode(mode);
+    }
+}
+
+bool EnemyServices::BadguyCounterYaw(const CActor* actor, float& yaw)
+{
+    const CBadguy* badguy = ActorAs<CBadguy>(actor);
+    if (badguy)
+        yaw = badguy->m_CounterYaw;
+    return badguy != nullptr;
+}
+
+int EnemyServices::ThrownPlayerMode(const CActor* thrower)
+{
+    if (ActorAs<CPinderMilitia>(thrower) || ActorAs<CPinderBoss>(thrower))
+        return 10362; // "Thrown.PinderMilitia"
+    if (ActorAs<CTarrowBoss3>(thrower))
+        return 10364; // "Thrown.TarrowCounter"
+    return 0;
 }

@@ -1,5 +1,5 @@
-// What the AI layer asks of the enemy characters built on it: the one header
-// of enemies/ that ai/ includes.
+// What the AI layer and the player ask of the enemy characters built on
+// them: the one header of enemies/ that ai/ and player/ include.
 #pragma once
 
 class CActor;
@@ -11,4 +11,17 @@ namespace EnemyServices
 CBaseAI* AsPinderGuard(CActor* actor);
 // A guard's share of another guard's damage.
 void ReducePinderGuardHealth(CBaseAI& guard, float amount);
+
+// Whether the actor is a bad guy, the enemies that offer counters.
+bool IsBadguy(const CActor* actor);
+// Ends a bad guy's counter offer; nothing for any other actor.
+void CancelBadguyCounter(CActor* actor);
+// A bad guy countered by the opponent enters the named mode; nothing for
+// any other actor.
+void SetBadguyIntoCounterMode(CActor* actor, CActor* opponent, const char* mode);
+// The yaw the bad guy recorded from its counter partner to itself; false
+// for any other actor.
+bool BadguyCounterYaw(const CActor* actor, float& yaw);
+// The mode that throws the player for a thrower that can; 0 for any other.
+int ThrownPlayerMode(const CActor* thrower);
 } // namespace EnemyServices

@@ -4,6 +4,7 @@
 #include "actors/ActorTypeInfo.h"
 #include "collision/BasicPhysics.h"
 #include "collision/Collision.h"
+#include "enemies/EnemyServices.h"
 #include "game/level/Level.h"
 #include "player/Player.h"
 #include "player/PlayerModeFunctions.h"
@@ -424,8 +425,14 @@ void NormalModeFunctions::EnterFarCounterMode(CActor& actor)
             camera->SetMode(int(CCorvaneCameraBehavior::MODE_NORMAL));
 }
 
-// Stand-in until the enemies' counters: no counter victim turns the player.
-void NormalModeFunctions::AdvanceFarCounterMode(CActor&, float) {}
+// The player turns toward the yaw its counter victim recorded from it.
+void NormalModeFunctions::AdvanceFarCounterMode(CActor& actor, float dt)
+{
+    CPlayer* player = ModePlayer(actor);
+    float    yaw    = 0.0f;
+    if (player && EnemyServices::BadguyCounterYaw(player->m_counterVictim.get(), yaw))
+        player->BlendToHeading(vector3(-std::sin(yaw), 0.0f, -std::cos(yaw)), dt);
+}
 void NormalModeFunctions::ExitFarCounterMode(CActor&) {}
 
 void NormalModeFunctions::EnterThrownMode(CActor& actor) { EnterFarCounterMode(actor); }

@@ -449,31 +449,6 @@ void CPlayer::SetPlayerActive(int active)
         hud->SetTargetingIconsEnabled(icons);
 }
 
-void CPlayer::DropWeapon(int hand, const vector3& velocity)
-{
-    m_WeaponDrops.push_back({hand, velocity});
-    CWeapon* weapon = ActorAs<CWeapon>(CurrentWeapon());
-    if (!weapon)
-        return;
-    // A gun without a dropped type is only hidden for good.
-    const auto drop = [&velocity](CWeapon& gun)
-    {
-        if (gun.m_DroppedActorType.empty())
-        {
-            gun.SetOwnerWantsHidden(1);
-            gun.m_Dropped = 1;
-        }
-        else
-            gun.SpawnDroppedWeapon(velocity);
-    };
-    if (hand != CAIWeapon::HAND_LEFT)
-        drop(*weapon);
-    if (hand != CAIWeapon::HAND_RIGHT)
-        for (CActor* child = weapon->m_Children.first(); child; child = weapon->m_Children.next(child))
-            if (CWeapon* gun = ActorAs<CWeapon>(child))
-                drop(*gun);
-}
-
 void CPlayer::SetMovementType(int type)
 {
     m_MovementType                   = type;
@@ -547,7 +522,12 @@ void CPlayer::Update(float dt)
     IsInShadow();
     CurrentPlayerMovement();
     UpdateArmPositions(pdt);
+    if (m_counterInfo.Update(pdt))
+        if (CPlayerHUD* hud = HUD())
+            hud->ShowCounterIndicator(0);
     UpdateReactionDamage(pdt);
+    if (m_bAccuracyDelayActive && m_accuracyTimer.m_State != CAITimer::RUNNING)
+        m_bAccuracyDelayElapsed = 1;
 
     if (CActor* rocket = m_rocket.get(); rocket && !(rocket->m_PublicSettings & PUBLIC_OFF))
     {

@@ -166,8 +166,8 @@ public:
     void SetMicrophoneOrientation(CActor& microphone);
     // Stand-in until the arm positions: nothing moves.
     void UpdateArmPositions(float) {}
-    // Stand-in until the player's damage reactions: nothing accumulates to decay.
-    void UpdateReactionDamage(float) {}
+    // Lowers the damage gathered toward a knock-back by "DRed" a second.
+    void UpdateReactionDamage(float dt);
 
     using CBaseAI::SetMode;
     int  SetMode(int id, int checkPriority) override;
@@ -230,27 +230,44 @@ public:
     using CInlineGlobalLister<CPlayer>::Front;
     using CInlineGlobalLister<CPlayer>::NextListed;
 
-    // Stand-in until the player's weapons and counters: the settings scripts
-    // give are kept, and the drops and counter windows asked are noted.
-    struct CCounterOpportunity
-    {
-        CActor*     m_pEnemy;
-        float       m_Duration;
-        std::string m_PlayerMode;
-        std::string m_EnemyMode;
-        int         m_NoAmmo;
-    };
     void SetActionTarget(CActor* target) { m_pActionTarget = target; }
-    // Stand-in until the player's actions: the drop is noted and the current
-    // weapon's guns of that hand (2 both) become dropped copies.
-    void DropWeapon(int hand, const vector3& velocity);
-    void HandleCounterOpportunity(CActor* enemy, float duration, const char* playerMode, const char* enemyMode,
-                                  int noAmmo)
+
+    // ---- Damage, counters and pickups (PlayerDamage.cpp) ---------------------------
+    // One counter-attack offer of an enemy.
+    struct CPlayerCounterInfo
     {
-        m_CounterOpportunities.push_back(
-            {enemy, duration, playerMode ? playerMode : "", enemyMode ? enemyMode : "", noAmmo});
-    }
-    void HandleCounterCancel(CActor* enemy) { m_CounterCancels.push_back(enemy); }
+        // Counts the window down; true when the HUD must hide its indicator.
+        bool Update(float dt);
+        void Clear();
+
+        safe_ptr<CActor> m_opponent;
+        float            m_window   = 0.0f; // 0 or less: never runs out
+        float            m_timeLeft = 0.0f;
+        std::string      m_playerModeName;
+        std::string      m_enemyModeName;
+        int              m_bWeaponlessCounter = 0;
+    };
+    void HandleDamage(CDamageInfo& info, int raiseCauses) override;
+    void AccumulateDamage(CDamageInfo& info);
+    // A knock-back away from the hit once the gathered damage reaches "DThr".
+    void DoDamageReaction(float amount, float hitYaw);
+    void HandleDeath() override;
+    void HandleCounterOpportunity(CActor* enemy, float window, const char* playerMode, const char* enemyMode,
+                                  int weaponless);
+    void HandleCounterCancel(CActor* enemy);
+    void TriggerCounter();
+    // Only the enemies that can throw; 0 for any other thrower.
+    int Throw(CActor* thrower);
+    // hand 0 right, 1 left, 2 both.
+    void DropWeapon(int hand, const vector3& velocity);
+    bool WantsWeaponPickup(int pickupType, int amount) const;
+    void PickupWeaponPickup(int pickupType, int amount);
+    bool WantsHealthPickup(int type, int amount) const;
+    void PickupHealthPickup(int type, int amount);
+    void SetWeaponAccuracy(int mode);
+    bool IsReloading() const;
+    bool IsInEvadeMode() const;
+
     // Stand-in until the player's targeting: the controller's target, if any.
     void GetCurrentTargets(CActor*& primary, CActor*& secondary) const
     {
@@ -295,10 +312,12 @@ public:
     s32                 m_bInDuckRegion = 0;
     CAITimer            m_accuracyTimer;
 
-    CInventoryManager                    m_Inventory;
-    s32                                  m_MovementType = MOVEMENT_WALKING;
-    safe_ptr<CActor>                     m_pActionTarget;
-    std::vector<std::pair<int, vector3>> m_WeaponDrops;
-    std::vector<CCounterOpportunity>     m_CounterOpportunities;
-    std::vector<CActor*>                 m_CounterCancels;
+    CInventoryManager  m_Inventory;
+    s32                m_MovementType = MOVEMENT_WALKING;
+    safe_ptr<CActor>   m_pActionTarget;
+    CPlayerCounterInfo m_counterInfo;
+    safe_ptr<CActor>   m_counterVictim; // the enemy whose counter move runs
+    f32                m_reactionDamage        = 0.0f;
+    s32                m_bAccuracyDelayActive  = 0;
+    s32                m_bAccuracyDelayElapsed = 0;
 };

@@ -73,7 +73,8 @@ struct ArenaWorld
     {
         CRunTimeWarningsDebugMenu::Clear();
         game.m_FrameTime = dt;
-        for (const char* type : {"Sun.atr", "AmbientLight.atr", "Region.atr", "Marker.atr"})
+        for (const char* type : {"Sun.atr", "AmbientLight.atr", "Region.atr", "Marker.atr", "ArenaWeaponPickup.atr",
+                                 "ArenaHealthPickup.atr", "ArenaDancingPickup.atr"})
             Add(std::string("$/Data/Types/") + type, ArenaText(std::string("Data/Types/") + type));
         for (const char* type : {"ArenaPlayer.atr", "ArenaTarrow.atr"})
             Add(std::string("$/Data/Types/") + type,
@@ -89,7 +90,7 @@ struct ArenaWorld
             histories.weapons->Item(type).SetValue(1);
         }
         histories.skills->Item(CInventoryManager::SKILL_GUNS).SetValue(1);
-        for (const char* file : {"Arena.ati", "Nav.ati", "Characters.ati"})
+        for (const char* file : {"Arena.ati", "Nav.ati", "Characters.ati", "Pickups.ati"})
             Add(std::string("$/Data/Levels/Arena/") + file, ArenaText(std::string("Data/Levels/Arena/") + file));
         std::string players = ArenaText("Data/Levels/Arena/Player.ati");
         if (script == WITHOUT_SCRIPT)

@@ -450,11 +450,8 @@ TEST(WeaponUpdate, AnEmptyRifleIsThrownAwayAndFireLocksUntilRelease)
     w.player->SetRotations(0.0f, 1.0f, 0.0f);
     CWeapon* rifle = w.Hold(5);
     rifle->Update(0.01f);
-    ASSERT_EQ(w.player->m_WeaponDrops.size(), 1u);
-    EXPECT_EQ(w.player->m_WeaponDrops[0].first, 2);
-    const vector3 v = w.player->m_WeaponDrops[0].second - w.player->ForwardInWorld() * 2.0f;
-    EXPECT_NEAR(v.Length(), 0.0f, 1e-5f);
     EXPECT_TRUE(rifle->IsDropped());
+    EXPECT_EQ(w.histories.weapons->Item(5).m_Value, 0) << "the dropped type is no longer held";
     EXPECT_EQ(w.player->m_Inventory.CurrentWeapon(), 1);
     CWeapon* pistol = static_cast<CWeapon*>(w.player->CurrentWeapon());
     EXPECT_EQ(pistol->Type(), 1);
@@ -464,7 +461,6 @@ TEST(WeaponUpdate, AnEmptyRifleIsThrownAwayAndFireLocksUntilRelease)
 
     w.SetItem(2, 0);
     pistol->Update(0.01f);
-    EXPECT_EQ(w.player->m_WeaponDrops.size(), 1u);
     EXPECT_FALSE(pistol->IsDropped());
     EXPECT_EQ(pistol->HandleFirePress(), 0);
     EXPECT_TRUE(w.particles.m_Names.empty());
@@ -617,4 +613,54 @@ TEST(WeaponFireAtTarget, AimsAtTheSpecialAttackTargetOrTheHostage)
         EXPECT_NEAR((went * (1.0f / went.Length()) - want * (1.0f / want.Length())).Length(), 0.0f, 2e-3f)
             << c.specialMode << " " << c.playerMode;
     }
+}
+
+// ---- Weapon pickups -------------------------------------------------------------------
+
+// A pistol pickup while the single pistol is held, with the dual-weapons
+// skill, gives the two-pistol form, whose clip holds twice as many; the
+// reserve is capped by the weapon's own maximum.
+TEST(WeaponPickup, APistolHeldAsASingleBecomesTheDualForm)
+{
+    WeaponWorld w;
+    CPlayer&    p = *w.player;
+    w.Hold(1);
+    w.SetItem(2, 5);
+    w.SetItem(18, 0);
+    CWeapon* dual = p.m_Inventory.WeaponInstanceForType(2);
+    ASSERT_NE(dual, nullptr);
+    dual->m_ClipSize = 100;
+    EXPECT_TRUE(p.WantsWeaponPickup(1, 30));
+    p.PickupWeaponPickup(1, 30);
+    EXPECT_EQ(w.histories.weapons->Item(1).m_Value, 0);
+    EXPECT_EQ(w.histories.weapons->Item(2).m_Value, 1);
+    EXPECT_EQ(w.Item(2), 24) << "twice the clip of 12";
+    EXPECT_EQ(w.Item(18), 11) << "30 + the old clip of 5, less the clip";
+    EXPECT_EQ(p.m_Inventory.CurrentWeapon(), 2);
+
+    w.SetItem(18, 99);
+    p.PickupWeaponPickup(1, 30);
+    EXPECT_EQ(w.Item(18), 100) << "capped by the weapon's maximum";
+
+    // A weapon without a dual form, held with a full reserve: not wanted.
+    w.histories.weapons->Item(15).SetValue(1);
+    w.SetItem(25, 6);
+    EXPECT_FALSE(p.WantsWeaponPickup(8, 10));
+    w.SetItem(25, 5);
+    EXPECT_TRUE(p.WantsWeaponPickup(8, 10));
+}
+
+// Pickup types outside 1 to 16 index no table: never wanted, nothing given.
+TEST(WeaponPickup, TypesOutsideTheTablesGiveNothing)
+{
+    WeaponWorld w;
+    for (int type : {0, -1, 17, 1000})
+    {
+        EXPECT_FALSE(w.player->WantsWeaponPickup(type, 30)) << type;
+        w.player->PickupWeaponPickup(type, 30);
+    }
+    for (int i = 1; i <= 24; ++i)
+        EXPECT_EQ(w.histories.weapons->Item(i).m_Value, i == 24 ? w.histories.weapons->Item(24).m_Value : 0) << i;
+    for (int i = 2; i <= 33; ++i)
+        EXPECT_EQ(w.Item(i), 0) << i;
 }

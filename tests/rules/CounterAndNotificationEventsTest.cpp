@@ -106,34 +106,40 @@ TEST_F(CounterAndNotificationEventsTest, PropertiesParseWithTheirDefaults)
 TEST_F(CounterAndNotificationEventsTest, CounterWindowsOnThePlayerAndTheEnemy)
 {
     auto* player = Add<CPlayer>();
+    player->SetState(CPlayer::STATE_NORMAL);
     auto* badguy = Add<CBadguy>();
     auto* boxer  = Add<CBoxerAI>();
+    badguy->SetPosition(vector3(0.0f, 0.0f, -2.0f)); // ahead, within reach
+    boxer->SetPosition(vector3(0.0f, 0.0f, 10.0f));  // behind, out of reach
+    const CPlayer::CPlayerCounterInfo& o = player->m_counterInfo;
     Make("CtrS", "PMod = \"Dodge\" EMod = \"Swing\" Dura = 1.5 NAmo = \"true\"")->Apply(nullptr, nullptr, badguy);
-    ASSERT_EQ(player->m_CounterOpportunities.size(), 1u);
-    const CPlayer::CCounterOpportunity& o = player->m_CounterOpportunities[0];
-    EXPECT_EQ(o.m_pEnemy, badguy);
-    EXPECT_EQ(o.m_Duration, 1.5f);
-    EXPECT_EQ(o.m_PlayerMode, "Dodge");
-    EXPECT_EQ(o.m_EnemyMode, "Swing");
-    EXPECT_EQ(o.m_NoAmmo, 1);
+    EXPECT_EQ(o.m_opponent.get(), badguy);
+    EXPECT_EQ(o.m_window, 1.5f);
+    EXPECT_EQ(o.m_timeLeft, 1.5f);
+    EXPECT_EQ(o.m_playerModeName, "Dodge");
+    EXPECT_EQ(o.m_enemyModeName, "Swing");
+    EXPECT_EQ(o.m_bWeaponlessCounter, 1);
     Make("CtrS", "MInt = \"false\" Dura = 0.5")->Apply(nullptr, nullptr, badguy);
+    EXPECT_EQ(o.m_window, 0.5f) << "a later offer replaces the first";
     EXPECT_TRUE(Warnings().empty());
     // Neither: the player's window still opens, the bad guy's does not.
     Make("CtrS", "MInt = \"false\"")->Apply(nullptr, nullptr, badguy);
     EXPECT_EQ(badguy->m_CounterOpportunities, (std::vector<int>{1, 0}));
-    EXPECT_EQ(player->m_CounterOpportunities.size(), 3u);
+    EXPECT_EQ(o.m_window, 0.0f);
     EXPECT_EQ(Warnings(), std::vector<std::string>{"Counter start event needs duration or mode interrupt"});
-    // The boxer's, whatever the settings say.
+    // The boxer's, whatever the settings say; too far for the player to take.
     Make("CtrS", "MInt = \"false\"")->Apply(nullptr, nullptr, boxer);
     EXPECT_EQ(boxer->m_CounterOffered, 1);
+    EXPECT_EQ(o.m_opponent.get(), badguy);
     EXPECT_TRUE(Warnings().empty());
     Make("CtrS")->Apply(nullptr, nullptr, nullptr);
-    EXPECT_EQ(player->m_CounterOpportunities.size(), 4u);
 
-    Make("CtrE")->Apply(nullptr, nullptr, badguy);
+    // A cancel from another enemy leaves the offer; its own ends it.
     Make("CtrE")->Apply(nullptr, nullptr, boxer);
+    EXPECT_EQ(o.m_opponent.get(), badguy);
+    Make("CtrE")->Apply(nullptr, nullptr, badguy);
     Make("CtrE")->Apply(nullptr, nullptr, nullptr);
-    EXPECT_EQ(player->m_CounterCancels, (std::vector<CActor*>{badguy, boxer}));
+    EXPECT_EQ(o.m_opponent.get(), nullptr);
     EXPECT_EQ(badguy->m_CounterCancels, 1);
     EXPECT_EQ(boxer->m_CounterOffered, 0);
 }
@@ -197,7 +203,7 @@ TEST_F(CounterAndNotificationEventsTest, NotificationsByNumber)
     auto* boxer               = Add<CBoxerAI>();
     auto* opponent            = Add<CBoxerAI>();
     Make("Note", "N = 0")->Apply(nullptr, nullptr, boxer);
-    EXPECT_EQ(m_Level.m_pAttackDamagers->m_NewAttacks, std::vector<const CActor*>{boxer});
+    EXPECT_EQ(m_Level.m_pAttackDamagers->FindAttackId(*boxer), 1);
     // The opponent always blocks an attack it is near enough to see coming.
     opponent->m_BlockChance = 100;
     opponent->SetMode(CBoxerAI::MODE_IDLE);
@@ -209,7 +215,8 @@ TEST_F(CounterAndNotificationEventsTest, NotificationsByNumber)
     CActor loose; // without a level: nothing
     Make("Note", "N = 0")->Apply(nullptr, nullptr, &loose);
     Make("Note", "N = 0")->Apply(nullptr, nullptr, nullptr);
-    EXPECT_EQ(m_Level.m_pAttackDamagers->m_NewAttacks.size(), 2u);
+    EXPECT_EQ(m_Level.m_pAttackDamagers->FindAttackId(*boxer), 2) << "a new swing, a new identifier";
+    EXPECT_EQ(m_Level.m_pAttackDamagers->AttackIdCount(), 1);
 
     auto* guard = Add<CLawGuard>();
     for (int i = 0; i < 4; ++i)

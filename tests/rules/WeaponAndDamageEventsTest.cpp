@@ -6,6 +6,7 @@
 #include "particles/Particle.h"
 #include "player/Player.h"
 #include "player/Weapon.h"
+#include "rules/AttackDamagers.h"
 #include "rules/Turret.h"
 #include "rules/events/DamageEvents.h"
 #include "rules/events/WeaponEvents.h"
@@ -184,9 +185,6 @@ TEST_F(WeaponAndDamageEventsTest, FireDropAndPickUpOnEnemiesAndThePlayer)
     ASSERT_EQ(enemy->m_Drops.size(), 1u);
     EXPECT_EQ(enemy->m_Drops[0].m_Hand, 1);
     EXPECT_EQ(enemy->m_Drops[0].m_Velocity, vector3(1.5f, 2.5f, 3.5f));
-    ASSERT_EQ(player->m_WeaponDrops.size(), 1u);
-    EXPECT_EQ(player->m_WeaponDrops[0].first, 2);
-    EXPECT_EQ(player->m_WeaponDrops[0].second, vector3(0.0f, 4.5f, 0.0f));
     EXPECT_TRUE(gun->IsDropped()); // no dropped type: only hidden
 
     Make("PUpW")->Apply(nullptr, nullptr, enemy);
@@ -229,38 +227,43 @@ TEST_F(WeaponAndDamageEventsTest, TurretTypesNumberedAsGivenOrPlusOne)
     }
 }
 
+// The attack strikes from its source, or from a particle's root actor, else
+// player 0 unless bit 1 of "f"; the lasting volume is kept by the attacker.
 TEST_F(WeaponAndDamageEventsTest, AttackDamageFromTheSourceOrAParticlesRoot)
 {
-    auto* shooter = Add<CAttackingEnemyAI>();
-    auto* victim  = Add<CActor>();
-    auto  attack  = MakeAs<CLinkEventToApplyAttackDamage>("AtDa", "D = 5.5");
+    m_Level.m_pAttackDamagers = new CAttackDamagers;
+    CAttackDamagers& damagers = *m_Level.m_pAttackDamagers;
+    auto*            shooter  = Add<CAttackingEnemyAI>();
+    auto*            victim   = Add<CActor>();
+    auto             attack   = MakeAs<CLinkEventToApplyAttackDamage>("AtDa", "D = 5.5 T = 1 f = 1");
     attack->Apply(nullptr, shooter, victim);
-    EXPECT_EQ(attack->m_Attack.m_Attackers, std::vector<const CActor*>{shooter});
+    EXPECT_EQ(damagers.ActiveCount(), 1);
     EXPECT_EQ(shooter->m_Bullets, (std::vector<std::pair<int, int>>{{-1, 2}}));
     EXPECT_TRUE(Warnings().empty());
     // On a hot point: a warning first, then the attack all the same.
-    auto onHotPoint = MakeAs<CLinkEventToApplyAttackDamage>("AtDa", "HPX = 0");
+    auto onHotPoint = MakeAs<CLinkEventToApplyAttackDamage>("AtDa", "HPX = 0 T = 1 f = 1");
     onHotPoint->Apply(nullptr, victim, nullptr);
     EXPECT_EQ(Warnings(), std::vector<std::string>{"Attack damage event is not allowed on hot-point"});
-    EXPECT_EQ(onHotPoint->m_Attack.m_Attackers, std::vector<const CActor*>{victim});
+    EXPECT_EQ(damagers.ActiveCount(), 2);
     EXPECT_EQ(shooter->m_Bullets.size(), 1u);
 
-    // From a particle: the root actor, else player 0 unless bit 1 of "f".
+    // From a particle: a player attack without a player warns.
     auto*          player = Add<CPlayer>();
     PlacedParticle spark(&m_Level);
-    auto           byParticle = MakeAs<CLinkEventToApplyAttackDamage>("AtDa", "f = 1");
+    auto           byParticle = MakeAs<CLinkEventToApplyAttackDamage>("AtDa", "T = 1");
     byParticle->Apply(&spark);
-    EXPECT_TRUE(byParticle->m_Attack.m_Attackers.empty()) << "no player yet";
+    EXPECT_EQ(damagers.ActiveCount(), 2) << "no player yet";
     m_Level.m_Players.push_back(player);
     byParticle->Apply(&spark);
     spark.m_pRootActor = victim;
     byParticle->Apply(&spark);
-    EXPECT_EQ(byParticle->m_Attack.m_Attackers, (std::vector<const CActor*>{player, victim}));
+    EXPECT_EQ(damagers.ActiveCount(), 4);
+    EXPECT_TRUE(Warnings().empty());
     spark.m_pRootActor = nullptr;
-    auto noPlayer      = MakeAs<CLinkEventToApplyAttackDamage>("AtDa", "f = 2", true);
+    auto noPlayer      = MakeAs<CLinkEventToApplyAttackDamage>("AtDa", "f = 2 T = 1", true);
     noPlayer->Apply(&spark);
     noPlayer->Apply(static_cast<CParticle*>(nullptr));
-    EXPECT_TRUE(noPlayer->m_Attack.m_Attackers.empty());
+    EXPECT_EQ(damagers.ActiveCount(), 4);
 }
 
 // The game's services, noting what links narrate.

@@ -253,3 +253,35 @@ TEST(ActorTool, LevelObjectsShowAnglesSlotsStatesAndTitleKeys)
         EXPECT_NE(saved.find(line), std::string::npos) << line << saved;
     EXPECT_EQ(saved.find("(refused)"), std::string::npos) << saved;
 }
+
+// The arena's pickups through their classes, and the brawler's punch read
+// as the game strikes with it: the link blocks print after the text.
+TEST(ActorTool, DumpShowsPickupsAndPropDumpReadsAttackDamage)
+{
+    const char*       source = std::getenv("CORVANE_SOURCE_DIR");
+    const std::string types  = std::string(source ? source : ".") + "/sample/Data/Types/";
+    const std::string weapon = DumpedActor({"actor", "dump", types + "ArenaWeaponPickup.atr"}, 0);
+    EXPECT_NE(weapon.find("CDroppedWeapon:\n  WTyp = 2  (set)\n  AmAm = 30  (set)\n  PkUp = 1  (set)\n"
+                          "  DSnd = sound -1\n  PSnd = sound -1\n"),
+              std::string::npos)
+        << weapon;
+    const std::string health = DumpedActor({"actor", "dump", types + "ArenaHealthPickup.atr"}, 0);
+    EXPECT_NE(health.find("CHealthPickup:\n  HTyp = 2  (set)\n  Heal = 25  (set)\n  PSnd = sound 6  (set)\n"),
+              std::string::npos)
+        << health;
+    const std::string dancing = DumpedActor({"actor", "dump", types + "ArenaDancingPickup.atr"}, 0);
+    EXPECT_NE(dancing.find("  Dances = 1  (set)\n  DanceSpeed = 0.5\n  DanceAmount = 0.3\n  RSpwnt = 5  (set)\n"),
+              std::string::npos)
+        << dancing;
+
+    const std::string punch = DumpedActor({"prop", "dump", types + "ArenaBrawler.atr"}, 0);
+    EXPECT_NE(punch.find("\nattack damage: D 10 R 0.5 H 0 p 4 offset (0, 0.4, -0.8) T 0.3 f 0x01\n"), std::string::npos)
+        << punch;
+    // The game's corrections: a radius of 0 reads 0.5, a kind below 0 reads 0.
+    TempDir           dir;
+    const std::string odd = "*Event = \"AtDa\" { *D = 2 *R = 0 *p = -4 }\n";
+    ASSERT_TRUE(TOOLS_WriteFile(dir / "Odd.atr", odd.data(), odd.size()));
+    const std::string corrected = DumpedActor({"prop", "dump", dir / "Odd.atr"}, 0);
+    EXPECT_NE(corrected.find("attack damage: D 2 R 0.5 H 0 p 0 offset (0, 0, 0) T 0 f 0x00\n"), std::string::npos)
+        << corrected;
+}

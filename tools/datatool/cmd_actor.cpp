@@ -35,6 +35,9 @@
 #include "rules/SavePoint.h"
 #include "rules/Turret.h"
 #include "rules/DynamicMusic.h"
+#include "rules/DroppedWeapon.h"
+#include "rules/HealthPickup.h"
+#include "rules/VelmarPickup.h"
 
 #include <cstdio>
 #include <memory>
@@ -181,6 +184,24 @@ void AccentHandRead(const CActor& a, std::vector<std::pair<std::string, std::str
     out.emplace_back("SpecularColor", bgr(light.m_Specular));
 }
 
+// A pickup's sounds, read by hand after its table.
+void DroppedWeaponHandRead(const CActor& a, std::vector<std::pair<std::string, std::string>>& out)
+{
+    const CDroppedWeapon& weapon = static_cast<const CDroppedWeapon&>(a);
+    char                  text[64];
+    std::snprintf(text, sizeof text, "sound %d", int(weapon.m_DropSound.m_SoundId));
+    out.emplace_back("DSnd", text);
+    std::snprintf(text, sizeof text, "sound %d", int(weapon.m_PickupSound.m_SoundId));
+    out.emplace_back("PSnd", text);
+}
+
+void HealthPickupHandRead(const CActor& a, std::vector<std::pair<std::string, std::string>>& out)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "sound %d", int(static_cast<const CHealthPickup&>(a).m_PickupSound.m_SoundId));
+    out.emplace_back("PSnd", text);
+}
+
 const CKnownPropertyTable KnownTables[] = {
     {"CTurret", &CTurret::m_dynamic_cast_info, CTurret::MemberProperties,
      [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CTurret*>(&a)); },
@@ -213,6 +234,14 @@ const CKnownPropertyTable KnownTables[] = {
      [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CAIAccessory*>(&a)); }},
     {"CAIMarker", &CAIMarker::m_dynamic_cast_info, CAIMarker::MemberProperties,
      [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CAIMarker*>(&a)); }},
+    {"CDroppedWeapon", &CDroppedWeapon::m_dynamic_cast_info, CDroppedWeapon::MemberProperties,
+     [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CDroppedWeapon*>(&a)); },
+     &DroppedWeaponHandRead},
+    {"CHealthPickup", &CHealthPickup::m_dynamic_cast_info, CHealthPickup::MemberProperties,
+     [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CHealthPickup*>(&a)); },
+     &HealthPickupHandRead},
+    {"CVelmarPickup", &CVelmarPickup::m_dynamic_cast_info, CVelmarPickup::MemberProperties,
+     [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CVelmarPickup*>(&a)); }},
     {"CAIGroupController", &CAIGroupController::m_dynamic_cast_info, CAIGroupController::MemberProperties,
      [](const CActor& a)
      { return reinterpret_cast<const unsigned char*>(static_cast<const CAIGroupController*>(&a)); }},

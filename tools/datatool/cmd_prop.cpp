@@ -1,9 +1,11 @@
 // datatool prop compile IN OUT [--kind atr|ati|par|none]
-// datatool prop dump IN
+// datatool prop dump IN   (attack-damage blocks of link events also as the game reads them)
 
+#include "data/PlainTextFileParser.h"
 #include "datatool/Command.h"
 #include "lib/PropCompiler.h"
 #include "lib/ToolsCommon.h"
+#include "rules/AttackDamage.h"
 
 #include <cstdio>
 #include <string>
@@ -22,6 +24,31 @@ std::string KindFor(const std::string& out, const std::string& option)
     for (char& c : ext)
         c = (char)std::tolower((unsigned char)c);
     return (ext == "atr" || ext == "ati" || ext == "par") ? ext : "";
+}
+
+// Every "AtDa" event block of the text, read through the game's own reader:
+// the corrected radius and kind are what the game strikes with.
+void PrintAttackDamages(const std::string& text)
+{
+    CPlainTextFileParser parser;
+    parser.Load(text.data(), int(text.size()));
+    bool more = parser.GetNext();
+    while (more)
+    {
+        if (!(parser == "Event") || !parser.HasValue("AtDa"))
+        {
+            more = parser.GetNext();
+            continue;
+        }
+        const int     depth = parser.Indentation();
+        CAttackDamage attack;
+        while ((more = parser.GetNext()) && parser.Indentation() > depth)
+            attack.ParseProperty(parser);
+        std::printf("attack damage: D %g R %g H %g p %d offset (%g, %g, %g) T %g f 0x%02x\n", double(attack.m_Amount),
+                    double(attack.m_Radius), double(attack.m_Height), int(attack.m_Kind), double(attack.m_Offset.x),
+                    double(attack.m_Offset.y), double(attack.m_Offset.z), double(attack.m_Duration),
+                    unsigned(attack.m_Flags));
+    }
 }
 
 int Prop(const std::vector<std::string>& args)
@@ -54,6 +81,8 @@ int Prop(const std::vector<std::string>& args)
         const bool  whole = PROP_Dump(in, text, error);
         // What could be read is still shown, followed by why the rest is not.
         std::fwrite(text.data(), 1, text.size(), stdout);
+        if (whole)
+            PrintAttackDamages(text);
         std::fflush(stdout);
         if (!whole)
             return DatatoolError("%s: %s", args[1].c_str(), error.c_str());
