@@ -17,7 +17,7 @@ void BM_PlayerHUDFrame(benchmark::State& state)
 {
     BENCH_StartEngine();
     {
-        ArenaWorld w(ArenaWorld::WITHOUT_SCRIPT);
+        ArenaWorld  w(ArenaWorld::WITHOUT_SCRIPT);
         CPlayerHUD* hud = w.player ? w.player->HUD() : nullptr;
         if (!hud || !w.problems.empty())
         {
@@ -38,10 +38,10 @@ void BM_PlayerHUDFrame(benchmark::State& state)
         CActor* lockOn  = new CActor;
         w.level.AddActor(special, nullptr);
         w.level.AddActor(lockOn, nullptr);
-        special->m_TypeFlags  = 0x01000000;
-        lockOn->m_TypeFlags   = 0x20;
-        CActor* targets[3]    = {nullptr, special, lockOn};
-        int     frames        = 0;
+        special->m_TypeFlags = 0x01000000;
+        lockOn->m_TypeFlags  = 0x20;
+        CActor* targets[3]   = {nullptr, special, lockOn};
+        int     frames       = 0;
         for (auto _ : state)
         {
             w.player->PlayerController().m_CurrentTarget = targets[frames % 3];
@@ -54,7 +54,7 @@ void BM_PlayerHUDFrame(benchmark::State& state)
             ++frames;
         }
         w.player->PlayerController().m_CurrentTarget = nullptr;
-        state.counters["frames"] = benchmark::Counter(double(frames));
+        state.counters["frames"]                     = benchmark::Counter(double(frames));
     }
     ENG_Deactivate();
     x_Kill();

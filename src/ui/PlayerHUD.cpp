@@ -4,12 +4,12 @@
 #include "ai/BaseAI.h"
 #include "cameras/Camera.h"
 #include "debug/DebugSettings.h"
-#include "engine/PS2_Engine.h"
 #include "enemies/Badguy.h"
 #include "enemies/HeloBoss.h"
 #include "enemies/PinderBoss.h"
 #include "enemies/RhosaBoss.h"
 #include "enemies/VexilBoss.h"
+#include "engine/PS2_Engine.h"
 #include "player/Player.h"
 #include "player/Weapon.h"
 #include "render/MaterialManager.h"
@@ -73,7 +73,10 @@ template <class T> bool HudBossMeterNames(CActor& boss, const char*& bar, const 
     T* typed = ActorAs<T>(&boss);
     if (!typed)
         return false;
-    if constexpr (requires { typed->m_BossMeterTexture.c_str(); typed->m_BossMeterRedTexture.c_str(); })
+    if constexpr (requires {
+                      typed->m_BossMeterTexture.c_str();
+                      typed->m_BossMeterRedTexture.c_str();
+                  })
     {
         bar = typed->m_BossMeterTexture.c_str();
         red = typed->m_BossMeterRedTexture.c_str();
@@ -122,7 +125,7 @@ void CPlayerHUD::Setup()
     if (!m_pWeaponIcon) // loaded once, however often the level sets the HUD up
         LoadSprites();
     ChangeScaleForAspectRatio();
-    CPlayer* player              = Player();
+    CPlayer* player            = Player();
     m_AmmoTextParameters.level = player ? player->m_pLevel : m_pLevel;
     m_AmmoTextParameters.flags |= CFont::PRINT_LEVEL;
     CActor::Setup();
@@ -193,13 +196,13 @@ void CPlayerHUD::LoadSprites()
     if ((m_pPowerLevelBar = NewSprite(1, CScreenSprite::BOTTOM_LEFT, x, y, 1)))
         LoadHUDSprite(*m_pPowerLevelBar, 0, POWERMETER_RED_FILENAME);
 
-    const char* const first[6] = {MARRICKHEALTH_STANDING_FILENAME,     MARRICKHEALTH_WALL_FILENAME,
-                                  MARRICKHEALTH_HOSTAGE_FILENAME,      MARRICKHEALTH_STANDING_RED_FILENAME,
-                                  MARRICKHEALTH_WALL_RED_FILENAME,     MARRICKHEALTH_HOSTAGE_RED_FILENAME};
-    const char* const second[6] = {TARROWHEALTH_STANDING_FILENAME,     TARROWHEALTH_WALL_FILENAME,
-                                   TARROWHEALTH_HOSTAGE_FILENAME,      TARROWHEALTH_STANDING_RED_FILENAME,
-                                   TARROWHEALTH_WALL_RED_FILENAME,     TARROWHEALTH_HOSTAGE_RED_FILENAME};
-    const char* const* figures = m_FirstCharacter ? first : second;
+    const char* const  first[6]  = {MARRICKHEALTH_STANDING_FILENAME, MARRICKHEALTH_WALL_FILENAME,
+                                    MARRICKHEALTH_HOSTAGE_FILENAME,  MARRICKHEALTH_STANDING_RED_FILENAME,
+                                    MARRICKHEALTH_WALL_RED_FILENAME, MARRICKHEALTH_HOSTAGE_RED_FILENAME};
+    const char* const  second[6] = {TARROWHEALTH_STANDING_FILENAME, TARROWHEALTH_WALL_FILENAME,
+                                    TARROWHEALTH_HOSTAGE_FILENAME,  TARROWHEALTH_STANDING_RED_FILENAME,
+                                    TARROWHEALTH_WALL_RED_FILENAME, TARROWHEALTH_HOSTAGE_RED_FILENAME};
+    const char* const* figures   = m_FirstCharacter ? first : second;
     if ((m_pHealthFigure = NewSprite(3, CScreenSprite::BOTTOM_RIGHT, 0.9785f, 0.95f, 1)))
         for (int i = 0; i < 3; ++i)
             LoadHUDSprite(*m_pHealthFigure, i, figures[i]);
@@ -404,8 +407,8 @@ void CPlayerHUD::SetCanShowWeaponSelect(int can)
     m_CanShowWeaponSelect = can;
     if (can)
         return;
-    m_WeaponSelectState = WS_HIDDEN;
-    m_WeaponSelectAlpha = 0.0f;
+    m_WeaponSelectState           = WS_HIDDEN;
+    m_WeaponSelectAlpha           = 0.0f;
     m_WSAmmoTextParameters.color1 = color(255, 255, 255, 0);
     m_WSAmmoTextParameters.color2 = color(255, 255, 255, 0);
     m_WSAmmoTextParameters.flags |= CFont::PRINT_COLOR | CFont::PRINT_SECOND_COLOR;
@@ -416,8 +419,8 @@ void CPlayerHUD::TurnOnWeaponSelectSprites(int on)
 {
     if (!on)
     {
-        for (CScreenSprite* s : {m_pWSBox, m_pWSLeftGradient, m_pWSRightGradient, m_pWSPreviousIcon, m_pWSCurrentIcon,
-                                 m_pWSNextIcon})
+        for (CScreenSprite* s :
+             {m_pWSBox, m_pWSLeftGradient, m_pWSRightGradient, m_pWSPreviousIcon, m_pWSCurrentIcon, m_pWSNextIcon})
             HudShow(s, 0);
         return;
     }
@@ -439,8 +442,8 @@ void CPlayerHUD::NotifyOfWeaponChange()
     case WS_HIDDEN:
         if (!m_CanShowWeaponSelect)
             break;
-        for (CScreenSprite* s : {m_pWSBox, m_pWSLeftGradient, m_pWSRightGradient, m_pWSPreviousIcon, m_pWSCurrentIcon,
-                                 m_pWSNextIcon})
+        for (CScreenSprite* s :
+             {m_pWSBox, m_pWSLeftGradient, m_pWSRightGradient, m_pWSPreviousIcon, m_pWSCurrentIcon, m_pWSNextIcon})
             HudAlpha(s, 0.0f);
         TurnOnWeaponSelectSprites(1);
         m_WeaponSelectState = WS_FADING_IN;
@@ -652,8 +655,7 @@ void CPlayerHUD::UpdatePlayerHealthSprite(float dt)
             if (hostage)
             {
                 const CActorHealth* own = CActorHealth::Find(*hostage);
-                const float         h =
-                    own && own->m_MaxHealth > 0.0f ? HudClamp01(own->m_Health / own->m_MaxHealth) : 0.0f;
+                const float h = own && own->m_MaxHealth > 0.0f ? HudClamp01(own->m_Health / own->m_MaxHealth) : 0.0f;
                 m_ShownHostageHealth =
                     hostage != m_pLastHostage ? h : Approach(m_ShownHostageHealth, h, kFillRate * dt);
                 const float hs = 0.093f + 0.72f * (1.0f - m_ShownHostageHealth);
@@ -688,11 +690,11 @@ void CPlayerHUD::UpdatePowerMeter(float dt)
         HudShow(m_pPowerLevelBar, 0);
         return;
     }
-    const int capacity = std::clamp(inventory->MaxPowerLevel(), 0, 100);
-    const int power    = std::clamp(inventory->PowerLevel(), 0, capacity);
-    const float p      = HudClamp01((float)power / 100.0f);
-    const float k      = HudClamp01((float)capacity / 100.0f);
-    m_ShownPower       = Approach(m_ShownPower, p, kFillRate * dt);
+    const int   capacity = std::clamp(inventory->MaxPowerLevel(), 0, 100);
+    const int   power    = std::clamp(inventory->PowerLevel(), 0, capacity);
+    const float p        = HudClamp01((float)power / 100.0f);
+    const float k        = HudClamp01((float)capacity / 100.0f);
+    m_ShownPower         = Approach(m_ShownPower, p, kFillRate * dt);
     if (m_pPowerCapacityBar)
         SetScale(*m_pPowerCapacityBar, 1.0f, k);
     HudBottomWindow(m_pPowerCapacityBar, k);
@@ -739,7 +741,8 @@ void CPlayerHUD::UpdateWeapon(float dt)
         m_AmmoInClip = weapon->CurrentAmmoInClip();
         reserve      = weapon->CurrentAmmoInReserve();
     }
-    const int noCount = player->State() == CPlayer::STATE_SPECIAL_ATTACK || (player->ModeFlags() & MODE_FLAG_NO_AMMO_TEXT);
+    const int noCount =
+        player->State() == CPlayer::STATE_SPECIAL_ATTACK || (player->ModeFlags() & MODE_FLAG_NO_AMMO_TEXT);
     FormatAmmoText(m_AmmoText, (int)sizeof(m_AmmoText), uses, weapon ? (int)weapon->m_ClipSize : 0,
                    g_CorvaneGame && g_CorvaneGame->m_AllWeapons, noCount, m_AmmoInClip, reserve);
 
@@ -756,7 +759,7 @@ void CPlayerHUD::UpdateWeapon(float dt)
     m_WSAmmoTextParameters.x      = (float)sx - 0.5f * 0.75f * width;
     m_WSAmmoTextParameters.y      = (float)sy + WS_AMMO_OFFSET_Y;
     m_WSAmmoTextParameters.scaleX = m_WSAmmoTextParameters.scaleY = 0.75f;
-    const u8 a                    = (u8)(int)(255.0f * HudClamp01(m_WeaponSelectAlpha));
+    const u8 a                                                    = (u8)(int)(255.0f * HudClamp01(m_WeaponSelectAlpha));
     m_WSAmmoTextParameters.color1 = m_WSAmmoTextParameters.color2 = color(255, 255, 255, a);
     m_WSAmmoTextParameters.flags |= CFont::PRINT_SCALE | CFont::PRINT_COLOR | CFont::PRINT_SECOND_COLOR;
 
@@ -952,10 +955,20 @@ void CPlayerHUD::UpdateTargetingIcon(CPlayer& player, CScreenSprite** sprites, u
             float sx = 1.0f, sy = 1.0f;
             switch (s->m_HotPoint)
             {
-            case CScreenSprite::BOTTOM_RIGHT: sx = -1.0f; sy = -1.0f; break;
-            case CScreenSprite::BOTTOM_LEFT: sx = 1.0f; sy = -1.0f; break;
-            case CScreenSprite::TOP_RIGHT: sx = -1.0f; sy = 1.0f; break;
-            default: break;
+            case CScreenSprite::BOTTOM_RIGHT:
+                sx = -1.0f;
+                sy = -1.0f;
+                break;
+            case CScreenSprite::BOTTOM_LEFT:
+                sx = 1.0f;
+                sy = -1.0f;
+                break;
+            case CScreenSprite::TOP_RIGHT:
+                sx = -1.0f;
+                sy = 1.0f;
+                break;
+            default:
+                break;
             }
             s->SetPosition(cx + sx * ox, cy + sy * oy);
         }

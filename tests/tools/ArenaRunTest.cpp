@@ -34,7 +34,7 @@ struct ArenaPlayerFrame
     int     state = 0, mode = 0, type = 0;
     vector3 at{0.0f, 0.0f, 0.0f};
     float   aimYaw = 0.0f;
-    // The HUD: its sprites, the health figure's drawn width, the boss bar.
+    // The HUD: its sprites, the health figure's picture width, the boss bar.
     int   hudSprites = 0, figureShown = 0, figureWidth = 0, bossState = 0;
     float bossAlpha = 0.0f, bossFill = 0.0f;
 };

@@ -10,12 +10,12 @@
 #include "base/x_memory.h"
 #include "base/x_printf.h"
 #include "cameras/Camera.h"
-#include "engine/gfx/DMAMAN.h"
-#include "engine/gfx/PS2_VRAM.h"
 #include "enemies/Badguy.h"
 #include "enemies/HeloBoss.h"
 #include "enemies/RhosaBoss.h"
 #include "enemies/VexilBoss.h"
+#include "engine/gfx/DMAMAN.h"
+#include "engine/gfx/PS2_VRAM.h"
 #include "player/Player.h"
 #include "player/Weapon.h"
 #include "ps2render/PS2RenderManager.h"
@@ -65,19 +65,21 @@ struct HudRig
     void Wide(bool wide)
     {
         options->Item(CCorvaneOptions::ITEM_ASPECT_RATIO).SetValue(wide ? 1 : 0);
-        corvane.m_pOptions = &choices;
+        if (!choices)
+            choices = std::make_unique<CCorvaneOptions>();
+        corvane.m_pOptions = choices.get();
     }
 
-    CCorvaneGame                corvane;
-    ScopedGame                  installed{corvane};
-    ScopedGlobal<CCorvaneGame*> installedCorvane{g_CorvaneGame, &corvane};
-    InventoryHistories          histories{corvane};
-    CHistory*                   options = nullptr;
-    CCorvaneOptions             choices;
-    CCorvaneLevel               level;
-    CPlayer*                    player = nullptr;
-    CPlayerHUD*                 hud    = nullptr;
-    CActorHealth*               health = nullptr;
+    CCorvaneGame                     corvane;
+    ScopedGame                       installed{corvane};
+    ScopedGlobal<CCorvaneGame*>      installedCorvane{g_CorvaneGame, &corvane};
+    InventoryHistories               histories{corvane};
+    CHistory*                        options = nullptr;
+    std::unique_ptr<CCorvaneOptions> choices;
+    CCorvaneLevel                    level;
+    CPlayer*                         player = nullptr;
+    CPlayerHUD*                      hud    = nullptr;
+    CActorHealth*                    health = nullptr;
 };
 
 std::string s_HudPrinted;
@@ -164,7 +166,7 @@ TEST(PlayerHUDLoading, TheSpritesInDrawingOrderWithTheirAnchorsPlacesAndShownFla
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(h.m_pPrimaryReticule[i]->m_HotPoint, corners[i]) << i;
     EXPECT_EQ(h.m_pHealthFigure->m_Textures.size(), 3u);
-    EXPECT_EQ(h.m_pBossBar->m_TextureIndex, -1); // nothing until a boss is added
+    EXPECT_EQ(h.m_pBossBar->m_TextureIndex, -1);       // nothing until a boss is added
     EXPECT_FLOAT_EQ(h.m_pWSRightGradient->m_UA, 1.0f); // mirrored
     EXPECT_FLOAT_EQ(h.m_pWSRightGradient->m_ScaleX, 1.35f);
     EXPECT_FLOAT_EQ(h.m_pTopCinemaBar->m_ScaleX, 80.0f);
@@ -173,11 +175,12 @@ TEST(PlayerHUDLoading, TheSpritesInDrawingOrderWithTheirAnchorsPlacesAndShownFla
 }
 
 // The figures come from the character's files and the reticules from the
-// prefixes, one file per corner.
+// prefixes, one file per corner (the loader reports each missing one by its
+// disc name, in lower case).
 TEST(PlayerHUDLoading, FileNamesFollowTheCharacterAndTheReticulePrefixes)
 {
-    HudRig              r;
-    TestMaterialManager materials;
+    HudRig                r;
+    TestMaterialManager   materials;
     ScopedMaterialManager scoped{&materials};
     for (int character : {0, 1})
     {
@@ -188,13 +191,14 @@ TEST(PlayerHUDLoading, FileNamesFollowTheCharacterAndTheReticulePrefixes)
         fresh.LoadSprites();
         const bool first = character == 0;
         EXPECT_EQ(fresh.m_FirstCharacter, first ? 1 : 0);
-        for (const char* name : {"HUD/Player_Stand.TGA", "HUD/Player_Wall_Red.TGA", "HUD/Player_Hostage_Marrick_Red.TGA"})
+        for (const char* name :
+             {"hud\\player_stand.tga", "hud\\player_wall_red.tga", "hud\\player_hostage_marrick_red.tga"})
             EXPECT_EQ(s_HudPrinted.find(name) != std::string::npos, first) << name;
-        for (const char* name : {"HUD/Player_T_Stand.TGA", "HUD/Player_T_Hostage_Red.TGA"})
+        for (const char* name : {"hud\\player_t_stand.tga", "hud\\player_t_hostage_red.tga"})
             EXPECT_EQ(s_HudPrinted.find(name) != std::string::npos, !first) << name;
-        EXPECT_NE(s_HudPrinted.find("HUD/Player_Hostage_Enemy_Red.TGA"), std::string::npos);
-        for (const char* name : {"MainScreen/PrimaryTargetReticule01.tga", "MainScreen/SpecialAttackReticule03.tga",
-                                 "MainScreen/LockOnReticule04.tga", "HUD/WS_Gloc_Dual.TGA"})
+        EXPECT_NE(s_HudPrinted.find("hud\\player_hostage_enemy_red.tga"), std::string::npos);
+        for (const char* name : {"mainscreen\\primarytargetreticule01.tga", "mainscreen\\specialattackreticule03.tga",
+                                 "mainscreen\\lockonreticule04.tga", "hud\\ws_gloc_dual.tga"})
             EXPECT_NE(s_HudPrinted.find(name), std::string::npos) << name;
     }
 }
@@ -209,10 +213,10 @@ TEST(PlayerHUDLoading, WideScreenNarrowsExactlyTheAspectScaledSprites)
     h.ChangeScaleForAspectRatio();
     EXPECT_FLOAT_EQ(h.m_pGunOverlay->m_ScaleX, 0.75f * 1.15f);
     EXPECT_FLOAT_EQ(h.m_pGunOverlay->m_ScaleY, 1.75f);
-    for (CScreenSprite* s : {h.m_pWeaponBox, h.m_pWeaponIcon, h.m_pPowerCapacityBar, h.m_pPowerLevelBar,
-                             h.m_pHealthFigure, h.m_pHealthRedFill, h.m_pHostageRedFill, h.m_pActionIndicator,
-                             h.m_pCounterIndicator, h.m_pWSCurrentIcon, h.m_pWSPreviousIcon, h.m_pWSNextIcon,
-                             h.m_pBossBar, h.m_pBossRedFill})
+    for (CScreenSprite* s :
+         {h.m_pWeaponBox, h.m_pWeaponIcon, h.m_pPowerCapacityBar, h.m_pPowerLevelBar, h.m_pHealthFigure,
+          h.m_pHealthRedFill, h.m_pHostageRedFill, h.m_pActionIndicator, h.m_pCounterIndicator, h.m_pWSCurrentIcon,
+          h.m_pWSPreviousIcon, h.m_pWSNextIcon, h.m_pBossBar, h.m_pBossRedFill})
         EXPECT_FLOAT_EQ(s->m_ScaleX, 0.75f);
     EXPECT_FLOAT_EQ(h.m_pWSLeftGradient->m_ScaleX, 1.25f);
     EXPECT_FLOAT_EQ(h.m_pWSBox->m_ScaleX, 1.0f);
@@ -292,7 +296,7 @@ TEST(PlayerHUDUpdate, AmmunitionTextTable)
         int         uses, maximum, allWeapons, noCount;
         const char* text;
     } rows[] = {
-        {0, 12, 0, 0, " "},           {1, 0, 0, 0, "7"},  {1, 0, 1, 1, "7"}, {1, 12, 1, 0, "7/Unlimited"},
+        {0, 12, 0, 0, " "},           {1, 0, 0, 0, "7"}, {1, 0, 1, 1, "7"},     {1, 12, 1, 0, "7/Unlimited"},
         {1, 12, 1, 1, "7/Unlimited"}, {1, 12, 0, 1, ""}, {1, 12, 0, 0, "7/30"},
     };
     for (const auto& row : rows)
@@ -314,10 +318,10 @@ TEST(PlayerHUDUpdate, AmmunitionTextOfTheCurrentWeaponAndTheState)
     HudRig   r;
     CWeapon* weapon = new CWeapon;
     r.level.AddActor(weapon, nullptr);
-    weapon->m_UsesClips                               = 1;
-    weapon->m_ClipSize                                = 0;
-    r.player->InventoryManager()->m_weapons[0]         = weapon;
-    r.player->InventoryManager()->m_currentWeapon      = 1;
+    weapon->m_UsesClips                           = 1;
+    weapon->m_ClipSize                            = 0;
+    r.player->InventoryManager()->m_weapons[0]    = weapon;
+    r.player->InventoryManager()->m_currentWeapon = 1;
     r.Frames(1);
     EXPECT_STREQ(r.hud->m_AmmoText, "0");
     weapon->m_UsesClips = 0;
@@ -486,13 +490,13 @@ TEST(PlayerHUDReticule, StyleByTheTargetAndCornersAroundTheSpread)
 TEST(PlayerHUDBoss, TheFirstKnownClassLoadsTheBarOnceAndTheRatioTakesTheGreatest)
 {
     HudRig      r;
-    CPlayerHUD& h = *r.hud;
+    CPlayerHUD& h      = *r.hud;
     CActor*     nobody = HudBoss<CActor>(r.level, 10.0f, 50.0f);
     h.AddBoss(nobody, 0.9f, 0.1f); // listed, but no bar
     EXPECT_EQ(h.m_BossBarLoaded, 0);
     EXPECT_EQ(h.m_BossFadeState, CPlayerHUD::BOSS_IDLE);
 
-    CHeloBoss* helo         = HudBoss<CHeloBoss>(r.level, 30.0f, 100.0f);
+    CHeloBoss* helo          = HudBoss<CHeloBoss>(r.level, 30.0f, 100.0f);
     helo->m_BossMeterTexture = "$\\Data\\Textures\\Bar.tga";
     h.AddBoss(helo, 0.97f, 0.15f);
     EXPECT_EQ(h.m_BossBarLoaded, 1);
@@ -660,12 +664,14 @@ protected:
 };
 } // namespace
 
-// The red fill over a 100-row figure: about 13 rows at full health, 93 at none.
+// The red fill over a figure drawn 100 rows high: about 13 rows at full
+// health, 93 at none. (The GS takes textures of power-of-two sizes: the
+// picture is 128 rows.)
 TEST_F(PlayerHUDFrame, RedFillCoversTheBottomOfTheFigure)
 {
     HudRig      r;
     CPlayerHUD& h = *r.hud;
-    HudSolid    grey(32, 100, color(200, 200, 200, 255)), red(32, 100, color(230, 0, 0, 255));
+    HudSolid    grey(32, 128, color(200, 200, 200, 255)), red(32, 128, color(230, 0, 0, 255));
     Give(*h.m_pHealthFigure, 0, grey, 32, 100);
     Give(*h.m_pHealthRedFill, 0, red, 32, 100);
     r.Frames(1);
