@@ -142,7 +142,7 @@ TEST_F(CounterAndNotificationEventsTest, CounterWindowsOnThePlayerAndTheEnemy)
 TEST_F(CounterAndNotificationEventsTest, CounterIndicatorOnPlayerZerosHUD)
 {
     CPlayerHUD hud;
-    hud.LoadSprites();
+    hud.AddSprite(hud.m_pCounterIndicator = new CScreenSprite(1));
     auto* badguy = Add<CBadguy>();
     auto* first  = Add<CPlayer>();
     Make("SCnt", "stat = \"true\"")->Apply(nullptr, nullptr, badguy); // no player 0: nothing
@@ -157,7 +157,7 @@ TEST_F(CounterAndNotificationEventsTest, CounterIndicatorOnPlayerZerosHUD)
     EXPECT_EQ(hud.m_pCounterIndicator->m_Visible, 0);
     // Player 0 only: a second player's HUD is never asked.
     CPlayerHUD secondHUD;
-    secondHUD.LoadSprites();
+    secondHUD.AddSprite(secondHUD.m_pCounterIndicator = new CScreenSprite(1));
     secondHUD.ShowCounterIndicator(0);
     auto* second   = Add<CPlayer>();
     second->m_pHUD = &secondHUD;

@@ -255,7 +255,7 @@ TEST_F(PlayerControlEventsTest, WeaponModeChecksBothNamesWhetherOrNotItChanges)
 TEST_F(PlayerControlEventsTest, ActionStateOnlyWhilePlayerZeroIsNormal)
 {
     CPlayerHUD hud;
-    hud.LoadSprites();
+    hud.AddSprite(hud.m_pActionIndicator = new CScreenSprite(1));
     CPlayer* player = Add<CPlayer>();
     player->SetState((int)CPlayer::STATE_NORMAL);
     m_Level.m_Players.push_back(player);
