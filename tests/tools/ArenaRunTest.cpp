@@ -35,7 +35,7 @@ struct ArenaPlayerFrame
     vector3 at{0.0f, 0.0f, 0.0f};
     float   aimYaw = 0.0f;
     // The HUD: its sprites, the health figure's picture width, the boss bar.
-    int   hudSprites = 0, figureShown = 0, figureWidth = 0, bossState = 0;
+    int   hudSprites = 0, figureShown = 0, figureWidth = 0, figureDrawnX = 0, bossState = 0;
     float bossAlpha = 0.0f, bossFill = 0.0f;
 };
 
@@ -59,12 +59,13 @@ void WatchArenaPlayer(int frame)
     f.aimYaw            = player->PlayerController().TargetingYaw();
     if (const CPlayerHUD* hud = player->HUD(); hud && hud->m_pHealthFigure && hud->m_pBossRedFill)
     {
-        f.hudSprites  = int(hud->m_Sprites.size());
-        f.figureShown = hud->m_pHealthFigure->m_Visible;
-        f.figureWidth = hud->m_pHealthFigure->m_Textures[0].m_Width;
-        f.bossState   = hud->m_BossFadeState;
-        f.bossAlpha   = hud->m_pBossBar->m_Alpha;
-        f.bossFill    = hud->m_pBossRedFill->m_ScaleY;
+        f.hudSprites   = int(hud->m_Sprites.size());
+        f.figureShown  = hud->m_pHealthFigure->m_Visible;
+        f.figureWidth  = hud->m_pHealthFigure->m_Textures[0].m_Width;
+        f.figureDrawnX = hud->m_pHealthFigure->m_DrawnX;
+        f.bossState    = hud->m_BossFadeState;
+        f.bossAlpha    = hud->m_pBossBar->m_Alpha;
+        f.bossFill     = hud->m_pBossRedFill->m_ScaleY;
     }
 }
 
@@ -159,13 +160,14 @@ TEST(ArenaRun, TheScriptWalksRunsTurnsAndStepsOffTheLedge)
     EXPECT_NEAR(f[1130].at.y, standing, 0.05f);
     EXPECT_LT(f[1130].at.z, 6.0f);
 
-    // The player's HUD, with its figure from the disc's art (32 pixels
-    // wide), and the boss bar Boss.ati adds at half a second: faded in, its
+    // The player's HUD, drawn with its figure from the disc's art (32
+    // pixels wide), and the boss bar Boss.ati adds at half a second: faded in, its
     // red fill climbing as the boss is hit at 2 and 3 seconds, and faded out
     // once it dies at 5.
     EXPECT_EQ(f[20].hudSprites, 32);
     EXPECT_EQ(f[20].figureShown, 1);
     EXPECT_EQ(f[20].figureWidth, 32);
+    EXPECT_EQ(f[20].figureDrawnX, 594); // drawn: its right edge at 0.9785 of 640
     EXPECT_EQ(f[20].bossState, CPlayerHUD::BOSS_IDLE);
     EXPECT_EQ(f[100].bossState, CPlayerHUD::BOSS_SHOWN);
     EXPECT_FLOAT_EQ(f[100].bossAlpha, 1.0f);
