@@ -2,6 +2,8 @@
 
 #include "actors/behaviours/ActorHealth.h"
 #include "ai/BaseAI.h"
+#include "base/x_printf.h"
+#include "base/x_stdio.h"
 #include "cameras/Camera.h"
 #include "debug/DebugSettings.h"
 #include "enemies/Badguy.h"
@@ -10,6 +12,7 @@
 #include "enemies/RhosaBoss.h"
 #include "enemies/VexilBoss.h"
 #include "engine/PS2_Engine.h"
+#include "game/GameServices.h"
 #include "player/Player.h"
 #include "player/Weapon.h"
 #include "render/MaterialManager.h"
@@ -179,8 +182,7 @@ void CPlayerHUD::LoadSprites()
     int bx, by, sx, sy;
     PercentToPixel(0.016f, 0.775f, bx, by);
     PercentToPixel(0.4659f, 0.835f, sx, sy);
-    float x, y, sxf, syf;
-    PixelToPercent(sx, sy, sxf, syf);
+    float x, y;
 
     if ((m_pGunOverlay = NewSprite(1, CScreenSprite::BOTTOM_LEFT, 0.005f, 0.985f, 1)))
         LoadHUDSprite(*m_pGunOverlay, 0, GUNOVERLAY_FILENAME);
@@ -276,6 +278,14 @@ void CPlayerHUD::LoadSprites()
         m_pBottomCinemaBar->SetScale(80.0f, 8.0f);
     }
 
+    // Without its font the HUD prints no ammunition text; a disc without it
+    // is told once, on the console.
+    const char* const fontFile = GameServices::DataFileName(AMMO_FONTNAME);
+    if (_STDIO_FileExists && !_STDIO_FileExists(fontFile))
+    {
+        x_printf("Player HUD: no font %s, so no ammunition text\n", AMMO_FONTNAME);
+        return;
+    }
     for (CFont** font : {&m_pAmmoFont, &m_pWSAmmoFont})
         if (!*font && (*font = new (std::nothrow) CFont) && !(*font)->Load(AMMO_FONTNAME))
         {
@@ -793,8 +803,6 @@ void CPlayerHUD::UpdateWeapon(float dt)
         {
             m_WeaponSelectAlpha = 0.0f;
             fade(0.0f);
-            HudAlpha(m_pWSPreviousIcon, 0.0f);
-            HudAlpha(m_pWSNextIcon, 0.0f);
             TurnOnWeaponSelectSprites(0);
             m_WeaponSelectState = WS_HIDDEN;
         }

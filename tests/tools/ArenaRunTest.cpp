@@ -35,7 +35,7 @@ struct ArenaPlayerFrame
     vector3 at{0.0f, 0.0f, 0.0f};
     float   aimYaw = 0.0f;
     // The HUD: its sprites, the health figure's picture width, the boss bar.
-    int   hudSprites = 0, figureShown = 0, figureWidth = 0, figureDrawnX = 0, bossState = 0;
+    int   hudSprites = 0, figureShown = 0, figureWidth = 0, figureDrawnX = 0, bossState = 0, hasFont = 0;
     float bossAlpha = 0.0f, bossFill = 0.0f;
 };
 
@@ -63,6 +63,7 @@ void WatchArenaPlayer(int frame)
         f.figureShown  = hud->m_pHealthFigure->m_Visible;
         f.figureWidth  = hud->m_pHealthFigure->m_Textures[0].m_Width;
         f.figureDrawnX = hud->m_pHealthFigure->m_DrawnX;
+        f.hasFont      = hud->m_pAmmoFont != nullptr;
         f.bossState    = hud->m_BossFadeState;
         f.bossAlpha    = hud->m_pBossBar->m_Alpha;
         f.bossFill     = hud->m_pBossRedFill->m_ScaleY;
@@ -168,6 +169,7 @@ TEST(ArenaRun, TheScriptWalksRunsTurnsAndStepsOffTheLedge)
     EXPECT_EQ(f[20].figureShown, 1);
     EXPECT_EQ(f[20].figureWidth, 32);
     EXPECT_EQ(f[20].figureDrawnX, 594); // drawn: its right edge at 0.9785 of 640
+    EXPECT_EQ(f[20].hasFont, 1);        // the on-screen font, for the ammunition
     EXPECT_EQ(f[20].bossState, CPlayerHUD::BOSS_IDLE);
     EXPECT_EQ(f[100].bossState, CPlayerHUD::BOSS_SHOWN);
     EXPECT_FLOAT_EQ(f[100].bossAlpha, 1.0f);
