@@ -4,6 +4,8 @@
 #pragma once
 
 #include "ai/AttackingEnemyAI.h"
+#include "base/x_string.h"
+#include "data/TextFileParser.h"
 
 #include <new>
 
@@ -19,6 +21,19 @@ public:
 
     static inline const dynamic_cast_info_type m_dynamic_cast_info{&CAttackingEnemyAI::m_dynamic_cast_info};
     const dynamic_cast_info_type*              dynamic_cast_info() const override { return &m_dynamic_cast_info; }
+
+    // "BMTx" and "BMRT": the boss bar and its red fill, which the player's HUD loads.
+    bool ParseProperty(CTextFileParser& parser) override
+    {
+        if (parser == "BMTx")
+            return parser.Get(&m_BossMeterTexture);
+        if (parser == "BMRT")
+            return parser.Get(&m_BossMeterRedTexture);
+        return CAttackingEnemyAI::ParseProperty(parser);
+    }
+
+    x_std::string m_BossMeterTexture;
+    x_std::string m_BossMeterRedTexture;
 
     void SwitchWeapon() { ++m_WeaponSwitches; }
     void HideWeapon() { ++m_WeaponHidings; }

@@ -2,6 +2,8 @@
 // Stand-in until the enemy characters: a boss with no behaviour of its own.
 #pragma once
 
+#include "base/x_string.h"
+#include "data/TextFileParser.h"
 #include "rules/CorvaneActor.h"
 
 #include <new>
@@ -13,4 +15,17 @@ public:
 
     static inline const dynamic_cast_info_type m_dynamic_cast_info{&CCorvaneActor::m_dynamic_cast_info};
     const dynamic_cast_info_type*              dynamic_cast_info() const override { return &m_dynamic_cast_info; }
+
+    // "BMTx" and "BMRT": the boss bar and its red fill, which the player's HUD loads.
+    bool ParseProperty(CTextFileParser& parser) override
+    {
+        if (parser == "BMTx")
+            return parser.Get(&m_BossMeterTexture);
+        if (parser == "BMRT")
+            return parser.Get(&m_BossMeterRedTexture);
+        return CCorvaneActor::ParseProperty(parser);
+    }
+
+    x_std::string m_BossMeterTexture;
+    x_std::string m_BossMeterRedTexture;
 };

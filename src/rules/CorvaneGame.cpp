@@ -1,7 +1,6 @@
 #include "rules/CorvaneGame.h"
 
 #include "actors/Actor.h"
-#include "actors/engine/HUD.h"
 #include "audio/AudioInstance.h"
 #include "audio/RIVUDU.h"
 #include "audio/SoundManager.h"
@@ -360,13 +359,7 @@ void CCorvaneGame::HandleChangeInConnectedControllers(unsigned int previous, uns
 
 CLevel* CCorvaneGame::CreateLevel(const char* fileName) { return new CCorvaneLevel(fileName); }
 
-// Stand-in until the interface's own HUD classes fill the sample: "Hud" makes the engine's HUD.
-CActor* CCorvaneGame::CreateActor(const char* name)
-{
-    if (name && x_stricmp(name, "Hud") == 0)
-        return CHUD::Make();
-    return CorvaneActorFactory::CreateActor(*this, name);
-}
+CActor* CCorvaneGame::CreateActor(const char* name) { return CorvaneActorFactory::CreateActor(*this, name); }
 
 CActor* CCorvaneGame::CreateDeity() { return CCorvaneDeity::Make(); }
 

@@ -22,6 +22,7 @@
 #include "player/Weapon.h"
 #include "render/Geometry.h"
 #include "render/RenderManager.h"
+#include "render/ScreenSprite.h"
 #include "rules/CorvaneCameraBehavior.h"
 #include "rules/CorvaneGame.h"
 #include "rules/CorvaneLevel.h"
@@ -136,8 +137,9 @@ TEST(PlayerActor, ConstructionMarksThePlayerAndSetUpReadiesItForPlay)
     EXPECT_EQ(hud->m_pLevel, &w.level);
     EXPECT_EQ(hud->m_pPlayer.get(), first);
     EXPECT_EQ(hud->m_pCamera, first->Camera());
-    EXPECT_EQ(hud->m_ActionIndicator, 0);
-    EXPECT_EQ(hud->m_CounterIndicator, 0);
+    ASSERT_TRUE(hud->m_pActionIndicator && hud->m_pCounterIndicator);
+    EXPECT_EQ(hud->m_pActionIndicator->m_Visible, 0);
+    EXPECT_EQ(hud->m_pCounterIndicator->m_Visible, 0);
     EXPECT_EQ(first->m_PlayerActive, 1);
 
     // "PlNm" 1 fills the second slot; it shares camera, behaviour and HUD

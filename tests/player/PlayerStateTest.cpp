@@ -11,6 +11,7 @@
 #include "game/level/Level.h"
 #include "player/Player.h"
 #include "player/Weapon.h"
+#include "render/ScreenSprite.h"
 #include "rules/CorvaneCameraBehavior.h"
 #include "support/ScopedGlobals.h"
 #include "support/TestGame.h"
@@ -38,6 +39,8 @@ struct PlayerStateRig
         level.AddActor(behavior, nullptr);
         player->m_CameraBehavior = behavior;
         player->m_pHUD           = &hud;
+        hud.LoadSprites();
+        hud.m_TargetingIcons = -1; // tells a call from none
         CGroundStepper::AddStepper(*player);
         head = player->InitBoneOverride(4, 3);
         player->SetCollision(0.2915f, 1);
@@ -311,7 +314,7 @@ TEST(PlayerStates, HostageTakesTheNearestInReachOrMissesAndGoesBack)
         EXPECT_EQ(r.FirstPart().m_Info.m_Position, vector3(0.0f, -0.655f, -0.223f)) << c.what;
         EXPECT_FLOAT_EQ(r.FirstPart().m_Radius, 0.402f) << c.what;
         EXPECT_EQ(r.player->m_pActionTarget.get(), nullptr) << c.what;
-        EXPECT_EQ(r.hud.m_ActionIndicator, 0) << c.what;
+        EXPECT_EQ(r.hud.m_pActionIndicator->m_Visible, 0) << c.what;
         EXPECT_EQ(r.player->PlayerController().m_ActionButtonEnabled, 0) << c.what;
 
         // Held over frames until the hostage is gone, then back to Normal

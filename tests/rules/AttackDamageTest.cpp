@@ -240,7 +240,7 @@ TEST_F(AttackDamageTest, BoxerAndPlayerAttacksWithoutTheirAttackerWarn)
     const CAttackDamage punch = Attack("D = 7 Z = -1 f = 32");
     punch.ApplyAttack(*boxer);
     EXPECT_EQ(CActorHealth::Health(*opponent), 100.0f) << "no opponent yet";
-    boxer->m_pOpponent = opponent;
+    boxer->SetOpponent(opponent);
     punch.ApplyAttack(*boxer);
     EXPECT_EQ(CActorHealth::Health(*opponent), 93.0f);
     EXPECT_EQ(CActorHealth::Health(*bystander), 100.0f);

@@ -8,6 +8,7 @@
 #include "enemies/LawGuard.h"
 #include "enemies/RhosaBoss.h"
 #include "player/Player.h"
+#include "render/ScreenSprite.h"
 #include "rules/AttackDamagers.h"
 #include "rules/CorvaneGame.h"
 #include "rules/events/CounterEvents.h"
@@ -147,26 +148,29 @@ TEST_F(CounterAndNotificationEventsTest, CounterWindowsOnThePlayerAndTheEnemy)
 TEST_F(CounterAndNotificationEventsTest, CounterIndicatorOnPlayerZerosHUD)
 {
     CPlayerHUD hud;
-    auto*      badguy = Add<CBadguy>();
-    auto*      first  = Add<CPlayer>();
+    hud.AddSprite(hud.m_pCounterIndicator = new CScreenSprite(1));
+    auto* badguy = Add<CBadguy>();
+    auto* first  = Add<CPlayer>();
     Make("SCnt", "stat = \"true\"")->Apply(nullptr, nullptr, badguy); // no player 0: nothing
     m_Level.m_Players.push_back(first);
     Make("SCnt", "stat = \"true\"")->Apply(nullptr, nullptr, badguy); // no HUD: nothing
     first->m_pHUD = &hud;
     Make("SCnt", "stat = \"true\"")->Apply(nullptr, nullptr, badguy);
-    EXPECT_EQ(hud.m_CounterIndicator, 1);
+    EXPECT_EQ(hud.m_pCounterIndicator->m_Visible, 1);
     Make("SCnt")->Apply(nullptr, nullptr, badguy);
-    EXPECT_EQ(hud.m_CounterIndicator, 0);
+    EXPECT_EQ(hud.m_pCounterIndicator->m_Visible, 0);
     Make("SCnt", "stat = \"true\"")->Apply(nullptr, nullptr, nullptr);
-    EXPECT_EQ(hud.m_CounterIndicator, 0);
+    EXPECT_EQ(hud.m_pCounterIndicator->m_Visible, 0);
     // Player 0 only: a second player's HUD is never asked.
     CPlayerHUD secondHUD;
-    auto*      second = Add<CPlayer>();
-    second->m_pHUD    = &secondHUD;
+    secondHUD.AddSprite(secondHUD.m_pCounterIndicator = new CScreenSprite(1));
+    secondHUD.ShowCounterIndicator(0);
+    auto* second   = Add<CPlayer>();
+    second->m_pHUD = &secondHUD;
     m_Level.m_Players.push_back(second);
     Make("SCnt", "stat = \"true\"")->Apply(nullptr, nullptr, badguy);
-    EXPECT_EQ(hud.m_CounterIndicator, 1);
-    EXPECT_EQ(secondHUD.m_CounterIndicator, -1);
+    EXPECT_EQ(hud.m_pCounterIndicator->m_Visible, 1);
+    EXPECT_EQ(secondHUD.m_pCounterIndicator->m_Visible, 0);
     first->m_pHUD  = nullptr;
     second->m_pHUD = nullptr;
 }

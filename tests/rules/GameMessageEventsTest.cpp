@@ -234,12 +234,13 @@ TEST_F(MessageEventsTest, BossBarAndHUDSwitchOnPlayerZero)
     }
     auto add = Make("HABs", "*MinS = 0.25 *MaxS = 0.75");
     add->Apply(nullptr, nullptr, boss); // no HUD yet: nothing
-    EXPECT_EQ(hud.m_pBoss, nullptr);
+    EXPECT_TRUE(hud.m_Bosses.empty());
     player->m_pHUD = &hud;
     add->Apply(nullptr, nullptr, boss);
-    EXPECT_EQ(hud.m_pBoss, boss);
-    EXPECT_FLOAT_EQ(hud.m_BossScale[0], 0.75f);
-    EXPECT_FLOAT_EQ(hud.m_BossScale[1], 0.25f);
+    ASSERT_EQ(hud.m_Bosses.size(), 1u);
+    EXPECT_EQ(hud.m_Bosses[0].get(), boss);
+    EXPECT_FLOAT_EQ(hud.m_BossMaxScale, 0.75f);
+    EXPECT_FLOAT_EQ(hud.m_BossMinScale, 0.25f);
 
     for (auto& e : Both<CLinkEventToDisableHUD>("HudD", ""))
     {
@@ -247,12 +248,12 @@ TEST_F(MessageEventsTest, BossBarAndHUDSwitchOnPlayerZero)
         EXPECT_EQ(static_cast<CLinkEventToDisableHUD&>(*e).m_WhichHUD, 0);
     }
     Make("HudD", "")->Apply(nullptr, nullptr, boss);
-    EXPECT_EQ(hud.m_Active, 0);
+    EXPECT_TRUE(hud.IsHidden());
     Make("HudD", "*Disa = 0")->Apply(nullptr, nullptr, boss);
-    EXPECT_EQ(hud.m_Active, 1);
+    EXPECT_FALSE(hud.IsHidden());
     Make("HudD", "*WhHD = 1")->Apply(nullptr, nullptr, boss); // no boxing opponent
     Make("HudD", "")->Apply(nullptr, nullptr, nullptr);
-    EXPECT_EQ(hud.m_Active, 1);
+    EXPECT_FALSE(hud.IsHidden());
     EXPECT_TRUE(Warnings().empty());
     Make("HudD", "*WhHD = 2")->Apply(nullptr, nullptr, boss);
     EXPECT_EQ(Warnings(), std::vector<std::string>{"Invalid HUD specified in Disable HUD event"});

@@ -3,6 +3,7 @@
 #include "cameras/Camera.h"
 #include "game/level/Level.h"
 #include "player/Player.h"
+#include "render/ScreenSprite.h"
 #include "rules/CorvaneOptions.h"
 #include "rules/CorvaneStats.h"
 #include "rules/GameHistoryFixture.h"
@@ -88,6 +89,9 @@ protected:
             }
             CPlayer* player = new CPlayer;
             player->m_pHUD  = &m_HUDs[l];
+            // A gun overlay whose scale shows each rescale.
+            m_HUDs[l].m_pGunOverlay = new CScreenSprite(1);
+            m_HUDs[l].AddSprite(m_HUDs[l].m_pGunOverlay);
             level->AddActor(player, nullptr);
             level->m_Players.push_back(player);
         }
@@ -122,8 +126,11 @@ TEST_F(AspectRatioTest, SwitchingChangesEveryCameraAndHUDOfEveryLevel)
         EXPECT_NEAR(Aspect(c), 16.0f / 9.0f, 1e-5f);
         EXPECT_NEAR(XFOV(c), 1.2217305f, 1e-6f);
     }
-    EXPECT_EQ(m_HUDs[0].m_AspectRescales, 1);
-    EXPECT_EQ(m_HUDs[1].m_AspectRescales, 1);
+    for (CPlayerHUD& hud : m_HUDs)
+    {
+        EXPECT_FLOAT_EQ(hud.m_pGunOverlay->m_ScaleY, 1.75f);
+        hud.m_pGunOverlay->SetScale(9.0f, 9.0f);
+    }
 
     o.SetAspectRatio_4_3();
     EXPECT_EQ(h->Item(10).m_Value, 0);
@@ -134,8 +141,8 @@ TEST_F(AspectRatioTest, SwitchingChangesEveryCameraAndHUDOfEveryLevel)
         EXPECT_NEAR(Aspect(c), 4.0f / 3.0f, 1e-5f);
         EXPECT_NEAR(XFOV(c), 1.0471976f, 1e-6f);
     }
-    EXPECT_EQ(m_HUDs[0].m_AspectRescales, 2);
-    EXPECT_EQ(m_HUDs[1].m_AspectRescales, 2);
+    for (CPlayerHUD& hud : m_HUDs)
+        EXPECT_FLOAT_EQ(hud.m_pGunOverlay->m_ScaleY, 1.75f);
     CCorvaneOptions::SetCameraToCurrentAspectRatio(nullptr);
 }
 

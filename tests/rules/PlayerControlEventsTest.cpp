@@ -8,6 +8,7 @@
 #include "ai/AttackingEnemyAI.h"
 #include "player/Player.h"
 #include "player/Weapon.h"
+#include "render/ScreenSprite.h"
 #include "rules/CorvaneCameraBehavior.h"
 #include "rules/events/ObjectInlineGlobalList.h"
 #include "ui/PlayerHUD.h"
@@ -254,7 +255,8 @@ TEST_F(PlayerControlEventsTest, WeaponModeChecksBothNamesWhetherOrNotItChanges)
 TEST_F(PlayerControlEventsTest, ActionStateOnlyWhilePlayerZeroIsNormal)
 {
     CPlayerHUD hud;
-    CPlayer*   player = Add<CPlayer>();
+    hud.AddSprite(hud.m_pActionIndicator = new CScreenSprite(1));
+    CPlayer* player = Add<CPlayer>();
     player->SetState((int)CPlayer::STATE_NORMAL);
     m_Level.m_Players.push_back(player);
     auto* lever = Add<CActor>();
@@ -264,17 +266,17 @@ TEST_F(PlayerControlEventsTest, ActionStateOnlyWhilePlayerZeroIsNormal)
     EXPECT_EQ(player->PlayerController().m_ActionButtonEnabled, 1);
     player->m_pHUD = &hud;
     Make("XPAS", "stat = \"true\"")->Apply(nullptr, nullptr, lever);
-    EXPECT_EQ(hud.m_ActionIndicator, 1);
+    EXPECT_EQ(hud.m_pActionIndicator->m_Visible, 1);
     Make("XPAS", "stat = \"false\"")->Apply(nullptr, nullptr, lever);
     EXPECT_EQ(player->m_pActionTarget.get(), nullptr);
     EXPECT_EQ(player->PlayerController().m_ActionButtonEnabled, 0);
-    EXPECT_EQ(hud.m_ActionIndicator, 0);
+    EXPECT_EQ(hud.m_pActionIndicator->m_Visible, 0);
     player->SetState((int)CPlayer::STATE_GOTO);
     Make("XPAS", "stat = \"true\"")->Apply(nullptr, nullptr, lever);
     Make("XPAS", "stat = \"true\"")->Apply(nullptr, nullptr, nullptr);
     EXPECT_EQ(player->m_pActionTarget.get(), nullptr);
     EXPECT_EQ(player->PlayerController().m_ActionButtonEnabled, 0);
-    EXPECT_EQ(hud.m_ActionIndicator, 0);
+    EXPECT_EQ(hud.m_pActionIndicator->m_Visible, 0);
     player->m_pHUD = nullptr;
 }
 
@@ -290,8 +292,9 @@ TEST_F(PlayerControlEventsTest, CrosshairOnTheFlaggedPlayersHUD)
     EXPECT_EQ(hud.m_TargetingIcons, 0);
     // A player not flagged as one, or none: its HUD is left alone.
     CPlayerHUD otherHUD;
-    CPlayer*   unflagged = Add<CPlayer>();
-    unflagged->m_pHUD    = &otherHUD;
+    otherHUD.m_TargetingIcons = -1; // tells a call from none
+    CPlayer* unflagged        = Add<CPlayer>();
+    unflagged->m_pHUD         = &otherHUD;
     Make("P:CH", "ON = \"true\"")->Apply(nullptr, nullptr, unflagged);
     Make("P:CH", "ON = \"true\"")->Apply(nullptr, nullptr, nullptr);
     EXPECT_EQ(otherHUD.m_TargetingIcons, -1);

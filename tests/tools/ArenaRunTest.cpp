@@ -15,6 +15,7 @@
 #include "host/sound.h"
 #include "lib/TempDir.h"
 #include "player/Player.h"
+#include "render/ScreenSprite.h"
 #include "rules/CorvaneLevel.h"
 #include "support/FreshConsole.h"
 #include "support/ScopedGlobals.h"
@@ -33,6 +34,9 @@ struct ArenaPlayerFrame
     int     state = 0, mode = 0, type = 0;
     vector3 at{0.0f, 0.0f, 0.0f};
     float   aimYaw = 0.0f;
+    // The HUD: its sprites, the health figure's picture width, the boss bar.
+    int   hudSprites = 0, figureShown = 0, figureWidth = 0, figureDrawnX = 0, bossState = 0, hasFont = 0;
+    float bossAlpha = 0.0f, bossFill = 0.0f;
 };
 
 std::vector<ArenaPlayerFrame> s_ArenaFrames;
@@ -53,6 +57,17 @@ void WatchArenaPlayer(int frame)
     f.type              = player->MovementType();
     f.at                = player->m_Position;
     f.aimYaw            = player->PlayerController().TargetingYaw();
+    if (const CPlayerHUD* hud = player->HUD(); hud && hud->m_pHealthFigure && hud->m_pBossRedFill)
+    {
+        f.hudSprites   = int(hud->m_Sprites.size());
+        f.figureShown  = hud->m_pHealthFigure->m_Visible;
+        f.figureWidth  = hud->m_pHealthFigure->m_Textures[0].m_Width;
+        f.figureDrawnX = hud->m_pHealthFigure->m_DrawnX;
+        f.hasFont      = hud->m_pAmmoFont != nullptr;
+        f.bossState    = hud->m_BossFadeState;
+        f.bossAlpha    = hud->m_pBossBar->m_Alpha;
+        f.bossFill     = hud->m_pBossRedFill->m_ScaleY;
+    }
 }
 
 constexpr int kArenaFrames = 1140;
@@ -145,4 +160,23 @@ TEST(ArenaRun, TheScriptWalksRunsTurnsAndStepsOffTheLedge)
     EXPECT_EQ(f[1130].mode, CPlayer::MODE_IDLE_ONE_PISTOL);
     EXPECT_NEAR(f[1130].at.y, standing, 0.05f);
     EXPECT_LT(f[1130].at.z, 6.0f);
+
+    // The player's HUD, drawn with its figure from the disc's art (32
+    // pixels wide), and the boss bar Boss.ati adds at half a second: faded in, its
+    // red fill climbing as the boss is hit at 2 and 3 seconds, and faded out
+    // once it dies at 5.
+    EXPECT_EQ(f[20].hudSprites, 32);
+    EXPECT_EQ(f[20].figureShown, 1);
+    EXPECT_EQ(f[20].figureWidth, 32);
+    EXPECT_EQ(f[20].figureDrawnX, 594); // drawn: its right edge at 0.9785 of 640
+    EXPECT_EQ(f[20].hasFont, 1);        // the on-screen font, for the ammunition
+    EXPECT_EQ(f[20].bossState, CPlayerHUD::BOSS_IDLE);
+    EXPECT_EQ(f[100].bossState, CPlayerHUD::BOSS_SHOWN);
+    EXPECT_FLOAT_EQ(f[100].bossAlpha, 1.0f);
+    EXPECT_NEAR(f[100].bossFill, 0.15f, 1e-4f);
+    EXPECT_GT(f[280].bossFill, f[150].bossFill + 0.3f);
+    EXPECT_EQ(f[280].bossState, CPlayerHUD::BOSS_SHOWN);
+    EXPECT_EQ(f[320].bossState, CPlayerHUD::BOSS_FADING_OUT);
+    EXPECT_EQ(f[460].bossState, CPlayerHUD::BOSS_IDLE);
+    EXPECT_FLOAT_EQ(f[460].bossAlpha, 0.0f);
 }
