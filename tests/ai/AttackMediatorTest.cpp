@@ -2,9 +2,8 @@
 // after it asks, the maximum per target, the sweep of dead holders on one
 // frame in fifteen, forgetting targets, melee slots by yaw sector, and its
 // fixed limits.
-#include "ai/AIAttackMediator.h"
-
 #include "actors/behaviours/ActorHealth.h"
+#include "ai/AIAttackMediator.h"
 #include "ai/BaseEnemyAI.h"
 #include "enemies/Badguy.h"
 #include "game/level/Level.h"
