@@ -608,7 +608,10 @@ void CTargettingEnemyAI::SetupGuardState()
 {
     if (m_HeldAsHostage)
     {
-        m_ThreatenedPosition = m_Position - ForwardInWorld();
+        radian3 angles;
+        GetRotations(&angles);
+        // One unit behind: a yaw y faces (-sin y, 0, -cos y).
+        m_ThreatenedPosition = m_Position + vector3(x_sin(angles.yaw), 0.0f, x_cos(angles.yaw));
         AcquiredNewThreat();
         if (m_NotifiesOthers)
             NotifyOthersOfThreat(m_NotifyRadius);
