@@ -33,7 +33,7 @@ public:
         m_Causes.push_back(cause);
         CHearingProbe::HandleCause(cause, other, data);
     }
-    int Raised(int cause) const { return int(std::count(m_Causes.begin(), m_Causes.end(), cause)); }
+    int              Raised(int cause) const { return int(std::count(m_Causes.begin(), m_Causes.end(), cause)); }
     std::vector<int> m_Causes;
 };
 
@@ -132,7 +132,7 @@ TEST(TargettingSight, RangeConeAndAlertDecideWhatCanBeSeen)
     };
     for (const auto& c : cases)
     {
-        CSightProbe* e = w.Add(vector3(0, 0, 0), c.properties);
+        CSightProbe* e  = w.Add(vector3(0, 0, 0), c.properties);
         e->m_AlertLevel = c.alert;
         thing->SetPosition(c.at);
         EXPECT_EQ(e->CanSeeObject(thing), c.seen) << c.what;
@@ -159,7 +159,7 @@ TEST(TargettingDetection, ThePassConfirmsOneCandidateACallAndTheNearestWins)
     e->m_TargettedByMask = near->m_TargettedByMask = other->m_TargettedByMask = 0xff;
     e->m_AIType = near->m_AIType = other->m_AIType = 2;
     player->m_TargettedByMask = player->m_CanTargetMask = 0xff;
-    player->m_AIType                                   = 2;
+    player->m_AIType                                    = 2;
 
     // Gather, then one line of sight per call for the enemy and the player.
     const u32 before = w.level.m_CollisionQueryCounter;
@@ -217,8 +217,8 @@ TEST(TargettingDetection, EqualDistancesGoToTheFirstListedAndTheLeashCanRefuse)
 TEST(TargettingDetection, AnAlwaysDetectedPlayerCountsAsSeenBehindAnything)
 {
     SightWorld   w;
-    CSightProbe* e      = w.Add(vector3(0, 0, 0), "CONE = \"true\"");
-    CPlayer*     player = w.AddPlayer(vector3(0, 0, 5), false); // behind, and no ray meets it
+    CSightProbe* e            = w.Add(vector3(0, 0, 0), "CONE = \"true\"");
+    CPlayer*     player       = w.AddPlayer(vector3(0, 0, 5), false); // behind, and no ray meets it
     player->m_TargettedByMask = player->m_CanTargetMask = e->m_CanTargetMask = e->m_TargettedByMask = 0xff;
     player->m_AIType = e->m_AIType = 2;
 
@@ -296,8 +296,8 @@ TEST(TargettingHearing, SoundsCarryFiveTenAndTwentyUnits)
 
 TEST(TargettingHearing, OwnSoundsAndSoundsWhileEngagedRaiseNoThreat)
 {
-    SightWorld   w;
-    CSightProbe* e = w.Add(vector3(0, 0, 0));
+    SightWorld                                 w;
+    CSightProbe*                               e = w.Add(vector3(0, 0, 0));
     const CTargettingEnemyAI::SoundMessageData loud{CTargettingEnemyAI::SOUND_LOUD, vector3(1, 0, 0)};
     EXPECT_TRUE(e->OnSoundMade(e, loud));
     EXPECT_EQ(e->StateId(), CTargettingEnemyAI::STATE_PATROL);
@@ -348,7 +348,7 @@ TEST(TargettingThreats, ReportsPassOnWithinFiveOncePerFrame)
     // A second report in the same frame is not taken; after the frame it
     // only moves the threat of one already threatened.
     told->HandleNotificationOfThreat(vector3(9, 9, 9));
-    told->m_NotifiedThisFrame = 1;
+    told->m_NotifiedThisFrame    = 1;
     finder->m_ThreatenedPosition = vector3(7, 0, 0);
     finder->NotifyOthersOfThreat(15.0f);
     EXPECT_EQ(told->ThreatenedPosition(), vector3(9, 9, 9));
@@ -359,8 +359,8 @@ TEST(TargettingThreats, ReportsPassOnWithinFiveOncePerFrame)
     EXPECT_EQ(told->Raised(CTargettingEnemyAI::CAUSE_NOTIFIED_OF_THREAT), 1);
 
     // Not accepting reports, or not telling: nothing moves.
-    far->m_ReceivesNotices = 0;
-    far->m_ThreatenedPosition = vector3(0, 0, 0);
+    far->m_ReceivesNotices     = 0;
+    far->m_ThreatenedPosition  = vector3(0, 0, 0);
     told->m_ThreatenedPosition = vector3(22, 0, 3);
     told->NotifyOthersOfThreat(15.0f);
     EXPECT_EQ(far->ThreatenedPosition(), vector3(0, 0, 0));
@@ -397,8 +397,7 @@ TEST(TargettingDamage, ThePlayersShotsSpotThePlayerWithinTheDamageDistance)
         e->HandleDamage(hit, 1);
         EXPECT_EQ(e->SightTarget(), c.spotted ? player : nullptr) << c.what;
         EXPECT_EQ(e->StateId() == CTargettingEnemyAI::STATE_THREATENED, c.threatened) << c.what;
-        EXPECT_EQ(e->Raised(CTargettingEnemyAI::CAUSE_SPOTTED_BY_DAMAGE), c.spotted || c.threatened ? 1 : 0)
-            << c.what;
+        EXPECT_EQ(e->Raised(CTargettingEnemyAI::CAUSE_SPOTTED_BY_DAMAGE), c.spotted || c.threatened ? 1 : 0) << c.what;
         EXPECT_EQ(e->Raised(CTargettingEnemyAI::CAUSE_TARGET_ACQUIRED), 0) << c.what;
     }
 }
@@ -407,7 +406,7 @@ TEST(TargettingStates, IdleStatesPatrolHomeHoldTurnAndGuardAHostage)
 {
     SightWorld w;
     // Patrolling a spot: idle near home, back home from beyond 3 units.
-    CSightProbe* e = w.Add(vector3(0, 0, 0), "LESH = \"true\"\nLSHR = 10");
+    CSightProbe* e    = w.Add(vector3(0, 0, 0), "LESH = \"true\"\nLSHR = 10");
     e->m_HomePosition = vector3(0, 0, 0);
     e->AdvancePatrolState(kSightDt);
     EXPECT_EQ(e->m_DebugSummary, "Patrolling spot");
@@ -417,7 +416,7 @@ TEST(TargettingStates, IdleStatesPatrolHomeHoldTurnAndGuardAHostage)
     EXPECT_EQ(e->m_ReturnState, CTargettingEnemyAI::STATE_PATROL);
 
     // Threatened turns toward the threat; holding turns toward a visible target.
-    CSightProbe* t = w.Add(vector3(50, 0, 0), "MSpd = 1\nTSpd = 90");
+    CSightProbe* t          = w.Add(vector3(50, 0, 0), "MSpd = 1\nTSpd = 90");
     t->m_ThreatenedPosition = vector3(60, 0, 0);
     t->AdvanceThreatenedState(kSightDt);
     EXPECT_EQ(t->m_DebugSummary, "Threatened");
