@@ -426,6 +426,24 @@ TEST_F(EnemyAIEventsTest, FlagEventsWriteOneByteOnEnemiesOfTheirClass)
     EXPECT_TRUE(Warnings().empty());
 }
 
+TEST_F(EnemyAIEventsTest, IgnoringTargetsKeepsTheEnemyFromChoosingOne)
+{
+    auto* enemy = Add<CTargettingEnemyAI>();
+    auto* foe   = Add<CActor>();
+    Make("IgnT", "Ign = \"true\"")->Apply(nullptr, nullptr, enemy);
+    enemy->m_DetectedTargets.push_back({foe, true});
+    EXPECT_EQ(enemy->DetectTargets(), 1); // and the pass drops its candidates
+    enemy->m_DetectedTargets.push_back({foe, true});
+    enemy->SelectTarget();
+    EXPECT_EQ(enemy->SightTarget(), nullptr);
+    Make("IgnT", "Ign = \"false\"", true)->Apply(nullptr, nullptr, enemy);
+    enemy->SelectTarget();
+    EXPECT_EQ(enemy->SightTarget(), foe);
+    // Cleared, the enemy no longer holds it.
+    Make("ClrT")->Apply(nullptr, nullptr, enemy);
+    EXPECT_FALSE(enemy->HasSightTarget());
+}
+
 TEST_F(EnemyAIEventsTest, AISoundsAtTheTargetOrTheParticleWithUnknownLevelsAsThree)
 {
     auto* target       = Add<CActor>();
