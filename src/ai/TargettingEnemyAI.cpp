@@ -457,9 +457,11 @@ void CTargettingEnemyAI::RespondToSound(const CActor* source, const SoundMessage
 
 void CTargettingEnemyAI::NotifyOthersOfThreat(float radius)
 {
-    const float r2 = radius * radius;
-    for (CTargettingEnemyAI* e = Front(); e; e = e->NextListed())
+    const float         r2   = radius * radius;
+    CTargettingEnemyAI* next = nullptr;
+    for (CTargettingEnemyAI* e = Front(); e; e = next)
     {
+        next = e->NextListed();
         if (e == this || !SameLevel(*e, m_pLevel) || e->IsHidden() || !e->m_ReceivesNotices || e->m_NotifiedThisFrame)
             continue;
         if (Distance2DSquaredBetweenAI(*e) < r2)
