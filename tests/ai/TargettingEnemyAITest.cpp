@@ -16,10 +16,12 @@
 #include "support/ScopedGlobals.h"
 #include "support/TestGame.h"
 #include "world/NavData.h"
+#include "world/Path.h"
 
 #include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -475,6 +477,37 @@ TEST(TargettingStates, IdleStatesPatrolHomeHoldTurnAndGuardAHostage)
     EXPECT_EQ(calm->StateId(), CTargettingEnemyAI::STATE_GUARD);
     for (ModeTaskList task = calm->m_pStateTasks; *task; ++task)
         EXPECT_NE(*task, &CTargettingEnemyAI::TaskDetectTargets);
+}
+
+TEST(TargettingStates, PatrolAndGuardFollowTheActorsPathWhenItHasOne)
+{
+    const std::string    text = "*Path = \"Beat\"\n{\n*Type = \"PingPong\"\n*p_no = 1\n{\n*p_po = { 0, 0, 0 }\n}\n"
+                                "*p_no = 1\n{\n*p_po = { 10, 0, 0 }\n}\n}\n";
+    CPlainTextFileParser parser;
+    parser.Load(text.data(), int(text.size()));
+    ASSERT_TRUE(parser.GetNext() && parser == "Path");
+    std::unique_ptr<CPath> path(CPath::CreateByParsing(parser)); // outlives the level's enemies
+    SightWorld             w;
+    const struct
+    {
+        int         state;
+        bool        onPath;
+        const char* summary;
+    } cases[] = {
+        {CTargettingEnemyAI::STATE_PATROL, true, "Patrolling Path"},
+        {CTargettingEnemyAI::STATE_GUARD, true, "Guarding Path"},
+        {CTargettingEnemyAI::STATE_GUARD, false, "Guarding spot"},
+    };
+    for (const auto& c : cases)
+    {
+        CSightProbe* e = w.Add(vector3(1, 0, 0), "MSpd = 1\nTSpd = 90");
+        if (c.onPath)
+            e->SetupPath(path.get());
+        e->SetState(c.state);
+        EXPECT_EQ(e->StateId(), c.state) << c.summary;
+        e->Update(kSightDt);
+        EXPECT_EQ(e->m_DebugSummary, c.summary);
+    }
 }
 
 TEST(TargettingAway, FiveUnitsStraightAwayOrStayWithoutATarget)
