@@ -411,7 +411,7 @@ int CAIWeapon::Fire(const vector3& target, CParticle** pellet, int muzzleTest)
     if (pellet)
         *pellet = last;
     if (m_AISound != 0)
-        CTargettingEnemyAI::MakeAISound(m_pLevel, m_Position, m_AISound, nullptr);
+        CTargettingEnemyAI::MakeAISound(m_pLevel, m_Position, CTargettingEnemyAI::eSoundType(m_AISound), nullptr);
     CActor::SetMode(MODE_RELOAD);
     return 1;
 }

@@ -5,11 +5,13 @@
 #include "NamedStatesAI.h"
 #include "actors/ActorTypeInfo.h"
 #include "actors/HotPoints.h"
+#include "actors/behaviours/ActorHealth.h"
 #include "ai/AIAttackMediator.h"
 #include "ai/AIMarker.h"
 #include "ai/CoverUsingEnemyAI.h"
 #include "debug/DebugSettings.h"
 #include "particles/Particle.h"
+#include "player/Player.h"
 #include "rules/ActorAs.h"
 #include "support/PlacedParticle.h"
 #include "world/PathFollower.h"
@@ -20,8 +22,23 @@ namespace
 {
 class EnemyAIEventsTest : public GameEventTest
 {
-protected:
-    ScopedGlobal<std::vector<CTargettingEnemyAI::CAISound>> m_Sounds{CTargettingEnemyAI::m_SoundsMade, {}};
+};
+
+// A living targetting enemy that notes the sounds it is told of.
+class CEventsHearingProbe : public CTargettingEnemyAI
+{
+public:
+    bool OnSoundMade(const CActor* source, const SoundMessageData& data) override
+    {
+        m_Heard.push_back({source, data});
+        return CTargettingEnemyAI::OnSoundMade(source, data);
+    }
+    void Live()
+    {
+        CActorHealth::AddHealthInfo(*this)->m_MaxHealth = 10.0f;
+        CActorHealth::Find(*this)->SetHealth(10.0f, 1, 0);
+    }
+    std::vector<std::pair<const CActor*, SoundMessageData>> m_Heard;
 };
 
 // Every code's properties, left out and given, from plain and compiled blocks.
@@ -410,10 +427,54 @@ TEST_F(EnemyAIEventsTest, FlagEventsWriteOneByteOnEnemiesOfTheirClass)
     EXPECT_TRUE(Warnings().empty());
 }
 
+TEST_F(EnemyAIEventsTest, IgnoringTargetsKeepsTheEnemyFromChoosingOne)
+{
+    auto* enemy = Add<CTargettingEnemyAI>();
+    auto* foe   = Add<CActor>();
+    Make("IgnT", "Ign = \"true\"")->Apply(nullptr, nullptr, enemy);
+    enemy->m_DetectedTargets.push_back({foe, true});
+    EXPECT_EQ(enemy->DetectTargets(), 1); // and the pass drops its candidates
+    enemy->m_DetectedTargets.push_back({foe, true});
+    enemy->SelectTarget();
+    EXPECT_EQ(enemy->SightTarget(), nullptr);
+    Make("IgnT", "Ign = \"false\"", true)->Apply(nullptr, nullptr, enemy);
+    enemy->SelectTarget();
+    EXPECT_EQ(enemy->SightTarget(), foe);
+    // Cleared, the enemy no longer holds it.
+    Make("ClrT")->Apply(nullptr, nullptr, enemy);
+    EXPECT_FALSE(enemy->HasSightTarget());
+}
+
+TEST_F(EnemyAIEventsTest, AlwaysDetectingThePlayerFindsOneOutOfSight)
+{
+    auto* enemy  = Add<CTargettingEnemyAI>();
+    auto* player = Add<CPlayer>();
+    for (CBaseAI* ai : {static_cast<CBaseAI*>(enemy), static_cast<CBaseAI*>(player)})
+    {
+        CActorHealth::AddHealthInfo(*ai)->m_MaxHealth = 10.0f;
+        CActorHealth::Find(*ai)->SetHealth(10.0f, 1, 0);
+        ai->m_AIType        = 2;
+        ai->m_CanTargetMask = ai->m_TargettedByMask = 0xff;
+    }
+    player->m_TypeFlags = CPlayer::TYPE_PLAYER;
+    player->SetPosition(vector3(0.0f, 0.0f, 30.0f)); // no sight range given: unseen
+    enemy->Setup();
+    while (!enemy->DetectTargets())
+        ;
+    EXPECT_TRUE(enemy->DetectedTargets().empty());
+    Make("DetP", "SetD = \"true\"")->Apply(nullptr, nullptr, enemy);
+    while (!enemy->DetectTargets())
+        ;
+    enemy->SelectTarget();
+    EXPECT_EQ(enemy->SightTarget(), player);
+}
+
 TEST_F(EnemyAIEventsTest, AISoundsAtTheTargetOrTheParticleWithUnknownLevelsAsThree)
 {
     auto* target       = Add<CActor>();
     target->m_Position = vector3(1.0f, 2.0f, 3.0f);
+    auto* listener     = Add<CEventsHearingProbe>();
+    listener->Live();
     const struct
     {
         int level;
@@ -421,22 +482,24 @@ TEST_F(EnemyAIEventsTest, AISoundsAtTheTargetOrTheParticleWithUnknownLevelsAsThr
     } cases[] = {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {-1, 3}, {4, 3}};
     for (const auto& c : cases)
     {
-        CTargettingEnemyAI::m_SoundsMade.clear();
+        listener->m_Heard.clear();
         Make("MSnd", "SLvl = " + std::to_string(c.level))->Apply(nullptr, nullptr, target);
-        ASSERT_EQ(CTargettingEnemyAI::m_SoundsMade.size(), 1u);
-        EXPECT_EQ(CTargettingEnemyAI::m_SoundsMade[0].m_Type, c.type) << c.level;
-        EXPECT_EQ(CTargettingEnemyAI::m_SoundsMade[0].m_pLevel, &m_Level);
-        EXPECT_EQ(CTargettingEnemyAI::m_SoundsMade[0].m_Position, target->m_Position);
-        EXPECT_EQ(CTargettingEnemyAI::m_SoundsMade[0].m_pMaker, nullptr);
+        ASSERT_EQ(listener->m_Heard.size(), 1u);
+        EXPECT_EQ(listener->m_Heard[0].second.m_Type, c.type) << c.level;
+        EXPECT_EQ(listener->m_Heard[0].second.m_Position, target->m_Position);
+        EXPECT_EQ(listener->m_Heard[0].first, nullptr);
     }
-    CTargettingEnemyAI::m_SoundsMade.clear();
+    // A loud sound 3.7 units away is heard: the enemy is threatened there.
+    EXPECT_EQ(listener->StateId(), CTargettingEnemyAI::STATE_THREATENED);
+    EXPECT_EQ(listener->ThreatenedPosition(), target->m_Position);
+
+    listener->m_Heard.clear();
     PlacedParticle particle(&m_Level);
     particle.m_Position = vector3(4.0f, 5.0f, 6.0f);
     Make("MSnd", "SLvl = 1")->Apply(&particle);
     Make("MSnd", "SLvl = 1")->Apply(nullptr, nullptr, nullptr);
-    ASSERT_EQ(CTargettingEnemyAI::m_SoundsMade.size(), 1u);
-    EXPECT_EQ(CTargettingEnemyAI::m_SoundsMade[0].m_pLevel, &m_Level);
-    EXPECT_EQ(CTargettingEnemyAI::m_SoundsMade[0].m_Position, particle.m_Position);
-    EXPECT_EQ(CTargettingEnemyAI::m_SoundsMade[0].m_Type, 1);
+    ASSERT_EQ(listener->m_Heard.size(), 1u);
+    EXPECT_EQ(listener->m_Heard[0].second.m_Position, particle.m_Position);
+    EXPECT_EQ(listener->m_Heard[0].second.m_Type, 1);
 }
 } // namespace

@@ -291,11 +291,13 @@ bool CLinkEventToMakeAISound::ParseProperty(CTextFileParser& parser) { return Pa
 void CLinkEventToMakeAISound::Apply(CActor*, CActor*, CActor* target) const
 {
     if (target)
-        CTargettingEnemyAI::MakeAISound(target->m_pLevel, target->m_Position, SoundType(m_SoundLevel), nullptr);
+        CTargettingEnemyAI::MakeAISound(target->m_pLevel, target->m_Position,
+                                        CTargettingEnemyAI::eSoundType(SoundType(m_SoundLevel)), nullptr);
 }
 
 void CLinkEventToMakeAISound::Apply(CParticle* particle) const
 {
     if (particle)
-        CTargettingEnemyAI::MakeAISound(particle->Level(), particle->m_Position, SoundType(m_SoundLevel), nullptr);
+        CTargettingEnemyAI::MakeAISound(particle->Level(), particle->m_Position,
+                                        CTargettingEnemyAI::eSoundType(SoundType(m_SoundLevel)), nullptr);
 }

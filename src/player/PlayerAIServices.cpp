@@ -1,0 +1,71 @@
+#include "player/PlayerAIServices.h"
+
+#include "game/level/Level.h"
+#include "player/Player.h"
+#include "rules/ActorAs.h"
+
+namespace
+{
+CPlayer*       ServicePlayer(CActor* actor) { return const_cast<CPlayer*>(ActorAs<CPlayer>(actor)); }
+const CPlayer* ServicePlayer(const CActor* actor) { return ActorAs<CPlayer>(actor); }
+
+CPlayer* NextOfLevel(CPlayer* p, const CLevel* level)
+{
+    while (p && level && p->m_pLevel != level)
+        p = p->NextListed();
+    return p;
+}
+} // namespace
+
+CBaseAI*       PlayerAIServices::AsPlayer(CActor* actor) { return ServicePlayer(actor); }
+const CBaseAI* PlayerAIServices::AsPlayer(const CActor* actor) { return ServicePlayer(actor); }
+
+CBaseAI* PlayerAIServices::FirstPlayer(const CLevel* level) { return NextOfLevel(CPlayer::Front(), level); }
+
+CBaseAI* PlayerAIServices::NextPlayer(const CBaseAI* player, const CLevel* level)
+{
+    const CPlayer* p = ServicePlayer(player);
+    return p ? NextOfLevel(p->NextListed(), level) : nullptr;
+}
+
+int PlayerAIServices::PlayerState(const CActor* actor)
+{
+    const CPlayer* p = ServicePlayer(actor);
+    return p ? p->State() : 0;
+}
+
+vector3 PlayerAIServices::RealVelocity(const CActor* actor)
+{
+    const CPlayer* p = ServicePlayer(actor);
+    return p ? p->RealVelocity() : vector3(0.0f, 0.0f, 0.0f);
+}
+
+bool PlayerAIServices::IsInEvadeMode(const CActor* actor)
+{
+    const CPlayer* p = ServicePlayer(actor);
+    if (!p || !p->m_pMode)
+        return false;
+    const int mode = p->m_pMode->m_CurrentId;
+    return mode >= PLAYER_EVADE_FIRST_MODE && mode <= PLAYER_EVADE_LAST_MODE && p->m_pMode->m_TimeInMode < 2.0f;
+}
+
+void PlayerAIServices::SetCurrentHostage(CActor* player, CActor* hostage)
+{
+    if (CPlayer* p = ServicePlayer(player))
+        p->SetCurrentHostage(hostage);
+}
+
+CActor* PlayerAIServices::CurrentHostage(const CActor* player)
+{
+    const CPlayer* p = ServicePlayer(player);
+    return p ? p->CurrentHostage() : nullptr;
+}
+
+void PlayerAIServices::HostageBrokeFree(CActor* player)
+{
+    CPlayer* p = ServicePlayer(player);
+    if (!p)
+        return;
+    p->SetMode(CPlayer::MODE_HOSTAGE_BREAKFREE);
+    p->SetCurrentHostage(nullptr);
+}
