@@ -330,28 +330,33 @@ TEST_F(SampleRun, TheCratesHumFollowsItsDistanceAndStopsBeyondItsLimit)
     }
 }
 
-// The Begin level's HUD draws the sample sprite (64 x 32, a yellow frame)
-// centred at (0.5, 0.7) of the screen: on rows 297 to 328, columns 288 to 351.
-TEST_F(SampleRun, TheHudShowsItsSprite)
+// The Begin level's player draws its HUD over its camera: the health figure
+// stands in the lower right corner (columns 596 to 626, rows 298 to 424), and
+// at full health its red fill covers only the bottom eighth of it.
+TEST_F(SampleRun, ThePlayersHudShowsItsHealthFigure)
 {
     const ImagePixels p = Frame(10);
     ASSERT_EQ(p.height, 448);
-    auto yellow = [&](int x, int y)
-    {
-        const color& c = p.pixels[(size_t)(y * p.width + x)];
-        return c.r > 200 && c.g > 200 && c.b < 160;
-    };
-    // Below the sprite the walker's yellow wire cone stands: the margin is
-    // checked above and beside it. Filtering may soften the frame one pixel
-    // out into a light wall behind it.
-    int inside = 0, outside = 0;
-    for (int y = 280; y < 329; ++y)
-        for (int x = 270; x < 370; ++x)
-            (x >= 287 && x < 353 && y >= 296 ? inside : outside) += yellow(x, y);
-    // The 3-pixel frame: 540 pixels, softened by filtering, and crossed by the
-    // wire shapes the game's stiffer follow camera brings in front of it.
-    EXPECT_GT(inside, 250);
-    EXPECT_EQ(outside, 0);
+    int red = 0, redTop = 448, grey = 0, greyBottom = -1;
+    for (int y = 250; y < 448; ++y)
+        for (int x = 560; x < 640; ++x)
+        {
+            const color& c = p.pixels[(size_t)(y * p.width + x)];
+            if (c.r > 150 && c.g < 80 && c.b < 80)
+            {
+                red++;
+                redTop = std::min(redTop, y);
+            }
+            if (c.r > 180 && c.g > 180 && c.b > 180 && std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b}) < 20)
+            {
+                grey++;
+                greyBottom = std::max(greyBottom, y);
+            }
+        }
+    EXPECT_GT(grey, 2500);
+    EXPECT_GT(red, 400);
+    EXPECT_GE(redTop, 405);
+    EXPECT_LT(greyBottom, redTop);
 }
 
 // The input script pulls controller 1 out at frame 560: the game brings up
