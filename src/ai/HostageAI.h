@@ -17,6 +17,9 @@ public:
     bool CanBeTakenHostage(const CActor&) const { return !m_pTaker; }
     void TakeHostage(CActor* taker) { m_pTaker = taker; }
     bool IsBigHostage() const { return m_BigHostage != 0; }
+    // The taker's action for the hostage (5: thrown); the stand-in records it.
+    void DoHostageAction(int action) { m_LastHostageAction = action; }
+    s32  m_LastHostageAction = 0;
 
     safe_ptr<CActor> m_pTaker;
     s32              m_BigHostage = 0;

@@ -1,5 +1,5 @@
-// What the AI layer asks of the enemy characters built on it: the one header
-// of enemies/ that ai/ includes.
+// What the AI and player layers ask of the enemy characters built on them:
+// the one header of enemies/ that ai/ and player/ include.
 #pragma once
 
 class CActor;
@@ -11,4 +11,6 @@ namespace EnemyServices
 CBaseAI* AsPinderGuard(CActor* actor);
 // A guard's share of another guard's damage.
 void ReducePinderGuardHealth(CBaseAI& guard, float amount);
+// Whether the actor is a bad guy, whose counter offers the player may take.
+bool IsBadguy(const CActor* actor);
 } // namespace EnemyServices
