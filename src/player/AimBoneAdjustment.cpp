@@ -31,7 +31,7 @@ struct CArmBone
     int   m_Reference;
     float m_BlendRate;
 };
-constexpr CArmBone kArmBones[] = {{1, 0, 0.35f},  {2, 1, 0.35f},  {3, 2, 0.35f},  {4, 3, -1.0f},
+constexpr CArmBone kArmBones[] = {{1, 0, 0.35f},   {2, 1, 0.35f},   {3, 2, 0.35f}, {4, 3, -1.0f},
                                   {17, 16, 0.45f}, {16, 15, 0.45f}, {7, 6, 0.45f}, {8, 7, 0.45f}};
 constexpr int      kHeadBone   = 4;
 constexpr float    kHeadLimit  = 0.5235988f;
@@ -40,15 +40,24 @@ constexpr int kAimedBones[] = {2, 16, 7, 4, 8, 17};
 } // namespace
 
 #define PISTOL_YAW                                                                                                     \
-    {{2, -23.5f * kDeg, 30.0f * kDeg}, {16, -20.25f * kDeg, 10.0f * kDeg}, {7, -20.25f * kDeg, 10.0f * kDeg},          \
-     {4, -20.25f * kDeg, 10.0f * kDeg}, kEnd}
+    {                                                                                                                  \
+        {2, -23.5f * kDeg, 30.0f * kDeg}, {16, -20.25f * kDeg, 10.0f * kDeg}, {7, -20.25f * kDeg, 10.0f * kDeg},       \
+            {4, -20.25f * kDeg, 10.0f * kDeg}, kEnd                                                                    \
+    }
 #define PISTOL_PITCH                                                                                                   \
-    {{2, -23.5f * kDeg, 30.0f * kDeg}, {16, -20.25f * kDeg, 20.0f * kDeg}, {7, -20.25f * kDeg, 20.0f * kDeg},          \
-     {4, -20.25f * kDeg, 10.0f * kDeg}, kEnd}
-#define RIFLE_YAW {{1, -2.25f * kDeg, 10.0f * kDeg}, {2, -23.5f * kDeg, 30.0f * kDeg}, {3, -20.25f * kDeg, 10.0f * kDeg}, kEnd}
+    {                                                                                                                  \
+        {2, -23.5f * kDeg, 30.0f * kDeg}, {16, -20.25f * kDeg, 20.0f * kDeg}, {7, -20.25f * kDeg, 20.0f * kDeg},       \
+            {4, -20.25f * kDeg, 10.0f * kDeg}, kEnd                                                                    \
+    }
+#define RIFLE_YAW                                                                                                      \
+    {                                                                                                                  \
+        {1, -2.25f * kDeg, 10.0f * kDeg}, {2, -23.5f * kDeg, 30.0f * kDeg}, {3, -20.25f * kDeg, 10.0f * kDeg}, kEnd    \
+    }
 #define SHELF_PISTOL_PITCH                                                                                             \
-    {{2, 23.5f * kDeg, -30.0f * kDeg}, {16, 20.25f * kDeg, -20.0f * kDeg}, {7, 20.25f * kDeg, -20.0f * kDeg},          \
-     {4, 20.25f * kDeg, -10.0f * kDeg}, kEnd}
+    {                                                                                                                  \
+        {2, 23.5f * kDeg, -30.0f * kDeg}, {16, 20.25f * kDeg, -20.0f * kDeg}, {7, 20.25f * kDeg, -20.0f * kDeg},       \
+            {4, 20.25f * kDeg, -10.0f * kDeg}, kEnd                                                                    \
+    }
 
 const Info CBoneOverrideCalculator::m_NormalOnePistolYawAdjusts[]     = PISTOL_YAW;
 const Info CBoneOverrideCalculator::m_NormalTwoPistolsYawAdjusts[]    = PISTOL_YAW;
@@ -60,14 +69,14 @@ const Info CBoneOverrideCalculator::m_NormalRLPitchAdjusts[]          = PISTOL_P
 const Info CBoneOverrideCalculator::m_NormalRifleYawAdjusts[]         = RIFLE_YAW;
 const Info CBoneOverrideCalculator::m_ShelfFireRifleYawAdjusts[]      = RIFLE_YAW;
 const Info CBoneOverrideCalculator::m_NormalRiflePitchAdjusts[]       = {
-    {1, -20.0f * kDeg, 10.0f * kDeg}, {2, -20.0f * kDeg, 30.0f * kDeg}, {3, -10.0f * kDeg, 10.0f * kDeg}, kEnd};
+          {1, -20.0f * kDeg, 10.0f * kDeg}, {2, -20.0f * kDeg, 30.0f * kDeg}, {3, -10.0f * kDeg, 10.0f * kDeg}, kEnd};
 const Info CBoneOverrideCalculator::m_ShelfFireRiflePitchAdjusts[] = {
     {1, 20.0f * kDeg, -10.0f * kDeg}, {2, 20.0f * kDeg, -30.0f * kDeg}, {3, 10.0f * kDeg, -10.0f * kDeg}, kEnd};
-const Info CBoneOverrideCalculator::m_ShelfFireOnePistolYawAdjusts[] = {{2, -23.5f * kDeg, 30.0f * kDeg},
-                                                                         {16, -20.25f * kDeg, 10.0f * kDeg},
-                                                                         {7, -20.25f * kDeg, 10.0f * kDeg},
-                                                                         {4, -40.25f * kDeg, 20.0f * kDeg},
-                                                                         kEnd};
+const Info CBoneOverrideCalculator::m_ShelfFireOnePistolYawAdjusts[]    = {{2, -23.5f * kDeg, 30.0f * kDeg},
+                                                                           {16, -20.25f * kDeg, 10.0f * kDeg},
+                                                                           {7, -20.25f * kDeg, 10.0f * kDeg},
+                                                                           {4, -40.25f * kDeg, 20.0f * kDeg},
+                                                                           kEnd};
 const Info CBoneOverrideCalculator::m_ShelfFireOnePistolPitchAdjusts[]  = SHELF_PISTOL_PITCH;
 const Info CBoneOverrideCalculator::m_ShelfFireTwoPistolsPitchAdjusts[] = SHELF_PISTOL_PITCH;
 const Info CBoneOverrideCalculator::m_BlindFireLeftPitchAdjusts[]       = {{17, 20.0f * kDeg, -20.0f * kDeg}, kEnd};
@@ -145,7 +154,8 @@ void CPlayer::ZeroBoneOverrides()
 int CPlayer::ArmsInFiringPosition() const
 {
     const u32 flags = ModeFlags();
-    return (m_armsInFiringPosition || IsInCorridor() || m_bShelfFire) && !(flags & (ARM_FLAG_STEP_OUT | ARM_FLAG_STEP_BACK));
+    return (m_armsInFiringPosition || IsInCorridor() || m_bShelfFire) &&
+           !(flags & (ARM_FLAG_STEP_OUT | ARM_FLAG_STEP_BACK));
 }
 
 void CPlayer::UpdateArmPositions(float dt)
@@ -161,7 +171,7 @@ void CPlayer::UpdateArmPositions(float, const vector3& target, CWeapon::WeaponGr
         // The Normal state's head tracking owns the head while the arms are
         // down; zeroing it here would undo that every frame.
         const CAIBoneOverride* head = GetBoneOverride(kHeadBone);
-        const vector3 kept = head ? head->m_TargetAngles : vector3(0.0f, 0.0f, 0.0f);
+        const vector3          kept = head ? head->m_TargetAngles : vector3(0.0f, 0.0f, 0.0f);
         ZeroBoneOverrides();
         if (State() == STATE_NORMAL)
             if (CAIBoneOverride* h = GetBoneOverride(kHeadBone))
@@ -169,11 +179,11 @@ void CPlayer::UpdateArmPositions(float, const vector3& target, CWeapon::WeaponGr
         return;
     }
     typedef CBoneOverrideCalculator C;
-    C::PoseType pose = C::POSE_NORMAL_ONE_PISTOL;
+    C::PoseType                     pose = C::POSE_NORMAL_ONE_PISTOL;
     if (flags & ARM_FLAG_BLIND_FIRE)
     {
         const CCorvaneCameraBehavior* behavior = CorvaneCameraBehavior();
-        const bool left = behavior && behavior->CurrentCornerLookDirection() == 1;
+        const bool                    left     = behavior && behavior->CurrentCornerLookDirection() == 1;
         if (grip == CWeapon::GRIP_RIFLE)
             pose = left ? C::POSE_BLIND_FIRE_LEFT_RIFLE : C::POSE_BLIND_FIRE_RIGHT_RIFLE;
         else if (grip == CWeapon::GRIP_ONE_PISTOL || grip == CWeapon::GRIP_TWO_PISTOLS)
@@ -191,7 +201,7 @@ void CPlayer::UpdateArmPositions(float, const vector3& target, CWeapon::WeaponGr
     else if (grip >= CWeapon::GRIP_ONE_PISTOL && grip <= CWeapon::GRIP_ROCKET_LAUNCHER)
         pose = C::PoseType(grip);
 
-    float yaw = YawTo(target);
+    float yaw   = YawTo(target);
     float pitch = PitchTo(target);
     if (flags & (ARM_FLAG_AT_CORNER | ARM_FLAG_SHELF))
         yaw -= X_PI;

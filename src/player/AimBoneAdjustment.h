@@ -14,17 +14,17 @@ public:
     };
     enum PoseType
     {
-        POSE_NORMAL_ONE_PISTOL        = 0,
-        POSE_NORMAL_TWO_PISTOLS       = 1,
-        POSE_NORMAL_RIFLE             = 2,
-        POSE_NORMAL_ROCKET_LAUNCHER   = 3,
-        POSE_BLIND_FIRE_LEFT          = 4,
-        POSE_BLIND_FIRE_RIGHT         = 5,
-        POSE_BLIND_FIRE_LEFT_RIFLE    = 6,
-        POSE_BLIND_FIRE_RIGHT_RIFLE   = 7,
-        POSE_SHELF_FIRE_ONE_PISTOL    = 8,
-        POSE_SHELF_FIRE_TWO_PISTOLS   = 9,
-        POSE_SHELF_FIRE_RIFLE         = 10,
+        POSE_NORMAL_ONE_PISTOL      = 0,
+        POSE_NORMAL_TWO_PISTOLS     = 1,
+        POSE_NORMAL_RIFLE           = 2,
+        POSE_NORMAL_ROCKET_LAUNCHER = 3,
+        POSE_BLIND_FIRE_LEFT        = 4,
+        POSE_BLIND_FIRE_RIGHT       = 5,
+        POSE_BLIND_FIRE_LEFT_RIFLE  = 6,
+        POSE_BLIND_FIRE_RIGHT_RIFLE = 7,
+        POSE_SHELF_FIRE_ONE_PISTOL  = 8,
+        POSE_SHELF_FIRE_TWO_PISTOLS = 9,
+        POSE_SHELF_FIRE_RIFLE       = 10,
     };
     enum AdjustType
     {

@@ -3,9 +3,9 @@
 // hostages, the special attack and the snap shot, the melee combo, weapon
 // selection, reload and the debug fly switch.
 #include "ai/HostageAI.h"
+#include "collision/Collision.h"
 #include "enemies/EnemyServices.h"
 #include "game/level/Level.h"
-#include "collision/Collision.h"
 #include "player/Player.h"
 #include "player/PlayerController.h"
 #include "player/Weapon.h"
@@ -21,13 +21,13 @@ namespace
 typedef CPlayerController PC;
 
 // Mode flags the handlers test.
-constexpr u32 ACT_FLAG_MELEE         = 0x20000;
-constexpr u32 ACT_FLAG_RL_CHANGE     = 0x80000;
-constexpr u32 ACT_FLAG_COUNTER_MOVE  = 0x100000;
-constexpr u32 ACT_FLAG_SHELF         = 0x200000;
-constexpr u32 ACT_FLAG_STEP_BACK     = 0x400000;
-constexpr u32 ACT_FLAG_AT_CORNER     = 0x1000000;
-constexpr u32 ACT_FLAG_FIRE_IGNORED  = 0x10000000;
+constexpr u32 ACT_FLAG_MELEE        = 0x20000;
+constexpr u32 ACT_FLAG_RL_CHANGE    = 0x80000;
+constexpr u32 ACT_FLAG_COUNTER_MOVE = 0x100000;
+constexpr u32 ACT_FLAG_SHELF        = 0x200000;
+constexpr u32 ACT_FLAG_STEP_BACK    = 0x400000;
+constexpr u32 ACT_FLAG_AT_CORNER    = 0x1000000;
+constexpr u32 ACT_FLAG_FIRE_IGNORED = 0x10000000;
 
 // Skills of the inventory the handlers ask for.
 enum
@@ -169,7 +169,8 @@ void CPlayerController::HandleFire(float time, float, int hold)
     if (hold && !(weapon && weapon->m_HoldToFire))
         return;
     bool blindFireSet = false;
-    if (state == CPlayer::STATE_WALLHUG && Ducking(*player) && !(flags & (ACT_FLAG_SHELF | ACT_FLAG_AT_CORNER | ACT_FLAG_STEP_BACK)))
+    if (state == CPlayer::STATE_WALLHUG && Ducking(*player) &&
+        !(flags & (ACT_FLAG_SHELF | ACT_FLAG_AT_CORNER | ACT_FLAG_STEP_BACK)))
     {
         const bool shelf = player->CanGoToShelfFire();
         if (!shelf && !(flags & ACT_FLAG_AT_CORNER))
@@ -250,7 +251,7 @@ void CPlayerController::HandleActionPress(float time, float)
     const int  state = player->State();
     const int  type  = player->MovementType();
     CCollision wall;
-    int        low   = 0;
+    int        low = 0;
     if (grip != CWeapon::GRIP_ROCKET_LAUNCHER && state != CPlayer::STATE_WALLHUG && state != CPlayer::STATE_HOSTAGE &&
         Skill(*player, SKILL_WALL_HUG) && type != CPlayer::MOVEMENT_EVADING &&
         type != CPlayer::MOVEMENT_EVADING_FROM_DUCK && player->IsNearHuggableWall(wall, low))
@@ -319,8 +320,8 @@ void CPlayerController::HandleEvadePress(float time, float)
         }
         return;
     }
-    const int state = player->State();
-    const int mode  = player->CurrentModeId();
+    const int state   = player->State();
+    const int mode    = player->CurrentModeId();
     CActor*   hostage = player->CurrentHostage();
     if (state == CPlayer::STATE_HOSTAGE && Skill(*player, SKILL_THROW_HOSTAGE) && hostage)
     {
@@ -398,8 +399,8 @@ void CPlayerController::HandleSpecialAttackRelease(float time)
         return;
     }
     const CWeapon* weapon = Weapon(*player);
-    if (weapon && weapon->CanFire() && !(player->ModeFlags() & ACT_FLAG_FIRE_IGNORED) && Skill(*player, SKILL_SNAP_SHOT) &&
-        !player->m_bInDuckRegion && player->InventoryManager()->PowerLevel() >= 1)
+    if (weapon && weapon->CanFire() && !(player->ModeFlags() & ACT_FLAG_FIRE_IGNORED) &&
+        Skill(*player, SKILL_SNAP_SHOT) && !player->m_bInDuckRegion && player->InventoryManager()->PowerLevel() >= 1)
         player->SetMode(player->ModeHandler().CalcSnapShotTarget(player->CurrentModeId()));
 }
 
@@ -415,8 +416,9 @@ void CPlayerController::HandleMeleeAttackPress(float time, float)
     const int mode  = player->CurrentModeId();
     const u32 flags = player->ModeFlags();
     if (player->m_bShelfFire || state == CPlayer::STATE_WALLHUG || state == CPlayer::STATE_HOSTAGE ||
-        Evading(*player) || player->IsReloading() || mode == 10362 || mode == 10363 || (flags & ACT_FLAG_COUNTER_MOVE) ||
-        state == CPlayer::STATE_SPECIAL_ATTACK || !Skill(*player, SKILL_MELEE) || player->m_bInDuckRegion)
+        Evading(*player) || player->IsReloading() || mode == 10362 || mode == 10363 ||
+        (flags & ACT_FLAG_COUNTER_MOVE) || state == CPlayer::STATE_SPECIAL_ATTACK || !Skill(*player, SKILL_MELEE) ||
+        player->m_bInDuckRegion)
         return;
     if (m_MeleeHoldTime + m_MeleeRestTime >= kComboGap && !(flags & ACT_FLAG_MELEE))
     {
@@ -470,7 +472,8 @@ void CPlayerController::SelectWeapon(int direction)
     const int state = player->State();
     const int mode  = player->CurrentModeId();
     if (state == CPlayer::STATE_SPECIAL_ATTACK || state == CPlayer::STATE_HOSTAGE ||
-        (player->ModeFlags() & (ACT_FLAG_SHELF | ACT_FLAG_MELEE | ACT_FLAG_RL_CHANGE)) || mode == 10005 || mode == 10132)
+        (player->ModeFlags() & (ACT_FLAG_SHELF | ACT_FLAG_MELEE | ACT_FLAG_RL_CHANGE)) || mode == 10005 ||
+        mode == 10132)
         return;
     const CWeapon* weapon = Weapon(*player);
     if (!weapon)

@@ -299,6 +299,8 @@ private:
     void ProcessSticks();
     // The current weapon's "ShootPoint", or the player's position.
     vector3 ShootPoint(int specialAttackTarget) const;
-    // The crosshair angles of a point, relative to the camera.
+
+public:
+    // The crosshair angles of a point, relative to the camera, rounded to 0.001.
     static void GalleryAngles(const CCamera& camera, const vector3& p, float& yaw, float& pitch);
 };

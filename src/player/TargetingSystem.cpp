@@ -26,20 +26,20 @@
 namespace
 {
 // Collision lists of the aim probes: the world and every solid actor.
-constexpr int   kProbeLists         = 0x3;
-constexpr float kFarAway            = 1.0e10f;
-constexpr float kAutoAimRangeSq     = 2500.0f;
-constexpr float kAutoAimPitch       = 5.0f;
-constexpr float kAutoAimYaw         = 2.5f;
-constexpr float kRadToDeg           = 57.29578f;
-constexpr float kFollowCone         = 0.08726646f; // 5 degrees
-constexpr float kFollowRate         = 0.17453292f; // 10 degrees a second
-constexpr float kNearestHitSq       = 1.5f;
-constexpr u32   kModeFlagMelee      = 0x20000;
-constexpr u32   kModeFlagAtCorner   = 0x1000000;
-constexpr int   kMovementDucking    = 3;
-constexpr char  kLockOnParticle[]   = "$data/Particle/WEAPONS/lock_on_icon/LOCK_ON_RAGE.par";
-constexpr u8    kProbeFaceFlag      = 0x2;
+constexpr int   kProbeLists       = 0x3;
+constexpr float kFarAway          = 1.0e10f;
+constexpr float kAutoAimRangeSq   = 2500.0f;
+constexpr float kAutoAimPitch     = 5.0f;
+constexpr float kAutoAimYaw       = 2.5f;
+constexpr float kRadToDeg         = 57.29578f;
+constexpr float kFollowCone       = 0.08726646f; // 5 degrees
+constexpr float kFollowRate       = 0.17453292f; // 10 degrees a second
+constexpr float kNearestHitSq     = 1.5f;
+constexpr u32   kModeFlagMelee    = 0x20000;
+constexpr u32   kModeFlagAtCorner = 0x1000000;
+constexpr int   kMovementDucking  = 3;
+constexpr char  kLockOnParticle[] = "$data/Particle/WEAPONS/lock_on_icon/LOCK_ON_RAGE.par";
+constexpr u8    kProbeFaceFlag    = 0x2;
 
 void Normalise(vector3& v)
 {
@@ -62,9 +62,8 @@ float MatrixYaw(const matrix4& m)
 // One ray from the camera that ignores the player.
 bool Probe(const CPlayer& player, CCollision& c, const vector3& start, const vector3& move)
 {
-    return player.m_pLevel &&
-           player.m_pLevel->FindClosestBlockingCollisionFromSphere(c, &player, kProbeLists, start, move, 0.0f, 0, 0, 0,
-                                                                   nullptr, 10.0f);
+    return player.m_pLevel && player.m_pLevel->FindClosestBlockingCollisionFromSphere(
+                                  c, &player, kProbeLists, start, move, 0.0f, 0, 0, 0, nullptr, 10.0f);
 }
 
 bool IsTargetable(const CActor* a) { return a && ((a->m_TypeFlags & 0x20) || (a->m_Flags & 8)); }
@@ -152,7 +151,7 @@ void CPlayerController::UpdateTargetingSystem(const CCamera* camera, float dt)
     const float k = 5.0f * dt;
     if (std::fabs(d) >= k)
         o.y = m_SmoothedAimHeight + d * k;
-    m_SmoothedAimHeight = o.y;
+    m_SmoothedAimHeight                    = o.y;
     const CCorvaneCameraBehavior* behavior = player->CorvaneCameraBehavior();
     const float                   pitch    = behavior ? behavior->Pitch() : 0.0f;
     o += player->BackwardInWorld() * (0.1f + 0.2f * pitch / 1.05f);
@@ -185,9 +184,9 @@ void CPlayerController::UpdateTargetingSystem(const CCamera* camera, float dt)
         aimed = CheckEnemiesForAutoTarget(*camera, dir);
     if (!aimed)
     {
-        const vector3 at = c.m_Contact.m_Point;
-        const bool    facing =
-            (player->State() == CPlayer::STATE_SPECIAL_ATTACK_TARGET && camera->IsFacing2D(at)) || player->IsFacing2D(at);
+        const vector3 at     = c.m_Contact.m_Point;
+        const bool    facing = (player->State() == CPlayer::STATE_SPECIAL_ATTACK_TARGET && camera->IsFacing2D(at)) ||
+                            player->IsFacing2D(at);
         if (hit && facing && (player->m_Position - at).LengthSquared() >= kNearestHitSq)
         {
             m_TargetPosition = at;
@@ -206,15 +205,15 @@ void CPlayerController::UpdateTargetingSystem(const CCamera* camera, float dt)
 
     // Aim follow: strafing past a moving AI target keeps it under the aim.
     player->GetCurrentTargets(primary, secondary);
-    const CBaseAI* t = ActorAs<CBaseAI>(primary);
+    const CBaseAI* t         = ActorAs<CBaseAI>(primary);
     const bool     rightIdle = std::fabs(m_RightStickX) <= 0.0001f;
-    const bool     strafing  = t && rightIdle &&
-                          (std::fabs(m_LeftStickX) > 0.0001f || (std::fabs(m_LeftStickY) > 0.0001f && IsMoving(*t)));
+    const bool     strafing =
+        t && rightIdle && (std::fabs(m_LeftStickX) > 0.0001f || (std::fabs(m_LeftStickY) > 0.0001f && IsMoving(*t)));
     if (strafing && t->m_AIType != 3 && m_PreviousTargetPositionValid)
     {
-        const float e     = std::fabs(camera->YawTo(t->m_Position));
-        const float f     = 1.0f - std::min(1.0f, e / kFollowCone);
-        const float limit = kFollowRate * f * dt;
+        const float   e      = std::fabs(camera->YawTo(t->m_Position));
+        const float   f      = 1.0f - std::min(1.0f, e / kFollowCone);
+        const float   limit  = kFollowRate * f * dt;
         const vector3 local  = camera->WorldToObject().TransformPoint(t->m_Position);
         const vector3 target = camera->WorldToObject().TransformPoint(m_TargetPosition);
         const float   sgn    = local.x == target.x ? 0.0f : (local.x > target.x ? -1.0f : 1.0f);
@@ -252,7 +251,7 @@ bool CPlayerController::CheckEnemiesForAutoTarget(const CCamera& camera, const v
     }
     if (!choice)
         return false;
-    vector3     n = direction;
+    vector3 n = direction;
     Normalise(n);
     const float b = best * X_DEG_TO_RAD;
     m_TargetVector =
@@ -269,10 +268,10 @@ bool CPlayerController::CheckEnemiesForAutoTarget(const CCamera& camera, const v
 
 void CPlayerController::UpdateTargetingSystemLockedToPlayer(const CCamera*, float)
 {
-    CPlayer* player   = m_pPlayer;
-    matrix4  m        = player->ObjectToWorld();
-    vector3  t        = m.GetTranslation();
-    t.y              += AimHeight(*player, false);
+    CPlayer* player = m_pPlayer;
+    matrix4  m      = player->ObjectToWorld();
+    vector3  t      = m.GetTranslation();
+    t.y += AimHeight(*player, false);
     m.SetTranslation(t);
     m_TargetingMatrix = m;
     m_TargetingYaw    = MatrixYaw(m);
@@ -339,7 +338,7 @@ void CPlayerController::UpdateTargetingSystemShootingGallery(const CCamera* came
     {
         m_ShootingGalleryCrosshairYaw   = x_round(std::clamp(m_ShootingGalleryCrosshairYaw, ext[0], ext[1]), 0.001f);
         m_ShootingGalleryCrosshairPitch = x_round(std::clamp(m_ShootingGalleryCrosshairPitch, ext[2], ext[3]), 0.001f);
-        const float   range = TargetingRange();
+        const float   range             = TargetingRange();
         const vector3 local(-std::tan(m_ShootingGalleryCrosshairYaw) * range,
                             std::tan(m_ShootingGalleryCrosshairPitch) * range, -range);
         dir = camera->ObjectToWorld().TransformPoint(local) - eye;
@@ -398,8 +397,8 @@ void CPlayerController::UpdateTargetingSystemSpecialAttack(const CCamera*, float
         m_TargetingYaw = yaw;
         m_TargetVector = vector3(std::cos(yaw), 0.0f, std::sin(yaw));
     }
-    m_TargetingMatrix.SetTranslation(player->m_Position +
-                                     player->UpwardInWorld() * player->CurrentProperties().Get(CPlayerProperties::CDYO));
+    m_TargetingMatrix.SetTranslation(player->m_Position + player->UpwardInWorld() *
+                                                              player->CurrentProperties().Get(CPlayerProperties::CDYO));
 }
 
 void CPlayerController::ResetTargetingValues()
@@ -415,7 +414,7 @@ void CPlayerController::ResetTargetingValues()
     m_ShootingGalleryCrosshairYaw   = 0.0f;
     m_ShootingGalleryCrosshairPitch = std::max(m_ShootingGalleryExtents[2], 0.0f);
     m_ShootingGalleryReset          = 1;
-    m_TargetPosition = m_TargetingMatrix.GetTranslation() + player->ForwardInWorld() * TargetingRange();
+    m_TargetPosition                = m_TargetingMatrix.GetTranslation() + player->ForwardInWorld() * TargetingRange();
 }
 
 void CPlayerController::SetupBlindFireTargeting(const vector3& point)
