@@ -401,7 +401,12 @@ void CPlayerController::HandleSpecialAttackRelease(float time)
     const CWeapon* weapon = Weapon(*player);
     if (weapon && weapon->CanFire() && !(player->ModeFlags() & ACT_FLAG_FIRE_IGNORED) &&
         Skill(*player, SKILL_SNAP_SHOT) && !player->m_bInDuckRegion && player->InventoryManager()->PowerLevel() >= 1)
-        player->SetMode(player->ModeHandler().CalcSnapShotTarget(player->CurrentModeId()));
+    {
+        const int mode = player->CurrentModeId();
+        const int shot = player->ModeHandler().CalcSnapShotTarget(mode);
+        if (shot != mode)
+            player->SetMode(shot);
+    }
 }
 
 // ---- Melee ----------------------------------------------------------------------------

@@ -106,7 +106,7 @@ TEST(PlayerActions, WeaponSelectionNeverOffersTheMeleeWeapon)
         w.histories.weapons->Item(type).SetValue(0);
     inventory->SetCurrentWeapon(1);
     EXPECT_EQ(w.Controller().NextWeaponType(1), 1); // nothing else qualifies
-    corvane.m_AllWeapons = 1;
+    corvane.m_AllWeapons       = 1;
     inventory->m_currentWeapon = 23;
     EXPECT_EQ(w.Controller().NextWeaponType(0), 1);
     inventory->m_currentWeapon = 1;
@@ -137,7 +137,7 @@ TEST(PlayerActions, HoldingL1AndR1HalfASecondEntersDebugFlyAndAPressLeavesIt)
 TEST(AimBones, TheTablesGiveMinusTTimesTheNegativeValueOrTTimesThePositive)
 {
     typedef CBoneOverrideCalculator C;
-    const float deg = 0.017453292f;
+    const float                     deg = 0.017453292f;
     const struct
     {
         int           bone;
