@@ -198,3 +198,18 @@ TEST(ShootingGallery, AnglesOfAPointAtTheCameraAreZeroAndRounded)
     EXPECT_NEAR(yaw, 0.785f, 1e-6f);
     EXPECT_FALSE(std::isnan(yaw));
 }
+
+// From standing with no stick the evade enters "Evade.Forward.One.Pistol" and,
+// when its animation ends, the ducked idle.
+TEST(PlayerActions, AnEvadeFromStandingEndsInTheDuckedIdle)
+{
+    ActionsWorld w;
+    ASSERT_EQ(w.problems, "");
+    w.Controller().HandleEvadePress(0.0f, 1.0f);
+    w.Frames(5);
+    EXPECT_EQ(w.player->CurrentModeId(), CPlayer::MODE_EVADE_FORWARD_ONE_PISTOL);
+    w.player->HandleEndOfAnimation(); // the figure is left out: its animation never ends by itself
+    w.Frames(2);
+    EXPECT_EQ(w.player->CurrentModeId(), CPlayer::MODE_DUCK_IDLE_ONE_PISTOL);
+    EXPECT_EQ(w.player->MovementType(), CPlayer::MOVEMENT_DUCKING);
+}

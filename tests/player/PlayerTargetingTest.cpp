@@ -29,7 +29,7 @@ TEST(PlayerTargeting, AutoAimTakesTheMostNegativeYawInTheCone)
     // Which one the camera sees on its negative side decides.
     CBaseEnemyAI* negative = w.Camera()->YawTo(a->m_Position) < w.Camera()->YawTo(b->m_Position) ? a : b;
     CollisionOctree::SetNonCollidingFaceFlags(0x1);
-    PC& c = w.player->PlayerController();
+    PC& c               = w.player->PlayerController();
     c.m_TargetingProbes = 0;
     c.UpdateTargeting(ArenaWorld::dt);
     EXPECT_EQ(CollisionOctree::NonCollidingFaceFlags(), 0x1);
@@ -94,7 +94,7 @@ TEST(PlayerTargeting, TheSpecialAttacksPickTogglesBetweenTheTwoTargets)
     ASSERT_EQ(w.problems, "");
     CBaseEnemyAI* a = w.Enemy(-20.0f, 10.0f);
     CBaseEnemyAI* b = w.Enemy(20.0f, 10.0f);
-    PC& c = w.player->PlayerController();
+    PC&           c = w.player->PlayerController();
     c.SetTargetingSystemType(5);
     w.player->SetCurrentTargets(a, b);
     const CCamera* camera = w.Camera();
