@@ -213,3 +213,146 @@ TEST(PlayerActions, AnEvadeFromStandingEndsInTheDuckedIdle)
     EXPECT_EQ(w.player->CurrentModeId(), CPlayer::MODE_DUCK_IDLE_ONE_PISTOL);
     EXPECT_EQ(w.player->MovementType(), CPlayer::MOVEMENT_DUCKING);
 }
+
+namespace
+{
+// Notes the causes it is told of and who told them.
+class CauseRecorder : public CActor
+{
+public:
+    void HandleCause(short cause, CActor* other, const void* data) override
+    {
+        m_Causes.push_back({cause, other});
+        CActor::HandleCause(cause, other, data);
+    }
+    std::vector<std::pair<short, CActor*>> m_Causes;
+};
+} // namespace
+
+// Releasing Circle ends a held slam; any other mode is left alone.
+TEST(PlayerActions, ReleasingCircleEndsAHeldSlam)
+{
+    ActionsWorld w;
+    ASSERT_EQ(w.problems, "");
+    const int cases[][2] = {{10289, 10290}, {10288, 10284}, {10310, 10311}, {10309, 10305}, {10000, 10000}};
+    for (const auto& c : cases)
+    {
+        w.player->SetMode(c[0]);
+        ASSERT_EQ(w.player->CurrentModeId(), c[0]);
+        w.Controller().HandleActionRelease(0.5f);
+        EXPECT_EQ(w.player->CurrentModeId(), c[1]) << c[0];
+    }
+}
+
+// "FPHT" after the last release: a blind fire goes back to its corner look,
+// a shelf blind fire to the ducked wall hug, anything else lowers the arms.
+TEST(PlayerActions, TheArmsDownTimerLeavesBlindFireOrLowersTheArms)
+{
+    ActionsWorld w;
+    ASSERT_EQ(w.problems, "");
+    PC&       c          = w.Controller();
+    const int cases[][2] = {{10239, 10230}, {10244, 10229}, {10250, 10235}, {10259, 10269}};
+    for (const auto& k : cases)
+    {
+        w.player->SetMode(k[0]);
+        w.player->SetArmsInFiringPosition(1);
+        c.HandleTimeExpired(c.m_ArmsDownTimer);
+        EXPECT_EQ(w.player->CurrentModeId(), k[1]) << k[0];
+        EXPECT_EQ(w.player->m_armsInFiringPosition, 1) << k[0];
+    }
+    w.player->SetMode(CPlayer::MODE_IDLE_ONE_PISTOL);
+    c.HandleTimeExpired(c.m_ArmsDownTimer);
+    EXPECT_EQ(w.player->m_armsInFiringPosition, 0);
+    // The release restarts the timer from nothing; it runs out "FPHT" later.
+    c.m_ArmsDownTimer.m_Elapsed = 0.3f;
+    w.player->SetArmsInFiringPosition(1);
+    c.HandleFireRelease(0.1f);
+    EXPECT_EQ(c.m_ArmsDownTimer.m_Elapsed, 0.0f);
+    EXPECT_TRUE(c.m_ArmsDownTimer.m_Running);
+}
+
+// An opponent offering a counter takes Square: with the skill it is
+// countered, without it nothing happens, never an evade.
+TEST(PlayerActions, ACounterOfferTakesSquareBeforeTheEvade)
+{
+    for (const bool skill : {true, false})
+    {
+        ActionsWorld w;
+        ASSERT_EQ(w.problems, "");
+        w.histories.skills->Item(3).SetValue(skill ? 1 : 0);
+        CActor* enemy = w.level.CreateActor("Badguy");
+        ASSERT_NE(enemy, nullptr);
+        w.level.SpawnActor(enemy, nullptr);
+        w.player->SetMovementType(CPlayer::MOVEMENT_STANDING);
+        w.player->HandleCounterOpportunity(enemy, 1.0f, "Counter.A", "Countered.A", 0);
+        w.Controller().HandleEvadePress(0.0f, 1.0f);
+        EXPECT_EQ(w.player->MovementType(), CPlayer::MOVEMENT_STANDING) << skill;
+        EXPECT_EQ(w.player->m_CountersTriggered, skill ? 1 : 0);
+        EXPECT_EQ(w.player->m_counterVictim.get(), skill ? enemy : nullptr);
+    }
+}
+
+// With the action button enabled Circle only raises cause 53 on the action target.
+TEST(PlayerActions, TheActionButtonRaisesThePlayerActionOnItsTarget)
+{
+    ActionsWorld w;
+    ASSERT_EQ(w.problems, "");
+    CauseRecorder* target = new CauseRecorder;
+    w.level.AddActor(target, nullptr);
+    w.player->SetActionTarget(target);
+    w.Controller().SetActionButtonEnabled(1);
+    const int state = w.player->State();
+    w.Controller().HandleActionPress(0.0f, 1.0f);
+    ASSERT_EQ(target->m_Causes.size(), 1u);
+    EXPECT_EQ(target->m_Causes[0].first, 53);
+    EXPECT_EQ(target->m_Causes[0].second, w.player);
+    EXPECT_EQ(w.player->State(), state);
+}
+
+// "L1": a short press and release is a snap shot (which keeps the mode here);
+// a quarter-second hold enters the special attack's targeting, its release
+// the special attack; in targeting, fire picks the primary target.
+TEST(PlayerActions, HoldingL1EntersTargetingAndFirePicksTargets)
+{
+    ActionsWorld w;
+    ASSERT_EQ(w.problems, "");
+    PC& c = w.Controller();
+    w.histories.inventory->Item(CInventoryManager::ITEM_POWER).SetValue(40);
+    c.HandleSpecialAttackHold(0.2f, 1.0f);
+    c.HandleSpecialAttackRelease(0.2f);
+    EXPECT_EQ(w.player->State(), CPlayer::STATE_NORMAL);
+    c.HandleSpecialAttackHold(0.25f, 1.0f);
+    EXPECT_EQ(w.player->State(), CPlayer::STATE_SPECIAL_ATTACK_TARGET);
+    EXPECT_EQ(c.TargetingSystem(), 4);
+    CActor* a = new CActor;
+    w.level.AddActor(a, nullptr);
+    w.player->SetCurrentTargets(a, nullptr);
+    c.HandleFirePress(0.0f, 1.0f);
+    c.HandleFirePress(0.0f, 1.0f);
+    ASSERT_EQ(w.player->StateHandler().SpecialAttackMachine().m_Targets.size(), 2u);
+    EXPECT_EQ(w.player->StateHandler().SpecialAttackMachine().m_Targets[0].get(), a);
+    c.HandleSpecialAttackRelease(0.6f);
+    EXPECT_EQ(w.player->State(), CPlayer::STATE_SPECIAL_ATTACK);
+}
+
+// The first gallery frame after a reset ignores the stick and places the
+// crosshair from the reset values; a far stick then stops at the extents.
+TEST(ShootingGallery, TheCrosshairStartsFromTheResetAndStopsAtTheExtents)
+{
+    ActionsWorld w;
+    ASSERT_EQ(w.problems, "");
+    PC& c = w.Controller();
+    c.SetShootingGalleryExtents(-0.2f, 0.2f, -0.1f, 0.3f);
+    c.ResetTargetingValues();
+    c.SetTargetingSystemType(3);
+    c.m_RightStickX = 1.0f;
+    c.m_RightStickY = 1.0f;
+    c.UpdateTargetingSystemShootingGallery(w.player->Camera(), 1.0f);
+    EXPECT_FLOAT_EQ(c.m_ShootingGalleryCrosshairYaw, 0.0f);
+    EXPECT_FLOAT_EQ(c.m_ShootingGalleryCrosshairPitch, 0.0f);
+    EXPECT_EQ(c.m_ShootingGalleryReset, 0);
+    c.m_ShootingGalleryMaxSpeed = 10.0f;
+    c.UpdateTargetingSystemShootingGallery(w.player->Camera(), 1.0f);
+    EXPECT_FLOAT_EQ(c.m_ShootingGalleryCrosshairYaw, -0.2f);
+    EXPECT_FLOAT_EQ(c.m_ShootingGalleryCrosshairPitch, -0.1f);
+}
