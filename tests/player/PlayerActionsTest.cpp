@@ -356,3 +356,29 @@ TEST(ShootingGallery, TheCrosshairStartsFromTheResetAndStopsAtTheExtents)
     EXPECT_FLOAT_EQ(c.m_ShootingGalleryCrosshairYaw, -0.2f);
     EXPECT_FLOAT_EQ(c.m_ShootingGalleryCrosshairPitch, -0.1f);
 }
+
+// At a corner the aim is mirrored by pi: a target straight behind counts as
+// ahead. Blind fire bends only the gun arm, except with the rocket
+// launcher, which keeps the normal one-pistol pose.
+TEST(AimBones, CornersMirrorTheAimAndTheRocketLauncherBlindFiresInPoseZero)
+{
+    ActionsWorld w;
+    ASSERT_EQ(w.problems, "");
+    CPlayer&         p     = *w.player;
+    CAIBoneOverride* spine = p.GetBoneOverride(2);
+    ASSERT_NE(spine, nullptr);
+    p.SetMode(CPlayer::MODE_WALL_HUG_BF_TO_CL_LEFT_ONE_PISTOL); // at a corner
+    p.SetArmsInFiringPosition(1);
+    p.UpdateArmPositions(0.0f, p.m_Position - p.ForwardInWorld() * 10.0f, CWeapon::GRIP_ONE_PISTOL);
+    EXPECT_NEAR(spine->m_TargetAngles.y, 0.0f, 1e-4f);
+
+    // Behind and well to one side: 45 degrees or more off once mirrored.
+    const vector3 aside = p.m_Position - p.ForwardInWorld() * 1.0f + p.RightwardInWorld() * 5.0f;
+    p.SetMode(CPlayer::MODE_WALL_HUG_BLIND_FIRE_LEFT_ONE_PISTOL);
+    p.UpdateArmPositions(0.0f, aside, CWeapon::GRIP_TWO_PISTOLS);
+    EXPECT_EQ(spine->m_TargetAngles.y, 0.0f);
+    p.UpdateArmPositions(0.0f, aside, CWeapon::GRIP_ROCKET_LAUNCHER);
+    const float full = std::fabs(spine->m_TargetAngles.y);
+    EXPECT_TRUE(std::fabs(full - 30.0f * 0.017453292f) < 1e-4f || std::fabs(full - 23.5f * 0.017453292f) < 1e-4f)
+        << full;
+}

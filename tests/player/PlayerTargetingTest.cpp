@@ -123,3 +123,27 @@ TEST(PlayerTargeting, ResetSetsTheCameraPitchAndTheCrosshair)
     EXPECT_FLOAT_EQ(w.player->CorvaneCameraBehavior()->Pitch(),
                     w.player->CurrentProperties().Get(CPlayerProperties::CIP));
 }
+
+// Strafing past a target within 5 degrees turns the aim toward it, by at
+// most 10 degrees a second; AI type 3 is never followed.
+TEST(PlayerTargeting, AimFollowTurnsTowardAStrafedTarget)
+{
+    for (const int aiType : {0, 3})
+    {
+        TargetingRig w;
+        ASSERT_EQ(w.problems, "");
+        CBaseEnemyAI* e = w.Enemy(1.0f, 10.0f, 0.5f);
+        e->m_Flags |= 8; // a target where the aim rests
+        e->m_AIType                     = aiType;
+        PC& c                           = w.player->PlayerController();
+        c.m_PreviousTargetPositionValid = 1;
+        c.m_LeftStickX                  = 0.5f;
+        c.m_RightStickX                 = 0.0f;
+        const float before              = c.TargetingYaw();
+        c.UpdateTargeting(0.05f);
+        ASSERT_EQ(Primary(*w.player), e);
+        const float turned = std::fabs(x_ModAngle2(c.TargetingYaw() - before));
+        // e = 1 degree: f = 0.8, limit 10 x 0.8 x 0.05 = 0.4 degrees a frame.
+        EXPECT_NEAR(turned, aiType == 3 ? 0.0f : 0.4f * X_DEG_TO_RAD, 2e-4f) << aiType;
+    }
+}
