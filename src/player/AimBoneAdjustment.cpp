@@ -31,10 +31,10 @@ struct CArmBone
     int   m_Reference;
     float m_BlendRate;
 };
-constexpr CArmBone kArmBones[] = {{1, 0, 0.35f},   {2, 1, 0.35f},   {3, 2, 0.35f}, {4, 3, -1.0f},
-                                  {17, 16, 0.45f}, {16, 15, 0.45f}, {7, 6, 0.45f}, {8, 7, 0.45f}};
-constexpr int      kHeadBone   = 4;
-constexpr float    kHeadLimit  = 0.5235988f;
+constexpr CArmBone kArmBones[]   = {{1, 0, 0.35f},   {2, 1, 0.35f},   {3, 2, 0.35f}, {4, 3, -1.0f},
+                                    {17, 16, 0.45f}, {16, 15, 0.45f}, {7, 6, 0.45f}, {8, 7, 0.45f}};
+constexpr int      kArmHeadBone  = 4;
+constexpr float    kArmHeadLimit = 0.5235988f;
 // The bones the aim turns, in this order; 1 and 3 keep their angles.
 constexpr int kAimedBones[] = {2, 16, 7, 4, 8, 17};
 } // namespace
@@ -136,11 +136,11 @@ void CPlayer::SetupBoneOverrides()
             continue;
         o->SetMode(CAIBoneOverride::BO_ADJUST_ANGLES);
         o->m_Active    = 1;
-        o->m_BlendRate = b.m_Bone == kHeadBone ? m_Properties.Get(CPlayerProperties::HTS) : b.m_BlendRate;
+        o->m_BlendRate = b.m_Bone == kArmHeadBone ? m_Properties.Get(CPlayerProperties::HTS) : b.m_BlendRate;
         if (b.m_Bone == 2)
             o->SetPitchConstraints(0.0f, 0.0f);
-        if (b.m_Bone == kHeadBone)
-            o->SetPitchConstraints(-kHeadLimit, kHeadLimit);
+        if (b.m_Bone == kArmHeadBone)
+            o->SetPitchConstraints(-kArmHeadLimit, kArmHeadLimit);
     }
 }
 
@@ -170,11 +170,11 @@ void CPlayer::UpdateArmPositions(float, const vector3& target, CWeapon::WeaponGr
     {
         // The Normal state's head tracking owns the head while the arms are
         // down; zeroing it here would undo that every frame.
-        const CAIBoneOverride* head = GetBoneOverride(kHeadBone);
+        const CAIBoneOverride* head = GetBoneOverride(kArmHeadBone);
         const vector3          kept = head ? head->m_TargetAngles : vector3(0.0f, 0.0f, 0.0f);
         ZeroBoneOverrides();
         if (State() == STATE_NORMAL)
-            if (CAIBoneOverride* h = GetBoneOverride(kHeadBone))
+            if (CAIBoneOverride* h = GetBoneOverride(kArmHeadBone))
                 h->m_TargetAngles = kept;
         return;
     }
