@@ -106,6 +106,9 @@ void CPlayerController::SetPlayer(CPlayer* player)
     radian3 r;
     player->GetRotations(&r);
     m_TargetingYaw = r.yaw;
+    // The aim starts settled at the player's own height: a camera rising
+    // from the default over the first second would show at every start.
+    m_SmoothedAimHeight = player->CurrentProperties().Get(CPlayerProperties::CYO);
     // Until the first targeting run the player aims where it faces.
     m_TargetVector   = player->ForwardInWorld();
     m_TargetPosition = m_TargetingMatrix.GetTranslation() + m_TargetVector * TargetingRange();
