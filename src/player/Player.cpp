@@ -105,6 +105,7 @@ void CPlayer::Setup()
         joystick->SetJoystick(pad);
 
     m_PlayerController.SetPlayer(this);
+    SetupBoneOverrides();
     m_PlayerController.SetLookSpring(0);
     m_PlayerController.SetShootingGalleryLimits(p.m_ShootingGalleryCrosshairSpeed * X_DEG_TO_RAD,
                                                 p.m_ShootingGalleryMinimumDistance);

@@ -13,6 +13,7 @@
 #include "player/PlayerModeHandler.h"
 #include "player/PlayerProperties.h"
 #include "player/PlayerStateHandler.h"
+#include "player/Weapon.h"
 #include "rules/TimedMessageBuffer.h"
 #include "ui/PlayerHUD.h"
 
@@ -164,8 +165,11 @@ public:
     void UpdateLights(int on);
     // The level's one microphone hears from the camera.
     void SetMicrophoneOrientation(CActor& microphone);
-    // Stand-in until the arm positions: nothing moves.
-    void UpdateArmPositions(float) {}
+    // The aiming bones bend toward the controller's target position.
+    void UpdateArmPositions(float dt);
+    void UpdateArmPositions(float dt, const vector3& target, CWeapon::WeaponGrip grip);
+    void SetupBoneOverrides();
+    void ZeroBoneOverrides();
     // Lowers the damage gathered toward a knock-back by "DRed" a second.
     void UpdateReactionDamage(float dt);
 
@@ -219,12 +223,13 @@ public:
     int                   State() const { return StateId(); }
     int                   WeaponGrip() const;
     void                  SetArmsInFiringPosition(int inPosition) { m_armsInFiringPosition = inPosition; }
-    int                   ArmsInFiringPosition() const { return m_armsInFiringPosition; }
-    void                  SetCurrentHostage(CActor* hostage) { m_currentHostage = hostage; }
-    CActor*               CurrentHostage() const { return m_currentHostage.get(); }
-    s32                   m_armsInFiringPosition = 0;
-    s32                   m_bShelfFire           = 0; // fires over a shelf
-    safe_ptr<CActor>      m_currentHostage;
+    // Asked for, at a corridor or over a shelf, and not stepping out or back.
+    int              ArmsInFiringPosition() const;
+    void             SetCurrentHostage(CActor* hostage) { m_currentHostage = hostage; }
+    CActor*          CurrentHostage() const { return m_currentHostage.get(); }
+    s32              m_armsInFiringPosition = 0;
+    s32              m_bShelfFire           = 0; // fires over a shelf
+    safe_ptr<CActor> m_currentHostage;
     // ---- End of what the state handler needs ----------------------------------
     // The player's own list, not the AI base's.
     using CInlineGlobalLister<CPlayer>::Front;
@@ -268,12 +273,19 @@ public:
     bool IsReloading() const;
     bool IsInEvadeMode() const;
 
-    // Stand-in until the player's targeting: the controller's target, if any.
     void GetCurrentTargets(CActor*& primary, CActor*& secondary) const
     {
-        primary   = m_PlayerController.CurrentTarget();
-        secondary = nullptr;
+        primary   = m_primaryTarget.get();
+        secondary = m_secondaryTarget.get();
     }
+    void SetCurrentTargets(CActor* primary, CActor* secondary)
+    {
+        m_primaryTarget   = primary;
+        m_secondaryTarget = secondary;
+    }
+    void SetWallHugNormal(const vector3& normal) { m_WallHugNormal = normal; }
+    // Cause 53 on the action target, the player as the other actor.
+    void TriggerPlayerActionLinks();
 
     int                 m_PlayerActive = 1;
     CCamera*            m_pCamera      = nullptr;
@@ -320,4 +332,6 @@ public:
     f32                m_reactionDamage        = 0.0f;
     s32                m_bAccuracyDelayActive  = 0;
     s32                m_bAccuracyDelayElapsed = 0;
+    safe_ptr<CActor>   m_primaryTarget;
+    safe_ptr<CActor>   m_secondaryTarget;
 };

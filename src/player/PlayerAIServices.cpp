@@ -43,10 +43,7 @@ vector3 PlayerAIServices::RealVelocity(const CActor* actor)
 bool PlayerAIServices::IsInEvadeMode(const CActor* actor)
 {
     const CPlayer* p = ServicePlayer(actor);
-    if (!p || !p->m_pMode)
-        return false;
-    const int mode = p->m_pMode->m_CurrentId;
-    return mode >= PLAYER_EVADE_FIRST_MODE && mode <= PLAYER_EVADE_LAST_MODE && p->m_pMode->m_TimeInMode < 2.0f;
+    return p && p->IsInEvadeMode();
 }
 
 void PlayerAIServices::SetCurrentHostage(CActor* player, CActor* hostage)

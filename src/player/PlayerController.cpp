@@ -81,42 +81,6 @@ void CPlayerController::Trace(HandlerId id, float time)
     t.m_Order = ++m_HandlerSequence;
 }
 
-// Stand-in until the player's actions: every handler only notes that it ran.
-void CPlayerController::HandleCameraSnapToPlayerPress(float time, float) { Trace(H_CAMERA_SNAP_PRESS, time); }
-void CPlayerController::HandleFirePress(float time, float) { Trace(H_FIRE_PRESS, time); }
-void CPlayerController::HandleFireHold(float time, float) { Trace(H_FIRE_HOLD, time); }
-void CPlayerController::HandleFireRelease(float time) { Trace(H_FIRE_RELEASE, time); }
-void CPlayerController::HandlePausePress(float time, float) { Trace(H_PAUSE_PRESS, time); }
-void CPlayerController::HandleSpecialAttackPress(float time, float) { Trace(H_SPECIAL_ATTACK_PRESS, time); }
-void CPlayerController::HandleSpecialAttackHold(float time, float) { Trace(H_SPECIAL_ATTACK_HOLD, time); }
-void CPlayerController::HandleSpecialAttackRelease(float time) { Trace(H_SPECIAL_ATTACK_RELEASE, time); }
-void CPlayerController::HandleActionPress(float time, float) { Trace(H_ACTION_PRESS, time); }
-void CPlayerController::HandleActionRelease(float time) { Trace(H_ACTION_RELEASE, time); }
-void CPlayerController::HandleEvadePress(float time, float) { Trace(H_EVADE_PRESS, time); }
-void CPlayerController::HandleTakeHostagePress(float time, float) { Trace(H_TAKE_HOSTAGE_PRESS, time); }
-void CPlayerController::HandleWeaponSelectUpPress(float time, float) { Trace(H_WEAPON_SELECT_UP_PRESS, time); }
-void CPlayerController::HandleWeaponSelectDownPress(float time, float) { Trace(H_WEAPON_SELECT_DOWN_PRESS, time); }
-void CPlayerController::HandleReloadPress(float time, float) { Trace(H_RELOAD_PRESS, time); }
-void CPlayerController::HandleDebugFlyPress(float time, float) { Trace(H_DEBUG_FLY_PRESS, time); }
-void CPlayerController::HandleDebugFlyHold(float time, float) { Trace(H_DEBUG_FLY_HOLD, time); }
-void CPlayerController::HandleMeleeAttackPress(float time, float) { Trace(H_MELEE_PRESS, time); }
-void CPlayerController::HandleMeleeAttackHold(float time, float)
-{
-    m_MeleeHoldTime = time;
-    Trace(H_MELEE_HOLD, time);
-}
-void CPlayerController::HandleMeleeAttackRest(float time)
-{
-    m_MeleeRestTime = time;
-    Trace(H_MELEE_REST, time);
-}
-// Stand-in until the player's actions: the arms stay where they are.
-void CPlayerController::HandleTimeExpired(const CTimer&) {}
-// Stand-in until the player's actions: no weapon changes.
-void CPlayerController::SelectWeapon(int) {}
-// Stand-in until the player's actions: no weapon type follows.
-int CPlayerController::NextWeaponType(int) { return 0; }
-
 namespace
 {
 // The yaw of a matrix's rotation rows, 0 when it looks straight up or down.
@@ -142,6 +106,9 @@ void CPlayerController::SetPlayer(CPlayer* player)
     radian3 r;
     player->GetRotations(&r);
     m_TargetingYaw = r.yaw;
+    // The aim starts settled at the player's own height: a camera rising
+    // from the default over the first second would show at every start.
+    m_SmoothedAimHeight = player->CurrentProperties().Get(CPlayerProperties::CYO);
     // Until the first targeting run the player aims where it faces.
     m_TargetVector   = player->ForwardInWorld();
     m_TargetPosition = m_TargetingMatrix.GetTranslation() + m_TargetVector * TargetingRange();
@@ -288,68 +255,4 @@ void CPlayerController::UpdateCameraHandBack()
             behavior->SetMode(CCorvaneCameraBehavior::MODE_TRANS_TO_NORMAL);
     }
     m_CameraWasScripted = 0;
-}
-
-void CPlayerController::ResetTargetingValues()
-{
-    ++m_TargetingResets;
-    CPlayer* player = m_pPlayer;
-    if (!player)
-        return;
-    // Stand-in until the player's targeting: the camera keeps its pitch ("CIP" is not applied).
-    m_TargetingMatrix               = player->ObjectToWorld();
-    m_TargetingYaw                  = ControllerMatrixYaw(m_TargetingMatrix);
-    m_ShootingGalleryCrosshairYaw   = 0.0f;
-    m_ShootingGalleryCrosshairPitch = std::max(m_ShootingGalleryExtents[2], 0.0f);
-    m_ShootingGalleryReset          = 1;
-    m_TargetPosition                = m_TargetingMatrix.GetTranslation() + player->ForwardInWorld() * TargetingRange();
-}
-
-void CPlayerController::SetupBlindFireTargeting(const vector3& point)
-{
-    m_BlindFireTarget = point;
-    ++m_BlindFireCount;
-    m_TargetPosition = point;
-    // Shots leave from the current weapon's fire point; without a weapon, from the aim origin.
-    const CAIWeapon* weapon = m_pPlayer ? ActorAs<CAIWeapon>(m_pPlayer->CurrentWeapon()) : nullptr;
-    vector3          v      = point - (weapon ? weapon->FirePoint() : m_TargetingMatrix.GetTranslation());
-    if (v.LengthSquared() >= 1e-7f)
-        v.Normalize();
-    m_TargetVector = v;
-}
-
-void CPlayerController::UpdateTargeting(float dt)
-{
-    // Stand-in until the player's targeting: every type steers the aim's yaw
-    // and origin as the normal system does.
-    if (m_TargetingSystemType == 4 && dt <= 0.0f)
-        dt = 1.0f / 60.0f;
-    UpdateTargetingSystem(dt);
-}
-
-void CPlayerController::UpdateTargetingSystem(float dt)
-{
-    CPlayer* player = m_pPlayer;
-    if (!player)
-        return;
-    const CPlayerProperties& p = player->CurrentProperties();
-    m_SpecialAttackPickRequest = 1;
-    CActor *primary = nullptr, *secondary = nullptr;
-    player->GetCurrentTargets(primary, secondary);
-
-    float rate = m_ControlsActive ? p.Get(CPlayerProperties::CYRS) * X_DEG_TO_RAD : 0.0f;
-    if (primary)
-        rate *= p.Get(CPlayerProperties::CAAS);
-    const float yaw = x_ModAngle(m_TargetingYaw - m_RightStickX * dt * rate);
-    matrix4     aim(radian3(0.0f, yaw, 0.0f));
-
-    // Stand-in until the player's targeting: the aim origin stands "CYO" above the player.
-    aim.SetTranslation(player->m_Position + vector3(0.0f, p.Get(CPlayerProperties::CYO), 0.0f));
-    m_TargetingYaw = yaw;
-    if (player->ModeHandler().IsInSpecialAttack() || (player->ModeFlags() & 0x20000))
-        return;
-    m_TargetingMatrix = aim;
-    // Stand-in until the player's targeting: shots go straight along the aim.
-    m_TargetVector   = -aim.GetRow(2);
-    m_TargetPosition = aim.GetTranslation() + m_TargetVector * TargetingRange();
 }

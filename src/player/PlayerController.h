@@ -131,10 +131,19 @@ public:
     }
     void ResetTargetingValues();
     void SetupBlindFireTargeting(const vector3& point);
-    // The targeting run of this frame for the stored type.
-    void    UpdateTargeting(float dt);
-    void    UpdateTargetingSystem(float dt);
-    CActor* CurrentTarget() const { return m_CurrentTarget.get(); }
+    // The targeting run of this frame for the stored type, through the player's camera.
+    void UpdateTargeting(float dt);
+    void UpdateTargetingSystem(const CCamera* camera, float dt);
+    void UpdateTargetingSystemLockedToPlayer(const CCamera* camera, float dt);
+    void UpdateTargetingSystemShootingGallery(const CCamera* camera, float dt);
+    void UpdateTargetingSystemSpecialAttack(const CCamera* camera, float dt);
+    // Picks the enemy in the auto-aim cone and confirms it with a second probe.
+    bool CheckEnemiesForAutoTarget(const CCamera& camera, const vector3& direction);
+    void SpawnTargetingParticle();
+    // The special attack's target; the gun-fu camera shots read it.
+    CActor* SpecialAttackTarget() const { return m_SpecialAttackTarget.get(); }
+    // Probes made by the targeting since construction.
+    s32 m_TargetingProbes = 0;
 
     // ---- Controls -------------------------------------------------------------------
     void UpdateFirstPerson(float dt);
@@ -156,7 +165,7 @@ public:
     int   IsRunning() const { return m_Running; }
     int   AreControlsActive() const { return m_ControlsActive; }
     float TimeSinceEvade() const { return m_TimeSinceEvade; }
-    int   MeleePresses() const { return m_MeleePresses; }
+    u8    MeleePresses() const { return m_MeleePresses; }
     void  SelectWeapon(int direction);
     int   NextWeaponType(int direction);
     // Seconds until a raised weapon fires.
@@ -196,6 +205,8 @@ public:
     void HandleMeleeAttackPress(float time, float value);
     void HandleMeleeAttackHold(float time, float value);
     void HandleMeleeAttackRest(float time);
+    // The shot of a press (hold 0) or a hold (hold 1).
+    void HandleFire(float time, float value, int hold);
 
     // Which handler ran, how often, last with what time, and in which order.
     enum HandlerId
@@ -271,11 +282,12 @@ public:
     f32              m_PreviousScaledRightX       = 0.0f;
     f32              m_PreviousScaledRightY       = 0.0f;
 
-    // Stand-in until the player's targeting: the primary target that scripts and tests set.
-    safe_ptr<CActor> m_CurrentTarget;
-    vector3          m_BlindFireTarget{0.0f, 0.0f, 0.0f};
-    s32              m_BlindFireCount  = 0;
-    s32              m_TargetingResets = 0;
+    // A fire attempt met a reload; kept per controller so that one player's
+    // reload never delays another's shot.
+    s32     m_bWasReloading = 0;
+    vector3 m_BlindFireTarget{0.0f, 0.0f, 0.0f};
+    s32     m_BlindFireCount  = 0;
+    s32     m_TargetingResets = 0;
     // The history's warning is given once.
     mutable s32 m_ButtonHistoryWarned = 0;
 
@@ -285,4 +297,10 @@ private:
     void UpdateCameraHandBack();
     // Dead zone, masks and curve of this frame's stick fields.
     void ProcessSticks();
+    // The current weapon's "ShootPoint", or the player's position.
+    vector3 ShootPoint(int specialAttackTarget) const;
+
+public:
+    // The crosshair angles of a point, relative to the camera, rounded to 0.001.
+    static void GalleryAngles(const CCamera& camera, const vector3& p, float& yaw, float& pitch);
 };

@@ -155,6 +155,11 @@ public:
     // Stand-in until the special attacks: starting a special attack only counts the starts.
     void SetSpecialAttack() { ++m_SpecialAttackStarts; }
     void InvalidateCorridorInfo() { m_corridorInfo.m_Valid = 0; }
+    // Stand-in until the cover and wall hug: blind fire keeps the current mode.
+    void SetBlindFireMode(int) { ++m_BlindFireRequests; }
+    // Stand-in until the cover and wall hug: a snap shot leaves the mode as it is.
+    int CalcSnapShotTarget(int mode) const { return mode; }
+    s32 m_BlindFireRequests = 0;
 
     // Layer removals since construction.
     static inline int iCallsToRemove = 0;

@@ -9,6 +9,7 @@
 #include "actors/safe_ptr.h"
 
 #include <array>
+#include <vector>
 
 class CActor;
 class CPlayer;
@@ -82,4 +83,12 @@ public:
     float            m_powerDrainTime            = 0.0f;
     int              m_weaponBeforeSpecialAttack = 0;
     int              m_weaponBeforeHostage       = 0;
+
+    // Stand-in until the special-attack machine: its targets are a plain list.
+    struct CSpecialAttackMachine
+    {
+        std::vector<safe_ptr<CActor>> m_Targets;
+    };
+    CSpecialAttackMachine& SpecialAttackMachine() { return m_specialAttackMachine; }
+    CSpecialAttackMachine  m_specialAttackMachine;
 };

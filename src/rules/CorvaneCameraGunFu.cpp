@@ -241,7 +241,7 @@ void ShoulderCamera(CCorvaneCameraBehavior& b, CCorvaneCamera& camera, float dt,
 
 void CCorvaneCameraBehavior::UpdateGunFuMarrickToTarget(CPlayer& player, CCorvaneCamera& camera, float dt)
 {
-    CActor* target = player.PlayerController().CurrentTarget();
+    CActor* target = player.PlayerController().SpecialAttackTarget();
     if (!target)
         return;
     ShoulderCamera(*this, camera, dt, player.PlayerController().TargetingMatrix().GetTranslation(), player.m_Position,
@@ -250,7 +250,7 @@ void CCorvaneCameraBehavior::UpdateGunFuMarrickToTarget(CPlayer& player, CCorvan
 
 void CCorvaneCameraBehavior::UpdateGunFuTargetToMarrick(CPlayer& player, CCorvaneCamera& camera, float dt)
 {
-    CActor* target = player.PlayerController().CurrentTarget();
+    CActor* target = player.PlayerController().SpecialAttackTarget();
     if (!target)
         return;
     ShoulderCamera(*this, camera, dt, target->m_Position, target->m_Position, player.m_Position, SweepTypes);

@@ -116,8 +116,10 @@ TEST(CorvaneCameraBehavior, MovesInAtTheBlendSpeedAndOutAtAQuarterOfIt)
         if (c.remembered)
         {
             w.behavior->m_OcclusionRemembered = 1;
-            w.behavior->m_OcclusionPoint      = w.Aim() + TiltedAxis() * 2.0f;
-            w.behavior->m_OcclusionDistance   = 0.0f;
+            // From the aim origin as this frame's targeting will place it.
+            w.player->PlayerController().UpdateTargeting(FollowWorld::dt);
+            w.behavior->m_OcclusionPoint    = w.Aim() + TiltedAxis() * 2.0f;
+            w.behavior->m_OcclusionDistance = 0.0f;
         }
         w.GameFrame();
         EXPECT_NEAR(w.behavior->m_DistanceFraction, c.expected, 1e-4f) << c.start;
@@ -133,8 +135,10 @@ TEST(CorvaneCameraBehavior, KeepsTheWallGapInFrontOfAForwardHit)
     w.gameCamera->SetPosition(vector3(0.0f, 1.5f, 1.0f));
     w.GameFrame();
     EXPECT_TRUE(w.behavior->m_ForwardHit);
-    EXPECT_NEAR(w.Distance(), 3.0f - 0.3f, 0.02f);
-    EXPECT_NEAR(w.behavior->m_DistanceFraction, 2.7f / 4.0f, 0.005f);
+    // The aim origin stands a little behind the player: the gap is kept from it.
+    const float gap = 3.0f - w.Aim().z - 0.3f;
+    EXPECT_NEAR(w.Distance(), gap, 0.02f);
+    EXPECT_NEAR(w.behavior->m_DistanceFraction, gap / 4.0f, 0.005f);
     EXPECT_LT(w.gameCamera->m_Position.z, 3.0f - CCorvaneCamera::CollisionRadius + 1e-3f);
 }
 

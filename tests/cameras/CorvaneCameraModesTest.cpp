@@ -379,12 +379,12 @@ TEST(CorvaneCameraGunFu, TheCircularCameraSlowsToAStopOverSixUnitsWithoutATarget
     p.Set(CPlayerProperties::SART, 1.0f);
     p.Set(CPlayerProperties::SAMD, 4.0f);
     p.Set(CPlayerProperties::SABS, 1.0f);
-    CActor* target                               = w.AddFocus(vector3(0.0f, 0.0f, -5.0f));
-    w.player->PlayerController().m_CurrentTarget = target;
+    CActor* target = w.AddFocus(vector3(0.0f, 0.0f, -5.0f));
+    w.player->SetCurrentTargets(target, nullptr);
     w.behavior->UpdateGunFuCircular(*w.player, *w.gameCamera, 0.1f);
     EXPECT_FLOAT_EQ(w.behavior->m_CircularSpeed, 1.0f);
     EXPECT_STREQ(w.gameCamera->m_PositionPoints.back().m_Name, "CCB/GF-C");
-    w.player->PlayerController().m_CurrentTarget = nullptr;
+    w.player->SetCurrentTargets(nullptr, nullptr);
     for (int i = 0; i < 30; i++)
         w.behavior->UpdateGunFuCircular(*w.player, *w.gameCamera, 0.1f);
     EXPECT_NEAR(w.behavior->m_CircularSpeed, 0.5f, 1e-4f);
@@ -396,8 +396,8 @@ TEST(CorvaneCameraGunFu, TheCircularCameraSlowsToAStopOverSixUnitsWithoutATarget
 TEST(CorvaneCameraGunFu, TheShoulderCamerasStayPutCloseToTheirPoints)
 {
     ModeWorld w;
-    CActor*   target                             = w.AddFocus(vector3(0.0f, 0.0f, -6.0f));
-    w.player->PlayerController().m_CurrentTarget = target;
+    CActor*   target                                   = w.AddFocus(vector3(0.0f, 0.0f, -6.0f));
+    w.player->PlayerController().m_SpecialAttackTarget = target;
     // Behind the player, away from the target: (0, 1, 3).
     const vector3 point(0.0f, 1.0f, 3.0f);
     struct Case
@@ -421,8 +421,8 @@ TEST(CorvaneCameraGunFu, TheShoulderCamerasStayPutCloseToTheirPoints)
     ExpectNear(w.behavior->m_GunFuCameraPoint, vector3(0.0f, 1.0f, -9.0f));
     ExpectNear(w.behavior->m_GunFuLookAtPoint, w.player->m_Position);
     // Without a target nothing moves.
-    w.player->PlayerController().m_CurrentTarget = nullptr;
-    const vector3 before                         = w.gameCamera->m_Position;
+    w.player->PlayerController().m_SpecialAttackTarget = nullptr;
+    const vector3 before                               = w.gameCamera->m_Position;
     w.behavior->UpdateGunFuTargetToMarrick(*w.player, *w.gameCamera, 0.1f);
     ExpectNear(w.gameCamera->m_Position, before);
 }

@@ -101,7 +101,7 @@ TEST(CorvaneCameraOcclusion, ASideHitIsRememberedAndTheNearerSideWins)
 
     // Moved right, the right post is nearer to the axis and wins.
     w.player->SetPosition(vector3(0.3f, 0.0f, 0.0f));
-    w.player->PlayerController().UpdateTargetingSystem(0.0f);
+    w.player->PlayerController().UpdateTargeting(0.0f);
     w.behavior->m_OcclusionRemembered = 0;
     EXPECT_EQ(w.Follow(point, fraction), 1);
     EXPECT_LT(w.behavior->m_OcclusionPoint.x * left, 0.0f);

@@ -49,8 +49,9 @@ struct GameCameraWorld : CameraWorld
         props.Set(CPlayerProperties::MCA, 0.6f);
         props.Set(CPlayerProperties::CRR, 0.2f);
         props.m_SideProbeSteps = 4;
-        // The aim as the player's first frame leaves it.
-        player->PlayerController().UpdateTargetingSystem(0.0f);
+        // The aim as the player's first frame leaves it, its height settled.
+        player->PlayerController().m_SmoothedAimHeight = props.Get(CPlayerProperties::CYO);
+        player->PlayerController().UpdateTargeting(0.0f);
         return player;
     }
 

@@ -153,6 +153,8 @@ TEST(NormalModes, TheIdleTurnsTowardAnAimFarOff)
         ASSERT_EQ(p.CurrentModeId(), CPlayer::MODE_IDLE_ONE_PISTOL);
         p.ModeHandler().CorridorInfo().m_Valid = corridor;
         const NormalModeFunctions::CValues& v  = p.ModeHandler().m_normalValues;
+        // Whatever turn the settling frames' aim started is over.
+        p.ModeHandler().m_normalValues.m_IdleTurnTimer = 0.0f;
         // The player faces -z; an aim 23 degrees off starts nothing.
         p.PlayerController().m_TargetVector = vector3(std::sin(0.4f), 0.0f, -std::cos(0.4f));
         NormalModeFunctions::AdvanceIdleMode(p, ArenaWorld::dt);

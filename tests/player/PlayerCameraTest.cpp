@@ -338,7 +338,10 @@ TEST(PlayerController, TurnsTheAimWithTheRightStick)
     const matrix4 m     = player->PlayerController().TargetingMatrix();
     const float   first = 0.35f * 0.5f + 0.03f * (1.0f - 0.35f * 0.5f);
     const float   yaw   = -first * kCameraTestAimRate;
-    EXPECT_NEAR((m.GetTranslation() - vector3(1.0f, 1.5f, 2.0f)).Length(), 0.0f, 1e-5f);
+    // Raised by "CYO" once the smoothed height has caught up, and pushed back
+    // by 0.1 + 0.2 x pitch / 1.05 (pitch 0: behind the player by 0.1).
+    const vector3 back = player->BackwardInWorld() * 0.1f;
+    EXPECT_NEAR((m.GetTranslation() - (vector3(1.0f, 1.5f, 2.0f) + back)).Length(), 0.0f, 1e-5f);
     EXPECT_NEAR(m.GetRow(2).x, std::sin(yaw), 2e-4f);
     EXPECT_NEAR(m.GetRow(2).z, std::cos(yaw), 2e-4f);
 }

@@ -223,6 +223,9 @@ TEST(PlayerStates, HeadTrackingTurnsBoneFourOnlyWithArmsDownStandingOrForward)
             EXPECT_NEAR(r.head->m_TargetAngles.x, 0.0f, 1e-4f) << c.what;
             EXPECT_EQ(r.head->m_TargetAngles.z, 0.0f) << c.what;
         }
+        else if (c.arms)
+            // Raised arms aim the head with the other aiming bones: straight ahead, no turn.
+            EXPECT_EQ(r.head->m_TargetAngles, vector3(0.0f, 0.0f, 0.0f)) << c.what;
         else
             EXPECT_EQ(r.head->m_TargetAngles, vector3(9.0f, 9.0f, 9.0f)) << c.what;
         EXPECT_EQ(spine->m_Active, 0) << c.what;
@@ -385,7 +388,7 @@ TEST(PlayerStates, SpecialAttackTargetingWarpsTimeAndDrainsPowerIntoTheAttack)
         {2.5f, 1, CPlayer::STATE_SPECIAL_ATTACK_TARGET}, // one point, 1.5 s carried
         {0.0f, 0, CPlayer::STATE_SPECIAL_ATTACK},        // 1/60 s more: a second point
     };
-    r.player->PlayerController().m_CurrentTarget = r.behavior; // someone to attack
+    r.player->SetCurrentTargets(r.behavior, nullptr); // someone to attack
     for (const auto& s : steps)
     {
         r.player->Update(s.dt);
@@ -406,7 +409,7 @@ TEST(PlayerStates, SpecialAttackTargetingWarpsTimeAndDrainsPowerIntoTheAttack)
     r.player->PlayerController().SetTargetingYaw(0.7f);
     r.Frames(10);
     EXPECT_EQ(r.player->StateId(), CPlayer::STATE_SPECIAL_ATTACK);
-    r.player->PlayerController().m_CurrentTarget = nullptr;
+    r.player->SetCurrentTargets(nullptr, nullptr);
     r.Frames(1);
     EXPECT_EQ(r.player->StateId(), CPlayer::STATE_NORMAL);
     EXPECT_EQ(r.player->InventoryManager()->CurrentWeapon(), 3);

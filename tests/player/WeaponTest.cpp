@@ -541,7 +541,7 @@ TEST(WeaponFireAtTarget, TellsTheTargetWhetherOrNotItFired)
     CWeapon*          gun    = w.Hold(11);
     WeaponTestTarget* target = new WeaponTestTarget;
     w.level.AddActor(target, nullptr);
-    w.player->PlayerController().m_CurrentTarget = target;
+    w.player->SetCurrentTargets(target, nullptr);
     EXPECT_EQ(gun->FireAtTarget(*w.player), 1);
     EXPECT_EQ(gun->FireAtTarget(*w.player), 0); // in the refire pause
     EXPECT_EQ(target->m_ShotAtBy, (std::vector<const CActor*>{w.player, w.player}));
@@ -584,7 +584,7 @@ TEST(WeaponFireAtTarget, AimsAtTheSpecialAttackTargetOrTheHostage)
     w.level.AddActor(taken, nullptr);
     target->SetPosition(vector3(6.0f, 1.0f, -8.0f));
     taken->SetPosition(vector3(-4.0f, 2.0f, -3.0f));
-    w.player->PlayerController().m_CurrentTarget = target;
+    w.player->SetCurrentTargets(target, nullptr);
     w.player->SetCurrentHostage(taken);
     // The aim straight ahead, its target position at the targeting range.
     w.player->PlayerController().SetTargetingYaw(0.0f);
