@@ -327,7 +327,7 @@ void CPlayerController::HandleEvadePress(float time, float)
     {
         player->SetMode(BigHostage(hostage) ? 10303 : 10282);
         if (CHostageAI* h = ActorAs<CHostageAI>(hostage))
-            h->DoHostageAction(5);
+            h->DoHostageAction(CHostageAI::ACTION_THROW);
         return;
     }
     if (m_TimeSinceEvade > player->CurrentProperties().Get(CPlayerProperties::ERT) && IsButtonEnabled(BUTTON_EVADE) &&

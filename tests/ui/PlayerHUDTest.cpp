@@ -420,7 +420,7 @@ TEST(PlayerHUDReticule, StyleByTheTargetAndCornersAroundTheSpread)
     };
     for (const auto& s : styles)
     {
-        r.player->PlayerController().m_CurrentTarget = s.target;
+        r.player->SetCurrentTargets(s.target, nullptr);
         if (s.target)
             s.target->m_TypeFlags = s.mask;
         ai->m_AIType = s.aiType;
@@ -429,7 +429,7 @@ TEST(PlayerHUDReticule, StyleByTheTargetAndCornersAroundTheSpread)
             for (int i = 0; i < 4; ++i)
                 EXPECT_EQ(set[i]->m_Visible, set == s.set ? 1 : 0) << s.mask << " " << s.aiType;
     }
-    r.player->PlayerController().m_CurrentTarget = nullptr;
+    r.player->SetCurrentTargets(nullptr, nullptr);
 
     // Ten units straight ahead of the camera: the corners sit on a square
     // around the centre, wider for the wider spread.
