@@ -48,7 +48,8 @@ const CProperty CAttackingEnemyAI::MemberProperties[] = {
 
 namespace
 {
-const char* const AttackWeaponNames[2][2] = {{"PrimaryRightWeapon", "PrimaryLeftWeapon"}, {"RightWeapon", "LeftWeapon"}};
+const char* const AttackWeaponNames[2][2]        = {{"PrimaryRightWeapon", "PrimaryLeftWeapon"},
+                                                    {"RightWeapon", "LeftWeapon"}};
 const float       AttackMuzzleSpeedWithoutWeapon = 20.0f;
 const float       AttackMarkerHeight             = 1.7f;
 const float       AttackMarkerSize               = 0.2f;
@@ -72,26 +73,26 @@ void CAttackingEnemyAI::Init()
         m_SavedLeftInaccuracy[i]  = 0.0f;
         m_AttackInaccuracy[i]     = 0.0f;
     }
-    m_ShootAtTarget      = nullptr;
-    m_AttackDelay        = -1.0f;
-    m_InitialAimError    = 0.0523599f;
-    m_HoldRangeTime      = 0.0f;
-    m_Lead               = 1.0f;
-    m_AimErrorDecay      = 0.025f;
-    m_TokenRequestDelay  = 3.0f;
-    m_ShotsFired         = 0;
-    m_ShotsFiredAtObject = 0;
-    m_ShotsWanted        = 0;
-    m_CurrentAttack      = 0;
-    m_HostageShotsLeft   = 0;
-    m_WeaponsArmed       = 0;
-    m_KeepAttackDistance = 1;
-    m_BackingOff         = 0;
-    m_HoldRangeRequested = 0;
-    m_HoldingRange       = 0;
-    m_HoldsAttackToken   = 0;
-    m_UseMediator        = 1;
-    m_ShootAtLastSeen    = 1;
+    m_ShootAtTarget       = nullptr;
+    m_AttackDelay         = -1.0f;
+    m_InitialAimError     = 0.0523599f;
+    m_HoldRangeTime       = 0.0f;
+    m_Lead                = 1.0f;
+    m_AimErrorDecay       = 0.025f;
+    m_TokenRequestDelay   = 3.0f;
+    m_ShotsFired          = 0;
+    m_ShotsFiredAtObject  = 0;
+    m_ShotsWanted         = 0;
+    m_CurrentAttack       = 0;
+    m_HostageShotsLeft    = 0;
+    m_WeaponsArmed        = 0;
+    m_KeepAttackDistance  = 1;
+    m_BackingOff          = 0;
+    m_HoldRangeRequested  = 0;
+    m_HoldingRange        = 0;
+    m_HoldsAttackToken    = 0;
+    m_UseMediator         = 1;
+    m_ShootAtLastSeen     = 1;
     m_CloseInOnLostTarget = 1;
     for (int i = 1; i <= ATTACKS; ++i)
     {
@@ -287,8 +288,8 @@ int CAttackingEnemyAI::SelectWeapon()
 {
     if (!InAttackAIState() || InAttackMode() || !HasSightTarget())
         return 1;
-    const float d2   = TargetDistance2DSquared();
-    int         best = 0;
+    const float d2         = TargetDistance2DSquared();
+    int         best       = 0;
     float       bestRange2 = 0.0f;
     for (int i = 1; i <= ATTACKS; ++i)
     {
@@ -325,9 +326,8 @@ vector3 CAttackingEnemyAI::TargetAimAtPosition()
         return m_Position;
     if (const CBaseAI* player = PlayerAIServices::AsPlayer(target))
     {
-        const CActorModeInfo* row   = player->m_pMode ? player->m_pMode->m_pCurrentRow : nullptr;
-        const bool            lying = (row && (row->m_Flags & AttackPlayerLowModeFlag)) ||
-                           PlayerAIServices::IsInEvadeMode(player);
+        const CActorModeInfo* row = player->m_pMode ? player->m_pMode->m_pCurrentRow : nullptr;
+        const bool lying = (row && (row->m_Flags & AttackPlayerLowModeFlag)) || PlayerAIServices::IsInEvadeMode(player);
         return PlayerAimAtPosition(*player,
                                    lying && StateId() != STATE_SHOOT_AT ? CBaseAI::AIM_FIXED : CBaseAI::AIM_CHEST);
     }

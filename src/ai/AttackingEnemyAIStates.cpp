@@ -48,14 +48,14 @@ void SetupHoldPositionThunk(CActor& a) { Attacker(a).SetupHoldPositionState(); }
 void AdvanceHoldPositionThunk(CActor& a, float dt) { Attacker(a).AdvanceHoldPositionState(dt); }
 void ExitHoldPositionThunk(CActor& a) { Attacker(a).ExitHoldPositionState(); }
 
-const ModeTaskFunction AttackTasks[] = {&CBaseAI::TaskPathfind,
-                                        &CTargettingEnemyAI::TaskDetectTargets,
-                                        &CTargettingEnemyAI::TaskSelectTarget,
-                                        &CBaseAI::TaskVisionCheck,
-                                        &CAttackingEnemyAI::TaskSelectWeapon,
-                                        &CAttackingEnemyAI::TaskFireWeapon,
-                                        &CBaseEnemyAI::TaskSelectTask,
-                                        nullptr};
+const ModeTaskFunction AttackTasks[]      = {&CBaseAI::TaskPathfind,
+                                             &CTargettingEnemyAI::TaskDetectTargets,
+                                             &CTargettingEnemyAI::TaskSelectTarget,
+                                             &CBaseAI::TaskVisionCheck,
+                                             &CAttackingEnemyAI::TaskSelectWeapon,
+                                             &CAttackingEnemyAI::TaskFireWeapon,
+                                             &CBaseEnemyAI::TaskSelectTask,
+                                             nullptr};
 const ModeTaskFunction AttackPauseTasks[] = {&CTargettingEnemyAI::TaskDetectTargets,
                                              &CTargettingEnemyAI::TaskSelectTarget,
                                              &CBaseAI::TaskVisionCheck,
@@ -98,8 +98,8 @@ const CActorModeInfo CAttackingEnemyAI::m_StateTable[] = {
     {STATE_ATTACK_PAUSE, "AttackPause", &SetupAttackPauseThunk, &AdvanceAttackPauseThunk, &ExitAttackPauseThunk, 0,
      STATE_FLAG_ATTACK, AttackPauseTasks},
     {STATE_HUNT, "Hunt", &SetupHuntThunk, &AdvanceHuntThunk, &ExitHuntThunk, 0, STATE_FLAG_ATTACK, AttackTasks},
-    {STATE_HOLD_POSITION, "HoldPosition", &SetupHoldPositionThunk, &AdvanceHoldPositionThunk, &ExitHoldPositionThunk,
-     0, STATE_FLAG_ATTACK | STATE_FLAG_UNINTERRUPTED, AttackTasks},
+    {STATE_HOLD_POSITION, "HoldPosition", &SetupHoldPositionThunk, &AdvanceHoldPositionThunk, &ExitHoldPositionThunk, 0,
+     STATE_FLAG_ATTACK | STATE_FLAG_UNINTERRUPTED, AttackTasks},
     {STATE_SHOOT_AT, "ShootAt", &SetupShootAtThunk, &AdvanceShootAtThunk, &ExitShootAtThunk, 0,
      STATE_FLAG_ATTACK | STATE_FLAG_UNINTERRUPTED, ShootAtTasks},
     {0, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr},
@@ -215,10 +215,10 @@ void CAttackingEnemyAI::AskForTokenOnTimer()
 void CAttackingEnemyAI::Shoot()
 {
     const CAIWeapon* weapon = CurrentWeapon();
-    m_ShotsWanted = weapon ? (s16)x_irand(weapon->m_MinShots, weapon->m_MinShots > weapon->m_MaxShots
-                                                                   ? weapon->m_MinShots
-                                                                   : weapon->m_MaxShots)
-                           : 1;
+    m_ShotsWanted           = weapon
+                                  ? (s16)x_irand(weapon->m_MinShots, weapon->m_MinShots > weapon->m_MaxShots ? weapon->m_MinShots
+                                                                                                             : weapon->m_MaxShots)
+                                  : 1;
     if (m_CurrentAttack >= 1 && m_CurrentAttack <= ATTACKS)
         AIStateSetMode(m_Attacks[m_CurrentAttack].m_Mode);
 }
@@ -393,7 +393,8 @@ int CAttackingEnemyAI::SelectTask()
         SetAlertLevel((eAlertLevel)ALERT_RELAXED);
         SetState(ReturnState());
     }
-    else if (HasLeash() && InAttackAIState() && HasSightTarget() && m_KeepTargetsInLeash && IsOutsideLeashRange(*SightTarget()))
+    else if (HasLeash() && InAttackAIState() && HasSightTarget() && m_KeepTargetsInLeash &&
+             IsOutsideLeashRange(*SightTarget()))
     {
         SetState(ReturnState());
         SetAlertLevel((eAlertLevel)ALERT_RELAXED);

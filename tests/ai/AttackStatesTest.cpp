@@ -48,7 +48,7 @@ struct AttackStatesWorld
         auto* enemy = new CAttackingEnemyAI;
         level.AddActor(enemy, nullptr);
         enemy->SetPosition(p);
-        const std::string all = "RNm1 = \"$/pistol.atr\"\nWRg1 = 20\nARDi = 10\n" + tags;
+        const std::string all   = "RNm1 = \"$/pistol.atr\"\nWRg1 = 20\nARDi = 10\n" + tags;
         size_t            start = 0;
         while (start < all.size())
         {
@@ -105,8 +105,7 @@ TEST(AttackStates, TablesHoldTheirRows)
 {
     CAttackingEnemyAI     e;
     const CActorModeInfo* modes = e.ModeTable();
-    const char*           names[] = {"AttackIdle", "Attack", "SecondAttack", "ThirdAttack", "FourthAttack",
-                                     "FifthAttack"};
+    const char* names[] = {"AttackIdle", "Attack", "SecondAttack", "ThirdAttack", "FourthAttack", "FifthAttack"};
     for (int i = 0; i < 6; ++i)
     {
         EXPECT_EQ(modes[i].m_Id, 46 + i);

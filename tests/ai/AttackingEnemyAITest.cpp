@@ -7,11 +7,11 @@
 #include "actors/ActorMode.h"
 #include "actors/behaviours/ActorHealth.h"
 #include "ai/AIAttackMediator.h"
-#include "rules/ActorAs.h"
 #include "data/PlainTextFileParser.h"
 #include "debug/RunTimeWarningsDebugMenu.h"
 #include "game/GameServices.h"
 #include "lib/MemoryFiles.h"
+#include "rules/ActorAs.h"
 #include "rules/CorvaneActorFactory.h"
 #include "rules/CorvaneLevel.h"
 #include "support/ScopedGlobals.h"
@@ -129,13 +129,13 @@ bool AttackWarned(const std::string& text)
 
 TEST(AttackingEnemy, ArmsEachAttackFromWeaponTypesAndRefusesWhatIsNoWeapon)
 {
-    AttackWorld        w;
-    CAttackingEnemyAI* e = w.AddEnemy("RNm1 = \"$/pistol.atr\"\nUPr1 = 1\n"
-                                      "LNm2 = \"$/rifle.atr\"\n"
-                                      "UPr3 = 1\n"
-                                      "RNm4 = \"$/crate.atr\"\nLNm4 = \"$/gunman.atr\"\n"
-                                      "RNm5 = \"$/missing.atr\"\n");
-    const CAttackingEnemyAI::AttackData* a = e->m_Attacks;
+    AttackWorld                          w;
+    CAttackingEnemyAI*                   e      = w.AddEnemy("RNm1 = \"$/pistol.atr\"\nUPr1 = 1\n"
+                                                                                    "LNm2 = \"$/rifle.atr\"\n"
+                                                                                    "UPr3 = 1\n"
+                                                                                    "RNm4 = \"$/crate.atr\"\nLNm4 = \"$/gunman.atr\"\n"
+                                                                                    "RNm5 = \"$/missing.atr\"\n");
+    const CAttackingEnemyAI::AttackData* a      = e->m_Attacks;
     CAIWeapon*                           pistol = e->PrimaryWeapon();
     ASSERT_NE(pistol, nullptr);
     EXPECT_EQ(pistol->m_DebugName, "PrimaryRightWeapon");
@@ -185,12 +185,12 @@ TEST(AttackingEnemy, ArmsEachAttackFromWeaponTypesAndRefusesWhatIsNoWeapon)
 TEST(AttackingEnemy, SelectsTheShortestRangeThatCoversTheTarget)
 {
     AttackWorld        w;
-    CAttackingEnemyAI* e = w.AddEnemy("RNm1 = \"$/pistol.atr\"\nWRg1 = 10\n"
-                                      "RNm2 = \"$/rifle.atr\"\nWRg2 = 20\n"
-                                      "UPr3 = 1\nWRg3 = 10\n"
-                                      "RNm4 = \"$/pistol.atr\"\nWRg4 = 5\n"
-                                      "WRg5 = 1\n"); // unarmed: never chosen
-    CActor* target = w.AddTarget(vector3(0.0f, 0.0f, -4.0f));
+    CAttackingEnemyAI* e      = w.AddEnemy("RNm1 = \"$/pistol.atr\"\nWRg1 = 10\n"
+                                                "RNm2 = \"$/rifle.atr\"\nWRg2 = 20\n"
+                                                "UPr3 = 1\nWRg3 = 10\n"
+                                                "RNm4 = \"$/pistol.atr\"\nWRg4 = 5\n"
+                                                "WRg5 = 1\n"); // unarmed: never chosen
+    CActor*            target = w.AddTarget(vector3(0.0f, 0.0f, -4.0f));
     e->SetSightTarget(target);
     e->SetState(CAttackingEnemyAI::STATE_ATTACK);
     const struct
@@ -335,7 +335,7 @@ TEST(AttackingEnemy, ShotsWithNothingToAimAtOrNoAttackFireNothing)
 TEST(AttackingEnemy, AHeldEnemyFiresItsHostageShotsAndSpendsNoClip)
 {
     AttackWorld        w;
-    CAttackingEnemyAI* e = w.AddEnemy("RNm1 = \"$/pistol.atr\"\nHaMx = 3\n");
+    CAttackingEnemyAI* e      = w.AddEnemy("RNm1 = \"$/pistol.atr\"\nHaMx = 3\n");
     CAIWeapon*         pistol = e->PrimaryWeapon();
     pistol->m_UsesClip        = 1;
     e->SetSightTarget(w.AddTarget(vector3(0.0f, 0.0f, -5.0f)));
