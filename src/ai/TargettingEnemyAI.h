@@ -175,16 +175,6 @@ public:
     // The defaults of every field above that has one.
     void Init();
 
-    // Until hearing is built: the sounds made are noted.
-    struct CAISound
-    {
-        CLevel* m_pLevel;
-        vector3 m_Position;
-        int     m_Type;
-        CActor* m_pMaker;
-    };
-    static inline std::vector<CAISound> m_SoundsMade;
-
     // The list of live instances.
     using CInlineGlobalLister<CTargettingEnemyAI>::Front;
     using CInlineGlobalLister<CTargettingEnemyAI>::NextListed;

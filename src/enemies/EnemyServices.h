@@ -11,4 +11,6 @@ namespace EnemyServices
 CBaseAI* AsPinderGuard(CActor* actor);
 // A guard's share of another guard's damage.
 void ReducePinderGuardHealth(CBaseAI& guard, float amount);
+// The actor is one of the enemy characters (a bad guy).
+bool IsBadguy(const CActor* actor);
 } // namespace EnemyServices

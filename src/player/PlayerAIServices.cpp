@@ -6,7 +6,7 @@
 
 namespace
 {
-CPlayer* ServicePlayer(CActor* actor) { return const_cast<CPlayer*>(ActorAs<CPlayer>(actor)); }
+CPlayer*       ServicePlayer(CActor* actor) { return const_cast<CPlayer*>(ActorAs<CPlayer>(actor)); }
 const CPlayer* ServicePlayer(const CActor* actor) { return ActorAs<CPlayer>(actor); }
 
 CPlayer* NextOfLevel(CPlayer* p, const CLevel* level)

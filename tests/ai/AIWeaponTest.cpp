@@ -5,6 +5,7 @@
 #include "ai/AIWeapon.h"
 
 #include "../collision/CollisionTestSupport.h"
+#include "HearingProbe.h"
 #include "actors/ActorMode.h"
 #include "actors/ActorTypeInfo.h"
 #include "actors/HotPoints.h"
@@ -125,7 +126,6 @@ struct AIWeaponWorld
         CActor::m_MoveDepth = CActor::m_TurnDepth = CActor::m_ScaleDepth = 0;
         level.m_pParticles                                               = &particles;
         CSounds::m_pTrace                                                = &trace;
-        CTargettingEnemyAI::m_SoundsMade.clear();
         g_AIWeaponPrinted.clear();
         previousCapture = x_GetPrintCapture();
         x_SetPrintCapture([](const char* text) { g_AIWeaponPrinted += text; });
@@ -500,22 +500,23 @@ TEST(AIWeaponShot, SpawnFlagsMarkThePlayersShotsAndItsSpecialAttack)
 
 TEST(AIWeaponShot, FiringMakesTheSoundEnemiesHear)
 {
-    AIWeaponWorld w;
-    CAIWeapon*    gun    = w.AddWeapon(w.AddOwner(vector3(0, 0, 0), 0.0f), vector3(3, 1, 0));
-    CParticle*    pellet = nullptr;
+    AIWeaponWorld  w;
+    CAIWeapon*     gun    = w.AddWeapon(w.AddOwner(vector3(0, 0, 0), 0.0f), vector3(3, 1, 0));
+    CHearingProbe* near   = CHearingProbe::AddTo(w.level, vector3(6, 1, 0));
+    CParticle*     pellet = nullptr;
     ASSERT_EQ(gun->Fire(vector3(3, 1, -10), &pellet, 0), 1);
     EXPECT_NE(pellet, nullptr);
-    EXPECT_TRUE(CTargettingEnemyAI::m_SoundsMade.empty()); // "AISn" 0
+    EXPECT_TRUE(near->m_Heard.empty()); // "AISn" 0
     gun->CActor::SetMode(CAIWeapon::MODE_IDLE);
     gun->m_AISound = 2;
     ASSERT_EQ(gun->Fire(vector3(3, 1, -10), &pellet, 0), 1);
-    ASSERT_EQ(CTargettingEnemyAI::m_SoundsMade.size(), 1u);
-    const CTargettingEnemyAI::CAISound& heard = CTargettingEnemyAI::m_SoundsMade[0];
-    EXPECT_EQ(heard.m_pLevel, &w.level);
-    EXPECT_EQ(heard.m_Type, 2);
-    EXPECT_EQ(heard.m_pMaker, nullptr);
-    AIWeaponExpectNear(heard.m_Position, vector3(3, 1, 0), "at the weapon");
-    CTargettingEnemyAI::m_SoundsMade.clear();
+    ASSERT_EQ(near->m_Heard.size(), 1u);
+    EXPECT_EQ(near->m_Heard[0].m_Data.m_Type, CTargettingEnemyAI::SOUND_MEDIUM);
+    EXPECT_EQ(near->m_Heard[0].m_pSource, nullptr);
+    AIWeaponExpectNear(near->m_Heard[0].m_Data.m_Position, vector3(3, 1, 0), "at the weapon");
+    // Heard 3 units off: a threat there.
+    EXPECT_EQ(near->m_AlertLevel, CTargettingEnemyAI::ALERT_THREATENED);
+    AIWeaponExpectNear(near->ThreatenedPosition(), vector3(3, 1, 0), "threat at the weapon");
 }
 
 TEST(AIWeaponShot, ModifiedVelocityScalesTheLastPelletByDistance)

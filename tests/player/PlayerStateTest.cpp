@@ -3,6 +3,7 @@
 // the wall hug's stepper, taking a hostage, special-attack targeting and the
 // T-junction's shooting gallery.
 #include "InventoryHistories.h"
+#include "actors/behaviours/ActorHealth.h"
 #include "ai/AIBoneOverride.h"
 #include "ai/HostageAI.h"
 #include "collision/CollisionGeometry.h"
@@ -102,6 +103,9 @@ CHostageAI* PlayerStateHostage(PlayerStateRig& r, const vector3& at, int big = 0
     h->m_TypeFlags |= 32;
     h->m_BigHostage = big;
     h->SetPosition(at);
+    // Only the living are taken.
+    CActorHealth::AddHealthInfo(*h)->m_MaxHealth = 10.0f;
+    CActorHealth::Find(*h)->SetHealth(10.0f, 1, 0);
     return h;
 }
 } // namespace

@@ -5,6 +5,7 @@
 #include "NamedStatesAI.h"
 #include "actors/ActorTypeInfo.h"
 #include "actors/HotPoints.h"
+#include "actors/behaviours/ActorHealth.h"
 #include "ai/AIAttackMediator.h"
 #include "ai/AIMarker.h"
 #include "ai/CoverUsingEnemyAI.h"
@@ -20,8 +21,23 @@ namespace
 {
 class EnemyAIEventsTest : public GameEventTest
 {
-protected:
-    ScopedGlobal<std::vector<CTargettingEnemyAI::CAISound>> m_Sounds{CTargettingEnemyAI::m_SoundsMade, {}};
+};
+
+// A living targetting enemy that notes the sounds it is told of.
+class CEventsHearingProbe : public CTargettingEnemyAI
+{
+public:
+    bool OnSoundMade(const CActor* source, const SoundMessageData& data) override
+    {
+        m_Heard.push_back({source, data});
+        return CTargettingEnemyAI::OnSoundMade(source, data);
+    }
+    void Live()
+    {
+        CActorHealth::AddHealthInfo(*this)->m_MaxHealth = 10.0f;
+        CActorHealth::Find(*this)->SetHealth(10.0f, 1, 0);
+    }
+    std::vector<std::pair<const CActor*, SoundMessageData>> m_Heard;
 };
 
 // Every code's properties, left out and given, from plain and compiled blocks.
@@ -414,6 +430,8 @@ TEST_F(EnemyAIEventsTest, AISoundsAtTheTargetOrTheParticleWithUnknownLevelsAsThr
 {
     auto* target       = Add<CActor>();
     target->m_Position = vector3(1.0f, 2.0f, 3.0f);
+    auto* listener     = Add<CEventsHearingProbe>();
+    listener->Live();
     const struct
     {
         int level;
@@ -421,22 +439,24 @@ TEST_F(EnemyAIEventsTest, AISoundsAtTheTargetOrTheParticleWithUnknownLevelsAsThr
     } cases[] = {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {-1, 3}, {4, 3}};
     for (const auto& c : cases)
     {
-        CTargettingEnemyAI::m_SoundsMade.clear();
+        listener->m_Heard.clear();
         Make("MSnd", "SLvl = " + std::to_string(c.level))->Apply(nullptr, nullptr, target);
-        ASSERT_EQ(CTargettingEnemyAI::m_SoundsMade.size(), 1u);
-        EXPECT_EQ(CTargettingEnemyAI::m_SoundsMade[0].m_Type, c.type) << c.level;
-        EXPECT_EQ(CTargettingEnemyAI::m_SoundsMade[0].m_pLevel, &m_Level);
-        EXPECT_EQ(CTargettingEnemyAI::m_SoundsMade[0].m_Position, target->m_Position);
-        EXPECT_EQ(CTargettingEnemyAI::m_SoundsMade[0].m_pMaker, nullptr);
+        ASSERT_EQ(listener->m_Heard.size(), 1u);
+        EXPECT_EQ(listener->m_Heard[0].second.m_Type, c.type) << c.level;
+        EXPECT_EQ(listener->m_Heard[0].second.m_Position, target->m_Position);
+        EXPECT_EQ(listener->m_Heard[0].first, nullptr);
     }
-    CTargettingEnemyAI::m_SoundsMade.clear();
+    // A loud sound 3.7 units away is heard: the enemy is threatened there.
+    EXPECT_EQ(listener->StateId(), CTargettingEnemyAI::STATE_THREATENED);
+    EXPECT_EQ(listener->ThreatenedPosition(), target->m_Position);
+
+    listener->m_Heard.clear();
     PlacedParticle particle(&m_Level);
     particle.m_Position = vector3(4.0f, 5.0f, 6.0f);
     Make("MSnd", "SLvl = 1")->Apply(&particle);
     Make("MSnd", "SLvl = 1")->Apply(nullptr, nullptr, nullptr);
-    ASSERT_EQ(CTargettingEnemyAI::m_SoundsMade.size(), 1u);
-    EXPECT_EQ(CTargettingEnemyAI::m_SoundsMade[0].m_pLevel, &m_Level);
-    EXPECT_EQ(CTargettingEnemyAI::m_SoundsMade[0].m_Position, particle.m_Position);
-    EXPECT_EQ(CTargettingEnemyAI::m_SoundsMade[0].m_Type, 1);
+    ASSERT_EQ(listener->m_Heard.size(), 1u);
+    EXPECT_EQ(listener->m_Heard[0].second.m_Position, particle.m_Position);
+    EXPECT_EQ(listener->m_Heard[0].second.m_Type, 1);
 }
 } // namespace
