@@ -1,5 +1,6 @@
 #include "ai/HostageAI.h"
 
+#include "actors/ActorTypeInfo.h"
 #include "actors/DamageInfo.h"
 #include "collision/BasicPhysics.h"
 #include "data/TextFileParser.h"

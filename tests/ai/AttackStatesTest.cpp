@@ -322,8 +322,9 @@ TEST(AttackStates, ShootAtFiresWhenStrictlyFacingUpToItsLimitWithoutAToken)
     AttackStatesWorld  w;
     CAttackingEnemyAI* e      = w.AddEnemy("AtMd = 1");
     CActor*            object = w.AddTarget(6.0f, 15.0f);
-    e->m_ShootAtTarget        = object;
-    e->m_ShotLimit            = 5;
+    CActorHealth::AddHealthInfo(*object)->SetHealth(1.0f, 0, 0); // an object without health counts as dead
+    e->m_ShootAtTarget = object;
+    e->m_ShotLimit     = 5;
     e->SetState(CAttackingEnemyAI::STATE_SHOOT_AT);
     EXPECT_EQ(e->m_AlertLevel, 2);
     EXPECT_TRUE(e->RequestAttackToken(0)); // asks nobody

@@ -350,7 +350,7 @@ TEST(AttackingEnemy, AHeldEnemyFiresItsHostageShotsAndSpendsNoClip)
     }
     EXPECT_FALSE(e->CanHostageTakerUseWeapon());
     e->SpawnBullet(-1, CAIWeapon::HAND_RIGHT);
-    EXPECT_EQ(e->m_HostageShots, 0);
+    EXPECT_EQ(e->m_HostageShotsLeft, 0);
     e->ReleaseWeaponFromHostageMode();
     EXPECT_EQ(pistol->m_UsesClip, 1);
     e->Reset();

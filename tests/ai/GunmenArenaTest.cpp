@@ -2,7 +2,7 @@
 // with the arena and its player from their readable sources and run over
 // fixed 1/60 s steps: the north and east gunmen notice the player, one
 // closes in and fires while the other waits for the attack token, and the
-// south-east gunman, facing away, is alerted by the player's pistol shot.
+// south-west gunman, facing away, is alerted by the player's pistol shot.
 // The figures' meshes are left out, so what their animations do in the
 // game is done here by hand: the walk and run carry the gunmen forward at
 // 1.5 and 4 units a second, an attack animation's "FirW" frame link fires
@@ -71,8 +71,8 @@ struct GunmenArena
     {
         CRunTimeWarningsDebugMenu::Clear();
         game.m_FrameTime = dt;
-        for (const char* type : {"Sun.atr", "AmbientLight.atr", "Region.atr", "Marker.atr", "ArenaPlayer.atr",
-                                 "ArenaGunman.atr"})
+        for (const char* type :
+             {"Sun.atr", "AmbientLight.atr", "Region.atr", "Marker.atr", "ArenaPlayer.atr", "ArenaGunman.atr"})
             Add(std::string("$/Data/Types/") + type, GunmenText(std::string("Data/Types/") + type));
         for (const char* file : {"SW99/SW99.atr", "EnemyPistol.atr", "EnemyRifle.atr"})
             Add(std::string("$/Data/Actors/PlayerWeapons/") + file,
@@ -81,20 +81,24 @@ struct GunmenArena
             Add(std::string("$/Data/Levels/Arena/") + file, GunmenText(std::string("Data/Levels/Arena/") + file));
         // The player without its script: it stands where it begins.
         Add("$/Data/Levels/Arena/Player.ati",
+            std::regex_replace(std::regex_replace(GunmenText("Data/Levels/Arena/Player.ati"),
+                                                  std::regex("\t\\*Link = \"cinematic\"\n\t\\{[\\s\\S]*?\n\t\\}\n"),
+                                                  ""),
+                               std::regex(".*\"goto\".*\n"), ""));
+        // Only the instance files above: the arena's other actors need types
+        // this rig leaves out. Renamed: the enemy arena's run in this program
+        // has read the level's type with other instance files.
+        Add("$/Data/Levels/Arena/GunmenArena.atr",
             std::regex_replace(
-                std::regex_replace(GunmenText("Data/Levels/Arena/Player.ati"),
-                                   std::regex("\t\\*Link = \"cinematic\"\n\t\\{[\\s\\S]*?\n\t\\}\n"), ""),
-                std::regex(".*\"goto\".*\n"), ""));
-        // Only the instance files above: the arena's other actors need types this rig leaves out.
-        Add("$/Data/Levels/Arena/Arena.atr",
-            std::regex_replace(GunmenText("Data/Levels/Arena/Arena.atr"),
-                               std::regex(".*ActorInstances.*/(?!(Arena|Nav|Player|Gunmen)\\.ati)[^/\n]*\n"), ""));
+                std::regex_replace(GunmenText("Data/Levels/Arena/Arena.atr"),
+                                   std::regex(".*ActorInstances.*/(?!(Arena|Nav|Player|Gunmen)\\.ati)[^/\n]*\n"), ""),
+                std::regex("Arena/Arena\\.atr"), "Arena/GunmenArena.atr"));
         std::string error;
         EXPECT_TRUE(TOOLS_GeometryFromRecipe(GunmenSource("Data/Levels/Arena/Arena.geom.txt"), yard, error)) << error;
         Iff iff;
         EXPECT_TRUE(iff.open("Arena.geo", yard.data(), int(yard.size())) && iff.seekForm("FILE", 0) &&
                     iff.seekForm("COLL", 0) && octree.Load(iff));
-        level.Load(GameServices::DataFileName("$/Data/Levels/Arena/Arena.atr"));
+        level.Load(GameServices::DataFileName("$/Data/Levels/Arena/GunmenArena.atr"));
         if (CActor* world = level.m_pWorldActor)
         {
             world->m_TypeFlags = 2;
@@ -111,7 +115,7 @@ struct GunmenArena
             level.SetupWorldCollisionOctree();
         }
         player = level.FirstPlayer();
-        for (const char* name : {"GunmanNorth", "GunmanEast", "GunmanSouth"})
+        for (const char* name : {"GunmanNorth", "GunmanEast", "GunmanSouthWest"})
         {
             auto* g = ActorAs<CAttackingEnemyAI>(level.FindActor(name));
             EXPECT_NE(g, nullptr) << name;
@@ -159,20 +163,20 @@ struct GunmenArena
     }
     int Mode(const CActor& a) const { return a.m_pMode ? a.m_pMode->m_CurrentId : 0; }
 
-    static constexpr float                  dt = 1.0f / 60.0f;
-    MemoryFiles                             files;
-    GunmenGame                              game;
-    ScopedGame                              installed{game};
-    InventoryHistories                      histories{game};
-    CCorvaneLinkServices                    linkServices;
-    ScopedLinkServices                      installedLinks{&linkServices};
-    std::vector<u8>                         yard;
-    CCollisionOctree                        octree;
-    CCorvaneLevel                           level;
-    CPlayer*                                player = nullptr;
+    static constexpr float                    dt = 1.0f / 60.0f;
+    MemoryFiles                               files;
+    GunmenGame                                game;
+    ScopedGame                                installed{game};
+    InventoryHistories                        histories{game};
+    CCorvaneLinkServices                      linkServices;
+    ScopedLinkServices                        installedLinks{&linkServices};
+    std::vector<u8>                           yard;
+    CCollisionOctree                          octree;
+    CCorvaneLevel                             level;
+    CPlayer*                                  player = nullptr;
     std::map<std::string, CAttackingEnemyAI*> gunmen;
-    std::map<CAttackingEnemyAI*, float>     attackTime;
-    float                                   time = 0.0f;
+    std::map<CAttackingEnemyAI*, float>       attackTime;
+    float                                     time = 0.0f;
 };
 } // namespace
 
@@ -185,7 +189,7 @@ TEST(GunmenArena, TwoNoticeThePlayerOneAttacksWhileTheOtherWaitsAndAShotAlertsTh
         ASSERT_NE(g, nullptr) << name;
     CAttackingEnemyAI& north = *w.gunmen["GunmanNorth"];
     CAttackingEnemyAI& east  = *w.gunmen["GunmanEast"];
-    CAttackingEnemyAI& south = *w.gunmen["GunmanSouth"];
+    CAttackingEnemyAI& south = *w.gunmen["GunmanSouthWest"];
     ASSERT_NE(w.level.m_pAttackMediator, nullptr);
     // Each holds its pistol and its rifle.
     for (CAttackingEnemyAI* g : {&north, &east, &south})
@@ -202,34 +206,45 @@ TEST(GunmenArena, TwoNoticeThePlayerOneAttacksWhileTheOtherWaitsAndAShotAlertsTh
     pistol->SetOwner(w.player, 0);
     EXPECT_EQ(pistol->m_AISound, 3);
 
-    bool        bothNoticed = false, bothAttackModes = false, twoTokens = false;
-    int         burstsOrShots = 0;
-    float       closest       = 1e9f;
+    bool  bothNoticed = false, bothAttackModes = false, twoTokens = false, burst = false, waited = false;
+    int   shots   = 0;
+    float closest = 1e9f;
     while (w.time < 8.0f)
     {
         w.Frame();
         const bool northHas = north.SightTarget() == w.player, eastHas = east.SightTarget() == w.player;
-        bothNoticed         = bothNoticed || (northHas && eastHas);
+        bothNoticed = bothNoticed || (northHas && eastHas);
         // Never two attack animations on the one target at once, never two tokens.
-        bothAttackModes = bothAttackModes || (w.Mode(north) >= 47 && w.Mode(north) <= 51 && w.Mode(east) >= 47 &&
-                                              w.Mode(east) <= 51);
+        auto attacking  = [&](const CAttackingEnemyAI& g) { return w.Mode(g) >= 47 && w.Mode(g) <= 51; };
+        bothAttackModes = bothAttackModes || (attacking(north) && attacking(east));
         twoTokens       = twoTokens || (north.m_HoldsAttackToken && east.m_HoldsAttackToken);
+        for (auto [a, b] : {std::pair(&north, &east), std::pair(&east, &north)})
+        {
+            // The rifle's burst follows the player while its mode plays.
+            const CAIWeapon* rifle = ActorAs<CAIWeapon>(a->m_Attacks[2].m_RightWeapon.get());
+            burst = burst || (w.Mode(*a) == 48 && rifle && rifle->m_AutoFireState == CAIWeapon::AUTO_FIRE_FIRING);
+            // The other stands facing the player without a token.
+            waited = waited || (attacking(*a) && a->m_HoldsAttackToken && b->SightTarget() == w.player &&
+                                w.Mode(*b) == CAttackingEnemyAI::MODE_ATTACK_IDLE && !b->m_HoldsAttackToken);
+        }
         if (northHas)
             closest = std::min(closest, (north.m_Position - w.player->m_Position).Length());
-        burstsOrShots = std::max(burstsOrShots, north.m_ShotsFired + east.m_ShotsFired);
+        shots = std::max(shots, north.m_ShotsFired + east.m_ShotsFired);
         EXPECT_EQ(south.SightTarget(), nullptr);
     }
     EXPECT_TRUE(bothNoticed);
     EXPECT_FALSE(bothAttackModes);
     EXPECT_FALSE(twoTokens);
-    EXPECT_GT(burstsOrShots, 0);
-    EXPECT_EQ(w.level.m_pAttackMediator->NumAttackingTarget(w.player) <= 1, true);
+    EXPECT_GT(shots, 0);
+    EXPECT_TRUE(burst);
+    EXPECT_TRUE(waited);
+    EXPECT_LE(w.level.m_pAttackMediator->NumAttackingTarget(w.player), 1);
     EXPECT_EQ(north.StateId(), CAttackingEnemyAI::STATE_ATTACK);
     EXPECT_EQ(east.StateId(), CAttackingEnemyAI::STATE_ATTACK);
     // The north gunman started beyond 1.1 x its range of 7 and closed in.
     EXPECT_LT(closest, 8.0f);
 
-    // The south-east gunman faces the wall; the player's pistol shot is loud.
+    // The south-west gunman faces the wall; the player's pistol shot is loud.
     EXPECT_EQ(south.m_AlertLevel, 0);
     pistol->SetMode(CAIWeapon::MODE_IDLE);
     EXPECT_EQ(pistol->Fire(w.player->m_Position + vector3(0.0f, 0.0f, -5.0f), nullptr, 0), 1);
