@@ -370,6 +370,7 @@ TEST(AttackStates, WithoutATargetAnAttackStateReturnsToItsReturnState)
     EXPECT_EQ(e->StateId(), CAttackingEnemyAI::STATE_ATTACK);
     EXPECT_EQ(e->m_AttackPhase, CAttackingEnemyAI::PHASE_IN_RANGE);
     e->SetSightTarget(nullptr);
+    EXPECT_EQ(e->FindPositionAwayFromTarget(), e->m_Position); // nothing to back away from
     e->SetAlertLevel((CBaseEnemyAI::eAlertLevel)3);
     e->SelectTask();
     EXPECT_EQ(e->StateId(), 5); // Patrol

@@ -11,6 +11,7 @@
 #include "debug/RunTimeWarningsDebugMenu.h"
 #include "game/GameServices.h"
 #include "lib/MemoryFiles.h"
+#include "player/Player.h"
 #include "rules/ActorAs.h"
 #include "rules/CorvaneActorFactory.h"
 #include "rules/CorvaneLevel.h"
@@ -222,6 +223,52 @@ TEST(AttackingEnemy, SelectsTheShortestRangeThatCoversTheTarget)
     e->SetState(CBaseEnemyAI::STATE_DO_NOTHING);
     e->SelectWeapon();
     EXPECT_EQ(e->m_CurrentAttack, 1);
+}
+
+TEST(AttackingEnemy, AimsAtAPlayersChestLedByItsMotionAndLowWhenItEvades)
+{
+    AttackWorld        w;
+    CAttackingEnemyAI* e      = w.AddEnemy("RNm1 = \"$/pistol.atr\"\nRNm2 = \"$/rifle.atr\"\n");
+    auto*              player = new CPlayer;
+    w.level.AddActor(player, nullptr);
+    player->SetPosition(vector3(0.0f, 0.0f, -20.0f));
+    e->SetSightTarget(player);
+    const vector3 chest = player->AimAtPoint(CBaseAI::AIM_CHEST);
+    const float   t     = (chest - e->m_Position).Length() / 40.0f;
+    // Running sideways at 5 units a second, 20 units away, at a muzzle
+    // speed of 40: 2.5 units ahead.
+    player->m_realVelocity = vector3(5.0f, 0.0f, 0.0f);
+    vector3 aim            = e->TargetAimAtPosition();
+    EXPECT_NEAR(aim.x, 5.0f * t, 1e-4f);
+    EXPECT_NEAR(aim.x, 2.5f, 0.05f);
+    EXPECT_NEAR(aim.z, chest.z, 1e-4f);
+    EXPECT_NEAR(aim.y, chest.y, 1e-4f);
+    // "Lead" scales it; a faster muzzle leads less; without a weapon 20.
+    e->m_Lead = 2.0f;
+    EXPECT_NEAR(e->TargetAimAtPosition().x, 10.0f * t, 1e-4f);
+    e->m_Lead = 1.0f;
+    e->SelectCurrentAttack(2);
+    EXPECT_NEAR(e->TargetAimAtPosition().x, 2.5f * t, 1e-4f);
+    e->m_Attacks[2].m_RightWeapon = nullptr;
+    EXPECT_NEAR(e->TargetAimAtPosition().x, 10.0f * t, 1e-4f);
+
+    // Evading, the player is aimed at 1.5 above its feet; not in ShootAt.
+    player->m_realVelocity = vector3(0.0f, 0.0f, 0.0f);
+    player->SetMode(10045);
+    ASSERT_EQ(w.Mode(*player), 10045);
+    EXPECT_NEAR(e->TargetAimAtPosition().y, player->AimAtPoint(CBaseAI::AIM_FIXED).y, 1e-4f);
+    e->m_ShootAtTarget = player;
+    e->SetState(CAttackingEnemyAI::STATE_SHOOT_AT);
+    EXPECT_NEAR(e->TargetAimAtPosition().y, chest.y, 1e-4f);
+
+    // Another AI is aimed at its chest, any other actor at its position.
+    e->SetState(CBaseEnemyAI::STATE_DO_NOTHING);
+    CAttackingEnemyAI* other = w.AddEnemy("", vector3(3.0f, 0.0f, -4.0f));
+    e->SetSightTarget(other);
+    EXPECT_EQ(e->TargetAimAtPosition(), other->AimAtPoint(CBaseAI::AIM_CHEST));
+    CActor* crate = w.AddTarget(vector3(1.0f, 2.0f, -3.0f));
+    e->SetSightTarget(crate);
+    EXPECT_EQ(e->TargetAimAtPosition(), vector3(1.0f, 2.0f, -3.0f));
 }
 
 TEST(AttackingEnemy, TheAimingErrorShrinksWhileATargetIsHeldAndNeverRises)
