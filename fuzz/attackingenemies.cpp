@@ -1,12 +1,13 @@
 // Feeds arbitrary bytes to the actor-type list as an attacking enemy's type
-// file (plain and compiled); the bytes are also the file its attack slots
-// may name, so slots name missing types, non-weapon types and the enemy's
-// own type. Each type read makes an attacking enemy in a game level with a
-// player to fight; it arms, selects, aims, fires, drops its weapons and runs
-// a few frames of each attack state.
+// file (plain and compiled); the bytes are also the files its attack slots
+// may name (the file itself and the sample's two enemy weapons), so slots
+// name missing types, non-weapon types and the enemy's own type. Each type read makes an attacking enemy in a game
+// level with a player to fight; it arms, selects, aims, fires, drops its weapons and runs a few frames of each attack
+// state.
 #include "actors/ActorTypeInfo.h"
 #include "actors/ActorTypeList.h"
 #include "actors/behaviours/ActorHealth.h"
+#include "ai/AIAttackMediator.h"
 #include "ai/AttackingEnemyAI.h"
 #include "game/Game.h"
 #include "game/GameServices.h"
@@ -34,7 +35,10 @@ void AttackingFuzzFrames(CAttackingEnemyAI& enemy, int n)
     for (int i = 0; i < n; ++i)
     {
         ++g_Game->m_FrameCount;
-        enemy.Update(i % 3 == 2 ? 0.25f : 1.0f / 60.0f);
+        const float dt = i % 3 == 2 ? 0.25f : 1.0f / 60.0f;
+        enemy.Update(dt);
+        if (CAIAttackMediator* mediator = static_cast<CCorvaneLevel*>(enemy.m_pLevel)->m_pAttackMediator)
+            mediator->Update(dt);
     }
 }
 } // namespace
@@ -49,6 +53,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     compiled.insert(compiled.end(), bytes.begin(), bytes.end());
     files.Add(GameServices::DataFileName("$/gunman.atr"), bytes);
     files.Add(GameServices::DataFileName("$/gunman_compiled.atr"), compiled);
+    // The sample's weapon names reach the same bytes.
+    for (const char* name :
+         {"$/Data/Actors/PlayerWeapons/EnemyPistol.atr", "$/Data/Actors/PlayerWeapons/EnemyRifle.atr"})
+        files.Add(GameServices::DataFileName(name), bytes);
 
     CActorTypeList list(nullptr);
     list.AddTypeInfoFromFile("$/gunman.atr");
@@ -57,10 +65,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (int i = 0; i < (types > 0 ? types : 1); ++i)
     {
         CCorvaneLevel level;
-        auto*         player = new CPlayer;
-        auto*         enemy  = new CAttackingEnemyAI;
+        auto*         player   = new CPlayer;
+        auto*         enemy    = new CAttackingEnemyAI;
+        auto*         mediator = new CAIAttackMediator;
         level.AddActor(player, nullptr);
         level.AddActor(enemy, nullptr);
+        level.AddActor(mediator, nullptr);
+        level.m_pAttackMediator = mediator;
         player->SetPosition(vector3(0.0f, 0.0f, -6.0f));
         if (types > 0)
             list.Type(i)->SetupActor(enemy);
@@ -70,8 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         enemy->HandleAllResourcesLoaded(nullptr);
         enemy->Begin();
         enemy->AssignTarget(player);
-        for (int state : {CAttackingEnemyAI::STATE_ATTACK, CAttackingEnemyAI::STATE_HUNT,
-                          CAttackingEnemyAI::STATE_ATTACK_PAUSE, CAttackingEnemyAI::STATE_SHOOT_AT, 6})
+        for (int state : {9, 11, 10, 12, 6}) // Attack, Hunt, AttackPause, ShootAt, HoldPosition
         {
             enemy->m_ShootAtTarget = player;
             enemy->SetState(state);
@@ -95,7 +105,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         enemy->Reset();
         AttackingFuzzFrames(*enemy, 2);
         enemy->SetActorTypeInfo(nullptr);
+        level.ForEachActor([](CActor* a) { a->SetActorTypeInfo(nullptr); });
+        game.m_pActorTypeList->RemoveReferences(&level);
     }
     list.DeleteUnusedTypes();
+    game.m_pActorTypeList->DeleteUnusedTypes();
     return 0;
 }
