@@ -51,6 +51,13 @@ float ActorYaw(const CActor& a)
     return r.yaw;
 }
 
+// A yaw y faces (-sin y, 0, -cos y).
+vector3 Facing(const CActor& a)
+{
+    const float yaw = ActorYaw(a);
+    return vector3(-x_sin(yaw), 0.0f, -x_cos(yaw));
+}
+
 void SetActorYaw(CActor& a, float yaw)
 {
     radian3 r;
@@ -418,7 +425,7 @@ void CHostageAI::AdvanceHostageMode(float)
 
 void CHostageAI::SetupBreakFreeMode()
 {
-    SetPosition(m_Position + ForwardInWorld() * kBreakFreeStepDist);
+    SetPosition(m_Position + Facing(*this) * kBreakFreeStepDist);
     if (m_SavedKindBits != -1 && m_SavedGravity >= 0.0f)
         SetGravityEffect(m_SavedGravity);
     PlayerAIServices::HostageBrokeFree(m_pTaker.get());

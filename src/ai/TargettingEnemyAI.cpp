@@ -457,9 +457,11 @@ void CTargettingEnemyAI::RespondToSound(const CActor* source, const SoundMessage
 
 void CTargettingEnemyAI::NotifyOthersOfThreat(float radius)
 {
-    const float r2 = radius * radius;
-    for (CTargettingEnemyAI* e = Front(); e; e = e->NextListed())
+    const float         r2   = radius * radius;
+    CTargettingEnemyAI* next = nullptr;
+    for (CTargettingEnemyAI* e = Front(); e; e = next)
     {
+        next = e->NextListed();
         if (e == this || !SameLevel(*e, m_pLevel) || e->IsHidden() || !e->m_ReceivesNotices || e->m_NotifiedThisFrame)
             continue;
         if (Distance2DSquaredBetweenAI(*e) < r2)
@@ -608,7 +610,10 @@ void CTargettingEnemyAI::SetupGuardState()
 {
     if (m_HeldAsHostage)
     {
-        m_ThreatenedPosition = m_Position - ForwardInWorld();
+        radian3 angles;
+        GetRotations(&angles);
+        // One unit behind: a yaw y faces (-sin y, 0, -cos y).
+        m_ThreatenedPosition = m_Position + vector3(x_sin(angles.yaw), 0.0f, x_cos(angles.yaw));
         AcquiredNewThreat();
         if (m_NotifiesOthers)
             NotifyOthersOfThreat(m_NotifyRadius);

@@ -68,8 +68,8 @@ struct HostageWorld
         CHostageProbe* h = new CHostageProbe;
         level.AddActor(h, nullptr);
         h->SetPosition(p);
-        h->m_TypeFlags = 0x21;
-        h->m_SolidMask = 0x3;
+        h->m_TypeFlags                               = 0x21;
+        h->m_SolidMask                               = 0x3;
         CActorHealth::AddHealthInfo(*h)->m_MaxHealth = 10.0f;
         CActorHealth::Find(*h)->SetHealth(10.0f, 1, 0);
         h->SetGravityEffect(1.0f);
@@ -201,7 +201,7 @@ TEST(HostageAI, TheCountdownStrugglesAtFiveAndBreaksFreeAtTenUnlessHurt)
     }
     {
         HostageWorld w;
-        CHostageAI*  h     = w.Add();
+        CHostageAI*  h      = w.Add();
         h->m_BreakFreeDelay = 0.0f;
         h->TakeHostage(w.player);
         h->HandleEndOfAnimation();
@@ -219,9 +219,8 @@ TEST(HostageAI, ActionsAskForTheirModesWithTheirBlendTimes)
         int   calm, struggling; // modes
         float blend;
     } cases[] = {
-        {0, 23, 36, 0.067f}, {1, 24, 37, 0.0f},   {2, 25, 38, 0.0f},   {3, 26, 39, 0.0f},
-        {4, 27, 40, 0.0f},   {8, 31, 31, 0.067f}, {9, 32, 32, 0.067f}, {10, 42, 42, 0.067f},
-        {11, 43, 43, 0.067f},
+        {0, 23, 36, 0.067f}, {1, 24, 37, 0.0f},   {2, 25, 38, 0.0f},    {3, 26, 39, 0.0f},    {4, 27, 40, 0.0f},
+        {8, 31, 31, 0.067f}, {9, 32, 32, 0.067f}, {10, 42, 42, 0.067f}, {11, 43, 43, 0.067f},
     };
     for (const auto& c : cases)
         for (int struggling = 0; struggling < 2; ++struggling)
@@ -256,9 +255,9 @@ TEST(HostageAI, TheThrowReleasesThenGetsUpAndIdles)
     EXPECT_FALSE(h->IsHeld());
     EXPECT_EQ(h->StateId(), CBaseEnemyAI::STATE_DO_NOTHING);
     EXPECT_EQ(HostageWorld::Mode(*h), CHostageAI::MODE_HOSTAGE_THROWN);
-    EXPECT_EQ(h->m_TypeFlags, 0x21);                           // kind back at once
-    EXPECT_FLOAT_EQ(h->m_pPhysics->m_GravityEffect, 1.0f);    // and gravity
-    EXPECT_EQ(h->m_SolidMask, 0x107u);                         // masks at the end
+    EXPECT_EQ(h->m_TypeFlags, 0x21);                       // kind back at once
+    EXPECT_FLOAT_EQ(h->m_pPhysics->m_GravityEffect, 1.0f); // and gravity
+    EXPECT_EQ(h->m_SolidMask, 0x107u);                     // masks at the end
     h->HandleEndOfAnimation();
     EXPECT_EQ(HostageWorld::Mode(*h), CHostageAI::MODE_HOSTAGE_GETUP);
     EXPECT_EQ(h->m_SolidMask, 0x3u);
@@ -295,11 +294,12 @@ TEST(HostageAI, ExecutionAndTheWallSlamReleaseKillWithTheTakersBlow)
 TEST(HostageAI, BreakingFreeStepsAwayAndHandsThePlayerItsMode)
 {
     HostageWorld w;
-    CHostageAI*  h = w.Held();
+    SetYaw(*w.player, 1.0f);
+    CHostageAI* h = w.Held();
     w.player->SetCurrentHostage(h);
     h->AdvanceHostageMode(kHostageDt);
-    const vector3 before  = h->m_Position;
-    const vector3 forward = h->ForwardInWorld();
+    const vector3 before = h->m_Position;
+    const vector3 forward(-std::sin(Yaw(*h)), 0.0f, -std::cos(Yaw(*h)));
     h->m_BreakFreeTimer.SetTimer(0.01f);
     HostageWorld::Hold(*h, kHostageDt);
 
@@ -324,7 +324,8 @@ TEST(HostageAI, DeathWhileHeldPicksTheSlamDeathOnlyFromTheWallSlam)
     {
         CHostageAI::eHostageAction last;
         int                        death;
-    } cases[] = {{CHostageAI::ACTION_WALL_SLAM, 33}, {CHostageAI::ACTION_SHELF_SLAM, 35}, {CHostageAI::ACTION_STAND, 35}};
+    } cases[] = {
+        {CHostageAI::ACTION_WALL_SLAM, 33}, {CHostageAI::ACTION_SHELF_SLAM, 35}, {CHostageAI::ACTION_STAND, 35}};
     for (const auto& c : cases)
     {
         HostageWorld w;

@@ -11,6 +11,7 @@
 #include "ai/CoverUsingEnemyAI.h"
 #include "debug/DebugSettings.h"
 #include "particles/Particle.h"
+#include "player/Player.h"
 #include "rules/ActorAs.h"
 #include "support/PlacedParticle.h"
 #include "world/PathFollower.h"
@@ -424,6 +425,48 @@ TEST_F(EnemyAIEventsTest, FlagEventsWriteOneByteOnEnemiesOfTheirClass)
         Make(c.code, std::string(c.tag) + " = \"true\"")->Apply(nullptr, nullptr, nullptr);
     }
     EXPECT_TRUE(Warnings().empty());
+}
+
+TEST_F(EnemyAIEventsTest, IgnoringTargetsKeepsTheEnemyFromChoosingOne)
+{
+    auto* enemy = Add<CTargettingEnemyAI>();
+    auto* foe   = Add<CActor>();
+    Make("IgnT", "Ign = \"true\"")->Apply(nullptr, nullptr, enemy);
+    enemy->m_DetectedTargets.push_back({foe, true});
+    EXPECT_EQ(enemy->DetectTargets(), 1); // and the pass drops its candidates
+    enemy->m_DetectedTargets.push_back({foe, true});
+    enemy->SelectTarget();
+    EXPECT_EQ(enemy->SightTarget(), nullptr);
+    Make("IgnT", "Ign = \"false\"", true)->Apply(nullptr, nullptr, enemy);
+    enemy->SelectTarget();
+    EXPECT_EQ(enemy->SightTarget(), foe);
+    // Cleared, the enemy no longer holds it.
+    Make("ClrT")->Apply(nullptr, nullptr, enemy);
+    EXPECT_FALSE(enemy->HasSightTarget());
+}
+
+TEST_F(EnemyAIEventsTest, AlwaysDetectingThePlayerFindsOneOutOfSight)
+{
+    auto* enemy  = Add<CTargettingEnemyAI>();
+    auto* player = Add<CPlayer>();
+    for (CBaseAI* ai : {static_cast<CBaseAI*>(enemy), static_cast<CBaseAI*>(player)})
+    {
+        CActorHealth::AddHealthInfo(*ai)->m_MaxHealth = 10.0f;
+        CActorHealth::Find(*ai)->SetHealth(10.0f, 1, 0);
+        ai->m_AIType        = 2;
+        ai->m_CanTargetMask = ai->m_TargettedByMask = 0xff;
+    }
+    player->m_TypeFlags = CPlayer::TYPE_PLAYER;
+    player->SetPosition(vector3(0.0f, 0.0f, 30.0f)); // no sight range given: unseen
+    enemy->Setup();
+    while (!enemy->DetectTargets())
+        ;
+    EXPECT_TRUE(enemy->DetectedTargets().empty());
+    Make("DetP", "SetD = \"true\"")->Apply(nullptr, nullptr, enemy);
+    while (!enemy->DetectTargets())
+        ;
+    enemy->SelectTarget();
+    EXPECT_EQ(enemy->SightTarget(), player);
 }
 
 TEST_F(EnemyAIEventsTest, AISoundsAtTheTargetOrTheParticleWithUnknownLevelsAsThree)

@@ -117,3 +117,22 @@ TEST(ActorModesTool, PrintsTheAttackingEnemysModesAndStates)
         EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
     EXPECT_TRUE(r.err.empty()) << r.err;
 }
+
+TEST(ActorModesTool, PrintsTheHostageAndTargettingEnemyTables)
+{
+    // The targetting enemy's states over the hostage layer's modes.
+    const ModesRun t = CaptureModes([] { return DatatoolRun({"actor", "modes", "TargettingEnemyAI"}); });
+    EXPECT_EQ(t.code, 0) << t.err;
+    EXPECT_NE(t.out.find("modes: 24\n"), std::string::npos) << t.out;
+    EXPECT_NE(t.out.find("     22 HostageTaken "), std::string::npos) << t.out;
+    EXPECT_NE(t.out.find("states: 5\n"), std::string::npos) << t.out;
+    for (const char* row :
+         {"      5 Patrol ", "      6 HoldPosition ", "      2 Goto ", "      7 Threatened ", "      8 Guard "})
+        EXPECT_NE(t.out.find(row), std::string::npos) << row << t.out;
+    // The hostage layer, which no type name makes, by its class name.
+    const ModesRun h = CaptureModes([] { return ActorModes({"CHostageAI"}); });
+    EXPECT_EQ(h.code, 0) << h.err;
+    EXPECT_NE(h.out.find("class HostageAI\n"), std::string::npos) << h.out;
+    EXPECT_NE(h.out.find("states: 1\n       4 Hostage "), std::string::npos) << h.out;
+    EXPECT_NE(h.out.find("     45 HostageGetup "), std::string::npos) << h.out;
+}

@@ -109,6 +109,22 @@ TEST(ActorTool, AnAttackingEnemyShowsItsAttackSlots)
     EXPECT_LT(out.find("CAttackingEnemyAI:"), out.find("CBaseEnemyAI:"));
 }
 
+TEST(ActorTool, ATargettingEnemyShowsItsSightAndHostageTables)
+{
+    const std::string type = "*Actor = \"$/Data/Types/Lookout.atr\"\n{\n"
+                             "\t*Actor_Code = \"TargettingEnemyAI\"\n"
+                             "\t*Actor_Variables = {\n"
+                             "\t\t*SGTR = 12\n\t\t*CONE = \"true\"\n\t\t*HaMx = 3\n\t\t*CHos = \"false\"\n"
+                             "\t\t*LSHR = 4\n\t}\n}\n";
+    TempDir           dir;
+    ASSERT_TRUE(TOOLS_WriteFile(dir / "Lookout.atr", type.data(), type.size()));
+    const std::string out = DumpedActor({"actor", "dump", dir / "Lookout.atr"}, 0);
+    for (const char* line : {"CTargettingEnemyAI:\n  IGNP = 0\n  CONE = 1  (set)\n", "  SGTR = 12  (set)\n",
+                             "  LSTi = 3\n  LSTC = 6\n", "CHostageAI:\n  HaMx = 3  (set)\n  CHos = 0  (set)\n",
+                             "  BFDl = 10\n  SgDl = 5\n", "CBaseEnemyAI:\n  LESH = 0\n  LSHR = 4  (set)\n"})
+        EXPECT_NE(out.find(line), std::string::npos) << line << out;
+}
+
 TEST(ActorTool, BadInputIsRefusedWithAReason)
 {
     TempDir dir;

@@ -13,6 +13,8 @@
 #include "ai/BaseAI.h"
 #include "ai/BaseEnemyAI.h"
 #include "ai/BikiniGroupController.h"
+#include "ai/HostageAI.h"
+#include "ai/TargettingEnemyAI.h"
 #include "audio/Sounds.h"
 #include "base/x_printf.h"
 #include "base/x_strfuncs.h"
@@ -118,6 +120,11 @@ const CKnownPropertyTable KnownTables[] = {
      { return reinterpret_cast<const unsigned char*>(static_cast<const CBikiniGroupController*>(&a)); }},
     {"CAttackingEnemyAI", &CAttackingEnemyAI::m_dynamic_cast_info, CAttackingEnemyAI::MemberProperties,
      [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CAttackingEnemyAI*>(&a)); }},
+    {"CTargettingEnemyAI", &CTargettingEnemyAI::m_dynamic_cast_info, CTargettingEnemyAI::MemberProperties,
+     [](const CActor& a)
+     { return reinterpret_cast<const unsigned char*>(static_cast<const CTargettingEnemyAI*>(&a)); }},
+    {"CHostageAI", &CHostageAI::m_dynamic_cast_info, CHostageAI::MemberProperties,
+     [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CHostageAI*>(&a)); }},
     {"CBaseEnemyAI", &CBaseEnemyAI::m_dynamic_cast_info, CBaseEnemyAI::MemberProperties,
      [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CBaseEnemyAI*>(&a)); },
      &EnemyHandRead},

@@ -4,6 +4,7 @@
 #include "actors/Actor.h"
 #include "actors/ActorMode.h"
 #include "ai/BaseAI.h"
+#include "ai/HostageAI.h"
 #include "base/x_strfuncs.h"
 #include "datatool/ActorModes.h"
 #include "datatool/Command.h"
@@ -145,6 +146,14 @@ int ActorModes(const std::vector<std::string>& args)
     // The class's own name, such as CPlayer, reaches it through its code name.
     if (!info && name[0] == 'C' && name[1] >= 'A' && name[1] <= 'Z')
         info = ActorCreation::FindCreationInfo(name + 1, CorvaneActorFactory::Table, CorvaneActorFactory::TableCount);
+    // A layer that no type name makes is still shown by its class name.
+    static const ActorCreation::CActorCreationInfo ToolOnly[] = {
+        {"HostageAI", []() -> CActor* { return new (std::nothrow) CHostageAI; }},
+    };
+    if (!info)
+        info = ActorCreation::FindCreationInfo(name, ToolOnly, int(sizeof ToolOnly / sizeof ToolOnly[0]));
+    if (!info && name[0] == 'C' && name[1] >= 'A' && name[1] <= 'Z')
+        info = ActorCreation::FindCreationInfo(name + 1, ToolOnly, int(sizeof ToolOnly / sizeof ToolOnly[0]));
     if (!info)
         return DatatoolError("no actor class named %s", name);
     std::unique_ptr<CActor> actor(info->m_Make ? info->m_Make() : new CActor);
