@@ -95,7 +95,8 @@ TEST(ActorTool, AnEnemyShowsItsOwnTableAndItsDamageSounds)
         EXPECT_NE(out.find(line), std::string::npos) << line << out;
 }
 
-// The sample's gunman: its attack slots, then the layers below it.
+// The sample's gunman: its attack slots, then the layers below it, its
+// animation links read as the game reads them.
 TEST(ActorTool, AnAttackingEnemyShowsItsAttackSlots)
 {
     const char*       root = std::getenv("CORVANE_SOURCE_DIR");
@@ -107,6 +108,8 @@ TEST(ActorTool, AnAttackingEnemyShowsItsAttackSlots)
           "  LNm5 = \"\"\n", "  WRg2 = 18  (set)\n", "  UPr5 = 0\n", "CBaseEnemyAI:\n", "  ISta = \"Patrol\"  (set)\n"})
         EXPECT_NE(out.find(line), std::string::npos) << line << out;
     EXPECT_LT(out.find("CAttackingEnemyAI:"), out.find("CBaseEnemyAI:"));
+    // Its animations' "FirW" links are the game's own events.
+    EXPECT_EQ(out.find("warnings:"), std::string::npos) << out;
 }
 
 TEST(ActorTool, ATargettingEnemyShowsItsSightAndHostageTables)

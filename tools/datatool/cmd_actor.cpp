@@ -25,10 +25,12 @@
 #include "game/GameServices.h"
 #include "lib/MemoryFiles.h"
 #include "lib/ToolsCommon.h"
+#include "links/LinkServices.h"
 #include "player/Player.h"
 #include "player/Weapon.h"
 #include "rules/CorvaneActor.h"
 #include "rules/CorvaneActorFactory.h"
+#include "rules/CorvaneLinkServices.h"
 
 #include <cstdio>
 #include <memory>
@@ -270,7 +272,11 @@ int ActorDump(const std::vector<std::string>& args)
     files.Add(GameServices::DataFileName(name.c_str()), bytes);
 
     s_Printed.clear();
-    const x_PrintCaptureFn previous = x_GetPrintCapture();
+    // The game's link events and causes, as a level of the game reads them
+    // (an attacking enemy's animations carry "FirW").
+    CCorvaneLinkServices   gameLinks;
+    CLinkServices* const   previousLinks = SetLinkServices(&gameLinks);
+    const x_PrintCaptureFn previous      = x_GetPrintCapture();
     x_SetPrintCapture([](const char* text) { s_Printed += text; });
     CActorTypeList  list(nullptr);
     CActorTypeInfo* type = list.AddTypeInfoFromFile(name.c_str());
@@ -285,6 +291,7 @@ int ActorDump(const std::vector<std::string>& args)
         type->ParseDefaultProperties(&ParseAndNote, &context);
     }
     x_SetPrintCapture(previous);
+    SetLinkServices(previousLinks);
 
     int result = 0;
     if (!type)
