@@ -263,6 +263,46 @@ TEST(AttackStates, AttackKeepsItsRangeWithSlack)
     }
 }
 
+TEST(AttackStates, OutOfSightItFacesTheLastSeenPlaceThenClosesInOnTheLostTarget)
+{
+    for (int shootThere : {1, 0})
+        for (int closeIn : {1, 0})
+        {
+            SCOPED_TRACE(std::to_string(shootThere) + std::to_string(closeIn));
+            AttackStatesWorld  w;
+            CAttackingEnemyAI* e =
+                w.AddEnemy("AtMd = 0\nLSSh = " + std::to_string(shootThere) + "\nLSCl = " + std::to_string(closeIn));
+            CActor* target = w.AddTarget(8.0f, 90.0f);
+            e->SetSightTarget(target);
+            e->SetState(CAttackingEnemyAI::STATE_ATTACK);
+            e->m_PathComplete     = 1;
+            e->m_TargetVisible    = 0;
+            e->m_LastSeenPosition = vector3(0.0f, 0.0f, -8.0f); // straight ahead
+            e->m_BackingOff       = 1;
+            e->SetMode(CAttackingEnemyAI::MODE_ATTACK_IDLE);
+            // Not yet lost: it faces where it saw the target and, with LSSh,
+            // asks for a token to shoot there.
+            e->AdvanceAttackState(AttackStatesWorld::dt);
+            EXPECT_EQ(w.Mode(*e), CAttackingEnemyAI::MODE_ATTACK_IDLE);
+            EXPECT_EQ(e->m_HoldsAttackToken, shootThere);
+            EXPECT_EQ(e->m_DebugSummary.find("Attacking "), 0u);
+            // Lost.
+            e->m_LostSightTimer.Start();
+            e->m_LostSightTimer.m_Time = e->m_LostSightLimit + 0.1f;
+            ASSERT_TRUE(e->HasLostSightOfTarget());
+            const vector3 before = e->m_DestinationPosition;
+            e->AdvanceAttackState(AttackStatesWorld::dt);
+            EXPECT_EQ(e->m_HoldRangeRequested, closeIn); // it had been backing off
+            if (closeIn)
+                EXPECT_EQ(e->m_DestinationPosition, target->m_Position);
+            else
+            {
+                EXPECT_EQ(e->m_DestinationPosition, before);
+                EXPECT_EQ(w.Mode(*e), CAttackingEnemyAI::MODE_ATTACK_IDLE);
+            }
+        }
+}
+
 TEST(AttackStates, AttackPausesNearAnUnreachableDestinationForASecond)
 {
     for (float away : {4.99f, 5.0f})

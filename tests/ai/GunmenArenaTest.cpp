@@ -9,6 +9,7 @@
 // (the pistol's a fifth of a second in, the rifle's a tenth) and its end
 // is reported (8 and 12 frames at 15 a second).
 #include "actors/ActorMode.h"
+#include "actors/ActorTypeInfo.h"
 #include "ai/AIAttackMediator.h"
 #include "ai/AttackingEnemyAI.h"
 #include "base/Iff.h"
@@ -197,6 +198,9 @@ TEST(GunmenArena, TwoNoticeThePlayerOneAttacksWhileTheOtherWaitsAndAShotAlertsTh
         EXPECT_EQ(g->m_Attacks[1].m_Armed + g->m_Attacks[2].m_Armed, 2);
         ASSERT_NE(g->PrimaryWeapon(), nullptr);
         EXPECT_EQ(g->PrimaryWeapon()->m_pOwner.get(), g);
+        EXPECT_EQ(g->PrimaryWeapon()->m_OwnerHotPoint, g->ActorTypeInfo()->FindHotPointIndex("RightHand"));
+        EXPECT_EQ(g->PrimaryWeapon()->m_SecondHotPoint, g->ActorTypeInfo()->FindHotPointIndex("HolsterPoint"));
+        EXPECT_EQ(g->PrimaryWeapon()->m_DebugName, "PrimaryRightWeapon");
     }
 
     // The player's pistol, in its hand.
