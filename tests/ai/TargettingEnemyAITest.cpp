@@ -7,16 +7,21 @@
 #include "HearingProbe.h"
 #include "actors/DamageInfo.h"
 #include "actors/behaviours/ActorHealth.h"
+#include "ai/AITarget.h"
 #include "data/PlainTextFileParser.h"
 #include "game/level/Level.h"
+#include "lib/PathNavWriter.h"
 #include "player/Player.h"
 #include "support/PlacedParticle.h"
 #include "support/ScopedGlobals.h"
 #include "support/TestGame.h"
+#include "world/NavData.h"
+#include "world/Path.h"
 
 #include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -188,6 +193,30 @@ TEST(TargettingDetection, ThePassConfirmsOneCandidateACallAndTheNearestWins)
     e->m_DetectedTargets.clear();
     e->SelectTarget();
     EXPECT_EQ(e->SightTarget(), nullptr);
+}
+
+TEST(TargettingDetection, AITargetsAreCandidatesOnlyForAITypesOneAndThree)
+{
+    SightWorld w;
+    CAITarget* target = new CAITarget;
+    w.level.AddActor(target, nullptr);
+    target->SetPosition(vector3(2, 0, 0));
+    CActorHealth::AddHealthInfo(*target)->m_MaxHealth = 10.0f;
+    CActorHealth::Find(*target)->SetHealth(10.0f, 1, 0);
+    target->m_AIType        = 4;
+    target->m_CanTargetMask = target->m_TargettedByMask = 0xff;
+    for (int type = 1; type <= 4; ++type)
+    {
+        CSightProbe* e     = w.Add(vector3(0, 0, 0), "Only = \"false\"");
+        e->m_AIType        = type;
+        e->m_CanTargetMask = e->m_TargettedByMask = 0xff;
+        e->DetectTargets();
+        const bool listed =
+            std::any_of(e->DetectedTargets().begin(), e->DetectedTargets().end(),
+                        [&](const CTargettingEnemyAI::DetectedTarget& d) { return d.m_Target.get() == target; });
+        EXPECT_EQ(listed, type == 1 || type == 3) << type;
+        e->SetPosition(vector3(0, 100, 0));
+    }
 }
 
 TEST(TargettingDetection, EqualDistancesGoToTheFirstListedAndTheLeashCanRefuse)
@@ -450,6 +479,37 @@ TEST(TargettingStates, IdleStatesPatrolHomeHoldTurnAndGuardAHostage)
         EXPECT_NE(*task, &CTargettingEnemyAI::TaskDetectTargets);
 }
 
+TEST(TargettingStates, PatrolAndGuardFollowTheActorsPathWhenItHasOne)
+{
+    const std::string    text = "*Path = \"Beat\"\n{\n*Type = \"PingPong\"\n*p_no = 1\n{\n*p_po = { 0, 0, 0 }\n}\n"
+                                "*p_no = 1\n{\n*p_po = { 10, 0, 0 }\n}\n}\n";
+    CPlainTextFileParser parser;
+    parser.Load(text.data(), int(text.size()));
+    ASSERT_TRUE(parser.GetNext() && parser == "Path");
+    std::unique_ptr<CPath> path(CPath::CreateByParsing(parser)); // outlives the level's enemies
+    SightWorld             w;
+    const struct
+    {
+        int         state;
+        bool        onPath;
+        const char* summary;
+    } cases[] = {
+        {CTargettingEnemyAI::STATE_PATROL, true, "Patrolling Path"},
+        {CTargettingEnemyAI::STATE_GUARD, true, "Guarding Path"},
+        {CTargettingEnemyAI::STATE_GUARD, false, "Guarding spot"},
+    };
+    for (const auto& c : cases)
+    {
+        CSightProbe* e = w.Add(vector3(1, 0, 0), "MSpd = 1\nTSpd = 90");
+        if (c.onPath)
+            e->SetupPath(path.get());
+        e->SetState(c.state);
+        EXPECT_EQ(e->StateId(), c.state) << c.summary;
+        e->Update(kSightDt);
+        EXPECT_EQ(e->m_DebugSummary, c.summary);
+    }
+}
+
 TEST(TargettingAway, FiveUnitsStraightAwayOrStayWithoutATarget)
 {
     SightWorld   w;
@@ -466,5 +526,35 @@ TEST(TargettingAway, FiveUnitsStraightAwayOrStayWithoutATarget)
     EXPECT_FLOAT_EQ(e->TargetDistance2DSquared(), 9.0f);
     foe->SetPosition(vector3(1, 7, 1));
     EXPECT_NEAR(e->FindPositionAwayFromTarget().x, 1.0f, 1e-5f);
+}
+
+TEST(TargettingAway, OverTheGraphTheNeighbourFarthestFromTheTargetThatIsNoNearerToIt)
+{
+    // A row of nodes along x with the enemy's node in the middle; the far
+    // end beyond a jump (type 4) never counts.
+    const std::string obj = "v 0 0 0\nv -10 0 0\nv 10 0 0\nv -20 0 0\n"
+                            "o Walk\nl 2 1 3\no Type4\nl 1 4\n";
+    SightWorld        w;
+    std::string       text, error;
+    ASSERT_TRUE(PATHNAV_WriteNav(obj, text, error)) << error;
+    CPlainTextFileParser parser;
+    parser.Load(text.data(), int(text.size()));
+    while (parser.GetNext())
+        if (parser == "NavData")
+        {
+            w.level.SetNavData(CNavData::CreateByParsing(parser));
+            break;
+        }
+    ASSERT_NE(w.level.m_pNavData, nullptr);
+    CSightProbe* e   = w.Add(vector3(0.5f, 0, 0));
+    CActor*      foe = new CActor;
+    w.level.AddActor(foe, nullptr);
+    foe->SetPosition(vector3(6, 0, 0));
+    e->SetSightTarget(foe);
+    EXPECT_EQ(e->FindPositionAwayFromTarget(), vector3(-10, 0, 0));
+    // The one way out lies outside the leash: the enemy's own node.
+    SightWorld::Parse(*e, "LESH = \"true\"\nLSHR = 5");
+    e->m_HomePosition = vector3(0, 0, 0);
+    EXPECT_EQ(e->FindPositionAwayFromTarget(), vector3(0, 0, 0));
 }
 } // namespace
