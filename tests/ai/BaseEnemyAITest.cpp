@@ -504,7 +504,9 @@ TEST(EnemyDamage, DeathSpawnsTheSlotsAndTheCorpseFades)
         ASSERT_NE(a->m_pPhysics, nullptr);
         const vector3& v = a->m_pPhysics->m_Velocity;
         EXPECT_FLOAT_EQ(v.y, 2.0f);
-        EXPECT_NEAR(v.x * v.x + v.z * v.z, first ? 9.0f : 0.0f, 1e-3f);
+        // The direction is drawn at random; the engine's sine and cosine
+        // carry an error of some parts in ten thousand.
+        EXPECT_NEAR(v.x * v.x + v.z * v.z, first ? 9.0f : 0.0f, 5e-3f);
     }
     // The death timer runs from the death on: fading past DDFd seconds.
     EXPECT_FALSE(enemy->IsDeathFading());

@@ -225,7 +225,7 @@ TEST_F(PlayerControlEventsTest, WeaponModeChecksBothNamesWhetherOrNotItChanges)
     auto* enemy  = Add<CAttackingEnemyAI>();
     auto* weapon = Add<CAIWeapon>();
     weapon->SetMode("Idle");
-    enemy->m_pPrimaryWeapon = weapon;
+    enemy->m_Attacks[1].m_RightWeapon = weapon;
     const struct
     {
         const char*              keys;
@@ -327,9 +327,10 @@ TEST_F(PlayerControlEventsTest, SwitchCharacterOnTheOtherActorsOrTheTargetsLevel
 
 TEST_F(PlayerControlEventsTest, ForwardShotsAutoFireAndHiding)
 {
-    auto* enemy             = Add<CAttackingEnemyAI>();
-    auto* enemyGun          = Add<CAIWeapon>();
-    enemy->m_pPrimaryWeapon = enemyGun;
+    auto* enemy                       = Add<CAttackingEnemyAI>();
+    auto* enemyGun                    = Add<CAIWeapon>();
+    enemy->m_Attacks[1].m_RightWeapon = enemyGun;
+    enemy->m_CurrentAttack            = 1;
     enemyGun->SetOwner(enemy, -1);
     enemyGun->m_FireSound.Parse("S=12"); // the shot is heard
     auto* player = Add<CPlayer>();

@@ -18,6 +18,21 @@ namespace
 {
 using WeaponAndDamageEventsTest = GameEventTest;
 
+// An attacking enemy's first attack: a single-shot gun in its right hand,
+// left in its idle and ready to fire.
+CAIWeapon* WeaponEventsArm(CAttackingEnemyAI& enemy, CAIWeapon& gun)
+{
+    gun.SetOwner(&enemy, -1, -1);
+    gun.SetMode(CAIWeapon::MODE_IDLE);
+    enemy.m_Attacks[1].m_RightWeapon = &gun;
+    enemy.m_Attacks[1].m_Armed       = 1;
+    enemy.m_CurrentAttack            = 1;
+    enemy.m_WeaponsArmed             = 1;
+    return &gun;
+}
+
+int WeaponEventsMode(const CActor& a) { return a.m_pMode ? a.m_pMode->m_CurrentId : 0; }
+
 TEST_F(WeaponAndDamageEventsTest, PropertiesParseWithTheirDefaults)
 {
     struct Case
@@ -139,18 +154,19 @@ TEST_F(WeaponAndDamageEventsTest, ShootObjectAimsAnAttackingEnemyAndOnlyStoresTh
     const std::string keys  = "ONam = \"can\" Shot = 70000 BrkO = \"true\" Covr = \"true\"";
     Make("ShOb", keys)->Apply(nullptr, nullptr, enemy);
     EXPECT_EQ(enemy->m_ShootAtTarget.get(), can);
-    EXPECT_EQ(enemy->m_ShotCount, (u16)70000); // sixteen bits
-    EXPECT_EQ(enemy->StateId(), 0);            // no row 12 below the attacking layer yet: refused
-    EXPECT_EQ(enemy->m_BreakOff, 1);
-    EXPECT_EQ(enemy->m_UseCover, 1);
+    EXPECT_EQ(enemy->m_ShotLimit, (s16)70000); // sixteen bits
+    EXPECT_EQ(enemy->StateId(), CAttackingEnemyAI::STATE_SHOOT_AT);
+    EXPECT_EQ(enemy->m_AlertLevel, 2);
+    EXPECT_EQ(enemy->m_BreakOff, 1); // after the state's set-up cleared it
+    EXPECT_EQ(enemy->m_ShootAtCover, 1);
 
     auto* boss = Add<CRhosaBoss>();
     Make("ShOb", keys)->Apply(nullptr, nullptr, boss);
     EXPECT_EQ(boss->m_pShootAtObject.get(), can);
     EXPECT_EQ(boss->m_ShootAtTarget.get(), nullptr);
-    EXPECT_EQ(boss->m_ShotCount, 0);
+    EXPECT_EQ(boss->m_ShotLimit, -1);
     EXPECT_EQ(boss->StateId(), 0);
-    EXPECT_EQ(boss->m_BreakOff + boss->m_UseCover, 0);
+    EXPECT_EQ(boss->m_BreakOff + boss->m_ShootAtCover, 0);
     EXPECT_TRUE(Warnings().empty());
 
     Make("ShOb", "ONam = \"Gone\"")->Apply(nullptr, nullptr, enemy);
@@ -165,11 +181,20 @@ TEST_F(WeaponAndDamageEventsTest, ShootObjectAimsAnAttackingEnemyAndOnlyStoresTh
 
 TEST_F(WeaponAndDamageEventsTest, FireDropAndPickUpOnEnemiesAndThePlayer)
 {
-    auto* enemy  = Add<CAttackingEnemyAI>();
-    auto* player = Add<CPlayer>();
+    auto*      enemy  = Add<CAttackingEnemyAI>();
+    auto*      player = Add<CPlayer>();
+    CAIWeapon* right  = WeaponEventsArm(*enemy, *Add<CAIWeapon>());
+    // Nothing to aim at: no shot.
+    Make("FirW")->Apply(nullptr, nullptr, enemy);
+    EXPECT_EQ(WeaponEventsMode(*right), CAIWeapon::MODE_IDLE);
+    enemy->SetSightTarget(Add<CActor>());
+    // The left hand is empty: the shot is counted, nothing fires.
     Make("FirW", "Hand = 1")->Apply(nullptr, nullptr, enemy);
+    EXPECT_EQ(enemy->m_ShotsFired, 1);
+    EXPECT_EQ(WeaponEventsMode(*right), CAIWeapon::MODE_IDLE);
     Make("FirW", "Hand = 2 HPX = 4", true)->Apply(nullptr, nullptr, enemy);
-    EXPECT_EQ(enemy->m_Bullets, (std::vector<std::pair<int, int>>{{-1, 1}, {4, 2}}));
+    EXPECT_EQ(enemy->m_ShotsFired, 2);
+    EXPECT_EQ(WeaponEventsMode(*right), CAIWeapon::MODE_RELOAD);
     // No weapon, nothing; then the current weapon's trigger.
     Make("FirW")->Apply(nullptr, nullptr, player);
     auto* gun                = Add<CWeapon>();
@@ -179,18 +204,22 @@ TEST_F(WeaponAndDamageEventsTest, FireDropAndPickUpOnEnemiesAndThePlayer)
     Make("FirW")->Apply(nullptr, nullptr, Add<CTargettingEnemyAI>());
     Make("FirW")->Apply(nullptr, nullptr, nullptr);
 
+    // The enemy drops the primary weapon of the hand asked for.
+    auto* left                       = Add<CAIWeapon>();
+    enemy->m_Attacks[1].m_LeftWeapon = left;
+    EXPECT_TRUE(Warnings().empty());
     Make("DrpW", "Hand = 1 VelX = 1.5 VelY = 2.5 VelZ = 3.5")->Apply(nullptr, nullptr, enemy);
+    EXPECT_TRUE(left->IsDropped());
+    EXPECT_FALSE(right->IsDropped());
+    Warnings(); // the gun names no dropped type to spawn
     Make("DrpW", "Hand = 2 VelY = 4.5")->Apply(nullptr, nullptr, player);
     Make("DrpW", "Hand = 2")->Apply(nullptr, nullptr, nullptr);
-    ASSERT_EQ(enemy->m_Drops.size(), 1u);
-    EXPECT_EQ(enemy->m_Drops[0].m_Hand, 1);
-    EXPECT_EQ(enemy->m_Drops[0].m_Velocity, vector3(1.5f, 2.5f, 3.5f));
     EXPECT_TRUE(gun->IsDropped()); // no dropped type: only hidden
 
+    // Picking up does nothing on any actor.
     Make("PUpW")->Apply(nullptr, nullptr, enemy);
     Make("PUpW")->Apply(nullptr, nullptr, player);
     Make("PUpW")->Apply(nullptr, nullptr, nullptr);
-    EXPECT_EQ(enemy->m_PickUps, 1);
     EXPECT_TRUE(Warnings().empty());
 }
 
@@ -235,17 +264,20 @@ TEST_F(WeaponAndDamageEventsTest, AttackDamageFromTheSourceOrAParticlesRoot)
     CAttackDamagers& damagers = *m_Level.m_pAttackDamagers;
     auto*            shooter  = Add<CAttackingEnemyAI>();
     auto*            victim   = Add<CActor>();
-    auto             attack   = MakeAs<CLinkEventToApplyAttackDamage>("AtDa", "D = 5.5 T = 1 f = 1");
+    CAIWeapon*       gun      = WeaponEventsArm(*shooter, *Add<CAIWeapon>());
+    shooter->SetSightTarget(victim);
+    auto attack = MakeAs<CLinkEventToApplyAttackDamage>("AtDa", "D = 5.5 T = 1 f = 1");
     attack->Apply(nullptr, shooter, victim);
     EXPECT_EQ(damagers.ActiveCount(), 1);
-    EXPECT_EQ(shooter->m_Bullets, (std::vector<std::pair<int, int>>{{-1, 2}}));
+    EXPECT_EQ(shooter->m_ShotsFired, 1); // both hands, one shot
+    EXPECT_EQ(WeaponEventsMode(*gun), CAIWeapon::MODE_RELOAD);
     EXPECT_TRUE(Warnings().empty());
     // On a hot point: a warning first, then the attack all the same.
     auto onHotPoint = MakeAs<CLinkEventToApplyAttackDamage>("AtDa", "HPX = 0 T = 1 f = 1");
     onHotPoint->Apply(nullptr, victim, nullptr);
     EXPECT_EQ(Warnings(), std::vector<std::string>{"Attack damage event is not allowed on hot-point"});
     EXPECT_EQ(damagers.ActiveCount(), 2);
-    EXPECT_EQ(shooter->m_Bullets.size(), 1u);
+    EXPECT_EQ(shooter->m_ShotsFired, 1);
 
     // From a particle: a player attack without a player warns.
     auto*          player = Add<CPlayer>();
@@ -329,7 +361,7 @@ TEST_F(WeaponAndDamageEventsTest, BoxerActionsWithNineAndTenExchanged)
     CParticle particle;
     Make("DAmm", "Amnt = 3")->Apply(nullptr, enemy, enemy);
     Make("DAmm", "Amnt = 3")->Apply(&particle);
-    EXPECT_TRUE(enemy->m_Bullets.empty());
+    EXPECT_EQ(enemy->m_ShotsFired, 0);
     EXPECT_TRUE(Warnings().empty());
 }
 } // namespace

@@ -106,6 +106,18 @@ TEST(ActorModesTool, PrintsThePlayersAnimationTablesAndModeChains)
     EXPECT_EQ(CaptureModes([] { return ActorModes({"CNothing"}); }).code, 1);
 }
 
+// The attacking enemy's own rows: its attack modes and its attack states.
+TEST(ActorModesTool, PrintsTheAttackingEnemysModesAndStates)
+{
+    const ModesRun r = CaptureModes([] { return ActorModes({"AttackingEnemyAI"}); });
+    EXPECT_EQ(r.code, 0) << r.err;
+    for (const char* line : {"class AttackingEnemyAI\n", "modes: 6\n", "      46 AttackIdle", "      51 FifthAttack",
+                             "priority 500 flags 0x24080000 EAX\n", "states: 5\n", "       9 Attack ",
+                             "      12 ShootAt ", "flags 0x60000000 EAX tasks\n"})
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
+    EXPECT_TRUE(r.err.empty()) << r.err;
+}
+
 TEST(ActorModesTool, PrintsTheHostageAndTargettingEnemyTables)
 {
     // The targetting enemy's states over the hostage layer's modes.

@@ -116,6 +116,23 @@ TEST(ActorTool, AnEnemyShowsItsOwnTableAndItsDamageSounds)
         EXPECT_NE(out.find(line), std::string::npos) << line << out;
 }
 
+// The sample's gunman: its attack slots, then the layers below it, its
+// animation links read as the game reads them.
+TEST(ActorTool, AnAttackingEnemyShowsItsAttackSlots)
+{
+    const char*       root = std::getenv("CORVANE_SOURCE_DIR");
+    const std::string type = std::string(root ? root : ".") + "/sample/Data/Types/ArenaGunman.atr";
+    const std::string out  = DumpedActor({"actor", "dump", type}, 0);
+    for (const char* line :
+         {"class AttackingEnemyAI\n", "CAttackingEnemyAI:\n  ARDi = 7  (set)\n  KADi = 1\n", "  IAIn = 0.05236\n",
+          "  RNm1 = \"$/Data/Actors/PlayerWeapons/EnemyPistol.atr\"  (set)\n", "  RPt2 = \"RightHand\"  (set)\n",
+          "  LNm5 = \"\"\n", "  WRg2 = 18  (set)\n", "  UPr5 = 0\n", "CBaseEnemyAI:\n", "  ISta = \"Patrol\"  (set)\n"})
+        EXPECT_NE(out.find(line), std::string::npos) << line << out;
+    EXPECT_LT(out.find("CAttackingEnemyAI:"), out.find("CBaseEnemyAI:"));
+    // Its animations' "FirW" links are the game's own events.
+    EXPECT_EQ(out.find("warnings:"), std::string::npos) << out;
+}
+
 TEST(ActorTool, ATargettingEnemyShowsItsSightAndHostageTables)
 {
     const std::string type = "*Actor = \"$/Data/Types/Lookout.atr\"\n{\n"

@@ -9,6 +9,7 @@
 #include "ai/AIGroupController.h"
 #include "ai/AIMarker.h"
 #include "ai/AIWeapon.h"
+#include "ai/AttackingEnemyAI.h"
 #include "ai/BaseAI.h"
 #include "ai/BaseEnemyAI.h"
 #include "ai/BikiniGroupController.h"
@@ -25,6 +26,7 @@
 #include "game/GameServices.h"
 #include "lib/MemoryFiles.h"
 #include "lib/ToolsCommon.h"
+#include "links/LinkServices.h"
 #include "player/Player.h"
 #include "player/Weapon.h"
 #include "rules/AccentLight.h"
@@ -40,6 +42,7 @@
 #include "rules/DroppedWeapon.h"
 #include "rules/HealthPickup.h"
 #include "rules/VelmarPickup.h"
+#include "rules/CorvaneLinkServices.h"
 
 #include <cstdio>
 #include <memory>
@@ -250,6 +253,8 @@ const CKnownPropertyTable KnownTables[] = {
     {"CBikiniGroupController", &CBikiniGroupController::m_dynamic_cast_info, CBikiniGroupController::MemberProperties,
      [](const CActor& a)
      { return reinterpret_cast<const unsigned char*>(static_cast<const CBikiniGroupController*>(&a)); }},
+    {"CAttackingEnemyAI", &CAttackingEnemyAI::m_dynamic_cast_info, CAttackingEnemyAI::MemberProperties,
+     [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CAttackingEnemyAI*>(&a)); }},
     {"CTargettingEnemyAI", &CTargettingEnemyAI::m_dynamic_cast_info, CTargettingEnemyAI::MemberProperties,
      [](const CActor& a)
      { return reinterpret_cast<const unsigned char*>(static_cast<const CTargettingEnemyAI*>(&a)); }},
@@ -402,7 +407,11 @@ int ActorDump(const std::vector<std::string>& args)
     files.Add(GameServices::DataFileName(name.c_str()), bytes);
 
     s_Printed.clear();
-    const x_PrintCaptureFn previous = x_GetPrintCapture();
+    // The game's link events and causes, as a level of the game reads them
+    // (an attacking enemy's animations carry "FirW").
+    CCorvaneLinkServices   gameLinks;
+    CLinkServices* const   previousLinks = SetLinkServices(&gameLinks);
+    const x_PrintCaptureFn previous      = x_GetPrintCapture();
     x_SetPrintCapture([](const char* text) { s_Printed += text; });
     CActorTypeList  list(nullptr);
     CActorTypeInfo* type = list.AddTypeInfoFromFile(name.c_str());
@@ -417,6 +426,7 @@ int ActorDump(const std::vector<std::string>& args)
         type->ParseDefaultProperties(&ParseAndNote, &context);
     }
     x_SetPrintCapture(previous);
+    SetLinkServices(previousLinks);
 
     int result = 0;
     if (!type)

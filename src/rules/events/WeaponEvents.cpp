@@ -67,10 +67,10 @@ void CLinkEventToShootObject::Apply(CActor*, CActor*, CActor* target) const
         return;
     }
     enemy->m_ShootAtTarget = object;
-    enemy->m_ShotCount     = (u16)m_Shots;
+    enemy->m_ShotLimit     = (s16)m_Shots;
     enemy->SetState((int)CAttackingEnemyAI::STATE_SHOOT_AT);
-    enemy->m_BreakOff = (u8)m_BreakOff;
-    enemy->m_UseCover = (u8)m_Cover;
+    enemy->m_BreakOff     = (u8)m_BreakOff;
+    enemy->m_ShootAtCover = (u8)m_Cover;
 }
 
 // ---- Fire, drop, pick up --------------------------------------------------------------
@@ -99,7 +99,7 @@ bool        CLinkEventToDropEnemyWeapon::ParseProperty(CTextFileParser& parser)
 void CLinkEventToDropEnemyWeapon::Apply(CActor*, CActor*, CActor* target) const
 {
     if (CAttackingEnemyAI* enemy = ActorAs<CAttackingEnemyAI>(target))
-        enemy->DropWeapon(m_Hand, m_Velocity);
+        enemy->DropWeapon((CAIWeapon::eWeaponHand)m_Hand, m_Velocity);
     if (CPlayer* player = ActorAs<CPlayer>(target))
         player->DropWeapon(m_Hand, m_Velocity);
 }
