@@ -101,9 +101,11 @@ TEST(PlayerActions, WeaponSelectionNeverOffersTheMeleeWeapon)
     CCorvaneGame                corvane;
     ScopedGlobal<CCorvaneGame*> installed(g_CorvaneGame, &corvane);
     CInventoryManager*          inventory = w.player->InventoryManager();
-    // Held: the pistol and the melee weapon only.
-    for (int type : {16, 21})
+    // Held: the pistol and the melee weapon only (not the arena's pickup's
+    // second pistol).
+    for (int type : {2, 16, 21})
         w.histories.weapons->Item(type).SetValue(0);
+    w.histories.weapons->Item(1).SetValue(1);
     inventory->SetCurrentWeapon(1);
     EXPECT_EQ(w.Controller().NextWeaponType(1), 1); // nothing else qualifies
     corvane.m_AllWeapons       = 1;
