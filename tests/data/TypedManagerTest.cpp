@@ -199,6 +199,22 @@ TEST_F(Resources, AGeometryGoneBeforeItsFileArrivesIsForgotten)
     EXPECT_EQ(gone.m_pCollisionGeometry, nullptr);
 }
 
+// A damaged geometry file whose form table chains back on itself (a "MESH"
+// form inside a "FILE" form whose sizes run backwards) ends its mesh walk
+// instead of reading the same form for ever.
+TEST_F(Resources, AGeometryFileWhoseFormsChainInACircleEnds)
+{
+    const std::vector<u8> bytes = {0x02, 0x00, 0x00, 0x00, 'E',  'L',  'I',  'F',  0xff, 0x27, 0xff, 0xff, 0x6c, 0x00,
+                                   0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0xff, 0xff, 0xfb, 0xff, 0xff, 0xff, 0xff,
+                                   'H',  'S',  'E',  'M',  0x06, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00,
+                                   0x00, 0x00, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x00, 0x00, 0xff, 0xa8};
+    GeoHandle             h     = gGeometryResourceManager->ReserveResource("circle.geo");
+    CGeometryResourceManager::AsyncCallback(bytes.data(), (unsigned int)bytes.size(),
+                                            HOST_KeyHandle(h.GetResourceKey()));
+    if (h.IsLoaded())
+        EXPECT_LE(h.LookUp()->m_MeshCount, (int)CGeometryResources::MAX_MESHES);
+}
+
 TEST_F(Resources, EngineInterfaceHandlesCountTheirReferences)
 {
     CEngineResources& e = *g_pEngineResourceManager;

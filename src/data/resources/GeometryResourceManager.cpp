@@ -148,7 +148,10 @@ void CGeometryResourceManager::AsyncCallback(const void* data, unsigned int byte
         g->m_MeshCount = refused ? 0 : (int)count;
         g->m_pMeshes   = refused ? nullptr : new CMeshResource*[count]();
         u32 index      = 0;
-        for (bool more = !refused && iff.seekFirstForm("MESH", 0); more; more = iff.seekNextForm("MESH", 0))
+        // A damaged node table may chain its forms in a circle: no file holds
+        // more forms than nodes.
+        for (bool more = !refused && iff.seekFirstForm("MESH", 0); more && index <= (u32)iff.GetNodeCount();
+             more      = iff.seekNextForm("MESH", 0))
         {
             CMeshResource* mesh = LoadMesh(&iff, args.m_MeshOption, args.m_MeshByteOption);
             iff.exitForm();
