@@ -16,12 +16,12 @@
 
 namespace
 {
-const float kPitchRate       = 0.87266463f; // 50 degrees a second
-const float kYawRate         = 2.443461f;   // 140 degrees a second
-const float kDemonPitchLimit = 1.553343f;   // 89 degrees
-const float kCameraPitchLimit = 1.4922565f; // 85.5 degrees
-const float kPi              = 3.14159265f;
-const float kSpeedFactors[5] = {1.0f, 4.0f, 9.0f, 0.1f, 0.4f};
+const float kPitchRate        = 0.87266463f; // 50 degrees a second
+const float kYawRate          = 2.443461f;   // 140 degrees a second
+const float kDemonPitchLimit  = 1.553343f;   // 89 degrees
+const float kCameraPitchLimit = 1.4922565f;  // 85.5 degrees
+const float kPi               = 3.14159265f;
+const float kSpeedFactors[5]  = {1.0f, 4.0f, 9.0f, 0.1f, 0.4f};
 
 u32 Down(CJoystick j)
 {
@@ -48,12 +48,12 @@ float Value(CJoystick j, u32 mask, u32 used)
             v += CInputManager::JoystickButtonValue(j.Number(), (CPlatformJoystick::Button)(1u << bit));
     return v;
 }
-float Clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
-float Wrap180(float radians) { return x_ModAngle2(radians) * 57.29578f; }
+float   Clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
+float   Wrap180(float radians) { return x_ModAngle2(radians) * 57.29578f; }
 vector3 LevelUp() { return vector3(0.0f, 1.0f, 0.0f); }
 
 typedef CDebugDemon::CHandler::CAction CAction;
-constexpr u32 NONE = CDebugDemon::CHandler::NO_AXIS;
+constexpr u32                          NONE = CDebugDemon::CHandler::NO_AXIS;
 
 constexpr CAction SteeringRow(int axis, float CDebugDemon::*member)
 {
@@ -206,8 +206,8 @@ void CDebugDemon::Display(const char* text, float seconds) const
 const char* CDebugDemon::ControlModeText(int mode)
 {
     static const char* const texts[5] = {
-        "Rel+Cam: relative move -- camera + <camera>",   "Rel+Turn: relative move -- pitch + <yaw>",
-        "Rel+Mix: relative move -- camera + <yaw>",      "Fix3D: 3d-forward + <yaw> -- pitch + <sidestep>",
+        "Rel+Cam: relative move -- camera + <camera>",     "Rel+Turn: relative move -- pitch + <yaw>",
+        "Rel+Mix: relative move -- camera + <yaw>",        "Fix3D: 3d-forward + <yaw> -- pitch + <sidestep>",
         "Fix2D: 2d-forward + <yaw> -- pitch + <sidestep>",
     };
     return mode >= 0 && mode < 5 ? texts[mode] : "?";
@@ -264,7 +264,10 @@ void CDebugDemon::ShowTexts() const
 
 // ---- Per frame -------------------------------------------------------------------------
 
-float CDebugDemon::SpeedFactor() const { return kSpeedFactors[m_SpeedIndex >= 0 && m_SpeedIndex < 5 ? m_SpeedIndex : 0]; }
+float CDebugDemon::SpeedFactor() const
+{
+    return kSpeedFactors[m_SpeedIndex >= 0 && m_SpeedIndex < 5 ? m_SpeedIndex : 0];
+}
 
 bool CDebugDemon::HostIsPlayer() const
 {
@@ -319,13 +322,13 @@ void CDebugDemon::Update(float dt)
     u32 used = m_HostCauseButtons;
     if (possessing && !player && !l2)
     {
-        u32         best     = 0;
+        u32                 best   = 0;
         const CModeButtons* winner = nullptr;
         for (const CModeButtons& entry : m_ModeButtons)
         {
             const CJoystick on((CPlatformJoystick::Number)entry.joystick);
             const u32       down = Down(on), just = JustDown(on);
-            const u32       mask = entry.press | entry.hold;
+            const u32       mask   = entry.press | entry.hold;
             const bool      onHost = on.Number() == m_HostJoystick.Number();
             if ((just & entry.press) == entry.press && (down & entry.hold) == entry.hold)
             {
@@ -354,13 +357,13 @@ void CDebugDemon::Update(float dt)
 
     if (!player && !(possessing && l1) && m_UseJoystick)
     {
-        const float raise  = (used & 0x40) ? 0.0f : AdjustedJoystickValue(m_RaiseValue);
-        const float lower  = (used & 0x80) ? 0.0f : AdjustedJoystickValue(m_LowerValue);
-        const float up     = raise - lower;
+        const float raise    = (used & 0x40) ? 0.0f : AdjustedJoystickValue(m_RaiseValue);
+        const float lower    = (used & 0x80) ? 0.0f : AdjustedJoystickValue(m_LowerValue);
+        const float up       = raise - lower;
         const float bForward = Value(joystick, m_Configuration.m_ForwardButton, used) -
                                Value(joystick, m_Configuration.m_BackwardButton, used);
-        const float bSide = Value(joystick, m_Configuration.m_RightButton, used) -
-                            Value(joystick, m_Configuration.m_LeftButton, used);
+        const float bSide =
+            Value(joystick, m_Configuration.m_RightButton, used) - Value(joystick, m_Configuration.m_LeftButton, used);
         if (!possessing)
         {
             const float forward = bForward - AdjustedJoystickValue(m_Steering2);
@@ -375,11 +378,11 @@ void CDebugDemon::Update(float dt)
         }
         else if (host)
         {
-            m_ShiftTime     = 0.0f;
-            const float a0  = AdjustedJoystickValue(Axis(m_HostJoystick, 0));
-            const float a1  = -AdjustedJoystickValue(Axis(m_HostJoystick, 1));
-            const float a2  = AdjustedJoystickValue(Axis(m_HostJoystick, 2));
-            const float a3  = AdjustedJoystickValue(Axis(m_HostJoystick, 3));
+            m_ShiftTime            = 0.0f;
+            const float a0         = AdjustedJoystickValue(Axis(m_HostJoystick, 0));
+            const float a1         = -AdjustedJoystickValue(Axis(m_HostJoystick, 1));
+            const float a2         = AdjustedJoystickValue(Axis(m_HostJoystick, 2));
+            const float a3         = AdjustedJoystickValue(Axis(m_HostJoystick, 3));
             const bool  pulledBack = m_FirstPerson && m_CameraDistance > 2.0f;
             if (l2)
             {
@@ -392,15 +395,20 @@ void CDebugDemon::Update(float dt)
                     MaybeChangeEyeHeight(dt, AdjustedJoystickValue(m_RaiseValue), AdjustedJoystickValue(m_LowerValue));
                 switch (m_ControlMode)
                 {
-                case 0: TurnHost(dt, a3, -a2); break;
+                case 0:
+                    TurnHost(dt, a3, -a2);
+                    break;
                 case 1:
                 case 3:
-                case 4: TurnCamera(dt, a3, -a2); break;
+                case 4:
+                    TurnCamera(dt, a3, -a2);
+                    break;
                 case 2:
                     TurnHost(dt, a3, 0.0f);
                     TurnCamera(dt, 0.0f, a2);
                     break;
-                default: break;
+                default:
+                    break;
                 }
             }
             else
@@ -437,7 +445,8 @@ void CDebugDemon::Update(float dt)
                     else
                         TurnHost(dt, a3, -a0);
                     break;
-                default: break;
+                default:
+                    break;
                 }
             }
         }
@@ -511,7 +520,7 @@ void CDebugDemon::PlaceCamera(float dt)
 void CDebugDemon::MoveDemon(float dt, float forward, float side, float up)
 {
     vector3 f = ForwardInWorld(), r = RightwardInWorld();
-    f.y = r.y = 0.0f;
+    f.y = r.y    = 0.0f;
     vector3 step = LevelUp() * (10.0f * dt * up);
     if (f.LengthSquared() >= 1e-25f)
         step += f.GetNormalized() * (20.0f * dt * forward);
@@ -616,7 +625,10 @@ void CDebugDemon::TurnHost(float dt, float pitch, float yaw)
     host->SetRotations(r);
 }
 
-void CDebugDemon::MoveCamera(float dt, float v) { m_CameraDistance = std::max(0.1f, m_CameraDistance - 20.0f * dt * v); }
+void CDebugDemon::MoveCamera(float dt, float v)
+{
+    m_CameraDistance = std::max(0.1f, m_CameraDistance - 20.0f * dt * v);
+}
 
 void CDebugDemon::ScaleHost(float dt, float v)
 {
@@ -814,9 +826,9 @@ void CDebugDemon::Possess(CActor* host, const char* proxyName)
         std::strncpy(m_NameOfLastNonProxyPossessedActor, m_HostName.c_str(), 199);
         m_NameOfLastNonProxyPossessedActor[199] = 0;
     }
-    const u32  settings = host->m_PublicSettings;
-    const bool player   = HostIsPlayer();
-    m_HostWasUpdating   = !(settings & (CActor::PUBLIC_HIDDEN | CActor::PUBLIC_NEVER_UPDATES)) || player;
+    const u32  settings   = host->m_PublicSettings;
+    const bool player     = HostIsPlayer();
+    m_HostWasUpdating     = !(settings & (CActor::PUBLIC_HIDDEN | CActor::PUBLIC_NEVER_UPDATES)) || player;
     m_HostPublicSetting64 = (settings & 0x40) != 0;
     const bool visible    = !(settings & CActor::PUBLIC_HIDDEN);
     m_HostModeWasManaged  = host->m_pMode && host->m_pMode->m_Managed && visible;

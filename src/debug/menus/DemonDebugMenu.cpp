@@ -169,8 +169,7 @@ void CDemonDebugMenu::BeginActorSelectorDemon(CJoystick joystick)
     CLevel* level = TargetLevel();
     if (!level)
         return;
-    Start(*level,
-          new (std::nothrow) CActorSelectorDemon(joystick, joystick, Configuration(0, 0x1000, 0, nullptr, 11)),
+    Start(*level, new (std::nothrow) CActorSelectorDemon(joystick, joystick, Configuration(0, 0x1000, 0, nullptr, 11)),
           joystick, true);
     Show("D-pad down: select targeted actor (resets selection if none)", 5.0f, &ActorProfiling::TargetActor);
 }
@@ -180,11 +179,11 @@ void CDemonDebugMenu::BeginActorDestroyerDemon(CJoystick joystick)
     CLevel* level = TargetLevel();
     if (!level)
         return;
-    Start(*level,
-          new (std::nothrow) CActorDestroyerDemon(
-              joystick, joystick,
-              Configuration(0x8, 0x1000, 0x400, CActorDestroyerDemonConfiguration::m_help_text, 15)),
-          joystick, true);
+    Start(
+        *level,
+        new (std::nothrow) CActorDestroyerDemon(
+            joystick, joystick, Configuration(0x8, 0x1000, 0x400, CActorDestroyerDemonConfiguration::m_help_text, 15)),
+        joystick, true);
 }
 
 void CDemonDebugMenu::EndScreenShotDemon(CDebugDemon& demon)
@@ -212,7 +211,7 @@ void CDemonDebugMenu::EndActorDestroyerDemon(CDebugDemon& demon) { demon.End(); 
 
 void CRayCastDemon::Update(float dt)
 {
-    const u32 held = Held(*this);
+    const u32     held = Held(*this);
     x_std::string text;
     if (held & 0x8)
         m_Radius = std::max(0.0f, m_Radius - 0.2f * dt);
@@ -287,7 +286,7 @@ void CActorDestroyerDemon::Render()
     const CActor* target = PossessionTarget();
     if (!target)
         return;
-    const vector3 points[2] = {m_Position - vector3(0.0f, 1.0f, 0.0f), target->m_Position};
+    const vector3 points[2]  = {m_Position - vector3(0.0f, 1.0f, 0.0f), target->m_Position};
     const color   colours[2] = {color(255, 100, 100, 255), color(255, 100, 100, 255)};
     matrix4       identity;
     identity.Identity();

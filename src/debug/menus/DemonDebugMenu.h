@@ -20,8 +20,8 @@ public:
     explicit CDemonDebugMenu(CJoystick joystick);
     static CWidget* Make();
 
-    int  HandleAccept() override;
-    int  HandleCancel() override
+    int HandleAccept() override;
+    int HandleCancel() override
     {
         Exit();
         return 1;
