@@ -1,7 +1,8 @@
 // The debug demon over a test game's level: flying, possession and the host
 // controls, driven through controller 0's record; and the "Demons" menu.
-#include "actors/ActorProfiling.h"
 #include "debug/DebugDemon.h"
+
+#include "actors/ActorProfiling.h"
 #include "debug/DebugMessages.h"
 #include "debug/DebugSettings.h"
 #include "debug/menus/DemonDebugMenu.h"
@@ -27,10 +28,10 @@ protected:
     DebugDemonTest()
     {
         DMAMAN_ForceTasksFinished();
-        m_Settings.m_DebugDemonSteering = 1;
-        m_Settings.m_DebugDemonTurning  = 1;
-        m_Game.m_pSettings              = &m_Settings;
-        m_Level                         = m_Game.PushLevel((CLevel*)nullptr, false, true);
+        m_Settings.m_DebugDemonSteering   = 1;
+        m_Settings.m_DebugDemonTurning    = 1;
+        m_Game.m_pSettings                = &m_Settings;
+        m_Level                           = m_Game.PushLevel((CLevel*)nullptr, false, true);
         m_Level->m_Properties.m_FirstName = "Game";
         m_Level->m_Properties.m_LevelKind = LEVEL_KIND_GAME;
         m_Camera                          = new CCamera;
@@ -148,14 +149,14 @@ TEST(DebugDemonValues, TheStickDeadZoneAndItsRescaling)
 // its pressure or value axis; a required axis and a released mask gate a row.
 TEST_F(DebugDemonTest, HandlerRowsCarryPressureAndAxisValuesAndHonourReleasedMasksAndAxes)
 {
-    CDebugDemon demon(CJoystick(), CJoystick(), {});
+    CDebugDemon                   demon(CJoystick(), CJoystick(), {});
     typedef CDebugDemon::CHandler H;
-    static const H::CAction rows[] = {
-        {0, 0, H::NO_AXIS, 0x40, H::NO_AXIS, nullptr, nullptr, nullptr, nullptr, nullptr, &CDebugDemon::m_RaiseValue,
-         0},
-        {0, 0, H::NO_AXIS, 0, 1, nullptr, nullptr, nullptr, nullptr, nullptr, &CDebugDemon::m_Steering0, 0},
-        {0, 0x10, 2, 0, 2, nullptr, nullptr, nullptr, nullptr, &CDebugDemon::m_CamerasTaken,
-         &CDebugDemon::m_Steering1, 0},
+    static const H::CAction       rows[] = {
+              {0, 0, H::NO_AXIS, 0x40, H::NO_AXIS, nullptr, nullptr, nullptr, nullptr, nullptr, &CDebugDemon::m_RaiseValue,
+               0},
+              {0, 0, H::NO_AXIS, 0, 1, nullptr, nullptr, nullptr, nullptr, nullptr, &CDebugDemon::m_Steering0, 0},
+              {0, 0x10, 2, 0, 2, nullptr, nullptr, nullptr, nullptr, &CDebugDemon::m_CamerasTaken, &CDebugDemon::m_Steering1,
+               0},
     };
     H handler(false);
     handler.SetActions(rows, 3);
@@ -203,9 +204,9 @@ TEST_F(DebugDemonTest, SticksAndButtonsFlyTheDemonAtItsSpeedAndCancelEndsIt)
     demon->SetRotations(0.0f, 0.0f, 0.0f);
     Frame(*demon, 0, 0.0f, -1.0f);
     EXPECT_NEAR(demon->m_Position.z, -2.0f, 1e-4f); // 20 m/s forward
-    Frame(*demon, 0x800);                             // Circle: right at 10 m/s
+    Frame(*demon, 0x800);                           // Circle: right at 10 m/s
     EXPECT_NEAR(demon->m_Position.x, 1.0f, 1e-4f);
-    Frame(*demon, 0x40);                              // R1 up at 10 m/s
+    Frame(*demon, 0x40); // R1 up at 10 m/s
     EXPECT_NEAR(demon->m_Position.y, 1.0f, 1e-4f);
     Frame(*demon, 0);
     Frame(*demon, 0x2); // the text toggles
@@ -250,8 +251,8 @@ TEST_F(DebugDemonTest, ThePossessionTargetIsTheNearestInTheConeFirstOfEquals)
     demon->SetPosition(0.0f, 0.0f, 0.0f);
     demon->SetRotations(0.0f, 0.0f, 0.0f);
     EXPECT_EQ(demon->PossessionTarget(), nullptr);
-    Actor(vector3(3.0f, 0.0f, -10.0f));              // about 17 degrees off: outside
-    CActor* far   = Actor(vector3(0.0f, 0.0f, -1000.0f)); // no distance limit
+    Actor(vector3(3.0f, 0.0f, -10.0f));                 // about 17 degrees off: outside
+    CActor* far = Actor(vector3(0.0f, 0.0f, -1000.0f)); // no distance limit
     EXPECT_EQ(demon->PossessionTarget(), far);
     CActor* first = Actor(vector3(0.5f, 0.0f, -5.0f));
     Actor(vector3(-0.5f, 0.0f, -5.0f));
