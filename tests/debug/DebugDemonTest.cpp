@@ -358,6 +358,62 @@ TEST_F(DebugDemonTest, TipLinesShowWhileSeekingUnlessTheConfigurationHasNone)
     EXPECT_TRUE(Texts(CDebugMessages::PLACE_TOP_LEFT).empty());
 }
 
+namespace
+{
+// A host that notes the modes it is set to.
+class CModeHost : public CActor
+{
+public:
+    int SetMode(int id, int) override
+    {
+        modes.push_back(id);
+        return 1;
+    }
+    std::vector<int> modes;
+};
+} // namespace
+
+// Of the bindings that match, the one with the largest mask wins (the first
+// of equals); the buttons bound on the host controller do not steer.
+TEST_F(DebugDemonTest, ModeButtonsPickTheLargestMatchingMaskAndKeepTheirButtonsFromSteering)
+{
+    CDebugDemon* demon = Spawn();
+    CModeHost*   host  = new CModeHost;
+    host->SetPosition(0.0f, 0.0f, 0.0f);
+    m_Level->SpawnActor(host, nullptr);
+    demon->Possess(host, nullptr);
+    demon->m_ModeButtons = {{0, 11, 0x400, 0}, {0, 12, 0x400, 0x10}, {0, 13, 0x800, 0x10}, {0, 14, 0x400, 0x10}};
+    const vector3 start  = host->m_Position;
+    Frame(*demon, 0x10);
+    Frame(*demon, 0x410); // Triangle pressed with L1 held
+    ASSERT_EQ(host->modes.size(), 1u);
+    EXPECT_EQ(host->modes[0], 12);
+    Frame(*demon, 0);
+    Frame(*demon, 0x400); // Triangle alone: only the first binding matches
+    ASSERT_EQ(host->modes.size(), 2u);
+    EXPECT_EQ(host->modes[1], 11);
+    // Held on, Triangle (a bound button) does not drive the host forward.
+    Frame(*demon, 0x400);
+    EXPECT_EQ(host->m_Position, start);
+}
+
+TEST_F(DebugDemonTest, AnimationChordsStepTheIndexAndPreviousStopsBelowZero)
+{
+    CDebugDemon* demon = Spawn();
+    demon->Possess(Actor(vector3(0.0f, 0.0f, -5.0f), "Host"), nullptr);
+    Frame(*demon, 0x20);
+    Frame(*demon, 0x24); // L2 + D-pad down at -1: nothing
+    EXPECT_EQ(demon->m_AnimationIndex, -1);
+    EXPECT_TRUE(Texts(CDebugMessages::PLACE_TOP_RIGHT).empty());
+    Frame(*demon, 0x20);
+    Frame(*demon, 0x21); // next: the host has no animations, so back to 0
+    EXPECT_EQ(demon->m_AnimationIndex, 0);
+    Frame(*demon, 0x20);
+    Frame(*demon, 0x24);
+    EXPECT_EQ(demon->m_AnimationIndex, -1);
+    EXPECT_TRUE(Shows(CDebugMessages::PLACE_TOP_RIGHT, "Animation #-1"));
+}
+
 // ---- The demon menu ------------------------------------------------------------------
 
 namespace
