@@ -340,10 +340,9 @@ void CDebugDemon::Update(float dt)
                         used |= mask;
                 }
             }
-            else if ((down & mask) == mask && onHost)
+            else if ((down & mask) == mask)
                 used |= mask;
-            if (onHost)
-                used |= entry.hold;
+            used |= entry.hold;
         }
         if (winner)
             host->SetMode(winner->mode);
@@ -866,7 +865,7 @@ void CDebugDemon::Possess(CActor* host, const char* proxyName)
 
 void CDebugDemon::ForgetHost()
 {
-    m_Performance = nullptr;
+    EndPerformance(); // a recording whose performer vanished ends with it
     ClearHandlerValues();
     m_HostCauseButtons = 0;
     m_Host             = nullptr;
