@@ -3,6 +3,7 @@
 #include "debug/DebugDemon.h"
 
 #include "actors/ActorProfiling.h"
+#include "debug/DebugEventTimers.h"
 #include "debug/DebugMessages.h"
 #include "debug/DebugSettings.h"
 #include "debug/menus/DemonDebugMenu.h"
@@ -502,6 +503,17 @@ TEST_F(DemonMenuTest, TheSelectorHandsItsTargetOverInTheRenderPassAndTheDestroye
     EXPECT_EQ(ActorProfiling::TargetActor, nullptr);
     selector->Render();
     EXPECT_EQ(ActorProfiling::TargetActor, target);
+    // From now on only the selected actor's work is timed.
+    CEventTimer& timer = DebugEventTimers::ActorSoundsTimer;
+    const s32    count = timer.m_Count;
+    {
+        ActorProfiling::CTiming other(*selector, timer);
+    }
+    EXPECT_EQ(timer.m_Count, count);
+    {
+        ActorProfiling::CTiming selected(*target, timer);
+    }
+    EXPECT_EQ(timer.m_Count, count + 1);
 
     Select(CDemonDebugMenu::ID_ACTOR_DESTROYER);
     CDebugDemon* destroyer = First();
