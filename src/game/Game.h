@@ -259,8 +259,10 @@ public:
     void DisplayNE(const char* text, float seconds, const void* key);
     void DisplaySW(const char* text, float seconds, const void* key);
     void DisplaySE(const char* text, float seconds, const void* key);
-    int  WarningCount() const;
-    void Print(const char*, int, bool) const {}
+    // The name debug output shows for a level.
+    virtual const char* LevelDebugDisplayName(const char* name) const { return name; }
+    int                 WarningCount() const;
+    void                Print(const char*, int, bool) const {}
     // Link narration, shown and printed while the narrative setting is on.
     void Narrate(const char* text, const CActor* actor);
     void NarrateLink(CActor* actor, const char* format, ...) __attribute__((format(printf, 3, 4)));

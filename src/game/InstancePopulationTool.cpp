@@ -72,7 +72,7 @@ const char* const s_SuccessMessages[] = {
     "I guess I can do that.",
 };
 
-const CDebugDemon::CConfiguration s_DemonConfiguration = {{2, 0, 0, 0, 0x400, 0, 0x2000, 0x800, 13, 0}};
+const CDebugDemon::CConfiguration s_DemonConfiguration = {2, 0, 0, nullptr, 0x400, 0, 0x2000, 0x800, 13, 0};
 
 CLight* AsLight(CActor* actor)
 {

@@ -1,7 +1,8 @@
 // A table-driven joystick handler: each row is a button combination or a
 // stick axis, and every frame the handler calls the object's member
 // functions for the press, hold, release or rest of each row and copies the
-// row's active flag and value into the object's fields.
+// row's active flag and value into the object's fields. The player's
+// controller and the debug demon each use an instance of it.
 #pragma once
 
 #include "base/x_types.h"
@@ -50,11 +51,13 @@ public:
     // Ends the dispatch pass that calls it.
     void SetActions(const CAction* actions, int count)
     {
-        m_pActions = actions;
-        m_Count    = actions ? count : 0;
+        m_pPreviousActions = m_pActions;
+        m_PreviousCount    = m_Count;
+        m_pActions         = actions;
+        m_Count            = actions ? count : 0;
         m_Status.assign((size_t)(m_Count > 0 ? m_Count : 0), CActionStatus());
         Reset();
-        m_Stop = 1;
+        m_ActionsChanged = 1;
     }
     void Reset()
     {
@@ -105,8 +108,8 @@ public:
 
     void UpdateObject(T* object)
     {
-        m_Stop = 0;
-        for (int i = 0; i < m_Count && !m_Stop; ++i)
+        m_ActionsChanged = 0;
+        for (int i = 0; i < m_Count && !m_ActionsChanged; ++i)
         {
             const CAction&       a = m_pActions[i];
             const CActionStatus& s = m_Status[(size_t)i];
@@ -115,7 +118,7 @@ public:
             if (a.m_ValueMember)
                 object->*a.m_ValueMember = s.m_Value;
         }
-        for (int i = 0; i < m_Count && !m_Stop; ++i)
+        for (int i = 0; i < m_Count && !m_ActionsChanged; ++i)
         {
             const CAction&      a = m_pActions[i];
             const CActionStatus s = m_Status[(size_t)i];
@@ -128,15 +131,17 @@ public:
             else if (!s.m_Active && !s.m_Changed && a.m_Rest)
                 (object->*a.m_Rest)(s.m_Time);
         }
-        m_Stop = 0;
+        m_ActionsChanged = 0;
     }
 
     const CActionStatus& Status(int row) const { return m_Status[(size_t)row]; }
     int                  Count() const { return m_Count; }
 
-    s32                        m_Stop     = 0;
-    const CAction*             m_pActions = nullptr;
-    s32                        m_Count    = 0;
+    s32                        m_ActionsChanged   = 0;
+    const CAction*             m_pActions         = nullptr;
+    s32                        m_Count            = 0;
+    const CAction*             m_pPreviousActions = nullptr;
+    s32                        m_PreviousCount    = 0;
     bool                       m_OwnEdge;
     u32                        m_PreviousDown = 0;
     std::vector<CActionStatus> m_Status;

@@ -79,7 +79,14 @@ protected:
             });
         return found;
     }
-    void        Target(CActor* actor) { CTool::Demon()->SetPossessionTarget(actor); }
+    // Puts the demon just behind the actor, looking at it (null: looking
+    // away from everything).
+    void Target(CActor* actor)
+    {
+        CDebugDemon* demon = CTool::Demon();
+        demon->SetPosition(actor ? actor->m_Position + vector3(0.0f, 0.0f, 0.5f) : vector3(0.0f, 0.0f, -1000.0f));
+        demon->SetRotations(0.0f, 0.0f, 0.0f);
+    }
     std::string Saved() const
     {
         std::ifstream      in(m_Out / "ActorTool.ati");
@@ -197,6 +204,7 @@ TEST_F(InstanceToolTest, DeletingUndoesCopiesAndTurnsMovesIntoDeletions)
     Target(a);
     m_Tool->HandleMoveActor();
     a->SetPosition(9.0f, 0.0f, 0.0f);
+    Target(a);
     m_Tool->HandleDeleteActor();
     ASSERT_EQ(CTool::m_modifications.size(), 1u);
     CModification* m = CTool::m_modifications.front();
@@ -211,6 +219,7 @@ TEST_F(InstanceToolTest, DeletingUndoesCopiesAndTurnsMovesIntoDeletions)
     Target(Named(*m_Level, "B"));
     m_Tool->HandleCopyActor();
     CActor* copy = CTool::m_pActorBrush->GetActor();
+    copy->SetPosition(2.0f, 0.0f, 5.0f); // off B, which the demon would see first
     Target(copy);
     m_Tool->HandleDeleteActor();
     EXPECT_EQ(CTool::m_modifications.size(), 1u);
@@ -268,6 +277,7 @@ TEST_F(InstanceToolTest, TheMenuShowsWhatAppliesAndEditsALight)
     light->m_TypeFlags = 0x2000;
     light->SetColor(fcolor3(1.0f, 0.5f, 0.0f));
     light->SetStrength(2.0f);
+    light->SetPosition(0.0f, 0.0f, -20.0f); // clear of the tool's own rows
     m_Level->SpawnActor(light, nullptr);
     Target(light);
     m_Tool->HandleModifyActor();

@@ -2,9 +2,11 @@
 // end as ./run.sh runs them: datatool disc over sample/, then the game in
 // fixed steps, with the game's state noted after every frame.
 #include "datatool/Command.h"
+#include "debug/DebugDemon.h"
 #include "debug/DebugSettings.h"
 #include "debug/RunTimeWarningsDebugMenu.h"
 #include "debug/menus/CommonSelectMenu.h"
+#include "debug/menus/DemonDebugMenu.h"
 #include "engine/gfx/PS2_FrameBuff.h"
 #include "engine/io/PS2_NewDVD.h"
 #include "engine/io/x_MultiStream.h"
@@ -39,6 +41,10 @@ struct CMenuRunFrame
     int         warnings  = 0;
     color       textColor;
     bool        drawCollision = false;
+    int         demons        = 0; // live demons of the bottom level
+    vector3     demonPosition{0.0f, 0.0f, 0.0f};
+    float       rayCastLength = 0.0f;
+    bool        rayCastDemon  = false;
 };
 
 std::vector<CMenuRunFrame> s_MenuRunFrames;
@@ -51,7 +57,14 @@ void NoteMenuRunFrame(int frame)
     {
         f.top      = g_Game->TopLevel()->m_Properties.m_FirstName.c_str();
         f.gameTime = g_Game->m_LevelStack.front()->m_LevelTime;
+        if (const CDebugDemons* demons = g_Game->m_LevelStack.front()->m_pDebugDemons)
+            if ((f.demons = demons->DemonCount()) > 0)
+            {
+                f.demonPosition = demons->Demon(0)->m_Position;
+                f.rayCastDemon  = dynamic_cast<const CRayCastDemon*>(demons->Demon(0)) != nullptr;
+            }
     }
+    f.rayCastLength = CRayCastDemon::m_Length;
     f.frameLock     = ENG_GetFrameLock();
     f.warnings      = CRunTimeWarningsDebugMenu::m_numberOfWarnings;
     f.textColor     = DebugSettings::Miscellaneous.m_TextColor;
@@ -201,4 +214,32 @@ TEST_F(DebugMenuRun, TheWarningsScriptErasesTheWarningsOnDisplay)
     ASSERT_GT(before, 0) << "the sample run warns of what it lacks";
     EXPECT_EQ(At(debug.back()).warnings, before > 30 ? before - 30 : 0);
     ExpectFrozenWhileOpen(FramesUnder("Debug select").front(), debug.back());
+}
+
+TEST_F(DebugMenuRun, TheDemonsScriptStartsARayCastDemonThatFliesAndLengthensItsCast)
+{
+    ScopedGlobal<float> length(CRayCastDemon::m_Length, 5.0f);
+    ASSERT_EQ(RunScript("Demons.txt", 300), "");
+    const std::vector<int> select = FramesUnder("Debug select"), debug = FramesUnder("Debug");
+    ASSERT_FALSE(select.empty());
+    ASSERT_FALSE(debug.empty());
+    // The demon starts on the menu's last frame, in the game level beneath.
+    EXPECT_EQ(At(debug.back() - 1).demons, 0);
+    const CMenuRunFrame& started = At(debug.back());
+    EXPECT_EQ(started.demons, 1);
+    EXPECT_TRUE(started.rayCastDemon);
+    EXPECT_EQ(At(debug.back() + 1).top, At(select.front() - 1).top);
+    // Stick 1 up flies it level at 20 units a second of the game's time,
+    // which Begin runs slower than real time.
+    const CMenuRunFrame &from = At(180), &to = At(240);
+    EXPECT_NEAR((to.demonPosition - from.demonPosition).Length(), 20.0f * (to.gameTime - from.gameTime), 0.05f);
+    EXPECT_GT((to.demonPosition - from.demonPosition).Length(), 1.0f);
+    EXPECT_NEAR(to.demonPosition.y, from.demonPosition.y, 1e-3f);
+    // D-pad up lengthens the cast 5 a second, from 5.
+    const CMenuRunFrame &up = At(250), &released = At(280);
+    EXPECT_EQ(At(249).rayCastLength, 5.0f);
+    EXPECT_NEAR(released.rayCastLength - up.rayCastLength, 5.0f * (released.gameTime - up.gameTime), 0.01f);
+    EXPECT_GT(s_MenuRunFrames.back().rayCastLength, 5.5f);
+    EXPECT_EQ(s_MenuRunFrames.back().demons, 1);
+    EXPECT_EQ(s_MenuRunFrames.back().demonPosition, At(250).demonPosition);
 }

@@ -1,6 +1,7 @@
 #include "actors/behaviours/ActorSounds.h"
 
 #include "actors/Actor.h"
+#include "actors/ActorProfiling.h"
 #include "debug/DebugEventTimers.h"
 #include "debug/DebugSettings.h"
 #include "game/level/Level.h"
@@ -29,7 +30,6 @@ int CActorSounds::LoadSound(const CSoundInfo& info, int index)
 
 void CActorSounds::Update(CActor& actor, float)
 {
-    DebugEventTimers::ActorSoundsTimer.Start();
+    ActorProfiling::CTiming timing(actor, DebugEventTimers::ActorSoundsTimer);
     m_Sounds.Update(actor.m_pLevel ? actor.m_pLevel->Microphone(0) : nullptr, &actor);
-    DebugEventTimers::ActorSoundsTimer.TrueEnd();
 }

@@ -1,6 +1,7 @@
 #include "actors/behaviours/ActorUpdateGeometryBehaviour.h"
 
 #include "actors/Actor.h"
+#include "actors/ActorProfiling.h"
 #include "debug/DebugEventTimers.h"
 #include "render/Geometry.h"
 
@@ -30,9 +31,10 @@ void CActorUpdateGeometryBehaviour::Update(CActor& actor, float dt)
     if (!g)
         return;
     float previous = 0.0f, current = 0.0f;
-    DebugEventTimers::MeshUpdateTimer.Start();
-    g->Update(dt, &previous, &current);
-    DebugEventTimers::MeshUpdateTimer.TrueEnd();
+    {
+        ActorProfiling::CTiming timing(actor, DebugEventTimers::MeshUpdateTimer);
+        g->Update(dt, &previous, &current);
+    }
 
     if (CMesh* mesh = g->m_pMesh)
     {
@@ -44,9 +46,8 @@ void CActorUpdateGeometryBehaviour::Update(CActor& actor, float dt)
         }
         if (actor.m_pTimeEvents)
         {
-            DebugEventTimers::LinksTimer.Start();
+            ActorProfiling::CTiming timing(actor, DebugEventTimers::LinksTimer);
             CActor::UpdateAnimationTimeEvents(actor, previous, current, mesh->GetCurrentAnimation());
-            DebugEventTimers::LinksTimer.TrueEnd();
         }
         if (actor.m_StateFlags & CActor::STATE_ROOT_TRANSLATES)
         {

@@ -3,6 +3,7 @@
 // along the surfaces met, and the correction that keeps a floating actor
 // from leaving a fluid surface.
 #include "actors/Actor.h"
+#include "actors/ActorProfiling.h"
 #include "actors/behaviours/ActorCarrier.h"
 #include "collision/BasicPhysics.h"
 #include "collision/Collision.h"
@@ -20,9 +21,11 @@ int CActor::m_MoveDepth  = 0;
 int CActor::m_TurnDepth  = 0;
 int CActor::m_ScaleDepth = 0;
 
-CMotionTiming::CMotionTiming(CEventTimer& during, CEventTimer& outside) : m_Timer(IsDoingBaseUpdate ? during : outside)
+CMotionTiming::CMotionTiming(const CActor& actor, CEventTimer& during, CEventTimer& outside)
+    : m_Timer(IsDoingBaseUpdate ? during : outside), m_Timed(ActorProfiling::IsTimed(&actor))
 {
-    m_Timer.Start();
+    if (m_Timed)
+        m_Timer.Start();
 }
 
 int TakePassengers(const CActor& carrier, CActor** taken)
@@ -82,7 +85,7 @@ bool CActor::Move(const vector3& displacement, CCollision& c, CCollisionResponse
         SetPosition(m_Position + displacement);
         return true;
     }
-    CMotionTiming timing(DebugEventTimers::ActorUpdateMoveTimer, DebugEventTimers::ActorExternalMoveTimer);
+    CMotionTiming timing(*this, DebugEventTimers::ActorUpdateMoveTimer, DebugEventTimers::ActorExternalMoveTimer);
     m_MoveDepth++;
     const vector3 start = m_Position;
 

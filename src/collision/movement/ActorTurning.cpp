@@ -72,7 +72,7 @@ bool CActor::Turn(const quaternion* target, const radian3* by, CCollisionSubspac
         *keepMoving = 0;
     if (m_TurnDepth >= kMotionNestingLimit)
         return true;
-    CMotionTiming timing(DebugEventTimers::ActorUpdateTurnTimer, DebugEventTimers::ActorExternalTurnTimer);
+    CMotionTiming timing(*this, DebugEventTimers::ActorUpdateTurnTimer, DebugEventTimers::ActorExternalTurnTimer);
     m_TurnDepth++;
     const matrix4 M0 = WorldToObject();
 

@@ -4,6 +4,7 @@
 #include "base/x_stdio.h"
 #include "debug/DebugI.h"
 #include "debug/RunTimeWarningsDebugMenu.h"
+#include "debug/menus/DemonDebugMenu.h"
 #include "debug/menus/ParticleDebugMenu.h"
 #include "debug/menus/RenderDebugMenu.h"
 #include "debug/menus/RunTimeWarningsMenu.h"
@@ -77,7 +78,7 @@ void CCommonSelectMenu::AddDefaultSubmenus()
         {"Profile", MakeNoMenu},
         {"Actor tool", MakeInstanceToolStarter},
         {"Histories", MakeNoMenu},
-        {"Demons", MakeNoMenu},
+        {"Demons", CDemonDebugMenu::Make},
         {"Automated test", MakeNoMenu},
         {"Suppress", CSuppressDebugMenu::Make},
         {"Statistics", MakeNoMenu},

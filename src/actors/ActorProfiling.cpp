@@ -1,0 +1,3 @@
+#include "actors/ActorProfiling.h"
+
+CActor* ActorProfiling::TargetActor = nullptr;
