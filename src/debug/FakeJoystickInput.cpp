@@ -58,7 +58,7 @@ void CFakeJoystickInput::Update(float frameTime)
 int CFakeJoystickInput::ParseNextNumber(float& value)
 {
     SkipSpaces();
-    const char* p = m_Cursor;
+    const char* p     = m_Cursor;
     const bool  digit = *p >= '0' && *p <= '9';
     if (!digit && !(*p == '.' && p[1] >= '0' && p[1] <= '9'))
         return 0;
@@ -141,7 +141,12 @@ void CFakeJoystickInput::DoNext()
         }
     }
     else if (*m_Cursor != 0)
-        ++m_Cursor; // outside the grammar (or a ")" without a group): skipped
+    {
+        // Outside the grammar (or a ")" without a group): skipped.
+        if (m_FirstSkipped < 0)
+            m_FirstSkipped = (int)(m_Cursor - m_Script.c_str());
+        ++m_Cursor;
+    }
     if (*m_Cursor == 0)
         m_Cursor = nullptr;
 }

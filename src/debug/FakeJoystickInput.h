@@ -46,6 +46,9 @@ public:
     const char*   m_GroupStart        = nullptr;
     int           m_GroupCount        = 0;
     float         m_Wait              = 0.0f;
+    // Where the reader first skipped a character outside the grammar; -1
+    // while it has skipped none (the data tool reports it).
+    int m_FirstSkipped = -1;
 
 private:
     void SkipSpaces();

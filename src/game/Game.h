@@ -31,6 +31,7 @@ class CGeometry;
 class CMaterial;
 class CMemoryUnitManager;
 class CFakeJoystickInput;
+class CAutomatedTest;
 class CPath;
 class CPathNode;
 class CNavData;
@@ -259,8 +260,10 @@ public:
     void DisplayNE(const char* text, float seconds, const void* key);
     void DisplaySW(const char* text, float seconds, const void* key);
     void DisplaySE(const char* text, float seconds, const void* key);
-    int  WarningCount() const;
-    void Print(const char*, int, bool) const {}
+    // The name debug output shows for a level.
+    virtual const char* LevelDebugDisplayName(const char* name) const { return name; }
+    int                 WarningCount() const;
+    void                Print(const char*, int, bool) const {}
     // Link narration, shown and printed while the narrative setting is on.
     void Narrate(const char* text, const CActor* actor);
     void NarrateLink(CActor* actor, const char* format, ...) __attribute__((format(printf, 3, 4)));
@@ -345,6 +348,9 @@ public:
     radian3*                         m_pSavedPlayerOrientations = nullptr;
     s32                              m_SavedPlayerCount         = 0;
     std::vector<CFakeJoystickInput*> m_FakeJoystickInputs; // owned
+
+    // The soak test (owned), run in the update.
+    CAutomatedTest* m_pAutomatedTest = nullptr;
 
     mutable char m_DataFileName[DATA_FILE_NAME_SIZE] = {};
 };

@@ -3,7 +3,6 @@
 #include "engine/input/InputManager.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -99,9 +98,9 @@ TEST_F(ScriptedInput, NumbersAndCounts)
         int         parsed;
         float       value;
     };
-    const Case cases[] = {{"2", 1, 2.0f},       {"  0.25", 1, 0.25f}, {".5", 1, 0.5f}, {".x", 0, 0.0f},
-                          {"a", 0, 0.0f},       {"12.", 1, 12.0f},    {"-1", 0, 0.0f},
-                          {"99999999999999", 1, 100000000.0f * 10.0f}};
+    const Case cases[] = {
+        {"2", 1, 2.0f}, {"  0.25", 1, 0.25f}, {".5", 1, 0.5f}, {".x", 0, 0.0f},
+        {"a", 0, 0.0f}, {"12.", 1, 12.0f},    {"-1", 0, 0.0f}, {"99999999999999", 1, 100000000.0f * 10.0f}};
     for (const Case& c : cases)
     {
         CFakeJoystickInput script(c.text);
@@ -130,8 +129,8 @@ TEST_F(ScriptedInput, NumbersAndCounts)
 // (the reader skips what it does not know) and leave sane values.
 TEST_F(ScriptedInput, BrokenScriptsNeverStall)
 {
-    const char* scripts[] = {"q", "-", "-q a", ")", ") ) a", "3*(", "3*( a", "2*( 3*( a ) )", "*( a )", "a -", "((((",
-                             "\x01\xff", "2*( )", "0*( a -a )"};
+    const char* scripts[] = {"q",      "-",   "-q a", ")",        ") ) a", "3*(",       "3*( a", "2*( 3*( a ) )",
+                             "*( a )", "a -", "((((", "\x01\xff", "2*( )", "0*( a -a )"};
     for (const char* text : scripts)
     {
         CFakeJoystickInput script(text);

@@ -4,6 +4,7 @@
 #include "base/x_stdio.h"
 #include "debug/DebugI.h"
 #include "debug/RunTimeWarningsDebugMenu.h"
+#include "debug/menus/AutomatedTestDebugMenu.h"
 #include "debug/menus/ParticleDebugMenu.h"
 #include "debug/menus/RenderDebugMenu.h"
 #include "debug/menus/RunTimeWarningsMenu.h"
@@ -78,7 +79,7 @@ void CCommonSelectMenu::AddDefaultSubmenus()
         {"Actor tool", MakeInstanceToolStarter},
         {"Histories", MakeNoMenu},
         {"Demons", MakeNoMenu},
-        {"Automated test", MakeNoMenu},
+        {"Automated test", CAutomatedTestDebugMenu::Make},
         {"Suppress", CSuppressDebugMenu::Make},
         {"Statistics", MakeNoMenu},
     };
