@@ -42,24 +42,24 @@ const char* const SimulationTypeEnumerations[CAutomatedTest::SIMULATION_TYPE_COU
     "Rare long hold",
 };
 
-CAutomatedTest*                    CAutomatedTest::m_This                         = nullptr;
-int                                CAutomatedTest::m_IsOn                         = 0;
-CAutomatedTest::LevelSelectionType CAutomatedTest::m_LevelSelection               = SEQUENTIAL;
-int                                CAutomatedTest::m_LevelLoadInterval            = 60;
-int                                CAutomatedTest::m_VariationInLevelLoadInterval = 0;
-const char*                        CAutomatedTest::m_LevelLoadIdentifier          = nullptr;
-int                                CAutomatedTest::m_SimulateInput                = 0;
-int                                CAutomatedTest::m_UseTestBot                   = 0;
-int                                CAutomatedTest::m_SelectedLevelIndex           = 1;
-int CAutomatedTest::m_ButtonSimulations[BUTTON_COUNT] = {2, 0, 2, 0, 7, 7, 7, 7, 0};
+CAutomatedTest*                    CAutomatedTest::m_This                            = nullptr;
+int                                CAutomatedTest::m_IsOn                            = 0;
+CAutomatedTest::LevelSelectionType CAutomatedTest::m_LevelSelection                  = SEQUENTIAL;
+int                                CAutomatedTest::m_LevelLoadInterval               = 60;
+int                                CAutomatedTest::m_VariationInLevelLoadInterval    = 0;
+const char*                        CAutomatedTest::m_LevelLoadIdentifier             = nullptr;
+int                                CAutomatedTest::m_SimulateInput                   = 0;
+int                                CAutomatedTest::m_UseTestBot                      = 0;
+int                                CAutomatedTest::m_SelectedLevelIndex              = 1;
+int                                CAutomatedTest::m_ButtonSimulations[BUTTON_COUNT] = {2, 0, 2, 0, 7, 7, 7, 7, 0};
 
 namespace
 {
 // Owners of the test's message lines.
-const char s_CountdownKey = 0;
-const char s_ChangeKey    = 0;
-const char s_LoadKey      = 0;
-const char s_StartKey     = 0;
+const char s_CountdownKey                              = 0;
+const char s_ChangeKey                                 = 0;
+const char s_LoadKey                                   = 0;
+const char s_StartKey                                  = 0;
 const char s_HistoryKeys[CAutomatedTest::HISTORY_SIZE] = {};
 
 const float kFakeInputDelay = 5.0f;
@@ -398,7 +398,7 @@ void CAutomatedTest::UpdateFakeInput(float frameTime)
     {
         if (SimulationOf(b) == 0)
             continue;
-        const u32 bit    = s_Buttons[b].m_Bit;
+        const u32 bit   = s_Buttons[b].m_Bit;
         float&    timer = m_ButtonTimers[b];
         if (timer <= 0.0f)
         {

@@ -56,16 +56,16 @@ public:
     CAutomatedTest(const CAutomatedTest&)            = delete;
     CAutomatedTest& operator=(const CAutomatedTest&) = delete;
 
-    void Update(float frameTime);
-    void Start();
-    void Stop();
-    bool LevelIsCandidate(const char* name) const;
-    void MakeNewLevelList();
-    void PickNextLevel();
-    void ChangeToNextLevel();
-    void RememberLevel(int index);
-    void StartNewLevelChangeCountdown();
-    void SetupFakeButtons();
+    void        Update(float frameTime);
+    void        Start();
+    void        Stop();
+    bool        LevelIsCandidate(const char* name) const;
+    void        MakeNewLevelList();
+    void        PickNextLevel();
+    void        ChangeToNextLevel();
+    void        RememberLevel(int index);
+    void        StartNewLevelChangeCountdown();
+    void        SetupFakeButtons();
     static void FakeControllerInputCallback();
     void        StartFakeInput();
     void        StopFakeInput();
@@ -79,10 +79,10 @@ public:
 
     std::vector<int> m_LevelQueue;
     std::vector<int> m_History;
-    int              m_NextLevel    = -1;
-    int              m_Running      = 0;
-    float            m_Countdown    = 0.0f;
-    int              m_LevelsLoaded = 0;
+    int              m_NextLevel                  = -1;
+    int              m_Running                    = 0;
+    float            m_Countdown                  = 0.0f;
+    int              m_LevelsLoaded               = 0;
     float            m_ButtonTimers[BUTTON_COUNT] = {};
     int              m_FakeInputOn                = 0;
     u32              m_FakeDown                   = 0;

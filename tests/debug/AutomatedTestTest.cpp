@@ -216,8 +216,8 @@ TEST_F(AutomatedTest, SimulatedInput)
     CInputManager::m_joystick[0].m_connected          = 1;
     CInputManager::m_joystick[0].m_pAnalogButtonTable = CInputManager::m_analogButtonLookupTable1;
     CAutomatedTest::m_SimulateInput                   = 1;
-    const u32 simulated = BUTTON_CROSS | BUTTON_SQUARE | BUTTON_LSTICK_LEFT | BUTTON_LSTICK_RIGHT | BUTTON_LSTICK_UP |
-                          BUTTON_LSTICK_DOWN;
+    const u32 simulated =
+        BUTTON_CROSS | BUTTON_SQUARE | BUTTON_LSTICK_LEFT | BUTTON_LSTICK_RIGHT | BUTTON_LSTICK_UP | BUTTON_LSTICK_DOWN;
     m_Test.Update(1.0f / 60.0f);
     ASSERT_EQ(CInputManager::m_pUpdateCallback, &CAutomatedTest::FakeControllerInputCallback);
     int frame = 1;
@@ -268,8 +268,10 @@ TEST_F(AutomatedTest, PressAndWaitTimesFollowTheKind)
         float holdLow, holdHigh, waitLow, waitHigh;
     };
     const Case cases[] = {
-        {1, 1 / 60.0f, 1 / 12.0f, 1 / 600.0f, 1 / 12.0f}, {6, 0.25f, 1.0f, 1.0f, 2.0f},
-        {8, 0.25f, 1.0f, 25.0f, 33.0f},                  {11, 1.0f, 3.0f, 8.0f, 12.0f},
+        {1, 1 / 60.0f, 1 / 12.0f, 1 / 600.0f, 1 / 12.0f},
+        {6, 0.25f, 1.0f, 1.0f, 2.0f},
+        {8, 0.25f, 1.0f, 25.0f, 33.0f},
+        {11, 1.0f, 3.0f, 8.0f, 12.0f},
         {0, 0.0f, 0.0f, 0.0f, 0.0f},
     };
     for (const Case& c : cases)
@@ -297,8 +299,8 @@ TEST_F(AutomatedTest, EveryRequestedLevelIsListed)
         const int count = x_irand(0, 40);
         ListLevels(count);
         CAutomatedTest test;
-        CAutomatedTest::m_LevelSelection    = (CAutomatedTest::LevelSelectionType)x_irand(0, 3);
-        CAutomatedTest::m_LevelLoadInterval = x_irand(0, 3);
+        CAutomatedTest::m_LevelSelection               = (CAutomatedTest::LevelSelectionType)x_irand(0, 3);
+        CAutomatedTest::m_LevelLoadInterval            = x_irand(0, 3);
         CAutomatedTest::m_VariationInLevelLoadInterval = x_irand(0, 100);
         for (int edits = x_irand(0, 5); edits > 0; --edits)
         {

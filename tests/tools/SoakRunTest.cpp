@@ -101,11 +101,11 @@ TEST(SoakRun, CyclesTheListedLevelsInOrderWithinItsFrames)
 
 TEST(SoakRun, ButtonScriptTapsCrossFromTheFirstFrame)
 {
-    TempDir           dir;
-    const char*       source = std::getenv("CORVANE_SOURCE_DIR");
+    TempDir     dir;
+    const char* source = std::getenv("CORVANE_SOURCE_DIR");
     ASSERT_NE(source, nullptr);
-    ASSERT_EQ(RunProgram(dir, {"--button-script", std::string(source) + "/sample/Input/ButtonTapCross.txt",
-                               "--frames", "60", "--fixed-step"}),
+    ASSERT_EQ(RunProgram(dir, {"--button-script", std::string(source) + "/sample/Input/ButtonTapCross.txt", "--frames",
+                               "60", "--fixed-step"}),
               0);
     ASSERT_EQ(s_Cross.size(), 60u);
     int presses = 0;
@@ -153,11 +153,22 @@ TEST(SoakRun, CommandLineRefusals)
         std::fputs("# hold Cross\na 0.5 # half a second\n-a\n", f);
         std::fclose(f);
     }
-    std::vector<std::string> args = {"corvane",      "--disc",     dir / "disc", "--out",    dir / "out",
-                                     "--soak",       "30:20",      "--frames",   "100",      "--soak-order",
-                                     "shuffled",     "--soak-input", "0,1,2,3,4,5,6,7,12", "--button-script",
+    std::vector<std::string> args = {"corvane",
+                                     "--disc",
+                                     dir / "disc",
+                                     "--out",
+                                     dir / "out",
+                                     "--soak",
+                                     "30:20",
+                                     "--frames",
+                                     "100",
+                                     "--soak-order",
+                                     "shuffled",
+                                     "--soak-input",
+                                     "0,1,2,3,4,5,6,7,12",
+                                     "--button-script",
                                      dir / "script.txt"};
-    std::vector<char*> argv;
+    std::vector<char*>       argv;
     for (std::string& a : args)
         argv.push_back(a.data());
     ASSERT_TRUE(HOST_ParseCommandLine((int)argv.size(), argv.data()));

@@ -40,13 +40,13 @@ CAutomatedTestDebugMenu::CAutomatedTestDebugMenu(CJoystick joystick) : CStandard
     AddRow(*this, BooleanWidget(SUB_ENTRY_FLAGS, "On", &CAutomatedTest::m_IsOn, 0));
     AddRow(*this, new (std::nothrow) CEnumerationVariableWidget<CAutomatedTest::LevelSelectionType>(
                       SUB_ENTRY_FLAGS, "Level selection", s_LevelSelectionRows, &CAutomatedTest::m_LevelSelection, 0));
-    AddRow(*this,
-           IntegerWidget(SUB_ENTRY_FLAGS, "New level every", &CAutomatedTest::m_LevelLoadInterval, "%i sec", 1, 100000));
+    AddRow(*this, IntegerWidget(SUB_ENTRY_FLAGS, "New level every", &CAutomatedTest::m_LevelLoadInterval, "%i sec", 1,
+                                100000));
     AddRow(*this, IntegerWidget(SUB_ENTRY_FLAGS, " with variation +-", &CAutomatedTest::m_VariationInLevelLoadInterval,
                                 "%i%%", 0, 100));
     m_pTestList = AddRow(*this, TextWidget(ENTRY_FLAGS, "--Tests: <empty>", nullptr));
-    AddRow(*this,
-           IntegerWidget(SUB_ENTRY_FLAGS, "    Selected level", &CAutomatedTest::m_SelectedLevelIndex, nullptr, 1, 100000));
+    AddRow(*this, IntegerWidget(SUB_ENTRY_FLAGS, "    Selected level", &CAutomatedTest::m_SelectedLevelIndex, nullptr,
+                                1, 100000));
     static const struct
     {
         const char* text;
@@ -62,9 +62,9 @@ CAutomatedTestDebugMenu::CAutomatedTestDebugMenu(CJoystick joystick) : CStandard
     for (int b = 0; b < CAutomatedTest::BUTTON_COUNT; ++b)
     {
         snprintf(s_ButtonLabels[b], sizeof(s_ButtonLabels[b]), "   %s", CAutomatedTest::s_Buttons[b].m_Label);
-        AddRow(*this, new (std::nothrow) CIntegerEnumerationVariableWidget(
-                          SUB_ENTRY_FLAGS, s_ButtonLabels[b], SimulationRows(), &CAutomatedTest::m_ButtonSimulations[b],
-                          0));
+        AddRow(*this, new (std::nothrow)
+                          CIntegerEnumerationVariableWidget(SUB_ENTRY_FLAGS, s_ButtonLabels[b], SimulationRows(),
+                                                            &CAutomatedTest::m_ButtonSimulations[b], 0));
     }
     FocusFirstAndRepeat();
 }

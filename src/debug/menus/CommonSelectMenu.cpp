@@ -6,6 +6,7 @@
 #include "debug/RunTimeWarningsDebugMenu.h"
 #include "debug/menus/AutomatedTestDebugMenu.h"
 #include "debug/menus/ParticleDebugMenu.h"
+#include "debug/menus/PerformanceDebugMenu.h"
 #include "debug/menus/RenderDebugMenu.h"
 #include "debug/menus/RunTimeWarningsMenu.h"
 #include "debug/menus/SuppressDebugMenu.h"
@@ -70,7 +71,7 @@ void CCommonSelectMenu::AddDefaultSubmenus()
         {"Render", CRenderDebugMenu::Make},
         {"Select level", MakeNoMenu},
         {"Warnings", CRunTimeWarningsDebugMenu::Make},
-        {"Performances", MakeNoMenu},
+        {"Performances", CPerformanceDebugMenu::Make},
         {"Particles", CParticleDebugMenu::Make},
         {"Controller", MakeNoMenu},
         {"Actors", MakeNoMenu},
