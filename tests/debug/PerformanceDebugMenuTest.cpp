@@ -1,9 +1,10 @@
 // The performance menu and its selection over a test game whose level lists
 // three performance groups (files that do not exist load as empty groups).
+#include "debug/menus/PerformanceDebugMenu.h"
+
 #include "animation/Performance.h"
 #include "animation/PerformanceGroup.h"
 #include "animation/PerformanceGroups.h"
-#include "debug/menus/PerformanceDebugMenu.h"
 #include "engine/gfx/DMAMAN.h"
 #include "game/GameSettings.h"
 #include "game/level/Level.h"
@@ -29,19 +30,19 @@ protected:
     PerformanceMenu()
     {
         DMAMAN_ForceTasksFinished();
-        m_Game.m_pSettings                 = &m_Settings;
-        m_Level                            = m_Game.PushLevel((CLevel*)nullptr, false, true);
-        m_Level->m_Properties.m_FirstName  = "Game";
-        m_Level->m_Properties.m_LevelKind  = 1;
-        CPerformanceGroups* groups         = new CPerformanceGroups;
+        m_Game.m_pSettings                = &m_Settings;
+        m_Level                           = m_Game.PushLevel((CLevel*)nullptr, false, true);
+        m_Level->m_Properties.m_FirstName = "Game";
+        m_Level->m_Properties.m_LevelKind = 1;
+        CPerformanceGroups* groups        = new CPerformanceGroups;
         for (const char* name : {"walk", "run", "jump"})
         {
             groups->m_Names.push_back(new x_std::string(name));
             groups->m_FileNames.push_back(new x_std::string((std::string("nowhere/") + name + ".prf").c_str()));
             groups->m_Groups.push_back(nullptr);
         }
-        m_Level->m_pPerformanceGroups = groups;
-        g_SelectedPerformanceInfo     = CSelectedPerformanceInfo();
+        m_Level->m_pPerformanceGroups         = groups;
+        g_SelectedPerformanceInfo             = CSelectedPerformanceInfo();
         CPerformanceDebugMenu::m_HostJoystick = 0;
     }
     ~PerformanceMenu() override
@@ -52,8 +53,8 @@ protected:
 
     CPerformanceDebugMenu* Open()
     {
-        CPerformanceDebugMenu* menu  = new CPerformanceDebugMenu(CJoystick());
-        CLevel*                level = m_Game.PushLevel((CLevel*)nullptr, true, false);
+        CPerformanceDebugMenu* menu     = new CPerformanceDebugMenu(CJoystick());
+        CLevel*                level    = m_Game.PushLevel((CLevel*)nullptr, true, false);
         level->m_Properties.m_FirstName = "Debug";
         level->SpawnActor(menu, nullptr);
         menu->Update(0.0f);

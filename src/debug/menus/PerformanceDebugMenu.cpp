@@ -284,8 +284,8 @@ CPerformanceDebugMenu::CPerformanceDebugMenu(CJoystick joystick) : CStandardDebu
     const bool hasGroups = GroupCount(m_pMenuLevel) > 0;
     if (hasGroups)
     {
-        m_pGroupContainer = AddRow(
-            *this, new (std::nothrow) CWidget(FLAG_UP_DOWN | FLAG_BELOW_PREVIOUS | FLAG_FOCUSABLE, nullptr));
+        m_pGroupContainer =
+            AddRow(*this, new (std::nothrow) CWidget(FLAG_UP_DOWN | FLAG_BELOW_PREVIOUS | FLAG_FOCUSABLE, nullptr));
         if (m_pGroupContainer)
         {
             CWidget& to                     = *m_pGroupContainer;
@@ -295,8 +295,8 @@ CPerformanceDebugMenu::CPerformanceDebugMenu(CJoystick joystick) : CStandardDebu
             Entry(to, SUB_ENTRY_FLAGS, "Save all changes", ID_SAVE);
             Entry(to, SUB_ENTRY_FLAGS, "Cancel all unsaved changes", ID_CANCEL_CHANGES);
             m_pPlayGroupEntry = Entry(to, SUB_ENTRY_FLAGS, "", ID_PLAY_GROUP);
-            AddRow(to, FloatWidget(SUB_ENTRY_FLAGS, "Playback rate (never saved)", &m_GroupPlaybackRate, "x%6.2f", 0.01f,
-                                   0.01f, 10000.0f));
+            AddRow(to, FloatWidget(SUB_ENTRY_FLAGS, "Playback rate (never saved)", &m_GroupPlaybackRate, "x%6.2f",
+                                   0.01f, 0.01f, 10000.0f));
             AddRow(to, FloatWidget(SUB_ENTRY_FLAGS, "Sample time (never saved)", &m_SampleTime, "%5.3fs", 0.001f,
                                    0.001f, 100.0f));
             AddRow(to, FloatWidget(SUB_ENTRY_FLAGS, "Sync. period (never saved)", &m_SynchronizationPeriod, "%4.2fs",
@@ -310,8 +310,8 @@ CPerformanceDebugMenu::CPerformanceDebugMenu(CJoystick joystick) : CStandardDebu
     m_pPerformanceEntry = Entry(*this, SUB_ENTRY_FLAGS, "", ID_PERFORMANCE);
     if (hasGroups)
     {
-        m_pPerformanceContainer = AddRow(
-            *this, new (std::nothrow) CWidget(FLAG_UP_DOWN | FLAG_BELOW_PREVIOUS | FLAG_FOCUSABLE, nullptr));
+        m_pPerformanceContainer =
+            AddRow(*this, new (std::nothrow) CWidget(FLAG_UP_DOWN | FLAG_BELOW_PREVIOUS | FLAG_FOCUSABLE, nullptr));
         if (m_pPerformanceContainer)
         {
             CWidget& to                           = *m_pPerformanceContainer;
@@ -333,7 +333,8 @@ CPerformanceDebugMenu::CPerformanceDebugMenu(CJoystick joystick) : CStandardDebu
         AddRow(*this, TextWidget(ENTRY_FLAGS, "  No performances", nullptr));
 
     AddRow(*this, TextWidget(ENTRY_FLAGS, " ", nullptr));
-    AddRow(*this, BooleanWidget2(ENTRY_FLAGS, "Display progress", &DebugSettings::Miscellaneous.m_DisplayProgress, false));
+    AddRow(*this,
+           BooleanWidget2(ENTRY_FLAGS, "Display progress", &DebugSettings::Miscellaneous.m_DisplayProgress, false));
     FocusFirstAndRepeat();
 }
 
@@ -376,7 +377,9 @@ void CPerformanceDebugMenu::Update(float dt)
     if (group)
     {
         SetText(m_pPlayGroupEntry, "%s",
-                group->m_Recording ? "(recording)" : group->m_Playing ? "Stop group" : "Play group");
+                group->m_Recording ? "(recording)"
+                : group->m_Playing ? "Stop group"
+                                   : "Play group");
         SetText(m_pRecordEntry, "%s",
                 m_StartRecordingKind == START_IMMEDIATELY          ? "Immediately"
                 : m_StartRecordingKind == START_AFTER_BUTTON_PRESS ? "After button press"
@@ -395,9 +398,13 @@ void CPerformanceDebugMenu::Update(float dt)
     if (performance)
     {
         SetText(m_pPlayEntry, "%s",
-                performance->m_Playing ? "Stop playing" : performance->m_Recording ? "(recording)" : "Play");
+                performance->m_Playing     ? "Stop playing"
+                : performance->m_Recording ? "(recording)"
+                                           : "Play");
         SetText(m_pCropEntry, "%s",
-                m_EditPerformanceKind == 0 ? "< Crop beginning >" : m_EditPerformanceKind == 1 ? "< Crop end >" : "< ? >");
+                m_EditPerformanceKind == 0   ? "< Crop beginning >"
+                : m_EditPerformanceKind == 1 ? "< Crop end >"
+                                             : "< ? >");
         switch (performance->m_BeginWith)
         {
         case 0:
@@ -573,9 +580,9 @@ void CPerformanceDebugMenu::OpenChooser(const char* title, int* output, bool gro
         return;
     chooser->m_FontId = m_FontId;
     AddRow(*chooser, TextWidget(ENTRY_FLAGS, title, nullptr));
-    *output                    = -1;
-    CDebugTextListWidget* list = new (std::nothrow)
-        CDebugTextListWidget(FLAG_QUIT_AFTER_ACCEPT | FLAG_BELOW_PREVIOUS, 20, nullptr, output);
+    *output = -1;
+    CDebugTextListWidget* list =
+        new (std::nothrow) CDebugTextListWidget(FLAG_QUIT_AFTER_ACCEPT | FLAG_BELOW_PREVIOUS, 20, nullptr, output);
     if (list)
     {
         char                      line[160];

@@ -51,8 +51,8 @@ class CPerformanceDebugMenu : public CStandardDebugMenu
 public:
     enum StartRecordingType
     {
-        START_IMMEDIATELY         = 0,
-        START_AFTER_BUTTON_PRESS  = 1,
+        START_IMMEDIATELY        = 0,
+        START_AFTER_BUTTON_PRESS = 1,
     };
     enum
     {
@@ -104,27 +104,27 @@ public:
     void           SetMessage(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
     x_std::string m_Message;
-    float         m_MessageTime         = 0.0f;
-    CWidget*      m_pPossessEntry       = nullptr;
-    CWidget*      m_pFirstReleaseEntry  = nullptr;
-    CWidget*      m_pGroupEntry         = nullptr;
-    CWidget*      m_pPerformanceEntry   = nullptr;
-    CWidget*      m_pRecordEntry        = nullptr;
-    CWidget*      m_pCropEntry          = nullptr;
-    CWidget*      m_pBeginWithEntry     = nullptr;
-    CWidget*      m_pEndWithEntry       = nullptr;
-    CWidget*      m_pAbortWithEntry     = nullptr;
-    int           m_PendingGroup        = -1;
-    int           m_PendingPerformance  = -1;
-    CLevel*       m_pMenuLevel          = nullptr;
-    CWidget*      m_pGroupContainer     = nullptr;
+    float         m_MessageTime           = 0.0f;
+    CWidget*      m_pPossessEntry         = nullptr;
+    CWidget*      m_pFirstReleaseEntry    = nullptr;
+    CWidget*      m_pGroupEntry           = nullptr;
+    CWidget*      m_pPerformanceEntry     = nullptr;
+    CWidget*      m_pRecordEntry          = nullptr;
+    CWidget*      m_pCropEntry            = nullptr;
+    CWidget*      m_pBeginWithEntry       = nullptr;
+    CWidget*      m_pEndWithEntry         = nullptr;
+    CWidget*      m_pAbortWithEntry       = nullptr;
+    int           m_PendingGroup          = -1;
+    int           m_PendingPerformance    = -1;
+    CLevel*       m_pMenuLevel            = nullptr;
+    CWidget*      m_pGroupContainer       = nullptr;
     CWidget*      m_pPerformanceContainer = nullptr;
-    CWidget*      m_pPlayGroupEntry     = nullptr;
-    CWidget*      m_pPlayEntry          = nullptr;
-    float         m_StartTime           = 0.0f;
-    float         m_PlaybackRate        = 1.0f;
-    float         m_MaxFallBehindTime   = 0.0f;
-    float         m_GroupPlaybackRate   = 1.0f;
+    CWidget*      m_pPlayGroupEntry       = nullptr;
+    CWidget*      m_pPlayEntry            = nullptr;
+    float         m_StartTime             = 0.0f;
+    float         m_PlaybackRate          = 1.0f;
+    float         m_MaxFallBehindTime     = 0.0f;
+    float         m_GroupPlaybackRate     = 1.0f;
 
     static int                m_HostJoystick;
     static StartRecordingType m_StartRecordingKind;
