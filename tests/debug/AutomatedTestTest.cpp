@@ -5,9 +5,13 @@
 #include "base/x_random.h"
 #include "debug/DebugMessages.h"
 #include "debug/RunTimeWarningsDebugMenu.h"
+#include "debug/menus/AutomatedTestDebugMenu.h"
+#include "engine/gfx/DMAMAN.h"
 #include "engine/input/InputManager.h"
+#include "game/level/Level.h"
 #include "support/ScopedGlobals.h"
 #include "support/TestGame.h"
+#include "ui/TextValuePairWidget.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -328,5 +332,59 @@ TEST_F(AutomatedTest, EveryRequestedLevelIsListed)
             EXPECT_FALSE(test.m_LoadLog.empty()) << round;
         CAutomatedTest::ResetSettings();
     }
+}
+
+// The menu edits the game's own test: the queue row follows the queue and
+// the three actions change it.
+TEST_F(AutomatedTest, MenuRowsAndQueueActions)
+{
+    DMAMAN_ForceTasksFinished();
+    ListLevels(6);
+    CAutomatedTestDebugMenu* menu  = new CAutomatedTestDebugMenu(CJoystick());
+    CLevel*                  level = m_Game.PushLevel((CLevel*)nullptr, true, false);
+    level->SpawnActor(menu, nullptr);
+    menu->Update(0.0f);
+    std::vector<std::string> labels;
+    for (const CWidget* c = menu->FirstChild(); c; c = CWidget::NextSibling(c))
+    {
+        const auto* pair = dynamic_cast<const CTextValuePairWidget*>(c);
+        labels.push_back(pair && pair->m_pLabel ? pair->m_pLabel->m_Text.c_str() : c->m_Text.c_str());
+    }
+    const std::vector<std::string> expected = {"Automated test",
+                                               "On",
+                                               "Level selection",
+                                               "New level every",
+                                               " with variation +-",
+                                               "--Tests: <empty>",
+                                               "    Selected level",
+                                               "    Remove first from test list",
+                                               "    Add selected level to test list",
+                                               "    Clear test list",
+                                               "Test bot",
+                                               "Fake input",
+                                               "   A",
+                                               "   B",
+                                               "   X",
+                                               "   Y",
+                                               "   Stick 1 left",
+                                               "   Stick 1 right",
+                                               "   Stick 1 up",
+                                               "   Stick 1 down",
+                                               "   Start"};
+    EXPECT_EQ(labels, expected);
+
+    CAutomatedTest& test                 = *m_Game.m_pAutomatedTest;
+    CAutomatedTest::m_SelectedLevelIndex = 5;
+    menu->ChangeFocus(menu->FindChildById(CAutomatedTestDebugMenu::ID_ADD_SELECTED));
+    EXPECT_EQ(menu->HandleAccept(), 1);
+    EXPECT_EQ(menu->HandleAccept(), 1);
+    menu->Update(0.0f);
+    EXPECT_STREQ(menu->m_pTestList->m_Text.c_str(), "--Tests:  5[x2]");
+    menu->ChangeFocus(menu->FindChildById(CAutomatedTestDebugMenu::ID_REMOVE_FIRST));
+    menu->HandleAccept();
+    EXPECT_EQ(test.m_LevelQueue, std::vector<int>{4});
+    menu->ChangeFocus(menu->FindChildById(CAutomatedTestDebugMenu::ID_CLEAR));
+    menu->HandleAccept();
+    EXPECT_TRUE(test.m_LevelQueue.empty());
 }
 } // namespace

@@ -20,7 +20,7 @@ ButtonScriptDumpResult DumpButtonScript(const std::string& file)
 {
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    const int code = DatatoolRun({"buttonscript", "dump", file});
+    const int              code = DatatoolRun({"buttonscript", "dump", file});
     ButtonScriptDumpResult d{code, testing::internal::GetCapturedStdout(), testing::internal::GetCapturedStderr()};
     return d;
 }
