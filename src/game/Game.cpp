@@ -15,6 +15,7 @@
 #include "data/text/Font.h"
 #include "data/text/Fonts.h"
 #include "data/text/TextGroups.h"
+#include "debug/AutomatedTest.h"
 #include "debug/DebugEventTimers.h"
 #include "debug/DebugMessages.h"
 #include "debug/DebugSettings.h"
@@ -69,6 +70,7 @@ CGame::CGame(const char* name)
     CEventTimer::SetupAll();
     m_pDebugMessages     = new CDebugMessages;
     m_pMemoryUnitManager = new CMemoryUnitManager;
+    m_pAutomatedTest     = new CAutomatedTest;
     // The channels of the game's actors reach their levels' values.
     ActorChannels::SetLevelStateSource(&CLevel::ChannelState);
 }
@@ -103,6 +105,7 @@ CGame::~CGame()
     FreePlayerPositionsAndOrientations();
     for (CFakeJoystickInput* input : m_FakeJoystickInputs)
         delete input;
+    delete m_pAutomatedTest;
     delete m_pSettings;
     delete m_pHostInfo;
     ActorChannels::SetLevelStateSource(nullptr);
@@ -298,6 +301,9 @@ void CGame::Update(float frameTime)
     ++m_FrameCount;
     if (g_pMaterialManager)
         g_pMaterialManager->m_FrameNumber = m_FrameCount;
+    // After the levels, so a change it asks for loads in the next update.
+    if (m_pAutomatedTest)
+        m_pAutomatedTest->Update(frameTime);
     m_pActorTypeList->Update();
     UpdateNarrative();
 }

@@ -31,6 +31,7 @@ class CGeometry;
 class CMaterial;
 class CMemoryUnitManager;
 class CFakeJoystickInput;
+class CAutomatedTest;
 class CPath;
 class CPathNode;
 class CNavData;
@@ -347,6 +348,9 @@ public:
     radian3*                         m_pSavedPlayerOrientations = nullptr;
     s32                              m_SavedPlayerCount         = 0;
     std::vector<CFakeJoystickInput*> m_FakeJoystickInputs; // owned
+
+    // The soak test (owned), run in the update.
+    CAutomatedTest* m_pAutomatedTest = nullptr;
 
     mutable char m_DataFileName[DATA_FILE_NAME_SIZE] = {};
 };

@@ -17,7 +17,9 @@
 #include "data/text/Font.h"
 #include "data/text/Fonts.h"
 #include "data/text/TextGroups.h"
+#include "debug/AutomatedTest.h"
 #include "debug/DebugSettings.h"
+#include "debug/FakeJoystickInput.h"
 #include "debug/GameProfiling.h"
 #include "engine/PS2_Engine.h"
 #include "engine/PS2_Main.h"
@@ -106,6 +108,45 @@ void NoteLevelsOnStack()
         line += text;
     }
     HOST_NoteRunSummary(line.c_str());
+}
+
+// The soak test's loads, as 1-based numbers of the game file's level list.
+void NoteSoakLoads()
+{
+    if (HOST_Config().soakInterval < 0 || !g_Game || !g_Game->m_pAutomatedTest)
+        return;
+    const std::vector<int>& loads = g_Game->m_pAutomatedTest->m_LoadLog;
+    char                    text[32];
+    x_sprintf(text, "soak: %i loaded:", (int)loads.size());
+    x_std::string line = text;
+    for (int index : loads)
+    {
+        x_sprintf(text, " %i", index + 1);
+        line += text;
+    }
+    HOST_NoteRunSummary(line.c_str());
+}
+
+// The command line's test tools: the soak test's switches and the game's
+// scripted input, in place before the first frame.
+void StartCommandLineTestTools()
+{
+    const HostConfig& cfg = HOST_Config();
+    if (cfg.soakInterval >= 0)
+    {
+        CAutomatedTest::m_LevelLoadInterval            = cfg.soakInterval;
+        CAutomatedTest::m_VariationInLevelLoadInterval = cfg.soakVariation;
+        CAutomatedTest::m_LevelSelection               = (CAutomatedTest::LevelSelectionType)cfg.soakOrder;
+        CAutomatedTest::m_IsOn                         = 1;
+    }
+    if (cfg.soakInputOn)
+    {
+        for (int k = 0; k < CAutomatedTest::BUTTON_COUNT; ++k)
+            CAutomatedTest::m_ButtonSimulations[k] = cfg.soakInput[k];
+        CAutomatedTest::m_SimulateInput = 1;
+    }
+    if (!cfg.buttonScript.empty() && g_Game)
+        g_Game->m_FakeJoystickInputs.push_back(new CFakeJoystickInput(cfg.buttonScript.c_str()));
 }
 
 // The particle statistics, as the statistics page would show them, of the
@@ -249,6 +290,7 @@ int BrenMain(int, char**)
         result = 1;
     }
 
+    StartCommandLineTestTools();
     CFont::Install();
     UncompressedAnimation::Install(32, 0x20000);
     g_MemView.SetMapMethod_OrderedAllocBlocks(x_MemStep_FirstAlloc, x_MemStep_NextAlloc);
@@ -333,6 +375,9 @@ int BrenMain(int, char**)
     }
 
     NoteLevelsOnStack();
+    NoteSoakLoads();
+    // The next game in this process starts with the soak test off.
+    CAutomatedTest::ResetSettings();
     NoteParticleStatistics();
     CParticleSystemMemory::UseStaticBuffer(0);
     delete g_ToolsConnection;

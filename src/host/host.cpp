@@ -29,6 +29,9 @@ void Usage()
 {
     std::fprintf(stderr, "usage: corvane [--disc DIR] [--host DIR] [--out DIR] [--frames N] [--fixed-step]\n"
                          "               [--shots N] [--input FILE] [--cards DIR] [--gs-threads N] [--game FILE]\n");
+    std::fprintf(stderr,
+                 "               [--soak SECONDS[:VARIATION]] [--soak-order sequential|reverse|random|shuffled]\n"
+                 "               [--soak-input default|K,K,K,K,K,K,K,K,K] [--button-script FILE]\n");
 }
 
 bool Fail(const char* reason, const char* what)
@@ -47,7 +50,66 @@ bool ParseCount(const char* text, int& out)
     out = (int)v;
     return true;
 }
+
+// "SECONDS" or "SECONDS:VARIATION", the variation a percentage.
+bool ParseSoak(const char* text, int& seconds, int& variation)
+{
+    const char*  colon = std::strchr(text, ':');
+    host::string head(text, colon ? (size_t)(colon - text) : std::strlen(text));
+    variation = 0;
+    if (!ParseCount(head.c_str(), seconds))
+        return false;
+    return !colon || (ParseCount(colon + 1, variation) && variation <= 100);
+}
+
+// "default" or nine simulation kinds (0 to 12) separated by commas.
+bool ParseSoakInput(const char* text, int (&kinds)[9])
+{
+    if (!std::strcmp(text, "default"))
+        return true;
+    int         parsed[9];
+    const char* p = text;
+    for (int k = 0; k < 9; ++k)
+    {
+        char* end = nullptr;
+        long  v   = std::strtol(p, &end, 10);
+        if (end == p || v < 0 || v > 12 || (k < 8 ? *end != ',' : *end != 0))
+            return false;
+        parsed[k] = (int)v;
+        p         = end + 1;
+    }
+    for (int k = 0; k < 9; ++k)
+        kinds[k] = parsed[k];
+    return true;
+}
+
 } // namespace
+
+bool HOST_ReadButtonScript(const char* path, host::string& script)
+{
+    FILE* f = std::fopen(path, "rb");
+    if (!f)
+        return false;
+    script.clear();
+    bool comment = false;
+    int  c;
+    while ((c = std::fgetc(f)) != EOF && script.size() < 65536)
+    {
+        if (c == '\n' || c == '\r')
+        {
+            comment = false;
+            if (!script.empty() && script.back() != ' ')
+                script += ' ';
+        }
+        else if (c == '#')
+            comment = true;
+        else if (!comment)
+            script += (char)c;
+    }
+    const bool ok = !std::ferror(f);
+    std::fclose(f);
+    return ok;
+}
 
 HostConfig& HOST_Config() { return s_Config; }
 
@@ -120,9 +182,46 @@ bool HOST_ParseCommandLine(int argc, char** argv)
                 return Fail("not a count", v);
             (!std::strcmp(a, "--frames") ? cfg.frames : cfg.shotEvery) = n;
         }
+        else if (!std::strcmp(a, "--soak"))
+        {
+            if (!NeedsArg(v))
+                return Fail("missing value for", a);
+            if (!ParseSoak(v, cfg.soakInterval, cfg.soakVariation))
+                return Fail("not SECONDS[:VARIATION] (variation 0 to 100)", v);
+        }
+        else if (!std::strcmp(a, "--soak-order"))
+        {
+            if (!NeedsArg(v))
+                return Fail("missing value for", a);
+            static const char* const kOrders[] = {"sequential", "reverse", "random", "shuffled"};
+            cfg.soakOrder                      = -1;
+            for (int k = 0; k < 4; ++k)
+                if (!std::strcmp(v, kOrders[k]))
+                    cfg.soakOrder = k;
+            if (cfg.soakOrder < 0)
+                return Fail("not sequential, reverse, random or shuffled", v);
+        }
+        else if (!std::strcmp(a, "--soak-input"))
+        {
+            if (!NeedsArg(v))
+                return Fail("missing value for", a);
+            if (!ParseSoakInput(v, cfg.soakInput))
+                return Fail("not default or nine kinds 0 to 12, comma separated", v);
+            cfg.soakInputOn = true;
+        }
+        else if (!std::strcmp(a, "--button-script"))
+        {
+            if (!NeedsArg(v))
+                return Fail("missing value for", a);
+            if (IsFolder(v) || !HOST_ReadButtonScript(v, cfg.buttonScript))
+                return Fail("cannot read button script", v);
+        }
         else
             return Fail("unknown option", a);
     }
+    // A soak run loads levels for ever: it must be bounded.
+    if (cfg.soakInterval >= 0 && cfg.frames < 0)
+        return Fail("--soak needs --frames", "--soak");
 
     if (!IsFolder(cfg.discRoot))
         return Fail("no such folder", cfg.discRoot.c_str());

@@ -16,6 +16,16 @@ struct HostConfig
     host::string inputScript;       // pad script for headless runs
     int          gsThreads = 0;     // software GS drawing threads; 0: the machine's default
     host::string gameFile;          // the disc's game file read at start-up; empty: "Game.txt"
+
+    // The test tools: the soak test (interval -1: off; order 0 sequential,
+    // 1 reverse, 2 random, 3 shuffled; a simulation kind per button) and
+    // the game's scripted input from the first frame.
+    int          soakInterval  = -1;
+    int          soakVariation = 0;
+    int          soakOrder     = 0;
+    bool         soakInputOn   = false;
+    int          soakInput[9]  = {2, 0, 2, 0, 7, 7, 7, 7, 0};
+    host::string buttonScript;
 };
 
 HostConfig& HOST_Config();
@@ -44,6 +54,10 @@ void HOST_PrintError(const char* text);
 
 // The size in bytes of the program's code, as the console's program image.
 int HOST_CodeSize();
+
+// A button-script file's lines joined by spaces, everything from a "#" to
+// the end of its line dropped; false when it cannot be read.
+bool HOST_ReadButtonScript(const char* path, host::string& script);
 
 // Restores the defaults (used by tests).
 void HOST_ResetConfig();

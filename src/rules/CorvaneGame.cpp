@@ -294,7 +294,9 @@ void CCorvaneGame::Update(float frameTime)
 
     // The pause menu bar when a controller in use is lost; during a cinema
     // only while the top level shows a dialog box.
-    const CCorvaneLevel*         game    = dynamic_cast<const CCorvaneLevel*>(top);
+    // The top as the update left it: the one read before may have been a
+    // popped level that the update has deleted.
+    const CCorvaneLevel*         game    = dynamic_cast<const CCorvaneLevel*>(TopLevel());
     const CDialogMessageManager* dialogs = game ? game->m_pDialogMessageManager : nullptr;
     const bool                   armed   = m_CinemaRunning == 0 || (dialogs && dialogs->Current());
     if (armed && m_pFrontEndHistory && ItemValue(m_pFrontEndHistory, ITEM_CONTROLLER_RULE) == 0 &&

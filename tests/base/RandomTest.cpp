@@ -62,3 +62,42 @@ TEST(Random, MostNegativeStateStaysInRange)
     float f = x_frand(0.0f, 1.0f);
     EXPECT_TRUE(f >= 0.0f && f <= 1.0f) << f;
 }
+
+TEST(Random, ShuffleKeepsEveryValueAndUsesItsOwnGenerator)
+{
+    int values[50];
+    for (int i = 0; i < 50; ++i)
+        values[i] = i;
+    x_srand(7);
+    const int before = x_rand();
+    x_srand(7);
+    x_std::random_shuffle_seed(1);
+    x_std::random_shuffle(values, values + 50);
+    // The shared generator is untouched by the shuffle.
+    EXPECT_EQ(x_rand(), before);
+    int seen[50] = {};
+    int moved    = 0;
+    for (int i = 0; i < 50; ++i)
+    {
+        ASSERT_GE(values[i], 0);
+        ASSERT_LT(values[i], 50);
+        ++seen[values[i]];
+        moved += values[i] != i;
+    }
+    for (int s : seen)
+        EXPECT_EQ(s, 1);
+    EXPECT_GT(moved, 25);
+
+    // The same seed gives the same order; empty and single ranges stay put.
+    int again[50];
+    for (int i = 0; i < 50; ++i)
+        again[i] = i;
+    x_std::random_shuffle_seed(1);
+    x_std::random_shuffle(again, again + 50);
+    for (int i = 0; i < 50; ++i)
+        EXPECT_EQ(again[i], values[i]);
+    int one = 9;
+    x_std::random_shuffle(&one, &one + 1);
+    x_std::random_shuffle(&one, &one);
+    EXPECT_EQ(one, 9);
+}

@@ -4,8 +4,10 @@
 #include "base/x_stdio.h"
 #include "debug/DebugI.h"
 #include "debug/RunTimeWarningsDebugMenu.h"
+#include "debug/menus/AutomatedTestDebugMenu.h"
 #include "debug/menus/DemonDebugMenu.h"
 #include "debug/menus/ParticleDebugMenu.h"
+#include "debug/menus/PerformanceDebugMenu.h"
 #include "debug/menus/RenderDebugMenu.h"
 #include "debug/menus/RunTimeWarningsMenu.h"
 #include "debug/menus/SuppressDebugMenu.h"
@@ -70,7 +72,7 @@ void CCommonSelectMenu::AddDefaultSubmenus()
         {"Render", CRenderDebugMenu::Make},
         {"Select level", MakeNoMenu},
         {"Warnings", CRunTimeWarningsDebugMenu::Make},
-        {"Performances", MakeNoMenu},
+        {"Performances", CPerformanceDebugMenu::Make},
         {"Particles", CParticleDebugMenu::Make},
         {"Controller", MakeNoMenu},
         {"Actors", MakeNoMenu},
@@ -79,7 +81,7 @@ void CCommonSelectMenu::AddDefaultSubmenus()
         {"Actor tool", MakeInstanceToolStarter},
         {"Histories", MakeNoMenu},
         {"Demons", CDemonDebugMenu::Make},
-        {"Automated test", MakeNoMenu},
+        {"Automated test", CAutomatedTestDebugMenu::Make},
         {"Suppress", CSuppressDebugMenu::Make},
         {"Statistics", MakeNoMenu},
     };

@@ -16,6 +16,7 @@
 #include "data/text/StringHash.h"
 #include "debug/DebugDemon.h"
 #include "debug/DebugMarkers.h"
+#include "debug/menus/PerformanceDebugMenu.h"
 #include "engine/PS2_Engine.h"
 #include "game/Game.h"
 #include "game/GameSettings.h"
@@ -177,6 +178,7 @@ void CLevel::DeleteParticles()
 // are still in the level's lists: they go with the others.
 CLevel::~CLevel()
 {
+    CSelectedPerformanceInfo::ForgetLevel(this);
     m_ActorsToEnd.clear();
     m_LastUpdateActors.clear();
     DeleteCinemas();
