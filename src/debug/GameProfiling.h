@@ -1,25 +1,62 @@
 // The profiling pages and printed reports the game's debug step calls once
 // per frame while their switches are on, and the render counters of the
-// game's own drawing.
-// Stand-in until the profiling tools: the pages other than the particle statistics show and the reports print nothing.
+// game's own drawing. Pages are timed debug messages of one frame; the
+// printed reports go to "profile.txt" in the run's output folder.
 #pragma once
 
 #include "base/debug/RenderCounter.h"
+#include "debug/DebugMessages.h"
 
+class CActor;
+class CEventTimer;
 class CParticleSystem;
 namespace DebugSettings
 {
 struct CParticleProfileSettings;
 }
 
+// A row of the material cost page; index -1 for an empty row.
+struct CMaterialCostProfileInformation
+{
+    float       m_Cost          = 0.0f; // milliseconds
+    int         m_RenderCount   = 0;
+    const char* m_pName         = nullptr;
+    int         m_MaterialIndex = -1;
+    bool        Empty() const { return m_MaterialIndex < 0; }
+    float       Cost() const { return m_Cost; }
+};
+
+// A row of the actor cost page; no actor for an empty row.
+struct CActorCostProfileTimingInformation
+{
+    float   m_Time   = 0.0f; // milliseconds
+    CActor* m_pActor = nullptr;
+    bool    Empty() const { return m_pActor == nullptr; }
+    float   Cost() const { return m_Time; }
+};
+
 namespace GameProfiling
 {
-extern CRenderCounter SimpleShadowsRenderedCounter;
-extern CRenderCounter SimpleShadowsCulledCounter;
+extern CRenderCounter StaticMeshTriangleCounter;
+extern CRenderCounter StaticMeshTriangleCulledCounter;
+extern CRenderCounter DynamicMeshTriangleCounter;
+extern CRenderCounter DynamicMeshTriangleCulledCounter;
+extern CRenderCounter WaterMeshTriangleCounter;
+extern CRenderCounter ParticleTriangleCounter;
 // Screen-sprite draws: one call and two triangles each.
 extern CRenderCounter BrenholtDrawCounter;
-// Misses of the uncompressed-animation cache since its last flush.
+extern CRenderCounter SimpleShadowsRenderedCounter;
+extern CRenderCounter SimpleShadowsCulledCounter;
+// Misses of the uncompressed-animation cache; never reset.
 extern unsigned int NumberOfAnimCacheMisses;
+
+// An actor's collision octrees' memory, for the octree size report.
+struct COctreeSizeInfo
+{
+    CActor* m_pActor;
+    u32     m_Size; // bytes
+    bool    operator<(const COctreeSizeInfo& o) const { return m_Size < o.m_Size; }
+};
 
 void DebugDisplayAndManageProfileTimers();
 void DebugDisplaySupportSystemPerformance();
@@ -50,4 +87,38 @@ void DebugPrintAllDynamicMeshActorTriangleCounts();
 void DebugPrintAllRenderedActorTriangleCounts();
 void DebugPrintRenderedStaticMeshActorTriangleCounts();
 void DebugPrintRenderedDynamicMeshActorTriangleCounts();
+
+// Closes the previous frame of the nine render counters (the game's render, first).
+void ClearRenderCounters();
+// Moves the render manager's triangle tallies into the counters and zeroes
+// the tallies (the game's render, last).
+void UpdateRenderCounters();
+
+// One timer tree in pre-order down to DEPTH levels below the root (1: the
+// root and its children), in SCALE units of a second.
+void DisplayTimerHierarchy(CEventTimer* root, CDebugMessages::PlaceType place, int depth, float scale,
+                           const char* unit);
+// One bottom-right line of one frame (the statistics printers' line callback).
+void AddLineToProfilingInfo(const char* line);
+
+// The report file in the output folder, "profile.txt": the first report of
+// a run starts it afresh. Lines are cut at 1023 characters.
+void ReportPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Starts the report file afresh at the next report (tests, a new run).
+void ResetReportFile();
+
+// Keeps ROWS[0..n) sorted by falling cost with CANDIDATE put before the
+// first empty or strictly cheaper row, the last row dropping out; equal
+// costs keep the earlier candidate first.
+template <class Row> void KeepCostlyRow(Row* rows, int n, const Row& candidate)
+{
+    for (int i = 0; i < n; ++i)
+        if (rows[i].Empty() || rows[i].Cost() < candidate.Cost())
+        {
+            for (int j = n - 1; j > i; --j)
+                rows[j] = rows[j - 1];
+            rows[i] = candidate;
+            return;
+        }
+}
 } // namespace GameProfiling

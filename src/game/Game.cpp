@@ -19,6 +19,8 @@
 #include "debug/DebugMessages.h"
 #include "debug/DebugSettings.h"
 #include "debug/FakeJoystickInput.h"
+#include "debug/GameProfiling.h"
+#include "debug/MaterialProfiler.h"
 #include "engine/PS2_Engine.h"
 #include "game/GameControllers.h"
 #include "game/GameDebug.h"
@@ -67,6 +69,7 @@ CGame::CGame(const char* name)
     m_FingeredLevelFileName.reserve(100);
     CEventCounter::SetupAll();
     CEventTimer::SetupAll();
+    CMaterialProfiler::Install();
     m_pDebugMessages     = new CDebugMessages;
     m_pMemoryUnitManager = new CMemoryUnitManager;
     // The channels of the game's actors reach their levels' values.
@@ -75,6 +78,7 @@ CGame::CGame(const char* name)
 
 CGame::~CGame()
 {
+    CMaterialProfiler::Remove();
     PopLevels();
     RemoveDeadLevels();
     while (!m_StandbyLevels.empty())
@@ -306,6 +310,7 @@ void CGame::ClearDepthBuffer() { ENG_FillZBufferArea(0, 1.0f); }
 
 void CGame::Render()
 {
+    GameProfiling::ClearRenderCounters();
     DebugEventTimers::RenderTimer.Start();
     int first = 0;
     for (int i = (int)m_LevelStack.size() - 1; i >= 0; --i)
@@ -348,6 +353,7 @@ void CGame::Render()
     if (DebugSettings::Show.m_ScreenSafeRegion)
         DrawSafeRegion();
     DebugEventTimers::RenderTimer.TrueEnd();
+    GameProfiling::UpdateRenderCounters();
 }
 
 void CGame::PushLevelSoon(const CLevelCreationInfo& request)
