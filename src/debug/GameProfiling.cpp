@@ -209,6 +209,13 @@ void ReportPrintf(const char* format, ...)
     saved.Install();
 }
 
+// Each report in the file opens with its title and the game time, so that a
+// report with no lines (no costs in a fixed-step run) still shows it ran.
+void ReportTitle(const char* title)
+{
+    ReportPrintf("# %s at %.3f s\n", title, g_Game ? double(g_Game->m_GameTime) : 0.0);
+}
+
 void AddLineToProfilingInfo(const char* line)
 {
     if (g_Game && line)
@@ -488,8 +495,10 @@ namespace
 {
 void MaterialInformation(bool renderedOnly)
 {
-    Line(CDebugMessages::PLACE_BOTTOM_LEFT,
-         renderedOnly ? "Currently Rendered Material Information" : "Currently Loaded Material Information");
+    const char* title =
+        renderedOnly ? "Currently Rendered Material Information" : "Currently Loaded Material Information";
+    Line(CDebugMessages::PLACE_BOTTOM_LEFT, title);
+    ReportTitle(title);
     auto counted = [&](int i)
     {
         if (!CMaterialProfiler::ValidMaterial(i))
@@ -555,6 +564,7 @@ void DebugDisplayRenderedMaterialInformation() { MaterialInformation(true); }
 
 void DebugDisplayOctreeMemoryUsage()
 {
+    ReportTitle("Octree sizes");
     std::vector<COctreeSizeInfo> entries;
     int                          all = 0, rendered = 0;
     u32                          allSize = 0, renderedSize = 0;
@@ -691,6 +701,7 @@ void DebugDisplayParticleStatistics()
 
 void DebugPrintAllActorCosts()
 {
+    ReportTitle("Actor costs");
     for (CActor* a : SortedActors([](CActor* a) { return a->m_UpdateCost > 0.0f; }, CCompareActorsByUpdateTime()))
         ReportPrintf("%40s:\t%6.3f\tms\n", a->IdText(), double(a->m_UpdateCost));
 }
@@ -700,6 +711,7 @@ namespace
 // A triangle list of the actors with a mesh of KIND (0: any), rendered ones only when asked.
 void PrintTriangleCounts(int kind, bool renderedOnly, const char* header, const char* line)
 {
+    ReportTitle(header);
     const std::vector<CActor*> list = SortedActors(
         [&](CActor* a) { return MeshOf(a) && (kind == 0 || MeshKind(a) == kind) && (!renderedOnly || Rendered(a)); },
         CCompareActorsByTriangleCounts());
@@ -741,6 +753,7 @@ void DebugPrintRenderedDynamicMeshActorTriangleCounts()
 
 void DebugPrintAllRenderedActorTriangleCounts()
 {
+    ReportTitle("Rendered actor triangle counts");
     const std::vector<CActor*> list = SortedActors(Rendered, CCompareActorsByTriangleCounts());
     enum
     {

@@ -104,6 +104,8 @@ void AddLineToProfilingInfo(const char* line);
 // The report file in the output folder, "profile.txt": the first report of
 // a run starts it afresh. Lines are cut at 1023 characters.
 void ReportPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// A report's first line: "# TITLE at S s" with the game time.
+void ReportTitle(const char* title);
 // Starts the report file afresh at the next report (tests, a new run).
 void ResetReportFile();
 

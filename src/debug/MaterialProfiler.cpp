@@ -7,15 +7,15 @@
 #include "render/MaterialManager.h"
 
 const char* const CMaterialProfiler::m_materialGroupTypeString[GROUP_COUNT] = {
-    "None", "World mesh", "Static mesh", "Dynamic mesh", "Particle",
-    "Screen sprite", "Font", "Default", "Shadow", "Artsend",
+    "None",          "World mesh", "Static mesh", "Dynamic mesh", "Particle",
+    "Screen sprite", "Font",       "Default",     "Shadow",       "Artsend",
 };
-CEventTimer*                          CMaterialProfiler::m_pTimer                   = nullptr;
-int                                   CMaterialProfiler::m_materialIndex            = -1;
+CEventTimer*                          CMaterialProfiler::m_pTimer                           = nullptr;
+int                                   CMaterialProfiler::m_materialIndex                    = -1;
 int                                   CMaterialProfiler::m_materialGroupType[MAX_MATERIALS] = {};
-int                                   CMaterialProfiler::m_currentMaterialGroupType = GROUP_NONE;
-CMaterialProfiler::CMaterialGroupInfo CMaterialProfiler::m_materialGroupInfo[GROUP_COUNT] = {};
-int                                   CMaterialProfiler::m_numberOfRenderCalls = 0;
+int                                   CMaterialProfiler::m_currentMaterialGroupType         = GROUP_NONE;
+CMaterialProfiler::CMaterialGroupInfo CMaterialProfiler::m_materialGroupInfo[GROUP_COUNT]   = {};
+int                                   CMaterialProfiler::m_numberOfRenderCalls              = 0;
 
 namespace
 {
