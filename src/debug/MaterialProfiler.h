@@ -8,7 +8,7 @@ class CEventTimer;
 class CMaterialProfiler
 {
 public:
-    enum MaterialGroupType
+    enum MaterialGroupType : int
     {
         GROUP_NONE          = 0,
         GROUP_WORLD_MESH    = 1,

@@ -95,10 +95,9 @@ TEST(ProfilingRun, PagesFromTheCommandLineShowAndTheReportIsWritten)
 
     // The update tree to depth 1 (no time passes inside a fixed step), then
     // the counter page with nothing counted under "Per frame".
-    const std::vector<std::string> pages = {"Update      :  0.00ms/f", " Mat Man    :  0.00ms/f",
-                                            " Audio      :  0.00ms/f", " Level      :  0.00ms/f",
-                                            " Debug      :  0.00ms/f", "      Per frame:     0",
-                                            "      Collision:     0"};
+    const std::vector<std::string> pages = {
+        "Update      :  0.00ms/f", " Mat Man    :  0.00ms/f", " Audio      :  0.00ms/f", " Level      :  0.00ms/f",
+        " Debug      :  0.00ms/f", "      Per frame:     0",  "      Collision:     0"};
     const int first = ProfilingLineIndex(s_ProfilingBottomRight, pages[0]);
     ASSERT_NE(first, -1);
     ASSERT_GE(s_ProfilingBottomRight.size(), first + pages.size());
@@ -106,8 +105,10 @@ TEST(ProfilingRun, PagesFromTheCommandLineShowAndTheReportIsWritten)
         EXPECT_EQ(s_ProfilingBottomRight[first + i], pages[i]);
     EXPECT_NE(ProfilingLineIndex(s_ProfilingBottomRight, "       Particle:     0"), -1);
     // The material groups: fonts and the colour materials were loaded under their groups.
-    EXPECT_NE(ProfilingLineIndex(s_ProfilingBottomLeft, "     Group Type: #Mats  Active   Used      Cost   (Cost/Mat)"), -1);
-    EXPECT_NE(ProfilingLineIndex(s_ProfilingBottomLeft, "  Total Renders:     0      0       0     0.000   (  0.0000)"), -1);
+    EXPECT_NE(ProfilingLineIndex(s_ProfilingBottomLeft, "     Group Type: #Mats  Active   Used      Cost   (Cost/Mat)"),
+              -1);
+    EXPECT_NE(ProfilingLineIndex(s_ProfilingBottomLeft, "  Total Renders:     0      0       0     0.000   (  0.0000)"),
+              -1);
 
     std::ifstream     report(out + "/profile.txt");
     std::stringstream text;
