@@ -1,11 +1,12 @@
 // The material profiler over a console material manager: groups recorded as
 // materials are made, activation figures from both render managers, frozen
 // figures, and the per-group summary.
-#include "MaterialFixture.h"
-#include "debug/DebugSettings.h"
 #include "debug/MaterialProfiler.h"
-#include "ps2render/PS2RenderManager.h"
+
+#include "MaterialFixture.h"
 #include "base/EventTimer.h"
+#include "debug/DebugSettings.h"
+#include "ps2render/PS2RenderManager.h"
 #include "render/BaseMaterial.h"
 #include "support/ScopedGlobals.h"
 
@@ -73,13 +74,13 @@ TEST_F(MaterialProfilerTest, MaterialsTakeTheGroupTheyWereMadeUnder)
 
 TEST_F(MaterialProfilerTest, ActivationsCountWhileAMaterialPageOrPrintWantsThem)
 {
-    const int          material = m_Manager->CreateNewMaterial();
-    CRenderManager     plain;
-    CPS2RenderManager  console;
-    CRenderManager*    managers[] = {&plain, &console};
-    bool*              wanting[]  = {&DebugSettings::MaterialCostProfile.m_ByGroup,
-                                     &DebugSettings::Performance.m_PrintLoadedMaterials,
-                                     &DebugSettings::Performance.m_PrintRenderedMaterials};
+    const int         material = m_Manager->CreateNewMaterial();
+    CRenderManager    plain;
+    CPS2RenderManager console;
+    CRenderManager*   managers[] = {&plain, &console};
+    bool*             wanting[]  = {&DebugSettings::MaterialCostProfile.m_ByGroup,
+                                    &DebugSettings::Performance.m_PrintLoadedMaterials,
+                                    &DebugSettings::Performance.m_PrintRenderedMaterials};
     for (CRenderManager* manager : managers)
     {
         manager->ActivateMaterial(material, 0.0f, nullptr);

@@ -1,0 +1,219 @@
+// The profiling pages over a game with levels: the timer tree walk and its
+// formats, the cost pages' one-pass ranking with its limits, the material
+// group table, the render counters, and the reports written to profile.txt.
+#include "GameFixture.h"
+#include "base/x_time.h"
+#include "debug/DebugEventTimers.h"
+#include "debug/DebugMessages.h"
+#include "debug/DebugSettings.h"
+#include "debug/GameProfiling.h"
+#include "render/RenderManager.h"
+#include "support/ScopedGlobals.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace
+{
+class ProfilingPagesTest : public GameTest
+{
+protected:
+    void SetUp() override
+    {
+        GameTest::SetUp();
+        m_Performance = DebugSettings::Performance;
+        GameProfiling::ResetReportFile();
+    }
+    void TearDown() override
+    {
+        DebugSettings::Performance = m_Performance;
+        DebugSettings::ActorCostProfile.Reset();
+        DebugSettings::MaterialCostProfile.Reset();
+        GameTest::TearDown();
+    }
+    // The lines of one place shown since the last call; the messages go.
+    std::vector<std::string> Lines(CDebugMessages::PlaceType place)
+    {
+        std::vector<std::string> lines;
+        for (const CDebugMessage* m : m_Game->m_pDebugMessages->Messages(place))
+            lines.push_back(m->Text());
+        m_Game->m_pDebugMessages->Update(0.1f);
+        return lines;
+    }
+    CActor* Actor(CLevel* level, const char* name, float cost, u32 settings = 0)
+    {
+        CActor* a = new CActor;
+        level->SpawnActor(a, nullptr);
+        a->SetDebugName(name);
+        a->m_UpdateCost = cost;
+        a->m_PublicSettings |= settings;
+        return a;
+    }
+    std::string Report() const
+    {
+        std::ifstream     file(m_Dir / "profile.txt");
+        std::stringstream text;
+        text << file.rdbuf();
+        return text.str();
+    }
+
+    DebugSettings::CPerformanceSettings m_Performance;
+};
+
+std::string Prefix(const std::string& line) { return line.substr(0, line.find(':')); }
+} // namespace
+
+TEST_F(ProfilingPagesTest, TimerTreesWalkToTheirDepthInTheirFormats)
+{
+    ScopedGlobal<f64> inverse(g_sOneOverTimerTicksPerSecond, 1.0 / 9216000.0);
+    const std::vector<std::string> depth1 = {"Update      ", " Mat Man    ", " Audio      ", " Level      ",
+                                             " Debug      "};
+    GameProfiling::DisplayTimerHierarchy(&DebugEventTimers::UpdateTimer, CDebugMessages::PLACE_BOTTOM_RIGHT, 1,
+                                         1000.0f, "ms/f");
+    std::vector<std::string> lines = Lines(CDebugMessages::PLACE_BOTTOM_RIGHT);
+    ASSERT_EQ(lines.size(), depth1.size());
+    for (size_t i = 0; i < lines.size(); ++i)
+        EXPECT_EQ(Prefix(lines[i]), depth1[i]);
+
+    // Depth 2 takes the level's children in, and nothing below them.
+    GameProfiling::DisplayTimerHierarchy(&DebugEventTimers::UpdateTimer, CDebugMessages::PLACE_BOTTOM_RIGHT, 2,
+                                         1000.0f, "ms/f");
+    lines = Lines(CDebugMessages::PLACE_BOTTOM_RIGHT);
+    EXPECT_EQ(Prefix(lines[4]), "  Misc.     ");
+    EXPECT_EQ(Prefix(lines.back()), " Debug      ");
+    for (const std::string& line : lines)
+        EXPECT_NE(Prefix(line), "   Move     ");
+
+    // 9216 ticks are a millisecond: two decimals at scale 1000, three below 100.
+    CEventTimer& t = DebugEventTimers::GameSetupTimer;
+    t.m_SavedTotal = 9216 * 1500;
+    t.m_SavedCount = 3;
+    t.m_LowestSavedTotal  = 9216 * 1000;
+    t.m_HighestSavedTotal = 9216 * 2000;
+    struct
+    {
+        float       scale;
+        bool        detailed;
+        const char* line;
+    } cases[] = {
+        {1000.0f, false, "  game setup: 1500.00ms/f"},
+        {1.0f, false, "  game setup: 1.500ms/f"},
+        {100.0f, true, "  game setup: 150.00ms/f     3c 100.00..200.00"},
+        {10.0f, true, "  game setup: 15.000ms/f     3c 10.000..20.000"},
+    };
+    for (const auto& c : cases)
+    {
+        DebugSettings::Performance.m_DetailedInfo = c.detailed;
+        GameProfiling::DisplayTimerHierarchy(&t, CDebugMessages::PLACE_BOTTOM_LEFT, 1, c.scale, "ms/f");
+        lines = Lines(CDebugMessages::PLACE_BOTTOM_LEFT);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0], c.line);
+    }
+    t.Reset();
+    GameProfiling::DisplayTimerHierarchy(&t, CDebugMessages::PLACE_BOTTOM_LEFT, 0, 1.0f, " S");
+    GameProfiling::DisplayTimerHierarchy(nullptr, CDebugMessages::PLACE_BOTTOM_LEFT, 3, 1.0f, " S");
+    EXPECT_TRUE(Lines(CDebugMessages::PLACE_BOTTOM_LEFT).empty());
+}
+
+TEST_F(ProfilingPagesTest, TheActorCostPageRanksInOnePassWithinItsLimits)
+{
+    CLevel* level = Push("$/Levels/A.atr");
+    Actor(level, "one", 1.0f);
+    Actor(level, "five", 5.0f);
+    Actor(level, "$\\Levels\\tied", 3.0f);
+    Actor(level, "", 3.0f);
+    Actor(level, "hidden", 9.0f, CActor::PUBLIC_HIDDEN);
+    Actor(level, "still", 9.0f, CActor::PUBLIC_NEVER_UPDATES);
+    Actor(level, "four", 4.0f);
+
+    struct
+    {
+        int                      show, skip;
+        std::vector<std::string> rows;
+    } cases[] = {
+        {3, 2, {" \\tied :   3.000", " <No Name> :   3.000", " one :   1.000"}},
+        {2, 0, {" five :   5.000", " four :   4.000"}},
+        {2, 6, {}}, // the level's own actor is the sixth
+        {0, 0, {}},
+    };
+    for (const auto& c : cases)
+    {
+        DebugSettings::ActorCostProfile.m_Show = c.show;
+        DebugSettings::ActorCostProfile.m_Skip = c.skip;
+        GameProfiling::DebugDisplayActorCostProfile();
+        const std::vector<std::string> lines = Lines(CDebugMessages::PLACE_BOTTOM_RIGHT);
+        ASSERT_EQ(lines.size(), c.rows.size() + 2) << c.show << " " << c.skip;
+        EXPECT_EQ(lines[1], "Actors: 6; Total time: 16.000000");
+        EXPECT_EQ(std::vector<std::string>(lines.begin() + 2, lines.end()), c.rows);
+    }
+
+    // Set outside the menus, the sizes are held to the menus' limits.
+    DebugSettings::ActorCostProfile.m_Show = 100000;
+    DebugSettings::ActorCostProfile.m_Skip = 100000;
+    GameProfiling::DebugDisplayActorCostProfile();
+    EXPECT_EQ(Lines(CDebugMessages::PLACE_BOTTOM_RIGHT).front(), "Actor Update Cost Profile (Show: 32; skip 100)");
+    DebugSettings::ActorCostProfile.m_Show = -4;
+    DebugSettings::ActorCostProfile.m_Skip = -4;
+    GameProfiling::DebugDisplayActorCostProfile();
+    EXPECT_EQ(Lines(CDebugMessages::PLACE_BOTTOM_RIGHT).size(), 2u);
+
+    // A name longer than a line is cut, not overrun.
+    Actor(level, std::string(2000, 'x').c_str(), 50.0f);
+    DebugSettings::ActorCostProfile.m_Show = 1;
+    DebugSettings::ActorCostProfile.m_Skip = 0;
+    GameProfiling::DebugDisplayActorCostProfile();
+    EXPECT_EQ(Lines(CDebugMessages::PLACE_BOTTOM_RIGHT).back().size(), 255u);
+}
+
+TEST_F(ProfilingPagesTest, TheGroupTableListsEveryGroupAndZeroRenders)
+{
+    GameProfiling::DebugDisplayMaterialsByGroup();
+    const std::vector<std::string> lines = Lines(CDebugMessages::PLACE_BOTTOM_LEFT);
+    ASSERT_EQ(lines.size(), 15u);
+    EXPECT_EQ(lines[0], "     Group Type: #Mats  Active   Used      Cost   (Cost/Mat)");
+    EXPECT_EQ(lines[1], "           None:     0      0       0     0.000   (  0.0000)");
+    EXPECT_EQ(lines[10], "        Artsend:     0      0       0     0.000   (  0.0000)");
+    EXPECT_EQ(lines[11], "                 -----  -----   -----     -----   (--------)");
+    EXPECT_EQ(lines[13], "");
+    EXPECT_EQ(lines[14], "  Total Renders:     0      0       0     0.000   (  0.0000)");
+}
+
+TEST_F(ProfilingPagesTest, RenderCountersTakeTheTalliesInTheirPairing)
+{
+    CRenderManager  manager;
+    ScopedRenderManager installed(&manager);
+    for (int i = 0; i < CRenderManager::N_TRIANGLE_COUNTERS; ++i)
+        manager.m_TriangleCounters[i] = 10 * (i + 1);
+    GameProfiling::ClearRenderCounters();
+    GameProfiling::UpdateRenderCounters();
+    EXPECT_EQ(GameProfiling::StaticMeshTriangleCounter.m_Current, 10);
+    EXPECT_EQ(GameProfiling::DynamicMeshTriangleCounter.m_Current, 20);
+    EXPECT_EQ(GameProfiling::WaterMeshTriangleCounter.m_Current, 30);
+    EXPECT_EQ(GameProfiling::ParticleTriangleCounter.m_Current, 40);
+    EXPECT_EQ(GameProfiling::StaticMeshTriangleCulledCounter.m_Current, 50);
+    EXPECT_EQ(GameProfiling::DynamicMeshTriangleCulledCounter.m_Current, 60);
+    for (int i = 0; i < CRenderManager::N_TRIANGLE_COUNTERS; ++i)
+        EXPECT_EQ(manager.m_TriangleCounters[i], 0) << i;
+    // The next frame's clear closes this one: last value kept, current zeroed.
+    GameProfiling::ClearRenderCounters();
+    EXPECT_EQ(GameProfiling::StaticMeshTriangleCounter.m_Last, 10);
+    EXPECT_EQ(GameProfiling::StaticMeshTriangleCounter.m_Current, 0);
+}
+
+TEST_F(ProfilingPagesTest, ReportsGoToProfileTxt)
+{
+    CLevel* level = Push("$/Levels/A.atr");
+    Actor(level, "slow", 2.5f);
+    Actor(level, "idle", 0.0f);
+    Actor(level, "fast", 0.25f);
+    GameProfiling::DebugPrintAllActorCosts();
+    GameProfiling::DebugDisplayOctreeMemoryUsage();
+    const std::string text = Report();
+    EXPECT_EQ(text.rfind("# Actor costs at ", 0), 0u) << text;
+    const size_t slow = text.find(":\t 2.500\tms\n"), fast = text.find(":\t 0.250\tms\n");
+    EXPECT_NE(slow, std::string::npos) << text;
+    EXPECT_LT(slow, fast);
+    EXPECT_EQ(text.find("idle"), std::string::npos);
+    EXPECT_NE(text.find("Loaded octree collision sizes\n"), std::string::npos);
+    EXPECT_NE(text.find("All:                   0\t         0 bytes\n"), std::string::npos) << text;
+}
