@@ -65,19 +65,19 @@ std::string Prefix(const std::string& line) { return line.substr(0, line.find(':
 
 TEST_F(ProfilingPagesTest, TimerTreesWalkToTheirDepthInTheirFormats)
 {
-    ScopedGlobal<f64> inverse(g_sOneOverTimerTicksPerSecond, 1.0 / 9216000.0);
+    ScopedGlobal<f64>              inverse(g_sOneOverTimerTicksPerSecond, 1.0 / 9216000.0);
     const std::vector<std::string> depth1 = {"Update      ", " Mat Man    ", " Audio      ", " Level      ",
                                              " Debug      "};
-    GameProfiling::DisplayTimerHierarchy(&DebugEventTimers::UpdateTimer, CDebugMessages::PLACE_BOTTOM_RIGHT, 1,
-                                         1000.0f, "ms/f");
+    GameProfiling::DisplayTimerHierarchy(&DebugEventTimers::UpdateTimer, CDebugMessages::PLACE_BOTTOM_RIGHT, 1, 1000.0f,
+                                         "ms/f");
     std::vector<std::string> lines = Lines(CDebugMessages::PLACE_BOTTOM_RIGHT);
     ASSERT_EQ(lines.size(), depth1.size());
     for (size_t i = 0; i < lines.size(); ++i)
         EXPECT_EQ(Prefix(lines[i]), depth1[i]);
 
     // Depth 2 takes the level's children in, and nothing below them.
-    GameProfiling::DisplayTimerHierarchy(&DebugEventTimers::UpdateTimer, CDebugMessages::PLACE_BOTTOM_RIGHT, 2,
-                                         1000.0f, "ms/f");
+    GameProfiling::DisplayTimerHierarchy(&DebugEventTimers::UpdateTimer, CDebugMessages::PLACE_BOTTOM_RIGHT, 2, 1000.0f,
+                                         "ms/f");
     lines = Lines(CDebugMessages::PLACE_BOTTOM_RIGHT);
     EXPECT_EQ(Prefix(lines[4]), "  Misc.     ");
     EXPECT_EQ(Prefix(lines.back()), " Debug      ");
@@ -85,9 +85,9 @@ TEST_F(ProfilingPagesTest, TimerTreesWalkToTheirDepthInTheirFormats)
         EXPECT_NE(Prefix(line), "   Move     ");
 
     // 9216 ticks are a millisecond: two decimals at scale 1000, three below 100.
-    CEventTimer& t = DebugEventTimers::GameSetupTimer;
-    t.m_SavedTotal = 9216 * 1500;
-    t.m_SavedCount = 3;
+    CEventTimer& t        = DebugEventTimers::GameSetupTimer;
+    t.m_SavedTotal        = 9216 * 1500;
+    t.m_SavedCount        = 3;
     t.m_LowestSavedTotal  = 9216 * 1000;
     t.m_HighestSavedTotal = 9216 * 2000;
     struct
@@ -180,7 +180,7 @@ TEST_F(ProfilingPagesTest, TheGroupTableListsEveryGroupAndZeroRenders)
 
 TEST_F(ProfilingPagesTest, RenderCountersTakeTheTalliesInTheirPairing)
 {
-    CRenderManager  manager;
+    CRenderManager      manager;
     ScopedRenderManager installed(&manager);
     for (int i = 0; i < CRenderManager::N_TRIANGLE_COUNTERS; ++i)
         manager.m_TriangleCounters[i] = 10 * (i + 1);
