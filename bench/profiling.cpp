@@ -31,8 +31,10 @@ struct CostYard
             a->m_UpdateCost = float(random() % 5000) * 0.001f;
             actors.push_back(a);
         }
-        DebugSettings::ActorCostProfile.m_Show = DebugSettings::CActorCostProfileSettings::m_MaximumNumberOfActorsToShow;
-        DebugSettings::ActorCostProfile.m_Skip = DebugSettings::CActorCostProfileSettings::m_MaximumNumberOfActorsToSkip;
+        DebugSettings::ActorCostProfile.m_Show =
+            DebugSettings::CActorCostProfileSettings::m_MaximumNumberOfActorsToShow;
+        DebugSettings::ActorCostProfile.m_Skip =
+            DebugSettings::CActorCostProfileSettings::m_MaximumNumberOfActorsToSkip;
     }
     ~CostYard() { DebugSettings::ActorCostProfile.Reset(); }
 
@@ -50,15 +52,15 @@ void BM_ActorCostPage(benchmark::State& state)
         GameProfiling::DebugDisplayActorCostProfile();
         yard.game.m_pDebugMessages->Update(0.1f);
     }
-    state.counters["per_actor"] =
-        benchmark::Counter(double(state.iterations()) * kActors, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_actor"] = benchmark::Counter(double(state.iterations()) * kActors,
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_ActorCostPage)->Unit(benchmark::kMicrosecond);
 
 // The same candidates gathered and stably sorted whole, then the rows taken.
 void BM_ActorCostFullSort(benchmark::State& state)
 {
-    CostYard yard;
+    CostYard                                        yard;
     std::vector<CActorCostProfileTimingInformation> rows;
     rows.reserve(kActors);
     for (auto _ : state)
@@ -69,8 +71,8 @@ void BM_ActorCostFullSort(benchmark::State& state)
         std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.m_Time > b.m_Time; });
         benchmark::DoNotOptimize(rows.data());
     }
-    state.counters["per_actor"] =
-        benchmark::Counter(double(state.iterations()) * kActors, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_actor"] = benchmark::Counter(double(state.iterations()) * kActors,
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_ActorCostFullSort)->Unit(benchmark::kMicrosecond);
 } // namespace

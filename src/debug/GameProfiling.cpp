@@ -612,38 +612,40 @@ void ParticleStatisticsLines(CParticleSystem& system, const DebugSettings::CPart
     char line[128];
     for (int i = 0, n = ParticleListLines(settings.m_AgeList); i < n; ++i)
     {
-        x_sprintf(line, "%3.1fs > %s", system.Depro_GetOldestParticleAge(i), system.DePro_GetOldestParticleName(i));
+        std::snprintf(line, sizeof(line), "%3.1fs > %s", system.Depro_GetOldestParticleAge(i),
+                      system.DePro_GetOldestParticleName(i));
         sink(line, context);
     }
     for (int i = 0, n = ParticleListLines(settings.m_CountList); i < n; ++i)
     {
-        x_sprintf(line, system.DePro_GetMostFrequentPartDefSimple(i) ? "%4d > * %s" : "%4d >   %s",
-                  system.DePro_GetMostFrequentPartDefCount(i), system.DePro_GetMostFrequentPartDefName(i));
+        std::snprintf(line, sizeof(line), system.DePro_GetMostFrequentPartDefSimple(i) ? "%4d > * %s" : "%4d >   %s",
+                      system.DePro_GetMostFrequentPartDefCount(i), system.DePro_GetMostFrequentPartDefName(i));
         sink(line, context);
     }
     for (int i = 0, n = ParticleListLines(settings.m_EmitterCountList); i < n; ++i)
     {
         if (system.DePro_GetMostFrequentEmitDefSimple(i))
-            x_sprintf(line, "%4d > * %s [%4d]", system.DePro_GetMostFrequentEmitDefCount(i),
-                      system.DePro_GetMostFrequentEmitDefName(i), system.DePro_GetMostFrequentEmitDefMaxEmit(i));
+            std::snprintf(line, sizeof(line), "%4d > * %s [%4d]", system.DePro_GetMostFrequentEmitDefCount(i),
+                          system.DePro_GetMostFrequentEmitDefName(i), system.DePro_GetMostFrequentEmitDefMaxEmit(i));
         else
-            x_sprintf(line, "%4d >   %s", system.DePro_GetMostFrequentEmitDefCount(i),
-                      system.DePro_GetMostFrequentEmitDefName(i));
+            std::snprintf(line, sizeof(line), "%4d >   %s", system.DePro_GetMostFrequentEmitDefCount(i),
+                          system.DePro_GetMostFrequentEmitDefName(i));
         sink(line, context);
     }
     if (settings.m_Totals)
     {
         const int normals = system.m_ParticleCount;
-        x_sprintf(line, "    SIMPLES:  %4d", system.m_SimpleParticleCount);
+        std::snprintf(line, sizeof(line), "    SIMPLES:  %4d", system.m_SimpleParticleCount);
         sink(line, context);
-        x_sprintf(line, "    NORMALS:  %4d", normals - system.m_DebugBigNormalCount - system.m_DebugEmitterCount);
+        std::snprintf(line, sizeof(line), "    NORMALS:  %4d",
+                      normals - system.m_DebugBigNormalCount - system.m_DebugEmitterCount);
         sink(line, context);
-        x_sprintf(line, "BIG NORMALS:  %4d", system.m_DebugBigNormalCount);
+        std::snprintf(line, sizeof(line), "BIG NORMALS:  %4d", system.m_DebugBigNormalCount);
         sink(line, context);
-        x_sprintf(line, "   EMITTERS:  %4d", system.m_DebugEmitterCount);
+        std::snprintf(line, sizeof(line), "   EMITTERS:  %4d", system.m_DebugEmitterCount);
         sink(line, context);
         sink("              ----", context);
-        x_sprintf(line, "              %4d", normals + system.m_SimpleParticleCount);
+        std::snprintf(line, sizeof(line), "              %4d", normals + system.m_SimpleParticleCount);
         sink(line, context);
     }
     CParticleSystemMemory* memory = system.m_pMemory;
@@ -651,10 +653,10 @@ void ParticleStatisticsLines(CParticleSystem& system, const DebugSettings::CPart
         return;
     if (settings.m_MemoryStats)
     {
-        x_sprintf(line, "PARTICLES: %4d/%4d/%4d       EMITTERS: %4d/%4d/%4d", memory->m_ParticleCount,
-                  memory->GetMaxParticlesCurrent(), memory->GetMaxParticles(),
-                  memory->m_EmitterCount + memory->m_SimpleEmitterCount, memory->GetMaxEmittersCurrent(),
-                  memory->GetMaxEmitters());
+        std::snprintf(line, sizeof(line), "PARTICLES: %4d/%4d/%4d       EMITTERS: %4d/%4d/%4d", memory->m_ParticleCount,
+                      memory->GetMaxParticlesCurrent(), memory->GetMaxParticles(),
+                      memory->m_EmitterCount + memory->m_SimpleEmitterCount, memory->GetMaxEmittersCurrent(),
+                      memory->GetMaxEmitters());
         sink(line, context);
         sink(memory->GetParticleBufferStatusString(), context);
         sink("Particles -->                                 <-- Emitters", context);

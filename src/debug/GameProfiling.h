@@ -111,16 +111,24 @@ void ResetReportFile();
 
 // Keeps ROWS[0..n) sorted by falling cost with CANDIDATE put before the
 // first empty or strictly cheaper row, the last row dropping out; equal
-// costs keep the earlier candidate first.
+// costs keep the earlier candidate first. The rows stay sorted with the
+// empty ones last, so a full table's last row rejects most candidates at
+// once and the place is found by halving.
 template <class Row> void KeepCostlyRow(Row* rows, int n, const Row& candidate)
 {
-    for (int i = 0; i < n; ++i)
-        if (rows[i].Empty() || rows[i].Cost() < candidate.Cost())
-        {
-            for (int j = n - 1; j > i; --j)
-                rows[j] = rows[j - 1];
-            rows[i] = candidate;
-            return;
-        }
+    if (n <= 0 || (!rows[n - 1].Empty() && !(rows[n - 1].Cost() < candidate.Cost())))
+        return;
+    int low = 0, high = n - 1; // the answer lies in [low, high]
+    while (low < high)
+    {
+        const int middle = (low + high) / 2;
+        if (rows[middle].Empty() || rows[middle].Cost() < candidate.Cost())
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    for (int j = n - 1; j > low; --j)
+        rows[j] = rows[j - 1];
+    rows[low] = candidate;
 }
 } // namespace GameProfiling

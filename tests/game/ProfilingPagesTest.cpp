@@ -10,6 +10,7 @@
 #include "render/RenderManager.h"
 #include "support/ScopedGlobals.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -216,4 +217,29 @@ TEST_F(ProfilingPagesTest, ReportsGoToProfileTxt)
     EXPECT_EQ(text.find("idle"), std::string::npos);
     EXPECT_NE(text.find("Loaded octree collision sizes\n"), std::string::npos);
     EXPECT_NE(text.find("All:                   0\t         0 bytes\n"), std::string::npos) << text;
+}
+
+// The one-pass ranking keeps what a stable sort of every candidate would put first.
+TEST(CostRanking, KeepsTheTopRowsOfAStableSort)
+{
+    // Stand-ins for actors: the ranking only compares and copies the pointers.
+    std::vector<char> actors(200);
+    for (int n : {1, 7, 132})
+    {
+        unsigned                                        seed = 5;
+        std::vector<CActorCostProfileTimingInformation> all;
+        std::vector<CActorCostProfileTimingInformation> rows(static_cast<size_t>(n));
+        for (char& a : actors)
+        {
+            seed = seed * 1103515245u + 12345u;
+            CActorCostProfileTimingInformation c;
+            c.m_Time   = float((seed >> 16) % 9); // many ties
+            c.m_pActor = reinterpret_cast<CActor*>(&a);
+            all.push_back(c);
+            GameProfiling::KeepCostlyRow(rows.data(), n, c);
+        }
+        std::stable_sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.m_Time > b.m_Time; });
+        for (int i = 0; i < n; ++i)
+            EXPECT_EQ(rows[size_t(i)].m_pActor, all[size_t(i)].m_pActor) << n << " " << i;
+    }
 }

@@ -82,6 +82,10 @@ TEST(ProfilingRun, PagesFromTheCommandLineShowAndTheReportIsWritten)
         HOST_StartRunOutputs();
         HOST_SetFrameShownHook(NoteProfilingPages);
         EXPECT_EQ(BrenMain(0, nullptr), 0);
+        // The summary's count already holds the report: noting it again adds nothing.
+        const int filesWritten = HOST_FilesWritten();
+        HOST_NoteFileWritten(out + "/profile.txt");
+        EXPECT_EQ(HOST_FilesWritten(), filesWritten);
         HOST_SetFrameShownHook(nullptr);
         PS2_DVD_KillModule();
         HOST_WriteRunOutputs();
