@@ -2,11 +2,17 @@
 // formats, the cost pages' one-pass ranking with its limits, the material
 // group table, the render counters, and the reports written to profile.txt.
 #include "GameFixture.h"
+#include "base/math/Intersection.h"
 #include "base/x_time.h"
+#include "collision/octree/CollisionOctree.h"
+#include "debug/DebugEventCounters.h"
 #include "debug/DebugEventTimers.h"
 #include "debug/DebugMessages.h"
 #include "debug/DebugSettings.h"
 #include "debug/GameProfiling.h"
+#include "debug/MaterialProfiler.h"
+#include "ps2render/PS2MaterialManager.h"
+#include "render/BaseMaterial.h"
 #include "render/RenderManager.h"
 #include "support/ScopedGlobals.h"
 
@@ -32,13 +38,14 @@ protected:
         DebugSettings::MaterialCostProfile.Reset();
         GameTest::TearDown();
     }
-    // The lines of one place shown since the last call; the messages go.
-    std::vector<std::string> Lines(CDebugMessages::PlaceType place)
+    // The lines of one place shown since the last clear; unless kept, every place's messages go.
+    std::vector<std::string> Lines(CDebugMessages::PlaceType place, bool keep = false)
     {
         std::vector<std::string> lines;
         for (const CDebugMessage* m : m_Game->m_pDebugMessages->Messages(place))
             lines.push_back(m->Text());
-        m_Game->m_pDebugMessages->Update(0.1f);
+        if (!keep)
+            m_Game->m_pDebugMessages->Update(0.1f);
         return lines;
     }
     CActor* Actor(CLevel* level, const char* name, float cost, u32 settings = 0)
@@ -242,4 +249,100 @@ TEST(CostRanking, KeepsTheTopRowsOfAStableSort)
         for (int i = 0; i < n; ++i)
             EXPECT_EQ(rows[size_t(i)].m_pActor, all[size_t(i)].m_pActor) << n << " " << i;
     }
+}
+
+TEST_F(ProfilingPagesTest, TheTimerPageClosesTheFrameAndTheCounterPageRestarts)
+{
+    ScopedGlobal<f64> inverse(g_sOneOverTimerTicksPerSecond, 1.0 / 9216000.0);
+    DebugSettings::Performance.m_UpdateDetails    = 1;
+    DebugSettings::Performance.m_InitDetails      = 1;
+    DebugEventTimers::UpdateTimer.m_Total         = 9216 * 4;
+    DebugEventTimers::InitializationTimer.m_Total = 9216000 * 2;
+    GameProfiling::DebugDisplayAndManageProfileTimers();
+    // Restarted: the frame's total is saved and a new period begins; saved only: it keeps counting.
+    EXPECT_EQ(DebugEventTimers::UpdateTimer.m_Total, 0);
+    EXPECT_EQ(DebugEventTimers::InitializationTimer.m_Total, 9216000 * 2);
+    EXPECT_EQ(Lines(CDebugMessages::PLACE_BOTTOM_RIGHT, true).front(), "Update      :  4.00ms/f");
+    EXPECT_EQ(Lines(CDebugMessages::PLACE_BOTTOM_LEFT).front(), "Init/Load   : 2.000 S");
+    DebugEventTimers::UpdateTimer.ResetHierarchy();
+    DebugEventTimers::InitializationTimer.ResetHierarchy();
+
+    DebugEventCounters::ActorRenders.Add();
+    DebugEventCounters::ActorRenders.Add();
+    GameProfiling::DebugDisplayAndManageProfileCounters();
+    const std::vector<std::string> lines = Lines(CDebugMessages::PLACE_BOTTOM_RIGHT);
+    ASSERT_EQ(lines.size(), 26u);
+    EXPECT_EQ(lines[0], "      Per frame:     0");
+    EXPECT_EQ(lines[8], "Actor in region tests:     0");
+    EXPECT_EQ(lines[9], "          Actor:     0");
+    EXPECT_EQ(lines[15], "  Actor renders:     2");
+    EXPECT_EQ(lines[25], "  Particle None:     0");
+    EXPECT_EQ(DebugEventCounters::ActorRenders.m_Count, 0);
+    EXPECT_EQ(DebugEventCounters::ActorRenders.m_LastCount, 2);
+}
+
+TEST_F(ProfilingPagesTest, TheFixedPagesShowTheirTexts)
+{
+    GameProfiling::BrenholtDrawCounter.m_Current          = 6;
+    GameProfiling::SimpleShadowsRenderedCounter.m_Current = 3;
+    GameProfiling::DebugDisplayRenderCounts();
+    const std::vector<std::string> render = {"Rendered",
+                                             "Brenholt :        6",
+                                             "Swooshes :        0",
+                                             "Particles:        0 / 0",
+                                             "Culled",
+                                             "Particles (deleted)     :        0",
+                                             "Particles (not updated) :        0",
+                                             "Immortal particles      :        0",
+                                             "Non-proj. shadows rendered :        3",
+                                             "Non-proj. shadows culled   :        0"};
+    EXPECT_EQ(Lines(CDebugMessages::PLACE_BOTTOM_RIGHT), render);
+    GameProfiling::BrenholtDrawCounter          = CRenderCounter();
+    GameProfiling::SimpleShadowsRenderedCounter = CRenderCounter();
+
+    Intersection::m_DebugCountForFixedSphereCollidesWithLine = 4;
+    CollisionOctree::m_DebugCountForSphereVertexCheck        = 7;
+    GameProfiling::DebugDisplayCollisionStatistics();
+    std::vector<std::string> lines = Lines(CDebugMessages::PLACE_BOTTOM_RIGHT);
+    ASSERT_EQ(lines.size(), 20u);
+    EXPECT_EQ(lines[1], "Sphere&Line  :     4");
+    EXPECT_EQ(lines[19], "S-cast vert  :     7");
+    EXPECT_EQ(Intersection::m_DebugCountForFixedSphereCollidesWithLine, 0u);
+    EXPECT_EQ(CollisionOctree::m_DebugCountForSphereVertexCheck, 0u);
+
+    GameProfiling::DebugDisplayResourcePagingPerformance();
+    EXPECT_EQ(Lines(CDebugMessages::PLACE_BOTTOM_RIGHT).front().rfind("Anim Cache Misses: ", 0), 0u);
+
+    // The frame time again in red, drawn over the first message's second line.
+    GameProfiling::DebugDisplayGeneralStatistics();
+    const std::vector<CDebugMessage*>& general = m_Game->m_pDebugMessages->Messages(CDebugMessages::PLACE_BOTTOM_LEFT);
+    ASSERT_EQ(general.size(), 7u);
+    EXPECT_STREQ(general[0]->Text(), "Frame\ntimes :   0.00ms (  0.00:update   0.00:render)");
+    EXPECT_STREQ(general[1]->Text(), "     \n          0.00ms");
+    EXPECT_EQ(general[1]->m_Settings.m_Flags,
+              CDebugMessages::CMessageSettings::FLAG_OWN_COLOUR | CDebugMessages::CMessageSettings::FLAG_SAME_LINE);
+    EXPECT_EQ(general[1]->m_Settings.m_Color.r, 250);
+    EXPECT_EQ(general[1]->m_Settings.m_Color.g, 100);
+    EXPECT_STREQ(general[6]->Text(), "Level counts:  0:standby  0:others");
+    Lines(CDebugMessages::PLACE_BOTTOM_LEFT);
+}
+
+TEST_F(ProfilingPagesTest, AMaterialWithoutANameShowsItsIndex)
+{
+    CPS2MaterialManager   materials;
+    ScopedMaterialManager installed(&materials);
+    CMaterialProfiler::Initialize();
+    const int first                      = materials.CreateNewMaterial();
+    const int second                     = materials.CreateNewMaterial();
+    materials.GetMaterial(first)->m_Name = "rock";
+    CMaterialProfiler::UpdateMaterialProfileInformation(first, 1.0f, 4);
+    CMaterialProfiler::UpdateMaterialProfileInformation(second, 2.0f, 0);
+    DebugSettings::MaterialCostProfile.m_Show = 2;
+    GameProfiling::DebugDisplayMaterialCostProfile();
+    const std::vector<std::string> lines = Lines(CDebugMessages::PLACE_BOTTOM_LEFT);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], "Material Render Cost Profile (Show: 2)");
+    EXPECT_EQ(lines[2], "  2.000 : #  0=  0.000% Material: " + std::to_string(second));
+    EXPECT_EQ(lines[3], "  1.000 : #  4=  0.250% rock");
+    CMaterialProfiler::Initialize();
 }
