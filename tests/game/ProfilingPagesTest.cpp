@@ -13,6 +13,8 @@
 #include "debug/MaterialProfiler.h"
 #include "ps2render/PS2MaterialManager.h"
 #include "render/BaseMaterial.h"
+#include "render/Geometry.h"
+#include "render/Mesh.h"
 #include "render/RenderManager.h"
 #include "support/ScopedGlobals.h"
 
@@ -345,4 +347,69 @@ TEST_F(ProfilingPagesTest, AMaterialWithoutANameShowsItsIndex)
     EXPECT_EQ(lines[2], "  2.000 : #  0=  0.000% Material: " + std::to_string(second));
     EXPECT_EQ(lines[3], "  1.000 : #  4=  0.250% rock");
     CMaterialProfiler::Initialize();
+}
+
+namespace
+{
+class CCountedMesh : public CMesh
+{
+public:
+    CCountedMesh(int type, int triangles) : m_Triangles(triangles) { m_Type = type; }
+    void Render(const matrix4*) override {}
+    int  GetTriangleCount() const override { return m_Triangles; }
+    int  m_Triangles;
+};
+} // namespace
+
+TEST_F(ProfilingPagesTest, TriangleReportsClassTheirActorsByMesh)
+{
+    CLevel*      level = Push("$/Levels/A.atr");
+    CCountedMesh statics(CMesh::TYPE_STATIC, 10), dynamic(CMesh::TYPE_DYNAMIC, 20), overlay(CMesh::TYPE_NONE, 7);
+    struct CPlaced
+    {
+        const char* name;
+        CMesh*      mesh;
+        bool        drawn;
+        s8          order;
+    } placed[] = {{"statue", &statics, true, 0},
+                  {"walker", &dynamic, false, 0},
+                  {"banner", &overlay, true, 112},
+                  {"marker", nullptr, true, 0}};
+    std::vector<CActor*> actors;
+    for (const CPlaced& p : placed)
+    {
+        CActor* a = Actor(level, p.name, 0.0f);
+        if (p.mesh)
+        {
+            a->SetGeometry(new CGeometry(a, "x.geo", nullptr, 1));
+            a->m_pGeometry->ReplaceMesh(p.mesh);
+        }
+        if (p.drawn)
+            a->m_PrivateFlags |= CActor::PRIVATE_DRAWN;
+        a->m_RenderOrder = p.order;
+        actors.push_back(a);
+    }
+    GameProfiling::DebugPrintAllActorTriangleCounts();
+    GameProfiling::DebugPrintAllRenderedActorTriangleCounts();
+    for (CActor* a : actors)
+        if (a->m_pGeometry)
+            a->m_pGeometry->ReplaceMesh(nullptr);
+
+    const std::string text = Report();
+    auto              at   = [&](const std::string& s) { return text.find(s); };
+    EXPECT_NE(at(std::string(30, ' ') + "All actor mesh triangle counts (3 total)\n"), std::string::npos) << text;
+    // Largest first, each with its mesh kind.
+    const size_t walker = at("\t   20\t triangles\t(Dynamic mesh)\n"),
+                 statue = at("\t   10\t triangles\t(Static mesh)\n"),
+                 banner = at("\t    7\t triangles\t(Unknown mesh)\n");
+    EXPECT_LT(walker, statue);
+    EXPECT_LT(statue, banner);
+    EXPECT_NE(banner, std::string::npos);
+    // The rendered list: the overlay counts 2, the meshless actor none.
+    EXPECT_NE(at("All rendered actor triangle counts (3 total, 12 triangles total)\n"), std::string::npos) << text;
+    EXPECT_NE(at("All rendered static mesh actor triangle counts (1 total, 10 triangles)\n"), std::string::npos);
+    EXPECT_NE(at("All rendered dynamic mesh actor triangle counts (0 total, 0 triangles)\n"), std::string::npos);
+    EXPECT_NE(at("All rendered overlay actor triangle counts (1 total, 2 triangles)\n"), std::string::npos);
+    EXPECT_NE(at("All rendered no mesh actor triangle counts (1 total)\n"), std::string::npos);
+    EXPECT_NE(at("\t    0(?)\t triangles\t(No mesh)\n"), std::string::npos);
 }
