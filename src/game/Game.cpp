@@ -20,6 +20,8 @@
 #include "debug/DebugMessages.h"
 #include "debug/DebugSettings.h"
 #include "debug/FakeJoystickInput.h"
+#include "debug/GameProfiling.h"
+#include "debug/MaterialProfiler.h"
 #include "engine/PS2_Engine.h"
 #include "game/GameControllers.h"
 #include "game/GameDebug.h"
@@ -68,6 +70,7 @@ CGame::CGame(const char* name)
     m_FingeredLevelFileName.reserve(100);
     CEventCounter::SetupAll();
     CEventTimer::SetupAll();
+    CMaterialProfiler::Install();
     m_pDebugMessages     = new CDebugMessages;
     m_pMemoryUnitManager = new CMemoryUnitManager;
     m_pAutomatedTest     = new CAutomatedTest;
@@ -77,6 +80,7 @@ CGame::CGame(const char* name)
 
 CGame::~CGame()
 {
+    CMaterialProfiler::Remove();
     PopLevels();
     RemoveDeadLevels();
     while (!m_StandbyLevels.empty())
@@ -312,6 +316,7 @@ void CGame::ClearDepthBuffer() { ENG_FillZBufferArea(0, 1.0f); }
 
 void CGame::Render()
 {
+    GameProfiling::ClearRenderCounters();
     DebugEventTimers::RenderTimer.Start();
     int first = 0;
     for (int i = (int)m_LevelStack.size() - 1; i >= 0; --i)
@@ -354,6 +359,7 @@ void CGame::Render()
     if (DebugSettings::Show.m_ScreenSafeRegion)
         DrawSafeRegion();
     DebugEventTimers::RenderTimer.TrueEnd();
+    GameProfiling::UpdateRenderCounters();
 }
 
 void CGame::PushLevelSoon(const CLevelCreationInfo& request)

@@ -28,6 +28,13 @@ struct HostConfig
     host::string buttonScript;
 };
 
+// Checks (apply false) or sets (apply true) one debug setting named on the
+// command line ("--debug-set NAME=VALUE"); false for an unknown name or a bad
+// value. The program's entry registers it before parsing, since the settings
+// live above the host.
+typedef bool (*HostDebugSetter)(const char* name, const char* value, bool apply);
+void HOST_SetDebugSetter(HostDebugSetter setter);
+
 HostConfig& HOST_Config();
 
 // Parses the program's options into HOST_Config(). On a bad command line

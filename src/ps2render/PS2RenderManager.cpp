@@ -1,6 +1,7 @@
 #include "ps2render/PS2RenderManager.h"
 
 #include "debug/DebugEventTimers.h"
+#include "debug/MaterialProfiler.h"
 #include "engine/PS2_Engine.h"
 #include "engine/gfx/E_States.h"
 #include "engine/gfx/PS2_VRAM.h"
@@ -140,6 +141,8 @@ void CPS2RenderManager::ActivateMaterial(int material, float time, const CAnimTi
     DebugEventTimers::MaterialActivateTimer.Start();
     m->Activate(time, timer, 0);
     DebugEventTimers::MaterialActivateTimer.TrueEnd();
+    if (CMaterialProfiler::CostsWanted())
+        CMaterialProfiler::RecordActivation(material);
 }
 
 const CPS2Material::RenderSettings* CPS2RenderManager::GetRenderSettings(int material) const

@@ -80,6 +80,9 @@ public:
     s16           m_ShadowedShaderId = -1;
     s16           m_CasterShaderId   = -1;
     int           m_OwnsShaders      = 1;
+    // This frame's activations, for the material profiler.
+    float m_ProfileCost  = 0.0f; // milliseconds
+    int   m_ProfileCount = 0;
 
 protected:
     s16                            m_NumStages = 0;

@@ -2,6 +2,7 @@
 
 #include "base/x_printf.h"
 #include "debug/DebugEventTimers.h"
+#include "debug/MaterialProfiler.h"
 #include "engine/gfx/PS2_VRAM.h"
 #include "render/MaterialManager.h"
 
@@ -49,6 +50,8 @@ void CRenderManager::ActivateMaterial(int material, float time, const CAnimTimer
         m->Activate(time, timer, 0);
     }
     DebugEventTimers::MaterialActivateTimer.TrueEnd();
+    if (CMaterialProfiler::CostsWanted())
+        CMaterialProfiler::RecordActivation(material);
 }
 
 void CRenderManager::UpdateMaterial(int material, float time, const CAnimTimer* timer)
@@ -66,6 +69,8 @@ void CRenderManager::UpdateMaterial(int material, float time, const CAnimTimer* 
             g_pMaterialManager->ActivateTexture(texture, s, time, timer, blend);
     }
     DebugEventTimers::MaterialActivateTimer.TrueEnd();
+    if (CMaterialProfiler::CostsWanted())
+        CMaterialProfiler::RecordActivation(material);
 }
 
 void CRenderManager::DeferredPreRender()

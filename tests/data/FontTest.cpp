@@ -235,8 +235,8 @@ TEST_F(Fonts, TexturesAreMaterialsOfTheManagers)
     ASSERT_NE(m.GetMaterial(first), nullptr);
     ASSERT_NE(m.GetMaterial(second), nullptr);
     EXPECT_NE(first, second); // loaded unshared
-    EXPECT_EQ(CMaterialProfiler::GroupOf(first), CMaterialProfiler::GROUP_FONT);
-    EXPECT_EQ(CMaterialProfiler::GroupOf(second), CMaterialProfiler::GROUP_FONT);
+    EXPECT_EQ(CMaterialProfiler::GetMaterialGroupType(first), CMaterialProfiler::GROUP_FONT);
+    EXPECT_EQ(CMaterialProfiler::GetMaterialGroupType(second), CMaterialProfiler::GROUP_FONT);
     EXPECT_EQ(CMaterialProfiler::CurrentGroupType(), CMaterialProfiler::GROUP_NONE);
     // One texture for both, from the stored image under the name and "x".
     const int texture = m.GetMaterial(first)->GetTextureIndex(0);

@@ -3,6 +3,7 @@
 #include "ps2render/meshes/StaticMeshResource.h"
 
 #include "base/Iff.h"
+#include "debug/MaterialProfiler.h"
 #include "host/host.h"
 #include "lib/CompressionWriter.h"
 #include "lib/GeomWriter.h"
@@ -130,6 +131,8 @@ TEST_F(StaticResource, KeepsWhatTheWriterLaidOut)
     EXPECT_EQ(r.GetNGeomsInMaterial(2), 0);
     EXPECT_EQ(r.GetNTriangles(), 6);
     EXPECT_EQ(r.m_MaterialMeshType, MESH_TYPE_STATIC);
+    EXPECT_STREQ(CMaterialProfiler::GetMaterialGroupString(r.m_Materials.m_Entries[0].m_Material), "Static mesh");
+    EXPECT_EQ(CMaterialProfiler::CurrentGroupType(), CMaterialProfiler::GROUP_NONE);
     EXPECT_EQ(r.m_NSpheres, 1);
     EXPECT_FLOAT_EQ(r.m_Sphere.x, 2.5f);
     EXPECT_EQ(r.m_HasAlpha, 1);
@@ -237,6 +240,17 @@ TEST_F(StaticResource, VersionsAndSwitches)
         PrintCapture printed;
         c.check(Load(form), printed);
     }
+}
+
+// A fresh manager, so that no equal material of an earlier load is shared.
+TEST_F(StaticResource, AWorldMeshsMaterialsAreOfTheWorldMeshGroup)
+{
+    TOOLS_IffNode form = Form();
+    form.children.insert(form.children.begin() + 3, TOOLS_IffNode{"WORL", false, 0, 4, {0, 0, 0, 0}, {}});
+    const CStaticMeshResource& r = Load(form);
+    ASSERT_EQ(r.m_Materials.Size(), 2);
+    EXPECT_STREQ(CMaterialProfiler::GetMaterialGroupString(r.m_Materials.m_Entries[1].m_Material), "World mesh");
+    EXPECT_EQ(CMaterialProfiler::CurrentGroupType(), CMaterialProfiler::GROUP_NONE);
 }
 
 // Counts and offsets from the file are held against their chunks: what

@@ -522,8 +522,8 @@ TEST_F(MaterialTest, TheProfilerLabelsTheColourMaterialsAndNothingAfter)
     m_Manager->FinishInitialization();
     ASSERT_GE(m_Manager->GetDefaultMaterial(), 0);
     const int loose = m_Manager->CreateNewMaterial();
-    EXPECT_EQ(CMaterialProfiler::GroupOf(m_Manager->GetDefaultMaterial()), CMaterialProfiler::GROUP_COLOR);
-    EXPECT_EQ(CMaterialProfiler::GroupOf(loose), CMaterialProfiler::GROUP_NONE);
+    EXPECT_EQ(CMaterialProfiler::GetMaterialGroupType(m_Manager->GetDefaultMaterial()), CMaterialProfiler::GROUP_COLOR);
+    EXPECT_EQ(CMaterialProfiler::GetMaterialGroupType(loose), CMaterialProfiler::GROUP_NONE);
     CMaterialProfiler::SetMaterialGroupType(CMaterialProfiler::MaterialGroupType(12)); // ignored
     EXPECT_EQ(CMaterialProfiler::CurrentGroupType(), CMaterialProfiler::GROUP_NONE);
 }

@@ -3,6 +3,7 @@
 // order 0 in listing order, positive orders ascending), then the services.
 #include "audio/Sounds.h"
 #include "base/x_math.h"
+#include "base/x_time.h"
 #include "cameras/Camera.h"
 #include "collision/octree/CollisionOctree.h"
 #include "debug/DebugSettings.h"
@@ -30,6 +31,15 @@ const CGameSettings::CActorDeferredUpdate& DeferredSettings()
 {
     static const CGameSettings::CActorDeferredUpdate defaults;
     return g_Game && g_Game->m_pSettings ? g_Game->m_pSettings->m_ActorDeferredUpdate : defaults;
+}
+
+// The actor cost page (unless frozen), an open update-time listing range, or an actor cost print.
+bool ActorUpdateCostsWanted()
+{
+    const DebugSettings::CActorCostProfileSettings& c = DebugSettings::ActorCostProfile;
+    const DebugSettings::CPerformanceSettings&      p = DebugSettings::Performance;
+    return (c.m_Show > 0 && !c.m_Freeze) || p.m_ListUpdateTimesMin < p.m_ListUpdateTimesMax ||
+           p.m_PrintActorCosts != DebugSettings::CPerformanceSettings::PRINT_ACTOR_COSTS_NONE;
 }
 } // namespace
 
@@ -278,6 +288,9 @@ void CLevel::UpdateActor(CActor& a, float* times)
         a.m_UpdateListIndex = 0;
     }
 
+    // The cost pages and prints read each actor's update time of this frame.
+    const bool timed = ActorUpdateCostsWanted();
+    const u64  start = timed ? x_GetTimerTicks() : 0;
     if (a.m_DeferredUpdate == 0)
         a.Update(TimeFor(a, times));
     else
@@ -328,6 +341,8 @@ void CLevel::UpdateActor(CActor& a, float* times)
             a.m_LastUpdateTime = m_LevelTime;
         }
     }
+    if (timed)
+        a.m_UpdateCost = float(double(float(x_GetTimerTicks() - start) * 1000.0f) * g_sOneOverTimerTicksPerSecond);
 
     if (newly)
         a.HandleChangeInUpdateStatus(1);

@@ -4,6 +4,7 @@
 #include "base/Iff.h"
 #include "base/x_memory.h"
 #include "base/x_printf.h"
+#include "debug/MaterialProfiler.h"
 #include "engine/PS2_Engine.h"
 #include "host/arena.h"
 #include "ps2render/PS2Material.h"
@@ -99,8 +100,12 @@ void CStaticMeshResource::Load(Iff* iff, int, signed char)
     m_FileFlags        = ReadChunkValue<u32>(*iff, "FLAG", 0);
     if (iff->seekForm("MTRL", 0))
     {
+        // No resource of this game is a shadow mesh, so "Shadow" is never set here.
+        CMaterialProfiler::SetMaterialGroupType(world ? CMaterialProfiler::GROUP_WORLD_MESH
+                                                      : CMaterialProfiler::GROUP_STATIC_MESH);
         if (g_pMaterialManager)
             g_pMaterialManager->Load(*iff, m_Materials, nullptr, this, mesh_type(m_MaterialMeshType), &m_Timers);
+        CMaterialProfiler::ResetMaterialGroupType();
         iff->exitForm();
     }
     if (iff->seekChunk("SPHR", 0))
