@@ -33,7 +33,7 @@ u32 JustDown(CJoystick j)
     const unsigned n = (unsigned)j.Number();
     return n < (unsigned)CPlatformJoystick::NUM_JOYSTICKS ? CInputManager::m_joystick[n].m_buttonsJustDown : 0u;
 }
-float Axis(CJoystick j, int axis)
+float DemonAxis(CJoystick j, int axis)
 {
     const unsigned n = (unsigned)j.Number();
     return n < (unsigned)CPlatformJoystick::NUM_JOYSTICKS ? CInputManager::m_joystick[n].m_axis[axis] : 0.0f;
@@ -378,10 +378,10 @@ void CDebugDemon::Update(float dt)
         else if (host)
         {
             m_ShiftTime            = 0.0f;
-            const float a0         = AdjustedJoystickValue(Axis(m_HostJoystick, 0));
-            const float a1         = -AdjustedJoystickValue(Axis(m_HostJoystick, 1));
-            const float a2         = AdjustedJoystickValue(Axis(m_HostJoystick, 2));
-            const float a3         = AdjustedJoystickValue(Axis(m_HostJoystick, 3));
+            const float a0         = AdjustedJoystickValue(DemonAxis(m_HostJoystick, 0));
+            const float a1         = -AdjustedJoystickValue(DemonAxis(m_HostJoystick, 1));
+            const float a2         = AdjustedJoystickValue(DemonAxis(m_HostJoystick, 2));
+            const float a3         = AdjustedJoystickValue(DemonAxis(m_HostJoystick, 3));
             const bool  pulledBack = m_FirstPerson && m_CameraDistance > 2.0f;
             if (l2)
             {

@@ -2,6 +2,7 @@
 
 #include "actors/behaviours/ActorJoystick.h"
 #include "base/x_printf.h"
+#include "base/x_stdio.h"
 
 CIntegerEnumerationVariableWidget::CIntegerEnumerationVariableWidget(unsigned int flags, const char* label,
                                                                      const Row* table, int* variable, int showValue)

@@ -74,7 +74,7 @@ CDebugDemon* DemonAt(CLevel* level, size_t i)
     CDebugDemons* demons = DemonsOf(level);
     if (!demons || i >= demons->m_Demons.size())
         return nullptr;
-    return dynamic_cast<CDebugDemon*>(demons->m_Demons[i].get());
+    return demons->m_Demons[i];
 }
 
 // The live demon whose host controller is NUMBER, or null.
@@ -255,7 +255,7 @@ CPerformanceDebugMenu::CPerformanceDebugMenu(CJoystick joystick) : CStandardDebu
     bool          seeking = false, hosting = false;
     for (size_t i = 0; demons && i < demons->m_Demons.size(); ++i)
         if (CDebugDemon* demon = DemonAt(game, i))
-            if (demon->m_Joystick.Number() == joystick.Number())
+            if (demon->m_DemonJoystick.Number() == joystick.Number())
                 (demon->Host() ? hosting : seeking) = true;
     if (!seeking && !hosting)
         m_pPossessEntry = Entry(*this, SUB_ENTRY_FLAGS, "", ID_POSSESS);
@@ -659,8 +659,11 @@ int CPerformanceDebugMenu::HandleAccept()
     {
         if (!game)
             return 1;
-        CDebugDemon::CConfiguration configuration = {{0x2, 0x4, 0x1, 0, 0x400, 0x1000, 0x2000, 0x800, 0x2F, 0}};
-        CDebugDemon*                demon         = new (std::nothrow)
+        // The possessing demon shows no tips.
+        CDebugDemon::CConfiguration configuration;
+        configuration.m_TipTextLines = nullptr;
+        configuration.m_Flags        = 0x2F;
+        CDebugDemon* demon           = new (std::nothrow)
             CDebugDemon(m_Joystick, CJoystick((CPlatformJoystick::Number)m_HostJoystick), configuration);
         if (!demon)
             return 1;
