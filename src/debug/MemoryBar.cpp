@@ -80,19 +80,18 @@ void CMemoryBar::RenderMemory() { RenderBlocks(x_GetMemBlockHead(), x_TotalMemor
 
 void CMemoryBar::RenderBlocks(const x_MemBlock* head, int total)
 {
-    const int         highlight       = DebugSettings::Performance.m_MemoryBarHighlight;
-    int               offset          = 0, run = 0, runStart = 0, count = 0, largest = 0;
-    const x_MemBlock* chosen          = nullptr;
-    int               chosenOffset    = 0;
+    const int         highlight = DebugSettings::Performance.m_MemoryBarHighlight;
+    int               offset = 0, run = 0, runStart = 0, count = 0, largest = 0;
+    const x_MemBlock* chosen       = nullptr;
+    int               chosenOffset = 0;
     for (const x_MemBlock* b = head; b; b = b->AddrNext)
     {
         if (run == 0)
             runStart = offset;
         run += b->RegionSize;
         const x_MemBlock* next = b->AddrNext;
-        const bool        continues =
-            next && next->RegionStart.Address() == b->RegionStart.Address() + (u32)b->RegionSize &&
-            next->FreeFlag == b->FreeFlag;
+        const bool continues   = next && next->RegionStart.Address() == b->RegionStart.Address() + (u32)b->RegionSize &&
+                               next->FreeFlag == b->FreeFlag;
         if (!continues)
         {
             if (b->FreeFlag != 0)
@@ -109,7 +108,7 @@ void CMemoryBar::RenderBlocks(const x_MemBlock* head, int total)
         offset += b->RegionSize;
     }
 
-    char      text[96];
+    char        text[96];
     const float y = (float)DebugSettings::Performance.m_MemoryBarY;
     std::snprintf(text, sizeof text, "Total Ram:%dk - Frags:%d - Largest:%dk", offset / 1024, count, largest / 1024);
     PrintBarText(LEFT, y + m_BarHeight + 2.0f, text, kBarWhite);

@@ -42,9 +42,9 @@ public:
     void SelectPreviousType() {}
     void GetActorOrderByName(int& order, int& count, const CActor*) const { order = count = 0; }
 
-    int  HandleLeft() override;
-    int  HandleRight() override;
-    int  HandleCancel() override
+    int HandleLeft() override;
+    int HandleRight() override;
+    int HandleCancel() override
     {
         Exit();
         return 1;
@@ -52,15 +52,15 @@ public:
     int  HandleSelect() override { return HandleCancel(); }
     void Exit() { End(); }
 
-    int                   m_ListKind     = LIST_BY_ORDER;
-    CActor*               m_Actor        = nullptr;
-    CLevel*               m_Level        = nullptr;
-    CTextValuePairWidget* m_LevelRow     = nullptr;
-    CTextValuePairWidget* m_ActorRow     = nullptr;
-    CTextValuePairWidget* m_TypeRow      = nullptr;
-    CTextValuePairWidget* m_IdRow        = nullptr;
-    CTextValuePairWidget* m_PositionRow  = nullptr;
-    CTextValuePairWidget* m_AddressRow   = nullptr;
+    int                   m_ListKind    = LIST_BY_ORDER;
+    CActor*               m_Actor       = nullptr;
+    CLevel*               m_Level       = nullptr;
+    CTextValuePairWidget* m_LevelRow    = nullptr;
+    CTextValuePairWidget* m_ActorRow    = nullptr;
+    CTextValuePairWidget* m_TypeRow     = nullptr;
+    CTextValuePairWidget* m_IdRow       = nullptr;
+    CTextValuePairWidget* m_PositionRow = nullptr;
+    CTextValuePairWidget* m_AddressRow  = nullptr;
     x_std::string         m_Message;
     float                 m_MessageTime = 0.0f;
 

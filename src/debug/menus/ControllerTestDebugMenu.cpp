@@ -16,10 +16,10 @@ struct CTestButton
     const char* m_Name;
 };
 const CTestButton kTestButtons[16] = {
-    {0x1, "DPad up"},        {0x2, "DPad right"},   {0x4, "DPad down"},   {0x8, "DPad left"},
-    {0x10, "L.Sh. top"},     {0x20, "L.Sh. bottom"}, {0x40, "R.Sh. top"}, {0x80, "R.Sh. bottom"},
-    {0x100, "Select"},       {0x200, "Start"},      {0x400, "Triangle"},  {0x800, "Circle"},
-    {0x1000, "Cross"},       {0x2000, "Square"},    {0x4000, "L.Stick"},  {0x8000, "R.Stick"},
+    {0x1, "DPad up"},    {0x2, "DPad right"},    {0x4, "DPad down"},  {0x8, "DPad left"},
+    {0x10, "L.Sh. top"}, {0x20, "L.Sh. bottom"}, {0x40, "R.Sh. top"}, {0x80, "R.Sh. bottom"},
+    {0x100, "Select"},   {0x200, "Start"},       {0x400, "Triangle"}, {0x800, "Circle"},
+    {0x1000, "Cross"},   {0x2000, "Square"},     {0x4000, "L.Stick"}, {0x8000, "R.Stick"},
 };
 
 void AddTestLine(std::vector<CControllerTestDebugMenu::CLine>& out, float x, float y, const char* text)

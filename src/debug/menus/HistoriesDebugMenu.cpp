@@ -9,8 +9,7 @@
 
 CWidget* CHistoriesDebugMenu::Make() { return new (std::nothrow) CHistoriesDebugMenu(CJoystick()); }
 
-CHistoriesDebugMenu::CHistoriesDebugMenu(CJoystick joystick)
-    : CScrollingDebugMenu(joystick, "History Information", 15)
+CHistoriesDebugMenu::CHistoriesDebugMenu(CJoystick joystick) : CScrollingDebugMenu(joystick, "History Information", 15)
 {
     FocusRow(0);
     if (g_Game && g_Game->m_pHistories)

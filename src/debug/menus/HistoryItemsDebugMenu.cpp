@@ -42,7 +42,7 @@ void CHistoryItemsDebugMenu::SetHistoryItemNames()
     if (const CHistory* history = History())
         for (int item = 1; item <= history->Count(); ++item)
         {
-            const char* name = history->ItemName(item);
+            const char*   name = history->ItemName(item);
             x_std::string text;
             text.x_format("%3i. <%3i> %s.", item, history->Item(item).m_Value, name ? name : "");
             AddHistoryItem(text.c_str());

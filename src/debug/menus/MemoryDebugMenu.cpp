@@ -77,10 +77,10 @@ CMemoryDebugMenu::CMemoryDebugMenu(CJoystick joystick) : CStandardDebugMenu(joys
     const float used     = (float)usedK;
     const float freeK    = (float)(x_TotalMemoryFree() / 1024);
     const float total    = used + freeK;
-    m_pTotalMemoryUsed   = AddMemoryText(
-        *this, SUB_ENTRY_FLAGS,
-        MemoryFormat("Total Memory Used: %4.1f M of %4.1f M (32.0 M available) (%4.1f%%)", used / 1024.0f,
-                       total / 1024.0f, total > 0.0f ? 100.0f * used / total : 0.0f));
+    m_pTotalMemoryUsed =
+        AddMemoryText(*this, SUB_ENTRY_FLAGS,
+                      MemoryFormat("Total Memory Used: %4.1f M of %4.1f M (32.0 M available) (%4.1f%%)", used / 1024.0f,
+                                   total / 1024.0f, total > 0.0f ? 100.0f * used / total : 0.0f));
     m_pCodeMemory = AddMemoryText(*this, SUB_ENTRY_FLAGS, MemoryFormat("Code Memory: %i bytes", codeSize));
     AddMemoryText(*this, SUB_ENTRY_FLAGS, MemoryFormat("Stack Size: %i bytes", STACK_SIZE));
     AddMemoryText(*this, SUB_ENTRY_FLAGS, MemoryFormat("Mem Start: %i bytes", LOAD_ADDRESS));
@@ -88,9 +88,9 @@ CMemoryDebugMenu::CMemoryDebugMenu(CJoystick joystick) : CStandardDebugMenu(joys
         AddMemoryText(*this, SUB_ENTRY_FLAGS,
                       MemoryFormat("Collision octrees: %i bytes", (int)CCollisionOctree::m_MemoryUsedByAll.Total()));
     unsigned int texture = 0, animation = 0, mesh = 0;
-    m_pResourceMemory    = AddMemoryText(
-        *this, SUB_ENTRY_FLAGS,
-        MemoryFormat("Resource Memory: %i bytes", ResourceManagersTotal(texture, animation, mesh)));
+    m_pResourceMemory =
+        AddMemoryText(*this, SUB_ENTRY_FLAGS,
+                      MemoryFormat("Resource Memory: %i bytes", ResourceManagersTotal(texture, animation, mesh)));
     m_pDumpHeap = AddMemoryText(*this, SUB_ENTRY_FLAGS, "Dump heap");
     AddMemoryText(*this, ENTRY_FLAGS, MemoryFormat("%i bytes/Actor", (int)sizeof(CActor)));
     AddMemoryText(*this, ENTRY_FLAGS, MemoryFormat("%i bytes/Simple particle", (int)sizeof(CSimpleParticle)));

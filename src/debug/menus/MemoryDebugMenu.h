@@ -36,13 +36,13 @@ public:
     static void CreateCollisionSubmenu(CWidget& container);
     static void CreateResourceSubmenu(CWidget& container);
 
-    CWidget*      m_pDumpHeap             = nullptr;
-    CWidget*      m_pCollisionOctrees     = nullptr;
-    CWidget*      m_pResourceMemory       = nullptr;
-    CWidget*      m_pCodeMemory           = nullptr;
-    CWidget*      m_pTotalMemoryUsed      = nullptr;
-    CWidget*      m_pCollisionSubmenu     = nullptr;
-    CWidget*      m_pResourceSubmenu      = nullptr;
+    CWidget*      m_pDumpHeap         = nullptr;
+    CWidget*      m_pCollisionOctrees = nullptr;
+    CWidget*      m_pResourceMemory   = nullptr;
+    CWidget*      m_pCodeMemory       = nullptr;
+    CWidget*      m_pTotalMemoryUsed  = nullptr;
+    CWidget*      m_pCollisionSubmenu = nullptr;
+    CWidget*      m_pResourceSubmenu  = nullptr;
     x_std::string m_Message;
     float         m_MessageTime = 0.0f;
 };

@@ -98,9 +98,9 @@ CProfileDebugMenu::CProfileDebugMenu(CJoystick joystick) : CStandardDebugMenu(jo
     m_pActorSpeedsEntry = AddRow(*this, TextWidget(SUB_ENTRY_FLAGS, "Actor function speeds", nullptr));
     m_pSuppressEntry    = AddRow(*this, TextWidget(SUB_ENTRY_FLAGS, "Suppress updates...", nullptr));
     m_pSuppressSubmenu  = AddCollapsibleSubmenu(*this);
-    m_pActorCostsEntry  = AddRow(*this, IntegerWidget(ENTRY_FLAGS, "Actor costs...", &DebugSettings::ActorCostProfile.m_Show,
-                                                      nullptr, 0,
-                                                      DebugSettings::CActorCostProfileSettings::m_MaximumNumberOfActorsToShow));
+    m_pActorCostsEntry =
+        AddRow(*this, IntegerWidget(ENTRY_FLAGS, "Actor costs...", &DebugSettings::ActorCostProfile.m_Show, nullptr, 0,
+                                    DebugSettings::CActorCostProfileSettings::m_MaximumNumberOfActorsToShow));
     m_pActorCostsSubmenu  = AddCollapsibleSubmenu(*this);
     m_pMaterialCostsEntry = AddRow(
         *this, IntegerWidget(ENTRY_FLAGS, "Material costs...", &DebugSettings::MaterialCostProfile.m_Show, nullptr, 0,
@@ -111,8 +111,8 @@ CProfileDebugMenu::CProfileDebugMenu(CJoystick joystick) : CStandardDebugMenu(jo
     AddRow(*this, FloatWidget(ENTRY_FLAGS, "List actor update times: max", &p.m_ListUpdateTimesMax, "%5.2fms", 0.01f,
                               0.01f, 300.0f));
     AddRow(*this, BooleanWidget2(ENTRY_FLAGS, "Show resource paging info", &p.m_ResourcePaging, false));
-    AddRow(*this, IntegerWidget(ENTRY_FLAGS, "Count frames", &DebugSettings::Fps.m_SlowFrameThreshold, "> %i ms", 0,
-                                10000));
+    AddRow(*this,
+           IntegerWidget(ENTRY_FLAGS, "Count frames", &DebugSettings::Fps.m_SlowFrameThreshold, "> %i ms", 0, 10000));
     FocusFirstAndRepeat();
 }
 
@@ -158,14 +158,14 @@ void CProfileDebugMenu::CreateSuppressUpdateSubmenu(CWidget& to)
         u32         m_Bit;
     };
     static const CTypeBit kTypes[] = {
-        {"World", 0x2},     {"Player", 0x8},   {"Enemy", 0x20},  {"Friend", 0x10},   {"Boss", 0x40},
+        {"World", 0x2},     {"Player", 0x8},     {"Enemy", 0x20},   {"Friend", 0x10},  {"Boss", 0x40},
         {"Region", 0x80},   {"Platform", 0x100}, {"Pickup", 0x200}, {"Light", 0x2000}, {"Portal", 0x4000},
-        {"Water", 0x10000}, {"Ghost", 0x400},  {"Solid", 0x1},
+        {"Water", 0x10000}, {"Ghost", 0x400},    {"Solid", 0x1},
     };
     DebugSettings::CMiscellaneousSettings& m = DebugSettings::Miscellaneous;
     for (const CTypeBit& type : kTypes)
-        AddRow(to, new (std::nothrow) CBitVariableWidget(SUB_ENTRY_FLAGS, type.m_Name, &m.m_SuppressUpdateTypes, 4,
-                                                         type.m_Bit));
+        AddRow(to, new (std::nothrow)
+                       CBitVariableWidget(SUB_ENTRY_FLAGS, type.m_Name, &m.m_SuppressUpdateTypes, 4, type.m_Bit));
     // "Others" means every type bit not listed above.
     m.m_OtherTypesMask = 0xFFFE9804u;
     AddRow(to, BooleanWidget2(SUB_ENTRY_FLAGS, "Others", &m.m_SuppressOthers, false));
@@ -300,24 +300,24 @@ void CProfileDebugMenu::CreateActorFunctionSpeedsSubmenu(CWidget& to)
         const s64     ticks = test.m_Writes ? TimeSpeedTest("vector3 LocalPosition()",
                                                             [n, &a]
                                                             {
-                                                                float   sum = 0.0f;
-                                                                vector3 p(1.1f, 2.2f, 3.3f), out;
-                                                                for (int i = 0; i < n; ++i, p.x += 0.001f)
-                                                                {
-                                                                    a.GetLocalPosition(out, p);
-                                                                    sum += out.x;
-                                                                }
-                                                                return sum;
-                                                            })
-                                                : TimeSpeedTest("vector3 LocalPosition()",
-                                                                [n, &a]
-                                                                {
-                                                                    float   sum = 0.0f;
-                                                                    vector3 p(1.1f, 2.2f, 3.3f);
-                                                                    for (int i = 0; i < n; ++i, p.x += 0.001f)
-                                                                        sum += a.LocalPosition(p).x;
-                                                                    return sum;
-                                                                });
+                                                            float   sum = 0.0f;
+                                                            vector3 p(1.1f, 2.2f, 3.3f), out;
+                                                            for (int i = 0; i < n; ++i, p.x += 0.001f)
+                                                            {
+                                                                a.GetLocalPosition(out, p);
+                                                                sum += out.x;
+                                                            }
+                                                            return sum;
+                                                        })
+                                            : TimeSpeedTest("vector3 LocalPosition()",
+                                                            [n, &a]
+                                                            {
+                                                            float   sum = 0.0f;
+                                                            vector3 p(1.1f, 2.2f, 3.3f);
+                                                            for (int i = 0; i < n; ++i, p.x += 0.001f)
+                                                                sum += a.LocalPosition(p).x;
+                                                            return sum;
+                                                        });
         AddSpeedRow(to, test.m_Format, ticks, n);
     }
     delete actor;

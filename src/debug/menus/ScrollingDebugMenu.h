@@ -11,8 +11,8 @@ public:
     CScrollingDebugMenu(CJoystick joystick, const char* title, int rows);
 
     // The list the rows show.
-    virtual int         EntryCount() const               = 0;
-    virtual const char* EntryText(int index) const       = 0;
+    virtual int         EntryCount() const         = 0;
+    virtual const char* EntryText(int index) const = 0;
 
     // Shows the list from entry FIRST in the first row.
     void RefreshList(int first);
