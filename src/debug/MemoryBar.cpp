@@ -57,10 +57,15 @@ void CMemoryBar::RenderMainHeap()
     const u32 saved = s_DrawMode;
     DRAW_SetMode(0x05553333);
     DRAW_SetTexture(nullptr);
-    const float y = (float)DebugSettings::Performance.m_MemoryBarY;
-    DRAW_Rectangle(LEFT, y, 0.0f, m_BarLength, m_BarHeight, kBarRed, kBarRed, kBarRed, kBarRed);
+    RenderBackground();
     RenderMemory();
     DRAW_SetMode(saved);
+}
+
+void CMemoryBar::RenderBackground()
+{
+    const float y = (float)DebugSettings::Performance.m_MemoryBarY;
+    DRAW_Rectangle(LEFT, y, 0.0f, m_BarLength, m_BarHeight, kBarRed, kBarRed, kBarRed, kBarRed);
 }
 
 int CMemoryBar::RenderMemoryBar(int total, int start, int size, color c, float yOffset)

@@ -18,6 +18,8 @@ public:
     void Render() override;
 
     void RenderMainHeap();
+    // The red bar the free runs are drawn over.
+    void RenderBackground();
     // Nothing is kept for the resource heap; drawn as nothing.
     void RenderResourceHeap() {}
     // One segment of SIZE bytes from START of TOTAL, at least a pixel wide;

@@ -42,10 +42,7 @@ std::string ToolLabel(const CWidget* w)
     return w->m_Text.c_str();
 }
 
-std::string ToolValue(const CTextValuePairWidget* w)
-{
-    return w && w->m_pValue ? w->m_pValue->m_Text.c_str() : "";
-}
+std::string ToolValue(const CTextValuePairWidget* w) { return w && w->m_pValue ? w->m_pValue->m_Text.c_str() : ""; }
 
 std::vector<std::string> ToolLabels(const CWidget& menu)
 {
@@ -69,9 +66,9 @@ protected:
     ToolMenus()
     {
         DMAMAN_ForceTasksFinished();
-        HOST_Config().hostRoot = m_Dir.Path();
-        HOST_Config().outDir   = m_Dir.Path();
-        m_Game.m_pSettings     = &m_Settings;
+        HOST_Config().hostRoot                                                    = m_Dir.Path();
+        HOST_Config().outDir                                                      = m_Dir.Path();
+        m_Game.m_pSettings                                                        = &m_Settings;
         m_Game.PushLevel((CLevel*)nullptr, false, true)->m_Properties.m_FirstName = "Game";
         for (auto& j : CInputManager::m_joystick)
         {
@@ -165,11 +162,20 @@ TEST_F(ToolMenus, LevelSelectScrollsWrapsAndPagesAsATable)
         unsigned held = 0;
         switch (c.step)
         {
-        case UP: menu->HandleUp(); break;
-        case DOWN: menu->HandleDown(); break;
-        case PAGE_LEFT: held = CPlatformJoystick::BUTTON_L1; break;
-        case PAGE_RIGHT: held = CPlatformJoystick::BUTTON_R1; break;
-        default: break;
+        case UP:
+            menu->HandleUp();
+            break;
+        case DOWN:
+            menu->HandleDown();
+            break;
+        case PAGE_LEFT:
+            held = CPlatformJoystick::BUTTON_L1;
+            break;
+        case PAGE_RIGHT:
+            held = CPlatformJoystick::BUTTON_R1;
+            break;
+        default:
+            break;
         }
         CInputManager::m_joystick[0].m_buttonsDown = held;
         if (c.step == PAGE_LEFT || c.step == LEFT)
@@ -323,22 +329,22 @@ TEST_F(ToolMenus, HistoriesListAndItemsChangeByOneCutToTheirMaximum)
 
 TEST_F(ToolMenus, StatisticsRowsEditThePerformanceSwitches)
 {
-    DebugSettings::CPerformanceSettings saved = DebugSettings::Performance;
-    CStatisticsDebugMenu*               menu  = Open(new CStatisticsDebugMenu(CJoystick()));
+    DebugSettings::CPerformanceSettings saved    = DebugSettings::Performance;
+    CStatisticsDebugMenu*               menu     = Open(new CStatisticsDebugMenu(CJoystick()));
     const std::vector<std::string>      expected = {
-        "Statistics",
-        "Statistics",
-        "Statistics output to",
-        "Print actor costs",
-        "Print all actor tri counts",
-        "Print all actor sta-mesh tri counts",
-        "Print all actor dyn-mesh tri counts",
-        "Print rendered actor tri counts",
-        "Print rendered actor sta-mesh tri cnt.",
-        "Print rendered actor dyn-mesh tri cnt.",
-        "Print loaded material info.",
-        "Print rendered material info.",
-        "Print loaded octree collision sizes.",
+             "Statistics",
+             "Statistics",
+             "Statistics output to",
+             "Print actor costs",
+             "Print all actor tri counts",
+             "Print all actor sta-mesh tri counts",
+             "Print all actor dyn-mesh tri counts",
+             "Print rendered actor tri counts",
+             "Print rendered actor sta-mesh tri cnt.",
+             "Print rendered actor dyn-mesh tri cnt.",
+             "Print loaded material info.",
+             "Print rendered material info.",
+             "Print loaded octree collision sizes.",
     };
     EXPECT_EQ(ToolLabels(*menu), expected);
     for (const CWidget* c = CWidget::NextSibling(menu->FirstChild()); c; c = CWidget::NextSibling(c))
@@ -375,9 +381,9 @@ protected:
         DebugSettings::Miscellaneous             = m_SavedMiscellaneous;
         DebugSettings::ActorCostProfile          = m_SavedActorCosts;
     }
-    DebugSettings::CPerformanceSettings       m_SavedPerformance   = DebugSettings::Performance;
-    DebugSettings::CMiscellaneousSettings     m_SavedMiscellaneous = DebugSettings::Miscellaneous;
-    DebugSettings::CActorCostProfileSettings  m_SavedActorCosts    = DebugSettings::ActorCostProfile;
+    DebugSettings::CPerformanceSettings      m_SavedPerformance   = DebugSettings::Performance;
+    DebugSettings::CMiscellaneousSettings    m_SavedMiscellaneous = DebugSettings::Miscellaneous;
+    DebugSettings::CActorCostProfileSettings m_SavedActorCosts    = DebugSettings::ActorCostProfile;
 };
 
 TEST_F(ProfileMenu, RowsAndTheSuppressSubmenu)
@@ -412,9 +418,9 @@ TEST_F(ProfileMenu, RowsAndTheSuppressSubmenu)
     menu->HandleAccept();
     EXPECT_FALSE(menu->m_pSuppressSubmenu->IsHidden());
     EXPECT_EQ(DebugSettings::Miscellaneous.m_OtherTypesMask, 0xFFFE9804u);
-    const std::vector<std::string> types = {"World",    "Player", "Enemy",  "Friend", "Boss",  "Region", "Platform",
-                                            "Pickup",   "Light",  "Portal", "Water",  "Ghost", "Solid",  "Others",
-                                            "Typeless"};
+    const std::vector<std::string> types = {"World",  "Player",   "Enemy",  "Friend", "Boss",
+                                            "Region", "Platform", "Pickup", "Light",  "Portal",
+                                            "Water",  "Ghost",    "Solid",  "Others", "Typeless"};
     EXPECT_EQ(ToolLabels(*menu->m_pSuppressSubmenu), types);
     // "Enemy" toggles its bit of the suppress mask.
     CWidget* enemy = ToolRow(*menu->m_pSuppressSubmenu, "Enemy");
@@ -428,8 +434,8 @@ TEST_F(ProfileMenu, CostLimitsAndTheActorCostSubmenuBuiltOnce)
 {
     CProfileDebugMenu* menu = Open(new CProfileDebugMenu(CJoystick()));
     menu->ChangeFocus(menu->m_pActorCostsEntry);
-    DebugSettings::ActorCostProfile.m_Show                = 30;
-    CInputManager::m_joystick[0].m_buttonsDown            = CPlatformJoystick::BUTTON_R1;
+    DebugSettings::ActorCostProfile.m_Show     = 30;
+    CInputManager::m_joystick[0].m_buttonsDown = CPlatformJoystick::BUTTON_R1;
     menu->HandleRight();
     CInputManager::m_joystick[0].m_buttonsDown = 0;
     EXPECT_EQ(DebugSettings::ActorCostProfile.m_Show, 0) << "past 32 the count starts over";
@@ -466,8 +472,8 @@ TEST_F(ProfileMenu, SpeedTestsRunOnceAtTheFirstOpening)
     const std::vector<std::string> maths = ToolLabels(*menu->m_pMathSpeedsSubmenu);
     ASSERT_EQ(maths.size(), 6u);
     EXPECT_EQ(maths[0], " ");
-    const char* const mathPrefixes[] = {"x_sqrt: ", "x_sin: ", "x_cos: ", "Vector distance check 1: ",
-                                        "Vector distance check 2: "};
+    const char* const mathPrefixes[] = {
+        "x_sqrt: ", "x_sin: ", "x_cos: ", "Vector distance check 1: ", "Vector distance check 2: "};
     for (int i = 0; i < 5; ++i)
     {
         EXPECT_EQ(maths[(size_t)i + 1].rfind(mathPrefixes[i], 0), 0u) << maths[(size_t)i + 1];
@@ -490,7 +496,7 @@ TEST_F(ProfileMenu, SpeedTestsRunOnceAtTheFirstOpening)
 
 TEST(ProfileSpeedRows, ATimeOfZeroShowsOneCallPerSecond)
 {
-    CWidget container(0, nullptr);
+    CWidget  container(0, nullptr);
     CWidget* zero = CProfileDebugMenu::AddSpeedRow(container, "x_sqrt: %5.3f us or %i/s", 0, 1000000);
     ASSERT_NE(zero, nullptr);
     EXPECT_EQ(zero->m_Text, "x_sqrt: 0.000 us or 1/s");
@@ -513,7 +519,7 @@ TEST_F(ToolMenus, ControllerTestListsConnectedControllersAndClosesOnATwoSecondTr
     pad.m_buttonsJustDown            = 0x1000;
     pad.m_axis[2]                    = -0.5f;
     // Square pressed lightly: its pressure shows before its bit is set.
-    pad.m_analogButton[2]            = 0.25f;
+    pad.m_analogButton[2] = 0.25f;
     lines.clear();
     menu->Lines(lines);
     ASSERT_EQ(lines.size(), 5u);
