@@ -1,9 +1,10 @@
 // The memory bar drawn through the GS over a hand-made block list, and the
 // game levels that carry it.
+#include "debug/MemoryBar.h"
+
 #include "../engine/EngineFixture.h"
 #include "base/x_memory.h"
 #include "debug/DebugSettings.h"
-#include "debug/MemoryBar.h"
 #include "engine/gfx/PS2_Draw.h"
 #include "game/level/Level.h"
 #include "support/ArenaBuffer.h"
@@ -89,8 +90,8 @@ TEST_F(MemoryBarPixels, FreeRunsAreOneGreenSegmentOverTheRedBar)
         int      x;
         unsigned rgb;
     } cases[] = {
-        {10, kBlack}, {20, kRed},    {160, kRed},   {172, kGreen}, {318, kGreen},
-        {322, kGreen}, {470, kGreen}, {476, kRed},  {620, kRed},   {630, kBlack},
+        {10, kBlack},  {20, kRed},    {160, kRed}, {172, kGreen}, {318, kGreen},
+        {322, kGreen}, {470, kGreen}, {476, kRed}, {620, kRed},   {630, kBlack},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Rgb(buffer, c.x, y), c.rgb) << "x " << c.x;
@@ -115,7 +116,7 @@ TEST_F(MemoryBarPixels, TheHighlightedBlockIsBlueOrYellowWhenUnchanged)
 
 TEST_F(MemoryBarPixels, ASegmentBelowAPixelIsDrawnOnePixelWide)
 {
-    CMemoryBar bar;
+    CMemoryBar  bar;
     const color black(0, 0, 0, 255), green(0, 255, 0, 255);
     DRAW_SetMode(0x05555533);
     DRAW_SetTexture(nullptr);

@@ -9,6 +9,7 @@
 #include "engine/io/PS2_NewDVD.h"
 #include "engine/io/x_MultiStream.h"
 #include "game/Game.h"
+#include "game/Histories.h"
 #include "game/app.h"
 #include "game/level/Level.h"
 #include "host/frame.h"
@@ -20,6 +21,7 @@
 #include "lib/TempDir.h"
 #include "support/FreshConsole.h"
 #include "support/ScopedGlobals.h"
+#include "ui/Widget.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -38,7 +40,12 @@ struct CMenuRunFrame
     int         frameLock = 0;
     int         warnings  = 0;
     color       textColor;
-    bool        drawCollision = false;
+    bool        drawCollision    = false;
+    int         updateDetails    = 0;
+    bool        counters         = false;
+    int         printActorCosts  = 0;
+    int         firstHistoryItem = 0; // the first item of the first history
+    std::string focus;                // the text of the top menu's focused row
 };
 
 std::vector<CMenuRunFrame> s_MenuRunFrames;
@@ -52,10 +59,20 @@ void NoteMenuRunFrame(int frame)
         f.top      = g_Game->TopLevel()->m_Properties.m_FirstName.c_str();
         f.gameTime = g_Game->m_LevelStack.front()->m_LevelTime;
     }
-    f.frameLock     = ENG_GetFrameLock();
-    f.warnings      = CRunTimeWarningsDebugMenu::m_numberOfWarnings;
-    f.textColor     = DebugSettings::Miscellaneous.m_TextColor;
-    f.drawCollision = DebugSettings::CollisionRendering.m_Draw;
+    f.frameLock       = ENG_GetFrameLock();
+    f.warnings        = CRunTimeWarningsDebugMenu::m_numberOfWarnings;
+    f.textColor       = DebugSettings::Miscellaneous.m_TextColor;
+    f.drawCollision   = DebugSettings::CollisionRendering.m_Draw;
+    f.updateDetails   = DebugSettings::Performance.m_UpdateDetails;
+    f.counters        = DebugSettings::Performance.m_Counters;
+    f.printActorCosts = DebugSettings::Performance.m_PrintActorCosts;
+    if (g_Game && g_Game->m_pHistories && !g_Game->m_pHistories->m_List.empty() &&
+        g_Game->m_pHistories->m_List[0]->Count() > 0)
+        f.firstHistoryItem = g_Game->m_pHistories->m_List[0]->Item(1).m_Value;
+    if (g_Game && !g_Game->m_LevelStack.empty())
+        if (const CWidget* menu = dynamic_cast<const CWidget*>(g_Game->TopLevel()->m_TopActors.first()))
+            if (const CWidget* focus = menu->FinalFocus())
+                f.focus = focus->m_Text.c_str();
     s_MenuRunFrames.push_back(f);
 }
 
@@ -201,4 +218,38 @@ TEST_F(DebugMenuRun, TheWarningsScriptErasesTheWarningsOnDisplay)
     ASSERT_GT(before, 0) << "the sample run warns of what it lacks";
     EXPECT_EQ(At(debug.back()).warnings, before > 30 ? before - 30 : 0);
     ExpectFrozenWhileOpen(FramesUnder("Debug select").front(), debug.back());
+}
+
+TEST_F(DebugMenuRun, TheProfileScriptSwitchesOnTheUpdateDetailsAndTheCounters)
+{
+    ScopedGlobal<s32>  details(DebugSettings::Performance.m_UpdateDetails, 0);
+    ScopedGlobal<bool> counters(DebugSettings::Performance.m_Counters, false);
+    ASSERT_EQ(RunScript("DebugProfile.txt", 260), "");
+    const std::vector<int> debug = FramesUnder("Debug");
+    ASSERT_FALSE(debug.empty());
+    ExpectFrozenWhileOpen(FramesUnder("Debug select").front(), debug.back());
+    EXPECT_EQ(At(debug.front()).updateDetails, 0);
+    const CMenuRunFrame& last = s_MenuRunFrames.back();
+    EXPECT_EQ(last.updateDetails, 2);
+    EXPECT_TRUE(last.counters);
+}
+
+TEST_F(DebugMenuRun, TheStatisticsScriptAsksForTheActorCostsInASecond)
+{
+    ScopedGlobal<s32> costs(DebugSettings::Performance.m_PrintActorCosts, 0);
+    ASSERT_EQ(RunScript("DebugStatistics.txt", 100), "");
+    const std::vector<int> debug = FramesUnder("Debug");
+    ASSERT_FALSE(debug.empty());
+    EXPECT_EQ(At(debug.back()).printActorCosts,
+              (int)DebugSettings::CPerformanceSettings::PRINT_ACTOR_COSTS_IN_A_SECOND);
+}
+
+TEST_F(DebugMenuRun, TheHistoriesScriptRaisesTheFirstItem)
+{
+    ASSERT_EQ(RunScript("DebugHistories.txt", 140), "");
+    const std::vector<int> debug = FramesUnder("Debug");
+    ASSERT_FALSE(debug.empty());
+    const int            before = At(debug.front()).firstHistoryItem;
+    const CMenuRunFrame& last   = s_MenuRunFrames.back();
+    EXPECT_EQ(last.firstHistoryItem, before + 1) << last.focus;
 }
