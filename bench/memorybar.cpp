@@ -2,8 +2,9 @@
 // nothing drawn over the red bar), and in runs of four free blocks between
 // used ones (4,000 green segments through the immediate mode, then the
 // flip).
-// Figures on the shared 8-helper machine (Debug -O1 with sanitizers, so
-// only the proportions count): see docs/status.md.
+// Figures on the shared 8-helper machine (Release): the walk 91 us (4.6 ns
+// a block); with 4,000 segments drawn and the flip 7.9 ms, nearly all of it
+// the immediate mode and the GS model.
 #include "BenchEngine.h"
 #include "base/x_memory.h"
 #include "debug/MemoryBar.h"
