@@ -1,6 +1,7 @@
 // The program's entry: boots the platform, runs the game, shuts down.
 
 #include "base/x_stdio.h"
+#include "debug/DebugSettingNames.h"
 #include "debug/RunTimeWarningsDebugMenu.h"
 #include "engine/PS2_Engine.h"
 #include "engine/PS2_Main.h"
@@ -15,6 +16,7 @@
 
 int main(int argc, char** argv)
 {
+    HOST_SetDebugSetter(DebugSettings::SetByName);
     if (!HOST_ParseCommandLine(argc, argv))
         return 2;
     HOST_StartRunOutputs();

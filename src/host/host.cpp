@@ -11,7 +11,8 @@
 
 namespace
 {
-HostConfig s_Config;
+HostConfig      s_Config;
+HostDebugSetter s_DebugSetter = nullptr;
 
 bool IsFolder(const host::string& path)
 {
@@ -28,7 +29,8 @@ bool IsRegularFile(const host::string& path)
 void Usage()
 {
     std::fprintf(stderr, "usage: corvane [--disc DIR] [--host DIR] [--out DIR] [--frames N] [--fixed-step]\n"
-                         "               [--shots N] [--input FILE] [--cards DIR] [--gs-threads N] [--game FILE]\n");
+                         "               [--shots N] [--input FILE] [--cards DIR] [--gs-threads N] [--game FILE]\n"
+                         "               [--debug-set NAME=VALUE]...\n");
 }
 
 bool Fail(const char* reason, const char* what)
@@ -62,6 +64,8 @@ void HOST_WriteRunOutputs()
 
 void HOST_ResetConfig() { s_Config = HostConfig(); }
 
+void HOST_SetDebugSetter(HostDebugSetter setter) { s_DebugSetter = setter; }
+
 bool HOST_ParseCommandLine(int argc, char** argv)
 {
     HostConfig cfg;
@@ -69,6 +73,8 @@ bool HOST_ParseCommandLine(int argc, char** argv)
     cfg.hostRoot  = ".";
     cfg.outDir    = "out";
     bool outGiven = false;
+    // Applied only once the whole line is good, so a refused line changes nothing.
+    host::vector<host::string> debugSets;
 
     for (int i = 1; i < argc; ++i)
     {
@@ -120,6 +126,18 @@ bool HOST_ParseCommandLine(int argc, char** argv)
                 return Fail("not a count", v);
             (!std::strcmp(a, "--frames") ? cfg.frames : cfg.shotEvery) = n;
         }
+        else if (!std::strcmp(a, "--debug-set"))
+        {
+            if (!NeedsArg(v))
+                return Fail("missing value for", a);
+            const char* eq = std::strchr(v, '=');
+            if (!eq || eq == v)
+                return Fail("not NAME=VALUE", v);
+            host::string name(v, eq);
+            if (!s_DebugSetter || !s_DebugSetter(name.c_str(), eq + 1, false))
+                return Fail("unknown debug setting or bad value", v);
+            debugSets.push_back(v);
+        }
         else
             return Fail("unknown option", a);
     }
@@ -153,6 +171,11 @@ bool HOST_ParseCommandLine(int argc, char** argv)
     if (cfg.cardsRoot.empty())
         mkdir((cfg.outDir + "/card0").c_str(), 0755);
     s_Config = cfg;
+    for (const host::string& set : debugSets)
+    {
+        size_t eq = set.find('=');
+        s_DebugSetter(set.substr(0, eq).c_str(), set.c_str() + eq + 1, true);
+    }
     HOST_GsSetThreads(cfg.gsThreads ? static_cast<unsigned>(cfg.gsThreads) : HOST_GsDefaultThreads());
     return true;
 }

@@ -18,6 +18,13 @@ struct HostConfig
     host::string gameFile;          // the disc's game file read at start-up; empty: "Game.txt"
 };
 
+// Checks (apply false) or sets (apply true) one debug setting named on the
+// command line ("--debug-set NAME=VALUE"); false for an unknown name or a bad
+// value. The program's entry registers it before parsing, since the settings
+// live above the host.
+typedef bool (*HostDebugSetter)(const char* name, const char* value, bool apply);
+void HOST_SetDebugSetter(HostDebugSetter setter);
+
 HostConfig& HOST_Config();
 
 // Parses the program's options into HOST_Config(). On a bad command line

@@ -1,5 +1,8 @@
 #include "debug/DebugSettings.h"
 
+#include "debug/DebugSettingNames.h"
+#include "host/host.h"
+
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -133,4 +136,60 @@ TEST(DebugSettings, CostProfileResetClearsEveryField)
     m.m_Show = 5, m.m_Skip = 2, m.m_ByGroup = m.m_Blink = m.m_Reset = m.m_Freeze = true;
     m.Reset();
     EXPECT_TRUE(m.m_Show == 0 && m.m_Skip == 0 && !m.m_ByGroup && !m.m_Blink && !m.m_Reset && !m.m_Freeze);
+}
+
+// "--debug-set NAME=VALUE": each kind of field, and a refused line changes nothing.
+TEST(DebugSettings, SetFromTheCommandLine)
+{
+    HOST_SetDebugSetter(SetByName);
+    const char* good[] = {"corvane",
+                          "--disc",
+                          ".",
+                          "--out",
+                          ".",
+                          "--debug-set",
+                          "Performance.m_Counters=1",
+                          "--debug-set",
+                          "Performance.m_UpdateDetails=2",
+                          "--debug-set",
+                          "Miscellaneous.m_OtherTypesMask=0xFFFE9804",
+                          "--debug-set",
+                          "Time.m_TimeScale=0.5",
+                          "--debug-set",
+                          "Camera.m_ShowPosition=255"};
+    ASSERT_TRUE(HOST_ParseCommandLine(15, (char**)good));
+    EXPECT_TRUE(Performance.m_Counters);
+    EXPECT_EQ(Performance.m_UpdateDetails, 2);
+    EXPECT_EQ(Miscellaneous.m_OtherTypesMask, 0xFFFE9804u);
+    EXPECT_EQ(Time.m_TimeScale, 0.5f);
+    EXPECT_EQ(Camera.m_ShowPosition, 255);
+
+    const char* bad[] = {
+        "Performance.m_Nothing=1",
+        "Performance.m_Counters=2",
+        "Performance.m_Counters=",
+        "=1",
+        "Performance.m_Counters",
+        "Camera.m_ShowPosition=256",
+        "Time.m_TimeScale=inf",
+        "Time.m_TimeScale=1x",
+        "Performance.m_UpdateDetails=99999999999",
+        "Miscellaneous.m_OtherTypesMask=-1",
+    };
+    for (const char* set : bad)
+    {
+        const char* argv[] = {"corvane",     "--disc", ".", "--out", ".", "--debug-set", "Performance.m_Rendering=1",
+                              "--debug-set", set};
+        EXPECT_FALSE(HOST_ParseCommandLine(9, (char**)argv)) << set;
+        EXPECT_FALSE(Performance.m_Rendering) << set;
+    }
+    const char* missing[] = {"corvane", "--debug-set"};
+    EXPECT_FALSE(HOST_ParseCommandLine(2, (char**)missing));
+
+    Performance   = CPerformanceSettings();
+    Time          = CTimeSettings();
+    Camera        = CCameraSettings();
+    Miscellaneous = CMiscellaneousSettings();
+    HOST_SetDebugSetter(nullptr);
+    HOST_ResetConfig();
 }
