@@ -18,6 +18,7 @@
 #include "host/pad.h"
 #include "host/picture.h"
 #include "host/sound.h"
+#include "lib/ImageWriter.h"
 #include "lib/TempDir.h"
 #include "support/FreshConsole.h"
 #include "support/ScopedGlobals.h"
@@ -96,7 +97,7 @@ protected:
 
     // Runs FRAMES frames of the sample driven by the script sample/Input/SCRIPT
     // and notes each frame; answers what went wrong.
-    static std::string RunScript(const char* script, int frames)
+    static std::string RunScript(const char* script, int frames, int shotEvery = 0)
     {
         if (!s_DiscError.empty())
             return s_DiscError;
@@ -115,6 +116,7 @@ protected:
             HOST_Config().outDir    = (*s_Dir / out).c_str();
             HOST_Config().fixedStep = true;
             HOST_Config().frames    = frames;
+            HOST_Config().shotEvery = shotEvery;
             HOST_PictureReset();
             StartFreshConsole();
             host::string error;
@@ -252,4 +254,33 @@ TEST_F(DebugMenuRun, TheHistoriesScriptRaisesTheFirstItem)
     const int            before = At(debug.front()).firstHistoryItem;
     const CMenuRunFrame& last   = s_MenuRunFrames.back();
     EXPECT_EQ(last.firstHistoryItem, before + 1) << last.focus;
+}
+
+// With the memory bar switched on (as --debug-set Performance.m_MemoryBars=1
+// does), Begin's frames show it: a red bar with green free runs across row
+// 395 to 417, 16 pixels in from each side.
+TEST_F(DebugMenuRun, TheMemoryBarShowsInBeginsFrames)
+{
+    ScopedGlobal<bool> bars(DebugSettings::Performance.m_MemoryBars, true);
+    ASSERT_EQ(RunScript("DebugStatistics.txt", 20, 20), "");
+    ImagePixels       picture;
+    std::string       error;
+    const std::string shot = *s_Dir / "out-DebugStatistics.txt/frame_00020.png";
+    ASSERT_TRUE(IMG_ReadPicture(shot, picture, error)) << error;
+    ASSERT_EQ(picture.width, 640);
+    int red = 0, green = 0, other = 0;
+    for (int x = 17; x < 623; ++x)
+    {
+        const color c = picture.pixels[(size_t)(405 * picture.width + x)];
+        if (c.r > c.g + 40 && c.r > c.b + 40)
+            ++red;
+        else if (c.g > c.r + 40 && c.g > c.b + 40)
+            ++green;
+        else
+            ++other;
+    }
+    EXPECT_GT(green, 0);
+    EXPECT_GT(red, 0);
+    // Only the output filter's blend where red meets green is neither.
+    EXPECT_LT(other, 20) << red << " red, " << green << " green";
 }
