@@ -27,7 +27,10 @@ struct CField
     void*       m_Address;
 };
 
-#define ROW(object, field, kind) {#object "." #field, kind, &object.field}
+#define ROW(object, field, kind)                                                                                       \
+    {                                                                                                                  \
+#object "." #field, kind, &object.field                                                                        \
+    }
 
 const CField s_Fields[] = {
     ROW(ActorSummary, m_Show, BOOL),
@@ -206,7 +209,8 @@ const CField s_Fields[] = {
     ROW(ParticleProfileSettings, m_SavedMaxParticles, S32),
     ROW(ParticleProfileSettings, m_WarningLevel, S32),
     ROW(LocalizationSettings, m_Language, S32),
-    ROW(LocalizationSettings, m_AppliedLanguage, S32),};
+    ROW(LocalizationSettings, m_AppliedLanguage, S32),
+};
 
 #undef ROW
 

@@ -4,14 +4,23 @@
 
 #include "../engine/EngineFixture.h"
 #include "base/x_memory.h"
+#include "data/text/Font.h"
+#include "data/text/Fonts.h"
 #include "debug/DebugSettings.h"
 #include "engine/gfx/PS2_Draw.h"
 #include "game/level/Level.h"
+#include "lib/FontWriter.h"
+#include "lib/TempDir.h"
+#include "lib/ToolsCommon.h"
 #include "support/ArenaBuffer.h"
+#include "support/FontManagers.h"
 #include "support/ScopedGlobals.h"
 #include "support/TestGame.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <optional>
+#include <string>
 
 namespace
 {
@@ -129,6 +138,68 @@ TEST_F(MemoryBarPixels, ASegmentBelowAPixelIsDrawnOnePixelWide)
     ENG_BeginRenderMode();
     EXPECT_EQ(Rgb(drawn, 320, 405), kGreen);
     EXPECT_EQ(Rgb(drawn, 322, 405), kBlack);
+}
+
+// The summary under the bar and the highlighted block's text above it, in
+// the game's font 2.
+TEST_F(MemoryBarPixels, TheSummaryAndTheHighlightTexts)
+{
+    TempDir dir;
+    HOST_Config().hostRoot = dir.Path();
+    std::vector<unsigned char> font, texture;
+    std::string                textureName, error;
+    ASSERT_TRUE(TOOLS_BuildFontFromDescription("sheet builtin 2\ntexture $/Data/Fonts/t.tex\n", font, texture,
+                                               textureName, error))
+        << error;
+    std::filesystem::create_directories(dir / "data/fonts");
+    ASSERT_TRUE(TOOLS_WriteFile(dir / "data/fonts/t.fnt", font.data(), font.size()));
+    ASSERT_TRUE(TOOLS_WriteFile(dir / "data/fonts/t.texx", texture.data(), texture.size()));
+    std::optional<FontManagers> managers;
+    managers.emplace();
+    CFont::Install();
+    {
+        CTestGame  game;
+        ScopedGame installed{game};
+        ASSERT_EQ(game.m_pFonts->Add("$/Data/Fonts/t.fnt", 2), 2);
+        CMemoryBar bar;
+        struct Case
+        {
+            int         highlight;
+            u16         snapshot;
+            const char* text;
+            color       c;
+        } cases[] = {
+            {-1, 0, nullptr, color()},
+            {2, 0, "0x00100400+1024", color(255, 255, 255, 255)},
+            {1, 1, "0x00100000+1024", color(255, 255, 0, 255)},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.highlight);
+            DebugSettings::Performance.m_MemoryBarHighlight = c.highlight;
+            MakeBlocks(c.snapshot);
+            m_Blocks[3].RegionSize = 1536; // the largest, 1.5 KB: 1k
+            CFont::Render(nullptr, 1);
+            bar.RenderBlocks(m_Blocks.data(), 4608);
+            ASSERT_EQ(CFont::m_entryListOffset, c.text ? 2 : 1);
+            const CFont::CEntry& summary = CFont::m_entryList[0];
+            // The queue keeps the texts one after another.
+            EXPECT_EQ(std::string((const char*)(CFont::m_stringBuffer + summary.start)).substr(0, 35),
+                      "Total Ram:4k - Frags:4 - Largest:1k");
+            EXPECT_FLOAT_EQ(summary.x, 16.0f);
+            EXPECT_FLOAT_EQ(summary.y, 395.0f + 22.4f + 2.0f);
+            EXPECT_EQ(summary.color1.g, 255);
+            if (!c.text)
+                continue;
+            const CFont::CEntry& chosen = CFont::m_entryList[1];
+            EXPECT_EQ(std::string((const char*)(CFont::m_stringBuffer + chosen.start)).substr(0, 15), c.text);
+            EXPECT_FLOAT_EQ(chosen.y, 379.0f);
+            EXPECT_EQ(chosen.color1.b, c.c.b);
+        }
+        CFont::Render(nullptr, 1);
+    }
+    managers.reset();
+    CFont::Remove();
 }
 
 TEST_F(MemoryBarPixels, GameLevelsCarryOneBarAndOtherLevelsNone)

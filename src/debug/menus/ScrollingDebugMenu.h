@@ -18,10 +18,12 @@ public:
     void RefreshList(int first);
     int  HandleUp() override;
     int  HandleDown() override;
-    int  HandleCancel() override
+    // Not handled while the menu may not be left.
+    int HandleCancel() override
     {
-        if (m_CanCancel)
-            Exit();
+        if (!m_CanCancel)
+            return 0;
+        Exit();
         return 1;
     }
     int  HandleSelect() override { return HandleCancel(); }
