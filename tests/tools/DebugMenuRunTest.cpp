@@ -2,6 +2,7 @@
 // end as ./run.sh runs them: datatool disc over sample/, then the game in
 // fixed steps, with the game's state noted after every frame.
 #include "datatool/Command.h"
+#include "debug/DebugSettingNames.h"
 #include "debug/DebugSettings.h"
 #include "debug/RunTimeWarningsDebugMenu.h"
 #include "debug/menus/CommonSelectMenu.h"
@@ -261,7 +262,8 @@ TEST_F(DebugMenuRun, TheHistoriesScriptRaisesTheFirstItem)
 // 395 to 417, 16 pixels in from each side.
 TEST_F(DebugMenuRun, TheMemoryBarShowsInBeginsFrames)
 {
-    ScopedGlobal<bool> bars(DebugSettings::Performance.m_MemoryBars, true);
+    ScopedGlobal<bool> bars(DebugSettings::Performance.m_MemoryBars, false);
+    ASSERT_TRUE(DebugSettings::SetByName("Performance.m_MemoryBars", "1", true));
     ASSERT_EQ(RunScript("DebugStatistics.txt", 20, 20), "");
     ImagePixels       picture;
     std::string       error;
