@@ -603,6 +603,19 @@ TEST_F(ToolMenus, ActorBrowserStepsLevelsAndActors)
     EXPECT_EQ(ToolValue(menu->m_ActorRow), "<none>");
     EXPECT_EQ(ToolValue(menu->m_TypeRow), "<none>");
     EXPECT_EQ(ToolValue(menu->m_AddressRow), "");
+
+    // The shown level popped from the stack: the menu falls back to the top.
+    menu->m_ListKind = CActorDebugMenu::LIST_BY_ORDER;
+    CLevel* extra    = m_Game.PushLevel((CLevel*)nullptr, true, true);
+    menu->ChangeFocus(menu->m_LevelRow);
+    menu->HandleRight();
+    menu->HandleRight();
+    ASSERT_EQ(menu->m_Level, extra);
+    m_Game.PopLevel();
+    m_Game.Update(0.0f);
+    ASSERT_EQ(m_Game.LevelIndex(extra), -1);
+    menu->Update(0.0f);
+    EXPECT_EQ(menu->m_Level, m_Game.TopLevel());
 }
 
 // ---- Memory menu --------------------------------------------------------------------

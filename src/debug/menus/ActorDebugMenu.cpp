@@ -88,6 +88,7 @@ void CActorDebugMenu::SelectPreviousLevel()
 
 void CActorDebugMenu::SelectNextActor()
 {
+    DropGoneLevel();
     if (!m_Level)
     {
         m_Actor = nullptr;
@@ -103,6 +104,7 @@ void CActorDebugMenu::SelectNextActor()
 
 void CActorDebugMenu::SelectPreviousActor()
 {
+    DropGoneLevel();
     if (!m_Level)
     {
         m_Actor = nullptr;
@@ -167,13 +169,19 @@ bool CActorDebugMenu::HasActor(const CActor* actor) const
     return false;
 }
 
-void CActorDebugMenu::Refresh()
+void CActorDebugMenu::DropGoneLevel()
 {
+    // A level gone from the stack may be deleted: never walk it.
     if (m_Level && BrowserLevelIndex(m_Level) < 0)
     {
         m_Level = nullptr;
         m_Actor = nullptr;
     }
+}
+
+void CActorDebugMenu::Refresh()
+{
+    DropGoneLevel();
     if (!m_Level)
         m_Level = BrowserLevel(BrowserStackSize() - 1);
     else if (m_Actor && !HasActor(m_Actor))

@@ -68,5 +68,6 @@ public:
 
 private:
     bool HasActor(const CActor* actor) const;
+    void DropGoneLevel();
     void SetValue(CTextValuePairWidget* row, const char* text);
 };
