@@ -1,16 +1,28 @@
-// The level-select debug menu of the debug front end.
-// Stand-in until the debug tools list the game's levels: an empty menu that
-// Cancel closes while it may be cancelled.
+// "Select level": the game's prelisted levels in scrolling rows; accepting
+// one drops the level stack and loads it. Reopened, the menu shows the level
+// loaded last in its first row.
 #pragma once
 
-#include "debug/StandardDebugMenu.h"
+#include "debug/menus/ScrollingDebugMenu.h"
+#include "game/Game.h"
 
-class CLevelSelectDebugMenu : public CStandardDebugMenu
+#include <vector>
+
+class CLevelSelectDebugMenu : public CScrollingDebugMenu
 {
 public:
-    explicit CLevelSelectDebugMenu(CJoystick joystick) : CStandardDebugMenu(joystick) {}
+    explicit CLevelSelectDebugMenu(CJoystick joystick);
+    static CWidget* Make();
 
-    int HandleCancel() override { return m_CanCancel ? CStandardDebugMenu::HandleCancel() : 0; }
+    int         EntryCount() const override { return (int)m_Levels.size(); }
+    const char* EntryText(int index) const override;
 
-    int m_CanCancel = 1;
+    int HandleLeft() override;
+    int HandleRight() override;
+    int HandleAccept() override;
+
+    std::vector<CGame::CPrelistedLevel> m_Levels;
+
+    // The index of the level last loaded through the menu, -1 before any.
+    static int m_LastSelection;
 };

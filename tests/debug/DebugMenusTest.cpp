@@ -147,7 +147,8 @@ TEST_F(DebugMenus, AMenuNotBuiltYetLeavesTheSelectMenuWhereItIs)
 {
     CDebugSelectMenu* root  = Open(new CDebugSelectMenu(CJoystick()));
     CLevel*           level = m_Game.TopLevel();
-    Focus(*root, "Select level");
+    root->AddSubmenu("Nothing yet", []() -> CWidget* { return nullptr; });
+    Focus(*root, "Nothing yet");
     root->HandleAccept();
     EXPECT_EQ(m_Game.TopLevel(), level);
     EXPECT_FALSE(level->IsDead());

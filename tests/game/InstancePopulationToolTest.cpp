@@ -185,7 +185,7 @@ TEST_F(InstanceToolTest, SavedChangesLoadBackAsAnInstanceFileWithTheSameActors)
     } expected[] = {{"A", {5.0f, 0.0f, 1.0f}}, {"B", {7.0f, 0.0f, 0.0f}}, {"C", {3.0f, 0.0f, 0.0f}}};
     int count    = 0;
     loaded->ForEachTopActorDeep([&count](CActor*) { ++count; });
-    EXPECT_EQ(count, 4); // the world actor and the three blocks
+    EXPECT_EQ(count, 5); // the world actor, the three blocks and the memory bar
     for (const auto& e : expected)
     {
         CActor* actor = Named(*loaded, e.name);

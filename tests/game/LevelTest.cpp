@@ -135,7 +135,13 @@ protected:
     std::vector<std::string> Names(const CLevel& level)
     {
         std::vector<std::string> names;
-        level.ForEachActor([&](CActor* a) { names.push_back(a->m_DebugName.c_str()); });
+        // The memory bar every game level carries is left out.
+        level.ForEachActor(
+            [&](CActor* a)
+            {
+                if (a->m_DebugName != "Memory bar")
+                    names.push_back(a->m_DebugName.c_str());
+            });
         return names;
     }
 
@@ -255,7 +261,7 @@ TEST_F(LevelTest, InstanceEntriesInPlainAndCompiledForm)
         EXPECT_EQ(level->m_Props[1]->Position().x, 2.0f);
         // The nested block's parent would be an earlier actor whose run-time
         // name is the enclosing block's name; there is none.
-        EXPECT_EQ(level->m_TopActors.size(), 6u);
+        EXPECT_EQ(level->m_TopActors.size(), 7u); // with the memory bar
         EXPECT_EQ(level->m_ActorIds.size(), 1501u);
         EXPECT_EQ(level->ActorById(1500)->m_DebugName, "ByIndex");
         EXPECT_EQ(level->ActorById(1499), nullptr);
@@ -289,8 +295,11 @@ TEST_F(LevelTest, InstanceFilesOfAnActorsTypeArePlacedRelativeToIt)
          "*Actor = \"$/Types/Rec.atr\" { *name = \"Member\" *Pos = { 1.0, 0.0, 0.0 } *Scale = { 1.0, 2.0, 3.0 } }\n");
     CLevel* level = Level(
         "*Actor = \"$/Types/Group.atr\" { *name = \"Group\" *Pos = { 10.0, 0.0, 0.0 } *Scale = { 2.0, 2.0, 2.0 } }\n");
-    CActor* member = level->m_TopActors.last();
-    ASSERT_EQ(member->m_DebugName, "Member");
+    CActor* member = nullptr; // the last placed, before the memory bar
+    for (CActor* a = level->m_TopActors.first(); a; a = CLevel::CTopActors::next(a))
+        if (a->m_DebugName == "Member")
+            member = a;
+    ASSERT_NE(member, nullptr);
     EXPECT_FLOAT_EQ(member->m_Position.x, 12.0f);
     EXPECT_FLOAT_EQ(member->m_Scale.z, 6.0f);
 }
@@ -352,7 +361,7 @@ TEST_F(LevelTest, FragmentActorsAreNotTopActors)
     ASSERT_EQ(level->FragmentCount(), 1);
     EXPECT_EQ(level->Fragment(1)->m_NickName, "Room");
     EXPECT_EQ(level->Fragment(1)->m_Owned.size(), 1u);
-    EXPECT_EQ(level->m_TopActors.size(), 3u); // world, head, after
+    EXPECT_EQ(level->m_TopActors.size(), 4u); // world, head, after and the memory bar
     EXPECT_EQ(level->m_pCurrentFragment, nullptr);
 }
 

@@ -3,6 +3,7 @@
 // fixed steps, with the game's state noted after every frame.
 #include "datatool/Command.h"
 #include "debug/DebugDemon.h"
+#include "debug/DebugSettingNames.h"
 #include "debug/DebugSettings.h"
 #include "debug/RunTimeWarningsDebugMenu.h"
 #include "debug/menus/CommonSelectMenu.h"
@@ -11,6 +12,7 @@
 #include "engine/io/PS2_NewDVD.h"
 #include "engine/io/x_MultiStream.h"
 #include "game/Game.h"
+#include "game/Histories.h"
 #include "game/app.h"
 #include "game/level/Level.h"
 #include "host/frame.h"
@@ -19,9 +21,11 @@
 #include "host/pad.h"
 #include "host/picture.h"
 #include "host/sound.h"
+#include "lib/ImageWriter.h"
 #include "lib/TempDir.h"
 #include "support/FreshConsole.h"
 #include "support/ScopedGlobals.h"
+#include "ui/Widget.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -43,8 +47,13 @@ struct CMenuRunFrame
     bool        drawCollision = false;
     int         demons        = 0; // live demons of the bottom level
     vector3     demonPosition{0.0f, 0.0f, 0.0f};
-    float       rayCastLength = 0.0f;
-    bool        rayCastDemon  = false;
+    float       rayCastLength    = 0.0f;
+    bool        rayCastDemon     = false;
+    int         updateDetails    = 0;
+    bool        counters         = false;
+    int         printActorCosts  = 0;
+    int         firstHistoryItem = 0; // the first item of the first history
+    std::string focus;                // the text of the top menu's focused row
 };
 
 std::vector<CMenuRunFrame> s_MenuRunFrames;
@@ -64,11 +73,21 @@ void NoteMenuRunFrame(int frame)
                 f.rayCastDemon  = dynamic_cast<const CRayCastDemon*>(demons->Demon(0)) != nullptr;
             }
     }
-    f.rayCastLength = CRayCastDemon::m_Length;
-    f.frameLock     = ENG_GetFrameLock();
-    f.warnings      = CRunTimeWarningsDebugMenu::m_numberOfWarnings;
-    f.textColor     = DebugSettings::Miscellaneous.m_TextColor;
-    f.drawCollision = DebugSettings::CollisionRendering.m_Draw;
+    f.rayCastLength   = CRayCastDemon::m_Length;
+    f.frameLock       = ENG_GetFrameLock();
+    f.warnings        = CRunTimeWarningsDebugMenu::m_numberOfWarnings;
+    f.textColor       = DebugSettings::Miscellaneous.m_TextColor;
+    f.drawCollision   = DebugSettings::CollisionRendering.m_Draw;
+    f.updateDetails   = DebugSettings::Performance.m_UpdateDetails;
+    f.counters        = DebugSettings::Performance.m_Counters;
+    f.printActorCosts = DebugSettings::Performance.m_PrintActorCosts;
+    if (g_Game && g_Game->m_pHistories && !g_Game->m_pHistories->m_List.empty() &&
+        g_Game->m_pHistories->m_List[0]->Count() > 0)
+        f.firstHistoryItem = g_Game->m_pHistories->m_List[0]->Item(1).m_Value;
+    if (g_Game && !g_Game->m_LevelStack.empty())
+        if (const CWidget* menu = dynamic_cast<const CWidget*>(g_Game->TopLevel()->m_TopActors.first()))
+            if (const CWidget* focus = menu->FinalFocus())
+                f.focus = focus->m_Text.c_str();
     s_MenuRunFrames.push_back(f);
 }
 
@@ -92,7 +111,7 @@ protected:
 
     // Runs FRAMES frames of the sample driven by the script sample/Input/SCRIPT
     // and notes each frame; answers what went wrong.
-    static std::string RunScript(const char* script, int frames)
+    static std::string RunScript(const char* script, int frames, int shotEvery = 0)
     {
         if (!s_DiscError.empty())
             return s_DiscError;
@@ -111,6 +130,7 @@ protected:
             HOST_Config().outDir    = (*s_Dir / out).c_str();
             HOST_Config().fixedStep = true;
             HOST_Config().frames    = frames;
+            HOST_Config().shotEvery = shotEvery;
             HOST_PictureReset();
             StartFreshConsole();
             host::string error;
@@ -242,4 +262,69 @@ TEST_F(DebugMenuRun, TheDemonsScriptStartsARayCastDemonThatFliesAndLengthensItsC
     EXPECT_GT(s_MenuRunFrames.back().rayCastLength, 5.5f);
     EXPECT_EQ(s_MenuRunFrames.back().demons, 1);
     EXPECT_EQ(s_MenuRunFrames.back().demonPosition, At(250).demonPosition);
+}
+
+// The profile script: "Update details" 2 and "Counters" on.
+TEST_F(DebugMenuRun, TheProfileScriptSwitchesOnTheUpdateDetailsAndTheCounters)
+{
+    ScopedGlobal<s32>  details(DebugSettings::Performance.m_UpdateDetails, 0);
+    ScopedGlobal<bool> counters(DebugSettings::Performance.m_Counters, false);
+    ASSERT_EQ(RunScript("DebugProfile.txt", 260), "");
+    const std::vector<int> debug = FramesUnder("Debug");
+    ASSERT_FALSE(debug.empty());
+    ExpectFrozenWhileOpen(FramesUnder("Debug select").front(), debug.back());
+    EXPECT_EQ(At(debug.front()).updateDetails, 0);
+    const CMenuRunFrame& last = s_MenuRunFrames.back();
+    EXPECT_EQ(last.updateDetails, 2);
+    EXPECT_TRUE(last.counters);
+}
+
+TEST_F(DebugMenuRun, TheStatisticsScriptAsksForTheActorCostsInASecond)
+{
+    ScopedGlobal<s32> costs(DebugSettings::Performance.m_PrintActorCosts, 0);
+    ASSERT_EQ(RunScript("DebugStatistics.txt", 100), "");
+    const std::vector<int> debug = FramesUnder("Debug");
+    ASSERT_FALSE(debug.empty());
+    EXPECT_EQ(At(debug.back()).printActorCosts,
+              (int)DebugSettings::CPerformanceSettings::PRINT_ACTOR_COSTS_IN_A_SECOND);
+}
+
+TEST_F(DebugMenuRun, TheHistoriesScriptRaisesTheFirstItem)
+{
+    ASSERT_EQ(RunScript("DebugHistories.txt", 140), "");
+    const std::vector<int> debug = FramesUnder("Debug");
+    ASSERT_FALSE(debug.empty());
+    const int            before = At(debug.front()).firstHistoryItem;
+    const CMenuRunFrame& last   = s_MenuRunFrames.back();
+    EXPECT_EQ(last.firstHistoryItem, before + 1) << last.focus;
+}
+
+// With the memory bar switched on (as --debug-set Performance.m_MemoryBars=1
+// does), Begin's frames show it: a red bar with green free runs across row
+// 395 to 417, 16 pixels in from each side.
+TEST_F(DebugMenuRun, TheMemoryBarShowsInBeginsFrames)
+{
+    ScopedGlobal<bool> bars(DebugSettings::Performance.m_MemoryBars, false);
+    ASSERT_TRUE(DebugSettings::SetByName("Performance.m_MemoryBars", "1", true));
+    ASSERT_EQ(RunScript("DebugStatistics.txt", 20, 20), "");
+    ImagePixels       picture;
+    std::string       error;
+    const std::string shot = *s_Dir / "out-DebugStatistics.txt/frame_00020.png";
+    ASSERT_TRUE(IMG_ReadPicture(shot, picture, error)) << error;
+    ASSERT_EQ(picture.width, 640);
+    int red = 0, green = 0, other = 0;
+    for (int x = 17; x < 623; ++x)
+    {
+        const color c = picture.pixels[(size_t)(405 * picture.width + x)];
+        if (c.r > c.g + 40 && c.r > c.b + 40)
+            ++red;
+        else if (c.g > c.r + 40 && c.g > c.b + 40)
+            ++green;
+        else
+            ++other;
+    }
+    EXPECT_GT(green, 0);
+    EXPECT_GT(red, 0);
+    // Only the output filter's blend where red meets green is neither.
+    EXPECT_LT(other, 20) << red << " red, " << green << " green";
 }

@@ -3,13 +3,20 @@
 #include "actors/behaviours/ActorJoystick.h"
 #include "base/x_stdio.h"
 #include "debug/DebugI.h"
+#include "debug/LevelSelectDebugMenu.h"
 #include "debug/RunTimeWarningsDebugMenu.h"
+#include "debug/menus/ActorDebugMenu.h"
 #include "debug/menus/AutomatedTestDebugMenu.h"
+#include "debug/menus/ControllerTestDebugMenu.h"
 #include "debug/menus/DemonDebugMenu.h"
+#include "debug/menus/HistoriesDebugMenu.h"
+#include "debug/menus/MemoryDebugMenu.h"
 #include "debug/menus/ParticleDebugMenu.h"
 #include "debug/menus/PerformanceDebugMenu.h"
+#include "debug/menus/ProfileDebugMenu.h"
 #include "debug/menus/RenderDebugMenu.h"
 #include "debug/menus/RunTimeWarningsMenu.h"
+#include "debug/menus/StatisticsDebugMenu.h"
 #include "debug/menus/SuppressDebugMenu.h"
 #include "debug/menus/TimeDebugMenu.h"
 #include "game/Game.h"
@@ -70,20 +77,20 @@ void CCommonSelectMenu::AddDefaultSubmenus()
     static const CSubmenuInfo defaults[] = {
         {"Time", CTimeDebugMenu::Make},
         {"Render", CRenderDebugMenu::Make},
-        {"Select level", MakeNoMenu},
+        {"Select level", CLevelSelectDebugMenu::Make},
         {"Warnings", CRunTimeWarningsDebugMenu::Make},
         {"Performances", CPerformanceDebugMenu::Make},
         {"Particles", CParticleDebugMenu::Make},
-        {"Controller", MakeNoMenu},
-        {"Actors", MakeNoMenu},
-        {"Memory", MakeNoMenu},
-        {"Profile", MakeNoMenu},
+        {"Controller", CControllerTestDebugMenu::Make},
+        {"Actors", CActorDebugMenu::Make},
+        {"Memory", CMemoryDebugMenu::Make},
+        {"Profile", CProfileDebugMenu::Make},
         {"Actor tool", MakeInstanceToolStarter},
-        {"Histories", MakeNoMenu},
+        {"Histories", CHistoriesDebugMenu::Make},
         {"Demons", CDemonDebugMenu::Make},
         {"Automated test", CAutomatedTestDebugMenu::Make},
         {"Suppress", CSuppressDebugMenu::Make},
-        {"Statistics", MakeNoMenu},
+        {"Statistics", CStatisticsDebugMenu::Make},
     };
     for (const CSubmenuInfo& info : defaults)
         AddSubmenu(info);

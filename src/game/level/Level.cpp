@@ -16,6 +16,7 @@
 #include "data/text/StringHash.h"
 #include "debug/DebugDemon.h"
 #include "debug/DebugMarkers.h"
+#include "debug/MemoryBar.h"
 #include "debug/menus/PerformanceDebugMenu.h"
 #include "engine/PS2_Engine.h"
 #include "game/Game.h"
@@ -460,6 +461,10 @@ void CLevel::FinalizeLevelLoad()
 {
     m_pPortalManager->ClearCrossPortalActors();
     DoSetup();
+    // Every game level carries the heap bar; it draws only while switched on.
+    if (IsGameLevel())
+        if (CMemoryBar* bar = new (std::nothrow) CMemoryBar)
+            SpawnActor(bar, nullptr);
     x_printf("Total game .atr bytes processed: %i\n", CActorTypeInfo::BytesReadFromAtrFiles());
     x_printf("Total game .atr bytes saved    : %i\n", CActorTypeInfo::BytesSavedFromAtrFiles());
 }
