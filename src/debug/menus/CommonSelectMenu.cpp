@@ -30,10 +30,6 @@ u32 CCommonSelectMenu::m_PreviousChoice = 0;
 
 namespace
 {
-// The menus whose tools are not built yet: choosing one leaves the select
-// menu where it is.
-CWidget* MakeNoMenu() { return nullptr; }
-
 CWidget* MakeInstanceToolStarter() { return static_cast<CWidget*>(CInstanceToolStarterDebugMenu::Make()); }
 } // namespace
 
