@@ -620,3 +620,57 @@ TEST(GsRenderPath, RegionClampedTexturesMatchTheScalarReference)
     }
     ExpectReference(s, 91, {1u, 4u});
 }
+
+// Triangles whose corners' texture coordinates are all alike, or all past
+// one edge of a clamped texture (or near it, either side of where the
+// bilinear or nearest taps leave the edge texel), in ST with and without
+// perspective and in UV: where every pixel samples one colour it is
+// sampled once, which must be the colour each pixel samples.
+TEST(GsRenderPath, TrianglesSamplingOneColourMatchTheScalarReference)
+{
+    std::mt19937 rng(95);
+    Stream       s;
+    s.emplace_back(GS_PRMODECONT, 1);
+    s.emplace_back(GS_FRAME_1, Frame(0, 4, GS_PSMCT32));
+    s.emplace_back(GS_ZBUF_1, Zbuf(32, 0, false));
+    s.emplace_back(GS_XYOFFSET_1, 0);
+    s.emplace_back(GS_SCISSOR_1, Scissor(0, 255, 0, 255));
+    s.emplace_back(GS_ALPHA_1, Alpha(0, 1, 0, 1, 0));
+    // In texels of the 64-texel axis: past the low edge, about where its
+    // taps leave it, inside, about where the high edge's begin, past it.
+    // Corners of one axis come from one of these runs of values.
+    const double near[5][4] = {{-40.0, -1.0, 0.3, 0.48},
+                               {0.52, 0.7, 0.9, 0.99},
+                               {1.01, 3.3, 30.0, 62.98},
+                               {63.02, 63.2, 63.4, 63.48},
+                               {63.52, 64.0, 70.0, 80.0}};
+    for (int i = 0; i < 160; ++i)
+    {
+        const bool st = i % 3 != 0, linear = i % 4 != 3, usual = i % 2 == 0;
+        s.emplace_back(GS_TEX0_1, Tex0(64 * 32, 1, GS_PSMCT32, 6, 6, 1, usual ? 0 : 1));
+        s.emplace_back(GS_TEX1_1, linear ? (1 << 5 | 1 << 6) : 0);
+        s.emplace_back(GS_CLAMP_1, i % 7 == 6 ? 0 : i % 7 == 5 ? 1 : 1 | 1 << 2); // some repeat
+        s.emplace_back(GS_TEST_1, usual ? TestReg(1, 5, 0x40, 0, 0, 0, 2) : TestReg(0, 0, 0, 0, 0, 0, 1));
+        s.emplace_back(GS_PRIM, kPrimTri | kTme | (usual ? kAbe : 0) | (st ? 0 : kFst));
+        // One axis alike at every corner, or each corner its own.
+        const int     alike = static_cast<int>(rng() % 4); // 1: U, 2: V, 3: both
+        const double* nu    = near[rng() % 5];
+        const double* nv    = near[rng() % 5];
+        auto          pick  = [&](const double* n) { return n[rng() % 4]; };
+        const double  u = pick(nu), v = pick(nv);
+        const float   q = i % 11 == 0 ? 0.0f : 0.25f + static_cast<float>(rng() % 8) / 4.0f;
+        for (int k = 0; k < 3; ++k)
+        {
+            const double cu = alike & 1 ? u : pick(nu), cv = alike & 2 ? v : pick(nv);
+            // Perspective in most, a q alike at every corner in the rest.
+            const float qk = i % 5 == 0 ? q : q + 0.5f * static_cast<float>(k);
+            s.emplace_back(GS_RGBAQ, Rgbaq(128, 100, 60, 90 + 20 * k, qk));
+            if (st)
+                s.emplace_back(GS_ST, St(static_cast<float>(cu / 64 * qk), static_cast<float>(cv / 64 * qk)));
+            else
+                s.emplace_back(GS_UV, Uv(std::max(cu, 0.0), std::max(cv, 0.0)));
+            s.emplace_back(GS_XYZ2, Xyz(rng() % 250, rng() % 250, rng() % 60000));
+        }
+    }
+    ExpectReference(s, 95, {1u, 4u});
+}

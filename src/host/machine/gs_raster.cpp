@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <immintrin.h>
@@ -385,6 +386,77 @@ inline bool SameColour(const Vertex& a, const Vertex& b)
     return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
 }
 
+// Whether one axis of a triangle's texture coordinates reads the same texels
+// at every pixel: c holds the corners' coordinates in texels, size the
+// level's texels along the axis. Either they are the same at all three
+// corners (and so at every pixel), or the axis clamps and they all lie past
+// one edge by more than err, the most the pixels' rounding can move them,
+// where both bilinear taps (or the nearest texel) are the edge's texel.
+// Coordinates far out are left alone: the sampler's floor overflows there.
+bool AxisFixed(const double (&c)[3], bool same, bool clamp, bool linear, int size, double err)
+{
+    if (same)
+        return true;
+    const double lo = std::min({c[0], c[1], c[2]}), hi = std::max({c[0], c[1], c[2]});
+    if (!clamp || !(lo > -0x1p20 && hi < 0x1p20 && err < 1.0))
+        return false;
+    const double margin = 1.0 / 64 + err;
+    const double low = linear ? 0.5 : 1.0, high = linear ? size - 0.5 : size - 1.0;
+    return hi < low - margin || lo >= high + margin;
+}
+
+// Whether every pixel of a triangle samples the same colour (as a scene
+// drawn with its texture coordinates all zero, or wholly off a clamped
+// texture's edge, does), which is then sampled once. The error bounds
+// cover the float steps of the span coordinates (vec::Coordinates) many
+// times over.
+bool FlatTexture(const Setup& d, const Vertex* const* v)
+{
+    const Texture& t = d.tex;
+    if (!d.tme || g_scalarReference || t.needLod || !t.fmt->valid)
+        return false;
+    const double tw = t.level[0].w, th = t.level[0].h;
+    double       u[3], w[3];
+    if (d.fst)
+    {
+        for (int i = 0; i < 3; ++i)
+        {
+            u[i] = v[i]->u / 16.0;
+            w[i] = v[i]->v / 16.0;
+        }
+        const bool sameU = v[0]->u == v[1]->u && v[0]->u == v[2]->u;
+        const bool sameV = v[0]->v == v[1]->v && v[0]->v == v[2]->v;
+        return AxisFixed(u, sameU, t.wms == 1, t.magLinear, t.level[0].w, 0x1p-14 * 1024) &&
+               AxisFixed(w, sameV, t.wmt == 1, t.magLinear, t.level[0].h, 0x1p-14 * 1024);
+    }
+    const float q0 = v[0]->q, q1 = v[1]->q, q2 = v[2]->q;
+    const bool  sameQ = q0 == q1 && q0 == q2 && std::isfinite(q0);
+    const bool  sameS = sameQ && v[0]->s == v[1]->s && v[0]->s == v[2]->s && std::isfinite(v[0]->s);
+    const bool  sameT = sameQ && v[0]->t == v[1]->t && v[0]->t == v[2]->t && std::isfinite(v[0]->t);
+    if (sameS && sameT)
+        return true;
+    // s / q over the triangle lies between its corners' when q keeps one sign.
+    if (!((q0 > 0 && q1 > 0 && q2 > 0) || (q0 < 0 && q1 < 0 && q2 < 0)))
+        return false;
+    const double qmin = std::min({std::abs(q0), std::abs(q1), std::abs(q2)});
+    const double qmax = std::max({std::abs(q0), std::abs(q1), std::abs(q2)});
+    double       smax = 0, tmax = 0, umax = 0, vmax = 0;
+    for (int i = 0; i < 3; ++i)
+    {
+        u[i] = v[i]->s / static_cast<double>(v[i]->q) * tw;
+        w[i] = v[i]->t / static_cast<double>(v[i]->q) * th;
+        smax = std::max(smax, std::abs(static_cast<double>(v[i]->s)));
+        tmax = std::max(tmax, std::abs(static_cast<double>(v[i]->t)));
+        umax = std::max(umax, std::abs(u[i]));
+        vmax = std::max(vmax, std::abs(w[i]));
+    }
+    // Rounding moves s, t and q by a few units in the last place of their
+    // largest corner; 1 / q scales that up.
+    const double ratio = 0x1p-14 * (1.0 + qmax / qmin);
+    return AxisFixed(u, sameS, t.wms == 1, t.magLinear, t.level[0].w, ratio * umax + 0x1p-14 * smax / qmin * tw) &&
+           AxisFixed(w, sameT, t.wmt == 1, t.magLinear, t.level[0].h, ratio * vmax + 0x1p-14 * tmax / qmin * th);
+}
+
 } // namespace
 
 void DrawTriangle(const Setup& d, const Vertex* vin, Scratch& w, Band band)
@@ -483,6 +555,7 @@ void DrawTriangle(const Setup& d, const Vertex* vin, Scratch& w, Band band)
     // (0 <= du <= 1), as the bits of the two floats tell.
     const bool runs = !d.fst || (int((std::bit_cast<uint32_t>(in.dv) & 0x7FFFFFFFu) < 0x3E000000u) &
                                  int(std::bit_cast<uint32_t>(in.du) <= 0x3F800000u));
+    const bool flat = FlatTexture(d, v);
     while (py < ye)
     {
         for (const int end = OwnedEnd(band, py, ye); py < end; ++py, el.Step(), es.Step())
@@ -524,6 +597,16 @@ void DrawTriangle(const Setup& d, const Vertex* vin, Scratch& w, Band band)
                 const __m128 st       = _mm_cvtpd_ps(pst.At(fx, fy));
                 (d.fst ? in.u : in.s) = _mm_cvtss_f32(st);
                 (d.fst ? in.v : in.t) = _mm_cvtss_f32(_mm_shuffle_ps(st, st, 1));
+                if (flat && !in.flat)
+                {
+                    // The first pixel's colour is every pixel's.
+                    alignas(32) float    u[8], t[8];
+                    alignas(32) uint32_t c[8];
+                    vec::Coordinates(d, in, u, t, nullptr, 1);
+                    SampleSpan(d.tex, 1, u, t, nullptr, c);
+                    in.flat  = true;
+                    in.texel = c[0];
+                }
             }
             if (rowwise)
                 QueueRow(d, in, w, runs);

@@ -9,6 +9,7 @@
 #include "host/machine/gs_state.h"
 #include "host/machine/gs_texture.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace gs
@@ -153,13 +154,15 @@ struct Setup
 
 struct SpanIn
 {
-    int     x, y, n;
-    int32_t r, g, b, a, f, dr, dg, db, da, df; // 16.16
-    double  z, dz;
-    float   s, t, q, ds, dt, dq; // ST and Q
-    float   u, v, du, dv;        // texels (UV)
-    bool    direct;              // pixel (x, y) reads texel (x + tu, y + tv) from memory (OneToOne)
-    int     tu, tv;
+    int      x, y, n;
+    int32_t  r, g, b, a, f, dr, dg, db, da, df; // 16.16
+    double   z, dz;
+    float    s, t, q, ds, dt, dq; // ST and Q
+    float    u, v, du, dv;        // texels (UV)
+    bool     direct;              // pixel (x, y) reads texel (x + tu, y + tv) from memory (OneToOne)
+    int      tu, tv;
+    bool     flat; // every pixel samples texel, the same colour (a triangle's FlatTexture)
+    uint32_t texel;
 };
 
 // A row waiting for the common-state span: where it lies, its colour and
@@ -282,6 +285,8 @@ inline void FlushRows(const Setup& d, const SpanIn& in, Scratch& w, bool runs = 
             const RowSpan& r = w.rows[i];
             ReadTexels(d.tex, r.x + in.tu, r.y + in.tv, r.n, w.tex + kLead + r.at);
         }
+    else if (in.flat)
+        std::fill_n(w.tex + kLead, w.texUsed, in.texel);
     else if (d.tme)
         SampleSpan(d.tex, w.texUsed, w.rowU, w.rowV, w.rowQ, w.tex + kLead, runs, d.fst);
     vec::kPaired[g_vectorLevel >= 1][in.dz == 0.0][static_cast<int>(d.pairs.form)](d, in, w.rows, w.rowCount,
@@ -303,7 +308,7 @@ __attribute__((always_inline)) inline void QueueRow(const Setup& d, const SpanIn
     const int at = w.texUsed, n = in.n;
     w.rows[w.rowCount++] = {in.x, in.y, n, at, in.r, in.g, in.b, in.a, in.z};
     w.texUsed            = at + n;
-    if (d.tme && !in.direct) // Q is read only for the level of detail
+    if (d.tme && !in.direct && !in.flat) // Q is read only for the level of detail
         vec::Coordinates(d, in, w.rowU + at, w.rowV + at, d.tex.needLod ? w.rowQ + at : nullptr, n);
 }
 

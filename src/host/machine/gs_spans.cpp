@@ -1627,6 +1627,8 @@ void DrawSpan(const Setup& d, const SpanIn& in, Scratch& w)
         uint32_t* const tex = w.tex + kLead;
         if (in.direct)
             ReadTexels(d.tex, in.x + in.tu, in.y + in.tv, n, tex);
+        else if (in.flat)
+            std::fill_n(tex, n, in.texel);
         else if (d.tme)
         {
             vec::Coordinates(d, in, w.U, w.V, w.Q, n);
@@ -1662,6 +1664,8 @@ void DrawSpan(const Setup& d, const SpanIn& in, Scratch& w)
     {
         if (in.direct)
             ReadTexels(d.tex, in.x + in.tu, in.y + in.tv, n, w.tex);
+        else if (in.flat)
+            std::fill_n(w.tex, n, in.texel);
         else
         {
             vec::Coordinates(d, in, w.U, w.V, w.Q, n);
