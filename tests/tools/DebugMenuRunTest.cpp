@@ -301,7 +301,8 @@ TEST_F(DebugMenuRun, TheHistoriesScriptRaisesTheFirstItem)
 
 // With the memory bar switched on (as --debug-set Performance.m_MemoryBars=1
 // does), Begin's frames show it: a red bar with green free runs across row
-// 395 to 417, 16 pixels in from each side.
+// 395 to 417, 16 pixels in from each side; the player's HUD covers its ends
+// (the weapon box on the left, the health figure on the right).
 TEST_F(DebugMenuRun, TheMemoryBarShowsInBeginsFrames)
 {
     ScopedGlobal<bool> bars(DebugSettings::Performance.m_MemoryBars, false);
@@ -313,7 +314,7 @@ TEST_F(DebugMenuRun, TheMemoryBarShowsInBeginsFrames)
     ASSERT_TRUE(IMG_ReadPicture(shot, picture, error)) << error;
     ASSERT_EQ(picture.width, 640);
     int red = 0, green = 0, other = 0;
-    for (int x = 17; x < 623; ++x)
+    for (int x = 120; x < 580; ++x)
     {
         const color c = picture.pixels[(size_t)(405 * picture.width + x)];
         if (c.r > c.g + 40 && c.r > c.b + 40)
