@@ -13,6 +13,7 @@
 #include "ai/BaseAI.h"
 #include "ai/BaseEnemyAI.h"
 #include "ai/BikiniGroupController.h"
+#include "ai/CoverUsingEnemyAI.h"
 #include "ai/HostageAI.h"
 #include "ai/TargettingEnemyAI.h"
 #include "audio/Sounds.h"
@@ -32,17 +33,17 @@
 #include "rules/AccentLight.h"
 #include "rules/CorvaneActor.h"
 #include "rules/CorvaneActorFactory.h"
+#include "rules/CorvaneLinkServices.h"
 #include "rules/Door.h"
+#include "rules/DroppedWeapon.h"
+#include "rules/DynamicMusic.h"
 #include "rules/FallDeathRegion.h"
 #include "rules/Generator.h"
+#include "rules/HealthPickup.h"
 #include "rules/LevelExitObject.h"
 #include "rules/SavePoint.h"
 #include "rules/Turret.h"
-#include "rules/DynamicMusic.h"
-#include "rules/DroppedWeapon.h"
-#include "rules/HealthPickup.h"
 #include "rules/VelmarPickup.h"
-#include "rules/CorvaneLinkServices.h"
 
 #include <cstdio>
 #include <memory>
@@ -253,6 +254,9 @@ const CKnownPropertyTable KnownTables[] = {
     {"CBikiniGroupController", &CBikiniGroupController::m_dynamic_cast_info, CBikiniGroupController::MemberProperties,
      [](const CActor& a)
      { return reinterpret_cast<const unsigned char*>(static_cast<const CBikiniGroupController*>(&a)); }},
+    {"CCoverUsingEnemyAI", &CCoverUsingEnemyAI::m_dynamic_cast_info, CCoverUsingEnemyAI::MemberProperties,
+     [](const CActor& a)
+     { return reinterpret_cast<const unsigned char*>(static_cast<const CCoverUsingEnemyAI*>(&a)); }},
     {"CAttackingEnemyAI", &CAttackingEnemyAI::m_dynamic_cast_info, CAttackingEnemyAI::MemberProperties,
      [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CAttackingEnemyAI*>(&a)); }},
     {"CTargettingEnemyAI", &CTargettingEnemyAI::m_dynamic_cast_info, CTargettingEnemyAI::MemberProperties,
