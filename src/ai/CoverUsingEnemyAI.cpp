@@ -20,13 +20,20 @@
         tag, CProperty::type, int(offsetof(CCoverUsingEnemyAI, field)), nullptr                                        \
     }
 const CProperty CCoverUsingEnemyAI::MemberProperties[] = {
-    ROW("CVRR", TYPE_FLOAT, m_CoverSearchRadius), ROW("MnCS", TYPE_S8, m_MinCoverShots),
-    ROW("MxCS", TYPE_S8, m_MaxCoverShots),        ROW("CUCC", TYPE_BOOL8, m_UseFreeCover),
-    ROW("CUUC", TYPE_BOOL8, m_UseDuckCover),      ROW("CUOC", TYPE_BOOL8, m_UseOtherCover),
-    ROW("CMnT", TYPE_FLOAT, m_MinPopoutTime),     ROW("CMxT", TYPE_FLOAT, m_MaxPopoutTime),
-    ROW("CVRd", TYPE_FLOAT, m_CoverRange),        ROW("Clos", TYPE_BOOL8, m_CoverNearTarget),
-    ROW("CvDl", TYPE_FLOAT, m_CoverDelay),        ROW("UsId", TYPE_BOOL8, m_UseCoverIndex),
-    ROW("CvId", TYPE_INT, m_CoverIndex),          ROW("CPSD", TYPE_FLOAT, m_PostShotDelay),
+    ROW("CVRR", TYPE_FLOAT, m_CoverSearchRadius),
+    ROW("MnCS", TYPE_S8, m_MinCoverShots),
+    ROW("MxCS", TYPE_S8, m_MaxCoverShots),
+    ROW("CUCC", TYPE_BOOL8, m_UseFreeCover),
+    ROW("CUUC", TYPE_BOOL8, m_UseDuckCover),
+    ROW("CUOC", TYPE_BOOL8, m_UseOtherCover),
+    ROW("CMnT", TYPE_FLOAT, m_MinPopoutTime),
+    ROW("CMxT", TYPE_FLOAT, m_MaxPopoutTime),
+    ROW("CVRd", TYPE_FLOAT, m_CoverRange),
+    ROW("Clos", TYPE_BOOL8, m_CoverNearTarget),
+    ROW("CvDl", TYPE_FLOAT, m_CoverDelay),
+    ROW("UsId", TYPE_BOOL8, m_UseCoverIndex),
+    ROW("CvId", TYPE_INT, m_CoverIndex),
+    ROW("CPSD", TYPE_FLOAT, m_PostShotDelay),
     {nullptr, 0, 0, nullptr},
 };
 #undef ROW
@@ -95,46 +102,40 @@ void CuSetupThreatenedThunk(CActor& a) { CuCover(a).SetupThreatenedState(); }
 void CuAdvanceThreatenedThunk(CActor& a, float dt) { CuCover(a).AdvanceThreatenedState(dt); }
 void CuExitThreatenedThunk(CActor& a) { CuCover(a).ExitThreatenedState(); }
 
-const ModeTaskFunction CuAttackTasks[]     = {&CBaseAI::TaskPathfind,
-                                            &CTargettingEnemyAI::TaskDetectTargets,
-                                            &CTargettingEnemyAI::TaskSelectTarget,
-                                            &CBaseAI::TaskVisionCheck,
-                                            &CAttackingEnemyAI::TaskSelectWeapon,
-                                            &CAttackingEnemyAI::TaskFireWeapon,
-                                            &CCoverUsingEnemyAI::TaskFindCover,
-                                            &CBaseEnemyAI::TaskSelectTask,
-                                            nullptr};
-const ModeTaskFunction CuPauseTasks[]      = {&CTargettingEnemyAI::TaskDetectTargets,
-                                            &CTargettingEnemyAI::TaskSelectTarget,
-                                            &CBaseAI::TaskVisionCheck,
-                                            &CAttackingEnemyAI::TaskSelectWeapon,
-                                            &CAttackingEnemyAI::TaskFireWeapon,
-                                            &CCoverUsingEnemyAI::TaskFindCover,
-                                            &CBaseEnemyAI::TaskSelectTask,
-                                            nullptr};
-const ModeTaskFunction CuTakeCoverTasks[]  = {&CCoverUsingEnemyAI::TaskFindCover,
-                                            &CBaseAI::TaskPathfind,
-                                            &CTargettingEnemyAI::TaskDetectTargets,
-                                            &CTargettingEnemyAI::TaskSelectTarget,
-                                            &CAttackingEnemyAI::TaskSelectWeapon,
-                                            &CBaseAI::TaskVisionCheck,
-                                            &CAttackingEnemyAI::TaskFireWeapon,
-                                            &CBaseEnemyAI::TaskSelectTask,
-                                            nullptr};
-const ModeTaskFunction CuShootAtTasks[]    = {&CCoverUsingEnemyAI::TaskFindCover,
-                                            &CBaseAI::TaskPathfind,
-                                            &CTargettingEnemyAI::TaskDetectTargets,
-                                            &CTargettingEnemyAI::TaskSelectTarget,
-                                            &CAttackingEnemyAI::TaskSelectWeapon,
-                                            &CBaseAI::TaskVisionCheck,
-                                            &CBaseEnemyAI::TaskSelectTask,
-                                            nullptr};
-const ModeTaskFunction CuClosestCoverTasks[] = {&CCoverUsingEnemyAI::TaskFindClosestCover,
-                                              &CBaseAI::TaskPathfind,
-                                              &CTargettingEnemyAI::TaskDetectTargets,
-                                              &CTargettingEnemyAI::TaskSelectTarget,
-                                              &CBaseEnemyAI::TaskSelectTask,
-                                              nullptr};
+const ModeTaskFunction CuAttackTasks[]    = {&CBaseAI::TaskPathfind,
+                                             &CTargettingEnemyAI::TaskDetectTargets,
+                                             &CTargettingEnemyAI::TaskSelectTarget,
+                                             &CBaseAI::TaskVisionCheck,
+                                             &CAttackingEnemyAI::TaskSelectWeapon,
+                                             &CAttackingEnemyAI::TaskFireWeapon,
+                                             &CCoverUsingEnemyAI::TaskFindCover,
+                                             &CBaseEnemyAI::TaskSelectTask,
+                                             nullptr};
+const ModeTaskFunction CuPauseTasks[]     = {&CTargettingEnemyAI::TaskDetectTargets,
+                                             &CTargettingEnemyAI::TaskSelectTarget,
+                                             &CBaseAI::TaskVisionCheck,
+                                             &CAttackingEnemyAI::TaskSelectWeapon,
+                                             &CAttackingEnemyAI::TaskFireWeapon,
+                                             &CCoverUsingEnemyAI::TaskFindCover,
+                                             &CBaseEnemyAI::TaskSelectTask,
+                                             nullptr};
+const ModeTaskFunction CuTakeCoverTasks[] = {&CCoverUsingEnemyAI::TaskFindCover,
+                                             &CBaseAI::TaskPathfind,
+                                             &CTargettingEnemyAI::TaskDetectTargets,
+                                             &CTargettingEnemyAI::TaskSelectTarget,
+                                             &CAttackingEnemyAI::TaskSelectWeapon,
+                                             &CBaseAI::TaskVisionCheck,
+                                             &CAttackingEnemyAI::TaskFireWeapon,
+                                             &CBaseEnemyAI::TaskSelectTask,
+                                             nullptr};
+const ModeTaskFunction CuShootAtTasks[]   = {
+      &CCoverUsingEnemyAI::TaskFindCover,     &CBaseAI::TaskPathfind,
+      &CTargettingEnemyAI::TaskDetectTargets, &CTargettingEnemyAI::TaskSelectTarget,
+      &CAttackingEnemyAI::TaskSelectWeapon,   &CBaseAI::TaskVisionCheck,
+      &CBaseEnemyAI::TaskSelectTask,          nullptr};
+const ModeTaskFunction CuClosestCoverTasks[] = {
+    &CCoverUsingEnemyAI::TaskFindClosestCover, &CBaseAI::TaskPathfind,        &CTargettingEnemyAI::TaskDetectTargets,
+    &CTargettingEnemyAI::TaskSelectTarget,     &CBaseEnemyAI::TaskSelectTask, nullptr};
 
 bool CuIsPopOutMode(int mode)
 {
@@ -174,22 +175,27 @@ vector3 CuRaised(const CActor& a)
 } // namespace
 
 const CActorModeInfo CCoverUsingEnemyAI::m_ModeTable[] = {
-    {52, "CoverDuckIdle", &CuSetupDuckIdleThunk, &CuAdvanceDuckIdleThunk, &CuExitDuckIdleThunk, 100, CoverIdleFlags, nullptr},
+    {52, "CoverDuckIdle", &CuSetupDuckIdleThunk, &CuAdvanceDuckIdleThunk, &CuExitDuckIdleThunk, 100, CoverIdleFlags,
+     nullptr},
     {53, "CoverDuckUp", &CuSetupDuckThunk, &CuAdvanceDuckThunk, &CuExitDuckThunk, 500, CoverIdleFlags, nullptr},
-    {54, "CoverDuckShoot", &CuSetupAttackThunk, &CuAdvanceAttackThunk, &CuExitAttackThunk, 500, CoverIdleFlags, nullptr},
+    {54, "CoverDuckShoot", &CuSetupAttackThunk, &CuAdvanceAttackThunk, &CuExitAttackThunk, 500, CoverIdleFlags,
+     nullptr},
     {55, "CoverDuckPostShoot", nullptr, &CuAdvancePostShootThunk, nullptr, 500, CoverIdleFlags, nullptr},
     {56, "CoverDuckDown", &CuSetupDuckThunk, &CuAdvanceDuckThunk, &CuExitDuckThunk, 500, CoverIdleFlags, nullptr},
     {57, "CoverLeftIdle", &CuSetupIdleThunk, &CuAdvanceIdleThunk, &CuExitIdleThunk, 100, CoverIdleFlags, nullptr},
     {58, "CoverLeftOut", &CuSetupCoverThunk, &CuAdvanceCoverThunk, &CuExitCoverThunk, 500, CoverModeFlags, nullptr},
-    {59, "CoverLeftShoot", &CuSetupAttackThunk, &CuAdvanceAttackThunk, &CuExitAttackThunk, 500, CoverShootFlags, nullptr},
+    {59, "CoverLeftShoot", &CuSetupAttackThunk, &CuAdvanceAttackThunk, &CuExitAttackThunk, 500, CoverShootFlags,
+     nullptr},
     {60, "CoverLeftPostShoot", nullptr, &CuAdvancePostShootThunk, nullptr, 500, CoverShootFlags, nullptr},
     {61, "CoverLeftReturn", &CuSetupCoverThunk, &CuAdvanceCoverThunk, &CuExitCoverThunk, 500, CoverModeFlags, nullptr},
     {62, "CoverRightIdle", &CuSetupIdleThunk, &CuAdvanceIdleThunk, &CuExitIdleThunk, 100, CoverIdleFlags, nullptr},
     {63, "CoverRightOut", &CuSetupCoverThunk, &CuAdvanceCoverThunk, &CuExitCoverThunk, 500, CoverModeFlags, nullptr},
-    {64, "CoverRightShoot", &CuSetupAttackThunk, &CuAdvanceAttackThunk, &CuExitAttackThunk, 500, CoverShootFlags, nullptr},
+    {64, "CoverRightShoot", &CuSetupAttackThunk, &CuAdvanceAttackThunk, &CuExitAttackThunk, 500, CoverShootFlags,
+     nullptr},
     {65, "CoverRightPostShoot", nullptr, &CuAdvancePostShootThunk, nullptr, 500, CoverShootFlags, nullptr},
     {66, "CoverRightReturn", &CuSetupCoverThunk, &CuAdvanceCoverThunk, &CuExitCoverThunk, 500, CoverModeFlags, nullptr},
-    {67, "DiveToCover", &CuSetupMoveThunk, &CuAdvanceMoveThunk, &CuExitMoveThunk, 250, CBaseEnemyAI::MODE_FLAG_MOVEMENT, nullptr},
+    {67, "DiveToCover", &CuSetupMoveThunk, &CuAdvanceMoveThunk, &CuExitMoveThunk, 250, CBaseEnemyAI::MODE_FLAG_MOVEMENT,
+     nullptr},
     {0, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr},
 };
 const CActorModeHierarchy CCoverUsingEnemyAI::m_ModeHierarchy{m_ModeTable, &CAttackingEnemyAI::m_ModeHierarchy};
@@ -411,9 +417,9 @@ int CCoverUsingEnemyAI::FindCover()
         m_OldStatus = CAIMarker::COVER_USELESS;
     else
     {
-        const bool tooFar = m_CoverNearTarget &&
-                            CuHorizontal2(target->m_Position, marker->m_Position) > m_CoverRange * m_CoverRange;
-        const int  s      = marker->CoverStatus(target);
+        const bool tooFar =
+            m_CoverNearTarget && CuHorizontal2(target->m_Position, marker->m_Position) > m_CoverRange * m_CoverRange;
+        const int s = marker->CoverStatus(target);
         if (s != CAIMarker::COVER_USELESS && !tooFar)
         {
             m_OldStatus = s;
@@ -687,15 +693,15 @@ void CCoverUsingEnemyAI::AdvanceCoverIdle(float dt)
     const float inMode = m_pMode ? m_pMode->m_TimeInMode : 0.0f;
     if (inMode <= m_TimeToPopout || status != CAIMarker::COVER_GOOD)
         return;
-    const bool inRange = StateId() == STATE_SHOOT_AT ||
-                         (HasSightTarget() && TargetDistance2DSquared() < m_CoverRange * m_CoverRange);
+    const bool inRange =
+        StateId() == STATE_SHOOT_AT || (HasSightTarget() && TargetDistance2DSquared() < m_CoverRange * m_CoverRange);
     if (!RequestAttackToken(0) || !marker || !(PrimaryWeaponCanFire() && inRange) || !RequestGroupAction(1))
         return;
     int shots = x_irand(m_MinCoverShots, m_MaxCoverShots < m_MinCoverShots ? m_MinCoverShots : m_MaxCoverShots);
     int n     = 1;
     if (const CAIWeapon* weapon = CurrentWeapon())
-        n = x_irand(weapon->m_MinShots, weapon->m_MaxShots < weapon->m_MinShots ? weapon->m_MinShots
-                                                                                  : weapon->m_MaxShots);
+        n = x_irand(weapon->m_MinShots,
+                    weapon->m_MaxShots < weapon->m_MinShots ? weapon->m_MinShots : weapon->m_MaxShots);
     if (shots < n)
         shots = n;
     m_PopoutShots = (s8)shots;
@@ -761,8 +767,7 @@ void CCoverUsingEnemyAI::AdvanceCoverPostShoot(float dt)
     if (!m_pMode || m_pMode->m_TimeInMode <= m_PostShotDelay)
         return;
     const int mode = CurrentModeId();
-    if (mode == MODE_COVER_DUCK_POST_SHOOT || mode == MODE_COVER_RIGHT_POST_SHOOT ||
-        mode == MODE_COVER_LEFT_POST_SHOOT)
+    if (mode == MODE_COVER_DUCK_POST_SHOOT || mode == MODE_COVER_RIGHT_POST_SHOOT || mode == MODE_COVER_LEFT_POST_SHOOT)
         SetMode(mode + 1);
 }
 
