@@ -1,10 +1,11 @@
 // The cover-using enemy: which marker its search takes, what a failing
 // cover costs it, how it settles into cover and the pop-out cycle it fires
 // from.
+#include "ai/CoverUsingEnemyAI.h"
+
 #include "actors/ActorMode.h"
 #include "actors/behaviours/ActorHealth.h"
 #include "ai/AIMarker.h"
-#include "ai/CoverUsingEnemyAI.h"
 #include "data/PlainTextFileParser.h"
 #include "game/GameServices.h"
 #include "lib/MemoryFiles.h"
@@ -139,17 +140,17 @@ TEST(CoverUsingEnemy, SearchTakesTheNearestMarkerItMayUse)
         CCoverUsingEnemyAI* other  = w.AddEnemy("", vector3(20.0f, 0.0f, 0.0f));
         CActor*             target = w.AddTarget(vector3(0.0f, 0.0f, -15.0f));
         CAIMarker*          m[6];
-        m[4] = w.AddMarker(vector3(2.0f, 0.0f, 0.0f));
+        m[4]               = w.AddMarker(vector3(2.0f, 0.0f, 0.0f));
         m[4]->m_MarkerType = CAIMarker::TYPE_GOTO;
         m[3]               = w.AddMarker(vector3(1.0f, 0.0f, 0.0f));
         m[3]->SetOwner(other);
-        m[2]                = w.AddMarker(vector3(-5.0f, 0.0f, 0.0f));
-        m[1]                = w.AddMarker(vector3(5.0f, 0.0f, 0.0f));
-        m[0]                = w.AddMarker(vector3(0.0f, 0.0f, 3.0f));
-        m[0]->m_MarkerIndex = 3;
-        m[5]                = m[1]; // with index 7 below
-        m[1]->m_MarkerIndex = 7;
-        m[2]->m_MarkerIndex = 7;
+        m[2]                   = w.AddMarker(vector3(-5.0f, 0.0f, 0.0f));
+        m[1]                   = w.AddMarker(vector3(5.0f, 0.0f, 0.0f));
+        m[0]                   = w.AddMarker(vector3(0.0f, 0.0f, 3.0f));
+        m[0]->m_MarkerIndex    = 3;
+        m[5]                   = m[1]; // with index 7 below
+        m[1]->m_MarkerIndex    = 7;
+        m[2]->m_MarkerIndex    = 7;
         enemy->m_CurrentTarget = target;
         enemy->m_SearchAgain   = 1;
         enemy->FindCover();
@@ -184,8 +185,8 @@ TEST(CoverUsingEnemy, AFailingCoverIsDroppedAndStartsItsOwnDelay)
     CCoverUsingEnemyAI* b      = w.AddEnemy("", vector3(50.0f, 0.0f, 0.0f));
     CActor*             target = w.AddTarget(vector3(0.0f, 0.0f, -15.0f));
     // A wall edge facing the target (-z), stepping out left: protects it.
-    CAIMarker* wall = w.AddMarker(vector3(0.0f, 0.0f, -1.0f), CAIMarker::COVER_WALL_EDGE, 0);
-    const int status = wall->CoverStatus(target);
+    CAIMarker* wall   = w.AddMarker(vector3(0.0f, 0.0f, -1.0f), CAIMarker::COVER_WALL_EDGE, 0);
+    const int  status = wall->CoverStatus(target);
     ASSERT_NE(status, CAIMarker::COVER_USELESS);
     a->m_CurrentTarget = target;
     a->m_WantsCover    = 1;
