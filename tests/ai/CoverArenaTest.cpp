@@ -70,8 +70,8 @@ struct CoverArena
     {
         CRunTimeWarningsDebugMenu::Clear();
         game.m_FrameTime = dt;
-        for (const char* type :
-             {"Sun.atr", "AmbientLight.atr", "Region.atr", "Marker.atr", "AIMarker.atr", "ArenaPlayer.atr", "ArenaCoverGunman.atr"})
+        for (const char* type : {"Sun.atr", "AmbientLight.atr", "Region.atr", "Marker.atr", "AIMarker.atr",
+                                 "ArenaPlayer.atr", "ArenaCoverGunman.atr"})
             Add(std::string("$/Data/Types/") + type, CoverText(std::string("Data/Types/") + type));
         for (const char* file : {"SW99/SW99.atr", "EnemyPistol.atr"})
             Add(std::string("$/Data/Actors/PlayerWeapons/") + file,
@@ -210,8 +210,8 @@ TEST(CoverArena, TheGunmanTakesTheCrateFiresFromItAndDucksBack)
     CCoverUsingEnemyAI& g = *w.gunman;
     EXPECT_EQ(w.crate->m_CoverType, CAIMarker::COVER_FREESTANDING);
     bool  tookCover = false, settled = false, leaned = false, backInCover = false;
-    float nearest   = 1e9f;
-    int   cycles    = 0;
+    float nearest = 1e9f;
+    int   cycles  = 0;
     while (w.time < 12.0f)
     {
         const int before = w.Mode(g);
