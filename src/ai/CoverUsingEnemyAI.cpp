@@ -704,6 +704,8 @@ void CCoverUsingEnemyAI::AdvanceCoverIdle(float dt)
                     weapon->m_MaxShots < weapon->m_MinShots ? weapon->m_MinShots : weapon->m_MaxShots);
     if (shots < n)
         shots = n;
+    if (shots > 127)
+        shots = 127; // the count is a signed byte
     m_PopoutShots = (s8)shots;
     m_PopoutCount = 0;
     if (marker->m_StepOutSide == 3)
