@@ -347,3 +347,44 @@ TEST(CoverUsingEnemy, ItsEyeLeansToTheOpenSide)
     enemy->SetMode(52);
     EXPECT_NEAR((enemy->VisionCheckPosition() - base).Length(), 0.0f, 1e-4f);
 }
+
+// Going to cover: a dive only when allowed, straight there, between 0.75
+// and 2.5 away and under 45 degrees off its facing; up to 90 it turns first.
+TEST(CoverUsingEnemy, DivesIntoNearCoverOnlyWhenAllowedAndFacingIt)
+{
+    struct Case
+    {
+        vector3 marker;
+        u8      dive;
+        int     expected; // 67 dives, 1 turns, 0 runs, -1 runs after turning round
+    };
+    const Case cases[] = {
+        {vector3(0.0f, 0.0f, -2.0f), 1, 67}, {vector3(-1.5f, 0.0f, -1.0f), 1, 1}, {vector3(0.0f, 0.0f, -2.0f), 0, 0},
+        {vector3(0.0f, 0.0f, -2.8f), 1, 0},  {vector3(0.0f, 0.0f, 2.0f), 1, -1},
+    };
+    for (const Case& c : cases)
+    {
+        CoverWorld          w;
+        CCoverUsingEnemyAI* enemy  = w.AddEnemy();
+        CActor*             target = w.AddTarget(vector3(0.0f, 0.0f, -15.0f));
+        CAIMarker*          wall   = w.AddMarker(c.marker, CAIMarker::COVER_WALL_EDGE, 0);
+        enemy->m_CurrentTarget     = target;
+        enemy->m_DiveAllowed       = c.dive;
+        enemy->SetState(CCoverUsingEnemyAI::STATE_TAKE_COVER);
+        enemy->SetCoverObject(wall);
+        enemy->m_SearchResult = CCoverUsingEnemyAI::SEARCH_FOUND;
+        enemy->m_CoverPhase   = CCoverUsingEnemyAI::PHASE_GOING;
+        enemy->m_PathComplete = 1; // a straight way, nothing to pause at
+        enemy->AdvanceTakeCoverState(CoverWorld::dt);
+        EXPECT_EQ(enemy->StateId(), CCoverUsingEnemyAI::STATE_TAKE_COVER);
+        const int mode = CoverWorld::Mode(*enemy);
+        if (c.expected == 67)
+            EXPECT_EQ(mode, 67) << c.marker.x << "," << c.marker.z;
+        else
+            EXPECT_NE(mode, 67) << c.marker.x << "," << c.marker.z;
+        if (c.expected == 0)
+            EXPECT_TRUE(enemy->IsInMovementMode()) << c.marker.x << "," << c.marker.z;
+        if (c.expected == 1)
+            EXPECT_FALSE(enemy->IsInMovementMode()) << c.marker.x << "," << c.marker.z;
+    }
+}
