@@ -785,12 +785,10 @@ void CCoverUsingEnemyAI::HandleEndOfAnimation()
     else if (mode >= MODE_COVER_RIGHT_IDLE && mode <= MODE_COVER_RIGHT_RETURN)
         first = MODE_COVER_RIGHT_IDLE;
     const int step = mode - first;
+    // The post-shot waits end on time, not with their animations.
     if (first == 0 || step == 3)
     {
-        if (first == 0)
-            CAttackingEnemyAI::HandleEndOfAnimation();
-        else
-            CActor::HandleEndOfAnimation();
+        CAttackingEnemyAI::HandleEndOfAnimation();
         return;
     }
     CActor::HandleEndOfAnimation();
