@@ -6,6 +6,7 @@
 #include "actors/ActorMode.h"
 #include "actors/behaviours/ActorHealth.h"
 #include "ai/AIMarker.h"
+#include "base/x_math.h"
 #include "data/PlainTextFileParser.h"
 #include "game/GameServices.h"
 #include "lib/MemoryFiles.h"
@@ -386,5 +387,41 @@ TEST(CoverUsingEnemy, DivesIntoNearCoverOnlyWhenAllowedAndFacingIt)
             EXPECT_TRUE(enemy->IsInMovementMode()) << c.marker.x << "," << c.marker.z;
         if (c.expected == 1)
             EXPECT_FALSE(enemy->IsInMovementMode()) << c.marker.x << "," << c.marker.z;
+    }
+}
+
+// After a threat: the closest marker that keeps it from the threatened
+// position sends it patrolling from cover; none sends it hunting.
+TEST(CoverUsingEnemy, AThreatSendsItToTheClosestCoverOrHunting)
+{
+    for (bool withCover : {true, false})
+    {
+        CoverWorld          w;
+        CCoverUsingEnemyAI* enemy = w.AddEnemy();
+        // A wall edge facing away from the threat is useless, however near.
+        CAIMarker* useless = w.AddMarker(vector3(0.0f, 0.0f, 1.0f), CAIMarker::COVER_WALL_EDGE, 0);
+        useless->SetRotations(0.0f, X_PI, 0.0f);
+        CAIMarker* crate = withCover ? w.AddMarker(vector3(3.0f, 0.0f, 0.0f)) : nullptr;
+        enemy->SetThreatenedPosition(vector3(0.0f, 0.0f, -15.0f));
+        ASSERT_EQ(useless->CoverStatus(enemy->ThreatenedPosition()), CAIMarker::COVER_USELESS);
+        enemy->SetState(CTargettingEnemyAI::STATE_THREATENED);
+        EXPECT_EQ(enemy->m_WantsCover, 1);
+        enemy->FindClosestCover();
+        EXPECT_EQ(enemy->CoverObject(), crate);
+        enemy->AdvanceThreatenedState(CoverWorld::dt);
+        if (!withCover)
+        {
+            EXPECT_EQ(enemy->StateId(), CTargettingEnemyAI::STATE_THREATENED);
+            EXPECT_EQ(enemy->m_SearchResult, CCoverUsingEnemyAI::SEARCH_NONE);
+            continue;
+        }
+        ASSERT_EQ(enemy->StateId(), CCoverUsingEnemyAI::STATE_PATROL_FROM_COVER);
+        EXPECT_EQ(enemy->ReturnState(), CCoverUsingEnemyAI::STATE_PATROL_FROM_COVER);
+        // The marker goes: hunting.
+        enemy->SetCoverObject(nullptr);
+        enemy->m_SearchResult = CCoverUsingEnemyAI::SEARCH_NONE;
+        enemy->AdvancePatrolFromCoverState(CoverWorld::dt);
+        EXPECT_EQ(enemy->StateId(), CAttackingEnemyAI::STATE_HUNT);
+        EXPECT_EQ(enemy->m_SearchAgain, 1);
     }
 }
