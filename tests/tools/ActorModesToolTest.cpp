@@ -118,6 +118,19 @@ TEST(ActorModesTool, PrintsTheAttackingEnemysModesAndStates)
     EXPECT_TRUE(r.err.empty()) << r.err;
 }
 
+// The cover-using enemy's cover modes and its own states over the attack's.
+TEST(ActorModesTool, PrintsTheCoverUsingEnemysModesAndStates)
+{
+    const ModesRun r = CaptureModes([] { return ActorModes({"CoverUsingEnemyAI"}); });
+    EXPECT_EQ(r.code, 0) << r.err;
+    for (const char* line :
+         {"class CoverUsingEnemyAI\n", "modes: 16\n", "      52 CoverDuckIdle", "priority 100 flags 0x00600000 EAX\n",
+          "      60 CoverLeftPostShoot", "priority 500 flags 0x00480000 -A-\n", "      67 DiveToCover", "states: 6\n",
+          "      13 TakeCover ", "      14 PatrolFromCover ", "       7 Threatened "})
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
+    EXPECT_TRUE(r.err.empty()) << r.err;
+}
+
 TEST(ActorModesTool, PrintsTheHostageAndTargettingEnemyTables)
 {
     // The targetting enemy's states over the hostage layer's modes.

@@ -133,6 +133,20 @@ TEST(ActorTool, AnAttackingEnemyShowsItsAttackSlots)
     EXPECT_EQ(out.find("warnings:"), std::string::npos) << out;
 }
 
+// The sample's cover gunman: its cover table before the attacking enemy's.
+TEST(ActorTool, ACoverUsingEnemyShowsItsCoverTable)
+{
+    const char*       root = std::getenv("CORVANE_SOURCE_DIR");
+    const std::string type = std::string(root ? root : ".") + "/sample/Data/Types/ArenaCoverGunman.atr";
+    const std::string out  = DumpedActor({"actor", "dump", type}, 0);
+    for (const char* line :
+         {"class CoverUsingEnemyAI\n", "CCoverUsingEnemyAI:\n  CVRR = 8  (set)\n  MnCS = 2  (set)\n", "  CUUC = 1\n",
+          "  CVRd = 20  (set)\n", "  Clos = 0\n", "  CvId = 0\n", "  CPSD = 0.4  (set)\n"})
+        EXPECT_NE(out.find(line), std::string::npos) << line << out;
+    EXPECT_LT(out.find("CCoverUsingEnemyAI:"), out.find("CAttackingEnemyAI:"));
+    EXPECT_EQ(out.find("warnings:"), std::string::npos) << out;
+}
+
 TEST(ActorTool, ATargettingEnemyShowsItsSightAndHostageTables)
 {
     const std::string type = "*Actor = \"$/Data/Types/Lookout.atr\"\n{\n"

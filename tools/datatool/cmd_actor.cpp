@@ -13,6 +13,7 @@
 #include "ai/BaseAI.h"
 #include "ai/BaseEnemyAI.h"
 #include "ai/BikiniGroupController.h"
+#include "ai/CoverUsingEnemyAI.h"
 #include "ai/HostageAI.h"
 #include "ai/TargettingEnemyAI.h"
 #include "audio/Sounds.h"
@@ -253,6 +254,9 @@ const CKnownPropertyTable KnownTables[] = {
     {"CBikiniGroupController", &CBikiniGroupController::m_dynamic_cast_info, CBikiniGroupController::MemberProperties,
      [](const CActor& a)
      { return reinterpret_cast<const unsigned char*>(static_cast<const CBikiniGroupController*>(&a)); }},
+    {"CCoverUsingEnemyAI", &CCoverUsingEnemyAI::m_dynamic_cast_info, CCoverUsingEnemyAI::MemberProperties,
+     [](const CActor& a)
+     { return reinterpret_cast<const unsigned char*>(static_cast<const CCoverUsingEnemyAI*>(&a)); }},
     {"CAttackingEnemyAI", &CAttackingEnemyAI::m_dynamic_cast_info, CAttackingEnemyAI::MemberProperties,
      [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CAttackingEnemyAI*>(&a)); }},
     {"CTargettingEnemyAI", &CTargettingEnemyAI::m_dynamic_cast_info, CTargettingEnemyAI::MemberProperties,

@@ -1,0 +1,244 @@
+// The sample arena's cover gunman (sample/Data/Levels/Arena/Cover.ati)
+// loaded with the arena and its player from their readable sources and run
+// over fixed 1/60 s steps. The figure's mesh is left out, so what its
+// animations do in the game is done here by hand: the run carries it
+// forward at 4 units a second, a shot animation's "FirW" link fires a
+// fifth of a second in and ends 8 frames at 15 a second later, and leaning
+// out or back ends after 0.3 s.
+#include "actors/ActorMode.h"
+#include "actors/ActorTypeInfo.h"
+#include "ai/AIAttackMediator.h"
+#include "ai/AIMarker.h"
+#include "ai/CoverUsingEnemyAI.h"
+#include "base/Iff.h"
+#include "collision/CollisionGeometry.h"
+#include "collision/octree/CollisionOctree.h"
+#include "collision/parts/OctreeCollisionPart.h"
+#include "debug/RunTimeWarningsDebugMenu.h"
+#include "game/GameServices.h"
+#include "lib/GeomWriter.h"
+#include "lib/MemoryFiles.h"
+#include "player/InventoryHistories.h"
+#include "player/Player.h"
+#include "player/Weapon.h"
+#include "rules/ActorAs.h"
+#include "rules/CorvaneActorFactory.h"
+#include "rules/CorvaneLevel.h"
+#include "rules/CorvaneLinkServices.h"
+#include "rules/GameNavLink.h"
+#include "rules/GamePathNode.h"
+#include "support/ScopedGlobals.h"
+#include "support/TestGame.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+
+namespace
+{
+std::string CoverSource(const std::string& path)
+{
+    const char* source = std::getenv("CORVANE_SOURCE_DIR");
+    return std::string(source ? source : ".") + "/sample/" + path;
+}
+
+std::string CoverText(const std::string& path)
+{
+    std::ifstream     in(CoverSource(path), std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    EXPECT_FALSE(s.str().empty()) << path;
+    return std::regex_replace(s.str(), std::regex(".*Actor_Mesh.*\n"), "");
+}
+
+class CoverArenaGame : public CTestGame
+{
+public:
+    CActor*    CreateActor(const char* name) override { return CorvaneActorFactory::CreateActor(*this, name); }
+    CPathNode* CreatePathNode() override { return new CGamePathNode; }
+    CNavLink*  CreateNavigationLink() override { return new CGameNavLink; }
+};
+
+struct CoverArena
+{
+    CoverArena()
+    {
+        CRunTimeWarningsDebugMenu::Clear();
+        game.m_FrameTime = dt;
+        for (const char* type : {"Sun.atr", "AmbientLight.atr", "Region.atr", "Marker.atr", "AIMarker.atr",
+                                 "ArenaPlayer.atr", "ArenaCoverGunman.atr"})
+            Add(std::string("$/Data/Types/") + type, CoverText(std::string("Data/Types/") + type));
+        for (const char* file : {"SW99/SW99.atr", "EnemyPistol.atr"})
+            Add(std::string("$/Data/Actors/PlayerWeapons/") + file,
+                CoverText(std::string("Data/Actors/PlayerWeapons/") + file));
+        for (const char* file : {"Arena.ati", "Nav.ati", "Cover.ati"})
+            Add(std::string("$/Data/Levels/Arena/") + file, CoverText(std::string("Data/Levels/Arena/") + file));
+        // The player without its script: it stands where it begins.
+        Add("$/Data/Levels/Arena/Player.ati",
+            std::regex_replace(std::regex_replace(CoverText("Data/Levels/Arena/Player.ati"),
+                                                  std::regex("\t\\*Link = \"cinematic\"\n\t\\{[\\s\\S]*?\n\t\\}\n"),
+                                                  ""),
+                               std::regex(".*\"goto\".*\n"), ""));
+        // Only the instance files above: the arena's other actors need types
+        // this rig leaves out. Renamed: the enemy arena's run in this program
+        // has read the level's type with other instance files.
+        Add("$/Data/Levels/Arena/CoverArena.atr",
+            std::regex_replace(
+                std::regex_replace(CoverText("Data/Levels/Arena/Arena.atr"),
+                                   std::regex(".*ActorInstances.*/(?!(Arena|Nav|Player|Cover)\\.ati)[^/\n]*\n"), ""),
+                std::regex("Arena/Arena\\.atr"), "Arena/CoverArena.atr"));
+        std::string error;
+        EXPECT_TRUE(TOOLS_GeometryFromRecipe(CoverSource("Data/Levels/Arena/Arena.geom.txt"), yard, error)) << error;
+        Iff iff;
+        EXPECT_TRUE(iff.open("Arena.geo", yard.data(), int(yard.size())) && iff.seekForm("FILE", 0) &&
+                    iff.seekForm("COLL", 0) && octree.Load(iff));
+        level.Load(GameServices::DataFileName("$/Data/Levels/Arena/CoverArena.atr"));
+        if (CActor* world = level.m_pWorldActor)
+        {
+            world->m_TypeFlags = 2;
+            world->m_SolidMask = 1;
+            world->m_PublicSettings |= CActor::PUBLIC_IMMOVABLE;
+            world->SetCollision(0.0f, 0);
+            COctreeCollisionPart* part = new COctreeCollisionPart(&octree);
+            world->m_pCollisionGeometry->AddPart(part, *world);
+            part->SetRadius();
+            world->m_pCollisionGeometry->m_SphereIsCurrent = 0;
+            world->m_pCollisionGeometry->SetSphere(world);
+            world->RefreshWorldSphere();
+            world->SetCollides(true);
+            level.SetupWorldCollisionOctree();
+        }
+        player = level.FirstPlayer();
+        gunman = ActorAs<CCoverUsingEnemyAI>(level.FindActor("CoverGunman"));
+        crate  = ActorAs<CAIMarker>(level.FindActor("CoverCrate"));
+        // Without its mesh nothing tells it its resources are in, which is
+        // when it enters its initial state.
+        if (gunman)
+            gunman->HandleAllResourcesLoaded(nullptr);
+    }
+    void Add(const std::string& name, const std::string& text)
+    {
+        files.Add(GameServices::DataFileName(name.c_str()), text);
+    }
+    // How long each animation the rig plays by hand runs; 0 loops.
+    static float Length(int mode)
+    {
+        switch (mode)
+        {
+        case 47:
+        case 54:
+        case 59:
+        case 64:
+            return 8.0f / 15.0f; // the pistol shot
+        case 53:
+        case 56:
+        case 58:
+        case 61:
+        case 63:
+        case 66:
+            return 0.3f; // leaning out or back
+        default:
+            return 0.0f;
+        }
+    }
+    // One step, with what the gunman's animations would do.
+    void Frame()
+    {
+        const int mode = Mode(*gunman);
+        if (mode == CBaseEnemyAI::MODE_WALK || mode == CBaseEnemyAI::MODE_RUN || mode == 67)
+            gunman->HandleRootTranslate(vector3(0.0f, 0.0f, -(mode == CBaseEnemyAI::MODE_WALK ? 1.5f : 4.0f) * dt));
+        if (mode != lastMode)
+            since = 0.0f;
+        lastMode           = mode;
+        const float length = Length(mode);
+        if (length > 0.0f)
+        {
+            const bool shot = mode == 47 || mode == 54 || mode == 59 || mode == 64;
+            if (shot && since < 0.2f && since + dt >= 0.2f)
+            {
+                gunman->SpawnBullet(-1, CAIWeapon::HAND_RIGHT);
+                if (mode != 47)
+                    ++coverShots;
+            }
+            since += dt;
+            if (since >= length)
+            {
+                since = 0.0f; // played again, or left
+                gunman->HandleEndOfAnimation();
+            }
+        }
+        level.ForEachActor([](CActor* a) { a->Update(dt); });
+        level.m_FrameCount++;
+        ++game.m_FrameCount;
+        time += dt;
+    }
+    int Mode(const CActor& a) const { return a.m_pMode ? a.m_pMode->m_CurrentId : 0; }
+
+    static constexpr float dt = 1.0f / 60.0f;
+    MemoryFiles            files;
+    CoverArenaGame         game;
+    ScopedGame             installed{game};
+    InventoryHistories     histories{game};
+    CCorvaneLinkServices   linkServices;
+    ScopedLinkServices     installedLinks{&linkServices};
+    std::vector<u8>        yard;
+    CCollisionOctree       octree;
+    CCorvaneLevel          level;
+    CPlayer*               player     = nullptr;
+    CCoverUsingEnemyAI*    gunman     = nullptr;
+    CAIMarker*             crate      = nullptr;
+    int                    lastMode   = 0;
+    float                  since      = 0.0f;
+    int                    coverShots = 0;
+    float                  time       = 0.0f;
+};
+} // namespace
+
+// The cover gunman sees the player, takes the crate's cover between them,
+// settles there, leans out for its shots and ducks back, again and again.
+TEST(CoverArena, TheGunmanTakesTheCrateFiresFromItAndDucksBack)
+{
+    CoverArena w;
+    ASSERT_NE(w.player, nullptr);
+    ASSERT_NE(w.gunman, nullptr);
+    ASSERT_NE(w.crate, nullptr);
+    CCoverUsingEnemyAI& g = *w.gunman;
+    EXPECT_EQ(w.crate->m_CoverType, CAIMarker::COVER_FREESTANDING);
+    bool  tookCover = false, settled = false, leaned = false, backInCover = false;
+    float nearest = 1e9f;
+    int   cycles  = 0;
+    while (w.time < 12.0f)
+    {
+        const int before = w.Mode(g);
+        w.Frame();
+        const int mode = w.Mode(g);
+        if (g.StateId() == CCoverUsingEnemyAI::STATE_TAKE_COVER && g.CoverObject() == w.crate)
+        {
+            tookCover = true;
+            EXPECT_EQ(w.crate->Owner(), &g);
+            const vector3 q = w.crate->CoverPosition(&g);
+            nearest         = std::min(nearest, std::hypot(g.m_Position.x - q.x, g.m_Position.z - q.z));
+        }
+        const bool idle = mode == 52 || mode == 57 || mode == 62;
+        settled         = settled || idle;
+        leaned          = leaned || (settled && (mode == 53 || mode == 58 || mode == 63));
+        if (leaned && idle && before != mode && (before == 56 || before == 61 || before == 66))
+        {
+            backInCover = true;
+            ++cycles;
+        }
+    }
+    EXPECT_TRUE(tookCover);
+    EXPECT_LT(nearest, 0.5f);
+    EXPECT_TRUE(settled);
+    EXPECT_TRUE(leaned);
+    EXPECT_GT(w.coverShots, 0);
+    EXPECT_TRUE(backInCover);
+    EXPECT_GE(cycles, 2);
+    EXPECT_EQ(std::string(g.m_DebugSummary.c_str()), "Taking Cover");
+}
