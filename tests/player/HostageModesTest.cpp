@@ -114,12 +114,12 @@ TEST(HostageModes, TheTakeTurnsToTheHostageAndEndsInItsIdleOrNormal)
 {
     for (bool stays : {true, false})
     {
-        HostageRig r;
+        HostageRig  r;
         CHostageAI* hostage = r.Hostage(vector3(1.0f, 0.0f, 0.0f)); // to the player's right
         r.player->SetState((int)CPlayer::STATE_HOSTAGE);
         ASSERT_EQ(r.player->CurrentModeId(), CPlayer::MODE_HOSTAGE_TAKE_HOSTAGE);
         EXPECT_EQ(r.player->PlayerController().m_ControllerState, CPlayerController::CONTROLLER_NO_CONTROL);
-        ClockMesh* clock = GiveClock(*r.player);
+        ClockMesh* clock  = GiveClock(*r.player);
         clock->m_Duration = 1.0f;
         clock->m_Time     = 0.0f;
         r.Frames(90);
@@ -151,7 +151,7 @@ TEST(HostageModes, TheThrowLetsGoOfAnyHostage)
 {
     for (bool hostageClass : {true, false})
     {
-        HostageRig r;
+        HostageRig  r;
         CHostageAI* hostage = r.Hostage(vector3(0.0f, 0.0f, -1.0f));
         r.player->SetState((int)CPlayer::STATE_HOSTAGE);
         CActor* other = new CActor;
@@ -162,8 +162,8 @@ TEST(HostageModes, TheThrowLetsGoOfAnyHostage)
         r.player->SetMode((int)CPlayer::MODE_HOSTAGE_THROW);
         EXPECT_EQ(r.player->CurrentHostage(), nullptr) << hostageClass;
         EXPECT_EQ(r.player->MovementType(), CPlayer::MOVEMENT_STANDING) << hostageClass;
-        EXPECT_EQ(r.HostageMode(hostage), hostageClass ? int(CHostageAI::MODE_HOSTAGE_THROWN)
-                                                       : int(CHostageAI::MODE_HOSTAGE_TAKEN));
+        EXPECT_EQ(r.HostageMode(hostage),
+                  hostageClass ? int(CHostageAI::MODE_HOSTAGE_THROWN) : int(CHostageAI::MODE_HOSTAGE_TAKEN));
         EXPECT_EQ(hostage->m_pTaker.get(), hostageClass ? nullptr : r.player);
     }
 }
@@ -234,8 +234,7 @@ TEST(HostageModes, SlamRowsSendTheirActionOnlyInTheNormalSizeRows)
         CHostageAI* hostage = r.Hostage(vector3(0.0f, 0.0f, -1.0f));
         r.player->SetState((int)CPlayer::STATE_HOSTAGE);
         r.player->SetMode(c.row);
-        EXPECT_EQ(r.HostageMode(hostage), c.hostageMode ? c.hostageMode : int(CHostageAI::MODE_HOSTAGE_TAKEN))
-            << c.row;
+        EXPECT_EQ(r.HostageMode(hostage), c.hostageMode ? c.hostageMode : int(CHostageAI::MODE_HOSTAGE_TAKEN)) << c.row;
     }
 }
 

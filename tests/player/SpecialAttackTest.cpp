@@ -87,9 +87,8 @@ TEST(SpecialAttack, AnglesFallInTheirRegions)
         float degrees;
         int   region, oldRegion;
     } cases[] = {
-        {0.0f, 0, 0},     {14.9f, 0, 0},    {15.0f, 11, 0},   {22.5f, 11, 7},  {45.0f, 10, 7},
-        {67.5f, 10, 6},    {90.0f, 9, 6},    {180.0f, 6, 4},   {270.0f, 3, 2},  {337.5f, 1, 0},
-        {344.9f, 1, 0},   {345.0f, 0, 0},   {359.9f, 0, 0},
+        {0.0f, 0, 0},   {14.9f, 0, 0},  {15.0f, 11, 0}, {22.5f, 11, 7}, {45.0f, 10, 7}, {67.5f, 10, 6}, {90.0f, 9, 6},
+        {180.0f, 6, 4}, {270.0f, 3, 2}, {337.5f, 1, 0}, {344.9f, 1, 0}, {345.0f, 0, 0}, {359.9f, 0, 0},
     };
     for (const auto& c : cases)
     {
@@ -140,12 +139,12 @@ TEST(SpecialAttack, PairLookupFallsBackToOneTargetOnARestrictedPair)
         int   onFirst;  // restricted: the first target's own mode
         int   onSecond; // restricted: the second's
     } cases[] = {
-        {0.0f, 30.0f, 20011, 0, 0},         // F0 with N30
-        {0.0f, 0.0f, 20000, 0, 0},          // both ahead
-        {200.0f, 200.0f, 20050, 0, 0},      // both in P150
-        {0.0f, 120.0f, 0, 20000, 20068},    // (0, 8): 20008 is restricted
-        {240.0f, 240.0f, 0, 20042, 20042},  // (4, 4) itself is restricted
-        {90.0f, -1.0f, 20072, 0, 0},        // a lone N90
+        {0.0f, 30.0f, 20011, 0, 0},        // F0 with N30
+        {0.0f, 0.0f, 20000, 0, 0},         // both ahead
+        {200.0f, 200.0f, 20050, 0, 0},     // both in P150
+        {0.0f, 120.0f, 0, 20000, 20068},   // (0, 8): 20008 is restricted
+        {240.0f, 240.0f, 0, 20042, 20042}, // (4, 4) itself is restricted
+        {90.0f, -1.0f, 20072, 0, 0},       // a lone N90
     };
     for (const auto& c : cases)
     {
@@ -202,7 +201,7 @@ TEST(SpecialAttack, ATargetDestroyedBeforeItIsShotIsSkipped)
 TEST(SpecialAttack, PairsPlayInTurnUntilEveryTargetIsShot)
 {
     AttackRig    r;
-    AttackClock* clock = new AttackClock;
+    AttackClock* clock    = new AttackClock;
     r.player->m_pGeometry = new CGeometry(r.player, "", nullptr, 0);
     r.player->m_pGeometry->ReplaceMesh(clock);
     CActor* ahead = r.Enemy(0.0f);
@@ -260,8 +259,7 @@ TEST(SpecialAttack, TheQuickShotTurnsOnTheNearestVisibleEnemy)
         {12, true, 10373 + 2, 1}, // two machine pistols
         {16, true, 10397 + 2, 1}, // shotgun
         {19, true, 10405 + 2, 1}, // rifle
-        {22, true, 10000, 0},
-        {1, false, 10000, 0},
+        {22, true, 10000, 0},     {1, false, 10000, 0},
     };
     for (const auto& c : cases)
     {
@@ -272,7 +270,7 @@ TEST(SpecialAttack, TheQuickShotTurnsOnTheNearestVisibleEnemy)
         r.player->m_pCamera = camera;
         CWeapon* weapon     = new CWeapon;
         r.level.AddActor(weapon, nullptr);
-        weapon->m_Type              = c.weaponType;
+        weapon->m_Type             = c.weaponType;
         r.player->m_pCurrentWeapon = weapon;
         // The nearer enemy is hidden behind a wall; the farther one is seen.
         CActor* hidden = r.Enemy(0.0f, 3.0f);
