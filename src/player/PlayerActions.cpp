@@ -325,9 +325,8 @@ void CPlayerController::HandleEvadePress(float time, float)
     CActor*   hostage = player->CurrentHostage();
     if (state == CPlayer::STATE_HOSTAGE && Skill(*player, SKILL_THROW_HOSTAGE) && hostage)
     {
+        // The throw row lets go of the hostage.
         player->SetMode(BigHostage(hostage) ? 10303 : 10282);
-        if (CHostageAI* h = ActorAs<CHostageAI>(hostage))
-            h->DoHostageAction(CHostageAI::ACTION_THROW);
         return;
     }
     if (m_TimeSinceEvade > player->CurrentProperties().Get(CPlayerProperties::ERT) && IsButtonEnabled(BUTTON_EVADE) &&
@@ -403,7 +402,8 @@ void CPlayerController::HandleSpecialAttackRelease(float time)
         Skill(*player, SKILL_SNAP_SHOT) && !player->m_bInDuckRegion && player->InventoryManager()->PowerLevel() >= 1)
     {
         const int mode = player->CurrentModeId();
-        const int shot = player->ModeHandler().CalcSnapShotTarget(mode);
+        int       shot = mode;
+        player->ModeHandler().CalcSnapShotTarget(shot);
         if (shot != mode)
             player->SetMode(shot);
     }

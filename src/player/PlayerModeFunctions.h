@@ -73,7 +73,8 @@ public:
     static void AdvanceMoveMode(CPlayer& player, float dt);
 };
 
-// Stand-in until the hostage modes: every function does nothing.
+// The hostage rows: taking, throwing, executing and slamming the player's
+// current hostage, keeping it in step through its hostage actions.
 class HostageModeFunctions
 {
 public:

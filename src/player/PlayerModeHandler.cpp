@@ -307,9 +307,15 @@ int CPlayerModeHandler::SelectHostageMode(CPlayer& player, CWeapon* weapon, int 
         mode = big ? CPlayer::MODE_HOSTAGE_LARGE_SQUIRM : CPlayer::MODE_HOSTAGE_SQUIRM;
     else
         mode = big ? db.LookUpLargeHostageMode(movement, grip) : db.LookUpHostageMode(movement, grip);
-    // Stand-in until the hostage's actions: the movement told to the hostage is only kept.
+    // The hostage walks, backs off and strafes with the player.
     if (hostage)
-        m_lastHostageAction = movement;
+    {
+        const int action = movement >= CPlayer::MOVEMENT_FORWARD && movement <= CPlayer::MOVEMENT_RIGHT
+                               ? movement
+                               : int(CHostageAI::ACTION_STAND);
+        hostage->DoHostageAction(CHostageAI::eHostageAction(action));
+        m_lastHostageAction = action;
+    }
     return mode;
 }
 
@@ -615,7 +621,3 @@ void CPlayerModeHandler::ExitDebugFlyMode(CActor& actor)
     player->SetCollides(true);
     player->AddPublicSetting(CActor::PUBLIC_IN_REGIONS);
 }
-
-void CPlayerModeHandler::EnterSpecialAttackMode(CActor&) {}
-void CPlayerModeHandler::AdvanceSpecialAttackMode(CActor&, float) {}
-void CPlayerModeHandler::ExitSpecialAttackMode(CActor&) {}

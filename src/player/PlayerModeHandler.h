@@ -140,26 +140,28 @@ public:
     static void EnterDeathMode(CActor& actor);
     static void EnterDamagedMode(CActor& actor);
     static void ExitDamagedMode(CActor& actor);
-    // Stand-in until the special attacks: every function does nothing.
     static void EnterSpecialAttackMode(CActor& actor);
     static void AdvanceSpecialAttackMode(CActor& actor, float dt);
     static void ExitSpecialAttackMode(CActor& actor);
 
-    // Stand-in until the special attacks: it holds the corner point of a
-    // corner look, the special-attack mode the cameras read and the special
-    // attack's aim that scripts set.
-    bool IsInSpecialAttack() const { return m_CurrentModeId >= 20000 && m_CurrentModeId < 20078; }
-    void SetSpecialAttackOffsetAngle(float radians) { m_SpecialAttackOffsetAngle = radians; }
-    void SetSpecialAttackArmsCrossed(int crossed) { m_SpecialAttackArmsCrossed = crossed; }
+    bool IsInSpecialAttack() const { return m_inSpecialAttack != 0; }
+    void SetSpecialAttackOffsetAngle(float radians) { m_specialAttackOffsetAngle = radians; }
+    void SetSpecialAttackArmsCrossed(int crossed) { m_specialAttackArmsCrossed = crossed; }
 
-    // Stand-in until the special attacks: starting a special attack only counts the starts.
-    void SetSpecialAttack() { ++m_SpecialAttackStarts; }
+    // Starts the next pair of picked targets, or ends the attack.
+    void SetSpecialAttack();
     void InvalidateCorridorInfo() { m_corridorInfo.m_Valid = 0; }
     // Stand-in until the cover and wall hug: blind fire keeps the current mode.
     void SetBlindFireMode(int) { ++m_BlindFireRequests; }
-    // Stand-in until the cover and wall hug: a snap shot leaves the mode as it is.
-    int CalcSnapShotTarget(int mode) const { return mode; }
-    s32 m_BlindFireRequests = 0;
+    // Turns the quick shot on the nearest visible enemy: mode becomes its row.
+    void       CalcSnapShotTarget(int& mode);
+    static int SelectPistolQSMode(signed char region, int mode);
+    static int SelectTwoPistolQSMode(signed char region, int mode);
+    static int SelectMGPistolQSMode(signed char region, int mode);
+    static int SelectTwoMGPistolQSMode(signed char region, int mode);
+    static int SelectRifelQSMode(signed char region, int mode);
+    static int SelectMGRifelQSMode(signed char region, int mode);
+    s32        m_BlindFireRequests = 0;
 
     // Layer removals since construction.
     static inline int iCallsToRemove = 0;
@@ -175,9 +177,13 @@ public:
     s32                          m_shelfEndMovement    = 0;
     NormalModeFunctions::CValues m_normalValues;
     s32                          m_lastHostageAction = 0; // the movement last told to the hostage
-    vector3                      m_CornerPoint{0.0f, 0.0f, 0.0f};
-    s32                          m_SpecialAttackStarts      = 0;
-    s32                          m_CurrentModeId            = 0;
-    f32                          m_SpecialAttackOffsetAngle = 0.0f;
-    s32                          m_SpecialAttackArmsCrossed = 0;
+    // Stand-in until the wall hug: it holds the corner point of a corner look.
+    vector3          m_CornerPoint{0.0f, 0.0f, 0.0f};
+    s32              m_executionDone   = 0; // the execution has acted
+    s32              m_inSpecialAttack = 0;
+    safe_ptr<CActor> m_specialTarget1;
+    safe_ptr<CActor> m_specialTarget2;
+    s32              m_lastGunFuMode            = 0;
+    f32              m_specialAttackOffsetAngle = 0.0f;
+    s32              m_specialAttackArmsCrossed = 0;
 };

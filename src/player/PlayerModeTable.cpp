@@ -67,20 +67,7 @@ constexpr std::array<CActorModeInfo, CPlayerModeHandler::MODE_COUNT + 1> MakeMod
 constinit const std::array<CActorModeInfo, CPlayerModeHandler::MODE_COUNT + 1> CPlayerModeHandler::m_modeTable =
     MakeModeTable();
 
-// The hostage and wall-hug modes have no bodies yet.
-void HostageModeFunctions::EnterHostageTakeHostageMode(CActor&) {}
-void HostageModeFunctions::AdvanceHostageTakeHostageMode(CActor&, float) {}
-void HostageModeFunctions::ExitHostageTakeHostageMode(CActor&) {}
-void HostageModeFunctions::EnterHostageThrowMode(CActor&) {}
-void HostageModeFunctions::EnterHostageExecuteMode(CActor&) {}
-void HostageModeFunctions::AdvanceHostageExecuteMode(CActor&, float) {}
-void HostageModeFunctions::EnterHostageSlamMode(CActor&) {}
-void HostageModeFunctions::EnterHostageSlamChargeMode(CActor&) {}
-void HostageModeFunctions::EnterHostageSlamHoldMode(CActor&) {}
-void HostageModeFunctions::EnterHostageSlamReleaseMode(CActor&) {}
-void HostageModeFunctions::EnterHostageSquirmMode(CActor&) {}
-void HostageModeFunctions::AdvanceHostageSquirmMode(CActor&, float) {}
-
+// The wall-hug modes have no bodies yet.
 void WallHugModeFunctions::EnterShelfFireMode(CActor&) {}
 void WallHugModeFunctions::EnterWallHugMode(CActor&) {}
 void WallHugModeFunctions::AdvanceWallHugMode(CActor&, float) {}

@@ -346,6 +346,7 @@ void CPlayerStateHandler::ExitSpecialAttackState(CActor& actor)
     SetCameraMode(player, CCorvaneCameraBehavior::MODE_TRANS_TO_NORMAL);
     player.PlayerController().SetTargetingSystemType(1);
     player.InventoryManager()->SetCurrentWeapon(player.StateHandler().m_weaponBeforeSpecialAttack);
+    player.StateHandler().SpecialAttackMachine().Reset();
 }
 
 // ---- TJunction ------------------------------------------------------------------

@@ -7,6 +7,7 @@
 
 #include "actors/ActorMode.h"
 #include "actors/safe_ptr.h"
+#include "player/SpecialAttackMachine.h"
 
 #include <array>
 #include <vector>
@@ -84,11 +85,6 @@ public:
     int              m_weaponBeforeSpecialAttack = 0;
     int              m_weaponBeforeHostage       = 0;
 
-    // Stand-in until the special-attack machine: its targets are a plain list.
-    struct CSpecialAttackMachine
-    {
-        std::vector<safe_ptr<CActor>> m_Targets;
-    };
     CSpecialAttackMachine& SpecialAttackMachine() { return m_specialAttackMachine; }
     CSpecialAttackMachine  m_specialAttackMachine;
 };

@@ -483,9 +483,9 @@ int CWeapon::FireAtTarget(CPlayer& player)
         CActor* primary   = nullptr;
         CActor* secondary = nullptr;
         player.GetCurrentTargets(primary, secondary);
-        // The special-attack machine is told nothing yet: it keeps no list.
         target = m_WeaponHand == 1 && secondary ? secondary : primary;
-        aim    = target ? WeaponAimPoint(*target, "AimChest") : player.PlayerController().TargetPosition();
+        player.StateHandler().SpecialAttackMachine().ShootAt(target);
+        aim = target ? WeaponAimPoint(*target, "AimChest") : player.PlayerController().TargetPosition();
     }
     else if (WeaponInModes(player, CPlayer::MODE_HOSTAGE_EXECUTE, CPlayer::MODE_HOSTAGE_LARGE_EXECUTE) &&
              player.CurrentHostage())

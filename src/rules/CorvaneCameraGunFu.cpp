@@ -68,7 +68,7 @@ vector3 RotateAboutY(const vector3& v, float w)
     return vector3(c * v.x + s * v.z, v.y, c * v.z - s * v.x);
 }
 
-int CurrentModeId(const CPlayer& player) { return player.ModeHandler().m_CurrentModeId; }
+int CurrentModeId(const CPlayer& player) { return player.CurrentModeId(); }
 } // namespace
 
 const s8* CCorvaneCameraBehavior::GunFuCandidates(int modeId)

@@ -3,6 +3,7 @@
 // fixed 1/60 s steps: the north and east gunmen notice the player, one
 // closes in and fires while the other waits for the attack token, and the
 // south-west gunman, facing away, is alerted by the player's pistol shot.
+// In another run the player takes the north gunman hostage and throws him.
 // The figures' meshes are left out, so what their animations do in the
 // game is done here by hand: the walk and run carry the gunmen forward at
 // 1.5 and 4 units a second, an attack animation's "FirW" frame link fires
@@ -257,4 +258,37 @@ TEST(GunmenArena, TwoNoticeThePlayerOneAttacksWhileTheOtherWaitsAndAShotAlertsTh
     EXPECT_GE(south.m_AlertLevel, 2);
     EXPECT_TRUE(south.StateId() == CTargettingEnemyAI::STATE_THREATENED ||
                 south.StateId() == CAttackingEnemyAI::STATE_ATTACK);
+}
+
+// The player steps up behind the north gunman and takes him hostage: he is
+// glued in front and the player holds no control until the take is done;
+// thrown, he is let go and the player is back in Normal.
+TEST(GunmenArena, ThePlayerTakesAGunmanHostageAndThrowsHim)
+{
+    GunmenArena w;
+    ASSERT_NE(w.player, nullptr);
+    CAttackingEnemyAI* north = w.gunmen["GunmanNorth"];
+    ASSERT_NE(north, nullptr);
+    w.Frame();
+    north->m_TypeFlags |= 32; // the sample's gunmen are not flagged as hostages
+    w.player->SetPosition(vector3(north->m_Position.x, w.player->m_Position.y, north->m_Position.z + 1.5f));
+    w.player->SetState((int)CPlayer::STATE_HOSTAGE);
+    ASSERT_EQ(w.player->CurrentHostage(), north);
+    EXPECT_EQ(w.player->CurrentModeId(), CPlayer::MODE_HOSTAGE_TAKE_HOSTAGE);
+    EXPECT_EQ(w.player->PlayerController().m_ControllerState, CPlayerController::CONTROLLER_NO_CONTROL);
+    for (int i = 0; i < 30; i++)
+        w.Frame();
+    EXPECT_EQ(north->HostageTaker(), w.player);
+    EXPECT_EQ(w.player->StateId(), CPlayer::STATE_HOSTAGE);
+
+    // The take over (the figure that would end it is left out).
+    w.player->SetMode((int)CPlayer::MODE_HOSTAGE_IDLE);
+    EXPECT_EQ(north->m_TakeFinished, 1);
+    EXPECT_EQ(w.player->PlayerController().m_ControllerState, CPlayerController::CONTROLLER_NORMAL);
+    w.player->SetMode((int)CPlayer::MODE_HOSTAGE_THROW);
+    EXPECT_EQ(w.player->CurrentHostage(), nullptr);
+    EXPECT_EQ(north->HostageTaker(), nullptr);
+    EXPECT_EQ(w.Mode(*north), CHostageAI::MODE_HOSTAGE_THROWN);
+    w.Frame();
+    EXPECT_EQ(w.player->StateId(), CPlayer::STATE_NORMAL);
 }

@@ -264,7 +264,7 @@ TEST(CorvaneCameraGunFu, TakesTheFirstUsableCandidate)
                                                           : CPlayerProperties::FLZO;
             p.Set(z, blocked ? 5.0f : 1.0f);
         }
-        w.player->ModeHandler().m_CurrentModeId = c.mode;
+        w.player->SetMode(c.mode);
         ScopedGlobal<int> noOverride(CCorvaneCameraBehavior::s_eGFCameraMode, -1);
         EXPECT_EQ(w.behavior->GetGunFuCameraMode(*w.player), c.expected) << c.mode << " " << c.blocked.size();
         // Kinds without a camera point are always usable.
@@ -278,7 +278,7 @@ TEST(CorvaneCameraGunFu, NonPickingFramesKeepThePickOrShowTheOverride)
     for (int override : {-1, 7})
     {
         ModeWorld w;
-        w.player->ModeHandler().m_CurrentModeId = 20000;
+        w.player->SetMode(20000);
         ScopedGlobal<int> mode(CCorvaneCameraBehavior::s_eGFCameraMode, override);
         w.behavior->SetMode(CCorvaneCameraBehavior::MODE_GUN_FU);
         w.GameFrame();
@@ -289,7 +289,7 @@ TEST(CorvaneCameraGunFu, NonPickingFramesKeepThePickOrShowTheOverride)
             EXPECT_EQ(w.behavior->m_GunFuCameraMode, override == -1 ? 3 : 7);
         }
         // The attack over, the camera heads back to Normal.
-        w.player->ModeHandler().m_CurrentModeId = 0;
+        w.player->SetMode(0);
         w.GameFrame();
         EXPECT_EQ(w.Mode(), CCorvaneCameraBehavior::MODE_TRANS_TO_NORMAL);
     }

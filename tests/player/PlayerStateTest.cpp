@@ -388,7 +388,10 @@ TEST(PlayerStates, SpecialAttackTargetingWarpsTimeAndDrainsPowerIntoTheAttack)
         {2.5f, 1, CPlayer::STATE_SPECIAL_ATTACK_TARGET}, // one point, 1.5 s carried
         {0.0f, 0, CPlayer::STATE_SPECIAL_ATTACK},        // 1/60 s more: a second point
     };
-    r.player->SetCurrentTargets(r.behavior, nullptr); // someone to attack
+    CActor* picked = new CActor; // someone to attack, straight ahead
+    r.level.AddActor(picked, nullptr);
+    picked->SetPosition(vector3(0.0f, 0.0f, -3.0f));
+    r.player->StateHandler().SpecialAttackMachine().m_Targets.push_back(picked);
     for (const auto& s : steps)
     {
         r.player->Update(s.dt);
@@ -399,7 +402,8 @@ TEST(PlayerStates, SpecialAttackTargetingWarpsTimeAndDrainsPowerIntoTheAttack)
     EXPECT_EQ(r.level.m_TimeWarp.m_Duration, 0.1f);
     EXPECT_EQ(r.level.m_TimeWarp.m_CameraFactor, 1.0f);
     EXPECT_EQ(r.level.m_TimeWarp.m_OtherFactor, 1.0f);
-    EXPECT_EQ(r.player->ModeHandler().m_SpecialAttackStarts, 1);
+    EXPECT_EQ(r.Mode(), 20000); // the one target's own row, ahead
+    EXPECT_TRUE(r.player->ModeHandler().IsInSpecialAttack());
     EXPECT_EQ(r.player->InventoryManager()->CurrentWeapon(), 23);
     EXPECT_EQ(static_cast<CWeapon*>(r.player->CurrentWeapon())->m_SpecialAttack, 1);
     EXPECT_EQ(r.CameraMode(), CCorvaneCameraBehavior::MODE_GUN_FU);
@@ -412,6 +416,7 @@ TEST(PlayerStates, SpecialAttackTargetingWarpsTimeAndDrainsPowerIntoTheAttack)
     r.player->SetCurrentTargets(nullptr, nullptr);
     r.Frames(1);
     EXPECT_EQ(r.player->StateId(), CPlayer::STATE_NORMAL);
+    EXPECT_TRUE(r.player->StateHandler().SpecialAttackMachine().m_Targets.empty());
     EXPECT_EQ(r.player->InventoryManager()->CurrentWeapon(), 3);
     EXPECT_EQ(static_cast<CWeapon*>(r.player->CurrentWeapon())->m_SpecialAttack, 0);
     EXPECT_EQ(r.CameraMode(), CCorvaneCameraBehavior::MODE_TRANS_TO_NORMAL);

@@ -600,7 +600,7 @@ TEST(WeaponFireAtTarget, AimsAtTheSpecialAttackTargetOrTheHostage)
     };
     for (const auto& c : cases)
     {
-        w.player->ModeHandler().m_CurrentModeId = c.specialMode;
+        w.player->ModeHandler().m_inSpecialAttack = c.specialMode ? 1 : 0;
         if (c.playerMode)
             w.player->SetMode(c.playerMode);
         else if (w.player->m_pMode)

@@ -140,17 +140,17 @@ TEST_F(PlayerControlEventsTest, SpecialAttackAngleOnlyInASpecialAttack)
 {
     CPlayer* player = FlaggedPlayer();
     Make("P:EQ", "EQ:A = 90.0 EQ:R = \"true\"")->Apply(nullptr, nullptr, player);
-    EXPECT_EQ(player->ModeHandler().m_SpecialAttackOffsetAngle, 0.0f);
-    player->ModeHandler().m_CurrentModeId = 20001;
+    EXPECT_EQ(player->ModeHandler().m_specialAttackOffsetAngle, 0.0f);
+    player->ModeHandler().m_inSpecialAttack = 1;
     Make("P:EQ", "EQ:A = 90.0 EQ:R = \"true\"")->Apply(nullptr, nullptr, player);
-    EXPECT_FLOAT_EQ(player->ModeHandler().m_SpecialAttackOffsetAngle, 90.0f * kRadiansPerDegree);
-    EXPECT_EQ(player->ModeHandler().m_SpecialAttackArmsCrossed, 1);
+    EXPECT_FLOAT_EQ(player->ModeHandler().m_specialAttackOffsetAngle, 90.0f * kRadiansPerDegree);
+    EXPECT_EQ(player->ModeHandler().m_specialAttackArmsCrossed, 1);
     // A player not flagged as one is left alone.
-    auto* unflagged                          = Add<CPlayer>();
-    unflagged->ModeHandler().m_CurrentModeId = 20001;
+    auto* unflagged                            = Add<CPlayer>();
+    unflagged->ModeHandler().m_inSpecialAttack = 1;
     Make("P:EQ", "EQ:A = 90.0")->Apply(nullptr, nullptr, unflagged);
     Make("P:EQ", "EQ:A = 90.0")->Apply(nullptr, nullptr, nullptr);
-    EXPECT_EQ(unflagged->ModeHandler().m_SpecialAttackOffsetAngle, 0.0f);
+    EXPECT_EQ(unflagged->ModeHandler().m_specialAttackOffsetAngle, 0.0f);
 }
 
 TEST_F(PlayerControlEventsTest, PlayerWeaponKnifeAndTheirWarnings)
