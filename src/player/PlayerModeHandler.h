@@ -8,6 +8,7 @@
 #include "actors/ActorMode.h"
 #include "actors/safe_ptr.h"
 #include "base/x_math.h"
+#include "player/CorridorInfo.h"
 #include "player/PlayerModeFunctions.h"
 
 #include <array>
@@ -15,34 +16,6 @@
 class CActor;
 class CPlayer;
 class CWeapon;
-
-// The corridor or corner the player stands at; the wall-hug modes' corridor
-// search fills it.
-struct CCorridorInfo
-{
-    CCorridorInfo() { Reset(); }
-    void Reset()
-    {
-        m_Valid = 0;
-        m_Found = 0;
-        m_A.Zero();
-        m_B.Zero();
-        m_C.Zero();
-        m_MatrixA.Identity();
-        m_MatrixB.Identity();
-    }
-    // The foot of the perpendicular from the actor's position to the line
-    // through A and B; A itself when the two coincide.
-    vector3 ClosestPointInMouth(const CActor& actor) const;
-
-    s32     m_Valid;
-    s32     m_Found;
-    vector3 m_A;
-    vector3 m_B;
-    vector3 m_C;
-    matrix4 m_MatrixA;
-    matrix4 m_MatrixB;
-};
 
 class CPlayerModeHandler
 {
@@ -155,11 +128,10 @@ public:
     // Stand-in until the special attacks: starting a special attack only counts the starts.
     void SetSpecialAttack() { ++m_SpecialAttackStarts; }
     void InvalidateCorridorInfo() { m_corridorInfo.m_Valid = 0; }
-    // Stand-in until the cover and wall hug: blind fire keeps the current mode.
-    void SetBlindFireMode(int) { ++m_BlindFireRequests; }
+    // Blind fire round the corner, or over the shelf when shelf is set.
+    void SetBlindFireMode(int shelf);
     // Stand-in until the cover and wall hug: a snap shot leaves the mode as it is.
     int CalcSnapShotTarget(int mode) const { return mode; }
-    s32 m_BlindFireRequests = 0;
 
     // Layer removals since construction.
     static inline int iCallsToRemove = 0;
