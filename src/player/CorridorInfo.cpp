@@ -23,8 +23,8 @@ bool CorridorRay(const CPlayer& player, CCollision& c, const vector3& start, con
 {
     if (!player.m_pLevel)
         return false;
-    return player.m_pLevel->FindClosestBlockingCollisionFromSphere(c, &player, kCorridorLists, start, move, 0.0f, 0,
-                                                                   0, kCorridorExcluded, nullptr, 10.0f);
+    return player.m_pLevel->FindClosestBlockingCollisionFromSphere(c, &player, kCorridorLists, start, move, 0.0f, 0, 0,
+                                                                   kCorridorExcluded, nullptr, 10.0f);
 }
 
 // The player's rotation with the given translation.
@@ -117,10 +117,10 @@ void CCorridorInfo::FindCorridor(const CPlayer& player, CCorridorInfo& info, con
     if (std::fabs(m3.Dot((p3 - hit4.m_Contact.m_Point).GetNormalized())) > 0.02f)
         return stop();
 
-    info.m_C       = p3 - ext + reach;
-    info.m_Found   = 1;
-    const float dd = d.Dot(d);
-    const vector3 p = dd > 0.0f ? info.m_A + d * (d.Dot(info.m_C - info.m_A) / dd) : info.m_A;
+    info.m_C         = p3 - ext + reach;
+    info.m_Found     = 1;
+    const float   dd = d.Dot(d);
+    const vector3 p  = dd > 0.0f ? info.m_A + d * (d.Dot(info.m_C - info.m_A) / dd) : info.m_A;
     info.m_B         = p - d * 0.15f;
     info.m_MatrixB   = PlayerFrame(player, p + d * 0.3f);
     info.m_ErrorCode = ERROR_NONE;

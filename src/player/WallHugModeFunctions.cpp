@@ -21,7 +21,7 @@ using WallHug = WallHugModeFunctions;
 
 constexpr s32   kNotAWallFace     = 0x00080000; // a face the corner test does not count as wall
 constexpr int   kCornerLists      = 3;
-constexpr float kDegrees          = X_PI / 180.0f;
+constexpr float kHugDegrees       = X_PI / 180.0f;
 constexpr float kCornerLookOffset = 0.65f;
 constexpr float kCornerLookSettle = 2.5f;
 
@@ -32,47 +32,44 @@ enum : int
     TARGETING_GALLERY          = 3,
 };
 
-CPlayer* ModePlayer(CActor& actor)
+CPlayer* HuggingPlayer(CActor& actor)
 {
     return CActor::dynamic_cast_type_is_in_hierarchy(&CPlayer::m_dynamic_cast_info, actor.dynamic_cast_info())
                ? static_cast<CPlayer*>(&actor)
                : nullptr;
 }
 
-bool InRange(int id, int first, int last) { return id >= first && id <= last; }
+bool IsRowIn(int id, int first, int last) { return id >= first && id <= last; }
 
-void CameraMode(CPlayer& player, int mode)
+void SetBehaviorMode(CPlayer& player, int mode)
 {
     if (CCorvaneCameraBehavior* behavior = player.CorvaneCameraBehavior())
         behavior->SetMode(mode);
 }
 
-void TargetingIcons(CPlayer& player, int on)
+void ShowTargetingIcons(CPlayer& player, int on)
 {
     if (CPlayerHUD* hud = player.HUD())
         hud->SetTargetingIconsEnabled(on);
 }
 
-void Targeting(CPlayer& player, int type) { player.PlayerController().SetTargetingSystemType(type); }
+void SetTargeting(CPlayer& player, int type) { player.PlayerController().SetTargetingSystemType(type); }
 
-void Press(CPlayer& player, const vector3& n, float k, float dt) { player.m_Movement += n * (-k * dt); }
+void PressAgainst(CPlayer& player, const vector3& n, float k, float dt) { player.m_Movement += n * (-k * dt); }
 
-bool IsWallFace(const CCollision& c)
-{
-    return !(c.m_Material && (c.m_Material->m_Flags & kNotAWallFace));
-}
+bool CountsAsWall(const CCollision& c) { return !(c.m_Material && (c.m_Material->m_Flags & kNotAWallFace)); }
 
 // A zero-radius probe through the level that ignores the player.
-bool CornerProbe(const CPlayer& player, CCollision& c, const vector3& start, const vector3& move)
+bool HugCornerProbe(const CPlayer& player, CCollision& c, const vector3& start, const vector3& move)
 {
     if (!player.m_pLevel)
         return false;
-    return player.m_pLevel->FindClosestBlockingCollisionFromSphere(c, &player, kCornerLists, start, move, 0.0f, 0, 0,
-                                                                   0, nullptr, 10.0f);
+    return player.m_pLevel->FindClosestBlockingCollisionFromSphere(c, &player, kCornerLists, start, move, 0.0f, 0, 0, 0,
+                                                                   nullptr, 10.0f);
 }
 
 // Position and rotation from a frame; the rotation's rows give the angles.
-void SnapTo(CPlayer& player, const matrix4& m)
+void SnapToFrame(CPlayer& player, const matrix4& m)
 {
     const vector3 r0 = m.GetRow(0), r1 = m.GetRow(1), r2 = m.GetRow(2);
     const float   x = std::asin(std::clamp(-r2.y, -1.0f, 1.0f));
@@ -88,59 +85,59 @@ void SnapTo(CPlayer& player, const matrix4& m)
     player.SetRotations(x, y, z);
 }
 
-bool AnimationEnded(const CPlayer& player) { return player.m_AnimationFinished != 0; }
+bool ModeAnimationEnded(const CPlayer& player) { return player.m_AnimationFinished != 0; }
 
-const CPlayerProperties& Properties(CPlayer& player) { return player.CurrentProperties(); }
+const CPlayerProperties& HugProperties(CPlayer& player) { return player.CurrentProperties(); }
 } // namespace
 
 // ---- Getting onto the wall ---------------------------------------------------------
 
 void WallHugModeFunctions::EnterWallHugMode(CActor& actor)
 {
-    CPlayer* player = ModePlayer(actor);
+    CPlayer* player = HuggingPlayer(actor);
     if (!player)
         return;
-    CameraMode(*player, CCorvaneCameraBehavior::MODE_WALL_HUG);
+    SetBehaviorMode(*player, CCorvaneCameraBehavior::MODE_WALL_HUG);
     player->SetArmsInFiringPosition(0);
     player->SetWeaponAccuracy(CWeapon::ACCURACY_BLIND_FIRE);
     if (!(player->m_leftModeFlags & CPlayerModeHandler::FLAG_SHELF))
     {
-        Targeting(*player, TARGETING_LOCKED_TO_PLAYER);
-        TargetingIcons(*player, 0);
+        SetTargeting(*player, TARGETING_LOCKED_TO_PLAYER);
+        ShowTargetingIcons(*player, 0);
     }
 }
 
 void WallHugModeFunctions::AdvanceWallHugMode(CActor& actor, float dt)
 {
-    CPlayer* player = ModePlayer(actor);
+    CPlayer* player = HuggingPlayer(actor);
     if (!player)
         return;
     const vector3 n       = player->WallHugNormal();
     const bool    turning = player->BlendToHeading(n, dt);
-    Press(*player, n, 3.0f, dt);
+    PressAgainst(*player, n, 3.0f, dt);
     if (!turning)
         player->SetMode(0);
 }
 
 void WallHugModeFunctions::AdvanceWallHugIdleMode(CActor& actor, float dt)
 {
-    CPlayer* player = ModePlayer(actor);
+    CPlayer* player = HuggingPlayer(actor);
     if (!player)
         return;
     const vector3 n = player->WallHugNormal();
-    Press(*player, n, 3.0f, dt);
+    PressAgainst(*player, n, 3.0f, dt);
     player->BlendToHeading(n, dt);
     player->SetWeaponAccuracy(CWeapon::ACCURACY_BLIND_FIRE);
     m_bHackDuckToShelfFireEnabled = 1;
     if (player->CanGoToShelfFire())
         SetupShelfFire(*player, 0);
     else
-        TargetingIcons(*player, 0);
+        ShowTargetingIcons(*player, 0);
 }
 
 void WallHugModeFunctions::AdvanceWallHugMoveLeftMode(CActor& actor, float dt)
 {
-    if (CPlayer* player = ModePlayer(actor))
+    if (CPlayer* player = HuggingPlayer(actor))
     {
         AdvanceWallMoveMode(*player, 0, dt);
         player->SetWeaponAccuracy(CWeapon::ACCURACY_BLIND_FIRE);
@@ -149,7 +146,7 @@ void WallHugModeFunctions::AdvanceWallHugMoveLeftMode(CActor& actor, float dt)
 
 void WallHugModeFunctions::AdvanceWallHugMoveRightMode(CActor& actor, float dt)
 {
-    if (CPlayer* player = ModePlayer(actor))
+    if (CPlayer* player = HuggingPlayer(actor))
     {
         AdvanceWallMoveMode(*player, 1, dt);
         player->SetWeaponAccuracy(CWeapon::ACCURACY_BLIND_FIRE);
@@ -158,7 +155,7 @@ void WallHugModeFunctions::AdvanceWallHugMoveRightMode(CActor& actor, float dt)
 
 void WallHugModeFunctions::AdvanceWallHugDiveMode(CActor& actor, float)
 {
-    if (CPlayer* player = ModePlayer(actor))
+    if (CPlayer* player = HuggingPlayer(actor))
     {
         player->SetArmsInFiringPosition(0);
         player->SetWeaponAccuracy(CWeapon::ACCURACY_EVADE);
@@ -185,16 +182,16 @@ void WallHugModeFunctions::AdvanceWallMoveMode(CPlayer& player, int right, float
         return;
     }
     const bool gallery = player.MovementType() == CPlayer::MOVEMENT_DUCKING && player.CanGoToShelfFire();
-    Targeting(player, gallery ? TARGETING_GALLERY : TARGETING_LOCKED_TO_PLAYER);
+    SetTargeting(player, gallery ? TARGETING_GALLERY : TARGETING_LOCKED_TO_PLAYER);
     const vector3 m = collision.FaceNormal();
     player.BlendToHeading(m, dt);
-    Press(player, m, 1.0f, dt);
+    PressAgainst(player, m, 1.0f, dt);
     player.SetWallHugNormal(m);
     player.SetWeaponAccuracy(CWeapon::ACCURACY_WALKING);
     if (player.CanGoToShelfFire())
         SetupShelfFire(player, 0);
     else
-        TargetingIcons(player, 0);
+        ShowTargetingIcons(player, 0);
     m_bHackDuckToShelfFireEnabled = 1;
 }
 
@@ -217,7 +214,7 @@ int WallHugModeFunctions::IsInCornerLookPosition(CPlayer& player, CCollision& co
     const auto probe = [&](const vector3& start, const vector3& move)
     {
         CCollision c;
-        if (!CornerProbe(player, c, start, move))
+        if (!HugCornerProbe(player, c, start, move))
             return false;
         collision = c;
         return true;
@@ -225,10 +222,10 @@ int WallHugModeFunctions::IsInCornerLookPosition(CPlayer& player, CCollision& co
 
     if (probe(head, dir))
     {
-        blocked = IsWallFace(collision);
+        blocked = CountsAsWall(collision);
         clear   = 0;
     }
-    if (!blocked && probe(mid, dir) && IsWallFace(collision))
+    if (!blocked && probe(mid, dir) && CountsAsWall(collision))
     {
         const float shortBy = dir.Length() - (collision.m_Contact.m_Point - mid).Length();
         if (shortBy > 0.005f)
@@ -248,13 +245,13 @@ int WallHugModeFunctions::IsInCornerLookPosition(CPlayer& player, CCollision& co
     const vector3 travel = (shelf ? player.ForwardInWorld() : player.BackwardInWorld()) * 0.5f;
     const vector3 inward = dir.GetNormalized() * -0.005f;
     bool          corner = false;
-    if (probe(head + dir + inward, travel) && IsWallFace(collision))
+    if (probe(head + dir + inward, travel) && CountsAsWall(collision))
     {
         corner = true;
         if (!shelf)
             player.SetMovementType(player.m_bInDuckRegion ? CPlayer::MOVEMENT_DUCKING : CPlayer::MOVEMENT_STANDING);
     }
-    else if (probe(mid + dir + inward, travel) && IsWallFace(collision))
+    else if (probe(mid + dir + inward, travel) && CountsAsWall(collision))
     {
         corner = true;
         if (!shelf)
@@ -274,12 +271,12 @@ int WallHugModeFunctions::IsInCornerLookPosition(CPlayer& player, CCollision& co
 
 void WallHugModeFunctions::EnterCornerLookMode(CActor& actor)
 {
-    CPlayer* player = ModePlayer(actor);
+    CPlayer* player = HuggingPlayer(actor);
     if (!player)
         return;
     player->SetCameraType(CPlayer::CAMERA_GAME);
-    const int  id      = player->CurrentModeId();
-    const bool atRight = InRange(id, 10152, 10154) || InRange(id, 10182, 10184);
+    const int               id       = player->CurrentModeId();
+    const bool              atRight  = IsRowIn(id, 10152, 10154) || IsRowIn(id, 10182, 10184);
     CCorvaneCameraBehavior* behavior = player->CorvaneCameraBehavior();
     if (CCamera* camera = player->Camera())
     {
@@ -298,62 +295,61 @@ void WallHugModeFunctions::EnterCornerLookMode(CActor& actor)
                         (atRight ? player->RightwardInWorld() : player->LeftwardInWorld()) * kCornerLookOffset);
     handler.m_cornerLookMatrix = look;
     handler.m_cornerMatrix     = player->ObjectToWorld();
-    CameraMode(*player, CCorvaneCameraBehavior::MODE_CORNER_LOOK);
+    SetBehaviorMode(*player, CCorvaneCameraBehavior::MODE_CORNER_LOOK);
     player->SetWeaponAccuracy(CWeapon::ACCURACY_BLIND_FIRE);
-    const CPlayerProperties& p = Properties(*player);
-    const float              k = kDegrees;
+    const CPlayerProperties& p = HugProperties(*player);
+    const float              k = kHugDegrees;
     if (atRight)
         player->PlayerController().SetShootingGalleryExtents(k * p.m_CornerLookMinimumYaw, k * p.m_CornerLookMaximumYaw,
                                                              k * p.m_CornerLookMinimumPitch,
                                                              k * p.m_CornerLookMaximumPitch);
     else
-        player->PlayerController().SetShootingGalleryExtents(-k * p.m_CornerLookMaximumYaw,
-                                                             -k * p.m_CornerLookMinimumYaw,
-                                                             k * p.m_CornerLookMinimumPitch,
-                                                             k * p.m_CornerLookMaximumPitch);
-    Targeting(*player, TARGETING_GALLERY);
+        player->PlayerController().SetShootingGalleryExtents(
+            -k * p.m_CornerLookMaximumYaw, -k * p.m_CornerLookMinimumYaw, k * p.m_CornerLookMinimumPitch,
+            k * p.m_CornerLookMaximumPitch);
+    SetTargeting(*player, TARGETING_GALLERY);
     player->SetWeaponAccuracy(CWeapon::ACCURACY_BLIND_FIRE);
-    TargetingIcons(*player, 1);
+    ShowTargetingIcons(*player, 1);
 }
 
 void WallHugModeFunctions::AdvanceCornerLookMode(CActor& actor, float dt)
 {
-    if (CPlayer* player = ModePlayer(actor))
+    if (CPlayer* player = HuggingPlayer(actor))
         player->BlendToHeading(player->WallHugNormal(), dt);
 }
 
 void WallHugModeFunctions::ExitCornerLookMode(CActor& actor)
 {
-    CPlayer* player = ModePlayer(actor);
+    CPlayer* player = HuggingPlayer(actor);
     if (!player)
         return;
-    CameraMode(*player, CCorvaneCameraBehavior::MODE_WALL_HUG);
-    Targeting(*player, TARGETING_LOCKED_TO_PLAYER);
-    TargetingIcons(*player, 0);
+    SetBehaviorMode(*player, CCorvaneCameraBehavior::MODE_WALL_HUG);
+    SetTargeting(*player, TARGETING_LOCKED_TO_PLAYER);
+    ShowTargetingIcons(*player, 0);
 }
 
 // ---- Blind fire -----------------------------------------------------------------------
 
 void WallHugModeFunctions::EnterBlindFireMode(CActor& actor)
 {
-    CPlayer* player = ModePlayer(actor);
+    CPlayer* player = HuggingPlayer(actor);
     if (!player)
         return;
     player->SetWeaponAccuracy(CWeapon::ACCURACY_BLIND_FIRE);
-    Targeting(*player, TARGETING_GALLERY);
-    TargetingIcons(*player, 1);
-    CameraMode(*player, CCorvaneCameraBehavior::MODE_CORNER_LOOK);
+    SetTargeting(*player, TARGETING_GALLERY);
+    ShowTargetingIcons(*player, 1);
+    SetBehaviorMode(*player, CCorvaneCameraBehavior::MODE_CORNER_LOOK);
 }
 
 void WallHugModeFunctions::EnterShelfBlindFireMode(CActor& actor)
 {
-    CPlayer* player = ModePlayer(actor);
+    CPlayer* player = HuggingPlayer(actor);
     if (!player)
         return;
     player->PlayerController().SetDefaultTargetVector(player->BackwardInWorld());
     player->SetWeaponAccuracy(CWeapon::ACCURACY_BLIND_FIRE);
-    Targeting(*player, TARGETING_GALLERY);
-    TargetingIcons(*player, 1);
+    SetTargeting(*player, TARGETING_GALLERY);
+    ShowTargetingIcons(*player, 1);
 }
 
 void CPlayerModeHandler::SetBlindFireMode(int shelf)
@@ -370,10 +366,10 @@ void CPlayerModeHandler::SetBlindFireMode(int shelf)
         else
         {
             const CCorvaneCameraBehavior* behavior = player->CorvaneCameraBehavior();
-            const bool left   = behavior && behavior->CurrentCornerLookDirection() == 1;
-            const bool ducked = player->MovementType() == CPlayer::MOVEMENT_DUCKING;
-            const int  blind  = (left ? (ducked ? 10245 : 10239) : (ducked ? 10248 : 10242)) + grip;
-            const int  toBlind = (left ? (ducked ? 10224 : 10218) : (ducked ? 10221 : 10215)) + grip;
+            const bool                    left     = behavior && behavior->CurrentCornerLookDirection() == 1;
+            const bool                    ducked   = player->MovementType() == CPlayer::MOVEMENT_DUCKING;
+            const int                     blind   = (left ? (ducked ? 10245 : 10239) : (ducked ? 10248 : 10242)) + grip;
+            const int                     toBlind = (left ? (ducked ? 10224 : 10218) : (ducked ? 10221 : 10215)) + grip;
             if (result != blind)
                 result = toBlind;
         }
@@ -385,15 +381,15 @@ void CPlayerModeHandler::SetBlindFireMode(int shelf)
 
 void WallHugModeFunctions::EnterWallHugStepOutMode(CActor& actor)
 {
-    CPlayer* player = ModePlayer(actor);
+    CPlayer* player = HuggingPlayer(actor);
     if (!player)
         return;
     player->SetWeaponAccuracy(CWeapon::ACCURACY_BLIND_FIRE);
-    CameraMode(*player, CCorvaneCameraBehavior::MODE_CORNER_LOOK);
-    Targeting(*player, TARGETING_GALLERY);
-    TargetingIcons(*player, 1);
+    SetBehaviorMode(*player, CCorvaneCameraBehavior::MODE_CORNER_LOOK);
+    SetTargeting(*player, TARGETING_GALLERY);
+    ShowTargetingIcons(*player, 1);
     const int  id    = player->CurrentModeId();
-    const bool right = InRange(id, 10158, 10160) || InRange(id, 10188, 10190) || InRange(id, 10200, 10202);
+    const bool right = IsRowIn(id, 10158, 10160) || IsRowIn(id, 10188, 10190) || IsRowIn(id, 10200, 10202);
     CCorridorInfo::FindCorridor(*player, player->ModeHandler().m_corridorInfo,
                                 right ? player->RightwardInWorld() : player->LeftwardInWorld(), CCorridorInfo::WIDE);
 }
@@ -402,37 +398,37 @@ void WallHugModeFunctions::AdvanceWallHugStepOutMode(CActor&, float) {}
 
 void WallHugModeFunctions::ExitWallHugStepOutMode(CActor& actor)
 {
-    CPlayer* player = ModePlayer(actor);
-    if (player && AnimationEnded(*player))
-        SnapTo(*player, player->ModeHandler().m_cornerLookMatrix);
+    CPlayer* player = HuggingPlayer(actor);
+    if (player && ModeAnimationEnded(*player))
+        SnapToFrame(*player, player->ModeHandler().m_cornerLookMatrix);
 }
 
 void WallHugModeFunctions::EnterWallHugStepBackMode(CActor& actor)
 {
-    CPlayer* player = ModePlayer(actor);
+    CPlayer* player = HuggingPlayer(actor);
     if (!player)
         return;
     player->SetArmsInFiringPosition(0);
     const int  id   = player->CurrentModeId();
-    const bool left = InRange(id, 10161, 10163) || InRange(id, 10191, 10193);
+    const bool left = IsRowIn(id, 10161, 10163) || IsRowIn(id, 10191, 10193);
     if (CCorvaneCameraBehavior* behavior = player->CorvaneCameraBehavior())
         behavior->SetCornerLookDirection(left ? 1 : 2);
-    CameraMode(*player, CCorvaneCameraBehavior::MODE_CORNER_LOOK);
-    TargetingIcons(*player, 0);
+    SetBehaviorMode(*player, CCorvaneCameraBehavior::MODE_CORNER_LOOK);
+    ShowTargetingIcons(*player, 0);
 }
 
 void WallHugModeFunctions::AdvanceWallHugStepBackMode(CActor& actor, float)
 {
-    if (CPlayer* player = ModePlayer(actor))
+    if (CPlayer* player = HuggingPlayer(actor))
         player->SetWeaponAccuracy(CWeapon::ACCURACY_WALKING);
 }
 
 void WallHugModeFunctions::ExitWallHugStepBackMode(CActor& actor)
 {
-    CPlayer* player = ModePlayer(actor);
-    if (!player || !AnimationEnded(*player))
+    CPlayer* player = HuggingPlayer(actor);
+    if (!player || !ModeAnimationEnded(*player))
         return;
-    SnapTo(*player, player->ModeHandler().m_cornerMatrix);
+    SnapToFrame(*player, player->ModeHandler().m_cornerMatrix);
     if (player->CanGoToShelfFire())
         player->SetMovementType(CPlayer::MOVEMENT_DUCKING);
 }
@@ -441,7 +437,7 @@ void WallHugModeFunctions::ExitWallHugStepBackMode(CActor& actor)
 
 void WallHugModeFunctions::EnterWallHugLeaveWallMode(CActor& actor)
 {
-    CPlayer* player = ModePlayer(actor);
+    CPlayer* player = HuggingPlayer(actor);
     if (!player)
         return;
     player->SetArmsInFiringPosition(0);
@@ -451,7 +447,7 @@ void WallHugModeFunctions::EnterWallHugLeaveWallMode(CActor& actor)
 
 void WallHugModeFunctions::AdvanceWallHugLeaveWallMode(CActor& actor, float dt)
 {
-    CPlayer* player = ModePlayer(actor);
+    CPlayer* player = HuggingPlayer(actor);
     if (!player)
         return;
     const vector3 n       = player->WallHugNormal();
@@ -468,8 +464,8 @@ void WallHugModeFunctions::AdvanceWallHugLeaveWallMode(CActor& actor, float dt)
 
 void WallHugModeFunctions::SetupShelfFire(CPlayer& player, int entering)
 {
-    const CPlayerProperties& p = Properties(player);
-    const float              k = kDegrees;
+    const CPlayerProperties& p = HugProperties(player);
+    const float              k = kHugDegrees;
     if (entering)
         player.PlayerController().SetShootingGalleryExtents(k * p.m_ShelfFireMinimumYaw, k * p.m_ShelfFireMaximumYaw,
                                                             k * p.m_ShelfFireMinimumPitch,
@@ -478,28 +474,28 @@ void WallHugModeFunctions::SetupShelfFire(CPlayer& player, int entering)
         player.PlayerController().SetShootingGalleryExtents(
             k * p.m_DuckShelfFireMinimumYaw, k * p.m_DuckShelfFireMaximumYaw, k * p.m_DuckShelfFireMinimumPitch,
             k * p.m_DuckShelfFireMaximumPitch);
-    Targeting(player, TARGETING_GALLERY);
-    TargetingIcons(player, 1);
+    SetTargeting(player, TARGETING_GALLERY);
+    ShowTargetingIcons(player, 1);
 }
 
 void WallHugModeFunctions::EnterShelfFireMode(CActor& actor)
 {
-    CPlayer* player = ModePlayer(actor);
+    CPlayer* player = HuggingPlayer(actor);
     if (!player)
         return;
     player->PlayerController().SetDefaultTargetVector(player->BackwardInWorld());
-    TargetingIcons(*player, 1);
-    CameraMode(*player, CCorvaneCameraBehavior::MODE_TJUNCTION);
+    ShowTargetingIcons(*player, 1);
+    SetBehaviorMode(*player, CCorvaneCameraBehavior::MODE_TJUNCTION);
     m_bHackShelfFireToDuckEnabled = 0;
 }
 
 void WallHugModeFunctions::EnterWallhugToShelfFireDuckMode(CActor& actor)
 {
-    CPlayer* player = ModePlayer(actor);
+    CPlayer* player = HuggingPlayer(actor);
     if (!player)
         return;
     if (CCorvaneCameraBehavior* behavior = player->CorvaneCameraBehavior())
-        behavior->SetYOffset(Properties(*player).m_CameraYOffset);
+        behavior->SetYOffset(HugProperties(*player).m_CameraYOffset);
     player->m_bShelfFire = 1;
     player->SetMovementType(CPlayer::MOVEMENT_STANDING);
     SetupShelfFire(*player, 1);
@@ -508,7 +504,7 @@ void WallHugModeFunctions::EnterWallhugToShelfFireDuckMode(CActor& actor)
 
 void WallHugModeFunctions::ExitWallhugToShelfFireDuckMode(CActor& actor)
 {
-    CPlayer* player = ModePlayer(actor);
+    CPlayer* player = HuggingPlayer(actor);
     if (!player)
         return;
     const vector3 n = player->WallHugNormal();
@@ -520,14 +516,14 @@ void WallHugModeFunctions::ExitWallhugToShelfFireDuckMode(CActor& actor)
 
 void WallHugModeFunctions::EnterShelfFireToWallhugDuckMode(CActor& actor)
 {
-    CPlayer* player = ModePlayer(actor);
+    CPlayer* player = HuggingPlayer(actor);
     if (!player)
         return;
     player->SetArmsInFiringPosition(0);
     player->SetWeaponAccuracy(CWeapon::ACCURACY_BLIND_FIRE);
-    CameraMode(*player, CCorvaneCameraBehavior::MODE_WALL_HUG);
+    SetBehaviorMode(*player, CCorvaneCameraBehavior::MODE_WALL_HUG);
     if (CCorvaneCameraBehavior* behavior = player->CorvaneCameraBehavior())
-        behavior->SetYOffset(Properties(*player).m_CameraDuckYOffset);
+        behavior->SetYOffset(HugProperties(*player).m_CameraDuckYOffset);
     player->m_bShelfFire = 0;
     player->SetMovementType(CPlayer::MOVEMENT_DUCKING);
     SetupShelfFire(*player, 0);
@@ -538,7 +534,7 @@ void WallHugModeFunctions::AdvanceShelfFireToWallhugDuckMode(CActor&, float) {}
 
 void WallHugModeFunctions::ExitShelfFireToWallhugDuckMode(CActor& actor)
 {
-    CPlayer* player = ModePlayer(actor);
+    CPlayer* player = HuggingPlayer(actor);
     if (!player)
         return;
     const vector3 n = player->WallHugNormal();

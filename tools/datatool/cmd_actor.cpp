@@ -32,17 +32,17 @@
 #include "rules/AccentLight.h"
 #include "rules/CorvaneActor.h"
 #include "rules/CorvaneActorFactory.h"
+#include "rules/CorvaneLinkServices.h"
 #include "rules/Door.h"
+#include "rules/DroppedWeapon.h"
+#include "rules/DynamicMusic.h"
 #include "rules/FallDeathRegion.h"
 #include "rules/Generator.h"
+#include "rules/HealthPickup.h"
 #include "rules/LevelExitObject.h"
 #include "rules/SavePoint.h"
 #include "rules/Turret.h"
-#include "rules/DynamicMusic.h"
-#include "rules/DroppedWeapon.h"
-#include "rules/HealthPickup.h"
 #include "rules/VelmarPickup.h"
-#include "rules/CorvaneLinkServices.h"
 
 #include <cstdio>
 #include <memory>
