@@ -6,6 +6,7 @@
 #include "cameras/BlendedCamera.h"
 #include "player/Weapon.h"
 #include "render/DebugPrimitives.h"
+#include "render/Material.h"
 #include "rules/ActorAs.h"
 #include "rules/CorvaneCameraBehavior.h"
 
@@ -48,7 +49,7 @@ struct HugWorld : ArenaWorld
         player->ModeHandler().HandleEndOfAnimation();
     }
     CCorvaneCameraBehavior* Behavior() const { return player->CorvaneCameraBehavior(); }
-    int BehaviorMode() const { return Behavior()->m_pMode ? Behavior()->m_pMode->m_CurrentId : 0; }
+    int                     BehaviorMode() const { return Behavior()->m_pMode ? Behavior()->m_pMode->m_CurrentId : 0; }
     int                     Targeting() const { return player->PlayerController().TargetingSystem(); }
 };
 
@@ -179,12 +180,9 @@ TEST(WallHug, TheCornerTestFindsTheWallsEnd)
         float       x;
         int         right, check, corner;
     } cases[] = {
-        {"mid-wall, right", 4.0f, 1, 1, 0},
-        {"mid-wall, left", 4.0f, 0, 1, 0},
-        {"past the west end, right", 2.2f, 1, 1, 1},
-        {"past the west end, looking left", 2.2f, 0, 1, 0},
-        {"past the east end, left", 5.8f, 0, 1, 1},
-        {"past the end but still turning", 2.2f, 1, 0, 0},
+        {"mid-wall, right", 4.0f, 1, 1, 0},          {"mid-wall, left", 4.0f, 0, 1, 0},
+        {"past the west end, right", 2.2f, 1, 1, 1}, {"past the west end, looking left", 2.2f, 0, 1, 0},
+        {"past the east end, left", 5.8f, 0, 1, 1},  {"past the end but still turning", 2.2f, 1, 0, 0},
     };
     for (const auto& c : cases)
     {
@@ -234,13 +232,13 @@ TEST(WallHug, AimLimitsAtTheCornerAndOverTheShelf)
 {
     HugWorld w;
     ASSERT_EQ(w.problems, "");
-    CPlayer&           p = *w.player;
-    CPlayerProperties& q = p.CurrentProperties();
-    q.m_CornerLookMinimumYaw   = -10.0f;
-    q.m_CornerLookMaximumYaw   = 30.0f;
-    q.m_CornerLookMinimumPitch = -5.0f;
-    q.m_CornerLookMaximumPitch = 15.0f;
-    q.m_ShelfFireMinimumYaw    = -40.0f;
+    CPlayer&           p        = *w.player;
+    CPlayerProperties& q        = p.CurrentProperties();
+    q.m_CornerLookMinimumYaw    = -10.0f;
+    q.m_CornerLookMaximumYaw    = 30.0f;
+    q.m_CornerLookMinimumPitch  = -5.0f;
+    q.m_CornerLookMaximumPitch  = 15.0f;
+    q.m_ShelfFireMinimumYaw     = -40.0f;
     q.m_DuckShelfFireMinimumYaw = -50.0f;
     const float k               = X_PI / 180.0f;
     const auto  extents         = [&p] { return p.PlayerController().m_ShootingGalleryExtents; };
@@ -374,4 +372,47 @@ TEST(CorridorInfo, ErrorCodesReadAsText)
         EXPECT_STREQ(info.ErrorCodeToString(CCorridorInfo::ErrorCode(c.code)), c.text);
     EXPECT_EQ(info.m_Valid, 0);
     EXPECT_EQ(info.m_MatrixA.GetTranslation().Length(), 0.0f);
+}
+
+// Beside the shelf-high wall's east end (x = -2, 1.1 high; hits stop 0.01
+// short of faces) only the mid
+// probe reaches it: a hit well short of the probe's length ducks the player
+// and blocks; one within 0.005 of its length does not count. Against the
+// yard's south-east corner the side wall blocks, unless its faces carry the
+// flag 0x80000, which the corner test does not count as wall.
+TEST(WallHug, TheCornerTestsFaceRules)
+{
+    HugWorld w;
+    ASSERT_EQ(w.problems, "");
+    CPlayer& p = *w.player;
+    const struct
+    {
+        const char* what;
+        vector3     at;
+        int         right, notWall, corner, type;
+    } cases[] = {
+        // Facing north (-z): the shelf's end to the left, the east wall to the right.
+        {"the shelf's end well inside reach", {-1.75f, 0.0f, -5.8f}, 0, 0, 0, CPlayer::MOVEMENT_DUCKING},
+        {"the shelf's end at the probe's tip", {-1.6925f, 0.0f, -5.8f}, 0, 0, 1, CPlayer::MOVEMENT_STANDING},
+        {"the yard's east wall beside", {11.8f, 0.0f, 11.6f}, 1, 0, 0, CPlayer::MOVEMENT_STANDING},
+        {"the same wall, flagged", {11.8f, 0.0f, 11.6f}, 1, 1, 1, CPlayer::MOVEMENT_STANDING},
+    };
+    for (const auto& c : cases)
+    {
+        w.Stand(c.at, 0.0f);
+        p.SetWallHugNormal(p.ForwardInWorld());
+        // The yard's walls share one material; flag it for this case only.
+        CCollision wall;
+        ASSERT_TRUE(w.level.FindClosestBlockingCollisionFromSphere(
+            wall, &p, 3, vector3(11.0f, 1.0f, 11.0f), vector3(2.0f, 0.0f, 0.0f), 0.0f, 0, 0, 0, nullptr, 10.0f));
+        ASSERT_NE(wall.m_Material, nullptr);
+        CMaterial* material = const_cast<CMaterial*>(wall.m_Material);
+        const s32  flags    = material->m_Flags;
+        if (c.notWall)
+            material->m_Flags |= 0x80000;
+        CCollision hit;
+        EXPECT_EQ(WallHugModeFunctions::IsInCornerLookPosition(p, hit, c.right, 1), c.corner) << c.what;
+        EXPECT_EQ(p.MovementType(), c.type) << c.what;
+        material->m_Flags = flags;
+    }
 }
