@@ -17,8 +17,6 @@
 
 namespace
 {
-using WallHug = WallHugModeFunctions;
-
 constexpr s32   kNotAWallFace     = 0x00080000; // a face the corner test does not count as wall
 constexpr int   kCornerLists      = 3;
 constexpr float kHugDegrees       = X_PI / 180.0f;
