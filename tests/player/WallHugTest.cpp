@@ -389,18 +389,21 @@ TEST(WallHug, TheCornerTestsFaceRules)
     {
         const char* what;
         vector3     at;
-        int         right, notWall, corner, type;
+        int         right, notWall, corner, type, shelf;
     } cases[] = {
         // Facing north (-z): the shelf's end to the left, the east wall to the right.
-        {"the shelf's end well inside reach", {-1.75f, 0.0f, -5.8f}, 0, 0, 0, CPlayer::MOVEMENT_DUCKING},
-        {"the shelf's end at the probe's tip", {-1.6925f, 0.0f, -5.8f}, 0, 0, 1, CPlayer::MOVEMENT_STANDING},
-        {"the yard's east wall beside", {11.8f, 0.0f, 11.6f}, 1, 0, 0, CPlayer::MOVEMENT_STANDING},
-        {"the same wall, flagged", {11.8f, 0.0f, 11.6f}, 1, 1, 1, CPlayer::MOVEMENT_STANDING},
+        {"the shelf's end well inside reach", {-1.75f, 0.0f, -5.8f}, 0, 0, 0, CPlayer::MOVEMENT_DUCKING, 0},
+        {"the shelf's end at the probe's tip", {-1.6925f, 0.0f, -5.8f}, 0, 0, 1, CPlayer::MOVEMENT_STANDING, 0},
+        {"the yard's east wall beside", {11.8f, 0.0f, 11.6f}, 1, 0, 0, CPlayer::MOVEMENT_STANDING, 0},
+        {"the same wall, flagged", {11.8f, 0.0f, 11.6f}, 1, 1, 1, CPlayer::MOVEMENT_STANDING, 0},
+        // Firing over a shelf the stance is left alone.
+        {"the shelf's end while firing over it", {-1.75f, 0.0f, -5.8f}, 0, 0, 0, CPlayer::MOVEMENT_STANDING, 1},
     };
     for (const auto& c : cases)
     {
         w.Stand(c.at, 0.0f);
         p.SetWallHugNormal(p.ForwardInWorld());
+        p.m_bShelfFire = c.shelf;
         // The yard's walls share one material; flag it for this case only.
         CCollision wall;
         ASSERT_TRUE(w.level.FindClosestBlockingCollisionFromSphere(
