@@ -328,6 +328,7 @@ void CBlendedCamera::HandleCollisionToActor(CActor&, CCollision&, CCollisionResp
 
 void CBlendedCamera::Update(float dt)
 {
+    m_SettleTimeLeft = m_SettleTimeLeft > dt ? m_SettleTimeLeft - dt : 0.0f;
     GetFrustrumBoundingPlanes();
     ToolsConnectionUpdate();
     EnableNoCameraCollisionFaceFlags();

@@ -134,6 +134,7 @@ public:
     vector3              m_LastDisplacement;
     vector3              m_PreviousTarget;
     s32                  m_CollisionsThisFrame = 0;
+    f32                  m_SettleTimeLeft      = 0.0f; // seconds the camera is left to settle; counted down
 
     static u8 m_OldNonCollidingFlags;
 

@@ -568,6 +568,9 @@ void CPlayer::Render()
     CBaseAI::Render();
     if (light)
         UpdateLights(0);
+    // The corridor the step out found, while the game shows its T-junctions.
+    if (m_ModeHandler.CorridorInfo().m_Valid && g_CorvaneGame && g_CorvaneGame->m_ShowTJunctions)
+        m_ModeHandler.CorridorInfo().DrawDebugInfo(m_pLevel);
     if (g_Game)
         g_Game->SetGlobalShadow(1.0f);
 }

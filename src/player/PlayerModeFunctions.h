@@ -92,10 +92,14 @@ public:
     static void AdvanceHostageSquirmMode(CActor& actor, float dt);
 };
 
-// Stand-in until the wall-hug modes: every function does nothing.
+// The wall hug: getting onto the wall, sliding along it, the corner look at
+// its end, blind fire, stepping out into the corridor and back, leaving the
+// wall and shelf fire over low cover.
 class WallHugModeFunctions
 {
 public:
+    // The sideways reach of the corner probes and the corridor's first mouth point.
+    static constexpr float DISTANCE_FROM_PLAYER_FOR_CORNER = 0.3f;
     // The lowest and highest shelf above the player's centre height.
     static constexpr float MIN_SHELF_HEIGHT = 1.0f;
     static constexpr float MAX_SHELF_HEIGHT = 1.2f;
@@ -104,7 +108,14 @@ public:
     // The idle at a shelf-fire position may drop back to the duck.
     static inline int m_bHackShelfFireToDuckEnabled = 0;
 
-    static int  IsInCornerLookPosition(CPlayer&, const CCollision&, int, int) { return 0; }
+    // 1 when the player stands at the end of its wall on the given side;
+    // check 0 (still turning) only seeds the record with the wall's normal.
+    // The record is left holding the last probe's result.
+    static int IsInCornerLookPosition(CPlayer& player, CCollision& collision, int right, int check);
+    // The slide along the wall, right 1 or left 0.
+    static void AdvanceWallMoveMode(CPlayer& player, int right, float dt);
+    // The aiming limits over a shelf: rising (entering) or ducked.
+    static void SetupShelfFire(CPlayer& player, int entering);
     static void EnterShelfFireMode(CActor& actor);
     static void EnterWallHugMode(CActor& actor);
     static void AdvanceWallHugMode(CActor& actor, float dt);

@@ -63,15 +63,6 @@ void FireFromChain(CPlayer& player, int action)
 }
 } // namespace
 
-vector3 CCorridorInfo::ClosestPointInMouth(const CActor& actor) const
-{
-    const vector3 ab = m_B - m_A;
-    const float   l2 = ab.LengthSquared();
-    if (l2 <= 0.0f)
-        return m_A;
-    return m_A + ab * ((actor.m_Position - m_A).Dot(ab) / l2);
-}
-
 void CPlayerModeHandler::SetPlayer(CPlayer* player) { m_player = player; }
 
 CPlayer* CPlayerModeHandler::Player() const { return static_cast<CPlayer*>(m_player.get()); }

@@ -8,6 +8,7 @@
 #include "actors/ActorMode.h"
 #include "actors/safe_ptr.h"
 #include "base/x_math.h"
+#include "player/CorridorInfo.h"
 #include "player/PlayerModeFunctions.h"
 
 #include <array>
@@ -15,34 +16,6 @@
 class CActor;
 class CPlayer;
 class CWeapon;
-
-// The corridor or corner the player stands at; the wall-hug modes' corridor
-// search fills it.
-struct CCorridorInfo
-{
-    CCorridorInfo() { Reset(); }
-    void Reset()
-    {
-        m_Valid = 0;
-        m_Found = 0;
-        m_A.Zero();
-        m_B.Zero();
-        m_C.Zero();
-        m_MatrixA.Identity();
-        m_MatrixB.Identity();
-    }
-    // The foot of the perpendicular from the actor's position to the line
-    // through A and B; A itself when the two coincide.
-    vector3 ClosestPointInMouth(const CActor& actor) const;
-
-    s32     m_Valid;
-    s32     m_Found;
-    vector3 m_A;
-    vector3 m_B;
-    vector3 m_C;
-    matrix4 m_MatrixA;
-    matrix4 m_MatrixB;
-};
 
 class CPlayerModeHandler
 {
@@ -151,8 +124,8 @@ public:
     // Starts the next pair of picked targets, or ends the attack.
     void SetSpecialAttack();
     void InvalidateCorridorInfo() { m_corridorInfo.m_Valid = 0; }
-    // Stand-in until the cover and wall hug: blind fire keeps the current mode.
-    void SetBlindFireMode(int) { ++m_BlindFireRequests; }
+    // Blind fire round the corner, or over the shelf when shelf is set.
+    void SetBlindFireMode(int shelf);
     // Turns the quick shot on the nearest visible enemy: mode becomes its row.
     void       CalcSnapShotTarget(int& mode);
     static int SelectPistolQSMode(signed char region, int mode);
@@ -161,7 +134,6 @@ public:
     static int SelectTwoMGPistolQSMode(signed char region, int mode);
     static int SelectRifelQSMode(signed char region, int mode);
     static int SelectMGRifelQSMode(signed char region, int mode);
-    s32        m_BlindFireRequests = 0;
 
     // Layer removals since construction.
     static inline int iCallsToRemove = 0;

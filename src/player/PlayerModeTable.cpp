@@ -67,29 +67,3 @@ constexpr std::array<CActorModeInfo, CPlayerModeHandler::MODE_COUNT + 1> MakeMod
 constinit const std::array<CActorModeInfo, CPlayerModeHandler::MODE_COUNT + 1> CPlayerModeHandler::m_modeTable =
     MakeModeTable();
 
-// The wall-hug modes have no bodies yet.
-void WallHugModeFunctions::EnterShelfFireMode(CActor&) {}
-void WallHugModeFunctions::EnterWallHugMode(CActor&) {}
-void WallHugModeFunctions::AdvanceWallHugMode(CActor&, float) {}
-void WallHugModeFunctions::AdvanceWallHugIdleMode(CActor&, float) {}
-void WallHugModeFunctions::AdvanceWallHugMoveLeftMode(CActor&, float) {}
-void WallHugModeFunctions::AdvanceWallHugMoveRightMode(CActor&, float) {}
-void WallHugModeFunctions::AdvanceWallHugDiveMode(CActor&, float) {}
-void WallHugModeFunctions::EnterCornerLookMode(CActor&) {}
-void WallHugModeFunctions::AdvanceCornerLookMode(CActor&, float) {}
-void WallHugModeFunctions::ExitCornerLookMode(CActor&) {}
-void WallHugModeFunctions::EnterWallHugStepOutMode(CActor&) {}
-void WallHugModeFunctions::AdvanceWallHugStepOutMode(CActor&, float) {}
-void WallHugModeFunctions::ExitWallHugStepOutMode(CActor&) {}
-void WallHugModeFunctions::EnterWallHugStepBackMode(CActor&) {}
-void WallHugModeFunctions::AdvanceWallHugStepBackMode(CActor&, float) {}
-void WallHugModeFunctions::ExitWallHugStepBackMode(CActor&) {}
-void WallHugModeFunctions::EnterWallHugLeaveWallMode(CActor&) {}
-void WallHugModeFunctions::AdvanceWallHugLeaveWallMode(CActor&, float) {}
-void WallHugModeFunctions::EnterBlindFireMode(CActor&) {}
-void WallHugModeFunctions::EnterShelfBlindFireMode(CActor&) {}
-void WallHugModeFunctions::EnterWallhugToShelfFireDuckMode(CActor&) {}
-void WallHugModeFunctions::ExitWallhugToShelfFireDuckMode(CActor&) {}
-void WallHugModeFunctions::EnterShelfFireToWallhugDuckMode(CActor&) {}
-void WallHugModeFunctions::AdvanceShelfFireToWallhugDuckMode(CActor&, float) {}
-void WallHugModeFunctions::ExitShelfFireToWallhugDuckMode(CActor&) {}

@@ -15,6 +15,7 @@
 #include "particles/SpawnParticleVars.h"
 #include "player/Player.h"
 #include "player/PlayerController.h"
+#include "rules/ActorAs.h"
 #include "rules/CorvaneCameraBehavior.h"
 #include "rules/CorvaneGame.h"
 #include "rules/CorvaneOptions.h"

@@ -178,6 +178,7 @@ public:
     f32                   m_CircularSpeed    = 0.0f;
     s32                   m_GunFuPickCounter = 0;
     f32                   m_Pitch            = -0.26f;
+    s32                   m_WallMove         = 0; // the player slides along a wall
 
     static const CActorModeInfo m_modeTable[];
 

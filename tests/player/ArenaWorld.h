@@ -72,7 +72,10 @@ struct ArenaWorld
     explicit ArenaWorld(Script script = WITH_SCRIPT)
     {
         CRunTimeWarningsDebugMenu::Clear();
-        game.m_FrameTime = dt;
+        // The wall hug's file-wide switches start clear in a new game.
+        WallHugModeFunctions::m_bHackDuckToShelfFireEnabled = 0;
+        WallHugModeFunctions::m_bHackShelfFireToDuckEnabled = 0;
+        game.m_FrameTime                                    = dt;
         for (const char* type : {"Sun.atr", "AmbientLight.atr", "Region.atr", "Marker.atr", "ArenaWeaponPickup.atr",
                                  "ArenaHealthPickup.atr", "ArenaDancingPickup.atr"})
             Add(std::string("$/Data/Types/") + type, ArenaText(std::string("Data/Types/") + type));

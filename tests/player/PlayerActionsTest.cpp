@@ -247,20 +247,21 @@ TEST(PlayerActions, ReleasingCircleEndsAHeldSlam)
 }
 
 // "FPHT" after the last release: a blind fire goes back to its corner look,
-// a shelf blind fire to the ducked wall hug, anything else lowers the arms.
+// a shelf blind fire to the ducked wall hug (whose entry lowers the arms),
+// anything else lowers the arms.
 TEST(PlayerActions, TheArmsDownTimerLeavesBlindFireOrLowersTheArms)
 {
     ActionsWorld w;
     ASSERT_EQ(w.problems, "");
     PC&       c          = w.Controller();
-    const int cases[][2] = {{10239, 10230}, {10244, 10229}, {10250, 10235}, {10259, 10269}};
+    const int cases[][3] = {{10239, 10230, 1}, {10244, 10229, 1}, {10250, 10235, 1}, {10259, 10269, 0}};
     for (const auto& k : cases)
     {
         w.player->SetMode(k[0]);
         w.player->SetArmsInFiringPosition(1);
         c.HandleTimeExpired(c.m_ArmsDownTimer);
         EXPECT_EQ(w.player->CurrentModeId(), k[1]) << k[0];
-        EXPECT_EQ(w.player->m_armsInFiringPosition, 1) << k[0];
+        EXPECT_EQ(w.player->m_armsInFiringPosition, k[2]) << k[0];
     }
     w.player->SetMode(CPlayer::MODE_IDLE_ONE_PISTOL);
     c.HandleTimeExpired(c.m_ArmsDownTimer);
