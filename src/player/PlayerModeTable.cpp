@@ -66,4 +66,3 @@ constexpr std::array<CActorModeInfo, CPlayerModeHandler::MODE_COUNT + 1> MakeMod
 
 constinit const std::array<CActorModeInfo, CPlayerModeHandler::MODE_COUNT + 1> CPlayerModeHandler::m_modeTable =
     MakeModeTable();
-
