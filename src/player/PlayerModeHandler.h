@@ -149,7 +149,7 @@ public:
     s32                          m_shelfEndMovement    = 0;
     NormalModeFunctions::CValues m_normalValues;
     s32                          m_lastHostageAction = 0; // the movement last told to the hostage
-    // Stand-in until the wall hug: it holds the corner point of a corner look.
+    // Where the player stood at the corner; the corner-look camera keeps to it.
     vector3          m_CornerPoint{0.0f, 0.0f, 0.0f};
     s32              m_executionDone   = 0; // the execution has acted
     s32              m_inSpecialAttack = 0;

@@ -293,6 +293,7 @@ void WallHugModeFunctions::EnterCornerLookMode(CActor& actor)
                         (atRight ? player->RightwardInWorld() : player->LeftwardInWorld()) * kCornerLookOffset);
     handler.m_cornerLookMatrix = look;
     handler.m_cornerMatrix     = player->ObjectToWorld();
+    handler.m_CornerPoint      = player->m_Position;
     SetBehaviorMode(*player, CCorvaneCameraBehavior::MODE_CORNER_LOOK);
     player->SetWeaponAccuracy(CWeapon::ACCURACY_BLIND_FIRE);
     const CPlayerProperties& p = HugProperties(*player);
