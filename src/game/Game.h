@@ -142,12 +142,14 @@ public:
     // Each print's countdown is armed by its setting (0.05 s, 2 s, or 4 s
     // for the repeating actor costs); it prints when the countdown runs out.
     void ManagePrintingOfActorCosts();
-    void ManagePrintingOfAllActorTriangleCounts();
-    void ManagePrintingOfAllStaticMeshActorTriangleCounts();
-    void ManagePrintingOfAllDynamicMeshActorTriangleCounts();
-    void ManagePrintingOfAllRenderedActorTriangleCounts();
-    void ManagePrintingOfRenderedStaticMeshActorTriangleCounts();
-    void ManagePrintingOfRenderedDynamicMeshActorTriangleCounts();
+    // The countdowns of the seven prints, in the order the game manages them.
+    float m_PrintCountdowns[7] = {};
+    void  ManagePrintingOfAllActorTriangleCounts();
+    void  ManagePrintingOfAllStaticMeshActorTriangleCounts();
+    void  ManagePrintingOfAllDynamicMeshActorTriangleCounts();
+    void  ManagePrintingOfAllRenderedActorTriangleCounts();
+    void  ManagePrintingOfRenderedStaticMeshActorTriangleCounts();
+    void  ManagePrintingOfRenderedDynamicMeshActorTriangleCounts();
     // Runs the scripted inputs and deletes those that have ended.
     void UpdateFakeJoystickInputs(float frameTime);
     void UpdateNarrative();

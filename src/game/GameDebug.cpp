@@ -437,8 +437,8 @@ bool ParticleProfileActive()
 
 void CGame::ManagePrintingOfActorCosts()
 {
-    static float s_Countdown = 0.0f;
-    s32&         setting     = DebugSettings::Performance.m_PrintActorCosts;
+    float& s_Countdown = m_PrintCountdowns[0];
+    s32&   setting     = DebugSettings::Performance.m_PrintActorCosts;
     if (!CountDownPrint(*this, s_Countdown, setting, [](CActor* a) { a->m_UpdateCost = 0.0f; }))
         return;
     if (setting == DebugSettings::CPerformanceSettings::PRINT_ACTOR_COSTS_REPEAT)
@@ -456,42 +456,42 @@ void CGame::ManagePrintingOfActorCosts()
 
 void CGame::ManagePrintingOfAllActorTriangleCounts()
 {
-    static float s_Countdown = 0.0f;
+    float& s_Countdown = m_PrintCountdowns[1];
     ManageOnePrint(*this, s_Countdown, DebugSettings::Performance.m_PrintAllActorTriangles, ClearNothing,
                    GameProfiling::DebugPrintAllActorTriangleCounts);
 }
 
 void CGame::ManagePrintingOfAllStaticMeshActorTriangleCounts()
 {
-    static float s_Countdown = 0.0f;
+    float& s_Countdown = m_PrintCountdowns[2];
     ManageOnePrint(*this, s_Countdown, DebugSettings::Performance.m_PrintAllStaticMeshTriangles, ClearNothing,
                    GameProfiling::DebugPrintAllStaticMeshActorTriangleCounts);
 }
 
 void CGame::ManagePrintingOfAllDynamicMeshActorTriangleCounts()
 {
-    static float s_Countdown = 0.0f;
+    float& s_Countdown = m_PrintCountdowns[3];
     ManageOnePrint(*this, s_Countdown, DebugSettings::Performance.m_PrintAllDynamicMeshTriangles, ClearNothing,
                    GameProfiling::DebugPrintAllDynamicMeshActorTriangleCounts);
 }
 
 void CGame::ManagePrintingOfAllRenderedActorTriangleCounts()
 {
-    static float s_Countdown = 0.0f;
+    float& s_Countdown = m_PrintCountdowns[4];
     ManageOnePrint(*this, s_Countdown, DebugSettings::Performance.m_PrintRenderedActorTriangles, ClearDrawn,
                    GameProfiling::DebugPrintAllRenderedActorTriangleCounts);
 }
 
 void CGame::ManagePrintingOfRenderedStaticMeshActorTriangleCounts()
 {
-    static float s_Countdown = 0.0f;
+    float& s_Countdown = m_PrintCountdowns[5];
     ManageOnePrint(*this, s_Countdown, DebugSettings::Performance.m_PrintRenderedStaticMeshTriangles, ClearDrawn,
                    GameProfiling::DebugPrintRenderedStaticMeshActorTriangleCounts);
 }
 
 void CGame::ManagePrintingOfRenderedDynamicMeshActorTriangleCounts()
 {
-    static float s_Countdown = 0.0f;
+    float& s_Countdown = m_PrintCountdowns[6];
     ManageOnePrint(*this, s_Countdown, DebugSettings::Performance.m_PrintRenderedDynamicMeshTriangles, ClearDrawn,
                    GameProfiling::DebugPrintRenderedDynamicMeshActorTriangleCounts);
 }
@@ -537,6 +537,17 @@ void CGame::ManageDebugAndProfilingInfo()
 
     const CLevel* top        = TopLevel();
     const bool    timedLevel = top && top->m_Properties.m_LevelKind != 0;
+    // A print switched off forgets its countdown: the next request starts afresh.
+    const s32 prints[] = {p.m_PrintActorCosts,
+                          p.m_PrintAllActorTriangles,
+                          p.m_PrintAllStaticMeshTriangles,
+                          p.m_PrintAllDynamicMeshTriangles,
+                          p.m_PrintRenderedActorTriangles,
+                          p.m_PrintRenderedStaticMeshTriangles,
+                          p.m_PrintRenderedDynamicMeshTriangles};
+    for (int i = 0; i < 7; ++i)
+        if (!prints[i])
+            m_PrintCountdowns[i] = 0.0f;
     if (timedLevel)
     {
         if (p.m_PrintActorCosts)
