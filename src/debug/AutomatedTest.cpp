@@ -64,8 +64,8 @@ const char s_HistoryKeys[CAutomatedTest::HISTORY_SIZE] = {};
 
 const float kFakeInputDelay = 5.0f;
 
-void Show(const void* key, float seconds, const char* format, ...) __attribute__((format(printf, 3, 4)));
-void Show(const void* key, float seconds, const char* format, ...)
+void ShowSoakMessage(const void* key, float seconds, const char* format, ...) __attribute__((format(printf, 3, 4)));
+void ShowSoakMessage(const void* key, float seconds, const char* format, ...)
 {
     if (!g_Game)
         return;
@@ -143,14 +143,14 @@ void CAutomatedTest::Update(float frameTime)
         {
             const int now = (int)m_Countdown;
             if (now != before && now != 0 && (now % 10 == 0 || now == 5))
-                Show(&s_CountdownKey, 2.0f, "Next level in %i seconds.", now);
+                ShowSoakMessage(&s_CountdownKey, 2.0f, "Next level in %i seconds.", now);
             if (now != before && now == 2)
             {
                 PickNextLevel();
                 const int count = g_Game ? g_Game->PrelistedLevelCount() : 0;
                 if (m_NextLevel >= 0 && m_NextLevel < count)
-                    Show(&s_ChangeKey, 9.0f, "About to change to  %s",
-                         DisplayName(g_Game->PrelistedLevelName(m_NextLevel)));
+                    ShowSoakMessage(&s_ChangeKey, 9.0f, "About to change to  %s",
+                                    DisplayName(g_Game->PrelistedLevelName(m_NextLevel)));
             }
             // The game settings' test bot would run here; this game has none.
         }
@@ -183,13 +183,13 @@ void CAutomatedTest::Start()
     PickNextLevel();
     if (m_NextLevel >= 0)
     {
-        Show(&s_StartKey, 5.0f, "%i levels are candidates", candidates);
+        ShowSoakMessage(&s_StartKey, 5.0f, "%i levels are candidates", candidates);
         m_Running = 1;
     }
     else
     {
-        Show(&s_StartKey, 5.0f, "Turning off automated test - no levels have '%s'",
-             m_LevelLoadIdentifier ? m_LevelLoadIdentifier : "");
+        ShowSoakMessage(&s_StartKey, 5.0f, "Turning off automated test - no levels have '%s'",
+                        m_LevelLoadIdentifier ? m_LevelLoadIdentifier : "");
         m_IsOn = 0;
         Stop();
     }
@@ -268,12 +268,12 @@ void CAutomatedTest::ChangeToNextLevel()
     }
     const int first = m_LevelsLoaded - (int)m_History.size() + 1;
     for (size_t i = 0; i < m_History.size(); ++i)
-        Show(&s_HistoryKeys[i], 10.0f, "%4i. %s", first + (int)i,
-             DisplayName(g_Game->PrelistedLevelName(m_History[i])));
+        ShowSoakMessage(&s_HistoryKeys[i], 10.0f, "%4i. %s", first + (int)i,
+                        DisplayName(g_Game->PrelistedLevelName(m_History[i])));
     ++m_LevelsLoaded;
     RememberLevel(m_NextLevel);
     m_LoadLog.push_back(m_NextLevel);
-    Show(&s_LoadKey, 10.0f, "load: %s", DisplayName(name));
+    ShowSoakMessage(&s_LoadKey, 10.0f, "load: %s", DisplayName(name));
     if (g_pStreamingVideoManager && g_pStreamingVideoManager->IsPlaying())
         g_pStreamingVideoManager->Stop();
     // The name lives in the list the pops leave alone.

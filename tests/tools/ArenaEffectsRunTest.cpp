@@ -23,6 +23,7 @@
 #include "rules/DynamicMusic.h"
 #include "support/FreshConsole.h"
 #include "support/ScopedGlobals.h"
+#include "tools/SampleGameRun.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -116,43 +117,9 @@ void WatchArenaEffects(int frame)
 
 std::string RunArenaEffects(const TempDir& dir)
 {
-    const char* source = std::getenv("CORVANE_SOURCE_DIR");
-    if (!source)
-        return "CORVANE_SOURCE_DIR is not set";
-    if (DatatoolRun({"disc", std::string(source) + "/sample", dir / "disc"}) != 0)
-        return "datatool disc failed";
-    ScopedSystemManagers managers;
-    std::filesystem::create_directories(dir / "out");
-    HOST_McReset();
-    HOST_ResetConfig();
-    HOST_Config().discRoot  = (dir / "disc").c_str();
-    HOST_Config().hostRoot  = (dir / "out").c_str();
-    HOST_Config().outDir    = (dir / "out").c_str();
-    HOST_Config().fixedStep = true;
-    HOST_Config().frames    = kEffectsFrames;
-    HOST_Config().shotEvery = 0;
-    HOST_Config().gameFile  = "Arena.txt";
-    HOST_PictureReset();
-    StartFreshConsole();
-    host::string error;
-    if (!HOST_PadLoadScript(std::string(source) + "/sample/Input/Arena.txt", error))
-        return std::string("input script: ") + error.c_str();
     s_EffectsFrames.clear();
     s_EffectsShownFrame = -1;
-    HOST_SetFrameShownHook(&WatchArenaEffects);
-    PS2_DVD_InitModule();
-    InitMultistreamInterface();
-    HOST_StartRunOutputs();
-    const int code = BrenMain(0, nullptr);
-    PS2_DVD_KillModule();
-    HOST_WriteRunOutputs();
-    HOST_SetFrameShownHook(nullptr);
-    x_Kill();
-    HOST_ResetConfig();
-    HOST_FrameReset();
-    HOST_SpuReset();
-    CRunTimeWarningsDebugMenu::Clear();
-    return code == 0 ? "" : "the game returned " + std::to_string(code);
+    return RunSampleGame(dir, "Arena.txt", kEffectsFrames, "Arena.txt", &WatchArenaEffects);
 }
 
 // The first frame at or after FROM whose music state is STATE; -1 if none.

@@ -19,6 +19,7 @@
 #include "rules/CorvaneLevel.h"
 #include "support/FreshConsole.h"
 #include "support/ScopedGlobals.h"
+#include "tools/SampleGameRun.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -74,42 +75,8 @@ constexpr int kArenaFrames = 1140;
 
 std::string RunArena(const TempDir& dir)
 {
-    const char* source = std::getenv("CORVANE_SOURCE_DIR");
-    if (!source)
-        return "CORVANE_SOURCE_DIR is not set";
-    if (DatatoolRun({"disc", std::string(source) + "/sample", dir / "disc"}) != 0)
-        return "datatool disc failed";
-    ScopedSystemManagers managers;
-    std::filesystem::create_directories(dir / "out");
-    HOST_McReset();
-    HOST_ResetConfig();
-    HOST_Config().discRoot  = (dir / "disc").c_str();
-    HOST_Config().hostRoot  = (dir / "out").c_str();
-    HOST_Config().outDir    = (dir / "out").c_str();
-    HOST_Config().fixedStep = true;
-    HOST_Config().frames    = kArenaFrames;
-    HOST_Config().shotEvery = 0;
-    HOST_Config().gameFile  = "Arena.txt";
-    HOST_PictureReset();
-    StartFreshConsole();
-    host::string error;
-    if (!HOST_PadLoadScript(std::string(source) + "/sample/Input/Arena.txt", error))
-        return std::string("input script: ") + error.c_str();
     s_ArenaFrames.clear();
-    HOST_SetFrameShownHook(&WatchArenaPlayer);
-    PS2_DVD_InitModule();
-    InitMultistreamInterface();
-    HOST_StartRunOutputs();
-    const int code = BrenMain(0, nullptr);
-    PS2_DVD_KillModule();
-    HOST_WriteRunOutputs();
-    HOST_SetFrameShownHook(nullptr);
-    x_Kill();
-    HOST_ResetConfig();
-    HOST_FrameReset();
-    HOST_SpuReset();
-    CRunTimeWarningsDebugMenu::Clear();
-    return code == 0 ? "" : "the game returned " + std::to_string(code);
+    return RunSampleGame(dir, "Arena.txt", kArenaFrames, "Arena.txt", &WatchArenaPlayer);
 }
 
 bool IsWalk(int mode) { return mode >= CPlayer::MODE_WALK_FORWARD_ONE_PISTOL && mode <= CPlayer::MODE_WALK_RIGHT_RL; }

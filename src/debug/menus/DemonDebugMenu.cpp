@@ -24,7 +24,7 @@ namespace
 {
 CLevel* TargetLevel() { return g_Game ? g_Game->TopmostLevel(3, false, false) : nullptr; }
 
-void Show(const char* text, float seconds, const void* key)
+void ShowDemonTip(const char* text, float seconds, const void* key)
 {
     if (g_Game)
         g_Game->DisplaySW(text, seconds, key);
@@ -144,8 +144,8 @@ void CDemonDebugMenu::BeginScreenShotDemon(CJoystick joystick)
     m_ScreenCaptureWasAlreadyOnWhenDemonWasStarted  = DebugSettings::ScreenCapture.m_Allow;
     DebugSettings::SingleStep.m_Enabled             = true;
     DebugSettings::ScreenCapture.m_Allow            = true;
-    Show("Single stepping is now ON.", 5.0f, &DebugSettings::SingleStep);
-    Show("Screenshots are now ON.", 5.0f, &DebugSettings::ScreenCapture);
+    ShowDemonTip("Single stepping is now ON.", 5.0f, &DebugSettings::SingleStep);
+    ShowDemonTip("Screenshots are now ON.", 5.0f, &DebugSettings::ScreenCapture);
     CDebugDemon* demon = new (std::nothrow) CDebugDemon(joystick, joystick, Configuration(0x2, 0, 0, nullptr, 3));
     s_ScreenShotDemon  = demon;
     Start(*level, demon, joystick, false);
@@ -160,8 +160,8 @@ void CDemonDebugMenu::BeginRayCastDemon(CJoystick joystick)
         return;
     Start(*level, new (std::nothrow) CRayCastDemon(joystick, joystick, Configuration(0, 0x1000, 0, nullptr, 3)),
           joystick, true);
-    Show("D-pad up/down: cast length", 5.0f, &CRayCastDemon::m_Length);
-    Show("D-pad left/right: sphere size", 5.0f, &CRayCastDemon::m_Radius);
+    ShowDemonTip("D-pad up/down: cast length", 5.0f, &CRayCastDemon::m_Length);
+    ShowDemonTip("D-pad left/right: sphere size", 5.0f, &CRayCastDemon::m_Radius);
 }
 
 void CDemonDebugMenu::BeginActorSelectorDemon(CJoystick joystick)
@@ -171,7 +171,7 @@ void CDemonDebugMenu::BeginActorSelectorDemon(CJoystick joystick)
         return;
     Start(*level, new (std::nothrow) CActorSelectorDemon(joystick, joystick, Configuration(0, 0x1000, 0, nullptr, 11)),
           joystick, true);
-    Show("D-pad down: select targeted actor (resets selection if none)", 5.0f, &ActorProfiling::TargetActor);
+    ShowDemonTip("D-pad down: select targeted actor (resets selection if none)", 5.0f, &ActorProfiling::TargetActor);
 }
 
 void CDemonDebugMenu::BeginActorDestroyerDemon(CJoystick joystick)
@@ -193,12 +193,12 @@ void CDemonDebugMenu::EndScreenShotDemon(CDebugDemon& demon)
     if (!m_SingleSteppingWasAlreadyOnWhenDemonWasStarted)
     {
         DebugSettings::SingleStep.m_Enabled = false;
-        Show("Single stepping is now OFF.", 5.0f, &DebugSettings::SingleStep);
+        ShowDemonTip("Single stepping is now OFF.", 5.0f, &DebugSettings::SingleStep);
     }
     if (!m_ScreenCaptureWasAlreadyOnWhenDemonWasStarted)
     {
         DebugSettings::ScreenCapture.m_Allow = false;
-        Show("Screenshots are now OFF.", 5.0f, &DebugSettings::ScreenCapture);
+        ShowDemonTip("Screenshots are now OFF.", 5.0f, &DebugSettings::ScreenCapture);
     }
     DebugSettings::ScreenCapture.m_HideDebugText = false;
 }
@@ -220,7 +220,7 @@ void CRayCastDemon::Update(float dt)
     if (held & 0xA)
     {
         text.x_format("Radius: %5.2f", m_Radius);
-        Show(text.c_str(), 1.0f, &m_Radius);
+        ShowDemonTip(text.c_str(), 1.0f, &m_Radius);
     }
     if (held & 0x4)
         m_Length = std::max(1.0f, m_Length - 5.0f * dt);
@@ -229,7 +229,7 @@ void CRayCastDemon::Update(float dt)
     if (held & 0x5)
     {
         text.x_format("Length: %5.2f", m_Length);
-        Show(text.c_str(), 1.0f, &m_Length);
+        ShowDemonTip(text.c_str(), 1.0f, &m_Length);
     }
     CDebugDemon::Update(dt);
 }
@@ -251,7 +251,7 @@ void CActorSelectorDemon::Update(float dt)
         m_SelectionPending = 1;
         x_std::string text;
         text.x_format("Selected: %s", m_SelectedActor ? m_SelectedActor->IdText() : "none");
-        Show(text.c_str(), 5.0f, &m_SelectedActor);
+        ShowDemonTip(text.c_str(), 5.0f, &m_SelectedActor);
     }
     CDebugDemon::Update(dt);
 }
@@ -274,7 +274,7 @@ void CActorDestroyerDemon::Update(float dt)
         {
             x_std::string text;
             text.x_format("Deleted: %s", target->IdText());
-            Show(text.c_str(), 5.0f, this);
+            ShowDemonTip(text.c_str(), 5.0f, this);
             target->End();
         }
     CDebugDemon::Update(dt);

@@ -1,0 +1,66 @@
+// One fixed-step run of the sample disc, as ./run.sh --game FILE --input
+// SCRIPT would run it, for the tests that watch a level frame by frame.
+#pragma once
+
+#include "datatool/Command.h"
+#include "debug/RunTimeWarningsDebugMenu.h"
+#include "engine/io/PS2_NewDVD.h"
+#include "engine/io/x_MultiStream.h"
+#include "game/app.h"
+#include "host/frame.h"
+#include "host/host.h"
+#include "host/memcard.h"
+#include "host/pad.h"
+#include "host/picture.h"
+#include "host/sound.h"
+#include "lib/TempDir.h"
+#include "support/FreshConsole.h"
+#include "support/ScopedGlobals.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+// Builds the sample disc into DIR, then runs the game file GAME for FRAMES
+// fixed steps fed by the pad script sample/Input/SCRIPT, calling HOOK at
+// every frame shown. Answers what went wrong, empty when the game ran and
+// returned 0.
+inline std::string RunSampleGame(const TempDir& dir, const char* game, int frames, const char* script,
+                                 void (*hook)(int frame))
+{
+    const char* source = std::getenv("CORVANE_SOURCE_DIR");
+    if (!source)
+        return "CORVANE_SOURCE_DIR is not set";
+    if (DatatoolRun({"disc", std::string(source) + "/sample", dir / "disc"}) != 0)
+        return "datatool disc failed";
+    ScopedSystemManagers managers;
+    std::filesystem::create_directories(dir / "out");
+    HOST_McReset();
+    HOST_ResetConfig();
+    HOST_Config().discRoot  = (dir / "disc").c_str();
+    HOST_Config().hostRoot  = (dir / "out").c_str();
+    HOST_Config().outDir    = (dir / "out").c_str();
+    HOST_Config().fixedStep = true;
+    HOST_Config().frames    = frames;
+    HOST_Config().shotEvery = 0;
+    HOST_Config().gameFile  = game;
+    HOST_PictureReset();
+    StartFreshConsole();
+    host::string error;
+    if (!HOST_PadLoadScript(std::string(source) + "/sample/Input/" + script, error))
+        return std::string("input script: ") + error.c_str();
+    HOST_SetFrameShownHook(hook);
+    PS2_DVD_InitModule();
+    InitMultistreamInterface();
+    HOST_StartRunOutputs();
+    const int code = BrenMain(0, nullptr);
+    PS2_DVD_KillModule();
+    HOST_WriteRunOutputs();
+    HOST_SetFrameShownHook(nullptr);
+    x_Kill();
+    HOST_ResetConfig();
+    HOST_FrameReset();
+    HOST_SpuReset();
+    CRunTimeWarningsDebugMenu::Clear();
+    return code == 0 ? "" : "the game returned " + std::to_string(code);
+}
