@@ -104,9 +104,8 @@ void NormalModeFunctions::EnterIdleMode(CActor& actor)
     CPlayer* player = ModePlayer(actor);
     if (!player)
         return;
-    CValues& v             = Values(*player);
-    v.m_IdleTurnTimer      = 0.0f;
-    v.m_WeaponAccuracyMode = 0;
+    Values(*player).m_IdleTurnTimer = 0.0f;
+    player->SetWeaponAccuracy(0);
     if (!player->m_pPhysics)
         player->AddPhysics();
     if (player->m_pPhysics)
@@ -120,8 +119,8 @@ void NormalModeFunctions::AdvanceIdleMode(CActor& actor, float dt)
     CPlayer* player = ModePlayer(actor);
     if (!player)
         return;
-    CValues& v             = Values(*player);
-    v.m_WeaponAccuracyMode = 0;
+    CValues& v = Values(*player);
+    player->SetWeaponAccuracy(0);
     if (player->m_bShelfFire)
     {
         WallHugModeFunctions::m_bHackShelfFireToDuckEnabled = 1;
@@ -184,8 +183,8 @@ void NormalModeFunctions::EnterMoveMode(CPlayer& player, int previous, int mode,
             mesh->SetCurrentAnimationTime(phase * mesh->GetAnimationDuration(variation->m_AnimationIndex));
     }
 
-    CValues& v             = Values(player);
-    v.m_WeaponAccuracyMode = player.MovementType() == CPlayer::MOVEMENT_RUNNING ? 2 : 1;
+    CValues& v = Values(player);
+    player.SetWeaponAccuracy(player.MovementType() == CPlayer::MOVEMENT_RUNNING ? 2 : 1);
     const u32 was = RowFlags(player, previous), now = RowFlags(player, mode);
     if (IsIdleRow(previous))
         v.m_MoveScale = 0.0f;
@@ -241,7 +240,7 @@ void NormalModeFunctions::AdvanceMoveMode(CPlayer& player, float dt)
     }
     MovePlayerBy(player, correction + player.DesiredHeading() * (speed * dt));
     player.SetAnimationMultiplier(v.m_MoveScale, 1);
-    v.m_WeaponAccuracyMode = type == CPlayer::MOVEMENT_RUNNING ? 2 : 1;
+    player.SetWeaponAccuracy(type == CPlayer::MOVEMENT_RUNNING ? 2 : 1);
 }
 
 void NormalModeFunctions::EnterForwardMode(CActor& actor) { EnterDirectionalMode(actor, true); }
@@ -371,8 +370,8 @@ void NormalModeFunctions::EnterMeleeMode(CActor& actor)
     CPlayer* player = ModePlayer(actor);
     if (!player)
         return;
-    CValues& v            = Values(*player);
-    v.m_MeleeTarget       = player->FindClosestActorForType(32, MIN_MELEE_DISTANCE_SQUARED, 1);
+    CValues& v = Values(*player);
+    player->SetCurrentTargets(player->FindClosestActorForType(32, MIN_MELEE_DISTANCE_SQUARED, 1), nullptr);
     v.m_WeaponBeforeMelee = player->InventoryManager()->CurrentWeapon();
     player->InventoryManager()->SetCurrentWeapon(CInventoryManager::WEAPON_MELEE);
     player->SetArmsInFiringPosition(0);
@@ -397,7 +396,9 @@ void NormalModeFunctions::AdvanceMeleeMode(CActor& actor, float dt)
         else if (current == CPlayer::MODE_MELEE_ONE && presses >= 2)
             player->SetMode(int(CPlayer::MODE_MELEE_TWO));
     }
-    if (CActor* target = Values(*player).m_MeleeTarget.get())
+    CActor *target = nullptr, *secondary = nullptr;
+    player->GetCurrentTargets(target, secondary);
+    if (target)
     {
         vector3 to = target->m_Position - player->m_Position;
         if (to.LengthSquared() > 0.0f)

@@ -23,10 +23,6 @@ public:
         s32     m_LookForWallAtEndOfEvade = 0;
         vector3 m_EvadeDirection{0.0f, 0.0f, 0.0f};
         s32     m_WeaponBeforeMelee = 1;
-        // Stand-in until the player's weapon accuracy and targets: the
-        // accuracy mode and the melee target the modes ask for are only kept.
-        s32              m_WeaponAccuracyMode = 0;
-        safe_ptr<CActor> m_MeleeTarget;
     };
     // Squared: a melee target must be within 2 units.
     static constexpr float MIN_MELEE_DISTANCE_SQUARED = 4.0f;
