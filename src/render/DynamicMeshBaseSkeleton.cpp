@@ -119,8 +119,11 @@ void CDynamicMeshBase::GetHotPoint(int index, matrix4& out) const
         return;
     out = H;
     TranslateInFrame(out, s->TransformByBindMatrix(bone, h.m_Position));
+    // The offset through the bind matrix already carries the bone's bind
+    // place: only the bind's turn goes in front, or the place counts twice.
     matrix4 B;
     s->GetBindMatrix(bone, B);
+    B.SetTranslation(vector3(0.0f, 0.0f, 0.0f));
     out = Anim::RotationMatrix(h.m_Orientation) * B * out;
 }
 

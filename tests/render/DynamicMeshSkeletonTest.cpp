@@ -152,10 +152,14 @@ TEST_F(Bones, HotPoints)
     m.GetHotPoint(0, out);
     ExpectMatrixNear(out, m.m_pHotPointMatrices[0]); // bone -1: H as it is
 
-    // R·B·(T(v)·H), v the offset through the bone's bind matrix.
+    // R·B'·(T(v)·H), v the offset through the bone's bind matrix and B' that
+    // matrix's turn alone: the offset lands where the skin puts that point of
+    // the bone, as the collision hot point's does.
     const vector3 v = m_Rig.m_Skeleton.TransformByBindMatrix(1, points[1].m_Position);
     matrix4       B;
     m_Rig.m_Skeleton.GetBindMatrix(1, B);
+    matrix4 turn = B;
+    turn.SetTranslation(vector3(0, 0, 0));
     matrix4 R;
     R.Identity();
     R.m[0][0]  = 0; // rows of the quaternion's matrix: (0 0 -1), (0 1 0), (1 0 0)
@@ -165,12 +169,13 @@ TEST_F(Bones, HotPoints)
     matrix4 TH = H;
     TH.Translate(H.GetRow(0) * v.x + H.GetRow(1) * v.y + H.GetRow(2) * v.z);
     m.GetHotPoint(1, out);
-    ExpectMatrixNear(out, R * B * TH);
+    ExpectMatrixNear(out, R * turn * TH);
 
     // T(offset)·B·H.
     matrix4 collision;
     m.GetCollisionHotPoint(1, collision);
     ExpectMatrixNear(collision, Translation(0.5f, 0, 0) * B * H);
+    EXPECT_LT((out.GetTranslation() - collision.GetTranslation()).Length(), 1e-4f);
 
     // A bone outside the skeleton and an index outside the list are refused.
     out = Translation(1, 2, 3);
