@@ -238,7 +238,12 @@ TEST(ActorCounters, NumbersOutsideTheTableAreRefused)
     CCounters::AddToActorCounter(a, 0, 1);
     CCounters::SetActorCounter(a, -3, 1);
     CCounters::HoldActorCounter(a, -1);
+    // Numbers beyond any table are refused rather than grown to.
+    CCounters::AddToActorCounter(a, 2147483647, 5);
+    CCounters::HoldActorCounter(a, 1 << 30);
+    CCounters::ReleaseActorCounter(a, 1 << 30);
     EXPECT_TRUE(a.m_Changes.empty());
+    EXPECT_TRUE(CCounters::Find(a) == nullptr || CCounters::Find(a)->m_Counters.empty());
     CCounters* c = CCounters::AddCounters(a);
     c->Resize(2);
     c->Hold(3);

@@ -93,6 +93,18 @@ TEST_F(CounterEventTest, AHeldCounterRefusesChangesUntilReleased)
                                                       "Counter 1: add 1"}));
 }
 
+// The highest counter number a file can give changes nothing and never
+// overflows the event's walk over the counters.
+TEST_F(CounterEventTest, TheHighestCounterNumberChangesNothing)
+{
+    CountingActor a;
+    GiveCounters(a, {1, 2});
+    for (const char* action : {"0", "1", "2"})
+        Make("_ctr", std::string("*A = ") + action + " *N = 2147483647 *V = 5")->Apply(nullptr, &a, &a);
+    EXPECT_EQ(Values(a), (std::vector<int>{1, 2}));
+    EXPECT_TRUE(a.changes.empty());
+}
+
 TEST_F(CounterEventTest, CopiesToAndFromTheCalculatorMemories)
 {
     CountingActor a;

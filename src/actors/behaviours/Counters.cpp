@@ -12,6 +12,9 @@ namespace
 constexpr int kCounterSlack = 5;
 // Counters listed by a summary.
 constexpr int kSummarized = 15;
+// A counter number from a file beyond any actor's table is refused, so the
+// table never grows without bound.
+constexpr int kMostCounters = 1024;
 } // namespace
 
 CCounters* CCounters::AddCounters(CActor& actor) { return actor.FindOrAddBehaviour<CCounters>(KIND_RECORD); }
@@ -29,7 +32,7 @@ void CCounters::GrowFor(int n)
 
 void CCounters::Change(CActor& actor, int n, ChangeKind kind, int amount)
 {
-    if (n < 1)
+    if (n < 1 || n > kMostCounters)
         return;
     CCounters* counters = AddCounters(actor);
     counters->GrowFor(n);
@@ -60,7 +63,7 @@ void CCounters::ToggleActorCounter(CActor& actor, int n) { Change(actor, n, CHAN
 
 void CCounters::HoldActorCounter(CActor& actor, int n)
 {
-    if (n < 0)
+    if (n < 0 || n > kMostCounters)
         return;
     CCounters* counters = AddCounters(actor);
     counters->GrowFor(n);
@@ -69,7 +72,7 @@ void CCounters::HoldActorCounter(CActor& actor, int n)
 
 void CCounters::ReleaseActorCounter(CActor& actor, int n)
 {
-    if (n < 0)
+    if (n < 0 || n > kMostCounters)
         return;
     CCounters* counters = AddCounters(actor);
     counters->GrowFor(n);

@@ -44,6 +44,7 @@ void CLinkEventToChangeCounter::Apply(CActor*, CActor*, CActor* target) const
     CCounters* counters = CCounters::AddCounters(*target);
     const int  first    = m_Number ? m_Number : 1;
     const int  last     = m_Number ? m_Number : int(counters->m_Counters.size());
+    // Counted wide: the highest counter number must not overflow the loop.
     // Hold, release and the copies act on one named counter.
     if (m_Action >= ACTION_HOLD && m_Number == 0)
     {
@@ -54,18 +55,18 @@ void CLinkEventToChangeCounter::Apply(CActor*, CActor*, CActor* target) const
     {
     case ACTION_SET:
         NarrateLink(target, "Counter %i: set to %i", m_Number, m_Value);
-        for (int n = first; n <= last; n++)
-            CCounters::SetActorCounter(*target, n, m_Value);
+        for (long long n = first; n <= last; n++)
+            CCounters::SetActorCounter(*target, int(n), m_Value);
         return;
     case ACTION_ADD:
         NarrateLink(target, "Counter %i: add %i", m_Number, m_Value);
-        for (int n = first; n <= last; n++)
-            CCounters::AddToActorCounter(*target, n, m_Value);
+        for (long long n = first; n <= last; n++)
+            CCounters::AddToActorCounter(*target, int(n), m_Value);
         return;
     case ACTION_TOGGLE:
         NarrateLink(target, "Counter %i: toggle", m_Number);
-        for (int n = first; n <= last; n++)
-            CCounters::ToggleActorCounter(*target, n);
+        for (long long n = first; n <= last; n++)
+            CCounters::ToggleActorCounter(*target, int(n));
         return;
     case ACTION_HOLD:
         NarrateLink(target, "Counter %i: hold", m_Number);
