@@ -25,6 +25,7 @@
 #include "rules/GamePathNode.h"
 #include "support/ScopedGlobals.h"
 #include "support/TestGame.h"
+#include "support/WorldOctree.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -90,20 +91,7 @@ struct EnemyArena
                     iff.seekForm("COLL", 0) && octree.Load(iff));
         level.Load(GameServices::DataFileName("$/Data/Levels/Arena/Arena.atr"));
         if (CActor* world = level.m_pWorldActor)
-        {
-            world->m_TypeFlags = 2;
-            world->m_SolidMask = 1;
-            world->m_PublicSettings |= CActor::PUBLIC_IMMOVABLE;
-            world->SetCollision(0.0f, 0);
-            COctreeCollisionPart* part = new COctreeCollisionPart(&octree);
-            world->m_pCollisionGeometry->AddPart(part, *world);
-            part->SetRadius();
-            world->m_pCollisionGeometry->m_SphereIsCurrent = 0;
-            world->m_pCollisionGeometry->SetSphere(world);
-            world->RefreshWorldSphere();
-            world->SetCollides(true);
-            level.SetupWorldCollisionOctree();
-        }
+            GiveWorldItsOctree(level, *world, &octree);
         patroller = static_cast<CBaseEnemyAI*>(level.FindActor("Patroller"));
         sentry    = static_cast<CBaseEnemyAI*>(level.FindActor("Sentry"));
         // Without their meshes nothing tells them their resources are in,
