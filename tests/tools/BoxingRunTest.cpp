@@ -1,6 +1,7 @@
 // The boxing ring as `./run.sh --game Boxing.txt --input sample/Input/BoxingX.txt`
 // runs it: datatool disc over sample/ once, then the game in fixed steps with
 // each input script, both boxers watched after every shown frame.
+#include "actors/behaviours/ActorHealth.h"
 #include "datatool/Command.h"
 #include "debug/RunTimeWarningsDebugMenu.h"
 #include "enemies/BoxerAI.h"
@@ -32,9 +33,11 @@ namespace
 {
 struct BoxingFrame
 {
-    int player = 0, ai = 0; // modes
-    int indicator = 0;      // the boxing HUD's counter indicator shows
-    int paired    = 0;
+    int   player = 0, ai = 0; // modes
+    int   indicator    = 0;   // the boxing HUD's counter indicator shows
+    int   paired       = 0;
+    float playerHealth = 0.0f, aiHealth = 0.0f; // of the boxers' health behaviours
+    float shownAI = 1.0f;                       // the HUD's shown health of the AI's boxer
 };
 
 std::vector<BoxingFrame> s_BoxingFrames;
@@ -55,6 +58,11 @@ void WatchBoxers(int frame)
     f.ai                 = player->HasOpponent() ? player->GetOpponent()->CurrentMode() : 0;
     const CBoxerHUD* hud = player->HUD();
     f.indicator          = hud && hud->m_pCounterIndicator ? hud->m_pCounterIndicator->m_Visible : 0;
+    f.playerHealth       = CActorHealth::Health(*player);
+    if (player->HasOpponent())
+        f.aiHealth = CActorHealth::Health(*player->GetOpponent());
+    if (hud)
+        f.shownAI = hud->m_ShownEnemyHealth;
 }
 
 constexpr int kBoxingFrames = 240;
@@ -79,7 +87,7 @@ protected:
     }
 
     // The run's frames, or the reason there are none.
-    static std::string Run(const char* script)
+    static std::string Run(const char* script, int frames = kBoxingFrames)
     {
         const char* source = std::getenv("CORVANE_SOURCE_DIR");
         if (!source || !s_Dir)
@@ -95,7 +103,7 @@ protected:
         HOST_Config().hostRoot  = (dir / "out").c_str();
         HOST_Config().outDir    = (dir / "out").c_str();
         HOST_Config().fixedStep = true;
-        HOST_Config().frames    = kBoxingFrames;
+        HOST_Config().frames    = frames;
         HOST_Config().shotEvery = 0;
         HOST_Config().gameFile  = "Boxing.txt";
         HOST_PictureReset();
@@ -139,7 +147,8 @@ protected:
 } // namespace
 
 // Square three times a tenth of a second apart: Attack1, then Attack2 and
-// Attack3 chained a quarter second into each, then the guard.
+// Attack3 chained a quarter second into each, then the guard (before the
+// AI's boxer answers, from frame 185).
 TEST_F(BoxingRun, ThreeQuickPunchesChainAttack1Attack2Attack3)
 {
     ASSERT_EQ(Run("BoxingPunches.txt"), "");
@@ -148,7 +157,7 @@ TEST_F(BoxingRun, ThreeQuickPunchesChainAttack1Attack2Attack3)
     EXPECT_EQ(s_BoxingFrames[85].player, CBoxerAI::MODE_IDLE);
     const std::vector<int> punches = {CBoxerAI::MODE_IDLE, CBoxerAI::MODE_ATTACK1, CBoxerAI::MODE_ATTACK2,
                                       CBoxerAI::MODE_ATTACK3, CBoxerAI::MODE_IDLE};
-    EXPECT_EQ(Modes(&BoxingFrame::player, 85, kBoxingFrames - 5), punches);
+    EXPECT_EQ(Modes(&BoxingFrame::player, 85, 185), punches);
 }
 
 // Triangle while the AI's attack has its window open: Counter for the pad's
@@ -158,14 +167,20 @@ TEST_F(BoxingRun, ACounterWhileTheIndicatorShowsPutsTheAIIntoCountered)
     ASSERT_EQ(Run("BoxingCounter.txt"), "");
     ASSERT_GE(s_BoxingFrames.size(), size_t(kBoxingFrames - 10));
     int at = 0;
-    for (int i = 100; i < 130 && !at; i++)
+    for (int i = 180; i < 210 && !at; i++)
         if (s_BoxingFrames[size_t(i)].player == CBoxerAI::MODE_COUNTER)
             at = i;
-    ASSERT_GT(at, 0) << "no counter after the press at frame 110";
+    ASSERT_GT(at, 0) << "no counter after the press at frame 188";
     EXPECT_EQ(s_BoxingFrames[size_t(at - 1)].indicator, 1);
     EXPECT_NE(s_BoxingFrames[size_t(at - 1)].ai, CBoxerAI::MODE_COUNTERED);
     EXPECT_EQ(s_BoxingFrames[size_t(at)].ai, CBoxerAI::MODE_COUNTERED);
     EXPECT_EQ(s_BoxingFrames[size_t(at)].indicator, 0) << "the window closed with the attack";
+    // The counter-punch lands: a quarter of the AI's health, shown by its
+    // fill over a third of a second (0.75 a second).
+    EXPECT_FLOAT_EQ(s_BoxingFrames[size_t(at)].aiHealth, 100.0f);
+    EXPECT_FLOAT_EQ(s_BoxingFrames[size_t(at + 30)].aiHealth, 75.0f);
+    EXPECT_FLOAT_EQ(s_BoxingFrames[size_t(at + 45)].shownAI, 0.75f);
+    EXPECT_FLOAT_EQ(s_BoxingFrames[size_t(at + 45)].playerHealth, 100.0f) << "countered, the AI's blow never lands";
 }
 
 TEST_F(BoxingRun, R1BlocksWhileHeld)
@@ -186,4 +201,39 @@ TEST_F(BoxingRun, CircleTriesAGrab)
     ASSERT_GE(modes.size(), 2u);
     EXPECT_EQ(modes[0], CBoxerAI::MODE_IDLE);
     EXPECT_EQ(modes[1], CBoxerAI::MODE_GRAB_ATTEMPT);
+}
+
+// Three counters and a punch combo: the AI's health falls only as the pad's
+// boxer's blows land, the HUD's fill follows at 0.75 a second, and the
+// bout ends in the AI's knock-out, which lasts.
+TEST_F(BoxingRun, CountersAndLandedPunchesKnockTheAIOut)
+{
+    constexpr int frames = 600;
+    ASSERT_EQ(Run("BoxingKnockOut.txt", frames), "");
+    ASSERT_GE(s_BoxingFrames.size(), size_t(frames - 10));
+    std::vector<int> blows; // the pad's boxer's mode at each fall of the AI's health
+    int              knockOut = 0;
+    for (size_t i = 61; i < s_BoxingFrames.size(); i++)
+    {
+        const BoxingFrame& f = s_BoxingFrames[i];
+        if (f.aiHealth < s_BoxingFrames[i - 1].aiHealth)
+        {
+            blows.push_back(f.player);
+            // The fill lags the health: it falls at 0.75 a second.
+            EXPECT_GT(f.shownAI, f.aiHealth / 100.0f + 0.05f) << "frame " << i;
+        }
+        if (!knockOut && f.ai == CBoxerAI::MODE_KNOCKED_OUT)
+            knockOut = int(i);
+    }
+    const std::vector<int> landed = {CBoxerAI::MODE_COUNTER, CBoxerAI::MODE_COUNTER, CBoxerAI::MODE_COUNTER,
+                                     CBoxerAI::MODE_ATTACK1, CBoxerAI::MODE_ATTACK2};
+    EXPECT_EQ(blows, landed);
+    ASSERT_GT(knockOut, 0) << "no knock-out";
+    EXPECT_FLOAT_EQ(s_BoxingFrames[size_t(knockOut)].aiHealth, 0.0f);
+    for (size_t i = size_t(knockOut); i < s_BoxingFrames.size(); i++)
+        ASSERT_EQ(s_BoxingFrames[i].ai, CBoxerAI::MODE_KNOCKED_OUT) << "frame " << i;
+    EXPECT_FLOAT_EQ(s_BoxingFrames.back().shownAI, 0.0f);
+    // The AI's jab landed once between the counters; the pad's boxer stands.
+    EXPECT_FLOAT_EQ(s_BoxingFrames.back().playerHealth, 90.0f);
+    EXPECT_NE(s_BoxingFrames.back().player, CBoxerAI::MODE_KNOCKED_OUT);
 }
