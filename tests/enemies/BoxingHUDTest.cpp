@@ -130,3 +130,42 @@ TEST(BoxingHUD, WideScreenDrawsAllFiveAtThreeQuartersWidth)
     EXPECT_FLOAT_EQ(hud->m_pPlayerRedFill->m_ScaleY, 1.0f);
     ring.m_Game.m_pOptions = saved;
 }
+
+// Choosing 16:9 and back in the options rescales the HUD of the level's
+// player boxer at once, while its fills keep the height of the health they
+// show (a level under a pause menu is drawn without being updated).
+TEST(BoxingHUD, AnAspectChangeRescalesItAndKeepsTheFills)
+{
+    BoxingRing      ring;
+    CCorvaneOptions options;
+    CHistory        history(11, "$\\Data\\History\\Options.hst", 1);
+    options.m_pHistory     = &history;
+    CCorvaneOptions* saved = ring.m_Game.m_pOptions;
+    ring.m_Game.m_pOptions = &options;
+    ring.m_Game.m_LevelStack.push_back(ring.m_pLevel);
+    ring.Pair();
+    ASSERT_EQ(ring.m_pLevel->m_PlayerBoxer.get(), ring.m_pPlayer);
+    CBoxerHUD* hud        = SpawnHUD(ring);
+    ring.m_pPlayer->m_HUD = hud;
+    SetHealth(*ring.m_pPlayer, 40.0f);
+    for (int i = 0; i < 120; i++)
+        hud->Update(1.0f / 60.0f);
+    ASSERT_NEAR(hud->m_pPlayerRedFill->m_ScaleY, 0.6f, 1e-5f);
+
+    options.SetAspectRatio_16_9();
+    for (CScreenSprite* s : hud->m_Sprites)
+        EXPECT_FLOAT_EQ(s->m_ScaleX, 0.75f);
+    EXPECT_NEAR(hud->m_pPlayerRedFill->m_ScaleY, 0.6f, 1e-5f);
+    EXPECT_NEAR(hud->m_pPlayerRedFill->m_VA, 0.4f, 1e-5f);
+    EXPECT_FLOAT_EQ(hud->m_pEnemyRedFill->m_ScaleY, 0.0f);
+    EXPECT_FLOAT_EQ(hud->m_pPlayerFigure->m_ScaleY, 1.0f);
+    EXPECT_FLOAT_EQ(hud->m_ShownPlayerHealth, 0.4f) << "the change moves no shown health";
+
+    options.SetAspectRatio_4_3();
+    for (CScreenSprite* s : hud->m_Sprites)
+        EXPECT_FLOAT_EQ(s->m_ScaleX, 1.0f);
+    EXPECT_NEAR(hud->m_pPlayerRedFill->m_ScaleY, 0.6f, 1e-5f);
+
+    ring.m_Game.m_LevelStack.clear();
+    ring.m_Game.m_pOptions = saved;
+}

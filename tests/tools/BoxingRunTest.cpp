@@ -15,6 +15,7 @@
 #include "host/pad.h"
 #include "host/picture.h"
 #include "host/sound.h"
+#include "lib/ImageWriter.h"
 #include "lib/TempDir.h"
 #include "render/ScreenSprite.h"
 #include "rules/ActorAs.h"
@@ -23,6 +24,7 @@
 #include "support/ScopedGlobals.h"
 #include "ui/BoxingHUD.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -87,7 +89,7 @@ protected:
     }
 
     // The run's frames, or the reason there are none.
-    static std::string Run(const char* script, int frames = kBoxingFrames)
+    static std::string Run(const char* script, int frames = kBoxingFrames, int shotEvery = 0)
     {
         const char* source = std::getenv("CORVANE_SOURCE_DIR");
         if (!source || !s_Dir)
@@ -104,7 +106,7 @@ protected:
         HOST_Config().outDir    = (dir / "out").c_str();
         HOST_Config().fixedStep = true;
         HOST_Config().frames    = frames;
-        HOST_Config().shotEvery = 0;
+        HOST_Config().shotEvery = shotEvery;
         HOST_Config().gameFile  = "Boxing.txt";
         HOST_PictureReset();
         StartFreshConsole();
@@ -236,4 +238,51 @@ TEST_F(BoxingRun, CountersAndLandedPunchesKnockTheAIOut)
     // The AI's jab landed once between the counters; the pad's boxer stands.
     EXPECT_FLOAT_EQ(s_BoxingFrames.back().playerHealth, 90.0f);
     EXPECT_NE(s_BoxingFrames.back().player, CBoxerAI::MODE_KNOCKED_OUT);
+}
+
+// The shown frames through the GS: the counter indicator's picture (the
+// project's own, "MainScreen/CounterText.TGA", orange) stands at (0.8135,
+// 0.58) of the screen exactly while the AI's attack has its window open.
+TEST_F(BoxingRun, TheCounterIndicatorDrawsWhileAWindowIsOpen)
+{
+    ASSERT_EQ(Run("BoxingBlock.txt", kBoxingFrames, 5), "");
+    ASSERT_GE(s_BoxingFrames.size(), size_t(kBoxingFrames - 10));
+    // Orange pixels in the indicator's 64 by 16 rectangle at its top-left.
+    auto orange = [](int frame)
+    {
+        char name[48];
+        std::snprintf(name, sizeof name, "out/frame_%05d.png", frame);
+        ImagePixels p;
+        std::string error;
+        EXPECT_TRUE(IMG_ReadPicture(*s_Dir / name, p, error)) << name << ": " << error;
+        const int left = int(0.8135f * float(p.width)), top = int(0.58f * float(p.height));
+        int       n = 0;
+        for (int y = top; y < top + 16 && y < p.height; y++)
+            for (int x = left; x < left + 64 && x < p.width; x++)
+            {
+                const color c = p.pixels[size_t(y * p.width + x)];
+                n += c.r > 200 && c.g > 90 && c.g < 150 && c.b < 70;
+            }
+        return n;
+    };
+    int shown = 0, hidden = 0;
+    for (int frame = 100; frame < kBoxingFrames - 5; frame += 5)
+    {
+        const int on = s_BoxingFrames[size_t(frame)].indicator;
+        if (s_BoxingFrames[size_t(frame - 1)].indicator != on)
+            continue; // the shot may be of the frame before
+        const int n = orange(frame);
+        if (on)
+        {
+            EXPECT_GT(n, 64 * 16 * 3 / 4) << "frame " << frame;
+            shown++;
+        }
+        else
+        {
+            EXPECT_EQ(n, 0) << "frame " << frame;
+            hidden++;
+        }
+    }
+    EXPECT_GE(shown, 3);
+    EXPECT_GE(hidden, 3);
 }
