@@ -1492,11 +1492,45 @@ TEST_F(SampleRun, TheArenasDialogBoxesPageWithCrossAndChainKeepAndLeave)
 // standby, runs it north between the pond and the ramp and bears right at
 // the yard's doorway: the automatic portal opens for it, carries it into the
 // Second level in front of its gate, and the camera, watched by the portal
-// once it opened, follows through, so Second lists both and is drawn. By
-// frame 750 the picture shows the room's green walls round the player's
-// magenta back.
+// once it opened, follows through, so Second lists both and is drawn. At
+// frame 620 the doorway is shut and shows the sky behind the far wall's
+// opening; from about frame 630 it shows the room beyond: at frame 700, the
+// player through and the camera still in the yard, the room's green walls
+// fill the upper half round the player's magenta box. By frame 750 the
+// picture is drawn from inside the room, its walls either side of the
+// player's back.
 TEST_F(SampleRun, ThePlayerWalksThroughTheGateAndTheCameraFollows)
 {
+    auto upperGreen = [](const ImagePixels& p)
+    {
+        int n = 0;
+        for (int y = 0; y < 224; ++y)
+            for (int x = 0; x < p.width; ++x)
+            {
+                const color& c = p.pixels[(size_t)(y * p.width + x)];
+                n += c.g > c.r + 25 && c.g > c.b + 10;
+            }
+        return n;
+    };
+    EXPECT_LT(upperGreen(Frame(620)), 1000);
+    const ImagePixels through = Frame(700);
+    EXPECT_GT(upperGreen(through), 20000);
+    // The camera, still in the yard, looks at the player where it is seen.
+    int  seen  = 0;
+    long seenX = 0;
+    for (int y = 0; y < through.height; ++y)
+        for (int x = 0; x < through.width; ++x)
+        {
+            const color& c = through.pixels[(size_t)(y * through.width + x)];
+            if (c.r > c.g + 40 && c.b > c.g + 40)
+            {
+                seen++;
+                seenX += x;
+            }
+        }
+    ASSERT_GT(seen, 8000);
+    EXPECT_NEAR(double(seenX) / seen, 320.0, 40.0);
+
     EXPECT_GT(s_Second.playerFrame, 640);
     EXPECT_LT(s_Second.playerFrame, 700);
     EXPECT_NEAR(s_Second.playerAt.x, 0.0f, 1.0f);
