@@ -3,16 +3,13 @@
 #include "RulesFixture.h"
 #include "actors/ActorTypeInfo.h"
 #include "actors/ActorTypeList.h"
-#include "data/PlainTextFileParser.h"
 #include "game/GameServices.h"
 #include "lib/MemoryFiles.h"
 #include "lib/PropCompiler.h"
 #include "rules/CorvaneActor.h"
 #include "rules/CorvaneActorFactory.h"
 #include "rules/CorvaneLinkServices.h"
-#include "world/Path.h"
 
-#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
