@@ -12,7 +12,7 @@ rm -rf build/disc
 ./build/tools/datatool disc sample build/disc
 
 rm -rf out
-args=(--disc build/disc --out out --fixed-step --frames 600 --shots 60 --input run-input.txt)
+args=(--disc build/disc --out out --fixed-step --frames 840 --shots 60 --input run-input.txt)
 [ $# -gt 0 ] && args+=("$@")
 echo "running: build/src/corvane ${args[*]}"
 ./build/src/corvane "${args[@]}" | tee build/run.log

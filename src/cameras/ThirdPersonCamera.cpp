@@ -113,11 +113,13 @@ void CThirdPersonCamera::SetPositionWhenFocusActorThroughPortal(float dt)
         return;
     m_ThroughPortalTimer += dt;
     const bool approach = m_ThroughPortalState == PORTAL_APPROACH;
-    vector3    goal     = portal->UnscaledWorldPosition(vector3(0.0f, 0.0f, approach ? 5.0f : 0.4f));
-    goal.y              = FocusActorPosition().y + 1.0f;
-    const float left    = (approach ? 0.7f : 0.6f) - m_ThroughPortalTimer;
-    vector3     p       = m_Position;
-    const float dist    = (goal - p).Length();
+    // The pass ends 0.4 behind the plane: a goal in front of it would never
+    // cross the watching portal's plane, and the camera would not be carried.
+    vector3 goal     = portal->UnscaledWorldPosition(vector3(0.0f, 0.0f, approach ? 5.0f : -0.4f));
+    goal.y           = FocusActorPosition().y + 1.0f;
+    const float left = (approach ? 0.7f : 0.6f) - m_ThroughPortalTimer;
+    vector3     p    = m_Position;
+    const float dist = (goal - p).Length();
     if (left <= 0.001f || dist <= 3.0f * dt)
     {
         p = goal;

@@ -166,10 +166,13 @@ void CCorvaneCameraBehavior::ExitTransToNormalMode(CActor& actor)
 
 void CCorvaneCameraBehavior::UpdateLookAtPosition(CActor& actor, CCorvaneCamera& camera, float dt, int transition)
 {
-    CPlayer*      player = CameraCast<CPlayer>(&actor);
-    const vector3 target = player ? player->PlayerController().TargetingMatrix().GetTranslation() : actor.m_Position;
-    const float   rate   = player ? player->CurrentProperties().Get(P::CLAS) : 0.0f;
-    const vector3 look   = transition ? BlendVector3Linear(camera.m_LookAtPosition, target, 5.0f * rate * dt) : target;
+    CPlayer* player = CameraCast<CPlayer>(&actor);
+    // A player gone ahead through a portal is looked at where it is seen, on
+    // the camera's side.
+    const vector3 target = camera.FocusActorPortalUntransformMatrix().TransformPoint(
+        player ? player->PlayerController().TargetingMatrix().GetTranslation() : actor.m_Position);
+    const float   rate = player ? player->CurrentProperties().Get(P::CLAS) : 0.0f;
+    const vector3 look = transition ? BlendVector3Linear(camera.m_LookAtPosition, target, 5.0f * rate * dt) : target;
     if (camera.m_FlaggedPointNow)
         camera.AddLookAtPosition(look, 1.0f, CBlendedCamera::PRIORITY_LOW, 0, "CorvaneCameraBehavior");
     else

@@ -9,6 +9,7 @@
 #include "render/Geometry.h"
 #include "world/PortalManager.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 
@@ -249,10 +250,28 @@ void CPortal::MoveActorThroughPortal(CActor* actor)
         {
             if (m_pLevel && m_pLevel->PortalManager())
                 m_pLevel->PortalManager()->RemoveCrossPortalActor(actor);
+            // A level's camera or player stays one in the level it enters:
+            // removing it drops it from the old level's lists, and adding it
+            // alone would leave the new level without a view of it.
+            CCamera* camera =
+                CActor::dynamic_cast_type_is_in_hierarchy(&CCamera::m_dynamic_cast_info, actor->dynamic_cast_info())
+                    ? static_cast<CCamera*>(actor)
+                    : nullptr;
+            const bool viewing =
+                camera && m_pLevel &&
+                std::find(m_pLevel->m_Cameras.begin(), m_pLevel->m_Cameras.end(), camera) != m_pLevel->m_Cameras.end();
+            const bool playing = m_pLevel && std::find(m_pLevel->m_Players.begin(), m_pLevel->m_Players.end(), actor) !=
+                                                 m_pLevel->m_Players.end();
             if (m_pLevel)
                 m_pLevel->RemoveActor(actor);
             if (t->m_pLevel)
+            {
                 t->m_pLevel->AddActor(actor, nullptr);
+                if (viewing)
+                    t->m_pLevel->AddCamera(camera);
+                if (playing)
+                    t->m_pLevel->NotePlayer(actor);
+            }
         }
         actor->SetPosition(m_ThroughMatrix.TransformPoint(actor->m_Position));
         radian3 angles;

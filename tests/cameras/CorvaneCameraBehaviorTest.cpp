@@ -5,6 +5,7 @@
 #include "debug/DebugDemon.h"
 #include "engine/input/InputManager.h"
 #include "rules/CorvaneActor.h"
+#include "world/Portal.h"
 
 #include <cmath>
 
@@ -254,6 +255,23 @@ TEST(CorvaneCameraBehavior, AddsTheLookAtOnlyWhenAFlaggedPointCameThisFrame)
     EXPECT_EQ(w.gameCamera->m_LookAtPoints[0].m_Priority, CBlendedCamera::PRIORITY_LOW);
     EXPECT_FLOAT_EQ(w.gameCamera->m_LookAtPoints[0].m_Weight, 1.0f);
     EXPECT_STREQ(w.gameCamera->m_LookAtPoints[0].m_Name, "CorvaneCameraBehavior");
+}
+
+// A player gone ahead through a portal (whose far side lies 100 along x) is
+// looked at where the camera, still on the near side, sees it.
+TEST(CorvaneCameraBehavior, LooksAtAPlayerBeyondAPortalOnTheCamerasSide)
+{
+    FollowWorld w;
+    CPortal     portal;
+    portal.m_ThroughMatrix.Identity();
+    portal.m_ThroughMatrix.SetTranslation(vector3(100, 0, 0));
+    portal.m_InverseThroughMatrix.Identity();
+    portal.m_InverseThroughMatrix.SetTranslation(vector3(-100, 0, 0));
+    w.gameCamera->ActorCrossedPortal(w.player, &portal, nullptr);
+    ASSERT_EQ(w.gameCamera->PortalInProgress(), &portal);
+    w.behavior->Update(w.dt);
+    ExpectNear(w.gameCamera->m_LookAtPosition, w.Aim() - vector3(100, 0, 0));
+    w.gameCamera->m_PortalInProgress = nullptr;
 }
 
 // Bad property values never divide: no distance, no side width.

@@ -76,10 +76,13 @@ TEST(ThirdPersonCamera, ApproachThenPassAtTheirSpeeds)
     EXPECT_LE(frames, 43);
     ExpectNear(world.camera->m_Position, approach);
 
-    // Then into the portal, to its local (0, 0, 0.4).
+    // Then into the portal, to its local (0, 0, -0.4): past the plane, so a
+    // portal watching the camera carries it through.
+    EXPECT_TRUE(portal->InFrontOfPortal(world.camera->m_Position, 0.0f));
     for (int i = 0; i < 40; i++)
         world.camera->Update(CameraWorld::dt);
-    ExpectNear(world.camera->m_Position, vector3(0, 1, 0.4f));
+    ExpectNear(world.camera->m_Position, vector3(0, 1, -0.4f));
+    EXPECT_FALSE(portal->InFrontOfPortal(world.camera->m_Position, 0.0f));
     EXPECT_EQ(world.camera->m_ThroughPortalState, CThirdPersonCamera::PORTAL_PASS);
 }
 

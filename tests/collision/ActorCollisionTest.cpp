@@ -130,7 +130,8 @@ TEST(ActorCollision, TheSampleYard)
         {"floor", {0, 5, -5}, {0, -10, 0}, 0.0f, {0, 0, -5}, 1},
         {"ramp", {4, 5, 3}, {0, -10, 0}, 0.0f, {4, 1, 3}, 2},
         {"step", {-4, 5, 2}, {0, -10, 0}, 0.5f, {-4, 1, 2}, 2},
-        {"wall", {0, 2, 0}, {0, 0, 20}, 1.0f, {0, 2, 8}, 2},
+        {"wall", {-1.5f, 2, 0}, {0, 0, 20}, 0.4f, {-1.5f, 2, 8.6f}, 2},
+        {"lintel", {0, 3, 0}, {0, 0, 20}, 0.25f, {0, 3, 8.75f}, 2},
     };
     for (const auto& k : cases)
     {
@@ -141,6 +142,10 @@ TEST(ActorCollision, TheSampleYard)
         EXPECT_NEAR((centre - k.centre).Length(), 0.0f, 0.02f) << k.what;
         EXPECT_EQ(c.m_MaterialType, k.material) << k.what;
     }
+    // The far wall's doorway, 2 wide and 2.5 high at x = 0, lets a player
+    // through.
+    CCollision through = Fresh();
+    EXPECT_FALSE(world.FindBetterBlockingCollisionFromSphere(through, vector3(0, 1.06f, 0), vector3(0, 0, 20), 0.58f));
     const CCollisionPart& part = *world.m_pCollisionGeometry->m_Parts[0];
     EXPECT_FALSE(part.ContainsPoint(vector3(-4, 0.25f, 2))); // the step has no bottom face
     EXPECT_FALSE(part.ContainsPoint(vector3(0, 2, 0)));      // above the floor, under nothing

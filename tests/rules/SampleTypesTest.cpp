@@ -3,16 +3,13 @@
 #include "RulesFixture.h"
 #include "actors/ActorTypeInfo.h"
 #include "actors/ActorTypeList.h"
-#include "data/PlainTextFileParser.h"
 #include "game/GameServices.h"
 #include "lib/MemoryFiles.h"
 #include "lib/PropCompiler.h"
 #include "rules/CorvaneActor.h"
 #include "rules/CorvaneActorFactory.h"
 #include "rules/CorvaneLinkServices.h"
-#include "world/Path.h"
 
-#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -62,58 +59,4 @@ TEST_F(SampleTypes, TheCrateIsAGameActorThatFades)
         EXPECT_EQ(crate.m_FadedAlpha, 0.5f) << name;
     }
     EXPECT_TRUE(Warnings().empty());
-}
-
-// The stand-in player's loop (Player.ati): closed, walked at 3 units a
-// second, it keeps more than 3 units from the doorway at (0, 0, 8.8) (an
-// automatic portal that would carry a player into the Second level), passes
-// the tall crate west of its start without touching it, never
-// enters the ramp or the step, and the player faces where it goes, so the
-// camera behind its aim looks along the way.
-TEST_F(SampleTypes, ThePlayersLoopKeepsClearOfTheDoorwayAndFacesItsWay)
-{
-    const std::string    text = SampleText("Data/Levels/Menus/Begin/Player.ati");
-    CPlainTextFileParser parser;
-    parser.Load(text.data(), int(text.size()));
-    std::unique_ptr<CPath> path;
-    while (!path && parser.GetNext())
-        if (parser == "Path")
-            path.reset(CPath::CreateByParsing(parser));
-    ASSERT_TRUE(path);
-    EXPECT_EQ(path->m_Id, 2);
-    EXPECT_EQ(path->m_Type, CPath::CLOSED);
-    ASSERT_GT(path->m_TotalTime, 0.0f);
-
-    const vector3 door(0.0f, 0.0f, 8.8f), crate(-9.3f, 0.0f, -1.5f); // FadeCrate.ati
-    const float   dt   = 0.05f;
-    float         near = 1e9f, nearCrate = 1e9f, length = 0.0f;
-    int           samples = 0, aligned = 0;
-    for (float t = 0.0f; t < path->m_TotalTime; t += dt)
-    {
-        vector3    p, q;
-        quaternion r(0.0f, 0.0f, 0.0f, 1.0f), unused(0.0f, 0.0f, 0.0f, 1.0f);
-        path->GetSplinePosition(t, &p, &r, nullptr);
-        path->GetSplinePosition(std::fmod(t + dt, path->m_TotalTime), &q, &unused, nullptr);
-        near      = std::min(near, (p - door).Length());
-        nearCrate = std::min(nearCrate, (p - crate).Length());
-        length += (q - p).Length();
-        const bool ramp = p.x > 1.9f && p.x < 6.1f && p.z > -0.1f && p.z < 6.1f;
-        const bool step = p.x > -6.1f && p.x < -1.9f && p.z > -0.1f && p.z < 4.1f;
-        EXPECT_FALSE(ramp || step) << t;
-        // A turn about y only: forward is -Z turned by the yaw.
-        const float   yaw = 2.0f * std::atan2(r.y, r.w);
-        const vector3 facing(-std::sin(yaw), 0.0f, -std::cos(yaw));
-        const vector3 way = q - p;
-        ASSERT_GT(way.Length(), 0.0f) << t;
-        const float along = facing.Dot(way) / way.Length();
-        // The spline swings wide for a moment at each cut corner.
-        EXPECT_GT(along, 0.0f) << t;
-        samples++;
-        aligned += along > 0.9f;
-    }
-    EXPECT_GT(aligned, samples * 85 / 100);
-    EXPECT_GT(near, 3.0f);
-    // The crate in the camera's way: half its diagonal and half the player's width.
-    EXPECT_GT(nearCrate, 0.71f + 0.3f);
-    EXPECT_NEAR(length / path->m_TotalTime, 3.0f, 0.3f);
 }

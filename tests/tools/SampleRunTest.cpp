@@ -5,7 +5,9 @@
 #include "debug/RunTimeWarningsDebugMenu.h"
 #include "engine/io/PS2_NewDVD.h"
 #include "engine/io/x_MultiStream.h"
+#include "game/Game.h"
 #include "game/app.h"
+#include "game/level/Level.h"
 #include "host/frame.h"
 #include "host/host.h"
 #include "host/memcard.h"
@@ -22,6 +24,7 @@
 #include "support/ScopedGlobals.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -105,10 +108,17 @@ double Tone(double hz, int fromFrame, int toFrame)
 // One run of the game serves every check below: it is the slowest thing the
 // tests do, and the checks only read what it left (frames, the captured mix,
 // the card). The build runs this suite as one test program invocation.
+// What the run's frames saw of the Second level (SampleRun::WatchSecond).
+struct SecondSeen
+{
+    int     playerFrame = -1, cameraFrame = -1;
+    vector3 playerAt{0.0f, 0.0f, 0.0f};
+};
+
 class SampleRun : public ::testing::Test
 {
 protected:
-    static constexpr int kFrames = 600, kEvery = 10, kFlatFrames = 20;
+    static constexpr int kFrames = 840, kEvery = 10, kFlatFrames = 20;
 
     static void SetUpTestSuite()
     {
@@ -174,9 +184,37 @@ protected:
     // picture every kEvery frames; answers what went wrong.
     static std::string Run()
     {
+        HOST_SetFrameShownHook(&WatchSecond);
         const std::string result = Play("disc", "out", kFrames);
-        s_ParticleStats          = VU1_ParticleCodeStats();
+        HOST_SetFrameShownHook(nullptr);
+        s_ParticleStats = VU1_ParticleCodeStats();
         return result;
+    }
+
+    // The first frame on which the Second level lists Begin's player as its
+    // player 0 (standing where it stands then) and its camera as its camera
+    // 0.
+    static void WatchSecond(int frame)
+    {
+        CLevel* second = nullptr;
+        for (CLevel* level : g_Game ? g_Game->m_LevelStack : std::vector<CLevel*>())
+        {
+            std::string name = level->FileName();
+            std::transform(name.begin(), name.end(), name.begin(), [](char c) { return char(std::tolower(c)); });
+            if (name.find("second") != std::string::npos)
+                second = level;
+        }
+        if (!second)
+            return;
+        const CActor* player = second->Player(0);
+        if (s_Second.playerFrame < 0 && player && player->m_RunTimeName == "Player")
+        {
+            s_Second.playerFrame = frame;
+            s_Second.playerAt    = player->m_Position;
+        }
+        const CActor* camera = second->Camera(0);
+        if (s_Second.cameraFrame < 0 && camera && camera->m_RunTimeName == "PlayerCamera")
+            s_Second.cameraFrame = frame;
     }
 
     // FRAMES frames of the disc in DISC (under the temporary folder), their
@@ -231,6 +269,7 @@ protected:
     static inline ScopedSystemManagers* s_Managers = nullptr;
     static inline std::string           s_Error;
     static inline VuParticleCodeStats   s_ParticleStats{};
+    static inline SecondSeen            s_Second;
 };
 } // namespace
 
@@ -359,7 +398,7 @@ TEST_F(SampleRun, ThePlayersHudShowsItsHealthFigure)
     EXPECT_LT(greyBottom, redTop);
 }
 
-// The input script pulls controller 1 out at frame 560: the game brings up
+// The input script pulls controller 1 out at frame 780: the game brings up
 // the pause menu bar level over the running levels, whose text shows across
 // rows 140 to 172. That the game found its front-end history at all shows
 // it read the history index from the patch archive.
@@ -376,7 +415,7 @@ TEST_F(SampleRun, ALostControllerBringsThePauseMenuBar)
             }
         return n;
     };
-    const ImagePixels before = Frame(560), after = Frame(600);
+    const ImagePixels before = Frame(770), after = Frame(840);
     ASSERT_EQ(after.height, 448);
     EXPECT_LT(white(before), 50);
     EXPECT_GT(white(after), 1000);
@@ -398,7 +437,7 @@ TEST_F(SampleRun, ThePauseMenuBarsManagerFillsItsTitles)
             }
         return n;
     };
-    const ImagePixels before = Frame(560), after = Frame(600);
+    const ImagePixels before = Frame(770), after = Frame(840);
     EXPECT_LT(count(before, 24, 48, true), 20);
     EXPECT_GT(count(after, 24, 48, true), 40);
     EXPECT_LT(count(before, 54, 76, false), 20);
@@ -479,7 +518,7 @@ TEST_F(SampleRun, TheInsetOpensAndClosesOverTheMainView)
     EXPECT_GT(difference, n * 3 / 4);
 }
 
-// The frames are taken through the stand-in player's game camera, which
+// The frames are taken through Begin's player's game camera, which
 // sits on the aim's axis behind and above the aim origin (1.5 units up the
 // player) and looks at it: the player's magenta box stands in the middle of
 // the picture, rising above its centre row and reaching down to the bottom
@@ -676,7 +715,7 @@ TEST_F(SampleRun, TheSkinnedArmShowsInTheInset)
 }
 
 // The arm's red cloth banner (Arm.obj, Arm.hair.txt) is the only plain red in
-// the yard: as the player walks its first leg in slow motion, the camera sees
+// the yard: as the player runs its first leg in slow motion, the camera sees
 // the arm ahead and to the right, and the banner fills a patch of the top
 // right (about 2,000 pixels from frame 120, none before the arm comes into
 // view), whose pixels change from frame to frame as it swings.
@@ -883,13 +922,14 @@ TEST_F(SampleRun, TheCinemaFliesTheMainViewAndEndsWithACut)
 }
 
 // Beside the fountain two sparklers throw yellow simple-particle sparks (a
-// sphere and a cone, flaring through a 4 x 4 atlas) and a box smokes: at
-// frame 200 the camera is close by them. The sparks add their yellow to
-// what lies behind them (their blend mode is "ADD"), and the smoke greys the
-// yard behind it: with them the left half holds about 400 deep yellow pixels
-// outside the message's text and 17,000 mid-grey ones; without them about
-// 180 and 2,600. (The atlas's alpha is stored as the GS reads it, 128
-// opaque, so each puff blends once by its own alpha.)
+// sphere and a cone, flaring through a 4 x 4 atlas) and a box smokes: from
+// frame 120 to 190 the player runs past them, and they show in the left half
+// of the picture. The sparks add their yellow to what lies behind them
+// (their blend mode is "ADD"): at frame 180 about 570 deep yellow pixels
+// outside the message's text. The smoke greys the yard behind it: at frame
+// 190 about 18,500 mid-grey pixels, where frame 220, the smoke out of
+// sight, holds 3,000. (The atlas's alpha is stored as the GS reads it, 128 opaque, so
+// each puff blends once by its own alpha.)
 TEST_F(SampleRun, SparksAndSmokeShowAsTexturedQuads)
 {
     // Drawn by the VU1 particle program (about 100,000 quads over the run),
@@ -897,15 +937,16 @@ TEST_F(SampleRun, SparksAndSmokeShowAsTexturedQuads)
     EXPECT_GT(s_ParticleStats.quads, 50000u);
     EXPECT_EQ(s_ParticleStats.badCommands, 0u);
     EXPECT_EQ(s_ParticleStats.cutRecords, 0u);
-    const ImagePixels p      = Frame(200);
+    const ImagePixels sparks = Frame(180), smoke = Frame(190);
     int               yellow = 0, grey = 0;
-    for (int y = 0; y < p.height; ++y)
+    for (int y = 0; y < sparks.height; ++y)
         for (int x = 0; x < 320; ++x)
         {
-            const color& c = p.pixels[(size_t)(y * p.width + x)];
+            const color& c = sparks.pixels[(size_t)(y * sparks.width + x)];
+            const color& d = smoke.pixels[(size_t)(y * smoke.width + x)];
             // The message's orange text (rows 352 to 383) is no spark.
             yellow += (y < 352 || y >= 384) && c.r > 200 && c.g > 150 && c.r - c.b > 60;
-            grey += c.r > 90 && c.r < 200 && std::abs(c.r - c.g) < 10 && std::abs(c.g - c.b) < 12;
+            grey += d.r > 90 && d.r < 200 && std::abs(d.r - d.g) < 10 && std::abs(d.g - d.b) < 12;
         }
     EXPECT_GT(yellow, 300);
     EXPECT_GT(grey, 10000);
@@ -1444,4 +1485,76 @@ TEST_F(SampleRun, TheArenasDialogBoxesPageWithCrossAndChainKeepAndLeave)
     EXPECT_GT(frame(both, bottom[0], bottom[1]), 3000);
     EXPECT_LT(frame(after, top[0], top[1]), 100);
     EXPECT_LT(frame(after, bottom[0], bottom[1]), 100);
+}
+
+// The input script walks Begin's player (the real player, driven through
+// the controller) along the near side, turns its aim and, after the
+// standby, runs it north between the pond and the ramp and bears right at
+// the yard's doorway: the automatic portal opens for it, carries it into the
+// Second level in front of its gate, and the camera, watched by the portal
+// once it opened, follows through, so Second lists both and is drawn. At
+// frame 620 the doorway is shut and shows the sky behind the far wall's
+// opening; from about frame 630 it shows the room beyond: at frame 700, the
+// player through and the camera still in the yard, the room's green walls
+// fill the upper half round the player's magenta box. By frame 750 the
+// picture is drawn from inside the room, its walls either side of the
+// player's back.
+TEST_F(SampleRun, ThePlayerWalksThroughTheGateAndTheCameraFollows)
+{
+    auto upperGreen = [](const ImagePixels& p)
+    {
+        int n = 0;
+        for (int y = 0; y < 224; ++y)
+            for (int x = 0; x < p.width; ++x)
+            {
+                const color& c = p.pixels[(size_t)(y * p.width + x)];
+                n += c.g > c.r + 25 && c.g > c.b + 10;
+            }
+        return n;
+    };
+    EXPECT_LT(upperGreen(Frame(620)), 1000);
+    const ImagePixels through = Frame(700);
+    EXPECT_GT(upperGreen(through), 20000);
+    // The camera, still in the yard, looks at the player where it is seen.
+    int  seen  = 0;
+    long seenX = 0;
+    for (int y = 0; y < through.height; ++y)
+        for (int x = 0; x < through.width; ++x)
+        {
+            const color& c = through.pixels[(size_t)(y * through.width + x)];
+            if (c.r > c.g + 40 && c.b > c.g + 40)
+            {
+                seen++;
+                seenX += x;
+            }
+        }
+    ASSERT_GT(seen, 8000);
+    EXPECT_NEAR(double(seenX) / seen, 320.0, 40.0);
+
+    EXPECT_GT(s_Second.playerFrame, 640);
+    EXPECT_LT(s_Second.playerFrame, 700);
+    EXPECT_NEAR(s_Second.playerAt.x, 0.0f, 1.0f);
+    EXPECT_GT(s_Second.playerAt.z, -6.0f);
+    EXPECT_LT(s_Second.playerAt.z, -4.0f);
+    // The camera lines up and passes after it.
+    EXPECT_GT(s_Second.cameraFrame, s_Second.playerFrame + 40);
+    EXPECT_LT(s_Second.cameraFrame, 780);
+
+    const ImagePixels p    = Frame(750);
+    int               wall = 0, player = 0;
+    long              sumX = 0;
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x)
+        {
+            const color& c = p.pixels[(size_t)(y * p.width + x)];
+            wall += c.g > c.r + 40 && c.g > c.b + 40;
+            if (c.r > c.g + 40 && c.b > c.g + 40)
+            {
+                player++;
+                sumX += x;
+            }
+        }
+    EXPECT_GT(wall, 20000);
+    ASSERT_GT(player, 12000);
+    EXPECT_NEAR(double(sumX) / player, 320.0, 40.0);
 }

@@ -137,6 +137,8 @@ TEST(GateSample, APlayerWalksThroughIntoTheSecondLevelAndTheGameHandsOver)
     // Second's gate; Second is updated from now on, still not drawn.
     EXPECT_EQ(frame(vector3(0.3f, 0, -0.1f), vector3(0, 2, 4)), 4);
     EXPECT_EQ(player->m_pLevel, second);
+    EXPECT_EQ(second->Player(0), player);
+    EXPECT_EQ(begin->PlayerCount(), 0);
     const vector3 out = there->UnscaledLocalPosition(player->m_Position);
     EXPECT_NEAR(out.x, -0.3f, 1e-3f);
     EXPECT_NEAR(out.z, 0.1f, 1e-3f);
@@ -145,10 +147,10 @@ TEST(GateSample, APlayerWalksThroughIntoTheSecondLevelAndTheGameHandsOver)
     EXPECT_TRUE(Status(*second, LEVEL_NOT_RENDERED));
     EXPECT_TRUE(Status(*begin, LEVEL_ALLOWS_OTHERS_TO_UPDATE));
 
-    // The camera follows through the gate (watched, as the player's
-    // camera is once its subject has crossed): the gate closes at once and
-    // asks for Begin to be put below Second.
-    gate->AddActorToMonitor(camera, 0.0f);
+    // The camera follows through the gate (watched since the gate opened:
+    // its links have it watch the level's camera) and becomes Second's
+    // camera: the gate closes at once and asks for Begin to be put below
+    // Second.
     camera->SetPosition(gate->UnscaledWorldPosition(vector3(0, 2, 0.2f)));
     game.Update(dt);
     camera->SetPosition(gate->UnscaledWorldPosition(vector3(0, 2, -0.2f)));
@@ -156,6 +158,8 @@ TEST(GateSample, APlayerWalksThroughIntoTheSecondLevelAndTheGameHandsOver)
     EXPECT_EQ(gate->m_AutomaticPortalState.m_State, 0);
     EXPECT_EQ(gate->GetAttachedActor(), nullptr);
     EXPECT_EQ(camera->m_pLevel, second);
+    EXPECT_EQ(second->Camera(0), camera);
+    EXPECT_EQ(begin->CameraCount(), 0);
     EXPECT_TRUE(Status(*begin, LEVEL_NOT_RENDERED));
     EXPECT_TRUE(Status(*begin, LEVEL_NOT_UPDATED));
     EXPECT_FALSE(Status(*second, LEVEL_NOT_RENDERED));
