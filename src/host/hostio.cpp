@@ -5,6 +5,7 @@
 #include "host/outfiles.h"
 
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,6 +56,13 @@ int sceOpen(const char* name, int flags, ...)
     }
     if (!HOST_MapName(RootOr(cfg.outDir), name, path))
         return -1;
+    // A file the game writes into a folder of its own (a saved performance
+    // group under Data/Perf) gets that folder inside the out folder.
+    if ((oflags & O_CREAT) && path.find('/') != host::string::npos)
+    {
+        std::error_code ignored;
+        std::filesystem::create_directories(std::filesystem::path(path.c_str()).parent_path(), ignored);
+    }
     int fd = open(path.c_str(), oflags, 0644);
     if (fd < 0)
         return -1;
