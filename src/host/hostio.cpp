@@ -57,11 +57,13 @@ int sceOpen(const char* name, int flags, ...)
     if (!HOST_MapName(RootOr(cfg.outDir), name, path))
         return -1;
     // A file the game writes into a folder of its own (a saved performance
-    // group under Data/Perf) gets that folder inside the out folder.
-    if ((oflags & O_CREAT) && path.find('/') != host::string::npos)
+    // group under Data/Perf) gets that folder inside the out folder; a
+    // missing out folder stays missing.
+    if (oflags & O_CREAT)
     {
         std::error_code ignored;
-        std::filesystem::create_directories(std::filesystem::path(path.c_str()).parent_path(), ignored);
+        if (std::filesystem::is_directory(std::string(RootOr(cfg.outDir)), ignored))
+            std::filesystem::create_directories(std::filesystem::path(path.c_str()).parent_path(), ignored);
     }
     int fd = open(path.c_str(), oflags, 0644);
     if (fd < 0)
