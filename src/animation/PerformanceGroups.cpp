@@ -1,6 +1,7 @@
 #include "animation/PerformanceGroups.h"
 
 #include "animation/PerformanceGroup.h"
+#include "base/x_stdio.h"
 #include "base/x_strfuncs.h"
 #include "data/text/TextKeyValues.h"
 #include "game/GameServices.h"
@@ -111,7 +112,13 @@ bool CPerformanceGroups::SaveGroup(int index) const
     const CPerformanceGroup* group = Group(index);
     if (!group || index >= m_FileNames.size())
         return false;
-    return group->Save(SavePath(m_FileNames[index].c_str()).c_str());
+    // The disc layers serve every name and write none: the save goes to the
+    // development host through the base library's own handlers.
+    const x_IOHandlers saved = x_IOHandlers::Current();
+    x_IOHandlers{}.Install();
+    const bool written = group->Save(SavePath(m_FileNames[index].c_str()).c_str());
+    saved.Install();
+    return written;
 }
 
 void CPerformanceGroups::NoteGroupIsActive(int index)

@@ -1,5 +1,6 @@
 #include "debug/DebugDemon.h"
 
+#include "actors/ActorModeDetails.h"
 #include "actors/ActorTypeInfo.h"
 #include "actors/behaviours/ActorJoystick.h"
 #include "base/x_stdio.h"
@@ -858,8 +859,17 @@ void CDebugDemon::Possess(CActor* host, const char* proxyName)
     {
         host->SetModeUpdated(0);
         host->SetNeverUpdates(1);
-        // The type data holds no button bindings for its modes: the list
-        // stays empty unless a tool fills it.
+        // The host's type binds buttons to its modes. A mode no class row
+        // named keeps id 0, which would leave the mode instead of setting one.
+        if (const CActorTypeInfo* type = host->ActorTypeInfo())
+            for (const CActorTypeInfo::CModeInformation* mode : type->m_Modes)
+            {
+                const CActorModeDetails* details = mode ? mode->m_pDetails : nullptr;
+                if (!details || !details->m_Button || !mode->m_ModeId)
+                    continue;
+                const s32 joystick = details->m_Controller == 8 ? (s32)m_HostJoystick.Number() : details->m_Controller;
+                m_ModeButtons.push_back({joystick, mode->m_ModeId, details->m_Button, details->m_SecondButton});
+            }
     }
 }
 

@@ -5,6 +5,7 @@
 #include "host/outfiles.h"
 
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,6 +56,15 @@ int sceOpen(const char* name, int flags, ...)
     }
     if (!HOST_MapName(RootOr(cfg.outDir), name, path))
         return -1;
+    // A file the game writes into a folder of its own (a saved performance
+    // group under Data/Perf) gets that folder inside the out folder; a
+    // missing out folder stays missing.
+    if (oflags & O_CREAT)
+    {
+        std::error_code ignored;
+        if (std::filesystem::is_directory(std::string(RootOr(cfg.outDir)), ignored))
+            std::filesystem::create_directories(std::filesystem::path(path.c_str()).parent_path(), ignored);
+    }
     int fd = open(path.c_str(), oflags, 0644);
     if (fd < 0)
         return -1;

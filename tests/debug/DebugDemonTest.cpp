@@ -2,7 +2,10 @@
 // controls, driven through controller 0's record; and the "Demons" menu.
 #include "debug/DebugDemon.h"
 
+#include "actors/ActorMode.h"
 #include "actors/ActorProfiling.h"
+#include "actors/ActorTypeInfo.h"
+#include "data/PlainTextFileParser.h"
 #include "debug/DebugEventTimers.h"
 #include "debug/DebugMessages.h"
 #include "debug/DebugSettings.h"
@@ -396,6 +399,53 @@ TEST_F(DebugDemonTest, ModeButtonsPickTheLargestMatchingMaskAndKeepTheirButtonsF
     // Held on, Triangle (a bound button) does not drive the host forward.
     Frame(*demon, 0x400);
     EXPECT_EQ(host->m_Position, start);
+}
+
+// The host's type binds buttons to its modes ("m_pc" 0 is the host's own
+// controller): possessing takes the bindings, and pressing one switches the
+// host's mode, the larger mask winning when both match.
+TEST_F(DebugDemonTest, ModeButtonsComeFromTheHostsTypeAndSwitchItsMode)
+{
+    const char           text[] = R"(*Actor = "$/Types/Walker.atr"
+{
+    *Actor_Code = "Object"
+    *UserModes[4] = { "Stand", "Walk", "Run", "Other" }
+    *Modes[4] = {
+        *MODE = "Stand" { *PROP = { *m_f = 0 } }
+        *MODE = "Walk" { *PROP = { *m_pc = 0 *m_pb = 2 } }
+        *MODE = "Run" { *PROP = { *m_pc = 0 *m_pb = 2 *m_ps = 10 } }
+        *MODE = "Other" { *PROP = { *m_pc = 2 *m_pb = 2 } }
+    }
+})";
+    CPlainTextFileParser parser;
+    parser.Load(text, int(sizeof(text) - 1));
+    CActorTypeInfo* type = CActorTypeInfo::Load(parser);
+    ASSERT_NE(type, nullptr);
+    CDebugDemon* demon = Spawn();
+    CActor*      host  = new CActor;
+    host->SetActorTypeInfo(type);
+    m_Level->SpawnActor(host, nullptr); // binds the type's modes to ids 1-4
+    demon->Possess(host, nullptr);
+    ASSERT_EQ(demon->m_ModeButtons.size(), 3u);
+    const CDebugDemon::CModeButtons& run = demon->m_ModeButtons[1];
+    EXPECT_EQ(run.joystick, 0);
+    EXPECT_EQ(run.mode, 3);
+    EXPECT_EQ(run.press, 0x2u);
+    EXPECT_EQ(run.hold, 0x40u);
+    EXPECT_EQ(demon->m_ModeButtons[2].joystick, 1);
+
+    auto mode = [&] { return host->m_pMode ? host->m_pMode->m_CurrentId : 0; };
+    Frame(*demon, 0x2); // D-pad right: Walk (Other is on controller 2)
+    EXPECT_EQ(mode(), 2);
+    Frame(*demon, 0x40);
+    Frame(*demon, 0x42); // with R1 held both match: Run's larger mask wins
+    EXPECT_EQ(mode(), 3);
+    EXPECT_STREQ(host->ModeName(), "Run");
+    demon->End();
+    // The type goes before the level: the host lets go of its rows first.
+    host->SetMode(0);
+    host->SetActorTypeInfo(nullptr);
+    delete type;
 }
 
 TEST_F(DebugDemonTest, AnimationChordsStepTheIndexAndPreviousStopsBelowZero)

@@ -5,6 +5,7 @@
 #include "animation/Performance.h"
 #include "animation/PerformanceGroup.h"
 #include "animation/PerformanceGroups.h"
+#include "debug/DebugDemon.h"
 #include "engine/gfx/DMAMAN.h"
 #include "game/GameSettings.h"
 #include "game/level/Level.h"
@@ -12,6 +13,7 @@
 #include "support/TestGame.h"
 #include "ui/TextValuePairWidget.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -187,6 +189,54 @@ TEST_F(PerformanceMenu, ConfirmedDeleteAndCancellingChanges)
     EXPECT_EQ(menu->m_Message, "There were no changes");
     EXPECT_EQ(g_SelectedPerformanceInfo.m_GroupIndex, -1);
     EXPECT_EQ(m_Level->m_pPerformanceGroups->Group(0), nullptr);
+}
+
+// With a last possessed actor's name the menu offers to possess as its
+// proxy; the entry switches the demon's flag, and goes while a demon of the
+// controller holds a host. The possess entry starts a demon with the menu's
+// configuration in the game level.
+TEST_F(PerformanceMenu, PossessAsProxyEntryAndThePossessingDemon)
+{
+    char saved[sizeof(CDebugDemon::m_NameOfLastNonProxyPossessedActor)];
+    std::memcpy(saved, CDebugDemon::m_NameOfLastNonProxyPossessedActor, sizeof(saved));
+    ScopedGlobal<int> proxy(CDebugDemon::m_PossessAsProxy, 0);
+    CDebugDemon::m_NameOfLastNonProxyPossessedActor[0] = 0;
+    CPerformanceDebugMenu* menu                        = Open();
+    EXPECT_EQ(menu->m_pProxyEntry, nullptr);
+    menu->End();
+    m_Game.PopLevel();
+    m_Game.RemoveDeadLevels();
+
+    std::strcpy(CDebugDemon::m_NameOfLastNonProxyPossessedActor, "Runner");
+    menu = Open();
+    ASSERT_NE(menu->m_pProxyEntry, nullptr);
+    const auto* pair = dynamic_cast<const CTextValuePairWidget*>(menu->m_pProxyEntry);
+    ASSERT_NE(pair, nullptr);
+    EXPECT_STREQ(pair->m_pLabel->m_Text.c_str(), "Possess as proxy for 'Runner'");
+    Press(*menu, menu->m_pProxyEntry, +1);
+    EXPECT_EQ(CDebugDemon::m_PossessAsProxy, 1);
+    EXPECT_EQ(ValueText(menu->m_pProxyEntry), "Yes");
+
+    Press(*menu, menu->m_pPossessEntry, 0);
+    ASSERT_NE(m_Level->m_pDebugDemons, nullptr);
+    CDebugDemon* demon = m_Level->m_pDebugDemons->Demon(0);
+    ASSERT_NE(demon, nullptr);
+    EXPECT_EQ(demon->m_HostJoystick.Number(), CPlatformJoystick::JOYSTICK_0);
+    EXPECT_EQ(demon->m_Configuration.m_Flags, 0x2Fu);
+    EXPECT_EQ(demon->m_Configuration.m_TipTextLines, CDebugDemon::m_DefaultTipTextLines);
+    m_Game.PopLevel();
+    m_Game.RemoveDeadLevels();
+
+    // A demon holding a host on that controller: no possess, no proxy.
+    CActor* host = new CActor;
+    m_Level->SpawnActor(host, nullptr);
+    demon->Possess(host, "Runner");
+    menu = Open();
+    EXPECT_EQ(menu->m_pPossessEntry, nullptr);
+    EXPECT_EQ(menu->m_pProxyEntry, nullptr);
+    EXPECT_NE(menu->m_pFirstReleaseEntry, nullptr);
+    demon->End();
+    std::memcpy(CDebugDemon::m_NameOfLastNonProxyPossessedActor, saved, sizeof(saved));
 }
 
 // The selection keeps a plain level pointer across menus: once that level

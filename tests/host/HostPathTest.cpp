@@ -2,7 +2,10 @@
 
 #include "host/gs.h"
 #include "host/host.h"
+#include "host/hostio.h"
+#include "lib/TempDir.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 
 TEST(HostPath, MapsConsoleNamesInsideTheRoot)
@@ -54,4 +57,25 @@ TEST(HostConfig, RejectsBadCommandLines)
     EXPECT_EQ(HOST_GsThreads(), 3u);
     HOST_ResetConfig();
     HOST_GsSetThreads(HOST_GsDefaultThreads());
+}
+
+// A file written into a folder of its own (a saved performance group under
+// data/perf) gets that folder inside the out folder; an out folder that is
+// missing is not made.
+TEST(HostIo, AWrittenFileGetsItsFolderInsideTheOutFolderOnly)
+{
+    TempDir dir;
+    HOST_ResetConfig();
+    HOST_Config().outDir = dir.Path().c_str();
+    int fd               = sceOpen("host:Y:\\data\\perf\\walk.prf", SCE_WRONLY | SCE_CREAT | SCE_TRUNC);
+    EXPECT_GE(fd, 0);
+    if (fd >= 0)
+        sceClose(fd);
+    EXPECT_TRUE(std::filesystem::exists(dir / "data/perf/walk.prf"));
+
+    HOST_Config().outDir = (dir / "missing").c_str();
+    fd                   = sceOpen("host:Y:\\data\\walk.prf", SCE_WRONLY | SCE_CREAT | SCE_TRUNC);
+    EXPECT_LT(fd, 0);
+    EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
+    HOST_ResetConfig();
 }

@@ -133,6 +133,21 @@ TEST(ActorTool, AnAttackingEnemyShowsItsAttackSlots)
     EXPECT_EQ(out.find("warnings:"), std::string::npos) << out;
 }
 
+// The sample's runner binds two modes to buttons for a possessing demon;
+// a type without bindings prints no such section.
+TEST(ActorTool, DumpShowsTheModeButtonsOfTheType)
+{
+    const char*       root = std::getenv("CORVANE_SOURCE_DIR");
+    const std::string dir  = std::string(root ? root : ".") + "/sample/Data/Types/";
+    const std::string out  = DumpedActor({"actor", "dump", dir + "Runner.atr"}, 0);
+    EXPECT_NE(out.find("mode buttons:\n  Walk: host controller, press 0x2\n"
+                       "  Run: host controller, press 0x2, hold 0x40\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("warnings:"), std::string::npos) << out;
+    EXPECT_EQ(DumpedActor({"actor", "dump", dir + "Arm.atr"}, 0).find("mode buttons:"), std::string::npos);
+}
+
 // The sample's cover gunman: its cover table before the attacking enemy's.
 TEST(ActorTool, ACoverUsingEnemyShowsItsCoverTable)
 {

@@ -8,6 +8,7 @@
 #include "debug/RunTimeWarningsDebugMenu.h"
 #include "debug/menus/CommonSelectMenu.h"
 #include "debug/menus/DemonDebugMenu.h"
+#include "debug/menus/PerformanceDebugMenu.h"
 #include "engine/gfx/PS2_FrameBuff.h"
 #include "engine/io/PS2_NewDVD.h"
 #include "engine/io/x_MultiStream.h"
@@ -29,7 +30,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -54,6 +57,11 @@ struct CMenuRunFrame
     int         printActorCosts  = 0;
     int         firstHistoryItem = 0; // the first item of the first history
     std::string focus;                // the text of the top menu's focused row
+    vector3     demonForward{0.0f, 0.0f, 0.0f};
+    std::string hostName; // the first demon's host, empty while it seeks
+    vector3     runnerPosition{0.0f, 0.0f, 0.0f};
+    std::string runnerMode;
+    std::string message; // the performance menu's status message
 };
 
 std::vector<CMenuRunFrame> s_MenuRunFrames;
@@ -70,8 +78,16 @@ void NoteMenuRunFrame(int frame)
             if ((f.demons = demons->DemonCount()) > 0)
             {
                 f.demonPosition = demons->Demon(0)->m_Position;
-                f.rayCastDemon  = dynamic_cast<const CRayCastDemon*>(demons->Demon(0)) != nullptr;
+                f.demonForward  = demons->Demon(0)->ForwardInWorld();
+                if (const CActor* host = demons->Demon(0)->Host())
+                    f.hostName = host->m_RunTimeName.c_str();
+                f.rayCastDemon = dynamic_cast<const CRayCastDemon*>(demons->Demon(0)) != nullptr;
             }
+        if (const CActor* runner = g_Game->m_LevelStack.front()->FindActor("Runner"))
+        {
+            f.runnerPosition = runner->m_Position;
+            f.runnerMode     = runner->ModeName();
+        }
     }
     f.rayCastLength   = CRayCastDemon::m_Length;
     f.frameLock       = ENG_GetFrameLock();
@@ -86,8 +102,12 @@ void NoteMenuRunFrame(int frame)
         f.firstHistoryItem = g_Game->m_pHistories->m_List[0]->Item(1).m_Value;
     if (g_Game && !g_Game->m_LevelStack.empty())
         if (const CWidget* menu = dynamic_cast<const CWidget*>(g_Game->TopLevel()->m_TopActors.first()))
+        {
             if (const CWidget* focus = menu->FinalFocus())
                 f.focus = focus->m_Text.c_str();
+            if (const auto* performances = dynamic_cast<const CPerformanceDebugMenu*>(menu))
+                f.message = performances->m_Message.c_str();
+        }
     s_MenuRunFrames.push_back(f);
 }
 
@@ -328,4 +348,42 @@ TEST_F(DebugMenuRun, TheMemoryBarShowsInBeginsFrames)
     EXPECT_GT(red, 0);
     // Only the output filter's blend where red meets green is neither.
     EXPECT_LT(other, 20) << red << " red, " << green << " green";
+}
+
+// The performance script: from "Performances" it deletes the runner's walk
+// from the group "walk", possesses the runner with a demon, steps its two
+// bound modes, records it and saves the group into the out folder. Begin
+// runs Second over itself at two seconds of its clock, so the recording
+// ends before that.
+TEST_F(DebugMenuRun, ThePerformanceScriptPossessesTheRunnerRecordsAndSavesItsWalk)
+{
+    ASSERT_EQ(RunScript("PerformanceRecord.txt", 420), "");
+    EXPECT_EQ(At(186).hostName, "");
+    EXPECT_EQ(At(188).hostName, "Runner");
+    EXPECT_EQ(At(188).demons, 1);
+    // D-pad right sets "Walk"; with R1 held the larger binding, "Run".
+    EXPECT_EQ(At(268).runnerMode, "");
+    EXPECT_EQ(At(280).runnerMode, "Walk");
+    EXPECT_EQ(At(290).runnerMode, "Run");
+    std::string ended, saved;
+    for (const CMenuRunFrame& f : s_MenuRunFrames)
+        if (f.message.rfind("Performance ended:", 0) == 0)
+            ended = f.message;
+        else if (f.message.rfind("-- Saved --", 0) == 0)
+            saved = f.message;
+    EXPECT_NE(ended.find(" 1.2 seconds"), std::string::npos) << ended;
+    EXPECT_EQ(saved, "-- Saved -- (Remember to recompile before next run)");
+
+    // The saved group holds the new recording of the runner alone.
+    const std::filesystem::path file = *s_Dir / "out-PerformanceRecord.txt/data/perf/walk.prf";
+    ASSERT_TRUE(std::filesystem::exists(file));
+    std::ifstream     in(file);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("*Performance = \"Runner\""), std::string::npos) << text;
+    EXPECT_EQ(text.find("*Performance", text.find("*Performance") + 1), std::string::npos);
+    const size_t at = text.find("*Time = ");
+    ASSERT_NE(at, std::string::npos);
+    const float seconds = std::strtof(text.c_str() + at + 8, nullptr);
+    EXPECT_GT(seconds, 1.0f);
+    EXPECT_LT(seconds, 1.4f);
 }

@@ -3,6 +3,7 @@
 //   actor dump TYPE.atr [--class NAME]   the type's properties, class by class
 
 #include "actors/Actor.h"
+#include "actors/ActorModeDetails.h"
 #include "actors/ActorTypeInfo.h"
 #include "actors/ActorTypeList.h"
 #include "ai/AIAccessory.h"
@@ -399,6 +400,31 @@ CActor* MakeClass(const char* name)
     return info->m_Make ? info->m_Make() : new CActor;
 }
 
+// The type's modes that bind buttons, as a possessing debug demon reads
+// them: the controller ("host" for the demon's host controller), the buttons
+// to press and those to hold.
+void PrintModeButtons(const CActorTypeInfo& type)
+{
+    bool any = false;
+    for (const CActorTypeInfo::CModeInformation* mode : type.m_Modes)
+    {
+        const CActorModeDetails* details = mode ? mode->m_pDetails : nullptr;
+        if (!details || !details->m_Button)
+            continue;
+        if (!any)
+            std::printf("mode buttons:\n");
+        any = true;
+        if (details->m_Controller == 8)
+            std::printf("  %s: host controller, press 0x%x", mode->m_Name.c_str(), details->m_Button);
+        else
+            std::printf("  %s: controller %d, press 0x%x", mode->m_Name.c_str(), details->m_Controller + 1,
+                        details->m_Button);
+        if (details->m_SecondButton)
+            std::printf(", hold 0x%x", details->m_SecondButton);
+        std::printf("\n");
+    }
+}
+
 int ActorDump(const std::vector<std::string>& args)
 {
     std::string className;
@@ -468,6 +494,7 @@ int ActorDump(const std::vector<std::string>& args)
         for (const CDumpRecord& r : context.m_Records)
             if (!r.m_Taken || !InAnyPrintedTable(*actor, r.m_Tag.c_str()))
                 std::printf("  %s%s\n", r.m_Tag.c_str(), r.m_Taken ? "" : "  (refused)");
+        PrintModeButtons(*type);
     }
     if (!s_Printed.empty())
         std::printf("warnings:\n%s%s", s_Printed.c_str(), s_Printed.back() == '\n' ? "" : "\n");

@@ -252,13 +252,17 @@ CPerformanceDebugMenu::CPerformanceDebugMenu(CJoystick joystick) : CStandardDebu
     // A demon of this controller is seeking while it has no host yet.
     CLevel*       game    = GameLevel();
     CDebugDemons* demons  = DemonsOf(game);
-    bool          seeking = false, hosting = false;
-    for (size_t i = 0; demons && i < demons->m_Demons.size(); ++i)
-        if (CDebugDemon* demon = DemonAt(game, i))
-            if (demon->m_DemonJoystick.Number() == joystick.Number())
-                (demon->Host() ? hosting : seeking) = true;
+    int           seeking = 0, hosting = 0;
+    if (demons)
+        demons->CheckDemons(seeking, hosting, joystick);
     if (!seeking && !hosting)
         m_pPossessEntry = Entry(*this, SUB_ENTRY_FLAGS, "", ID_POSSESS);
+    if (!hosting && CDebugDemon::m_NameOfLastNonProxyPossessedActor[0])
+    {
+        char text[240];
+        snprintf(text, sizeof(text), "Possess as proxy for '%s'", CDebugDemon::m_NameOfLastNonProxyPossessedActor);
+        m_pProxyEntry = AddRow(*this, BooleanWidget(SUB_ENTRY_FLAGS, text, &CDebugDemon::m_PossessAsProxy, 0));
+    }
     if (!seeking)
         for (size_t i = 0; demons && i < demons->m_Demons.size(); ++i)
             if (CDebugDemon* demon = DemonAt(game, i))
@@ -659,11 +663,9 @@ int CPerformanceDebugMenu::HandleAccept()
     {
         if (!game)
             return 1;
-        // The possessing demon shows no tips.
         CDebugDemon::CConfiguration configuration;
-        configuration.m_TipTextLines = nullptr;
-        configuration.m_Flags        = 0x2F;
-        CDebugDemon* demon           = new (std::nothrow)
+        configuration.m_Flags = 0x2F;
+        CDebugDemon* demon    = new (std::nothrow)
             CDebugDemon(m_Joystick, CJoystick((CPlatformJoystick::Number)m_HostJoystick), configuration);
         if (!demon)
             return 1;

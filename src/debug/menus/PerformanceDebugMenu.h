@@ -106,6 +106,7 @@ public:
     x_std::string m_Message;
     float         m_MessageTime           = 0.0f;
     CWidget*      m_pPossessEntry         = nullptr;
+    CWidget*      m_pProxyEntry           = nullptr; // on/off over CDebugDemon::m_PossessAsProxy
     CWidget*      m_pFirstReleaseEntry    = nullptr;
     CWidget*      m_pGroupEntry           = nullptr;
     CWidget*      m_pPerformanceEntry     = nullptr;
