@@ -1,10 +1,10 @@
 #include "enemies/EnemyServices.h"
 
-#include "enemies/Badguy.h"
 #include "enemies/PinderBoss.h"
 #include "enemies/PinderGuard.h"
 #include "enemies/PinderMilitia.h"
 #include "enemies/TarrowBoss3.h"
+#include "enemies/common/Badguy.h"
 #include "rules/ActorAs.h"
 
 CBaseAI* EnemyServices::AsPinderGuard(CActor* actor) { return ActorAs<CPinderGuard>(actor); }
@@ -27,7 +27,7 @@ void EnemyServices::SetBadguyIntoCounterMode(CActor* actor, CActor* opponent, co
 {
     if (CBadguy* badguy = ActorAs<CBadguy>(actor))
     {
-        badguy->m_CounterOpponent = opponent;
+        badguy->m_CounterPartner = opponent;
         badguy->SetIntoCounterMode(mode);
     }
 }

@@ -5,8 +5,8 @@
 #include "ai/BaseEnemyAI.h"
 #include "collision/Collision.h"
 #include "data/TextFileParser.h"
-#include "enemies/Badguy.h"
 #include "enemies/BoxerAI.h"
+#include "enemies/common/Badguy.h"
 #include "game/GameServices.h"
 #include "game/level/Level.h"
 #include "player/Player.h"
@@ -254,7 +254,7 @@ void CAttackDamage::HandleSuccessfulAttackByPlayer(CPlayer& player, CActor& vict
 {
     float amount = m_Amount;
     if (const CBadguy* badguy = ActorAs<CBadguy>(&victim))
-        amount *= badguy->m_MeleeDamageFactor;
+        amount *= badguy->m_MeleeDamageMultiplier;
     Deliver(player, victim, c, amount, true);
 }
 

@@ -5,7 +5,7 @@
 #include "actors/behaviours/ActorHealth.h"
 #include "ai/AIAttackMediator.h"
 #include "ai/BaseEnemyAI.h"
-#include "enemies/Badguy.h"
+#include "enemies/common/Badguy.h"
 #include "game/level/Level.h"
 #include "support/ScopedGlobals.h"
 #include "support/TestGame.h"

@@ -6,9 +6,9 @@
 #include "actors/behaviours/ActorHealth.h"
 #include "audio/Sounds.h"
 #include "debug/RunTimeWarningsDebugMenu.h"
-#include "enemies/Badguy.h"
 #include "enemies/PinderMilitia.h"
 #include "enemies/TarrowBoss3.h"
+#include "enemies/common/Badguy.h"
 #include "game/level/Level.h"
 #include "player/Player.h"
 #include "player/PlayerModeFunctions.h"
@@ -219,14 +219,16 @@ TEST(PlayerCounter, OffersWithinReachAndAngleReplaceEachOther)
     EXPECT_EQ(offer.m_opponent.get(), nullptr);
     p.HandleCounterOpportunity(edge, 1.0f, "A", "B", 0);
     EXPECT_EQ(offer.m_opponent.get(), edge);
+    edge->HandleCounterOpportunity(0);
+    side->HandleCounterOpportunity(0);
     p.HandleCounterOpportunity(side, 0.5f, "C", "D", 1);
     EXPECT_EQ(offer.m_opponent.get(), side);
-    EXPECT_EQ(edge->m_CounterCancels, 0) << "replaced, not cancelled";
+    EXPECT_EQ(edge->m_CounterOpportunity, 1) << "replaced, not cancelled";
     EXPECT_EQ(offer.m_playerModeName, "C");
 
     EXPECT_FALSE(p.m_counterInfo.Update(0.4f));
     EXPECT_TRUE(p.m_counterInfo.Update(0.2f));
-    EXPECT_EQ(side->m_CounterCancels, 1);
+    EXPECT_EQ(side->m_CounterOpportunity, 0);
     EXPECT_EQ(offer.m_opponent.get(), nullptr);
 
     p.HandleCounterOpportunity(edge, 0.0f, "A", "B", 0);
@@ -253,17 +255,18 @@ TEST(PlayerCounter, TriggerTakesTheWeaponlessOrTheOfferedModes)
     p.HandleCounterOpportunity(badguy, 1.0f, "Idle.One.Pistol", "Swing", 1);
     p.TriggerCounter();
     EXPECT_EQ(w.Mode(), CPlayer::MODE_COUNTER_WEAPONLESS);
-    EXPECT_EQ(badguy->m_CounterModeName, "MarrickCounter");
-    EXPECT_EQ(badguy->m_CounterOpponent.get(), w.player);
+    EXPECT_EQ(badguy->m_pMode->m_CurrentId, CBadguy::MODE_MARRICK_COUNTER);
+    EXPECT_EQ(badguy->m_CounterPartner.get(), w.player);
     EXPECT_NEAR(badguy->m_CounterYaw, 0.0f, 1e-5f) << "ahead of the player, along -z";
     p.m_Properties.m_PlayerType = CPlayerProperties::PLAYER_SECOND;
     p.TriggerCounter();
-    EXPECT_EQ(badguy->m_CounterModeName, "TarrowCounter");
+    EXPECT_EQ(badguy->m_pMode->m_CurrentId, CBadguy::MODE_TARROW_COUNTER);
+    badguy->SetMode(CBaseEnemyAI::MODE_IDLE);
 
     p.HandleCounterOpportunity(badguy, 1.0f, "Idle.One.Pistol", "Swing", 0);
     p.TriggerCounter();
     EXPECT_EQ(w.Mode(), CPlayer::MODE_IDLE_ONE_PISTOL);
-    EXPECT_EQ(badguy->m_CounterModeName, "Swing");
+    EXPECT_EQ(badguy->m_pMode->m_CurrentId, CBaseEnemyAI::MODE_IDLE) << "a bad guy without that mode stays";
     EXPECT_EQ(p.m_counterInfo.m_opponent.get(), badguy) << "the offer stays";
 }
 

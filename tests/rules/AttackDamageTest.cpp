@@ -8,8 +8,8 @@
 #include "actors/behaviours/ActorHealth.h"
 #include "collision/CollisionGeometry.h"
 #include "collision/parts/SphereCollisionPart.h"
-#include "enemies/Badguy.h"
 #include "enemies/BoxerAI.h"
+#include "enemies/common/Badguy.h"
 #include "game/GameServices.h"
 #include "lib/MemoryFiles.h"
 #include "links/TimeEvents.h"
@@ -207,8 +207,8 @@ TEST_F(AttackDamageTest, MeleeFactorAndAttackersThatMayNotStrike)
     CPlayer* player = Player();
     auto*    badguy = Add<CBadguy>();
     MakeStrikable(*badguy, vector3(0.0f, 0.0f, -1.0f));
-    badguy->m_MeleeDamageFactor = 2.5f;
-    const CAttackDamage attack  = Attack("D = 4 Z = -1");
+    badguy->m_MeleeDamageMultiplier = 2.5f;
+    const CAttackDamage attack      = Attack("D = 4 Z = -1");
     attack.ApplyAttack(*player);
     EXPECT_EQ(CActorHealth::Health(*badguy), 90.0f);
     player->m_PublicSettings |= CAttackDamage::ATTACKER_NO_DAMAGE;

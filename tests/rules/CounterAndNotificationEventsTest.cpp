@@ -1,12 +1,12 @@
 // The game's link events for counter windows, slow motion and the
 // notifications to particular characters.
 #include "GameEventFixture.h"
-#include "enemies/Badguy.h"
 #include "enemies/BoxerAI.h"
 #include "enemies/HalvekSniper.h"
 #include "enemies/KessaGuard.h"
 #include "enemies/LawGuard.h"
 #include "enemies/RhosaBoss.h"
+#include "enemies/common/Badguy.h"
 #include "player/Player.h"
 #include "render/ScreenSprite.h"
 #include "rules/AttackDamagers.h"
@@ -114,6 +114,8 @@ TEST_F(CounterAndNotificationEventsTest, CounterWindowsOnThePlayerAndTheEnemy)
     boxer->SetPosition(vector3(0.0f, 0.0f, 10.0f));  // behind, out of reach
     const CPlayer::CPlayerCounterInfo& o = player->m_counterInfo;
     Make("CtrS", "PMod = \"Dodge\" EMod = \"Swing\" Dura = 1.5 NAmo = \"true\"")->Apply(nullptr, nullptr, badguy);
+    EXPECT_EQ(badguy->m_CounterOpportunity, 1);
+    EXPECT_EQ(badguy->m_CounterEndsOnModeChange, 1) << "mode interrupt by default";
     EXPECT_EQ(o.m_opponent.get(), badguy);
     EXPECT_EQ(o.m_window, 1.5f);
     EXPECT_EQ(o.m_timeLeft, 1.5f);
@@ -125,7 +127,8 @@ TEST_F(CounterAndNotificationEventsTest, CounterWindowsOnThePlayerAndTheEnemy)
     EXPECT_TRUE(Warnings().empty());
     // Neither: the player's window still opens, the bad guy's does not.
     Make("CtrS", "MInt = \"false\"")->Apply(nullptr, nullptr, badguy);
-    EXPECT_EQ(badguy->m_CounterOpportunities, (std::vector<int>{1, 0}));
+    EXPECT_EQ(badguy->m_CounterOpportunity, 1);
+    EXPECT_EQ(badguy->m_CounterEndsOnModeChange, 0) << "the duration offer, not the refused one";
     EXPECT_EQ(o.m_window, 0.0f);
     EXPECT_EQ(Warnings(), std::vector<std::string>{"Counter start event needs duration or mode interrupt"});
     // The boxer's, whatever the settings say; too far for the player to take.
@@ -138,10 +141,11 @@ TEST_F(CounterAndNotificationEventsTest, CounterWindowsOnThePlayerAndTheEnemy)
     // A cancel from another enemy leaves the offer; its own ends it.
     Make("CtrE")->Apply(nullptr, nullptr, boxer);
     EXPECT_EQ(o.m_opponent.get(), badguy);
+    EXPECT_EQ(badguy->m_CounterOpportunity, 1);
     Make("CtrE")->Apply(nullptr, nullptr, badguy);
     Make("CtrE")->Apply(nullptr, nullptr, nullptr);
     EXPECT_EQ(o.m_opponent.get(), nullptr);
-    EXPECT_EQ(badguy->m_CounterCancels, 1);
+    EXPECT_EQ(badguy->m_CounterOpportunity, 0);
     EXPECT_EQ(boxer->m_CounterOffered, 0);
 }
 

@@ -1,7 +1,7 @@
 #include "rules/events/CounterEvents.h"
 
-#include "enemies/Badguy.h"
 #include "enemies/BoxerAI.h"
+#include "enemies/common/Badguy.h"
 #include "game/GameServices.h"
 #include "game/level/Level.h"
 #include "player/Player.h"
