@@ -30,12 +30,13 @@ public:
 };
 
 // A six-shot clip; fists that never run dry.
-inline const char* const FactionRigWeapons = R"(*Actor = "$/shotgun.atr"
+inline const char* const FactionRigShotgun = R"(*Actor = "$/shotgun.atr"
 {
 	*Actor_Code = "EnemyWeapon"
-	*Actor_Variables = { *MnRT = 0.1 *MxRT = 0.1 *UAmm = 1 *MAmm = 6 }
+	*Actor_Variables = { *MnRT = 0.1 *MxRT = 0.1 *UAmm = "true" *MAmm = 6 }
 }
-*Actor = "$/fists.atr"
+)";
+inline const char* const FactionRigFists   = R"(*Actor = "$/fists.atr"
 {
 	*Actor_Code = "EnemyWeapon"
 	*Actor_Variables = { *MnRT = 0.1 *MxRT = 0.1 }
@@ -48,8 +49,8 @@ struct FactionRig
     {
         x_srand(102);
         game.m_FrameTime = dt;
-        files.Add(GameServices::DataFileName("$/shotgun.atr"), std::string(FactionRigWeapons));
-        files.Add(GameServices::DataFileName("$/fists.atr"), std::string(FactionRigWeapons));
+        files.Add(GameServices::DataFileName("$/shotgun.atr"), std::string(FactionRigShotgun));
+        files.Add(GameServices::DataFileName("$/fists.atr"), std::string(FactionRigFists));
         level.AddActor(mediator, nullptr);
         level.m_pAttackMediator = mediator;
     }

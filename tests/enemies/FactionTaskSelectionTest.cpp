@@ -86,7 +86,7 @@ TEST(FactionTaskSelection, ChoiceByStateTargetAmmunitionModeAndCover)
 TEST(FactionTaskSelection, ActsOnACommonEnemy)
 {
     FactionRig w;
-    auto*      enemy  = w.Add<CBadguy>("RNm1 = \"$/shotgun.atr\"\nWRg1 = 30\nARDi = 10\nCVRR = 10\n");
+    auto*      enemy  = w.Add<CBadguy>("RNm1 = \"$/shotgun.atr\"\nWRg1 = 30\nARDi = 10\nCVRR = 10\nAtMd = 0\n");
     CActor*    target = w.AddTarget(FactionRig::At(6.0f));
 
     // Attack with an empty clip and found cover: cover first, then a reload

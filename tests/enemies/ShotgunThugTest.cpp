@@ -11,7 +11,7 @@ namespace
 // A thug with the shotgun in slot 1, slots 2 and 3 sharing it, melee range
 // value 4 (compared with the squared distance) and attack range 10.
 const char* const ThugTags = "RNm1 = \"$/shotgun.atr\"\nUPr2 = 1\nUPr3 = 1\nWRg1 = 30\nWRg2 = 30\nWRg3 = 4\n"
-                             "ARDi = 10\nCVRR = 10\n";
+                             "ARDi = 10\nCVRR = 10\nAtMd = 0\n";
 
 CShotgunThug* AddThug(FactionRig& w, const std::string& more = "", const vector3& p = vector3(0.0f, 0.0f, 0.0f))
 {
@@ -36,19 +36,32 @@ TEST(ShotgunThug, ModeRowsStandInFrontOfTheCommonEnemy)
         u32         flags;
     };
     const Row rows[] = {
-        {112, "AttackShotgun", 500, 0x24000000},          {113, "AttackTriple", 500, 0x24000000},
-        {114, "AttackMelee", 500, 0x24000000},            {115, "Taunt", 600, 0x20000000},
-        {116, "CoverLeftTaunt", 600, 0x20400000},         {117, "CoverRightTaunt", 600, 0x20400000},
-        {118, "CoverDuckTaunt", 600, 0x20400000},         {135, "DuckingTaunt", 600, 0x20000000},
-        {122, "CoverLeftTripleShoot", 500, 0x20400000},   {123, "CoverRightTripleShoot", 500, 0x20400000},
-        {124, "CoverDuckTripleShoot", 500, 0x20400000},   {119, "CoverLeftReload", 700, 0},
-        {120, "CoverRightReload", 700, 0},                {121, "CoverDuckReload", 700, 0},
-        {127, "DuckingIdle", 100, 0x10000000},            {128, "DuckingWalk", 100, 0x50000000},
-        {129, "DuckingAttack", 500, 0x14000000},          {132, "DuckingWeakReaction", 900, 0x10800000},
-        {133, "DuckingStrongReaction", 900, 0x10800000},  {134, "DuckingRecover", 900, 0x10800000},
-        {136, "DuckingWeakDeath", 1100, 0x21000000},      {137, "DuckingStrongDeath", 1100, 0x21000000},
-        {138, "ShotgunCounter", 1100, 0x21800000},        {139, "DoorKick", 600, 0x20000000},
-        {140, "WindowJump", 600, 0x20000000},             {141, "OverturnTable", 600, 0x20000000},
+        {112, "AttackShotgun", 500, 0x24000000},
+        {113, "AttackTriple", 500, 0x24000000},
+        {114, "AttackMelee", 500, 0x24000000},
+        {115, "Taunt", 600, 0x20000000},
+        {116, "CoverLeftTaunt", 600, 0x20400000},
+        {117, "CoverRightTaunt", 600, 0x20400000},
+        {118, "CoverDuckTaunt", 600, 0x20400000},
+        {135, "DuckingTaunt", 600, 0x20000000},
+        {122, "CoverLeftTripleShoot", 500, 0x20400000},
+        {123, "CoverRightTripleShoot", 500, 0x20400000},
+        {124, "CoverDuckTripleShoot", 500, 0x20400000},
+        {119, "CoverLeftReload", 700, 0},
+        {120, "CoverRightReload", 700, 0},
+        {121, "CoverDuckReload", 700, 0},
+        {127, "DuckingIdle", 100, 0x10000000},
+        {128, "DuckingWalk", 100, 0x50000000},
+        {129, "DuckingAttack", 500, 0x14000000},
+        {132, "DuckingWeakReaction", 900, 0x10800000},
+        {133, "DuckingStrongReaction", 900, 0x10800000},
+        {134, "DuckingRecover", 900, 0x10800000},
+        {136, "DuckingWeakDeath", 1100, 0x21000000},
+        {137, "DuckingStrongDeath", 1100, 0x21000000},
+        {138, "ShotgunCounter", 1100, 0x21800000},
+        {139, "DoorKick", 600, 0x20000000},
+        {140, "WindowJump", 600, 0x20000000},
+        {141, "OverturnTable", 600, 0x20000000},
     };
     const CActorModeInfo* table = CShotgunThug::m_ModeTable;
     int                   n     = 0;
@@ -155,9 +168,8 @@ TEST(ShotgunThug, CoverIdlesPopOutWithTripleOrSingleShots)
         int         expected;
     };
     const Case cases[] = {
-        {"left, triple", 0, 100, 0, 122},     {"left, single", 0, 0, 0, 59},
-        {"right, triple", 1, 100, 0, 123},    {"right, single", 1, 100, 2, 64},
-        {"duck, triple", 3, 100, 0, 124},     {"duck, clip not full", 3, 100, 1, 54},
+        {"left, triple", 0, 100, 0, 122},     {"left, single", 0, 0, 0, 59},    {"right, triple", 1, 100, 0, 123},
+        {"right, single", 1, 100, 2, 64},     {"duck, triple", 3, 100, 0, 124}, {"duck, clip not full", 3, 100, 1, 54},
         {"both sides, triple", 2, 100, 0, 0}, // by BestLRDirection
     };
     for (const Case& c : cases)
@@ -172,7 +184,7 @@ TEST(ShotgunThug, CoverIdlesPopOutWithTripleOrSingleShots)
         ThugEmptyClip(*thug, c.spent);
         const int idle = thug->GetCoverIdle();
         ASSERT_TRUE(thug->SetMode(idle));
-        thug->m_TimeToPopout = 0.0f;
+        thug->m_TimeToPopout        = 0.0f;
         thug->m_pMode->m_TimeInMode = 0.5f;
         if (c.side == 3)
             thug->AdvanceCoverDuckIdle(FactionRig::dt);
@@ -215,7 +227,7 @@ TEST(ShotgunThug, CoverShotsReturnToTheirIdleAndFreeTheToken)
 
 TEST(ShotgunThug, ReloadModeFollowsThePosture)
 {
-    const int cases[][2] = {{52, 121}, {62, 120}, {57, 119}, {127, 121}, {128, 121}, {1, 81}, {46, 81}};
+    const int     cases[][2] = {{52, 121}, {62, 120}, {57, 119}, {127, 121}, {128, 121}, {1, 81}, {46, 81}};
     FactionRig    w;
     CShotgunThug* thug = AddThug(w);
     for (const auto& c : cases)
@@ -287,7 +299,7 @@ TEST(ShotgunThug, TauntsAfterHurtingThePlayer)
 TEST(ShotgunThug, DucksUnderLowPassages)
 {
     FactionRig    w;
-    CShotgunThug* thug = AddThug(w);
+    CShotgunThug* thug    = AddThug(w);
     thug->m_OnSpecialLink = 1;
     thug->Idle();
     EXPECT_EQ(FactionRig::Mode(*thug), 127);
@@ -363,8 +375,10 @@ TEST(ShotgunThug, AttackStateKeepsItsBands)
     };
     // R = 10: R² + 8 = 108, R² - 8 = 92.
     const Case cases[] = {
-        {"far", 10.5f, 1, true, false},        {"just beyond R", 10.3f, 1, false, false},
-        {"just inside R", 9.7f, 1, false, false}, {"inside R² - 8", 9.5f, 0, false, true},
+        {"far", 10.5f, 1, true, false},
+        {"just beyond R", 10.3f, 1, false, false},
+        {"just inside R", 9.7f, 1, false, false},
+        {"inside R² - 8", 9.5f, 0, false, true},
     };
     for (const Case& c : cases)
     {

@@ -41,8 +41,7 @@ TEST(FactionEnemyTool, TheSampleThugShowsItsChancesBeforeTheCommonEnemy)
 
     const std::string punk = FactionToolRun({"actor", "dump", FactionSampleType("ArenaStreetPunk.atr")});
     EXPECT_NE(punk.find("class StreetPunk\nCStreetPunk:\n"), std::string::npos) << punk;
-    EXPECT_NE(punk.find("  RNm1 = \"$/Data/Actors/PlayerWeapons/EnemyFists.atr\"  (set)\n"), std::string::npos)
-        << punk;
+    EXPECT_NE(punk.find("  RNm1 = \"$/Data/Actors/PlayerWeapons/EnemyFists.atr\"  (set)\n"), std::string::npos) << punk;
     EXPECT_EQ(punk.find("(refused)"), std::string::npos) << punk;
 }
 

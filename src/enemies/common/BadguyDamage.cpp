@@ -1,8 +1,7 @@
 // The common enemy's hits: weak points and armour, reaction damage,
 // reactions, stuns, death modes and the kill bookkeeping.
-#include "enemies/common/Badguy.h"
-
 #include "actors/DamageInfo.h"
+#include "enemies/common/Badguy.h"
 
 void CBadguy::HandleDamage(CDamageInfo& info, int raiseCauses)
 {

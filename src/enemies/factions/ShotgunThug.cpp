@@ -16,10 +16,10 @@
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
-const CProperty CShotgunThug::MemberProperties[] = {
-    {"TrAt", CProperty::TYPE_INT, int(offsetof(CShotgunThug, m_TripleAttackChance)), nullptr},
-    {"CTrt", CProperty::TYPE_INT, int(offsetof(CShotgunThug, m_CoverTripleChance)), nullptr},
-    {nullptr, 0, 0, nullptr},
+const CProperty        CShotgunThug::MemberProperties[] = {
+           {"TrAt", CProperty::TYPE_INT, int(offsetof(CShotgunThug, m_TripleAttackChance)), nullptr},
+           {"CTrt", CProperty::TYPE_INT, int(offsetof(CShotgunThug, m_CoverTripleChance)), nullptr},
+           {nullptr, 0, 0, nullptr},
 };
 #pragma GCC diagnostic pop
 
@@ -272,9 +272,9 @@ void CShotgunThug::AdvanceAttackState(float dt)
         }
         return;
     }
-    const CBaseAI* ai        = ActorAs<CBaseAI>(target);
-    const int      aiState   = PlayerAIServices::AsPlayer(target) ? PlayerAIServices::PlayerState(target)
-                                                                  : (ai ? ai->StateId() : 0);
+    const CBaseAI* ai = ActorAs<CBaseAI>(target);
+    const int      aiState =
+        PlayerAIServices::AsPlayer(target) ? PlayerAIServices::PlayerState(target) : (ai ? ai->StateId() : 0);
     if (ai && aiState == ThugWallHugState)
     {
         RotateToPosition(target->m_Position, dt);
@@ -381,16 +381,16 @@ void CShotgunThug::AdvanceThugCoverIdle(float dt, bool duck)
     const bool triple = ClipFull() && x_irand(1, 100) <= m_CoverTripleChance;
     if (duck)
     {
-        SetMode(triple ? MODE_COVER_DUCK_TRIPLE_SHOOT : MODE_COVER_DUCK_SHOOT);
+        SetMode(triple ? int(MODE_COVER_DUCK_TRIPLE_SHOOT) : int(MODE_COVER_DUCK_SHOOT));
         return;
     }
     bool right = marker->m_StepOutSide == 1;
     if (marker->m_StepOutSide == 2)
         right = marker->BestLRDirection(target) == 1;
     if (right)
-        SetMode(triple ? MODE_COVER_RIGHT_TRIPLE_SHOOT : MODE_COVER_RIGHT_SHOOT);
+        SetMode(triple ? int(MODE_COVER_RIGHT_TRIPLE_SHOOT) : int(MODE_COVER_RIGHT_SHOOT));
     else
-        SetMode(triple ? MODE_COVER_LEFT_TRIPLE_SHOOT : MODE_COVER_LEFT_SHOOT);
+        SetMode(triple ? int(MODE_COVER_LEFT_TRIPLE_SHOOT) : int(MODE_COVER_LEFT_SHOOT));
 }
 
 // ---- Taunts ----------------------------------------------------------------------------------------

@@ -53,8 +53,7 @@ const CActorModeInfo CStreetPunk::m_ModeTable[] = {
     {113, "AttackBackhand", &PunkAttackSetup, &PunkAttackAdvance, &PunkAttackExit, 500, PunkAttackFlags, nullptr},
     {114, "AttackKick", &PunkAttackSetup, &PunkAttackAdvance, &PunkAttackExit, 500, PunkAttackFlags, nullptr},
     {115, "AttackOverhead", &PunkAttackSetup, &PunkAttackAdvance, &PunkAttackExit, 500, PunkAttackFlags, nullptr},
-    {116, "NeckSnapCounter", &PunkCounterSetup, &PunkCounterAdvance, &PunkCounterExit, 1100, PunkCounterFlags,
-     nullptr},
+    {116, "NeckSnapCounter", &PunkCounterSetup, &PunkCounterAdvance, &PunkCounterExit, 1100, PunkCounterFlags, nullptr},
     {0, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr},
 };
 const CActorModeHierarchy CStreetPunk::m_ModeHierarchy{m_ModeTable, &CBadguy::m_ModeHierarchy};
