@@ -5,6 +5,7 @@
 
 #include "FactionRig.h"
 #include "actors/DamageInfo.h"
+#include "collision/octree/CollisionOctree.h"
 
 namespace
 {
@@ -306,7 +307,14 @@ TEST(ShotgunThug, DucksUnderLowPassages)
     EXPECT_TRUE(thug->IsDucking());
     thug->SetIntoMovementMode();
     EXPECT_EQ(FactionRig::Mode(*thug), 128);
+    // A blast while ducking is the ducking one.
+    thug->SelectCurrentAttack(1);
+    thug->Shoot();
+    EXPECT_EQ(FactionRig::Mode(*thug), 129);
     thug->m_OnSpecialLink = 0;
+    thug->SetMode(1);
+    thug->Shoot();
+    EXPECT_EQ(FactionRig::Mode(*thug), 112);
     thug->SetMode(1);
     thug->SetIntoMovementMode();
     EXPECT_NE(FactionRig::Mode(*thug), 128);
@@ -493,4 +501,24 @@ TEST(ShotgunThug, SetPiecesAndBlastsEndInIdle)
         EXPECT_FALSE(thug->m_HoldsAttackToken) << mode;
         EXPECT_EQ(FactionRig::Mode(*thug), CAttackingEnemyAI::MODE_ATTACK_IDLE) << mode;
     }
+}
+
+// The thug's infrequent update only plays a wanted taunt: far below the
+// world it stays where the common enemy would go to Limbo.
+TEST(ShotgunThug, InfrequentUpdateSkipsTheFallCheck)
+{
+    FactionRig       w;
+    CCollisionOctree world;
+    world.m_RootBounds.m_Min        = vector3(-10, -10, -10);
+    world.m_RootBounds.m_Max        = vector3(10, 10, 10);
+    w.level.m_pWorldCollisionOctree = &world;
+    CShotgunThug* thug              = AddThug(w, "", vector3(0.0f, -200.0f, 0.0f));
+    auto*         plain             = w.Add<CBadguy>("", vector3(2.0f, -200.0f, 0.0f));
+    ASSERT_TRUE(thug->SetMode(1));
+    thug->DoInfrequentUpdate(FactionRig::dt);
+    plain->DoInfrequentUpdate(FactionRig::dt);
+    EXPECT_EQ(FactionRig::Mode(*plain), CBaseEnemyAI::MODE_LIMBO);
+    EXPECT_EQ(FactionRig::Mode(*thug), 1);
+    EXPECT_FALSE(thug->IsDead());
+    w.level.m_pWorldCollisionOctree = nullptr;
 }

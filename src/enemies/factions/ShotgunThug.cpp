@@ -211,8 +211,10 @@ bool CShotgunThug::ShouldShoot()
 
 void CShotgunThug::Shoot()
 {
+    // Asked before the blast's own mode replaces the ducking one.
+    const bool ducking = IsDucking();
     CBadguy::Shoot();
-    if (IsDucking())
+    if (ducking)
         AIStateSetMode(MODE_DUCKING_ATTACK);
 }
 
