@@ -21,6 +21,7 @@
 
 #include <cmath>
 #include <gtest/gtest.h>
+#include <initializer_list>
 #include <string>
 
 class FactionRigGame : public CTestGame
@@ -99,14 +100,30 @@ struct FactionRig
         return target;
     }
 
+    // A player that sight rays meet and every AI type may target.
     CPlayer* AddPlayer(const vector3& p)
     {
-        auto* player = new CPlayer;
+        auto* player        = new CPlayer;
+        player->m_TypeFlags = CPlayer::TYPE_PLAYER | 1;
         level.AddActor(player, nullptr);
+        player->SetCollision(0.5f, 1);
+        player->SetCollides(true);
         player->SetPosition(p);
         CActorHealth::AddHealthInfo(*player)->m_MaxHealth = 10.0f;
         CActorHealth::Find(*player)->SetHealth(10.0f, 1, 0);
+        player->m_TargettedByMask = player->m_CanTargetMask = 0xff;
+        player->m_AIType                                    = 2;
+        level.m_Players.push_back(player);
         return player;
+    }
+
+    // One fixed step of the enemies and the mediator.
+    void Step(std::initializer_list<CActor*> enemies)
+    {
+        ++game.m_FrameCount;
+        for (CActor* e : enemies)
+            e->Update(dt);
+        mediator->Update(dt);
     }
 
     CAIMarker* AddCover(const vector3& p, int side, int coverType = CAIMarker::COVER_FREESTANDING)

@@ -304,3 +304,36 @@ TEST(StreetPunk, SelectTaskAndNewTargets)
     punk->SelectTask();
     EXPECT_EQ(punk->StateId(), CTargettingEnemyAI::STATE_PATROL);
 }
+
+// Run frame by frame (no animations move it, so it stands at its melee
+// position from the start): a punk that sees the player surrounds it, gets
+// the token through the mediator and strikes the first blow of a combo.
+TEST(StreetPunk, SeesThePlayerSurroundsAndStrikes)
+{
+    FactionRig   w;
+    CPlayer*     player = w.AddPlayer(FactionRig::At(1.0f));
+    CStreetPunk* punk   = AddPunk(w, vector3(0.0f, 0.0f, 0.0f),
+                                  "AtMd = 1\nSGTR = 15\nMSpd = 3\nTSpd = 360\nAITy = 2\nCTTy = 255\nTBTy = 255\n");
+    ASSERT_TRUE(punk->SetState(CTargettingEnemyAI::STATE_PATROL));
+    int surround = -1, strike = -1, combo = 0;
+    for (int frame = 0; frame < 900 && strike < 0; ++frame)
+    {
+        w.Step({punk});
+        if (surround < 0 && punk->StateId() == CStreetPunk::STATE_SURROUND)
+            surround = frame;
+        const int mode = FactionRig::Mode(*punk);
+        if (mode >= CStreetPunk::MODE_ATTACK_SWING && mode <= CStreetPunk::MODE_ATTACK_OVERHEAD)
+        {
+            strike = frame;
+            combo  = punk->m_Combo;
+            EXPECT_EQ(mode, CStreetPunk::ComboAttackMode(combo, 1));
+        }
+    }
+    ASSERT_GE(surround, 0);
+    ASSERT_GT(strike, surround);
+    EXPECT_GE(combo, 1);
+    EXPECT_LE(combo, 3);
+    EXPECT_TRUE(punk->m_HoldsAttackToken);
+    EXPECT_LE(punk->TargetDistance2D(), 1.7f);
+    EXPECT_EQ(punk->SightTarget(), player);
+}

@@ -50,24 +50,15 @@ void ThugTauntExit(CActor& a) { Thug(a).ExitTauntMode(); }
 void ThugCoverShotSetup(CActor& a) { Thug(a).SetupCoverAttack(); }
 void ThugCoverShotAdvance(CActor& a, float dt) { Thug(a).AdvanceCoverAttack(dt); }
 void ThugCoverShotExit(CActor& a) { Thug(a).ExitCoverAttack(); }
-void ThugReloadSetup(CActor& a) { Thug(a).SetupReloadMode(); }
-void ThugReloadAdvance(CActor& a, float dt) { Thug(a).AdvanceReloadMode(dt); }
-void ThugReloadExit(CActor& a) { Thug(a).ExitReloadMode(); }
 void ThugIdleSetup(CActor& a) { Thug(a).SetupIdleMode(); }
 void ThugIdleAdvance(CActor& a, float dt) { Thug(a).AdvanceIdleMode(dt); }
 void ThugIdleExit(CActor& a) { Thug(a).ExitIdleMode(); }
 void ThugMoveSetup(CActor& a) { Thug(a).SetupMoveMode(); }
 void ThugMoveAdvance(CActor& a, float dt) { Thug(a).AdvanceMoveMode(dt); }
 void ThugMoveExit(CActor& a) { Thug(a).ExitMoveMode(); }
-void ThugReactionSetup(CActor& a) { Thug(a).SetupReactionMode(); }
-void ThugReactionAdvance(CActor& a, float dt) { Thug(a).AdvanceReactionMode(dt); }
-void ThugReactionExit(CActor& a) { Thug(a).ExitReactionMode(); }
 void ThugDeathSetup(CActor& a) { Thug(a).SetupDeathMode(); }
 void ThugDeathAdvance(CActor& a, float dt) { Thug(a).AdvanceDeathMode(dt); }
 void ThugDeathExit(CActor& a) { Thug(a).ExitDeathMode(); }
-void ThugCounterSetup(CActor& a) { Thug(a).SetupCounterMode(); }
-void ThugCounterAdvance(CActor& a, float dt) { Thug(a).AdvanceCounterMode(dt); }
-void ThugCounterExit(CActor& a) { Thug(a).ExitCounterMode(); }
 
 bool ThugModeHas(const CActor& a, u32 flags)
 {
@@ -78,6 +69,11 @@ bool ThugModeHas(const CActor& a, u32 flags)
 #define THUG_ROW(id, name, kind, priority, flags)                                                                      \
     {                                                                                                                  \
         id, name, &Thug##kind##Setup, &Thug##kind##Advance, &Thug##kind##Exit, priority, flags, nullptr                \
+    }
+// The common enemy's reaction, reload and counter entries.
+#define THUG_BADGUY_ROW(id, name, kind, priority, flags)                                                               \
+    {                                                                                                                  \
+        id, name, &CBadguy::kind##Setup, &CBadguy::kind##Advance, &CBadguy::kind##Exit, priority, flags, nullptr       \
     }
 const CActorModeInfo CShotgunThug::m_ModeTable[] = {
     THUG_ROW(112, "AttackShotgun", Attack, 500, ThugAttackFlags),
@@ -91,23 +87,24 @@ const CActorModeInfo CShotgunThug::m_ModeTable[] = {
     THUG_ROW(122, "CoverLeftTripleShoot", CoverShot, 500, ThugCoverFlags),
     THUG_ROW(123, "CoverRightTripleShoot", CoverShot, 500, ThugCoverFlags),
     THUG_ROW(124, "CoverDuckTripleShoot", CoverShot, 500, ThugCoverFlags),
-    THUG_ROW(119, "CoverLeftReload", Reload, 700, 0),
-    THUG_ROW(120, "CoverRightReload", Reload, 700, 0),
-    THUG_ROW(121, "CoverDuckReload", Reload, 700, 0),
+    THUG_BADGUY_ROW(119, "CoverLeftReload", Reload, 700, 0),
+    THUG_BADGUY_ROW(120, "CoverRightReload", Reload, 700, 0),
+    THUG_BADGUY_ROW(121, "CoverDuckReload", Reload, 700, 0),
     THUG_ROW(127, "DuckingIdle", Idle, 100, ThugDuckFlags),
     THUG_ROW(128, "DuckingWalk", Move, 100, ThugDuckWalkFlags),
     THUG_ROW(129, "DuckingAttack", Attack, 500, ThugDuckShootFlags),
-    THUG_ROW(132, "DuckingWeakReaction", Reaction, 900, ThugDuckHitFlags),
-    THUG_ROW(133, "DuckingStrongReaction", Reaction, 900, ThugDuckHitFlags),
-    THUG_ROW(134, "DuckingRecover", Reaction, 900, ThugDuckHitFlags),
+    THUG_BADGUY_ROW(132, "DuckingWeakReaction", Reaction, 900, ThugDuckHitFlags),
+    THUG_BADGUY_ROW(133, "DuckingStrongReaction", Reaction, 900, ThugDuckHitFlags),
+    THUG_BADGUY_ROW(134, "DuckingRecover", Reaction, 900, ThugDuckHitFlags),
     THUG_ROW(136, "DuckingWeakDeath", Death, 1100, ThugDeathFlags),
     THUG_ROW(137, "DuckingStrongDeath", Death, 1100, ThugDeathFlags),
-    THUG_ROW(138, "ShotgunCounter", Counter, 1100, ThugCounterFlags),
+    THUG_BADGUY_ROW(138, "ShotgunCounter", Counter, 1100, ThugCounterFlags),
     THUG_ROW(139, "DoorKick", Idle, 600, ThugHeldFlags),
     THUG_ROW(140, "WindowJump", Idle, 600, ThugHeldFlags),
     THUG_ROW(141, "OverturnTable", Idle, 600, ThugHeldFlags),
     {0, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr},
 };
+#undef THUG_BADGUY_ROW
 #undef THUG_ROW
 const CActorModeHierarchy CShotgunThug::m_ModeHierarchy{m_ModeTable, &CBadguy::m_ModeHierarchy};
 

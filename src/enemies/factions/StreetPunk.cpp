@@ -24,9 +24,6 @@ const u32 PunkCounterFlags = 0x21800000;
 void PunkAttackSetup(CActor& a) { Punk(a).SetupAttackMode(); }
 void PunkAttackAdvance(CActor& a, float dt) { Punk(a).AdvanceAttackMode(dt); }
 void PunkAttackExit(CActor& a) { Punk(a).ExitAttackMode(); }
-void PunkCounterSetup(CActor& a) { Punk(a).SetupCounterMode(); }
-void PunkCounterAdvance(CActor& a, float dt) { Punk(a).AdvanceCounterMode(dt); }
-void PunkCounterExit(CActor& a) { Punk(a).ExitCounterMode(); }
 void PunkSurroundSetup(CActor& a) { Punk(a).SetupSurroundState(); }
 void PunkSurroundAdvance(CActor& a, float dt) { Punk(a).AdvanceSurroundState(dt); }
 void PunkSurroundExit(CActor& a) { Punk(a).ExitSurroundState(); }
@@ -53,7 +50,8 @@ const CActorModeInfo CStreetPunk::m_ModeTable[] = {
     {113, "AttackBackhand", &PunkAttackSetup, &PunkAttackAdvance, &PunkAttackExit, 500, PunkAttackFlags, nullptr},
     {114, "AttackKick", &PunkAttackSetup, &PunkAttackAdvance, &PunkAttackExit, 500, PunkAttackFlags, nullptr},
     {115, "AttackOverhead", &PunkAttackSetup, &PunkAttackAdvance, &PunkAttackExit, 500, PunkAttackFlags, nullptr},
-    {116, "NeckSnapCounter", &PunkCounterSetup, &PunkCounterAdvance, &PunkCounterExit, 1100, PunkCounterFlags, nullptr},
+    {116, "NeckSnapCounter", &CBadguy::CounterSetup, &CBadguy::CounterAdvance, &CBadguy::CounterExit, 1100,
+     PunkCounterFlags, nullptr},
     {0, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr},
 };
 const CActorModeHierarchy CStreetPunk::m_ModeHierarchy{m_ModeTable, &CBadguy::m_ModeHierarchy};
