@@ -6,7 +6,6 @@
 #include "ai/AIBoneOverride.h"
 #include "base/x_math.h"
 #include "data/TextFileParser.h"
-#include "game/Game.h"
 #include "player/Player.h"
 #include "rules/CorvaneGame.h"
 #include "rules/CorvaneLevel.h"
@@ -243,7 +242,7 @@ void CBadguy::Update(float dt)
     CCoverUsingEnemyAI::Update(dt);
     UpdateReactionDamage(dt);
     CActor* target = SightTarget();
-    if (!IsDead() && target && !m_IgnoresPlayer && !m_GlobalIgnoresPlayer && (target->m_TypeFlags & TYPE_CAN_PICK_UP))
+    if (!IsDead() && target && !m_IgnoresPlayer && !m_GlobalIgnoresPlayer && (target->m_TypeFlags & TYPE_FLAG_PLAYER))
         if (CCorvaneLevel* level = dynamic_cast<CCorvaneLevel*>(m_pLevel))
             level->IndicatePlayerIsTargeted();
 }
@@ -332,11 +331,7 @@ void CBadguy::ExitHostageState() { m_AlwaysDetectPlayer = 1; }
 
 // ---- Helpers ----------------------------------------------------------------------------------
 
-CCorvaneStats* CBadguy::Stats()
-{
-    CCorvaneGame* game = dynamic_cast<CCorvaneGame*>(g_Game);
-    return game ? game->m_pStats : nullptr;
-}
+CCorvaneStats* CBadguy::Stats() { return g_CorvaneGame ? g_CorvaneGame->m_pStats : nullptr; }
 
 CPlayer* CBadguy::LevelPlayer() const { return CObjectInlineGlobalList<CPlayer>::First(m_pLevel); }
 
