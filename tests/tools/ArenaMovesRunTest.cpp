@@ -1,0 +1,118 @@
+// The arena player's hostage, wall-hug and special-attack moves, as
+// `./run.sh --game Arena.txt --input sample/Input/ArenaHostage.txt` (and
+// the other scripts) runs them: datatool disc over sample/, then the game
+// in fixed steps with the script, the player and the hostage watched after
+// every shown frame.
+#include "ai/BaseEnemyAI.h"
+#include "ai/HostageAI.h"
+#include "game/Game.h"
+#include "player/Player.h"
+#include "rules/ActorAs.h"
+#include "rules/CorvaneLevel.h"
+#include "tools/SampleGameRun.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace
+{
+struct MovesFrame
+{
+    int     state = -1, mode = -1;
+    bool    holding = false; // the player holds the arena's hostage
+    int     hostageMode = -1;
+    bool    taken       = false; // the hostage has a taker
+    vector3 at, hostageAt;
+};
+
+std::vector<MovesFrame> s_MovesFrames;
+
+void WatchMoves(int frame)
+{
+    if (frame < 0)
+        return;
+    CCorvaneLevel* level  = g_Game ? dynamic_cast<CCorvaneLevel*>(g_Game->TopLevel()) : nullptr;
+    CPlayer*       player = level ? level->FirstPlayer() : nullptr;
+    if (!player)
+        return;
+    if (s_MovesFrames.size() <= size_t(frame))
+        s_MovesFrames.resize(size_t(frame) + 1);
+    MovesFrame& f = s_MovesFrames[size_t(frame)];
+    f.state       = player->StateId();
+    f.mode        = player->CurrentModeId();
+    f.at          = player->m_Position;
+    if (auto* hostage = ActorAs<CHostageAI>(level->FindActor("Hostage")))
+    {
+        f.holding     = player->CurrentHostage() == hostage;
+        f.hostageMode = hostage->m_pMode ? hostage->m_pMode->m_CurrentId : -1;
+        f.taken       = hostage->HostageTaker() == player;
+        f.hostageAt   = hostage->m_Position;
+    }
+}
+
+const std::vector<MovesFrame>& RunMoves(const char* script, int frames)
+{
+    s_MovesFrames.clear();
+    TempDir           dir;
+    const std::string error = RunSampleGame(dir, "Arena.txt", frames, script, &WatchMoves);
+    EXPECT_EQ(error, "");
+    EXPECT_GE(s_MovesFrames.size(), size_t(frames - 10));
+    s_MovesFrames.resize(size_t(frames));
+    return s_MovesFrames;
+}
+
+// The first frame in [from, to) that passes, or -1.
+template <typename Test> int FirstMovesFrame(const std::vector<MovesFrame>& f, int from, int to, Test test)
+{
+    for (int i = from; i < to && i < int(f.size()); ++i)
+        if (test(f[size_t(i)]))
+            return i;
+    return -1;
+}
+} // namespace
+
+// L3 gives the skills; Triangle at the goto's end takes the hostage
+// standing 1.9 units away: the take plays while the hostage slides into
+// the hold, then the player stands in the hostage idle holding it a
+// quarter of a unit in front. Square throws it: it is let go, tips over,
+// gets up and idles, and the player is back in Normal.
+TEST(ArenaMovesRun, ThePlayerTakesTheHostageAndThrowsIt)
+{
+    const std::vector<MovesFrame>& f = RunMoves("ArenaHostage.txt", 800);
+    EXPECT_FALSE(f[555].holding);
+    EXPECT_FALSE(f[555].taken);
+
+    const int take = FirstMovesFrame(f, 555, 600, [](const MovesFrame& m) { return m.holding; });
+    ASSERT_GT(take, 559);
+    EXPECT_LT(take, 566);
+    EXPECT_EQ(f[size_t(take)].state, CPlayer::STATE_HOSTAGE);
+    EXPECT_EQ(f[size_t(take)].mode, CPlayer::MODE_HOSTAGE_TAKE_HOSTAGE);
+    EXPECT_TRUE(f[size_t(take)].taken);
+    EXPECT_EQ(f[size_t(take) + 2].hostageMode, CHostageAI::MODE_HOSTAGE_TAKEN);
+
+    // The take's animation ends: the hostage idle, the hostage held close.
+    const int idle =
+        FirstMovesFrame(f, take, 700, [](const MovesFrame& m) { return m.mode == CPlayer::MODE_HOSTAGE_IDLE; });
+    ASSERT_GT(idle, take);
+    EXPECT_EQ(f[690].state, CPlayer::STATE_HOSTAGE);
+    EXPECT_EQ(f[690].mode, CPlayer::MODE_HOSTAGE_IDLE);
+    EXPECT_EQ(f[690].hostageMode, CHostageAI::MODE_HOSTAGE_IDLE);
+    EXPECT_LT((f[690].hostageAt - f[690].at).Length(), 0.5f);
+    for (int i = take; i < 700; ++i)
+        ASSERT_TRUE(f[size_t(i)].holding && f[size_t(i)].taken) << i;
+
+    // The throw.
+    const int thrown =
+        FirstMovesFrame(f, 700, 720, [](const MovesFrame& m) { return m.mode == CPlayer::MODE_HOSTAGE_THROW; });
+    ASSERT_GT(thrown, 699);
+    EXPECT_FALSE(f[size_t(thrown)].holding);
+    EXPECT_FALSE(f[size_t(thrown)].taken);
+    EXPECT_EQ(f[size_t(thrown) + 1].hostageMode, CHostageAI::MODE_HOSTAGE_THROWN);
+    EXPECT_EQ(f[size_t(thrown) + 5].state, CPlayer::STATE_NORMAL);
+    const int up = FirstMovesFrame(f, thrown, 800,
+                                   [](const MovesFrame& m) { return m.hostageMode == CHostageAI::MODE_HOSTAGE_GETUP; });
+    EXPECT_GT(up, thrown);
+    EXPECT_EQ(f[790].hostageMode, CBaseEnemyAI::MODE_IDLE);
+    EXPECT_EQ(f[790].state, CPlayer::STATE_NORMAL);
+}
