@@ -22,7 +22,7 @@ struct GunmanFrame
 {
     int     state = -1, mode = -1, shots = 0;
     bool    seesPlayer = false, visible = false, token = false;
-    vector3 aim;   // where it aims, from the player's chest
+    vector3 aim;         // where it aims, from the player's chest
     float   lead = 0.0f; // the most its aim may lead the player's chest
 };
 
@@ -50,7 +50,7 @@ void ReadGunman(CCorvaneLevel& level, CPlayer* player, const char* name, GunmanF
     const vector3    chest  = player->AimAtPoint(CBaseAI::AIM_CHEST);
     const CAIWeapon* weapon = g->CurrentWeapon();
     f.aim                   = g->TargetAimAtPosition() - chest;
-    f.lead = PlayerAIServices::RealVelocity(player).Length() * (chest - g->m_Position).Length() /
+    f.lead                  = PlayerAIServices::RealVelocity(player).Length() * (chest - g->m_Position).Length() /
              (weapon ? weapon->m_MuzzleSpeed : 20.0f) * g->m_Lead;
 }
 

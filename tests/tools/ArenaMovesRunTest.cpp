@@ -8,6 +8,7 @@
 #include "game/Game.h"
 #include "player/Player.h"
 #include "rules/ActorAs.h"
+#include "rules/CorvaneCameraBehavior.h"
 #include "rules/CorvaneLevel.h"
 #include "tools/SampleGameRun.h"
 
@@ -20,10 +21,11 @@ namespace
 struct MovesFrame
 {
     int     state = -1, mode = -1;
-    bool    holding = false; // the player holds the arena's hostage
+    bool    holding     = false; // the player holds the arena's hostage
     int     hostageMode = -1;
     bool    taken       = false; // the hostage has a taker
     vector3 at, hostageAt;
+    int     cornerLook = -1; // the camera behaviour's corner-look direction
 };
 
 std::vector<MovesFrame> s_MovesFrames;
@@ -42,6 +44,8 @@ void WatchMoves(int frame)
     f.state       = player->StateId();
     f.mode        = player->CurrentModeId();
     f.at          = player->m_Position;
+    if (const CCorvaneCameraBehavior* behavior = player->CorvaneCameraBehavior())
+        f.cornerLook = behavior->CurrentCornerLookDirection();
     if (auto* hostage = ActorAs<CHostageAI>(level->FindActor("Hostage")))
     {
         f.holding     = player->CurrentHostage() == hostage;
@@ -115,4 +119,42 @@ TEST(ArenaMovesRun, ThePlayerTakesTheHostageAndThrowsIt)
     EXPECT_GT(up, thrown);
     EXPECT_EQ(f[790].hostageMode, CBaseEnemyAI::MODE_IDLE);
     EXPECT_EQ(f[790].state, CPlayer::STATE_NORMAL);
+}
+
+// L3 gives the skills; the player runs up to the pillar's south face 0.67
+// east of its corner. Circle puts it onto the wall: the press row turns its
+// back to the wall and hands over to the idle once aligned. The stick to
+// the west slides it along the face (the slide's root carries it) until the
+// corner lies within 0.3 units, where the corner look to the right starts
+// at once and the player stands still, looking round the corner.
+TEST(ArenaMovesRun, ThePlayerHugsThePillarSlidesAndLooksRoundTheCorner)
+{
+    const std::vector<MovesFrame>& f = RunMoves("ArenaWallHug.txt", 1000);
+    EXPECT_EQ(f[785].state, CPlayer::STATE_NORMAL);
+    EXPECT_NEAR(f[785].at.x, 2.67f, 0.1f);
+    EXPECT_GT(f[785].at.z, -2.0f + 0.6f); // standing off the face
+
+    const int hug = FirstMovesFrame(f, 785, 900, [](const MovesFrame& m) { return m.state == CPlayer::STATE_WALLHUG; });
+    ASSERT_GT(hug, 789);
+    EXPECT_LT(hug, 800);
+    EXPECT_EQ(f[size_t(hug)].mode, CPlayer::MODE_WALL_HUG_ONE_PISTOL);
+    EXPECT_EQ(f[915].mode, CPlayer::MODE_WALL_HUG_IDLE_ONE_PISTOL);
+    EXPECT_GT(f[915].at.z, -2.0f);
+    EXPECT_LT(f[915].at.z, f[785].at.z - 0.3f); // pressed against the face
+
+    const int slide = FirstMovesFrame(
+        f, 915, 960, [](const MovesFrame& m) { return m.mode == CPlayer::MODE_WALL_HUG_MOVE_RIGHT_ONE_PISTOL; });
+    ASSERT_GT(slide, 919);
+    const int look = FirstMovesFrame(f, slide, 1000, [](const MovesFrame& m) { return m.mode == 10152; });
+    ASSERT_GT(look, slide) << "Wall.Hug.Corner.Look.Right.One.Pistol";
+    EXPECT_LT(f[size_t(look) - 1].at.x, f[size_t(slide)].at.x - 0.2f); // slid west
+    EXPECT_LT(f[size_t(look)].at.x, 2.0f + 0.3f + 0.01f);
+    EXPECT_GT(f[size_t(look)].at.x, 2.0f);
+    EXPECT_EQ(f[size_t(look)].cornerLook, 2);
+    for (int i = look; i < 1000; ++i)
+    {
+        ASSERT_EQ(f[size_t(i)].state, CPlayer::STATE_WALLHUG) << i;
+        ASSERT_EQ(f[size_t(i)].mode, 10152) << i;
+    }
+    EXPECT_LT((f[999].at - f[size_t(look)].at).Length(), 0.05f); // standing at the corner
 }
