@@ -7,11 +7,14 @@
 #include "ai/HostageAI.h"
 #include "game/Game.h"
 #include "player/Player.h"
+#include "player/PlayerStateHandler.h"
+#include "player/SpecialAttackMachine.h"
 #include "rules/ActorAs.h"
 #include "rules/CorvaneCameraBehavior.h"
 #include "rules/CorvaneLevel.h"
 #include "tools/SampleGameRun.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -20,12 +23,14 @@ namespace
 {
 struct MovesFrame
 {
-    int     state = -1, mode = -1;
-    bool    holding     = false; // the player holds the arena's hostage
-    int     hostageMode = -1;
-    bool    taken       = false; // the hostage has a taker
-    vector3 at, hostageAt;
-    int     cornerLook = -1; // the camera behaviour's corner-look direction
+    int                      state = -1, mode = -1;
+    bool                     holding     = false; // the player holds the arena's hostage
+    int                      hostageMode = -1;
+    bool                     taken       = false; // the hostage has a taker
+    vector3                  at, hostageAt;
+    int                      cornerLook = -1;    // the camera behaviour's corner-look direction
+    std::vector<std::string> picked;             // the special attack's list
+    std::string              primary, secondary; // the current targets
 };
 
 std::vector<MovesFrame> s_MovesFrames;
@@ -46,6 +51,12 @@ void WatchMoves(int frame)
     f.at          = player->m_Position;
     if (const CCorvaneCameraBehavior* behavior = player->CorvaneCameraBehavior())
         f.cornerLook = behavior->CurrentCornerLookDirection();
+    for (const safe_ptr<CActor>& t : player->StateHandler().SpecialAttackMachine().m_Targets)
+        f.picked.push_back(t.get() ? t->m_RunTimeName.c_str() : "");
+    CActor *primary = nullptr, *secondary = nullptr;
+    player->GetCurrentTargets(primary, secondary);
+    f.primary   = primary ? primary->m_RunTimeName.c_str() : "";
+    f.secondary = secondary ? secondary->m_RunTimeName.c_str() : "";
     if (auto* hostage = ActorAs<CHostageAI>(level->FindActor("Hostage")))
     {
         f.holding     = player->CurrentHostage() == hostage;
@@ -157,4 +168,39 @@ TEST(ArenaMovesRun, ThePlayerHugsThePillarSlidesAndLooksRoundTheCorner)
         ASSERT_EQ(f[size_t(i)].mode, 10152) << i;
     }
     EXPECT_LT((f[999].at - f[size_t(look)].at).Length(), 0.05f); // standing at the corner
+}
+
+// L3 gives the skill and the power; the camera is levelled. Held, L1 enters
+// the targeting; stick 2 turns the aim onto each figure 15 degrees either
+// side of the player's facing in turn and R1 picks it. Let go, L1 starts
+// the special attack: the pair's animation chosen by their regions (0 and
+// 11: the ones either side of straight ahead), 20000 + 12a - a(a - 1)/2 +
+// (b - a) with a = 0 and b = 11, its targets the two picked figures.
+TEST(ArenaMovesRun, TheSpecialAttackPicksTwoFiguresAndPlaysTheirPair)
+{
+    const std::vector<MovesFrame>& f = RunMoves("ArenaSpecialAttack.txt", 800);
+    EXPECT_EQ(f[598].state, CPlayer::STATE_NORMAL);
+    const int targeting = FirstMovesFrame(
+        f, 598, 640, [](const MovesFrame& m) { return m.state == CPlayer::STATE_SPECIAL_ATTACK_TARGET; });
+    ASSERT_GT(targeting, 610); // a quarter of a second after the press
+    EXPECT_LT(targeting, 620);
+
+    // Picked in turn, each while the aim rests on it.
+    EXPECT_EQ(f[654].primary, "CaptiveWest");
+    EXPECT_EQ(f[654].picked.size(), 0u);
+    EXPECT_EQ(f[662].picked, std::vector<std::string>{"CaptiveWest"});
+    EXPECT_EQ(f[708].primary, "CaptiveEast");
+    std::vector<std::string> both = f[720].picked;
+    std::sort(both.begin(), both.end());
+    EXPECT_EQ(both, (std::vector<std::string>{"CaptiveEast", "CaptiveWest"}));
+    EXPECT_EQ(f[725].state, CPlayer::STATE_SPECIAL_ATTACK_TARGET);
+
+    const int attack =
+        FirstMovesFrame(f, 725, 800, [](const MovesFrame& m) { return m.state == CPlayer::STATE_SPECIAL_ATTACK; });
+    ASSERT_GT(attack, 729);
+    EXPECT_EQ(f[size_t(attack)].mode, CSpecialAttackMachine::FIRST_PAIR_MODE + 11);
+    std::vector<std::string> targets = {f[size_t(attack)].primary, f[size_t(attack)].secondary};
+    std::sort(targets.begin(), targets.end());
+    EXPECT_EQ(targets, (std::vector<std::string>{"CaptiveEast", "CaptiveWest"}));
+    EXPECT_EQ(f[790].state, CPlayer::STATE_SPECIAL_ATTACK);
 }
