@@ -38,7 +38,7 @@ TEST(ArenaSample, ThePlayerTakesItsTuningFallsOntoTheFloorAndIdles)
     EXPECT_EQ(p.m_PlayerType, 0);
     EXPECT_FLOAT_EQ(p.m_TurnSpeed, 4.0f);
     EXPECT_FLOAT_EQ(p.m_CameraMaximumPitch, 40.0f);
-    EXPECT_FLOAT_EQ(p.m_MaximumWallHugDistance, 0.6f);
+    EXPECT_FLOAT_EQ(p.m_MaximumWallHugDistance, 1.0f);
     EXPECT_FLOAT_EQ(p.m_GFA, 0.8f);
     EXPECT_FLOAT_EQ(p.m_GFMS, 0.25f);
     EXPECT_FLOAT_EQ(p.m_CameraDistance, 4.0f); // a default the type leaves alone

@@ -1,0 +1,122 @@
+// The arena's gunmen in the game itself, as `./run.sh --game Arena.txt`
+// runs it: datatool disc over sample/, then the game in fixed steps with
+// the arena's input script, the gunmen's states and shots read after every
+// shown frame. Their figures' meshes are loaded, so the hot points they aim
+// at and see by come from the skinned figure.
+#include "ai/AttackingEnemyAI.h"
+#include "game/Game.h"
+#include "player/Player.h"
+#include "player/PlayerAIServices.h"
+#include "rules/ActorAs.h"
+#include "rules/CorvaneLevel.h"
+#include "tools/SampleGameRun.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace
+{
+struct GunmanFrame
+{
+    int     state = -1, mode = -1, shots = 0;
+    bool    seesPlayer = false, visible = false, token = false;
+    vector3 aim;         // where it aims, from the player's chest
+    float   lead = 0.0f; // the most its aim may lead the player's chest
+};
+
+struct GunmenRunFrame
+{
+    GunmanFrame north, east;
+    vector3     chest; // the player's "AimChest", from its origin at the hips
+};
+
+std::vector<GunmenRunFrame> s_GunmenRunFrames;
+
+void ReadGunman(CCorvaneLevel& level, CPlayer* player, const char* name, GunmanFrame& f)
+{
+    auto* g = ActorAs<CAttackingEnemyAI>(level.FindActor(name));
+    if (!g)
+        return;
+    f.state      = g->StateId();
+    f.mode       = g->m_pMode ? g->m_pMode->m_CurrentId : -1;
+    f.shots      = g->m_ShotsFired;
+    f.seesPlayer = player && g->SightTarget() == player;
+    f.visible    = g->m_TargetVisible != 0;
+    f.token      = g->m_HoldsAttackToken != 0;
+    if (!player)
+        return;
+    const vector3    chest  = player->AimAtPoint(CBaseAI::AIM_CHEST);
+    const CAIWeapon* weapon = g->CurrentWeapon();
+    f.aim                   = g->TargetAimAtPosition() - chest;
+    f.lead                  = PlayerAIServices::RealVelocity(player).Length() * (chest - g->m_Position).Length() /
+             (weapon ? weapon->m_MuzzleSpeed : 20.0f) * g->m_Lead;
+}
+
+void WatchGunmen(int frame)
+{
+    if (frame < 0)
+        return;
+    CCorvaneLevel* level = g_Game ? dynamic_cast<CCorvaneLevel*>(g_Game->TopLevel()) : nullptr;
+    if (!level)
+        return;
+    if (s_GunmenRunFrames.size() <= size_t(frame))
+        s_GunmenRunFrames.resize(size_t(frame) + 1);
+    GunmenRunFrame& f      = s_GunmenRunFrames[size_t(frame)];
+    CPlayer*        player = level->FirstPlayer();
+    ReadGunman(*level, player, "GunmanNorth", f.north);
+    ReadGunman(*level, player, "GunmanEast", f.east);
+    if (player)
+        f.chest = player->AimAtPoint(CBaseAI::AIM_CHEST) - player->m_Position;
+}
+
+constexpr int kGunmenRunFrames = 900;
+} // namespace
+
+// The north and east gunmen see the player, confirm it by their line of
+// sight to its chest, reach their Attack state and fire at it: every shot
+// is aimed at the player's chest (its "AimChest" hot point on the skinned
+// figure, which once sat 2.7 above the floor, over the sight rays). The
+// attack token keeps them from attacking together.
+TEST(ArenaGunmenRun, TheGunmenSeeThePlayerAttackAndFireAtItsChest)
+{
+    s_GunmenRunFrames.clear();
+    TempDir           dir;
+    const std::string error = RunSampleGame(dir, "Arena.txt", kGunmenRunFrames, "Arena.txt", &WatchGunmen);
+    ASSERT_EQ(error, "");
+    const std::vector<GunmenRunFrame>& f = s_GunmenRunFrames;
+    ASSERT_GE(f.size(), size_t(kGunmenRunFrames - 10));
+
+    int  seen = -1, attack = -1, shots = 0;
+    bool bothTokens = false;
+    for (size_t i = 1; i < f.size(); ++i)
+    {
+        for (auto member : {&GunmenRunFrame::north, &GunmenRunFrame::east})
+        {
+            const GunmanFrame &g = f[i].*member, &before = f[i - 1].*member;
+            if (seen < 0 && g.seesPlayer && g.visible)
+                seen = int(i);
+            if (attack < 0 && g.seesPlayer && g.state == CAttackingEnemyAI::STATE_ATTACK)
+                attack = int(i);
+            if (g.shots <= before.shots)
+                continue;
+            // A shot: in an attack, at the player, aimed at its chest (led
+            // by its movement), which is above the hips (the origin, 1.0585
+            // above the feet) and below the head.
+            ++shots;
+            EXPECT_TRUE(g.seesPlayer) << i;
+            EXPECT_GE(g.mode, CAttackingEnemyAI::MODE_ATTACK) << i;
+            EXPECT_LE(g.mode, CAttackingEnemyAI::MODE_FIFTH_ATTACK) << i;
+            EXPECT_LE(g.aim.Length(), g.lead + 0.01f) << i;
+            EXPECT_GT(f[i].chest.y, 0.1f) << i;
+            EXPECT_LT(f[i].chest.y, 0.7f) << i;
+            EXPECT_LT(std::hypot(f[i].chest.x, f[i].chest.z), 0.4f) << i;
+        }
+        bothTokens = bothTokens || (f[i].north.token && f[i].east.token);
+    }
+    EXPECT_GE(seen, 0);
+    EXPECT_GE(attack, seen);
+    EXPECT_GT(shots, 2);
+    EXPECT_FALSE(bothTokens);
+}
