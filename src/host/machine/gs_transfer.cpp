@@ -66,8 +66,7 @@ constexpr unsigned StreamBytes(Store s)
 
 // Stores one pixel of the stream at a storage-unit offset. The pixel's size
 // is fixed by the storage, so the copy is a single load.
-template <Store kStore>
-inline void PutUnit(uint8_t* m, uint32_t o, const uint8_t* src)
+template <Store kStore> inline void PutUnit(uint8_t* m, uint32_t o, const uint8_t* src)
 {
     if constexpr (kStore == Store::Bits32)
         std::memcpy(m + o * 4, src, 4);
@@ -90,15 +89,14 @@ inline void PutUnit(uint8_t* m, uint32_t o, const uint8_t* src)
 // Stores whole pixels of the stream a row at a time, the row's page
 // addressing worked out once; the bytes used. A pixel split across calls
 // is left to the caller's carry.
-template <Store kStore>
-unsigned WholeUnitsAs(Transfer& t, const Format& f, const uint8_t* data, unsigned bytes)
+template <Store kStore> unsigned WholeUnitsAs(Transfer& t, const Format& f, const uint8_t* data, unsigned bytes)
 {
     constexpr unsigned size   = StreamBytes(kStore);
     const uint32_t     pwMask = (1u << f.pageWShift) - 1, phMask = (1u << f.pageHShift) - 1;
     const uint32_t     perPage = UnitsPerPage(kStore), rowUnits = PageColumns(f, t.bw) * perPage;
     const uint32_t     base = t.bp * UnitsPerBlock(kStore), mask = UnitMask(kStore);
-    uint8_t* const     m    = Mem();
-    unsigned           i    = 0;
+    uint8_t* const     m = Mem();
+    unsigned           i = 0;
     while (t.dir == 0 && bytes - i >= size)
     {
         const uint32_t  y     = (t.sy + t.y) & 2047;
