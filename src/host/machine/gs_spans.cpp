@@ -1608,18 +1608,24 @@ void Copy16(const Setup& d, const SpanIn& in)
     const uint32_t  ty    = static_cast<uint32_t>(in.y + in.tv);
     const uint32_t  tRow  = l.base + (ty >> l.phShift) * l.rowUnits;
     const uint32_t* tOffs = l.table + ((ty & l.phMask) << l.pwShift);
+    const uint32_t  tpw = l.pwMask, tSpan = tpw + 1;
     const Row       fr(d.frame, static_cast<unsigned>(in.y));
     uint16_t* const m  = reinterpret_cast<uint16_t*>(Mem());
     const int       xe = in.x + in.n;
     for (int x = in.x; x < xe;)
     {
-        const uint32_t page = fr.base + (static_cast<uint32_t>(x) >> fr.pwShift) * fr.unitsPerPage;
-        const int end = std::min(xe, static_cast<int>(((static_cast<uint32_t>(x) >> fr.pwShift) + 1) << fr.pwShift));
-        const uint32_t wrap = page + fr.unitsPerPage > fr.mask + 1 ? fr.mask : ~0u;
-        for (; x < end; ++x)
+        // A run inside one page of the frame and one of the texture.
+        const uint32_t  u     = static_cast<uint32_t>(x + in.tu);
+        const uint32_t  page  = fr.base + (static_cast<uint32_t>(x) >> fr.pwShift) * fr.unitsPerPage;
+        const uint32_t  tPage = tRow + (u >> l.pwShift) * l.unitsPerPage;
+        const int       fEnd  = static_cast<int>(((static_cast<uint32_t>(x) >> fr.pwShift) + 1) << fr.pwShift);
+        const int       end   = std::min({xe, fEnd, x + static_cast<int>(tSpan - (u & tpw))});
+        const uint32_t  wrap  = page + fr.unitsPerPage > fr.mask + 1 ? fr.mask : ~0u;
+        const uint32_t  tWrap = tPage + l.unitsPerPage > l.mask + 1 ? l.mask : ~0u;
+        const uint32_t* to    = tOffs + (u & tpw);
+        for (int k = 0; x < end; ++x, ++k)
         {
-            const uint32_t u   = static_cast<uint32_t>(x + in.tu);
-            const uint32_t raw = m[(tRow + (u >> l.pwShift) * l.unitsPerPage + tOffs[u & l.pwMask]) & l.mask];
+            const uint32_t raw = m[(tPage + to[k]) & tWrap];
             const uint32_t rgb = raw & 0x7FFF;
             const uint32_t px  = rgb | (raw & 0x8000 ? top : rgb ? other : black);
             const uint32_t o   = (page + fr.table[static_cast<uint32_t>(x) & fr.pwMask]) & wrap;
