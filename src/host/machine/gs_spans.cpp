@@ -38,6 +38,20 @@ inline bool AlphaPass(unsigned atst, int a, int ref)
     }
 }
 
+// One depth value over pixels [x, xe) of a row, a page at a time, the
+// store's size known.
+template <Store kStore> void FillDepth(const Row& zr, int x, int xe, uint32_t z)
+{
+    while (x < xe)
+    {
+        const uint32_t page = zr.base + (static_cast<uint32_t>(x) >> zr.pwShift) * zr.unitsPerPage;
+        const int end = std::min(xe, static_cast<int>(((static_cast<uint32_t>(x) >> zr.pwShift) + 1) << zr.pwShift));
+        const uint32_t wrap = page + zr.unitsPerPage > zr.mask + 1 ? zr.mask : ~0u;
+        for (; x < end; ++x)
+            WriteUnit(kStore, (page + zr.table[static_cast<uint32_t>(x) & zr.pwMask]) & wrap, z);
+    }
+}
+
 // Flat colour, no test, no blend: straight stores.
 void FillSpan(const Setup& d, const SpanIn& in)
 {
@@ -82,6 +96,18 @@ void FillSpan(const Setup& d, const SpanIn& in)
     {
         const double   zc = !(in.z > 0.0) ? 0.0 : (in.z > d.zmax ? d.zmax : in.z);
         const uint32_t z  = static_cast<uint32_t>(zc);
+        if (!g_scalarReference)
+            switch (d.zbuf.store)
+            {
+            case Store::Bits32:
+                return FillDepth<Store::Bits32>(zr, in.x, xe, z);
+            case Store::Bits24:
+                return FillDepth<Store::Bits24>(zr, in.x, xe, z);
+            case Store::Bits16:
+                return FillDepth<Store::Bits16>(zr, in.x, xe, z);
+            default:
+                break;
+            }
         for (int x = in.x; x < xe; ++x)
             WriteUnit(d.zbuf.store, zr.At(static_cast<unsigned>(x)), z);
         return;
