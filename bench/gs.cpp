@@ -4,7 +4,8 @@
 // console's peak: 2.4 Gpixel/s flat, 1.2 Gpixel/s textured). The argument is
 // the drawing threads (0: the default for the machine); rates are wall-clock.
 // SceneFrame draws 20,160 small textured, depth-tested triangles at three
-// times overdraw and composes the picture.
+// times overdraw and composes the picture. TextureUploads and
+// SixteenBitStrips are the sample's texture sends and 16-bit strip passes.
 #include "host/gs.h"
 
 #include <benchmark/benchmark.h>
@@ -293,6 +294,69 @@ void SceneFrame(benchmark::State& state)
     Report(state, 3 * kPixels, 1.2e9);
 }
 
+// Textures sent each frame into one place, as the sample's texture cache
+// sends them: four 256 x 256 PSMCT32 uploads, then a sprite that reads the
+// last one. Counter "bytes/s": the upload stream.
+void TextureUploads(benchmark::State& state)
+{
+    SetupFrame(state);
+    std::vector<unsigned> texels(256 * 256);
+    for (size_t i = 0; i < texels.size(); ++i)
+        texels[i] = 0x80000000u | static_cast<unsigned>(i * 2654435761u >> 8);
+    const unsigned tbp = 420 * 32;
+    for (auto _ : state)
+    {
+        for (int k = 0; k < 4; ++k)
+        {
+            HOST_GsWriteReg(GS_BITBLTBUF, static_cast<u64>(tbp) << 32 | 4ull << 48);
+            HOST_GsWriteReg(GS_TRXPOS, 0);
+            HOST_GsWriteReg(GS_TRXREG, 256 | 256ull << 32);
+            HOST_GsWriteReg(GS_TRXDIR, 0);
+            HOST_GsWriteImage(texels.data(), static_cast<unsigned>(texels.size() * 4));
+        }
+        HOST_GsWriteReg(GS_TEX0_1, static_cast<u64>(tbp) | (4ull << 14) | (8ull << 26) | (8ull << 30) | (1ull << 34));
+        HOST_GsWriteReg(GS_PRIM, 6 | (1 << 4) | (1 << 8));
+        HOST_GsWriteReg(GS_RGBAQ, 0x80808080);
+        HOST_GsWriteReg(GS_UV, 8);
+        HOST_GsWriteReg(GS_XYZ2, Xyz(0, 0));
+        HOST_GsWriteReg(GS_UV, (256 * 16 + 8) | (256ull * 16 << 16));
+        HOST_GsWriteReg(GS_XYZ2, Xyz(512, 256));
+        HOST_GsWriteReg(GS_FINISH, 0);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * texels.size() * 4 * 4));
+}
+
+// A full-screen pass that reads the depth buffer's 16-bit view in 8-pixel
+// strips, eight texels to the right, and copies it one to one onto a 16-bit
+// frame keeping the frame's low byte, as the sample's effects do.
+void SixteenBitStrips(benchmark::State& state)
+{
+    SetupFrame(state);
+    const unsigned tbp = 256 * 32;
+    for (unsigned y = 0; y < 448; ++y)
+        for (unsigned x = 0; x < 648; x += 3)
+            HOST_GsWritePixel(tbp, 11, GS_PSMZ16, x, y, (x * 31 + y * 7) & 0xFFFF);
+    HOST_GsWriteReg(GS_FRAME_1, (10ull << 16) | (static_cast<u64>(GS_PSMCT16) << 24) | (0xFFull << 32));
+    HOST_GsWriteReg(GS_TEX0_1, static_cast<u64>(tbp) | (11ull << 14) | (static_cast<u64>(GS_PSMZ16) << 20) |
+                                   (10ull << 26) | (9ull << 30) | (1ull << 34) | (1ull << 35));
+    for (auto _ : state)
+    {
+        HOST_GsWriteReg(GS_PRIM, 6 | (1 << 4) | (1 << 8));
+        for (int x = 0; x < kW; x += 8)
+        {
+            HOST_GsWriteReg(GS_RGBAQ, 0x80808080);
+            HOST_GsWriteReg(GS_UV, static_cast<u64>(x * 16 + 8 + 128) | (8ull << 16));
+            HOST_GsWriteReg(GS_XYZ2, Xyz(x, 0));
+            HOST_GsWriteReg(GS_UV, static_cast<u64>((x + 8) * 16 + 8 + 128) | (static_cast<u64>(kH * 16 + 8) << 16));
+            HOST_GsWriteReg(GS_XYZ2, Xyz(x + 8, kH));
+        }
+        HOST_GsWriteReg(GS_FINISH, 0);
+        benchmark::ClobberMemory();
+    }
+    Report(state, kPixels, 1.2e9);
+}
+
 void MemsetFrame(benchmark::State& state)
 {
     std::vector<unsigned char> frame(static_cast<size_t>(kPixels) * 4);
@@ -336,4 +400,6 @@ BENCHMARK(TexturedBlendedDepthTested)->Arg(1)->Arg(4)->Arg(0)->UseRealTime()->Un
 BENCHMARK(TexturedBlendedDepthTestedTurned)->Arg(1)->Arg(4)->Arg(0)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(LargeTexturedBlendedDepthTested)->Arg(1)->Arg(4)->Arg(0)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(SmallTexturedSprites)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(TextureUploads)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(SixteenBitStrips)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(SceneFrame)->Arg(1)->Arg(4)->Arg(0)->UseRealTime()->Unit(benchmark::kMicrosecond);

@@ -163,7 +163,8 @@ TEST(GsMemory, TransfersRoundTripThroughLocalMemory)
 }
 
 // An image sent in pieces of any size, pixels split between them, lands as
-// when sent whole: in every stored width, at an offset that crosses pages.
+// when sent whole, and whole it lands pixel by pixel where the stream puts
+// it: in every stored width, at an offset that crosses pages.
 TEST(GsMemory, TransfersInPiecesLandAsInOne)
 {
     const struct
@@ -199,10 +200,19 @@ TEST(GsMemory, TransfersInPiecesLandAsInOne)
             if (pieces == 1)
             {
                 whole = got;
-                // The first pixels as the stream gives them.
-                unsigned first = 0;
-                std::memcpy(&first, img.data(), c.bits / 8);
-                EXPECT_EQ(got[0], c.bits == 4 ? img[0] & 15u : first) << c.psm;
+                // Every pixel as the stream gives it, read back through the
+                // pixel-by-pixel addressing.
+                int wrong = 0;
+                for (size_t i = 0; i < got.size(); ++i)
+                {
+                    unsigned want = 0;
+                    if (c.bits == 4)
+                        want = (img[i / 2] >> ((i & 1) * 4)) & 15u;
+                    else
+                        std::memcpy(&want, img.data() + i * (c.bits / 8), c.bits / 8);
+                    wrong += got[i] != want;
+                }
+                EXPECT_EQ(wrong, 0) << c.psm;
             }
             else
                 EXPECT_EQ(got, whole) << c.psm;

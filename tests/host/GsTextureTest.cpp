@@ -554,3 +554,107 @@ TEST(GsTexture, UploadsBetweenQueuedSprites)
     }
     HOST_GsSetThreads(HOST_GsDefaultThreads());
 }
+
+// Rows of texels read eight at a time (the vector form) give what the
+// texel-by-texel form gives: read straight from memory by a one-to-one
+// sprite starting off a group's edge and crossing pages, and decoded for a
+// scaled one. Black and alpha-bit texels take TEXA's alphas.
+TEST(GsTexture, TexelRowsReadInGroupsMatchTexelByTexel)
+{
+    const struct
+    {
+        const char* name;
+        unsigned    psm;
+    } formats[] = {
+        {"CT32", GS_PSMCT32}, {"CT24", GS_PSMCT24}, {"CT16", GS_PSMCT16}, {"CT16S", GS_PSMCT16S}, {"T8H", GS_PSMT8H}};
+    const unsigned level = HOST_GsVectorLevel();
+    for (const auto& f : formats)
+    {
+        std::vector<uint32_t> frames[2];
+        for (unsigned vector = 0; vector < 2; ++vector)
+        {
+            SetupDraw();
+            HOST_GsSetVectorLevel(vector);
+            Reg(GS_FRAME_1, Frame(0, 4, GS_PSMCT32));
+            Reg(GS_SCISSOR_1, Scissor(0, 255, 0, 31));
+            Texa(0x55, true, 0x90);
+            for (unsigned p = 0; p < 256; ++p)
+                HOST_GsWritePixel(kCbp, 1, GS_PSMCT32, p % 16, p / 16, Pal32(p));
+            for (unsigned y = 0; y < 16; ++y)
+                for (unsigned x = 0; x < 256; ++x)
+                {
+                    const unsigned i = y * 256 + x;
+                    uint32_t       c = (i * 2654435761u) ^ (i << 7);
+                    if (i % 7 == 0)
+                        c = 0;
+                    else if (i % 11 == 0)
+                        c = 0x8000;
+                    HOST_GsWritePixel(kTbp, 4, f.psm, x, y, c);
+                }
+            Reg(GS_TEX0_1, Tex0(kTbp, 4, f.psm, 8, 4, 1, 1, kCbp, GS_PSMCT32, 0, 1));
+            TexSprite(0, 0, 240, 16, 3, 0, 243, 16);  // one to one
+            TexSprite(0, 16, 256, 16, 5, 0, 133, 16); // scaled: decoded
+            for (unsigned y = 0; y < 32; ++y)
+                for (unsigned x = 0; x < 256; ++x)
+                    frames[vector].push_back(HOST_GsReadPixel(0, 4, GS_PSMCT32, x, y));
+        }
+        if (level == 0)
+            continue; // no vector form on this machine
+        int wrong = 0;
+        for (size_t i = 0; i < frames[0].size(); ++i)
+            wrong += frames[0][i] != frames[1][i];
+        EXPECT_EQ(wrong, 0) << f.name;
+        EXPECT_NE(frames[1][3], frames[1][4]) << f.name;
+    }
+    HOST_GsSetVectorLevel(level);
+}
+
+// A 16-bit texture copied one to one onto a 16-bit frame gives what the
+// reference pipeline draws: the alpha bit from TEXA (black texels under
+// AEM), from the vertex without TCC, or forced by FBA, and masked bits kept.
+TEST(GsTexture, SixteenBitTextureCopiedOntoSixteenBitFrame)
+{
+    const struct
+    {
+        const char* name;
+        unsigned    tcc, fba, fbmsk, ta0, ta1, vertexAlpha;
+        bool        aem;
+    } cases[] = {
+        {"TEXA", 1, 0, 0, 0x80, 0x00, 0x00, true},
+        {"TEXA, no AEM", 1, 0, 0, 0x80, 0xFF, 0x00, false},
+        {"vertex alpha", 0, 0, 0, 0x00, 0x00, 0x80, false},
+        {"FBA", 1, 1, 0, 0x00, 0x00, 0x00, true},
+        {"masked", 1, 0, 0x8000F800, 0x80, 0x00, 0x00, true},
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<uint32_t> frames[2];
+        for (unsigned reference = 0; reference < 2; ++reference)
+        {
+            SetupDraw();
+            HOST_GsSetScalarReference(reference != 0);
+            Reg(GS_FRAME_1, Frame(0, 2, GS_PSMCT16, c.fbmsk));
+            Reg(GS_SCISSOR_1, Scissor(0, 127, 0, 15));
+            Reg(GS_FBA_1, c.fba);
+            Texa(c.ta0, c.aem, c.ta1);
+            for (unsigned y = 0; y < 16; ++y)
+                for (unsigned x = 0; x < 128; ++x)
+                {
+                    const unsigned i = y * 128 + x;
+                    HOST_GsWritePixel(0, 2, GS_PSMCT16, x, y, 0x5555);
+                    HOST_GsWritePixel(kTbp, 2, GS_PSMCT16, x, y, i % 5 == 0 ? (i & 1) << 15 : i * 40503u);
+                }
+            Reg(GS_TEX0_1, Tex0(kTbp, 2, GS_PSMCT16, 7, 4, c.tcc, 1));
+            TexSprite(1, 0, 120, 16, 5, 0, 125, 16, 0x80808000u | (c.vertexAlpha << 24));
+            for (unsigned y = 0; y < 16; ++y)
+                for (unsigned x = 0; x < 128; ++x)
+                    frames[reference].push_back(HOST_GsReadPixel(0, 2, GS_PSMCT16, x, y));
+        }
+        HOST_GsSetScalarReference(false);
+        int wrong = 0;
+        for (size_t i = 0; i < frames[0].size(); ++i)
+            wrong += frames[0][i] != frames[1][i];
+        EXPECT_EQ(wrong, 0) << c.name;
+        EXPECT_NE(frames[0][2], 0x5555u) << c.name;
+    }
+}

@@ -38,6 +38,20 @@ inline bool AlphaPass(unsigned atst, int a, int ref)
     }
 }
 
+// One depth value over pixels [x, xe) of a row, a page at a time, the
+// store's size known.
+template <Store kStore> void FillDepth(const Row& zr, int x, int xe, uint32_t z)
+{
+    while (x < xe)
+    {
+        const uint32_t page = zr.base + (static_cast<uint32_t>(x) >> zr.pwShift) * zr.unitsPerPage;
+        const int end = std::min(xe, static_cast<int>(((static_cast<uint32_t>(x) >> zr.pwShift) + 1) << zr.pwShift));
+        const uint32_t wrap = page + zr.unitsPerPage > zr.mask + 1 ? zr.mask : ~0u;
+        for (; x < end; ++x)
+            WriteUnit(kStore, (page + zr.table[static_cast<uint32_t>(x) & zr.pwMask]) & wrap, z);
+    }
+}
+
 // Flat colour, no test, no blend: straight stores.
 void FillSpan(const Setup& d, const SpanIn& in)
 {
@@ -82,6 +96,18 @@ void FillSpan(const Setup& d, const SpanIn& in)
     {
         const double   zc = !(in.z > 0.0) ? 0.0 : (in.z > d.zmax ? d.zmax : in.z);
         const uint32_t z  = static_cast<uint32_t>(zc);
+        if (!g_scalarReference)
+            switch (d.zbuf.store)
+            {
+            case Store::Bits32:
+                return FillDepth<Store::Bits32>(zr, in.x, xe, z);
+            case Store::Bits24:
+                return FillDepth<Store::Bits24>(zr, in.x, xe, z);
+            case Store::Bits16:
+                return FillDepth<Store::Bits16>(zr, in.x, xe, z);
+            default:
+                break;
+            }
         for (int x = in.x; x < xe; ++x)
             WriteUnit(d.zbuf.store, zr.At(static_cast<unsigned>(x)), z);
         return;
@@ -1583,6 +1609,57 @@ template <Store kStore> void CopyTexels(const Setup& d, const SpanIn& in, const 
     }
 }
 
+// A 16-bit texture onto a 16-bit frame: widening the colour bits to eight
+// and narrowing them back keeps them, so they go as they are; only the
+// alpha bit is worked out (from TEXA or the vertex, and FBA).
+void Copy16(const Setup& d, const SpanIn& in)
+{
+    const Texture&  t = d.tex;
+    const TexLevel& l = t.level[0];
+    uint32_t        top, black, other; // the alpha bit for texels with bit 15, of no colour, and the rest
+    if (t.tcc)
+    {
+        top   = (t.ta1 >> 7) & 1;
+        other = (t.ta0 >> 7) & 1;
+        black = t.aem ? 0 : other;
+    }
+    else
+        top = black = other = static_cast<uint32_t>(std::clamp(in.a >> 16, 0, 255)) >> 7;
+    if (d.fba)
+        top = black = other = 1;
+    top <<= 15;
+    black <<= 15;
+    other <<= 15;
+    const uint32_t  keep  = d.fbmsk;
+    const uint32_t  ty    = static_cast<uint32_t>(in.y + in.tv);
+    const uint32_t  tRow  = l.base + (ty >> l.phShift) * l.rowUnits;
+    const uint32_t* tOffs = l.table + ((ty & l.phMask) << l.pwShift);
+    const uint32_t  tpw = l.pwMask, tSpan = tpw + 1;
+    const Row       fr(d.frame, static_cast<unsigned>(in.y));
+    uint16_t* const m  = reinterpret_cast<uint16_t*>(Mem());
+    const int       xe = in.x + in.n;
+    for (int x = in.x; x < xe;)
+    {
+        // A run inside one page of the frame and one of the texture.
+        const uint32_t  u     = static_cast<uint32_t>(x + in.tu);
+        const uint32_t  page  = fr.base + (static_cast<uint32_t>(x) >> fr.pwShift) * fr.unitsPerPage;
+        const uint32_t  tPage = tRow + (u >> l.pwShift) * l.unitsPerPage;
+        const int       fEnd  = static_cast<int>(((static_cast<uint32_t>(x) >> fr.pwShift) + 1) << fr.pwShift);
+        const int       end   = std::min({xe, fEnd, x + static_cast<int>(tSpan - (u & tpw))});
+        const uint32_t  wrap  = page + fr.unitsPerPage > fr.mask + 1 ? fr.mask : ~0u;
+        const uint32_t  tWrap = tPage + l.unitsPerPage > l.mask + 1 ? l.mask : ~0u;
+        const uint32_t* to    = tOffs + (u & tpw);
+        for (int k = 0; x < end; ++x, ++k)
+        {
+            const uint32_t raw = m[(tPage + to[k]) & tWrap];
+            const uint32_t rgb = raw & 0x7FFF;
+            const uint32_t px  = rgb | (raw & 0x8000 ? top : rgb ? other : black);
+            const uint32_t o   = (page + fr.table[static_cast<uint32_t>(x) & fr.pwMask]) & wrap;
+            m[o]               = static_cast<uint16_t>(keep ? (m[o] & keep) | (px & ~keep) : px);
+        }
+    }
+}
+
 } // namespace
 
 void CopySpan(const Setup& d, const SpanIn& in, Scratch& w)
@@ -1590,6 +1667,8 @@ void CopySpan(const Setup& d, const SpanIn& in, Scratch& w)
     if (in.n <= 0 || (d.scanmsk >= 2 && ((in.y & 1) == static_cast<int>(d.scanmsk - 2))))
         return;
     w.drawn[w.kind] += static_cast<unsigned>(in.n);
+    if (d.tex.store == Store::Bits16 && d.frame.store == Store::Bits16)
+        return Copy16(d, in);
     uint32_t* const tex = w.tex + kLead;
     ReadTexels(d.tex, in.x + in.tu, in.y + in.tv, in.n, tex);
     switch (d.frame.store)

@@ -216,6 +216,65 @@ inline uint32_t Lerp(uint32_t a, uint32_t b, uint32_t w) // w in 0..256
     return rb | ga;
 }
 
+// Texels of one page row, eight at a time: their offsets from the page
+// table, the units gathered whole and converted in lanes. offs holds the
+// row's entries from the first texel on; the count done, a multiple of 8.
+// A halfword is read in the word that holds it, so nothing past the end of
+// memory is touched.
+template <Store kStore>
+__attribute__((target("avx2"))) int GatherRow(const Texture& t, uint32_t page, const uint32_t* offs, uint32_t mask,
+                                              int n, uint32_t* out)
+{
+    const __m256i pg = _mm256_set1_epi32(static_cast<int>(page)), mk = _mm256_set1_epi32(static_cast<int>(mask));
+    const int*    mem = reinterpret_cast<const int*>(Mem());
+    const __m256i a0  = _mm256_set1_epi32(static_cast<int>(t.ta0 << 24));
+    const __m256i a1  = _mm256_set1_epi32(static_cast<int>(t.ta1 << 24));
+    const __m256i aem = _mm256_set1_epi32(t.aem ? -1 : 0), zero = _mm256_setzero_si256();
+    int           k = 0;
+    for (; k + 8 <= n; k += 8)
+    {
+        const __m256i o =
+            _mm256_and_si256(_mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(offs + k)), pg), mk);
+        __m256i c;
+        if constexpr (kStore == Store::Bits32)
+            c = _mm256_i32gather_epi32(mem, o, 4);
+        else if constexpr (kStore == Store::Bits24)
+        {
+            const __m256i rgb   = _mm256_and_si256(_mm256_i32gather_epi32(mem, o, 4), _mm256_set1_epi32(0xFFFFFF));
+            const __m256i clear = _mm256_and_si256(aem, _mm256_cmpeq_epi32(rgb, zero));
+            c                   = _mm256_or_si256(rgb, _mm256_andnot_si256(clear, a0));
+        }
+        else if constexpr (kStore == Store::Bits16)
+        {
+            const __m256i w     = _mm256_i32gather_epi32(mem, _mm256_srli_epi32(o, 1), 4);
+            const __m256i shift = _mm256_slli_epi32(_mm256_and_si256(o, _mm256_set1_epi32(1)), 4);
+            const __m256i raw   = _mm256_and_si256(_mm256_srlv_epi32(w, shift), _mm256_set1_epi32(0xFFFF));
+            const __m256i r     = _mm256_slli_epi32(_mm256_and_si256(raw, _mm256_set1_epi32(0x1F)), 3);
+            const __m256i g     = _mm256_slli_epi32(_mm256_and_si256(raw, _mm256_set1_epi32(0x3E0)), 6);
+            const __m256i b     = _mm256_slli_epi32(_mm256_and_si256(raw, _mm256_set1_epi32(0x7C00)), 9);
+            const __m256i top =
+                _mm256_cmpeq_epi32(_mm256_and_si256(raw, _mm256_set1_epi32(0x8000)), _mm256_set1_epi32(0x8000));
+            const __m256i clear = _mm256_and_si256(aem, _mm256_cmpeq_epi32(raw, zero));
+            const __m256i a =
+                _mm256_or_si256(_mm256_and_si256(top, a1), _mm256_andnot_si256(top, _mm256_andnot_si256(clear, a0)));
+            c = _mm256_or_si256(_mm256_or_si256(r, g), _mm256_or_si256(b, a));
+        }
+        else
+        {
+            static_assert(kStore == Store::High8);
+            const __m256i idx = _mm256_srli_epi32(_mm256_i32gather_epi32(mem, o, 4), 24);
+            c                 = _mm256_i32gather_epi32(reinterpret_cast<const int*>(t.clut), idx, 4);
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), c);
+    }
+    return k;
+}
+
+// Whether texels of this storage are gathered eight at a time.
+template <Store kStore>
+constexpr bool kGathers =
+    kStore == Store::Bits32 || kStore == Store::Bits24 || kStore == Store::Bits16 || kStore == Store::High8;
+
 constexpr int kCacheEntries = 32;
 CachedLevel   g_cache[kCacheEntries];
 uint32_t      g_useClock;
@@ -241,6 +300,10 @@ void DecodeRectAs(CachedLevel& e, const Texture& t, const TexLevel& l, int u0, i
         {
             const int      end  = std::min(u1, (u | (pageW - 1)) + 1);
             const uint32_t page = rowBase + (static_cast<uint32_t>(u) >> l.pwShift) * l.unitsPerPage;
+            if constexpr (kGathers<kStore> && kStore != Store::High8)
+                if (g_vectorLevel >= 1 && !g_scalarReference)
+                    u += GatherRow<kStore>(t, page, offs + (static_cast<uint32_t>(u) & l.pwMask), l.mask, end - u,
+                                           rgba + u);
             for (; u < end; ++u)
             {
                 const uint32_t raw = ReadUnit(kStore, (page + offs[static_cast<uint32_t>(u) & l.pwMask]) & l.mask);
@@ -291,6 +354,10 @@ template <Store kStore> void ReadTexelsAs(const Texture& t, int u0, int v, int n
     {
         const int      end  = std::min(u1, (u | (pageW - 1)) + 1);
         const uint32_t page = rowBase + (static_cast<uint32_t>(u) >> l.pwShift) * l.unitsPerPage;
+        if constexpr (kGathers<kStore>)
+            if (g_vectorLevel >= 1 && !g_scalarReference)
+                u += GatherRow<kStore>(t, page, offs + (static_cast<uint32_t>(u) & l.pwMask), l.mask, end - u,
+                                       out + (u - u0));
         for (; u < end; ++u)
             out[u - u0] =
                 Convert<kStore>(t, ReadUnit(kStore, (page + offs[static_cast<uint32_t>(u) & l.pwMask]) & l.mask));

@@ -58,29 +58,56 @@ bool Advance(Transfer& t)
     return t.y < t.h;
 }
 
+// Bytes a whole pixel of the stream takes, by storage.
+constexpr unsigned StreamBytes(Store s)
+{
+    return s == Store::Bits32 ? 4 : s == Store::Bits24 ? 3 : s == Store::Bits16 ? 2 : 1;
+}
+
+// Stores one pixel of the stream at a storage-unit offset. The pixel's size
+// is fixed by the storage, so the copy is a single load.
+template <Store kStore> inline void PutUnit(uint8_t* m, uint32_t o, const uint8_t* src)
+{
+    if constexpr (kStore == Store::Bits32)
+        std::memcpy(m + o * 4, src, 4);
+    else if constexpr (kStore == Store::Bits24)
+    {
+        uint32_t v = 0, w = 0;
+        std::memcpy(&v, src, 3);
+        std::memcpy(&w, m + o * 4, 4);
+        w = (w & 0xFF000000u) | v;
+        std::memcpy(m + o * 4, &w, 4);
+    }
+    else if constexpr (kStore == Store::Bits16)
+        std::memcpy(m + o * 2, src, 2);
+    else if constexpr (kStore == Store::Bits8)
+        m[o] = *src;
+    else
+        m[o * 4 + 3] = *src;
+}
+
 // Stores whole pixels of the stream a row at a time, the row's page
 // addressing worked out once; the bytes used. A pixel split across calls
 // is left to the caller's carry.
-template <Store kStore>
-unsigned WholeUnitsAs(Transfer& t, const Format& f, unsigned size, const uint8_t* data, unsigned bytes)
+template <Store kStore> unsigned WholeUnitsAs(Transfer& t, const Format& f, const uint8_t* data, unsigned bytes)
 {
-    const uint32_t pwMask = (1u << f.pageWShift) - 1, phMask = (1u << f.pageHShift) - 1;
-    const uint32_t perPage = UnitsPerPage(kStore), rowUnits = PageColumns(f, t.bw) * perPage;
-    const uint32_t base = t.bp * UnitsPerBlock(kStore), mask = UnitMask(kStore);
-    unsigned       i = 0;
+    constexpr unsigned size   = StreamBytes(kStore);
+    const uint32_t     pwMask = (1u << f.pageWShift) - 1, phMask = (1u << f.pageHShift) - 1;
+    const uint32_t     perPage = UnitsPerPage(kStore), rowUnits = PageColumns(f, t.bw) * perPage;
+    const uint32_t     base = t.bp * UnitsPerBlock(kStore), mask = UnitMask(kStore);
+    uint8_t* const     m = Mem();
+    unsigned           i = 0;
     while (t.dir == 0 && bytes - i >= size)
     {
         const uint32_t  y     = (t.sy + t.y) & 2047;
         const uint32_t  row   = base + (y >> f.pageHShift) * rowUnits;
         const uint32_t* table = f.pageTable + ((y & phMask) << f.pageWShift);
         const unsigned  n     = std::min(t.w - t.x, (bytes - i) / size);
-        for (unsigned k = 0; k < n; ++k, i += size)
-        {
-            const uint32_t x = (t.sx + t.x + k) & 2047;
-            uint32_t       v = 0;
-            std::memcpy(&v, data + i, size);
-            WriteUnit(kStore, (row + (x >> f.pageWShift) * perPage + table[x & pwMask]) & mask, v);
-        }
+        const uint8_t*  src   = data + i;
+        uint32_t        x     = (t.sx + t.x) & 2047;
+        for (unsigned k = 0; k < n; ++k, src += size, x = (x + 1) & 2047)
+            PutUnit<kStore>(m, (row + (x >> f.pageWShift) * perPage + table[x & pwMask]) & mask, src);
+        i += n * size;
         t.x += n;
         if (t.x == t.w)
         {
@@ -92,20 +119,20 @@ unsigned WholeUnitsAs(Transfer& t, const Format& f, unsigned size, const uint8_t
     return i;
 }
 
-unsigned WholeUnits(Transfer& t, const Format& f, unsigned size, const uint8_t* data, unsigned bytes)
+unsigned WholeUnits(Transfer& t, const Format& f, const uint8_t* data, unsigned bytes)
 {
     switch (f.store)
     {
     case Store::Bits32:
-        return WholeUnitsAs<Store::Bits32>(t, f, size, data, bytes);
+        return WholeUnitsAs<Store::Bits32>(t, f, data, bytes);
     case Store::Bits24:
-        return WholeUnitsAs<Store::Bits24>(t, f, size, data, bytes);
+        return WholeUnitsAs<Store::Bits24>(t, f, data, bytes);
     case Store::Bits16:
-        return WholeUnitsAs<Store::Bits16>(t, f, size, data, bytes);
+        return WholeUnitsAs<Store::Bits16>(t, f, data, bytes);
     case Store::Bits8:
-        return WholeUnitsAs<Store::Bits8>(t, f, size, data, bytes);
+        return WholeUnitsAs<Store::Bits8>(t, f, data, bytes);
     case Store::High8:
-        return WholeUnitsAs<Store::High8>(t, f, size, data, bytes);
+        return WholeUnitsAs<Store::High8>(t, f, data, bytes);
     default:
         return 0;
     }
@@ -212,7 +239,7 @@ void WriteImage(const uint8_t* data, unsigned bytes)
         return;
     }
     const unsigned size = bits / 8;
-    unsigned       i    = t.carried ? 0 : WholeUnits(t, f, size, data, bytes);
+    unsigned       i    = t.carried ? 0 : WholeUnits(t, f, data, bytes);
     for (; i < bytes && t.dir == 0; ++i)
     {
         t.carry[t.carried++] = data[i];
