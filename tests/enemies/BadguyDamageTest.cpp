@@ -9,6 +9,7 @@
 #include "collision/parts/CollisionPart.h"
 #include "particles/Emit.h"
 #include "particles/Particle.h"
+#include "rules/AttackDamage.h"
 
 #include <cmath>
 #include <vector>
@@ -82,7 +83,7 @@ TEST(BadguyDamage, HitsTableOfPartsKindsSourcesAndModes)
         int         kind;
         Source      source;
         u32         particleFlags;
-        float       prior;     // reaction damage before
+        float       prior;      // reaction damage before
         int         modeBefore; // 0: as begun
         float       health;
         float       amount;
@@ -105,8 +106,8 @@ TEST(BadguyDamage, HitsTableOfPartsKindsSourcesAndModes)
         {"weak point multiplies", "Weak = 3.0", WEAKPOINT, 0, FROM_PLAYER, 0, 0, 0, 100, 2, 6, 6, 71, 0, 0, 0, 0, 0},
         {"armour soaks the reaction and flinches", "ArMu = 0.5", ARMOUR, 0, FROM_PLAYER, 0, 3, 0, 100, 8, 4, 3, 0, 0, 0,
          0, 0, 0},
-        {"weak point and armour take both and count as armour", "Weak = 4.0\nArMu = 0.5", WEAK_ARMOUR, 3, FROM_PLAYER, 0,
-         0, 0, 100, 2, 4, 0, 0, 0, 0, 0, 0, 0},
+        {"weak point and armour take both and count as armour", "Weak = 4.0\nArMu = 0.5", WEAK_ARMOUR, 3, FROM_PLAYER,
+         0, 0, 0, 100, 2, 4, 0, 0, 0, 0, 0, 0, 0},
         {"a part index before the parts is a plain hit", "Weak = 3.0", BEFORE_PARTS, 0, FROM_PLAYER, 0, 0, 0, 100, 2, 2,
          2, 71, 0, 0, 0, 0, 0},
         {"a part index past the parts is a plain hit", "Weak = 3.0", PAST_PARTS, 0, FROM_PLAYER, 0, 0, 0, 100, 2, 2, 2,
@@ -154,8 +155,8 @@ TEST(BadguyDamage, HitsTableOfPartsKindsSourcesAndModes)
             e->SetMode(c.modeBefore);
         const int modeBefore = BadguyWorld::Mode(*e);
 
-        CParticle  particle;
-        CCollision hit = HitOn(*e, c.part);
+        CParticle   particle;
+        CCollision  hit = HitOn(*e, c.part);
         CDamageInfo info(c.amount, c.kind);
         info.m_pCollision = c.part == NO_COLLISION ? nullptr : &hit;
         if (c.source == FROM_PLAYER)
@@ -238,8 +239,7 @@ TEST(BadguyDamage, DirectionFromParticleFlightOrSourceActor)
         bool    fromActor;
         float   yaw; // NAN: no direction, the yaw stays as it was
     } cases[] = {
-        {{3.0f, 0.0f, 0.0f}, false, pi / 2},
-        {{0.0f, 5.0f, -2.0f}, false, pi},
+        {{3.0f, 0.0f, 0.0f}, false, pi / 2},   {{0.0f, 5.0f, -2.0f}, false, pi},
         {{2e-4f, 0.0f, 2e-4f}, false, pi / 4}, // below sqrt(1e-7): scaled by 1e6
         {{1e-10f, 0.0f, 0.0f}, false, NAN},    // still too short
         {{0.0f, 0.0f, 0.0f}, true, pi / 2},    // source at -x: atan2 of the way back
@@ -247,8 +247,8 @@ TEST(BadguyDamage, DirectionFromParticleFlightOrSourceActor)
     for (const Case& c : cases)
     {
         BadguyWorld w;
-        CBadguy*    e = w.AddBadguy("WRCh = 0");
-        CActor*     s = w.AddActor(vector3(-4.0f, 0.0f, 0.0f));
+        CBadguy*    e  = w.AddBadguy("WRCh = 0");
+        CActor*     s  = w.AddActor(vector3(-4.0f, 0.0f, 0.0f));
         e->m_DamageYaw = 1.0f;
         CEmit     root;
         CParticle child;
@@ -322,4 +322,32 @@ TEST(BadguyDamage, StunTimerAndStrongReactionTurn)
     radian3 r;
     e->GetRotations(&r);
     EXPECT_NEAR(r.yaw, 0.1f, 1e-4f);
+}
+
+// The player's melee volume hits a bad guy through its real damage path:
+// MDMu on the amount, then the weak point of the part struck, and a kill by
+// the player's melee gives the melee power.
+TEST(BadguyDamage, PlayersMeleeVolumeGoesThroughMDMuAndTheWeakPoint)
+{
+    BadguyWorld w;
+    CHistory    inventory(4, "$\\Data\\History\\Inventory.hst", 2);
+    CPlayer*    player = w.AddPlayer(vector3(0.0f, 0.0f, -1.0f));
+    PreparePlayer(*player, inventory, 100, 1.0f);
+    CBadguy* e = w.AddBadguy("MDMu = 2.0\nWeak = 3.0\nSMMe = 9");
+    GiveParts(*e);
+    CAttackDamage attack;
+    attack.m_Amount = 5.0f;
+    attack.m_Kind   = 9;
+    CCollision hit  = HitOn(*e, WEAKPOINT);
+    hit.m_Source    = player;
+    attack.HandleSuccessfulAttackByPlayer(*player, *e, hit);
+    EXPECT_FLOAT_EQ(e->Health(), 70.0f);
+    EXPECT_FLOAT_EQ(e->m_ReactionDamage, 30.0f);
+    EXPECT_EQ(BadguyWorld::Mode(*e), CBadguy::MODE_STUN_ENTRY);
+    CActorHealth::Find(*e)->SetHealth(1.0f, 1, 0);
+    hit.m_TargetPartIndex = PLAIN;
+    attack.HandleSuccessfulAttackByPlayer(*player, *e, hit);
+    EXPECT_TRUE(e->IsDead());
+    EXPECT_EQ(inventory.Item(CInventoryManager::ITEM_POWER).m_Value, 9);
+    EXPECT_EQ(w.Stat(CCorvaneStats::ITEM_KILLS), 1);
 }

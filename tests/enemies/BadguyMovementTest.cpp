@@ -41,9 +41,9 @@ vector3 PlaceAtAngle(CBadguy& e, float R)
     vector3 best;
     for (int j = 0; j < 60; ++j)
     {
-        const double d           = 0.0031 * j;
-        e.m_DestinationPosition  = vector3(float(-10.0 * std::sin(d)), 0.0f, float(-10.0 * std::cos(d)));
-        const float D            = e.WorldYawTo(e.m_DestinationPosition);
+        const double d          = 0.0031 * j;
+        e.m_DestinationPosition = vector3(float(-10.0 * std::sin(d)), 0.0f, float(-10.0 * std::cos(d)));
+        const float D           = e.WorldYawTo(e.m_DestinationPosition);
         for (int k = 0; k < 20; ++k)
         {
             const double r  = 4.0 + 0.37 * k;
@@ -109,8 +109,7 @@ TEST(BadguyEvade, NoNewEvadeUntilTheIntervalAfterTheEvadeEnds)
 // toward the way the mode faces.
 TEST(BadguyAttackMove, ModeAndTurnByAngleToTargetAndCurrentMode)
 {
-    const float fwd40 = 0.6981317f, fwd30 = 0.5235988f, back145 = 2.5307274f, back140 = 2.443461f,
-                back130 = 2.268928f;
+    const float fwd40 = 0.6981317f, fwd30 = 0.5235988f, back145 = 2.5307274f, back140 = 2.443461f, back130 = 2.268928f;
     struct Case
     {
         float R;
@@ -138,11 +137,11 @@ TEST(BadguyAttackMove, ModeAndTurnByAngleToTargetAndCurrentMode)
     for (const Case& c : cases)
     {
         BadguyWorld w;
-        CBadguy*    e = w.AddBadguy();
+        CBadguy*    e  = w.AddBadguy();
         e->m_TurnSpeed = 1000.0f; // the turn completes in one frame
         // The destination ahead, the target at angle R from it.
-        CActor* target = w.AddActor(PlaceAtAngle(*e, c.R));
-        const float D  = e->WorldYawTo(e->m_DestinationPosition);
+        CActor*     target = w.AddActor(PlaceAtAngle(*e, c.R));
+        const float D      = e->WorldYawTo(e->m_DestinationPosition);
         ASSERT_EQ(x_ModAngle2(e->WorldYawTo(target->m_Position) - D), c.R);
         e->m_CurrentTarget = target;
         e->SetMode(c.modeBefore);
@@ -184,7 +183,7 @@ TEST(BadguyReload, ReturnsToSavedStateOrTheOneBeforeThePause)
 	*Actor_Code = "EnemyWeapon"
 	*Actor_Variables = { *MnRT = 0.5 *MxRT = 0.5 *MnFi = 1 *MxFi = 1 }
 })");
-    CBadguy* e = w.AddBadguy("RNm1 = \"$/pistol.atr\"\nUPr1 = 1");
+    CBadguy*   e   = w.AddBadguy("RNm1 = \"$/pistol.atr\"\nUPr1 = 1");
     CAIWeapon* gun = e->PrimaryWeapon();
     ASSERT_NE(gun, nullptr);
     gun->m_UsesClip  = 1;
@@ -243,12 +242,12 @@ TEST(BadguyDestructibles, BoundsConeNearestAndFirstOfEquals)
         vector3 at;
         bool    qualifies;
     } cases[] = {
-        {{1.0f, 0.0f, -7.0f}, true},     // e² exactly 50
-        {{1.0f, 0.0f, -6.99f}, false},   // below it
-        {{2.0f, 0.0f, -11.0f}, true},    // e² exactly 125
-        {{2.0f, 0.0f, -11.01f}, false},  // past it
-        {{-2.9f, 0.0f, -8.0f}, true},    // 19.9 degrees
-        {{2.98f, 0.0f, -8.0f}, false},   // 20.4 degrees
+        {{1.0f, 0.0f, -7.0f}, true},    // e² exactly 50
+        {{1.0f, 0.0f, -6.99f}, false},  // below it
+        {{2.0f, 0.0f, -11.0f}, true},   // e² exactly 125
+        {{2.0f, 0.0f, -11.01f}, false}, // past it
+        {{-2.9f, 0.0f, -8.0f}, true},   // 19.9 degrees
+        {{2.98f, 0.0f, -8.0f}, false},  // 20.4 degrees
     };
     for (const Case& c : cases)
     {
