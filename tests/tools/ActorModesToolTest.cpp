@@ -131,6 +131,21 @@ TEST(ActorModesTool, PrintsTheCoverUsingEnemysModesAndStates)
     EXPECT_TRUE(r.err.empty()) << r.err;
 }
 
+// The common enemy's rows over the cover AI's; the civilian's over the
+// hostage AI's.
+TEST(ActorModesTool, PrintsTheCommonEnemyAndTheCivilian)
+{
+    const ModesRun b = CaptureModes([] { return ActorModes({"Badguy"}); });
+    EXPECT_EQ(b.code, 0) << b.err;
+    for (const char* line : {"class Badguy\n", "modes: 44\n", "      70 BackPedal ", "      82 MarrickCounter ",
+                             "     111 VoiceMelee3 ", "states: 1\n      15 Reload "})
+        EXPECT_NE(b.out.find(line), std::string::npos) << line << b.out;
+    const ModesRun c = CaptureModes([] { return ActorModes({"Civilian"}); });
+    EXPECT_EQ(c.code, 0) << c.err;
+    for (const char* line : {"class Civilian\n", "modes: 3\n", "      48 Trip ", "states: 1\n       5 Fidget "})
+        EXPECT_NE(c.out.find(line), std::string::npos) << line << c.out;
+}
+
 TEST(ActorModesTool, PrintsTheHostageAndTargettingEnemyTables)
 {
     // The targetting enemy's states over the hostage layer's modes.

@@ -147,6 +147,26 @@ TEST(ActorTool, ACoverUsingEnemyShowsItsCoverTable)
     EXPECT_EQ(out.find("warnings:"), std::string::npos) << out;
 }
 
+// The sample's armoured bad guy and civilian: their own keys before the
+// layers below.
+TEST(ActorTool, TheCommonEnemyAndTheCivilianShowTheirKeys)
+{
+    const char*       root = std::getenv("CORVANE_SOURCE_DIR");
+    const std::string base = std::string(root ? root : ".") + "/sample/Data/Types/";
+    const std::string out  = DumpedActor({"actor", "dump", base + "ArenaBadguy.atr"}, 0);
+    for (const char* line :
+         {"class Badguy\n", "CBadguy:\n  Weak = 2  (set)\n  RDTh = 30  (set)\n", "  Clip = 0  (set)\n",
+          "  Evad = 15  (set)\n", "  WRCh = 50  (set)\n", "  SMCt = 4\n", "  BMRT = \"\"\n"})
+        EXPECT_NE(out.find(line), std::string::npos) << line << out;
+    EXPECT_LT(out.find("CBadguy:"), out.find("CCoverUsingEnemyAI:"));
+    EXPECT_EQ(out.find("warnings:"), std::string::npos) << out;
+    const std::string civ = DumpedActor({"actor", "dump", base + "ArenaCivilian.atr"}, 0);
+    for (const char* line : {"class Civilian\n", "CCivilian:\n  FMnT = 2  (set)\n", "  RsMx = 1.2  (set)\n"})
+        EXPECT_NE(civ.find(line), std::string::npos) << line << civ;
+    EXPECT_LT(civ.find("CCivilian:"), civ.find("CHostageAI:"));
+    EXPECT_EQ(civ.find("CBadguy:"), std::string::npos);
+}
+
 TEST(ActorTool, ATargettingEnemyShowsItsSightAndHostageTables)
 {
     const std::string type = "*Actor = \"$/Data/Types/Lookout.atr\"\n{\n"

@@ -23,6 +23,8 @@
 #include "datatool/ActorModes.h"
 #include "datatool/Command.h"
 #include "enemies/BoxerAI.h"
+#include "enemies/common/Badguy.h"
+#include "enemies/common/Civilian.h"
 #include "game/ActorCreation.h"
 #include "game/GameServices.h"
 #include "lib/MemoryFiles.h"
@@ -254,6 +256,8 @@ const CKnownPropertyTable KnownTables[] = {
     {"CBikiniGroupController", &CBikiniGroupController::m_dynamic_cast_info, CBikiniGroupController::MemberProperties,
      [](const CActor& a)
      { return reinterpret_cast<const unsigned char*>(static_cast<const CBikiniGroupController*>(&a)); }},
+    {"CBadguy", &CBadguy::m_dynamic_cast_info, CBadguy::MemberProperties,
+     [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CBadguy*>(&a)); }},
     {"CCoverUsingEnemyAI", &CCoverUsingEnemyAI::m_dynamic_cast_info, CCoverUsingEnemyAI::MemberProperties,
      [](const CActor& a)
      { return reinterpret_cast<const unsigned char*>(static_cast<const CCoverUsingEnemyAI*>(&a)); }},
@@ -262,6 +266,8 @@ const CKnownPropertyTable KnownTables[] = {
     {"CTargettingEnemyAI", &CTargettingEnemyAI::m_dynamic_cast_info, CTargettingEnemyAI::MemberProperties,
      [](const CActor& a)
      { return reinterpret_cast<const unsigned char*>(static_cast<const CTargettingEnemyAI*>(&a)); }},
+    {"CCivilian", &CCivilian::m_dynamic_cast_info, CCivilian::MemberProperties,
+     [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CCivilian*>(&a)); }},
     {"CHostageAI", &CHostageAI::m_dynamic_cast_info, CHostageAI::MemberProperties,
      [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CHostageAI*>(&a)); }},
     {"CBaseEnemyAI", &CBaseEnemyAI::m_dynamic_cast_info, CBaseEnemyAI::MemberProperties,

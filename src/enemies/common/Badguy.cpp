@@ -6,7 +6,6 @@
 #include "ai/AIBoneOverride.h"
 #include "base/x_math.h"
 #include "data/TextFileParser.h"
-#include "game/Game.h"
 #include "player/Player.h"
 #include "rules/CorvaneGame.h"
 #include "rules/CorvaneLevel.h"
@@ -26,24 +25,15 @@ vector3 CBadguy::m_TarrowCounterOffset(0.0f, 0.0f, -1.25f);
         tag, CProperty::type, int(offsetof(CBadguy, field)), nullptr                                                   \
     }
 const CProperty CBadguy::MemberProperties[] = {
-    ROW("Weak", TYPE_FLOAT, m_WeakpointMultiplier),
-    ROW("RDTh", TYPE_FLOAT, m_StrongReactionThreshold),
-    ROW("SDTh", TYPE_FLOAT, m_StunThreshold),
-    ROW("StDr", TYPE_FLOAT, m_StunDuration),
-    ROW("Armr", TYPE_FLOAT, m_InitialArmor),
-    ROW("Clip", TYPE_BOOL, m_ReloadFullClip),
-    ROW("Evad", TYPE_INT, m_EvadeDirections),
-    ROW("EMTm", TYPE_FLOAT, m_EvadeInterval),
-    ROW("MDMu", TYPE_FLOAT, m_MeleeDamageMultiplier),
-    ROW("ArMu", TYPE_FLOAT, m_ArmorDamageMultiplier),
-    ROW("WRCh", TYPE_U8, m_WeakReactionChance),
-    ROW("SpMe", TYPE_S8, m_PowerForKill),
-    ROW("SMCt", TYPE_S8, m_PowerForCounterKill),
-    ROW("SMMe", TYPE_S8, m_PowerForMeleeKill),
-    ROW("SMEn", TYPE_S8, m_PowerForSpecialKill),
-    ROW("BMTx", TYPE_STRING, m_BossMeterTexture),
-    ROW("BMRT", TYPE_STRING, m_BossMeterRedTexture),
-    {nullptr, 0, 0, nullptr},
+    ROW("Weak", TYPE_FLOAT, m_WeakpointMultiplier),   ROW("RDTh", TYPE_FLOAT, m_StrongReactionThreshold),
+    ROW("SDTh", TYPE_FLOAT, m_StunThreshold),         ROW("StDr", TYPE_FLOAT, m_StunDuration),
+    ROW("Armr", TYPE_FLOAT, m_InitialArmor),          ROW("Clip", TYPE_BOOL, m_ReloadFullClip),
+    ROW("Evad", TYPE_INT, m_EvadeDirections),         ROW("EMTm", TYPE_FLOAT, m_EvadeInterval),
+    ROW("MDMu", TYPE_FLOAT, m_MeleeDamageMultiplier), ROW("ArMu", TYPE_FLOAT, m_ArmorDamageMultiplier),
+    ROW("WRCh", TYPE_U8, m_WeakReactionChance),       ROW("SpMe", TYPE_S8, m_PowerForKill),
+    ROW("SMCt", TYPE_S8, m_PowerForCounterKill),      ROW("SMMe", TYPE_S8, m_PowerForMeleeKill),
+    ROW("SMEn", TYPE_S8, m_PowerForSpecialKill),      ROW("BMTx", TYPE_STRING, m_BossMeterTexture),
+    ROW("BMRT", TYPE_STRING, m_BossMeterRedTexture),  {nullptr, 0, 0, nullptr},
 };
 #undef ROW
 #pragma GCC diagnostic pop
@@ -90,8 +80,7 @@ const CActorModeInfo CBadguy::m_ModeTable[] = {
     {MODE_REACTION_PRONE, "ReactionProne", &IdleSetup, &IdleAdvance, &IdleExit, 900, NoTurnFlags, nullptr},
     {MODE_PRONE_DEATH, "ProneDeath", &DeathSetup, &DeathAdvance, &DeathExit, 1100, DeathFlags, nullptr},
     {MODE_RELOAD, "Reload", &ReloadSetup, &ReloadAdvance, &ReloadExit, 700, 0, nullptr},
-    {MODE_MARRICK_COUNTER, "MarrickCounter", &CounterSetup, &CounterAdvance, &CounterExit, 1100, CounterFlags,
-     nullptr},
+    {MODE_MARRICK_COUNTER, "MarrickCounter", &CounterSetup, &CounterAdvance, &CounterExit, 1100, CounterFlags, nullptr},
     {MODE_TARROW_COUNTER, "TarrowCounter", &CounterSetup, &CounterAdvance, &CounterExit, 1100, CounterFlags, nullptr},
     VOICE(84, "VoiceAlert1"),
     VOICE(85, "VoiceAlert2"),
@@ -240,7 +229,7 @@ void CBadguy::Update(float dt)
     if (m_HeadTracking)
         if (CAIBoneOverride* head = GetBoneOverride(BONE_HEAD))
         {
-            CActor* look = StateId() == STATE_SHOOT_AT ? m_ShootAtTarget.get() : SightTarget();
+            CActor* look  = StateId() == STATE_SHOOT_AT ? m_ShootAtTarget.get() : SightTarget();
             float   pitch = 0.0f, yaw = 0.0f;
             if (look && CurrentModeHasFlags(MODE_FLAG_AIMING))
             {
@@ -253,7 +242,7 @@ void CBadguy::Update(float dt)
     CCoverUsingEnemyAI::Update(dt);
     UpdateReactionDamage(dt);
     CActor* target = SightTarget();
-    if (!IsDead() && target && !m_IgnoresPlayer && !m_GlobalIgnoresPlayer && (target->m_TypeFlags & TYPE_CAN_PICK_UP))
+    if (!IsDead() && target && !m_IgnoresPlayer && !m_GlobalIgnoresPlayer && (target->m_TypeFlags & TYPE_FLAG_PLAYER))
         if (CCorvaneLevel* level = dynamic_cast<CCorvaneLevel*>(m_pLevel))
             level->IndicatePlayerIsTargeted();
 }
@@ -342,11 +331,7 @@ void CBadguy::ExitHostageState() { m_AlwaysDetectPlayer = 1; }
 
 // ---- Helpers ----------------------------------------------------------------------------------
 
-CCorvaneStats* CBadguy::Stats()
-{
-    CCorvaneGame* game = dynamic_cast<CCorvaneGame*>(g_Game);
-    return game ? game->m_pStats : nullptr;
-}
+CCorvaneStats* CBadguy::Stats() { return g_CorvaneGame ? g_CorvaneGame->m_pStats : nullptr; }
 
 CPlayer* CBadguy::LevelPlayer() const { return CObjectInlineGlobalList<CPlayer>::First(m_pLevel); }
 

@@ -68,6 +68,10 @@ public:
         MODE_FLAG_AIMING         = 0x00080000, // the head follows the target
         MODE_FLAG_PLAYER_COUNTER = 0x00100000, // a player's counter mode
     };
+    enum : s32
+    {
+        TYPE_FLAG_PLAYER = 0x8, // of an actor's type flags
+    };
     enum
     {
         BONE_HEAD   = 1, // head tracking

@@ -1,9 +1,8 @@
 // The victim's side of the player's counters: the open window, the entry
 // into a counter mode, the pull to the partner and the counter death.
-#include "enemies/common/Badguy.h"
-
 #include "actors/ActorMode.h"
 #include "base/x_math.h"
+#include "enemies/common/Badguy.h"
 #include "player/Player.h"
 #include "rules/CorvaneStats.h"
 

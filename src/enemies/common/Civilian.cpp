@@ -103,7 +103,7 @@ void CCivilian::AdvanceFidgetState(float)
             m_Fidgeting = 0;
             m_FidgetTimer.SetTimerRandom(m_FidgetMinTime, m_FidgetMaxTime);
             m_FidgetTimer.Start();
-            AIStateSetMode(seated ? MODE_SIT : MODE_IDLE);
+            RestFromFidget(seated);
         }
         else
             m_FidgetDone = 0;
@@ -117,9 +117,22 @@ void CCivilian::AdvanceFidgetState(float)
         m_FidgetTimer.Start();
     }
     else if (seated)
-        AIStateSetMode(MODE_SIT);
+        RestFromFidget(true);
     else if (mode == MODE_FIDGET)
-        AIStateSetMode(MODE_IDLE);
+        RestFromFidget(false);
+}
+
+void CCivilian::RestFromFidget(bool seated)
+{
+    // Idle ranks below the fidget modes: asked with the priority check it
+    // would never end a fidget, so the civilian's own fidget gives way to
+    // it directly. Any other mode keeps the check.
+    const int mode = m_pMode ? m_pMode->m_CurrentId : 0;
+    const int rest = seated ? MODE_SIT : MODE_IDLE;
+    if (mode == MODE_FIDGET || mode == MODE_SEATED_FIDGET)
+        SetMode(rest);
+    else
+        AIStateSetMode(rest);
 }
 
 void CCivilian::HandleEndOfAnimation()

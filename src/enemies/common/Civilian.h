@@ -48,6 +48,8 @@ public:
 
     // Sitting on a seat.
     bool IsSeated() const;
+    // Back to Sit or Idle after a fidget.
+    void RestFromFidget(bool seated);
 
     // ---- Members, in declaration order --------------------------------------------------------
     CAITimer m_FidgetTimer;
