@@ -1,7 +1,7 @@
 // The common enemy taking hits: weak points and armour, the gun-fu factor,
 // the reaction damage that picks the reaction, the death mode, the hit's
 // direction, and the kill's statistics and power for the player.
-#include "BadguyFixture.h"
+#include "BadguyRig.h"
 #include "actors/DamageInfo.h"
 #include "base/x_random.h"
 #include "collision/Collision.h"
@@ -143,9 +143,9 @@ TEST(BadguyDamage, HitsTableOfPartsKindsSourcesAndModes)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        BadguyWorld w;
-        CHistory    inventory(4, "$\\Data\\History\\Inventory.hst", 2);
-        CPlayer*    player = w.AddPlayer(vector3(0.0f, 0.0f, -5.0f));
+        BadguyRig w;
+        CHistory  inventory(4, "$\\Data\\History\\Inventory.hst", 2);
+        CPlayer*  player = w.AddPlayer(vector3(0.0f, 0.0f, -5.0f));
         PreparePlayer(*player, inventory, 66, 2.0f);
         CBadguy* e = w.AddBadguy(std::string("SpMe = 5\nSMMe = 6\nSMEn = 7\n") + c.tags);
         GiveParts(*e);
@@ -153,7 +153,7 @@ TEST(BadguyDamage, HitsTableOfPartsKindsSourcesAndModes)
         e->m_ReactionDamage = c.prior;
         if (c.modeBefore)
             e->SetMode(c.modeBefore);
-        const int modeBefore = BadguyWorld::Mode(*e);
+        const int modeBefore = BadguyRig::Mode(*e);
 
         CParticle   particle;
         CCollision  hit = HitOn(*e, c.part);
@@ -176,7 +176,7 @@ TEST(BadguyDamage, HitsTableOfPartsKindsSourcesAndModes)
         const float expectedAmount = (c.particleFlags & 2) ? c.amount * 1.32f : c.applied;
         EXPECT_NEAR(before - e->Health(), std::min(expectedAmount, before), 1e-4f);
         EXPECT_NEAR(e->m_ReactionDamage, c.reactionAfter, 1e-4f);
-        EXPECT_EQ(BadguyWorld::Mode(*e), c.mode ? c.mode : modeBefore);
+        EXPECT_EQ(BadguyRig::Mode(*e), c.mode ? c.mode : modeBefore);
         EXPECT_EQ(e->m_LastDamageKind, c.kind);
         EXPECT_EQ(w.Stat(CCorvaneStats::ITEM_KILLS), c.kills);
         EXPECT_EQ(w.Stat(CCorvaneStats::ITEM_SHOTS_HIT), c.shotsHit);
@@ -194,15 +194,15 @@ TEST(BadguyDamage, LethalHitInStrongReactionByTimeInMode)
 {
     for (const float t : {0.2f, 0.25f, 0.3f})
     {
-        BadguyWorld w;
-        CBadguy*    e = w.AddBadguy();
+        BadguyRig w;
+        CBadguy*  e = w.AddBadguy();
         e->SetMode(CBadguy::MODE_REACTION_STRONG);
         e->m_pMode->m_TimeInMode = t;
         e->m_ReactionDamage      = 50.0f;
         CActorHealth::Find(*e)->SetHealth(1.0f, 1, 0);
         CDamageInfo info(5.0f, 0);
         e->HandleDamage(info, 1);
-        EXPECT_EQ(BadguyWorld::Mode(*e), t > 0.25f ? CBadguy::MODE_PRONE_DEATH : CBadguy::MODE_STRONG_DEATH) << t;
+        EXPECT_EQ(BadguyRig::Mode(*e), t > 0.25f ? CBadguy::MODE_PRONE_DEATH : CBadguy::MODE_STRONG_DEATH) << t;
     }
 }
 
@@ -210,8 +210,8 @@ TEST(BadguyDamage, LethalHitInStrongReactionByTimeInMode)
 // kill still counts as a kill.
 TEST(BadguyDamage, GunFuShotWithoutPlayerIsNotScaled)
 {
-    BadguyWorld w;
-    CBadguy*    e = w.AddBadguy();
+    BadguyRig w;
+    CBadguy*  e = w.AddBadguy();
     CActorHealth::Find(*e)->SetHealth(8.0f, 1, 0);
     CParticle particle;
     particle.m_GameSpecificData = 3;
@@ -246,9 +246,9 @@ TEST(BadguyDamage, DirectionFromParticleFlightOrSourceActor)
     };
     for (const Case& c : cases)
     {
-        BadguyWorld w;
-        CBadguy*    e  = w.AddBadguy("WRCh = 0");
-        CActor*     s  = w.AddActor(vector3(-4.0f, 0.0f, 0.0f));
+        BadguyRig w;
+        CBadguy*  e    = w.AddBadguy("WRCh = 0");
+        CActor*   s    = w.AddActor(vector3(-4.0f, 0.0f, 0.0f));
         e->m_DamageYaw = 1.0f;
         CEmit     root;
         CParticle child;
@@ -268,9 +268,9 @@ TEST(BadguyDamage, DirectionFromParticleFlightOrSourceActor)
 // With WRCh 50 over many light hits about half react; the draw is 1-100.
 TEST(BadguyDamage, WeakReactionChanceOverManyHits)
 {
-    BadguyWorld w;
-    CBadguy*    e = w.AddBadguy("WRCh = 50");
-    CActor*     s = w.AddActor(vector3(0.0f, 0.0f, -4.0f));
+    BadguyRig w;
+    CBadguy*  e = w.AddBadguy("WRCh = 50");
+    CActor*   s = w.AddActor(vector3(0.0f, 0.0f, -4.0f));
     x_srand(11);
     int weak = 0;
     for (int i = 0; i < 1000; ++i)
@@ -280,7 +280,7 @@ TEST(BadguyDamage, WeakReactionChanceOverManyHits)
         CActorHealth::Find(*e)->SetHealth(100.0f, 1, 0);
         CDamageInfo info(1.0f, 0, s, nullptr);
         e->HandleDamage(info, 1);
-        weak += BadguyWorld::Mode(*e) == CBadguy::MODE_REACTION_WEAK;
+        weak += BadguyRig::Mode(*e) == CBadguy::MODE_REACTION_WEAK;
     }
     EXPECT_GT(weak, 440);
     EXPECT_LT(weak, 560);
@@ -289,8 +289,8 @@ TEST(BadguyDamage, WeakReactionChanceOverManyHits)
 // Reaction damage decays at 15 a second to exactly 0 and no lower.
 TEST(BadguyDamage, ReactionDamageDecaysToZero)
 {
-    BadguyWorld w;
-    CBadguy*    e       = w.AddBadguy();
+    BadguyRig w;
+    CBadguy*  e         = w.AddBadguy();
     e->m_ReactionDamage = 10.0f;
     e->UpdateReactionDamage(0.5f);
     EXPECT_FLOAT_EQ(e->m_ReactionDamage, 2.5f);
@@ -302,19 +302,19 @@ TEST(BadguyDamage, ReactionDamageDecaysToZero)
 // reaction turns a tenth of the way to the hit each frame.
 TEST(BadguyDamage, StunTimerAndStrongReactionTurn)
 {
-    BadguyWorld w;
+    BadguyRig   w;
     CBadguy*    e = w.AddBadguy("StDr = 0.5");
     CActor*     s = w.AddActor(vector3(0.0f, 0.0f, -4.0f));
     CDamageInfo info(25.0f, 0, s, nullptr);
     e->HandleDamage(info, 1);
-    ASSERT_EQ(BadguyWorld::Mode(*e), CBadguy::MODE_STUN_ENTRY);
+    ASSERT_EQ(BadguyRig::Mode(*e), CBadguy::MODE_STUN_ENTRY);
     e->SetMode(CBadguy::MODE_STUNNED);
     e->UpdateAITimers(0.25f);
     e->AdvanceStunMode(0.25f);
-    EXPECT_EQ(BadguyWorld::Mode(*e), CBadguy::MODE_STUNNED);
+    EXPECT_EQ(BadguyRig::Mode(*e), CBadguy::MODE_STUNNED);
     e->UpdateAITimers(0.3f);
     e->AdvanceStunMode(0.3f);
-    EXPECT_EQ(BadguyWorld::Mode(*e), CBadguy::MODE_STUN_RECOVERY);
+    EXPECT_EQ(BadguyRig::Mode(*e), CBadguy::MODE_STUN_RECOVERY);
 
     e->SetRotations(0.0f, 0.0f, 0.0f);
     e->m_DamageYaw = 1.0f;
@@ -329,9 +329,9 @@ TEST(BadguyDamage, StunTimerAndStrongReactionTurn)
 // the player's melee gives the melee power.
 TEST(BadguyDamage, PlayersMeleeVolumeGoesThroughMDMuAndTheWeakPoint)
 {
-    BadguyWorld w;
-    CHistory    inventory(4, "$\\Data\\History\\Inventory.hst", 2);
-    CPlayer*    player = w.AddPlayer(vector3(0.0f, 0.0f, -1.0f));
+    BadguyRig w;
+    CHistory  inventory(4, "$\\Data\\History\\Inventory.hst", 2);
+    CPlayer*  player = w.AddPlayer(vector3(0.0f, 0.0f, -1.0f));
     PreparePlayer(*player, inventory, 100, 1.0f);
     CBadguy* e = w.AddBadguy("MDMu = 2.0\nWeak = 3.0\nSMMe = 9");
     GiveParts(*e);
@@ -343,7 +343,7 @@ TEST(BadguyDamage, PlayersMeleeVolumeGoesThroughMDMuAndTheWeakPoint)
     attack.HandleSuccessfulAttackByPlayer(*player, *e, hit);
     EXPECT_FLOAT_EQ(e->Health(), 70.0f);
     EXPECT_FLOAT_EQ(e->m_ReactionDamage, 30.0f);
-    EXPECT_EQ(BadguyWorld::Mode(*e), CBadguy::MODE_STUN_ENTRY);
+    EXPECT_EQ(BadguyRig::Mode(*e), CBadguy::MODE_STUN_ENTRY);
     CActorHealth::Find(*e)->SetHealth(1.0f, 1, 0);
     hit.m_TargetPartIndex = PLAIN;
     attack.HandleSuccessfulAttackByPlayer(*player, *e, hit);

@@ -1,6 +1,6 @@
 // The common enemy's evades, reloads, strafing and back-pedalling while it
 // attacks, and its choice of a destructible object near the target.
-#include "BadguyFixture.h"
+#include "BadguyRig.h"
 #include "ai/AIWeapon.h"
 #include "base/x_random.h"
 #include "collision/CollisionGeometry.h"
@@ -64,8 +64,8 @@ vector3 PlaceAtAngle(CBadguy& e, float R)
 
 TEST(BadguyEvade, NoMaskSweepsNothingAndFourFreeDirectionsShareEvenly)
 {
-    BadguyWorld w;
-    CBadguy*    none = w.AddBadguy();
+    BadguyRig w;
+    CBadguy*  none = w.AddBadguy();
     EXPECT_EQ(none->GetBestEvadeDirection(), CBadguy::EVADE_NONE);
 
     CBadguy* e = w.AddBadguy("Evad = 15", vector3(20.0f, 0.0f, 0.0f));
@@ -91,8 +91,8 @@ TEST(BadguyEvade, NoMaskSweepsNothingAndFourFreeDirectionsShareEvenly)
 
 TEST(BadguyEvade, NoNewEvadeUntilTheIntervalAfterTheEvadeEnds)
 {
-    BadguyWorld w;
-    CBadguy*    e = w.AddBadguy("EMTm = 0.5");
+    BadguyRig w;
+    CBadguy*  e = w.AddBadguy("EMTm = 0.5");
     EXPECT_TRUE(e->CanEvade()); // a timer never started counts as expired
     e->SetupEvadeMode();
     EXPECT_TRUE(e->CanEvade());
@@ -136,8 +136,8 @@ TEST(BadguyAttackMove, ModeAndTurnByAngleToTargetAndCurrentMode)
     };
     for (const Case& c : cases)
     {
-        BadguyWorld w;
-        CBadguy*    e  = w.AddBadguy();
+        BadguyRig w;
+        CBadguy*  e    = w.AddBadguy();
         e->m_TurnSpeed = 1000.0f; // the turn completes in one frame
         // The destination ahead, the target at angle R from it.
         CActor*     target = w.AddActor(PlaceAtAngle(*e, c.R));
@@ -146,7 +146,7 @@ TEST(BadguyAttackMove, ModeAndTurnByAngleToTargetAndCurrentMode)
         e->m_CurrentTarget = target;
         e->SetMode(c.modeBefore);
         e->AttackMoveToDestination(w.dt);
-        const int mode = BadguyWorld::Mode(*e);
+        const int mode = BadguyRig::Mode(*e);
         SCOPED_TRACE(testing::Message() << "R " << c.R << " from " << c.modeBefore);
         if (c.mode < 0)
         {
@@ -165,11 +165,11 @@ TEST(BadguyAttackMove, ModeAndTurnByAngleToTargetAndCurrentMode)
 
 TEST(BadguyAttackMove, WithoutTargetTheNormalMovement)
 {
-    BadguyWorld w;
-    CBadguy*    e            = w.AddBadguy();
+    BadguyRig w;
+    CBadguy*  e              = w.AddBadguy();
     e->m_DestinationPosition = vector3(0.0f, 0.0f, 10.0f);
     e->AttackMoveToDestination(w.dt);
-    EXPECT_NE(BadguyWorld::Mode(*e), CBadguy::MODE_BACK_PEDAL);
+    EXPECT_NE(BadguyRig::Mode(*e), CBadguy::MODE_BACK_PEDAL);
 }
 
 // Clip true: one animation, then back to the saved state; a second request
@@ -177,7 +177,7 @@ TEST(BadguyAttackMove, WithoutTargetTheNormalMovement)
 // before the pause.
 TEST(BadguyReload, ReturnsToSavedStateOrTheOneBeforeThePause)
 {
-    BadguyWorld w;
+    BadguyRig w;
     w.files.Add(GameServices::DataFileName("$/pistol.atr"), R"(*Actor = "$/pistol.atr"
 {
 	*Actor_Code = "EnemyWeapon"
@@ -196,7 +196,7 @@ TEST(BadguyReload, ReturnsToSavedStateOrTheOneBeforeThePause)
     e->ReloadWeapon(); // again while reloading
     EXPECT_EQ(e->m_StateBeforeReload, CAttackingEnemyAI::STATE_HUNT);
     e->AdvanceReloadState(w.dt);
-    EXPECT_EQ(BadguyWorld::Mode(*e), CBadguy::MODE_RELOAD);
+    EXPECT_EQ(BadguyRig::Mode(*e), CBadguy::MODE_RELOAD);
     e->HandleEndOfAnimation(); // Clip true: the whole clip
     EXPECT_EQ(gun->m_ClipCount, 4);
     e->AdvanceReloadState(w.dt);
@@ -210,7 +210,7 @@ TEST(BadguyReload, ReturnsToSavedStateOrTheOneBeforeThePause)
     for (int i = 0; i < 5 && e->StateId() == CBadguy::STATE_RELOAD; ++i)
     {
         e->AdvanceReloadState(w.dt);
-        if (BadguyWorld::Mode(*e) == CBadguy::MODE_RELOAD)
+        if (BadguyRig::Mode(*e) == CBadguy::MODE_RELOAD)
         {
             e->HandleEndOfAnimation();
             ++animations;
@@ -251,8 +251,8 @@ TEST(BadguyDestructibles, BoundsConeNearestAndFirstOfEquals)
     };
     for (const Case& c : cases)
     {
-        BadguyWorld w;
-        CBadguy*    e      = w.AddBadguy();
+        BadguyRig w;
+        CBadguy*  e        = w.AddBadguy();
         e->m_CurrentTarget = w.AddActor(vector3(0.0f, 0.0f, -10.0f));
         CActor* crate      = w.AddActor(c.at, flags);
         EXPECT_EQ(e->DetectDestructibleTargets(), 1);
@@ -261,8 +261,8 @@ TEST(BadguyDestructibles, BoundsConeNearestAndFirstOfEquals)
 
     // Nearest to the target wins; of two equal the first listed; an actor
     // without the flag is not considered.
-    BadguyWorld w;
-    CBadguy*    e      = w.AddBadguy();
+    BadguyRig w;
+    CBadguy*  e        = w.AddBadguy();
     e->m_CurrentTarget = w.AddActor(vector3(0.0f, 0.0f, -10.0f));
     w.AddActor(vector3(0.0f, 0.0f, -9.0f), 0);
     w.AddActor(vector3(2.0f, 0.0f, -8.0f), flags);

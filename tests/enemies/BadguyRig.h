@@ -18,15 +18,15 @@
 #include <gtest/gtest.h>
 #include <string>
 
-struct BadguyWorld
+struct BadguyRig
 {
-    BadguyWorld()
+    BadguyRig()
     {
         game.m_FrameTime = dt;
         stats.m_pHistory = &history;
         game.m_pStats    = &stats;
     }
-    ~BadguyWorld()
+    ~BadguyRig()
     {
         game.m_pStats = nullptr;
         level.m_Players.clear();
