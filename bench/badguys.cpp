@@ -19,19 +19,19 @@
 
 namespace
 {
-const int   kBadguys      = 100;
-const int   kTargets      = 10;
-const int   kCrates       = 20;
-const int   kFrames       = 600;
-const float kBadguyFrame  = 1.0f / 60.0f;
+const int   kBadguys     = 100;
+const int   kTargets     = 10;
+const int   kCrates      = 20;
+const int   kFrames      = 600;
+const float kBadguyFrame = 1.0f / 60.0f;
 
 void BM_BadguyFrames(benchmark::State& state)
 {
-    BenchGame     game;
-    ScopedGame    installed{game};
-    CCorvaneLevel level;
-    std::mt19937  rng(17);
-    auto          coord = [&] { return std::uniform_real_distribution<float>(-20.0f, 20.0f)(rng); };
+    BenchGame            game;
+    ScopedGame           installed{game};
+    CCorvaneLevel        level;
+    std::mt19937         rng(17);
+    auto                 coord = [&] { return std::uniform_real_distribution<float>(-20.0f, 20.0f)(rng); };
     std::vector<CActor*> targets;
     for (int i = 0; i < kTargets; ++i)
     {
@@ -55,8 +55,8 @@ void BM_BadguyFrames(benchmark::State& state)
         auto* b = new CBadguy;
         level.AddActor(b, nullptr);
         b->SetPosition(vector3(coord(), 0.0f, coord()));
-        b->m_EvadeDirections = 15;
-        b->m_HeadTracking    = 1;
+        b->m_EvadeDirections                         = 15;
+        b->m_HeadTracking                            = 1;
         CActorHealth::AddHealthInfo(*b)->m_MaxHealth = 1e9f;
         CActorHealth::Find(*b)->SetHealth(1e9f, 1, 0);
         b->Setup();
@@ -87,8 +87,9 @@ void BM_BadguyFrames(benchmark::State& state)
         }
         benchmark::ClobberMemory();
     }
-    const double updates           = double(frames) * kBadguys;
-    state.counters["enemy_frame"]  = benchmark::Counter(updates, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    const double updates = double(frames) * kBadguys;
+    state.counters["enemy_frame"] =
+        benchmark::Counter(updates, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["destructible"] = updates > 0.0 ? double(chosen) / updates : 0.0;
 }
 BENCHMARK(BM_BadguyFrames)->Unit(benchmark::kMillisecond);
