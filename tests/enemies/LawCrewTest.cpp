@@ -9,10 +9,7 @@ namespace
 {
 const char* const CrewTags = "RNm1 = \"$/shotgun.atr\"\nWRg1 = 30\nARDi = 10\nCVRR = 10\nAtMd = 0\n";
 
-CLawCrew* AddCrew(FactionRig& w, const std::string& more = "")
-{
-    return w.Add<CLawCrew>(std::string(CrewTags) + more);
-}
+CLawCrew* AddCrew(FactionRig& w, const std::string& more = "") { return w.Add<CLawCrew>(std::string(CrewTags) + more); }
 
 struct CrewModeRow
 {
@@ -26,10 +23,10 @@ struct CrewModeRow
 TEST(LawCrew, TablesStandInFrontOfTheCommonEnemy)
 {
     const CrewModeRow rows[] = {
-        {113, "AimedDuckShoot", 500, 0x00600000},   {114, "AimedRightShoot", 500, 0x00400000},
-        {115, "AimedLeftShoot", 500, 0x00400000},   {112, "AimedShoot", 500, 0x04080000},
-        {116, "CoverLeftReload", 700, 0x00400000},  {117, "CoverRightReload", 700, 0x00400000},
-        {118, "CoverDuckReload", 700, 0x00400000},  {119, "Counter", 1100, 0x01800000},
+        {113, "AimedDuckShoot", 500, 0x00600000},  {114, "AimedRightShoot", 500, 0x00400000},
+        {115, "AimedLeftShoot", 500, 0x00400000},  {112, "AimedShoot", 500, 0x04080000},
+        {116, "CoverLeftReload", 700, 0x00400000}, {117, "CoverRightReload", 700, 0x00400000},
+        {118, "CoverDuckReload", 700, 0x00400000}, {119, "Counter", 1100, 0x01800000},
     };
     const CActorModeInfo* modes = CLawCrew::m_ModeTable;
     for (int i = 0; i < 8; ++i)
@@ -120,8 +117,8 @@ TEST(LawCrew, ShotsAreOrdinaryOrAimedByTheDraw)
         x_srand(u32(seed));
         CAIWeapon* weapon = crew->CurrentWeapon();
         ASSERT_NE(weapon, nullptr);
-        (void)x_irand(weapon->m_MinShots, weapon->m_MinShots > weapon->m_MaxShots ? weapon->m_MinShots
-                                                                                  : weapon->m_MaxShots);
+        (void)x_irand(weapon->m_MinShots,
+                      weapon->m_MinShots > weapon->m_MaxShots ? weapon->m_MinShots : weapon->m_MaxShots);
         const bool aimed = x_irand(1, 100) <= 50;
         x_srand(u32(seed));
         crew->SetMode(1);
@@ -143,8 +140,8 @@ TEST(LawCrew, AimedBurstRepeatsWithinItsLimits)
         bool        again;
     };
     const Case cases[] = {
-        {"one of three fired", 1, 0.0f, false, true},      {"all three fired", 3, 0.0f, false, false},
-        {"target at 50 degrees", 1, 50.0f, false, true},   {"target at 70 degrees", 1, 70.0f, false, false},
+        {"one of three fired", 1, 0.0f, false, true},    {"all three fired", 3, 0.0f, false, false},
+        {"target at 50 degrees", 1, 50.0f, false, true}, {"target at 70 degrees", 1, 70.0f, false, false},
         {"weapon empty", 1, 0.0f, true, false},
     };
     for (const Case& c : cases)
@@ -175,8 +172,7 @@ TEST(LawCrew, CoverPopOutsChooseOrdinaryOrAimedShots)
         int post; // after the last aimed shot
     };
     const Case cases[] = {
-        {53, 0, 54, 0},    {63, 0, 64, 0},    {58, 0, 59, 0},
-        {53, 100, 113, 55}, {63, 100, 114, 65}, {58, 100, 115, 60},
+        {53, 0, 54, 0}, {63, 0, 64, 0}, {58, 0, 59, 0}, {53, 100, 113, 55}, {63, 100, 114, 65}, {58, 100, 115, 60},
     };
     for (const Case& c : cases)
     {
@@ -210,7 +206,7 @@ TEST(LawCrew, CoverPopOutsChooseOrdinaryOrAimedShots)
 
 TEST(LawCrew, ReloadsByPostureAndRefills)
 {
-    const int cases[][2] = {{52, 118}, {62, 117}, {57, 116}, {46, 81}, {1, 81}};
+    const int  cases[][2] = {{52, 118}, {62, 117}, {57, 116}, {46, 81}, {1, 81}};
     FactionRig w;
     CLawCrew*  crew = AddCrew(w);
     for (const auto& c : cases)

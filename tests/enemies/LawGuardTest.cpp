@@ -29,10 +29,14 @@ struct GuardModeRow
 TEST(LawGuard, TablesAndSetUp)
 {
     const GuardModeRow rows[] = {
-        {112, "Freeze", 600, 0x20800000},           {113, "CallBackup", 600, 0x20000000},
-        {118, "CounterDeath", 1100, 0x21800000},    {114, "CounterDuckShoot", 500, 0x20600000},
-        {115, "CounterRightShoot", 500, 0x20400000}, {116, "CounterLeftShoot", 500, 0x20400000},
-        {117, "CounterShoot", 500, 0x24080000},     {119, "ReactionWeakpoint", 950, 0x20800000},
+        {112, "Freeze", 600, 0x20800000},
+        {113, "CallBackup", 600, 0x20000000},
+        {118, "CounterDeath", 1100, 0x21800000},
+        {114, "CounterDuckShoot", 500, 0x20600000},
+        {115, "CounterRightShoot", 500, 0x20400000},
+        {116, "CounterLeftShoot", 500, 0x20400000},
+        {117, "CounterShoot", 500, 0x24080000},
+        {119, "ReactionWeakpoint", 950, 0x20800000},
     };
     const CActorModeInfo* modes = CLawGuard::m_ModeTable;
     for (int i = 0; i < 8; ++i)
@@ -244,8 +248,8 @@ TEST(LawGuard, CarefulShots)
         int after; // the end of the shot's animation
     };
     const Case cases[] = {
-        {0, 100, 117, 1}, {0, 0, 47, -1},   {53, 100, 114, 56}, {63, 100, 115, 66},
-        {58, 100, 116, 61}, {53, 0, 54, -1}, {63, 0, 64, -1},   {58, 0, 59, -1},
+        {0, 100, 117, 1},   {0, 0, 47, -1},  {53, 100, 114, 56}, {63, 100, 115, 66},
+        {58, 100, 116, 61}, {53, 0, 54, -1}, {63, 0, 64, -1},    {58, 0, 59, -1},
     };
     for (const Case& c : cases)
     {

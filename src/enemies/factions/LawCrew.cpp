@@ -112,8 +112,7 @@ int CLawCrew::SelectTask() { return FactionTaskSelection::SelectFactionTask(*thi
 void CLawCrew::AcquiredNewTarget()
 {
     const int state = StateId();
-    if (HasAnyStateFlags(STATE_FLAG_UNINTERRUPTED) &&
-        !((state == STATE_GOTO || state == STATE_SHOOT_AT) && m_BreakOff))
+    if (HasAnyStateFlags(STATE_FLAG_UNINTERRUPTED) && !((state == STATE_GOTO || state == STATE_SHOOT_AT) && m_BreakOff))
         return;
     CBadguy::AcquiredNewTarget();
     SetState(STATE_TAKE_COVER);

@@ -161,8 +161,7 @@ int CLawGuard::SelectTask() { return FactionTaskSelection::SelectFactionTask(*th
 void CLawGuard::AcquiredNewTarget()
 {
     const int state = StateId();
-    if (HasAnyStateFlags(STATE_FLAG_UNINTERRUPTED) &&
-        !((state == STATE_GOTO || state == STATE_SHOOT_AT) && m_BreakOff))
+    if (HasAnyStateFlags(STATE_FLAG_UNINTERRUPTED) && !((state == STATE_GOTO || state == STATE_SHOOT_AT) && m_BreakOff))
         return;
     CBadguy::AcquiredNewTarget();
     if (m_YellOnSight)
