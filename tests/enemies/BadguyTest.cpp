@@ -91,7 +91,7 @@ struct BadguyWorld
     }
     int Stat(int item) const { return game.m_pStats->m_pHistory->Item(item).m_Value; }
 
-    static int Mode(const CActor& a) { return a.m_pMode ? a.m_pMode->m_CurrentId : 0; }
+    static int             Mode(const CActor& a) { return a.m_pMode ? a.m_pMode->m_CurrentId : 0; }
     static constexpr float dt = 1.0f / 60.0f;
 
     MemoryFiles                 files;
@@ -147,14 +147,22 @@ TEST(Badguy, ModeAndStateTablesRowByRow)
         u32         flags;
     };
     std::vector<Row> rows = {
-        {70, "BackPedal", MOVE, 100, 0x42080000},       {68, "StrafeLeft", MOVE, 100, 0x42080000},
-        {69, "StrafeRight", MOVE, 100, 0x42080000},     {71, "ReactionWeak", REACTION_IDLE, 900, 0x00800000},
-        {72, "ReactionStrong", REACTION, 900, 0x00800000}, {73, "ReactionRecover", IDLE, 900, 0x00800000},
-        {74, "StunEntry", IDLE, 900, 0x00800000},       {75, "Stunned", STUN, 900, 0x00800000},
-        {76, "StunRecovery", IDLE, 900, 0x00800000},    {77, "StrongDeath", STRONG_DEATH, 1100, 0x01000000},
-        {78, "Prone", IDLE, 900, 0x00800000},           {79, "ReactionProne", IDLE, 900, 0x00800000},
-        {80, "ProneDeath", DEATH, 1100, 0x01000000},    {81, "Reload", RELOAD, 700, 0},
-        {82, "MarrickCounter", COUNTER, 1100, 0x01800000}, {83, "TarrowCounter", COUNTER, 1100, 0x01800000},
+        {70, "BackPedal", MOVE, 100, 0x42080000},
+        {68, "StrafeLeft", MOVE, 100, 0x42080000},
+        {69, "StrafeRight", MOVE, 100, 0x42080000},
+        {71, "ReactionWeak", REACTION_IDLE, 900, 0x00800000},
+        {72, "ReactionStrong", REACTION, 900, 0x00800000},
+        {73, "ReactionRecover", IDLE, 900, 0x00800000},
+        {74, "StunEntry", IDLE, 900, 0x00800000},
+        {75, "Stunned", STUN, 900, 0x00800000},
+        {76, "StunRecovery", IDLE, 900, 0x00800000},
+        {77, "StrongDeath", STRONG_DEATH, 1100, 0x01000000},
+        {78, "Prone", IDLE, 900, 0x00800000},
+        {79, "ReactionProne", IDLE, 900, 0x00800000},
+        {80, "ProneDeath", DEATH, 1100, 0x01000000},
+        {81, "Reload", RELOAD, 700, 0},
+        {82, "MarrickCounter", COUNTER, 1100, 0x01800000},
+        {83, "TarrowCounter", COUNTER, 1100, 0x01800000},
     };
     const char* voices[] = {"Alert", "Death", "Grabbed", "Pain", "Taunt", "Melee"};
     int         id       = 84;
@@ -252,11 +260,11 @@ TEST(Badguy, LookupsWalkTheVariantsTableFirst)
         const char* name;
         int         priority;
     } cases[] = {
-        {112, "VariantShot", 500}, // the variant's own
-        {81, "Reload", 650},       // the variant's row for an inherited id
-        {75, "Stunned", 900},      // the common enemy's
+        {112, "VariantShot", 500},  // the variant's own
+        {81, "Reload", 650},        // the variant's row for an inherited id
+        {75, "Stunned", 900},       // the common enemy's
         {52, "CoverDuckIdle", 100}, // the cover AI's
-        {1, "Idle", -1},           // the base enemy's
+        {1, "Idle", -1},            // the base enemy's
     };
     for (const auto& c : cases)
     {
@@ -451,7 +459,7 @@ TEST(Badguy, ReactionDamageDecaysToExactlyZero)
 TEST(Badguy, UpdateTellsTheLevelWhenThePlayerIsTargeted)
 {
     BadguyWorld w;
-    CBadguy*    b = w.Add();
+    CBadguy*    b        = w.Add();
     auto        targeted = [&]
     {
         w.level.m_PlayerTargeted = 0;
@@ -627,7 +635,7 @@ TEST(BadguyCounter, ThePullClosesAFifthOfTheGapPerFrame)
         const float   a = b->m_CounterYaw;
         const vector3 o = CBadguy::m_MarrickCounterOffset;
         const vector3 goal(std::cos(a) * o.x + std::sin(a) * o.z, o.y, std::cos(a) * o.z - std::sin(a) * o.x);
-        const vector3 start = b->m_Position;
+        const vector3 start    = b->m_Position;
         b->m_AnimationFinished = 0;
         for (int n = 1; n <= 5; ++n)
         {
@@ -653,7 +661,7 @@ TEST(BadguyCounter, ThePullClosesAFifthOfTheGapPerFrame)
 TEST(BadguyCounter, OtherCounterModesUseTheClassOffset)
 {
     BadguyWorld w;
-    CBadguy*    b = w.Add(vector3(0.0f, 0.0f, -3.0f));
+    CBadguy*    b       = w.Add(vector3(0.0f, 0.0f, -3.0f));
     b->m_CounterOffset  = vector3(0.0f, 0.0f, -0.5f);
     b->m_CounterPartner = w.player;
     b->SetMode(CBaseEnemyAI::MODE_IDLE);

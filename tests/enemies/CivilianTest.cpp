@@ -122,7 +122,7 @@ TEST(Civilian, StandingFidgetCycle)
     CCivilian*    c = w.Add({"FMnT = 2", "FMxT = 2", "FTim = 0.5"});
     c->SetMode(CBaseEnemyAI::MODE_IDLE);
     ASSERT_TRUE(c->SetState(CCivilian::STATE_FIDGET));
-    const float dt = 0.1f;
+    const float dt     = 0.1f;
     int         frames = 0;
     while (w.Mode(*c) != CCivilian::MODE_FIDGET && frames < 100)
     {

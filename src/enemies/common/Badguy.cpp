@@ -43,15 +43,15 @@ namespace
 CBadguy& Bg(CActor& actor) { return static_cast<CBadguy&>(actor); }
 
 // The base enemy's idle, movement and death behaviour, reached through its virtuals.
-void IdleSetup(CActor& a) { Bg(a).SetupIdleMode(); }
-void IdleAdvance(CActor& a, float dt) { Bg(a).AdvanceIdleMode(dt); }
-void IdleExit(CActor& a) { Bg(a).ExitIdleMode(); }
-void MoveSetup(CActor& a) { Bg(a).SetupMoveMode(); }
-void MoveAdvance(CActor& a, float dt) { Bg(a).AdvanceMoveMode(dt); }
-void MoveExit(CActor& a) { Bg(a).ExitMoveMode(); }
-void DeathSetup(CActor& a) { Bg(a).SetupDeathMode(); }
-void DeathAdvance(CActor& a, float dt) { Bg(a).AdvanceDeathMode(dt); }
-void DeathExit(CActor& a) { Bg(a).ExitDeathMode(); }
+void BgIdleSetup(CActor& a) { Bg(a).SetupIdleMode(); }
+void BgIdleAdvance(CActor& a, float dt) { Bg(a).AdvanceIdleMode(dt); }
+void BgIdleExit(CActor& a) { Bg(a).ExitIdleMode(); }
+void BgMoveSetup(CActor& a) { Bg(a).SetupMoveMode(); }
+void BgMoveAdvance(CActor& a, float dt) { Bg(a).AdvanceMoveMode(dt); }
+void BgMoveExit(CActor& a) { Bg(a).ExitMoveMode(); }
+void BgDeathSetup(CActor& a) { Bg(a).SetupDeathMode(); }
+void BgDeathAdvance(CActor& a, float dt) { Bg(a).AdvanceDeathMode(dt); }
+void BgDeathExit(CActor& a) { Bg(a).ExitDeathMode(); }
 
 const u32 MovingFlags  = 0x42080000; // movement, 0x02000000, aiming
 const u32 NoTurnFlags  = CBaseEnemyAI::MODE_FLAG_NO_TURN;
@@ -65,20 +65,20 @@ const u32 CounterFlags = CBaseEnemyAI::MODE_FLAG_DEATH | CBaseEnemyAI::MODE_FLAG
 } // namespace
 
 const CActorModeInfo CBadguy::m_ModeTable[] = {
-    {MODE_BACK_PEDAL, "BackPedal", &MoveSetup, &MoveAdvance, &MoveExit, 100, MovingFlags, nullptr},
-    {MODE_STRAFE_LEFT, "StrafeLeft", &MoveSetup, &MoveAdvance, &MoveExit, 100, MovingFlags, nullptr},
-    {MODE_STRAFE_RIGHT, "StrafeRight", &MoveSetup, &MoveAdvance, &MoveExit, 100, MovingFlags, nullptr},
-    {MODE_REACTION_WEAK, "ReactionWeak", &ReactionSetup, &IdleAdvance, &ReactionExit, 900, NoTurnFlags, nullptr},
+    {MODE_BACK_PEDAL, "BackPedal", &BgMoveSetup, &BgMoveAdvance, &BgMoveExit, 100, MovingFlags, nullptr},
+    {MODE_STRAFE_LEFT, "StrafeLeft", &BgMoveSetup, &BgMoveAdvance, &BgMoveExit, 100, MovingFlags, nullptr},
+    {MODE_STRAFE_RIGHT, "StrafeRight", &BgMoveSetup, &BgMoveAdvance, &BgMoveExit, 100, MovingFlags, nullptr},
+    {MODE_REACTION_WEAK, "ReactionWeak", &ReactionSetup, &BgIdleAdvance, &ReactionExit, 900, NoTurnFlags, nullptr},
     {MODE_REACTION_STRONG, "ReactionStrong", &ReactionSetup, &ReactionAdvance, &ReactionExit, 900, NoTurnFlags,
      nullptr},
-    {MODE_REACTION_RECOVER, "ReactionRecover", &IdleSetup, &IdleAdvance, &IdleExit, 900, NoTurnFlags, nullptr},
-    {MODE_STUN_ENTRY, "StunEntry", &IdleSetup, &IdleAdvance, &IdleExit, 900, NoTurnFlags, nullptr},
+    {MODE_REACTION_RECOVER, "ReactionRecover", &BgIdleSetup, &BgIdleAdvance, &BgIdleExit, 900, NoTurnFlags, nullptr},
+    {MODE_STUN_ENTRY, "StunEntry", &BgIdleSetup, &BgIdleAdvance, &BgIdleExit, 900, NoTurnFlags, nullptr},
     {MODE_STUNNED, "Stunned", &StunSetup, &StunAdvance, &StunExit, 900, NoTurnFlags, nullptr},
-    {MODE_STUN_RECOVERY, "StunRecovery", &IdleSetup, &IdleAdvance, &IdleExit, 900, NoTurnFlags, nullptr},
-    {MODE_STRONG_DEATH, "StrongDeath", &DeathSetup, &StrongDeathAdvance, &DeathExit, 1100, DeathFlags, nullptr},
-    {MODE_PRONE, "Prone", &IdleSetup, &IdleAdvance, &IdleExit, 900, NoTurnFlags, nullptr},
-    {MODE_REACTION_PRONE, "ReactionProne", &IdleSetup, &IdleAdvance, &IdleExit, 900, NoTurnFlags, nullptr},
-    {MODE_PRONE_DEATH, "ProneDeath", &DeathSetup, &DeathAdvance, &DeathExit, 1100, DeathFlags, nullptr},
+    {MODE_STUN_RECOVERY, "StunRecovery", &BgIdleSetup, &BgIdleAdvance, &BgIdleExit, 900, NoTurnFlags, nullptr},
+    {MODE_STRONG_DEATH, "StrongDeath", &BgDeathSetup, &StrongDeathAdvance, &BgDeathExit, 1100, DeathFlags, nullptr},
+    {MODE_PRONE, "Prone", &BgIdleSetup, &BgIdleAdvance, &BgIdleExit, 900, NoTurnFlags, nullptr},
+    {MODE_REACTION_PRONE, "ReactionProne", &BgIdleSetup, &BgIdleAdvance, &BgIdleExit, 900, NoTurnFlags, nullptr},
+    {MODE_PRONE_DEATH, "ProneDeath", &BgDeathSetup, &BgDeathAdvance, &BgDeathExit, 1100, DeathFlags, nullptr},
     {MODE_RELOAD, "Reload", &ReloadSetup, &ReloadAdvance, &ReloadExit, 700, 0, nullptr},
     {MODE_MARRICK_COUNTER, "MarrickCounter", &CounterSetup, &CounterAdvance, &CounterExit, 1100, CounterFlags, nullptr},
     {MODE_TARROW_COUNTER, "TarrowCounter", &CounterSetup, &CounterAdvance, &CounterExit, 1100, CounterFlags, nullptr},

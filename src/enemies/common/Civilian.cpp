@@ -25,12 +25,12 @@ namespace
 {
 CCivilian& Civ(CActor& actor) { return static_cast<CCivilian&>(actor); }
 
-void IdleSetup(CActor& a) { Civ(a).SetupIdleMode(); }
-void IdleAdvance(CActor& a, float dt) { Civ(a).AdvanceIdleMode(dt); }
-void IdleExit(CActor& a) { Civ(a).ExitIdleMode(); }
-void SitSetup(CActor& a) { Civ(a).SetupSitMode(); }
-void SitAdvance(CActor& a, float dt) { Civ(a).AdvanceSitMode(dt); }
-void SitExit(CActor& a) { Civ(a).ExitSitMode(); }
+void CivIdleSetup(CActor& a) { Civ(a).SetupIdleMode(); }
+void CivIdleAdvance(CActor& a, float dt) { Civ(a).AdvanceIdleMode(dt); }
+void CivIdleExit(CActor& a) { Civ(a).ExitIdleMode(); }
+void CivSitSetup(CActor& a) { Civ(a).SetupSitMode(); }
+void CivSitAdvance(CActor& a, float dt) { Civ(a).AdvanceSitMode(dt); }
+void CivSitExit(CActor& a) { Civ(a).ExitSitMode(); }
 void FidgetStateSetup(CActor& a) { Civ(a).SetupFidgetState(); }
 void FidgetStateAdvance(CActor& a, float dt) { Civ(a).AdvanceFidgetState(dt); }
 void FidgetStateExit(CActor& a) { Civ(a).ExitFidgetState(); }
@@ -40,9 +40,9 @@ const u32 TripFlags   = CBaseEnemyAI::STATE_FLAG_UNINTERRUPTED | CBaseEnemyAI::M
 } // namespace
 
 const CActorModeInfo CCivilian::m_ModeTable[] = {
-    {MODE_FIDGET, "Fidget", &IdleSetup, &IdleAdvance, &IdleExit, 300, FidgetFlags, nullptr},
-    {MODE_SEATED_FIDGET, "SeatedFidget", &SitSetup, &SitAdvance, &SitExit, 300, FidgetFlags, nullptr},
-    {MODE_TRIP, "Trip", &IdleSetup, &IdleAdvance, &IdleExit, 400, TripFlags, nullptr},
+    {MODE_FIDGET, "Fidget", &CivIdleSetup, &CivIdleAdvance, &CivIdleExit, 300, FidgetFlags, nullptr},
+    {MODE_SEATED_FIDGET, "SeatedFidget", &CivSitSetup, &CivSitAdvance, &CivSitExit, 300, FidgetFlags, nullptr},
+    {MODE_TRIP, "Trip", &CivIdleSetup, &CivIdleAdvance, &CivIdleExit, 400, TripFlags, nullptr},
     {0, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr},
 };
 const CActorModeHierarchy CCivilian::m_ModeHierarchy{m_ModeTable, &CHostageAI::m_ModeHierarchy};
@@ -78,7 +78,7 @@ void CCivilian::MoveToDestination(float dt)
     CHostageAI::MoveToDestination(dt);
     // Only a run nothing else has sped up or slowed takes this civilian's pace.
     if (m_pMode && m_pMode->m_CurrentId == MODE_RUN && AnimationMultiplier() == 1.0f)
-        SetAnimationMultiplier(m_RunSpeed, 0);
+        SetAnimationMultiplier(m_RunSpeed, 1); // until the next animation
 }
 
 bool CCivilian::IsSeated() const { return m_pSeat.get() != nullptr; }

@@ -1,0 +1,214 @@
+// The sample arena's common enemies, civilians and target crate
+// (sample/Data/Levels/Arena/Badguys.ati) loaded with the arena from their
+// readable sources and run over fixed 1/60 s steps: the types read as the
+// game reads them, the seat link, the targetable list, and bad guys that
+// leave a player at its start alone. The figures' meshes are left out.
+#include "ai/HostageAI.h"
+#include "base/Iff.h"
+#include "collision/CollisionGeometry.h"
+#include "collision/octree/CollisionOctree.h"
+#include "collision/parts/CollisionPart.h"
+#include "debug/RunTimeWarningsDebugMenu.h"
+#include "enemies/common/Badguy.h"
+#include "enemies/common/Civilian.h"
+#include "game/GameServices.h"
+#include "lib/GeomWriter.h"
+#include "lib/MemoryFiles.h"
+#include "player/InventoryHistories.h"
+#include "player/Player.h"
+#include "rules/CorvaneActorFactory.h"
+#include "rules/CorvaneLevel.h"
+#include "rules/CorvaneLinkServices.h"
+#include "rules/GameNavLink.h"
+#include "rules/GamePathNode.h"
+#include "support/ScopedGlobals.h"
+#include "support/TestGame.h"
+#include "support/WorldOctree.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+std::string BadguysArenaSource(const std::string& path)
+{
+    const char* source = std::getenv("CORVANE_SOURCE_DIR");
+    return std::string(source ? source : ".") + "/sample/" + path;
+}
+
+std::string BadguysArenaText(const std::string& path)
+{
+    std::ifstream     in(BadguysArenaSource(path), std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    EXPECT_FALSE(s.str().empty()) << path;
+    return s.str();
+}
+
+std::string BadguysArenaNoMesh(const std::string& text)
+{
+    return std::regex_replace(text, std::regex(".*Actor_Mesh.*\n"), "");
+}
+
+class BadguysArenaGame : public CTestGame
+{
+public:
+    CActor*    CreateActor(const char* name) override { return CorvaneActorFactory::CreateActor(*this, name); }
+    CPathNode* CreatePathNode() override { return new CGamePathNode; }
+    CNavLink*  CreateNavigationLink() override { return new CGameNavLink; }
+};
+
+struct BadguysArena
+{
+    BadguysArena()
+    {
+        CRunTimeWarningsDebugMenu::Clear();
+        game.m_FrameTime = dt;
+        for (const char* type : {"Sun.atr", "AmbientLight.atr", "Region.atr", "ArenaPlayer.atr", "ArenaBadguy.atr",
+                                 "ArenaBadguyPlain.atr", "ArenaCivilian.atr", "ArenaCrate.atr"})
+            Add(std::string("$/Data/Types/") + type,
+                BadguysArenaNoMesh(BadguysArenaText(std::string("Data/Types/") + type)));
+        Add("$/Data/Actors/PlayerWeapons/EnemyPistol.atr",
+            BadguysArenaNoMesh(BadguysArenaText("Data/Actors/PlayerWeapons/EnemyPistol.atr")));
+        for (const char* file : {"Arena.ati", "Player.ati", "Badguys.ati"})
+            Add(std::string("$/Data/Levels/Arena/") + file,
+                BadguysArenaText(std::string("Data/Levels/Arena/") + file));
+        // Only the instance files above: the arena's other actors need types this rig leaves out.
+        Add("$/Data/Levels/Arena/Arena.atr",
+            std::regex_replace(BadguysArenaNoMesh(BadguysArenaText("Data/Levels/Arena/Arena.atr")),
+                               std::regex(".*ActorInstances.*/(?!(Arena|Player|Badguys)\\.ati)[^/\n]*\n"), ""));
+        std::string error;
+        EXPECT_TRUE(TOOLS_GeometryFromRecipe(BadguysArenaSource("Data/Levels/Arena/Arena.geom.txt"), yard, error))
+            << error;
+        Iff iff;
+        EXPECT_TRUE(iff.open("Arena.geo", yard.data(), int(yard.size())) && iff.seekForm("FILE", 0) &&
+                    iff.seekForm("COLL", 0) && octree.Load(iff));
+        level.Load(GameServices::DataFileName("$/Data/Levels/Arena/Arena.atr"));
+        if (CActor* world = level.m_pWorldActor)
+            GiveWorldItsOctree(level, *world, &octree);
+        armoured = dynamic_cast<CBadguy*>(level.FindActor("BadguyArmoured"));
+        plain    = dynamic_cast<CBadguy*>(level.FindActor("BadguyPlain"));
+        standing = dynamic_cast<CCivilian*>(level.FindActor("CivilianStanding"));
+        seated   = dynamic_cast<CCivilian*>(level.FindActor("CivilianSeated"));
+        player   = dynamic_cast<CPlayer*>(level.FindActor("Player"));
+        // Without their meshes nothing tells them their resources are in,
+        // which is when they enter their initial states.
+        for (CBaseEnemyAI* e : std::vector<CBaseEnemyAI*>{armoured, plain, standing, seated})
+            if (e)
+                e->HandleAllResourcesLoaded(nullptr);
+    }
+    void Add(const std::string& name, const std::string& text)
+    {
+        files.Add(GameServices::DataFileName(name.c_str()), text);
+    }
+    void Frame()
+    {
+        level.ForEachActor([](CActor* a) { a->Update(dt); });
+        level.m_FrameCount++;
+        ++game.m_FrameCount;
+    }
+    bool Targetable(const CActor* a) const
+    {
+        for (auto i = level.FirstTargetableActor(); i != level.m_TargetableActors.end(); ++i)
+            if (*i == a)
+                return true;
+        return false;
+    }
+    static int Mode(const CActor& a) { return a.m_pMode ? a.m_pMode->m_CurrentId : 0; }
+
+    static constexpr float dt = 1.0f / 60.0f;
+    MemoryFiles            files;
+    BadguysArenaGame       game;
+    ScopedGame             installed{game};
+    InventoryHistories     histories{game};
+    CCorvaneLinkServices   linkServices;
+    ScopedLinkServices     installedLinks{&linkServices};
+    std::vector<u8>        yard;
+    CCollisionOctree       octree;
+    CCorvaneLevel          level;
+    CBadguy*               armoured = nullptr;
+    CBadguy*               plain    = nullptr;
+    CCivilian*             standing = nullptr;
+    CCivilian*             seated   = nullptr;
+    CPlayer*               player   = nullptr;
+};
+} // namespace
+
+TEST(BadguysArena, TheTypesReadAsTheGameReadsThem)
+{
+    BadguysArena w;
+    ASSERT_TRUE(w.armoured && w.plain && w.standing && w.seated && w.player);
+    CBadguy& a = *w.armoured;
+    EXPECT_EQ(a.m_EvadeDirections, 15);
+    EXPECT_EQ(a.m_ReloadFullClip, 0);
+    EXPECT_EQ(a.m_WeakpointMultiplier, 2.0f);
+    EXPECT_EQ(a.m_StunThreshold, 15.0f);
+    EXPECT_EQ(a.m_StrongReactionThreshold, 30.0f);
+    EXPECT_EQ(a.m_WeakReactionChance, 50);
+    EXPECT_EQ(a.m_Armor, 50.0f) << "copied from Armr at set-up";
+    // The weak point and the armoured legs, as the hit's part index finds them.
+    ASSERT_TRUE(a.m_pCollisionGeometry);
+    const std::vector<CCollisionPart*>& parts = a.m_pCollisionGeometry->m_Parts;
+    ASSERT_EQ(parts.size(), 3u);
+    EXPECT_EQ(parts[0]->m_Info.m_Name, "weakpoint");
+    EXPECT_EQ(parts[2]->m_Info.m_MaterialType & 0x40000, 0x40000);
+    EXPECT_EQ(parts[1]->m_Info.m_MaterialType & 0x40000, 0);
+
+    CBadguy& p = *w.plain;
+    EXPECT_EQ(p.m_EvadeDirections, 0);
+    EXPECT_EQ(p.m_ReloadFullClip, 1);
+    EXPECT_EQ(p.m_StunThreshold, 20.0f);
+    EXPECT_EQ(p.m_WeakReactionChance, 100);
+
+    EXPECT_EQ(w.standing->m_FidgetMinTime, 2.0f);
+    EXPECT_EQ(w.standing->m_FidgetMaxTime, 4.0f);
+    for (CCivilian* c : {w.standing, w.seated})
+    {
+        EXPECT_GE(c->m_RunSpeed, 0.8f);
+        EXPECT_LE(c->m_RunSpeed, 1.2f);
+        EXPECT_STREQ(c->StateName(), "Fidget");
+    }
+    ASSERT_NE(w.level.FindActor("Bench"), nullptr);
+    ASSERT_NE(w.level.FindActor("TargetCrate"), nullptr);
+    EXPECT_EQ(w.seated->m_pSeat.get(), w.level.FindActor("Bench")) << "its set-up link seats it";
+    EXPECT_TRUE(w.standing->m_pSeat.get() == nullptr);
+
+    EXPECT_TRUE(w.Targetable(w.level.FindActor("TargetCrate")));
+    EXPECT_EQ(w.level.FindActor("TargetCrate")->m_Flags & 8, 8);
+    EXPECT_TRUE(w.Targetable(w.armoured));
+    EXPECT_TRUE(w.Targetable(w.plain));
+    EXPECT_FALSE(w.Targetable(w.standing));
+}
+
+// Six seconds with the player at its start: the bad guys, facing away, never
+// take it as a target nor tell the level; the standing civilian fidgets and
+// the seated one fidgets seated and never stands.
+TEST(BadguysArena, TheBadGuysLeaveThePlayerAtItsStartAlone)
+{
+    BadguysArena w;
+    ASSERT_TRUE(w.armoured && w.plain && w.standing && w.seated && w.player);
+    std::vector<int> standingModes, seatedModes;
+    for (int i = 0; i < 360; ++i)
+    {
+        w.level.m_PlayerTargeted = 0;
+        w.Frame();
+        EXPECT_EQ(w.armoured->SightTarget(), nullptr) << i;
+        EXPECT_EQ(w.plain->SightTarget(), nullptr) << i;
+        EXPECT_EQ(w.level.m_PlayerTargeted, 0) << i;
+        standingModes.push_back(w.Mode(*w.standing));
+        seatedModes.push_back(w.Mode(*w.seated));
+        if (HasFailure())
+            break;
+    }
+    EXPECT_NE(std::find(standingModes.begin(), standingModes.end(), int(CCivilian::MODE_FIDGET)), standingModes.end());
+    EXPECT_NE(std::find(seatedModes.begin(), seatedModes.end(), int(CCivilian::MODE_SEATED_FIDGET)),
+              seatedModes.end());
+    EXPECT_NE(std::find(seatedModes.begin(), seatedModes.end(), int(CBaseEnemyAI::MODE_SIT)), seatedModes.end());
+    EXPECT_EQ(std::find(seatedModes.begin(), seatedModes.end(), int(CBaseEnemyAI::MODE_IDLE)), seatedModes.end());
+}
