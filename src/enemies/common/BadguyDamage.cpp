@@ -100,7 +100,7 @@ void CBadguy::HandleDamage(CDamageInfo& info, int raiseCauses)
     // 2. Gun-fu shots are scaled by the player's factor and meter capacity.
     const CParticle* particle = info.m_pSourceParticle;
     const bool       gunFu    = particle && (particle->m_GameSpecificData & PARTICLE_GUN_FU_SHOT);
-    CPlayer*         player   = LevelPlayer();
+    CPlayer*         player   = m_pLevel ? ActorAs<CPlayer>(m_pLevel->Player(0)) : nullptr;
     if (gunFu && player)
         info.m_Amount = GunFuFactor(player->InventoryManager()->MaxPowerLevel()) *
                         (player->CurrentProperties().m_GFDS * info.m_Amount);
