@@ -351,3 +351,31 @@ TEST(LawGuard, CallForBackup)
     ASSERT_TRUE(guard->SetState(17));
     EXPECT_EQ(guard->StateId(), 8);
 }
+
+// Run frame by frame: a guard that sees the player yells "Freeze" where it
+// stands, and takes cover only once the player comes within YFDs.
+TEST(LawGuard, SeesThePlayerYellsThenTakesCover)
+{
+    FactionRig w;
+    CPlayer*   player = w.AddPlayer(FactionRig::At(6.0f));
+    CLawGuard* guard  = AddGuard(w, "SGTR = 15\nTSpd = 360\nAITy = 2\nCTTy = 255\nTBTy = 255\nCVRR = 0\n");
+    ASSERT_TRUE(guard->SetState(CTargettingEnemyAI::STATE_PATROL));
+    int yellState = -1, freeze = -1, cover = -1;
+    for (int frame = 0; frame < 600 && cover < 0; ++frame)
+    {
+        w.Step({guard});
+        if (yellState < 0 && guard->StateId() == CLawGuard::STATE_YELL_FREEZE)
+            yellState = frame;
+        if (freeze < 0 && FactionRig::Mode(*guard) == CLawGuard::MODE_FREEZE)
+        {
+            freeze = frame;
+            player->SetPosition(FactionRig::At(3.0f));
+        }
+        if (guard->StateId() == CCoverUsingEnemyAI::STATE_TAKE_COVER)
+            cover = frame;
+    }
+    ASSERT_GE(yellState, 0);
+    ASSERT_GE(freeze, yellState);
+    EXPECT_GT(cover, freeze);
+    EXPECT_EQ(guard->SightTarget(), player);
+}
