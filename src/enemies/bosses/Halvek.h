@@ -1,4 +1,4 @@
-// Halvek: a story character on the common enemy for a two-part encounter.
+// Halvek: a story character on the common enemy for a two-phase encounter.
 // In the first phase he holds a home spot, crouches, stands up now and then
 // to call in reinforcements and fires grenades at the points the level
 // names; in the second he holds another home and shoots at the player with
