@@ -4,9 +4,9 @@
 #include "enemies/BoxerAI.h"
 #include "enemies/HalvekSniper.h"
 #include "enemies/KessaGuard.h"
-#include "enemies/LawGuard.h"
 #include "enemies/RhosaBoss.h"
 #include "enemies/common/Badguy.h"
+#include "enemies/factions/LawGuard.h"
 #include "player/Player.h"
 #include "render/ScreenSprite.h"
 #include "rules/AttackDamagers.h"
@@ -229,7 +229,7 @@ TEST_F(CounterAndNotificationEventsTest, NotificationsByNumber)
     auto* guard = Add<CLawGuard>();
     for (int i = 0; i < 4; ++i)
         Make("Note", "N = 1")->Apply(nullptr, guard, Add<CActor>());
-    EXPECT_NE(guard->m_Backup[2].get(), nullptr);
+    EXPECT_NE(guard->m_BackupActors[2].get(), nullptr);
     EXPECT_EQ(Warnings(), std::vector<std::string>{"Backup not added"});
 
     auto* boss = Add<CRhosaBoss>();

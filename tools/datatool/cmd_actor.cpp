@@ -24,8 +24,12 @@
 #include "datatool/ActorModes.h"
 #include "datatool/Command.h"
 #include "enemies/BoxerAI.h"
+#include "enemies/bosses/Halvek.h"
 #include "enemies/common/Badguy.h"
 #include "enemies/common/Civilian.h"
+#include "enemies/factions/LawCrew.h"
+#include "enemies/factions/LawGuard.h"
+#include "enemies/factions/LawMilitia.h"
 #include "enemies/factions/ShotgunThug.h"
 #include "enemies/factions/StreetPunk.h"
 #include "game/ActorCreation.h"
@@ -218,6 +222,14 @@ const CKnownPropertyTable KnownTables[] = {
      [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CShotgunThug*>(&a)); }},
     {"CStreetPunk", &CStreetPunk::m_dynamic_cast_info, CStreetPunk::MemberProperties,
      [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CStreetPunk*>(&a)); }},
+    {"CLawCrew", &CLawCrew::m_dynamic_cast_info, CLawCrew::MemberProperties,
+     [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CLawCrew*>(&a)); }},
+    {"CLawGuard", &CLawGuard::m_dynamic_cast_info, CLawGuard::MemberProperties,
+     [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CLawGuard*>(&a)); }},
+    {"CLawMilitia", &CLawMilitia::m_dynamic_cast_info, CLawMilitia::MemberProperties,
+     [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CLawMilitia*>(&a)); }},
+    {"CHalvek", &CHalvek::m_dynamic_cast_info, CHalvek::MemberProperties,
+     [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CHalvek*>(&a)); }},
     {"CTurret", &CTurret::m_dynamic_cast_info, CTurret::MemberProperties,
      [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CTurret*>(&a)); },
      &TurretHandRead},

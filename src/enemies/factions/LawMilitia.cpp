@@ -1,0 +1,420 @@
+// The law militia: surrounding with at most four attackers, hanging back
+// otherwise, its blows and its freak-outs.
+#include "enemies/factions/LawMilitia.h"
+
+#include "actors/ActorMode.h"
+#include "ai/AIAttackMediator.h"
+#include "base/x_random.h"
+#include "data/TextFileParser.h"
+#include "rules/ActorAs.h"
+
+#include <cstddef>
+#include <cstdio>
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+#define ROW(tag, type, field)                                                                                          \
+    {                                                                                                                  \
+        tag, CProperty::type, int(offsetof(CLawMilitia, field)), nullptr                                               \
+    }
+const CProperty CLawMilitia::MemberProperties[] = {
+    ROW("FrDr", TYPE_FLOAT, m_FreakOutDuration),  ROW("FrRC", TYPE_FLOAT, m_FreakOutRecharge),
+    ROW("Comb", TYPE_U8, m_ComboChance),          ROW("Yell", TYPE_BOOL, m_YellOnSight),
+    ROW("FrLO", TYPE_BOOL, m_FreakOutOnLoss),     ROW("FrSh", TYPE_BOOL, m_FreakOutWhenShot),
+    ROW("FrOn", TYPE_BOOL, m_FreakOutOnce),       ROW("IgSt", TYPE_BOOL, m_IgnoreSurroundLimit),
+    ROW("DtTh", TYPE_BOOL, m_DetectThreatSource), {nullptr, 0, 0, nullptr},
+};
+#undef ROW
+#pragma GCC diagnostic pop
+
+namespace
+{
+CLawMilitia& Militia(CActor& actor) { return static_cast<CLawMilitia&>(actor); }
+
+const u32 MilitiaAttackFlags = 0x24000000;
+const u32 MilitiaHeldFlags   = 0x20000000;
+
+void MilitiaAttackSetup(CActor& a) { Militia(a).SetupAttackMode(); }
+void MilitiaAttackAdvance(CActor& a, float dt) { Militia(a).AdvanceAttackMode(dt); }
+void MilitiaAttackExit(CActor& a) { Militia(a).ExitAttackMode(); }
+void MilitiaIdleSetup(CActor& a) { Militia(a).SetupIdleMode(); }
+void MilitiaIdleAdvance(CActor& a, float dt) { Militia(a).AdvanceIdleMode(dt); }
+void MilitiaIdleExit(CActor& a) { Militia(a).ExitIdleMode(); }
+void MilitiaSurroundSetup(CActor& a) { Militia(a).SetupSurroundState(); }
+void MilitiaSurroundAdvance(CActor& a, float dt) { Militia(a).AdvanceSurroundState(dt); }
+void MilitiaSurroundExit(CActor& a) { Militia(a).ExitSurroundState(); }
+void MilitiaFreakOutSetup(CActor& a) { Militia(a).SetupFreakOutState(); }
+void MilitiaFreakOutAdvance(CActor& a, float dt) { Militia(a).AdvanceFreakOutState(dt); }
+void MilitiaFreakOutExit(CActor& a) { Militia(a).ExitFreakOutState(); }
+
+const ModeTaskFunction MilitiaSurroundTasks[] = {&CBaseAI::TaskPathfind,
+                                                 &CTargettingEnemyAI::TaskDetectTargets,
+                                                 &CTargettingEnemyAI::TaskSelectTarget,
+                                                 &CBaseAI::TaskVisionCheck,
+                                                 &CAttackingEnemyAI::TaskFireWeapon,
+                                                 &CBaseEnemyAI::TaskSelectTask,
+                                                 nullptr};
+const ModeTaskFunction MilitiaFreakOutTasks[] = {&CTargettingEnemyAI::TaskDetectTargets,
+                                                 &CTargettingEnemyAI::TaskSelectTarget, &CBaseAI::TaskVisionCheck,
+                                                 &CBaseEnemyAI::TaskSelectTask, nullptr};
+
+float MilitiaHorizontal2(const vector3& a, const vector3& b)
+{
+    const float dx = a.x - b.x, dz = a.z - b.z;
+    return dx * dx + dz * dz;
+}
+} // namespace
+
+#define MILITIA_ROW(id, name, kind, priority, flags)                                                                   \
+    {                                                                                                                  \
+        id, name, &Militia##kind##Setup, &Militia##kind##Advance, &Militia##kind##Exit, priority, flags, nullptr       \
+    }
+#define MILITIA_BADGUY_ROW(id, name, kind, priority, flags)                                                            \
+    {                                                                                                                  \
+        id, name, &CBadguy::kind##Setup, &CBadguy::kind##Advance, &CBadguy::kind##Exit, priority, flags, nullptr       \
+    }
+const CActorModeInfo CLawMilitia::m_ModeTable[] = {
+    MILITIA_ROW(114, "AttackSwing", Attack, 500, MilitiaAttackFlags),
+    MILITIA_ROW(116, "AttackGround", Attack, 500, MilitiaAttackFlags),
+    MILITIA_ROW(115, "AttackCombo", Attack, 500, MilitiaAttackFlags),
+    MILITIA_ROW(112, "Freeze", Idle, 600, MilitiaHeldFlags),
+    MILITIA_ROW(113, "FreakOut", Idle, 600, MilitiaHeldFlags),
+    MILITIA_BADGUY_ROW(117, "CounterDeath", Counter, 1100, 0x21800000),
+    MILITIA_BADGUY_ROW(118, "ReactionWeakpoint", Reaction, 950, 0x20800000),
+    {0, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr},
+};
+#undef MILITIA_BADGUY_ROW
+#undef MILITIA_ROW
+const CActorModeHierarchy CLawMilitia::m_ModeHierarchy{m_ModeTable, &CBadguy::m_ModeHierarchy};
+
+const CActorModeInfo CLawMilitia::m_StateTable[] = {
+    {STATE_SURROUND, "Surround", &MilitiaSurroundSetup, &MilitiaSurroundAdvance, &MilitiaSurroundExit, 0,
+     STATE_FLAG_ATTACK, MilitiaSurroundTasks},
+    {STATE_FREAK_OUT, "FreakOut", &MilitiaFreakOutSetup, &MilitiaFreakOutAdvance, &MilitiaFreakOutExit, 0,
+     STATE_FLAG_ATTACK, MilitiaFreakOutTasks},
+    {0, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr},
+};
+const CActorModeHierarchy CLawMilitia::m_StateHierarchy{m_StateTable, &CBadguy::m_StateHierarchy};
+
+const CActorModeInfo*      CLawMilitia::ModeTable() const { return m_ModeTable; }
+const CActorModeHierarchy* CLawMilitia::ModeHierarchy() const { return &m_ModeHierarchy; }
+const CActorModeInfo*      CLawMilitia::StateTable() const { return m_StateTable; }
+const CActorModeHierarchy* CLawMilitia::StateHierarchy() const { return &m_StateHierarchy; }
+
+// ---- Construction and life ----------------------------------------------------------------
+
+CLawMilitia::CLawMilitia() { Init(); }
+
+CLawMilitia::~CLawMilitia() {}
+
+void CLawMilitia::Init()
+{
+    SelectCurrentAttack(1);
+    m_CounterOffset = vector3(0.0f, 0.0f, -0.986f);
+    AddAITimer(&m_FreakOutTimer);
+}
+
+bool CLawMilitia::ParseProperty(CTextFileParser& parser)
+{
+    return parser.GetProperty(this, MemberProperties) || CBadguy::ParseProperty(parser);
+}
+
+void CLawMilitia::Update(float dt) { CBadguy::Update(dt); }
+void CLawMilitia::Setup() { CBadguy::Setup(); }
+void CLawMilitia::Begin() { CBadguy::Begin(); }
+
+void CLawMilitia::Reset()
+{
+    CBadguy::Reset();
+    m_HasFreakedOut = 0;
+}
+
+int CLawMilitia::CurrentModeId() const { return m_pMode ? m_pMode->m_CurrentId : 0; }
+
+bool CLawMilitia::InterruptedByNewTarget() const
+{
+    return !HasAnyStateFlags(STATE_FLAG_UNINTERRUPTED) || (StateId() == STATE_GOTO && m_BreakOff);
+}
+
+// ---- Targets, threats and tasks ---------------------------------------------------------------
+
+void CLawMilitia::AcquiredNewTarget()
+{
+    if (!InterruptedByNewTarget())
+        return;
+    CBadguy::AcquiredNewTarget();
+    SetState(STATE_SURROUND);
+    if (m_YellOnSight)
+        m_YellPending = 1;
+    m_SearchAgain = 0;
+}
+
+void CLawMilitia::AcquiredNewThreat()
+{
+    if (!InterruptedByNewTarget())
+        return;
+    if (m_DetectThreatSource)
+        m_AlwaysDetectPlayer = 1;
+    CBadguy::AcquiredNewThreat();
+}
+
+void CLawMilitia::DoInfrequentUpdate(float dt)
+{
+    if (m_YellPending && AIStateSetMode(MODE_FREEZE))
+        m_YellPending = 0;
+    // FrLO would start a freak-out once an elapsed-time counter of the common
+    // enemy passes 0.5 s; nothing starts that counter, so it never fires.
+    CBadguy::DoInfrequentUpdate(dt);
+}
+
+int CLawMilitia::SelectTask()
+{
+    const int state = StateId();
+    if (HasAnyStateFlags(STATE_FLAG_UNINTERRUPTED))
+    {
+        if (state == STATE_GOTO && m_BreakOff && HasSightTarget())
+            AcquiredNewTarget();
+        return 1;
+    }
+    if ((state == STATE_PATROL || state == STATE_GUARD) && HasSightTarget())
+        AcquiredNewTarget();
+    else if (state == STATE_SURROUND && !HasSightTarget())
+    {
+        ReleaseAttackToken();
+        SetState(ReturnState());
+    }
+    return 1;
+}
+
+// ---- Surround -----------------------------------------------------------------------------------
+
+void CLawMilitia::SetupSurroundState()
+{
+    m_ReadyToStrike = 0;
+    m_MeleeSlot     = -1;
+    m_SurroundPhase = PHASE_APPROACH;
+    if (CActor* target = SightTarget())
+        SetDesiredPosition(target->m_Position);
+}
+
+void CLawMilitia::ExitSurroundState() {}
+
+void CLawMilitia::AdvanceSurroundState(float dt)
+{
+    m_ReadyToStrike = 0;
+    CActor* target  = SightTarget();
+    if (!target)
+        return;
+    char summary[128];
+    std::snprintf(summary, sizeof summary, "Surrounding %s", target->IdText());
+    SetSummarizeString(summary);
+
+    const bool near = (m_DestinationPosition - m_Position).LengthSquared() < kPauseReach2;
+    if (near && ((!m_PathComplete && IsAsCloseAsCanGetToDestination()) || m_DestinationOutsideLeash))
+    {
+        SetState(STATE_ATTACK_PAUSE);
+        return;
+    }
+
+    CAIAttackMediator* mediator = AttackMediator();
+    const int          filled   = mediator ? mediator->NumMeleePositionsFilled(target) : 0;
+    const bool         holds    = m_MeleeSlot >= 0;
+    m_MeleeSlot                 = -1;
+    vector3 goal                = target->m_Position;
+    if (holds || filled < SURROUND_LIMIT || m_IgnoreSurroundLimit)
+    {
+        const int slot = RequestMeleePosition();
+        m_MeleeSlot    = s8(slot);
+        // Without a slot it heads for the target itself.
+        if (slot >= 0)
+            goal = TargetMeleePosition(slot, kMeleeDistance);
+    }
+    const float e2 = MilitiaHorizontal2(m_Position, goal);
+
+    if (m_MeleeSlot >= 0)
+    {
+        if (m_SurroundPhase == PHASE_APPROACH)
+        {
+            if (e2 <= kMeleeReach2)
+            {
+                m_SurroundPhase = PHASE_IN_POSITION;
+                AIStateSetMode(MODE_ATTACK_IDLE);
+                return;
+            }
+            SetDesiredPosition(goal);
+            MoveFast();
+            AttackMoveToDestination(dt);
+            if (m_HoldsAttackToken)
+                ReleaseAttackToken();
+            return;
+        }
+        if (m_SurroundPhase != PHASE_IN_POSITION || e2 > kMeleeLeave2)
+        {
+            m_SurroundPhase = PHASE_APPROACH;
+            return;
+        }
+        RotateToPosition(target->m_Position, dt);
+        AIStateSetMode(MODE_ATTACK_IDLE);
+        if (!m_HoldsAttackToken)
+            RequestAttackToken(0);
+        if (m_HoldsAttackToken)
+            m_ReadyToStrike = 1;
+        return;
+    }
+
+    // Hanging back; the limits are squared distances to the target.
+    switch (m_SurroundPhase)
+    {
+    case PHASE_APPROACH:
+        if (e2 <= kHangBackNear2)
+        {
+            m_SurroundPhase = PHASE_HOLDING;
+            AIStateSetMode(MODE_ATTACK_IDLE);
+            return;
+        }
+        SetDesiredPosition(target->m_Position);
+        MoveFast();
+        AttackMoveToDestination(dt);
+        if (m_HoldsAttackToken)
+            ReleaseAttackToken();
+        return;
+    case PHASE_HOLDING:
+        if (e2 > kHangBackFar2)
+            m_SurroundPhase = PHASE_APPROACH;
+        else if (e2 < kHangBackClose2)
+            m_SurroundPhase = PHASE_BACKING_OFF;
+        else
+        {
+            RotateToPosition(target->m_Position, dt);
+            AIStateSetMode(MODE_ATTACK_IDLE);
+        }
+        return;
+    case PHASE_BACKING_OFF:
+        if (e2 < kHangBackNear2)
+        {
+            const vector3 away = FindPositionAwayFromTarget();
+            SetDesiredPosition(away);
+            if (MilitiaHorizontal2(m_Position, away) > kBackOffReach2)
+            {
+                MoveFast();
+                AttackMoveToDestination(dt);
+            }
+            else
+                AIStateSetMode(MODE_ATTACK_IDLE);
+        }
+        else
+        {
+            m_SurroundPhase = PHASE_HOLDING;
+            AIStateSetMode(MODE_ATTACK_IDLE);
+        }
+        if (m_HoldsAttackToken)
+            ReleaseAttackToken();
+        return;
+    default:
+        AIStateSetMode(MODE_ATTACK_IDLE);
+        return;
+    }
+}
+
+void CLawMilitia::AttackMoveToDestination(float dt)
+{
+    if (HasSightTarget() && TargetDistance2DSquared() > kPlainMoveRange2)
+        MoveToDestination(dt);
+    else
+        CBadguy::AttackMoveToDestination(dt);
+}
+
+// ---- Blows ----------------------------------------------------------------------------------------
+
+bool CLawMilitia::ShouldShoot() { return m_ReadyToStrike && CBadguy::ShouldShoot(); }
+
+void CLawMilitia::Shoot()
+{
+    const CBaseAI* ai   = ActorAs<CBaseAI>(SightTarget());
+    const int      mode = ai && ai->m_pMode ? ai->m_pMode->m_CurrentId : 0;
+    if (mode >= PLAYER_FIRST_DOWN_MODE && mode <= PLAYER_LAST_DOWN_MODE)
+    {
+        AIStateSetMode(MODE_ATTACK_GROUND);
+        return;
+    }
+    AIStateSetMode(x_irand(1, 100) <= int(m_ComboChance) ? MODE_ATTACK_COMBO : MODE_ATTACK_SWING);
+}
+
+void CLawMilitia::HandleWeakpointHit() { AIStateSetMode(MODE_REACTION_WEAKPOINT); }
+
+// ---- Freak-out ---------------------------------------------------------------------------------------
+
+void CLawMilitia::HandleBeingShotAt(const CActor&)
+{
+    if (!m_FreakOutWhenShot)
+        return;
+    const bool allowed = m_FreakOutOnce ? !m_HasFreakedOut : m_FreakOutTimer.m_State == CAITimer::FINISHED;
+    if (!allowed)
+        return;
+    if (StateId() != STATE_FREAK_OUT)
+        m_StateBeforeFreakOut = StateId();
+    SetState(STATE_FREAK_OUT);
+}
+
+void CLawMilitia::SetupFreakOutState() { m_HasFreakedOut = 1; }
+
+void CLawMilitia::AdvanceFreakOutState(float dt)
+{
+    SetSummarizeString("Freaking Out");
+    if (StateTime() <= m_FreakOutDuration)
+    {
+        if (!CurrentModeHasFlags(MODE_FLAG_ATTACK))
+            AIStateSetMode(MODE_FREAK_OUT);
+        if (CurrentModeId() == MODE_FREAK_OUT)
+            if (CActor* target = SightTarget())
+                TurnToFacePosition(target->m_Position, dt);
+        return;
+    }
+    SetMode(MODE_IDLE);
+    Idle();
+    SetState(m_StateBeforeFreakOut);
+}
+
+void CLawMilitia::ExitFreakOutState()
+{
+    if (!m_FreakOutOnce)
+        m_FreakOutTimer.SetTimer(m_FreakOutRecharge);
+}
+
+// ---- End of animation ----------------------------------------------------------------------------------
+
+void CLawMilitia::HandleEndOfAnimation()
+{
+    switch (CurrentModeId())
+    {
+    case MODE_FREEZE:
+        CActor::HandleEndOfAnimation();
+        SetMode(MODE_IDLE);
+        Idle();
+        return;
+    case MODE_FREAK_OUT:
+        CActor::HandleEndOfAnimation();
+        PlayAnyModeAnimation();
+        return;
+    case MODE_ATTACK_SWING:
+    case MODE_ATTACK_COMBO:
+    case MODE_ATTACK_GROUND:
+        CActor::HandleEndOfAnimation();
+        ReleaseAttackToken();
+        SetMode(MODE_IDLE);
+        Idle();
+        return;
+    case MODE_COUNTER_DEATH:
+        CActor::HandleEndOfAnimation();
+        m_DefaultBlendTime = m_SavedBlendTime;
+        return;
+    case MODE_REACTION_WEAKPOINT:
+        CActor::HandleEndOfAnimation();
+        if (!IsDead())
+            SetMode(MODE_STUN_RECOVERY);
+        return;
+    default:
+        CBadguy::HandleEndOfAnimation();
+        return;
+    }
+}
