@@ -16,12 +16,12 @@
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
-const CProperty CVexilCrew::MemberProperties[] = {
-    {"AtCh", CProperty::TYPE_U8, int(offsetof(CVexilCrew, m_AimedAttackChance)), nullptr},
-    {"CvHl", CProperty::TYPE_U8, int(offsetof(CVexilCrew, m_CoverHealth)), nullptr},
-    {"ACov", CProperty::TYPE_BOOL, int(offsetof(CVexilCrew, m_CoverOnNewTarget)), nullptr},
-    {"NoAc", CProperty::TYPE_BOOL, int(offsetof(CVexilCrew, m_NoAccessories)), nullptr},
-    {nullptr, 0, 0, nullptr},
+const CProperty        CVexilCrew::MemberProperties[] = {
+           {"AtCh", CProperty::TYPE_U8, int(offsetof(CVexilCrew, m_AimedAttackChance)), nullptr},
+           {"CvHl", CProperty::TYPE_U8, int(offsetof(CVexilCrew, m_CoverHealth)), nullptr},
+           {"ACov", CProperty::TYPE_BOOL, int(offsetof(CVexilCrew, m_CoverOnNewTarget)), nullptr},
+           {"NoAc", CProperty::TYPE_BOOL, int(offsetof(CVexilCrew, m_NoAccessories)), nullptr},
+           {nullptr, 0, 0, nullptr},
 };
 #pragma GCC diagnostic pop
 
@@ -211,10 +211,10 @@ int CVexilCrew::SelectTask()
 void CVexilCrew::Shoot()
 {
     const CAIWeapon* weapon = CurrentWeapon();
-    m_ShotsWanted =
-        weapon ? s16(x_irand(weapon->m_MinShots, weapon->m_MinShots > weapon->m_MaxShots ? weapon->m_MinShots
-                                                                                         : weapon->m_MaxShots))
-               : s16(1);
+    m_ShotsWanted           = weapon
+                                  ? s16(x_irand(weapon->m_MinShots, weapon->m_MinShots > weapon->m_MaxShots ? weapon->m_MinShots
+                                                                                                            : weapon->m_MaxShots))
+                                  : s16(1);
     if (m_CurrentAttack == 2)
     {
         AIStateSetMode(m_Attacks[2].m_Mode);
@@ -264,9 +264,9 @@ void CVexilCrew::SetSweepingFireParameters()
             m_SweepPoint = ai->AimAtPoint(AIM_CHEST);
         else
         {
-            const bool dodging = target->HasAnyModeFlags(int(MODE_FLAG_PLAYER_COUNTER)) ||
-                                 PlayerAIServices::IsInEvadeMode(target);
-            m_SweepPoint = PlayerAimAtPosition(*ai, dodging ? AIM_FIXED : AIM_CHEST);
+            const bool dodging =
+                target->HasAnyModeFlags(int(MODE_FLAG_PLAYER_COUNTER)) || PlayerAIServices::IsInEvadeMode(target);
+            m_SweepPoint        = PlayerAimAtPosition(*ai, dodging ? AIM_FIXED : AIM_CHEST);
             const float   dx    = m_SweepPoint.x - m_Position.x;
             const float   dz    = m_SweepPoint.z - m_Position.z;
             const vector3 side  = CrewNormalised(vector3(dz, 0.0f, dx));
@@ -282,8 +282,7 @@ void CVexilCrew::SetSweepingFireParameters()
             return;
         }
     }
-    m_SweepDirection =
-        CrewNormalised(vector3(m_SweepPoint.z - m_Position.z, 0.0f, m_SweepPoint.x - m_Position.x));
+    m_SweepDirection = CrewNormalised(vector3(m_SweepPoint.z - m_Position.z, 0.0f, m_SweepPoint.x - m_Position.x));
 }
 
 // ---- Ends of animations ----------------------------------------------------------------------

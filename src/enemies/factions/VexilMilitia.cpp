@@ -14,12 +14,12 @@
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
-const CProperty CVexilMilitia::MemberProperties[] = {
-    {"Chrg", CProperty::TYPE_U8, int(offsetof(CVexilMilitia, m_ChargeChance)), nullptr},
-    {"NoAc", CProperty::TYPE_BOOL, int(offsetof(CVexilMilitia, m_NoAccessories)), nullptr},
-    {"IgSt", CProperty::TYPE_BOOL, int(offsetof(CVexilMilitia, m_IgnoreCrowding)), nullptr},
-    {"DtTh", CProperty::TYPE_BOOL, int(offsetof(CVexilMilitia, m_DetectPlayer)), nullptr},
-    {nullptr, 0, 0, nullptr},
+const CProperty        CVexilMilitia::MemberProperties[] = {
+           {"Chrg", CProperty::TYPE_U8, int(offsetof(CVexilMilitia, m_ChargeChance)), nullptr},
+           {"NoAc", CProperty::TYPE_BOOL, int(offsetof(CVexilMilitia, m_NoAccessories)), nullptr},
+           {"IgSt", CProperty::TYPE_BOOL, int(offsetof(CVexilMilitia, m_IgnoreCrowding)), nullptr},
+           {"DtTh", CProperty::TYPE_BOOL, int(offsetof(CVexilMilitia, m_DetectPlayer)), nullptr},
+           {nullptr, 0, 0, nullptr},
 };
 #pragma GCC diagnostic pop
 
@@ -63,8 +63,7 @@ const CActorModeInfo CVexilMilitia::m_ModeTable[] = {
      MilitiaAttackFlags, nullptr},
     {MODE_ATTACK_KICK, "AttackKick", &MilitiaAttackSetup, &MilitiaAttackAdvance, &MilitiaAttackExit, 500,
      MilitiaAttackFlags, nullptr},
-    {MODE_TAUNT, "Taunt", &MilitiaTauntSetup, &MilitiaTauntAdvance, &MilitiaTauntExit, 600, MilitiaTauntFlags,
-     nullptr},
+    {MODE_TAUNT, "Taunt", &MilitiaTauntSetup, &MilitiaTauntAdvance, &MilitiaTauntExit, 600, MilitiaTauntFlags, nullptr},
     {MODE_COUNTER, "Counter", &CBadguy::CounterSetup, &CBadguy::CounterAdvance, &CBadguy::CounterExit, 1100,
      MilitiaCounterFlags, nullptr},
     {0, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr},
