@@ -44,10 +44,10 @@ void ExpectVexilRows(const CActorModeInfo* table, std::initializer_list<VexilRow
 TEST(VexilCrew, TablesStandInFrontOfTheCommonEnemy)
 {
     ExpectVexilRows(CVexilCrew::m_ModeTable, {{112, "Taunt", 600, 0x20000000},
-                                         {113, "Counter", 1100, 0x21800000},
-                                         {115, "AimedAttack", 500, 0x04000000},
-                                         {114, "PreAim", 500, 0},
-                                         {116, "PostAim", 500, 0}});
+                                              {113, "Counter", 1100, 0x21800000},
+                                              {115, "AimedAttack", 500, 0x04000000},
+                                              {114, "PreAim", 500, 0},
+                                              {116, "PostAim", 500, 0}});
     EXPECT_EQ(CVexilCrew::m_StateTable[0].m_Id, 0);
     EXPECT_EQ(CVexilCrew::m_ModeHierarchy.m_pParent, &CBadguy::m_ModeHierarchy);
     EXPECT_EQ(CVexilCrew::m_StateHierarchy.m_pParent, &CBadguy::m_StateHierarchy);
@@ -81,7 +81,7 @@ TEST(VexilAccessories, DrawsAndDresses)
 {
     x_srand(103);
     int       glasses = 0, bandana = 0, cap = 0, capKinds[5] = {};
-    const int draws   = 4000;
+    const int draws = 4000;
     for (int i = 0; i < draws; ++i)
     {
         const VexilAccessories::CDraw d = VexilAccessories::Draw();

@@ -13,7 +13,10 @@ CVexilMilitia* AddMilitia(FactionRig& w, const vector3& p, const std::string& mo
     return w.Add<CVexilMilitia>("RNm1 = \"$/fists.atr\"\nWRg1 = 2\nARDi = 1.5\nNoAc = 1\n" + more, p);
 }
 
-float VexilHorizontal(const vector3& a, const vector3& b) { return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.z - b.z) * (a.z - b.z)); }
+float VexilHorizontal(const vector3& a, const vector3& b)
+{
+    return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.z - b.z) * (a.z - b.z));
+}
 } // namespace
 
 TEST(VexilMilitia, TablesStandInFrontOfTheCommonEnemy)
@@ -24,8 +27,10 @@ TEST(VexilMilitia, TablesStandInFrontOfTheCommonEnemy)
         const char* name;
         int         priority;
         u32         flags;
-    } rows[] = {{112, "AttackSwing", 500, 0x24000000}, {113, "AttackCharge", 500, 0x24000000},
-                {114, "AttackKick", 500, 0x24000000},  {115, "Taunt", 600, 0x20000000},
+    } rows[] = {{112, "AttackSwing", 500, 0x24000000},
+                {113, "AttackCharge", 500, 0x24000000},
+                {114, "AttackKick", 500, 0x24000000},
+                {115, "Taunt", 600, 0x20000000},
                 {116, "Counter", 1100, 0x21800000}};
     for (int i = 0; i < 5; ++i)
     {
