@@ -21,9 +21,9 @@ TEST(PinderCrew, TablesStandInFrontOfTheCommonEnemy)
         int         priority;
         u32         flags;
     } rows[] = {
-        {112, "CounterDeath", 1100, 0x01800000},   {117, "CoverWallReload", 700, 0x00400000},
-        {118, "CoverDuckReload", 700, 0x00400000}, {115, "StrafeOutLeft", 500, 0x00400000},
-        {116, "StrafeOutRight", 500, 0x00400000},  {113, "StrafeShootLeft", 500, 0x02000000},
+        {112, "CounterDeath", 1100, 0x01800000},    {117, "CoverWallReload", 700, 0x00400000},
+        {118, "CoverDuckReload", 700, 0x00400000},  {115, "StrafeOutLeft", 500, 0x00400000},
+        {116, "StrafeOutRight", 500, 0x00400000},   {113, "StrafeShootLeft", 500, 0x02000000},
         {114, "StrafeShootRight", 500, 0x02000000},
     };
     for (int i = 0; i < 7; ++i)
@@ -133,7 +133,7 @@ TEST(PinderCrew, StrafeShootMovement)
     {
         float targetDegrees; // off the way to the destination
         int   mode;          // 0: plain movement
-    } cases[] = {{10.0f, 0}, {90.0f, 114}, {-90.0f, 113}, {170.0f, 70}};
+    } cases[]    = {{10.0f, 0}, {90.0f, 114}, {-90.0f, 113}, {170.0f, 70}};
     int sides[2] = {0, 0};
     for (const auto& c : cases)
     {

@@ -42,14 +42,14 @@ float PCrewHorizontal2(const vector3& a, const vector3& b)
 } // namespace
 
 const CActorModeInfo CPinderCrew::m_ModeTable[] = {
-    {MODE_COUNTER_DEATH, "CounterDeath", &CBadguy::CounterSetup, &CBadguy::CounterAdvance, &CBadguy::CounterExit,
-     1100, PCrewCounterFlags, nullptr},
+    {MODE_COUNTER_DEATH, "CounterDeath", &CBadguy::CounterSetup, &CBadguy::CounterAdvance, &CBadguy::CounterExit, 1100,
+     PCrewCounterFlags, nullptr},
     {MODE_COVER_WALL_RELOAD, "CoverWallReload", &CBadguy::ReloadSetup, &CBadguy::ReloadAdvance, &CBadguy::ReloadExit,
      700, PCrewCoverFlags, nullptr},
     {MODE_COVER_DUCK_RELOAD, "CoverDuckReload", &CBadguy::ReloadSetup, &CBadguy::ReloadAdvance, &CBadguy::ReloadExit,
      700, PCrewCoverFlags, nullptr},
-    {MODE_STRAFE_OUT_LEFT, "StrafeOutLeft", &PCrewCoverSetup, &PCrewCoverAdvance, &PCrewCoverExit, 500,
-     PCrewCoverFlags, nullptr},
+    {MODE_STRAFE_OUT_LEFT, "StrafeOutLeft", &PCrewCoverSetup, &PCrewCoverAdvance, &PCrewCoverExit, 500, PCrewCoverFlags,
+     nullptr},
     {MODE_STRAFE_OUT_RIGHT, "StrafeOutRight", &PCrewCoverSetup, &PCrewCoverAdvance, &PCrewCoverExit, 500,
      PCrewCoverFlags, nullptr},
     {MODE_STRAFE_SHOOT_LEFT, "StrafeShootLeft", &PCrewStrafeSetup, &PCrewStrafeAdvance, &PCrewStrafeExit, 500,
