@@ -22,8 +22,8 @@ struct GuardGroup
             guards.push_back(g);
         }
     }
-    FactionRig                  w;
-    CBikiniGroupController*     controller = new CBikiniGroupController;
+    FactionRig                 w;
+    CBikiniGroupController*    controller = new CBikiniGroupController;
     std::vector<CPinderGuard*> guards;
 };
 } // namespace
@@ -37,9 +37,9 @@ TEST(PinderGuard, TablesStandInFrontOfTheCommonEnemy)
         int         priority;
         u32         flags;
     } rows[] = {
-        {112, "CounterDeath", 1100, 0x01800000}, {113, "CoverWallReload", 700, 0x00400000},
+        {112, "CounterDeath", 1100, 0x01800000},   {113, "CoverWallReload", 700, 0x00400000},
         {114, "CoverDuckReload", 700, 0x00400000}, {115, "Jump", 700, 0x60000000},
-        {117, "AimedAttack", 500, 0x04080000},   {116, "PreAim", 500, 0x00080000},
+        {117, "AimedAttack", 500, 0x04080000},     {116, "PreAim", 500, 0x00080000},
         {118, "PostAim", 500, 0x00080000},
     };
     for (int i = 0; i < 7; ++i)
@@ -143,10 +143,10 @@ TEST(PinderGuard, SharesDamageWithoutFallingBelowFive)
 // range, PostAim sending it back to cover and the end of the charge there.
 TEST(PinderGuard, ChargesAndReturnsToCover)
 {
-    GuardGroup g;
-    CPlayer*   player = g.w.AddPlayer(vector3(0.0f, 0.0f, -12.0f));
-    CPinderGuard* a = g.guards[0];
-    CPinderGuard* b = g.guards[1];
+    GuardGroup    g;
+    CPlayer*      player = g.w.AddPlayer(vector3(0.0f, 0.0f, -12.0f));
+    CPinderGuard* a      = g.guards[0];
+    CPinderGuard* b      = g.guards[1];
     for (CPinderGuard* guard : g.guards)
         guard->SetSightTarget(player);
     ASSERT_TRUE(a->SetState(16));
@@ -201,16 +201,16 @@ TEST(PinderGuard, CoveringFireOnlyAtTheControllersWord)
     {
         SCOPED_TRACE(grouped);
         GuardGroup    g(grouped ? 2 : 0);
-        CPlayer*      player  = g.w.AddPlayer(vector3(0.0f, 0.0f, -12.0f));
-        CPinderGuard* shooter = grouped ? g.guards[0]
-                                        : g.w.Add<CPinderGuard>("RNm1 = \"$/shotgun.atr\"\nWRg1 = 20\nAtMd = 0\n");
+        CPlayer*      player = g.w.AddPlayer(vector3(0.0f, 0.0f, -12.0f));
+        CPinderGuard* shooter =
+            grouped ? g.guards[0] : g.w.Add<CPinderGuard>("RNm1 = \"$/shotgun.atr\"\nWRg1 = 20\nAtMd = 0\n");
         shooter->SetPosition(vector3(0.0f, 0.0f, 0.0f));
         shooter->SetSightTarget(player);
         CAIMarker* spot = g.w.AddCover(vector3(0.0f, 0.0f, -0.6f), 3);
         shooter->SetCoverObject(spot);
         ASSERT_EQ(spot->CoverStatus(player), CAIMarker::COVER_GOOD);
         ASSERT_TRUE(shooter->SetMode(52));
-        shooter->m_TimeToPopout = 0.0f; // after the idle's set-up draws it
+        shooter->m_TimeToPopout        = 0.0f; // after the idle's set-up draws it
         shooter->m_pMode->m_TimeInMode = 1.0f;
         if (grouped)
         {
