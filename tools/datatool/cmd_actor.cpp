@@ -25,6 +25,9 @@
 #include "enemies/BoxerAI.h"
 #include "enemies/common/Badguy.h"
 #include "enemies/common/Civilian.h"
+#include "enemies/factions/PinderCrew.h"
+#include "enemies/factions/PinderGuard.h"
+#include "enemies/factions/PinderMilitia.h"
 #include "enemies/factions/ShotgunThug.h"
 #include "enemies/factions/StreetPunk.h"
 #include "enemies/factions/VexilCrew.h"
@@ -223,6 +226,8 @@ const CKnownPropertyTable KnownTables[] = {
      [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CVexilCrew*>(&a)); }},
     {"CVexilMilitia", &CVexilMilitia::m_dynamic_cast_info, CVexilMilitia::MemberProperties,
      [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CVexilMilitia*>(&a)); }},
+    {"CPinderMilitia", &CPinderMilitia::m_dynamic_cast_info, CPinderMilitia::MemberProperties,
+     [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CPinderMilitia*>(&a)); }},
     {"CTurret", &CTurret::m_dynamic_cast_info, CTurret::MemberProperties,
      [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CTurret*>(&a)); },
      &TurretHandRead},

@@ -2,8 +2,8 @@
 #include "enemies/factions/PinderMilitia.h"
 
 #include "actors/ActorMode.h"
-#include "data/TextFileParser.h"
 #include "base/x_random.h"
+#include "data/TextFileParser.h"
 #include "enemies/factions/FactionTaskSelection.h"
 #include "player/Player.h"
 #include "rules/ActorAs.h"
@@ -12,10 +12,10 @@
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
-const CProperty CPinderMilitia::MemberProperties[] = {
-    {"ChCh", CProperty::TYPE_U8, int(offsetof(CPinderMilitia, m_ChargeChance)), nullptr},
-    {"ChRd", CProperty::TYPE_FLOAT, int(offsetof(CPinderMilitia, m_ChargeRadius)), nullptr},
-    {nullptr, 0, 0, nullptr},
+const CProperty        CPinderMilitia::MemberProperties[] = {
+           {"ChCh", CProperty::TYPE_U8, int(offsetof(CPinderMilitia, m_ChargeChance)), nullptr},
+           {"ChRd", CProperty::TYPE_FLOAT, int(offsetof(CPinderMilitia, m_ChargeRadius)), nullptr},
+           {nullptr, 0, 0, nullptr},
 };
 #pragma GCC diagnostic pop
 

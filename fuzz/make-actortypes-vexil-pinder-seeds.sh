@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Writes the actor-type fuzz target's seeds for the Vexil crew and militia
+# Writes the actor-type fuzz target's seeds for the Vexil and Pinder factions
 # (fuzz/seeds/actortypes/): their keys in range, at and past their limits
 # and of the wrong kinds.
 set -euo pipefail
@@ -35,5 +35,30 @@ cat >"$out/vexil.txt" <<'SEEDS'
 		*IgSt =
 		*AtCh = 100
 	}
+}
+SEEDS
+cat >"$out/pinder.txt" <<'SEEDS'
+; The Pinder crew, guard and militia: the militia's keys in range, past
+; their limits and of the wrong kinds; the crew and guard have none.
+*Actor = "$/pindermilitia.atr"
+{
+	*Actor_Code = "PinderMilitia"
+	*Actor_Variables = {
+		*ChCh = 50
+		*ChRd = 7.0
+		*ChCh = 1000
+		*ChRd = -1e38
+		*ChRd = "far"
+	}
+}
+*Actor = "$/pindercrew.atr"
+{
+	*Actor_Code = "PinderCrew"
+	*Actor_Variables = { *ChCh = 10 *RNm1 = "" }
+}
+*Actor = "$/pinderguard.atr"
+{
+	*Actor_Code = "PinderGuard"
+	*Actor_Variables = { *ChRd = 2 }
 }
 SEEDS
