@@ -11,7 +11,7 @@
 #include "ai/AIMarker.h"
 #include "ai/BaseEnemyAI.h"
 #include "data/PlainTextFileParser.h"
-#include "enemies/PinderGuard.h"
+#include "enemies/factions/PinderGuard.h"
 #include "game/Game.h"
 #include "game/GameServices.h"
 #include "game/level/Level.h"

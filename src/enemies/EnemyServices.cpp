@@ -1,10 +1,10 @@
 #include "enemies/EnemyServices.h"
 
 #include "enemies/PinderBoss.h"
-#include "enemies/PinderGuard.h"
-#include "enemies/PinderMilitia.h"
 #include "enemies/TarrowBoss3.h"
 #include "enemies/common/Badguy.h"
+#include "enemies/factions/PinderGuard.h"
+#include "enemies/factions/PinderMilitia.h"
 #include "rules/ActorAs.h"
 
 CBaseAI* EnemyServices::AsPinderGuard(CActor* actor) { return ActorAs<CPinderGuard>(actor); }

@@ -2,7 +2,7 @@
 // level: the guards' own class, reached without any test seam.
 #include "actors/behaviours/ActorHealth.h"
 #include "ai/BikiniGroupController.h"
-#include "enemies/PinderGuard.h"
+#include "enemies/factions/PinderGuard.h"
 #include "game/level/Level.h"
 #include "support/ScopedGlobals.h"
 #include "support/TestGame.h"

@@ -30,8 +30,13 @@
 #include "enemies/factions/LawCrew.h"
 #include "enemies/factions/LawGuard.h"
 #include "enemies/factions/LawMilitia.h"
+#include "enemies/factions/PinderCrew.h"
+#include "enemies/factions/PinderGuard.h"
+#include "enemies/factions/PinderMilitia.h"
 #include "enemies/factions/ShotgunThug.h"
 #include "enemies/factions/StreetPunk.h"
+#include "enemies/factions/VexilCrew.h"
+#include "enemies/factions/VexilMilitia.h"
 #include "game/ActorCreation.h"
 #include "game/GameServices.h"
 #include "lib/MemoryFiles.h"
@@ -230,6 +235,12 @@ const CKnownPropertyTable KnownTables[] = {
      [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CLawMilitia*>(&a)); }},
     {"CHalvek", &CHalvek::m_dynamic_cast_info, CHalvek::MemberProperties,
      [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CHalvek*>(&a)); }},
+    {"CVexilCrew", &CVexilCrew::m_dynamic_cast_info, CVexilCrew::MemberProperties,
+     [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CVexilCrew*>(&a)); }},
+    {"CVexilMilitia", &CVexilMilitia::m_dynamic_cast_info, CVexilMilitia::MemberProperties,
+     [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CVexilMilitia*>(&a)); }},
+    {"CPinderMilitia", &CPinderMilitia::m_dynamic_cast_info, CPinderMilitia::MemberProperties,
+     [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CPinderMilitia*>(&a)); }},
     {"CTurret", &CTurret::m_dynamic_cast_info, CTurret::MemberProperties,
      [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CTurret*>(&a)); },
      &TurretHandRead},

@@ -1,0 +1,270 @@
+// The Pinder crew: breaking out of paired covers and strafing to the pair.
+#include "enemies/factions/PinderCrew.h"
+
+#include "actors/ActorMode.h"
+#include "ai/AIMarker.h"
+#include "ai/AIWeapon.h"
+#include "base/x_math.h"
+#include "data/TextFileParser.h"
+#include "enemies/factions/FactionTaskSelection.h"
+
+#include <cmath>
+
+const CProperty CPinderCrew::MemberProperties[] = {
+    {nullptr, 0, 0, nullptr},
+};
+
+namespace
+{
+CPinderCrew& PCrew(CActor& actor) { return static_cast<CPinderCrew&>(actor); }
+
+const u32 PCrewCounterFlags = 0x01800000;
+const u32 PCrewCoverFlags   = 0x00400000;
+const u32 PCrewStrafeFlags  = 0x02000000;
+
+void PCrewCoverSetup(CActor& a) { PCrew(a).SetupCover(); }
+void PCrewCoverAdvance(CActor& a, float dt) { PCrew(a).AdvanceCover(dt); }
+void PCrewCoverExit(CActor& a) { PCrew(a).ExitCover(); }
+void PCrewStrafeSetup(CActor& a) { PCrew(a).SetupStrafeShootMode(); }
+void PCrewStrafeAdvance(CActor& a, float dt) { PCrew(a).AdvanceStrafeShootMode(dt); }
+void PCrewStrafeExit(CActor& a) { PCrew(a).ExitStrafeShootMode(); }
+void PCrewToCoverSetup(CActor& a) { PCrew(a).SetupStrafeToCoverState(); }
+void PCrewToCoverAdvance(CActor& a, float dt) { PCrew(a).AdvanceStrafeToCoverState(dt); }
+void PCrewToCoverExit(CActor& a) { PCrew(a).ExitStrafeToCoverState(); }
+
+const ModeTaskFunction PCrewToCoverTasks[] = {&CBaseAI::TaskPathfind, &CBaseEnemyAI::TaskSelectTask, nullptr};
+
+float PCrewHorizontal2(const vector3& a, const vector3& b)
+{
+    const float dx = a.x - b.x, dz = a.z - b.z;
+    return dx * dx + dz * dz;
+}
+} // namespace
+
+const CActorModeInfo CPinderCrew::m_ModeTable[] = {
+    {MODE_COUNTER_DEATH, "CounterDeath", &CBadguy::CounterSetup, &CBadguy::CounterAdvance, &CBadguy::CounterExit, 1100,
+     PCrewCounterFlags, nullptr},
+    {MODE_COVER_WALL_RELOAD, "CoverWallReload", &CBadguy::ReloadSetup, &CBadguy::ReloadAdvance, &CBadguy::ReloadExit,
+     700, PCrewCoverFlags, nullptr},
+    {MODE_COVER_DUCK_RELOAD, "CoverDuckReload", &CBadguy::ReloadSetup, &CBadguy::ReloadAdvance, &CBadguy::ReloadExit,
+     700, PCrewCoverFlags, nullptr},
+    {MODE_STRAFE_OUT_LEFT, "StrafeOutLeft", &PCrewCoverSetup, &PCrewCoverAdvance, &PCrewCoverExit, 500, PCrewCoverFlags,
+     nullptr},
+    {MODE_STRAFE_OUT_RIGHT, "StrafeOutRight", &PCrewCoverSetup, &PCrewCoverAdvance, &PCrewCoverExit, 500,
+     PCrewCoverFlags, nullptr},
+    {MODE_STRAFE_SHOOT_LEFT, "StrafeShootLeft", &PCrewStrafeSetup, &PCrewStrafeAdvance, &PCrewStrafeExit, 500,
+     PCrewStrafeFlags, nullptr},
+    {MODE_STRAFE_SHOOT_RIGHT, "StrafeShootRight", &PCrewStrafeSetup, &PCrewStrafeAdvance, &PCrewStrafeExit, 500,
+     PCrewStrafeFlags, nullptr},
+    {0, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr},
+};
+const CActorModeHierarchy CPinderCrew::m_ModeHierarchy{m_ModeTable, &CBadguy::m_ModeHierarchy};
+
+const CActorModeInfo CPinderCrew::m_StateTable[] = {
+    {STATE_STRAFE_TO_COVER, "StrafeToCover", &PCrewToCoverSetup, &PCrewToCoverAdvance, &PCrewToCoverExit, 0,
+     STATE_FLAG_ATTACK, PCrewToCoverTasks},
+    {0, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr},
+};
+const CActorModeHierarchy CPinderCrew::m_StateHierarchy{m_StateTable, &CBadguy::m_StateHierarchy};
+
+const CActorModeInfo*      CPinderCrew::ModeTable() const { return m_ModeTable; }
+const CActorModeHierarchy* CPinderCrew::ModeHierarchy() const { return &m_ModeHierarchy; }
+const CActorModeInfo*      CPinderCrew::StateTable() const { return m_StateTable; }
+const CActorModeHierarchy* CPinderCrew::StateHierarchy() const { return &m_StateHierarchy; }
+
+// ---- Construction and life ----------------------------------------------------------------
+
+CPinderCrew::CPinderCrew() { Init(); }
+
+CPinderCrew::~CPinderCrew() {}
+
+void CPinderCrew::Init()
+{
+    m_StrafeTarget   = nullptr;
+    m_StrafeFireDone = 0;
+    SelectCurrentAttack(1);
+}
+
+bool CPinderCrew::ParseProperty(CTextFileParser& parser)
+{
+    return parser.GetProperty(this, MemberProperties) || CBadguy::ParseProperty(parser);
+}
+
+void CPinderCrew::Update(float dt) { CBadguy::Update(dt); }
+void CPinderCrew::Setup() { CBadguy::Setup(); }
+void CPinderCrew::Begin() { CBadguy::Begin(); }
+void CPinderCrew::Reset() { CBadguy::Reset(); }
+void CPinderCrew::DoInfrequentUpdate(float dt) { CBadguy::DoInfrequentUpdate(dt); }
+
+int CPinderCrew::CurrentModeId() const { return m_pMode ? m_pMode->m_CurrentId : 0; }
+
+// ---- Targets and tasks -----------------------------------------------------------------------
+
+void CPinderCrew::AcquiredNewTarget()
+{
+    if (HasAnyStateFlags(STATE_FLAG_UNINTERRUPTED))
+    {
+        const int state = StateId();
+        if (!((state == STATE_GOTO || state == STATE_SHOOT_AT) && m_BreakOff))
+            return;
+    }
+    CBadguy::AcquiredNewTarget();
+    m_SearchAgain = 1;
+    SetState(STATE_TAKE_COVER);
+}
+
+int CPinderCrew::SelectTask() { return FactionTaskSelection::SelectFactionTask(*this); }
+
+int CPinderCrew::GetReloadMode() const
+{
+    switch (CurrentModeId())
+    {
+    case 52: // CoverDuckIdle
+        return MODE_COVER_DUCK_RELOAD;
+    case 57: // CoverLeftIdle
+    case 62: // CoverRightIdle
+        return MODE_COVER_WALL_RELOAD;
+    default:
+        return CBadguy::GetReloadMode();
+    }
+}
+
+// ---- Strafing to the paired marker ---------------------------------------------------------
+
+int CPinderCrew::SelectWallCoverOutMode(const CActor* actor) const
+{
+    const CAIMarker* marker = CoverObject();
+    if (marker && marker->IsPaired())
+        return marker->m_StepOutSide != 0 ? MODE_STRAFE_OUT_RIGHT : MODE_STRAFE_OUT_LEFT;
+    return CBadguy::SelectWallCoverOutMode(actor);
+}
+
+void CPinderCrew::StartStrafe(int strafeMode)
+{
+    CActor::HandleEndOfAnimation();
+    SetMode(strafeMode);
+    const CAIMarker* marker = CoverObject();
+    m_StrafeTarget          = marker ? marker->GetPairedMarker() : nullptr;
+    SetState(STATE_STRAFE_TO_COVER);
+}
+
+void CPinderCrew::SetupStrafeToCoverState()
+{
+    SetCoverObject(m_StrafeTarget);
+    if (m_StrafeTarget)
+        SetDesiredPosition(m_StrafeTarget->CoverPosition(this));
+    m_StrafeFireDone = 0;
+}
+
+void CPinderCrew::LeaveStrafeShoot()
+{
+    const int mode = CurrentModeId();
+    if (mode == MODE_STRAFE_SHOOT_LEFT || mode == MODE_STRAFE_SHOOT_RIGHT)
+        SetMode(MODE_IDLE);
+}
+
+void CPinderCrew::AdvanceStrafeToCoverState(float dt)
+{
+    CAIMarker* marker = CoverObject();
+    if (!marker)
+    {
+        LeaveStrafeShoot();
+        SetState(STATE_PATROL);
+        return;
+    }
+    if (PCrewHorizontal2(m_Position, marker->m_Position) < kArrive2)
+    {
+        LeaveStrafeShoot();
+        SetState(STATE_TAKE_COVER);
+        return;
+    }
+    if (m_StrafeFireDone)
+    {
+        LeaveStrafeShoot();
+        MoveFast();
+        MoveToDestination(dt);
+        return;
+    }
+    if (!PrimaryWeaponHasAmmo())
+        m_StrafeFireDone = 1;
+    StrafeShootMoveToDestination(dt);
+}
+
+void CPinderCrew::ExitStrafeShootMode() { m_StrafeFireDone = 1; }
+
+void CPinderCrew::StrafeShootMoveToDestination(float dt)
+{
+    const CActor* target = SightTarget();
+    if (!target)
+    {
+        MoveToDestination(dt);
+        return;
+    }
+    const float D       = WorldYawTo(m_DestinationPosition);
+    const float R       = x_ModAngle2(WorldYawTo(target->m_Position) - D);
+    const int   mode    = CurrentModeId();
+    const bool  strafe  = mode == MODE_STRAFE_SHOOT_LEFT || mode == MODE_STRAFE_SHOOT_RIGHT;
+    const bool  backing = mode == MODE_BACK_PEDAL;
+    if (std::fabs(R) <= (strafe || backing ? kForwardLimitMoving : kForwardLimit))
+    {
+        MoveToDestination(dt);
+        return;
+    }
+    if (IsInRotationMode())
+        SetMode(MODE_IDLE);
+    const float back = backing ? kBackPedalKeep : strafe ? kBackPedalStrafing : kBackPedalLimit;
+    float       yaw;
+    if (std::fabs(R) > back)
+    {
+        AIStateSetMode(MODE_BACK_PEDAL);
+        yaw = x_ModAngle(D + X_PI);
+    }
+    else if (R < 0.0f)
+    {
+        AIStateSetMode(MODE_STRAFE_SHOOT_LEFT);
+        yaw = x_ModAngle(D - X_PI * 0.5f);
+    }
+    else
+    {
+        AIStateSetMode(MODE_STRAFE_SHOOT_RIGHT);
+        yaw = x_ModAngle(D + X_PI * 0.5f);
+    }
+    TurnToFaceDirection(yaw, dt);
+    if (IsOnGround())
+    {
+        BlendToVelocityInLocalDirection(m_Forward, kStrafeBrakeRate, 0.0f);
+        BlendToVelocityInLocalDirection(m_Rightward, kStrafeBrakeRate, 0.0f);
+    }
+}
+
+// ---- Ends of animations ----------------------------------------------------------------------
+
+void CPinderCrew::HandleEndOfAnimation()
+{
+    switch (CurrentModeId())
+    {
+    case MODE_STRAFE_OUT_LEFT:
+        StartStrafe(MODE_STRAFE_SHOOT_LEFT);
+        return;
+    case MODE_STRAFE_OUT_RIGHT:
+        StartStrafe(MODE_STRAFE_SHOOT_RIGHT);
+        return;
+    case MODE_COVER_WALL_RELOAD:
+    case MODE_COVER_DUCK_RELOAD:
+        CActor::HandleEndOfAnimation();
+        if (m_ReloadFullClip)
+            ReloadPrimaryWeaponFull();
+        else
+            ReloadPrimaryWeaponOne();
+        SetMode(MODE_IDLE);
+        Idle();
+        return;
+    case MODE_COUNTER_DEATH:
+        CActor::HandleEndOfAnimation();
+        m_DefaultBlendTime = m_SavedBlendTime;
+        return;
+    default:
+        CBadguy::HandleEndOfAnimation();
+        return;
+    }
+}

@@ -1,0 +1,383 @@
+// The Pinder guard: the charge, covering fire and shared damage.
+#include "enemies/factions/PinderGuard.h"
+
+#include "actors/ActorMode.h"
+#include "actors/DamageInfo.h"
+#include "actors/behaviours/ActorHealth.h"
+#include "ai/AIMarker.h"
+#include "ai/AIWeapon.h"
+#include "ai/BikiniGroupController.h"
+#include "data/TextFileParser.h"
+#include "enemies/factions/FactionTaskSelection.h"
+#include "rules/ActorAs.h"
+
+const CProperty CPinderGuard::MemberProperties[] = {
+    {nullptr, 0, 0, nullptr},
+};
+
+namespace
+{
+CPinderGuard& Guard(CActor& actor) { return static_cast<CPinderGuard&>(actor); }
+
+const u32 GuardCounterFlags = 0x01800000;
+const u32 GuardCoverFlags   = 0x00400000;
+const u32 GuardJumpFlags    = 0x60000000;
+const u32 GuardAimedFlags   = 0x04080000;
+const u32 GuardAimingFlags  = 0x00080000;
+const u32 GuardChargeFlags  = 0x60000000;
+const u32 GuardReturnFlags  = 0x40000000;
+const int GuardDuckIdle     = 52;
+const int GuardLeftIdle     = 57;
+const int GuardRightIdle    = 62;
+const int GuardDuckUp       = 53;
+
+void GuardIdleSetup(CActor& a) { Guard(a).SetupIdleMode(); }
+void GuardIdleAdvance(CActor& a, float dt) { Guard(a).AdvanceIdleMode(dt); }
+void GuardIdleExit(CActor& a) { Guard(a).ExitIdleMode(); }
+void GuardMoveSetup(CActor& a) { Guard(a).SetupMoveMode(); }
+void GuardMoveAdvance(CActor& a, float dt) { Guard(a).AdvanceMoveMode(dt); }
+void GuardMoveExit(CActor& a) { Guard(a).ExitMoveMode(); }
+void GuardAttackSetup(CActor& a) { Guard(a).SetupAttackMode(); }
+void GuardAttackAdvance(CActor& a, float dt) { Guard(a).AdvanceAttackMode(dt); }
+void GuardAttackExit(CActor& a) { Guard(a).ExitAttackMode(); }
+void GuardChargeSetup(CActor& a) { Guard(a).SetupChargeAtState(); }
+void GuardChargeAdvance(CActor& a, float dt) { Guard(a).AdvanceChargeAtState(dt); }
+void GuardChargeExit(CActor& a) { Guard(a).ExitChargeAtState(); }
+void GuardReturnSetup(CActor& a) { Guard(a).SetupReturnToCoverState(); }
+void GuardReturnAdvance(CActor& a, float dt) { Guard(a).AdvanceReturnToCoverState(dt); }
+void GuardReturnExit(CActor& a) { Guard(a).ExitReturnToCoverState(); }
+
+const ModeTaskFunction GuardChargeTasks[] = {&CBaseAI::TaskPathfind, &CBaseAI::TaskVisionCheck,
+                                             &CBaseEnemyAI::TaskSelectTask, nullptr};
+const ModeTaskFunction GuardReturnTasks[] = {&CCoverUsingEnemyAI::TaskFindCover, &CBaseAI::TaskPathfind,
+                                             &CBaseEnemyAI::TaskSelectTask, nullptr};
+
+float GuardHorizontal2(const vector3& a, const vector3& b)
+{
+    const float dx = a.x - b.x, dz = a.z - b.z;
+    return dx * dx + dz * dz;
+}
+} // namespace
+
+const CActorModeInfo CPinderGuard::m_ModeTable[] = {
+    {MODE_COUNTER_DEATH, "CounterDeath", &CBadguy::CounterSetup, &CBadguy::CounterAdvance, &CBadguy::CounterExit, 1100,
+     GuardCounterFlags, nullptr},
+    {MODE_COVER_WALL_RELOAD, "CoverWallReload", &CBadguy::ReloadSetup, &CBadguy::ReloadAdvance, &CBadguy::ReloadExit,
+     700, GuardCoverFlags, nullptr},
+    {MODE_COVER_DUCK_RELOAD, "CoverDuckReload", &CBadguy::ReloadSetup, &CBadguy::ReloadAdvance, &CBadguy::ReloadExit,
+     700, GuardCoverFlags, nullptr},
+    {MODE_JUMP, "Jump", &GuardMoveSetup, &GuardMoveAdvance, &GuardMoveExit, 700, GuardJumpFlags, nullptr},
+    {MODE_AIMED_ATTACK, "AimedAttack", &GuardAttackSetup, &GuardAttackAdvance, &GuardAttackExit, 500, GuardAimedFlags,
+     nullptr},
+    {MODE_PRE_AIM, "PreAim", &GuardIdleSetup, &GuardIdleAdvance, &GuardIdleExit, 500, GuardAimingFlags, nullptr},
+    {MODE_POST_AIM, "PostAim", &GuardIdleSetup, &GuardIdleAdvance, &GuardIdleExit, 500, GuardAimingFlags, nullptr},
+    {0, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr},
+};
+const CActorModeHierarchy CPinderGuard::m_ModeHierarchy{m_ModeTable, &CBadguy::m_ModeHierarchy};
+
+const CActorModeInfo CPinderGuard::m_StateTable[] = {
+    {STATE_CHARGE_AT, "ChargeAt", &GuardChargeSetup, &GuardChargeAdvance, &GuardChargeExit, 0, GuardChargeFlags,
+     GuardChargeTasks},
+    {STATE_RETURN_TO_COVER, "ReturnToCover", &GuardReturnSetup, &GuardReturnAdvance, &GuardReturnExit, 0,
+     GuardReturnFlags, GuardReturnTasks},
+    {0, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr},
+};
+const CActorModeHierarchy CPinderGuard::m_StateHierarchy{m_StateTable, &CBadguy::m_StateHierarchy};
+
+const CActorModeInfo*      CPinderGuard::ModeTable() const { return m_ModeTable; }
+const CActorModeHierarchy* CPinderGuard::ModeHierarchy() const { return &m_ModeHierarchy; }
+const CActorModeInfo*      CPinderGuard::StateTable() const { return m_StateTable; }
+const CActorModeHierarchy* CPinderGuard::StateHierarchy() const { return &m_StateHierarchy; }
+
+// ---- Construction and life ----------------------------------------------------------------
+
+CPinderGuard::CPinderGuard() { Init(); }
+
+CPinderGuard::~CPinderGuard() {}
+
+void CPinderGuard::Init()
+{
+    m_GroupController    = nullptr;
+    m_ChargeStopDistance = kChargeStop2;
+    m_ChargeInRange      = 0;
+    m_Beaten             = 0;
+    SelectCurrentAttack(1);
+}
+
+bool CPinderGuard::ParseProperty(CTextFileParser& parser)
+{
+    return parser.GetProperty(this, MemberProperties) || CBadguy::ParseProperty(parser);
+}
+
+void CPinderGuard::Update(float dt) { CBadguy::Update(dt); }
+void CPinderGuard::Begin() { CBadguy::Begin(); }
+void CPinderGuard::Reset() { CBadguy::Reset(); }
+void CPinderGuard::DoInfrequentUpdate(float dt) { CBadguy::DoInfrequentUpdate(dt); }
+
+void CPinderGuard::Setup()
+{
+    m_HeadTracking = 1;
+    CBadguy::Setup();
+}
+
+int CPinderGuard::CurrentModeId() const { return m_pMode ? m_pMode->m_CurrentId : 0; }
+
+void CPinderGuard::FinishToIdle()
+{
+    CActor::HandleEndOfAnimation();
+    SetMode(MODE_IDLE);
+    Idle();
+}
+
+// ---- The group ----------------------------------------------------------------------------------
+
+void CPinderGuard::HandleHey(CActor& from, CActor* other, const char* text, float value)
+{
+    if (CBikiniGroupController* controller = ActorAs<CBikiniGroupController>(&from))
+    {
+        controller->AddToController(this);
+        SetGroupController(controller);
+        return;
+    }
+    CBadguy::HandleHey(from, other, text, value);
+}
+
+void CPinderGuard::SetGroupController(CBikiniGroupController* controller) { m_GroupController = controller; }
+
+CBikiniGroupController* CPinderGuard::GroupController() const
+{
+    return ActorAs<CBikiniGroupController>(m_GroupController.get());
+}
+
+// ---- Shared damage --------------------------------------------------------------------------
+
+void CPinderGuard::HandleDamage(CDamageInfo& info, int raiseCauses)
+{
+    if (!m_Beaten && !IsDead())
+    {
+        const float health = Health();
+        if (health - info.m_Amount < kBeatenHealth)
+        {
+            // A guard already below 5 by other means would heal the group.
+            info.m_Amount = health > kBeatenHealth ? health - kBeatenHealth : 0.0f;
+            m_Beaten      = 1;
+        }
+        if (CBikiniGroupController* controller = GroupController())
+            controller->ReduceHealth(info.m_Amount, this);
+    }
+    CBadguy::HandleDamage(info, raiseCauses);
+}
+
+void CPinderGuard::ReduceHealth(float amount)
+{
+    // A dead guard stays dead: the group's share would bring it back at 5.
+    if (IsDead())
+        return;
+    const float health = Health();
+    if (health - amount <= kBeatenHealth)
+    {
+        SetHealth(kBeatenHealth);
+        m_Beaten = 1;
+    }
+    else
+        SetHealth(health - amount);
+}
+
+void CPinderGuard::HandleDeath()
+{
+    if (CBikiniGroupController* controller = GroupController())
+        controller->EndAsCharger(this);
+    CBadguy::HandleDeath();
+}
+
+// ---- Targets and tasks -----------------------------------------------------------------------
+
+void CPinderGuard::AcquiredNewTarget()
+{
+    if (HasAnyStateFlags(STATE_FLAG_UNINTERRUPTED))
+    {
+        const int state = StateId();
+        if (!((state == STATE_GOTO || state == STATE_SHOOT_AT) && m_BreakOff))
+            return;
+    }
+    CBadguy::AcquiredNewTarget();
+    m_SearchAgain = 1;
+    SetState(STATE_TAKE_COVER);
+}
+
+int CPinderGuard::SelectTask()
+{
+    using namespace FactionTaskSelection;
+    CSituation s = Observe(*this);
+    // The charge reloads as ShootAt does.
+    if (s.m_State == STATE_CHARGE_AT)
+        s.m_State = STATE_SHOOT_AT;
+    const u32 action = Choose(s);
+    if (action & ACTION_DEFAULT_STATE)
+    {
+        ReleaseAttackToken();
+        SetState(ReturnState());
+        return 1;
+    }
+    if (action & ACTION_NEW_TARGET)
+        AcquiredNewTarget();
+    if (action & ACTION_TAKE_COVER)
+        SetState(STATE_TAKE_COVER);
+    if (action & ACTION_RELOAD)
+        ReloadWeapon();
+    return 1;
+}
+
+int CPinderGuard::GetReloadMode() const
+{
+    switch (CurrentModeId())
+    {
+    case GuardDuckIdle:
+        return MODE_COVER_DUCK_RELOAD;
+    case GuardLeftIdle:
+    case GuardRightIdle:
+        return MODE_COVER_WALL_RELOAD;
+    default:
+        return CBadguy::GetReloadMode();
+    }
+}
+
+// ---- The charge -------------------------------------------------------------------------------
+
+void CPinderGuard::SetupChargeAtState()
+{
+    SelectCurrentAttack(1);
+    ReleaseAttackToken();
+    m_ChargeInRange = 0;
+    // Without a group the guard charges without registering anywhere.
+    if (CBikiniGroupController* controller = GroupController())
+        if (!controller->SetAsCharger(this))
+            SetState(STATE_PATROL);
+}
+
+void CPinderGuard::AdvanceChargeAtState(float dt)
+{
+    SetSummarizeString("Charging Player");
+    CActor* target = SightTarget();
+    if (!target)
+    {
+        SetState(STATE_PATROL);
+        return;
+    }
+    if (m_ChargeInRange)
+    {
+        RotateToPosition(target->m_Position, dt);
+        AIStateSetMode(MODE_ATTACK_IDLE);
+        if (CurrentWeaponCanFire() && CurrentModeId() == MODE_ATTACK_IDLE)
+            SetMode(MODE_PRE_AIM);
+        return;
+    }
+    if (TargetDistance2DSquared() < m_ChargeStopDistance && m_TargetVisible)
+        m_ChargeInRange = 1;
+    SetDesiredPosition(target->m_Position);
+    MoveFast();
+    MoveToDestination(dt);
+}
+
+void CPinderGuard::AdvanceAttackMode(float dt)
+{
+    const bool aimed = CurrentModeId() == MODE_AIMED_ATTACK;
+    CBadguy::AdvanceAttackMode(dt);
+    if (aimed && CurrentModeId() != MODE_AIMED_ATTACK)
+        AIStateSetMode(MODE_POST_AIM);
+}
+
+void CPinderGuard::SetupReturnToCoverState() { SetCoverObject(nullptr); }
+
+void CPinderGuard::AdvanceReturnToCoverState(float dt)
+{
+    SetSummarizeString("ReturnToCover");
+    CAIMarker* marker = CoverObject();
+    if (!marker)
+        return;
+    if (GuardHorizontal2(m_Position, marker->m_Position) < kBackInCover2)
+    {
+        SetState(STATE_TAKE_COVER);
+        if (CBikiniGroupController* controller = GroupController())
+            controller->EndAsCharger(this);
+        return;
+    }
+    SetDesiredPosition(marker->m_Position);
+    MoveFast();
+    MoveToDestination(dt);
+}
+
+// ---- Covering fire -----------------------------------------------------------------------------
+
+void CPinderGuard::CoverFire(float dt, bool duck)
+{
+    HoldPosition();
+    CActor*          target = SightTarget();
+    const CAIMarker* marker = CoverObject();
+    int              status = CAIMarker::COVER_STEP_OUT;
+    if (target && !target->IsDead())
+    {
+        TurnToFacePosition(target->m_Position, dt);
+        status = marker ? marker->CoverStatus(target) : CAIMarker::COVER_STEP_OUT;
+    }
+    else if (marker)
+        TurnToFacePosition(marker->m_Position + marker->ForwardInWorld() * kCoverLookAhead, dt);
+
+    const float             inMode     = m_pMode ? m_pMode->m_TimeInMode : 0.0f;
+    CBikiniGroupController* controller = GroupController();
+    // Only the group's say-so brings a guard out of cover to shoot.
+    if (inMode <= m_TimeToPopout || status != CAIMarker::COVER_GOOD || !controller ||
+        !controller->ShouldProvideCoverFire(*this) || !RequestAttackToken(0) || !marker || !PrimaryWeaponCanFire())
+        return;
+    m_PopoutCount = 0;
+    if (m_PopoutShots < 1)
+        m_PopoutShots = 1;
+    SetMode(duck ? GuardDuckUp : SelectWallCoverOutMode(target));
+}
+
+void CPinderGuard::AdvanceCoverDuckIdle(float dt) { CoverFire(dt, true); }
+
+void CPinderGuard::AdvanceCoverIdle(float dt) { CoverFire(dt, false); }
+
+// ---- Ends of animations ----------------------------------------------------------------------
+
+void CPinderGuard::ReloadEnd()
+{
+    CActor::HandleEndOfAnimation();
+    if (m_ReloadFullClip)
+        ReloadPrimaryWeaponFull();
+    else
+        ReloadPrimaryWeaponOne();
+    SetMode(MODE_IDLE);
+    Idle();
+}
+
+void CPinderGuard::HandleEndOfAnimation()
+{
+    switch (CurrentModeId())
+    {
+    case MODE_REACTION_STRONG:
+    case MODE_JUMP:
+        FinishToIdle();
+        return;
+    case MODE_COVER_WALL_RELOAD:
+    case MODE_COVER_DUCK_RELOAD:
+        ReloadEnd();
+        return;
+    case MODE_COUNTER_DEATH:
+        CActor::HandleEndOfAnimation();
+        m_DefaultBlendTime = m_SavedBlendTime;
+        return;
+    case MODE_PRE_AIM:
+        CActor::HandleEndOfAnimation();
+        AIStateSetMode(MODE_AIMED_ATTACK);
+        return;
+    case MODE_POST_AIM:
+        FinishToIdle();
+        SetState(STATE_RETURN_TO_COVER);
+        return;
+    default:
+        CBadguy::HandleEndOfAnimation();
+        return;
+    }
+}

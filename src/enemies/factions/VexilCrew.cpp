@@ -1,0 +1,310 @@
+// The Vexil crew: sweeping fire, aimed attacks, cover when hurt and taunts.
+#include "enemies/factions/VexilCrew.h"
+
+#include "actors/ActorMode.h"
+#include "actors/DamageInfo.h"
+#include "ai/AIWeapon.h"
+#include "base/x_random.h"
+#include "data/TextFileParser.h"
+#include "enemies/factions/FactionTaskSelection.h"
+#include "enemies/factions/VexilAccessories.h"
+#include "player/PlayerAIServices.h"
+#include "rules/ActorAs.h"
+
+#include <cmath>
+#include <cstddef>
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+const CProperty        CVexilCrew::MemberProperties[] = {
+           {"AtCh", CProperty::TYPE_U8, int(offsetof(CVexilCrew, m_AimedAttackChance)), nullptr},
+           {"CvHl", CProperty::TYPE_U8, int(offsetof(CVexilCrew, m_CoverHealth)), nullptr},
+           {"ACov", CProperty::TYPE_BOOL, int(offsetof(CVexilCrew, m_CoverOnNewTarget)), nullptr},
+           {"NoAc", CProperty::TYPE_BOOL, int(offsetof(CVexilCrew, m_NoAccessories)), nullptr},
+           {nullptr, 0, 0, nullptr},
+};
+#pragma GCC diagnostic pop
+
+namespace
+{
+CVexilCrew& Crew(CActor& actor) { return static_cast<CVexilCrew&>(actor); }
+
+const u32   CrewTauntFlags   = 0x20000000;
+const u32   CrewCounterFlags = 0x21800000;
+const u32   CrewAttackFlags  = 0x04000000;
+const float CrewShortVector2 = 1e-7f;
+
+void CrewTauntSetup(CActor& a) { Crew(a).SetupTauntMode(); }
+void CrewTauntAdvance(CActor& a, float dt) { Crew(a).AdvanceTauntMode(dt); }
+void CrewTauntExit(CActor& a) { Crew(a).ExitTauntMode(); }
+void CrewAttackSetup(CActor& a) { Crew(a).SetupAttackMode(); }
+void CrewAttackAdvance(CActor& a, float dt) { Crew(a).AdvanceAttackMode(dt); }
+void CrewAttackExit(CActor& a) { Crew(a).ExitAttackMode(); }
+void CrewIdleSetup(CActor& a) { Crew(a).SetupIdleMode(); }
+void CrewIdleAdvance(CActor& a, float dt) { Crew(a).AdvanceIdleMode(dt); }
+void CrewIdleExit(CActor& a) { Crew(a).ExitIdleMode(); }
+
+// A vector too short to normalise is scaled up first and left as it is
+// when still too short.
+vector3 CrewNormalised(vector3 v)
+{
+    if (v.LengthSquared() < CrewShortVector2)
+    {
+        v = v * 1e6f;
+        if (v.LengthSquared() < CrewShortVector2)
+            return v;
+    }
+    return v * (1.0f / v.Length());
+}
+} // namespace
+
+const CActorModeInfo CVexilCrew::m_ModeTable[] = {
+    {MODE_TAUNT, "Taunt", &CrewTauntSetup, &CrewTauntAdvance, &CrewTauntExit, 600, CrewTauntFlags, nullptr},
+    {MODE_COUNTER, "Counter", &CBadguy::CounterSetup, &CBadguy::CounterAdvance, &CBadguy::CounterExit, 1100,
+     CrewCounterFlags, nullptr},
+    {MODE_AIMED_ATTACK, "AimedAttack", &CrewAttackSetup, &CrewAttackAdvance, &CrewAttackExit, 500, CrewAttackFlags,
+     nullptr},
+    {MODE_PRE_AIM, "PreAim", &CrewIdleSetup, &CrewIdleAdvance, &CrewIdleExit, 500, 0, nullptr},
+    {MODE_POST_AIM, "PostAim", &CrewIdleSetup, &CrewIdleAdvance, &CrewIdleExit, 500, 0, nullptr},
+    {0, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr},
+};
+const CActorModeHierarchy CVexilCrew::m_ModeHierarchy{m_ModeTable, &CBadguy::m_ModeHierarchy};
+
+const CActorModeInfo CVexilCrew::m_StateTable[] = {
+    {0, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr},
+};
+const CActorModeHierarchy CVexilCrew::m_StateHierarchy{m_StateTable, &CBadguy::m_StateHierarchy};
+
+const CActorModeInfo*      CVexilCrew::ModeTable() const { return m_ModeTable; }
+const CActorModeHierarchy* CVexilCrew::ModeHierarchy() const { return &m_ModeHierarchy; }
+const CActorModeInfo*      CVexilCrew::StateTable() const { return m_StateTable; }
+const CActorModeHierarchy* CVexilCrew::StateHierarchy() const { return &m_StateHierarchy; }
+
+// ---- Construction and life ----------------------------------------------------------------
+
+CVexilCrew::CVexilCrew() { Init(); }
+
+CVexilCrew::~CVexilCrew() {}
+
+void CVexilCrew::Init()
+{
+    m_SweepPoint        = vector3(0.0f, 0.0f, 0.0f);
+    m_SweepDirection    = vector3(0.0f, 0.0f, 0.0f);
+    m_SweepSpeed        = kSweepSpeed;
+    m_AimedAttackChance = 25;
+    m_CoverHealth       = 40;
+    m_TauntWanted       = 0;
+    m_CoverOnNewTarget  = 0;
+    m_NoAccessories     = 0;
+    SelectCurrentAttack(1);
+    m_CounterOffset = vector3(0.0f, 0.0f, -0.88f);
+    AddAITimer(&m_TauntTimer);
+}
+
+bool CVexilCrew::ParseProperty(CTextFileParser& parser)
+{
+    return parser.GetProperty(this, MemberProperties) || CBadguy::ParseProperty(parser);
+}
+
+void CVexilCrew::Update(float dt) { CBadguy::Update(dt); }
+void CVexilCrew::Setup() { CBadguy::Setup(); }
+void CVexilCrew::Reset() { CBadguy::Reset(); }
+void CVexilCrew::HandleBeingShotAt(const CActor& shooter) { CBadguy::HandleBeingShotAt(shooter); }
+bool CVexilCrew::ShouldShoot() { return CBadguy::ShouldShoot(); }
+
+void CVexilCrew::Begin()
+{
+    // Before the common enemy's Begin, which spawns the accessories.
+    if (!m_NoAccessories)
+        VexilAccessories::Dress(*this, VexilAccessories::WEARER_CREW, VexilAccessories::Draw());
+    CBadguy::Begin();
+}
+
+int CVexilCrew::CurrentModeId() const { return m_pMode ? m_pMode->m_CurrentId : 0; }
+
+void CVexilCrew::FinishToIdle()
+{
+    CActor::HandleEndOfAnimation();
+    SetMode(MODE_IDLE);
+    Idle();
+}
+
+// ---- Taunts -------------------------------------------------------------------------------------
+
+void CVexilCrew::HandleNotificationOfDamage(const CBaseAI& victim, const CDamageInfo& info)
+{
+    if ((victim.m_TypeFlags & TYPE_FLAG_PLAYER) && info.m_Amount > 0.0f && x_irand(1, 100) <= kTauntChance)
+        m_TauntWanted = 1;
+}
+
+void CVexilCrew::DoInfrequentUpdate(float dt)
+{
+    CBadguy::DoInfrequentUpdate(dt);
+    if (m_TauntWanted && CurrentModeId() == MODE_ATTACK_IDLE && m_TauntTimer.m_State != CAITimer::RUNNING)
+        AIStateSetMode(MODE_TAUNT);
+}
+
+void CVexilCrew::SetupTauntMode() { m_TauntWanted = 0; }
+
+void CVexilCrew::AdvanceTauntMode(float) { HoldPosition(); }
+
+void CVexilCrew::ExitTauntMode()
+{
+    m_TauntWanted = 0;
+    m_TauntTimer.SetTimerRandom(kTauntPauseMin, kTauntPauseMax);
+}
+
+void CVexilCrew::DoDamageReaction(CDamageInfo& info, float yaw)
+{
+    CBadguy::DoDamageReaction(info, yaw);
+    m_TauntWanted = 0;
+}
+
+// ---- Targets and tasks -----------------------------------------------------------------------
+
+void CVexilCrew::AcquiredNewTarget()
+{
+    if (HasAnyStateFlags(STATE_FLAG_UNINTERRUPTED))
+    {
+        const int state = StateId();
+        if (!((state == STATE_GOTO || state == STATE_SHOOT_AT) && m_BreakOff))
+            return;
+    }
+    CBadguy::AcquiredNewTarget();
+    if (m_CoverOnNewTarget)
+    {
+        m_SearchAgain = 1;
+        SetState(STATE_TAKE_COVER);
+    }
+    else
+    {
+        m_SearchAgain = 0;
+        SetState(STATE_HUNT);
+    }
+}
+
+int CVexilCrew::SelectTask()
+{
+    const int state = StateId();
+    if (HasAnyStateFlags(STATE_FLAG_UNINTERRUPTED) || (state != STATE_ATTACK && state != STATE_ATTACK_PAUSE))
+        return FactionTaskSelection::SelectFactionTask(*this);
+    // Attack and AttackPause: patrol when the target is gone, cover when hurt.
+    if (!HasSightTarget())
+    {
+        ReleaseAttackToken();
+        SetState(STATE_PATROL);
+        return 1;
+    }
+    const CAIWeapon* weapon = PrimaryWeapon();
+    if (weapon && !weapon->HasAmmo() && CurrentModeId() == MODE_ATTACK_IDLE)
+    {
+        ReloadWeapon();
+        return 1;
+    }
+    if (Health() < float(m_CoverHealth))
+        SetState(STATE_TAKE_COVER);
+    return 1;
+}
+
+// ---- Attacks ------------------------------------------------------------------------------------
+
+void CVexilCrew::Shoot()
+{
+    const CAIWeapon* weapon = CurrentWeapon();
+    m_ShotsWanted           = weapon
+                                  ? s16(x_irand(weapon->m_MinShots, weapon->m_MinShots > weapon->m_MaxShots ? weapon->m_MinShots
+                                                                                                            : weapon->m_MaxShots))
+                                  : s16(1);
+    if (m_CurrentAttack == 2)
+    {
+        AIStateSetMode(m_Attacks[2].m_Mode);
+        return;
+    }
+    if (CurrentModeId() == MODE_PRE_AIM)
+        return;
+    AIStateSetMode(x_irand(1, 100) > m_AimedAttackChance ? int(MODE_ATTACK) : int(MODE_PRE_AIM));
+}
+
+void CVexilCrew::AdvanceAttackMode(float dt)
+{
+    const bool aimed = CurrentModeId() == MODE_AIMED_ATTACK;
+    CBadguy::AdvanceAttackMode(dt);
+    if (aimed && CurrentModeId() != MODE_AIMED_ATTACK)
+        AIStateSetMode(MODE_POST_AIM);
+}
+
+void CVexilCrew::SpawnBullet(int hotPoint, CAIWeapon::eWeaponHand hand)
+{
+    if (CurrentModeId() != MODE_AIMED_ATTACK)
+    {
+        const CAIWeapon* weapon = CurrentWeapon();
+        if (weapon && weapon->m_AutoFireState == CAIWeapon::AUTO_FIRE_NONE)
+            SetSweepingFireParameters();
+    }
+    CBadguy::SpawnBullet(hotPoint, hand);
+}
+
+vector3 CVexilCrew::UpdateAutofireAimPosition(float dt)
+{
+    if (CurrentModeId() == MODE_AIMED_ATTACK)
+        return CBadguy::UpdateAutofireAimPosition(dt);
+    m_SweepPoint = m_SweepPoint + m_SweepDirection * (m_SweepSpeed * dt);
+    return m_SweepPoint;
+}
+
+void CVexilCrew::SetSweepingFireParameters()
+{
+    CActor* target = SightTarget();
+    if (target)
+    {
+        const CBaseAI* ai = ActorAs<CBaseAI>(target);
+        if (!ai)
+            m_SweepPoint = target->m_Position;
+        else if (!PlayerAIServices::AsPlayer(target))
+            m_SweepPoint = ai->AimAtPoint(AIM_CHEST);
+        else
+        {
+            const bool dodging =
+                target->HasAnyModeFlags(int(MODE_FLAG_PLAYER_COUNTER)) || PlayerAIServices::IsInEvadeMode(target);
+            m_SweepPoint        = PlayerAimAtPosition(*ai, dodging ? AIM_FIXED : AIM_CHEST);
+            const float   dx    = m_SweepPoint.x - m_Position.x;
+            const float   dz    = m_SweepPoint.z - m_Position.z;
+            const vector3 side  = CrewNormalised(vector3(dz, 0.0f, dx));
+            const vector3 v     = PlayerAIServices::RealVelocity(target);
+            const float   along = CrewNormalised(v).Dot(side);
+            if (v.LengthSquared() >= kMovingSpeed2 && std::fabs(along) >= kMovingAlongSweep)
+                m_SweepDirection = along < 0.0f ? side * -1.0f : side;
+            else
+            {
+                m_SweepDirection = x_irand(0, 1) == 1 ? side * -1.0f : side;
+                m_SweepPoint     = m_SweepPoint - m_SweepDirection;
+            }
+            return;
+        }
+    }
+    m_SweepDirection = CrewNormalised(vector3(m_SweepPoint.z - m_Position.z, 0.0f, m_SweepPoint.x - m_Position.x));
+}
+
+// ---- Ends of animations ----------------------------------------------------------------------
+
+void CVexilCrew::HandleEndOfAnimation()
+{
+    switch (CurrentModeId())
+    {
+    case MODE_POST_AIM:
+    case MODE_TAUNT:
+        FinishToIdle();
+        return;
+    case MODE_PRE_AIM:
+        CActor::HandleEndOfAnimation();
+        AIStateSetMode(MODE_AIMED_ATTACK);
+        return;
+    case MODE_COUNTER:
+        CActor::HandleEndOfAnimation();
+        m_DefaultBlendTime = m_SavedBlendTime;
+        return;
+    default:
+        CBadguy::HandleEndOfAnimation();
+        return;
+    }
+}

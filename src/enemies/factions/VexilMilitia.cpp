@@ -1,0 +1,389 @@
+// The Vexil militia: surrounding its target, charging when hurt and taunts.
+#include "enemies/factions/VexilMilitia.h"
+
+#include "actors/ActorMode.h"
+#include "actors/DamageInfo.h"
+#include "ai/AIAttackMediator.h"
+#include "base/x_random.h"
+#include "data/TextFileParser.h"
+#include "enemies/factions/VexilAccessories.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstdio>
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+const CProperty        CVexilMilitia::MemberProperties[] = {
+           {"Chrg", CProperty::TYPE_U8, int(offsetof(CVexilMilitia, m_ChargeChance)), nullptr},
+           {"NoAc", CProperty::TYPE_BOOL, int(offsetof(CVexilMilitia, m_NoAccessories)), nullptr},
+           {"IgSt", CProperty::TYPE_BOOL, int(offsetof(CVexilMilitia, m_IgnoreCrowding)), nullptr},
+           {"DtTh", CProperty::TYPE_BOOL, int(offsetof(CVexilMilitia, m_DetectPlayer)), nullptr},
+           {nullptr, 0, 0, nullptr},
+};
+#pragma GCC diagnostic pop
+
+namespace
+{
+CVexilMilitia& Militia(CActor& actor) { return static_cast<CVexilMilitia&>(actor); }
+
+const u32 MilitiaAttackFlags  = 0x24000000;
+const u32 MilitiaTauntFlags   = 0x20000000;
+const u32 MilitiaCounterFlags = 0x21800000;
+
+void MilitiaAttackSetup(CActor& a) { Militia(a).SetupAttackMode(); }
+void MilitiaAttackAdvance(CActor& a, float dt) { Militia(a).AdvanceAttackMode(dt); }
+void MilitiaAttackExit(CActor& a) { Militia(a).ExitAttackMode(); }
+void MilitiaTauntSetup(CActor& a) { Militia(a).SetupTauntMode(); }
+void MilitiaTauntAdvance(CActor& a, float dt) { Militia(a).AdvanceTauntMode(dt); }
+void MilitiaTauntExit(CActor& a) { Militia(a).ExitTauntMode(); }
+void MilitiaSurroundSetup(CActor& a) { Militia(a).SetupSurroundState(); }
+void MilitiaSurroundAdvance(CActor& a, float dt) { Militia(a).AdvanceSurroundState(dt); }
+void MilitiaSurroundExit(CActor& a) { Militia(a).ExitSurroundState(); }
+
+const ModeTaskFunction MilitiaSurroundTasks[] = {&CBaseAI::TaskPathfind,
+                                                 &CTargettingEnemyAI::TaskDetectTargets,
+                                                 &CTargettingEnemyAI::TaskSelectTarget,
+                                                 &CBaseAI::TaskVisionCheck,
+                                                 &CAttackingEnemyAI::TaskFireWeapon,
+                                                 &CBaseEnemyAI::TaskSelectTask,
+                                                 nullptr};
+
+float MilitiaHorizontal2(const vector3& a, const vector3& b)
+{
+    const float dx = a.x - b.x, dz = a.z - b.z;
+    return dx * dx + dz * dz;
+}
+} // namespace
+
+const CActorModeInfo CVexilMilitia::m_ModeTable[] = {
+    {MODE_ATTACK_SWING, "AttackSwing", &MilitiaAttackSetup, &MilitiaAttackAdvance, &MilitiaAttackExit, 500,
+     MilitiaAttackFlags, nullptr},
+    {MODE_ATTACK_CHARGE, "AttackCharge", &MilitiaAttackSetup, &MilitiaAttackAdvance, &MilitiaAttackExit, 500,
+     MilitiaAttackFlags, nullptr},
+    {MODE_ATTACK_KICK, "AttackKick", &MilitiaAttackSetup, &MilitiaAttackAdvance, &MilitiaAttackExit, 500,
+     MilitiaAttackFlags, nullptr},
+    {MODE_TAUNT, "Taunt", &MilitiaTauntSetup, &MilitiaTauntAdvance, &MilitiaTauntExit, 600, MilitiaTauntFlags, nullptr},
+    {MODE_COUNTER, "Counter", &CBadguy::CounterSetup, &CBadguy::CounterAdvance, &CBadguy::CounterExit, 1100,
+     MilitiaCounterFlags, nullptr},
+    {0, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr},
+};
+const CActorModeHierarchy CVexilMilitia::m_ModeHierarchy{m_ModeTable, &CBadguy::m_ModeHierarchy};
+
+const CActorModeInfo CVexilMilitia::m_StateTable[] = {
+    {STATE_SURROUND, "Surround", &MilitiaSurroundSetup, &MilitiaSurroundAdvance, &MilitiaSurroundExit, 0,
+     STATE_FLAG_ATTACK, MilitiaSurroundTasks},
+    {0, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr},
+};
+const CActorModeHierarchy CVexilMilitia::m_StateHierarchy{m_StateTable, &CBadguy::m_StateHierarchy};
+
+const CActorModeInfo*      CVexilMilitia::ModeTable() const { return m_ModeTable; }
+const CActorModeHierarchy* CVexilMilitia::ModeHierarchy() const { return &m_ModeHierarchy; }
+const CActorModeInfo*      CVexilMilitia::StateTable() const { return m_StateTable; }
+const CActorModeHierarchy* CVexilMilitia::StateHierarchy() const { return &m_StateHierarchy; }
+
+// ---- Construction and life ----------------------------------------------------------------
+
+CVexilMilitia::CVexilMilitia() { Init(); }
+
+CVexilMilitia::~CVexilMilitia() {}
+
+void CVexilMilitia::Init()
+{
+    m_ChargeHealth   = 30;
+    m_ChargeChance   = 30;
+    m_MeleePosition  = -1;
+    m_ReadyToStrike  = 0;
+    m_TauntWanted    = 0;
+    m_NoAccessories  = 0;
+    m_IgnoreCrowding = 0;
+    m_DetectPlayer   = 1;
+    m_SurroundPhase  = PHASE_APPROACH;
+    SelectCurrentAttack(1);
+    m_CounterOffset = vector3(0.0f, 0.0f, -1.25f);
+    AddAITimer(&m_TauntTimer);
+}
+
+bool CVexilMilitia::ParseProperty(CTextFileParser& parser)
+{
+    return parser.GetProperty(this, MemberProperties) || CBadguy::ParseProperty(parser);
+}
+
+void CVexilMilitia::Update(float dt) { CBadguy::Update(dt); }
+void CVexilMilitia::Setup() { CBadguy::Setup(); }
+void CVexilMilitia::Reset() { CBadguy::Reset(); }
+void CVexilMilitia::HandleBeingShotAt(const CActor& shooter) { CBadguy::HandleBeingShotAt(shooter); }
+
+void CVexilMilitia::Begin()
+{
+    // Before the common enemy's Begin, which spawns the accessories.
+    if (!m_NoAccessories)
+        VexilAccessories::Dress(*this, VexilAccessories::WEARER_MILITIA, VexilAccessories::Draw());
+    CBadguy::Begin();
+}
+
+int CVexilMilitia::CurrentModeId() const { return m_pMode ? m_pMode->m_CurrentId : 0; }
+
+// ---- Taunts -------------------------------------------------------------------------------------
+
+void CVexilMilitia::HandleNotificationOfDamage(const CBaseAI& victim, const CDamageInfo& info)
+{
+    if ((victim.m_TypeFlags & TYPE_FLAG_PLAYER) && info.m_Amount > 0.0f && x_irand(1, 100) <= kTauntChance)
+        m_TauntWanted = 1;
+}
+
+void CVexilMilitia::DoInfrequentUpdate(float dt)
+{
+    CBadguy::DoInfrequentUpdate(dt);
+    if (m_TauntWanted && CurrentModeId() == MODE_ATTACK_IDLE && m_TauntTimer.m_State != CAITimer::RUNNING)
+        AIStateSetMode(MODE_TAUNT);
+}
+
+void CVexilMilitia::SetupTauntMode() { m_TauntWanted = 0; }
+
+void CVexilMilitia::AdvanceTauntMode(float) { HoldPosition(); }
+
+void CVexilMilitia::ExitTauntMode()
+{
+    m_TauntWanted = 0;
+    m_TauntTimer.SetTimerRandom(kTauntPauseMin, kTauntPauseMax);
+}
+
+void CVexilMilitia::DoDamageReaction(CDamageInfo& info, float yaw)
+{
+    CBadguy::DoDamageReaction(info, yaw);
+    m_TauntWanted = 0;
+}
+
+// ---- Targets and tasks -----------------------------------------------------------------------
+
+bool CVexilMilitia::IgnoresNewTargets() const
+{
+    return HasAnyStateFlags(STATE_FLAG_UNINTERRUPTED) && !(StateId() == STATE_GOTO && m_BreakOff);
+}
+
+void CVexilMilitia::AcquiredNewTarget()
+{
+    if (IgnoresNewTargets())
+        return;
+    CBadguy::AcquiredNewTarget();
+    m_SearchAgain = 0;
+    SetState(STATE_SURROUND);
+}
+
+void CVexilMilitia::AcquiredNewThreat()
+{
+    if (IgnoresNewTargets())
+        return;
+    if (m_DetectPlayer)
+        m_AlwaysDetectPlayer = 1;
+    CBadguy::AcquiredNewThreat();
+}
+
+int CVexilMilitia::SelectTask()
+{
+    if (HasAnyStateFlags(STATE_FLAG_UNINTERRUPTED))
+    {
+        if (StateId() == STATE_GOTO && m_BreakOff && HasSightTarget())
+            AcquiredNewTarget();
+        return 1;
+    }
+    switch (StateId())
+    {
+    case STATE_PATROL:
+    case STATE_THREATENED:
+        if (HasSightTarget())
+            AcquiredNewTarget();
+        break;
+    case STATE_SURROUND:
+        if (!HasSightTarget())
+        {
+            ReleaseAttackToken();
+            SetState(STATE_PATROL);
+        }
+        break;
+    default:
+        break;
+    }
+    return 1;
+}
+
+// ---- Surround -------------------------------------------------------------------------------
+
+void CVexilMilitia::SetupSurroundState()
+{
+    m_ReadyToStrike = 0;
+    m_MeleePosition = -1;
+    if (CActor* target = SightTarget())
+        SetDesiredPosition(target->m_Position);
+    m_SurroundPhase = PHASE_APPROACH;
+}
+
+void CVexilMilitia::Approach(const vector3& goal, float dt)
+{
+    SetDesiredPosition(goal);
+    MoveFast();
+    AttackMoveToDestination(dt);
+}
+
+void CVexilMilitia::AdvanceSurroundState(float dt)
+{
+    m_ReadyToStrike = 0;
+    CActor* target  = SightTarget();
+    if (!target)
+        return;
+    char summary[128];
+    std::snprintf(summary, sizeof summary, "Surrounding %s", target->IdText());
+    SetSummarizeString(summary);
+
+    const bool near = (m_DestinationPosition - m_Position).LengthSquared() < kPauseReach2;
+    if (near && ((!m_PathComplete && IsAsCloseAsCanGetToDestination()) || m_DestinationOutsideLeash))
+    {
+        SetState(STATE_ATTACK_PAUSE);
+        return;
+    }
+
+    const vector3      t        = target->m_Position;
+    CAIAttackMediator* mediator = AttackMediator();
+    const bool         ask      = m_MeleePosition >= 0 || m_IgnoreCrowding ||
+                     (mediator ? mediator->NumMeleePositionsFilled(target) : 0) < kCrowded;
+    m_MeleePosition = s8(ask ? RequestMeleePosition() : -1);
+    // A refused request leaves the militia without a position, as if crowded.
+    if (m_MeleePosition < 0)
+        m_MeleePosition = -1;
+    const vector3 p  = m_MeleePosition >= 0 ? TargetMeleePosition(m_MeleePosition, kMeleeDistance) : t;
+    const float   d2 = MilitiaHorizontal2(m_Position, p);
+
+    if (m_MeleePosition >= 0)
+    {
+        switch (m_SurroundPhase)
+        {
+        case PHASE_APPROACH:
+            if (d2 <= kSlotReach2)
+            {
+                m_SurroundPhase = PHASE_AT_SLOT;
+                AIStateSetMode(MODE_ATTACK_IDLE);
+            }
+            else
+                Approach(p, dt);
+            if (m_HoldsAttackToken)
+                ReleaseAttackToken();
+            break;
+        case PHASE_AT_SLOT:
+            if (d2 <= kSlotKeep2)
+            {
+                RotateToPosition(t, dt);
+                AIStateSetMode(MODE_ATTACK_IDLE);
+                if (!m_HoldsAttackToken)
+                    RequestAttackToken(0);
+                if (m_HoldsAttackToken)
+                    m_ReadyToStrike = 1;
+            }
+            else
+                m_SurroundPhase = PHASE_APPROACH;
+            break;
+        default:
+            m_SurroundPhase = PHASE_APPROACH;
+            break;
+        }
+        return;
+    }
+
+    switch (m_SurroundPhase)
+    {
+    case PHASE_APPROACH:
+        if (d2 <= kHoldOff2)
+        {
+            m_SurroundPhase = PHASE_HOLD_OFF;
+            AIStateSetMode(MODE_ATTACK_IDLE);
+        }
+        else
+            Approach(t, dt);
+        if (m_HoldsAttackToken)
+            ReleaseAttackToken();
+        break;
+    case PHASE_HOLD_OFF:
+        if (d2 > kHoldOffMax2)
+            m_SurroundPhase = PHASE_APPROACH;
+        else if (d2 < kHoldOffMin2)
+            m_SurroundPhase = PHASE_BACK_OFF;
+        else
+        {
+            RotateToPosition(t, dt);
+            AIStateSetMode(MODE_ATTACK_IDLE);
+        }
+        break;
+    case PHASE_BACK_OFF:
+        if (MilitiaHorizontal2(m_Position, t) < kHoldOff2)
+        {
+            const vector3 away = FindPositionAwayFromTarget();
+            SetDesiredPosition(away);
+            if (MilitiaHorizontal2(m_Position, away) > kAwayReach2)
+            {
+                MoveFast();
+                AttackMoveToDestination(dt);
+            }
+            else
+                AIStateSetMode(MODE_ATTACK_IDLE);
+        }
+        else
+        {
+            m_SurroundPhase = PHASE_HOLD_OFF;
+            AIStateSetMode(MODE_ATTACK_IDLE);
+        }
+        if (m_HoldsAttackToken)
+            ReleaseAttackToken();
+        break;
+    default:
+        AIStateSetMode(MODE_ATTACK_IDLE);
+        break;
+    }
+}
+
+bool CVexilMilitia::ShouldShoot() { return m_ReadyToStrike && CBadguy::ShouldShoot(); }
+
+void CVexilMilitia::AttackMoveToDestination(float dt)
+{
+    if (HasSightTarget() && TargetDistance2DSquared() > kFarMove2)
+        MoveToDestination(dt);
+    else
+        CBadguy::AttackMoveToDestination(dt);
+}
+
+// ---- Attacks ------------------------------------------------------------------------------------
+
+void CVexilMilitia::Shoot()
+{
+    // Below the charge health a share of the blows are charges.
+    if (int(Health()) < m_ChargeHealth && m_ChargeChance >= x_irand(1, 100))
+        AIStateSetMode(MODE_ATTACK_CHARGE);
+    else
+        AIStateSetMode(MODE_ATTACK_SWING);
+}
+
+void CVexilMilitia::HandleEndOfAnimation()
+{
+    switch (CurrentModeId())
+    {
+    case MODE_ATTACK_SWING:
+    case MODE_ATTACK_CHARGE:
+    case MODE_ATTACK_KICK:
+        CActor::HandleEndOfAnimation();
+        ReleaseAttackToken();
+        SetMode(MODE_IDLE);
+        Idle();
+        return;
+    case MODE_TAUNT:
+        CActor::HandleEndOfAnimation();
+        SetMode(MODE_IDLE);
+        Idle();
+        return;
+    case MODE_COUNTER:
+        CActor::HandleEndOfAnimation();
+        m_DefaultBlendTime = m_SavedBlendTime;
+        return;
+    default:
+        CBadguy::HandleEndOfAnimation();
+        return;
+    }
+}

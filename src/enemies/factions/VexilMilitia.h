@@ -1,0 +1,111 @@
+// The Vexil militia: a melee fighter that surrounds its target. It takes one
+// of the free melee positions around the target and strikes from there or,
+// when three others already crowd the target, circles at a distance; it
+// charges when badly hurt and taunts after it has hurt the player. It wears
+// random head accessories.
+#pragma once
+
+#include "enemies/common/Badguy.h"
+
+#include <new>
+
+class CVexilMilitia : public CBadguy
+{
+public:
+    enum eMode : s32
+    {
+        MODE_ATTACK_SWING  = 112,
+        MODE_ATTACK_CHARGE = 113,
+        MODE_ATTACK_KICK   = 114,
+        MODE_TAUNT         = 115,
+        MODE_COUNTER       = 116,
+    };
+    enum eState : s32
+    {
+        STATE_SURROUND = 16,
+    };
+    enum eSurroundPhase : s32
+    {
+        PHASE_APPROACH = 0,
+        PHASE_AT_SLOT  = 1,
+        PHASE_HOLD_OFF = 2,
+        PHASE_BACK_OFF = 3,
+    };
+    static constexpr float kMeleeDistance = 1.0f;
+    static constexpr float kSlotReach2    = 0.707f; // squared, to the melee position
+    static constexpr float kSlotKeep2     = 1.5f;
+    static constexpr float kHoldOff2      = 25.0f; // 5 units
+    static constexpr float kHoldOffMax2   = 49.0f; // 7 units
+    static constexpr float kHoldOffMin2   = 4.0f;  // 2 units
+    static constexpr float kAwayReach2    = 0.5f;
+    static constexpr float kPauseReach2   = 25.0f; // within 5 units of the destination
+    static constexpr float kFarMove2      = 64.0f; // beyond 8 units: plain movement
+    static constexpr int   kCrowded       = 3;     // melee positions held around a target
+    static constexpr float kTauntPauseMin = 1.5f;
+    static constexpr float kTauntPauseMax = 3.0f;
+    static constexpr int   kTauntChance   = 40;
+
+    CVexilMilitia();
+    ~CVexilMilitia() override;
+
+    static CActor* Make() { return new (std::nothrow) CVexilMilitia; }
+
+    static inline const dynamic_cast_info_type m_dynamic_cast_info{&CBadguy::m_dynamic_cast_info};
+    const dynamic_cast_info_type*              dynamic_cast_info() const override { return &m_dynamic_cast_info; }
+
+    // ---- Overrides ------------------------------------------------------------------------
+    void                       Update(float dt) override;
+    void                       HandleEndOfAnimation() override;
+    bool                       ParseProperty(CTextFileParser& parser) override;
+    void                       Setup() override;
+    void                       Begin() override;
+    void                       Reset() override;
+    const CActorModeInfo*      ModeTable() const override;
+    const CActorModeHierarchy* ModeHierarchy() const override;
+    const CActorModeInfo*      StateTable() const override;
+    const CActorModeHierarchy* StateHierarchy() const override;
+    int                        StateCount() const override { return CBadguy::StateCount() + 1; }
+    void                       HandleNotificationOfDamage(const CBaseAI& victim, const CDamageInfo& info) override;
+    void                       HandleBeingShotAt(const CActor& shooter) override;
+    void                       DoInfrequentUpdate(float dt) override;
+    int                        SelectTask() override;
+    void                       AcquiredNewTarget() override;
+    void                       AcquiredNewThreat() override;
+    void                       Shoot() override;
+    void                       AttackMoveToDestination(float dt) override;
+    bool                       ShouldShoot() override;
+    void                       DoDamageReaction(CDamageInfo& info, float yaw) override;
+
+    // ---- Its own operations, in slot order -------------------------------------------------
+    virtual void SetupTauntMode();
+    virtual void AdvanceTauntMode(float dt);
+    virtual void ExitTauntMode();
+    virtual void SetupSurroundState();
+    virtual void AdvanceSurroundState(float dt);
+    virtual void ExitSurroundState() {}
+
+    // ---- Members, in declaration order ------------------------------------------------------
+    CAITimer m_TauntTimer;
+    s32      m_ChargeHealth   = 30;
+    u8       m_ChargeChance   = 30; // "Chrg", percent
+    s8       m_MeleePosition  = -1; // 0-7; -1 none
+    s32      m_ReadyToStrike  = 0;
+    s32      m_TauntWanted    = 0;
+    s32      m_NoAccessories  = 0; // "NoAc"
+    s32      m_IgnoreCrowding = 0; // "IgSt"
+    s32      m_DetectPlayer   = 1; // "DtTh"
+    s32      m_SurroundPhase  = PHASE_APPROACH;
+
+    static const CProperty           MemberProperties[];
+    static const CActorModeInfo      m_ModeTable[];
+    static const CActorModeHierarchy m_ModeHierarchy;
+    static const CActorModeInfo      m_StateTable[];
+    static const CActorModeHierarchy m_StateHierarchy;
+
+    void Init();
+
+private:
+    int  CurrentModeId() const;
+    bool IgnoresNewTargets() const;
+    void Approach(const vector3& goal, float dt);
+};
