@@ -11,7 +11,7 @@
 
 namespace
 {
-CVexilCrew* AddCrew(FactionRig& w, const std::string& more = "", const vector3& p = vector3(0.0f, 0.0f, 0.0f))
+CVexilCrew* AddVexilCrew(FactionRig& w, const std::string& more = "", const vector3& p = vector3(0.0f, 0.0f, 0.0f))
 {
     return w.Add<CVexilCrew>("RNm1 = \"$/shotgun.atr\"\nWRg1 = 20\nAtMd = 0\nNoAc = 1\n" + more, p);
 }
@@ -68,7 +68,7 @@ TEST(VexilCrew, TablesStandInFrontOfTheCommonEnemy)
     EXPECT_STREQ(crew.StateName(15), "Reload");
 
     FactionRig  w;
-    CVexilCrew* read = AddCrew(w, "AtCh = 70\nCvHl = 55\nACov = \"true\"\n");
+    CVexilCrew* read = AddVexilCrew(w, "AtCh = 70\nCvHl = 55\nACov = \"true\"\n");
     EXPECT_EQ(read->m_AimedAttackChance, 70);
     EXPECT_EQ(read->m_CoverHealth, 55);
     EXPECT_EQ(read->m_CoverOnNewTarget, 1);
@@ -119,7 +119,7 @@ TEST(VexilAccessories, DrawsAndDresses)
     // NoAc leaves every slot as the properties gave it; without it Begin
     // draws, and a type file that does not load leaves its slot empty.
     FactionRig  w;
-    CVexilCrew* bare = AddCrew(w, "AcN2 = \"$/kept.atr\"\n");
+    CVexilCrew* bare = AddVexilCrew(w, "AcN2 = \"$/kept.atr\"\n");
     EXPECT_EQ(bare->m_Accessories[0].m_TypeName, "");
     EXPECT_EQ(bare->m_Accessories[1].m_TypeName, "$/kept.atr");
     EXPECT_EQ(bare->m_Accessories[2].m_TypeName, "");
@@ -142,9 +142,9 @@ TEST(VexilAccessories, DrawsAndDresses)
 TEST(VexilCrew, TauntsAfterHurtingThePlayer)
 {
     FactionRig  w;
-    CVexilCrew* crew   = AddCrew(w);
+    CVexilCrew* crew   = AddVexilCrew(w);
     CPlayer*    player = w.AddPlayer(FactionRig::At(6.0f));
-    CVexilCrew* other  = AddCrew(w, "", vector3(3.0f, 0.0f, 0.0f));
+    CVexilCrew* other  = AddVexilCrew(w, "", vector3(3.0f, 0.0f, 0.0f));
     int         wanted = 0;
     for (int i = 0; i < 2000; ++i)
     {
@@ -191,7 +191,7 @@ TEST(VexilCrew, ChoosesSweepsOrAimedAttacks)
     {
         SCOPED_TRACE(chance);
         FactionRig  w;
-        CVexilCrew* crew = AddCrew(w, "AtCh = " + std::to_string(chance) + "\n");
+        CVexilCrew* crew = AddVexilCrew(w, "AtCh = " + std::to_string(chance) + "\n");
         crew->SetSightTarget(w.AddTarget(FactionRig::At(6.0f)));
         for (int i = 0; i < 20; ++i)
         {
@@ -218,7 +218,7 @@ TEST(VexilCrew, ChoosesSweepsOrAimedAttacks)
 TEST(VexilCrew, SweepingFireParameters)
 {
     FactionRig  w;
-    CVexilCrew* crew = AddCrew(w);
+    CVexilCrew* crew = AddVexilCrew(w);
     const auto  near = [](const vector3& a, const vector3& b) { return (a - b).Length() < 1e-3f; };
 
     // No target: the point stays, the direction is its swapped offset.
@@ -279,7 +279,7 @@ TEST(VexilCrew, SweepingFireParameters)
             << crew->m_SweepDirection.x << "," << crew->m_SweepDirection.z;
     }
     // An AI that is not a player: its chest.
-    CVexilCrew* enemy = AddCrew(w, "", vector3(5.0f, 0.0f, 0.0f));
+    CVexilCrew* enemy = AddVexilCrew(w, "", vector3(5.0f, 0.0f, 0.0f));
     crew->SetSightTarget(enemy);
     crew->SetSweepingFireParameters();
     EXPECT_TRUE(near(crew->m_SweepPoint, enemy->AimAtPoint(CBaseAI::AIM_CHEST)));
@@ -310,7 +310,7 @@ TEST(VexilCrew, TaskSelection)
     {
         SCOPED_TRACE(c.health);
         FactionRig  w;
-        CVexilCrew* crew = AddCrew(w);
+        CVexilCrew* crew = AddVexilCrew(w);
         if (c.target)
             crew->SetSightTarget(w.AddTarget(FactionRig::At(6.0f)));
         ASSERT_TRUE(crew->SetState(9));
@@ -322,7 +322,7 @@ TEST(VexilCrew, TaskSelection)
     for (int cover : {0, 1})
     {
         FactionRig  w;
-        CVexilCrew* crew = AddCrew(w, cover ? "ACov = \"true\"\n" : "");
+        CVexilCrew* crew = AddVexilCrew(w, cover ? "ACov = \"true\"\n" : "");
         crew->SetSightTarget(w.AddTarget(FactionRig::At(6.0f)));
         ASSERT_TRUE(crew->SetState(5));
         crew->SelectTask();

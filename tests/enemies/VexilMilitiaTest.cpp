@@ -8,7 +8,7 @@
 
 namespace
 {
-CVexilMilitia* AddMilitia(FactionRig& w, const vector3& p, const std::string& more = "")
+CVexilMilitia* AddVexilMilitia(FactionRig& w, const vector3& p, const std::string& more = "")
 {
     return w.Add<CVexilMilitia>("RNm1 = \"$/fists.atr\"\nWRg1 = 2\nARDi = 1.5\nNoAc = 1\n" + more, p);
 }
@@ -64,7 +64,8 @@ TEST(VexilMilitia, TablesStandInFrontOfTheCommonEnemy)
     EXPECT_STREQ(m.StateName(15), "Reload");
 
     FactionRig     w;
-    CVexilMilitia* read = AddMilitia(w, vector3(0.0f, 0.0f, 0.0f), "Chrg = 80\nIgSt = \"true\"\nDtTh = \"false\"\n");
+    CVexilMilitia* read =
+        AddVexilMilitia(w, vector3(0.0f, 0.0f, 0.0f), "Chrg = 80\nIgSt = \"true\"\nDtTh = \"false\"\n");
     EXPECT_EQ(read->m_ChargeChance, 80);
     EXPECT_EQ(read->m_IgnoreCrowding, 1);
     EXPECT_EQ(read->m_DetectPlayer, 0);
@@ -74,7 +75,7 @@ TEST(VexilMilitia, TablesStandInFrontOfTheCommonEnemy)
 TEST(VexilMilitia, TaskSelection)
 {
     FactionRig     w;
-    CVexilMilitia* m = AddMilitia(w, vector3(0.0f, 0.0f, 0.0f));
+    CVexilMilitia* m = AddVexilMilitia(w, vector3(0.0f, 0.0f, 0.0f));
     CActor*        t = w.AddTarget(FactionRig::At(6.0f));
     for (int state : {5, 7})
     {
@@ -104,7 +105,7 @@ TEST(VexilMilitia, SurroundsThenHoldsOff)
     for (int i = 0; i < 3; ++i)
     {
         const float    a = float(i) * 2.0f;
-        CVexilMilitia* m = AddMilitia(w, vector3(6.0f * std::sin(a), 0.0f, 6.0f * std::cos(a)));
+        CVexilMilitia* m = AddVexilMilitia(w, vector3(6.0f * std::sin(a), 0.0f, 6.0f * std::cos(a)));
         m->SetSightTarget(target);
         m->m_PathComplete = 1;
         ASSERT_TRUE(m->SetState(16));
@@ -114,7 +115,7 @@ TEST(VexilMilitia, SurroundsThenHoldsOff)
     }
     EXPECT_EQ(w.mediator->NumMeleePositionsFilled(target), 3);
 
-    CVexilMilitia* fourth = AddMilitia(w, vector3(0.0f, 0.0f, 10.0f));
+    CVexilMilitia* fourth = AddVexilMilitia(w, vector3(0.0f, 0.0f, 10.0f));
     fourth->SetSightTarget(target);
     fourth->m_PathComplete = 1;
     ASSERT_TRUE(fourth->SetState(16));
@@ -155,8 +156,8 @@ TEST(VexilMilitia, StrikesWithATokenOnly)
 {
     FactionRig     w;
     CActor*        target = w.AddTarget(vector3(0.0f, 0.0f, 0.0f));
-    CVexilMilitia* a      = AddMilitia(w, vector3(0.0f, 0.0f, 4.0f), "AtMd = 1\n");
-    CVexilMilitia* b      = AddMilitia(w, vector3(0.0f, 0.0f, -4.0f), "AtMd = 1\n");
+    CVexilMilitia* a      = AddVexilMilitia(w, vector3(0.0f, 0.0f, 4.0f), "AtMd = 1\n");
+    CVexilMilitia* b      = AddVexilMilitia(w, vector3(0.0f, 0.0f, -4.0f), "AtMd = 1\n");
     for (CVexilMilitia* m : {a, b})
     {
         m->SetSightTarget(target);
@@ -192,7 +193,7 @@ TEST(VexilMilitia, ChargesWhenBadlyHurt)
     {
         SCOPED_TRACE(c.health);
         FactionRig     w;
-        CVexilMilitia* m = AddMilitia(w, vector3(0.0f, 0.0f, 0.0f));
+        CVexilMilitia* m = AddVexilMilitia(w, vector3(0.0f, 0.0f, 0.0f));
         m->SetSightTarget(w.AddTarget(FactionRig::At(1.0f)));
         m->SetHealth(c.health);
         int charges = 0;

@@ -17,42 +17,42 @@ const CProperty CPinderGuard::MemberProperties[] = {
 
 namespace
 {
-CPinderGuard& Guard(CActor& actor) { return static_cast<CPinderGuard&>(actor); }
+CPinderGuard& PinderGuard(CActor& actor) { return static_cast<CPinderGuard&>(actor); }
 
-const u32 GuardCounterFlags = 0x01800000;
-const u32 GuardCoverFlags   = 0x00400000;
-const u32 GuardJumpFlags    = 0x60000000;
-const u32 GuardAimedFlags   = 0x04080000;
-const u32 GuardAimingFlags  = 0x00080000;
-const u32 GuardChargeFlags  = 0x60000000;
-const u32 GuardReturnFlags  = 0x40000000;
-const int GuardDuckIdle     = 52;
-const int GuardLeftIdle     = 57;
-const int GuardRightIdle    = 62;
-const int GuardDuckUp       = 53;
+const u32 PinderGuardCounterFlags = 0x01800000;
+const u32 PinderGuardCoverFlags   = 0x00400000;
+const u32 PinderGuardJumpFlags    = 0x60000000;
+const u32 PinderGuardAimedFlags   = 0x04080000;
+const u32 PinderGuardAimingFlags  = 0x00080000;
+const u32 PinderGuardChargeFlags  = 0x60000000;
+const u32 PinderGuardReturnFlags  = 0x40000000;
+const int PinderGuardDuckIdle     = 52;
+const int PinderGuardLeftIdle     = 57;
+const int PinderGuardRightIdle    = 62;
+const int PinderGuardDuckUp       = 53;
 
-void GuardIdleSetup(CActor& a) { Guard(a).SetupIdleMode(); }
-void GuardIdleAdvance(CActor& a, float dt) { Guard(a).AdvanceIdleMode(dt); }
-void GuardIdleExit(CActor& a) { Guard(a).ExitIdleMode(); }
-void GuardMoveSetup(CActor& a) { Guard(a).SetupMoveMode(); }
-void GuardMoveAdvance(CActor& a, float dt) { Guard(a).AdvanceMoveMode(dt); }
-void GuardMoveExit(CActor& a) { Guard(a).ExitMoveMode(); }
-void GuardAttackSetup(CActor& a) { Guard(a).SetupAttackMode(); }
-void GuardAttackAdvance(CActor& a, float dt) { Guard(a).AdvanceAttackMode(dt); }
-void GuardAttackExit(CActor& a) { Guard(a).ExitAttackMode(); }
-void GuardChargeSetup(CActor& a) { Guard(a).SetupChargeAtState(); }
-void GuardChargeAdvance(CActor& a, float dt) { Guard(a).AdvanceChargeAtState(dt); }
-void GuardChargeExit(CActor& a) { Guard(a).ExitChargeAtState(); }
-void GuardReturnSetup(CActor& a) { Guard(a).SetupReturnToCoverState(); }
-void GuardReturnAdvance(CActor& a, float dt) { Guard(a).AdvanceReturnToCoverState(dt); }
-void GuardReturnExit(CActor& a) { Guard(a).ExitReturnToCoverState(); }
+void PinderGuardIdleSetup(CActor& a) { PinderGuard(a).SetupIdleMode(); }
+void PinderGuardIdleAdvance(CActor& a, float dt) { PinderGuard(a).AdvanceIdleMode(dt); }
+void PinderGuardIdleExit(CActor& a) { PinderGuard(a).ExitIdleMode(); }
+void PinderGuardMoveSetup(CActor& a) { PinderGuard(a).SetupMoveMode(); }
+void PinderGuardMoveAdvance(CActor& a, float dt) { PinderGuard(a).AdvanceMoveMode(dt); }
+void PinderGuardMoveExit(CActor& a) { PinderGuard(a).ExitMoveMode(); }
+void PinderGuardAttackSetup(CActor& a) { PinderGuard(a).SetupAttackMode(); }
+void PinderGuardAttackAdvance(CActor& a, float dt) { PinderGuard(a).AdvanceAttackMode(dt); }
+void PinderGuardAttackExit(CActor& a) { PinderGuard(a).ExitAttackMode(); }
+void PinderGuardChargeSetup(CActor& a) { PinderGuard(a).SetupChargeAtState(); }
+void PinderGuardChargeAdvance(CActor& a, float dt) { PinderGuard(a).AdvanceChargeAtState(dt); }
+void PinderGuardChargeExit(CActor& a) { PinderGuard(a).ExitChargeAtState(); }
+void PinderGuardReturnSetup(CActor& a) { PinderGuard(a).SetupReturnToCoverState(); }
+void PinderGuardReturnAdvance(CActor& a, float dt) { PinderGuard(a).AdvanceReturnToCoverState(dt); }
+void PinderGuardReturnExit(CActor& a) { PinderGuard(a).ExitReturnToCoverState(); }
 
-const ModeTaskFunction GuardChargeTasks[] = {&CBaseAI::TaskPathfind, &CBaseAI::TaskVisionCheck,
-                                             &CBaseEnemyAI::TaskSelectTask, nullptr};
-const ModeTaskFunction GuardReturnTasks[] = {&CCoverUsingEnemyAI::TaskFindCover, &CBaseAI::TaskPathfind,
-                                             &CBaseEnemyAI::TaskSelectTask, nullptr};
+const ModeTaskFunction PinderGuardChargeTasks[] = {&CBaseAI::TaskPathfind, &CBaseAI::TaskVisionCheck,
+                                                   &CBaseEnemyAI::TaskSelectTask, nullptr};
+const ModeTaskFunction PinderGuardReturnTasks[] = {&CCoverUsingEnemyAI::TaskFindCover, &CBaseAI::TaskPathfind,
+                                                   &CBaseEnemyAI::TaskSelectTask, nullptr};
 
-float GuardHorizontal2(const vector3& a, const vector3& b)
+float PinderGuardHorizontal2(const vector3& a, const vector3& b)
 {
     const float dx = a.x - b.x, dz = a.z - b.z;
     return dx * dx + dz * dz;
@@ -61,25 +61,28 @@ float GuardHorizontal2(const vector3& a, const vector3& b)
 
 const CActorModeInfo CPinderGuard::m_ModeTable[] = {
     {MODE_COUNTER_DEATH, "CounterDeath", &CBadguy::CounterSetup, &CBadguy::CounterAdvance, &CBadguy::CounterExit, 1100,
-     GuardCounterFlags, nullptr},
+     PinderGuardCounterFlags, nullptr},
     {MODE_COVER_WALL_RELOAD, "CoverWallReload", &CBadguy::ReloadSetup, &CBadguy::ReloadAdvance, &CBadguy::ReloadExit,
-     700, GuardCoverFlags, nullptr},
+     700, PinderGuardCoverFlags, nullptr},
     {MODE_COVER_DUCK_RELOAD, "CoverDuckReload", &CBadguy::ReloadSetup, &CBadguy::ReloadAdvance, &CBadguy::ReloadExit,
-     700, GuardCoverFlags, nullptr},
-    {MODE_JUMP, "Jump", &GuardMoveSetup, &GuardMoveAdvance, &GuardMoveExit, 700, GuardJumpFlags, nullptr},
-    {MODE_AIMED_ATTACK, "AimedAttack", &GuardAttackSetup, &GuardAttackAdvance, &GuardAttackExit, 500, GuardAimedFlags,
+     700, PinderGuardCoverFlags, nullptr},
+    {MODE_JUMP, "Jump", &PinderGuardMoveSetup, &PinderGuardMoveAdvance, &PinderGuardMoveExit, 700, PinderGuardJumpFlags,
      nullptr},
-    {MODE_PRE_AIM, "PreAim", &GuardIdleSetup, &GuardIdleAdvance, &GuardIdleExit, 500, GuardAimingFlags, nullptr},
-    {MODE_POST_AIM, "PostAim", &GuardIdleSetup, &GuardIdleAdvance, &GuardIdleExit, 500, GuardAimingFlags, nullptr},
+    {MODE_AIMED_ATTACK, "AimedAttack", &PinderGuardAttackSetup, &PinderGuardAttackAdvance, &PinderGuardAttackExit, 500,
+     PinderGuardAimedFlags, nullptr},
+    {MODE_PRE_AIM, "PreAim", &PinderGuardIdleSetup, &PinderGuardIdleAdvance, &PinderGuardIdleExit, 500,
+     PinderGuardAimingFlags, nullptr},
+    {MODE_POST_AIM, "PostAim", &PinderGuardIdleSetup, &PinderGuardIdleAdvance, &PinderGuardIdleExit, 500,
+     PinderGuardAimingFlags, nullptr},
     {0, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr},
 };
 const CActorModeHierarchy CPinderGuard::m_ModeHierarchy{m_ModeTable, &CBadguy::m_ModeHierarchy};
 
 const CActorModeInfo CPinderGuard::m_StateTable[] = {
-    {STATE_CHARGE_AT, "ChargeAt", &GuardChargeSetup, &GuardChargeAdvance, &GuardChargeExit, 0, GuardChargeFlags,
-     GuardChargeTasks},
-    {STATE_RETURN_TO_COVER, "ReturnToCover", &GuardReturnSetup, &GuardReturnAdvance, &GuardReturnExit, 0,
-     GuardReturnFlags, GuardReturnTasks},
+    {STATE_CHARGE_AT, "ChargeAt", &PinderGuardChargeSetup, &PinderGuardChargeAdvance, &PinderGuardChargeExit, 0,
+     PinderGuardChargeFlags, PinderGuardChargeTasks},
+    {STATE_RETURN_TO_COVER, "ReturnToCover", &PinderGuardReturnSetup, &PinderGuardReturnAdvance, &PinderGuardReturnExit,
+     0, PinderGuardReturnFlags, PinderGuardReturnTasks},
     {0, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr},
 };
 const CActorModeHierarchy CPinderGuard::m_StateHierarchy{m_StateTable, &CBadguy::m_StateHierarchy};
@@ -232,10 +235,10 @@ int CPinderGuard::GetReloadMode() const
 {
     switch (CurrentModeId())
     {
-    case GuardDuckIdle:
+    case PinderGuardDuckIdle:
         return MODE_COVER_DUCK_RELOAD;
-    case GuardLeftIdle:
-    case GuardRightIdle:
+    case PinderGuardLeftIdle:
+    case PinderGuardRightIdle:
         return MODE_COVER_WALL_RELOAD;
     default:
         return CBadguy::GetReloadMode();
@@ -295,7 +298,7 @@ void CPinderGuard::AdvanceReturnToCoverState(float dt)
     CAIMarker* marker = CoverObject();
     if (!marker)
         return;
-    if (GuardHorizontal2(m_Position, marker->m_Position) < kBackInCover2)
+    if (PinderGuardHorizontal2(m_Position, marker->m_Position) < kBackInCover2)
     {
         SetState(STATE_TAKE_COVER);
         if (CBikiniGroupController* controller = GroupController())
@@ -332,7 +335,7 @@ void CPinderGuard::CoverFire(float dt, bool duck)
     m_PopoutCount = 0;
     if (m_PopoutShots < 1)
         m_PopoutShots = 1;
-    SetMode(duck ? GuardDuckUp : SelectWallCoverOutMode(target));
+    SetMode(duck ? PinderGuardDuckUp : SelectWallCoverOutMode(target));
 }
 
 void CPinderGuard::AdvanceCoverDuckIdle(float dt) { CoverFire(dt, true); }

@@ -27,31 +27,31 @@ const CProperty        CVexilCrew::MemberProperties[] = {
 
 namespace
 {
-CVexilCrew& Crew(CActor& actor) { return static_cast<CVexilCrew&>(actor); }
+CVexilCrew& VexilCrew(CActor& actor) { return static_cast<CVexilCrew&>(actor); }
 
-const u32   CrewTauntFlags   = 0x20000000;
-const u32   CrewCounterFlags = 0x21800000;
-const u32   CrewAttackFlags  = 0x04000000;
-const float CrewShortVector2 = 1e-7f;
+const u32   VexilCrewTauntFlags   = 0x20000000;
+const u32   VexilCrewCounterFlags = 0x21800000;
+const u32   VexilCrewAttackFlags  = 0x04000000;
+const float VexilCrewShortVector2 = 1e-7f;
 
-void CrewTauntSetup(CActor& a) { Crew(a).SetupTauntMode(); }
-void CrewTauntAdvance(CActor& a, float dt) { Crew(a).AdvanceTauntMode(dt); }
-void CrewTauntExit(CActor& a) { Crew(a).ExitTauntMode(); }
-void CrewAttackSetup(CActor& a) { Crew(a).SetupAttackMode(); }
-void CrewAttackAdvance(CActor& a, float dt) { Crew(a).AdvanceAttackMode(dt); }
-void CrewAttackExit(CActor& a) { Crew(a).ExitAttackMode(); }
-void CrewIdleSetup(CActor& a) { Crew(a).SetupIdleMode(); }
-void CrewIdleAdvance(CActor& a, float dt) { Crew(a).AdvanceIdleMode(dt); }
-void CrewIdleExit(CActor& a) { Crew(a).ExitIdleMode(); }
+void VexilCrewTauntSetup(CActor& a) { VexilCrew(a).SetupTauntMode(); }
+void VexilCrewTauntAdvance(CActor& a, float dt) { VexilCrew(a).AdvanceTauntMode(dt); }
+void VexilCrewTauntExit(CActor& a) { VexilCrew(a).ExitTauntMode(); }
+void VexilCrewAttackSetup(CActor& a) { VexilCrew(a).SetupAttackMode(); }
+void VexilCrewAttackAdvance(CActor& a, float dt) { VexilCrew(a).AdvanceAttackMode(dt); }
+void VexilCrewAttackExit(CActor& a) { VexilCrew(a).ExitAttackMode(); }
+void VexilCrewIdleSetup(CActor& a) { VexilCrew(a).SetupIdleMode(); }
+void VexilCrewIdleAdvance(CActor& a, float dt) { VexilCrew(a).AdvanceIdleMode(dt); }
+void VexilCrewIdleExit(CActor& a) { VexilCrew(a).ExitIdleMode(); }
 
 // A vector too short to normalise is scaled up first and left as it is
 // when still too short.
-vector3 CrewNormalised(vector3 v)
+vector3 VexilCrewNormalised(vector3 v)
 {
-    if (v.LengthSquared() < CrewShortVector2)
+    if (v.LengthSquared() < VexilCrewShortVector2)
     {
         v = v * 1e6f;
-        if (v.LengthSquared() < CrewShortVector2)
+        if (v.LengthSquared() < VexilCrewShortVector2)
             return v;
     }
     return v * (1.0f / v.Length());
@@ -59,13 +59,14 @@ vector3 CrewNormalised(vector3 v)
 } // namespace
 
 const CActorModeInfo CVexilCrew::m_ModeTable[] = {
-    {MODE_TAUNT, "Taunt", &CrewTauntSetup, &CrewTauntAdvance, &CrewTauntExit, 600, CrewTauntFlags, nullptr},
-    {MODE_COUNTER, "Counter", &CBadguy::CounterSetup, &CBadguy::CounterAdvance, &CBadguy::CounterExit, 1100,
-     CrewCounterFlags, nullptr},
-    {MODE_AIMED_ATTACK, "AimedAttack", &CrewAttackSetup, &CrewAttackAdvance, &CrewAttackExit, 500, CrewAttackFlags,
+    {MODE_TAUNT, "Taunt", &VexilCrewTauntSetup, &VexilCrewTauntAdvance, &VexilCrewTauntExit, 600, VexilCrewTauntFlags,
      nullptr},
-    {MODE_PRE_AIM, "PreAim", &CrewIdleSetup, &CrewIdleAdvance, &CrewIdleExit, 500, 0, nullptr},
-    {MODE_POST_AIM, "PostAim", &CrewIdleSetup, &CrewIdleAdvance, &CrewIdleExit, 500, 0, nullptr},
+    {MODE_COUNTER, "Counter", &CBadguy::CounterSetup, &CBadguy::CounterAdvance, &CBadguy::CounterExit, 1100,
+     VexilCrewCounterFlags, nullptr},
+    {MODE_AIMED_ATTACK, "AimedAttack", &VexilCrewAttackSetup, &VexilCrewAttackAdvance, &VexilCrewAttackExit, 500,
+     VexilCrewAttackFlags, nullptr},
+    {MODE_PRE_AIM, "PreAim", &VexilCrewIdleSetup, &VexilCrewIdleAdvance, &VexilCrewIdleExit, 500, 0, nullptr},
+    {MODE_POST_AIM, "PostAim", &VexilCrewIdleSetup, &VexilCrewIdleAdvance, &VexilCrewIdleExit, 500, 0, nullptr},
     {0, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr},
 };
 const CActorModeHierarchy CVexilCrew::m_ModeHierarchy{m_ModeTable, &CBadguy::m_ModeHierarchy};
@@ -269,9 +270,9 @@ void CVexilCrew::SetSweepingFireParameters()
             m_SweepPoint        = PlayerAimAtPosition(*ai, dodging ? AIM_FIXED : AIM_CHEST);
             const float   dx    = m_SweepPoint.x - m_Position.x;
             const float   dz    = m_SweepPoint.z - m_Position.z;
-            const vector3 side  = CrewNormalised(vector3(dz, 0.0f, dx));
+            const vector3 side  = VexilCrewNormalised(vector3(dz, 0.0f, dx));
             const vector3 v     = PlayerAIServices::RealVelocity(target);
-            const float   along = CrewNormalised(v).Dot(side);
+            const float   along = VexilCrewNormalised(v).Dot(side);
             if (v.LengthSquared() >= kMovingSpeed2 && std::fabs(along) >= kMovingAlongSweep)
                 m_SweepDirection = along < 0.0f ? side * -1.0f : side;
             else
@@ -282,7 +283,7 @@ void CVexilCrew::SetSweepingFireParameters()
             return;
         }
     }
-    m_SweepDirection = CrewNormalised(vector3(m_SweepPoint.z - m_Position.z, 0.0f, m_SweepPoint.x - m_Position.x));
+    m_SweepDirection = VexilCrewNormalised(vector3(m_SweepPoint.z - m_Position.z, 0.0f, m_SweepPoint.x - m_Position.x));
 }
 
 // ---- Ends of animations ----------------------------------------------------------------------

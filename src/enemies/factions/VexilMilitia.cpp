@@ -25,31 +25,31 @@ const CProperty        CVexilMilitia::MemberProperties[] = {
 
 namespace
 {
-CVexilMilitia& Militia(CActor& actor) { return static_cast<CVexilMilitia&>(actor); }
+CVexilMilitia& VexilMilitia(CActor& actor) { return static_cast<CVexilMilitia&>(actor); }
 
-const u32 MilitiaAttackFlags  = 0x24000000;
-const u32 MilitiaTauntFlags   = 0x20000000;
-const u32 MilitiaCounterFlags = 0x21800000;
+const u32 VexilMilitiaAttackFlags  = 0x24000000;
+const u32 VexilMilitiaTauntFlags   = 0x20000000;
+const u32 VexilMilitiaCounterFlags = 0x21800000;
 
-void MilitiaAttackSetup(CActor& a) { Militia(a).SetupAttackMode(); }
-void MilitiaAttackAdvance(CActor& a, float dt) { Militia(a).AdvanceAttackMode(dt); }
-void MilitiaAttackExit(CActor& a) { Militia(a).ExitAttackMode(); }
-void MilitiaTauntSetup(CActor& a) { Militia(a).SetupTauntMode(); }
-void MilitiaTauntAdvance(CActor& a, float dt) { Militia(a).AdvanceTauntMode(dt); }
-void MilitiaTauntExit(CActor& a) { Militia(a).ExitTauntMode(); }
-void MilitiaSurroundSetup(CActor& a) { Militia(a).SetupSurroundState(); }
-void MilitiaSurroundAdvance(CActor& a, float dt) { Militia(a).AdvanceSurroundState(dt); }
-void MilitiaSurroundExit(CActor& a) { Militia(a).ExitSurroundState(); }
+void VexilMilitiaAttackSetup(CActor& a) { VexilMilitia(a).SetupAttackMode(); }
+void VexilMilitiaAttackAdvance(CActor& a, float dt) { VexilMilitia(a).AdvanceAttackMode(dt); }
+void VexilMilitiaAttackExit(CActor& a) { VexilMilitia(a).ExitAttackMode(); }
+void VexilMilitiaTauntSetup(CActor& a) { VexilMilitia(a).SetupTauntMode(); }
+void VexilMilitiaTauntAdvance(CActor& a, float dt) { VexilMilitia(a).AdvanceTauntMode(dt); }
+void VexilMilitiaTauntExit(CActor& a) { VexilMilitia(a).ExitTauntMode(); }
+void VexilMilitiaSurroundSetup(CActor& a) { VexilMilitia(a).SetupSurroundState(); }
+void VexilMilitiaSurroundAdvance(CActor& a, float dt) { VexilMilitia(a).AdvanceSurroundState(dt); }
+void VexilMilitiaSurroundExit(CActor& a) { VexilMilitia(a).ExitSurroundState(); }
 
-const ModeTaskFunction MilitiaSurroundTasks[] = {&CBaseAI::TaskPathfind,
-                                                 &CTargettingEnemyAI::TaskDetectTargets,
-                                                 &CTargettingEnemyAI::TaskSelectTarget,
-                                                 &CBaseAI::TaskVisionCheck,
-                                                 &CAttackingEnemyAI::TaskFireWeapon,
-                                                 &CBaseEnemyAI::TaskSelectTask,
-                                                 nullptr};
+const ModeTaskFunction VexilMilitiaSurroundTasks[] = {&CBaseAI::TaskPathfind,
+                                                      &CTargettingEnemyAI::TaskDetectTargets,
+                                                      &CTargettingEnemyAI::TaskSelectTarget,
+                                                      &CBaseAI::TaskVisionCheck,
+                                                      &CAttackingEnemyAI::TaskFireWeapon,
+                                                      &CBaseEnemyAI::TaskSelectTask,
+                                                      nullptr};
 
-float MilitiaHorizontal2(const vector3& a, const vector3& b)
+float VexilMilitiaHorizontal2(const vector3& a, const vector3& b)
 {
     const float dx = a.x - b.x, dz = a.z - b.z;
     return dx * dx + dz * dz;
@@ -57,22 +57,23 @@ float MilitiaHorizontal2(const vector3& a, const vector3& b)
 } // namespace
 
 const CActorModeInfo CVexilMilitia::m_ModeTable[] = {
-    {MODE_ATTACK_SWING, "AttackSwing", &MilitiaAttackSetup, &MilitiaAttackAdvance, &MilitiaAttackExit, 500,
-     MilitiaAttackFlags, nullptr},
-    {MODE_ATTACK_CHARGE, "AttackCharge", &MilitiaAttackSetup, &MilitiaAttackAdvance, &MilitiaAttackExit, 500,
-     MilitiaAttackFlags, nullptr},
-    {MODE_ATTACK_KICK, "AttackKick", &MilitiaAttackSetup, &MilitiaAttackAdvance, &MilitiaAttackExit, 500,
-     MilitiaAttackFlags, nullptr},
-    {MODE_TAUNT, "Taunt", &MilitiaTauntSetup, &MilitiaTauntAdvance, &MilitiaTauntExit, 600, MilitiaTauntFlags, nullptr},
+    {MODE_ATTACK_SWING, "AttackSwing", &VexilMilitiaAttackSetup, &VexilMilitiaAttackAdvance, &VexilMilitiaAttackExit,
+     500, VexilMilitiaAttackFlags, nullptr},
+    {MODE_ATTACK_CHARGE, "AttackCharge", &VexilMilitiaAttackSetup, &VexilMilitiaAttackAdvance, &VexilMilitiaAttackExit,
+     500, VexilMilitiaAttackFlags, nullptr},
+    {MODE_ATTACK_KICK, "AttackKick", &VexilMilitiaAttackSetup, &VexilMilitiaAttackAdvance, &VexilMilitiaAttackExit, 500,
+     VexilMilitiaAttackFlags, nullptr},
+    {MODE_TAUNT, "Taunt", &VexilMilitiaTauntSetup, &VexilMilitiaTauntAdvance, &VexilMilitiaTauntExit, 600,
+     VexilMilitiaTauntFlags, nullptr},
     {MODE_COUNTER, "Counter", &CBadguy::CounterSetup, &CBadguy::CounterAdvance, &CBadguy::CounterExit, 1100,
-     MilitiaCounterFlags, nullptr},
+     VexilMilitiaCounterFlags, nullptr},
     {0, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr},
 };
 const CActorModeHierarchy CVexilMilitia::m_ModeHierarchy{m_ModeTable, &CBadguy::m_ModeHierarchy};
 
 const CActorModeInfo CVexilMilitia::m_StateTable[] = {
-    {STATE_SURROUND, "Surround", &MilitiaSurroundSetup, &MilitiaSurroundAdvance, &MilitiaSurroundExit, 0,
-     STATE_FLAG_ATTACK, MilitiaSurroundTasks},
+    {STATE_SURROUND, "Surround", &VexilMilitiaSurroundSetup, &VexilMilitiaSurroundAdvance, &VexilMilitiaSurroundExit, 0,
+     STATE_FLAG_ATTACK, VexilMilitiaSurroundTasks},
     {0, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr},
 };
 const CActorModeHierarchy CVexilMilitia::m_StateHierarchy{m_StateTable, &CBadguy::m_StateHierarchy};
@@ -252,7 +253,7 @@ void CVexilMilitia::AdvanceSurroundState(float dt)
     if (m_MeleePosition < 0)
         m_MeleePosition = -1;
     const vector3 p  = m_MeleePosition >= 0 ? TargetMeleePosition(m_MeleePosition, kMeleeDistance) : t;
-    const float   d2 = MilitiaHorizontal2(m_Position, p);
+    const float   d2 = VexilMilitiaHorizontal2(m_Position, p);
 
     if (m_MeleePosition >= 0)
     {
@@ -314,11 +315,11 @@ void CVexilMilitia::AdvanceSurroundState(float dt)
         }
         break;
     case PHASE_BACK_OFF:
-        if (MilitiaHorizontal2(m_Position, t) < kHoldOff2)
+        if (VexilMilitiaHorizontal2(m_Position, t) < kHoldOff2)
         {
             const vector3 away = FindPositionAwayFromTarget();
             SetDesiredPosition(away);
-            if (MilitiaHorizontal2(m_Position, away) > kAwayReach2)
+            if (VexilMilitiaHorizontal2(m_Position, away) > kAwayReach2)
             {
                 MoveFast();
                 AttackMoveToDestination(dt);
