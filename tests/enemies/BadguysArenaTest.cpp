@@ -77,8 +77,7 @@ struct BadguysArena
         Add("$/Data/Actors/PlayerWeapons/EnemyPistol.atr",
             BadguysArenaNoMesh(BadguysArenaText("Data/Actors/PlayerWeapons/EnemyPistol.atr")));
         for (const char* file : {"Arena.ati", "Player.ati", "Badguys.ati"})
-            Add(std::string("$/Data/Levels/Arena/") + file,
-                BadguysArenaText(std::string("Data/Levels/Arena/") + file));
+            Add(std::string("$/Data/Levels/Arena/") + file, BadguysArenaText(std::string("Data/Levels/Arena/") + file));
         // Only the instance files above: the arena's other actors need types this rig leaves out.
         Add("$/Data/Levels/Arena/Arena.atr",
             std::regex_replace(BadguysArenaNoMesh(BadguysArenaText("Data/Levels/Arena/Arena.atr")),
@@ -207,8 +206,7 @@ TEST(BadguysArena, TheBadGuysLeaveThePlayerAtItsStartAlone)
             break;
     }
     EXPECT_NE(std::find(standingModes.begin(), standingModes.end(), int(CCivilian::MODE_FIDGET)), standingModes.end());
-    EXPECT_NE(std::find(seatedModes.begin(), seatedModes.end(), int(CCivilian::MODE_SEATED_FIDGET)),
-              seatedModes.end());
+    EXPECT_NE(std::find(seatedModes.begin(), seatedModes.end(), int(CCivilian::MODE_SEATED_FIDGET)), seatedModes.end());
     EXPECT_NE(std::find(seatedModes.begin(), seatedModes.end(), int(CBaseEnemyAI::MODE_SIT)), seatedModes.end());
     EXPECT_EQ(std::find(seatedModes.begin(), seatedModes.end(), int(CBaseEnemyAI::MODE_IDLE)), seatedModes.end());
 }

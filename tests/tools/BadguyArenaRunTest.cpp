@@ -53,9 +53,8 @@ void WatchBadguys(int frame)
     }
     // CORVANE_TRACE=1 prints the watch every ten frames, for tuning the script.
     if (std::getenv("CORVANE_TRACE") && frame % 10 == 0)
-        std::printf("%4d player %d/%d (%.2f %.2f) armoured %d %.1f plain %d %.1f\n", frame, f.playerState,
-                    f.playerMode, f.player.x, f.player.z, f.armouredMode, f.armouredHealth, f.plainMode,
-                    f.plainHealth);
+        std::printf("%4d player %d/%d (%.2f %.2f) armoured %d %.1f plain %d %.1f\n", frame, f.playerState, f.playerMode,
+                    f.player.x, f.player.z, f.armouredMode, f.armouredHealth, f.plainMode, f.plainHealth);
 }
 
 constexpr int kBadguyFrames = 1320;

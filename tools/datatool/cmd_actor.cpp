@@ -25,6 +25,9 @@
 #include "enemies/BoxerAI.h"
 #include "enemies/common/Badguy.h"
 #include "enemies/common/Civilian.h"
+#include "enemies/factions/HalvekCrew.h"
+#include "enemies/factions/HalvekGuard.h"
+#include "enemies/factions/HalvekSniper.h"
 #include "enemies/factions/ShotgunThug.h"
 #include "enemies/factions/StreetPunk.h"
 #include "game/ActorCreation.h"
@@ -217,6 +220,12 @@ const CKnownPropertyTable KnownTables[] = {
      [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CShotgunThug*>(&a)); }},
     {"CStreetPunk", &CStreetPunk::m_dynamic_cast_info, CStreetPunk::MemberProperties,
      [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CStreetPunk*>(&a)); }},
+    {"CHalvekCrew", &CHalvekCrew::m_dynamic_cast_info, CHalvekCrew::MemberProperties,
+     [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CHalvekCrew*>(&a)); }},
+    {"CHalvekGuard", &CHalvekGuard::m_dynamic_cast_info, CHalvekGuard::MemberProperties,
+     [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CHalvekGuard*>(&a)); }},
+    {"CHalvekSniper", &CHalvekSniper::m_dynamic_cast_info, CHalvekSniper::MemberProperties,
+     [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CHalvekSniper*>(&a)); }},
     {"CTurret", &CTurret::m_dynamic_cast_info, CTurret::MemberProperties,
      [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CTurret*>(&a)); },
      &TurretHandRead},

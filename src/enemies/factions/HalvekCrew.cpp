@@ -14,10 +14,10 @@
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
-const CProperty CHalvekCrew::MemberProperties[] = {
-    {"MxCU", CProperty::TYPE_U8, int(offsetof(CHalvekCrew, m_MaxCoverUses)), nullptr},
-    {"AACh", CProperty::TYPE_U8, int(offsetof(CHalvekCrew, m_AimedAttackChance)), nullptr},
-    {nullptr, 0, 0, nullptr},
+const CProperty        CHalvekCrew::MemberProperties[] = {
+           {"MxCU", CProperty::TYPE_U8, int(offsetof(CHalvekCrew, m_MaxCoverUses)), nullptr},
+           {"AACh", CProperty::TYPE_U8, int(offsetof(CHalvekCrew, m_AimedAttackChance)), nullptr},
+           {nullptr, 0, 0, nullptr},
 };
 #pragma GCC diagnostic pop
 
@@ -73,8 +73,8 @@ const CActorModeInfo CHalvekCrew::m_ModeTable[] = {
 const CActorModeHierarchy CHalvekCrew::m_ModeHierarchy{m_ModeTable, &CBadguy::m_ModeHierarchy};
 
 const CActorModeInfo CHalvekCrew::m_StateTable[] = {
-    {STATE_AIMED_ATTACK, "AimedAttack", &CrewAimedSetup, &CrewAimedAdvance, &CrewAimedExit, 0,
-     STATE_FLAG_UNINTERRUPTED, nullptr},
+    {STATE_AIMED_ATTACK, "AimedAttack", &CrewAimedSetup, &CrewAimedAdvance, &CrewAimedExit, 0, STATE_FLAG_UNINTERRUPTED,
+     nullptr},
     {0, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr},
 };
 const CActorModeHierarchy CHalvekCrew::m_StateHierarchy{m_StateTable, &CBadguy::m_StateHierarchy};

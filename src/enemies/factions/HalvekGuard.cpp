@@ -11,9 +11,9 @@
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
-const CProperty CHalvekGuard::MemberProperties[] = {
-    {"DUCv", CProperty::TYPE_FLOAT, int(offsetof(CHalvekGuard, m_UseCoverDistance)), nullptr},
-    {nullptr, 0, 0, nullptr},
+const CProperty        CHalvekGuard::MemberProperties[] = {
+           {"DUCv", CProperty::TYPE_FLOAT, int(offsetof(CHalvekGuard, m_UseCoverDistance)), nullptr},
+           {nullptr, 0, 0, nullptr},
 };
 #pragma GCC diagnostic pop
 

@@ -9,7 +9,7 @@ const CActorModeInfo CHalvekLauncher::m_ModeTable[] = {
 };
 const CActorModeHierarchy CHalvekLauncher::m_ModeHierarchy{m_ModeTable, &CBadguy::m_ModeHierarchy};
 const CActorModeInfo      CHalvekLauncher::m_StateTable[] = {
-    {0, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr},
+         {0, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr},
 };
 const CActorModeHierarchy CHalvekLauncher::m_StateHierarchy{m_StateTable, &CBadguy::m_StateHierarchy};
 

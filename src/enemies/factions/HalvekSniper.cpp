@@ -17,12 +17,12 @@
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
-const CProperty CHalvekSniper::MemberProperties[] = {
-    {"StOu", CProperty::TYPE_BOOL, int(offsetof(CHalvekSniper, m_StayOut)), nullptr},
-    {"Pron", CProperty::TYPE_BOOL, int(offsetof(CHalvekSniper, m_Prone)), nullptr},
-    {"PitT", CProperty::TYPE_BOOL, int(offsetof(CHalvekSniper, m_PitchTracking)), nullptr},
-    {"AiTi", CProperty::TYPE_FLOAT, int(offsetof(CHalvekSniper, m_AimTime)), nullptr},
-    {nullptr, 0, 0, nullptr},
+const CProperty        CHalvekSniper::MemberProperties[] = {
+           {"StOu", CProperty::TYPE_BOOL, int(offsetof(CHalvekSniper, m_StayOut)), nullptr},
+           {"Pron", CProperty::TYPE_BOOL, int(offsetof(CHalvekSniper, m_Prone)), nullptr},
+           {"PitT", CProperty::TYPE_BOOL, int(offsetof(CHalvekSniper, m_PitchTracking)), nullptr},
+           {"AiTi", CProperty::TYPE_FLOAT, int(offsetof(CHalvekSniper, m_AimTime)), nullptr},
+           {nullptr, 0, 0, nullptr},
 };
 #pragma GCC diagnostic pop
 
@@ -201,8 +201,8 @@ void CHalvekSniper::UpdateLaserDot()
                 const vector3 from = p + ray * (float(i) / float(n));
                 const vector3 to   = p + ray * (float(i + 1) / float(n));
                 swept              = to - from;
-                hit = m_pLevel->FindClosestBlockingCollisionFromSphere(c, this, int(kLaserKinds), from, swept, 0.0f,
-                                                                       0, 0, kLaserExcluded, nullptr, kLaserPiece);
+                hit = m_pLevel->FindClosestBlockingCollisionFromSphere(c, this, int(kLaserKinds), from, swept, 0.0f, 0,
+                                                                       0, kLaserExcluded, nullptr, kLaserPiece);
             }
     }
     if (hit)
