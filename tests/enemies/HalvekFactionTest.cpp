@@ -1,12 +1,11 @@
 // The Halvek crew, guard, launcher and militia: their tables in front of the
 // common enemy's, the crew's aimed attack from cover and its cover uses, the
 // guard's shared use-cover distance and the militia's evades and task choice.
+#include "FactionRig.h"
 #include "enemies/factions/HalvekCrew.h"
 #include "enemies/factions/HalvekGuard.h"
 #include "enemies/factions/HalvekLauncher.h"
 #include "enemies/factions/HalvekMilitia.h"
-
-#include "FactionRig.h"
 
 #include <vector>
 
@@ -42,40 +41,40 @@ const std::string kHalvekArmed = "RNm1 = \"$/shotgun.atr\"\nWRg1 = 20\nCVRR = 20
 TEST(HalvekFaction, ModeTablesStandInFrontOfTheCommonEnemy)
 {
     ExpectHalvekRows(CHalvekCrew::m_ModeTable, {
-                                             {112, "DoorKick", 600, 0},
-                                             {113, "PushOver", 600, 0},
-                                             {53, "CoverDuckUp", 500, 0x00600000},
-                                             {114, "CoverWallReload", 700, 0x00400000},
-                                             {115, "CoverDuckReload", 700, 0x00400000},
-                                             {116, "AimOutLeft", 500, 0},
-                                             {117, "AimOutRight", 500, 0},
-                                             {118, "AimOutUp", 500, 0},
-                                             {123, "AimInLeft", 500, 0},
-                                             {124, "AimInRight", 500, 0},
-                                             {125, "AimInDown", 500, 0},
-                                             {119, "PreAim", 500, 0},
-                                             {120, "Aim", 500, 0x00080000},
-                                             {121, "AimedAttack", 500, 0x04080000},
-                                             {122, "AimedCounter", 1100, 0x01800000},
-                                             {58, "CoverLeftOut", 500, 0x00400000},
-                                             {63, "CoverRightOut", 500, 0x00400000},
-                                             {53, "CoverDuckUp", 500, 0x00600000},
-                                             {126, "Counter", 1100, 0x01800000},
-                                         });
+                                                   {112, "DoorKick", 600, 0},
+                                                   {113, "PushOver", 600, 0},
+                                                   {53, "CoverDuckUp", 500, 0x00600000},
+                                                   {114, "CoverWallReload", 700, 0x00400000},
+                                                   {115, "CoverDuckReload", 700, 0x00400000},
+                                                   {116, "AimOutLeft", 500, 0},
+                                                   {117, "AimOutRight", 500, 0},
+                                                   {118, "AimOutUp", 500, 0},
+                                                   {123, "AimInLeft", 500, 0},
+                                                   {124, "AimInRight", 500, 0},
+                                                   {125, "AimInDown", 500, 0},
+                                                   {119, "PreAim", 500, 0},
+                                                   {120, "Aim", 500, 0x00080000},
+                                                   {121, "AimedAttack", 500, 0x04080000},
+                                                   {122, "AimedCounter", 1100, 0x01800000},
+                                                   {58, "CoverLeftOut", 500, 0x00400000},
+                                                   {63, "CoverRightOut", 500, 0x00400000},
+                                                   {53, "CoverDuckUp", 500, 0x00600000},
+                                                   {126, "Counter", 1100, 0x01800000},
+                                               });
     ExpectHalvekRows(CHalvekGuard::m_ModeTable, {
-                                              {112, "CoverWallReload", 700, 0x00600000},
-                                              {113, "CoverDuckReload", 700, 0x00400000},
-                                              {114, "CounterOutLeft", 500, 0x00c00000},
-                                              {115, "CounterOutRight", 500, 0x00c00000},
-                                              {116, "CounterShoot", 500, 0x00c00000},
-                                          });
+                                                    {112, "CoverWallReload", 700, 0x00600000},
+                                                    {113, "CoverDuckReload", 700, 0x00400000},
+                                                    {114, "CounterOutLeft", 500, 0x00c00000},
+                                                    {115, "CounterOutRight", 500, 0x00c00000},
+                                                    {116, "CounterShoot", 500, 0x00c00000},
+                                                });
     ExpectHalvekRows(CHalvekMilitia::m_ModeTable, {
-                                                {112, "EvadeLeft", 700, 0x00800000},
-                                                {113, "EvadeRight", 700, 0x00800000},
-                                                {114, "EvadeForward", 700, 0x00800000},
-                                                {115, "EvadeBackward", 700, 0x00800000},
-                                                {116, "Counter", 1100, 0x01800000},
-                                            });
+                                                      {112, "EvadeLeft", 700, 0x00800000},
+                                                      {113, "EvadeRight", 700, 0x00800000},
+                                                      {114, "EvadeForward", 700, 0x00800000},
+                                                      {115, "EvadeBackward", 700, 0x00800000},
+                                                      {116, "Counter", 1100, 0x01800000},
+                                                  });
     ExpectHalvekRows(CHalvekLauncher::m_ModeTable, {});
     ExpectHalvekRows(CHalvekCrew::m_StateTable, {{16, "AimedAttack", 0, 0x20000000}});
     ExpectHalvekRows(CHalvekGuard::m_StateTable, {});
@@ -125,8 +124,8 @@ TEST(HalvekFaction, LookupsFindTheFirstRowAndFallThroughToTheCommonEnemy)
 TEST(HalvekFaction, PropertiesAndInitialValues)
 {
     FactionRig w;
-    auto* crew  = w.Add<CHalvekCrew>(kHalvekArmed + "MxCU = 3\nAACh = 25\n");
-    auto* guard = w.Add<CHalvekGuard>(kHalvekArmed + "DUCv = 5.5\n");
+    auto*      crew  = w.Add<CHalvekCrew>(kHalvekArmed + "MxCU = 3\nAACh = 25\n");
+    auto*      guard = w.Add<CHalvekGuard>(kHalvekArmed + "DUCv = 5.5\n");
     EXPECT_EQ(crew->m_MaxCoverUses, 3);
     EXPECT_EQ(crew->m_AimedAttackChance, 25);
     EXPECT_EQ(guard->m_UseCoverDistance, 5.5f);
@@ -227,19 +226,17 @@ TEST(HalvekCrew, AimedStateFiresOnlyAtThePlayerAfterThreeSecondsWithinFifteenDeg
         float       degrees, inState;
         int         mode, expected;
     } cases[] = {
-        {"player, settled, ahead", true, 0.0f, 3.1f, 120, 121},
-        {"not settled", true, 0.0f, 3.0f, 120, 120},
-        {"still pre-aiming", true, 0.0f, 4.0f, 119, 119},
-        {"too far round", true, 90.0f, 4.0f, 120, 120},
+        {"player, settled, ahead", true, 0.0f, 3.1f, 120, 121}, {"not settled", true, 0.0f, 3.0f, 120, 120},
+        {"still pre-aiming", true, 0.0f, 4.0f, 119, 119},       {"too far round", true, 90.0f, 4.0f, 120, 120},
         {"not the player", false, 0.0f, 4.0f, 120, 120},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
         FactionRig w;
-        CActor*    target = c.player ? static_cast<CActor*>(w.AddPlayer(FactionRig::At(8.0f, c.degrees)))
-                                     : w.AddTarget(FactionRig::At(8.0f, c.degrees));
-        auto*      crew   = w.Add<CHalvekCrew>(kHalvekArmed);
+        CActor*    target     = c.player ? static_cast<CActor*>(w.AddPlayer(FactionRig::At(8.0f, c.degrees)))
+                                         : w.AddTarget(FactionRig::At(8.0f, c.degrees));
+        auto*      crew       = w.Add<CHalvekCrew>(kHalvekArmed);
         crew->m_CurrentTarget = target;
         crew->SetState(16);
         crew->SetMode(c.mode);
@@ -252,7 +249,7 @@ TEST(HalvekCrew, AimedStateFiresOnlyAtThePlayerAfterThreeSecondsWithinFifteenDeg
     // Outside the lean-out modes the crew goes back to cover; without a
     // target to its default state.
     FactionRig w;
-    auto*      crew   = w.Add<CHalvekCrew>(kHalvekArmed);
+    auto*      crew       = w.Add<CHalvekCrew>(kHalvekArmed);
     crew->m_CurrentTarget = w.AddPlayer(FactionRig::At(8.0f));
     crew->SetState(16);
     crew->SetMode(52);
@@ -276,7 +273,7 @@ TEST(HalvekCrew, EndsOfAnimationChainAndCountCoverUses)
     for (const auto& c : cases)
     {
         FactionRig w;
-        auto*      crew = w.Add<CHalvekCrew>(kHalvekArmed + "MxCU = 5\n");
+        auto*      crew   = w.Add<CHalvekCrew>(kHalvekArmed + "MxCU = 5\n");
         crew->m_AimInMode = 124;
         crew->SetMode(c.from);
         crew->HandleEndOfAnimation();
@@ -388,9 +385,9 @@ TEST(HalvekMilitia, EvadesOnlyItsTargetsShotsOutsideItsAttack)
     {
         SCOPED_TRACE(c.what);
         FactionRig w;
-        CPlayer*   player  = w.AddPlayer(FactionRig::At(6.0f));
-        CActor*    other   = w.AddTarget(FactionRig::At(6.0f, 30.0f));
-        auto*      militia = w.Add<CHalvekMilitia>(kHalvekArmed + "Evad = 1\n");
+        CPlayer*   player        = w.AddPlayer(FactionRig::At(6.0f));
+        CActor*    other         = w.AddTarget(FactionRig::At(6.0f, 30.0f));
+        auto*      militia       = w.Add<CHalvekMilitia>(kHalvekArmed + "Evad = 1\n");
         militia->m_CurrentTarget = player;
         militia->SetMode(c.mode);
         militia->HandleBeingShotAt(c.byTarget ? static_cast<CActor&>(*player) : *other);
@@ -407,8 +404,8 @@ TEST(HalvekMilitia, EvadesOnlyItsTargetsShotsOutsideItsAttack)
 TEST(HalvekMilitia, TaskChoiceSkipsCoverIdlesAndTakeCover)
 {
     FactionRig w;
-    CPlayer*   player  = w.AddPlayer(FactionRig::At(6.0f));
-    auto*      militia = w.Add<CHalvekMilitia>(kHalvekArmed);
+    CPlayer*   player        = w.AddPlayer(FactionRig::At(6.0f));
+    auto*      militia       = w.Add<CHalvekMilitia>(kHalvekArmed);
     militia->m_CurrentTarget = player;
     CAIWeapon* gun           = militia->PrimaryWeapon();
     ASSERT_NE(gun, nullptr);

@@ -154,6 +154,13 @@ void CHalvekSniper::Begin()
     CBadguy::Begin();
     m_LaserHotPoint = m_pTypeInfo ? (s8)m_pTypeInfo->FindHotPointIndex(kLaserHotPoint) : (s8)-1;
     CActor* beam    = SpawnActor(kLaserType, nullptr, nullptr);
+    // A type file that does not load still makes an actor of the name's class; without its type it is no beam.
+    if (beam && !beam->ActorTypeInfo())
+    {
+        if (m_pLevel)
+            m_pLevel->EndActor(beam);
+        beam = nullptr;
+    }
     if (beam)
         beam->SetDebugName("Sniper Laser");
     else
