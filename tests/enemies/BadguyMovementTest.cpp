@@ -219,13 +219,17 @@ TEST(BadguyReload, ReturnsToSavedStateOrTheOneBeforeThePause)
     EXPECT_EQ(animations, 2);
     EXPECT_EQ(gun->m_ClipCount, 4);
 
-    // From the pause: back to the state before it.
-    e->m_ReloadFullClip         = 1;
-    e->m_StateBeforeAttackPause = CAttackingEnemyAI::STATE_ATTACK;
+    // An empty clip in the pause's AttackIdle reloads; after the reload the
+    // enemy goes back to the state before the pause.
+    e->m_ReloadFullClip = 1;
+    e->m_CurrentTarget  = w.AddActor(vector3(0.0f, 0.0f, -6.0f));
+    e->SetState(CAttackingEnemyAI::STATE_ATTACK);
     e->SetState(CAttackingEnemyAI::STATE_ATTACK_PAUSE);
     gun->m_ClipCount = 0;
-    e->ReloadWeapon();
-    e->m_StateBeforeAttackPause = CAttackingEnemyAI::STATE_ATTACK;
+    e->SetMode(CAttackingEnemyAI::MODE_ATTACK_IDLE);
+    e->AdvanceAttackPauseState(w.dt);
+    ASSERT_EQ(e->StateId(), CBadguy::STATE_RELOAD);
+    EXPECT_EQ(e->m_StateBeforeAttackPause, CAttackingEnemyAI::STATE_ATTACK);
     e->AdvanceReloadState(w.dt);
     e->HandleEndOfAnimation();
     e->AdvanceReloadState(w.dt);

@@ -158,7 +158,7 @@ void CBadguy::HandleDamage(CDamageInfo& info, int raiseCauses)
     const bool counted   = shotHit || melee || kind == 7 || kind == 8;
     if (melee && info.m_pCollision && m_pLevel && m_pLevel->m_pParticles)
     {
-        const vector3 at  = info.m_pCollision->SourcePosition();
+        const vector3 at  = info.m_pCollision->m_Contact.m_Point;
         float         yaw = 0.0f;
         HorizontalYaw(info.m_pSourceActor->m_Position.x - at.x, info.m_pSourceActor->m_Position.z - at.z, yaw);
         matrix4 placement;

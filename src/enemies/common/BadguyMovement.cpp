@@ -126,7 +126,7 @@ void CBadguy::AdvanceAttackPauseState(float dt)
 {
     CCoverUsingEnemyAI::AdvanceAttackPauseState(dt);
     const CAIWeapon* weapon = PrimaryWeapon();
-    if (StateId() != STATE_ATTACK_PAUSE || !weapon || !weapon->IsAmmoEmpty() || BadguyModeId() != MODE_ATTACK_IDLE)
+    if (!weapon || !weapon->IsAmmoEmpty() || BadguyModeId() != MODE_ATTACK_IDLE)
         return;
     m_StateBeforeAttackPause = PreviousStateId();
     ReloadWeapon();
