@@ -16,11 +16,16 @@
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
-const CProperty        CShotgunThug::MemberProperties[] = {
-           {"TrAt", CProperty::TYPE_INT, int(offsetof(CShotgunThug, m_TripleAttackChance)), nullptr},
-           {"CTrt", CProperty::TYPE_INT, int(offsetof(CShotgunThug, m_CoverTripleChance)), nullptr},
-           {nullptr, 0, 0, nullptr},
+#define THUG_PROPERTY(tag, field)                                                                                      \
+    {                                                                                                                  \
+        tag, CProperty::TYPE_INT, int(offsetof(CShotgunThug, field)), nullptr                                          \
+    }
+const CProperty CShotgunThug::MemberProperties[] = {
+    THUG_PROPERTY("TrAt", m_TripleAttackChance),
+    THUG_PROPERTY("CTrt", m_CoverTripleChance),
+    {nullptr, 0, 0, nullptr},
 };
+#undef THUG_PROPERTY
 #pragma GCC diagnostic pop
 
 namespace
