@@ -87,12 +87,12 @@ TEST(HalvekSniper, TablesStandInFrontOfTheCommonEnemy)
         int         priority;
         u32         flags;
     } rows[] = {
-        {112, "DuckWalk", 100, 0x60000000},        {113, "Crawl", 100, 0x60000000},
-        {114, "CoverDuckAim", 500, 0x20600000},    {115, "ProneAim", 500, 0},
-        {116, "ProneShoot", 500, 0x04000000},      {117, "ProneAimDeath", 1100, 0x01000000},
+        {112, "DuckWalk", 100, 0x60000000},         {113, "Crawl", 100, 0x60000000},
+        {114, "CoverDuckAim", 500, 0x20600000},     {115, "ProneAim", 500, 0},
+        {116, "ProneShoot", 500, 0x04000000},       {117, "ProneAimDeath", 1100, 0x01000000},
         {118, "ProneAimReaction", 900, 0x00800000}, {120, "CoverLeftAim", 500, 0x20480000},
-        {121, "CoverRightAim", 500, 0x20480000},   {119, "CoverDuckAim", 500, 0x20600000},
-        {122, "CoverWallReload", 700, 0x00400000}, {123, "CoverDuckReload", 700, 0x00400000},
+        {121, "CoverRightAim", 500, 0x20480000},    {119, "CoverDuckAim", 500, 0x20600000},
+        {122, "CoverWallReload", 700, 0x00400000},  {123, "CoverDuckReload", 700, 0x00400000},
     };
     const CActorModeInfo* table = CHalvekSniper::m_ModeTable;
     int                   n     = 0;

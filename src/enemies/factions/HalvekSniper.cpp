@@ -227,6 +227,13 @@ void CHalvekSniper::UpdateLaserDot()
     beam->SetRotations(std::atan2(d.y, std::sqrt(d.x * d.x + d.z * d.z)), std::atan2(d.x, d.z) + X_PI, 0.0f);
 }
 
+void CHalvekSniper::ParticleFollowingRemove(CEmit* emit)
+{
+    if (emit == m_LaserGlow)
+        m_LaserGlow = nullptr;
+    CBadguy::ParticleFollowingRemove(emit);
+}
+
 void CHalvekSniper::SetShowLaser(int show)
 {
     if (m_LaserGlow)

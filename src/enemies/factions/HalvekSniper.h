@@ -61,6 +61,8 @@ public:
     int                        SelectTask() override;
     void                       AcquiredNewTarget() override;
     int                        GetReloadMode() const override;
+    // A glow that dies is forgotten, so showing the laser never reaches it.
+    void ParticleFollowingRemove(CEmit* emit) override;
 
     // ---- Its own operations, in slot order ---------------------------------------------
     virtual void UpdateLaserDot();
