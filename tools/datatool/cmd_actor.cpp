@@ -33,6 +33,9 @@
 #include "enemies/factions/PinderCrew.h"
 #include "enemies/factions/PinderGuard.h"
 #include "enemies/factions/PinderMilitia.h"
+#include "enemies/factions/HalvekCrew.h"
+#include "enemies/factions/HalvekGuard.h"
+#include "enemies/factions/HalvekSniper.h"
 #include "enemies/factions/ShotgunThug.h"
 #include "enemies/factions/StreetPunk.h"
 #include "enemies/factions/VexilCrew.h"
@@ -241,6 +244,12 @@ const CKnownPropertyTable KnownTables[] = {
      [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CVexilMilitia*>(&a)); }},
     {"CPinderMilitia", &CPinderMilitia::m_dynamic_cast_info, CPinderMilitia::MemberProperties,
      [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CPinderMilitia*>(&a)); }},
+    {"CHalvekCrew", &CHalvekCrew::m_dynamic_cast_info, CHalvekCrew::MemberProperties,
+     [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CHalvekCrew*>(&a)); }},
+    {"CHalvekGuard", &CHalvekGuard::m_dynamic_cast_info, CHalvekGuard::MemberProperties,
+     [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CHalvekGuard*>(&a)); }},
+    {"CHalvekSniper", &CHalvekSniper::m_dynamic_cast_info, CHalvekSniper::MemberProperties,
+     [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CHalvekSniper*>(&a)); }},
     {"CTurret", &CTurret::m_dynamic_cast_info, CTurret::MemberProperties,
      [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CTurret*>(&a)); },
      &TurretHandRead},

@@ -1,0 +1,262 @@
+// The Halvek crew: the aimed attack from cover and the count of cover uses.
+#include "enemies/factions/HalvekCrew.h"
+
+#include "actors/ActorMode.h"
+#include "ai/AIMarker.h"
+#include "base/x_random.h"
+#include "data/TextFileParser.h"
+#include "enemies/factions/FactionTaskSelection.h"
+#include "player/Player.h"
+#include "rules/ActorAs.h"
+
+#include <cmath>
+#include <cstddef>
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+const CProperty        CHalvekCrew::MemberProperties[] = {
+           {"MxCU", CProperty::TYPE_U8, int(offsetof(CHalvekCrew, m_MaxCoverUses)), nullptr},
+           {"AACh", CProperty::TYPE_U8, int(offsetof(CHalvekCrew, m_AimedAttackChance)), nullptr},
+           {nullptr, 0, 0, nullptr},
+};
+#pragma GCC diagnostic pop
+
+namespace
+{
+CHalvekCrew& Crew(CActor& actor) { return static_cast<CHalvekCrew&>(actor); }
+
+void CrewIdleSetup(CActor& a) { Crew(a).SetupIdleMode(); }
+void CrewIdleAdvance(CActor& a, float dt) { Crew(a).AdvanceIdleMode(dt); }
+void CrewIdleExit(CActor& a) { Crew(a).ExitIdleMode(); }
+void CrewAttackSetup(CActor& a) { Crew(a).SetupAttackMode(); }
+void CrewAttackAdvance(CActor& a, float dt) { Crew(a).AdvanceAttackMode(dt); }
+void CrewAttackExit(CActor& a) { Crew(a).ExitAttackMode(); }
+void CrewOutSetup(CActor& a) { Crew(a).SetupCoverOutMode(); }
+void CrewOutAdvance(CActor& a, float dt) { Crew(a).AdvanceCoverOutMode(dt); }
+void CrewOutExit(CActor& a) { Crew(a).ExitCoverOutMode(); }
+void CrewCoverAdvance(CActor& a, float dt) { Crew(a).AdvanceCover(dt); }
+void CrewCoverExit(CActor& a) { Crew(a).ExitCover(); }
+void CrewDuckAdvance(CActor& a, float dt) { Crew(a).AdvanceCoverDuck(dt); }
+void CrewDuckExit(CActor& a) { Crew(a).ExitCoverDuck(); }
+void CrewAimedSetup(CActor& a) { Crew(a).SetupAimedAttackState(); }
+void CrewAimedAdvance(CActor& a, float dt) { Crew(a).AdvanceAimedAttackState(dt); }
+void CrewAimedExit(CActor& a) { Crew(a).ExitAimedAttackState(); }
+
+#define CREW_IDLE &CrewIdleSetup, &CrewIdleAdvance, &CrewIdleExit
+#define CREW_RELOAD &CBadguy::ReloadSetup, &CBadguy::ReloadAdvance, &CBadguy::ReloadExit
+#define CREW_COUNTER &CBadguy::CounterSetup, &CBadguy::CounterAdvance, &CBadguy::CounterExit
+} // namespace
+
+const CActorModeInfo CHalvekCrew::m_ModeTable[] = {
+    {112, "DoorKick", CREW_IDLE, 600, 0, nullptr},
+    {113, "PushOver", CREW_IDLE, 600, 0, nullptr},
+    {53, "CoverDuckUp", &CrewOutSetup, &CrewOutAdvance, &CrewOutExit, 500, 0x00600000, nullptr},
+    {114, "CoverWallReload", CREW_RELOAD, 700, 0x00400000, nullptr},
+    {115, "CoverDuckReload", CREW_RELOAD, 700, 0x00400000, nullptr},
+    {116, "AimOutLeft", CREW_IDLE, 500, 0, nullptr},
+    {117, "AimOutRight", CREW_IDLE, 500, 0, nullptr},
+    {118, "AimOutUp", CREW_IDLE, 500, 0, nullptr},
+    {123, "AimInLeft", CREW_IDLE, 500, 0, nullptr},
+    {124, "AimInRight", CREW_IDLE, 500, 0, nullptr},
+    {125, "AimInDown", CREW_IDLE, 500, 0, nullptr},
+    {119, "PreAim", CREW_IDLE, 500, 0, nullptr},
+    {120, "Aim", CREW_IDLE, 500, 0x00080000, nullptr},
+    {121, "AimedAttack", &CrewAttackSetup, &CrewAttackAdvance, &CrewAttackExit, 500, 0x04080000, nullptr},
+    {122, "AimedCounter", CREW_COUNTER, 1100, 0x01800000, nullptr},
+    {58, "CoverLeftOut", &CrewOutSetup, &CrewCoverAdvance, &CrewCoverExit, 500, 0x00400000, nullptr},
+    {63, "CoverRightOut", &CrewOutSetup, &CrewCoverAdvance, &CrewCoverExit, 500, 0x00400000, nullptr},
+    // Shadowed by the first 53: lookups never reach it.
+    {53, "CoverDuckUp", &CrewOutSetup, &CrewDuckAdvance, &CrewDuckExit, 500, 0x00600000, nullptr},
+    {126, "Counter", CREW_COUNTER, 1100, 0x01800000, nullptr},
+    {0, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr},
+};
+const CActorModeHierarchy CHalvekCrew::m_ModeHierarchy{m_ModeTable, &CBadguy::m_ModeHierarchy};
+
+const CActorModeInfo CHalvekCrew::m_StateTable[] = {
+    {STATE_AIMED_ATTACK, "AimedAttack", &CrewAimedSetup, &CrewAimedAdvance, &CrewAimedExit, 0, STATE_FLAG_UNINTERRUPTED,
+     nullptr},
+    {0, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr},
+};
+const CActorModeHierarchy CHalvekCrew::m_StateHierarchy{m_StateTable, &CBadguy::m_StateHierarchy};
+
+#undef CREW_IDLE
+#undef CREW_RELOAD
+#undef CREW_COUNTER
+
+const CActorModeInfo*      CHalvekCrew::ModeTable() const { return m_ModeTable; }
+const CActorModeHierarchy* CHalvekCrew::ModeHierarchy() const { return &m_ModeHierarchy; }
+const CActorModeInfo*      CHalvekCrew::StateTable() const { return m_StateTable; }
+const CActorModeHierarchy* CHalvekCrew::StateHierarchy() const { return &m_StateHierarchy; }
+
+CHalvekCrew::CHalvekCrew() { Init(); }
+
+CHalvekCrew::~CHalvekCrew() {}
+
+void CHalvekCrew::Init()
+{
+    SelectCurrentAttack(1);
+    m_MaxCoverUses      = 2;
+    m_CoverUses         = 0;
+    m_AimedAttackChance = 60;
+    m_AimInMode         = MODE_AIM_IN_DOWN;
+    m_CounterOffset     = vector3(0.0f, 0.0f, -1.0f);
+}
+
+bool CHalvekCrew::ParseProperty(CTextFileParser& parser)
+{
+    return parser.GetProperty(this, MemberProperties) || CBadguy::ParseProperty(parser);
+}
+
+void CHalvekCrew::Setup()
+{
+    CBadguy::Setup();
+    m_HeadTracking = 1;
+}
+
+void CHalvekCrew::AcquiredNewTarget()
+{
+    if (HasAnyStateFlags(STATE_FLAG_UNINTERRUPTED) &&
+        !((StateId() == STATE_GOTO || StateId() == STATE_SHOOT_AT) && m_BreakOff))
+        return;
+    CBadguy::AcquiredNewTarget();
+    SetState(STATE_TAKE_COVER);
+    m_SearchAgain = 1;
+}
+
+int CHalvekCrew::SelectTask() { return FactionTaskSelection::SelectFactionTask(*this); }
+
+int CHalvekCrew::GetReloadMode() const
+{
+    switch (BadguyModeId())
+    {
+    case MODE_COVER_DUCK_IDLE:
+        return MODE_COVER_DUCK_RELOAD;
+    case MODE_COVER_LEFT_IDLE:
+    case MODE_COVER_RIGHT_IDLE:
+        return MODE_COVER_WALL_RELOAD;
+    default:
+        return CBadguy::GetReloadMode();
+    }
+}
+
+// ---- The aimed attack ------------------------------------------------------------------------
+
+void CHalvekCrew::SetupCoverOutMode()
+{
+    if (x_irand(1, 100) > m_AimedAttackChance)
+        return;
+    switch (BadguyModeId())
+    {
+    case MODE_COVER_DUCK_UP:
+        SetMode(MODE_AIM_OUT_UP);
+        m_AimInMode = MODE_AIM_IN_DOWN;
+        break;
+    case MODE_COVER_RIGHT_OUT:
+        SetMode(MODE_AIM_OUT_RIGHT);
+        m_AimInMode = MODE_AIM_IN_RIGHT;
+        break;
+    case MODE_COVER_LEFT_OUT:
+        SetMode(MODE_AIM_OUT_LEFT);
+        m_AimInMode = MODE_AIM_IN_LEFT;
+        break;
+    default:
+        return;
+    }
+    // Leaving TakeCover lets the marker go; the crew keeps leaning out of it.
+    CAIMarker* marker = CoverObject();
+    SetState(STATE_AIMED_ATTACK);
+    SetCoverObject(marker);
+}
+
+void CHalvekCrew::AdvanceAimedAttackState(float dt)
+{
+    SetSummarizeString("Aim Attack");
+    const int mode = BadguyModeId();
+    if (mode < MODE_AIM_OUT_LEFT || mode > MODE_AIMED_ATTACK)
+        SetState(STATE_TAKE_COVER);
+    CActor* target = SightTarget();
+    if (!target)
+    {
+        SetState(ReturnState());
+        return;
+    }
+    if (std::fabs(RotateToPosition(target->m_Position, dt)) >= kAimYaw)
+        return;
+    if (StateTime() <= kAimSettling || mode != MODE_AIM)
+        return;
+    if (ActorAs<CPlayer>(target))
+        SetMode(MODE_AIMED_ATTACK, 1);
+}
+
+void CHalvekCrew::CountCoverUse()
+{
+    ++m_CoverUses;
+    if (m_MaxCoverUses >= 1 && m_CoverUses >= m_MaxCoverUses)
+    {
+        m_ChangeCover = 1;
+        m_CoverUses   = 0;
+    }
+}
+
+void CHalvekCrew::HandleEndOfAnimation()
+{
+    const int mode = BadguyModeId();
+    switch (mode)
+    {
+    case MODE_AIM_OUT_LEFT:
+    case MODE_AIM_OUT_RIGHT:
+    case MODE_AIM_OUT_UP:
+        CActor::HandleEndOfAnimation();
+        SetMode(MODE_PRE_AIM, 1);
+        break;
+    case MODE_PRE_AIM:
+        CActor::HandleEndOfAnimation();
+        SetMode(MODE_AIM, 1);
+        break;
+    case MODE_AIMED_ATTACK:
+        CActor::HandleEndOfAnimation();
+        ReleaseAttackToken();
+        SetMode(m_AimInMode);
+        CountCoverUse();
+        break;
+    case MODE_AIM_IN_LEFT:
+    case MODE_AIM_IN_RIGHT:
+    case MODE_AIM_IN_DOWN:
+        CActor::HandleEndOfAnimation();
+        SetMode(mode == MODE_AIM_IN_LEFT    ? MODE_COVER_LEFT_IDLE
+                : mode == MODE_AIM_IN_RIGHT ? MODE_COVER_RIGHT_IDLE
+                                            : MODE_COVER_DUCK_IDLE);
+        break;
+    case MODE_COVER_DUCK_DOWN:
+    case MODE_COVER_RIGHT_RETURN:
+    case MODE_COVER_LEFT_RETURN:
+        CActor::HandleEndOfAnimation();
+        SetMode(mode == MODE_COVER_DUCK_DOWN      ? MODE_COVER_DUCK_IDLE
+                : mode == MODE_COVER_RIGHT_RETURN ? MODE_COVER_RIGHT_IDLE
+                                                  : MODE_COVER_LEFT_IDLE);
+        CountCoverUse();
+        break;
+    case MODE_COVER_WALL_RELOAD:
+    case MODE_COVER_DUCK_RELOAD:
+        CActor::HandleEndOfAnimation();
+        if (m_ReloadFullClip)
+            ReloadPrimaryWeaponFull();
+        else
+            ReloadPrimaryWeaponOne();
+        SetMode(MODE_IDLE);
+        Idle();
+        break;
+    case MODE_AIMED_COUNTER:
+        CActor::HandleEndOfAnimation();
+        m_DefaultBlendTime = m_SavedBlendTime;
+        break;
+    case MODE_DOOR_KICK:
+        CActor::HandleEndOfAnimation();
+        SetMode(MODE_IDLE);
+        Idle();
+        break;
+    default:
+        CBadguy::HandleEndOfAnimation();
+        break;
+    }
+}

@@ -1,0 +1,37 @@
+// The Halvek launcher: it hunts what it sees.
+#include "enemies/factions/HalvekLauncher.h"
+
+#include "actors/ActorMode.h"
+#include "enemies/factions/FactionTaskSelection.h"
+
+const CActorModeInfo CHalvekLauncher::m_ModeTable[] = {
+    {0, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr},
+};
+const CActorModeHierarchy CHalvekLauncher::m_ModeHierarchy{m_ModeTable, &CBadguy::m_ModeHierarchy};
+const CActorModeInfo      CHalvekLauncher::m_StateTable[] = {
+         {0, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr},
+};
+const CActorModeHierarchy CHalvekLauncher::m_StateHierarchy{m_StateTable, &CBadguy::m_StateHierarchy};
+
+const CActorModeInfo*      CHalvekLauncher::ModeTable() const { return m_ModeTable; }
+const CActorModeHierarchy* CHalvekLauncher::ModeHierarchy() const { return &m_ModeHierarchy; }
+const CActorModeInfo*      CHalvekLauncher::StateTable() const { return m_StateTable; }
+const CActorModeHierarchy* CHalvekLauncher::StateHierarchy() const { return &m_StateHierarchy; }
+
+CHalvekLauncher::CHalvekLauncher() { Init(); }
+
+CHalvekLauncher::~CHalvekLauncher() {}
+
+void CHalvekLauncher::Init() { SelectCurrentAttack(1); }
+
+void CHalvekLauncher::AcquiredNewTarget()
+{
+    if (HasAnyStateFlags(STATE_FLAG_UNINTERRUPTED) &&
+        !((StateId() == STATE_GOTO || StateId() == STATE_SHOOT_AT) && m_BreakOff))
+        return;
+    CBadguy::AcquiredNewTarget();
+    SetState(STATE_HUNT);
+    m_SearchAgain = 0;
+}
+
+int CHalvekLauncher::SelectTask() { return FactionTaskSelection::SelectFactionTask(*this); }

@@ -1,0 +1,33 @@
+// The Halvek launcher: a plain fighter that hunts its target; everything
+// else is the common enemy's.
+#pragma once
+
+#include "enemies/common/Badguy.h"
+
+#include <new>
+
+class CHalvekLauncher : public CBadguy
+{
+public:
+    CHalvekLauncher();
+    ~CHalvekLauncher() override;
+
+    static CActor* Make() { return new (std::nothrow) CHalvekLauncher; }
+
+    static inline const dynamic_cast_info_type m_dynamic_cast_info{&CBadguy::m_dynamic_cast_info};
+    const dynamic_cast_info_type*              dynamic_cast_info() const override { return &m_dynamic_cast_info; }
+
+    const CActorModeInfo*      ModeTable() const override;
+    const CActorModeHierarchy* ModeHierarchy() const override;
+    const CActorModeInfo*      StateTable() const override;
+    const CActorModeHierarchy* StateHierarchy() const override;
+    int                        SelectTask() override;
+    void                       AcquiredNewTarget() override;
+
+    void Init();
+
+    static const CActorModeInfo      m_ModeTable[];
+    static const CActorModeHierarchy m_ModeHierarchy;
+    static const CActorModeInfo      m_StateTable[];
+    static const CActorModeHierarchy m_StateHierarchy;
+};

@@ -1,0 +1,156 @@
+// The Halvek militia: attacks in the open and dodges its target's shots.
+#include "enemies/factions/HalvekMilitia.h"
+
+#include "actors/ActorMode.h"
+#include "enemies/factions/FactionTaskSelection.h"
+
+namespace
+{
+CHalvekMilitia& Militia(CActor& actor) { return static_cast<CHalvekMilitia&>(actor); }
+
+void MilitiaAttackStateSetup(CActor& a) { Militia(a).SetupAttackState(); }
+void MilitiaAttackStateAdvance(CActor& a, float dt) { Militia(a).AdvanceAttackState(dt); }
+void MilitiaAttackStateExit(CActor& a) { Militia(a).ExitAttackState(); }
+
+// The attacking enemy's tasks with the destructible search and without a cover search.
+const ModeTaskFunction MilitiaAttackTasks[] = {&CBaseAI::TaskPathfind,
+                                               &CTargettingEnemyAI::TaskDetectTargets,
+                                               &CTargettingEnemyAI::TaskSelectTarget,
+                                               &CBaseAI::TaskVisionCheck,
+                                               &CBadguy::TaskDetectDestructibleTargets,
+                                               &CAttackingEnemyAI::TaskSelectWeapon,
+                                               &CAttackingEnemyAI::TaskFireWeapon,
+                                               &CBaseEnemyAI::TaskSelectTask,
+                                               nullptr};
+
+#define MILITIA_EVADE &CBadguy::EvadeSetup, &CBadguy::EvadeAdvance, &CBadguy::EvadeExit
+} // namespace
+
+const CActorModeInfo CHalvekMilitia::m_ModeTable[] = {
+    {112, "EvadeLeft", MILITIA_EVADE, 700, 0x00800000, nullptr},
+    {113, "EvadeRight", MILITIA_EVADE, 700, 0x00800000, nullptr},
+    {114, "EvadeForward", MILITIA_EVADE, 700, 0x00800000, nullptr},
+    {115, "EvadeBackward", MILITIA_EVADE, 700, 0x00800000, nullptr},
+    {116, "Counter", &CBadguy::CounterSetup, &CBadguy::CounterAdvance, &CBadguy::CounterExit, 1100, 0x01800000,
+     nullptr},
+    {0, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr},
+};
+const CActorModeHierarchy CHalvekMilitia::m_ModeHierarchy{m_ModeTable, &CBadguy::m_ModeHierarchy};
+
+#undef MILITIA_EVADE
+
+const CActorModeInfo CHalvekMilitia::m_StateTable[] = {
+    {STATE_ATTACK, "Attack", &MilitiaAttackStateSetup, &MilitiaAttackStateAdvance, &MilitiaAttackStateExit, 0,
+     STATE_FLAG_ATTACK, MilitiaAttackTasks},
+    {0, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr},
+};
+const CActorModeHierarchy CHalvekMilitia::m_StateHierarchy{m_StateTable, &CBadguy::m_StateHierarchy};
+
+const CActorModeInfo*      CHalvekMilitia::ModeTable() const { return m_ModeTable; }
+const CActorModeHierarchy* CHalvekMilitia::ModeHierarchy() const { return &m_ModeHierarchy; }
+const CActorModeInfo*      CHalvekMilitia::StateTable() const { return m_StateTable; }
+const CActorModeHierarchy* CHalvekMilitia::StateHierarchy() const { return &m_StateHierarchy; }
+
+CHalvekMilitia::CHalvekMilitia() { Init(); }
+
+CHalvekMilitia::~CHalvekMilitia() {}
+
+void CHalvekMilitia::Init()
+{
+    SelectCurrentAttack(1);
+    m_CounterOffset         = vector3(0.0f, 0.0f, -1.0f);
+    m_AimAtDestructibleHead = 1;
+}
+
+void CHalvekMilitia::Setup()
+{
+    m_HeadTracking = 1;
+    CBadguy::Setup();
+}
+
+void CHalvekMilitia::AcquiredNewTarget()
+{
+    if (HasAnyStateFlags(STATE_FLAG_UNINTERRUPTED) &&
+        !((StateId() == STATE_GOTO || StateId() == STATE_SHOOT_AT) && m_BreakOff))
+        return;
+    CBadguy::AcquiredNewTarget();
+    SetState(STATE_HUNT);
+    m_SearchAgain = 0;
+}
+
+int CHalvekMilitia::SelectTask()
+{
+    FactionTaskSelection::CSituation s = FactionTaskSelection::Observe(*this);
+    if (!s.m_Uninterrupted && s.m_State == STATE_TAKE_COVER)
+        return 1;
+    // Out in the open it never reloads crouched in a cover idle.
+    if (s.m_Uninterrupted)
+        s.m_CoverIdle = -1;
+    const u32 action = FactionTaskSelection::Choose(s);
+    if (action & FactionTaskSelection::ACTION_DEFAULT_STATE)
+    {
+        ReleaseAttackToken();
+        SetState(ReturnState());
+        return 1;
+    }
+    if (action & FactionTaskSelection::ACTION_NEW_TARGET)
+        AcquiredNewTarget();
+    if (action & FactionTaskSelection::ACTION_TAKE_COVER)
+        SetState(STATE_TAKE_COVER);
+    if (action & FactionTaskSelection::ACTION_RELOAD)
+        ReloadWeapon();
+    return 1;
+}
+
+// ---- Evading -----------------------------------------------------------------------------------
+
+void CHalvekMilitia::HandleBeingShotAt(const CActor& shooter)
+{
+    CBadguy::HandleBeingShotAt(shooter);
+    if (CanEvade() && &shooter == SightTarget())
+        PerformEvade();
+}
+
+bool CHalvekMilitia::CanEvade() const { return BadguyModeId() != MODE_ATTACK && CBadguy::CanEvade(); }
+
+bool CHalvekMilitia::IsEvading() const
+{
+    const int mode = BadguyModeId();
+    return mode >= MODE_EVADE_LEFT && mode <= MODE_EVADE_BACKWARD;
+}
+
+void CHalvekMilitia::PerformEvade()
+{
+    const eEvadeDirection direction = GetBestEvadeDirection();
+    if (BadguyModeId() == MODE_REACTION_WEAK)
+        SetMode(MODE_IDLE);
+    switch (direction)
+    {
+    case EVADE_LEFT:
+        SetMode(MODE_EVADE_LEFT, 1);
+        break;
+    case EVADE_RIGHT:
+        SetMode(MODE_EVADE_RIGHT, 1);
+        break;
+    case EVADE_FORWARD:
+        SetMode(MODE_EVADE_FORWARD, 1);
+        break;
+    case EVADE_BACKWARD:
+        SetMode(MODE_EVADE_BACKWARD, 1);
+        break;
+    default:
+        break;
+    }
+}
+
+void CHalvekMilitia::HandleEndOfAnimation()
+{
+    if (IsEvading())
+    {
+        CActor::HandleEndOfAnimation();
+        SetMode(MODE_IDLE);
+        Idle();
+        return;
+    }
+    CBadguy::HandleEndOfAnimation();
+}
