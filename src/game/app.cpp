@@ -40,7 +40,9 @@
 #include "ps2render/System.h"
 #include "ps2render/meshes/MeshLoader.h"
 #include "render/RenderManager.h"
+#include "rules/CorvaneGame.h"
 #include "rules/CorvaneMemory.h"
+#include "rules/CorvaneStats.h"
 
 #include <cstdarg>
 
@@ -125,6 +127,18 @@ void NoteSoakLoads()
         line += text;
     }
     HOST_NoteRunSummary(line.c_str());
+}
+
+// The game's statistics: kills, shots that hit and counter kills.
+void NoteGameStatistics()
+{
+    const CCorvaneStats* stats = g_CorvaneGame ? g_CorvaneGame->m_pStats : nullptr;
+    if (!stats)
+        return;
+    char line[96];
+    x_sprintf(line, "statistics: kills %i, shots hit %i, counter kills %i", stats->Kills(), stats->ShotsHit(),
+              stats->CounterKills());
+    HOST_NoteRunSummary(line);
 }
 
 // The command line's test tools: the soak test's switches and the game's
@@ -376,6 +390,7 @@ int BrenMain(int, char**)
 
     NoteLevelsOnStack();
     NoteSoakLoads();
+    NoteGameStatistics();
     // The next game in this process starts with the soak test off.
     CAutomatedTest::ResetSettings();
     NoteParticleStatistics();

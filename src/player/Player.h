@@ -334,4 +334,5 @@ public:
     s32                m_bAccuracyDelayElapsed = 0;
     safe_ptr<CActor>   m_primaryTarget;
     safe_ptr<CActor>   m_secondaryTarget;
+    f32                m_GunFuMeter = 0.0f; // gun-fu kills raise it by 0.5
 };

@@ -41,6 +41,10 @@ public:
     int  GameTimeHours() const { return Value(ITEM_HOURS); }
     int  GameTimeMinutes() const { return Value(ITEM_MINUTES); }
     int  GameTimeSeconds() const { return Value(ITEM_SECONDS); }
+    // The counts the run summary prints.
+    int Kills() const { return Value(ITEM_KILLS); }
+    int ShotsHit() const { return Value(ITEM_SHOTS_HIT); }
+    int CounterKills() const { return Value(ITEM_COUNTER_KILLS); }
 
     CHistory* m_pHistory = nullptr;
     float     m_Seconds  = 0.0f; // of the current minute, with fractions
