@@ -2,9 +2,9 @@
 
 #include "enemies/BoxerAI.h"
 #include "enemies/HalvekSniper.h"
-#include "enemies/KessaGuard.h"
 #include "enemies/LawGuard.h"
 #include "enemies/RhosaBoss.h"
+#include "enemies/factions/KessaGuard.h"
 #include "game/GameServices.h"
 #include "rules/ActorAs.h"
 #include "rules/AttackDamagers.h"
