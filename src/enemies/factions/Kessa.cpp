@@ -16,12 +16,9 @@ void    KessaIdleExit(CActor& a) { Kessa(a).ExitIdleMode(); }
         id, name, &KessaIdleSetup, &KessaIdleAdvance, &KessaIdleExit, 100, 0, nullptr                                  \
     }
 const CActorModeInfo CKessa::m_ModeTable[] = {
-    KESSA_POSE(MODE_ALERTED_IDLE, "AlertedIdle"),
-    KESSA_POSE(MODE_CROUCH_IDLE, "CrouchIdle"),
-    KESSA_POSE(MODE_SITTING, "Sitting"),
-    KESSA_POSE(MODE_SITTING_TALKING, "SittingTalking"),
-    KESSA_POSE(MODE_TALKING, "Talking"),
-    {0, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr},
+    KESSA_POSE(MODE_ALERTED_IDLE, "AlertedIdle"), KESSA_POSE(MODE_CROUCH_IDLE, "CrouchIdle"),
+    KESSA_POSE(MODE_SITTING, "Sitting"),          KESSA_POSE(MODE_SITTING_TALKING, "SittingTalking"),
+    KESSA_POSE(MODE_TALKING, "Talking"),          {0, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr},
 };
 #undef KESSA_POSE
 const CActorModeHierarchy CKessa::m_ModeHierarchy{m_ModeTable, &CBadguy::m_ModeHierarchy};

@@ -12,12 +12,12 @@
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
-const CProperty CKessaAssassin::MemberProperties[] = {
-    {"FGCh", CProperty::TYPE_U8, int(offsetof(CKessaAssassin, m_GrenadeChance)), nullptr},
-    {"GAFA", CProperty::TYPE_BOOL, int(offsetof(CKessaAssassin, m_GrenadeFirst)), nullptr},
-    {"GNFA", CProperty::TYPE_BOOL, int(offsetof(CKessaAssassin, m_GunFirst)), nullptr},
-    {"NoAc", CProperty::TYPE_BOOL, int(offsetof(CKessaAssassin, m_NoAccessories)), nullptr},
-    {nullptr, 0, 0, nullptr},
+const CProperty        CKessaAssassin::MemberProperties[] = {
+           {"FGCh", CProperty::TYPE_U8, int(offsetof(CKessaAssassin, m_GrenadeChance)), nullptr},
+           {"GAFA", CProperty::TYPE_BOOL, int(offsetof(CKessaAssassin, m_GrenadeFirst)), nullptr},
+           {"GNFA", CProperty::TYPE_BOOL, int(offsetof(CKessaAssassin, m_GunFirst)), nullptr},
+           {"NoAc", CProperty::TYPE_BOOL, int(offsetof(CKessaAssassin, m_NoAccessories)), nullptr},
+           {nullptr, 0, 0, nullptr},
 };
 #pragma GCC diagnostic pop
 
@@ -102,11 +102,11 @@ void CKessaAssassin::AcquiredNewTarget()
 void CKessaAssassin::Shoot()
 {
     const CAIWeapon* weapon = CurrentWeapon();
-    m_ShotsWanted           = weapon ? s16(x_irand(weapon->m_MinShots, weapon->m_MinShots > weapon->m_MaxShots
-                                                                           ? weapon->m_MinShots
-                                                                           : weapon->m_MaxShots))
-                                     : s16(1);
-    int mode = MODE_ATTACK;
+    m_ShotsWanted           = weapon
+                                  ? s16(x_irand(weapon->m_MinShots, weapon->m_MinShots > weapon->m_MaxShots ? weapon->m_MinShots
+                                                                                                            : weapon->m_MaxShots))
+                                  : s16(1);
+    int mode                = MODE_ATTACK;
     if (m_CurrentAttack == 2)
         mode = m_Attacks[2].m_Mode;
     else if (StateId() == STATE_SHOOT_AT)

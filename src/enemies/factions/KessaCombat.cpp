@@ -10,7 +10,8 @@ void DressHead(CBadguy& enemy, int noAccessories)
     if (noAccessories)
         return;
     int  slot = 0;
-    auto put  = [&](const char* type) {
+    auto put  = [&](const char* type)
+    {
         enemy.m_Accessories[slot].m_TypeName     = type;
         enemy.m_Accessories[slot].m_HotPointName = HeadHotPoint;
         ++slot;

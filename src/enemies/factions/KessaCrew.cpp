@@ -11,11 +11,11 @@
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
-const CProperty CKessaCrew::MemberProperties[] = {
-    {"EOCh", CProperty::TYPE_U8, int(offsetof(CKessaCrew, m_EvadeOutChance)), nullptr},
-    {"NoAc", CProperty::TYPE_BOOL, int(offsetof(CKessaCrew, m_NoAccessories)), nullptr},
-    {"Hols", CProperty::TYPE_BOOL, int(offsetof(CKessaCrew, m_Holstered)), nullptr},
-    {nullptr, 0, 0, nullptr},
+const CProperty        CKessaCrew::MemberProperties[] = {
+           {"EOCh", CProperty::TYPE_U8, int(offsetof(CKessaCrew, m_EvadeOutChance)), nullptr},
+           {"NoAc", CProperty::TYPE_BOOL, int(offsetof(CKessaCrew, m_NoAccessories)), nullptr},
+           {"Hols", CProperty::TYPE_BOOL, int(offsetof(CKessaCrew, m_Holstered)), nullptr},
+           {nullptr, 0, 0, nullptr},
 };
 #pragma GCC diagnostic pop
 

@@ -10,9 +10,9 @@
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
-const CProperty CKessaGuard::MemberProperties[] = {
-    {"NoAc", CProperty::TYPE_BOOL, int(offsetof(CKessaGuard, m_NoAccessories)), nullptr},
-    {nullptr, 0, 0, nullptr},
+const CProperty        CKessaGuard::MemberProperties[] = {
+           {"NoAc", CProperty::TYPE_BOOL, int(offsetof(CKessaGuard, m_NoAccessories)), nullptr},
+           {nullptr, 0, 0, nullptr},
 };
 #pragma GCC diagnostic pop
 

@@ -12,10 +12,10 @@
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
-const CProperty CMafiaCrew::MemberProperties[] = {
-    {"ADMn", CProperty::TYPE_FLOAT, int(offsetof(CMafiaCrew, m_AimDelayMin)), nullptr},
-    {"ADMx", CProperty::TYPE_FLOAT, int(offsetof(CMafiaCrew, m_AimDelayMax)), nullptr},
-    {nullptr, 0, 0, nullptr},
+const CProperty        CMafiaCrew::MemberProperties[] = {
+           {"ADMn", CProperty::TYPE_FLOAT, int(offsetof(CMafiaCrew, m_AimDelayMin)), nullptr},
+           {"ADMx", CProperty::TYPE_FLOAT, int(offsetof(CMafiaCrew, m_AimDelayMax)), nullptr},
+           {nullptr, 0, 0, nullptr},
 };
 #pragma GCC diagnostic pop
 
