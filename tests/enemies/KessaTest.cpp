@@ -3,12 +3,12 @@
 // gun, the random head gear, the shared choice of state, the crew's
 // unholstering and roll out of cover, and the cover reloads.
 #include "enemies/factions/Kessa.h"
+
+#include "FactionRig.h"
 #include "enemies/factions/KessaAssassin.h"
 #include "enemies/factions/KessaCombat.h"
 #include "enemies/factions/KessaCrew.h"
 #include "enemies/factions/KessaGuard.h"
-
-#include "FactionRig.h"
 
 #include <set>
 #include <string>
@@ -175,7 +175,7 @@ TEST(KessaAssassin, ShootChoosesGrenadeOrGun)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        CKessaAssassin* a    = w.Add<CKessaAssassin>(std::string(KessaTags) + "UPr2 = 1\nNoAc = \"true\"\n");
+        CKessaAssassin* a      = w.Add<CKessaAssassin>(std::string(KessaTags) + "UPr2 = 1\nNoAc = \"true\"\n");
         a->m_Attacks[2].m_Mode = 49;
         a->SelectCurrentAttack(u8(c.slot));
         ASSERT_TRUE(a->SetState(c.state));
@@ -293,9 +293,14 @@ TEST(KessaCombat, TaskChoiceDropsTheFreeHoldReloads)
         u32  action;
     };
     const Case cases[] = {
-        {6, false, 46, ACTION_NONE},    {12, false, 46, ACTION_NONE},         {6, true, 46, ACTION_RELOAD},
-        {12, true, 52, ACTION_RELOAD},  {9, false, 46, ACTION_RELOAD},        {13, false, 52, ACTION_RELOAD},
-        {5, false, 1, ACTION_RELOAD | ACTION_NEW_TARGET}, {14, false, 46, ACTION_NEW_TARGET},
+        {6, false, 46, ACTION_NONE},
+        {12, false, 46, ACTION_NONE},
+        {6, true, 46, ACTION_RELOAD},
+        {12, true, 52, ACTION_RELOAD},
+        {9, false, 46, ACTION_RELOAD},
+        {13, false, 52, ACTION_RELOAD},
+        {5, false, 1, ACTION_RELOAD | ACTION_NEW_TARGET},
+        {14, false, 46, ACTION_NEW_TARGET},
     };
     for (const Case& c : cases)
     {
@@ -355,9 +360,9 @@ TEST(KessaCrew, RollsOutOfWallCoverByChance)
     for (const Case& c : cases)
     {
         FactionRig  w;
-        CKessaCrew* crew  = w.Add<CKessaCrew>(std::string(KessaTags) + "NoAc = \"true\"\nEOCh = " +
-                                             std::to_string(c.chance) + "\n");
-        CAIMarker*  cover = w.AddCover(FactionRig::At(1.0f), 1, CAIMarker::COVER_WALL_EDGE);
+        CKessaCrew* crew =
+            w.Add<CKessaCrew>(std::string(KessaTags) + "NoAc = \"true\"\nEOCh = " + std::to_string(c.chance) + "\n");
+        CAIMarker* cover = w.AddCover(FactionRig::At(1.0f), 1, CAIMarker::COVER_WALL_EDGE);
         crew->SetCoverObject(cover);
         crew->SetMode(c.out);
         EXPECT_EQ(FactionRig::Mode(*crew), c.mode) << c.chance << " " << c.out;
@@ -379,7 +384,7 @@ TEST(KessaCombat, CoverReloads)
         int crew;
         int guard;
     };
-    const Case cases[] = {{52, 117, 113}, {57, 116, 112}, {62, 116, 112}, {1, 81, 81}, {46, 81, 81}};
+    const Case   cases[] = {{52, 117, 113}, {57, 116, 112}, {62, 116, 112}, {1, 81, 81}, {46, 81, 81}};
     FactionRig   w;
     CKessaCrew*  crew  = w.Add<CKessaCrew>(std::string(KessaTags) + "NoAc = \"true\"\nClip = \"false\"\n");
     CKessaGuard* guard = w.Add<CKessaGuard>(std::string(KessaTags) + "NoAc = \"true\"\n");
