@@ -154,9 +154,8 @@ TEST(MafiaCrew, StrafeTurnsBackAtSteepWalls)
     const int  L       = CMafiaCrew::MODE_STRAFE_ATTACK_LEFT;
     const int  R       = CMafiaCrew::MODE_STRAFE_ATTACK_RIGHT;
     const Case cases[] = {
-        {true, L, 0x2, 0.0f, R},    {true, R, 0x4, 0.0f, L},   {true, L, 0x100, 0.5f, R},
-        {true, L, 0x8, 0.0f, L},    {true, L, 0x2, 0.707f, L}, {true, R, 0x2, 0.9f, R},
-        {false, L, 0x2, 0.0f, L},
+        {true, L, 0x2, 0.0f, R},   {true, R, 0x4, 0.0f, L}, {true, L, 0x100, 0.5f, R}, {true, L, 0x8, 0.0f, L},
+        {true, L, 0x2, 0.707f, L}, {true, R, 0x2, 0.9f, R}, {false, L, 0x2, 0.0f, L},
     };
     for (const Case& c : cases)
     {

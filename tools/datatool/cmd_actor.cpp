@@ -25,6 +25,10 @@
 #include "enemies/BoxerAI.h"
 #include "enemies/common/Badguy.h"
 #include "enemies/common/Civilian.h"
+#include "enemies/factions/KessaAssassin.h"
+#include "enemies/factions/KessaCrew.h"
+#include "enemies/factions/KessaGuard.h"
+#include "enemies/factions/MafiaCrew.h"
 #include "enemies/factions/ShotgunThug.h"
 #include "enemies/factions/StreetPunk.h"
 #include "game/ActorCreation.h"
@@ -217,6 +221,14 @@ const CKnownPropertyTable KnownTables[] = {
      [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CShotgunThug*>(&a)); }},
     {"CStreetPunk", &CStreetPunk::m_dynamic_cast_info, CStreetPunk::MemberProperties,
      [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CStreetPunk*>(&a)); }},
+    {"CKessaAssassin", &CKessaAssassin::m_dynamic_cast_info, CKessaAssassin::MemberProperties,
+     [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CKessaAssassin*>(&a)); }},
+    {"CKessaCrew", &CKessaCrew::m_dynamic_cast_info, CKessaCrew::MemberProperties,
+     [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CKessaCrew*>(&a)); }},
+    {"CKessaGuard", &CKessaGuard::m_dynamic_cast_info, CKessaGuard::MemberProperties,
+     [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CKessaGuard*>(&a)); }},
+    {"CMafiaCrew", &CMafiaCrew::m_dynamic_cast_info, CMafiaCrew::MemberProperties,
+     [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CMafiaCrew*>(&a)); }},
     {"CTurret", &CTurret::m_dynamic_cast_info, CTurret::MemberProperties,
      [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CTurret*>(&a)); },
      &TurretHandRead},
