@@ -37,9 +37,10 @@ TEST(KessaTool, TheSampleTypesShowTheirKeysBeforeTheCommonEnemy)
         const char* lines;
     };
     const Case cases[] = {
-        {"ArenaKessaAssassin.atr", "CKessaAssassin:",
-         "CKessaAssassin:\n  FGCh = 40  (set)\n  GAFA = 1  (set)\n  GNFA = 0\n  NoAc = 1  (set)\n"},
-        {"ArenaKessaCrew.atr", "CKessaCrew:", "CKessaCrew:\n  EOCh = 75  (set)\n  NoAc = 1  (set)\n  Hols = 1  (set)\n"},
+        {"ArenaKessaAssassin.atr",
+         "CKessaAssassin:", "CKessaAssassin:\n  FGCh = 40  (set)\n  GAFA = 1  (set)\n  GNFA = 0\n  NoAc = 1  (set)\n"},
+        {"ArenaKessaCrew.atr",
+         "CKessaCrew:", "CKessaCrew:\n  EOCh = 75  (set)\n  NoAc = 1  (set)\n  Hols = 1  (set)\n"},
         {"ArenaMafiaCrew.atr", "CMafiaCrew:", "CMafiaCrew:\n  ADMn = 0.5  (set)\n  ADMx = 1.5  (set)\n"},
     };
     for (const Case& c : cases)
@@ -64,7 +65,8 @@ TEST(KessaTool, ModesListTheirRows)
         {"KessaAssassin", {"modes: 1\n", "     112 ThrowGrenade", "priority 500 flags 0x24000000"}},
         {"KessaCrew", {"modes: 8\n", "      63 CoverRightOut", "priority 500 flags 0x20400000"}},
         {"KessaGuard", {"modes: 2\n", "     113 CoverDuckReload", "states: 0\n"}},
-        {"MafiaCrew", {"modes: 5\n", "     116 ReactionWeakpoint", "priority 901", "states: 2\n", "      17 ArmorBreakState"}},
+        {"MafiaCrew",
+         {"modes: 5\n", "     116 ReactionWeakpoint", "priority 901", "states: 2\n", "      17 ArmorBreakState"}},
     };
     for (const Case& c : cases)
     {
