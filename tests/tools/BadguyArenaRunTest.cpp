@@ -7,6 +7,7 @@
 #include "host/host.h"
 #include "host/picture.h"
 #include "player/Player.h"
+#include "player/PlayerController.h"
 #include "rules/CorvaneLevel.h"
 #include "tools/SampleGameRun.h"
 
@@ -53,11 +54,25 @@ void WatchBadguys(int frame)
     }
     // CORVANE_TRACE=1 prints the watch every ten frames, for tuning the script.
     if (std::getenv("CORVANE_TRACE") && frame % 10 == 0)
-        std::printf("%4d player %d/%d (%.2f %.2f) armoured %d %.1f plain %d %.1f\n", frame, f.playerState, f.playerMode,
-                    f.player.x, f.player.z, f.armouredMode, f.armouredHealth, f.plainMode, f.plainHealth);
+    {
+        CActor *primary = nullptr, *secondary = nullptr;
+        float   aim = 0.0f;
+        float   tx = 0.0f, tz = 0.0f;
+        if (CPlayer* tarrow = level->SecondPlayer())
+            tx = tarrow->m_Position.x, tz = tarrow->m_Position.z;
+        if (CPlayer* player = level->FirstPlayer())
+        {
+            player->GetCurrentTargets(primary, secondary);
+            aim = player->PlayerController().TargetingYaw();
+        }
+        std::printf("%4d player %d/%d (%.2f %.2f) aim %.2f at %s armoured %d %.1f plain %d %.1f tarrow %.2f %.2f\n",
+                    frame, f.playerState, f.playerMode, f.player.x, f.player.z, aim,
+                    primary ? primary->m_RunTimeName.c_str() : "-", f.armouredMode, f.armouredHealth, f.plainMode,
+                    f.plainHealth, tx, tz);
+    }
 }
 
-constexpr int kBadguyFrames = 1320;
+constexpr int kBadguyFrames = 1700;
 
 // The number after "NAME " in the summary's statistics line; -1 when absent.
 int SummaryStatistic(const std::string& summary, const char* name)
@@ -70,9 +85,10 @@ int SummaryStatistic(const std::string& summary, const char* name)
 }
 } // namespace
 
-// The player shoots the armoured enemy into a stun and then dead, and
-// counters the plain one, which dies in the counter's victim mode; the run's
-// summary counts two kills, one of them a counter kill.
+// The player shoots the armoured enemy into a stun and then dead, and the
+// second character counters the plain one, which dies in the counter's
+// victim mode; the run's summary counts two kills, one of them a counter
+// kill.
 TEST(BadguyArenaRun, ShotIntoAStunAndDeadAndTheOtherCountered)
 {
     TempDir dir;
