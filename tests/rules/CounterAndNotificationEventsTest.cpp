@@ -2,11 +2,11 @@
 // notifications to particular characters.
 #include "GameEventFixture.h"
 #include "enemies/BoxerAI.h"
-#include "enemies/KessaGuard.h"
 #include "enemies/RhosaBoss.h"
 #include "enemies/common/Badguy.h"
 #include "enemies/factions/LawGuard.h"
 #include "enemies/factions/HalvekSniper.h"
+#include "enemies/factions/KessaGuard.h"
 #include "player/Player.h"
 #include "render/ScreenSprite.h"
 #include "rules/AttackDamagers.h"

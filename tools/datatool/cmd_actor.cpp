@@ -36,6 +36,10 @@
 #include "enemies/factions/HalvekCrew.h"
 #include "enemies/factions/HalvekGuard.h"
 #include "enemies/factions/HalvekSniper.h"
+#include "enemies/factions/KessaAssassin.h"
+#include "enemies/factions/KessaCrew.h"
+#include "enemies/factions/KessaGuard.h"
+#include "enemies/factions/MafiaCrew.h"
 #include "enemies/factions/ShotgunThug.h"
 #include "enemies/factions/StreetPunk.h"
 #include "enemies/factions/VexilCrew.h"
@@ -250,6 +254,14 @@ const CKnownPropertyTable KnownTables[] = {
      [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CHalvekGuard*>(&a)); }},
     {"CHalvekSniper", &CHalvekSniper::m_dynamic_cast_info, CHalvekSniper::MemberProperties,
      [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CHalvekSniper*>(&a)); }},
+    {"CKessaAssassin", &CKessaAssassin::m_dynamic_cast_info, CKessaAssassin::MemberProperties,
+     [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CKessaAssassin*>(&a)); }},
+    {"CKessaCrew", &CKessaCrew::m_dynamic_cast_info, CKessaCrew::MemberProperties,
+     [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CKessaCrew*>(&a)); }},
+    {"CKessaGuard", &CKessaGuard::m_dynamic_cast_info, CKessaGuard::MemberProperties,
+     [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CKessaGuard*>(&a)); }},
+    {"CMafiaCrew", &CMafiaCrew::m_dynamic_cast_info, CMafiaCrew::MemberProperties,
+     [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CMafiaCrew*>(&a)); }},
     {"CTurret", &CTurret::m_dynamic_cast_info, CTurret::MemberProperties,
      [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CTurret*>(&a)); },
      &TurretHandRead},

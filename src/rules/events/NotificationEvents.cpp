@@ -1,10 +1,10 @@
 #include "rules/events/NotificationEvents.h"
 
 #include "enemies/BoxerAI.h"
-#include "enemies/KessaGuard.h"
 #include "enemies/RhosaBoss.h"
 #include "enemies/factions/LawGuard.h"
 #include "enemies/factions/HalvekSniper.h"
+#include "enemies/factions/KessaGuard.h"
 #include "game/GameServices.h"
 #include "rules/ActorAs.h"
 #include "rules/AttackDamagers.h"

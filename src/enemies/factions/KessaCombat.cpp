@@ -1,0 +1,81 @@
+#include "enemies/factions/KessaCombat.h"
+
+#include "base/x_random.h"
+#include "enemies/common/Badguy.h"
+
+namespace KessaCombat
+{
+void DressHead(CBadguy& enemy, int noAccessories)
+{
+    if (noAccessories)
+        return;
+    int  slot = 0;
+    auto put  = [&](const char* type)
+    {
+        enemy.m_Accessories[slot].m_TypeName     = type;
+        enemy.m_Accessories[slot].m_HotPointName = HeadHotPoint;
+        ++slot;
+    };
+    put(x_irand(1, 2) == 2 ? UncoveredFace : CoveredFace);
+    if (x_irand(1, 10) < 6)
+        put(x_irand(1, 2) == 2 ? NightVisionUp : NightVision);
+    if (x_irand(1, 10) < 6)
+        put(FaceMask);
+}
+
+bool MayTakeNewTarget(const CBadguy& enemy)
+{
+    if (!enemy.HasAnyStateFlags(CBadguy::STATE_FLAG_UNINTERRUPTED))
+        return true;
+    const int state = enemy.StateId();
+    return (state == CBadguy::STATE_GOTO || state == CBadguy::STATE_SHOOT_AT) && enemy.m_BreakOff;
+}
+
+u32 Choose(const FactionTaskSelection::CSituation& s)
+{
+    if (!s.m_Uninterrupted && (s.m_State == CBadguy::STATE_HOLD_POSITION || s.m_State == CBadguy::STATE_SHOOT_AT))
+        return FactionTaskSelection::ACTION_NONE;
+    return FactionTaskSelection::Choose(s);
+}
+
+bool SelectTask(CBadguy& enemy)
+{
+    using namespace FactionTaskSelection;
+    const CSituation s      = Observe(enemy);
+    const u32        action = KessaCombat::Choose(s);
+    if (action & ACTION_DEFAULT_STATE)
+    {
+        enemy.ReleaseAttackToken();
+        enemy.SetState(enemy.ReturnState());
+        return false;
+    }
+    if (action & ACTION_NEW_TARGET)
+        enemy.AcquiredNewTarget();
+    if (action & ACTION_TAKE_COVER)
+        enemy.SetState(CBadguy::STATE_TAKE_COVER);
+    if (action & ACTION_RELOAD)
+        enemy.ReloadWeapon();
+    if (s.m_Uninterrupted)
+        return false;
+    return s.m_State == CBadguy::STATE_ATTACK || s.m_State == CBadguy::STATE_ATTACK_PAUSE ||
+           s.m_State == CBadguy::STATE_TAKE_COVER;
+}
+
+void FinishCoverReload(CBadguy& enemy)
+{
+    enemy.CActor::HandleEndOfAnimation();
+    if (enemy.m_ReloadFullClip)
+        enemy.ReloadPrimaryWeaponFull();
+    else
+        enemy.ReloadPrimaryWeaponOne();
+    enemy.SetMode(CBadguy::MODE_IDLE);
+    enemy.Idle();
+}
+
+void FinishToIdle(CBadguy& enemy)
+{
+    enemy.CActor::HandleEndOfAnimation();
+    enemy.SetMode(CBadguy::MODE_IDLE);
+    enemy.Idle();
+}
+} // namespace KessaCombat

@@ -1,0 +1,168 @@
+// The crew member's unholstering, its roll out of wall cover and its cover
+// reloads.
+#include "enemies/factions/KessaCrew.h"
+
+#include "actors/ActorMode.h"
+#include "base/x_random.h"
+#include "data/TextFileParser.h"
+#include "enemies/factions/KessaCombat.h"
+
+#include <cstddef>
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+const CProperty        CKessaCrew::MemberProperties[] = {
+           {"EOCh", CProperty::TYPE_U8, int(offsetof(CKessaCrew, m_EvadeOutChance)), nullptr},
+           {"NoAc", CProperty::TYPE_BOOL, int(offsetof(CKessaCrew, m_NoAccessories)), nullptr},
+           {"Hols", CProperty::TYPE_BOOL, int(offsetof(CKessaCrew, m_Holstered)), nullptr},
+           {nullptr, 0, 0, nullptr},
+};
+#pragma GCC diagnostic pop
+
+namespace
+{
+CKessaCrew& Crew(CActor& actor) { return static_cast<CKessaCrew&>(actor); }
+void        CrewIdleSetup(CActor& a) { Crew(a).SetupIdleMode(); }
+void        CrewIdleAdvance(CActor& a, float dt) { Crew(a).AdvanceIdleMode(dt); }
+void        CrewIdleExit(CActor& a) { Crew(a).ExitIdleMode(); }
+void        CrewCoverOutSetup(CActor& a) { Crew(a).SetupCoverOutMode(); }
+void        CrewCoverOutAdvance(CActor& a, float dt) { Crew(a).AdvanceCoverOutMode(dt); }
+void        CrewCoverOutExit(CActor& a) { Crew(a).ExitCoverOutMode(); }
+} // namespace
+
+#define CREW_ROW(id, name, kind, priority, flags)                                                                      \
+    {                                                                                                                  \
+        id, name, &Crew##kind##Setup, &Crew##kind##Advance, &Crew##kind##Exit, priority, flags, nullptr                \
+    }
+#define CREW_BADGUY_ROW(id, name, kind, priority, flags)                                                               \
+    {                                                                                                                  \
+        id, name, &CBadguy::kind##Setup, &CBadguy::kind##Advance, &CBadguy::kind##Exit, priority, flags, nullptr       \
+    }
+// CoverRightOut and CoverLeftOut replace the cover-using enemy's rows.
+const CActorModeInfo CKessaCrew::m_ModeTable[] = {
+    CREW_ROW(MODE_UNHOLSTER, "Unholster", Idle, 600, 0),
+    CREW_ROW(MODE_HOLSTER, "Holster", Idle, 600, 0),
+    CREW_BADGUY_ROW(MODE_EVADE_SHOOT_RIGHT, "EvadeShootRight", Evade, 700, 0x00800000),
+    CREW_BADGUY_ROW(MODE_EVADE_SHOOT_LEFT, "EvadeShootLeft", Evade, 700, 0x00800000),
+    CREW_ROW(MODE_COVER_RIGHT_OUT, "CoverRightOut", CoverOut, 500, 0x20400000),
+    CREW_ROW(MODE_COVER_LEFT_OUT, "CoverLeftOut", CoverOut, 500, 0x20400000),
+    CREW_BADGUY_ROW(MODE_COVER_WALL_RELOAD, "CoverWallReload", Reload, 700, 0x00400000),
+    CREW_BADGUY_ROW(MODE_COVER_DUCK_RELOAD, "CoverDuckReload", Reload, 700, 0x00400000),
+    {0, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr},
+};
+#undef CREW_BADGUY_ROW
+#undef CREW_ROW
+const CActorModeHierarchy CKessaCrew::m_ModeHierarchy{m_ModeTable, &CBadguy::m_ModeHierarchy};
+
+const CActorModeInfo CKessaCrew::m_StateTable[] = {
+    {0, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr},
+};
+const CActorModeHierarchy CKessaCrew::m_StateHierarchy{m_StateTable, &CBadguy::m_StateHierarchy};
+
+const CActorModeInfo*      CKessaCrew::ModeTable() const { return m_ModeTable; }
+const CActorModeHierarchy* CKessaCrew::ModeHierarchy() const { return &m_ModeHierarchy; }
+const CActorModeInfo*      CKessaCrew::StateTable() const { return m_StateTable; }
+const CActorModeHierarchy* CKessaCrew::StateHierarchy() const { return &m_StateHierarchy; }
+
+CKessaCrew::CKessaCrew() { Init(); }
+
+CKessaCrew::~CKessaCrew() {}
+
+void CKessaCrew::Init()
+{
+    m_EvadeOutChance = 50;
+    m_Holstered      = 1;
+    m_NoAccessories  = 0;
+    SelectCurrentAttack(1);
+}
+
+bool CKessaCrew::ParseProperty(CTextFileParser& parser)
+{
+    return parser.GetProperty(this, MemberProperties) || CBadguy::ParseProperty(parser);
+}
+
+void CKessaCrew::Update(float dt) { CBadguy::Update(dt); }
+
+void CKessaCrew::Setup()
+{
+    m_HeadTracking = 1;
+    CBadguy::Setup();
+}
+
+void CKessaCrew::Begin()
+{
+    KessaCombat::DressHead(*this, m_NoAccessories);
+    CBadguy::Begin();
+}
+
+void CKessaCrew::Reset() { CBadguy::Reset(); }
+
+void CKessaCrew::HandleBeingShotAt(const CActor& shooter) { CBadguy::HandleBeingShotAt(shooter); }
+
+void CKessaCrew::DoInfrequentUpdate(float dt) { CBadguy::DoInfrequentUpdate(dt); }
+
+bool CKessaCrew::ShouldShoot() { return CBadguy::ShouldShoot(); }
+
+int CKessaCrew::SelectTask()
+{
+    if (KessaCombat::SelectTask(*this) && m_Holstered)
+        AIStateSetMode(MODE_UNHOLSTER);
+    return 1;
+}
+
+void CKessaCrew::AcquiredNewTarget()
+{
+    if (!KessaCombat::MayTakeNewTarget(*this))
+        return;
+    CBadguy::AcquiredNewTarget();
+    SetState(STATE_TAKE_COVER);
+    m_SearchAgain = 0;
+}
+
+int CKessaCrew::GetReloadMode() const
+{
+    switch (BadguyModeId())
+    {
+    case MODE_COVER_DUCK_IDLE:
+        return MODE_COVER_DUCK_RELOAD;
+    case MODE_COVER_LEFT_IDLE:
+    case MODE_COVER_RIGHT_IDLE:
+        return MODE_COVER_WALL_RELOAD;
+    default:
+        return CBadguy::GetReloadMode();
+    }
+}
+
+void CKessaCrew::SetupCoverOutMode()
+{
+    const int mode = BadguyModeId();
+    if (x_irand(1, 100) > m_EvadeOutChance)
+        return;
+    // Setting the cover again keeps its marker held through the mode change.
+    CAIMarker* cover = CoverObject();
+    SetMode(mode == MODE_COVER_RIGHT_OUT ? MODE_EVADE_SHOOT_RIGHT : MODE_EVADE_SHOOT_LEFT);
+    SetCoverObject(cover);
+}
+
+void CKessaCrew::HandleEndOfAnimation()
+{
+    switch (BadguyModeId())
+    {
+    case MODE_EVADE_SHOOT_RIGHT:
+    case MODE_EVADE_SHOOT_LEFT:
+    case MODE_REACTION_STRONG:
+        KessaCombat::FinishToIdle(*this);
+        return;
+    case MODE_COVER_WALL_RELOAD:
+    case MODE_COVER_DUCK_RELOAD:
+        KessaCombat::FinishCoverReload(*this);
+        return;
+    case MODE_UNHOLSTER:
+        m_Holstered = 0;
+        KessaCombat::FinishToIdle(*this);
+        return;
+    default:
+        CBadguy::HandleEndOfAnimation();
+        return;
+    }
+}
