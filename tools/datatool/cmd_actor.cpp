@@ -25,6 +25,8 @@
 #include "enemies/BoxerAI.h"
 #include "enemies/common/Badguy.h"
 #include "enemies/common/Civilian.h"
+#include "enemies/factions/ShotgunThug.h"
+#include "enemies/factions/StreetPunk.h"
 #include "game/ActorCreation.h"
 #include "game/GameServices.h"
 #include "lib/MemoryFiles.h"
@@ -211,6 +213,10 @@ void HealthPickupHandRead(const CActor& a, std::vector<std::pair<std::string, st
 }
 
 const CKnownPropertyTable KnownTables[] = {
+    {"CShotgunThug", &CShotgunThug::m_dynamic_cast_info, CShotgunThug::MemberProperties,
+     [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CShotgunThug*>(&a)); }},
+    {"CStreetPunk", &CStreetPunk::m_dynamic_cast_info, CStreetPunk::MemberProperties,
+     [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CStreetPunk*>(&a)); }},
     {"CTurret", &CTurret::m_dynamic_cast_info, CTurret::MemberProperties,
      [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CTurret*>(&a)); },
      &TurretHandRead},
