@@ -1,9 +1,9 @@
 #include "enemies/EnemyServices.h"
 
-#include "enemies/PinderBoss.h"
 #include "enemies/PinderGuard.h"
 #include "enemies/PinderMilitia.h"
 #include "enemies/TarrowBoss3.h"
+#include "enemies/bosses/PinderBoss.h"
 #include "enemies/common/Badguy.h"
 #include "rules/ActorAs.h"
 
