@@ -12,7 +12,8 @@
 
 namespace
 {
-const char* const PinderBossTags = "RNm1 = \"$/shotgun.atr\"\nHT = 4\nTS = 3\nBT = 2\nMBT = 1\nRCT = 6\nMD = 2\nRS = 1.5\n";
+const char* const PinderBossTags =
+    "RNm1 = \"$/shotgun.atr\"\nHT = 4\nTS = 3\nBT = 2\nMBT = 1\nRCT = 6\nMD = 2\nRS = 1.5\n";
 
 struct PinderRig : FactionRig
 {
@@ -70,16 +71,16 @@ void ExpectPinderRows(const CActorModeInfo* table, std::initializer_list<PinderR
 TEST(PinderBoss, TablesStandInFrontOfTheAttackingEnemy)
 {
     ExpectPinderRows(CPinderBoss::m_ModeTable, {{52, "TubIdleUp", 500, 0},
-                                          {53, "TubIdleDown", 500, 0},
-                                          {54, "Submerge", 500, 0},
-                                          {55, "Emerge", 500, 0},
-                                          {56, "TubFiring", 500, 0},
-                                          {57, "Breathless", 500, 0},
-                                          {58, "Melee", 500, 0},
-                                          {6, "Run", 500, 0x00080000},
-                                          {59, "exittub", 500, 0}});
+                                                {53, "TubIdleDown", 500, 0},
+                                                {54, "Submerge", 500, 0},
+                                                {55, "Emerge", 500, 0},
+                                                {56, "TubFiring", 500, 0},
+                                                {57, "Breathless", 500, 0},
+                                                {58, "Melee", 500, 0},
+                                                {6, "Run", 500, 0x00080000},
+                                                {59, "exittub", 500, 0}});
     ExpectPinderRows(CPinderBoss::m_StateTable,
-               {{13, "VoyeurState", 0, 0}, {14, "TurretState", 0, 0}, {15, "RhinoState", 0, 0}});
+                     {{13, "VoyeurState", 0, 0}, {14, "TurretState", 0, 0}, {15, "RhinoState", 0, 0}});
     EXPECT_EQ(CPinderBoss::m_StateTable[0].m_Tasks, nullptr);
     ASSERT_NE(CPinderBoss::m_StateTable[2].m_Tasks, nullptr);
     EXPECT_EQ(CPinderBoss::m_StateTable[2].m_Tasks[0], &CBaseAI::TaskPathfind);
@@ -125,9 +126,8 @@ TEST(PinderBoss, PlayerAimingAtMeDependsOnDistanceAndAngle)
         float distance, degrees;
         bool  aiming;
     };
-    const Case cases[] = {{20.0f, 0.0f, true},  {20.0f, 3.5f, true},  {20.0f, 4.5f, false},
-                          {20.0f, 90.0f, false}, {2.0f, 11.0f, true}, {2.0f, 14.0f, false},
-                          {20.0f, 180.0f, false}};
+    const Case cases[] = {{20.0f, 0.0f, true}, {20.0f, 3.5f, true},  {20.0f, 4.5f, false},  {20.0f, 90.0f, false},
+                          {2.0f, 11.0f, true}, {2.0f, 14.0f, false}, {20.0f, 180.0f, false}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(testing::Message() << c.distance << " units, " << c.degrees << " degrees");
@@ -163,21 +163,17 @@ TEST(PinderBoss, PhaseDecisions)
     const Case cases[] = {
         {"voyeur up, aimed at", B::STATE_VOYEUR, B::MODE_TUB_IDLE_UP, 0.0f, 0.0f, 20.0f, B::MODE_SUBMERGE, -1},
         {"voyeur emerging, aimed at", B::STATE_VOYEUR, B::MODE_EMERGE, 0.0f, 0.0f, 20.0f, B::MODE_SUBMERGE, -1},
-        {"voyeur up, not aimed at", B::STATE_VOYEUR, B::MODE_TUB_IDLE_UP, 30.0f, 0.0f, 20.0f, B::MODE_TUB_IDLE_UP,
-         -1},
-        {"voyeur down, aimed at", B::STATE_VOYEUR, B::MODE_TUB_IDLE_DOWN, 0.0f, 0.0f, 20.0f, B::MODE_TUB_IDLE_DOWN,
-         -1},
+        {"voyeur up, not aimed at", B::STATE_VOYEUR, B::MODE_TUB_IDLE_UP, 30.0f, 0.0f, 20.0f, B::MODE_TUB_IDLE_UP, -1},
+        {"voyeur down, aimed at", B::STATE_VOYEUR, B::MODE_TUB_IDLE_DOWN, 0.0f, 0.0f, 20.0f, B::MODE_TUB_IDLE_DOWN, -1},
         {"voyeur down, looked away", B::STATE_VOYEUR, B::MODE_TUB_IDLE_DOWN, 30.0f, 0.0f, 20.0f, B::MODE_EMERGE, -1},
-        {"turret down, early and far", B::STATE_TURRET, B::MODE_TUB_IDLE_DOWN, 0.0f, 1.0f, 20.0f,
-         B::MODE_TUB_IDLE_DOWN, -1},
-        {"turret down, hide time over", B::STATE_TURRET, B::MODE_TUB_IDLE_DOWN, 0.0f, 4.0f, 20.0f, B::MODE_EMERGE,
+        {"turret down, early and far", B::STATE_TURRET, B::MODE_TUB_IDLE_DOWN, 0.0f, 1.0f, 20.0f, B::MODE_TUB_IDLE_DOWN,
          -1},
+        {"turret down, hide time over", B::STATE_TURRET, B::MODE_TUB_IDLE_DOWN, 0.0f, 4.0f, 20.0f, B::MODE_EMERGE, -1},
         {"turret down, player close", B::STATE_TURRET, B::MODE_TUB_IDLE_DOWN, 0.0f, 1.0f, 9.0f, B::MODE_EMERGE, -1},
         {"rhino run, far", B::STATE_RHINO, B::MODE_RUN, 0.0f, 1.0f, 20.0f, B::MODE_RUN, 1},
         {"rhino run, reached", B::STATE_RHINO, B::MODE_RUN, 0.0f, 1.0f, 1.5f, B::MODE_MELEE, 0},
         {"rhino run, out of time", B::STATE_RHINO, B::MODE_RUN, 0.0f, 6.0f, 20.0f, B::MODE_BREATHLESS, 0},
-        {"rhino breathless, resting", B::STATE_RHINO, B::MODE_BREATHLESS, 0.0f, 1.5f, 20.0f, B::MODE_BREATHLESS,
-         -1},
+        {"rhino breathless, resting", B::STATE_RHINO, B::MODE_BREATHLESS, 0.0f, 1.5f, 20.0f, B::MODE_BREATHLESS, -1},
         {"rhino breathless, rested", B::STATE_RHINO, B::MODE_BREATHLESS, 0.0f, 2.0f, 20.0f, B::MODE_RUN, 1},
     };
     for (const Case& c : cases)
@@ -251,9 +247,12 @@ TEST(PinderBoss, DamageCountsOnlyWhenExposed)
         bool hidden, hurt;
     };
     const Case cases[] = {
-        {B::STATE_VOYEUR, B::MODE_TUB_IDLE_UP, false, false}, {B::STATE_TURRET, B::MODE_EMERGE, false, false},
-        {B::STATE_TURRET, B::MODE_TUB_IDLE_DOWN, false, false}, {B::STATE_TURRET, B::MODE_TUB_FIRING, false, true},
-        {B::STATE_RHINO, B::MODE_RUN, false, true},             {B::STATE_RHINO, B::MODE_RUN, true, false},
+        {B::STATE_VOYEUR, B::MODE_TUB_IDLE_UP, false, false},
+        {B::STATE_TURRET, B::MODE_EMERGE, false, false},
+        {B::STATE_TURRET, B::MODE_TUB_IDLE_DOWN, false, false},
+        {B::STATE_TURRET, B::MODE_TUB_FIRING, false, true},
+        {B::STATE_RHINO, B::MODE_RUN, false, true},
+        {B::STATE_RHINO, B::MODE_RUN, true, false},
     };
     for (const Case& c : cases)
     {

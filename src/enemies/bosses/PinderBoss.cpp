@@ -60,8 +60,7 @@ const CActorModeInfo CPinderBoss::m_ModeTable[] = {
     {MODE_TUB_FIRING, "TubFiring", &EmptySetup, &StaticStandFiringAdvance, &EmptyExit, 500, 0, nullptr},
     EMPTY_ROW(MODE_BREATHLESS, "Breathless"),
     {MODE_MELEE, "Melee", &S_SetupThrowMode, &S_AdvanceThrowMode, &EmptyExit, 500, 0, nullptr},
-    {MODE_RUN, "Run", &BaseMoveSetup, &StaticRunFiringAdvance, &BaseMoveExit, 500,
-     MODE_FLAG_HEAD_TRACK, nullptr},
+    {MODE_RUN, "Run", &BaseMoveSetup, &StaticRunFiringAdvance, &BaseMoveExit, 500, MODE_FLAG_HEAD_TRACK, nullptr},
     EMPTY_ROW(MODE_EXIT_TUB, "exittub"),
     {0, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr},
 };
