@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Writes the actor-type fuzz target's seeds for the bosses
+# (fuzz/seeds/actortypes/): each boss's keys at their usual values, and at
+# their limits and of the wrong kinds.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+out=fuzz/seeds/actortypes
+mkdir -p "$out"
+cat >"$out/pinderboss.txt" <<'SEEDS'
+; The tub boss with every key of its own, then the same keys at their
+; limits and of the wrong kinds.
+*Actor = "$/pinder.atr"
+{
+	*Actor_Code = "PinderBoss"
+	*Actor_Variables = {
+		*HT = 4.0
+		*TS = 3.0
+		*BT = 2.0
+		*MBT = 1.0
+		*RCT = 6.0
+		*MD = 2.0
+		*RS = 1.5
+		*BMTx = "$/Data/HUD/bossbar.tga"
+		*BMRT = "$/Data/HUD/bossname.tga"
+	}
+}
+*Actor = "$/pinder_limits.atr"
+{
+	*Actor_Code = "PinderBoss"
+	*Actor_Variables = {
+		*HT = -1e38
+		*TS = "fast"
+		*BT = 1e38
+		*MBT =
+		*RCT = 0
+		*MD = -2147483648
+		*RS = nan
+		*BMTx = 7
+		*BMRT = ""
+	}
+}
+SEEDS
