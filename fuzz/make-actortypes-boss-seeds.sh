@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Writes the actor-type fuzz target's seeds for the helicopter's gunners
+# (fuzz/seeds/actortypes/): a gunner's rocket delay as given, at its limits
+# and of the wrong kind.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+out=fuzz/seeds/actortypes
+mkdir -p "$out"
+cat >"$out/minigunthug.txt" <<'SEEDS'
+; Gunners with the rocket delay as given, past its limits and of the wrong
+; kinds.
+*Actor = "$/gunner.atr"
+{
+	*Actor_Code = "MinigunThug"
+	*Actor_Variables = {
+		*DRT = 1.5
+		*RNm1 = "$/minigun.atr"
+		*RNm2 = "$/rocket.atr"
+	}
+}
+*Actor = "$/gunner2.atr"
+{
+	*Actor_Code = "MinigunThug"
+	*Actor_Variables = {
+		*DRT = -1e38
+		*DRT = "soon"
+		*DRT =
+		*DRT = 1e30
+	}
+}
+SEEDS
