@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Writes the actor-type fuzz target's seeds for the helicopter's gunners
-# (fuzz/seeds/actortypes/): a gunner's rocket delay as given, at its limits
-# and of the wrong kind.
+# Writes the actor-type fuzz target's seeds for the helicopter's gunners and
+# the suburban shooter (fuzz/seeds/actortypes/): their times as given, at
+# their limits and of the wrong kind.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=fuzz/seeds/actortypes
@@ -26,6 +26,28 @@ cat >"$out/minigunthug.txt" <<'SEEDS'
 		*DRT = "soon"
 		*DRT =
 		*DRT = 1e30
+	}
+}
+SEEDS
+cat >"$out/vexilsuburban.txt" <<'SEEDS'
+; Suburban shooters with their fire and pause times as given, at their
+; limits and of the wrong kinds.
+*Actor = "$/suburban.atr"
+{
+	*Actor_Code = "VexilSuburban"
+	*Actor_Variables = {
+		*FTme = 2.0
+		*RTme = 1.0
+	}
+}
+*Actor = "$/suburban2.atr"
+{
+	*Actor_Code = "VexilSuburban"
+	*Actor_Variables = {
+		*FTme = -1e38
+		*RTme = "never"
+		*FTme =
+		*RTme = 3.4e38
 	}
 }
 SEEDS

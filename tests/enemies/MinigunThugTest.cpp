@@ -155,12 +155,11 @@ TEST(MinigunThug, FallVelocityTurnsByPitchThenYawThenRoll)
         radian3 angles;
         vector3 expected;
     } cases[] = {
-        {false, radian3(0, 0, 0), vector3(4, -9.8f, 0)},
-        {true, radian3(0, 0, 0), vector3(-4, -9.8f, 0)},
-        {false, radian3(0, h, 0), vector3(0, -9.8f, -4)},   // yaw: x goes to -z
-        {false, radian3(h, 0, 0), vector3(4, 0, -9.8f)},    // pitch: down goes to -z
-        {false, radian3(0, 0, h), vector3(9.8f, 4, 0)},     // roll: x goes to y, down to +x
-        {false, radian3(h, h, 0), vector3(-9.8f, 0, -4)},   // pitch first, then yaw
+        {false, radian3(0, 0, 0), vector3(4, -9.8f, 0)},  {true, radian3(0, 0, 0), vector3(-4, -9.8f, 0)},
+        {false, radian3(0, h, 0), vector3(0, -9.8f, -4)}, // yaw: x goes to -z
+        {false, radian3(h, 0, 0), vector3(4, 0, -9.8f)},  // pitch: down goes to -z
+        {false, radian3(0, 0, h), vector3(9.8f, 4, 0)},   // roll: x goes to y, down to +x
+        {false, radian3(h, h, 0), vector3(-9.8f, 0, -4)}, // pitch first, then yaw
     };
     for (const auto& c : cases)
     {
@@ -176,8 +175,8 @@ TEST(MinigunThug, FallVelocityTurnsByPitchThenYawThenRoll)
 
 TEST(MinigunThug, DeathThrowsItOutAndEndsItAfterFiveSeconds)
 {
-    FactionRig    w;
-    auto*         helo = new CHeloBoss;
+    FactionRig w;
+    auto*      helo = new CHeloBoss;
     w.level.AddActor(helo, nullptr);
     helo->SetRotations(0.0f, 1.5707963f, 0.0f);
     CMinigunThug* g = AddGunner(w);
