@@ -23,6 +23,7 @@
 #include "datatool/ActorModes.h"
 #include "datatool/Command.h"
 #include "enemies/BoxerAI.h"
+#include "enemies/bosses/MinigunThug.h"
 #include "enemies/common/Badguy.h"
 #include "enemies/common/Civilian.h"
 #include "enemies/factions/ShotgunThug.h"
@@ -217,6 +218,8 @@ const CKnownPropertyTable KnownTables[] = {
      [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CShotgunThug*>(&a)); }},
     {"CStreetPunk", &CStreetPunk::m_dynamic_cast_info, CStreetPunk::MemberProperties,
      [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CStreetPunk*>(&a)); }},
+    {"CMinigunThug", &CMinigunThug::m_dynamic_cast_info, CMinigunThug::MemberProperties,
+     [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CMinigunThug*>(&a)); }},
     {"CTurret", &CTurret::m_dynamic_cast_info, CTurret::MemberProperties,
      [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CTurret*>(&a)); },
      &TurretHandRead},

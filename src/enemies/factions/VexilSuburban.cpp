@@ -14,10 +14,10 @@
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
-const CProperty CVexilSuburban::MemberProperties[] = {
-    {"RTme", CProperty::TYPE_FLOAT, int(offsetof(CVexilSuburban, m_ReloadTime)), nullptr},
-    {"FTme", CProperty::TYPE_FLOAT, int(offsetof(CVexilSuburban, m_FireTime)), nullptr},
-    {nullptr, 0, 0, nullptr},
+const CProperty        CVexilSuburban::MemberProperties[] = {
+           {"RTme", CProperty::TYPE_FLOAT, int(offsetof(CVexilSuburban, m_ReloadTime)), nullptr},
+           {"FTme", CProperty::TYPE_FLOAT, int(offsetof(CVexilSuburban, m_FireTime)), nullptr},
+           {nullptr, 0, 0, nullptr},
 };
 #pragma GCC diagnostic pop
 
