@@ -22,6 +22,10 @@ public:
 
     static CActor* Make() { return new (std::nothrow) CVexilSuburban; }
 
+    // Its own run-time type, as every class the factory makes has one.
+    static inline const dynamic_cast_info_type m_dynamic_cast_info{&CAttackingEnemyAI::m_dynamic_cast_info};
+    const dynamic_cast_info_type*              dynamic_cast_info() const override { return &m_dynamic_cast_info; }
+
     // ---- Overrides --------------------------------------------------------------------
     void                       Update(float dt) override;
     void                       Begin() override;
