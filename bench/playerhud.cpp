@@ -7,7 +7,7 @@
 // the GS model's flip left out of the timing (with it about 1.2 ms).
 #include "BenchEngine.h"
 #include "actors/behaviours/ActorHealth.h"
-#include "enemies/HeloBoss.h"
+#include "enemies/bosses/HeloBoss.h"
 #include "player/ArenaWorld.h"
 
 #include <benchmark/benchmark.h>

@@ -6,7 +6,7 @@
 #include "actors/engine/Deity.h"
 #include "base/x_strfuncs.h"
 #include "cameras/BlendedCamera.h"
-#include "enemies/MinigunThug.h"
+#include "enemies/bosses/MinigunThug.h"
 #include "game/level/Level.h"
 #include "player/Player.h"
 #include "rules/CorvaneActor.h"

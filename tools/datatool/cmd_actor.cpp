@@ -25,21 +25,22 @@
 #include "datatool/Command.h"
 #include "enemies/BoxerAI.h"
 #include "enemies/bosses/Halvek.h"
+#include "enemies/bosses/MinigunThug.h"
 #include "enemies/common/Badguy.h"
 #include "enemies/common/Civilian.h"
-#include "enemies/factions/LawCrew.h"
-#include "enemies/factions/LawGuard.h"
-#include "enemies/factions/LawMilitia.h"
-#include "enemies/factions/PinderCrew.h"
-#include "enemies/factions/PinderGuard.h"
-#include "enemies/factions/PinderMilitia.h"
 #include "enemies/factions/HalvekCrew.h"
 #include "enemies/factions/HalvekGuard.h"
 #include "enemies/factions/HalvekSniper.h"
 #include "enemies/factions/KessaAssassin.h"
 #include "enemies/factions/KessaCrew.h"
 #include "enemies/factions/KessaGuard.h"
+#include "enemies/factions/LawCrew.h"
+#include "enemies/factions/LawGuard.h"
+#include "enemies/factions/LawMilitia.h"
 #include "enemies/factions/MafiaCrew.h"
+#include "enemies/factions/PinderCrew.h"
+#include "enemies/factions/PinderGuard.h"
+#include "enemies/factions/PinderMilitia.h"
 #include "enemies/factions/ShotgunThug.h"
 #include "enemies/factions/StreetPunk.h"
 #include "enemies/factions/VexilCrew.h"
@@ -262,6 +263,8 @@ const CKnownPropertyTable KnownTables[] = {
      [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CKessaGuard*>(&a)); }},
     {"CMafiaCrew", &CMafiaCrew::m_dynamic_cast_info, CMafiaCrew::MemberProperties,
      [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CMafiaCrew*>(&a)); }},
+    {"CMinigunThug", &CMinigunThug::m_dynamic_cast_info, CMinigunThug::MemberProperties,
+     [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CMinigunThug*>(&a)); }},
     {"CTurret", &CTurret::m_dynamic_cast_info, CTurret::MemberProperties,
      [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CTurret*>(&a)); },
      &TurretHandRead},

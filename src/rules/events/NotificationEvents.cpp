@@ -2,9 +2,9 @@
 
 #include "enemies/BoxerAI.h"
 #include "enemies/RhosaBoss.h"
-#include "enemies/factions/LawGuard.h"
 #include "enemies/factions/HalvekSniper.h"
 #include "enemies/factions/KessaGuard.h"
+#include "enemies/factions/LawGuard.h"
 #include "game/GameServices.h"
 #include "rules/ActorAs.h"
 #include "rules/AttackDamagers.h"
