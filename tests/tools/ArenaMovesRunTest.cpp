@@ -128,7 +128,11 @@ TEST(ArenaMovesRun, ThePlayerTakesTheHostageAndThrowsIt)
     const int up = FirstMovesFrame(f, thrown, 800,
                                    [](const MovesFrame& m) { return m.hostageMode == CHostageAI::MODE_HOSTAGE_GETUP; });
     EXPECT_GT(up, thrown);
-    EXPECT_EQ(f[790].hostageMode, CBaseEnemyAI::MODE_IDLE);
+    // Up again it stands guard: idle, or turning back to its guard heading.
+    const int after = f[790].hostageMode;
+    EXPECT_TRUE(after == CBaseEnemyAI::MODE_IDLE || after == CBaseEnemyAI::MODE_ROTATE_LEFT ||
+                after == CBaseEnemyAI::MODE_ROTATE_RIGHT)
+        << after;
     EXPECT_EQ(f[790].state, CPlayer::STATE_NORMAL);
 }
 

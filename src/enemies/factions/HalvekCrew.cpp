@@ -23,26 +23,26 @@ const CProperty        CHalvekCrew::MemberProperties[] = {
 
 namespace
 {
-CHalvekCrew& Crew(CActor& actor) { return static_cast<CHalvekCrew&>(actor); }
+CHalvekCrew& HalvekCrew(CActor& actor) { return static_cast<CHalvekCrew&>(actor); }
 
-void CrewIdleSetup(CActor& a) { Crew(a).SetupIdleMode(); }
-void CrewIdleAdvance(CActor& a, float dt) { Crew(a).AdvanceIdleMode(dt); }
-void CrewIdleExit(CActor& a) { Crew(a).ExitIdleMode(); }
-void CrewAttackSetup(CActor& a) { Crew(a).SetupAttackMode(); }
-void CrewAttackAdvance(CActor& a, float dt) { Crew(a).AdvanceAttackMode(dt); }
-void CrewAttackExit(CActor& a) { Crew(a).ExitAttackMode(); }
-void CrewOutSetup(CActor& a) { Crew(a).SetupCoverOutMode(); }
-void CrewOutAdvance(CActor& a, float dt) { Crew(a).AdvanceCoverOutMode(dt); }
-void CrewOutExit(CActor& a) { Crew(a).ExitCoverOutMode(); }
-void CrewCoverAdvance(CActor& a, float dt) { Crew(a).AdvanceCover(dt); }
-void CrewCoverExit(CActor& a) { Crew(a).ExitCover(); }
-void CrewDuckAdvance(CActor& a, float dt) { Crew(a).AdvanceCoverDuck(dt); }
-void CrewDuckExit(CActor& a) { Crew(a).ExitCoverDuck(); }
-void CrewAimedSetup(CActor& a) { Crew(a).SetupAimedAttackState(); }
-void CrewAimedAdvance(CActor& a, float dt) { Crew(a).AdvanceAimedAttackState(dt); }
-void CrewAimedExit(CActor& a) { Crew(a).ExitAimedAttackState(); }
+void HalvekCrewIdleSetup(CActor& a) { HalvekCrew(a).SetupIdleMode(); }
+void HalvekCrewIdleAdvance(CActor& a, float dt) { HalvekCrew(a).AdvanceIdleMode(dt); }
+void HalvekCrewIdleExit(CActor& a) { HalvekCrew(a).ExitIdleMode(); }
+void HalvekCrewAttackSetup(CActor& a) { HalvekCrew(a).SetupAttackMode(); }
+void HalvekCrewAttackAdvance(CActor& a, float dt) { HalvekCrew(a).AdvanceAttackMode(dt); }
+void HalvekCrewAttackExit(CActor& a) { HalvekCrew(a).ExitAttackMode(); }
+void HalvekCrewOutSetup(CActor& a) { HalvekCrew(a).SetupCoverOutMode(); }
+void HalvekCrewOutAdvance(CActor& a, float dt) { HalvekCrew(a).AdvanceCoverOutMode(dt); }
+void HalvekCrewOutExit(CActor& a) { HalvekCrew(a).ExitCoverOutMode(); }
+void HalvekCrewCoverAdvance(CActor& a, float dt) { HalvekCrew(a).AdvanceCover(dt); }
+void HalvekCrewCoverExit(CActor& a) { HalvekCrew(a).ExitCover(); }
+void HalvekCrewDuckAdvance(CActor& a, float dt) { HalvekCrew(a).AdvanceCoverDuck(dt); }
+void HalvekCrewDuckExit(CActor& a) { HalvekCrew(a).ExitCoverDuck(); }
+void HalvekCrewAimedSetup(CActor& a) { HalvekCrew(a).SetupAimedAttackState(); }
+void HalvekCrewAimedAdvance(CActor& a, float dt) { HalvekCrew(a).AdvanceAimedAttackState(dt); }
+void HalvekCrewAimedExit(CActor& a) { HalvekCrew(a).ExitAimedAttackState(); }
 
-#define CREW_IDLE &CrewIdleSetup, &CrewIdleAdvance, &CrewIdleExit
+#define CREW_IDLE &HalvekCrewIdleSetup, &HalvekCrewIdleAdvance, &HalvekCrewIdleExit
 #define CREW_RELOAD &CBadguy::ReloadSetup, &CBadguy::ReloadAdvance, &CBadguy::ReloadExit
 #define CREW_COUNTER &CBadguy::CounterSetup, &CBadguy::CounterAdvance, &CBadguy::CounterExit
 } // namespace
@@ -50,7 +50,7 @@ void CrewAimedExit(CActor& a) { Crew(a).ExitAimedAttackState(); }
 const CActorModeInfo CHalvekCrew::m_ModeTable[] = {
     {112, "DoorKick", CREW_IDLE, 600, 0, nullptr},
     {113, "PushOver", CREW_IDLE, 600, 0, nullptr},
-    {53, "CoverDuckUp", &CrewOutSetup, &CrewOutAdvance, &CrewOutExit, 500, 0x00600000, nullptr},
+    {53, "CoverDuckUp", &HalvekCrewOutSetup, &HalvekCrewOutAdvance, &HalvekCrewOutExit, 500, 0x00600000, nullptr},
     {114, "CoverWallReload", CREW_RELOAD, 700, 0x00400000, nullptr},
     {115, "CoverDuckReload", CREW_RELOAD, 700, 0x00400000, nullptr},
     {116, "AimOutLeft", CREW_IDLE, 500, 0, nullptr},
@@ -61,20 +61,21 @@ const CActorModeInfo CHalvekCrew::m_ModeTable[] = {
     {125, "AimInDown", CREW_IDLE, 500, 0, nullptr},
     {119, "PreAim", CREW_IDLE, 500, 0, nullptr},
     {120, "Aim", CREW_IDLE, 500, 0x00080000, nullptr},
-    {121, "AimedAttack", &CrewAttackSetup, &CrewAttackAdvance, &CrewAttackExit, 500, 0x04080000, nullptr},
+    {121, "AimedAttack", &HalvekCrewAttackSetup, &HalvekCrewAttackAdvance, &HalvekCrewAttackExit, 500, 0x04080000,
+     nullptr},
     {122, "AimedCounter", CREW_COUNTER, 1100, 0x01800000, nullptr},
-    {58, "CoverLeftOut", &CrewOutSetup, &CrewCoverAdvance, &CrewCoverExit, 500, 0x00400000, nullptr},
-    {63, "CoverRightOut", &CrewOutSetup, &CrewCoverAdvance, &CrewCoverExit, 500, 0x00400000, nullptr},
+    {58, "CoverLeftOut", &HalvekCrewOutSetup, &HalvekCrewCoverAdvance, &HalvekCrewCoverExit, 500, 0x00400000, nullptr},
+    {63, "CoverRightOut", &HalvekCrewOutSetup, &HalvekCrewCoverAdvance, &HalvekCrewCoverExit, 500, 0x00400000, nullptr},
     // Shadowed by the first 53: lookups never reach it.
-    {53, "CoverDuckUp", &CrewOutSetup, &CrewDuckAdvance, &CrewDuckExit, 500, 0x00600000, nullptr},
+    {53, "CoverDuckUp", &HalvekCrewOutSetup, &HalvekCrewDuckAdvance, &HalvekCrewDuckExit, 500, 0x00600000, nullptr},
     {126, "Counter", CREW_COUNTER, 1100, 0x01800000, nullptr},
     {0, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr},
 };
 const CActorModeHierarchy CHalvekCrew::m_ModeHierarchy{m_ModeTable, &CBadguy::m_ModeHierarchy};
 
 const CActorModeInfo CHalvekCrew::m_StateTable[] = {
-    {STATE_AIMED_ATTACK, "AimedAttack", &CrewAimedSetup, &CrewAimedAdvance, &CrewAimedExit, 0, STATE_FLAG_UNINTERRUPTED,
-     nullptr},
+    {STATE_AIMED_ATTACK, "AimedAttack", &HalvekCrewAimedSetup, &HalvekCrewAimedAdvance, &HalvekCrewAimedExit, 0,
+     STATE_FLAG_UNINTERRUPTED, nullptr},
     {0, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr},
 };
 const CActorModeHierarchy CHalvekCrew::m_StateHierarchy{m_StateTable, &CBadguy::m_StateHierarchy};

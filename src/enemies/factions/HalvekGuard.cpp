@@ -19,17 +19,17 @@ const CProperty        CHalvekGuard::MemberProperties[] = {
 
 namespace
 {
-CHalvekGuard& Guard(CActor& actor) { return static_cast<CHalvekGuard&>(actor); }
+CHalvekGuard& HalvekGuard(CActor& actor) { return static_cast<CHalvekGuard&>(actor); }
 
-void GuardCoverSetup(CActor& a) { Guard(a).SetupCover(); }
-void GuardCoverAdvance(CActor& a, float dt) { Guard(a).AdvanceCover(dt); }
-void GuardCoverExit(CActor& a) { Guard(a).ExitCover(); }
-void GuardAttackSetup(CActor& a) { Guard(a).SetupAttackMode(); }
-void GuardAttackAdvance(CActor& a, float dt) { Guard(a).AdvanceAttackMode(dt); }
-void GuardAttackExit(CActor& a) { Guard(a).ExitAttackMode(); }
+void HalvekGuardCoverSetup(CActor& a) { HalvekGuard(a).SetupCover(); }
+void HalvekGuardCoverAdvance(CActor& a, float dt) { HalvekGuard(a).AdvanceCover(dt); }
+void HalvekGuardCoverExit(CActor& a) { HalvekGuard(a).ExitCover(); }
+void HalvekGuardAttackSetup(CActor& a) { HalvekGuard(a).SetupAttackMode(); }
+void HalvekGuardAttackAdvance(CActor& a, float dt) { HalvekGuard(a).AdvanceAttackMode(dt); }
+void HalvekGuardAttackExit(CActor& a) { HalvekGuard(a).ExitAttackMode(); }
 
 #define GUARD_RELOAD &CBadguy::ReloadSetup, &CBadguy::ReloadAdvance, &CBadguy::ReloadExit
-#define GUARD_COVER &GuardCoverSetup, &GuardCoverAdvance, &GuardCoverExit
+#define GUARD_COVER &HalvekGuardCoverSetup, &HalvekGuardCoverAdvance, &HalvekGuardCoverExit
 } // namespace
 
 const CActorModeInfo CHalvekGuard::m_ModeTable[] = {
@@ -37,7 +37,8 @@ const CActorModeInfo CHalvekGuard::m_ModeTable[] = {
     {113, "CoverDuckReload", GUARD_RELOAD, 700, 0x00400000, nullptr},
     {114, "CounterOutLeft", GUARD_COVER, 500, 0x00c00000, nullptr},
     {115, "CounterOutRight", GUARD_COVER, 500, 0x00c00000, nullptr},
-    {116, "CounterShoot", &GuardAttackSetup, &GuardAttackAdvance, &GuardAttackExit, 500, 0x00c00000, nullptr},
+    {116, "CounterShoot", &HalvekGuardAttackSetup, &HalvekGuardAttackAdvance, &HalvekGuardAttackExit, 500, 0x00c00000,
+     nullptr},
     {0, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr},
 };
 const CActorModeHierarchy CHalvekGuard::m_ModeHierarchy{m_ModeTable, &CBadguy::m_ModeHierarchy};

@@ -6,22 +6,22 @@
 
 namespace
 {
-CHalvekMilitia& Militia(CActor& actor) { return static_cast<CHalvekMilitia&>(actor); }
+CHalvekMilitia& HalvekMilitia(CActor& actor) { return static_cast<CHalvekMilitia&>(actor); }
 
-void MilitiaAttackStateSetup(CActor& a) { Militia(a).SetupAttackState(); }
-void MilitiaAttackStateAdvance(CActor& a, float dt) { Militia(a).AdvanceAttackState(dt); }
-void MilitiaAttackStateExit(CActor& a) { Militia(a).ExitAttackState(); }
+void HalvekMilitiaAttackStateSetup(CActor& a) { HalvekMilitia(a).SetupAttackState(); }
+void HalvekMilitiaAttackStateAdvance(CActor& a, float dt) { HalvekMilitia(a).AdvanceAttackState(dt); }
+void HalvekMilitiaAttackStateExit(CActor& a) { HalvekMilitia(a).ExitAttackState(); }
 
 // The attacking enemy's tasks with the destructible search and without a cover search.
-const ModeTaskFunction MilitiaAttackTasks[] = {&CBaseAI::TaskPathfind,
-                                               &CTargettingEnemyAI::TaskDetectTargets,
-                                               &CTargettingEnemyAI::TaskSelectTarget,
-                                               &CBaseAI::TaskVisionCheck,
-                                               &CBadguy::TaskDetectDestructibleTargets,
-                                               &CAttackingEnemyAI::TaskSelectWeapon,
-                                               &CAttackingEnemyAI::TaskFireWeapon,
-                                               &CBaseEnemyAI::TaskSelectTask,
-                                               nullptr};
+const ModeTaskFunction HalvekMilitiaAttackTasks[] = {&CBaseAI::TaskPathfind,
+                                                     &CTargettingEnemyAI::TaskDetectTargets,
+                                                     &CTargettingEnemyAI::TaskSelectTarget,
+                                                     &CBaseAI::TaskVisionCheck,
+                                                     &CBadguy::TaskDetectDestructibleTargets,
+                                                     &CAttackingEnemyAI::TaskSelectWeapon,
+                                                     &CAttackingEnemyAI::TaskFireWeapon,
+                                                     &CBaseEnemyAI::TaskSelectTask,
+                                                     nullptr};
 
 #define MILITIA_EVADE &CBadguy::EvadeSetup, &CBadguy::EvadeAdvance, &CBadguy::EvadeExit
 } // namespace
@@ -40,8 +40,8 @@ const CActorModeHierarchy CHalvekMilitia::m_ModeHierarchy{m_ModeTable, &CBadguy:
 #undef MILITIA_EVADE
 
 const CActorModeInfo CHalvekMilitia::m_StateTable[] = {
-    {STATE_ATTACK, "Attack", &MilitiaAttackStateSetup, &MilitiaAttackStateAdvance, &MilitiaAttackStateExit, 0,
-     STATE_FLAG_ATTACK, MilitiaAttackTasks},
+    {STATE_ATTACK, "Attack", &HalvekMilitiaAttackStateSetup, &HalvekMilitiaAttackStateAdvance,
+     &HalvekMilitiaAttackStateExit, 0, STATE_FLAG_ATTACK, HalvekMilitiaAttackTasks},
     {0, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr},
 };
 const CActorModeHierarchy CHalvekMilitia::m_StateHierarchy{m_StateTable, &CBadguy::m_StateHierarchy};

@@ -21,18 +21,18 @@ const CProperty        CKessaCrew::MemberProperties[] = {
 
 namespace
 {
-CKessaCrew& Crew(CActor& actor) { return static_cast<CKessaCrew&>(actor); }
-void        CrewIdleSetup(CActor& a) { Crew(a).SetupIdleMode(); }
-void        CrewIdleAdvance(CActor& a, float dt) { Crew(a).AdvanceIdleMode(dt); }
-void        CrewIdleExit(CActor& a) { Crew(a).ExitIdleMode(); }
-void        CrewCoverOutSetup(CActor& a) { Crew(a).SetupCoverOutMode(); }
-void        CrewCoverOutAdvance(CActor& a, float dt) { Crew(a).AdvanceCoverOutMode(dt); }
-void        CrewCoverOutExit(CActor& a) { Crew(a).ExitCoverOutMode(); }
+CKessaCrew& KessaCrew(CActor& actor) { return static_cast<CKessaCrew&>(actor); }
+void        KessaCrewIdleSetup(CActor& a) { KessaCrew(a).SetupIdleMode(); }
+void        KessaCrewIdleAdvance(CActor& a, float dt) { KessaCrew(a).AdvanceIdleMode(dt); }
+void        KessaCrewIdleExit(CActor& a) { KessaCrew(a).ExitIdleMode(); }
+void        KessaCrewCoverOutSetup(CActor& a) { KessaCrew(a).SetupCoverOutMode(); }
+void        KessaCrewCoverOutAdvance(CActor& a, float dt) { KessaCrew(a).AdvanceCoverOutMode(dt); }
+void        KessaCrewCoverOutExit(CActor& a) { KessaCrew(a).ExitCoverOutMode(); }
 } // namespace
 
 #define CREW_ROW(id, name, kind, priority, flags)                                                                      \
     {                                                                                                                  \
-        id, name, &Crew##kind##Setup, &Crew##kind##Advance, &Crew##kind##Exit, priority, flags, nullptr                \
+        id, name, &KessaCrew##kind##Setup, &KessaCrew##kind##Advance, &KessaCrew##kind##Exit, priority, flags, nullptr \
     }
 #define CREW_BADGUY_ROW(id, name, kind, priority, flags)                                                               \
     {                                                                                                                  \
