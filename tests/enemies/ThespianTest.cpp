@@ -3,6 +3,7 @@
 // set at Begin.
 #include "actors/ActorMode.h"
 #include "actors/behaviours/ActorHealth.h"
+#include "data/TextFileParser.h"
 #include "enemies/ambient/Thespian.h"
 #include "game/level/Level.h"
 #include "rules/CorvaneActorFactory.h"
