@@ -1,10 +1,11 @@
 // The thespian: ten poses chained in front of the base enemy's modes, each
 // with the base idle behaviour, the base states only, and a path-found flag
 // set at Begin.
+#include "enemies/ambient/Thespian.h"
+
 #include "actors/ActorMode.h"
 #include "actors/behaviours/ActorHealth.h"
 #include "data/TextFileParser.h"
-#include "enemies/ambient/Thespian.h"
 #include "game/level/Level.h"
 #include "rules/CorvaneActorFactory.h"
 #include "support/ScopedGlobals.h"
@@ -68,9 +69,9 @@ TEST(Thespian, PosesComeBeforeTheBaseModesAndTheStatesAreTheBaseOnes)
 
 TEST(Thespian, APoseSetByNameRunsTheIdleBehaviour)
 {
-    CTestGame      game;
-    ScopedGame     installed{game};
-    CLevel         level;
+    CTestGame       game;
+    ScopedGame      installed{game};
+    CLevel          level;
     CThespianProbe* t = new CThespianProbe;
     level.AddActor(t, nullptr);
     CActorHealth::AddHealthInfo(*t)->m_MaxHealth = 10.0f;
