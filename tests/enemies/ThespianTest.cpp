@@ -56,12 +56,10 @@ TEST(Thespian, PosesComeBeforeTheBaseModesAndTheStatesAreTheBaseOnes)
 
     CThespian    thespian;
     CBaseEnemyAI plain;
-    // Through the chain: its own poses, the base modes and states.
+    // Through the chain: its own poses and the base modes.
     ASSERT_NE(thespian.ModeInfo("Cinema10"), nullptr);
     EXPECT_EQ(thespian.ModeInfo("Cinema10")->m_Id, CThespian::MODE_CINEMA10);
     EXPECT_EQ(thespian.ModeInfo(CBaseEnemyAI::MODE_LIMBO), plain.ModeInfo(CBaseEnemyAI::MODE_LIMBO));
-    EXPECT_EQ(thespian.SetState("FollowPath"), 1);
-    EXPECT_EQ(thespian.StateId(), CBaseEnemyAI::STATE_FOLLOW_PATH);
     // The ids mean the poses only on a thespian.
     EXPECT_EQ(plain.ModeInfo(CThespian::MODE_CINEMA1), nullptr);
     EXPECT_EQ(plain.ModeInfo("Cinema3"), nullptr);
@@ -78,6 +76,10 @@ TEST(Thespian, APoseSetByNameRunsTheIdleBehaviour)
     CActorHealth::Find(*t)->SetHealth(10.0f, 1, 0);
     t->Setup();
     t->Begin();
+    // Its states are the base enemy's.
+    EXPECT_EQ(t->SetState("Goto"), 1);
+    EXPECT_EQ(t->StateId(), CBaseEnemyAI::STATE_GOTO);
+    EXPECT_EQ(t->SetState("DoNothing"), 1);
     const int setups = t->m_Setups;
 
     EXPECT_EQ(t->SetMode("Cinema3"), 1);
