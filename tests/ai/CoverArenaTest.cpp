@@ -27,6 +27,7 @@
 #include "rules/CorvaneLinkServices.h"
 #include "rules/GameNavLink.h"
 #include "rules/GamePathNode.h"
+#include "support/SampleArena.h"
 #include "support/ScopedGlobals.h"
 #include "support/TestGame.h"
 #include "support/WorldOctree.h"
@@ -42,29 +43,6 @@
 
 namespace
 {
-std::string CoverSource(const std::string& path)
-{
-    const char* source = std::getenv("CORVANE_SOURCE_DIR");
-    return std::string(source ? source : ".") + "/sample/" + path;
-}
-
-std::string CoverText(const std::string& path)
-{
-    std::ifstream     in(CoverSource(path), std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    EXPECT_FALSE(s.str().empty()) << path;
-    return std::regex_replace(s.str(), std::regex(".*Actor_Mesh.*\n"), "");
-}
-
-class CoverArenaGame : public CTestGame
-{
-public:
-    CActor*    CreateActor(const char* name) override { return CorvaneActorFactory::CreateActor(*this, name); }
-    CPathNode* CreatePathNode() override { return new CGamePathNode; }
-    CNavLink*  CreateNavigationLink() override { return new CGameNavLink; }
-};
-
 struct CoverArena
 {
     CoverArena()
@@ -73,15 +51,16 @@ struct CoverArena
         game.m_FrameTime = dt;
         for (const char* type : {"Sun.atr", "AmbientLight.atr", "Region.atr", "Marker.atr", "AIMarker.atr",
                                  "ArenaPlayer.atr", "ArenaCoverGunman.atr"})
-            Add(std::string("$/Data/Types/") + type, CoverText(std::string("Data/Types/") + type));
+            Add(std::string("$/Data/Types/") + type, SampleSourceTextWithoutMeshes(std::string("Data/Types/") + type));
         for (const char* file : {"SW99/SW99.atr", "EnemyPistol.atr"})
             Add(std::string("$/Data/Actors/PlayerWeapons/") + file,
-                CoverText(std::string("Data/Actors/PlayerWeapons/") + file));
+                SampleSourceTextWithoutMeshes(std::string("Data/Actors/PlayerWeapons/") + file));
         for (const char* file : {"Arena.ati", "Nav.ati", "Cover.ati"})
-            Add(std::string("$/Data/Levels/Arena/") + file, CoverText(std::string("Data/Levels/Arena/") + file));
+            Add(std::string("$/Data/Levels/Arena/") + file,
+                SampleSourceTextWithoutMeshes(std::string("Data/Levels/Arena/") + file));
         // The player without its script: it stands where it begins.
         Add("$/Data/Levels/Arena/Player.ati",
-            std::regex_replace(std::regex_replace(CoverText("Data/Levels/Arena/Player.ati"),
+            std::regex_replace(std::regex_replace(SampleSourceTextWithoutMeshes("Data/Levels/Arena/Player.ati"),
                                                   std::regex("\t\\*Link = \"cinematic\"\n\t\\{[\\s\\S]*?\n\t\\}\n"),
                                                   ""),
                                std::regex(".*\"goto\".*\n"), ""));
@@ -90,11 +69,12 @@ struct CoverArena
         // has read the level's type with other instance files.
         Add("$/Data/Levels/Arena/CoverArena.atr",
             std::regex_replace(
-                std::regex_replace(CoverText("Data/Levels/Arena/Arena.atr"),
+                std::regex_replace(SampleSourceTextWithoutMeshes("Data/Levels/Arena/Arena.atr"),
                                    std::regex(".*ActorInstances.*/(?!(Arena|Nav|Player|Cover)\\.ati)[^/\n]*\n"), ""),
                 std::regex("Arena/Arena\\.atr"), "Arena/CoverArena.atr"));
         std::string error;
-        EXPECT_TRUE(TOOLS_GeometryFromRecipe(CoverSource("Data/Levels/Arena/Arena.geom.txt"), yard, error)) << error;
+        EXPECT_TRUE(TOOLS_GeometryFromRecipe(SampleSourcePath("Data/Levels/Arena/Arena.geom.txt"), yard, error))
+            << error;
         Iff iff;
         EXPECT_TRUE(iff.open("Arena.geo", yard.data(), int(yard.size())) && iff.seekForm("FILE", 0) &&
                     iff.seekForm("COLL", 0) && octree.Load(iff));
@@ -169,7 +149,7 @@ struct CoverArena
 
     static constexpr float dt = 1.0f / 60.0f;
     MemoryFiles            files;
-    CoverArenaGame         game;
+    CorvaneRigGame         game;
     ScopedGame             installed{game};
     InventoryHistories     histories{game};
     CCorvaneLinkServices   linkServices;

@@ -23,6 +23,7 @@
 #include "rules/CorvaneLinkServices.h"
 #include "rules/GameNavLink.h"
 #include "rules/GamePathNode.h"
+#include "support/SampleArena.h"
 #include "support/ScopedGlobals.h"
 #include "support/TestGame.h"
 #include "support/WorldOctree.h"
@@ -38,35 +39,6 @@
 
 namespace
 {
-std::string EnemyArenaSource(const std::string& path)
-{
-    const char* source = std::getenv("CORVANE_SOURCE_DIR");
-    return std::string(source ? source : ".") + "/sample/" + path;
-}
-
-std::string EnemyArenaText(const std::string& path)
-{
-    std::ifstream     in(EnemyArenaSource(path), std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    EXPECT_FALSE(s.str().empty()) << path;
-    return s.str();
-}
-
-// The game's own classes, path nodes and navigation links.
-class EnemyArenaGame : public CTestGame
-{
-public:
-    CActor*    CreateActor(const char* name) override { return CorvaneActorFactory::CreateActor(*this, name); }
-    CPathNode* CreatePathNode() override { return new CGamePathNode; }
-    CNavLink*  CreateNavigationLink() override { return new CGameNavLink; }
-};
-
-std::string EnemyArenaNoMesh(const std::string& text)
-{
-    return std::regex_replace(text, std::regex(".*Actor_Mesh.*\n"), "");
-}
-
 struct EnemyArena
 {
     EnemyArena()
@@ -76,15 +48,15 @@ struct EnemyArena
         for (const char* type : {"Sun.atr", "AmbientLight.atr", "Region.atr", "Marker.atr", "AIMarker.atr",
                                  "AIGroupController.atr", "ArenaPlayer.atr", "ArenaPatroller.atr", "ArenaSentry.atr"})
             Add(std::string("$/Data/Types/") + type,
-                EnemyArenaNoMesh(EnemyArenaText(std::string("Data/Types/") + type)));
+                WithoutMeshes(SampleSourceText(std::string("Data/Types/") + type)));
         for (const char* file : {"Arena.ati", "Nav.ati", "Player.ati", "Enemies.ati"})
-            Add(std::string("$/Data/Levels/Arena/") + file, EnemyArenaText(std::string("Data/Levels/Arena/") + file));
+            Add(std::string("$/Data/Levels/Arena/") + file, SampleSourceText(std::string("Data/Levels/Arena/") + file));
         // Only the instance files above: the arena's other actors need types this rig leaves out.
         Add("$/Data/Levels/Arena/Arena.atr",
-            std::regex_replace(EnemyArenaNoMesh(EnemyArenaText("Data/Levels/Arena/Arena.atr")),
+            std::regex_replace(WithoutMeshes(SampleSourceText("Data/Levels/Arena/Arena.atr")),
                                std::regex(".*ActorInstances.*/(?!(Arena|Nav|Player|Enemies)\\.ati)[^/\n]*\n"), ""));
         std::string error;
-        EXPECT_TRUE(TOOLS_GeometryFromRecipe(EnemyArenaSource("Data/Levels/Arena/Arena.geom.txt"), yard, error))
+        EXPECT_TRUE(TOOLS_GeometryFromRecipe(SampleSourcePath("Data/Levels/Arena/Arena.geom.txt"), yard, error))
             << error;
         Iff iff;
         EXPECT_TRUE(iff.open("Arena.geo", yard.data(), int(yard.size())) && iff.seekForm("FILE", 0) &&
@@ -134,7 +106,7 @@ struct EnemyArena
 
     static constexpr float dt = 1.0f / 60.0f;
     MemoryFiles            files;
-    EnemyArenaGame         game;
+    CorvaneRigGame         game;
     ScopedGame             installed{game};
     InventoryHistories     histories{game}; // the player's, as a new game has them
     CCorvaneLinkServices   linkServices;

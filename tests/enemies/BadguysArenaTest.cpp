@@ -21,6 +21,7 @@
 #include "rules/CorvaneLinkServices.h"
 #include "rules/GameNavLink.h"
 #include "rules/GamePathNode.h"
+#include "support/SampleArena.h"
 #include "support/ScopedGlobals.h"
 #include "support/TestGame.h"
 #include "support/WorldOctree.h"
@@ -36,34 +37,6 @@
 
 namespace
 {
-std::string BadguysArenaSource(const std::string& path)
-{
-    const char* source = std::getenv("CORVANE_SOURCE_DIR");
-    return std::string(source ? source : ".") + "/sample/" + path;
-}
-
-std::string BadguysArenaText(const std::string& path)
-{
-    std::ifstream     in(BadguysArenaSource(path), std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    EXPECT_FALSE(s.str().empty()) << path;
-    return s.str();
-}
-
-std::string BadguysArenaNoMesh(const std::string& text)
-{
-    return std::regex_replace(text, std::regex(".*Actor_Mesh.*\n"), "");
-}
-
-class BadguysArenaGame : public CTestGame
-{
-public:
-    CActor*    CreateActor(const char* name) override { return CorvaneActorFactory::CreateActor(*this, name); }
-    CPathNode* CreatePathNode() override { return new CGamePathNode; }
-    CNavLink*  CreateNavigationLink() override { return new CGameNavLink; }
-};
-
 struct BadguysArena
 {
     BadguysArena()
@@ -73,17 +46,17 @@ struct BadguysArena
         for (const char* type : {"Sun.atr", "AmbientLight.atr", "Region.atr", "ArenaPlayer.atr", "ArenaBadguy.atr",
                                  "ArenaBadguyPlain.atr", "ArenaCivilian.atr", "ArenaCrate.atr"})
             Add(std::string("$/Data/Types/") + type,
-                BadguysArenaNoMesh(BadguysArenaText(std::string("Data/Types/") + type)));
+                WithoutMeshes(SampleSourceText(std::string("Data/Types/") + type)));
         Add("$/Data/Actors/PlayerWeapons/EnemyPistol.atr",
-            BadguysArenaNoMesh(BadguysArenaText("Data/Actors/PlayerWeapons/EnemyPistol.atr")));
+            WithoutMeshes(SampleSourceText("Data/Actors/PlayerWeapons/EnemyPistol.atr")));
         for (const char* file : {"Arena.ati", "Player.ati", "Badguys.ati"})
-            Add(std::string("$/Data/Levels/Arena/") + file, BadguysArenaText(std::string("Data/Levels/Arena/") + file));
+            Add(std::string("$/Data/Levels/Arena/") + file, SampleSourceText(std::string("Data/Levels/Arena/") + file));
         // Only the instance files above: the arena's other actors need types this rig leaves out.
         Add("$/Data/Levels/Arena/Arena.atr",
-            std::regex_replace(BadguysArenaNoMesh(BadguysArenaText("Data/Levels/Arena/Arena.atr")),
+            std::regex_replace(WithoutMeshes(SampleSourceText("Data/Levels/Arena/Arena.atr")),
                                std::regex(".*ActorInstances.*/(?!(Arena|Player|Badguys)\\.ati)[^/\n]*\n"), ""));
         std::string error;
-        EXPECT_TRUE(TOOLS_GeometryFromRecipe(BadguysArenaSource("Data/Levels/Arena/Arena.geom.txt"), yard, error))
+        EXPECT_TRUE(TOOLS_GeometryFromRecipe(SampleSourcePath("Data/Levels/Arena/Arena.geom.txt"), yard, error))
             << error;
         Iff iff;
         EXPECT_TRUE(iff.open("Arena.geo", yard.data(), int(yard.size())) && iff.seekForm("FILE", 0) &&
@@ -123,7 +96,7 @@ struct BadguysArena
 
     static constexpr float dt = 1.0f / 60.0f;
     MemoryFiles            files;
-    BadguysArenaGame       game;
+    CorvaneRigGame         game;
     ScopedGame             installed{game};
     InventoryHistories     histories{game};
     CCorvaneLinkServices   linkServices;

@@ -25,6 +25,7 @@
 #include "rules/Generator.h"
 #include "rules/SavePoint.h"
 #include "rules/Turret.h"
+#include "support/SampleArena.h"
 #include "support/ScopedGlobals.h"
 #include "support/TestGame.h"
 #include "support/WorldOctree.h"
@@ -42,34 +43,6 @@
 
 namespace
 {
-std::string LevelObjectsSource(const std::string& path)
-{
-    const char* source = std::getenv("CORVANE_SOURCE_DIR");
-    return std::string(source ? source : ".") + "/sample/" + path;
-}
-
-std::string LevelObjectsText(const std::string& path)
-{
-    std::ifstream     in(LevelObjectsSource(path), std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    EXPECT_FALSE(s.str().empty()) << path;
-    return s.str();
-}
-
-std::string LevelObjectsNoMesh(const std::string& text)
-{
-    return std::regex_replace(text, std::regex(".*Actor_Mesh.*\n"), "");
-}
-
-class LevelObjectsGame : public CTestGame
-{
-public:
-    CActor*    CreateActor(const char* name) override { return CorvaneActorFactory::CreateActor(*this, name); }
-    CPathNode* CreatePathNode() override { return new CGamePathNode; }
-    CNavLink*  CreateNavigationLink() override { return new CGameNavLink; }
-};
-
 struct LevelObjectsArena
 {
     LevelObjectsArena()
@@ -79,15 +52,15 @@ struct LevelObjectsArena
         for (const char* type : {"Sun.atr", "AmbientLight.atr", "Region.atr", "Marker.atr", "ArenaTurret.atr",
                                  "ArenaGenerator.atr", "ArenaGrunt.atr", "ArenaDoor.atr", "SavePoint.atr"})
             Add(std::string("$/Data/Types/") + type,
-                LevelObjectsNoMesh(LevelObjectsText(std::string("Data/Types/") + type)));
+                WithoutMeshes(SampleSourceText(std::string("Data/Types/") + type)));
         for (const char* file : {"Arena.ati", "LevelObjects.ati"})
-            Add(std::string("$/Data/Levels/Arena/") + file, LevelObjectsText(std::string("Data/Levels/Arena/") + file));
+            Add(std::string("$/Data/Levels/Arena/") + file, SampleSourceText(std::string("Data/Levels/Arena/") + file));
         // Only the instance files above: the arena's other actors need types this rig leaves out.
         Add("$/Data/Levels/Arena/Arena.atr",
-            std::regex_replace(LevelObjectsNoMesh(LevelObjectsText("Data/Levels/Arena/Arena.atr")),
+            std::regex_replace(WithoutMeshes(SampleSourceText("Data/Levels/Arena/Arena.atr")),
                                std::regex(".*ActorInstances.*/(?!(Arena|LevelObjects)\\.ati)[^/\n]*\n"), ""));
         std::string error;
-        EXPECT_TRUE(TOOLS_GeometryFromRecipe(LevelObjectsSource("Data/Levels/Arena/Arena.geom.txt"), yard, error))
+        EXPECT_TRUE(TOOLS_GeometryFromRecipe(SampleSourcePath("Data/Levels/Arena/Arena.geom.txt"), yard, error))
             << error;
         Iff iff;
         EXPECT_TRUE(iff.open("Arena.geo", yard.data(), int(yard.size())) && iff.seekForm("FILE", 0) &&
@@ -154,7 +127,7 @@ struct LevelObjectsArena
 
     static constexpr float     dt = 1.0f / 60.0f;
     MemoryFiles                files;
-    LevelObjectsGame           game;
+    CorvaneRigGame             game;
     ScopedGame                 installed{game};
     CCorvaneLinkServices       linkServices;
     ScopedLinkServices         installedLinks{&linkServices};
