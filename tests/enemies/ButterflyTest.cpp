@@ -5,13 +5,13 @@
 
 #include "actors/ActorMode.h"
 #include "collision/BasicPhysics.h"
+#include "collision/octree/CollisionOctree.h"
 #include "data/TextFileParser.h"
 #include "game/level/Level.h"
 #include "rules/CorvaneActorFactory.h"
 #include "support/ScopedGlobals.h"
 #include "support/TestGame.h"
 #include "world/BoxRegion.h"
-#include "collision/octree/CollisionOctree.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,8 +22,8 @@ namespace
 {
 struct ButterflyWorld
 {
-    CTestGame  game;
-    ScopedGame installed{game};
+    CTestGame        game;
+    ScopedGame       installed{game};
     CLevel           level;
     CCollisionOctree world;
 
@@ -137,7 +137,7 @@ TEST(Butterfly, RegionAndButterflyMayGoInEitherOrder)
 TEST(Butterfly, ReachingThePointPausesALittleOverThreeSeconds)
 {
     ButterflyWorld w;
-    CButterfly*    b = w.AddButterfly(vector3(0, 0, 0));
+    CButterfly*    b  = w.AddButterfly(vector3(0, 0, 0));
     b->m_MeanderPoint = vector3(0.1f, 0, 0.1f);
     b->AdvanceFlyMode(0.0f);
     EXPECT_FLOAT_EQ(b->m_PauseTimer, 0.01f);
@@ -162,18 +162,16 @@ TEST(Butterfly, ThrottleFollowsDistanceAndTurnStillToGo)
         float       forward; // blended forward speed after one step from rest
     } cases[] = {
         // Yaw 0 faces -z.
-        {"near, ahead", vector3(0, 0, -3), 0.3f},
-        {"near, beside", vector3(3, 0, -1), 0.3f * 0.5f},
-        {"near, behind", vector3(0, 0, 3), 0.3f * 0.25f},
-        {"far, ahead", vector3(0, 0, -30), 0.3f},
+        {"near, ahead", vector3(0, 0, -3), 0.3f},         {"near, beside", vector3(3, 0, -1), 0.3f * 0.5f},
+        {"near, behind", vector3(0, 0, 3), 0.3f * 0.25f}, {"far, ahead", vector3(0, 0, -30), 0.3f},
         {"far, behind", vector3(0, 0, 30), 0.3f * 0.75f},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
         ButterflyWorld w;
-        CButterfly*    b = w.AddButterfly(vector3(0, 0, 0));
-        b->m_TurnRate    = 0.0f; // no turning, so the measure stays along the start heading
+        CButterfly*    b  = w.AddButterfly(vector3(0, 0, 0));
+        b->m_TurnRate     = 0.0f; // no turning, so the measure stays along the start heading
         b->m_MeanderPoint = c.point;
         b->MoveToDestination(0.1f);
         ASSERT_NE(b->m_pPhysics, nullptr);
@@ -200,8 +198,8 @@ TEST(Butterfly, TurnsAtItsRateWithoutOvershoot)
 TEST(Butterfly, OnePushEveryFiveUpdatesAcrossButterflies)
 {
     ButterflyWorld w;
-    CButterfly*    a = w.AddButterfly(vector3(0, 0, 0));
-    CButterfly*    b = w.AddButterfly(vector3(1, 0, 0));
+    CButterfly*    a      = w.AddButterfly(vector3(0, 0, 0));
+    CButterfly*    b      = w.AddButterfly(vector3(1, 0, 0));
     CButterfly::DoPerturb = 0;
     int pushes[2]         = {0, 0};
     for (int i = 0; i < 10; i++)

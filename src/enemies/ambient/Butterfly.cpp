@@ -147,8 +147,8 @@ void CButterfly::SelectMeanderPosition()
     if (CRegion* region = m_RegionLink.m_pRegion)
     {
         const vector3 half = ButterflyRegionExtent(*region) * 0.5f;
-        m_MeanderPoint     = region->m_Position + vector3(x_frand(-half.x, half.x), x_frand(-half.y, half.y),
-                                                          x_frand(-half.z, half.z));
+        m_MeanderPoint =
+            region->m_Position + vector3(x_frand(-half.x, half.x), x_frand(-half.y, half.y), x_frand(-half.z, half.z));
         return;
     }
     m_MeanderPoint = m_Position + vector3(x_frand(-BUTTERFLY_UNLEASHED_RANGE, BUTTERFLY_UNLEASHED_RANGE),
@@ -241,7 +241,8 @@ void CButterfly::Update(float dt)
     DoPerturb             = 0;
     const float elevation = x_frand(-BUTTERFLY_PERTURB_ELEVATION, BUTTERFLY_PERTURB_ELEVATION);
     const float heading   = x_frand(0.0f, X_TWO_PI);
-    m_ScratchDirection    = vector3(x_cos(elevation) * x_sin(heading), x_sin(elevation), x_cos(elevation) * x_cos(heading));
+    m_ScratchDirection =
+        vector3(x_cos(elevation) * x_sin(heading), x_sin(elevation), x_cos(elevation) * x_cos(heading));
     if (!m_pPhysics)
         AddPhysics();
     if (m_pPhysics)
