@@ -49,6 +49,8 @@ CRegion::CRegion()
 // unhooks itself, so that the other never reads a freed region.
 CRegion::~CRegion()
 {
+    while (m_pCreatures)
+        UnleashCreature(*m_pCreatures);
     if (m_pMergedInto)
         for (std::vector<CRegion*>& list : m_pMergedInto->m_MergeLists)
             std::erase(list, this);
@@ -262,4 +264,27 @@ int CRegion::ApplyTo(CActor& actor, float dt, vector3& gravity, float submersion
     if (m_NudgeKind != 0)
         actor.HandleNudge(unsigned(m_NudgeKind), m_NudgeStrength);
     return 1;
+}
+
+void CRegion::LeashCreature(CRegionCreatureLink& link)
+{
+    UnleashCreature(link);
+    link.m_pRegion = this;
+    link.m_pNext   = m_pCreatures;
+    if (m_pCreatures)
+        m_pCreatures->m_pPrevious = &link;
+    m_pCreatures = &link;
+}
+
+void CRegion::UnleashCreature(CRegionCreatureLink& link)
+{
+    if (!link.m_pRegion)
+        return;
+    if (link.m_pPrevious)
+        link.m_pPrevious->m_pNext = link.m_pNext;
+    else
+        link.m_pRegion->m_pCreatures = link.m_pNext;
+    if (link.m_pNext)
+        link.m_pNext->m_pPrevious = link.m_pPrevious;
+    link = CRegionCreatureLink{};
 }

@@ -21,6 +21,14 @@ class CRegionPlanarEffect;
 class CRegionCircularEffect;
 class CRegionPathEffect;
 
+// A creature's place in the list of the region it is leashed to.
+struct CRegionCreatureLink
+{
+    CRegionCreatureLink* m_pNext     = nullptr;
+    CRegionCreatureLink* m_pPrevious = nullptr;
+    CRegion*             m_pRegion   = nullptr;
+};
+
 class CRegion : public CActor
 {
 public:
@@ -87,6 +95,10 @@ public:
     const CRegionCircularEffect* m_pCircularField = nullptr;
     const CRegionPathEffect*     m_pPathField     = nullptr;
     const CPath*                 m_pEffectPath    = nullptr;
+    // The creatures leashed to it; a region going first sets them free.
+    CRegionCreatureLink* m_pCreatures = nullptr;
+    void                 LeashCreature(CRegionCreatureLink& link);
+    static void          UnleashCreature(CRegionCreatureLink& link);
 
     static CCount          m_TotalCount;
     static const CProperty MemberProperties[];

@@ -6,6 +6,8 @@
 #include "player/Player.h"
 #include "rules/CorvaneStats.h"
 
+#include <cmath>
+
 void CBadguy::HandleModeChange(const char* previousModeName)
 {
     if (m_CounterOpportunity && m_CounterEndsOnModeChange)
