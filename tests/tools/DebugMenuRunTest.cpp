@@ -83,11 +83,14 @@ void NoteMenuRunFrame(int frame)
                     f.hostName = host->m_RunTimeName.c_str();
                 f.rayCastDemon = dynamic_cast<const CRayCastDemon*>(demons->Demon(0)) != nullptr;
             }
-        if (const CActor* runner = g_Game->m_LevelStack.front()->FindActor("Runner"))
-        {
-            f.runnerPosition = runner->m_Position;
-            f.runnerMode     = runner->ModeName();
-        }
+        // Begin's runner, wherever Begin stands in the stack.
+        for (CLevel* level : g_Game->m_LevelStack)
+            if (const CActor* runner = level->FindActor("Runner"))
+            {
+                f.runnerPosition = runner->m_Position;
+                f.runnerMode     = runner->ModeName();
+                break;
+            }
     }
     f.rayCastLength   = CRayCastDemon::m_Length;
     f.frameLock       = ENG_GetFrameLock();
@@ -351,30 +354,34 @@ TEST_F(DebugMenuRun, TheMemoryBarShowsInBeginsFrames)
 }
 
 // The performance script: from "Performances" it deletes the runner's walk
-// from the group "walk", possesses the runner with a demon, steps its two
-// bound modes, records it and saves the group into the out folder. Begin
-// runs Second over itself at two seconds of its clock, so the recording
-// ends before that.
+// from the group "walk", possesses the runner with a demon, records it for
+// about two seconds of Begin's clock while Second runs over Begin (Begin
+// keeps updating beneath), steps its two bound modes, and once Begin is on
+// top again stops the recording and saves the group into the out folder.
 TEST_F(DebugMenuRun, ThePerformanceScriptPossessesTheRunnerRecordsAndSavesItsWalk)
 {
-    ASSERT_EQ(RunScript("PerformanceRecord.txt", 420), "");
+    ASSERT_EQ(RunScript("PerformanceRecord.txt", 800), "");
     EXPECT_EQ(At(186).hostName, "");
     EXPECT_EQ(At(188).hostName, "Runner");
     EXPECT_EQ(At(188).demons, 1);
+    // Driven by stick 1, the runner (a mass of 1) moves; the yard's wall stops it.
+    const vector3 start = At(440).runnerPosition, driven = At(760).runnerPosition;
+    EXPECT_LT(driven.z, start.z - 5.0f) << start.z << " -> " << driven.z;
     // D-pad right sets "Walk"; with R1 held the larger binding, "Run".
-    EXPECT_EQ(At(268).runnerMode, "");
-    EXPECT_EQ(At(280).runnerMode, "Walk");
-    EXPECT_EQ(At(290).runnerMode, "Run");
+    EXPECT_EQ(At(482).runnerMode, "");
+    EXPECT_EQ(At(490).runnerMode, "Walk");
+    EXPECT_EQ(At(760).runnerMode, "Run"); // Begin is parked from about frame 500 to 690
     std::string ended, saved;
     for (const CMenuRunFrame& f : s_MenuRunFrames)
         if (f.message.rfind("Performance ended:", 0) == 0)
             ended = f.message;
         else if (f.message.rfind("-- Saved --", 0) == 0)
             saved = f.message;
-    EXPECT_NE(ended.find(" 1.2 seconds"), std::string::npos) << ended;
+    EXPECT_NE(ended.find(" 2.1 seconds"), std::string::npos) << ended;
     EXPECT_EQ(saved, "-- Saved -- (Remember to recompile before next run)");
 
-    // The saved group holds the new recording of the runner alone.
+    // The saved group holds the new recording of the runner alone: about two
+    // seconds, moving and switching to its two modes.
     const std::filesystem::path file = *s_Dir / "out-PerformanceRecord.txt/data/perf/walk.prf";
     ASSERT_TRUE(std::filesystem::exists(file));
     std::ifstream     in(file);
@@ -384,6 +391,7 @@ TEST_F(DebugMenuRun, ThePerformanceScriptPossessesTheRunnerRecordsAndSavesItsWal
     const size_t at = text.find("*Time = ");
     ASSERT_NE(at, std::string::npos);
     const float seconds = std::strtof(text.c_str() + at + 8, nullptr);
-    EXPECT_GT(seconds, 1.0f);
-    EXPECT_LT(seconds, 1.4f);
+    EXPECT_GE(seconds, 2.0f);
+    EXPECT_LT(seconds, 2.5f);
+    EXPECT_NE(text.find("S, 9, , 64"), std::string::npos) << "no mode change recorded";
 }
