@@ -263,7 +263,8 @@ TEST(StreetRun, TheLawYellsTakesCoverCallsBackupAndTheMilitiaSurround)
 // StreetPassage.txt: the player walks to the line of the low passage. The
 // thug sees it down the passage and comes through it on the passage's link
 // of type 10, crouched in "DuckingWalk" wherever it moves there; the punk
-// surrounds the player and strikes in combos, each blow the combo table's.
+// surrounds the player and strikes in combos, each blow the combo table's,
+// and its blows take the player's health down.
 TEST(StreetRun, TheThugCrossesTheLowPassageCrouchedAndThePunkStrikesInCombos)
 {
     const std::vector<StreetRunFrame>& f = RunStreet("StreetPassage.txt");
@@ -322,4 +323,12 @@ TEST(StreetRun, TheThugCrossesTheLowPassageCrouchedAndThePunkStrikesInCombos)
     }
     EXPECT_GT(blows, 6);
     EXPECT_EQ(longest, 3);
+
+    // The punk's blows land: the player's health falls while it strikes.
+    int landed = 0;
+    for (size_t i = 1; i < f.size(); ++i)
+        if (f[i - 1].playerHealth > 0.0f && f[i].playerHealth < f[i - 1].playerHealth &&
+            f[i].punk.mode >= CStreetPunk::MODE_ATTACK_SWING && f[i].punk.mode <= CStreetPunk::MODE_ATTACK_OVERHEAD)
+            ++landed;
+    EXPECT_GT(landed, 4);
 }
