@@ -1,11 +1,10 @@
 // The street as `./run.sh --game Street.txt --input sample/Input/Street.txt`
 // (and StreetPassage.txt) runs it: datatool disc over sample/, then the game
 // in fixed steps with the input script, the law, the militia, the thug and
-// the punk watched after every shown frame. The run seeds the generator as
-// the game does, so every draw gives the same run.
+// the punk watched after every shown frame. The generator is seeded at the
+// first frame, so every run draws the same.
 #include "ai/AIAttackMediator.h"
-#include "ai/AIMarker.h"
-#include "enemies/factions/LawCrew.h"
+#include "base/x_random.h"
 #include "enemies/factions/LawGuard.h"
 #include "enemies/factions/LawMilitia.h"
 #include "enemies/factions/ShotgunThug.h"
@@ -29,9 +28,8 @@ namespace
 struct StreetEnemyFrame
 {
     int   state = -1, mode = -1, slot = -1, phase = -1, combo = 0, step = 0;
-    bool  hidden = true, token = false, onLowLink = false, inCover = false;
+    bool  hidden = true, onLowLink = false, inCover = false;
     float distance = 0.0f; // horizontal, to the player
-    float health   = 0.0f;
     float x = 0.0f, z = 0.0f;
 };
 
@@ -55,9 +53,7 @@ void ReadStreetEnemy(CCorvaneLevel& level, const CPlayer* player, const char* na
     f.state     = e->StateId();
     f.mode      = e->m_pMode ? e->m_pMode->m_CurrentId : -1;
     f.hidden    = e->IsHidden();
-    f.token     = e->m_HoldsAttackToken != 0;
     f.onLowLink = e->m_OnSpecialLink != 0;
-    f.health    = e->Health();
     f.x         = e->m_Position.x;
     f.z         = e->m_Position.z;
     f.inCover   = e->CoverObject() && f.mode == e->GetCoverIdle();
@@ -79,6 +75,11 @@ void WatchStreet(int frame)
 {
     if (frame < 0)
         return;
+    // The game seeds the generator from the clock as its sound starts; the
+    // street's draws (combos, strikes, node offsets) are made fixed from the
+    // first frame on.
+    if (frame == 0)
+        x_srand(102);
     CCorvaneLevel* level = g_Game ? dynamic_cast<CCorvaneLevel*>(g_Game->TopLevel()) : nullptr;
     if (!level)
         return;
