@@ -9,6 +9,10 @@ out=fuzz/seeds/actortypes
 mkdir -p "$out"
 cp sample/Data/Types/ArenaShotgunThug.atr "$out/shotgunthug.txt"
 cp sample/Data/Types/ArenaStreetPunk.atr "$out/streetpunk.txt"
+# The street's law guard, its backup crew and the militia.
+cp sample/Data/Types/StreetLawGuard.atr "$out/streetlawguard.txt"
+cp sample/Data/Types/StreetLawCrew.atr "$out/streetlawcrew.txt"
+cp sample/Data/Types/StreetLawMilitia.atr "$out/streetlawmilitia.txt"
 cat >"$out/faction_limits.txt" <<'SEEDS'
 ; A thug with its chances at and past their limits and of the wrong kinds,
 ; and a punk with keys it does not have.

@@ -1,0 +1,335 @@
+// The street as `./run.sh --game Street.txt --input sample/Input/Street.txt`
+// (and StreetPassage.txt) runs it: datatool disc over sample/, then the game
+// in fixed steps with the input script, the law, the militia, the thug and
+// the punk watched after every shown frame. The generator is seeded at the
+// first frame, so every run draws the same.
+#include "ai/AIAttackMediator.h"
+#include "base/x_random.h"
+#include "enemies/factions/LawGuard.h"
+#include "enemies/factions/LawMilitia.h"
+#include "enemies/factions/ShotgunThug.h"
+#include "enemies/factions/StreetPunk.h"
+#include "game/Game.h"
+#include "player/Player.h"
+#include "rules/ActorAs.h"
+#include "rules/CorvaneLevel.h"
+#include "tools/SampleGameRun.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace
+{
+struct StreetEnemyFrame
+{
+    int   state = -1, mode = -1, slot = -1, phase = -1, combo = 0, step = 0;
+    bool  hidden = true, onLowLink = false, inCover = false;
+    float distance = 0.0f; // horizontal, to the player
+    float x = 0.0f, z = 0.0f;
+};
+
+constexpr int kStreetMilitia = 5;
+
+struct StreetRunFrame
+{
+    StreetEnemyFrame guard, backupWest, backupEast, thug, punk, militia[kStreetMilitia];
+    float            playerHealth = 0.0f;
+    float            px = 0.0f, pz = 0.0f;
+    int              slotsFilled = 0; // melee positions round the player held by living enemies
+};
+
+std::vector<StreetRunFrame> s_StreetFrames;
+
+void ReadStreetEnemy(CCorvaneLevel& level, const CPlayer* player, const char* name, StreetEnemyFrame& f)
+{
+    CBadguy* e = ActorAs<CBadguy>(level.FindActor(name));
+    if (!e)
+        return;
+    f.state     = e->StateId();
+    f.mode      = e->m_pMode ? e->m_pMode->m_CurrentId : -1;
+    f.hidden    = e->IsHidden();
+    f.onLowLink = e->m_OnSpecialLink != 0;
+    f.x         = e->m_Position.x;
+    f.z         = e->m_Position.z;
+    f.inCover   = e->CoverObject() && f.mode == e->GetCoverIdle();
+    if (player)
+        f.distance = std::hypot(e->m_Position.x - player->m_Position.x, e->m_Position.z - player->m_Position.z);
+    if (const CLawMilitia* m = ActorAs<CLawMilitia>(e))
+    {
+        f.slot  = m->m_MeleeSlot;
+        f.phase = m->m_SurroundPhase;
+    }
+    if (const CStreetPunk* p = ActorAs<CStreetPunk>(e))
+    {
+        f.combo = p->m_Combo;
+        f.step  = p->m_ComboStep;
+    }
+}
+
+void WatchStreet(int frame)
+{
+    if (frame < 0)
+        return;
+    // The game seeds the generator from the clock as its sound starts; the
+    // street's draws (combos, strikes, node offsets) are made fixed from the
+    // first frame on.
+    if (frame == 0)
+        x_srand(102);
+    CCorvaneLevel* level = g_Game ? dynamic_cast<CCorvaneLevel*>(g_Game->TopLevel()) : nullptr;
+    if (!level)
+        return;
+    if (s_StreetFrames.size() <= size_t(frame))
+        s_StreetFrames.resize(size_t(frame) + 1);
+    StreetRunFrame& f      = s_StreetFrames[size_t(frame)];
+    CPlayer*        player = level->FirstPlayer();
+    ReadStreetEnemy(*level, player, "LawGuard", f.guard);
+    ReadStreetEnemy(*level, player, "BackupWest", f.backupWest);
+    ReadStreetEnemy(*level, player, "BackupEast", f.backupEast);
+    ReadStreetEnemy(*level, player, "ShotgunThug", f.thug);
+    ReadStreetEnemy(*level, player, "StreetPunk", f.punk);
+    for (int i = 0; i < kStreetMilitia; ++i)
+        ReadStreetEnemy(*level, player, ("Militia" + std::to_string(i + 1)).c_str(), f.militia[i]);
+    if (player)
+    {
+        f.playerHealth = player->Health();
+        f.px           = player->m_Position.x;
+        f.pz           = player->m_Position.z;
+        if (level->m_pAttackMediator)
+            f.slotsFilled = level->m_pAttackMediator->NumMeleePositionsFilled(player);
+    }
+    // CORVANE_TRACE=N prints the watch every N frames, for tuning the level.
+    if (const char* every = std::getenv("CORVANE_TRACE"); every && frame % std::max(1, std::atoi(every)) == 0)
+    {
+        std::printf("%4d player (%.1f %.1f) hp %.0f slots %d | guard s%d m%d cov%d | west h%d s%d m%d cov%d | "
+                    "east h%d s%d m%d cov%d | thug s%d m%d low%d (%.1f %.1f) | punk s%d m%d c%d d%.1f |",
+                    frame, f.px, f.pz, f.playerHealth, f.slotsFilled, f.guard.state, f.guard.mode, f.guard.inCover,
+                    f.backupWest.hidden, f.backupWest.state, f.backupWest.mode, f.backupWest.inCover,
+                    f.backupEast.hidden, f.backupEast.state, f.backupEast.mode, f.backupEast.inCover, f.thug.state,
+                    f.thug.mode, f.thug.onLowLink, f.thug.x, f.thug.z, f.punk.state, f.punk.mode, f.punk.combo,
+                    f.punk.distance);
+        for (const StreetEnemyFrame& m : f.militia)
+            std::printf(" s%d m%d k%d p%d d%.1f", m.state, m.mode, m.slot, m.phase, m.distance);
+        std::printf("\n");
+    }
+}
+
+constexpr int kStreetRunFrames = 900;
+
+const std::vector<StreetRunFrame>& RunStreet(const char* script)
+{
+    s_StreetFrames.clear();
+    TempDir           dir;
+    const std::string error = RunSampleGame(dir, "Street.txt", kStreetRunFrames, script, &WatchStreet);
+    EXPECT_EQ(error, "");
+    EXPECT_GE(s_StreetFrames.size(), size_t(kStreetRunFrames - 10));
+    return s_StreetFrames;
+}
+} // namespace
+
+// Street.txt: the player stands at its start in view of the law. The guard
+// yells "Freeze" (mode 112) in YellFreeze before it takes cover behind the
+// shelf-high wall; 2.5 s in its link sends it to CallForBackup, and once
+// "CallBackup" has played its two hidden backups are in play and take cover
+// too, the guard back in TakeCover. The militia yell,
+// then four hold the four melee positions round the player while the fifth
+// hangs back 2 to 7 units off; their blows take the player's health down.
+TEST(StreetRun, TheLawYellsTakesCoverCallsBackupAndTheMilitiaSurround)
+{
+    const std::vector<StreetRunFrame>& f = RunStreet("Street.txt");
+    ASSERT_GE(f.size(), size_t(kStreetRunFrames - 10));
+
+    auto first = [&](auto pred)
+    {
+        for (size_t i = 0; i < f.size(); ++i)
+            if (pred(f[i]))
+                return int(i);
+        return -1;
+    };
+    // The guard: YellFreeze, the yell, then TakeCover and its cover idle.
+    const int yelling = first([](const StreetRunFrame& r) { return r.guard.state == CLawGuard::STATE_YELL_FREEZE; });
+    const int freeze  = first([](const StreetRunFrame& r) { return r.guard.mode == CLawGuard::MODE_FREEZE; });
+    const int cover   = first([](const StreetRunFrame& r) { return r.guard.state == CLawGuard::STATE_TAKE_COVER; });
+    const int settled = first([](const StreetRunFrame& r) { return r.guard.inCover; });
+    ASSERT_GE(yelling, 0);
+    ASSERT_GE(freeze, 0);
+    EXPECT_LT(yelling, freeze);
+    EXPECT_LE(freeze, cover);
+    EXPECT_LT(cover, settled);
+
+    // The call: the backups stay hidden until "CallBackup" has played.
+    const int calling =
+        first([](const StreetRunFrame& r) { return r.guard.state == CLawGuard::STATE_CALL_FOR_BACKUP; });
+    const int called = first([](const StreetRunFrame& r) { return r.guard.mode == CLawGuard::MODE_CALL_BACKUP; });
+    ASSERT_GT(calling, settled);
+    ASSERT_GE(called, calling);
+    int after = called;
+    while (after < int(f.size()) && f[size_t(after)].guard.mode == CLawGuard::MODE_CALL_BACKUP)
+        ++after;
+    ASSERT_LT(after + 1, int(f.size()));
+    for (int i = 0; i < after - 1; ++i)
+    {
+        EXPECT_TRUE(f[size_t(i)].backupWest.hidden) << i;
+        EXPECT_TRUE(f[size_t(i)].backupEast.hidden) << i;
+    }
+    // After the call the guard is back in TakeCover, both backups are in
+    // play for the rest of the run and settle behind cover of their own.
+    EXPECT_EQ(f[size_t(after + 1)].guard.state, CLawGuard::STATE_TAKE_COVER);
+    bool westCover = false, eastCover = false;
+    for (size_t i = size_t(after + 1); i < f.size(); ++i)
+    {
+        EXPECT_FALSE(f[i].backupWest.hidden) << i;
+        EXPECT_FALSE(f[i].backupEast.hidden) << i;
+        westCover = westCover || f[i].backupWest.inCover;
+        eastCover = eastCover || f[i].backupEast.inCover;
+    }
+    EXPECT_TRUE(westCover);
+    EXPECT_TRUE(eastCover);
+
+    // The militia: each yells before it holds a melee position.
+    for (int m = 0; m < kStreetMilitia; ++m)
+    {
+        const int yell = first([m](const StreetRunFrame& r) { return r.militia[m].mode == CLawMilitia::MODE_FREEZE; });
+        const int slot = first([m](const StreetRunFrame& r) { return r.militia[m].slot >= 0; });
+        EXPECT_GE(yell, 0) << m;
+        if (slot >= 0)
+            EXPECT_LT(yell, slot) << m;
+    }
+    // From the time they are round the player: four distinct positions held,
+    // the fifth holding 2 to 7 units off (its hanging-back phase 2).
+    const int surrounded = first(
+        [](const StreetRunFrame& r)
+        {
+            int held = 0;
+            for (const StreetEnemyFrame& m : r.militia)
+                held += m.slot >= 0 && m.distance < 2.0f;
+            return held == 4;
+        });
+    ASSERT_GE(surrounded, 0);
+    ASSERT_LT(surrounded, 400);
+    for (size_t i = size_t(surrounded); i < f.size(); ++i)
+    {
+        int held = 0, mask = 0;
+        for (const StreetEnemyFrame& m : f[i].militia)
+        {
+            if (m.slot >= 0)
+            {
+                ++held;
+                EXPECT_EQ(mask & (1 << m.slot), 0) << i;
+                mask |= 1 << m.slot;
+                continue;
+            }
+            EXPECT_GE(m.distance, 2.0f) << i;
+            EXPECT_LE(m.distance, 7.0f) << i;
+        }
+        EXPECT_EQ(held, 4) << i;
+        EXPECT_EQ(f[i].slotsFilled, 4) << i;
+    }
+    const int hanging = first(
+        [](const StreetRunFrame& r)
+        {
+            for (const StreetEnemyFrame& m : r.militia)
+                if (m.slot < 0 && m.phase == CLawMilitia::PHASE_HOLDING)
+                    return true;
+            return false;
+        });
+    EXPECT_GE(hanging, 0);
+
+    // The blows: health only falls, and it falls while a militia strikes.
+    int blows = 0;
+    for (size_t i = 1; i < f.size(); ++i)
+    {
+        if (f[i - 1].playerHealth <= 0.0f) // before its health link
+            continue;
+        EXPECT_LE(f[i].playerHealth, f[i - 1].playerHealth) << i;
+        if (f[i].playerHealth < f[i - 1].playerHealth)
+        {
+            ++blows;
+            bool striking = false;
+            for (const StreetEnemyFrame& m : f[i].militia)
+                striking =
+                    striking || (m.mode >= CLawMilitia::MODE_ATTACK_SWING && m.mode <= CLawMilitia::MODE_ATTACK_GROUND);
+            EXPECT_TRUE(striking) << i;
+        }
+    }
+    EXPECT_GT(blows, 5);
+    EXPECT_LT(f.back().playerHealth, 200.0f);
+    EXPECT_GT(f.back().playerHealth, 0.0f);
+}
+
+// StreetPassage.txt: the player walks to the line of the low passage. The
+// thug sees it down the passage and comes through it on the passage's link
+// of type 10, crouched in "DuckingWalk" wherever it moves there; the punk
+// surrounds the player and strikes in combos, each blow the combo table's,
+// and its blows take the player's health down.
+TEST(StreetRun, TheThugCrossesTheLowPassageCrouchedAndThePunkStrikesInCombos)
+{
+    const std::vector<StreetRunFrame>& f = RunStreet("StreetPassage.txt");
+    ASSERT_GE(f.size(), size_t(kStreetRunFrames - 10));
+
+    // The passage runs from x = -10 to -2 between z = 4 and 6.
+    float westmost = 0.0f, eastmost = -20.0f;
+    int   ducking = 0;
+    for (size_t i = 1; i < f.size(); ++i)
+    {
+        const StreetEnemyFrame &t = f[i].thug, &before = f[i - 1].thug;
+        const bool              inPassage = t.x > -10.0f && t.x < -2.0f && t.z > 4.0f && t.z < 6.0f;
+        if (!inPassage)
+            continue;
+        westmost = std::min(westmost, t.x);
+        eastmost = std::max(eastmost, t.x);
+        EXPECT_TRUE(t.onLowLink) << i;
+        if (std::fabs(t.x - before.x) < 1e-3f)
+            continue;
+        ++ducking;
+        EXPECT_EQ(t.mode, CShotgunThug::MODE_DUCKING_WALK) << i;
+    }
+    EXPECT_LT(westmost, -9.0f);
+    EXPECT_GT(eastmost, -4.0f);
+    EXPECT_GT(ducking, 200);
+
+    // The punk's blows: each the combo table's for its combo and step.
+    static const int kBlows[4][3] = {
+        {0, 0, 0},
+        {CStreetPunk::MODE_ATTACK_SWING, CStreetPunk::MODE_ATTACK_BACKHAND, 0},
+        {CStreetPunk::MODE_ATTACK_KICK, CStreetPunk::MODE_ATTACK_SWING, CStreetPunk::MODE_ATTACK_BACKHAND},
+        {CStreetPunk::MODE_ATTACK_OVERHEAD, CStreetPunk::MODE_ATTACK_SWING, CStreetPunk::MODE_ATTACK_BACKHAND},
+    };
+    int blows = 0, longest = 0, run = 0;
+    for (size_t i = 1; i < f.size(); ++i)
+    {
+        const StreetEnemyFrame &p = f[i].punk, &before = f[i - 1].punk;
+        const bool blow = p.mode >= CStreetPunk::MODE_ATTACK_SWING && p.mode <= CStreetPunk::MODE_ATTACK_OVERHEAD;
+        if (!blow)
+        {
+            if (p.mode != before.mode)
+                run = 0;
+            continue;
+        }
+        if (p.mode == before.mode)
+            continue;
+        ++blows;
+        run     = p.step == 1 ? 1 : run + 1;
+        longest = std::max(longest, run);
+        ASSERT_GE(p.combo, 1) << i;
+        ASSERT_LE(p.combo, 3) << i;
+        ASSERT_GE(p.step, 1) << i;
+        ASSERT_LE(p.step, 3) << i;
+        EXPECT_EQ(p.mode, kBlows[p.combo][p.step - 1]) << i;
+        EXPECT_EQ(p.state, CStreetPunk::STATE_SURROUND) << i;
+    }
+    EXPECT_GT(blows, 6);
+    EXPECT_EQ(longest, 3);
+
+    // The punk's blows land: the player's health falls while it strikes.
+    int landed = 0;
+    for (size_t i = 1; i < f.size(); ++i)
+        if (f[i - 1].playerHealth > 0.0f && f[i].playerHealth < f[i - 1].playerHealth &&
+            f[i].punk.mode >= CStreetPunk::MODE_ATTACK_SWING && f[i].punk.mode <= CStreetPunk::MODE_ATTACK_OVERHEAD)
+            ++landed;
+    EXPECT_GT(landed, 4);
+}
