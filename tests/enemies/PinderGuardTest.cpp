@@ -220,7 +220,17 @@ TEST(PinderGuard, CoveringFireOnlyAtTheControllersWord)
             ASSERT_TRUE(g.guards[1]->SetState(16));
             ASSERT_TRUE(g.controller->ShouldProvideCoverFire(*shooter));
         }
+        shooter->m_PoppedOut = 1;
         shooter->AdvanceCoverDuckIdle(FactionRig::dt);
         EXPECT_EQ(FactionRig::Mode(*shooter), grouped ? 53 : 52);
+        // Popping out marks the guard as shooting from cover, and that alone.
+        EXPECT_EQ(shooter->m_ShootingFromCover, grouped);
+        EXPECT_EQ(shooter->m_PoppedOut, 1 - grouped);
+        if (grouped)
+        {
+            // The cover cycle plays the shot from the duck-up.
+            shooter->HandleEndOfAnimation();
+            EXPECT_EQ(FactionRig::Mode(*shooter), 54);
+        }
     }
 }

@@ -332,9 +332,8 @@ void CPinderGuard::CoverFire(float dt, bool duck)
     if (inMode <= m_TimeToPopout || status != CAIMarker::COVER_GOOD || !controller ||
         !controller->ShouldProvideCoverFire(*this) || !RequestAttackToken(0) || !marker || !PrimaryWeaponCanFire())
         return;
-    m_PopoutCount = 0;
-    if (m_PopoutShots < 1)
-        m_PopoutShots = 1;
+    m_ShootingFromCover = 1;
+    m_PoppedOut         = 0;
     SetMode(duck ? PinderGuardDuckUp : SelectWallCoverOutMode(target));
 }
 
