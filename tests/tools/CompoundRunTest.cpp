@@ -6,10 +6,10 @@
 #include "ai/BikiniGroupController.h"
 #include "base/x_random.h"
 #include "cameras/Camera.h"
-#include "engine/gfx/view.h"
 #include "enemies/factions/HalvekSniper.h"
 #include "enemies/factions/PinderGuard.h"
 #include "enemies/factions/VexilCrew.h"
+#include "engine/gfx/view.h"
 #include "game/Game.h"
 #include "host/picture.h"
 #include "lib/ImageWriter.h"
@@ -44,8 +44,8 @@ struct CompoundFrame
     int     crewMode = 0;
     vector3 sweepPoint{0.0f, 0.0f, 0.0f}, sweepDir{0.0f, 0.0f, 0.0f}, player{0.0f, 0.0f, 0.0f};
     // The guards and their group's charger (-1 for none).
-    int   guardState[kCompoundGuards] = {0, 0, 0};
-    int   guardMode[kCompoundGuards]  = {0, 0, 0};
+    int   guardState[kCompoundGuards]  = {0, 0, 0};
+    int   guardMode[kCompoundGuards]   = {0, 0, 0};
     float guardHealth[kCompoundGuards] = {0.0f, 0.0f, 0.0f};
     int   charger                      = -1;
 };
@@ -74,11 +74,11 @@ void WatchCompound(int frame)
     if (const CHalvekSniper* sniper = dynamic_cast<const CHalvekSniper*>(level->FindActor("Sniper")))
         if (const CActor* beam = sniper->m_LaserBeam.get())
         {
-            f.beamStart  = beam->m_Position;
-            f.beamLength = beam->m_Scale.z;
-            f.beamShown  = !(beam->m_PublicSettings & CActor::PUBLIC_HIDDEN);
+            f.beamStart       = beam->m_Position;
+            f.beamLength      = beam->m_Scale.z;
+            f.beamShown       = !(beam->m_PublicSettings & CActor::PUBLIC_HIDDEN);
             const float pitch = beam->m_Rotation.m_Angles.pitch, yaw = beam->m_Rotation.m_Angles.yaw - X_PI;
-            f.beamDir         = vector3(std::sin(yaw) * std::cos(pitch), std::sin(pitch), std::cos(yaw) * std::cos(pitch));
+            f.beamDir = vector3(std::sin(yaw) * std::cos(pitch), std::sin(pitch), std::cos(yaw) * std::cos(pitch));
             CPlayer* player = level->FirstPlayer();
             CCamera* camera = player ? player->Camera() : nullptr;
             if (f.beamDir.z < -1e-3f && camera)
@@ -120,7 +120,8 @@ void WatchCompound(int frame)
     }
     // CORVANE_TRACE=1 prints the watch every ten frames, for tuning the level.
     if (std::getenv("CORVANE_TRACE") && frame % 10 == 0)
-        std::printf("%4d beam (%.2f %.2f %.2f) dir (%.2f %.2f %.2f) %.2f %s wall (%.1f %.1f) crew %d sweep (%.2f %.2f) player (%.2f %.2f) guards %d/%d "
+        std::printf("%4d beam (%.2f %.2f %.2f) dir (%.2f %.2f %.2f) %.2f %s wall (%.1f %.1f) crew %d sweep (%.2f %.2f) "
+                    "player (%.2f %.2f) guards %d/%d "
                     "%d/%d %d/%d charger %d\n",
                     frame, f.beamStart.x, f.beamStart.y, f.beamStart.z, f.beamDir.x, f.beamDir.y, f.beamDir.z,
                     f.beamLength, f.beamShown ? "on" : "off", f.wallX, f.wallY, f.crewMode, f.sweepPoint.x,
@@ -128,7 +129,7 @@ void WatchCompound(int frame)
                     f.guardMode[1], f.guardState[2], f.guardMode[2], f.charger);
 }
 
-constexpr int kCompoundFrames = 1800;
+constexpr int kCompoundFrames    = 1800;
 constexpr int kCompoundShotEvery = 30;
 
 // A screen point of the viewport on the frame's picture.
@@ -155,7 +156,7 @@ protected:
     static void SetUpTestSuite()
     {
         s_CompoundFrames.clear();
-        s_Dir = new TempDir;
+        s_Dir              = new TempDir;
         const char* source = std::getenv("CORVANE_SOURCE_DIR");
         if (!source)
         {
@@ -225,8 +226,8 @@ std::string CompoundRun::s_Error;
 // its links hide the beam from 4 to 5 s and show it again.
 TEST_F(CompoundRun, TheBeamEndsAtTheWallItHits)
 {
-    const std::vector<CompoundFrame>& f = s_CompoundFrames;
-    int placed = 0;
+    const std::vector<CompoundFrame>& f      = s_CompoundFrames;
+    int                               placed = 0;
     // From the tenth frame on, when the sniper has landed on its feet.
     for (size_t i = 10; i < f.size(); ++i)
     {
@@ -250,8 +251,8 @@ TEST_F(CompoundRun, TheBeamEndsAtTheWallItHits)
 // to the other.
 TEST_F(CompoundRun, TheCrewsSweepCrossesThePlayer)
 {
-    const std::vector<CompoundFrame>& f = s_CompoundFrames;
-    int crossings = 0, firstCrossing = -1, steps = 0, even = 0;
+    const std::vector<CompoundFrame>& f         = s_CompoundFrames;
+    int                               crossings = 0, firstCrossing = -1, steps = 0, even = 0;
     for (size_t i = 1; i < f.size(); ++i)
     {
         if (f[i].crewMode != 47 || f[i - 1].crewMode != 47 || f[i].sweepDir.LengthSquared() < 0.5f)
@@ -283,7 +284,7 @@ TEST_F(CompoundRun, TheCrewsSweepCrossesThePlayer)
 TEST_F(CompoundRun, TheGuardsChargeInTurn)
 {
     const std::vector<CompoundFrame>& f = s_CompoundFrames;
-    std::vector<int> chargers, starts;
+    std::vector<int>                  chargers, starts;
     for (size_t i = 0; i < f.size(); ++i)
     {
         int charging = 0;
@@ -304,17 +305,18 @@ TEST_F(CompoundRun, TheGuardsChargeInTurn)
     // The steps of each finished charge, in order.
     for (size_t c = 0; c + 1 < chargers.size(); ++c)
     {
-        const int          g      = chargers[c];
-        const std::vector<int> wanted = {CPinderGuard::MODE_PRE_AIM, CPinderGuard::MODE_AIMED_ATTACK,
-                                         CPinderGuard::MODE_POST_AIM};
-        size_t             next   = 0;
-        bool               returned = false;
-        int                end      = starts[c];
+        const int              g        = chargers[c];
+        const std::vector<int> wanted   = {CPinderGuard::MODE_PRE_AIM, CPinderGuard::MODE_AIMED_ATTACK,
+                                           CPinderGuard::MODE_POST_AIM};
+        size_t                 next     = 0;
+        bool                   returned = false;
+        int                    end      = starts[c];
         for (int i = starts[c]; i < starts[c + 1]; ++i)
         {
             if (next < wanted.size() && f[size_t(i)].guardMode[g] == wanted[next])
                 ++next;
-            if (next == wanted.size() && f[size_t(i)].guardState[g] == CBikiniGroupController::GUARD_STATE_RETURN_TO_COVER)
+            if (next == wanted.size() &&
+                f[size_t(i)].guardState[g] == CBikiniGroupController::GUARD_STATE_RETURN_TO_COVER)
                 returned = true;
             if (f[size_t(i)].charger == g)
                 end = i;
@@ -360,8 +362,7 @@ TEST_F(CompoundRun, TheDrawnBeamEndsOnTheWall)
             {
                 const int x = int(std::lround(sx + (dx * t - dy * across) / len));
                 const int y = int(std::lround(sy + (dy * t + dx * across) / len));
-                if (x >= 0 && y >= 0 && x < p.width && y < p.height &&
-                    CompoundRed(p.pixels[size_t(y * p.width + x)]))
+                if (x >= 0 && y >= 0 && x < p.width && y < p.height && CompoundRed(p.pixels[size_t(y * p.width + x)]))
                     last = t;
             }
         EXPECT_NEAR(last, len, 4.0f) << "frame " << frame << ": the wall at (" << wx << ", " << wy << ")";
