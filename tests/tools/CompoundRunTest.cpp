@@ -44,10 +44,9 @@ struct CompoundFrame
     int     crewMode = 0;
     vector3 sweepPoint{0.0f, 0.0f, 0.0f}, sweepDir{0.0f, 0.0f, 0.0f}, player{0.0f, 0.0f, 0.0f};
     // The guards and their group's charger (-1 for none).
-    int   guardState[kCompoundGuards]  = {0, 0, 0};
-    int   guardMode[kCompoundGuards]   = {0, 0, 0};
-    float guardHealth[kCompoundGuards] = {0.0f, 0.0f, 0.0f};
-    int   charger                      = -1;
+    int guardState[kCompoundGuards] = {0, 0, 0};
+    int guardMode[kCompoundGuards]  = {0, 0, 0};
+    int charger                     = -1;
 };
 
 std::vector<CompoundFrame> s_CompoundFrames;
@@ -112,9 +111,8 @@ void WatchCompound(int frame)
         const CPinderGuard* guard = dynamic_cast<const CPinderGuard*>(level->FindActor(kCompoundGuardNames[i]));
         if (!guard)
             continue;
-        f.guardState[i]  = guard->StateId();
-        f.guardMode[i]   = CompoundModeOf(guard);
-        f.guardHealth[i] = guard->Health();
+        f.guardState[i] = guard->StateId();
+        f.guardMode[i]  = CompoundModeOf(guard);
         if (group && group->m_Charger.get() == guard)
             f.charger = i;
     }
