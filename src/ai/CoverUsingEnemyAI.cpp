@@ -258,6 +258,8 @@ void CCoverUsingEnemyAI::Init()
     m_MaxCoverShots         = 1;
     m_PopoutShots           = 1;
     m_PopoutCount           = 0;
+    m_ShootingFromCover     = 0;
+    m_PoppedOut             = 0;
     m_OldStatus             = CAIMarker::COVER_USELESS;
     AddAITimer(&m_CoverDelayTimer);
 }
@@ -706,8 +708,10 @@ void CCoverUsingEnemyAI::AdvanceCoverIdle(float dt)
         shots = n;
     if (shots > 127)
         shots = 127; // the count is a signed byte
-    m_PopoutShots = (s8)shots;
-    m_PopoutCount = 0;
+    m_PopoutShots       = (s8)shots;
+    m_PopoutCount       = 0;
+    m_ShootingFromCover = 1;
+    m_PoppedOut         = 0;
     if (marker->m_StepOutSide == 3)
         SetMode(MODE_COVER_DUCK_UP);
     else

@@ -147,7 +147,7 @@ public:
     u8               m_UseOtherCover         = 1; // "CUOC"
     u8               m_UseFreeCover          = 1; // "CUCC"
     u8               m_CoverNearTarget       = 0; // "Clos"
-    u8               m_ChangeCover           = 0; // set by the enemy characters
+    u8               m_ChangeCover           = 0; // set by the enemy characters: leave the cover
     u8               m_UseCoverIndex         = 0; // "UsId"
     u8               m_DiveAllowed           = 0; // set by the enemy characters
     u8               m_HasThreatenedPosition = 0;
@@ -156,6 +156,8 @@ public:
     s8               m_MaxCoverShots         = 1; // "MxCS"
     s8               m_PopoutShots           = 1;
     s8               m_PopoutCount           = 0;
+    u8               m_ShootingFromCover     = 0; // set as the enemy pops out to shoot
+    u8               m_PoppedOut             = 0; // cleared at each pop-out
     // The status the last search judged, kept per enemy so that one enemy's
     // search never decides another's delay.
     s32 m_OldStatus = 1;

@@ -288,13 +288,17 @@ TEST(CoverUsingEnemy, PopsOutFiresItsShotsAndDucksBack)
         EXPECT_EQ(idle, side == 3 ? 52 : side == 1 ? 62 : 57);
         ASSERT_TRUE(enemy->PrimaryWeaponCanFire());
         enemy->SetMode(idle);
+        enemy->m_PoppedOut           = 1;
         enemy->m_pMode->m_TimeInMode = 2.0f;
         enemy->AdvanceCoverIdle(CoverWorld::dt);
         EXPECT_EQ(CoverWorld::Mode(*enemy), idle) << "waits over 2.0 s";
+        EXPECT_EQ(enemy->m_ShootingFromCover, 0);
         enemy->m_pMode->m_TimeInMode = 2.01f;
         enemy->AdvanceCoverIdle(CoverWorld::dt);
         ASSERT_EQ(CoverWorld::Mode(*enemy), out) << side;
         EXPECT_EQ(enemy->m_PopoutShots, 3);
+        EXPECT_EQ(enemy->m_ShootingFromCover, 1);
+        EXPECT_EQ(enemy->m_PoppedOut, 0);
         EXPECT_TRUE(enemy->m_HoldsAttackToken);
         // The normal fire task stays out of the cover modes.
         enemy->FireWeapon();

@@ -280,6 +280,46 @@ TEST(HalvekSniper, AimsOutOfCoverForItsAimTimeThenShootsAndReturns)
     }
 }
 
+// Staying out, each aim draws a new pop-out time and clears the popped-out
+// flag; the shot comes once that time is over, with the cover protecting,
+// and marks the sniper as shooting from cover.
+TEST(HalvekSniper, StayingOutItShootsAfterThePopOutTimeFromGoodCover)
+{
+    SniperRig  r;
+    auto*      sniper = r.Add("StOu = \"true\"\nCMnT = 2\nCMxT = 2\nAtMd = 0\n");
+    CPlayer*   player = r.w.AddPlayer(vector3(0.0f, 0.0f, -12.0f));
+    CAIMarker* spot   = r.w.AddCover(vector3(0.0f, 0.0f, -0.6f), 3);
+    sniper->SetPosition(vector3(0.0f, 0.0f, 0.0f));
+    sniper->SetSightTarget(player);
+    sniper->SetCoverObject(spot);
+    ASSERT_EQ(spot->CoverStatus(player), CAIMarker::COVER_GOOD);
+
+    sniper->m_TimeToPopout = 0.0f;
+    sniper->m_PoppedOut    = 1;
+    ASSERT_TRUE(sniper->SetMode(119));
+    EXPECT_EQ(sniper->m_TimeToPopout, 2.0f);
+    EXPECT_EQ(sniper->m_PoppedOut, 0);
+    sniper->m_PoppedOut           = 1;
+    sniper->m_pMode->m_TimeInMode = 2.0f;
+    sniper->AdvanceCoverAimMode(FactionRig::dt);
+    EXPECT_EQ(FactionRig::Mode(*sniper), 119);
+    EXPECT_EQ(sniper->m_ShootingFromCover, 0);
+    sniper->m_pMode->m_TimeInMode = 2.01f;
+    sniper->AdvanceCoverAimMode(FactionRig::dt);
+    EXPECT_EQ(FactionRig::Mode(*sniper), 54);
+    EXPECT_EQ(sniper->m_ShootingFromCover, 1);
+    EXPECT_EQ(sniper->m_PoppedOut, 0);
+    EXPECT_TRUE(sniper->m_HoldsAttackToken);
+
+    // Without stay out the set-up draws nothing and leaves the flag.
+    auto* quick           = r.Add("CMnT = 2\nCMxT = 2\n");
+    quick->m_TimeToPopout = 0.0f;
+    quick->m_PoppedOut    = 1;
+    ASSERT_TRUE(quick->SetMode(120));
+    EXPECT_EQ(quick->m_TimeToPopout, 0.0f);
+    EXPECT_EQ(quick->m_PoppedOut, 1);
+}
+
 TEST(HalvekSniper, AProneSniperHoldingItsPlaceNeverTurnsInPlace)
 {
     const struct

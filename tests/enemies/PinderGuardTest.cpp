@@ -5,7 +5,9 @@
 
 #include "FactionRig.h"
 #include "actors/DamageInfo.h"
+#include "ai/AIWeapon.h"
 #include "ai/BikiniGroupController.h"
+#include "rules/ActorAs.h"
 
 namespace
 {
@@ -170,7 +172,18 @@ TEST(PinderGuard, ChargesAndReturnsToCover)
     EXPECT_EQ(FactionRig::Mode(*a), 116);
     a->HandleEndOfAnimation();
     EXPECT_EQ(FactionRig::Mode(*a), 117);
-    ASSERT_TRUE(a->SetMode(118));
+    // An automatic weapon's burst ends the aimed attack by its advance; the
+    // end of the animation leaves it be.
+    CAIWeapon* gun = ActorAs<CAIWeapon>(a->m_ModeRightWeapon.get());
+    ASSERT_NE(gun, nullptr);
+    gun->m_AutoFire = 1;
+    a->HandleEndOfAnimation();
+    EXPECT_EQ(FactionRig::Mode(*a), 117);
+    // A single shot ends with its animation, or the charge would never end.
+    gun->m_AutoFire = 0;
+    a->HandleEndOfAnimation();
+    EXPECT_EQ(FactionRig::Mode(*a), 118);
+    EXPECT_FALSE(a->m_HoldsAttackToken);
     a->HandleEndOfAnimation();
     EXPECT_EQ(a->StateId(), 17);
     EXPECT_EQ(a->CoverObject(), nullptr);
@@ -220,7 +233,17 @@ TEST(PinderGuard, CoveringFireOnlyAtTheControllersWord)
             ASSERT_TRUE(g.guards[1]->SetState(16));
             ASSERT_TRUE(g.controller->ShouldProvideCoverFire(*shooter));
         }
+        shooter->m_PoppedOut = 1;
         shooter->AdvanceCoverDuckIdle(FactionRig::dt);
         EXPECT_EQ(FactionRig::Mode(*shooter), grouped ? 53 : 52);
+        // Popping out marks the guard as shooting from cover, and that alone.
+        EXPECT_EQ(shooter->m_ShootingFromCover, grouped);
+        EXPECT_EQ(shooter->m_PoppedOut, 1 - grouped);
+        if (grouped)
+        {
+            // The cover cycle plays the shot from the duck-up.
+            shooter->HandleEndOfAnimation();
+            EXPECT_EQ(FactionRig::Mode(*shooter), 54);
+        }
     }
 }

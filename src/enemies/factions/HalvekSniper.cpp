@@ -267,8 +267,10 @@ int CHalvekSniper::ShotOfAim(int aimMode)
 
 void CHalvekSniper::SetupCoverAimMode()
 {
-    if (m_StayOut)
-        ResetTimeToPopout();
+    if (!m_StayOut)
+        return;
+    ResetTimeToPopout();
+    m_PoppedOut = 0;
 }
 
 void CHalvekSniper::AdvanceCoverAimMode(float dt)
@@ -296,6 +298,8 @@ void CHalvekSniper::AdvanceCoverAimMode(float dt)
     if (inMode <= m_TimeToPopout || status != CAIMarker::COVER_GOOD || !RequestAttackToken(0) || !marker ||
         !PrimaryWeaponCanFire() || !RequestGroupAction(1))
         return;
+    m_ShootingFromCover = 1;
+    m_PoppedOut         = 0;
     if (shot)
         SetMode(shot);
 }

@@ -52,6 +52,15 @@ const ModeTaskFunction PinderGuardChargeTasks[] = {&CBaseAI::TaskPathfind, &CBas
 const ModeTaskFunction PinderGuardReturnTasks[] = {&CCoverUsingEnemyAI::TaskFindCover, &CBaseAI::TaskPathfind,
                                                    &CBaseEnemyAI::TaskSelectTask, nullptr};
 
+bool PinderGuardFiresBursts(const CPinderGuard& guard)
+{
+    for (const safe_ptr<CActor>* p : {&guard.m_ModeRightWeapon, &guard.m_ModeLeftWeapon})
+        if (const CAIWeapon* w = ActorAs<CAIWeapon>(p->get()))
+            if (w->m_AutoFire)
+                return true;
+    return false;
+}
+
 float PinderGuardHorizontal2(const vector3& a, const vector3& b)
 {
     const float dx = a.x - b.x, dz = a.z - b.z;
@@ -332,9 +341,8 @@ void CPinderGuard::CoverFire(float dt, bool duck)
     if (inMode <= m_TimeToPopout || status != CAIMarker::COVER_GOOD || !controller ||
         !controller->ShouldProvideCoverFire(*this) || !RequestAttackToken(0) || !marker || !PrimaryWeaponCanFire())
         return;
-    m_PopoutCount = 0;
-    if (m_PopoutShots < 1)
-        m_PopoutShots = 1;
+    m_ShootingFromCover = 1;
+    m_PoppedOut         = 0;
     SetMode(duck ? PinderGuardDuckUp : SelectWallCoverOutMode(target));
 }
 
@@ -375,12 +383,21 @@ void CPinderGuard::HandleEndOfAnimation()
         CActor::HandleEndOfAnimation();
         AIStateSetMode(MODE_AIMED_ATTACK);
         return;
+    case MODE_AIMED_ATTACK:
+        // Only an automatic burst ends the aimed attack by its advance; a
+        // single shot ends with its animation, or the charge never would.
+        if (PinderGuardFiresBursts(*this))
+            break;
+        CActor::HandleEndOfAnimation();
+        ReleaseAttackToken();
+        AIStateSetMode(MODE_POST_AIM);
+        return;
     case MODE_POST_AIM:
         FinishToIdle();
         SetState(STATE_RETURN_TO_COVER);
         return;
     default:
-        CBadguy::HandleEndOfAnimation();
-        return;
+        break;
     }
+    CBadguy::HandleEndOfAnimation();
 }
