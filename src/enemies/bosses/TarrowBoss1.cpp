@@ -19,11 +19,11 @@ const vector3 CTarrowBoss1::kJumpDown2Offset{0.0f, -1.78f, -2.21f};
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
-const CProperty CTarrowBoss1::MemberProperties[] = {
-    {"msA", CProperty::TYPE_FLOAT, int(offsetof(CTarrowBoss1, m_FirstThreshold)), nullptr},
-    {"msB", CProperty::TYPE_FLOAT, int(offsetof(CTarrowBoss1, m_SecondThreshold)), nullptr},
-    {"msC", CProperty::TYPE_FLOAT, int(offsetof(CTarrowBoss1, m_ThirdThreshold)), nullptr},
-    {nullptr, 0, 0, nullptr},
+const CProperty        CTarrowBoss1::MemberProperties[] = {
+           {"msA", CProperty::TYPE_FLOAT, int(offsetof(CTarrowBoss1, m_FirstThreshold)), nullptr},
+           {"msB", CProperty::TYPE_FLOAT, int(offsetof(CTarrowBoss1, m_SecondThreshold)), nullptr},
+           {"msC", CProperty::TYPE_FLOAT, int(offsetof(CTarrowBoss1, m_ThirdThreshold)), nullptr},
+           {nullptr, 0, 0, nullptr},
 };
 #pragma GCC diagnostic pop
 
@@ -72,10 +72,8 @@ const CActorModeHierarchy CTarrowBoss1::m_ModeHierarchy{m_ModeTable, &CBadguy::m
 
 const CActorModeInfo CTarrowBoss1::m_StateTable[] = {
     {STATE_CRATE, "CrateState", nullptr, &StaticCrate1Advance, nullptr, 0, STATE_FLAG_ATTACK, TarrowBoss1CrateTasks},
-    {STATE_CRATE_2, "CrateState2", nullptr, &StaticCrate2Advance, nullptr, 0, STATE_FLAG_ATTACK,
-     TarrowBoss1CrateTasks},
-    {STATE_CRATE_3, "CrateState3", nullptr, &StaticCrate3Advance, nullptr, 0, STATE_FLAG_ATTACK,
-     TarrowBoss1CrateTasks},
+    {STATE_CRATE_2, "CrateState2", nullptr, &StaticCrate2Advance, nullptr, 0, STATE_FLAG_ATTACK, TarrowBoss1CrateTasks},
+    {STATE_CRATE_3, "CrateState3", nullptr, &StaticCrate3Advance, nullptr, 0, STATE_FLAG_ATTACK, TarrowBoss1CrateTasks},
     {STATE_GOTO_1, "Goto1", nullptr, &StaticGoto1Advance, nullptr, 0, 0, TarrowBoss1GotoTasks},
     {STATE_GOTO_3, "Goto3", nullptr, &StaticGoto3Advance, nullptr, 0, 0, TarrowBoss1GotoTasks},
     {0, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr},
@@ -173,8 +171,8 @@ bool CTarrowBoss1::RouteHas(const CActor* marker, const char* name)
     if (marker)
         return true;
     if (!m_RouteWarned)
-        GameServices::LogWarning("%s: the route actor \"%s\" is not in the level; the boss stays where it is",
-                                 IdText(), name);
+        GameServices::LogWarning("%s: the route actor \"%s\" is not in the level; the boss stays where it is", IdText(),
+                                 name);
     m_RouteWarned = 1;
     return false;
 }
@@ -549,13 +547,13 @@ bool CTarrowBoss1::EndOfAnimationGoto3()
 
 void CTarrowBoss1::StartStrafing()
 {
-    CActor* goto4   = m_GotoMarkers[3].get();
-    CActor* goto5   = m_GotoMarkers[4].get();
-    CActor* goto6   = m_GotoMarkers[5].get();
-    CActor* goto7   = m_GotoMarkers[6].get();
-    CActor* current = m_CurrentMarker.get();
-    CActor*     next = goto6;
-    const char* name = "goto6";
+    CActor*     goto4   = m_GotoMarkers[3].get();
+    CActor*     goto5   = m_GotoMarkers[4].get();
+    CActor*     goto6   = m_GotoMarkers[5].get();
+    CActor*     goto7   = m_GotoMarkers[6].get();
+    CActor*     current = m_CurrentMarker.get();
+    CActor*     next    = goto6;
+    const char* name    = "goto6";
     if (current && current == goto4)
         next = goto5, name = "goto5";
     else if (current && current == goto5)

@@ -13,10 +13,10 @@
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
-const CProperty CTarrowBoss2::MemberProperties[] = {
-    {"MxT", CProperty::TYPE_INT, int(offsetof(CTarrowBoss2, m_MolotovsPerVolley)), nullptr},
-    {"MxD", CProperty::TYPE_FLOAT, int(offsetof(CTarrowBoss2, m_VolleyPause)), nullptr},
-    {nullptr, 0, 0, nullptr},
+const CProperty        CTarrowBoss2::MemberProperties[] = {
+           {"MxT", CProperty::TYPE_INT, int(offsetof(CTarrowBoss2, m_MolotovsPerVolley)), nullptr},
+           {"MxD", CProperty::TYPE_FLOAT, int(offsetof(CTarrowBoss2, m_VolleyPause)), nullptr},
+           {nullptr, 0, 0, nullptr},
 };
 #pragma GCC diagnostic pop
 
@@ -80,8 +80,8 @@ CActor* CTarrowBoss2::FindRouteActor(const char* name)
 {
     CActor* actor = m_pLevel ? m_pLevel->FindActor(name) : nullptr;
     if (!actor && !m_RouteWarned)
-        GameServices::LogWarning("%s: the route actor \"%s\" is not in the level; the boss stays where it is",
-                                 IdText(), name);
+        GameServices::LogWarning("%s: the route actor \"%s\" is not in the level; the boss stays where it is", IdText(),
+                                 name);
     if (!actor)
         m_RouteWarned = 1;
     return actor;

@@ -138,8 +138,8 @@ CAIMarker* CTarrowBoss3::GetMarker()
     if (!any2)
     {
         if (!m_MarkerWarned)
-            GameServices::LogWarning("%s: the level has no AI marker of index %d; the boss stays where it is",
-                                     IdText(), kMarkerIndex);
+            GameServices::LogWarning("%s: the level has no AI marker of index %d; the boss stays where it is", IdText(),
+                                     kMarkerIndex);
         m_MarkerWarned = 1;
         return nullptr;
     }
@@ -341,8 +341,8 @@ void CTarrowBoss3::HandleEndOfAnimation()
 void CTarrowBoss3::HandleBeingShotAt(const CActor&)
 {
     const int mode = BadguyModeId();
-    if (StateId() == STATE_FIRING_PATTERN || mode == MODE_RELOAD || mode == MODE_STUNNED ||
-        mode == MODE_DODGE_LEFT || mode == MODE_DODGE_RIGHT)
+    if (StateId() == STATE_FIRING_PATTERN || mode == MODE_RELOAD || mode == MODE_STUNNED || mode == MODE_DODGE_LEFT ||
+        mode == MODE_DODGE_RIGHT)
         return;
     m_Vulnerable = 0;
     SetMode((TarrowBoss3Draw() & 1u) ? MODE_DODGE_LEFT : MODE_DODGE_RIGHT);
