@@ -285,8 +285,12 @@ void CTarrowBoss3::SpawnBullet(int hotPoint, CAIWeapon::eWeaponHand hand)
 
 void CTarrowBoss3::HandleEndOfAnimation()
 {
+    // The common handling runs first, on the mode that ended: its own end of
+    // "Reload" (back to idle) would otherwise undo this stage's replay.
     const int state = StateId();
-    switch (BadguyModeId())
+    const int ended = BadguyModeId();
+    CBadguy::HandleEndOfAnimation();
+    switch (ended)
     {
     case MODE_FIRING_PATTERN:
         if (state != STATE_FIRING_PATTERN)
@@ -335,7 +339,6 @@ void CTarrowBoss3::HandleEndOfAnimation()
     default:
         break;
     }
-    CBadguy::HandleEndOfAnimation();
 }
 
 void CTarrowBoss3::HandleBeingShotAt(const CActor&)
