@@ -72,10 +72,10 @@ void WatchWarehouse(int frame)
         f.player     = player->m_Position;
     }
     // CORVANE_TRACE=1 prints the watch every ten frames, for tuning the script.
-    if (std::getenv("CORVANE_TRACE") && (frame % 10 == 0 || (frame > 0 && s_WarehouseFrames[size_t(frame - 1)].mode != f.mode)))
+    if (std::getenv("CORVANE_TRACE") &&
+        (frame % 10 == 0 || (frame > 0 && s_WarehouseFrames[size_t(frame - 1)].mode != f.mode)))
         std::printf("%4d stage %d state %d mode %d health %.1f at (%.2f %.2f %.2f) player %d (%.2f %.2f)\n", frame,
-                    f.stage, f.state, f.mode, f.health, f.at.x, f.at.y, f.at.z, f.playerMode, f.player.x,
-                    f.player.z);
+                    f.stage, f.state, f.mode, f.health, f.at.x, f.at.y, f.at.z, f.playerMode, f.player.x, f.player.z);
 }
 
 constexpr int kWarehouseFrames = 2800;
@@ -98,7 +98,7 @@ TEST(WarehouseRun, TarrowsStagesFollowEachOtherAndTheLastDies)
         {
             ASSERT_EQ(f[i].stage, f[i - 1].stage + 1) << "frame " << i;
             first[f[i].stage] = int(i);
-            const vector3 d = f[i].at - f[i - 1].at;
+            const vector3 d   = f[i].at - f[i - 1].at;
             EXPECT_LT(d.Length(), 0.1f) << "stage " << f[i].stage << " appeared away from the one before, frame " << i;
         }
     }
@@ -112,9 +112,8 @@ TEST(WarehouseRun, TarrowsStagesFollowEachOtherAndTheLastDies)
         if (f[size_t(i)].state > CBaseEnemyAI::STATE_DO_NOTHING &&
             (states.empty() || states.back() != f[size_t(i)].state))
             states.push_back(f[size_t(i)].state);
-    const std::vector<int> route = {CTarrowBoss1::STATE_CRATE, CTarrowBoss1::STATE_GOTO_1,
-                                    CTarrowBoss1::STATE_CRATE_2, CTarrowBoss1::STATE_GOTO_3,
-                                    CTarrowBoss1::STATE_CRATE_3};
+    const std::vector<int> route = {CTarrowBoss1::STATE_CRATE, CTarrowBoss1::STATE_GOTO_1, CTarrowBoss1::STATE_CRATE_2,
+                                    CTarrowBoss1::STATE_GOTO_3, CTarrowBoss1::STATE_CRATE_3};
     EXPECT_EQ(states, route);
     EXPECT_FLOAT_EQ(f[size_t(first[2] - 1)].health, 50.0f);
 
@@ -122,7 +121,8 @@ TEST(WarehouseRun, TarrowsStagesFollowEachOtherAndTheLastDies)
     // level sent it running.
     int molotovs = 0;
     for (int i = first[2] + 1; i < first[3]; ++i)
-        molotovs += f[size_t(i)].mode == CTarrowBoss2::MODE_MOLOTOV && f[size_t(i - 1)].mode != CTarrowBoss2::MODE_MOLOTOV;
+        molotovs +=
+            f[size_t(i)].mode == CTarrowBoss2::MODE_MOLOTOV && f[size_t(i - 1)].mode != CTarrowBoss2::MODE_MOLOTOV;
     EXPECT_GE(molotovs, 10);
     EXPECT_EQ(f[size_t(first[3] - 1)].state, CTarrowBoss2::STATE_RUN);
 
@@ -134,8 +134,8 @@ TEST(WarehouseRun, TarrowsStagesFollowEachOtherAndTheLastDies)
         if (reload < 0 && f[i].state == CTarrowBoss3::STATE_RELOAD_TARROW)
             reload = int(i);
         const int m = f[i].mode;
-        if (death < 0 && (m == CBaseEnemyAI::MODE_DEATH || m == CBadguy::MODE_STRONG_DEATH ||
-                          m == CBadguy::MODE_PRONE_DEATH))
+        if (death < 0 &&
+            (m == CBaseEnemyAI::MODE_DEATH || m == CBadguy::MODE_STRONG_DEATH || m == CBadguy::MODE_PRONE_DEATH))
             death = int(i);
         EXPECT_NE(f[i].playerMode, 10364) << "frame " << i << ": countered and thrown";
     }
