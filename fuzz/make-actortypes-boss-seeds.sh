@@ -85,3 +85,47 @@ cat >"$out/vexilsuburban.txt" <<'SEEDS'
 	}
 }
 SEEDS
+cat >"$out/tarrowboss.txt" <<'SEEDS'
+; Tarrow's stages with their thresholds and volleys as given, then past
+; their limits and of the wrong kinds.
+*Actor = "$/tarrow1.atr"
+{
+	*Actor_Code = "TarrowBoss1"
+	*Actor_Variables = {
+		*msA = 90.0
+		*msB = 70.0
+		*msC = 50.0
+	}
+}
+*Actor = "$/tarrow1_limits.atr"
+{
+	*Actor_Code = "TarrowBoss1"
+	*Actor_Variables = {
+		*msA = -1e38
+		*msB = "half"
+		*msC = 3.4e38
+		*msA =
+	}
+}
+*Actor = "$/tarrow2.atr"
+{
+	*Actor_Code = "TarrowBoss2"
+	*Actor_Variables = {
+		*MxT = 2
+		*MxD = 1.0
+	}
+}
+*Actor = "$/tarrow2_limits.atr"
+{
+	*Actor_Code = "TarrowBoss2"
+	*Actor_Variables = {
+		*MxT = -2147483648
+		*MxD = nan
+		*MxT = "many"
+	}
+}
+*Actor = "$/tarrow3.atr"
+{
+	*Actor_Code = "TarrowBoss3"
+}
+SEEDS

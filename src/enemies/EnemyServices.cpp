@@ -1,7 +1,7 @@
 #include "enemies/EnemyServices.h"
 
-#include "enemies/TarrowBoss3.h"
 #include "enemies/bosses/PinderBoss.h"
+#include "enemies/bosses/TarrowBoss3.h"
 #include "enemies/common/Badguy.h"
 #include "enemies/factions/PinderGuard.h"
 #include "enemies/factions/PinderMilitia.h"

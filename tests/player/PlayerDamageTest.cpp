@@ -6,7 +6,7 @@
 #include "actors/behaviours/ActorHealth.h"
 #include "audio/Sounds.h"
 #include "debug/RunTimeWarningsDebugMenu.h"
-#include "enemies/TarrowBoss3.h"
+#include "enemies/bosses/TarrowBoss3.h"
 #include "enemies/common/Badguy.h"
 #include "enemies/factions/PinderMilitia.h"
 #include "game/level/Level.h"

@@ -26,6 +26,8 @@
 #include "enemies/BoxerAI.h"
 #include "enemies/bosses/Halvek.h"
 #include "enemies/bosses/MinigunThug.h"
+#include "enemies/bosses/TarrowBoss1.h"
+#include "enemies/bosses/TarrowBoss2.h"
 #include "enemies/common/Badguy.h"
 #include "enemies/common/Civilian.h"
 #include "enemies/factions/HalvekCrew.h"
@@ -265,6 +267,10 @@ const CKnownPropertyTable KnownTables[] = {
      [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CMafiaCrew*>(&a)); }},
     {"CMinigunThug", &CMinigunThug::m_dynamic_cast_info, CMinigunThug::MemberProperties,
      [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CMinigunThug*>(&a)); }},
+    {"CTarrowBoss1", &CTarrowBoss1::m_dynamic_cast_info, CTarrowBoss1::MemberProperties,
+     [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CTarrowBoss1*>(&a)); }},
+    {"CTarrowBoss2", &CTarrowBoss2::m_dynamic_cast_info, CTarrowBoss2::MemberProperties,
+     [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CTarrowBoss2*>(&a)); }},
     {"CTurret", &CTurret::m_dynamic_cast_info, CTurret::MemberProperties,
      [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CTurret*>(&a)); },
      &TurretHandRead},
