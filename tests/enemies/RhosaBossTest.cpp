@@ -6,8 +6,8 @@
 
 #include "FactionRig.h"
 #include "actors/DamageInfo.h"
-#include "collision/Collision.h"
 #include "collision/BasicPhysics.h"
+#include "collision/Collision.h"
 #include "debug/RunTimeWarningsDebugMenu.h"
 #include "render/Material.h"
 #include "rules/ActorAs.h"
@@ -37,9 +37,9 @@ struct RhosaRig : FactionRig
 {
     // Markers first (Begin lists them), then the player 20 units behind
     // her, then the boss at the origin facing -z.
-    explicit RhosaRig(std::initializer_list<std::pair<int, vector3>> markers = {{0, vector3(0.0f, 0.0f, -10.0f)},
-                                                                                {1, vector3(10.0f, 0.0f, 0.0f)}},
-                      int markerType = CRhosaBoss::STANDING_MARKER_TYPE)
+    explicit RhosaRig(std::initializer_list<std::pair<int, vector3>> markers    = {{0, vector3(0.0f, 0.0f, -10.0f)},
+                                                                                   {1, vector3(10.0f, 0.0f, 0.0f)}},
+                      int                                            markerType = CRhosaBoss::STANDING_MARKER_TYPE)
     {
         files.Add(GameServices::DataFileName("$/rhosagun.atr"), std::string(RhosaGun));
         files.Add(GameServices::DataFileName("$/rhosadropped.atr"), std::string(RhosaDropped));
@@ -64,7 +64,7 @@ struct RhosaRig : FactionRig
         boss->SetPosition(m->m_Position);
         boss->SetState(state);
         boss->m_CurrentMarker = m;
-        boss->SetDestinationPosition(m->m_Position);
+        boss->SetDesiredPosition(m->m_Position);
         boss->MoveFast();
         boss->SetMode(mode);
     }
@@ -76,7 +76,7 @@ struct RhosaRig : FactionRig
         c.Reset(nullptr, nullptr);
         c.m_Material = material ? &m : nullptr;
         CDamageInfo info(amount, 1, player, nullptr);
-        info.m_pCollision = &c;
+        info.m_pCollision  = &c;
         const float before = boss->Health();
         boss->HandleDamage(info, 1);
         return before - boss->Health();
@@ -98,9 +98,9 @@ struct RhosaRow
 TEST(RhosaBoss, TablesStandInFrontOfTheAttackingEnemy)
 {
     const std::vector<RhosaRow> modes = {
-        {53, "GatherWeapons"}, {54, "Fire1"},     {55, "Fire2"},       {56, "Fire3"},     {57, "Damage"},
-        {58, "FlameAttack"},   {59, "FlameIdle"}, {60, "Fire1Loop"},   {61, "Fire2Loop"}, {62, "Fire3Loop"},
-        {63, "MajorDamage"},   {64, "Death"},     {65, "Drop1"},       {66, "Drop2"},     {67, "Drop3"},
+        {53, "GatherWeapons"}, {54, "Fire1"},     {55, "Fire2"},       {56, "Fire3"},      {57, "Damage"},
+        {58, "FlameAttack"},   {59, "FlameIdle"}, {60, "Fire1Loop"},   {61, "Fire2Loop"},  {62, "Fire3Loop"},
+        {63, "MajorDamage"},   {64, "Death"},     {65, "Drop1"},       {66, "Drop2"},      {67, "Drop3"},
         {68, "Grenade"},       {1, "Idle"},       {69, "PointWeapon"}, {70, "GrenadeRoll"}};
     for (size_t i = 0; i < modes.size(); ++i)
     {
@@ -192,11 +192,11 @@ TEST(RhosaBoss, BeginOverwritesTheTypesSettingsAndRunsToACache)
 // The (boss random draw mod count)-th marker of the kind, in list order.
 TEST(RhosaBoss, GetMarkerDrawsAmongTheMarkersOfTheKind)
 {
-    RhosaRig w({{0, vector3(1.0f, 0.0f, 0.0f)},
-                {1, vector3(2.0f, 0.0f, 0.0f)},
-                {0, vector3(3.0f, 0.0f, 0.0f)},
-                {0, vector3(4.0f, 0.0f, 0.0f)},
-                {1, vector3(5.0f, 0.0f, 0.0f)}});
+    RhosaRig                      w({{0, vector3(1.0f, 0.0f, 0.0f)},
+                                     {1, vector3(2.0f, 0.0f, 0.0f)},
+                                     {0, vector3(3.0f, 0.0f, 0.0f)},
+                                     {0, vector3(4.0f, 0.0f, 0.0f)},
+                                     {1, vector3(5.0f, 0.0f, 0.0f)}});
     const std::vector<CAIMarker*> caches = {w.markers[0], w.markers[2], w.markers[3]};
     const std::vector<CAIMarker*> spots  = {w.markers[1], w.markers[4]};
     for (u32 seed : {1u, 2u, 7u, 99u, 12345u, 4096u})
@@ -285,7 +285,7 @@ TEST(RhosaBoss, FireLoopsDropsAndTheEndsOfAnimations)
     w.boss->HandleEndOfAnimation();
     EXPECT_EQ(w.Mode(), CRhosaBoss::MODE_FIRE2_LOOP);
     w.boss->CurrentWeapon()->m_AutoFire = 1;
-    int frames = 0;
+    int frames                          = 0;
     while (w.Mode() == CRhosaBoss::MODE_FIRE2_LOOP && frames < 20)
     {
         w.Step({w.boss});
@@ -344,7 +344,7 @@ TEST(RhosaBoss, OnlyTankHitsFromBehindHurtHer)
         EXPECT_FLOAT_EQ(w.Hit(c.material), c.hurts ? 10.0f : 0.0f);
     }
     // Without its collision record a hit is ignored too.
-    RhosaRig w;
+    RhosaRig    w;
     CDamageInfo bare(10.0f, 1, w.player, nullptr);
     w.boss->HandleDamage(bare, 1);
     EXPECT_FLOAT_EQ(w.boss->Health(), 100.0f);
@@ -476,7 +476,7 @@ TEST(RhosaBoss, MissingMarkersLeaveHerInPlaceWithOneWarning)
             const std::string text = CRunTimeWarningsDebugMenu::m_warnings[i];
             (text.find("has no weapons cache marker") != std::string::npos ? caches
              : text.find("has no firing spot marker") != std::string::npos ? spots
-                                                                            : others)++;
+                                                                           : others)++;
         }
         CRunTimeWarningsDebugMenu::Clear();
     };

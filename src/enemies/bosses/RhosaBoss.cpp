@@ -42,8 +42,8 @@ vector3 RhosaTurned(const vector3& v, const radian3& r)
     const float y1 = v.y * cx - v.z * sx, z1 = v.y * sx + v.z * cx;
     const float sy = x_sin(r.yaw), cy = x_cos(r.yaw);
     const float x2 = v.x * cy + z1 * sy, z2 = -v.x * sy + z1 * cy;
-    sx             = x_sin(r.roll);
-    cx             = x_cos(r.roll);
+    sx = x_sin(r.roll);
+    cx = x_cos(r.roll);
     return vector3(x2 * cx - y1 * sx, x2 * sx + y1 * cx, z2);
 }
 
@@ -188,7 +188,7 @@ void CRhosaBoss::GotoGatherWeapons()
         return;
     }
     m_CurrentMarker = marker;
-    SetDestinationPosition(marker->m_Position);
+    SetDesiredPosition(marker->m_Position);
     MoveFast();
     SetMode(MODE_RUN);
 }
@@ -204,7 +204,7 @@ void CRhosaBoss::GotoFire()
         return;
     }
     m_CurrentMarker = marker;
-    SetDestinationPosition(marker->m_Position);
+    SetDesiredPosition(marker->m_Position);
     MoveFast();
     SetMode(MODE_RUN);
 }
@@ -247,8 +247,8 @@ void CRhosaBoss::Begin()
         GotoGatherWeapons();
         SetState(STATE_SINGLE_FIRE);
     }
-    m_FireTimeLeft = 0.0f;
-    m_DroppedWeapon = nullptr;
+    m_FireTimeLeft       = 0.0f;
+    m_DroppedWeapon      = nullptr;
     m_FlamethrowerHealth = MaxHealth() * 0.5f;
     m_FacingFactor       = 0.125f;
     m_DropVelocity       = vector3(2.0f, 4.0f, 3.0f);
@@ -461,7 +461,7 @@ void CRhosaBoss::HideWeapon()
     SetWeaponAlpha(0.0f);
     if (CActor* previous = m_DroppedWeapon.get())
         previous->End();
-    m_DroppedWeapon = nullptr;
+    m_DroppedWeapon   = nullptr;
     CAIWeapon* weapon = CurrentWeapon();
     if (!weapon || weapon->m_DroppedActorType.empty())
         return;
@@ -522,7 +522,7 @@ void CRhosaBoss::FlamethrowerAdvance(float dt)
         if ((m_FlamePosition - m_Position).Length() < float(MARKER_SNAP_DISTANCE))
         {
             HoldPosition();
-            SetDestinationPosition(m_FlamePosition);
+            SetDesiredPosition(m_FlamePosition);
             SelectCurrentAttack(ATTACK_FLAMETHROWER);
             SetMode(MODE_FLAME_ATTACK);
         }
