@@ -49,8 +49,8 @@ void WatchRhosa(int frame)
         f.yawToPlayer = rhosa->YawTo(*player);
     // CORVANE_TRACE=1 prints the watch every ten frames, for tuning the script.
     if (std::getenv("CORVANE_TRACE") && frame % 10 == 0)
-        std::printf("%4d rhosa state %d mode %d health %.1f at (%.2f %.2f %.2f) yaw to player %.2f marker %s\n",
-                    frame, f.state, f.mode, f.health, f.position.x, f.position.y, f.position.z, f.yawToPlayer,
+        std::printf("%4d rhosa state %d mode %d health %.1f at (%.2f %.2f %.2f) yaw to player %.2f marker %s\n", frame,
+                    f.state, f.mode, f.health, f.position.x, f.position.y, f.position.z, f.yawToPlayer,
                     rhosa->m_CurrentMarker.get() ? rhosa->m_CurrentMarker.get()->m_RunTimeName.c_str() : "-");
 }
 
