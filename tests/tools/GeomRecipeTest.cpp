@@ -27,14 +27,15 @@ void GeomRecipeBoxes(const TempDir& dir)
         for (int i = 0; i < 8; ++i)
             obj << "v " << e[(i == 1 || i == 2 || i == 5 || i == 6) ? 1 : 0] << " " << e[(i % 4) >= 2 ? 3 : 2] << " "
                 << e[i >= 4 ? 5 : 4] << "\n";
-        const int n = 8 * b;
+        const int        n           = 8 * b;
         static const int faces[6][4] = {{5, 6, 7, 8}, {2, 1, 4, 3}, {6, 2, 3, 7},
                                         {1, 5, 8, 4}, {8, 7, 3, 4}, {1, 2, 6, 5}};
         for (const int* f : faces)
             obj << "f " << n + f[0] << " " << n + f[1] << " " << n + f[2] << " " << n + f[3] << "\n";
     }
     std::ofstream(dir / "boxes.mtl") << "newmtl Body\nnewmtl Tanks\n";
-    std::ofstream(dir / "boxes.txt") << "*Material = \"Body\"\n{\n *m_t = 1\n}\n*Material = \"Tanks\"\n{\n *m_t = 1\n}\n";
+    std::ofstream(dir / "boxes.txt")
+        << "*Material = \"Body\"\n{\n *m_t = 1\n}\n*Material = \"Tanks\"\n{\n *m_t = 1\n}\n";
 }
 } // namespace
 
