@@ -129,3 +129,31 @@ cat >"$out/tarrowboss.txt" <<'SEEDS'
 	*Actor_Code = "TarrowBoss3"
 }
 SEEDS
+cat >"$out/rhosaboss.txt" <<'SEEDS'
+; The marker boss with every key of her own (Begin overwrites the four
+; numbers), then the same keys at their limits and of the wrong kinds.
+*Actor = "$/rhosa.atr"
+{
+	*Actor_Code = "RhosaBoss"
+	*Actor_Variables = {
+		*FSH = 50.0
+		*FPT = 0.125
+		*FRS = 0.5
+		*WFT = 5.0
+		*BMTx = "$/Data/HUD/bossbar.tga"
+		*BMRT = "$/Data/HUD/bossname.tga"
+	}
+}
+*Actor = "$/rhosa_limits.atr"
+{
+	*Actor_Code = "RhosaBoss"
+	*Actor_Variables = {
+		*FSH = -1e38
+		*FPT = "slow"
+		*FRS = nan
+		*WFT =
+		*BMTx = 7
+		*BMRT = ""
+	}
+}
+SEEDS

@@ -411,6 +411,14 @@ void CParticleSystem::KillAll()
         m_pRootList->Delete();
 }
 
+int CParticleSystem::KillAllOfType(const CStringHash& type)
+{
+    int count = 0;
+    for (CParticle* p = m_pRootList; p; p = p->m_pNextSibling)
+        count += p->KillAllOfType(type);
+    return count;
+}
+
 void CParticleSystem::Render(const matrix4& camera, int pass)
 {
     SetCamera(camera);

@@ -59,6 +59,9 @@ public:
     void RenderDrawOrder(int order, int distortion);
     // Deletes every particle now.
     void KillAll();
+    // Kills every living particle of that definition name, in every tree;
+    // how many.
+    int KillAllOfType(const CStringHash& type);
     // The new particle or null: refused by an emitter definition's chance,
     // below the deepest tree, by the budget, or when the pool has no room
     // even after killing less important particles. An emitter whose

@@ -2,7 +2,7 @@
 // notifications to particular characters.
 #include "GameEventFixture.h"
 #include "enemies/BoxerAI.h"
-#include "enemies/RhosaBoss.h"
+#include "enemies/bosses/RhosaBoss.h"
 #include "enemies/common/Badguy.h"
 #include "enemies/factions/HalvekSniper.h"
 #include "enemies/factions/KessaGuard.h"
@@ -232,16 +232,19 @@ TEST_F(CounterAndNotificationEventsTest, NotificationsByNumber)
     EXPECT_NE(guard->m_BackupActors[2].get(), nullptr);
     EXPECT_EQ(Warnings(), std::vector<std::string>{"Backup not added"});
 
-    auto* boss = Add<CRhosaBoss>();
+    // The boss's weapon switch and drop reach her: the drop ends the weapon
+    // dropped before. The grenade throw enters her grenade state, which,
+    // with no firing spot in the level, leaves her where she is.
+    auto* boss            = Add<CRhosaBoss>();
+    auto* before          = Add<CActor>();
+    boss->m_DroppedWeapon = before;
     Make("Note", "N = 2")->Apply(nullptr, boss, nullptr);
     Make("Note", "N = 3")->Apply(nullptr, boss, nullptr);
+    EXPECT_TRUE(before->HasEnded());
+    EXPECT_EQ(boss->m_DroppedWeapon.get(), nullptr);
     Make("Note", "N = 4")->Apply(nullptr, boss, nullptr);
-    EXPECT_EQ(boss->m_WeaponSwitches, 1);
-    EXPECT_EQ(boss->m_WeaponHidings, 1);
-    // The enemy base's table has no row 17 (the boss's own states are not
-    // built yet), so the change is refused.
-    EXPECT_EQ(boss->StateId(), 0);
-    EXPECT_TRUE(Warnings().empty());
+    EXPECT_EQ(boss->StateId(), (int)CRhosaBoss::STATE_GRENADE);
+    EXPECT_EQ(Warnings().size(), 1u);
 
     auto* kessa  = Add<CKessaGuard>();
     auto* sniper = Add<CHalvekSniper>();

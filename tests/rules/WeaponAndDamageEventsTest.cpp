@@ -2,7 +2,7 @@
 // teleports, the boxer's actions and ammunition.
 #include "GameEventFixture.h"
 #include "enemies/BoxerAI.h"
-#include "enemies/RhosaBoss.h"
+#include "enemies/bosses/RhosaBoss.h"
 #include "particles/Particle.h"
 #include "player/Player.h"
 #include "player/Weapon.h"

@@ -569,7 +569,7 @@ bool TOOLS_WriteGeometry(const TOOLS_GeomSources& sources, std::vector<u8>& out,
                 all.materials = m.collision.materials;
         }
         TOOLS_IffNode coll;
-        if (!TOOLS_BuildColl(all, TOOLS_CollOptions(), coll, error))
+        if (!TOOLS_BuildColl(all, sources.collOptions, coll, error))
             return false;
         file.children.push_back(std::move(coll));
     }
@@ -614,6 +614,13 @@ bool TOOLS_GeometryFromRecipe(const std::string& path, std::vector<u8>& out, std
         if (op == "coll")
         {
             sources.collision = true;
+            std::string key;
+            if (ls >> key &&
+                (key != "leaf" || !(ls >> sources.collOptions.leafFaces) || sources.collOptions.leafFaces < 1))
+            {
+                error = where + "expected coll or coll leaf N";
+                return false;
+            }
             continue;
         }
         if (op == "pack" && (ls >> file) && TOOLS_ParseCompressMethod(file, sources.staticOptions.pack))

@@ -150,6 +150,7 @@ struct TOOLS_GeomSources
 {
     std::vector<TOOLS_DrawMesh> meshes;
     bool                        collision = false; // a COLL form of every mesh's faces
+    TOOLS_CollOptions           collOptions;       // its octree's splitting
     bool                        hasPlanes = false;
     std::vector<TOOLS_Plane>    planes;
     bool                        hasRig = false; // every mesh skinned to the rig
@@ -161,7 +162,8 @@ bool TOOLS_WriteGeometry(const TOOLS_GeomSources& sources, std::vector<u8>& out,
 
 // A geometry file from a recipe (the sample disc's NAME.geom.txt), one
 // statement a line, files relative to the recipe's folder: "obj FILE" (one
-// mesh each, in order), "planes FILE", "coll", "rig FILE", "morphs FILE",
+// mesh each, in order), "planes FILE", "coll [leaf N]" (a node of more than N
+// faces, 8 by default, is split), "rig FILE", "morphs FILE",
 // "weights FILE", "hair FILE" and "lods D0 D1 ..." (skinned meshes), "pack zip|fuha|lzw"
 // (static meshes' packets compressed).
 bool TOOLS_GeometryFromRecipe(const std::string& path, std::vector<u8>& out, std::string& error);

@@ -1,7 +1,7 @@
 #include "rules/events/NotificationEvents.h"
 
 #include "enemies/BoxerAI.h"
-#include "enemies/RhosaBoss.h"
+#include "enemies/bosses/RhosaBoss.h"
 #include "enemies/factions/HalvekSniper.h"
 #include "enemies/factions/KessaGuard.h"
 #include "enemies/factions/LawGuard.h"

@@ -1,6 +1,6 @@
 #include "rules/events/WeaponEvents.h"
 
-#include "enemies/RhosaBoss.h"
+#include "enemies/bosses/RhosaBoss.h"
 #include "game/GameServices.h"
 #include "game/level/Level.h"
 #include "player/Player.h"
