@@ -139,7 +139,7 @@ void CHeloBoss::Begin()
     }
     m_Goal      = m_Position;
     m_Direction = m_Start = vector3(0.0f, 0.0f, 0.0f);
-    m_Player    = m_pLevel ? m_pLevel->Player(0) : nullptr;
+    m_Player              = m_pLevel ? m_pLevel->Player(0) : nullptr;
     SetMode(MODE_STILL_IDLE);
     UpdateMarkerList();
     CBaseEnemyAI::Begin();
@@ -190,7 +190,7 @@ void CHeloBoss::UpdateMarkerList()
 {
     m_MarkerList.clear();
     for (CAIMarker* m = CObjectInlineGlobalList<CAIMarker>::First(m_pLevel); m;
-         m = CObjectInlineGlobalList<CAIMarker>::Next(m, m_pLevel))
+         m            = CObjectInlineGlobalList<CAIMarker>::Next(m, m_pLevel))
     {
         if (m->m_MarkerType != MARKER_TYPE)
             continue;
@@ -211,8 +211,7 @@ bool CHeloBoss::LineOfSight(const vector3& from, const vector3& to, const CActor
     if (!m_pLevel)
         return false;
     CCollision c;
-    const bool hit =
-        m_pLevel->FindClosestBlockingCollisionFromSphere(c, this, kinds, from, to - from, kSightRadius);
+    const bool hit = m_pLevel->FindClosestBlockingCollisionFromSphere(c, this, kinds, from, to - from, kSightRadius);
     return target ? hit && c.m_Target == target : !hit;
 }
 
@@ -300,7 +299,7 @@ vector3 CHeloBoss::TurnAboutY(const vector3& v, float t)
 void CHeloBoss::TellGunners(int fireMode, const char* onlyName, int othersMode)
 {
     for (CMinigunThug* g = CObjectInlineGlobalList<CMinigunThug>::First(m_pLevel); g;
-         g = CObjectInlineGlobalList<CMinigunThug>::Next(g, m_pLevel))
+         g               = CObjectInlineGlobalList<CMinigunThug>::Next(g, m_pLevel))
     {
         const bool named = onlyName && std::strcmp(g->m_RunTimeName.c_str(), onlyName) == 0;
         const int  mode  = !onlyName || named ? fireMode : othersMode;
@@ -312,11 +311,11 @@ void CHeloBoss::TellGunners(int fireMode, const char* onlyName, int othersMode)
 bool CHeloBoss::TellGunner(const char* name, int fireMode)
 {
     for (CMinigunThug* g = CObjectInlineGlobalList<CMinigunThug>::First(m_pLevel); g;
-         g = CObjectInlineGlobalList<CMinigunThug>::Next(g, m_pLevel))
+         g               = CObjectInlineGlobalList<CMinigunThug>::Next(g, m_pLevel))
         if (std::strcmp(g->m_RunTimeName.c_str(), name) == 0)
         {
-            g->SetFireMode(CMinigunThug::eMinigunThugRocketModes(fireMode));
-            return true;
+                          g->SetFireMode(CMinigunThug::eMinigunThugRocketModes(fireMode));
+                          return true;
         }
     return false;
 }
@@ -660,8 +659,8 @@ void CHeloBoss::AngledPass(float dt)
     {
         if (!MarkerQualifies(*m, MARKER_STRAFE))
             continue;
-        float cosine = m_Direction.GetNormalized().Dot((m->m_Position - m_Position).GetNormalized());
-        cosine       = cosine > 1.0f ? 1.0f : (cosine < -1.0f ? -1.0f : cosine);
+        float cosine      = m_Direction.GetNormalized().Dot((m->m_Position - m_Position).GetNormalized());
+        cosine            = cosine > 1.0f ? 1.0f : (cosine < -1.0f ? -1.0f : cosine);
         const float angle = std::acos(cosine);
         if (!best || angle < smallest)
         {

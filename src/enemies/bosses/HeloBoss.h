@@ -25,20 +25,20 @@ public:
     };
     enum eHeloMode : s32
     {
-        MODE_START_MOVING    = 22,
-        MODE_MOVING          = 23,
-        MODE_STOP_MOVING     = 24,
-        MODE_HOVER           = 25,
-        MODE_RUN_AWAY        = 27,
-        MODE_IDLE_DOWN       = 28,
-        MODE_MOVE_UP         = 29,
-        MODE_IDLE_UP         = 30,
-        MODE_MOVE_DOWN       = 31,
-        MODE_TO_PLAYER       = 32,
-        MODE_ANGLED          = 33,
+        MODE_START_MOVING     = 22,
+        MODE_MOVING           = 23,
+        MODE_STOP_MOVING      = 24,
+        MODE_HOVER            = 25,
+        MODE_RUN_AWAY         = 27,
+        MODE_IDLE_DOWN        = 28,
+        MODE_MOVE_UP          = 29,
+        MODE_IDLE_UP          = 30,
+        MODE_MOVE_DOWN        = 31,
+        MODE_TO_PLAYER        = 32,
+        MODE_ANGLED           = 33,
         MODE_AWAY_FROM_PLAYER = 34,
-        MODE_TURN_AROUND     = 35,
-        MODE_STILL_IDLE      = 41,
+        MODE_TURN_AROUND      = 35,
+        MODE_STILL_IDLE       = 41,
     };
     enum eHeloRocketMode : s32
     {
@@ -49,39 +49,39 @@ public:
     // The marker's "MInd" for the helicopter's type-8 markers.
     enum : s32
     {
-        MARKER_TYPE     = 8,
-        MARKER_GUNFIRE  = 0,
-        MARKER_ROCKET   = 1,
-        MARKER_FLIGHT   = 2,
-        MARKER_STRAFE   = 3,
-        SCATTER_TRIES   = 50,
-        SIGHT_KINDS     = 3,
-        FLIGHT_KINDS    = 1024,
+        MARKER_TYPE    = 8,
+        MARKER_GUNFIRE = 0,
+        MARKER_ROCKET  = 1,
+        MARKER_FLIGHT  = 2,
+        MARKER_STRAFE  = 3,
+        SCATTER_TRIES  = 50,
+        SIGHT_KINDS    = 3,
+        FLIGHT_KINDS   = 1024,
     };
     // Which time the turn of the moment hands to TurnAI.
     enum eTurnTime : s32
     {
-        TURN_BY_FRAME_OVER_SPEED = 0, // the phase 1 move, stop and flight
-        TURN_BY_SPEED            = 1, // hovering
+        TURN_BY_FRAME_OVER_SPEED  = 0, // the phase 1 move, stop and flight
+        TURN_BY_SPEED             = 1, // hovering
         TURN_BY_FRAME_TIMES_SPEED = 2, // rockets and strafing
-        TURN_AT_ONCE             = 3,
+        TURN_AT_ONCE              = 3,
     };
-    static constexpr float kSightRadius      = 0.3f;
-    static constexpr float kRampStart        = 0.5f;
-    static constexpr float kRampFloor        = 0.1f;
-    static constexpr float kStrafeHeight     = 10.0f;
-    static constexpr float kRocketTime       = 2.0f;
-    static constexpr float kRocketAim        = 0.0872665f; // 5 degrees
-    static constexpr float kSinkDepth        = 30.0f;
-    static constexpr float kHiddenMin        = 0.03f;
-    static constexpr float kHiddenMax        = 8.0f;
-    static constexpr float kArrived          = 1.0f;
-    static constexpr float kStopFraction     = 0.75f;
-    static constexpr float kAwayArrived      = 5.0f;
-    static constexpr float kFacingDone       = 0.0174533f; // 1 degree
-    static constexpr float kPassTurn         = 0.5235988f; // 30 degrees
-    static constexpr float kAngledYaw        = 0.7853982f; // 45 degrees
-    static constexpr float kAtOnceTurnTime   = 100.0f;
+    static constexpr float kSightRadius    = 0.3f;
+    static constexpr float kRampStart      = 0.5f;
+    static constexpr float kRampFloor      = 0.1f;
+    static constexpr float kStrafeHeight   = 10.0f;
+    static constexpr float kRocketTime     = 2.0f;
+    static constexpr float kRocketAim      = 0.0872665f; // 5 degrees
+    static constexpr float kSinkDepth      = 30.0f;
+    static constexpr float kHiddenMin      = 0.03f;
+    static constexpr float kHiddenMax      = 8.0f;
+    static constexpr float kArrived        = 1.0f;
+    static constexpr float kStopFraction   = 0.75f;
+    static constexpr float kAwayArrived    = 5.0f;
+    static constexpr float kFacingDone     = 0.0174533f; // 1 degree
+    static constexpr float kPassTurn       = 0.5235988f; // 30 degrees
+    static constexpr float kAngledYaw      = 0.7853982f; // 45 degrees
+    static constexpr float kAtOnceTurnTime = 100.0f;
 
     CHeloBoss() = default;
     ~CHeloBoss() override;
@@ -169,24 +169,24 @@ public:
     vector3                 m_Start{0.0f, 0.0f, 0.0f};
     vector3                 m_Direction{0.0f, 0.0f, 0.0f}; // zero: no goal found yet
     safe_ptr<CActor>        m_Player;
-    f32                     m_IdleTimer        = 0.0f;
-    f32                     m_LostSightTimer   = 0.0f;
-    f32                     m_IdleDelay        = 0.0f; // "IDly"
-    f32                     m_LostSightDelay   = 0.0f; // "LDly"
+    f32                     m_IdleTimer         = 0.0f;
+    f32                     m_LostSightTimer    = 0.0f;
+    f32                     m_IdleDelay         = 0.0f; // "IDly"
+    f32                     m_LostSightDelay    = 0.0f; // "LDly"
     f32                     m_MinMarkerDistance = 0.0f; // "MDM"
-    f32                     m_StrafeSpeed      = 0.0f; // "StfS"
-    f32                     m_StrafeDistance   = 0.0f; // "StfD"
-    f32                     m_RHT              = 0.0f; // "RHT", read by nothing
-    f32                     m_MMP              = 0.0f; // "MMP", read by nothing
-    f32                     m_HiddenTimer      = 0.0f;
-    f32                     m_Acceleration     = 0.0f; // "HA"
-    f32                     m_RampSpeed        = 0.5f;
-    f32                     m_StrafeHeight     = kStrafeHeight;
-    f32                     m_RocketTimer      = kRocketTime;
-    f32                     m_RocketDelay      = 0.0f; // "DRD"
-    s32                     m_RocketSide       = ROCKET_LEFT;
-    s32                     m_AnimLayer        = -1; // -1: none added
-    safe_ptr<CActor>        m_RocketMarker; // a CAIMarker
+    f32                     m_StrafeSpeed       = 0.0f; // "StfS"
+    f32                     m_StrafeDistance    = 0.0f; // "StfD"
+    f32                     m_RHT               = 0.0f; // "RHT", read by nothing
+    f32                     m_MMP               = 0.0f; // "MMP", read by nothing
+    f32                     m_HiddenTimer       = 0.0f;
+    f32                     m_Acceleration      = 0.0f; // "HA"
+    f32                     m_RampSpeed         = 0.5f;
+    f32                     m_StrafeHeight      = kStrafeHeight;
+    f32                     m_RocketTimer       = kRocketTime;
+    f32                     m_RocketDelay       = 0.0f; // "DRD"
+    s32                     m_RocketSide        = ROCKET_LEFT;
+    s32                     m_AnimLayer         = -1;  // -1: none added
+    safe_ptr<CActor>        m_RocketMarker;            // a CAIMarker
     f32                     m_StandOffDistance = 0.0f; // "StnD"
     u8                      m_StrafeSide       = 0;    // 0 undecided, 1 or 2
     vector3                 m_PassDirection{0.0f, 0.0f, 0.0f};
