@@ -17,8 +17,8 @@ namespace
 // A helicopter high above the origin, health 90 so that the thirds are whole.
 CHeloBoss* AddHelo(FactionRig& w, const std::string& more = "", const vector3& p = vector3(0.0f, 20.0f, 0.0f))
 {
-    CHeloBoss* h = w.Add<CHeloBoss>("MSpd = 2.0\nTSpd = 240.0\nMDM = 2.0\nStfS = 10.0\nStfD = 30.0\nStnD = 10.0\n" + more,
-                                    p);
+    CHeloBoss* h =
+        w.Add<CHeloBoss>("MSpd = 2.0\nTSpd = 240.0\nMDM = 2.0\nStfS = 10.0\nStfD = 30.0\nStnD = 10.0\n" + more, p);
     CActorHealth::Find(*h)->m_MaxHealth = 90.0f;
     CActorHealth::Find(*h)->SetHealth(90.0f, 1, 0);
     return h;
@@ -37,7 +37,7 @@ CAIMarker* AddHeloMarker(FactionRig& w, const vector3& p, int index, int type = 
 // Out of the way of the sight lines.
 CMinigunThug* AddSeatedGunner(FactionRig& w, const char* name)
 {
-    CMinigunThug* g = w.Add<CMinigunThug>("RNm1 = \"$/fists.atr\"\nRNm2 = \"$/fists.atr\"\nRNm3 = \"$/fists.atr\"\n",
+    CMinigunThug* g  = w.Add<CMinigunThug>("RNm1 = \"$/fists.atr\"\nRNm2 = \"$/fists.atr\"\nRNm3 = \"$/fists.atr\"\n",
                                           vector3(0.0f, -50.0f, 100.0f));
     g->m_RunTimeName = name;
     return g;
@@ -85,20 +85,13 @@ TEST(HeloBoss, TablesAndPropertiesAsBuilt)
         const char* name;
         bool        setup, advance;
     } modes[] = {
-        {22, "State1StartMoving", true, true},
-        {23, "State1Moving", false, true},
-        {24, "State1StopMoving", false, true},
-        {25, "State1Idle", false, true},
-        {27, "State1RunAway", true, true},
-        {29, "State2LeftMoveUp", true, true},
-        {30, "State2LeftIdleUp", true, true},
-        {31, "State2LeftMoveDown", true, false},
-        {28, "State2LeftIdleDown", true, true},
-        {32, "State3MovingToPlayer", false, true},
-        {33, "State3Angled", false, true},
-        {34, "State3MovingAwayFromPlayer", false, true},
-        {35, "State3TurnAround", false, true},
-        {41, "StillIdle", false, false},
+        {22, "State1StartMoving", true, true},  {23, "State1Moving", false, true},
+        {24, "State1StopMoving", false, true},  {25, "State1Idle", false, true},
+        {27, "State1RunAway", true, true},      {29, "State2LeftMoveUp", true, true},
+        {30, "State2LeftIdleUp", true, true},   {31, "State2LeftMoveDown", true, false},
+        {28, "State2LeftIdleDown", true, true}, {32, "State3MovingToPlayer", false, true},
+        {33, "State3Angled", false, true},      {34, "State3MovingAwayFromPlayer", false, true},
+        {35, "State3TurnAround", false, true},  {41, "StillIdle", false, false},
     };
     const int n = int(sizeof(modes) / sizeof(modes[0]));
     for (int i = 0; i < n; ++i)
@@ -115,8 +108,7 @@ TEST(HeloBoss, TablesAndPropertiesAsBuilt)
     EXPECT_EQ(CHeloBoss::m_ModeTable[n].m_Id, 0);
     EXPECT_EQ(CHeloBoss::m_ModeHierarchy.m_pParent, &CBaseEnemyAI::m_ModeHierarchy);
 
-    const char* keys[] = {"IDly", "LDly", "MMP", "MDM", "StfS", "StfD",
-                          "RHT",  "DRD",  "HA",  "StnD", "BMTx", "BMRT"};
+    const char* keys[] = {"IDly", "LDly", "MMP", "MDM", "StfS", "StfD", "RHT", "DRD", "HA", "StnD", "BMTx", "BMRT"};
     for (int i = 0; i < 12; ++i)
         EXPECT_STREQ(CHeloBoss::MemberProperties[i].tag, keys[i]);
     EXPECT_EQ(CHeloBoss::MemberProperties[12].tag, nullptr);
@@ -145,8 +137,8 @@ TEST(HeloBoss, TablesAndPropertiesAsBuilt)
 // from the front, wrapping; other types and other levels stay out.
 TEST(HeloBoss, MarkerListShuffledByTheLowFiveBits)
 {
-    FactionRig             w;
-    CHeloBoss*             h = AddHelo(w);
+    FactionRig              w;
+    CHeloBoss*              h = AddHelo(w);
     std::vector<CAIMarker*> placed;
     for (int i = 0; i < 6; ++i)
         placed.push_back(AddHeloMarker(w, vector3(float(i), 0.0f, 0.0f), i % 4));
@@ -174,13 +166,13 @@ TEST(HeloBoss, RampMovementAndTravelledFraction)
     {
         float accel, ramp, top, at, expect;
     } cases[] = {
-        {0.0f, 0.5f, 5.0f, 2.0f, 0.5f},   // HA 0 keeps its pace
-        {0.0f, 0.5f, 5.0f, 8.0f, 0.5f},   //  on both halves
-        {0.0f, 0.5f, 0.3f, 2.0f, 0.3f},   // the top speed clamps
-        {0.0f, 0.5f, 0.05f, 2.0f, 0.1f},  // and the floor of 0.1 wins over it
-        {0.5f, 1.0f, 5.0f, 4.9f, 1.5f},   // up before half way
-        {0.5f, 1.0f, 5.0f, 5.0f, 0.5f},   // down from half way on
-        {0.5f, 0.12f, 5.0f, 9.0f, 0.1f},  // never below 0.1
+        {0.0f, 0.5f, 5.0f, 2.0f, 0.5f},  // HA 0 keeps its pace
+        {0.0f, 0.5f, 5.0f, 8.0f, 0.5f},  //  on both halves
+        {0.0f, 0.5f, 0.3f, 2.0f, 0.3f},  // the top speed clamps
+        {0.0f, 0.5f, 0.05f, 2.0f, 0.1f}, // and the floor of 0.1 wins over it
+        {0.5f, 1.0f, 5.0f, 4.9f, 1.5f},  // up before half way
+        {0.5f, 1.0f, 5.0f, 5.0f, 0.5f},  // down from half way on
+        {0.5f, 0.12f, 5.0f, 9.0f, 0.1f}, // never below 0.1
     };
     for (const auto& c : cases)
     {
@@ -232,9 +224,9 @@ TEST(HeloBoss, GunfirePhaseMovesToAMarkerAndHoversSideOn)
     CPlayer*      player = w.AddPlayer(vector3(0.0f, 0.0f, 0.0f));
     CHeloBoss*    h      = AddHelo(w, "ISta = \"StatGunfire\"\nIDly = 100.0");
     CMinigunThug* left   = AddSeatedGunner(w, "thugleft");
-    AddHeloMarker(w, vector3(1.0f, 20.0f, 1.0f), 0);                 // too near
+    AddHeloMarker(w, vector3(1.0f, 20.0f, 1.0f), 0); // too near
     CAIMarker* far = AddHeloMarker(w, vector3(30.0f, 20.0f, 0.0f), 0);
-    AddHeloMarker(w, vector3(-30.0f, 20.0f, 0.0f), 1);               // a rocket marker
+    AddHeloMarker(w, vector3(-30.0f, 20.0f, 0.0f), 1); // a rocket marker
     h->SetState(CBaseEnemyAI::STATE_DO_NOTHING);
     h->SetState(CHeloBoss::STATE_GUNFIRE);
     EXPECT_EQ(FactionRig::Mode(*h), CHeloBoss::MODE_START_MOVING);
@@ -290,9 +282,9 @@ TEST(HeloBoss, FlightToTheWidestRunAwayMarkerThenRockets)
     FactionRig w;
     w.AddPlayer(vector3(0.0f, 0.0f, -40.0f));
     CHeloBoss* h = AddHelo(w);
-    AddHeloMarker(w, vector3(0.0f, 20.0f, -20.0f), 2);             // toward the player
+    AddHeloMarker(w, vector3(0.0f, 20.0f, -20.0f), 2);                  // toward the player
     CAIMarker* away = AddHeloMarker(w, vector3(0.0f, 20.0f, 15.0f), 2); // away from it
-    AddHeloMarker(w, vector3(20.0f, 20.0f, 0.0f), 2);              // to the side
+    AddHeloMarker(w, vector3(20.0f, 20.0f, 0.0f), 2);                   // to the side
     CAIMarker* rocket = AddHeloMarker(w, vector3(-20.0f, 25.0f, 0.0f), 1);
     AddHeloMarker(w, vector3(-20.0f, 20.0f, -10.0f), 0);
     h->SetState(CHeloBoss::STATE_GUNFIRE);
@@ -430,8 +422,8 @@ TEST(HeloBoss, StrafeCycleAndNoStrafeMarker)
     w.AddPlayer(vector3(0.0f, 0.0f, 0.0f));
     CHeloBoss* h = AddHelo(w);
     for (int i = 0; i < 4; ++i)
-        AddHeloMarker(w, vector3(60.0f * std::sin(1.5707963f * float(i)), 0.0f, 60.0f * std::cos(1.5707963f * float(i))),
-                      3);
+        AddHeloMarker(
+            w, vector3(60.0f * std::sin(1.5707963f * float(i)), 0.0f, 60.0f * std::cos(1.5707963f * float(i))), 3);
     h->SetState(CHeloBoss::STATE_STRAFE);
     ASSERT_GE(StepUntilMode(w, *h, CHeloBoss::MODE_ANGLED, 300), 0);
     w.Step({h});
@@ -445,9 +437,9 @@ TEST(HeloBoss, StrafeCycleAndNoStrafeMarker)
     // Without a strafe marker the pass ends in Idle.
     FactionRig bare;
     bare.AddPlayer(vector3(0.0f, 0.0f, 0.0f));
-    CHeloBoss* b      = AddHelo(bare);
-    b->m_RunTimeName  = "HeloWithoutStrafeMarkers"; // a warning is counted once per text
-    const int  before = bare.game.WarningCount();
+    CHeloBoss* b     = AddHelo(bare);
+    b->m_RunTimeName = "HeloWithoutStrafeMarkers"; // a warning is counted once per text
+    const int before = bare.game.WarningCount();
     b->SetState(CHeloBoss::STATE_STRAFE);
     ASSERT_GE(StepUntilMode(bare, *b, CBaseEnemyAI::MODE_IDLE, 600), 0);
     EXPECT_EQ(bare.game.WarningCount(), before + 1);
@@ -477,9 +469,9 @@ TEST(HeloBoss, OnlyThePlayersParticlesHurt)
 // one warning for each kind missing.
 TEST(HeloBoss, MissingMarkersKeepItInPlace)
 {
-    FactionRig    w;
+    FactionRig w;
     w.AddPlayer(vector3(0.0f, 0.0f, -40.0f));
-    CHeloBoss*    h     = AddHelo(w);
+    CHeloBoss* h        = AddHelo(w);
     h->m_RunTimeName    = "HeloWithoutMarkers"; // a warning is counted once per text
     const vector3 where = h->m_Position;
     const int     start = w.game.WarningCount();

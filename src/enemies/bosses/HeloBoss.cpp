@@ -14,6 +14,7 @@
 #include "render/DynamicMeshBase.h"
 #include "render/Geometry.h"
 #include "render/Mesh.h"
+#include "rules/ActorAs.h"
 #include "rules/CorvaneLevel.h"
 #include "rules/events/ObjectInlineGlobalList.h"
 
@@ -143,6 +144,11 @@ void CHeloBoss::Begin()
     SetMode(MODE_STILL_IDLE);
     UpdateMarkerList();
     CBaseEnemyAI::Begin();
+    // The level's initial state was entered when the resources came, before
+    // this: its set-up runs again so that the still mode does not hold it.
+    const int state = StateId();
+    if (state >= STATE_GUNFIRE && state <= STATE_STRAFE && m_pStateInfo && m_pStateInfo->m_Setup)
+        m_pStateInfo->m_Setup(*this);
 }
 
 CActor* CHeloBoss::PlayerActor()
@@ -213,6 +219,12 @@ bool CHeloBoss::LineOfSight(const vector3& from, const vector3& to, const CActor
     CCollision c;
     const bool hit = m_pLevel->FindClosestBlockingCollisionFromSphere(c, this, kinds, from, to - from, kSightRadius);
     return target ? hit && c.m_Target == target : !hit;
+}
+
+vector3 CHeloBoss::SightPoint(const CActor& target)
+{
+    const CBaseAI* ai = ActorAs<CBaseAI>(&target);
+    return ai ? ai->AimAtPoint(CBaseAI::AIM_HEAD) : target.m_Position;
 }
 
 float CHeloBoss::TravelledFraction(const vector3& start, const vector3& goal, const vector3& position)
@@ -374,7 +386,7 @@ bool CHeloBoss::FindGunfireGoal()
     {
         if (!player || !MarkerQualifies(*m, MARKER_GUNFIRE))
             continue;
-        if (!LineOfSight(m->m_Position, player->m_Position, player, SIGHT_KINDS))
+        if (!LineOfSight(m->m_Position, SightPoint(*player), player, SIGHT_KINDS))
             continue;
         // A clear line to the marker: one that must meet the player first
         // would pass only with the player standing in between.
@@ -451,7 +463,7 @@ void CHeloBoss::Phase1Hover(float dt)
         m_IdleTimer -= dt;
         return;
     }
-    if (player && LineOfSight(m_Position, player->m_Position, player, SIGHT_KINDS))
+    if (player && LineOfSight(m_Position, SightPoint(*player), player, SIGHT_KINDS))
         return;
     if (m_LostSightTimer > 0.0f)
     {
@@ -530,7 +542,7 @@ void CHeloBoss::RiseAtRocketMarker()
         if (!MarkerQualifies(*m, MARKER_ROCKET))
             continue;
         last = m;
-        if (player && LineOfSight(m->m_Position, player->m_Position, player, SIGHT_KINDS))
+        if (player && LineOfSight(m->m_Position, SightPoint(*player), player, SIGHT_KINDS))
         {
             chosen = m;
             break;

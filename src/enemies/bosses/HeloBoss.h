@@ -55,8 +55,10 @@ public:
         MARKER_FLIGHT  = 2,
         MARKER_STRAFE  = 3,
         SCATTER_TRIES  = 50,
-        SIGHT_KINDS    = 3,
-        FLIGHT_KINDS   = 1024,
+        // The lists 1 and 2 and the kind that lines of sight stop at, which
+        // the player is of.
+        SIGHT_KINDS  = 0x40000003,
+        FLIGHT_KINDS = 1024,
     };
     // Which time the turn of the moment hands to TurnAI.
     enum eTurnTime : s32
@@ -125,6 +127,9 @@ public:
     // A 0.3 sphere from `from` to `to`: with a target, whether that target
     // is what it meets first; without one, whether it meets nothing.
     bool LineOfSight(const vector3& from, const vector3& to, const CActor* target, int kinds) const;
+    // Where a line of sight to the target ends: its head, which its
+    // collision holds, where its origin may lie between its spheres.
+    static vector3 SightPoint(const CActor& target);
     // The share of the move from start to goal travelled; 1 when they are one point.
     static float TravelledFraction(const vector3& start, const vector3& goal, const vector3& position);
     // Speeds the ramp up over the first half of the move and down over the
