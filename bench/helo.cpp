@@ -1,8 +1,9 @@
 // The helicopter boss's marker searches over a level of 40 helicopter
 // markers (ten of each role) around a player 30 units away. Every search
-// refreshes the shuffled marker list first. Eight blocking spheres ring each
-// gunfire marker, so most of the gunfire search's scatter points (up to 50
-// tries) are hidden and its sweeps run long; counters: time per search, the
+// refreshes the shuffled marker list first. Eight blocking spheres ring the
+// line from the helicopter to each gunfire marker, so most of the gunfire
+// search's scatter points (up to 50 tries) are hidden and its sweeps run
+// long; counters: time per search, the
 // level's collision query steps per search and the share of searches that
 // found a goal.
 #include "BenchGame.h"
@@ -19,12 +20,34 @@ namespace
 {
 const int kMarkers = 40;
 
+const vector3 kHeloAt(0.0f, 8.0f, -40.0f);
+
 struct HeloBench
 {
     BenchGame     game;
     ScopedGame    installed{game};
     CCorvaneLevel level;
     CHeloBoss*    helo = nullptr;
+
+    // Eight spheres round the line from the helicopter to the marker, 2.5
+    // units short of it: the line itself stays clear, most scattered
+    // points behind it do not.
+    void Ring(const vector3& marker)
+    {
+        const vector3 toHelo = (kHeloAt - marker).GetNormalized();
+        const vector3 u      = toHelo.Cross(vector3(0.0f, 1.0f, 0.0f)).GetNormalized();
+        const vector3 v      = toHelo.Cross(u);
+        for (int k = 0; k < 8; ++k)
+        {
+            const float b       = 6.2831853f * float(k) / 8.0f;
+            CActor*     blocker = new CActor;
+            level.AddActor(blocker, nullptr);
+            blocker->m_TypeFlags |= 2;
+            blocker->SetCollision(1.1f, 1);
+            blocker->SetCollides(true);
+            blocker->SetPosition(marker + toHelo * 2.5f + (u * std::cos(b) + v * std::sin(b)) * 1.5f);
+        }
+    }
 
     HeloBench()
     {
@@ -45,21 +68,12 @@ struct HeloBench
             m->m_MarkerType  = CHeloBoss::MARKER_TYPE;
             m->m_MarkerIndex = i % 4;
             if (m->m_MarkerIndex == CHeloBoss::MARKER_GUNFIRE)
-                for (int k = 0; k < 8; ++k)
-                {
-                    const float b       = 6.2831853f * float(k) / 8.0f;
-                    CActor*     blocker = new CActor;
-                    level.AddActor(blocker, nullptr);
-                    blocker->m_TypeFlags |= 2;
-                    blocker->SetCollision(1.5f, 1);
-                    blocker->SetCollides(true);
-                    blocker->SetPosition(at + vector3(2.0f * std::sin(b), 0.0f, 2.0f * std::cos(b)));
-                }
+                Ring(at);
         }
         helo = new CHeloBoss;
         level.AddActor(helo, nullptr);
-        helo->SetPosition(vector3(0.0f, 8.0f, -40.0f));
-        helo->m_MinMarkerDistance = 3.0f;
+        helo->SetPosition(kHeloAt);
+        helo->m_MinMarkerDistance                       = 3.0f;
         CActorHealth::AddHealthInfo(*helo)->m_MaxHealth = 100.0f;
         CActorHealth::Find(*helo)->SetHealth(100.0f, 1, 0);
         helo->Begin();
