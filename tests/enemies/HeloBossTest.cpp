@@ -426,8 +426,12 @@ TEST(HeloBoss, StrafeCycleAndNoStrafeMarker)
             w, vector3(60.0f * std::sin(1.5707963f * float(i)), 0.0f, 60.0f * std::cos(1.5707963f * float(i))), 3);
     h->SetState(CHeloBoss::STATE_STRAFE);
     ASSERT_GE(StepUntilMode(w, *h, CHeloBoss::MODE_ANGLED, 300), 0);
-    w.Step({h});
-    EXPECT_NE(h->m_StrafeSide, 0);
+    for (int i = 0; i < 10; ++i)
+        w.Step({h});
+    ASSERT_EQ(FactionRig::Mode(*h), CHeloBoss::MODE_ANGLED);
+    ASSERT_NE(h->m_StrafeSide, 0);
+    // Side 1 keeps the player 45 degrees to its left, side 2 to its right.
+    EXPECT_NEAR(h->YawToObject(w.level.Player(0)), h->m_StrafeSide == 1 ? 0.7853982f : -0.7853982f, 0.01f);
     ASSERT_GE(StepUntilMode(w, *h, CHeloBoss::MODE_AWAY_FROM_PLAYER, 300), 0);
     ASSERT_GE(StepUntilMode(w, *h, CHeloBoss::MODE_TURN_AROUND, 600), 0);
     ASSERT_GE(StepUntilMode(w, *h, CHeloBoss::MODE_TO_PLAYER, 600), 0);
