@@ -92,7 +92,7 @@ TEST(MinigunThug, RocketWindUpStartsOnceAndFiresAfterTheDelay)
     }
     EXPECT_EQ(g->m_FireMode, CMinigunThug::FIRE_OFF);
     EXPECT_NEAR(frames * FactionRig::dt, 1.5f, 2 * FactionRig::dt);
-    EXPECT_EQ(helo->m_RocketFacing, 1);
+    EXPECT_EQ(helo->m_RocketSide, 1);
     EXPECT_EQ(g->m_Helo.get(), helo);
 }
 
