@@ -63,10 +63,10 @@ int SeedForSteps(int steps)
 
 TEST(VexilBoss, TablesStandInFrontOfTheAttackingEnemy)
 {
-    const char* const names[] = {"MajorDamageLeft", "MajorDamageRight", "DamageLeft",     "DamageRight",
-                                 "FireLeft",        "FireLeftLoop",     "FireRight",      "FireRightLoop",
-                                 "Grenade",         "Idle",             "ReloadLeft",     "ReloadRight",
-                                 "ReloadLeftLoop",  "ReloadRightLoop",  "ReturnLeft",     "ReturnRight"};
+    const char* const names[] = {
+        "MajorDamageLeft", "MajorDamageRight", "DamageLeft", "DamageRight", "FireLeft",   "FireLeftLoop",
+        "FireRight",       "FireRightLoop",    "Grenade",    "Idle",        "ReloadLeft", "ReloadRight",
+        "ReloadLeftLoop",  "ReloadRightLoop",  "ReturnLeft", "ReturnRight"};
     for (int i = 0; i < 16; ++i)
     {
         const CActorModeInfo& row = CVexilBoss::m_ModeTable[i];
@@ -141,8 +141,8 @@ TEST(VexilBoss, GetRandomMarkerWalksTheList)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        VexilRig w;
-        CVexilBoss boss;
+        VexilRig               w;
+        CVexilBoss             boss;
         std::vector<CAIMarker> markers(size_t(c.count));
         for (CAIMarker& m : markers)
             boss.m_FiringPositions.push_back(&m);
@@ -448,7 +448,9 @@ TEST(VexilBoss, GrenadeChanceDoublesBelowAThirdOfHealth)
         float after;
     };
     const Case cases[] = {
-        {20.0f, 100.0f, 10.0f, 20.0f}, {20.0f, 40.0f, 7.0f, 40.0f}, {20.0f, 40.0f, 6.0f, 20.0f}, // 34 is not below
+        {20.0f, 100.0f, 10.0f, 20.0f},
+        {20.0f, 40.0f, 7.0f, 40.0f},
+        {20.0f, 40.0f, 6.0f, 20.0f}, // 34 is not below
         {0.0f, 30.0f, 5.0f, 0.0f},
     };
     for (const Case& c : cases)

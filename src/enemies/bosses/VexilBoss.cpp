@@ -112,7 +112,7 @@ void CVexilBoss::UpdateMarkerList()
 {
     m_FiringPositions.clear();
     for (CAIMarker* m = CObjectInlineGlobalList<CAIMarker>::First(m_pLevel); m;
-         m = CObjectInlineGlobalList<CAIMarker>::Next(m, m_pLevel))
+         m            = CObjectInlineGlobalList<CAIMarker>::Next(m, m_pLevel))
         if (m->m_MarkerType == MARKER_TYPE)
             m_FiringPositions.push_back(m);
 }
