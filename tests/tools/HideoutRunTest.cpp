@@ -99,10 +99,11 @@ TEST(HideoutRun, TheBossRunsTwoFullCyclesBetweenItsPositions)
             looped = reloaded = returned = false;
         }
         looped = looped || now.mode == CVexilBoss::MODE_FIRE_LEFT_LOOP || now.mode == CVexilBoss::MODE_FIRE_RIGHT_LOOP;
-        reloaded = reloaded || (looped && (now.mode == CVexilBoss::MODE_RELOAD_LEFT ||
-                                           now.mode == CVexilBoss::MODE_RELOAD_RIGHT));
-        returned = returned || (reloaded && (now.mode == CVexilBoss::MODE_RETURN_LEFT ||
-                                             now.mode == CVexilBoss::MODE_RETURN_RIGHT));
+        reloaded = reloaded ||
+                   (looped && (now.mode == CVexilBoss::MODE_RELOAD_LEFT || now.mode == CVexilBoss::MODE_RELOAD_RIGHT));
+        returned =
+            returned ||
+            (reloaded && (now.mode == CVexilBoss::MODE_RETURN_LEFT || now.mode == CVexilBoss::MODE_RETURN_RIGHT));
         burstFrames += now.autoFires;
         // It stands where its position is.
         EXPECT_NEAR(now.place.z, -10.0f, 1e-3f) << i;
