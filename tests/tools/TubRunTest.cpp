@@ -67,7 +67,7 @@ void WatchTub(int frame)
     f.centred = TubCentred(*player, *boss);
 }
 
-constexpr int kTubFrames   = 1500;
+constexpr int kTubFrames    = 1500;
 constexpr int kTubFewFrames = 6;
 } // namespace
 
