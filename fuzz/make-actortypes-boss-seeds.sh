@@ -157,3 +157,33 @@ cat >"$out/rhosaboss.txt" <<'SEEDS'
 	}
 }
 SEEDS
+cat >"$out/vexilboss.txt" <<'SEEDS'
+; The two-gun boss with its times, chance and allowance, then the same keys
+; at their limits and of the wrong kinds.
+*Actor = "$/vexilboss.atr"
+{
+	*Actor_Code = "VexilBoss"
+	*Actor_Variables = {
+		*MHT = 3.0
+		*MFT = 4.0
+		*MRT = 2.0
+		*MGP = 20.0
+		*FHA = 25.0
+		*BMTx = "$/Data/HUD/bossbar.tga"
+		*BMRT = "$/Data/HUD/bossname.tga"
+	}
+}
+*Actor = "$/vexilboss_limits.atr"
+{
+	*Actor_Code = "VexilBoss"
+	*Actor_Variables = {
+		*MHT = -1e38
+		*MFT = "long"
+		*MRT =
+		*MGP = 1e38
+		*FHA = nan
+		*BMTx = 7
+		*BMRT = ""
+	}
+}
+SEEDS
