@@ -121,14 +121,14 @@ TEST(ArenaCorridorRun, ThePlayerStepsIntoTheCorridorAndBackAndFiresBlind)
     EXPECT_EQ(search.found, 1);
     EXPECT_EQ(search.error, int(CCorridorInfo::ERROR_NONE));
     EXPECT_NEAR(search.a.x, search.at.x - 0.45f, 0.01f); // 0.15 + 0.3 to the side
-    EXPECT_NEAR(search.b.x, -2.0f + 0.15f, 0.02f);    // the shelf's end, 0.15 in
+    EXPECT_NEAR(search.b.x, -2.0f + 0.15f, 0.02f);       // the shelf's end, 0.15 in
     EXPECT_NEAR(search.a.z, search.at.z, 0.01f);
     EXPECT_NEAR(search.b.z, search.at.z, 0.01f);
 
     // Its end snaps the player to the corner-look frame: 0.65 to the left,
     // turned round, in the TJunction state.
-    const int mouth = FirstCorridorFrame(f, out, 1030, [](const CorridorFrame& m)
-                                         { return m.state == CPlayer::STATE_TJUNCTION; });
+    const int mouth =
+        FirstCorridorFrame(f, out, 1030, [](const CorridorFrame& m) { return m.state == CPlayer::STATE_TJUNCTION; });
     ASSERT_GT(mouth, out);
     EXPECT_NEAR(f[size_t(mouth)].at.x, corner.x - 0.65f, 0.08f);
     EXPECT_LT(YawGap(f[size_t(mouth)].yaw, f[size_t(look)].yaw + 3.14159265f), 0.01f);
@@ -139,8 +139,7 @@ TEST(ArenaCorridorRun, ThePlayerStepsIntoTheCorridorAndBackAndFiresBlind)
     const int back = FirstCorridorFrame(f, 1030, 1100, InMode(CPlayer::MODE_WALL_HUG_STEP_BACK_LEFT_ONE_PISTOL));
     ASSERT_GT(back, 1030);
     EXPECT_GT(f[size_t(back)].at.x, f[1020].at.x);
-    const int again =
-        FirstCorridorFrame(f, back, 1100, InMode(CPlayer::MODE_WALL_HUG_CORNER_LOOK_LEFT_ONE_PISTOL));
+    const int again = FirstCorridorFrame(f, back, 1100, InMode(CPlayer::MODE_WALL_HUG_CORNER_LOOK_LEFT_ONE_PISTOL));
     ASSERT_GT(again, back);
     EXPECT_EQ(f[size_t(again)].state, CPlayer::STATE_WALLHUG);
     EXPECT_LT((f[size_t(again)].at - corner).Length(), 0.05f);
@@ -175,7 +174,8 @@ TEST(ArenaCorridorRun, ThePlayerFiresBlindOverTheShelf)
 
     const int full = f[959].clip;
     ASSERT_GT(full, 1);
-    const int rise = FirstCorridorFrame(f, 959, 1000, InMode(CPlayer::MODE_WALL_HUG_DUCK_TO_SHELF_BLIND_FIRE_ONE_PISTOL));
+    const int rise =
+        FirstCorridorFrame(f, 959, 1000, InMode(CPlayer::MODE_WALL_HUG_DUCK_TO_SHELF_BLIND_FIRE_ONE_PISTOL));
     ASSERT_GT(rise, 959);
     EXPECT_LT(rise, 966);
     const int idle = FirstCorridorFrame(f, rise, 1000, InMode(CPlayer::MODE_SHELF_BLIND_FIRE_IDLE_ONE_PISTOL));
