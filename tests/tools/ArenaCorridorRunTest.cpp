@@ -95,10 +95,11 @@ float YawGap(float a, float b)
 // the corner, B at the shelf's end) and leaves the player in the mouth
 // turned round; it strafes back to the corner end and the step back puts it
 // at the corner again, looking round it. R1 there fires blind round the
-// corner: the CL.To.BF row, then the Blind.Fire row with one round gone.
+// corner: the CL.To.BF row, then the Blind.Fire row with one round gone,
+// held until the trigger has rested, then the BF.To.CL row.
 TEST(ArenaCorridorRun, ThePlayerStepsIntoTheCorridorAndBackAndFiresBlind)
 {
-    const std::vector<CorridorFrame>& f = RunCorridor("ArenaCorridor.txt", 1150);
+    const std::vector<CorridorFrame>& f = RunCorridor("ArenaCorridor.txt", 1250);
     EXPECT_EQ(f[878].state, CPlayer::STATE_WALLHUG);
     EXPECT_EQ(f[878].mode, CPlayer::MODE_WALL_HUG_IDLE_ONE_PISTOL);
     EXPECT_LT(f[878].at.z, -6.0f);
@@ -148,14 +149,21 @@ TEST(ArenaCorridorRun, ThePlayerStepsIntoTheCorridorAndBackAndFiresBlind)
     // Blind fire round the corner.
     const int full = f[1099].clip;
     ASSERT_GT(full, 0);
-    const int toBlind = FirstCorridorFrame(f, 1099, 1150, InMode(CPlayer::MODE_WALL_HUG_CL_TO_BF_LEFT_ONE_PISTOL));
+    const int toBlind = FirstCorridorFrame(f, 1099, 1250, InMode(CPlayer::MODE_WALL_HUG_CL_TO_BF_LEFT_ONE_PISTOL));
     ASSERT_GT(toBlind, 1099);
     EXPECT_EQ(f[size_t(toBlind)].clip, full);
-    const int blind = FirstCorridorFrame(f, toBlind, 1150, InMode(CPlayer::MODE_WALL_HUG_BLIND_FIRE_LEFT_ONE_PISTOL));
+    const int blind = FirstCorridorFrame(f, toBlind, 1250, InMode(CPlayer::MODE_WALL_HUG_BLIND_FIRE_LEFT_ONE_PISTOL));
     ASSERT_GT(blind, toBlind);
     EXPECT_EQ(f[size_t(blind)].clip, full - 1);
-    EXPECT_EQ(f[1149].clip, full - 1);
-    EXPECT_LT((f[1149].at - corner).Length(), 0.05f);
+    EXPECT_EQ(f[1249].clip, full - 1);
+    EXPECT_LT((f[1249].at - corner).Length(), 0.05f);
+    // Held until the trigger has rested a second, then the gun comes back
+    // round the corner; the player stays on the wall.
+    const int fromBlind = FirstCorridorFrame(f, blind, 1250, InMode(CPlayer::MODE_WALL_HUG_BF_TO_CL_LEFT_ONE_PISTOL));
+    ASSERT_GT(fromBlind, 1180);
+    for (int i = blind; i < fromBlind; ++i)
+        ASSERT_EQ(f[size_t(i)].mode, CPlayer::MODE_WALL_HUG_BLIND_FIRE_LEFT_ONE_PISTOL) << i;
+    EXPECT_EQ(f[1249].state, CPlayer::STATE_WALLHUG);
 }
 
 // The player backs onto the shelf-high wall: the ducked wall hug. R1 rises
