@@ -179,8 +179,9 @@ TEST(ArenaMovesRun, ThePlayerHugsThePillarSlidesAndLooksRoundTheCorner)
 // side of the player's facing in turn and R1 picks it. Let go, L1 starts
 // the special attack: the pair's animation chosen by their regions (0 and
 // 11: the ones either side of straight ahead), 20000 + 12a - a(a - 1)/2 +
-// (b - a) with a = 0 and b = 11, its targets the two picked figures.
-TEST(ArenaMovesRun, TheSpecialAttackPicksTwoFiguresAndPlaysTheirPair)
+// (b - a) with a = 0 and b = 11, its targets the two picked figures. Each
+// pair shoots one figure, so a second pair follows and the attack ends.
+TEST(ArenaMovesRun, TheSpecialAttackPicksTwoFiguresAndPlaysTheirPairs)
 {
     const std::vector<MovesFrame>& f = RunMoves("ArenaSpecialAttack.txt", 800);
     EXPECT_EQ(f[598].state, CPlayer::STATE_NORMAL);
@@ -206,5 +207,30 @@ TEST(ArenaMovesRun, TheSpecialAttackPicksTwoFiguresAndPlaysTheirPair)
     std::vector<std::string> targets = {f[size_t(attack)].primary, f[size_t(attack)].secondary};
     std::sort(targets.begin(), targets.end());
     EXPECT_EQ(targets, (std::vector<std::string>{"CaptiveEast", "CaptiveWest"}));
-    EXPECT_EQ(f[790].state, CPlayer::STATE_SPECIAL_ATTACK);
+
+    // The pair's row fires one round, at its first target, which leaves the
+    // list; the next pair is the one-target row of the other's region (0 or
+    // 11), both guns on it.
+    const int second = FirstMovesFrame(
+        f, attack, 800, [](const MovesFrame& m) { return m.mode != CSpecialAttackMachine::FIRST_PAIR_MODE + 11; });
+    ASSERT_GT(second, attack + 10);
+    const MovesFrame& next = f[size_t(second)];
+    EXPECT_EQ(next.state, CPlayer::STATE_SPECIAL_ATTACK);
+    EXPECT_TRUE(next.mode == CSpecialAttackMachine::FIRST_PAIR_MODE ||
+                next.mode == CSpecialAttackMachine::FIRST_PAIR_MODE + 77)
+        << next.mode;
+    ASSERT_EQ(next.picked.size(), 1u);
+    EXPECT_EQ(next.primary, next.picked[0]);
+    EXPECT_EQ(next.secondary, "");                      // one target: no restricted pair, no second
+    EXPECT_EQ(f[size_t(second) - 1].picked.size(), 1u); // shot in the first pair
+    const std::string firstShot = next.picked[0] == "CaptiveWest" ? "CaptiveEast" : "CaptiveWest";
+    EXPECT_EQ(f[size_t(attack)].primary, firstShot);
+
+    // Its round empties the list: no targets, mode 0, and back in Normal.
+    const int normal =
+        FirstMovesFrame(f, second, 800, [](const MovesFrame& m) { return m.state == CPlayer::STATE_NORMAL; });
+    ASSERT_GT(normal, second + 10);
+    EXPECT_TRUE(f[size_t(normal)].picked.empty());
+    EXPECT_EQ(f[size_t(normal)].primary, "");
+    EXPECT_EQ(f[799].state, CPlayer::STATE_NORMAL);
 }

@@ -8,6 +8,8 @@
 #include "host/picture.h"
 #include "player/Player.h"
 #include "player/PlayerController.h"
+#include "player/Weapon.h"
+#include "rules/ActorAs.h"
 #include "rules/CorvaneLevel.h"
 #include "tools/SampleGameRun.h"
 
@@ -24,6 +26,7 @@ struct BadguyArenaFrame
     int     armouredMode = 0, plainMode = 0, playerMode = 0, playerState = 0;
     float   armouredHealth = 0.0f, plainHealth = 0.0f;
     vector3 player{0.0f, 0.0f, 0.0f};
+    int     clip = -1; // rounds in the player's clip
 };
 
 std::vector<BadguyArenaFrame> s_BadguyFrames;
@@ -51,6 +54,8 @@ void WatchBadguys(int frame)
         f.playerMode  = player->CurrentModeId();
         f.playerState = player->StateId();
         f.player      = player->m_Position;
+        if (const CWeapon* gun = ActorAs<CWeapon>(player->CurrentWeapon()))
+            f.clip = gun->CurrentAmmoInClip();
     }
     // CORVANE_TRACE=1 prints the watch every ten frames, for tuning the script.
     if (std::getenv("CORVANE_TRACE") && frame % 10 == 0)
@@ -119,4 +124,25 @@ TEST(BadguyArenaRun, ShotIntoAStunAndDeadAndTheOtherCountered)
     EXPECT_EQ(SummaryStatistic(summary, "kills"), 2) << summary;
     EXPECT_EQ(SummaryStatistic(summary, "counter kills"), 1) << summary;
     EXPECT_GE(SummaryStatistic(summary, "hit"), 1) << summary;
+
+    // One round, one hit: each round that strikes the armoured bad guy takes
+    // its 10 once (its body, no weak point), and the summary counts one shot
+    // hit for each. (A round flying on through the figure struck it again.)
+    ASSERT_GT(armouredDeath, 0);
+    int rounds = 0, drops = 0;
+    for (int i = 730; i <= armouredDeath; ++i)
+    {
+        const BadguyArenaFrame& was = f[size_t(i) - 1];
+        const BadguyArenaFrame& now = f[size_t(i)];
+        if (now.clip < was.clip)
+            rounds += was.clip - now.clip;
+        if (now.armouredHealth < was.armouredHealth)
+        {
+            ++drops;
+            EXPECT_FLOAT_EQ(was.armouredHealth - now.armouredHealth, 10.0f) << i;
+        }
+    }
+    EXPECT_EQ(rounds, 10);
+    EXPECT_EQ(drops, rounds);
+    EXPECT_EQ(SummaryStatistic(summary, "shots hit"), rounds) << summary;
 }
