@@ -134,7 +134,7 @@ TEST(HelipadRun, TheHelicopterFliesItsThreePhasesInOrder)
     EXPECT_LT(NearestMarker(kGunfireMarkers, f[size_t(hover)].position), 3.0f);
     EXPECT_EQ(f[size_t(hover)].leftFire, CMinigunThug::FIRE_MINIGUN);
     EXPECT_EQ(f[size_t(hover)].rightFire, CMinigunThug::FIRE_MINIGUN);
-    EXPECT_LT(f[size_t(flight)].health * 3.0f, 180.0f * 2.0f);
+    EXPECT_LT(f[size_t(flight)].health * 3.0f, 60.0f * 2.0f);
     for (int i = flight; i < rockets; ++i)
         EXPECT_EQ(f[size_t(i)].health, f[size_t(flight)].health) << "hurt in flight, frame " << i;
     EXPECT_LT(NearestMarker(kFlightMarkers, f[size_t(rockets - 1)].position), 1.5f);
