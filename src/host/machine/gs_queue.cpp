@@ -29,11 +29,19 @@ namespace
 // matter, provided the primitives' buffers cannot reach each other's bytes
 // (checked below); otherwise the calling thread draws them alone.
 constexpr unsigned kMaxThreads = 16, kPartsMax = 256;
-// Handing a queue to the workers costs about as much as drawing some tens
-// of thousands of pixels, more on a busy machine; plain fills are cheaper
-// still.
-constexpr int64_t kBandMinArea = 65536, kBandMinFillArea = 1 << 20;
-unsigned          g_threads = 0; // 0: not chosen yet
+// Handing a queue to sleeping workers costs about as much as drawing some
+// tens of thousands of pixels, more on a busy machine; plain fills are
+// cheaper, but a full frame's clear with its depth is worth it.
+constexpr int64_t kBandMinArea = 65536, kBandMinFillArea = 1 << 17;
+// Workers still spinning after their last queue take the next at once:
+// then far smaller queues are worth handing over.
+constexpr int64_t kBandMinAwakeArea = 8192;
+// A primitive's set-up and edges cost about as much as this many pixels: a
+// queue of a thousand small particles is worth handing over although it
+// covers few pixels and rows, the calling thread going on with the packets.
+constexpr int64_t  kPrimPixels = 128;
+constexpr unsigned kManyPrims  = 256;
+unsigned           g_threads   = 0; // 0: not chosen yet
 
 // A queued primitive: its vertices are kept once in the queue's vertex
 // list, so that strips and fans store one new vertex per triangle.
@@ -164,7 +172,7 @@ bool Bandable(const Setup& d, int x1, int y0, int y1, Reach& r, bool inPlace)
 // Anything else that reads or writes local memory waits for both.
 // A frame's worth of small triangles fits; primitives drawn with the same
 // registers share one set-up.
-constexpr unsigned kQueueMax = 4096, kSetupsMax = 64, kStrips = 2048 / kStripRows, kVertsMax = kQueueMax * 3;
+constexpr unsigned kQueueMax = 4096, kSetupsMax = 256, kStrips = 2048 / kStripRows, kVertsMax = kQueueMax * 3;
 static_assert(std::is_trivially_copyable_v<Setup>);
 static_assert(kVertsMax <= 65536 && kSetupsMax <= 256 && kStrips <= kPartsMax);
 
@@ -316,6 +324,14 @@ struct Queue : Job
         setups = nullptr;
         return false;
     }
+    // Whether the workers should draw it rather than the calling thread.
+    bool Worth(bool awake) const
+    {
+        return area + count * kPrimPixels >= (awake   ? kBandMinAwakeArea
+                                              : fills ? kBandMinFillArea
+                                                      : kBandMinArea) &&
+               (y1 - y0 >= kStripRows || count >= kManyPrims);
+    }
     bool Fits(const Setup& d, const Reach& r) const
     {
         const Setup& f = setups[0];
@@ -412,9 +428,10 @@ struct Pool
     std::mutex              m;
     std::condition_variable go;
     std::atomic<uint32_t>   generation{0};
-    Job*                    job                  = nullptr; // guarded by m
-    unsigned                jobSlots             = 0;       // workers 1..jobSlots take part; guarded by m
-    uint32_t                asleep               = 0;       // bit i: worker i waits on go; guarded by m
+    Job*                    job      = nullptr; // guarded by m
+    unsigned                jobSlots = 0;       // workers 1..jobSlots take part; guarded by m
+    uint32_t                asleep   = 0;       // bit i: worker i waits on go; guarded by m
+    std::atomic<uint32_t>   sleepers{0};        // asleep, for reading without m
     unsigned                started              = 0;
     Scratch*                scratch[kMaxThreads] = {};
     pid_t                   owner                = 0;
@@ -447,7 +464,8 @@ void* Pool::Worker(void* arg)
         // it would only take a processor from the others.
         for (int i = 0; used && i < 8000 && p.generation.load(std::memory_order_acquire) == seen; ++i)
             _mm_pause();
-        Job* j = nullptr;
+        Job* j          = nullptr;
+        bool wakeOthers = false;
         {
             std::unique_lock<std::mutex> lock(p.m);
             const auto                   wanted = [&]
@@ -455,8 +473,13 @@ void* Pool::Worker(void* arg)
             if (!wanted())
             {
                 p.asleep |= 1u << index;
+                p.sleepers.store(p.asleep, std::memory_order_relaxed);
                 p.go.wait(lock, wanted);
                 p.asleep &= ~(1u << index);
+                p.sleepers.store(p.asleep, std::memory_order_relaxed);
+                // The calling thread woke one worker; waking the rest costs
+                // a worker the time instead of the thread filling queues.
+                wakeOthers = (p.asleep & ((2u << p.jobSlots) - 2)) != 0;
             }
             seen = p.generation.load(std::memory_order_relaxed);
             if (p.job)
@@ -465,6 +488,8 @@ void* Pool::Worker(void* arg)
                 j->users.fetch_add(1, std::memory_order_relaxed);
             }
         }
+        if (wakeOthers)
+            p.go.notify_all();
         used = j != nullptr;
         if (!j)
             continue;
@@ -503,8 +528,14 @@ void Pool::Start(Job& j, unsigned threads)
     jobSlots = std::min(threads - 1, started);
     j.Assign(jobSlots);
     generation.fetch_add(1, std::memory_order_release);
-    if (asleep & ((2u << jobSlots) - 2)) // workers 1..jobSlots
-        go.notify_all();
+    // Workers 1..jobSlots; a worker left out could take the only wake-up.
+    if (asleep & ((2u << jobSlots) - 2))
+    {
+        if (asleep >> (jobSlots + 1))
+            go.notify_all();
+        else
+            go.notify_one();
+    }
 }
 
 // Does what is left of the job here too and waits for the rest; then no
@@ -519,6 +550,15 @@ void Pool::Finish(Job& j)
 }
 
 Pool* g_pool = nullptr;
+
+// Whether the workers the next queue would go to are all awake (a hint).
+bool WorkersAwake(unsigned threads)
+{
+    if (!g_pool || g_pool->started + 1 < threads)
+        return false;
+    const unsigned slots = std::min(threads - 1, g_pool->started);
+    return !(g_pool->sleepers.load(std::memory_order_relaxed) & ((2u << slots) - 2));
+}
 
 // Draws the queue on the workers to the end.
 void Finish()
@@ -570,7 +610,7 @@ void Submit(bool flushing = false)
         return;
     const unsigned threads = HOST_GsThreads();
     Pool*          pool    = nullptr;
-    if (threads > 1 && q.area >= (q.fills ? kBandMinFillArea : kBandMinArea) && q.y1 - q.y0 >= kStripRows)
+    if (threads > 1 && q.Worth(WorkersAwake(threads)))
         pool = ThePool(threads);
     if (!pool)
     {
@@ -692,7 +732,7 @@ bool Enqueue(const Setup& d, uint32_t serial, const Reach& r, const Vertex* v, u
     q.fills = q.fills && d.fastFill;
     // Keep the workers fed: hand the queue over once they are free and it is
     // worth it, or when it is full.
-    if (q.count == kQueueMax || (q.area >= (q.fills ? kBandMinFillArea : kBandMinArea) && (!g_busy || g_busy->Done())))
+    if (q.count == kQueueMax || ((!g_busy || g_busy->Done()) && q.Worth(WorkersAwake(HOST_GsThreads()))))
         Submit();
     return true;
 }
