@@ -16,6 +16,8 @@
 #include <new>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/resource.h>
+#include <time.h>
 #include <type_traits>
 #include <unistd.h>
 
@@ -42,6 +44,14 @@ constexpr int64_t kBandMinAwakeArea = 8192;
 constexpr int64_t  kPrimPixels = 128;
 constexpr unsigned kManyPrims  = 256;
 unsigned           g_threads   = 0; // 0: not chosen yet
+
+// Threads waiting for others spin first, which pays while each has a
+// processor of its own; with more threads than the free processors, a
+// spinning thread takes the processor of one it waits for, and they wait
+// only briefly before giving it away (set by the load, looked at again
+// every few hundred queues).
+std::atomic<bool> g_crowded{false};
+int               SpinLimit() { return g_crowded.load(std::memory_order_relaxed) ? 16 : 4096; }
 
 // A queued primitive: its vertices are kept once in the queue's vertex
 // list, so that strips and fans store one new vertex per triangle.
@@ -269,7 +279,7 @@ struct Job
                     wait |= !Take(k, w);
             if (!wait)
                 return;
-            if (spins < 4096)
+            if (spins < SpinLimit())
                 _mm_pause();
             else
                 sched_yield(); // the strip waited for is on a thread not running
@@ -414,7 +424,7 @@ template <class Done> void WaitUntil(Done done)
 {
     for (int i = 0; !done(); ++i)
     {
-        if (i < 4096)
+        if (i < SpinLimit())
             _mm_pause();
         else
             sched_yield();
@@ -462,7 +472,8 @@ void* Pool::Worker(void* arg)
         // takes to draw (some 0.2 ms) before sleeping. A worker left out
         // (fewer threads asked for than started) sleeps at once: spinning,
         // it would only take a processor from the others.
-        for (int i = 0; used && i < 8000 && p.generation.load(std::memory_order_acquire) == seen; ++i)
+        const bool spin = used && !g_crowded.load(std::memory_order_relaxed);
+        for (int i = 0; spin && i < 8000 && p.generation.load(std::memory_order_acquire) == seen; ++i)
             _mm_pause();
         Job* j          = nullptr;
         bool wakeOthers = false;
@@ -578,6 +589,56 @@ void Finish()
     g_busy = nullptr;
 }
 
+// The processors the process may run on.
+long Cores()
+{
+    cpu_set_t set;
+    long      cores = 0;
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        cores = CPU_COUNT(&set);
+    return cores > 0 ? cores : sysconf(_SC_NPROCESSORS_ONLN);
+}
+
+double Seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; }
+
+// Every quarter second of drawing: how many processors other work kept busy
+// since the last look (the machine's busy time less this process's), and
+// whether the threads then outnumber the free ones.
+void WatchCrowding(unsigned threads)
+{
+    static double   lastWall = 0, lastBusy = 0, lastOwn = 0;
+    static unsigned calls = 0;
+    if (++calls % 64)
+        return;
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const double wall = static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+    if (wall - lastWall < 0.25)
+        return;
+    unsigned long long v[8] = {};
+    FILE*              f    = std::fopen("/proc/stat", "r");
+    if (!f)
+        return;
+    const int got = std::fscanf(f, "cpu %llu %llu %llu %llu %llu %llu %llu %llu", &v[0], &v[1], &v[2], &v[3], &v[4],
+                                &v[5], &v[6], &v[7]);
+    std::fclose(f);
+    rusage ru{};
+    if (got < 5 || getrusage(RUSAGE_SELF, &ru) != 0)
+        return;
+    const double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
+    const double busy = static_cast<double>(v[0] + v[1] + v[2] + v[5] + v[6] + v[7]) / tick;
+    const double own  = Seconds(ru.ru_utime) + Seconds(ru.ru_stime);
+    if (lastWall > 0)
+    {
+        const double others = std::max(0.0, (busy - lastBusy) - (own - lastOwn)) / (wall - lastWall);
+        g_crowded.store(static_cast<double>(threads) > static_cast<double>(Cores()) - others + 0.5,
+                        std::memory_order_relaxed);
+    }
+    lastWall = wall;
+    lastBusy = busy;
+    lastOwn  = own;
+}
+
 // The pool for this process (a forked child starts a fresh one: the parent's
 // workers are not there, and the parent finishes its queue before forking).
 Pool* ThePool(unsigned threads)
@@ -597,6 +658,7 @@ Pool* ThePool(unsigned threads)
         g_pool->owner = me;
     }
     g_pool->Ensure(threads);
+    WatchCrowding(threads);
     return g_pool->started + 1 >= 2 ? g_pool : nullptr;
 }
 
