@@ -360,6 +360,8 @@ void SixteenBitStrips(benchmark::State& state)
 void MemsetFrame(benchmark::State& state)
 {
     std::vector<unsigned char> frame(static_cast<size_t>(kPixels) * 4);
+    // The buffer must escape, or the stores go as dead.
+    benchmark::DoNotOptimize(frame.data());
     for (auto _ : state)
     {
         std::memset(frame.data(), static_cast<int>(state.iterations() & 255), frame.size());

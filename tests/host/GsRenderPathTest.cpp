@@ -499,6 +499,36 @@ TEST(GsRenderPath, QueuesOnOverlappingBuffersDrawOneAfterTheOther)
                 << threads << " threads, run " << run;
 }
 
+// Particles: a thousand small textured sprites within one strip of rows,
+// each few with their own blend factor (more set-ups than a queue used to
+// hold), go to the threads although they cover few pixels; a second batch on
+// the same rows follows while the first may still be drawn.
+TEST(GsRenderPath, ManySmallSpritesInOneStripMatchTheScalarReference)
+{
+    Stream s = OverlapStart();
+    s.emplace_back(GS_FRAME_1, Frame(0, 4, GS_PSMCT32));
+    s.emplace_back(GS_TEX0_1, Tex0(240 * 32, 4, GS_PSMCT32, 5, 5, 1, 0));
+    s.emplace_back(GS_TEX1_1, (1 << 5) | (1 << 6));
+    std::mt19937 rng(9);
+    for (unsigned i = 0; i < 2400; ++i)
+    {
+        if (i % 4 == 0)
+            s.emplace_back(GS_ALPHA_1, Alpha(0, 1, 2, 1, i / 4 % 200));
+        s.emplace_back(GS_PRIM, kPrimSprite | (1 << 4) | (1 << 6) | (1 << 8));
+        s.emplace_back(GS_RGBAQ, Rgbaq(rng() % 256, rng() % 256, rng() % 256, 128));
+        const double x = rng() % 250, y = 40 + rng() % 8, u = rng() % 28 + 0.5;
+        s.emplace_back(GS_UV, Uv(u, 0.5));
+        s.emplace_back(GS_XYZ2, Xyz(x, y));
+        s.emplace_back(GS_UV, Uv(u + 3, 3.5));
+        s.emplace_back(GS_XYZ2, Xyz(x + 4 + rng() % 4, y + 3));
+    }
+    const auto want = Draw(s, 12, true, 1);
+    for (unsigned threads : {2u, 3u, 8u})
+        for (int run = 0; run < 2; ++run)
+            EXPECT_EQ(FirstDifference(want, Draw(s, 12, false, threads)), want.size())
+                << threads << " threads, run " << run;
+}
+
 // A stream that drew nothing would make the comparison above empty.
 TEST(GsRenderPath, StreamsDrawIntoTheFrame)
 {

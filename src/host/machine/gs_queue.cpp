@@ -16,6 +16,8 @@
 #include <new>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/resource.h>
+#include <time.h>
 #include <type_traits>
 #include <unistd.h>
 
@@ -29,11 +31,27 @@ namespace
 // matter, provided the primitives' buffers cannot reach each other's bytes
 // (checked below); otherwise the calling thread draws them alone.
 constexpr unsigned kMaxThreads = 16, kPartsMax = 256;
-// Handing a queue to the workers costs about as much as drawing some tens
-// of thousands of pixels, more on a busy machine; plain fills are cheaper
-// still.
-constexpr int64_t kBandMinArea = 65536, kBandMinFillArea = 1 << 20;
-unsigned          g_threads = 0; // 0: not chosen yet
+// Handing a queue to sleeping workers costs about as much as drawing some
+// tens of thousands of pixels, more on a busy machine; plain fills are
+// cheaper, but a full frame's clear with its depth is worth it.
+constexpr int64_t kBandMinArea = 65536, kBandMinFillArea = 1 << 17;
+// Workers still spinning after their last queue take the next at once:
+// then far smaller queues are worth handing over.
+constexpr int64_t kBandMinAwakeArea = 8192;
+// A primitive's set-up and edges cost about as much as this many pixels: a
+// queue of a thousand small particles is worth handing over although it
+// covers few pixels and rows, the calling thread going on with the packets.
+constexpr int64_t  kPrimPixels = 128;
+constexpr unsigned kManyPrims  = 256;
+unsigned           g_threads   = 0; // 0: not chosen yet
+
+// Threads waiting for others spin first, which pays while each has a
+// processor of its own; with more threads than the free processors, a
+// spinning thread takes the processor of one it waits for, and they wait
+// only briefly before giving it away (set by the load, looked at again
+// every few hundred queues).
+std::atomic<bool> g_crowded{false};
+int               SpinLimit() { return g_crowded.load(std::memory_order_relaxed) ? 16 : 4096; }
 
 // A queued primitive: its vertices are kept once in the queue's vertex
 // list, so that strips and fans store one new vertex per triangle.
@@ -164,7 +182,7 @@ bool Bandable(const Setup& d, int x1, int y0, int y1, Reach& r, bool inPlace)
 // Anything else that reads or writes local memory waits for both.
 // A frame's worth of small triangles fits; primitives drawn with the same
 // registers share one set-up.
-constexpr unsigned kQueueMax = 4096, kSetupsMax = 64, kStrips = 2048 / kStripRows, kVertsMax = kQueueMax * 3;
+constexpr unsigned kQueueMax = 4096, kSetupsMax = 256, kStrips = 2048 / kStripRows, kVertsMax = kQueueMax * 3;
 static_assert(std::is_trivially_copyable_v<Setup>);
 static_assert(kVertsMax <= 65536 && kSetupsMax <= 256 && kStrips <= kPartsMax);
 
@@ -261,7 +279,7 @@ struct Job
                     wait |= !Take(k, w);
             if (!wait)
                 return;
-            if (spins < 4096)
+            if (spins < SpinLimit())
                 _mm_pause();
             else
                 sched_yield(); // the strip waited for is on a thread not running
@@ -315,6 +333,14 @@ struct Queue : Job
         verts  = nullptr;
         setups = nullptr;
         return false;
+    }
+    // Whether the workers should draw it rather than the calling thread.
+    bool Worth(bool awake) const
+    {
+        return area + count * kPrimPixels >= (awake   ? kBandMinAwakeArea
+                                              : fills ? kBandMinFillArea
+                                                      : kBandMinArea) &&
+               (y1 - y0 >= kStripRows || count >= kManyPrims);
     }
     bool Fits(const Setup& d, const Reach& r) const
     {
@@ -398,7 +424,7 @@ template <class Done> void WaitUntil(Done done)
 {
     for (int i = 0; !done(); ++i)
     {
-        if (i < 4096)
+        if (i < SpinLimit())
             _mm_pause();
         else
             sched_yield();
@@ -412,9 +438,10 @@ struct Pool
     std::mutex              m;
     std::condition_variable go;
     std::atomic<uint32_t>   generation{0};
-    Job*                    job                  = nullptr; // guarded by m
-    unsigned                jobSlots             = 0;       // workers 1..jobSlots take part; guarded by m
-    uint32_t                asleep               = 0;       // bit i: worker i waits on go; guarded by m
+    Job*                    job      = nullptr; // guarded by m
+    unsigned                jobSlots = 0;       // workers 1..jobSlots take part; guarded by m
+    uint32_t                asleep   = 0;       // bit i: worker i waits on go; guarded by m
+    std::atomic<uint32_t>   sleepers{0};        // asleep, for reading without m
     unsigned                started              = 0;
     Scratch*                scratch[kMaxThreads] = {};
     pid_t                   owner                = 0;
@@ -445,9 +472,11 @@ void* Pool::Worker(void* arg)
         // takes to draw (some 0.2 ms) before sleeping. A worker left out
         // (fewer threads asked for than started) sleeps at once: spinning,
         // it would only take a processor from the others.
-        for (int i = 0; used && i < 8000 && p.generation.load(std::memory_order_acquire) == seen; ++i)
+        const bool spin = used && !g_crowded.load(std::memory_order_relaxed);
+        for (int i = 0; spin && i < 8000 && p.generation.load(std::memory_order_acquire) == seen; ++i)
             _mm_pause();
-        Job* j = nullptr;
+        Job* j          = nullptr;
+        bool wakeOthers = false;
         {
             std::unique_lock<std::mutex> lock(p.m);
             const auto                   wanted = [&]
@@ -455,8 +484,13 @@ void* Pool::Worker(void* arg)
             if (!wanted())
             {
                 p.asleep |= 1u << index;
+                p.sleepers.store(p.asleep, std::memory_order_relaxed);
                 p.go.wait(lock, wanted);
                 p.asleep &= ~(1u << index);
+                p.sleepers.store(p.asleep, std::memory_order_relaxed);
+                // The calling thread woke one worker; waking the rest costs
+                // a worker the time instead of the thread filling queues.
+                wakeOthers = (p.asleep & ((2u << p.jobSlots) - 2)) != 0;
             }
             seen = p.generation.load(std::memory_order_relaxed);
             if (p.job)
@@ -465,6 +499,8 @@ void* Pool::Worker(void* arg)
                 j->users.fetch_add(1, std::memory_order_relaxed);
             }
         }
+        if (wakeOthers)
+            p.go.notify_all();
         used = j != nullptr;
         if (!j)
             continue;
@@ -503,8 +539,14 @@ void Pool::Start(Job& j, unsigned threads)
     jobSlots = std::min(threads - 1, started);
     j.Assign(jobSlots);
     generation.fetch_add(1, std::memory_order_release);
-    if (asleep & ((2u << jobSlots) - 2)) // workers 1..jobSlots
-        go.notify_all();
+    // Workers 1..jobSlots; a worker left out could take the only wake-up.
+    if (asleep & ((2u << jobSlots) - 2))
+    {
+        if (asleep >> (jobSlots + 1))
+            go.notify_all();
+        else
+            go.notify_one();
+    }
 }
 
 // Does what is left of the job here too and waits for the rest; then no
@@ -519,6 +561,15 @@ void Pool::Finish(Job& j)
 }
 
 Pool* g_pool = nullptr;
+
+// Whether the workers the next queue would go to are all awake (a hint).
+bool WorkersAwake(unsigned threads)
+{
+    if (!g_pool || g_pool->started + 1 < threads)
+        return false;
+    const unsigned slots = std::min(threads - 1, g_pool->started);
+    return !(g_pool->sleepers.load(std::memory_order_relaxed) & ((2u << slots) - 2));
+}
 
 // Draws the queue on the workers to the end.
 void Finish()
@@ -536,6 +587,56 @@ void Finish()
         g_prev = nullptr;
     }
     g_busy = nullptr;
+}
+
+// The processors the process may run on.
+long Cores()
+{
+    cpu_set_t set;
+    long      cores = 0;
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        cores = CPU_COUNT(&set);
+    return cores > 0 ? cores : sysconf(_SC_NPROCESSORS_ONLN);
+}
+
+double Seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; }
+
+// Every quarter second of drawing: how many processors other work kept busy
+// since the last look (the machine's busy time less this process's), and
+// whether the threads then outnumber the free ones.
+void WatchCrowding(unsigned threads)
+{
+    static double   lastWall = 0, lastBusy = 0, lastOwn = 0;
+    static unsigned calls = 0;
+    if (++calls % 64)
+        return;
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const double wall = static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+    if (wall - lastWall < 0.25)
+        return;
+    unsigned long long v[8] = {};
+    FILE*              f    = std::fopen("/proc/stat", "r");
+    if (!f)
+        return;
+    const int got = std::fscanf(f, "cpu %llu %llu %llu %llu %llu %llu %llu %llu", &v[0], &v[1], &v[2], &v[3], &v[4],
+                                &v[5], &v[6], &v[7]);
+    std::fclose(f);
+    rusage ru{};
+    if (got < 5 || getrusage(RUSAGE_SELF, &ru) != 0)
+        return;
+    const double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
+    const double busy = static_cast<double>(v[0] + v[1] + v[2] + v[5] + v[6] + v[7]) / tick;
+    const double own  = Seconds(ru.ru_utime) + Seconds(ru.ru_stime);
+    if (lastWall > 0)
+    {
+        const double others = std::max(0.0, (busy - lastBusy) - (own - lastOwn)) / (wall - lastWall);
+        g_crowded.store(static_cast<double>(threads) > static_cast<double>(Cores()) - others + 0.5,
+                        std::memory_order_relaxed);
+    }
+    lastWall = wall;
+    lastBusy = busy;
+    lastOwn  = own;
 }
 
 // The pool for this process (a forked child starts a fresh one: the parent's
@@ -557,6 +658,7 @@ Pool* ThePool(unsigned threads)
         g_pool->owner = me;
     }
     g_pool->Ensure(threads);
+    WatchCrowding(threads);
     return g_pool->started + 1 >= 2 ? g_pool : nullptr;
 }
 
@@ -570,7 +672,7 @@ void Submit(bool flushing = false)
         return;
     const unsigned threads = HOST_GsThreads();
     Pool*          pool    = nullptr;
-    if (threads > 1 && q.area >= (q.fills ? kBandMinFillArea : kBandMinArea) && q.y1 - q.y0 >= kStripRows)
+    if (threads > 1 && q.Worth(WorkersAwake(threads)))
         pool = ThePool(threads);
     if (!pool)
     {
@@ -692,7 +794,7 @@ bool Enqueue(const Setup& d, uint32_t serial, const Reach& r, const Vertex* v, u
     q.fills = q.fills && d.fastFill;
     // Keep the workers fed: hand the queue over once they are free and it is
     // worth it, or when it is full.
-    if (q.count == kQueueMax || (q.area >= (q.fills ? kBandMinFillArea : kBandMinArea) && (!g_busy || g_busy->Done())))
+    if (q.count == kQueueMax || ((!g_busy || g_busy->Done()) && q.Worth(WorkersAwake(HOST_GsThreads()))))
         Submit();
     return true;
 }
