@@ -6,10 +6,14 @@
 #include "base/x_random.h"
 #include "enemies/bosses/VexilBoss.h"
 #include "game/Game.h"
+#include "player/Player.h"
+#include "player/PlayerController.h"
 #include "rules/ActorAs.h"
 #include "rules/CorvaneLevel.h"
 #include "tools/SampleGameRun.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
@@ -53,6 +57,18 @@ void WatchHideout(int frame)
     f.health   = boss->Health();
     if (const CAIWeapon* gun = boss->CurrentWeapon())
         f.autoFires = gun->m_AutoFire && gun->m_AutoFireState == CAIWeapon::AUTO_FIRE_FIRING;
+    if (std::getenv("CORVANE_TRACE") && frame % 4 == 0)
+        if (CPlayer* player = level->FirstPlayer())
+        {
+            CActor *primary = nullptr, *secondary = nullptr;
+            player->GetCurrentTargets(primary, secondary);
+            const vector3 t = player->PlayerController().TargetPosition();
+            std::printf("%4d boss mode %d at (%.2f %.2f %.2f) hp %.0f hidden %d | player %d/%d aim (%.2f %.2f %.2f) "
+                        "target %s\n",
+                        frame, f.mode, f.place.x, f.place.y, f.place.z, f.health, (int)(boss->m_PublicSettings & 1),
+                        player->StateId(), player->CurrentModeId(), t.x, t.y, t.z,
+                        primary ? primary->m_RunTimeName.c_str() : "-");
+        }
 }
 
 constexpr int kHideoutFrames = 1500;
@@ -67,8 +83,10 @@ bool HideoutExposed(int mode)
 
 // The boss takes its three firing positions' places in turn and runs its
 // cycle: the gun comes up, the rifle fires in its loop, it reloads, ducks
-// back and moves on, at least twice over; any hit of the player's counts
-// only while it is exposed.
+// back and moves on, at least twice over. The player's rounds, fired while
+// it shoots from the middle position, count only while it is exposed: each
+// flinches it and its fire resumes, until the loss passes its allowance and
+// it breaks off.
 TEST(HideoutRun, TheBossRunsTwoFullCyclesBetweenItsPositions)
 {
     s_HideoutFrames.clear();
@@ -82,8 +100,9 @@ TEST(HideoutRun, TheBossRunsTwoFullCyclesBetweenItsPositions)
 
     std::ostringstream trace; // the mode changes, for a failure's message
     // One cycle: fire loop, reload, return, then a move to another position.
-    int  cycles = 0, moves = 0, burstFrames = 0;
-    bool looped = false, reloaded = false, returned = false;
+    int   cycles = 0, moves = 0, burstFrames = 0, hits = 0, flinches = 0, resumed = 0, breaks = 0;
+    bool  looped = false, reloaded = false, returned = false;
+    float healthAtFireStart = 0.0f;
     for (size_t i = 1; i < f.size(); ++i)
     {
         const HideoutFrame &now = f[i], &before = f[i - 1];
@@ -111,10 +130,34 @@ TEST(HideoutRun, TheBossRunsTwoFullCyclesBetweenItsPositions)
         if (now.autoFires)
             EXPECT_TRUE(HideoutFiring(now.mode)) << i << " mode " << now.mode;
         if (now.health < before.health)
+        {
+            ++hits;
             EXPECT_TRUE(HideoutExposed(before.mode)) << i << " mode " << before.mode;
+        }
+        if (now.mode == before.mode)
+            continue;
+        if (now.mode == CVexilBoss::MODE_FIRE_LEFT || now.mode == CVexilBoss::MODE_FIRE_RIGHT)
+            healthAtFireStart = now.health;
+        // A hit flinches it and the fire it broke off resumes; losing more
+        // than its allowance (30) at one position breaks it off.
+        if (now.mode == CVexilBoss::MODE_DAMAGE_LEFT || now.mode == CVexilBoss::MODE_DAMAGE_RIGHT)
+            ++flinches;
+        if ((before.mode == CVexilBoss::MODE_DAMAGE_LEFT || before.mode == CVexilBoss::MODE_DAMAGE_RIGHT) &&
+            HideoutFiring(now.mode))
+            ++resumed;
+        if (now.mode == CVexilBoss::MODE_MAJOR_DAMAGE_LEFT || now.mode == CVexilBoss::MODE_MAJOR_DAMAGE_RIGHT)
+        {
+            ++breaks;
+            EXPECT_GT(healthAtFireStart - now.health, 30.0f) << i;
+        }
     }
     EXPECT_GE(cycles, 2) << trace.str();
     EXPECT_GE(moves, 2) << trace.str();
     EXPECT_GT(burstFrames, 60);
+    // The player's taps while it fires from the middle: four rounds strike.
+    EXPECT_EQ(hits, 4) << trace.str();
+    EXPECT_GE(flinches, 1) << trace.str();
+    EXPECT_GE(resumed, 1) << trace.str();
+    EXPECT_EQ(breaks, 1) << trace.str();
     EXPECT_GT(f.back().health, 0.0f);
 }
