@@ -1,7 +1,8 @@
 // datatool coll build OUT.geo IN.obj [--leaf N] [--depth N]: a geometry file
 //   holding the collision mesh of the OBJ file (see lib/CollWriter.h) with
 //   its octree: nodes with more than N faces (8) are split, at most --depth
-//   levels (10) below the root.
+//   levels (10) below the root, while a split parts faces; a tree past its
+//   budget is an error.
 // datatool coll dump GEO [--nodes]: loads the collision mesh through the
 //   engine's loader and prints its counts, bounds and frame, and with
 //   --nodes every node's code and faces.

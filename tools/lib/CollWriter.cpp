@@ -160,6 +160,11 @@ bool TOOLS_ParseObj(const std::string& text, const std::string& baseDir, TOOLS_C
 bool TOOLS_BuildColl(const TOOLS_CollMesh& mesh, const TOOLS_CollOptions& options, TOOLS_IffNode& coll,
                      std::string& error)
 {
+    if (options.maxDepth < 0 || options.maxDepth > 10)
+    {
+        error = "the octree's depth is 0 to 10";
+        return false;
+    }
     if (mesh.vertices.size() > 0xFFFFFF)
     {
         error = "more than 2^24 vertices";
@@ -240,9 +245,13 @@ bool TOOLS_BuildColl(const TOOLS_CollMesh& mesh, const TOOLS_CollOptions& option
         nodes[0].side = side;
         for (u32 i = 0; i < mesh.faces.size(); i++)
             nodes[0].faces.push_back(i);
-        // Breadth first, so that children come after their parents.
+        // Breadth first, so that children come after their parents. The
+        // size the written tree would have if no node split further is
+        // kept, so that a tree outgrowing the budget stops early.
         std::deque<std::pair<int, int>> work{{0, 0}};
         std::vector<int>                order;
+        const u64                       width0 = mesh.faces.size() < 65536 ? 2 : 3;
+        u64                             bytes  = 4 + 8 + width0 * mesh.faces.size();
         while (!work.empty())
         {
             auto [n, depth] = work.front();
@@ -250,29 +259,50 @@ bool TOOLS_BuildColl(const TOOLS_CollMesh& mesh, const TOOLS_CollOptions& option
             order.push_back(n);
             if (int(nodes[n].faces.size()) <= options.leafFaces || depth >= options.maxDepth)
                 continue;
-            nodes[n].leaf    = false;
+            // Children narrower than the margin cannot part faces that meet
+            // within it: along every edge and box corner they would only
+            // copy them again at every level below.
             const float half = nodes[n].side * 0.5f;
+            if (half < margin)
+                continue;
+            BuildNode c[8];
+            bool      separates = false; // some child without some of the faces
             for (int k = 0; k < 8; k++)
             {
-                BuildNode c;
-                c.side = half;
-                c.min  = nodes[n].min;
+                c[k].side = half;
+                c[k].min  = nodes[n].min;
                 for (int a = 0; a < 3; a++)
                     if (k & (1 << a))
-                        c.min[a] += half;
+                        c[k].min[a] += half;
                 for (u32 f : nodes[n].faces)
                 {
                     bool meets = true;
                     for (int a = 0; a < 3 && meets; a++)
-                        meets = fmax[f][a] >= c.min[a] && fmin[f][a] <= c.min[a] + half;
+                        meets = fmax[f][a] >= c[k].min[a] && fmin[f][a] <= c[k].min[a] + half;
                     if (meets)
-                        c.faces.push_back(f);
+                        c[k].faces.push_back(f);
                 }
-                if (c.faces.empty())
+                separates |= c[k].faces.size() < nodes[n].faces.size();
+            }
+            // Nor do eight copies of the node's faces (faces on one spot).
+            if (!separates)
+                continue;
+            nodes[n].leaf = false;
+            bytes -= width0 * nodes[n].faces.size();
+            for (int k = 0; k < 8; k++)
+            {
+                if (c[k].faces.empty())
                     continue;
+                bytes += 8 + 3 + width0 * c[k].faces.size();
                 nodes[n].child[k] = int(nodes.size());
-                nodes.push_back(std::move(c));
+                nodes.push_back(std::move(c[k]));
                 work.push_back({nodes[n].child[k], depth + 1});
+            }
+            if (bytes > options.maxBytes)
+            {
+                error = "the octree needs more than " + std::to_string(options.maxBytes) + " bytes (at depth " +
+                        std::to_string(depth + 1) + "); raise the leaf size or lower the depth";
+                return false;
             }
             nodes[n].faces.clear();
             nodes[n].faces.shrink_to_fit();

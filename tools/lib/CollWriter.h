@@ -32,12 +32,15 @@ struct TOOLS_CollMesh
 
 struct TOOLS_CollOptions
 {
-    int leafFaces = 8;  // a node with more faces is split...
-    int maxDepth  = 10; // ...unless it is this deep below the root
+    int leafFaces = 8;            // a node with more faces is split...
+    int maxDepth  = 10;           // ...unless it is this deep below the root (0 to 10)
+                                  // or each of its eight children would hold them all
+    u64 maxBytes = u64(16) << 20; // the nodes and face list; a larger tree is an error
 };
 
 bool TOOLS_ParseObj(const std::string& text, const std::string& baseDir, TOOLS_CollMesh& mesh, std::string& error);
-// The COLL form; false when the mesh exceeds what the form can index.
+// The COLL form; false when the mesh exceeds what the form can index or
+// its octree would outgrow options.maxBytes.
 bool TOOLS_BuildColl(const TOOLS_CollMesh& mesh, const TOOLS_CollOptions& options, TOOLS_IffNode& coll,
                      std::string& error);
 // A geometry file holding only the COLL form.
