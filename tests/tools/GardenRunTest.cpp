@@ -27,7 +27,7 @@
 
 namespace
 {
-const char* const kGardenButterflies[] = {"Red", "Yellow", "Blue", "Stray"};
+const char* const kGardenButterflies[]  = {"Red", "Yellow", "Blue", "Stray"};
 constexpr int     kGardenButterflyCount = 4;
 constexpr int     kGardenStray          = 3;
 
@@ -43,11 +43,11 @@ struct GardenButterflyFrame
 struct GardenFrame
 {
     GardenButterflyFrame butterflies[kGardenButterflyCount];
-    bool                 thespian      = false;
-    int                  thespianMode  = 0;
-    int                  animation     = -1; // the mesh's current animation
-    int                  cinemaAnim    = -1; // the type's animation for "Cinema3"
-    bool                 strayWarning  = false;
+    bool                 thespian     = false;
+    int                  thespianMode = 0;
+    int                  animation    = -1; // the mesh's current animation
+    int                  cinemaAnim   = -1; // the type's animation for "Cinema3"
+    bool                 strayWarning = false;
 };
 
 std::vector<GardenFrame> s_GardenFrames;
@@ -142,7 +142,7 @@ TEST(GardenRun, ButterfliesKeepToTheirBedAndTheThespianStrikesItsPose)
         const bool stray  = i == kGardenStray;
         int        pauses = 0, points = 0, pauseStart = -1;
         vector3    start;
-        bool       started = false;
+        bool       started  = false;
         float      farthest = 0.0f;
         for (size_t n = 1; n < f.size(); ++n)
         {
