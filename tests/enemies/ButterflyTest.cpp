@@ -95,13 +95,21 @@ TEST(Butterfly, LeashesToTheSmallestRegionAroundItOrWarnsAndStaysNearby)
     EXPECT_EQ(b->LeashRegion(), inner);
     EXPECT_EQ(inner->m_pCreatures, &b->m_RegionLink);
     EXPECT_EQ(std::string(b->ModeName()), "Fly");
+    // The points fill the box, not only its middle.
+    vector3 low(1e9f, 1e9f, 1e9f), high(-1e9f, -1e9f, -1e9f);
     for (int i = 0; i < 50; i++)
     {
         b->SelectMeanderPosition();
-        EXPECT_LE(std::fabs(b->m_MeanderPoint.x - 1.0f), 2.0f);
-        EXPECT_LE(std::fabs(b->m_MeanderPoint.y), 1.0f);
-        EXPECT_LE(std::fabs(b->m_MeanderPoint.z), 3.0f);
+        const vector3& p = b->m_MeanderPoint;
+        EXPECT_LE(std::fabs(p.x - 1.0f), 2.0f);
+        EXPECT_LE(std::fabs(p.y), 1.0f);
+        EXPECT_LE(std::fabs(p.z), 3.0f);
+        low  = vector3(std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z));
+        high = vector3(std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z));
     }
+    EXPECT_GT(high.x - low.x, 2.0f);
+    EXPECT_GT(high.y - low.y, 1.0f);
+    EXPECT_GT(high.z - low.z, 3.0f);
 
     const int   before = w.game.WarningCount();
     CButterfly* lost   = w.AddButterfly(vector3(50, 0, 0));

@@ -4,7 +4,10 @@
 #include "base/x_random.h"
 #include "collision/BasicPhysics.h"
 #include "collision/CollisionGeometry.h"
+#include "collision/parts/BoxCollisionPart.h"
 #include "collision/parts/CollisionPart.h"
+#include "collision/parts/CylinderCollisionPart.h"
+#include "collision/parts/SphereCollisionPart.h"
 #include "data/TextFileParser.h"
 #include "game/GameServices.h"
 #include "game/level/Level.h"
@@ -43,6 +46,23 @@ float ButterflyRegionRadius(CRegion& region)
     return region.m_pCollisionGeometry->m_WorldSphere.Radius;
 }
 
+// The full size of a shape part on each axis. Parts a region builds for
+// itself carry their dimensions, not a type's "Size".
+vector3 ButterflyPartExtent(const CCollisionPart& part)
+{
+    switch (part.Kind())
+    {
+    case CCollisionPart::KIND_BOX:
+        return static_cast<const CBoxCollisionPart&>(part).m_HalfExtents * 2.0f;
+    case CCollisionPart::KIND_CYLINDER:
+        return static_cast<const CCylinderCollisionPart&>(part).m_Size;
+    case CCollisionPart::KIND_SPHERE:
+        return static_cast<const CSphereCollisionPart&>(part).m_Radii * 2.0f;
+    default:
+        return part.m_Info.m_Size;
+    }
+}
+
 // The region's full size on each axis: its first shape part's, or the
 // sphere's diameter when it has no part.
 vector3 ButterflyRegionExtent(CRegion& region)
@@ -51,7 +71,7 @@ vector3 ButterflyRegionExtent(CRegion& region)
     {
         for (const CCollisionPart* part : g->m_Parts)
             if (part)
-                return part->m_Info.m_Size;
+                return ButterflyPartExtent(*part);
         const float d = 2.0f * g->m_WorldSphere.Radius;
         return vector3(d, d, d);
     }
