@@ -237,5 +237,7 @@ TEST(KessaYardRun, TheFourEnemiesFightAsTheirKindsDo)
         for (size_t i = broken; i < taunt; ++i)
             EXPECT_EQ(f[i].mafia.mode, CMafiaCrew::MODE_ATTACK) << i;
         EXPECT_NE(strafe, 0u);
+        // The player's rounds, from frame 1300, strike it.
+        EXPECT_LT(f.back().mafia.health, f[1300].mafia.health);
     }
 }
