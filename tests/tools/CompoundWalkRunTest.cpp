@@ -283,10 +283,11 @@ TEST_F(CompoundWalkRun, TheMilitiaWearTheirAccessories)
     EXPECT_GE(worn, 2);
 }
 
-// The Pinder crew, at a marker with a pair, breaks out ("StrafeOutRight": the
-// markers' step-out side is not 0) and strafes to the pair ("StrafeToCover"),
-// firing at the player on the way ("StrafeShootLeft" or "StrafeShootRight"),
-// and takes cover there; the next break-out goes back.
+// The Pinder crew, at a marker with a pair, breaks out to the side its
+// marker gives ("StrafeOutLeft" at the south one, step-out side 0;
+// "StrafeOutRight" at the north one, side 2) and strafes to the pair
+// ("StrafeToCover"), firing at the player on the way ("StrafeShootLeft" or
+// "StrafeShootRight"), and takes cover there; the next break-out goes back.
 TEST_F(CompoundWalkRun, ThePinderCrewStrafesToThePair)
 {
     struct Leg
@@ -296,14 +297,10 @@ TEST_F(CompoundWalkRun, ThePinderCrewStrafesToThePair)
     };
     const std::vector<WalkFrame>& f = s_WalkFrames;
     std::vector<Leg>              legs;
-    int                           brokeOut = 0;
     for (size_t i = 1; i < f.size(); ++i)
     {
         const bool strafeState = f[i].pinderState == CPinderCrew::STATE_STRAFE_TO_COVER;
         const bool wasStrafing = f[i - 1].pinderState == CPinderCrew::STATE_STRAFE_TO_COVER;
-        if (f[i].pinderMode == CPinderCrew::MODE_STRAFE_OUT_RIGHT)
-            ++brokeOut;
-        EXPECT_NE(f[i].pinderMode, CPinderCrew::MODE_STRAFE_OUT_LEFT) << "frame " << i;
         if (strafeState && !wasStrafing)
             legs.push_back({int(i), 0, 0, f[i - 1].pinderCover, f[i].pinderCover});
         if (!legs.empty() && strafeState)
@@ -312,21 +309,25 @@ TEST_F(CompoundWalkRun, ThePinderCrewStrafesToThePair)
         if (!legs.empty() && !strafeState && wasStrafing)
             legs.back().end = int(i);
     }
-    EXPECT_GT(brokeOut, 0);
     ASSERT_GE(legs.size(), 2u);
-    int strafed = 0;
     for (const Leg& leg : legs)
     {
-        EXPECT_TRUE(leg.from == "PinderCoverSouth" || leg.from == "PinderCoverNorth") << leg.from;
-        EXPECT_TRUE(leg.to == "PinderCoverSouth" || leg.to == "PinderCoverNorth") << leg.to;
-        EXPECT_NE(leg.from, leg.to) << "frame " << leg.start;
-        EXPECT_EQ(f[size_t(leg.start) - 1].pinderMode, CPinderCrew::MODE_STRAFE_OUT_RIGHT) << "frame " << leg.start;
-        strafed += leg.strafing > 60;
+        const bool south = leg.from == "PinderCoverSouth";
+        EXPECT_TRUE(south || leg.from == "PinderCoverNorth") << leg.from;
+        EXPECT_EQ(leg.to, south ? "PinderCoverNorth" : "PinderCoverSouth") << "frame " << leg.start;
+        EXPECT_EQ(f[size_t(leg.start) - 1].pinderMode,
+                  south ? CPinderCrew::MODE_STRAFE_OUT_LEFT : CPinderCrew::MODE_STRAFE_OUT_RIGHT)
+            << "frame " << leg.start;
+        EXPECT_GT(leg.strafing, 60) << "a second of strafing fire from frame " << leg.start;
+        // Each finished leg ends in cover within reach of the marker.
+        if (leg.end == 0)
+            continue;
+        EXPECT_EQ(f[size_t(leg.end)].pinderState, CCoverUsingEnemyAI::STATE_TAKE_COVER) << "frame " << leg.end;
+        EXPECT_LT(WalkFlat(f[size_t(leg.end)].pinderPosition,
+                           leg.to == "PinderCoverNorth" ? vector3(-8.5f, 0.0f, 3.0f) : vector3(-8.5f, 0.0f, 9.0f)),
+                  1.5f)
+            << "frame " << leg.end;
     }
-    EXPECT_GE(strafed, 1) << "a second of strafing fire on a leg";
-    // The first leg ends in cover at the north marker.
-    ASSERT_GT(legs[0].end, legs[0].start);
-    EXPECT_EQ(legs[0].to, "PinderCoverNorth");
-    EXPECT_EQ(f[size_t(legs[0].end)].pinderState, CCoverUsingEnemyAI::STATE_TAKE_COVER);
-    EXPECT_LT(WalkFlat(f[size_t(legs[0].end)].pinderPosition, vector3(-8.5f, 0.0f, 3.0f)), 1.5f);
+    EXPECT_EQ(legs[0].from, "PinderCoverSouth");
+    EXPECT_GT(legs[0].end, legs[0].start);
 }
