@@ -60,12 +60,17 @@ function(corvane_test name)
   # test would spend most of the run starting them. One test alone:
   # test_NAME --gtest_filter=Suite.Name.
   set(_filter "")
-  # A suite named in CORVANE_TEST_ONE_PROCESS shares costly set-up among its
-  # tests (SetUpTestSuite), so it runs whole in an entry of its own.
+  # A suite named in CORVANE_TEST_ONE_PROCESS (a list) shares costly set-up
+  # among its tests (SetUpTestSuite), so it runs whole in an entry of its own.
   if(CORVANE_TEST_ONE_PROCESS)
-    set(_filter "--gtest_filter=-${CORVANE_TEST_ONE_PROCESS}.*")
-    add_test(NAME ${name}.${CORVANE_TEST_ONE_PROCESS} COMMAND test_${name} --gtest_filter=${CORVANE_TEST_ONE_PROCESS}.*)
-    set_tests_properties(${name}.${CORVANE_TEST_ONE_PROCESS} PROPERTIES ENVIRONMENT "${_env}")
+    set(_excluded "")
+    foreach(_suite IN LISTS CORVANE_TEST_ONE_PROCESS)
+      list(APPEND _excluded "${_suite}.*")
+      add_test(NAME ${name}.${_suite} COMMAND test_${name} --gtest_filter=${_suite}.*)
+      set_tests_properties(${name}.${_suite} PROPERTIES ENVIRONMENT "${_env}")
+    endforeach()
+    list(JOIN _excluded ":" _excluded)
+    set(_filter "--gtest_filter=-${_excluded}")
   endif()
   foreach(_shard RANGE 0 ${CORVANE_TEST_SHARDS_LAST})
     add_test(NAME ${name}.${_shard} COMMAND test_${name} ${_filter})

@@ -59,21 +59,7 @@ void WatchCorridor(int frame)
 
 const std::vector<CorridorFrame>& RunCorridor(const char* script, int frames)
 {
-    s_CorridorFrames.clear();
-    TempDir           dir;
-    const std::string error = RunSampleGame(dir, "Arena.txt", frames, script, &WatchCorridor);
-    EXPECT_EQ(error, "");
-    EXPECT_GE(s_CorridorFrames.size(), size_t(frames - 10));
-    s_CorridorFrames.resize(size_t(frames));
-    return s_CorridorFrames;
-}
-
-template <typename Test> int FirstCorridorFrame(const std::vector<CorridorFrame>& f, int from, int to, Test test)
-{
-    for (int i = from; i < to && i < int(f.size()); ++i)
-        if (test(f[size_t(i)]))
-            return i;
-    return -1;
+    return RunSampleRecords(s_CorridorFrames, "Arena.txt", frames, script, &WatchCorridor);
 }
 
 auto InMode(int mode)
@@ -105,9 +91,9 @@ TEST(ArenaCorridorRun, ThePlayerStepsIntoTheCorridorAndBackAndFiresBlind)
     EXPECT_LT(f[878].at.z, -6.0f);
     EXPECT_GT(f[878].at.z, -6.4f); // close enough for the corridor's rays
 
-    const int slide = FirstCorridorFrame(f, 878, 960, InMode(CPlayer::MODE_WALL_HUG_MOVE_LEFT_ONE_PISTOL));
+    const int slide = FirstRecordWhere(f, 878, 960, InMode(CPlayer::MODE_WALL_HUG_MOVE_LEFT_ONE_PISTOL));
     ASSERT_GT(slide, 879);
-    const int look = FirstCorridorFrame(f, slide, 960, InMode(CPlayer::MODE_WALL_HUG_CORNER_LOOK_LEFT_ONE_PISTOL));
+    const int look = FirstRecordWhere(f, slide, 960, InMode(CPlayer::MODE_WALL_HUG_CORNER_LOOK_LEFT_ONE_PISTOL));
     ASSERT_GT(look, slide);
     const vector3 corner = f[size_t(look)].at;
     EXPECT_GT(corner.x, 2.0f);
@@ -115,7 +101,7 @@ TEST(ArenaCorridorRun, ThePlayerStepsIntoTheCorridorAndBackAndFiresBlind)
     EXPECT_EQ(f[size_t(look)].valid, 0);
 
     // The step out and its corridor search.
-    const int out = FirstCorridorFrame(f, look, 1000, InMode(CPlayer::MODE_WALL_HUG_STEP_OUT_LEFT_ONE_PISTOL));
+    const int out = FirstRecordWhere(f, look, 1000, InMode(CPlayer::MODE_WALL_HUG_STEP_OUT_LEFT_ONE_PISTOL));
     ASSERT_GT(out, 964);
     const CorridorFrame& search = f[size_t(out)];
     EXPECT_EQ(search.valid, 1);
@@ -129,7 +115,7 @@ TEST(ArenaCorridorRun, ThePlayerStepsIntoTheCorridorAndBackAndFiresBlind)
     // Its end snaps the player to the corner-look frame: 0.65 to the left,
     // turned round, in the TJunction state.
     const int mouth =
-        FirstCorridorFrame(f, out, 1030, [](const CorridorFrame& m) { return m.state == CPlayer::STATE_TJUNCTION; });
+        FirstRecordWhere(f, out, 1030, [](const CorridorFrame& m) { return m.state == CPlayer::STATE_TJUNCTION; });
     ASSERT_GT(mouth, out);
     EXPECT_NEAR(f[size_t(mouth)].at.x, corner.x - 0.65f, 0.08f);
     EXPECT_LT(YawGap(f[size_t(mouth)].yaw, f[size_t(look)].yaw + 3.14159265f), 0.01f);
@@ -137,10 +123,10 @@ TEST(ArenaCorridorRun, ThePlayerStepsIntoTheCorridorAndBackAndFiresBlind)
     EXPECT_EQ(f[1020].valid, 1);
 
     // Back along the mouth, the step back and the corner look again.
-    const int back = FirstCorridorFrame(f, 1030, 1100, InMode(CPlayer::MODE_WALL_HUG_STEP_BACK_LEFT_ONE_PISTOL));
+    const int back = FirstRecordWhere(f, 1030, 1100, InMode(CPlayer::MODE_WALL_HUG_STEP_BACK_LEFT_ONE_PISTOL));
     ASSERT_GT(back, 1030);
     EXPECT_GT(f[size_t(back)].at.x, f[1020].at.x);
-    const int again = FirstCorridorFrame(f, back, 1100, InMode(CPlayer::MODE_WALL_HUG_CORNER_LOOK_LEFT_ONE_PISTOL));
+    const int again = FirstRecordWhere(f, back, 1100, InMode(CPlayer::MODE_WALL_HUG_CORNER_LOOK_LEFT_ONE_PISTOL));
     ASSERT_GT(again, back);
     EXPECT_EQ(f[size_t(again)].state, CPlayer::STATE_WALLHUG);
     EXPECT_LT((f[size_t(again)].at - corner).Length(), 0.05f);
@@ -149,17 +135,17 @@ TEST(ArenaCorridorRun, ThePlayerStepsIntoTheCorridorAndBackAndFiresBlind)
     // Blind fire round the corner.
     const int full = f[1099].clip;
     ASSERT_GT(full, 0);
-    const int toBlind = FirstCorridorFrame(f, 1099, 1250, InMode(CPlayer::MODE_WALL_HUG_CL_TO_BF_LEFT_ONE_PISTOL));
+    const int toBlind = FirstRecordWhere(f, 1099, 1250, InMode(CPlayer::MODE_WALL_HUG_CL_TO_BF_LEFT_ONE_PISTOL));
     ASSERT_GT(toBlind, 1099);
     EXPECT_EQ(f[size_t(toBlind)].clip, full);
-    const int blind = FirstCorridorFrame(f, toBlind, 1250, InMode(CPlayer::MODE_WALL_HUG_BLIND_FIRE_LEFT_ONE_PISTOL));
+    const int blind = FirstRecordWhere(f, toBlind, 1250, InMode(CPlayer::MODE_WALL_HUG_BLIND_FIRE_LEFT_ONE_PISTOL));
     ASSERT_GT(blind, toBlind);
     EXPECT_EQ(f[size_t(blind)].clip, full - 1);
     EXPECT_EQ(f[1249].clip, full - 1);
     EXPECT_LT((f[1249].at - corner).Length(), 0.05f);
     // Held until the trigger has rested a second, then the gun comes back
     // round the corner; the player stays on the wall.
-    const int fromBlind = FirstCorridorFrame(f, blind, 1250, InMode(CPlayer::MODE_WALL_HUG_BF_TO_CL_LEFT_ONE_PISTOL));
+    const int fromBlind = FirstRecordWhere(f, blind, 1250, InMode(CPlayer::MODE_WALL_HUG_BF_TO_CL_LEFT_ONE_PISTOL));
     ASSERT_GT(fromBlind, 1180);
     for (int i = blind; i < fromBlind; ++i)
         ASSERT_EQ(f[size_t(i)].mode, CPlayer::MODE_WALL_HUG_BLIND_FIRE_LEFT_ONE_PISTOL) << i;
@@ -173,7 +159,7 @@ TEST(ArenaCorridorRun, ThePlayerStepsIntoTheCorridorAndBackAndFiresBlind)
 TEST(ArenaCorridorRun, ThePlayerFiresBlindOverTheShelf)
 {
     const std::vector<CorridorFrame>& f = RunCorridor("ArenaShelfFire.txt", 1100);
-    const int hug = FirstCorridorFrame(f, 825, 900, InMode(CPlayer::MODE_WALL_HUG_DUCK_ONE_PISTOL));
+    const int hug                       = FirstRecordWhere(f, 825, 900, InMode(CPlayer::MODE_WALL_HUG_DUCK_ONE_PISTOL));
     ASSERT_GT(hug, 829);
     EXPECT_EQ(f[size_t(hug)].state, CPlayer::STATE_WALLHUG);
     EXPECT_EQ(f[size_t(hug)].type, CPlayer::MOVEMENT_DUCKING);
@@ -182,11 +168,10 @@ TEST(ArenaCorridorRun, ThePlayerFiresBlindOverTheShelf)
 
     const int full = f[959].clip;
     ASSERT_GT(full, 1);
-    const int rise =
-        FirstCorridorFrame(f, 959, 1000, InMode(CPlayer::MODE_WALL_HUG_DUCK_TO_SHELF_BLIND_FIRE_ONE_PISTOL));
+    const int rise = FirstRecordWhere(f, 959, 1000, InMode(CPlayer::MODE_WALL_HUG_DUCK_TO_SHELF_BLIND_FIRE_ONE_PISTOL));
     ASSERT_GT(rise, 959);
     EXPECT_LT(rise, 966);
-    const int idle = FirstCorridorFrame(f, rise, 1000, InMode(CPlayer::MODE_SHELF_BLIND_FIRE_IDLE_ONE_PISTOL));
+    const int idle = FirstRecordWhere(f, rise, 1000, InMode(CPlayer::MODE_SHELF_BLIND_FIRE_IDLE_ONE_PISTOL));
     ASSERT_GT(idle, rise);
     EXPECT_LT(idle, 990);
     EXPECT_EQ(f[size_t(idle)].clip, full);
@@ -196,7 +181,7 @@ TEST(ArenaCorridorRun, ThePlayerFiresBlindOverTheShelf)
         ASSERT_EQ(f[size_t(i)].mode, CPlayer::MODE_SHELF_BLIND_FIRE_IDLE_ONE_PISTOL) << i;
 
     const int down =
-        FirstCorridorFrame(f, 1020, 1100, InMode(CPlayer::MODE_SHELF_BLIND_FIRE_TO_WALL_HUG_DUCK_ONE_PISTOL));
+        FirstRecordWhere(f, 1020, 1100, InMode(CPlayer::MODE_SHELF_BLIND_FIRE_TO_WALL_HUG_DUCK_ONE_PISTOL));
     ASSERT_GT(down, 1020);
     EXPECT_EQ(f[1099].mode, CPlayer::MODE_WALL_HUG_DUCK_IDLE_ONE_PISTOL);
     EXPECT_EQ(f[1099].state, CPlayer::STATE_WALLHUG);

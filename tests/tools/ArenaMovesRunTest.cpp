@@ -68,23 +68,9 @@ void WatchMoves(int frame)
 
 const std::vector<MovesFrame>& RunMoves(const char* script, int frames)
 {
-    s_MovesFrames.clear();
-    TempDir           dir;
-    const std::string error = RunSampleGame(dir, "Arena.txt", frames, script, &WatchMoves);
-    EXPECT_EQ(error, "");
-    EXPECT_GE(s_MovesFrames.size(), size_t(frames - 10));
-    s_MovesFrames.resize(size_t(frames));
-    return s_MovesFrames;
+    return RunSampleRecords(s_MovesFrames, "Arena.txt", frames, script, &WatchMoves);
 }
 
-// The first frame in [from, to) that passes, or -1.
-template <typename Test> int FirstMovesFrame(const std::vector<MovesFrame>& f, int from, int to, Test test)
-{
-    for (int i = from; i < to && i < int(f.size()); ++i)
-        if (test(f[size_t(i)]))
-            return i;
-    return -1;
-}
 } // namespace
 
 // L3 gives the skills; Triangle at the goto's end takes the hostage
@@ -98,7 +84,7 @@ TEST(ArenaMovesRun, ThePlayerTakesTheHostageAndThrowsIt)
     EXPECT_FALSE(f[555].holding);
     EXPECT_FALSE(f[555].taken);
 
-    const int take = FirstMovesFrame(f, 555, 600, [](const MovesFrame& m) { return m.holding; });
+    const int take = FirstRecordWhere(f, 555, 600, [](const MovesFrame& m) { return m.holding; });
     ASSERT_GT(take, 559);
     EXPECT_LT(take, 566);
     EXPECT_EQ(f[size_t(take)].state, CPlayer::STATE_HOSTAGE);
@@ -108,7 +94,7 @@ TEST(ArenaMovesRun, ThePlayerTakesTheHostageAndThrowsIt)
 
     // The take's animation ends: the hostage idle, the hostage held close.
     const int idle =
-        FirstMovesFrame(f, take, 700, [](const MovesFrame& m) { return m.mode == CPlayer::MODE_HOSTAGE_IDLE; });
+        FirstRecordWhere(f, take, 700, [](const MovesFrame& m) { return m.mode == CPlayer::MODE_HOSTAGE_IDLE; });
     ASSERT_GT(idle, take);
     EXPECT_EQ(f[690].state, CPlayer::STATE_HOSTAGE);
     EXPECT_EQ(f[690].mode, CPlayer::MODE_HOSTAGE_IDLE);
@@ -119,14 +105,14 @@ TEST(ArenaMovesRun, ThePlayerTakesTheHostageAndThrowsIt)
 
     // The throw.
     const int thrown =
-        FirstMovesFrame(f, 700, 720, [](const MovesFrame& m) { return m.mode == CPlayer::MODE_HOSTAGE_THROW; });
+        FirstRecordWhere(f, 700, 720, [](const MovesFrame& m) { return m.mode == CPlayer::MODE_HOSTAGE_THROW; });
     ASSERT_GT(thrown, 699);
     EXPECT_FALSE(f[size_t(thrown)].holding);
     EXPECT_FALSE(f[size_t(thrown)].taken);
     EXPECT_EQ(f[size_t(thrown) + 1].hostageMode, CHostageAI::MODE_HOSTAGE_THROWN);
     EXPECT_EQ(f[size_t(thrown) + 5].state, CPlayer::STATE_NORMAL);
-    const int up = FirstMovesFrame(f, thrown, 800,
-                                   [](const MovesFrame& m) { return m.hostageMode == CHostageAI::MODE_HOSTAGE_GETUP; });
+    const int up = FirstRecordWhere(
+        f, thrown, 800, [](const MovesFrame& m) { return m.hostageMode == CHostageAI::MODE_HOSTAGE_GETUP; });
     EXPECT_GT(up, thrown);
     // Up again it stands guard: idle, or turning back to its guard heading.
     const int after = f[790].hostageMode;
@@ -149,7 +135,8 @@ TEST(ArenaMovesRun, ThePlayerHugsThePillarSlidesAndLooksRoundTheCorner)
     EXPECT_NEAR(f[785].at.x, 2.67f, 0.1f);
     EXPECT_GT(f[785].at.z, -2.0f + 0.6f); // standing off the face
 
-    const int hug = FirstMovesFrame(f, 785, 900, [](const MovesFrame& m) { return m.state == CPlayer::STATE_WALLHUG; });
+    const int hug =
+        FirstRecordWhere(f, 785, 900, [](const MovesFrame& m) { return m.state == CPlayer::STATE_WALLHUG; });
     ASSERT_GT(hug, 789);
     EXPECT_LT(hug, 800);
     EXPECT_EQ(f[size_t(hug)].mode, CPlayer::MODE_WALL_HUG_ONE_PISTOL);
@@ -157,10 +144,10 @@ TEST(ArenaMovesRun, ThePlayerHugsThePillarSlidesAndLooksRoundTheCorner)
     EXPECT_GT(f[915].at.z, -2.0f);
     EXPECT_LT(f[915].at.z, f[785].at.z - 0.3f); // pressed against the face
 
-    const int slide = FirstMovesFrame(
+    const int slide = FirstRecordWhere(
         f, 915, 960, [](const MovesFrame& m) { return m.mode == CPlayer::MODE_WALL_HUG_MOVE_RIGHT_ONE_PISTOL; });
     ASSERT_GT(slide, 919);
-    const int look = FirstMovesFrame(f, slide, 1000, [](const MovesFrame& m) { return m.mode == 10152; });
+    const int look = FirstRecordWhere(f, slide, 1000, [](const MovesFrame& m) { return m.mode == 10152; });
     ASSERT_GT(look, slide) << "Wall.Hug.Corner.Look.Right.One.Pistol";
     EXPECT_LT(f[size_t(look) - 1].at.x, f[size_t(slide)].at.x - 0.2f); // slid west
     EXPECT_LT(f[size_t(look)].at.x, 2.0f + 0.3f + 0.01f);
@@ -185,7 +172,7 @@ TEST(ArenaMovesRun, TheSpecialAttackPicksTwoFiguresAndPlaysTheirPairs)
 {
     const std::vector<MovesFrame>& f = RunMoves("ArenaSpecialAttack.txt", 800);
     EXPECT_EQ(f[598].state, CPlayer::STATE_NORMAL);
-    const int targeting = FirstMovesFrame(
+    const int targeting = FirstRecordWhere(
         f, 598, 640, [](const MovesFrame& m) { return m.state == CPlayer::STATE_SPECIAL_ATTACK_TARGET; });
     ASSERT_GT(targeting, 610); // a quarter of a second after the press
     EXPECT_LT(targeting, 620);
@@ -201,7 +188,7 @@ TEST(ArenaMovesRun, TheSpecialAttackPicksTwoFiguresAndPlaysTheirPairs)
     EXPECT_EQ(f[725].state, CPlayer::STATE_SPECIAL_ATTACK_TARGET);
 
     const int attack =
-        FirstMovesFrame(f, 725, 800, [](const MovesFrame& m) { return m.state == CPlayer::STATE_SPECIAL_ATTACK; });
+        FirstRecordWhere(f, 725, 800, [](const MovesFrame& m) { return m.state == CPlayer::STATE_SPECIAL_ATTACK; });
     ASSERT_GT(attack, 729);
     EXPECT_EQ(f[size_t(attack)].mode, CSpecialAttackMachine::FIRST_PAIR_MODE + 11);
     std::vector<std::string> targets = {f[size_t(attack)].primary, f[size_t(attack)].secondary};
@@ -211,7 +198,7 @@ TEST(ArenaMovesRun, TheSpecialAttackPicksTwoFiguresAndPlaysTheirPairs)
     // The pair's row fires one round, at its first target, which leaves the
     // list; the next pair is the one-target row of the other's region (0 or
     // 11), both guns on it.
-    const int second = FirstMovesFrame(
+    const int second = FirstRecordWhere(
         f, attack, 800, [](const MovesFrame& m) { return m.mode != CSpecialAttackMachine::FIRST_PAIR_MODE + 11; });
     ASSERT_GT(second, attack + 10);
     const MovesFrame& next = f[size_t(second)];
@@ -228,7 +215,7 @@ TEST(ArenaMovesRun, TheSpecialAttackPicksTwoFiguresAndPlaysTheirPairs)
 
     // Its round empties the list: no targets, mode 0, and back in Normal.
     const int normal =
-        FirstMovesFrame(f, second, 800, [](const MovesFrame& m) { return m.state == CPlayer::STATE_NORMAL; });
+        FirstRecordWhere(f, second, 800, [](const MovesFrame& m) { return m.state == CPlayer::STATE_NORMAL; });
     ASSERT_GT(normal, second + 10);
     EXPECT_TRUE(f[size_t(normal)].picked.empty());
     EXPECT_EQ(f[size_t(normal)].primary, "");

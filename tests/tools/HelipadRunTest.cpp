@@ -87,10 +87,7 @@ template <size_t N> float NearestMarker(const vector3 (&markers)[N], const vecto
 
 int FirstFrame(const std::vector<HelipadFrame>& f, int from, bool (*test)(const HelipadFrame&))
 {
-    for (size_t i = size_t(from < 0 ? 0 : from); i < f.size(); ++i)
-        if (test(f[i]))
-            return int(i);
-    return -1;
+    return FirstRecordWhere(f, from, int(f.size()), test);
 }
 } // namespace
 

@@ -19,14 +19,16 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 // Builds the sample disc into DIR, then runs the game file GAME for FRAMES
 // fixed steps fed by the pad script sample/Input/SCRIPT, calling HOOK at
 // every frame shown. Answers what went wrong, empty when the game ran and
 // returned 0.
 inline std::string RunSampleGame(const TempDir& dir, const char* game, int frames, const char* script,
-                                 void (*hook)(int frame))
+                                 void (*hook)(int frame), int shotEvery = 0)
 {
     const char* source = std::getenv("CORVANE_SOURCE_DIR");
     if (!source)
@@ -42,7 +44,7 @@ inline std::string RunSampleGame(const TempDir& dir, const char* game, int frame
     HOST_Config().outDir    = (dir / "out").c_str();
     HOST_Config().fixedStep = true;
     HOST_Config().frames    = frames;
-    HOST_Config().shotEvery = 0;
+    HOST_Config().shotEvery = shotEvery;
     HOST_Config().gameFile  = game;
     HOST_PictureReset();
     StartFreshConsole();
@@ -63,4 +65,30 @@ inline std::string RunSampleGame(const TempDir& dir, const char* game, int frame
     HOST_SpuReset();
     CRunTimeWarningsDebugMenu::Clear();
     return code == 0 ? "" : "the game returned " + std::to_string(code);
+}
+
+// RunSampleGame in a fresh folder, for a hook that fills RECORDS by frame:
+// answers them cut or padded to FRAMES, a frame not shown left as a default
+// record.
+template <typename Record>
+const std::vector<Record>& RunSampleRecords(std::vector<Record>& records, const char* game, int frames,
+                                            const char* script, void (*hook)(int frame))
+{
+    records.clear();
+    TempDir           dir;
+    const std::string error = RunSampleGame(dir, game, frames, script, hook);
+    EXPECT_EQ(error, "");
+    EXPECT_GE(records.size(), size_t(frames - 10));
+    records.resize(size_t(frames));
+    return records;
+}
+
+// The first frame in [from, to) whose record passes TEST, or -1.
+template <typename Record, typename Test>
+int FirstRecordWhere(const std::vector<Record>& records, int from, int to, Test test)
+{
+    for (int i = from < 0 ? 0 : from; i < to && i < int(records.size()); ++i)
+        if (test(records[size_t(i)]))
+            return i;
+    return -1;
 }
