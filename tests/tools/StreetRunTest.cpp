@@ -427,9 +427,10 @@ TEST(StreetRun, TheThugCrossesTheLowPassageCrouchedAndThePunkStrikesInCombos)
     EXPECT_GT(landed, 4);
 }
 
-// StreetCover.txt: the player draws its pistol (L3) and, once the guard has
-// settled behind the shelf-high wall, fires at it there (R1 taps): the
-// guard's shot-at timer runs and it stays in or goes back to its cover.
+// StreetCover.txt: once the guard has settled behind the shelf-high wall the
+// player, its pistol drawn, steps beside the wall and fires rounds past the
+// guard's cover (R1 taps): the guard stays in TakeCover, and each time it
+// leans out to shoot it is back in its cover idle within two seconds.
 // Halvek, in the east, takes his first home as his "phase1" link starts his
 // first phase; the grenade point's hey makes it his grenade target, and he
 // turns to the player and, within 10 degrees, plays "ShootGrenade" (mode
