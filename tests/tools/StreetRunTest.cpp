@@ -463,12 +463,9 @@ TEST(StreetRun, TheGuardHoldsItsCoverUnderFireAndHalvekKeepsHisPhases)
         EXPECT_EQ(f[i].guard.state, CLawGuard::STATE_TAKE_COVER) << i;
         away        = f[i].guard.inCover ? 0 : away + 1;
         longestAway = std::max(longestAway, away);
-        if (f[i].guardShotAt) // being shot at never draws it out of cover
-            EXPECT_EQ(f[i].guard.state, CLawGuard::STATE_TAKE_COVER) << i;
     }
     EXPECT_GE(rounds, 10);
     EXPECT_LT(longestAway, 120);
-    EXPECT_TRUE(f.back().guard.inCover || away < 120);
 
     // Halvek's first phase: his home is where he stood, taken as it began.
     const int phase1 = first([](const StreetRunFrame& r) { return r.halvek.state == CHalvek::STATE_PHASE_1; });
