@@ -5,11 +5,15 @@
 // first frame, so every run draws the same.
 #include "ai/AIAttackMediator.h"
 #include "base/x_random.h"
+#include "enemies/bosses/Halvek.h"
 #include "enemies/factions/LawGuard.h"
 #include "enemies/factions/LawMilitia.h"
 #include "enemies/factions/ShotgunThug.h"
 #include "enemies/factions/StreetPunk.h"
 #include "game/Game.h"
+#include "particles/Emit.h"
+#include "particles/ParticleContainer.h"
+#include "particles/ParticleSystem.h"
 #include "player/Player.h"
 #include "rules/ActorAs.h"
 #include "rules/CorvaneLevel.h"
@@ -35,9 +39,27 @@ struct StreetEnemyFrame
 
 constexpr int kStreetMilitia = 5;
 
+struct HalvekFrame
+{
+    int     state = -1, mode = -1, subPhase = -1;
+    bool    home1Set = false, home2Set = false, grenadeAtPoint = false;
+    vector3 position, home1, home2;
+    float   turnLeft = 0.0f; // degrees between his facing and the player
+    // His rounds under a tenth of a second old, each with the angles
+    // (degrees) between its flight and his ways to the point and the player.
+    struct Shot
+    {
+        float toPoint, toPlayer;
+    };
+    std::vector<Shot> shots;
+};
+
 struct StreetRunFrame
 {
     StreetEnemyFrame guard, backupWest, backupEast, thug, punk, militia[kStreetMilitia];
+    HalvekFrame      halvek;
+    bool             guardShotAt  = false; // its shot-at timer running
+    int              playerRounds = 0;     // the player's rounds under a tenth of a second old
     float            playerHealth = 0.0f;
     float            px = 0.0f, pz = 0.0f;
     int              slotsFilled = 0; // melee positions round the player held by living enemies
@@ -71,6 +93,62 @@ void ReadStreetEnemy(CCorvaneLevel& level, const CPlayer* player, const char* na
     }
 }
 
+float HorizontalDegrees(const vector3& a, const vector3& b)
+{
+    const float la = std::hypot(a.x, a.z), lb = std::hypot(b.x, b.z);
+    if (la < 1e-6f || lb < 1e-6f)
+        return 180.0f;
+    const float c = std::clamp((a.x * b.x + a.z * b.z) / (la * lb), -1.0f, 1.0f);
+    return std::acos(c) * 57.29578f;
+}
+
+// Every live particle of the level, roots and the children of emitters.
+template <typename F> void ForEachParticle(CParticle* p, F&& f)
+{
+    for (; p; p = p->m_pNextSibling)
+    {
+        f(*p);
+        if (p->IsEmitter())
+            ForEachParticle(static_cast<CEmit*>(p)->m_pFirstChild, f);
+    }
+}
+
+void ReadHalvek(CCorvaneLevel& level, const CPlayer* player, HalvekFrame& f)
+{
+    CHalvek* h = ActorAs<CHalvek>(level.FindActor("Halvek"));
+    if (!h)
+        return;
+    const CActor* point = level.FindActor("GrenadePoint");
+    f.state             = h->StateId();
+    f.mode              = h->m_pMode ? h->m_pMode->m_CurrentId : -1;
+    f.subPhase          = h->m_SubPhase;
+    f.home1Set          = h->m_Phase1HomeSet != 0;
+    f.home2Set          = h->m_Phase2HomeSet != 0;
+    f.home1             = h->m_Phase1Home;
+    f.home2             = h->m_Phase2Home;
+    f.position          = h->m_Position;
+    f.grenadeAtPoint    = point && h->m_GrenadeTarget.get() == point;
+    if (player)
+    {
+        radian3 r;
+        h->GetRotations(&r);
+        const vector3 facing(-std::sin(r.yaw), 0.0f, -std::cos(r.yaw)); // -z at yaw 0
+        f.turnLeft = HorizontalDegrees(facing, player->m_Position - h->m_Position);
+    }
+    CParticleSystem* system = level.m_pParticles ? level.m_pParticles->GetPostEffectParticleSystem() : nullptr;
+    if (!system || !point)
+        return;
+    ForEachParticle(system->m_pRootList,
+                    [&](CParticle& p)
+                    {
+                        vector3 d;
+                        if (p.GetActorFromRoot() != h || p.m_Age > 0.1f || !p.Direction(d))
+                            return;
+                        f.shots.push_back({HorizontalDegrees(d, point->m_Position - h->m_Position),
+                                           player ? HorizontalDegrees(d, player->m_Position - h->m_Position) : 180.0f});
+                    });
+}
+
 void WatchStreet(int frame)
 {
     if (frame < 0)
@@ -94,6 +172,17 @@ void WatchStreet(int frame)
     ReadStreetEnemy(*level, player, "StreetPunk", f.punk);
     for (int i = 0; i < kStreetMilitia; ++i)
         ReadStreetEnemy(*level, player, ("Militia" + std::to_string(i + 1)).c_str(), f.militia[i]);
+    ReadHalvek(*level, player, f.halvek);
+    if (const CLawGuard* guard = ActorAs<CLawGuard>(level->FindActor("LawGuard")))
+        f.guardShotAt = guard->m_ShotAtTimer.m_State == CAITimer::RUNNING;
+    if (CParticleSystem* system = level->m_pParticles ? level->m_pParticles->GetPostEffectParticleSystem() : nullptr)
+        ForEachParticle(system->m_pRootList,
+                        [&](CParticle& p)
+                        {
+                            vector3 d;
+                            f.playerRounds +=
+                                player && p.GetActorFromRoot() == player && p.m_Age <= 0.1f && p.Direction(d);
+                        });
     if (player)
     {
         f.playerHealth = player->Health();
@@ -114,6 +203,10 @@ void WatchStreet(int frame)
                     f.punk.distance);
         for (const StreetEnemyFrame& m : f.militia)
             std::printf(" s%d m%d k%d p%d d%.1f", m.state, m.mode, m.slot, m.phase, m.distance);
+        const HalvekFrame& h = f.halvek;
+        std::printf(" | halvek s%d m%d sub%d (%.1f %.1f) turn %.0f g%d shots %zu | guard shot-at %d rounds %d", h.state,
+                    h.mode, h.subPhase, h.position.x, h.position.z, h.turnLeft, h.grenadeAtPoint, h.shots.size(),
+                    f.guardShotAt, f.playerRounds);
         std::printf("\n");
     }
 }
@@ -332,4 +425,103 @@ TEST(StreetRun, TheThugCrossesTheLowPassageCrouchedAndThePunkStrikesInCombos)
             f[i].punk.mode >= CStreetPunk::MODE_ATTACK_SWING && f[i].punk.mode <= CStreetPunk::MODE_ATTACK_OVERHEAD)
             ++landed;
     EXPECT_GT(landed, 4);
+}
+
+// StreetCover.txt: once the guard has settled behind the shelf-high wall the
+// player, its pistol drawn, steps beside the wall and fires rounds past the
+// guard's cover (R1 taps): the guard stays in TakeCover, and each time it
+// leans out to shoot it is back in its cover idle within two seconds.
+// Halvek, in the east, takes his first home as his "phase1" link starts his
+// first phase; the grenade point's hey makes it his grenade target, and he
+// turns to the player and, within 10 degrees, plays "ShootGrenade" (mode
+// 114), whose round flies to the point. His "phase2" link walks him to his
+// second home marker, where his second phase takes that spot as its home.
+TEST(StreetRun, TheGuardHoldsItsCoverUnderFireAndHalvekKeepsHisPhases)
+{
+    const std::vector<StreetRunFrame>& f = RunStreet("StreetCover.txt");
+    ASSERT_GE(f.size(), size_t(kStreetRunFrames - 10));
+
+    auto first = [&](auto pred, int from = 0)
+    {
+        for (size_t i = size_t(std::max(from, 0)); i < f.size(); ++i)
+            if (pred(f[i]))
+                return int(i);
+        return -1;
+    };
+
+    // The guard: settled behind the wall before the player fires, it never
+    // leaves TakeCover while the rounds fly and after, and each time it leans
+    // out it is back in its cover idle within two seconds.
+    const int settled = first([](const StreetRunFrame& r) { return r.guard.inCover; });
+    const int firing  = first([](const StreetRunFrame& r) { return r.playerRounds > 0; });
+    ASSERT_GE(settled, 0);
+    ASSERT_GT(firing, settled);
+    int rounds = 0, away = 0, longestAway = 0;
+    for (size_t i = size_t(firing); i < f.size(); ++i)
+    {
+        rounds += f[i].playerRounds > 0 && f[i - 1].playerRounds == 0;
+        EXPECT_EQ(f[i].guard.state, CLawGuard::STATE_TAKE_COVER) << i;
+        away        = f[i].guard.inCover ? 0 : away + 1;
+        longestAway = std::max(longestAway, away);
+    }
+    EXPECT_GE(rounds, 10);
+    EXPECT_LT(longestAway, 120);
+
+    // Halvek's first phase: his home is where he stood, taken as it began.
+    const int phase1 = first([](const StreetRunFrame& r) { return r.halvek.state == CHalvek::STATE_PHASE_1; });
+    ASSERT_GE(phase1, 0);
+    ASSERT_LT(phase1, 5);
+    const HalvekFrame& start = f[size_t(phase1)].halvek;
+    EXPECT_TRUE(start.home1Set);
+    EXPECT_NEAR(start.home1.x, 9.0f, 0.05f);
+    EXPECT_NEAR(start.home1.z, 7.0f, 0.05f);
+
+    // The grenade: the point's hey makes it his target; he turns to the
+    // player and, within 10 degrees, plays mode 114, whose rounds fly to the
+    // point and not at the player.
+    const int asked = first([](const StreetRunFrame& r) { return r.halvek.subPhase == CHalvek::SUB_PHASE_GRENADE; });
+    const int shoot = first([](const StreetRunFrame& r) { return r.halvek.mode == CHalvek::MODE_SHOOT_GRENADE; });
+    ASSERT_GE(asked, 0);
+    ASSERT_GT(shoot, asked);
+    EXPECT_TRUE(f[size_t(asked)].halvek.grenadeAtPoint);
+    EXPECT_GT(f[size_t(asked)].halvek.turnLeft, 20.0f);
+    EXPECT_LT(f[size_t(shoot)].halvek.turnLeft, 10.0f);
+    int grenadeRounds = 0;
+    for (size_t i = size_t(shoot); i < f.size() && f[i].halvek.mode == CHalvek::MODE_SHOOT_GRENADE; ++i)
+        for (const HalvekFrame::Shot& s : f[i].halvek.shots)
+        {
+            ++grenadeRounds;
+            EXPECT_LT(s.toPoint, 6.0f) << i;
+            EXPECT_GT(s.toPlayer, 12.0f) << i;
+        }
+    EXPECT_GT(grenadeRounds, 0);
+
+    // At home he crouches and, when his call-in timer runs out, stands up
+    // (121) into the call-in (112).
+    const int crouch  = first([](const StreetRunFrame& r) { return r.halvek.mode == CHalvek::MODE_CROUCH; }, shoot);
+    const int standUp = first([](const StreetRunFrame& r) { return r.halvek.mode == CHalvek::MODE_CROUCH_UP; }, crouch);
+    ASSERT_GE(crouch, 0);
+    ASSERT_GE(standUp, 0);
+    EXPECT_EQ(
+        f[size_t(first([](const StreetRunFrame& r) { return r.halvek.mode != CHalvek::MODE_CROUCH_UP; }, standUp))]
+            .halvek.mode,
+        CHalvek::MODE_CALL_IN_1);
+
+    // Ten seconds in his "phase2" link walks him to his second home marker,
+    // where the second phase takes that spot as its home; the first stays.
+    const int phase2 = first([](const StreetRunFrame& r) { return r.halvek.state == CHalvek::STATE_PHASE_2; });
+    ASSERT_GT(phase2, 600);
+    for (int i = phase1; i < 595; ++i)
+        EXPECT_EQ(f[size_t(i)].halvek.state, CHalvek::STATE_PHASE_1) << i;
+    const HalvekFrame& second = f[size_t(phase2)].halvek;
+    EXPECT_TRUE(second.home2Set);
+    EXPECT_NEAR(second.home2.x, 9.0f, 0.6f);
+    EXPECT_NEAR(second.home2.z, 0.0f, 0.6f);
+    EXPECT_NEAR(second.home1.z, 7.0f, 0.05f);
+    for (size_t i = size_t(phase2); i < f.size(); ++i)
+    {
+        EXPECT_EQ(f[i].halvek.state, CHalvek::STATE_PHASE_2) << i;
+        EXPECT_LT(std::hypot(f[i].halvek.position.x - second.home2.x, f[i].halvek.position.z - second.home2.z), 2.5f)
+            << i;
+    }
 }
