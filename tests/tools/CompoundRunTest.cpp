@@ -154,53 +154,9 @@ protected:
     static void SetUpTestSuite()
     {
         s_CompoundFrames.clear();
-        s_Dir              = new TempDir;
-        const char* source = std::getenv("CORVANE_SOURCE_DIR");
-        if (!source)
-        {
-            s_Error = "CORVANE_SOURCE_DIR is not set";
-            return;
-        }
-        if (DatatoolRun({"disc", std::string(source) + "/sample", *s_Dir / "disc"}) != 0)
-        {
-            s_Error = "datatool disc failed";
-            return;
-        }
-        const TempDir&       dir = *s_Dir;
-        ScopedSystemManagers managers;
-        std::filesystem::create_directories(dir / "out");
-        HOST_McReset();
-        HOST_ResetConfig();
-        HOST_Config().discRoot  = (dir / "disc").c_str();
-        HOST_Config().hostRoot  = (dir / "out").c_str();
-        HOST_Config().outDir    = (dir / "out").c_str();
-        HOST_Config().fixedStep = true;
-        HOST_Config().frames    = kCompoundFrames;
-        HOST_Config().shotEvery = kCompoundShotEvery;
-        HOST_Config().gameFile  = "Compound.txt";
-        HOST_PictureReset();
-        StartFreshConsole();
-        host::string error;
-        if (!HOST_PadLoadScript(std::string(source) + "/sample/Input/Compound.txt", error))
-        {
-            s_Error = std::string("input script: ") + error.c_str();
-            return;
-        }
-        HOST_SetFrameShownHook(&WatchCompound);
-        PS2_DVD_InitModule();
-        InitMultistreamInterface();
-        HOST_StartRunOutputs();
-        const int code = BrenMain(0, nullptr);
-        PS2_DVD_KillModule();
-        HOST_WriteRunOutputs();
-        HOST_SetFrameShownHook(nullptr);
-        x_Kill();
-        HOST_ResetConfig();
-        HOST_FrameReset();
-        HOST_SpuReset();
-        CRunTimeWarningsDebugMenu::Clear();
-        if (code != 0)
-            s_Error = "the game returned " + std::to_string(code);
+        s_Dir = new TempDir;
+        s_Error =
+            RunSampleGame(*s_Dir, "Compound.txt", kCompoundFrames, "Compound.txt", &WatchCompound, kCompoundShotEvery);
     }
     static void TearDownTestSuite()
     {
