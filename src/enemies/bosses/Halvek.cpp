@@ -340,9 +340,7 @@ void CHalvek::HandleEndOfAnimation()
     case MODE_EVADE_RIGHT:
     case MODE_EVADE_FORWARD:
     case MODE_EVADE_BACKWARD:
-        CActor::HandleEndOfAnimation();
-        SetMode(MODE_IDLE);
-        Idle();
+        FinishToIdle();
         return;
     case MODE_CROUCH_DOWN:
         CActor::HandleEndOfAnimation();

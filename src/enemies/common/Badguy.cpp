@@ -272,13 +272,7 @@ void CBadguy::HandleEndOfAnimation()
         AIStateSetMode(MODE_REACTION_RECOVER);
         break;
     case MODE_RELOAD:
-        CActor::HandleEndOfAnimation();
-        if (m_ReloadFullClip)
-            ReloadPrimaryWeaponFull();
-        else
-            ReloadPrimaryWeaponOne();
-        SetMode(MODE_IDLE);
-        Idle();
+        FinishReloadToIdle();
         break;
     default:
         CCoverUsingEnemyAI::HandleEndOfAnimation();
@@ -290,11 +284,32 @@ void CBadguy::HandleEndOfAnimation()
 
 void CBadguy::AcquiredNewTarget()
 {
-    if (HasAnyStateFlags(STATE_FLAG_UNINTERRUPTED) && !(StateId() == STATE_GOTO && m_BreakOff))
+    if (!MayTakeNewTarget(BREAK_OFF_GOTO))
         return;
     CCoverUsingEnemyAI::AcquiredNewTarget();
     SetState(STATE_ATTACK);
     m_SearchAgain = 0;
+}
+
+bool CBadguy::MayTakeNewTarget(eBreakOff breakOff) const
+{
+    if (!HasAnyStateFlags(STATE_FLAG_UNINTERRUPTED))
+        return true;
+    if (!m_BreakOff)
+        return false;
+    const int state = StateId();
+    return (breakOff != BREAK_OFF_NEVER && state == STATE_GOTO) ||
+           (breakOff == BREAK_OFF_GOTO_OR_SHOOT_AT && state == STATE_SHOOT_AT);
+}
+
+bool CBadguy::TakeNewTarget(eBreakOff breakOff, int state, int coverRequest)
+{
+    if (!MayTakeNewTarget(breakOff))
+        return false;
+    CBadguy::AcquiredNewTarget();
+    SetState(state);
+    m_SearchAgain = u8(coverRequest ? 1 : 0);
+    return true;
 }
 
 void CBadguy::AcquiredNewThreat()
@@ -336,6 +351,39 @@ CCorvaneStats* CBadguy::Stats() { return g_CorvaneGame ? g_CorvaneGame->m_pStats
 CPlayer* CBadguy::LevelPlayer() const { return CObjectInlineGlobalList<CPlayer>::First(m_pLevel); }
 
 int CBadguy::BadguyModeId() const { return m_pMode ? m_pMode->m_CurrentId : 0; }
+
+int CBadguy::CoverReloadMode(int duckReload, int leftReload, int rightReload) const
+{
+    switch (BadguyModeId())
+    {
+    case MODE_COVER_DUCK_IDLE:
+        return duckReload;
+    case MODE_COVER_LEFT_IDLE:
+        return leftReload;
+    case MODE_COVER_RIGHT_IDLE:
+        return rightReload;
+    default:
+        return CBadguy::GetReloadMode();
+    }
+}
+
+void CBadguy::FinishReloadToIdle()
+{
+    CActor::HandleEndOfAnimation();
+    if (m_ReloadFullClip)
+        ReloadPrimaryWeaponFull();
+    else
+        ReloadPrimaryWeaponOne();
+    SetMode(MODE_IDLE);
+    Idle();
+}
+
+void CBadguy::FinishToIdle()
+{
+    CActor::HandleEndOfAnimation();
+    SetMode(MODE_IDLE);
+    Idle();
+}
 
 bool CBadguy::CurrentModeHasFlags(u32 flags) const
 {

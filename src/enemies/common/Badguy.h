@@ -252,4 +252,26 @@ public:
     void Flinch();
     // yaw moves the fraction of the way to the goal, the shorter way round.
     void TurnYawToward(float goal, float fraction);
+
+    // ---- Shared by the faction enemies ---------------------------------------------------------
+    // Which states let a newly seen target break off an uninterrupted state
+    // (with the break-off switch set).
+    enum eBreakOff : s32
+    {
+        BREAK_OFF_NEVER            = 0,
+        BREAK_OFF_GOTO             = 1,
+        BREAK_OFF_GOTO_OR_SHOOT_AT = 2,
+    };
+    // False when an uninterrupted state keeps a new target (or threat) out.
+    bool MayTakeNewTarget(eBreakOff breakOff) const;
+    // A variant's answer to a new target: the common enemy's, then its own
+    // state and cover request. False, and nothing done, when the state keeps
+    // the target out.
+    bool TakeNewTarget(eBreakOff breakOff, int state, int coverRequest);
+    // The reload mode for the cover idle the enemy plays (52, 57, 62), else
+    // the common enemy's.
+    int CoverReloadMode(int duckReload, int leftReload, int rightReload) const;
+    // Ends of animations: refill the clip (whole or one round) and idle; idle.
+    void FinishReloadToIdle();
+    void FinishToIdle();
 };

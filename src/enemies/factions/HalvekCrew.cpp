@@ -114,30 +114,13 @@ void CHalvekCrew::Setup()
     m_HeadTracking = 1;
 }
 
-void CHalvekCrew::AcquiredNewTarget()
-{
-    if (HasAnyStateFlags(STATE_FLAG_UNINTERRUPTED) &&
-        !((StateId() == STATE_GOTO || StateId() == STATE_SHOOT_AT) && m_BreakOff))
-        return;
-    CBadguy::AcquiredNewTarget();
-    SetState(STATE_TAKE_COVER);
-    m_SearchAgain = 1;
-}
+void CHalvekCrew::AcquiredNewTarget() { TakeNewTarget(BREAK_OFF_GOTO_OR_SHOOT_AT, STATE_TAKE_COVER, 1); }
 
 int CHalvekCrew::SelectTask() { return FactionTaskSelection::SelectFactionTask(*this); }
 
 int CHalvekCrew::GetReloadMode() const
 {
-    switch (BadguyModeId())
-    {
-    case MODE_COVER_DUCK_IDLE:
-        return MODE_COVER_DUCK_RELOAD;
-    case MODE_COVER_LEFT_IDLE:
-    case MODE_COVER_RIGHT_IDLE:
-        return MODE_COVER_WALL_RELOAD;
-    default:
-        return CBadguy::GetReloadMode();
-    }
+    return CoverReloadMode(MODE_COVER_DUCK_RELOAD, MODE_COVER_WALL_RELOAD, MODE_COVER_WALL_RELOAD);
 }
 
 // ---- The aimed attack ------------------------------------------------------------------------
@@ -239,22 +222,14 @@ void CHalvekCrew::HandleEndOfAnimation()
         break;
     case MODE_COVER_WALL_RELOAD:
     case MODE_COVER_DUCK_RELOAD:
-        CActor::HandleEndOfAnimation();
-        if (m_ReloadFullClip)
-            ReloadPrimaryWeaponFull();
-        else
-            ReloadPrimaryWeaponOne();
-        SetMode(MODE_IDLE);
-        Idle();
+        FinishReloadToIdle();
         break;
     case MODE_AIMED_COUNTER:
         CActor::HandleEndOfAnimation();
         m_DefaultBlendTime = m_SavedBlendTime;
         break;
     case MODE_DOOR_KICK:
-        CActor::HandleEndOfAnimation();
-        SetMode(MODE_IDLE);
-        Idle();
+        FinishToIdle();
         break;
     default:
         CBadguy::HandleEndOfAnimation();

@@ -72,15 +72,7 @@ bool CHalvekGuard::ParseProperty(CTextFileParser& parser)
     return parser.GetProperty(this, MemberProperties) || CBadguy::ParseProperty(parser);
 }
 
-void CHalvekGuard::AcquiredNewTarget()
-{
-    if (HasAnyStateFlags(STATE_FLAG_UNINTERRUPTED) &&
-        !((StateId() == STATE_GOTO || StateId() == STATE_SHOOT_AT) && m_BreakOff))
-        return;
-    CBadguy::AcquiredNewTarget();
-    SetState(STATE_TAKE_COVER);
-    m_SearchAgain = 1;
-}
+void CHalvekGuard::AcquiredNewTarget() { TakeNewTarget(BREAK_OFF_GOTO_OR_SHOOT_AT, STATE_TAKE_COVER, 1); }
 
 int CHalvekGuard::SelectTask()
 {
@@ -121,16 +113,7 @@ int CHalvekGuard::SelectTask()
 
 int CHalvekGuard::GetReloadMode() const
 {
-    switch (BadguyModeId())
-    {
-    case MODE_COVER_DUCK_IDLE:
-        return MODE_COVER_DUCK_RELOAD;
-    case MODE_COVER_LEFT_IDLE:
-    case MODE_COVER_RIGHT_IDLE:
-        return MODE_COVER_WALL_RELOAD;
-    default:
-        return CBadguy::GetReloadMode();
-    }
+    return CoverReloadMode(MODE_COVER_DUCK_RELOAD, MODE_COVER_WALL_RELOAD, MODE_COVER_WALL_RELOAD);
 }
 
 void CHalvekGuard::AttackMoveToDestination(float dt)
@@ -166,9 +149,7 @@ void CHalvekGuard::HandleEndOfAnimation()
     {
     case MODE_DIVE_TO_COVER:
     case MODE_COUNTER_SHOOT:
-        CActor::HandleEndOfAnimation();
-        SetMode(MODE_IDLE);
-        Idle();
+        FinishToIdle();
         break;
     case MODE_COUNTER_OUT_LEFT:
     case MODE_COUNTER_OUT_RIGHT:
@@ -177,13 +158,7 @@ void CHalvekGuard::HandleEndOfAnimation()
         break;
     case MODE_COVER_WALL_RELOAD:
     case MODE_COVER_DUCK_RELOAD:
-        CActor::HandleEndOfAnimation();
-        if (m_ReloadFullClip)
-            ReloadPrimaryWeaponFull();
-        else
-            ReloadPrimaryWeaponOne();
-        SetMode(MODE_IDLE);
-        Idle();
+        FinishReloadToIdle();
         break;
     default:
         CBadguy::HandleEndOfAnimation();

@@ -24,14 +24,6 @@ CHalvekLauncher::~CHalvekLauncher() {}
 
 void CHalvekLauncher::Init() { SelectCurrentAttack(1); }
 
-void CHalvekLauncher::AcquiredNewTarget()
-{
-    if (HasAnyStateFlags(STATE_FLAG_UNINTERRUPTED) &&
-        !((StateId() == STATE_GOTO || StateId() == STATE_SHOOT_AT) && m_BreakOff))
-        return;
-    CBadguy::AcquiredNewTarget();
-    SetState(STATE_HUNT);
-    m_SearchAgain = 0;
-}
+void CHalvekLauncher::AcquiredNewTarget() { TakeNewTarget(BREAK_OFF_GOTO_OR_SHOOT_AT, STATE_HUNT, 0); }
 
 int CHalvekLauncher::SelectTask() { return FactionTaskSelection::SelectFactionTask(*this); }

@@ -68,15 +68,7 @@ void CHalvekMilitia::Setup()
     CBadguy::Setup();
 }
 
-void CHalvekMilitia::AcquiredNewTarget()
-{
-    if (HasAnyStateFlags(STATE_FLAG_UNINTERRUPTED) &&
-        !((StateId() == STATE_GOTO || StateId() == STATE_SHOOT_AT) && m_BreakOff))
-        return;
-    CBadguy::AcquiredNewTarget();
-    SetState(STATE_HUNT);
-    m_SearchAgain = 0;
-}
+void CHalvekMilitia::AcquiredNewTarget() { TakeNewTarget(BREAK_OFF_GOTO_OR_SHOOT_AT, STATE_HUNT, 0); }
 
 int CHalvekMilitia::SelectTask()
 {
@@ -147,9 +139,7 @@ void CHalvekMilitia::HandleEndOfAnimation()
 {
     if (IsEvading())
     {
-        CActor::HandleEndOfAnimation();
-        SetMode(MODE_IDLE);
-        Idle();
+        FinishToIdle();
         return;
     }
     CBadguy::HandleEndOfAnimation();

@@ -115,30 +115,13 @@ void CHalvekSniper::Setup()
     CBadguy::Setup();
 }
 
-void CHalvekSniper::AcquiredNewTarget()
-{
-    if (HasAnyStateFlags(STATE_FLAG_UNINTERRUPTED) &&
-        !((StateId() == STATE_GOTO || StateId() == STATE_SHOOT_AT) && m_BreakOff))
-        return;
-    CBadguy::AcquiredNewTarget();
-    SetState(STATE_TAKE_COVER);
-    m_SearchAgain = 0;
-}
+void CHalvekSniper::AcquiredNewTarget() { TakeNewTarget(BREAK_OFF_GOTO_OR_SHOOT_AT, STATE_TAKE_COVER, 0); }
 
 int CHalvekSniper::SelectTask() { return FactionTaskSelection::SelectFactionTask(*this); }
 
 int CHalvekSniper::GetReloadMode() const
 {
-    switch (BadguyModeId())
-    {
-    case MODE_COVER_DUCK_IDLE:
-        return MODE_COVER_DUCK_RELOAD;
-    case MODE_COVER_LEFT_IDLE:
-    case MODE_COVER_RIGHT_IDLE:
-        return MODE_COVER_WALL_RELOAD;
-    default:
-        return CBadguy::GetReloadMode();
-    }
+    return CoverReloadMode(MODE_COVER_DUCK_RELOAD, MODE_COVER_WALL_RELOAD, MODE_COVER_WALL_RELOAD);
 }
 
 float CHalvekSniper::NeedToRotateAngle() const
@@ -336,13 +319,7 @@ void CHalvekSniper::HandleEndOfAnimation()
     }
     case MODE_COVER_WALL_RELOAD:
     case MODE_COVER_DUCK_RELOAD:
-        CActor::HandleEndOfAnimation();
-        if (m_ReloadFullClip)
-            ReloadPrimaryWeaponFull();
-        else
-            ReloadPrimaryWeaponOne();
-        SetMode(MODE_IDLE);
-        Idle();
+        FinishReloadToIdle();
         break;
     default:
         CBadguy::HandleEndOfAnimation();

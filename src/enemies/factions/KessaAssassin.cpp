@@ -90,14 +90,7 @@ int CKessaAssassin::SelectTask()
     return 1;
 }
 
-void CKessaAssassin::AcquiredNewTarget()
-{
-    if (!KessaCombat::MayTakeNewTarget(*this))
-        return;
-    CBadguy::AcquiredNewTarget();
-    SetState(STATE_HUNT);
-    m_SearchAgain = 0;
-}
+void CKessaAssassin::AcquiredNewTarget() { TakeNewTarget(BREAK_OFF_GOTO_OR_SHOOT_AT, STATE_HUNT, 0); }
 
 void CKessaAssassin::Shoot()
 {

@@ -23,14 +23,6 @@ void DressHead(CBadguy& enemy, int noAccessories)
         put(FaceMask);
 }
 
-bool MayTakeNewTarget(const CBadguy& enemy)
-{
-    if (!enemy.HasAnyStateFlags(CBadguy::STATE_FLAG_UNINTERRUPTED))
-        return true;
-    const int state = enemy.StateId();
-    return (state == CBadguy::STATE_GOTO || state == CBadguy::STATE_SHOOT_AT) && enemy.m_BreakOff;
-}
-
 u32 Choose(const FactionTaskSelection::CSituation& s)
 {
     if (!s.m_Uninterrupted && (s.m_State == CBadguy::STATE_HOLD_POSITION || s.m_State == CBadguy::STATE_SHOOT_AT))
@@ -59,23 +51,5 @@ bool SelectTask(CBadguy& enemy)
         return false;
     return s.m_State == CBadguy::STATE_ATTACK || s.m_State == CBadguy::STATE_ATTACK_PAUSE ||
            s.m_State == CBadguy::STATE_TAKE_COVER;
-}
-
-void FinishCoverReload(CBadguy& enemy)
-{
-    enemy.CActor::HandleEndOfAnimation();
-    if (enemy.m_ReloadFullClip)
-        enemy.ReloadPrimaryWeaponFull();
-    else
-        enemy.ReloadPrimaryWeaponOne();
-    enemy.SetMode(CBadguy::MODE_IDLE);
-    enemy.Idle();
-}
-
-void FinishToIdle(CBadguy& enemy)
-{
-    enemy.CActor::HandleEndOfAnimation();
-    enemy.SetMode(CBadguy::MODE_IDLE);
-    enemy.Idle();
 }
 } // namespace KessaCombat

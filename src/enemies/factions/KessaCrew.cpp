@@ -110,27 +110,11 @@ int CKessaCrew::SelectTask()
     return 1;
 }
 
-void CKessaCrew::AcquiredNewTarget()
-{
-    if (!KessaCombat::MayTakeNewTarget(*this))
-        return;
-    CBadguy::AcquiredNewTarget();
-    SetState(STATE_TAKE_COVER);
-    m_SearchAgain = 0;
-}
+void CKessaCrew::AcquiredNewTarget() { TakeNewTarget(BREAK_OFF_GOTO_OR_SHOOT_AT, STATE_TAKE_COVER, 0); }
 
 int CKessaCrew::GetReloadMode() const
 {
-    switch (BadguyModeId())
-    {
-    case MODE_COVER_DUCK_IDLE:
-        return MODE_COVER_DUCK_RELOAD;
-    case MODE_COVER_LEFT_IDLE:
-    case MODE_COVER_RIGHT_IDLE:
-        return MODE_COVER_WALL_RELOAD;
-    default:
-        return CBadguy::GetReloadMode();
-    }
+    return CoverReloadMode(MODE_COVER_DUCK_RELOAD, MODE_COVER_WALL_RELOAD, MODE_COVER_WALL_RELOAD);
 }
 
 void CKessaCrew::SetupCoverOutMode()
@@ -151,15 +135,15 @@ void CKessaCrew::HandleEndOfAnimation()
     case MODE_EVADE_SHOOT_RIGHT:
     case MODE_EVADE_SHOOT_LEFT:
     case MODE_REACTION_STRONG:
-        KessaCombat::FinishToIdle(*this);
+        FinishToIdle();
         return;
     case MODE_COVER_WALL_RELOAD:
     case MODE_COVER_DUCK_RELOAD:
-        KessaCombat::FinishCoverReload(*this);
+        FinishReloadToIdle();
         return;
     case MODE_UNHOLSTER:
         m_Holstered = 0;
-        KessaCombat::FinishToIdle(*this);
+        FinishToIdle();
         return;
     default:
         CBadguy::HandleEndOfAnimation();

@@ -92,27 +92,11 @@ int CKessaGuard::SelectTask()
     return 1;
 }
 
-void CKessaGuard::AcquiredNewTarget()
-{
-    if (!KessaCombat::MayTakeNewTarget(*this))
-        return;
-    CBadguy::AcquiredNewTarget();
-    SetState(STATE_TAKE_COVER);
-    m_SearchAgain = 1;
-}
+void CKessaGuard::AcquiredNewTarget() { TakeNewTarget(BREAK_OFF_GOTO_OR_SHOOT_AT, STATE_TAKE_COVER, 1); }
 
 int CKessaGuard::GetReloadMode() const
 {
-    switch (BadguyModeId())
-    {
-    case MODE_COVER_DUCK_IDLE:
-        return MODE_COVER_DUCK_RELOAD;
-    case MODE_COVER_LEFT_IDLE:
-    case MODE_COVER_RIGHT_IDLE:
-        return MODE_COVER_WALL_RELOAD;
-    default:
-        return CBadguy::GetReloadMode();
-    }
+    return CoverReloadMode(MODE_COVER_DUCK_RELOAD, MODE_COVER_WALL_RELOAD, MODE_COVER_WALL_RELOAD);
 }
 
 void CKessaGuard::HandleEndOfAnimation()
@@ -120,11 +104,11 @@ void CKessaGuard::HandleEndOfAnimation()
     switch (BadguyModeId())
     {
     case MODE_REACTION_STRONG:
-        KessaCombat::FinishToIdle(*this);
+        FinishToIdle();
         return;
     case MODE_COVER_WALL_RELOAD:
     case MODE_COVER_DUCK_RELOAD:
-        KessaCombat::FinishCoverReload(*this);
+        FinishReloadToIdle();
         return;
     default:
         CBadguy::HandleEndOfAnimation();

@@ -109,15 +109,7 @@ bool CLawCrew::TargetWithinRepeatAngle() const
 
 int CLawCrew::SelectTask() { return FactionTaskSelection::SelectFactionTask(*this); }
 
-void CLawCrew::AcquiredNewTarget()
-{
-    const int state = StateId();
-    if (HasAnyStateFlags(STATE_FLAG_UNINTERRUPTED) && !((state == STATE_GOTO || state == STATE_SHOOT_AT) && m_BreakOff))
-        return;
-    CBadguy::AcquiredNewTarget();
-    SetState(STATE_TAKE_COVER);
-    m_SearchAgain = 1;
-}
+void CLawCrew::AcquiredNewTarget() { TakeNewTarget(BREAK_OFF_GOTO_OR_SHOOT_AT, STATE_TAKE_COVER, 1); }
 
 // ---- Shots -----------------------------------------------------------------------------------
 
@@ -169,17 +161,7 @@ void CLawCrew::RepeatAimedCoverShot(int postShoot)
 
 int CLawCrew::GetReloadMode() const
 {
-    switch (CurrentModeId())
-    {
-    case MODE_COVER_DUCK_IDLE:
-        return MODE_COVER_DUCK_RELOAD;
-    case MODE_COVER_RIGHT_IDLE:
-        return MODE_COVER_RIGHT_RELOAD;
-    case MODE_COVER_LEFT_IDLE:
-        return MODE_COVER_LEFT_RELOAD;
-    default:
-        return MODE_RELOAD;
-    }
+    return CoverReloadMode(MODE_COVER_DUCK_RELOAD, MODE_COVER_LEFT_RELOAD, MODE_COVER_RIGHT_RELOAD);
 }
 
 void CLawCrew::HandleEndOfAnimation()
@@ -227,13 +209,7 @@ void CLawCrew::HandleEndOfAnimation()
     case MODE_COVER_LEFT_RELOAD:
     case MODE_COVER_RIGHT_RELOAD:
     case MODE_COVER_DUCK_RELOAD:
-        CActor::HandleEndOfAnimation();
-        if (m_ReloadFullClip)
-            ReloadPrimaryWeaponFull();
-        else
-            ReloadPrimaryWeaponOne();
-        SetMode(MODE_IDLE);
-        Idle();
+        FinishReloadToIdle();
         return;
     default:
         CBadguy::HandleEndOfAnimation();

@@ -160,8 +160,7 @@ int CLawGuard::SelectTask() { return FactionTaskSelection::SelectFactionTask(*th
 
 void CLawGuard::AcquiredNewTarget()
 {
-    const int state = StateId();
-    if (HasAnyStateFlags(STATE_FLAG_UNINTERRUPTED) && !((state == STATE_GOTO || state == STATE_SHOOT_AT) && m_BreakOff))
+    if (!MayTakeNewTarget(BREAK_OFF_GOTO_OR_SHOOT_AT))
         return;
     CBadguy::AcquiredNewTarget();
     if (m_YellOnSight)
@@ -340,15 +339,11 @@ void CLawGuard::HandleEndOfAnimation()
     switch (CurrentModeId())
     {
     case MODE_CALL_BACKUP:
-        CActor::HandleEndOfAnimation();
-        SetMode(MODE_IDLE);
-        Idle();
+        FinishToIdle();
         CallForBackup();
         return;
     case MODE_COUNTER_SHOOT:
-        CActor::HandleEndOfAnimation();
-        SetMode(MODE_IDLE);
-        Idle();
+        FinishToIdle();
         ReleaseAttackToken();
         return;
     case MODE_COUNTER_DUCK_SHOOT:
@@ -377,9 +372,7 @@ void CLawGuard::HandleEndOfAnimation()
         return;
     case MODE_DIVE_TO_COVER:
     case MODE_FREEZE:
-        CActor::HandleEndOfAnimation();
-        SetMode(MODE_IDLE);
-        Idle();
+        FinishToIdle();
         return;
     case MODE_COVER_DUCK_UP:
         CActor::HandleEndOfAnimation();

@@ -131,27 +131,17 @@ void CLawMilitia::Reset()
 
 int CLawMilitia::CurrentModeId() const { return m_pMode ? m_pMode->m_CurrentId : 0; }
 
-bool CLawMilitia::InterruptedByNewTarget() const
-{
-    return !HasAnyStateFlags(STATE_FLAG_UNINTERRUPTED) || (StateId() == STATE_GOTO && m_BreakOff);
-}
-
 // ---- Targets, threats and tasks ---------------------------------------------------------------
 
 void CLawMilitia::AcquiredNewTarget()
 {
-    if (!InterruptedByNewTarget())
-        return;
-    CBadguy::AcquiredNewTarget();
-    SetState(STATE_SURROUND);
-    if (m_YellOnSight)
+    if (TakeNewTarget(BREAK_OFF_GOTO, STATE_SURROUND, 0) && m_YellOnSight)
         m_YellPending = 1;
-    m_SearchAgain = 0;
 }
 
 void CLawMilitia::AcquiredNewThreat()
 {
-    if (!InterruptedByNewTarget())
+    if (!MayTakeNewTarget(BREAK_OFF_GOTO))
         return;
     if (m_DetectThreatSource)
         m_AlwaysDetectPlayer = 1;
@@ -388,9 +378,7 @@ void CLawMilitia::HandleEndOfAnimation()
     switch (CurrentModeId())
     {
     case MODE_FREEZE:
-        CActor::HandleEndOfAnimation();
-        SetMode(MODE_IDLE);
-        Idle();
+        FinishToIdle();
         return;
     case MODE_FREAK_OUT:
         CActor::HandleEndOfAnimation();

@@ -121,6 +121,5 @@ public:
     void Init();
 
 private:
-    int  CurrentModeId() const;
-    bool InterruptedByNewTarget() const;
+    int CurrentModeId() const;
 };

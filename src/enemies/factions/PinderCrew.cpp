@@ -100,33 +100,13 @@ int CPinderCrew::CurrentModeId() const { return m_pMode ? m_pMode->m_CurrentId :
 
 // ---- Targets and tasks -----------------------------------------------------------------------
 
-void CPinderCrew::AcquiredNewTarget()
-{
-    if (HasAnyStateFlags(STATE_FLAG_UNINTERRUPTED))
-    {
-        const int state = StateId();
-        if (!((state == STATE_GOTO || state == STATE_SHOOT_AT) && m_BreakOff))
-            return;
-    }
-    CBadguy::AcquiredNewTarget();
-    m_SearchAgain = 1;
-    SetState(STATE_TAKE_COVER);
-}
+void CPinderCrew::AcquiredNewTarget() { TakeNewTarget(BREAK_OFF_GOTO_OR_SHOOT_AT, STATE_TAKE_COVER, 1); }
 
 int CPinderCrew::SelectTask() { return FactionTaskSelection::SelectFactionTask(*this); }
 
 int CPinderCrew::GetReloadMode() const
 {
-    switch (CurrentModeId())
-    {
-    case 52: // CoverDuckIdle
-        return MODE_COVER_DUCK_RELOAD;
-    case 57: // CoverLeftIdle
-    case 62: // CoverRightIdle
-        return MODE_COVER_WALL_RELOAD;
-    default:
-        return CBadguy::GetReloadMode();
-    }
+    return CoverReloadMode(MODE_COVER_DUCK_RELOAD, MODE_COVER_WALL_RELOAD, MODE_COVER_WALL_RELOAD);
 }
 
 // ---- Strafing to the paired marker ---------------------------------------------------------
@@ -251,13 +231,7 @@ void CPinderCrew::HandleEndOfAnimation()
         return;
     case MODE_COVER_WALL_RELOAD:
     case MODE_COVER_DUCK_RELOAD:
-        CActor::HandleEndOfAnimation();
-        if (m_ReloadFullClip)
-            ReloadPrimaryWeaponFull();
-        else
-            ReloadPrimaryWeaponOne();
-        SetMode(MODE_IDLE);
-        Idle();
+        FinishReloadToIdle();
         return;
     case MODE_COUNTER_DEATH:
         CActor::HandleEndOfAnimation();

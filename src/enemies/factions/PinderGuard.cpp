@@ -26,9 +26,6 @@ const u32 PinderGuardAimedFlags   = 0x04080000;
 const u32 PinderGuardAimingFlags  = 0x00080000;
 const u32 PinderGuardChargeFlags  = 0x60000000;
 const u32 PinderGuardReturnFlags  = 0x40000000;
-const int PinderGuardDuckIdle     = 52;
-const int PinderGuardLeftIdle     = 57;
-const int PinderGuardRightIdle    = 62;
 const int PinderGuardDuckUp       = 53;
 
 void PinderGuardIdleSetup(CActor& a) { PinderGuard(a).SetupIdleMode(); }
@@ -134,13 +131,6 @@ void CPinderGuard::Setup()
 
 int CPinderGuard::CurrentModeId() const { return m_pMode ? m_pMode->m_CurrentId : 0; }
 
-void CPinderGuard::FinishToIdle()
-{
-    CActor::HandleEndOfAnimation();
-    SetMode(MODE_IDLE);
-    Idle();
-}
-
 // ---- The group ----------------------------------------------------------------------------------
 
 void CPinderGuard::HandleHey(CActor& from, CActor* other, const char* text, float value)
@@ -204,18 +194,7 @@ void CPinderGuard::HandleDeath()
 
 // ---- Targets and tasks -----------------------------------------------------------------------
 
-void CPinderGuard::AcquiredNewTarget()
-{
-    if (HasAnyStateFlags(STATE_FLAG_UNINTERRUPTED))
-    {
-        const int state = StateId();
-        if (!((state == STATE_GOTO || state == STATE_SHOOT_AT) && m_BreakOff))
-            return;
-    }
-    CBadguy::AcquiredNewTarget();
-    m_SearchAgain = 1;
-    SetState(STATE_TAKE_COVER);
-}
+void CPinderGuard::AcquiredNewTarget() { TakeNewTarget(BREAK_OFF_GOTO_OR_SHOOT_AT, STATE_TAKE_COVER, 1); }
 
 int CPinderGuard::SelectTask()
 {
@@ -242,16 +221,7 @@ int CPinderGuard::SelectTask()
 
 int CPinderGuard::GetReloadMode() const
 {
-    switch (CurrentModeId())
-    {
-    case PinderGuardDuckIdle:
-        return MODE_COVER_DUCK_RELOAD;
-    case PinderGuardLeftIdle:
-    case PinderGuardRightIdle:
-        return MODE_COVER_WALL_RELOAD;
-    default:
-        return CBadguy::GetReloadMode();
-    }
+    return CoverReloadMode(MODE_COVER_DUCK_RELOAD, MODE_COVER_WALL_RELOAD, MODE_COVER_WALL_RELOAD);
 }
 
 // ---- The charge -------------------------------------------------------------------------------
@@ -352,17 +322,6 @@ void CPinderGuard::AdvanceCoverIdle(float dt) { CoverFire(dt, false); }
 
 // ---- Ends of animations ----------------------------------------------------------------------
 
-void CPinderGuard::ReloadEnd()
-{
-    CActor::HandleEndOfAnimation();
-    if (m_ReloadFullClip)
-        ReloadPrimaryWeaponFull();
-    else
-        ReloadPrimaryWeaponOne();
-    SetMode(MODE_IDLE);
-    Idle();
-}
-
 void CPinderGuard::HandleEndOfAnimation()
 {
     switch (CurrentModeId())
@@ -373,7 +332,7 @@ void CPinderGuard::HandleEndOfAnimation()
         return;
     case MODE_COVER_WALL_RELOAD:
     case MODE_COVER_DUCK_RELOAD:
-        ReloadEnd();
+        FinishReloadToIdle();
         return;
     case MODE_COUNTER_DEATH:
         CActor::HandleEndOfAnimation();

@@ -98,9 +98,7 @@ public:
     void Init();
 
 private:
-    int  CurrentModeId() const;
-    void FinishToIdle();
-    void ReloadEnd();
+    int CurrentModeId() const;
     // Covering fire from the cover idles; duck: from the duck idle.
     void CoverFire(float dt, bool duck);
 };

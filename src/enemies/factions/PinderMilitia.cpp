@@ -110,18 +110,7 @@ int CPinderMilitia::CurrentModeId() const { return m_pMode ? m_pMode->m_CurrentI
 
 // ---- Targets and tasks -----------------------------------------------------------------------
 
-void CPinderMilitia::AcquiredNewTarget()
-{
-    if (HasAnyStateFlags(STATE_FLAG_UNINTERRUPTED))
-    {
-        const int state = StateId();
-        if (!((state == STATE_GOTO || state == STATE_SHOOT_AT) && m_BreakOff))
-            return;
-    }
-    CBadguy::AcquiredNewTarget();
-    m_SearchAgain = 0;
-    SetState(STATE_HUNT);
-}
+void CPinderMilitia::AcquiredNewTarget() { TakeNewTarget(BREAK_OFF_GOTO_OR_SHOOT_AT, STATE_HUNT, 0); }
 
 int CPinderMilitia::SelectTask()
 {
@@ -285,9 +274,7 @@ void CPinderMilitia::HandleEndOfAnimation()
         EndBlow();
         return;
     case MODE_REACTION_STRONG:
-        CActor::HandleEndOfAnimation();
-        SetMode(MODE_IDLE);
-        Idle();
+        FinishToIdle();
         return;
     case MODE_COUNTER:
         CActor::HandleEndOfAnimation();

@@ -342,15 +342,8 @@ int CShotgunThug::SelectTask()
     return 1;
 }
 
-void CShotgunThug::AcquiredNewTarget()
-{
-    // No break-off exception here: a thug on its way finishes the goto.
-    if (HasAnyStateFlags(STATE_FLAG_UNINTERRUPTED))
-        return;
-    CBadguy::AcquiredNewTarget();
-    SetState(STATE_TAKE_COVER);
-    m_SearchAgain = 1;
-}
+// No break-off exception here: a thug on its way finishes the goto.
+void CShotgunThug::AcquiredNewTarget() { TakeNewTarget(BREAK_OFF_NEVER, STATE_TAKE_COVER, 1); }
 
 void CShotgunThug::AdvanceTakeCoverState(float dt)
 {
@@ -462,14 +455,9 @@ void CShotgunThug::ExitReloadMode()
 
 int CShotgunThug::GetReloadMode() const
 {
-    const int mode = CurrentModeId();
-    if (IsDucking() || mode == MODE_COVER_DUCK_IDLE)
+    if (IsDucking())
         return MODE_COVER_DUCK_RELOAD;
-    if (mode == MODE_COVER_RIGHT_IDLE)
-        return MODE_COVER_RIGHT_RELOAD;
-    if (mode == MODE_COVER_LEFT_IDLE)
-        return MODE_COVER_LEFT_RELOAD;
-    return MODE_RELOAD;
+    return CoverReloadMode(MODE_COVER_DUCK_RELOAD, MODE_COVER_LEFT_RELOAD, MODE_COVER_RIGHT_RELOAD);
 }
 
 void CShotgunThug::DoDamageReaction(CDamageInfo& info, float yaw)
@@ -516,9 +504,7 @@ void CShotgunThug::HandleEndOfAnimation()
     case MODE_OVERTURN_TABLE:
     case MODE_DUCKING_WEAK_REACTION:
     case MODE_DUCKING_RECOVER:
-        CActor::HandleEndOfAnimation();
-        SetMode(MODE_IDLE);
-        Idle();
+        FinishToIdle();
         return;
     case MODE_DUCKING_STRONG_REACTION:
         CActor::HandleEndOfAnimation();

@@ -96,14 +96,7 @@ int CStreetPunk::CurrentModeId() const { return m_pMode ? m_pMode->m_CurrentId :
 
 // ---- Targets and tasks ---------------------------------------------------------------------
 
-void CStreetPunk::AcquiredNewTarget()
-{
-    if (HasAnyStateFlags(STATE_FLAG_UNINTERRUPTED))
-        return;
-    CBadguy::AcquiredNewTarget();
-    SetState(STATE_SURROUND);
-    m_SearchAgain = 1;
-}
+void CStreetPunk::AcquiredNewTarget() { TakeNewTarget(BREAK_OFF_NEVER, STATE_SURROUND, 1); }
 
 int CStreetPunk::SelectTask()
 {
@@ -278,9 +271,7 @@ void CStreetPunk::HandleEndOfAnimation()
     case MODE_ATTACK_BACKHAND:
     case MODE_ATTACK_KICK:
     case MODE_ATTACK_OVERHEAD:
-        CActor::HandleEndOfAnimation();
-        SetMode(MODE_IDLE);
-        Idle();
+        FinishToIdle();
         PassComboOn();
         return;
     default:

@@ -123,13 +123,6 @@ void CVexilCrew::Begin()
 
 int CVexilCrew::CurrentModeId() const { return m_pMode ? m_pMode->m_CurrentId : 0; }
 
-void CVexilCrew::FinishToIdle()
-{
-    CActor::HandleEndOfAnimation();
-    SetMode(MODE_IDLE);
-    Idle();
-}
-
 // ---- Taunts -------------------------------------------------------------------------------------
 
 void CVexilCrew::HandleNotificationOfDamage(const CBaseAI& victim, const CDamageInfo& info)
@@ -165,23 +158,8 @@ void CVexilCrew::DoDamageReaction(CDamageInfo& info, float yaw)
 
 void CVexilCrew::AcquiredNewTarget()
 {
-    if (HasAnyStateFlags(STATE_FLAG_UNINTERRUPTED))
-    {
-        const int state = StateId();
-        if (!((state == STATE_GOTO || state == STATE_SHOOT_AT) && m_BreakOff))
-            return;
-    }
-    CBadguy::AcquiredNewTarget();
-    if (m_CoverOnNewTarget)
-    {
-        m_SearchAgain = 1;
-        SetState(STATE_TAKE_COVER);
-    }
-    else
-    {
-        m_SearchAgain = 0;
-        SetState(STATE_HUNT);
-    }
+    TakeNewTarget(BREAK_OFF_GOTO_OR_SHOOT_AT, m_CoverOnNewTarget ? int(STATE_TAKE_COVER) : int(STATE_HUNT),
+                  m_CoverOnNewTarget);
 }
 
 int CVexilCrew::SelectTask()

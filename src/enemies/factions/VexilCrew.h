@@ -85,6 +85,5 @@ public:
     void Init();
 
 private:
-    int  CurrentModeId() const;
-    void FinishToIdle();
+    int CurrentModeId() const;
 };

@@ -158,23 +158,11 @@ void CVexilMilitia::DoDamageReaction(CDamageInfo& info, float yaw)
 
 // ---- Targets and tasks -----------------------------------------------------------------------
 
-bool CVexilMilitia::IgnoresNewTargets() const
-{
-    return HasAnyStateFlags(STATE_FLAG_UNINTERRUPTED) && !(StateId() == STATE_GOTO && m_BreakOff);
-}
-
-void CVexilMilitia::AcquiredNewTarget()
-{
-    if (IgnoresNewTargets())
-        return;
-    CBadguy::AcquiredNewTarget();
-    m_SearchAgain = 0;
-    SetState(STATE_SURROUND);
-}
+void CVexilMilitia::AcquiredNewTarget() { TakeNewTarget(BREAK_OFF_GOTO, STATE_SURROUND, 0); }
 
 void CVexilMilitia::AcquiredNewThreat()
 {
-    if (IgnoresNewTargets())
+    if (!MayTakeNewTarget(BREAK_OFF_GOTO))
         return;
     if (m_DetectPlayer)
         m_AlwaysDetectPlayer = 1;
@@ -375,9 +363,7 @@ void CVexilMilitia::HandleEndOfAnimation()
         Idle();
         return;
     case MODE_TAUNT:
-        CActor::HandleEndOfAnimation();
-        SetMode(MODE_IDLE);
-        Idle();
+        FinishToIdle();
         return;
     case MODE_COUNTER:
         CActor::HandleEndOfAnimation();

@@ -106,6 +106,5 @@ public:
 
 private:
     int  CurrentModeId() const;
-    bool IgnoresNewTargets() const;
     void Approach(const vector3& goal, float dt);
 };
