@@ -3,13 +3,12 @@
 #include "enemies/factions/LawMilitia.h"
 
 #include "actors/ActorMode.h"
-#include "ai/AIAttackMediator.h"
 #include "base/x_random.h"
 #include "data/TextFileParser.h"
+#include "enemies/factions/MeleeSurround.h"
 #include "rules/ActorAs.h"
 
 #include <cstddef>
-#include <cstdio>
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
@@ -57,12 +56,6 @@ const ModeTaskFunction MilitiaSurroundTasks[] = {&CBaseAI::TaskPathfind,
 const ModeTaskFunction MilitiaFreakOutTasks[] = {&CTargettingEnemyAI::TaskDetectTargets,
                                                  &CTargettingEnemyAI::TaskSelectTarget, &CBaseAI::TaskVisionCheck,
                                                  &CBaseEnemyAI::TaskSelectTask, nullptr};
-
-float MilitiaHorizontal2(const vector3& a, const vector3& b)
-{
-    const float dx = a.x - b.x, dz = a.z - b.z;
-    return dx * dx + dz * dz;
-}
 } // namespace
 
 #define MILITIA_ROW(id, name, kind, priority, flags)                                                                   \
@@ -178,132 +171,15 @@ int CLawMilitia::SelectTask()
 
 // ---- Surround -----------------------------------------------------------------------------------
 
-void CLawMilitia::SetupSurroundState()
-{
-    m_ReadyToStrike = 0;
-    m_MeleeSlot     = -1;
-    m_SurroundPhase = PHASE_APPROACH;
-    if (CActor* target = SightTarget())
-        SetDesiredPosition(target->m_Position);
-}
+void CLawMilitia::SetupSurroundState() { MeleeSurround::Setup(*this, {m_MeleeSlot, m_SurroundPhase, m_ReadyToStrike}); }
 
 void CLawMilitia::ExitSurroundState() {}
 
+// A held token stays on reaching the position or the hang-back ring.
 void CLawMilitia::AdvanceSurroundState(float dt)
 {
-    m_ReadyToStrike = 0;
-    CActor* target  = SightTarget();
-    if (!target)
-        return;
-    char summary[128];
-    std::snprintf(summary, sizeof summary, "Surrounding %s", target->IdText());
-    SetSummarizeString(summary);
-
-    const bool near = (m_DestinationPosition - m_Position).LengthSquared() < kPauseReach2;
-    if (near && ((!m_PathComplete && IsAsCloseAsCanGetToDestination()) || m_DestinationOutsideLeash))
-    {
-        SetState(STATE_ATTACK_PAUSE);
-        return;
-    }
-
-    CAIAttackMediator* mediator = AttackMediator();
-    const int          filled   = mediator ? mediator->NumMeleePositionsFilled(target) : 0;
-    const bool         holds    = m_MeleeSlot >= 0;
-    m_MeleeSlot                 = -1;
-    vector3 goal                = target->m_Position;
-    if (holds || filled < SURROUND_LIMIT || m_IgnoreSurroundLimit)
-    {
-        const int slot = RequestMeleePosition();
-        m_MeleeSlot    = s8(slot);
-        // Without a slot it heads for the target itself.
-        if (slot >= 0)
-            goal = TargetMeleePosition(slot, kMeleeDistance);
-    }
-    const float e2 = MilitiaHorizontal2(m_Position, goal);
-
-    if (m_MeleeSlot >= 0)
-    {
-        if (m_SurroundPhase == PHASE_APPROACH)
-        {
-            if (e2 <= kMeleeReach2)
-            {
-                m_SurroundPhase = PHASE_IN_POSITION;
-                AIStateSetMode(MODE_ATTACK_IDLE);
-                return;
-            }
-            SetDesiredPosition(goal);
-            MoveFast();
-            AttackMoveToDestination(dt);
-            if (m_HoldsAttackToken)
-                ReleaseAttackToken();
-            return;
-        }
-        if (m_SurroundPhase != PHASE_IN_POSITION || e2 > kMeleeLeave2)
-        {
-            m_SurroundPhase = PHASE_APPROACH;
-            return;
-        }
-        RotateToPosition(target->m_Position, dt);
-        AIStateSetMode(MODE_ATTACK_IDLE);
-        if (!m_HoldsAttackToken)
-            RequestAttackToken(0);
-        if (m_HoldsAttackToken)
-            m_ReadyToStrike = 1;
-        return;
-    }
-
-    // Hanging back; the limits are squared distances to the target.
-    switch (m_SurroundPhase)
-    {
-    case PHASE_APPROACH:
-        if (e2 <= kHangBackNear2)
-        {
-            m_SurroundPhase = PHASE_HOLDING;
-            AIStateSetMode(MODE_ATTACK_IDLE);
-            return;
-        }
-        SetDesiredPosition(target->m_Position);
-        MoveFast();
-        AttackMoveToDestination(dt);
-        if (m_HoldsAttackToken)
-            ReleaseAttackToken();
-        return;
-    case PHASE_HOLDING:
-        if (e2 > kHangBackFar2)
-            m_SurroundPhase = PHASE_APPROACH;
-        else if (e2 < kHangBackClose2)
-            m_SurroundPhase = PHASE_BACKING_OFF;
-        else
-        {
-            RotateToPosition(target->m_Position, dt);
-            AIStateSetMode(MODE_ATTACK_IDLE);
-        }
-        return;
-    case PHASE_BACKING_OFF:
-        if (e2 < kHangBackNear2)
-        {
-            const vector3 away = FindPositionAwayFromTarget();
-            SetDesiredPosition(away);
-            if (MilitiaHorizontal2(m_Position, away) > kBackOffReach2)
-            {
-                MoveFast();
-                AttackMoveToDestination(dt);
-            }
-            else
-                AIStateSetMode(MODE_ATTACK_IDLE);
-        }
-        else
-        {
-            m_SurroundPhase = PHASE_HOLDING;
-            AIStateSetMode(MODE_ATTACK_IDLE);
-        }
-        if (m_HoldsAttackToken)
-            ReleaseAttackToken();
-        return;
-    default:
-        AIStateSetMode(MODE_ATTACK_IDLE);
-        return;
-    }
+    const MeleeSurround::CShape shape{SURROUND_LIMIT, m_IgnoreSurroundLimit != 0, false};
+    MeleeSurround::Advance(*this, dt, shape, {m_MeleeSlot, m_SurroundPhase, m_ReadyToStrike});
 }
 
 void CLawMilitia::AttackMoveToDestination(float dt)

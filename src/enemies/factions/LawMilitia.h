@@ -7,6 +7,7 @@
 
 #include "ai/AITimer.h"
 #include "enemies/common/Badguy.h"
+#include "enemies/factions/MeleeSurround.h"
 
 #include <new>
 
@@ -38,22 +39,14 @@ public:
     {
         SURROUND_LIMIT = 4, // melee positions held before the rest hang back
     };
-    // Surround phases.
+    // Surround phases (the distances are the shared surround's).
     enum : s32
     {
-        PHASE_APPROACH    = 0,
-        PHASE_IN_POSITION = 1,
-        PHASE_HOLDING     = 2,
-        PHASE_BACKING_OFF = 3,
+        PHASE_APPROACH    = MeleeSurround::PHASE_APPROACH,
+        PHASE_IN_POSITION = MeleeSurround::PHASE_AT_SLOT,
+        PHASE_HOLDING     = MeleeSurround::PHASE_HOLD_OFF,
+        PHASE_BACKING_OFF = MeleeSurround::PHASE_BACK_OFF,
     };
-    static constexpr float kMeleeDistance   = 1.0f;
-    static constexpr float kMeleeReach2     = 0.707f;
-    static constexpr float kMeleeLeave2     = 1.5f;
-    static constexpr float kPauseReach2     = 25.0f; // 5 units of its destination
-    static constexpr float kHangBackNear2   = 25.0f;
-    static constexpr float kHangBackFar2    = 49.0f;
-    static constexpr float kHangBackClose2  = 4.0f;
-    static constexpr float kBackOffReach2   = 0.5f;
     static constexpr float kPlainMoveRange2 = 64.0f; // beyond 8 units no strafing
 
     CLawMilitia();

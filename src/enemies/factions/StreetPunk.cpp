@@ -7,8 +7,7 @@
 #include "base/x_math.h"
 #include "base/x_random.h"
 #include "data/TextFileParser.h"
-
-#include <cstdio>
+#include "enemies/factions/MeleeSurround.h"
 
 const CProperty CStreetPunk::MemberProperties[] = {
     {nullptr, 0, 0, nullptr},
@@ -35,8 +34,6 @@ const ModeTaskFunction PunkSurroundTasks[] = {&CBaseAI::TaskPathfind,
                                               &CAttackingEnemyAI::TaskFireWeapon,
                                               &CBaseEnemyAI::TaskSelectTask,
                                               nullptr};
-
-const float PunkPauseReach2 = 25.0f; // within 5 units of the destination
 
 float PunkHorizontal2(const vector3& a, const vector3& b)
 {
@@ -142,20 +139,9 @@ void CStreetPunk::ExitSurroundState() {}
 
 void CStreetPunk::AdvanceSurroundState(float dt)
 {
-    m_ReadyToStrike = 0;
-    CActor* target  = SightTarget();
+    CActor* target = MeleeSurround::StartFrame(*this, m_ReadyToStrike);
     if (!target)
         return;
-    char summary[128];
-    std::snprintf(summary, sizeof summary, "Surrounding %s", target->IdText());
-    SetSummarizeString(summary);
-
-    const bool near = (m_DestinationPosition - m_Position).LengthSquared() < PunkPauseReach2;
-    if (near && ((!m_PathComplete && IsAsCloseAsCanGetToDestination()) || m_DestinationOutsideLeash))
-    {
-        SetState(STATE_ATTACK_PAUSE);
-        return;
-    }
 
     // Without a free slot the punk heads for the target itself.
     const int     slot = RequestOppositeMeleePosition();

@@ -3,14 +3,13 @@
 
 #include "actors/ActorMode.h"
 #include "actors/DamageInfo.h"
-#include "ai/AIAttackMediator.h"
 #include "base/x_random.h"
 #include "data/TextFileParser.h"
+#include "enemies/factions/MeleeSurround.h"
 #include "enemies/factions/VexilAccessories.h"
 
 #include <cmath>
 #include <cstddef>
-#include <cstdio>
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
@@ -48,12 +47,6 @@ const ModeTaskFunction VexilMilitiaSurroundTasks[] = {&CBaseAI::TaskPathfind,
                                                       &CAttackingEnemyAI::TaskFireWeapon,
                                                       &CBaseEnemyAI::TaskSelectTask,
                                                       nullptr};
-
-float VexilMilitiaHorizontal2(const vector3& a, const vector3& b)
-{
-    const float dx = a.x - b.x, dz = a.z - b.z;
-    return dx * dx + dz * dz;
-}
 } // namespace
 
 const CActorModeInfo CVexilMilitia::m_ModeTable[] = {
@@ -201,132 +194,13 @@ int CVexilMilitia::SelectTask()
 
 void CVexilMilitia::SetupSurroundState()
 {
-    m_ReadyToStrike = 0;
-    m_MeleePosition = -1;
-    if (CActor* target = SightTarget())
-        SetDesiredPosition(target->m_Position);
-    m_SurroundPhase = PHASE_APPROACH;
-}
-
-void CVexilMilitia::Approach(const vector3& goal, float dt)
-{
-    SetDesiredPosition(goal);
-    MoveFast();
-    AttackMoveToDestination(dt);
+    MeleeSurround::Setup(*this, {m_MeleePosition, m_SurroundPhase, m_ReadyToStrike});
 }
 
 void CVexilMilitia::AdvanceSurroundState(float dt)
 {
-    m_ReadyToStrike = 0;
-    CActor* target  = SightTarget();
-    if (!target)
-        return;
-    char summary[128];
-    std::snprintf(summary, sizeof summary, "Surrounding %s", target->IdText());
-    SetSummarizeString(summary);
-
-    const bool near = (m_DestinationPosition - m_Position).LengthSquared() < kPauseReach2;
-    if (near && ((!m_PathComplete && IsAsCloseAsCanGetToDestination()) || m_DestinationOutsideLeash))
-    {
-        SetState(STATE_ATTACK_PAUSE);
-        return;
-    }
-
-    const vector3      t        = target->m_Position;
-    CAIAttackMediator* mediator = AttackMediator();
-    const bool         ask      = m_MeleePosition >= 0 || m_IgnoreCrowding ||
-                     (mediator ? mediator->NumMeleePositionsFilled(target) : 0) < kCrowded;
-    m_MeleePosition = s8(ask ? RequestMeleePosition() : -1);
-    // A refused request leaves the militia without a position, as if crowded.
-    if (m_MeleePosition < 0)
-        m_MeleePosition = -1;
-    const vector3 p  = m_MeleePosition >= 0 ? TargetMeleePosition(m_MeleePosition, kMeleeDistance) : t;
-    const float   d2 = VexilMilitiaHorizontal2(m_Position, p);
-
-    if (m_MeleePosition >= 0)
-    {
-        switch (m_SurroundPhase)
-        {
-        case PHASE_APPROACH:
-            if (d2 <= kSlotReach2)
-            {
-                m_SurroundPhase = PHASE_AT_SLOT;
-                AIStateSetMode(MODE_ATTACK_IDLE);
-            }
-            else
-                Approach(p, dt);
-            if (m_HoldsAttackToken)
-                ReleaseAttackToken();
-            break;
-        case PHASE_AT_SLOT:
-            if (d2 <= kSlotKeep2)
-            {
-                RotateToPosition(t, dt);
-                AIStateSetMode(MODE_ATTACK_IDLE);
-                if (!m_HoldsAttackToken)
-                    RequestAttackToken(0);
-                if (m_HoldsAttackToken)
-                    m_ReadyToStrike = 1;
-            }
-            else
-                m_SurroundPhase = PHASE_APPROACH;
-            break;
-        default:
-            m_SurroundPhase = PHASE_APPROACH;
-            break;
-        }
-        return;
-    }
-
-    switch (m_SurroundPhase)
-    {
-    case PHASE_APPROACH:
-        if (d2 <= kHoldOff2)
-        {
-            m_SurroundPhase = PHASE_HOLD_OFF;
-            AIStateSetMode(MODE_ATTACK_IDLE);
-        }
-        else
-            Approach(t, dt);
-        if (m_HoldsAttackToken)
-            ReleaseAttackToken();
-        break;
-    case PHASE_HOLD_OFF:
-        if (d2 > kHoldOffMax2)
-            m_SurroundPhase = PHASE_APPROACH;
-        else if (d2 < kHoldOffMin2)
-            m_SurroundPhase = PHASE_BACK_OFF;
-        else
-        {
-            RotateToPosition(t, dt);
-            AIStateSetMode(MODE_ATTACK_IDLE);
-        }
-        break;
-    case PHASE_BACK_OFF:
-        if (VexilMilitiaHorizontal2(m_Position, t) < kHoldOff2)
-        {
-            const vector3 away = FindPositionAwayFromTarget();
-            SetDesiredPosition(away);
-            if (VexilMilitiaHorizontal2(m_Position, away) > kAwayReach2)
-            {
-                MoveFast();
-                AttackMoveToDestination(dt);
-            }
-            else
-                AIStateSetMode(MODE_ATTACK_IDLE);
-        }
-        else
-        {
-            m_SurroundPhase = PHASE_HOLD_OFF;
-            AIStateSetMode(MODE_ATTACK_IDLE);
-        }
-        if (m_HoldsAttackToken)
-            ReleaseAttackToken();
-        break;
-    default:
-        AIStateSetMode(MODE_ATTACK_IDLE);
-        break;
-    }
+    const MeleeSurround::CShape shape{kCrowded, m_IgnoreCrowding != 0, true};
+    MeleeSurround::Advance(*this, dt, shape, {m_MeleePosition, m_SurroundPhase, m_ReadyToStrike});
 }
 
 bool CVexilMilitia::ShouldShoot() { return m_ReadyToStrike && CBadguy::ShouldShoot(); }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "enemies/common/Badguy.h"
+#include "enemies/factions/MeleeSurround.h"
 
 #include <new>
 
@@ -24,21 +25,14 @@ public:
     {
         STATE_SURROUND = 16,
     };
+    // Surround phases (the distances are the shared surround's).
     enum eSurroundPhase : s32
     {
-        PHASE_APPROACH = 0,
-        PHASE_AT_SLOT  = 1,
-        PHASE_HOLD_OFF = 2,
-        PHASE_BACK_OFF = 3,
+        PHASE_APPROACH = MeleeSurround::PHASE_APPROACH,
+        PHASE_AT_SLOT  = MeleeSurround::PHASE_AT_SLOT,
+        PHASE_HOLD_OFF = MeleeSurround::PHASE_HOLD_OFF,
+        PHASE_BACK_OFF = MeleeSurround::PHASE_BACK_OFF,
     };
-    static constexpr float kMeleeDistance = 1.0f;
-    static constexpr float kSlotReach2    = 0.707f; // squared, to the melee position
-    static constexpr float kSlotKeep2     = 1.5f;
-    static constexpr float kHoldOff2      = 25.0f; // 5 units
-    static constexpr float kHoldOffMax2   = 49.0f; // 7 units
-    static constexpr float kHoldOffMin2   = 4.0f;  // 2 units
-    static constexpr float kAwayReach2    = 0.5f;
-    static constexpr float kPauseReach2   = 25.0f; // within 5 units of the destination
     static constexpr float kFarMove2      = 64.0f; // beyond 8 units: plain movement
     static constexpr int   kCrowded       = 3;     // melee positions held around a target
     static constexpr float kTauntPauseMin = 1.5f;
@@ -105,6 +99,5 @@ public:
     void Init();
 
 private:
-    int  CurrentModeId() const;
-    void Approach(const vector3& goal, float dt);
+    int CurrentModeId() const;
 };
