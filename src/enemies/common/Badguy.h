@@ -271,6 +271,10 @@ public:
     // The reload mode for the cover idle the enemy plays (52, 57, 62), else
     // the common enemy's.
     int CoverReloadMode(int duckReload, int leftReload, int rightReload) const;
+    // The attack movement once a target is off to the side: walk on while
+    // it lies ahead, else strafe (the two modes given) or back-pedal, facing
+    // it.
+    void StrafeMoveToDestination(float dt, const CActor& target, int strafeLeft, int strafeRight);
     // Ends of animations: refill the clip (whole or one round) and idle; idle.
     void FinishReloadToIdle();
     void FinishToIdle();

@@ -142,10 +142,15 @@ void CBadguy::AttackMoveToDestination(float dt)
         MoveToDestination(dt);
         return;
     }
+    StrafeMoveToDestination(dt, *target, MODE_STRAFE_LEFT, MODE_STRAFE_RIGHT);
+}
+
+void CBadguy::StrafeMoveToDestination(float dt, const CActor& target, int strafeLeft, int strafeRight)
+{
     const float D       = WorldYawTo(m_DestinationPosition);
-    const float R       = x_ModAngle2(WorldYawTo(target->m_Position) - D);
+    const float R       = x_ModAngle2(WorldYawTo(target.m_Position) - D);
     const int   mode    = BadguyModeId();
-    const bool  strafe  = mode == MODE_STRAFE_LEFT || mode == MODE_STRAFE_RIGHT;
+    const bool  strafe  = mode == strafeLeft || mode == strafeRight;
     const bool  backing = mode == MODE_BACK_PEDAL;
     const float forward = strafe || backing ? kForwardLimitMoving : kForwardLimit;
     if (std::fabs(R) <= forward)
@@ -164,12 +169,12 @@ void CBadguy::AttackMoveToDestination(float dt)
     }
     else if (R < 0.0f)
     {
-        AIStateSetMode(MODE_STRAFE_LEFT);
+        AIStateSetMode(strafeLeft);
         yaw = x_ModAngle(D - X_PI * 0.5f);
     }
     else
     {
-        AIStateSetMode(MODE_STRAFE_RIGHT);
+        AIStateSetMode(strafeRight);
         yaw = x_ModAngle(D + X_PI * 0.5f);
     }
     TurnToFaceDirection(yaw, dt);

@@ -158,8 +158,8 @@ void Advance(CBadguy& enemy, float dt, const CShape& shape, const CMembers& m)
     // request leaves it hanging back as if crowded.
     const bool ask = m.m_MeleeSlot >= 0 || shape.m_IgnoreCrowding ||
                      (mediator ? mediator->NumMeleePositionsFilled(target) : 0) < shape.m_CrowdLimit;
-    const int  slot = ask ? enemy.RequestMeleePosition() : -1;
-    m.m_MeleeSlot   = s8(slot < 0 ? -1 : slot);
+    const int slot = ask ? enemy.RequestMeleePosition() : -1;
+    m.m_MeleeSlot  = s8(slot < 0 ? -1 : slot);
     if (m.m_MeleeSlot >= 0)
         AtSlot(enemy, dt, shape, m, t, enemy.TargetMeleePosition(slot, kMeleeDistance));
     else

@@ -4,11 +4,8 @@
 #include "actors/ActorMode.h"
 #include "ai/AIMarker.h"
 #include "ai/AIWeapon.h"
-#include "base/x_math.h"
 #include "data/TextFileParser.h"
 #include "enemies/factions/FactionTaskSelection.h"
-
-#include <cmath>
 
 const CProperty CPinderCrew::MemberProperties[] = {
     {nullptr, 0, 0, nullptr},
@@ -174,47 +171,11 @@ void CPinderCrew::ExitStrafeShootMode() { m_StrafeFireDone = 1; }
 
 void CPinderCrew::StrafeShootMoveToDestination(float dt)
 {
-    const CActor* target = SightTarget();
-    if (!target)
-    {
-        MoveToDestination(dt);
-        return;
-    }
-    const float D       = WorldYawTo(m_DestinationPosition);
-    const float R       = x_ModAngle2(WorldYawTo(target->m_Position) - D);
-    const int   mode    = CurrentModeId();
-    const bool  strafe  = mode == MODE_STRAFE_SHOOT_LEFT || mode == MODE_STRAFE_SHOOT_RIGHT;
-    const bool  backing = mode == MODE_BACK_PEDAL;
-    if (std::fabs(R) <= (strafe || backing ? kForwardLimitMoving : kForwardLimit))
-    {
-        MoveToDestination(dt);
-        return;
-    }
-    if (IsInRotationMode())
-        SetMode(MODE_IDLE);
-    const float back = backing ? kBackPedalKeep : strafe ? kBackPedalStrafing : kBackPedalLimit;
-    float       yaw;
-    if (std::fabs(R) > back)
-    {
-        AIStateSetMode(MODE_BACK_PEDAL);
-        yaw = x_ModAngle(D + X_PI);
-    }
-    else if (R < 0.0f)
-    {
-        AIStateSetMode(MODE_STRAFE_SHOOT_LEFT);
-        yaw = x_ModAngle(D - X_PI * 0.5f);
-    }
+    // Unlike the common attack movement, no exception for crossing links.
+    if (const CActor* target = SightTarget())
+        StrafeMoveToDestination(dt, *target, MODE_STRAFE_SHOOT_LEFT, MODE_STRAFE_SHOOT_RIGHT);
     else
-    {
-        AIStateSetMode(MODE_STRAFE_SHOOT_RIGHT);
-        yaw = x_ModAngle(D + X_PI * 0.5f);
-    }
-    TurnToFaceDirection(yaw, dt);
-    if (IsOnGround())
-    {
-        BlendToVelocityInLocalDirection(m_Forward, kStrafeBrakeRate, 0.0f);
-        BlendToVelocityInLocalDirection(m_Rightward, kStrafeBrakeRate, 0.0f);
-    }
+        MoveToDestination(dt);
 }
 
 // ---- Ends of animations ----------------------------------------------------------------------

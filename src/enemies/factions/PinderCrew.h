@@ -26,13 +26,7 @@ public:
     {
         STATE_STRAFE_TO_COVER = 16,
     };
-    static constexpr float kArrive2            = 2.25f;      // 1.5 units from the paired marker
-    static constexpr float kForwardLimit       = 0.6981317f; // 40 degrees
-    static constexpr float kForwardLimitMoving = 0.5235988f; // once strafing or back-pedalling
-    static constexpr float kBackPedalLimit     = 2.5307274f;
-    static constexpr float kBackPedalStrafing  = 2.443461f;
-    static constexpr float kBackPedalKeep      = 2.268928f;
-    static constexpr float kStrafeBrakeRate    = 0.3f;
+    static constexpr float kArrive2 = 2.25f; // 1.5 units from the paired marker
 
     CPinderCrew();
     ~CPinderCrew() override;
