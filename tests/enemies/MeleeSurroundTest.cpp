@@ -1,9 +1,8 @@
 // The Surround state both militias share: what differs between them is the
 // crowd limit and whether a held token goes on arriving.
+#include "FactionRig.h"
 #include "enemies/factions/LawMilitia.h"
 #include "enemies/factions/VexilMilitia.h"
-
-#include "FactionRig.h"
 
 #include <string>
 #include <type_traits>

@@ -213,3 +213,24 @@ TEST(VexilMilitia, ChargesWhenBadlyHurt)
         EXPECT_EQ(FactionRig::Mode(*m), 46);
     }
 }
+
+// The militia taunts with its own mode 115, only from AttackIdle, then pauses.
+TEST(VexilMilitia, TauntsWithItsOwnModeThenPauses)
+{
+    FactionRig     w;
+    CVexilMilitia* m = AddVexilMilitia(w, vector3(0.0f, 0.0f, 0.0f));
+    m->m_TauntWanted = 1;
+    ASSERT_TRUE(m->SetMode(1));
+    m->DoInfrequentUpdate(FactionRig::dt);
+    EXPECT_EQ(FactionRig::Mode(*m), 1);
+    ASSERT_TRUE(m->SetMode(46));
+    m->DoInfrequentUpdate(FactionRig::dt);
+    EXPECT_EQ(FactionRig::Mode(*m), 115);
+    m->HandleEndOfAnimation();
+    EXPECT_EQ(FactionRig::Mode(*m), 1);
+    EXPECT_EQ(m->m_TauntTimer.m_State, CAITimer::RUNNING);
+    m->m_TauntWanted = 1;
+    ASSERT_TRUE(m->SetMode(46));
+    m->DoInfrequentUpdate(FactionRig::dt);
+    EXPECT_EQ(FactionRig::Mode(*m), 46) << "within the pause";
+}

@@ -8,6 +8,7 @@
 #include "data/TextFileParser.h"
 #include "enemies/factions/FactionTaskSelection.h"
 #include "enemies/factions/VexilAccessories.h"
+#include "enemies/factions/VexilTaunt.h"
 #include "player/PlayerAIServices.h"
 #include "rules/ActorAs.h"
 
@@ -127,26 +128,20 @@ int CVexilCrew::CurrentModeId() const { return m_pMode ? m_pMode->m_CurrentId : 
 
 void CVexilCrew::HandleNotificationOfDamage(const CBaseAI& victim, const CDamageInfo& info)
 {
-    if ((victim.m_TypeFlags & TYPE_FLAG_PLAYER) && info.m_Amount > 0.0f && x_irand(1, 100) <= kTauntChance)
-        m_TauntWanted = 1;
+    VexilTaunt::NoteHit(victim, info, m_TauntWanted);
 }
 
 void CVexilCrew::DoInfrequentUpdate(float dt)
 {
     CBadguy::DoInfrequentUpdate(dt);
-    if (m_TauntWanted && CurrentModeId() == MODE_ATTACK_IDLE && m_TauntTimer.m_State != CAITimer::RUNNING)
-        AIStateSetMode(MODE_TAUNT);
+    VexilTaunt::Update(*this, MODE_TAUNT, m_TauntWanted, m_TauntTimer);
 }
 
 void CVexilCrew::SetupTauntMode() { m_TauntWanted = 0; }
 
 void CVexilCrew::AdvanceTauntMode(float) { HoldPosition(); }
 
-void CVexilCrew::ExitTauntMode()
-{
-    m_TauntWanted = 0;
-    m_TauntTimer.SetTimerRandom(kTauntPauseMin, kTauntPauseMax);
-}
+void CVexilCrew::ExitTauntMode() { VexilTaunt::Exit(m_TauntWanted, m_TauntTimer); }
 
 void CVexilCrew::DoDamageReaction(CDamageInfo& info, float yaw)
 {

@@ -20,9 +20,6 @@ public:
         MODE_POST_AIM     = 116,
     };
     static constexpr float kSweepSpeed       = 3.0f; // units per second
-    static constexpr float kTauntPauseMin    = 1.5f; // seconds
-    static constexpr float kTauntPauseMax    = 3.0f;
-    static constexpr int   kTauntChance      = 40; // percent of hits on a player
     static constexpr float kMovingSpeed2     = 0.1f;
     static constexpr float kMovingAlongSweep = 0.2f; // |cos| of the run to the sweep
 

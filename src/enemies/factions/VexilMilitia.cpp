@@ -7,6 +7,7 @@
 #include "data/TextFileParser.h"
 #include "enemies/factions/MeleeSurround.h"
 #include "enemies/factions/VexilAccessories.h"
+#include "enemies/factions/VexilTaunt.h"
 
 #include <cmath>
 #include <cstddef>
@@ -122,26 +123,20 @@ int CVexilMilitia::CurrentModeId() const { return m_pMode ? m_pMode->m_CurrentId
 
 void CVexilMilitia::HandleNotificationOfDamage(const CBaseAI& victim, const CDamageInfo& info)
 {
-    if ((victim.m_TypeFlags & TYPE_FLAG_PLAYER) && info.m_Amount > 0.0f && x_irand(1, 100) <= kTauntChance)
-        m_TauntWanted = 1;
+    VexilTaunt::NoteHit(victim, info, m_TauntWanted);
 }
 
 void CVexilMilitia::DoInfrequentUpdate(float dt)
 {
     CBadguy::DoInfrequentUpdate(dt);
-    if (m_TauntWanted && CurrentModeId() == MODE_ATTACK_IDLE && m_TauntTimer.m_State != CAITimer::RUNNING)
-        AIStateSetMode(MODE_TAUNT);
+    VexilTaunt::Update(*this, MODE_TAUNT, m_TauntWanted, m_TauntTimer);
 }
 
 void CVexilMilitia::SetupTauntMode() { m_TauntWanted = 0; }
 
 void CVexilMilitia::AdvanceTauntMode(float) { HoldPosition(); }
 
-void CVexilMilitia::ExitTauntMode()
-{
-    m_TauntWanted = 0;
-    m_TauntTimer.SetTimerRandom(kTauntPauseMin, kTauntPauseMax);
-}
+void CVexilMilitia::ExitTauntMode() { VexilTaunt::Exit(m_TauntWanted, m_TauntTimer); }
 
 void CVexilMilitia::DoDamageReaction(CDamageInfo& info, float yaw)
 {

@@ -33,11 +33,8 @@ public:
         PHASE_HOLD_OFF = MeleeSurround::PHASE_HOLD_OFF,
         PHASE_BACK_OFF = MeleeSurround::PHASE_BACK_OFF,
     };
-    static constexpr float kFarMove2      = 64.0f; // beyond 8 units: plain movement
-    static constexpr int   kCrowded       = 3;     // melee positions held around a target
-    static constexpr float kTauntPauseMin = 1.5f;
-    static constexpr float kTauntPauseMax = 3.0f;
-    static constexpr int   kTauntChance   = 40;
+    static constexpr float kFarMove2 = 64.0f; // beyond 8 units: plain movement
+    static constexpr int   kCrowded  = 3;     // melee positions held around a target
 
     CVexilMilitia();
     ~CVexilMilitia() override;
