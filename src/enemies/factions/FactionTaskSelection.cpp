@@ -95,14 +95,13 @@ CSituation Observe(const CBadguy& enemy)
     return s;
 }
 
-int SelectFactionTask(CBadguy& enemy)
+bool Apply(CBadguy& enemy, u32 action)
 {
-    const u32 action = Choose(Observe(enemy));
     if (action & ACTION_DEFAULT_STATE)
     {
         enemy.ReleaseAttackToken();
         enemy.SetState(enemy.ReturnState());
-        return 1;
+        return false;
     }
     if (action & ACTION_NEW_TARGET)
         enemy.AcquiredNewTarget();
@@ -110,6 +109,12 @@ int SelectFactionTask(CBadguy& enemy)
         enemy.SetState(FactionTakeCover);
     if (action & ACTION_RELOAD)
         enemy.ReloadWeapon();
+    return true;
+}
+
+int SelectFactionTask(CBadguy& enemy)
+{
+    Apply(enemy, Choose(Observe(enemy)));
     return 1;
 }
 } // namespace FactionTaskSelection

@@ -38,6 +38,8 @@ struct CSituation
 
 u32        Choose(const CSituation& s);
 CSituation Observe(const CBadguy& enemy);
+// Acts on a choice; false when it entered the default state.
+bool Apply(CBadguy& enemy, u32 action);
 // Chooses and acts; always 1, as a task answers.
 int SelectFactionTask(CBadguy& enemy);
 } // namespace FactionTaskSelection

@@ -78,19 +78,7 @@ int CHalvekMilitia::SelectTask()
     // Out in the open it never reloads crouched in a cover idle.
     if (s.m_Uninterrupted)
         s.m_CoverIdle = -1;
-    const u32 action = FactionTaskSelection::Choose(s);
-    if (action & FactionTaskSelection::ACTION_DEFAULT_STATE)
-    {
-        ReleaseAttackToken();
-        SetState(ReturnState());
-        return 1;
-    }
-    if (action & FactionTaskSelection::ACTION_NEW_TARGET)
-        AcquiredNewTarget();
-    if (action & FactionTaskSelection::ACTION_TAKE_COVER)
-        SetState(STATE_TAKE_COVER);
-    if (action & FactionTaskSelection::ACTION_RELOAD)
-        ReloadWeapon();
+    FactionTaskSelection::Apply(*this, FactionTaskSelection::Choose(s));
     return 1;
 }
 

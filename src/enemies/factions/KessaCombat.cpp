@@ -33,21 +33,8 @@ u32 Choose(const FactionTaskSelection::CSituation& s)
 bool SelectTask(CBadguy& enemy)
 {
     using namespace FactionTaskSelection;
-    const CSituation s      = Observe(enemy);
-    const u32        action = KessaCombat::Choose(s);
-    if (action & ACTION_DEFAULT_STATE)
-    {
-        enemy.ReleaseAttackToken();
-        enemy.SetState(enemy.ReturnState());
-        return false;
-    }
-    if (action & ACTION_NEW_TARGET)
-        enemy.AcquiredNewTarget();
-    if (action & ACTION_TAKE_COVER)
-        enemy.SetState(CBadguy::STATE_TAKE_COVER);
-    if (action & ACTION_RELOAD)
-        enemy.ReloadWeapon();
-    if (s.m_Uninterrupted)
+    const CSituation s = Observe(enemy);
+    if (!Apply(enemy, KessaCombat::Choose(s)) || s.m_Uninterrupted)
         return false;
     return s.m_State == CBadguy::STATE_ATTACK || s.m_State == CBadguy::STATE_ATTACK_PAUSE ||
            s.m_State == CBadguy::STATE_TAKE_COVER;

@@ -203,19 +203,7 @@ int CPinderGuard::SelectTask()
     // The charge reloads as ShootAt does.
     if (s.m_State == STATE_CHARGE_AT)
         s.m_State = STATE_SHOOT_AT;
-    const u32 action = Choose(s);
-    if (action & ACTION_DEFAULT_STATE)
-    {
-        ReleaseAttackToken();
-        SetState(ReturnState());
-        return 1;
-    }
-    if (action & ACTION_NEW_TARGET)
-        AcquiredNewTarget();
-    if (action & ACTION_TAKE_COVER)
-        SetState(STATE_TAKE_COVER);
-    if (action & ACTION_RELOAD)
-        ReloadWeapon();
+    Apply(*this, Choose(s));
     return 1;
 }
 

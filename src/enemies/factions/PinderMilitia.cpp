@@ -122,17 +122,7 @@ int CPinderMilitia::SelectTask()
         s.m_CoverRequest = false; // never to cover
     if (!s.m_Uninterrupted && s.m_State == STATE_TAKE_COVER)
         return 1;
-    const u32 action = Choose(s);
-    if (action & ACTION_DEFAULT_STATE)
-    {
-        ReleaseAttackToken();
-        SetState(ReturnState());
-        return 1;
-    }
-    if (action & ACTION_NEW_TARGET)
-        AcquiredNewTarget();
-    if (action & ACTION_RELOAD)
-        ReloadWeapon();
+    Apply(*this, Choose(s));
     return 1;
 }
 
