@@ -367,13 +367,18 @@ int CBadguy::CoverReloadMode(int duckReload, int leftReload, int rightReload) co
     }
 }
 
-void CBadguy::FinishReloadToIdle()
+void CBadguy::RefillClip()
 {
-    CActor::HandleEndOfAnimation();
     if (m_ReloadFullClip)
         ReloadPrimaryWeaponFull();
     else
         ReloadPrimaryWeaponOne();
+}
+
+void CBadguy::FinishReloadToIdle()
+{
+    CActor::HandleEndOfAnimation();
+    RefillClip();
     SetMode(MODE_IDLE);
     Idle();
 }

@@ -275,7 +275,9 @@ public:
     // it lies ahead, else strafe (the two modes given) or back-pedal, facing
     // it.
     void StrafeMoveToDestination(float dt, const CActor& target, int strafeLeft, int strafeRight);
-    // Ends of animations: refill the clip (whole or one round) and idle; idle.
+    // The reload's refill: the whole clip ("Clip") or one round.
+    void RefillClip();
+    // Ends of animations: refill and idle; idle.
     void FinishReloadToIdle();
     void FinishToIdle();
 };

@@ -545,10 +545,7 @@ void CShotgunThug::HandleEndOfAnimation()
     case MODE_COVER_RIGHT_RELOAD:
     case MODE_COVER_DUCK_RELOAD:
         CActor::HandleEndOfAnimation();
-        if (m_ReloadFullClip)
-            ReloadPrimaryWeaponFull();
-        else
-            ReloadPrimaryWeaponOne();
+        RefillClip();
         SetMode(MODE_IDLE);
         if (CoverObject())
             SetMode(GetCoverIdle());
