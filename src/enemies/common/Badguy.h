@@ -82,6 +82,7 @@ public:
     static constexpr float kCounterPull       = 0.2f;       // per frame
     static constexpr float kFlinchAmplitude   = 0.2617994f; // 15 degrees
     static constexpr float kStrongDeathProneT = 0.25f;      // seconds in ReactionStrong
+    static constexpr float kCoverLookAhead    = 20.0f;      // along the marker without a target
 
     CBadguy();
     ~CBadguy() override;
@@ -275,6 +276,9 @@ public:
     // it lies ahead, else strafe (the two modes given) or back-pedal, facing
     // it.
     void StrafeMoveToDestination(float dt, const CActor& target, int strafeLeft, int strafeRight);
+    // In a cover idle: turn to the live sight target and rate the cover
+    // against it; without one, look out along the marker (COVER_STEP_OUT).
+    int FaceFromCover(float dt);
     // The reload's refill: the whole clip ("Clip") or one round.
     void RefillClip();
     // Ends of animations: refill and idle; idle.

@@ -3,6 +3,7 @@
 // the target to shoot at instead.
 #include "actors/ActorMode.h"
 #include "actors/ActorTypeInfo.h"
+#include "ai/AIMarker.h"
 #include "ai/AIWeapon.h"
 #include "base/x_math.h"
 #include "base/x_random.h"
@@ -184,6 +185,22 @@ void CBadguy::StrafeMoveToDestination(float dt, const CActor& target, int strafe
         BlendToVelocityInLocalDirection(m_Forward, kStrafeBrakeRate, 0.0f);
         BlendToVelocityInLocalDirection(m_Rightward, kStrafeBrakeRate, 0.0f);
     }
+}
+
+// ---- In cover -----------------------------------------------------------------------------------
+
+int CBadguy::FaceFromCover(float dt)
+{
+    CActor*          target = SightTarget();
+    const CAIMarker* marker = CoverObject();
+    if (target && !target->IsDead())
+    {
+        TurnToFacePosition(target->m_Position, dt);
+        return marker ? marker->CoverStatus(target) : CAIMarker::COVER_STEP_OUT;
+    }
+    if (marker)
+        TurnToFacePosition(marker->m_Position + marker->ForwardInWorld() * kCoverLookAhead, dt);
+    return CAIMarker::COVER_STEP_OUT;
 }
 
 // ---- Destructible targets --------------------------------------------------------------------

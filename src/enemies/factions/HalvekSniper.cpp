@@ -268,16 +268,8 @@ void CHalvekSniper::AdvanceCoverAimMode(float dt)
             SetMode(shot);
         return;
     }
-    CActor*          target = SightTarget();
+    const int        status = FaceFromCover(dt);
     const CAIMarker* marker = CoverObject();
-    int              status = CAIMarker::COVER_STEP_OUT;
-    if (target && !target->IsDead())
-    {
-        TurnToFacePosition(target->m_Position, dt);
-        status = marker ? marker->CoverStatus(target) : CAIMarker::COVER_STEP_OUT;
-    }
-    else if (marker)
-        TurnToFacePosition(marker->m_Position + marker->ForwardInWorld() * kMarkerLook, dt);
     if (inMode <= m_TimeToPopout || status != CAIMarker::COVER_GOOD || !RequestAttackToken(0) || !marker ||
         !PrimaryWeaponCanFire() || !RequestGroupAction(1))
         return;

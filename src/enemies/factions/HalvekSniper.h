@@ -36,7 +36,6 @@ public:
     static constexpr float       kLaserBackOff  = 0.005f; // in front of the contact
     static constexpr u32         kLaserKinds    = 0x40008003;
     static constexpr int         kLaserExcluded = 0x02000000;
-    static constexpr float       kMarkerLook    = 20.0f; // ahead of the marker without a target
     static constexpr float       kTurnAngle     = 0.2617994f;
 
     CHalvekSniper();

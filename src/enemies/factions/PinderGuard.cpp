@@ -282,17 +282,9 @@ void CPinderGuard::AdvanceReturnToCoverState(float dt)
 void CPinderGuard::CoverFire(float dt, bool duck)
 {
     HoldPosition();
-    CActor*          target = SightTarget();
-    const CAIMarker* marker = CoverObject();
-    int              status = CAIMarker::COVER_STEP_OUT;
-    if (target && !target->IsDead())
-    {
-        TurnToFacePosition(target->m_Position, dt);
-        status = marker ? marker->CoverStatus(target) : CAIMarker::COVER_STEP_OUT;
-    }
-    else if (marker)
-        TurnToFacePosition(marker->m_Position + marker->ForwardInWorld() * kCoverLookAhead, dt);
-
+    CActor*                 target     = SightTarget();
+    const int               status     = FaceFromCover(dt);
+    const CAIMarker*        marker     = CoverObject();
     const float             inMode     = m_pMode ? m_pMode->m_TimeInMode : 0.0f;
     CBikiniGroupController* controller = GroupController();
     // Only the group's say-so brings a guard out of cover to shoot.

@@ -30,10 +30,9 @@ public:
         STATE_CHARGE_AT       = 16,
         STATE_RETURN_TO_COVER = 17,
     };
-    static constexpr float kBeatenHealth   = 5.0f;
-    static constexpr float kChargeStop2    = 25.0f; // 5 units
-    static constexpr float kBackInCover2   = 4.0f;  // 2 units from the marker
-    static constexpr float kCoverLookAhead = 20.0f;
+    static constexpr float kBeatenHealth = 5.0f;
+    static constexpr float kChargeStop2  = 25.0f; // 5 units
+    static constexpr float kBackInCover2 = 4.0f;  // 2 units from the marker
 
     CPinderGuard();
     ~CPinderGuard() override;
