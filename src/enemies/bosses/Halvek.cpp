@@ -114,8 +114,6 @@ void CHalvek::Setup()
     m_HeadTracking = 1;
 }
 
-int CHalvek::CurrentModeId() const { return m_pMode ? m_pMode->m_CurrentId : 0; }
-
 vector3 CHalvek::GroundPoint() const
 {
     const float offset = ActorTypeInfo() ? ActorTypeInfo()->m_GroundOffset : 0.0f;

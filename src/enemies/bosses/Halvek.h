@@ -107,7 +107,6 @@ public:
     void Init();
 
 private:
-    int     CurrentModeId() const;
     vector3 GroundPoint() const;
     void    TurnToSightTarget(float dt);
     // Sub-phases 1 to 3, shared by both phases; true when one of them ran.

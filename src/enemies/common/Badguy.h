@@ -246,8 +246,10 @@ public:
     static CCorvaneStats* Stats();
     // The level's first player; null without one.
     CPlayer* LevelPlayer() const;
-    // The current mode's id, 0 without one.
+    // The current mode's id, 0 without one; the variants call it by the
+    // cover-using AI's name.
     int  BadguyModeId() const;
+    int  CurrentModeId() const { return BadguyModeId(); }
     bool CurrentModeHasFlags(u32 flags) const;
     // The flinch on the flinch bone shared by a hit without reaction.
     void Flinch();

@@ -97,8 +97,6 @@ void CLawCrew::Begin() { CBadguy::Begin(); }
 void CLawCrew::Reset() { CBadguy::Reset(); }
 void CLawCrew::DoInfrequentUpdate(float dt) { CBadguy::DoInfrequentUpdate(dt); }
 
-int CLawCrew::CurrentModeId() const { return m_pMode ? m_pMode->m_CurrentId : 0; }
-
 bool CLawCrew::TargetWithinRepeatAngle() const
 {
     const CActor* target = SightTarget();

@@ -66,7 +66,6 @@ public:
     static const CActorModeHierarchy m_StateHierarchy;
 
 private:
-    int  CurrentModeId() const;
     bool TargetWithinRepeatAngle() const;
     // At the end of a pop-out: the ordinary or the aimed cover shot.
     void ChooseCoverShot(int ordinary, int aimed);

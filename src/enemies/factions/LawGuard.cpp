@@ -146,8 +146,6 @@ void CLawGuard::Reset() { CBadguy::Reset(); }
 void CLawGuard::DoInfrequentUpdate(float dt) { CBadguy::DoInfrequentUpdate(dt); }
 bool CLawGuard::ShouldShoot() { return CBadguy::ShouldShoot(); }
 
-int CLawGuard::CurrentModeId() const { return m_pMode ? m_pMode->m_CurrentId : 0; }
-
 vector3 CLawGuard::GroundPoint() const
 {
     const float offset = ActorTypeInfo() ? ActorTypeInfo()->m_GroundOffset : 0.0f;

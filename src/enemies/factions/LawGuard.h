@@ -116,7 +116,6 @@ public:
     void Init();
 
 private:
-    int  CurrentModeId() const;
     bool DrawCarefulShot();
     void ChooseCoverShot(int ordinary, int careful);
 };

@@ -122,8 +122,6 @@ void CLawMilitia::Reset()
     m_HasFreakedOut = 0;
 }
 
-int CLawMilitia::CurrentModeId() const { return m_pMode ? m_pMode->m_CurrentId : 0; }
-
 // ---- Targets, threats and tasks ---------------------------------------------------------------
 
 void CLawMilitia::AcquiredNewTarget()

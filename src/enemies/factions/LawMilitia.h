@@ -112,7 +112,4 @@ public:
     static const CActorModeHierarchy m_StateHierarchy;
 
     void Init();
-
-private:
-    int CurrentModeId() const;
 };

@@ -93,8 +93,6 @@ void CPinderCrew::Begin() { CBadguy::Begin(); }
 void CPinderCrew::Reset() { CBadguy::Reset(); }
 void CPinderCrew::DoInfrequentUpdate(float dt) { CBadguy::DoInfrequentUpdate(dt); }
 
-int CPinderCrew::CurrentModeId() const { return m_pMode ? m_pMode->m_CurrentId : 0; }
-
 // ---- Targets and tasks -----------------------------------------------------------------------
 
 void CPinderCrew::AcquiredNewTarget() { TakeNewTarget(BREAK_OFF_GOTO_OR_SHOOT_AT, STATE_TAKE_COVER, 1); }

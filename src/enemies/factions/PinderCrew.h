@@ -76,7 +76,6 @@ public:
     void Init();
 
 private:
-    int  CurrentModeId() const;
     void LeaveStrafeShoot();
     void StartStrafe(int strafeMode);
 };

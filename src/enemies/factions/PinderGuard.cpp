@@ -129,8 +129,6 @@ void CPinderGuard::Setup()
     CBadguy::Setup();
 }
 
-int CPinderGuard::CurrentModeId() const { return m_pMode ? m_pMode->m_CurrentId : 0; }
-
 // ---- The group ----------------------------------------------------------------------------------
 
 void CPinderGuard::HandleHey(CActor& from, CActor* other, const char* text, float value)

@@ -97,7 +97,6 @@ public:
     void Init();
 
 private:
-    int CurrentModeId() const;
     // Covering fire from the cover idles; duck: from the duck idle.
     void CoverFire(float dt, bool duck);
 };

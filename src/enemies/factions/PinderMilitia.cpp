@@ -106,8 +106,6 @@ void CPinderMilitia::Begin() { CBadguy::Begin(); }
 void CPinderMilitia::Reset() { CBadguy::Reset(); }
 void CPinderMilitia::DoInfrequentUpdate(float dt) { CBadguy::DoInfrequentUpdate(dt); }
 
-int CPinderMilitia::CurrentModeId() const { return m_pMode ? m_pMode->m_CurrentId : 0; }
-
 // ---- Targets and tasks -----------------------------------------------------------------------
 
 void CPinderMilitia::AcquiredNewTarget() { TakeNewTarget(BREAK_OFF_GOTO_OR_SHOOT_AT, STATE_HUNT, 0); }

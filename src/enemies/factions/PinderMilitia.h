@@ -81,6 +81,5 @@ public:
     void Init();
 
 private:
-    int  CurrentModeId() const;
     void EndBlow();
 };

@@ -156,8 +156,6 @@ void CShotgunThug::Reset()
 
 void CShotgunThug::Update(float dt) { CBadguy::Update(dt); }
 
-int CShotgunThug::CurrentModeId() const { return m_pMode ? m_pMode->m_CurrentId : 0; }
-
 bool CShotgunThug::IsDucking() const
 {
     const int mode = CurrentModeId();

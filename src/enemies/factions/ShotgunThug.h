@@ -109,7 +109,6 @@ public:
     void Init();
 
 private:
-    int  CurrentModeId() const;
     bool ClipFull() const;
     bool ClipEmpty() const;
     // The shared cover idle: hold, watch the target and pop out to shoot.

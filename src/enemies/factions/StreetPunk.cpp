@@ -89,8 +89,6 @@ void CStreetPunk::Setup() { CBadguy::Setup(); }
 void CStreetPunk::Begin() { CBadguy::Begin(); }
 void CStreetPunk::Reset() { CBadguy::Reset(); }
 
-int CStreetPunk::CurrentModeId() const { return m_pMode ? m_pMode->m_CurrentId : 0; }
-
 // ---- Targets and tasks ---------------------------------------------------------------------
 
 void CStreetPunk::AcquiredNewTarget() { TakeNewTarget(BREAK_OFF_NEVER, STATE_SURROUND, 1); }

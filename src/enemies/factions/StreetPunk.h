@@ -90,7 +90,6 @@ public:
     void Init();
 
 private:
-    int  CurrentModeId() const;
     void EndCombo();
     // Holds its place and watches the target: a punk never pops out.
     void WatchFromCover(float dt);

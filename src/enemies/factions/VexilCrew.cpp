@@ -122,8 +122,6 @@ void CVexilCrew::Begin()
     CBadguy::Begin();
 }
 
-int CVexilCrew::CurrentModeId() const { return m_pMode ? m_pMode->m_CurrentId : 0; }
-
 // ---- Taunts -------------------------------------------------------------------------------------
 
 void CVexilCrew::HandleNotificationOfDamage(const CBaseAI& victim, const CDamageInfo& info)

@@ -80,7 +80,4 @@ public:
     static const CActorModeHierarchy m_StateHierarchy;
 
     void Init();
-
-private:
-    int CurrentModeId() const;
 };

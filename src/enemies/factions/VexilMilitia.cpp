@@ -117,8 +117,6 @@ void CVexilMilitia::Begin()
     CBadguy::Begin();
 }
 
-int CVexilMilitia::CurrentModeId() const { return m_pMode ? m_pMode->m_CurrentId : 0; }
-
 // ---- Taunts -------------------------------------------------------------------------------------
 
 void CVexilMilitia::HandleNotificationOfDamage(const CBaseAI& victim, const CDamageInfo& info)

@@ -94,7 +94,4 @@ public:
     static const CActorModeHierarchy m_StateHierarchy;
 
     void Init();
-
-private:
-    int CurrentModeId() const;
 };
