@@ -1,8 +1,7 @@
 // The common enemy's cover idle look: the live sight target, or out along
 // the marker, and the cover's rating against the target.
-#include "enemies/common/Badguy.h"
-
 #include "FactionRig.h"
+#include "enemies/common/Badguy.h"
 
 namespace
 {
