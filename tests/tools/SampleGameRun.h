@@ -8,6 +8,7 @@
 #include "engine/io/x_MultiStream.h"
 #include "game/app.h"
 #include "host/frame.h"
+#include "host/gs.h"
 #include "host/host.h"
 #include "host/memcard.h"
 #include "host/pad.h"
@@ -26,7 +27,9 @@
 // Builds the sample disc into DIR, then runs the game file GAME for FRAMES
 // fixed steps fed by the pad script sample/Input/SCRIPT, calling HOOK at
 // every frame shown. Answers what went wrong, empty when the game ran and
-// returned 0.
+// returned 0. A run that writes no pictures (SHOTEVERY 0) has no pixels to
+// check, so it draws no primitives: the game's state is the same either way
+// (DrawlessRun shows it) and most of a run's time is drawing.
 inline std::string RunSampleGame(const TempDir& dir, const char* game, int frames, const char* script,
                                  void (*hook)(int frame), int shotEvery = 0)
 {
@@ -52,6 +55,7 @@ inline std::string RunSampleGame(const TempDir& dir, const char* game, int frame
     if (!HOST_PadLoadScript(std::string(source) + "/sample/Input/" + script, error))
         return std::string("input script: ") + error.c_str();
     HOST_SetFrameShownHook(hook);
+    HOST_GsSetDrawing(shotEvery > 0);
     PS2_DVD_InitModule();
     InitMultistreamInterface();
     HOST_StartRunOutputs();
@@ -59,6 +63,7 @@ inline std::string RunSampleGame(const TempDir& dir, const char* game, int frame
     PS2_DVD_KillModule();
     HOST_WriteRunOutputs();
     HOST_SetFrameShownHook(nullptr);
+    HOST_GsSetDrawing(true);
     x_Kill();
     HOST_ResetConfig();
     HOST_FrameReset();
