@@ -36,9 +36,10 @@ void WatchDrawless(int frame)
     if (!level)
         return;
     std::vector<DrawlessActor>& actors = s_DrawlessFrames[size_t(frame)];
-    level->ForEachActor([&](const CActor* a) {
-        actors.push_back({a->m_RunTimeName.c_str(), a->m_pMode ? a->m_pMode->m_CurrentId : -1, a->m_Position});
-    });
+    level->ForEachActor(
+        [&](const CActor* a) {
+            actors.push_back({a->m_RunTimeName.c_str(), a->m_pMode ? a->m_pMode->m_CurrentId : -1, a->m_Position});
+        });
 }
 
 unsigned long long DrawlessPixelsSoFar()
