@@ -24,8 +24,28 @@
 #include <string>
 #include <vector>
 
-// Builds the sample disc into DIR, then runs the game file GAME for FRAMES
-// fixed steps fed by the pad script sample/Input/SCRIPT, calling HOOK at
+// The sample disc, built once per test program: the runs only read it.
+// Answers its folder, or empty with ERROR set.
+inline std::string SampleDiscFolder(std::string& error)
+{
+    static TempDir     dir;
+    static std::string built, failed;
+    if (built.empty() && failed.empty())
+    {
+        const char* source = std::getenv("CORVANE_SOURCE_DIR");
+        if (!source)
+            failed = "CORVANE_SOURCE_DIR is not set";
+        else if (DatatoolRun({"disc", std::string(source) + "/sample", dir / "disc"}) != 0)
+            failed = "datatool disc failed";
+        else
+            built = dir / "disc";
+    }
+    error = failed;
+    return built;
+}
+
+// Runs the game file GAME of the sample disc for FRAMES fixed steps fed by
+// the pad script sample/Input/SCRIPT, its output in DIR, calling HOOK at
 // every frame shown. Answers what went wrong, empty when the game ran and
 // returned 0. A run that writes no pictures (SHOTEVERY 0) has no pixels to
 // check, so it draws no primitives: the game's state is the same either way
@@ -33,16 +53,16 @@
 inline std::string RunSampleGame(const TempDir& dir, const char* game, int frames, const char* script,
                                  void (*hook)(int frame), int shotEvery = 0)
 {
-    const char* source = std::getenv("CORVANE_SOURCE_DIR");
-    if (!source)
-        return "CORVANE_SOURCE_DIR is not set";
-    if (DatatoolRun({"disc", std::string(source) + "/sample", dir / "disc"}) != 0)
-        return "datatool disc failed";
+    std::string       discError;
+    const std::string disc = SampleDiscFolder(discError);
+    if (disc.empty())
+        return discError;
+    const char*          source = std::getenv("CORVANE_SOURCE_DIR");
     ScopedSystemManagers managers;
     std::filesystem::create_directories(dir / "out");
     HOST_McReset();
     HOST_ResetConfig();
-    HOST_Config().discRoot  = (dir / "disc").c_str();
+    HOST_Config().discRoot  = disc.c_str();
     HOST_Config().hostRoot  = (dir / "out").c_str();
     HOST_Config().outDir    = (dir / "out").c_str();
     HOST_Config().fixedStep = true;
